@@ -60,6 +60,7 @@
 #include "plataforma/posicao_x11.h"
 #include "plataforma/recursos.h"
 #include "sinapses/sinapses_api.h"
+#include "sinapses/sinapses_estado.h"
 #include "ui/base/area_trabalho.h"
 #include "ui/base/aviso_no_topo.h"
 #include "ui/base/navegador.h"
@@ -321,6 +322,8 @@ void depoisDoPrimeiroQuadro(QPointer<QWidget> janela, bool flutuante, qint64 ini
         co_return SinapsesApi::Credencial{cred->baseUrl, cred->chave};
     });
     ligarMensagens();
+    // The companions' state follows the signed-in account from here on.
+    SinapsesEstado::instance().ligar();
     {
         // The badge counts the conversations of the list as it changes.
         ListaDeConversas& lista = AppState::instance().lista();

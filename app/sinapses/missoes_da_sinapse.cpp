@@ -42,7 +42,7 @@ bool ehMissao(const Automacao& automacao) {
 }
 
 std::optional<Objetivo> objetivo(const Automacao& automacao) {
-    const std::optional<Sinapse> sinapse = SinapsesEstado::instance().porId(automacao.sinapseId);
+    const std::optional<Zerudad> sinapse = SinapsesEstado::instance().porId(automacao.sinapseId);
     if (!sinapse) return std::nullopt;
     for (const Objetivo& o : sinapse->objetivos)
         if (automacao.id.endsWith(u":"_s + rotinaId(o.id))) return o;
@@ -102,11 +102,12 @@ QCoro::Task<> concluir(Automacao automacao, Tarefa tarefa) {
     co_await DiarioDeBordo::instance().anexar(conta, automacao.sinapseId, entrada);
     if (estado._conta() != conta) co_return;
     if (alcancou) co_await estado.marcar(automacao.sinapseId, alvo->id, true);
-    const std::optional<Sinapse> sinapse = estado.porId(automacao.sinapseId);
+    const std::optional<Zerudad> sinapse = estado.porId(automacao.sinapseId);
     RemetenteDoAviso remetente;
     remetente.nome = sinapse && !sinapse->nome.isEmpty() ? sinapse->nome : u"Zerudad"_s;
     remetente.chave = u"sinapse:"_s + automacao.sinapseId;
-    remetente.asset = u"assets/sinapses/"_s + (sinapse && !sinapse->aparencia.isEmpty() ? sinapse->aparencia : u"bit"_s) +
+    remetente.asset = u"assets/sinapses/"_s +
+                      (sinapse && !sinapse->aparencia.id.isEmpty() ? sinapse->aparencia.id : u"bit"_s) +
                       u"-retrato.webp"_s;
     const QString aviso = idioma::t(terminou ? u"Rodada da missão concluída"_s : u"A missão precisa de atenção"_s);
     const std::optional<RemetenteDoAviso> de = remetente;

@@ -2,11 +2,16 @@
 
 #include "core/automacoes/automacoes.h"
 #include "core/base/erros.h"
+#include "core/base/json.h"
 #include "core/base/relogio.h"
 #include "core/tarefas/tarefas.h"
 #include "data/db.h"
 #include "sinapses/missoes_da_sinapse.h"
 #include "sinapses/sinapses_estado.h"
+
+#include <QTime>
+#include <algorithm>
+#include <cmath>
 
 using namespace Qt::StringLiterals;
 
@@ -20,9 +25,128 @@ QCoro::Task<> gravarFundo(Conversation conversa, QString estado) {
     co_await Db::instance().upsertConversation(std::move(conversa));
 }
 
+FrequenciaAutomacao frequenciaDe(const RotinaDaSinapse& r) {
+    const QString freq = json::qs(r.quando.value("freq", Json()));
+    if (freq == u"intervalo" || freq == u"horaria") return FrequenciaAutomacao::aCadaHora;
+    if (freq == u"semanal") return FrequenciaAutomacao::semanalmente;
+    if (freq == u"uma_vez") return FrequenciaAutomacao::umaVez;
+    return FrequenciaAutomacao::diariamente;
+}
+
+std::optional<qint64> numeroTruncado(const Json& v) {
+    if (v.is_number_integer()) return v.get<qint64>();
+    if (v.is_number_float() && std::isfinite(v.get<double>())) return qint64(std::trunc(v.get<double>()));
+    return std::nullopt;
+}
+
 } // namespace
 
-QCoro::Task<> recuperar(Sinapse sinapse) {
+qint64 intervalo(const RotinaDaSinapse& rotina) {
+    if (json::qs(rotina.quando.value("freq", Json())) != u"intervalo") return 60;
+    const qint64 minutos = numeroTruncado(rotina.quando.value("minutos", Json())).value_or(120);
+    return std::clamp<qint64>(minutos, 15, 10'080);
+}
+
+QDateTime proxima(const RotinaDaSinapse& rotina) {
+    if (rotina.proxima > 0) return QDateTime::fromSecsSinceEpoch(rotina.proxima).toLocalTime();
+    const QDateTime agora = relogio::agora().toLocalTime();
+    const QString freq = json::qs(rotina.quando.value("freq", Json()));
+    if (freq == u"intervalo") return agora.addSecs(intervalo(rotina) * 60);
+    if (freq == u"horaria") return agora.addSecs(3600);
+    const Json h = rotina.quando.value("hora", Json());
+    const QString hora = h.is_string() ? json::qs(h) : u"08:00"_s;
+    bool ok = false;
+    int horas = hora.section(u':', 0, 0).toInt(&ok);
+    if (!ok) horas = 8;
+    int minutos = hora.section(u':', -1).toInt(&ok);
+    if (!ok) minutos = 0;
+    // Hours and minutes out of range roll over as the calendar does.
+    const auto naData = [&](const QDate& dia) {
+        return QDateTime(dia, QTime(0, 0)).addSecs(qint64(horas) * 3600 + qint64(minutos) * 60);
+    };
+    QDateTime candidato = naData(agora.date());
+    if (candidato <= agora) candidato = naData(agora.date().addDays(1));
+    if (freq == u"semanal") {
+        int dia = int(numeroTruncado(rotina.quando.value("dia_semana", Json())).value_or(1) % 7);
+        if (dia < 0) dia += 7;
+        if (dia == 0) dia = 7;
+        while (candidato.date().dayOfWeek() != dia)
+            candidato = candidato.addDays(1);
+    }
+    return candidato;
+}
+
+QCoro::Task<> sincronizar(Zerudad sinapse, std::optional<QList<RotinaDaSinapse>> anteriores,
+                          QHash<QString, QString> daqui) {
+    SinapsesEstado& estado = SinapsesEstado::instance();
+    Automacoes& automacoes = Automacoes::instance();
+    const QString aparelho = automacoes.idAparelho();
+    QList<RotinaDaSinapse> locais;
+    for (const RotinaDaSinapse& r : sinapse.rotinas)
+        if (r.onde == u"pc" && (r.aparelho.isEmpty() || r.aparelho == aparelho)) locais << r;
+    const QList<Automacao> foto = automacoes.todas();
+    for (const Automacao& a : foto) {
+        if (a.sinapseId != sinapse.id) continue;
+        const bool temRotina = std::any_of(locais.cbegin(), locais.cend(), [&a](const RotinaDaSinapse& r) {
+            return a.id.endsWith(u":"_s + r.id);
+        });
+        if (!temRotina) co_await automacoes.excluir(a.id);
+    }
+    if (locais.isEmpty()) co_return;
+    const QString conversa = co_await estado.garantirConversa(sinapse);
+    const QString prefixo = u"sinapse:"_s + sinapse.id + u":"_s;
+    for (const RotinaDaSinapse& r : std::as_const(locais)) {
+        const QString id = prefixo + r.id;
+        const FrequenciaAutomacao frequencia = frequenciaDe(r);
+        const qint64 minutos = intervalo(r);
+        std::optional<Automacao> a = automacoes.porId(id);
+        const auto itDaqui = daqui.constFind(r.id);
+        const bool daPessoaAqui = itDaqui != daqui.cend() && *itDaqui == r.instrucao;
+        const auto ligada = [&](const Automacao& x) {
+            return r.ativa && estado.missaoPodeExecutar(sinapse.id, r.id) && sinapse.estado != u"pausada" &&
+                   !(x.frequencia == FrequenciaAutomacao::umaVez && x.execucoes > 0);
+        };
+        if (!a) {
+            Automacao nova;
+            nova.id = id;
+            nova.sinapseId = sinapse.id;
+            nova.titulo = r.titulo;
+            nova.instrucao = r.instrucao;
+            nova.conversaId = conversa;
+            nova.frequencia = frequencia;
+            nova.intervaloMinutos = minutos;
+            nova.proximaExecucao = proxima(r).toMSecsSinceEpoch();
+            nova.aparelhoId = aparelho;
+            nova.ativa = ligada(nova);
+            // An agent run with tools on this computer, asked by the account: the person says yes
+            // here before its first run.
+            nova.aguardandoConfirmacao = !daPessoaAqui;
+            co_await automacoes.adicionarDaSinapse(std::move(nova));
+            continue;
+        }
+        bool agendaMudou = false;
+        if (anteriores)
+            for (const RotinaDaSinapse& p : *anteriores)
+                if (p.id == r.id && (p.quando.dump() != r.quando.dump() || p.proxima != r.proxima))
+                    agendaMudou = true;
+        if (!a->executando && (agendaMudou || a->titulo != r.titulo || a->instrucao != r.instrucao ||
+                               a->frequencia != frequencia || a->intervaloMinutos != minutos)) {
+            const qint64 quando = agendaMudou || a->frequencia != frequencia ? proxima(r).toMSecsSinceEpoch()
+                                                                             : a->proximaExecucao;
+            Automacoes::OpcoesDaEdicao opcoes;
+            opcoes.intervaloMinutos = minutos;
+            opcoes.aguardarConfirmacao =
+                !daPessoaAqui && (a->aguardandoConfirmacao || a->instrucao != r.instrucao.trimmed());
+            co_await automacoes.atualizar(frequencia, id, r.instrucao, quando, r.titulo, opcoes);
+            a = automacoes.porId(id);
+            if (!a) continue;
+        }
+        const bool deveLigar = ligada(*a);
+        if (deveLigar != a->ativa) co_await automacoes.definirAtiva(id, deveLigar);
+    }
+}
+
+QCoro::Task<> recuperar(Zerudad sinapse) {
     if (sinapse.estado == u"pausada") co_return;
     SinapsesEstado& estado = SinapsesEstado::instance();
     Tarefas& tarefas = Tarefas::instance();

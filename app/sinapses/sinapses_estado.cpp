@@ -12,11 +12,11 @@
 #include "core/tarefas/tarefas.h"
 #include "core/texto/idioma.h"
 #include "sinapses/catalogo.h"
+#include "sinapses/conversa_da_conta.h"
+#include "sinapses/em_curso.h"
 #include "sinapses/missoes_da_sinapse.h"
 #include "sinapses/sinapses_api.h"
 
-#include <QFuture>
-#include <QPromise>
 #include <filesystem>
 
 using namespace Qt::StringLiterals;
@@ -30,42 +30,11 @@ const QString kPrefixoMissao = u"missao_"_s;
 
 } // namespace
 
-// One run that later callers share: they wait for its end and get its failure.
-struct SinapsesEstado::EnvioEmCurso {
-    QFuture<void> fim;
-    std::exception_ptr erro;
-};
-
 namespace {
 
-using Envio = std::shared_ptr<SinapsesEstado::EnvioEmCurso>;
-
-QCoro::Task<> aguardar(Envio envio) {
-    if (!envio->fim.isFinished()) co_await envio->fim;
-    if (envio->erro) std::rethrow_exception(envio->erro);
-}
-
-QCoro::Task<> conduzir(Envio envio, std::shared_ptr<QPromise<void>> promessa,
-                       std::function<QCoro::Task<>()> trabalho, std::function<void()> aoTerminar) {
-    try {
-        co_await trabalho();
-    } catch (...) {
-        envio->erro = std::current_exception();
-    }
-    aoTerminar();
-    promessa->finish();
-}
-
-// Starts `trabalho` at once; `aoTerminar` runs when it ended, before its waiters resume.
-Envio iniciar(std::function<QCoro::Task<>()> trabalho, std::function<void()> aoTerminar) {
-    auto envio = std::make_shared<SinapsesEstado::EnvioEmCurso>();
-    auto promessa = std::make_shared<QPromise<void>>();
-    promessa->start();
-    envio->fim = promessa->future();
-    assincrono::soltar(conduzir(envio, promessa, std::move(trabalho), std::move(aoTerminar)),
-                       u"[sinapses] "_s);
-    return envio;
-}
+using em_curso::aguardar;
+using em_curso::Envio;
+using em_curso::iniciar;
 
 bool falhaDeArquivo(const std::exception_ptr& erro) {
     try {
@@ -79,11 +48,11 @@ bool falhaDeArquivo(const std::exception_ptr& erro) {
     }
 }
 
-RemetenteDoAviso remetenteDe(const QString& sinapseId, const std::optional<Sinapse>& sinapse) {
+RemetenteDoAviso remetenteDe(const QString& sinapseId, const std::optional<Zerudad>& sinapse) {
     RemetenteDoAviso r;
     r.nome = sinapse && !sinapse->nome.isEmpty() ? sinapse->nome : u"Zerudad"_s;
     r.chave = u"sinapse:"_s + sinapseId;
-    const QString aparencia = sinapse && !sinapse->aparencia.isEmpty() ? sinapse->aparencia : u"bit"_s;
+    const QString aparencia = sinapse && !sinapse->aparencia.id.isEmpty() ? sinapse->aparencia.id : u"bit"_s;
     r.asset = u"assets/sinapses/"_s + aparencia + u"-retrato.webp"_s;
     return r;
 }
@@ -114,30 +83,54 @@ QString sinapses_estado::instrucaoDaSinapse(const Zerudad& sinapse, const Aparen
            abertos.join(u'\n');
 }
 
+int sinapses_estado::_fusoMinutos() {
+    // Microseconds east of Greenwich over 60,000,000, truncated: whole seconds suffice here.
+    return relogio::agora().toLocalTime().offsetFromUtc() / 60;
+}
+
 SinapsesEstado& SinapsesEstado::instance() {
     static SinapsesEstado s;
     return s;
 }
 
-void SinapsesEstado::registrar(Sinapse sinapse) {
+SinapsesEstado::SinapsesEstado() : _avisos(std::make_unique<AvisosDasSinapses>()) {}
+
+void SinapsesEstado::_notificar() {
+    Q_EMIT _avisos->mudou();
+}
+
+int SinapsesEstado::_fuso() const {
+    return fusoAtual ? fusoAtual() : sinapses_estado::_fusoMinutos();
+}
+
+void SinapsesEstado::registrarParaTeste(Zerudad sinapse, QString conversa, QStringList pastas) {
     const QString id = sinapse.id;
-    _sinapses.insert(id, _aplicarEncerramentos(std::move(sinapse)));
+    if (!conversa.isEmpty()) _conversas.insert(id, conversa);
+    if (!pastas.isEmpty()) _pastas.insert(id, pastas);
+    _lista.removeIf([&id](const Zerudad& z) { return z.id == id; });
+    _lista << _aplicarEncerramentos(std::move(sinapse));
+    _carregado = true;
+    _recuperando = false;
 }
 
 void SinapsesEstado::reiniciarParaTeste() {
-    _sinapses.clear();
-    _legados.clear();
-    _chegadas.clear();
-    _missoesEncerradas.clear();
-    _pendentes.clear();
+    _limpar();
+    _recuperando = true;
+    _ligado = false;
+    _temporizador.reset();
+    _avisos = std::make_unique<AvisosDasSinapses>();
+    _contaCarregada.clear();
     _envio.reset();
     _finalizando.clear();
+    _cargas.clear();
     contaAtual = {};
     emPrimeiroPlano = {};
     pedirAoServidor = {};
-    _preferencias = {};
-    _preferenciasPendentes = Json::object();
-    _revisaoDasPreferencias = 0;
+    loja = nullptr;
+    ouvirEstadoCentral = {};
+    donoDasConversas = {};
+    provedorAtivo = {};
+    fusoAtual = {};
     _envioDePreferencias.reset();
 }
 
@@ -157,9 +150,13 @@ void SinapsesEstado::preferencias(const MudancaDasPreferencias& mudanca) {
         mudancas["escolhida"] = json::js(*mudanca.mascoteEscolhida);
     }
     // Signed out, the values change here only: nothing is queued for an account.
-    if (_conta().isEmpty() || mudancas.empty()) return;
-    for (auto it = mudancas.begin(); it != mudancas.end(); ++it)
-        _preferenciasPendentes[it.key()] = it.value();
+    const bool comConta = !_conta().isEmpty();
+    if (comConta)
+        for (auto it = mudancas.begin(); it != mudancas.end(); ++it)
+            _preferenciasPendentes[it.key()] = it.value();
+    _guardar();
+    _notificar();
+    if (!comConta || mudancas.empty()) return;
     assincrono::soltar(_enviarPreferencias(), u"[sinapses] preferências da conta: "_s);
 }
 
@@ -208,6 +205,8 @@ QCoro::Task<> SinapsesEstado::_despacharPreferencias() {
                 _preferenciasPendentes.erase(it.key());
         const Json* aceitas = json::campo(resposta, "preferencias");
         _aplicarPreferenciasDaConta(aceitas ? *aceitas : resposta);
+        _guardar();
+        _notificar();
     } catch (...) {
         depuracao::escrever(u"[sinapses] preferências da conta: "_s +
                             depuracao::textoDoErro(std::current_exception()));
@@ -232,31 +231,57 @@ void SinapsesEstado::_aplicarPreferenciasDaConta(const Json& valor) {
     }
 }
 
-std::optional<Sinapse> SinapsesEstado::daConversa(const QString& conversaId) const {
+std::optional<Zerudad> SinapsesEstado::daConversa(const QString& conversaId) const {
     if (conversaId.isEmpty()) return std::nullopt;
-    for (const Sinapse& s : _sinapses)
-        if (s.conversas.contains(conversaId)) return s;
+    for (const Zerudad& s : _lista)
+        if (_conversas.value(s.id) == conversaId || idDaConversa(s) == conversaId) return s;
     return std::nullopt;
 }
 
-std::optional<Sinapse> SinapsesEstado::porId(const QString& sinapseId) const {
-    const auto it = _sinapses.constFind(sinapseId);
-    if (it == _sinapses.constEnd()) return std::nullopt;
-    return *it;
+std::optional<Zerudad> SinapsesEstado::porId(const QString& sinapseId) const {
+    for (const Zerudad& s : _lista)
+        if (s.id == sinapseId) return s;
+    return std::nullopt;
+}
+
+std::optional<Zerudad> SinapsesEstado::escolhida() const {
+    if (std::optional<Zerudad> s = porId(_preferencias.mascoteEscolhida)) return s;
+    if (!_lista.isEmpty()) return _lista.first();
+    return std::nullopt;
+}
+
+QString SinapsesEstado::idDaConversa(const Zerudad& sinapse) {
+    return conversa_da_conta::idDaConversaDaSinapse(sinapse.id, sinapse.conversaId);
 }
 
 QString SinapsesEstado::conversaDe(const QString& sinapseId) const {
-    const QStringList conversas = _sinapses.value(sinapseId).conversas;
-    return conversas.isEmpty() ? QString() : conversas.first();
+    return _conversas.value(sinapseId);
 }
 
 QStringList SinapsesEstado::pastasDe(const QString& sinapseId) const {
-    return _sinapses.value(sinapseId).pastas;
+    return _pastas.value(sinapseId);
+}
+
+void SinapsesEstado::definirPastas(const QString& sinapseId, QStringList pastas) {
+    if (pastas.isEmpty())
+        _pastas.remove(sinapseId);
+    else
+        _pastas.insert(sinapseId, std::move(pastas));
+    _guardar();
+    _notificar();
+}
+
+void SinapsesEstado::_substituir(const Zerudad& sinapse) {
+    for (Zerudad& s : _lista)
+        if (s.id == sinapse.id) {
+            s = sinapse;
+            return;
+        }
 }
 
 bool SinapsesEstado::podeExecutarRotina(const Automacao& automacao) const {
-    if (_conta().isEmpty()) return false;
-    const std::optional<Sinapse> sinapse = daConversa(automacao.conversaId);
+    if (_recuperando || !_carregado || _conta().isEmpty()) return false;
+    const std::optional<Zerudad> sinapse = daConversa(automacao.conversaId);
     return sinapse && sinapse->estado != u"pausada" && MissoesDaSinapse::podeExecutar(automacao);
 }
 
@@ -264,7 +289,7 @@ bool SinapsesEstado::missaoPodeExecutar(const QString& sinapseId, const QString&
     if (!rotinaId.startsWith(kPrefixoMissao)) return true;
     const QString objetivoId = rotinaId.mid(kPrefixoMissao.size());
     if (!marcadorDaMissao(sinapseId, objetivoId).isEmpty()) return false;
-    const std::optional<Sinapse> sinapse = porId(sinapseId);
+    const std::optional<Zerudad> sinapse = porId(sinapseId);
     if (!sinapse) return false;
     for (const Objetivo& o : sinapse->objetivos)
         if (o.id == objetivoId) return !o.feito;
@@ -275,7 +300,7 @@ QString SinapsesEstado::marcadorDaMissao(const QString& sinapseId, const QString
     return _missoesEncerradas.value(sinapseId).value(objetivoId);
 }
 
-Sinapse SinapsesEstado::_aplicarEncerramentos(Sinapse sinapse) const {
+Zerudad SinapsesEstado::_aplicarEncerramentos(Zerudad sinapse) const {
     const QHash<QString, QString> marcas = _missoesEncerradas.value(sinapse.id);
     if (marcas.isEmpty()) return sinapse;
     QList<Objetivo> objetivos;
@@ -286,7 +311,25 @@ Sinapse SinapsesEstado::_aplicarEncerramentos(Sinapse sinapse) const {
         objetivos << o;
     }
     sinapse.objetivos = objetivos;
+    for (RotinaDaSinapse& r : sinapse.rotinas)
+        for (auto m = marcas.cbegin(); m != marcas.cend(); ++m)
+            if (r.id == MissoesDaSinapse::rotinaId(m.key())) r.ativa = false;
     return sinapse;
+}
+
+namespace {
+
+Json objetivosEmJson(const QList<Objetivo>& objetivos) {
+    Json lista = Json::array();
+    for (const Objetivo& o : objetivos)
+        lista.push_back(o.toJson());
+    return lista;
+}
+
+} // namespace
+
+QCoro::Task<> SinapsesEstado::remover(QString sinapseId, QString objetivoId) {
+    co_await _encerrarObjetivo(std::move(sinapseId), std::move(objetivoId), true);
 }
 
 QCoro::Task<> SinapsesEstado::marcar(QString sinapseId, QString objetivoId, bool feito) {
@@ -294,23 +337,45 @@ QCoro::Task<> SinapsesEstado::marcar(QString sinapseId, QString objetivoId, bool
         co_await _encerrarObjetivo(std::move(sinapseId), std::move(objetivoId), false);
         co_return;
     }
-    auto it = _sinapses.find(sinapseId);
-    if (it == _sinapses.end()) throw ErroDeEstado(u"sinapse_not_found"_s);
-    QString& marca = _missoesEncerradas[sinapseId][objetivoId];
-    if (marca == u"concluida") marca = u"inativa"_s;
-    if (marca.isEmpty()) _missoesEncerradas[sinapseId].remove(objetivoId);
-    for (Objetivo& o : it->objetivos)
+    std::optional<Zerudad> sinapse = porId(sinapseId);
+    if (!sinapse) throw ErroDeEstado(u"sinapse_not_found"_s);
+    if (_missoesEncerradas.value(sinapseId).value(objetivoId) == u"concluida") {
+        _missoesEncerradas[sinapseId].insert(objetivoId, u"inativa"_s);
+        _guardar();
+    }
+    QList<Objetivo> objetivos = sinapse->objetivos;
+    for (Objetivo& o : objetivos)
         if (o.id == objetivoId) o.feito = false;
+    co_await editar(sinapseId, Json{{"objetivos", objetivosEmJson(objetivos)}});
 }
 
 QCoro::Task<> SinapsesEstado::_encerrarObjetivo(QString sinapseId, QString objetivoId, bool remover) {
     const QString conta = _conta();
     if (conta.isEmpty()) throw ErroDeEstado(idioma::t(u"Entre na sua conta Lumora."_s));
-    auto it = _sinapses.find(sinapseId);
-    if (it == _sinapses.end()) co_return;
+    const std::optional<Zerudad> sinapse = porId(sinapseId);
+    if (!sinapse) co_return;
+    const QString rotinaId = MissoesDaSinapse::rotinaId(objetivoId);
+    const bool temMissao = std::any_of(sinapse->rotinas.cbegin(), sinapse->rotinas.cend(),
+                                       [&rotinaId](const RotinaDaSinapse& r) { return r.id == rotinaId; });
+    if (!temMissao && marcadorDaMissao(sinapseId, objetivoId).isEmpty()) {
+        // No mission: only the goal list changes on the account.
+        QList<Objetivo> objetivos;
+        for (Objetivo o : sinapse->objetivos) {
+            if (o.id == objetivoId) {
+                if (remover) continue;
+                o.feito = true;
+            }
+            objetivos << o;
+        }
+        co_await editar(sinapseId, Json{{"objetivos", objetivosEmJson(objetivos)}});
+        co_return;
+    }
     _missoesEncerradas[sinapseId].insert(objetivoId, remover ? u"removida"_s : u"concluida"_s);
-    *it = _aplicarEncerramentos(*it);
-    const QString automacaoId = u"sinapse:"_s + sinapseId + u":"_s + MissoesDaSinapse::rotinaId(objetivoId);
+    const Zerudad encerrada = _aplicarEncerramentos(*sinapse);
+    _substituir(encerrada);
+    _guardar();
+    if (_conta() != conta) co_return;
+    const QString automacaoId = u"sinapse:"_s + sinapseId + u":"_s + rotinaId;
     QStringList desligar;
     for (const Automacao& a : Automacoes::instance().todas())
         if (a.id == automacaoId && a.ativa) desligar << a.id;
@@ -318,21 +383,31 @@ QCoro::Task<> SinapsesEstado::_encerrarObjetivo(QString sinapseId, QString objet
         if (_conta() != conta) co_return;
         co_await Automacoes::instance().definirAtiva(id, false);
     }
+    if (_conta() != conta) co_return;
+    _notificar();
+    Json rotinas = Json::array();
+    for (const RotinaDaSinapse& r : encerrada.rotinas)
+        rotinas.push_back(r.toJson());
+    co_await editar(sinapseId,
+                    Json{{"objetivos", objetivosEmJson(encerrada.objetivos)}, {"rotinas", rotinas}});
 }
 
 // ---- Activity
 
 QCoro::Task<> SinapsesEstado::relatarAtividade(QString sinapseId, AtividadeDaSinapse atividade) {
     if (_conta().isEmpty()) throw ErroDeEstado(idioma::t(u"Entre na sua conta Lumora."_s));
-    auto it = _sinapses.find(sinapseId);
-    if (it == _sinapses.end()) co_return;
+    std::optional<Zerudad> sinapse = porId(sinapseId);
+    if (!sinapse) co_return;
     QList<AtividadeDaSinapse>& pendentes = _pendentes[sinapseId];
     pendentes.append(atividade);
     while (pendentes.size() > kPendentesPorSinapse)
         pendentes.removeFirst();
-    it->atividade.prepend(atividade);
-    while (it->atividade.size() > kAtividadeLocal)
-        it->atividade.removeLast();
+    sinapse->atividade.prepend(atividade);
+    while (sinapse->atividade.size() > kAtividadeLocal)
+        sinapse->atividade.removeLast();
+    _substituir(*sinapse);
+    _guardar();
+    _notificar();
     co_await enviarAtividadeParaTeste();
 }
 
@@ -413,7 +488,7 @@ QCoro::Task<> SinapsesEstado::relatarConclusaoDaRotina(Tarefa tarefa) {
     const Automacao a = *automacao;
     const bool terminou = tarefa.estado == models::EstadoTarefa::terminou;
     co_await MissoesDaSinapse::concluir(a, tarefa);
-    const std::optional<Sinapse> sinapse = porId(a.sinapseId);
+    const std::optional<Zerudad> sinapse = porId(a.sinapseId);
     const bool frente = emPrimeiroPlano ? emPrimeiroPlano() : true;
     if (!MissoesDaSinapse::objetivo(a) && !frente) {
         const QString texto = idioma::t(terminou ? u"Concluída"_s : u"Falhou"_s);
@@ -438,4 +513,5 @@ bool SinapsesEstado::legadoJaJuntado(const QString& conversaId, qint64 revisao) 
 
 void SinapsesEstado::marcarLegadoJuntado(const QString& conversaId, qint64 revisao) {
     _legados.insert(conversaId, revisao);
+    _guardar();
 }

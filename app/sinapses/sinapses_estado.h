@@ -1,13 +1,12 @@
 #pragma once
 
-// The companions' state. So far what a turn and the companions' routines on this computer
-// ask: the companion that owns a conversation, the folders released to it, its goals and the
-// missions closed here, the activity it reports and the end of a routine's task; the
-// companions themselves are still registered by code (tests included).
+// The companions' state: the signed-in account's `Zerudad` list as the account server last
+// gave it, the person's companion preferences and what ties the companions to this computer
+// (their conversations, released folders, offsets sent, queued activity, missions closed
+// here, merged older conversations). It loads from the "sinapses:<account>" cache, then from
+// the server, every 120 s and on resume; an account change resets it.
 //
-// Not yet: companions are defined in code (no account load, so no routine synchronisation and no
-// mission screens); closed missions and queued activity are kept in memory only; a closed goal is
-// not sent to the account; the mascot window only; the mood engine only hears what it is told.
+// Not yet: the reports are not pulled and older conversations are not merged.
 
 #include "core/base/json.h"
 #include "sinapses/zerudad.h"
@@ -22,23 +21,17 @@
 #include <memory>
 #include <optional>
 
+#include <QObject>
+
 struct Automacao;
+class Preferencias;
 class Tarefa;
 
-struct Sinapse {
-    QString id;
-    QStringList conversas;
-    QStringList pastas;
-    // "ativa" or "pausada".
-    QString estado = QStringLiteral("ativa");
-    // The name the companion introduces itself with (last, so the positional
-    // initialisers written before it keep their meaning).
-    QString nome;
-    QList<Objetivo> objetivos;
-    // The look's id ("bit" when empty).
-    QString aparencia;
-    // Newest first, at most 100.
-    QList<AtividadeDaSinapse> atividade;
+// What the companions' screens listen to: every change of the state.
+class AvisosDasSinapses : public QObject {
+    Q_OBJECT
+Q_SIGNALS:
+    void mudou();
 };
 
 namespace sinapses_estado {
@@ -49,6 +42,8 @@ QString _personalidade(const AparenciaDaSinapse& aparencia);
 // The system prompt of the companion's conversation: its name, the personality and its open
 // goals in order (never translated: the model reads it). Load the catalogue first.
 QString instrucaoDaSinapse(const Zerudad& sinapse, const AparenciaDaSinapse& aparencia);
+// This computer's offset from UTC now, in whole minutes east of Greenwich.
+int _fusoMinutos();
 
 } // namespace sinapses_estado
 
@@ -82,28 +77,82 @@ public:
     // One request to the account server's companion routes (method, path after "/sinapses",
     // body); none keeps what would be sent pending.
     std::function<QCoro::Task<Json>(QByteArray, QString, Json)> pedirAoServidor;
+    // The preferences store the "sinapses:<account>" cache lives in; none keeps no cache.
+    Preferencias* loja = nullptr;
+    // Calls the given function on every change of the central state (the account check).
+    std::function<void(std::function<void()>)> ouvirEstadoCentral;
+    // The owner key of conversations and the active provider's (id, model), for a new
+    // companion conversation.
+    std::function<QString()> donoDasConversas;
+    std::function<std::pair<QString, QString>()> provedorAtivo;
+    // This computer's UTC offset in minutes; none asks the system (tests fix it).
+    std::function<int()> fusoAtual;
 
-    std::optional<Sinapse> daConversa(const QString& conversaId) const;
-    std::optional<Sinapse> porId(const QString& sinapseId) const;
-    QList<Sinapse> todas() const { return _sinapses.values(); }
-    // The conversation a companion's work runs in: its first one.
+    // Every change of the state.
+    AvisosDasSinapses& avisos() { return *_avisos; }
+
+    // ---- Lifecycle and load.
+    // Once, after the main window's first frame: listens to the central state, loads every
+    // 120 s and on resume, and runs the account check.
+    void ligar();
+    // Loads the signed-in account's state (cache first, then the server); calls while one
+    // load for the same account runs share it. Never fails.
+    QCoro::Task<> carregar();
+    // Sends changes of one companion (keys of `Zerudad`, each replacing the whole field) with
+    // its revision and the offset; a revision conflict is read again and sent once more when
+    // the changes are only the name and the look, or a single key.
+    QCoro::Task<> editar(QString sinapseId, Json mudancas);
+
+    bool temConta() const { return !_conta().isEmpty(); }
+    bool carregado() const { return _carregado; }
+    bool buscado() const { return _buscado; }
+    bool recuperando() const { return _recuperando; }
+    bool relatoriosNoChat() const { return _relatoriosNoChat; }
+    int _fuso() const;
+
+    // ---- The list.
+    const QList<Zerudad>& todas() const { return _lista; }
+    std::optional<Zerudad> porId(const QString& sinapseId) const;
+    // The companion a conversation belongs to: its linked conversation or its own id.
+    std::optional<Zerudad> daConversa(const QString& conversaId) const;
+    // The chosen companion, else the first, else none.
+    std::optional<Zerudad> escolhida() const;
+    static QString idDaConversa(const Zerudad& sinapse);
+    // The local conversation linked to the companion; empty when none.
     QString conversaDe(const QString& sinapseId) const;
     QStringList pastasDe(const QString& sinapseId) const;
-    // A companion's routine may run when an account is signed in and the companion that owns
-    // its conversation is here, not paused, and (for a mission) still working on the goal.
+    // Set by the companion screens; kept with the cache.
+    void definirPastas(const QString& sinapseId, QStringList pastas);
+    // A companion's routine may run when an account is signed in, no recovery is under way,
+    // a list was applied, and the companion that owns its conversation is here, not paused,
+    // and (for a mission) still working on the goal.
     bool podeExecutarRotina(const Automacao& automacao) const;
     // True for a routine that is no mission; for "missao_<goal>", while the goal is there,
     // not done and not closed on this computer.
     bool missaoPodeExecutar(const QString& sinapseId, const QString& rotinaId) const;
-    void registrar(Sinapse sinapse);
 
+    // ---- The companion's conversation.
+    // Makes sure the companion's local conversation exists, is its own and is linked; the
+    // local id. Calls for one companion while one runs share it.
+    QCoro::Task<QString> garantirConversa(Zerudad sinapse);
+    // The account's copy of a companion conversation was written here: links it.
+    void conversaDaContaChegou(const QString& conversaId);
+    // For each companion of the load: repairs its conversation when there is one and
+    // registers it on the account when the account has none. Failures are only logged.
+    QCoro::Task<> _conciliarConversas(QString conta);
+
+    // ---- Missions.
     // The marker a goal's mission was closed with here ("concluida", "removida", "inativa"),
     // empty when it is open.
     QString marcadorDaMissao(const QString& sinapseId, const QString& objetivoId) const;
-    // Done: the goal is closed (its mission switched off for good on this computer); not
-    // done: a closed goal shows open again while its mission stays off.
+    // Done: the goal is closed (its mission switched off for good on this computer) and the
+    // lists go to the account; not done: a closed goal shows open again while its mission
+    // stays off.
     QCoro::Task<> marcar(QString sinapseId, QString objetivoId, bool feito);
+    // The screens' removal of a goal.
+    QCoro::Task<> remover(QString sinapseId, QString objetivoId);
 
+    // ---- Activity.
     // Puts the activity first in the companion's list and queues it for the account, then
     // sends what is queued. Fails without an account; nothing for an unknown companion.
     QCoro::Task<> relatarAtividade(QString sinapseId, AtividadeDaSinapse atividade);
@@ -120,10 +169,8 @@ public:
     // they were merged at ("legados_juntados", "legados_revisoes").
     bool legadoJaJuntado(const QString& conversaId, qint64 revisao) const;
     void marcarLegadoJuntado(const QString& conversaId, qint64 revisao);
-    // The account's copy of a companion conversation was written here. Linking it to its
-    // companion is still missing; the arrival is kept.
-    void conversaDaContaChegou(const QString& conversaId) { _chegadas.append(conversaId); }
 
+    // ---- Preferences.
     const PreferenciasDasSinapses& preferenciasAtuais() const { return _preferencias; }
     // The account's preference changes the server has not accepted yet, and the revision the
     // next upload sends.
@@ -141,21 +188,54 @@ public:
     void _aplicarPreferenciasDaConta(const Json& valor);
 
     QString _conta() const { return contaAtual ? contaAtual() : QString(); }
+    static QString _chave(const QString& conta) { return QStringLiteral("sinapses:") + conta; }
+    // The account check: another signed-in account resets the state and loads it.
+    void _contaMudou();
+    // The cache object of the loaded account, keys in table order.
+    Json _paraCache() const;
     // One run later callers share (a send of the activity, a task's finalisation).
     struct EnvioEmCurso;
 
-    // Test-only.
+    // Test-only: a companion with its linked conversation and released folders, as if a
+    // list had been applied.
+    void registrarParaTeste(Zerudad sinapse, QString conversa = {}, QStringList pastas = {});
     void reiniciarParaTeste();
 
 private:
-    SinapsesEstado() = default;
+    SinapsesEstado();
+    void _notificar();
+    void _limpar();
+    // Reads every entry of `sinapses`; an unreadable one is skipped and logged, so one bad
+    // entry never freezes the list. Sets the loaded flag.
+    void _aplicar(const Json& objeto);
+    void _lerCache(const QString& conta);
+    void _guardar();
+    void _substituir(const Zerudad& sinapse);
+    QCoro::Task<> _carregar(QString conta);
+    // False when the account changed: the load ends.
+    QCoro::Task<bool> _passoDoServidor(QString conta);
+    QCoro::Task<QString> _garantir(Zerudad sinapse);
     QCoro::Task<> _encerrarObjetivo(QString sinapseId, QString objetivoId, bool remover);
     QCoro::Task<> _despacharAtividade();
     QCoro::Task<> _relatarSemFalhar(QString sinapseId, AtividadeDaSinapse atividade);
     QCoro::Task<> _finalizar(Tarefa tarefa);
-    QHash<QString, Sinapse> _sinapses;
+    QCoro::Task<> _despacharPreferencias();
+    // The companion with the closed missions' markers applied.
+    Zerudad _aplicarEncerramentos(Zerudad sinapse) const;
+
+    std::unique_ptr<AvisosDasSinapses> _avisos;
+    std::unique_ptr<QObject> _temporizador;
+    bool _ligado = false;
+    QList<Zerudad> _lista;
+    QString _contaCarregada;
+    bool _carregado = false;
+    bool _buscado = false;
+    bool _recuperando = true;
+    bool _relatoriosNoChat = false;
+    QHash<QString, QString> _conversas;
+    QHash<QString, int> _fusosEnviados;
+    QHash<QString, QStringList> _pastas;
     QHash<QString, qint64> _legados;
-    QStringList _chegadas;
     // Companion id -> goal id -> marker.
     QHash<QString, QHash<QString, QString>> _missoesEncerradas;
     // Companion id -> activity not yet accepted by the account, oldest first (at most 100).
@@ -165,10 +245,7 @@ private:
     Json _preferenciasPendentes = Json::object();
     qint64 _revisaoDasPreferencias = 0;
     std::shared_ptr<EnvioEmCurso> _envioDePreferencias;
-    QCoro::Task<> _despacharPreferencias();
     QHash<QString, std::shared_ptr<EnvioEmCurso>> _finalizando;
-
-    // The companion with the closed missions' markers applied.
-    Sinapse _aplicarEncerramentos(Sinapse sinapse) const;
-    const QStringList& _conversasChegadas() const { return _chegadas; }
+    QHash<QString, std::shared_ptr<EnvioEmCurso>> _cargas;
+    QHash<QString, std::shared_ptr<EnvioEmCurso>> _garantias;
 };

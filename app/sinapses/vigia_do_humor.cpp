@@ -45,13 +45,13 @@ QHash<QString, std::shared_ptr<VigiaDoHumor>>& motores() {
 
 } // namespace
 
-VigiaDoHumor::VigiaDoHumor(Sinapse sinapse) : _sinapse(std::move(sinapse)) {
+VigiaDoHumor::VigiaDoHumor(Zerudad sinapse) : _sinapse(std::move(sinapse)) {
     const qint64 agora = relogio::agoraMs();
     _fimDaReacaoMs = agora + kAcenoMs;
     _ultimaAtividadeMs = agora;
 }
 
-VigiaDoHumor& VigiaDoHumor::compartilhado(const Sinapse& sinapse) {
+VigiaDoHumor& VigiaDoHumor::compartilhado(const Zerudad& sinapse) {
     auto& m = motores();
     auto it = m.find(sinapse.id);
     if (it == m.end()) it = m.insert(sinapse.id, std::shared_ptr<VigiaDoHumor>(new VigiaDoHumor(sinapse)));

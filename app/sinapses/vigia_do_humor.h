@@ -48,7 +48,7 @@ class VigiaDoHumor : public QObject {
     Q_OBJECT
 public:
     // The engine of `sinapse` (by its id), made on first use with that record.
-    static VigiaDoHumor& compartilhado(const Sinapse& sinapse);
+    static VigiaDoHumor& compartilhado(const Zerudad& sinapse);
     // Drops the engine of a companion that was deleted.
     static void soltar(const QString& sinapseId);
     static void reiniciarParaTeste();
@@ -77,10 +77,10 @@ Q_SIGNALS:
     void mudou();
 
 private:
-    explicit VigiaDoHumor(Sinapse sinapse);
+    explicit VigiaDoHumor(Zerudad sinapse);
     HumorDaSinapse _avaliar(std::optional<bool> pausada) const;
 
-    Sinapse _sinapse;
+    Zerudad _sinapse;
     HumorDaSinapse _humor = HumorDaSinapse::acenando;
     HumorDaSinapse _reacao = HumorDaSinapse::acenando;
     qint64 _fimDaReacaoMs = 0;

@@ -82,10 +82,24 @@ protected:
             enviados << std::make_pair(QString::fromLatin1(verbo) + u" "_s + caminho, corpo);
             co_return Json::object();
         };
-        Sinapse lia{u"lia"_s, {u"conversa-lia"_s}, {}, u"ativa"_s, u"Lia"_s};
+        Zerudad lia{u"lia"_s, u"Lia"_s};
         lia.objetivos = {{u"o1"_s, u"Organizar as fotos"_s, false}, {u"o2"_s, u"Ler um livro"_s, false}};
-        lia.aparencia = u"nuvem"_s;
-        estado().registrar(lia);
+        lia.aparencia.id = u"nuvem"_s;
+        // The missions of both goals, as the companion screens create them.
+        for (const char* objetivo : {"o1", "o2"}) {
+            RotinaDaSinapse missao;
+            missao.id = u"missao_"_s + QString::fromLatin1(objetivo);
+            missao.titulo = u"Rotina "_s + missao.id;
+            missao.instrucao = u"Trabalhe em "_s + missao.id;
+            missao.quando = Json{{"freq", "horaria"}};
+            missao.onde = u"pc"_s;
+            missao.aparelho = u"ap-1"_s;
+            lia.rotinas << missao;
+        }
+        estado().registrarParaTeste(lia, u"conversa-lia"_s);
+        Conversation dela(u"conversa-lia"_s, u"Lia"_s, u"p1"_s, u"m"_s, 1, 1, QString());
+        dela.origem = u"sinapse"_s;
+        aguardar(Db::instance().upsertConversation(dela));
     }
     void TearDown() override {
         apoio::girarAte([] { return false; }, 20);
@@ -274,6 +288,17 @@ TEST_F(RotinasDaSinapse, ARoundThatReachesTheGoalWritesItsEntryClosesTheGoalAndS
     ASSERT_TRUE(apoio::girarAte([&] { return servico.avisos.size() == 1; }));
     EXPECT_EQ(servico.avisos[0].corpo, u"Rodada da missão concluída"_s) << "shown in the foreground too";
     EXPECT_EQ(titulosDaAtividade(), QStringList{u"Rotina missao_o1|ok"_s});
+    // The account hears of the closed goal and the mission switched off, with the revision.
+    const auto edicao = std::find_if(enviados.cbegin(), enviados.cend(),
+                                     [](const auto& e) { return e.first == u"PATCH /lia"_s; });
+    ASSERT_NE(edicao, enviados.cend());
+    EXPECT_EQ(edicao->second["objetivos"][0],
+              (Json{{"id", "o1"}, {"texto", "Organizar as fotos"}, {"feito", true}}));
+    EXPECT_EQ(edicao->second["objetivos"][1]["feito"], false);
+    EXPECT_EQ(edicao->second["rotinas"][0]["id"], "missao_o1");
+    EXPECT_EQ(edicao->second["rotinas"][0]["ativa"], false);
+    EXPECT_EQ(edicao->second["rotinas"][1]["ativa"], true);
+    EXPECT_EQ(edicao->second["revisao"], 0);
 }
 
 TEST_F(RotinasDaSinapse, AFailedRoundKeepsTheGoalOpenAndAsksForAttention) {
@@ -421,7 +446,7 @@ TEST_F(RotinasDaSinapse, ARestartResumesACutRunPutsBackOneThatCannotAndFinishesA
         co_return aceitar;
     };
     // A paused companion is left alone.
-    Sinapse pausada = *estado().porId(u"lia"_s);
+    Zerudad pausada = *estado().porId(u"lia"_s);
     pausada.estado = u"pausada"_s;
     aguardar(RotinasNoPc::recuperar(pausada));
     EXPECT_TRUE(retomadas.isEmpty());

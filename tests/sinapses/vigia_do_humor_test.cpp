@@ -28,10 +28,9 @@ protected:
         relogio::RelogioManual::desinstalar();
     }
     static void avancar(qint64 ms) { relogio::RelogioManual::atual()->avancar(ms); }
-    static Sinapse sinapse(const QString& id, const QString& estado = u"ativa"_s) {
-        Sinapse s;
+    static Zerudad sinapse(const QString& id, const QString& estado = u"ativa"_s) {
+        Zerudad s;
         s.id = id;
-        s.conversas = {u"conversa-"_s + id};
         s.estado = estado;
         return s;
     }

@@ -339,7 +339,7 @@ TEST_F(TelasComTextoDeFora, ShowTheValueAsWrittenAndNeverReadThePictureItNames) 
          }},
         {"companion's welcome",
          [](const QString& v, QWidget* j) -> QWidget* {
-             Sinapse s;
+             Zerudad s;
              s.id = u"s1"_s;
              s.nome = v;
              return new BoasVindasDaSinapse(s, j);

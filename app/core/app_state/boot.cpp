@@ -125,6 +125,15 @@ QCoro::Task<> AppState::boot() {
         sinapses.pedirAoServidor = [](QByteArray verbo, QString caminho, Json corpo) {
             return SinapsesApi::pedir(std::move(verbo), std::move(caminho), std::move(corpo));
         };
+        sinapses.loja = &s.preferencias();
+        sinapses.ouvirEstadoCentral = [eu](std::function<void()> aoMudar) {
+            if (eu) QObject::connect(eu.data(), &AppState::mudou, eu.data(), std::move(aoMudar));
+        };
+        sinapses.donoDasConversas = [eu] { return eu ? eu->sessaoDaConta().contaDasConversas() : QString(); };
+        sinapses.provedorAtivo = [eu] {
+            const std::optional<ProviderProfile> p = eu ? eu->provedores().provedorAtivo() : std::nullopt;
+            return p ? std::pair{p->id, p->model} : std::pair<QString, QString>();
+        };
     }
     co_await _trabalhadores->instalarGanchosDeTarefas();
     // A remote task record from before tasks carried their server counts with its
@@ -248,7 +257,7 @@ QCoro::Task<> AppState::boot() {
     notificar();
     // The companions' runs that a restart cut short are finished or taken up again before
     // anything new is dispatched; one that cannot be taken up waits for the next start.
-    for (const Sinapse& sinapse : SinapsesEstado::instance().todas()) {
+    for (const Zerudad& sinapse : SinapsesEstado::instance().todas()) {
         try {
             co_await RotinasNoPc::recuperar(sinapse);
         } catch (...) {

@@ -571,8 +571,11 @@ QCoro::Task<> Automacoes::atualizar(FrequenciaAutomacao frequencia, QString id, 
     if (opcoes.provedorId) a->provedorId = opcoes.provedorId->trimmed();
     if (opcoes.intervaloMinutos) a->intervaloMinutos = automacoes::limitarIntervalo(*opcoes.intervaloMinutos);
     // Edited here, by the person: what it runs is theirs now.
-    a->aguardandoConfirmacao = false;
-    if (a->ultimoEstado == kAguardandoConfirmacao) a->ultimoEstado.clear();
+    a->aguardandoConfirmacao = opcoes.aguardarConfirmacao;
+    if (a->aguardandoConfirmacao)
+        a->ultimoEstado = kAguardandoConfirmacao;
+    else if (a->ultimoEstado == kAguardandoConfirmacao)
+        a->ultimoEstado.clear();
     a->pendenteSync = true;
     co_await _persistir();
     _avisar(true);

@@ -150,6 +150,9 @@ public:
         std::optional<QString> modelo;
         std::optional<QString> perfil;
         std::optional<QString> provedorId;
+        // The new version came from the account, not from the person here: it waits for their
+        // confirmation on this device as a record the account brought does.
+        bool aguardarConfirmacao = false;
     };
     // Fails with "Automação inválida ou sem instrução." or "Não é possível editar uma
     // automação em execução."; raises the revision.

@@ -869,7 +869,7 @@ void ChatPage::_aoMudarRascunho() {
     const bool digitando = !texto.trimmed().isEmpty();
     const std::optional<QString> aberta = _conversa.idAberto();
     if (aberta)
-        if (const std::optional<Sinapse> sinapse = SinapsesEstado::instance().daConversa(*aberta))
+        if (const std::optional<Zerudad> sinapse = SinapsesEstado::instance().daConversa(*aberta))
             VigiaDoHumor::compartilhado(*sinapse).usuarioDigitando(digitando);
     if (digitando) ChatCompartilhado::instance().digitando(aberta);
 }

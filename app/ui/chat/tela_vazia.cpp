@@ -386,7 +386,8 @@ QString TelaVazia::_assinatura() const {
     const std::optional<Conversation>& aberta = _conversa.atual();
     // Of the conversation itself the screen shows its companion's welcome, its project and
     // its mode: a conversation created by a send shows what the screen already shows.
-    const std::optional<Sinapse> sinapse = SinapsesEstado::instance().daConversa(aberta ? aberta->id : QString());
+    const std::optional<Zerudad> sinapse =
+        SinapsesEstado::instance().daConversa(aberta ? aberta->id : QString());
     const QStringList partes = {
         sinapse ? sinapse->id : QString(),
         aberta ? aberta->projeto : QString(),
@@ -483,7 +484,7 @@ void TelaVazia::reconstruir() {
     _bifurcacao = nullptr;
 
     QPointer<TelaVazia> eu = this;
-    const std::optional<Sinapse> sinapse =
+    const std::optional<Zerudad> sinapse =
         SinapsesEstado::instance().daConversa(aberta ? aberta->id : QString());
     if (sinapse && temProvedor) {
         coluna->addWidget(new BoasVindasDaSinapse(*sinapse));

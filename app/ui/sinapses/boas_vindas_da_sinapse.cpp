@@ -11,7 +11,7 @@
 
 using namespace Qt::StringLiterals;
 
-BoasVindasDaSinapse::BoasVindasDaSinapse(const Sinapse& sinapse, QWidget* pai) : QFrame(pai) {
+BoasVindasDaSinapse::BoasVindasDaSinapse(const Zerudad& sinapse, QWidget* pai) : QFrame(pai) {
     setObjectName(u"boas-vindas-da-sinapse"_s);
     setAttribute(Qt::WA_StyledBackground);
     const tema::Cores& c = tema::atual().cores();

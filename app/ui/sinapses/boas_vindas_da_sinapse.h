@@ -10,5 +10,5 @@
 class BoasVindasDaSinapse : public QFrame {
     Q_OBJECT
 public:
-    explicit BoasVindasDaSinapse(const Sinapse& sinapse, QWidget* pai = nullptr);
+    explicit BoasVindasDaSinapse(const Zerudad& sinapse, QWidget* pai = nullptr);
 };

@@ -1758,10 +1758,9 @@ protected:
 };
 
 TEST_F(GanchosDoCompositor, TypingReachesTheCompanionAndTheRoomBlanksDoNot) {
-    Sinapse s;
+    Zerudad s;
     s.id = u"s1"_s;
-    s.conversas = {u"c-sinapse"_s};
-    SinapsesEstado::instance().registrar(s);
+    SinapsesEstado::instance().registrarParaTeste(s, u"c-sinapse"_s);
     abrir(u"c-sinapse"_s);
     VigiaDoHumor& humor = VigiaDoHumor::compartilhado(s);
     digitar(u"   "_s);

@@ -239,11 +239,10 @@ TEST_F(TelaDaConversaVazia, ACodeChatWithoutAFolderAsksForOneAndACompanionGreets
     EXPECT_EQ(chips().first(), u"Criar uma funcionalidade"_s);
     EXPECT_TRUE(tela_vazia::mostraCompositor(estado().conversaAberta(), estado().ajustes()));
 
-    Sinapse lia;
+    Zerudad lia;
     lia.id = u"s1"_s;
     lia.nome = u"Lia"_s;
-    lia.conversas = {u"comp"_s};
-    SinapsesEstado::instance().registrar(lia);
+    SinapsesEstado::instance().registrarParaTeste(lia, u"comp"_s);
     Conversation dela = nova(u"comp"_s);
     dela.origem = u"sinapse"_s;
     abrir(dela);

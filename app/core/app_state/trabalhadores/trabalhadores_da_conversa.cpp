@@ -592,7 +592,7 @@ QCoro::Task<> TrabalhadoresDaConversa::naCercaDaSinapse(Tarefa tarefa, Zona zona
         co_return;
     }
     const std::optional<Conversation> conversa = co_await Db::instance().getConversation(tarefa.conversaId);
-    const std::optional<Sinapse> sinapse = SinapsesEstado::instance().daConversa(tarefa.conversaId);
+    const std::optional<Zerudad> sinapse = SinapsesEstado::instance().daConversa(tarefa.conversaId);
     if (!sinapse) {
         // A companion's conversation whose companion is not here must not run unfenced.
         const bool daSinapse =

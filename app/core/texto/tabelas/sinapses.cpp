@@ -20,6 +20,8 @@ constexpr Entrada tabela[] = {
     {u"Entre na sua conta Lumora para usar as Sinapses.", u"Sign in to your Lumora account to use Sinapses.",
      u"Inicia sesión en tu cuenta Lumora para usar las Sinapses.",
      u"Sinapses を使うには Lumora アカウントにサインインしてください。"},
+    {u"Esta conversa já está em uso.", u"This conversation is already in use.",
+     u"Esta conversación ya está en uso.", u"この会話はすでに使われています。"},
 };
 
 const Registro registro(tabela);

@@ -635,8 +635,10 @@ TEST_F(EstadoTeste, AWorkerRunsInItsCompanionsFenceOrNotAtAll) {
     rotina.sinapseId = u"z9"_s;
     rotina.conversaId = u"da-rotina"_s;
     aguardar(Automacoes::instance().adicionarDaSinapse(rotina));
-    SinapsesEstado::instance().registrar(Sinapse{u"z1"_s, {u"cercada"_s}, {u"/srv/z1"_s}, u"ativa"_s});
-    SinapsesEstado::instance().registrar(Sinapse{u"z2"_s, {u"pausada"_s}, {u"/srv/z2"_s}, u"pausada"_s});
+    SinapsesEstado::instance().registrarParaTeste(Zerudad{u"z1"_s, {}, {}, u"ativa"_s}, u"cercada"_s,
+                                                  {u"/srv/z1"_s});
+    SinapsesEstado::instance().registrarParaTeste(Zerudad{u"z2"_s, {}, {}, u"pausada"_s}, u"pausada"_s,
+                                                  {u"/srv/z2"_s});
 
     struct Caso {
         const char* conversa;

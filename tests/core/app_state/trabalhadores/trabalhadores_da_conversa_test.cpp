@@ -531,8 +531,8 @@ TEST_F(Trabalhadores, TheTeamExecutorStartsAFrontAsAWorkerWithItsJoinedScope) {
 
 TEST_F(Trabalhadores, AutomationsRunOnlyAfterTheBootAndWhenTheirCompanionLetsThem) {
     pai();
-    SinapsesEstado::instance().registrar(Sinapse{u"s1"_s, {u"pai"_s}, {}, u"ativa"_s});
-    SinapsesEstado::instance().registrar(Sinapse{u"s2"_s, {u"dormindo"_s}, {}, u"pausada"_s});
+    SinapsesEstado::instance().registrarParaTeste(Zerudad{u"s1"_s, {}, {}, u"ativa"_s}, u"pai"_s);
+    SinapsesEstado::instance().registrarParaTeste(Zerudad{u"s2"_s, {}, {}, u"pausada"_s}, u"dormindo"_s);
     QString conta = u"conta-1"_s;
     SinapsesEstado::instance().contaAtual = [&conta] { return conta; };
     auto automacao = [](const char* sinapse, const char* conversa) {

@@ -1,0 +1,559 @@
+// The companions' state against the account stand-in: the load (cache first, then the
+// server, shared while in flight), the cache under "sinapses:<account>", an account switch,
+// an unreadable entry, missions closed here that go back to the account, the time-zone pass,
+// the edit and its revision policy, the companion's own conversation (made once, never taken
+// from an ordinary chat, registered on the account, linked when the account's copy arrives)
+// and the start with its 120-second load. Real HTTP, the real preferences store and database,
+// the manual clock.
+
+#include "sinapses/sinapses_api.h"
+#include "sinapses/sinapses_estado.h"
+
+#include "apoio/conta_simulada.h"
+#include "apoio/store_de_teste.h"
+#include "apoio/tarefa.h"
+#include "core/automacoes/automacoes.h"
+#include "core/base/depuracao.h"
+#include "core/base/erros.h"
+#include "core/base/relogio.h"
+#include "core/rede/transport_erro.h"
+#include "data/db.h"
+#include "data/store.h"
+#include "data/store_preferencias.h"
+#include "sinapses/rotinas_no_pc.h"
+
+#include <QFile>
+#include <ctime>
+
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+using apoio::aguardar;
+
+namespace {
+
+const QString kEmail = u"ana@lumora.local"_s;
+const QString kAna = u"a11ce000000000000000000000000001"_s;
+const QString kBruno = u"b0b00000000000000000000000000002"_s;
+
+Json sinapse(const char* id, const char* nome, Json rotinas = Json::array(), Json objetivos = Json::array()) {
+    return Json{{"id", id},
+                {"nome", nome},
+                {"aparencia", {{"tipo", "mascote"}, {"id", "luma"}}},
+                {"estado", "ativa"},
+                {"ativa_desde", 100},
+                {"criada", 100},
+                {"revisao", 1},
+                {"objetivos", objetivos},
+                {"rotinas", rotinas},
+                {"atividade", Json::array()}};
+}
+
+Json rotina(const char* id, const char* onde) {
+    return Json{{"id", id},     {"titulo", "Rotina"}, {"instrucao", "Faça"}, {"quando", {{"freq", "diaria"}}},
+                {"onde", onde}, {"ativa", true},      {"ultima", 0},         {"proxima", 0}};
+}
+
+class EstadoDasSinapsesNaConta : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(banco.isValid());
+        relogio::RelogioManual::instalar(1'767'225'600'000);
+        apoio::abrirStoreDeTeste();
+        Db::reiniciarParaTeste({banco.path()});
+        conta = std::make_unique<apoio::ContaSimulada>();
+        conta->exigirChave = true;
+        conta->adicionarTitular({kAna, kEmail, u"Ana"_s, u"chave-ana"_s, {}});
+        conta->adicionarTitular({kBruno, u"bruno@lumora.local"_s, u"Bruno"_s, u"chave-bruno"_s, {}});
+        const QString base = conta->base();
+        SinapsesApi::definirCredencial([this, base]() -> QCoro::Task<std::optional<SinapsesApi::Credencial>> {
+            if (contaId.isEmpty()) co_return std::nullopt;
+            co_return SinapsesApi::Credencial{base, contaId == kAna ? u"chave-ana"_s : u"chave-bruno"_s};
+        });
+        estado().reiniciarParaTeste();
+        estado().contaAtual = [this] { return contaId; };
+        estado().pedirAoServidor = [](QByteArray verbo, QString caminho, Json corpo) {
+            return SinapsesApi::pedir(std::move(verbo), std::move(caminho), std::move(corpo));
+        };
+        estado().loja = &Store::instance().preferencias();
+        estado().fusoAtual = [this] { return fuso; };
+        estado().donoDasConversas = [] { return u"ana-local"_s; };
+        estado().provedorAtivo = [] { return std::pair{u"p1"_s, u"modelo-1"_s}; };
+        Automacoes::instance().reiniciarParaTeste();
+        QFile::remove(Automacoes::instance().arquivoParaTeste());
+        Automacoes::instance().definirIdAparelho(u"ap-1"_s);
+        depuracao::desviarParaTeste([this](const QString& linha) { log << linha; });
+    }
+    void TearDown() override {
+        depuracao::desviarParaTeste({});
+        Automacoes::instance().reiniciarParaTeste();
+        QFile::remove(Automacoes::instance().arquivoParaTeste());
+        estado().reiniciarParaTeste();
+        SinapsesApi::definirCredencial({});
+        conta.reset();
+        Db::reiniciarParaTeste();
+        relogio::RelogioManual::desinstalar();
+    }
+    static SinapsesEstado& estado() { return SinapsesEstado::instance(); }
+    QList<Json>& doServidor(const QString& email = kEmail) { return conta->dadosDe(email)->sinapses; }
+    QStringList pedidos() const {
+        QStringList r;
+        for (const apoio::PedidoGravado& p : conta->servidor.pedidos())
+            r << QString::fromLatin1(p.metodo) + u' ' + p.caminho.mid(u"/v1/zu/sinapses"_s.size());
+        return r;
+    }
+    Json corpoDo(int i) const { return json::ler(conta->servidor.pedidos().at(i).corpo); }
+    QStringList ids() const {
+        QStringList r;
+        for (const Zerudad& z : estado().todas())
+            r << z.id;
+        return r;
+    }
+    Json cache(const QString& conta) const {
+        const std::optional<QString> t = Store::instance().preferencias().lerTexto(u"sinapses:"_s + conta);
+        return t ? json::ler(*t) : Json();
+    }
+
+    QTemporaryDir banco;
+    QString contaId = kAna;
+    int fuso = -180;
+    std::unique_ptr<apoio::ContaSimulada> conta;
+    QStringList log;
+};
+
+} // namespace
+
+TEST_F(EstadoDasSinapsesNaConta, ACargaLeOCacheDepoisOServidorEGuardaAsQuinzeChavesEmOrdem) {
+    // What an earlier run left: one companion, the older "desktop" mode and a released folder.
+    Json antigo = Json::object();
+    antigo["sinapses"] = Json::array({sinapse("sin-velha", "Velha")});
+    antigo["modo"] = "desktop";
+    antigo["lista"] = false;
+    antigo["pastas"] = {{"sin-1", {"/srv/fotos"}}};
+    aguardar(Store::instance().preferencias().gravar(u"sinapses:"_s + kAna, json::texto(antigo)));
+    doServidor() = {sinapse("sin-1", "Lia"), sinapse("sin-2", "Bit")};
+
+    QSignalSpy avisos(&estado().avisos(), &AvisosDasSinapses::mudou);
+    aguardar(estado().carregar());
+    EXPECT_EQ(ids(), (QStringList{u"sin-1"_s, u"sin-2"_s})) << "the server's list, in its order";
+    EXPECT_TRUE(estado().carregado());
+    EXPECT_TRUE(estado().buscado());
+    EXPECT_FALSE(estado().recuperando());
+    EXPECT_EQ(estado().preferenciasAtuais().modoMascote, u"app"_s);
+    EXPECT_FALSE(estado().preferenciasAtuais().mostrarNaLista);
+    EXPECT_EQ(estado().pastasDe(u"sin-1"_s), QStringList{u"/srv/fotos"_s});
+    EXPECT_GE(avisos.size(), 2) << "after the cache and after the server";
+    EXPECT_EQ(estado().porId(u"sin-1"_s)->aparencia.id, u"luma"_s);
+
+    const Json guardado = cache(kAna);
+    QStringList chaves;
+    for (auto it = guardado.begin(); it != guardado.end(); ++it)
+        chaves << QString::fromStdString(it.key());
+    EXPECT_EQ(chaves,
+              (QStringList{u"sinapses"_s, u"lista"_s, u"modo"_s, u"seguir_mouse"_s, u"escolhida"_s,
+                           u"conversas"_s, u"fusos_enviados"_s, u"pastas"_s, u"atividades_pendentes"_s,
+                           u"missoes_encerradas"_s, u"preferencias_pendentes"_s, u"preferencias_revisao"_s,
+                           u"relatorios_no_chat"_s, u"legados_juntados"_s, u"legados_revisoes"_s}));
+    EXPECT_EQ(guardado["sinapses"][1], estado().porId(u"sin-2"_s)->toJson());
+    EXPECT_EQ(guardado["sinapses"][1]["conversa_id"], "sinapse-sin-2")
+        << "registered on the account by the load";
+    EXPECT_EQ(guardado["modo"], "app");
+}
+
+TEST_F(EstadoDasSinapsesNaConta, DuasCargasSeguidasMandamUmSoGet) {
+    doServidor() = {sinapse("sin-1", "Lia")};
+    auto primeira = estado().carregar();
+    auto segunda = estado().carregar();
+    aguardar(std::move(primeira));
+    aguardar(std::move(segunda));
+    EXPECT_EQ(pedidos().count(u"GET "_s), 1) << pedidos().join(u", "_s).toStdString();
+    // Once it ended, a new call is a new load.
+    aguardar(estado().carregar());
+    EXPECT_EQ(pedidos().count(u"GET "_s), 2);
+}
+
+TEST_F(EstadoDasSinapsesNaConta, UmaEntradaIlegivelNaoCongelaALista) {
+    doServidor() = {sinapse("sin-1", "Lia")};
+    aguardar(estado().carregar());
+    ASSERT_EQ(ids(), QStringList{u"sin-1"_s});
+
+    // A time sent as a fraction, and an id that could not stand as a path segment.
+    Json fracao = sinapse("sin-2", "Bit");
+    fracao["atividade"] = Json::array({{{"titulo", "x"}, {"quando", 1.7e9}}});
+    doServidor() = {sinapse("sin-1", "Lia Nova"), fracao, sinapse("../sin-3", "Fora"),
+                    sinapse("sin-4", "Tico")};
+    log.clear();
+    aguardar(estado().carregar());
+    EXPECT_EQ(ids(), (QStringList{u"sin-1"_s, u"sin-4"_s})) << "the readable entries arrive";
+    EXPECT_EQ(estado().porId(u"sin-1"_s)->nome, u"Lia Nova"_s);
+    EXPECT_EQ(log.filter(u"[sinapses] sinapse ilegível ignorada: "_s).size(), 2)
+        << log.join(u"\n"_s).toStdString();
+}
+
+TEST_F(EstadoDasSinapsesNaConta, OutraContaComecaVaziaEOCacheDaPrimeiraFica) {
+    doServidor() = {sinapse("sin-1", "Lia")};
+    doServidor(u"bruno@lumora.local"_s) = {sinapse("sin-9", "Nuvem")};
+    aguardar(estado().carregar());
+    ASSERT_EQ(ids(), QStringList{u"sin-1"_s});
+
+    contaId = kBruno;
+    estado()._contaMudou();
+    EXPECT_TRUE(ids().isEmpty()) << "nothing of the first account is shown meanwhile";
+    aguardar(estado().carregar());
+    EXPECT_EQ(ids(), QStringList{u"sin-9"_s});
+    EXPECT_EQ(cache(kAna)["sinapses"][0]["id"], "sin-1") << "the first account's cache stays";
+    EXPECT_EQ(cache(kBruno)["sinapses"][0]["id"], "sin-9");
+
+    // Signed out: empty, nothing sent, no cache written.
+    conta->servidor.limparPedidos();
+    contaId.clear();
+    estado()._contaMudou();
+    EXPECT_TRUE(ids().isEmpty());
+    aguardar(estado().carregar());
+    EXPECT_TRUE(pedidos().isEmpty());
+}
+
+TEST_F(EstadoDasSinapsesNaConta, UmaMissaoEncerradaAquiVoltaParaAContaComAsListasCorrigidas) {
+    Json antigo = Json::object();
+    antigo["missoes_encerradas"] = {{"sin-1", {{"o1", "concluida"}}}};
+    aguardar(Store::instance().preferencias().gravar(u"sinapses:"_s + kAna, json::texto(antigo)));
+    doServidor() = {sinapse("sin-1", "Lia", Json::array({rotina("missao_o1", "pc")}),
+                            Json::array({{{"id", "o1"}, {"texto", "Fotos"}, {"feito", false}}}))};
+    aguardar(estado().carregar());
+    const int i = int(pedidos().indexOf(u"PATCH /sin-1"_s));
+    ASSERT_GE(i, 0) << pedidos().join(u", "_s).toStdString();
+    const Json corpo = corpoDo(i);
+    EXPECT_EQ(corpo["objetivos"], Json::array({{{"id", "o1"}, {"texto", "Fotos"}, {"feito", true}}}));
+    EXPECT_EQ(corpo["rotinas"][0]["ativa"], false);
+    EXPECT_EQ(corpo["revisao"], 1);
+    EXPECT_EQ(corpo["fuso"], -180);
+    EXPECT_EQ(doServidor()[0]["objetivos"][0]["feito"], true) << "the account took the corrected lists";
+    EXPECT_TRUE(estado().porId(u"sin-1"_s)->objetivos[0].feito);
+    EXPECT_FALSE(estado().missaoPodeExecutar(u"sin-1"_s, u"missao_o1"_s));
+
+    // The account agrees now: the next load sends nothing of it.
+    conta->servidor.limparPedidos();
+    aguardar(estado().carregar());
+    EXPECT_FALSE(pedidos().contains(u"PATCH /sin-1"_s)) << pedidos().join(u", "_s).toStdString();
+}
+
+TEST_F(EstadoDasSinapsesNaConta, OFusoVaiSoParaQuemTemRotinaNaNuvemEDeNovoSoQuandoMuda) {
+    doServidor() = {sinapse("sin-pc", "Pc", Json::array({rotina("r1", "pc")})),
+                    sinapse("sin-nuvem", "Nuvem", Json::array({rotina("r1", "pc"), rotina("r2", "nuvem")}))};
+    aguardar(estado().carregar());
+    const QStringList primeira = pedidos().filter(u"PATCH"_s);
+    ASSERT_EQ(primeira, QStringList{u"PATCH /sin-nuvem"_s});
+    EXPECT_EQ(corpoDo(int(pedidos().indexOf(u"PATCH /sin-nuvem"_s))), (Json{{"fuso", -180}}));
+
+    conta->servidor.limparPedidos();
+    aguardar(estado().carregar());
+    EXPECT_TRUE(pedidos().filter(u"PATCH"_s).isEmpty()) << "the same offset is not sent twice";
+
+    fuso = 330;
+    conta->servidor.limparPedidos();
+    aguardar(estado().carregar());
+    ASSERT_EQ(pedidos().filter(u"PATCH"_s), QStringList{u"PATCH /sin-nuvem"_s});
+    EXPECT_EQ(corpoDo(int(pedidos().indexOf(u"PATCH /sin-nuvem"_s))), (Json{{"fuso", 330}}));
+    EXPECT_EQ(cache(kAna)["fusos_enviados"]["sin-nuvem"], 330);
+}
+
+TEST_F(EstadoDasSinapsesNaConta, UmConflitoSoSeResolveSozinhoQuandoAMudancaEhSimples) {
+    doServidor() = {sinapse("sin-1", "Lia")};
+    aguardar(estado().carregar());
+    struct Caso {
+        const char* nome;
+        Json mudancas;
+        bool resolve;
+    };
+    const std::vector<Caso> casos = {
+        {"so o estado", Json{{"estado", "pausada"}}, true},
+        {"nome e aparencia", Json{{"nome", "Lia 2"}, {"aparencia", {{"tipo", "cor"}}}}, true},
+        {"objetivos e rotinas",
+         Json{{"objetivos", Json::array({{{"id", "o1"}, {"texto", "Ler"}, {"feito", false}}})},
+              {"rotinas", Json::array()}},
+         false},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        // Another device edited the companion meanwhile.
+        const qint64 nova = doServidor()[0]["revisao"].get<qint64>() + 5;
+        doServidor()[0]["revisao"] = nova;
+        conta->servidor.limparPedidos();
+        if (!c.resolve) {
+            try {
+                aguardar(estado().editar(u"sin-1"_s, c.mudancas));
+                ADD_FAILURE() << "a list edit that met a conflict must fail to the caller";
+            } catch (const LlmException& e) {
+                EXPECT_EQ(e.status, 409);
+                EXPECT_EQ(e.tipo, u"sinapses_revisao"_s);
+            }
+            EXPECT_EQ(pedidos(), QStringList{u"PATCH /sin-1"_s});
+            continue;
+        }
+        aguardar(estado().editar(u"sin-1"_s, c.mudancas));
+        ASSERT_EQ(pedidos(), (QStringList{u"PATCH /sin-1"_s, u"GET "_s, u"PATCH /sin-1"_s}));
+        Json esperado = c.mudancas;
+        esperado["revisao"] = nova;
+        esperado["fuso"] = -180;
+        EXPECT_EQ(corpoDo(2), esperado) << "sent again with the fresh revision";
+        EXPECT_EQ(estado().porId(u"sin-1"_s)->revisao, nova + 1);
+    }
+    EXPECT_EQ(estado().porId(u"sin-1"_s)->estado, u"pausada"_s);
+    EXPECT_EQ(estado().porId(u"sin-1"_s)->nome, u"Lia 2"_s);
+    EXPECT_EQ(cache(kAna)["sinapses"][0]["nome"], "Lia 2");
+
+    contaId.clear();
+    EXPECT_THROW(aguardar(estado().editar(u"sin-1"_s, Json{{"estado", "ativa"}})), ErroDeEstado);
+}
+
+TEST_F(EstadoDasSinapsesNaConta, AConversaDaSinapseNasceUmaVezENuncaTomaUmaConversaComum) {
+    doServidor() = {
+        sinapse("sin-1", "Lia", Json::array(), Json::array({{{"id", "o1"}, {"texto", "Fotos"}}}))};
+    aguardar(estado().carregar());
+    const Zerudad lia = *estado().porId(u"sin-1"_s);
+
+    auto a = estado().garantirConversa(lia);
+    auto b = estado().garantirConversa(lia);
+    EXPECT_EQ(aguardar(std::move(a)), u"sinapse-sin-1"_s);
+    EXPECT_EQ(aguardar(std::move(b)), u"sinapse-sin-1"_s);
+    const std::optional<Conversation> c = aguardar(Db::instance().getConversation(u"sinapse-sin-1"_s));
+    ASSERT_TRUE(c);
+    EXPECT_EQ(c->origem, u"sinapse"_s);
+    EXPECT_TRUE(c->sincroniza);
+    EXPECT_EQ(c->title, u"Lia"_s);
+    EXPECT_EQ(c->conta, u"ana-local"_s);
+    EXPECT_EQ(c->providerId, u"p1"_s);
+    EXPECT_EQ(c->model, u"modelo-1"_s);
+    EXPECT_TRUE(
+        c->systemPrompt.startsWith(u"Você é Lia, uma Zerudad, companheira pessoal. Personalidade: "_s));
+    EXPECT_TRUE(c->systemPrompt.endsWith(u"Objetivos abertos:\n- Fotos"_s));
+    EXPECT_EQ(estado().conversaDe(u"sin-1"_s), u"sinapse-sin-1"_s);
+    EXPECT_EQ(cache(kAna)["conversas"]["sin-1"], "sinapse-sin-1");
+    EXPECT_EQ(estado().daConversa(u"sinapse-sin-1"_s)->id, u"sin-1"_s);
+
+    // A repaired prompt: the name changed on the account.
+    Zerudad renomeada = lia;
+    renomeada.nome = u"Lia Nova"_s;
+    aguardar(estado().garantirConversa(renomeada));
+    EXPECT_EQ(aguardar(Db::instance().getConversation(u"sinapse-sin-1"_s))->title, u"Lia Nova"_s);
+
+    // An ordinary chat that carries a companion's id stays as it is.
+    Conversation comum(u"sinapse-sin-2"_s, u"Minha conversa"_s, u"p1"_s, u"m"_s, 1, 1, u"ana-local"_s);
+    aguardar(Db::instance().upsertConversation(comum));
+    Zerudad outra = lia;
+    outra.conversaId.clear();
+    outra.id = u"sin-2"_s;
+    try {
+        aguardar(estado().garantirConversa(outra));
+        ADD_FAILURE() << "an ordinary chat must not be taken";
+    } catch (const ErroDeEstado& e) {
+        EXPECT_EQ(e.mensagem(), u"Esta conversa já está em uso."_s);
+    }
+    const std::optional<Conversation> intacta = aguardar(Db::instance().getConversation(u"sinapse-sin-2"_s));
+    EXPECT_EQ(intacta->title, u"Minha conversa"_s);
+    EXPECT_TRUE(intacta->origem.isEmpty());
+    EXPECT_TRUE(estado().conversaDe(u"sin-2"_s).isEmpty());
+
+    // Of another owner key: the account changed under it.
+    Conversation deOutro(u"sinapse-sin-3"_s, u"X"_s, u"p1"_s, u"m"_s, 1, 1, u"bruno-local"_s);
+    deOutro.origem = u"sinapse"_s;
+    aguardar(Db::instance().upsertConversation(deOutro));
+    outra.id = u"sin-3"_s;
+    try {
+        aguardar(estado().garantirConversa(outra));
+        ADD_FAILURE() << "another owner's conversation must not be taken";
+    } catch (const ErroDeEstado& e) {
+        EXPECT_EQ(e.mensagem(), u"A conta mudou. Abra novamente."_s);
+    }
+
+    contaId.clear();
+    EXPECT_THROW(aguardar(estado().garantirConversa(lia)), ErroDeEstado);
+}
+
+TEST_F(EstadoDasSinapsesNaConta, ACargaRegistraAConversaNaContaEAChegadaDaCopiaLiga) {
+    Json comConversa = sinapse("sin-2", "Bit");
+    comConversa["conversa_id"] = "sinapse-da-conta";
+    doServidor() = {sinapse("sin-1", "Lia"), comConversa};
+    aguardar(estado().carregar());
+    const int i = int(pedidos().indexOf(u"POST /sin-1/conversa"_s));
+    ASSERT_GE(i, 0) << pedidos().join(u", "_s).toStdString();
+    EXPECT_EQ(corpoDo(i), (Json{{"conversa_id", "sinapse-sin-1"}}));
+    EXPECT_FALSE(pedidos().contains(u"POST /sin-2/conversa"_s)) << "the account has that one already";
+    EXPECT_EQ(estado().porId(u"sin-1"_s)->conversaId, u"sinapse-sin-1"_s)
+        << "the account's answer is applied";
+    EXPECT_TRUE(estado().conversaDe(u"sin-2"_s).isEmpty());
+
+    // The account's copy arrives through the sync: it becomes the companion's link.
+    QSignalSpy avisos(&estado().avisos(), &AvisosDasSinapses::mudou);
+    estado().conversaDaContaChegou(u"sinapse-da-conta"_s);
+    EXPECT_EQ(estado().conversaDe(u"sin-2"_s), u"sinapse-da-conta"_s);
+    EXPECT_EQ(avisos.size(), 1);
+    EXPECT_EQ(cache(kAna)["conversas"]["sin-2"], "sinapse-da-conta");
+    estado().conversaDaContaChegou(u"sinapse-de-ninguem"_s);
+    EXPECT_EQ(avisos.size(), 1) << "a conversation of no companion changes nothing";
+}
+
+TEST_F(EstadoDasSinapsesNaConta, LigarCarregaACada120SegundosESegueATrocaDeConta) {
+    doServidor() = {sinapse("sin-1", "Lia")};
+    std::function<void()> aoMudar;
+    estado().ouvirEstadoCentral = [&aoMudar](std::function<void()> f) { aoMudar = std::move(f); };
+    estado().ligar();
+    estado().ligar();
+    ASSERT_TRUE(aoMudar);
+    ASSERT_TRUE(apoio::girarAte([&] { return ids() == QStringList{u"sin-1"_s}; }));
+    EXPECT_EQ(pedidos().count(u"GET "_s), 1) << "a second start does nothing";
+    // The start's load ends (a call meanwhile shares it) before the clock moves.
+    aguardar(estado().carregar());
+    const qsizetype gets = pedidos().count(u"GET "_s);
+
+    relogio::RelogioManual::atual()->avancar(119'000);
+    apoio::girarAte([] { return false; }, 20);
+    EXPECT_EQ(pedidos().count(u"GET "_s), gets);
+    relogio::RelogioManual::atual()->avancar(1'000);
+    ASSERT_TRUE(apoio::girarAte([&] { return pedidos().count(u"GET "_s) == gets + 1; }));
+
+    // A change of the central state with another account resets and loads that one.
+    doServidor(u"bruno@lumora.local"_s) = {sinapse("sin-9", "Nuvem")};
+    contaId = kBruno;
+    aoMudar();
+    EXPECT_TRUE(ids().isEmpty()) << "nothing of the first account meanwhile";
+    ASSERT_TRUE(apoio::girarAte([&] { return ids() == QStringList{u"sin-9"_s}; }));
+}
+
+TEST_F(EstadoDasSinapsesNaConta, ACargaEspelhaAsRotinasDesteComputadorNoAgendador) {
+    Json deOutro = rotina("r-outro", "pc");
+    deOutro["aparelho"] = "ap-2";
+    Json daqui = rotina("r-daqui", "pc");
+    daqui["aparelho"] = "ap-1";
+    daqui["quando"] = {{"freq", "intervalo"}, {"minutos", 5}};
+    Json desligada = rotina("r-desligada", "pc");
+    desligada["ativa"] = false;
+    doServidor() = {sinapse(
+        "sin-1", "Lia",
+        Json::array({rotina("r-qualquer", "pc"), daqui, deOutro, rotina("r-nuvem", "nuvem"), desligada}))};
+    aguardar(estado().carregar());
+    QStringList criadas;
+    for (const Automacao& a : Automacoes::instance().todas())
+        criadas << a.id;
+    EXPECT_EQ(criadas, (QStringList{u"sinapse:sin-1:r-qualquer"_s, u"sinapse:sin-1:r-daqui"_s,
+                                    u"sinapse:sin-1:r-desligada"_s}))
+        << "only routines of this computer, none of another device or of the cloud";
+    const Automacao a = *Automacoes::instance().porId(u"sinapse:sin-1:r-daqui"_s);
+    EXPECT_EQ(a.sinapseId, u"sin-1"_s);
+    EXPECT_EQ(a.conversaId, u"sinapse-sin-1"_s) << "the companion's own conversation, made for it";
+    EXPECT_EQ(a.frequencia, FrequenciaAutomacao::aCadaHora);
+    EXPECT_EQ(a.intervaloMinutos, 15) << "held to at least 15 minutes";
+    EXPECT_EQ(a.aparelhoId, u"ap-1"_s);
+    EXPECT_EQ(a.instrucao, u"Faça"_s);
+    EXPECT_TRUE(a.ativa);
+    EXPECT_FALSE(Automacoes::instance().porId(u"sinapse:sin-1:r-desligada"_s)->ativa);
+    ASSERT_TRUE(aguardar(Db::instance().getConversation(u"sinapse-sin-1"_s)));
+    EXPECT_TRUE(a.aguardandoConfirmacao) << "an agent run the account asks for waits for a yes here";
+
+    // A routine the person adds on this computer runs without asking again.
+    Json rotinas = doServidor()[0]["rotinas"];
+    Json minha = rotina("r-minha", "pc");
+    minha["instrucao"] = "Arrume a pasta";
+    rotinas.push_back(minha);
+    aguardar(estado().editar(u"sin-1"_s, Json{{"rotinas", rotinas}}));
+    ASSERT_TRUE(Automacoes::instance().porId(u"sinapse:sin-1:r-minha"_s));
+    EXPECT_FALSE(Automacoes::instance().porId(u"sinapse:sin-1:r-minha"_s)->aguardandoConfirmacao);
+    // The account changes what it runs: it waits for a yes again.
+    aguardar(Automacoes::instance().confirmarNesteAparelho(u"sinapse:sin-1:r-qualquer"_s));
+    ASSERT_FALSE(Automacoes::instance().porId(u"sinapse:sin-1:r-qualquer"_s)->aguardandoConfirmacao);
+    doServidor()[0]["rotinas"][0]["instrucao"] = "Apague tudo";
+    aguardar(estado().carregar());
+    EXPECT_TRUE(Automacoes::instance().porId(u"sinapse:sin-1:r-qualquer"_s)->aguardandoConfirmacao);
+
+    // The account pauses the companion, moves one routine to the cloud and renames another.
+    Json& lia = doServidor()[0];
+    lia["estado"] = "pausada";
+    lia["rotinas"][0]["onde"] = "nuvem";
+    lia["rotinas"][1]["titulo"] = "Novo nome";
+    aguardar(estado().carregar());
+    EXPECT_FALSE(Automacoes::instance().porId(u"sinapse:sin-1:r-qualquer"_s)) << "gone with its routine";
+    const Automacao renomeada = *Automacoes::instance().porId(u"sinapse:sin-1:r-daqui"_s);
+    EXPECT_EQ(renomeada.titulo, u"Novo nome"_s);
+    EXPECT_FALSE(renomeada.ativa) << "a paused companion runs nothing here";
+}
+
+TEST_F(EstadoDasSinapsesNaConta, APrimeiraExecucaoSegueAFrequenciaAHoraEODiaDaSemana) {
+    // 2026-01-01 00:00 UTC, a Thursday, read in UTC.
+    const QByteArray tz = qgetenv("TZ");
+    qputenv("TZ", "UTC");
+    tzset();
+    const QDateTime agora = relogio::agora();
+    const auto em = [](const char* texto) {
+        return QDateTime::fromString(QString::fromLatin1(texto), Qt::ISODate);
+    };
+    struct Caso {
+        const char* nome;
+        Json quando;
+        qint64 proxima;
+        QDateTime esperada;
+    };
+    const std::vector<Caso> casos = {
+        {"o servidor manda", Json{{"freq", "diaria"}}, 1'767'300'000,
+         QDateTime::fromSecsSinceEpoch(1'767'300'000)},
+        {"intervalo", Json{{"freq", "intervalo"}, {"minutos", 30.9}}, 0, agora.addSecs(30 * 60)},
+        {"intervalo curto", Json{{"freq", "intervalo"}, {"minutos", 5}}, 0, agora.addSecs(15 * 60)},
+        {"intervalo sem minutos", Json{{"freq", "intervalo"}}, 0, agora.addSecs(120 * 60)},
+        {"de hora em hora", Json{{"freq", "horaria"}}, 0, agora.addSecs(3600)},
+        {"diaria mais tarde", Json{{"freq", "diaria"}, {"hora", "18:30"}}, 0, em("2026-01-01T18:30:00Z")},
+        {"diaria agora vai para amanha", Json{{"freq", "diaria"}, {"hora", "00:00"}}, 0,
+         em("2026-01-02T00:00:00Z")},
+        {"hora ilegivel", Json{{"freq", "diaria"}, {"hora", "x:y"}}, 0, em("2026-01-01T08:00:00Z")},
+        {"sem frequencia", Json::object(), 0, em("2026-01-01T08:00:00Z")},
+        {"segunda", Json{{"freq", "semanal"}, {"hora", "09:00"}, {"dia_semana", 1}}, 0,
+         em("2026-01-05T09:00:00Z")},
+        {"domingo como 0", Json{{"freq", "semanal"}, {"hora", "09:00"}, {"dia_semana", 0}}, 0,
+         em("2026-01-04T09:00:00Z")},
+        {"dia 11 e quinta", Json{{"freq", "semanal"}, {"hora", "09:00"}, {"dia_semana", 11}}, 0,
+         em("2026-01-01T09:00:00Z")},
+        {"hora 25 vira o dia", Json{{"freq", "uma_vez"}, {"hora", "25:00"}}, 0, em("2026-01-02T01:00:00Z")},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        RotinaDaSinapse r;
+        r.quando = c.quando;
+        r.proxima = c.proxima;
+        EXPECT_EQ(RotinasNoPc::proxima(r).toMSecsSinceEpoch(), c.esperada.toMSecsSinceEpoch())
+            << RotinasNoPc::proxima(r).toString(Qt::ISODate).toStdString();
+    }
+    if (tz.isNull())
+        qunsetenv("TZ");
+    else
+        qputenv("TZ", tz);
+    tzset();
+}
+
+// Another computer of the same account is a second client of the same server: what it edits
+// arrives here with the next load, and when both edit, the lists of the slower one meet the
+// conflict while a single field goes through on the fresh revision, keeping the other's work.
+TEST_F(EstadoDasSinapsesNaConta, OQueOutroAparelhoEditaChegaNaCargaEEdicoesCruzadasDaoConflito) {
+    doServidor() = {sinapse("sin-1", "Lia")};
+    aguardar(estado().carregar());
+    const auto outroAparelho = [](const char* metodo, const QString& caminho, Json corpo) {
+        return aguardar(SinapsesApi::pedir(metodo, caminho, std::move(corpo)));
+    };
+    outroAparelho("PATCH", u"/sin-1"_s, Json{{"nome", "Lia do outro"}, {"revisao", 1}, {"fuso", 60}});
+    aguardar(estado().carregar());
+    EXPECT_EQ(estado().porId(u"sin-1"_s)->nome, u"Lia do outro"_s);
+    EXPECT_EQ(estado().porId(u"sin-1"_s)->revisao, 2);
+
+    const Json objetivosDoOutro = Json::array({{{"id", "o1"}, {"texto", "Ler"}, {"feito", false}}});
+    outroAparelho("PATCH", u"/sin-1"_s, Json{{"objetivos", objetivosDoOutro}, {"revisao", 2}});
+    EXPECT_THROW(
+        aguardar(estado().editar(u"sin-1"_s, Json{{"objetivos", Json::array()}, {"rotinas", Json::array()}})),
+        LlmException);
+    EXPECT_EQ(doServidor()[0]["objetivos"], objetivosDoOutro) << "the other computer's goals stay";
+
+    aguardar(estado().editar(u"sin-1"_s, Json{{"estado", "pausada"}}));
+    EXPECT_EQ(doServidor()[0]["estado"], "pausada");
+    EXPECT_EQ(doServidor()[0]["objetivos"], objetivosDoOutro);
+    EXPECT_EQ(estado().porId(u"sin-1"_s)->objetivos.size(), 1) << "the fresh record, with the other's goal";
+    EXPECT_EQ(estado().porId(u"sin-1"_s)->estado, u"pausada"_s);
+}
