@@ -7,6 +7,7 @@
 #include "core/js/motor_js.h"
 #include "core/tarefas/retomada_duravel.h"
 #include "core/texto/idioma.h"
+#include "equipe/chat_compartilhado.h"
 #include "plataforma/movimento_reduzido.h"
 #include "ui/arquivos/visualizador_doc.h"
 #include "ui/base/aviso_no_topo.h"
@@ -909,6 +910,52 @@ TEST_F(MessageViewTeste, ASharedAnswerShowsTheTypingDotsUntilItsTextComes) {
     }
 }
 
+// One's own message in a shared chat carries the tick of how far it got: a refused prompt is
+// marked failed, a prompt still waiting in the room's queue is only sent, never read.
+TEST_F(MessageViewTeste, OnesOwnSharedMessageShowsHowFarItGotNeverFurther) {
+    const Json sala{{"sala", {{"pessoas", Json::array({{{"id", "eu"}}, {{"id", "bia"}}})}}},
+                    {"leituras", {{"bia", {{"vista", 9}, {"entregue", 9}}}}}};
+    const auto minha = [](const QString& status, const Json& autor) {
+        Message m = mensagem(u"user"_s, u"Qual é o plano?"_s, status);
+        m.conversationId = u"sala_r1"_s;
+        Json a{{"id", "eu"}, {"nome", "Ana"}};
+        if (autor.is_object()) a.update(autor);
+        m.definirAutor(a);
+        return m;
+    };
+    const struct {
+        const char* caso;
+        Message m;
+        const char* tique;
+        const char* sinal;
+    } casos[] = {
+        {"refused by the room", minha(u"failed"_s, {{"sid", "m1"}, {"ordem", 3}}), "tique-falhou", "!"},
+        {"not taken by the room yet", minha(u"queued"_s, {}), "tique-enviando", "○"},
+        {"waiting in the room's queue, read by all",
+         minha(u"queued"_s, {{"sid", "m1"}, {"fid", "f1"}, {"ordem", 3}}), "tique-enviado", "✓"},
+        {"answered and read by all", minha(u"completed"_s, {{"sid", "m1"}, {"ordem", 3}}), "tique-lida",
+         "✓✓"},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.caso);
+        MessageView v;
+        EntradasDaMensagem e;
+        e.mensagem = c.m;
+        ContextoDaMensagem ctx;
+        ctx.idDaConta = u"eu"_s;
+        ctx.salaCompartilhada = true;
+        ctx.tique = ChatCompartilhado::tiqueDe(c.m, sala, u"eu"_s);
+        v.definir(e, ctx);
+        ASSERT_TRUE(achar(v, "bolha-compartilhada"));
+        auto* tique = v.findChild<QLabel*>(QString::fromLatin1(c.tique));
+        ASSERT_TRUE(tique);
+        EXPECT_EQ(tique->text(), QString::fromUtf8(c.sinal));
+        if (std::string_view(c.sinal) != "✓✓")
+            for (const QLabel* l : v.findChildren<QLabel*>())
+                EXPECT_FALSE(l->text().contains(u"✓✓"_s)) << l->objectName().toStdString();
+    }
+}
+
 TEST_F(MessageViewTeste, TheTypingDotsAnimateWhileShownAndGoWithTheirAnswer) {
     MovimentoReduzido::instance().definir(false);
     Message m = mensagem(u"assistant"_s, QString(), u"streaming"_s);
@@ -1195,9 +1242,10 @@ TEST_F(MessageViewTeste, TheEndOfAStreamKeepsTheStreamedBodyAndDrawsAsAFreshBuil
                                         << (r.comBlocos ? ", with code and a table" : ", text only"));
         QString texto;
         for (int i = 0; i < r.secoes; ++i)
-            texto += u"## Parte %1\n\nUm parágrafo com **negrito**, `código` e [um link](https://a.example/%1), "
-                     "longo o bastante para quebrar em mais de uma linha na coluna.\n\n- um item\n- outro item\n\n"_s
-                         .arg(i);
+            texto +=
+                u"## Parte %1\n\nUm parágrafo com **negrito**, `código` e [um link](https://a.example/%1), "
+                "longo o bastante para quebrar em mais de uma linha na coluna.\n\n- um item\n- outro item\n\n"_s
+                    .arg(i);
         if (r.comBlocos)
             texto += u"```cpp\nint soma(int a, int b) {\n    return a + b;\n}\n```\n\n"_s
                      u"| Entrada | Saída |\n|---|---:|\n| `[1, 2]` | 1 |\n| `[4, 1, 3]` | 2 |\n\n"_s;
@@ -1205,8 +1253,8 @@ TEST_F(MessageViewTeste, TheEndOfAStreamKeepsTheStreamedBodyAndDrawsAsAFreshBuil
         const QString corrigido = QString(texto).replace(u"Parte 2"_s, u"Parte dois"_s) + u" Corrigida."_s;
         for (const QString& t : {texto, corrigido})
             for (const auto& f : markdown::separarMatematica(t).formulas)
-                ASSERT_TRUE(apoio::girarAte([&] { return Formulas::instance().svg(f.tex, f.exibida).has_value(); },
-                                            120'000));
+                ASSERT_TRUE(apoio::girarAte(
+                    [&] { return Formulas::instance().svg(f.tex, f.exibida).has_value(); }, 120'000));
 
         // Texts the stored answer may end with: what streamed, or another, changed anywhere
         // (the whole streamed text is compared once the answer ends), and a word it shows.
@@ -1341,8 +1389,9 @@ TEST_F(MessageViewTeste, TheEndOfAStreamFinishesTheViewInPlaceAsAFreshBuildDraws
         std::optional<QString> erro;
         QString ultimoTexto;
     };
-    const QString texto = u"Uma resposta curta, com **negrito** e `código`, que quebra em mais de uma linha na "
-                          "coluna estreita da janela.\n\n- um item\n- outro item"_s;
+    const QString texto =
+        u"Uma resposta curta, com **negrito** e `código`, que quebra em mais de uma linha na "
+        "coluna estreita da janela.\n\n- um item\n- outro item"_s;
     const Caso casos[] = {
         {"completed", u"completed"_s, {}, {}, texto},
         {"completed with reasoning", u"completed"_s, u"Pensei no caso."_s, {}, texto},
@@ -1457,8 +1506,7 @@ TEST_F(MessageViewTeste, TheEndOfAStreamFinishesTheViewInPlaceAsAFreshBuildDraws
                 EXPECT_EQ(v->corpo(), corpo.data());
                 comoNovo("a rating");
             }
-            if (caso.nome == casos[1].nome && !escuro)
-                apoio::salvarCaptura(v, u"fim_no_lugar_claro"_s);
+            if (caso.nome == casos[1].nome && !escuro) apoio::salvarCaptura(v, u"fim_no_lugar_claro"_s);
             if (caso.nome == casos[1].nome && escuro) apoio::salvarCaptura(v, u"fim_no_lugar_escuro"_s);
         }
     }
