@@ -36,8 +36,7 @@ QCoro::Task<bool> FilaDeEnvio::relatorioPeloChat(Conversation conversa, QString 
         permitidos.insert(slug);
     const auto relatorio = mcp_relatorio_chat::reconhecerRelatorioNoChat(
         texto, permitidos.isEmpty() ? std::nullopt : std::optional(permitidos),
-        [](const ServidorMcp& s) { return Mcp::instance().nomesDasFerramentasDe(s); },
-        Mcp::instance().servidores());
+        [](const ServidorMcp& s) { return Mcp::instance().nomesDasFerramentasDe(s); }, Mcp::instance().servidores());
     if (!relatorio) co_return false;
 
     const ContextoDaContaApi::Captura captura = ContextoDaContaApi().capturar();

@@ -39,8 +39,7 @@ void FilaDeEnvio::arquivarDepoisDoTurno(const Conversation& conversa) {
 void FilaDeEnvio::turnoEncerrado(const QString& conversaId) {
     _estado.redirecionadas.remove(conversaId);
     if (_copiasDevidas.contains(conversaId))
-        assincrono::soltar(_arquivarSeDevida(conversaId),
-                           QStringLiteral("[casa-lumora] não arquivei conversa: "));
+        assincrono::soltar(_arquivarSeDevida(conversaId), QStringLiteral("[casa-lumora] não arquivei conversa: "));
 }
 
 QCoro::Task<> FilaDeEnvio::_arquivarSeDevida(QString conversaId) {
