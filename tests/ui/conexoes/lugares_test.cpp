@@ -90,8 +90,7 @@ QList<LugarDeTrabalho> seteLugares() {
             lugar(u"projeto:s1"_s, u"produção"_s, T::ssh, E::conectado, u"ana@prod.example"_s),
             lugar(u"projeto:s2"_s, u"teste"_s, T::ssh, E::conectando, u"ana@teste.example:2222"_s),
             lugar(u"projeto:s3"_s, u"backup"_s, T::ssh, E::erro, u"root@10.0.0.5"_s),
-            lugar(u"equipe-pc:e:h"_s, u"PC de Bia"_s, T::compartilhada, E::conectado,
-                  u"IA compartilhada pela equipe"_s)};
+            lugar(u"equipe-pc:e:h"_s, u"PC de Bia"_s, T::compartilhada, E::conectado, u"IA compartilhada pela equipe"_s)};
 }
 
 struct Central {
@@ -168,8 +167,7 @@ TEST(CentralDeLugares, LayoutFollowsTheAvailableWidth) {
         bool largo;
         int lista;
     };
-    for (const Caso& k :
-         {Caso{899, false, 899}, Caso{900, true, 387}, Caso{2000, true, 480}, Caso{500, false, 500}}) {
+    for (const Caso& k : {Caso{899, false, 899}, Caso{900, true, 387}, Caso{2000, true, 480}, Caso{500, false, 500}}) {
         c.largura(k.largura);
         EXPECT_EQ(c.tela->emLayoutLargo(), k.largo) << k.largura;
         ASSERT_TRUE(c.lista()) << k.largura;
@@ -195,8 +193,7 @@ TEST(CentralDeLugares, SummaryFiltersAndTheEmptyState) {
     auto* titulo = c.tela->findChild<QLabel*>(u"central-vazio-titulo"_s);
     ASSERT_TRUE(titulo);
     EXPECT_EQ(titulo->text(), u"Nenhum lugar corresponde aos filtros.");
-    EXPECT_FALSE(c.tela->findChild<QPushButton*>(u"central-vazio-adicionar"_s))
-        << "no add button while filtered";
+    EXPECT_FALSE(c.tela->findChild<QPushButton*>(u"central-vazio-adicionar"_s)) << "no add button while filtered";
     EXPECT_EQ(c.resumo(), u"0 lugares · 0 conectados");
     capturar(*c.tela, u"central_filtros_vazio"_s);
     QTest::mouseClick(c.tela->findChild<QPushButton*>(u"central-limpar"_s), Qt::LeftButton);
@@ -217,8 +214,7 @@ TEST(CentralDeLugares, SummaryFiltersAndTheEmptyState) {
     auto* adicionar = vazia.tela->findChild<QPushButton*>(u"central-vazio-adicionar"_s);
     ASSERT_TRUE(adicionar);
     EXPECT_EQ(adicionar->text(), u"Conectar a um PC compartilhado");
-    EXPECT_EQ(vazia.tela->findChild<QLabel*>(u"central-vazio-titulo"_s)->text(),
-              u"Seu próximo lugar começa aqui.");
+    EXPECT_EQ(vazia.tela->findChild<QLabel*>(u"central-vazio-titulo"_s)->text(), u"Seu próximo lugar começa aqui.");
     QTest::mouseClick(adicionar, Qt::LeftButton);
     EXPECT_EQ(vazia.adicoes, QList<AbaDeLugares>{AbaDeLugares::compartilhadas});
     capturar(*vazia.tela, u"central_vazia"_s);
@@ -245,8 +241,7 @@ TEST(CentralDeLugares, NarrowSelectionMenusAndAges) {
     const QList<LugarDeTrabalho> ls = seteLugares();
     EXPECT_EQ(menu(ls[4]), (QList<A>{A::editar, A::renomear, A::duplicar, A::conversa, A::remover}))
         << "connecting: no connect entry";
-    EXPECT_EQ(menu(ls[3]),
-              (QList<A>{A::desconectar, A::editar, A::renomear, A::duplicar, A::conversa, A::remover}));
+    EXPECT_EQ(menu(ls[3]), (QList<A>{A::desconectar, A::editar, A::renomear, A::duplicar, A::conversa, A::remover}));
     EXPECT_EQ(menu(ls[2]), QList<A>{A::conversa});
     EXPECT_EQ(menu(ls[6]), QList<A>{A::conversa});
     EXPECT_EQ(menu(ls[0]), (QList<A>{A::conversa, A::remover}));
@@ -285,17 +280,14 @@ namespace {
 
 EntradasDoDetalhe detalheCom(int conversas) {
     EntradasDoDetalhe d;
-    d.lugar =
-        lugar(u"projeto:s1"_s, u"produção"_s, TipoDeLugar::ssh, EstadoDoLugar::erro, u"ana@prod.example"_s);
+    d.lugar = lugar(u"projeto:s1"_s, u"produção"_s, TipoDeLugar::ssh, EstadoDoLugar::erro, u"ana@prod.example"_s);
     for (int i = 0; i < conversas; ++i)
         d.conversas << AtividadeDoLugar{u"conversa "_s + QString::number(i), u"2024-01-01"_s, {}};
-    d.tarefas << AtividadeDoLugar{u"migrar"_s, u"Em andamento"_s, {}}
-              << AtividadeDoLugar{u"limpar"_s, u"Pausada"_s, {}};
+    d.tarefas << AtividadeDoLugar{u"migrar"_s, u"Em andamento"_s, {}} << AtividadeDoLugar{u"limpar"_s, u"Pausada"_s, {}};
     d.cerca =
         u"Aqui, o que pode ser lido ou alterado depende das permissões da sua conta no servidor. As pastas que você liberou neste computador não valem lá."_s;
     const QDateTime em = QDateTime::fromMSecsSinceEpoch(1'700'000'000'000);
-    RegistroDeConexao rede{
-        u"ssh:ana@prod.example:22"_s, EventoDeConexao::erro, em, FalhaDeConexao::rede, {}, {}};
+    RegistroDeConexao rede{u"ssh:ana@prod.example:22"_s, EventoDeConexao::erro, em, FalhaDeConexao::rede, {}, {}};
     RegistroDeConexao semFalha{u"ssh:ana@prod.example:22"_s, EventoDeConexao::erro, em, {}, {}, {}};
     RegistroDeConexao comando{u"ssh:ana@prod.example:22"_s, EventoDeConexao::comando, em, {}, 1530, 0};
     RegistroDeConexao conectando{u"ssh:ana@prod.example:22"_s, EventoDeConexao::conectando, em, {}, {}, {}};
@@ -379,9 +371,8 @@ TEST(DetalheDoLugar, JournalTextsAndWhereEachEventShows) {
     capturar(d, u"detalhe_log"_s);
     d.escolherAba(4);
     const QStringList historico = textos(d, u"evento"_s, u"texto"_s);
-    EXPECT_EQ(historico,
-              (QStringList{u"O servidor não respondeu. Confira a rede e a porta."_s,
-                           u"Não foi possível conectar. Revise a configuração."_s, u"Comando finalizado"_s}))
+    EXPECT_EQ(historico, (QStringList{u"O servidor não respondeu. Confira a rede e a porta."_s,
+                                      u"Não foi possível conectar. Revise a configuração."_s, u"Comando finalizado"_s}))
         << "the history leaves connection starts out";
     const QStringList quando = textos(d, u"evento"_s, u"quando"_s);
     ASSERT_EQ(quando.size(), 3);
@@ -403,8 +394,7 @@ TEST(DetalheDoLugar, JournalTextsAndWhereEachEventShows) {
     EXPECT_EQ(botao->toolTip(), u"Copiar diagnóstico");
     QTest::mouseClick(botao, Qt::LeftButton);
     EXPECT_EQ(botao->toolTip(), u"Diagnóstico copiado");
-    EXPECT_TRUE(QGuiApplication::clipboard()->text().startsWith(
-        uR"({"formato":"lumora-conexoes-v1","tipo":"ssh")"_s));
+    EXPECT_TRUE(QGuiApplication::clipboard()->text().startsWith(uR"({"formato":"lumora-conexoes-v1","tipo":"ssh")"_s));
 }
 
 TEST(DetalheDoLugar, TheNamePromptTakesSixtyCharactersAndEnter) {
@@ -464,8 +454,7 @@ protected:
         // The central state installs its own account door when first made: ours goes after it.
         (void)ServicosDasConexoes::doSistema();
         app_state::instalarContaDeSync(&conta);
-        servidor.servidor.roteirizar("GET", u"/v1/zu/equipe/caixa"_s,
-                                     respostaJson(Json{{"conversas", Json::array()}}));
+        servidor.servidor.roteirizar("GET", u"/v1/zu/equipe/caixa"_s, respostaJson(Json{{"conversas", Json::array()}}));
         janela.resize(1200, 800);
         janela.show();
     }
@@ -572,13 +561,9 @@ TEST_F(ListaDeConexoesTeste, TeamPcChecksAnswerDisconnectedOrUnknownOnTimeOut) {
     const char* idSala = "0123456789abcdef0123456789abcdef";
     servidor.servidor.roteirizar(
         "GET", u"/v1/zu/equipe/caixa"_s,
-        respostaJson(Json{{"conversas", Json::array({Json{{"tipo", "ia"},
-                                                          {"onde", "pc"},
-                                                          {"id", idSala},
-                                                          {"host_id", "h1"},
-                                                          {"equipe_id", "e1"},
-                                                          {"host_nome", "Bia"},
-                                                          {"nome", "<i>sala</i>"}}})}}));
+        respostaJson(Json{{"conversas", Json::array({Json{{"tipo", "ia"}, {"onde", "pc"}, {"id", idSala},
+                                                          {"host_id", "h1"}, {"equipe_id", "e1"},
+                                                          {"host_nome", "Bia"}, {"nome", "<i>sala</i>"}}})}}));
     servidor.servidor.roteirizarEmSequencia(
         "GET", u"/v1/zu/equipe/sala/"_s + QString::fromLatin1(idSala),
         {respostaJson(Json{{"ok", true}}),
@@ -595,13 +580,11 @@ TEST_F(ListaDeConexoesTeste, TeamPcChecksAnswerDisconnectedOrUnknownOnTimeOut) {
     aguardar(l.verPcEquipeParaTeste(id));
     EXPECT_EQ(l.estadoDosPcs().value(id), EstadoDoLugar::conectado);
     auto verificando = l.verPcEquipeParaTeste(id);
-    ASSERT_TRUE(girarAte([&] { return pedidos(u"/v1/zu/equipe/sala/"_s + QString::fromLatin1(idSala)) == 3; },
-                         10'000));
+    ASSERT_TRUE(girarAte([&] { return pedidos(u"/v1/zu/equipe/sala/"_s + QString::fromLatin1(idSala)) == 3; }, 10'000));
     avancar(ListaDeConexoes::limiteDaEquipeMs);
     aguardar(std::move(verificando));
     EXPECT_EQ(l.estadoDosPcs().value(id), EstadoDoLugar::desconhecido) << "10 s without an answer";
-    const apoio::PedidoGravado ultimo =
-        servidor.servidor.pedidosEm(u"/v1/zu/equipe/sala/"_s + QString::fromLatin1(idSala)).last();
+    const apoio::PedidoGravado ultimo = servidor.servidor.pedidosEm(u"/v1/zu/equipe/sala/"_s + QString::fromLatin1(idSala)).last();
     EXPECT_EQ(ultimo.consulta, u"limite=1&espera=0");
     l.central()->selecionar(id);
     // The room is listed and its shared chat can be opened.
@@ -624,8 +607,7 @@ TEST_F(ListaDeConexoesTeste, PuttingIntoTheCloudAndTakingItOut) {
     // Signed out: a notice, and nothing is sent.
     conta.comProvedor = false;
     ListaDeConexoes& l = abrir();
-    l.perguntarChave = [&](QWidget*, QString titulo,
-                           CredencialSshNuvem) -> QCoro::Task<std::optional<QString>> {
+    l.perguntarChave = [&](QWidget*, QString titulo, CredencialSshNuvem) -> QCoro::Task<std::optional<QString>> {
         titulos << titulo;
         co_return pem;
     };
@@ -655,8 +637,7 @@ TEST_F(ListaDeConexoesTeste, PuttingIntoTheCloudAndTakingItOut) {
     // Taken out: the connection is this device's again.
     aguardar(l.tirarDaNuvemParaTeste(*Projetos::instance().porNome(u"prod"_s)));
     ASSERT_EQ(pedidos(u"/ssh-nuvem/desligar"_s), 1);
-    EXPECT_EQ(json::qs(json::ler(
-                  servidor.servidor.pedidosEm(u"/ssh-nuvem/desligar"_s).first().corpo)["conexao_id"]),
+    EXPECT_EQ(json::qs(json::ler(servidor.servidor.pedidosEm(u"/ssh-nuvem/desligar"_s).first().corpo)["conexao_id"]),
               u"ssh-"_s + p.identidadeEstavel());
     EXPECT_EQ(l.avisos().last(), u"A conexão voltou a ser deste aparelho, e a chave saiu do servidor.");
     EXPECT_EQ(Projetos::instance().porNome(u"prod"_s)->dono, Projetos::esteAparelho());
@@ -715,8 +696,7 @@ TEST_F(ListaDeConexoesTeste, ConversationsElsewhereAndRemovingKeepsADuplicatesPa
     responder("excluir");
     aguardar(std::move(removendo));
     EXPECT_FALSE(Projetos::instance().porNome(u"prod"_s));
-    EXPECT_TRUE(Store::instance().readSshKeyPath(a.host, a.porta, a.usuario))
-        << "the duplicate still uses the server";
+    EXPECT_TRUE(Store::instance().readSshKeyPath(a.host, a.porta, a.usuario)) << "the duplicate still uses the server";
 
     removendo = l.agirParaTeste(lugarDe(u"prod-copia"_s), AcaoDoLugar::remover, &janela);
     responder("excluir");
@@ -727,9 +707,7 @@ TEST_F(ListaDeConexoesTeste, ConversationsElsewhereAndRemovingKeepsADuplicatesPa
 TEST_F(ListaDeConexoesTeste, ChoosingAFolderRegistersItWithoutOpening) {
     ListaDeConexoes& l = abrir();
     l.escolherPasta = [](QWidget*) -> QCoro::Task<std::optional<QString>> { co_return u"/tmp/app"_s; };
-    l.pedirTexto = [](QWidget*, QString, QString) -> QCoro::Task<std::optional<QString>> {
-        co_return u"   "_s;
-    };
+    l.pedirTexto = [](QWidget*, QString, QString) -> QCoro::Task<std::optional<QString>> { co_return u"   "_s; };
     aguardar(l.adicionarParaTeste(AbaDeLugares::pastas, &janela));
     const std::optional<Projeto> p = Projetos::instance().porNome(u"app"_s);
     ASSERT_TRUE(p);
@@ -764,13 +742,9 @@ protected:
         aguardar(Store::instance().writeKey(u"p1"_s, u"chave-do-modelo"_s));
         servidor.servidor.roteirizar(
             "GET", u"/v1/zu/equipe/caixa"_s,
-            respostaJson(Json{{"conversas", Json::array({Json{{"tipo", "ia"},
-                                                              {"onde", "pc"},
-                                                              {"id", json::utf8(sala())},
-                                                              {"host_id", "h1"},
-                                                              {"equipe_id", "e1"},
-                                                              {"host_nome", "Bia"},
-                                                              {"nome", "Planos"}}})}}));
+            respostaJson(Json{{"conversas", Json::array({Json{{"tipo", "ia"}, {"onde", "pc"}, {"id", json::utf8(sala())},
+                                                              {"host_id", "h1"}, {"equipe_id", "e1"},
+                                                              {"host_nome", "Bia"}, {"nome", "Planos"}}})}}));
     }
     void TearDown() override {
         ListaDeConexoesTeste::TearDown();
@@ -782,36 +756,19 @@ protected:
     // The room as a full pull answers it; `mais` go after the room's own messages.
     static Json sala(const QList<Json>& mais) {
         Json ms = Json::array({
-            Json{{"id", "m1"},
-                 {"tipo", "sistema"},
-                 {"texto", "Bia compartilhou esta conversa"},
-                 {"ordem", 1},
+            Json{{"id", "m1"}, {"tipo", "sistema"}, {"texto", "Bia compartilhou esta conversa"}, {"ordem", 1},
                  {"criada_em", 1'700'000'000}},
-            Json{{"id", "m2"},
-                 {"tipo", "pessoa"},
-                 {"autor_id", "bia"},
-                 {"autor_nome", "Bia"},
-                 {"texto", "<b>Qual</b> é o plano?"},
-                 {"ordem", 2},
-                 {"criada_em", 1'700'000'000}},
-            Json{{"id", "m3"},
-                 {"tipo", "ia"},
-                 {"texto", "Três passos."},
-                 {"ordem", 3},
-                 {"criada_em", 1'700'000'010},
+            Json{{"id", "m2"}, {"tipo", "pessoa"}, {"autor_id", "bia"}, {"autor_nome", "Bia"},
+                 {"texto", "<b>Qual</b> é o plano?"}, {"ordem", 2}, {"criada_em", 1'700'000'000}},
+            Json{{"id", "m3"}, {"tipo", "ia"}, {"texto", "Três passos."}, {"ordem", 3}, {"criada_em", 1'700'000'010},
                  {"extra", {{"modelo", "modelo-da-equipe"}}}},
-            Json{{"id", "m4"},
-                 {"tipo", "pessoa"},
-                 {"estado", "na_fila"},
-                 {"texto", "ainda na fila"},
-                 {"ordem", 4}},
+            Json{{"id", "m4"}, {"tipo", "pessoa"}, {"estado", "na_fila"}, {"texto", "ainda na fila"}, {"ordem", 4}},
             Json{{"id", "m5"}, {"tipo", "pessoa"}, {"apagada", true}, {"texto", "apagada"}, {"ordem", 5}},
         });
         for (const Json& m : mais)
             ms.push_back(m);
         return Json{{"sala", {{"id", json::utf8(sala())}, {"tipo", "ia"}, {"nome", "Planos da equipe"}}},
-                    {"completo", true},
-                    {"mensagens", ms}};
+                    {"completo", true}, {"mensagens", ms}};
     }
     static QStringList textos(const QList<Message>& ms) {
         QStringList r;
@@ -832,20 +789,14 @@ TEST_F(SalaDaEquipeTeste, ARoomOpensItsMirrorFilledFromTheRoomAndASendGoesToTheR
             return respostaJson(Json{{"sala", {{"onde", "pc"}, {"pc_disponivel", true}}}});
         QList<Json> mais;
         if (!cid.isEmpty())
-            mais << Json{{"id", "m6"},
-                         {"cid", json::utf8(cid)},
-                         {"tipo", "pessoa"},
-                         {"autor_id", "ana"},
-                         {"texto", "E o prazo?"},
-                         {"ordem", 6},
-                         {"criada_em", 1'700'000'020}};
+            mais << Json{{"id", "m6"}, {"cid", json::utf8(cid)}, {"tipo", "pessoa"}, {"autor_id", "ana"},
+                         {"texto", "E o prazo?"}, {"ordem", 6}, {"criada_em", 1'700'000'020}};
         return respostaJson(sala(mais));
     });
-    servidor.servidor.roteirizar("POST", caminhoDaSala() + u"/mensagens"_s,
-                                 [&cid](const apoio::PedidoGravado& p) {
-                                     cid = json::qs(json::ler(p.corpo)["cid"]);
-                                     return respostaJson(Json{{"id", "m6"}, {"fila_id", "f1"}});
-                                 });
+    servidor.servidor.roteirizar("POST", caminhoDaSala() + u"/mensagens"_s, [&cid](const apoio::PedidoGravado& p) {
+        cid = json::qs(json::ler(p.corpo)["cid"]);
+        return respostaJson(Json{{"id", "m6"}, {"fila_id", "f1"}});
+    });
     ListaDeConexoes& l = abrir();
     ASSERT_TRUE(girarAte([&] { return l.salas().size() == 1; }, 10'000));
     l.central()->selecionar(u"equipe-pc:e1:h1"_s);
@@ -865,8 +816,8 @@ TEST_F(SalaDaEquipeTeste, ARoomOpensItsMirrorFilledFromTheRoomAndASendGoesToTheR
     EXPECT_EQ(aberta().atual()->title, u"Planos da equipe");
     EXPECT_FALSE(aberta().atual()->sincroniza) << "a mirror is never synced to the account";
     const QList<Message> ms = aberta().mensagens();
-    EXPECT_EQ(textos(ms), (QStringList{u"system:Bia compartilhou esta conversa"_s,
-                                       u"user:<b>Qual</b> é o plano?"_s, u"assistant:Três passos."_s}));
+    EXPECT_EQ(textos(ms), (QStringList{u"system:Bia compartilhou esta conversa"_s, u"user:<b>Qual</b> é o plano?"_s,
+                                       u"assistant:Três passos."_s}));
     ASSERT_EQ(ms.size(), 3);
     EXPECT_EQ(ms[0].id, u"eq_m1");
     EXPECT_EQ(ms[1].createdAt, ms[0].createdAt + 1);
@@ -881,12 +832,9 @@ TEST_F(SalaDaEquipeTeste, ARoomOpensItsMirrorFilledFromTheRoomAndASendGoesToTheR
     servidor.servidor.limparPedidos();
     EXPECT_TRUE(AppState::instance().envio().ehCompartilhada(id));
     EXPECT_EQ(aguardar(AppState::instance().envio().enviar(u"E o prazo?"_s)), ResultadoEnvio::enviado);
-    ASSERT_TRUE(girarAte(
-        [&] {
-            return aberta().mensagens().size() == 4 && aberta().mensagens().last().autor() &&
-                   !aberta().mensagens().last().naFila();
-        },
-        10'000));
+    ASSERT_TRUE(girarAte([&] { return aberta().mensagens().size() == 4 && aberta().mensagens().last().autor() &&
+                                      !aberta().mensagens().last().naFila(); },
+                         10'000));
     const QList<apoio::PedidoGravado> posts = servidor.servidor.pedidosEm(caminhoDaSala() + u"/mensagens"_s);
     ASSERT_EQ(posts.size(), 1);
     const Json corpo = json::ler(posts.first().corpo);
@@ -927,16 +875,13 @@ TEST_F(SalaDaEquipeTeste, TheOpenedRoomsMirrorIsListedAmongTheConversations) {
 TEST_F(SalaDaEquipeTeste, APromptTheRoomRefusesIsMarkedFailedWithTheServersText) {
     servidor.servidor.roteirizar("GET", caminhoDaSala(), respostaJson(sala({})));
     const QByteArray recusa = R"({"error":"sem permissão nesta sala"})";
-    servidor.servidor.roteirizar("POST", caminhoDaSala() + u"/mensagens"_s,
-                                 apoio::Roteiro::json(403, recusa));
+    servidor.servidor.roteirizar("POST", caminhoDaSala() + u"/mensagens"_s, apoio::Roteiro::json(403, recusa));
     aguardar(chat_compartilhado_ui::abrirChatCompartilhado(&janela, sala()));
     ASSERT_EQ(aberta().idAberto(), u"sala_"_s + sala());
     EXPECT_EQ(aguardar(AppState::instance().envio().enviar(u"oi"_s)), ResultadoEnvio::enviado);
-    ASSERT_TRUE(girarAte(
-        [&] { return aberta().mensagens().size() == 4 && aberta().mensagens().last().status == u"failed"; },
-        10'000));
-    EXPECT_EQ(aberta().mensagens().last().error.value_or(QString()),
-              transport::textoHumanoDoErro(403, QString::fromUtf8(recusa)));
+    ASSERT_TRUE(girarAte([&] { return aberta().mensagens().size() == 4 && aberta().mensagens().last().status == u"failed"; },
+                         10'000));
+    EXPECT_EQ(aberta().mensagens().last().error.value_or(QString()), transport::textoHumanoDoErro(403, QString::fromUtf8(recusa)));
 }
 
 TEST_F(SalaDaEquipeTeste, AFailedOpeningSaysSoAndLeavesTheChatAsItWas) {
@@ -948,8 +893,7 @@ TEST_F(SalaDaEquipeTeste, AFailedOpeningSaysSoAndLeavesTheChatAsItWas) {
     };
     const Caso casos[] = {
         {"signed out", [this] { conta.comProvedor = false; }, {}},
-        {"server error",
-         [this] { servidor.servidor.roteirizar("GET", caminhoDaSala(), apoio::Roteiro::json(500, "{}")); },
+        {"server error", [this] { servidor.servidor.roteirizar("GET", caminhoDaSala(), apoio::Roteiro::json(500, "{}")); },
          {}},
         {"account changed during the pull",
          [this] { servidor.servidor.roteirizar("GET", caminhoDaSala(), respostaJson(sala({}), 3'000)); },

@@ -1242,10 +1242,9 @@ TEST_F(MessageViewTeste, TheEndOfAStreamKeepsTheStreamedBodyAndDrawsAsAFreshBuil
                                         << (r.comBlocos ? ", with code and a table" : ", text only"));
         QString texto;
         for (int i = 0; i < r.secoes; ++i)
-            texto +=
-                u"## Parte %1\n\nUm parágrafo com **negrito**, `código` e [um link](https://a.example/%1), "
-                "longo o bastante para quebrar em mais de uma linha na coluna.\n\n- um item\n- outro item\n\n"_s
-                    .arg(i);
+            texto += u"## Parte %1\n\nUm parágrafo com **negrito**, `código` e [um link](https://a.example/%1), "
+                     "longo o bastante para quebrar em mais de uma linha na coluna.\n\n- um item\n- outro item\n\n"_s
+                         .arg(i);
         if (r.comBlocos)
             texto += u"```cpp\nint soma(int a, int b) {\n    return a + b;\n}\n```\n\n"_s
                      u"| Entrada | Saída |\n|---|---:|\n| `[1, 2]` | 1 |\n| `[4, 1, 3]` | 2 |\n\n"_s;
@@ -1253,8 +1252,8 @@ TEST_F(MessageViewTeste, TheEndOfAStreamKeepsTheStreamedBodyAndDrawsAsAFreshBuil
         const QString corrigido = QString(texto).replace(u"Parte 2"_s, u"Parte dois"_s) + u" Corrigida."_s;
         for (const QString& t : {texto, corrigido})
             for (const auto& f : markdown::separarMatematica(t).formulas)
-                ASSERT_TRUE(apoio::girarAte(
-                    [&] { return Formulas::instance().svg(f.tex, f.exibida).has_value(); }, 120'000));
+                ASSERT_TRUE(apoio::girarAte([&] { return Formulas::instance().svg(f.tex, f.exibida).has_value(); },
+                                            120'000));
 
         // Texts the stored answer may end with: what streamed, or another, changed anywhere
         // (the whole streamed text is compared once the answer ends), and a word it shows.
@@ -1389,9 +1388,8 @@ TEST_F(MessageViewTeste, TheEndOfAStreamFinishesTheViewInPlaceAsAFreshBuildDraws
         std::optional<QString> erro;
         QString ultimoTexto;
     };
-    const QString texto =
-        u"Uma resposta curta, com **negrito** e `código`, que quebra em mais de uma linha na "
-        "coluna estreita da janela.\n\n- um item\n- outro item"_s;
+    const QString texto = u"Uma resposta curta, com **negrito** e `código`, que quebra em mais de uma linha na "
+                          "coluna estreita da janela.\n\n- um item\n- outro item"_s;
     const Caso casos[] = {
         {"completed", u"completed"_s, {}, {}, texto},
         {"completed with reasoning", u"completed"_s, u"Pensei no caso."_s, {}, texto},
@@ -1506,7 +1504,8 @@ TEST_F(MessageViewTeste, TheEndOfAStreamFinishesTheViewInPlaceAsAFreshBuildDraws
                 EXPECT_EQ(v->corpo(), corpo.data());
                 comoNovo("a rating");
             }
-            if (caso.nome == casos[1].nome && !escuro) apoio::salvarCaptura(v, u"fim_no_lugar_claro"_s);
+            if (caso.nome == casos[1].nome && !escuro)
+                apoio::salvarCaptura(v, u"fim_no_lugar_claro"_s);
             if (caso.nome == casos[1].nome && escuro) apoio::salvarCaptura(v, u"fim_no_lugar_escuro"_s);
         }
     }
