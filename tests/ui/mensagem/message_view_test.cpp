@@ -954,6 +954,28 @@ TEST_F(MessageViewTeste, OnesOwnSharedMessageShowsHowFarItGotNeverFurther) {
             for (const QLabel* l : v.findChildren<QLabel*>())
                 EXPECT_FALSE(l->text().contains(u"✓✓"_s)) << l->objectName().toStdString();
     }
+    for (const bool escuro : {false, true}) {
+        tema::aplicar(escuro ? tema::Modo::escuro : tema::Modo::claro, 1.0);
+        QWidget tela;
+        tela.setAutoFillBackground(true);
+        auto* coluna = new QVBoxLayout(&tela);
+        for (const auto& c : casos) {
+            auto* v = new MessageView(&tela);
+            EntradasDaMensagem e;
+            e.mensagem = c.m;
+            ContextoDaMensagem ctx;
+            ctx.idDaConta = u"eu"_s;
+            ctx.salaCompartilhada = true;
+            ctx.escuro = escuro;
+            ctx.tique = ChatCompartilhado::tiqueDe(c.m, sala, u"eu"_s);
+            v->definir(e, ctx);
+            coluna->addWidget(v);
+        }
+        tela.resize(420, tela.sizeHint().height());
+        apoio::salvarCaptura(&tela,
+                             escuro ? u"tiques_compartilhados_escuro"_s : u"tiques_compartilhados_claro"_s);
+    }
+    tema::aplicar(tema::Modo::claro, 1.0);
 }
 
 TEST_F(MessageViewTeste, TheTypingDotsAnimateWhileShownAndGoWithTheirAnswer) {
