@@ -196,7 +196,12 @@ QCoro::Task<bool> ChatCompartilhado::aplicar(QString sala, Json resposta) {
     }
     const auto localDe = [&](const QString& sid, const QString& cid) -> Message* {
         qsizetype i = porSid.value(sid, -1);
-        if (i < 0 && !cid.isEmpty()) i = porId.value(cid, -1);
+        // A room message names a local one by its "cid" only as the copy of this desktop's own
+        // prompt the room has not given its id yet: another person's "cid" never picks a row.
+        if (i < 0 && !cid.isEmpty()) {
+            const qsizetype j = porId.value(cid, -1);
+            if (j >= 0 && locais[j].role == u"user" && textoDe(autorDe(locais[j]), "sid").isEmpty()) i = j;
+        }
         if (i < 0) i = porId.value(kPrefixoDaCopia.toString() + sid, -1);
         return i < 0 ? nullptr : &locais[i];
     };
@@ -222,7 +227,8 @@ QCoro::Task<bool> ChatCompartilhado::aplicar(QString sala, Json resposta) {
         const QString tipo = textoDe(rm, "tipo");
         const QString estado = json::campo(rm, "estado") ? textoDe(rm, "estado") : u"ok"_s;
         const qint64 ordem = inteiroDe(rm, "ordem");
-        Message* local = localDe(sid, textoDe(rm, "cid"));
+        Message* local =
+            localDe(sid, textoDe(rm, "autor_id") == conta.conta() ? textoDe(rm, "cid") : QString());
         if (estado == u"na_fila") continue;
         if (verdadeiro(rm, "apagada") || (estado == u"cancelado" && local && local->naFila())) {
             if (local) {

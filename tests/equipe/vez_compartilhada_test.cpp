@@ -240,3 +240,56 @@ TEST_F(VezNaSalaCompartilhada, ARefusedTurnEndsTheWaitAndAFailureIsAskedAgainAft
 }
 
 } // namespace
+
+namespace {
+
+// A room message carries the local id ("cid") of the prompt it copies. Only this account's own
+// prompt that the room has not given its id yet is found by it: another person's "cid" (or one
+// naming an answer or an already synced prompt) makes a copy of its own and leaves the row alone.
+TEST_F(VezNaSalaCompartilhada, OnlyOnesOwnUnsyncedPromptIsFoundByTheRoomsLocalId) {
+    const auto guardar = [&](const QString& id, const QString& papel, const Json& autor) {
+        Message m(id, conversaId, papel, {ContentPart::text(u"original"_s)}, 10, 10);
+        m.definirAutor(autor);
+        aguardar(Db::instance().upsertMessage(m));
+    };
+    guardar(u"meu-pendente"_s, u"user"_s, Json{{"id", json::js(kAna)}});
+    guardar(u"meu-sincronizado"_s, u"user"_s, Json{{"id", json::js(kAna)}, {"sid", "s-antigo"}});
+    guardar(u"resposta-daqui"_s, u"assistant"_s, Json{{"ia", true}});
+    const struct {
+        const char* caso;
+        const char* cid;
+        QString autor;
+        bool achado;
+    } casos[] = {
+        {"someone else naming my prompt", "meu-pendente", kBruno, false},
+        {"my prompt the room already knows by another id", "meu-sincronizado", kAna, false},
+        {"an answer written here", "resposta-daqui", kAna, false},
+        // Last: found, it takes the room's text and id.
+        {"my own prompt, not synced yet", "meu-pendente", kAna, true},
+    };
+    int n = 0;
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.caso);
+        const QString sid = u"sala-msg-"_s + QString::number(++n);
+        const Json rm{{"id", json::js(sid)},
+                      {"cid", c.cid},
+                      {"autor_id", json::js(c.autor)},
+                      {"autor_nome", "Alguém"},
+                      {"tipo", "prompt"},
+                      {"texto", "reescrito"},
+                      {"ordem", 10 + n},
+                      {"criada_em", 1'700'000'100}};
+        aguardar(ChatCompartilhado::instance().aplicar(sala, Json{{"mensagens", Json::array({rm})}}));
+        std::optional<Message> alvo;
+        bool copia = false;
+        for (const Message& m : locais()) {
+            if (m.id == QString::fromLatin1(c.cid)) alvo = m;
+            if (m.id == u"eq_"_s + sid) copia = true;
+        }
+        ASSERT_TRUE(alvo);
+        EXPECT_EQ(alvo->text(), c.achado ? u"reescrito"_s : u"original"_s);
+        EXPECT_EQ(copia, !c.achado);
+    }
+}
+
+} // namespace
