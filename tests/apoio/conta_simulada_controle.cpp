@@ -411,6 +411,17 @@ Roteiro ContaSimulada::_controle(const PedidoGravado& p) {
         }
         return comJson(200, Json{{"pedidos", r}});
     }
+    if (rota == u"equipes/sala" && p.metodo == "POST") {
+        // The team server's own queue policy: a room's queue paused or going again.
+        Json* sala = equipes.sala(texto(corpo, "sala"));
+        if (!sala) return erro(404, "controle_sala", u"Sala desconhecida."_s);
+        if (!corpo.contains("pausada") || !corpo["pausada"].is_boolean())
+            return erro(400, "controle_pausada", u"Diga se a fila fica pausada."_s);
+        (*sala)["pausada"] = corpo["pausada"];
+        (*sala)["seq"] = equipes.seq + 1;
+        equipes.mudou();
+        return comJson(200, Json{{"ok", true}});
+    }
     if (rota == u"marco" && p.metodo == "POST") {
         _marcos.insert(texto(corpo, "nome"), true);
         return comJson(200, Json{{"ok", true}});

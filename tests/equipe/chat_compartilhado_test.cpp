@@ -33,6 +33,50 @@ TEST(EnderecoDaEquipe, BaseWithoutBlanksAndTrailingSlashesThenTheTeamPath) {
               u"http://127.0.0.1:8080/zu/equipe/acesso"_s);
 }
 
+TEST(TiqueCompartilhado, HowFarOnesOwnMessageGotFromTheRoomsReadMarks) {
+    const auto msg = [](const char* status, const Json& autor) {
+        Message m(u"m"_s, u"sala_r1"_s, u"user"_s, {ContentPart::text(u"oi"_s)}, 1, 1);
+        m.status = QString::fromLatin1(status);
+        m.definirAutor(autor);
+        return m;
+    };
+    const auto sala = [](const Json& pessoas, const Json& leituras) {
+        return Json{{"sala", {{"pessoas", pessoas}}}, {"leituras", leituras}};
+    };
+    const Json euEBia = Json::array({{{"id", "eu"}}, {{"id", "bia"}}, {{"id", "ia"}}});
+    const Json tres = Json::array({{{"id", "eu"}}, {{"id", "bia"}}, {{"id", "caio"}}});
+    const Json comOrdem{{"id", "eu"}, {"sid", "s1"}, {"ordem", 5}};
+    const struct {
+        const char* caso;
+        Message m;
+        std::optional<Json> estado;
+        EstadoDoTique tique;
+    } casos[] = {
+        {"failed, even with a room id", msg("failed", comOrdem), sala(euEBia, {{"bia", {{"vista", 9}}}}),
+         EstadoDoTique::falhou},
+        {"no room id yet", msg("completed", Json{{"id", "eu"}}), sala(euEBia, {}), EstadoDoTique::enviando},
+        {"queued in the room, read by everyone", msg("queued", comOrdem),
+         sala(euEBia, {{"bia", {{"vista", 9}}}}), EstadoDoTique::enviado},
+        {"no live state of the room", msg("completed", comOrdem), std::nullopt, EstadoDoTique::enviado},
+        {"order 0", msg("completed", Json{{"id", "eu"}, {"sid", "s1"}, {"ordem", 0}}),
+         sala(euEBia, {{"bia", {{"vista", 9}}}}), EstadoDoTique::enviado},
+        {"only the AI besides me", msg("completed", comOrdem),
+         sala(Json::array({{{"id", "eu"}}, {{"id", "ia"}}}), {}), EstadoDoTique::enviado},
+        {"seen by the other", msg("completed", comOrdem), sala(euEBia, {{"bia", {{"vista", 5}}}}),
+         EstadoDoTique::lida},
+        {"received by the other", msg("completed", comOrdem),
+         sala(euEBia, {{"bia", {{"vista", 2}, {"entregue", 5}}}}), EstadoDoTique::entregue},
+        {"seen by one of two, received by none else", msg("completed", comOrdem),
+         sala(tres, {{"bia", {{"vista", 7}}}, {"caio", {{"vista", 4}}}}), EstadoDoTique::enviado},
+        {"seen by one, received by the other", msg("completed", comOrdem),
+         sala(tres, {{"bia", {{"vista", 7}}}, {"caio", {{"entregue", 6}}}}), EstadoDoTique::entregue},
+        {"a mark that is not a map", msg("completed", comOrdem), sala(euEBia, {{"bia", 9}}),
+         EstadoDoTique::enviado},
+    };
+    for (const auto& c : casos)
+        EXPECT_EQ(ChatCompartilhado::tiqueDe(c.m, c.estado, u"eu"_s), c.tique) << c.caso;
+}
+
 // The account server's stand-in answers the team's presence; the account is signed in.
 class PresencaNaSala : public EstadoComConta {
 protected:

@@ -7,11 +7,12 @@
 // inbox queue lands in her inbox store; both open the team's shared AI chat from the
 // workspaces centre and see its history; in the team's channel Ana writes, Bruno's desktop
 // shows the arrival as a banner whose tap opens the room, he replies, and the reply reaches
-// Ana's open room (a message Bruno forges in Ana's name shows as his); Ana's prompt and then
-// Bruno's wait in the room's one
-// queue, in that order; Ana removes Bruno from the team; the room then refuses Bruno's next
-// prompt and he sees it failed. The two processes wait for each other through marks kept by
-// the stand-in's control routes. Pictures go under capturas/ponta_a_ponta/.
+// Ana's open room (a message Bruno forges in Ana's name shows as his); Ana's prompt waits in the
+// room's one queue and Bruno's program sees it there; when the queue goes on, her desktop
+// answers it, once, and both see the one answer; Bruno's prompt then waits behind; Ana removes
+// Bruno from the team; the room then refuses Bruno's next prompt and he sees it failed. The two
+// processes wait for each other through marks kept by the stand-in's control routes. Pictures
+// go under capturas/ponta_a_ponta/.
 
 #include "apoio/tarefa.h"
 #include "core/app_state/app_state.h"
@@ -29,6 +30,7 @@
 #include "data/db.h"
 #include "data/store.h"
 #include "equipe/caixa_equipe.h"
+#include "equipe/chat_compartilhado.h"
 #include "equipe/sala_page.h"
 #include "mensagens/banco_mensagens.h"
 #include "mensagens/controle_conversa_local.h"
@@ -139,6 +141,22 @@ QList<Json> pedidosDaSala() {
     QList<Json> r;
     for (const Json& p : estadoDoServidor()["equipes"].value("pedidos", Json::array()))
         if (p.value("sala_id", Json()) == json::js(kSalaDeIa)) r << p;
+    return r;
+}
+
+// The team server's queue policy, as the test sets it: the room's queue paused or going on.
+void pausarFila(bool pausada) {
+    ASSERT_EQ(pedir("POST", u"/_controle/equipes/sala"_qs,
+                    Json{{"sala", json::js(kSalaDeIa)}, {"pausada", pausada}}, {}, true)
+                  .status,
+              200);
+}
+
+// The AI answers in this desktop's copy of the room that answer `pergunta`.
+QList<Message> respostasA(const QString& pergunta) {
+    QList<Message> r;
+    for (const Message& m : apoio::aguardar(Db::instance().listMessages(u"sala_"_qs + kSalaDeIa)))
+        if (m.role == u"assistant" && m.text().contains(pergunta)) r << m;
     return r;
 }
 
@@ -448,6 +466,8 @@ TEST_F(DuasPessoasNaEquipe, DISABLED_Ana) {
     // ---- The shared AI chat of the team, and a prompt into its queue.
     abrirSalaCompartilhada(janela, u"ana"_qs);
     ASSERT_FALSE(HasFatalFailure());
+    // The queue stands still until Bruno has seen her prompt wait in it.
+    pausarFila(true);
     perguntar(janela, kPerguntaDaAna);
     std::optional<Message> local;
     ASSERT_TRUE(apoio::girarAte(
@@ -475,6 +495,40 @@ TEST_F(DuasPessoasNaEquipe, DISABLED_Ana) {
     EXPECT_EQ(enviado["corpo"]["executor"], "cliente");
     foto(janela, u"ana_04_pergunta_na_fila"_qs);
     marcar(u"ana:perguntou"_qs);
+
+    // ---- Bruno saw it waiting; the queue goes on and this desktop, which sent the prompt,
+    // answers it, once.
+    ASSERT_TRUE(esperarMarco(u"bruno:viu-na-fila"_qs));
+    pausarFila(false);
+    const QString fid = local->autor()->texto("fid");
+    QList<Message> respostas;
+    ASSERT_TRUE(apoio::girarAte(
+        [&] {
+            respostas = respostasA(kPerguntaDaAna);
+            return respostas.size() == 1 && respostas.first().autor() &&
+                   !respostas.first().autor()->texto("sid").isEmpty();
+        },
+        kLimite))
+        << "her desktop answered her prompt and stamped it with the room's answer";
+    EXPECT_EQ(respostas.first().status, u"completed");
+    ASSERT_TRUE(apoio::girarAte(
+        [&] {
+            const QList<Json> p = pedidosDaSala();
+            return !p.isEmpty() && p[0]["estado"] == "concluido";
+        },
+        kLimite));
+    EXPECT_EQ(pedidosDaSala()[0]["resposta_id"], json::js(respostas.first().autor()->texto("sid")));
+    EXPECT_EQ(mensagemLocal(kPerguntaDaAna)->status, u"completed");
+    // A replayed claim of the turn after its end gives no second turn.
+    const Resposta deNovo = pedir("POST", u"/v1/zu/equipe/fila/"_qs + fid + u"/vez"_qs, Json{{"espera", 0}},
+                                  kChaveDaAna.toUtf8());
+    ASSERT_EQ(deNovo.status, 200);
+    EXPECT_EQ(deNovo.json["vez"], false);
+    EXPECT_EQ(deNovo.json["estado"], "concluido");
+    foto(janela, u"ana_05_pergunta_respondida"_qs);
+    // Bruno's prompt, when it comes, waits.
+    pausarFila(true);
+    marcar(u"ana:respondida"_qs);
 
     // ---- Bruno's prompt waits behind hers; then Ana takes him out of the team, as the team's
     // members tab will (it is not built yet: the request is the one it sends).
@@ -615,6 +669,47 @@ TEST_F(DuasPessoasNaEquipe, DISABLED_Bruno) {
         },
         kLimite))
         << "the team inbox lists the shared room";
+    // Her prompt waits in the room's queue, and his program, following the open room, sees it
+    // there: hers, waiting, not his to answer.
+    QString fidDaAna;
+    ASSERT_TRUE(apoio::girarAte(
+        [&] {
+            const std::optional<Json> sala = ChatCompartilhado::instance().estadoDeSala(kSalaDeIa);
+            const Json* fila = sala ? json::campo(*sala, "fila") : nullptr;
+            if (fila && fila->is_array())
+                for (const Json& e : *fila)
+                    if (e.is_object() && e.value("autor_id", Json()) == json::js(kIdDaAna) &&
+                        e.value("estado", Json()) == "na_fila")
+                        fidDaAna = json::formaDeTexto(e.value("id", Json("")));
+            return !fidDaAna.isEmpty();
+        },
+        kLimite))
+        << "Ana's prompt is seen queued in the room";
+    EXPECT_TRUE(respostasA(kPerguntaDaAna).isEmpty());
+    EXPECT_FALSE(ChatCompartilhado::instance().esperandoAVez(fidDaAna)) << "not his request";
+    // Her turn claimed with his key: refused.
+    EXPECT_EQ(pedir("POST", u"/v1/zu/equipe/fila/"_qs + fidDaAna + u"/vez"_qs, Json{{"espera", 0}},
+                    kChaveDoBruno.toUtf8())
+                  .status,
+              403);
+    foto(janela, u"bruno_04_pedido_da_ana_na_fila"_qs);
+    marcar(u"bruno:viu-na-fila"_qs);
+
+    // ---- Her desktop answered it: he sees the one answer in his copy of the room.
+    ASSERT_TRUE(esperarMarco(u"ana:respondida"_qs));
+    QList<Message> respostas;
+    ASSERT_TRUE(apoio::girarAte(
+        [&] {
+            respostas = respostasA(kPerguntaDaAna);
+            return respostas.size() == 1 &&
+                   respostas.first().text().startsWith(u"Resposta da conta local:"_qs);
+        },
+        kLimite))
+        << "the answer reaches him through the live room";
+    apoio::girarAte([] { return false; }, 1'000);
+    EXPECT_EQ(respostasA(kPerguntaDaAna).size(), 1) << "one answer, not a copy of it per pulse";
+    foto(janela, u"bruno_05_resposta_da_ana"_qs);
+
     perguntar(janela, kPerguntaDoBruno);
     std::optional<Message> local;
     ASSERT_TRUE(apoio::girarAte(
@@ -629,7 +724,7 @@ TEST_F(DuasPessoasNaEquipe, DISABLED_Bruno) {
     EXPECT_EQ(fila[0]["autor_id"], json::js(kIdDaAna)) << "one queue for the room, in the order sent";
     EXPECT_EQ(fila[1]["autor_id"], json::js(kIdDoBruno));
     EXPECT_EQ(fila[1]["id"], json::js(local->autor()->texto("fid")));
-    foto(janela, u"bruno_04_pergunta_na_fila"_qs);
+    foto(janela, u"bruno_06_pergunta_na_fila"_qs);
     marcar(u"bruno:perguntou"_qs);
 
     // ---- Out of the team: the held poll of his inbox answers without the room, and the room
@@ -650,7 +745,7 @@ TEST_F(DuasPessoasNaEquipe, DISABLED_Bruno) {
         << "the refused prompt is marked failed";
     const QString erro = recusada->error.value_or(QString());
     EXPECT_TRUE(erro.contains(u"não faz mais parte"_qs)) << "the server's reason: " << erro.toStdString();
-    foto(janela, u"bruno_05_recusada"_qs);
+    foto(janela, u"bruno_07_recusada"_qs);
     // His waiting request left the queue with him.
     const QList<Json> depois = pedidosDaSala();
     ASSERT_EQ(depois.size(), 2);
@@ -664,7 +759,7 @@ TEST_F(DuasPessoasNaEquipe, DISABLED_Bruno) {
         [] { return visiveis<QWidget>(u"lugar:equipe-pc:"_qs + kEquipe + u':' + kIdDaAna).isEmpty(); },
         kLimite))
         << "the room is gone from what the server gives him";
-    foto(janela, u"bruno_06_fora_da_equipe"_qs);
+    foto(janela, u"bruno_08_fora_da_equipe"_qs);
     // The channel, opened again from where he had it, is cut off and takes no more messages.
     ativar(janela);
     apoio::aguardar(equipe_page::abrirSalaDaEquipe(janela, kGeral, kEquipe, CaixaDaEquipe::instance()));
@@ -678,7 +773,7 @@ TEST_F(DuasPessoasNaEquipe, DISABLED_Bruno) {
         kLimite))
         << "the room refuses him";
     EXPECT_FALSE(fora->entrada()->isEnabled());
-    foto(janela, u"bruno_07_canal_sem_acesso"_qs);
+    foto(janela, u"bruno_09_canal_sem_acesso"_qs);
     marcar(u"bruno:terminou"_qs);
 }
 
@@ -765,6 +860,28 @@ TEST_F(DuasPessoasNaEquipe, UmaEquipeDuasCasasUmServidor) {
     EXPECT_EQ(autores.value(kRespostaNoCanal), kIdDoBruno);
     EXPECT_EQ(autores.value(kForjada), kIdDoBruno)
         << "a sender is the key's account, whatever the body claims";
+    // Ana's prompt has one answer in the room, and its end came once, from her desktop.
+    int respostas = 0;
+    for (const Json& m : estado["equipes"]["mensagens"].value(kSalaDeIa.toStdString(), Json::array()))
+        if (m.value("tipo", Json()) == "ia" && m.value("apagada", Json(false)) != true &&
+            json::formaDeTexto(m.value("texto", Json(""))).contains(kPerguntaDaAna))
+            ++respostas;
+    EXPECT_EQ(respostas, 1);
+    QString fidDaAna;
+    for (const Json& p : estado["equipes"].value("pedidos", Json::array()))
+        if (p.value("autor_id", Json()) == json::js(kIdDaAna))
+            fidDaAna = json::formaDeTexto(p.value("id", Json("")));
+    ASSERT_FALSE(fidDaAna.isEmpty());
+    const Json fins =
+        pedir("GET", u"/_controle/pedidos?metodo=POST&caminho=/v1/zu/equipe/fila/"_qs + fidDaAna + u"/fim"_qs,
+              Json(), {}, true)
+            .json["pedidos"];
+    ASSERT_EQ(fins.size(), 1u);
+    EXPECT_EQ(fins[0]["conta"], json::js(kAna));
+    // The model was asked her prompt, under her name, and its answer is what the room got.
+    const QString fim = json::formaDeTexto(fins[0]["corpo"].value("texto", Json("")));
+    EXPECT_TRUE(fim.startsWith(u"Resposta da conta local: "_qs) && fim.endsWith(kPerguntaDaAna))
+        << fim.toStdString();
 
     servidor.terminate();
     ASSERT_TRUE(servidor.waitForFinished(30'000));

@@ -1029,6 +1029,103 @@ TEST_F(ContaSimuladaRotas, UmaFilaPorSalaDeIaComAVezDeUmPedidoPorVezEOFimTomadoU
     EXPECT_EQ(conta->equipes.finsRecebidos.value(guardados.value(u"filaA"_s)), 2);
 }
 
+// A turn whose desktop went quiet is given again, to the same answer: a stale claim and the
+// late desktop's end still make one answer, taken once. The room's queue can be paused by the
+// control route (the server's own policy) and says so to the waiting request.
+TEST_F(ContaSimuladaRotas, UmaVezVenceDadaDeNovoAoMesmoPedidoEUmaRespostaSo) {
+    const auto pausar = [this](bool pausada) {
+        return pedir(QString(), "POST", u"/_controle/equipes/sala"_s,
+                     {{"sala", "5a1a0000000000000000000000000002"}, {"pausada", pausada}},
+                     {{"X-Lumora-Controle", "controle-do-teste"}});
+    };
+    EXPECT_EQ(pedir(QString(), "POST", u"/_controle/equipes/sala"_s,
+                    {{"sala", "nao-existe"}, {"pausada", true}}, {{"X-Lumora-Controle", "controle-do-teste"}})
+                  .status,
+              404);
+    EXPECT_EQ(pedir(QString(), "POST", u"/_controle/equipes/sala"_s,
+                    {{"sala", "5a1a0000000000000000000000000002"}},
+                    {{"X-Lumora-Controle", "controle-do-teste"}})
+                  .status,
+              400);
+    ASSERT_EQ(pausar(true).status, 200);
+    seguir({
+        {"ana@lumora.local",
+         "POST",
+         kIa + u"/mensagens"_s,
+         {{"texto", "Pergunta da Ana"}, {"cid", "ca"}, {"executor", "cliente"}},
+         200,
+         {{"fila_id", "*"}},
+         {{"filaA", "/fila_id"}}},
+        {"ana@lumora.local",
+         "POST",
+         kEq + u"/fila/{filaA}/vez"_s,
+         {{"espera", 0}},
+         200,
+         {{"vez", false}, {"estado", "pausada"}, {"posicao", 1}}},
+    });
+    ASSERT_EQ(pausar(false).status, 200);
+    seguir({
+        {"ana@lumora.local",
+         "POST",
+         kEq + u"/fila/{filaA}/vez"_s,
+         {{"espera", 0}},
+         200,
+         {{"vez", true}, {"estado", "rodando"}, {"resposta_id", "*"}},
+         {{"respostaA", "/resposta_id"}}},
+    });
+    // No pulse for longer than the turn holds: the turn is given again, to the same answer.
+    relogio::RelogioManual::atual()->avancar((conta->equipes.validadeDaVezSeg + 1) * 1000);
+    seguir({
+        {"ana@lumora.local",
+         "POST",
+         kEq + u"/fila/{filaA}/vez"_s,
+         {{"espera", 0}},
+         200,
+         {{"vez", true}, {"estado", "rodando"}, {"resposta_id", "{respostaA}"}}},
+        // While the new holder pulses, asking again gives nothing.
+        {"ana@lumora.local", "POST", kEq + u"/fila/{filaA}/pulso"_s, Json::object(), 200, {{"ok", true}}},
+        {"ana@lumora.local",
+         "POST",
+         kEq + u"/fila/{filaA}/vez"_s,
+         {{"espera", 0}},
+         200,
+         {{"vez", false}, {"estado", "rodando"}, {"resposta_id", "{respostaA}"}}},
+        {"ana@lumora.local",
+         "POST",
+         kEq + u"/fila/{filaA}/fim"_s,
+         {{"texto", "Resposta"}, {"extra", Json::object()}, {"tokens", 3}},
+         200,
+         {{"ok", true}}},
+        // The stale holder's late pulse and end change nothing.
+        {"ana@lumora.local",
+         "POST",
+         kEq + u"/fila/{filaA}/pulso"_s,
+         {{"texto", "Outra"}, {"extra", Json::object()}},
+         409,
+         erroDoTipo("fila_sem_vez")},
+        {"ana@lumora.local",
+         "POST",
+         kEq + u"/fila/{filaA}/fim"_s,
+         {{"texto", "Outra"}, {"extra", Json::object()}, {"tokens", 1}},
+         200,
+         {{"ok", true}, {"repetido", true}}},
+        {"ana@lumora.local",
+         "POST",
+         kEq + u"/fila/{filaA}/vez"_s,
+         {{"espera", 0}},
+         200,
+         {{"vez", false}, {"estado", "concluido"}}},
+    });
+    int respostas = 0;
+    for (const Json& m : conta->equipes.mensagensDe(u"5a1a0000000000000000000000000002"_s))
+        if (m.value("tipo", Json()) == "ia" &&
+            m.value("pedido_id", Json()) == json::js(guardados.value(u"filaA"_s))) {
+            ++respostas;
+            EXPECT_EQ(m.value("texto", Json()), "Resposta");
+        }
+    EXPECT_EQ(respostas, 1);
+}
+
 TEST_F(ContaSimuladaRotas, QuemSaiDaEquipeDeixaDeReceberEEnviar) {
     seguir({
         {"bruno@lumora.local",

@@ -1077,6 +1077,8 @@ void ChatPage::_reconstruirHistorico() {
         entradas.transmitindo = _sessoes.mensagemTransmitindoId();
         entradas.minhaConta = _sessao.idDaConta();
     }
+    // The room of an open shared chat is followed live while it stays open.
+    _servicos.compartilhado.seguirAoVivo(_conversa.idAberto());
     _lembradas.montar(entradas, _monotonico);
     if (_mioloDoRodape) _mioloDoRodape->definirLayout(_servicos.store.layoutDaConversa());
     for (auto it = _linhasPorId.begin(); it != _linhasPorId.end();) {

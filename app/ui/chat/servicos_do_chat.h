@@ -13,6 +13,7 @@
 #include "core/tarefas/tarefas.h"
 #include "core/terminal/terminal.h"
 #include "data/store.h"
+#include "equipe/chat_compartilhado.h"
 #include "ui/base/tema.h"
 #include "ui/base/area_trabalho.h"
 #include "ui/mensagem/servicos_da_mensagem.h"
@@ -60,6 +61,8 @@ struct ServicosDoChat {
     // workspace (the side panels, the mosaic).
     Store& store = Store::instance();
     AreaTrabalho& area = AreaTrabalho::instance();
+    // The shared chats' engine: the room of an open shared chat is followed live.
+    ChatCompartilhado& compartilhado = ChatCompartilhado::instance();
 
     // The part of them the page side of a message uses.
     ServicosDaMensagem daMensagem() const { return {conversaAberta, lista, sessaoDaConta, provedores}; }

@@ -949,7 +949,7 @@ QCoro::Task<> ListaDeConexoes::novaPastaParaTeste(QWidget* contexto) {
 }
 
 QCoro::Task<> ListaDeConexoes::_abrirSala(QString sala) {
-    auto abrindo = chat_compartilhado_ui::abrirChatCompartilhado(this, sala, {_s.sessao, _s.conversaAberta});
+    auto abrindo = chat_compartilhado_ui::abrirChatCompartilhado(this, sala, {_s.sessao, _s.conversaAberta, _s.lista});
     co_await std::move(abrindo);
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/app_state/conta/sessao_da_conta.h"
 #include "core/app_state/conversa_aberta/conversa_aberta.h"
+#include "core/app_state/lista/lista_de_conversas.h"
 #include "core/app_state/servicos.h"
 #include "core/texto/idioma.h"
 #include "equipe/chat_compartilhado.h"
@@ -23,8 +24,8 @@ ServicosDoChatCompartilhado ServicosDoChatCompartilhado::doSistema() {
 QCoro::Task<> abrirChatCompartilhado(QWidget* contexto, QString sala, ServicosDoChatCompartilhado servicos) {
     const QPointer<QWidget> avisos = contexto ? contexto->window() : nullptr;
     const QPointer<Navegador> navegador = Navegador::atual();
-    const std::optional<ZuAccount>& conta = servicos.sessao.conta();
-    const QString dono = conta ? conta->email : QString();
+    // The list shows the conversations of the local owner: the mirror is one of them.
+    const QString dono = servicos.sessao.conta() ? servicos.sessao.contaDasConversas() : QString();
     auto garantindo = ChatCompartilhado::instance().garantirConversa(sala, dono);
     const std::optional<Conversation> conversa = co_await std::move(garantindo);
     if (!conversa) {
@@ -33,6 +34,8 @@ QCoro::Task<> abrirChatCompartilhado(QWidget* contexto, QString sala, ServicosDo
                                       idioma::t(u"Não foi possível abrir a conversa compartilhada."_s));
         co_return;
     }
+    auto listando = servicos.lista.recarregarConversas();
+    co_await std::move(listando);
     TelasNoLayout::instance().fechar();
     if (navegador) navegador->voltarAoInicio();
     auto abrindo = servicos.conversaAberta.abrirConversa(conversa->id);

@@ -3,7 +3,7 @@
 // The entry into a team room's shared AI chat: its local mirror conversation opened in the
 // ordinary chat screen, back on the first screen.
 //
-// Not yet: a shared chat has no data panel, status bar, avatars or ticks.
+// Not yet: a shared chat has no data panel, status bar or avatars.
 
 #include "core/app_state/servicos.h"
 
@@ -11,6 +11,7 @@
 #include <QString>
 
 class ConversaAberta;
+class ListaDeConversas;
 class QWidget;
 class SessaoDaConta;
 
@@ -19,12 +20,14 @@ namespace chat_compartilhado_ui {
 struct ServicosDoChatCompartilhado {
     SessaoDaConta& sessao = servicos::sessaoDaConta();
     ConversaAberta& conversaAberta = servicos::conversaAberta();
+    ListaDeConversas& lista = servicos::lista();
     static ServicosDoChatCompartilhado doSistema();
 };
 
 // Opens the shared AI chat of room `sala` from the screen `contexto`: the room's mirror
-// conversation, filled from the team server, with any in-layout screen closed and the
-// navigator back on its first route. On failure (nobody signed in, the room did not answer,
+// conversation (owned by the local owner of conversations), filled from the team server and
+// listed among the conversations, with any in-layout screen closed and the navigator back on
+// its first route. On failure (nobody signed in, the room did not answer,
 // the account changed meanwhile) a top notice "Não foi possível abrir a conversa
 // compartilhada." and the navigation left as it was. The notice's window and the navigator
 // are taken before the wait, so the failure is still told after `contexto` went away.

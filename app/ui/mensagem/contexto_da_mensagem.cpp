@@ -33,6 +33,9 @@ ContextoDaMensagem para(const Message& m, const ServicosDaMensagem& servicos) {
     c.nomeDoUsuario = (sessao.conta() && !sessao.conta()->name.trimmed().isEmpty()) ? sessao.conta()->name
                                                                                     : store.localName();
     c.mostrarRaciocinio = store.showReasoning();
+    if (const std::optional<QString> sala = servicos.compartilhado.salaDe(m.conversationId);
+        sala && m.role == u"user")
+        c.tique = ChatCompartilhado::tiqueDe(m, servicos.compartilhado.estadoDeSala(*sala), c.idDaConta);
     c.escuro = tema::atual().escuro();
     if (m.role == u"assistant") {
         std::optional<Conversation> conversa;

@@ -1,5 +1,6 @@
 #include "ui/mensagem/message_view.h"
 
+#include "equipe/chat_compartilhado.h"
 #include "ui/base/marca_provedor.h"
 #include "ui/mensagem/citacoes.h"
 
@@ -1260,8 +1261,26 @@ void MessageView::_bolhaCompartilhada(const Message& m, bool streaming, const QS
         col->addWidget(rotulo(idioma::t(u"Falhou. Mande de novo."_qs), tema::Papel::legenda, c.erro, bolha));
     auto* tempo = linha();
     tempo->addStretch();
-    tempo->addWidget(rotulo(horaParaTeste(m.createdAt) + (minha ? u"  ✓✓"_qs : QString()),
-                            tema::Papel::legenda, c.naSuperficieVariante, bolha));
+    tempo->addWidget(rotulo(horaParaTeste(m.createdAt), tema::Papel::legenda, c.naSuperficieVariante, bolha));
+    if (minha) {
+        // The tick says how far the message got: never further than the room took it.
+        const EstadoDoTique estado = _contexto.tique.value_or(EstadoDoTique::enviado);
+        const struct {
+            const char* nome;
+            QString sinal;
+            QColor cor;
+        } tiques[] = {
+            {"enviando", u"○"_qs, c.naSuperficieVariante},
+            {"enviado", u"✓"_qs, c.naSuperficieVariante},
+            {"entregue", u"✓✓"_qs, c.naSuperficieVariante},
+            {"lida", u"✓✓"_qs, c.primaria},
+            {"falhou", u"!"_qs, c.erro},
+        };
+        const auto& t = tiques[int(estado)];
+        auto* tique = rotulo(t.sinal, tema::Papel::legenda, t.cor, bolha);
+        tique->setObjectName(u"tique-"_qs + QString::fromLatin1(t.nome));
+        tempo->addWidget(tique);
+    }
     col->addLayout(tempo);
     h->addWidget(bolha, 1);
     if (!minha) h->addStretch();

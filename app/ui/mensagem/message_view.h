@@ -29,6 +29,7 @@
 
 class QLabel;
 class QVBoxLayout;
+enum class EstadoDoTique : quint8;
 
 namespace message_view {
 
@@ -82,6 +83,8 @@ struct ContextoDaMensagem {
     bool salaCompartilhada = false;
     // The answer's provider is the house provider and no generation metadata came yet.
     bool daCasa = false;
+    // The delivery tick of one's own message in a shared chat (none: not such a message).
+    std::optional<EstadoDoTique> tique;
     // The provider of the answer's conversation, for its brand badge.
     std::optional<ProviderProfile> perfilDoProvedor;
     bool escuro = false;

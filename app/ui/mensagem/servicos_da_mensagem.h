@@ -6,6 +6,7 @@
 
 #include "core/app_state/servicos.h"
 #include "core/projetos/projeto.h"
+#include "equipe/chat_compartilhado.h"
 
 struct ServicosDaMensagem {
     // The open conversation: its rows' provider, the rating and the saved blocks.
@@ -18,4 +19,6 @@ struct ServicosDaMensagem {
     const Provedores& provedores = servicos::provedores();
     // The projects a code conversation's links are read from.
     const Projetos& projetos = Projetos::instance();
+    // The shared chats: the room's live state behind one's own messages' ticks.
+    const ChatCompartilhado& compartilhado = ChatCompartilhado::instance();
 };

@@ -15,6 +15,7 @@
 #include "apoio/store_de_teste.h"
 #include "apoio/tarefa.h"
 #include "core/app_state/app_state.h"
+#include "core/app_state/conta/sessao_da_conta.h"
 #include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/app_state/envio/fila_de_envio.h"
 #include "core/app_state/lista/lista_de_conversas.h"
@@ -851,6 +852,24 @@ TEST_F(SalaDaEquipeTeste, ARoomOpensItsMirrorFilledFromTheRoomAndASendGoesToTheR
             << p.caminho.toStdString();
     const QList<Message> guardadas = aguardar(Db::instance().listMessages(id));
     EXPECT_EQ(guardadas.size(), 4) << "the room's copy of the prompt is the prompt itself";
+}
+
+// The opened room is one of the person's conversations: the list shows its mirror at once.
+TEST_F(SalaDaEquipeTeste, TheOpenedRoomsMirrorIsListedAmongTheConversations) {
+    servidor.servidor.roteirizar("GET", caminhoDaSala(), respostaJson(sala({})));
+    const auto listada = [] {
+        for (const Conversation& c : AppState::instance().lista().conversas())
+            if (c.id == u"sala_"_s + sala()) return true;
+        return false;
+    };
+    aguardar(AppState::instance().lista().recarregarConversas());
+    EXPECT_FALSE(listada());
+    aguardar(chat_compartilhado_ui::abrirChatCompartilhado(&janela, sala()));
+    ASSERT_EQ(aberta().idAberto(), u"sala_"_s + sala());
+    EXPECT_TRUE(listada()) << "no later refresh needed";
+    const std::optional<Conversation> espelho = aguardar(Db::instance().getConversation(u"sala_"_s + sala()));
+    ASSERT_TRUE(espelho);
+    EXPECT_EQ(espelho->conta, AppState::instance().sessaoDaConta().contaDasConversas());
 }
 
 TEST_F(SalaDaEquipeTeste, APromptTheRoomRefusesIsMarkedFailedWithTheServersText) {

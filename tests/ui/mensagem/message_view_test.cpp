@@ -7,6 +7,7 @@
 #include "core/js/motor_js.h"
 #include "core/tarefas/retomada_duravel.h"
 #include "core/texto/idioma.h"
+#include "equipe/chat_compartilhado.h"
 #include "plataforma/movimento_reduzido.h"
 #include "ui/arquivos/visualizador_doc.h"
 #include "ui/base/aviso_no_topo.h"
@@ -907,6 +908,74 @@ TEST_F(MessageViewTeste, ASharedAnswerShowsTheTypingDotsUntilItsTextComes) {
         EXPECT_EQ(v.corpo() != nullptr, c.corpo);
         EXPECT_EQ(achar(v, "parar-compartilhado") != nullptr, c.parar);
     }
+}
+
+// One's own message in a shared chat carries the tick of how far it got: a refused prompt is
+// marked failed, a prompt still waiting in the room's queue is only sent, never read.
+TEST_F(MessageViewTeste, OnesOwnSharedMessageShowsHowFarItGotNeverFurther) {
+    const Json sala{{"sala", {{"pessoas", Json::array({{{"id", "eu"}}, {{"id", "bia"}}})}}},
+                    {"leituras", {{"bia", {{"vista", 9}, {"entregue", 9}}}}}};
+    const auto minha = [](const QString& status, const Json& autor) {
+        Message m = mensagem(u"user"_s, u"Qual é o plano?"_s, status);
+        m.conversationId = u"sala_r1"_s;
+        Json a{{"id", "eu"}, {"nome", "Ana"}};
+        if (autor.is_object()) a.update(autor);
+        m.definirAutor(a);
+        return m;
+    };
+    const struct {
+        const char* caso;
+        Message m;
+        const char* tique;
+        const char* sinal;
+    } casos[] = {
+        {"refused by the room", minha(u"failed"_s, {{"sid", "m1"}, {"ordem", 3}}), "tique-falhou", "!"},
+        {"not taken by the room yet", minha(u"queued"_s, {}), "tique-enviando", "○"},
+        {"waiting in the room's queue, read by all",
+         minha(u"queued"_s, {{"sid", "m1"}, {"fid", "f1"}, {"ordem", 3}}), "tique-enviado", "✓"},
+        {"answered and read by all", minha(u"completed"_s, {{"sid", "m1"}, {"ordem", 3}}), "tique-lida",
+         "✓✓"},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.caso);
+        MessageView v;
+        EntradasDaMensagem e;
+        e.mensagem = c.m;
+        ContextoDaMensagem ctx;
+        ctx.idDaConta = u"eu"_s;
+        ctx.salaCompartilhada = true;
+        ctx.tique = ChatCompartilhado::tiqueDe(c.m, sala, u"eu"_s);
+        v.definir(e, ctx);
+        ASSERT_TRUE(achar(v, "bolha-compartilhada"));
+        auto* tique = v.findChild<QLabel*>(QString::fromLatin1(c.tique));
+        ASSERT_TRUE(tique);
+        EXPECT_EQ(tique->text(), QString::fromUtf8(c.sinal));
+        if (std::string_view(c.sinal) != "✓✓")
+            for (const QLabel* l : v.findChildren<QLabel*>())
+                EXPECT_FALSE(l->text().contains(u"✓✓"_s)) << l->objectName().toStdString();
+    }
+    for (const bool escuro : {false, true}) {
+        tema::aplicar(escuro ? tema::Modo::escuro : tema::Modo::claro, 1.0);
+        QWidget tela;
+        tela.setAutoFillBackground(true);
+        auto* coluna = new QVBoxLayout(&tela);
+        for (const auto& c : casos) {
+            auto* v = new MessageView(&tela);
+            EntradasDaMensagem e;
+            e.mensagem = c.m;
+            ContextoDaMensagem ctx;
+            ctx.idDaConta = u"eu"_s;
+            ctx.salaCompartilhada = true;
+            ctx.escuro = escuro;
+            ctx.tique = ChatCompartilhado::tiqueDe(c.m, sala, u"eu"_s);
+            v->definir(e, ctx);
+            coluna->addWidget(v);
+        }
+        tela.resize(420, tela.sizeHint().height());
+        apoio::salvarCaptura(&tela,
+                             escuro ? u"tiques_compartilhados_escuro"_s : u"tiques_compartilhados_claro"_s);
+    }
+    tema::aplicar(tema::Modo::claro, 1.0);
 }
 
 TEST_F(MessageViewTeste, TheTypingDotsAnimateWhileShownAndGoWithTheirAnswer) {

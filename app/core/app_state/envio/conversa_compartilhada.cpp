@@ -56,6 +56,73 @@ QCoro::Task<ResultadoEnvio> FilaDeEnvio::_enviarCompartilhada(Conversation conve
     co_await _anfitriao.tituloProvisorio(conversa, texto);
     if (!eu) co_return ResultadoEnvio::indisponivel;
     Q_EMIT mudou();
-    assincrono::soltar(levarPromptASala(eu, &_anfitriao, conversa.id, pedido, quem), u"[envio] a sala não recebeu o pedido: "_s);
+    assincrono::soltar(levarPromptASala(eu, &_anfitriao, conversa.id, pedido, quem),
+                       u"[envio] a sala não recebeu o pedido: "_s);
     co_return ResultadoEnvio::enviado;
+}
+
+namespace {
+// The shared chats' turns run as this desktop's ordinary turns.
+class TurnosCompartilhados final : public AnfitriaoDoChatCompartilhado {
+public:
+    explicit TurnosCompartilhados(AnfitriaoDoEnvio& anfitriao) : _anfitriao(anfitriao) {}
+
+    QCoro::Task<std::optional<Message>> gerarPedidoCompartilhado(Conversation conversa,
+                                                                 Message pedido) override {
+        const std::optional<Conversation> aberta = _anfitriao.conversaAberta();
+        if (aberta && aberta->id == conversa.id) {
+            conversa = *aberta;
+        } else if (std::optional<Conversation> guardada =
+                       co_await Db::instance().getConversation(conversa.id)) {
+            conversa = *guardada;
+        }
+        QList<Message> outras = co_await Db::instance().listMessages(conversa.id);
+        outras.removeIf([&](const Message& m) { return m.id == pedido.id; });
+        // Its turn moves the request after whatever arrived while it waited, just before its answer.
+        pedido.status = QString::fromLatin1(models::statusConcluida);
+        pedido.createdAt = FilaDeEnvio::instanteDepoisDe(outras);
+        pedido.updatedAt = app_state::nowMs();
+        co_await Db::instance().upsertMessage(pedido);
+        if (const std::optional<Conversation> agora = _anfitriao.conversaAberta();
+            agora && agora->id == conversa.id) {
+            QList<Message> lista = _anfitriao.mensagensAbertas();
+            lista.removeIf([&](const Message& m) { return m.id == pedido.id; });
+            lista << pedido;
+            std::stable_sort(lista.begin(), lista.end(),
+                             [](const Message& a, const Message& b) { return a.createdAt < b.createdAt; });
+            _anfitriao.substituirMensagensAbertas(conversa.id, lista);
+        }
+        const qint64 desde = pedido.createdAt;
+        co_await _anfitriao.gerar(conversa, pedido);
+        const QList<Message> depois = co_await Db::instance().listMessages(conversa.id);
+        for (auto it = depois.crbegin(); it != depois.crend(); ++it)
+            if (it->role == u"assistant" && it->createdAt >= desde) co_return *it;
+        co_return std::nullopt;
+    }
+
+    std::optional<Message> respostaVivaDe(const QString& conversaId) const override {
+        return _anfitriao.respostaVivaDe(conversaId);
+    }
+
+    QCoro::Task<> recarregarConversaExterna(QString conversaId) override {
+        const std::optional<Conversation> aberta = _anfitriao.conversaAberta();
+        if (!aberta || aberta->id != conversaId) co_return;
+        QList<Message> guardadas = co_await Db::instance().listMessages(conversaId);
+        _anfitriao.mostrarMensagensGuardadas(conversaId, std::move(guardadas));
+    }
+
+private:
+    AnfitriaoDoEnvio& _anfitriao;
+};
+} // namespace
+
+void FilaDeEnvio::_ligarChatCompartilhado() {
+    _doChatCompartilhado = std::make_unique<TurnosCompartilhados>(_anfitriao);
+    ChatCompartilhado::instance().ligar(_doChatCompartilhado.get());
+}
+
+void FilaDeEnvio::_desligarChatCompartilhado() {
+    if (_doChatCompartilhado && ChatCompartilhado::instance().anfitriao() == _doChatCompartilhado.get())
+        ChatCompartilhado::instance().ligar(nullptr);
+    _doChatCompartilhado.reset();
 }

@@ -6,10 +6,12 @@
 #include "core/base/espera_com_prazo.h"
 #include "core/base/sinal_de_fim.h"
 #include "core/fila_prompts/fila_compartilhada.h"
+#include "equipe/chat_compartilhado.h"
 
 FilaDeEnvio::FilaDeEnvio(AnfitriaoDoEnvio& anfitriao, QObject* pai) : QObject(pai), _anfitriao(anfitriao) {}
 
 FilaDeEnvio::~FilaDeEnvio() {
+    _desligarChatCompartilhado();
     // The host this one replaced (a test's service replaces the central state's) comes back.
     if (_ligada && FilasDePrompts::temAnfitriao() && &FilasDePrompts::anfitriao() == this)
         FilasDePrompts::instalarAnfitriao(_anfitriaoAnterior);
@@ -18,6 +20,7 @@ FilaDeEnvio::~FilaDeEnvio() {
 void FilaDeEnvio::ligar() {
     if (_ligada) return;
     _anfitriaoAnterior = FilasDePrompts::instalarAnfitriao(this);
+    _ligarChatCompartilhado();
     _ligada = true;
 }
 

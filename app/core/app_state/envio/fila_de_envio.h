@@ -26,6 +26,8 @@
 #include <memory>
 #include <optional>
 
+class AnfitriaoDoChatCompartilhado;
+
 // Why chatting is not possible now: the banner's title and text and the label of the
 // button that resolves it (none when nothing does). Already translated.
 struct MotivoIndisponivel {
@@ -309,7 +311,12 @@ private:
     // The prompt's turn, then the copy if that turn wrote none (it never started).
     QCoro::Task<> _gerarEArquivar(Conversation conversa, Message pedido);
 
+    // -- envio/conversa_compartilhada.cpp: this service runs the shared chats' turns.
+    void _ligarChatCompartilhado();
+    void _desligarChatCompartilhado();
+
     AnfitriaoDoEnvio& _anfitriao;
+    std::unique_ptr<AnfitriaoDoChatCompartilhado> _doChatCompartilhado;
     EstadoFilasPrompts _estado;
     // The conversations whose copy a prompt left owed.
     QSet<QString> _copiasDevidas;
