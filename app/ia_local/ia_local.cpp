@@ -1,19 +1,11 @@
 #include "ia_local/ia_local.h"
 
-#include "core/app_state/ajustes/ajustes_da_conversa.h"
-#include "core/app_state/app_state.h"
-#include "core/app_state/conta/sessao_da_conta.h"
-#include "core/app_state/conversa_aberta/conversa_aberta.h"
-#include "core/app_state/lista/lista_de_conversas.h"
-#include "core/app_state/provedores/provedores.h"
-#include "core/app_state/turno/motor_do_turno.h"
 #include "core/base/arquivo_atomico.h"
 #include "core/base/assincrono.h"
 #include "core/base/depuracao.h"
 #include "core/nucleo/cerca.h"
 #include "core/nucleo/leitura_limitada.h"
 #include "core/texto/idioma.h"
-#include "data/store.h"
 #include "ia_local/logos.h"
 #include "ia_local/ponte/ponte_pc.h"
 #include "ia_local/servidor_local/controlador_servidor_local.h"
@@ -70,70 +62,6 @@ QString textoDe(const QJsonValue& v) {
     }
 }
 
-class AnfitriaoDoApp final : public AnfitriaoDaIaLocal {
-public:
-    QList<ProviderProfile> perfis() const override { return AppState::instance().provedores().provedores(); }
-    QCoro::Task<> salvarPerfil(ProviderProfile perfil) override {
-        co_await AppState::instance().provedores().salvarProvedor(std::move(perfil));
-    }
-    QCoro::Task<> removerPerfil(QString id) override {
-        co_await AppState::instance().provedores().removerProvedor(id);
-    }
-    void guardarChaveDaSessao(const QString& id, const QString& chave) override {
-        AppState::instance().provedores().guardarChaveDaSessao(id, chave);
-    }
-    void esquecerChaveDaSessao(const QString& id) override {
-        AppState::instance().provedores().esquecerChaveDaSessao(id);
-    }
-    void marcarQueSaiDoAr(const QString& id) override {
-        AppState::instance().provedores().marcarQueSaiDoAr(id);
-    }
-    std::optional<QString> provedorAtivo() const override { return Store::instance().activeProviderId(); }
-    std::optional<ProviderProfile> motorDeReserva() const override {
-        return AppState::instance().provedores().motorDeReserva();
-    }
-    QCoro::Task<> ativarProvedor(QString id) override {
-        co_await AppState::instance().provedores().definirProvedorAtivo(id);
-    }
-    QCoro::Task<> realocarConversasDoLocal(QString avisoDaCasa, QString avisoSemMotor) override {
-        co_await AppState::instance().provedores().realocarConversasDoProvedor(avisoDaCasa, avisoSemMotor);
-    }
-    QStringList conversasDoProvedor(const QString& id) const override {
-        QStringList ids;
-        for (const Conversation& c : AppState::instance().lista().conversas())
-            if (c.providerId == id && !ids.contains(c.id)) ids << c.id;
-        const auto& aberta = AppState::instance().conversaAberta().atual();
-        if (aberta && aberta->providerId == id && !ids.contains(aberta->id)) ids << aberta->id;
-        return ids;
-    }
-    void definirAvisoDoMotor(const QString& conversaId, const QString& aviso) override {
-        AppState::instance().ajustes().mostrarAvisoDoMotor(conversaId, aviso);
-        AppState::instance().notificar();
-    }
-    void instalarDesvio(Desvio desvio) override { MotorDoTurno::definirDesvioNaGeracao(std::move(desvio)); }
-    std::optional<QString> contaAtual() const override {
-        const QString id = AppState::instance().sessaoDaConta().idDaConta();
-        if (id.isEmpty()) return std::nullopt;
-        return id;
-    }
-    ContaDoServidorLocal contaDoServidorLocal() const override {
-        ContaDoServidorLocal c;
-        c.conta = contaAtual();
-        c.contaDasConversas = AppState::instance().sessaoDaConta().contaDasConversas();
-        if (const auto sync = AppState::instance().provedores().provedorDaSincronia()) {
-            c.idDaSincronia = sync->id;
-            c.urlDaSincronia = sync->baseUrl;
-        }
-        return c;
-    }
-    CofreSeguro* cofreDaPonte() override { return &Store::instance().cofre(); }
-    QCoro::Task<std::optional<CredencialDaConta>> credencialDaPonte() override {
-        co_return co_await credencialDaConta(
-            AppState::instance().provedores().provedorDaSincronia(),
-            [](QString id) { return AppState::instance().provedores().chaveDoPerfil(std::move(id)); });
-    }
-};
-
 } // namespace
 
 QCoro::Task<std::optional<CredencialDaConta>> AnfitriaoDaIaLocal::credencialDaPonte() {
@@ -184,15 +112,6 @@ QByteArray ConfigIaLocal::toJson() const {
 }
 
 // ---- The service
-
-IaLocal& IaLocal::instance() {
-    static IaLocal* i = [] {
-        auto* ia = new IaLocal(ia_local::anfitriaoDoApp());
-        QObject::connect(&AppState::instance(), &AppState::mudou, ia, &IaLocal::contaTalvezMudou);
-        return ia;
-    }();
-    return *i;
-}
 
 IaLocal::IaLocal(std::unique_ptr<AnfitriaoDaIaLocal> anfitriao, std::optional<QString> pastaDoSuporte,
                  QObject* pai)
@@ -1109,10 +1028,6 @@ namespace ia_local {
 
 bool caminhoDeLogoSeguro(const QString& caminho) {
     return catalogo::caminhoDeLogoSeguro(caminho);
-}
-
-std::unique_ptr<AnfitriaoDaIaLocal> anfitriaoDoApp() {
-    return std::make_unique<AnfitriaoDoApp>();
 }
 
 } // namespace ia_local

@@ -114,8 +114,8 @@ public:
     static constexpr char16_t kProvedor[] = u"lumora-local";
 
     static IaLocal& instance();
-    // The application's instance is made by instance(); tests make their own with a host of
-    // their own and a folder for "ia_local".
+    // The application's instance is made by instance(), on the central state's host (the root
+    // makes both); tests make their own with a host of their own and a folder for "ia_local".
     IaLocal(std::unique_ptr<AnfitriaoDaIaLocal> anfitriao,
             std::optional<QString> pastaDoSuporte = std::nullopt, QObject* pai = nullptr);
     ~IaLocal() override;
@@ -273,6 +273,4 @@ private:
 namespace ia_local {
 // A catalogue logo path that may be fetched: "logos/" and a plain lower-case ".webp" name.
 bool caminhoDeLogoSeguro(const QString& caminho);
-// The host over the central state.
-std::unique_ptr<AnfitriaoDaIaLocal> anfitriaoDoApp();
 } // namespace ia_local

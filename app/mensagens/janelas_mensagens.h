@@ -12,12 +12,16 @@
 
 #include <QCoro/QCoroTask>
 #include <QString>
+#include <functional>
 #include <optional>
 
 class QWidget;
 
 namespace janelas_mensagens {
 
+// Where the theme mode the main window shows comes from: the start installs the central
+// state's; "system" until then. An empty function uninstalls it.
+void instalarModoDoTema(std::function<QString()> modo);
 // The window's text scale: the "font_scale" preference held to 0.5 … 3.0 (1.0 when unset).
 double escalaDoTexto();
 // What the window looks like: the theme mode, the text scale, the interface language and this
