@@ -1,19 +1,11 @@
 #include "ia_local/ia_local.h"
 
-#include "core/app_state/ajustes/ajustes_da_conversa.h"
-#include "core/app_state/app_state.h"
-#include "core/app_state/conta/sessao_da_conta.h"
-#include "core/app_state/conversa_aberta/conversa_aberta.h"
-#include "core/app_state/lista/lista_de_conversas.h"
-#include "core/app_state/provedores/provedores.h"
-#include "core/app_state/turno/motor_do_turno.h"
 #include "core/base/arquivo_atomico.h"
 #include "core/base/assincrono.h"
 #include "core/base/depuracao.h"
 #include "core/nucleo/cerca.h"
 #include "core/nucleo/leitura_limitada.h"
 #include "core/texto/idioma.h"
-#include "data/store.h"
 #include "ia_local/logos.h"
 #include "ia_local/ponte/ponte_pc.h"
 #include "ia_local/servidor_local/controlador_servidor_local.h"
@@ -25,8 +17,6 @@
 #include <QDebug>
 #include <QDir>
 #include <QFileInfo>
-#include <QJsonArray>
-#include <QJsonDocument>
 #include <QRegularExpression>
 #include <QSet>
 #include <QStorageInfo>
@@ -44,95 +34,47 @@ namespace {
 const QString kLocal = QString::fromUtf16(IaLocal::kProvedor);
 // "config.json" is a few hundred bytes; a larger file is not ours.
 constexpr qint64 kTetoDaConfig = 1'048'576;
+// Deeper nesting than any reader of ours walks is no file of ours.
+constexpr std::size_t kProfundidadeDoJson = 1024;
 
 QString aspas(const QString& s) {
-    // A JSON string: QJsonDocument writes the escapes.
-    const QByteArray a = QJsonDocument(QJsonArray{s}).toJson(QJsonDocument::Compact);
-    return QString::fromUtf8(a.mid(1, a.size() - 2));
+    // A JSON string, its escapes written.
+    return json::texto(json::js(s));
 }
 
-QString textoDe(const QJsonValue& v) {
-    switch (v.type()) {
-    case QJsonValue::String:
-        return v.toString();
-    case QJsonValue::Double: {
-        const double d = v.toDouble();
+// A field's text: a number by its digits (a whole one without a fraction), an array or an
+// object in its compact form; a missing or null field is the empty text.
+QString textoDe(const Json* v) {
+    if (!v) return {};
+    switch (v->type()) {
+    case Json::value_t::string:
+        return json::qs(*v);
+    case Json::value_t::number_integer:
+    case Json::value_t::number_unsigned:
+    case Json::value_t::number_float: {
+        const double d = v->get<double>();
         return d == std::floor(d) && std::fabs(d) < 9e15 ? QString::number(qint64(d)) : QString::number(d);
     }
-    case QJsonValue::Bool:
-        return v.toBool() ? u"true"_s : u"false"_s;
-    case QJsonValue::Array:
-        return QString::fromUtf8(QJsonDocument(v.toArray()).toJson(QJsonDocument::Compact));
-    case QJsonValue::Object:
-        return QString::fromUtf8(QJsonDocument(v.toObject()).toJson(QJsonDocument::Compact));
+    case Json::value_t::boolean:
+        return v->get<bool>() ? u"true"_s : u"false"_s;
+    case Json::value_t::array:
+    case Json::value_t::object:
+        return json::texto(*v);
     default:
         return {};
     }
 }
 
-class AnfitriaoDoApp final : public AnfitriaoDaIaLocal {
-public:
-    QList<ProviderProfile> perfis() const override { return AppState::instance().provedores().provedores(); }
-    QCoro::Task<> salvarPerfil(ProviderProfile perfil) override {
-        co_await AppState::instance().provedores().salvarProvedor(std::move(perfil));
-    }
-    QCoro::Task<> removerPerfil(QString id) override {
-        co_await AppState::instance().provedores().removerProvedor(id);
-    }
-    void guardarChaveDaSessao(const QString& id, const QString& chave) override {
-        AppState::instance().provedores().guardarChaveDaSessao(id, chave);
-    }
-    void esquecerChaveDaSessao(const QString& id) override {
-        AppState::instance().provedores().esquecerChaveDaSessao(id);
-    }
-    void marcarQueSaiDoAr(const QString& id) override {
-        AppState::instance().provedores().marcarQueSaiDoAr(id);
-    }
-    std::optional<QString> provedorAtivo() const override { return Store::instance().activeProviderId(); }
-    std::optional<ProviderProfile> motorDeReserva() const override {
-        return AppState::instance().provedores().motorDeReserva();
-    }
-    QCoro::Task<> ativarProvedor(QString id) override {
-        co_await AppState::instance().provedores().definirProvedorAtivo(id);
-    }
-    QCoro::Task<> realocarConversasDoLocal(QString avisoDaCasa, QString avisoSemMotor) override {
-        co_await AppState::instance().provedores().realocarConversasDoProvedor(avisoDaCasa, avisoSemMotor);
-    }
-    QStringList conversasDoProvedor(const QString& id) const override {
-        QStringList ids;
-        for (const Conversation& c : AppState::instance().lista().conversas())
-            if (c.providerId == id && !ids.contains(c.id)) ids << c.id;
-        const auto& aberta = AppState::instance().conversaAberta().atual();
-        if (aberta && aberta->providerId == id && !ids.contains(aberta->id)) ids << aberta->id;
-        return ids;
-    }
-    void definirAvisoDoMotor(const QString& conversaId, const QString& aviso) override {
-        AppState::instance().ajustes().mostrarAvisoDoMotor(conversaId, aviso);
-        AppState::instance().notificar();
-    }
-    void instalarDesvio(Desvio desvio) override { MotorDoTurno::definirDesvioNaGeracao(std::move(desvio)); }
-    std::optional<QString> contaAtual() const override {
-        const QString id = AppState::instance().sessaoDaConta().idDaConta();
-        if (id.isEmpty()) return std::nullopt;
-        return id;
-    }
-    ContaDoServidorLocal contaDoServidorLocal() const override {
-        ContaDoServidorLocal c;
-        c.conta = contaAtual();
-        c.contaDasConversas = AppState::instance().sessaoDaConta().contaDasConversas();
-        if (const auto sync = AppState::instance().provedores().provedorDaSincronia()) {
-            c.idDaSincronia = sync->id;
-            c.urlDaSincronia = sync->baseUrl;
-        }
-        return c;
-    }
-    CofreSeguro* cofreDaPonte() override { return &Store::instance().cofre(); }
-    QCoro::Task<std::optional<CredencialDaConta>> credencialDaPonte() override {
-        co_return co_await credencialDaConta(
-            AppState::instance().provedores().provedorDaSincronia(),
-            [](QString id) { return AppState::instance().provedores().chaveDoPerfil(std::move(id)); });
-    }
-};
+bool verdadeiro(const Json& o, const char* chave) {
+    const Json* v = json::campo(o, chave);
+    return v && v->is_boolean() && v->get<bool>();
+}
+
+// A measured rate as a number: a whole one written without a fraction, as the phones read it.
+Json numero(double d) {
+    if (std::isfinite(d) && d == std::floor(d) && std::fabs(d) < 9e15) return qint64(d);
+    return d;
+}
 
 } // namespace
 
@@ -142,28 +84,24 @@ QCoro::Task<std::optional<CredencialDaConta>> AnfitriaoDaIaLocal::credencialDaPo
 
 // ---- The configuration
 
-ConfigIaLocal ConfigIaLocal::fromJson(const QJsonObject& o) {
+ConfigIaLocal ConfigIaLocal::fromJson(const Json& o) {
     ConfigIaLocal c;
-    c.ativo = o.value(u"ativo"_s) == QJsonValue(true);
-    c.nuvemQuandoNaoAguentar = o.value(u"nuvemQuandoNaoAguentar"_s) == QJsonValue(true);
-    c.preferirCuda = o.value(u"preferirCuda"_s) == QJsonValue(true);
-    c.pastaDeModelos = textoDe(o.value(u"pastaDeModelos"_s));
-    c.modeloAtivo = textoDe(o.value(u"modeloAtivo"_s));
-    const QJsonValue contexto = o.value(u"contexto"_s);
-    if (contexto.isDouble()) {
-        const double d = contexto.toDouble();
+    c.ativo = verdadeiro(o, "ativo");
+    c.nuvemQuandoNaoAguentar = verdadeiro(o, "nuvemQuandoNaoAguentar");
+    c.preferirCuda = verdadeiro(o, "preferirCuda");
+    c.pastaDeModelos = textoDe(json::campo(o, "pastaDeModelos"));
+    c.modeloAtivo = textoDe(json::campo(o, "modeloAtivo"));
+    if (const Json* contexto = json::campo(o, "contexto")) {
+        if (!contexto->is_number()) throw std::runtime_error("contexto não é um número");
+        const double d = contexto->get<double>();
         // A context beyond any model's is a damaged file, not a size to ask an engine for.
         if (!std::isfinite(d) || d < 1 || d > 1e9) throw std::runtime_error("contexto fora do intervalo");
         c.contexto = qint64(d);
-    } else if (!contexto.isUndefined() && !contexto.isNull()) {
-        throw std::runtime_error("contexto não é um número");
     }
-    const QJsonValue licencas = o.value(u"licencasAceitas"_s);
-    if (licencas.isArray()) {
-        for (const QJsonValue& v : licencas.toArray())
-            c.licencasAceitas.insert(textoDe(v));
-    } else if (!licencas.isUndefined() && !licencas.isNull()) {
-        throw std::runtime_error("licencasAceitas não é uma lista");
+    if (const Json* licencas = json::campo(o, "licencasAceitas")) {
+        if (!licencas->is_array()) throw std::runtime_error("licencasAceitas não é uma lista");
+        for (const Json& v : *licencas)
+            c.licencasAceitas.insert(textoDe(&v));
     }
     return c;
 }
@@ -184,15 +122,6 @@ QByteArray ConfigIaLocal::toJson() const {
 }
 
 // ---- The service
-
-IaLocal& IaLocal::instance() {
-    static IaLocal* i = [] {
-        auto* ia = new IaLocal(ia_local::anfitriaoDoApp());
-        QObject::connect(&AppState::instance(), &AppState::mudou, ia, &IaLocal::contaTalvezMudou);
-        return ia;
-    }();
-    return *i;
-}
 
 IaLocal::IaLocal(std::unique_ptr<AnfitriaoDaIaLocal> anfitriao, std::optional<QString> pastaDoSuporte,
                  QObject* pai)
@@ -227,7 +156,7 @@ MotorParaPonte IaLocal::motorParaPonte() const {
     return m;
 }
 
-QCoro::Task<QJsonObject> IaLocal::retratoParaAparelhos() {
+QCoro::Task<Json> IaLocal::retratoParaAparelhos() {
     QPointer<IaLocal> eu(this);
     const auto agora = std::chrono::steady_clock::now();
     if (!perfil || !_retratoMedidoEm || agora - *_retratoMedidoEm > std::chrono::seconds(20)) {
@@ -236,36 +165,35 @@ QCoro::Task<QJsonObject> IaLocal::retratoParaAparelhos() {
             if (eu) _retratoMedidoEm = std::chrono::steady_clock::now();
         } catch (const std::exception&) {
         }
-        if (!eu) co_return {};
+        if (!eu) co_return Json::object();
     }
     if (modelosNoPc.isEmpty()) {
         try {
             co_await atualizarModelosNoPc();
         } catch (const std::exception&) {
         }
-        if (!eu) co_return {};
+        if (!eu) co_return Json::object();
     }
     const HardwareTarefaLonga tarefas =
         co_await (medirTarefas ? medirTarefas() : hardware_tarefa_longa::detectarHardwareTarefaLonga());
-    if (!eu) co_return {};
+    if (!eu) co_return Json::object();
     const bool ligado = motor.estado() == EstadoDoMotor::ligado;
-    QJsonArray modelos;
+    Json modelos = Json::array();
     for (const ModeloNoPc& m : modelosNoPc)
-        modelos.append(QJsonObject{{u"nome"_s, m.apelido()}, {u"tamanho"_s, double(m.tamanho)}});
-    QJsonObject r{
-        {u"ativo"_s, config.ativo},
-        {u"motor"_s, nomeDoEstado(motor.estado())},
-        {u"modelo"_s, ligado && motor.pedido() ? motor.pedido()->apelido : QString()},
-        {u"modeloAtivo"_s, config.modeloAtivo},
-        {u"contexto"_s, double(ligado && motor.pedido() ? motor.pedido()->contexto : config.contexto)},
-        {u"tokensPorSegundo"_s,
-         motor.tokensPorSegundo() ? QJsonValue(*motor.tokensPorSegundo()) : QJsonValue()},
-        {u"modelos"_s, modelos},
-        {u"tarefas"_s, QJsonObject{{u"nucleos"_s, tarefas.nucleos},
-                                   {u"memoriaMb"_s, double(tarefas.memoriaMb)},
-                                   {u"medido"_s, tarefas.medido}}},
+        modelos.push_back(Json{{"nome", json::js(m.apelido())}, {"tamanho", qint64(m.tamanho)}});
+    // The keys in the order of their names, as the phones have always been given them.
+    Json r{
+        {"ativo", config.ativo},
+        {"contexto", qint64(ligado && motor.pedido() ? motor.pedido()->contexto : config.contexto)},
+        {"modelo", json::js(ligado && motor.pedido() ? motor.pedido()->apelido : QString())},
+        {"modeloAtivo", json::js(config.modeloAtivo)},
+        {"modelos", std::move(modelos)},
+        {"motor", json::js(nomeDoEstado(motor.estado()))},
     };
-    if (perfil) r.insert(u"perfil"_s, perfil->toJson());
+    if (perfil) r["perfil"] = perfil->toJson();
+    r["tarefas"] = Json{
+        {"medido", tarefas.medido}, {"memoriaMb", qint64(tarefas.memoriaMb)}, {"nucleos", tarefas.nucleos}};
+    r["tokensPorSegundo"] = motor.tokensPorSegundo() ? numero(*motor.tokensPorSegundo()) : Json();
     co_return r;
 }
 
@@ -283,9 +211,10 @@ QCoro::Task<> IaLocal::iniciar() {
             bool ilegivel = false;
             try {
                 const nucleo::Cerca cerca(*pasta);
-                const QJsonDocument doc = QJsonDocument::fromJson(cerca.ler(u"config.json"_s, kTetoDaConfig));
-                if (!doc.isObject()) throw std::runtime_error("config.json não é um objeto JSON");
-                config = ConfigIaLocal::fromJson(doc.object());
+                const std::optional<Json> doc =
+                    json::tentarLer(cerca.ler(u"config.json"_s, kTetoDaConfig), kProfundidadeDoJson);
+                if (!doc || !doc->is_object()) throw std::runtime_error("config.json não é um objeto JSON");
+                config = ConfigIaLocal::fromJson(*doc);
             } catch (const std::exception& e) {
                 depuracao::escrever(u"[ia-local] config.json ilegível: "_s + QString::fromUtf8(e.what()));
                 ilegivel = true;
@@ -415,8 +344,8 @@ PonteDoPc& IaLocal::ponteDoPc() {
                 else
                     co_await eu->desativar();
             },
-            [eu]() -> QCoro::Task<QJsonObject> {
-                if (!eu) co_return QJsonObject();
+            [eu]() -> QCoro::Task<Json> {
+                if (!eu) co_return Json::object();
                 co_return co_await eu->retratoParaAparelhos();
             },
             [eu] {
@@ -1109,10 +1038,6 @@ namespace ia_local {
 
 bool caminhoDeLogoSeguro(const QString& caminho) {
     return catalogo::caminhoDeLogoSeguro(caminho);
-}
-
-std::unique_ptr<AnfitriaoDaIaLocal> anfitriaoDoApp() {
-    return std::make_unique<AnfitriaoDoApp>();
 }
 
 } // namespace ia_local

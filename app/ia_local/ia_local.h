@@ -10,6 +10,7 @@
 // Everything runs on the interface thread as asynchronous operations that may interleave at
 // their waits; the engine retires superseded starts by its own generation counter.
 
+#include "core/base/json.h"
 #include "core/registros/hardware_tarefa_longa.h"
 #include "core/registros/models_provedor.h"
 #include "core/turno/fallback_motor.h"
@@ -25,7 +26,6 @@
 #include <QByteArray>
 #include <QCoro/QCoroTask>
 #include <QHash>
-#include <QJsonObject>
 #include <QList>
 #include <QObject>
 #include <QSet>
@@ -50,7 +50,7 @@ struct ConfigIaLocal {
     QSet<QString> licencasAceitas;
 
     // Throws std::runtime_error when "contexto" is not a number or "licencasAceitas" not a list.
-    static ConfigIaLocal fromJson(const QJsonObject& o);
+    static ConfigIaLocal fromJson(const Json& o);
     // The compact JSON text, keys in their fixed order, licences sorted.
     QByteArray toJson() const;
 };
@@ -114,8 +114,8 @@ public:
     static constexpr char16_t kProvedor[] = u"lumora-local";
 
     static IaLocal& instance();
-    // The application's instance is made by instance(); tests make their own with a host of
-    // their own and a folder for "ia_local".
+    // The application's instance is made by instance(), on the central state's host (the root
+    // makes both); tests make their own with a host of their own and a folder for "ia_local".
     IaLocal(std::unique_ptr<AnfitriaoDaIaLocal> anfitriao,
             std::optional<QString> pastaDoSuporte = std::nullopt, QObject* pai = nullptr);
     ~IaLocal() override;
@@ -196,7 +196,7 @@ public:
     bool cudaInstalado() const;
     // The state for paired phones: the hardware measured at most 20 s ago, the models, the
     // long-task hardware. Failures of the measures are left out, never passed on.
-    QCoro::Task<QJsonObject> retratoParaAparelhos();
+    QCoro::Task<Json> retratoParaAparelhos();
     MotorParaPonte motorParaPonte() const;
     // Replaceable for tests: the long-task hardware measure.
     std::function<QCoro::Task<HardwareTarefaLonga>()> medirTarefas;
@@ -273,6 +273,4 @@ private:
 namespace ia_local {
 // A catalogue logo path that may be fetched: "logos/" and a plain lower-case ".webp" name.
 bool caminhoDeLogoSeguro(const QString& caminho);
-// The host over the central state.
-std::unique_ptr<AnfitriaoDaIaLocal> anfitriaoDoApp();
 } // namespace ia_local

@@ -1,14 +1,12 @@
 #include "ia_local/modelos_no_pc.h"
 
+#include "core/base/json.h"
 #include "core/nucleo/leitura_limitada.h"
 #include "core/nucleo/trabalho.h"
 
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QProcessEnvironment>
 #include <QRegularExpression>
 #include <QSet>
@@ -28,6 +26,8 @@ namespace {
 
 // A manifest is a small JSON document.
 constexpr qint64 kTetoDoManifesto = 1'048'576;
+// Deeper nesting than a manifest's is no manifest.
+constexpr std::size_t kProfundidadeDoManifesto = 1024;
 
 const QRegularExpression& sufixoDividido() {
     static const QRegularExpression re(uR"(-(\d{5})-of-(\d{5})\.gguf$)"_s,
@@ -48,7 +48,7 @@ QList<Entrada> listar(const QString& pasta) {
                     QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString caminho = it.next();
-        struct stat st{};
+        struct stat st {};
         if (::lstat(QFile::encodeName(caminho).constData(), &st) != 0) continue;
         if (S_ISREG(st.st_mode)) entradas.append({caminho, true});
     }
@@ -58,7 +58,7 @@ QList<Entrada> listar(const QString& pasta) {
 // The size of a file listed a moment ago; none when it has gone since (removed, or put back
 // as something other than a regular file). Any other refusal throws.
 std::optional<qint64> tamanhoDe(const QString& caminho) {
-    struct stat st{};
+    struct stat st {};
     if (::lstat(QFile::encodeName(caminho).constData(), &st) != 0) {
         if (errno == ENOENT || errno == ENOTDIR) return std::nullopt;
         throw std::runtime_error(QString(u"não consegui ler o tamanho de "_s + caminho).toStdString());
@@ -72,7 +72,7 @@ std::optional<QByteArray> lerPequeno(const QString& caminho, qint64 teto) {
                           O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW);
     if (fd < 0) return std::nullopt;
     std::optional<QByteArray> bytes;
-    struct stat st{};
+    struct stat st {};
     if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
         try {
             bytes = nucleo::lerDescritor(fd, teto, caminho);
@@ -137,7 +137,7 @@ bool ehGguf(const QString& caminho) {
     const int fd = ::open(QFile::encodeName(caminho).constData(),
                           O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW);
     if (fd < 0) return false;
-    struct stat st{};
+    struct stat st {};
     char b[4];
     const bool sim = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::read(fd, b, 4) == 4 &&
                      std::memcmp(b, "GGUF", 4) == 0;
@@ -200,20 +200,20 @@ QList<ModeloNoPc> modelosDoOllama(const QString& loja) {
     for (const Entrada& e : listar(manifestos)) {
         const auto bytes = lerPequeno(e.caminho, kTetoDoManifesto);
         if (!bytes) continue;
-        const QJsonDocument doc = QJsonDocument::fromJson(*bytes);
-        if (!doc.isObject() || !doc.object().value(u"layers"_s).isArray()) continue;
-        QJsonObject camada;
-        bool achou = false;
-        for (const QJsonValue& v : doc.object().value(u"layers"_s).toArray()) {
-            if (v.isObject() &&
-                v.toObject().value(u"mediaType"_s).toString() == u"application/vnd.ollama.image.model"_s) {
-                camada = v.toObject();
-                achou = true;
+        const std::optional<Json> doc = json::tentarLer(*bytes, kProfundidadeDoManifesto);
+        const Json* camadas = doc ? json::campo(*doc, "layers") : nullptr;
+        if (!camadas || !camadas->is_array()) continue;
+        const Json* camada = nullptr;
+        for (const Json& v : *camadas) {
+            const Json* tipo = json::campo(v, "mediaType");
+            if (tipo && json::qs(*tipo) == u"application/vnd.ollama.image.model"_s) {
+                camada = &v;
                 break;
             }
         }
-        if (!achou) continue;
-        const auto m = digestValido.match(camada.value(u"digest"_s).toString());
+        if (!camada) continue;
+        const Json* digest = json::campo(*camada, "digest");
+        const auto m = digestValido.match(digest ? json::qs(*digest) : QString());
         if (!m.hasMatch()) continue;
         const QString blob = QDir(loja).filePath(u"blobs/sha256-"_s + m.captured(1));
         if (!ehGguf(blob)) continue;
@@ -221,7 +221,7 @@ QList<ModeloNoPc> modelosDoOllama(const QString& loja) {
             QDir(manifestos).relativeFilePath(e.caminho).split(u'/', Qt::SkipEmptyParts);
         const QString modelo = partes.size() >= 2 ? partes[partes.size() - 2] : u"modelo"_s;
         const QString tag = partes.isEmpty() ? QString() : partes.last();
-        struct stat st{};
+        struct stat st {};
         if (::lstat(QFile::encodeName(blob).constData(), &st) != 0) continue;
         modelos.append({blob, modelo + u':' + tag, qint64(st.st_size), OrigemDoModelo::ollama});
     }

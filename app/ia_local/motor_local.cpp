@@ -1,6 +1,7 @@
 #include "ia_local/motor_local.h"
 
 #include "core/base/assincrono.h"
+#include "core/base/json.h"
 #include "core/nucleo/leitura_limitada.h"
 #include "core/nucleo/processo.h"
 #include "core/rede/transport_http.h"
@@ -14,8 +15,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QHostAddress>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QNetworkAccessManager>
 #include <QNetworkProxy>
 #include <QRandomGenerator>
@@ -474,17 +473,21 @@ QCoro::Task<> MotorLocal::matarOrfao() {
     QString comando = u"llama-server"_s;
     if (existe(arquivoId)) {
         try {
-            const QJsonDocument doc = QJsonDocument::fromJson(lerArquivoPequeno(arquivoId, 64 * 1024));
-            const QJsonObject o = doc.object();
-            const QJsonValue vpid = o.value(u"pid"_s);
-            const bool pidInteiro = vpid.isDouble() && std::floor(vpid.toDouble()) == vpid.toDouble() &&
-                                    std::fabs(vpid.toDouble()) < 9e15;
-            if (doc.isObject()) {
-                if (!pid && pidInteiro) pid = qint64(vpid.toDouble());
-                if (pid && pidInteiro && qint64(vpid.toDouble()) == *pid && o.value(u"inicio"_s).isString()) {
-                    salva = o.value(u"inicio"_s).toString();
-                    marca = o.value(u"marca"_s).toString();
-                    comando = o.value(u"comando"_s).toString(comando);
+            const std::optional<Json> doc = json::tentarLer(lerArquivoPequeno(arquivoId, 64 * 1024), 1024);
+            if (doc && doc->is_object()) {
+                const Json& o = *doc;
+                const Json* vpid = json::campo(o, "pid");
+                const double dpid = vpid && vpid->is_number() ? vpid->get<double>() : 0;
+                const bool pidInteiro =
+                    vpid && vpid->is_number() && std::floor(dpid) == dpid && std::fabs(dpid) < 9e15;
+                const Json* inicio = json::campo(o, "inicio");
+                if (!pid && pidInteiro) pid = qint64(dpid);
+                if (pid && pidInteiro && qint64(dpid) == *pid && inicio && inicio->is_string()) {
+                    const Json* vmarca = json::campo(o, "marca");
+                    const Json* vcomando = json::campo(o, "comando");
+                    salva = json::qs(*inicio);
+                    marca = vmarca ? json::qs(*vmarca) : QString();
+                    if (vcomando && vcomando->is_string()) comando = json::qs(*vcomando);
                 }
             }
         } catch (const std::exception&) {
@@ -634,11 +637,11 @@ QCoro::Task<> MotorLocal::ligar(PedidoPtr pedido, bool preferirCuda, Reavaliar r
                 if (identidade) {
                     QFile f(nomeDoArquivo(*pastaDeTrabalho, u"motor.identidade.json"));
                     if (f.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-                        f.write(QJsonDocument(QJsonObject{{u"pid"_s, double(pid)},
-                                                          {u"inicio"_s, *identidade},
-                                                          {u"marca"_s, marca},
-                                                          {u"comando"_s, comando}})
-                                    .toJson(QJsonDocument::Compact));
+                        // The keys in the order of their names, as earlier versions wrote them.
+                        f.write(json::bytes(Json{{"comando", json::js(comando)},
+                                                 {"inicio", json::js(*identidade)},
+                                                 {"marca", json::js(marca)},
+                                                 {"pid", qint64(pid)}}));
                         f.flush();
                     }
                 }

@@ -7,9 +7,6 @@
 
 #include <QDebug>
 #include <QFile>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QRegularExpression>
 #include <QSet>
 #include <algorithm>
@@ -29,6 +26,14 @@ constexpr qint64 kMiB = 1'048'576;
 // Ceilings of what a probe reads: /proc/cpuinfo of a machine with hundreds of cores fits.
 constexpr qint64 kTetoDeArquivo = 8 * kMiB;
 constexpr qint64 kTetoDeSaida = 4 * kMiB;
+// Deeper nesting than any tool's report is no report.
+constexpr std::size_t kProfundidadeDoJson = 1024;
+
+// A field's text; the empty text when it is missing or no text.
+QString textoDoCampo(const Json& o, const char* chave) {
+    const Json* v = json::campo(o, chave);
+    return v ? json::qs(*v) : QString();
+}
 constexpr qint64 kPrazoDoProgramaMs = 20'000;
 
 qint64 inteiroDoTexto(const std::optional<QString>& texto) {
@@ -51,12 +56,12 @@ std::optional<qint64> kbDe(const QString& texto, const QString& rotulo) {
 
 } // namespace
 
-QJsonObject GpuDetectada::toJson() const {
-    QJsonObject o{{u"nome"_s, nome},
-                  {u"fabricante"_s, perfil_do_computador::nomeDoFabricante(fabricante)},
-                  {u"vram"_s, double(vram)}};
-    if (vramLivre) o.insert(u"vramLivre"_s, double(*vramLivre));
-    o.insert(u"integrada"_s, integrada);
+Json GpuDetectada::toJson() const {
+    Json o{{"fabricante", json::js(perfil_do_computador::nomeDoFabricante(fabricante))},
+           {"integrada", integrada},
+           {"nome", json::js(nome)},
+           {"vram", vram}};
+    if (vramLivre) o["vramLivre"] = *vramLivre;
     return o;
 }
 
@@ -68,22 +73,22 @@ const GpuDetectada* PerfilDoComputador::melhorGpu() const {
     return melhor;
 }
 
-QJsonObject PerfilDoComputador::toJson() const {
-    QJsonArray placas;
+Json PerfilDoComputador::toJson() const {
+    Json placas = Json::array();
     for (const auto& g : gpus)
-        placas.append(g.toJson());
-    QJsonObject o{{u"sistema"_s, sistema},
-                  {u"arquitetura"_s, arquitetura},
-                  {u"ramTotal"_s, double(ramTotal)},
-                  {u"ramLivre"_s, double(ramLivre)},
-                  {u"cpu"_s, cpu},
-                  {u"nucleosFisicos"_s, nucleosFisicos},
-                  {u"nucleosLogicos"_s, nucleosLogicos},
-                  {u"avx2"_s, avx2},
-                  {u"avx512"_s, avx512},
-                  {u"appleSilicon"_s, appleSilicon},
-                  {u"gpus"_s, placas}};
-    if (discoLivre) o.insert(u"discoLivre"_s, double(*discoLivre));
+        placas.push_back(g.toJson());
+    Json o{{"appleSilicon", appleSilicon},
+           {"arquitetura", json::js(arquitetura)},
+           {"avx2", avx2},
+           {"avx512", avx512},
+           {"cpu", json::js(cpu)}};
+    if (discoLivre) o["discoLivre"] = *discoLivre;
+    o["gpus"] = std::move(placas);
+    o["nucleosFisicos"] = nucleosFisicos;
+    o["nucleosLogicos"] = nucleosLogicos;
+    o["ramLivre"] = ramLivre;
+    o["ramTotal"] = ramTotal;
+    o["sistema"] = json::js(sistema);
     return o;
 }
 
@@ -247,23 +252,20 @@ qint64 lerVmStat(const QString& saida) {
 }
 
 QList<GpuDetectada> lerSystemProfilerGpu(const QString& json) {
-    const QJsonDocument doc = QJsonDocument::fromJson(json.toUtf8());
-    if (!doc.isObject() || !doc.object().value(u"SPDisplaysDataType"_s).isArray()) return {};
+    const std::optional<Json> doc = json::tentarLer(json.toUtf8(), kProfundidadeDoJson);
+    const Json* telas = doc ? json::campo(*doc, "SPDisplaysDataType") : nullptr;
+    if (!telas || !telas->is_array()) return {};
     static const QRegularExpression memoria(uR"((\d+)\s*(GB|MB))"_s,
                                             QRegularExpression::CaseInsensitiveOption);
     QList<GpuDetectada> placas;
-    for (const QJsonValue& v : doc.object().value(u"SPDisplaysDataType"_s).toArray()) {
-        if (!v.isObject()) continue;
-        const QJsonObject o = v.toObject();
+    for (const Json& o : *telas) {
+        if (!o.is_object()) continue;
         GpuDetectada g;
-        g.nome = (o.contains(u"sppci_model"_s) ? o.value(u"sppci_model"_s) : o.value(u"_name"_s))
-                     .toString()
-                     .trimmed();
+        g.nome = textoDoCampo(o, o.contains("sppci_model") ? "sppci_model" : "_name").trimmed();
         if (g.nome.isEmpty()) continue;
-        const bool compartilhada = o.contains(u"spdisplays_vram_shared"_s);
-        const QString texto = (o.contains(u"spdisplays_vram"_s) ? o.value(u"spdisplays_vram"_s)
-                                                                : o.value(u"spdisplays_vram_shared"_s))
-                                  .toString();
+        const bool compartilhada = o.contains("spdisplays_vram_shared");
+        const QString texto =
+            textoDoCampo(o, o.contains("spdisplays_vram") ? "spdisplays_vram" : "spdisplays_vram_shared");
         qint64 bytes = 0;
         if (const auto m = memoria.match(texto); m.hasMatch()) {
             const qint64 n = std::min<qint64>(m.captured(1).toLongLong(), qint64(1) << 32);
@@ -279,14 +281,16 @@ QList<GpuDetectada> lerSystemProfilerGpu(const QString& json) {
 
 namespace {
 
-qint64 numeroDoWindows(const QJsonValue& v) {
-    if (v.isDouble()) {
-        const double d = v.toDouble();
+qint64 numeroDoWindows(const Json& o, const char* chave) {
+    const Json* v = json::campo(o, chave);
+    if (!v) return 0;
+    if (v->is_number()) {
+        const double d = v->get<double>();
         return std::isfinite(d) && std::fabs(d) < 9e18 ? qint64(d) : 0;
     }
-    if (v.isString()) {
+    if (v->is_string()) {
         bool ok = false;
-        const qint64 n = v.toString().trimmed().toLongLong(&ok);
+        const qint64 n = json::qs(*v).trimmed().toLongLong(&ok);
         return ok ? n : 0;
     }
     return 0;
@@ -296,41 +300,41 @@ qint64 numeroDoWindows(const QJsonValue& v) {
 
 PerfilDoComputador lerPerfilWindows(const QString& json, const QString& arquitetura, const QString& pasta,
                                     const QList<GpuDetectada>& nvidia, bool avx2, bool avx512) {
-    const QJsonDocument doc = QJsonDocument::fromJson(json.toUtf8());
-    if (!doc.isObject()) throw std::runtime_error("a saída do PowerShell não é um objeto JSON");
-    const QJsonObject o = doc.object();
+    const std::optional<Json> doc = json::tentarLer(json.toUtf8(), kProfundidadeDoJson);
+    if (!doc || !doc->is_object()) throw std::runtime_error("a saída do PowerShell não é um objeto JSON");
+    const Json& o = *doc;
     PerfilDoComputador p;
     p.gpus = nvidia;
     QSet<QString> vistos;
     for (const GpuDetectada& g : nvidia)
         vistos.insert(g.nome.toLower());
-    const QJsonValue gpus = o.value(u"gpus"_s);
-    const QJsonArray lista = gpus.isArray() ? gpus.toArray() : QJsonArray{gpus};
-    for (const QJsonValue& v : lista) {
-        if (!v.isObject()) continue;
-        const QJsonObject a = v.toObject();
-        const QString nome = a.value(u"nome"_s).toString().trimmed();
+    // One card comes as an object of its own, several as a list.
+    const Json* gpus = json::campo(o, "gpus");
+    const Json lista = !gpus ? Json::array() : gpus->is_array() ? *gpus : Json::array({*gpus});
+    for (const Json& a : lista) {
+        if (!a.is_object()) continue;
+        const QString nome = textoDoCampo(a, "nome").trimmed();
         const QString baixo = nome.toLower();
         if (nome.isEmpty() || vistos.contains(baixo)) continue;
         if (baixo.contains(u"basic display"_s) || baixo.contains(u"remote display"_s) ||
             baixo.contains(u"hyper-v"_s))
             continue;
-        const qint64 registro = numeroDoWindows(a.value(u"vramRegistro"_s));
+        const qint64 registro = numeroDoWindows(a, "vramRegistro");
         GpuDetectada g;
         g.nome = nome;
-        g.vram = std::max<qint64>(0, registro > 0 ? registro : numeroDoWindows(a.value(u"vramWmi"_s)));
+        g.vram = std::max<qint64>(0, registro > 0 ? registro : numeroDoWindows(a, "vramWmi"));
         vistos.insert(baixo);
         g.fabricante = fabricantePeloNome(nome);
         g.integrada = pareceIntegrada(nome, g.vram);
         p.gpus.append(g);
     }
     const auto kb = [](qint64 v) { return v > 0 && v < (qint64(1) << 52) ? v * 1024 : 0; };
-    p.ramTotal = kb(numeroDoWindows(o.value(u"ramTotalKb"_s)));
-    p.ramLivre = kb(numeroDoWindows(o.value(u"ramLivreKb"_s)));
-    p.cpu = o.value(u"cpu"_s).toString().trimmed();
-    p.nucleosFisicos = int(std::clamp<qint64>(numeroDoWindows(o.value(u"nucleos"_s)), 1, 1024));
-    p.nucleosLogicos = int(std::clamp<qint64>(numeroDoWindows(o.value(u"logicos"_s)), 1, 4096));
-    const qint64 disco = numeroDoWindows(o.value(u"discoLivre"_s));
+    p.ramTotal = kb(numeroDoWindows(o, "ramTotalKb"));
+    p.ramLivre = kb(numeroDoWindows(o, "ramLivreKb"));
+    p.cpu = textoDoCampo(o, "cpu").trimmed();
+    p.nucleosFisicos = int(std::clamp<qint64>(numeroDoWindows(o, "nucleos"), 1, 1024));
+    p.nucleosLogicos = int(std::clamp<qint64>(numeroDoWindows(o, "logicos"), 1, 4096));
+    const qint64 disco = numeroDoWindows(o, "discoLivre");
     if (disco >= 1) p.discoLivre = disco;
     p.avx2 = avx2;
     p.avx512 = avx512;

@@ -7,9 +7,10 @@
 // outputs. A probe never fails: a missing tool, one that fails without output or runs past
 // 20 s gives nothing, and each parser turns missing or malformed input into its defaults.
 
+#include "core/base/json.h"
+
 #include <QCoro/QCoroTask>
 #include <QHash>
-#include <QJsonObject>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -27,7 +28,8 @@ struct GpuDetectada {
     std::optional<qint64> vramLivre;
     // The card uses the main memory.
     bool integrada = false;
-    QJsonObject toJson() const;
+    // The keys in the order of their names.
+    Json toJson() const;
 };
 
 struct PerfilDoComputador {
@@ -47,7 +49,8 @@ struct PerfilDoComputador {
 
     // The discrete card with the most memory (the earlier of equal ones); none without one.
     const GpuDetectada* melhorGpu() const;
-    QJsonObject toJson() const;
+    // The keys in the order of their names; "discoLivre" only when measured, never "pasta".
+    Json toJson() const;
 };
 
 namespace perfil_do_computador {

@@ -1,6 +1,7 @@
 #include "llm/runtime_oficial_versao.h"
 
 #include "core/base/erros.h"
+#include "core/base/json.h"
 #include "core/nucleo/cerca.h"
 #include "core/nucleo/executar_por_linhas.h"
 #include "core/nucleo/processo.h"
@@ -12,8 +13,6 @@
 #include <QCoro/QCoroTask>
 #include <QDir>
 #include <QFileInfo>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QStringDecoder>
@@ -240,9 +239,10 @@ QCoro::Task<QString> RuntimeOficial::ultimaVersaoPublicada(QString runtimeId) {
         if (!corpo) co_return QString();
         QStringDecoder utf8(QStringDecoder::Utf8);
         const QString texto = utf8.decode(*corpo);
-        const QJsonDocument doc = QJsonDocument::fromJson(texto.toUtf8());
-        if (!doc.isObject()) co_return QString();
-        co_return runtime_atualizacao_local::versaoNumerica(doc.object().value(u"version"_s).toString());
+        const std::optional<Json> doc = json::tentarLer(texto.toUtf8(), 1024);
+        if (!doc || !doc->is_object()) co_return QString();
+        const Json* versao = json::campo(*doc, "version");
+        co_return runtime_atualizacao_local::versaoNumerica(versao ? json::qs(*versao) : QString());
     } catch (...) {
         co_return QString();
     }

@@ -52,6 +52,7 @@
 #include "main/tela_arranque.h"
 #include "main/telas_por_link.h"
 #include "mensagens/ferramentas_de_mensagens.h"
+#include "mensagens/janelas_mensagens.h"
 #include "mensagens/mensagens_api.h"
 #include "mensagens/mensagens_estado.h"
 #include "plataforma/gravador_de_audio.h"
@@ -172,6 +173,8 @@ void ligarServicos(bool flutuante) {
     // A skill switched on the skills page changes what the house MCP server lists.
     HabilidadesPage::instalarRecarregarCasa(
         [] { return AppState::instance().ofertaDeFerramentas().recarregarFerramentasDaCasa(); });
+    // A messages window opens in the theme the main window shows.
+    janelas_mensagens::instalarModoDoTema([] { return AppState::instance().modoDoTema(); });
     // An update is held back while a turn, a queue or a child window is still working.
     Updater::instance().trabalhoEmCurso = [] {
         return AppState::instance().sessoesDoTurno().algoAndando() ||

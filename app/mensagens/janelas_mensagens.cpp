@@ -1,6 +1,5 @@
 #include "mensagens/janelas_mensagens.h"
 
-#include "core/app_state/app_state.h"
 #include "core/base/assincrono.h"
 #include "core/base/erros.h"
 #include "core/base/janela_secundaria.h"
@@ -45,7 +44,16 @@ struct Janela {
     }
 };
 
+std::function<QString()>& modoDoTema() {
+    static std::function<QString()> modo;
+    return modo;
+}
+
 } // namespace
+
+void instalarModoDoTema(std::function<QString()> modo) {
+    modoDoTema() = std::move(modo);
+}
 
 double escalaDoTexto() {
     const double escala = Store::instance().fontScale();
@@ -55,7 +63,7 @@ double escalaDoTexto() {
 
 AparenciaJanelaConversa aparenciaAtual() {
     AparenciaJanelaConversa a;
-    const QString tema = AppState::instance().modoDoTema();
+    const QString tema = modoDoTema() ? modoDoTema()() : u"system"_qs;
     a.tema = tema == u"light" || tema == u"dark" ? tema : u"system"_qs;
     a.escalaFonte = escalaDoTexto();
     const QString idioma = Idioma::codigo();

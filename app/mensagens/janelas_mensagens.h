@@ -58,6 +58,9 @@ struct PedidoDeNotificacoesSite {
 using AbridorDeNotificacoesSite =
     std::function<QCoro::Task<>(QWidget* contexto, PedidoDeNotificacoesSite pedido)>;
 
+// Where the theme mode the main window shows comes from: the start installs the central
+// state's; "system" until then. An empty function uninstalls it.
+void instalarModoDoTema(std::function<QString()> modo);
 // The window's text scale: the "font_scale" preference held to 0.5 … 3.0 (1.0 when unset).
 double escalaDoTexto();
 // What the window looks like: the theme mode, the text scale, the interface language and this

@@ -9,8 +9,6 @@
 #include <QCoro/QCoroTimer>
 #include <QDir>
 #include <QFile>
-#include <QJsonArray>
-#include <QJsonDocument>
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -167,7 +165,7 @@ protected:
 
 TEST(ConfigIaLocal, LeituraEscrita) {
     const auto ler = [](const char* json) {
-        return ConfigIaLocal::fromJson(QJsonDocument::fromJson(json).object());
+        return ConfigIaLocal::fromJson(json::tentarLer(QByteArray(json)).value_or(Json::object()));
     };
     const auto c =
         ler(R"({"ativo": true, "contexto": 4096.9, "modeloAtivo": 12, "pastaDeModelos": null, "x": 1})");
@@ -191,8 +189,7 @@ TEST(ConfigIaLocal, LeituraEscrita) {
               QByteArray(
                   R"({"ativo":false,"pastaDeModelos":"","modeloAtivo":"/m/\"q\".gguf","contexto":8192,)"
                   R"("nuvemQuandoNaoAguentar":false,"preferirCuda":false,"licencasAceitas":["a|y","b|x"]})"));
-    EXPECT_EQ(ConfigIaLocal::fromJson(QJsonDocument::fromJson(d.toJson()).object()).modeloAtivo,
-              d.modeloAtivo);
+    EXPECT_EQ(ConfigIaLocal::fromJson(json::ler(d.toJson())).modeloAtivo, d.modeloAtivo);
 }
 
 TEST_F(IaLocalServico, ConfigLigadaLigaOMotorAoAbrir) {
@@ -525,18 +522,33 @@ TEST_F(IaLocalServico, RetratoParaAparelhos) {
         co_return HardwareTarefaLonga{8, 16384, true};
     };
     ia->config.contexto = 4096;
-    const QJsonObject r = apoio::aguardar(ia->retratoParaAparelhos());
-    EXPECT_EQ(r.value(u"ativo"_s).toBool(true), false);
-    EXPECT_EQ(r.value(u"motor"_s).toString(), u"desligado"_s);
-    EXPECT_EQ(r.value(u"modelo"_s).toString(u"x"_s), u""_s);
-    EXPECT_EQ(r.value(u"contexto"_s).toInteger(), 4096);
-    EXPECT_TRUE(r.value(u"tokensPorSegundo"_s).isNull());
-    EXPECT_EQ(r.value(u"perfil"_s).toObject().value(u"ramTotal"_s).toDouble(), double(64 * GiB));
-    const QJsonArray modelos = r.value(u"modelos"_s).toArray();
-    ASSERT_EQ(modelos.size(), 1);
-    EXPECT_EQ(modelos[0].toObject().value(u"nome"_s).toString(), u"um-modelo"_s);
-    EXPECT_EQ(modelos[0].toObject().value(u"tamanho"_s).toInteger(), 50);
-    EXPECT_EQ(r.value(u"tarefas"_s).toObject().value(u"memoriaMb"_s).toInteger(), 16384);
+    const Json r = apoio::aguardar(ia->retratoParaAparelhos());
+    EXPECT_EQ(r.at("ativo"), false);
+    EXPECT_EQ(r.at("motor"), "desligado");
+    EXPECT_EQ(r.at("modelo"), "");
+    EXPECT_EQ(r.at("contexto"), 4096);
+    EXPECT_TRUE(r.at("tokensPorSegundo").is_null());
+    EXPECT_EQ(r.at("perfil").at("ramTotal"), 64 * GiB);
+    const Json& modelos = r.at("modelos");
+    ASSERT_EQ(modelos.size(), 1u);
+    EXPECT_EQ(modelos[0].at("nome"), "um-modelo");
+    EXPECT_EQ(modelos[0].at("tamanho"), 50);
+    EXPECT_EQ(r.at("tarefas").at("memoriaMb"), 16384);
+    // The phones have always been given every object's keys in the order of their names.
+    const std::function<void(const Json&)> emOrdem = [&](const Json& v) {
+        if (v.is_array())
+            for (const Json& e : v)
+                emOrdem(e);
+        if (!v.is_object()) return;
+        std::vector<std::string> chaves;
+        for (auto it = v.begin(); it != v.end(); ++it) {
+            chaves.push_back(it.key());
+            emOrdem(it.value());
+        }
+        EXPECT_TRUE(std::is_sorted(chaves.begin(), chaves.end())) << json::compacto(v);
+    };
+    emOrdem(r);
+    EXPECT_EQ(r.size(), 9u) << json::compacto(r);
     // A second snapshot within 20 s measures the hardware no more.
     apoio::aguardar(ia->retratoParaAparelhos());
     EXPECT_EQ(execucoes.value(u"uname"_s), 1);

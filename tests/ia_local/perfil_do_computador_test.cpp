@@ -141,8 +141,8 @@ TEST(PerfilDoComputador, AnaliseDoLinuxSemDuplicarAPlaca) {
     EXPECT_EQ(perfil.discoLivre, 7 * 1024);
     EXPECT_EQ(perfil.melhorGpu(), &perfil.gpus[0]);
     EXPECT_TRUE(m.chamadas.contains(u"df -Pk /modelos"_s));
-    EXPECT_EQ(perfil.toJson().value(u"discoLivre"_s).toDouble(), 7 * 1024);
-    EXPECT_FALSE(perfil.toJson().contains(u"pasta"_s));
+    EXPECT_EQ(perfil.toJson().at("discoLivre"), 7 * 1024);
+    EXPECT_FALSE(perfil.toJson().contains("pasta"));
 }
 
 TEST(PerfilDoComputador, SemNvidiaSmiAPlacaVemDoSysfs) {

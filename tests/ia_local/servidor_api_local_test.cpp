@@ -439,6 +439,10 @@ TEST_F(ServidorApiLocalNaRede, ListsEveryProfileInPoolOrder) {
                                         {u"owned_by"_s, u"lumora-local"_s}});
         EXPECT_EQ(QJsonDocument::fromJson(c->corpo()).object(),
                   (QJsonObject{{u"object"_s, u"list"_s}, {u"data"_s, esperado}}));
+        // Each model's keys in the order of their names, as clients have always read them.
+        EXPECT_TRUE(c->corpo().startsWith(
+            R"({"object":"list","data":[{"created":0,"id":"modelo-a","object":"model","owned_by":"lumora-local"},)"))
+            << c->corpo().toStdString();
     }
     EXPECT_TRUE(carregados.isEmpty());
 }
@@ -572,6 +576,10 @@ TEST_F(ServidorApiLocalNaRede, AnEventStreamIsRelayedByteForByteInChunks) {
     EXPECT_EQ(corpo.value(u"stream"_s), QJsonValue(true));
     EXPECT_EQ(corpo.value(u"tools"_s), QJsonValue(QJsonArray{1}));
     EXPECT_EQ(corpo.value(u"messages"_s).toArray().at(0).toObject().value(u"content"_s).toString(), u"Oi"_s);
+    // Every object's keys in the order of their names, as the engine has always been handed them.
+    EXPECT_EQ(
+        p.corpo,
+        R"({"messages":[{"content":"Oi","role":"user"}],"model":"nome-no-motor","stream":true,"tools":[1]})");
 
     ASSERT_TRUE(apoio::girarAte([&] { return !servidor->registros().isEmpty(); }));
     const RegistroApiLocal r = servidor->registros().last();

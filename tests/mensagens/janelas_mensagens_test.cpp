@@ -81,6 +81,23 @@ TEST_F(AberturaDeJanela, TheAppearanceHoldsTheTextScaleInRange) {
               uR"(["ana","whatsapp:1","55\"11"])"_s);
 }
 
+TEST_F(AberturaDeJanela, TheWindowTakesTheThemeTheStartInstalled) {
+    struct Caso {
+        std::optional<QString> modo; // none: nothing installed
+        QString esperado;
+    };
+    for (const Caso& c :
+         {Caso{std::nullopt, u"system"_s}, Caso{u"dark"_s, u"dark"_s}, Caso{u"light"_s, u"light"_s},
+          Caso{u"system"_s, u"system"_s}, Caso{u"Dark"_s, u"system"_s}, Caso{u""_s, u"system"_s}}) {
+        if (c.modo)
+            janelas_mensagens::instalarModoDoTema([m = *c.modo] { return m; });
+        else
+            janelas_mensagens::instalarModoDoTema({});
+        EXPECT_EQ(janelas_mensagens::aparenciaAtual().tema, c.esperado) << c.modo.value_or(u"(nenhum)"_s);
+    }
+    janelas_mensagens::instalarModoDoTema({});
+}
+
 TEST_F(AberturaDeJanela, RealChildWindowsCountTowardsTheLimitAndCloseWhenThePersonSignsOut) {
     if (!QFileInfo::exists(programa())) GTEST_SKIP() << "o programa não foi construído";
     carregarCom(Json::array({contaWhats()}));

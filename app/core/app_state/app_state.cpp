@@ -16,6 +16,7 @@
 #include "core/app_state/plano/plano_da_conversa.h"
 #include "core/app_state/provedores/provedores.h"
 #include "core/app_state/raiz/anfitrioes.h"
+#include "core/app_state/raiz/leitura_da_raiz.h"
 #include "core/app_state/religador/religador.h"
 #include "core/app_state/revisao/revisao_de_alteracoes.h"
 #include "core/app_state/servicos.h"
@@ -121,6 +122,7 @@ AppState::AppState() {
 }
 
 void AppState::_criarServicos() {
+    _leituraDosProvedores = criarLeituraDosProvedores(*this);
     _anfitriaoDosProvedores = criarAnfitriaoDosProvedores(*this);
     _provedores = std::make_unique<Provedores>(*_anfitriaoDosProvedores);
     _anfitriaoDaSessaoDaConta = criarAnfitriaoDaSessaoDaConta(*this);
@@ -298,4 +300,3 @@ Json AppState::retratoParaVigia() const {
 QString AppState::erroParaTela(const std::optional<QString>& erro) const {
     return app_state::erroParaTela(erro, _sessaoDaConta->souAdmin());
 }
-

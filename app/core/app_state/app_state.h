@@ -26,6 +26,7 @@
 #include "core/mcp/aviso_mcp.h"
 #include "core/mcp/mcp.h"
 #include "core/permissoes/zona.h"
+#include "core/registros/leitura_dos_provedores.h"
 #include "core/registros/models.h"
 #include "core/registros/models_lista.h"
 #include "core/registros/models_provedor.h"
@@ -111,7 +112,6 @@ class AppState : public QObject {
 public:
     // ==== Raiz: what the root keeps: instance, boot, shutdown, test reset, glue.
 
-
     // -- app_state.cpp: the instance, initial values and test reset, theme, failure texts, freeze figures.
     static AppState& instance();
     // The window is in front (the process start sets it as the application comes and goes).
@@ -139,6 +139,8 @@ public:
     void definirTrabalhoAtivoParaTeste(int quantidade) { _trabalhoAtivoParaTeste = quantidade; }
 
     // -- app_state.cpp: the services, one accessor each.
+    // What every host reads of the providers, made once.
+    LeituraDosProvedores& leituraDosProvedores() { return *_leituraDosProvedores; }
     Provedores& provedores() { return *_provedores; }
     SessaoDaConta& sessaoDaConta() { return *_sessaoDaConta; }
     SincroniaDaConta& sincronia() { return *_sincronia; }
@@ -185,7 +187,9 @@ private:
     // "system", "light" or "dark".
     QString _themeMode = QStringLiteral("system");
 
-    // The services' hosts come first, so they outlive the services that hold them.
+    // The providers' read port and the services' hosts come first, so they outlive the
+    // services that hold them.
+    std::unique_ptr<LeituraDosProvedores> _leituraDosProvedores;
     std::unique_ptr<AnfitriaoDosProvedores> _anfitriaoDosProvedores;
     std::unique_ptr<AnfitriaoDaSessaoDaConta> _anfitriaoDaSessaoDaConta;
     std::unique_ptr<AnfitriaoDaSincronia> _anfitriaoDaSincronia;

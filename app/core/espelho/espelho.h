@@ -20,6 +20,7 @@
 #include "core/base/json.h"
 #include "core/base/sincronia_coalescida.h"
 #include "core/mcp/aviso_mcp.h"
+#include "core/registros/leitura_dos_provedores.h"
 #include "core/registros/models.h"
 #include "core/registros/models_provedor.h"
 #include "core/registros/zu_account.h"
@@ -43,14 +44,11 @@ class Temporizador;
 }
 
 // What the mirror needs of the account sync and, through it, of the central state.
-class AnfitriaoDoEspelho {
+class AnfitriaoDoEspelho : public LeituraDosProvedores {
 public:
     virtual ~AnfitriaoDoEspelho() = default;
 
     // ---- Account
-    // The first provider profile carrying account sync; none when signed out.
-    virtual std::optional<ProviderProfile> provedorDaSincronia() const = 0;
-    virtual QCoro::Task<QString> chaveDoPerfil(QString idDoPerfil) = 0;
     // The local owner of conversations, trimmed and lower-cased.
     virtual QString contaDasConversas() const = 0;
     virtual std::optional<ZuAccount> conta() const = 0;

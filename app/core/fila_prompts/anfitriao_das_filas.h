@@ -6,6 +6,7 @@
 
 #include "core/base/json.h"
 #include "core/fila_prompts/app_fila.h"
+#include "core/registros/leitura_dos_provedores.h"
 #include "core/registros/models.h"
 #include "core/registros/models_provedor.h"
 #include "core/registros/zu_account.h"
@@ -17,14 +18,11 @@
 
 // The central state the queues read and act on: the account, the open conversation, the
 // turns and the plan's server copy.
-class VizinhosDasFilas {
+class VizinhosDasFilas : public LeituraDosProvedores {
 public:
     virtual ~VizinhosDasFilas() = default;
 
     // ---- Account
-    // The first provider profile carrying account sync; none when signed out.
-    virtual std::optional<ProviderProfile> provedorDaSincronia() const = 0;
-    virtual QCoro::Task<QString> chaveDoPerfil(QString idDoPerfil) = 0;
     // This device's stable id, made and stored on first use.
     virtual QCoro::Task<QString> garantirIdAparelho() = 0;
     virtual std::optional<ZuAccount> conta() const = 0;

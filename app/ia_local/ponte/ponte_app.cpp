@@ -1,11 +1,7 @@
 #include "ia_local/ponte/ponte_app.h"
 
-#include "core/app_state/app_state.h"
-#include "core/app_state/conta/sessao_da_conta.h"
-#include "core/app_state/provedores/provedores.h"
 #include "core/base/assincrono.h"
 #include "core/texto/idioma.h"
-#include "data/store.h"
 
 #include <QGuiApplication>
 #include <QPointer>
@@ -32,43 +28,6 @@ PonteCelularApp::PonteCelularApp(std::unique_ptr<PonteDoCelular> ponte,
 PonteCelularApp::~PonteCelularApp() {
     _relogio.parar();
     disconnect(_ponte.get(), nullptr, this, nullptr);
-}
-
-PonteCelularApp& PonteCelularApp::instance() {
-    static PonteCelularApp* app = [] {
-        auto conta = []() -> std::optional<QString> {
-            const QString id = AppState::instance().sessaoDaConta().idDaConta();
-            if (id.isEmpty()) return std::nullopt;
-            return id;
-        };
-        auto credencial = []() -> QCoro::Task<std::optional<CredencialDaConta>> {
-            co_return co_await credencialDaConta(
-                AppState::instance().provedores().provedorDaSincronia(),
-                [](QString id) { return AppState::instance().provedores().chaveDoPerfil(std::move(id)); });
-        };
-        ProvedoresDoCelular p;
-        p.perfis = [] { return AppState::instance().provedores().provedores(); };
-        p.salvar = [](ProviderProfile perfil) -> QCoro::Task<> {
-            co_await AppState::instance().provedores().salvarProvedor(std::move(perfil));
-        };
-        p.remover = [](QString id) -> QCoro::Task<> {
-            co_await AppState::instance().provedores().removerProvedor(id);
-        };
-        p.guardarChave = [](const QString& id, const QString& chave) {
-            AppState::instance().provedores().guardarChaveDaSessao(id, chave);
-        };
-        p.esquecerChave = [](const QString& id) {
-            AppState::instance().provedores().esquecerChaveDaSessao(id);
-        };
-        auto* a = new PonteCelularApp(
-            std::make_unique<PonteDoCelular>(
-                std::make_unique<CofreDoSistema>(Store::instance().cofre(), conta), credencial),
-            std::move(p));
-        // Pairings outlive a restart: the saved list comes back (the keys are read when used).
-        assincrono::soltar(a->ponte().carregar(), u"[ponte] lista: "_s);
-        return a;
-    }();
-    return *app;
 }
 
 ServidorDeBolso& PonteCelularApp::bolso() {

@@ -14,7 +14,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QHostInfo>
-#include <QJsonDocument>
 #include <QNetworkAccessManager>
 #include <QPointer>
 #include <QStringDecoder>
@@ -46,10 +45,6 @@ constexpr qsizetype kTetoDaRespostaDoMotor = 32 * 1024 * 1024;
 QString textoDe(const Json& o, const char* chave) {
     const Json* v = json::campo(o, chave);
     return v ? json::formaDeTexto(*v) : QString();
-}
-
-Json deQJson(const QJsonObject& o) {
-    return json::tentarLer(QJsonDocument(o).toJson(QJsonDocument::Compact)).value_or(Json::object());
 }
 
 transport::PedidoHttp pedidoAoMotor(const MotorParaPonte& motor, const Json& corpo,
@@ -364,11 +359,12 @@ private:
         if (nome == u"estado") {
             co_await _enviar(co_await _estado(true));
         } else if (nome == u"maquina") {
-            const Json retrato = deQJson(co_await ponte->_retrato());
+            const Json retrato = co_await ponte->_retrato();
             if (!ponte) co_return;
             Json m{{"op", "maquina"}};
-            for (auto it = retrato.begin(); it != retrato.end(); ++it)
-                m[it.key()] = it.value();
+            if (retrato.is_object())
+                for (auto it = retrato.begin(); it != retrato.end(); ++it)
+                    m[it.key()] = it.value();
             co_await _enviar(std::move(m));
         } else if (nome == u"motor") {
             if (ponte->_controleRemoto && ponte->_acaoDoMotor) {

@@ -17,7 +17,6 @@
 #include "ia_local/ponte/ponte_transporte.h"
 
 #include <QCoro/QCoroTask>
-#include <QJsonObject>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -46,7 +45,7 @@ class PonteDoPc : public QObject {
     Q_OBJECT
 public:
     using AcaoDoMotor = std::function<QCoro::Task<>(bool ligar)>;
-    using FonteDoRetrato = std::function<QCoro::Task<QJsonObject>()>;
+    using FonteDoRetrato = std::function<QCoro::Task<Json>()>;
     using VisaoDoMotor = std::function<MotorParaPonte()>;
     using FonteDaCredencial = std::function<QCoro::Task<std::optional<CredencialDaConta>>()>;
 

@@ -3,6 +3,7 @@
 
 #include "core/base/assincrono.h"
 #include "core/base/despertador.h"
+#include "core/base/json.h"
 #include "core/base/relogio.h"
 #include "core/base/sinal_de_fim.h"
 #include "core/rede/servidor_http.h"
@@ -10,15 +11,13 @@
 #include "core/rede/transport_erro.h"
 #include "core/rede/transport_http.h"
 
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QNetworkAccessManager>
 #include <QNetworkProxy>
 #include <QNetworkReply>
 #include <QRandomGenerator>
 #include <QStringDecoder>
 #include <QUrl>
+#include <algorithm>
 #include <cmath>
 #include <stdexcept>
 
@@ -32,6 +31,36 @@ const QStringList& rotas() {
     return r;
 }
 
+// Bodies nest no deeper than this; a deeper one is no request.
+constexpr std::size_t kProfundidadeDoJson = 1024;
+
+// The value with every object's keys in the order of their names: the engine has always been
+// handed the request that way.
+Json chavesEmOrdem(const Json& valor) {
+    if (valor.is_array()) {
+        Json lista = Json::array();
+        for (const Json& v : valor)
+            lista.push_back(chavesEmOrdem(v));
+        return lista;
+    }
+    if (!valor.is_object()) return valor;
+    // The members are walked once and appended in their new order: their keys are already
+    // distinct, and a search per key would cost the square of a large object.
+    const Json::object_t& antes = valor.get_ref<const Json::object_t&>();
+    std::vector<const Json::object_t::value_type*> membros;
+    membros.reserve(antes.size());
+    for (const auto& membro : antes)
+        membros.push_back(&membro);
+    std::sort(membros.begin(), membros.end(),
+              [](const auto* a, const auto* b) { return a->first < b->first; });
+    Json objeto = Json::object();
+    auto& depois = static_cast<Json::object_t::Container&>(objeto.get_ref<Json::object_t&>());
+    depois.reserve(membros.size());
+    for (const auto* membro : membros)
+        depois.emplace_back(membro->first, chavesEmOrdem(membro->second));
+    return objeto;
+}
+
 // A timeout of the body, of the engine's head or of the engine's silence: 408.
 struct Esgotado {};
 // The caller went away before its answer was whole.
@@ -43,10 +72,8 @@ FalhaApiLocal falha(int status, const char16_t* codigo, const char16_t* mensagem
 
 QByteArray corpoDeErro(const FalhaApiLocal& f) {
     // Keys in this order: message, type, param, code.
-    const QByteArray mensagem = QJsonDocument(QJsonArray{f.mensagem}).toJson(QJsonDocument::Compact);
-    const QByteArray codigo = QJsonDocument(QJsonArray{f.codigo}).toJson(QJsonDocument::Compact);
-    return "{\"error\":{\"message\":" + mensagem.mid(1, mensagem.size() - 2) +
-           ",\"type\":\"invalid_request_error\",\"param\":null,\"code\":" + codigo.mid(1, codigo.size() - 2) +
+    return "{\"error\":{\"message\":" + json::bytes(json::js(f.mensagem)) +
+           ",\"type\":\"invalid_request_error\",\"param\":null,\"code\":" + json::bytes(json::js(f.codigo)) +
            "}}";
 }
 
@@ -152,19 +179,19 @@ void MedidorApiLocal::terminar() {
 }
 
 void MedidorApiLocal::_medir(const QString& texto) {
-    const QJsonDocument d = QJsonDocument::fromJson(texto.trimmed().toUtf8());
-    if (!d.isObject()) return;
-    const QJsonObject o = d.object();
-    const QJsonValue uso = o.value(u"usage"_s);
-    if (uso.isObject()) {
-        const QJsonValue t = uso.toObject().value(u"completion_tokens"_s);
-        if (t.isDouble() && std::floor(t.toDouble()) == t.toDouble() && std::isfinite(t.toDouble()))
-            _tokens = qint64(t.toDouble());
+    const std::optional<Json> d = json::tentarLer(texto.trimmed().toUtf8(), kProfundidadeDoJson);
+    if (!d || !d->is_object()) return;
+    const Json* uso = json::campo(*d, "usage");
+    const Json* t = uso ? json::campo(*uso, "completion_tokens") : nullptr;
+    if (t && t->is_number()) {
+        const double n = t->get<double>();
+        if (std::floor(n) == n && std::isfinite(n)) _tokens = qint64(n);
     }
-    const QJsonValue tempos = o.value(u"timings"_s);
-    if (tempos.isObject()) {
-        const QJsonValue v = tempos.toObject().value(u"predicted_per_second"_s);
-        if (v.isDouble() && std::isfinite(v.toDouble()) && v.toDouble() >= 0) _velocidade = v.toDouble();
+    const Json* tempos = json::campo(*d, "timings");
+    const Json* v = tempos ? json::campo(*tempos, "predicted_per_second") : nullptr;
+    if (v && v->is_number()) {
+        const double porSegundo = v->get<double>();
+        if (std::isfinite(porSegundo) && porSegundo >= 0) _velocidade = porSegundo;
     }
 }
 
@@ -412,14 +439,14 @@ QCoro::Task<> ServidorApiLocal::_atender(std::shared_ptr<Atendimento> a) {
         if (!_http) throw falha(503, u"server_stopped", u"Server stopped.");
         const servidor_http::PedidoAoServidorHttp& p = a->pedido;
         if (p.caminho == u"/v1/models"_s) {
-            QJsonArray dados;
+            // Each model's keys in the order of their names, as the clients have always read them.
+            Json dados = Json::array();
             for (const ModeloApiLocal& m : _modelos->modelos())
-                dados.append(QJsonObject{{u"id"_s, m.id},
-                                         {u"object"_s, u"model"_s},
-                                         {u"created"_s, 0},
-                                         {u"owned_by"_s, u"lumora-local"_s}});
-            const QByteArray corpo =
-                "{\"object\":\"list\",\"data\":" + QJsonDocument(dados).toJson(QJsonDocument::Compact) + "}";
+                dados.push_back(Json{{"created", 0},
+                                     {"id", json::js(m.id)},
+                                     {"object", "model"},
+                                     {"owned_by", "lumora-local"}});
+            const QByteArray corpo = "{\"object\":\"list\",\"data\":" + json::bytes(dados) + "}";
             a->status = 200;
             if (a->resposta) a->resposta->responder(200, corpo, "application/json; charset=utf-8");
         } else {
@@ -430,15 +457,13 @@ QCoro::Task<> ServidorApiLocal::_atender(std::shared_ptr<Atendimento> a) {
             auto decodificador = QStringDecoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
             const QString texto = decodificador.decode(p.corpo);
             if (decodificador.hasError()) throw falha(400, u"invalid_json", u"Invalid JSON object.");
-            QJsonParseError erro{};
-            const QJsonDocument doc = QJsonDocument::fromJson(texto.toUtf8(), &erro);
-            if (erro.error != QJsonParseError::NoError || !doc.isObject())
-                throw falha(400, u"invalid_json", u"Invalid JSON object.");
-            QJsonObject corpo = doc.object();
-            const QJsonValue modelo = corpo.value(u"model"_s);
-            if (!modelo.isString() || modelo.toString().isEmpty())
+            std::optional<Json> doc = json::tentarLer(texto.toUtf8(), kProfundidadeDoJson);
+            if (!doc || !doc->is_object()) throw falha(400, u"invalid_json", u"Invalid JSON object.");
+            Json corpo = std::move(*doc);
+            const Json* modelo = json::campo(corpo, "model");
+            if (!modelo || !modelo->is_string() || json::qs(*modelo).isEmpty())
                 throw falha(400, u"invalid_model", u"The model field is required.");
-            const QString id = modelo.toString();
+            const QString id = json::qs(*modelo);
             const bool rotaDeEmbeddings = p.caminho == u"/v1/embeddings"_s;
             for (const ModeloApiLocal& m : _modelos->modelos())
                 if (m.id == id && m.embedding != rotaDeEmbeddings)
@@ -453,10 +478,10 @@ QCoro::Task<> ServidorApiLocal::_atender(std::shared_ptr<Atendimento> a) {
             if (uso.destino.disponivel && !uso.destino.disponivel())
                 throw falha(503, u"model_changed", u"The shared model changed. Restart the local server.");
             if (uso.destino.modelo) {
-                corpo.insert(u"model"_s, *uso.destino.modelo);
+                corpo["model"] = json::js(*uso.destino.modelo);
                 a->trocaDoModelo.emplace(*uso.destino.modelo, id);
             }
-            a->corpoParaMotor = QJsonDocument(corpo).toJson(QJsonDocument::Compact);
+            a->corpoParaMotor = json::bytes(chavesEmOrdem(corpo));
             co_await _retransmitir(a);
             if (!eu) throw std::runtime_error("server gone");
         }

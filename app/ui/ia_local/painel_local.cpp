@@ -1,6 +1,7 @@
 // The local AI page's overview ("Visão geral") and engine ("Motor") tabs, and the engine test.
 
 #include "core/base/assincrono.h"
+#include "core/base/json.h"
 #include "core/rede/transport_cancelamento.h"
 #include "core/rede/transport_http.h"
 #include "core/texto/idioma.h"
@@ -22,8 +23,6 @@
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QHBoxLayout>
-#include <QJsonArray>
-#include <QJsonDocument>
 #include <QLabel>
 #include <QNetworkAccessManager>
 #include <QNetworkProxy>
@@ -81,10 +80,7 @@ QWidget* linhaDeBotoes(const QList<QWidget*>& botoes) {
 // The test request's body, its keys in their fixed order; the model is JSON null without one.
 QByteArray corpoDoTeste(const QString& apelido) {
     QByteArray modelo = "null";
-    if (!apelido.isEmpty()) {
-        modelo = QJsonDocument(QJsonArray{apelido}).toJson(QJsonDocument::Compact);
-        modelo = modelo.mid(1, modelo.size() - 2);
-    }
+    if (!apelido.isEmpty()) modelo = json::bytes(json::js(apelido));
     return "{\"model\":" + modelo +
            ",\"messages\":[{\"role\":\"user\",\"content\":\"Reply with a short greeting.\"}],"
            "\"max_tokens\":32,\"stream\":false}";

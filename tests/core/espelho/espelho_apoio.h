@@ -59,7 +59,11 @@ public:
     QList<QList<Json>> substituicoesDeProjetos;
     QString aparelho = QStringLiteral("este-pc");
 
+    QList<ProviderProfile> provedores() const override {
+        return perfil ? QList<ProviderProfile>{*perfil} : QList<ProviderProfile>{};
+    }
     std::optional<ProviderProfile> provedorDaSincronia() const override { return perfil; }
+    std::optional<ProviderProfile> provedorAtivo() const override { return perfil; }
     QCoro::Task<QString> chaveDoPerfil(QString) override { co_return QStringLiteral("chave-zu"); }
     QString contaDasConversas() const override { return dono; }
     std::optional<ZuAccount> conta() const override { return contaAtual; }

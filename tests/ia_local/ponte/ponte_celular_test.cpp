@@ -36,7 +36,7 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(pasta.isValid());
         pcDaPonte = std::make_unique<PonteDoPc>([](bool) -> QCoro::Task<> { co_return; },
-                                                []() -> QCoro::Task<QJsonObject> { co_return QJsonObject{}; },
+                                                []() -> QCoro::Task<Json> { co_return Json::object(); },
                                                 [this] { return motor.visao(); },
                                                 [this]() -> QCoro::Task<std::optional<CredencialDaConta>> {
                                                     co_return assincrono::copia(credencialDoPc);

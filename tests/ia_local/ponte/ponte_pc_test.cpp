@@ -13,8 +13,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QJsonArray>
-#include <QJsonObject>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QRegularExpression>
@@ -82,8 +80,8 @@ protected:
                 acoes << ligar;
                 co_return;
             },
-            []() -> QCoro::Task<QJsonObject> {
-                co_return QJsonObject{{u"ativo"_s, true}, {u"modelos"_s, QJsonArray()}};
+            []() -> QCoro::Task<Json> {
+                co_return Json{{"ativo", true}, {"modelos", Json::array()}};
             },
             [this] { return motor.visao(estadoDoMotor); },
             [this]() -> QCoro::Task<std::optional<CredencialDaConta>> {

@@ -55,7 +55,7 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(pasta.isValid());
         pc = std::make_unique<PonteDoPc>([](bool) -> QCoro::Task<> { co_return; },
-                                         []() -> QCoro::Task<QJsonObject> { co_return QJsonObject{}; },
+                                         []() -> QCoro::Task<Json> { co_return Json::object(); },
                                          [this] { return motor.visao(); });
         pc->definirEscutaParaTeste(QHostAddress::LocalHost, 0, 0);
         apoio::aguardar(pc->carregar(pasta.path()));

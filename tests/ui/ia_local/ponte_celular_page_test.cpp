@@ -41,7 +41,7 @@ protected:
         apoio::abrirStoreDeTeste();
         ASSERT_TRUE(pasta.isValid());
         pc = std::make_unique<PonteDoPc>([](bool) -> QCoro::Task<> { co_return; },
-                                         []() -> QCoro::Task<QJsonObject> { co_return QJsonObject{}; },
+                                         []() -> QCoro::Task<Json> { co_return Json::object(); },
                                          [this] { return motor.visao(estadoDoMotor); });
         pc->definirEscutaParaTeste(QHostAddress::LocalHost, 0, 0);
         apoio::aguardar(pc->carregar(pasta.path()));

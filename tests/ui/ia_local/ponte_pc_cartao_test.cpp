@@ -40,7 +40,7 @@ protected:
         AvisoNoTopo::esconderAvisos();
         ASSERT_TRUE(pasta.isValid());
         ponte = std::make_unique<PonteDoPc>([](bool) -> QCoro::Task<> { co_return; },
-                                            []() -> QCoro::Task<QJsonObject> { co_return QJsonObject{}; },
+                                            []() -> QCoro::Task<Json> { co_return Json::object(); },
                                             [this] { return motor.visao(); });
         ponte->definirEscutaParaTeste(QHostAddress::LocalHost, 0, 0);
         apoio::aguardar(ponte->carregar(pasta.path()));

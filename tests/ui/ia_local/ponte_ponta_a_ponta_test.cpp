@@ -42,8 +42,7 @@ TEST(PontePontaAPonta, PareiaPeloCartaoEPelaPaginaEConversaPeloProvedor) {
     apoio::MotorDaPonteSimulado motor;
     motor.intervaloMs = 300;
     PonteDoPc pc([](bool) -> QCoro::Task<> { co_return; },
-                 []() -> QCoro::Task<QJsonObject> { co_return QJsonObject{}; },
-                 [&] { return motor.visao(); });
+                 []() -> QCoro::Task<Json> { co_return Json::object(); }, [&] { return motor.visao(); });
     pc.definirEscutaParaTeste(QHostAddress::LocalHost, 0, 0);
     apoio::aguardar(pc.carregar(pasta.path()));
     QWidget janelaDoPc;

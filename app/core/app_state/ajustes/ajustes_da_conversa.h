@@ -11,6 +11,7 @@
 #include "core/mcp/aviso_mcp.h"
 #include "core/mcp/mcp.h"
 #include "core/permissoes/zona.h"
+#include "core/registros/leitura_dos_provedores.h"
 #include "core/registros/models.h"
 #include "core/registros/models_provedor.h"
 
@@ -43,7 +44,7 @@ enum class ContextoMcp { chat, projetoLocal, projetoRemoto };
 enum class BloqueioDePesquisa { desligada, indisponivel };
 
 // What AjustesDaConversa needs of its neighbours; the central state implements it.
-class AnfitriaoDosAjustes {
+class AnfitriaoDosAjustes : public LeituraDosProvedores {
 public:
     virtual ~AnfitriaoDosAjustes() = default;
 
@@ -69,9 +70,6 @@ public:
     virtual QCoro::Task<> recarregarConversas() = 0;
 
     // ---- Providers and account
-    virtual std::optional<ProviderProfile> provedorDaSincronia() const = 0;
-    virtual QCoro::Task<QString> chaveDoPerfil(QString idDoPerfil) = 0;
-    virtual std::optional<ProviderProfile> provedorAtivo() const = 0;
     // The conversation's provider (the active one without a conversation).
     virtual std::optional<ProviderProfile>
     provedorDaConversa(const std::optional<Conversation>& conversa) const = 0;

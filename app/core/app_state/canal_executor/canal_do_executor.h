@@ -16,6 +16,7 @@
 // again to whoever polls next with a valid proof.
 
 #include "core/base/json.h"
+#include "core/registros/leitura_dos_provedores.h"
 #include "core/registros/models.h"
 #include "core/registros/models_provedor.h"
 #include "core/registros/zu_account.h"
@@ -44,13 +45,11 @@ class Temporizador;
 }
 
 // What the channel needs of its neighbours; the central state implements it.
-class AnfitriaoDoCanal {
+class AnfitriaoDoCanal : public LeituraDosProvedores {
 public:
     virtual ~AnfitriaoDoCanal() = default;
 
     // ---- Providers and the account session
-    virtual std::optional<ProviderProfile> provedorDaSincronia() const = 0;
-    virtual QCoro::Task<QString> chaveDoPerfil(QString idDoPerfil) = 0;
     virtual std::optional<ZuAccount> conta() const = 0;
     virtual QString contaDasConversas() const = 0;
     virtual QCoro::Task<QString> garantirIdAparelho() = 0;
@@ -162,7 +161,8 @@ private:
                                              ZuSync cliente, CanalPareado canal, QString guarda,
                                              Conversation conversa, Projeto projeto,
                                              std::shared_ptr<ClienteSsh> ssh);
-    QCoro::Task<Json> _estadoProjetoDoCanal(Projeto projeto, QString conversaId, std::shared_ptr<ClienteSsh> ssh);
+    QCoro::Task<Json> _estadoProjetoDoCanal(Projeto projeto, QString conversaId,
+                                            std::shared_ptr<ClienteSsh> ssh);
     QCoro::Task<Json> _revisarPeloCanal(Projeto projeto, QString conversaId, Json pedido,
                                         std::function<bool()> contaViva);
     QCoro::Task<Json> _controlarTarefaDoCanal(QString conversaId, QString tarefaId, QString operacao);

@@ -12,6 +12,7 @@
 #include "core/app_state/conta/dono_local.h"
 #include "core/base/json.h"
 #include "core/conta/freio_de_recusa.h"
+#include "core/registros/leitura_dos_provedores.h"
 #include "core/registros/models.h"
 #include "core/registros/models_provedor.h"
 #include "core/registros/pesquisa_web.h"
@@ -42,18 +43,12 @@ class Temporizador;
 }
 
 // What SessaoDaConta needs of its neighbours; the central state implements it.
-class AnfitriaoDaSessaoDaConta {
+class AnfitriaoDaSessaoDaConta : public LeituraDosProvedores {
 public:
     virtual ~AnfitriaoDaSessaoDaConta() = default;
 
     // ---- Provider profiles
-    // The first profile carrying account sync; none when signed out.
-    virtual std::optional<ProviderProfile> provedorDaSincronia() const = 0;
     virtual std::optional<ProviderProfile> provedorDaCasa() const = 0;
-    virtual QList<ProviderProfile> provedores() const = 0;
-    // The in-memory session key, else the stored key, else ""; a vault that cannot be read
-    // raises CofreIndisponivel.
-    virtual QCoro::Task<QString> chaveDoPerfil(QString idDoPerfil) = 0;
     virtual QCoro::Task<> salvarProvedor(ProviderProfile perfil, std::optional<QString> apiKey) = 0;
     virtual QCoro::Task<> definirProvedorAtivo(QString id) = 0;
     virtual QCoro::Task<> removerProvedor(QString id) = 0;

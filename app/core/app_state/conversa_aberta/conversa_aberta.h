@@ -7,6 +7,7 @@
 // screens read atual() and mensagens() and never get a mutable reference.
 
 #include "core/ferramentas/sugestoes_de_chat.h"
+#include "core/registros/leitura_dos_provedores.h"
 #include "core/registros/models.h"
 #include "core/registros/models_provedor.h"
 #include "core/turno/avaliacao_resposta.h"
@@ -22,7 +23,7 @@
 class EspelhoDaConta;
 
 // What ConversaAberta needs of its neighbours; the central state implements it.
-class AnfitriaoDaConversaAberta {
+class AnfitriaoDaConversaAberta : public LeituraDosProvedores {
 public:
     virtual ~AnfitriaoDaConversaAberta() = default;
 
@@ -33,10 +34,6 @@ public:
     virtual QString idDaConta() const = 0;
 
     // Providers and engines.
-    virtual std::optional<ProviderProfile> provedorDaSincronia() const = 0;
-    virtual std::optional<ProviderProfile> provedorAtivo() const = 0;
-    virtual QList<ProviderProfile> provedores() const = 0;
-    virtual QCoro::Task<QString> chaveDoPerfil(QString idDoPerfil) = 0;
     virtual bool conversaSemMotor(const Conversation& conversa) const = 0;
     // Moves a conversation whose engine went away; true when it moved.
     virtual QCoro::Task<bool> realocarConversa(Conversation conversa, QString avisoDaCasa,

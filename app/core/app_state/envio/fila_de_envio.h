@@ -50,7 +50,6 @@ public:
     // ---- Providers and account
     // Some provider profile exists.
     virtual bool temProvedores() const = 0;
-    virtual std::optional<ProviderProfile> provedorAtivo() const = 0;
     // The conversation's own provider, or the one it falls back to, exists.
     virtual bool temProvedorPara(const Conversation& conversa) const = 0;
     virtual bool carregandoConta() const = 0;

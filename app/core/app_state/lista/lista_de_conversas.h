@@ -10,6 +10,7 @@
 #include "core/base/json.h"
 #include "core/conversas/lista_de_conversas.h"
 #include "core/permissoes/zona.h"
+#include "core/registros/leitura_dos_provedores.h"
 #include "core/registros/models.h"
 #include "core/registros/models_lista.h"
 #include "core/registros/models_provedor.h"
@@ -41,7 +42,7 @@ bool filtrosDeConversasIguais(const std::optional<FiltroDaLista>& a, const std::
 } // namespace app_state
 
 // What ListaDeConversas needs of its neighbours; the central state implements it.
-class AnfitriaoDaLista {
+class AnfitriaoDaLista : public LeituraDosProvedores {
 public:
     virtual ~AnfitriaoDaLista() = default;
 
@@ -54,9 +55,6 @@ public:
     virtual QString normalizarDono(const QString& conta) const = 0;
     // Whether a conversation with owner field `conta` belongs to the local owner `dono`.
     virtual bool pertenceAoDono(const QString& conta, const QString& dono) const = 0;
-    // The first provider profile carrying account sync; none when signed out.
-    virtual std::optional<ProviderProfile> provedorDaSincronia() const = 0;
-    virtual QCoro::Task<QString> chaveDoPerfil(QString idDoPerfil) = 0;
     // The provider a conversation's turns use.
     virtual std::optional<ProviderProfile>
     provedorDaConversa(const std::optional<Conversation>& conversa) const = 0;

@@ -14,6 +14,7 @@
 // new comparison of the owner, account and sync provider the operation was built for.
 
 #include "core/permissoes/zona.h"
+#include "core/registros/leitura_dos_provedores.h"
 #include "core/registros/models.h"
 #include "core/registros/models_provedor.h"
 #include "core/registros/plano_do_turno.h"
@@ -29,7 +30,7 @@
 #include <optional>
 
 // What PlanoDaConversa needs of its neighbours; the central state implements it.
-class AnfitriaoDoPlano {
+class AnfitriaoDoPlano : public LeituraDosProvedores {
 public:
     virtual ~AnfitriaoDoPlano() = default;
 
@@ -40,8 +41,6 @@ public:
     virtual QString idDaConta() const = 0;
 
     // ---- Providers
-    virtual std::optional<ProviderProfile> provedorDaSincronia() const = 0;
-    virtual QCoro::Task<QString> chaveDoPerfil(QString idDoPerfil) = 0;
     virtual std::optional<ProviderProfile> provedorDaConversa(const Conversation& conversa) const = 0;
 
     // ---- Conversation settings

@@ -8,6 +8,7 @@
 #include "core/app_state/lista/lista_de_conversas.h"
 #include "core/app_state/provedores/provedores.h"
 #include "core/app_state/raiz/anfitrioes.h"
+#include "core/app_state/raiz/leitura_da_raiz.h"
 #include "core/app_state/religador/religador.h"
 #include "core/app_state/sincronia/sincronia_da_conta.h"
 #include "core/app_state/turno/motor_do_turno.h"
@@ -15,24 +16,15 @@
 
 namespace {
 
-class AnfitriaoDaConversaAbertaDaRaiz final : public AnfitriaoDaConversaAberta {
+class AnfitriaoDaConversaAbertaDaRaiz final : public ComLeituraDaRaiz<AnfitriaoDaConversaAberta> {
 public:
-    explicit AnfitriaoDaConversaAbertaDaRaiz(AppState& raiz) : _raiz(raiz) {}
+    explicit AnfitriaoDaConversaAbertaDaRaiz(AppState& raiz)
+        : ComLeituraDaRaiz<AnfitriaoDaConversaAberta>(raiz.leituraDosProvedores()), _raiz(raiz) {}
 
     QString contaDasConversas() const override { return _raiz.sessaoDaConta().contaDasConversas(); }
     bool contaConectada() const override { return _raiz.sessaoDaConta().contaConectada(); }
     QString idDaConta() const override { return _raiz.sessaoDaConta().idDaConta(); }
 
-    std::optional<ProviderProfile> provedorDaSincronia() const override {
-        return _raiz.provedores().provedorDaSincronia();
-    }
-    std::optional<ProviderProfile> provedorAtivo() const override {
-        return _raiz.provedores().provedorAtivo();
-    }
-    QList<ProviderProfile> provedores() const override { return _raiz.provedores().provedores(); }
-    QCoro::Task<QString> chaveDoPerfil(QString idDoPerfil) override {
-        return _raiz.provedores().chaveDoPerfil(std::move(idDoPerfil));
-    }
     bool conversaSemMotor(const Conversation& conversa) const override {
         return _raiz.provedores().conversaSemMotor(conversa);
     }
@@ -106,7 +98,8 @@ public:
         return _raiz.religador().conectarEReligar(std::move(conversaId), std::move(nomeDoProjeto));
     }
     QCoro::Task<bool> conectarProjetoRemoto(QString terminalId, QString nomeDoProjeto, bool forcar) override {
-        return _raiz.religador().conectarProjetoRemoto(std::move(terminalId), std::move(nomeDoProjeto), forcar);
+        return _raiz.religador().conectarProjetoRemoto(std::move(terminalId), std::move(nomeDoProjeto),
+                                                       forcar);
     }
 
 private:

@@ -6,6 +6,7 @@
 #include "core/app_state/envio/fila_de_envio.h"
 #include "core/app_state/provedores/provedores.h"
 #include "core/app_state/raiz/anfitrioes.h"
+#include "core/app_state/raiz/leitura_da_raiz.h"
 #include "core/app_state/turno/janela_do_contexto.h"
 #include "core/app_state/turno/memoria_do_turno.h"
 #include "core/app_state/turno/motor_do_turno.h"
@@ -14,22 +15,17 @@
 
 namespace {
 
-class AnfitriaoDaJanelaDoContextoDaRaiz final : public AnfitriaoDaJanelaDoContexto {
+class AnfitriaoDaJanelaDoContextoDaRaiz final : public ComLeituraDaRaiz<AnfitriaoDaJanelaDoContexto> {
 public:
-    explicit AnfitriaoDaJanelaDoContextoDaRaiz(AppState& raiz) : _raiz(raiz) {}
+    explicit AnfitriaoDaJanelaDoContextoDaRaiz(AppState& raiz)
+        : ComLeituraDaRaiz<AnfitriaoDaJanelaDoContexto>(raiz.leituraDosProvedores()), _raiz(raiz) {}
 
-    std::optional<ProviderProfile> provedorAtivo() const override {
-        return _raiz.provedores().provedorAtivo();
-    }
     std::optional<ProviderProfile>
     provedorDaConversa(const std::optional<Conversation>& conversa) const override {
         return _raiz.provedores().provedorDaConversa(conversa);
     }
     bool ehDaCasa(const ProviderProfile& perfil) const override {
         return _raiz.provedores().ehDaCasa(perfil);
-    }
-    QCoro::Task<QString> chaveDoPerfil(QString idDoPerfil) override {
-        return _raiz.provedores().chaveDoPerfil(std::move(idDoPerfil));
     }
 
     std::optional<Conversation> conversaAberta() const override { return _raiz.conversaAberta().atual(); }

@@ -8,27 +8,23 @@
 #include "core/app_state/lista/lista_de_conversas.h"
 #include "core/app_state/provedores/provedores.h"
 #include "core/app_state/raiz/anfitrioes.h"
+#include "core/app_state/raiz/leitura_da_raiz.h"
 #include "core/app_state/sincronia/sincronia_da_conta.h"
 #include "core/app_state/turno/motor_do_turno.h"
 #include "core/app_state/turno/sessoes_do_turno.h"
 
 namespace {
 
-class AnfitriaoDaListaDaRaiz final : public AnfitriaoDaLista {
+class AnfitriaoDaListaDaRaiz final : public ComLeituraDaRaiz<AnfitriaoDaLista> {
 public:
-    explicit AnfitriaoDaListaDaRaiz(AppState& raiz) : _raiz(raiz) {}
+    explicit AnfitriaoDaListaDaRaiz(AppState& raiz)
+        : ComLeituraDaRaiz<AnfitriaoDaLista>(raiz.leituraDosProvedores()), _raiz(raiz) {}
 
     QString contaDasConversas() const override { return _raiz.sessaoDaConta().contaDasConversas(); }
     QString idDaConta() const override { return _raiz.sessaoDaConta().idDaConta(); }
     QString normalizarDono(const QString& conta) const override { return app_state::normalizarDono(conta); }
     bool pertenceAoDono(const QString& conta, const QString& dono) const override {
         return app_state::pertenceAoDono(conta, dono);
-    }
-    std::optional<ProviderProfile> provedorDaSincronia() const override {
-        return _raiz.provedores().provedorDaSincronia();
-    }
-    QCoro::Task<QString> chaveDoPerfil(QString idDoPerfil) override {
-        co_return co_await _raiz.provedores().chaveDoPerfil(std::move(idDoPerfil));
     }
     std::optional<ProviderProfile>
     provedorDaConversa(const std::optional<Conversation>& conversa) const override {

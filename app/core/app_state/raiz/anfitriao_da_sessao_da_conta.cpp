@@ -8,6 +8,7 @@
 #include "core/app_state/lista/lista_de_conversas.h"
 #include "core/app_state/provedores/provedores.h"
 #include "core/app_state/raiz/anfitrioes.h"
+#include "core/app_state/raiz/leitura_da_raiz.h"
 #include "core/app_state/religador/religador.h"
 #include "core/app_state/sincronia/sincronia_da_conta.h"
 #include "core/app_state/turno/motor_do_turno.h"
@@ -16,19 +17,13 @@
 
 namespace {
 
-class AnfitriaoDaSessaoDaContaDaRaiz final : public AnfitriaoDaSessaoDaConta {
+class AnfitriaoDaSessaoDaContaDaRaiz final : public ComLeituraDaRaiz<AnfitriaoDaSessaoDaConta> {
 public:
-    explicit AnfitriaoDaSessaoDaContaDaRaiz(AppState& raiz) : _raiz(raiz) {}
+    explicit AnfitriaoDaSessaoDaContaDaRaiz(AppState& raiz)
+        : ComLeituraDaRaiz<AnfitriaoDaSessaoDaConta>(raiz.leituraDosProvedores()), _raiz(raiz) {}
 
-    std::optional<ProviderProfile> provedorDaSincronia() const override {
-        return _raiz.provedores().provedorDaSincronia();
-    }
     std::optional<ProviderProfile> provedorDaCasa() const override {
         return _raiz.provedores().provedorDaCasa();
-    }
-    QList<ProviderProfile> provedores() const override { return _raiz.provedores().provedores(); }
-    QCoro::Task<QString> chaveDoPerfil(QString idDoPerfil) override {
-        return _raiz.provedores().chaveDoPerfil(std::move(idDoPerfil));
     }
     QCoro::Task<> salvarProvedor(ProviderProfile perfil, std::optional<QString> apiKey) override {
         return _raiz.provedores().salvarProvedor(std::move(perfil), std::move(apiKey));

@@ -9,22 +9,18 @@
 #include "core/app_state/plano/plano_da_conversa.h"
 #include "core/app_state/provedores/provedores.h"
 #include "core/app_state/raiz/anfitrioes.h"
+#include "core/app_state/raiz/leitura_da_raiz.h"
 #include "core/app_state/sincronia/sincronia_da_conta.h"
 #include "core/app_state/turno/motor_do_turno.h"
 #include "core/app_state/turno/sessoes_do_turno.h"
 
 namespace {
 
-class AnfitriaoDaSincroniaDaRaiz final : public AnfitriaoDaSincronia {
+class AnfitriaoDaSincroniaDaRaiz final : public ComLeituraDaRaiz<AnfitriaoDaSincronia> {
 public:
-    explicit AnfitriaoDaSincroniaDaRaiz(AppState& raiz) : _raiz(raiz) {}
+    explicit AnfitriaoDaSincroniaDaRaiz(AppState& raiz)
+        : ComLeituraDaRaiz<AnfitriaoDaSincronia>(raiz.leituraDosProvedores()), _raiz(raiz) {}
 
-    std::optional<ProviderProfile> provedorDaSincronia() const override {
-        return _raiz.provedores().provedorDaSincronia();
-    }
-    QCoro::Task<QString> chaveDoPerfil(QString id) override {
-        return _raiz.provedores().chaveDoPerfil(std::move(id));
-    }
     QString contaDasConversas() const override { return _raiz.sessaoDaConta().contaDasConversas(); }
     std::optional<ZuAccount> conta() const override { return _raiz.sessaoDaConta().conta(); }
     bool emPrimeiroPlano() const override { return _raiz.emPrimeiroPlano(); }

@@ -6,6 +6,7 @@
 #include "core/app_state/envio/fila_de_envio.h"
 #include "core/app_state/provedores/provedores.h"
 #include "core/app_state/raiz/anfitrioes.h"
+#include "core/app_state/raiz/leitura_da_raiz.h"
 #include "core/app_state/religador/religador.h"
 #include "core/app_state/trabalhadores/trabalhadores_da_conversa.h"
 #include "core/app_state/turno/missoes_do_turno.h"
@@ -14,9 +15,10 @@
 
 namespace {
 
-class AnfitriaoDasMissoesDaRaiz final : public AnfitriaoDasMissoes {
+class AnfitriaoDasMissoesDaRaiz final : public ComLeituraDaRaiz<AnfitriaoDasMissoes> {
 public:
-    explicit AnfitriaoDasMissoesDaRaiz(AppState& raiz) : _raiz(raiz) {}
+    explicit AnfitriaoDasMissoesDaRaiz(AppState& raiz)
+        : ComLeituraDaRaiz<AnfitriaoDasMissoes>(raiz.leituraDosProvedores()), _raiz(raiz) {}
 
     bool encerrando() const override { return _raiz.encerrando(); }
 
@@ -42,10 +44,6 @@ public:
     std::optional<ProviderProfile>
     provedorDaConversa(const std::optional<Conversation>& conversa) const override {
         return _raiz.provedores().provedorDaConversa(conversa);
-    }
-    QList<ProviderProfile> provedores() const override { return _raiz.provedores().provedores(); }
-    std::optional<ProviderProfile> provedorDaSincronia() const override {
-        return _raiz.provedores().provedorDaSincronia();
     }
     void limparParadaDe(const QString& conversaId) override { _raiz.envio().limparParadaDe(conversaId); }
 

@@ -8,6 +8,7 @@
 #include "core/app_state/plano/plano_da_conversa.h"
 #include "core/app_state/provedores/provedores.h"
 #include "core/app_state/raiz/anfitrioes.h"
+#include "core/app_state/raiz/leitura_da_raiz.h"
 #include "core/app_state/revisao/revisao_de_alteracoes.h"
 #include "core/app_state/sincronia/sincronia_da_conta.h"
 #include "core/app_state/trabalhadores/trabalhadores_da_conversa.h"
@@ -19,17 +20,12 @@
 
 namespace {
 
-class AnfitriaoDoCanalDaRaiz final : public AnfitriaoDoCanal {
+class AnfitriaoDoCanalDaRaiz final : public ComLeituraDaRaiz<AnfitriaoDoCanal> {
 public:
-    explicit AnfitriaoDoCanalDaRaiz(AppState& raiz) : _raiz(raiz) {}
+    explicit AnfitriaoDoCanalDaRaiz(AppState& raiz)
+        : ComLeituraDaRaiz<AnfitriaoDoCanal>(raiz.leituraDosProvedores()), _raiz(raiz) {}
 
     // ---- Providers and the account session
-    std::optional<ProviderProfile> provedorDaSincronia() const override {
-        return _raiz.provedores().provedorDaSincronia();
-    }
-    QCoro::Task<QString> chaveDoPerfil(QString idDoPerfil) override {
-        return _raiz.provedores().chaveDoPerfil(std::move(idDoPerfil));
-    }
     std::optional<ZuAccount> conta() const override { return _raiz.sessaoDaConta().conta(); }
     QString contaDasConversas() const override { return _raiz.sessaoDaConta().contaDasConversas(); }
     QCoro::Task<QString> garantirIdAparelho() override { return _raiz.sessaoDaConta().garantirIdAparelho(); }

@@ -9,6 +9,7 @@
 #include "core/app_state/plano/plano_da_conversa.h"
 #include "core/app_state/provedores/provedores.h"
 #include "core/app_state/raiz/anfitrioes.h"
+#include "core/app_state/raiz/leitura_da_raiz.h"
 #include "core/app_state/religador/religador.h"
 #include "core/app_state/sincronia/sincronia_da_conta.h"
 #include "core/app_state/trabalhadores/trabalhadores_da_conversa.h"
@@ -20,17 +21,12 @@
 
 namespace {
 
-class AnfitriaoDoEnvioDaRaiz final : public AnfitriaoDoEnvio {
+class AnfitriaoDoEnvioDaRaiz final : public ComLeituraDaRaiz<AnfitriaoDoEnvio> {
 public:
-    explicit AnfitriaoDoEnvioDaRaiz(AppState& raiz) : _raiz(raiz) {}
+    explicit AnfitriaoDoEnvioDaRaiz(AppState& raiz)
+        : ComLeituraDaRaiz<AnfitriaoDoEnvio>(raiz.leituraDosProvedores()), _raiz(raiz) {}
 
     // ---- VizinhosDasFilas
-    std::optional<ProviderProfile> provedorDaSincronia() const override {
-        return _raiz.provedores().provedorDaSincronia();
-    }
-    QCoro::Task<QString> chaveDoPerfil(QString idDoPerfil) override {
-        return _raiz.provedores().chaveDoPerfil(std::move(idDoPerfil));
-    }
     QCoro::Task<QString> garantirIdAparelho() override { return _raiz.sessaoDaConta().garantirIdAparelho(); }
     std::optional<ZuAccount> conta() const override { return _raiz.sessaoDaConta().conta(); }
     QString contaDasConversas() const override { return _raiz.sessaoDaConta().contaDasConversas(); }
@@ -73,9 +69,6 @@ public:
     // ---- AnfitriaoDoEnvio
     bool encerrando() const override { return _raiz.encerrando(); }
     bool temProvedores() const override { return _raiz.provedores().temProvedorConfigurado(); }
-    std::optional<ProviderProfile> provedorAtivo() const override {
-        return _raiz.provedores().provedorAtivo();
-    }
     bool temProvedorPara(const Conversation& conversa) const override {
         return _raiz.provedores().provedorDaConversa(conversa).has_value();
     }
@@ -119,7 +112,8 @@ public:
         return _raiz.religador().reconectando(conversaId);
     }
     bool religadorEsperando(const QString& conversaId) const override {
-        return _raiz.religador().religadorEsperando() && _raiz.religador().conversaDoReligador() == conversaId;
+        return _raiz.religador().religadorEsperando() &&
+               _raiz.religador().conversaDoReligador() == conversaId;
     }
     std::optional<ResultadoEnvio> bloqueioDePesquisa(const Conversation& conversa,
                                                      const QString& texto) const override {
@@ -143,8 +137,12 @@ public:
     QSet<QString> mcpsCravadosDe(const Conversation& conversa) const override {
         return _raiz.ajustes().mcpsCravadosDe(conversa);
     }
-    PoliticaTarefasLongas politicaTarefasLongas() const override { return _raiz.trabalhadores().politicaTarefasLongas(); }
-    bool modoPlanoEm(const QString& conversaId) const override { return _raiz.plano().modoPlanoEm(conversaId); }
+    PoliticaTarefasLongas politicaTarefasLongas() const override {
+        return _raiz.trabalhadores().politicaTarefasLongas();
+    }
+    bool modoPlanoEm(const QString& conversaId) const override {
+        return _raiz.plano().modoPlanoEm(conversaId);
+    }
     QString conferirContaDoPlano(const Conversation& conversa,
                                  const std::optional<QString>& esperada) const override {
         return _raiz.plano().conferirContaDoPlano(conversa, esperada);

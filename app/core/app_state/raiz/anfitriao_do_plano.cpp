@@ -9,15 +9,17 @@
 #include "core/app_state/plano/plano_da_conversa.h"
 #include "core/app_state/provedores/provedores.h"
 #include "core/app_state/raiz/anfitrioes.h"
+#include "core/app_state/raiz/leitura_da_raiz.h"
 #include "core/app_state/sincronia/sincronia_da_conta.h"
 #include "core/app_state/turno/motor_do_turno.h"
 #include "core/app_state/turno/sessoes_do_turno.h"
 
 namespace {
 
-class AnfitriaoDoPlanoDaRaiz final : public AnfitriaoDoPlano {
+class AnfitriaoDoPlanoDaRaiz final : public ComLeituraDaRaiz<AnfitriaoDoPlano> {
 public:
-    explicit AnfitriaoDoPlanoDaRaiz(AppState& raiz) : _raiz(raiz) {}
+    explicit AnfitriaoDoPlanoDaRaiz(AppState& raiz)
+        : ComLeituraDaRaiz<AnfitriaoDoPlano>(raiz.leituraDosProvedores()), _raiz(raiz) {}
 
     // ---- The account session
     QString contaDasConversas() const override { return _raiz.sessaoDaConta().contaDasConversas(); }
@@ -25,12 +27,6 @@ public:
     QString idDaConta() const override { return _raiz.sessaoDaConta().idDaConta(); }
 
     // ---- Providers
-    std::optional<ProviderProfile> provedorDaSincronia() const override {
-        return _raiz.provedores().provedorDaSincronia();
-    }
-    QCoro::Task<QString> chaveDoPerfil(QString idDoPerfil) override {
-        return _raiz.provedores().chaveDoPerfil(std::move(idDoPerfil));
-    }
     std::optional<ProviderProfile> provedorDaConversa(const Conversation& conversa) const override {
         return _raiz.provedores().provedorDaConversa(conversa);
     }
@@ -64,15 +60,21 @@ public:
     QString idRemotoDaMensagem(const Conversation& conversa, const Message& mensagem) const override {
         return _raiz.sincronia().espelho().idRemotoDaMensagem(conversa, mensagem);
     }
-    qsizetype idsRemotosLembrados() const override { return _raiz.sincronia().idsRemotosDasMensagens().size(); }
+    qsizetype idsRemotosLembrados() const override {
+        return _raiz.sincronia().idsRemotosDasMensagens().size();
+    }
     void esquecerIdsRemotos() override { _raiz.sincronia().esquecerIdsRemotosDasMensagens(); }
     void lembrarIdRemoto(const QString& chave, const QString& idRemoto) override {
         _raiz.sincronia().lembrarIdRemotoDaMensagem(chave, idRemoto);
     }
 
     // ---- Sending and the queues
-    bool ehCompartilhada(const QString& conversaId) const override { return _raiz.envio().ehCompartilhada(conversaId); }
-    bool filaVinculada(const QString& conversaId) const override { return _raiz.envio().vinculada(conversaId); }
+    bool ehCompartilhada(const QString& conversaId) const override {
+        return _raiz.envio().ehCompartilhada(conversaId);
+    }
+    bool filaVinculada(const QString& conversaId) const override {
+        return _raiz.envio().vinculada(conversaId);
+    }
     bool filaLocalVazia(const QString& conversaId) const override {
         return _raiz.envio().filaDe(conversaId).isEmpty();
     }

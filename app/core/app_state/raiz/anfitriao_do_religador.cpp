@@ -6,6 +6,7 @@
 #include "core/app_state/envio/fila_de_envio.h"
 #include "core/app_state/provedores/provedores.h"
 #include "core/app_state/raiz/anfitrioes.h"
+#include "core/app_state/raiz/leitura_da_raiz.h"
 #include "core/app_state/religador/religador.h"
 #include "sync/zu_sync.h"
 
@@ -13,9 +14,10 @@
 
 namespace {
 
-class AnfitriaoDoReligadorDaRaiz final : public AnfitriaoDoReligador {
+class AnfitriaoDoReligadorDaRaiz final : public ComLeituraDaRaiz<AnfitriaoDoReligador> {
 public:
-    explicit AnfitriaoDoReligadorDaRaiz(AppState& raiz) : _raiz(raiz) {}
+    explicit AnfitriaoDoReligadorDaRaiz(AppState& raiz)
+        : ComLeituraDaRaiz<AnfitriaoDoReligador>(raiz.leituraDosProvedores()), _raiz(raiz) {}
 
     // ---- The program
     bool encerrando() const override { return _raiz.encerrando(); }
@@ -26,15 +28,11 @@ public:
     // ---- The account session
     bool contaConectada() const override { return _raiz.sessaoDaConta().contaConectada(); }
     QString idDaConta() const override { return _raiz.sessaoDaConta().idDaConta(); }
-    std::optional<ProviderProfile> provedorDaSincronia() const override {
-        return _raiz.provedores().provedorDaSincronia();
-    }
-    QCoro::Task<QString> chaveDoPerfil(QString idDoPerfil) override {
-        return _raiz.provedores().chaveDoPerfil(std::move(idDoPerfil));
-    }
 
     // ---- The open conversation
-    bool estaAberta(const QString& conversaId) const override { return _raiz.conversaAberta().ehAberta(conversaId); }
+    bool estaAberta(const QString& conversaId) const override {
+        return _raiz.conversaAberta().ehAberta(conversaId);
+    }
 
     // ---- The prompt queues
     std::optional<ParadaDaFila> filaParadaDe(const QString& conversaId) const override {

@@ -8,6 +8,7 @@
 #include "core/app_state/lista/lista_de_conversas.h"
 #include "core/app_state/provedores/provedores.h"
 #include "core/app_state/raiz/anfitrioes.h"
+#include "core/app_state/raiz/leitura_da_raiz.h"
 #include "core/app_state/sincronia/sincronia_da_conta.h"
 #include "core/app_state/turno/motor_do_turno.h"
 #include "core/app_state/turno/sessoes_do_turno.h"
@@ -17,9 +18,10 @@
 
 namespace {
 
-class AnfitriaoDosAjustesDaRaiz final : public AnfitriaoDosAjustes {
+class AnfitriaoDosAjustesDaRaiz final : public ComLeituraDaRaiz<AnfitriaoDosAjustes> {
 public:
-    explicit AnfitriaoDosAjustesDaRaiz(AppState& raiz) : _raiz(raiz) {}
+    explicit AnfitriaoDosAjustesDaRaiz(AppState& raiz)
+        : ComLeituraDaRaiz<AnfitriaoDosAjustes>(raiz.leituraDosProvedores()), _raiz(raiz) {}
 
     std::optional<Conversation> conversaAberta() const override { return _raiz.conversaAberta().atual(); }
     void mudarConversaAberta(const QString& id, const std::function<void(Conversation&)>& mudar) override {
@@ -51,15 +53,6 @@ public:
     }
     QCoro::Task<> recarregarConversas() override { co_await _raiz.lista().recarregarConversas(); }
 
-    std::optional<ProviderProfile> provedorDaSincronia() const override {
-        return _raiz.provedores().provedorDaSincronia();
-    }
-    QCoro::Task<QString> chaveDoPerfil(QString idDoPerfil) override {
-        co_return co_await _raiz.provedores().chaveDoPerfil(idDoPerfil);
-    }
-    std::optional<ProviderProfile> provedorAtivo() const override {
-        return _raiz.provedores().provedorAtivo();
-    }
     std::optional<ProviderProfile>
     provedorDaConversa(const std::optional<Conversation>& conversa) const override {
         return _raiz.provedores().provedorDaConversa(conversa);

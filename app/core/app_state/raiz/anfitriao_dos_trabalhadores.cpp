@@ -6,6 +6,7 @@
 #include "core/app_state/envio/fila_de_envio.h"
 #include "core/app_state/provedores/provedores.h"
 #include "core/app_state/raiz/anfitrioes.h"
+#include "core/app_state/raiz/leitura_da_raiz.h"
 #include "core/app_state/trabalhadores/trabalhadores_da_conversa.h"
 #include "core/app_state/turno/motor_do_turno.h"
 #include "core/app_state/turno/oferta_de_ferramentas.h"
@@ -14,15 +15,15 @@
 
 namespace {
 
-class AnfitriaoDosTrabalhadoresDaRaiz final : public AnfitriaoDosTrabalhadores {
+class AnfitriaoDosTrabalhadoresDaRaiz final : public ComLeituraDaRaiz<AnfitriaoDosTrabalhadores> {
 public:
-    explicit AnfitriaoDosTrabalhadoresDaRaiz(AppState& raiz) : _raiz(raiz) {}
+    explicit AnfitriaoDosTrabalhadoresDaRaiz(AppState& raiz)
+        : ComLeituraDaRaiz<AnfitriaoDosTrabalhadores>(raiz.leituraDosProvedores()), _raiz(raiz) {}
 
     // ---- The program
     bool emPrimeiroPlano() const override { return _raiz.emPrimeiroPlano(); }
 
     // ---- Providers and settings
-    QList<ProviderProfile> provedores() const override { return _raiz.provedores().provedores(); }
     QSet<QString> mcpsCravadosDe(const Conversation& conversa) const override {
         return _raiz.ajustes().mcpsCravadosDe(conversa);
     }
@@ -54,9 +55,13 @@ public:
     }
 
     // ---- Sending and the queues
-    bool temFilaAndando(const QString& conversaId) const override { return _raiz.envio().temFilaAndando(conversaId); }
+    bool temFilaAndando(const QString& conversaId) const override {
+        return _raiz.envio().temFilaAndando(conversaId);
+    }
     void limparParadaDe(const QString& conversaId) override { _raiz.envio().limparParadaDe(conversaId); }
-    QList<Message> tirarFilaDe(const QString& conversaId) override { return _raiz.envio().tirarFilaDe(conversaId); }
+    QList<Message> tirarFilaDe(const QString& conversaId) override {
+        return _raiz.envio().tirarFilaDe(conversaId);
+    }
     QCoro::Task<ResultadoEnvio> enviarEm(QString conversaId, QString texto) override {
         return _raiz.envio().enviarEm(std::move(conversaId), std::move(texto));
     }

@@ -22,6 +22,7 @@ class AnfitriaoDaRevisao;
 class AnfitriaoDosTrabalhadores;
 class AnfitriaoDoPlano;
 class AnfitriaoDoCanal;
+class AnfitriaoDaIaLocal;
 
 std::unique_ptr<AnfitriaoDosProvedores> criarAnfitriaoDosProvedores(AppState& raiz);
 std::unique_ptr<AnfitriaoDaSessaoDaConta> criarAnfitriaoDaSessaoDaConta(AppState& raiz);
@@ -40,3 +41,4 @@ std::unique_ptr<AnfitriaoDaRevisao> criarAnfitriaoDaRevisao(AppState& raiz);
 std::unique_ptr<AnfitriaoDosTrabalhadores> criarAnfitriaoDosTrabalhadores(AppState& raiz);
 std::unique_ptr<AnfitriaoDoPlano> criarAnfitriaoDoPlano(AppState& raiz);
 std::unique_ptr<AnfitriaoDoCanal> criarAnfitriaoDoCanal(AppState& raiz);
+std::unique_ptr<AnfitriaoDaIaLocal> criarAnfitriaoDaIaLocal(AppState& raiz);

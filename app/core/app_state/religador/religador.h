@@ -14,6 +14,7 @@
 // them.
 
 #include "core/fila_prompts/app_fila.h"
+#include "core/registros/leitura_dos_provedores.h"
 #include "core/registros/models_provedor.h"
 #include "core/terminal/conexao_automatica.h"
 
@@ -46,8 +47,9 @@ struct OpcoesDoProjetoRemoto {
     std::optional<QString> identidadeProjeto;
 };
 
-// What Religador needs of its neighbours; the central state implements it.
-class AnfitriaoDoReligador {
+// What Religador needs of its neighbours (the account-sync provider, whose server keeps the
+// account's SSH key vault, and its key among them); the central state implements it.
+class AnfitriaoDoReligador : public LeituraDosProvedores {
 public:
     virtual ~AnfitriaoDoReligador() = default;
 
@@ -60,9 +62,6 @@ public:
     // ---- The account session
     virtual bool contaConectada() const = 0;
     virtual QString idDaConta() const = 0;
-    // The account-sync provider (whose server keeps the account's SSH key vault) and its key.
-    virtual std::optional<ProviderProfile> provedorDaSincronia() const = 0;
-    virtual QCoro::Task<QString> chaveDoPerfil(QString idDoPerfil) = 0;
 
     // ---- The open conversation
     virtual bool estaAberta(const QString& conversaId) const = 0;
@@ -106,7 +105,8 @@ public:
     // True when the terminal is connected to it afterwards (also when it already was). Every
     // failure is left on the terminal (its text, translated, and its kind) and the project's
     // name joins the failed ones; a change of account meanwhile ends it quietly with false.
-    QCoro::Task<bool> conectarProjetoRemoto(QString terminalId, QString nomeDoProjeto, OpcoesDoProjetoRemoto opcoes);
+    QCoro::Task<bool> conectarProjetoRemoto(QString terminalId, QString nomeDoProjeto,
+                                            OpcoesDoProjetoRemoto opcoes);
     QCoro::Task<bool> conectarProjetoRemoto(QString terminalId, QString nomeDoProjeto, bool forcar = false) {
         return conectarProjetoRemoto(std::move(terminalId), std::move(nomeDoProjeto),
                                      OpcoesDoProjetoRemoto{false, forcar, std::nullopt});
@@ -124,7 +124,8 @@ public:
     int adocoesEmCurso() const { return _adocoes; }
     // Offers the project's key file (PEM, at most 65,536 bytes) to the account's vault when the
     // preference "chave_na_nuvem" is on. Never throws: the outcome is a debug line.
-    QCoro::Task<> guardarChaveNaNuvem(Projeto projeto, Servidor servidor, std::optional<QString> senhaDaChave);
+    QCoro::Task<> guardarChaveNaNuvem(Projeto projeto, Servidor servidor,
+                                      std::optional<QString> senhaDaChave);
     // A dropped terminal without a local credential: reconnects it through the vault.
     QCoro::Task<bool> reconectarTerminalPeloCofre(std::shared_ptr<Terminal> terminal, Servidor servidor);
     // Deletes from the vault the keys of this device's recent SSH projects: how many went and

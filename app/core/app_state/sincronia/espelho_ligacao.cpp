@@ -18,7 +18,10 @@ class SincroniaDaConta::AnfitriaoDoEspelhoDaSincronia final : public AnfitriaoDo
 public:
     explicit AnfitriaoDoEspelhoDaSincronia(SincroniaDaConta& s) : _s(s), _a(s._anfitriao) {}
 
+    // The providers as the sync's own host reads them.
+    QList<ProviderProfile> provedores() const override { return _a.provedores(); }
     std::optional<ProviderProfile> provedorDaSincronia() const override { return _a.provedorDaSincronia(); }
+    std::optional<ProviderProfile> provedorAtivo() const override { return _a.provedorAtivo(); }
     QCoro::Task<QString> chaveDoPerfil(QString id) override {
         co_return co_await _a.chaveDoPerfil(std::move(id));
     }

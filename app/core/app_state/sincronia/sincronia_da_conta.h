@@ -12,6 +12,7 @@
 #include "core/base/sincronia_coalescida.h"
 #include "core/espelho/espelho.h"
 #include "core/mcp/aviso_mcp.h"
+#include "core/registros/leitura_dos_provedores.h"
 #include "core/registros/models.h"
 #include "core/registros/models_provedor.h"
 #include "core/registros/zu_account.h"
@@ -40,14 +41,11 @@ int paginasParaSincronizarConta(qint64 conversas);
 } // namespace app_state
 
 // What SincroniaDaConta needs of its neighbours; the central state implements it.
-class AnfitriaoDaSincronia {
+class AnfitriaoDaSincronia : public LeituraDosProvedores {
 public:
     virtual ~AnfitriaoDaSincronia() = default;
 
     // ---- The account
-    // The first provider profile carrying account sync; none when signed out.
-    virtual std::optional<ProviderProfile> provedorDaSincronia() const = 0;
-    virtual QCoro::Task<QString> chaveDoPerfil(QString idDoPerfil) = 0;
     // The local owner of conversations, trimmed and lower-cased.
     virtual QString contaDasConversas() const = 0;
     virtual std::optional<ZuAccount> conta() const = 0;

@@ -11,6 +11,7 @@
 
 #include "core/fila_prompts/app_fila.h"
 #include "core/permissoes/zona.h"
+#include "core/registros/leitura_dos_provedores.h"
 #include "core/registros/models.h"
 #include "core/registros/models_provedor.h"
 #include "core/tarefas/missao_longa.h"
@@ -34,7 +35,7 @@ class Temporizador;
 }
 
 // What TrabalhadoresDaConversa needs of its neighbours; the central state implements it.
-class AnfitriaoDosTrabalhadores {
+class AnfitriaoDosTrabalhadores : public LeituraDosProvedores {
 public:
     virtual ~AnfitriaoDosTrabalhadores() = default;
 
@@ -42,7 +43,6 @@ public:
     virtual bool emPrimeiroPlano() const = 0;
 
     // ---- Providers and settings
-    virtual QList<ProviderProfile> provedores() const = 0;
     virtual QSet<QString> mcpsCravadosDe(const Conversation& conversa) const = 0;
     // The names of the tools offered to `modelo` in the conversation, in offer order.
     virtual QStringList nomesDasFerramentasPara(const ProviderProfile& perfil, const QString& modelo,
@@ -101,7 +101,9 @@ public:
 
     // The worker conversations a follower follows now.
     const QSet<QString>& trabalhadoresAcompanhados() const { return _trabalhadoresAcompanhados; }
-    bool acompanhando(const QString& conversaId) const { return _trabalhadoresAcompanhados.contains(conversaId); }
+    bool acompanhando(const QString& conversaId) const {
+        return _trabalhadoresAcompanhados.contains(conversaId);
+    }
     // At shutdown: the pulses stop.
     void pararPulsos();
 

@@ -11,6 +11,7 @@
 // compaction's result applies only while the open conversation and the local account are the ones it began
 // with.
 
+#include "core/registros/leitura_dos_provedores.h"
 #include "core/registros/models.h"
 #include "core/registros/models_provedor.h"
 
@@ -26,17 +27,15 @@ struct MedidaDoTexto;
 struct FracaoDoContexto;
 
 // What JanelaDoContexto needs of its neighbours; the central state implements it.
-class AnfitriaoDaJanelaDoContexto {
+class AnfitriaoDaJanelaDoContexto : public LeituraDosProvedores {
 public:
     virtual ~AnfitriaoDaJanelaDoContexto() = default;
 
     // ---- Providers
-    virtual std::optional<ProviderProfile> provedorAtivo() const = 0;
     virtual std::optional<ProviderProfile>
     provedorDaConversa(const std::optional<Conversation>& conversa) const = 0;
     // The house provider (the only one that describes its models' windows).
     virtual bool ehDaCasa(const ProviderProfile& perfil) const = 0;
-    virtual QCoro::Task<QString> chaveDoPerfil(QString idDoPerfil) = 0;
 
     // ---- The open conversation
     virtual std::optional<Conversation> conversaAberta() const = 0;

@@ -16,6 +16,7 @@
 // (`esperasDaMissaoEncerradas`), and the mission is checked again after each wait.
 
 #include "core/registros/execucao_tarefa.h"
+#include "core/registros/leitura_dos_provedores.h"
 #include "core/registros/models.h"
 #include "core/registros/models_provedor.h"
 #include "core/tarefas/missao_longa.h"
@@ -32,7 +33,7 @@
 #include <utility>
 
 // What MissoesDoTurno needs of its neighbours; the central state implements it.
-class AnfitriaoDasMissoes {
+class AnfitriaoDasMissoes : public LeituraDosProvedores {
 public:
     virtual ~AnfitriaoDasMissoes() = default;
 
@@ -58,8 +59,6 @@ public:
     virtual bool modoCodigoDe(const std::optional<Conversation>& conversa) const = 0;
     virtual std::optional<ProviderProfile>
     provedorDaConversa(const std::optional<Conversation>& conversa) const = 0;
-    virtual QList<ProviderProfile> provedores() const = 0;
-    virtual std::optional<ProviderProfile> provedorDaSincronia() const = 0;
     // The conversation's queue is no longer held by a stop.
     virtual void limparParadaDe(const QString& conversaId) = 0;
 

@@ -52,6 +52,7 @@ public:
         return std::nullopt;
     }
     QCoro::Task<QString> chaveDoPerfil(QString) override { co_return QStringLiteral("chave"); }
+    QList<ProviderProfile> provedores() const override { return perfis; }
     std::optional<ProviderProfile> provedorAtivo() const override {
         return perfis.isEmpty() ? std::nullopt : std::optional(perfis.first());
     }

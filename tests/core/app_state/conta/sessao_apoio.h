@@ -22,6 +22,9 @@ public:
         return std::nullopt;
     }
     std::optional<ProviderProfile> provedorDaCasa() const override { return std::nullopt; }
+    std::optional<ProviderProfile> provedorAtivo() const override {
+        return perfis.isEmpty() ? std::nullopt : std::optional(perfis.first());
+    }
     QList<ProviderProfile> provedores() const override { return perfis; }
     QCoro::Task<QString> chaveDoPerfil(QString idDoPerfil) override { co_return chaves.value(idDoPerfil); }
     QCoro::Task<> salvarProvedor(ProviderProfile, std::optional<QString>) override { co_return; }

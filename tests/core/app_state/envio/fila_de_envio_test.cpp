@@ -21,6 +21,7 @@ public:
     QSet<QString> ocupadas;
     int esperasCanceladas = 0;
 
+    QList<ProviderProfile> provedores() const override { return {}; }
     std::optional<ProviderProfile> provedorDaSincronia() const override { return std::nullopt; }
     QCoro::Task<QString> chaveDoPerfil(QString) override { co_return QString(); }
     QCoro::Task<QString> garantirIdAparelho() override { co_return u"este"_s; }

@@ -122,7 +122,11 @@ public:
     bool pertenceAoDono(const QString& conta, const QString& d) const override {
         return app_state::pertenceAoDono(conta, d);
     }
+    QList<ProviderProfile> provedores() const override {
+        return perfilDeSync ? QList<ProviderProfile>{*perfilDeSync} : QList<ProviderProfile>{};
+    }
     std::optional<ProviderProfile> provedorDaSincronia() const override { return perfilDeSync; }
+    std::optional<ProviderProfile> provedorAtivo() const override { return perfilDeSync; }
     QCoro::Task<QString> chaveDoPerfil(QString) override { co_return QString(); }
     std::optional<ProviderProfile> provedorDaConversa(const std::optional<Conversation>&) const override {
         return std::nullopt;

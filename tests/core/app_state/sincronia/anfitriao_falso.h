@@ -15,7 +15,11 @@ public:
     QString chave;
     QString dono = QStringLiteral("eu");
 
+    QList<ProviderProfile> provedores() const override {
+        return perfil ? QList<ProviderProfile>{*perfil} : QList<ProviderProfile>{};
+    }
     std::optional<ProviderProfile> provedorDaSincronia() const override { return perfil; }
+    std::optional<ProviderProfile> provedorAtivo() const override { return perfil; }
     QCoro::Task<QString> chaveDoPerfil(QString) override { co_return assincrono::copia(chave); }
     QString contaDasConversas() const override { return dono; }
     std::optional<ZuAccount> conta() const override { return std::nullopt; }

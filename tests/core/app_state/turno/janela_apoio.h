@@ -36,6 +36,12 @@ public:
     };
     QList<ResumoEntregue> resumos;
 
+    QList<ProviderProfile> provedores() const override { return perfis; }
+    std::optional<ProviderProfile> provedorDaSincronia() const override {
+        for (const ProviderProfile& p : perfis)
+            if (p.zuSync) return p;
+        return std::nullopt;
+    }
     std::optional<ProviderProfile> provedorAtivo() const override {
         return perfis.isEmpty() ? std::nullopt : std::optional(perfis.first());
     }
