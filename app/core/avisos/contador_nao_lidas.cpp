@@ -2,8 +2,8 @@
 
 #include "core/avisos/contador_icone.h"
 #include "core/base/assincrono.h"
-#include "core/conta/conta_de_sync.h"
 #include "core/conversas/status_na_lista.h"
+#include "core/portas/conta_de_sync.h"
 
 #include <QList>
 #include <QMetaObject>

@@ -1,7 +1,7 @@
 #include "core/conta/contexto_da_conta_api.h"
 
 #include "core/base/erros.h"
-#include "core/conta/conta_de_sync.h"
+#include "core/portas/conta_de_sync.h"
 #include "core/texto/idioma.h"
 
 ContextoDaContaApi::Captura ContextoDaContaApi::capturar() const {

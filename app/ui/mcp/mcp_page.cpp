@@ -1,9 +1,9 @@
 #include "ui/mcp/mcp_page.h"
 
 #include "core/base/assincrono.h"
-#include "core/conta/conta_de_sync.h"
 #include "core/mcp/estado_mcp.h"
 #include "core/mcp/mcp_eventos.h"
+#include "core/portas/conta_de_sync.h"
 #include "core/texto/idioma.h"
 #include "equipe/equipe_estado.h"
 #include "llm/presets.h"

@@ -7,6 +7,7 @@
 #include "core/app_state/conta/sessao_da_conta.h"
 #include "core/app_state/trabalhadores/trabalhadores_da_conversa.h"
 #include "core/base/depuracao.h"
+#include "core/base/erros.h"
 #include "core/hooks_lumora/hooks_lumora.h"
 #include "core/projetos/projeto.h"
 #include "llm/presets.h"

@@ -5,8 +5,8 @@
 
 #include "apoio/tarefa.h"
 #include "core/avisos/contador_icone.h"
-#include "core/conta/conta_de_sync.h"
 #include "core/conversas/status_na_lista.h"
+#include "core/portas/conta_de_sync.h"
 
 #include <QCoreApplication>
 #include <QObject>

@@ -1,4 +1,4 @@
-#include "core/conta/conta_de_sync.h"
+#include "core/portas/conta_de_sync.h"
 
 namespace app_state {
 
