@@ -8,7 +8,7 @@
 #include "core/base/erros.h"
 #include "core/base/sinal_de_fim.h"
 #include "core/diagnostico/log_local.h"
-#include "core/fila_prompts/chaves.h"
+#include "core/portas/chaves_da_fila.h"
 #include "core/portas/conta_de_sync.h"
 #include "core/rede/transport_erro.h"
 #include "core/texto/idioma.h"

@@ -1,4 +1,4 @@
-#include "core/fila_prompts/chaves.h"
+#include "core/portas/chaves_da_fila.h"
 
 #include "core/base/cifra.h"
 #include "core/base/relogio.h"

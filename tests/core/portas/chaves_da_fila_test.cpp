@@ -1,7 +1,7 @@
 // Queue keys: base64url, the X25519 and HKDF primitives against their published vectors,
 // public-key digests and the sealed key envelope with every check of its scope.
 
-#include "core/fila_prompts/chaves.h"
+#include "core/portas/chaves_da_fila.h"
 
 #include "apoio/tarefa.h"
 #include "core/base/cifra.h"
