@@ -1,4 +1,4 @@
-#include "core/mcp/aviso_mcp.h"
+#include "core/registros/aviso_mcp.h"
 
 #include <QStringList>
 #include <QUrl>
