@@ -1,4 +1,4 @@
-#include "core/conta/recusa_da_conta.h"
+#include "core/portas/recusa_da_conta.h"
 
 #include "core/rede/transport_erro.h"
 
