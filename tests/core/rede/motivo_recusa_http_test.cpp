@@ -1,4 +1,4 @@
-#include "core/provedores/motivo_recusa_http.h"
+#include "core/rede/motivo_recusa_http.h"
 
 #include <QList>
 
