@@ -4,10 +4,10 @@
 // messages, tool calls and results, offered tools, request options and stream events.
 
 #include "core/base/json.h"
-#include "core/permissoes/zona.h"
 #include "core/rede/transport_cancelamento.h"
 #include "core/registros/midias_ferramenta.h"
 #include "core/registros/models_partes.h"
+#include "core/registros/zona.h"
 
 #include <QByteArray>
 #include <QCoro/QCoroTask>

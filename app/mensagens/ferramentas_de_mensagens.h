@@ -10,7 +10,7 @@
 // the model only as the output of these tools. A call never throws: it answers a result.
 
 #include "core/base/json.h"
-#include "core/permissoes/zona.h"
+#include "core/registros/zona.h"
 #include "llm/transport_tipos.h"
 
 #include <QCoro/QCoroTask>

@@ -8,7 +8,7 @@
 
 #include "core/base/json.h"
 #include "core/mcp/resultado_mcp.h"
-#include "core/permissoes/zona.h"
+#include "core/registros/zona.h"
 #include "llm/transport_tipos.h"
 
 #include <QCoro/QCoroTask>

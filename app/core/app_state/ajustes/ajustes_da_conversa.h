@@ -9,10 +9,10 @@
 #include "core/avisos/aviso_conversa.h"
 #include "core/base/json.h"
 #include "core/mcp/mcp.h"
-#include "core/permissoes/zona.h"
 #include "core/registros/aviso_mcp.h"
 #include "core/registros/models.h"
 #include "core/registros/models_provedor.h"
+#include "core/registros/zona.h"
 
 #include <QCoro/QCoroTask>
 #include <QHash>

@@ -9,11 +9,11 @@
 
 #include "core/base/json.h"
 #include "core/conversas/lista_de_conversas.h"
-#include "core/permissoes/zona.h"
 #include "core/registros/models.h"
 #include "core/registros/models_lista.h"
 #include "core/registros/models_provedor.h"
 #include "core/registros/trabalho_na_lista.h"
+#include "core/registros/zona.h"
 #include "data/store.h"
 
 #include <QCoro/QCoroTask>

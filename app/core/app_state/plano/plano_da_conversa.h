@@ -13,10 +13,10 @@
 // before any wait and removed when it ends, also on failure. Every wait is followed by a
 // new comparison of the owner, account and sync provider the operation was built for.
 
-#include "core/permissoes/zona.h"
 #include "core/registros/models.h"
 #include "core/registros/models_provedor.h"
 #include "core/registros/plano_do_turno.h"
+#include "core/registros/zona.h"
 #include "sync/zu_sync.h"
 
 #include <QCoro/QCoroTask>

@@ -10,9 +10,9 @@
 // when the follower ends, also on failure; a second follower of the same worker returns at once.
 
 #include "core/fila_prompts/app_fila.h"
-#include "core/permissoes/zona.h"
 #include "core/registros/models.h"
 #include "core/registros/models_provedor.h"
+#include "core/registros/zona.h"
 #include "core/tarefas/missao_longa.h"
 
 #include <QCoro/QCoroTask>
