@@ -5,7 +5,7 @@
 // texts that explain why a cycle stopped; and the time-limited stream that wraps
 // every request of the cycle.
 
-#include "llm/transport_tipos.h"
+#include "core/portas/transport_tipos.h"
 
 #include <QCoro/QCoroAsyncGenerator>
 #include <QString>

@@ -6,7 +6,7 @@
 // bridge's random path prefix and carry its bearer token; a call runs through the turn's
 // own tool executor and its answer also waits in a queue for the turn to show.
 
-#include "llm/transport_tipos.h"
+#include "core/portas/transport_tipos.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>

@@ -10,6 +10,7 @@
 
 #include "core/checkpoints/checkpoint.h"
 #include "core/ferramentas/catalogo.h"
+#include "core/portas/transport_tipos.h"
 #include "core/projetos/projeto.h"
 #include "core/registros/midias_ferramenta.h"
 #include "core/registros/pesquisa_web.h"
@@ -17,7 +18,6 @@
 #include "core/ssh/cache_sftp.h"
 #include "core/tarefas/tarefas.h"
 #include "core/terminal/terminal.h"
-#include "llm/transport_tipos.h"
 
 #include <QByteArray>
 #include <QCoro/QCoroTask>

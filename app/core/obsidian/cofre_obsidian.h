@@ -8,8 +8,8 @@
 // kept inside the vault. A tool call never throws: it gives (ok, label, output).
 
 #include "core/obsidian/armazem_do_cofre.h"
+#include "core/portas/transport_tipos.h"
 #include "core/registros/zona.h"
-#include "llm/transport_tipos.h"
 
 #include "core/base/json.h"
 #include <QCoro/QCoroTask>

@@ -1,4 +1,4 @@
-#include "llm/transport_tipos.h"
+#include "core/portas/transport_tipos.h"
 
 RespostaFerramenta RespostaFerramenta::comNota(const QString& nota) const {
     RespostaFerramenta r = *this;
