@@ -9,11 +9,11 @@
 #include "core/diagnostico/falha_operacional.h"
 #include "core/diagnostico/log_local.h"
 #include "core/portas/conta_de_sync.h"
+#include "core/portas/orcamento_ciclo_ferramentas.h"
 #include "core/rede/motivo_recusa_http.h"
 #include "core/rede/transport_erro.h"
 #include "core/rede/transport_http.h"
 #include "data/store.h"
-#include "llm/orcamento_ciclo_ferramentas.h"
 #include "plataforma/plataforma.h"
 
 #include <QCoreApplication>

@@ -1,4 +1,4 @@
-#include "llm/orcamento_ciclo_ferramentas.h"
+#include "core/portas/orcamento_ciclo_ferramentas.h"
 
 #include "core/base/relogio.h"
 
