@@ -36,6 +36,8 @@
 #include "core/texto/atendimento_textos.h"
 #include "core/texto/idioma.h"
 #include "data/db.h"
+#include "llm/registry.h"
+#include "llm/runtime_oficial.h"
 
 namespace {
 
@@ -118,6 +120,8 @@ AppState::AppState() {
     app_state::instalarContaDeSync(&conta);
     static PerfisDoEstado perfis;
     atualizacao_provedores::instalarPerfis(&perfis);
+    // "contaOficial" profiles are served by the vendors' runtime, a wing above the registry.
+    registry::instalarTransporteOficial([] { return RuntimeOficialTransport::instance(); });
 }
 
 void AppState::_criarServicos() {
