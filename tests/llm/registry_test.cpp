@@ -9,11 +9,11 @@
 #include "llm/apoio_transporte.h"
 #include "llm/gemini.h"
 #include "llm/openai_compat.h"
-#include "llm/runtime_oficial.h"
 #include "plataforma/pacote.h"
+#include "runtime_oficial/runtime_oficial.h"
 
 #include "apoio/agentes_oficiais.h"
-#include "llm/runtime_oficial_conta.h"
+#include "runtime_oficial/runtime_oficial_conta.h"
 
 #include <gtest/gtest.h>
 #include <stdexcept>

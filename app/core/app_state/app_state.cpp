@@ -37,7 +37,7 @@
 #include "core/texto/idioma.h"
 #include "data/db.h"
 #include "llm/registry.h"
-#include "llm/runtime_oficial.h"
+#include "runtime_oficial/runtime_oficial.h"
 
 namespace {
 

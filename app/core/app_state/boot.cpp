@@ -44,7 +44,7 @@
 #include "data/db.h"
 #include "llm/perfis_agente.h"
 #include "llm/presets.h"
-#include "llm/runtime_oficial.h"
+#include "runtime_oficial/runtime_oficial.h"
 #include "sinapses/rotinas_no_pc.h"
 #include "sinapses/sinapses_api.h"
 #include "sinapses/sinapses_estado.h"

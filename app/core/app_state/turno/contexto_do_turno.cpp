@@ -20,7 +20,7 @@
 #include "core/turno/extrator_remoto.h"
 #include "core/turno/memoria_de_acoes.h"
 #include "llm/anthropic.h"
-#include "llm/runtime_oficial.h"
+#include "runtime_oficial/runtime_oficial.h"
 
 #include <QCoro/QCoroFuture>
 #include <QFile>

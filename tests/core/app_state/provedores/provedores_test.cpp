@@ -16,7 +16,7 @@
 #include "core/video/cliente_do_video.h"
 #include "equipe/equipe_estado.h"
 #include "llm/registry.h"
-#include "llm/runtime_oficial.h"
+#include "runtime_oficial/runtime_oficial.h"
 
 using namespace estado_teste;
 using namespace Qt::StringLiterals;

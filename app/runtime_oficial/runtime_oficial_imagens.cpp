@@ -2,7 +2,7 @@
 // recent that can be sent), their types normalised and their labels, and the files written
 // for the clients that read images from disk.
 
-#include "llm/runtime_oficial.h"
+#include "runtime_oficial/runtime_oficial.h"
 
 #include "core/base/erros.h"
 #include "core/nucleo/trabalho.h"

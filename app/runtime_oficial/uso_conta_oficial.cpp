@@ -1,4 +1,4 @@
-#include "llm/uso_conta_oficial.h"
+#include "runtime_oficial/uso_conta_oficial.h"
 
 UsoContaOficial& UsoContaOficial::instance() {
     static UsoContaOficial unico;

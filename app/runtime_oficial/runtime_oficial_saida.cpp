@@ -2,13 +2,13 @@
 // the answer text streamed to the person, the shell commands it ran and the model it used;
 // and the texts of a failed run made safe to show.
 
-#include "llm/runtime_oficial.h"
+#include "runtime_oficial/runtime_oficial.h"
 
 #include "core/base/json.h"
 #include "core/texto/idioma.h"
 #include "core/texto/redator.h"
-#include "llm/ponte_mcp_runtime.h"
-#include "llm/runtime_oficial_versao.h"
+#include "runtime_oficial/ponte_mcp_runtime.h"
+#include "runtime_oficial/runtime_oficial_versao.h"
 
 using namespace Qt::StringLiterals;
 

@@ -7,7 +7,7 @@
 // after it is proven ended (over the connection's file channel), runs it in a process group
 // proven on the host, and records what it changed into the turn's checkpoint once.
 
-#include "llm/runtime_oficial.h"
+#include "runtime_oficial/runtime_oficial.h"
 
 #include "core/base/assincrono.h"
 #include "core/base/erros.h"
@@ -29,8 +29,8 @@
 #include "core/texto/idioma.h"
 #include "core/texto/saida_de_comando.h"
 #include "llm/encerramento_ferramentas.h"
-#include "llm/ponte_mcp_runtime.h"
-#include "llm/runtime_oficial_versao.h"
+#include "runtime_oficial/ponte_mcp_runtime.h"
+#include "runtime_oficial/runtime_oficial_versao.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -7,7 +7,7 @@
 
 #include "core/registros/models_provedor.h"
 #include "core/texto/texto_traduzivel.h"
-#include "llm/runtime_oficial_conta.h"
+#include "runtime_oficial/runtime_oficial_conta.h"
 
 #include <QCoro/QCoroTask>
 #include <QMap>

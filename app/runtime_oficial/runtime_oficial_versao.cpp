@@ -1,4 +1,4 @@
-#include "llm/runtime_oficial_versao.h"
+#include "runtime_oficial/runtime_oficial_versao.h"
 
 #include "core/base/erros.h"
 #include "core/nucleo/cerca.h"
@@ -6,8 +6,8 @@
 #include "core/nucleo/processo.h"
 #include "core/rede/download_limitado.h"
 #include "core/texto/redator.h"
-#include "llm/runtime_atualizacao_local.h"
-#include "llm/runtime_oficial_conta.h"
+#include "runtime_oficial/runtime_atualizacao_local.h"
+#include "runtime_oficial/runtime_oficial_conta.h"
 
 #include <QCoro/QCoroTask>
 #include <QDir>

@@ -1,7 +1,7 @@
 // The vendor clients as the provider pages use them: state, sign-in, sign-out and
 // installation. Each client run has its own time limit on the system clock.
 
-#include "llm/runtime_oficial_conta.h"
+#include "runtime_oficial/runtime_oficial_conta.h"
 
 #include "core/base/assincrono.h"
 #include "core/base/erros.h"
@@ -19,10 +19,10 @@
 #include "llm/presets.h"
 #include "llm/raciocinio_provedor.h"
 #include "llm/registry.h"
-#include "llm/runtime_oficial.h"
-#include "llm/runtime_oficial_versao.h"
-#include "llm/uso_conta_oficial.h"
 #include "plataforma/pastas.h"
+#include "runtime_oficial/runtime_oficial.h"
+#include "runtime_oficial/runtime_oficial_versao.h"
+#include "runtime_oficial/uso_conta_oficial.h"
 
 #include <QCoreApplication>
 #include <QCoro/QCoroAsyncGenerator>

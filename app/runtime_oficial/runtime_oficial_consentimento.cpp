@@ -2,7 +2,7 @@
 // person once in the turn's zone, unless the levels of the files and commands doors already
 // allow it. A refusal ends the turn before anything of the client exists.
 
-#include "llm/runtime_oficial.h"
+#include "runtime_oficial/runtime_oficial.h"
 
 #include "core/base/erros.h"
 #include "core/permissoes/permissoes.h"

@@ -1,14 +1,14 @@
 // The choice of a client executable and its environment. Each probe is a file-existence
 // test made on the spot; nothing is cached, so an installation made a moment ago counts.
 
-#include "llm/runtime_atualizacao_local.h"
+#include "runtime_oficial/runtime_atualizacao_local.h"
 
 #include "core/nucleo/executar_por_linhas.h"
 #include "core/nucleo/processo.h"
 #include "core/texto/idioma.h"
-#include "llm/runtime_oficial_conta.h"
-#include "llm/runtime_oficial_versao.h"
 #include "plataforma/pastas.h"
+#include "runtime_oficial/runtime_oficial_conta.h"
+#include "runtime_oficial/runtime_oficial_versao.h"
 
 #include <QDir>
 #include <QFileInfo>

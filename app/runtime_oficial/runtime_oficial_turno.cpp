@@ -2,7 +2,7 @@
 // writes for the client, the run itself (in a proven process group when the turn keeps a
 // checkpoint) and the one cleanup that ends every turn, however it ended.
 
-#include "llm/runtime_oficial.h"
+#include "runtime_oficial/runtime_oficial.h"
 
 #include "core/base/assincrono.h"
 #include "core/base/depuracao.h"
@@ -21,10 +21,10 @@
 #include "core/texto/idioma.h"
 #include "core/texto/saida_de_comando.h"
 #include "llm/encerramento_ferramentas.h"
-#include "llm/ponte_mcp_runtime.h"
-#include "llm/runtime_oficial_conta.h"
-#include "llm/runtime_oficial_versao.h"
-#include "llm/uso_conta_oficial.h"
+#include "runtime_oficial/ponte_mcp_runtime.h"
+#include "runtime_oficial/runtime_oficial_conta.h"
+#include "runtime_oficial/runtime_oficial_versao.h"
+#include "runtime_oficial/uso_conta_oficial.h"
 
 #include <QDir>
 #include <QFile>

@@ -2,9 +2,9 @@
 // clients accept, the account's default and the real model recorded behind an alias.
 
 #include "core/base/json.h"
-#include "llm/runtime_oficial.h"
-#include "llm/runtime_oficial_conta.h"
-#include "llm/runtime_oficial_versao.h"
+#include "runtime_oficial/runtime_oficial.h"
+#include "runtime_oficial/runtime_oficial_conta.h"
+#include "runtime_oficial/runtime_oficial_versao.h"
 
 #include <QRegularExpression>
 

@@ -1,10 +1,10 @@
-#include "llm/runtime_oficial.h"
+#include "runtime_oficial/runtime_oficial.h"
 
 #include <QHash>
 #include <QRegularExpression>
 
 #include "core/texto/idioma.h"
-#include "llm/runtime_oficial_versao.h"
+#include "runtime_oficial/runtime_oficial_versao.h"
 
 std::shared_ptr<RuntimeOficialTransport> RuntimeOficialTransport::instance() {
     static const auto unica = std::make_shared<RuntimeOficialTransport>();

@@ -3,7 +3,7 @@
 // time; a request whose Host is not this loopback address (a page of another site that
 // rebound a name to 127.0.0.1) or that comes from a browser page (Origin) is refused.
 
-#include "llm/ponte_mcp_runtime.h"
+#include "runtime_oficial/ponte_mcp_runtime.h"
 
 #include "core/base/assincrono.h"
 #include "core/base/erros.h"
@@ -11,8 +11,8 @@
 #include "core/rede/canal_jsonrpc.h"
 #include "core/rede/servidor_http.h"
 #include "core/texto/idioma.h"
-#include "llm/runtime_oficial.h"
-#include "llm/runtime_oficial_conta.h"
+#include "runtime_oficial/runtime_oficial.h"
+#include "runtime_oficial/runtime_oficial_conta.h"
 
 #include <QPointer>
 #include <QRandomGenerator>

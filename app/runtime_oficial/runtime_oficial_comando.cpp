@@ -2,13 +2,13 @@
 // permission regime, the text on its standard input and the prompt that flattens the
 // conversation. Nothing here keeps state.
 
-#include "llm/runtime_oficial.h"
+#include "runtime_oficial/runtime_oficial.h"
 
 #include "core/base/erros.h"
 #include "core/base/json.h"
 #include "core/texto/idioma.h"
 #include "llm/raciocinio_provedor.h"
-#include "llm/runtime_oficial_versao.h"
+#include "runtime_oficial/runtime_oficial_versao.h"
 
 #include <QFileInfo>
 #include <QUrl>

@@ -1,4 +1,4 @@
-#include "llm/runtime_oficial.h"
+#include "runtime_oficial/runtime_oficial.h"
 
 #include "core/base/assincrono.h"
 #include "core/base/cifra.h"
