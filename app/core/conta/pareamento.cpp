@@ -4,8 +4,8 @@
 #include "core/base/relogio.h"
 #include "core/portas/chaves_da_fila.h"
 #include "core/rede/transport_http.h"
+#include "core/registros/presets.h"
 #include "core/texto/idioma.h"
-#include "llm/presets.h"
 
 #include <QCoro/QCoroFuture>
 #include <QNetworkAccessManager>

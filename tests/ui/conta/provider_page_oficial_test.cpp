@@ -9,7 +9,7 @@
 #include "core/app_state/provedores/provedores.h"
 #include "core/base/relogio.h"
 #include "core/provedores/atualizacao_provedores.h"
-#include "llm/presets.h"
+#include "core/registros/presets.h"
 #include "plataforma/pastas.h"
 #include "runtime_oficial/runtime_oficial_versao.h"
 #include "ui/base/largura.h"

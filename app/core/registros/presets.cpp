@@ -1,4 +1,4 @@
-#include "llm/presets.h"
+#include "core/registros/presets.h"
 
 #include "core/texto/idioma.h"
 #include "core/texto/texto_traduzivel.h"
