@@ -1,4 +1,4 @@
-#include "core/projetos/diff_profissional.h"
+#include "core/texto/diff_profissional.h"
 
 #include "core/base/erros.h"
 

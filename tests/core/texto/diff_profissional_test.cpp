@@ -1,6 +1,6 @@
 // The line diff: hunks, context, moves and the text form the answer shows.
 
-#include "core/projetos/diff_profissional.h"
+#include "core/texto/diff_profissional.h"
 
 #include <QStringList>
 
