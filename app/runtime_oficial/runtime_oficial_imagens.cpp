@@ -5,9 +5,9 @@
 #include "runtime_oficial/runtime_oficial.h"
 
 #include "core/base/erros.h"
+#include "core/base/imagem_compacta_pura.h"
 #include "core/nucleo/trabalho.h"
 #include "core/texto/idioma.h"
-#include "llm/imagem_compacta_pura.h"
 #include "plataforma/pastas.h"
 
 #include <QDir>

@@ -1,4 +1,4 @@
-#include "llm/imagem_compacta_pura.h"
+#include "core/base/imagem_compacta_pura.h"
 
 #include "core/base/json.h"
 
