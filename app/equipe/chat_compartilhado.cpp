@@ -2,8 +2,8 @@
 
 #include "core/base/assincrono.h"
 #include "core/base/relogio.h"
-#include "core/conta/contexto_da_conta_api.h"
 #include "core/portas/conta_de_sync.h"
+#include "core/portas/contexto_da_conta_api.h"
 #include "core/rede/transport_erro.h"
 #include "core/registros/ids.h"
 #include "core/texto/idioma.h"

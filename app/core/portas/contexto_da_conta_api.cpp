@@ -1,4 +1,4 @@
-#include "core/conta/contexto_da_conta_api.h"
+#include "core/portas/contexto_da_conta_api.h"
 
 #include "core/base/erros.h"
 #include "core/portas/conta_de_sync.h"
