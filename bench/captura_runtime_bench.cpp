@@ -4,7 +4,7 @@
 // a node_modules of 200,000 entries (which it does not enter).
 
 #include "core/checkpoints/foto_arquivos_runtime.h"
-#include "llm/runtime_oficial.h"
+#include "runtime_oficial/runtime_oficial.h"
 
 #include <QCoreApplication>
 #include <QCoro/QCoroTask>

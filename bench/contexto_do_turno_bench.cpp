@@ -7,10 +7,10 @@
 #include "apoio/cofre_na_memoria.h"
 #include "core/app_state/app_state.h"
 #include "core/app_state/provedores/provedores.h"
+#include "core/portas/transport_tipos.h"
 #include "core/registros/ids.h"
 #include "data/db.h"
 #include "data/store.h"
-#include "llm/transport_tipos.h"
 
 #include <QCoreApplication>
 #include <QCoro/QCoroTask>

@@ -3,8 +3,8 @@
 // and the hunks (every hunk accepted) and fails when a byte differs; the peak memory the
 // diff added is reported beside the time.
 
-#include "core/projetos/diff_profissional.h"
 #include "core/checkpoints/revisao_do_checkpoint.h"
+#include "core/texto/diff_profissional.h"
 #include "medidas_do_processo.h"
 
 #include <QFile>

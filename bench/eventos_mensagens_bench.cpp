@@ -6,7 +6,7 @@
 
 #include "apoio/cofre_na_memoria.h"
 #include "apoio/conta_simulada.h"
-#include "core/conta/conta_de_sync.h"
+#include "core/portas/conta_de_sync.h"
 #include "data/store.h"
 #include "mensagens/banco_mensagens.h"
 #include "mensagens/cripto_mensagens.h"

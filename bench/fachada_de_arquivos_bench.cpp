@@ -8,13 +8,13 @@
 // files and with a store already holding its 40 turns.
 
 #include "aplicacao_de_bench.h"
+#include "core/checkpoints/checkpoint.h"
 #include "core/ferramentas/ferramentas.h"
 #include "core/permissoes/permissoes.h"
 #include "core/projetos/arquivos_do_projeto.h"
-#include "core/checkpoints/checkpoint.h"
-#include "core/projetos/diff_profissional.h"
 #include "core/projetos/trecho_de_edicao.h"
 #include "core/terminal/terminal.h"
+#include "core/texto/diff_profissional.h"
 #include "data/store.h"
 #include "servidor_ssh_de_bench.h"
 

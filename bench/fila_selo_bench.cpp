@@ -3,9 +3,9 @@
 // attachment) sealed inline versus through the queue's sealing step, which encodes and seals
 // it on a worker; and the same for opening it. The target is no frame over 16 ms.
 
-#include "core/fila_prompts/chaves.h"
 #include "core/fila_prompts/fila_compartilhada.h"
 #include "core/permissoes/executor_channel.h"
+#include "core/portas/chaves_da_fila.h"
 
 #include "medir_bloqueio.h"
 

@@ -2,7 +2,7 @@
 // tool call: 50 ready servers of 200 tools each must stay well under a millisecond.
 
 #include "core/mcp/mcp.h"
-#include "llm/transport_tipos.h"
+#include "core/portas/transport_tipos.h"
 
 #include <benchmark/benchmark.h>
 

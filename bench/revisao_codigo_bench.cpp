@@ -3,7 +3,7 @@
 // hunks (one card each). Each figure is one hold of the interface thread; 16 ms is one frame.
 
 #include "core/base/assincrono.h"
-#include "core/projetos/diff_profissional.h"
+#include "core/texto/diff_profissional.h"
 #include "ui/arquivos/revisao_codigo.h"
 #include "ui/base/tema.h"
 

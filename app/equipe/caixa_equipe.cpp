@@ -3,7 +3,7 @@
 #include "core/avisos/notificacoes.h"
 #include "core/base/assincrono.h"
 #include "core/base/relogio.h"
-#include "core/conta/conta_de_sync.h"
+#include "core/portas/conta_de_sync.h"
 #include "core/rede/transport_erro.h"
 #include "equipe/equipe_estado.h"
 #include "equipe/foto_do_aviso.h"

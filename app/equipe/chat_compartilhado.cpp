@@ -2,9 +2,9 @@
 
 #include "core/base/assincrono.h"
 #include "core/base/relogio.h"
-#include "core/conta/conta_de_sync.h"
-#include "core/conta/contexto_da_conta_api.h"
-#include "core/conta/recusa_da_conta.h"
+#include "core/portas/conta_de_sync.h"
+#include "core/portas/contexto_da_conta_api.h"
+#include "core/portas/recusa_da_conta.h"
 #include "core/rede/transport_erro.h"
 #include "core/registros/ids.h"
 #include "core/texto/contexto_interno.h"

@@ -3,7 +3,7 @@
 #include "core/base/assincrono.h"
 #include "core/base/erros.h"
 #include "core/base/relogio.h"
-#include "core/conta/conta_de_sync.h"
+#include "core/portas/conta_de_sync.h"
 #include "core/rede/transport_cancelamento.h"
 #include "core/rede/transport_erro.h"
 #include "core/rede/transport_http.h"

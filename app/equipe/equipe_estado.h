@@ -8,7 +8,7 @@
 // the person picked.
 
 #include "core/base/json.h"
-#include "core/conta/contexto_da_conta_api.h"
+#include "core/portas/contexto_da_conta_api.h"
 
 #include <QByteArray>
 #include <QCoro/QCoroTask>

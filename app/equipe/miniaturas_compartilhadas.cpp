@@ -1,7 +1,7 @@
 #include "equipe/miniaturas_compartilhadas.h"
 
 #include "core/base/cifra.h"
-#include "core/conta/conta_de_sync.h"
+#include "core/portas/conta_de_sync.h"
 #include "core/rede/download_limitado.h"
 #include "equipe/equipe_estado.h"
 

@@ -2,7 +2,7 @@
 
 #include "core/base/assincrono.h"
 #include "core/base/relogio.h"
-#include "core/conta/conta_de_sync.h"
+#include "core/portas/conta_de_sync.h"
 #include "core/rede/transport_erro.h"
 #include "core/texto/idioma.h"
 #include "data/store.h"

@@ -7,9 +7,9 @@
 #include "core/nucleo/trabalho.h"
 #include "core/rede/transport_erro.h"
 #include "core/rede/transport_http.h"
+#include "core/registros/presets.h"
 #include "core/texto/idioma.h"
 #include "ia_local/baixador.h"
-#include "llm/presets.h"
 
 #include <QCoro/QCoroAsyncGenerator>
 #include <QDir>

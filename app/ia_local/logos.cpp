@@ -4,8 +4,8 @@
 #include "core/base/espera_com_prazo.h"
 #include "core/nucleo/cerca.h"
 #include "core/rede/transport_http.h"
+#include "core/registros/presets.h"
 #include "ia_local/baixador.h"
-#include "llm/presets.h"
 
 #include <QCoro/QCoroAsyncGenerator>
 #include <QCoro/QCoroSignal>

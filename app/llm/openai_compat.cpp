@@ -3,10 +3,10 @@
 #include "core/base/atividade.h"
 #include "core/base/json_fora.h"
 #include "core/rede/transport_http.h"
+#include "core/registros/presets.h"
 #include "core/registros/status_de_geracao.h"
 #include "core/texto/texto_traduzivel.h"
 #include "data/store.h"
-#include "llm/presets.h"
 #include "llm/raciocinio_provedor.h"
 #include "plataforma/plataforma.h"
 

@@ -3,7 +3,7 @@
 // The outgoing history through the secret redactor (core/texto/redator) before it reaches a
 // provider: it holds the model's own types, which the text layer cannot include.
 
-#include "llm/transport_tipos.h"
+#include "core/portas/transport_tipos.h"
 
 #include <QList>
 

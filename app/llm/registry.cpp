@@ -3,8 +3,9 @@
 #include "llm/anthropic.h"
 #include "llm/gemini.h"
 #include "llm/openai_compat.h"
-#include "llm/runtime_oficial.h"
 #include "plataforma/pacote.h"
+
+#include <stdexcept>
 
 namespace registry {
 
@@ -25,11 +26,19 @@ std::function<std::shared_ptr<LlmTransport>(const ProviderProfile&)>& substituta
     return f;
 }
 
+std::function<std::shared_ptr<LlmTransport>()>& oficialInstalado() {
+    static std::function<std::shared_ptr<LlmTransport>()> f;
+    return f;
+}
+
 } // namespace
 
 std::shared_ptr<LlmTransport> transportFor(const ProviderProfile& perfil) {
     if (substituta()) return substituta()(perfil);
-    if (perfil.usaContaOficial()) return RuntimeOficialTransport::instance();
+    if (perfil.usaContaOficial()) {
+        if (!oficialInstalado()) throw std::logic_error("registry: the official runtime is not installed");
+        return oficialInstalado()();
+    }
     switch (perfil.kind) {
     case ProviderKind::gemini:
         return std::make_shared<GeminiTransport>(versaoDoApp());
@@ -58,6 +67,10 @@ QCoro::Task<> carregarVersao() {
     if (build >= 1000) build %= 1000;
     atual().build = int(build);
     co_return;
+}
+
+void instalarTransporteOficial(std::function<std::shared_ptr<LlmTransport>()> oficial) {
+    oficialInstalado() = std::move(oficial);
 }
 
 void reiniciarParaTeste() {

@@ -13,8 +13,13 @@
 namespace registry {
 
 // The shared official runtime for "contaOficial" profiles; else by kind a new Gemini,
-// Anthropic or OpenAI-compatible transport (any other kind), made with the version.
+// Anthropic or OpenAI-compatible transport (any other kind), made with the version. A
+// "contaOficial" profile before the official runtime is installed throws std::logic_error.
 std::shared_ptr<LlmTransport> transportFor(const ProviderProfile& perfil);
+
+// The official runtime (the vendors' command-line clients) lives in a wing above this one:
+// the central state installs its one transport when it starts (none puts it away).
+void instalarTransporteOficial(std::function<std::shared_ptr<LlmTransport>()> oficial);
 
 // The application's version: "0.0.0" until carregarVersao has run.
 QString versaoDoApp();

@@ -3,11 +3,11 @@
 // The contract between the system and every language-model transport: a transport
 // takes a history and the options of one turn and returns a stream of events.
 
+#include "core/portas/transport_tipos.h"
 #include "core/rede/transport_cancelamento.h"
 #include "core/rede/transport_erro.h"
 #include "core/rede/transport_http.h"
 #include "core/registros/models_provedor.h"
-#include "llm/transport_tipos.h"
 
 #include <QCoro/QCoroAsyncGenerator>
 #include <QCoro/QCoroTask>

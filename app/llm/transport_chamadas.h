@@ -4,7 +4,7 @@
 // being written while its arguments still arrive, and which tool results still send
 // their images to the model.
 
-#include "llm/transport_tipos.h"
+#include "core/portas/transport_tipos.h"
 
 #include <QList>
 #include <QPair>

@@ -4,10 +4,10 @@
 #include "core/base/depuracao.h"
 #include "core/base/relogio.h"
 #include "core/checkpoints/checkpoint.h"
+#include "core/portas/orcamento_ciclo_ferramentas.h"
 #include "core/texto/contexto_interno.h"
 #include "core/texto/idioma.h"
 #include "core/texto/texto_traduzivel.h"
-#include "llm/orcamento_ciclo_ferramentas.h"
 
 #include <QHash>
 #include <QRegularExpression>

@@ -339,6 +339,11 @@ void depoisDoPrimeiroQuadro(QPointer<QWidget> janela, bool flutuante, qint64 ini
              },
              [&lista](std::function<void()> aoMudar) {
                  return QObject::connect(&lista, &ListaDeConversas::mudou, &lista, std::move(aoMudar));
+             },
+             [](const QStringList& ids) { return StatusDasConversas::instance().concluidasNaoLidas(ids); },
+             [](std::function<void()> aoMudar) {
+                 StatusDasConversas& status = StatusDasConversas::instance();
+                 return QObject::connect(&status, &StatusDasConversas::mudou, &status, std::move(aoMudar));
              }});
     }
     // The update check starts only once the window is up, so it never delays it: a first

@@ -2,7 +2,7 @@
 
 #include "core/base/assincrono.h"
 #include "core/base/erros.h"
-#include "core/conta/conta_de_sync.h"
+#include "core/portas/conta_de_sync.h"
 
 #include <QPointer>
 

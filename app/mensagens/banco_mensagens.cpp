@@ -2,8 +2,8 @@
 
 #include "core/base/assincrono.h"
 #include "core/base/cifra.h"
-#include "core/fila_prompts/chaves.h"
 #include "core/nucleo/cerca.h"
+#include "core/portas/chaves_da_fila.h"
 #include "data/store.h"
 #include "mensagens/cripto_mensagens.h"
 #include "mensagens/midia_mensagens.h"

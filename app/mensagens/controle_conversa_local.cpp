@@ -2,7 +2,7 @@
 
 #include "core/base/erros.h"
 #include "core/base/relogio.h"
-#include "core/conta/conta_de_sync.h"
+#include "core/portas/conta_de_sync.h"
 #include "core/texto/idioma.h"
 #include "mensagens/atendente_estado.h"
 #include "mensagens/atendimento_conversa_local.h"

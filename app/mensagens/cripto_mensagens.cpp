@@ -1,7 +1,7 @@
 #include "mensagens/cripto_mensagens.h"
 
 #include "core/base/cifra.h"
-#include "core/fila_prompts/chaves.h"
+#include "core/portas/chaves_da_fila.h"
 
 #include <QStringDecoder>
 

@@ -2,9 +2,9 @@
 
 #include "core/base/depuracao.h"
 #include "core/base/erros.h"
-#include "core/conta/conta_de_sync.h"
 #include "core/git/revisao_nao_confiavel.h"
 #include "core/permissoes/permissoes.h"
+#include "core/portas/conta_de_sync.h"
 #include "core/texto/idioma.h"
 #include "mensagens/banco_mensagens.h"
 #include "mensagens/controle_conversa_local.h"

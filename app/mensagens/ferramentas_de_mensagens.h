@@ -10,8 +10,8 @@
 // the model only as the output of these tools. A call never throws: it answers a result.
 
 #include "core/base/json.h"
-#include "core/permissoes/zona.h"
-#include "llm/transport_tipos.h"
+#include "core/portas/transport_tipos.h"
+#include "core/registros/zona.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>

@@ -1,7 +1,7 @@
 #include "mensagens/mensagens_api.h"
 
 #include "core/base/erros.h"
-#include "core/conta/conta_de_sync.h"
+#include "core/portas/conta_de_sync.h"
 #include "core/rede/download_limitado.h"
 #include "core/rede/transport_erro.h"
 #include "core/rede/transport_http.h"

@@ -11,7 +11,7 @@
 // through `segmento`, so a server-given id can never reach another API path.
 
 #include "core/base/json.h"
-#include "core/conta/contexto_da_conta_api.h"
+#include "core/portas/contexto_da_conta_api.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>

@@ -8,7 +8,7 @@
 
 #include "core/base/json.h"
 #include "core/diagnostico/falha_de_sync.h"
-#include "core/mcp/aviso_mcp.h"
+#include "core/registros/aviso_mcp.h"
 #include "core/registros/models_partes.h"
 #include "core/registros/zu_account.h"
 

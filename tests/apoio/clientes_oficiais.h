@@ -8,9 +8,9 @@
 // "calar-login" leaves Codex's sign-in start unanswered.
 
 #include "apoio/programas_falsos.h"
-#include "llm/runtime_oficial_conta.h"
-#include "llm/runtime_oficial_versao.h"
 #include "plataforma/pastas.h"
+#include "runtime_oficial/runtime_oficial_conta.h"
+#include "runtime_oficial/runtime_oficial_versao.h"
 
 #include <QDir>
 

@@ -4,7 +4,7 @@
 // app_state::contaDeSync(): `conta` is the signed-in account's id, none when nobody is signed
 // in. Installed while it lives; the door installed before it comes back after.
 
-#include "core/conta/conta_de_sync.h"
+#include "core/portas/conta_de_sync.h"
 
 #include <QCoro/QCoroTask>
 #include <QString>

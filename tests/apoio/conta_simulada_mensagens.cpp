@@ -8,7 +8,7 @@
 #include "apoio/conta_simulada_comum.h"
 #include "core/base/cifra.h"
 #include "core/base/relogio.h"
-#include "core/fila_prompts/chaves.h"
+#include "core/portas/chaves_da_fila.h"
 
 #include <QRegularExpression>
 #include <QTimer>

@@ -1,7 +1,7 @@
 #include "store_fixture.h"
 
 #include "apoio/impressao.h"
-#include "llm/presets.h"
+#include "core/registros/presets.h"
 
 using namespace Qt::StringLiterals;
 

@@ -3,8 +3,8 @@
 #include "apoio/captura.h"
 #include "apoio/hf_simulado.h"
 #include "apoio/tarefa.h"
+#include "core/registros/presets.h"
 #include "ia_local/logos.h"
-#include "llm/presets.h"
 #include "ui/base/tema.h"
 
 #include <QBuffer>

@@ -2,7 +2,7 @@
 
 #include "apoio/hf_simulado.h"
 #include "apoio/tarefa.h"
-#include "llm/presets.h"
+#include "core/registros/presets.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,7 +1,7 @@
 // Image compaction: upright, transparency on white, the 1,920-pixel side, JPEG without
 // EXIF, and the error for bytes that are no image.
 
-#include "llm/imagem_compacta_pura.h"
+#include "core/base/imagem_compacta_pura.h"
 
 #include "core/base/json.h"
 

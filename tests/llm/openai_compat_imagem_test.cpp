@@ -9,7 +9,7 @@
 #include "apoio/tarefa.h"
 #include "core/base/relogio.h"
 #include "core/ferramentas/geracao_midia.h"
-#include "llm/presets.h"
+#include "core/registros/presets.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkRequest>

@@ -6,8 +6,8 @@
 #include "apoio/servidor_simulado.h"
 #include "apoio/tarefa.h"
 #include "core/base/relogio.h"
+#include "core/registros/presets.h"
 #include "data/store.h"
-#include "llm/presets.h"
 
 #include <QTcpServer>
 

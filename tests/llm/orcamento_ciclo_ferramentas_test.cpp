@@ -1,5 +1,5 @@
+#include "core/portas/orcamento_ciclo_ferramentas.h"
 #include "core/rede/transport_erro.h"
-#include "llm/orcamento_ciclo_ferramentas.h"
 #include "llm/tetos_ferramenta.h"
 
 #include "apoio/impressao.h"

@@ -2,7 +2,7 @@
 // prefix, the token or a loopback Host, its JSON-RPC answers, its queue of answers, the
 // local turn's choice of tools, and two real clients (ours and the published one).
 
-#include "llm/ponte_mcp_runtime.h"
+#include "runtime_oficial/ponte_mcp_runtime.h"
 
 #include "apoio/fontes.h"
 #include "apoio/tarefa.h"
@@ -11,7 +11,7 @@
 #include "core/mcp/canal_mcp.h"
 #include "core/mcp/mcp.h"
 #include "core/nucleo/processo.h"
-#include "llm/runtime_oficial.h"
+#include "runtime_oficial/runtime_oficial.h"
 
 #include <QCoro/QCoroTimer>
 #include <QDir>

@@ -1,5 +1,5 @@
-// Which transport serves a profile, the application version, and the official
-// runtime's stand-in refusal.
+// Which transport serves a profile, the official runtime as the central state installs it,
+// the application version, and the official runtime's stand-in refusal.
 
 #include "llm/registry.h"
 
@@ -9,18 +9,23 @@
 #include "llm/apoio_transporte.h"
 #include "llm/gemini.h"
 #include "llm/openai_compat.h"
-#include "llm/runtime_oficial.h"
 #include "plataforma/pacote.h"
+#include "runtime_oficial/runtime_oficial.h"
 
 #include "apoio/agentes_oficiais.h"
-#include "llm/runtime_oficial_conta.h"
+#include "runtime_oficial/runtime_oficial_conta.h"
 
 #include <gtest/gtest.h>
+#include <stdexcept>
 
 namespace {
 
 class RegistryTest : public ::testing::Test {
 protected:
+    // As the central state does when it starts.
+    void SetUp() override {
+        registry::instalarTransporteOficial([] { return RuntimeOficialTransport::instance(); });
+    }
     void TearDown() override {
         plataforma::definirPacoteParaTeste(std::nullopt);
         registry::reiniciarParaTeste();
@@ -58,6 +63,24 @@ TEST_F(RegistryTest, TransportByAccessThenKind) {
     // The vendor transports are new each time; the official runtime is one.
     EXPECT_NE(registry::transportFor(perfil(R"({"id":"c","kind":"gemini"})")),
               registry::transportFor(perfil(R"({"id":"c","kind":"gemini"})")));
+}
+
+TEST_F(RegistryTest, ContaOficialProfilesGetTheInstalledRuntimeAndFailWithoutOne) {
+    // Any one transport stands for the runtime: the registry hands out that very object.
+    const std::shared_ptr<LlmTransport> instalado = std::make_shared<OpenAiCompat>(QStringLiteral("1.0"));
+    registry::instalarTransporteOficial([instalado] { return instalado; });
+    for (const char* json : {R"({"id":"a","kind":"anthropic","access":"contaOficial"})",
+                             R"({"id":"b","kind":"gemini","access":"contaOficial"})",
+                             R"({"id":"c","kind":"openai","access":"contaOficial"})"})
+        EXPECT_EQ(registry::transportFor(perfil(json)), instalado) << json;
+    EXPECT_NE(registry::transportFor(perfil(R"({"id":"d","kind":"openai"})")), instalado);
+
+    registry::instalarTransporteOficial(nullptr);
+    EXPECT_THROW(registry::transportFor(perfil(R"({"id":"a","kind":"anthropic","access":"contaOficial"})")),
+                 std::logic_error);
+    EXPECT_TRUE(
+        dynamic_cast<GeminiTransport*>(registry::transportFor(perfil(R"({"id":"c","kind":"gemini"})")).get()))
+        << "the vendor transports need no installed runtime";
 }
 
 TEST_F(RegistryTest, VersionAndBuildFromThePackage) {

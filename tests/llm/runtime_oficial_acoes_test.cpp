@@ -2,14 +2,14 @@
 // on a package file the test makes), sign Codex in through a fake app server that speaks JSON
 // lines, sign out, and open an interactive client in a fake terminal emulator.
 
-#include "llm/runtime_oficial_conta.h"
+#include "runtime_oficial/runtime_oficial_conta.h"
 
 #include "apoio/clientes_oficiais.h"
 #include "apoio/tarefa.h"
 #include "core/base/erros.h"
 #include "core/base/relogio.h"
-#include "llm/runtime_oficial.h"
-#include "llm/runtime_oficial_versao.h"
+#include "runtime_oficial/runtime_oficial.h"
+#include "runtime_oficial/runtime_oficial_versao.h"
 
 #include <QDir>
 #include <QFile>

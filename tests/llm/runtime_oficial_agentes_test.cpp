@@ -4,7 +4,7 @@
 // command line, the review of what the agent changed (links, modes, folders it skips, beside
 // the project, a failed run, a cut walk) and what a stop leaves running.
 
-#include "llm/runtime_oficial.h"
+#include "runtime_oficial/runtime_oficial.h"
 
 #include "apoio/agentes_oficiais.h"
 #include "apoio/repositorio_git.h"
@@ -18,8 +18,8 @@
 #include "core/permissoes/permissoes.h"
 #include "core/rede/transport_cancelamento.h"
 #include "llm/apoio_transporte.h"
-#include "llm/runtime_oficial_conta.h"
-#include "llm/runtime_oficial_versao.h"
+#include "runtime_oficial/runtime_oficial_conta.h"
+#include "runtime_oficial/runtime_oficial_versao.h"
 
 #include <QDir>
 #include <QFile>

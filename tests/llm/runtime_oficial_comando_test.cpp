@@ -1,13 +1,13 @@
 // The command line, standard input and prompt of an official client's turn, item for item,
 // and the images a turn sends: which ones, their types, labels and files.
 
-#include "llm/runtime_oficial.h"
+#include "runtime_oficial/runtime_oficial.h"
 
 #include "apoio/agentes_oficiais.h"
 #include "apoio/tarefa.h"
 #include "core/base/erros.h"
 #include "core/base/json.h"
-#include "llm/runtime_oficial_conta.h"
+#include "runtime_oficial/runtime_oficial_conta.h"
 
 #include <QBuffer>
 #include <QDir>

@@ -1,9 +1,9 @@
-#include "llm/runtime_oficial_conta.h"
+#include "runtime_oficial/runtime_oficial_conta.h"
 
 #include "apoio/clientes_oficiais.h"
 #include "apoio/tarefa.h"
 #include "core/base/relogio.h"
-#include "llm/runtime_oficial_versao.h"
+#include "runtime_oficial/runtime_oficial_versao.h"
 
 #include <QDir>
 

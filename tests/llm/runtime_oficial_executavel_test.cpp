@@ -3,12 +3,12 @@
 // when needed and never trusted for a relative answer, the qwen family's separate homes,
 // and no variable of the application beyond the runner's base reaching the client.
 
-#include "llm/runtime_atualizacao_local.h"
+#include "runtime_oficial/runtime_atualizacao_local.h"
 
 #include "apoio/agentes_oficiais.h"
 #include "apoio/tarefa.h"
-#include "llm/runtime_oficial_conta.h"
-#include "llm/runtime_oficial_versao.h"
+#include "runtime_oficial/runtime_oficial_conta.h"
+#include "runtime_oficial/runtime_oficial_versao.h"
 
 #include <QDir>
 #include <QFile>

@@ -2,14 +2,14 @@
 // real model recorded behind one, codex's listed models and their information, copilot's
 // help text, plan names and the sign-in states of stand-in clients.
 
-#include "llm/runtime_oficial.h"
+#include "runtime_oficial/runtime_oficial.h"
 
 #include "apoio/clientes_oficiais.h"
 #include "apoio/tarefa.h"
 #include "core/base/json.h"
-#include "llm/runtime_oficial_conta.h"
-#include "llm/runtime_oficial_versao.h"
-#include "llm/uso_conta_oficial.h"
+#include "runtime_oficial/runtime_oficial_conta.h"
+#include "runtime_oficial/runtime_oficial_versao.h"
+#include "runtime_oficial/uso_conta_oficial.h"
 
 #include <gtest/gtest.h>
 

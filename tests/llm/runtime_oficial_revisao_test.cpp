@@ -1,7 +1,7 @@
 // The light snapshot of a real folder, the file actions made of two of them or of confirmed
 // changes, and the once-only change confirmation of a protected run.
 
-#include "llm/runtime_oficial.h"
+#include "runtime_oficial/runtime_oficial.h"
 
 #include "apoio/repositorio_git.h"
 #include "apoio/tarefa.h"

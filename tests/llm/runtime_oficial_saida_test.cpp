@@ -3,14 +3,14 @@
 // failed run; and a whole run of each vendor's stand-in through the runner, with the
 // arguments and standard input it got.
 
-#include "llm/runtime_oficial.h"
+#include "runtime_oficial/runtime_oficial.h"
 
 #include "apoio/agentes_oficiais.h"
 #include "apoio/tarefa.h"
 #include "core/base/json.h"
 #include "core/nucleo/processo.h"
-#include "llm/runtime_oficial_conta.h"
-#include "llm/runtime_oficial_versao.h"
+#include "runtime_oficial/runtime_oficial_conta.h"
+#include "runtime_oficial/runtime_oficial_versao.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 // turn's own zone before anything reaches the host, and the bridge's loopback address not
 // taken for the external network.
 
-#include "llm/runtime_oficial.h"
+#include "runtime_oficial/runtime_oficial.h"
 
 #include "apoio/repositorio_git.h"
 #include "apoio/sshd_local.h"
@@ -19,7 +19,7 @@
 #include "core/ssh/cliente_ssh.h"
 #include "core/terminal/terminal.h"
 #include "llm/apoio_transporte.h"
-#include "llm/runtime_oficial_versao.h"
+#include "runtime_oficial/runtime_oficial_versao.h"
 
 #include <QDir>
 #include <QFile>

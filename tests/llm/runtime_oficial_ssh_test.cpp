@@ -4,7 +4,7 @@
 // the host runs, the error and end texts, the watchdog, a huge line, a host that refuses to
 // set permissions and a connection that drops in the middle of the turn.
 
-#include "llm/runtime_oficial.h"
+#include "runtime_oficial/runtime_oficial.h"
 
 #include "apoio/agentes_oficiais.h"
 #include "apoio/repositorio_git.h"

@@ -2,7 +2,7 @@
 // scripts: they answer the state probes, write and edit files in the project, call the
 // bridge with curl, start grandchildren and fall silent, as a vendor's agent may.
 
-#include "llm/runtime_oficial.h"
+#include "runtime_oficial/runtime_oficial.h"
 
 #include "apoio/agentes_oficiais.h"
 #include "apoio/repositorio_git.h"
@@ -15,8 +15,8 @@
 #include "core/permissoes/permissoes.h"
 #include "core/rede/transport_cancelamento.h"
 #include "llm/apoio_transporte.h"
-#include "llm/runtime_oficial_conta.h"
-#include "llm/runtime_oficial_versao.h"
+#include "runtime_oficial/runtime_oficial_conta.h"
+#include "runtime_oficial/runtime_oficial_versao.h"
 
 #include <QCoro/QCoroAsyncGenerator>
 #include <QDir>

@@ -4,13 +4,13 @@
 // time, the last lines kept and cleaned, the updater stopped at its limit, and success
 // decided by the versions alone.
 
-#include "llm/runtime_oficial_versao.h"
+#include "runtime_oficial/runtime_oficial_versao.h"
 
 #include "apoio/agentes_oficiais.h"
 #include "apoio/servidor_simulado.h"
 #include "apoio/tarefa.h"
-#include "llm/runtime_atualizacao_local.h"
-#include "llm/runtime_oficial_conta.h"
+#include "runtime_oficial/runtime_atualizacao_local.h"
+#include "runtime_oficial/runtime_oficial_conta.h"
 
 #include <QDir>
 #include <QFile>

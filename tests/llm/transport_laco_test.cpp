@@ -6,10 +6,10 @@
 #include "apoio/tarefa.h"
 #include "core/base/relogio.h"
 #include "core/checkpoints/checkpoint.h"
+#include "core/portas/orcamento_ciclo_ferramentas.h"
 #include "core/texto/contexto_interno.h"
 #include "core/texto/idioma.h"
 #include "llm/apoio_transporte.h"
-#include "llm/orcamento_ciclo_ferramentas.h"
 
 #include <QCoreApplication>
 #include <coroutine>

@@ -5,7 +5,7 @@
 
 #include "apoio/cofre_na_memoria.h"
 #include "apoio/tarefa.h"
-#include "core/fila_prompts/chaves.h"
+#include "core/portas/chaves_da_fila.h"
 #include "data/store.h"
 
 #include <QCoreApplication>

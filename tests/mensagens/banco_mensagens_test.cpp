@@ -4,7 +4,7 @@
 #include "apoio/store_de_teste.h"
 #include "apoio/tarefa.h"
 #include "core/base/cifra.h"
-#include "core/fila_prompts/chaves.h"
+#include "core/portas/chaves_da_fila.h"
 #include "mensagens/cripto_mensagens.h"
 
 #include <QCoreApplication>

@@ -7,7 +7,7 @@
 
 #include "apoio/cofre_na_memoria.h"
 #include "core/ferramentas/catalogo.h"
-#include "core/fila_prompts/chaves.h"
+#include "core/portas/chaves_da_fila.h"
 
 #include <QRegularExpression>
 

@@ -10,7 +10,7 @@
 #include "apoio/cofre_na_memoria.h"
 #include "core/avisos/push.h"
 #include "core/diagnostico/log_local.h"
-#include "core/fila_prompts/chaves.h"
+#include "core/portas/chaves_da_fila.h"
 #include "data/db_desktop.h"
 
 #include <QDir>

@@ -12,7 +12,7 @@
 #include "apoio/cofre_na_memoria.h"
 #include "core/avisos/imagem_publica_aviso.h"
 #include "core/base/erros.h"
-#include "core/fila_prompts/chaves.h"
+#include "core/portas/chaves_da_fila.h"
 
 using namespace Qt::StringLiterals;
 using namespace mensagens_teste;

@@ -28,8 +28,8 @@
 #include "core/app_state/turno/oferta_de_ferramentas.h"
 #include "core/app_state/turno/sessoes_do_turno.h"
 #include "core/base/relogio.h"
-#include "core/conta/conta_de_sync.h"
 #include "core/fila_prompts/fila_compartilhada.h"
+#include "core/portas/conta_de_sync.h"
 #include "core/provedores/atualizacao_provedores.h"
 #include "core/registros/uso_do_contexto.h"
 #include "core/tarefas/missao_longa.h"
@@ -37,6 +37,8 @@
 #include "core/texto/atendimento_textos.h"
 #include "core/texto/idioma.h"
 #include "data/db.h"
+#include "llm/registry.h"
+#include "runtime_oficial/runtime_oficial.h"
 
 namespace {
 
@@ -119,6 +121,8 @@ AppState::AppState() {
     app_state::instalarContaDeSync(&conta);
     static PerfisDoEstado perfis;
     atualizacao_provedores::instalarPerfis(&perfis);
+    // "contaOficial" profiles are served by the vendors' runtime, a wing above the registry.
+    registry::instalarTransporteOficial([] { return RuntimeOficialTransport::instance(); });
 }
 
 void AppState::_criarServicos() {

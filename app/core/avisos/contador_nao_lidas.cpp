@@ -2,8 +2,7 @@
 
 #include "core/avisos/contador_icone.h"
 #include "core/base/assincrono.h"
-#include "core/conta/conta_de_sync.h"
-#include "core/conversas/status_na_lista.h"
+#include "core/portas/conta_de_sync.h"
 
 #include <QList>
 #include <QMetaObject>
@@ -39,7 +38,7 @@ int contagemAtual() {
     int total = 0;
     // Listed conversations whose finished work the person has not looked at yet.
     const QStringList ids = listaLida().ids ? listaLida().ids() : QStringList();
-    total += StatusDasConversas::instance().concluidasNaoLidas(ids);
+    if (listaLida().concluidasNaoLidas) total += listaLida().concluidasNaoLidas(ids);
     for (const FonteDoContador& f : std::as_const(fontes()))
         if (f.contagem) total += f.contagem();
     return total;
@@ -50,8 +49,7 @@ void ligarContadorNaoLidas(ListaDoContador lista) {
     listaLida() = std::move(lista);
     if (app_state::ContaDeSync* conta = app_state::contaDeSync())
         ouvintes() << conta->aoMudarConta(&recontar);
-    StatusDasConversas& status = StatusDasConversas::instance();
-    ouvintes() << QObject::connect(&status, &StatusDasConversas::mudou, &status, &recontar);
+    if (listaLida().aoMudarMarcas) ouvintes() << listaLida().aoMudarMarcas(&recontar);
     for (const FonteDoContador& f : std::as_const(fontes()))
         if (f.aoMudar) ouvintes() += f.aoMudar(&recontar);
     if (listaLida().aoMudar) ouvintes() << listaLida().aoMudar(&recontar);

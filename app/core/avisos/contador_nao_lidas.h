@@ -4,8 +4,8 @@
 // notifies, and handed to the badge queue. No account signed in gives 0 (the account
 // session is read and listened to through the account door the central state installs);
 // signed in, the listed conversations whose finished work is still unseen count (the
-// conversation statuses and the conversation list, handed in by whoever switches the counter
-// on, are listened to), and the counts of the sources added by the areas above the core (the
+// conversation list and its status marks, handed in by whoever switches the counter on, are
+// listened to), and the counts of the sources added by the areas above the core (the
 // messaging inbox's conversations that wait for a person, the teams' unread messages and
 // invitations).
 
@@ -23,6 +23,11 @@ struct ListaDoContador {
     std::function<QStringList()> ids;
     // Calls `aoMudar` after every change of the list, until the connection it returns is cut.
     std::function<QMetaObject::Connection(std::function<void()> aoMudar)> aoMudar;
+    // How many of these conversations finished work the person has not looked at yet (an id
+    // given twice counts twice).
+    std::function<int(const QStringList& ids)> concluidasNaoLidas;
+    // Calls `aoMudar` after every change of the status marks, until the connection it returns is cut.
+    std::function<QMetaObject::Connection(std::function<void()> aoMudar)> aoMudarMarcas;
 };
 
 // Another source of unread things: its count now, and how to hear its changes (a source may

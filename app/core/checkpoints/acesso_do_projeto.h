@@ -6,8 +6,8 @@
 // else.
 
 #include "core/checkpoints/checkpoint.h"
-#include "core/permissoes/zona.h"
 #include "core/projetos/projeto.h"
+#include "core/registros/zona.h"
 
 #include <memory>
 #include <optional>

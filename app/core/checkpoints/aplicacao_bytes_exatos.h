@@ -15,9 +15,9 @@
 // "checkpoint_rollback_incomplete". Errors of the checks and of the file access pass on
 // unchanged (and, once something was written, after the rollback).
 
-#include "core/permissoes/zona.h"
 #include "core/checkpoints/checkpoint.h"
 #include "core/projetos/projeto.h"
+#include "core/registros/zona.h"
 
 #include <QByteArray>
 #include <QCoro/QCoroTask>

@@ -12,12 +12,12 @@
 #include "core/base/fila_serial.h"
 #include "core/base/json.h"
 #include "core/diagnostico/checkpoint_incompleto.h"
-#include "core/permissoes/zona.h"
 #include "core/projetos/projeto.h"
+#include "core/registros/zona.h"
 
 #include <QByteArray>
-#include <QHash>
 #include <QCoro/QCoroTask>
+#include <QHash>
 #include <QList>
 #include <QPair>
 #include <QString>

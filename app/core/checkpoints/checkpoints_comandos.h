@@ -35,8 +35,8 @@
 #include "core/checkpoints/snapshots_projeto.h"
 #include "core/checkpoints/ticket_de_comando.h"
 #include "core/git/comando_projeto.h"
-#include "core/permissoes/zona.h"
 #include "core/projetos/projeto.h"
+#include "core/registros/zona.h"
 
 #include <QCoro/QCoroTask>
 #include <QHash>

@@ -13,10 +13,10 @@
 
 #include "core/base/fila_serial.h"
 #include "core/base/json.h"
-#include "core/permissoes/zona.h"
 #include "core/checkpoints/checkpoint.h"
-#include "core/projetos/projeto.h"
 #include "core/git/comando_projeto.h"
+#include "core/projetos/projeto.h"
+#include "core/registros/zona.h"
 
 #include <QByteArray>
 #include <QCoro/QCoroTask>

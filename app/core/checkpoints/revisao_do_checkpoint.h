@@ -11,7 +11,7 @@
 // the key survives other hunks being undone; the keys live in the file's `trechosAceitos`.
 
 #include "core/checkpoints/checkpoint.h"
-#include "core/projetos/diff_profissional.h"
+#include "core/texto/diff_profissional.h"
 
 #include <QByteArray>
 #include <QCoro/QCoroTask>

@@ -2,10 +2,10 @@
 
 #include "core/base/cifra.h"
 #include "core/base/relogio.h"
-#include "core/fila_prompts/chaves.h"
+#include "core/portas/chaves_da_fila.h"
 #include "core/rede/transport_http.h"
+#include "core/registros/presets.h"
 #include "core/texto/idioma.h"
-#include "llm/presets.h"
 
 #include <QCoro/QCoroFuture>
 #include <QNetworkAccessManager>

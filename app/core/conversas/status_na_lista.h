@@ -6,8 +6,8 @@
 // the person has already seen and notifies when a mark may have changed. Questions to
 // the person count as open waits of the conversation bound to the work's zone.
 
-#include "core/permissoes/zona.h"
 #include "core/registros/trabalho_na_lista.h"
+#include "core/registros/zona.h"
 
 #include <QCoro/QCoroTask>
 #include <QHash>

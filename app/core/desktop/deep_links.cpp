@@ -2,7 +2,7 @@
 
 #include "core/avisos/push.h"
 #include "core/base/json.h"
-#include "llm/presets.h"
+#include "core/registros/presets.h"
 #include "plataforma/canal_de_metodos.h"
 
 #include <QRegularExpression>

@@ -2,8 +2,8 @@
 
 #include "core/base/depuracao.h"
 #include "core/base/json.h"
-#include "core/conta/recusa_da_conta.h"
 #include "core/diagnostico/checkpoint_incompleto.h"
+#include "core/portas/recusa_da_conta.h"
 #include "core/rede/transport_erro.h"
 #include "core/texto/idioma.h"
 

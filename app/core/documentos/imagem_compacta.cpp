@@ -1,20 +1,20 @@
 #include "core/documentos/imagem_compacta.h"
 
 #include "core/avisos/imagem_publica_aviso.h"
+#include "core/base/imagem_compacta_pura.h"
 #include "core/base/json.h"
 #include "core/projetos/casa_lumora.h"
-#include "llm/imagem_compacta_pura.h"
 
 #include <QBuffer>
 #include <QCoro/QCoroFuture>
 #include <QCryptographicHash>
-#include <chrono>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <QtConcurrent/QtConcurrentRun>
+#include <chrono>
 #include <variant>
 
 namespace imagem_compacta {

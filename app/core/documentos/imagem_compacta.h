@@ -4,8 +4,8 @@
 // image generated on the server, finding a local copy of the same image, and taking
 // attached-image links out of a text.
 
+#include "core/portas/transport_tipos.h"
 #include "core/registros/models_partes.h"
-#include "llm/transport_tipos.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>

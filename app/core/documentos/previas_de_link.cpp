@@ -1,7 +1,7 @@
 #include "core/documentos/previas_de_link.h"
 
 #include "core/base/assincrono.h"
-#include "core/conta/conta_de_sync.h"
+#include "core/portas/conta_de_sync.h"
 #include "core/texto/links_no_texto.h"
 #include "sync/zu_sync.h"
 

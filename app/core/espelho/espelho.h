@@ -19,7 +19,7 @@
 
 #include "core/base/json.h"
 #include "core/base/sincronia_coalescida.h"
-#include "core/mcp/aviso_mcp.h"
+#include "core/registros/aviso_mcp.h"
 #include "core/registros/leitura_dos_provedores.h"
 #include "core/registros/models.h"
 #include "core/registros/models_provedor.h"

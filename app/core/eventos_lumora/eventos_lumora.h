@@ -5,7 +5,7 @@
 // executor of its action, each waited for at most 30 seconds. Plan mode silences the bus.
 
 #include "core/base/json.h"
-#include "core/permissoes/zona.h"
+#include "core/registros/zona.h"
 
 #include <QCoro/QCoroTask>
 #include <QHash>

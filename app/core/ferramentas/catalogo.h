@@ -6,8 +6,8 @@
 // the guidance text of the system prompt and the labels shown while a call runs.
 
 #include "core/permissoes/permissoes.h"
+#include "core/portas/transport_tipos.h"
 #include "core/projetos/projeto.h"
-#include "llm/transport_tipos.h"
 
 #include <QList>
 #include <QString>

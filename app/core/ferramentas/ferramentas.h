@@ -8,16 +8,16 @@
 //
 // Built-in bodies plug in through `Ferramentas::registrar`, one call per tool.
 
-#include "core/ferramentas/catalogo.h"
-#include "core/permissoes/zona.h"
 #include "core/checkpoints/checkpoint.h"
+#include "core/ferramentas/catalogo.h"
+#include "core/portas/transport_tipos.h"
 #include "core/projetos/projeto.h"
 #include "core/registros/midias_ferramenta.h"
 #include "core/registros/pesquisa_web.h"
-#include "core/tarefas/tarefas.h"
+#include "core/registros/zona.h"
 #include "core/ssh/cache_sftp.h"
+#include "core/tarefas/tarefas.h"
 #include "core/terminal/terminal.h"
-#include "llm/transport_tipos.h"
 
 #include <QByteArray>
 #include <QCoro/QCoroTask>

@@ -5,9 +5,9 @@
 // is noted in the permission history. The checkpoint (with its accepted hunks) is updated in
 // place. The whole-file and whole-turn operations are members of `Ferramentas`.
 
-#include "core/permissoes/zona.h"
-#include "core/projetos/projeto.h"
 #include "core/checkpoints/revisao_do_checkpoint.h"
+#include "core/projetos/projeto.h"
+#include "core/registros/zona.h"
 
 #include <QCoro/QCoroTask>
 #include <QString>

@@ -7,8 +7,8 @@
 // a code ("reference_blocked", "reference_outside_project", "reference_too_large", …).
 
 #include "core/base/json.h"
-#include "core/permissoes/zona.h"
 #include "core/projetos/projeto.h"
+#include "core/registros/zona.h"
 
 #include <QCoro/QCoroTask>
 #include <QString>

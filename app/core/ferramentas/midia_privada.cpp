@@ -1,6 +1,6 @@
 #include "core/ferramentas/midia_privada.h"
 
-#include "core/conta/conta_de_sync.h"
+#include "core/portas/conta_de_sync.h"
 #include "core/rede/download_limitado.h"
 #include "core/registros/models_partes.h"
 

@@ -6,8 +6,8 @@
 // every stored message reads.
 
 #include "core/base/json.h"
+#include "core/portas/transport_tipos.h"
 #include "core/registros/midias_ferramenta.h"
-#include "llm/transport_tipos.h"
 
 #include <QByteArray>
 #include <QCoro/QCoroTask>

@@ -6,7 +6,7 @@
 // one nobody can answer.
 
 #include "core/base/json.h"
-#include "core/permissoes/zona.h"
+#include "core/registros/zona.h"
 
 #include <QCoro/QCoroTask>
 #include <QString>

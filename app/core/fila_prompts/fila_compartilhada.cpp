@@ -8,7 +8,7 @@
 #include "core/base/depuracao.h"
 #include "core/fila_prompts/anfitriao_das_filas.h"
 #include "core/fila_prompts/app_chaves.h"
-#include "core/fila_prompts/chaves.h"
+#include "core/portas/chaves_da_fila.h"
 #include "core/rede/transport_erro.h"
 #include "core/registros/ids.h"
 #include "data/db.h"

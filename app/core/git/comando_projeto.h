@@ -16,8 +16,8 @@
 // and ceilings (prazoDe). The validation callback runs before and after every run and between
 // the steps of a read.
 
-#include "core/permissoes/zona.h"
 #include "core/projetos/projeto.h"
+#include "core/registros/zona.h"
 
 #include <QByteArray>
 #include <QCoro/QCoroTask>

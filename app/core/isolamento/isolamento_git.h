@@ -17,8 +17,8 @@
 #include "core/checkpoints/aplicacao_bytes_exatos.h"
 #include "core/checkpoints/foto_arquivos_runtime.h"
 #include "core/git/git_paralelo.h"
-#include "core/permissoes/zona.h"
 #include "core/projetos/projeto.h"
+#include "core/registros/zona.h"
 
 #include <QCoro/QCoroTask>
 #include <QDateTime>

@@ -5,7 +5,7 @@
 // this thread.
 
 #include "core/nucleo/trabalho.h"
-#include "core/permissoes/zona.h"
+#include "core/registros/zona.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>

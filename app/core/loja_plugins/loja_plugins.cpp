@@ -2,7 +2,7 @@
 
 #include "core/rede/transport_erro.h"
 #include "core/rede/transport_http.h"
-#include "llm/presets.h"
+#include "core/registros/presets.h"
 
 #include <QNetworkAccessManager>
 #include <QSet>

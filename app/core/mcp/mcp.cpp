@@ -7,16 +7,16 @@
 #include "core/mcp/cerca_mcp.h"
 #include "core/mcp/estado_mcp.h"
 #include "core/permissoes/permissoes.h"
+#include "core/portas/transport_tipos.h"
 #include "core/projetos/casa_lumora.h"
 #include "core/texto/credencial_na_url.h"
 #include "core/texto/idioma.h"
 #include "data/store.h"
-#include "llm/transport_tipos.h"
 
+#include <QCoro/QCoroTimer>
 #include <QPointer>
 #include <QRegularExpression>
 #include <QSet>
-#include <QCoro/QCoroTimer>
 #include <chrono>
 
 using namespace Qt::StringLiterals;

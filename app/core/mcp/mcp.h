@@ -8,8 +8,8 @@
 
 #include "core/base/json.h"
 #include "core/mcp/resultado_mcp.h"
-#include "core/permissoes/zona.h"
-#include "llm/transport_tipos.h"
+#include "core/portas/transport_tipos.h"
+#include "core/registros/zona.h"
 
 #include <QCoro/QCoroTask>
 #include <QHash>

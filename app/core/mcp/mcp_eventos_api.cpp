@@ -2,9 +2,9 @@
 
 #include "core/base/erros.h"
 #include "core/base/espera_com_prazo.h"
-#include "core/conta/conta_de_sync.h"
-#include "core/permissoes/zona.h"
+#include "core/portas/conta_de_sync.h"
 #include "core/rede/transport_http.h"
+#include "core/registros/zona.h"
 #include "core/texto/idioma.h"
 #include "data/store.h"
 

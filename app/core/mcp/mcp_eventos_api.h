@@ -8,9 +8,9 @@
 // event tools, undone on either side when a later step fails.
 
 #include "core/base/json.h"
-#include "core/conta/contexto_da_conta_api.h"
 #include "core/mcp/mcp.h"
 #include "core/mcp/mcp_eventos.h"
+#include "core/portas/contexto_da_conta_api.h"
 
 #include <QCoro/QCoroTask>
 #include <QMap>

@@ -3,7 +3,7 @@
 #include "core/base/espera_com_prazo.h"
 #include "core/mcp/cerca_mcp.h"
 #include "core/rede/transport_http.h"
-#include "llm/presets.h"
+#include "core/registros/presets.h"
 
 #include <QDate>
 #include <QDateTime>

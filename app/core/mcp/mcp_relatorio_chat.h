@@ -5,7 +5,7 @@
 
 #include "core/mcp/mcp.h"
 #include "core/mcp/mcp_eventos.h"
-#include "core/permissoes/zona.h"
+#include "core/registros/zona.h"
 
 #include <QCoro/QCoroTask>
 #include <QSet>

@@ -4,7 +4,7 @@
 #include "core/mcp/canal_mcp.h"
 #include "core/mcp/mcp.h"
 #include "core/permissoes/permissoes.h"
-#include "llm/transport_tipos.h"
+#include "core/portas/transport_tipos.h"
 
 using namespace Qt::StringLiterals;
 

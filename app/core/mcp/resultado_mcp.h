@@ -6,7 +6,7 @@
 // functions, no input or output.
 
 #include "core/base/json.h"
-#include "llm/transport_tipos.h"
+#include "core/portas/transport_tipos.h"
 
 #include <QList>
 #include <QString>

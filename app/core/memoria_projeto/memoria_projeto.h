@@ -11,8 +11,8 @@
 // The operations take the zone they run in: writes need the authorised write scope of the
 // project root that the owning session opens around them.
 
-#include "core/permissoes/zona.h"
 #include "core/projetos/projeto.h"
+#include "core/registros/zona.h"
 
 #include <QCoro/QCoroTask>
 #include <QDateTime>

@@ -8,9 +8,10 @@
 // kept inside the vault. A tool call never throws: it gives (ok, label, output).
 
 #include "core/obsidian/armazem_do_cofre.h"
-#include "core/permissoes/zona.h"
-#include "llm/transport_tipos.h"
+#include "core/portas/transport_tipos.h"
+#include "core/registros/zona.h"
 
+#include "core/base/json.h"
 #include <QCoro/QCoroTask>
 #include <QDateTime>
 #include <QHash>
@@ -20,7 +21,6 @@
 #include <QString>
 #include <QStringList>
 #include <memory>
-#include "core/base/json.h"
 
 namespace obsidian {
 

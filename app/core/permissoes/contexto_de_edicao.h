@@ -4,7 +4,7 @@
 // (or the closing of the turn's tools) refuses every run still waiting and every result
 // that arrives afterwards. It travels in the work's zone; outside one, nothing is checked.
 
-#include "core/permissoes/zona.h"
+#include "core/registros/zona.h"
 
 #include <QCoro/QCoroTask>
 #include <functional>

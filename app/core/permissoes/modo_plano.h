@@ -3,7 +3,7 @@
 // Plan mode: a turn that may only read. It is a value of the work's zone, so two turns
 // running at once never see each other's mode.
 
-#include "core/permissoes/zona.h"
+#include "core/registros/zona.h"
 
 #include <QCoro/QCoroTask>
 #include <QString>

@@ -11,7 +11,7 @@
 // callback, or one that fails, counts as a refusal.
 
 #include "core/base/json.h"
-#include "core/permissoes/zona.h"
+#include "core/registros/zona.h"
 
 #include <QCoro/QCoroTask>
 #include <QHash>

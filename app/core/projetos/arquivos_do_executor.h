@@ -14,8 +14,8 @@
 // "file_not_utf8", "invalid_relative_path".
 
 #include "core/base/json.h"
-#include "core/permissoes/zona.h"
 #include "core/projetos/projeto.h"
+#include "core/registros/zona.h"
 
 #include <QCoro/QCoroTask>
 #include <QString>

@@ -20,8 +20,8 @@
 // project by their text.
 
 #include "core/base/erros.h"
-#include "core/permissoes/zona.h"
 #include "core/projetos/projeto.h"
+#include "core/registros/zona.h"
 
 #include <QByteArray>
 #include <QCoro/QCoroTask>

@@ -8,8 +8,8 @@
 // project folders.
 
 #include "core/base/json.h"
-#include "core/permissoes/zona.h"
 #include "core/projetos/estado_da_pasta.h"
+#include "core/registros/zona.h"
 
 #include <QCoro/QCoroTask>
 #include <QFuture>

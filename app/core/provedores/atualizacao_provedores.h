@@ -6,7 +6,7 @@
 #include "core/base/relogio.h"
 #include "core/registros/models_provedor.h"
 #include "core/texto/texto_traduzivel.h"
-#include "llm/runtime_oficial_versao.h"
+#include "runtime_oficial/runtime_oficial_versao.h"
 
 #include <QCoro/QCoroTask>
 #include <QHash>

@@ -5,8 +5,8 @@
 // provider picker.
 
 #include "core/base/json.h"
+#include "core/registros/presets.h"
 #include "core/texto/texto_traduzivel.h"
-#include "llm/presets.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>

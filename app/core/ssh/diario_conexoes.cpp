@@ -1,7 +1,7 @@
 #include "core/ssh/diario_conexoes.h"
 
 #include "core/base/assincrono.h"
-#include "core/conta/conta_de_sync.h"
+#include "core/portas/conta_de_sync.h"
 #include "data/store.h"
 
 #include <QHash>

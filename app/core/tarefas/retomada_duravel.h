@@ -8,9 +8,9 @@
 // continues and the brake of repeated resumes; the reconciliation with a conclusion that
 // arrived from the account server. Stateless routines over values; saving is the caller's.
 
+#include "core/portas/transport_tipos.h"
 #include "core/registros/execucao_tarefa.h"
 #include "core/registros/models.h"
-#include "llm/transport_tipos.h"
 
 #include <QHash>
 #include <QList>

@@ -13,7 +13,7 @@
 #include "llm/perfis_agente.h"
 
 #include "core/base/json.h"
-#include "core/permissoes/zona.h"
+#include "core/registros/zona.h"
 
 #include <QCoro/QCoroTask>
 #include <QHash>

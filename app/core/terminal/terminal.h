@@ -8,7 +8,7 @@
 // of an automatic one); the AI's commands run in the shell in either place, through the
 // shell input of the safety kernel (core/nucleo/entrada_shell).
 
-#include "core/permissoes/zona.h"
+#include "core/registros/zona.h"
 #include "core/ssh/chaves_conhecidas.h"
 #include "core/ssh/comando_no_servidor.h"
 #include "core/ssh/diario_conexoes.h"

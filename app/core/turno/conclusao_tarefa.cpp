@@ -2,9 +2,9 @@
 
 #include "core/base/json.h"
 #include "core/permissoes/comando_consulta.h"
+#include "core/portas/transport_tipos.h"
 #include "core/registros/models_partes.h"
 #include "core/texto/idioma.h"
-#include "llm/transport_tipos.h"
 
 #include <QRegularExpression>
 #include <QSet>

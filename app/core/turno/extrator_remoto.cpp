@@ -1,6 +1,6 @@
 #include "core/turno/extrator_remoto.h"
 
-#include "core/conta/conta_de_sync.h"
+#include "core/portas/conta_de_sync.h"
 #include "core/rede/transport_http.h"
 #include "data/store.h"
 #include "data/store_cofre.h"

@@ -5,9 +5,9 @@
 // switch, the handover note for the next engine and the error text kept on the failed
 // message. Pure functions; the switching loop belongs to the turn.
 
+#include "core/portas/transport_tipos.h"
 #include "core/rede/transport_erro.h"
 #include "core/registros/models_provedor.h"
-#include "llm/transport_tipos.h"
 
 #include <QList>
 #include <QString>

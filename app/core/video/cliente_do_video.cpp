@@ -1,7 +1,7 @@
 #include "core/video/cliente_do_video.h"
 
 #include "core/base/erros.h"
-#include "core/conta/conta_de_sync.h"
+#include "core/portas/conta_de_sync.h"
 #include "core/rede/transport_http.h"
 #include "core/video/video_gerado.h"
 #include "sync/zu_sync.h"

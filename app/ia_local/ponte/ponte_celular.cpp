@@ -3,7 +3,7 @@
 #include "core/base/assincrono.h"
 #include "core/base/depuracao.h"
 #include "core/base/relogio.h"
-#include "core/fila_prompts/chaves.h"
+#include "core/portas/chaves_da_fila.h"
 #include "data/store_cofre.h"
 
 #include <QPointer>

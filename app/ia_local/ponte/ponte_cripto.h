@@ -9,7 +9,7 @@
 
 #include "core/base/fila_serial.h"
 #include "core/base/json.h"
-#include "core/fila_prompts/chaves.h"
+#include "core/portas/chaves_da_fila.h"
 
 #include <QByteArray>
 #include <QCoro/QCoroTask>

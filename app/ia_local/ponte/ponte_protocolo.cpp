@@ -1,6 +1,6 @@
 #include "ia_local/ponte/ponte_protocolo.h"
 
-#include "core/fila_prompts/chaves.h"
+#include "core/portas/chaves_da_fila.h"
 
 #include <QNetworkInterface>
 #include <QStringDecoder>

@@ -3,7 +3,7 @@
 #include "core/base/assincrono.h"
 #include "core/base/depuracao.h"
 #include "core/documentos/servidor_previa.h"
-#include "core/fila_prompts/chaves.h"
+#include "core/portas/chaves_da_fila.h"
 #include "core/rede/transport_http.h"
 #include "ia_local/ponte/ponte_celular.h"
 #include "ia_local/ponte/ponte_cripto.h"

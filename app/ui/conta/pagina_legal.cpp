@@ -1,8 +1,8 @@
 #include "ui/conta/pagina_legal.h"
 
 #include "core/base/assincrono.h"
+#include "core/registros/presets.h"
 #include "core/texto/idioma.h"
-#include "llm/presets.h"
 #include "plataforma/abrir_externo.h"
 #include "plataforma/recursos.h"
 #include "ui/base/componentes.h"

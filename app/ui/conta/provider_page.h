@@ -9,7 +9,7 @@
 #include "core/app_state/servicos.h"
 #include "core/provedores/certificacao_modelo.h"
 #include "core/registros/models_provedor.h"
-#include "llm/runtime_oficial_conta.h"
+#include "runtime_oficial/runtime_oficial_conta.h"
 #include "ui/conta/servicos_do_provedor_na_tela.h"
 
 #include <QCoro/QCoroTask>

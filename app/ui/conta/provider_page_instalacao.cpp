@@ -4,8 +4,8 @@
 
 #include "core/base/relogio.h"
 #include "core/texto/idioma.h"
-#include "llm/runtime_oficial_versao.h"
 #include "plataforma/recursos.h"
+#include "runtime_oficial/runtime_oficial_versao.h"
 #include "ui/base/componentes.h"
 #include "ui/base/largura.h"
 #include "ui/base/tema.h"

@@ -2,8 +2,8 @@
 
 #include "core/base/assincrono.h"
 #include "core/provedores/provedores_locais.h"
+#include "core/registros/presets.h"
 #include "core/texto/idioma.h"
-#include "llm/presets.h"
 #include "plataforma/recursos.h"
 #include "ui/base/componentes.h"
 #include "ui/base/tema.h"

@@ -4,7 +4,7 @@
 // already running on this computer. It closes with the chosen preset, or with none
 // when dismissed.
 
-#include "llm/presets.h"
+#include "core/registros/presets.h"
 
 #include <QAbstractButton>
 #include <QDialog>

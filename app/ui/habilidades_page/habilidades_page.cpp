@@ -1,7 +1,7 @@
 #include "ui/habilidades_page/habilidades_page.h"
 
 #include "core/base/assincrono.h"
-#include "core/conta/conta_de_sync.h"
+#include "core/portas/conta_de_sync.h"
 #include "core/mcp/estado_mcp.h"
 #include "core/projetos/casa_lumora.h"
 #include "core/rede/transport_erro.h"

@@ -9,9 +9,9 @@
 // Not yet: no server sheet (the card sits on the page's row); no form for store items that
 // need setup.
 
-#include "core/conta/contexto_da_conta_api.h"
 #include "core/mcp/mcp.h"
 #include "core/mcp/mcp_eventos.h"
+#include "core/portas/contexto_da_conta_api.h"
 
 #include <QCoro/QCoroTask>
 #include <QDateTime>

@@ -15,8 +15,8 @@
 
 #include "core/documentos/previa.h"
 #include "core/projetos/arquivos_do_projeto.h"
-#include "core/projetos/diff_profissional.h"
 #include "core/projetos/projeto.h"
+#include "core/texto/diff_profissional.h"
 
 #include <QCoro/QCoroTask>
 #include <QHash>

@@ -9,7 +9,7 @@
 #include "core/base/erros.h"
 #include "core/base/relogio.h"
 #include "core/projetos/arquivos_do_projeto.h"
-#include "core/projetos/diff_profissional.h"
+#include "core/texto/diff_profissional.h"
 #include "core/texto/idioma.h"
 #include "ui/base/aviso_no_topo.h"
 #include "ui/base/componentes.h"

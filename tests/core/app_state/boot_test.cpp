@@ -1,15 +1,16 @@
-#include "core/ssh/chaves_conhecidas.h"
-#include "core/base/json.h"
 #include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/app_state/estado_apoio.h"
 #include "core/app_state/sincronia/sincronia_da_conta.h"
+#include "core/base/json.h"
+#include "core/ssh/chaves_conhecidas.h"
 
 #include "core/app_state/conta/sessao_da_conta.h"
 #include "core/app_state/trabalhadores/trabalhadores_da_conversa.h"
 #include "core/base/depuracao.h"
+#include "core/base/erros.h"
 #include "core/hooks_lumora/hooks_lumora.h"
 #include "core/projetos/projeto.h"
-#include "llm/presets.h"
+#include "core/registros/presets.h"
 
 #include <QDir>
 #include <QFile>

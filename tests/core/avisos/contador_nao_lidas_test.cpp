@@ -1,12 +1,13 @@
 // The icon badge's unread counter: it counts the finished, unseen conversations of the list
-// its starter hands it, recounts when that list changes, and stops hearing it once switched off.
+// its starter hands it, recounts when that list or its status marks change, and stops hearing
+// them once switched off.
 
 #include "core/avisos/contador_nao_lidas.h"
 
 #include "apoio/tarefa.h"
 #include "core/avisos/contador_icone.h"
-#include "core/conta/conta_de_sync.h"
 #include "core/conversas/status_na_lista.h"
+#include "core/portas/conta_de_sync.h"
 
 #include <QCoreApplication>
 #include <QObject>
@@ -66,6 +67,11 @@ public:
         return {[this] { return ids; },
                 [this](std::function<void()> aoMudar) {
                     return QObject::connect(&lista, &QObject::objectNameChanged, &lista, std::move(aoMudar));
+                },
+                [](const QStringList& ids) { return StatusDasConversas::instance().concluidasNaoLidas(ids); },
+                [](std::function<void()> aoMudar) {
+                    StatusDasConversas& status = StatusDasConversas::instance();
+                    return QObject::connect(&status, &StatusDasConversas::mudou, &status, std::move(aoMudar));
                 }};
     }
 };
@@ -112,4 +118,28 @@ TEST_F(ContadorNaoLidas, AnAddedSourceCountsAndIsHeardWhileTheCounterIsOn) {
     lista.setObjectName(u"mudou-1"_qs);
     EXPECT_EQ(ultima(), 5);
     EXPECT_EQ(contador_nao_lidas::contagemAtual(), 5);
+}
+
+TEST_F(ContadorNaoLidas, RecountsWhenAListedConversationsMarkChangesUntilSwitchedOff) {
+    ids = {u"c1"_qs};
+    contador_nao_lidas::ligarContadorNaoLidas(listaDoContador());
+    EXPECT_EQ(ultima(), 0);
+    // Only the marks change (the list stays): the badge follows them.
+    StatusDasConversas& status = StatusDasConversas::instance();
+    status.observar({{u"c1"_qs, TrabalhoNaLista::rodando}}, u"outra"_qs, {});
+    status.observar({}, u"outra"_qs, {});
+    Q_EMIT status.mudou();
+    EXPECT_EQ(ultima(), 1);
+    // Opening c1 marks it seen.
+    status.observar({}, u"c1"_qs, {});
+    Q_EMIT status.mudou();
+    EXPECT_EQ(ultima(), 0);
+
+    apoio::aguardar(contador_nao_lidas::desligarContadorNaoLidas());
+    const qsizetype depois = contagens->size();
+    status.observar({{u"c1"_qs, TrabalhoNaLista::rodando}}, u"outra"_qs, {});
+    status.observar({}, u"outra"_qs, {});
+    Q_EMIT status.mudou();
+    apoio::girarAte([] { return false; }, 20);
+    EXPECT_EQ(contagens->size(), depois) << "a switched-off counter no longer hears the marks";
 }

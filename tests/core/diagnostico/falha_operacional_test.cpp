@@ -3,7 +3,7 @@
 #include "apoio/tarefa.h"
 #include "core/base/depuracao.h"
 #include "core/checkpoints/checkpoint.h"
-#include "core/conta/recusa_da_conta.h"
+#include "core/portas/recusa_da_conta.h"
 #include "core/diagnostico/falha_de_sync.h"
 #include "core/rede/transport_erro.h"
 

@@ -6,9 +6,9 @@
 #include "apoio/tarefa.h"
 #include "core/base/depuracao.h"
 #include "core/base/relogio.h"
-#include "core/conta/conta_de_sync.h"
-#include "core/diagnostico/diagnostico_de_selecao.h"
 #include "core/checkpoints/checkpoint.h"
+#include "core/diagnostico/diagnostico_de_selecao.h"
+#include "core/portas/conta_de_sync.h"
 #include "core/rede/transport_erro.h"
 #include "data/store.h"
 

@@ -9,7 +9,7 @@
 #include "apoio/servidor_simulado.h"
 #include "apoio/tarefa.h"
 #include "core/base/relogio.h"
-#include "core/conta/conta_de_sync.h"
+#include "core/portas/conta_de_sync.h"
 #include "core/rede/download_limitado.h"
 #include "ui/arquivos/visualizador_de_imagens.h"
 

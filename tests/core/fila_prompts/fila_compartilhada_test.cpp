@@ -13,10 +13,10 @@
 #include "core/app_state/turno/sessoes_do_turno.h"
 #include "core/base/erros.h"
 #include "core/fila_prompts/app_chaves.h"
-#include "core/fila_prompts/chaves.h"
 #include "core/fila_prompts/fila_compartilhada.h"
 #include "core/fila_prompts/indisponibilidade_da_fila.h"
 #include "core/permissoes/executor_channel.h"
+#include "core/portas/chaves_da_fila.h"
 #include "core/registros/plano_do_turno.h"
 #include "core/terminal/ambiente.h"
 

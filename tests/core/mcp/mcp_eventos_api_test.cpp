@@ -3,9 +3,9 @@
 #include "core/permissoes/permissoes_apoio.h"
 
 #include "apoio/servidor_simulado.h"
-#include "core/conta/conta_de_sync.h"
 #include "core/mcp/estado_mcp.h"
 #include "core/mcp/mcp_relatorio_chat.h"
+#include "core/portas/conta_de_sync.h"
 #include "core/texto/idioma.h"
 #include "ui/mcp/mcp_eventos_painel.h"
 

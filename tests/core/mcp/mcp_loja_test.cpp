@@ -5,7 +5,7 @@
 #include "apoio/servidor_simulado.h"
 #include "apoio/tarefa.h"
 #include "core/base/relogio.h"
-#include "llm/presets.h"
+#include "core/registros/presets.h"
 
 #include <gtest/gtest.h>
 

@@ -5,8 +5,8 @@
 #include "apoio/cofre_na_memoria.h"
 #include "core/mcp/canal_mcp.h"
 #include "core/mcp/estado_mcp.h"
+#include "core/portas/transport_tipos.h"
 #include "core/terminal/terminal_entrega.h"
-#include "llm/transport_tipos.h"
 #include "servidor_mcp_apoio.h"
 
 #include <QCryptographicHash>

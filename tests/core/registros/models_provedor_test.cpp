@@ -1,7 +1,7 @@
 #include "core/provedores/atualizacao_provedores.h"
 #include "core/registros/models_provedor.h"
+#include "core/registros/presets.h"
 #include "core/texto/idioma.h"
-#include "llm/presets.h"
 
 #include "apoio/impressao.h"
 

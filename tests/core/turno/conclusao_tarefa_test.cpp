@@ -1,6 +1,6 @@
+#include "core/portas/transport_tipos.h"
 #include "core/registros/models_partes.h"
 #include "core/turno/conclusao_tarefa.h"
-#include "llm/transport_tipos.h"
 
 #include "apoio/impressao.h"
 

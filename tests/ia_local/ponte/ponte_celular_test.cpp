@@ -8,7 +8,7 @@
 #include "apoio/tarefa.h"
 #include "core/base/assincrono.h"
 #include "core/base/relogio.h"
-#include "core/fila_prompts/chaves.h"
+#include "core/portas/chaves_da_fila.h"
 #include "ia_local/ponte/ponte_pc.h"
 
 #include <QGuiApplication>

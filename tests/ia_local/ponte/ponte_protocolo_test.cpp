@@ -1,7 +1,7 @@
 #include "ia_local/ponte/ponte_protocolo.h"
 
 #include "apoio/tarefa.h"
-#include "core/fila_prompts/chaves.h"
+#include "core/portas/chaves_da_fila.h"
 #include "ia_local/ponte/ponte_transporte.h"
 
 #include <QNetworkDatagram>

@@ -19,7 +19,7 @@
 #include "core/app_state/provedores/provedores.h"
 #include "core/avisos/imagem_publica_aviso.h"
 #include "core/base/relogio.h"
-#include "core/conta/conta_de_sync.h"
+#include "core/portas/conta_de_sync.h"
 #include "core/rede/servidor_http.h"
 #include "data/store.h"
 #include "plataforma/abrir_externo.h"

@@ -10,7 +10,6 @@
 #include "ui/conexoes/conexoes_detalhe.h"
 #include "ui/conexoes/conexoes_page.h"
 
-#include "apoio/captura.h"
 #include "apoio/conta_simulada.h"
 #include "apoio/store_de_teste.h"
 #include "apoio/tarefa.h"
@@ -21,7 +20,7 @@
 #include "core/app_state/lista/lista_de_conversas.h"
 #include "core/app_state/provedores/provedores.h"
 #include "core/base/relogio.h"
-#include "core/conta/conta_de_sync.h"
+#include "core/portas/conta_de_sync.h"
 #include "core/rede/transport_erro.h"
 #include "core/terminal/terminal.h"
 #include "data/db.h"

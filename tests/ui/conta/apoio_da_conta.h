@@ -7,7 +7,7 @@
 #include "core/app_state/estado_apoio.h"
 
 #include "apoio/captura.h"
-#include "llm/presets.h"
+#include "core/registros/presets.h"
 #include "ui/base/largura.h"
 #include "ui/base/tema.h"
 

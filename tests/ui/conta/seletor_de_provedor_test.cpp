@@ -5,7 +5,7 @@
 #include "apoio/tarefa.h"
 #include "core/base/relogio.h"
 #include "core/provedores/provedores_locais.h"
-#include "llm/presets.h"
+#include "core/registros/presets.h"
 #include "ui/ajustes/settings_page.h"
 #include "ui/base/tema.h"
 #include "ui/conta/onboarding_page.h"

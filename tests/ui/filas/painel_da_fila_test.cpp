@@ -8,7 +8,7 @@
 #include "core/app_state/estado_apoio.h"
 #include "core/app_state/turno/sessoes_do_turno.h"
 #include "core/base/assincrono.h"
-#include "core/fila_prompts/chaves.h"
+#include "core/portas/chaves_da_fila.h"
 #include "core/texto/idioma.h"
 #include "ui/base/aviso_no_topo.h"
 #include "ui/base/largura.h"

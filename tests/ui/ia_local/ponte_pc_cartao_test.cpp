@@ -8,7 +8,7 @@
 #include "apoio/tarefa.h"
 #include "core/base/assincrono.h"
 #include "core/base/relogio.h"
-#include "core/fila_prompts/chaves.h"
+#include "core/portas/chaves_da_fila.h"
 #include "core/texto/idioma.h"
 #include "equipe/equipe_estado.h"
 #include "ia_local/ponte/ponte_app.h"

@@ -7,7 +7,7 @@
 #include "core/base/erros.h"
 #include "core/base/relogio.h"
 #include "core/base/sinal_de_fim.h"
-#include "core/conta/conta_de_sync.h"
+#include "core/portas/conta_de_sync.h"
 #include "equipe/equipe_estado.h"
 #include "ui/base/controles.h"
 #include "ui/base/tema.h"

@@ -6,8 +6,8 @@
 #include "apoio/vigia_da_interface.h"
 #include "core/base/relogio.h"
 #include "core/base/sinal_de_fim.h"
-#include "core/conta/conta_de_sync.h"
 #include "core/documentos/previas_de_link.h"
+#include "core/portas/conta_de_sync.h"
 #include "ui/base/tema.h"
 #include "ui/mensagem/texto_rico.h"
 
@@ -21,8 +21,8 @@
 #include <QTest>
 #include <QTextDocument>
 #include <QUrlQuery>
-#include <QVariantAnimation>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
 #include <memory>
 
 #include <gtest/gtest.h>

@@ -8,10 +8,10 @@
 
 #include "core/avisos/aviso_conversa.h"
 #include "core/base/json.h"
-#include "core/mcp/aviso_mcp.h"
 #include "core/mcp/mcp.h"
-#include "core/permissoes/zona.h"
+#include "core/registros/zona.h"
 #include "core/registros/leitura_dos_provedores.h"
+#include "core/registros/aviso_mcp.h"
 #include "core/registros/models.h"
 #include "core/registros/models_provedor.h"
 

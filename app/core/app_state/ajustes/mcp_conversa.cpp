@@ -5,11 +5,11 @@
 #include "core/base/assincrono.h"
 #include "core/projetos/projeto.h"
 #include "core/registros/ids.h"
+#include "core/registros/presets.h"
 #include "core/terminal/terminal.h"
 #include "core/texto/idioma.h"
 #include "data/db.h"
 #include "data/store.h"
-#include "llm/presets.h"
 
 #include <QUrl>
 

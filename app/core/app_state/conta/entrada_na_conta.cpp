@@ -11,10 +11,10 @@
 #include "core/base/relogio.h"
 #include "core/mcp/mcp.h"
 #include "core/registros/ids.h"
+#include "core/registros/presets.h"
 #include "core/texto/idioma.h"
 #include "data/db.h"
 #include "data/store.h"
-#include "llm/presets.h"
 #include "sync/zu_sync.h"
 
 namespace {

@@ -12,10 +12,10 @@
 #include "core/mcp/mcp.h"
 #include "core/permissoes/permissoes.h"
 #include "core/rede/transport_http.h"
+#include "core/registros/presets.h"
 #include "core/tarefas/tarefas.h"
 #include "core/texto/idioma.h"
 #include "data/store.h"
-#include "llm/presets.h"
 #include "sync/zu_sync.h"
 
 #include <QUrl>

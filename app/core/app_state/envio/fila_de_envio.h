@@ -10,9 +10,9 @@
 // is set before any wait); steps that wait compare the queue generation after each wait, so
 // work of an earlier owner never writes into the queues of the current one.
 
-#include "core/conta/contexto_da_conta_api.h"
 #include "core/fila_prompts/anfitriao_das_filas.h"
 #include "core/fila_prompts/app_fila.h"
+#include "core/portas/contexto_da_conta_api.h"
 #include "core/registros/models.h"
 #include "core/registros/models_provedor.h"
 #include "core/tarefas/missao_longa.h"

@@ -9,7 +9,7 @@
 
 #include "core/base/json.h"
 #include "core/conversas/lista_de_conversas.h"
-#include "core/permissoes/zona.h"
+#include "core/registros/zona.h"
 #include "core/registros/leitura_dos_provedores.h"
 #include "core/registros/models.h"
 #include "core/registros/models_lista.h"

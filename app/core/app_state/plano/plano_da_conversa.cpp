@@ -15,7 +15,7 @@
 #include "core/texto/idioma.h"
 #include "core/texto/texto_traduzivel.h"
 #include "data/db.h"
-#include "llm/runtime_oficial.h"
+#include "runtime_oficial/runtime_oficial.h"
 
 #include <QCryptographicHash>
 #include <QRegularExpression>

@@ -13,7 +13,7 @@
 // before any wait and removed when it ends, also on failure. Every wait is followed by a
 // new comparison of the owner, account and sync provider the operation was built for.
 
-#include "core/permissoes/zona.h"
+#include "core/registros/zona.h"
 #include "core/registros/leitura_dos_provedores.h"
 #include "core/registros/models.h"
 #include "core/registros/models_provedor.h"

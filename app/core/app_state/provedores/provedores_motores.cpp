@@ -2,7 +2,7 @@
 
 #include "core/app_state/provedores/provedores.h"
 #include "core/registros/ids.h"
-#include "llm/runtime_oficial.h"
+#include "runtime_oficial/runtime_oficial.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "core/app_state/turno/motor_do_turno.h"
 #include "core/app_state/turno/oferta_de_ferramentas.h"
 #include "core/app_state/turno/sessoes_do_turno.h"
-#include "llm/transport_tipos.h"
+#include "core/portas/transport_tipos.h"
 
 namespace {
 

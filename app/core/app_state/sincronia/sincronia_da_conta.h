@@ -11,7 +11,7 @@
 
 #include "core/base/sincronia_coalescida.h"
 #include "core/espelho/espelho.h"
-#include "core/mcp/aviso_mcp.h"
+#include "core/registros/aviso_mcp.h"
 #include "core/registros/leitura_dos_provedores.h"
 #include "core/registros/models.h"
 #include "core/registros/models_provedor.h"

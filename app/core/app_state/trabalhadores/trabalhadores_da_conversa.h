@@ -10,7 +10,7 @@
 // when the follower ends, also on failure; a second follower of the same worker returns at once.
 
 #include "core/fila_prompts/app_fila.h"
-#include "core/permissoes/zona.h"
+#include "core/registros/zona.h"
 #include "core/registros/leitura_dos_provedores.h"
 #include "core/registros/models.h"
 #include "core/registros/models_provedor.h"

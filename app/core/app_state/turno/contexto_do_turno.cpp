@@ -11,6 +11,7 @@
 #include "core/documentos/documentos.h"
 #include "core/nucleo/cerca.h"
 #include "core/permissoes/modo_plano.h"
+#include "core/portas/transport_tipos.h"
 #include "core/registros/ids.h"
 #include "core/registros/uso_do_contexto.h"
 #include "core/texto/contexto_interno.h"
@@ -19,8 +20,7 @@
 #include "core/turno/extrator_remoto.h"
 #include "core/turno/memoria_de_acoes.h"
 #include "llm/anthropic.h"
-#include "llm/runtime_oficial.h"
-#include "llm/transport_tipos.h"
+#include "runtime_oficial/runtime_oficial.h"
 
 #include <QCoro/QCoroFuture>
 #include <QFile>

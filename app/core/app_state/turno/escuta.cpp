@@ -4,8 +4,8 @@
 // for the next call. It never sets the answer's final status: the turn does. Also the
 // reading of token counts from a usage map.
 
-#include "core/tarefas/tarefas.h"
 #include "core/app_state/turno/escuta.h"
+#include "core/tarefas/tarefas.h"
 
 #include "core/app_state/ajustes/ajustes_da_conversa.h"
 #include "core/app_state/conta/sessao_da_conta.h"
@@ -27,7 +27,7 @@
 #include "core/texto/idioma.h"
 #include "core/turno/conclusao_tarefa.h"
 
-#include "llm/orcamento_ciclo_ferramentas.h"
+#include "core/portas/orcamento_ciclo_ferramentas.h"
 
 #include <QCoro/QCoroAsyncGenerator>
 #include <QElapsedTimer>

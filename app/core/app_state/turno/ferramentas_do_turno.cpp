@@ -14,7 +14,7 @@
 #include "core/projetos/projeto.h"
 #include "core/tarefas/tarefas.h"
 #include "llm/registry.h"
-#include "llm/runtime_oficial.h"
+#include "runtime_oficial/runtime_oficial.h"
 
 using namespace Qt::StringLiterals;
 

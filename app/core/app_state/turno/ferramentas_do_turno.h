@@ -3,7 +3,7 @@
 // Which tools a turn offers its model: the inputs are gathered by
 // OfertaDeFerramentas::ferramentasPara, the choice itself is a plain function of them.
 
-#include "llm/transport_tipos.h"
+#include "core/portas/transport_tipos.h"
 
 #include <QList>
 #include <QString>

@@ -6,10 +6,10 @@
 // runtime's tools waits for the runs in progress, but no longer than a few seconds.
 
 #include "core/app_state/envio/sessao_de_conversa.h"
-#include "core/permissoes/zona.h"
+#include "core/portas/transport_tipos.h"
 #include "core/projetos/projeto.h"
+#include "core/registros/zona.h"
 #include "llm/encerramento_ferramentas.h"
-#include "llm/transport_tipos.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>

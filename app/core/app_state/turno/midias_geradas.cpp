@@ -12,8 +12,8 @@
 #include "core/documentos/imagem_compacta.h"
 #include "core/ferramentas/midias_geradas.h"
 #include "core/texto/idioma.h"
-#include "llm/runtime_oficial.h"
-#include "llm/runtime_oficial_versao.h"
+#include "runtime_oficial/runtime_oficial.h"
+#include "runtime_oficial/runtime_oficial_versao.h"
 
 #include <QCoro/QCoroFuture>
 #include <QFile>

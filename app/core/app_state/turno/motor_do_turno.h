@@ -14,12 +14,12 @@
 
 #include "core/app_state/envio/sessao_de_conversa.h"
 #include "core/base/json.h"
-#include "core/permissoes/zona.h"
 #include "core/checkpoints/checkpoint.h"
 #include "core/checkpoints/checkpoint_runtime.h"
 #include "core/registros/execucao_tarefa.h"
 #include "core/registros/models.h"
 #include "core/registros/models_provedor.h"
+#include "core/registros/zona.h"
 #include "core/tarefas/missao_longa.h"
 #include "core/tarefas/tarefas.h"
 #include "core/turno/fallback_motor.h"

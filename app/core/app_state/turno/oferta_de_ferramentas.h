@@ -7,9 +7,9 @@
 // AnfitriaoDaOfertaDeFerramentas, so a test can stand in for them; the executor's catalogue, the MCP and
 // language servers and the notes vault are read from their registries.
 
-#include "core/permissoes/zona.h"
 #include "core/registros/models.h"
 #include "core/registros/models_provedor.h"
+#include "core/registros/zona.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>

@@ -4,8 +4,8 @@
 // the system text in its fixed paragraph order, the internal notes that follow the
 // history, the plan-mode refusal and the tools a plan-mode turn keeps.
 
+#include "core/portas/transport_tipos.h"
 #include "core/registros/models_provedor.h"
-#include "llm/transport_tipos.h"
 
 #include <QList>
 #include <QString>

@@ -22,10 +22,10 @@
 #include "core/texto/idioma.h"
 #include "core/texto/redator.h"
 #include "core/turno/conclusao_tarefa.h"
-#include "llm/ponte_mcp_runtime.h"
 #include "llm/redator_do_historico.h"
 #include "llm/registry.h"
-#include "llm/runtime_oficial.h"
+#include "runtime_oficial/ponte_mcp_runtime.h"
+#include "runtime_oficial/runtime_oficial.h"
 
 namespace {
 

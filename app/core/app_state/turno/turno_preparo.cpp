@@ -40,7 +40,7 @@
 #include "core/turno/fallback_motor.h"
 #include "data/db.h"
 #include "llm/perfis_agente.h"
-#include "llm/runtime_oficial.h"
+#include "runtime_oficial/runtime_oficial.h"
 
 #include <QCoro/QCoroFuture>
 #include <QFileInfo>

@@ -23,8 +23,8 @@
 #include "core/turno/fallback_motor.h"
 #include "llm/cerebro.h"
 #include "llm/perfis_agente.h"
-#include "llm/ponte_mcp_runtime.h"
-#include "llm/runtime_oficial.h"
+#include "runtime_oficial/ponte_mcp_runtime.h"
+#include "runtime_oficial/runtime_oficial.h"
 
 #include <algorithm>
 

@@ -3,7 +3,7 @@
 #include "core/app_state/estado_apoio.h"
 
 #include "core/mcp/mcp.h"
-#include "llm/presets.h"
+#include "core/registros/presets.h"
 
 using namespace estado_teste;
 using namespace Qt::StringLiterals;

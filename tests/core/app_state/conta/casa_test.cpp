@@ -8,9 +8,9 @@
 #include "core/eventos_lumora/eventos_lumora.h"
 #include "core/mcp/mcp.h"
 #include "core/permissoes/permissoes.h"
+#include "core/registros/presets.h"
 #include "core/registros/uso_do_contexto.h"
 #include "core/tarefas/tarefas.h"
-#include "llm/presets.h"
 
 using namespace estado_teste;
 

@@ -1,20 +1,20 @@
 #include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/app_state/estado_apoio.h"
-#include "core/app_state/sincronia/sincronia_da_conta.h"
 #include "core/app_state/religador/religador.h"
+#include "core/app_state/sincronia/sincronia_da_conta.h"
 
 #include "core/app_state/conta/sessao_apoio.h"
 
 #include "core/base/erros.h"
-#include "core/conta/contexto_da_conta_api.h"
+#include "core/portas/contexto_da_conta_api.h"
 #include "core/rede/transport_erro.h"
 #include "core/tarefas/tarefas.h"
 #include "core/terminal/terminal.h"
 #include "core/texto/idioma.h"
 
+#include "sync/zu_sync.h"
 #include <QBuffer>
 #include <QImage>
-#include "sync/zu_sync.h"
 
 using namespace estado_teste;
 

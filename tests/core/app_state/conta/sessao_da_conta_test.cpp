@@ -8,7 +8,7 @@
 #include "core/app_state/conta/sessao_da_conta.h"
 #include "core/app_state/turno/sessoes_do_turno.h"
 #include "core/rede/transport_erro.h"
-#include "llm/presets.h"
+#include "core/registros/presets.h"
 #include "sync/zu_sync.h"
 
 using namespace estado_teste;

@@ -5,7 +5,7 @@
 #include "core/app_state/envio/sessao_de_conversa.h"
 #include "core/app_state/turno/sessoes_do_turno.h"
 #include "core/provedores/atualizacao_provedores.h"
-#include "llm/runtime_oficial_versao.h"
+#include "runtime_oficial/runtime_oficial_versao.h"
 
 #include <QTemporaryDir>
 

@@ -15,6 +15,8 @@
 #include "core/registros/pesquisa_web.h"
 #include "core/video/cliente_do_video.h"
 #include "equipe/equipe_estado.h"
+#include "llm/registry.h"
+#include "runtime_oficial/runtime_oficial.h"
 
 using namespace estado_teste;
 using namespace Qt::StringLiterals;
@@ -32,6 +34,17 @@ TEST_F(ProvedoresNaRaiz, AntesDoBootNadaEstaConfigurado) {
     EXPECT_FALSE(estado().provedores().temProvedorConfigurado());
     EXPECT_FALSE(estado().provedores().provedorDaSincronia().has_value());
     EXPECT_FALSE(estado().provedores().provedorAtivo().has_value());
+}
+
+TEST_F(ProvedoresNaRaiz, ContaOficialProfilesGetTheOneVendorRuntimeTheRootInstalls) {
+    registry::substituirParaTeste(nullptr);
+    ProviderProfile oficial = perfil("o");
+    oficial.access = ProviderAccess::contaOficial;
+    for (ProviderKind tipo : {ProviderKind::anthropic, ProviderKind::gemini, ProviderKind::openai}) {
+        oficial.kind = tipo;
+        EXPECT_EQ(registry::transportFor(oficial), RuntimeOficialTransport::instance());
+    }
+    EXPECT_FALSE(std::dynamic_pointer_cast<RuntimeOficialTransport>(registry::transportFor(perfil("c"))));
 }
 
 TEST_F(ServicoDeProvedores, SyncProviderEhOPrimeiroComSincronia) {

@@ -8,7 +8,7 @@
 #include "core/avisos/imagem_publica_aviso.h"
 #include "core/ferramentas/midias_geradas.h"
 #include "core/projetos/casa_lumora.h"
-#include "llm/runtime_oficial.h"
+#include "runtime_oficial/runtime_oficial.h"
 
 #include <QBuffer>
 #include <QDir>

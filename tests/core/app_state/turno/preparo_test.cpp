@@ -7,7 +7,7 @@
 #include "core/indice/mencoes_do_projeto.h"
 #include "core/mcp/mcp.h"
 #include "core/tarefas/tarefas.h"
-#include "llm/runtime_oficial.h"
+#include "runtime_oficial/runtime_oficial.h"
 
 #include "apoio/chamadas_lentas.h"
 
