@@ -438,6 +438,10 @@ qint64 EmuladorDeTerminal::numeroDaPrimeiraLinha() const {
     return _d->descartadas;
 }
 
+int EmuladorDeTerminal::linhasNaRolagem() const {
+    return int(_d->passadas.size());
+}
+
 EmuladorDeTerminal::Cursor EmuladorDeTerminal::cursor() const {
     VTermPos pos{};
     vterm_state_get_cursorpos(vterm_obtain_state(_d->vt), &pos);

@@ -90,6 +90,9 @@ public:
         bool visivel = true;
     };
     Cursor cursor() const;
+    // How many of linhasDeTexto's lines have scrolled off the screen (the screen's first row is
+    // the line of that index).
+    int linhasNaRolagem() const;
 
     // The foreground colour index (0-255) of the first character of the last place where
     // `trecho` shows on the screen; none when it does not show or has the default colour.

@@ -188,16 +188,31 @@ void Terminal::esquecerBloqueio() {
     if (e->avisosDeBloqueio.isEmpty()) return;
     const QStringList avisos = std::exchange(e->avisosDeBloqueio, {});
     const bool eraOBloqueio = avisos.contains(falha);
-    // After what waits to be drawn, as the notices themselves were: the screen is cleared only
-    // when nothing but them is on it. Blanks are left out of the comparison, as a narrow
-    // screen wraps a notice over several lines.
+    // After what waits to be drawn, as the notices themselves were: the screen is cleared
+    // when nothing but them is on it; else the notices go only when they are the last thing
+    // written and still on the screen, and what came before them stays. Blanks are left out
+    // of the comparison, as a narrow screen wraps a notice over several lines.
     EmuladorDeTerminal* tela = &emulador();
     entrega().aSeguir([tela, avisos] {
-        QString resto = tela->linhasDeTexto().join(QString());
+        const QStringList linhas = tela->linhasDeTexto();
+        QString resto = linhas.join(QString());
         resto.remove(u' ');
         for (QString aviso : avisos)
             resto.remove(aviso.remove(u' '));
-        if (resto.isEmpty()) tela->limpar();
+        if (resto.isEmpty()) return tela->limpar();
+        const EmuladorDeTerminal::Cursor cursor = tela->cursor();
+        if (cursor.coluna != 0 || cursor.linha < linhas.size()) return;
+        qsizetype inicio = linhas.size();
+        for (auto aviso = avisos.crbegin(); aviso != avisos.crend(); ++aviso) {
+            const QString alvo = QString(*aviso).remove(u' ');
+            QString lido;
+            while (inicio > 0 && lido.size() < alvo.size())
+                lido.prepend(QString(linhas[--inicio]).remove(u' '));
+            if (lido != alvo) return;
+        }
+        const qsizetype acima = cursor.linha - inicio;
+        if (acima <= 0 || inicio < tela->linhasNaRolagem()) return;
+        tela->escrever(u"\x1b["_s + QString::number(acima) + u"A\r\x1b[J"_s);
     });
     if (eraOBloqueio) {
         falha.clear();

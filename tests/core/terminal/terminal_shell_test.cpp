@@ -100,7 +100,8 @@ TEST_F(TerminalLocal, ADeniedTerminalOpensNothingAndSaysSo) {
 }
 
 // Allowed again, the terminal leaves no "blocked" notice behind: on a screen that held only
-// those notices they go; a screen that holds anything else keeps all of it.
+// those notices they go; on a screen that holds other output too, the notices written last go
+// and the rest stays, and a notice that other output followed stays where it is.
 TEST_F(TerminalLocal, AllowingTheTerminalClearsItsBlockedNotices) {
     const QString bloqueio = u"Bloqueado: Terminal deste computador está desligado nos Ajustes."_s;
     auto fluir = [] {
@@ -134,18 +135,39 @@ TEST_F(TerminalLocal, AllowingTheTerminalClearsItsBlockedNotices) {
         << t->emulador().texto().toStdString();
     aguardar(t->fechar());
 
-    // A screen with other output keeps every line, the notice too.
+    // A screen with other output keeps it; the notice after it goes, wrapped or not, and what
+    // is written next starts where the notice was.
+    for (const int colunas : {80, 40}) {
+        SCOPED_TRACE(colunas);
+        const auto antes = Terminais::instance().de(u"bloqueio-antes-"_s + QString::number(colunas));
+        antes->emulador().redimensionar(colunas, 10);
+        aguardar(Permissoes::instance().definir(Zona{}, Capacidade::terminalLocal, Permissao::negar));
+        antes->emulador().escrever(u"saida de antes\r\n$ "_s);
+        EXPECT_FALSE(aguardar(antes->abrir()));
+        fluir();
+        ASSERT_TRUE(antes->emulador().texto().remove(u'\n').contains(bloqueio));
+        liberar();
+        antes->esquecerBloqueio();
+        fluir();
+        EXPECT_TRUE(antes->falha.isEmpty());
+        EXPECT_EQ(antes->emulador().texto(), u"saida de antes\n$"_s);
+        antes->emulador().escrever(u"depois"_s);
+        EXPECT_EQ(antes->emulador().texto(), u"saida de antes\n$\ndepois"_s);
+    }
+    // Output written after the notice: the notice stays with it.
     const auto outro = Terminais::instance().de(u"bloqueio-2"_s);
     aguardar(Permissoes::instance().definir(Zona{}, Capacidade::terminalLocal, Permissao::negar));
     outro->emulador().escrever(u"saida de antes\r\n"_s);
     EXPECT_FALSE(aguardar(outro->abrir()));
     fluir();
+    outro->emulador().escrever(u"saida de depois\r\n"_s);
     liberar();
     outro->esquecerBloqueio();
     fluir();
     EXPECT_TRUE(outro->falha.isEmpty());
     EXPECT_TRUE(outro->emulador().texto().contains(u"saida de antes"_s));
     EXPECT_TRUE(outro->emulador().texto().contains(bloqueio));
+    EXPECT_TRUE(outro->emulador().texto().contains(u"saida de depois"_s));
     // Another failure is not the block's: forgetting the block leaves it.
     outro->falha = u"A pasta do projeto não existe mais: /x"_s;
     outro->esquecerBloqueio();
