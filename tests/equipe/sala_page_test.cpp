@@ -112,12 +112,19 @@ TEST_F(PaginaDaSala, AnImmediateFirstReadThenHeldPollsThatBringEachMessage) {
     EXPECT_EQ(p.sala().value("nome", ""), "geral");
     EXPECT_FALSE(p.recursos().isEmpty());
 
-    // Bruno writes: the held poll answers with it, and the next one is held again.
+    // Bruno writes: the held poll answers with it, and the next one is held again from there.
+    // Not a count of reads: the seen report of the new message may wake that next poll, and
+    // the one after it may have arrived already when this looks.
     conta.equipes.mensagemNaSala(geral, kBruno, u"Reunião às 10h"_s);
     ate([&] { return textos(p).size() == 2; });
     EXPECT_EQ(textos(p), (QStringList{u"Bom dia"_s, u"Reunião às 10h"_s}));
-    const qsizetype lidas = leituras(geral).size();
-    ate([&] { return leituras(geral).size() > lidas; });
+    const qint64 comAMensagem = p.seq();
+    ate([&] {
+        for (const apoio::PedidoGravado& r : leituras(geral))
+            if (consulta(r, u"desde"_s).toLongLong() >= comAMensagem && consulta(r, u"espera"_s) == u"20"_s)
+                return true;
+        return false;
+    });
 
     // Closing frees the open room, restarts the inbox and drops what the held poll brings.
     const int geracao = caixa().geracaoParaTeste();
