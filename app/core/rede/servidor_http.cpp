@@ -19,6 +19,7 @@
 #ifdef Q_OS_LINUX
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #endif
 
@@ -134,6 +135,14 @@ public:
     // head came); only connections that are not may be pushed out to make room.
     bool podeSair() const { return !_confiavel && _fase != Fase::Atendendo && _fase != Fase::Fechando; }
     const QHostAddress& par() const { return _par; }
+    // Bytes came that it has not read yet (in the socket's buffer or still in the system's).
+    bool temEntradaPorLer() const {
+        if (!_socket) return false;
+        if (_socket->bytesAvailable() > 0) return true;
+        int n = 0;
+        return _socket->socketDescriptor() >= 0 &&
+               ::ioctl(int(_socket->socketDescriptor()), FIONREAD, &n) == 0 && n > 0;
+    }
     // Leaves the server's counts at once (the object itself goes on the next turn).
     void desregistrar();
 
@@ -712,13 +721,22 @@ void ServidorHttp::novaConexao() {
 }
 
 bool ServidorHttp::abrirVaga(const QHostAddress* par) {
-    for (ConexaoHttp* c : std::as_const(_abertas))
-        if (c->podeSair() && (!par || c->par() == *par)) {
-            c->desregistrar();
-            c->abortar();
-            return true;
+    // The oldest that may leave, passing over one with bytes not read yet: a head waiting there
+    // may be the one that makes it trusted, and on a busy thread the connections that push in
+    // can come before it is read. When every one has some, the oldest goes.
+    ConexaoHttp* primeira = nullptr;
+    for (ConexaoHttp* c : std::as_const(_abertas)) {
+        if (!c->podeSair() || (par && c->par() != *par)) continue;
+        if (!c->temEntradaPorLer()) {
+            primeira = c;
+            break;
         }
-    return false;
+        if (!primeira) primeira = c;
+    }
+    if (!primeira) return false;
+    primeira->desregistrar();
+    primeira->abortar();
+    return true;
 }
 
 void ServidorHttp::recusarNaEntrada(QTcpSocket* s, const QByteArray& resposta) {

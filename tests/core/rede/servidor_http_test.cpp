@@ -11,7 +11,12 @@
 #include <QTcpSocket>
 #include <QWebSocket>
 
+#include <QScopeGuard>
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 using apoio::Pedaco;
 using apoio::Roteiro;
@@ -453,6 +458,50 @@ TEST_F(ServidorHttpTest, ConnectionsWithoutTheTokenGiveWayWhenEverySlotIsTaken) 
         EXPECT_FALSE(c->fechado);
 }
 
+// On a busy thread the connections that push in may all be taken before a waiting head is
+// read: the connection whose trusted head is there, unread, is not the one pushed out for them.
+TEST_F(ServidorHttpTest, AHeadWaitingToBeReadKeepsItsConnectionWhenNewcomersPushIn) {
+    servidor_http::LimitesDoServidorHttp limites;
+    limites.conexoesMaximas = 4;
+    limites.cabecaAceita = [](const PedidoAoServidorHttp& p) {
+        return p.cabecalho("authorization") == "Bearer certo";
+    };
+    servidor.definirLimites(limites);
+    // Connected by the system alone (blocking, into the listen queue), never through this
+    // thread's loop, so the server takes them in one pass, in this order.
+    std::vector<int> abertos;
+    const auto conectar = [&] {
+        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_port = htons(servidor.porta());
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        EXPECT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+        abertos.push_back(fd);
+        return fd;
+    };
+    const auto fechar = qScopeGuard([&] {
+        for (int fd : abertos)
+            ::close(fd);
+    });
+    for (int i = 0; i < 4; ++i)
+        conectar();
+    ASSERT_TRUE(apoio::girarAte([&] { return servidor.conexoesAbertas() == 4; }));
+    const int filho = conectar();
+    const QByteArray pedido = comToken();
+    ASSERT_EQ(::send(filho, pedido.constData(), size_t(pedido.size()), 0), pedido.size());
+    for (int i = 0; i < 4; ++i)
+        conectar();
+    QByteArray recebido;
+    EXPECT_TRUE(apoio::girarAte([&] {
+        char b[4096];
+        const ssize_t n = ::recv(filho, b, sizeof b, MSG_DONTWAIT);
+        if (n > 0) recebido.append(b, qsizetype(n));
+        return recebido.startsWith("HTTP/1.1 200 OK") || n == 0;
+    })) << recebido.toStdString();
+    EXPECT_TRUE(recebido.startsWith("HTTP/1.1 200 OK")) << recebido.toStdString();
+}
+
 TEST_F(ServidorHttpTest, OnePeerHoldsAtMostItsShareAndOthersStillGetIn) {
     servidor_http::LimitesDoServidorHttp limites;
     limites.conexoesPorPar = 3;
@@ -588,7 +637,8 @@ TEST_F(ServidorHttpTest, TwoHostHeadersAreABadRequest) {
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nome);
         const QByteArray r = conversaCrua(servidor.porta(), c.pedido);
-        EXPECT_TRUE(r.startsWith(QByteArray("HTTP/1.1 " + QByteArray::number(c.status) + ' '))) << r.toStdString();
+        EXPECT_TRUE(r.startsWith(QByteArray("HTTP/1.1 " + QByteArray::number(c.status) + ' ')))
+            << r.toStdString();
     }
     EXPECT_EQ(atendidos, 1);
 }
