@@ -8,8 +8,8 @@
 // peak memory the call added is reported beside the time.
 
 #include "core/base/depuracao.h"
+#include "core/checkpoints/acesso_do_projeto.h"
 #include "core/checkpoints/aplicacao_bytes_exatos.h"
-#include "core/projetos/arquivos_do_projeto.h"
 #include "data/store.h"
 #include "projeto_de_bench.h"
 #include "servidor_ssh_de_bench.h"
@@ -63,9 +63,9 @@ void medir(benchmark::State& estado, bool noServidor, int arquivos, qint64 taman
         estado.PauseTiming();
         gravarTodos(caminhos, antes);
         AcessoAosArquivos acesso =
-            noServidor ? arquivos_do_projeto::acessoPorSftp(Zona{}, projeto,
-                                                            servidorSshDoBench().terminal->clienteSsh())
-                       : AcessoAosArquivos::local();
+            noServidor
+                ? acesso_do_projeto::porSftp(Zona{}, projeto, servidorSshDoBench().terminal->clienteSsh())
+                : AcessoAosArquivos::local();
         acesso.projeto = projeto;
         // From the refused write to the end of the call: the rollback.
         auto recusa = std::make_shared<QElapsedTimer>();

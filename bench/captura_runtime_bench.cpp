@@ -26,8 +26,9 @@ template <typename T> T esperar(QCoro::Task<T>&& t) {
 void arquivos(const QString& pasta, int n, const QByteArray& conteudo) {
     QDir().mkpath(pasta);
     for (int i = 0; i < n; ++i) {
-        const int fd = ::open(QFile::encodeName(pasta + QStringLiteral("/f") + QString::number(i)).constData(),
-                              O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        const int fd =
+            ::open(QFile::encodeName(pasta + QStringLiteral("/f") + QString::number(i)).constData(),
+                   O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
         if (fd < 0) continue;
         [[maybe_unused]] const ssize_t n = ::write(fd, conteudo.constData(), size_t(conteudo.size()));
         ::close(fd);
@@ -36,8 +37,10 @@ void arquivos(const QString& pasta, int n, const QByteArray& conteudo) {
 
 void CapturaDe30MilArquivosPequenos(benchmark::State& estado) {
     QTemporaryDir d;
-    for (int p = 0; p < 30; ++p) arquivos(d.path() + QStringLiteral("/p") + QString::number(p), 1'000, "linha\n");
-    for (auto _ : estado) benchmark::DoNotOptimize(esperar(FotoArquivosRuntime::capturar(d.path())).conteudos.size());
+    for (int p = 0; p < 30; ++p)
+        arquivos(d.path() + QStringLiteral("/p") + QString::number(p), 1'000, "linha\n");
+    for (auto _ : estado)
+        benchmark::DoNotOptimize(esperar(FotoArquivosRuntime::capturar(d.path())).conteudos.size());
 }
 BENCHMARK(CapturaDe30MilArquivosPequenos)->Unit(benchmark::kMillisecond)->Iterations(3);
 
@@ -54,11 +57,13 @@ BENCHMARK(CapturaEComparacaoDe128MiB)->Unit(benchmark::kMillisecond)->Iterations
 
 void FotoLeveAoLadoDeUmNodeModulesGrande(benchmark::State& estado) {
     QTemporaryDir d;
-    for (int p = 0; p < 30; ++p) arquivos(d.path() + QStringLiteral("/src/p") + QString::number(p), 1'000, "int x;\n");
+    for (int p = 0; p < 30; ++p)
+        arquivos(d.path() + QStringLiteral("/src/p") + QString::number(p), 1'000, "int x;\n");
     for (int p = 0; p < 200; ++p)
         arquivos(d.path() + QStringLiteral("/node_modules/m") + QString::number(p), 1'000, "x");
     for (auto _ : estado)
-        benchmark::DoNotOptimize(esperar(RuntimeOficialTransport::snapshotParaTeste(d.path())).size());
+        benchmark::DoNotOptimize(
+            esperar(RuntimeOficialTransport::snapshotParaTeste(d.path())).arquivos.size());
 }
 BENCHMARK(FotoLeveAoLadoDeUmNodeModulesGrande)->Unit(benchmark::kMillisecond)->Iterations(3);
 

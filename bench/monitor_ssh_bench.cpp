@@ -56,17 +56,18 @@ Hosts& hostsDoBench() {
     esperar(h.lento->conectar(servidor));
     if (!h.rapido->conectado() || !h.lento->conectado()) h.erro = u"the loopback connections did not open"_s;
     // A task folder for the check to read.
-    esperar(terminal::executarNoServidor(h.rapido->clienteSsh(),
-                                         u"mkdir -p \"$HOME/.lumora/tasks/tbench\" && printf '0\\n' > "
-                                         u"\"$HOME/.lumora/tasks/tbench/exit.code\" && head -c 60000 /dev/zero | tr "
-                                         u"'\\0' x > \"$HOME/.lumora/tasks/tbench/output.log\""_s,
-                                         20'000));
+    esperar(terminal::executarNoServidor(
+        h.rapido->clienteSsh(),
+        u"mkdir -p \"$HOME/.lumora/tasks/tbench\" && printf '0\\n' > "
+        u"\"$HOME/.lumora/tasks/tbench/exit.code\" && head -c 60000 /dev/zero | tr "
+        u"'\\0' x > \"$HOME/.lumora/tasks/tbench/output.log\""_s,
+        20'000, 65'536));
     return h;
 }
 
 void umaVerificacao(benchmark::State& state, const std::shared_ptr<ClienteSsh>& cliente) {
-    const terminal::SaidaRemota r =
-        esperar(terminal::executarNoServidor(cliente, tarefas_ssh::comandoVerificacao(u"tbench"_s), 20'000));
+    const terminal::SaidaRemota r = esperar(
+        terminal::executarNoServidor(cliente, tarefas_ssh::comandoVerificacao(u"tbench"_s), 20'000, 65'536));
     if (!r.erro.isEmpty() || !r.saida.startsWith("RC:0")) state.SkipWithError("the check failed");
 }
 
@@ -91,7 +92,7 @@ void verificarAoLadoDeUmaEspera(benchmark::State& state, bool mesmaConexao) {
     const auto ocupado = mesmaConexao ? h.rapido->clienteSsh() : h.lento->clienteSsh();
     double pior = 0;
     for (auto _ : state) {
-        auto espera = terminal::executarNoServidor(ocupado, u"sleep 2"_s, 20'000);
+        auto espera = terminal::executarNoServidor(ocupado, u"sleep 2"_s, 20'000, 65'536);
         // Let the slow exec take its channel first.
         QElapsedTimer relogio;
         relogio.start();
@@ -113,7 +114,11 @@ void BM_VerificacaoComOutroHostLento(benchmark::State& state) {
     verificarAoLadoDeUmaEspera(state, false);
 }
 
-BENCHMARK(BM_VerificacaoRemota)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime()->Iterations(50);
+BENCHMARK(BM_VerificacaoRemota)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime()
+    ->Iterations(50);
 BENCHMARK(BM_VerificacaoComEsperaNaMesmaConexao)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_VerificacaoComOutroHostLento)->Unit(benchmark::kMillisecond)->Iterations(3);
 

@@ -60,7 +60,7 @@ void BM_PonteChatPelaRede(benchmark::State& state) {
         motor.pedacos << "data: {\"choices\":[{\"delta\":{\"content\":\"palavra \"}}]}\n\n";
     motor.pedacos << "data: [DONE]\n\n";
     PonteDoPc ponte([](bool) -> QCoro::Task<> { co_return; },
-                    []() -> QCoro::Task<QJsonObject> { co_return {}; }, [&] { return motor.visao(); });
+                    []() -> QCoro::Task<Json> { co_return Json::object(); }, [&] { return motor.visao(); });
     ponte.definirEscutaParaTeste(QHostAddress::LocalHost, 0, 0);
     esperar(ponte.carregar(pasta.path()));
     esperar(ponte.definirUsarNoCelular(true, true));
@@ -125,7 +125,8 @@ void BM_PonteChatPeloRepasse(benchmark::State& state) {
         co_return assincrono::copia(cred);
     };
     PonteDoPc ponte([](bool) -> QCoro::Task<> { co_return; },
-                    []() -> QCoro::Task<QJsonObject> { co_return {}; }, [&] { return motor.visao(); }, fonte);
+                    []() -> QCoro::Task<Json> { co_return Json::object(); }, [&] { return motor.visao(); },
+                    fonte);
     ponte.definirEscutaParaTeste(QHostAddress::LocalHost, 0, 0);
     esperar(ponte.carregar(pasta.path()));
     esperar(ponte.definirUsarNoCelular(true, true));
@@ -191,7 +192,7 @@ void BM_PonteCpuCom16Sessoes(benchmark::State& state) {
     motor.pedacos << "data: [DONE]\n\n";
     motor.intervaloMs = 20;
     PonteDoPc ponte([](bool) -> QCoro::Task<> { co_return; },
-                    []() -> QCoro::Task<QJsonObject> { co_return {}; }, [&] { return motor.visao(); });
+                    []() -> QCoro::Task<Json> { co_return Json::object(); }, [&] { return motor.visao(); });
     ponte.definirEscutaParaTeste(QHostAddress::LocalHost, 0, 0);
     esperar(ponte.carregar(pasta.path()));
     esperar(ponte.definirUsarNoCelular(true, true));

@@ -7,6 +7,7 @@
 // should cost the same at every length; a save that wrote the record whole cost 6 ms at 100
 // entries and 150 ms at 2,000.
 
+#include "core/ferramentas/catalogo.h"
 #include "core/registros/execucao_tarefa.h"
 #include "core/registros/models.h"
 #include "core/tarefas/retomada_duravel.h"
@@ -48,8 +49,10 @@ Message mensagemComDiario(int n) {
     m.execucao = ConclusaoDeterministica::iniciarPorAlteracao(1, QStringLiteral("corrija os testes"));
     for (int i = 0; i < n; ++i) {
         const PedidoFerramenta p = pedido(i);
-        retomada_duravel::iniciarNoDiario(*m.execucao, p, 1'000 + i, QStringLiteral("Rodando make"));
-        retomada_duravel::concluirNoDiario(*m.execucao, p, resposta(p), 1'000 + i);
+        retomada_duravel::iniciarNoDiario(*m.execucao, p, 1'000 + i, QStringLiteral("Rodando make"),
+                                          ferramentas::chamadaTemEfeito(p));
+        retomada_duravel::concluirNoDiario(*m.execucao, p, resposta(p), 1'000 + i,
+                                           ferramentas::chamadaTemEfeito(p));
     }
     return m;
 }
@@ -60,8 +63,10 @@ void BM_ChamadaNoDiario(benchmark::State& estado) {
     int i = int(estado.range(0));
     for (auto _ : estado) {
         const PedidoFerramenta p = pedido(i++);
-        retomada_duravel::iniciarNoDiario(*m.execucao, p, 5'000, QStringLiteral("Rodando make"));
-        retomada_duravel::concluirNoDiario(*m.execucao, p, resposta(p), 5'001);
+        retomada_duravel::iniciarNoDiario(*m.execucao, p, 5'000, QStringLiteral("Rodando make"),
+                                          ferramentas::chamadaTemEfeito(p));
+        retomada_duravel::concluirNoDiario(*m.execucao, p, resposta(p), 5'001,
+                                           ferramentas::chamadaTemEfeito(p));
     }
 }
 
@@ -107,19 +112,45 @@ void BM_ChamadaGravada(benchmark::State& estado) {
     int i = int(estado.range(0));
     for (auto _ : estado) {
         const PedidoFerramenta p = pedido(i++);
-        retomada_duravel::iniciarNoDiario(*m.execucao, p, 5'000, QStringLiteral("Rodando make"));
+        retomada_duravel::iniciarNoDiario(*m.execucao, p, 5'000, QStringLiteral("Rodando make"),
+                                          ferramentas::chamadaTemEfeito(p));
         QCoro::waitFor(Db::instance().upsertMessage(m));
-        retomada_duravel::concluirNoDiario(*m.execucao, p, resposta(p), 5'001);
+        retomada_duravel::concluirNoDiario(*m.execucao, p, resposta(p), 5'001,
+                                           ferramentas::chamadaTemEfeito(p));
         QCoro::waitFor(Db::instance().upsertMessage(m));
     }
 }
 
 } // namespace
 
-BENCHMARK(BM_ChamadaNoDiario)->Arg(100)->Arg(500)->Arg(1000)->Arg(2000)->Iterations(50)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ChamadaNoDiarioReescrevendo)->Arg(100)->Arg(500)->Arg(1000)->Arg(2000)->Iterations(10)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LinhaDaMensagem)->Arg(100)->Arg(500)->Arg(1000)->Arg(2000)->Iterations(20)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ChamadaGravada)->Arg(100)->Arg(500)->Arg(1000)->Arg(2000)->Iterations(20)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ChamadaNoDiario)
+    ->Arg(100)
+    ->Arg(500)
+    ->Arg(1000)
+    ->Arg(2000)
+    ->Iterations(50)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ChamadaNoDiarioReescrevendo)
+    ->Arg(100)
+    ->Arg(500)
+    ->Arg(1000)
+    ->Arg(2000)
+    ->Iterations(10)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LinhaDaMensagem)
+    ->Arg(100)
+    ->Arg(500)
+    ->Arg(1000)
+    ->Arg(2000)
+    ->Iterations(20)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ChamadaGravada)
+    ->Arg(100)
+    ->Arg(500)
+    ->Arg(1000)
+    ->Arg(2000)
+    ->Iterations(20)
+    ->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);

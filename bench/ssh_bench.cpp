@@ -5,6 +5,7 @@
 // whole log in the settings store (time held on the calling thread, time until the last
 // write ended, writes made and whether they ended in the order they were asked for).
 
+#include "apoio/conta_de_sync_de_teste.h"
 #include "core/ssh/canal_sftp.h"
 #include "core/ssh/diario_conexoes.h"
 #include "data/store.h"
@@ -108,7 +109,8 @@ BENCHMARK(BM_SftpCinquentaLeiturasDe1MiB)->Unit(benchmark::kMillisecond)->Iterat
 // burst costs a write or two, not one per event).
 void BM_DiarioRajadaDe200Comandos(benchmark::State& estado) {
     DiarioDeConexoes& diario = DiarioDeConexoes::instance();
-    diario.fonteDaConta = [] { return std::optional<QString>(u"conta-do-bench"_s); };
+    // The signed-in account the log is kept for, while the burst runs.
+    const apoio::ContaDeSyncDeTeste porta{u"conta-do-bench"_s};
     int escritas = 0;
     qsizetype ultimoTamanho = -1;
     bool emOrdem = true;
@@ -155,7 +157,8 @@ void BM_DiarioRajadaDe200Comandos(benchmark::State& estado) {
         esperar(diario.gravacoesFeitas());
         totalMs += t.nsecsElapsed() / 1e6;
         medindo = false;
-        if (diario.registros(u"ssh:ana@servidor:22"_s, 200).size() != 200) estado.SkipWithError("events were lost");
+        if (diario.registros(u"ssh:ana@servidor:22"_s, 200).size() != 200)
+            estado.SkipWithError("events were lost");
     }
     const double n = double(estado.iterations());
     estado.counters["segurado_ms"] = seguradoMs / n;
