@@ -108,6 +108,8 @@ void SinapsesEstado::_contaMudou() {
 
 void SinapsesEstado::_limpar() {
     _lista.clear();
+    _cacheGravado.clear();
+    _contaDoCacheGravado.clear();
     _recuperando = true;
     _carregado = false;
     _buscado = false;
@@ -202,10 +204,17 @@ void SinapsesEstado::_guardar() {
     const QString conta = _conta();
     // Only the loaded account's cache: nothing of one account lands in another's.
     if (!loja || conta.isEmpty() || conta != _contaCarregada) return;
-    assincrono::soltar(loja->gravar(_chave(conta), json::texto(_paraCache())), kTag + u"cache: "_s);
+    QString texto = json::texto(_paraCache());
+    if (conta == _contaDoCacheGravado && texto == _cacheGravado) return;
+    _contaDoCacheGravado = conta;
+    _cacheGravado = texto;
+    assincrono::soltar(loja->gravar(_chave(conta), std::move(texto)), kTag + u"cache: "_s);
 }
 
 void SinapsesEstado::_lerCache(const QString& conta) {
+    // What is on disk is read again: the next save writes whatever it holds.
+    _cacheGravado.clear();
+    _contaDoCacheGravado.clear();
     if (!loja) return;
     try {
         const Json cache = json::ler(loja->lerTexto(_chave(conta)).value_or(u"{}"_s));

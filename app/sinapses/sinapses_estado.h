@@ -228,6 +228,10 @@ private:
     bool _ligado = false;
     QList<Zerudad> _lista;
     QString _contaCarregada;
+    // The cache text last written and whose it was: a save that would write the same is left
+    // out (a load asks for one at every step, most of them changing nothing).
+    QString _cacheGravado;
+    QString _contaDoCacheGravado;
     bool _carregado = false;
     bool _buscado = false;
     bool _recuperando = true;
