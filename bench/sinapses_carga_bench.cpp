@@ -203,68 +203,49 @@ void contar(benchmark::State& estado, const Pedidos& p, int gravacoes, bool conf
         estado.SkipWithError("a carga seguinte mandou PATCH");
 }
 
-// The first load of the account on this computer: empty cache, empty scheduler.
-void BM_PrimeiraCarga(benchmark::State& estado) {
+// One load measured, after `antes` set the scene (untimed), with the requests it sent and the
+// settings file's writes it caused.
+template <typename Antes> void medirCarga(benchmark::State& estado, bool depoisDaPrimeira, Antes antes) {
     Bancada bancada;
     Pedidos pedidos;
     int gravacoes = 0;
     for (auto _ : estado) {
         estado.PauseTiming();
         bancada.preparar();
-        const int antes = Store::instance().preferencias().gravacoesDoArquivo();
+        antes(bancada);
+        const int gravadas = Store::instance().preferencias().gravacoesDoArquivo();
         estado.ResumeTiming();
         pedidos = bancada.carregar();
         estado.PauseTiming();
         Bancada::drenarGravacoes();
-        gravacoes = Store::instance().preferencias().gravacoesDoArquivo() - antes;
+        gravacoes = Store::instance().preferencias().gravacoesDoArquivo() - gravadas;
         estado.ResumeTiming();
     }
-    contar(estado, pedidos, gravacoes, false);
+    contar(estado, pedidos, gravacoes, depoisDaPrimeira);
+}
+
+// The first load of the account on this computer: empty cache, empty scheduler.
+void BM_PrimeiraCarga(benchmark::State& estado) {
+    medirCarga(estado, false, [](Bancada&) {});
 }
 BENCHMARK(BM_PrimeiraCarga)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
 // The periodic load after the first, in the same run.
 void BM_SegundaCarga(benchmark::State& estado) {
-    Bancada bancada;
-    Pedidos pedidos;
-    int gravacoes = 0;
-    for (auto _ : estado) {
-        estado.PauseTiming();
-        bancada.preparar();
-        bancada.carregar();
+    medirCarga(estado, true, [](Bancada& b) {
+        b.carregar();
         Bancada::drenarGravacoes();
-        const int antes = Store::instance().preferencias().gravacoesDoArquivo();
-        estado.ResumeTiming();
-        pedidos = bancada.carregar();
-        estado.PauseTiming();
-        Bancada::drenarGravacoes();
-        gravacoes = Store::instance().preferencias().gravacoesDoArquivo() - antes;
-        estado.ResumeTiming();
-    }
-    contar(estado, pedidos, gravacoes, true);
+    });
 }
 BENCHMARK(BM_SegundaCarga)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
 // The first load after a restart: only the cache and the scheduler's file remain.
 void BM_CargaDepoisDeReiniciar(benchmark::State& estado) {
-    Bancada bancada;
-    Pedidos pedidos;
-    int gravacoes = 0;
-    for (auto _ : estado) {
-        estado.PauseTiming();
-        bancada.preparar();
-        bancada.carregar();
+    medirCarga(estado, true, [](Bancada& b) {
+        b.carregar();
         Bancada::drenarGravacoes();
-        bancada.religar();
-        const int antes = Store::instance().preferencias().gravacoesDoArquivo();
-        estado.ResumeTiming();
-        pedidos = bancada.carregar();
-        estado.PauseTiming();
-        Bancada::drenarGravacoes();
-        gravacoes = Store::instance().preferencias().gravacoesDoArquivo() - antes;
-        estado.ResumeTiming();
-    }
-    contar(estado, pedidos, gravacoes, true);
+        b.religar();
+    });
 }
 BENCHMARK(BM_CargaDepoisDeReiniciar)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
