@@ -5,6 +5,7 @@
 
 #include <QSslConfiguration>
 #include <QSslServer>
+#include <QSslSocket>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
@@ -34,6 +35,10 @@ constexpr qint64 kBufferDoSocket = 16 * kPedacoDaEntrada;
 constexpr int kRecusadasNaEntrada = 64;
 // How long such a connection may take to get its answer out.
 constexpr int kEsperaDaRecusaMs = 2'000;
+// A connection closed with part of its request unread drains the rest for at most this long
+// and this much before it is cut.
+constexpr int kTempoDeEscoamentoMs = 5'000;
+constexpr qint64 kMaximoEscoado = 64LL * 1024 * 1024;
 
 QByteArray resposta503() {
     const QByteArray corpo = R"({"erro":"Service Unavailable"})";
@@ -133,11 +138,13 @@ public:
     void abortar();
     // Trusted once one of its heads passed the service's check (or, without one, once a whole
     // head came); only connections that are not may be pushed out to make room.
-    bool podeSair() const { return !_confiavel && _fase != Fase::Atendendo && _fase != Fase::Fechando; }
+    bool podeSair() const {
+        return _escoando || (!_confiavel && _fase != Fase::Atendendo && _fase != Fase::Fechando);
+    }
     const QHostAddress& par() const { return _par; }
     // Bytes came that it has not read yet (in the socket's buffer or still in the system's).
     bool temEntradaPorLer() const {
-        if (!_socket) return false;
+        if (!_socket || _escoando) return false;
         if (_socket->bytesAvailable() > 0) return true;
         int n = 0;
         return _socket->socketDescriptor() >= 0 &&
@@ -162,6 +169,9 @@ private:
     void despachar();
     void recusar(int status);
     void fecharDepoisDeEnviar();
+    void escoar();
+    void fecharEnvioSePronto();
+    void descartarEntrada();
     void reiniciarParaProximo();
 
     ServidorHttp* _servidor;
@@ -189,6 +199,9 @@ private:
     QHostAddress _par;
     bool _confiavel = false;
     bool _registrada = false;
+    bool _escoando = false;
+    bool _envioFechado = false;
+    qint64 _escoados = 0;
 };
 
 ConexaoHttp::ConexaoHttp(ServidorHttp* servidor, QTcpSocket* socket)
@@ -216,14 +229,20 @@ ConexaoHttp::ConexaoHttp(ServidorHttp* servidor, QTcpSocket* socket)
     socket->setReadBufferSize(kBufferDoSocket);
     connect(socket, &QTcpSocket::readyRead, this, &ConexaoHttp::aoLer);
     connect(socket, &QTcpSocket::bytesWritten, this, [this] {
+        if (_escoando) return fecharEnvioSePronto();
         if (_resposta && !_resposta->encerrada()) Q_EMIT _resposta->enviou();
     });
+    if (auto* tls = qobject_cast<QSslSocket*>(socket))
+        connect(tls, &QSslSocket::encryptedBytesWritten, this, [this] {
+            if (_escoando) fecharEnvioSePronto();
+        });
     connect(socket, &QTcpSocket::disconnected, this, [this] {
         if (_resposta && !_resposta->encerrada()) Q_EMIT _resposta->clienteSaiu();
         _fase = Fase::Fechando;
         deleteLater();
     });
     connect(&_prazo, &relogio::Temporizador::disparou, this, [this] {
+        if (_escoando) return abortar(); // a client that goes on sending after its answer
         if (_fase == Fase::Atendendo) return;
         if (_ocioso)
             abortar(); // a kept-alive connection that sent nothing more
@@ -368,6 +387,7 @@ int ConexaoHttp::aoFimDaMensagem(http_parser* p) {
 }
 
 void ConexaoHttp::aoLer() {
+    if (_escoando) return descartarEntrada();
     if (!_socket || _fase == Fase::Fechando || _fase == Fase::Atendendo) return;
     if (_servidor->_limites.confirmarDeImediato) confirmarJa(*_socket);
     if (_fase == Fase::Espiando) {
@@ -500,12 +520,48 @@ void ConexaoHttp::recusar(int status) {
 void ConexaoHttp::fecharDepoisDeEnviar() {
     _fase = Fase::Fechando;
     _prazo.parar();
-    if (_socket) _socket->disconnectFromHost();
+    _prazoDaCabeca.parar();
+    if (!_socket) return;
+    // A request not read whole (refused at its head or in its body, or cut by its deadline):
+    // closed now, with the rest of it unread, the system answers the client with a reset, and
+    // a reset throws away the answer it has not read yet. Its answer goes out, this side is
+    // shut, and what still comes is read and dropped until the client closes.
+    // (A head refused before its body counts as a whole message to the parser.)
+    const bool lidoInteiro = _mensagemPronta && !_erro;
+    if (!lidoInteiro && !_ocioso && _socket->state() == QAbstractSocket::ConnectedState) return escoar();
+    _socket->disconnectFromHost();
+}
+
+void ConexaoHttp::escoar() {
+    _escoando = true;
+    _prazo.iniciar(kTempoDeEscoamentoMs);
+    fecharEnvioSePronto();
+    descartarEntrada();
+}
+
+void ConexaoHttp::fecharEnvioSePronto() {
+    if (_envioFechado || !_socket) return;
+    _socket->flush();
+    auto* tls = qobject_cast<QSslSocket*>(_socket.data());
+    if (_socket->bytesToWrite() > 0 || (tls && tls->encryptedBytesToWrite() > 0)) return;
+    _envioFechado = true;
+    ::shutdown(int(_socket->socketDescriptor()), SHUT_WR);
+}
+
+void ConexaoHttp::descartarEntrada() {
+    // Dropped in pieces, never held: the peeked first head and whatever follows it.
+    while (_socket && _socket->bytesAvailable() > 0) {
+        const qint64 n = _socket->skip(kPedacoDaEntrada);
+        if (n <= 0) break;
+        _escoados += n;
+        if (_escoados > kMaximoEscoado) return abortar();
+    }
 }
 
 void ConexaoHttp::abortar() {
     _fase = Fase::Fechando;
     _prazo.parar();
+    desregistrar(); // out of the counts now, not when the object goes
     if (_socket) {
         // What was already written still goes out; then the connection is cut.
         _socket->flush();

@@ -13,9 +13,11 @@
 
 #include <QScopeGuard>
 #include <arpa/inet.h>
+#include <atomic>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <thread>
 #include <unistd.h>
 
 using apoio::Pedaco;
@@ -641,4 +643,130 @@ TEST_F(ServidorHttpTest, TwoHostHeadersAreABadRequest) {
             << r.toStdString();
     }
     EXPECT_EQ(atendidos, 1);
+}
+
+namespace {
+
+// A client that writes its whole request before it reads anything, with the blocking calls of
+// its own thread (as many real clients do): the server's answer to a request it refused early
+// must still reach it once it has written everything.
+struct ClienteQueEscreveTudo {
+    std::atomic<bool> terminou{false};
+    qint64 enviados = 0;
+    QByteArray recebido;
+
+    void correr(quint16 porta, QByteArray cabeca, QByteArray pedacoDoCorpo, qint64 corpo) {
+        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        timeval prazo{20, 0};
+        ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &prazo, sizeof prazo);
+        ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &prazo, sizeof prazo);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_port = htons(porta);
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) {
+            bool falhou = ::send(fd, cabeca.constData(), size_t(cabeca.size()), MSG_NOSIGNAL) < 0;
+            while (!falhou && (corpo < 0 || enviados < corpo)) {
+                const ssize_t n =
+                    ::send(fd, pedacoDoCorpo.constData(), size_t(pedacoDoCorpo.size()), MSG_NOSIGNAL);
+                if (n <= 0)
+                    falhou = true;
+                else
+                    enviados += n;
+            }
+            char buf[4096];
+            for (ssize_t n; (n = ::recv(fd, buf, sizeof buf, 0)) > 0;)
+                recebido.append(buf, qsizetype(n));
+        }
+        ::close(fd);
+        terminou = true;
+    }
+};
+
+} // namespace
+
+TEST_F(ServidorHttpTest, ARequestRefusedBeforeItsBodyIsReadStillGetsItsAnswerToAClientThatWritesItAll) {
+    servidor_http::LimitesDoServidorHttp limites;
+    limites.corpoMaximo = 1000;
+    servidor.definirLimites(limites);
+    constexpr qint64 kCorpo = 16LL * 1024 * 1024; // far more than the system's buffers hold
+    const QByteArray chunk = "10000\r\n" + QByteArray(0x10000, 'c') + "\r\n";
+    struct Caso {
+        const char* nome;
+        QByteArray cabeca;
+        QByteArray pedaco;
+        QByteArray esperado;
+    };
+    const Caso casos[] = {
+        {"refused at its announced length",
+         "POST /corpo HTTP/1.1\r\nHost: x\r\nContent-Length: " + QByteArray::number(kCorpo) + "\r\n\r\n",
+         QByteArray(0x10000, 'y'), "HTTP/1.1 413 "},
+        {"refused inside a chunked body",
+         "POST /corpo HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\n", chunk, "HTTP/1.1 413 "},
+        {"refused for a bad head",
+         "POST /corpo HTTP/1.1\r\nHost: a\r\nHost: b\r\nContent-Length: " + QByteArray::number(kCorpo) +
+             "\r\n\r\n",
+         QByteArray(0x10000, 'y'), "HTTP/1.1 400 "},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        ClienteQueEscreveTudo cliente;
+        std::thread t([&] { cliente.correr(servidor.porta(), c.cabeca, c.pedaco, kCorpo); });
+        const bool terminou = apoio::girarAte([&] { return cliente.terminou.load(); }, 60'000);
+        t.join();
+        ASSERT_TRUE(terminou);
+        EXPECT_GE(cliente.enviados, kCorpo);
+        EXPECT_TRUE(cliente.recebido.startsWith(c.esperado)) << cliente.recebido.left(200).toStdString();
+        EXPECT_TRUE(apoio::girarAte([&] { return servidor.conexoesAbertas() == 0; }));
+    }
+}
+
+TEST_F(ServidorHttpTest, WhatARefusedClientGoesOnSendingIsDrainedOnlyForAWhileAndUpToACeiling) {
+    servidor_http::LimitesDoServidorHttp limites;
+    limites.corpoMaximo = 1000;
+    servidor.definirLimites(limites);
+    const QByteArray cabeca = "POST /corpo HTTP/1.1\r\nHost: x\r\nContent-Length: 99999999999\r\n\r\n";
+
+    // One that never stops sending is cut once it has sent the ceiling's worth.
+    {
+        ClienteQueEscreveTudo cliente;
+        std::thread t([&] { cliente.correr(servidor.porta(), cabeca, QByteArray(0x10000, 'y'), -1); });
+        const bool terminou = apoio::girarAte([&] { return cliente.terminou.load(); }, 60'000);
+        t.join();
+        ASSERT_TRUE(terminou);
+        EXPECT_GE(cliente.enviados, 64LL * 1024 * 1024);
+        EXPECT_LT(cliente.enviados, 80LL * 1024 * 1024);
+        EXPECT_TRUE(apoio::girarAte([&] { return servidor.conexoesAbertas() == 0; }));
+    }
+    // One that keeps its side open without sending more is cut when the drain's time is up.
+    auto& manual = relogio::RelogioManual::instalar();
+    const auto desfazer = qScopeGuard([] { relogio::RelogioManual::desinstalar(); });
+    // A raw socket: a Qt one would close its side on the server's end of sending.
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    const auto fechar = qScopeGuard([fd] { ::close(fd); });
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(servidor.porta());
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    const QByteArray pedido = cabeca + "algo";
+    ASSERT_EQ(::send(fd, pedido.constData(), size_t(pedido.size()), MSG_NOSIGNAL), pedido.size());
+    QByteArray recebido;
+    const auto receber = [&] {
+        char buf[4096];
+        for (ssize_t n; (n = ::recv(fd, buf, sizeof buf, MSG_DONTWAIT)) > 0;)
+            recebido.append(buf, qsizetype(n));
+    };
+    ASSERT_TRUE(apoio::girarAte([&] {
+        receber();
+        return recebido.contains("}");
+    }));
+    EXPECT_TRUE(recebido.startsWith("HTTP/1.1 413 ")) << recebido.toStdString();
+    apoio::girarAte([] { return false; }, 100);
+    EXPECT_EQ(servidor.conexoesAbertas(), 1);
+    manual.avancar(4'999);
+    apoio::girarAte([] { return false; }, 50);
+    EXPECT_EQ(servidor.conexoesAbertas(), 1);
+    manual.avancar(1);
+    EXPECT_TRUE(apoio::girarAte([&] { return servidor.conexoesAbertas() == 0; }));
 }
