@@ -113,9 +113,9 @@ class IaLocal : public QObject {
 public:
     static constexpr char16_t kProvedor[] = u"lumora-local";
 
-    static IaLocal& instance();
-    // The application's instance is made by instance(), on the central state's host (the root
-    // makes both); tests make their own with a host of their own and a folder for "ia_local".
+    // The application's instance is the root's (`AppState::iaLocal()`, on the central state's
+    // host) and is handed down to the screens; tests make their own with a host of their own
+    // and a folder for "ia_local".
     IaLocal(std::unique_ptr<AnfitriaoDaIaLocal> anfitriao,
             std::optional<QString> pastaDoSuporte = std::nullopt, QObject* pai = nullptr);
     ~IaLocal() override;

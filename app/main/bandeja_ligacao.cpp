@@ -70,7 +70,7 @@ QCoro::Task<> _antesDeSair() {
         {"janela", [] { return geometria_janela::guardarAntesDeSair(); }},
         {"mascote", [] { return MascoteDesktop::instance().ligar(false); }},
         {"janelas", [] { return JanelasFlutuantes::instance().fecharTodas(); }},
-        {"ia_local", [] { return IaLocal::instance().encerrar(); }},
+        {"ia_local", [] { return AppState::instance().iaLocal().encerrar(); }},
         {"estado", [] { return AppState::instance().encerrar(); }},
     };
     co_await executarPassosParaTeste(std::move(passos));

@@ -162,7 +162,7 @@ QWidget* novaJanela() {
 void ligarPonteDoCelular() {
     for (const ProviderProfile& p : AppState::instance().provedores().provedores())
         if (p.id.startsWith(QString::fromUtf16(PonteCelularApp::kPrefixoDoProvedor))) {
-            PonteCelularApp::instance();
+            AppState::instance().ponteCelular();
             return;
         }
 }
@@ -184,7 +184,7 @@ void ligarServicos(bool flutuante) {
     if (!flutuante) AtualizadorDeProvedores::instance().iniciar();
     // Local AI (its engine and its provider "lumora-local") belongs to the main window; the
     // start runs on its own, after the boot, and floating chat windows never start it.
-    if (!flutuante) assincrono::soltar(IaLocal::instance().iniciar(), QStringLiteral("[ia-local] "));
+    if (!flutuante) assincrono::soltar(estado.iaLocal().iniciar(), QStringLiteral("[ia-local] "));
     if (!flutuante) ligarPonteDoCelular();
     // The list's status marks follow the turns, the background tasks and the missions.
     StatusDasConversas::instance().vigiar(
@@ -422,7 +422,10 @@ QCoro::Task<QWidget*> iniciar(modos::Escolha escolha) {
         Notificacoes::instance().definirToqueDoComputador(&bandeja_ligacao::tocouNoAvisoDoComputador);
     }
     // A finished answer's notice shows the brand of the AI that wrote it.
-    Notificacoes::instance().remetenteDaIa = &remetenteIaDoAviso;
+    Notificacoes::instance().remetenteDaIa = [](const QString& modelo,
+                                                const std::optional<ProviderProfile>& perfil) {
+        return remetenteIaDoAviso(modelo, perfil, AppState::instance().iaLocal().logosPorOrganizacao);
+    };
     Idioma::aplicar(QString());
 
     ArranqueLumora::mostrar(QStringLiteral("Lendo a versão do app"));

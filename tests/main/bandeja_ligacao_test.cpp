@@ -97,7 +97,7 @@ TEST_F(BandejaLigacaoTest, WiresTheTrayAndClosingFollowsThePreference) {
     janela.windowHandle()->close(); // no chat working: quits without asking
     ASSERT_TRUE(apoio::girarAte([&] { return destruicoes == 1; }));
     EXPECT_EQ(alerta(), nullptr);
-    EXPECT_TRUE(IaLocal::instance().encerradoParaTeste());
+    EXPECT_TRUE(AppState::instance().iaLocal().encerradoParaTeste());
     EXPECT_TRUE(AppState::instance().encerrando());
     EXPECT_FALSE(contador_nao_lidas::ligadoParaTeste());
 }

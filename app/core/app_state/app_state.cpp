@@ -240,6 +240,12 @@ PlanoDaConversa& plano() {
 CanalDoExecutor& canalExecutor() {
     return AppState::instance().canalExecutor();
 }
+IaLocal& iaLocal() {
+    return AppState::instance().iaLocal();
+}
+PonteCelularApp& ponteCelular() {
+    return AppState::instance().ponteCelular();
+}
 
 } // namespace servicos
 

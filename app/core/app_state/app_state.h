@@ -23,14 +23,14 @@
 #include "core/ferramentas/sugestoes_de_chat.h"
 #include "core/fila_prompts/app_fila.h"
 #include "core/mcp/mcp.h"
-#include "core/registros/zona.h"
-#include "core/registros/leitura_dos_provedores.h"
 #include "core/portas/contexto_da_conta_api.h"
 #include "core/registros/aviso_mcp.h"
+#include "core/registros/leitura_dos_provedores.h"
 #include "core/registros/models.h"
 #include "core/registros/models_lista.h"
 #include "core/registros/models_provedor.h"
 #include "core/registros/pesquisa_web.h"
+#include "core/registros/zona.h"
 #include "core/registros/zu_account.h"
 #include "core/tarefas/missao_longa.h"
 #include "core/terminal/conexao_automatica.h"
@@ -105,6 +105,8 @@ class AnfitriaoDosTrabalhadores;
 class PlanoDaConversa;
 class AnfitriaoDoPlano;
 class CanalDoExecutor;
+class IaLocal;
+class PonteCelularApp;
 class AnfitriaoDoCanal;
 
 class AppState : public QObject {
@@ -158,6 +160,11 @@ public:
     TrabalhadoresDaConversa& trabalhadores() { return *_trabalhadores; }
     PlanoDaConversa& plano() { return *_plano; }
     CanalDoExecutor& canalExecutor() { return *_canalExecutor; }
+    // -- raiz/anfitriao_da_ia_local.cpp: the local AI and the phone bridge, made on first use
+    // (the start asks for them when it is their turn) and never destroyed: their engines and
+    // servers are stopped by the shutdown, not by static destruction.
+    IaLocal& iaLocal();
+    PonteCelularApp& ponteCelular();
 
     // -- bandeja_e_encerramento.cpp: mirrored preferences, the count of working conversations.
     // Conversations with a live turn or a prompt queue that is not stopped.
@@ -224,6 +231,8 @@ private:
     std::unique_ptr<TrabalhadoresDaConversa> _trabalhadores;
     std::unique_ptr<PlanoDaConversa> _plano;
     std::unique_ptr<CanalDoExecutor> _canalExecutor;
+    IaLocal* _iaLocal = nullptr;
+    PonteCelularApp* _ponteCelular = nullptr;
 
     // -- app_state.cpp: construction, the hooks every block installs, this block's test reset.
     AppState();

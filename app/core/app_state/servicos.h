@@ -20,6 +20,8 @@ class RevisaoDeAlteracoes;
 class TrabalhadoresDaConversa;
 class PlanoDaConversa;
 class CanalDoExecutor;
+class IaLocal;
+class PonteCelularApp;
 
 namespace servicos {
 
@@ -40,5 +42,7 @@ RevisaoDeAlteracoes& revisao();
 TrabalhadoresDaConversa& trabalhadores();
 PlanoDaConversa& plano();
 CanalDoExecutor& canalExecutor();
+IaLocal& iaLocal();
+PonteCelularApp& ponteCelular();
 
 } // namespace servicos

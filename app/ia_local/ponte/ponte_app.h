@@ -36,10 +36,7 @@ public:
                              std::optional<ProvedoresDoCelular> provedores = std::nullopt,
                              QObject* pai = nullptr);
     ~PonteCelularApp() override;
-    // The application's instance, made on first use: the secret store of the signed-in
-    // account, the central state's providers and the account's relay credential; the list of
-    // paired computers is read back from the secret store at once.
-    static PonteCelularApp& instance();
+    // The application's instance is the root's (`AppState::ponteCelular()`).
 
     PonteDoCelular& ponte() { return *_ponte; }
     // The pocket server, made on first use; it runs while at least one computer is paired.

@@ -4,6 +4,7 @@
 // unless a test gives another. The settings page holds one and hands it to the pages it
 // opens.
 
+#include "core/app_state/servicos.h"
 #include "core/conversas/importador.h"
 #include "data/store.h"
 
@@ -13,4 +14,6 @@ struct ServicosDosAjustes {
     Store& store = Store::instance();
     // The conversations found on this computer that can be imported.
     Importador& importador = Importador::instance();
+    // The local AI, whose local API server the page opens; made when first asked for.
+    std::function<IaLocal&()> iaLocal = &servicos::iaLocal;
 };

@@ -132,7 +132,8 @@ SettingsPage::SettingsPage(const QString& secao, Provedores& provedores, SessaoD
     _montarTarefasLongas(coluna);
     _montarDiagnostico(coluna);
     coluna->addWidget(componentes::rotulo(idioma::t(u"Conexões"_qs), "tituloDeLista"));
-    auto* conexoes = componentes::botao(idioma::t(u"Lugares, servidores SSH, Obsidian e extensão do navegador"_qs));
+    auto* conexoes =
+        componentes::botao(idioma::t(u"Lugares, servidores SSH, Obsidian e extensão do navegador"_qs));
     conexoes->setObjectName(QStringLiteral("abrirConexoes"));
     connect(conexoes, &QPushButton::clicked, this, [] {
         if (Navegador* nav = Navegador::atual())
@@ -192,8 +193,8 @@ namespace {
 void SettingsPage::_montarServidorLocal(QVBoxLayout* coluna) {
     auto* servidor = componentes::botao(idioma::t(u"Servidor local"_qs));
     servidor->setObjectName(QStringLiteral("abrirServidorLocal"));
-    connect(servidor, &QPushButton::clicked, this, [] {
-        IaLocal& ia = IaLocal::instance();
+    connect(servidor, &QPushButton::clicked, this, [this] {
+        IaLocal& ia = _daPagina.iaLocal();
         if (Navegador* nav = Navegador::atual())
             nav->empurrar(new ServidorLocalPainel(ia.servidorLocal(), ia));
     });
@@ -307,7 +308,8 @@ void SettingsPage::_atualizarTrilho() {
 void SettingsPage::_montarCartoes() {
     const auto ativo = _provedores.provedorAtivo();
     // The house provider's chips follow the open conversation's mode (chat or code).
-    QString assinatura = (ativo ? ativo->id : QString()) + (_ajustes.modoCodigo() ? u"|codigo"_qs : u"|chat"_qs);
+    QString assinatura =
+        (ativo ? ativo->id : QString()) + (_ajustes.modoCodigo() ? u"|codigo"_qs : u"|chat"_qs);
     for (const ProviderProfile& p : _provedores.provedores())
         assinatura += u'|' + QString::fromStdString(json::compacto(p.toJson()));
     if (assinatura == _assinaturaDosCartoes) return;

@@ -407,14 +407,19 @@ void ChatPage::_montarTrilho() {
     };
     ChamadasDoTrilho c;
     c.aoInicio = [] { TelasNoLayout::instance().fechar(); };
-    c.aoAjustes = abrir(u"ajustes"_s, [] { return new SettingsPage(u"conta"_s); }, DestinoDoTrilho::ajustes);
-    c.aoConexoes = abrir(u"conexoes"_s, [] { return new ConexoesCentralPage; }, DestinoDoTrilho::conexoes);
-    c.aoIaLocal = abrir(u"iaLocal"_s, [] { return new IaLocalPage; }, DestinoDoTrilho::iaLocal);
-    c.seloDaIaLocal = [](QWidget* botao) { return new SeloDaIaLocal(IaLocal::instance(), botao); };
+    c.aoAjustes = abrir(
+        u"ajustes"_s, [] { return new SettingsPage(u"conta"_s); }, DestinoDoTrilho::ajustes);
+    c.aoConexoes = abrir(
+        u"conexoes"_s, [] { return new ConexoesCentralPage; }, DestinoDoTrilho::conexoes);
+    const std::function<IaLocal&()> ia = _servicos.iaLocal;
+    c.aoIaLocal = abrir(
+        u"iaLocal"_s, [ia] { return new IaLocalPage(AbaDaIaLocal::visao, true, &ia()); },
+        DestinoDoTrilho::iaLocal);
+    c.seloDaIaLocal = [ia](QWidget* botao) { return new SeloDaIaLocal(ia(), botao); };
     // The missions are followed on the long tasks page, in follow mode: limits are set from the
     // settings, on the computer that runs the work.
-    c.aoTarefas =
-        abrir(u"tarefas-longas"_s, [] { return new TarefasLongasPage(true); }, DestinoDoTrilho::tarefas);
+    c.aoTarefas = abrir(
+        u"tarefas-longas"_s, [] { return new TarefasLongasPage(true); }, DestinoDoTrilho::tarefas);
     c.missoesAtivas = &lumora_rail::missoesParaAcompanhar;
     // The inbox's unread count of conversations that need a person (none: no channel connected).
     c.mensagens = [] { return MensagensEstado::instance().contagemDoTrilho(); };
@@ -524,8 +529,7 @@ void ChatPage::_abrirGaveta() {
 
 void ChatPage::_atualizarBotaoDoFim() {
     if (!_botaoDoFim) return;
-    const bool compartilhada =
-        _conversa.atual() && _envio.ehCompartilhada(_conversa.atual()->id);
+    const bool compartilhada = _conversa.atual() && _envio.ehCompartilhada(_conversa.atual()->id);
     QScrollBar* barra = _historico->verticalScrollBar();
     // Near the end the page follows again by itself.
     const bool mostrar = !_seguindoFim && !compartilhada && barra->value() < barra->maximum() - 120;
@@ -545,25 +549,24 @@ void ChatPage::_estilizarBotaoDoFim() {
 
 QString ChatPage::_assinaturaDaEstruturaDaMoldura() const {
     const std::optional<Conversation>& aberta = _conversa.atual();
-    QStringList partes{QString::number(int(_modo)),
-                       QString::number(int(tema::atual().escuro())),
-                       Idioma::codigo(),
-                       QString::number(int(_ajustes.zu())),
+    QStringList partes{QString::number(int(_modo)), QString::number(int(tema::atual().escuro())),
+                       Idioma::codigo(), QString::number(int(_ajustes.zu())),
                        QString::number(int(_ajustes.modoCodigoDe(aberta)))};
     if (aberta) {
         partes << aberta->id << QString::number(int(aberta->zu)) << QString::number(int(aberta->codigo))
                << QString::number(int(aberta->projeto.trimmed().isEmpty()))
                << QString::number(int(_conversa.regrasDoProjetoAtivasEm(aberta->id)))
-               << QString::number(int(chat_page::contadorDaFila(int(_envio.filaDe(aberta->id).size()),
-                                                                _envio.filaMaxima())
-                                          .has_value()));
+               << QString::number(int(
+                      chat_page::contadorDaFila(int(_envio.filaDe(aberta->id).size()), _envio.filaMaxima())
+                          .has_value()));
     }
     return partes.join(u'|');
 }
 
 QString ChatPage::_assinaturaDaMoldura() const {
     const std::optional<Conversation>& aberta = _conversa.atual();
-    QStringList partes{_assinaturaDaEstruturaDaMoldura(), QString::number(int(_conversa.mensagens().isEmpty()))};
+    QStringList partes{_assinaturaDaEstruturaDaMoldura(),
+                       QString::number(int(_conversa.mensagens().isEmpty()))};
     if (aberta)
         partes << aberta->title << aberta->projeto << QString::number(_envio.filaDe(aberta->id).size())
                << QString::number(_envio.filaMaxima());
@@ -591,7 +594,8 @@ void ChatPage::_atualizarConteudoDaMoldura() {
                 chat_page::contadorDaFila(int(_envio.filaDe(aberta->id).size()), _envio.filaMaxima());
             texto && *texto != contador->text())
             contador->setText(*texto);
-    if (auto* menu = barra->findChild<MenuDaConversa*>()) menu->definirDados(dadosDoMenuDoCabecalho(this, _conversa));
+    if (auto* menu = barra->findChild<MenuDaConversa*>())
+        menu->definirDados(dadosDoMenuDoCabecalho(this, _conversa));
 }
 
 void ChatPage::_atualizarMoldura() {
@@ -924,8 +928,8 @@ QCoro::Task<> ChatPage::_compartilhar() {
         });
         QObject::connect(parar, &QPushButton::clicked, corpo, [eu, lista, p, parar, conversaId] {
             parar->setEnabled(false);
-            auto derrubar = [](QPointer<ChatPage> pagina, ListaDeConversas* lista, QPointer<largura::Painel> painel,
-                               QString id) -> QCoro::Task<> {
+            auto derrubar = [](QPointer<ChatPage> pagina, ListaDeConversas* lista,
+                               QPointer<largura::Painel> painel, QString id) -> QCoro::Task<> {
                 QString falha;
                 try {
                     auto pedido = lista->descompartilharConversa(id);

@@ -14,8 +14,8 @@
 #include "core/terminal/terminal.h"
 #include "data/store.h"
 #include "equipe/chat_compartilhado.h"
-#include "ui/base/tema.h"
 #include "ui/base/area_trabalho.h"
+#include "ui/base/tema.h"
 #include "ui/mensagem/servicos_da_mensagem.h"
 
 struct ServicosDoChat {
@@ -63,6 +63,8 @@ struct ServicosDoChat {
     AreaTrabalho& area = AreaTrabalho::instance();
     // The shared chats' engine: the room of an open shared chat is followed live.
     ChatCompartilhado& compartilhado = ChatCompartilhado::instance();
+    // The local AI (its state on the rail's badge, its page), made when first asked for.
+    std::function<IaLocal&()> iaLocal = &servicos::iaLocal;
 
     // The part of them the page side of a message uses.
     ServicosDaMensagem daMensagem() const { return {conversaAberta, lista, sessaoDaConta, provedores}; }

@@ -34,22 +34,31 @@ namespace conexoes_central {
 
 QColor corDoEstado(EstadoDoLugar estado, const tema::Cores& cores) {
     switch (estado) {
-    case EstadoDoLugar::conectado: return QColor::fromRgba(0xFF168455);
-    case EstadoDoLugar::conectando: return QColor::fromRgba(0xFFB77612);
-    case EstadoDoLugar::erro: return cores.erro;
+    case EstadoDoLugar::conectado:
+        return QColor::fromRgba(0xFF168455);
+    case EstadoDoLugar::conectando:
+        return QColor::fromRgba(0xFFB77612);
+    case EstadoDoLugar::erro:
+        return cores.erro;
     case EstadoDoLugar::desconectado:
-    case EstadoDoLugar::desconhecido: return cores.naSuperficieVariante;
+    case EstadoDoLugar::desconhecido:
+        return cores.naSuperficieVariante;
     }
     return cores.naSuperficieVariante;
 }
 
 QString textoDoEstado(EstadoDoLugar estado) {
     switch (estado) {
-    case EstadoDoLugar::conectado: return u"Conectado"_s;
-    case EstadoDoLugar::conectando: return u"Conectando…"_s;
-    case EstadoDoLugar::desconectado: return u"Desconectado"_s;
-    case EstadoDoLugar::erro: return u"Erro"_s;
-    case EstadoDoLugar::desconhecido: return u"Não verificado"_s;
+    case EstadoDoLugar::conectado:
+        return u"Conectado"_s;
+    case EstadoDoLugar::conectando:
+        return u"Conectando…"_s;
+    case EstadoDoLugar::desconectado:
+        return u"Desconectado"_s;
+    case EstadoDoLugar::erro:
+        return u"Erro"_s;
+    case EstadoDoLugar::desconhecido:
+        return u"Não verificado"_s;
     }
     return {};
 }
@@ -109,7 +118,8 @@ QToolButton* botaoDeFerramenta(const QString& icone, const QString& dica, const 
 
 } // namespace
 
-CentralDeLugares::CentralDeLugares(EntradasDaCentral entradas, QWidget* pai) : QWidget(pai), _e(std::move(entradas)) {
+CentralDeLugares::CentralDeLugares(EntradasDaCentral entradas, QWidget* pai)
+    : QWidget(pai), _e(std::move(entradas)) {
     setObjectName(u"central-de-lugares"_s);
     _coluna = new QVBoxLayout(this);
     // The body takes the whole width; the rows above it keep their margins. The screen never
@@ -125,7 +135,8 @@ CentralDeLugares::CentralDeLugares(EntradasDaCentral entradas, QWidget* pai) : Q
     cabeca->setSpacing(tema::espaco::p);
     _hub = componentes::iconeFixo(u"hub"_s, c.primaria, 22);
     cabeca->addWidget(_hub);
-    auto* titulo = componentes::textoSimples(t(u"Seus lugares de trabalho"_s), tema::Papel::tituloDeLista, c.naSuperficie, true);
+    auto* titulo = componentes::textoSimples(t(u"Seus lugares de trabalho"_s), tema::Papel::tituloDeLista,
+                                             c.naSuperficie, true);
     titulo->setObjectName(u"central-titulo"_s);
     cabeca->addWidget(titulo, 1);
     _atualizar = botaoDeFerramenta(u"atualizar"_s, t(u"Atualizar"_s), u"central-atualizar"_s);
@@ -137,7 +148,7 @@ CentralDeLugares::CentralDeLugares(EntradasDaCentral entradas, QWidget* pai) : Q
     auto* iaDoMeuPc = botaoDeFerramenta(u"celular"_s, t(u"IA do meu PC"_s), u"central-ia-do-meu-pc"_s);
     connect(iaDoMeuPc, &QToolButton::clicked, this, [this] {
         tela_no_layout::abrirTela(
-            this, u"iaDoMeuPc"_s, [] { return new IaDoMeuPcPage(PonteCelularApp::instance()); },
+            this, u"iaDoMeuPc"_s, [ponte = _e.ponteCelular] { return new IaDoMeuPcPage(ponte()); },
             DestinoDoTrilho::conexoes, nullptr);
     });
     cabeca->addWidget(iaDoMeuPc);
@@ -188,8 +199,9 @@ CentralDeLugares::CentralDeLugares(EntradasDaCentral entradas, QWidget* pai) : Q
     connect(_filtroEstado, &QToolButton::clicked, this, [this] {
         QMenu menu(this);
         menu.setStyleSheet(tema::atual().estiloDeMenu());
-        for (EstadoDoLugar e : {EstadoDoLugar::conectado, EstadoDoLugar::conectando, EstadoDoLugar::desconectado,
-                                EstadoDoLugar::erro, EstadoDoLugar::desconhecido}) {
+        for (EstadoDoLugar e :
+             {EstadoDoLugar::conectado, EstadoDoLugar::conectando, EstadoDoLugar::desconectado,
+              EstadoDoLugar::erro, EstadoDoLugar::desconhecido}) {
             QAction* a = menu.addAction(t(conexoes_central::textoDoEstado(e)));
             a->setCheckable(true);
             a->setChecked(_estado == e);
@@ -202,7 +214,8 @@ CentralDeLugares::CentralDeLugares(EntradasDaCentral entradas, QWidget* pai) : Q
     connect(_filtroTipo, &QToolButton::clicked, this, [this] {
         QMenu menu(this);
         menu.setStyleSheet(tema::atual().estiloDeMenu());
-        for (TipoDeLugar k : {TipoDeLugar::projeto, TipoDeLugar::pasta, TipoDeLugar::ssh, TipoDeLugar::compartilhada}) {
+        for (TipoDeLugar k :
+             {TipoDeLugar::projeto, TipoDeLugar::pasta, TipoDeLugar::ssh, TipoDeLugar::compartilhada}) {
             QAction* a = menu.addAction(t(lugares_trabalho::rotuloDoTipo(k)));
             a->setCheckable(true);
             a->setChecked(_tipo == k);
@@ -332,34 +345,47 @@ QList<AcaoDoLugar> CentralDeLugares::acoesDoMenu(const LugarDeTrabalho& l) {
 
 QString CentralDeLugares::textoDaAcao(AcaoDoLugar acao) {
     switch (acao) {
-    case AcaoDoLugar::conectar: return u"Conectar"_s;
-    case AcaoDoLugar::desconectar: return u"Desconectar"_s;
-    case AcaoDoLugar::conversa: return u"Nova conversa"_s;
-    case AcaoDoLugar::editar: return u"Editar conexão"_s;
-    case AcaoDoLugar::renomear: return u"Renomear esta conexão"_s;
-    case AcaoDoLugar::duplicar: return u"Duplicar conexão"_s;
-    case AcaoDoLugar::remover: return u"Remover da lista"_s;
+    case AcaoDoLugar::conectar:
+        return u"Conectar"_s;
+    case AcaoDoLugar::desconectar:
+        return u"Desconectar"_s;
+    case AcaoDoLugar::conversa:
+        return u"Nova conversa"_s;
+    case AcaoDoLugar::editar:
+        return u"Editar conexão"_s;
+    case AcaoDoLugar::renomear:
+        return u"Renomear esta conexão"_s;
+    case AcaoDoLugar::duplicar:
+        return u"Duplicar conexão"_s;
+    case AcaoDoLugar::remover:
+        return u"Remover da lista"_s;
     }
     return {};
 }
 
 void CentralDeLugares::resizeEvent(QResizeEvent* evento) {
     QWidget::resizeEvent(evento);
-    if (conexoes_central::largo(width()) != _largo || (_largo && width() != _larguraConstruida)) _reconstruir();
+    if (conexoes_central::largo(width()) != _largo || (_largo && width() != _larguraConstruida))
+        _reconstruir();
 }
 
 void CentralDeLugares::_estilizarFiltros() {
     const tema::Cores& c = tema::atual().cores();
-    _filtroEstado->setIcon(recursos::iconeDaInterface(u"radar"_s, _estado ? c.primaria : c.naSuperficieVariante));
-    _filtroTipo->setIcon(recursos::iconeDaInterface(u"organizar"_s, _tipo ? c.primaria : c.naSuperficieVariante));
+    _filtroEstado->setIcon(
+        recursos::iconeDaInterface(u"radar"_s, _estado ? c.primaria : c.naSuperficieVariante));
+    _filtroTipo->setIcon(
+        recursos::iconeDaInterface(u"organizar"_s, _tipo ? c.primaria : c.naSuperficieVariante));
     _ordem->setToolTip(t(_porAtividade ? u"Mais recentes primeiro"_s : u"Ordem alfabética"_s));
-    _ordem->setIcon(recursos::iconeDaInterface(_porAtividade ? u"relogio"_s : u"lista"_s, c.naSuperficieVariante));
+    _ordem->setIcon(
+        recursos::iconeDaInterface(_porAtividade ? u"relogio"_s : u"lista"_s, c.naSuperficieVariante));
     for (qsizetype i = 0; i < _abas.size(); ++i) {
         const bool atual = int(i) == int(_aba);
         _abas[i]->setChecked(atual);
-        _abas[i]->setStyleSheet(atual ? u"QPushButton { color: %1; background: %2; border-radius: 10px; padding: 4px 12px; }"_s
-                                            .arg(tema::css(c.primaria), tema::css(componentes::comAlfa(c.primaria, 0.12)))
-                                      : u"QPushButton { padding: 4px 12px; }"_s);
+        _abas[i]->setStyleSheet(
+            atual
+                ? u"QPushButton { color: %1; background: %2; border-radius: 10px; padding: 4px 12px; }"_s.arg(
+                      tema::css(c.primaria), tema::css(componentes::comAlfa(c.primaria, 0.12)))
+                : u"QPushButton { padding: 4px 12px; }"_s);
     }
     _atualizar->setEnabled(!_e.atualizando);
 }
@@ -372,15 +398,16 @@ void CentralDeLugares::_reconstruir() {
     int conectados = 0;
     for (const LugarDeTrabalho& l : ls)
         if (l.estado == EstadoDoLugar::conectado) ++conectados;
-    _resumo->setText(QString::number(ls.size()) + u' ' + t(u"lugares"_s) + u" · "_s + QString::number(conectados) +
-                     u' ' + t(u"conectados"_s));
+    _resumo->setText(QString::number(ls.size()) + u' ' + t(u"lugares"_s) + u" · "_s +
+                     QString::number(conectados) + u' ' + t(u"conectados"_s));
     _limpar->setVisible(filtrosAtivos());
     _corpo();
 }
 
 void CentralDeLugares::_corpo() {
     // What a rebuild keeps: the list's scroll position and the shown place's detail state.
-    QPointer<DetalheDoLugar> detalheAnterior = _corpoAtual ? _corpoAtual->findChild<DetalheDoLugar*>() : nullptr;
+    QPointer<DetalheDoLugar> detalheAnterior =
+        _corpoAtual ? _corpoAtual->findChild<DetalheDoLugar*>() : nullptr;
     int rolagemAnterior = 0;
     if (auto* r = _corpoAtual ? _corpoAtual->findChild<QScrollArea*>(u"central-lista"_s) : nullptr)
         rolagemAnterior = r->verticalScrollBar()->value();
@@ -427,7 +454,8 @@ void CentralDeLugares::_corpo() {
     };
     const auto detalhe = [&]() -> QWidget* {
         QWidget* d = _e.detalheDe ? _e.detalheDe(*sel) : nullptr;
-        if (auto* novo = qobject_cast<DetalheDoLugar*>(d); novo && detalheAnterior) novo->continuarDe(*detalheAnterior);
+        if (auto* novo = qobject_cast<DetalheDoLugar*>(d); novo && detalheAnterior)
+            novo->continuarDe(*detalheAnterior);
         if (!d) d = new QWidget;
         if (d->objectName().isEmpty()) d->setObjectName(u"central-detalhe"_s);
         return d;
@@ -478,9 +506,12 @@ QWidget* CentralDeLugares::_vazio() {
     auto* v = new QVBoxLayout(w);
     v->addStretch();
     QString icone = u"servidor"_s;
-    if (_aba == AbaDeLugares::projetos) icone = u"blocos"_s;
-    else if (_aba == AbaDeLugares::pastas) icone = u"pastaNova"_s;
-    else if (_aba == AbaDeLugares::compartilhadas) icone = u"celular"_s;
+    if (_aba == AbaDeLugares::projetos)
+        icone = u"blocos"_s;
+    else if (_aba == AbaDeLugares::pastas)
+        icone = u"pastaNova"_s;
+    else if (_aba == AbaDeLugares::compartilhadas)
+        icone = u"celular"_s;
     auto* figura = new QWidget;
     figura->setFixedSize(64, 64);
     auto* grande = componentes::iconeFixo(icone, c.primaria, 56);
@@ -498,16 +529,19 @@ QWidget* CentralDeLugares::_vazio() {
     titulo->setObjectName(u"central-vazio-titulo"_s);
     titulo->setAlignment(Qt::AlignHCenter);
     v->addWidget(titulo);
-    auto* texto = componentes::rotulo(t(u"Reúna projetos, pastas e servidores e acompanhe cada conexão neste espaço."_s),
-                                      "secundario");
+    auto* texto = componentes::rotulo(
+        t(u"Reúna projetos, pastas e servidores e acompanhe cada conexão neste espaço."_s), "secundario");
     texto->setWordWrap(true);
     texto->setAlignment(Qt::AlignHCenter);
     v->addWidget(texto);
     if (!filtrado) {
         QString rotulo = u"Adicionar servidor SSH"_s;
-        if (_aba == AbaDeLugares::projetos) rotulo = u"Criar projeto"_s;
-        else if (_aba == AbaDeLugares::pastas) rotulo = u"Abrir pasta"_s;
-        else if (_aba == AbaDeLugares::compartilhadas) rotulo = u"Conectar a um PC compartilhado"_s;
+        if (_aba == AbaDeLugares::projetos)
+            rotulo = u"Criar projeto"_s;
+        else if (_aba == AbaDeLugares::pastas)
+            rotulo = u"Abrir pasta"_s;
+        else if (_aba == AbaDeLugares::compartilhadas)
+            rotulo = u"Conectar a um PC compartilhado"_s;
         auto* b = componentes::botao(t(rotulo), "preenchido");
         b->setObjectName(u"central-vazio-adicionar"_s);
         connect(b, &QPushButton::clicked, this, [this, b] {
@@ -558,8 +592,8 @@ QWidget* CentralDeLugares::_linha(const LugarDeTrabalho& l, bool selecionado) {
     auto* ponto = new QLabel;
     ponto->setObjectName(u"estado"_s);
     ponto->setFixedSize(10, 10);
-    ponto->setStyleSheet(u"background: %1; border-radius: 5px;"_s.arg(
-        tema::css(conexoes_central::corDoEstado(l.estado, c))));
+    ponto->setStyleSheet(
+        u"background: %1; border-radius: 5px;"_s.arg(tema::css(conexoes_central::corDoEstado(l.estado, c))));
     QString dica = t(conexoes_central::textoDoEstado(l.estado));
     ponto->setAccessibleName(dica);
     if (l.desde) dica += u" · "_s + conexoes_central::tempoParaTeste(*l.desde);
@@ -573,7 +607,8 @@ QWidget* CentralDeLugares::_linha(const LugarDeTrabalho& l, bool selecionado) {
     hi->setContentsMargins(0, 0, 0, 0);
     hi->setSpacing(tema::espaco::p);
     if (l.desde) hi->addWidget(componentes::rotulo(conexoes_central::tempoParaTeste(*l.desde), "legenda"));
-    auto* contas = componentes::rotulo(QString::number(l.conversas) + u'/' + QString::number(l.tarefas), "legenda");
+    auto* contas =
+        componentes::rotulo(QString::number(l.conversas) + u'/' + QString::number(l.tarefas), "legenda");
     contas->setObjectName(u"contas"_s);
     contas->setToolTip(t(u"Conversas / tarefas longas"_s));
     hi->addWidget(contas);

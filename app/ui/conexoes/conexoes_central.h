@@ -8,6 +8,7 @@
 // the view state and reports the person's choices through its callbacks. Places' own
 // titles, subtitles and owners are shown as plain text.
 
+#include "core/app_state/servicos.h"
 #include "core/projetos/lugares_trabalho.h"
 #include "ui/base/tema.h"
 
@@ -54,6 +55,8 @@ struct EntradasDaCentral {
     std::function<void()> aoAtualizar;
     std::function<void(const LugarDeTrabalho&)> aoSelecionar;
     std::function<QString(const QString&)> t;
+    // The phone bridge, for the page of the computers paired for their local AI.
+    std::function<PonteCelularApp&()> ponteCelular = &servicos::ponteCelular;
 };
 
 class CentralDeLugares : public QWidget {

@@ -61,12 +61,18 @@ QString t(const QString& s) {
 
 QString nomeDoEstadoAutomatico(EstadoAutoConexao e) {
     switch (e) {
-    case EstadoAutoConexao::desligada: return u"desligada"_s;
-    case EstadoAutoConexao::conectando: return u"conectando"_s;
-    case EstadoAutoConexao::conectada: return u"conectada"_s;
-    case EstadoAutoConexao::aguardando: return u"aguardando"_s;
-    case EstadoAutoConexao::precisaEntrar: return u"precisaEntrar"_s;
-    case EstadoAutoConexao::parada: return u"parada"_s;
+    case EstadoAutoConexao::desligada:
+        return u"desligada"_s;
+    case EstadoAutoConexao::conectando:
+        return u"conectando"_s;
+    case EstadoAutoConexao::conectada:
+        return u"conectada"_s;
+    case EstadoAutoConexao::aguardando:
+        return u"aguardando"_s;
+    case EstadoAutoConexao::precisaEntrar:
+        return u"precisaEntrar"_s;
+    case EstadoAutoConexao::parada:
+        return u"parada"_s;
     }
     return {};
 }
@@ -92,7 +98,8 @@ const char* kRevise = "Não foi possível conectar. Revise a configuração.";
 
 // The cloud host dialog: it says before anything is sent that the key leaves this device and
 // that the server can hand it back, and never asks for the key's passphrase.
-QCoro::Task<std::optional<QString>> dialogoDaChave(QWidget* contexto, QString titulo, CredencialSshNuvem credencial) {
+QCoro::Task<std::optional<QString>> dialogoDaChave(QWidget* contexto, QString titulo,
+                                                   CredencialSshNuvem credencial) {
     const std::optional<terminal_view::DadosHostNaNuvem> dados =
         co_await terminal_view::perguntarHostNaNuvem(contexto, std::move(titulo), std::move(credencial));
     if (!dados) co_return std::nullopt;
@@ -111,12 +118,15 @@ terminal_view::ParDaConta parDoGuarda() {
 }
 
 QCoro::Task<std::optional<QString>> pedirNome(QWidget* controle, QString titulo, QString inicial) {
-    std::function<QWidget*(largura::Dropdown&)> construir = [titulo, inicial](largura::Dropdown& d) -> QWidget* {
+    std::function<QWidget*(largura::Dropdown&)> construir = [titulo,
+                                                             inicial](largura::Dropdown& d) -> QWidget* {
         auto* prompt = new TextoDoLugar(titulo, inicial);
-        QObject::connect(prompt, &TextoDoLugar::concluido, prompt, [&d](const QString& texto) { d.fechar(QVariant(texto)); });
+        QObject::connect(prompt, &TextoDoLugar::concluido, prompt,
+                         [&d](const QString& texto) { d.fechar(QVariant(texto)); });
         return prompt;
     };
-    const std::optional<QVariant> r = co_await largura::abrirDropdown(controle, std::move(construir), 340, 260);
+    const std::optional<QVariant> r =
+        co_await largura::abrirDropdown(controle, std::move(construir), 340, 260);
     if (!r) co_return std::nullopt;
     co_return r->toString();
 }
@@ -268,7 +278,8 @@ QCoro::Task<> ListaDeConexoes::_olharEquipe(QString conta, qint64 geracao) {
     if (conta.isEmpty() || !door || !door->provedorDaSincronia()) co_return;
     QList<SalaNoPcCompartilhado> salas;
     try {
-        const Json resposta = co_await EquipeApi::pedir("GET", u"/caixa?espera=0"_s, std::nullopt, limiteDaEquipeMs);
+        const Json resposta =
+            co_await EquipeApi::pedir("GET", u"/caixa?espera=0"_s, std::nullopt, limiteDaEquipeMs);
         salas = lugares_trabalho::salasNoPcAutorizadas(resposta);
     } catch (...) {
         salas.clear();
@@ -288,19 +299,21 @@ QCoro::Task<> ListaDeConexoes::_olharEquipe(QString conta, qint64 geracao) {
 QCoro::Task<> ListaDeConexoes::verPcEquipeParaTeste(QString lugarId) {
     QPointer<ListaDeConexoes> eu = this;
     _pcEscolhido = lugarId;
-    const auto sala = std::find_if(_salas.cbegin(), _salas.cend(),
-                                   [&lugarId](const SalaNoPcCompartilhado& s) { return s.lugarId() == lugarId; });
+    const auto sala =
+        std::find_if(_salas.cbegin(), _salas.cend(),
+                     [&lugarId](const SalaNoPcCompartilhado& s) { return s.lugarId() == lugarId; });
     if (sala == _salas.cend()) co_return;
     const QString idSala = sala->id;
     const QString conta = _par().conta;
     const qint64 m = ++_geracaoDoPc;
     EstadoDoLugar estado = EstadoDoLugar::desconhecido;
     try {
-        const Json r = co_await EquipeApi::pedir("GET", u"/sala/"_s + idSala + u"?limite=1&espera=0"_s, std::nullopt,
-                                                 limiteDaEquipeMs);
+        const Json r = co_await EquipeApi::pedir("GET", u"/sala/"_s + idSala + u"?limite=1&espera=0"_s,
+                                                 std::nullopt, limiteDaEquipeMs);
         const auto s = r.find("sala");
         if (s != r.end() && s->is_object() && s->value("onde", Json()) == "pc")
-            estado = s->value("pc_disponivel", Json()) == true ? EstadoDoLugar::conectado : EstadoDoLugar::desconectado;
+            estado = s->value("pc_disponivel", Json()) == true ? EstadoDoLugar::conectado
+                                                               : EstadoDoLugar::desconectado;
         else
             estado = EstadoDoLugar::desconectado;
     } catch (...) {
@@ -325,27 +338,32 @@ FontesDosLugares ListaDeConexoes::fontes() const {
     for (const Conversation& c : _s.lista.conversas())
         f.conversas << ConversaDoLugar{c.id, c.title, c.projeto, c.updatedAt};
     QList<MissaoLonga> missoes = _s.missoes.tudo();
-    std::stable_sort(missoes.begin(), missoes.end(),
-                     [](const MissaoLonga& a, const MissaoLonga& b) { return a.atualizadaEm > b.atualizadaEm; });
+    std::stable_sort(missoes.begin(), missoes.end(), [](const MissaoLonga& a, const MissaoLonga& b) {
+        return a.atualizadaEm > b.atualizadaEm;
+    });
     for (const MissaoLonga& m : std::as_const(missoes))
-        f.missoes << MissaoDoLugar{m.id, m.conversaId, m.projetoId, m.pedido, QString::fromLatin1(estadoMissaoNome(m.estado))};
+        f.missoes << MissaoDoLugar{m.id, m.conversaId, m.projetoId, m.pedido,
+                                   QString::fromLatin1(estadoMissaoNome(m.estado))};
     f.sessoesNaNuvem = _sessoesNaNuvem;
     f.salas = _salas;
     f.estadoDosPcs = _estadoDosPcs;
     f.esteComputador = _esteComputador;
     f.situacaoSsh = [](const Projeto& p) {
         SituacaoSsh s;
-        if (const std::shared_ptr<Terminal> t = Terminais::instance().terminalEm(p.host, p.usuario, p.porta)) {
+        if (const std::shared_ptr<Terminal> t =
+                Terminais::instance().terminalEm(p.host, p.usuario, p.porta)) {
             s.conectado = t->conectado();
             s.conectando = t->conectando;
             s.ultimaFalha = t->falha.trimmed();
             if (s.conectado) s.sessaoDesde = t->conectadoDesde;
         }
-        const QList<RegistroDeConexao> r = DiarioDeConexoes::instance().registros(lugares_trabalho::destino(p), 1);
+        const QList<RegistroDeConexao> r =
+            DiarioDeConexoes::instance().registros(lugares_trabalho::destino(p), 1);
         if (!r.isEmpty()) s.ultimoRegistro = r.first().em.toMSecsSinceEpoch();
         s.ultimaConexao = Store::instance().readSshLastConnection(p.host, p.porta, p.usuario);
         if (const auto d = conexao_automatica_ui::destinoAutomaticoDe(p))
-            s.automatica = nomeDoEstadoAutomatico(ConexaoAutomatica::instance().estadoDe(ConexaoAutomatica::chaveDe(*d)));
+            s.automatica = nomeDoEstadoAutomatico(
+                ConexaoAutomatica::instance().estadoDe(ConexaoAutomatica::chaveDe(*d)));
         return s;
     };
     return f;
@@ -357,6 +375,7 @@ void ListaDeConexoes::_reconstruir() {
     QPointer<ListaDeConexoes> eu = this;
     EntradasDaCentral e;
     e.lugares = _reunidos.lugares;
+    e.ponteCelular = _s.ponteCelular;
     e.detalheDe = [eu](const LugarDeTrabalho& l) -> QWidget* {
         return eu ? eu->detalheParaTeste(l) : nullptr;
     };
@@ -444,10 +463,13 @@ QWidget* ListaDeConexoes::detalheParaTeste(const LugarDeTrabalho& lugar) {
     if (P && P->remoto())
         d.fatos << qMakePair(u"Autenticação"_s,
                              t(P->chave.isEmpty() ? u"Senha ou chave protegida"_s : u"Chave SSH"_s));
-    d.fatos << qMakePair(u"Desde"_s, lugar.desde ? lugares_trabalho::momentoLocal(*lugar.desde) : t(u"Não disponível"_s));
-    d.fatos << qMakePair(u"Último handshake"_s, T && T->duracaoDaConexaoMs
-                                                    ? idioma::t(u"{n} ms"_s).replace(u"{n}"_s, QString::number(*T->duracaoDaConexaoMs))
-                                                    : t(u"Não disponível"_s));
+    d.fatos << qMakePair(u"Desde"_s,
+                         lugar.desde ? lugares_trabalho::momentoLocal(*lugar.desde) : t(u"Não disponível"_s));
+    d.fatos << qMakePair(
+        u"Último handshake"_s,
+        T && T->duracaoDaConexaoMs
+            ? idioma::t(u"{n} ms"_s).replace(u"{n}"_s, QString::number(*T->duracaoDaConexaoMs))
+            : t(u"Não disponível"_s));
     d.fatos << qMakePair(u"SO / CPU / RAM"_s, t(u"Não informado pelo host"_s));
     if (P && _testes.contains(P->identidadeNoCatalogo()))
         d.fatos << qMakePair(u"Último teste"_s, _testes.value(P->identidadeNoCatalogo()));
@@ -471,7 +493,8 @@ QWidget* ListaDeConexoes::detalheParaTeste(const LugarDeTrabalho& lugar) {
             const QString sala = s.id;
             d.conversas << AtividadeDoLugar{s.nome, t(u"IA compartilhada pela equipe"_s), [eu, sala] {
                                                 if (!eu) return;
-                                                assincrono::soltar(eu->_seguro(eu->_abrirSala(sala)), u"[conexoes] sala: "_s);
+                                                assincrono::soltar(eu->_seguro(eu->_abrirSala(sala)),
+                                                                   u"[conexoes] sala: "_s);
                                             }};
         }
     } else {
@@ -481,17 +504,20 @@ QWidget* ListaDeConexoes::detalheParaTeste(const LugarDeTrabalho& lugar) {
         else {
             for (const ConversaDoLugar& c : std::as_const(f.conversas))
                 if (c.projeto == N) cs << c;
-            std::stable_sort(cs.begin(), cs.end(),
-                             [](const ConversaDoLugar& a, const ConversaDoLugar& b) { return a.atualizadaEm > b.atualizadaEm; });
+            std::stable_sort(cs.begin(), cs.end(), [](const ConversaDoLugar& a, const ConversaDoLugar& b) {
+                return a.atualizadaEm > b.atualizadaEm;
+            });
         }
         for (const ConversaDoLugar& c : std::as_const(cs))
-            d.conversas << AtividadeDoLugar{c.titulo.isEmpty() ? t(u"Sem título"_s) : c.titulo,
-                                            lugares_trabalho::momentoLocal(QDateTime::fromMSecsSinceEpoch(c.atualizadaEm)),
-                                            abrirConversa(c.id)};
+            d.conversas << AtividadeDoLugar{
+                c.titulo.isEmpty() ? t(u"Sem título"_s) : c.titulo,
+                lugares_trabalho::momentoLocal(QDateTime::fromMSecsSinceEpoch(c.atualizadaEm)),
+                abrirConversa(c.id)};
         for (const MissaoDoLugar& m : lugares_trabalho::tarefasDe(f, N, P))
             d.tarefas << AtividadeDoLugar{m.pedido, t(rotuloDaMissao(m.estado)), abrirConversa(m.conversaId)};
     }
-    if (P && P->remoto()) d.eventos = DiarioDeConexoes::instance().registros(lugares_trabalho::destino(*P), 200);
+    if (P && P->remoto())
+        d.eventos = DiarioDeConexoes::instance().registros(lugares_trabalho::destino(*P), 200);
     const bool cercaLigada = Permissoes::instance().cercaLigada(Zona{});
     if (P && !P->remoto() && !P->naRede() && cercaLigada) d.pastas = Permissoes::instance().pastas(Zona{});
     if (P && (P->remoto() || P->naRede()))
@@ -522,11 +548,14 @@ QWidget* ListaDeConexoes::detalheParaTeste(const LugarDeTrabalho& lugar) {
         });
         d.acoes << b;
     }
-    if (const auto destino = conexao_automatica_ui::destinoAutomaticoDe(P)) d.acoes << new InterruptorConexaoAutomatica(*destino);
-    auto* conversa = componentes::botao(t(R.isEmpty() ? u"Nova conversa"_s : u"Abrir conversa compartilhada"_s));
+    if (const auto destino = conexao_automatica_ui::destinoAutomaticoDe(P))
+        d.acoes << new InterruptorConexaoAutomatica(*destino);
+    auto* conversa =
+        componentes::botao(t(R.isEmpty() ? u"Nova conversa"_s : u"Abrir conversa compartilhada"_s));
     conversa->setObjectName(u"acao-conversa"_s);
     conversa->setIcon(recursos::iconeDaInterface(u"conversa"_s, c.primaria));
-    QObject::connect(conversa, &QPushButton::clicked, conversa, [agir, conversa] { agir(AcaoDoLugar::conversa, conversa, true); });
+    QObject::connect(conversa, &QPushButton::clicked, conversa,
+                     [agir, conversa] { agir(AcaoDoLugar::conversa, conversa, true); });
     d.acoes << conversa;
     // A session the account's cloud keeps open has its terminal too: the cloud terminal,
     // attached as "Conectar" attaches it.
@@ -538,7 +567,8 @@ QWidget* ListaDeConexoes::detalheParaTeste(const LugarDeTrabalho& lugar) {
         SessaoDaConta* sessao = &_s.sessao;
         if (T && T->conectado())
             QObject::connect(terminal, &QPushButton::clicked, terminal, [terminal, T, sessao] {
-                assincrono::soltar(conexoes_ssh::abrirTerminalEmPainel(terminal, T, *sessao), u"[conexoes] terminal: "_s);
+                assincrono::soltar(conexoes_ssh::abrirTerminalEmPainel(terminal, T, *sessao),
+                                   u"[conexoes] terminal: "_s);
             });
         else
             QObject::connect(terminal, &QPushButton::clicked, terminal,
@@ -603,8 +633,9 @@ QCoro::Task<> ListaDeConexoes::agirParaTeste(LugarDeTrabalho lugar, AcaoDoLugar 
         }
         break;
     case AcaoDoLugar::conversa: {
-        const auto sala = std::find_if(_salas.cbegin(), _salas.cend(),
-                                       [&lugar](const SalaNoPcCompartilhado& s) { return s.lugarId() == lugar.id; });
+        const auto sala =
+            std::find_if(_salas.cbegin(), _salas.cend(),
+                         [&lugar](const SalaNoPcCompartilhado& s) { return s.lugarId() == lugar.id; });
         if (sala != _salas.cend()) {
             const QString idSala = sala->id;
             co_await _abrirSala(idSala);
@@ -629,7 +660,8 @@ QCoro::Task<> ListaDeConexoes::agirParaTeste(LugarDeTrabalho lugar, AcaoDoLugar 
         break;
     case AcaoDoLugar::renomear: {
         if (!P || !alvo) break;
-        const std::optional<QString> texto = co_await pedirTexto(alvo, u"Renomear esta conexão"_s, P->apelido);
+        const std::optional<QString> texto =
+            co_await pedirTexto(alvo, u"Renomear esta conexão"_s, P->apelido);
         if (!texto || !eu) break;
         co_await _s.projetos.renomearConexao(*P, *texto);
         if (eu) co_await eu->_s.sincronia.sincronizarEspaco();
@@ -856,18 +888,20 @@ QCoro::Task<> ListaDeConexoes::adicionarParaTeste(AbaDeLugares aba, QWidget* con
         co_await _abrirPasta();
         break;
     case AbaDeLugares::compartilhadas: {
-        const std::optional<Projeto> p = co_await pasta_rede_page::abrirPastaDeOutroAparelho(contexto ? contexto : this);
+        const std::optional<Projeto> p =
+            co_await pasta_rede_page::abrirPastaDeOutroAparelho(contexto ? contexto : this);
         if (p && eu) co_await _s.projetos.registrarSemAbrir(*p);
         if (eu) eu->_reconstruir();
         break;
     }
     case AbaDeLugares::todas: {
         if (!alvo) break;
-        const QList<std::pair<QString, int>> entradas{{u"Nova pasta de conversas"_s, -1},
-                                                      {u"Adicionar servidor SSH"_s, int(AbaDeLugares::ssh)},
-                                                      {u"Criar projeto"_s, int(AbaDeLugares::projetos)},
-                                                      {u"Abrir pasta"_s, int(AbaDeLugares::pastas)},
-                                                      {u"Conectar a um PC compartilhado"_s, int(AbaDeLugares::compartilhadas)}};
+        const QList<std::pair<QString, int>> entradas{
+            {u"Nova pasta de conversas"_s, -1},
+            {u"Adicionar servidor SSH"_s, int(AbaDeLugares::ssh)},
+            {u"Criar projeto"_s, int(AbaDeLugares::projetos)},
+            {u"Abrir pasta"_s, int(AbaDeLugares::pastas)},
+            {u"Conectar a um PC compartilhado"_s, int(AbaDeLugares::compartilhadas)}};
         std::function<QWidget*(largura::Dropdown&)> construir = [entradas](largura::Dropdown& d) -> QWidget* {
             auto* caixa = new QWidget;
             caixa->setObjectName(u"menu-adicionar"_s);
@@ -883,7 +917,8 @@ QCoro::Task<> ListaDeConexoes::adicionarParaTeste(AbaDeLugares aba, QWidget* con
             }
             return caixa;
         };
-        const std::optional<QVariant> escolha = co_await largura::abrirDropdown(alvo, std::move(construir), 300, 320);
+        const std::optional<QVariant> escolha =
+            co_await largura::abrirDropdown(alvo, std::move(construir), 300, 320);
         if (!escolha || !eu) break;
         const int valor = escolha->toInt();
         if (valor < 0)
@@ -939,7 +974,8 @@ QCoro::Task<> ListaDeConexoes::_criarProjeto(QWidget* contexto) {
 
 QCoro::Task<> ListaDeConexoes::novaPastaParaTeste(QWidget* contexto) {
     QPointer<ListaDeConexoes> eu = this;
-    const std::optional<QString> nome = co_await pedirTexto(contexto, u"Nova pasta de conversas"_s, QString());
+    const std::optional<QString> nome =
+        co_await pedirTexto(contexto, u"Nova pasta de conversas"_s, QString());
     if (!eu) co_return;
     if (nome && !nome->trimmed().isEmpty()) {
         ListaDeConversas& lista = _s.lista;
@@ -949,7 +985,8 @@ QCoro::Task<> ListaDeConexoes::novaPastaParaTeste(QWidget* contexto) {
 }
 
 QCoro::Task<> ListaDeConexoes::_abrirSala(QString sala) {
-    auto abrindo = chat_compartilhado_ui::abrirChatCompartilhado(this, sala, {_s.sessao, _s.conversaAberta, _s.lista});
+    auto abrindo =
+        chat_compartilhado_ui::abrirChatCompartilhado(this, sala, {_s.sessao, _s.conversaAberta, _s.lista});
     co_await std::move(abrindo);
 }
 

@@ -49,13 +49,16 @@ struct ServicosDasConexoes {
     Projetos& projetos = Projetos::instance();
     Terminais& terminais = Terminais::instance();
     MissoesLongas& missoes = MissoesLongas::instance();
+    // The phone bridge (the computers paired for their local AI), made when first asked for.
+    std::function<PonteCelularApp&()> ponteCelular = &servicos::ponteCelular;
     static ServicosDasConexoes doSistema();
 };
 
 class ListaDeConexoes : public QWidget {
     Q_OBJECT
 public:
-    explicit ListaDeConexoes(ServicosDasConexoes servicos = ServicosDasConexoes::doSistema(), QWidget* pai = nullptr);
+    explicit ListaDeConexoes(ServicosDasConexoes servicos = ServicosDasConexoes::doSistema(),
+                             QWidget* pai = nullptr);
     ~ListaDeConexoes() override;
 
     static constexpr qint64 intervaloDaConsultaMs = 30'000;
@@ -165,7 +168,8 @@ private:
 class ConexoesCentralPage : public QWidget {
     Q_OBJECT
 public:
-    explicit ConexoesCentralPage(bool embutida = false, ServicosDasConexoes servicos = ServicosDasConexoes::doSistema(),
+    explicit ConexoesCentralPage(bool embutida = false,
+                                 ServicosDasConexoes servicos = ServicosDasConexoes::doSistema(),
                                  QWidget* pai = nullptr);
     ListaDeConexoes* lista() const { return _lista; }
 

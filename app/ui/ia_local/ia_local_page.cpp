@@ -81,7 +81,7 @@ ChatDaIaLocal ChatDaIaLocal::doApp(Provedores& provedores, const ConversaAberta&
 
 IaLocalPage::IaLocalPage(AbaDaIaLocal abaInicial, bool carregarAoAbrir, IaLocal* ia,
                          std::optional<ChatDaIaLocal> chat, QWidget* pai)
-    : QWidget(pai), _ia(ia ? *ia : IaLocal::instance()),
+    : QWidget(pai), _ia(ia ? *ia : servicos::iaLocal()),
       _chat(chat ? std::move(*chat) : ChatDaIaLocal::doApp()), _abas(abasPresentes()) {
     setObjectName(u"ia-local-pagina"_s);
     const tema::Cores& c = tema::atual().cores();

@@ -78,7 +78,8 @@ bool ehHostZai(const QString& host) {
 
 } // namespace
 
-RemetenteDoAviso remetenteIaDoAviso(const QString& modelo, const std::optional<ProviderProfile>& perfil) {
+RemetenteDoAviso remetenteIaDoAviso(const QString& modelo, const std::optional<ProviderProfile>& perfil,
+                                    const QHash<QString, QString>& logosPorOrganizacao) {
     const MarcaProvedor marca = marca_provedor::marcaProvedorDaResposta(modelo, perfil);
     const QString texto = perfil ? QStringList{perfil->runtimeId, perfil->presetId.value_or(QString()),
                                                perfil->id, perfil->name, modelo}
@@ -97,7 +98,7 @@ RemetenteDoAviso remetenteIaDoAviso(const QString& modelo, const std::optional<P
 
     QString logo;
     for (const QString& org : organizacoesDe(marca, zai)) {
-        const QString caminho = IaLocal::instance().logosPorOrganizacao.value(org);
+        const QString caminho = logosPorOrganizacao.value(org);
         if (ia_local::caminhoDeLogoSeguro(caminho)) {
             logo = caminho;
             break;

@@ -6,6 +6,7 @@
 #include "core/avisos/avatar_do_aviso.h"
 #include "core/registros/models_provedor.h"
 
+#include <QHash>
 #include <QString>
 #include <optional>
 
@@ -18,4 +19,7 @@ inline constexpr char16_t kBasePublica[] = u"https://lumora.app";
 
 } // namespace remetente_ia_aviso
 
-RemetenteDoAviso remetenteIaDoAviso(const QString& modelo, const std::optional<ProviderProfile>& perfil);
+// `logosPorOrganizacao`: the local AI catalogue's logo of each organisation (paths under its
+// folder, checked before use).
+RemetenteDoAviso remetenteIaDoAviso(const QString& modelo, const std::optional<ProviderProfile>& perfil,
+                                    const QHash<QString, QString>& logosPorOrganizacao);

@@ -127,12 +127,12 @@ TEST_F(DestinoTest, TasksAndMessagesDestinations) {
 }
 
 TEST(RemetenteIa, ZaiSubdomainsAndTheHouseBrand) {
-    IaLocal::instance().logosPorOrganizacao.clear();
+    const QHash<QString, QString> semLogos;
     ProviderProfile zai;
     zai.id = u"p1"_qs;
     zai.name = u"Meu provedor"_qs;
     zai.baseUrl = u"https://api.z.ai/api/paas/v4"_qs;
-    const RemetenteDoAviso r = remetenteIaDoAviso(u"modelo-x"_qs, zai);
+    const RemetenteDoAviso r = remetenteIaDoAviso(u"modelo-x"_qs, zai, semLogos);
     EXPECT_FALSE(r.icone.has_value());
     EXPECT_EQ(r.asset, u"assets/provedores/zai.png"_qs);
     EXPECT_EQ(r.corDeFundo, QRgb(0xFFF5F5F5));
@@ -141,25 +141,24 @@ TEST(RemetenteIa, ZaiSubdomainsAndTheHouseBrand) {
 
     // A look-alike host is not the service.
     zai.baseUrl = u"https://notz.ai/v1"_qs;
-    EXPECT_NE(remetenteIaDoAviso(u"modelo-x"_qs, zai).asset, u"assets/provedores/zai.png"_qs);
+    EXPECT_NE(remetenteIaDoAviso(u"modelo-x"_qs, zai, semLogos).asset, u"assets/provedores/zai.png"_qs);
 
     // The house brand never takes the Z.ai case, even with "glm" in the model.
     ProviderProfile casa;
     casa.id = u"casa"_qs;
     casa.presetId = u"lumora"_qs;
-    const RemetenteDoAviso l = remetenteIaDoAviso(u"glm-4.6"_qs, casa);
+    const RemetenteDoAviso l = remetenteIaDoAviso(u"glm-4.6"_qs, casa, semLogos);
     EXPECT_EQ(l.asset, u"assets/sinapses/bit-retrato.webp"_qs);
     EXPECT_TRUE(l.icone.has_value());
     EXPECT_TRUE(l.chave.startsWith(u"ia:lumora:"_qs));
 
     // Gemini: an unsafe "google" logo is skipped for the safe "gemma" one.
-    IaLocal::instance().logosPorOrganizacao = {{u"google"_qs, u"logos/../segredo.webp"_qs},
-                                               {u"gemma"_qs, u"logos/gemma.webp"_qs}};
-    const RemetenteDoAviso g = remetenteIaDoAviso(u"gemini-2.5-pro"_qs, std::nullopt);
+    const QHash<QString, QString> logos = {{u"google"_qs, u"logos/../segredo.webp"_qs},
+                                           {u"gemma"_qs, u"logos/gemma.webp"_qs}};
+    const RemetenteDoAviso g = remetenteIaDoAviso(u"gemini-2.5-pro"_qs, std::nullopt, logos);
     EXPECT_EQ(g.chave, u"ia:gemini:logos/gemma.webp"_qs);
     EXPECT_TRUE(g.carregarFoto);
     EXPECT_EQ(g.corDeFundo, QRgb(0xFF8E75B2));
-    IaLocal::instance().logosPorOrganizacao.clear();
     EXPECT_FALSE(ia_local::caminhoDeLogoSeguro(u"logos/Gemma.webp"_qs));
     EXPECT_FALSE(ia_local::caminhoDeLogoSeguro(u"https://x/logos/a.webp"_qs));
 }

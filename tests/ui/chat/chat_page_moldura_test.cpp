@@ -316,7 +316,8 @@ TEST_F(MolduraDaPagina, ScreensOpenBesideTheRailAndMoveToAPageWhenTheWindowNarro
     largura(1100);
     ate([&] { return comoPagina->trilho() && comoPagina->trilho()->isVisibleTo(janela.get()); });
     EXPECT_EQ(comoPagina->trilho()->mapTo(janela.get(), QPoint(0, 0)).x(), 0);
-    EXPECT_TRUE(comoPagina->trilho()->findChild<QToolButton*>(u"trilho-ajustes"_s)->property("marcado").toBool());
+    EXPECT_TRUE(
+        comoPagina->trilho()->findChild<QToolButton*>(u"trilho-ajustes"_s)->property("marcado").toBool());
     capturar(u"moldura_ajustes_como_pagina_larga"_s);
     comoPagina->trilho()->findChild<QToolButton*>(u"trilho-inicio"_s)->click();
     ate([&] { return navegador->count() == 1; });
@@ -369,9 +370,9 @@ TEST_F(MolduraDaPagina, TheRailOpensTheLocalAiPageAndShowsTheEngineState) {
     ASSERT_NE(botao, nullptr);
     auto* selo = botao->findChild<SeloDaIaLocal*>();
     ASSERT_NE(selo, nullptr);
-    const bool ativo = IaLocal::instance().config.ativo;
+    const bool ativo = pagina->servicos().iaLocal().config.ativo;
     EXPECT_EQ(selo->objectName(), ativo ? u"ia-local-selo-carregando"_s : u"ia-local-selo-desligado"_s);
-    EXPECT_EQ(botao->toolTip(), estado_visivel::dicaDoEstado(IaLocal::instance()));
+    EXPECT_EQ(botao->toolTip(), estado_visivel::dicaDoEstado(pagina->servicos().iaLocal()));
     EXPECT_TRUE(botao->toolTip().startsWith(u"IA local · "_s));
     botao->click();
     girar();
@@ -822,8 +823,10 @@ TEST_F(CompartilharPorLink, TheChosenConversationIsTheOneShared) {
     ate([&] { return ultimoAviso() == u"Link derrubado."_s; });
     QStringList pedidos;
     for (const auto& p : servidor.pedidos())
-        if (p.caminho.startsWith(u"/zu/conversations/"_s)) pedidos << QString::fromLatin1(p.metodo) + u' ' + p.caminho;
-    EXPECT_EQ(pedidos, (QStringList{u"POST /zu/conversations/r-1/share"_s, u"DELETE /zu/conversations/r-1/share"_s}));
+        if (p.caminho.startsWith(u"/zu/conversations/"_s))
+            pedidos << QString::fromLatin1(p.metodo) + u' ' + p.caminho;
+    EXPECT_EQ(pedidos,
+              (QStringList{u"POST /zu/conversations/r-1/share"_s, u"DELETE /zu/conversations/r-1/share"_s}));
 }
 
 TEST_F(CompartilharPorLink, AnAccountLinkAndTheFailuresAreTold) {

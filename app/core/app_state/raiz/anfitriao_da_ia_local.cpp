@@ -1,5 +1,5 @@
 // What the local AI and the phone bridge reach of the central state, answered by it; the
-// application's instances of both are made here, on first use, so neither wing knows the root.
+// root's instances of both are made here, on first use, so neither wing knows the root.
 
 #include "core/app_state/ajustes/ajustes_da_conversa.h"
 #include "core/app_state/app_state.h"
@@ -108,28 +108,27 @@ std::unique_ptr<AnfitriaoDaIaLocal> criarAnfitriaoDaIaLocal(AppState& raiz) {
     return std::make_unique<AnfitriaoDaIaLocalDaRaiz>(raiz);
 }
 
-IaLocal& IaLocal::instance() {
-    static IaLocal* i = [] {
-        AppState& raiz = AppState::instance();
-        auto* ia = new IaLocal(criarAnfitriaoDaIaLocal(raiz));
-        QObject::connect(&raiz, &AppState::mudou, ia, &IaLocal::contaTalvezMudou);
-        return ia;
-    }();
-    return *i;
+IaLocal& AppState::iaLocal() {
+    if (!_iaLocal) {
+        _iaLocal = new IaLocal(criarAnfitriaoDaIaLocal(*this));
+        QObject::connect(this, &AppState::mudou, _iaLocal, &IaLocal::contaTalvezMudou);
+    }
+    return *_iaLocal;
 }
 
-PonteCelularApp& PonteCelularApp::instance() {
-    static PonteCelularApp* app = [] {
-        AppState& raiz = AppState::instance();
+PonteCelularApp& AppState::ponteCelular() {
+    if (!_ponteCelular) {
+        AppState& raiz = *this;
         auto conta = [&raiz] { return contaDe(raiz); };
         auto credencial = [&raiz] { return credencialDaContaDe(raiz); };
-        auto* a = new PonteCelularApp(
+        // The secret store of the signed-in account, the central state's providers and the
+        // account's relay credential.
+        _ponteCelular = new PonteCelularApp(
             std::make_unique<PonteDoCelular>(
                 std::make_unique<CofreDoSistema>(Store::instance().cofre(), conta), credencial),
             provedoresDoCelularDe(raiz));
         // Pairings outlive a restart: the saved list comes back (the keys are read when used).
-        assincrono::soltar(a->ponte().carregar(), u"[ponte] lista: "_s);
-        return a;
-    }();
-    return *app;
+        assincrono::soltar(_ponteCelular->ponte().carregar(), u"[ponte] lista: "_s);
+    }
+    return *_ponteCelular;
 }
