@@ -789,6 +789,9 @@ TEST_F(AjustesDasTarefasLongas, TheSettingsTabLooksRightInBothThemes) {
             << nome.toStdString() << apoio::cortados(p).join(u'\n').toStdString();
         navegador->retirar(p);
         girar();
+        // The page goes as in the program's own loop: kept, every page before it would be
+        // restyled again at each theme change (seconds a view under the sanitizers).
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
     tema::aplicar(tema::Modo::claro, 1.0);
     Idioma::aplicar(u"pt"_s);
