@@ -83,7 +83,8 @@ QWidget* AbaAjustesDaEquipe::_permissao(const QString& chave, const QString& tit
     if (admin) {
         tocar = [eu, chave, valor, titulo]() {
             if (!eu) return;
-            auto escolher = [eu, chave, valor, titulo]() -> QCoro::Task<> {
+            auto escolher = [](QPointer<AbaAjustesDaEquipe> eu, QString chave, QString valor,
+                               QString titulo) -> QCoro::Task<> {
                 QWidget* onde = eu->findChild<QWidget*>(u"equipe-permissao-"_s + chave);
                 auto escolhendo = linha_de_ajuste::escolherAjuste(
                     onde ? onde : eu.data(), valor.isEmpty() ? u"admins"_s : valor,
@@ -95,7 +96,7 @@ QWidget* AbaAjustesDaEquipe::_permissao(const QString& chave, const QString& tit
                 auto fazendo = eu->detalhe().fazer("PATCH", eu->_base(), corpo);
                 co_await std::move(fazendo);
             };
-            assincrono::soltar(escolher(), u"[equipe] permissao: "_s);
+            assincrono::soltar(escolher(eu, chave, valor, titulo), u"[equipe] permissao: "_s);
         };
     }
     auto* linha = new LinhaDeAjuste(titulo, rotuloDaPermissao(valor), descricao, std::move(tocar));
@@ -112,6 +113,7 @@ void AbaAjustesDaEquipe::redesenhar() {
         v->addWidget(componentes::girador(28, 3), 0, Qt::AlignCenter);
         v->addStretch();
         _raiz->addWidget(_conteudo);
+        _conteudo->show();
         return;
     }
     const Json d = *_detalhe->detalhe();
@@ -343,6 +345,7 @@ void AbaAjustesDaEquipe::redesenhar() {
     coluna->addWidget(perigo);
     coluna->addStretch();
     _raiz->addWidget(_conteudo);
+    _conteudo->show();
 }
 
 QCoro::Task<> AbaAjustesDaEquipe::_renomear() {

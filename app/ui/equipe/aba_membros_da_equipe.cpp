@@ -128,6 +128,9 @@ void AbaMembrosDaEquipe::redesenhar() {
         v->addWidget(componentes::girador(28, 3), 0, Qt::AlignCenter);
         v->addStretch();
         _raiz->addWidget(_conteudo);
+        _conteudo->show();
+        _campoDeBusca->setParent(this);
+        _campoDeBusca->hide();
         return;
     }
     QVBoxLayout* coluna = nullptr;
@@ -178,6 +181,7 @@ void AbaMembrosDaEquipe::redesenhar() {
         _campoDeBusca->show();
         if (comFoco) _campoDeBusca->setFocus();
     } else {
+        _campoDeBusca->setParent(this);
         _campoDeBusca->hide();
     }
     auto* linhas = new QWidget;
@@ -202,6 +206,7 @@ void AbaMembrosDaEquipe::redesenhar() {
     }
     coluna->addStretch();
     _raiz->addWidget(_conteudo);
+    _conteudo->show();
 }
 
 void AbaMembrosDaEquipe::_redesenharLinhas() {
@@ -264,14 +269,14 @@ QWidget* AbaMembrosDaEquipe::_linhaDoMembro(const Json& m, bool, bool dono, cons
                         << ItemDoMenu{idioma::t(u"Membro"_s), {}, u"membro"_s, false, papel == u"membro"};
             QPointer<AbaMembrosDaEquipe> eu(this);
             const ContextoDaContaApi::Captura conta = EquipeApi::contexto().capturar();
-            auto escolher = [eu, s, secao, membro, conta]() -> QCoro::Task<> {
+            auto escolher = [](auto eu, auto s, auto secao, auto membro, auto conta) -> QCoro::Task<> {
                 auto abrindo = menuNoControle(s, {secao});
                 const std::optional<QVariant> v = co_await std::move(abrindo);
                 if (!v || !eu || !EquipeApi::contexto().atual(conta)) co_return;
                 auto fazendo = eu->_acaoMembro(membro, v->toString());
                 co_await std::move(fazendo);
             };
-            assincrono::soltar(escolher(), u"[equipe] papel: "_s);
+            assincrono::soltar(escolher(eu, s, secao, membro, conta), u"[equipe] papel: "_s);
         });
         papelLinha->addWidget(seletor);
     } else {
@@ -449,12 +454,12 @@ QWidget* AbaMembrosDaEquipe::_linhaDoConvite(const Json& c) {
         QPointer<QToolButton> pm(mais);
         connect(mais, &QToolButton::clicked, this, [pm, secao, agir] {
             if (!pm) return;
-            auto escolher = [pm, secao, agir]() -> QCoro::Task<> {
+            auto escolher = [](auto pm, auto secao, auto agir) -> QCoro::Task<> {
                 auto abrindo = menuNoControle(pm, {secao});
                 const std::optional<QVariant> v = co_await std::move(abrindo);
                 if (v) agir(v->toString());
             };
-            assincrono::soltar(escolher(), u"[equipe] convite: "_s);
+            assincrono::soltar(escolher(pm, secao, agir), u"[equipe] convite: "_s);
         });
         h->addWidget(mais);
     } else {
@@ -469,12 +474,12 @@ QWidget* AbaMembrosDaEquipe::_linhaDoConvite(const Json& c) {
     }
     auto* area = new ComMenuDeContexto(linha, [eu, secao, agir](QPoint global) {
         if (!eu) return;
-        auto escolher = [eu, secao, agir, global]() -> QCoro::Task<> {
+        auto escolher = [](auto eu, auto secao, auto agir, auto global) -> QCoro::Task<> {
             auto abrindo = menuComSecoes(eu, global, {secao});
             const std::optional<QVariant> v = co_await std::move(abrindo);
             if (v) agir(v->toString());
         };
-        assincrono::soltar(escolher(), u"[equipe] convite: "_s);
+        assincrono::soltar(escolher(eu, secao, agir, global), u"[equipe] convite: "_s);
     });
     area->setObjectName(u"equipe-convite-pendente-"_s + id);
     return area;

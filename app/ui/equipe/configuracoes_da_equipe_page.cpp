@@ -160,14 +160,14 @@ void ConfiguracoesDaEquipePage::_redesenhar() {
                 secao.itens << ItemDoMenu{idioma::t(u"Nova conversa de IA"_s), u"brilhos"_s, u"ia"_s};
             for (ItemDoMenu& i : secao.itens)
                 i.chave = u"equipe-nova-"_s + i.valor.toString();
-            auto escolher = [eu, b, secao, equipe]() -> QCoro::Task<> {
+            auto escolher = [](auto eu, auto b, auto secao, auto equipe) -> QCoro::Task<> {
                 auto abrindo = menuNoControle(b, {secao});
                 const std::optional<QVariant> v = co_await std::move(abrindo);
                 if (!v || !eu || !b) co_return;
                 auto criando = equipe_page::criarConversaDaEquipe(eu, equipe, v->toString(), b, eu->_caixa);
                 co_await std::move(criando);
             };
-            assincrono::soltar(escolher(), u"[equipe] nova conversa: "_s);
+            assincrono::soltar(escolher(eu, b, secao, equipe), u"[equipe] nova conversa: "_s);
         });
         fim << nova;
     }
@@ -175,7 +175,7 @@ void ConfiguracoesDaEquipePage::_redesenhar() {
     convite->setObjectName(u"equipe-tenho-convite"_s);
     connect(convite, &QPushButton::clicked, this, [eu] {
         if (!eu) return;
-        auto pedir = [eu]() -> QCoro::Task<> {
+        auto pedir = [](auto eu) -> QCoro::Task<> {
             dialogos_da_gaveta::PedidoDeTexto pedido;
             pedido.titulo = idioma::t(u"Tenho um convite"_s);
             pedido.dica = idioma::t(u"Cole o link ou o código do convite"_s);
@@ -186,7 +186,7 @@ void ConfiguracoesDaEquipePage::_redesenhar() {
             auto abrindo = eu->_abrirConvite(t->trimmed());
             co_await std::move(abrindo);
         };
-        assincrono::soltar(pedir(), u"[equipe] convite: "_s);
+        assincrono::soltar(pedir(eu), u"[equipe] convite: "_s);
     });
     fim << convite;
     QLabel* titulo = nullptr;
@@ -225,4 +225,5 @@ void ConfiguracoesDaEquipePage::_redesenhar() {
         coluna->addWidget(abas, 1);
     }
     _raiz->addWidget(_conteudo);
+    _conteudo->show();
 }
