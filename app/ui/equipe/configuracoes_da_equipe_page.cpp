@@ -53,7 +53,9 @@ QCoro::Task<> ConfiguracoesDaEquipePage::_iniciar() {
         auto escolhendo = estado->escolher(*_equipeId);
         co_await std::move(escolhendo);
     }
-    if (!eu || !isVisible()) co_return;
+    // A page that went away stops here; one that is only covered now shows its team when it
+    // comes back, instead of a progress indicator for good.
+    if (!eu) co_return;
     _carregando = false;
     _redesenhar();
     if (_convite) {
