@@ -22,6 +22,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
@@ -50,6 +51,28 @@ QPoint centroDe(const QWidget* w) {
 QString textoDoItem(const QString& texto) {
     return texto;
 }
+
+// A member row: a plain click opens the member menu where the press went down (the avatar and
+// texts let their clicks through; the row's buttons keep theirs).
+class LinhaDoMembro : public QWidget {
+public:
+    explicit LinhaDoMembro(std::function<void(QPoint)> aoClicar) : _aoClicar(std::move(aoClicar)) {}
+
+protected:
+    void mousePressEvent(QMouseEvent* e) override {
+        if (e->button() == Qt::LeftButton) _onde = e->globalPosition().toPoint();
+        QWidget::mousePressEvent(e);
+    }
+    void mouseReleaseEvent(QMouseEvent* e) override {
+        if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint()) && _aoClicar)
+            _aoClicar(_onde.isNull() ? e->globalPosition().toPoint() : _onde);
+        QWidget::mouseReleaseEvent(e);
+    }
+
+private:
+    std::function<void(QPoint)> _aoClicar;
+    QPoint _onde;
+};
 
 } // namespace
 
@@ -235,7 +258,12 @@ QWidget* AbaMembrosDaEquipe::_linhaDoMembro(const Json& m, bool, bool dono, cons
     const bool online = m.value("online", Json(false)) == true;
     const Json bloqueados = _detalhe->detalhe()->value("bloqueados", Json::array());
 
-    auto* linha = new QWidget;
+    const Json membroDaLinha = m;
+    QPointer<AbaMembrosDaEquipe> vivo(this);
+    auto* linha = new LinhaDoMembro([vivo, membroDaLinha](QPoint global) {
+        if (vivo) assincrono::soltar(vivo->_menuDoMembro(membroDaLinha, global), u"[equipe] menu: "_s);
+    });
+    linha->setCursor(Qt::PointingHandCursor);
     auto* h = new QHBoxLayout(linha);
     h->setContentsMargins(0, tema::espaco::p, 0, tema::espaco::p);
     h->setSpacing(tema::espaco::m);

@@ -384,6 +384,12 @@ TEST_F(GestaoDaEquipe, MembersRowsSearchAndTheMenuOfEachViewer) {
                            u"Passar a posse"_s, u"Bloquear"_s, u"Remover da equipe"_s}));
     escolherNoMenu(u"Copiar e-mail"_s);
     ate([] { return QGuiApplication::clipboard()->text() == u"bruno@lumora.local"; });
+    // A plain click on the row (its name) opens the same menu.
+    QTest::mouseClick(
+        aba->findChild<QWidget*>(u"equipe-membro-"_s + kBruno)->findChild<QLabel*>(u"membro-nome"_s),
+        Qt::LeftButton);
+    EXPECT_TRUE(rotulosDoMenu().contains(u"Tirar admin"_s));
+    fecharMenu();
 
     // Choosing the current role still sends it, with its notice.
     aba->findChild<QToolButton*>(u"membro-papel-"_s + kCarla)->click();
