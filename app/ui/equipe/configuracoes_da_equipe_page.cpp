@@ -10,6 +10,7 @@
 #include "ui/base/menu_com_secoes.h"
 #include "ui/base/tema.h"
 #include "ui/equipe/aba_ajustes_da_equipe.h"
+#include "ui/equipe/aba_lista_da_equipe.h"
 #include "ui/equipe/aba_membros_da_equipe.h"
 #include "ui/equipe/equipe_page.h"
 
@@ -222,8 +223,14 @@ void ConfiguracoesDaEquipePage::_redesenhar() {
                 assincrono::soltar(eu->_conversaDireta(equipeId, userId), u"[equipe] conversa direta: "_s);
         });
         _ajustes = new AbaAjustesDaEquipe(*ativa, _estado);
+        using Tipo = AbaListaDaEquipe::Tipo;
+        abas->addTab(new AbaListaDaEquipe(Tipo::tarefas, *ativa), idioma::t(u"Tarefas"_s));
+        abas->addTab(new AbaListaDaEquipe(Tipo::memoria, *ativa), idioma::t(u"Memória"_s));
         abas->addTab(_membros, idioma::t(u"Membros"_s));
+        abas->addTab(new AbaListaDaEquipe(Tipo::uso, *ativa), idioma::t(u"Uso"_s));
+        abas->addTab(new AbaListaDaEquipe(Tipo::registro, *ativa), idioma::t(u"Registro"_s));
         abas->addTab(_ajustes, idioma::t(u"Ajustes"_s));
+        abas->setCurrentWidget(_membros);
         coluna->addWidget(abas, 1);
     }
     _raiz->addWidget(_conteudo);

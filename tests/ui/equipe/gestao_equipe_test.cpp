@@ -18,6 +18,7 @@
 #include "ui/base/navegador.h"
 #include "ui/base/tema.h"
 #include "ui/equipe/aba_ajustes_da_equipe.h"
+#include "ui/equipe/aba_lista_da_equipe.h"
 #include "ui/equipe/aba_membros_da_equipe.h"
 #include "ui/equipe/com_menu_de_contexto.h"
 #include "ui/equipe/controles_da_gestao.h"
@@ -631,6 +632,43 @@ TEST_F(GestaoDaEquipe, APlainMemberSeesTheSettingsWithoutTheirControls) {
     girar(20);
     EXPECT_FALSE(AvisoNoTopo::avisosVisiveis().contains(u"Você não faz parte desta equipe."_s))
         << "the detail is not read again after leaving";
+}
+
+// ---- The list tabs
+
+TEST_F(GestaoDaEquipe, TheListTabsKeepTheObjectsTheServerGaveAndMemoryEditsOnlyOnTrue) {
+    Json& e = *conta.equipes.equipe(aurora);
+    e["tarefas"] = Json::array({Json{{"id", "t1"}, {"titulo", "Trocar a vitrine"}}, 7, "texto"});
+    e["memoria"] = Json::array({Json{{"id", "m1"}, {"pergunta", "Horário?"}, {"resposta", "9h às 18h"}}});
+    entrar(kCarla); // a member: memory is read-only for her
+    abrirPagina(aurora);
+    ate([&] { return pagina->findChild<AbaListaDaEquipe*>(u"tarefas-"_s + aurora) != nullptr; });
+    auto* tarefas = pagina->findChild<AbaListaDaEquipe*>(u"tarefas-"_s + aurora);
+    auto* memoria = pagina->findChild<AbaListaDaEquipe*>(u"memoria-"_s + aurora);
+    auto* registro = pagina->findChild<AbaListaDaEquipe*>(u"registro-"_s + aurora);
+    auto* uso = pagina->findChild<AbaListaDaEquipe*>(u"uso-"_s + aurora);
+    ASSERT_TRUE(tarefas && memoria && registro && uso);
+    ate([&] {
+        return tarefas->itens()->size() == 1 && memoria->itens()->size() == 1 && registro->itens() &&
+               uso->uso();
+    });
+    EXPECT_EQ(gestao_equipe::textoDe(tarefas->itens()->first(), "titulo"), u"Trocar a vitrine"_s);
+    EXPECT_FALSE(memoria->podeEditar());
+    EXPECT_EQ(gestao_equipe::objetosDe(*uso->uso(), "membros").size(), 3);
+    pagina->findChild<QTabWidget*>(u"equipe-abas"_s)->setCurrentWidget(memoria);
+    capturar(u"equipe-memoria"_s);
+    // "pode_editar" counts only as the JSON true.
+    conta.servidor.roteirizar(
+        "GET", u"/v1/zu/equipe/"_s + aurora + u"/memoria"_s,
+        apoio::conta_simulada::comJson(200, Json{{"data", Json::array()}, {"pode_editar", "true"}}));
+    aguardar(memoria->_carregar());
+    EXPECT_FALSE(memoria->podeEditar());
+    EXPECT_TRUE(memoria->itens()->isEmpty());
+    conta.servidor.roteirizar(
+        "GET", u"/v1/zu/equipe/"_s + aurora + u"/memoria"_s,
+        apoio::conta_simulada::comJson(200, Json{{"data", Json::array()}, {"pode_editar", true}}));
+    aguardar(memoria->_carregar());
+    EXPECT_TRUE(memoria->podeEditar());
 }
 
 } // namespace

@@ -196,6 +196,7 @@ constexpr Entrada tabela[] = {
      u"You are the owner. In Members, pick someone and use \"Hand over ownership\"; then you can leave.",
      u"Eres el dueño. En Miembros, elige a alguien y usa \"Pasar la propiedad\"; después puedes salir.",
      u"あなたはオーナーです。「メンバー」で誰かを選び「オーナー権を渡す」を使うと退出できます。"},
+    {u"Registro", u"Audit log", u"Registro", u"監査ログ"},
     {u"Zona de perigo", u"Danger zone", u"Zona de peligro", u"危険ゾーン"},
     {u"agora é admin.", u"is now an admin.", u"ahora es admin.", u"さんが管理者になりました。"},
     {u"agora é membro.", u"is now a member.", u"ahora es miembro.", u"さんがメンバーになりました。"},
