@@ -68,9 +68,11 @@
 #include "ui/base/tema.h"
 #include "ui/chat/chat_page.h"
 #include "ui/equipe/avisos_da_equipe.h"
+#include "ui/equipe/configuracoes_da_equipe_page.h"
 #include "ui/equipe/equipe_page.h"
 #include "ui/habilidades_page/habilidades_page.h"
 #include "ui/mensagem/remetente_ia_aviso.h"
+#include "ui/navegacao/menu_da_conta.h"
 
 #include <QApplication>
 #include <QCoro/QCoroFuture>
@@ -316,6 +318,10 @@ void depoisDoPrimeiroQuadro(QPointer<QWidget> janela, bool flutuante, qint64 ini
                     QStringLiteral("[equipe] abrir sala: "));
             });
     }
+    menu_da_conta::definirPaginaDaEquipe([] {
+        return static_cast<QWidget*>(
+            new ConfiguracoesDaEquipePage(EquipeEstado::instance(), CaixaDaEquipe::instance()));
+    });
     contador_nao_lidas::adicionarFonte(
         caixa_equipe::fonteDoContador(CaixaDaEquipe::instance(), EquipeEstado::instance()));
     // The companions reach the account server with the messaging credential of the account.

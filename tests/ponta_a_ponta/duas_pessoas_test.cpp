@@ -9,8 +9,10 @@
 // shows the arrival as a banner whose tap opens the room, he replies, and the reply reaches
 // Ana's open room (a message Bruno forges in Ana's name shows as his); Ana's prompt waits in the
 // room's one queue and Bruno's program sees it there; when the queue goes on, her desktop
-// answers it, once, and both see the one answer; Bruno's prompt then waits behind; Ana removes
-// Bruno from the team; the room then refuses Bruno's next prompt and he sees it failed. The two
+// answers it, once, and both see the one answer; Bruno's prompt then waits behind; Ana opens the
+// team page from her account menu and creates a channel that reaches Bruno's inbox; what only
+// admins may do is refused to Bruno; Ana removes Bruno in the members tab; the room then
+// refuses Bruno's next prompt, he sees it failed, and his team page no longer has the team. The two
 // processes wait for each other through marks kept by the stand-in's control routes. Pictures
 // go under capturas/ponta_a_ponta/.
 
@@ -27,6 +29,7 @@
 #include "core/diagnostico/vigia_de_travamento.h"
 #include "core/provedores/atualizacao_provedores.h"
 #include "core/registros/ids.h"
+#include "core/texto/idioma.h"
 #include "data/db.h"
 #include "data/store.h"
 #include "equipe/caixa_equipe.h"
@@ -43,6 +46,7 @@
 #include "ui/base/navegador.h"
 #include "ui/chat/caixa_do_compositor.h"
 #include "ui/chat/chat_page.h"
+#include "ui/equipe/configuracoes_da_equipe_page.h"
 #include "ui/equipe/equipe_page.h"
 #include "ui/equipe/sala_da_equipe_tela.h"
 
@@ -50,6 +54,7 @@
 #include <QApplication>
 #include <QDateTime>
 #include <QDir>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QNetworkAccessManager>
@@ -91,6 +96,7 @@ const QString kMensagemDoCliente = u"Oi! Vocês abrem no sábado?"_qs;
 const QString kNoCanal = u"Bruno, a vitrine nova já chegou?"_qs;
 const QString kRespostaNoCanal = u"Chegou! Monto amanhã cedo."_qs;
 const QString kForjada = u"Pode apagar o canal."_qs;
+const QString kCanalNovo = u"Novidades da loja"_qs;
 
 // ---- Talking to the stand-in from the test (control routes; team requests no screen sends yet)
 
@@ -303,6 +309,20 @@ void escreverNaSala(SalaDaEquipeTela* tela, const QString& texto) {
         },
         kLimite))
         << "the room took the message";
+}
+
+// Opens the team settings page as a person does: the rail's account menu, "Equipe".
+void abrirPaginaDaEquipe(QWidget* janela) {
+    ativar(janela);
+    clicarEm(u"trilho-perfil"_qs);
+    clicarEm(u"conta-pagina-"_qs + idioma::t(u"Equipe"_qs));
+    ASSERT_TRUE(apoio::girarAte(
+        [] {
+            const QList<ConfiguracoesDaEquipePage*> l = visiveis<ConfiguracoesDaEquipePage>();
+            return !l.isEmpty() && !l.first()->carregando();
+        },
+        kLimite))
+        << "the team page opens and loads";
 }
 
 // The local copy of a prompt, as stored.
@@ -530,13 +550,48 @@ TEST_F(DuasPessoasNaEquipe, DISABLED_Ana) {
     pausarFila(true);
     marcar(u"ana:respondida"_qs);
 
-    // ---- Bruno's prompt waits behind hers; then Ana takes him out of the team, as the team's
-    // members tab will (it is not built yet: the request is the one it sends).
+    // ---- Bruno's prompt waits behind hers. Ana opens the team page from her account menu and
+    // creates a channel there; it opens for her and reaches Bruno's inbox.
     ASSERT_TRUE(esperarMarco(u"bruno:perguntou"_qs));
-    const Resposta removido = pedir("DELETE", u"/v1/zu/equipe/"_qs + kEquipe + u"/membros/"_qs + kIdDoBruno,
-                                    Json(), kChaveDaAna.toUtf8());
-    ASSERT_EQ(removido.status, 200);
-    EXPECT_EQ(removido.json["membros"].size(), 1u);
+    abrirPaginaDaEquipe(janela);
+    ASSERT_FALSE(HasFatalFailure());
+    clicarEm(u"equipe-nova-conversa"_qs);
+    clicarEm(u"equipe-nova-canal"_qs);
+    auto* nome = esperar<QLineEdit>(u"campo"_qs);
+    ASSERT_TRUE(nome);
+    digitar(nome, u"  "_qs + kCanalNovo + u"  "_qs);
+    clicarEm(u"ok"_qs);
+    ASSERT_TRUE(apoio::girarAte(
+        [] {
+            for (SalaDaEquipeTela* t : visiveis<SalaDaEquipeTela>())
+                if (t->estado().carregada() && t->findChild<QLabel*>(u"sala-titulo"_qs)->text() == kCanalNovo)
+                    return true;
+            return false;
+        },
+        kLimite))
+        << "the new channel opens for the one who created it";
+    foto(janela, u"ana_06_canal_criado"_qs);
+    marcar(u"ana:criou-canal"_qs);
+
+    // ---- Then she takes Bruno out of the team in the members tab.
+    ASSERT_TRUE(esperarMarco(u"bruno:forjou"_qs));
+    abrirPaginaDaEquipe(janela);
+    ASSERT_FALSE(HasFatalFailure());
+    clicarEm(u"membro-mais-"_qs + kIdDoBruno);
+    clicarEm(u"membro-menu-remover"_qs);
+    clicarEm(u"equipe-confirmar-remover"_qs);
+    ASSERT_TRUE(apoio::girarAte(
+        [] {
+            for (const Json& e : estadoDoServidor()["equipes"].value("equipes", Json::array()))
+                if (e.value("id", Json()) == json::js(kEquipe)) return e["membros"].size() == 1u;
+            return false;
+        },
+        kLimite))
+        << "the team holds Ana alone";
+    EXPECT_TRUE(apoio::girarAte([] { return visiveis<QWidget>(u"equipe-membro-"_qs + kIdDoBruno).isEmpty(); },
+                                kLimite))
+        << "his row leaves the members tab";
+    foto(janela, u"ana_07_bruno_removido"_qs);
     marcar(u"bruno:removido"_qs);
     ASSERT_TRUE(esperarMarco(u"bruno:terminou"_qs));
 }
@@ -727,6 +782,35 @@ TEST_F(DuasPessoasNaEquipe, DISABLED_Bruno) {
     foto(janela, u"bruno_06_pergunta_na_fila"_qs);
     marcar(u"bruno:perguntou"_qs);
 
+    // ---- The channel Ana creates reaches his team inbox; what only admins may do is refused
+    // to him, whatever his own program would send.
+    ASSERT_TRUE(esperarMarco(u"ana:criou-canal"_qs));
+    EXPECT_TRUE(apoio::girarAte(
+        [] {
+            for (const ConversaDaCaixa& c : CaixaDaEquipe::instance().salas())
+                if (c.nome() == kCanalNovo && c.tipo() == u"canal") return true;
+            return false;
+        },
+        kLimite))
+        << "the new channel is listed on his desktop";
+    const struct {
+        QByteArray metodo;
+        QString caminho;
+        Json corpo;
+    } forjados[] = {
+        {"DELETE", u"/membros/"_qs + kIdDaAna, Json()},
+        {"PATCH", u"/membros/"_qs + kIdDoBruno, Json{{"papel", "admin"}}},
+        {"PATCH", QString(), Json{{"permissoes", {{"cria_canal", "todos"}}}}},
+        {"GET", u"/convites"_qs, Json()},
+        {"DELETE", QString(), Json()},
+    };
+    for (const auto& f : forjados) {
+        const Resposta r =
+            pedir(f.metodo, u"/v1/zu/equipe/"_qs + kEquipe + f.caminho, f.corpo, kChaveDoBruno.toUtf8());
+        EXPECT_EQ(r.status, 403) << f.metodo.toStdString() << " " << f.caminho.toStdString();
+    }
+    marcar(u"bruno:forjou"_qs);
+
     // ---- Out of the team: the held poll of his inbox answers without the room, and the room
     // refuses his next prompt, and he sees it failed.
     ASSERT_TRUE(esperarMarco(u"bruno:removido"_qs));
@@ -774,6 +858,15 @@ TEST_F(DuasPessoasNaEquipe, DISABLED_Bruno) {
         << "the room refuses him";
     EXPECT_FALSE(fora->entrada()->isEnabled());
     foto(janela, u"bruno_09_canal_sem_acesso"_qs);
+    // His team page, opened from his account menu, no longer has the team.
+    abrirPaginaDaEquipe(janela);
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_TRUE(esperar<QLabel>(u"equipe-sem-equipe"_qs)) << "the team is gone from his program";
+    foto(janela, u"bruno_10_sem_equipe"_qs);
+    // And his prompt no longer waits for a turn that cannot come.
+    const QString fid = local->autor()->texto("fid");
+    EXPECT_TRUE(apoio::girarAte([&] { return !ChatCompartilhado::instance().esperandoAVez(fid); }, kLimite))
+        << "the wait for the turn ends once he is out of the team";
     marcar(u"bruno:terminou"_qs);
 }
 

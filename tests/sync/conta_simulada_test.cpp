@@ -1621,3 +1621,73 @@ TEST_F(ContaSimuladaRotas, FotosDaEquipeSoComChaveEPeloNome) {
 }
 
 } // namespace
+
+// What the team settings page sends, each refused to whoever the team does not let do it.
+TEST_F(ContaSimuladaRotas, GestaoDaEquipeSoPeloPapelDeQuemPede) {
+    seguir({
+        {"bruno@lumora.local", "GET", kTime + u"/convites"_s, {}, 403, erroDoTipo("sem_permissao")},
+        {"bruno@lumora.local",
+         "PATCH",
+         kTime,
+         {{"permissoes", {{"cria_canal", "todos"}}}},
+         403,
+         erroDoTipo("sem_permissao")},
+        {"bruno@lumora.local", "DELETE", kTime, {}, 403, erroDoTipo("so_dono")},
+        {"bruno@lumora.local",
+         "DELETE",
+         kTime + u"/membros/a11ce000000000000000000000000001"_s,
+         {},
+         403,
+         erroDoTipo("sem_permissao")},
+        {"carla@lumora.local", "PATCH", kTime, {{"silenciar_horas", 8}}, 403, erroDoTipo("fora_da_equipe")},
+        // Muting is anyone's own, and comes back in the detail.
+        {"bruno@lumora.local",
+         "PATCH",
+         kTime,
+         {{"silenciar_horas", 8}},
+         200,
+         {{"silenciada", true}, {"silenciada_ate", 1'767'225'600 + 8 * 3600}}},
+        {"bruno@lumora.local", "PATCH", kTime, {{"silenciar_horas", -1}}, 200, {{"silenciada_ate", -1}}},
+        {"ana@lumora.local", "GET", kTime, {}, 200, {{"silenciada", false}}},
+        // Blocking is the viewer's, under the team family.
+        {"bruno@lumora.local",
+         "POST",
+         kEq + u"/bloqueio"_s,
+         {{"user_id", "a11ce000000000000000000000000001"}, {"bloquear", true}},
+         200,
+         {{"ok", true}}},
+        {"bruno@lumora.local",
+         "GET",
+         kTime,
+         {},
+         200,
+         {{"bloqueados", Json::array({"a11ce000000000000000000000000001"})}}},
+        // Invitations: created, sent again and cancelled by an admin only.
+        {"ana@lumora.local",
+         "POST",
+         kTime + u"/convites"_s,
+         {{"email", "carla@lumora.local"}, {"papel", "membro"}},
+         200,
+         {{"id", "*"}},
+         {{"convite", "/id"}}},
+        {"bruno@lumora.local",
+         "POST",
+         kTime + u"/convites/{convite}/reenviar"_s,
+         {},
+         403,
+         erroDoTipo("sem_permissao")},
+        {"ana@lumora.local", "POST", kTime + u"/convites/{convite}/reenviar"_s, {}, 200, {{"ok", true}}},
+        {"ana@lumora.local", "DELETE", kTime + u"/convites/{convite}"_s, {}, 200, {{"ok", true}}},
+        {"ana@lumora.local",
+         "DELETE",
+         kTime + u"/convites/{convite}"_s,
+         {},
+         404,
+         erroDoTipo("convite_nao_encontrado")},
+        // The owner alone in the team may leave; the team goes with them. Bruno leaves first.
+        {"bruno@lumora.local", "POST", kTime + u"/sair"_s, {}, 200, {{"ok", true}}},
+        {"bruno@lumora.local", "GET", kTime, {}, 403, erroDoTipo("fora_da_equipe")},
+        {"ana@lumora.local", "DELETE", kTime, {}, 200, {{"ok", true}}},
+        {"ana@lumora.local", "GET", kTime, {}, 404, erroDoTipo("equipe_nao_encontrada")},
+    });
+}

@@ -2,12 +2,16 @@
 
 // The one sentence every team screen shows for a failure, and the short notice that shows it.
 
+#include "core/base/json.h"
+
 #include <QCoro/QCoroTask>
+#include <QList>
 #include <QString>
 #include <exception>
 
 class CaixaDaEquipe;
 class QWidget;
+struct ResumoEquipe;
 
 namespace equipe_page {
 
@@ -25,5 +29,14 @@ QCoro::Task<bool> _ehConversaDeIa(CaixaDaEquipe& caixa, QString salaId);
 // Opens a team room from `contexto`: an AI room as its shared AI chat, any other in the
 // messages screen; nothing once `contexto` went away.
 QCoro::Task<> abrirSalaDaEquipe(QWidget* contexto, QString salaId, QString equipeId, CaixaDaEquipe& caixa);
+
+// The member objects of a team's detail (GET "/" + team id), in the server's order.
+QCoro::Task<QList<Json>> membrosDaEquipe(QString equipeId);
+// Creates a room of kind "direta" (a member, or "ia", picked in a drop-down under `ancora`),
+// "grupo" (a name and the members ticked, never oneself), "canal" or "ia" (a name or a
+// subject) in `equipe`, restarts the inbox and opens the new room. Giving up sends nothing;
+// a failure ends in one notice while `contexto` is shown.
+QCoro::Task<> criarConversaDaEquipe(QWidget* contexto, ResumoEquipe equipe, QString tipo, QWidget* ancora,
+                                    CaixaDaEquipe& caixa);
 
 } // namespace equipe_page

@@ -29,8 +29,20 @@
 
 namespace menu_da_conta {
 
+namespace {
+std::function<QWidget*()>& paginaDaEquipe() {
+    static std::function<QWidget*()> pagina;
+    return pagina;
+}
+} // namespace
+
+void definirPaginaDaEquipe(std::function<QWidget*()> pagina) {
+    paginaDaEquipe() = std::move(pagina);
+}
+
 PaginasDaConta paginasDoSistema() {
     PaginasDaConta p;
+    if (paginaDaEquipe()) p.insert(QStringLiteral("equipe"), paginaDaEquipe());
     p.insert(QStringLiteral("conta"), [] { return new SettingsPage(QStringLiteral("conta")); });
     p.insert(QStringLiteral("uso"), [] { return new UsoPage; });
     p.insert(QStringLiteral("configuracoes"), [] { return new SettingsPage(QStringLiteral("conta")); });
@@ -49,6 +61,7 @@ QList<EntradaDaConta> entradas(const LeituraDaConta& l, const PaginasDaConta& pa
     };
     entrada("conta", "conta", "Conta");
     if (l.comSync || l.provedorDaCasa) entrada("uso", "tabela", "Uso", l.uso);
+    if (l.comSync && l.conta) entrada("equipe", "grupos", "Equipe");
     entrada("biblioteca", "imagem", "Biblioteca");
     entrada("habilidades", "ferramenta", "Habilidades");
     entrada("avisos", l.naoLidas > 0 ? "sinoAtivo" : "sino", "Meus avisos",

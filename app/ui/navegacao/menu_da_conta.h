@@ -44,6 +44,9 @@ struct LeituraDaConta {
 // "automacoes", "configuracoes"); an entry whose page is not offered is left out.
 using PaginasDaConta = QHash<QString, std::function<QWidget*()>>;
 PaginasDaConta paginasDoSistema();
+// The team settings page the start-up hands in (it holds the process's team state); without
+// it the block offers no "Equipe" entry.
+void definirPaginaDaEquipe(std::function<QWidget*()> pagina);
 
 // What the block reads now of the account session and the providers.
 LeituraDaConta ler(const SessaoDaConta& sessao, const Provedores& provedores);

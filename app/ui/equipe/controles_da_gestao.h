@@ -1,0 +1,77 @@
+#pragma once
+
+// The controls the team management tabs share: the section card, the counter, the settings
+// row, the role label, the centred scrolling column, and the anchored choice panel of the
+// settings rows.
+
+#include <QCoro/QCoroTask>
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <QWidget>
+#include <functional>
+#include <optional>
+
+class QLabel;
+class QVBoxLayout;
+class QScrollArea;
+
+// A section card: an icon in a small tinted square (error colour when `perigo`), the bold
+// title, the muted subtitle, an optional action beside the title, then the children.
+class CartaoDeSecao : public QWidget {
+    Q_OBJECT
+public:
+    CartaoDeSecao(const QString& icone, const QString& titulo, const QString& subtitulo, bool perigo = false,
+                  QWidget* acao = nullptr, QWidget* pai = nullptr);
+    QVBoxLayout* corpo() const { return _corpo; }
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    QVBoxLayout* _corpo;
+    bool _perigo;
+};
+
+// A counter of the management tabs: the icon in `cor`, the value large and bold, the caption
+// small and muted, in an outlined box at least 132 wide.
+QWidget* numeroDaGestao(const QString& valor, const QString& legenda, const QString& icone,
+                        const QColor& cor);
+
+// The role label of a member on a light tint of the role's colour (amber for "dono", violet
+// for "admin", muted otherwise); with `seta`, a drop-down arrow follows.
+QLabel* etiquetaDoPapel(const QString& papel, bool seta = false);
+
+// A settings row: label in bold and value muted side by side (a chevron when tappable), the
+// description below; inert without `aoTocar`.
+class LinhaDeAjuste : public QWidget {
+    Q_OBJECT
+public:
+    LinhaDeAjuste(const QString& rotulo, const QString& valor, const QString& descricao = {},
+                  std::function<void()> aoTocar = {}, QWidget* pai = nullptr);
+    bool tocavel() const { return bool(_aoTocar); }
+    QString valor() const;
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
+
+private:
+    std::function<void()> _aoTocar;
+    QLabel* _valor;
+    class QBoxLayout* _linha;
+};
+
+// A column at most 880 wide, centred in a vertical scroll view.
+QScrollArea* centroDaGestao(QVBoxLayout*& coluna);
+
+namespace linha_de_ajuste {
+
+// The anchored choice panel of a settings row (360 wide): a bold title, one row per option
+// with a check mark on `atual`, and "Cancelar". The picked key, or none when dismissed, when
+// the row went away or the signed-in account changed meanwhile.
+QCoro::Task<std::optional<QString>> escolherAjuste(QWidget* contexto, QString atual,
+                                                   QList<QPair<QString, QString>> opcoes, QString titulo);
+
+} // namespace linha_de_ajuste
