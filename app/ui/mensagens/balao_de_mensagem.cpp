@@ -309,7 +309,7 @@ void MidiaDoBalao::_montar() {
         const QString icone = tipo == cm::TipoDeMidia::audio               ? u"play"_s
                               : tipo == cm::TipoDeMidia::video             ? u"filme"_s
                               : _mensagem.midia_mime == u"application/pdf" ? u"pdf"_s
-                                                                           : u"docmento"_s;
+                                                                           : u"documento"_s;
         linha->addWidget(componentes::iconeFixo(icone, cores.primaria, 28));
     }
     auto* textos = new QVBoxLayout;
@@ -324,12 +324,12 @@ void MidiaDoBalao::_montar() {
     t->setToolTip(componentes::dicaLiteral(titulo));
     textos->addWidget(t);
     if (const QString kb = cm::tamanhoEmKb(_mensagem.midia_tamanho); !kb.isEmpty()) {
-        auto* tamanho = componentes::textoSimples(kb, tema::Papel::legenda, cores.naSuperficieVariante);
+        auto* tamanho = componentes::textoSimples(kb, 12, cores.naSuperficieVariante);
         tamanho->setObjectName(u"tamanho-da-midia"_s);
         textos->addWidget(tamanho);
     }
     if (_falha) {
-        auto* f = componentes::textoSimples(*_falha, tema::Papel::legenda, cores.erro);
+        auto* f = componentes::textoSimples(*_falha, 12, cores.erro);
         f->setWordWrap(true);
         textos->addWidget(f);
     }
@@ -407,11 +407,11 @@ void BalaoDeMensagem::_montarNota() {
     auto* cabeca = new QHBoxLayout;
     cabeca->addWidget(componentes::iconeFixo(u"cadeado"_s, t.cores().naSuperficie, 14));
     const QString quem = _e.mensagem.por_nome.isEmpty() ? idioma::t(u"Você"_s) : _e.mensagem.por_nome;
-    cabeca->addWidget(componentes::textoSimples(idioma::t(u"Nota interna"_s) + u" · "_s + quem,
-                                                tema::Papel::legenda, t.cores().naSuperficie, true),
+    cabeca->addWidget(componentes::textoSimples(idioma::t(u"Nota interna"_s) + u" · "_s + quem, 12,
+                                                t.cores().naSuperficie, true),
                       1);
-    cabeca->addWidget(componentes::textoSimples(visual_mensagens::horaCurtaDe(_e.mensagem.ts),
-                                                tema::Papel::legenda, t.cores().naSuperficieVariante));
+    cabeca->addWidget(componentes::textoSimples(visual_mensagens::horaCurtaDe(_e.mensagem.ts), 12,
+                                                t.cores().naSuperficieVariante));
     c->addLayout(cabeca);
     QLabel* corpo = texto(_e.mensagem.texto, caixa);
     corpo->setObjectName(u"texto-da-mensagem"_s);
@@ -480,8 +480,8 @@ void BalaoDeMensagem::_montarBalao() {
 
     if (autoria.mostrar && _e.iniciaBloco) {
         auto* autor = componentes::textoSimples(
-            autoria.nome, tema::Papel::legenda,
-            QColor::fromRgba(visual_mensagens::corDoContato(daIa ? u"ia"_s : m.por_id)), true);
+            autoria.nome, 12, QColor::fromRgba(visual_mensagens::corDoContato(daIa ? u"ia"_s : m.por_id)),
+            true);
         autor->setObjectName(u"autor-da-mensagem"_s);
         corpo->addWidget(autor);
     }
@@ -509,13 +509,12 @@ void BalaoDeMensagem::_montarBalao() {
         corpo->addWidget(_midia);
     }
     if (const QString meta = cm::rotuloDoTipoMeta(m.tipo); !meta.isEmpty()) {
-        auto* r = componentes::textoSimples(meta, tema::Papel::legenda, cores.primaria, true);
+        auto* r = componentes::textoSimples(meta, 12, cores.primaria, true);
         r->setObjectName(u"mensagens-rotulo-"_s + m.tipo);
         corpo->addWidget(r);
     }
     if (m.tipo == u"template")
-        corpo->addWidget(
-            componentes::textoSimples(idioma::t(u"Modelo"_s), tema::Papel::legenda, cores.primaria, true));
+        corpo->addWidget(componentes::textoSimples(idioma::t(u"Modelo"_s), 12, cores.primaria, true));
     if (m.conteudoOcultado()) {
         corpo->addWidget(new ConteudoOcultado(m.texto, balao));
     } else if (!m.texto.isEmpty()) {
@@ -540,7 +539,7 @@ void BalaoDeMensagem::_montarBalao() {
         corpo->addWidget(b, 0, Qt::AlignLeft);
     }
     if (!m.erro.isEmpty()) {
-        auto* e = componentes::textoSimples(m.erro, tema::Papel::legenda, cores.erro);
+        auto* e = componentes::textoSimples(m.erro, 12, cores.erro);
         e->setObjectName(u"erro-da-mensagem"_s);
         e->setWordWrap(true);
         corpo->addWidget(e);

@@ -127,6 +127,7 @@ void ConversaMensagensView::_iniciar(ControleConversaMensagens* dado) {
     _rolagem->setWidgetResizable(true);
     _rolagem->setFrameShape(QFrame::NoFrame);
     _rolagem->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    _rolagem->verticalScrollBar()->setStyleSheet(tema::atual().estiloDeRolagem());
     _fio = new QWidget;
     _fio->setObjectName(u"fio-da-conversa"_s);
     _colunaDoFio = new QVBoxLayout(_fio);
@@ -250,8 +251,13 @@ QCoro::Task<> ConversaMensagensView::_recarregar(bool primeira) {
         co_return;
     }
     if (!*vivo || !_leituraAtual() || !leitura) co_return;
-    // A reading that started before the one shown now is older than it.
-    if (numero < _leituraAplicada) co_return;
+    // A reading that started before the one shown now (or before an older page was added) is
+    // older than it: dropped, and read again when it may have brought a change.
+    if (numero < _leituraAplicada) {
+        if (_controle->revisao() != _revisao)
+            assincrono::soltar(_recarregar(false), u"[mensagens] reler: "_s);
+        co_return;
+    }
     _leituraAplicada = numero;
     _revisao = leitura->revisao;
     _fixada = leitura->fixada;
@@ -297,6 +303,8 @@ QCoro::Task<> ConversaMensagensView::carregarAntigas() {
     }
     if (!*vivo || !_leituraAtual() || !pagina) co_return;
     _rolarAoFim = false;
+    // A re-read started before this page would drop it: it is stale from here.
+    _leituraAplicada = ++_leiturasPedidas;
     _mensagens = pagina->mensagens + _mensagens;
     _temAntigas = pagina->mensagens.size() >= cm::kPagina;
     _redesenhar();
@@ -848,16 +856,16 @@ void ConversaMensagensView::_montarLinha() {
         item.sistema = m.interna;
         if (!anterior || !conversa_entre_pessoas::mesmoDia(anterior->criadaEm, item.criadaEm)) {
             auto* dia =
-                componentes::textoSimples(QLocale().toString(item.criadaEm.date(), QLocale::ShortFormat),
-                                          tema::Papel::legenda, cores.naSuperficieVariante);
+                componentes::textoSimples(QLocale().toString(item.criadaEm.date(), QLocale::ShortFormat), 12,
+                                          cores.naSuperficieVariante);
             dia->setAlignment(Qt::AlignCenter);
             dia->setContentsMargins(0, 8, 0, 4);
             _marcas << dia;
             _colunaDoFio->addWidget(dia);
         }
         if (_primeiraNaoLida && *_primeiraNaoLida == m.id) {
-            auto* divisor = componentes::textoSimples(idioma::t(u"Mensagens não lidas"_s),
-                                                      tema::Papel::legenda, cores.primaria, true);
+            auto* divisor =
+                componentes::textoSimples(idioma::t(u"Mensagens não lidas"_s), 12, cores.primaria, true);
             divisor->setObjectName(u"divisor-nao-lidas"_s);
             divisor->setAlignment(Qt::AlignCenter);
             divisor->setContentsMargins(0, 6, 0, 6);

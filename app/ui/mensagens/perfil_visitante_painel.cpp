@@ -57,8 +57,8 @@ void PainelPerfilVisitante::_montar() {
         c->addWidget(data);
     }
     QLabel* aviso = componentes::textoSimples(
-        textoEnvioSite(u"Este registro não confirma uma sessão atual nem concede acesso ao Lumora."_s),
-        tema::Papel::legenda, cores.naSuperficieVariante);
+        textoEnvioSite(u"Este registro não confirma uma sessão atual nem concede acesso ao Lumora."_s), 12,
+        cores.naSuperficieVariante);
     aviso->setWordWrap(true);
     c->addWidget(aviso);
     const QList<QPair<QString, QString>> campos{
