@@ -149,6 +149,21 @@ TEST_F(TelaDaConversa, ReadingsAskForEightyThenTheLoadedCountAndFiveMore) {
     EXPECT_FALSE(v.temAntigas());
 }
 
+TEST_F(TelaDaConversa, AnOlderPageLoadedWhileAReReadRunsIsKept) {
+    carregarCom(Json::array({contaWhats()}));
+    const qint64 base = agoraS() - 10'000;
+    for (int i = 0; i < 200; ++i)
+        guardar(u"5511"_s, u"m"_s + QString::number(i), base + i);
+    ConversaMensagensView& v = abrir(u"whatsapp:1"_s);
+    // Opening moved the inbox and started a re-read of 85; the older page asked for now must
+    // not be dropped when that re-read comes back after it.
+    aguardar(v.carregarAntigas());
+    girar(300);
+    ASSERT_TRUE(apoio::girarAte([&] { return v.mensagens().size() >= 160; }, 5'000)) << v.mensagens().size();
+    EXPECT_LE(v.mensagens().first().ts, base + 40);
+    EXPECT_EQ(v.mensagens().last().id, u"m199");
+}
+
 TEST_F(TelaDaConversa, TheUnreadDividerGoesOnTheEighthOfTenCustomerMessages) {
     carregarCom(Json::array({contaWhats()}));
     const qint64 base = agoraS() - 1'000;
