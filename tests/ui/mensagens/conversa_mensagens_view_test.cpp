@@ -6,9 +6,13 @@
 
 #include "mensagens/mensagens_apoio.h"
 
+#include "core/avisos/push.h"
+#include "main/telas_por_link.h"
 #include "mensagens/controle_conversa_local.h"
 #include "ui/base/aviso_no_topo.h"
+#include "ui/base/destino_do_aviso.h"
 #include "ui/base/largura.h"
+#include "ui/base/navegador.h"
 #include "ui/base/tema.h"
 #include "ui/mensagens/balao_de_mensagem.h"
 
@@ -18,6 +22,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QStackedLayout>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
@@ -317,4 +322,36 @@ TEST_F(TelaDaConversa, BubblesTicksMediaAndCoversLookRightLightAndDark) {
         girar(50);
         capturar(modo == tema::Modo::claro ? u"conversa-clara"_s : u"conversa-escura"_s);
     }
+}
+
+TEST_F(TelaDaConversa, AMessagingNoticeOpensItsConversationAsAPage) {
+    carregarCom(Json::array({contaWhats()}));
+    guardar(u"5511"_s, u"c1"_s, agoraS() - 60, true, u"Chegou meu pedido?"_s);
+    ServicosDoDestino::instance().reiniciarParaTeste();
+    telas_por_link::ligarDestinos();
+    Navegador nav;
+    nav.resize(760, 820);
+    nav.definirInicio(new QWidget);
+    nav.show();
+    const std::optional<DestinoDoAviso> destino =
+        push::destinoDoLink(MensagensEstado::linkDaConversaParaTeste(u"whatsapp:1"_s, u"5511"_s));
+    ASSERT_TRUE(destino);
+    aguardar(destino_do_aviso::abrirDestinoDoAviso(&nav, *destino));
+    ConversaMensagensView* aberta = nullptr;
+    ASSERT_TRUE(apoio::girarAte(
+        [&] {
+            aberta = nav.findChild<ConversaMensagensView*>();
+            return aberta && aberta->carregou();
+        },
+        20'000));
+    ASSERT_EQ(aberta->mensagens().size(), 1);
+    EXPECT_EQ(aberta->mensagens().first().texto, u"Chegou meu pedido?");
+    // Its back button returns to where the person was.
+    auto* voltar = aberta->findChild<QToolButton*>();
+    ASSERT_TRUE(voltar);
+    EXPECT_TRUE(nav.podeVoltar());
+    voltar->click();
+    girar(50);
+    EXPECT_FALSE(nav.podeVoltar());
+    ServicosDoDestino::instance().reiniciarParaTeste();
 }
