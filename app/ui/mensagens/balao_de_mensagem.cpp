@@ -341,6 +341,7 @@ void MidiaDoBalao::_montar() {
 // ---- the cover, the strip ----
 
 ConteudoOcultado::ConteudoOcultado(const QString& t, QWidget* pai) : QWidget(pai) {
+    setObjectName(u"conteudo-ocultado"_s);
     auto* c = new QVBoxLayout(this);
     c->setContentsMargins(0, 0, 0, 0);
     c->addWidget(texto(idioma::t(u"Mensagem ocultada (conteúdo impróprio)"_s), this));
@@ -351,15 +352,18 @@ ConteudoOcultado::ConteudoOcultado(const QString& t, QWidget* pai) : QWidget(pai
     _texto->setVisible(false);
     c->addWidget(_texto);
     c->addWidget(_botao, 0, Qt::AlignLeft);
-    connect(_botao, &QPushButton::clicked, this, [this] {
-        const bool ver = !_texto->isVisibleTo(this);
-        _texto->setVisible(ver);
-        _botao->setText(ver ? idioma::t(u"Ocultar"_s) : idioma::t(u"Ver mensagem"_s));
-    });
+    connect(_botao, &QPushButton::clicked, this, &ConteudoOcultado::alternar);
+}
+
+void ConteudoOcultado::alternar() {
+    const bool ver = !_revelado;
+    _texto->setVisible(ver && !_texto->text().isEmpty());
+    _botao->setText(ver ? idioma::t(u"Ocultar"_s) : idioma::t(u"Ver mensagem"_s));
+    _revelado = ver;
 }
 
 bool ConteudoOcultado::revelado() const {
-    return _texto->isVisibleTo(this);
+    return _revelado;
 }
 
 ChipPrecisaDeVoce::ChipPrecisaDeVoce(const QString& motivo, std::function<void()> aoDevolver, QWidget* pai)
@@ -504,7 +508,10 @@ void BalaoDeMensagem::_montarBalao() {
         cl->addWidget(p);
         corpo->addWidget(citada);
     }
-    if (!m.midia_id.isEmpty() && _e.conta) {
+    // A hidden message's medium is neither fetched nor drawn: the controller never hands out
+    // the media of improper content, and the cover reveals only its text.
+    const bool comMidia = !m.midia_id.isEmpty() && _e.conta;
+    if (comMidia && !m.conteudoOcultado()) {
         _midia = new MidiaDoBalao(_e.controle, m, balao);
         corpo->addWidget(_midia);
     }

@@ -97,10 +97,12 @@ class ConteudoOcultado : public QWidget {
 public:
     explicit ConteudoOcultado(const QString& texto, QWidget* pai = nullptr);
     bool revelado() const;
+    void alternar();
 
 private:
     QLabel* _texto = nullptr;
     QPushButton* _botao = nullptr;
+    bool _revelado = false;
 };
 
 // "Precisa de você": a conversation waits for a person; the reason as its tooltip and, when

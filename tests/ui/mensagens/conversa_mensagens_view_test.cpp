@@ -210,13 +210,16 @@ TEST_F(TelaDaConversa, AnotherAccountLeavesOnlyTheEmptyText) {
 
 TEST_F(TelaDaConversa, TheWindowBannerCountsTheHoursLeft) {
     carregarCom(Json::array({contaWhats()}));
-    guardar(u"5511"_s, u"c1"_s, agoraS() - 60);
     const qint64 restante = 2 * 3'600 + 10 * 60;
+    // The customer's last message opened the window 21 h 50 min ago.
+    guardar(u"5511"_s, u"c1"_s, agoraS() - (86'400 - restante));
     mudarConversa(u"whatsapp:1"_s, u"5511"_s,
                   [&](ConversaMsg& c) { c.ultima_entrada_em = agoraS() - (86'400 - restante); });
     abrir(u"whatsapp:1"_s);
-    EXPECT_EQ(textoDaFaixa(u"mensagens-faixa-janela"_s),
-              u"A janela de 24 horas fecha em 3h. Depois disso, só modelos aprovados.");
+    const QString esperado = u"A janela de 24 horas fecha em 3h. Depois disso, só modelos aprovados."_s;
+    EXPECT_TRUE(
+        apoio::girarAte([&] { return textoDaFaixa(u"mensagens-faixa-janela"_s) == esperado; }, 20'000))
+        << textoDaFaixa(u"mensagens-faixa-janela"_s).toStdString();
     EXPECT_EQ(textoDaFaixa(u"mensagens-faixa-line-push"_s), QString());
 }
 
@@ -258,6 +261,7 @@ TEST_F(TelaDaConversa, BubblesTicksMediaAndCoversLookRightLightAndDark) {
     carregarCom(Json::array({contaWhats()}));
     servidor.mensagens.midias.insert(u"fig1"_s, png(512, 512));
     servidor.mensagens.midias.insert(u"foto1"_s, png(800, 600));
+    servidor.mensagens.midias.insert(u"impropria1"_s, png(300, 300));
     const qint64 t = agoraS() - 3'000;
     guardar(u"5511"_s, u"c1"_s, t, true, u"Oi! Vocês têm a camiseta azul no tamanho M?"_s);
     guardar(u"5511"_s, u"e1"_s, t + 60, false, u"Temos sim! Quer que eu separe uma para você?"_s);
@@ -277,6 +281,9 @@ TEST_F(TelaDaConversa, BubblesTicksMediaAndCoversLookRightLightAndDark) {
     comMidia(u"c4"_s, u"document"_s, u"doc1"_s, u"application/zip"_s, u"<b>notas</b>.zip"_s, 1'025, t + 140);
     MensagemMsg oculta = MensagemMsg::deEvento(doCliente(u"5511"_s, u"c5"_s, t + 150, u"texto impróprio"_s));
     oculta.ocultada = true;
+    oculta.tipo = u"image"_s;
+    oculta.midia_id = u"impropria1"_s;
+    oculta.midia_mime = u"image/png"_s;
     aguardar(banco()->gravarMensagem(oculta, u"ana"_s));
     MensagemMsg falhou = MensagemMsg::deEvento(doCliente(u"5511"_s, u"e2"_s, t + 200, u"Separado!"_s));
     falhou.origem = u"app"_s;
@@ -313,6 +320,14 @@ TEST_F(TelaDaConversa, BubblesTicksMediaAndCoversLookRightLightAndDark) {
         EXPECT_FALSE(v.balao(u"c1"_s)->tique());
         EXPECT_TRUE(v.balao(u"e2"_s)->findChild<QLabel*>(u"erro-da-mensagem"_s));
         EXPECT_TRUE(v.balao(u"e2"_s)->findChild<QFrame*>(u"citada-e2"_s));
+        // A hidden message's picture is neither fetched nor drawn.
+        const auto pediuAImpropria = [&] {
+            for (const apoio::PedidoGravado& p : servidor.servidor.pedidos())
+                if (p.alvo.contains("impropria1")) return true;
+            return false;
+        };
+        EXPECT_FALSE(v.balao(u"c5"_s)->midia());
+        EXPECT_FALSE(pediuAImpropria());
         // The hidden message offers no copy; the empty one says Lumora can't show it.
         EXPECT_FALSE(v.balao(u"c5"_s)->entradasDoMenu().contains(u"copiar"_s));
         EXPECT_TRUE(v.balao(u"c1"_s)->entradasDoMenu().contains(u"copiar"_s));
@@ -321,6 +336,14 @@ TEST_F(TelaDaConversa, BubblesTicksMediaAndCoversLookRightLightAndDark) {
         EXPECT_EQ(semConteudo->text(), u"Mensagem que o Lumora ainda não mostra");
         girar(50);
         capturar(modo == tema::Modo::claro ? u"conversa-clara"_s : u"conversa-escura"_s);
+        // Revealed, the cover shows the text and still no picture.
+        auto* capa = v.balao(u"c5"_s)->findChild<ConteudoOcultado*>();
+        ASSERT_TRUE(capa);
+        capa->alternar();
+        EXPECT_TRUE(capa->revelado());
+        girar(50);
+        EXPECT_FALSE(v.balao(u"c5"_s)->midia());
+        EXPECT_FALSE(pediuAImpropria());
     }
 }
 
