@@ -247,6 +247,32 @@ TEST_F(TelaDaConversa, AConcludedLegacyChatOffersFourEntriesAndReopenPressedTwic
     EXPECT_EQ(reaberturas, 1);
 }
 
+TEST_F(TelaDaConversa, AnActionThatEndsAfterTheSessionWasLostLeavesNoActionLockedOff) {
+    carregarCom(Json::array({Json{{"id", json::js(kSite)}, {"canal", "site"}, {"papel", "dono"}}}));
+    guardar(u"v1"_s, u"s1"_s, agoraS() - 60, true, u"olá"_s, kSite);
+    mudarConversa(kSite, u"v1"_s, [](ConversaMsg& c) { c.estado = u"concluida"_s; });
+    apoio::Roteiro lento =
+        apoio::Roteiro::json(200, json::bytes(Json{{"ok", true}, {"conversa", Json{{"estado", "aberta"}}}}));
+    lento.segurarCabecaMs = 400;
+    servidor.servidor.roteirizar(
+        "POST", apoio::MensagensDaConta::prefixo() + u"/site/w0123456789abcdef/conversa/v1"_s, lento);
+    ConversaMensagensView& v = abrir(kSite, u"v1"_s);
+    v.escolherNoMenu(u"acao:reabrir"_s);
+    ASSERT_TRUE(v.ocupado());
+    ASSERT_TRUE(apoio::girarAte(
+        [&] {
+            return !servidor.mensagens.pedidos("POST", u"/site/w0123456789abcdef/conversa/v1"_s).isEmpty();
+        },
+        20'000));
+    // Another account signs in while the reopening is on its way.
+    conta.trocar(u"bruno"_s);
+    ASSERT_TRUE(apoio::girarAte([&] { return !v.sessaoAtual(); }, 20'000));
+    avancar(1'000);
+    girar(300);
+    // The action is over: nothing stays locked for when the session comes back.
+    EXPECT_FALSE(v.ocupado());
+}
+
 TEST_F(TelaDaConversa, AHelpdeskBridgeChatHasNoActionsNorSummary) {
     carregarCom(Json::array(
         {Json{{"id", "site:cw.2.3"}, {"canal", "site"}, {"bridge_chatwoot", true}, {"papel", "dono"}}}));
