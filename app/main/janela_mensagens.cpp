@@ -11,6 +11,7 @@
 
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QPointer>
 #include <QScreen>
 #include <QVBoxLayout>
@@ -82,9 +83,19 @@ QCoro::Task<QWidget*> iniciarJanelaMensagens(ConfiguracaoJanelaMensagens configu
         if (!guarda->fechando()) {
             const AparenciaJanelaConversa a = controle->aparencia();
             auto* raiz = new ParlatroDoDid(ConfigDaRaiz{
-                [c] {
-                    return new ConversaMensagensView(c ? c->contaDoAlvo() : QString(),
-                                                     c ? c->conversaDoAlvo() : QString(), c.data());
+                [c]() -> QWidget* {
+                    // The window never builds a controller of its own: without its link to the
+                    // main process it shows the empty screen.
+                    if (c) {
+                        try {
+                            return new ConversaMensagensView(c->contaDoAlvo(), c->conversaDoAlvo(), c.data());
+                        } catch (const std::exception&) {
+                        }
+                    }
+                    auto* vazia = new QLabel(idioma::t(u"Nenhuma mensagem neste aparelho ainda."_qs));
+                    vazia->setTextFormat(Qt::PlainText);
+                    vazia->setAlignment(Qt::AlignCenter);
+                    return vazia;
                 },
                 false, tema::modoDeTexto(a.tema), a.escalaFonte, modos::versaoDoApp()});
             auto* coluna = new QVBoxLayout(janela);

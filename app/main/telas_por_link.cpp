@@ -6,21 +6,26 @@
 #include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/avisos/push.h"
 #include "core/base/assincrono.h"
+#include "core/texto/idioma.h"
 #include "plataforma/canal_de_metodos.h"
 #include "plataforma/instancia_unica.h"
 #include "ui/ajustes/settings_page.h"
 #include "ui/automacoes_lumora_page/automacoes_lumora_page.h"
 #include "ui/base/area_trabalho.h"
 #include "ui/base/aviso_no_topo.h"
+#include "ui/base/componentes.h"
 #include "ui/base/destino_do_aviso.h"
 #include "ui/base/navegador.h"
 #include "ui/base/tela_no_layout.h"
+#include "ui/mensagens/conversa_mensagens_view.h"
 #include "ui/navegacao/confirmacao_de_pareamento.h"
 #include "ui/tarefas/objetivo_conversa.h"
 #include "ui/tarefas/tarefas_painel.h"
 
 #include <QCoro/QCoroSignal>
+#include <QLabel>
 #include <QPointer>
+#include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
 
@@ -44,7 +49,8 @@ QCoro::Task<bool> abrirConversa(QString id) {
 }
 
 QCoro::Task<bool> aceitarPareamento(PareamentoExecutorDoLink p) {
-    auto aceitando = AppState::instance().canalExecutor().aceitarPareamentoExecutor(p.conversation, p.codigo, p.secret);
+    auto aceitando =
+        AppState::instance().canalExecutor().aceitarPareamentoExecutor(p.conversation, p.codigo, p.secret);
     co_return co_await std::move(aceitando);
 }
 
@@ -122,6 +128,31 @@ QCoro::Task<bool> confirmarPareamento(PareamentoExecutorDoLink) {
     co_return resultado == QDialog::Accepted;
 }
 
+QWidget* paginaDaConversaDoAviso(std::optional<QString> canal, QString conversa,
+                                 std::optional<QString> acao) {
+    if (canal && !conversa.isEmpty()) {
+        try {
+            ConversaMensagensView::Opcoes opcoes;
+            opcoes.acao = acao.value_or(QString());
+            auto* tela = new ConversaMensagensView(*canal, conversa, nullptr, std::move(opcoes));
+            QPointer<ConversaMensagensView> t(tela);
+            tela->definirAoVoltar([t] {
+                if (Navegador* nav = t ? Navegador::de(t) : nullptr) nav->voltar();
+            });
+            return tela;
+        } catch (const std::exception&) {
+            // No account signed in to the inbox: the empty page below.
+        }
+    }
+    auto* vazia = new QWidget;
+    QVBoxLayout* coluna = componentes::paginaEm(vazia);
+    coluna->addWidget(componentes::rotulo(idioma::t(u"Mensagens"_s), "tituloDePagina"));
+    coluna->addWidget(
+        componentes::rotulo(idioma::t(u"Nenhuma mensagem neste aparelho ainda."_s), "secundario"));
+    coluna->addStretch();
+    return vazia;
+}
+
 void ligarDestinos() {
     ServicosDoDestino& destinos = ServicosDoDestino::instance();
     // Opening the notices refreshes the unread count the rail and the account menu show.
@@ -132,6 +163,8 @@ void ligarDestinos() {
         return aberta ? aberta->id : QString();
     };
     destinos.abrirVersaoNova = &_abrirVersaoNova;
+    // A messaging notice opens its conversation as a page of its own.
+    destinos.paginaDeMensagens = &paginaDaConversaDoAviso;
     // A notice about a conversation's tasks opens its tasks side panel on the tab it names.
     destinos.pedirAbaDasTarefas = [](QString aba) { objetivo_conversa::pedidoDeAbaDasTarefas().pedir(aba); };
     destinos.mostrarPainelDeTarefas = [] { AreaTrabalho::instance().mostrarPainelEm(Painel::tarefas); };

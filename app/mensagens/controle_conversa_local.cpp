@@ -105,6 +105,10 @@ std::optional<ContaMensageiro> ControleConversaLocal::conta() const {
     return MensagensEstado::instance().conta(_alvo.caixaId);
 }
 
+qint64 ControleConversaLocal::revisao() const {
+    return MensagensEstado::instance().mudancas();
+}
+
 EstadoOperacionalConversa ControleConversaLocal::operacional() const {
     if (!atual()) return {};
     const MensagensEstado& m = MensagensEstado::instance();

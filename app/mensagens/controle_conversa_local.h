@@ -54,7 +54,9 @@ public:
     AlvoConversaMensagens alvo() const override { return _alvo; }
     bool atual() const override;
     // The channel account while current, else none.
-    std::optional<ContaMensageiro> conta() const;
+    std::optional<ContaMensageiro> conta() const override;
+    // The inbox's change counter.
+    qint64 revisao() const override;
     EstadoOperacionalConversa operacional() const override;
     // The conversation's customer-service port, made on first use (after the controller's guard)
     // and the same one after.

@@ -100,6 +100,10 @@ public:
     virtual AlvoConversaMensagens alvo() const = 0;
     // The controller still serves its conversation.
     virtual bool atual() const = 0;
+    // The channel account while current, else none.
+    virtual std::optional<ContaMensageiro> conta() const = 0;
+    // Moves when what a reading would show may have changed: a screen reads again then.
+    virtual qint64 revisao() const = 0;
     // The empty value while not current.
     virtual EstadoOperacionalConversa operacional() const = 0;
     // None while the conversation has no customer-service port.

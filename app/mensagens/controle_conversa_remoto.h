@@ -94,10 +94,10 @@ public:
     bool descartado() const { return _descartado; }
     // Valid, connected and not disposed.
     bool vivo() const { return _valido && _conectado && !_descartado; }
-    qint64 revisao() const { return _revisao; }
+    qint64 revisao() const override { return _revisao; }
     int tamanhoDaJanela() const { return _tamanhoDaJanela; }
     const AparenciaJanelaConversa& aparencia() const { return _aparencia; }
-    std::optional<ContaMensageiro> conta() const { return _conta; }
+    std::optional<ContaMensageiro> conta() const override { return _conta; }
     // The conversation as last read (none while invalid).
     std::optional<LeituraConversaMensagens> leituraAtual() const;
     QString contaDoAlvo() const { return _alvo ? _alvo->caixaId : QString(); }

@@ -35,6 +35,7 @@
 #include "equipe/caixa_equipe.h"
 #include "equipe/chat_compartilhado.h"
 #include "equipe/sala_page.h"
+#include "main/telas_por_link.h"
 #include "mensagens/banco_mensagens.h"
 #include "mensagens/controle_conversa_local.h"
 #include "mensagens/mensagens_api.h"
@@ -49,6 +50,8 @@
 #include "ui/equipe/configuracoes_da_equipe_page.h"
 #include "ui/equipe/equipe_page.h"
 #include "ui/equipe/sala_da_equipe_tela.h"
+#include "ui/mensagens/balao_de_mensagem.h"
+#include "ui/mensagens/conversa_mensagens_view.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -439,6 +442,17 @@ TEST_F(DuasPessoasNaEquipe, DISABLED_Ana) {
     }
     marcar(u"ana:atribuiu"_qs);
 
+    // Ana keeps the customer's conversation open on her screen, as its notice opens it.
+    telas_por_link::abrirLinkDoAvisoParaTeste(MensagensEstado::linkDaConversaParaTeste(kCanal, kCliente));
+    QPointer<ConversaMensagensView> telaDaConversa;
+    ASSERT_TRUE(apoio::girarAte(
+        [&] {
+            telaDaConversa = janela->findChild<ConversaMensagensView*>();
+            return telaDaConversa && telaDaConversa->carregou();
+        },
+        kLimite))
+        << "the notice's link opens the customer's conversation in Ana's window";
+
     // ---- Bruno answers the customer he was given; his answer reaches her inbox as the team's.
     ASSERT_TRUE(esperarMarco(u"bruno:respondeu-ao-cliente"_qs));
     std::optional<MensagemMsg> resposta;
@@ -457,6 +471,20 @@ TEST_F(DuasPessoasNaEquipe, DISABLED_Ana) {
     EXPECT_EQ(resposta->por_id, kIdDoBruno);
     EXPECT_EQ(resposta->por_nome, u"Bruno Lima");
     EXPECT_EQ(resposta->autorEfetivo(), u"humano") << "a person of the team, not the AI";
+    // And the conversation open on Ana's screen shows it, under his name.
+    BalaoDeMensagem* balaoDoBruno = nullptr;
+    ASSERT_TRUE(apoio::girarAte(
+        [&] {
+            balaoDoBruno = telaDaConversa ? telaDaConversa->balao(resposta->id) : nullptr;
+            return balaoDoBruno != nullptr;
+        },
+        kLimite))
+        << "Ana's open conversation shows Bruno's answer";
+    auto* autor = balaoDoBruno->findChild<QLabel*>(u"autor-da-mensagem"_qs);
+    ASSERT_TRUE(autor) << "an answer of another member carries his name";
+    EXPECT_EQ(autor->text(), u"Bruno Lima");
+    EXPECT_TRUE(balaoDoBruno->findChild<QLabel*>(u"texto-da-mensagem"_qs));
+    foto(janela, u"ana_02c_conversa_do_cliente"_qs);
 
     // ---- The team's channel: Ana opens it (as a notice or the conversation list does) and
     // writes once Bruno's inbox is following the team.

@@ -93,3 +93,34 @@ void AvatarDaIa::paintEvent(QPaintEvent*) {
     p.drawPixmap(QRect(0, 0, 28, 28), icone);
 }
 
+AvatarDaConversa::AvatarDaConversa(int diametro, QWidget* pai) : QWidget(pai), _diametro(diametro) {
+    setFixedSize(diametro, diametro);
+}
+
+void AvatarDaConversa::definir(const QString& iniciais, QRgb cor, const QColor& corDoCanal) {
+    _iniciais = iniciais;
+    _cor = QColor::fromRgba(cor);
+    _corDoCanal = corDoCanal;
+    update();
+}
+
+void AvatarDaConversa::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(_cor);
+    p.drawEllipse(QRectF(0, 0, _diametro, _diametro));
+    QFont f = font();
+    f.setBold(true);
+    f.setPixelSize(std::max(8, _diametro * 2 / 5));
+    p.setFont(f);
+    p.setPen(Qt::white);
+    p.drawText(QRectF(0, 0, _diametro, _diametro), Qt::AlignCenter, _iniciais);
+    if (_corDoCanal.isValid()) {
+        const qreal selo = _diametro * 0.38;
+        const QRectF r(_diametro - selo, _diametro - selo, selo, selo);
+        p.setPen(QPen(tema::atual().cores().superficie, 1.5));
+        p.setBrush(_corDoCanal);
+        p.drawEllipse(r.adjusted(0.75, 0.75, -0.75, -0.75));
+    }
+}

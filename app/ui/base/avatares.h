@@ -41,3 +41,22 @@ protected:
     void paintEvent(QPaintEvent*) override;
 };
 
+// The round avatar of a channel conversation: its initials in white on the contact's colour,
+// and the channel's badge (a small circle in the channel's colour) at its lower right.
+class AvatarDaConversa : public QWidget {
+    Q_OBJECT
+public:
+    explicit AvatarDaConversa(int diametro, QWidget* pai = nullptr);
+    void definir(const QString& iniciais, QRgb cor, const QColor& corDoCanal);
+    const QString& iniciais() const { return _iniciais; }
+    QSize sizeHint() const override { return {_diametro, _diametro}; }
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    int _diametro;
+    QString _iniciais;
+    QColor _cor;
+    QColor _corDoCanal;
+};

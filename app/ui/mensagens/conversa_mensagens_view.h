@@ -1,14 +1,134 @@
 #pragma once
 
-// The conversation thread of a messaging conversation, home of the messages window.
+// The screen of one business conversation: header with its "Mais" menu, banners, the row of
+// the message pinned on this device and the thread. It works only through a conversation
+// controller: the messages window hands it its remote controller; elsewhere it builds a
+// local one and owns it. What it shows belongs to the session it was opened under (the
+// controller still current and the channel account of the same kind); once that no longer
+// holds, everything is cleared and only "Nenhuma mensagem neste aparelho ainda." shows.
 
+#include "mensagens/controle_conversa_mensagens.h"
+#include "mensagens/conversa_mensagens.h"
+#include "ui/arquivos/visualizador_midia.h"
+
+#include <QCoro/QCoroTask>
+#include <QHash>
+#include <QPointer>
 #include <QWidget>
+#include <functional>
+#include <memory>
+#include <optional>
 
-class ControleConversaRemoto;
+class BalaoDeMensagem;
+class QLabel;
+class QPushButton;
+class QScrollArea;
+class QStackedLayout;
+class QVBoxLayout;
 
 class ConversaMensagensView : public QWidget {
     Q_OBJECT
 public:
-    ConversaMensagensView(const QString& conta, const QString& conversa, ControleConversaRemoto* controle,
-                          QWidget* pai = nullptr);
+    struct Opcoes {
+        // A notice link's intent: "responder" or "assumir"; anything else is ignored.
+        QString acao;
+        // Inside the inbox page: no back button, a plain surface.
+        bool embutida = false;
+        // The back button's action (none: no back button).
+        std::function<void()> aoVoltar;
+    };
+
+    // `controle` given: used and never disposed here. None: a local controller for the ids is
+    // made and owned. A controller of another conversation (or without a signed-in account)
+    // fails with ErroDeArgumento "controle_de_outra_conversa".
+    ConversaMensagensView(const QString& contaId, const QString& conversaId,
+                          ControleConversaMensagens* controle, QWidget* pai = nullptr);
+    ConversaMensagensView(const QString& contaId, const QString& conversaId,
+                          ControleConversaMensagens* controle, Opcoes opcoes, QWidget* pai = nullptr);
+    ~ConversaMensagensView() override;
+
+    ControleConversaMensagens* controle() const { return _controle; }
+    // The back button's action, for a screen shown as a page of its own.
+    void definirAoVoltar(std::function<void()> aoVoltar);
+    bool sessaoAtual() const;
+    bool carregou() const { return _carregou; }
+    bool ocupado() const { return _ocupado; }
+    bool temAntigas() const { return _temAntigas; }
+    const QList<MensagemMsg>& mensagens() const { return _mensagens; }
+    std::optional<QString> primeiraNaoLida() const { return _primeiraNaoLida; }
+    // The "Mais" menu as it stands.
+    QList<conversa_mensagens::EntradaDoMenu> entradasDoMenu() const;
+    // A choice of the "Mais" menu ("acao:<id>", "resumir", "nota").
+    void escolherNoMenu(const QString& valor);
+    // The page before the oldest loaded message.
+    QCoro::Task<> carregarAntigas();
+    BalaoDeMensagem* balao(const QString& mensagemId) const;
+
+private:
+    void _iniciar(ControleConversaMensagens* controle);
+    bool _leituraAtual();
+    void _mudou();
+    void _mudouSessao();
+    QCoro::Task<> _recarregar(bool primeira);
+    QCoro::Task<> _abrirComNaoLidas();
+    QCoro::Task<> _lerEstadoSite();
+    QCoro::Task<> _pelaNotificacao(bool assumir);
+    void _executarAcao(std::function<QCoro::Task<>()> acao);
+    QCoro::Task<> _rodar(std::function<QCoro::Task<>()> acao);
+    void _acao(const QString& id);
+    QCoro::Task<> _escolherEFazer(bool transferencia);
+    QCoro::Task<> _concluirSite();
+    QCoro::Task<> _bloquearSite();
+    QCoro::Task<> _editarEtiquetas();
+    QCoro::Task<> _resumir();
+    void _avisar(std::exception_ptr erro);
+    void _redesenhar();
+    void _montarCabecalho();
+    void _montarFaixas();
+    void _montarFixada();
+    void _montarLinha();
+    bool _siteChatwoot() const;
+    bool _podeResponder() const;
+    QList<MidiaVisualizavel> _galeria() const;
+
+    QString _contaDaTela;
+    QString _conversaDaTela;
+    Opcoes _opcoes;
+    QPointer<ControleConversaMensagens> _controle;
+    std::unique_ptr<ControleConversaMensagens> _proprio;
+    QList<MensagemMsg> _mensagens;
+    std::optional<ConversaMsg> _conversa;
+    std::optional<MensagemMsg> _fixada;
+    bool _carregou = false;
+    bool _temAntigas = false;
+    bool _ocupado = false;
+    bool _modoNota = false;
+    qint64 _revisao = -1;
+    qint64 _naoLidasAoAbrir = 0;
+    std::optional<QString> _primeiraNaoLida;
+    // Readings are numbered; one that completes after a newer one was applied is dropped.
+    qint64 _leiturasPedidas = 0;
+    qint64 _leituraAplicada = 0;
+    // The bubbles built, by message id, with what they were built from.
+    struct Construido {
+        BalaoDeMensagem* balao = nullptr;
+        QByteArray chave;
+    };
+    QHash<QString, Construido> _baloes;
+    bool _rolarAoFim = true;
+
+    QStackedLayout* _pilha = nullptr;
+    QWidget* _conteudo = nullptr;
+    QWidget* _cabecalho = nullptr;
+    QWidget* _faixas = nullptr;
+    QWidget* _fixadaLinha = nullptr;
+    QScrollArea* _rolagem = nullptr;
+    QWidget* _fio = nullptr;
+    QVBoxLayout* _colunaDoFio = nullptr;
+    QWidget* _carregando = nullptr;
+    QLabel* _vazio = nullptr;
+    QPushButton* _anteriores = nullptr;
+    QList<QWidget*> _marcas; // day separators and the unread divider
+    QVBoxLayout* _coluna = nullptr;
+    std::shared_ptr<bool> _vivo = std::make_shared<bool>(true);
 };

@@ -1,0 +1,406 @@
+// The conversation screen over the real local controller, store and account stand-in: the
+// controller it accepts, the sizes it reads, the unread divider, what a lost session leaves,
+// the banners and the menu, one action at a time, and how it looks.
+
+#include "ui/mensagens/conversa_mensagens_view.h"
+
+#include "mensagens/mensagens_apoio.h"
+
+#include "core/avisos/push.h"
+#include "main/telas_por_link.h"
+#include "mensagens/controle_conversa_local.h"
+#include "ui/base/aviso_no_topo.h"
+#include "ui/base/destino_do_aviso.h"
+#include "ui/base/largura.h"
+#include "ui/base/navegador.h"
+#include "ui/base/tema.h"
+#include "ui/mensagens/balao_de_mensagem.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFrame>
+#include <QImage>
+#include <QLabel>
+#include <QStackedLayout>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+using namespace mensagens_teste;
+
+namespace {
+
+const QString kSite = u"site:w0123456789abcdef"_s;
+
+class TelaDaConversa : public MensagensBase {
+protected:
+    void SetUp() override {
+        MensagensBase::SetUp();
+        AvisoNoTopo::esconderAvisos();
+        new QVBoxLayout(&tela);
+        tela.layout()->setContentsMargins(0, 0, 0, 0);
+        tela.resize(760, 820);
+        tela.show();
+    }
+    void TearDown() override {
+        if (largura::Painel* p = largura::painelAberto(&tela)) p->fechar();
+        delete vista;
+        girar(50);
+        AvisoNoTopo::esconderAvisos();
+        tema::aplicar(tema::Modo::claro, 1.0);
+        MensagensBase::TearDown();
+    }
+    void guardar(const QString& conversa, const QString& id, qint64 ts, bool doCliente_ = true,
+                 const QString& texto = u"oi"_s, const QString& conta_ = u"whatsapp:1"_s) {
+        MensagemMsg m = MensagemMsg::deEvento(doCliente(conversa, id, ts, texto));
+        m.conta_id = conta_;
+        if (!doCliente_) {
+            m.origem = u"app"_s;
+            m.minha = true;
+            m.status = u"read"_s;
+        }
+        aguardar(banco()->gravarMensagem(m, u"ana"_s));
+    }
+    void mudarConversa(const QString& conta_, const QString& conversa,
+                       const std::function<void(ConversaMsg&)>& f) {
+        std::optional<ConversaMsg> c = aguardar(banco()->conversa(conta_, conversa));
+        ConversaMsg r = c.value_or(ConversaMsg::nova(conta_, conversa));
+        f(r);
+        aguardar(banco()->gravarConversaParaTeste(r));
+    }
+    ConversaMensagensView& abrir(const QString& conta_, const QString& conversa = u"5511"_s,
+                                 ConversaMensagensView::Opcoes opcoes = {}) {
+        vista = new ConversaMensagensView(conta_, conversa, nullptr, std::move(opcoes), &tela);
+        tela.layout()->addWidget(vista);
+        EXPECT_TRUE(apoio::girarAte([this] { return vista->carregou(); }, 20'000));
+        girar(30);
+        return *vista;
+    }
+    QString textoDaFaixa(const QString& nome) const {
+        auto* f = tela.findChild<QFrame*>(nome);
+        if (!f || !f->isVisibleTo(&tela)) return {};
+        auto* l = f->findChild<QLabel*>(u"texto-da-faixa"_s);
+        return l ? l->text() : QString();
+    }
+    QStringList rotulosDoMenu() const {
+        QStringList r;
+        for (const auto& e : vista->entradasDoMenu())
+            r << e.rotulo;
+        return r;
+    }
+    void capturar(const QString& nome) {
+        QString pasta = qEnvironmentVariable("LUMORA_CAPTURAS");
+        if (pasta.isEmpty()) return;
+        QDir().mkpath(pasta);
+        tela.grab().save(QDir(pasta).filePath(nome + u".png"_s));
+    }
+
+    QWidget tela;
+    ConversaMensagensView* vista = nullptr;
+};
+
+QByteArray png(int largura, int altura) {
+    QImage img(largura, altura, QImage::Format_ARGB32);
+    img.fill(QColor(0xFF3A86FF));
+    QByteArray bytes;
+    QBuffer b(&bytes);
+    b.open(QIODevice::WriteOnly);
+    img.save(&b, "PNG");
+    return bytes;
+}
+
+} // namespace
+
+TEST_F(TelaDaConversa, AControllerOfAnotherConversationIsRefusedAndLeftAlone) {
+    carregarCom(Json::array({contaWhats()}));
+    ControleConversaLocal outra([]() -> QCoro::Task<> { co_return; }, u"whatsapp:1"_s, u"outra"_s);
+    try {
+        ConversaMensagensView v(u"whatsapp:1"_s, u"5511"_s, &outra);
+        ADD_FAILURE() << "accepted";
+    } catch (const ErroDeArgumento& e) {
+        EXPECT_EQ(e.mensagem(), u"controle_de_outra_conversa");
+    }
+    EXPECT_FALSE(outra.descartado());
+    EXPECT_TRUE(outra.atual());
+    outra.dispose();
+}
+
+TEST_F(TelaDaConversa, ReadingsAskForEightyThenTheLoadedCountAndFiveMore) {
+    carregarCom(Json::array({contaWhats()}));
+    const qint64 base = agoraS() - 10'000;
+    for (int i = 0; i < 200; ++i)
+        guardar(u"5511"_s, u"m"_s + QString::number(i), base + i);
+    ConversaMensagensView& v = abrir(u"whatsapp:1"_s);
+    EXPECT_EQ(v.mensagens().size(), 80);
+    EXPECT_TRUE(v.temAntigas());
+    // Opening marks the conversation read, which moves the inbox: the screen reads again,
+    // the 80 it holds and 5 more.
+    ASSERT_TRUE(apoio::girarAte([&] { return v.mensagens().size() == 85; }, 20'000)) << v.mensagens().size();
+    girar(200);
+    EXPECT_EQ(v.mensagens().size(), 85);
+    aguardar(v.carregarAntigas());
+    EXPECT_EQ(v.mensagens().size(), 165);
+    EXPECT_EQ(v.mensagens().first().id, u"m35");
+    EXPECT_TRUE(v.temAntigas());
+    // A new message: the 165 held and 5 more.
+    // A new message comes through the inbox's delivery.
+    servidor.mensagens.enfileirar(1, doCliente(u"5511"_s, u"nova"_s, base + 500));
+    ASSERT_TRUE(apoio::girarAte(
+        [&] { return !v.mensagens().isEmpty() && v.mensagens().last().id == u"nova"; }, 20'000));
+    EXPECT_EQ(v.mensagens().size(), 170);
+    // An older page that falls short ends the button.
+    aguardar(v.carregarAntigas());
+    EXPECT_EQ(v.mensagens().size(), 201);
+    EXPECT_FALSE(v.temAntigas());
+}
+
+TEST_F(TelaDaConversa, AnOlderPageLoadedWhileAReReadRunsIsKept) {
+    carregarCom(Json::array({contaWhats()}));
+    const qint64 base = agoraS() - 10'000;
+    for (int i = 0; i < 200; ++i)
+        guardar(u"5511"_s, u"m"_s + QString::number(i), base + i);
+    ConversaMensagensView& v = abrir(u"whatsapp:1"_s);
+    // Opening moved the inbox and started a re-read of 85; the older page asked for now must
+    // not be dropped when that re-read comes back after it.
+    aguardar(v.carregarAntigas());
+    girar(300);
+    ASSERT_TRUE(apoio::girarAte([&] { return v.mensagens().size() >= 160; }, 5'000)) << v.mensagens().size();
+    EXPECT_LE(v.mensagens().first().ts, base + 40);
+    EXPECT_EQ(v.mensagens().last().id, u"m199");
+}
+
+TEST_F(TelaDaConversa, TheUnreadDividerGoesOnTheEighthOfTenCustomerMessages) {
+    carregarCom(Json::array({contaWhats()}));
+    const qint64 base = agoraS() - 1'000;
+    for (int i = 1; i <= 10; ++i) {
+        guardar(u"5511"_s, u"c"_s + QString::number(i), base + 2 * i);
+        guardar(u"5511"_s, u"e"_s + QString::number(i), base + 2 * i + 1, false);
+    }
+    mudarConversa(u"whatsapp:1"_s, u"5511"_s, [](ConversaMsg& c) { c.nao_lidas = 3; });
+    ConversaMensagensView& v = abrir(u"whatsapp:1"_s);
+    EXPECT_EQ(v.primeiraNaoLida(), std::optional<QString>(u"c8"_s));
+    EXPECT_TRUE(tela.findChild<QLabel*>(u"divisor-nao-lidas"_s));
+    // Ten customer messages and ten replies: one first reading of 80 asks no older page.
+    EXPECT_FALSE(v.temAntigas());
+}
+
+TEST_F(TelaDaConversa, AnotherAccountLeavesOnlyTheEmptyText) {
+    carregarCom(Json::array({contaWhats()}));
+    guardar(u"5511"_s, u"c1"_s, agoraS() - 60);
+    ConversaMensagensView& v = abrir(u"whatsapp:1"_s);
+    ASSERT_EQ(v.mensagens().size(), 1);
+    EXPECT_TRUE(v.sessaoAtual());
+    conta.trocar(u"bruno"_s);
+    ASSERT_TRUE(apoio::girarAte([&] { return !v.sessaoAtual(); }, 20'000));
+    girar(30);
+    EXPECT_TRUE(v.mensagens().isEmpty());
+    auto* pilha = qobject_cast<QStackedLayout*>(v.layout());
+    ASSERT_TRUE(pilha);
+    ASSERT_TRUE(pilha->currentWidget());
+    EXPECT_EQ(pilha->currentWidget()->objectName(), u"mensagens-sem-sessao");
+    EXPECT_EQ(qobject_cast<QLabel*>(pilha->currentWidget())->text(),
+              u"Nenhuma mensagem neste aparelho ainda.");
+    // Nothing of the lost session is offered any more.
+    const auto enviados =
+        servidor.mensagens.pedidos("POST", u"/conta/whatsapp:1/conversa/5511/lida"_s).size();
+    v.escolherNoMenu(u"acao:assumir"_s);
+    girar(50);
+    EXPECT_EQ(servidor.mensagens.pedidos("POST", u"/conta/whatsapp:1/conversa/5511/lida"_s).size(), enviados);
+}
+
+TEST_F(TelaDaConversa, TheWindowBannerCountsTheHoursLeft) {
+    carregarCom(Json::array({contaWhats()}));
+    const qint64 restante = 2 * 3'600 + 10 * 60;
+    // The customer's last message opened the window 21 h 50 min ago.
+    guardar(u"5511"_s, u"c1"_s, agoraS() - (86'400 - restante));
+    mudarConversa(u"whatsapp:1"_s, u"5511"_s,
+                  [&](ConversaMsg& c) { c.ultima_entrada_em = agoraS() - (86'400 - restante); });
+    abrir(u"whatsapp:1"_s);
+    const QString esperado = u"A janela de 24 horas fecha em 3h. Depois disso, só modelos aprovados."_s;
+    EXPECT_TRUE(
+        apoio::girarAte([&] { return textoDaFaixa(u"mensagens-faixa-janela"_s) == esperado; }, 20'000))
+        << textoDaFaixa(u"mensagens-faixa-janela"_s).toStdString();
+    EXPECT_EQ(textoDaFaixa(u"mensagens-faixa-line-push"_s), QString());
+}
+
+TEST_F(TelaDaConversa, AConcludedLegacyChatOffersFourEntriesAndReopenPressedTwiceSendsOne) {
+    carregarCom(Json::array({Json{{"id", json::js(kSite)}, {"canal", "site"}, {"papel", "dono"}}}));
+    guardar(u"v1"_s, u"s1"_s, agoraS() - 60, true, u"olá"_s, kSite);
+    mudarConversa(kSite, u"v1"_s, [](ConversaMsg& c) { c.estado = u"concluida"_s; });
+    servidor.servidor.roteirizar(
+        "POST", apoio::MensagensDaConta::prefixo() + u"/site/w0123456789abcdef/conversa/v1"_s,
+        apoio::Roteiro::json(200, json::bytes(Json{{"ok", true}, {"conversa", Json{{"estado", "aberta"}}}})));
+    ConversaMensagensView& v = abrir(kSite, u"v1"_s);
+    EXPECT_EQ(rotulosDoMenu(),
+              (QStringList{u"Reabrir"_s, u"Etiquetas"_s, u"Spam / Bloquear"_s, u"Resumir conversa"_s}));
+    v.escolherNoMenu(u"acao:reabrir"_s);
+    EXPECT_TRUE(v.ocupado());
+    for (const auto& e : v.entradasDoMenu())
+        EXPECT_EQ(e.ativa, !e.valor.startsWith(u"acao:")) << e.valor.toStdString();
+    v.escolherNoMenu(u"acao:reabrir"_s);
+    ASSERT_TRUE(apoio::girarAte([&] { return !v.ocupado(); }, 20'000));
+    girar(50);
+    const auto pedidos = servidor.mensagens.pedidos("POST", u"/site/w0123456789abcdef/conversa/v1"_s);
+    int reaberturas = 0;
+    for (const auto& p : pedidos)
+        if (json::ler(p.corpo) == Json{{"acao", "reabrir"}}) ++reaberturas;
+    EXPECT_EQ(reaberturas, 1);
+}
+
+TEST_F(TelaDaConversa, AnActionThatEndsAfterTheSessionWasLostLeavesNoActionLockedOff) {
+    carregarCom(Json::array({Json{{"id", json::js(kSite)}, {"canal", "site"}, {"papel", "dono"}}}));
+    guardar(u"v1"_s, u"s1"_s, agoraS() - 60, true, u"olá"_s, kSite);
+    mudarConversa(kSite, u"v1"_s, [](ConversaMsg& c) { c.estado = u"concluida"_s; });
+    apoio::Roteiro lento =
+        apoio::Roteiro::json(200, json::bytes(Json{{"ok", true}, {"conversa", Json{{"estado", "aberta"}}}}));
+    lento.segurarCabecaMs = 400;
+    servidor.servidor.roteirizar(
+        "POST", apoio::MensagensDaConta::prefixo() + u"/site/w0123456789abcdef/conversa/v1"_s, lento);
+    ConversaMensagensView& v = abrir(kSite, u"v1"_s);
+    v.escolherNoMenu(u"acao:reabrir"_s);
+    ASSERT_TRUE(v.ocupado());
+    ASSERT_TRUE(apoio::girarAte(
+        [&] {
+            return !servidor.mensagens.pedidos("POST", u"/site/w0123456789abcdef/conversa/v1"_s).isEmpty();
+        },
+        20'000));
+    // Another account signs in while the reopening is on its way.
+    conta.trocar(u"bruno"_s);
+    ASSERT_TRUE(apoio::girarAte([&] { return !v.sessaoAtual(); }, 20'000));
+    avancar(1'000);
+    girar(300);
+    // The action is over: nothing stays locked for when the session comes back.
+    EXPECT_FALSE(v.ocupado());
+}
+
+TEST_F(TelaDaConversa, AHelpdeskBridgeChatHasNoActionsNorSummary) {
+    carregarCom(Json::array(
+        {Json{{"id", "site:cw.2.3"}, {"canal", "site"}, {"bridge_chatwoot", true}, {"papel", "dono"}}}));
+    guardar(u"v1"_s, u"s1"_s, agoraS() - 60, true, u"olá"_s, u"site:cw.2.3"_s);
+    ConversaMensagensView& v = abrir(u"site:cw.2.3"_s, u"v1"_s);
+    EXPECT_TRUE(v.sessaoAtual());
+    EXPECT_TRUE(rotulosDoMenu().isEmpty()) << rotulosDoMenu().join(u", "_s).toStdString();
+    EXPECT_FALSE(tela.findChild<QWidget*>(u"mensagens-notificacoes-site"_s));
+}
+
+TEST_F(TelaDaConversa, BubblesTicksMediaAndCoversLookRightLightAndDark) {
+    carregarCom(Json::array({contaWhats()}));
+    servidor.mensagens.midias.insert(u"fig1"_s, png(512, 512));
+    servidor.mensagens.midias.insert(u"foto1"_s, png(800, 600));
+    servidor.mensagens.midias.insert(u"impropria1"_s, png(300, 300));
+    const qint64 t = agoraS() - 3'000;
+    guardar(u"5511"_s, u"c1"_s, t, true, u"Oi! Vocês têm a camiseta azul no tamanho M?"_s);
+    guardar(u"5511"_s, u"e1"_s, t + 60, false, u"Temos sim! Quer que eu separe uma para você?"_s);
+    // A sticker, a photo, a document, a hidden message, a failed reply, an empty one.
+    const auto comMidia = [&](const QString& id, const QString& tipo, const QString& midia,
+                              const QString& mime, const QString& nome, qint64 tamanho, qint64 ts) {
+        MensagemMsg m = MensagemMsg::deEvento(doCliente(u"5511"_s, id, ts, QString()));
+        m.tipo = tipo;
+        m.midia_id = midia;
+        m.midia_mime = mime;
+        m.midia_nome = nome;
+        m.midia_tamanho = tamanho;
+        aguardar(banco()->gravarMensagem(m, u"ana"_s));
+    };
+    comMidia(u"c2"_s, u"sticker"_s, u"fig1"_s, u"image/webp"_s, {}, 0, t + 120);
+    comMidia(u"c3"_s, u"image"_s, u"foto1"_s, u"image/png"_s, {}, 0, t + 130);
+    comMidia(u"c4"_s, u"document"_s, u"doc1"_s, u"application/zip"_s, u"<b>notas</b>.zip"_s, 1'025, t + 140);
+    MensagemMsg oculta = MensagemMsg::deEvento(doCliente(u"5511"_s, u"c5"_s, t + 150, u"texto impróprio"_s));
+    oculta.ocultada = true;
+    oculta.tipo = u"image"_s;
+    oculta.midia_id = u"impropria1"_s;
+    oculta.midia_mime = u"image/png"_s;
+    aguardar(banco()->gravarMensagem(oculta, u"ana"_s));
+    MensagemMsg falhou = MensagemMsg::deEvento(doCliente(u"5511"_s, u"e2"_s, t + 200, u"Separado!"_s));
+    falhou.origem = u"app"_s;
+    falhou.minha = true;
+    falhou.status = u"failed"_s;
+    falhou.erro = u"O número não está no WhatsApp."_s;
+    falhou.responde_a = u"c1"_s;
+    aguardar(banco()->gravarMensagem(falhou, u"ana"_s));
+    MensagemMsg vazia = MensagemMsg::deEvento(doCliente(u"5511"_s, u"c6"_s, t + 260, QString()));
+    aguardar(banco()->gravarMensagem(vazia, u"ana"_s));
+
+    for (const tema::Modo modo : {tema::Modo::claro, tema::Modo::escuro}) {
+        SCOPED_TRACE(modo == tema::Modo::claro ? "light" : "dark");
+        tema::aplicar(modo, 1.0);
+        delete vista;
+        ConversaMensagensView& v = abrir(u"whatsapp:1"_s);
+        BalaoDeMensagem* sticker = v.balao(u"c2"_s);
+        ASSERT_TRUE(sticker && sticker->midia());
+        ASSERT_TRUE(apoio::girarAte([&] { return sticker->midia()->temBytes(); }, 20'000));
+        EXPECT_EQ(sticker->midia()->tamanhoDaImagem().width(), 120);
+        ASSERT_TRUE(apoio::girarAte([&] { return v.balao(u"c3"_s)->midia()->temBytes(); }, 20'000));
+        EXPECT_EQ(v.balao(u"c3"_s)->midia()->tamanhoDaImagem().width(), 260);
+        // The customer's file name is shown as it was written, never as markup.
+        auto* titulo = v.balao(u"c4"_s)->findChild<QLabel*>(u"titulo-da-midia"_s);
+        ASSERT_TRUE(titulo);
+        EXPECT_EQ(titulo->textFormat(), Qt::PlainText);
+        EXPECT_EQ(titulo->text(), u"<b>notas</b>.zip");
+        EXPECT_EQ(v.balao(u"c4"_s)->findChild<QLabel*>(u"tamanho-da-midia"_s)->text(), u"2 KB");
+        // Ticks: ours only.
+        EXPECT_EQ(v.balao(u"e1"_s)->tique(), std::optional(conversa_mensagens::Tique::lido));
+        EXPECT_EQ(BalaoDeMensagem::corDoTique(conversa_mensagens::Tique::lido), QColor::fromRgba(0xFF34B7F1));
+        EXPECT_EQ(v.balao(u"e2"_s)->tique(), std::optional(conversa_mensagens::Tique::falhou));
+        EXPECT_EQ(BalaoDeMensagem::corDoTique(conversa_mensagens::Tique::falhou), tema::atual().cores().erro);
+        EXPECT_FALSE(v.balao(u"c1"_s)->tique());
+        EXPECT_TRUE(v.balao(u"e2"_s)->findChild<QLabel*>(u"erro-da-mensagem"_s));
+        EXPECT_TRUE(v.balao(u"e2"_s)->findChild<QFrame*>(u"citada-e2"_s));
+        // A hidden message's picture is neither fetched nor drawn.
+        const auto pediuAImpropria = [&] {
+            for (const apoio::PedidoGravado& p : servidor.servidor.pedidos())
+                if (p.alvo.contains("impropria1")) return true;
+            return false;
+        };
+        EXPECT_FALSE(v.balao(u"c5"_s)->midia());
+        EXPECT_FALSE(pediuAImpropria());
+        // The hidden message offers no copy; the empty one says Lumora can't show it.
+        EXPECT_FALSE(v.balao(u"c5"_s)->entradasDoMenu().contains(u"copiar"_s));
+        EXPECT_TRUE(v.balao(u"c1"_s)->entradasDoMenu().contains(u"copiar"_s));
+        auto* semConteudo = v.balao(u"c6"_s)->findChild<QLabel*>(u"mensagem-sem-conteudo"_s);
+        ASSERT_TRUE(semConteudo);
+        EXPECT_EQ(semConteudo->text(), u"Mensagem que o Lumora ainda não mostra");
+        girar(50);
+        capturar(modo == tema::Modo::claro ? u"conversa-clara"_s : u"conversa-escura"_s);
+        // Revealed, the cover shows the text and still no picture.
+        auto* capa = v.balao(u"c5"_s)->findChild<ConteudoOcultado*>();
+        ASSERT_TRUE(capa);
+        capa->alternar();
+        EXPECT_TRUE(capa->revelado());
+        girar(50);
+        EXPECT_FALSE(v.balao(u"c5"_s)->midia());
+        EXPECT_FALSE(pediuAImpropria());
+    }
+}
+
+TEST_F(TelaDaConversa, AMessagingNoticeOpensItsConversationAsAPage) {
+    carregarCom(Json::array({contaWhats()}));
+    guardar(u"5511"_s, u"c1"_s, agoraS() - 60, true, u"Chegou meu pedido?"_s);
+    ServicosDoDestino::instance().reiniciarParaTeste();
+    telas_por_link::ligarDestinos();
+    Navegador nav;
+    nav.resize(760, 820);
+    nav.definirInicio(new QWidget);
+    nav.show();
+    const std::optional<DestinoDoAviso> destino =
+        push::destinoDoLink(MensagensEstado::linkDaConversaParaTeste(u"whatsapp:1"_s, u"5511"_s));
+    ASSERT_TRUE(destino);
+    aguardar(destino_do_aviso::abrirDestinoDoAviso(&nav, *destino));
+    ConversaMensagensView* aberta = nullptr;
+    ASSERT_TRUE(apoio::girarAte(
+        [&] {
+            aberta = nav.findChild<ConversaMensagensView*>();
+            return aberta && aberta->carregou();
+        },
+        20'000));
+    ASSERT_EQ(aberta->mensagens().size(), 1);
+    EXPECT_EQ(aberta->mensagens().first().texto, u"Chegou meu pedido?");
+    // Its back button returns to where the person was.
+    auto* voltar = aberta->findChild<QToolButton*>();
+    ASSERT_TRUE(voltar);
+    EXPECT_TRUE(nav.podeVoltar());
+    voltar->click();
+    girar(50);
+    EXPECT_FALSE(nav.podeVoltar());
+    ServicosDoDestino::instance().reiniciarParaTeste();
+}
