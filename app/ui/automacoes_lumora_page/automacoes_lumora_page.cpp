@@ -153,22 +153,28 @@ AutomacoesLumoraPage::AutomacoesLumoraPage(CatalogoHooksLumora& hooks, CatalogoP
 
 AutomacoesLumoraPage::~AutomacoesLumoraPage() = default;
 
+AutomacoesLumoraPage::PecasDoSistema AutomacoesLumoraPage::pecasDoSistema() {
+    CatalogoHooksLumora& hooks = CatalogoHooksLumora::instance();
+    return {hooks, CatalogoPluginsLumora::instance(), LojaPlugins::instance(),
+            [hooks = &hooks, mcp = &Mcp::instance(), perfis = &PerfisAgente::instance()] {
+                ValidadorPluginLumora::Disponiveis d;
+                d[TipoComponentePlugin::habilidade] = {};
+                for (const ServidorMcp& s : mcp->servidores())
+                    d[TipoComponentePlugin::mcp].insert(s.slug());
+                for (const PerfilAgente& p : perfis->todos())
+                    d[TipoComponentePlugin::agente].insert(p.id);
+                d[TipoComponentePlugin::hook] = hooks->idsDisponiveis();
+                return d;
+            }};
+}
+
 AutomacoesLumoraPage* AutomacoesLumoraPage::doSistema(const ConversaAberta& aberta,
                                                       const ListaDeConversas& lista,
                                                       const Provedores& provedores) {
+    const PecasDoSistema pecas = pecasDoSistema();
     return new AutomacoesLumoraPage(
-        CatalogoHooksLumora::instance(), CatalogoPluginsLumora::instance(), LojaPlugins::instance(),
-        [] {
-            ValidadorPluginLumora::Disponiveis d;
-            d[TipoComponentePlugin::habilidade] = {};
-            for (const ServidorMcp& s : Mcp::instance().servidores())
-                d[TipoComponentePlugin::mcp].insert(s.slug());
-            for (const PerfilAgente& p : PerfisAgente::instance().todos())
-                d[TipoComponentePlugin::agente].insert(p.id);
-            d[TipoComponentePlugin::hook] = CatalogoHooksLumora::instance().idsDisponiveis();
-            return d;
-        },
-        Automacoes::instance(), [aberta = &aberta] { return aberta->idAberto().value_or(QString()); },
+        pecas.hooks, pecas.plugins, pecas.loja, pecas.disponiveis, Automacoes::instance(),
+        [aberta = &aberta] { return aberta->idAberto().value_or(QString()); },
         [lista = &lista](const QString& id) {
             for (const Conversation& c : lista->conversas())
                 if (c.id == id) return c.title;

@@ -48,6 +48,15 @@ public:
     static AutomacoesLumoraPage* doSistema(const ConversaAberta& aberta = servicos::conversaAberta(),
                                            const ListaDeConversas& lista = servicos::lista(),
                                            const Provedores& provedores = servicos::provedores());
+    // This process's hooks, plugins and store, and the components a plugin may reference (the
+    // configured MCP servers, the agent profiles and the hooks; no skills).
+    struct PecasDoSistema {
+        CatalogoHooksLumora& hooks;
+        CatalogoPluginsLumora& plugins;
+        LojaPlugins& loja;
+        std::function<ValidadorPluginLumora::Disponiveis()> disponiveis;
+    };
+    static PecasDoSistema pecasDoSistema();
     // The automation editor's engine menu over `provedores` and this process's agent profiles.
     static std::function<QList<EntradaDoMotor>()>
     motoresDoSistema(const Provedores& provedores = servicos::provedores());
