@@ -206,33 +206,9 @@ AutomacoesPainel::AutomacoesPainel(Automacoes& automacoes, std::function<QString
     _recomendado->setCursor(Qt::PointingHandCursor);
     colunaDaSecao->addWidget(_recomendado);
     _modelos = new QWidget;
-    auto* colunaDosModelos = new QVBoxLayout(_modelos);
-    colunaDosModelos->setContentsMargins(0, 0, 0, 0);
-    colunaDosModelos->setSpacing(tema::espaco::xs);
-    for (const ModeloAutomacao& m : dialogo_de_automacao::modelos()) {
-        auto* linha = new QFrame;
-        linha->setProperty("papel", u"cartao"_s);
-        auto* l = new QHBoxLayout(linha);
-        l->setContentsMargins(tema::espaco::m, tema::espaco::p, tema::espaco::p, tema::espaco::p);
-        l->setSpacing(tema::espaco::m);
-        l->addWidget(componentes::iconeFixo(m.icone, c.primaria, 20), 0, Qt::AlignTop);
-        auto* t = new QVBoxLayout;
-        t->setSpacing(0);
-        auto* titulo = componentes::rotulo(idioma::t(m.titulo));
-        titulo->setFont(tema::atual().fonte(tema::Papel::tituloDeLista));
-        t->addWidget(titulo);
-        auto* descricao = new RotuloLimitado(idioma::t(m.descricao), 2);
-        descricao->setProperty("papel", u"secundario"_s);
-        t->addWidget(descricao);
-        l->addLayout(t, 1);
-        auto* usar = componentes::botaoDeIcone(u"adicionar"_s, idioma::t(u"Usar modelo"_s));
-        usar->setObjectName(u"usar-modelo-"_s + m.titulo);
-        l->addWidget(usar, 0, Qt::AlignVCenter);
-        _usarModelo << usar;
-        colunaDosModelos->addWidget(linha);
-        const ModeloAutomacao modelo = m;
-        connect(usar, &QToolButton::clicked, this, [this, modelo] { nova(modelo); });
-    }
+    _colunaDosModelos = new QVBoxLayout(_modelos);
+    _colunaDosModelos->setContentsMargins(0, 0, 0, 0);
+    _colunaDosModelos->setSpacing(tema::espaco::xs);
     colunaDaSecao->addWidget(_modelos);
     coluna->addWidget(secao);
     const bool abrir = _automacoes.todas().isEmpty();
@@ -302,7 +278,44 @@ AutomacoesPainel::AutomacoesPainel(Automacoes& automacoes, std::function<QString
     connect(_interruptorTodas, &QCheckBox::toggled, this, &AutomacoesPainel::mostrarTodas);
     connect(&_automacoes, &Automacoes::mudou, this, &AutomacoesPainel::_montar);
     _pintarIcones();
+    // The templates and the cards are built when the panel is first shown: the tasks side
+    // panel makes it with its other tabs, and opening that panel must stay quick.
+}
+
+void AutomacoesPainel::showEvent(QShowEvent* evento) {
+    QWidget::showEvent(evento);
+    if (_mostrado) return;
+    _mostrado = true;
+    _montarModelos();
     _montar();
+}
+
+void AutomacoesPainel::_montarModelos() {
+    const tema::Cores& c = tema::atual().cores();
+    for (const ModeloAutomacao& m : dialogo_de_automacao::modelos()) {
+        auto* linha = new QFrame;
+        linha->setProperty("papel", u"cartao"_s);
+        auto* l = new QHBoxLayout(linha);
+        l->setContentsMargins(tema::espaco::m, tema::espaco::p, tema::espaco::p, tema::espaco::p);
+        l->setSpacing(tema::espaco::m);
+        l->addWidget(componentes::iconeFixo(m.icone, c.primaria, 20), 0, Qt::AlignTop);
+        auto* t = new QVBoxLayout;
+        t->setSpacing(0);
+        auto* titulo = componentes::rotulo(idioma::t(m.titulo));
+        titulo->setFont(tema::atual().fonte(tema::Papel::tituloDeLista));
+        t->addWidget(titulo);
+        auto* descricao = new RotuloLimitado(idioma::t(m.descricao), 2);
+        descricao->setProperty("papel", u"secundario"_s);
+        t->addWidget(descricao);
+        l->addLayout(t, 1);
+        auto* usar = componentes::botaoDeIcone(u"adicionar"_s, idioma::t(u"Usar modelo"_s));
+        usar->setObjectName(u"usar-modelo-"_s + m.titulo);
+        l->addWidget(usar, 0, Qt::AlignVCenter);
+        _usarModelo << usar;
+        _colunaDosModelos->addWidget(linha);
+        const ModeloAutomacao modelo = m;
+        connect(usar, &QToolButton::clicked, this, [this, modelo] { nova(modelo); });
+    }
 }
 
 void AutomacoesPainel::_pintarIcones() {
@@ -356,6 +369,7 @@ void AutomacoesPainel::definirFiltro(FiltroAutomacao filtro) {
 }
 
 QStringList AutomacoesPainel::idsVisiveis() const {
+    if (!_mostrado) return {};
     QStringList r;
     for (int i = 0; i < _lista->count(); ++i)
         if (QWidget* w = _lista->itemAt(i)->widget(); w && w != _vazio)
@@ -540,6 +554,7 @@ QFrame* AutomacoesPainel::_cartao(const Automacao& a) {
 }
 
 void AutomacoesPainel::_montar() {
+    if (!_mostrado) return;
     const QString aberta = _conversaParaNovas();
     const bool podeCriar = !aberta.isEmpty();
     const QString porQue =

@@ -87,10 +87,12 @@ public:
 protected:
     void resizeEvent(QResizeEvent* evento) override;
     void changeEvent(QEvent* evento) override;
+    void showEvent(QShowEvent* evento) override;
 
 private:
     void _montar();
     void _pintarIcones();
+    void _montarModelos();
     QFrame* _cartao(const Automacao& automacao);
     void _mostrar(const QString& texto, bool erro);
     // Runs one change and shows its refusal.
@@ -111,6 +113,8 @@ private:
     QAction* _iconeDaBusca = nullptr;
     QAction* _limparBusca = nullptr;
     bool _repintura = false;
+    bool _mostrado = false;
+    QVBoxLayout* _colunaDosModelos = nullptr;
     QToolButton* _agendar = nullptr;
     QToolButton* _recomendado = nullptr;
     QWidget* _modelos = nullptr;

@@ -391,7 +391,8 @@ QString Tema::folhaDeEstilo() const {
     // Choice chips: rounded, outlined; the chosen one tinted.
     s += QStringLiteral("QPushButton[papel=\"ficha\"] { border: %1px solid %2; border-radius: 14px; padding: 4px 12px;"
                         " color: %3; }\n"
-                        "QPushButton[papel=\"ficha\"]:checked { background: %4; border-color: %5; color: %6; }\n")
+                        "QPushButton[papel=\"ficha\"]:checked { background: %4; border-color: %5; color: %6; }\n"
+                        "QPushButton[papel=\"ficha\"]:focus:!checked { background: transparent; border-color: %5; }\n")
              .arg(linha::borda)
              .arg(css(c.contornoVariante), css(c.naSuperficieVariante), css(c.foco), css(c.primaria),
                   css(c.naSuperficie));

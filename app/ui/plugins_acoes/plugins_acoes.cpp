@@ -163,7 +163,7 @@ FichaDoPlugin::FichaDoPlugin(const ManifestoPluginLumora& m, bool paraInstalar, 
     coluna->addStretch();
     // Wide enough for the content and its scroll bar; tall enough for all of it up to a point.
     rolagem->setMinimumWidth(460 + style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 4);
-    rolagem->setMinimumHeight(std::min(360, coluna->totalHeightForWidth(460)));
+    rolagem->setMinimumHeight(std::min(360, coluna->totalHeightForWidth(460) + 3 * tema::espaco::g));
 
     auto* botoes = new QHBoxLayout;
     botoes->setContentsMargins(0, tema::espaco::p, 0, 0);
