@@ -652,6 +652,16 @@ void ContaSimulada::_rotasDaCasa() {
             }
             return naoExiste();
         });
+    // A use of a resource is counted: the body holds exactly one non-empty text "recurso".
+    rotearNaConta("POST", prefixo() + u"/uso", [](const PedidoGravado& p, const Titular&, DadosDaConta& d) {
+        const Json corpo = corpoDe(p);
+        if (!corpo.is_object() || corpo.size() != 1 || !corpo.contains("recurso") ||
+            !corpo["recurso"].is_string() || corpo["recurso"].get<std::string>().empty())
+            return comJson(
+                400, Json{{"error", {{"type", "invalid_request_error"}, {"message", "Pedido inválido."}}}});
+        ++d.usosDeRecurso[json::qs(corpo["recurso"])];
+        return comJson(200, Json{{"ok", true}});
+    });
     rotearNaConta("GET", QStringLiteral("/v1/models"),
                   [this](const PedidoGravado&, const Titular&, DadosDaConta&) {
                       Json dados = Json::array();

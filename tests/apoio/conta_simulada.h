@@ -283,6 +283,8 @@ struct DadosDaConta {
     // that is "disponivel" (403 when not, 404 for an unknown id, 400 for another body) and
     // answers the whole catalogue again.
     QList<Json> habilidades;
+    // POST /uso {"recurso"}: how many times each resource's use was counted.
+    QHash<QString, int> usosDeRecurso;
     MensagensDaConta mensagens;
     FilasDePrompts filas;
 

@@ -1494,6 +1494,24 @@ TEST_F(ContaSimuladaRotas, HabilidadesListamELigamSoAsDisponiveisDaPropriaConta)
     EXPECT_EQ(audio->value("ligada", Json()), Json(false));
 }
 
+// A use is counted per account and per resource; any other body is refused.
+TEST_F(ContaSimuladaRotas, UsosDeRecursoContamSoNaPropriaConta) {
+    const QString k = u"/v1/zu/uso"_s;
+    seguir({
+        {"ana@lumora.local", "POST", k, Json{{"recurso", "loja_instalou"}}, 200, Json{{"ok", true}}},
+        {"ana@lumora.local", "POST", k, Json{{"recurso", "loja_instalou"}}, 200, Json{{"ok", true}}},
+        {"bruno@lumora.local", "POST", k, Json{{"recurso", "comando_salvo"}}, 200, Json{{"ok", true}}},
+        {"ana@lumora.local", "POST", k, Json{{"recurso", ""}}, 400, Json()},
+        {"ana@lumora.local", "POST", k, Json{{"recurso", 3}}, 400, Json()},
+        {"ana@lumora.local", "POST", k, Json{{"recurso", "x"}, {"extra", 1}}, 400, Json()},
+        {"ana@lumora.local", "POST", k, Json::array(), 400, Json()},
+        {"", "POST", k, Json{{"recurso", "loja_instalou"}}, 401, Json()},
+    });
+    const auto usos = [this](const QString& id) { return conta->dadosDe(id)->usosDeRecurso; };
+    EXPECT_EQ(usos(u"a11ce000000000000000000000000001"_s), (QHash<QString, int>{{u"loja_instalou"_s, 2}}));
+    EXPECT_EQ(usos(u"b0b00000000000000000000000000002"_s).value(u"loja_instalou"_s), 0);
+}
+
 TEST_F(ContaSimuladaRotas, FalhasRoteirizadasChegamATodaFamilia) {
     struct Caso {
         const char* rota;
@@ -1510,6 +1528,7 @@ TEST_F(ContaSimuladaRotas, FalhasRoteirizadasChegamATodaFamilia) {
                                      {"teams", "GET", kEq + u"/acesso"_s},
                                      {"companions", "GET", u"/v1/zu/sinapses"_s},
                                      {"skills", "GET", u"/v1/zu/skills"_s},
+                                     {"uso", "POST", u"/v1/zu/uso"_s},
                                      {"models", "GET", u"/v1/models"_s}};
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.rota);

@@ -11,12 +11,14 @@
 #include "core/plugins_lumora/plugins_lumora.h"
 #include "core/texto/idioma.h"
 #include "llm/perfis_agente.h"
+#include "plataforma/recursos.h"
 #include "ui/automacoes_lumora_page/automacoes_painel.h"
 #include "ui/automacoes_lumora_page/dialogo_de_hook.h"
 #include "ui/base/componentes.h"
 #include "ui/base/controles.h"
 #include "ui/base/secao_de_estado.h"
 #include "ui/base/tema.h"
+#include "ui/plugins_acoes/plugins_acoes.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -45,61 +47,30 @@ QString nomeDaAcaoDoHook(TipoAcaoHookLumora acao) {
     }
 }
 
-// The catalogues' refusals are Portuguese sentences, several joined by a space when a
-// manifest has several problems. Each is translated; those with a name in them by their
-// pattern, the name put back afterwards.
-QString traduzirFraseDaRecusa(const QString& frase) {
-    const struct {
-        QString modelo, antes, depois;
-    } comNome[] = {
-        {idioma::t(u"Ação sem executor disponível: {x}."_s), u"Ação sem executor disponível: "_s, u"."_s},
-        {idioma::t(u"Hook não encontrado: {x}."_s), u"Hook não encontrado: "_s, u"."_s},
-        {idioma::t(u"Identificador de servidor MCP inválido: {x}."_s),
-         u"Identificador de servidor MCP inválido: "_s, u"."_s},
-        {idioma::t(u"O servidor MCP {x} precisa de uma URL HTTPS."_s), u"O servidor MCP "_s,
-         u" precisa de uma URL HTTPS."_s},
-        {idioma::t(u"O servidor MCP {x} não pode trazer credencial."_s), u"O servidor MCP "_s,
-         u" não pode trazer credencial."_s},
-        {idioma::t(u"Componente duplicado: {x}."_s), u"Componente duplicado: "_s, u"."_s},
-        {idioma::t(u"Componente não encontrado: {x}."_s), u"Componente não encontrado: "_s, u"."_s},
-        {idioma::t(u"Permissão desconhecida: {x}."_s), u"Permissão desconhecida: "_s, u"."_s},
-        {idioma::t(u"Plugin incompatível com {x}."_s), u"Plugin incompatível com "_s, u"."_s},
-        {idioma::t(u"Plugin já instalado: {x}."_s), u"Plugin já instalado: "_s, u"."_s},
-        {idioma::t(u"Plugin não encontrado: {x}."_s), u"Plugin não encontrado: "_s, u"."_s},
-        // The store's failures: the system's own words, or the server's status, after the lead-in.
-        {idioma::t(u"Não consegui alcançar a loja: {x}"_s), u"Não consegui alcançar a loja: "_s, QString()},
-        {idioma::t(u"O catálogo respondeu {x}."_s), u"O catálogo respondeu "_s, u"."_s},
-    };
-    for (const auto& m : comNome)
-        if (frase.startsWith(m.antes) && frase.endsWith(m.depois) && frase.size() > m.antes.size() + m.depois.size())
-            return QString(m.modelo).replace(u"{x}"_s, frase.mid(m.antes.size(), frase.size() - m.antes.size() - m.depois.size()));
-    return idioma::t(frase);
-}
-
 QString traduzirRecusaDoHook(const QString& texto) {
-    // Whole first: a known sentence may hold ". " inside a name.
-    const QString inteiro = traduzirFraseDaRecusa(texto);
-    if (inteiro != texto || !texto.contains(u". "_s)) return inteiro;
-    QStringList partes;
-    qsizetype inicio = 0;
-    for (qsizetype i = texto.indexOf(u". "_s); i >= 0; i = texto.indexOf(u". "_s, i + 2)) {
-        partes << traduzirFraseDaRecusa(texto.mid(inicio, i + 1 - inicio));
-        inicio = i + 2;
-    }
-    partes << traduzirFraseDaRecusa(texto.mid(inicio));
-    return partes.join(u' ');
+    return acoes_de_plugins::traduzirRecusa(texto);
 }
 
 } // namespace
 
-AutomacoesLumoraPage::AutomacoesLumoraPage(CatalogoHooksLumora& hooks, CatalogoPluginsLumora& plugins, LojaPlugins& loja,
+AutomacoesLumoraPage::AutomacoesLumoraPage(CatalogoHooksLumora& hooks, CatalogoPluginsLumora& plugins,
+                                           LojaPlugins& loja,
                                            std::function<ValidadorPluginLumora::Disponiveis()> disponiveis,
                                            Automacoes& automacoes, std::function<QString()> conversaAtual,
-                                           std::function<QString(const QString&)> nomeDaConversa, QWidget* pai,
-                                           std::function<QList<EntradaDoMotor>()> motores)
+                                           std::function<QString(const QString&)> nomeDaConversa,
+                                           QWidget* pai, std::function<QList<EntradaDoMotor>()> motores)
     : QWidget(pai), abrirEditor(&DialogoDeHook::pedir), _hooks(hooks), _plugins(plugins), _loja(loja),
       _disponiveis(std::move(disponiveis)) {
     setObjectName(u"automacoes"_s);
+    // Every install, by link, from the store or from a file, goes through the sheet and is
+    // counted; its outcome is said on the plugins' status line.
+    AcoesDePlugins::Servicos servicosDasAcoes = AcoesDePlugins::servicosDoSistema(plugins, loja, [this] {
+        return _disponiveis ? _disponiveis() : ValidadorPluginLumora::Disponiveis{};
+    });
+    servicosDasAcoes.avisar = [this](QWidget*, const QString& texto, bool erro) {
+        _mostrar(texto, erro, true);
+    };
+    _acoes = std::make_unique<AcoesDePlugins>(std::move(servicosDasAcoes));
     auto* fora = new QVBoxLayout(this);
     fora->setContentsMargins(0, 0, 0, 0);
     QVBoxLayout* coluna = nullptr;
@@ -110,18 +81,19 @@ AutomacoesLumoraPage::AutomacoesLumoraPage(CatalogoHooksLumora& hooks, CatalogoP
     coluna->addSpacing(tema::espaco::p);
 
     // The scheduled prompts of every conversation; new ones go to the open conversation.
-    _painel = new AutomacoesPainel(automacoes, std::move(conversaAtual), std::move(nomeDaConversa), true, nullptr,
-                                   std::move(motores));
+    _painel = new AutomacoesPainel(automacoes, std::move(conversaAtual), std::move(nomeDaConversa), true,
+                                   nullptr, std::move(motores));
     coluna->addWidget(_painel);
     coluna->addSpacing(tema::espaco::g);
     coluna->addWidget(componentes::divisor());
     coluna->addSpacing(tema::espaco::p);
 
-    auto* novo = componentes::botao(idioma::t(u"Novo hook"_s), "preenchido");
+    auto* novo = componentes::botao(idioma::t(u"Novo"_s), "tonal");
     novo->setObjectName(u"novo-hook"_s);
+    novo->setIcon(recursos::iconeDaInterface(u"adicionar"_s, tema::atual().cores().primaria));
     coluna->addLayout(componentes::cabecaDeSecao(
         idioma::t(u"Hooks"_s),
-        idioma::t(u"Reações suas ao que acontece numa resposta da IA: um aviso, um comando ou um envio HTTPS."_s), novo));
+        idioma::t(u"Reagem a eventos do trabalho: ferramenta, checkpoint, tarefa e cancelamento."_s), novo));
 
     const secao_de_estado::Secao secaoDosHooks =
         secao_de_estado::montar(coluna, u"estado"_s, u"lista-de-hooks"_s, tema::espaco::p);
@@ -132,12 +104,13 @@ AutomacoesLumoraPage::AutomacoesLumoraPage(CatalogoHooksLumora& hooks, CatalogoP
     coluna->addSpacing(tema::espaco::g);
     coluna->addWidget(componentes::divisor());
     coluna->addSpacing(tema::espaco::p);
-    coluna->addWidget(componentes::rotulo(idioma::t(u"Plugins"_s), "tituloDeLista"));
-    auto* sobrePlugins = componentes::rotulo(
-        idioma::t(u"Pacotes que reúnem habilidades, servidores MCP, agentes e hooks. Chegam desligados."_s),
-        "secundario");
-    sobrePlugins->setWordWrap(true);
-    coluna->addWidget(sobrePlugins);
+    auto* deArquivo = componentes::botaoDeIcone(u"arquivo"_s, idioma::t(u"Instalar de um arquivo"_s));
+    deArquivo->setObjectName(u"instalar-de-arquivo"_s);
+    coluna->addLayout(componentes::cabecaDeSecao(
+        idioma::t(u"Plugins"_s),
+        idioma::t(
+            u"Um plugin só agrupa o que já existe. Ele nasce desligado e nada é copiado ou renomeado."_s),
+        deArquivo));
     const secao_de_estado::Secao secaoDosPlugins =
         secao_de_estado::montar(coluna, u"estado-dos-plugins"_s, u"lista-de-plugins"_s, tema::espaco::p);
     _estadoDosPlugins = secaoDosPlugins.estado;
@@ -169,6 +142,7 @@ AutomacoesLumoraPage::AutomacoesLumoraPage(CatalogoHooksLumora& hooks, CatalogoP
 
     connect(novo, &QPushButton::clicked, this, &AutomacoesLumoraPage::novoHook);
     connect(instalar, &QPushButton::clicked, this, &AutomacoesLumoraPage::instalarPorLink);
+    connect(deArquivo, &QToolButton::clicked, this, &AutomacoesLumoraPage::instalarDeArquivo);
     connect(_link, &QLineEdit::returnPressed, this, &AutomacoesLumoraPage::instalarPorLink);
     connect(verLoja, &QPushButton::clicked, this, &AutomacoesLumoraPage::abrirLoja);
     connect(&_hooks, &CatalogoHooksLumora::mudou, this, &AutomacoesLumoraPage::_montarLista);
@@ -177,22 +151,30 @@ AutomacoesLumoraPage::AutomacoesLumoraPage(CatalogoHooksLumora& hooks, CatalogoP
     _montarPlugins();
 }
 
+AutomacoesLumoraPage::~AutomacoesLumoraPage() = default;
+
+AutomacoesLumoraPage::PecasDoSistema AutomacoesLumoraPage::pecasDoSistema() {
+    CatalogoHooksLumora& hooks = CatalogoHooksLumora::instance();
+    return {hooks, CatalogoPluginsLumora::instance(), LojaPlugins::instance(),
+            [hooks = &hooks, mcp = &Mcp::instance(), perfis = &PerfisAgente::instance()] {
+                ValidadorPluginLumora::Disponiveis d;
+                d[TipoComponentePlugin::habilidade] = {};
+                for (const ServidorMcp& s : mcp->servidores())
+                    d[TipoComponentePlugin::mcp].insert(s.slug());
+                for (const PerfilAgente& p : perfis->todos())
+                    d[TipoComponentePlugin::agente].insert(p.id);
+                d[TipoComponentePlugin::hook] = hooks->idsDisponiveis();
+                return d;
+            }};
+}
+
 AutomacoesLumoraPage* AutomacoesLumoraPage::doSistema(const ConversaAberta& aberta,
                                                       const ListaDeConversas& lista,
                                                       const Provedores& provedores) {
+    const PecasDoSistema pecas = pecasDoSistema();
     return new AutomacoesLumoraPage(
-        CatalogoHooksLumora::instance(), CatalogoPluginsLumora::instance(), LojaPlugins::instance(),
-        [] {
-            ValidadorPluginLumora::Disponiveis d;
-            d[TipoComponentePlugin::habilidade] = {};
-            for (const ServidorMcp& s : Mcp::instance().servidores())
-                d[TipoComponentePlugin::mcp].insert(s.slug());
-            for (const PerfilAgente& p : PerfisAgente::instance().todos())
-                d[TipoComponentePlugin::agente].insert(p.id);
-            d[TipoComponentePlugin::hook] = CatalogoHooksLumora::instance().idsDisponiveis();
-            return d;
-        },
-        Automacoes::instance(), [aberta = &aberta] { return aberta->idAberto().value_or(QString()); },
+        pecas.hooks, pecas.plugins, pecas.loja, pecas.disponiveis, Automacoes::instance(),
+        [aberta = &aberta] { return aberta->idAberto().value_or(QString()); },
         [lista = &lista](const QString& id) {
             for (const Conversation& c : lista->conversas())
                 if (c.id == id) return c.title;
@@ -273,7 +255,8 @@ void AutomacoesLumoraPage::_montarLista() {
         QStringList eventos;
         for (TipoEventoLumora t : h.eventos)
             eventos << DialogoDeHook::rotuloDoEvento(t);
-        QLabel* resumo = componentes::rotulo(nomeDaAcaoDoHook(h.acao) + u" · "_s + eventos.join(u", "_s), "secundario");
+        QLabel* resumo =
+            componentes::rotulo(nomeDaAcaoDoHook(h.acao) + u" · "_s + eventos.join(u", "_s), "secundario");
         resumo->setWordWrap(true);
         textos->addWidget(resumo);
         linha->addLayout(textos, 1);
@@ -291,11 +274,13 @@ void AutomacoesLumoraPage::_montarLista() {
         QPointer<AutomacoesLumoraPage> eu(this);
         connect(interruptor, &QAbstractButton::toggled, this, [eu, hookId, hooks = &_hooks](bool ligado) {
             assincrono::soltar(
-                [](QPointer<AutomacoesLumoraPage> eu, CatalogoHooksLumora* hooks, QString id, bool ligado) -> QCoro::Task<> {
+                [](QPointer<AutomacoesLumoraPage> eu, CatalogoHooksLumora* hooks, QString id,
+                   bool ligado) -> QCoro::Task<> {
                     try {
                         co_await hooks->definirHabilitado(id, ligado);
                     } catch (...) {
-                        const QString texto = traduzirRecusaDoHook(hooks_lumora::mensagemDoErro(std::current_exception()));
+                        const QString texto =
+                            traduzirRecusaDoHook(hooks_lumora::mensagemDoErro(std::current_exception()));
                         if (eu) eu->_mostrar(texto, true);
                     }
                 }(eu, hooks, hookId, ligado),
@@ -303,11 +288,13 @@ void AutomacoesLumoraPage::_montarLista() {
         });
         connect(remover, &QAbstractButton::clicked, this, [eu, hookId, hooks = &_hooks] {
             assincrono::soltar(
-                [](QPointer<AutomacoesLumoraPage> eu, CatalogoHooksLumora* hooks, QString id) -> QCoro::Task<> {
+                [](QPointer<AutomacoesLumoraPage> eu, CatalogoHooksLumora* hooks,
+                   QString id) -> QCoro::Task<> {
                     try {
                         co_await hooks->remover(id);
                     } catch (...) {
-                        const QString texto = traduzirRecusaDoHook(hooks_lumora::mensagemDoErro(std::current_exception()));
+                        const QString texto =
+                            traduzirRecusaDoHook(hooks_lumora::mensagemDoErro(std::current_exception()));
                         if (eu) eu->_mostrar(texto, true);
                     }
                 }(eu, hooks, hookId),
@@ -355,14 +342,7 @@ QFrame* cartaoDePlugin(const ManifestoPluginLumora& m, const QString& nomeDoObje
 }
 
 QString textoDaFalha(std::exception_ptr erro) {
-    try {
-        if (erro) std::rethrow_exception(erro);
-    } catch (const ErroDaLoja& e) {
-        return traduzirFraseDaRecusa(e.mensagem());
-    } catch (...) {
-        return traduzirRecusaDoHook(hooks_lumora::mensagemDoErro(std::current_exception()));
-    }
-    return {};
+    return acoes_de_plugins::textoDaFalha(std::move(erro));
 }
 
 } // namespace
@@ -394,7 +374,8 @@ void AutomacoesLumoraPage::_montarPlugins() {
             assincrono::soltar(
                 [](QPointer<AutomacoesLumoraPage> eu, QString id, bool ligado) -> QCoro::Task<> {
                     if (!eu) co_return;
-                    const auto disponiveis = eu->_disponiveis ? eu->_disponiveis() : ValidadorPluginLumora::Disponiveis{};
+                    const auto disponiveis =
+                        eu->_disponiveis ? eu->_disponiveis() : ValidadorPluginLumora::Disponiveis{};
                     std::exception_ptr falha;
                     try {
                         co_await eu->_plugins.definirHabilitado(id, ligado, disponiveis,
@@ -432,19 +413,18 @@ void AutomacoesLumoraPage::_instalar(ManifestoPluginLumora manifesto) {
     assincrono::soltar(
         [](QPointer<AutomacoesLumoraPage> eu, ManifestoPluginLumora m) -> QCoro::Task<> {
             if (!eu) co_return;
-            const auto disponiveis = eu->_disponiveis ? eu->_disponiveis() : ValidadorPluginLumora::Disponiveis{};
-            QString texto;
-            bool erro = false;
-            try {
-                const ManifestoPluginLumora instalado =
-                    co_await eu->_plugins.instalar(std::move(m), disponiveis, plugin_manifesto::permissoesConhecidas());
-                texto = idioma::t(u"Plugin instalado (desligado)"_s) + u": "_s + instalado.nome;
-            } catch (...) {
-                texto = textoDaFalha(std::current_exception());
-                erro = true;
-            }
-            if (eu) eu->_mostrar(texto, erro, true);
+            co_await eu->_acoes->instalar(eu, std::move(m));
         }(eu, std::move(manifesto)),
+        u"[plugins] "_s);
+}
+
+void AutomacoesLumoraPage::instalarDeArquivo() {
+    QPointer<AutomacoesLumoraPage> eu(this);
+    assincrono::soltar(
+        [](QPointer<AutomacoesLumoraPage> eu) -> QCoro::Task<> {
+            if (!eu) co_return;
+            co_await eu->_acoes->instalarDeArquivo(eu);
+        }(eu),
         u"[plugins] "_s);
 }
 

@@ -14,8 +14,10 @@
 
 #include <QWidget>
 #include <functional>
+#include <memory>
 #include <optional>
 
+class AcoesDePlugins;
 class Automacoes;
 class AutomacoesPainel;
 class CatalogoHooksLumora;
@@ -34,9 +36,11 @@ public:
     // `conversaAtual` gives the open conversation new automations are made for, and
     // `nomeDaConversa` a conversation's title for the automations' rows.
     AutomacoesLumoraPage(CatalogoHooksLumora& hooks, CatalogoPluginsLumora& plugins, LojaPlugins& loja,
-                         std::function<ValidadorPluginLumora::Disponiveis()> disponiveis, Automacoes& automacoes,
-                         std::function<QString()> conversaAtual, std::function<QString(const QString&)> nomeDaConversa,
-                         QWidget* pai = nullptr, std::function<QList<EntradaDoMotor>()> motores = {});
+                         std::function<ValidadorPluginLumora::Disponiveis()> disponiveis,
+                         Automacoes& automacoes, std::function<QString()> conversaAtual,
+                         std::function<QString(const QString&)> nomeDaConversa, QWidget* pai = nullptr,
+                         std::function<QList<EntradaDoMotor>()> motores = {});
+    ~AutomacoesLumoraPage() override;
 
     // The page over this process's catalogues, store and automations; plugins may reference
     // the configured MCP servers, the agent profiles and the hooks (no skills). A new
@@ -44,6 +48,15 @@ public:
     static AutomacoesLumoraPage* doSistema(const ConversaAberta& aberta = servicos::conversaAberta(),
                                            const ListaDeConversas& lista = servicos::lista(),
                                            const Provedores& provedores = servicos::provedores());
+    // This process's hooks, plugins and store, and the components a plugin may reference (the
+    // configured MCP servers, the agent profiles and the hooks; no skills).
+    struct PecasDoSistema {
+        CatalogoHooksLumora& hooks;
+        CatalogoPluginsLumora& plugins;
+        LojaPlugins& loja;
+        std::function<ValidadorPluginLumora::Disponiveis()> disponiveis;
+    };
+    static PecasDoSistema pecasDoSistema();
     // The automation editor's engine menu over `provedores` and this process's agent profiles.
     static std::function<QList<EntradaDoMotor>()>
     motoresDoSistema(const Provedores& provedores = servicos::provedores());
@@ -58,6 +71,10 @@ public:
     QString textoDoEstado() const;
     // Installs the manifest at the address typed in the link field.
     void instalarPorLink();
+    // Installs a manifest file the person picks.
+    void instalarDeArquivo();
+    // The install actions (tests answer their pickers and sheet).
+    AcoesDePlugins& acoesDePlugins() { return *_acoes; }
     // Lists the store's plugins (from `fonteDaLoja`, the house catalogue when empty).
     void abrirLoja();
     QString fonteDaLoja;
@@ -70,6 +87,7 @@ private:
     void _mostrar(const QString& texto, bool erro, bool dosPlugins = false);
 
     AutomacoesPainel* _painel = nullptr;
+    std::unique_ptr<AcoesDePlugins> _acoes;
     CatalogoHooksLumora& _hooks;
     CatalogoPluginsLumora& _plugins;
     LojaPlugins& _loja;

@@ -388,6 +388,14 @@ QString Tema::folhaDeEstilo() const {
     s += QStringLiteral("QPushButton[papel=\"perigo\"] { background: %1; color: %2; }\n"
                         "QPushButton[papel=\"perigo\"]:hover { background: %3; }\n")
              .arg(css(c.erro), css(c.naErro), css(c.erro.lighter(110)));
+    // Choice chips: rounded, outlined; the chosen one tinted.
+    s += QStringLiteral("QPushButton[papel=\"ficha\"] { border: %1px solid %2; border-radius: 14px; padding: 4px 12px;"
+                        " color: %3; }\n"
+                        "QPushButton[papel=\"ficha\"]:checked { background: %4; border-color: %5; color: %6; }\n"
+                        "QPushButton[papel=\"ficha\"]:focus:!checked { background: transparent; border-color: %5; }\n")
+             .arg(linha::borda)
+             .arg(css(c.contornoVariante), css(c.naSuperficieVariante), css(c.foco), css(c.primaria),
+                  css(c.naSuperficie));
     // Icon buttons of bars and lists.
     s += QStringLiteral(
              "QToolButton { background: transparent; border: none; border-radius: %1px; padding: %2px; }\n"
@@ -396,6 +404,7 @@ QString Tema::folhaDeEstilo() const {
              .arg(raio::pequeno)
              .arg(espaco::xs + espaco::xxs)
              .arg(css(c.hover), css(c.foco));
+    s += QStringLiteral("QToolButton[papel=\"menu\"]::menu-indicator { image: none; width: 0; }\n");
     s += QStringLiteral(
              "QToolTip { color: %1; background: %2; border: none; font-size: %3; padding: %4px; }\n")
              .arg(css(c.superficie), css(c.naSuperficie), tam(Papel::dica))

@@ -41,6 +41,7 @@
 #include "ui/navegacao/conversation_header.h"
 #include "ui/navegacao/linhas_da_gaveta.h"
 #include "ui/navegacao/lumora_rail.h"
+#include "ui/personalizar_page/personalizar_page.h"
 #include "ui/tarefas/objetivo_conversa.h"
 #include "ui/tarefas/tarefas_longas_page.h"
 
@@ -411,6 +412,8 @@ void ChatPage::_montarTrilho() {
         u"ajustes"_s, [] { return new SettingsPage(u"conta"_s); }, DestinoDoTrilho::ajustes);
     c.aoConexoes = abrir(
         u"conexoes"_s, [] { return new ConexoesCentralPage; }, DestinoDoTrilho::conexoes);
+    c.aoPersonalizar =
+        abrir(u"personalizar"_s, [] { return PersonalizarPage::doSistema(); }, DestinoDoTrilho::personalizar);
     const std::function<IaLocal&()> ia = _servicos.iaLocal;
     c.aoIaLocal = abrir(
         u"iaLocal"_s, [ia] { return new IaLocalPage(AbaDaIaLocal::visao, true, &ia()); },

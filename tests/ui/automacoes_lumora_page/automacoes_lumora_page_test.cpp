@@ -3,8 +3,8 @@
 #include "core/automacoes/automacoes.h"
 
 #include "apoio/captura.h"
-#include "apoio/tarefa.h"
 #include "apoio/cliente_tls_de_teste.h"
+#include "apoio/tarefa.h"
 #include "core/hooks_lumora/hooks_lumora.h"
 #include "core/plugins_lumora/plugins_lumora.h"
 #include "core/rede/servidor_http.h"
@@ -12,6 +12,7 @@
 #include "ui/automacoes_lumora_page/dialogo_de_hook.h"
 #include "ui/base/controles.h"
 #include "ui/base/tema.h"
+#include "ui/plugins_acoes/plugins_acoes.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -92,7 +93,8 @@ TEST_F(EditorDeHook, CreateFollowsTheChipsAndTheIdentifierAndGivesAHookSwitchedO
     const HookLumora& h = *d.hook();
     EXPECT_EQ(h.id, u"aviso-de-falha"_s);
     EXPECT_EQ(h.acao, TipoAcaoHookLumora::http);
-    EXPECT_EQ(h.eventos, (QList<TipoEventoLumora>{TipoEventoLumora::promptEnviado, TipoEventoLumora::tarefaFalhou}));
+    EXPECT_EQ(h.eventos,
+              (QList<TipoEventoLumora>{TipoEventoLumora::promptEnviado, TipoEventoLumora::tarefaFalhou}));
     EXPECT_EQ(h.configuracao, (QMap<QString, QString>{{u"url"_s, u"https://h.example/gancho"_s}}));
     EXPECT_FALSE(h.habilitado);
     EXPECT_TRUE(h.conversaId.isEmpty() && h.projetoId.isEmpty() && h.permissoes.isEmpty());
@@ -138,11 +140,13 @@ TEST_F(EditorDeHook, ThePageSavesShowsRefusalsSwitchesAndRemoves) {
         EXPECT_TRUE(apoio::girarAte([&] { return pagina.textoDoEstado() != antes; }, 10'000));
         return pagina.textoDoEstado();
     };
-    EXPECT_EQ(criar(u"<b>web</b>"_s, TipoAcaoHookLumora::http, u"https://h.example/x"_s), u"ID de hook inválido."_s);
+    EXPECT_EQ(criar(u"<b>web</b>"_s, TipoAcaoHookLumora::http, u"https://h.example/x"_s),
+              u"ID de hook inválido."_s);
     EXPECT_EQ(criar(u"web"_s, TipoAcaoHookLumora::http, u"http://h.example/x"_s),
               u"Hook de HTTP exige uma URL https."_s);
     EXPECT_EQ(criar(u"cmd"_s, TipoAcaoHookLumora::shell, u""_s), u"Hook de comando precisa de um comando."_s);
-    EXPECT_EQ(criar(u"web"_s, TipoAcaoHookLumora::http, u"https://h.example/x"_s), u"Hook criado (desligado): web"_s);
+    EXPECT_EQ(criar(u"web"_s, TipoAcaoHookLumora::http, u"https://h.example/x"_s),
+              u"Hook criado (desligado): web"_s);
     EXPECT_EQ(criar(u"fim-de-tarefa"_s, TipoAcaoHookLumora::notificacao, u"Acabou"_s),
               u"Hook criado (desligado): fim-de-tarefa"_s);
     ASSERT_EQ(CatalogoHooksLumora::instance().itens().size(), 2);
@@ -150,7 +154,8 @@ TEST_F(EditorDeHook, ThePageSavesShowsRefusalsSwitchesAndRemoves) {
     EXPECT_TRUE(EventosLumora::instance().hooks().isEmpty());
 
     QFrame* cartao = nullptr;
-    ASSERT_TRUE(apoio::girarAte([&] { return (cartao = pagina.findChild<QFrame*>(u"hook-web"_s)) != nullptr; }, 5'000));
+    ASSERT_TRUE(apoio::girarAte(
+        [&] { return (cartao = pagina.findChild<QFrame*>(u"hook-web"_s)) != nullptr; }, 5'000));
     // The card names the action and its events in the person's words.
     QStringList textosDoCartao;
     for (QLabel* l : cartao->findChildren<QLabel*>())
@@ -171,7 +176,8 @@ TEST_F(EditorDeHook, ThePageSavesShowsRefusalsSwitchesAndRemoves) {
     interruptor->click();
     ASSERT_TRUE(apoio::girarAte([] { return !EventosLumora::instance().hooks().isEmpty(); }, 10'000));
     EXPECT_EQ(EventosLumora::instance().hooks()[0].id, u"web"_s);
-    ASSERT_TRUE(apoio::girarAte([&] { return (cartao = pagina.findChild<QFrame*>(u"hook-web"_s)) != nullptr; }, 5'000));
+    ASSERT_TRUE(apoio::girarAte(
+        [&] { return (cartao = pagina.findChild<QFrame*>(u"hook-web"_s)) != nullptr; }, 5'000));
     auto* remover = cartao->findChild<QAbstractButton*>(u"remover"_s);
     ASSERT_TRUE(remover);
     remover->click();
@@ -192,7 +198,8 @@ TEST_F(EditorDeHook, TheEditorLightDarkAndTranslated) {
             escolherAcao(d, TipoAcaoHookLumora::shell);
             d.findChild<QLineEdit*>(u"identificador"_s)->setText(u"aviso-de-falha"_s);
             QApplication::processEvents();
-            EXPECT_TRUE(apoio::cortados(&d).isEmpty()) << codigo << ": " << apoio::cortados(&d).join(u"; "_s).toStdString();
+            EXPECT_TRUE(apoio::cortados(&d).isEmpty())
+                << codigo << ": " << apoio::cortados(&d).join(u"; "_s).toStdString();
             const std::string lingua = codigo;
             // The kinds of event and the example id read in the person's language; the file's
             // own name of a kind is its tooltip.
@@ -211,9 +218,8 @@ TEST_F(EditorDeHook, TheEditorLightDarkAndTranslated) {
                     << codigo << " " << i;
             if (lingua == "pt" || lingua == "en")
                 apoio::salvarCaptura(&d, u"dialogo_de_hook_%1_%2"_s.arg(QLatin1String(codigo),
-                                                                         escuro ? u"escuro"_s : u"claro"_s));
-            if (lingua != "pt")
-                EXPECT_NE(d.windowTitle(), u"Novo hook"_s) << codigo;
+                                                                        escuro ? u"escuro"_s : u"claro"_s));
+            if (lingua != "pt") EXPECT_NE(d.windowTitle(), u"Novo hook"_s) << codigo;
         }
     }
     Idioma::aplicar(u"pt"_s);
@@ -222,7 +228,8 @@ TEST_F(EditorDeHook, TheEditorLightDarkAndTranslated) {
     estreito.resize(360, 300);
     estreito.show();
     QApplication::processEvents();
-    EXPECT_TRUE(apoio::cortados(&estreito).isEmpty()) << apoio::cortados(&estreito).join(u"; "_s).toStdString();
+    EXPECT_TRUE(apoio::cortados(&estreito).isEmpty())
+        << apoio::cortados(&estreito).join(u"; "_s).toStdString();
     apoio::salvarCaptura(&estreito, u"dialogo_de_hook_360x300"_s);
 }
 
@@ -265,13 +272,27 @@ TEST_F(EditorDeHook, PluginsByLinkAndFromTheStore) {
     const auto original = apoio::ClienteTlsDeTeste::instalar(tls.porta());
     bool temHook = false;
     AutomacoesLumoraPage pagina(CatalogoHooksLumora::instance(), CatalogoPluginsLumora::instance(),
-                                LojaPlugins::instance(), [&] {
+                                LojaPlugins::instance(),
+                                [&] {
                                     ValidadorPluginLumora::Disponiveis d;
                                     if (temHook) d[TipoComponentePlugin::hook] = {u"aviso-de-falha"_s};
                                     return d;
                                 },
                                 Automacoes::instance(), {}, {});
     pagina.fonteDaLoja = apoio::ClienteTlsDeTeste::endereco(u"/loja.json"_s);
+    // Every install shows the plugin's sheet first and is counted after it.
+    QStringList fichas;
+    int contagens = 0;
+    AcoesDePlugins::Servicos& acoes = pagina.acoesDePlugins().servicos();
+    acoes.ficha = [&](QWidget*, const ManifestoPluginLumora& m, bool paraInstalar) {
+        EXPECT_TRUE(paraInstalar);
+        fichas << m.id;
+        return true;
+    };
+    acoes.contar = [&]() -> QCoro::Task<> {
+        ++contagens;
+        co_return;
+    };
     pagina.resize(620, 900);
     pagina.show();
     EXPECT_TRUE(pagina.findChild<QLabel*>(u"sem-plugins"_s));
@@ -279,7 +300,8 @@ TEST_F(EditorDeHook, PluginsByLinkAndFromTheStore) {
     const auto clicar = [&](QAbstractButton* botao) {
         const QString antes = pagina.textoDoEstado();
         botao->click();
-        EXPECT_TRUE(apoio::girarAte([&] { return pagina.textoDoEstado() != antes; }, 20'000)) << antes.toStdString();
+        EXPECT_TRUE(apoio::girarAte([&] { return pagina.textoDoEstado() != antes; }, 20'000))
+            << antes.toStdString();
         return pagina.textoDoEstado();
     };
     // The card now shown (a replaced one may wait hidden for its deletion).
@@ -297,13 +319,16 @@ TEST_F(EditorDeHook, PluginsByLinkAndFromTheStore) {
     link->setText(apoio::ClienteTlsDeTeste::endereco(u"/m.json"_s));
     EXPECT_EQ(clicar(instalar), u"Componente não encontrado: hook:aviso-de-falha."_s);
     temHook = true;
-    EXPECT_EQ(clicar(instalar), u"Plugin instalado (desligado): Aviso de falhas"_s);
+    EXPECT_EQ(clicar(instalar), u"Instalado (desligado): Aviso de falhas"_s);
     ASSERT_EQ(CatalogoPluginsLumora::instance().itens().size(), 1);
+    EXPECT_EQ(fichas, (QStringList{u"aviso.plugin"_s, u"aviso.plugin"_s}));
+    EXPECT_EQ(contagens, 1) << "only the install that went through is counted";
     EXPECT_FALSE(CatalogoPluginsLumora::instance().itens()[0].habilitado);
 
     pagina.findChild<QPushButton*>(u"ver-loja"_s)->click();
     QFrame* daLoja = nullptr;
-    ASSERT_TRUE(apoio::girarAte([&] { return (daLoja = pagina.findChild<QFrame*>(u"loja-relatorio.plugin"_s)) != nullptr; }, 20'000));
+    ASSERT_TRUE(apoio::girarAte(
+        [&] { return (daLoja = pagina.findChild<QFrame*>(u"loja-relatorio.plugin"_s)) != nullptr; }, 20'000));
     EXPECT_TRUE(pagina.findChild<QFrame*>(u"loja-faltando.plugin"_s));
     // The new rows are laid out (posted layout requests) before the page is looked at.
     apoio::girarAte([] { return false; }, 100);
@@ -315,24 +340,32 @@ TEST_F(EditorDeHook, PluginsByLinkAndFromTheStore) {
     for (const bool escuro : {false, true}) {
         tema::aplicar(escuro ? tema::Modo::escuro : tema::Modo::claro, 1.0);
         apoio::girarAte([] { return false; }, 50);
-        apoio::salvarCaptura(&pagina, escuro ? u"automacoes_plugins_escuro"_s : u"automacoes_plugins_claro"_s);
+        apoio::salvarCaptura(&pagina,
+                             escuro ? u"automacoes_plugins_escuro"_s : u"automacoes_plugins_claro"_s);
     }
     EXPECT_TRUE(apoio::cortados(&pagina).isEmpty()) << apoio::cortados(&pagina).join(u"; "_s).toStdString();
     tema::aplicar(tema::Modo::claro, 1.0);
-    EXPECT_EQ(clicar(daLoja->findChild<QPushButton*>(u"instalar"_s)), u"Plugin instalado (desligado): Relatório"_s);
-    EXPECT_EQ(clicar(pagina.findChild<QFrame*>(u"loja-faltando.plugin"_s)->findChild<QPushButton*>(u"instalar"_s)), u"Componente não encontrado: hook:nenhum."_s);
+    EXPECT_EQ(clicar(daLoja->findChild<QPushButton*>(u"instalar"_s)), u"Instalado (desligado): Relatório"_s);
+    EXPECT_EQ(contagens, 2);
+    EXPECT_EQ(
+        clicar(pagina.findChild<QFrame*>(u"loja-faltando.plugin"_s)->findChild<QPushButton*>(u"instalar"_s)),
+        u"Componente não encontrado: hook:nenhum."_s);
     ASSERT_EQ(CatalogoPluginsLumora::instance().itens().size(), 2);
 
     // Switching on validates again: without the hook it stays off and says why.
     QFrame* cartao = nullptr;
-    ASSERT_TRUE(apoio::girarAte([&] { return (cartao = visivel(u"plugin-aviso.plugin"_s)) != nullptr; }, 5'000));
+    ASSERT_TRUE(
+        apoio::girarAte([&] { return (cartao = visivel(u"plugin-aviso.plugin"_s)) != nullptr; }, 5'000));
     temHook = false;
-    EXPECT_EQ(clicar(cartao->findChild<Interruptor*>(u"ligado"_s)), u"Componente não encontrado: hook:aviso-de-falha."_s);
+    EXPECT_EQ(clicar(cartao->findChild<Interruptor*>(u"ligado"_s)),
+              u"Componente não encontrado: hook:aviso-de-falha."_s);
     EXPECT_FALSE(CatalogoPluginsLumora::instance().itens()[0].habilitado);
     temHook = true;
-    ASSERT_TRUE(apoio::girarAte([&] { return (cartao = visivel(u"plugin-aviso.plugin"_s)) != nullptr; }, 5'000));
+    ASSERT_TRUE(
+        apoio::girarAte([&] { return (cartao = visivel(u"plugin-aviso.plugin"_s)) != nullptr; }, 5'000));
     cartao->findChild<Interruptor*>(u"ligado"_s)->click();
-    EXPECT_TRUE(apoio::girarAte([] { return CatalogoPluginsLumora::instance().itens()[0].habilitado; }, 10'000));
+    EXPECT_TRUE(
+        apoio::girarAte([] { return CatalogoPluginsLumora::instance().itens()[0].habilitado; }, 10'000));
 
     // In another language every sentence of a refusal is translated, the names kept.
     Idioma::aplicar(u"en"_s);

@@ -22,6 +22,7 @@
 #include "ia_local/ia_local.h"
 #include "plataforma/movimento_reduzido.h"
 #include "ui/ajustes/settings_page.h"
+#include "ui/personalizar_page/personalizar_page.h"
 #include "ui/base/aviso_no_topo.h"
 #include "ui/base/largura.h"
 #include "ui/base/lumora_title_bar.h"
@@ -277,6 +278,23 @@ TEST_F(MolduraDaPagina, TogglingTwiceRestoresTheLayoutAndThePreference) {
     EXPECT_EQ(outra->modoLateral(), ModoLateral::fixa);
 }
 
+// The rail's "Personalizar" opens the personalise page beside it, on the skills section.
+TEST_F(MolduraDaPagina, TheRailOpensThePersonalisePage) {
+    auto* personalizar = pagina->trilho()->findChild<QToolButton*>(u"trilho-personalizar"_s);
+    ASSERT_NE(personalizar, nullptr);
+    personalizar->click();
+    girar();
+    ASSERT_TRUE(TelasNoLayout::instance().atual());
+    EXPECT_EQ(TelasNoLayout::instance().atual()->id, u"personalizar"_s);
+    ASSERT_TRUE(pagina->palco()->area());
+    auto* p = pagina->palco()->area()->findChild<PersonalizarPage*>();
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->secao(), SecaoPersonalizar::habilidades);
+    capturar(u"moldura_personalizar"_s);
+    pagina->trilho()->findChild<QToolButton*>(u"trilho-inicio"_s)->click();
+    girar();
+}
+
 TEST_F(MolduraDaPagina, ScreensOpenBesideTheRailAndMoveToAPageWhenTheWindowNarrows) {
     auto* ajustes = pagina->trilho()->findChild<QToolButton*>(u"trilho-ajustes"_s);
     ASSERT_NE(ajustes, nullptr);
@@ -444,8 +462,8 @@ TEST_F(MolduraDaPagina, TheRailsTasksButtonCountsTheMissionsAndOpensTheLongTasks
     girar();
     EXPECT_EQ(lumora_rail::missoesParaAcompanhar(), 4);
     EXPECT_EQ(pagina->trilho()->chavesDosBotoes(),
-              (QStringList{u"trilho-inicio"_s, u"trilho-tarefas"_s, u"trilho-conexoes"_s, u"trilho-iaLocal"_s,
-                           u"trilho-ajustes"_s}));
+              (QStringList{u"trilho-inicio"_s, u"trilho-tarefas"_s, u"trilho-conexoes"_s, u"trilho-personalizar"_s,
+                           u"trilho-iaLocal"_s, u"trilho-ajustes"_s}));
     auto* tarefas = achar<QToolButton>(u"trilho-tarefas"_s);
     ASSERT_NE(tarefas, nullptr);
     EXPECT_EQ(tarefas->toolTip(), u"Acompanhar tarefas"_s);

@@ -1,0 +1,90 @@
+// Translation rows of the scheduled automations: the panel's header, quick request,
+// recommended templates, search and filters, cards and the delete confirmation, and the
+// automation dialog's fields.
+
+#include "core/texto/idioma_tabelas.h"
+
+namespace idioma_tabelas {
+
+namespace {
+
+constexpr Entrada tabela[] = {
+    {u"A automação usa o contexto, o projeto, as conexões e as permissões desta conversa.",
+     u"The automation uses this conversation's context, project, connections and permissions.",
+     u"La automatización usa el contexto, el proyecto, las conexiones y los permisos de esta conversación.",
+     u"このオートメーションは、この会話のコンテキスト、プロジェクト、接続、権限を使います。"},
+    {u"A cada hora", u"Every hour", u"Cada hora", u"1時間ごと"},
+    {u"Todos os dias", u"Every day", u"Todos los días", u"毎日"},
+    {u"Toda semana", u"Every week", u"Cada semana", u"毎週"},
+    {u"Agendadas", u"Scheduled", u"Programadas", u"スケジュール済み"},
+    {u"Agendar", u"Schedule", u"Programar", u"スケジュール"},
+    {u"Agende uma tarefa", u"Schedule a task", u"Programa una tarea", u"タスクをスケジュール"},
+    {u"Alterar", u"Change", u"Cambiar", u"変更"},
+    {u"Buscar automações", u"Search automations", u"Buscar automatizaciones", u"オートメーションを検索"},
+    {u"Descreva o resultado esperado e quando o Lumora deve avisar.",
+     u"Describe the expected result and when Lumora should let you know.",
+     u"Describe el resultado esperado y cuándo Lumora debe avisar.",
+     u"期待する結果と、Lumora が知らせるべきタイミングを書いてください。"},
+    {u"Esse horário já passou. Escolha um a partir de agora.",
+     u"That time has passed. Choose one from now on.", u"Esa hora ya pasó. Elige una a partir de ahora.",
+     u"その時刻は過ぎています。今以降の時刻を選んでください。"},
+    {u"Excluir automação?", u"Delete automation?", u"¿Eliminar automatización?",
+     u"オートメーションを削除しますか？"},
+    {u"Isto remove apenas o agendamento. Trabalhos já concluídos continuam no histórico.",
+     u"This removes only the schedule. Work already done stays in the history.",
+     u"Esto elimina solo la programación. Los trabajos ya concluidos siguen en el historial.",
+     u"削除されるのはスケジュールだけです。完了した作業は履歴に残ります。"},
+    {u"Resumo diário", u"Daily summary", u"Resumen diario", u"デイリーサマリー"},
+    {u"Receba um resumo das novidades importantes para você.",
+     u"Get a summary of the news that matters to you.",
+     u"Recibe un resumen de las novedades importantes para ti.",
+     u"あなたにとって重要な新着情報の要約を受け取ります。"},
+    {u"Monitor de mensagens", u"Message monitor", u"Monitor de mensajes", u"メッセージモニター"},
+    {u"Avise quando uma mensagem ou e-mail exigir atenção.",
+     u"Let you know when a message or e-mail needs attention.",
+     u"Avisa cuando un mensaje o correo requiera atención.",
+     u"メッセージやメールに対応が必要なときに知らせます。"},
+    {u"Revisão semanal do projeto", u"Weekly project review", u"Revisión semanal del proyecto",
+     u"週次プロジェクトレビュー"},
+    {u"Organize progresso, decisões, pendências e próximos passos.",
+     u"Organise progress, decisions, open items and next steps.",
+     u"Organiza avances, decisiones, pendientes y próximos pasos.",
+     u"進捗、決定事項、未解決事項、次のステップを整理します。"},
+    {u"Monitor de disponibilidade", u"Availability monitor", u"Monitor de disponibilidad",
+     u"稼働状況モニター"},
+    {u"Acompanhe um serviço e avise somente quando o estado mudar.",
+     u"Watch a service and report only when its state changes.",
+     u"Sigue un servicio y avisa solo cuando cambie su estado.",
+     u"サービスを監視し、状態が変わったときだけ知らせます。"},
+    {u"Pesquisa periódica", u"Periodic research", u"Investigación periódica", u"定期リサーチ"},
+    {u"Acompanhe um assunto e traga apenas mudanças relevantes.",
+     u"Follow a topic and bring back only relevant changes.",
+     u"Sigue un tema y trae solo cambios relevantes.", u"トピックを追い、関連する変化だけを伝えます。"},
+    {u"Nenhuma automação encontrada.", u"No automation found.", u"No se encontró ninguna automatización.",
+     u"オートメーションが見つかりません。"},
+    {u"Nova", u"New", u"Nueva", u"新規"},
+    {u"Peça ao Lumora para agendar tarefas, lembretes ou acompanhamentos.",
+     u"Ask Lumora to schedule tasks, reminders or follow-ups.",
+     u"Pide a Lumora que programe tareas, recordatorios o seguimientos.",
+     u"タスク、リマインダー、フォローアップのスケジュールを Lumora に頼みましょう。"},
+    {u"Primeira execução", u"First run", u"Primera ejecución", u"初回実行"},
+    {u"Recomendado", u"Recommended", u"Recomendado", u"おすすめ"},
+    {u"Repetição", u"Repeat", u"Repetición", u"繰り返し"},
+    {u"Suas automações", u"Your automations", u"Tus automatizaciones", u"あなたのオートメーション"},
+    {u"Usar modelo", u"Use template", u"Usar plantilla", u"テンプレートを使う"},
+    {u"Use uma sugestão acima ou descreva o que o Lumora deve fazer.",
+     u"Use a suggestion above or describe what Lumora should do.",
+     u"Usa una sugerencia de arriba o describe lo que Lumora debe hacer.",
+     u"上の提案を使うか、Lumora にしてほしいことを書いてください。"},
+    {u"Vinculada à conversa atual", u"Linked to the current conversation",
+     u"Vinculada a la conversación actual", u"現在の会話に関連付け"},
+    {u"execução(ões)", u"run(s)", u"ejecución(es)", u"回実行"},
+    {u"resultado(s)", u"result(s)", u"resultado(s)", u"件"},
+    {u"Última", u"Last", u"Última", u"前回"},
+};
+
+const Registro registro(tabela);
+
+} // namespace
+
+} // namespace idioma_tabelas

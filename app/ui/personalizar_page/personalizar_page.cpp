@@ -1,0 +1,370 @@
+#include "ui/personalizar_page/personalizar_page.h"
+
+#include "core/base/assincrono.h"
+#include "core/plugins_lumora/plugins_lumora.h"
+#include "core/texto/idioma.h"
+#include "plataforma/recursos.h"
+#include "ui/automacoes_lumora_page/automacoes_lumora_page.h"
+#include "ui/base/componentes.h"
+#include "ui/base/fluxo.h"
+#include "ui/base/navegador.h"
+#include "ui/base/tela_no_layout.h"
+#include "ui/base/tema.h"
+#include "ui/plugins_acoes/plugins_acoes.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPointer>
+#include <QPushButton>
+#include <QResizeEvent>
+#include <QScrollArea>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+namespace personalizar_page {
+
+bool cabecalhoLargo(int largura, double escala) {
+    return largura >= 520 + 140 * escala;
+}
+
+QString tituloDe(SecaoPersonalizar s) {
+    switch (s) {
+    case SecaoPersonalizar::plugins:
+        return idioma::t(u"Plugins"_s);
+    case SecaoPersonalizar::habilidades:
+        return idioma::t(u"Habilidades"_s);
+    case SecaoPersonalizar::conexoes:
+        return idioma::t(u"Conexões"_s);
+    case SecaoPersonalizar::mcp:
+        return idioma::t(u"Servidores MCP"_s);
+    }
+    return {};
+}
+
+QString subtituloDe(SecaoPersonalizar s) {
+    switch (s) {
+    case SecaoPersonalizar::plugins:
+        return idioma::t(u"Instale plugins para o Lumora trabalhar com as suas ferramentas."_s);
+    case SecaoPersonalizar::habilidades:
+        return idioma::t(u"Amplie o Lumora com habilidades para tarefas específicas."_s);
+    case SecaoPersonalizar::conexoes:
+        return idioma::t(u"Contas de outros serviços que a IA usa com a sua autorização."_s);
+    case SecaoPersonalizar::mcp:
+        return idioma::t(u"Ferramentas externas plugadas por servidores MCP."_s);
+    }
+    return {};
+}
+
+QString dicaDaBuscaDe(SecaoPersonalizar s) {
+    switch (s) {
+    case SecaoPersonalizar::plugins:
+        return idioma::t(u"Procurar plugins"_s);
+    case SecaoPersonalizar::habilidades:
+        return idioma::t(u"Buscar habilidades"_s);
+    case SecaoPersonalizar::conexoes:
+        return idioma::t(u"Buscar conexão ou conta"_s);
+    case SecaoPersonalizar::mcp:
+        return idioma::t(u"Buscar servidor ou ferramenta MCP"_s);
+    }
+    return {};
+}
+
+} // namespace personalizar_page
+
+namespace {
+
+constexpr SecaoPersonalizar kSecoes[] = {SecaoPersonalizar::plugins, SecaoPersonalizar::habilidades,
+                                         SecaoPersonalizar::conexoes, SecaoPersonalizar::mcp};
+
+QString nomeDe(SecaoPersonalizar s) {
+    switch (s) {
+    case SecaoPersonalizar::plugins:
+        return u"plugins"_s;
+    case SecaoPersonalizar::habilidades:
+        return u"habilidades"_s;
+    case SecaoPersonalizar::conexoes:
+        return u"conexoes"_s;
+    case SecaoPersonalizar::mcp:
+        return u"mcp"_s;
+    }
+    return {};
+}
+
+QString categoriaDe(SecaoPersonalizar s) {
+    switch (s) {
+    case SecaoPersonalizar::conexoes:
+        return u"conexao"_s;
+    case SecaoPersonalizar::mcp:
+        return u"mcp"_s;
+    default:
+        return u"habilidade"_s;
+    }
+}
+
+} // namespace
+
+PersonalizarPage* PersonalizarPage::doSistema(SecaoPersonalizar primeira) {
+    const AutomacoesLumoraPage::PecasDoSistema pecas = AutomacoesLumoraPage::pecasDoSistema();
+    auto acoes = std::make_shared<AcoesDePlugins>(
+        AcoesDePlugins::servicosDoSistema(pecas.plugins, pecas.loja, pecas.disponiveis));
+    Servicos s;
+    s.habilidades = &HabilidadesPage::servicosDoSistema;
+    s.plugins = &pecas.plugins;
+    s.ultimoCatalogo = &HabilidadesPage::ultimoCatalogo();
+    s.instalarPorLink = [acoes](QWidget* tela) { return acoes->instalarPorLink(tela); };
+    s.instalarDeArquivo = [acoes](QWidget* tela) { return acoes->instalarDeArquivo(tela); };
+    s.abrirAutomacoes = [](QWidget* tela) {
+        tela_no_layout::abrirTela(
+            tela, u"automacoes"_s, [] { return AutomacoesLumoraPage::doSistema(); }, std::nullopt,
+            Navegador::atual());
+    };
+    return new PersonalizarPage(std::move(s), primeira);
+}
+
+PersonalizarPage::PersonalizarPage(Servicos servicos, SecaoPersonalizar primeira, QWidget* pai)
+    : QWidget(pai), _s(std::move(servicos)), _secao(primeira) {
+    setObjectName(u"personalizar-page"_s);
+    auto* fora = new QVBoxLayout(this);
+    fora->setContentsMargins(tema::espaco::g, tema::espaco::g, tema::espaco::g, 0);
+    fora->setSpacing(tema::espaco::p);
+    fora->addWidget(componentes::rotulo(idioma::t(u"Personalizar"_s), "tituloDePagina"));
+
+    // The sections, as chips.
+    auto* fichas = new QWidget;
+    auto* fluxo = new LayoutDeFluxo(tema::espaco::xs, tema::espaco::xs, Qt::AlignLeft, fichas);
+    fluxo->setContentsMargins(0, 0, 0, 0);
+    for (SecaoPersonalizar s : kSecoes) {
+        auto* b = new QPushButton(personalizar_page::tituloDe(s));
+        b->setObjectName(u"personalizar-secao-"_s + nomeDe(s));
+        b->setProperty("papel", u"ficha"_s);
+        b->setCheckable(true);
+        b->setAutoExclusive(true);
+        b->setCursor(Qt::PointingHandCursor);
+        connect(b, &QPushButton::clicked, this, [this, s] { irPara(s); });
+        fluxo->addWidget(b);
+        _fichas << b;
+    }
+    fora->addWidget(fichas);
+
+    _titulo = componentes::rotulo(QString(), "tituloDeDialogo");
+    _titulo->setObjectName(u"personalizar-titulo"_s);
+    _titulo->setAccessibleName(u"heading"_s);
+    _subtitulo = componentes::rotulo(QString(), "secundario");
+    _subtitulo->setWordWrap(true);
+    _busca = new QLineEdit;
+    _busca->setObjectName(u"personalizar-busca"_s);
+    _busca->setClearButtonEnabled(true);
+    _busca->addAction(recursos::iconeDaInterface(u"buscar"_s, tema::atual().cores().naSuperficieVariante),
+                      QLineEdit::LeadingPosition);
+    _atualizar = componentes::botaoDeIcone(u"atualizar"_s, idioma::t(u"Atualizar"_s));
+    _atualizar->setObjectName(u"personalizar-atualizar"_s);
+    _adicionar = componentes::botao(idioma::t(u"Adicionar"_s), "preenchido");
+    _adicionar->setObjectName(u"personalizar-adicionar"_s);
+    _adicionar->setToolTip(idioma::t(u"Adicionar"_s));
+    _adicionar->setIcon(recursos::iconeDaInterface(u"adicionar"_s, tema::atual().cores().naPrimaria));
+    auto* menu = new QMenu(_adicionar);
+    menu->setObjectName(u"personalizar-menu-adicionar"_s);
+    const struct {
+        const char16_t* valor;
+        const char16_t* icone;
+        QString rotulo;
+    } entradas[] = {
+        {u"link", u"link", idioma::t(u"Plugin por link"_s)},
+        {u"arquivo", u"arquivo", idioma::t(u"Plugin de um arquivo"_s)},
+        {u"mcp", u"hub", idioma::t(u"Servidor MCP"_s)},
+        {u"conexao", u"conta", idioma::t(u"Conectar uma conta"_s)},
+        {u"automacoes", u"raio", idioma::t(u"Automações do Lumora"_s)},
+    };
+    for (const auto& e : entradas) {
+        QAction* a = menu->addAction(
+            recursos::iconeDaInterface(QString::fromUtf16(e.icone), tema::atual().cores().naSuperficie),
+            e.rotulo);
+        const QString valor = QString::fromUtf16(e.valor);
+        a->setObjectName(u"adicionar-"_s + valor);
+        a->setData(valor);
+        connect(a, &QAction::triggered, this, [this, valor] { adicionar(valor); });
+    }
+    _adicionar->setMenu(menu);
+    _cabeca = new QWidget;
+    _cabeca->setObjectName(u"personalizar-cabecalho"_s);
+    fora->addWidget(_cabeca);
+
+    _coluna = new QVBoxLayout;
+    _coluna->setContentsMargins(0, 0, 0, 0);
+    fora->addLayout(_coluna, 1);
+
+    connect(_busca, &QLineEdit::textChanged, this, [this] {
+        if (_secao == SecaoPersonalizar::plugins) _montarConteudo();
+    });
+    connect(_atualizar, &QToolButton::clicked, this, &PersonalizarPage::atualizar);
+    if (_s.plugins)
+        connect(_s.plugins, &CatalogoPluginsLumora::mudou, this, [this] {
+            if (_secao == SecaoPersonalizar::plugins) _montarConteudo();
+        });
+    _montarCabecalho();
+    _montarConteudo();
+    // The search is where a person starts (and no chip shows as focused by default).
+    _busca->setFocus();
+}
+
+void PersonalizarPage::resizeEvent(QResizeEvent* evento) {
+    QWidget::resizeEvent(evento);
+    const bool largo =
+        personalizar_page::cabecalhoLargo(width() - 2 * tema::espaco::g, tema::atual().escalaTexto());
+    if (largo != _largo) _montarCabecalho();
+}
+
+void PersonalizarPage::_montarCabecalho() {
+    _largo = personalizar_page::cabecalhoLargo(width() - 2 * tema::espaco::g, tema::atual().escalaTexto());
+    _titulo->setText(personalizar_page::tituloDe(_secao));
+    _subtitulo->setText(personalizar_page::subtituloDe(_secao));
+    _busca->setPlaceholderText(personalizar_page::dicaDaBuscaDe(_secao));
+    for (int i = 0; i < _fichas.size(); ++i)
+        _fichas[i]->setChecked(kSecoes[i] == _secao);
+    // The same pieces laid out again: wide, one row with the title; compact, the title above.
+    delete _cabeca->layout();
+    auto* coluna = new QVBoxLayout(_cabeca);
+    coluna->setContentsMargins(0, 0, 0, 0);
+    coluna->setSpacing(tema::espaco::xs);
+    auto* linha = new QHBoxLayout;
+    linha->setSpacing(tema::espaco::p);
+    if (_largo) {
+        _busca->setMaximumWidth(260);
+        linha->addWidget(_titulo, 1);
+        linha->addWidget(_busca, 1);
+        linha->addWidget(_atualizar);
+        linha->addWidget(_adicionar);
+        _adicionar->setText(idioma::t(u"Adicionar"_s));
+        coluna->addLayout(linha);
+        coluna->addWidget(_subtitulo);
+    } else {
+        _busca->setMaximumWidth(QWIDGETSIZE_MAX);
+        coluna->addWidget(_titulo);
+        coluna->addWidget(_subtitulo);
+        linha->addWidget(_busca, 1);
+        linha->addWidget(_atualizar);
+        linha->addWidget(_adicionar);
+        _adicionar->setText(QString());
+        coluna->addLayout(linha);
+    }
+}
+
+void PersonalizarPage::irPara(SecaoPersonalizar secao, std::optional<bool> meusPlugins) {
+    const bool outra = secao != _secao;
+    if (outra) _busca->clear();
+    _secao = secao;
+    if (meusPlugins) _meusPlugins = *meusPlugins;
+    _montarCabecalho();
+    if (outra || meusPlugins) _montarConteudo();
+}
+
+void PersonalizarPage::atualizar() {
+    if (_s.ultimoCatalogo) _s.ultimoCatalogo->definir({});
+    ++_contador;
+    _montarConteudo();
+}
+
+void PersonalizarPage::adicionar(const QString& valor) {
+    QPointer<PersonalizarPage> eu(this);
+    if (valor == u"link" || valor == u"arquivo") {
+        auto fluxo = valor == u"link" ? _s.instalarPorLink : _s.instalarDeArquivo;
+        if (!fluxo) return;
+        assincrono::soltar(
+            [](QPointer<PersonalizarPage> eu, std::function<QCoro::Task<>(QWidget*)> fluxo) -> QCoro::Task<> {
+                co_await fluxo(eu);
+                // Installed, cancelled or refused: the installed plugins are shown.
+                if (eu) eu->irPara(SecaoPersonalizar::plugins, true);
+            }(eu, std::move(fluxo)),
+            u"[personalizar] "_s);
+    } else if (valor == u"mcp") {
+        irPara(SecaoPersonalizar::mcp);
+    } else if (valor == u"conexao") {
+        irPara(SecaoPersonalizar::conexoes);
+    } else if (valor == u"automacoes") {
+        if (_s.abrirAutomacoes) _s.abrirAutomacoes(this);
+    }
+}
+
+QWidget* PersonalizarPage::_secaoDePlugins() {
+    auto* rolagem = new QScrollArea;
+    rolagem->setWidgetResizable(true);
+    rolagem->setFrameShape(QFrame::NoFrame);
+    rolagem->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* dentro = new QWidget;
+    auto* coluna = new QVBoxLayout(dentro);
+    coluna->setContentsMargins(0, tema::espaco::p, 0, tema::espaco::g);
+    coluna->setSpacing(tema::espaco::p);
+    const QString busca = _busca->text().trimmed().toLower();
+    int mostrados = 0;
+    const QList<ManifestoPluginLumora> itens =
+        _s.plugins ? _s.plugins->itens() : QList<ManifestoPluginLumora>{};
+    for (const ManifestoPluginLumora& m : itens) {
+        if (!busca.isEmpty() && !(m.nome + u' ' + m.descricao + u' ' + m.id).toLower().contains(busca))
+            continue;
+        ++mostrados;
+        auto* cartao = new QFrame;
+        cartao->setObjectName(u"personalizar-plugin-"_s + m.id);
+        cartao->setProperty("papel", u"cartao"_s);
+        auto* linha = new QHBoxLayout(cartao);
+        linha->setContentsMargins(tema::espaco::m, tema::espaco::p, tema::espaco::p, tema::espaco::p);
+        linha->addWidget(componentes::iconeFixo(u"blocos"_s, tema::atual().cores().primaria, 22));
+        auto* textos = new QVBoxLayout;
+        textos->setSpacing(0);
+        // Names and descriptions come from the manifest: plain text.
+        auto* nome = componentes::rotuloDeTexto(m.nome + u' ' + m.versao);
+        nome->setFont(tema::atual().fonte(tema::Papel::tituloDeLista));
+        textos->addWidget(nome);
+        QStringList chaves;
+        for (const ReferenciaComponentePlugin& c : m.componentes)
+            chaves << c.chave();
+        auto* detalhe =
+            componentes::rotuloDeTexto((m.habilitado ? idioma::t(u"Ligado"_s) : idioma::t(u"Desligado"_s)) +
+                                       u" · "_s + chaves.join(u", "_s));
+        detalhe->setProperty("papel", u"secundario"_s);
+        detalhe->setWordWrap(true);
+        textos->addWidget(detalhe);
+        linha->addLayout(textos, 1);
+        auto* ver = componentes::botao(idioma::t(u"Detalhes"_s));
+        ver->setObjectName(u"detalhes"_s);
+        linha->addWidget(ver);
+        const ManifestoPluginLumora copia = m;
+        connect(ver, &QPushButton::clicked, this,
+                [this, copia] { FichaDoPlugin::mostrar(this, copia, false); });
+        coluna->addWidget(cartao);
+    }
+    if (mostrados == 0) {
+        auto* vazio = componentes::rotulo(idioma::t(u"Nenhum plugin instalado."_s), "secundario");
+        vazio->setObjectName(u"personalizar-sem-plugins"_s);
+        coluna->addWidget(vazio);
+    }
+    coluna->addStretch();
+    rolagem->setWidget(dentro);
+    return rolagem;
+}
+
+void PersonalizarPage::_montarConteudo() {
+    if (_conteudo) {
+        _conteudo->hide();
+        _conteudo->deleteLater();
+    }
+    if (_secao == SecaoPersonalizar::plugins) {
+        _conteudo = _secaoDePlugins();
+        _conteudo->setObjectName(u"plugins-"_s + QString::number(_contador));
+    } else {
+        HabilidadesPage::Opcoes o;
+        o.abaInicial = 0;
+        o.categoriaFixa = categoriaDe(_secao);
+        o.busca = _busca;
+        HabilidadesPage::Servicos s = _s.habilidades ? _s.habilidades() : HabilidadesPage::Servicos{};
+        if (_s.ultimoCatalogo) s.ultimoCatalogo = _s.ultimoCatalogo;
+        _conteudo = new HabilidadesPage(std::move(s), o);
+        _conteudo->setProperty("chave", QString(u"habilidades-"_s + QString::number(_contador)));
+    }
+    _coluna->addWidget(_conteudo, 1);
+    _conteudo->show();
+}

@@ -1,0 +1,86 @@
+#pragma once
+
+// The personalise page: plugins, skills, connections and MCP servers in one place, with one
+// search shared by every section, a refresh that loads the section again, and an add menu
+// (a plugin by link or from a file, an MCP server, an account to connect, the automations
+// page). The skills, connections and MCP sections are the skills page embedded on its own
+// category; the plugins section lists the installed plugins.
+
+#include "ui/habilidades_page/habilidades_page.h"
+
+#include <QWidget>
+#include <functional>
+
+class CatalogoPluginsLumora;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QToolButton;
+class QVBoxLayout;
+
+enum class SecaoPersonalizar { plugins, habilidades, conexoes, mcp };
+
+namespace personalizar_page {
+
+// The header is wide in the wide layout when the content has 520 + 140 × the text scale.
+bool cabecalhoLargo(int largura, double escalaDoTexto);
+QString tituloDe(SecaoPersonalizar secao);
+QString subtituloDe(SecaoPersonalizar secao);
+QString dicaDaBuscaDe(SecaoPersonalizar secao);
+
+} // namespace personalizar_page
+
+class PersonalizarPage : public QWidget {
+    Q_OBJECT
+public:
+    struct Servicos {
+        // The skills page's services, for the embedded sections.
+        std::function<HabilidadesPage::Servicos()> habilidades;
+        CatalogoPluginsLumora* plugins = nullptr;
+        UltimoCatalogoDeHabilidades* ultimoCatalogo = nullptr;
+        // The install flows (the plugin's sheet, the catalogue, the count); complete when done.
+        std::function<QCoro::Task<>(QWidget*)> instalarPorLink;
+        std::function<QCoro::Task<>(QWidget*)> instalarDeArquivo;
+        // Opens the automations page on top of this one.
+        std::function<void(QWidget*)> abrirAutomacoes;
+    };
+
+    PersonalizarPage(Servicos servicos, SecaoPersonalizar primeira, QWidget* pai = nullptr);
+    // The program's own services.
+    static PersonalizarPage* doSistema(SecaoPersonalizar primeira = SecaoPersonalizar::habilidades);
+
+    // Moves to a section: another section clears the search; the my-plugins flag is set when given.
+    void irPara(SecaoPersonalizar secao, std::optional<bool> meusPlugins = std::nullopt);
+    // Empties the skills catalogue cache and builds the section again (it loads anew).
+    void atualizar();
+    // Runs one entry of the add menu ("link", "arquivo", "mcp", "conexao", "automacoes").
+    void adicionar(const QString& valor);
+
+    SecaoPersonalizar secao() const { return _secao; }
+    int contador() const { return _contador; }
+    bool meusPlugins() const { return _meusPlugins; }
+    QWidget* conteudo() const { return _conteudo; }
+
+protected:
+    void resizeEvent(QResizeEvent* evento) override;
+
+private:
+    void _montarCabecalho();
+    void _montarConteudo();
+    QWidget* _secaoDePlugins();
+
+    Servicos _s;
+    SecaoPersonalizar _secao;
+    int _contador = 0;
+    bool _meusPlugins = false;
+    bool _largo = false;
+    QLabel* _titulo = nullptr;
+    QLabel* _subtitulo = nullptr;
+    QLineEdit* _busca = nullptr;
+    QToolButton* _atualizar = nullptr;
+    QPushButton* _adicionar = nullptr;
+    QList<QPushButton*> _fichas;
+    QWidget* _cabeca = nullptr;
+    QVBoxLayout* _coluna = nullptr;
+    QWidget* _conteudo = nullptr;
+};

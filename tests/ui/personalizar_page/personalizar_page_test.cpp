@@ -1,0 +1,163 @@
+#include "ui/personalizar_page/personalizar_page.h"
+
+#include "apoio/captura.h"
+#include "apoio/tarefa.h"
+#include "core/plugins_lumora/plugins_lumora.h"
+#include "core/texto/idioma.h"
+#include "ui/base/tema.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+class PaginaPersonalizar : public ::testing::Test {
+protected:
+    void SetUp() override {
+        QFile::remove(CatalogoPluginsLumora::instance().arquivoParaTeste());
+        CatalogoPluginsLumora::instance().reiniciarParaTeste();
+        ultimo.definir({Json{{"id", "internet"}, {"categoria", "habilidade"}}});
+    }
+    void TearDown() override {
+        CatalogoPluginsLumora::instance().reiniciarParaTeste();
+        QFile::remove(CatalogoPluginsLumora::instance().arquivoParaTeste());
+        tema::aplicar(tema::Modo::claro, 1.0);
+    }
+    PersonalizarPage::Servicos servicos() {
+        PersonalizarPage::Servicos s;
+        s.habilidades = [this] {
+            HabilidadesPage::Servicos h;
+            h.carregarCatalogo = [this]() -> QCoro::Task<Json> {
+                ++cargas;
+                co_return Json{{"data", Json::array({Json{{"id", "internet"},
+                                                          {"nome", "Internet"},
+                                                          {"ligada", true},
+                                                          {"disponivel", true}}})}};
+            };
+            return h;
+        };
+        s.plugins = &CatalogoPluginsLumora::instance();
+        s.ultimoCatalogo = &ultimo;
+        s.instalarPorLink = [this](QWidget*) -> QCoro::Task<> {
+            fluxos << u"link"_s;
+            co_return;
+        };
+        s.instalarDeArquivo = [this](QWidget*) -> QCoro::Task<> {
+            fluxos << u"arquivo"_s;
+            co_return;
+        };
+        s.abrirAutomacoes = [this](QWidget*) { fluxos << u"automacoes"_s; };
+        return s;
+    }
+    UltimoCatalogoDeHabilidades ultimo;
+    QStringList fluxos;
+    int cargas = 0;
+};
+
+// The wide header from 520 + 140 × the text scale: 660 at 1, 730 at 1.5.
+TEST_F(PaginaPersonalizar, TheWideHeaderNeedsItsWidth) {
+    const struct {
+        int largura;
+        double escala;
+        bool largo;
+    } casos[] = {{659, 1.0, false}, {660, 1.0, true}, {729, 1.5, false}, {730, 1.5, true}};
+    for (const auto& c : casos)
+        EXPECT_EQ(personalizar_page::cabecalhoLargo(c.largura, c.escala), c.largo)
+            << c.largura << " " << c.escala;
+}
+
+// Another section clears the search, the same keeps it; the title, subtitle and hint follow
+// the section; the skills sections embed the skills page on their category.
+TEST_F(PaginaPersonalizar, MovingBetweenSectionsClearsTheSearchOnlyForAnother) {
+    PersonalizarPage p(servicos(), SecaoPersonalizar::habilidades);
+    p.resize(900, 700);
+    p.show();
+    auto* busca = p.findChild<QLineEdit*>(u"personalizar-busca"_s);
+    ASSERT_TRUE(busca);
+    EXPECT_EQ(busca->placeholderText(), u"Buscar habilidades"_s);
+    EXPECT_EQ(p.findChild<QLabel*>(u"personalizar-titulo"_s)->text(), u"Habilidades"_s);
+    EXPECT_TRUE(qobject_cast<HabilidadesPage*>(p.conteudo()));
+    busca->setText(u"inter"_s);
+    p.findChild<QPushButton*>(u"personalizar-secao-habilidades"_s)->click();
+    EXPECT_EQ(busca->text(), u"inter"_s) << "the same section keeps it";
+    p.findChild<QPushButton*>(u"personalizar-secao-mcp"_s)->click();
+    EXPECT_TRUE(busca->text().isEmpty());
+    EXPECT_EQ(p.secao(), SecaoPersonalizar::mcp);
+    EXPECT_EQ(busca->placeholderText(), u"Buscar servidor ou ferramenta MCP"_s);
+    EXPECT_EQ(p.findChild<QLabel*>(u"personalizar-titulo"_s)->text(), u"Servidores MCP"_s);
+    p.irPara(SecaoPersonalizar::plugins);
+    EXPECT_EQ(p.conteudo()->objectName(), u"plugins-0"_s);
+    EXPECT_TRUE(p.findChild<QLabel*>(u"personalizar-sem-plugins"_s));
+}
+
+// "Atualizar" empties the catalogue cache and builds the section again (it loads anew).
+TEST_F(PaginaPersonalizar, RefreshEmptiesTheCacheAndRecreatesTheSection) {
+    PersonalizarPage p(servicos(), SecaoPersonalizar::conexoes);
+    p.resize(900, 700);
+    p.show();
+    ASSERT_TRUE(apoio::girarAte([&] { return cargas == 1; }, 5'000));
+    QWidget* antes = p.conteudo();
+    ultimo.definir({Json{{"id", "x"}}});
+    QList<qsizetype> publicados;
+    QObject::connect(&ultimo, &UltimoCatalogoDeHabilidades::mudou, &p,
+                     [&] { publicados << ultimo.valor().size(); });
+    p.findChild<QToolButton*>(u"personalizar-atualizar"_s)->click();
+    ASSERT_FALSE(publicados.isEmpty());
+    EXPECT_EQ(publicados.first(), 0) << "the cache is emptied first";
+    EXPECT_NE(p.conteudo(), antes);
+    EXPECT_EQ(p.contador(), 1);
+    EXPECT_EQ(p.conteudo()->property("chave").toString(), u"habilidades-1"_s);
+    EXPECT_TRUE(apoio::girarAte([&] { return cargas == 2; }, 5'000)) << "the new section loads again";
+}
+
+// The add menu: both plugin flows end on the installed plugins, whatever they did; the MCP
+// and account entries move; the automations entry opens that page.
+TEST_F(PaginaPersonalizar, TheAddMenuRunsItsFlowsAndMoves) {
+    PersonalizarPage p(servicos(), SecaoPersonalizar::habilidades);
+    p.resize(900, 700);
+    p.show();
+    auto* menu = p.findChild<QMenu*>(u"personalizar-menu-adicionar"_s);
+    ASSERT_TRUE(menu);
+    QStringList rotulos;
+    for (QAction* a : menu->actions())
+        rotulos << a->text();
+    EXPECT_EQ(rotulos, (QStringList{u"Plugin por link"_s, u"Plugin de um arquivo"_s, u"Servidor MCP"_s,
+                                    u"Conectar uma conta"_s, u"Automações do Lumora"_s}));
+    const struct {
+        const char* acao;
+        SecaoPersonalizar secao;
+        bool meus;
+    } casos[] = {{"adicionar-mcp", SecaoPersonalizar::mcp, false},
+                 {"adicionar-link", SecaoPersonalizar::plugins, true},
+                 {"adicionar-conexao", SecaoPersonalizar::conexoes, true},
+                 {"adicionar-arquivo", SecaoPersonalizar::plugins, true}};
+    for (const auto& c : casos) {
+        menu->findChild<QAction*>(QString::fromLatin1(c.acao))->trigger();
+        EXPECT_TRUE(apoio::girarAte([&] { return p.secao() == c.secao; }, 5'000)) << c.acao;
+        EXPECT_EQ(p.meusPlugins(), c.meus) << c.acao;
+    }
+    menu->findChild<QAction*>(u"adicionar-automacoes"_s)->trigger();
+    EXPECT_EQ(fluxos, (QStringList{u"link"_s, u"arquivo"_s, u"automacoes"_s}));
+    for (const bool escuro : {false, true}) {
+        tema::aplicar(escuro ? tema::Modo::escuro : tema::Modo::claro, 1.0);
+        QApplication::processEvents();
+        apoio::salvarCaptura(&p, escuro ? u"personalizar_escuro"_s : u"personalizar_claro"_s);
+    }
+    tema::aplicar(tema::Modo::claro, 1.0);
+    p.irPara(SecaoPersonalizar::habilidades);
+    apoio::girarAte([] { return false; }, 100);
+    apoio::salvarCaptura(&p, u"personalizar_habilidades_claro"_s);
+    p.resize(560, 700);
+    apoio::girarAte([] { return false; }, 100);
+    apoio::salvarCaptura(&p, u"personalizar_estreita_claro"_s);
+}
+
+} // namespace
