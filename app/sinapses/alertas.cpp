@@ -9,8 +9,6 @@
 #include "sinapses/sinapses_estado.h"
 
 #include <QCoro/QCoroFuture>
-#include <QPromise>
-#include <QScopeGuard>
 #include <algorithm>
 #include <array>
 
@@ -104,13 +102,10 @@ QCoro::Task<bool> AlertasDaSinapse::oferecer(AlertaDaSinapse alerta, std::functi
                                              std::function<OpcoesDosAlertas()> opcoes) {
     // Chained after the offer before: offers never interleave, and a failed one lets the
     // next one run.
-    const QFuture<void> anterior = _cadeia;
-    auto promessa = std::make_shared<QPromise<void>>();
-    promessa->start();
-    _cadeia = promessa->future();
-    const auto fim = qScopeGuard([promessa] { promessa->finish(); });
-    if (anterior.isValid() && !anterior.isFinished()) co_await anterior;
-    co_return co_await _oferecer(std::move(alerta), std::move(contaAtual), std::move(opcoes));
+    co_return co_await _cadeia.depois(
+        [this, alerta = std::move(alerta), contaAtual = std::move(contaAtual), opcoes = std::move(opcoes)]() {
+            return _oferecer(alerta, contaAtual, opcoes);
+        });
 }
 
 QCoro::Task<bool> AlertasDaSinapse::_oferecer(AlertaDaSinapse alerta, std::function<QString()> contaAtual,
@@ -159,7 +154,7 @@ QCoro::Task<bool> AlertasDaSinapse::_oferecer(AlertaDaSinapse alerta, std::funct
 
 void AlertasDaSinapse::reiniciarParaTeste() {
     _visiveis.clear();
-    _cadeia = {};
+    _cadeia.reiniciar();
     loja = nullptr;
 }
 

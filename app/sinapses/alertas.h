@@ -87,7 +87,7 @@ private:
     QCoro::Task<bool> _oferecer(AlertaDaSinapse alerta, std::function<QString()> contaAtual,
                                 std::function<OpcoesDosAlertas()> opcoes);
     QHash<QString, AlertaDaSinapse> _visiveis;
-    QFuture<void> _cadeia;
+    em_curso::Cadeia _cadeia;
 };
 
 // One delivery of an opened alert, from its five steps. Every step after a wait checks

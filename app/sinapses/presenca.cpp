@@ -115,6 +115,9 @@ QCoro::Task<> PresencaDasSinapses::carregar(QString conta, QString sinapseId) {
             },
             [] {});
     }
+    // A listener told of this very load asks again before it returned: the settings are in
+    // memory already.
+    if (!carga->envio) co_return;
     co_await em_curso::aguardar(carga->envio);
 }
 

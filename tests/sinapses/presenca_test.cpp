@@ -114,6 +114,19 @@ TEST_F(PresencaDaSinapse, OneLoadPerKeyAndASettingMadeFirstWins) {
     EXPECT_FALSE(loja->contem(PresencaDasSinapses::chave({}, u"s3"_s)));
 }
 
+TEST_F(PresencaDaSinapse, AListenerThatAsksAgainDuringTheLoadIsAnswered) {
+    guardar(u"conta"_s, u"s1"_s, uR"({"modo":"sistema"})"_s);
+    std::optional<ModoDePresenca> visto;
+    QObject contexto;
+    QObject::connect(&presenca(), &PresencaDasSinapses::mudou, &contexto, [&] {
+        // What the desktop's re-derivation does on every change.
+        aguardar(presenca().carregar(u"conta"_s, u"s1"_s));
+        visto = presenca().ler(u"conta"_s, u"s1"_s).modo;
+    });
+    aguardar(presenca().carregar(u"conta"_s, u"s1"_s));
+    EXPECT_EQ(visto, ModoDePresenca::sistema);
+}
+
 TEST_F(PresencaDaSinapse, ACopyReplacesWhatItIsGivenAndKeepsTheSide) {
     const ConfiguracaoDePresenca base{.direita = false, .intervaloAlertasMinutos = 60};
     const ConfiguracaoDePresenca c = base.copyWith({.modo = ModoDePresenca::app, .baloesDeAlerta = false});
