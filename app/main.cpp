@@ -59,7 +59,9 @@ QCoro::Task<> iniciarMascote(QString caminho) {
     QPointer<PainelDaSinapse> painel = new PainelDaSinapse;
     painel->registrarCanal();
     try {
-        co_await mascote_desktop::iniciarJanelaDoMascote(caminho, painel.data());
+        // The parent's heartbeat stopped: the mascot leaves with code 0.
+        co_await mascote_desktop::iniciarJanelaDoMascote(caminho, painel.data(),
+                                                         [] { QCoreApplication::exit(0); });
     } catch (...) {
         delete painel.data();
         depuracao::escrever(u"[sinapse-mascote] " + depuracao::textoDoErro(std::current_exception()) + u'\n' +

@@ -68,7 +68,7 @@ QCoro::Task<> _antesDeSair() {
     // The central state closes the database, so it goes last, whatever failed before it.
     std::vector<std::pair<const char*, std::function<QCoro::Task<>()>>> passos{
         {"janela", [] { return geometria_janela::guardarAntesDeSair(); }},
-        {"mascote", [] { return MascoteDesktop::instance().ligar(false); }},
+        {"mascote", []() -> QCoro::Task<> { co_await MascoteDesktop::instance().ligar(false); }},
         {"janelas", [] { return JanelasFlutuantes::instance().fecharTodas(); }},
         {"ia_local", [] { return AppState::instance().iaLocal().encerrar(); }},
         {"estado", [] { return AppState::instance().encerrar(); }},

@@ -56,10 +56,13 @@
 #include "mensagens/mensagens_api.h"
 #include "mensagens/mensagens_estado.h"
 #include "plataforma/gravador_de_audio.h"
+#include "plataforma/movimento_reduzido.h"
 #include "plataforma/pastas.h"
 #include "plataforma/plataforma.h"
 #include "plataforma/posicao_x11.h"
 #include "plataforma/recursos.h"
+#include "sinapses/integracoes_nativas.h"
+#include "sinapses/mascote_desktop.h"
 #include "sinapses/sinapses_api.h"
 #include "sinapses/sinapses_estado.h"
 #include "ui/base/area_trabalho.h"
@@ -73,10 +76,12 @@
 #include "ui/habilidades_page/habilidades_page.h"
 #include "ui/mensagem/remetente_ia_aviso.h"
 #include "ui/navegacao/menu_da_conta.h"
+#include "ui/sinapses/pedido_de_abrir_sinapse.h"
 
 #include <QApplication>
 #include <QCoro/QCoroFuture>
 #include <QCoro/QCoroTimer>
+#include <QGuiApplication>
 #include <QPointer>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -333,6 +338,44 @@ void depoisDoPrimeiroQuadro(QPointer<QWidget> janela, bool flutuante, qint64 ini
     ligarMensagens();
     // The companions' state follows the signed-in account from here on.
     SinapsesEstado::instance().ligar();
+    // The desktop mascot follows the companions, their presence and whether the app is in front.
+    {
+        QPointer<QWidget> principal(janela);
+        MascoteDesktop::instance().mostrarJanela = [principal] {
+            if (!principal) return;
+            principal->showNormal();
+            principal->raise();
+            principal->activateWindow();
+        };
+        IntegracoesDasSinapses::instance().registrar({
+            .abrir =
+                [](QString sinapseId) {
+                    assincrono::soltar(
+                        [](QString id) -> QCoro::Task<> {
+                            SinapsesEstado& estado = SinapsesEstado::instance();
+                            const std::optional<Zerudad> s = estado.porId(id);
+                            if (!s) co_return;
+                            const QString conversa = co_await estado.garantirConversa(*s);
+                            co_await AppState::instance().conversaAberta().abrirConversa(conversa,
+                                                                                         std::nullopt, false);
+                            sinapse_page::PedidoDeAbrirSinapse::instance().pedir();
+                        }(std::move(sinapseId)),
+                        QStringLiteral("[sinapses] abrir: "));
+                },
+            .emFrente = [] { return QGuiApplication::applicationState() == Qt::ApplicationActive; },
+            .reduzirMovimento = [] { return MovimentoReduzido::instance().ativo(); },
+            .ouvirCicloDeVida =
+                [](QObject* contexto, std::function<void()> aoMudar) {
+                    QObject::connect(qApp, &QGuiApplication::applicationStateChanged, contexto,
+                                     [aoMudar](Qt::ApplicationState) { aoMudar(); });
+                },
+            .ouvirMovimento =
+                [](QObject* contexto, std::function<void()> aoMudar) {
+                    QObject::connect(&MovimentoReduzido::instance(), &MovimentoReduzido::mudou, contexto,
+                                     std::move(aoMudar));
+                },
+        });
+    }
     {
         // The badge counts the conversations of the list as it changes.
         ListaDeConversas& lista = AppState::instance().lista();

@@ -10,6 +10,7 @@
 #include <QCoro/QCoroFuture>
 #include <QFuture>
 #include <QPromise>
+#include <QScopeGuard>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -71,5 +72,24 @@ Envio compartilhado(QHash<QString, Envio>& mapa, const QString& chave, Trabalho 
     if (!envio->fim.isFinished()) mapa.insert(chave, envio);
     return envio;
 }
+
+// Steps that run one after the other in call order (starts, stops, writes, offers); a step that
+// fails fails to its caller and the next still runs.
+class Cadeia {
+public:
+    template <typename Passo> auto depois(Passo passo) -> decltype(passo()) {
+        const QFuture<void> anterior = _fim;
+        auto promessa = std::make_shared<QPromise<void>>();
+        promessa->start();
+        _fim = promessa->future();
+        const auto fim = qScopeGuard([promessa] { promessa->finish(); });
+        if (anterior.isValid() && !anterior.isFinished()) co_await anterior;
+        co_return co_await passo();
+    }
+    void reiniciar() { _fim = {}; }
+
+private:
+    QFuture<void> _fim;
+};
 
 } // namespace em_curso

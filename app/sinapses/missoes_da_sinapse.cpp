@@ -84,7 +84,8 @@ QCoro::Task<> concluir(Automacao automacao, Tarefa tarefa) {
     if (!tarefa.conversaFilhaId.isEmpty()) {
         const QList<Message> mensagens = co_await Db::instance().listMessages(tarefa.conversaFilhaId);
         for (const Message& m : mensagens)
-            if (m.role == u"assistant" && m.status == QLatin1String(models::statusConcluida)) texto = m.text();
+            if (m.role == u"assistant" && m.status == QLatin1String(models::statusConcluida))
+                texto = m.text();
     }
     if (estado._conta() != conta) co_return;
     const bool terminou = tarefa.estado == models::EstadoTarefa::terminou;
@@ -95,8 +96,9 @@ QCoro::Task<> concluir(Automacao automacao, Tarefa tarefa) {
     entrada.id = tarefa.id;
     entrada.quando = quandoLocal();
     entrada.resumo = QString(texto).remove(marca).trimmed();
-    entrada.proximo = passo ? *passo
-                            : idioma::t(alcancou ? u"Concluída"_s : u"Continuar do último checkpoint confirmado."_s);
+    entrada.proximo =
+        passo ? *passo
+              : idioma::t(alcancou ? u"Concluída"_s : u"Continuar do último checkpoint confirmado."_s);
     entrada.objetivo = alvo->id;
     entrada.concluida = alcancou;
     co_await DiarioDeBordo::instance().anexar(conta, automacao.sinapseId, entrada);
@@ -109,7 +111,8 @@ QCoro::Task<> concluir(Automacao automacao, Tarefa tarefa) {
     remetente.asset = u"assets/sinapses/"_s +
                       (sinapse && !sinapse->aparencia.id.isEmpty() ? sinapse->aparencia.id : u"bit"_s) +
                       u"-retrato.webp"_s;
-    const QString aviso = idioma::t(terminou ? u"Rodada da missão concluída"_s : u"A missão precisa de atenção"_s);
+    const QString aviso =
+        idioma::t(terminou ? u"Rodada da missão concluída"_s : u"A missão precisa de atenção"_s);
     const std::optional<RemetenteDoAviso> de = remetente;
     co_await Notificacoes::instance().avisar(aviso, automacao.titulo,
                                              Notificacoes::idDaConversa(automacao.conversaId), de);

@@ -160,13 +160,16 @@ QCoro::Task<> recuperar(Zerudad sinapse) {
         if (!tarefa) continue;
         using models::EstadoTarefa;
         const bool emAberto = a.executando || a.ultimoEstado == u"interrompida";
-        if (emAberto && (tarefa->estado == EstadoTarefa::terminou || tarefa->estado == EstadoTarefa::falhou)) {
+        if (emAberto &&
+            (tarefa->estado == EstadoTarefa::terminou || tarefa->estado == EstadoTarefa::falhou)) {
             co_await estado.finalizarTarefaDaRotina(*tarefa);
             continue;
         }
-        if (tarefa->estado != EstadoTarefa::parada || tarefa->conversaId != estado.conversaDe(sinapse.id)) continue;
+        if (tarefa->estado != EstadoTarefa::parada || tarefa->conversaId != estado.conversaDe(sinapse.id))
+            continue;
         if (tarefa->conversaFilhaId.isEmpty()) continue;
-        const std::optional<Conversation> filha = co_await Db::instance().getConversation(tarefa->conversaFilhaId);
+        const std::optional<Conversation> filha =
+            co_await Db::instance().getConversation(tarefa->conversaFilhaId);
         if (!filha || filha->estadoSegundoPlano != u"interrompida" || estado._conta() != conta) continue;
         co_await gravarFundo(*filha, u"pausada"_s);
         const bool pausou = tarefas.trocarParadaEPausada(tarefa->id, true);
@@ -185,7 +188,8 @@ QCoro::Task<> recuperar(Zerudad sinapse) {
         }
         // Everything as it was: the task stopped, its conversation cut short.
         tarefas.trocarParadaEPausada(tarefa->id, false);
-        const std::optional<Conversation> atual = co_await Db::instance().getConversation(tarefa->conversaFilhaId);
+        const std::optional<Conversation> atual =
+            co_await Db::instance().getConversation(tarefa->conversaFilhaId);
         co_await gravarFundo(atual.value_or(*filha), u"interrompida"_s);
         if (falha) std::rethrow_exception(falha);
         throw ErroDeEstado(u"sinapse_recovery_pending"_s);

@@ -7,6 +7,8 @@
 #include "core/pasta_rede/cliente_de_pasta.h"
 #include "data/db.h"
 #include "data/store_preferencias.h"
+#include "plataforma/painel_da_sinapse.h"
+#include "sinapses/mascote_desktop.h"
 
 #include <QApplication>
 #include <QDir>
@@ -44,6 +46,28 @@ int main(int argc, char** argv) {
     git_nos_projetos::ligar();
     PastasEmRede::ligarAosProjetos();
     terminal_e_projetos::ligar();
+
+    // Started by a test as the desktop mascot's child: the program's mascot process, the
+    // test program standing in for the executable.
+    {
+        QStringList argumentos;
+        for (int i = 1; i < argc; ++i)
+            argumentos << QString::fromLocal8Bit(argv[i]);
+        if (const auto mascote = mascote_desktop::caminhoDoMascote(argumentos)) {
+            PainelDaSinapse painel;
+            painel.registrarCanal();
+            [[maybe_unused]] auto emCurso = [](QString caminho, PainelDaSinapse* p) -> QCoro::Task<> {
+                try {
+                    co_await mascote_desktop::iniciarJanelaDoMascote(caminho, p,
+                                                                     [] { QCoreApplication::exit(0); });
+                } catch (...) {
+                    std::fprintf(stderr, "[sinapse-mascote] falhou\n");
+                    QCoreApplication::exit(1);
+                }
+            }(*mascote, &painel);
+            return QApplication::exec();
+        }
+    }
 
     testing::InitGoogleMock(&argc, argv);
     const int resultado = RUN_ALL_TESTS();

@@ -13,15 +13,17 @@
 #include "plataforma/argumentos_herdados.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QProcess>
-#include <QTcpServer>
-#include <QTcpSocket>
 #include <QScopeGuard>
 #include <QStandardPaths>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QUuid>
 
 #include <csignal>
@@ -310,11 +312,12 @@ while True:
     EXPECT_EQ(p.exitCode(), 0);
 }
 
-TEST_F(ProgramaTest, AMascotWithAnUnreadableStateExits1WithItsReport) {
+TEST_F(ProgramaTest, AMascotWithAnUnreadableStateAndNoParentEndsItselfWithCode0) {
+    // An unreadable state is an empty one; with no heartbeat beside it the parent counts as
+    // gone, and the mascot leaves quietly.
     const Execucao e = rodarAteOFim({u"--lumora-mascote="_qs + casa.filePath(u"nao-existe.json"_qs)});
-    EXPECT_EQ(e.codigo, 1);
-    EXPECT_TRUE(e.erro.contains("[sinapse-mascote] Bad state: estado do mascote ilegível"))
-        << e.erro.toStdString();
+    EXPECT_EQ(e.codigo, 0) << e.erro.toStdString();
+    EXPECT_FALSE(e.erro.contains("[sinapse-mascote]")) << e.erro.toStdString();
 }
 
 TEST_F(ProgramaTest, AMascotShowsItsFigureInAPanelThePointerPassesThroughElsewhere) {
@@ -325,6 +328,16 @@ TEST_F(ProgramaTest, AMascotShowsItsFigureInAPanelThePointerPassesThroughElsewhe
     ASSERT_TRUE(estado.open(QIODevice::WriteOnly));
     estado.write("{}");
     estado.close();
+    // The parent's heartbeat, which the mascot needs to stay.
+    const auto bater = [&estado] {
+        QFile pulso(estado.fileName() + u".pulso"_qs);
+        if (pulso.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            pulso.write(QByteArray::number(QDateTime::currentMSecsSinceEpoch()));
+    };
+    bater();
+    QTimer batidas;
+    QObject::connect(&batidas, &QTimer::timeout, bater);
+    batidas.start(500);
     QProcessEnvironment amb = p.processEnvironment();
     amb.insert(u"DISPLAY"_qs, servidor.display());
     amb.insert(u"QT_QPA_PLATFORM"_qs, u"xcb"_qs);

@@ -1,58 +1,406 @@
+// The desktop mascot: the side files both processes share (requests handled once, the
+// heartbeat's age, the position copied into the state), where the window goes, the child's
+// view and its poll, and the parent's controller with a real child process (this test
+// program started in mascot mode).
+
 #include "sinapses/mascote_desktop.h"
 
 #include "apoio/captura.h"
 #include "apoio/tarefa.h"
-#include "core/base/erros.h"
+#include "core/base/relogio.h"
+#include "core/nucleo/processo.h"
 #include "plataforma/canal_de_metodos.h"
 #include "plataforma/painel_da_sinapse.h"
+#include "sinapses/sinapses_estado.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QPainter>
+#include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTest>
+#include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
+using apoio::aguardar;
 
 namespace {
 
-class MascoteDesktopTest : public ::testing::Test {
+void escrever(const QString& caminho, const QByteArray& bytes) {
+    QFile f(caminho);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
+}
+
+class ArquivosDoMascoteTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        CanalDeMetodos::reiniciarParaTeste();
         ASSERT_TRUE(pasta.isValid());
-        painel.registrarCanal();
+        relogio::RelogioManual::instalar(1'767'225'600'000);
     }
-    void TearDown() override { CanalDeMetodos::reiniciarParaTeste(); }
-    QString estado(const QByteArray& conteudo) {
-        QFile f(pasta.filePath(u"estado.json"_s));
-        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(conteudo);
-        return f.fileName();
+    void TearDown() override { relogio::RelogioManual::desinstalar(); }
+    QString caminho() const { return pasta.filePath(u"sinapse-mascote.json"_s); }
+    void pedido(const QString& texto, qint64 quando) {
+        escrever(caminho() + u".pedido"_s,
+                 json::bytes(Json{{"pedido", json::utf8(texto)}, {"quando", quando}}));
     }
     QTemporaryDir pasta;
-    PainelDaSinapse painel;
 };
 
-} // namespace
+TEST_F(ArquivosDoMascoteTest, RequestsAreHandledOnceAndOnlyInTheirExactForm) {
+    ArquivosDoMascote a(caminho());
+    QStringList feitos;
+    const ArquivosDoMascote::Acoes acoes{
+        [&] { feitos << u"abrir"_s; },
+        [&](QString id) { feitos << u"alerta "_s + id; },
+        [&] { feitos << u"esconder"_s; },
+        [&] { feitos << u"fechar"_s; },
+    };
+    const QString hex64 = QString(64, u'a');
+    const struct {
+        QString pedido;
+        QString feito;
+    } casos[] = {
+        {u"abrir"_s, u"abrir"_s},
+        {u"esconder"_s, u"esconder"_s},
+        {u"fechar"_s, u"fechar"_s},
+        {u"alerta:"_s + hex64, u"alerta "_s + hex64},
+        {u"alerta:"_s + QString(63, u'a'), {}},
+        {u"alerta:"_s + QString(64, u'A'), {}},
+        {u"alerta:"_s + hex64 + u"\n"_s, {}},
+        {u"Abrir"_s, {}},
+        {QString(), {}},
+    };
+    qint64 quando = 10;
+    for (const auto& c : casos) {
+        feitos.clear();
+        pedido(c.pedido, ++quando);
+        a.atender(acoes);
+        a.atender(acoes); // the same file read again is not a new request
+        EXPECT_EQ(feitos, c.feito.isEmpty() ? QStringList() : QStringList{c.feito}) << c.pedido.toStdString();
+    }
+    // A request with an older time is ignored; one without a time is never new.
+    feitos.clear();
+    pedido(u"abrir"_s, 5);
+    a.atender(acoes);
+    escrever(caminho() + u".pedido"_s, R"({"pedido":"abrir"})");
+    a.atender(acoes);
+    escrever(caminho() + u".pedido"_s, R"({"pedido":"abrir","quando":"99999999999999"})");
+    a.atender(acoes);
+    EXPECT_TRUE(feitos.isEmpty());
+}
 
-TEST_F(MascoteDesktopTest, TheMascotShowsItselfInTheHostPanelClickableOnTheFigureOnly) {
-    QWidget* janela = apoio::aguardar(mascote_desktop::iniciarJanelaDoMascote(estado("{}"), &painel));
+TEST_F(ArquivosDoMascoteTest, TheHeartbeatCountsWithinFourSecondsAndNeverFromTheFuture) {
+    ArquivosDoMascote a(caminho());
+    const qint64 agora = relogio::agoraMs();
+    const struct {
+        const char* caso;
+        QByteArray pulso;
+        bool viva;
+    } casos[] = {
+        {"just now", QByteArray::number(agora), true},
+        {"four seconds old", QByteArray::number(agora - 4000), true},
+        {"one millisecond more", QByteArray::number(agora - 4001), false},
+        {"in the future", QByteArray::number(agora + 1), false},
+        {"not a number", "agora", false},
+        {"a fraction", QByteArray::number(agora) + ".5", false},
+        {"empty", "", false},
+    };
+    for (const auto& c : casos) {
+        escrever(a.pulso(), c.pulso);
+        EXPECT_EQ(a.maeViva(), c.viva) << c.caso;
+    }
+    QFile::remove(a.pulso());
+    EXPECT_FALSE(a.maeViva());
+    // A FIFO in its place is refused at once, never waited on; so is a link out of the folder.
+    ASSERT_EQ(::mkfifo(QFile::encodeName(a.pulso()).constData(), 0600), 0);
+    EXPECT_FALSE(a.maeViva());
+    QFile::remove(a.pulso());
+    QTemporaryDir fora;
+    escrever(fora.filePath(u"alvo"_s), QByteArray::number(agora));
+    ASSERT_TRUE(QFile::link(fora.filePath(u"alvo"_s), a.pulso()));
+    EXPECT_FALSE(a.maeViva());
+}
+
+TEST_F(ArquivosDoMascoteTest, TheStateCarriesThePositionAndIsRewrittenOnlyWhenItMoves) {
+    ArquivosDoMascote a(caminho());
+    aguardar(a.gravar(Json{{"sinapseId", "s1"}}));
+    EXPECT_EQ(*a.ler(), (Json{{"sinapseId", "s1"}}));
+    aguardar(a.sincronizarPosicao(Json{{"sinapseId", "s2"}}));
+    EXPECT_EQ(*a.ler(), (Json{{"sinapseId", "s1"}})); // no position file: nothing to copy
+
+    escrever(a.posicao(), R"({"x":10,"y":20})");
+    aguardar(a.sincronizarPosicao(Json{{"sinapseId", "s1"}}));
+    EXPECT_EQ(json::texto(*a.ler()), uR"({"sinapseId":"s1","posicao":{"x":10,"y":20}})"_s);
+    escrever(caminho(), R"({"outro":1})");
+    aguardar(a.sincronizarPosicao(Json{{"sinapseId", "s1"}}));
+    EXPECT_EQ(json::texto(*a.ler()), uR"({"outro":1})"_s); // the same position: not rewritten
+
+    // What cannot be an object of ours reads as nothing.
+    for (const QByteArray& ruim :
+         {QByteArray("[1]"), QByteArray("{"), QByteArray(QByteArray(70 * 1024, ' ') + "{}")}) {
+        escrever(caminho(), ruim);
+        EXPECT_FALSE(a.ler()) << ruim.left(8).toStdString();
+    }
+    aguardar(a.pedir(u"abrir"_s));
+    EXPECT_EQ(*ArquivosDoMascote::ler(a.pedido()),
+              (Json{{"pedido", "abrir"}, {"quando", relogio::agoraMs()}}));
+    aguardar(a.bater());
+    EXPECT_TRUE(a.maeViva());
+}
+
+TEST(PosicaoDoMascote, TheWindowSitsByTheCornerOrWhereItWasInsideTheVisibleArea) {
+    const QRect tela(0, 0, 1440, 900);
+    const struct {
+        const char* caso;
+        std::optional<Json> posicao;
+        QRect visivel;
+        QPoint esperado;
+    } casos[] = {
+        {"no position: 12 from the right and bottom", std::nullopt, tela, {1260, 608}},
+        {"where it was", Json{{"x", 300}, {"y", 200}}, tela, {300, 200}},
+        {"off to the right and below", Json{{"x", 5000}, {"y", 5000}}, tela, {1272, 620}},
+        {"off to the left and above", Json{{"x", -400}, {"y", -50.5}}, tela, {0, 0}},
+        {"a visible area with a panel on top", Json{{"x", 10}, {"y", 0}}, QRect(0, 32, 1440, 868), {10, 32}},
+        {"narrower than the window: the left edge", std::nullopt, QRect(100, 0, 120, 900), {100, 608}},
+        {"values that are no numbers", Json{{"x", "1"}, {"y", nullptr}}, tela, {1260, 608}},
+    };
+    for (const auto& c : casos)
+        EXPECT_EQ(mascote_desktop::posicaoInicial(c.posicao, c.visivel), c.esperado) << c.caso;
+}
+
+class JanelaDoMascoteTest : public ArquivosDoMascoteTest {
+protected:
+    void SetUp() override {
+        ArquivosDoMascoteTest::SetUp();
+        CanalDeMetodos::reiniciarParaTeste();
+        painel.registrarCanal();
+        arquivos = std::make_shared<ArquivosDoMascote>(caminho());
+    }
+    void TearDown() override {
+        CanalDeMetodos::reiniciarParaTeste();
+        ArquivosDoMascoteTest::TearDown();
+    }
+    static Json estado(const char* humor, Json alerta = nullptr) {
+        return Json{{"sinapseId", "s1"},
+                    {"alerta", std::move(alerta)},
+                    {"nome", "Lia <b>&amp;</b>"},
+                    {"aparencia", {{"tipo", "personagem"}, {"id", "gota"}, {"cor", "#E8833A"}}},
+                    {"humor", humor},
+                    {"seguirMouse", true},
+                    {"reduzirMovimento", false},
+                    {"idioma", "pt"}};
+    }
+    void capturar(QWidget* w, const QString& nome) {
+        // On a light and on a dark desktop: the window itself is transparent.
+        for (const auto& [fundo, sufixo] : {std::pair{QColor(0xF2, 0xF2, 0xF2), u"claro"_s},
+                                            std::pair{QColor(0x1E, 0x1E, 0x24), u"escuro"_s}}) {
+            QImage img(w->size(), QImage::Format_ARGB32);
+            img.fill(fundo);
+            QPainter p(&img);
+            w->render(&p, {}, {}, QWidget::DrawChildren);
+            p.end();
+            apoio::salvarCaptura(img, nome + u"_"_s + sufixo);
+        }
+    }
+    PainelDaSinapse painel;
+    std::shared_ptr<ArquivosDoMascote> arquivos;
+};
+
+TEST_F(JanelaDoMascoteTest, TheChildStartsInItsPanelWithTheStateAndAnEmptyOneIfUnreadable) {
+    escrever(caminho(), json::bytes(estado("feliz")));
+    aguardar(arquivos->bater());
+    int mortes = 0;
+    QWidget* janela =
+        aguardar(mascote_desktop::iniciarJanelaDoMascote(caminho(), &painel, [&mortes] { ++mortes; }));
     EXPECT_EQ(janela, &painel);
     EXPECT_TRUE(painel.isVisible());
     EXPECT_EQ(painel.size(), QSize(168, 280));
-    // The figure, 96 px, centred at the bottom.
-    EXPECT_EQ(painel.regiaoEntrada(), QList<QRectF>{QRectF(36, 184, 96, 96)});
-    EXPECT_FALSE(painel.windowFlags().testFlag(Qt::WindowTransparentForInput));
-    apoio::salvarCaptura(&painel, u"painel_da_sinapse"_s);
+    // Clickable: the figure and the name, no balloon without an alert.
+    EXPECT_EQ(painel.regiaoEntrada(), (QList<QRectF>{QRectF(36, 150, 96, 96), QRectF(4, 250, 160, 24)}));
+    auto* vista = painel.findChild<JanelaDoMascote*>();
+    ASSERT_TRUE(vista);
+    EXPECT_EQ(vista->estado()["humor"], "feliz");
+    EXPECT_EQ(vista->geometry(), QRect(0, 0, 168, 280));
+    capturar(vista, u"mascote_desktop_feliz"_s);
+    QFile log(caminho() + u".log"_s);
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(log.readLine().trimmed().endsWith(" inicio"));
+    EXPECT_EQ(mortes, 0);
+
+    PainelDaSinapse outro;
+    CanalDeMetodos::reiniciarParaTeste();
+    outro.registrarCanal();
+    escrever(caminho(), "{");
+    aguardar(mascote_desktop::iniciarJanelaDoMascote(caminho(), &outro, [] {}));
+    ASSERT_TRUE(outro.findChild<JanelaDoMascote*>());
+    EXPECT_EQ(outro.findChild<JanelaDoMascote*>()->estado(), Json::object());
+    EXPECT_TRUE(outro.isVisible());
 }
 
-TEST_F(MascoteDesktopTest, AnUnreadableStateShowsNothing) {
-    for (const QByteArray& conteudo : {QByteArray("[1]"), QByteArray("{")}) {
-        EXPECT_THROW(apoio::aguardar(mascote_desktop::iniciarJanelaDoMascote(estado(conteudo), &painel)),
-                     ErroDeEstado);
-    }
-    EXPECT_THROW(apoio::aguardar(
-                     mascote_desktop::iniciarJanelaDoMascote(pasta.filePath(u"nao-existe.json"_s), &painel)),
-                 ErroDeEstado);
-    EXPECT_FALSE(painel.isVisible());
+TEST_F(JanelaDoMascoteTest, ThePollFollowsTheStateTheGazeAndEndsWithTheParent) {
+    aguardar(arquivos->bater());
+    int mortes = 0;
+    JanelaDoMascote vista(arquivos, estado("neutro"), [&mortes] { ++mortes; });
+    vista.show();
+    std::optional<QPointF> ponteiro = QPointF(vista.mapToGlobal(QPoint(84, 198)));
+    vista.cursor = [&ponteiro] { return ponteiro; };
+    QSignalSpy regiao(&vista, &JanelaDoMascote::regiaoMudou);
+
+    // A new mood and an alert arrive with the next poll; the balloon becomes clickable.
+    const QString id = QString(64, u'b');
+    escrever(caminho(),
+             json::bytes(estado("preocupado", Json{{"id", json::utf8(id)}, {"tipo", "lembrete"}})));
+    relogio::RelogioManual::atual()->avancar(400);
+    EXPECT_EQ(vista.estado()["humor"], "preocupado");
+    EXPECT_TRUE(vista.comAlerta());
+    EXPECT_EQ(regiao.size(), 1);
+    EXPECT_EQ(vista.regiaoDeEntrada().size(), 3);
+    capturar(&vista, u"mascote_desktop_alerta"_s);
+
+    // The pointer 180 points right of the figure's centre turns the eyes fully right.
+    ponteiro = *ponteiro + QPointF(180, 0);
+    vista._tick();
+    EXPECT_DOUBLE_EQ(vista.olhar().x(), 1.0);
+    // Reduced motion freezes the gaze.
+    Json parado = vista.estado();
+    parado["reduzirMovimento"] = true;
+    escrever(caminho(), json::bytes(parado));
+    ponteiro = *ponteiro - QPointF(360, 0);
+    vista._tick();
+    EXPECT_DOUBLE_EQ(vista.olhar().x(), 1.0);
+
+    // Clicks: the balloon asks for the alert, a double click on the figure opens.
+    ArquivosDoMascote leitor(caminho());
+    QStringList pedidos;
+    const ArquivosDoMascote::Acoes acoes{
+        [&] { pedidos << u"abrir"_s; }, [&](QString a) { pedidos << a; }, {}, {}};
+    relogio::RelogioManual::atual()->avancar(1);
+    QTest::mouseClick(&vista, Qt::LeftButton, {}, QPoint(84, 100));
+    apoio::aguardar(relogio::esperar(0));
+    leitor.atender(acoes);
+    relogio::RelogioManual::atual()->avancar(1);
+    QTest::mouseDClick(&vista, Qt::LeftButton, {}, QPoint(84, 198));
+    apoio::aguardar(relogio::esperar(0));
+    leitor.atender(acoes);
+    EXPECT_EQ(pedidos, (QStringList{id, u"abrir"_s}));
+
+    // The heartbeat goes stale: the child ends itself once, and polls no more.
+    relogio::RelogioManual::atual()->avancar(4'100);
+    EXPECT_EQ(mortes, 1);
+    escrever(caminho(), json::bytes(estado("feliz")));
+    relogio::RelogioManual::atual()->avancar(800);
+    EXPECT_EQ(mortes, 1);
+    EXPECT_EQ(vista.estado()["humor"], "preocupado");
 }
+
+// The parent with a real child: this program in mascot mode, on the real clock.
+class MascoteDesktopNoProcesso : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(pasta.isValid());
+        m().reiniciarParaTeste();
+        m().programa = [] { return QCoreApplication::applicationFilePath(); };
+        m().pasta = [this] { return pasta.path(); };
+        SinapsesEstado::instance().reiniciarParaTeste();
+    }
+    void TearDown() override {
+        m().reiniciarParaTeste();
+        SinapsesEstado::instance().reiniciarParaTeste();
+    }
+    static MascoteDesktop& m() { return MascoteDesktop::instance(); }
+    static Zerudad lia() {
+        Zerudad s;
+        s.id = u"s1"_s;
+        s.nome = u"Lia"_s;
+        return s;
+    }
+    // Waits (with the event loop) for `feito`, at most `ms`.
+    static bool esperarAte(const std::function<bool()>& feito, int ms) {
+        QElapsedTimer t;
+        t.start();
+        while (!feito() && t.elapsed() < ms)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        return feito();
+    }
+    QTemporaryDir pasta;
+};
+
+TEST_F(MascoteDesktopNoProcesso, ItStartsOnceAfterAStateAndStopsOnTheChildsRequests) {
+    EXPECT_FALSE(aguardar(m().ligar(true))); // no state yet
+    EXPECT_FALSE(m().ligado());
+    aguardar(m().atualizar(HumorDaSinapse::acenando, lia(), false));
+    EXPECT_FALSE(QFile::exists(pasta.filePath(u"sinapse-mascote.json"_s))); // written only with a child
+
+    ASSERT_TRUE(aguardar(m().ligar(true)));
+    nucleo::Processo* filho = m().filho();
+    ASSERT_TRUE(filho);
+    EXPECT_TRUE(aguardar(m().ligar(true)));
+    EXPECT_EQ(m().filho(), filho); // no second child
+    const QString p = pasta.filePath(u"sinapse-mascote.json"_s);
+    const std::optional<Json> estado = ArquivosDoMascote::ler(p);
+    ASSERT_TRUE(estado);
+    QStringList chaves;
+    for (auto it = estado->begin(); it != estado->end(); ++it)
+        chaves << QString::fromStdString(it.key());
+    EXPECT_EQ(chaves, (QStringList{u"sinapseId"_s, u"alerta"_s, u"nome"_s, u"aparencia"_s, u"humor"_s,
+                                   u"seguirMouse"_s, u"reduzirMovimento"_s, u"idioma"_s}));
+    EXPECT_EQ((*estado)["humor"], "acenando");
+    EXPECT_TRUE((*estado)["alerta"].is_null());
+    // The child writes its start-up steps.
+    EXPECT_TRUE(esperarAte([&] { return QFile::exists(p + u".log"_s); }, 10'000));
+
+    // A new mood is written while the child runs; the heartbeat stays fresh.
+    aguardar(m().atualizar(HumorDaSinapse::rindo, lia(), true));
+    EXPECT_EQ((*ArquivosDoMascote::ler(p))["humor"], "rindo");
+    const QByteArray primeiro = [&] {
+        QFile f(p + u".pulso"_s);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }();
+    EXPECT_TRUE(esperarAte(
+        [&] {
+            QFile f(p + u".pulso"_s);
+            return f.open(QIODevice::ReadOnly) && f.readAll() != primeiro;
+        },
+        3'000));
+
+    // "esconder": back into the conversation, and no child.
+    std::optional<std::optional<QString>> voltou;
+    m().voltarParaConversa = [&voltou](std::optional<QString> s) { voltou = s; };
+    QSignalSpy fim(filho, &nucleo::Processo::terminou);
+    ArquivosDoMascote pedidos(p);
+    aguardar(pedidos.pedir(u"esconder"_s));
+    EXPECT_TRUE(esperarAte([&] { return !m().ligado(); }, 5'000));
+    ASSERT_TRUE(voltou);
+    EXPECT_EQ(*voltou, u"s1"_s);
+
+    // A stop with no child is fine; a new start is a new child.
+    EXPECT_TRUE(aguardar(m().ligar(false)));
+    ASSERT_TRUE(aguardar(m().ligar(true)));
+    EXPECT_NE(m().filho(), nullptr);
+    EXPECT_TRUE(aguardar(m().ligar(false)));
+    EXPECT_FALSE(m().ligado());
+}
+
+TEST_F(MascoteDesktopNoProcesso, AChildWhoseParentStopsBeatingLeavesWithCodeZero) {
+    // The child started by hand with a heartbeat nobody renews.
+    const QString p = pasta.filePath(u"sinapse-mascote.json"_s);
+    ArquivosDoMascote a(p);
+    aguardar(a.gravar(MascoteDesktop::estadoPara(HumorDaSinapse::neutro, lia(), false)));
+    aguardar(a.bater());
+    nucleo::Pedido pedido;
+    pedido.programa = QCoreApplication::applicationFilePath();
+    pedido.argumentos = {u"--lumora-mascote="_s + p};
+    pedido.saidasNulas = true;
+    nucleo::Processo filho(pedido);
+    QSignalSpy fim(&filho, &nucleo::Processo::terminou);
+    ASSERT_TRUE(aguardar(filho.iniciar()));
+    ASSERT_TRUE(fim.wait(8'000));
+    EXPECT_TRUE(filho.saiuNormalmente());
+    EXPECT_EQ(filho.codigoDeSaida(), 0);
+}
+
+} // namespace

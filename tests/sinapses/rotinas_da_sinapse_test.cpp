@@ -47,7 +47,8 @@ QString erroDe(const std::function<void()>& passo) {
     return {};
 }
 
-EntradaDoDiario entrada(const QString& id, const QString& resumo = u"fiz"_s, const QString& proximo = u"seguir"_s) {
+EntradaDoDiario entrada(const QString& id, const QString& resumo = u"fiz"_s,
+                        const QString& proximo = u"seguir"_s) {
     EntradaDoDiario e;
     e.id = id;
     e.quando = u"2026-01-0"_s + id.right(1) + u"T10:00:00.000000"_s;
@@ -78,7 +79,8 @@ protected:
         estado().reiniciarParaTeste();
         estado().contaAtual = [this] { return conta; };
         estado().emPrimeiroPlano = [this] { return naFrente; };
-        estado().pedirAoServidor = [this](QByteArray verbo, QString caminho, Json corpo) -> QCoro::Task<Json> {
+        estado().pedirAoServidor = [this](QByteArray verbo, QString caminho,
+                                          Json corpo) -> QCoro::Task<Json> {
             enviados << std::make_pair(QString::fromLatin1(verbo) + u" "_s + caminho, corpo);
             co_return Json::object();
         };
@@ -155,7 +157,8 @@ protected:
     QStringList titulosDaAtividade() const {
         QStringList r;
         const auto lia = estado().porId(u"lia"_s);
-        for (const AtividadeDaSinapse& a : lia->atividade) r << a.titulo + u"|"_s + a.estado;
+        for (const AtividadeDaSinapse& a : lia->atividade)
+            r << a.titulo + u"|"_s + a.estado;
         return r;
     }
 
@@ -177,7 +180,8 @@ TEST_F(RotinasDaSinapse, TheLogbookCutsFoldsAndKeepsOneEntryPerRound) {
 
     DiarioDeBordo& d = DiarioDeBordo::instance();
     EXPECT_EQ(erroDe([&] { aguardar(d.ler(QString(), u"lia"_s)); }), u"diary_account_required"_s);
-    EXPECT_EQ(erroDe([&] { aguardar(d.anexar(QString(), u"lia"_s, entrada(u"t1"_s))); }), u"diary_account_required"_s);
+    EXPECT_EQ(erroDe([&] { aguardar(d.anexar(QString(), u"lia"_s, entrada(u"t1"_s))); }),
+              u"diary_account_required"_s);
     EXPECT_TRUE(aguardar(d.ler(kConta, u"lia"_s)).entradas.isEmpty()) << "no file is an empty logbook";
 
     aguardar(d.anexar(kConta, u"lia"_s, entrada(u"t1"_s, QString(700, u'r'), QString(650, u'p'))));
@@ -187,14 +191,17 @@ TEST_F(RotinasDaSinapse, TheLogbookCutsFoldsAndKeepsOneEntryPerRound) {
     EXPECT_EQ(c.entradas[0].resumo, QString(600, u'r'));
     EXPECT_EQ(c.entradas[0].proximo, QString(600, u'p'));
 
-    for (int i = 2; i <= 13; ++i) aguardar(d.anexar(kConta, u"lia"_s, entrada(u"t"_s + QString::number(i))));
+    for (int i = 2; i <= 13; ++i)
+        aguardar(d.anexar(kConta, u"lia"_s, entrada(u"t"_s + QString::number(i))));
     c = aguardar(d.ler(kConta, u"lia"_s));
     ASSERT_EQ(c.entradas.size(), 12);
     EXPECT_EQ(c.entradas.first().id, u"t2"_s);
-    EXPECT_EQ(c.resumo, u"2026-01-01T10:00:00.000000: "_s + QString(600, u'r') + u" ("_s + QString(600, u'p') + u")"_s);
+    EXPECT_EQ(c.resumo,
+              u"2026-01-01T10:00:00.000000: "_s + QString(600, u'r') + u" ("_s + QString(600, u'p') + u")"_s);
     // Every fold keeps the summary's end only.
     for (int i = 14; i <= 30; ++i)
-        aguardar(d.anexar(kConta, u"lia"_s, entrada(u"t"_s + QString::number(i), QString(600, QChar(u'A' + i)))));
+        aguardar(
+            d.anexar(kConta, u"lia"_s, entrada(u"t"_s + QString::number(i), QString(600, QChar(u'A' + i)))));
     c = aguardar(d.ler(kConta, u"lia"_s));
     EXPECT_EQ(c.resumo.toUcs4().size(), diario::kResumo);
     EXPECT_TRUE(c.resumo.endsWith(u"(seguir)"_s));
@@ -212,7 +219,8 @@ TEST_F(RotinasDaSinapse, TheLogbookCutsFoldsAndKeepsOneEntryPerRound) {
 
 TEST_F(RotinasDaSinapse, AMissionRoundCarriesTheLogbookAndAClosedMissionRefusesToRun) {
     const Automacao rotina = daSinapse(u"resumo"_s, FrequenciaAutomacao::diariamente, kInicio);
-    EXPECT_EQ(aguardar(MissoesDaSinapse::instrucao(rotina)), u"Trabalhe em resumo"_s) << "no mission: as written";
+    EXPECT_EQ(aguardar(MissoesDaSinapse::instrucao(rotina)), u"Trabalhe em resumo"_s)
+        << "no mission: as written";
 
     const Automacao missao = daSinapse(u"missao_o1"_s, FrequenciaAutomacao::aCadaHora, kInicio);
     ASSERT_TRUE(MissoesDaSinapse::ehMissao(missao));
@@ -222,8 +230,10 @@ TEST_F(RotinasDaSinapse, AMissionRoundCarriesTheLogbookAndAClosedMissionRefusesT
     EXPECT_EQ(aguardar(MissoesDaSinapse::instrucao(missao)), u"Trabalhe em missao_o1"_s + cabecalho)
         << "an empty logbook still gives the heading";
 
-    aguardar(DiarioDeBordo::instance().anexar(kConta, u"lia"_s, entrada(u"t1"_s, u"separei 10 fotos"_s, u"as outras"_s)));
-    aguardar(DiarioDeBordo::instance().anexar(kConta, u"lia"_s, entrada(u"t2"_s, u"separei mais"_s, u"álbum"_s)));
+    aguardar(DiarioDeBordo::instance().anexar(kConta, u"lia"_s,
+                                              entrada(u"t1"_s, u"separei 10 fotos"_s, u"as outras"_s)));
+    aguardar(
+        DiarioDeBordo::instance().anexar(kConta, u"lia"_s, entrada(u"t2"_s, u"separei mais"_s, u"álbum"_s)));
     EXPECT_EQ(aguardar(MissoesDaSinapse::instrucao(missao)),
               u"Trabalhe em missao_o1"_s + cabecalho +
                   u"2026-01-01T10:00:00.000000: separei 10 fotos\nPróximo passo: as outras\n\n"
@@ -245,7 +255,8 @@ TEST_F(RotinasDaSinapse, AMissionRoundCarriesTheLogbookAndAClosedMissionRefusesT
     EXPECT_FALSE(estado().porId(u"lia"_s)->objetivos[0].feito);
     EXPECT_FALSE(MissoesDaSinapse::podeExecutar(missao));
     // A goal that does not exist is no live mission either.
-    EXPECT_FALSE(MissoesDaSinapse::podeExecutar(daSinapse(u"missao_nada"_s, FrequenciaAutomacao::aCadaHora, kInicio)));
+    EXPECT_FALSE(
+        MissoesDaSinapse::podeExecutar(daSinapse(u"missao_nada"_s, FrequenciaAutomacao::aCadaHora, kInicio)));
 }
 
 TEST_F(RotinasDaSinapse, TheNextStepIsReadInEveryLanguageAndCase) {
@@ -253,7 +264,8 @@ TEST_F(RotinasDaSinapse, TheNextStepIsReadInEveryLanguageAndCase) {
         const char16_t* resposta;
         std::optional<QString> passo;
     } casos[] = {
-        {u"Feito.\nPróximo passo: revisar a pasta 2\n[MISSAO_CONCLUIDA]", u"revisar a pasta 2\n[MISSAO_CONCLUIDA]"_s},
+        {u"Feito.\nPróximo passo: revisar a pasta 2\n[MISSAO_CONCLUIDA]",
+         u"revisar a pasta 2\n[MISSAO_CONCLUIDA]"_s},
         {u"done\nNEXT STEP:   tag the rest  ", u"tag the rest"_s},
         {u"hecho\nPróximo paso: ordenar", u"ordenar"_s},
         {u"proximo passo: sem acento", u"sem acento"_s},
@@ -266,7 +278,8 @@ TEST_F(RotinasDaSinapse, TheNextStepIsReadInEveryLanguageAndCase) {
 }
 
 TEST_F(RotinasDaSinapse, ARoundThatReachesTheGoalWritesItsEntryClosesTheGoalAndSaysSo) {
-    aguardar(automacoes().adicionarDaSinapse(daSinapse(u"missao_o1"_s, FrequenciaAutomacao::aCadaHora, kInicio)));
+    aguardar(
+        automacoes().adicionarDaSinapse(daSinapse(u"missao_o1"_s, FrequenciaAutomacao::aCadaHora, kInicio)));
     aguardar(automacoes().verificarVencidas());
     ASSERT_EQ(automacoes().porId(u"sinapse:lia:missao_o1"_s)->ultimaTarefaId, u"w-missao_o1"_s);
     conversaDoTrabalhador(u"w-missao_o1"_s, u"concluida"_s,
@@ -302,7 +315,8 @@ TEST_F(RotinasDaSinapse, ARoundThatReachesTheGoalWritesItsEntryClosesTheGoalAndS
 }
 
 TEST_F(RotinasDaSinapse, AFailedRoundKeepsTheGoalOpenAndAsksForAttention) {
-    aguardar(automacoes().adicionarDaSinapse(daSinapse(u"missao_o2"_s, FrequenciaAutomacao::aCadaHora, kInicio)));
+    aguardar(
+        automacoes().adicionarDaSinapse(daSinapse(u"missao_o2"_s, FrequenciaAutomacao::aCadaHora, kInicio)));
     aguardar(automacoes().verificarVencidas());
     conversaDoTrabalhador(u"w-missao_o2"_s, u"falhou"_s, u"Li metade.\n[MISSAO_CONCLUIDA]"_s);
     aguardar(estado().finalizarTarefaDaRotina(tarefa(u"w-missao_o2"_s, EstadoTarefa::falhou)));
@@ -321,7 +335,8 @@ TEST_F(RotinasDaSinapse, AFailedRoundKeepsTheGoalOpenAndAsksForAttention) {
 // The computer was off when a daily routine came due: the run at the end of the start
 // reports itself and the catch-up, once; the next run reports itself only.
 TEST_F(RotinasDaSinapse, ACaughtUpRunReportsTheRunAndThatItRanAfterTheComputerStarted) {
-    aguardar(automacoes().adicionarDaSinapse(daSinapse(u"resumo"_s, FrequenciaAutomacao::diariamente, kInicio - 3 * kDia)));
+    aguardar(automacoes().adicionarDaSinapse(
+        daSinapse(u"resumo"_s, FrequenciaAutomacao::diariamente, kInicio - 3 * kDia)));
     aguardar(automacoes().carregar());
     naFrente = false;
     aguardar(automacoes().verificarVencidas());
@@ -337,7 +352,10 @@ TEST_F(RotinasDaSinapse, ACaughtUpRunReportsTheRunAndThatItRanAfterTheComputerSt
     ASSERT_EQ(enviados[0].second["itens"].size(), 1u);
     EXPECT_EQ(enviados[0].second["itens"][0]["titulo"], "Rodou depois que o computador ligou");
     const Json rodada = enviados[1].second["itens"][0];
-    EXPECT_EQ(rodada, (Json{{"titulo", "Rotina resumo"}, {"tipo", "rotina"}, {"estado", "ok"}, {"onde", "pc"},
+    EXPECT_EQ(rodada, (Json{{"titulo", "Rotina resumo"},
+                            {"tipo", "rotina"},
+                            {"estado", "ok"},
+                            {"onde", "pc"},
                             {"quando", kInicio / 1000}}));
     EXPECT_TRUE(estado().atividadePendente().isEmpty());
     // In the background a plain routine shows its own notice.
@@ -360,11 +378,13 @@ TEST_F(RotinasDaSinapse, QueuedActivityGoesOutInBatchesOfTwentyAndStaysWhenTheSe
         enviados << std::make_pair(caminho, corpo);
         co_return Json::object();
     };
-    EXPECT_ANY_THROW(aguardar(estado().relatarAtividade(u"lia"_s, {u"a0"_s, u"rotina"_s, u"ok"_s, u"pc"_s, 1})));
+    EXPECT_ANY_THROW(
+        aguardar(estado().relatarAtividade(u"lia"_s, {u"a0"_s, u"rotina"_s, u"ok"_s, u"pc"_s, 1})));
     EXPECT_EQ(estado().atividadePendente().value(u"lia"_s).size(), 1) << "kept for the next send";
     for (int i = 1; i < 45; ++i) {
         try {
-            aguardar(estado().relatarAtividade(u"lia"_s, {u"a"_s + QString::number(i), u"rotina"_s, u"ok"_s, u"pc"_s, i}));
+            aguardar(estado().relatarAtividade(
+                u"lia"_s, {u"a"_s + QString::number(i), u"rotina"_s, u"ok"_s, u"pc"_s, i}));
         } catch (const ErroDeEstado&) {
         }
     }
@@ -383,7 +403,8 @@ TEST_F(RotinasDaSinapse, QueuedActivityGoesOutInBatchesOfTwentyAndStaysWhenTheSe
     falhar = true;
     for (int i = 0; i < 101; ++i) {
         try {
-            aguardar(estado().relatarAtividade(u"lia"_s, {u"b"_s + QString::number(i), u"rotina"_s, u"ok"_s, u"pc"_s, i}));
+            aguardar(estado().relatarAtividade(
+                u"lia"_s, {u"b"_s + QString::number(i), u"rotina"_s, u"ok"_s, u"pc"_s, i}));
         } catch (const ErroDeEstado&) {
         }
     }
@@ -393,7 +414,8 @@ TEST_F(RotinasDaSinapse, QueuedActivityGoesOutInBatchesOfTwentyAndStaysWhenTheSe
     EXPECT_EQ(estado().porId(u"lia"_s)->atividade.first().titulo, u"b100"_s);
 
     conta.clear();
-    EXPECT_ANY_THROW(aguardar(estado().relatarAtividade(u"lia"_s, {u"x"_s, u"rotina"_s, u"ok"_s, u"pc"_s, 1})))
+    EXPECT_ANY_THROW(
+        aguardar(estado().relatarAtividade(u"lia"_s, {u"x"_s, u"rotina"_s, u"ok"_s, u"pc"_s, 1})))
         << "no account, nothing is queued";
     EXPECT_EQ(estado().atividadePendente().value(u"lia"_s).size(), 100);
 }

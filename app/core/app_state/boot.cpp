@@ -14,6 +14,7 @@
 #include "core/app_state/trabalhadores/trabalhadores_da_conversa.h"
 #include "core/app_state/turno/missoes_do_turno.h"
 #include "core/app_state/turno/motor_do_turno.h"
+#include "core/app_state/raiz/anfitrioes.h"
 #include "core/automacoes/automacoes.h"
 #include "core/base/assincrono.h"
 #include "core/base/depuracao.h"
@@ -126,6 +127,7 @@ QCoro::Task<> AppState::boot() {
             return SinapsesApi::pedir(std::move(verbo), std::move(caminho), std::move(corpo));
         };
         sinapses.loja = &s.preferencias();
+        ligarFontesDasSinapses(*this, s.preferencias());
         sinapses.ouvirEstadoCentral = [eu](std::function<void()> aoMudar) {
             if (eu) QObject::connect(eu.data(), &AppState::mudou, eu.data(), std::move(aoMudar));
         };

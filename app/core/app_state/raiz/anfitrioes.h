@@ -42,3 +42,7 @@ std::unique_ptr<AnfitriaoDosTrabalhadores> criarAnfitriaoDosTrabalhadores(AppSta
 std::unique_ptr<AnfitriaoDoPlano> criarAnfitriaoDoPlano(AppState& raiz);
 std::unique_ptr<AnfitriaoDoCanal> criarAnfitriaoDoCanal(AppState& raiz);
 std::unique_ptr<AnfitriaoDaIaLocal> criarAnfitriaoDaIaLocal(AppState& raiz);
+
+class Preferencias;
+// What the companions' moods, presence and alerts read of the central state and the store.
+void ligarFontesDasSinapses(AppState& raiz, Preferencias& loja);

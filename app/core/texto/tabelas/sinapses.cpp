@@ -10,7 +10,8 @@ namespace {
 constexpr Entrada tabela[] = {
     {u"Concluída", u"Done", u"Completada", u"完了"},
     {u"Continuar do último checkpoint confirmado.", u"Continue from the last confirmed checkpoint.",
-     u"Continuar desde el último punto de control confirmado.", u"最後に確認されたチェックポイントから続けます。"},
+     u"Continuar desde el último punto de control confirmado.",
+     u"最後に確認されたチェックポイントから続けます。"},
     {u"Rodou depois que o computador ligou", u"Ran after the computer was turned on",
      u"Se ejecutó después de que se encendió el ordenador", u"コンピューターの起動後に実行されました"},
     {u"Rodada da missão concluída", u"Mission round finished", u"Ronda de la misión completada",
@@ -22,6 +23,14 @@ constexpr Entrada tabela[] = {
      u"Sinapses を使うには Lumora アカウントにサインインしてください。"},
     {u"Esta conversa já está em uso.", u"This conversation is already in use.",
      u"Esta conversación ya está en uso.", u"この会話はすでに使われています。"},
+    // The desktop mascot's balloon and menu.
+    {u"Tenho uma recomendação", u"I have a recommendation", u"Tengo una recomendación",
+     u"おすすめがあります"},
+    {u"Você esqueceu algo", u"You forgot something", u"Olvidaste algo", u"忘れていることがあります"},
+    {u"Preciso da sua atenção", u"I need your attention", u"Necesito tu atención",
+     u"確認してほしいことがあります"},
+    {u"Abrir", u"Open", u"Abrir", u"開く"},
+    {u"Esconder", u"Hide", u"Ocultar", u"隠す"},
 };
 
 const Registro registro(tabela);

@@ -1,0 +1,62 @@
+// What the companions' mood engines, presence settings and alerts read of the rest of the
+// program, answered by the central state, so the companions' wing never reaches it.
+
+#include "core/app_state/app_state.h"
+#include "core/app_state/conversa_aberta/conversa_aberta.h"
+#include "core/app_state/raiz/anfitrioes.h"
+#include "core/app_state/turno/sessoes_do_turno.h"
+#include "core/automacoes/automacoes.h"
+#include "core/eventos_lumora/eventos_lumora.h"
+#include "core/tarefas/tarefas.h"
+#include "data/db.h"
+#include "data/store_preferencias.h"
+#include "sinapses/alertas.h"
+#include "sinapses/presenca.h"
+#include "sinapses/vigia_do_humor.h"
+
+#include <QPointer>
+
+void ligarFontesDasSinapses(AppState& raiz, Preferencias& loja) {
+    PresencaDasSinapses::instance().loja = &loja;
+    AlertasDaSinapse::instance().loja = &loja;
+    alertas_chat::portas() = {
+        [](QString id) { return Db::instance().getConversation(std::move(id)); },
+        [](QString conversaId) { return Db::instance().listMessages(std::move(conversaId)); },
+        [](Message mensagem) { return Db::instance().upsertMessage(std::move(mensagem)); },
+    };
+
+    const QPointer<AppState> eu(&raiz);
+    FontesDoHumor& f = VigiaDoHumor::fontes();
+    f.ultimaDoUsuario = [eu](const QString& conversaId) -> std::optional<FontesDoHumor::MensagemDoUsuario> {
+        if (!eu) return std::nullopt;
+        const ConversaAberta& aberta = eu->conversaAberta();
+        if (!aberta.atual() || aberta.atual()->id != conversaId) return std::nullopt;
+        const QList<Message>& mensagens = aberta.mensagens();
+        for (auto it = mensagens.crbegin(); it != mensagens.crend(); ++it)
+            if (it->role == u"user")
+                return FontesDoHumor::MensagemDoUsuario{it->id, it->text(), it->createdAt};
+        return std::nullopt;
+    };
+    f.gerando = [eu](const QString& conversaId) {
+        return eu && eu->sessoesDoTurno().conversaGerando(conversaId);
+    };
+    f.transmitindo = [eu](const QString& conversaId) {
+        return eu && eu->sessoesDoTurno().mensagemTransmitindoDe(conversaId).has_value();
+    };
+    f.rotinaRodando = [](const QString& sinapseId) {
+        const QList<Automacao> lista = Automacoes::instance().todas();
+        return std::any_of(lista.begin(), lista.end(),
+                           [&](const Automacao& a) { return a.sinapseId == sinapseId && a.executando; });
+    };
+    f.conversaDaTarefa = [](const QString& filha) {
+        const std::optional<Tarefa> t = Tarefas::instance().porConversaFilha(filha);
+        return t ? t->conversaId : QString();
+    };
+    f.ouvirEstado = [eu](QObject* contexto, std::function<void()> aoMudar) {
+        if (eu) QObject::connect(eu.data(), &AppState::mudou, contexto, aoMudar);
+        QObject::connect(&Automacoes::instance(), &Automacoes::mudou, contexto, std::move(aoMudar));
+    };
+    f.ouvirEventos = [](QObject* contexto, std::function<void(const EventoLumora&)> aoEvento) {
+        QObject::connect(&EventosLumora::instance(), &EventosLumora::emitido, contexto, std::move(aoEvento));
+    };
+}

@@ -1,0 +1,180 @@
+// The desktop companion chosen from the presence settings, the desktop mascot following the
+// app's place in front or behind, the mood and the alert reaching its state file, and the
+// alert clicked on the desktop: with a real mascot child (this program in mascot mode).
+
+#include "sinapses/integracoes_nativas.h"
+
+#include "apoio/tarefa.h"
+#include "core/base/relogio.h"
+#include "core/nucleo/processo.h"
+#include "data/store_preferencias.h"
+#include "sinapses/alertas.h"
+#include "sinapses/mascote_desktop.h"
+#include "sinapses/presenca.h"
+#include "sinapses/sinapses_estado.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+using apoio::aguardar;
+
+namespace {
+
+Zerudad sinapse(const char* id, const char* nome) {
+    Zerudad s;
+    s.id = QString::fromLatin1(id);
+    s.nome = QString::fromLatin1(nome);
+    return s;
+}
+
+class IntegracoesNativas : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(pasta.isValid());
+        limpar();
+        MascoteDesktop& m = MascoteDesktop::instance();
+        m.programa = [] { return QCoreApplication::applicationFilePath(); };
+        m.pasta = [this] { return pasta.path(); };
+        SinapsesEstado& e = SinapsesEstado::instance();
+        e.contaAtual = [this] { return conta; };
+        e.registrarParaTeste(sinapse("s1", "Lia"));
+        e.registrarParaTeste(sinapse("s2", "Tico"));
+    }
+    void TearDown() override { limpar(); }
+    static void limpar() {
+        IntegracoesDasSinapses::instance().reiniciarParaTeste();
+        MascoteDesktop::instance().reiniciarParaTeste();
+        SinapsesEstado::instance().reiniciarParaTeste();
+        PresencaDasSinapses::instance().reiniciarParaTeste();
+        AlertasDaSinapse::instance().reiniciarParaTeste();
+        VigiaDoHumor::reiniciarParaTeste();
+    }
+    void registrar() {
+        IntegracoesDasSinapses::instance().registrar({
+            .abrir = [this](QString id) { abertas << id; },
+            .emFrente = [this] { return emFrente; },
+            .reduzirMovimento = [] { return false; },
+            .ouvirCicloDeVida = [this](QObject*, std::function<void()> f) { cicloMudou = std::move(f); },
+            .ouvirMovimento = {},
+        });
+    }
+    void sistema(const char* id, bool baloes = true) {
+        aguardar(PresencaDasSinapses::instance().definir(
+            conta, QString::fromLatin1(id), {.modo = ModoDePresenca::sistema, .baloesDeAlerta = baloes}));
+    }
+    void irPara(bool frente) {
+        emFrente = frente;
+        cicloMudou();
+    }
+    static void esperarAFila() { aguardar(IntegracoesDasSinapses::instance()._esperarParaTeste()); }
+    Json estado() const {
+        return ArquivosDoMascote::ler(pasta.filePath(u"sinapse-mascote.json"_s)).value_or(Json());
+    }
+
+    QTemporaryDir pasta;
+    QString conta = u"conta"_s;
+    bool emFrente = true;
+    std::function<void()> cicloMudou;
+    QStringList abertas;
+};
+
+TEST_F(IntegracoesNativas, TheDesktopCompanionRunsOnlyWhileTheAppIsBehind) {
+    registrar();
+    IntegracoesDasSinapses& i = IntegracoesDasSinapses::instance();
+    EXPECT_EQ(i.modo(), u"desligado"_s); // nobody on the desktop
+    sistema("s2");
+    EXPECT_EQ(i.chave(), u"conta:s2"_s);
+    EXPECT_EQ(i.modo(), u"desktop-interno"_s); // the app is in front
+    esperarAFila();
+    EXPECT_FALSE(MascoteDesktop::instance().ligado());
+
+    irPara(false);
+    EXPECT_EQ(i.modo(), u"desktop"_s);
+    esperarAFila();
+    ASSERT_TRUE(MascoteDesktop::instance().ligado());
+    EXPECT_EQ(estado()["sinapseId"], "s2");
+    EXPECT_EQ(estado()["humor"], "acenando"); // the engine's current mood
+
+    // The desktop companion's mood reaches the file; another companion's does not.
+    VigiaDoHumor::compartilhado(sinapse("s1", "Lia")).reagir(HumorDaSinapse::bravo);
+    esperarAFila();
+    EXPECT_EQ(estado()["humor"], "acenando");
+    VigiaDoHumor::compartilhado(sinapse("s2", "Tico")).reagir(HumorDaSinapse::rindo);
+    esperarAFila();
+    EXPECT_EQ(estado()["humor"], "rindo");
+
+    // Two on the desktop: the chosen one wins.
+    sistema("s1");
+    EXPECT_EQ(i.chave(), u"conta:s1"_s); // none chosen: the first in the list
+    SinapsesEstado::instance().preferencias({.mascoteEscolhida = u"s2"_s});
+    EXPECT_EQ(i.chave(), u"conta:s2"_s);
+    SinapsesEstado::instance().preferencias({.mascoteEscolhida = u"s1"_s});
+    EXPECT_EQ(i.chave(), u"conta:s1"_s);
+    esperarAFila();
+    EXPECT_EQ(estado()["sinapseId"], "s1");
+
+    // Back in front: the window stops.
+    irPara(true);
+    EXPECT_EQ(i.modo(), u"desktop-interno"_s);
+    esperarAFila();
+    EXPECT_FALSE(MascoteDesktop::instance().ligado());
+    irPara(false);
+    esperarAFila();
+    EXPECT_TRUE(MascoteDesktop::instance().ligado());
+
+    // The mascot switched off, or signed out: no desktop companion, whatever the presence says.
+    SinapsesEstado::instance().preferencias({.modoMascote = u"desligado"_s});
+    EXPECT_EQ(i.modo(), u"desligado"_s);
+    esperarAFila();
+    EXPECT_FALSE(MascoteDesktop::instance().ligado());
+    SinapsesEstado::instance().preferencias({.modoMascote = u"app"_s});
+    esperarAFila();
+    EXPECT_TRUE(MascoteDesktop::instance().ligado());
+    conta.clear();
+    i._ler();
+    EXPECT_EQ(i.modo(), u"desligado"_s);
+    esperarAFila();
+    EXPECT_FALSE(MascoteDesktop::instance().ligado());
+}
+
+TEST_F(IntegracoesNativas, TheAlertReachesTheFileAndOnlyTheCurrentOneOpens) {
+    sistema("s1");
+    registrar();
+    irPara(false);
+    esperarAFila();
+    ASSERT_TRUE(MascoteDesktop::instance().ligado());
+    EXPECT_TRUE(estado()["alerta"].is_null());
+
+    AlertasDaSinapse& alertas = AlertasDaSinapse::instance();
+    alertas.loja = nullptr;
+    std::unique_ptr<Preferencias> loja = aguardar(Preferencias::abrir(pasta.filePath(u"prefs.json"_s)));
+    alertas.loja = loja.get();
+    const AlertaDaSinapse a{conta,
+                            u"s1"_s,
+                            u"atividade:1"_s,
+                            u"Você esqueceu o anexo."_s,
+                            relogio::agoraUs(),
+                            TipoDeAlertaDaSinapse::lembrete};
+    ASSERT_TRUE(aguardar(alertas.oferecer(
+        a, [this] { return conta; }, [] { return OpcoesDosAlertas{}; })));
+    esperarAFila();
+    EXPECT_EQ(estado()["alerta"], (Json{{"id", json::utf8(a.id())}, {"tipo", "lembrete"}}));
+
+    // An id that is no longer the current alert opens nothing.
+    IntegracoesDasSinapses::instance()._abrirAlerta(u"s1"_s, QString(64, u'0'));
+    IntegracoesDasSinapses::instance()._abrirAlerta(u"s2"_s, a.id());
+    EXPECT_TRUE(abertas.isEmpty());
+    EXPECT_TRUE(alertas.atual(conta, u"s1"_s));
+
+    // Balloons off: the alert leaves the state file at the next re-derivation.
+    sistema("s1", false);
+    esperarAFila();
+    EXPECT_TRUE(estado()["alerta"].is_null());
+    alertas.loja = nullptr;
+}
+
+} // namespace
