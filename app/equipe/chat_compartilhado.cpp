@@ -249,25 +249,35 @@ QCoro::Task<> ChatCompartilhado::_guardar() {
          QString::fromStdString(objetoDeConjuntos(_finsPendentesPorConta).dump())},
         {QString::fromLatin1(kPrefPapeis), QString::fromStdString(papeis.dump())},
     };
-    const quint64 minha = _proximaGravacao++;
+    _gravacaoPendente = valores;
+    const quint64 minha = ++_gravacoesPedidas;
     const QPointer<ChatCompartilhado> eu = this;
-    // One write after the other, in the order they were asked for.
-    while (eu && _gravacaoDaVez != minha)
-        co_await qCoro(this, &ChatCompartilhado::gravacaoTerminou);
-    if (!eu) co_return;
-    Store& store = _store();
-    for (const auto& [chave, valor] : valores) {
-        try {
-            if (!store.preferenciasCarregadas()) break;
-            auto gravando = store.preferencias().gravar(chave, valor);
-            co_await std::move(gravando);
-        } catch (const std::exception& e) {
-            qWarning().noquote() << u"[equipe] vínculos não gravados: "_s + QString::fromUtf8(e.what());
-        }
-        if (!eu) co_return;
+    if (_gravando) {
+        // The running writer takes this snapshot (or a later one) next: an older one never
+        // lands after it, and the snapshots in between are not written at all.
+        while (eu && _gravadasAte < minha)
+            co_await qCoro(this, &ChatCompartilhado::gravacaoTerminou);
+        co_return;
     }
-    ++_gravacaoDaVez;
-    Q_EMIT gravacaoTerminou();
+    _gravando = true;
+    while (eu && _gravacaoPendente) {
+        const QList<QPair<QString, QString>> escrever = *std::exchange(_gravacaoPendente, std::nullopt);
+        const quint64 ate = _gravacoesPedidas;
+        Store& store = _store();
+        for (const auto& [chave, valor] : escrever) {
+            try {
+                if (!store.preferenciasCarregadas()) break;
+                auto gravando = store.preferencias().gravar(chave, valor);
+                co_await std::move(gravando);
+            } catch (const std::exception& e) {
+                qWarning().noquote() << u"[equipe] vínculos não gravados: "_s + QString::fromUtf8(e.what());
+            }
+            if (!eu) co_return;
+        }
+        _gravadasAte = ate;
+        Q_EMIT gravacaoTerminou();
+    }
+    if (eu) _gravando = false;
 }
 
 QCoro::Task<> ChatCompartilhado::_restaurarVinculos() {

@@ -102,8 +102,10 @@ public:
     // the record changed.
     bool _registrarPapel(const QString& sala, const Json& mapaDaSala);
 
-    // Writes the links and the per-account facts to the five preferences, as they are now;
-    // writes run one after another, each with the snapshot taken when it was asked for.
+    // Writes the links and the per-account facts to the five preferences, as they are now.
+    // One write runs at a time; a save asked for meanwhile writes its snapshot (or a later
+    // one) after it, so an older snapshot never lands after a newer one. Completes when a
+    // write holding this snapshot or a later one is done.
     QCoro::Task<> _guardar();
     // Reads them back; a malformed value ends the restore with what was read before it.
     QCoro::Task<> _restaurarVinculos();
@@ -228,9 +230,11 @@ private:
     QHash<QString, qint64> _vistasInformadas;
     relogio::Temporizador _expiracaoDaPresenca{this};
     bool _ligado = false;
-    int _gravacoesNaFila = 0;
-    quint64 _proximaGravacao = 0;
-    quint64 _gravacaoDaVez = 0;
+    // The preference writes: one writer at a time, the latest snapshot waiting for it.
+    bool _gravando = false;
+    std::optional<QList<QPair<QString, QString>>> _gravacaoPendente;
+    quint64 _gravacoesPedidas = 0;
+    quint64 _gravadasAte = 0;
     qint64 _ultimoDigitandoMs = 0;
     QHash<QString, Json> _estados;
     QHash<QString, int> _posicoesNaFila;
