@@ -432,16 +432,23 @@ TEST_F(VinculosCompartilhados, LosingAccessDeletesAGuestsMirrorAndKeepsAnOwners)
     struct Caso {
         const char* caso;
         QString quem;
+        bool aberta;
         bool mantida;
     };
-    const Caso casos[] = {{"Bruno, a guest", kBruno, false}, {"Ana, the owner", kAna, true}};
+    const Caso casos[] = {{"Bruno, a guest", kBruno, false, false},
+                          {"Ana, the owner", kAna, false, true},
+                          // What he sends there is refused with the room's reason; the next opening
+                          // finds the access gone.
+                          {"Bruno, with the mirror on screen", kBruno, true, true}};
     for (const Caso& c : casos) {
         chat().reiniciarParaTeste();
         entrar(c.quem);
         const QString id = conta.equipes.criarSala(
             equipe, Json{{"tipo", "ia"}, {"membros", Json::array({json::js(kAna), json::js(kBruno)})}}, kAna);
         conta.equipes.mensagemNaSala(id, kAna, u"Oi"_s);
-        ASSERT_TRUE(aguardar(chat().garantirConversa(id, u"dono-local"_s))) << c.caso;
+        ASSERT_TRUE(aguardar(chat().garantirConversa(id, estado().sessaoDaConta().contaDasConversas())))
+            << c.caso;
+        if (c.aberta) aguardar(estado().conversaAberta().abrirConversa(u"sala_"_s + id));
         chat().registrarOrigem(u"c-"_s + id, id);
         // The room goes away: its next pull answers 404.
         conta.equipes.salas.remove(id);
