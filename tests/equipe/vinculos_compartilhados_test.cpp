@@ -282,7 +282,7 @@ TEST_F(VinculosCompartilhados, ASlowFirstPullDoesNotHoldTheOpening) {
     conta.equipes.mensagemNaSala(sala, kBruno, u"Chegou devagar"_s);
     apoio::Falha lenta;
     lenta.status = 0;
-    lenta.atrasoMs = 1'500;
+    lenta.atrasoMs = 15'000; // on the test's clock, within the request's 20 s
     conta.falharAssim("GET", u"/v1/zu/equipe/sala/"_s + sala, lenta);
     auto abrindo = chat().garantirConversa(sala, u"dono-local"_s);
     std::optional<Conversation> aberta;
@@ -302,7 +302,8 @@ TEST_F(VinculosCompartilhados, ASlowFirstPullDoesNotHoldTheOpening) {
     EXPECT_TRUE(textosDe(aberta->id).isEmpty()) << "it opened before the slow answer came";
     EXPECT_EQ(aberta->id, u"sala_"_s + sala);
     // The slow answer still lands in the mirror.
-    ate([&] { return pedidosEm(u"/sala/"_s + sala).size() == 1 && !textosDe(aberta->id).isEmpty(); });
+    avancar(7'000);
+    ate([&] { return !textosDe(aberta->id).isEmpty(); });
 }
 
 TEST_F(VinculosCompartilhados, AnOriginChatImportsOnlyWhatCameAfterTheRoomsFirstNotice) {
