@@ -2,28 +2,31 @@
 
 #include "core/base/assincrono.h"
 #include "core/base/relogio.h"
-#include "core/portas/conta_de_sync.h"
-#include "core/portas/contexto_da_conta_api.h"
-#include "core/portas/recusa_da_conta.h"
 #include "core/rede/transport_erro.h"
 #include "core/registros/ids.h"
-#include "core/texto/contexto_interno.h"
-#include "core/texto/idioma.h"
 #include "data/db.h"
 #include "data/store.h"
+#include "equipe/caixa_equipe.h"
+#include "equipe/chat_compartilhado_apoio.h"
 #include "equipe/equipe_estado.h"
 #include "sync/zu_sync.h"
 
 #include <QCoro/QCoroSignal>
+#include <QCoro/QCoroTimer>
 #include <QHash>
 #include <QPointer>
 #include <QScopeGuard>
+#include <QTimer>
+#include <algorithm>
+#include <cmath>
 
 using namespace Qt::StringLiterals;
+using namespace chat_compartilhado_apoio;
 
 namespace {
-constexpr QStringView kPrefixoDaSala = u"sala_";
-constexpr QStringView kPrefixoDaCopia = u"eq_";
+constexpr qint64 kSemCorte = qint64(1) << 30;
+constexpr double kPresencaMaxSeg = 6.0;
+constexpr int kPrimeiraPuxadaMs = 8'000;
 
 QCoro::Task<> avisarPresenca(QString sala) {
     Json corpo = Json::object();
@@ -32,41 +35,11 @@ QCoro::Task<> avisarPresenca(QString sala) {
     co_await std::move(pedido);
 }
 
-// The account a piece of room work started under: nothing is written once it changed.
-class ContaDaSala {
-public:
-    ContaDaSala() : _captura(_contexto.capturar()), _geracao(Store::instance().geracaoContaLocal()) {}
-    bool assinada() const { return !_captura.idDaConta.isEmpty(); }
-    bool mesma() const {
-        return _contexto.atual(_captura) && Store::instance().geracaoContaLocal() == _geracao;
-    }
-    const QString& conta() const { return _captura.idDaConta; }
-    const QString& provedor() const { return _captura.idDoProvedor; }
-
-private:
-    ContextoDaContaApi _contexto;
-    ContextoDaContaApi::Captura _captura;
-    qint64 _geracao;
-};
-
-QString textoDe(const Json& mapa, const char* chave) {
-    const Json* v = json::campo(mapa, chave);
-    return v ? json::formaDeTexto(*v) : QString();
-}
-
-qint64 inteiroDe(const Json& mapa, const char* chave) {
-    const Json* v = json::campo(mapa, chave);
-    return v && v->is_number() ? v->get<qint64>() : 0;
-}
-
-bool verdadeiro(const Json& mapa, const char* chave) {
-    const Json* v = json::campo(mapa, chave);
-    return v && v->is_boolean() && v->get<bool>();
-}
-
-Json autorDe(const Message& m) {
-    const std::optional<AutorDaMensagem> a = m.autor();
-    return a && a->mapa().is_object() ? a->mapa() : Json::object();
+QCoro::Task<> avisarVista(QString sala, qint64 ordem) {
+    Json corpo = Json::object();
+    corpo["ordem"] = ordem;
+    auto pedido = EquipeApi::pedir("POST", u"/sala/"_s + ZuSync::segmento(sala) + u"/vista"_s, corpo);
+    co_await std::move(pedido);
 }
 
 // The text part of a copy: always for an answer or a notice, only when not empty otherwise.
@@ -75,11 +48,70 @@ QList<ContentPart> partesDaCopia(const QString& texto, bool comVazio) {
     if (comVazio || !texto.isEmpty()) partes << ContentPart::text(texto);
     return partes;
 }
+
+// The room's presence entries with their local expiry: the server's "digitando_por" seconds
+// (6 when absent), never below 0 nor above 6.
+Json presencaComExpiracao(const Json& lista, qint64 agora) {
+    Json r = Json::array();
+    if (!lista.is_array()) return r;
+    for (const Json& p : lista) {
+        if (!p.is_object()) continue;
+        Json e = p;
+        const Json* por = json::campo(p, "digitando_por");
+        double s = por && por->is_number() ? por->get<double>() : kPresencaMaxSeg;
+        s = std::isfinite(s) ? std::clamp(s, 0.0, kPresencaMaxSeg) : kPresencaMaxSeg;
+        e["ate_local_ms"] = agora + std::llround(s * 1000);
+        r.push_back(e);
+    }
+    return r;
+}
+
+Json objetoDeConjuntos(const QMap<QString, QSet<QString>>& porConta) {
+    Json r = Json::object();
+    for (auto it = porConta.cbegin(); it != porConta.cend(); ++it) {
+        QStringList salas(it.value().cbegin(), it.value().cend());
+        salas.sort();
+        Json lista = Json::array();
+        for (const QString& s : std::as_const(salas))
+            lista.push_back(json::utf8(s));
+        r[it.key().toStdString()] = lista;
+    }
+    return r;
+}
+
+void lerConjuntos(const Json& objeto, QMap<QString, QSet<QString>>& destino) {
+    if (!objeto.is_object()) throw json::ErroDeFormato("não é um objeto");
+    for (auto it = objeto.begin(); it != objeto.end(); ++it) {
+        if (!it.value().is_array()) continue;
+        QSet<QString> salas;
+        for (const Json& s : it.value())
+            salas.insert(json::formaDeTexto(s));
+        destino.insert(QString::fromStdString(it.key()), salas);
+    }
+}
+
+// The five preferences of the engine, in the order they are written.
+constexpr const char* kPrefOrigens = "chat_compartilhado_origens";
+constexpr const char* kPrefCortes = "chat_compartilhado_cortes";
+constexpr const char* kPrefPrivadas = "chat_compartilhado_privadas";
+constexpr const char* kPrefFinsPendentes = "chat_compartilhado_fins_pendentes";
+constexpr const char* kPrefPapeis = "chat_compartilhado_papeis";
 } // namespace
 
 ChatCompartilhado& ChatCompartilhado::instance() {
-    static ChatCompartilhado c;
+    // The store and the database are taken when used: a test opens new ones under the engine.
+    static ChatCompartilhado c([]() -> Db& { return Db::instance(); },
+                               []() -> Store& { return Store::instance(); }, CaixaDaEquipe::instance());
     return c;
+}
+
+ChatCompartilhado::ChatCompartilhado(std::function<Db&()> db, std::function<Store&()> store,
+                                     CaixaDaEquipe& caixa)
+    : _db(std::move(db)), _store(std::move(store)), _caixa(caixa) {
+    connect(&_expiracaoDaPresenca, &relogio::Temporizador::disparou, this, [this] {
+        Q_EMIT mudou();
+        _agendarExpiracaoDaPresenca();
+    });
 }
 
 void ChatCompartilhado::reiniciarParaTeste() {
@@ -91,6 +123,201 @@ void ChatCompartilhado::reiniciarParaTeste() {
     _respondidas.clear();
     _salaAoVivo.reset();
     ++_geracaoAoVivo;
+    _finsPendentesPorConta.clear();
+    _convidadasPorConta.clear();
+    // Epochs only grow: work started before the reset stays stale.
+    for (auto it = _epocas.begin(); it != _epocas.end(); ++it)
+        ++it.value();
+    _privadasPorConta.clear();
+    _origens.clear();
+    _cortes.clear();
+    _vinculadasEm.clear();
+    _vistasInformadas.clear();
+    _expiracaoDaPresenca.parar();
+    _ligado = false;
+}
+
+QString ChatCompartilhado::_chaveDaConta() const {
+    return ContextoDaContaApi().capturar().idDaConta;
+}
+
+QSet<QString>& ChatCompartilhado::_privadas() {
+    return _privadasPorConta[_chaveDaConta()];
+}
+
+QSet<QString>& ChatCompartilhado::_finsPendentes() {
+    return _finsPendentesPorConta[_chaveDaConta()];
+}
+
+QMap<QString, bool>& ChatCompartilhado::_convidadas() {
+    return _convidadasPorConta[_chaveDaConta()];
+}
+
+qint64 ChatCompartilhado::_novaEpocaDaSala(const QString& sala) {
+    return ++_epocas[sala];
+}
+
+QCoro::Task<> ChatCompartilhado::ligarMotor() {
+    if (_ligado) co_return;
+    _ligado = true;
+    auto restaurando = _restaurarVinculos();
+    co_await std::move(restaurando);
+    Q_EMIT mudou();
+}
+
+std::optional<QString> ChatCompartilhado::salaDe(const QString& conversaId) const {
+    const QString conta = _chaveDaConta();
+    const QSet<QString> privadas = _privadasPorConta.value(conta);
+    if (conversaId.startsWith(kPrefixoDaSala)) {
+        const QString sala = conversaId.mid(kPrefixoDaSala.size());
+        // An end still being completed keeps the conversation shared.
+        if (_finsPendentesPorConta.value(conta).contains(sala)) return sala;
+        if (sala.isEmpty() || privadas.contains(sala)) return std::nullopt;
+        const std::optional<ConversaDaCaixa> linha = _caixa.porId(sala);
+        if (linha && !linha->compartilhamentoAtivo()) return std::nullopt;
+        return sala;
+    }
+    if (conversaId.isEmpty()) return std::nullopt;
+    if (const std::optional<ConversaDaCaixa> linha = _caixa.compartilhadaDe(conversaId)) {
+        if (privadas.contains(linha->id())) return std::nullopt;
+        return linha->id();
+    }
+    const auto it = _origens.constFind(conversaId);
+    if (it == _origens.constEnd() || privadas.contains(*it)) return std::nullopt;
+    return *it;
+}
+
+void ChatCompartilhado::registrarOrigem(const QString& conversaId, const QString& sala) {
+    if (conversaId.isEmpty() || sala.isEmpty()) return;
+    _novaEpocaDaSala(sala);
+    _privadas().remove(sala);
+    _finsPendentes().remove(sala);
+    _origens.insert(conversaId, sala);
+    _vinculadasEm.insert(sala, relogio::agoraMs());
+    assincrono::soltar(_guardar(), u"[equipe] vínculos: "_s);
+    // An open chat goes live at once.
+    if (_anfitriao) {
+        const std::optional<QString> aberta = _anfitriao->conversaAbertaId();
+        if (aberta && *aberta == conversaId) {
+            _salaAoVivo.reset();
+            seguirAoVivo(aberta);
+        }
+    }
+    Q_EMIT mudou();
+}
+
+bool ChatCompartilhado::_registrarPapel(const QString& sala, const Json& mapaDaSala) {
+    const QString conta = _chaveDaConta();
+    if (conta.isEmpty() || !mapaDaSala.is_object()) return false;
+    std::optional<bool> convidada;
+    if (const Json* dono = json::campo(mapaDaSala, "sou_dono_conversa"); dono && dono->is_boolean()) {
+        convidada = !dono->get<bool>();
+    } else {
+        QString quem = textoDe(mapaDaSala, "dono_conversa");
+        if (quem.isEmpty()) quem = textoDe(mapaDaSala, "criada_por");
+        if (!quem.isEmpty()) convidada = quem != conta;
+    }
+    if (!convidada) return false;
+    QMap<QString, bool>& papeis = _convidadasPorConta[conta];
+    const auto it = papeis.constFind(sala);
+    if (it != papeis.constEnd() && *it == *convidada) return false;
+    papeis.insert(sala, *convidada);
+    return true;
+}
+
+QCoro::Task<> ChatCompartilhado::_guardar() {
+    // The snapshot of this moment: a later save writes a later one, after this.
+    Json origens = Json::object();
+    for (auto it = _origens.cbegin(); it != _origens.cend(); ++it)
+        origens[it.key().toStdString()] = json::utf8(it.value());
+    Json cortes = Json::object();
+    for (auto it = _cortes.cbegin(); it != _cortes.cend(); ++it)
+        cortes[it.key().toStdString()] = it.value();
+    Json papeis = Json::object();
+    for (auto it = _convidadasPorConta.cbegin(); it != _convidadasPorConta.cend(); ++it) {
+        Json porSala = Json::object();
+        for (auto s = it.value().cbegin(); s != it.value().cend(); ++s)
+            porSala[s.key().toStdString()] = s.value();
+        papeis[it.key().toStdString()] = porSala;
+    }
+    const QList<QPair<QString, QString>> valores = {
+        {QString::fromLatin1(kPrefOrigens), QString::fromStdString(origens.dump())},
+        {QString::fromLatin1(kPrefCortes), QString::fromStdString(cortes.dump())},
+        {QString::fromLatin1(kPrefPrivadas),
+         QString::fromStdString(objetoDeConjuntos(_privadasPorConta).dump())},
+        {QString::fromLatin1(kPrefFinsPendentes),
+         QString::fromStdString(objetoDeConjuntos(_finsPendentesPorConta).dump())},
+        {QString::fromLatin1(kPrefPapeis), QString::fromStdString(papeis.dump())},
+    };
+    _gravacaoPendente = valores;
+    const quint64 minha = ++_gravacoesPedidas;
+    const QPointer<ChatCompartilhado> eu = this;
+    if (_gravando) {
+        // The running writer takes this snapshot (or a later one) next: an older one never
+        // lands after it, and the snapshots in between are not written at all.
+        while (eu && _gravadasAte < minha)
+            co_await qCoro(this, &ChatCompartilhado::gravacaoTerminou);
+        co_return;
+    }
+    _gravando = true;
+    while (eu && _gravacaoPendente) {
+        const QList<QPair<QString, QString>> escrever = *std::exchange(_gravacaoPendente, std::nullopt);
+        const quint64 ate = _gravacoesPedidas;
+        Store& store = _store();
+        for (const auto& [chave, valor] : escrever) {
+            try {
+                if (!store.preferenciasCarregadas()) break;
+                auto gravando = store.preferencias().gravar(chave, valor);
+                co_await std::move(gravando);
+            } catch (const std::exception& e) {
+                qWarning().noquote() << u"[equipe] vínculos não gravados: "_s + QString::fromUtf8(e.what());
+            }
+            if (!eu) co_return;
+        }
+        _gravadasAte = ate;
+        Q_EMIT gravacaoTerminou();
+    }
+    if (eu) _gravando = false;
+}
+
+QCoro::Task<> ChatCompartilhado::_restaurarVinculos() {
+    if (!_store().preferenciasCarregadas()) co_return;
+    const Preferencias& p = _store().preferencias();
+    const auto ler = [&p](const char* chave) {
+        return json::ler(p.lerTexto(QString::fromLatin1(chave)).value_or(u"{}"_s).toUtf8());
+    };
+    try {
+        const Json origens = ler(kPrefOrigens);
+        if (!origens.is_object()) throw json::ErroDeFormato("origens");
+        QMap<QString, QString> lidas;
+        for (auto it = origens.begin(); it != origens.end(); ++it)
+            lidas.insert(QString::fromStdString(it.key()), json::formaDeTexto(it.value()));
+        _origens = lidas;
+        lerConjuntos(ler(kPrefPrivadas), _privadasPorConta);
+        lerConjuntos(ler(kPrefFinsPendentes), _finsPendentesPorConta);
+        const Json papeis = ler(kPrefPapeis);
+        if (!papeis.is_object()) throw json::ErroDeFormato("papeis");
+        for (auto it = papeis.begin(); it != papeis.end(); ++it) {
+            if (!it.value().is_object()) continue;
+            QMap<QString, bool> porSala;
+            for (auto s = it.value().begin(); s != it.value().end(); ++s)
+                if (s.value().is_boolean())
+                    porSala.insert(QString::fromStdString(s.key()), s.value().get<bool>());
+            _convidadasPorConta.insert(QString::fromStdString(it.key()), porSala);
+        }
+        const Json cortes = ler(kPrefCortes);
+        if (!cortes.is_object()) throw json::ErroDeFormato("cortes");
+        QMap<QString, qint64> lidos;
+        for (auto it = cortes.begin(); it != cortes.end(); ++it) {
+            if (!it.value().is_number_integer()) throw json::ErroDeFormato("corte");
+            lidos.insert(QString::fromStdString(it.key()), it.value().get<qint64>());
+        }
+        _cortes = lidos;
+    } catch (const std::exception& e) {
+        // What was read before the bad value stays.
+        qWarning().noquote() << u"[equipe] vínculos ilegíveis: "_s + QString::fromUtf8(e.what());
+    }
+    co_return;
 }
 
 EstadoDoTique ChatCompartilhado::tiqueDe(const Message& mensagem, const std::optional<Json>& estado,
@@ -132,57 +359,248 @@ std::optional<Json> ChatCompartilhado::estadoDeSala(const QString& sala) const {
     return *it;
 }
 
-std::optional<QString> ChatCompartilhado::salaDe(const QString& conversaId) const {
-    if (!conversaId.startsWith(kPrefixoDaSala)) return std::nullopt;
-    const QString sala = conversaId.mid(kPrefixoDaSala.size());
-    if (sala.isEmpty()) return std::nullopt;
-    return sala;
+QList<Json> ChatCompartilhado::presencaViva(const QString& sala) const {
+    QList<Json> r;
+    const auto it = _estados.constFind(sala);
+    if (it == _estados.constEnd()) return r;
+    const Json* presenca = json::campo(*it, "presenca");
+    if (!presenca || !presenca->is_array()) return r;
+    const qint64 agora = relogio::agoraMs();
+    for (const Json& p : *presenca)
+        if (p.is_object() && verdadeiro(p, "digitando") && inteiroDe(p, "ate_local_ms") > agora) r << p;
+    return r;
 }
 
-QCoro::Task<std::optional<Conversation>> ChatCompartilhado::garantirConversa(QString sala, QString dono) {
-    const ContaDaSala conta;
-    if (!conta.assinada() || sala.isEmpty()) co_return std::nullopt;
-    const QString id = kPrefixoDaSala.toString() + sala;
-    std::optional<Conversation> espelho = co_await Db::instance().getConversation(id);
-    if (!conta.mesma()) co_return std::nullopt;
-    if (!espelho) {
-        const qint64 agora = app_state::nowMs();
-        Conversation c(id, u"Conversa compartilhada"_s, conta.provedor(), u"Lumora"_s, agora, agora, dono);
-        c.tituladaPorIa = true;
-        c.sincroniza = false;
-        co_await Db::instance().upsertConversation(c);
-        if (!conta.mesma()) co_return std::nullopt;
+void ChatCompartilhado::_agendarExpiracaoDaPresenca() {
+    _expiracaoDaPresenca.parar();
+    std::optional<qint64> primeira;
+    for (auto it = _estados.cbegin(); it != _estados.cend(); ++it)
+        for (const Json& p : presencaViva(it.key())) {
+            const qint64 ate = inteiroDe(p, "ate_local_ms");
+            primeira = std::min(primeira.value_or(ate), ate);
+        }
+    if (!primeira) return;
+    _expiracaoDaPresenca.iniciar(std::clamp<qint64>(*primeira - relogio::agoraMs(), 1, 6'001));
+}
+
+void ChatCompartilhado::_marcarVista(const QString& sala, const QString& conversaId, qint64 ordem) {
+    if (ordem <= 0 || !_anfitriao) return;
+    const std::optional<QString> aberta = _anfitriao->conversaAbertaId();
+    if (!aberta || *aberta != conversaId) return;
+    if (ordem <= _vistasInformadas.value(sala, 0)) return;
+    _vistasInformadas.insert(sala, ordem);
+    assincrono::soltar(avisarVista(sala, ordem), u"[equipe] vista: "_s);
+}
+
+QCoro::Task<std::optional<Conversation>>
+ChatCompartilhado::_conversaLocal(QString sala, std::function<bool()> aindaValido) {
+    const auto valido = [&aindaValido] { return !aindaValido || aindaValido(); };
+    if (!valido()) co_return std::nullopt;
+    QStringList ligadas;
+    for (auto it = _origens.cbegin(); it != _origens.cend(); ++it)
+        if (it.value() == sala) ligadas << it.key();
+    for (const QString& id : std::as_const(ligadas)) {
+        std::optional<Conversation> c = co_await _db().getConversation(id);
+        if (!valido()) co_return std::nullopt;
+        if (c) co_return c;
     }
+    if (const std::optional<ConversaDaCaixa> linha = _caixa.porId(sala);
+        linha && !linha->origem().isEmpty()) {
+        std::optional<Conversation> c = co_await _db().getConversation(linha->origem());
+        if (!valido()) co_return std::nullopt;
+        if (c) co_return c;
+    }
+    std::optional<Conversation> espelho = co_await _db().getConversation(kPrefixoDaSala.toString() + sala);
+    if (!valido()) co_return std::nullopt;
+    co_return espelho;
+}
+
+namespace {
+// The first pull of a new mirror, or the time limit, whichever comes first.
+class PrimeiraPuxada : public QObject {
+    Q_OBJECT
+public:
+    relogio::Temporizador limite{this};
+    bool terminou = false;
+    bool falhou = false;
+Q_SIGNALS:
+    void pronta();
+};
+
+QCoro::Task<> puxarPrimeira(QPointer<PrimeiraPuxada> corrida, ChatCompartilhado* chat, QString sala) {
+    bool falhou = false;
     try {
-        auto puxando = sincronizar(sala);
+        auto puxando = chat->sincronizar(sala);
         co_await std::move(puxando);
     } catch (const std::exception& e) {
         qWarning().noquote() << u"[equipe] a sala não abriu: "_s + QString::fromUtf8(e.what());
-        co_return std::nullopt;
+        falhou = true;
     }
-    if (!conta.mesma()) co_return std::nullopt;
-    espelho = co_await Db::instance().getConversation(id);
-    if (!conta.mesma()) co_return std::nullopt;
+    if (!corrida) co_return;
+    corrida->terminou = true;
+    corrida->falhou = falhou;
+    Q_EMIT corrida->pronta();
+}
+} // namespace
+
+QCoro::Task<std::optional<Conversation>> ChatCompartilhado::garantirConversa(QString sala, QString dono) {
+    const ContaDaSala conta(_store(), this, sala);
+    if (!conta.assinada() || sala.isEmpty()) co_return std::nullopt;
+    const QPointer<ChatCompartilhado> eu = this;
+    const std::optional<ConversaDaCaixa> linha = _caixa.porId(sala);
+    if (linha && _registrarPapel(sala, linha->sala)) assincrono::soltar(_guardar(), u"[equipe] vínculos: "_s);
+    const bool encerrada = linha && !linha->compartilhamentoAtivo();
+
+    // The origin chat, when this desktop holds it.
+    QString origem = linha ? linha->origem() : QString();
+    if (origem.isEmpty())
+        for (auto it = _origens.cbegin(); it != _origens.cend(); ++it)
+            if (it.value() == sala) origem = it.key();
+    if (!origem.isEmpty()) {
+        std::optional<Conversation> c = co_await _db().getConversation(origem);
+        if (!eu || !conta.mesma()) co_return std::nullopt;
+        if (c) {
+            if (!encerrada) {
+                if (_origens.value(origem) != sala) {
+                    _origens.insert(origem, sala);
+                    assincrono::soltar(_guardar(), u"[equipe] vínculos: "_s);
+                }
+            } else {
+                auto confirmando = confirmarFimDoCompartilhamento(sala, Json{{"sala", linha->sala}});
+                co_await std::move(confirmando);
+            }
+            co_return c;
+        }
+    }
+
+    const QString id = kPrefixoDaSala.toString() + sala;
+    std::optional<Conversation> espelho = co_await _db().getConversation(id);
+    if (!eu || !conta.mesma()) co_return std::nullopt;
+    if (!espelho) {
+        const qint64 agora = app_state::nowMs();
+        const QString nome = linha ? linha->nome().trimmed() : QString();
+        QString modelo = linha ? textoDe(linha->sala, "modelo").trimmed() : QString();
+        if (modelo.isEmpty()) {
+            try {
+                for (const ProviderProfile& p : _store().loadProviders())
+                    if (p.id == conta.provedor()) modelo = p.model.trimmed();
+            } catch (const std::exception&) {
+                // An unreadable provider list leaves the default.
+            }
+        }
+        if (modelo.isEmpty()) modelo = u"Lumora"_s;
+        Conversation c(id, nome.isEmpty() ? u"Conversa compartilhada"_s : nome, conta.provedor(), modelo,
+                       agora, agora, dono);
+        c.tituladaPorIa = true;
+        c.sincroniza = false;
+        co_await _db().upsertConversation(c);
+        if (!eu || !conta.mesma()) co_return std::nullopt;
+    }
+    // The first pull fills the mirror; a slow one does not hold the opening (the live loop
+    // fills the rest), a failed one does: an empty mirror would pass for a room that says nothing.
+    {
+        auto corrida = std::make_unique<PrimeiraPuxada>();
+        const QPointer<PrimeiraPuxada> viva = corrida.get();
+        connect(&corrida->limite, &relogio::Temporizador::disparou, corrida.get(), &PrimeiraPuxada::pronta);
+        corrida->limite.iniciar(kPrimeiraPuxadaMs);
+        assincrono::soltar(puxarPrimeira(viva, this, sala), u"[equipe] primeira puxada: "_s);
+        if (!corrida->terminou) co_await qCoro(corrida.get(), &PrimeiraPuxada::pronta);
+        if (corrida->falhou) co_return std::nullopt;
+    }
+    if (!eu || !conta.mesma()) co_return std::nullopt;
+    if (encerrada) {
+        auto confirmando = confirmarFimDoCompartilhamento(sala, Json{{"sala", linha->sala}});
+        co_await std::move(confirmando);
+    }
+    const ContaDaSala agora(_store(), this, sala);
+    espelho = co_await _db().getConversation(id);
+    if (!eu || !conta.assinada() || !agora.mesma()) co_return std::nullopt;
     co_return espelho;
 }
 
 QCoro::Task<bool> ChatCompartilhado::sincronizar(QString sala) {
-    const ContaDaSala conta;
-    auto pedido =
-        EquipeApi::pedir("GET", u"/sala/"_s + ZuSync::segmento(sala) + u"?desde=0&espera=0&limite=2000"_s);
-    Json resposta = co_await std::move(pedido);
-    if (!conta.mesma()) co_return false;
+    const ContaDaSala conta(_store(), this, sala);
+    const QPointer<ChatCompartilhado> eu = this;
+    Json resposta;
+    std::exception_ptr falha;
+    int status = 0;
+    try {
+        auto pedido = EquipeApi::pedir("GET", u"/sala/"_s + ZuSync::segmento(sala) +
+                                                  u"?desde=0&espera=0&limite=2000"_s);
+        resposta = co_await std::move(pedido);
+    } catch (const LlmException& e) {
+        falha = std::current_exception();
+        status = e.status.value_or(0);
+    } catch (...) {
+        falha = std::current_exception();
+    }
+    if (falha) {
+        if (eu && conta.mesma() && (status == 403 || status == 404)) {
+            auto perdendo = _perdeuAcesso(sala);
+            co_await std::move(perdendo);
+        }
+        std::rethrow_exception(falha);
+    }
+    if (!eu || !conta.mesma()) co_return false;
     auto aplicando = aplicar(sala, std::move(resposta));
     co_return co_await std::move(aplicando);
 }
 
 QCoro::Task<bool> ChatCompartilhado::aplicar(QString sala, Json resposta) {
-    const ContaDaSala conta;
-    const QString conversaId = kPrefixoDaSala.toString() + sala;
-    std::optional<Conversation> conversa = co_await Db::instance().getConversation(conversaId);
-    if (!conta.mesma() || !conversa) co_return false;
-    QList<Message> locais = co_await Db::instance().listMessages(conversaId);
-    if (!conta.mesma()) co_return false;
+    const ContaDaSala conta(_store(), this, sala);
+    const QPointer<ChatCompartilhado> eu = this;
+    const auto aindaValido = [eu, conta] { return eu && conta.mesma(); };
+    if (!resposta.is_object()) co_return false;
+
+    // The room's live state: what this answer says of the room, its queue, presence and read
+    // marks, over what the last one said.
+    Json estado = _estados.value(sala, Json::object());
+    if (!estado.is_object()) estado = Json::object();
+    for (const char* chave : {"sala", "leituras"})
+        if (const Json* v = json::campo(resposta, chave); v && v->is_object()) estado[chave] = *v;
+    for (const char* chave : {"fila", "recursos_mensagens"})
+        if (const Json* v = json::campo(resposta, chave); v && v->is_array()) estado[chave] = *v;
+    if (const Json* v = json::campo(resposta, "presenca"))
+        estado["presenca"] = presencaComExpiracao(*v, relogio::agoraMs());
+    if (const Json* seq = json::campo(resposta, "seq"); seq && seq->is_number_integer())
+        estado["seq"] = std::max(inteiroDe(estado, "seq"), seq->get<qint64>());
+    const Json mapaDaSala = json::campo(estado, "sala") ? estado["sala"] : Json::object();
+
+    auto procurando = _conversaLocal(sala, aindaValido);
+    std::optional<Conversation> conversa = co_await std::move(procurando);
+    if (!aindaValido()) co_return false;
+    if (!conversa) {
+        _estados.insert(sala, estado);
+        if (_registrarPapel(sala, mapaDaSala)) assincrono::soltar(_guardar(), u"[equipe] vínculos: "_s);
+        Q_EMIT mudou();
+        co_return false;
+    }
+    const QString conversaId = conversa->id;
+    QList<Message> locais = co_await _db().listMessages(conversaId);
+    if (!aindaValido()) co_return false;
+    const bool completo = verdadeiro(resposta, "completo");
+    const bool espelho = conversaId.startsWith(kPrefixoDaSala);
+
+    // An origin chat began the room with a copy of its own history: those room messages, up to
+    // the room's first notice, are never imported again.
+    const Json vazio = Json::array();
+    const Json* mensagens = json::campo(resposta, "mensagens");
+    const Json& lista = (mensagens && mensagens->is_array()) ? *mensagens : vazio;
+    if (!espelho && completo && !_cortes.contains(sala)) {
+        const qint64 criada = inteiroDe(mapaDaSala, "criada_em");
+        for (const Json& rm : lista) {
+            if (!rm.is_object() || textoDe(rm, "tipo") != u"sistema") continue;
+            if (criada != 0 && inteiroDe(rm, "criada_em") > criada + 5) continue;
+            const Json* o = json::campo(rm, "ordem");
+            _cortes.insert(sala, (o && o->is_number() ? o->get<qint64>() : 1) - 1);
+            assincrono::soltar(_guardar(), u"[equipe] vínculos: "_s);
+            break;
+        }
+    }
+    const qint64 corte = espelho                  ? 0
+                         : _cortes.contains(sala) ? _cortes.value(sala)
+                         : completo               ? 0
+                                                  : kSemCorte;
 
     QHash<QString, qsizetype> porSid;
     QHash<QString, qsizetype> porId;
@@ -206,20 +624,9 @@ QCoro::Task<bool> ChatCompartilhado::aplicar(QString sala, Json resposta) {
         return i < 0 ? nullptr : &locais[i];
     };
 
-    // The room's live state: what the last answer said of the room, its queue and read marks.
-    Json& estado = _estados[sala];
-    if (!estado.is_object()) estado = Json::object();
-    for (const char* chave : {"sala", "fila", "leituras"}) {
-        const Json* v = json::campo(resposta, chave);
-        if (v && (v->is_object() || v->is_array())) estado[chave] = *v;
-    }
-    if (const Json* seq = json::campo(resposta, "seq"); seq && seq->is_number_integer())
-        estado["seq"] = std::max(inteiroDe(estado, "seq"), seq->get<qint64>());
-
     bool alterou = false;
-    const Json vazio = Json::array();
-    const Json* mensagens = json::campo(resposta, "mensagens");
-    for (const Json& rm : (mensagens && mensagens->is_array()) ? *mensagens : vazio) {
+    qint64 ordemVista = 0;
+    for (const Json& rm : lista) {
         if (!rm.is_object()) continue;
         const QString sid = textoDe(rm, "id");
         // The answer this desktop is writing is its own: the room's copy trails it.
@@ -230,17 +637,19 @@ QCoro::Task<bool> ChatCompartilhado::aplicar(QString sala, Json resposta) {
         Message* local =
             localDe(sid, textoDe(rm, "autor_id") == conta.conta() ? textoDe(rm, "cid") : QString());
         if (estado == u"na_fila") continue;
+        if (!verdadeiro(rm, "apagada") && !local && ordem <= corte) continue;
         if (verdadeiro(rm, "apagada") || (estado == u"cancelado" && local && local->naFila())) {
             if (local) {
                 const QString apagar = local->id;
                 porSid.remove(sid);
-                co_await Db::instance().excluirMensagem(apagar);
-                if (!conta.mesma()) co_return false;
+                co_await _db().excluirMensagem(apagar);
+                if (!aindaValido()) co_return false;
                 alterou = true;
             }
             continue;
         }
         if (estado == u"cancelado") continue;
+        ordemVista = std::max(ordemVista, ordem);
         const QString texto = textoDe(rm, "texto");
         const bool ia = tipo == u"ia";
         const bool aviso = tipo == u"sistema";
@@ -272,8 +681,8 @@ QCoro::Task<bool> ChatCompartilhado::aplicar(QString sala, Json resposta) {
                 m.status = QString::fromLatin1(models::statusFalhou);
                 m.error = u"sem_cota"_s;
             }
-            co_await Db::instance().upsertMessage(m);
-            if (!conta.mesma()) co_return false;
+            co_await _db().upsertMessage(m);
+            if (!aindaValido()) co_return false;
             locais << m;
             porSid.insert(sid, locais.size() - 1);
             porId.insert(m.id, locais.size() - 1);
@@ -310,338 +719,129 @@ QCoro::Task<bool> ChatCompartilhado::aplicar(QString sala, Json resposta) {
         if (alterada) {
             local->updatedAt = app_state::nowMs();
             const Message guardar = *local;
-            co_await Db::instance().upsertMessage(guardar);
-            if (!conta.mesma()) co_return false;
+            co_await _db().upsertMessage(guardar);
+            if (!aindaValido()) co_return false;
             alterou = true;
         }
         maisNova = std::max(maisNova, local->createdAt);
     }
 
-    const Json* mapa = json::campo(resposta, "sala");
-    const QString nome = mapa && mapa->is_object() ? textoDe(*mapa, "nome").trimmed() : QString();
+    const QString nome = espelho ? textoDe(mapaDaSala, "nome").trimmed() : QString();
     if (alterou || (!nome.isEmpty() && nome != conversa->title)) {
         if (!nome.isEmpty()) conversa->title = nome;
         conversa->updatedAt = app_state::nowMs();
         const Conversation guardar = *conversa;
-        co_await Db::instance().upsertConversation(guardar);
-        if (!conta.mesma()) co_return false;
+        co_await _db().upsertConversation(guardar);
+        if (!aindaValido()) co_return false;
+    }
+
+    // The sharing on again for a room private here, or off: an ordinary private chat from now.
+    bool compartilhamentoMudou = false;
+    if (verdadeiro(mapaDaSala, "compartilhamento_ativo") && _privadas().remove(sala)) {
+        if (const QString origem = textoDe(mapaDaSala, "origem"); !origem.isEmpty())
+            _origens.insert(origem, sala);
+        compartilhamentoMudou = true;
+    } else if (falso(mapaDaSala, "compartilhamento_ativo") && !_privadas().contains(sala)) {
+        _encerrarCompartilhamento(sala);
+        compartilhamentoMudou = true;
+    }
+
+    _estados.insert(sala, estado);
+    if (_registrarPapel(sala, mapaDaSala) || compartilhamentoMudou)
+        assincrono::soltar(_guardar(), u"[equipe] vínculos: "_s);
+    _agendarExpiracaoDaPresenca();
+    _marcarVista(sala, conversaId, ordemVista);
+    if (compartilhamentoMudou && _anfitriao) {
+        _salaAoVivo.reset();
+        seguirAoVivo(_anfitriao->conversaAbertaId());
     }
     Q_EMIT mudou();
+    if (alterou && _anfitriao) {
+        auto recarregando = _anfitriao->recarregarConversaExterna(conversaId);
+        co_await std::move(recarregando);
+    }
     co_return alterou;
 }
 
-QCoro::Task<> ChatCompartilhado::levarAFila(QString conversaId, Message mensagem, Json eu) {
-    const std::optional<QString> sala = salaDe(conversaId);
-    if (!sala) co_return;
-    const ContaDaSala conta;
-    Json corpo = Json::object();
-    corpo["texto"] = json::utf8(mensagem.text());
-    corpo["cid"] = json::utf8(mensagem.id);
-    corpo["executor"] = "cliente";
-    corpo["anexos"] = Json::array();
-    Json resposta;
-    try {
-        auto pedido =
-            EquipeApi::pedir("POST", u"/sala/"_s + ZuSync::segmento(*sala) + u"/mensagens"_s, corpo, 45'000);
-        resposta = co_await std::move(pedido);
-    } catch (const std::exception& e) {
-        if (!conta.mesma()) co_return;
-        const auto* llm = dynamic_cast<const LlmException*>(&e);
-        mensagem.status = QString::fromLatin1(models::statusFalhou);
-        mensagem.error =
-            llm ? llm->mensagem : idioma::t(u"Sem conexão com a conversa compartilhada. Tente de novo."_s);
-        mensagem.updatedAt = app_state::nowMs();
+void ChatCompartilhado::_encerrarCompartilhamento(const QString& sala) {
+    _privadas().insert(sala);
+    _finsPendentes().remove(sala);
+    for (auto it = _origens.begin(); it != _origens.end();)
+        it = it.value() == sala ? _origens.erase(it) : std::next(it);
+    if (_salaAoVivo == sala) {
+        _salaAoVivo.reset();
+        ++_geracaoAoVivo;
+        if (_caixa.salaAberta == sala) _caixa.salaAberta.reset();
     }
-    if (!conta.mesma()) co_return;
-    if (mensagem.status == QLatin1String(models::statusFalhou)) {
-        co_await Db::instance().upsertMessage(mensagem);
-        Q_EMIT mudou();
-        co_return;
-    }
-    Json autor = autorDe(mensagem);
-    for (auto it = eu.begin(); it != eu.end(); ++it)
-        autor[it.key()] = it.value();
-    autor["sid"] = json::utf8(textoDe(resposta, "id"));
-    autor["fid"] = json::utf8(textoDe(resposta, "fila_id"));
-    mensagem.definirAutor(autor);
-    mensagem.updatedAt = app_state::nowMs();
-    co_await Db::instance().upsertMessage(mensagem);
-    if (!conta.mesma()) co_return;
-    try {
-        auto puxando = sincronizar(*sala);
-        co_await std::move(puxando);
-    } catch (const std::exception& e) {
-        // The prompt is in the room; the next pull shows where it stands.
-        qWarning().noquote() << u"[equipe] a sala não respondeu depois do envio: "_s +
-                                    QString::fromUtf8(e.what());
-    }
-    if (!conta.mesma()) co_return;
-    if (_anfitriao) co_await _anfitriao->recarregarConversaExterna(conversaId);
-    Q_EMIT mudou();
-    const QString fid = textoDe(autor, "fid");
-    if (!fid.isEmpty() && conta.mesma()) co_await _esperarAVez(conversaId, *sala, mensagem, fid);
 }
 
-QCoro::Task<> ChatCompartilhado::_esperarAVez(QString conversaId, QString sala, Message mensagem,
-                                              QString fid) {
-    if (fid.isEmpty() || _esperandoAVez.contains(fid)) co_return;
-    _esperandoAVez.insert(fid);
+QCoro::Task<bool> ChatCompartilhado::confirmarFimDoCompartilhamento(QString sala, Json resposta) {
+    _novaEpocaDaSala(sala);
+    const Json* mapa = json::campo(resposta, "sala");
+    if (!mapa || !mapa->is_object()) {
+        auto perdendo = _perdeuAcesso(sala);
+        co_await std::move(perdendo);
+        co_return true;
+    }
     const QPointer<ChatCompartilhado> eu = this;
-    const ContaDaSala conta;
-    const auto terminar = qScopeGuard([eu, fid] {
-        if (eu) eu->_esperandoAVez.remove(fid);
-    });
-    int falhas = 0;
-    while (eu && conta.assinada() && conta.mesma()) {
-        Json resposta;
+    const ContaDaSala conta(_store(), this, sala);
+    if (_registrarPapel(sala, *mapa)) assincrono::soltar(_guardar(), u"[equipe] vínculos: "_s);
+    // Still shared until the room's history is applied with its sharing off.
+    _finsPendentes().insert(sala);
+    Json estado = _estados.value(sala, Json::object());
+    if (!estado.is_object()) estado = Json::object();
+    estado["sala"] = *mapa;
+    _estados.insert(sala, estado);
+    Q_EMIT mudou();
+    auto guardando = _guardar();
+    co_await std::move(guardando);
+    if (!eu || !conta.mesma()) co_return false;
+    // The take-out answer is the room's whole history: applying it makes the copy final.
+    if (verdadeiro(resposta, "completo") && json::campo(resposta, "mensagens")) {
+        auto aplicando = aplicar(sala, resposta);
+        co_await std::move(aplicando);
+    } else {
         try {
-            Json corpo = Json::object();
-            corpo["espera"] = 20;
-            auto pedido =
-                EquipeApi::pedir("POST", u"/fila/"_s + ZuSync::segmento(fid) + u"/vez"_s, corpo, 40'000);
-            resposta = co_await std::move(pedido);
-        } catch (const LlmException& e) {
-            if (!eu) co_return;
-            if (e.status == 403 || e.status == 404) {
-                _posicoesNaFila.remove(fid);
-                Q_EMIT mudou();
-                co_return;
-            }
-            resposta = Json();
-        } catch (const std::exception&) {
-            resposta = Json();
+            auto puxando = sincronizar(sala);
+            co_await std::move(puxando);
+        } catch (const std::exception& e) {
+            qWarning().noquote() << u"[equipe] o fim do compartilhamento espera: "_s +
+                                        QString::fromUtf8(e.what());
+        }
+    }
+    if (!eu || !conta.mesma()) co_return false;
+    co_return _privadas().contains(sala) && !_finsPendentes().contains(sala);
+}
+
+QCoro::Task<> ChatCompartilhado::_perdeuAcesso(QString sala) {
+    _novaEpocaDaSala(sala);
+    const QPointer<ChatCompartilhado> eu = this;
+    const ContaDaSala conta(_store(), this, sala);
+    const QString id = kPrefixoDaSala.toString() + sala;
+    const std::optional<Conversation> espelho = co_await _db().getConversation(id);
+    if (!eu || !conta.mesma()) co_return;
+    // Only a guest loses the mirror; an owner's mirror and any origin chat keep their messages.
+    // The chat on screen stays until the person leaves it: what they send there is refused by
+    // the room with its reason, and the next opening finds the access gone.
+    const std::optional<QString> aberta = _anfitriao ? _anfitriao->conversaAbertaId() : std::nullopt;
+    if (espelho && _convidadas().value(sala, false) && aberta != id) {
+        co_await _db().excluirConversa(id);
+        if (!eu || !conta.mesma()) co_return;
+        if (_anfitriao) {
+            auto tirando = _anfitriao->conversaApagada(id);
+            co_await std::move(tirando);
         }
         if (!eu || !conta.mesma()) co_return;
-        if (!resposta.is_object()) {
-            ++falhas;
-            co_await relogio::esperar(falhas <= 5 ? 2'000 * falhas : 15'000);
-            continue;
-        }
-        falhas = 0;
-        if (verdadeiro(resposta, "vez")) {
-            _posicoesNaFila.remove(fid);
-            Q_EMIT mudou();
-            auto respondendo = _responder(conversaId, sala, mensagem, fid, textoDe(resposta, "resposta_id"));
-            co_await std::move(respondendo);
-            co_return;
-        }
-        const QString estado = textoDe(resposta, "estado");
-        if (estado != u"na_fila" && estado != u"pausada") {
-            _posicoesNaFila.remove(fid);
-            Q_EMIT mudou();
-            try {
-                auto puxando = sincronizar(sala);
-                co_await std::move(puxando);
-            } catch (const std::exception& e) {
-                qWarning().noquote() << u"[equipe] a sala não respondeu depois da vez: "_s +
-                                            QString::fromUtf8(e.what());
-            }
-            co_return;
-        }
-        const int posicao = int(inteiroDe(resposta, "posicao"));
-        if (_posicoesNaFila.value(fid, -1) != posicao) {
-            _posicoesNaFila.insert(fid, posicao);
-            Q_EMIT mudou();
-        }
-        if (estado == u"pausada") co_await relogio::esperar(10'000);
     }
-}
-
-namespace {
-// One answer being written on this desktop: its pulse timer and the pulse in flight.
-class SessaoDaResposta : public QObject {
-    Q_OBJECT
-public:
-    relogio::Temporizador temporizador{this};
-    bool pulsoEmVoo = false;
-    QString ultimoTexto;
-    QString ultimoExtra;
-    qint64 ultimoPulsoMs = relogio::agoraMs();
-Q_SIGNALS:
-    void pulsoTerminou();
-};
-
-Json extraDa(const std::optional<Message>& resposta) {
-    Json extra = Json::object();
-    if (!resposta) return extra;
-    if (!resposta->model.isEmpty()) extra["modelo"] = json::utf8(resposta->model);
-    if (!resposta->sources.isEmpty()) {
-        Json fontes = Json::array();
-        for (qsizetype i = 0; i < resposta->sources.size() && i < 20; ++i)
-            fontes.push_back(resposta->sources[i].toJson());
-        extra["fontes"] = fontes;
+    for (auto it = _origens.begin(); it != _origens.end();)
+        it = it.value() == sala ? _origens.erase(it) : std::next(it);
+    _estados.remove(sala);
+    if (_salaAoVivo == sala) {
+        _salaAoVivo.reset();
+        ++_geracaoAoVivo;
     }
-    return extra;
-}
-
-QCoro::Task<> pulsar(QPointer<SessaoDaResposta> sessao, QString fid, QString texto, Json extra, bool mudou,
-                     qint64 quando, std::function<bool()> atual) {
-    Json corpo = Json::object();
-    if (mudou) {
-        corpo["texto"] = json::utf8(texto);
-        corpo["extra"] = extra;
-    }
-    try {
-        if (atual()) {
-            auto pedido =
-                EquipeApi::pedir("POST", u"/fila/"_s + ZuSync::segmento(fid) + u"/pulso"_s, corpo, 15'000);
-            co_await std::move(pedido);
-            if (sessao) {
-                sessao->ultimoTexto = texto;
-                sessao->ultimoExtra = QString::fromStdString(extra.dump());
-                sessao->ultimoPulsoMs = quando;
-            }
-        }
-    } catch (const std::exception&) {
-        // The next tick sends again.
-    }
-    if (!sessao) co_return;
-    sessao->pulsoEmVoo = false;
-    Q_EMIT sessao->pulsoTerminou();
-}
-} // namespace
-
-QCoro::Task<> ChatCompartilhado::_responder(QString conversaId, QString sala, Message pedido, QString fid,
-                                            QString respostaId) {
-    // A turn answer for an answer already being written or written here (a repeated or stale
-    // grant) is not a second turn.
-    if (respostaId.isEmpty() || _respondendo.contains(respostaId) || _respondidas.contains(respostaId))
-        co_return;
-    _respondendo.insert(respostaId);
-    const QPointer<ChatCompartilhado> eu = this;
-    const ContaDaSala conta;
-    const auto atual = [eu, conta, conversaId, sala] {
-        return eu && conta.assinada() && conta.mesma() && eu->salaDe(conversaId) == sala;
-    };
-    const auto largar = qScopeGuard([eu, respostaId] {
-        if (eu) eu->_respondendo.remove(respostaId);
-    });
-    const std::optional<Conversation> conversa = co_await Db::instance().getConversation(conversaId);
-    if (!conversa || !_anfitriao || !atual()) co_return;
-    AnfitriaoDoChatCompartilhado* anfitriao = _anfitriao;
-
-    auto sessao = std::make_unique<SessaoDaResposta>();
-    const QPointer<SessaoDaResposta> viva = sessao.get();
-    sessao->temporizador.setRepetir(true);
-    QObject::connect(
-        &sessao->temporizador, &relogio::Temporizador::disparou, sessao.get(),
-        [viva, anfitriao, conversaId, fid, atual] {
-            if (!viva || viva->pulsoEmVoo || !atual()) return;
-            const std::optional<Message> vivo = anfitriao->respostaVivaDe(conversaId);
-            const QString texto =
-                vivo ? contexto_interno::textoPublicoDoModelo(vivo->text()) : viva->ultimoTexto;
-            const Json extra =
-                vivo ? extraDa(vivo) : json::tentarLer(viva->ultimoExtra.toUtf8()).value_or(Json::object());
-            const qint64 agora = relogio::agoraMs();
-            const bool mudou =
-                texto != viva->ultimoTexto || QString::fromStdString(extra.dump()) != viva->ultimoExtra;
-            if (!mudou && agora - viva->ultimoPulsoMs < 15'000) return;
-            viva->pulsoEmVoo = true;
-            assincrono::soltar(pulsar(viva, fid, texto, extra, mudou, agora, atual), u"[equipe] pulso: "_s);
-        });
-    sessao->temporizador.iniciar(700);
-
-    std::optional<Message> resposta;
-    std::exception_ptr falha;
-    try {
-        auto gerando = anfitriao->gerarPedidoCompartilhado(*conversa, pedido);
-        resposta = co_await std::move(gerando);
-    } catch (...) {
-        falha = std::current_exception();
-    }
-    if (!eu || !viva) co_return;
-    sessao->temporizador.parar();
-    while (viva && viva->pulsoEmVoo)
-        co_await qCoro(viva.data(), &SessaoDaResposta::pulsoTerminou);
-    if (!atual()) co_return;
-
-    const QString status = resposta ? resposta->status : QString();
-    const bool falhou = falha || !resposta || status == QLatin1String(models::statusFalhou) ||
-                        status == QLatin1String(models::statusCancelada);
-    const QString texto = resposta ? contexto_interno::textoPublicoDoModelo(resposta->text()) : QString();
-    QString erro;
-    if (falhou) {
-        erro = resposta ? resposta->error.value_or(QString()).trimmed() : QString();
-        if (erro.isEmpty())
-            erro = status == QLatin1String(models::statusCancelada)
-                       ? u"Resposta interrompida."_s
-                       : u"Não consegui responder este pedido agora."_s;
-    }
-    const bool recusado = falhou && ((resposta && RecusaDaConta::de(resposta->error.value_or(QString()))) ||
-                                     (falha && RecusaDaConta::de(falha)));
-    Json corpo = Json::object();
-    corpo["texto"] = json::utf8(recusado ? QString() : texto);
-    if (recusado) corpo["sem_cota"] = true;
-    corpo["extra"] = extraDa(resposta);
-    corpo["tokens"] = (resposta ? resposta->tokensIn.value_or(0) + resposta->tokensOut.value_or(0) : 0);
-    if (falhou && (texto.trimmed().isEmpty() || recusado)) corpo["erro"] = json::utf8(erro);
-
-    auto entregando = _enviarFim(fid, corpo, atual);
-    co_await std::move(entregando);
-    if (!eu || !atual()) co_return;
-    _respondidas.insert(respostaId);
-    if (recusado) {
-        if (resposta) co_await Db::instance().excluirMensagem(resposta->id);
-        if (!atual()) co_return;
-        QList<Message> guardadas = co_await Db::instance().listMessages(conversaId);
-        for (Message& m : guardadas)
-            if (m.id == pedido.id) {
-                m.status = QString::fromLatin1(models::statusNaFila);
-                m.updatedAt = app_state::nowMs();
-                co_await Db::instance().upsertMessage(m);
-            }
-    } else if (resposta) {
-        Message guardar = *resposta;
-        Json autor = Json::object();
-        autor["sid"] = json::utf8(respostaId);
-        autor["ia"] = true;
-        guardar.definirAutor(autor);
-        co_await Db::instance().upsertMessage(guardar);
-    }
-    if (!eu || !atual()) co_return;
-    _respondendo.remove(respostaId);
-    try {
-        auto puxando = sincronizar(sala);
-        co_await std::move(puxando);
-    } catch (const std::exception& e) {
-        qWarning().noquote() << u"[equipe] a sala não respondeu depois do fim: "_s +
-                                    QString::fromUtf8(e.what());
-    }
-    if (eu && _anfitriao) co_await _anfitriao->recarregarConversaExterna(conversaId);
-}
-
-QCoro::Task<> ChatCompartilhado::_enviarFim(QString fid, Json corpo, std::function<bool()> atual) {
-    for (int n = 0; n < 6; ++n) {
-        if (!atual()) co_return;
-        try {
-            auto pedido =
-                EquipeApi::pedir("POST", u"/fila/"_s + ZuSync::segmento(fid) + u"/fim"_s, corpo, 20'000);
-            co_await std::move(pedido);
-            co_return;
-        } catch (const std::exception& e) {
-            qWarning().noquote() << u"[equipe] o fim não foi entregue: "_s + QString::fromUtf8(e.what());
-        }
-        co_await relogio::esperar(2'000 + 3'000 * n);
-    }
-}
-
-QCoro::Task<> ChatCompartilhado::_retomarMeusPedidos(QString sala) {
-    const ContaDaSala conta;
-    const QString conversaId = kPrefixoDaSala.toString() + sala;
-    const QList<Message> guardadas = co_await Db::instance().listMessages(conversaId);
-    if (!conta.mesma()) co_return;
-    for (const Message& m : guardadas) {
-        if (m.role != u"user" || !m.naFila() || !m.autor()) continue;
-        const Json autor = autorDe(m);
-        const QString quem = textoDe(autor, "id");
-        if (!quem.isEmpty() && quem != conta.conta()) continue;
-        const QString fid = textoDe(autor, "fid");
-        if (!fid.isEmpty())
-            assincrono::soltar(_esperarAVez(conversaId, sala, m, fid), u"[equipe] vez: "_s);
-        else if (textoDe(autor, "sid").isEmpty())
-            assincrono::soltar(levarAFila(conversaId, m, Json{{"id", json::utf8(quem)}}),
-                               u"[equipe] fila: "_s);
-    }
+    assincrono::soltar(_guardar(), u"[equipe] vínculos: "_s);
+    Q_EMIT mudou();
 }
 
 void ChatCompartilhado::seguirAoVivo(const std::optional<QString>& conversaId) {
@@ -656,12 +856,13 @@ void ChatCompartilhado::seguirAoVivo(const std::optional<QString>& conversaId) {
 
 QCoro::Task<> ChatCompartilhado::_lacoAoVivo(QString sala, quint64 geracao) {
     const QPointer<ChatCompartilhado> eu = this;
-    const ContaDaSala conta;
+    const ContaDaSala conta(_store(), this, sala);
     int falhas = 0;
     const auto segue = [&] { return eu && _geracaoAoVivo == geracao && conta.assinada() && conta.mesma(); };
     while (segue()) {
         const qint64 desde = _estados.contains(sala) ? inteiroDe(_estados[sala], "seq") : 0;
         Json resposta;
+        int status = 0;
         try {
             auto pedido = EquipeApi::pedir("GET",
                                            u"/sala/"_s + ZuSync::segmento(sala) + u"?desde="_s +
@@ -670,11 +871,15 @@ QCoro::Task<> ChatCompartilhado::_lacoAoVivo(QString sala, quint64 geracao) {
                                            std::nullopt, 40'000);
             resposta = co_await std::move(pedido);
         } catch (const LlmException& e) {
-            if (!segue()) co_return;
-            if (e.status == 403 || e.status == 404) co_return;
+            status = e.status.value_or(0);
         } catch (const std::exception&) {
         }
         if (!segue()) co_return;
+        if (status == 403 || status == 404) {
+            auto perdendo = _perdeuAcesso(sala);
+            co_await std::move(perdendo);
+            co_return;
+        }
         if (!resposta.is_object()) {
             ++falhas;
             co_await relogio::esperar(falhas <= 5 ? 2'000 * falhas : 20'000);
@@ -682,10 +887,7 @@ QCoro::Task<> ChatCompartilhado::_lacoAoVivo(QString sala, quint64 geracao) {
         }
         falhas = 0;
         auto aplicando = aplicar(sala, std::move(resposta));
-        const bool alterou = co_await std::move(aplicando);
-        if (!segue()) co_return;
-        if (alterou && _anfitriao)
-            co_await _anfitriao->recarregarConversaExterna(kPrefixoDaSala.toString() + sala);
+        co_await std::move(aplicando);
     }
 }
 

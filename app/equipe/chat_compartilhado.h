@@ -1,26 +1,32 @@
 #pragma once
 
-// The engine of AI chats shared with a team: which room stands behind a local conversation,
-// the room's mirror conversation on this desktop (filled with the room's messages as the team
-// server returns them), a prompt sent into the room, and what this desktop tells a room (the
-// person is typing).
+// The engine of AI chats shared with a team: which room stands behind a local conversation
+// (the owner's origin chat, linked to the room it was shared as, or a room's mirror
+// conversation "sala_" + room id on every other desktop), the room's messages merged into it as
+// the team server returns them, a prompt sent into the room, and what this desktop tells a room
+// (the person is typing, the highest message seen).
 //
 // A prompt sent from this desktop waits for its turn in the room's one queue and is answered
 // here, as an ordinary local turn whose progress and end go to the room; the open room is
-// followed live (a held GET of the room), and the room's queue and read marks are kept as its
-// live state.
+// followed live (a held GET of the room), and the room's queue, presence and read marks are
+// kept as its live state. The links, the cuts of origin chats and the per-account facts (rooms
+// private again, ends still pending, guest or owner) survive restarts in five preferences.
+// Every piece of room work captures the account, its local generation and the room's epoch, and
+// writes nothing once one of them changed.
 //
-// Not yet: a room is known by its mirror conversation only (no origin chats, no cut); no room
-// settings (the owner's settings are not published), attachments, reactions, pins, unread
-// marker, presence beyond typing, end of sharing or loss of access; room epochs are not kept; an
-// answer's media are neither published to a room nor cleaned for it; the answer's pulses and end
-// go through the team client of the signed-in account, re-checked before each request.
+// Not yet: no room settings (the owner's settings are not published), attachments, reactions,
+// pins or unread marker; the ends of sharing are applied from room answers, but the recovery of
+// an ended room's whole history and the inbox's revocation checks are not run; an answer's media
+// are neither published to a room nor cleaned for it; the answer's pulses and end go through the
+// team client of the signed-in account, re-checked before each request.
 
 #include "core/base/json.h"
+#include "core/base/relogio.h"
 #include "core/registros/models.h"
 
 #include <QCoro/QCoroTask>
 #include <QHash>
+#include <QMap>
 #include <QObject>
 #include <QSet>
 #include <QString>
@@ -42,7 +48,16 @@ public:
     virtual std::optional<Message> respostaVivaDe(const QString& conversaId) const = 0;
     // The open conversation shows its stored messages again, when it is `conversaId`.
     virtual QCoro::Task<> recarregarConversaExterna(QString conversaId) = 0;
+    // The id of the conversation open on screen, or none.
+    virtual std::optional<QString> conversaAbertaId() const = 0;
+    // The engine deleted the stored conversation `conversaId`: the list drops it, and the
+    // screen leaves it when it was the open one.
+    virtual QCoro::Task<> conversaApagada(QString conversaId) = 0;
 };
+
+class CaixaDaEquipe;
+class Db;
+class Store;
 
 class ChatCompartilhado : public QObject {
     Q_OBJECT
@@ -54,25 +69,78 @@ public:
     void ligar(AnfitriaoDoChatCompartilhado* anfitriao) { _anfitriao = anfitriao; }
     AnfitriaoDoChatCompartilhado* anfitriao() const { return _anfitriao; }
 
-    // The room behind a local conversation: a room's mirror conversation is "sala_" and the
-    // room's id; none for any other conversation.
+    // Starts the engine once per process: restores the links and the per-account facts from the
+    // preferences. Later calls do nothing.
+    QCoro::Task<> ligarMotor();
+    bool ligado() const { return _ligado; }
+
+    // The room behind a local conversation, or none. A mirror "sala_" + room is shared while
+    // its end is still pending, or while the room is not private again and the team inbox does
+    // not say its sharing is off. Any other conversation is shared as the inbox's shared room
+    // whose origin it is, else as the room it was linked to, unless that room is private again.
     std::optional<QString> salaDe(const QString& conversaId) const;
 
-    // The local conversation to open for a room: the mirror "sala_" + room id, created when
-    // missing (owned by `dono`, the signed-in account's e-mail), then filled with one full pull
-    // of the room. None when nobody is signed in, when the pull fails (an empty mirror would
-    // pass for a room that says nothing) or when the account changed while it worked.
-    QCoro::Task<std::optional<Conversation>> garantirConversa(QString sala, QString dono);
+    // Links a chat that was just shared as `sala`: a new epoch of the room (earlier work about
+    // it is dropped), the room no longer private nor ending, the link saved, and the chat
+    // followed live at once when it is the open one.
+    void registrarOrigem(const QString& conversaId, const QString& sala);
 
-    // One full pull of the room ("desde" 0, up to 2000 messages) applied to its mirror.
-    // Throws on a failed request; answers whether a local message changed. Nothing is
-    // written once the account changed.
+    // The local conversation to open for a room: the origin chat when this desktop holds it,
+    // else the mirror "sala_" + room id, created when missing (owned by `dono`, the local
+    // owner of conversations; titled with the inbox row's name, else "Conversa compartilhada";
+    // model: the room's "modelo", else the sync provider's model, else "Lumora"), then filled
+    // with one full pull of the room, waited for at most 8 s (a slower pull goes on and the
+    // live loop fills the rest). None when nobody is signed in, when the pull failed, or when
+    // the account, its local generation or the room's epoch changed while it worked.
+    QCoro::Task<std::optional<Conversation>> garantirConversa(QString sala, QString dono);
+    // The local conversation of a room without creating one: a linked origin chat, the inbox
+    // row's origin, else the mirror; none when `aindaValido` turns false on the way.
+    QCoro::Task<std::optional<Conversation>> _conversaLocal(QString sala,
+                                                            std::function<bool()> aindaValido = {});
+    // Records from a room map whether the signed-in account is a guest of the room's
+    // conversation ("sou_dono_conversa", else the owner "dono_conversa"/"criada_por"); true when
+    // the record changed.
+    bool _registrarPapel(const QString& sala, const Json& mapaDaSala);
+
+    // Writes the links and the per-account facts to the five preferences, as they are now.
+    // One write runs at a time; a save asked for meanwhile writes its snapshot (or a later
+    // one) after it, so an older snapshot never lands after a newer one. Completes when a
+    // write holding this snapshot or a later one is done.
+    QCoro::Task<> _guardar();
+    // Reads them back; a malformed value ends the restore with what was read before it.
+    QCoro::Task<> _restaurarVinculos();
+
+    // Per-account facts of the signed-in account (or of "" while nobody is): the rooms private
+    // again, the rooms whose end is pending, and guest (true) or owner (false) per room.
+    QSet<QString>& _privadas();
+    QSet<QString>& _finsPendentes();
+    QMap<QString, bool>& _convidadas();
+    const QMap<QString, QString>& origens() const { return _origens; }
+    const QMap<QString, qint64>& cortes() const { return _cortes; }
+    qint64 _epocaDaSala(const QString& sala) const { return _epocas.value(sala, 0); }
+    qint64 _novaEpocaDaSala(const QString& sala);
+
+    // One full pull of the room ("desde" 0, up to 2000 messages) applied to its local
+    // conversation. Throws on a failed request (after a 403/404 has ended the access); answers
+    // whether a local message changed. Nothing is written once the account changed.
     QCoro::Task<bool> sincronizar(QString sala);
 
-    // Merges a room answer's "mensagens" into the room's mirror, in the server's order, and
-    // takes the room's name ("sala" "nome") as the mirror's title. Answers whether a local
-    // message changed.
+    // Applies a room answer: the room's live state (room, queue, presence with its local
+    // expiry, read marks, seq) and, into its local conversation, the room's "mensagens" in the
+    // server's order, with the room's name as a mirror's title. An answer whose "sala" says
+    // the sharing is off makes the room private again: its conversation keeps every message as
+    // an ordinary private chat. Reports the highest order seen when the conversation is the
+    // open one. Answers whether a local message changed.
     QCoro::Task<bool> aplicar(QString sala, Json resposta);
+
+    // The end of a sharing told by the owner's take-out answer (or by the inbox's room map):
+    // a new epoch of the room, then the answer's room applied. Without a "sala" map the access
+    // is gone. True when the local copy is final now.
+    QCoro::Task<bool> confirmarFimDoCompartilhamento(QString sala, Json resposta);
+    // The room answered 403/404: a new epoch, a guest's mirror deleted (an owner's mirror and
+    // any origin chat are kept; a mirror open on screen stays until the next opening finds the
+    // access gone), the room's links and live state dropped, the live loop ended.
+    QCoro::Task<> _perdeuAcesso(QString sala);
 
     // Sends a prompt stored in a shared conversation into its room (POST /sala/<id>/mensagens,
     // the local id as "cid"), records the room's ids in its author part ("sid", "fid") and pulls
@@ -88,9 +156,20 @@ public:
     // When the last typing report went out (0: none yet).
     qint64 ultimoDigitandoMs() const { return _ultimoDigitandoMs; }
 
-    // The room's live state as the last room answer gave it: {"sala", "fila", "leituras",
-    // "seq"}; none before the first answer.
+    // The room's live state as the last room answer gave it: {"sala", "fila", "presenca",
+    // "leituras", "seq"}; none before the first answer. Each presence entry carries
+    // "ate_local_ms", the local time until which it counts (at most 6 s after it came).
     std::optional<Json> estadoDeSala(const QString& sala) const;
+    // The room's presence entries that still count: "digitando" true and not yet expired.
+    QList<Json> presencaViva(const QString& sala) const;
+    // Wakes the listeners when the earliest live presence entry of any room runs out (one
+    // timer, 1 to 6001 ms); no timer when none is left.
+    void _agendarExpiracaoDaPresenca();
+    bool expiracaoDaPresencaAgendada() const { return _expiracaoDaPresenca.ativo(); }
+    // Tells the room the highest order seen, only for the open conversation and only when it
+    // is above the last one told (POST /sala/<id>/vista {"ordem"}; never waits or retries).
+    void _marcarVista(const QString& sala, const QString& conversaId, qint64 ordem);
+
     // The tick of `mensagem`, one of `eu`'s own in the room whose live state is `estado`:
     // failed → falhou; not accepted by the room yet (no "sid") → enviando; still waiting in
     // the room's queue, without a live state or without an order → enviado; otherwise lida
@@ -130,11 +209,32 @@ Q_SIGNALS:
     void mudou();
 
 private:
-    ChatCompartilhado() = default;
+    ChatCompartilhado(std::function<Db&()> db, std::function<Store&()> store, CaixaDaEquipe& caixa);
     QCoro::Task<> _lacoAoVivo(QString sala, quint64 geracao);
     QCoro::Task<> _enviarFim(QString fid, Json corpo, std::function<bool()> atual);
+    QString _chaveDaConta() const;
+    // Leaves the room private again after an applied answer said its sharing is off.
+    void _encerrarCompartilhamento(const QString& sala);
 
+    std::function<Db&()> _db;
+    std::function<Store&()> _store;
+    CaixaDaEquipe& _caixa;
     AnfitriaoDoChatCompartilhado* _anfitriao = nullptr;
+    QMap<QString, QSet<QString>> _finsPendentesPorConta;
+    QMap<QString, QMap<QString, bool>> _convidadasPorConta;
+    QHash<QString, qint64> _epocas;
+    QMap<QString, QSet<QString>> _privadasPorConta;
+    QMap<QString, QString> _origens;
+    QMap<QString, qint64> _cortes;
+    QHash<QString, qint64> _vinculadasEm;
+    QHash<QString, qint64> _vistasInformadas;
+    relogio::Temporizador _expiracaoDaPresenca{this};
+    bool _ligado = false;
+    // The preference writes: one writer at a time, the latest snapshot waiting for it.
+    bool _gravando = false;
+    std::optional<QList<QPair<QString, QString>>> _gravacaoPendente;
+    quint64 _gravacoesPedidas = 0;
+    quint64 _gravadasAte = 0;
     qint64 _ultimoDigitandoMs = 0;
     QHash<QString, Json> _estados;
     QHash<QString, int> _posicoesNaFila;
@@ -143,4 +243,7 @@ private:
     QSet<QString> _respondidas;
     std::optional<QString> _salaAoVivo;
     quint64 _geracaoAoVivo = 0;
+
+Q_SIGNALS:
+    void gravacaoTerminou();
 };

@@ -38,6 +38,7 @@
 #include "data/db.h"
 #include "data/store.h"
 #include "equipe/caixa_equipe.h"
+#include "equipe/chat_compartilhado.h"
 #include "equipe/equipe_estado.h"
 #include "ia_local/ia_local.h"
 #include "ia_local/ponte/ponte_app.h"
@@ -327,6 +328,9 @@ void depoisDoPrimeiroQuadro(QPointer<QWidget> janela, bool flutuante, qint64 ini
         return static_cast<QWidget*>(
             new ConfiguracoesDaEquipePage(EquipeEstado::instance(), CaixaDaEquipe::instance()));
     });
+    // The shared chats' engine: its links and per-account facts back from the preferences.
+    assincrono::soltar(ChatCompartilhado::instance().ligarMotor(),
+                       QStringLiteral("[equipe] chats compartilhados: "));
     contador_nao_lidas::adicionarFonte(
         caixa_equipe::fonteDoContador(CaixaDaEquipe::instance(), EquipeEstado::instance()));
     // The companions reach the account server with the messaging credential of the account.

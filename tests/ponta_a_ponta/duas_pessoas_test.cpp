@@ -9,10 +9,11 @@
 // shows the arrival as a banner whose tap opens the room, he replies, and the reply reaches
 // Ana's open room (a message Bruno forges in Ana's name shows as his); Ana's prompt waits in the
 // room's one queue and Bruno's program sees it there; when the queue goes on, her desktop
-// answers it, once, and both see the one answer; Bruno's prompt then waits behind; Ana opens the
-// team page from her account menu and creates a channel that reaches Bruno's inbox; what only
-// admins may do is refused to Bruno; Ana removes Bruno in the members tab; the room then
-// refuses Bruno's next prompt, he sees it failed, and his team page no longer has the team. The two
+// answers it, once, and both see the one answer, her prompt read by Bruno as her tick shows; Bruno's
+// prompt then waits behind, and his typing shows in her copy of the room; Ana opens the team page
+// from her account menu and creates a channel that reaches Bruno's inbox; what only admins may do
+// is refused to Bruno; Ana removes Bruno in the members tab; the room then refuses Bruno's next
+// prompt, he sees it failed, and his team page no longer has the team. The two
 // processes wait for each other through marks kept by the stand-in's control routes. Pictures
 // go under capturas/ponta_a_ponta/.
 
@@ -24,6 +25,7 @@
 #include "core/atualizacoes/updater.h"
 #include "core/avisos/bandeja.h"
 #include "core/base/json.h"
+#include "core/base/relogio.h"
 #include "core/conversas/status_na_lista.h"
 #include "core/desktop/deep_links.h"
 #include "core/diagnostico/vigia_de_travamento.h"
@@ -270,6 +272,15 @@ void perguntar(QWidget* janela, const QString& texto) {
     teclar(entrada, texto);
     QTest::keyClick(entrada, Qt::Key_Return);
     ASSERT_TRUE(apoio::girarAte([&] { return entrada->toPlainText().isEmpty(); }, kLimite)) << "sent";
+}
+
+// Types into the open chat's composer, as a person does, and leaves it unsent.
+void digitarSemEnviar(QWidget* janela, const QString& texto) {
+    ativar(janela);
+    QPlainTextEdit* entrada = paginaDoChat()->compositor()->entrada();
+    ASSERT_TRUE(entrada);
+    clicar(entrada);
+    teclar(entrada, texto);
 }
 
 // The open team room's screen, once it has loaded.
@@ -581,6 +592,27 @@ TEST_F(DuasPessoasNaEquipe, DISABLED_Ana) {
     // ---- Bruno's prompt waits behind hers. Ana opens the team page from her account menu and
     // creates a channel there; it opens for her and reaches Bruno's inbox.
     ASSERT_TRUE(esperarMarco(u"bruno:perguntou"_qs));
+    // His open copy of the room told the room what he saw: her answered prompt shows read.
+    EXPECT_TRUE(apoio::girarAte(
+        [&] {
+            const std::optional<Message> dela = mensagemLocal(kPerguntaDaAna);
+            return dela &&
+                   ChatCompartilhado::tiqueDe(*dela, ChatCompartilhado::instance().estadoDeSala(kSalaDeIa),
+                                              kIdDaAna) == EstadoDoTique::lida;
+        },
+        kLimite))
+        << "Bruno's seen report reaches her tick";
+    // He is typing in the shared chat: her program sees him among the room's live presence.
+    ASSERT_TRUE(esperarMarco(u"bruno:digitando"_qs));
+    EXPECT_TRUE(apoio::girarAte(
+        [] {
+            for (const Json& p : ChatCompartilhado::instance().presencaViva(kSalaDeIa))
+                if (p.value("id", Json()) == json::js(kIdDoBruno)) return true;
+            return false;
+        },
+        kLimite))
+        << "his typing shows in her copy of the room";
+    foto(janela, u"ana_05b_bruno_digitando"_qs);
     abrirPaginaDaEquipe(janela);
     ASSERT_FALSE(HasFatalFailure());
     clicarEm(u"equipe-nova-conversa"_qs);
@@ -809,6 +841,17 @@ TEST_F(DuasPessoasNaEquipe, DISABLED_Bruno) {
     EXPECT_EQ(fila[1]["id"], json::js(local->autor()->texto("fid")));
     foto(janela, u"bruno_06_pergunta_na_fila"_qs);
     marcar(u"bruno:perguntou"_qs);
+    // He starts typing again: the room hears of it (at most once every 3 s).
+    apoio::girarAte([] { return false; }, 3'100);
+    digitarSemEnviar(janela, u"Mais uma coisa"_qs);
+    ASSERT_TRUE(apoio::girarAte(
+        [] {
+            return ChatCompartilhado::instance().ultimoDigitandoMs() > 0 &&
+                   relogio::agoraMs() - ChatCompartilhado::instance().ultimoDigitandoMs() < 3'000;
+        },
+        kLimite));
+    paginaDoChat()->compositor()->entrada()->clear();
+    marcar(u"bruno:digitando"_qs);
 
     // ---- The channel Ana creates reaches his team inbox; what only admins may do is refused
     // to him, whatever his own program would send.

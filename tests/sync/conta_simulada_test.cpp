@@ -1710,3 +1710,34 @@ TEST_F(ContaSimuladaRotas, GestaoDaEquipeSoPeloPapelDeQuemPede) {
         {"ana@lumora.local", "GET", kTime, {}, 404, erroDoTipo("equipe_nao_encontrada")},
     });
 }
+
+// The owner takes a shared AI chat out of sharing: only who manages the room may, the answer is
+// the room's whole history with the sharing off and the notice, and the room takes no prompt
+// from then on.
+TEST_F(ContaSimuladaRotas, TirarDoCompartilhamentoSoPeloDonoEAConversaParaDeReceber) {
+    seguir({
+        {"bruno@lumora.local", "POST", kIa + u"/tirar"_s, Json::object(), 403, erroDoTipo("sem_permissao")},
+        {"ana@lumora.local",
+         "POST",
+         kIa + u"/tirar"_s,
+         Json::object(),
+         200,
+         {{"completo", true}, {"sala", {{"compartilhamento_ativo", false}}}}},
+        {"bruno@lumora.local",
+         "GET",
+         kIa + u"?desde=0&espera=0&limite=2000"_s,
+         {},
+         200,
+         {{"sala", {{"compartilhamento_ativo", false}}}}},
+        {"ana@lumora.local",
+         "POST",
+         kIa + u"/mensagens"_s,
+         {{"texto", "Ainda está aí?"}, {"cid", "c1"}, {"executor", "cliente"}},
+         409,
+         erroDoTipo("compartilhamento_encerrado")},
+    });
+    const QList<Json>& mensagens = conta->equipes.mensagensDe(u"5a1a0000000000000000000000000002"_s);
+    ASSERT_FALSE(mensagens.isEmpty());
+    EXPECT_EQ(mensagens.last().value("tipo", Json()), "sistema");
+    EXPECT_EQ(mensagens.last().value("texto", Json()), "Ana parou de compartilhar esta conversa.");
+}

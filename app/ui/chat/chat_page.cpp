@@ -568,6 +568,10 @@ ChatPage::ChatPage(bool flutuante, ServicosDoChat servicos, QWidget* pai)
     connect(&_sessoes, &SessoesDoTurno::mudou, this, &ChatPage::_aoMudarMotor);
     connect(&_sessoes, &SessoesDoTurno::respostaVivaMudou, this, &ChatPage::_aoMudarRespostaViva);
     connect(&_servicos.avisos, &tema::Avisos::mudou, this, &ChatPage::_aoMudarTema);
+    // A shared chat's room changed: read marks alone move the ticks of one's own messages.
+    connect(&_servicos.compartilhado, &ChatCompartilhado::mudou, this, [this] {
+        if (_envio.ehCompartilhada(_conversa.idAberto())) _pedirHistorico();
+    });
     connect(_estado, &EstadoDoCompositor::mudou, this, &ChatPage::_reconstruirAnexos);
     connect(_controlador, &EntradaComMencoes::mudou, this, &ChatPage::_aoMudarRascunho);
     if (!_flutuante) connect(&_servicos.aprender, &AprenderLumora::mudou, this, &ChatPage::_aoMudarGuia);
@@ -1135,7 +1139,14 @@ void ChatPage::_atualizarLinha(MensagemViva* viva, const chat_page::LinhaDoHisto
     const chat_page::PartesDaLinha partes = chat_page::partesDaLinha(l);
     // A streaming row is new content at every build (below): its signature, which hashes the
     // whole text, is not needed to tell.
-    const QString assinatura = l.transmitindo ? QString() : l.assinatura();
+    QString assinatura = l.transmitindo ? QString() : l.assinatura();
+    // One's own message of a shared chat shows how far it got, which the room's read marks
+    // change without touching the message.
+    if (!assinatura.isEmpty() && l.mensagem.role == u"user"_s)
+        if (const std::optional<QString> sala = _servicos.compartilhado.salaDe(l.mensagem.conversationId))
+            assinatura += u"|tique:"_s +
+                          QString::number(int(ChatCompartilhado::tiqueDe(
+                              l.mensagem, _servicos.compartilhado.estadoDeSala(*sala), _sessao.idDaConta())));
     const QString sanfona = _assinaturaDaSanfona(l, partes);
     QString versao = assinatura + u'\x1f' + QString::number(int(partes.divisor)) + u':' +
                      (partes.separador ? QString::number(*partes.separador) : QString()) + u':' + layout +

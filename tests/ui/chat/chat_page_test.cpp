@@ -558,7 +558,8 @@ TEST_F(PaginaDoChat, ChangesInOneTurnShareOneRebuildThatEndsAsAFreshPage) {
          1, false},
         {"the title and the queue", [] {},
          [&] {
-             estado().conversaAberta().editarAtual(c.id, [](Conversation& a) { a.title = u"Outro título"_s; });
+             estado().conversaAberta().editarAtual(c.id,
+                                                   [](Conversation& a) { a.title = u"Outro título"_s; });
              Q_EMIT estado().envio().mudou();
              Q_EMIT estado().ajustes().mudou();
          },
@@ -682,7 +683,8 @@ TEST_F(PaginaDoChat, AStreamingAnswerPaintsNoContainerOutsideItsOwnChain) {
     usarOProvedor(provedor);
     QStringList partes;
     for (int i = 0; i < 6; ++i)
-        partes << u"Parte %1 da resposta, com texto bastante para quebrar a linha na coluna da conversa. "_s.arg(i);
+        partes << u"Parte %1 da resposta, com texto bastante para quebrar a linha na coluna da conversa. "_s
+                      .arg(i);
     QList<std::shared_ptr<apoio::Comporta>> comportas;
     const apoio::Roteiro fala = emPartesComComportas(partes, comportas);
     const apoio::Roteiro resumo =
@@ -705,7 +707,8 @@ TEST_F(PaginaDoChat, AStreamingAnswerPaintsNoContainerOutsideItsOwnChain) {
     ASSERT_TRUE(mostra(partes.first().trimmed()));
     auto* faixa = pagina->findChild<FaixaDeTrabalhoView*>(u"faixa-de-trabalho"_s);
     ASSERT_TRUE(faixa && faixa->isVisible());
-    ASSERT_TRUE(faixa->pastilhaDaEtapa() && faixa->pastilhaDaEtapa()->campos().carregando) << "the stage spinner turns";
+    ASSERT_TRUE(faixa->pastilhaDaEtapa() && faixa->pastilhaDaEtapa()->campos().carregando)
+        << "the stage spinner turns";
     // The composer's caret blinks on a clock of its own: it is put away here.
     if (QWidget* foco = QApplication::focusWidget()) foco->clearFocus();
     girar();
@@ -786,12 +789,13 @@ TEST_F(PaginaDoChat, TheHistorysOwnBackgroundIsThePagesColourInEveryThemeAndMode
 TEST_F(PaginaDoChat, InAnEightHundredPixelWindowTheRowsThePillAndTheStatusShowWhole) {
     apoio::ServidorSimulado provedor;
     usarOProvedor(provedor);
-    apoio::Roteiro fala = apoio::Roteiro::eventos({pedacoDeTexto("Claro: "),
-                                                  pedacoDeTexto("o frete subiu 4% no trimestre."),
-                                                  kFimDaResposta, "[DONE]"});
+    apoio::Roteiro fala =
+        apoio::Roteiro::eventos({pedacoDeTexto("Claro: "), pedacoDeTexto("o frete subiu 4% no trimestre."),
+                                 kFimDaResposta, "[DONE]"});
     // The rest comes 30 s later on the test's clock: the answer streams meanwhile.
     fala.pedacos[1].atrasoMs = 30'000;
-    const apoio::Roteiro resumo = apoio::Roteiro::eventos({pedacoDeTexto("• Frete"), kFimDaResposta, "[DONE]"});
+    const apoio::Roteiro resumo =
+        apoio::Roteiro::eventos({pedacoDeTexto("• Frete"), kFimDaResposta, "[DONE]"});
     responder(provedor, fala, resumo);
     instalarAreaDeTrabalho();
     navegador->resize(800, 720);
@@ -882,7 +886,8 @@ TEST_F(PaginaDoChat, InAnEightHundredPixelWindowTheRowsThePillAndTheStatusShowWh
         const int fimDasPalavras = palavras->mapTo(linha(respostaId), QPoint(0, 0)).x() + largura;
         const int inicioDoRelogio = relogioDaLinha->mapTo(linha(respostaId), QPoint(0, 0)).x();
         EXPECT_GE(inicioDoRelogio, fimDasPalavras) << "the clock covers the words";
-        EXPECT_LE(inicioDoRelogio - fimDasPalavras, tema::espaco::p + 4) << "the clock sits away from the words";
+        EXPECT_LE(inicioDoRelogio - fimDasPalavras, tema::espaco::p + 4)
+            << "the clock sits away from the words";
 
         // Wide, the stage pill shows its whole label; narrow, a running stage is its spinner.
         PastilhaDaFaixa* etapa = pagina->faixa()->pastilhaDaEtapa();
@@ -1959,7 +1964,8 @@ TEST(LinhasDoHistorico, RowsShareTheMessagesTextsAndAgreeWithTheAnswerGroups) {
     // Texts on the heap, as read or streamed, where sharing shows.
     const auto t = [](const char* texto) { return QString::fromUtf8(texto); };
     Message pergunta(u"u1"_s, u"c"_s, u"user"_s, {ContentPart::text(t("pergunta"))}, dia, dia);
-    Message pergunta2(u"u2"_s, u"c"_s, u"user"_s, {ContentPart::text(u"  com espaços  "_s)}, dia + 5, dia + 5);
+    Message pergunta2(u"u2"_s, u"c"_s, u"user"_s, {ContentPart::text(u"  com espaços  "_s)}, dia + 5,
+                      dia + 5);
     // Groups: one answer alone; two that continue each other (one of them empty) then one of
     // another day; one after a failure.
     chat_page::EntradasDoHistorico entradas;
@@ -1982,8 +1988,9 @@ TEST(LinhasDoHistorico, RowsShareTheMessagesTextsAndAgreeWithTheAnswerGroups) {
         const chat_page::LinhaDoHistorico& l = linhas[i];
         EXPECT_EQ(l.continuacao, chat_page::continuaRespostaVisual(i > 0 ? &m[i - 1] : nullptr, m[i]));
         EXPECT_EQ(l.fimDoGrupo, i + 1 == m.size() || !chat_page::continuaRespostaVisual(&m[i], m[i + 1]));
-        EXPECT_EQ(l.textoDoGrupo,
-                  l.fimDoGrupo && m[i].role == u"assistant"_s ? chat_page::textoDaRespostaVisual(m, i) : QString());
+        EXPECT_EQ(l.textoDoGrupo, l.fimDoGrupo && m[i].role == u"assistant"_s
+                                      ? chat_page::textoDaRespostaVisual(m, i)
+                                      : QString());
         EXPECT_EQ(l.anterior.has_value(), i > 0);
     }
     EXPECT_EQ(linhas[5].textoDoGrupo, u"primeira\n\nterceira"_s);
@@ -2087,8 +2094,8 @@ TEST(LinhasDoHistorico, RowsKeptBetweenBuildsEqualAFreshBuildAfterEachChange) {
              entradas.transmitindo.reset();
          },
          1},
-        {"an answer that continues the last one", [&] { acrescentar(resposta(u"c"_s, u"mais um"_s, dia + 21)); },
-         1},
+        {"an answer that continues the last one",
+         [&] { acrescentar(resposta(u"c"_s, u"mais um"_s, dia + 21)); }, 1},
         {"an answer in the middle of a group edited",
          [&] {
              entradas.mensagens[3].parts = {ContentPart::text(u"primeira, editada"_s)};
@@ -2097,7 +2104,8 @@ TEST(LinhasDoHistorico, RowsKeptBetweenBuildsEqualAFreshBuildAfterEachChange) {
          2},
         {"a rating on the last answer",
          [&] { entradas.mensagens.last().parts << ContentPart::responseFeedback(u"up"_s); }, 1},
-        {"a prompt waiting in the queue", [&] {
+        {"a prompt waiting in the queue",
+         [&] {
              Message naFila = prompt(u"u4"_s, u"depois"_s, dia + 40);
              naFila.status = QString::fromLatin1(models::statusNaFila);
              acrescentar(naFila);
@@ -2137,7 +2145,8 @@ TEST(LinhasDoHistorico, RowsKeptBetweenBuildsEqualAFreshBuildAfterEachChange) {
         SCOPED_TRACE(passo.nome);
         passo.mudar();
         const QList<chat_page::LinhaDoHistorico> mantidas = lembradas.montar(entradas, monotonico);
-        const QList<chat_page::LinhaDoHistorico> frescas = chat_page::linhasDoHistorico(entradas, monotonicoDoFresco);
+        const QList<chat_page::LinhaDoHistorico> frescas =
+            chat_page::linhasDoHistorico(entradas, monotonicoDoFresco);
         EXPECT_EQ(lembradas.refeitas(), passo.refeitas < 0 ? frescas.size() : passo.refeitas);
         ASSERT_EQ(mantidas.size(), frescas.size());
         for (qsizetype i = 0; i < frescas.size(); ++i) {
@@ -2588,9 +2597,10 @@ TEST_F(PaginaDoChat, WhileAnAnswerStreamsTheComposerIsNotRepaintedAndTheDrawerOn
     usarOProvedor(provedor);
     QStringList partes;
     for (int i = 0; i < 4; ++i)
-        partes << u"Parte %1 de uma resposta que chega aos poucos, frase por frase, enquanto o resto da tela fica parado. "_s
-                      .arg(i + 1)
-                      .repeated(3);
+        partes
+            << u"Parte %1 de uma resposta que chega aos poucos, frase por frase, enquanto o resto da tela fica parado. "_s
+                   .arg(i + 1)
+                   .repeated(3);
     QList<std::shared_ptr<apoio::Comporta>> comportas;
     const apoio::Roteiro fala = emPartesComComportas(partes, comportas);
     const apoio::Roteiro resumo =
@@ -2686,7 +2696,8 @@ TEST_F(PaginaDoChat, ASendBuildsNeitherTheEmptyScreenItHidesNorTheComposersLookA
         {pedacoDeTexto("Primeira parte. "), pedacoDeTexto("Segunda parte."), kFimDaResposta, "[DONE]"});
     auto comporta = std::make_shared<apoio::Comporta>();
     fala.pedacos[1].comporta = comporta;
-    const apoio::Roteiro resumo = apoio::Roteiro::eventos({pedacoDeTexto("• Partes"), kFimDaResposta, "[DONE]"});
+    const apoio::Roteiro resumo =
+        apoio::Roteiro::eventos({pedacoDeTexto("• Partes"), kFimDaResposta, "[DONE]"});
     responder(provedor, fala, resumo);
     TelaVazia* vazia = pagina->telaVazia();
     ASSERT_TRUE(vazia->isVisible());
@@ -2852,7 +2863,8 @@ TEST_F(PaginaDoChat, ATurningSpinnerPaintsItselfAndNoWidgetUnderIt) {
         {pedacoDeTexto("Uma resposta que espera. "), pedacoDeTexto("E termina."), kFimDaResposta, "[DONE]"});
     auto comporta = std::make_shared<apoio::Comporta>();
     fala.pedacos[1].comporta = comporta;
-    const apoio::Roteiro resumo = apoio::Roteiro::eventos({pedacoDeTexto("• Espera"), kFimDaResposta, "[DONE]"});
+    const apoio::Roteiro resumo =
+        apoio::Roteiro::eventos({pedacoDeTexto("• Espera"), kFimDaResposta, "[DONE]"});
     responder(provedor, fala, resumo);
     digitar(u"Espere comigo."_s);
     teclar(Qt::Key_Return);
@@ -2971,4 +2983,40 @@ TEST_F(PaginaDoChat, ASidePanelNeverCrushesTheChat) {
                 << "the panel covers the send button";
         capturar(u"chat_painel_%1x%2"_s.arg(tamanho.width()).arg(tamanho.height()));
     }
+}
+
+// One's own message in a shared chat: the room's read marks alone, without any change of the
+// message, move its tick on the open page.
+TEST_F(PaginaDoChat, TheTickOfOnesOwnSharedMessageFollowsTheRoomsReadMarks) {
+    ChatCompartilhado& chat = ChatCompartilhado::instance();
+    chat.reiniciarParaTeste();
+    abrir(u"sala_r1"_s);
+    Message minha = usuario(u"sala_r1"_s, u"Pode ser azul?"_s, 1'000);
+    minha.definirAutor(
+        Json{{"id", json::utf8(estado().sessaoDaConta().idDaConta())}, {"sid", "s1"}, {"ordem", 3}});
+    aguardar(Db::instance().upsertMessage(minha));
+    abrir(u"sala_r1"_s);
+    const Json pessoas = Json::array({Json{{"id", "bia"}}, Json{{"id", "ia"}}});
+    const auto tique = [&] {
+        for (const char* nome : {"enviando", "enviado", "entregue", "lida", "falhou"})
+            if (pagina->findChild<QLabel*>(u"tique-"_s + QString::fromLatin1(nome)))
+                return QString::fromLatin1(nome);
+        return QString();
+    };
+    struct Passo {
+        const char* caso;
+        Json leituras;
+        const char* tique;
+    };
+    const Passo passos[] = {
+        {"nobody got it yet", Json::object(), "enviado"},
+        {"Bia's desktop received it", Json{{"bia", {{"entregue", 3}}}}, "entregue"},
+        {"Bia saw it", Json{{"bia", {{"vista", 3}, {"entregue", 3}}}}, "lida"},
+    };
+    for (const Passo& p : passos) {
+        aguardar(chat.aplicar(u"r1"_s, Json{{"sala", {{"pessoas", pessoas}}}, {"leituras", p.leituras}}));
+        EXPECT_TRUE(apoio::girarAte([&] { return tique() == QString::fromLatin1(p.tique); }, 3'000))
+            << p.caso << ": " << tique().toStdString();
+    }
+    chat.reiniciarParaTeste();
 }

@@ -111,6 +111,17 @@ public:
         _anfitriao.mostrarMensagensGuardadas(conversaId, std::move(guardadas));
     }
 
+    std::optional<QString> conversaAbertaId() const override {
+        const std::optional<Conversation> aberta = _anfitriao.conversaAberta();
+        return aberta ? std::optional<QString>(aberta->id) : std::nullopt;
+    }
+
+    QCoro::Task<> conversaApagada(QString conversaId) override {
+        const std::optional<Conversation> aberta = _anfitriao.conversaAberta();
+        if (aberta && aberta->id == conversaId) co_await _anfitriao.novaConversa();
+        co_await _anfitriao.recarregarLista();
+    }
+
 private:
     AnfitriaoDoEnvio& _anfitriao;
 };

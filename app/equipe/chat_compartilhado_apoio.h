@@ -1,0 +1,72 @@
+#pragma once
+
+// What the shared-chat engine's sources share: the local id prefixes, the JSON readers of room
+// answers and the context a piece of room work started under.
+
+#include "core/base/json.h"
+#include "core/portas/contexto_da_conta_api.h"
+#include "core/registros/models.h"
+#include "data/store.h"
+#include "equipe/chat_compartilhado.h"
+
+#include <QPointer>
+#include <QString>
+
+namespace chat_compartilhado_apoio {
+
+inline constexpr QStringView kPrefixoDaSala = u"sala_";
+inline constexpr QStringView kPrefixoDaCopia = u"eq_";
+
+// The account, its local generation and (for work about one room) the room's epoch a piece of
+// room work started under: nothing is written once one of them changed.
+class ContaDaSala {
+public:
+    explicit ContaDaSala(Store& store, const ChatCompartilhado* chat = nullptr, QString sala = {})
+        : _store(store), _captura(_contexto.capturar()), _geracao(store.geracaoContaLocal()), _chat(chat),
+          _sala(std::move(sala)), _epoca(chat && !_sala.isEmpty() ? chat->_epocaDaSala(_sala) : 0) {}
+    bool assinada() const { return !_captura.idDaConta.isEmpty(); }
+    bool mesma() const {
+        if (!_contexto.atual(_captura) || _store.geracaoContaLocal() != _geracao) return false;
+        if (_sala.isEmpty()) return true;
+        return _chat && _chat->_epocaDaSala(_sala) == _epoca;
+    }
+    const QString& conta() const { return _captura.idDaConta; }
+    const QString& provedor() const { return _captura.idDoProvedor; }
+    qint64 geracao() const { return _geracao; }
+
+private:
+    Store& _store;
+    ContextoDaContaApi _contexto;
+    ContextoDaContaApi::Captura _captura;
+    qint64 _geracao;
+    QPointer<const ChatCompartilhado> _chat;
+    QString _sala;
+    qint64 _epoca;
+};
+
+inline QString textoDe(const Json& mapa, const char* chave) {
+    const Json* v = json::campo(mapa, chave);
+    return v ? json::formaDeTexto(*v) : QString();
+}
+
+inline qint64 inteiroDe(const Json& mapa, const char* chave) {
+    const Json* v = json::campo(mapa, chave);
+    return v && v->is_number() ? v->get<qint64>() : 0;
+}
+
+inline bool verdadeiro(const Json& mapa, const char* chave) {
+    const Json* v = json::campo(mapa, chave);
+    return v && v->is_boolean() && v->get<bool>();
+}
+
+inline bool falso(const Json& mapa, const char* chave) {
+    const Json* v = json::campo(mapa, chave);
+    return v && v->is_boolean() && !v->get<bool>();
+}
+
+inline Json autorDe(const Message& m) {
+    const std::optional<AutorDaMensagem> a = m.autor();
+    return a && a->mapa().is_object() ? a->mapa() : Json::object();
+}
+
+} // namespace chat_compartilhado_apoio
