@@ -3,6 +3,7 @@
 #include "core/base/assincrono.h"
 #include "core/base/erros.h"
 #include "core/texto/idioma.h"
+#include "mensagens/banco_mensagens.h"
 #include "mensagens/conta_mensageiro.h"
 #include "mensagens/mensageiros.h"
 #include "mensagens/mensagens_estado.h"
@@ -68,27 +69,49 @@ QString AtendenteEstado::_base(const QString& conta, const QString& conversa) {
 
 QCoro::Task<> AtendenteEstado::carregar(SessaoDeMensagens sessao) {
     const qint64 geracao = _geracao;
+    // Two loads may overlap (a write's reload behind an older one): the latest started wins.
+    const qint64 carga = ++_carga;
     try {
         const Json r = co_await MensagensApi::pedir(sessao, u"GET"_s, u"/atendente"_s);
-        if (geracao != _geracao || !sessao.atual() || !r.is_object()) co_return;
+        if (geracao != _geracao || carga != _carga || !sessao.atual() || !r.is_object()) co_return;
+        const auto parte = [&r](const char* chave, bool lista) -> std::optional<Json> {
+            const auto it = r.find(chave);
+            if (it == r.end() || it->is_null()) return lista ? Json::array() : Json::object();
+            if (lista ? !it->is_array() : !it->is_object()) return std::nullopt;
+            return *it;
+        };
+        const auto agentes = parte("agentes", true), conectores = parte("conectores", true),
+                   contas = parte("contas", false), todas = parte("conversas", false);
+        const auto padrao = r.find("padrao");
+        // A malformed part leaves everything as it was.
+        if (!agentes || !conectores || !contas || !todas ||
+            (padrao != r.end() && !padrao->is_null() && !padrao->is_object()))
+            co_return;
+        const auto mapas = [](const Json& lista) {
+            QList<Json> m;
+            for (const Json& e : lista)
+                if (e.is_object()) m << e;
+            return m;
+        };
         // Every conversation record comes from the answer: one it lacks is gone.
         QHash<QString, DaConversa> conversas;
-        if (const auto c = r.find("conversas"); c != r.end() && c->is_object())
-            for (auto conta = c->begin(); conta != c->end(); ++conta) {
-                if (!conta->is_object()) continue;
-                for (auto conversa = conta->begin(); conversa != conta->end(); ++conversa) {
-                    if (!conversa->is_object()) continue;
-                    DaConversa d;
-                    d.modo = textoDe(*conversa, "modo");
-                    d.etiquetas = textos(conversa->value("etiquetas", Json()));
-                    if (const auto p = conversa->find("precisa"); p != conversa->end() && p->is_object())
-                        d.precisa = *p;
-                    conversas.insert(
-                        chaveDe(QString::fromStdString(conta.key()), QString::fromStdString(conversa.key())),
-                        std::move(d));
-                }
+        for (auto conta = todas->begin(); conta != todas->end(); ++conta) {
+            if (!conta->is_object()) continue;
+            for (auto conversa = conta->begin(); conversa != conta->end(); ++conversa) {
+                if (!conversa->is_object()) continue;
+                DaConversa d;
+                d.modo = textoDe(*conversa, "modo");
+                d.etiquetas = textos(conversa->value("etiquetas", Json()));
+                if (const auto p = conversa->find("precisa"); p != conversa->end() && p->is_object())
+                    d.precisa = *p;
+                conversas.insert(
+                    chaveDe(QString::fromStdString(conta.key()), QString::fromStdString(conversa.key())),
+                    std::move(d));
             }
+        }
         _configuracao = r;
+        _agentes = mapas(*agentes);
+        _conectores = mapas(*conectores);
         _conversas = std::move(conversas);
         _carregado = true;
         Q_EMIT mudou();
@@ -96,11 +119,33 @@ QCoro::Task<> AtendenteEstado::carregar(SessaoDeMensagens sessao) {
     }
 }
 
+std::optional<Json> AtendenteEstado::padrao() const {
+    const auto p = _configuracao.find("padrao");
+    if (p != _configuracao.end() && p->is_object()) return *p;
+    return std::nullopt;
+}
+
+Json AtendenteEstado::contas() const {
+    Json r = Json::object();
+    if (const auto c = _configuracao.find("contas"); c != _configuracao.end() && c->is_object())
+        for (auto it = c->begin(); it != c->end(); ++it)
+            if (it->is_object()) r[it.key()] = *it;
+    return r;
+}
+
+std::optional<Json> AtendenteEstado::agente(const QString& id) const {
+    for (const Json& a : _agentes)
+        if (textoDe(a, "id") == id) return a;
+    return std::nullopt;
+}
+
 void AtendenteEstado::limpar() {
     ++_geracao;
     _recarga.parar();
     _conversas.clear();
     _configuracao = Json::object();
+    _agentes.clear();
+    _conectores.clear();
     _carregado = false;
     Q_EMIT mudou();
 }
@@ -228,6 +273,55 @@ QCoro::Task<> AtendenteEstado::etiquetar(SessaoDeMensagens sessao, QString conta
         {"conversa", json::js(conversa)},
         {"etiquetas", r.is_object() && guardadas != r.end() && guardadas->is_array() ? *guardadas : lista}});
     co_await carregar(sessao);
+}
+
+QCoro::Task<> AtendenteEstado::configurarCaixa(SessaoDeMensagens sessao, QString conta, Json config) {
+    co_await MensagensApi::pedir(sessao, u"PUT"_s, u"/atendente/conta/"_s + MensagensApi::segmento(conta),
+                                 std::move(config));
+    co_await carregar(sessao);
+}
+
+QCoro::Task<> AtendenteEstado::configurarPadrao(SessaoDeMensagens sessao, Json config) {
+    co_await MensagensApi::pedir(sessao, u"PUT"_s, u"/atendente/padrao"_s, std::move(config));
+    co_await carregar(sessao);
+}
+
+QCoro::Task<Json> AtendenteEstado::salvarAgente(SessaoDeMensagens sessao, std::optional<QString> id,
+                                                Json corpo) {
+    const Json r =
+        id ? co_await MensagensApi::pedir(
+                 sessao, u"PATCH"_s, u"/atendente/agentes/"_s + MensagensApi::segmento(*id), std::move(corpo))
+           : co_await MensagensApi::pedir(sessao, u"POST"_s, u"/atendente/agentes"_s, std::move(corpo));
+    co_await carregar(sessao);
+    co_return r;
+}
+
+QCoro::Task<> AtendenteEstado::apagarAgente(SessaoDeMensagens sessao, QString id) {
+    co_await MensagensApi::pedir(sessao, u"DELETE"_s, u"/atendente/agentes/"_s + MensagensApi::segmento(id));
+    co_await carregar(sessao);
+}
+
+QCoro::Task<> AtendenteEstado::_esquecerProposta(SessaoDeMensagens sessao, const Json& proposta) {
+    const QString id = textoDe(proposta, "id");
+    // A store that did not open keeps the proposal; the rest goes on.
+    if (std::shared_ptr<BancoMensagens> banco = co_await MensagensEstado::instance().banco(sessao);
+        banco && !id.isEmpty())
+        co_await banco->apagarAprendizadoProposto(id);
+    MensagensEstado::instance().avisarMudanca();
+}
+
+QCoro::Task<> AtendenteEstado::aprovarAprendizado(SessaoDeMensagens sessao, Json proposta, QString texto) {
+    const QString caminho =
+        u"/atendente/agentes/"_s + MensagensApi::segmento(textoDe(proposta, "agente")) + u"/aprendizados"_s;
+    co_await MensagensApi::pedir(
+        sessao, u"POST"_s, caminho,
+        Json{{"texto", json::js(texto)}, {"conta", json::js(textoDe(proposta, "conta"))}});
+    co_await _esquecerProposta(sessao, proposta);
+    co_await carregar(sessao);
+}
+
+QCoro::Task<> AtendenteEstado::descartarAprendizado(SessaoDeMensagens sessao, Json proposta) {
+    co_await _esquecerProposta(sessao, proposta);
 }
 
 QString atendente_estado::rotuloDoModo(const QString& modo) {

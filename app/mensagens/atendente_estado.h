@@ -57,6 +57,14 @@ public:
     ModoEfetivo modoEfetivo(const QString& conta, const QString& conversa) const;
     bool carregado() const { return _carregado; }
     const Json& configuracao() const { return _configuracao; }
+    // The person's agents (maps, in the server's order), their default configuration, each
+    // inbox's attendant entry (account id -> map) and the connectors agents may use.
+    const QList<Json>& agentes() const { return _agentes; }
+    std::optional<Json> padrao() const;
+    Json contas() const;
+    const QList<Json>& conectores() const { return _conectores; }
+    // The first agent with this id, or none.
+    std::optional<Json> agente(const QString& id) const;
     // "estado", "precisa_humano", "precisa_resolvido" and "atendente_mudou"; any other kind
     // is ignored.
     void aplicarEvento(const Json& evento);
@@ -74,6 +82,22 @@ public:
     // PUT ".../etiquetas" {"etiquetas"}; the labels the server answers become the record's.
     QCoro::Task<> etiquetar(SessaoDeMensagens sessao, QString conta, QString conversa, QStringList etiquetas);
 
+    // PUT "/atendente/conta/{account}" and PUT "/atendente/padrao" with the configuration,
+    // then a reload.
+    QCoro::Task<> configurarCaixa(SessaoDeMensagens sessao, QString conta, Json config);
+    QCoro::Task<> configurarPadrao(SessaoDeMensagens sessao, Json config);
+    // A new agent (no id: POST "/atendente/agentes") or a stored one (PATCH
+    // "/atendente/agentes/{id}") with the editor's body; then a reload. The server's answer (a
+    // new agent's id is read from it).
+    QCoro::Task<Json> salvarAgente(SessaoDeMensagens sessao, std::optional<QString> id, Json corpo);
+    QCoro::Task<> apagarAgente(SessaoDeMensagens sessao, QString id);
+    // A learning the attendant proposed, approved with the person's final text: POST
+    // "/atendente/agentes/{agent}/aprendizados" {"texto", "conta"}; then the stored proposal
+    // is deleted (when the local store is open), the inbox hears its data changed, and the
+    // agents are reloaded. Discarding only deletes the stored proposal: the server never hears.
+    QCoro::Task<> aprovarAprendizado(SessaoDeMensagens sessao, Json proposta, QString texto);
+    QCoro::Task<> descartarAprendizado(SessaoDeMensagens sessao, Json proposta);
+
     // "/atendente/conta/{account}/conversa/{conversation}", both encoded.
     static QString _base(const QString& conta, const QString& conversa);
 
@@ -87,10 +111,17 @@ private:
         QString modo;
         QStringList etiquetas;
     };
+    QCoro::Task<> _esquecerProposta(SessaoDeMensagens sessao, const Json& proposta);
+
     QHash<QString, DaConversa> _conversas;
     Json _configuracao = Json::object();
+    QList<Json> _agentes;
+    QList<Json> _conectores;
     bool _carregado = false;
+    // Raised by `limpar`: a load started before is dropped.
     qint64 _geracao = 0;
+    // Raised by every load: only the answer of the latest load started is kept.
+    qint64 _carga = 0;
     relogio::Temporizador _recarga;
 };
 

@@ -1,8 +1,11 @@
 #include "mensagens/atendimento_cliente.h"
 
 #include "core/base/assincrono.h"
+#include "core/base/cifra.h"
 #include "core/base/erros.h"
 #include "core/portas/conta_de_sync.h"
+#include "core/rede/transport_erro.h"
+#include "core/texto/atendimento_textos.h"
 
 #include <QPointer>
 
@@ -13,7 +16,13 @@ AtendimentoCliente::AtendimentoCliente(QString caixaId, QObject* pai)
         std::weak_ptr<bool> vivo = _vivo;
         QPointer<AtendimentoCliente> eu(this);
         _ouvinte = c->aoMudarConta([vivo, eu] {
-            if (!vivo.expired() && eu && !eu->_descartado) Q_EMIT eu->mudou();
+            if (vivo.expired() || !eu || eu->_descartado || eu->_contaMudou) return;
+            if (eu->_sessao.atual()) return;
+            // Non-current for good: the snapshot goes and every load on its way is dropped.
+            eu->_contaMudou = true;
+            eu->_retrato.reset();
+            ++eu->_geracao;
+            Q_EMIT eu->mudou();
         });
     }
 }
@@ -23,15 +32,16 @@ AtendimentoCliente::~AtendimentoCliente() {
 }
 
 bool AtendimentoCliente::atual() const {
-    return !_descartado && _sessao.atual();
+    return !_descartado && !_contaMudou && _sessao.atual();
 }
 
-std::optional<Json> AtendimentoCliente::retrato() const {
+std::optional<RetratoAtendimento> AtendimentoCliente::retrato() const {
     if (!atual()) return std::nullopt;
     return _retrato;
 }
 
 void AtendimentoCliente::_conferir() const {
+    if (_contaMudou) ContextoDaContaApi::falharContaMudou();
     _sessao.conferir();
     if (_descartado) throw ErroDeEstado(u"atendimento_descartado"_qs);
 }
@@ -52,7 +62,9 @@ QCoro::Task<> AtendimentoCliente::carregar() {
     std::weak_ptr<bool> vivo = _vivo;
     Json resposta = co_await pedir(u"GET"_qs, QString());
     if (vivo.expired() || !atual() || geracao != _geracao) co_return;
-    _retrato = std::move(resposta);
+    // A malformed snapshot fails the load and keeps the last one.
+    RetratoAtendimento novo(resposta);
+    _retrato = std::move(novo);
     Q_EMIT mudou();
 }
 
@@ -66,5 +78,23 @@ void AtendimentoCliente::dispose() {
     _descartado = true;
     QObject::disconnect(_ouvinte);
     _retrato.reset();
+    ++_geracao;
     _vivo.reset();
+}
+
+QString AtendimentoCliente::chave() {
+    return QString::fromLatin1(cifra::aleatorios(12).toHex());
+}
+
+QString AtendimentoCliente::textoDoErro(std::exception_ptr erro, const QString& idioma) {
+    std::optional<int> status;
+    QString tipo;
+    try {
+        if (erro) std::rethrow_exception(erro);
+    } catch (const LlmException& e) {
+        status = e.status;
+        tipo = e.tipo.value_or(QString());
+    } catch (...) {
+    }
+    return atendimento_textos::textoErroAtendimento(status, tipo, idioma);
 }

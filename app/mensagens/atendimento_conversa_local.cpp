@@ -25,6 +25,11 @@ QStringList idsDe(const Json* lista) {
     return ids;
 }
 
+std::optional<Json> brutoDe(const std::optional<RetratoAtendimento>& r) {
+    if (!r) return std::nullopt;
+    return r->bruto();
+}
+
 const Json* listaDe(const Json& objeto, const char* chave) {
     const auto it = objeto.find(chave);
     return it == objeto.end() ? nullptr : &*it;
@@ -81,7 +86,7 @@ QCoro::Task<> AtendimentoConversaLocal::_alterar(Json mudancas) {
 QCoro::Task<> AtendimentoConversaLocal::_recurso(QString idOferecido, QString chave, bool macro) {
     _conferir(true);
     static const QRegularExpression forma(QStringLiteral("^[a-f0-9]{24}$"));
-    const std::optional<Json> r = _cliente->retrato();
+    const std::optional<Json> r = brutoDe(_cliente->retrato());
     const QStringList oferecidos = r ? idsDe(listaDe(*r, macro ? "macros" : "respostas")) : QStringList();
     if (!forma.match(chave).hasMatch() || !oferecidos.contains(idOferecido))
         throw ErroDeArgumento(u"recurso_nao_oferecido"_qs);
@@ -91,7 +96,7 @@ QCoro::Task<> AtendimentoConversaLocal::_recurso(QString idOferecido, QString ch
 
 std::optional<Json> AtendimentoConversaLocal::retrato() const {
     if (!atual()) return std::nullopt;
-    const std::optional<Json> r = _cliente->retrato();
+    const std::optional<Json> r = brutoDe(_cliente->retrato());
     if (!r || !r->is_object()) return std::nullopt;
     const auto lista = [&](const Json& o, const char* chave) {
         const Json* l = listaDe(o, chave);
@@ -159,7 +164,7 @@ QCoro::Task<> AtendimentoConversaLocal::estado(QString estado, qint64 adiarAte) 
 
 QCoro::Task<> AtendimentoConversaLocal::etiquetas(QStringList idsOferecidos) {
     _conferir(true);
-    const std::optional<Json> r = _cliente->retrato();
+    const std::optional<Json> r = brutoDe(_cliente->retrato());
     const QStringList oferecidos = r ? idsDe(listaDe(*r, "etiquetas")) : QStringList();
     Json ids = Json::array();
     for (const QString& id : idsOferecidos) {
@@ -171,7 +176,7 @@ QCoro::Task<> AtendimentoConversaLocal::etiquetas(QStringList idsOferecidos) {
 
 QCoro::Task<> AtendimentoConversaLocal::equipe(QString idOferecido) {
     _conferir(true);
-    const std::optional<Json> r = _cliente->retrato();
+    const std::optional<Json> r = brutoDe(_cliente->retrato());
     const Json* config = r ? listaDe(*r, "config") : nullptr;
     const QStringList oferecidas =
         config && config->is_object() ? idsDe(listaDe(*config, "equipes")) : QStringList();
@@ -181,7 +186,7 @@ QCoro::Task<> AtendimentoConversaLocal::equipe(QString idOferecido) {
 
 QCoro::Task<> AtendimentoConversaLocal::pedirAvaliacao() {
     _conferir(true);
-    const std::optional<Json> r = _cliente->retrato();
+    const std::optional<Json> r = brutoDe(_cliente->retrato());
     const Json* config = r ? listaDe(*r, "config") : nullptr;
     const Json* canais = config && config->is_object() ? listaDe(*config, "csat_canais") : nullptr;
     const qsizetype doisPontos = _caixaId.indexOf(u':');
@@ -204,7 +209,7 @@ QCoro::Task<> AtendimentoConversaLocal::aplicarMacro(QString idOferecido, QStrin
 
 QCoro::Task<> AtendimentoConversaLocal::registrarConsentimento(bool ativo, QString evidencia, QString fonte) {
     _conferir(true);
-    const std::optional<Json> r = _cliente->retrato();
+    const std::optional<Json> r = brutoDe(_cliente->retrato());
     const Json* administra = r ? listaDe(*r, "pode_administrar") : nullptr;
     const bool pode = administra && administra->is_boolean() && administra->get<bool>();
     if (!_caixaId.startsWith(u"whatsapp:"_qs) || !pode || fonte.size() > 120 || evidencia.size() > 500 ||

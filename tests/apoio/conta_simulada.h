@@ -131,6 +131,14 @@ struct MensagensDaConta {
     std::optional<Json> atendente;
     // The "aviso" answered by PUT ".../modo" (none: no notice).
     QString avisoDoModo;
+    // The customer-service snapshot of each inbox ("/atendimento/conta/{account}", 404 when
+    // none), kept alike for everyone who sees the inbox; the attempt keys of the canned
+    // replies and macros applied ("<account>|<conversation>|<key>": a repeated key is not
+    // applied twice) and the consents recorded, in order.
+    QHash<QString, Json> atendimento;
+    QSet<QString> chavesAplicadas;
+    int recursosAplicados = 0;
+    QList<Json> consentimentos;
     // Reads marked by POST ".../lida": "<account>|<conversation>" -> the last message id.
     QHash<QString, QString> lidas;
     // Conversations followed by POST ".../acompanhar", as "<account>|<conversation>".
@@ -456,6 +464,8 @@ private:
                        std::function<Roteiro(const PedidoGravado&, const Titular&, DadosDaConta&)> gerar);
     std::optional<Roteiro> _falhaPara(const PedidoGravado& p, const QString& registrado);
     void _mudou(const PedidoGravado& p);
+    // The ids of the agents and learnings the attendant routes make.
+    int _proximoAgente = 0;
 
     void _rotasDasConversas();
     void _rotasDaNuvem();
@@ -474,6 +484,14 @@ private:
     Roteiro _mensagens(const PedidoGravado& p, const Titular& t, DadosDaConta& d);
     Roteiro _contaDasMensagens(const PedidoGravado& p, const Titular& t, MensagensDaConta& m);
     Roteiro _sites(const PedidoGravado& p, MensagensDaConta& m, const QStringList& partes);
+    // The attendant ("/atendente…") and the customer-service layer ("/atendimento/conta/…").
+    Roteiro _atendente(const PedidoGravado& p, const Titular& t, MensagensDaConta& m,
+                       const QStringList& partes);
+    Roteiro _atendimento(const PedidoGravado& p, const Titular& t, MensagensDaConta& m,
+                         const QStringList& partes);
+    // Runs `fazer` on the inbox of everyone but `t` who sees the channel account.
+    void _outrosQueVeem(const Titular& t, const QString& conta,
+                        const std::function<void(MensagensDaConta&)>& fazer);
     Roteiro _equipe(const PedidoGravado& p, const Titular& t);
     Roteiro _gestaoDaEquipe(const PedidoGravado& p, const Titular& t);
     Roteiro _sinapses(const PedidoGravado& p, const Titular& t, DadosDaConta& d);

@@ -99,7 +99,8 @@ Json dadosParaJson(const DadosDaConta& d, const QHash<QString, Json>& conversas,
           {"lidas", mapa(m.lidas, [](const QString& s) { return json::js(s); })},
           {"sites", lista(m.sites)},
           {"bots", lista(m.bots)},
-          {"envios", lista(m.envios)}}},
+          {"envios", lista(m.envios)},
+          {"atendente", m.atendente ? *m.atendente : Json()}}},
         {"filas",
          {{"pareamentos", mapa(f.pareamentos, identidade)},
           {"vinculos", mapa(f.vinculos, identidade)},
@@ -193,6 +194,7 @@ void ContaSimulada::restaurar(const Json& r) {
         d.mensagens.sites = deLista(m.value("sites", Json::array()));
         d.mensagens.bots = deLista(m.value("bots", Json::array()));
         d.mensagens.envios = deLista(m.value("envios", Json::array()));
+        if (const Json a = m.value("atendente", Json()); a.is_object()) d.mensagens.atendente = a;
         for (const Json& item : d.mensagens.fila)
             d.mensagens._proximoId =
                 std::max(d.mensagens._proximoId,
@@ -255,6 +257,7 @@ void ContaSimulada::semear(const Json& semente) {
         }
         d.memorias = deLista(c.value("memorias", Json::array()));
         d.mensagens.contas = c.value("canais", Json::array());
+        if (const Json a = c.value("atendente", Json()); a.is_object()) d.mensagens.atendente = a;
         d.sinapses = deLista(c.value("sinapses", Json::array()));
         d.habilidades = deLista(c.value("habilidades", Json::array()));
         d._proximaSinapse = int(d.sinapses.size());

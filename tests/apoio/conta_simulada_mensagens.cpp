@@ -204,23 +204,9 @@ Roteiro ContaSimulada::_mensagens(const PedidoGravado& p, const Titular& t, Dado
         return Roteiro::json(200, "{}");
     }
     if (primeiro == u"conta" && partes.size() >= 3) return _contaDasMensagens(p, t, m);
-    if (partes == QStringList{u"atendente"_s} && p.metodo == "GET") {
-        if (!m.atendente) return Roteiro::json(404, R"({"error":{"message":"sem atendente"}})");
-        return comJson(200, *m.atendente);
-    }
-    if (primeiro == u"atendente" && partes.value(1) == u"conta") {
-        if (p.caminho.endsWith(u"/modo"))
-            return comJson(200, m.avisoDoModo.isEmpty() ? Json::object()
-                                                        : Json{{"aviso", json::js(m.avisoDoModo)}});
-        if (p.caminho.endsWith(u"/etiquetas")) {
-            // The server keeps the labels trimmed.
-            Json guardadas = Json::array();
-            for (const Json& e : json::ler(p.corpo).value("etiquetas", Json::array()))
-                if (e.is_string()) guardadas.push_back(json::js(json::qs(e).trimmed()));
-            return comJson(200, Json{{"etiquetas", guardadas}});
-        }
-        return Roteiro::json(200, R"({"ok":true})");
-    }
+    if (primeiro == u"atendente") return _atendente(p, t, m, partes);
+    if (primeiro == u"atendimento" && partes.value(1) == u"conta" && partes.size() >= 3)
+        return _atendimento(p, t, m, partes);
     if (primeiro == u"site" || primeiro == u"bots" || primeiro == u"meta") return _sites(p, m, partes);
     return semRoteiro();
 }

@@ -711,6 +711,11 @@ TEST(TextosDoEnvioSite, PortuguesJaponesEInglesParaOResto) {
 
 class AtendenteDaConversa : public MensagensBase {
 protected:
+    void SetUp() override {
+        MensagensBase::SetUp();
+        // The server takes the attendant's writes only from someone who answers the inbox.
+        servidor.mensagens.contas = Json::array({contaWhats()});
+    }
     void TearDown() override {
         AtendenteEstado::instance().limpar();
         MensagensBase::TearDown();

@@ -38,6 +38,7 @@
 #include "equipe/chat_compartilhado.h"
 #include "equipe/sala_page.h"
 #include "main/telas_por_link.h"
+#include "mensagens/atendente_estado.h"
 #include "mensagens/banco_mensagens.h"
 #include "mensagens/controle_conversa_local.h"
 #include "mensagens/mensagens_api.h"
@@ -453,6 +454,17 @@ TEST_F(DuasPessoasNaEquipe, DISABLED_Ana) {
     }
     marcar(u"ana:atribuiu"_qs);
 
+    // ---- She switches the AI off for this customer; the server keeps it for the whole inbox.
+    {
+        ControleConversaLocal conversa(ControleConversaLocal::AbrirNotificacoes{}, kCanal, kCliente);
+        EXPECT_EQ(AtendenteEstado::instance().modoEfetivo(kCanal, kCliente).modo, u"automatico")
+            << "the shop's default answers by itself";
+        apoio::aguardar(conversa.definirModo(ModoIaConversa::desligado));
+        conversa.dispose();
+    }
+    EXPECT_EQ(AtendenteEstado::instance().modoEfetivo(kCanal, kCliente).modo, u"desligado");
+    marcar(u"ana:desligou-a-ia"_qs);
+
     // Ana keeps the customer's conversation open on her screen, as its notice opens it.
     telas_por_link::abrirLinkDoAvisoParaTeste(MensagensEstado::linkDaConversaParaTeste(kCanal, kCliente));
     QPointer<ConversaMensagensView> telaDaConversa;
@@ -674,6 +686,15 @@ TEST_F(DuasPessoasNaEquipe, DISABLED_Bruno) {
         },
         kLimite))
         << "the assignment reaches the other person who answers the inbox";
+
+    // ---- Ana switched the AI off for that customer: his program follows, without a reload of
+    // his own.
+    ASSERT_TRUE(esperarMarco(u"ana:desligou-a-ia"_qs));
+    EXPECT_TRUE(apoio::girarAte(
+        [] { return AtendenteEstado::instance().modoDaConversa(kCanal, kCliente) == u"desligado"; }, kLimite))
+        << "the attendant's change reaches the other person who answers the inbox";
+    EXPECT_EQ(AtendenteEstado::instance().modoEfetivo(kCanal, kCliente),
+              (ModoEfetivo{false, u"desligado"_qs, false}));
 
     // ---- He answers the customer from his own desktop: the customer's message reached his inbox
     // too, so its reply window is open.

@@ -132,6 +132,7 @@ constexpr Entrada tabela[] = {
     {u"Sex", u"Fri", u"Vie", u"金"},
     {u"Sáb", u"Sat", u"Sáb", u"土"},
     {u"Dom", u"Sun", u"Dom", u"日"},
+    {u"Importante", u"Important", u"Importante", u"重要"},
 };
 
 const Registro registro(tabela);

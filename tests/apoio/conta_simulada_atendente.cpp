@@ -1,0 +1,326 @@
+// The attendant and customer-service family of the account-server stand-in, under
+// "/v1/zu/mensagens": the attendant's configuration ("/atendente": agents, the person's
+// default, each inbox's own configuration, each conversation's mode, hand-over mark and
+// labels, learnings) and the customer-service layer of an inbox ("/atendimento/conta/{id}":
+// the snapshot, a conversation's record, canned replies and macros applied once per attempt
+// key, teams, surveys and consents). A change to a conversation reaches everyone else who
+// sees the inbox, as the server's events do; every request is checked for its method, body
+// and the asker's role on the inbox.
+
+#include "apoio/conta_simulada.h"
+
+#include "apoio/conta_simulada_comum.h"
+#include "core/base/relogio.h"
+
+#include <QRegularExpression>
+
+using namespace Qt::StringLiterals;
+
+namespace apoio {
+
+using namespace conta_simulada;
+
+namespace {
+
+// The asker's role on a channel account, empty when they do not see it.
+QString papelEm(const MensagensDaConta& m, const QString& conta) {
+    for (const Json& c : m.contas)
+        if (c.is_object() && texto(c, "id") == conta)
+            return texto(c, "papel").isEmpty() ? u"ver"_s : texto(c, "papel");
+    return {};
+}
+
+bool responde(const QString& papel) {
+    return papel == u"dono" || papel == u"administrar" || papel == u"responder";
+}
+
+bool administra(const QString& papel) {
+    return papel == u"dono" || papel == u"administrar";
+}
+
+Json& registroDoAtendente(MensagensDaConta& m, const QString& conta, const QString& conversa) {
+    if (!m.atendente || !m.atendente->is_object()) m.atendente = Json::object();
+    Json& conversas = (*m.atendente)["conversas"];
+    if (!conversas.is_object()) conversas = Json::object();
+    Json& daConta = conversas[conta.toStdString()];
+    if (!daConta.is_object()) daConta = Json::object();
+    Json& r = daConta[conversa.toStdString()];
+    if (!r.is_object()) r = Json::object();
+    return r;
+}
+
+Json* agenteDe(MensagensDaConta& m, const QString& id) {
+    if (!m.atendente || !m.atendente->contains("agentes")) return nullptr;
+    for (Json& a : (*m.atendente)["agentes"])
+        if (a.is_object() && texto(a, "id") == id) return &a;
+    return nullptr;
+}
+
+bool temId(const Json& lista, const QString& id) {
+    if (!lista.is_array()) return false;
+    return std::any_of(lista.begin(), lista.end(),
+                       [&](const Json& e) { return e.is_object() && texto(e, "id") == id; });
+}
+
+Json& registroDoAtendimento(Json& retrato, const QString& conversa) {
+    Json& conversas = retrato["conversas"];
+    if (!conversas.is_array()) conversas = Json::array();
+    for (Json& r : conversas)
+        if (r.is_object() && texto(r, "id") == conversa) return r;
+    conversas.push_back(Json{{"id", json::js(conversa)},
+                             {"estado", "aberta"},
+                             {"prioridade", "normal"},
+                             {"adiada", false},
+                             {"atrasada", false},
+                             {"etiquetas", Json::array()}});
+    return conversas.back();
+}
+
+} // namespace
+
+void ContaSimulada::_outrosQueVeem(const Titular& t, const QString& conta,
+                                   const std::function<void(MensagensDaConta&)>& fazer) {
+    for (const Titular& outro : std::as_const(titulares)) {
+        if (outro.id == t.id) continue;
+        MensagensDaConta& delas = dadosDe(outro.id)->mensagens;
+        if (!papelEm(delas, conta).isEmpty()) fazer(delas);
+    }
+}
+
+Roteiro ContaSimulada::_atendente(const PedidoGravado& p, const Titular& t, MensagensDaConta& m,
+                                  const QStringList& partes) {
+    const Json corpo = corpoDe(p);
+    if (partes.size() == 1) {
+        if (p.metodo != "GET") return erro(405, "metodo", u"Método não aceito."_s);
+        if (!m.atendente) return Roteiro::json(404, R"({"error":{"message":"sem atendente"}})");
+        return comJson(200, *m.atendente);
+    }
+    const auto garantir = [&m] {
+        if (!m.atendente || !m.atendente->is_object()) m.atendente = Json::object();
+        return &*m.atendente;
+    };
+    if (partes == QStringList{u"atendente"_s, u"padrao"_s}) {
+        if (p.metodo != "PUT") return erro(405, "metodo", u"Método não aceito."_s);
+        if (!corpo.is_object()) return erro(400, "atendente_corpo", u"Corpo inválido."_s);
+        (*garantir())["padrao"] = corpo;
+        return comJson(200, Json{{"ok", true}});
+    }
+    if (partes.value(1) == u"agentes") {
+        const QString id = partes.value(2);
+        if (partes.size() == 2) {
+            if (p.metodo != "POST") return erro(405, "metodo", u"Método não aceito."_s);
+            if (!corpo.is_object() || texto(corpo, "nome").trimmed().isEmpty())
+                return erro(400, "atendente_corpo", u"Dê um nome ao agente."_s);
+            Json agente = corpo;
+            agente["id"] = json::js(u"ag"_s + QString::number(++_proximoAgente));
+            Json& lista = (*garantir())["agentes"];
+            if (!lista.is_array()) lista = Json::array();
+            lista.push_back(agente);
+            return comJson(200, agente);
+        }
+        Json* agente = agenteDe(m, id);
+        if (!agente) return naoExiste();
+        if (partes.size() == 3 && p.metodo == "PATCH") {
+            if (!corpo.is_object()) return erro(400, "atendente_corpo", u"Corpo inválido."_s);
+            // The agent's id, servers, learnings and information flag are the server's own.
+            for (auto it = corpo.begin(); it != corpo.end(); ++it)
+                if (it.key() != "id" && it.key() != "mcps" && it.key() != "aprendizados" &&
+                    it.key() != "tem_informacao")
+                    (*agente)[it.key()] = *it;
+            return comJson(200, *agente);
+        }
+        if (partes.size() == 3 && p.metodo == "DELETE") {
+            Json& lista = (*m.atendente)["agentes"];
+            for (auto it = lista.begin(); it != lista.end(); ++it)
+                if (texto(*it, "id") == id) {
+                    lista.erase(it);
+                    break;
+                }
+            return comJson(200, Json{{"ok", true}});
+        }
+        if (partes.size() == 4 && partes[3] == u"aprendizados" && p.metodo == "POST") {
+            if (!corpo.is_object() || texto(corpo, "texto").trimmed().isEmpty() || !corpo.contains("conta"))
+                return erro(400, "atendente_corpo", u"Corpo inválido."_s);
+            Json& aprendizados = (*agente)["aprendizados"];
+            if (!aprendizados.is_array()) aprendizados = Json::array();
+            aprendizados.push_back(Json{{"id", json::js(u"ap"_s + QString::number(++_proximoAgente))},
+                                        {"texto", corpo["texto"]}});
+            return comJson(200, Json{{"ok", true}});
+        }
+        return erro(405, "metodo", u"Método não aceito."_s);
+    }
+    if (partes.value(1) != u"conta" || partes.size() < 3) return semRoteiro();
+    const QString conta = partes[2];
+    const QString papel = papelEm(m, conta);
+    if (papel.isEmpty()) return naoExiste();
+    if (partes.size() == 3) {
+        if (p.metodo != "PUT") return erro(405, "metodo", u"Método não aceito."_s);
+        if (!administra(papel)) return erro(403, "atendente_papel", u"Sem permissão."_s);
+        if (!corpo.is_object()) return erro(400, "atendente_corpo", u"Corpo inválido."_s);
+        Json& contas = (*garantir())["contas"];
+        if (!contas.is_object()) contas = Json::object();
+        contas[conta.toStdString()]["config"] = corpo;
+        return comJson(200, Json{{"ok", true}});
+    }
+    if (partes.size() != 6 || partes[3] != u"conversa") return semRoteiro();
+    const QString conversa = partes[4], acao = partes[5];
+    if (!responde(papel)) return erro(403, "atendente_papel", u"Sem permissão."_s);
+    // Kept by everyone who sees the inbox and has an attendant (a stand-in scripted without
+    // one answers the write and keeps nothing).
+    const auto porTodos = [&](const std::function<void(MensagensDaConta&)>& fazer, const Json& evento) {
+        if (m.atendente) fazer(m);
+        _outrosQueVeem(t, conta, [&](MensagensDaConta& delas) {
+            if (delas.atendente) fazer(delas);
+            Json e = evento;
+            e["conta"] = json::js(conta);
+            e["conversa"] = json::js(conversa);
+            delas.chegar(e);
+        });
+    };
+    if (acao == u"modo" && p.metodo == "PUT") {
+        const QString modo = texto(corpo, "modo");
+        static const QStringList modos{u"padrao"_s, u"desligado"_s, u"sugerir"_s, u"automatico"_s};
+        if (!corpo.is_object() || corpo.size() != 1 || !modos.contains(modo))
+            return erro(400, "atendente_modo", u"Modo inválido."_s);
+        porTodos(
+            [&](MensagensDaConta& x) {
+                Json& r = registroDoAtendente(x, conta, conversa);
+                if (modo == u"padrao")
+                    r.erase("modo");
+                else
+                    r["modo"] = json::js(modo);
+            },
+            Json{{"t", "atendente_mudou"}});
+        return comJson(200,
+                       m.avisoDoModo.isEmpty() ? Json::object() : Json{{"aviso", json::js(m.avisoDoModo)}});
+    }
+    if ((acao == u"assumir" || acao == u"devolver") && p.metodo == "POST") {
+        if (!p.corpo.trimmed().isEmpty() && corpo != Json::object())
+            return erro(400, "atendente_corpo", u"Sem corpo."_s);
+        const bool assumir = acao == u"assumir";
+        const qint64 em = relogio::agoraMs() / 1000;
+        porTodos(
+            [&](MensagensDaConta& x) {
+                Json& r = registroDoAtendente(x, conta, conversa);
+                if (assumir)
+                    r["precisa"] = Json{{"motivo", "manual"}, {"em", em}};
+                else
+                    r.erase("precisa");
+            },
+            assumir ? Json{{"t", "precisa_humano"}, {"motivo", "manual"}, {"ts", em}}
+                    : Json{{"t", "precisa_resolvido"}});
+        return comJson(200, Json{{"ok", true}});
+    }
+    if (acao == u"etiquetas" && p.metodo == "PUT") {
+        if (!corpo.is_object() || !corpo.contains("etiquetas") || !corpo["etiquetas"].is_array())
+            return erro(400, "atendente_corpo", u"Corpo inválido."_s);
+        // The server keeps the labels trimmed.
+        Json guardadas = Json::array();
+        for (const Json& e : corpo["etiquetas"])
+            if (e.is_string()) guardadas.push_back(json::js(json::qs(e).trimmed()));
+        porTodos(
+            [&](MensagensDaConta& x) { registroDoAtendente(x, conta, conversa)["etiquetas"] = guardadas; },
+            Json{{"t", "estado"}, {"etiquetas", guardadas}});
+        return comJson(200, Json{{"etiquetas", guardadas}});
+    }
+    return erro(405, "metodo", u"Método não aceito."_s);
+}
+
+Roteiro ContaSimulada::_atendimento(const PedidoGravado& p, const Titular& t, MensagensDaConta& m,
+                                    const QStringList& partes) {
+    const QString conta = partes[2];
+    const QString papel = papelEm(m, conta);
+    // Another account's inbox does not exist for the asker.
+    if (papel.isEmpty() || !m.atendimento.contains(conta)) return naoExiste();
+    const Json corpo = corpoDe(p);
+    if (partes.size() == 3) {
+        if (p.metodo != "GET") return erro(405, "metodo", u"Método não aceito."_s);
+        Json r = m.atendimento.value(conta);
+        r["pode_administrar"] = administra(papel);
+        return comJson(200, r);
+    }
+    // Everyone who sees the inbox reads the same layer afterwards.
+    const auto porTodos = [&](const std::function<void(Json&)>& fazer) {
+        fazer(m.atendimento[conta]);
+        _outrosQueVeem(t, conta, [&](MensagensDaConta& delas) {
+            if (delas.atendimento.contains(conta)) fazer(delas.atendimento[conta]);
+        });
+    };
+    const Json retrato = m.atendimento.value(conta);
+    if (partes.size() == 4 && partes[3] == u"consentimentos") {
+        if (p.metodo != "POST") return erro(405, "metodo", u"Método não aceito."_s);
+        if (!administra(papel)) return erro(403, "atendimento_papel", u"Sem permissão."_s);
+        const bool forma =
+            corpo.is_object() && corpo.size() == 5 && corpo.value("contato", Json()).is_string() &&
+            corpo.value("finalidade", Json()) == "campanha_whatsapp" &&
+            corpo.value("fonte", Json()).is_string() && corpo.value("evidencia", Json()).is_string() &&
+            corpo.value("consentido", Json()).is_boolean() && texto(corpo, "fonte").size() <= 120 &&
+            texto(corpo, "evidencia").size() <= 500;
+        if (!forma || !conta.startsWith(u"whatsapp:"))
+            return erro(422, "atendimento_consentimento", u"Consentimento inválido."_s);
+        m.consentimentos << corpo;
+        return comJson(200, Json{{"ok", true}});
+    }
+    if (partes.size() < 5 || partes[3] != u"conversa") return semRoteiro();
+    if (!responde(papel)) return erro(403, "atendimento_papel", u"Sem permissão."_s);
+    const QString conversa = partes[4];
+    if (partes.size() == 5) {
+        if (p.metodo != "PATCH") return erro(405, "metodo", u"Método não aceito."_s);
+        static const QStringList prioridades{u"baixa"_s, u"normal"_s, u"alta"_s, u"urgente"_s};
+        static const QStringList estados{u"aberta"_s, u"resolvida"_s, u"adiada"_s};
+        if (!corpo.is_object() || corpo.empty()) return erro(400, "atendimento_corpo", u"Corpo inválido."_s);
+        for (auto it = corpo.begin(); it != corpo.end(); ++it) {
+            const bool valido =
+                (it.key() == "prioridade" && prioridades.contains(texto(corpo, "prioridade"))) ||
+                (it.key() == "estado" && estados.contains(texto(corpo, "estado"))) ||
+                (it.key() == "adiar_ate" && texto(corpo, "estado") == u"adiada" && it->is_number_integer() &&
+                 it->get<qint64>() >= 0) ||
+                (it.key() == "etiquetas" && it->is_array() &&
+                 std::all_of(it->begin(), it->end(), [&](const Json& e) {
+                     return e.is_string() && temId(retrato.value("etiquetas", Json()), json::qs(e));
+                 }));
+            if (!valido) return erro(422, "atendimento_corpo", u"Revise os campos."_s);
+        }
+        porTodos([&](Json& r) {
+            Json& registro = registroDoAtendimento(r, conversa);
+            for (auto it = corpo.begin(); it != corpo.end(); ++it)
+                if (it.key() != "adiar_ate") registro[it.key()] = *it;
+            if (corpo.contains("estado")) registro["adiada"] = texto(corpo, "estado") == u"adiada";
+        });
+        return comJson(200, Json{{"ok", true}});
+    }
+    const QString acao = partes[5];
+    if (partes.size() != 6 || p.metodo != "POST") return erro(405, "metodo", u"Método não aceito."_s);
+    if (acao == u"abrir") {
+        // Opening a conversation only makes its record when it has none.
+        porTodos([&](Json& r) { registroDoAtendimento(r, conversa); });
+        return comJson(200, Json{{"ok", true}});
+    }
+    if (acao == u"resposta" || acao == u"macro") {
+        static const QRegularExpression forma(u"^[a-f0-9]{24}$"_s);
+        const QString chave = texto(corpo, "chave");
+        if (!corpo.is_object() || !forma.match(chave).hasMatch() ||
+            !temId(retrato.value(acao == u"macro" ? "macros" : "respostas", Json()), texto(corpo, "id")))
+            return erro(404, "atendimento_recurso", u"Recurso indisponível."_s);
+        // The same attempt sent again is recognised, not applied twice.
+        if (!m.chavesAplicadas.contains(conta + u'|' + conversa + u'|' + chave)) {
+            m.chavesAplicadas.insert(conta + u'|' + conversa + u'|' + chave);
+            ++m.recursosAplicados;
+        }
+        return comJson(200, Json{{"ok", true}});
+    }
+    if (acao == u"distribuir") {
+        if (!temId(retrato.value("config", Json::object()).value("equipes", Json()), texto(corpo, "equipe")))
+            return erro(404, "atendimento_equipe", u"Equipe indisponível."_s);
+        return comJson(200, Json{{"ok", true}});
+    }
+    if (acao == u"csat") {
+        const Json canais = retrato.value("config", Json::object()).value("csat_canais", Json::array());
+        if (std::find(canais.begin(), canais.end(), json::js(conta.section(u':', 0, 0))) == canais.end())
+            return erro(409, "atendimento_csat", u"Pesquisa indisponível."_s);
+        return comJson(200, Json{{"ok", true}});
+    }
+    return semRoteiro();
+}
+
+} // namespace apoio
