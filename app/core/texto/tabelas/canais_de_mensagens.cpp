@@ -9,6 +9,9 @@ namespace {
 
 constexpr Entrada tabela[] = {
     // Meta pages.
+    {u"Canais de Mensagens", u"Messaging channels", u"Canales de Mensajes", u"メッセージのチャネル"},
+    {u"Messenger e Instagram das suas Páginas", u"Messenger and Instagram of your Pages",
+     u"Messenger e Instagram de tus Páginas", u"あなたのページのMessengerとInstagram"},
     {u"Não conectou; tente novamente", u"It didn't connect; try again", u"No se conectó; inténtalo de nuevo",
      u"接続できませんでした。もう一度お試しください"},
     {u"Conectada. As mensagens novas chegam em Mensagens.", u"Connected. New messages arrive in Messages.",
