@@ -6,11 +6,13 @@
 #include "mensagens/mensagens_apoio.h"
 
 #include "ui/base/largura.h"
+#include "ui/base/tema.h"
 #include "ui/mensagens/modelos_whatsapp_page.h"
 #include "ui/mensagens/servicos_dos_canais.h"
 
 #include <QDir>
 #include <QPushButton>
+#include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
 using namespace mensagens_teste;
@@ -39,6 +41,7 @@ protected:
             girar(20);
         }
         canais_mensagens::instalar({});
+        tema::aplicar(tema::Modo::claro, 1.0);
         MensagensBase::TearDown();
     }
     void mudou() { aviso.setObjectName(aviso.objectName() + u"x"_s); }
@@ -59,7 +62,10 @@ TEST_F(CartaoDosCanais, RowsFollowTheAccountsAndATemplatesButtonOpensThatAccount
         Json{{"nome", "aviso"}, {"idioma", "pt_BR"}, {"texto", "Oi"}}};
     QWidget* cartao = canais_mensagens::cartaoDosCanais();
     ASSERT_TRUE(cartao);
-    cartao->setParent(&tela);
+    tema::aplicar(tema::Modo::claro, 1.0);
+    auto* coluna = new QVBoxLayout(&tela);
+    coluna->addWidget(cartao);
+    coluna->addStretch(1);
     cartao->show();
     EXPECT_TRUE(cartao->findChild<QPushButton*>(u"canais-meta-conectar"_s));
     EXPECT_FALSE(cartao->findChild<QWidget*>(u"canais-whatsapp-whatsapp:1"_s));
@@ -69,8 +75,13 @@ TEST_F(CartaoDosCanais, RowsFollowTheAccountsAndATemplatesButtonOpensThatAccount
     girar(30);
     EXPECT_TRUE(cartao->findChild<QWidget*>(u"canais-whatsapp-whatsapp:1"_s));
     EXPECT_FALSE(cartao->findChild<QWidget*>(u"canais-whatsapp-telegram:9"_s)) << "templates are WhatsApp's";
-    if (const QString pasta = qEnvironmentVariable("LUMORA_CAPTURAS"); !pasta.isEmpty())
-        tela.grab().save(QDir(pasta).filePath(u"canais_cartao.png"_s));
+    if (const QString pasta = qEnvironmentVariable("LUMORA_CAPTURAS"); !pasta.isEmpty()) {
+        tela.grab().save(QDir(pasta).filePath(u"canais_cartao_claro.png"_s));
+        tema::aplicar(tema::Modo::escuro, 1.0);
+        mudou();
+        girar(30);
+        tela.grab().save(QDir(pasta).filePath(u"canais_cartao_escuro.png"_s));
+    }
     cartao->findChild<QPushButton*>(u"canais-modelos-whatsapp:1"_s)->click();
     ASSERT_TRUE(apoio::girarAte(
         [&] {
