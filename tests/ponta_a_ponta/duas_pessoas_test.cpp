@@ -21,6 +21,7 @@
 #include "core/app_state/provedores/provedores.h"
 #include "core/atualizacoes/updater.h"
 #include "core/avisos/bandeja.h"
+#include "core/base/assincrono.h"
 #include "core/base/json.h"
 #include "core/conversas/status_na_lista.h"
 #include "core/desktop/deep_links.h"
@@ -40,11 +41,14 @@
 #include "ponta_a_ponta/interface.h"
 #include "ponta_a_ponta/processo_novo.h"
 #include "ui/base/faixa_do_topo.h"
+#include "ui/base/largura.h"
 #include "ui/base/navegador.h"
 #include "ui/chat/caixa_do_compositor.h"
 #include "ui/chat/chat_page.h"
 #include "ui/equipe/equipe_page.h"
 #include "ui/equipe/sala_da_equipe_tela.h"
+#include "ui/mensagens/cartao_dos_canais.h"
+#include "ui/mensagens/modelos_whatsapp_page.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -312,6 +316,25 @@ std::optional<Message> mensagemLocal(const QString& texto) {
     return std::nullopt;
 }
 
+// Opens, over the window, the inbox's channels card the connections tab shows, and from it the
+// shop's WhatsApp templates; the list page once its first load ended.
+ModelosWhatsappPage* abrirModelosDaLoja(QWidget* janela) {
+    ativar(janela);
+    assincrono::soltar(largura::abrirPainel(
+                           janela, [](largura::Painel&) { return canais_mensagens::cartaoDosCanais(); }, {}),
+                       u"[teste] "_qs);
+    clicarEm(u"canais-modelos-"_qs + kCanal);
+    ModelosWhatsappPage* pagina = nullptr;
+    apoio::girarAte(
+        [&] {
+            const QList<ModelosWhatsappPage*> paginas = visiveis<ModelosWhatsappPage>();
+            pagina = paginas.isEmpty() ? nullptr : paginas.first();
+            return pagina && pagina->modelos().has_value();
+        },
+        kLimite);
+    return pagina;
+}
+
 class DuasPessoasNaEquipe : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -538,6 +561,27 @@ TEST_F(DuasPessoasNaEquipe, DISABLED_Ana) {
     ASSERT_EQ(removido.status, 200);
     EXPECT_EQ(removido.json["membros"].size(), 1u);
     marcar(u"bruno:removido"_qs);
+
+    // ---- A WhatsApp template for the shop, written on her screens, goes to the server for review.
+    ModelosWhatsappPage* modelos = abrirModelosDaLoja(janela);
+    ASSERT_TRUE(modelos) << "the shop's templates open from the channels card";
+    clicarEm(u"modelos-novo"_qs);
+    auto* nome = esperar<QLineEdit>(u"modelo-nome"_qs);
+    ASSERT_TRUE(nome);
+    digitar(nome, u"Boas Vindas"_qs);
+    auto* corpo = esperar<QPlainTextEdit>(u"modelo-texto"_qs);
+    ASSERT_TRUE(corpo);
+    corpo->setPlainText(u"Olá {{1}}, que bom ter você na Loja Aurora."_qs);
+    auto* exemplo = esperar<QLineEdit>(u"modelo-exemplo-1"_qs);
+    ASSERT_TRUE(exemplo);
+    digitar(exemplo, u"Clara"_qs);
+    foto(janela, u"ana_06_novo_modelo"_qs);
+    clicarEm(u"modelo-enviar"_qs);
+    ASSERT_TRUE(apoio::girarAte([&] { return !visiveis<QWidget>(u"modelo-boas_vindas-pt_BR"_qs).isEmpty(); },
+                                kLimite))
+        << "her list shows the new template";
+    foto(janela, u"ana_07_modelo_em_analise"_qs);
+    marcar(u"ana:modelo"_qs);
     ASSERT_TRUE(esperarMarco(u"bruno:terminou"_qs));
 }
 
@@ -774,6 +818,18 @@ TEST_F(DuasPessoasNaEquipe, DISABLED_Bruno) {
         << "the room refuses him";
     EXPECT_FALSE(fora->entrada()->isEnabled());
     foto(janela, u"bruno_09_canal_sem_acesso"_qs);
+
+    // ---- The template Ana wrote for the shop is listed on his program; he only answers the
+    // shop's inbox, so he may neither create nor delete one.
+    ASSERT_TRUE(esperarMarco(u"ana:modelo"_qs));
+    ModelosWhatsappPage* modelos = abrirModelosDaLoja(janela);
+    ASSERT_TRUE(modelos);
+    ASSERT_TRUE(apoio::girarAte([&] { return !visiveis<QWidget>(u"modelo-boas_vindas-pt_BR"_qs).isEmpty(); },
+                                kLimite))
+        << "Ana's template reaches his list";
+    EXPECT_TRUE(visiveis<QWidget>(u"modelos-novo"_qs).isEmpty());
+    EXPECT_TRUE(visiveis<QWidget>(u"modelo-apagar-boas_vindas"_qs).isEmpty());
+    foto(janela, u"bruno_10_modelo_da_ana"_qs);
     marcar(u"bruno:terminou"_qs);
 }
 

@@ -115,6 +115,8 @@ ModelosWhatsappPage::ModelosWhatsappPage(ContaMensageiro conta, QWidget* pai)
     : QWidget(pai), _conta(std::move(conta)), _sessao(MensagensApi::capturarSessao()),
       _canal(Mensageiros::de(_conta.canal())) {
     setObjectName(u"modelos-whatsapp"_s);
+    // In a panel the page stands as tall as a list needs, not as its first line.
+    setMinimumSize(560, 520);
     const tema::Cores& c = tema::atual().cores();
     auto* externa = new QVBoxLayout(this);
     externa->setContentsMargins(0, 0, 0, 0);

@@ -43,6 +43,7 @@ NovoModeloPage::NovoModeloPage(ContaMensageiro conta, SessaoDeMensagens sessao, 
                                QWidget* pai)
     : QWidget(pai), _conta(std::move(conta)), _sessao(std::move(sessao)) {
     setObjectName(u"modelo-novo"_s);
+    setMinimumSize(560, 600);
     const tema::Cores& c = tema::atual().cores();
     const bool escuro = tema::atual().escuro();
     auto* externa = new QVBoxLayout(this);
