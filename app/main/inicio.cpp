@@ -76,6 +76,7 @@
 #include "ui/equipe/equipe_page.h"
 #include "ui/habilidades_page/habilidades_page.h"
 #include "ui/mensagem/remetente_ia_aviso.h"
+#include "ui/mensagens/servicos_dos_canais.h"
 #include "ui/navegacao/menu_da_conta.h"
 #include "ui/sinapses/pedido_de_abrir_sinapse.h"
 
@@ -280,6 +281,13 @@ void ligarMensagens() {
             std::move(zona), std::move(nome), std::move(argumentos));
         co_return Ferramentas::ResultadoSimples{r.ok, r.rotulo, r.saida};
     };
+    canais_mensagens::ServicosDosCanais canais;
+    canais.recarregarContas = [&mensagens] { return mensagens.carregar(); };
+    canais.contas = [&mensagens] { return mensagens.contas(); };
+    canais.aoMudar = [&mensagens](QObject* contexto, std::function<void()> f) {
+        QObject::connect(&mensagens, &MensagensEstado::mudou, contexto, std::move(f));
+    };
+    canais_mensagens::instalar(std::move(canais));
     mensagens.ligar();
 }
 

@@ -33,6 +33,18 @@ struct ModeloDeMensagem {
     // The number of "{{n}}" values it takes ("variaveis"; 0 when absent or not a number).
     qint64 variaveis() const { return registros_mensagens::truncado(mapa, "variaveis"); }
     bool suportado() const { return registros_mensagens::verdade(mapa, "suportado"); }
+    // Meta's review: the category and the state upper-cased ("PENDING" when absent), the
+    // optional header and footer, and the reason of a rejection.
+    QString categoria() const { return registros_mensagens::textoDe(mapa, "categoria").toUpper(); }
+    QString estado() const {
+        const QString e = registros_mensagens::textoDe(mapa, "estado");
+        const Json* v = json::campo(mapa, "estado");
+        return v ? e.toUpper() : QStringLiteral("PENDING");
+    }
+    bool aprovado() const { return estado() == u"APPROVED"; }
+    QString cabecalho() const { return registros_mensagens::textoDe(mapa, "cabecalho"); }
+    QString rodape() const { return registros_mensagens::textoDe(mapa, "rodape"); }
+    QString motivo() const { return registros_mensagens::textoDe(mapa, "motivo"); }
 };
 
 // The approved templates of an account and the server's notice about them.

@@ -433,6 +433,10 @@ public:
     // prompt follows it).
     QStringList modelosDaCasa{QStringLiteral("Lumora")};
     QString respostaDaCasa = QStringLiteral("Resposta da conta local:");
+    // The message templates of each channel account, shared by everyone who sees it: what
+    // "/conta/{account}/modelos" lists, creates and deletes when `MensagensDaConta::modelos`
+    // scripts no answer for the account. Each as created, with "id" and "estado" "PENDING".
+    QHash<QString, QList<Json>> modelosDasContas;
 
     // ---- Teams
     EquipesDaSimulada equipes;
@@ -492,6 +496,8 @@ private:
     // Runs `fazer` on the inbox of everyone but `t` who sees the channel account.
     void _outrosQueVeem(const Titular& t, const QString& conta,
                         const std::function<void(MensagensDaConta&)>& fazer);
+    Roteiro _modelosDaConta(const PedidoGravado& p, MensagensDaConta& m, const QString& conta,
+                            const QString& acao);
     Roteiro _equipe(const PedidoGravado& p, const Titular& t);
     Roteiro _gestaoDaEquipe(const PedidoGravado& p, const Titular& t);
     Roteiro _sinapses(const PedidoGravado& p, const Titular& t, DadosDaConta& d);
@@ -506,6 +512,7 @@ private:
     QHash<QString, std::shared_ptr<DadosDaConta>> _outras; // by account id
     QString _pastaDoEstado;
     QHash<QString, bool> _marcos;
+    int _proximoModelo = 0;
 };
 
 // The path segments of a request after a prefix, each percent-decoded ("a%2Fb" is one

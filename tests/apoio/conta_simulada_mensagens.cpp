@@ -374,10 +374,7 @@ Roteiro ContaSimulada::_contaDasMensagens(const PedidoGravado& p, const Titular&
         return enviada(msg);
     }
     if (acao.endsWith(u"/reacao")) return comJson(200, Json{{"ok", m.reacaoOk}});
-    if (acao == u"modelos" && p.metodo == "GET") return comJson(200, m.modelos.value(conta, Json::object()));
-    if (acao == u"modelos" && p.metodo == "POST")
-        return Roteiro::json(200, R"({"id":"modelo-1","estado":"PENDING"})");
-    if (acao.startsWith(u"modelos/") && p.metodo == "DELETE") return Roteiro::json(200, R"({"ok":true})");
+    if (acao == u"modelos" || acao.startsWith(u"modelos/")) return _modelosDaConta(p, m, conta, acao);
     if (acao == u"midia") {
         const QString id = consulta(p, u"id"_s);
         if (!m.midias.contains(id))
@@ -400,6 +397,61 @@ Roteiro ContaSimulada::_contaDasMensagens(const PedidoGravado& p, const Titular&
         return enviada(msg);
     }
     return Roteiro::json(200, "{}");
+}
+
+// A channel account's templates: as scripted for the account, else the server's own list,
+// which whoever sees the account reads and only its owners and administrators change.
+Roteiro ContaSimulada::_modelosDaConta(const PedidoGravado& p, MensagensDaConta& m, const QString& conta,
+                                       const QString& acao) {
+    if (m.modelos.contains(conta)) {
+        if (acao == u"modelos" && p.metodo == "GET") return comJson(200, m.modelos.value(conta));
+        if (acao == u"modelos" && p.metodo == "POST")
+            return Roteiro::json(200, R"({"id":"modelo-1","estado":"PENDING"})");
+        if (acao.startsWith(u"modelos/") && p.metodo == "DELETE") return Roteiro::json(200, R"({"ok":true})");
+        return semRoteiro();
+    }
+    const auto daConta = std::find_if(m.contas.begin(), m.contas.end(),
+                                      [&](const Json& c) { return texto(c, "id") == conta; });
+    if (daConta == m.contas.end()) return naoExiste();
+    const QString papel = texto(*daConta, "papel");
+    const bool administra = papel == u"dono" || papel == u"administrar";
+    QList<Json>& lista = modelosDasContas[conta];
+    if (acao == u"modelos" && p.metodo == "GET") {
+        const bool todos = consulta(p, u"todos"_s) == u"1";
+        Json r = Json::array();
+        for (const Json& modelo : std::as_const(lista))
+            if (todos || texto(modelo, "estado") == u"APPROVED") r.push_back(modelo);
+        return comJson(200, Json{{"modelos", r}});
+    }
+    if (!administra && (p.metodo == "POST" || p.metodo == "DELETE"))
+        return erro(403, "sem_permissao", u"Só quem administra a conta mexe nos modelos."_s);
+    if (acao == u"modelos" && p.metodo == "POST") {
+        const Json corpo = corpoDe(p);
+        static const QRegularExpression nome(u"^[a-z][a-z0-9_]{0,511}$"_s);
+        const QString categoria = texto(corpo, "categoria");
+        if (!corpo.is_object() || !nome.match(texto(corpo, "nome")).hasMatch() ||
+            texto(corpo, "idioma").isEmpty() || texto(corpo, "texto").trimmed().isEmpty() ||
+            (categoria != u"UTILITY" && categoria != u"MARKETING" && categoria != u"AUTHENTICATION") ||
+            !corpo.value("exemplos", Json()).is_array())
+            return erro(400, "modelo_invalido", u"Modelo inválido."_s);
+        Json novo = corpo;
+        novo["id"] = json::js(u"modelo-"_s + QString::number(++_proximoModelo));
+        novo["estado"] = "PENDING";
+        lista.removeIf([&](const Json& x) {
+            return texto(x, "nome") == texto(corpo, "nome") && texto(x, "idioma") == texto(corpo, "idioma");
+        });
+        lista.append(novo);
+        return comJson(200, Json{{"id", novo["id"]}, {"estado", "PENDING"}});
+    }
+    if (acao.startsWith(u"modelos/") && p.metodo == "DELETE") {
+        const QStringList partes = segmentosDepois(p, MensagensDaConta::prefixo() + u"/"_s);
+        if (partes.size() != 4) return semRoteiro();
+        // Every language of the name.
+        if (lista.removeIf([&](const Json& x) { return texto(x, "nome") == partes[3]; }) == 0)
+            return naoExiste();
+        return comJson(200, Json{{"ok", true}});
+    }
+    return semRoteiro();
 }
 
 // ---- Website chats, bot channels and Meta connections

@@ -24,6 +24,7 @@
 #include "core/app_state/provedores/provedores.h"
 #include "core/atualizacoes/updater.h"
 #include "core/avisos/bandeja.h"
+#include "core/base/assincrono.h"
 #include "core/base/json.h"
 #include "core/base/relogio.h"
 #include "core/conversas/status_na_lista.h"
@@ -47,6 +48,7 @@
 #include "ponta_a_ponta/interface.h"
 #include "ponta_a_ponta/processo_novo.h"
 #include "ui/base/faixa_do_topo.h"
+#include "ui/base/largura.h"
 #include "ui/base/navegador.h"
 #include "ui/chat/caixa_do_compositor.h"
 #include "ui/chat/chat_page.h"
@@ -54,7 +56,9 @@
 #include "ui/equipe/equipe_page.h"
 #include "ui/equipe/sala_da_equipe_tela.h"
 #include "ui/mensagens/balao_de_mensagem.h"
+#include "ui/mensagens/cartao_dos_canais.h"
 #include "ui/mensagens/conversa_mensagens_view.h"
+#include "ui/mensagens/modelos_whatsapp_page.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -345,6 +349,25 @@ std::optional<Message> mensagemLocal(const QString& texto) {
     for (const Message& m : apoio::aguardar(Db::instance().listMessages(u"sala_"_qs + kSalaDeIa)))
         if (m.role == u"user" && m.text() == texto) return m;
     return std::nullopt;
+}
+
+// Opens, over the window, the inbox's channels card the connections tab shows, and from it the
+// shop's WhatsApp templates; the list page once its first load ended.
+ModelosWhatsappPage* abrirModelosDaLoja(QWidget* janela) {
+    ativar(janela);
+    assincrono::soltar(largura::abrirPainel(
+                           janela, [](largura::Painel&) { return canais_mensagens::cartaoDosCanais(); }, {}),
+                       u"[teste] "_qs);
+    clicarEm(u"canais-modelos-"_qs + kCanal);
+    ModelosWhatsappPage* pagina = nullptr;
+    apoio::girarAte(
+        [&] {
+            const QList<ModelosWhatsappPage*> paginas = visiveis<ModelosWhatsappPage>();
+            pagina = paginas.isEmpty() ? nullptr : paginas.first();
+            return pagina && pagina->modelos().has_value();
+        },
+        kLimite);
+    return pagina;
 }
 
 class DuasPessoasNaEquipe : public ::testing::Test {
@@ -665,6 +688,29 @@ TEST_F(DuasPessoasNaEquipe, DISABLED_Ana) {
         << "his row leaves the members tab";
     foto(janela, u"ana_07_bruno_removido"_qs);
     marcar(u"bruno:removido"_qs);
+
+    // ---- A WhatsApp template for the shop, written on her screens, goes to the server for review.
+    {
+        ModelosWhatsappPage* modelos = abrirModelosDaLoja(janela);
+        ASSERT_TRUE(modelos) << "the shop's templates open from the channels card";
+        clicarEm(u"modelos-novo"_qs);
+        auto* nome = esperar<QLineEdit>(u"modelo-nome"_qs);
+        ASSERT_TRUE(nome);
+        digitar(nome, u"Boas Vindas"_qs);
+        auto* corpo = esperar<QPlainTextEdit>(u"modelo-texto"_qs);
+        ASSERT_TRUE(corpo);
+        corpo->setPlainText(u"Olá {{1}}, que bom ter você na Loja Aurora."_qs);
+        auto* exemplo = esperar<QLineEdit>(u"modelo-exemplo-1"_qs);
+        ASSERT_TRUE(exemplo);
+        digitar(exemplo, u"Clara"_qs);
+        foto(janela, u"ana_08_novo_modelo"_qs);
+        clicarEm(u"modelo-enviar"_qs);
+        ASSERT_TRUE(apoio::girarAte(
+            [&] { return !visiveis<QWidget>(u"modelo-boas_vindas-pt_BR"_qs).isEmpty(); }, kLimite))
+            << "her list shows the new template";
+        foto(janela, u"ana_09_modelo_em_analise"_qs);
+    }
+    marcar(u"ana:modelo"_qs);
     ASSERT_TRUE(esperarMarco(u"bruno:terminou"_qs));
 }
 
@@ -959,6 +1005,18 @@ TEST_F(DuasPessoasNaEquipe, DISABLED_Bruno) {
     const QString fid = local->autor()->texto("fid");
     EXPECT_TRUE(apoio::girarAte([&] { return !ChatCompartilhado::instance().esperandoAVez(fid); }, kLimite))
         << "the wait for the turn ends once he is out of the team";
+
+    // ---- The template Ana wrote for the shop is listed on his program; he only answers the
+    // shop's inbox, so he may neither create nor delete one.
+    ASSERT_TRUE(esperarMarco(u"ana:modelo"_qs));
+    ModelosWhatsappPage* modelos = abrirModelosDaLoja(janela);
+    ASSERT_TRUE(modelos);
+    ASSERT_TRUE(apoio::girarAte([&] { return !visiveis<QWidget>(u"modelo-boas_vindas-pt_BR"_qs).isEmpty(); },
+                                kLimite))
+        << "Ana's template reaches his list";
+    EXPECT_TRUE(visiveis<QWidget>(u"modelos-novo"_qs).isEmpty());
+    EXPECT_TRUE(visiveis<QWidget>(u"modelo-apagar-boas_vindas"_qs).isEmpty());
+    foto(janela, u"bruno_11_modelo_da_ana"_qs);
     marcar(u"bruno:terminou"_qs);
 }
 

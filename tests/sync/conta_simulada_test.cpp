@@ -612,6 +612,76 @@ TEST_F(ContaSimuladaRotas, ChatsDoSiteBotsEMeta) {
     });
 }
 
+TEST_F(ContaSimuladaRotas, ModelosDaContaVistosPorTodosEMudadosSoPorQuemAdministra) {
+    const Json modelo = {
+        {"nome", "boas_vindas"}, {"categoria", "UTILITY"}, {"idioma", "pt_BR"}, {"texto", "Olá {{1}}, tudo"},
+        {"exemplos", {"Ana"}},   {"cabecalho", ""},        {"rodape", ""}};
+    Json emIngles = modelo;
+    emIngles["idioma"] = "en_US";
+    Json semNome = modelo;
+    semNome["nome"] = "Boas Vindas";
+    seguir({
+        {"ana@lumora.local",
+         "GET",
+         kMsg + u"/conta/whatsapp:1/modelos?todos=1"_s,
+         {},
+         200,
+         {{"modelos", Json::array()}}},
+        {"ana@lumora.local", "POST", kMsg + u"/conta/whatsapp:1/modelos"_s, semNome, 400,
+         erroDoTipo("modelo_invalido")},
+        // Who may only answer the inbox creates and deletes nothing; who does not see it gets 404.
+        {"bruno@lumora.local", "POST", kMsg + u"/conta/whatsapp:1/modelos"_s, modelo, 403,
+         erroDoTipo("sem_permissao")},
+        {"carla@lumora.local", "GET", kMsg + u"/conta/whatsapp:1/modelos?todos=1"_s, {}, 404, {}},
+        {"ana@lumora.local",
+         "POST",
+         kMsg + u"/conta/whatsapp:1/modelos"_s,
+         modelo,
+         200,
+         {{"id", "*"}, {"estado", "PENDING"}}},
+        {"ana@lumora.local",
+         "POST",
+         kMsg + u"/conta/whatsapp:1/modelos"_s,
+         emIngles,
+         200,
+         {{"estado", "PENDING"}}},
+        // Everyone who sees the account reads the same list; the approved ones alone without "todos".
+        {"bruno@lumora.local",
+         "GET",
+         kMsg + u"/conta/whatsapp:1/modelos?todos=1"_s,
+         {},
+         200,
+         {{"modelos", Json::array({{{"nome", "boas_vindas"}, {"idioma", "pt_BR"}, {"estado", "PENDING"}},
+                                   {{"nome", "boas_vindas"}, {"idioma", "en_US"}}})}}},
+        {"bruno@lumora.local",
+         "GET",
+         kMsg + u"/conta/whatsapp:1/modelos"_s,
+         {},
+         200,
+         {{"modelos", Json::array()}}},
+        {"bruno@lumora.local",
+         "DELETE",
+         kMsg + u"/conta/whatsapp:1/modelos/boas_vindas"_s,
+         {},
+         403,
+         erroDoTipo("sem_permissao")},
+        // A delete takes every language of the name.
+        {"ana@lumora.local",
+         "DELETE",
+         kMsg + u"/conta/whatsapp:1/modelos/boas_vindas"_s,
+         {},
+         200,
+         {{"ok", true}}},
+        {"ana@lumora.local", "DELETE", kMsg + u"/conta/whatsapp:1/modelos/boas_vindas"_s, {}, 404, {}},
+        {"bruno@lumora.local",
+         "GET",
+         kMsg + u"/conta/whatsapp:1/modelos?todos=1"_s,
+         {},
+         200,
+         {{"modelos", Json::array()}}},
+    });
+}
+
 TEST_F(ContaSimuladaRotas, EquipeMembrosPapeisEConvites) {
     seguir({
         {"ana@lumora.local",

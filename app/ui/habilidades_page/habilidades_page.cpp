@@ -1,8 +1,8 @@
 #include "ui/habilidades_page/habilidades_page.h"
 
 #include "core/base/assincrono.h"
-#include "core/portas/conta_de_sync.h"
 #include "core/mcp/estado_mcp.h"
+#include "core/portas/conta_de_sync.h"
 #include "core/projetos/casa_lumora.h"
 #include "core/rede/transport_erro.h"
 #include "core/texto/idioma.h"
@@ -14,6 +14,7 @@
 #include "ui/base/fluxo.h"
 #include "ui/base/tema.h"
 #include "ui/mcp/mcp_page.h"
+#include "ui/mensagens/cartao_dos_canais.h"
 
 #include <QCoro/QCoroSignal>
 #include <QFrame>
@@ -168,6 +169,7 @@ HabilidadesPage::Servicos HabilidadesPage::servicosDoSistema() {
                            u"[habilidades] "_s);
     };
     s.ultimoCatalogo = &ultimoCatalogo();
+    s.criarCanaisDeMensagens = [] { return canais_mensagens::cartaoDosCanais(); };
     s.servidoresMcp = [] { return Mcp::instance().externos(); };
     s.ferramentasMcp = [](const ServidorMcp& x) { return Mcp::instance().ferramentasDe(x).size(); };
     s.aoMudarMcp = [](QObject* contexto, std::function<void()> f) {
@@ -592,9 +594,13 @@ void HabilidadesPage::_montarAba(int indice) {
         }
         return;
     }
-    if (categoria == QStringView(kConexao))
+    if (categoria == QStringView(kConexao)) {
         for (const auto& [grupo, registros] : gruposDe(mostrados))
             lista->addWidget(_linhaDeConexao(grupo, registros));
+        if (_s.criarCanaisDeMensagens &&
+            (corresponde(busca, u"Mensagens Facebook Instagram WhatsApp"_s) || busca.isEmpty()))
+            if (QWidget* canais = _s.criarCanaisDeMensagens()) lista->addWidget(canais);
+    }
 }
 
 QWidget* HabilidadesPage::_linhaDeHabilidade(const Json& r) {

@@ -43,6 +43,8 @@ public:
         // The MCP tab's list of the person's servers and the catalogue; none leaves the tab with
         // its summary alone.
         std::function<QWidget*(HabilidadesPage*)> criarListaMcp;
+        // The inbox's channels at the end of the connections tab (none: not shown).
+        std::function<QWidget*()> criarCanaisDeMensagens;
     };
     struct Opcoes {
         int abaInicial = 0;

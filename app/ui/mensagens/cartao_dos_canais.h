@@ -1,0 +1,14 @@
+#pragma once
+
+// The inbox's channels on the connections tab: connecting Facebook and Instagram pages, and
+// each WhatsApp account's message templates. Shown only while the start installed the inbox's
+// services and the signed-in account has the inbox.
+
+class QWidget;
+
+namespace canais_mensagens {
+
+// A new card, or none when there is nothing to show; it follows the inbox's changes.
+QWidget* cartaoDosCanais();
+
+} // namespace canais_mensagens
