@@ -288,6 +288,7 @@ void ligarMensagens() {
         QObject::connect(&mensagens, &MensagensEstado::mudou, contexto, std::move(f));
     };
     canais_mensagens::instalar(std::move(canais));
+    HabilidadesPage::instalarCanaisDeMensagens([] { return canais_mensagens::cartaoDosCanais(); });
     mensagens.ligar();
 }
 

@@ -14,7 +14,6 @@
 #include "ui/base/fluxo.h"
 #include "ui/base/tema.h"
 #include "ui/mcp/mcp_page.h"
-#include "ui/mensagens/cartao_dos_canais.h"
 
 #include <QCoro/QCoroSignal>
 #include <QFrame>
@@ -35,6 +34,13 @@ namespace {
 
 std::function<QCoro::Task<>()>& recarregarCasaDoSistema() {
     static std::function<QCoro::Task<>()> f;
+    return f;
+}
+
+// The messaging channels' card of the connections tab, from the start (the inbox's screens sit
+// beside this one, not under it).
+std::function<QWidget*()>& canaisDeMensagensDoSistema() {
+    static std::function<QWidget*()> f;
     return f;
 }
 
@@ -141,6 +147,10 @@ void HabilidadesPage::instalarRecarregarCasa(std::function<QCoro::Task<>()> reca
     recarregarCasaDoSistema() = std::move(recarregar);
 }
 
+void HabilidadesPage::instalarCanaisDeMensagens(std::function<QWidget*()> criar) {
+    canaisDeMensagensDoSistema() = std::move(criar);
+}
+
 HabilidadesPage::Servicos HabilidadesPage::servicosDoSistema() {
     Servicos s;
     // A client of the account at the sync provider, or none signed in.
@@ -169,7 +179,10 @@ HabilidadesPage::Servicos HabilidadesPage::servicosDoSistema() {
                            u"[habilidades] "_s);
     };
     s.ultimoCatalogo = &ultimoCatalogo();
-    s.criarCanaisDeMensagens = [] { return canais_mensagens::cartaoDosCanais(); };
+    s.criarCanaisDeMensagens = [] {
+        const auto& criar = canaisDeMensagensDoSistema();
+        return criar ? criar() : nullptr;
+    };
     s.servidoresMcp = [] { return Mcp::instance().externos(); };
     s.ferramentasMcp = [](const ServidorMcp& x) { return Mcp::instance().ferramentasDe(x).size(); };
     s.aoMudarMcp = [](QObject* contexto, std::function<void()> f) {

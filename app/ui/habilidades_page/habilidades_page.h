@@ -65,6 +65,8 @@ public:
     static UltimoCatalogoDeHabilidades& ultimoCatalogo();
     // Installed at boot: the house tools' reload.
     static void instalarRecarregarCasa(std::function<QCoro::Task<>()> recarregar);
+    // The messaging channels' card shown on the connections tab (none until installed).
+    static void instalarCanaisDeMensagens(std::function<QWidget*()> criar);
 
     // Loads the catalogue again (also the refresh button).
     void carregar();
