@@ -6,6 +6,7 @@
 #include "core/base/assincrono.h"
 #include "core/base/relogio.h"
 #include "core/texto/idioma.h"
+#include "plataforma/abrir_externo.h"
 #include "plataforma/recursos.h"
 #include "ui/base/aviso_no_topo.h"
 #include "ui/base/componentes.h"
@@ -264,7 +265,7 @@ QCoro::Task<> HabilidadesPage::_conectarPeloNavegador(bool github) {
         const QString url = textoDe(inicio, "url");
         if (!eu) co_return;
         if (url.isEmpty()) throw FalhaDaConexao(idioma::t(u"Não consegui abrir a autorização agora."_s));
-        const std::optional<QUrl> pagina = paginaDeAutorizacao(url);
+        const std::optional<QUrl> pagina = abrir_externo::paginaHttps(url);
         if (!pagina) throw FalhaDaConexao(idioma::t(u"Não consegui abrir a autorização agora."_s));
         if (!abrirFora || !abrirFora(*pagina))
             throw FalhaDaConexao(idioma::t(u"Não consegui abrir o navegador."_s));
@@ -334,7 +335,7 @@ QCoro::Task<> HabilidadesPage::_conectarWhatsappCoexistencia() {
         if (!eu) co_return;
         const QString url = textoDe(inicio, "url").trimmed();
         const QString estado = textoDe(inicio, "state").trimmed();
-        const std::optional<QUrl> pagina = paginaDeAutorizacao(url);
+        const std::optional<QUrl> pagina = abrir_externo::paginaHttps(url);
         if (url.isEmpty() || estado.isEmpty() || !pagina)
             throw FalhaDaConexao(idioma::t(u"Não consegui abrir a autorização agora."_s));
         if (!abrirFora || !abrirFora(*pagina))

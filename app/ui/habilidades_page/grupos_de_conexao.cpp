@@ -189,13 +189,6 @@ QString resultadoDaCoexistencia(const Json& resposta, QString* ultimoErro) {
     return u"pending"_s;
 }
 
-std::optional<QUrl> paginaDeAutorizacao(const QString& url) {
-    const QUrl u(url, QUrl::StrictMode);
-    if (!u.isValid() || u.scheme() != u"https" || u.host().isEmpty() || !u.userInfo().isEmpty())
-        return std::nullopt;
-    return u;
-}
-
 int portaOu(const QString& texto, int padrao) {
     bool ok = false;
     const int n = texto.trimmed().toInt(&ok);

@@ -61,10 +61,6 @@ QString resultadoDoEstadoSimples(const Json& resposta);
 // The coexistence status; `ultimoErro` gets a pending answer's "ultimo_erro", trimmed.
 QString resultadoDaCoexistencia(const Json& resposta, QString* ultimoErro);
 
-// The consent page the server sent, only when it is an https address with a host; the
-// browser is never handed another scheme.
-std::optional<QUrl> paginaDeAutorizacao(const QString& url);
-
 // A port field's integer, or the default when it is none.
 int portaOu(const QString& texto, int padrao);
 

@@ -16,6 +16,7 @@
 #include "ui/base/controles.h"
 #include "ui/base/fluxo.h"
 #include "ui/base/tema.h"
+#include "ui/conectores_oficiais/conectores_oficiais.h"
 #include "ui/mcp/mcp_page.h"
 
 #include <QCoro/QCoroSignal>
@@ -262,6 +263,11 @@ HabilidadesPage::HabilidadesPage(Servicos servicos, Opcoes opcoes, QWidget* pai)
             rolagem->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
             rolagem->setObjectName(u"habilidades-aba-"_s + _categoriaDaAba(i));
             coluna->addLayout(lista);
+            if (_categoriaDaAba(i) == QStringView(kConexao) && _s.cliente) {
+                _conectoresOficiais =
+                    new ConectoresOficiais({_s.cliente, _s.recarregarFerramentasDaCasa, _s.abrirNoNavegador});
+                coluna->addWidget(_conectoresOficiais);
+            }
             coluna->addStretch(1);
             _pilha->addWidget(rolagem);
         }
@@ -517,6 +523,8 @@ void HabilidadesPage::_montarAba(int indice) {
         _buscaPropria->show();
     }
     if (!(embutida && categoria == QStringView(kHabilidade))) lista->addWidget(_filtrosDaAba(categoria));
+    if (categoria == QStringView(kConexao) && _conectoresOficiais)
+        _conectoresOficiais->setVisible(busca.trimmed().isEmpty());
     // The MCP list loads its own servers and store: the skills' load holds nothing of it.
     if (_carregando && categoria != QStringView(kMcp)) {
         QWidget* g = componentes::girador(22, 2.5);

@@ -18,6 +18,7 @@
 #include <functional>
 #include <optional>
 
+class ConectoresOficiais;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -90,6 +91,7 @@ public:
     QCoro::Task<> fichaDoProvedor(habilidades_page::GrupoDeConexao grupo);
     // A connect or disconnect flow runs: every such control is held.
     bool conectando() const { return _conectando; }
+    ConectoresOficiais* conectoresOficiais() const { return _conectoresOficiais; }
     QString statusDaConexao(const QString& chave) const { return _statusDaConexao.value(chave); }
     bool erroDaConexao(const QString& chave) const { return _erroDaConexao.value(chave); }
 
@@ -156,6 +158,8 @@ private:
     QStackedWidget* _pilha = nullptr;
     QList<QVBoxLayout*> _colunas;
     QWidget* _listaMcp = nullptr;
+    // Below the provider rows while no search is typed.
+    ConectoresOficiais* _conectoresOficiais = nullptr;
     bool _conectando = false;
     QHash<QString, QString> _statusDaConexao;
     QHash<QString, bool> _erroDaConexao;

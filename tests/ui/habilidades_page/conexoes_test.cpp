@@ -6,10 +6,12 @@
 #include "core/base/assincrono.h"
 #include "core/base/relogio.h"
 #include "core/texto/idioma.h"
+#include "plataforma/abrir_externo.h"
 #include "ui/base/aviso_no_topo.h"
 #include "ui/base/controles.h"
 #include "ui/base/largura.h"
 #include "ui/base/tema.h"
+#include "ui/conectores_oficiais/conectores_oficiais.h"
 #include "ui/habilidades_page/dialogos_de_conexao.h"
 
 #include <QAbstractButton>
@@ -129,7 +131,7 @@ TEST(GruposDeConexao, PollOutcomesConsentPagesPortsAndTheNumbersOfTheWholeCatalo
                                                {u" https://x.example/"_s, false},
                                                {u""_s, false}}) {
         SCOPED_TRACE(url.toStdString());
-        EXPECT_EQ(paginaDeAutorizacao(url).has_value(), aceita);
+        EXPECT_EQ(abrir_externo::paginaHttps(url).has_value(), aceita);
     }
     EXPECT_EQ(portaOu(u" 3307 "_s, 5432), 3307);
     EXPECT_EQ(portaOu(u"abc"_s, 5432), 5432);
@@ -249,17 +251,20 @@ public:
             if (x.metodo == metodo && x.caminho == caminho) r << x;
         return r;
     }
-    // Two seconds of the clock per poll, until the flow ends: each step waits for the poll it
-    // let go to reach the server and be answered, so no request's own time limit runs out.
+    // Two seconds of the clock per poll, until the flow ends.
     void consultarAteAcabar(HabilidadesPage* p, int maximo = 1000) {
-        for (int i = 0; i < maximo && p->conectando(); ++i) {
-            const auto antes = servidor->servidor.pedidos().size();
-            relogio::RelogioManual::atual()->avancar(2'000);
-            apoio::girarAte([&] { return !p->conectando() || servidor->servidor.pedidos().size() > antes; },
-                            2'000);
-            apoio::girarAte([] { return false; }, 5);
+        rodarAte([p] { return !p->conectando(); }, 2'000, maximo);
+    }
+    // Each step waits for the flow's own wait to be set (a timer due exactly one step ahead), so
+    // the clock never runs while a request is under way.
+    void rodarAte(const std::function<bool()>& fim, qint64 passoMs, int maximo = 1000) {
+        for (int i = 0; i < maximo && !fim(); ++i) {
+            ASSERT_TRUE(
+                apoio::girarAte([&] { return fim() || relogio::RelogioManual::atual()->venceEm(passoMs); }));
+            if (fim()) break;
+            relogio::RelogioManual::atual()->avancar(passoMs);
         }
-        ASSERT_TRUE(apoio::girarAte([&] { return !p->conectando(); }));
+        ASSERT_TRUE(apoio::girarAte(fim));
     }
 
     std::unique_ptr<apoio::ContaSimulada> servidor;
@@ -729,4 +734,159 @@ TEST_F(ConexoesDaPagina, LooksRightLightAndDark) {
         AvisoNoTopo::esconderAvisos();
     }
     tema::aplicar(tema::Modo::claro, 1.0);
+}
+
+// ---- The official connectors below the provider rows
+
+namespace {
+
+QString estadoDoConector(QWidget* p, const QString& slug) {
+    QCoreApplication::processEvents();
+    auto* linha = p->findChild<QWidget*>(u"conector-"_s + slug);
+    return linha ? linha->findChild<QLabel*>(u"conector-estado"_s)->text() : QString();
+}
+
+QAbstractButton* acaoDoConector(QWidget* p, const QString& slug) {
+    QCoreApplication::processEvents();
+    auto* linha = p->findChild<QWidget*>(u"conector-"_s + slug);
+    return linha ? linha->findChild<QAbstractButton*>(u"conector-acao"_s) : nullptr;
+}
+
+} // namespace
+
+TEST_F(ConexoesDaPagina, AConnectorOpensItsConsentEncodedAndIsReadAgainUntilConnected) {
+    dados().conexoes.conectores = {
+        jc(R"({"slug":"a b/c","nome":"Planilhas <b>","descricao":"Lê planilhas"})"),
+        jc(R"({"slug":"notas","nome":"Notas","conectado":true})")};
+    dados().conexoes.consultasPendentes.insert(u"a b/c"_s, 2);
+    auto p = abrir();
+    ASSERT_NE(p->conectoresOficiais(), nullptr);
+    ASSERT_TRUE(apoio::girarAte([&] { return !p->conectoresOficiais()->carregando(); }));
+    EXPECT_EQ(estadoDoConector(p.get(), u"a b/c"_s), u"Disponível"_s);
+    EXPECT_EQ(estadoDoConector(p.get(), u"notas"_s), u"Conectado"_s);
+    EXPECT_EQ(acaoDoConector(p.get(), u"notas"_s)->text(), u"Desconectar"_s);
+    acaoDoConector(p.get(), u"a b/c"_s)->click();
+    ASSERT_TRUE(apoio::girarAte([&] { return abertas.size() == 1; }));
+    // The slug is one encoded path segment; the consent page goes to the browser.
+    ASSERT_EQ(pedidos("POST", u"/v1/zu/conectores/a b/c/iniciar"_s).size(), 1);
+    EXPECT_EQ(pedidos("POST", u"/v1/zu/conectores/a b/c/iniciar"_s).first().alvo,
+              QByteArray("/v1/zu/conectores/a%20b%2Fc/iniciar"));
+    EXPECT_EQ(abertas.first().toString(QUrl::FullyEncoded),
+              u"https://contas.exemplo.test/autorizar?c=a%20b%2Fc"_s);
+    EXPECT_EQ(estadoDoConector(p.get(), u"a b/c"_s), u"Aguardando a autorização no navegador…"_s);
+    EXPECT_FALSE(acaoDoConector(p.get(), u"notas"_s)->isEnabled());
+    const int leituras = servidor->pedidos("GET", u"/v1/zu/conectores"_s);
+    rodarAte([&] { return !p->conectoresOficiais()->emAndamento(); }, ConectoresOficiais::kIntervaloMs);
+    // Two reads still waiting, the third connected.
+    EXPECT_EQ(servidor->pedidos("GET", u"/v1/zu/conectores"_s), leituras + 3);
+    EXPECT_EQ(estadoDoConector(p.get(), u"a b/c"_s), u"Conectado"_s);
+    EXPECT_EQ(recargas, 1);
+    EXPECT_TRUE(AvisoNoTopo::avisosVisiveis().isEmpty());
+    // A search hides the section; cleared, it starts afresh and loads again.
+    auto* busca = p->findChild<QLineEdit*>(u"habilidades-busca"_s);
+    busca->setText(u"gmail"_s);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(p->conectoresOficiais()->isVisible());
+    const int antes = servidor->pedidos("GET", u"/v1/zu/conectores"_s);
+    busca->clear();
+    ASSERT_TRUE(
+        apoio::girarAte([&] { return servidor->pedidos("GET", u"/v1/zu/conectores"_s) == antes + 1; }));
+}
+
+TEST_F(ConexoesDaPagina, EveryWayAConnectorFailsIsSaidAndTheWaitEndsOnce) {
+    struct Caso {
+        const char* nome;
+        std::function<void(ConexoesDaPagina&)> preparar;
+        const char* aviso;
+        int aberturas;
+    };
+    const std::vector<Caso> casos = {
+        {"no page and no reason",
+         [](ConexoesDaPagina& t) {
+             t.servidor->falhar("POST", u"/v1/zu/conectores/x/iniciar"_s, {200}, R"({})");
+         },
+         "Não consegui abrir a autorização agora.", 0},
+        {"the server's reason",
+         [](ConexoesDaPagina& t) {
+             t.servidor->falhar("POST", u"/v1/zu/conectores/x/iniciar"_s, {200},
+                                R"({"erro":"Conector em manutenção"})");
+         },
+         "Conector em manutenção", 0},
+        {"a page that is not https",
+         [](ConexoesDaPagina& t) { t.dados().conexoes.urlDaAutorizacao = u"http://contas.exemplo.test/a"_s; },
+         "Não consegui abrir a autorização agora.", 0},
+        {"the browser does not open", [](ConexoesDaPagina& t) { t.navegadorAbre = false; },
+         "Não consegui abrir o navegador.", 1},
+        {"a read of the list fails while waiting",
+         [](ConexoesDaPagina& t) {
+             t.dados().conexoes.consultasPendentes.insert(u"x"_s, 100);
+             t.servidor->falhar("GET", u"/v1/zu/conectores"_s, {200, 502},
+                                R"({"error":{"type":"x","message":"caiu"}})");
+         },
+         "*caiu", 1},
+        {"never confirmed in 300 rounds",
+         [](ConexoesDaPagina& t) { t.dados().conexoes.consultasPendentes.insert(u"x"_s, 100'000); },
+         "Não conectou; tente novamente", 1},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        semear();
+        dados().conexoes.conectores = {jc(R"({"slug":"x","nome":"X"})")};
+        c.preparar(*this);
+        auto p = abrir();
+        ASSERT_TRUE(apoio::girarAte([&] { return !p->conectoresOficiais()->carregando(); }));
+        assincrono::soltar(p->conectoresOficiais()->conectar(u"x"_s), u"[teste] "_s);
+        rodarAte([&] { return !p->conectoresOficiais()->emAndamento(); }, ConectoresOficiais::kIntervaloMs,
+                 400);
+        ASSERT_TRUE(apoio::girarAte([&] { return !p->conectoresOficiais()->emAndamento(); }));
+        const QStringList avisos = AvisoNoTopo::avisosVisiveis();
+        ASSERT_EQ(avisos.size(), 1);
+        const QString esperado = QString::fromUtf8(c.aviso);
+        if (esperado.startsWith(u'*'))
+            EXPECT_TRUE(avisos.first().endsWith(esperado.mid(1))) << avisos.first().toStdString();
+        else
+            EXPECT_EQ(avisos.first(), esperado);
+        EXPECT_EQ(abertas.size(), c.aberturas);
+        EXPECT_EQ(recargas, 0);
+        if (std::string_view(c.nome) == "never confirmed in 300 rounds")
+            EXPECT_EQ(servidor->pedidos("GET", u"/v1/zu/conectores"_s), 1 + ConectoresOficiais::kRodadas);
+        p.reset();
+        abertas.clear();
+        navegadorAbre = true;
+        AvisoNoTopo::esconderAvisos();
+    }
+    // Nobody signed in: the section says so where the rows would be.
+    semear();
+    entrou = false;
+    auto p = abrir();
+    ASSERT_TRUE(apoio::girarAte([&] { return !p->conectoresOficiais()->carregando(); }));
+    EXPECT_EQ(p->conectoresOficiais()->erro().value_or(QString()),
+              u"Entre na sua conta para conectar serviços."_s);
+    EXPECT_NE(p->findChild<QLabel*>(u"conectores-erro"_s), nullptr);
+}
+
+TEST_F(ConexoesDaPagina, DisconnectingAConnectorKeepsItsRowsWhileReadingAndSaysARefusal) {
+    dados().conexoes.conectores = {jc(R"({"slug":"notas","nome":"Notas","conectado":true})"),
+                                   jc(R"({"slug":"drive","nome":"Drive","conectado":true})")};
+    auto p = abrir();
+    ASSERT_TRUE(apoio::girarAte([&] { return !p->conectoresOficiais()->carregando(); }));
+    servidor->falharAssim("GET", u"/v1/zu/conectores"_s, apoio::Falha{.status = 0, .atrasoMs = 1'000});
+    acaoDoConector(p.get(), u"notas"_s)->click();
+    ASSERT_TRUE(apoio::girarAte([&] { return pedidos("DELETE", u"/v1/zu/conectores/notas"_s).size() == 1; }));
+    ASSERT_TRUE(apoio::girarAte([&] { return servidor->pedidos("GET", u"/v1/zu/conectores"_s) == 2; }));
+    // While the list is read again, the rows stay: the one under way beside its spinner.
+    EXPECT_EQ(estadoDoConector(p.get(), u"notas"_s), u"Conectado"_s);
+    EXPECT_NE(p->findChild<QWidget*>(u"conector-notas"_s)->findChild<QWidget*>(u"conector-girador"_s),
+              nullptr);
+    EXPECT_EQ(p->findChild<QWidget*>(u"conectores-carregando"_s), nullptr);
+    relogio::RelogioManual::atual()->avancar(1'000);
+    ASSERT_TRUE(apoio::girarAte([&] { return !p->conectoresOficiais()->emAndamento(); }));
+    EXPECT_EQ(estadoDoConector(p.get(), u"notas"_s), u"Disponível"_s);
+    EXPECT_EQ(recargas, 1);
+    servidor->falhar("DELETE", u"/v1/zu/conectores/drive"_s, {500});
+    acaoDoConector(p.get(), u"drive"_s)->click();
+    ASSERT_TRUE(apoio::girarAte([&] { return !AvisoNoTopo::avisosVisiveis().isEmpty(); }));
+    ASSERT_TRUE(apoio::girarAte([&] { return !p->conectoresOficiais()->emAndamento(); }));
+    EXPECT_TRUE(AvisoNoTopo::avisosVisiveis().first().startsWith(u"Não consegui: "_s));
+    EXPECT_EQ(recargas, 1);
 }

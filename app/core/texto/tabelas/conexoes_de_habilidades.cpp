@@ -253,6 +253,27 @@ constexpr Entrada tabela[] = {
     {u"Servidor SMTP", u"SMTP server", u"Servidor SMTP", u"SMTP サーバー"},
     {u"Segurança IMAP", u"IMAP security", u"Seguridad IMAP", u"IMAP のセキュリティ"},
     {u"Segurança SMTP", u"SMTP security", u"Seguridad SMTP", u"SMTP のセキュリティ"},
+    // Official connectors
+    {u"Conectores oficiais", u"Official connectors", u"Conectores oficiales", u"公式コネクタ"},
+    {u"Serviços que o Lumora acessa pelo login oficial de cada um. A autorização fica no servidor; este "
+     u"aparelho "
+     u"nunca guarda a senha nem o token.",
+     u"Services Lumora reaches through each one's official sign-in. The authorisation stays on the server; "
+     u"this "
+     u"device never keeps the password or the token.",
+     u"Servicios a los que Lumora accede con el inicio de sesión oficial de cada uno. La autorización queda "
+     u"en el "
+     u"servidor; este dispositivo nunca guarda la contraseña ni el token.",
+     u"Lumora "
+     u"が各サービスの公式ログインで利用するサービスです。認証はサーバーに保管され、この端末がパスワードや"
+     u"トークンを保存することはありません。"},
+    {u"Aguardando a autorização no navegador…", u"Waiting for the authorisation in the browser…",
+     u"Esperando la autorización en el navegador…", u"ブラウザーでの認証を待っています…"},
+    {u"Não consegui carregar os conectores agora.", u"I couldn't load the connectors right now.",
+     u"No pude cargar los conectores ahora.", u"今はコネクタを読み込めませんでした。"},
+    {u"Entre na sua conta para conectar serviços.", u"Sign in to your account to connect services.",
+     u"Inicia sesión en tu cuenta para conectar servicios.",
+     u"サービスを接続するにはアカウントにログインしてください。"},
 };
 
 const Registro registro(tabela);
