@@ -11,7 +11,6 @@ constexpr Entrada tabela[] = {
     // Rows and sheets
     {u"recursos", u"features", u"recursos", u"件の機能"},
     {u"Conectar", u"Connect", u"Conectar", u"接続"},
-    {u"Desconectar", u"Disconnect", u"Desconectar", u"接続を解除"},
     {u"Conectar conta Google", u"Connect Google account", u"Conectar cuenta de Google",
      u"Google アカウントを接続"},
     {u"Abrindo o Google...", u"Opening Google...", u"Abriendo Google...", u"Google を開いています..."},
