@@ -24,6 +24,13 @@ bool peloDesktop(const QUrl& url) {
 
 } // namespace
 
+std::optional<QUrl> paginaHttps(const QString& url) {
+    const QUrl u(url, QUrl::StrictMode);
+    if (!u.isValid() || u.scheme() != u"https" || u.host().isEmpty() || !u.userInfo().isEmpty())
+        return std::nullopt;
+    return u;
+}
+
 std::function<bool(const QUrl&)>& abridor() {
     static std::function<bool(const QUrl&)> a = peloDesktop;
     return a;

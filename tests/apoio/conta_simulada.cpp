@@ -141,6 +141,7 @@ ContaSimulada::ContaSimulada(quint16 porta) : servidor(porta) {
     _rotasDasFilas();
     _rotasDasEquipes();
     _rotasDasSinapses();
+    _rotasDasConexoes();
     _rotasDeControle();
 }
 

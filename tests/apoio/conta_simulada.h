@@ -242,6 +242,38 @@ private:
     int _proximoLease = 0;
 };
 
+// The account's outside connections ("/v1/zu/google", "/github", "/whatsapp", "/database",
+// "/email", "/conectores"). A consent start answers `urlDaAutorizacao` (for a connector, with
+// its slug after "?c="); the status of that provider then reads not connected for
+// `consultasPendentes` more polls and connected after them, when the skills of the provider
+// ("google_*", "github", "whatsapp", "database_read", "email_privado") turn "conectado" too.
+// The typed credentials are kept as received, so a test sees what reached the server.
+struct ConexoesDaConta {
+    QString urlDaAutorizacao = QStringLiteral("https://contas.exemplo.test/autorizar");
+    // Polls answered "not yet" after a start, per provider ("google", "github", "coexistencia",
+    // or a connector's slug).
+    QHash<QString, int> consultasPendentes;
+    // The consents started and the polls each still waits for.
+    QHash<QString, int> aguardando;
+    // Granted scopes answered by GET "/google" once connected.
+    QString escoposDoGoogle;
+    // Connected: "google", "github", "database", "email".
+    QSet<QString> conectados;
+    // The WhatsApp numbers ({"phone_number_id", "nome", "pista"}) and the body each connect sent.
+    QList<Json> numeros;
+    // Coexistence: each start makes "estado-<n>"; its polls answer these status objects in
+    // order (then {"status": "done", "result": {"modo": "coexistencia"}}).
+    QList<Json> passosDaCoexistencia;
+    QStringList estadosDaCoexistencia;
+    // The database and mailbox bodies as received, in order.
+    QList<Json> bancosRecebidos;
+    QList<Json> emailsRecebidos;
+    // Official connectors: {"slug", "nome", "descricao", "conectado"}, in the server's order.
+    QList<Json> conectores;
+    // Polls of a connector after its start, until it reads connected.
+    QHash<QString, int> pendentesDoConector;
+};
+
 // What the stand-in keeps for each account: its conversations and their neighbours, its
 // inbox, its devices' prompt queues and its companions.
 struct DadosDaConta {
@@ -293,6 +325,7 @@ struct DadosDaConta {
     QList<Json> habilidades;
     // POST /uso {"recurso"}: how many times each resource's use was counted.
     QHash<QString, int> usosDeRecurso;
+    ConexoesDaConta conexoes;
     MensagensDaConta mensagens;
     FilasDePrompts filas;
 
@@ -479,6 +512,7 @@ private:
     void _rotasDasFilas();
     void _rotasDasEquipes();
     void _rotasDasSinapses();
+    void _rotasDasConexoes();
     void _rotasDeControle();
 
     Roteiro _conversa(const PedidoGravado& p, DadosDaConta& d);

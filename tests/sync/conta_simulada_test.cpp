@@ -1599,6 +1599,8 @@ TEST_F(ContaSimuladaRotas, FalhasRoteirizadasChegamATodaFamilia) {
                                      {"companions", "GET", u"/v1/zu/sinapses"_s},
                                      {"skills", "GET", u"/v1/zu/skills"_s},
                                      {"uso", "POST", u"/v1/zu/uso"_s},
+                                     {"connections", "GET", u"/v1/zu/google"_s},
+                                     {"connectors", "GET", u"/v1/zu/conectores"_s},
                                      {"models", "GET", u"/v1/models"_s}};
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.rota);
@@ -2005,4 +2007,122 @@ TEST_F(ContaSimuladaRotas, AtendenteEAtendimentoConferemPapelCorpoEChegamAQuemVe
     EXPECT_EQ(ana->mensagens.recursosAplicados, 1);
     EXPECT_EQ(ana->mensagens.consentimentos.size(), 1);
     EXPECT_EQ(bruno->mensagens.fila.size(), filaDoBruno + 1);
+}
+
+TEST_F(ContaSimuladaRotas, ConexoesPedemConsentimentoConferemCorposEMarcamAsHabilidades) {
+    const QString ana = u"a11ce000000000000000000000000001"_s;
+    apoio::DadosDaConta& d = *conta->dadosDe(ana);
+    d.habilidades = {Json{{"id", "google_gmail"}}, Json{{"id", "whatsapp"}}, Json{{"id", "database_read"}}};
+    d.conexoes.consultasPendentes.insert(u"google"_s, 1);
+    d.conexoes.escoposDoGoogle = u"https://www.googleapis.com/auth/gmail.modify"_s;
+    d.conexoes.conectores = {Json{{"slug", "a b/c"}, {"nome", "Planilhas"}, {"conectado", false}}};
+    const QString url = u"https://contas.exemplo.test/autorizar"_s;
+    seguir({
+        {"ana@lumora.local", "GET", u"/v1/zu/google"_s, Json(), 200, Json{{"conectado", false}}},
+        {"ana@lumora.local", "POST", u"/v1/zu/google/iniciar"_s, Json(), 200, Json{{"url", json::js(url)}}},
+        // One poll still pending, then connected with the granted scopes.
+        {"ana@lumora.local", "GET", u"/v1/zu/google"_s, Json(), 200, Json{{"conectado", false}}},
+        {"ana@lumora.local", "GET", u"/v1/zu/google"_s, Json(), 200,
+         Json{{"conectado", true}, {"escopos", "https://www.googleapis.com/auth/gmail.modify"}}},
+        // Another account is not connected by Ana's consent.
+        {"bruno@lumora.local", "GET", u"/v1/zu/google"_s, Json(), 200, Json{{"conectado", false}}},
+        {"ana@lumora.local", "DELETE", u"/v1/zu/google"_s, Json(), 200, Json{{"ok", true}}},
+        {"ana@lumora.local", "GET", u"/v1/zu/google"_s, Json(), 200, Json{{"conectado", false}}},
+        // WhatsApp: exactly the three keys, in order; two numbers, one removed by its id.
+        {"ana@lumora.local", "POST", u"/v1/zu/whatsapp"_s,
+         Json{{"phone_number_id", "1"}, {"numero", "+55"}, {"token", "t"}}, 400, Json()},
+        {"ana@lumora.local", "POST", u"/v1/zu/whatsapp"_s,
+         Json{{"numero", "+5511900001111"}, {"phone_number_id", "111"}, {"token", "t"}}, 200,
+         Json{{"ok", true}}},
+        {"ana@lumora.local", "POST", u"/v1/zu/whatsapp"_s,
+         Json{{"numero", "+5511900002222"}, {"phone_number_id", "222"}, {"token", "t"}}, 200,
+         Json{{"ok", true}}},
+        {"ana@lumora.local", "POST", u"/v1/zu/whatsapp"_s,
+         Json{{"numero", ""}, {"phone_number_id", ""}, {"token", ""}}, 422, Json()},
+        {"ana@lumora.local", "DELETE", u"/v1/zu/whatsapp?phone_number_id=999"_s, Json(), 404, Json()},
+        {"ana@lumora.local", "DELETE", u"/v1/zu/whatsapp?phone_number_id=111"_s, Json(), 200,
+         Json{{"ok", true}}},
+        {"ana@lumora.local", "GET", u"/v1/zu/skills"_s, Json(), 200,
+         Json{{"data", Json::array({Json{{"id", "google_gmail"}, {"conectado", false}},
+                                    Json{{"id", "whatsapp"},
+                                         {"conectado", true},
+                                         {"numeros", Json::array({Json{{"phone_number_id", "222"},
+                                                                       {"pista", "2222"}}})}},
+                                    Json{{"id", "database_read"}}})}}},
+        {"ana@lumora.local", "DELETE", u"/v1/zu/whatsapp"_s, Json(), 200, Json{{"ok", true}}},
+        // Coexistence: its state is known only to the account that started it.
+        {"ana@lumora.local", "POST", u"/v1/zu/whatsapp/coexistencia/iniciar"_s, Json(), 200,
+         Json{{"url", json::js(url)}, {"state", "estado-1"}}},
+        {"bruno@lumora.local", "GET", u"/v1/zu/whatsapp/coexistencia/status?state=estado-1"_s, Json(), 404,
+         Json()},
+        {"ana@lumora.local", "GET", u"/v1/zu/whatsapp/coexistencia/status?state=forjado"_s, Json(), 404,
+         Json()},
+        {"ana@lumora.local", "GET", u"/v1/zu/whatsapp/coexistencia/status?state=estado-1"_s, Json(), 200,
+         Json{{"status", "done"}, {"result", {{"modo", "coexistencia"}}}}},
+        // Database and mailbox: the keys in the server's order, typed right.
+        {"ana@lumora.local", "POST", u"/v1/zu/database"_s,
+         Json{{"engine", "mysql"},
+              {"host", "db.x"},
+              {"port", "3306"},
+              {"database", "d"},
+              {"username", "u"},
+              {"password", "p"},
+              {"ssl", true}},
+         400, Json()},
+        {"ana@lumora.local", "POST", u"/v1/zu/database"_s,
+         Json{{"host", "db.x"},
+              {"engine", "mysql"},
+              {"port", 3306},
+              {"database", "d"},
+              {"username", "u"},
+              {"password", "p"},
+              {"ssl", true}},
+         400, Json()},
+        {"ana@lumora.local", "POST", u"/v1/zu/database"_s,
+         Json{{"engine", "mysql"},
+              {"host", "db.x"},
+              {"port", 3306},
+              {"database", "d"},
+              {"username", "u"},
+              {"password", "p"},
+              {"ssl", true},
+              {"label", "Loja"}},
+         200, Json{{"ok", true}}},
+        {"ana@lumora.local", "POST", u"/v1/zu/database"_s,
+         Json{{"engine", "mysql"},
+              {"host", ""},
+              {"port", 3306},
+              {"database", "d"},
+              {"username", "u"},
+              {"password", "p"},
+              {"ssl", true}},
+         422, erroDoTipo("banco_recusado")},
+        {"ana@lumora.local", "DELETE", u"/v1/zu/database"_s, Json(), 200, Json{{"ok", true}}},
+        {"ana@lumora.local", "POST", u"/v1/zu/email"_s,
+         Json{{"email", "a@x"},
+              {"username", "a@x"},
+              {"password", "p"},
+              {"imap_host", "i"},
+              {"imap_port", 993},
+              {"imap_security", "ssl"},
+              {"smtp_host", "s"},
+              {"smtp_port", 465},
+              {"smtp_security", "starttls"}},
+         200, Json{{"ok", true}}},
+        {"ana@lumora.local", "POST", u"/v1/zu/email"_s, Json{{"email", "a@x"}}, 400, Json()},
+        {"ana@lumora.local", "DELETE", u"/v1/zu/email"_s, Json(), 200, Json{{"ok", true}}},
+        // Connectors: a slug travels as one encoded segment.
+        {"ana@lumora.local", "GET", u"/v1/zu/conectores"_s, Json(), 200,
+         Json{{"conectores", Json::array({Json{{"slug", "a b/c"}, {"conectado", false}}})}}},
+        {"ana@lumora.local", "POST", u"/v1/zu/conectores/a%20b%2Fc/iniciar"_s, Json(), 200,
+         Json{{"url", json::js(url + u"?c=a%20b%2Fc"_s)}}},
+        {"ana@lumora.local", "POST", u"/v1/zu/conectores/a%20b/c/iniciar"_s, Json(), 404, Json()},
+        {"ana@lumora.local", "GET", u"/v1/zu/conectores"_s, Json(), 200,
+         Json{{"conectores", Json::array({Json{{"slug", "a b/c"}, {"conectado", true}}})}}},
+        {"ana@lumora.local", "DELETE", u"/v1/zu/conectores/a%20b%2Fc"_s, Json(), 200, Json{{"ok", true}}},
+        {"ana@lumora.local", "DELETE", u"/v1/zu/conectores/outro"_s, Json(), 404, Json()},
+        {"", "GET", u"/v1/zu/google"_s, Json(), 401, Json()},
+    });
+    ASSERT_EQ(d.conexoes.bancosRecebidos.size(), 2);
+    EXPECT_EQ(d.conexoes.bancosRecebidos[0].value("label", Json()), "Loja");
 }

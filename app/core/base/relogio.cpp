@@ -138,6 +138,11 @@ int RelogioManual::pendentes() const {
     return int(_entradas.size());
 }
 
+bool RelogioManual::venceEm(qint64 ms) const {
+    return std::any_of(_entradas.cbegin(), _entradas.cend(),
+                       [&](const Entrada& e) { return e.vencimentoUs == _agoraUs + ms * 1000; });
+}
+
 void RelogioManual::agendar(Temporizador* t, qint64 vencimentoUs) {
     _entradas.push_back({vencimentoUs, _proximaOrdem++, t});
 }

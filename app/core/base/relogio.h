@@ -63,6 +63,8 @@ public:
     void avancar(qint64 ms);
     void avancarUs(qint64 us);
     int pendentes() const;
+    // Whether a timer falls due exactly `ms` from now (a test steps a poll by its own wait).
+    bool venceEm(qint64 ms) const;
 
 private:
     friend class Temporizador;

@@ -1,11 +1,14 @@
 #include "ui/habilidades_page/habilidades_page.h"
 
+#include "ui/habilidades_page/pecas_da_pagina.h"
+
 #include "core/base/assincrono.h"
 #include "core/mcp/estado_mcp.h"
 #include "core/portas/conta_de_sync.h"
 #include "core/projetos/casa_lumora.h"
 #include "core/rede/transport_erro.h"
 #include "core/texto/idioma.h"
+#include "plataforma/abrir_externo.h"
 #include "plataforma/recursos.h"
 #include "sync/zu_sync.h"
 #include "ui/base/aviso_no_topo.h"
@@ -13,6 +16,7 @@
 #include "ui/base/controles.h"
 #include "ui/base/fluxo.h"
 #include "ui/base/tema.h"
+#include "ui/conectores_oficiais/conectores_oficiais.h"
 #include "ui/mcp/mcp_page.h"
 
 #include <QCoro/QCoroSignal>
@@ -29,6 +33,7 @@
 
 using namespace Qt::StringLiterals;
 using namespace habilidades_page;
+using namespace habilidades_page::pecas;
 
 namespace {
 
@@ -42,21 +47,6 @@ std::function<QCoro::Task<>()>& recarregarCasaDoSistema() {
 std::function<QWidget*()>& canaisDeMensagensDoSistema() {
     static std::function<QWidget*()> f;
     return f;
-}
-
-// A failure as its message alone.
-QString mensagemDe(std::exception_ptr falha) {
-    try {
-        std::rethrow_exception(falha);
-    } catch (const LlmException& e) {
-        return e.mensagem;
-    } catch (const json::ErroDeFormato&) {
-        return idioma::t(u"O servidor respondeu algo que não consegui ler."_s);
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-    }
-    return idioma::t(u"Erro desconhecido"_s);
 }
 
 struct SemConta : std::runtime_error {
@@ -74,46 +64,33 @@ void esvaziar(QLayout* lista, QWidget* fica) {
     }
 }
 
-// The provider group of a connection record.
-QString grupoDe(const Json& r) {
-    const QString g = textoDe(r, "grupo");
-    return g.isEmpty() ? textoDe(r, "nome") : g;
-}
-
-// The groups of the records, in the order they first appear.
-QList<std::pair<QString, QList<Json>>> gruposDe(const QList<Json>& registros) {
-    QList<std::pair<QString, QList<Json>>> r;
-    for (const Json& x : registros) {
-        const QString g = grupoDe(x);
-        auto it = std::find_if(r.begin(), r.end(), [&](const auto& p) { return p.first == g; });
-        if (it == r.end())
-            r.append({g, {x}});
-        else
-            it->second.append(x);
-    }
-    return r;
-}
-
 int gruposConectados(const QList<Json>& conexoes) {
-    int n = 0;
-    for (const auto& [g, lista] : gruposDe(conexoes))
-        n += std::any_of(lista.cbegin(), lista.cend(), [](const Json& x) { return sim(x, "conectado"); }) ? 1
-                                                                                                          : 0;
-    return n;
+    const QList<GrupoDeConexao> grupos = porProvedor(conexoes);
+    return int(
+        std::count_if(grupos.cbegin(), grupos.cend(), [](const GrupoDeConexao& g) { return g.conectado(); }));
 }
 
 QString iconeDe(const Json& r) {
-    const QString id = textoDe(r, "id");
-    if (id == u"internet") return u"globo"_s;
-    if (id == u"visao") return u"olho"_s;
-    if (id == u"memoria") return u"memoria"_s;
-    if (id == u"audio") return u"microfone"_s;
-    if (id.startsWith(u"google_")) return u"evento"_s;
-    if (id.contains(u"email")) return u"email"_s;
-    if (id.startsWith(u"database")) return u"tabela"_s;
-    if (id.startsWith(u"microsoft_")) return u"documento"_s;
-    if (categoriaDe(r) == QStringView(kMcp)) return u"hub"_s;
-    return u"blocos"_s;
+    return iconeDaHabilidade(textoDe(r, "id"));
+}
+
+} // namespace
+
+namespace habilidades_page::pecas {
+
+// A failure as its message alone.
+QString mensagemDe(std::exception_ptr falha) {
+    try {
+        std::rethrow_exception(falha);
+    } catch (const LlmException& e) {
+        return e.mensagem;
+    } catch (const json::ErroDeFormato&) {
+        return idioma::t(u"O servidor respondeu algo que não consegui ler."_s);
+    } catch (const std::exception& e) {
+        return QString::fromUtf8(e.what());
+    } catch (...) {
+    }
+    return idioma::t(u"Erro desconhecido"_s);
 }
 
 QFrame* ladrilho(const QString& icone, const QColor& cor) {
@@ -127,7 +104,7 @@ QFrame* ladrilho(const QString& icone, const QColor& cor) {
     return f;
 }
 
-QLabel* rotuloDeUmaLinha(const QString& texto, tema::Papel papel, const QColor& cor, bool negrito = false) {
+QLabel* rotuloDeUmaLinha(const QString& texto, tema::Papel papel, const QColor& cor, bool negrito) {
     QLabel* l = componentes::textoSimples(texto, papel, cor, negrito);
     l->setTextFormat(Qt::PlainText);
     l->setWordWrap(false);
@@ -136,7 +113,7 @@ QLabel* rotuloDeUmaLinha(const QString& texto, tema::Papel papel, const QColor& 
     return l;
 }
 
-} // namespace
+} // namespace habilidades_page::pecas
 
 UltimoCatalogoDeHabilidades& HabilidadesPage::ultimoCatalogo() {
     static UltimoCatalogoDeHabilidades* u = new UltimoCatalogoDeHabilidades;
@@ -188,6 +165,8 @@ HabilidadesPage::Servicos HabilidadesPage::servicosDoSistema() {
     s.aoMudarMcp = [](QObject* contexto, std::function<void()> f) {
         QObject::connect(&EstadosMcp::instance(), &EstadosMcp::mudou, contexto, std::move(f));
     };
+    s.cliente = cliente;
+    s.abrirNoNavegador = [](const QUrl& url) { return abrir_externo::abrir(url); };
     s.criarListaMcp = [](HabilidadesPage* pagina) -> QWidget* {
         McpPage::Servicos servicos = McpPage::servicosDoSistema();
         QPointer<HabilidadesPage> dona(pagina);
@@ -299,6 +278,11 @@ HabilidadesPage::HabilidadesPage(Servicos servicos, Opcoes opcoes, QWidget* pai)
             rolagem->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
             rolagem->setObjectName(u"habilidades-aba-"_s + _categoriaDaAba(i));
             coluna->addLayout(lista);
+            if (_categoriaDaAba(i) == QStringView(kConexao) && _s.cliente) {
+                _conectoresOficiais =
+                    new ConectoresOficiais({_s.cliente, _s.recarregarFerramentasDaCasa, _s.abrirNoNavegador});
+                coluna->addWidget(_conectoresOficiais);
+            }
             coluna->addStretch(1);
             _pilha->addWidget(rolagem);
         }
@@ -453,7 +437,7 @@ QWidget* HabilidadesPage::_resumo(const QString& categoria, const QList<Json>& r
         for (const Json& r : registros)
             ativas += sim(r, "ligada") ? 1 : 0;
         figuras = {{u"link"_s, gruposConectados(registros), u"Conectado"_s},
-                   {u"conta"_s, int(gruposDe(registros).size()), u"Contas"_s},
+                   {u"conta"_s, int(porProvedor(registros).size()), u"Contas"_s},
                    {u"check"_s, ativas, u"Ativas"_s}};
     } else if (categoria == QStringView(kMcp)) {
         const QList<ServidorMcp> servidores = _s.servidoresMcp ? _s.servidoresMcp() : QList<ServidorMcp>{};
@@ -554,6 +538,8 @@ void HabilidadesPage::_montarAba(int indice) {
         _buscaPropria->show();
     }
     if (!(embutida && categoria == QStringView(kHabilidade))) lista->addWidget(_filtrosDaAba(categoria));
+    if (categoria == QStringView(kConexao) && _conectoresOficiais)
+        _conectoresOficiais->setVisible(busca.trimmed().isEmpty());
     // The MCP list loads its own servers and store: the skills' load holds nothing of it.
     if (_carregando && categoria != QStringView(kMcp)) {
         QWidget* g = componentes::girador(22, 2.5);
@@ -608,8 +594,8 @@ void HabilidadesPage::_montarAba(int indice) {
         return;
     }
     if (categoria == QStringView(kConexao)) {
-        for (const auto& [grupo, registros] : gruposDe(mostrados))
-            lista->addWidget(_linhaDeConexao(grupo, registros));
+        for (const GrupoDeConexao& grupo : porProvedor(mostrados))
+            lista->addWidget(_linhaDeConexao(grupo));
         if (_s.criarCanaisDeMensagens &&
             (corresponde(busca, u"Mensagens Facebook Instagram WhatsApp"_s) || busca.isEmpty()))
             if (QWidget* canais = _s.criarCanaisDeMensagens()) lista->addWidget(canais);
@@ -710,31 +696,6 @@ QWidget* HabilidadesPage::_cartaoDeHabilidade(const Json& r) {
         h->addWidget(i);
     }
     return cartao;
-}
-
-QWidget* HabilidadesPage::_linhaDeConexao(const QString& grupo, const QList<Json>& registros) {
-    // The group's row: its name, the connected accounts, and whether one is connected.
-    const tema::Cores& c = tema::atual().cores();
-    auto* linha = new QFrame;
-    linha->setObjectName(u"conexao-"_s + grupo);
-    auto* h = new QHBoxLayout(linha);
-    h->setContentsMargins(tema::espaco::p, tema::espaco::p, tema::espaco::p, tema::espaco::p);
-    h->setSpacing(tema::espaco::m);
-    const bool conectado =
-        std::any_of(registros.cbegin(), registros.cend(), [](const Json& x) { return sim(x, "conectado"); });
-    h->addWidget(ladrilho(iconeDe(registros.first()), conectado ? c.primaria : c.naSuperficieVariante));
-    auto* textos = new QVBoxLayout;
-    textos->setSpacing(0);
-    textos->addWidget(rotuloDeUmaLinha(grupo, tema::Papel::tituloDeLista, c.naSuperficie));
-    QStringList contas;
-    for (const Json& x : registros)
-        if (const QString conta = textoDe(x, "conta"); !conta.isEmpty() && !contas.contains(conta))
-            contas << conta;
-    textos->addWidget(rotuloDeUmaLinha(
-        contas.isEmpty() ? idioma::t(conectado ? u"Conectado"_s : u"Desconectado"_s) : contas.join(u", "_s),
-        tema::Papel::subtituloDeLista, c.naSuperficieVariante));
-    h->addLayout(textos, 1);
-    return linha;
 }
 
 QCoro::Task<> HabilidadesPage::fichaDaHabilidade(Json registro) {

@@ -7,7 +7,9 @@
 
 #include "core/base/json.h"
 #include "core/mcp/mcp.h"
+#include "sync/zu_sync.h"
 #include "ui/habilidades_page/catalogo_habilidades.h"
+#include "ui/habilidades_page/grupos_de_conexao.h"
 
 #include <QCoro/QCoroTask>
 #include <QDialog>
@@ -16,6 +18,7 @@
 #include <functional>
 #include <optional>
 
+class ConectoresOficiais;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -45,6 +48,16 @@ public:
         std::function<QWidget*(HabilidadesPage*)> criarListaMcp;
         // The inbox's channels at the end of the connections tab (none: not shown).
         std::function<QWidget*()> criarCanaisDeMensagens;
+        // The account's client for the connect and disconnect flows, or none signed in.
+        std::function<QCoro::Task<std::optional<ZuSync>>()> cliente;
+        // Hands a consent page to the desktop's browser; whether it took it.
+        std::function<bool(const QUrl&)> abrirNoNavegador;
+        // The messaging channels' own flows for Pages and Instagram accounts: whether one was
+        // connected, and whether the one of that id was removed. None: not offered here.
+        std::function<QCoro::Task<bool>(QWidget*)> conectarMeta;
+        std::function<QCoro::Task<bool>(QWidget*, QString)> desconectarMeta;
+        // Reloads the inbox's channel accounts; not awaited.
+        std::function<void()> recarregarContasDasMensagens;
     };
     struct Opcoes {
         int abaInicial = 0;
@@ -75,6 +88,17 @@ public:
     // Opens the skill's sheet; completes when it closes.
     QCoro::Task<> fichaDaHabilidade(Json registro);
 
+    // The connections tab: a provider's connect and disconnect flows (each completes when it
+    // ends and reports through the rows' status and notices) and its sheet.
+    QCoro::Task<> conectarProvedor(QString grupo);
+    QCoro::Task<> desconectarProvedor(QString grupo);
+    QCoro::Task<> fichaDoProvedor(habilidades_page::GrupoDeConexao grupo);
+    // A connect or disconnect flow runs: every such control is held.
+    bool conectando() const { return _conectando; }
+    ConectoresOficiais* conectoresOficiais() const { return _conectoresOficiais; }
+    QString statusDaConexao(const QString& chave) const { return _statusDaConexao.value(chave); }
+    bool erroDaConexao(const QString& chave) const { return _erroDaConexao.value(chave); }
+
     int abaAtual() const;
     void mostrarAba(int aba);
     const QList<Json>& catalogo() const { return _catalogo; }
@@ -104,7 +128,24 @@ private:
     QWidget* _filtrosDaAba(const QString& categoria);
     QWidget* _linhaDeHabilidade(const Json& registro);
     QWidget* _cartaoDeHabilidade(const Json& registro);
-    QWidget* _linhaDeConexao(const QString& grupo, const QList<Json>& registros);
+    QWidget* _linhaDeConexao(const habilidades_page::GrupoDeConexao& grupo);
+    // Loads the catalogue again without the loading state; throws what failed.
+    QCoro::Task<> _recarregarCatalogo();
+    void _marcarConexao(const QString& chave, const QString& texto, bool avisar = false, bool erro = false);
+    QCoro::Task<bool> _acompanharConexao(std::function<QString(const Json&)> interpretar,
+                                         std::function<QCoro::Task<Json>()> pedir, QString chave,
+                                         qint64 limiteMs = 180'000);
+    QCoro::Task<> _conectarPeloNavegador(bool github);
+    QCoro::Task<> _conectarWhatsapp();
+    QCoro::Task<> _conectarWhatsappApi();
+    QCoro::Task<> _conectarWhatsappCoexistencia();
+    QCoro::Task<> _conectarBanco();
+    QCoro::Task<> _conectarEmailPrivado();
+    QCoro::Task<> _conectarMeta();
+    QCoro::Task<> _desconectarMeta();
+    // The frame every connect flow runs in: held controls, and a failure marked under its key.
+    void _abrirQuadro();
+    static void _fecharQuadro(QPointer<HabilidadesPage> eu, const QString& chave, std::exception_ptr falha);
     QString _categoriaDaAba(int indice) const;
 
     Servicos _s;
@@ -121,6 +162,11 @@ private:
     QStackedWidget* _pilha = nullptr;
     QList<QVBoxLayout*> _colunas;
     QWidget* _listaMcp = nullptr;
+    // Below the provider rows while no search is typed.
+    ConectoresOficiais* _conectoresOficiais = nullptr;
+    bool _conectando = false;
+    QHash<QString, QString> _statusDaConexao;
+    QHash<QString, bool> _erroDaConexao;
 };
 
 // The modal sheet of one skill: its state, description, detail, permissions and reason.
