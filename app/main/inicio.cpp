@@ -76,6 +76,8 @@
 #include "ui/equipe/equipe_page.h"
 #include "ui/habilidades_page/habilidades_page.h"
 #include "ui/mensagem/remetente_ia_aviso.h"
+#include "ui/mensagens/cartao_dos_canais.h"
+#include "ui/mensagens/conectar_meta.h"
 #include "ui/mensagens/servicos_dos_canais.h"
 #include "ui/navegacao/menu_da_conta.h"
 #include "ui/sinapses/pedido_de_abrir_sinapse.h"
@@ -288,7 +290,14 @@ void ligarMensagens() {
         QObject::connect(&mensagens, &MensagensEstado::mudou, contexto, std::move(f));
     };
     canais_mensagens::instalar(std::move(canais));
-    HabilidadesPage::instalarCanaisDeMensagens([] { return canais_mensagens::cartaoDosCanais(); });
+    HabilidadesPage::CanaisDeMensagens daPagina;
+    daPagina.criarCartao = [] { return canais_mensagens::cartaoDosCanais(); };
+    daPagina.conectarMeta = &ConectarMeta::conectar;
+    daPagina.desconectarMeta = &ConectarMeta::desconectar;
+    daPagina.recarregarContas = [&mensagens] {
+        assincrono::soltar(mensagens.carregar(), QStringLiteral("[mensagens] contas: "));
+    };
+    HabilidadesPage::instalarCanaisDeMensagens(std::move(daPagina));
     mensagens.ligar();
 }
 

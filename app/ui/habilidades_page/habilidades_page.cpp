@@ -42,11 +42,9 @@ std::function<QCoro::Task<>()>& recarregarCasaDoSistema() {
     return f;
 }
 
-// The messaging channels' card of the connections tab, from the start (the inbox's screens sit
-// beside this one, not under it).
-std::function<QWidget*()>& canaisDeMensagensDoSistema() {
-    static std::function<QWidget*()> f;
-    return f;
+HabilidadesPage::CanaisDeMensagens& canaisDeMensagensDoSistema() {
+    static HabilidadesPage::CanaisDeMensagens c;
+    return c;
 }
 
 struct SemConta : std::runtime_error {
@@ -124,8 +122,8 @@ void HabilidadesPage::instalarRecarregarCasa(std::function<QCoro::Task<>()> reca
     recarregarCasaDoSistema() = std::move(recarregar);
 }
 
-void HabilidadesPage::instalarCanaisDeMensagens(std::function<QWidget*()> criar) {
-    canaisDeMensagensDoSistema() = std::move(criar);
+void HabilidadesPage::instalarCanaisDeMensagens(CanaisDeMensagens canais) {
+    canaisDeMensagensDoSistema() = std::move(canais);
 }
 
 HabilidadesPage::Servicos HabilidadesPage::servicosDoSistema() {
@@ -156,10 +154,11 @@ HabilidadesPage::Servicos HabilidadesPage::servicosDoSistema() {
                            u"[habilidades] "_s);
     };
     s.ultimoCatalogo = &ultimoCatalogo();
-    s.criarCanaisDeMensagens = [] {
-        const auto& criar = canaisDeMensagensDoSistema();
-        return criar ? criar() : nullptr;
-    };
+    const CanaisDeMensagens& canais = canaisDeMensagensDoSistema();
+    s.criarCanaisDeMensagens = canais.criarCartao;
+    s.conectarMeta = canais.conectarMeta;
+    s.desconectarMeta = canais.desconectarMeta;
+    s.recarregarContasDasMensagens = canais.recarregarContas;
     s.servidoresMcp = [] { return Mcp::instance().externos(); };
     s.ferramentasMcp = [](const ServidorMcp& x) { return Mcp::instance().ferramentasDe(x).size(); };
     s.aoMudarMcp = [](QObject* contexto, std::function<void()> f) {

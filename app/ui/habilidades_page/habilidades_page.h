@@ -78,8 +78,16 @@ public:
     static UltimoCatalogoDeHabilidades& ultimoCatalogo();
     // Installed at boot: the house tools' reload.
     static void instalarRecarregarCasa(std::function<QCoro::Task<>()> recarregar);
-    // The messaging channels' card shown on the connections tab (none until installed).
-    static void instalarCanaisDeMensagens(std::function<QWidget*()> criar);
+    // What the inbox gives the connections tab, installed by the start (the inbox's screens sit
+    // beside this page, not under it): its channels' card, the Pages and Instagram flows and
+    // the reload of its channel accounts. Until installed, none of them is offered.
+    struct CanaisDeMensagens {
+        std::function<QWidget*()> criarCartao;
+        std::function<QCoro::Task<bool>(QWidget*)> conectarMeta;
+        std::function<QCoro::Task<bool>(QWidget*, QString)> desconectarMeta;
+        std::function<void()> recarregarContas;
+    };
+    static void instalarCanaisDeMensagens(CanaisDeMensagens canais);
 
     // Loads the catalogue again (also the refresh button).
     void carregar();

@@ -3,6 +3,7 @@
 #include "apoio/captura.h"
 #include "apoio/conta_simulada.h"
 #include "apoio/tarefa.h"
+
 #include "core/base/assincrono.h"
 #include "core/base/relogio.h"
 #include "core/texto/idioma.h"
@@ -13,6 +14,7 @@
 #include "ui/base/tema.h"
 #include "ui/conectores_oficiais/conectores_oficiais.h"
 #include "ui/habilidades_page/dialogos_de_conexao.h"
+#include <QScopeGuard>
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -889,4 +891,40 @@ TEST_F(ConexoesDaPagina, DisconnectingAConnectorKeepsItsRowsWhileReadingAndSaysA
     ASSERT_TRUE(apoio::girarAte([&] { return !p->conectoresOficiais()->emAndamento(); }));
     EXPECT_TRUE(AvisoNoTopo::avisosVisiveis().first().startsWith(u"Não consegui: "_s));
     EXPECT_EQ(recargas, 1);
+}
+
+// What the inbox lends the connections tab reaches the page the running program builds only
+// once the start installs it: the channels' card, the Pages and Instagram flows, the reload of
+// the channel accounts.
+TEST(CanaisNaPaginaDoSistema, TheInboxsFlowsReachTheSystemsPageOnlyOnceInstalled) {
+    const auto desfazer = qScopeGuard([] { HabilidadesPage::instalarCanaisDeMensagens({}); });
+    HabilidadesPage::instalarCanaisDeMensagens({});
+    {
+        const HabilidadesPage::Servicos s = HabilidadesPage::servicosDoSistema();
+        EXPECT_FALSE(s.criarCanaisDeMensagens || s.conectarMeta || s.desconectarMeta ||
+                     s.recarregarContasDasMensagens)
+            << "nothing offered before the start installs it";
+    }
+    QStringList chamadas;
+    QWidget cartao;
+    HabilidadesPage::CanaisDeMensagens canais;
+    canais.criarCartao = [&cartao] { return &cartao; };
+    canais.conectarMeta = [&chamadas](QWidget*) -> QCoro::Task<bool> {
+        chamadas << u"conectar"_s;
+        co_return true;
+    };
+    canais.desconectarMeta = [&chamadas](QWidget*, QString id) -> QCoro::Task<bool> {
+        chamadas << u"desconectar:"_s + id;
+        co_return true;
+    };
+    canais.recarregarContas = [&chamadas] { chamadas << u"recarregar"_s; };
+    HabilidadesPage::instalarCanaisDeMensagens(std::move(canais));
+    const HabilidadesPage::Servicos s = HabilidadesPage::servicosDoSistema();
+    ASSERT_TRUE(s.criarCanaisDeMensagens && s.conectarMeta && s.desconectarMeta &&
+                s.recarregarContasDasMensagens);
+    EXPECT_EQ(s.criarCanaisDeMensagens(), &cartao);
+    EXPECT_TRUE(apoio::aguardar(s.conectarMeta(nullptr)));
+    EXPECT_TRUE(apoio::aguardar(s.desconectarMeta(nullptr, u"conta-1"_s)));
+    s.recarregarContasDasMensagens();
+    EXPECT_EQ(chamadas, (QStringList{u"conectar"_s, u"desconectar:conta-1"_s, u"recarregar"_s}));
 }
