@@ -22,8 +22,6 @@ constexpr Entrada tabela[] = {
      u"外部データベースを接続"},
     {u"Conectar WhatsApp Business", u"Connect WhatsApp Business", u"Conectar WhatsApp Business",
      u"WhatsApp Business を接続"},
-    {u"Conectar Messenger e Instagram", u"Connect Messenger and Instagram", u"Conectar Messenger e Instagram",
-     u"Messenger と Instagram を接続"},
     {u"Desconectar conta Google", u"Disconnect Google account", u"Desconectar cuenta de Google",
      u"Google アカウントの接続を解除"},
     {u"Desconectar GitHub", u"Disconnect GitHub", u"Desconectar GitHub", u"GitHub の接続を解除"},
