@@ -699,12 +699,11 @@ namespace {
 // terminal window. Never the rest of the person's variables: an exported API key stays out.
 RuntimeOficial::Ambiente ambienteDoLogin(const RuntimeOficial::Ambiente& doCliente) {
     RuntimeOficial::Ambiente r = doCliente;
-    const QProcessEnvironment pessoa = QProcessEnvironment::systemEnvironment();
-    static const QSet<QString> daTela{u"DISPLAY"_s, u"WAYLAND_DISPLAY"_s, u"XAUTHORITY"_s,
-                                      u"DBUS_SESSION_BUS_ADDRESS"_s, u"BROWSER"_s};
-    for (const QString& nome : pessoa.keys())
-        if ((daTela.contains(nome) || nome.startsWith(u"XDG_"_s)) && !r.contains(nome))
-            r.insert(nome, pessoa.value(nome));
+    QMap<QString, QString> daPessoa = nucleo::variaveisDaTela();
+    if (const QString navegador = qEnvironmentVariable("BROWSER"); !navegador.isEmpty())
+        daPessoa.insert(u"BROWSER"_s, navegador);
+    for (auto i = daPessoa.cbegin(); i != daPessoa.cend(); ++i)
+        if (!r.contains(i.key())) r.insert(i.key(), i.value());
     return r;
 }
 

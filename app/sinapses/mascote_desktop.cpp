@@ -537,6 +537,13 @@ QCoro::Task<> MascoteDesktop::_iniciar() {
     pedido.programa = programa ? programa() : nucleo::caminhoReal(QCoreApplication::applicationFilePath());
     pedido.argumentos = {u"--lumora-mascote="_s + arquivos->caminho()};
     pedido.saidasNulas = true;
+    // A window on the person's desktop: the child needs the display (and the platform this
+    // program was told to use), or the toolkit gives up before the child's first line.
+    const QMap<QString, QString> daTela = nucleo::variaveisDaTela();
+    for (auto i = daTela.cbegin(); i != daTela.cend(); ++i)
+        pedido.ambiente.insert(i.key(), i.value());
+    if (const QString plataforma = qEnvironmentVariable("QT_QPA_PLATFORM"); !plataforma.isEmpty())
+        pedido.ambiente.insert(u"QT_QPA_PLATFORM"_s, plataforma);
     auto* filho = new nucleo::Processo(std::move(pedido), _dono.get());
     if (!co_await filho->iniciar()) {
         const QString erro = filho->erroDeInicio();

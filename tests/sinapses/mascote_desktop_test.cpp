@@ -17,6 +17,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QPainter>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -383,6 +384,50 @@ TEST_F(MascoteDesktopNoProcesso, ItStartsOnceAfterAStateAndStopsOnTheChildsReque
     EXPECT_NE(m().filho(), nullptr);
     EXPECT_TRUE(aguardar(m().ligar(false)));
     EXPECT_FALSE(m().ligado());
+}
+
+// The child is a window on the person's desktop: it is started with the display, the session
+// bus, the XDG folders and the toolkit's platform (without them the toolkit aborts before the
+// child's first line), and still without the rest of this program's variables.
+TEST_F(MascoteDesktopNoProcesso, TheChildGetsTheDesktopsVariablesAndNoOtherSecret) {
+    const QString saida = pasta.filePath(u"ambiente.txt"_s);
+    const QString espiao = pasta.filePath(u"espiao.sh"_s);
+    {
+        QFile f(espiao);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("#!/bin/sh\nenv > '" + saida.toUtf8() + "'\nexec sleep 30\n");
+    }
+    ASSERT_TRUE(QFile::setPermissions(espiao, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    const QByteArray displayAntes = qgetenv("DISPLAY");
+    const bool tinhaDisplay = qEnvironmentVariableIsSet("DISPLAY");
+    const auto restaurar = qScopeGuard([&] {
+        if (tinhaDisplay)
+            qputenv("DISPLAY", displayAntes);
+        else
+            qunsetenv("DISPLAY");
+        qunsetenv("LUMORA_SEGREDO_DE_TESTE");
+    });
+    qputenv("DISPLAY", ":77");
+    qputenv("LUMORA_SEGREDO_DE_TESTE", "nao-deve-chegar");
+    m().programa = [espiao] { return espiao; };
+    aguardar(m().atualizar(HumorDaSinapse::acenando, lia(), false));
+    ASSERT_TRUE(aguardar(m().ligar(true)));
+    ASSERT_TRUE(esperarAte(
+        [&] {
+            QFile f(saida);
+            return f.open(QIODevice::ReadOnly) && f.readAll().contains("PATH=");
+        },
+        10'000));
+    QFile f(saida);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QStringList linhas = QString::fromUtf8(f.readAll()).split(u'\n');
+    EXPECT_TRUE(linhas.contains(u"DISPLAY=:77"_s));
+    EXPECT_TRUE(linhas.contains(u"QT_QPA_PLATFORM="_s + qEnvironmentVariable("QT_QPA_PLATFORM")));
+    if (qEnvironmentVariableIsSet("XDG_RUNTIME_DIR"))
+        EXPECT_TRUE(linhas.contains(u"XDG_RUNTIME_DIR="_s + qEnvironmentVariable("XDG_RUNTIME_DIR")));
+    for (const QString& l : linhas)
+        EXPECT_FALSE(l.startsWith(u"LUMORA_SEGREDO_DE_TESTE="_s)) << l.toStdString();
+    EXPECT_TRUE(aguardar(m().ligar(false)));
 }
 
 TEST_F(MascoteDesktopNoProcesso, AChildWhoseParentStopsBeatingLeavesWithCodeZero) {

@@ -353,6 +353,23 @@ QMap<QString, QString> ambienteBase(const QMap<QString, QString>& aplicacao) {
     return base;
 }
 
+QMap<QString, QString> variaveisDaTela() {
+    QMap<QString, QString> m;
+    const QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const QString& nome : env.keys())
+        m.insert(nome, env.value(nome));
+    return variaveisDaTela(m);
+}
+
+QMap<QString, QString> variaveisDaTela(const QMap<QString, QString>& aplicacao) {
+    static const QSet<QString> daTela{u"DISPLAY"_s, u"WAYLAND_DISPLAY"_s, u"XAUTHORITY"_s,
+                                      u"DBUS_SESSION_BUS_ADDRESS"_s};
+    QMap<QString, QString> r;
+    for (auto i = aplicacao.cbegin(); i != aplicacao.cend(); ++i)
+        if (daTela.contains(i.key()) || i.key().startsWith(u"XDG_"_s)) r.insert(i.key(), i.value());
+    return r;
+}
+
 QString ResultadoDaParada::frase() const {
     if (todosEncerrados) return idioma::t(u"O processo e todos os filhos foram encerrados."_s);
     QStringList nomes;

@@ -34,6 +34,11 @@ namespace nucleo {
 // caller puts them.
 QMap<QString, QString> ambienteBase();
 QMap<QString, QString> ambienteBase(const QMap<QString, QString>& aplicacao);
+// What a child needs of the person's desktop to open a window there: DISPLAY,
+// WAYLAND_DISPLAY, XAUTHORITY, DBUS_SESSION_BUS_ADDRESS and the XDG_ ones, as the application
+// has them. A caller adds them to its child's environment only where the child shows itself.
+QMap<QString, QString> variaveisDaTela();
+QMap<QString, QString> variaveisDaTela(const QMap<QString, QString>& aplicacao);
 
 // The variable that marks a tree's members.
 inline constexpr char16_t kVariavelDaMarca[] = u"LUMORA_ARVORE";

@@ -15,8 +15,8 @@
 
 #include <atomic>
 #include <csignal>
-#include <thread>
 #include <fcntl.h>
+#include <thread>
 #include <unistd.h>
 
 using namespace Qt::StringLiterals;
@@ -68,7 +68,8 @@ bool ate(const std::function<bool()>& pronto) {
 } // namespace
 
 TEST(ProcessoExecutar, CollectsBothChannelsAndTheExitCode) {
-    const auto r = apoio::aguardar(nucleo::executar(sh(u"printf ola; printf erro >&2; exit 3"_s), Limites{1024, 10'000}));
+    const auto r = apoio::aguardar(
+        nucleo::executar(sh(u"printf ola; printf erro >&2; exit 3"_s), Limites{1024, 10'000}));
     EXPECT_TRUE(r.iniciou);
     EXPECT_TRUE(r.completo());
     EXPECT_EQ(r.codigo, 3);
@@ -119,8 +120,8 @@ TEST(ProcessoExecutar, TheLimitOfTimeStopsTheWholeTree) {
 // A run that ends leaves nothing behind: not a background job, not a detached one, not one
 // that left the process group with setsid.
 TEST(ProcessoExecutar, ARunThatEndsLeavesNoDescendantBehind) {
-    const auto r = apoio::aguardar(
-        nucleo::executar(sh(u"( sleep 983 & ); sleep 984 & setsid sleep 985 & echo feito"_s), Limites{1024, 10'000}));
+    const auto r = apoio::aguardar(nucleo::executar(
+        sh(u"( sleep 983 & ); sleep 984 & setsid sleep 985 & echo feito"_s), Limites{1024, 10'000}));
     EXPECT_TRUE(r.completo());
     EXPECT_EQ(r.saida, "feito\n");
     EXPECT_TRUE(r.parada.todosEncerrados) << r.parada.frase().toStdString();
@@ -152,12 +153,28 @@ TEST(ProcessoInicio, OwnGroupNoInheritedDescriptorsCleanEnvironment) {
 }
 
 TEST(ProcessoBase, KeepsOnlyTheBaseVariables) {
-    const QMap<QString, QString> app{{u"PATH"_s, u"/bin"_s},      {u"HOME"_s, u"/h"_s},
-                                     {u"LC_ALL"_s, u"C"_s},        {u"tmpdir"_s, u"/t"_s},
+    const QMap<QString, QString> app{{u"PATH"_s, u"/bin"_s},         {u"HOME"_s, u"/h"_s},
+                                     {u"LC_ALL"_s, u"C"_s},          {u"tmpdir"_s, u"/t"_s},
                                      {u"OPENAI_API_KEY"_s, u"sk"_s}, {u"SSH_AUTH_SOCK"_s, u"/s"_s},
                                      {u"LD_PRELOAD"_s, u"/x.so"_s}};
     const auto base = nucleo::ambienteBase(app);
     EXPECT_EQ(base.keys(), (QStringList{u"HOME"_s, u"LC_ALL"_s, u"PATH"_s, u"tmpdir"_s}));
+}
+
+// A child that opens a window gets the desktop's variables and nothing else of them.
+TEST(ProcessoBase, TheDesktopsVariablesAreTheDisplayTheBusAndTheXdgOnes) {
+    const QMap<QString, QString> app{{u"DISPLAY"_s, u":7"_s},
+                                     {u"WAYLAND_DISPLAY"_s, u"wayland-1"_s},
+                                     {u"XAUTHORITY"_s, u"/h/.Xauthority"_s},
+                                     {u"DBUS_SESSION_BUS_ADDRESS"_s, u"unix:path=/run/b"_s},
+                                     {u"XDG_RUNTIME_DIR"_s, u"/run/user/1"_s},
+                                     {u"display"_s, u":8"_s},
+                                     {u"PATH"_s, u"/bin"_s},
+                                     {u"OPENAI_API_KEY"_s, u"sk"_s},
+                                     {u"SSH_AUTH_SOCK"_s, u"/s"_s}};
+    EXPECT_EQ(nucleo::variaveisDaTela(app).keys(),
+              (QStringList{u"DBUS_SESSION_BUS_ADDRESS"_s, u"DISPLAY"_s, u"WAYLAND_DISPLAY"_s, u"XAUTHORITY"_s,
+                           u"XDG_RUNTIME_DIR"_s}));
 }
 
 // A stop of a long child finds what it left in the background and what detached from it,
@@ -250,7 +267,8 @@ TEST(ProcessoSaida, TheStopAtExitTakesTreesNotRunnersThatOtherThreadsEnd) {
     });
     ASSERT_TRUE(ate([&] { return iniciou.load() && !processosCom(u"sleep 993"_s).isEmpty(); }));
     nucleo::encerrarTodos();
-    EXPECT_TRUE(ate([&] { return processosCom(u"sleep 993"_s).isEmpty() && processosCom(u"sleep 994"_s).isEmpty(); }));
+    EXPECT_TRUE(ate(
+        [&] { return processosCom(u"sleep 993"_s).isEmpty() && processosCom(u"sleep 994"_s).isEmpty(); }));
     fim = true;
     t.join();
 }
