@@ -10,7 +10,7 @@
 // to the same companion, K: each to its own); the time is for all K to end.
 //   aceitas       offers that showed: P is right, since one pair shows at most one alert per
 //                 30-minute interval and offers run one after the other
-//   s_por_oferta  the time over K, in seconds
+//   s_por_oferta  the wall time over K
 
 #include "core/base/json.h"
 #include "core/base/relogio.h"

@@ -5,7 +5,8 @@
 // conversation open with MENSAGENS (10,000 unless set) messages and its answer streaming.
 // Rows: /0 the person's message just before the streaming answer (a chat), /1 the person's
 // only message is the first one (a long run of answers and tool turns after one prompt, the
-// walk's worst case).
+// walk's worst case); /-1 the same state as /0 with no engine listening (the central state's
+// notification alone: the engine's share is the difference).
 //   ns per iteration   one notification of the central state, the engine's work included
 //   temporizadores     timers the engine keeps pending on the clock after the run (one is
 //                      right: the next moment its mood can change by itself)
@@ -69,6 +70,7 @@ QList<Message> conversaLonga(const QString& conversa, qint64 n, bool soAPrimeira
 
 void BM_NotificacaoDoEstadoComRespostaTransmitindo(benchmark::State& state) {
     const bool soAPrimeira = state.range(0) == 1;
+    const bool semMotor = state.range(0) < 0;
     const qint64 n = mensagensDaConversa();
     AppState& raiz = AppState::instance();
     VigiaDoHumor::reiniciarParaTeste();
@@ -97,9 +99,9 @@ void BM_NotificacaoDoEstadoComRespostaTransmitindo(benchmark::State& state) {
     VigiaDoHumor& motor = VigiaDoHumor::compartilhado(s);
     QObject ouvinte;
     qint64 mudancas = 0;
-    motor.ouvir(&ouvinte, [&mudancas] { ++mudancas; });
+    if (!semMotor) motor.ouvir(&ouvinte, [&mudancas] { ++mudancas; });
     raiz.notificar();
-    if (motor.humor() != HumorDaSinapse::feliz) {
+    if (!semMotor && motor.humor() != HumorDaSinapse::feliz) {
         state.SkipWithError(
             qPrintable(u"the streaming answer shows "_s + humor_da_sinapse::nome(motor.humor())));
         return;
@@ -126,7 +128,7 @@ void BM_NotificacaoDoEstadoComRespostaTransmitindo(benchmark::State& state) {
     VigiaDoHumor::reiniciarParaTeste();
     SinapsesEstado::instance().reiniciarParaTeste();
 }
-BENCHMARK(BM_NotificacaoDoEstadoComRespostaTransmitindo)->Arg(0)->Arg(1);
+BENCHMARK(BM_NotificacaoDoEstadoComRespostaTransmitindo)->Arg(-1)->Arg(0)->Arg(1);
 
 } // namespace
 

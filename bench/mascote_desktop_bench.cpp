@@ -14,6 +14,13 @@
 //                      from the last heartbeat written to its exit (saida_ms), its exit code
 //                      (codigo, 0 is right) and whether it left by itself (saiu, 1).
 // The child is stopped through the controller between rows (parada_ms: that stop).
+// The controller hands its child the process runner's base environment, which holds no
+// display: the program a person starts then cannot open its window. BM_FilhoDoControlador
+// starts it exactly so and tells whether it came up (subiu) and how it ended (abortou: killed
+// by a signal; codigo otherwise). The other rows start it through a small script that puts
+// back this process's display variables (DISPLAY, WAYLAND_DISPLAY, XAUTHORITY,
+// XDG_RUNTIME_DIR, QT_QPA_PLATFORM; offscreen when none is set) and then runs the program, so
+// the figures are the program's own.
 
 #include "aplicacao_de_bench.h"
 #include "core/base/relogio.h"
@@ -26,6 +33,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QFileInfo>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -46,6 +54,30 @@ namespace {
 #endif
 
 QTemporaryDir* gPasta = nullptr;
+// The script that starts the program with the display variables; see above.
+QString gComTela;
+
+QString escreverComTela(const QString& pasta) {
+    QByteArray script = "#!/bin/sh\n";
+    bool comPlataforma = false;
+    for (const char* nome :
+         {"DISPLAY", "WAYLAND_DISPLAY", "XAUTHORITY", "XDG_RUNTIME_DIR", "QT_QPA_PLATFORM"}) {
+        if (!qEnvironmentVariableIsSet(nome)) continue;
+        comPlataforma |= qstrcmp(nome, "QT_QPA_PLATFORM") == 0;
+        QByteArray valor = qgetenv(nome);
+        valor.replace("'", "'\\''");
+        script += "export " + QByteArray(nome) + "='" + valor + "'\n";
+    }
+    if (!comPlataforma) script += "export QT_QPA_PLATFORM=offscreen\n";
+    script += "exec '" + QFile::encodeName(QStringLiteral(LUMORA_PROGRAMA)) + "' \"$@\"\n";
+    const QString caminho = pasta + u"/com-tela.sh"_s;
+    QFile f(caminho);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) return {};
+    f.write(script);
+    f.close();
+    f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    return caminho;
+}
 
 template <typename T> T esperar(QCoro::Task<T>&& t) {
     return QCoro::waitFor(std::move(t));
@@ -64,22 +96,27 @@ void rodar(int ms) {
     laco.exec();
 }
 
+// Runs the loop until `feito` says yes (asked once per millisecond, each answer used once).
 bool rodarAte(const std::function<bool()>& feito, int ms) {
     QElapsedTimer t;
     t.start();
-    while (!feito() && t.elapsed() < ms)
-        rodar(5);
-    return feito();
+    for (;;) {
+        if (feito()) return true;
+        if (t.elapsed() >= ms) return false;
+        rodar(1);
+    }
 }
 
-// CPU of a process in ms (utime + stime of /proc/<pid>/stat).
+// CPU of a process's live threads in ms (the run time of /proc/<pid>/task/*/schedstat, in ns:
+// the ticks of /proc/<pid>/stat are too coarse for an idle process).
 double cpuMs(qint64 pid) {
-    QFile f(u"/proc/%1/stat"_s.arg(pid));
-    if (!f.open(QIODevice::ReadOnly)) return -1;
-    const QByteArray linha = f.readAll();
-    const QList<QByteArray> campos = linha.mid(linha.lastIndexOf(')') + 2).split(' ');
-    if (campos.size() < 13) return -1;
-    return double(campos[11].toLongLong() + campos[12].toLongLong()) * 1000.0 / double(sysconf(_SC_CLK_TCK));
+    double ns = 0;
+    const QDir tarefas(u"/proc/%1/task"_s.arg(pid));
+    for (const QString& t : tarefas.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile f(tarefas.filePath(t + u"/schedstat"_s));
+        if (f.open(QIODevice::ReadOnly)) ns += double(f.readAll().split(' ').value(0).toLongLong());
+    }
+    return ns / 1e6;
 }
 
 // Context switches of every thread of a process.
@@ -115,7 +152,7 @@ QString caminhoDoEstado() {
 // Starts the controller's child and waits until it has logged its start-up.
 nucleo::Processo* ligarFilho(benchmark::State& state) {
     m().reiniciarParaTeste();
-    m().programa = [] { return QStringLiteral(LUMORA_PROGRAMA); };
+    m().programa = [] { return gComTela; };
     m().pasta = [] { return gPasta->path(); };
     QFile::remove(caminhoDoEstado() + u".log"_s);
     esperar(m().atualizar(HumorDaSinapse::neutro, lia(), false));
@@ -139,6 +176,35 @@ void desligarFilho(benchmark::State& state) {
     if (!ok || m().ligado()) state.SkipWithError("the mascot did not stop");
     m().reiniciarParaTeste();
 }
+
+void BM_FilhoDoControlador(benchmark::State& state) {
+    for (auto _ : state) {
+        m().reiniciarParaTeste();
+        m().programa = [] { return QStringLiteral(LUMORA_PROGRAMA); };
+        m().pasta = [] { return gPasta->path(); };
+        QFile::remove(caminhoDoEstado() + u".log"_s);
+        esperar(m().atualizar(HumorDaSinapse::neutro, lia(), false));
+        if (!esperar(m().ligar(true)) || !m().filho()) {
+            state.SkipWithError("the mascot did not start");
+            return;
+        }
+        bool terminou = false, abortou = false;
+        int codigo = -1;
+        QObject::connect(m().filho(), &nucleo::Processo::terminou, [&](int c, QProcess::ExitStatus s) {
+            terminou = true;
+            abortou = s == QProcess::CrashExit;
+            codigo = c;
+        });
+        const bool subiu = rodarAte([] { return QFile::exists(caminhoDoEstado() + u".log"_s); }, 5'000);
+        rodarAte([&terminou] { return terminou; }, 1'000);
+        state.counters["subiu"] = subiu ? 1 : 0;
+        state.counters["terminou"] = terminou ? 1 : 0;
+        state.counters["abortou"] = abortou ? 1 : 0;
+        state.counters["codigo"] = terminou && !abortou ? codigo : -1;
+        m().reiniciarParaTeste();
+    }
+}
+BENCHMARK(BM_FilhoDoControlador)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 void BM_MascoteParado(benchmark::State& state) {
     const int segundos = variavel("SEGUNDOS", 5);
@@ -223,7 +289,7 @@ void BM_FilhoSemPulso(benchmark::State& state) {
         esperar(a.gravar(MascoteDesktop::estadoPara(HumorDaSinapse::neutro, lia(), false)));
         esperar(a.bater());
         nucleo::Pedido pedido;
-        pedido.programa = QStringLiteral(LUMORA_PROGRAMA);
+        pedido.programa = gComTela;
         pedido.argumentos = {u"--lumora-mascote="_s + p};
         pedido.saidasNulas = true;
         nucleo::Processo filho(pedido);
@@ -265,8 +331,13 @@ int main(int argc, char** argv) {
     qputenv("XDG_CACHE_HOME", raiz + "/.cache");
     qputenv("XDG_STATE_HOME", raiz + "/.local/state");
     AplicacaoDeBench app(argc, argv);
-    QTemporaryDir pasta;
+    // On tmpfs when there is one: inotify sees no opens made through an overlay's lower paths.
+    QTemporaryDir pasta(QFileInfo(u"/dev/shm"_s).isWritable()
+                            ? u"/dev/shm/bench-mascote-XXXXXX"_s
+                            : QDir::tempPath() + u"/bench-mascote-XXXXXX"_s);
     gPasta = &pasta;
+    QTemporaryDir scripts;
+    gComTela = escreverComTela(scripts.path());
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     m().reiniciarParaTeste();
