@@ -10,6 +10,7 @@
 // to the same companion, K: each to its own); the time is for all K to end.
 //   aceitas       offers that showed: P is right, since one pair shows at most one alert per
 //                 30-minute interval and offers run one after the other
+//   em_ordem      rounds in which exactly each pair's first offer showed, over all (1.0)
 //   s_por_oferta  the wall time over K
 
 #include "core/base/json.h"
@@ -89,7 +90,7 @@ void BM_OfertaDeAlerta(benchmark::State& state) {
     esperar(gLoja->remover(chave));
     reiniciarAlertas();
 }
-BENCHMARK(BM_OfertaDeAlerta)->Arg(0)->Arg(511)->Arg(512)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_OfertaDeAlerta)->Arg(0)->Arg(511)->Arg(512)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
 void BM_OfertasAoMesmoTempo(benchmark::State& state) {
     const int k = int(state.range(0));
@@ -98,15 +99,21 @@ void BM_OfertasAoMesmoTempo(benchmark::State& state) {
     AlertasDaSinapse& alertas = AlertasDaSinapse::instance();
     const auto conta = [] { return u"conta"_s; };
     const auto opcoes = [] { return OpcoesDosAlertas{}; };
-    qint64 rodadas = 0, aceitas = 0;
+    qint64 rodadas = 0, aceitas = 0, emOrdem = 0;
     for (auto _ : state) {
         std::vector<QCoro::Task<bool>> ofertas;
         ofertas.reserve(size_t(k));
         for (int i = 0; i < k; ++i)
             ofertas.push_back(
                 alertas.oferecer(alerta(u"s%1"_s.arg(i % pares), u"atividade:%1"_s.arg(i)), conta, opcoes));
-        for (auto& t : ofertas)
-            aceitas += esperar(std::move(t)) ? 1 : 0;
+        bool ordem = true;
+        for (size_t i = 0; i < ofertas.size(); ++i) {
+            const bool aceita = esperar(std::move(ofertas[i]));
+            aceitas += aceita ? 1 : 0;
+            // Run one after the other, each pair's first offer is the one that shows.
+            ordem = ordem && aceita == (int(i) < pares);
+        }
+        emOrdem += ordem ? 1 : 0;
         ++rodadas;
         state.PauseTiming();
         for (int p = 0; p < pares; ++p)
@@ -115,6 +122,7 @@ void BM_OfertasAoMesmoTempo(benchmark::State& state) {
         state.ResumeTiming();
     }
     state.counters["aceitas"] = rodadas ? double(aceitas) / double(rodadas) : 0;
+    state.counters["em_ordem"] = rodadas ? double(emOrdem) / double(rodadas) : 0;
     state.counters["s_por_oferta"] = benchmark::Counter(
         double(k), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
     reiniciarAlertas();
@@ -123,6 +131,7 @@ BENCHMARK(BM_OfertasAoMesmoTempo)
     ->Args({16, 1})
     ->Args({16, 16})
     ->Args({128, 1})
+    ->UseRealTime()
     ->Unit(benchmark::kMicrosecond);
 
 } // namespace
