@@ -6,7 +6,9 @@
 // Rows: /0 the person's message just before the streaming answer (a chat), /1 the person's
 // only message is the first one (a long run of answers and tool turns after one prompt, the
 // walk's worst case); /-1 the same state as /0 with no engine listening (the central state's
-// notification alone: the engine's share is the difference).
+// notification alone: the engine's share is the difference). With TZ unset, as on most
+// desktops, the C library looks at the zone file again at every local-time conversion, and
+// the engine makes several per notification (TZ set in the environment shows the rest).
 //   ns per iteration   one notification of the central state, the engine's work included
 //   temporizadores     timers the engine keeps pending on the clock after the run (one is
 //                      right: the next moment its mood can change by itself)
