@@ -157,7 +157,7 @@ void MidiaDoBalao::_conferirCustodia() {
 
 QCoro::Task<std::optional<QByteArray>> MidiaDoBalao::baixar() {
     if (!_custodia()) co_return std::nullopt;
-    if (_bytes) co_return _bytes;
+    if (_bytes) co_return assincrono::copia(_bytes);
     const std::shared_ptr<bool> vivo = _vivo;
     QPointer<ControleConversaMensagens> controle = _controle;
     _baixando = true;
@@ -174,7 +174,7 @@ QCoro::Task<std::optional<QByteArray>> MidiaDoBalao::baixar() {
         if (cm::tipoDeMidia(_mensagem) == cm::TipoDeMidia::imagem)
             _imagem = imagemArredondada(*_bytes, cm::larguraDaImagem(_mensagem));
         _montar();
-        co_return _bytes;
+        co_return assincrono::copia(_bytes);
     } catch (...) {
         if (!*vivo) co_return std::nullopt;
         _baixando = false;

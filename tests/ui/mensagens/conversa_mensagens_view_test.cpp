@@ -373,6 +373,29 @@ TEST_F(TelaDaConversa, BubblesTicksMediaAndCoversLookRightLightAndDark) {
     }
 }
 
+// A medium fetched once is handed out whole every time it is asked for again (to open or save
+// it), not emptied by the first hand-out.
+TEST_F(TelaDaConversa, AFetchedMediumIsHandedOutWholeEveryTime) {
+    carregarCom(Json::array({contaWhats()}));
+    const QByteArray foto = png(800, 600);
+    servidor.mensagens.midias.insert(u"foto1"_s, foto);
+    MensagemMsg m = MensagemMsg::deEvento(doCliente(u"5511"_s, u"c1"_s, agoraS() - 60, QString()));
+    m.tipo = u"image"_s;
+    m.midia_id = u"foto1"_s;
+    m.midia_mime = u"image/png"_s;
+    aguardar(banco()->gravarMensagem(m, u"ana"_s));
+    ConversaMensagensView& v = abrir(u"whatsapp:1"_s);
+    BalaoDeMensagem* balao = v.balao(u"c1"_s);
+    ASSERT_TRUE(balao && balao->midia());
+    ASSERT_TRUE(apoio::girarAte([&] { return balao->midia()->temBytes(); }, 20'000));
+    for (int vez = 1; vez <= 3; ++vez) {
+        SCOPED_TRACE(vez);
+        const std::optional<QByteArray> bytes = aguardar(balao->midia()->baixar());
+        ASSERT_TRUE(bytes);
+        EXPECT_EQ(*bytes, foto);
+    }
+}
+
 TEST_F(TelaDaConversa, AMessagingNoticeOpensItsConversationAsAPage) {
     carregarCom(Json::array({contaWhats()}));
     guardar(u"5511"_s, u"c1"_s, agoraS() - 60, true, u"Chegou meu pedido?"_s);
