@@ -3,7 +3,8 @@
 // - a re-read after an inbox notification, with 80 and 2,000 messages loaded, when nothing in
 //   the conversation changed and when one new message came: wall time until the reading is
 //   applied and laid out, and how many bubbles (and widgets in all) each re-read built; a
-//   bubble whose message did not change should be kept, not built again;
+//   bubble whose message did not change should be kept, not built again; a notification
+//   whose re-read never reaches the screen is counted;
 // - opening 80 bubbles of which 20 are images (real PNG and JPEG files fetched through the
 //   controller and decoded at their drawn width): time to the reading, to every image drawn
 //   and to the painted screen;
@@ -26,12 +27,14 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QImage>
 #include <QImageReader>
 #include <QPainter>
 #include <QRandomGenerator>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <benchmark/benchmark.h>
@@ -189,14 +192,42 @@ private:
     QWidget* _raiz;
 };
 
+// Turns a running event loop until `pronto` or `limiteMs`: deferred deletions, which part of
+// the store's chain waits on, run only inside a running loop, never in a bare processEvents.
+template <typename F> bool esperarAte(F&& pronto, int limiteMs) {
+    if (pronto()) return true;
+    QEventLoop laco;
+    QTimer conferir;
+    QObject::connect(&conferir, &QTimer::timeout, &laco, [&] {
+        if (pronto()) laco.quit();
+    });
+    conferir.start(1);
+    QTimer::singleShot(limiteMs, &laco, &QEventLoop::quit);
+    laco.exec();
+    return pronto();
+}
+
 // One inbox notification and the re-read it starts, until the reading is applied and laid
 // out. False when it did not come.
-bool releitura(ConversaMensagensView& v) {
+bool releitura(ConversaMensagensView& v, int esperaMs = 20'000) {
     const MensagemMsg* antes = v.mensagens().constData();
     MensagensEstado::instance().avisarMudanca();
-    if (!apoio::girarAte([&] { return v.mensagens().constData() != antes; }, 60'000)) return false;
+    if (!esperarAte([&] { return v.mensagens().constData() != antes; }, esperaMs)) return false;
     QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     return true;
+}
+
+// One measured re-read: its wall time in seconds. A notification whose re-read did not reach
+// the screen within 5 s is counted in `perdidas` and another is sent (at most four in all),
+// whose time is the one kept; −1 when none came.
+double releituraMedida(ConversaMensagensView& v, qint64& perdidas) {
+    for (int tentativa = 0; tentativa < 4; ++tentativa) {
+        QElapsedTimer t;
+        t.start();
+        if (releitura(v, 5'000)) return double(t.nsecsElapsed()) / 1e9;
+        ++perdidas;
+    }
+    return -1;
 }
 
 // state.range(0): messages loaded; state.range(1): 1 when a new message comes before each
@@ -223,9 +254,8 @@ void BM_ReleituraDaConversa(benchmark::State& estado) {
         return;
     }
     const std::shared_ptr<BancoMensagens> b = banco();
-    qint64 baloes = 0, widgets = 0, proxima = 0;
+    qint64 baloes = 0, widgets = 0, proxima = 0, perdidas = 0;
     for (auto _ : estado) {
-        estado.PauseTiming();
         if (novaMensagem) {
             MensagemMsg m;
             m.conta_id = kCaixa;
@@ -237,19 +267,19 @@ void BM_ReleituraDaConversa(benchmark::State& estado) {
             aguardar(b->gravarMensagem(m, kEu));
         }
         marcar(&v);
-        estado.ResumeTiming();
-        if (!releitura(v)) {
+        const double s = releituraMedida(v, perdidas);
+        if (s < 0) {
             estado.SkipWithError("a releitura não veio");
             return;
         }
-        estado.PauseTiming();
+        estado.SetIterationTime(s);
         baloes += novos<BalaoDeMensagem>(&v);
         widgets += novos<QWidget>(&v);
         girar(5);
-        estado.ResumeTiming();
     }
     const double it = double(estado.iterations());
     estado.counters["carregadas"] = double(v.mensagens().size());
+    estado.counters["releituras_perdidas"] = double(perdidas);
     estado.counters["baloes_criados_por_releitura"] = double(baloes) / it;
     estado.counters["widgets_criados_por_releitura"] = double(widgets) / it;
     tela->fechar();
@@ -258,6 +288,7 @@ BENCHMARK(BM_ReleituraDaConversa)
     ->ArgsProduct({{80, 2000}, {0, 1}})
     ->ArgNames({"carregadas", "nova"})
     ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
     ->Iterations(20);
 
 // Opening 80 bubbles, 20 of them images: to the first reading, to every image decoded and
@@ -356,31 +387,30 @@ void BM_ReleituraSemMudancaNaoRepinta(benchmark::State& estado) {
     ConversaMensagensView& v = *tela->vista;
     benchmark::DoNotOptimize(tela->janela.grab());
     girar(100);
-    qint64 pinturas = 0, deBaloes = 0, baloes = 0;
+    qint64 pinturas = 0, deBaloes = 0, baloes = 0, perdidas = 0;
     for (auto _ : estado) {
-        estado.PauseTiming();
         marcar(&v);
         ContadorDePinturas contador(&v);
-        estado.ResumeTiming();
-        if (!releitura(v)) {
+        const double s = releituraMedida(v, perdidas);
+        if (s < 0) {
             estado.SkipWithError("a releitura não veio");
             return;
         }
-        estado.PauseTiming();
+        estado.SetIterationTime(s);
         // The repaints the re-read asked for are drawn on the loop's next turns.
         girar(60);
         pinturas += contador.pinturas;
         deBaloes += contador.pinturasDeBaloes;
         baloes += novos<BalaoDeMensagem>(&v);
-        estado.ResumeTiming();
     }
     const double it = double(estado.iterations());
+    estado.counters["releituras_perdidas"] = double(perdidas);
     estado.counters["pinturas_por_releitura"] = double(pinturas) / it;
     estado.counters["baloes_pintados_por_releitura"] = double(deBaloes) / it;
     estado.counters["baloes_criados_por_releitura"] = double(baloes) / it;
     tela->fechar();
 }
-BENCHMARK(BM_ReleituraSemMudancaNaoRepinta)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_ReleituraSemMudancaNaoRepinta)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(20);
 
 } // namespace
 
