@@ -192,8 +192,7 @@ private:
     QWidget* _raiz;
 };
 
-// Turns a running event loop until `pronto` or `limiteMs`: deferred deletions, which part of
-// the store's chain waits on, run only inside a running loop, never in a bare processEvents.
+// Turns a running event loop, as the program's own would, until `pronto` or `limiteMs`.
 template <typename F> bool esperarAte(F&& pronto, int limiteMs) {
     if (pronto()) return true;
     QEventLoop laco;
