@@ -75,7 +75,8 @@ protected:
         p.dono = Projetos::esteAparelho();
         return p;
     }
-    largura::Dropdown* abrir(projeto_painel::FiltroDoSeletorProjeto filtro = projeto_painel::FiltroDoSeletorProjeto::todos) {
+    largura::Dropdown*
+    abrir(projeto_painel::FiltroDoSeletorProjeto filtro = projeto_painel::FiltroDoSeletorProjeto::todos) {
         fim = false;
         auto rodar = [](QWidget* a, projeto_painel::FiltroDoSeletorProjeto f, bool* fim) -> QCoro::Task<> {
             co_await projeto_painel::escolherProjeto(a, f);
@@ -118,8 +119,8 @@ TEST_F(ListaDoSeletor, EachFilterOffersItsPlacesAndActions) {
 
     largura::Dropdown* d = abrir();
     EXPECT_EQ(projetosVisiveis(d), (QStringList{u"api"_s, u"compartilhada"_s, u"site"_s}));
-    EXPECT_EQ(acoes(d), (QStringList{u"pasta-deste-aparelho"_s, u"pasta-de-outro-aparelho"_s, u"nova-conexao-ssh"_s,
-                                     u"nenhum-projeto"_s}));
+    EXPECT_EQ(acoes(d), (QStringList{u"pasta-deste-aparelho"_s, u"pasta-de-outro-aparelho"_s,
+                                     u"nova-conexao-ssh"_s, u"nenhum-projeto"_s}));
     EXPECT_EQ(d->findChild<QLabel*>(u"titulo-do-seletor"_s)->text(), u"Selecionar projeto"_s);
     EXPECT_EQ(d->findChild<QLabel*>(u"contagem-do-seletor"_s)->text(), u"3"_s);
     EXPECT_FALSE(d->findChild<QLineEdit*>(u"busca-do-seletor"_s)) << "three projects need no search";
@@ -140,8 +141,8 @@ TEST_F(ListaDoSeletor, EachFilterOffersItsPlacesAndActions) {
 }
 
 TEST_F(ListaDoSeletor, SevenProjectsGetASearchThatAlsoReadsWhereEachLives) {
-    QList<Projeto> seis{local(u"um"_s), local(u"dois"_s), local(u"tres"_s), ssh(u"quatro"_s), ssh(u"cinco"_s),
-                        local(u"seis"_s)};
+    QList<Projeto> seis{local(u"um"_s),   local(u"dois"_s), local(u"tres"_s),
+                        ssh(u"quatro"_s), ssh(u"cinco"_s),  local(u"seis"_s)};
     Projetos::instance().substituirRecentes(seis);
     largura::Dropdown* d = abrir();
     EXPECT_FALSE(d->findChild<QLineEdit*>(u"busca-do-seletor"_s));
@@ -265,8 +266,13 @@ TEST_F(ListaDoSeletor, TheEmptyListsRowShowsItsWholeText) {
             ASSERT_TRUE(busca);
             busca->setText(c.busca);
         }
-        girarAte([] { return false; }, 100);
-        auto* vazio = d->findChild<QWidget*>(u"nenhum-recente"_s);
+        // The row is waited for rather than a fixed spin (a loaded run once found it not shown
+        // yet after 100 ms).
+        QWidget* vazio = nullptr;
+        girarAte([&] {
+            vazio = d->findChild<QWidget*>(u"nenhum-recente"_s);
+            return vazio && vazio->isVisibleTo(d);
+        });
         ASSERT_TRUE(vazio);
         ASSERT_TRUE(vazio->isVisibleTo(d));
         auto* rotulo = vazio->findChild<QLabel*>(u"titulo-da-linha"_s);
