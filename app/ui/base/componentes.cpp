@@ -1,5 +1,8 @@
 #include "ui/base/componentes.h"
 
+#include "core/base/json.h"
+#include "core/rede/transport_erro.h"
+#include "core/texto/idioma.h"
 #include "plataforma/recursos.h"
 #include "ui/base/saida_conjunta.h"
 
@@ -138,6 +141,20 @@ QLabel* iconeFixo(const QString& nome, const QColor& cor, int lado) {
     l->setPixmap(recursos::iconeDaInterface(nome, cor).pixmap(lado, lado));
     l->setFixedSize(lado, lado);
     return l;
+}
+
+QString fraseDaFalha(std::exception_ptr falha) {
+    try {
+        std::rethrow_exception(falha);
+    } catch (const LlmException& e) {
+        return e.mensagem;
+    } catch (const json::ErroDeFormato&) {
+        return idioma::t(QStringLiteral("O servidor respondeu algo que não consegui ler."));
+    } catch (const std::exception& e) {
+        return QString::fromUtf8(e.what());
+    } catch (...) {
+    }
+    return idioma::t(QStringLiteral("Erro desconhecido"));
 }
 
 QLabel* rotuloDeTexto(const QString& texto, QWidget* pai) {

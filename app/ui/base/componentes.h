@@ -1,5 +1,7 @@
 #pragma once
 
+#include <exception>
+
 // Small building blocks every screen shares, styled by the theme.
 
 #include "core/texto/texto_literal.h"
@@ -31,6 +33,10 @@ QLabel* rotuloDeTexto(const QString& texto = {}, QWidget* pai = nullptr);
 // must never get there): `html` is written by this program, every outside piece in it
 // escaped (`QString::toHtmlEscaped`).
 void textoRicoDoPrograma(QLabel* rotulo, const QString& html);
+// A failure as the one sentence a screen shows: the service's own message, "O servidor
+// respondeu algo que não consegui ler." for an answer that did not parse, the exception's
+// text, else "Erro desconhecido".
+QString fraseDaFalha(std::exception_ptr falha);
 // Tooltips and button texts of outside text (core/texto/texto_literal).
 using texto_literal::dicaLiteral;
 using texto_literal::textoDeBotao;

@@ -36,20 +36,6 @@ struct FalhaDoConector : std::runtime_error {
     explicit FalhaDoConector(const QString& texto) : std::runtime_error(texto.toStdString()) {}
 };
 
-QString mensagemDoConector(std::exception_ptr falha) {
-    try {
-        std::rethrow_exception(falha);
-    } catch (const LlmException& e) {
-        return e.mensagem;
-    } catch (const json::ErroDeFormato&) {
-        return idioma::t(u"O servidor respondeu algo que não consegui ler."_s);
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-    }
-    return idioma::t(u"Erro desconhecido"_s);
-}
-
 QString semConta() {
     return idioma::t(u"Entre na sua conta para conectar serviços."_s);
 }
@@ -124,7 +110,7 @@ QCoro::Task<> ConectoresOficiais::_carregar(quint64 geracao) {
         eu->_erro.reset();
     } catch (...) {
         if (!eu || eu->_geracao != geracao) co_return;
-        eu->_erro = mensagemDoConector(std::current_exception());
+        eu->_erro = componentes::fraseDaFalha(std::current_exception());
     }
     eu->_carregando = false;
     eu->_redesenhar();
@@ -181,7 +167,7 @@ QCoro::Task<> ConectoresOficiais::conectar(QString slug) {
         // The whole wait without a confirmation: said, not left silent.
         if (!confirmado && mostrado()) aviso = idioma::t(u"Não conectou; tente novamente"_s);
     } catch (...) {
-        aviso = mensagemDoConector(std::current_exception());
+        aviso = componentes::fraseDaFalha(std::current_exception());
     }
     if (!mostrado()) co_return;
     if (aviso) eu->_avisar(*aviso);
@@ -208,7 +194,7 @@ QCoro::Task<> ConectoresOficiais::desconectar(QString slug) {
         if (recarregar) co_await recarregar();
     } catch (...) {
         // A refused disconnection is said here rather than lost.
-        aviso = idioma::t(u"Não consegui"_s) + u": "_s + mensagemDoConector(std::current_exception());
+        aviso = idioma::t(u"Não consegui"_s) + u": "_s + componentes::fraseDaFalha(std::current_exception());
     }
     if (!eu || !eu->_visivel) co_return;
     if (aviso) eu->_avisar(*aviso);

@@ -182,7 +182,7 @@ void HabilidadesPage::_abrirQuadro() {
 void HabilidadesPage::_fecharQuadro(QPointer<HabilidadesPage> eu, const QString& chave,
                                     std::exception_ptr falha) {
     if (!eu) return;
-    if (falha) eu->_marcarConexao(chave, mensagemDe(falha), true, true);
+    if (falha) eu->_marcarConexao(chave, componentes::fraseDaFalha(falha), true, true);
     eu->_conectando = false;
     eu->_redesenhar();
 }
@@ -456,7 +456,8 @@ QCoro::Task<> HabilidadesPage::_conectarMeta() {
     // is said once.
     if (falha) {
         AvisoNoTopo::esconderAvisos();
-        AvisoNoTopo::avisarNoTopo(eu.data(), idioma::t(u"Não consegui"_s) + u": "_s + mensagemDe(falha));
+        AvisoNoTopo::avisarNoTopo(eu.data(),
+                                  idioma::t(u"Não consegui"_s) + u": "_s + componentes::fraseDaFalha(falha));
     }
 }
 
@@ -518,7 +519,8 @@ QCoro::Task<> HabilidadesPage::desconectarProvedor(QString grupo) {
     if (!eu) co_return;
     if (falha) {
         AvisoNoTopo::esconderAvisos();
-        AvisoNoTopo::avisarNoTopo(eu.data(), idioma::t(u"Não consegui"_s) + u": "_s + mensagemDe(falha));
+        AvisoNoTopo::avisarNoTopo(eu.data(),
+                                  idioma::t(u"Não consegui"_s) + u": "_s + componentes::fraseDaFalha(falha));
     }
     eu->_conectando = false;
     eu->_redesenhar();
@@ -556,6 +558,7 @@ QCoro::Task<> HabilidadesPage::_desconectarMeta() {
     eu->_redesenhar();
     if (falha) {
         AvisoNoTopo::esconderAvisos();
-        AvisoNoTopo::avisarNoTopo(eu.data(), idioma::t(u"Não consegui"_s) + u": "_s + mensagemDe(falha));
+        AvisoNoTopo::avisarNoTopo(eu.data(),
+                                  idioma::t(u"Não consegui"_s) + u": "_s + componentes::fraseDaFalha(falha));
     }
 }

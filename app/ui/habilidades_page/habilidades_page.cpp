@@ -76,21 +76,6 @@ QString iconeDe(const Json& r) {
 
 namespace habilidades_page::pecas {
 
-// A failure as its message alone.
-QString mensagemDe(std::exception_ptr falha) {
-    try {
-        std::rethrow_exception(falha);
-    } catch (const LlmException& e) {
-        return e.mensagem;
-    } catch (const json::ErroDeFormato&) {
-        return idioma::t(u"O servidor respondeu algo que não consegui ler."_s);
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-    }
-    return idioma::t(u"Erro desconhecido"_s);
-}
-
 QFrame* ladrilho(const QString& icone, const QColor& cor) {
     auto* f = new QFrame;
     f->setFixedSize(34, 34);
@@ -366,7 +351,7 @@ QCoro::Task<> HabilidadesPage::_carregar(quint64 geracao) {
             falha = std::current_exception();
         }
     }
-    if (falha) eu->_erro = mensagemDe(falha);
+    if (falha) eu->_erro = componentes::fraseDaFalha(falha);
     eu->_carregando = false;
     eu->_redesenhar();
 }
@@ -409,7 +394,7 @@ QCoro::Task<> HabilidadesPage::_alternar(Json registro, bool ligar) {
         aviso = ligou
                     ? idioma::t(u"A habilidade mudou, mas as ferramentas da IA não foram atualizadas agora. "
                                 u"Elas se atualizam na próxima conversa."_s)
-                    : mensagemDe(std::current_exception());
+                    : componentes::fraseDaFalha(std::current_exception());
     }
     if (!eu) co_return;
     if (!aviso.isEmpty()) AvisoNoTopo::avisarNoTopo(eu.data(), aviso);

@@ -14,8 +14,6 @@ class QLabel;
 
 namespace habilidades_page::pecas {
 
-// A failure as its message alone.
-QString mensagemDe(std::exception_ptr falha);
 QFrame* ladrilho(const QString& icone, const QColor& cor);
 QLabel* rotuloDeUmaLinha(const QString& texto, tema::Papel papel, const QColor& cor, bool negrito = false);
 
