@@ -250,6 +250,10 @@ const char* arteDaInterface(const QString& nome) {
         return R"(<path d="M13 2L4 14h7l-1 8 9-12h-7z" fill="none" stroke="COR" stroke-width="2" stroke-linejoin="round"/>)";
     if (nome == u"cadeado")
         return R"(<rect x="5" y="10" width="14" height="11" rx="2" fill="none" stroke="COR" stroke-width="2"/><path d="M8 10V7a4 4 0 0 1 8 0v3" fill="none" stroke="COR" stroke-width="2"/><path d="M12 14.5v2.5" fill="none" stroke="COR" stroke-width="2" stroke-linecap="round"/>)";
+    if (nome == u"nuvemRiscada")
+        return R"(<path d="M7 18h10.5a4 4 0 0 0 .6-7.95A6 6 0 0 0 6.4 9.2 4.5 4.5 0 0 0 7 18z" fill="none" stroke="COR" stroke-width="2" stroke-linejoin="round"/><path d="M3.5 3.5l17 17" fill="none" stroke="COR" stroke-width="2" stroke-linecap="round"/>)";
+    if (nome == u"nuvemCheck")
+        return R"(<path d="M7 18h10.5a4 4 0 0 0 .6-7.95A6 6 0 0 0 6.4 9.2 4.5 4.5 0 0 0 7 18z" fill="none" stroke="COR" stroke-width="2" stroke-linejoin="round"/><path d="M9.3 13.4l1.9 1.9 3.6-3.7" fill="none" stroke="COR" stroke-width="1.6" stroke-linecap="round" stroke-linejoin="round"/>)";
     if (nome == u"nuvemSync")
         return R"(<path d="M7 18h10.5a4 4 0 0 0 .6-7.95A6 6 0 0 0 6.4 9.2 4.5 4.5 0 0 0 7 18z" fill="none" stroke="COR" stroke-width="2" stroke-linejoin="round"/><path d="M9.5 13.5a2.6 2.6 0 0 1 4.6-1.2M14.5 11v1.6h-1.6M14.5 13.5a2.6 2.6 0 0 1-4.6 1.2M9.5 16v-1.6h1.6" fill="none" stroke="COR" stroke-width="1.4" stroke-linecap="round" stroke-linejoin="round"/>)";
     if (nome == u"conversa")

@@ -68,6 +68,9 @@ public:
         co_return co_await AppState::instance().sessaoDaConta().garantirIdAparelho();
     }
     bool contaConectada() const override { return AppState::instance().sessaoDaConta().contaConectada(); }
+    bool sincronizandoMcps() const override { return AppState::instance().sincronia().sincronizandoMcps(); }
+    QString erroDosMcps() const override { return AppState::instance().sincronia().erroDosMcps(); }
+    QCoro::Task<> sincronizarMcps() override { return AppState::instance().sincronia().sincronizarMcps(); }
     QMetaObject::Connection aoMudarConta(std::function<void()> aoMudar) override {
         SessaoDaConta& sessao = AppState::instance().sessaoDaConta();
         return QObject::connect(&sessao, &SessaoDaConta::mudou, &sessao, std::move(aoMudar));

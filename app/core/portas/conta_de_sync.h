@@ -45,6 +45,11 @@ public:
     virtual QCoro::Task<QString> garantirIdAparelho() { co_return QString(); }
     // An account is signed in.
     virtual bool contaConectada() const { return false; }
+    // The account's sync of the MCP server list: whether one runs, its last failure ("" when
+    // none), and one now (nothing without an account).
+    virtual bool sincronizandoMcps() const { return false; }
+    virtual QString erroDosMcps() const { return {}; }
+    virtual QCoro::Task<> sincronizarMcps() { co_return; }
     // Calls `aoMudar` after every change of the account session, until the connection it returns is cut.
     virtual QMetaObject::Connection aoMudarConta(std::function<void()> aoMudar) {
         (void)aoMudar;

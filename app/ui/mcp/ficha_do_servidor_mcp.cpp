@@ -187,6 +187,17 @@ FichaDoServidorMcp::FichaDoServidorMcp(Conteudo conteudo, std::function<void(QWi
         accept();
     });
     botoes->addWidget(renomear);
+    // A reference to another computer's process has nothing here to edit.
+    if (!s.referenciaLocal) {
+        auto* editar = componentes::botao(idioma::t(u"Editar"_s));
+        editar->setObjectName(u"ficha-editar"_s);
+        editar->setIcon(recursos::iconeDaInterface(u"ajustes"_s, c.primaria));
+        connect(editar, &QPushButton::clicked, this, [this] {
+            _pediuEditar = true;
+            accept();
+        });
+        botoes->addWidget(editar);
+    }
     auto* fecharBaixo = componentes::botao(idioma::t(u"Fechar"_s));
     fecharBaixo->setObjectName(u"ficha-fechar"_s);
     connect(fecharBaixo, &QPushButton::clicked, this, &QDialog::reject);

@@ -33,6 +33,8 @@ public:
     QStringList ferramentasMostradas() const { return _mostradas; }
     // Pressed "Renomear" (the sheet closed for it).
     bool pediuRenomear() const { return _pediuRenomear; }
+    // Pressed "Editar" (the sheet closed for it).
+    bool pediuEditar() const { return _pediuEditar; }
 
 private:
     void _filtrar(const QString& busca);
@@ -42,6 +44,7 @@ private:
     QLabel* _contagem = nullptr;
     QVBoxLayout* _grade = nullptr;
     bool _pediuRenomear = false;
+    bool _pediuEditar = false;
 };
 
 namespace ficha_do_servidor_mcp {

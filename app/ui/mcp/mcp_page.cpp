@@ -1,13 +1,14 @@
 #include "ui/mcp/mcp_page.h"
 
 #include "core/base/assincrono.h"
-#include "core/portas/conta_de_sync.h"
 #include "core/mcp/cerca_mcp.h"
 #include "core/mcp/estado_mcp.h"
 #include "core/mcp/mcp_eventos.h"
+#include "core/portas/conta_de_sync.h"
 #include "core/registros/presets.h"
 #include "core/texto/idioma.h"
 #include "equipe/equipe_estado.h"
+#include "plataforma/recursos.h"
 #include "ui/base/aviso_no_topo.h"
 #include "ui/base/componentes.h"
 #include "ui/base/controles.h"
@@ -16,6 +17,7 @@
 #include "ui/base/tema.h"
 #include "ui/mcp/dialogo_instalacao_mcp.h"
 #include "ui/mcp/ficha_do_servidor_mcp.h"
+#include "ui/mcp/linhas_mcp.h"
 
 #include <QCoro/QCoroSignal>
 #include <QFileInfo>
@@ -26,10 +28,12 @@
 #include <QMap>
 #include <QMessageBox>
 #include <QPointer>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QScrollArea>
+#include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -79,7 +83,7 @@ QString impedimento(const ItemDaLojaMcp& item) {
     if (item.estado() != u"disponivel" && !naoRevisado(item)) return idioma::t(u"Em implementação"_s);
     if (item.usaConta()) return idioma::t(u"Conecta pela sua conta Lumora."_s);
     if (item.local() && !item.compativelCom(mcp_loja::plataformaDesteAparelho()))
-        return idioma::t(u"Não roda neste sistema."_s);
+        return idioma::t(u"Incompatível neste aparelho"_s);
     if (!item.local() && item.url.trimmed().isEmpty()) return idioma::t(u"Em implementação"_s);
     return {};
 }
@@ -88,6 +92,7 @@ QString impedimento(const ItemDaLojaMcp& item) {
 
 McpPage::McpPage(Servicos servicos, QWidget* pai) : QWidget(pai), _s(std::move(servicos)) {
     setObjectName(u"mcp-page"_s);
+    const tema::Cores& cores = tema::atual().cores();
     auto* fora = new QVBoxLayout(this);
     fora->setContentsMargins(0, 0, 0, 0);
     QVBoxLayout* coluna = nullptr;
@@ -98,37 +103,86 @@ McpPage::McpPage(Servicos servicos, QWidget* pai) : QWidget(pai), _s(std::move(s
     titulo->setObjectName(u"mcp-titulo"_s);
     coluna->addWidget(titulo);
     coluna->addSpacing(tema::espaco::p);
-    coluna->addWidget(componentes::rotulo(idioma::t(u"Servidores configurados"_s), "tituloDeLista"));
+
+    // "Meus servidores", how many are listed, the account sync's state and the two actions.
+    auto* cabeca = new QHBoxLayout;
+    cabeca->setSpacing(tema::espaco::xs);
+    cabeca->addWidget(componentes::rotulo(idioma::t(u"Meus servidores"_s), "tituloDeLista"));
+    _contagem = componentes::rotulo(QString(), "secundario");
+    _contagem->setObjectName(u"mcp-contagem"_s);
+    cabeca->addWidget(_contagem);
+    cabeca->addStretch(1);
+    _nuvem = new QLabel;
+    _nuvem->setObjectName(u"mcp-nuvem"_s);
+    _nuvem->setFixedSize(tema::icone::acao, tema::icone::acao);
+    cabeca->addWidget(_nuvem);
+    QToolButton* sincronizar = componentes::botaoDeIcone(u"nuvemSync"_s, idioma::t(u"Sincronizar agora"_s));
+    sincronizar->setObjectName(u"sincronizar-agora"_s);
+    connect(sincronizar, &QToolButton::clicked, this, &McpPage::sincronizarAgora);
+    _sincronizar = sincronizar;
+    cabeca->addWidget(sincronizar);
+    if (_s.pedirServidorProprio) {
+        QToolButton* proprio =
+            componentes::botaoDeIcone(u"adicionar"_s, idioma::t(u"Adicionar servidor MCP"_s));
+        proprio->setObjectName(u"adicionar-proprio"_s);
+        connect(proprio, &QToolButton::clicked, this, &McpPage::adicionarServidorProprio);
+        cabeca->addWidget(proprio);
+    }
+    coluna->addLayout(cabeca);
+    _estado = new LinhaDeEstado(u"estado"_s);
+    coluna->addWidget(_estado);
     _servidores = new QVBoxLayout;
     _servidores->setSpacing(tema::espaco::p);
     coluna->addLayout(_servidores);
-    if (_s.pedirServidorProprio) {
-        // A server of one's own, beside those of the store.
-        auto* proprio = componentes::botao(idioma::t(u"Adicionar servidor"_s));
-        proprio->setObjectName(u"adicionar-proprio"_s);
-        proprio->setToolTip(idioma::t(u"Um comando deste computador ou um endereço HTTPS"_s));
-        connect(proprio, &QPushButton::clicked, this, &McpPage::adicionarServidorProprio);
-        coluna->addSpacing(tema::espaco::p);
-        coluna->addWidget(proprio, 0, Qt::AlignLeft);
-    }
     coluna->addSpacing(tema::espaco::g);
-    coluna->addWidget(componentes::divisor());
-    coluna->addSpacing(tema::espaco::p);
 
-    auto* atualizar = componentes::botao(idioma::t(u"Carregar loja"_s));
-    atualizar->setObjectName(u"carregar-loja"_s);
-    coluna->addLayout(componentes::cabecaDeSecao(
-        idioma::t(u"Loja MCP"_s),
-        idioma::t(
-            u"Servidores revisados que você adiciona com um toque. Pacotes locais são instalados numa pasta "
-            u"privada e conferidos antes de rodar."_s),
-        atualizar));
-    const secao_de_estado::Secao loja = secao_de_estado::montar(coluna, u"estado"_s, u"lista-da-loja"_s, 0);
-    _estado = loja.estado;
-    _loja = loja.lista;
+    // The catalogue: a bar while it loads, its failure with a retry, or its heading.
+    auto* progresso = new QProgressBar;
+    progresso->setObjectName(u"loja-carregando"_s);
+    progresso->setRange(0, 0);
+    progresso->setTextVisible(false);
+    progresso->setFixedHeight(4);
+    progresso->hide();
+    _progresso = progresso;
+    coluna->addWidget(progresso);
+    _erroDaLoja = new QWidget;
+    _erroDaLoja->setObjectName(u"loja-erro"_s);
+    auto* linhaDoErro = new QHBoxLayout(_erroDaLoja);
+    linhaDoErro->setContentsMargins(0, 0, 0, 0);
+    linhaDoErro->addWidget(componentes::iconeFixo(u"nuvemRiscada"_s, cores.erro, 18));
+    _textoDoErroDaLoja = componentes::textoSimples(QString(), tema::Papel::corpo, cores.erro);
+    _textoDoErroDaLoja->setWordWrap(true);
+    linhaDoErro->addWidget(_textoDoErroDaLoja, 1);
+    QPushButton* denovo = componentes::botao(idioma::t(u"Tentar novamente"_s));
+    denovo->setObjectName(u"tentar-novamente"_s);
+    connect(denovo, &QPushButton::clicked, this, &McpPage::carregarLoja);
+    linhaDoErro->addWidget(denovo);
+    _erroDaLoja->hide();
+    coluna->addWidget(_erroDaLoja);
+    _tituloDaLoja = componentes::rotulo(idioma::t(u"Catálogo MCP"_s), "tituloDeLista");
+    _tituloDaLoja->setObjectName(u"loja-titulo"_s);
+    _tituloDaLoja->hide();
+    coluna->addWidget(_tituloDaLoja);
+    _loja = new QVBoxLayout;
+    _loja->setSpacing(tema::espaco::p);
+    coluna->addLayout(_loja);
     coluna->addStretch(1);
-    connect(atualizar, &QPushButton::clicked, this, &McpPage::carregarLoja);
     _montarServidores();
+}
+
+bool McpPage::confirmarRemocaoDoServidor(QWidget* pai, const ServidorMcp& servidor) {
+    // The name is the person's or a catalogue's: plain text.
+    QMessageBox caixa(QMessageBox::NoIcon, idioma::t(u"Remover servidor?"_s), servidor.nome,
+                      QMessageBox::NoButton, pai);
+    caixa.setObjectName(u"confirmar-remocao"_s);
+    caixa.setTextFormat(Qt::PlainText);
+    QPushButton* nao = caixa.addButton(idioma::t(u"Cancelar"_s), QMessageBox::RejectRole);
+    nao->setObjectName(u"cancelar"_s);
+    QPushButton* sim = caixa.addButton(idioma::t(u"Remover"_s), QMessageBox::DestructiveRole);
+    sim->setObjectName(u"remover"_s);
+    caixa.setDefaultButton(nao);
+    caixa.exec();
+    return caixa.clickedButton() == sim;
 }
 
 bool McpPage::confirmarComandoNaoRevisado(QWidget* pai, const ItemDaLojaMcp& item, const QString& comando) {
@@ -181,6 +235,22 @@ McpPage::Servicos McpPage::servicosDoSistema() {
     };
     s.remover = [](ServidorMcp x) { return Mcp::instance().remover(std::move(x)); };
     s.pedirServidorProprio = &FormularioServidorProprio::pedir;
+    s.confirmarRemocao = &McpPage::confirmarRemocaoDoServidor;
+    s.temContaDeSincronia = [] {
+        const app_state::ContaDeSync* conta = app_state::contaDeSync();
+        return conta && conta->provedorDaSincronia().has_value();
+    };
+    s.sincronizandoMcps = [] {
+        const app_state::ContaDeSync* conta = app_state::contaDeSync();
+        return conta && conta->sincronizandoMcps();
+    };
+    s.erroDaSincroniaMcp = [] {
+        const app_state::ContaDeSync* conta = app_state::contaDeSync();
+        return conta ? conta->erroDosMcps() : QString();
+    };
+    s.sincronizarMcps = []() -> QCoro::Task<> {
+        if (app_state::ContaDeSync* conta = app_state::contaDeSync()) co_await conta->sincronizarMcps();
+    };
     s.pedirNome = [](QWidget* pai, QString atual) {
         dialogos_da_gaveta::PedidoDeTexto pedido;
         pedido.titulo = idioma::t(u"Renomear servidor"_s);
@@ -234,121 +304,108 @@ void McpPage::definirBuscaEFiltro(const QString& busca, const QString& filtro) {
     _montarTudo();
 }
 
+void McpPage::_atualizarCabeca(qsizetype listados) {
+    if (listados >= 0) _contagem->setText(QString::number(listados));
+    const tema::Cores& c = tema::atual().cores();
+    const bool comConta = _s.temContaDeSincronia && _s.temContaDeSincronia();
+    const QString erro = _s.erroDaSincroniaMcp ? _s.erroDaSincroniaMcp() : QString();
+    const bool sincronizando = _s.sincronizandoMcps && _s.sincronizandoMcps();
+    QString icone, dica;
+    if (!comConta) {
+        icone = u"nuvemRiscada"_s;
+        dica = idioma::t(u"Entre na conta para sincronizar MCPs remotos."_s);
+    } else if (!erro.isEmpty()) {
+        icone = u"nuvemRiscada"_s;
+        dica = idioma::t(u"Não foi possível sincronizar agora"_s) + u": "_s + erro;
+    } else if (sincronizando) {
+        icone = u"nuvemSync"_s;
+        dica = idioma::t(u"Sincronizando MCPs da conta…"_s);
+    } else {
+        icone = u"nuvemCheck"_s;
+        dica = idioma::t(u"MCPs remotos sincronizados com a sua conta."_s);
+    }
+    _nuvem->setPixmap(recursos::iconeDaInterface(icone, erro.isEmpty() ? c.naSuperficieVariante : c.erro)
+                          .pixmap(tema::icone::acao, tema::icone::acao));
+    _nuvem->setProperty("icone", icone);
+    // The failure's text comes from the server: a plain tooltip.
+    _nuvem->setToolTip(componentes::dicaLiteral(dica));
+    _sincronizar->setVisible(comConta && !sincronizando && _s.sincronizarMcps);
+}
+
+void McpPage::sincronizarAgora() {
+    if (!_s.sincronizarMcps) return;
+    QPointer<McpPage> eu(this);
+    assincrono::soltar(
+        [](QPointer<McpPage> eu, std::function<QCoro::Task<>()> sincronizar) -> QCoro::Task<> {
+            auto tarefa = sincronizar();
+            co_await std::move(tarefa);
+            if (eu) eu->_atualizarCabeca(-1);
+        }(eu, _s.sincronizarMcps),
+        u"[mcp] "_s);
+    _atualizarCabeca(-1);
+}
+
 void McpPage::_montarServidores() {
     esvaziar(_servidores);
     const QList<ServidorMcp> todos = _s.servidores ? _s.servidores() : QList<ServidorMcp>{};
     _assinaturaDosServidores = assinaturaDe(_s, todos);
     QList<ServidorMcp> lista;
+    const QString busca = _busca.trimmed().toLower();
     for (const ServidorMcp& x : todos) {
         if (x.slug() == Mcp::kSlugDaCasa || !mcp_page::servidorPassaNoFiltro(x, _filtro)) continue;
-        const QString busca = _busca.trimmed().toLower();
         if (!busca.isEmpty() &&
-            !mcp_page::textoDeBuscaDoServidor(x, _s.ferramentasListadas ? _s.ferramentasListadas(x)
-                                                                        : QList<FerramentaMcp>{})
+            !mcp_page::textoDeBuscaDoServidor(
+                 x, _s.ferramentasListadas ? _s.ferramentasListadas(x) : QList<FerramentaMcp>{},
+                 _s.adicionaisDe ? _s.adicionaisDe(x) : QList<Json>{})
                  .toLower()
                  .contains(busca))
             continue;
         lista << x;
     }
-    if (lista.isEmpty() && !todos.isEmpty()) {
-        auto* vazio = componentes::rotulo(idioma::t(u"Nada por aqui ainda."_s), "secundario");
-        vazio->setObjectName(u"servidores-vazio"_s);
-        _servidores->addWidget(vazio);
-        return;
-    }
+    _atualizarCabeca(lista.size());
     if (lista.isEmpty()) {
-        auto* vazio = componentes::rotulo(idioma::t(u"Nenhum servidor MCP configurado."_s), "secundario");
+        auto* vazio = new QWidget;
         vazio->setObjectName(u"servidores-vazio"_s);
+        auto* linha = new QHBoxLayout(vazio);
+        linha->setContentsMargins(tema::espaco::m, tema::espaco::p, 0, tema::espaco::p);
+        linha->addWidget(componentes::iconeFixo(u"link"_s, tema::atual().cores().naSuperficieVariante, 18));
+        linha->addWidget(componentes::rotulo(idioma::t(u"Nada por aqui ainda."_s), "secundario"), 1);
         _servidores->addWidget(vazio);
         return;
     }
     for (const ServidorMcp& s : lista) {
-        const qsizetype n = _s.ferramentasDe ? _s.ferramentasDe(s).size() : 0;
-        const ItemDaLojaMcp* item = nullptr;
+        linhas_mcp::DadosDaLinha d;
+        d.servidor = s;
+        d.ferramentas = _s.ferramentasDe ? _s.ferramentasDe(s).size() : 0;
+        if (_s.estadoDe) d.estado = _s.estadoDe(s);
+        d.erro = _s.erroDe ? _s.erroDe(s) : QString();
+        d.opcionais = _s.adicionaisDe ? _s.adicionaisDe(s).size() : 0;
         if (_ultimaLoja)
             for (const ItemDaLojaMcp& i : _ultimaLoja->itens)
                 if (i.slug == s.slug()) {
-                    item = &i;
+                    d.item = i;
                     break;
                 }
-        const bool atualizacao = mcp_page::temAtualizacao(s, item);
-        QString estado;
-        bool emErro = false;
-        if (atualizacao) {
-            // An installed package the store now offers in another version.
-            estado = idioma::t(u"Atualização"_s) + u" · "_s +
-                     (s.versaoCatalogo.trimmed().isEmpty() ? u"?"_s : s.versaoCatalogo) + u" → "_s +
-                     item->versaoNpm;
-            emErro = true;
-        } else if (_s.estadoDe) {
-            const mcp_page::SituacaoDoServidor sit =
-                mcp_page::situacaoDoServidor(_s.estadoDe(s), n, _s.erroDe ? _s.erroDe(s) : QString());
-            estado = sit.texto;
-            emErro = sit.erro;
-        } else {
-            // A connected server says how many tools it gives.
-            estado = s.ligado ? idioma::t(u"Ligado"_s) : idioma::t(u"Desligado"_s);
-            if (s.ligado && n > 0)
-                estado += u" · "_s + QString::number(n) + u' ' +
-                          (n == 1 ? idioma::t(u"ferramenta"_s) : idioma::t(u"ferramentas"_s));
-        }
-        if (s.exclusivo) estado = idioma::t(u"Uso exclusivo"_s) + u" · "_s + estado;
-        QFrame* c = cartao(u"servidor-"_s + s.slug(), s.nome,
-                           {s.local()           ? idioma::t(u"Processo neste computador"_s)
-                            : s.referenciaLocal ? QString()
-                                                : s.url,
-                            estado});
-        if (emErro)
-            if (const QList<QLabel*> rotulos = c->findChildren<QLabel*>(); !rotulos.isEmpty()) {
-                rotulos.last()->setObjectName(u"situacao-erro"_s);
-                rotulos.last()->setStyleSheet(componentes::estiloDeTextoSimples(
-                    tema::tamanhoDe(tema::Papel::subtituloDeLista), tema::atual().cores().erro));
-            }
-        auto* controles = static_cast<QHBoxLayout*>(c->layout());
-        if (atualizacao) {
-            auto* atualizar = componentes::botao(idioma::t(u"Atualizar"_s));
-            atualizar->setObjectName(u"atualizar"_s);
-            controles->addWidget(atualizar, 0, Qt::AlignVCenter);
-            const ItemDaLojaMcp copia = *item;
-            connect(atualizar, &QPushButton::clicked, this, [this, copia] { adicionarDaLoja(copia); });
-        }
-        if (_s.estadoDe && !s.referenciaLocal && _s.estadoDe(s) == EstadoMcp::erro && _s.reconectar) {
-            auto* reconectar = componentes::botao(idioma::t(u"Reconectar"_s));
-            reconectar->setObjectName(u"reconectar"_s);
-            controles->addWidget(reconectar, 0, Qt::AlignVCenter);
-            connect(reconectar, &QPushButton::clicked, this,
-                    [this, s] { assincrono::soltar(_s.reconectar(s), u"[mcp] "_s); });
-        }
-        if (_s.alternar) {
-            auto* chave = new Interruptor;
-            chave->setObjectName(u"ligado"_s);
-            chave->setCheckable(true);
-            chave->setChecked(s.ligado);
-            // A reference to another computer's process cannot run here.
-            chave->setEnabled(!s.referenciaLocal);
-            chave->setAccessibleName(idioma::t(u"Ligado"_s));
-            controles->addWidget(chave, 0, Qt::AlignVCenter);
-            connect(chave, &QAbstractButton::toggled, this,
-                    [this, s](bool ligado) { alternarServidor(s, ligado); });
-        }
-        auto* detalhes = componentes::botao(idioma::t(u"Detalhes e recursos"_s));
-        detalhes->setObjectName(u"detalhes"_s);
-        controles->addWidget(detalhes, 0, Qt::AlignVCenter);
-        connect(detalhes, &QPushButton::clicked, this, [this, s] { abrirFicha(s); });
-        if (_s.renomear && _s.pedirNome) {
-            auto* renomear = componentes::botao(idioma::t(u"Renomear"_s));
-            renomear->setObjectName(u"renomear"_s);
-            controles->addWidget(renomear, 0, Qt::AlignVCenter);
-            connect(renomear, &QPushButton::clicked, this, [this, s] { renomearServidor(s); });
-        }
-        if (_s.remover) {
-            auto* remover = componentes::botao(idioma::t(u"Remover"_s));
-            remover->setObjectName(u"remover"_s);
-            controles->addWidget(remover, 0, Qt::AlignVCenter);
-            connect(remover, &QPushButton::clicked, this, [this, s] { removerServidor(s); });
-        }
+        d.atualizacao = mcp_page::temAtualizacao(s, d.item ? &*d.item : nullptr);
+        auto* linha = new LinhaDoServidorMcp(d, bool(_s.alternar));
+        connect(linha, &LinhaDoServidorMcp::abrir, this, [this, s] { abrirFicha(s); });
+        connect(linha, &LinhaDoServidorMcp::alternado, this,
+                [this, s](bool ligado) { alternarServidor(s, ligado); });
+        const std::optional<ItemDaLojaMcp> item = d.item;
+        connect(linha, &LinhaDoServidorMcp::pedido, this, [this, s, item](const QString& valor) {
+            if (valor == u"ver")
+                abrirFicha(s);
+            else if (valor == u"renomear")
+                renomearServidor(s);
+            else if (valor == u"reconectar" && _s.reconectar)
+                assincrono::soltar(_s.reconectar(s), u"[mcp] "_s);
+            else if (valor == u"atualizar" && item)
+                adicionarDaLoja(*item);
+            else if (valor == u"remover")
+                removerServidor(s);
+        });
         if (!comEventos(_s, s)) {
-            _servidores->addWidget(c);
+            _servidores->addWidget(linha);
             continue;
         }
         // An events-capable server: its notifications and scheduled reports, under its row.
@@ -357,7 +414,7 @@ void McpPage::_montarServidores() {
         auto* coluna = new QVBoxLayout(envolto);
         coluna->setContentsMargins(0, 0, 0, 0);
         coluna->setSpacing(tema::espaco::xs);
-        coluna->addWidget(c);
+        coluna->addWidget(linha);
         // Set in under its server's row, so it reads as that server's.
         auto* recuo = new QHBoxLayout;
         recuo->setContentsMargins(tema::espaco::gg, 0, 0, 0);
@@ -375,7 +432,7 @@ void McpPage::_mostrar(const QString& texto, bool erro) {
 void McpPage::carregarLoja() {
     if (_carregando || !_s.buscarLoja) return;
     _carregando = true;
-    _mostrar(idioma::t(u"Carregando…"_s), false);
+    _mostrarEstadoDaLoja();
     QPointer<McpPage> eu(this);
     auto busca = _s.buscarLoja;
     const QString base = _s.baseDaLoja ? _s.baseDaLoja() : QString();
@@ -391,14 +448,23 @@ void McpPage::carregarLoja() {
         u"[mcp] "_s);
 }
 
+void McpPage::_mostrarEstadoDaLoja() {
+    const bool falhou = !_carregando && _ultimaLoja && _ultimaLoja->erro;
+    _progresso->setVisible(_carregando);
+    _erroDaLoja->setVisible(falhou);
+    if (falhou) _textoDoErroDaLoja->setText(idioma::t(*_ultimaLoja->erro));
+    _tituloDaLoja->setVisible(!_carregando && !falhou && _loja->count() > 0);
+}
+
 void McpPage::_montarLoja(const ResultadoLojaMcp& r) {
-    esvaziar(_loja);
     _ultimaLoja = r;
     if (r.erro) {
-        _mostrar(idioma::t(*r.erro), true);
+        esvaziar(_loja);
+        _ultimoEstado = idioma::t(*r.erro);
+        _mostrarEstadoDaLoja();
+        _montarServidores();
         return;
     }
-    _mostrar(r.itens.isEmpty() ? idioma::t(u"A loja não tem servidores agora."_s) : QString(), false);
     _montarItensDaLoja();
 }
 
@@ -425,23 +491,25 @@ void McpPage::_montarItensDaLoja() {
         linhaDaCabeca->addWidget(componentes::rotulo(categoria, "tituloDeLista"), 1);
         _loja->addWidget(cabeca);
         for (const ItemDaLojaMcp& item : itens) {
-            QStringList linhas = {item.descricao, item.categoria};
-            // What would run here, before anyone taps: the store did not review it.
-            if (naoRevisado(item))
-                linhas << idioma::t(u"Não revisado — roda o comando: {comando}"_s)
-                              .replace(u"{comando}"_s, item.comando);
+            // No action for what cannot be used here; a clock for what is not available yet.
             const QString motivo = impedimento(item);
-            if (!motivo.isEmpty()) linhas << motivo;
-            QFrame* c = cartao(u"loja-"_s + item.slug, item.nome.isEmpty() ? item.slug : item.nome, linhas);
-            auto* linha = static_cast<QHBoxLayout*>(c->layout());
-            auto* adicionar = componentes::botao(idioma::t(u"Adicionar"_s));
-            adicionar->setObjectName(u"adicionar"_s);
-            adicionar->setEnabled(motivo.isEmpty());
-            linha->addWidget(adicionar, 0, Qt::AlignVCenter);
-            _loja->addWidget(c);
-            connect(adicionar, &QPushButton::clicked, this, [this, item] { adicionarDaLoja(item); });
+            std::function<void()> acao;
+            if (motivo.isEmpty()) {
+                QPointer<McpPage> eu(this);
+                if (item.exigeConfiguracao)
+                    acao = [eu, item] {
+                        if (eu) eu->configurarItem(item);
+                    };
+                else
+                    acao = [eu, item] {
+                        if (eu) eu->adicionarDaLoja(item);
+                    };
+            }
+            const bool emBreve = item.estado() != u"disponivel" && !naoRevisado(item);
+            _loja->addWidget(new CartaoDaLojaMcp(item, std::move(acao), emBreve ? QString() : motivo));
         }
     }
+    _mostrarEstadoDaLoja();
     // A server added or removed meanwhile changes what the store offers and the rows' updates.
     _montarServidores();
 }
@@ -486,29 +554,64 @@ void McpPage::adicionarDaLoja(const ItemDaLojaMcp& item) {
 }
 
 void McpPage::adicionarServidorProprio() {
+    _abrirFormulario({});
+}
+
+void McpPage::editarServidor(const ServidorMcp& servidor) {
+    // A reference to another computer's process has nothing here to edit.
+    if (servidor.referenciaLocal) return;
+    OrigemDoFormulario origem;
+    origem.servidor = servidor;
+    origem.utilidade = _s.categoriaDe && _s.categoriaDe(servidor.slug()) == u"utilidade";
+    _abrirFormulario(std::move(origem));
+}
+
+void McpPage::configurarItem(const ItemDaLojaMcp& item) {
+    if (!impedimento(item).isEmpty()) return;
+    OrigemDoFormulario origem;
+    origem.item = item;
+    _abrirFormulario(std::move(origem));
+}
+
+void McpPage::_abrirFormulario(OrigemDoFormulario origem) {
     if (!_s.pedirServidorProprio) return;
+    origem.configurados = _s.servidores ? _s.servidores() : QList<ServidorMcp>{};
+    origem.comConta = _s.temContaDeSincronia && _s.temContaDeSincronia();
     QPointer<McpPage> eu(this);
     assincrono::soltar(
-        [](QPointer<McpPage> eu, McpPage::Servicos s) -> QCoro::Task<> {
-            auto pedindo = s.pedirServidorProprio(eu, s.servidores ? s.servidores() : QList<ServidorMcp>{});
+        [](QPointer<McpPage> eu, McpPage::Servicos s, OrigemDoFormulario origem) -> QCoro::Task<> {
+            auto pedindo = s.pedirServidorProprio(eu, origem);
             const std::optional<PedidoDeServidorProprio> pedido = co_await std::move(pedindo);
-            if (eu && pedido) eu->adicionarPedido(*pedido);
-        }(eu, _s),
+            if (eu && pedido) eu->adicionarPedido(*pedido, origem.item, origem.servidor);
+        }(eu, _s, std::move(origem)),
         u"[mcp] "_s);
 }
 
-void McpPage::adicionarPedido(const PedidoDeServidorProprio& pedido) {
+void McpPage::adicionarPedido(const PedidoDeServidorProprio& pedido, const std::optional<ItemDaLojaMcp>& item,
+                              const std::optional<ServidorMcp>& editado) {
     const QList<ServidorMcp> configurados = _s.servidores ? _s.servidores() : QList<ServidorMcp>{};
     if (const std::optional<QString> recusa = mcp_page::recusaDoServidorProprio(pedido, configurados)) {
         _mostrar(*recusa, true);
         return;
     }
     ServidorMcp s = mcp_page::servidorDoPedido(pedido);
+    if (editado && !s.local() && CercaMcp::mesmaOrigem(editado->url, s.url) && s.token == editado->token)
+        // The token kept as it was stays where it was kept.
+        s.tokenNoCofre = editado->tokenNoCofre;
     if (s.local()) {
-        // The person's own command runs here: shown whole, as it will run, and confirmed first.
-        ItemDaLojaMcp item;
-        item.nome = s.nome;
-        if (!_s.confirmarComando || !_s.confirmarComando(this, item, s.comando)) return;
+        std::optional<QString> comando = s.comando;
+        if (item && item->instalacaoNpmGerenciada()) {
+            // A managed package is installed by the install dialog, which gives the command.
+            comando = _s.instalar ? _s.instalar(this, *item, s.comando) : std::nullopt;
+        } else if (!editado || editado->comando != s.comando) {
+            // A command runs here: shown whole, as it will run, and confirmed first (one kept as
+            // it was needs no new yes).
+            ItemDaLojaMcp visto;
+            visto.nome = s.nome;
+            if (!_s.confirmarComando || !_s.confirmarComando(this, visto, s.comando)) return;
+        }
+        if (!comando) return;
+        s.comando = *comando;
     }
     _adicionarEConectar(std::move(s), pedido.utilidade ? u"utilidade"_s : u"sistema"_s);
 }
@@ -587,13 +690,16 @@ void McpPage::abrirFicha(const ServidorMcp& servidor) {
     auto* ficha = new FichaDoServidorMcp(std::move(c), _s.abrirHabilidade, window());
     ficha->setAttribute(Qt::WA_DeleteOnClose);
     connect(ficha, &QDialog::accepted, this, [eu, ficha, servidor] {
-        if (eu && ficha->pediuRenomear()) eu->renomearServidor(servidor);
+        if (!eu) return;
+        if (ficha->pediuRenomear()) eu->renomearServidor(servidor);
+        if (ficha->pediuEditar()) eu->editarServidor(servidor);
     });
     ficha->open();
 }
 
 void McpPage::removerServidor(const ServidorMcp& servidor) {
     if (!_s.remover) return;
+    if (_s.confirmarRemocao && !_s.confirmarRemocao(this, servidor)) return;
     QPointer<McpPage> eu(this);
     assincrono::soltar(
         [](QPointer<McpPage> eu, std::function<QCoro::Task<>(ServidorMcp)> remover,
@@ -627,11 +733,16 @@ bool servidorPassaNoFiltro(const ServidorMcp& servidor, const QString& filtro) {
     return true;
 }
 
-QString textoDeBuscaDoServidor(const ServidorMcp& servidor, const QList<FerramentaMcp>& ferramentas) {
+QString textoDeBuscaDoServidor(const ServidorMcp& servidor, const QList<FerramentaMcp>& ferramentas,
+                               const QList<Json>& adicionais) {
     QStringList partes;
     for (const FerramentaMcp& f : ferramentas)
         partes << f.nome + u' ' + f.descricao;
-    return servidor.nome + u' ' + partes.join(u' ');
+    QStringList recursos;
+    for (const Json& r : adicionais)
+        recursos << json::formaDeTexto(r.value("nome", Json(""))) + u' ' +
+                        json::formaDeTexto(r.value("descricao", Json("")));
+    return servidor.nome + u' ' + partes.join(u' ') + u' ' + recursos.join(u' ');
 }
 
 QList<std::pair<QString, QList<ItemDaLojaMcp>>> gruposDaLoja(const QList<ItemDaLojaMcp>& itens,
@@ -668,22 +779,6 @@ bool temAtualizacao(const ServidorMcp& servidor, const ItemDaLojaMcp* item) {
     return !item->versaoNpm.isEmpty() && !pecas.contains(item->versaoNpm);
 }
 
-SituacaoDoServidor situacaoDoServidor(EstadoMcp estado, qsizetype ferramentas, const QString& erro) {
-    switch (estado) {
-    case EstadoMcp::desligado:
-        return {idioma::t(u"Desligado"_s), false};
-    case EstadoMcp::incompativel:
-        return {idioma::t(u"Incompatível neste aparelho · requer o computador onde foi instalado"_s), false};
-    case EstadoMcp::conectando:
-        return {idioma::t(u"Conectando…"_s), false};
-    case EstadoMcp::pronto:
-        return {QString::number(ferramentas) + u' ' + idioma::t(u"ferramentas"_s), false};
-    case EstadoMcp::erro:
-        break;
-    }
-    return {erro, true};
-}
-
 namespace {
 
 // The program of a command line: its first word, without quotes, by its file name.
@@ -709,6 +804,8 @@ ServidorMcp servidorDoPedido(const PedidoDeServidorProprio& pedido) {
     s.permiteProjetoLocal = pedido.permiteProjetoLocal && !pedido.exclusivo;
     s.permiteProjetoRemoto = pedido.permiteProjetoRemoto && !pedido.exclusivo;
     s.timeoutFerramentaSegundos = minutosDaFerramenta(pedido.minutos) * 60;
+    s.slugGravado = pedido.slug.trimmed();
+    s.versaoCatalogo = pedido.versaoCatalogo;
     if (const QString comando = pedido.comando.trimmed(); !comando.isEmpty()) {
         s.comando = comando;
         s.tipoExecucao = u"processo_local"_s;
@@ -742,9 +839,12 @@ std::optional<QString> recusaDoServidorProprio(const PedidoDeServidorProprio& pe
             return idioma::t(*recusa);
     ServidorMcp novo;
     novo.nome = nomeDoServidorProprio(pedido);
-    const QString slug = novo.slug();
-    if (slug.isEmpty()) return idioma::t(u"Dê ao servidor um nome com letras ou números."_s);
+    if (novo.slug().isEmpty()) return idioma::t(u"Dê ao servidor um nome com letras ou números."_s);
+    // An edited server keeps its slug: only another server of that slug is in the way.
+    const QString fixo = pedido.slug.trimmed();
+    const QString slug = fixo.isEmpty() ? novo.slug() : fixo;
     if (slug == Mcp::kSlugDaCasa) return idioma::t(u"Já existe um servidor com esse nome."_s);
+    if (!fixo.isEmpty()) return std::nullopt;
     for (const ServidorMcp& s : configurados)
         if (s.slug() == slug) return idioma::t(u"Já existe um servidor com esse nome."_s);
     return std::nullopt;
@@ -753,35 +853,31 @@ std::optional<QString> recusaDoServidorProprio(const PedidoDeServidorProprio& pe
 } // namespace mcp_page
 
 FormularioServidorProprio::FormularioServidorProprio(QList<ServidorMcp> configurados, QWidget* pai)
-    : QDialog(pai), _configurados(std::move(configurados)) {
+    : FormularioServidorProprio(OrigemDoFormulario{.configurados = std::move(configurados)}, pai) {}
+
+FormularioServidorProprio::FormularioServidorProprio(OrigemDoFormulario origem, QWidget* pai)
+    : QDialog(pai), _origem(std::move(origem)) {
     setObjectName(u"servidor-proprio"_s);
-    setWindowTitle(idioma::t(u"Adicionar servidor MCP"_s));
+    setWindowTitle(idioma::t(u"Servidor MCP"_s));
     setModal(true);
     setMinimumWidth(460);
     const tema::Cores& c = tema::atual().cores();
     auto* coluna = new QVBoxLayout(this);
     coluna->setContentsMargins(tema::espaco::gg, tema::espaco::gg, tema::espaco::gg, tema::espaco::g);
     coluna->setSpacing(tema::espaco::p);
-    coluna->addWidget(componentes::rotulo(idioma::t(u"Adicionar servidor MCP"_s), "tituloDeDialogo"));
-    auto* explicacao = componentes::rotulo(
-        idioma::t(u"Um programa deste computador que fala MCP pela entrada e saída padrão, ou um servidor "
-                  u"num endereço HTTPS."_s),
-        "secundario");
-    explicacao->setWordWrap(true);
-    coluna->addWidget(explicacao);
+    coluna->addWidget(componentes::rotulo(idioma::t(u"Servidor MCP"_s), "tituloDeDialogo"));
     coluna->addWidget(componentes::rotulo(idioma::t(u"Nome"_s)));
     _nome = new QLineEdit;
     _nome->setObjectName(u"nome"_s);
     _nome->setPlaceholderText(idioma::t(u"Opcional"_s));
     coluna->addWidget(_nome);
     auto* tipos = new QHBoxLayout;
-    _comando = new QRadioButton(idioma::t(u"Comando neste computador"_s));
-    _comando->setObjectName(u"tipo-comando"_s);
-    _comando->setChecked(true);
-    _endereco = new QRadioButton(idioma::t(u"Endereço HTTPS"_s));
+    _endereco = new QRadioButton(idioma::t(u"Remoto (URL)"_s));
     _endereco->setObjectName(u"tipo-endereco"_s);
-    tipos->addWidget(_comando);
+    _comando = new QRadioButton(idioma::t(u"Local (comando)"_s));
+    _comando->setObjectName(u"tipo-comando"_s);
     tipos->addWidget(_endereco);
+    tipos->addWidget(_comando);
     tipos->addStretch(1);
     coluna->addLayout(tipos);
     _rotuloDoValor = componentes::rotulo(QString());
@@ -843,6 +939,18 @@ FormularioServidorProprio::FormularioServidorProprio(QList<ServidorMcp> configur
     coluna->addWidget(exclusivoExplica);
     _permiteLocal = chave(u"permite-local"_s, idioma::t(u"Permitir com projeto local"_s));
     _permiteRemoto = chave(u"permite-remoto"_s, idioma::t(u"Permitir com servidor remoto"_s));
+    // Where the server's settings live.
+    auto* nota = componentes::rotulo(
+        _origem.comConta
+            ? idioma::t(u"MCP remoto acompanha a sua conta e o token fica cifrado no cofre. MCP por "
+                        u"comando continua somente neste computador. Cada uso passa pela sua "
+                        u"permissão."_s)
+            : idioma::t(u"Entre na sua conta para sincronizar MCPs remotos entre os seus aparelhos. "
+                        u"MCP por comando continua somente neste computador."_s),
+        "secundario");
+    nota->setObjectName(u"nota-da-conta"_s);
+    nota->setWordWrap(true);
+    coluna->addWidget(nota);
     _erro = componentes::textoSimples(QString(), tema::tamanhoDe(tema::Papel::legenda), c.erro);
     _erro->setObjectName(u"erro"_s);
     _erro->setWordWrap(true);
@@ -853,8 +961,8 @@ FormularioServidorProprio::FormularioServidorProprio(QList<ServidorMcp> configur
     botoes->addStretch(1);
     auto* cancelar = componentes::botao(idioma::t(u"Cancelar"_s));
     cancelar->setObjectName(u"cancelar"_s);
-    _continuar = componentes::botao(idioma::t(u"Continuar"_s), "preenchido");
-    _continuar->setObjectName(u"continuar"_s);
+    _continuar = componentes::botao(idioma::t(u"Salvar"_s), "preenchido");
+    _continuar->setObjectName(u"salvar"_s);
     _continuar->setDefault(true);
     botoes->addWidget(cancelar);
     botoes->addWidget(_continuar);
@@ -880,6 +988,24 @@ FormularioServidorProprio::FormularioServidorProprio(QList<ServidorMcp> configur
         _permiteLocal->setEnabled(!exclusivo);
         _permiteRemoto->setEnabled(!exclusivo);
     });
+    // What it starts from: the edited server, else the store item, else nothing.
+    const std::optional<ServidorMcp>& sv = _origem.servidor;
+    const std::optional<ItemDaLojaMcp>& it = _origem.item;
+    _nome->setText(sv ? sv->nome : it ? (it->nome.isEmpty() ? it->slug : it->nome) : QString());
+    const QString comando = sv ? sv->comando : it ? it->comando : QString();
+    const QString endereco = sv ? sv->url : it ? it->url : QString();
+    const bool local = !comando.isEmpty();
+    (local ? _comando : _endereco)->setChecked(true);
+    _valor->setText(local ? comando : endereco);
+    _enderecoGuardado = endereco;
+    _comandoGuardado = comando;
+    _mostrandoComando = local;
+    if (sv) _token->setText(sv->token);
+    _minutos->setText(QString::number(sv ? std::lround(sv->timeoutFerramentaSegundos / 60.0) : 5));
+    _utilidade->setChecked(sv && _origem.utilidade);
+    _exclusivo->setChecked(sv ? sv->exclusivo : it && it->exclusivo);
+    _permiteLocal->setChecked(sv ? sv->permiteProjetoLocal : it && it->permiteProjetoLocal);
+    _permiteRemoto->setChecked(sv ? sv->permiteProjetoRemoto : it && it->permiteProjetoRemoto);
     _aoMudarTipo();
     // Never squeezed below what its fields need, whatever size it is opened at.
     for (QLineEdit* campo : findChildren<QLineEdit*>())
@@ -894,6 +1020,10 @@ QString FormularioServidorProprio::erro() const {
 
 PedidoDeServidorProprio FormularioServidorProprio::pedido() const {
     PedidoDeServidorProprio p;
+    p.slug = _origem.item ? _origem.item->slug : _origem.servidor ? _origem.servidor->slug() : QString();
+    p.versaoCatalogo = _origem.item       ? _origem.item->versaoNpm
+                       : _origem.servidor ? _origem.servidor->versaoCatalogo
+                                          : QString();
     p.nome = _nome->text().trimmed();
     (_comando->isChecked() ? p.comando : p.endereco) = _valor->text().trimmed();
     if (!_comando->isChecked()) p.token = _token->text().trimmed();
@@ -907,7 +1037,13 @@ PedidoDeServidorProprio FormularioServidorProprio::pedido() const {
 
 void FormularioServidorProprio::_aoMudarTipo() {
     const bool comando = _comando->isChecked();
-    _rotuloDoValor->setText(comando ? idioma::t(u"Comando"_s) : idioma::t(u"Endereço"_s));
+    // One field serves both kinds: each keeps what was typed for it.
+    if (_mostrandoComando != comando) {
+        (_mostrandoComando ? _comandoGuardado : _enderecoGuardado) = _valor->text();
+        _valor->setText(comando ? _comandoGuardado : _enderecoGuardado);
+        _mostrandoComando = comando;
+    }
+    _rotuloDoValor->setText(comando ? idioma::t(u"Comando"_s) : u"URL"_s);
     _rotuloDoToken->setVisible(!comando);
     _token->setVisible(!comando);
     // Examples only: in the person's language, as a command and an address read there.
@@ -917,7 +1053,8 @@ void FormularioServidorProprio::_aoMudarTipo() {
 }
 
 void FormularioServidorProprio::_tentar() {
-    if (const std::optional<QString> recusa = mcp_page::recusaDoServidorProprio(pedido(), _configurados)) {
+    if (const std::optional<QString> recusa =
+            mcp_page::recusaDoServidorProprio(pedido(), _origem.configurados)) {
         _erro->setText(*recusa);
         _erro->show();
         return;
@@ -926,11 +1063,11 @@ void FormularioServidorProprio::_tentar() {
 }
 
 QCoro::Task<std::optional<PedidoDeServidorProprio>>
-FormularioServidorProprio::pedir(QWidget* pai, QList<ServidorMcp> configurados) {
+FormularioServidorProprio::pedir(QWidget* pai, OrigemDoFormulario origem) {
     if (!pai) co_return std::nullopt;
     // Deleted only once its answer is read.
     QPointer<FormularioServidorProprio> dialogo =
-        new FormularioServidorProprio(std::move(configurados), pai->window());
+        new FormularioServidorProprio(std::move(origem), pai->window());
     dialogo->open();
     const int resultado = co_await qCoro(dialogo.data(), &QDialog::finished);
     if (!dialogo) co_return std::nullopt;

@@ -40,12 +40,29 @@ struct PedidoDeServidorProprio {
     bool exclusivo = false;
     bool permiteProjetoLocal = false;
     bool permiteProjetoRemoto = false;
+    // Editing a server or setting up a store item: the slug it keeps, whatever its name, and the
+    // catalogue version it records.
+    QString slug;
+    QString versaoCatalogo;
+};
+
+// What the server form starts from: nothing (a new server), a configured server to edit, or a
+// store item that must be set up before it can be used.
+struct OrigemDoFormulario {
+    QList<ServidorMcp> configurados;
+    std::optional<ServidorMcp> servidor;
+    std::optional<ItemDaLojaMcp> item;
+    // The edited server's category is "utilidade".
+    bool utilidade = false;
+    // An account keeps the remote servers in sync (the form's closing note says so).
+    bool comConta = false;
 };
 
 namespace mcp_page {
 // Why the form's values cannot make a server (translated); none when they can. A command is
 // one line; an address is https with a host. The name is optional (the command's program or
-// the address's host stands in) but never one another configured server's slug already has.
+// the address's host stands in) but never one another configured server's slug already has
+// (a request that keeps its slug is checked by that slug, its own server left out).
 std::optional<QString> recusaDoServidorProprio(const PedidoDeServidorProprio& pedido,
                                                const QList<ServidorMcp>& configurados);
 // The name the server is stored under: the typed one, else the command's program or the host.
@@ -58,8 +75,10 @@ ServidorMcp servidorDoPedido(const PedidoDeServidorProprio& pedido);
 // The skills page's MCP filter over a server: "ativas" those on, "local" a command or a
 // reference to another computer's process, "remoto" neither; any other key keeps all.
 bool servidorPassaNoFiltro(const ServidorMcp& servidor, const QString& filtro);
-// What the search reads of a server: its name, then each tool's name and description.
-QString textoDeBuscaDoServidor(const ServidorMcp& servidor, const QList<FerramentaMcp>& ferramentas);
+// What the search reads of a server: its name, each tool's name and description, then each of
+// its optional resources' "nome" and "descricao".
+QString textoDeBuscaDoServidor(const ServidorMcp& servidor, const QList<FerramentaMcp>& ferramentas,
+                               const QList<Json>& adicionais = {});
 // The store's items still to offer, by category (code-unit order, the empty one first), each in
 // catalogue order: never the house server, none a configured server already has by slug or
 // name, "ativas" none, "local" those with a command, "remoto" those without, and those whose
@@ -70,20 +89,16 @@ QList<std::pair<QString, QList<ItemDaLojaMcp>>> gruposDaLoja(const QList<ItemDaL
 // The store offers another version of the managed package this server runs. Without a stored
 // version the command's path must hold the offered version as one whole piece.
 bool temAtualizacao(const ServidorMcp& servidor, const ItemDaLojaMcp* item);
-// The untranslated-free state line of a server row and whether it reads in the error colour.
-struct SituacaoDoServidor {
-    QString texto;
-    bool erro = false;
-};
-SituacaoDoServidor situacaoDoServidor(EstadoMcp estado, qsizetype ferramentas, const QString& erro);
 } // namespace mcp_page
 
-// The form of a server of one's own: its name, its kind (a command on this computer or an
-// HTTPS address) and that command or address, checked before it closes.
+// The server form: its name, its kind (a command on this computer or an address) and that
+// command or address, checked before it closes; empty for a new server, filled from a server
+// being edited or a store item being set up.
 class FormularioServidorProprio : public QDialog {
     Q_OBJECT
 public:
     explicit FormularioServidorProprio(QList<ServidorMcp> configurados, QWidget* pai = nullptr);
+    explicit FormularioServidorProprio(OrigemDoFormulario origem, QWidget* pai = nullptr);
     QLineEdit* campoNome() const { return _nome; }
     QLineEdit* campoValor() const { return _valor; }
     QRadioButton* opcaoComando() const { return _comando; }
@@ -94,14 +109,13 @@ public:
     QString erro() const;
     PedidoDeServidorProprio pedido() const;
     // Opens the form over `pai`; the request once it is valid, none when given up.
-    static QCoro::Task<std::optional<PedidoDeServidorProprio>> pedir(QWidget* pai,
-                                                                     QList<ServidorMcp> configurados);
+    static QCoro::Task<std::optional<PedidoDeServidorProprio>> pedir(QWidget* pai, OrigemDoFormulario origem);
 
 private:
     void _aoMudarTipo();
     void _tentar();
 
-    QList<ServidorMcp> _configurados;
+    OrigemDoFormulario _origem;
     QLineEdit* _nome = nullptr;
     QLineEdit* _valor = nullptr;
     QLineEdit* _token = nullptr;
@@ -118,6 +132,9 @@ private:
     QLabel* _rotuloDoValor = nullptr;
     QLabel* _erro = nullptr;
     QPushButton* _continuar = nullptr;
+    // The field shows the command or the address; the other waits here.
+    QString _comandoGuardado, _enderecoGuardado;
+    bool _mostrandoComando = false;
 };
 
 class McpPage : public QWidget {
@@ -146,9 +163,17 @@ public:
         std::function<QCoro::Task<>(ServidorMcp)> remover;
         // Asks for a server's new name, starting from the current one; none when given up.
         std::function<QCoro::Task<std::optional<QString>>(QWidget*, QString)> pedirNome;
-        // The form of a server of one's own; none when given up. Without it the page offers none.
-        std::function<QCoro::Task<std::optional<PedidoDeServidorProprio>>(QWidget*, QList<ServidorMcp>)>
+        // The server form; none when given up. Without it the page offers none.
+        std::function<QCoro::Task<std::optional<PedidoDeServidorProprio>>(QWidget*, OrigemDoFormulario)>
             pedirServidorProprio;
+        // "Remover servidor?" with the server's name; true only for "Remover". None removes at once.
+        std::function<bool(QWidget*, const ServidorMcp&)> confirmarRemocao;
+        // The account's sync of the server list: whether there is an account to sync with, whether
+        // a sync runs, its last failure and a sync now (read again at every redraw).
+        std::function<bool()> temContaDeSincronia;
+        std::function<bool()> sincronizandoMcps;
+        std::function<QString()> erroDaSincroniaMcp;
+        std::function<QCoro::Task<>()> sincronizarMcps;
         // A server's state, last error and listed tools (with their descriptions, for the search),
         // and every configured server, the house one included (the store hides what they are).
         std::function<EstadoMcp(const ServidorMcp&)> estadoDe;
@@ -176,6 +201,8 @@ public:
     // The system's `confirmarComando`: a warning with the command as plain text; true only for
     // "Adicionar e rodar".
     static bool confirmarComandoNaoRevisado(QWidget* pai, const ItemDaLojaMcp& item, const QString& comando);
+    // The system's `confirmarRemocao`.
+    static bool confirmarRemocaoDoServidor(QWidget* pai, const ServidorMcp& servidor);
 
     void carregarLoja();
     // Builds the server list again when a server, its switch or its event tools changed.
@@ -184,13 +211,21 @@ public:
     // "Adicionar servidor": the form, then, for a command, the command shown whole and
     // confirmed before it first runs; stored and connected as the store's servers are.
     void adicionarServidorProprio();
-    // Adds a request the form made (checked again here).
-    void adicionarPedido(const PedidoDeServidorProprio& pedido);
+    // Adds a request the form made (checked again here); `item`: the store item it set up,
+    // whose connection is waited for; `editado`: the server it replaces.
+    void adicionarPedido(const PedidoDeServidorProprio& pedido, const std::optional<ItemDaLojaMcp>& item = {},
+                         const std::optional<ServidorMcp>& editado = {});
+    // The form on a configured server, or on a store item that needs setting up.
+    void editarServidor(const ServidorMcp& servidor);
+    void configurarItem(const ItemDaLojaMcp& item);
+    // "Sincronizar agora".
+    void sincronizarAgora();
     // The controls of a configured server's row.
     void alternarServidor(const ServidorMcp& servidor, bool ligado);
     void renomearServidor(const ServidorMcp& servidor);
     // The server's sheet, over the page; "Renomear" there asks for the new name.
     void abrirFicha(const ServidorMcp& servidor);
+    // "Remover servidor?" first, then the registry removes it.
     void removerServidor(const ServidorMcp& servidor);
     // The skills page's search and MCP filter, over the servers and the store.
     void definirBuscaEFiltro(const QString& busca, const QString& filtro);
@@ -198,6 +233,9 @@ public:
     bool carregando() const { return _carregando; }
 
 private:
+    void _abrirFormulario(OrigemDoFormulario origem);
+    void _atualizarCabeca(qsizetype listados);
+    void _mostrarEstadoDaLoja();
     void _montarServidores();
     void _montarLoja(const ResultadoLojaMcp& r);
     // The store's items that are still to offer (the servers' rows follow).
@@ -210,6 +248,13 @@ private:
     void _adicionarEConectar(ServidorMcp s, QString categoria = {}, bool daLoja = false);
 
     Servicos _s;
+    QLabel* _contagem = nullptr;
+    QLabel* _nuvem = nullptr;
+    QAbstractButton* _sincronizar = nullptr;
+    QWidget* _progresso = nullptr;
+    QWidget* _erroDaLoja = nullptr;
+    QLabel* _textoDoErroDaLoja = nullptr;
+    QWidget* _tituloDaLoja = nullptr;
     QVBoxLayout* _servidores = nullptr;
     QVBoxLayout* _loja = nullptr;
     LinhaDeEstado* _estado = nullptr;

@@ -17,6 +17,7 @@
 #include "ui/navegacao/menu_da_conta.h"
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
@@ -537,7 +538,7 @@ TEST(PaginaDeHabilidadesComMcp, AServerAddedInTheMcpTabOffersItsToolsUntilSwitch
     pagina->resize(820, 760);
     pagina->show();
     const auto achar = [&](const QString& nome) { return pagina->findChild<QWidget*>(nome); };
-    ASSERT_TRUE(apoio::girarAte([&] { return achar(u"loja-arquivos"_s) != nullptr; }));
+    ASSERT_TRUE(apoio::girarAte([&] { return achar(u"mcp-loja-slim-arquivos"_s) != nullptr; }));
     ASSERT_NE(achar(u"mcp-categoria-slim-Sistema"_s), nullptr);
     // The command is no managed install: it runs once the person read it and said yes.
     QTimer vigia;
@@ -549,7 +550,7 @@ TEST(PaginaDeHabilidadesComMcp, AServerAddedInTheMcpTabOffersItsToolsUntilSwitch
         caixa->findChild<QPushButton*>(u"adicionar-e-rodar"_s)->click();
     });
     vigia.start();
-    achar(u"loja-arquivos"_s)->findChild<QPushButton*>(u"adicionar"_s)->click();
+    achar(u"mcp-loja-slim-arquivos"_s)->findChild<QAbstractButton*>(u"acao"_s)->click();
     const auto oferecidas = [] {
         QStringList r;
         for (const FerramentaSpec& f : Mcp::instance().especsPara({u"arquivos"_s}))
@@ -561,7 +562,7 @@ TEST(PaginaDeHabilidadesComMcp, AServerAddedInTheMcpTabOffersItsToolsUntilSwitch
         apoio::girarAte([] { return AvisoNoTopo::avisosVisiveis().contains(u"Instalado e testado"_s); }));
     // The tab's summary and count follow the registry.
     ASSERT_TRUE(apoio::girarAte([&] { return pagina->contagens().value(2) == 1; }));
-    EXPECT_EQ(achar(u"loja-arquivos"_s), nullptr) << "a configured item is not offered again";
+    EXPECT_EQ(achar(u"mcp-loja-slim-arquivos"_s), nullptr) << "a configured item is not offered again";
     // What a person sees of the tab with a server, light and dark.
     for (const bool escuro : {false, true}) {
         tema::aplicar(escuro ? tema::Modo::escuro : tema::Modo::claro, 1.0);
@@ -569,14 +570,15 @@ TEST(PaginaDeHabilidadesComMcp, AServerAddedInTheMcpTabOffersItsToolsUntilSwitch
         vista.resize(820, 760);
         vista.show();
         apoio::girarAte([&] {
-            return !vista.carregando() && vista.findChild<QWidget*>(u"servidor-arquivos"_s) != nullptr;
+            return !vista.carregando() &&
+                   vista.findChild<QWidget*>(u"mcp-servidor-slim-arquivos"_s) != nullptr;
         });
         apoio::girarAte([] { return false; }, 100);
         apoio::salvarCaptura(&vista, escuro ? u"habilidades-mcp-escuro"_s : u"habilidades-mcp-claro"_s);
     }
     tema::aplicar(tema::Modo::claro, 1.0);
 
-    auto linha = [&] { return achar(u"servidor-arquivos"_s); };
+    auto linha = [&] { return achar(u"mcp-servidor-slim-arquivos"_s); };
     ASSERT_TRUE(
         apoio::girarAte([&] { return linha() && linha()->findChild<QAbstractButton*>(u"ligado"_s); }));
     linha()->findChild<QAbstractButton*>(u"ligado"_s)->click();
@@ -584,15 +586,29 @@ TEST(PaginaDeHabilidadesComMcp, AServerAddedInTheMcpTabOffersItsToolsUntilSwitch
     EXPECT_TRUE(oferecidas().isEmpty());
     EXPECT_TRUE(apoio::girarAte([&] { return pagina->contagens().value(2) == 0; }));
 
-    ASSERT_TRUE(apoio::girarAte([&] { return linha() && linha()->findChild<QPushButton*>(u"remover"_s); }));
-    linha()->findChild<QPushButton*>(u"remover"_s)->click();
+    // "Remover" in the row's menu asks first, with the server's name.
+    QString perguntado;
+    QTimer confirma;
+    confirma.setInterval(10);
+    QObject::connect(&confirma, &QTimer::timeout, [&] {
+        auto* caixa = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!caixa || caixa->objectName() != u"confirmar-remocao"_s) return;
+        confirma.stop();
+        perguntado = caixa->windowTitle() + u" | "_s + caixa->text();
+        caixa->findChild<QPushButton*>(u"remover"_s)->click();
+    });
+    confirma.start();
+    ASSERT_TRUE(apoio::girarAte([&] { return linha() && linha()->findChild<QAction*>(u"acao-remover"_s); }));
+    linha()->findChild<QAction*>(u"acao-remover"_s)->trigger();
     ASSERT_TRUE(apoio::girarAte([&] { return !Mcp::instance().porSlug(u"arquivos"_s); }));
-    EXPECT_TRUE(apoio::girarAte([&] { return linha() == nullptr && achar(u"loja-arquivos"_s) != nullptr; }));
+    EXPECT_EQ(perguntado, u"Remover servidor? | Arquivos"_s);
+    EXPECT_TRUE(
+        apoio::girarAte([&] { return linha() == nullptr && achar(u"mcp-loja-slim-arquivos"_s) != nullptr; }));
     // A server that fails its handshake is told at the top and nothing of it stays.
     AvisoNoTopo::esconderAvisos();
     vigia.start();
-    ASSERT_NE(achar(u"loja-quebrado"_s), nullptr);
-    achar(u"loja-quebrado"_s)->findChild<QPushButton*>(u"adicionar"_s)->click();
+    ASSERT_NE(achar(u"mcp-loja-slim-quebrado"_s), nullptr);
+    achar(u"mcp-loja-slim-quebrado"_s)->findChild<QAbstractButton*>(u"acao"_s)->click();
     ASSERT_TRUE(apoio::girarAte([] { return !AvisoNoTopo::avisosVisiveis().isEmpty(); }, 20'000));
     EXPECT_NE(AvisoNoTopo::avisosVisiveis().first(), u"Instalado e testado"_s);
     EXPECT_FALSE(AvisoNoTopo::avisosVisiveis().first().isEmpty());

@@ -11,6 +11,7 @@
 #include "core/texto/idioma.h"
 #include "ui/base/tema.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -101,9 +102,9 @@ ResultadoLojaMcp catalogo() {
     return r;
 }
 
-QPushButton* adicionarDe(QWidget* pagina, const QString& slug) {
-    QWidget* c = pagina->findChild<QWidget*>(u"loja-"_s + slug);
-    return c ? c->findChild<QPushButton*>(u"adicionar"_s) : nullptr;
+QAbstractButton* adicionarDe(QWidget* pagina, const QString& slug) {
+    QWidget* c = pagina->findChild<QWidget*>(u"mcp-loja-slim-"_s + slug);
+    return c ? c->findChild<QAbstractButton*>(u"acao"_s) : nullptr;
 }
 
 } // namespace
@@ -117,9 +118,16 @@ TEST(PaginaMcp, TheStoreOffersOnlyWhatCanRunHereAndAddsIt) {
     ASSERT_TRUE(apoio::girarAte([&] { return !pagina.carregando() && adicionarDe(&pagina, u"agenda"_s); }));
     EXPECT_TRUE(adicionarDe(&pagina, u"agenda"_s)->isEnabled());
     EXPECT_TRUE(adicionarDe(&pagina, u"server-x"_s)->isEnabled());
-    EXPECT_FALSE(adicionarDe(&pagina, u"novo"_s)->isEnabled());
-    EXPECT_FALSE(adicionarDe(&pagina, u"so-mac"_s)->isEnabled());
-    EXPECT_TRUE(textos(&pagina).contains(u"Não roda neste sistema."_s));
+    // What cannot be used here has no action, and says why in its icon's tooltip.
+    const auto semAcao = [&](const QString& slug) -> QString {
+        QWidget* c = pagina.findChild<QWidget*>(u"mcp-loja-slim-"_s + slug);
+        if (!c) return u"(sem cartão)"_s;
+        if (adicionarDe(&pagina, slug)) return u"(com ação)"_s;
+        QLabel* icone = c->findChild<QLabel*>(u"sem-acao"_s);
+        return icone ? icone->toolTip() : u"(sem ícone)"_s;
+    };
+    EXPECT_EQ(semAcao(u"novo"_s), u"Em breve"_s);
+    EXPECT_EQ(semAcao(u"so-mac"_s), u"Incompatível neste aparelho"_s);
     // Names from the catalogue are plain text.
     for (QLabel* l : pagina.findChildren<QLabel*>())
         if (l->text().contains(u"<b>"_s)) EXPECT_EQ(l->textFormat(), Qt::PlainText);
@@ -131,8 +139,8 @@ TEST(PaginaMcp, TheStoreOffersOnlyWhatCanRunHereAndAddsIt) {
     EXPECT_TRUE(loja.adicionados[0].comando.isEmpty());
 
     // Once configured, an item is no longer offered.
-    ASSERT_TRUE(apoio::girarAte([&] { return pagina.findChild<QWidget*>(u"servidor-agenda"_s); }));
-    EXPECT_EQ(pagina.findChild<QWidget*>(u"loja-agenda"_s), nullptr);
+    ASSERT_TRUE(apoio::girarAte([&] { return pagina.findChild<QWidget*>(u"mcp-servidor-slim-agenda"_s); }));
+    EXPECT_EQ(pagina.findChild<QWidget*>(u"mcp-loja-slim-agenda"_s), nullptr);
 
     // A managed package goes through the install dialog. Given up there: nothing is added.
     const std::optional<QString> comando = loja.comandoInstalado;
@@ -160,11 +168,11 @@ namespace {
 struct RespostaAoAviso {
     QString texto;
     QTimer vigia;
-    explicit RespostaAoAviso(const QString& botao) {
+    explicit RespostaAoAviso(const QString& botao, const QString& caixaEsperada = u"confirmar-comando"_s) {
         vigia.setInterval(10);
-        QObject::connect(&vigia, &QTimer::timeout, [this, botao] {
+        QObject::connect(&vigia, &QTimer::timeout, [this, botao, caixaEsperada] {
             auto* caixa = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-            if (!caixa || caixa->objectName() != u"confirmar-comando"_s) return;
+            if (!caixa || caixa->objectName() != caixaEsperada) return;
             vigia.stop();
             texto = caixa->text();
             EXPECT_EQ(caixa->textFormat(), Qt::PlainText);
@@ -290,7 +298,7 @@ TEST(PaginaMcp, AServerFromTheStoreIsSwitchedOffRenamedAndRemoved) {
         20'000))
         << pagina->textoDoEstado();
     EXPECT_TRUE(apoio::girarAte([&] { return processosDoServidor(pasta.path()) == 1; }, 10'000));
-    auto cartao = [&] { return pagina->findChild<QWidget*>(u"servidor-arquivos"_s); };
+    auto cartao = [&] { return pagina->findChild<QWidget*>(u"mcp-servidor-slim-arquivos"_s); };
     ASSERT_TRUE(
         apoio::girarAte([&] { return cartao() && cartao()->findChild<QAbstractButton*>(u"ligado"_s); }));
 
@@ -317,13 +325,27 @@ TEST(PaginaMcp, AServerFromTheStoreIsSwitchedOffRenamedAndRemoved) {
     cartao()->findChild<QAbstractButton*>(u"ligado"_s)->click();
     EXPECT_TRUE(apoio::girarAte([&] { return processosDoServidor(pasta.path()) == 1; }, 20'000));
     ASSERT_TRUE(
-        apoio::girarAte([&] { return cartao() && cartao()->findChild<QPushButton*>(u"renomear"_s); }));
-    cartao()->findChild<QPushButton*>(u"renomear"_s)->click();
+        apoio::girarAte([&] { return cartao() && cartao()->findChild<QAction*>(u"acao-renomear"_s); }));
+    cartao()->findChild<QAction*>(u"acao-renomear"_s)->trigger();
     ASSERT_TRUE(
         apoio::girarAte([&] { return Mcp::instance().porSlug(u"arquivos"_s)->nome == u"Meus arquivos"_s; }));
     EXPECT_EQ(nomesPedidos, QStringList{u"Arquivos"_s});
     ASSERT_TRUE(apoio::girarAte([&] { return cartao() && textos(cartao()).contains(u"Meus arquivos"_s); }));
-    cartao()->findChild<QPushButton*>(u"remover"_s)->click();
+    // Removing asks first, naming the server; "Cancelar" keeps it running.
+    {
+        RespostaAoAviso resposta(u"cancelar"_s, u"confirmar-remocao"_s);
+        cartao()->findChild<QAction*>(u"acao-remover"_s)->trigger();
+        ASSERT_TRUE(apoio::girarAte([&] { return !resposta.texto.isEmpty(); }));
+        EXPECT_EQ(resposta.texto, u"Meus arquivos"_s);
+    }
+    apoio::girarAte([] { return false; }, 100);
+    EXPECT_TRUE(Mcp::instance().porSlug(u"arquivos"_s));
+    EXPECT_EQ(processosDoServidor(pasta.path()), 1);
+    {
+        RespostaAoAviso resposta(u"remover"_s, u"confirmar-remocao"_s);
+        cartao()->findChild<QAction*>(u"acao-remover"_s)->trigger();
+        ASSERT_TRUE(apoio::girarAte([&] { return !resposta.texto.isEmpty(); }));
+    }
     ASSERT_TRUE(apoio::girarAte([&] { return !Mcp::instance().porSlug(u"arquivos"_s); }));
     EXPECT_TRUE(apoio::girarAte([&] { return processosDoServidor(pasta.path()) == 0; }, 10'000));
     EXPECT_FALSE(store.servidoresMcp().value_or(QString()).contains(u"arquivos"_s));
@@ -464,7 +486,7 @@ TEST(PaginaMcp, AnOwnCommandRunsOnlyOnceConfirmedAndIsStoredLikeTheStores) {
     pagina->resize(900, 800);
     janela.show();
     const auto preencher = [&](bool endereco, const QString& nome, const QString& valor) {
-        QTest::mouseClick(pagina->findChild<QPushButton*>(u"adicionar-proprio"_s), Qt::LeftButton);
+        QTest::mouseClick(pagina->findChild<QAbstractButton*>(u"adicionar-proprio"_s), Qt::LeftButton);
         FormularioServidorProprio* f = nullptr;
         EXPECT_TRUE(apoio::girarAte([&] {
             f = janela.findChild<FormularioServidorProprio*>();
@@ -512,7 +534,8 @@ TEST(PaginaMcp, AnOwnCommandRunsOnlyOnceConfirmedAndIsStoredLikeTheStores) {
     EXPECT_EQ(guardado.comando, comando);
     EXPECT_EQ(guardado.tipoExecucao, u"processo_local"_s);
     EXPECT_TRUE(store.servidoresMcp().value_or(QString()).contains(u"meus_arquivos"_s));
-    EXPECT_TRUE(apoio::girarAte([&] { return pagina->findChild<QWidget*>(u"servidor-meus_arquivos"_s); }));
+    EXPECT_TRUE(
+        apoio::girarAte([&] { return pagina->findChild<QWidget*>(u"mcp-servidor-slim-meus_arquivos"_s); }));
     EXPECT_EQ(pagina->textoDoEstado(), u"Servidor adicionado: Meus arquivos"_s);
 
     // The same name again is refused before anything runs.
@@ -590,7 +613,7 @@ TEST(PaginaMcp, EachConnectedServerSaysHowManyToolsItGives) {
     };
     const auto linhas = [](McpPage& p, const QString& slug) {
         QStringList r;
-        if (QWidget* c = p.findChild<QWidget*>(u"servidor-"_s + slug))
+        if (QWidget* c = p.findChild<QWidget*>(u"mcp-servidor-slim-"_s + slug))
             for (QLabel* l : c->findChildren<QLabel*>())
                 r << l->text();
         return r;

@@ -1,4 +1,5 @@
 #include "ui/mcp/ficha_do_servidor_mcp.h"
+#include "ui/mcp/linhas_mcp.h"
 #include "ui/mcp/mcp_page.h"
 
 #include "apoio/captura.h"
@@ -7,6 +8,7 @@
 #include "ui/base/tema.h"
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -134,26 +136,127 @@ TEST(MeusServidoresMcp, AnUpdateIsAnotherVersionOfTheManagedPackageTheServerRuns
     }
 }
 
-TEST(MeusServidoresMcp, EachStateHasItsTextAndOnlyAFailureReadsAsAnError) {
+TEST(MeusServidoresMcp, EachRowsLineSaysItsStateOnceWithItsCountsAndColour) {
+    using linhas_mcp::CorDaSituacao;
+    ServidorMcp ligado = servidor(u"S"_s, u"cmd"_s);
+    ServidorMcp exclusivo = ligado;
+    exclusivo.exclusivo = true;
+    ServidorMcp semVersao = ligado;
+    ServidorMcp comVersao = ligado;
+    comVersao.versaoCatalogo = u" 1.2.0 "_s;
+    ServidorMcp parado = ligado;
+    parado.ligado = false;
+    const ItemDaLojaMcp novo = pacote(u"s"_s, u"1.3.0"_s);
     struct Caso {
-        EstadoMcp estado;
+        const char* caso;
+        ServidorMcp servidor;
+        std::optional<EstadoMcp> estado;
+        qsizetype ferramentas, opcionais;
+        bool atualizacao;
         const char* texto;
-        bool erro;
+        CorDaSituacao cor;
     };
     const std::vector<Caso> casos = {
-        {EstadoMcp::desligado, "Desligado", false},
-        {EstadoMcp::incompativel, "Incompatível neste aparelho · requer o computador onde foi instalado",
-         false},
-        {EstadoMcp::conectando, "Conectando…", false},
-        {EstadoMcp::pronto, "4 ferramentas", false},
-        {EstadoMcp::erro, "O servidor caiu", true},
+        {"off", ligado, EstadoMcp::desligado, 0, 0, false, "Desligado", CorDaSituacao::apagada},
+        {"off with tools", ligado, EstadoMcp::desligado, 4, 0, false, "Desligado · 4 ferramentas",
+         CorDaSituacao::apagada},
+        {"elsewhere", ligado, EstadoMcp::incompativel, 0, 0, false,
+         "Incompatível neste aparelho · requer o computador onde foi instalado", CorDaSituacao::apagada},
+        {"connecting", ligado, EstadoMcp::conectando, 0, 0, false, "Conectando…", CorDaSituacao::ambar},
+        // A ready server's state is its count, said once.
+        {"ready", ligado, EstadoMcp::pronto, 4, 0, false, "4 ferramentas", CorDaSituacao::verde},
+        {"ready, one tool", ligado, EstadoMcp::pronto, 1, 0, false, "1 ferramenta", CorDaSituacao::verde},
+        {"ready, none", ligado, EstadoMcp::pronto, 0, 0, false, "0 ferramentas", CorDaSituacao::verde},
+        {"failed", ligado, EstadoMcp::erro, 0, 0, false, "O servidor caiu", CorDaSituacao::erro},
+        {"exclusive with optionals", exclusivo, EstadoMcp::pronto, 2, 3, false,
+         "Uso exclusivo · 2 ferramentas · 3 opcionais", CorDaSituacao::verde},
+        {"update, no stored version", semVersao, EstadoMcp::pronto, 2, 0, true,
+         "Atualização · ? → 1.3.0 · 2 ferramentas", CorDaSituacao::erro},
+        {"update", comVersao, EstadoMcp::erro, 0, 0, true, "Atualização · 1.2.0 → 1.3.0",
+         CorDaSituacao::erro},
+        {"no state known, on", ligado, std::nullopt, 3, 0, false, "Ligado · 3 ferramentas",
+         CorDaSituacao::apagada},
+        {"no state known, off", parado, std::nullopt, 3, 0, false, "Desligado", CorDaSituacao::apagada},
     };
     for (const Caso& c : casos) {
-        const mcp_page::SituacaoDoServidor s =
-            mcp_page::situacaoDoServidor(c.estado, 4, u"O servidor caiu"_s);
+        SCOPED_TRACE(c.caso);
+        linhas_mcp::DadosDaLinha d;
+        d.servidor = c.servidor;
+        d.estado = c.estado;
+        d.erro = u"O servidor caiu"_s;
+        d.ferramentas = c.ferramentas;
+        d.opcionais = c.opcionais;
+        d.item = novo;
+        d.atualizacao = c.atualizacao;
+        const linhas_mcp::Subtitulo s = linhas_mcp::subtituloDaLinha(d);
         EXPECT_EQ(s.texto, QString::fromUtf8(c.texto));
-        EXPECT_EQ(s.erro, c.erro) << c.texto;
+        EXPECT_EQ(int(s.cor), int(c.cor));
     }
+}
+
+TEST(MeusServidoresMcp, TheRowMenuOffersReconnectOnlyToAFailureHereAndUpdateOnlyWhenOffered) {
+    ServidorMcp aqui = servidor(u"S"_s, u"cmd"_s);
+    ServidorMcp referencia = aqui;
+    referencia.referenciaLocal = true;
+    const auto valores = [](const ServidorMcp& s, EstadoMcp estado, bool atualizacao) {
+        linhas_mcp::DadosDaLinha d;
+        d.servidor = s;
+        d.estado = estado;
+        d.item = pacote(u"s"_s, u"2.0.0"_s);
+        d.atualizacao = atualizacao;
+        QStringList r;
+        for (const linhas_mcp::EntradaDoMenu& e : linhas_mcp::entradasDoMenu(d))
+            r << e.valor;
+        return r.join(u' ');
+    };
+    EXPECT_EQ(valores(aqui, EstadoMcp::pronto, false), u"ver renomear remover"_s);
+    EXPECT_EQ(valores(aqui, EstadoMcp::erro, false), u"ver renomear reconectar remover"_s);
+    EXPECT_EQ(valores(referencia, EstadoMcp::erro, false), u"ver renomear remover"_s);
+    EXPECT_EQ(valores(aqui, EstadoMcp::erro, true), u"ver renomear reconectar atualizar remover"_s);
+}
+
+TEST(MeusServidoresMcp, AStoreCardNamesItsActionOrWhyThereIsNone) {
+    ItemDaLojaMcp remoto = item(u"r"_s, u"R"_s, u"C"_s, false);
+    remoto.ferramentas = {FerramentaDaLoja{u"a"_s, u""_s}, FerramentaDaLoja{u"b"_s, u""_s}};
+    ItemDaLojaMcp local = pacote(u"l"_s, u"1.0.0"_s);
+    ItemDaLojaMcp configurar = local;
+    configurar.exigeConfiguracao = true;
+    ItemDaLojaMcp futuro = remoto;
+    futuro.estadoDeclarado = u"em_implementacao"_s;
+    struct Caso {
+        const char* caso;
+        ItemDaLojaMcp item;
+        bool comAcao;
+        QString motivo;
+        const char* subtitulo;
+        const char* icone;
+        const char* dica;
+    };
+    const std::vector<Caso> casos = {
+        {"remote", remoto, true, {}, "2 ferramentas", "adicionar", "Conectar"},
+        {"local", local, true, {}, "0 ferramentas", "adicionar", "Instalar"},
+        // Setting up comes first, even for a command.
+        {"needs setting up", configurar, true, {}, "0 ferramentas", "ajustes", "Configurar"},
+        {"not here", local, false, {}, "0 ferramentas", "info", "Incompatível neste aparelho"},
+        {"through the account", remoto, false, u"Conecta pela sua conta Lumora."_s, "2 ferramentas", "info",
+         "Conecta pela sua conta Lumora."},
+        {"not yet", futuro, false, {}, "Em implementação", "relogio", "Em breve"},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.caso);
+        const linhas_mcp::AparenciaDoCartao a = linhas_mcp::aparenciaDoCartao(c.item, c.comAcao, c.motivo);
+        EXPECT_EQ(a.subtitulo, QString::fromUtf8(c.subtitulo));
+        EXPECT_EQ(a.icone, QString::fromUtf8(c.icone));
+        EXPECT_EQ(a.dica, QString::fromUtf8(c.dica));
+    }
+    ItemDaLojaMcp revisado = remoto;
+    EXPECT_EQ(linhas_mcp::linhaDaRevisao(revisado), u"Revisado por "_s);
+    revisado.revisor = u"Equipe"_s;
+    revisado.revisadoEm = u"2026-11-02"_s;
+    EXPECT_EQ(linhas_mcp::linhaDaRevisao(revisado), u"Revisado por Equipe · 2026-11-02"_s);
+}
+
+TEST(MeusServidoresMcp, TheFilterKeepsServersByWhereTheyRun) {
     ServidorMcp referencia = servidor(u"Ref"_s);
     referencia.referenciaLocal = true;
     ServidorMcp desligado = servidor(u"Off"_s, QString(), u"https://h/mcp"_s);
@@ -213,10 +316,11 @@ struct Registro {
 };
 
 QString situacaoDe(QWidget* pagina, const QString& slug) {
-    QWidget* linha = pagina->findChild<QWidget*>(u"servidor-"_s + slug);
+    QWidget* linha = pagina->findChild<QWidget*>(u"mcp-servidor-slim-"_s + slug);
     if (!linha) return u"(sem linha)"_s;
-    const QList<QLabel*> rotulos = linha->findChildren<QLabel*>();
-    return rotulos.isEmpty() ? QString() : rotulos.last()->text();
+    QLabel* situacao = linha->findChild<QLabel*>(u"situacao"_s);
+    if (!situacao) situacao = linha->findChild<QLabel*>(u"situacao-erro"_s);
+    return situacao ? situacao->text() : QString();
 }
 
 } // namespace
@@ -247,27 +351,27 @@ TEST(MeusServidoresMcp, RowsShowUpdatesReferencesAndFailuresAndFollowTheSearchAn
     ASSERT_TRUE(apoio::girarAte([&] { return !pagina.carregando(); }));
     QCoreApplication::processEvents();
 
-    EXPECT_EQ(situacaoDe(&pagina, u"x"_s), u"Uso exclusivo · Atualização · 1.2.0 → 1.3.0"_s);
-    QWidget* linhaX = pagina.findChild<QWidget*>(u"servidor-x"_s);
+    EXPECT_EQ(situacaoDe(&pagina, u"x"_s), u"Uso exclusivo · Atualização · 1.2.0 → 1.3.0 · 1 ferramenta"_s);
+    QWidget* linhaX = pagina.findChild<QWidget*>(u"mcp-servidor-slim-x"_s);
     EXPECT_NE(linhaX->findChild<QLabel*>(u"situacao-erro"_s), nullptr);
     EXPECT_EQ(situacaoDe(&pagina, u"ref"_s),
               u"Incompatível neste aparelho · requer o computador onde foi instalado"_s);
-    QWidget* linhaRef = pagina.findChild<QWidget*>(u"servidor-ref"_s);
+    QWidget* linhaRef = pagina.findChild<QWidget*>(u"mcp-servidor-slim-ref"_s);
     ASSERT_NE(linhaRef->findChild<QAbstractButton*>(u"ligado"_s), nullptr);
     EXPECT_FALSE(linhaRef->findChild<QAbstractButton*>(u"ligado"_s)->isEnabled());
-    EXPECT_EQ(linhaRef->findChild<QPushButton*>(u"reconectar"_s), nullptr);
+    EXPECT_EQ(linhaRef->findChild<QAction*>(u"acao-reconectar"_s), nullptr);
     EXPECT_EQ(situacaoDe(&pagina, u"caiu"_s), u"Conexão recusada"_s);
-    QWidget* linhaCaiu = pagina.findChild<QWidget*>(u"servidor-caiu"_s);
-    ASSERT_NE(linhaCaiu->findChild<QPushButton*>(u"reconectar"_s), nullptr);
-    linhaCaiu->findChild<QPushButton*>(u"reconectar"_s)->click();
+    QWidget* linhaCaiu = pagina.findChild<QWidget*>(u"mcp-servidor-slim-caiu"_s);
+    ASSERT_NE(linhaCaiu->findChild<QAction*>(u"acao-reconectar"_s), nullptr);
+    linhaCaiu->findChild<QAction*>(u"acao-reconectar"_s)->trigger();
     EXPECT_TRUE(apoio::girarAte([&] { return r.reconectados == QStringList{u"caiu"_s}; }));
     // The configured package is not offered again; the other item is, under its category.
-    EXPECT_EQ(pagina.findChild<QWidget*>(u"loja-x"_s), nullptr);
-    EXPECT_NE(pagina.findChild<QWidget*>(u"loja-novo"_s), nullptr);
+    EXPECT_EQ(pagina.findChild<QWidget*>(u"mcp-loja-slim-x"_s), nullptr);
+    EXPECT_NE(pagina.findChild<QWidget*>(u"mcp-loja-slim-novo"_s), nullptr);
     EXPECT_NE(pagina.findChild<QWidget*>(u"mcp-categoria-slim-Busca"_s), nullptr);
 
     // The update keeps what the person set on the server and records the new version.
-    linhaX->findChild<QPushButton*>(u"atualizar"_s)->click();
+    linhaX->findChild<QAbstractButton*>(u"atualizar"_s)->click();
     ASSERT_TRUE(apoio::girarAte([&] { return r.adicionados.size() == 1; }));
     const ServidorMcp& atualizado = r.adicionados.first();
     EXPECT_EQ(atualizado.slug(), u"x"_s);
@@ -279,14 +383,14 @@ TEST(MeusServidoresMcp, RowsShowUpdatesReferencesAndFailuresAndFollowTheSearchAn
 
     // A tool's description finds its server; "ativas" hides the whole store.
     pagina.definirBuscaEFiltro(u"COMPROMISSOS"_s, u"todos"_s);
-    EXPECT_NE(pagina.findChild<QWidget*>(u"servidor-x"_s), nullptr);
-    EXPECT_EQ(pagina.findChild<QWidget*>(u"servidor-caiu"_s), nullptr);
+    EXPECT_NE(pagina.findChild<QWidget*>(u"mcp-servidor-slim-x"_s), nullptr);
+    EXPECT_EQ(pagina.findChild<QWidget*>(u"mcp-servidor-slim-caiu"_s), nullptr);
     pagina.definirBuscaEFiltro(QString(), u"ativas"_s);
-    EXPECT_EQ(pagina.findChild<QWidget*>(u"loja-novo"_s), nullptr);
+    EXPECT_EQ(pagina.findChild<QWidget*>(u"mcp-loja-slim-novo"_s), nullptr);
     EXPECT_EQ(pagina.findChild<QWidget*>(u"mcp-categoria-slim-Busca"_s), nullptr);
     pagina.definirBuscaEFiltro(QString(), u"remoto"_s);
-    EXPECT_EQ(pagina.findChild<QWidget*>(u"servidor-x"_s), nullptr);
-    EXPECT_NE(pagina.findChild<QWidget*>(u"servidor-caiu"_s), nullptr);
+    EXPECT_EQ(pagina.findChild<QWidget*>(u"mcp-servidor-slim-x"_s), nullptr);
+    EXPECT_NE(pagina.findChild<QWidget*>(u"mcp-servidor-slim-caiu"_s), nullptr);
 }
 
 TEST(MeusServidoresMcp, TheFormsValuesBecomeTheServerWithItsTimeLimitAndPermissions) {

@@ -328,6 +328,46 @@ constexpr Entrada tabela[] = {
      u"Not compatible with this device · needs the computer it was installed on",
      u"Incompatible con este dispositivo · requiere el equipo donde se instaló",
      u"この端末には非対応 · インストールしたコンピューターが必要です"},
+    {u"Meus servidores", u"My servers", u"Mis servidores", u"マイサーバー"},
+    {u"Sincronizar agora", u"Sync now", u"Sincronizar ahora", u"今すぐ同期"},
+    {u"Catálogo MCP", u"MCP catalogue", u"Catálogo MCP", u"MCP カタログ"},
+    {u"Remover servidor?", u"Remove server?", u"¿Quitar servidor?", u"サーバーを削除しますか？"},
+    {u"Entre na conta para sincronizar MCPs remotos.", u"Sign in to sync remote MCPs.",
+     u"Inicia sesión para sincronizar los MCP remotos.",
+     u"リモート MCP を同期するにはサインインしてください。"},
+    {u"Sincronizando MCPs da conta…", u"Syncing the account's MCPs…", u"Sincronizando los MCP de la cuenta…",
+     u"アカウントの MCP を同期中…"},
+    {u"MCPs remotos sincronizados com a sua conta.", u"Remote MCPs synced with your account.",
+     u"MCP remotos sincronizados con tu cuenta.", u"リモート MCP はアカウントと同期済みです。"},
+    {u"Incompatível neste aparelho", u"Not compatible with this device", u"Incompatible con este dispositivo",
+     u"この端末には非対応"},
+    {u"opcionais", u"optional", u"opcionales", u"オプション"},
+    {u"Em breve", u"Coming soon", u"Próximamente", u"近日公開"},
+    {u"O que isto faz", u"What this does", u"Qué hace", u"これでできること"},
+    {u"Revisado por", u"Reviewed by", u"Revisado por", u"レビュー担当"},
+    {u"Remoto (URL)", u"Remote (URL)", u"Remoto (URL)", u"リモート（URL）"},
+    {u"Local (comando)", u"Local (command)", u"Local (comando)", u"ローカル（コマンド）"},
+    {u"MCP remoto acompanha a sua conta e o token fica cifrado no cofre. MCP por comando continua somente "
+     u"neste "
+     u"computador. Cada uso passa pela sua permissão.",
+     u"A remote MCP follows your account and its token is encrypted in the vault. A command MCP stays on "
+     u"this "
+     u"computer only. Every use goes through your permission.",
+     u"El MCP remoto acompaña a tu cuenta y el token queda cifrado en la bóveda. El MCP por comando sigue "
+     u"solo en "
+     u"este equipo. Cada uso pasa por tu permiso.",
+     u"リモート MCP はアカウントに連動し、トークンは保管庫で暗号化されます。コマンド MCP "
+     u"はこのコンピューターだけに残ります。"
+     u"使うたびにあなたの許可を通ります。"},
+    {u"Entre na sua conta para sincronizar MCPs remotos entre os seus aparelhos. MCP por comando continua "
+     u"somente "
+     u"neste computador.",
+     u"Sign in to sync remote MCPs across your devices. A command MCP stays on this computer only.",
+     u"Inicia sesión para sincronizar los MCP remotos entre tus dispositivos. El MCP por comando sigue solo "
+     u"en este "
+     u"equipo.",
+     u"サインインすると、リモート MCP を端末間で同期できます。コマンド MCP "
+     u"はこのコンピューターだけに残ります。"},
 };
 
 const Registro registro(tabela);
