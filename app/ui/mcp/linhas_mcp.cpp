@@ -226,8 +226,10 @@ LinhaDoServidorMcp::LinhaDoServidorMcp(linhas_mcp::DadosDaLinha dados, bool comC
     situacao->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     // One line: the whole text is in its tooltip.
     situacao->setToolTip(componentes::dicaLiteral(sub.texto));
+    situacao->setVisible(!sub.texto.isEmpty());
     textos->addWidget(situacao);
     linha->addLayout(textos, 1);
+    textos->setAlignment(Qt::AlignVCenter);
     if (_d.atualizacao && _d.item) {
         QToolButton* atualizar = botaoColorido(u"atualizar"_s, idioma::t(u"Atualizar"_s), c.erro);
         atualizar->setObjectName(u"atualizar"_s);
@@ -367,9 +369,13 @@ FichaDaLojaMcp::FichaDaLojaMcp(const ItemDaLojaMcp& item, bool comAcao, QWidget*
     rolagem->setWidgetResizable(true);
     rolagem->setFrameShape(QFrame::NoFrame);
     rolagem->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // On the dialog's own background.
+    rolagem->viewport()->setAutoFillBackground(false);
     auto* corpo = new QWidget;
+    corpo->setObjectName(u"ficha-corpo"_s);
+    corpo->setStyleSheet(u"QWidget#ficha-corpo { background: transparent; }"_s);
     auto* dentro = new QVBoxLayout(corpo);
-    dentro->setContentsMargins(0, 0, tema::espaco::p, 0);
+    dentro->setContentsMargins(0, tema::espaco::xs, tema::espaco::p, 0);
     dentro->setSpacing(tema::espaco::m);
     QLabel* descricao = componentes::textoSimples(item.descricao, tema::Papel::corpo, c.naSuperficie);
     descricao->setObjectName(u"ficha-descricao"_s);
@@ -381,11 +387,12 @@ FichaDaLojaMcp::FichaDaLojaMcp(const ItemDaLojaMcp& item, bool comAcao, QWidget*
         auto* fluxo = new LayoutDeFluxo(tema::espaco::xs, tema::espaco::xs, Qt::AlignLeft, chips);
         fluxo->setContentsMargins(0, 0, 0, 0);
         const auto chip = [&](const QString& texto, const QColor& cor) {
-            QLabel* l = componentes::textoSimples(texto, tema::tamanhoDe(tema::Papel::legenda), cor);
+            QLabel* l = componentes::rotuloDeTexto(texto);
             l->setObjectName(u"chip"_s);
-            l->setContentsMargins(8, 2, 8, 2);
-            l->setStyleSheet(l->styleSheet() +
-                             u" QLabel#chip { border: 1px solid %1; border-radius: 9px; }"_s.arg(
+            // The whole rule in one sheet: a border and padding around the plain text.
+            l->setStyleSheet(u"QLabel#chip { "_s +
+                             componentes::estiloDeTextoSimples(tema::tamanhoDe(tema::Papel::legenda), cor) +
+                             u" border: 1px solid %1; border-radius: 9px; padding: 1px 8px; }"_s.arg(
                                  tema::css(c.contornoVariante)));
             fluxo->addWidget(l);
         };
@@ -422,15 +429,19 @@ FichaDaLojaMcp::FichaDaLojaMcp(const ItemDaLojaMcp& item, bool comAcao, QWidget*
                                                         idioma::t(u"ferramentas"_s),
                                                     tema::Papel::tituloDeLista, c.naSuperficie, true));
         for (const FerramentaDaLoja& f : item.ferramentas) {
+            // A tool's name and its description read as one entry.
+            auto* entrada = new QVBoxLayout;
+            entrada->setSpacing(0);
             QLabel* n = componentes::textoSimples(f.nome, tema::Papel::corpo, c.naSuperficie, true);
             n->setObjectName(u"ficha-ferramenta"_s);
-            dentro->addWidget(n);
+            entrada->addWidget(n);
             if (!f.descricao.isEmpty()) {
                 QLabel* d =
                     componentes::textoSimples(f.descricao, tema::Papel::legenda, c.naSuperficieVariante);
                 d->setWordWrap(true);
-                dentro->addWidget(d);
+                entrada->addWidget(d);
             }
+            dentro->addLayout(entrada);
         }
     }
     QLabel* revisao = componentes::textoSimples(

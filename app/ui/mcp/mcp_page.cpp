@@ -294,7 +294,11 @@ QString assinaturaDe(const McpPage::Servicos& s, const QList<ServidorMcp>& lista
 
 void McpPage::atualizarServidores() {
     const QList<ServidorMcp> lista = _s.servidores ? _s.servidores() : QList<ServidorMcp>{};
-    if (assinaturaDe(_s, lista) != _assinaturaDosServidores) _montarTudo();
+    if (assinaturaDe(_s, lista) != _assinaturaDosServidores)
+        _montarTudo();
+    else
+        // The account sync's state is read again at every redraw, even when no server changed.
+        _atualizarCabeca(-1);
 }
 
 void McpPage::definirBuscaEFiltro(const QString& busca, const QString& filtro) {

@@ -4,7 +4,9 @@
 
 #include "apoio/captura.h"
 #include "apoio/tarefa.h"
+#include "core/base/sinal_de_fim.h"
 #include "core/texto/idioma.h"
+#include "ui/base/componentes.h"
 #include "ui/base/tema.h"
 
 #include <QAbstractButton>
@@ -13,6 +15,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
@@ -524,4 +528,366 @@ TEST(MeusServidoresMcp, TheSheetSearchesTheToolsAndNeverShowsASecretOfWhereItRun
         apoio::salvarCaptura(&vista, escuro ? u"mcp-ficha-escuro"_s : u"mcp-ficha-claro"_s);
     }
     tema::aplicar(tema::Modo::claro, 1.0);
+}
+
+namespace {
+
+QStringList textosDe(QWidget* raiz) {
+    QStringList r;
+    for (QLabel* l : raiz->findChildren<QLabel*>())
+        if (!l->text().isEmpty()) r << l->text();
+    return r;
+}
+
+template <typename T> T* esperarJanela(QWidget& janela) {
+    T* achado = nullptr;
+    apoio::girarAte([&] {
+        achado = janela.findChild<T*>();
+        return achado && achado->isVisible();
+    });
+    return achado;
+}
+
+} // namespace
+
+TEST(MeusServidoresMcp, TheHeaderCountsTheListedServersAndSaysWhereTheAccountsSyncIs) {
+    Registro r;
+    ServidorMcp casa = servidor(u"Casa"_s, QString(), u"https://casa.exemplo/mcp"_s);
+    casa.slugGravado = Mcp::kSlugDaCasa;
+    r.servidores = {servidor(u"Um"_s, u"um"_s), servidor(u"Dois"_s, QString(), u"https://dois.exemplo/mcp"_s),
+                    casa};
+    bool conta = false, sincronizando = false;
+    QString erro;
+    int pedidos = 0;
+    McpPage::Servicos s = r.servicos();
+    s.temContaDeSincronia = [&] { return conta; };
+    s.sincronizandoMcps = [&] { return sincronizando; };
+    s.erroDaSincroniaMcp = [&] { return erro; };
+    s.sincronizarMcps = [&]() -> QCoro::Task<> {
+        ++pedidos;
+        co_return;
+    };
+    McpPage pagina(s);
+    EXPECT_EQ(pagina.findChild<QLabel*>(u"mcp-contagem"_s)->text(), u"2"_s)
+        << "the house server is not listed";
+    QLabel* nuvem = pagina.findChild<QLabel*>(u"mcp-nuvem"_s);
+    QAbstractButton* sincronizar = pagina.findChild<QAbstractButton*>(u"sincronizar-agora"_s);
+    struct Caso {
+        bool conta, sincronizando;
+        const char* erro;
+        const char* icone;
+        const char* dica;
+        bool botao;
+    };
+    const std::vector<Caso> casos = {
+        {false, false, "", "nuvemRiscada", "Entre na conta para sincronizar MCPs remotos.", false},
+        // Without an account the failure of an earlier one does not matter.
+        {false, false, "antiga", "nuvemRiscada", "Entre na conta para sincronizar MCPs remotos.", false},
+        {true, false, "<b>Tempo</b> esgotado", "nuvemRiscada",
+         "Não foi possível sincronizar agora: <b>Tempo</b> esgotado", true},
+        {true, true, "", "nuvemSync", "Sincronizando MCPs da conta…", false},
+        {true, false, "", "nuvemCheck", "MCPs remotos sincronizados com a sua conta.", true},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.dica);
+        conta = c.conta;
+        sincronizando = c.sincronizando;
+        erro = QString::fromUtf8(c.erro);
+        pagina.atualizarServidores();
+        EXPECT_EQ(nuvem->property("icone").toString(), QString::fromUtf8(c.icone));
+        // A failure from the server is shown as plain text.
+        EXPECT_EQ(nuvem->toolTip(), componentes::dicaLiteral(QString::fromUtf8(c.dica)));
+        EXPECT_EQ(!sincronizar->isHidden(), c.botao);
+    }
+    sincronizar->click();
+    EXPECT_TRUE(apoio::girarAte([&] { return pedidos == 1; }));
+}
+
+TEST(MeusServidoresMcp, AFailedCatalogueOffersARetryAndOnlyTheBarShowsWhileItRuns) {
+    Registro r;
+    r.loja = ResultadoLojaMcp{{}, u"Não foi possível carregar o catálogo MCP"_s};
+    McpPage::Servicos s = r.servicos();
+    bool segurar = false;
+    SinalDeFim solta;
+    s.buscarLoja = [&](QString) -> QCoro::Task<ResultadoLojaMcp> {
+        if (segurar) co_await solta.aguardar();
+        ResultadoLojaMcp copia = r.loja;
+        co_return copia;
+    };
+    McpPage pagina(s);
+    const auto visiveis = [&] {
+        QStringList v;
+        for (const char* nome : {"loja-carregando", "loja-erro", "loja-titulo"})
+            if (!pagina.findChild<QWidget*>(QString::fromUtf8(nome))->isHidden())
+                v << QString::fromUtf8(nome);
+        return v.join(u' ');
+    };
+    pagina.carregarLoja();
+    ASSERT_TRUE(apoio::girarAte([&] { return !pagina.carregando(); }));
+    EXPECT_EQ(visiveis(), u"loja-erro"_s);
+    EXPECT_TRUE(textosDe(&pagina).contains(u"Não foi possível carregar o catálogo MCP"_s));
+    // The retry: the bar alone while it runs (the failed load left nothing), then the heading.
+    segurar = true;
+    r.loja = ResultadoLojaMcp{{item(u"agenda"_s, u"Agenda"_s, u"Tempo"_s, false)}, std::nullopt};
+    pagina.findChild<QPushButton*>(u"tentar-novamente"_s)->click();
+    EXPECT_TRUE(pagina.carregando());
+    EXPECT_EQ(visiveis(), u"loja-carregando"_s);
+    solta.completar();
+    ASSERT_TRUE(apoio::girarAte([&] { return !pagina.carregando(); }));
+    EXPECT_EQ(visiveis(), u"loja-titulo"_s);
+    EXPECT_NE(pagina.findChild<QWidget*>(u"mcp-loja-slim-agenda"_s), nullptr);
+    // "ativas" hides the catalogue and its heading.
+    pagina.definirBuscaEFiltro(QString(), u"ativas"_s);
+    EXPECT_EQ(visiveis(), QString());
+}
+
+TEST(MeusServidoresMcp, TheSearchFindsAServerByItsOptionalResources) {
+    Registro r;
+    r.servidores = {servidor(u"Banco"_s, u"banco"_s), servidor(u"Outro"_s, u"outro"_s)};
+    McpPage::Servicos s = r.servicos();
+    s.adicionaisDe = [](const ServidorMcp& x) {
+        return x.nome == u"Banco"
+                   ? QList<Json>{Json{{"nome", "Relatórios"}, {"descricao", "Vendas do trimestre"}},
+                                 Json{{"nome", "Sem descrição"}}}
+                   : QList<Json>{};
+    };
+    McpPage pagina(s);
+    pagina.definirBuscaEFiltro(u"trimestre"_s, u"todos"_s);
+    EXPECT_NE(pagina.findChild<QWidget*>(u"mcp-servidor-slim-banco"_s), nullptr);
+    EXPECT_EQ(pagina.findChild<QWidget*>(u"mcp-servidor-slim-outro"_s), nullptr);
+    EXPECT_EQ(situacaoDe(&pagina, u"banco"_s), u"Desligado · 2 opcionais"_s);
+    pagina.definirBuscaEFiltro(u"nada disso"_s, u"todos"_s);
+    EXPECT_NE(pagina.findChild<QWidget*>(u"servidores-vazio"_s), nullptr);
+    EXPECT_EQ(pagina.findChild<QLabel*>(u"mcp-contagem"_s)->text(), u"0"_s);
+}
+
+// The details say what the item is, where it runs and who reviewed it; their action button
+// closes them first, so what it opens comes over the page.
+TEST(MeusServidoresMcp, AStoreItemsDetailsCloseBeforeItsActionRuns) {
+    Registro r;
+    ItemDaLojaMcp arquivos = pacote(u"arquivos"_s, u"1.0.0"_s);
+    arquivos.nome = u"<b>Arquivos</b>"_s;
+    arquivos.descricao = u"Lê e escreve arquivos numa pasta escolhida."_s;
+    arquivos.plataformas = {u"linux"_s, u"macos"_s};
+    arquivos.recomendado = true;
+    arquivos.requisitos = u"Node 20 ou mais novo."_s;
+    arquivos.ferramentas = {FerramentaDaLoja{u"ler"_s, u"Lê um arquivo"_s},
+                            FerramentaDaLoja{u"listar"_s, u""_s}};
+    arquivos.revisor = u"Equipe"_s;
+    ItemDaLojaMcp semPlataforma = item(u"nuvem"_s, u"Nuvem"_s, u"Dados"_s, false);
+    semPlataforma.recomendado = true;
+    r.loja.itens = {arquivos, semPlataforma};
+    QWidget janela;
+    janela.resize(900, 800);
+    auto* pagina = new McpPage(r.servicos(), &janela);
+    pagina->resize(900, 800);
+    janela.show();
+    pagina->carregarLoja();
+    ASSERT_TRUE(apoio::girarAte([&] { return !pagina->carregando(); }));
+    auto* cartao = pagina->findChild<CartaoDaLojaMcp*>(u"mcp-loja-slim-arquivos"_s);
+    ASSERT_NE(cartao, nullptr);
+    EXPECT_EQ(cartao->findChild<QLabel*>(u"nome"_s)->textFormat(), Qt::PlainText);
+    EXPECT_EQ(cartao->findChild<QLabel*>(u"subtitulo"_s)->text(), u"2 ferramentas"_s);
+    cartao->findChild<QAbstractButton*>(u"o-que-faz"_s)->click();
+    FichaDaLojaMcp* ficha = esperarJanela<FichaDaLojaMcp>(janela);
+    ASSERT_NE(ficha, nullptr);
+    const QStringList vistos = textosDe(ficha);
+    for (const QString& t :
+         {u"<b>Arquivos</b>"_s, u"Lê e escreve arquivos numa pasta escolhida."_s, u"linux"_s, u"macos"_s,
+          u"Recomendado"_s, u"Node 20 ou mais novo."_s, arquivos.comando, u"2 ferramentas"_s, u"ler"_s,
+          u"Lê um arquivo"_s, u"listar"_s, u"Revisado por Equipe"_s})
+        EXPECT_TRUE(vistos.contains(t)) << t.toStdString();
+    for (QLabel* l : ficha->findChildren<QLabel*>())
+        if (!l->text().isEmpty()) EXPECT_EQ(l->textFormat(), Qt::PlainText) << l->text().toStdString();
+    for (const bool escuro : {false, true}) {
+        tema::aplicar(escuro ? tema::Modo::escuro : tema::Modo::claro, 1.0);
+        FichaDaLojaMcp vista(arquivos, true, &janela);
+        vista.show();
+        apoio::girarAte([] { return false; }, 50);
+        EXPECT_TRUE(apoio::cortados(&vista).isEmpty())
+            << apoio::cortados(&vista).join(u" | "_s).toStdString();
+        apoio::salvarCaptura(&vista, escuro ? u"mcp_ficha_da_loja_escuro"_s : u"mcp_ficha_da_loja_claro"_s);
+    }
+    tema::aplicar(tema::Modo::claro, 1.0);
+    ficha->findChild<QPushButton*>(u"ficha-acao"_s)->click();
+    // The item was installed once the details had closed.
+    ASSERT_TRUE(apoio::girarAte([&] { return r.adicionados.size() == 1; }));
+    EXPECT_EQ(r.adicionados.first().slug(), u"arquivos"_s);
+    EXPECT_TRUE(apoio::girarAte([&] { return !janela.findChild<FichaDaLojaMcp*>(); }));
+
+    // Without platforms neither the chips nor "Recomendado" show; a remote item shows no command.
+    pagina->findChild<CartaoDaLojaMcp*>(u"mcp-loja-slim-nuvem"_s)->abrirFicha();
+    FichaDaLojaMcp* outra = esperarJanela<FichaDaLojaMcp>(janela);
+    ASSERT_NE(outra, nullptr);
+    EXPECT_EQ(outra->findChild<QWidget*>(u"ficha-plataformas"_s), nullptr);
+    EXPECT_EQ(outra->findChild<QWidget*>(u"ficha-comando"_s), nullptr);
+    EXPECT_TRUE(textosDe(outra).contains(u"Revisado por "_s));
+    outra->findChild<QPushButton*>(u"ficha-fechar"_s)->click();
+    EXPECT_EQ(r.adicionados.size(), 1);
+    delete pagina;
+}
+
+TEST(MeusServidoresMcp, AnItemThatNeedsSettingUpOpensTheFormFromItAndKeepsItsSlugAndVersion) {
+    Registro r;
+    ItemDaLojaMcp banco = pacote(u"banco"_s, u"2.1.0"_s);
+    banco.nome = u"Banco"_s;
+    banco.exigeConfiguracao = true;
+    banco.exclusivo = true;
+    r.loja.itens = {banco};
+    QStringList instalados;
+    McpPage::Servicos s = r.servicos();
+    s.pedirServidorProprio = &FormularioServidorProprio::pedir;
+    s.instalar = [&](QWidget*, const ItemDaLojaMcp&, const QString& c) -> std::optional<QString> {
+        instalados << c;
+        return u"'/AS/mcp/banco/2.1.0/node_modules/.bin/banco' --stdio"_s;
+    };
+    QWidget janela;
+    janela.resize(900, 800);
+    auto* pagina = new McpPage(s, &janela);
+    pagina->resize(900, 800);
+    janela.show();
+    pagina->carregarLoja();
+    ASSERT_TRUE(apoio::girarAte([&] { return !pagina->carregando(); }));
+    QAbstractButton* acao =
+        pagina->findChild<QWidget*>(u"mcp-loja-slim-banco"_s)->findChild<QAbstractButton*>(u"acao"_s);
+    ASSERT_NE(acao, nullptr);
+    EXPECT_EQ(acao->toolTip(), u"Configurar"_s);
+    acao->click();
+    FormularioServidorProprio* f = esperarJanela<FormularioServidorProprio>(janela);
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(f->campoNome()->text(), u"Banco"_s);
+    EXPECT_TRUE(f->opcaoComando()->isChecked()) << "an item with a command starts local";
+    EXPECT_EQ(f->campoValor()->text(), banco.comando);
+    EXPECT_TRUE(f->findChild<QAbstractButton*>(u"exclusivo"_s)->isChecked());
+    f->campoNome()->setText(u"Meu banco"_s);
+    QTest::mouseClick(f->botaoContinuar(), Qt::LeftButton);
+    ASSERT_TRUE(apoio::girarAte([&] { return r.adicionados.size() == 1; }));
+    // The managed package went through its install; the server keeps the item's slug and version.
+    EXPECT_EQ(instalados, QStringList{banco.comando});
+    const ServidorMcp& feito = r.adicionados.first();
+    EXPECT_EQ(feito.slug(), u"banco"_s);
+    EXPECT_EQ(feito.nome, u"Meu banco"_s);
+    EXPECT_EQ(feito.versaoCatalogo, u"2.1.0"_s);
+    EXPECT_EQ(feito.comando, u"'/AS/mcp/banco/2.1.0/node_modules/.bin/banco' --stdio"_s);
+    EXPECT_TRUE(feito.exclusivo);
+    delete pagina;
+}
+
+TEST(MeusServidoresMcp, EditingAServerStartsFromItsValuesKeepsItsSlugAndAsksAgainOnlyForANewCommand) {
+    Registro r;
+    ServidorMcp docs = servidor(u"Docs"_s, QString(), u"https://docs.exemplo/mcp"_s);
+    docs.slugGravado = u"docs"_s;
+    docs.token = u"segredo"_s;
+    docs.tokenNoCofre = true;
+    docs.timeoutFerramentaSegundos = 900;
+    docs.permiteProjetoLocal = true;
+    r.servidores = {docs};
+    McpPage::Servicos s = r.servicos();
+    s.pedirServidorProprio = &FormularioServidorProprio::pedir;
+    s.categoriaDe = [](const QString&) { return u"utilidade"_s; };
+    QStringList confirmados;
+    s.confirmarComando = [&](QWidget*, const ItemDaLojaMcp&, const QString& c) {
+        confirmados << c;
+        return true;
+    };
+    QWidget janela;
+    janela.resize(900, 800);
+    auto* pagina = new McpPage(s, &janela);
+    pagina->resize(900, 800);
+    janela.show();
+    const auto editar = [&](const ServidorMcp& x) -> FormularioServidorProprio* {
+        pagina->abrirFicha(x);
+        FichaDoServidorMcp* ficha = esperarJanela<FichaDoServidorMcp>(janela);
+        if (!ficha) return nullptr;
+        ficha->findChild<QPushButton*>(u"ficha-editar"_s)->click();
+        apoio::girarAte([&] { return !janela.findChild<FichaDoServidorMcp*>() || !ficha->isVisible(); });
+        return esperarJanela<FormularioServidorProprio>(janela);
+    };
+
+    FormularioServidorProprio* f = editar(docs);
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(f->campoNome()->text(), u"Docs"_s);
+    EXPECT_TRUE(f->opcaoEndereco()->isChecked());
+    EXPECT_EQ(f->campoValor()->text(), u"https://docs.exemplo/mcp"_s);
+    EXPECT_EQ(f->campoToken()->text(), u"segredo"_s);
+    EXPECT_EQ(f->campoMinutos()->text(), u"15"_s);
+    EXPECT_TRUE(f->findChild<QRadioButton*>(u"categoria-utilidade"_s)->isChecked());
+    EXPECT_TRUE(f->findChild<QAbstractButton*>(u"permite-local"_s)->isChecked());
+    EXPECT_EQ(
+        f->findChild<QLabel*>(u"nota-da-conta"_s)->text(),
+        u"Entre na sua conta para sincronizar MCPs remotos entre os seus aparelhos. MCP por comando continua "
+        u"somente neste computador."_s);
+    // A new name keeps the slug: the same server, not a second one.
+    f->campoNome()->setText(u"Documentos"_s);
+    QTest::mouseClick(f->botaoContinuar(), Qt::LeftButton);
+    ASSERT_TRUE(apoio::girarAte([&] { return r.adicionados.size() == 1; }));
+    EXPECT_EQ(r.adicionados[0].slug(), u"docs"_s);
+    EXPECT_EQ(r.adicionados[0].nome, u"Documentos"_s);
+    EXPECT_EQ(r.adicionados[0].token, u"segredo"_s);
+    EXPECT_TRUE(r.adicionados[0].tokenNoCofre);
+    EXPECT_EQ(r.adicionados[0].timeoutFerramentaSegundos, 900);
+    EXPECT_TRUE(confirmados.isEmpty());
+    r.servidores = {r.adicionados[0]};
+
+    // Made local: the address and its token go, and the new command is asked about first.
+    f = editar(r.servidores[0]);
+    ASSERT_NE(f, nullptr);
+    f->opcaoComando()->setChecked(true);
+    EXPECT_TRUE(f->campoValor()->text().isEmpty()) << "the address is not taken for a command";
+    f->campoValor()->setText(u"python3 docs.py"_s);
+    QTest::mouseClick(f->botaoContinuar(), Qt::LeftButton);
+    ASSERT_TRUE(apoio::girarAte([&] { return r.adicionados.size() == 2; }));
+    EXPECT_EQ(r.adicionados[1].slug(), u"docs"_s);
+    EXPECT_EQ(r.adicionados[1].comando, u"python3 docs.py"_s);
+    EXPECT_TRUE(r.adicionados[1].url.isEmpty());
+    EXPECT_TRUE(r.adicionados[1].token.isEmpty());
+    EXPECT_EQ(confirmados, QStringList{u"python3 docs.py"_s});
+    r.servidores = {r.adicionados[1]};
+
+    // The same command kept: no new yes is asked.
+    f = editar(r.servidores[0]);
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(f->campoValor()->text(), u"python3 docs.py"_s);
+    f->campoMinutos()->setText(u"3"_s);
+    QTest::mouseClick(f->botaoContinuar(), Qt::LeftButton);
+    ASSERT_TRUE(apoio::girarAte([&] { return r.adicionados.size() == 3; }));
+    EXPECT_EQ(r.adicionados[2].timeoutFerramentaSegundos, 180);
+    EXPECT_EQ(confirmados.size(), 1);
+
+    // What a person sees, light and dark: the page with its header, rows and a card.
+    ServidorMcp caiu = servidor(u"Caiu"_s, QString(), u"https://caiu.exemplo/mcp"_s);
+    caiu.slugGravado = u"caiu"_s;
+    r.servidores << caiu;
+    r.estados = {{u"docs"_s, EstadoMcp::pronto}, {u"caiu"_s, EstadoMcp::erro}};
+    FerramentaMcp uma;
+    uma.nome = u"buscar"_s;
+    r.ferramentas = {{u"docs"_s, {uma, uma}}};
+    ItemDaLojaMcp futuro = item(u"agenda"_s, u"Agenda"_s, u"Tempo"_s, false);
+    futuro.estadoDeclarado = u"em_implementacao"_s;
+    r.loja.itens = {pacote(u"x"_s, u"1.0.0"_s), futuro};
+    McpPage::Servicos vistos = r.servicos();
+    vistos.pedirServidorProprio = &FormularioServidorProprio::pedir;
+    vistos.temContaDeSincronia = [] { return true; };
+    vistos.sincronizarMcps = []() -> QCoro::Task<> { co_return; };
+    for (const bool escuro : {false, true}) {
+        tema::aplicar(escuro ? tema::Modo::escuro : tema::Modo::claro, 1.0);
+        McpPage vista(vistos);
+        vista.resize(760, 560);
+        vista.show();
+        vista.carregarLoja();
+        apoio::girarAte([&] { return !vista.carregando(); });
+        apoio::girarAte([] { return false; }, 50);
+        EXPECT_TRUE(apoio::cortados(&vista).isEmpty())
+            << apoio::cortados(&vista).join(u" | "_s).toStdString();
+        apoio::salvarCaptura(&vista,
+                             escuro ? u"mcp_meus_servidores_escuro"_s : u"mcp_meus_servidores_claro"_s);
+        FormularioServidorProprio form(OrigemDoFormulario{.servidor = r.servidores[0], .comConta = true});
+        form.show();
+        apoio::girarAte([] { return false; }, 50);
+        EXPECT_TRUE(apoio::cortados(&form).isEmpty()) << apoio::cortados(&form).join(u" | "_s).toStdString();
+        apoio::salvarCaptura(&form,
+                             escuro ? u"mcp_editar_servidor_escuro"_s : u"mcp_editar_servidor_claro"_s);
+    }
+    tema::aplicar(tema::Modo::claro, 1.0);
+    delete pagina;
 }
