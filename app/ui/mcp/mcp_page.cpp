@@ -253,9 +253,11 @@ McpPage::Servicos McpPage::servicosDoSistema() {
     };
     s.pedirNome = [](QWidget* pai, QString atual) {
         dialogos_da_gaveta::PedidoDeTexto pedido;
-        pedido.titulo = idioma::t(u"Renomear servidor"_s);
+        pedido.titulo = idioma::t(u"Renomear"_s);
+        pedido.rotulo = idioma::t(u"Nome"_s);
         pedido.inicial = std::move(atual);
         pedido.rotuloOk = idioma::t(u"Salvar"_s);
+        pedido.limite = 100;
         return dialogos_da_gaveta::pedirTexto(pai, std::move(pedido));
     };
     return s;
@@ -676,8 +678,9 @@ void McpPage::renomearServidor(const ServidorMcp& servidor) {
         [](QPointer<McpPage> eu, McpPage::Servicos s, ServidorMcp servidor) -> QCoro::Task<> {
             auto pedindo = s.pedirNome(eu, servidor.nome);
             const std::optional<QString> nome = co_await std::move(pedindo);
-            if (!eu || !nome || nome->trimmed().isEmpty()) co_return;
-            auto tarefa = s.renomear(std::move(servidor), *nome);
+            // An empty or unchanged name calls nothing.
+            if (!eu || !nome || nome->trimmed().isEmpty() || nome->trimmed() == servidor.nome) co_return;
+            auto tarefa = s.renomear(std::move(servidor), nome->trimmed());
             co_await std::move(tarefa);
             if (eu) eu->_montarTudo();
         }(eu, _s, servidor),

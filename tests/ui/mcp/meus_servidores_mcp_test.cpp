@@ -891,3 +891,29 @@ TEST(MeusServidoresMcp, EditingAServerStartsFromItsValuesKeepsItsSlugAndAsksAgai
     tema::aplicar(tema::Modo::claro, 1.0);
     delete pagina;
 }
+
+TEST(MeusServidoresMcp, RenamingTakesTheTrimmedNameAndCallsNothingForTheSameOrAnEmptyOne) {
+    Registro r;
+    ServidorMcp docs = servidor(u"Docs"_s, u"docs"_s);
+    r.servidores = {docs};
+    QStringList pedidos, renomeados;
+    QString resposta;
+    McpPage::Servicos s = r.servicos();
+    s.pedirNome = [&](QWidget*, QString atual) -> QCoro::Task<std::optional<QString>> {
+        pedidos << atual;
+        co_return std::optional<QString>(resposta);
+    };
+    s.renomear = [&](ServidorMcp x, QString nome) -> QCoro::Task<std::optional<ServidorMcp>> {
+        renomeados << nome;
+        x.nome = nome;
+        co_return x;
+    };
+    McpPage pagina(s);
+    for (const QString& dito : {u"  Docs  "_s, u"   "_s, u" Documentos "_s}) {
+        resposta = dito;
+        pagina.renomearServidor(docs);
+        apoio::girarAte([] { return false; }, 20);
+    }
+    EXPECT_EQ(pedidos, (QStringList{u"Docs"_s, u"Docs"_s, u"Docs"_s})) << "the dialog starts from the name";
+    EXPECT_EQ(renomeados, QStringList{u"Documentos"_s});
+}
