@@ -114,6 +114,9 @@ FichaDoServidorMcp::FichaDoServidorMcp(Conteudo conteudo, std::function<void(QWi
     if (s.permiteProjetoLocal) fluxo->addWidget(etiqueta(u"pasta"_s, idioma::t(u"Projeto local"_s)));
     if (s.permiteProjetoRemoto) fluxo->addWidget(etiqueta(u"servidor"_s, idioma::t(u"Servidor remoto"_s)));
     coluna->addWidget(tags);
+    // Its notifications and scheduled reports, for a server that has the event tools.
+    if (_c.cartaoDeEventos)
+        if (QWidget* eventos = _c.cartaoDeEventos()) coluna->addWidget(eventos);
 
     auto* linhaDaBusca = new QHBoxLayout;
     _contagem = componentes::textoSimples(QString(), tema::Papel::tituloDeLista, c.naSuperficie, true);
@@ -133,7 +136,11 @@ FichaDoServidorMcp::FichaDoServidorMcp(Conteudo conteudo, std::function<void(QWi
     rolagem->setObjectName(u"mcp-ferramentas-grade-compacta"_s);
     rolagem->setWidgetResizable(true);
     rolagem->setFrameShape(QFrame::NoFrame);
+    // On the sheet's own background.
+    rolagem->viewport()->setAutoFillBackground(false);
     auto* corpo = new QWidget;
+    corpo->setObjectName(u"ficha-grade"_s);
+    corpo->setStyleSheet(u"QWidget#ficha-grade { background: transparent; }"_s);
     _grade = new QVBoxLayout(corpo);
     _grade->setContentsMargins(0, 0, 0, 0);
     _grade->setSpacing(8);

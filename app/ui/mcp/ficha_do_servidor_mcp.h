@@ -24,6 +24,8 @@ public:
         QString categoria;
         // The catalogue's skills this server serves ("nome", "ligada").
         QList<Json> adicionais;
+        // Makes the server's events card; none for a server without the event tools.
+        std::function<QWidget*()> cartaoDeEventos;
     };
     // `abrirHabilidade` opens a skill's sheet over this one; none shows the chips only.
     FichaDoServidorMcp(Conteudo conteudo, std::function<void(QWidget*, Json)> abrirHabilidade,

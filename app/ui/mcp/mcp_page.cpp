@@ -410,23 +410,7 @@ void McpPage::_montarServidores() {
             else if (valor == u"remover")
                 removerServidor(s);
         });
-        if (!comEventos(_s, s)) {
-            _servidores->addWidget(linha);
-            continue;
-        }
-        // An events-capable server: its notifications and scheduled reports, under its row.
-        auto* envolto = new QWidget;
-        envolto->setObjectName(u"servidor-com-eventos-"_s + s.slug());
-        auto* coluna = new QVBoxLayout(envolto);
-        coluna->setContentsMargins(0, 0, 0, 0);
-        coluna->setSpacing(tema::espaco::xs);
-        coluna->addWidget(linha);
-        // Set in under its server's row, so it reads as that server's.
-        auto* recuo = new QHBoxLayout;
-        recuo->setContentsMargins(tema::espaco::gg, 0, 0, 0);
-        recuo->addWidget(new CartaoEventosDoMcp(s, *_s.eventos, _s.abrirEventos));
-        coluna->addLayout(recuo);
-        _servidores->addWidget(envolto);
+        _servidores->addWidget(linha);
     }
 }
 
@@ -693,6 +677,13 @@ void McpPage::abrirFicha(const ServidorMcp& servidor) {
     c.ferramentas = _s.ferramentasListadas ? _s.ferramentasListadas(servidor) : QList<FerramentaMcp>{};
     c.categoria = _s.categoriaDe ? _s.categoriaDe(servidor.slug()) : u"sistema"_s;
     c.adicionais = _s.adicionaisDe ? _s.adicionaisDe(servidor) : QList<Json>{};
+    if (comEventos(_s, servidor)) {
+        const ServicosDeEventosMcp eventos = *_s.eventos;
+        const CartaoEventosDoMcp::Abrir abrir = _s.abrirEventos;
+        c.cartaoDeEventos = [servidor, eventos, abrir]() -> QWidget* {
+            return new CartaoEventosDoMcp(servidor, eventos, abrir);
+        };
+    }
     QPointer<McpPage> eu(this);
     auto* ficha = new FichaDoServidorMcp(std::move(c), _s.abrirHabilidade, window());
     ficha->setAttribute(Qt::WA_DeleteOnClose);

@@ -1,3 +1,4 @@
+#include "ui/mcp/ficha_do_servidor_mcp.h"
 #include "ui/mcp/mcp_eventos_painel.h"
 #include "ui/mcp/mcp_page.h"
 
@@ -465,7 +466,7 @@ TEST_F(EventosNaTela, TheCardShowsTheStateAndReloadsAfterThePanel) {
     apoio::girarAte([] { return false; }, 30);
 }
 
-TEST_F(EventosNaTela, TheMcpPagePutsTheCardUnderEventsCapableServers) {
+TEST_F(EventosNaTela, TheServersSheetShowsTheCardOnlyForAnEventsCapableServer) {
     ContaDeEventos conta;
     ServidorMcp outro;
     outro.nome = u"Arquivos"_s;
@@ -478,17 +479,34 @@ TEST_F(EventosNaTela, TheMcpPagePutsTheCardUnderEventsCapableServers) {
     };
     s.eventos = conta.servicos();
     s.abrirEventos = [](QWidget*, const ServidorMcp&, const ServicosDeEventosMcp&) {};
-    McpPage pagina(s);
-    pagina.resize(720, 700);
-    QWidget* bloco = pagina.findChild<QWidget*>(u"servidor-com-eventos-loja"_s);
-    ASSERT_NE(bloco, nullptr);
-    EXPECT_EQ(bloco->findChildren<CartaoEventosDoMcp*>().size(), 1);
-    EXPECT_EQ(pagina.findChildren<CartaoEventosDoMcp*>().size(), 1);
-    ASSERT_TRUE(apoio::girarAte([&] { return pagina.findChild<CartaoEventosDoMcp*>()->carregado(); }));
+    QWidget janela;
+    janela.resize(900, 760);
+    auto* pagina = new McpPage(s, &janela);
+    pagina->resize(900, 760);
+    janela.show();
+    EXPECT_TRUE(pagina->findChildren<CartaoEventosDoMcp*>().isEmpty()) << "the rows carry no card";
+    // Opens the sheet of `x` and gives it, once shown.
+    const auto ficha = [&](const ServidorMcp& x) {
+        pagina->abrirFicha(x);
+        FichaDoServidorMcp* f = nullptr;
+        apoio::girarAte([&] {
+            f = janela.findChild<FichaDoServidorMcp*>();
+            return f && f->isVisible();
+        });
+        return f;
+    };
+    FichaDoServidorMcp* f = ficha(servidorDaLoja());
+    ASSERT_NE(f, nullptr);
+    ASSERT_EQ(f->findChildren<CartaoEventosDoMcp*>().size(), 1);
+    ASSERT_TRUE(apoio::girarAte([&] { return f->findChild<CartaoEventosDoMcp*>()->carregado(); }));
     for (const bool escuro : {false, true}) {
         tema::aplicar(escuro ? tema::Modo::escuro : tema::Modo::claro, 1.0);
-        McpPage foto(s);
-        foto.resize(720, 520);
+        FichaDoServidorMcp::Conteudo c;
+        c.servidor = servidorDaLoja();
+        c.cartaoDeEventos = [&]() -> QWidget* {
+            return new CartaoEventosDoMcp(c.servidor, *s.eventos, s.abrirEventos);
+        };
+        FichaDoServidorMcp foto(c, nullptr, &janela);
         foto.show();
         ASSERT_TRUE(apoio::girarAte([&] { return foto.findChild<CartaoEventosDoMcp*>()->carregado(); }));
         apoio::girarAte([] { return false; }, 30);
@@ -496,14 +514,20 @@ TEST_F(EventosNaTela, TheMcpPagePutsTheCardUnderEventsCapableServers) {
         EXPECT_TRUE(apoio::cortados(&foto).isEmpty()) << apoio::cortados(&foto).join(u" | "_s).toStdString();
     }
     tema::aplicar(tema::Modo::claro, 1.0);
-    // The same list again builds nothing new; the event tools gone take the card away.
-    CartaoEventosDoMcp* antes = pagina.findChild<CartaoEventosDoMcp*>();
-    pagina.atualizarServidores();
-    EXPECT_EQ(pagina.findChild<CartaoEventosDoMcp*>(), antes);
+    f->reject();
+    apoio::girarAte([&] { return !janela.findChild<FichaDoServidorMcp*>(); });
+    // Without the event tools, no card.
+    f = ficha(outro);
+    ASSERT_NE(f, nullptr);
+    EXPECT_TRUE(f->findChildren<CartaoEventosDoMcp*>().isEmpty());
+    f->reject();
+    apoio::girarAte([&] { return !janela.findChild<FichaDoServidorMcp*>(); });
     comEventos = false;
-    pagina.atualizarServidores();
-    apoio::girarAte([] { return false; }, 30);
-    EXPECT_TRUE(pagina.findChildren<CartaoEventosDoMcp*>().isEmpty());
+    f = ficha(servidorDaLoja());
+    ASSERT_NE(f, nullptr);
+    EXPECT_TRUE(f->findChildren<CartaoEventosDoMcp*>().isEmpty());
+    f->reject();
+    delete pagina;
 }
 
 TEST_F(EventosNaTela, ThePanelSwitchesSavesAndMutes) {
