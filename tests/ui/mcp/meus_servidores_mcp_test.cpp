@@ -795,8 +795,19 @@ TEST(MeusServidoresMcp, EditingAServerStartsFromItsValuesKeepsItsSlugAndAsksAgai
     auto* pagina = new McpPage(s, &janela);
     pagina->resize(900, 800);
     janela.show();
+    // A tap on the row, away from its controls, opens the sheet; its "Editar" the form.
     const auto editar = [&](const ServidorMcp& x) -> FormularioServidorProprio* {
-        pagina->abrirFicha(x);
+        // The row on screen now (one rebuilt a moment ago is laid out first).
+        QWidget* linha = nullptr;
+        apoio::girarAte([&] {
+            linha = nullptr;
+            for (QWidget* w : pagina->findChildren<QWidget*>(u"mcp-servidor-slim-"_s + x.slug()))
+                if (w->isVisible() && w->width() > 0) linha = w;
+            return linha != nullptr;
+        });
+        if (!linha) return nullptr;
+        QWidget* nome = linha->findChild<QLabel*>(u"nome"_s);
+        QTest::mouseClick(linha, Qt::LeftButton, {}, nome->geometry().center());
         FichaDoServidorMcp* ficha = esperarJanela<FichaDoServidorMcp>(janela);
         if (!ficha) return nullptr;
         ficha->findChild<QPushButton*>(u"ficha-editar"_s)->click();
@@ -828,6 +839,7 @@ TEST(MeusServidoresMcp, EditingAServerStartsFromItsValuesKeepsItsSlugAndAsksAgai
     EXPECT_EQ(r.adicionados[0].timeoutFerramentaSegundos, 900);
     EXPECT_TRUE(confirmados.isEmpty());
     r.servidores = {r.adicionados[0]};
+    pagina->atualizarServidores();
 
     // Made local: the address and its token go, and the new command is asked about first.
     f = editar(r.servidores[0]);
@@ -843,6 +855,7 @@ TEST(MeusServidoresMcp, EditingAServerStartsFromItsValuesKeepsItsSlugAndAsksAgai
     EXPECT_TRUE(r.adicionados[1].token.isEmpty());
     EXPECT_EQ(confirmados, QStringList{u"python3 docs.py"_s});
     r.servidores = {r.adicionados[1]};
+    pagina->atualizarServidores();
 
     // The same command kept: no new yes is asked.
     f = editar(r.servidores[0]);
