@@ -108,7 +108,7 @@ public:
         QString t = textoDe(e.aparencia, "texto_lancador");
         if (t.isEmpty()) t = _previa->tx(u"abrir"_s);
         const int maximo = std::max(0, interno().width() - 110);
-        return 22 + 6 + std::min(QFontMetrics(fonteDe(12)).horizontalAdvance(t), maximo);
+        return 22 + 6 + std::min(QFontMetrics(fonteDe(12, true)).horizontalAdvance(t) + 1, maximo);
     }
 
     acs::GeometriaDaPrevia geometria() const {
@@ -574,7 +574,9 @@ AparenciaDoChatSite::AparenciaDoChatSite(EntradaDaAparencia entrada, QWidget* pa
         const int valor = guardado.is_number() && std::isfinite(guardado.get<double>())
                               ? int(std::lround(std::clamp(guardado.get<double>(), -1e6, 1e6)))
                               : 0;
-        const auto linha = [rotulo](int px) { return rotulo + u": "_s + QString::number(px) + u" px"_s; };
+        const auto linha = [rotulo](int px) -> QString {
+            return rotulo + u": "_s + QString::number(px) + u" px"_s;
+        };
         auto* titulo = rotuloDoControle(linha(valor));
         titulo->setObjectName(nome + u"-rotulo"_s);
         v->addWidget(titulo);
