@@ -301,7 +301,8 @@ EditorDoChatDoSite::EditorDoChatDoSite(std::optional<Json> chat, ServicosDoEdito
     _modo = _novo ? u"automatico"_s : chat_do_site::modoDe(c);
     const Json* horario = json::campo(c, "horario");
     _horario = horario && verdade(*horario, "ligado");
-    for (const Json& d : chat_do_site::horarioDe(c)["dias"])
+    const Json diasGuardados = chat_do_site::horarioDe(c)["dias"];
+    for (const Json& d : diasGuardados)
         _dias.insert(int(d.get<qint64>()));
     _ativo = chat_do_site::ativo(c);
     _avancado = chat_do_site::configuracaoAvancadaDoSite(c);
