@@ -266,7 +266,7 @@ private:
                       QRect(compositor.left() + 8 + 22, compositor.top() + (hCompositor - hEscreva) / 2,
                             larguraDoEscreva, hEscreva),
                       _previa->tx(u"escreva"_s), fEscreva, componentes::comAlfa(texto, 0.7));
-        desenharIcone(p, u"avancar"_s, _previa->primaria(),
+        desenharIcone(p, u"enviar"_s, _previa->primaria(),
                       QRect(compositor.right() - 8 - 20, compositor.center().y() - 10, 20, 20));
 
         // Body: the greeting, then the pre-chat form.
@@ -574,9 +574,7 @@ AparenciaDoChatSite::AparenciaDoChatSite(EntradaDaAparencia entrada, QWidget* pa
         const int valor = guardado.is_number() && std::isfinite(guardado.get<double>())
                               ? int(std::lround(std::clamp(guardado.get<double>(), -1e6, 1e6)))
                               : 0;
-        const auto linha = [rotulo](int px) -> QString {
-            return rotulo + u": "_s + QString::number(px) + u" px"_s;
-        };
+        const auto linha = [rotulo](int px) -> QString { return u"%1: %2 px"_s.arg(rotulo).arg(px); };
         auto* titulo = rotuloDoControle(linha(valor));
         titulo->setObjectName(nome + u"-rotulo"_s);
         v->addWidget(titulo);
@@ -587,10 +585,10 @@ AparenciaDoChatSite::AparenciaDoChatSite(EntradaDaAparencia entrada, QWidget* pa
         barra->setSingleStep(1);
         barra->setPageStep(1);
         barra->setValue(std::clamp(valor, 0, maximo));
-        barra->setToolTip(QString::number(valor) + u" px"_s);
+        barra->setToolTip(u"%1 px"_s.arg(valor));
         QObject::connect(barra, &QSlider::valueChanged, this, [this, chave, titulo, barra, linha](int px) {
             titulo->setText(linha(px));
-            barra->setToolTip(QString::number(px) + u" px"_s);
+            barra->setToolTip(u"%1 px"_s.arg(px));
             _mudar(chave, px);
         });
         v->addWidget(barra);

@@ -267,7 +267,7 @@ void ChatsDoSitePage::_redesenhar() {
         });
         linha->addWidget(editar);
         QPushButton* notificacoes =
-            botaoDeTexto(idioma::t(u"Minhas notificações"_s), u"aviso"_s, u"chat-site-notificacoes-"_s + id);
+            botaoDeTexto(idioma::t(u"Minhas notificações"_s), u"sino"_s, u"chat-site-notificacoes-"_s + id);
         connect(notificacoes, &QPushButton::clicked, this, [vivo, id] {
             if (vivo)
                 assincrono::soltar(chat_do_site::abrirNotificacoesDoChatSite(vivo, id), u"[mensagens] "_s);

@@ -23,6 +23,7 @@ class ChatsDoSitePage : public QWidget {
     Q_OBJECT
 public:
     explicit ChatsDoSitePage(QWidget* pai = nullptr);
+    QSize sizeHint() const override { return {900, 1000}; }
 
     QCoro::Task<> carregar();
     bool carregando() const { return _carregando; }

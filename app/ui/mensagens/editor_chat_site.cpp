@@ -32,6 +32,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTabBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -328,6 +329,11 @@ EditorDoChatDoSite::EditorDoChatDoSite(std::optional<Json> chat, ServicosDoEdito
 
 EditorDoChatDoSite::~EditorDoChatDoSite() = default;
 
+// As tall as the window lets the panel be: the form and the preview scroll inside.
+QSize EditorDoChatDoSite::sizeHint() const {
+    return {1400, 1000};
+}
+
 QStringList EditorDoChatDoSite::_linhas(const QString& texto) {
     QStringList r;
     for (const QString& l : texto.split(u'\n'))
@@ -386,6 +392,7 @@ void EditorDoChatDoSite::_montar() {
     _rolagem->setObjectName(u"chat-site-editor-lista"_s);
     _rolagem->setWidgetResizable(true);
     _rolagem->setFrameShape(QFrame::NoFrame);
+    _rolagem->verticalScrollBar()->setStyleSheet(tema::atual().estiloDeRolagem());
     _rolagem->setWidget(_formulario());
     _corpoDaPagina->addWidget(_rolagem);
     _divisor = new QFrame;
@@ -395,6 +402,7 @@ void EditorDoChatDoSite::_montar() {
     auto* rolagemDaPrevia = new QScrollArea;
     rolagemDaPrevia->setWidgetResizable(true);
     rolagemDaPrevia->setFrameShape(QFrame::NoFrame);
+    rolagemDaPrevia->verticalScrollBar()->setStyleSheet(tema::atual().estiloDeRolagem());
     rolagemDaPrevia->setWidget(_previaAoVivo());
     _colunaDaPrevia = rolagemDaPrevia;
     _corpoDaPagina->addWidget(_colunaDaPrevia, 1);
@@ -467,7 +475,7 @@ QWidget* EditorDoChatDoSite::_formulario() {
     auto* cabeca = new QPushButton(idioma::t(u"Personalizar botão e janela"_s));
     cabeca->setObjectName(u"chat-site-aparencia"_s);
     cabeca->setCheckable(true);
-    cabeca->setIcon(recursos::iconeDaInterface(u"brilhos"_s, c.primaria));
+    cabeca->setIcon(recursos::iconeDaInterface(u"paleta"_s, c.primaria));
     cabeca->setCursor(Qt::PointingHandCursor);
     cabeca->setStyleSheet(
         u"QPushButton { text-align: left; padding: 8px 10px; border: 1px solid %1;"

@@ -48,6 +48,7 @@ class EditorDoChatDoSite : public QWidget {
 public:
     EditorDoChatDoSite(std::optional<Json> chat, ServicosDoEditorDoChat servicos, QWidget* pai = nullptr);
     ~EditorDoChatDoSite() override;
+    QSize sizeHint() const override;
 
     // The save body from what is on the page now.
     Json corpo() const;

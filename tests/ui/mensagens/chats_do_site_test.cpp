@@ -131,6 +131,7 @@ protected:
     void capturar(QWidget* w, const QString& nome) {
         const QString pasta = qEnvironmentVariable("LUMORA_CAPTURAS");
         if (pasta.isEmpty() || !w) return;
+        girar(40);
         QDir().mkpath(pasta);
         w->grab().save(QDir(pasta).filePath(nome + u".png"_s));
     }
