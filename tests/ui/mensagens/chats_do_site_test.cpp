@@ -488,3 +488,22 @@ TEST_F(ChatsDoSiteTela, TheNarrowEditorHasTabsAndTheWideOneAPreviewBeside) {
     tema::aplicar(tema::Modo::escuro, 1.0);
     capturar(largura::painelAberto(&tela), u"editor_chat_site_previa_estreita_escuro"_s);
 }
+
+TEST_F(ChatsDoSiteTela, OnlyTheLatestLoadIsShown) {
+    servidor.mensagens.sites.append(chat(u"w1"_s));
+    abrirPagina();
+    apoio::Falha lenta;
+    lenta.status = 0;
+    lenta.atrasoMs = 5'000;
+    servidor.falharAssim("GET", apoio::MensagensDaConta::prefixo() + u"/site"_s, lenta);
+    auto antiga = pagina->carregar();
+    ASSERT_TRUE(
+        apoio::girarAte([&] { return servidor.mensagens.pedidos("GET", u"/site"_s).size() == 2; }, 20'000));
+    servidor.mensagens.sites.append(chat(u"w2"_s));
+    aguardar(pagina->carregar());
+    ASSERT_EQ(pagina->chats().size(), 2);
+    avancar(6'000);
+    aguardar(std::move(antiga));
+    EXPECT_EQ(pagina->chats().size(), 2) << "the slower, older answer changes nothing";
+    EXPECT_TRUE(pagina->findChild<QWidget*>(u"chat-site-w2"_s));
+}
