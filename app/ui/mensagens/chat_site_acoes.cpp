@@ -12,6 +12,7 @@
 #include "ui/mensagens/chat_do_site.h"
 #include "ui/mensagens/conectar_meta.h"
 #include "ui/mensagens/editor_chat_site.h"
+#include "ui/mensagens/relatorio_chat_site.h"
 #include "ui/mensagens/servicos_dos_canais.h"
 
 #include <QApplication>
@@ -266,6 +267,13 @@ void ChatsDoSitePage::_redesenhar() {
             if (vivo) assincrono::soltar(vivo->_editar(chat), u"[mensagens] "_s);
         });
         linha->addWidget(editar);
+        QPushButton* relatorio =
+            botaoDeTexto(idioma::t(u"Relatório do site"_s), u"grafico"_s, u"chat-site-relatorio-"_s + id);
+        connect(relatorio, &QPushButton::clicked, this, [vivo, chat] {
+            if (vivo)
+                assincrono::soltar(chat_do_site::abrirRelatorioDoChatSite(vivo, chat), u"[mensagens] "_s);
+        });
+        linha->addWidget(relatorio);
         QPushButton* notificacoes =
             botaoDeTexto(idioma::t(u"Minhas notificações"_s), u"sino"_s, u"chat-site-notificacoes-"_s + id);
         connect(notificacoes, &QPushButton::clicked, this, [vivo, id] {

@@ -15,9 +15,11 @@
 #include "ui/base/aviso_no_topo.h"
 #include "ui/base/controles.h"
 #include "ui/base/largura.h"
+#include "ui/base/servicos_das_midias.h"
 #include "ui/base/tema.h"
 #include "ui/mensagens/cartao_dos_canais.h"
 #include "ui/mensagens/editor_chat_site.h"
+#include "ui/mensagens/relatorio_chat_site.h"
 #include "ui/mensagens/servicos_dos_canais.h"
 
 #include <QApplication>
@@ -26,13 +28,16 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabBar>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
+#include <QUrlQuery>
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
@@ -506,4 +511,125 @@ TEST_F(ChatsDoSiteTela, OnlyTheLatestLoadIsShown) {
     aguardar(std::move(antiga));
     EXPECT_EQ(pagina->chats().size(), 2) << "the slower, older answer changes nothing";
     EXPECT_TRUE(pagina->findChild<QWidget*>(u"chat-site-w2"_s));
+}
+
+namespace {
+
+// The report's query as the stand-in received it, one request.
+QList<QPair<QString, QString>> consultaDe(const apoio::PedidoGravado& p) {
+    return QUrlQuery(p.consulta).queryItems(QUrl::FullyDecoded);
+}
+
+} // namespace
+
+TEST_F(ChatsDoSiteTela, TheReportAsksItsPeriodAndShowsOnlyTheLatestAnswer) {
+    servidor.mensagens.sites.append(chat(u"w1"_s));
+    servidor.mensagens.analyticsDoSite[u"w1"_s] =
+        Json{{"atual", {{"conversas", 12.5}, {"satisfacao", 4}}},
+             {"anterior", {{"conversas", 9}}},
+             {"por_hora", Json::array({Json{{"hora", 14}, {"total", 3}}, Json{{"nome", "<b>x</b>"}}, 7})}};
+    abrirPagina();
+    no<QPushButton>(pagina, u"chat-site-relatorio-w1"_s)->click();
+    RelatorioDoChatSite* r = nullptr;
+    ASSERT_TRUE(apoio::girarAte(
+        [&] {
+            largura::Painel* p = largura::painelAberto(&tela);
+            r = p ? qobject_cast<RelatorioDoChatSite*>(p->conteudo()) : nullptr;
+            return r && !r->carregando();
+        },
+        20'000));
+    QList<apoio::PedidoGravado> pedidos = servidor.mensagens.pedidos("GET", u"/site/w1/analytics"_s);
+    ASSERT_EQ(pedidos.size(), 1);
+    EXPECT_EQ(consultaDe(pedidos[0]),
+              (QList<QPair<QString, QString>>{{u"dias"_s, u"30"_s}, {u"comparar"_s, u"1"_s}}));
+    auto* conversas = no<QWidget>(r, u"relatorio-conversas"_s);
+    EXPECT_EQ(no<QLabel>(conversas, u"valor"_s)->text(), u"12.5"_s);
+    EXPECT_EQ(no<QLabel>(conversas, u"anterior"_s)->text(), u"Período anterior: 9"_s);
+    EXPECT_EQ(no<QLabel>(no<QWidget>(r, u"relatorio-leads"_s), u"valor"_s)->text(), u"—"_s);
+    const QList<QWidget*> horas = r->findChildren<QWidget*>(u"relatorio-item-por_hora"_s);
+    ASSERT_EQ(horas.size(), 2) << "an item that is not an object is skipped";
+    EXPECT_EQ(no<QLabel>(horas[0], u"rotulo"_s)->text(), u"14"_s);
+    EXPECT_EQ(no<QLabel>(horas[0], u"contagem"_s)->text(), u"3"_s);
+    EXPECT_EQ(no<QLabel>(horas[1], u"rotulo"_s)->text(), u"<b>x</b>"_s);
+    EXPECT_EQ(no<QLabel>(horas[1], u"contagem"_s)->text(), u"0"_s);
+    tema::aplicar(tema::Modo::escuro, 1.0);
+    capturar(largura::painelAberto(&tela), u"relatorio_chat_site_escuro"_s);
+
+    // Typed dates go out with the next load; a chip clears them.
+    QTest::keyClicks(no<QLineEdit>(r, u"relatorio-desde"_s), u" 2025-01-01 "_s);
+    no<QPushButton>(r, u"relatorio-aplicar"_s)->click();
+    ASSERT_TRUE(apoio::girarAte(
+        [&] { return servidor.mensagens.pedidos("GET", u"/site/w1/analytics"_s).size() == 2; }, 20'000));
+    pedidos = servidor.mensagens.pedidos("GET", u"/site/w1/analytics"_s);
+    EXPECT_EQ(consultaDe(pedidos[1]),
+              (QList<QPair<QString, QString>>{
+                  {u"dias"_s, u"30"_s}, {u"comparar"_s, u"1"_s}, {u"desde"_s, u"2025-01-01"_s}}));
+    ASSERT_TRUE(apoio::girarAte([&] { return !r->carregando(); }, 20'000));
+    no<QPushButton>(r, u"relatorio-dias-30"_s)->click();
+    girar(60);
+    EXPECT_EQ(servidor.mensagens.pedidos("GET", u"/site/w1/analytics"_s).size(), 2)
+        << "the chosen chip sends nothing";
+
+    // 7, then 90 at once, the answer for 7 arriving last: 90's figures stay.
+    apoio::Falha lenta;
+    lenta.status = 0;
+    lenta.atrasoMs = 5'000;
+    servidor.falharAssim("GET", apoio::MensagensDaConta::prefixo() + u"/site/w1/analytics"_s, lenta);
+    no<QPushButton>(r, u"relatorio-dias-7"_s)->click();
+    ASSERT_TRUE(apoio::girarAte(
+        [&] { return servidor.mensagens.pedidos("GET", u"/site/w1/analytics"_s).size() == 3; }, 20'000));
+    EXPECT_TRUE(no<QLineEdit>(r, u"relatorio-desde"_s)->text().isEmpty());
+    servidor.mensagens.analyticsDoSite[u"w1"_s] = Json{{"atual", {{"conversas", 90}}}};
+    no<QPushButton>(r, u"relatorio-dias-90"_s)->click();
+    ASSERT_TRUE(apoio::girarAte([&] { return !r->carregando(); }, 20'000));
+    avancar(6'000);
+    girar(60);
+    EXPECT_EQ(no<QLabel>(no<QWidget>(r, u"relatorio-conversas"_s), u"valor"_s)->text(), u"90"_s);
+    pedidos = servidor.mensagens.pedidos("GET", u"/site/w1/analytics"_s);
+    ASSERT_EQ(pedidos.size(), 4);
+    EXPECT_EQ(consultaDe(pedidos[2]),
+              (QList<QPair<QString, QString>>{{u"dias"_s, u"7"_s}, {u"comparar"_s, u"1"_s}}));
+
+    // Comparison off: the previous lines go at once and the load asks comparar 0.
+    no<QAbstractButton>(r, u"relatorio-comparar"_s)->click();
+    EXPECT_FALSE(r->findChild<QLabel*>(u"anterior"_s));
+    ASSERT_TRUE(apoio::girarAte(
+        [&] { return servidor.mensagens.pedidos("GET", u"/site/w1/analytics"_s).size() == 5; }, 20'000));
+    EXPECT_EQ(consultaDe(servidor.mensagens.pedidos("GET", u"/site/w1/analytics"_s)[4]).value(1),
+              (QPair<QString, QString>{u"comparar"_s, u"0"_s}));
+}
+
+TEST_F(ChatsDoSiteTela, AnExportWithoutCsvStillOffersAnEmptyFileInAPrivateFolder) {
+    const QString id = u"../w1"_s;
+    QStringList sugeridos;
+    QTemporaryDir destino;
+    ASSERT_TRUE(destino.isValid());
+    const QString salvo = destino.filePath(u"relatorio.csv"_s);
+    ServicosDasMidias::instance().ondeSalvar = [&](QWidget*, QString sugerido) -> std::optional<QString> {
+        sugeridos << sugerido;
+        return salvo;
+    };
+    const QStringList pastasAntes = QDir(QDir::tempPath()).entryList({u"lumora-relatorio-*"_s}, QDir::Dirs);
+    EXPECT_EQ(chat_do_site::nomeDoCsvDoChat(id), u"lumora-sitechat-___w1.csv"_s);
+    EXPECT_EQ(chat_do_site::nomeDoCsvDoChat(u"w/../x?y#z"_s), u"lumora-sitechat-w____x_y_z.csv"_s);
+    servidor.mensagens.sites.append(chat(u"w1"_s));
+    tela.show();
+    auto* r = new RelatorioDoChatSite(chat(u"w1"_s), &tela);
+    r->show();
+    ASSERT_TRUE(apoio::girarAte([&] { return !r->carregando(); }, 20'000));
+    aguardar(r->_csv());
+    EXPECT_EQ(sugeridos, QStringList{u"lumora-sitechat-w1.csv"_s});
+    ASSERT_TRUE(QFileInfo::exists(salvo)) << "offered and saved";
+    EXPECT_EQ(QFileInfo(salvo).size(), 0) << "no csv in the answer: an empty file";
+    EXPECT_EQ(QDir(QDir::tempPath()).entryList({u"lumora-relatorio-*"_s}, QDir::Dirs), pastasAntes)
+        << "the export's private folder goes with it";
+    const QList<apoio::PedidoGravado> pedidos = servidor.mensagens.pedidos("GET", u"/site/w1/analytics"_s);
+    ASSERT_EQ(pedidos.size(), 2);
+    EXPECT_EQ(
+        consultaDe(pedidos[1]),
+        (QList<QPair<QString, QString>>{{u"dias"_s, u"30"_s}, {u"comparar"_s, u"1"_s}, {u"csv"_s, u"1"_s}}));
+    EXPECT_TRUE(QDir(QDir::tempPath()).entryList({u"lumora-sitechat-*"_s}).isEmpty())
+        << "nothing is written straight into the shared temporary folder";
+    delete r;
+    ServicosDasMidias::instance().ondeSalvar = {};
 }
