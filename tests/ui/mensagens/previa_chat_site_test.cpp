@@ -198,9 +198,7 @@ TEST_F(PreviaDoChatSiteTela, TheWindowTextsFollowTheVisitorLanguageNotTheNamesMa
     e.idioma = u"auto"_s;
     p.definir(e);
     EXPECT_EQ(p.tx(u"abrir"_s), acs::textoDaJanelaDoSite(u"abrir"_s, Idioma::codigo()));
-    // Markup in the name and greeting is drawn as the characters it holds: a label with the
-    // same text set as plain text would show the tags too, so the grab differs from a bold
-    // rendering; here the check is that nothing in the preview is a rich-text label.
+    // The mock window is painted as plain characters; the preview's own labels are plain too.
     for (QLabel* l : p.findChildren<QLabel*>())
         EXPECT_NE(l->textFormat(), Qt::RichText) << l->text().toStdString();
 }
