@@ -33,6 +33,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTabBar>
 #include <QTemporaryDir>
 #include <QTest>
@@ -380,6 +381,7 @@ TEST_F(ChatsDoSiteTela, ABackAfterAStoredChatStillReloadsTheList) {
 TEST_F(ChatsDoSiteTela, AnAgentChoiceDecidesTheModeSent) {
     agentes = {Json{{"id", "a1"}, {"nome", "Bia <b>"}}};
     servidor.mensagens.sites.append(chat(u"w1"_s, Json{{"modo", "desligado"}}));
+    tema::aplicar(tema::Modo::escuro, 1.0);
     abrirPagina();
     EditorDoChatDoSite* e = abrirEditor(u"chat-site-editar-w1"_s);
     ASSERT_TRUE(e);
@@ -393,6 +395,9 @@ TEST_F(ChatsDoSiteTela, AnAgentChoiceDecidesTheModeSent) {
         << "a stored off shows IA responde";
     EXPECT_EQ(e->corpo()["modo"], "automatico");
     EXPECT_EQ(e->corpo()["agente"], "a1");
+    if (auto* lista = qobject_cast<QScrollArea*>(no<QWidget>(e, u"chat-site-editor-lista"_s)))
+        lista->ensureWidgetVisible(no<QWidget>(e, u"chat-site-aviso-anonimo"_s));
+    capturar(largura::painelAberto(&tela), u"editor_chat_site_agente_escuro"_s);
     no<QPushButton>(e, u"chat-site-modo-sugerir"_s)->click();
     EXPECT_EQ(e->corpo()["modo"], "sugerir");
     agente->setCurrentIndex(0);
