@@ -52,6 +52,7 @@
 #include "main/raiz.h"
 #include "main/tela_arranque.h"
 #include "main/telas_por_link.h"
+#include "mensagens/atendente_estado.h"
 #include "mensagens/ferramentas_de_mensagens.h"
 #include "mensagens/janelas_mensagens.h"
 #include "mensagens/mensagens_api.h"
@@ -288,6 +289,11 @@ void ligarMensagens() {
     canais.contas = [&mensagens] { return mensagens.contas(); };
     canais.aoMudar = [&mensagens](QObject* contexto, std::function<void()> f) {
         QObject::connect(&mensagens, &MensagensEstado::mudou, contexto, std::move(f));
+    };
+    canais.agentes = [] { return AtendenteEstado::instance().agentes(); };
+    canais.atendenteCarregado = [] { return AtendenteEstado::instance().carregado(); };
+    canais.carregarAtendente = [] {
+        return AtendenteEstado::instance().carregar(MensagensApi::capturarSessao());
     };
     canais_mensagens::instalar(std::move(canais));
     HabilidadesPage::CanaisDeMensagens daPagina;

@@ -547,8 +547,19 @@ TEST_F(ContaSimuladaRotas, ChatsDoSiteBotsEMeta) {
          200,
          {{"contas", Json::array({{{"id", "whatsapp:1"}},
                                   {{"id", "site:{site}"}, {"canal", "site"}, {"apelido", "Chat novo"}}})}}},
-        // Bruno sees none of Ana's chats.
+        {"ana@lumora.local",
+         "POST",
+         kMsg + u"/site/{site}/logo"_s,
+         {{"dados", ""}},
+         400,
+         erroDoTipo("site_logo")},
+        {"ana@lumora.local", "DELETE", kMsg + u"/site/{site}/logo"_s, {}, 200, {{"ok", true}}},
+        // Bruno sees none of Ana's chats, and none of her chat's routes answers him.
         {"bruno@lumora.local", "GET", kMsg + u"/site"_s, {}, 200, {{"chats", Json::array()}}},
+        {"bruno@lumora.local", "PATCH", kMsg + u"/site/{site}"_s, {{"nome", "Meu"}}, 404, {}},
+        {"bruno@lumora.local", "POST", kMsg + u"/site/{site}/logo"_s, {{"dados", "iVBORw0K"}}, 404, {}},
+        {"bruno@lumora.local", "POST", kMsg + u"/site/{site}/credenciais"_s, {{"tipo", "api"}}, 404, {}},
+        {"bruno@lumora.local", "DELETE", kMsg + u"/site/{site}"_s, {}, 404, {}},
         {"ana@lumora.local", "DELETE", kMsg + u"/site/{site}"_s, {}, 200, {{"ok", true}}},
         {"ana@lumora.local", "DELETE", kMsg + u"/site/{site}"_s, {}, 404, {}},
         // Bot channels.

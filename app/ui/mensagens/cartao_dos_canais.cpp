@@ -5,6 +5,7 @@
 #include "ui/base/componentes.h"
 #include "ui/base/largura.h"
 #include "ui/base/tema.h"
+#include "ui/mensagens/chat_site_acoes.h"
 #include "ui/mensagens/conectar_meta.h"
 #include "ui/mensagens/modelos_whatsapp_page.h"
 #include "ui/mensagens/servicos_dos_canais.h"
@@ -67,6 +68,7 @@ void preencher(QFrame* cartao) {
     const QList<ContaMensageiro> contas = servicos().contas ? servicos().contas() : QList<ContaMensageiro>{};
     v->addWidget(componentes::textoSimples(idioma::t(u"Canais de Mensagens"_s), tema::Papel::tituloDeLista,
                                            tema::atual().cores().naSuperficie, true));
+    v->addWidget(chat_do_site::chatDoSiteCartao());
     QPushButton* meta = componentes::botao(idioma::t(u"Conectar"_s));
     meta->setObjectName(u"canais-meta-conectar"_s);
     QPointer<QFrame> vivo(cartao);

@@ -343,4 +343,63 @@ QCoro::Task<> abrirNotificacoesDoPedido(QWidget* contexto,
     co_await abrirNotificacoesDoChatSite(contexto, pedido.siteId, std::move(opcoes));
 }
 
+QCoro::Task<std::optional<QVariant>> _dialogoDoChatSite(QWidget* contexto, QString nome, QString titulo,
+                                                        QString texto, QList<BotaoDoDialogo> botoes,
+                                                        QString selecionavel) {
+    std::function<QWidget*(largura::Painel&)> construir = [=](largura::Painel& painel) -> QWidget* {
+        auto* caixa = new QWidget;
+        caixa->setObjectName(nome);
+        auto* coluna = new QVBoxLayout(caixa);
+        coluna->setContentsMargins(tema::espaco::gg, tema::espaco::gg, tema::espaco::gg, tema::espaco::g);
+        coluna->setSpacing(tema::espaco::m);
+        auto* t = componentes::rotulo(titulo, "tituloDeDialogo");
+        t->setObjectName(u"titulo"_s);
+        t->setTextFormat(Qt::PlainText);
+        t->setWordWrap(true);
+        coluna->addWidget(t);
+        auto* corpo = componentes::rotulo(texto, "secundario");
+        corpo->setObjectName(u"conteudo"_s);
+        corpo->setTextFormat(Qt::PlainText);
+        corpo->setWordWrap(true);
+        coluna->addWidget(corpo);
+        if (!selecionavel.isNull()) {
+            auto* valor = new QLabel(selecionavel);
+            valor->setObjectName(u"selecionavel"_s);
+            valor->setTextFormat(Qt::PlainText);
+            valor->setWordWrap(true);
+            valor->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+            QFont f = valor->font();
+            f.setFamily(tema::familiaMonoespacada());
+            valor->setFont(f);
+            const tema::Cores& c = tema::atual().cores();
+            valor->setStyleSheet(
+                u"QLabel { background: %1; color: %2; border-radius: 8px; padding: 8px; }"_s.arg(
+                    tema::css(c.containerMaisAlto), tema::css(c.naSuperficie)));
+            coluna->addWidget(valor);
+        }
+        coluna->addStretch();
+        auto* linha = new QHBoxLayout;
+        linha->addStretch();
+        QPointer<largura::Painel> p(&painel);
+        for (int i = 0; i < botoes.size(); ++i) {
+            const BotaoDoDialogo& b = botoes[i];
+            QString rotulo = b.texto;
+            auto* botao =
+                componentes::botao(rotulo.replace(u'&', u"&&"_s), b.preenchido ? "preenchido" : nullptr);
+            botao->setObjectName(u"botao-"_s + QString::number(i));
+            const QVariant valor = b.valor;
+            QObject::connect(botao, &QPushButton::clicked, botao, [p, valor] {
+                if (p) p->fechar(valor);
+            });
+            linha->addWidget(botao);
+        }
+        coluna->addLayout(linha);
+        return caixa;
+    };
+    largura::OpcoesDoPainel forma;
+    forma.largura = 460;
+    forma.altura = selecionavel.isNull() ? 300 : 360;
+    co_return co_await largura::abrirPainel(contexto, std::move(construir), std::move(forma));
+}
+
 } // namespace chat_do_site

@@ -9,7 +9,9 @@
 #include "mensagens/mensagens_api.h"
 
 #include <QCoro/QCoroTask>
+#include <QList>
 #include <QString>
+#include <QVariant>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -40,5 +42,21 @@ inline QCoro::Task<> abrirNotificacoesDoChatSite(QWidget* contexto, QString chat
 // The same, on a messages window's request (the main window's opener of that request).
 QCoro::Task<> abrirNotificacoesDoPedido(QWidget* contexto,
                                         janelas_mensagens::PedidoDeNotificacoesSite pedido);
+
+// One button of a website-chat dialog: its text (already translated), what it answers, and
+// whether it is the filled one.
+struct BotaoDoDialogo {
+    QString texto;
+    QVariant valor;
+    bool preenchido = false;
+};
+
+// A small dialog over the window of `contexto` (object name `nome`): the title, the text, an
+// optional selectable plain text under it (`selecionavel`, e.g. a key shown once) and the
+// buttons in order. Answers the pressed button's value, none when dismissed; only once the
+// dialog is gone, so the caller may drop what it showed at once.
+QCoro::Task<std::optional<QVariant>> _dialogoDoChatSite(QWidget* contexto, QString nome, QString titulo,
+                                                        QString texto, QList<BotaoDoDialogo> botoes,
+                                                        QString selecionavel = {});
 
 } // namespace chat_do_site

@@ -4,6 +4,7 @@
 // start instead of being reached from the screens: reloading the channel accounts after a
 // change, the accounts now connected, and word of a change of the inbox or of the account.
 
+#include "core/base/json.h"
 #include "mensagens/conta_mensageiro.h"
 
 #include <QCoro/QCoroTask>
@@ -20,6 +21,11 @@ struct ServicosDosCanais {
     std::function<QList<ContaMensageiro>()> contas;
     // Calls `f` on every change of the inbox or of the signed-in account while `contexto` lives.
     std::function<void(QObject* contexto, std::function<void()> f)> aoMudar;
+    // The AI attendant's agents (website chats pick one), whether they were loaded, and
+    // their load (failures are the attendant's own business).
+    std::function<QList<Json>()> agentes;
+    std::function<bool()> atendenteCarregado;
+    std::function<QCoro::Task<>()> carregarAtendente;
 };
 
 // Installed by the start; tests install their own. Empty members do nothing.
