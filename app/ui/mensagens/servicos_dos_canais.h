@@ -5,6 +5,7 @@
 // change, the accounts now connected, and word of a change of the inbox or of the account.
 
 #include "mensagens/conta_mensageiro.h"
+#include "ui/mensagens/atendente_page.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>
@@ -20,6 +21,8 @@ struct ServicosDosCanais {
     std::function<QList<ContaMensageiro>()> contas;
     // Calls `f` on every change of the inbox or of the signed-in account while `contexto` lives.
     std::function<void(QObject* contexto, std::function<void()> f)> aoMudar;
+    // What the attendant page works on (no attendant state: no entry to it).
+    ServicosDoAtendente atendente;
 };
 
 // Installed by the start; tests install their own. Empty members do nothing.

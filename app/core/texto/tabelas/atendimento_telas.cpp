@@ -55,6 +55,39 @@ constexpr Entrada tabela[] = {
      u"Only conversations with these labels (empty = all)",
      u"Solo conversaciones con estas etiquetas (vacío = todas)", u"これらのラベルの会話のみ（空 = すべて）"},
     {u"Nova etiqueta", u"New label", u"Nueva etiqueta", u"新しいラベル"},
+    {u"Atendente IA", u"AI attendant", u"Asistente IA", u"AIアシスタント"},
+    {u"Agentes", u"Agents", u"Agentes", u"エージェント"},
+    {u"Caixas e regras", u"Inboxes and rules", u"Bandejas y reglas", u"受信箱とルール"},
+    {u"aprendizados", u"learnings", u"aprendizajes", u"件の学習"},
+    {u"com ferramentas", u"with tools", u"con herramientas", u"ツールあり"},
+    {u"sem informações: passa tudo para você", u"no information: hands everything to you",
+     u"sin información: te pasa todo", u"情報なし: すべてあなたに引き継ぎます"},
+    {u"compartilhada com você", u"shared with you", u"compartida contigo", u"あなたと共有"},
+    {u"só", u"only", u"solo", u"のみ"},
+    {u"exceto", u"except", u"excepto", u"除外"},
+    {u"só contatos novos", u"only new contacts", u"solo contactos nuevos", u"新しい連絡先のみ"},
+    {u"etiquetas", u"labels", u"etiquetas", u"ラベル"},
+    {u"só fora do expediente", u"only outside business hours", u"solo fuera del horario laboral",
+     u"営業時間外のみ"},
+    {u"canais", u"channels", u"canales", u"チャネル"},
+    {u"Como a IA atende em cada caixa", u"How the AI answers in each inbox",
+     u"Cómo responde la IA en cada bandeja", u"各受信箱でのAIの対応"},
+    {u"O agente é quem atende por você: você diz o que ele sabe, o que pode prometer e quando chamar uma "
+     u"pessoa. Sem agente, a IA não responde ninguém.",
+     u"The agent answers for you: you say what it knows, what it may promise and when to call a person. "
+     u"Without an agent, the AI answers no one.",
+     u"El agente atiende por ti: tú dices lo que sabe, lo que puede prometer y cuándo llamar a una persona. "
+     u"Sin agente, la IA no responde a nadie.",
+     u"エージェントがあなたの代わりに対応します。知っていること、約束できること、人に引き継ぐタイミングを指定"
+     u"します。エージェントがないとAIは誰にも返信しません。"},
+    {u"Escolha como a IA atua em cada caixa. A conversa pode ter um modo próprio (menu da conversa), que "
+     u"vale mais que o da caixa.",
+     u"Choose how the AI acts in each inbox. A conversation may have its own mode (conversation menu), which "
+     u"takes precedence over the inbox's.",
+     u"Elige cómo actúa la IA en cada bandeja. La conversación puede tener un modo propio (menú de la "
+     u"conversación), que prevalece sobre el de la bandeja.",
+     u"各受信箱でのAIの動作を選びます。会話には独自のモード（会話メニュー）を設定でき、受信箱の設定より優先さ"
+     u"れます。"},
     {u"Só nestes canais (vazio = todos)", u"Only on these channels (empty = all)",
      u"Solo en estos canales (vacío = todos)", u"これらのチャネルのみ（空 = すべて）"},
 };
