@@ -212,7 +212,7 @@ QString numeroDoRelatorio(const Json* valor, bool tempo) {
     if (!valor || !valor->is_number()) return u"—"_s;
     const double v = valor->get<double>();
     if (!std::isfinite(v)) return u"—"_s;
-    if (tempo) return QString::number(v / 60.0, 'f', 1) + u" min"_s;
+    if (tempo) return u"%1 min"_s.arg(QString::number(v / 60.0, 'f', 1));
     if (v == std::round(v) && std::abs(v) < 9e15) return QString::number(qint64(v));
     return QString::number(v, 'f', 1);
 }
