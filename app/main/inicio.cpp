@@ -53,6 +53,7 @@
 #include "main/tela_arranque.h"
 #include "main/telas_por_link.h"
 #include "mensagens/atendente_estado.h"
+#include "mensagens/banco_mensagens.h"
 #include "mensagens/ferramentas_de_mensagens.h"
 #include "mensagens/janelas_mensagens.h"
 #include "mensagens/mensagens_api.h"
@@ -295,6 +296,20 @@ void ligarMensagens() {
     canais.carregarAtendente = [] {
         return AtendenteEstado::instance().carregar(MensagensApi::capturarSessao());
     };
+    canais.atendente.estado = &AtendenteEstado::instance();
+    canais.atendente.sessao = [] { return MensagensApi::capturarSessao(); };
+    canais.atendente.contas = [&mensagens] { return mensagens.contas(); };
+    canais.atendente.canais = [&mensagens] { return mensagens.canaisConectados(); };
+    canais.atendente.conversas =
+        [&mensagens](QString conta) -> QCoro::Task<QList<EditorDeModo::ConversaOferecida>> {
+        QList<EditorDeModo::ConversaOferecida> r;
+        const auto banco = co_await mensagens.banco(MensagensApi::capturarSessao());
+        if (!banco) co_return r;
+        for (const ConversaMsg& c : co_await banco->conversas(BancoMensagens::Contas{conta}))
+            r << EditorDeModo::ConversaOferecida{c.conversa_id, c.nome()};
+        co_return r;
+    };
+    canais.atendente.aoMudar = canais.aoMudar;
     canais_mensagens::instalar(std::move(canais));
     HabilidadesPage::CanaisDeMensagens daPagina;
     daPagina.criarCartao = [] { return canais_mensagens::cartaoDosCanais(); };

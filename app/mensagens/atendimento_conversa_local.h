@@ -22,20 +22,22 @@ public:
                              QObject* pai = nullptr);
     ~AtendimentoConversaLocal() override;
 
-    bool atual() const;
+    QString conta() const override { return _caixaId; }
+    QString contato() const override { return _contato; }
+    bool atual() const override;
     // The snapshot narrowed to this conversation, while current.
     std::optional<Json> retrato() const override;
-    const QList<PessoaAtendimentoConversa>& pessoas() const { return _pessoas; }
+    const QList<PessoaAtendimentoConversa>& pessoas() const override { return _pessoas; }
 
     QCoro::Task<> abrir() override;
     QCoro::Task<> carregar() override;
-    QCoro::Task<> prioridade(QString prioridade);
+    QCoro::Task<> prioridade(QString prioridade) override;
     QCoro::Task<> estado(QString estado, qint64 adiarAte) override;
     QCoro::Task<> etiquetas(QStringList idsOferecidos) override;
     QCoro::Task<> equipe(QString idOferecido) override;
     QCoro::Task<> pedirAvaliacao() override;
-    QCoro::Task<> enviarResposta(QString idOferecido, QString chave);
-    QCoro::Task<> aplicarMacro(QString idOferecido, QString chave);
+    QCoro::Task<> enviarResposta(QString idOferecido, QString chave) override;
+    QCoro::Task<> aplicarMacro(QString idOferecido, QString chave) override;
     QCoro::Task<> registrarConsentimento(bool ativo, QString evidencia, QString fonte) override;
     void dispose() override;
 

@@ -50,6 +50,14 @@ QString atendimento_modelos::nome(EstadoAtendimentoConversa e) {
     return {};
 }
 
+QString atendimento_modelos::diagnostico(PrioridadeAtendimentoConversa p) {
+    return u"PrioridadeAtendimentoConversa."_qs + nome(p);
+}
+
+QString atendimento_modelos::diagnostico(EstadoAtendimentoConversa e) {
+    return u"EstadoAtendimentoConversa."_qs + nome(e);
+}
+
 QList<Json> atendimento_modelos::mapas(const Json& valor) {
     QList<Json> r;
     if (!valor.is_array()) return r;

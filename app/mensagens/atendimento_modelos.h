@@ -21,6 +21,10 @@ namespace atendimento_modelos {
 // The wire names ("baixa", …, "aberta", …).
 QString nome(PrioridadeAtendimentoConversa p);
 QString nome(EstadoAtendimentoConversa e);
+// The diagnostics form: the enumeration's name, "." and the value's
+// ("PrioridadeAtendimentoConversa.urgente").
+QString diagnostico(PrioridadeAtendimentoConversa p);
+QString diagnostico(EstadoAtendimentoConversa e);
 // Every element of a list that is a map, in order; anything that is not a list gives none.
 QList<Json> mapas(const Json& valor);
 // "#RRGGBB" (either case) as an opaque 0xFFRRGGBB; any other text gives none.

@@ -77,14 +77,24 @@ class PortaAtendimentoConversa : public QObject {
     Q_OBJECT
 public:
     using QObject::QObject;
+    // The channel account and contact the port serves.
+    virtual QString conta() const = 0;
+    virtual QString contato() const = 0;
+    // Still serving: the session, the conversation's controller and the client hold.
+    virtual bool atual() const = 0;
     // The customer-service snapshot, or none.
     virtual std::optional<Json> retrato() const = 0;
+    // The inbox's people, as the last load gave them.
+    virtual const QList<PessoaAtendimentoConversa>& pessoas() const = 0;
     virtual QCoro::Task<> abrir() = 0;
     virtual QCoro::Task<> carregar() = 0;
+    virtual QCoro::Task<> prioridade(QString prioridade) = 0;
     virtual QCoro::Task<> estado(QString estado, qint64 adiarAte) = 0;
     virtual QCoro::Task<> etiquetas(QStringList idsOferecidos) = 0;
     virtual QCoro::Task<> equipe(QString idOferecido) = 0;
     virtual QCoro::Task<> pedirAvaliacao() = 0;
+    virtual QCoro::Task<> enviarResposta(QString idOferecido, QString chave) = 0;
+    virtual QCoro::Task<> aplicarMacro(QString idOferecido, QString chave) = 0;
     virtual QCoro::Task<> registrarConsentimento(bool ativo, QString evidencia, QString fonte) = 0;
     virtual void dispose() = 0;
 

@@ -714,6 +714,18 @@ QCoro::Task<> ControleConversaRemoto::configurarNotificacoesSite() {
 AtendimentoRemotoConversa::AtendimentoRemotoConversa(ControleConversaRemoto* controle)
     : _controle(controle) {}
 
+QString AtendimentoRemotoConversa::conta() const {
+    return _controle->contaDoAlvo();
+}
+
+QString AtendimentoRemotoConversa::contato() const {
+    return _controle->conversaDoAlvo();
+}
+
+bool AtendimentoRemotoConversa::atual() const {
+    return !_descartado && _controle->vivo();
+}
+
 std::optional<Json> AtendimentoRemotoConversa::retrato() const {
     if (_descartado || !_controle->vivo()) return std::nullopt;
     return _retrato;

@@ -42,17 +42,20 @@ class AtendimentoRemotoConversa : public PortaAtendimentoConversa {
 public:
     explicit AtendimentoRemotoConversa(ControleConversaRemoto* controle);
 
+    QString conta() const override;
+    QString contato() const override;
+    bool atual() const override;
     std::optional<Json> retrato() const override;
-    const QList<PessoaAtendimentoConversa>& pessoas() const { return _pessoas; }
+    const QList<PessoaAtendimentoConversa>& pessoas() const override { return _pessoas; }
     QCoro::Task<> abrir() override;
     QCoro::Task<> carregar() override;
-    QCoro::Task<> prioridade(QString prioridade);
+    QCoro::Task<> prioridade(QString prioridade) override;
     QCoro::Task<> estado(QString estado, qint64 adiarAte) override;
     QCoro::Task<> etiquetas(QStringList idsOferecidos) override;
     QCoro::Task<> equipe(QString idOferecido) override;
     QCoro::Task<> pedirAvaliacao() override;
-    QCoro::Task<> enviarResposta(QString idOferecido, QString chaveDaTentativa);
-    QCoro::Task<> aplicarMacro(QString idOferecido, QString chaveDaTentativa);
+    QCoro::Task<> enviarResposta(QString idOferecido, QString chaveDaTentativa) override;
+    QCoro::Task<> aplicarMacro(QString idOferecido, QString chaveDaTentativa) override;
     QCoro::Task<> registrarConsentimento(bool ativo, QString evidencia, QString fonte) override;
     void dispose() override;
 

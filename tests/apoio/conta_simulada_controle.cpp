@@ -100,7 +100,8 @@ Json dadosParaJson(const DadosDaConta& d, const QHash<QString, Json>& conversas,
           {"sites", lista(m.sites)},
           {"bots", lista(m.bots)},
           {"envios", lista(m.envios)},
-          {"atendente", m.atendente ? *m.atendente : Json()}}},
+          {"atendente", m.atendente ? *m.atendente : Json()},
+          {"atendimento", mapa(m.atendimento, identidade)}}},
         {"filas",
          {{"pareamentos", mapa(f.pareamentos, identidade)},
           {"vinculos", mapa(f.vinculos, identidade)},
@@ -195,6 +196,7 @@ void ContaSimulada::restaurar(const Json& r) {
         d.mensagens.bots = deLista(m.value("bots", Json::array()));
         d.mensagens.envios = deLista(m.value("envios", Json::array()));
         if (const Json a = m.value("atendente", Json()); a.is_object()) d.mensagens.atendente = a;
+        d.mensagens.atendimento = deMapa<Json>(m.value("atendimento", Json::object()), identidade);
         for (const Json& item : d.mensagens.fila)
             d.mensagens._proximoId =
                 std::max(d.mensagens._proximoId,
@@ -258,6 +260,8 @@ void ContaSimulada::semear(const Json& semente) {
         d.memorias = deLista(c.value("memorias", Json::array()));
         d.mensagens.contas = c.value("canais", Json::array());
         if (const Json a = c.value("atendente", Json()); a.is_object()) d.mensagens.atendente = a;
+        // Each inbox's customer-service layer ("/atendimento/conta/{account}").
+        d.mensagens.atendimento = deMapa<Json>(c.value("atendimento", Json::object()), identidade);
         d.sinapses = deLista(c.value("sinapses", Json::array()));
         d.habilidades = deLista(c.value("habilidades", Json::array()));
         d._proximaSinapse = int(d.sinapses.size());

@@ -55,6 +55,7 @@
 #include "ui/equipe/configuracoes_da_equipe_page.h"
 #include "ui/equipe/equipe_page.h"
 #include "ui/equipe/sala_da_equipe_tela.h"
+#include "ui/mensagens/atendimento_conversa.h"
 #include "ui/mensagens/balao_de_mensagem.h"
 #include "ui/mensagens/cartao_dos_canais.h"
 #include "ui/mensagens/conversa_mensagens_view.h"
@@ -73,6 +74,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -499,6 +501,26 @@ TEST_F(DuasPessoasNaEquipe, DISABLED_Ana) {
         kLimite))
         << "the notice's link opens the customer's conversation in Ana's window";
 
+    // ---- She resolves it from the conversation's header; the record is the whole inbox's.
+    const auto botaoDeResolver = [&](const QString& dica) -> QToolButton* {
+        auto* b =
+            telaDaConversa ? telaDaConversa->findChild<QToolButton*>(u"mensagens-resolver"_qs) : nullptr;
+        return b && b->isEnabled() && b->toolTip() == dica ? b : nullptr;
+    };
+    ASSERT_TRUE(apoio::girarAte([&] { return botaoDeResolver(u"Resolver"_qs) != nullptr; }, kLimite))
+        << "the open conversation's header offers to resolve it";
+    botaoDeResolver(u"Resolver"_qs)->click();
+    ASSERT_TRUE(apoio::girarAte([&] { return botaoDeResolver(u"Reabrir"_qs) != nullptr; }, kLimite))
+        << "once resolved, the header offers to reopen it";
+    {
+        const Json registros = estadoDoServidor()["contas"][kIdDoBruno.toStdString()]["mensagens"]
+                                                 ["atendimento"][kCanal.toStdString()]["conversas"];
+        ASSERT_EQ(registros.size(), 1u) << registros.dump();
+        EXPECT_EQ(registros[0]["estado"], "resolvida")
+            << "the server keeps it for everyone who answers the inbox";
+    }
+    marcar(u"ana:resolveu"_qs);
+
     // ---- Bruno answers the customer he was given; his answer reaches her inbox as the team's.
     ASSERT_TRUE(esperarMarco(u"bruno:respondeu-ao-cliente"_qs));
     std::optional<MensagemMsg> resposta;
@@ -741,6 +763,36 @@ TEST_F(DuasPessoasNaEquipe, DISABLED_Bruno) {
         << "the attendant's change reaches the other person who answers the inbox";
     EXPECT_EQ(AtendenteEstado::instance().modoEfetivo(kCanal, kCliente),
               (ModoEfetivo{false, u"desligado"_qs, false}));
+
+    // ---- Ana resolved the customer's conversation: his panel on it shows it resolved, and he
+    // reopens it from there.
+    ASSERT_TRUE(esperarMarco(u"ana:resolveu"_qs));
+    {
+        ControleConversaLocal conversa(ControleConversaLocal::AbrirNotificacoes{}, kCanal, kCliente);
+        TextoDoCompositor campo;
+        AtendimentoDaConversa painel(AtendimentoDaConversa::Parametros{.conta = kCanal,
+                                                                       .contato = kCliente,
+                                                                       .porta = conversa.atendimento(),
+                                                                       .campo = &campo,
+                                                                       .podeResponder = true},
+                                     janela);
+        painel.show();
+        const auto resolver = [&](const QString& dica) -> QToolButton* {
+            auto* b = painel.findChild<QToolButton*>(u"mensagens-resolver"_qs);
+            return b && b->isEnabled() && b->toolTip() == dica ? b : nullptr;
+        };
+        EXPECT_TRUE(apoio::girarAte([&] { return resolver(u"Reabrir"_qs) != nullptr; }, kLimite))
+            << "the record Ana resolved reads resolved on his desktop";
+        if (QToolButton* b = resolver(u"Reabrir"_qs)) b->click();
+        EXPECT_TRUE(apoio::girarAte([&] { return resolver(u"Resolver"_qs) != nullptr; }, kLimite))
+            << "he reopens it";
+    }
+    {
+        const Json registros = estadoDoServidor()["contas"][kIdDaAna.toStdString()]["mensagens"]
+                                                 ["atendimento"][kCanal.toStdString()]["conversas"];
+        ASSERT_EQ(registros.size(), 1u) << registros.dump();
+        EXPECT_EQ(registros[0]["estado"], "aberta") << "reopened for Ana's copy of the inbox too";
+    }
 
     // ---- He answers the customer from his own desktop: the customer's message reached his inbox
     // too, so its reply window is open.

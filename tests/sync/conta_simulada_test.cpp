@@ -2137,3 +2137,33 @@ TEST_F(ContaSimuladaRotas, ConexoesPedemConsentimentoConferemCorposEMarcamAsHabi
     ASSERT_EQ(d.conexoes.bancosRecebidos.size(), 2);
     EXPECT_EQ(d.conexoes.bancosRecebidos[0].value("label", Json()), "Loja");
 }
+
+TEST_F(ContaSimuladaRotas, AtendimentoSemeadoPorCaixaVoltaDepoisDeGuardado) {
+    const Json retrato{{"config", {{"equipes", Json::array()}, {"csat_canais", {"whatsapp"}}}},
+                       {"respostas", {{{"id", "r1"}, {"atalho", "oi"}}}},
+                       {"conversas", Json::array()}};
+    Json semeada = semente();
+    for (Json& c : semeada["contas"])
+        if (c["email"] == "ana@lumora.local") c["atendimento"] = Json{{"whatsapp:1", retrato}};
+    conta->semear(semeada);
+    conta->exigirChave = true;
+    const QString cs = kMsg + u"/atendimento/conta/whatsapp:1"_s;
+    const Json lido = pedir(u"ana@lumora.local"_s, "GET", cs).json();
+    EXPECT_EQ(lido["respostas"], retrato["respostas"]) << lido.dump();
+    EXPECT_EQ(lido["pode_administrar"], true);
+    ASSERT_EQ(pedir(u"ana@lumora.local"_s, "POST", cs + u"/conversa/c1/abrir"_s).status, 200);
+    ASSERT_EQ(
+        pedir(u"ana@lumora.local"_s, "PATCH", cs + u"/conversa/c1"_s, Json{{"estado", "resolvida"}}).status,
+        200);
+
+    QTemporaryDir pasta;
+    ASSERT_TRUE(pasta.isValid());
+    ASSERT_TRUE(conta->guardarEm(pasta.path()));
+    conta.reset();
+    conta = std::make_unique<apoio::ContaSimulada>();
+    conta->exigirChave = true;
+    ASSERT_TRUE(conta->guardarEm(pasta.path()));
+    const Json depois = pedir(u"ana@lumora.local"_s, "GET", cs).json();
+    ASSERT_EQ(depois["conversas"].size(), 1u) << depois.dump();
+    EXPECT_EQ(depois["conversas"][0]["estado"], "resolvida");
+}

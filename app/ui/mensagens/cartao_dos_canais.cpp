@@ -59,6 +59,23 @@ QCoro::Task<> abrirModelos(QWidget* contexto, ContaMensageiro conta) {
         forma);
 }
 
+QCoro::Task<> abrirAtendente(QWidget* contexto) {
+    largura::OpcoesDoPainel forma;
+    forma.largura = 1200;
+    forma.altura = 1000;
+    co_await largura::abrirPainel(
+        contexto,
+        [](largura::Painel& painel) -> QWidget* {
+            auto* pagina = new AtendentePage(servicos().atendente);
+            QPointer<largura::Painel> p(&painel);
+            QObject::connect(pagina, &AtendentePage::fechar, pagina, [p] {
+                if (p) p->fechar();
+            });
+            return pagina;
+        },
+        forma);
+}
+
 void preencher(QFrame* cartao) {
     auto* v = qobject_cast<QVBoxLayout*>(cartao->layout());
     while (QLayoutItem* item = v->takeAt(0)) {
@@ -77,6 +94,15 @@ void preencher(QFrame* cartao) {
     });
     v->addWidget(linha(u"canais-meta"_s, u"Facebook e Instagram"_s,
                        idioma::t(u"Messenger e Instagram das suas Páginas"_s), meta));
+    if (servicos().atendente.estado && !contas.isEmpty()) {
+        QPushButton* atendente = componentes::botao(idioma::t(u"Configurar"_s));
+        atendente->setObjectName(u"canais-atendente"_s);
+        QObject::connect(atendente, &QPushButton::clicked, cartao, [vivo] {
+            if (vivo) assincrono::soltar(abrirAtendente(vivo), u"[mensagens] "_s);
+        });
+        v->addWidget(linha(u"canais-atendente-linha"_s, idioma::t(u"Atendente IA"_s),
+                           idioma::t(u"Como a IA atende em cada caixa"_s), atendente));
+    }
     for (const ContaMensageiro& conta : contas) {
         if (conta.canal() != u"whatsapp") continue;
         QPushButton* abrir = componentes::botao(idioma::t(u"Modelos de mensagem"_s));

@@ -16,6 +16,7 @@
 #include "ui/base/componentes.h"
 #include "ui/base/largura.h"
 #include "ui/base/tema.h"
+#include "ui/mensagens/atendimento_conversa.h"
 #include "ui/mensagens/aviso_mensagens.h"
 #include "ui/mensagens/balao_de_mensagem.h"
 #include "ui/mensagens/chat_do_site.h"
@@ -648,6 +649,8 @@ void esvaziar(QWidget* w) {
 } // namespace
 
 void ConversaMensagensView::_montarCabecalho() {
+    // The customer-service panel keeps its state across redraws: it is taken out, not rebuilt.
+    if (_atendimento && _cabecalho->layout()) _cabecalho->layout()->removeWidget(_atendimento);
     esvaziar(_cabecalho);
     const tema::Tema& tm = tema::atual();
     const tema::Cores& cores = tm.cores();
@@ -723,6 +726,7 @@ void ConversaMensagensView::_montarCabecalho() {
         });
         l->addWidget(perfil);
     }
+    _montarAtendimento(l);
     QToolButton* mais = componentes::botaoDeIcone(u"pontos"_s, idioma::t(u"Mais"_s), _cabecalho);
     mais->setObjectName(u"mensagens-conversa-menu"_s);
     mais->setFixedSize(36, 36);
@@ -916,4 +920,39 @@ void ConversaMensagensView::_montarLinha() {
         componentes::tirarDaTela(velho.balao);
     _baloes = std::move(novos);
     _colunaDoFio->addStretch(1);
+}
+
+AtendimentoDaConversa* ConversaMensagensView::atendimento() const {
+    return _atendimento.data();
+}
+
+void ConversaMensagensView::_montarAtendimento(QHBoxLayout* linha) {
+    PortaAtendimentoConversa* porta = nullptr;
+    try {
+        porta = _controle ? _controle->atendimento() : nullptr;
+    } catch (...) {
+        porta = nullptr;
+    }
+    if (!porta) return;
+    if (!_textoDoCompositor) _textoDoCompositor = new TextoDoCompositor(this);
+    QPointer<ConversaMensagensView> eu(this);
+    AtendimentoDaConversa::Parametros p{.conta = _contaDaTela,
+                                        .contato = _conversaDaTela,
+                                        .porta = porta,
+                                        .campo = _textoDoCompositor,
+                                        .nota = _modoNota,
+                                        .podeResponder = _podeResponder(),
+                                        .aoMencionar =
+                                            [eu](const QString& id, const QString&) {
+                                                if (eu && !eu->_mencoes.contains(id)) eu->_mencoes << id;
+                                            },
+                                        .aoLimparMencoes =
+                                            [eu] {
+                                                if (eu) eu->_mencoes.clear();
+                                            }};
+    if (_atendimento)
+        _atendimento->atualizar(std::move(p));
+    else
+        _atendimento = new AtendimentoDaConversa(std::move(p), _cabecalho);
+    linha->addWidget(_atendimento);
 }

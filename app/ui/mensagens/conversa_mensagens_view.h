@@ -19,7 +19,10 @@
 #include <memory>
 #include <optional>
 
+class AtendimentoDaConversa;
 class BalaoDeMensagem;
+class TextoDoCompositor;
+class QHBoxLayout;
 class QLabel;
 class QPushButton;
 class QScrollArea;
@@ -63,6 +66,11 @@ public:
     // The page before the oldest loaded message.
     QCoro::Task<> carregarAntigas();
     BalaoDeMensagem* balao(const QString& mensagemId) const;
+    // The header's customer-service panel (none while the conversation has no port), the
+    // composer text it reads and writes, and the people it mentioned for the note.
+    AtendimentoDaConversa* atendimento() const;
+    TextoDoCompositor* textoDoCompositor() const { return _textoDoCompositor; }
+    const QStringList& mencoes() const { return _mencoes; }
 
 private:
     void _iniciar(ControleConversaMensagens* controle);
@@ -130,5 +138,9 @@ private:
     QPushButton* _anteriores = nullptr;
     QList<QWidget*> _marcas; // day separators and the unread divider
     QVBoxLayout* _coluna = nullptr;
+    QPointer<AtendimentoDaConversa> _atendimento;
+    TextoDoCompositor* _textoDoCompositor = nullptr;
+    QStringList _mencoes;
+    void _montarAtendimento(QHBoxLayout* linha);
     std::shared_ptr<bool> _vivo = std::make_shared<bool>(true);
 };

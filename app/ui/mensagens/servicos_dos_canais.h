@@ -6,6 +6,7 @@
 
 #include "core/base/json.h"
 #include "mensagens/conta_mensageiro.h"
+#include "ui/mensagens/atendente_page.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>
@@ -26,6 +27,8 @@ struct ServicosDosCanais {
     std::function<QList<Json>()> agentes;
     std::function<bool()> atendenteCarregado;
     std::function<QCoro::Task<>()> carregarAtendente;
+    // What the attendant page works on (no attendant state: no entry to it).
+    ServicosDoAtendente atendente;
 };
 
 // Installed by the start; tests install their own. Empty members do nothing.

@@ -1,0 +1,63 @@
+#pragma once
+
+// The page on which the owner of the inboxes sets up the AI attendant: the agents, and how the
+// AI acts on each inbox and as the default for the owner's inboxes (each card opens the mode
+// editor; what it hands back is saved through the attendant state, which reloads). It takes
+// the attendant state and the inbox's accounts through its services.
+
+#include "core/base/json.h"
+#include "mensagens/conta_mensageiro.h"
+#include "mensagens/mensagens_api.h"
+#include "ui/mensagens/atendente_modo.h"
+
+#include <QCoro/QCoroTask>
+#include <QList>
+#include <QPointer>
+#include <QWidget>
+#include <functional>
+
+class AtendenteEstado;
+class QTabWidget;
+class QVBoxLayout;
+
+struct ServicosDoAtendente {
+    AtendenteEstado* estado = nullptr;
+    std::function<SessaoDeMensagens()> sessao;
+    // The connected channel accounts, in the inbox's order, and their channel kinds.
+    std::function<QList<ContaMensageiro>()> contas;
+    std::function<QStringList()> canais;
+    // The conversations of one account from the local store, most recent first.
+    std::function<QCoro::Task<QList<EditorDeModo::ConversaOferecida>>(QString conta)> conversas;
+    // Calls `f` on every change of the inbox while `contexto` lives.
+    std::function<void(QObject* contexto, std::function<void()> f)> aoMudar;
+};
+
+namespace atendente_page {
+// The scope summary of a mode card ("só 2 conversas, só contatos novos, …"); empty when the
+// scope is not a map.
+QString resumoDoEscopo(const Json& escopo);
+} // namespace atendente_page
+
+class AtendentePage : public QWidget {
+    Q_OBJECT
+public:
+    explicit AtendentePage(ServicosDoAtendente servicos, QWidget* pai = nullptr);
+
+    // The mode editor for one inbox (an account id) or for the default (none); what it hands
+    // back is saved. A failure shows its sentence as a notice.
+    QCoro::Task<> editarModo(std::optional<QString> conta);
+
+Q_SIGNALS:
+    void fechar();
+
+private:
+    void _redesenhar();
+    QWidget* _cartaoDeModo(const QString& chave, const QString& titulo, const QString& prefixo,
+                           const std::optional<Json>& config, bool editavel, bool padraoDaCaixa,
+                           std::function<void()> tocar);
+
+    ServicosDoAtendente _s;
+    QTabWidget* _abas = nullptr;
+    QVBoxLayout* _agentes = nullptr;
+    QVBoxLayout* _caixas = nullptr;
+};

@@ -1,0 +1,211 @@
+// The attendant page over the real attendant state and the account server's stand-in: the
+// agents' cards, each inbox's mode card (prefix, mode, agent, scope summary, whether it may
+// be edited), saving a mode through the editor (the request the server receives, then the
+// reload), and the way in from the channels card of the connections tab.
+
+#include "ui/mensagens/atendente_page.h"
+
+#include "mensagens/atendente_estado.h"
+#include "mensagens/mensagens_apoio.h"
+
+#include "ui/base/aviso_no_topo.h"
+#include "ui/base/largura.h"
+#include "ui/base/tema.h"
+#include "ui/mensagens/cartao_dos_canais.h"
+#include "ui/mensagens/servicos_dos_canais.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+using namespace mensagens_teste;
+
+namespace {
+
+class PaginaDoAtendente : public MensagensBase {
+protected:
+    void SetUp() override {
+        MensagensBase::SetUp();
+        AtendenteEstado::instance().limpar();
+        AvisoNoTopo::esconderAvisos();
+    }
+    void TearDown() override {
+        pagina.reset();
+        janela.reset();
+        canais_mensagens::instalar({});
+        AtendenteEstado::instance().limpar();
+        AvisoNoTopo::esconderAvisos();
+        tema::aplicar(tema::Modo::claro, 1.0);
+        MensagensBase::TearDown();
+    }
+    ServicosDoAtendente servicos() {
+        ServicosDoAtendente s;
+        s.estado = &AtendenteEstado::instance();
+        s.sessao = [] { return MensagensApi::capturarSessao(); };
+        s.contas = [] { return MensagensEstado::instance().contas(); };
+        s.canais = [] { return MensagensEstado::instance().canaisConectados(); };
+        return s;
+    }
+    void preparar(Json atendente) {
+        servidor.mensagens.atendente = std::move(atendente);
+        carregarCom(Json::array({contaWhats(u"whatsapp:1"_s, u"dono"_s),
+                                 contaWhats(u"whatsapp:2"_s, u"administrar"_s),
+                                 contaWhats(u"whatsapp:3"_s, u"responder"_s)}));
+        ASSERT_TRUE(apoio::girarAte([] { return AtendenteEstado::instance().carregado(); }, 20'000));
+        janela = std::make_unique<QWidget>();
+        janela->resize(1000, 760);
+        janela->show();
+        pagina = std::make_unique<AtendentePage>(servicos(), janela.get());
+        pagina->resize(1000, 760);
+        pagina->show();
+        girar(50);
+    }
+    QString subtitulo(const QString& cartao) {
+        auto* c = pagina->findChild<QWidget*>(cartao);
+        if (!c) return u"<sem cartão>"_s;
+        return c->findChild<QLabel*>(u"atendente-cartao-subtitulo"_s)->text();
+    }
+    void capturar(QWidget* w, const QString& nome) {
+        const QString pasta = qEnvironmentVariable("LUMORA_CAPTURAS");
+        if (pasta.isEmpty()) return;
+        QDir().mkpath(pasta);
+        w->grab().save(QDir(pasta).filePath(nome + u".png"_s));
+    }
+    std::unique_ptr<QWidget> janela;
+    std::unique_ptr<AtendentePage> pagina;
+};
+
+Json atendenteDeExemplo() {
+    return json::ler(std::string_view(R"({
+        "agentes": [
+            {"id": "ag1", "nome": "Aurora", "tom": "cordial", "aprendizados": [{"id": "l1"}], "mcps": [{"id": "m"}],
+             "conectores": ["crm"], "tem_informacao": true},
+            {"id": "ag2", "nome": "Bento"}],
+        "padrao": {"modo": "automatico", "agente": "ag1",
+                   "escopo": {"conversas": "exceto", "lista": ["c1", "c2"], "so_novos": true}},
+        "contas": {
+            "whatsapp:1": {"config": {"modo": "desligado", "agente": "ag1", "escopo": {"so_novos": true}}},
+            "whatsapp:2": {"agentes_da_dona": [{"id": "dona1", "nome": "Da dona"}]}}})"));
+}
+
+TEST_F(PaginaDoAtendente, CardsShowModeAgentScopeAndWhoMayEditThem) {
+    preparar(atendenteDeExemplo());
+    EXPECT_EQ(subtitulo(u"atendente-padrao"_s),
+              u"Automático · Agente: Aurora · exceto 2 conversas, só contatos novos"_s);
+    EXPECT_EQ(subtitulo(u"atendente-caixa-whatsapp:1"_s), u"Desligado"_s) << "no agent nor scope while off";
+    EXPECT_EQ(subtitulo(u"atendente-caixa-whatsapp:2"_s), u"compartilhada com você · Padrão da caixa"_s);
+    EXPECT_EQ(subtitulo(u"atendente-caixa-whatsapp:3"_s), u"compartilhada com você · Padrão da caixa"_s);
+    EXPECT_TRUE(pagina->findChild<QWidget*>(u"atendente-caixa-whatsapp:2"_s)->isEnabled());
+    EXPECT_FALSE(pagina->findChild<QWidget*>(u"atendente-caixa-whatsapp:3"_s)->isEnabled());
+    QStringList agentes;
+    for (const char* id : {"ag1", "ag2"})
+        agentes << pagina->findChild<QWidget*>(u"atendente-agente-"_s + QLatin1String(id))
+                       ->findChild<QLabel*>(u"atendente-agente-subtitulo"_s)
+                       ->text();
+    EXPECT_EQ(agentes, (QStringList{u"cordial · 1 aprendizados · com ferramentas"_s,
+                                    u"0 aprendizados · sem informações: passa tudo para você"_s}));
+    capturar(pagina.get(), u"atendente_agentes_claro"_s);
+    pagina->findChild<QTabWidget*>()->setCurrentIndex(1);
+    girar(20);
+    capturar(pagina.get(), u"atendente_caixas_claro"_s);
+    tema::aplicar(tema::Modo::escuro, 1.0);
+    pagina = std::make_unique<AtendentePage>(servicos(), janela.get());
+    pagina->resize(1000, 760);
+    pagina->show();
+    pagina->findChild<QTabWidget*>()->setCurrentIndex(1);
+    girar(50);
+    capturar(pagina.get(), u"atendente_caixas_escuro"_s);
+}
+
+TEST_F(PaginaDoAtendente, TheScopeSummaryListsItsRulesInOrder) {
+    const QList<std::pair<Json, QString>> casos{
+        {Json::array(), QString()},
+        {Json::object(), QString()},
+        {Json{{"conversas", "escolhidas"}}, u"só 0 conversas"_s},
+        {Json{{"horario", {{"ligado", false}}}, {"canais", {"whatsapp", "instagram"}}},
+         u"canais: whatsapp, instagram"_s},
+        {Json{{"canais", {"x"}},
+              {"etiquetas", {"vip", "novo"}},
+              {"horario", {{"ligado", true}}},
+              {"so_novos", true},
+              {"conversas", "exceto"},
+              {"lista", {"a"}}},
+         u"exceto 1 conversas, só contatos novos, etiquetas: vip, novo, só fora do expediente, canais: x"_s},
+    };
+    for (const auto& [escopo, esperado] : casos)
+        EXPECT_EQ(atendente_page::resumoDoEscopo(escopo), esperado) << escopo.dump();
+}
+
+TEST_F(PaginaDoAtendente, SavingAnInboxModePutsItsConfigurationThenReloads) {
+    preparar(atendenteDeExemplo());
+    const auto leituras = servidor.mensagens.pedidos("GET", u"/atendente"_s).size();
+    // The shared inbox's editor offers the owner's agents, and opens on its default.
+    QTest::mouseClick(pagina->findChild<QWidget*>(u"atendente-caixa-whatsapp:2"_s), Qt::LeftButton);
+    ASSERT_TRUE(apoio::girarAte([&] { return largura::painelAberto(janela.get()) != nullptr; }, 5'000));
+    largura::Painel* painel = largura::painelAberto(janela.get());
+    EXPECT_TRUE(painel->findChild<QRadioButton*>(u"modo-padrao"_s)->isChecked());
+    painel->findChild<QRadioButton*>(u"modo-automatico"_s)->click();
+    girar(20);
+    auto* agente = painel->findChild<QComboBox*>(u"modo-agente"_s);
+    ASSERT_TRUE(agente);
+    EXPECT_EQ(agente->currentText(), u"Da dona"_s);
+    painel->findChild<QPushButton*>(u"modo-salvar"_s)->click();
+    ASSERT_TRUE(apoio::girarAte(
+        [&] { return servidor.mensagens.pedidos("GET", u"/atendente"_s).size() > leituras; }, 20'000));
+    const auto puts = servidor.mensagens.pedidos("PUT", u"/atendente/conta/whatsapp:2"_s);
+    ASSERT_EQ(puts.size(), 1);
+    EXPECT_EQ(
+        json::compacto(json::ler(puts[0].corpo)),
+        R"({"modo":"automatico","agente":"dona1","escopo":{"conversas":"todas","lista":[],"so_novos":false,"etiquetas":[],"canais":[]}})");
+    girar(50);
+    EXPECT_EQ(subtitulo(u"atendente-caixa-whatsapp:2"_s), u"compartilhada com você · Automático"_s);
+}
+
+TEST_F(PaginaDoAtendente, ARefusedSaveShowsItsSentenceAndChangesNothing) {
+    preparar(atendenteDeExemplo());
+    servidor.mensagens.falhar("PUT", u"/atendente/padrao"_s, {403});
+    QTest::mouseClick(pagina->findChild<QWidget*>(u"atendente-padrao"_s), Qt::LeftButton);
+    ASSERT_TRUE(apoio::girarAte([&] { return largura::painelAberto(janela.get()) != nullptr; }, 5'000));
+    largura::painelAberto(janela.get())->findChild<QPushButton*>(u"modo-salvar"_s)->click();
+    ASSERT_TRUE(apoio::girarAte([&] { return !AvisoNoTopo::avisosVisiveis().isEmpty(); }, 20'000));
+    EXPECT_EQ(servidor.mensagens.pedidos("PUT", u"/atendente/padrao"_s).size(), 1);
+    EXPECT_EQ(subtitulo(u"atendente-padrao"_s),
+              u"Automático · Agente: Aurora · exceto 2 conversas, só contatos novos"_s);
+    // A disabled card ignores a click: no editor opens.
+    QTest::mouseClick(pagina->findChild<QWidget*>(u"atendente-caixa-whatsapp:3"_s), Qt::LeftButton);
+    girar(50);
+    EXPECT_FALSE(largura::painelAberto(janela.get()));
+}
+
+TEST_F(PaginaDoAtendente, TheChannelsCardLeadsToThePage) {
+    preparar(atendenteDeExemplo());
+    pagina.reset();
+    canais_mensagens::ServicosDosCanais s;
+    s.contas = [] { return MensagensEstado::instance().contas(); };
+    s.atendente = servicos();
+    canais_mensagens::instalar(s);
+    std::unique_ptr<QWidget> cartao(canais_mensagens::cartaoDosCanais());
+    cartao->setParent(janela.get());
+    cartao->show();
+    auto* entrar = cartao->findChild<QPushButton*>(u"canais-atendente"_s);
+    ASSERT_TRUE(entrar);
+    entrar->click();
+    ASSERT_TRUE(apoio::girarAte([&] { return largura::painelAberto(janela.get()) != nullptr; }, 5'000));
+    EXPECT_TRUE(largura::painelAberto(janela.get())->findChild<AtendentePage*>());
+    // Without the attendant state the card offers no way in.
+    canais_mensagens::ServicosDosCanais sem;
+    sem.contas = s.contas;
+    canais_mensagens::instalar(sem);
+    std::unique_ptr<QWidget> outro(canais_mensagens::cartaoDosCanais());
+    EXPECT_FALSE(outro->findChild<QPushButton*>(u"canais-atendente"_s));
+    largura::painelAberto(janela.get())->fechar();
+    girar(50);
+}
+
+} // namespace
