@@ -86,11 +86,16 @@ int LayoutCorpoComHora::heightForWidth(int largura) const {
 
 void LayoutCorpoComHora::setGeometry(const QRect& r) {
     QLayout::setGeometry(r);
-    const QSize corpo = medidaDe(itemAt(0), r.width());
-    const QSize hora = medidaDe(itemAt(1), r.width());
-    const auto d = conversa_entre_pessoas::disporCorpoComHora(corpo, hora, QSize(0, 0), r.size());
-    if (QLayoutItem* c = itemAt(0)) c->setGeometry(QRect(r.topLeft() + d.posicaoDoCorpo.toPoint(), corpo));
-    if (QLayoutItem* h = itemAt(1)) h->setGeometry(QRect(r.topLeft() + d.posicaoDaHora.toPoint(), hora));
+    // Laid out in the box it was given: the body wraps at its width and the time line's right
+    // edge is the box's.
+    QLayoutItem* c = itemAt(0);
+    QLayoutItem* h = itemAt(1);
+    QSize corpo = c ? medidaDe(c, r.width()) : QSize();
+    if (c && c->hasHeightForWidth()) corpo = QSize(r.width(), c->heightForWidth(r.width()));
+    const QSize hora = medidaDe(h, r.width());
+    const auto d = conversa_entre_pessoas::disporCorpoComHora(corpo, hora, r.size(), r.size());
+    if (c) c->setGeometry(QRect(r.topLeft() + d.posicaoDoCorpo.toPoint(), corpo));
+    if (h) h->setGeometry(QRect(r.topLeft() + d.posicaoDaHora.toPoint(), hora));
 }
 
 // ---- The bubble

@@ -120,6 +120,9 @@ AnexoDaSala::AnexoDaSala(Json anexo, QString salaId, std::optional<EquipeApi::Cr
                                 rotuloDoChip(_anexo).replace(u'&', u"&&"_s), this);
         _chip->setObjectName(u"equipe-anexo-"_s + id);
         _chip->setIconSize(QSize(16, 16));
+        // A bubble that shrinks to its text never cuts the chip's label (a very long name
+        // stops at the photo grid's width).
+        _chip->setMinimumWidth(std::min(_chip->sizeHint().width(), 300));
         _chip->setEnabled(_credencial.has_value());
         connect(_chip, &QPushButton::clicked, this, [eu] {
             if (eu) eu->abrir();

@@ -14,7 +14,9 @@
 #include "ui/mensagem/ferramentas_ao_passar.h"
 #include "ui/mensagem/markdown.h"
 
+#include "apoio/captura.h"
 #include "apoio/tarefa.h"
+#include "ui/base/tema.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -622,6 +624,105 @@ TEST(AnexoDaSala, AChipShowsTheNameAndWholeKilobytesAndNeedsTheCredential) {
     EXPECT_TRUE(comCredencial.chip()->isEnabled());
     EXPECT_EQ(comCredencial.chip()->text(), u"b && c.txt · 0 KB"_s)
         << "an ampersand in a name is no shortcut";
+}
+
+TEST(BalaoDaSala, ARoomOfEveryKindOfMessageKeepsItsBubblesWithinTheWidthRule) {
+    Idioma::aplicar(u"pt"_s);
+    const qint64 t = QDateTime(QDate(2026, 3, 10), QTime(9, 30)).toSecsSinceEpoch();
+    const Json pdf{{"id", json::js(QString(64, u'e'))},
+                   {"nome", "Relatório de março.pdf"},
+                   {"tipo", "application/pdf"},
+                   {"tamanho", 184320}};
+    const Json audio{{"id", json::js(QString(64, u'f'))}, {"nome", "nota.m4a"}, {"tipo", "audio/mp4"}};
+    const QList<Json> mensagens = {
+        Json{{"id", "s"}, {"tipo", "sistema"}, {"texto", "Bruno entrou na conversa"}, {"criada_em", t}},
+        Json{{"id", "a"},
+             {"autor_id", "bia"},
+             {"autor_nome", "Bia Costa"},
+             {"criada_em", t + 10},
+             {"texto", "Bom dia! Alguém viu o relatório novo? Está em https://exemplo.com/relatorio."}},
+        Json{{"id", "b"},
+             {"autor_id", "bia"},
+             {"autor_nome", "Bia Costa"},
+             {"criada_em", t + 20},
+             {"texto", "Mandei aqui também."},
+             {"anexos", Json::array({pdf, audio})},
+             {"reacoes", Json{{"👍", {"eu", "caio"}}, {"🎉", {"caio"}}}}},
+        Json{{"id", "c"},
+             {"autor_id", "eu"},
+             {"autor_nome", "Eu"},
+             {"criada_em", t + 60},
+             {"responde_a", "a"},
+             {"texto", "Vi sim, obrigada!"}},
+        Json{{"id", "d"},
+             {"autor_id", "caio"},
+             {"autor_nome", "Caio"},
+             {"criada_em", t + 400},
+             {"apagada", true}},
+        Json{{"id", "e"},
+             {"tipo", "ia"},
+             {"autor_id", "ia"},
+             {"criada_em", t + 500},
+             {"estado", "recusado"},
+             {"texto", "**Resumo**: o relatório fala de *vendas*."},
+             {"extra", Json{{"encaminhada", true}}}},
+        Json{{"id", "f"},
+             {"tipo", "ia"},
+             {"autor_id", "ia"},
+             {"criada_em", t + 510},
+             {"estado", "escrevendo"},
+             {"texto", ""}},
+    };
+    QList<ItemDaConversa> itens;
+    QHash<QString, MensagemDaSala> porId;
+    for (const Json& j : mensagens) {
+        MensagemDaSala m;
+        m.mapa = j;
+        porId.insert(m.id(), m);
+        itens << ItemDaConversa{m.id(), m.autorId(), QDateTime::fromSecsSinceEpoch(m.criadaEm()),
+                                m.autorId() == u"eu", m.tipo() == u"sistema"};
+    }
+    for (const bool escuro : {false, true})
+        for (const int largura : {420, 900}) {
+            tema::aplicar(escuro ? tema::Modo::escuro : tema::Modo::claro, 1.0);
+            ConversaEntrePessoas conversa;
+            conversa.resize(largura, 760);
+            conversa.show();
+            conversa.definir(
+                itens,
+                [&](int i, bool bloco) -> QWidget* {
+                    EntradasDaSala e;
+                    e.mensagem = porId.value(itens.at(i).mensagemId);
+                    e.minha = itens.at(i).minha;
+                    e.grupo = true;
+                    e.inicioDeBloco = bloco;
+                    if (e.minha) e.tique = EstadoDoTique::lida;
+                    e.meuId = u"eu"_s;
+                    e.salaId = u"s1"_s;
+                    e.credencial = EquipeApi::Credencial{u"http://127.0.0.1:1"_s, u"k"_s};
+                    if (e.mensagem.respondeA() == u"a") e.respondida = porId.value(u"a"_s);
+                    if (e.minha)
+                        e.leitores = {Json{{"nome", "Bia Costa"}, {"id", "bia"}},
+                                      Json{{"nome", "Caio"}, {"id", "caio"}}};
+                    e.reagir = [](QString) {};
+                    e.menuEm = [](QPoint) {};
+                    return new BalaoDaSala(std::move(e));
+                },
+                [](int i) { return QString::number(i); });
+            girar();
+            conversa.rolarPara(0);
+            girar();
+            for (BalaoDaConversa* b : conversa.findChildren<BalaoDaConversa*>()) {
+                if (b->objectName() == u"conversa-atividade") continue;
+                EXPECT_LE(b->bolha()->width(),
+                          BalaoDaConversa::larguraMaxima(b->width(), b->entradas().avatar != nullptr) +
+                              BalaoDaConversa::kCauda)
+                    << b->objectName().toStdString() << " at " << largura;
+            }
+            apoio::salvarCaptura(&conversa, u"sala-baloes-"_s + QString::number(largura) +
+                                                (escuro ? u"-escuro"_s : u"-claro"_s));
+        }
+    tema::aplicar(tema::Modo::claro, 1.0);
 }
 
 } // namespace
