@@ -337,20 +337,7 @@ EstadoDoTique ChatCompartilhado::tiqueDe(const Message& mensagem, const std::opt
             const QString id = p.is_object() ? textoDe(p, "id") : QString();
             if (!id.isEmpty() && id != eu && id != u"ia") outros << id;
         }
-    if (outros.isEmpty()) return EstadoDoTique::enviado;
-    bool todosViram = true;
-    bool todosReceberam = true;
-    for (const QString& id : std::as_const(outros)) {
-        const Json* marca =
-            leituras && leituras->is_object() ? json::campo(*leituras, id.toUtf8().constData()) : nullptr;
-        const qint64 vista = marca && marca->is_object() ? inteiroDe(*marca, "vista") : 0;
-        const qint64 entregue = marca && marca->is_object() ? inteiroDe(*marca, "entregue") : 0;
-        todosViram = todosViram && vista >= ordem;
-        todosReceberam = todosReceberam && std::max(vista, entregue) >= ordem;
-    }
-    return todosViram       ? EstadoDoTique::lida
-           : todosReceberam ? EstadoDoTique::entregue
-                            : EstadoDoTique::enviado;
+    return tiques::tiqueDaMensagem(leituras ? *leituras : Json::object(), ordem, outros);
 }
 
 std::optional<Json> ChatCompartilhado::estadoDeSala(const QString& sala) const {

@@ -22,6 +22,7 @@
 
 #include "core/base/json.h"
 #include "core/base/relogio.h"
+#include "core/conversas/conversa_entre_pessoas.h"
 #include "core/registros/models.h"
 
 #include <QCoro/QCoroTask>
@@ -32,9 +33,6 @@
 #include <QString>
 #include <functional>
 #include <optional>
-
-// The delivery tick of a person's own message in a shared chat.
-enum class EstadoDoTique : quint8 { enviando, enviado, entregue, lida, falhou };
 
 // What the engine needs of the send path: running a room's request as a local turn.
 class AnfitriaoDoChatCompartilhado {

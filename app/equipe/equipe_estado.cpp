@@ -1,5 +1,7 @@
 #include "equipe/equipe_estado.h"
 
+#include "equipe/sala_page.h"
+
 #include "core/base/assincrono.h"
 #include "core/base/erros.h"
 #include "core/base/relogio.h"
@@ -227,6 +229,8 @@ void EquipeEstado::_contaMudou() {
     const std::optional<QString> conta = id.isEmpty() ? std::nullopt : std::optional<QString>(id);
     if (conta == _ultimaConta) return;
     _ultimaConta = conta;
+    // Room attachments downloaded for the account before belong to it alone.
+    sala_page::apagarAnexosMaterializados();
     if (!conta) {
         limpar();
         return;

@@ -1,14 +1,23 @@
 #include "equipe/sala_page.h"
 
 #include "core/base/assincrono.h"
+#include "core/base/erros.h"
 #include "core/base/relogio.h"
+#include "core/nucleo/cerca.h"
+#include "core/nucleo/trabalho.h"
 #include "core/portas/conta_de_sync.h"
 #include "core/rede/transport_erro.h"
+#include "core/rede/transport_http.h"
 #include "core/texto/idioma.h"
 #include "data/store.h"
 #include "equipe/caixa_equipe.h"
 #include "equipe/equipe_estado.h"
+#include "plataforma/pastas.h"
 #include "sync/zu_sync.h"
+
+#include <QDebug>
+#include <QDir>
+#include <QNetworkAccessManager>
 
 #include <QCoro/QCoroSignal>
 #include <QPointer>
@@ -41,6 +50,11 @@ bool verdadeiro(const Json& mapa, const char* chave) {
 QString contaAtual() {
     const app_state::ContaDeSync* sync = app_state::contaDeSync();
     return sync ? sync->idDaConta() : QString();
+}
+
+// The local-account generation: a page or a download started under another one is stale.
+qint64 geracaoAtual() {
+    return Store::instance().geracaoContaLocal();
 }
 
 // The open pages, so a data-panel request reaches the one of its room.
@@ -175,7 +189,7 @@ void SalaPage::abrir() {
     if (_aberta) return;
     _aberta = true;
     _contaDaVista = contaAtual();
-    _geracaoDaVista = Store::instance().geracaoContaLocal();
+    _geracaoDaVista = geracaoAtual();
     _vivo = true;
     _caixa.salaAberta = _salaId;
     paginasAbertas().removeAll(nullptr);
@@ -200,8 +214,7 @@ void SalaPage::fechar() {
 }
 
 bool SalaPage::_vistaAtual() const {
-    return _vivo && !_semAcesso && contaAtual() == _contaDaVista &&
-           Store::instance().geracaoContaLocal() == _geracaoDaVista;
+    return _vivo && !_semAcesso && contaAtual() == _contaDaVista && geracaoAtual() == _geracaoDaVista;
 }
 
 bool SalaPage::ehIa() const {
@@ -479,3 +492,107 @@ QCoro::Task<std::optional<Json>> SalaPage::_recarregarSala() {
     }
     co_return std::nullopt;
 }
+
+// ---- Room attachments on this computer
+
+namespace sala_page {
+
+bool idDeAnexoValido(const QString& id) {
+    if (id.size() != 64) return false;
+    return std::all_of(id.begin(), id.end(),
+                       [](QChar c) { return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f'); });
+}
+
+QString nomeDoAnexoMaterializado(const Json& anexo) {
+    QString nome = textoDe(anexo, "nome");
+    if (nome.isEmpty()) nome = u"anexo"_s;
+    for (QChar& c : nome) {
+        const bool fica = (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9') ||
+                          c == u'.' || c == u'_' || c == u'-';
+        if (!fica) c = u'_';
+    }
+    return u"equipe-"_s + textoDe(anexo, "id") + u'-' + nome;
+}
+
+QString pastaDosAnexos() {
+    // Never the shared temporary folder: another local user could read the team's files there
+    // or plant a link under the predictable name.
+    const QString pasta = QDir(pastas::execucaoPrivada()).filePath(u"anexos-da-equipe"_s);
+    pastas::criarPrivada(pasta);
+    return pasta;
+}
+
+void apagarAnexosMaterializados() {
+    try {
+        const QString pasta = QDir(pastas::execucaoPrivada()).filePath(u"anexos-da-equipe"_s);
+        QDir d(pasta);
+        if (d.exists()) d.removeRecursively();
+    } catch (const std::exception& e) {
+        qDebug().noquote() << "[equipe] anexos baixados não apagados:" << e.what();
+    }
+}
+
+QCoro::Task<std::optional<QString>>
+materializarAnexoDaEquipe(Json anexo, std::optional<EquipeApi::Credencial> credencial, QString salaId) {
+    const QString conta = contaAtual();
+    const qint64 geracao = geracaoAtual();
+    if (!credencial || conta.isEmpty()) co_return std::nullopt;
+    const QString id = textoDe(anexo, "id");
+    if (!idDeAnexoValido(id)) co_return std::nullopt;
+    const auto mesmaConta = [conta, geracao] { return contaAtual() == conta && geracaoAtual() == geracao; };
+
+    std::unique_ptr<QNetworkAccessManager> cliente = transport::newClient();
+    transport::PedidoHttp pedido(QUrl(EquipeApi::enderecoDoAnexo(credencial->baseUrl, salaId, id)));
+    pedido.definirCabecalho("Authorization", "Bearer " + credencial->chave.toUtf8());
+    pedido.limiteCabecalhoMs = kPrazoDoAnexoMs;
+    QByteArray bytes;
+    {
+        std::unique_ptr<transport::RespostaHttp> resposta = co_await transport::sendOrThrow(*cliente, pedido);
+        const QByteArray declarado = resposta->cabecalho("content-length");
+        bool ok = true;
+        const qint64 anunciado = declarado.isEmpty() ? 0 : declarado.trimmed().toLongLong(&ok);
+        if (resposta->status() != 200 || !ok || anunciado > kMaiorAnexo) throw ErroDeEstado(u"anexo"_s);
+        // A piece late by the limit aborts the answer; the reading then ends in a failure.
+        bool atrasou = false;
+        relogio::Temporizador vigia;
+        transport::RespostaHttp* r = resposta.get();
+        QObject::connect(&vigia, &relogio::Temporizador::disparou, [&atrasou, r] {
+            atrasou = true;
+            r->abortar();
+        });
+        vigia.iniciar(kPrazoDoAnexoMs);
+        try {
+            QCoro::AsyncGenerator<QByteArray> pedacos = resposta->pedacos();
+            for (auto it = co_await pedacos.begin(); it != pedacos.end(); co_await ++it) {
+                if (atrasou) break;
+                if (bytes.size() + (*it).size() > kMaiorAnexo) throw ErroDeEstado(u"tamanho"_s);
+                bytes += *it;
+                vigia.iniciar(kPrazoDoAnexoMs);
+            }
+        } catch (const ErroDeEstado&) {
+            throw;
+        } catch (...) {
+            if (!atrasou) throw;
+        }
+        vigia.parar();
+        if (atrasou)
+            throw LlmException(
+                idioma::t(u"O servidor demorou demais para responder. Tente sincronizar novamente."_s));
+    }
+    if (!mesmaConta()) co_return std::nullopt;
+    const QString nome = nomeDoAnexoMaterializado(anexo);
+    const QString caminho = co_await nucleo::executar([nome, bytes](nucleo::Andamento&) {
+        const QString pasta = pastaDosAnexos();
+        nucleo::OpcoesDeGravacao opcoes;
+        opcoes.modo = 0600;
+        opcoes.modoTambemNoExistente = true;
+        // A fresh file renamed over the old one: a second download of the same attachment
+        // replaces it whole, and a link planted under the name is refused.
+        nucleo::Cerca(pasta).gravar(nome, bytes, opcoes);
+        return QDir(pasta).filePath(nome);
+    });
+    if (!mesmaConta()) co_return std::nullopt;
+    co_return caminho;
+}
+
+} // namespace sala_page

@@ -8,6 +8,7 @@
 // that arrives after the page closed, or for another account, is dropped.
 
 #include "core/base/json.h"
+#include "equipe/equipe_estado.h"
 
 #include <QCoro/QCoroTask>
 #include <QHash>
@@ -179,3 +180,33 @@ private:
     QString _contaDaVista;
     qint64 _geracaoDaVista = 0;
 };
+
+// A room attachment on this computer: downloaded with the team credential into the private
+// folder of room attachments, for the media viewer and the file menu.
+namespace sala_page {
+
+inline constexpr qint64 kMaiorAnexo = 4LL * 1024 * 1024;
+// The answer's head, and then each piece of its body, must come within this long.
+inline constexpr qint64 kPrazoDoAnexoMs = 30'000;
+
+// Only the server's own ids are fetched: exactly 64 lower-case hexadecimal digits.
+bool idDeAnexoValido(const QString& id);
+// "equipe-<id>-<name>", every character of the name other than A-Z, a-z, 0-9, ".", "_" and
+// "-" turned into "_"; "anexo" for a missing name.
+QString nomeDoAnexoMaterializado(const Json& anexo);
+// This user's own folder of downloaded room attachments (0700, under the private run folder),
+// made when missing. Throws std::runtime_error when it cannot be had safely.
+QString pastaDosAnexos();
+// Removes every downloaded room attachment (at sign-out: they belong to that account).
+void apagarAnexosMaterializados();
+
+// Downloads the attachment into its file and answers the path. None without a credential, a
+// signed-in account or a valid id, and when the account or its local generation changed on
+// the way (then no file is written). Fails with ErroDeEstado "anexo" for a status other than
+// 200 or a declared length past the cap, "tamanho" for a body past it, and with the time-out
+// text when the head or a piece is late. The file is replaced in one step, so two downloads
+// of one attachment never mix.
+QCoro::Task<std::optional<QString>>
+materializarAnexoDaEquipe(Json anexo, std::optional<EquipeApi::Credencial> credencial, QString salaId);
+
+} // namespace sala_page

@@ -74,6 +74,7 @@
 #include "ui/base/tema.h"
 #include "ui/chat/chat_page.h"
 #include "ui/equipe/avisos_da_equipe.h"
+#include "ui/equipe/balao_da_sala.h"
 #include "ui/equipe/configuracoes_da_equipe_page.h"
 #include "ui/equipe/equipe_page.h"
 #include "ui/habilidades_page/habilidades_page.h"
@@ -81,6 +82,7 @@
 #include "ui/mensagens/cartao_dos_canais.h"
 #include "ui/mensagens/conectar_meta.h"
 #include "ui/mensagens/servicos_dos_canais.h"
+#include "ui/navegacao/menu_arquivo_desktop.h"
 #include "ui/navegacao/menu_da_conta.h"
 #include "ui/sinapses/pedido_de_abrir_sinapse.h"
 
@@ -363,6 +365,11 @@ void depoisDoPrimeiroQuadro(QPointer<QWidget> janela, bool flutuante, qint64 ini
                     QStringLiteral("[equipe] abrir sala: "));
             });
     }
+    // A room attachment's right click opens the desktop file menu.
+    AnexoDaSala::definirMenuDoArquivo(
+        [](QWidget* contexto, QPoint naTela, QString nome, std::function<QCoro::Task<QString>()> caminho) {
+            menu_arquivo_desktop::menuArquivoDesktop(contexto, naTela, std::move(nome), std::move(caminho));
+        });
     menu_da_conta::definirPaginaDaEquipe([] {
         return static_cast<QWidget*>(
             new ConfiguracoesDaEquipePage(EquipeEstado::instance(), CaixaDaEquipe::instance()));

@@ -7,9 +7,17 @@
 
 #include "equipe/equipe_apoio.h"
 
+#include "core/base/erros.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QSignalSpy>
 #include <QUrlQuery>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace estado_teste;
 using namespace equipe_teste;
@@ -448,6 +456,185 @@ TEST_F(PaginaDaSala, AnAnswerForAnotherAccountIsDropped) {
     girar();
     EXPECT_FALSE(textos(p).contains(u"para a Ana"_s));
     EXPECT_FALSE(p._vistaAtual());
+}
+
+// ---- A room attachment brought to this computer
+
+class AnexoDaEquipe : public PaginaDaSala {
+public:
+    void SetUp() override {
+        PaginaDaSala::SetUp();
+        sala_page::apagarAnexosMaterializados();
+    }
+    void TearDown() override {
+        sala_page::apagarAnexosMaterializados();
+        PaginaDaSala::TearDown();
+    }
+    // Puts `bytes` on the server as an attachment of the room's last message; answers its map.
+    Json anexo(const QByteArray& bytes, const QString& nome) {
+        const QString id =
+            QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
+        conta.equipes.anexos.insert(id, bytes);
+        const Json a{{"id", json::js(id)},
+                     {"nome", json::js(nome)},
+                     {"tipo", "application/pdf"},
+                     {"tamanho", bytes.size()}};
+        Json& ultima = conta.equipes.mensagensDe(geral).last();
+        ultima["anexos"] = Json::array({a});
+        return a;
+    }
+    std::optional<EquipeApi::Credencial> credencial() { return aguardar(EquipeApi::credencial()); }
+    // The failure text of a materialisation, or "" when it answered.
+    QString falhaDe(const Json& a, std::optional<EquipeApi::Credencial> c) {
+        try {
+            aguardar(sala_page::materializarAnexoDaEquipe(a, c, geral));
+        } catch (const ErroDeEstado& e) {
+            return e.mensagem();
+        } catch (const std::exception& e) {
+            return QString::fromUtf8(e.what());
+        }
+        return {};
+    }
+    QList<apoio::PedidoGravado> downloads() const { return pedidosEm(u"/sala/"_s + geral + u"/anexo"_s); }
+};
+
+TEST_F(AnexoDaEquipe, OnlyTheServersOwnIdsAreFetchedAndTheNameIsMadeSafe) {
+    entrar(kAna);
+    const std::optional<EquipeApi::Credencial> c = credencial();
+    ASSERT_TRUE(c);
+    const QString valido(64, u'a');
+    const struct {
+        const char* nome;
+        QString id;
+        bool aceito;
+    } ids[] = {
+        {"64 lower-case hex", valido, true},
+        {"63 digits", QString(63, u'a'), false},
+        {"65 digits", QString(65, u'a'), false},
+        {"upper case", QString(64, u'A'), false},
+        {"a path in the id", QString(61, u'a') + u"/.."_s, false},
+        {"a query in the id", QString(60, u'a') + u"&x=1"_s, false},
+    };
+    for (const auto& c2 : ids) {
+        SCOPED_TRACE(c2.nome);
+        EXPECT_EQ(sala_page::idDeAnexoValido(c2.id), c2.aceito);
+    }
+    Json invalido{{"id", json::js(QString(64, u'A'))}, {"nome", "x.pdf"}};
+    EXPECT_EQ(aguardar(sala_page::materializarAnexoDaEquipe(invalido, c, geral)), std::nullopt);
+    invalido["id"] = json::js(QString(63, u'a'));
+    EXPECT_EQ(aguardar(sala_page::materializarAnexoDaEquipe(invalido, c, geral)), std::nullopt);
+    EXPECT_TRUE(downloads().isEmpty()) << "an id that is not the server's is never asked for";
+
+    const struct {
+        const char* nome;
+        Json anexo;
+        QString arquivo;
+    } nomes[] = {
+        {"spaces and accents", Json{{"id", json::js(valido)}, {"nome", "Relatório de março.pdf"}},
+         u"equipe-"_s + valido + u"-Relat_rio_de_mar_o.pdf"_s},
+        {"no name", Json{{"id", json::js(valido)}}, u"equipe-"_s + valido + u"-anexo"_s},
+        {"a path in the name", Json{{"id", json::js(valido)}, {"nome", "../../.bashrc"}},
+         u"equipe-"_s + valido + u"-.._.._.bashrc"_s},
+    };
+    for (const auto& n : nomes) {
+        SCOPED_TRACE(n.nome);
+        EXPECT_EQ(sala_page::nomeDoAnexoMaterializado(n.anexo), n.arquivo);
+    }
+    EXPECT_EQ(
+        aguardar(sala_page::materializarAnexoDaEquipe(Json{{"id", json::js(valido)}}, std::nullopt, geral)),
+        std::nullopt)
+        << "no credential, no download";
+}
+
+TEST_F(AnexoDaEquipe, TheBodyIsKeptWholeUpToFourMebibytesInAPrivateFileReplacedInOneStep) {
+    entrar(kAna);
+    EquipeEstado::instance().ligar();
+    const std::optional<EquipeApi::Credencial> c = credencial();
+    ASSERT_TRUE(c);
+    const QByteArray corpo(sala_page::kMaiorAnexo, 'x');
+    const Json a = anexo(corpo, u"Planilha final.pdf"_s);
+    const std::optional<QString> caminho = aguardar(sala_page::materializarAnexoDaEquipe(a, c, geral));
+    ASSERT_TRUE(caminho);
+    ASSERT_EQ(downloads().size(), 1);
+    EXPECT_EQ(downloads()[0].metodo, "GET");
+    EXPECT_EQ(downloads()[0].cabecalho("authorization"), "Bearer chave-ana");
+    EXPECT_EQ(QUrlQuery(downloads()[0].consulta).queryItemValue(u"id"_s), json::qs(a["id"]));
+    EXPECT_EQ(QFileInfo(*caminho).fileName(), sala_page::nomeDoAnexoMaterializado(a));
+    QFile f(*caminho);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), corpo);
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(*caminho).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u) << "no other local user reads a team's file";
+    ASSERT_EQ(::stat(QFile::encodeName(QFileInfo(*caminho).absolutePath()).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    EXPECT_FALSE(QFileInfo(*caminho).absolutePath().startsWith(QDir::tempPath() + u"/equipe-"_s));
+
+    // A link planted under the name is not written through: the download fails and the link's
+    // target is untouched.
+    const QString alvo = QDir(QFileInfo(*caminho).absolutePath()).filePath(u"alvo"_s);
+    {
+        QFile t(alvo);
+        ASSERT_TRUE(t.open(QIODevice::WriteOnly));
+        t.write("meu");
+    }
+    ASSERT_TRUE(QFile::remove(*caminho));
+    ASSERT_TRUE(QFile::link(alvo, *caminho));
+    EXPECT_FALSE(falhaDe(a, c).isEmpty());
+    QFile t(alvo);
+    ASSERT_TRUE(t.open(QIODevice::ReadOnly));
+    EXPECT_EQ(t.readAll(), "meu");
+
+    // Signing out takes every downloaded attachment away.
+    sair();
+    girar();
+    EXPECT_FALSE(QFileInfo::exists(QFileInfo(*caminho).absolutePath()));
+}
+
+TEST_F(AnexoDaEquipe, AnAnswerPastTheCapOrNotOkIsAFailureAndWritesNothing) {
+    entrar(kAna);
+    const std::optional<EquipeApi::Credencial> c = credencial();
+    ASSERT_TRUE(c);
+    const Json a = anexo("conteudo", u"a.pdf"_s);
+    const QString caminho =
+        QDir(sala_page::pastaDosAnexos()).filePath(sala_page::nomeDoAnexoMaterializado(a));
+    const QString rota = u"/v1/zu/equipe/sala/"_s + geral + u"/anexo"_s;
+    struct Caso {
+        const char* nome;
+        apoio::Falha falha;
+        QString erro;
+    };
+    apoio::Falha grande;
+    grande.status = 200;
+    grande.gigante = sala_page::kMaiorAnexo + 1;
+    apoio::Falha naoOk;
+    naoOk.status = 404;
+    apoio::Falha erroDoServidor;
+    erroDoServidor.status = 500;
+    for (const Caso& caso : {Caso{"one byte past 4 MiB", grande, u"tamanho"_s},
+                             Caso{"404", naoOk, u"anexo"_s}, Caso{"500", erroDoServidor, u"anexo"_s}}) {
+        SCOPED_TRACE(caso.nome);
+        conta.falharAssim("GET", rota, caso.falha);
+        EXPECT_EQ(falhaDe(a, c), caso.erro);
+        EXPECT_FALSE(QFileInfo::exists(caminho));
+    }
+}
+
+TEST_F(AnexoDaEquipe, SwitchingTheAccountDuringTheDownloadLeavesNoFile) {
+    entrar(kAna);
+    const std::optional<EquipeApi::Credencial> c = credencial();
+    ASSERT_TRUE(c);
+    const Json a = anexo("conteudo da ana", u"a.pdf"_s);
+    apoio::Falha lenta;
+    lenta.status = 0;
+    lenta.atrasoMs = 300;
+    conta.falharAssim("GET", u"/v1/zu/equipe/sala/"_s + geral + u"/anexo"_s, lenta);
+    auto tarefa = sala_page::materializarAnexoDaEquipe(a, c, geral);
+    ate([&] { return !downloads().isEmpty(); });
+    entrar(kCarla);
+    avancar(300);
+    EXPECT_EQ(aguardar(std::move(tarefa)), std::nullopt);
+    EXPECT_TRUE(QDir(sala_page::pastaDosAnexos()).entryList(QDir::Files).isEmpty());
 }
 
 } // namespace

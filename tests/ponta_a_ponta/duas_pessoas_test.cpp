@@ -52,9 +52,15 @@
 #include "ui/base/navegador.h"
 #include "ui/chat/caixa_do_compositor.h"
 #include "ui/chat/chat_page.h"
+#include "ui/conversa_entre_pessoas/conversa_entre_pessoas.h"
+#include "ui/conversa_entre_pessoas/tiques.h"
+#include "ui/conversa_entre_pessoas/vistas_da_conversa.h"
+#include "ui/equipe/balao_da_sala.h"
 #include "ui/equipe/configuracoes_da_equipe_page.h"
 #include "ui/equipe/equipe_page.h"
 #include "ui/equipe/sala_da_equipe_tela.h"
+#include "ui/mensagem/previa_flutuante.h"
+#include "ui/mensagem/texto_rico.h"
 #include "ui/mensagens/atendimento_conversa.h"
 #include "ui/mensagens/balao_de_mensagem.h"
 #include "ui/mensagens/cartao_dos_canais.h"
@@ -303,18 +309,28 @@ SalaDaEquipeTela* salaAberta() {
     return tela;
 }
 
-// The lines of the open room's list.
-QStringList linhasDaSala(SalaDaEquipeTela* tela) {
-    QStringList r;
-    for (int i = 0; i < tela->lista()->count(); ++i)
-        r << tela->lista()->item(i)->text();
-    return r;
+// The room bubble of the message whose shown text is `texto`, or none.
+BalaoDaSala* balaoDaSala(SalaDaEquipeTela* tela, const QString& texto) {
+    for (const ItemDaConversa& i : tela->conversa()->itens()) {
+        QWidget* linha = tela->conversa()->linha(i.mensagemId);
+        auto* b = linha ? linha->findChild<BalaoDaSala*>() : nullptr;
+        auto* t = b ? b->findChild<TextoDaConversa*>() : nullptr;
+        if (t && t->texto()->texto()->textoSimples() == texto) return b;
+    }
+    return nullptr;
 }
 
-bool salaMostra(SalaDaEquipeTela* tela, const QString& inicio, const QString& texto) {
-    for (const QString& l : linhasDaSala(tela))
-        if (l.startsWith(inicio) && l.endsWith(u'\n' + texto)) return true;
-    return false;
+// The room shows `texto` in a bubble of `autor`.
+bool salaMostra(SalaDaEquipeTela* tela, const QString& autor, const QString& texto) {
+    const BalaoDaSala* b = balaoDaSala(tela, texto);
+    return b && b->entradas().mensagem.autorNome() == autor;
+}
+
+// The identity of the tick under one of this person's messages ("" without one).
+QString tiqueNaSala(SalaDaEquipeTela* tela, const QString& texto) {
+    const BalaoDaSala* b = balaoDaSala(tela, texto);
+    const Tique* t = b ? b->findChild<Tique*>() : nullptr;
+    return t ? t->objectName() : QString();
 }
 
 // Writes in the open room's composer and sends it with Enter; true once the server's copy
@@ -561,7 +577,7 @@ TEST_F(DuasPessoasNaEquipe, DISABLED_Ana) {
     apoio::aguardar(equipe_page::abrirSalaDaEquipe(janela, kGeral, kEquipe, CaixaDaEquipe::instance()));
     SalaDaEquipeTela* canal = salaAberta();
     ASSERT_TRUE(canal) << "the channel opens in its screen";
-    EXPECT_TRUE(salaMostra(canal, u"Bruno Lima · "_qs, u"Combinado, separo as fotos até terça."_qs))
+    EXPECT_TRUE(salaMostra(canal, u"Bruno Lima"_qs, u"Combinado, separo as fotos até terça."_qs))
         << "its history, with its authors";
     escreverNaSala(canal, kNoCanal);
     ASSERT_FALSE(HasFatalFailure());
@@ -569,11 +585,21 @@ TEST_F(DuasPessoasNaEquipe, DISABLED_Ana) {
     marcar(u"ana:escreveu"_qs);
     ASSERT_TRUE(esperarMarco(u"bruno:respondeu"_qs));
     EXPECT_TRUE(
-        apoio::girarAte([&] { return salaMostra(canal, u"Bruno Lima · "_qs, kRespostaNoCanal); }, kLimite))
+        apoio::girarAte([&] { return salaMostra(canal, u"Bruno Lima"_qs, kRespostaNoCanal); }, kLimite))
         << "Bruno's reply reaches Ana's open room";
+    // He opened the room, so her message is read: its tick turns blue and, in a channel, his
+    // photo stands under her newest message.
+    EXPECT_TRUE(apoio::girarAte([&] { return tiqueNaSala(canal, kNoCanal) == u"tique-lida"; }, kLimite))
+        << "Ana sees that Bruno read her message";
+    {
+        const BalaoDaSala* minha = balaoDaSala(canal, kNoCanal);
+        const QWidget* visto = minha ? minha->findChild<QWidget*>(u"equipe-visto"_qs) : nullptr;
+        ASSERT_TRUE(visto) << "who read her newest message";
+        EXPECT_EQ(visto->toolTip(), u"Lida por Bruno"_qs);
+    }
     // What Bruno sent claiming to be Ana shows as his.
-    EXPECT_TRUE(apoio::girarAte([&] { return salaMostra(canal, u"Bruno Lima · "_qs, kForjada); }, kLimite));
-    EXPECT_FALSE(salaMostra(canal, u"Ana Souza · "_qs, kForjada));
+    EXPECT_TRUE(apoio::girarAte([&] { return salaMostra(canal, u"Bruno Lima"_qs, kForjada); }, kLimite));
+    EXPECT_FALSE(salaMostra(canal, u"Ana Souza"_qs, kForjada));
     // The room is on screen: its arrivals raise no banner.
     for (const FaixaPtr& f : FaixasDoTopo::instance().faixas())
         EXPECT_NE(f->chave, kGeral);
@@ -867,7 +893,7 @@ TEST_F(DuasPessoasNaEquipe, DISABLED_Bruno) {
         tocarNoDesktop();
     SalaDaEquipeTela* canal = salaAberta();
     ASSERT_TRUE(canal) << "the banner's tap opens the channel";
-    EXPECT_TRUE(salaMostra(canal, u"Ana Souza · "_qs, kNoCanal));
+    EXPECT_TRUE(salaMostra(canal, u"Ana Souza"_qs, kNoCanal));
     // Seen: the server marks it read, and his inbox follows.
     EXPECT_TRUE(apoio::girarAte(
         [] {
@@ -886,7 +912,7 @@ TEST_F(DuasPessoasNaEquipe, DISABLED_Bruno) {
                                         {"cid", "c_forjado"}},
                                    kChaveDoBruno.toUtf8());
     ASSERT_EQ(forjada.status, 200);
-    EXPECT_TRUE(apoio::girarAte([&] { return salaMostra(canal, u"Bruno Lima · "_qs, kForjada); }, kLimite));
+    EXPECT_TRUE(apoio::girarAte([&] { return salaMostra(canal, u"Bruno Lima"_qs, kForjada); }, kLimite));
     foto(janela, u"bruno_02b_resposta_no_canal"_qs);
     marcar(u"bruno:respondeu"_qs);
     // Back to the shared AI chat for the queue.

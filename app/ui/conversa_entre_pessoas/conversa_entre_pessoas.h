@@ -9,15 +9,23 @@
 
 #include <QColor>
 #include <QDateTime>
+#include <QHash>
 #include <QLineF>
 #include <QList>
 #include <QPointF>
+#include <QPointer>
 #include <QPolygonF>
 #include <QSize>
 #include <QString>
+#include <QWidget>
+#include <functional>
 #include <optional>
 
+class QLabel;
 class QPainter;
+class QScrollArea;
+class QToolButton;
+class QVBoxLayout;
 
 namespace conversa_entre_pessoas {
 
@@ -69,4 +77,94 @@ private:
     int _novas = 0;
 };
 
+// "Hoje", "Ontem", else the day in the interface locale's medium form.
+QString rotuloDoDia(const QDate& dia, const QDate& hoje);
+// "1 mensagem não lida", "2 mensagens não lidas".
+QString rotuloDasNaoLidas(int naoLidas);
+
 } // namespace conversa_entre_pessoas
+
+// The centred pill of a day or of the unread count.
+class SeparadorDaConversa : public QWidget {
+    Q_OBJECT
+public:
+    explicit SeparadorDaConversa(const QString& rotulo, QWidget* pai = nullptr);
+    QString rotulo() const;
+
+private:
+    QLabel* _rotulo = nullptr;
+};
+
+// What someone is doing now (typing, the team's AI working), drawn as the others' bubble.
+struct AtividadeDaConversa {
+    QString texto;
+    bool ia = false;
+};
+
+// The scrolling timeline of a conversation between people: newest at the bottom, a day
+// separator before a new day, the unread divider, the activity row, the patterned background;
+// it follows new messages while the person is at the bottom and counts the others' messages
+// that arrive while they read further up, with a button back to the newest. The host hands it
+// the entries and a builder of one message's view; a row is rebuilt only when its entry's
+// signature, block flag or separators changed.
+class ConversaEntrePessoas : public QWidget {
+    Q_OBJECT
+public:
+    // The view of entry `indice`; `iniciaBloco` from the block rule.
+    using Construtor = std::function<QWidget*(int indice, bool iniciaBloco)>;
+    // What makes an entry's view change (its text, reactions, state…).
+    using Assinatura = std::function<QString(int indice)>;
+
+    explicit ConversaEntrePessoas(QWidget* pai = nullptr);
+    ~ConversaEntrePessoas() override;
+
+    void definirVazio(QWidget* vazio);
+    void definir(QList<ItemDaConversa> itens, Construtor construtor, Assinatura assinatura,
+                 std::optional<QString> primeiraNaoLida = std::nullopt, int naoLidas = 0,
+                 std::optional<AtividadeDaConversa> atividade = std::nullopt);
+
+    const QList<ItemDaConversa>& itens() const { return _itens; }
+    // The message view of an entry, by id (none when not built).
+    QWidget* linha(const QString& mensagemId) const { return _linhas.value(mensagemId); }
+    bool longe() const { return _rolagem.longe(); }
+    int novas() const { return _rolagem.novas(); }
+    QScrollArea* area() const { return _area; }
+    QToolButton* botaoDaUltima() const { return _ultima; }
+    // Pixels from the newest end.
+    int deslocamento() const;
+    // Scrolls to `px` above the newest end (0: the newest), at once.
+    void rolarPara(int px);
+    int linhasConstruidasParaTeste() const { return _construidas; }
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    void resizeEvent(QResizeEvent*) override;
+    bool event(QEvent* e) override;
+
+private:
+    // Every row again in the colours of the theme now in use.
+    void _reconstruir();
+    void _estilizarBotao();
+    void _rolou();
+    void _posicionarBotao();
+    void _atualizarBotao();
+
+    QList<ItemDaConversa> _itens;
+    conversa_entre_pessoas::RolagemDaConversa _rolagem;
+    QScrollArea* _area = nullptr;
+    QWidget* _conteudo = nullptr;
+    QVBoxLayout* _coluna = nullptr;
+    QWidget* _vazio = nullptr;
+    QWidget* _atividade = nullptr;
+    QToolButton* _ultima = nullptr;
+    QLabel* _selo = nullptr;
+    QHash<QString, QWidget*> _linhas; // the row of each entry
+    QHash<QString, QString> _chaves;  // what each row was built from
+    int _construidas = 0;
+    Construtor _construtor;
+    Assinatura _assinatura;
+    std::optional<QString> _primeiraNaoLida;
+    int _naoLidas = 0;
+    std::optional<AtividadeDaConversa> _atividadeDada;
+    bool _reconstrucaoPendente = false;
+};

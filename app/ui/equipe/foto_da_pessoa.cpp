@@ -1,11 +1,14 @@
 #include "ui/equipe/foto_da_pessoa.h"
 
 #include "core/base/assincrono.h"
+#include "core/conversas/conversa_entre_pessoas.h"
 #include "core/rede/download_limitado.h"
 #include "equipe/equipe_estado.h"
 #include "equipe/foto_do_aviso.h"
+#include "ui/base/tema.h"
 
 #include <QBuffer>
+#include <QFontMetrics>
 #include <QHash>
 #include <QImageReader>
 #include <QPainter>
@@ -84,10 +87,7 @@ FotoDaPessoa::FotoDaPessoa(Dados dados, QWidget* pai) : QWidget(pai), _dados(std
 }
 
 QColor FotoDaPessoa::corDe(const QString& chave) {
-    quint32 h = 0;
-    for (const QChar c : chave)
-        h = (h * 31u + c.unicode()) & 0x7FFFFFFFu;
-    return QColor::fromRgba(kPaleta[h % 8]);
+    return QColor::fromRgba(conversa_entre_pessoas::corDaPessoa(chave));
 }
 
 QString FotoDaPessoa::inicialDe(const QString& nome) {
@@ -96,6 +96,10 @@ QString FotoDaPessoa::inicialDe(const QString& nome) {
     // A letter outside the basic plane is one character of two units.
     const int n = limpo.at(0).isHighSurrogate() && limpo.size() > 1 ? 2 : 1;
     return limpo.left(n).toUpper();
+}
+
+qreal FotoDaPessoa::diametroDoOnline(qreal tamanho) {
+    return std::clamp(0.3 * tamanho, 8.0, 14.0);
 }
 
 int FotoDaPessoa::larguraDeDecodificacao(qreal tamanho) {
@@ -192,11 +196,89 @@ void FotoDaPessoa::paintEvent(QPaintEvent*) {
         }
     }
     if (_dados.online) {
-        const qreal d = std::clamp(0.3 * t, 8.0, 14.0);
+        const qreal d = diametroDoOnline(t);
         // One pixel outside the square on both sides, over the lower right.
         const QRectF ponto(t + 1 - d, t + 1 - d, d, d);
         p.setPen(QPen(palette().color(QPalette::Window), 2));
         p.setBrush(QColor::fromRgba(kCorOnline));
         p.drawEllipse(ponto);
     }
+}
+
+// ---- Stacks of people
+
+namespace {
+constexpr qreal kAnel = 1.4;
+constexpr qreal kPasso = 0.62;
+} // namespace
+
+QString PilhaDeAvatares::textoDoResto(int mostrados, int total) {
+    return total - mostrados > 0 ? u"+"_s + QString::number(total - mostrados) : QString();
+}
+
+PilhaDeAvatares::PilhaDeAvatares(QList<QWidget*> avatares, int total, qreal tamanho, QWidget* pai)
+    : QWidget(pai), _avatares(std::move(avatares)), _mostrados(int(_avatares.size())), _tamanho(tamanho) {
+    _resto = textoDoResto(_mostrados, total);
+    const qreal largura = _mostrados > 0 ? (_mostrados - 1) * kPasso * tamanho + tamanho : 0;
+    int x = int(std::ceil(largura));
+    for (int i = 0; i < _avatares.size(); ++i) {
+        QWidget* a = _avatares.at(i);
+        a->setParent(this);
+        const QSize s = a->size();
+        a->move(int(std::lround(kPasso * tamanho * i + (tamanho - s.width()) / 2)),
+                int(std::lround((tamanho - s.height()) / 2)));
+        a->raise();
+    }
+    if (!_resto.isEmpty()) {
+        QFont f = font();
+        f.setBold(true);
+        f.setPixelSize(std::max(1, int(std::lround(0.52 * tamanho))));
+        setFont(f);
+        x += (_mostrados > 0 ? 4 : 0) + QFontMetrics(f).horizontalAdvance(_resto) + 1;
+    }
+    setFixedSize(std::max(x, 1), int(std::ceil(tamanho)));
+}
+
+void PilhaDeAvatares::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const tema::Cores& c = tema::atual().cores();
+    // The rings, under each avatar, so a later one covers the one before.
+    for (int i = 0; i < _mostrados; ++i) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(c.superficie);
+        p.drawEllipse(QRectF(kPasso * _tamanho * i, 0, _tamanho, _tamanho));
+    }
+    if (_resto.isEmpty()) return;
+    const qreal x0 = _mostrados > 0 ? (_mostrados - 1) * kPasso * _tamanho + _tamanho + 4 : 0;
+    p.setPen(c.naSuperficieVariante);
+    p.setFont(font());
+    p.drawText(QRectF(x0, 0, width() - x0, height()), Qt::AlignLeft | Qt::AlignVCenter, _resto);
+}
+
+namespace {
+QList<QWidget*> fotosDe(const QList<Json>& pessoas, qreal tamanho, int maximo) {
+    QList<QWidget*> r;
+    for (int i = 0; i < pessoas.size() && i < maximo; ++i) {
+        const Json& p = pessoas.at(i);
+        const auto campo = [&p](const char* chave) {
+            const Json* v = p.is_object() ? json::campo(p, chave) : nullptr;
+            return v ? json::formaDeTexto(*v) : QString();
+        };
+        FotoDaPessoa::Dados d;
+        d.nome = campo("nome");
+        d.foto = campo("foto");
+        d.id = campo("id");
+        d.tamanho = tamanho - 2 * kAnel;
+        r << new FotoDaPessoa(std::move(d));
+    }
+    return r;
+}
+} // namespace
+
+PilhaDeFotos::PilhaDeFotos(const QList<Json>& pessoas, qreal tamanho, int maximo, std::optional<int> total,
+                           QWidget* pai)
+    : PilhaDeAvatares(fotosDe(pessoas, tamanho, maximo),
+                      total && *total >= pessoas.size() ? *total : int(pessoas.size()), tamanho, pai) {
+    setObjectName(u"pilha-de-fotos"_s);
 }

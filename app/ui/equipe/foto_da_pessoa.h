@@ -4,11 +4,14 @@
 // server (fetched with the team credential, decoded at three times the size and kept per
 // address and width), else the initial of the name on a colour picked from the person's id.
 
+#include "core/base/json.h"
+
 #include <QByteArray>
 #include <QColor>
 #include <QCoro/QCoroTask>
 #include <QIcon>
 #include <QImage>
+#include <QList>
 #include <QString>
 #include <QUrl>
 #include <QWidget>
@@ -32,13 +35,13 @@ public:
 
     explicit FotoDaPessoa(Dados dados, QWidget* pai = nullptr);
 
-    static constexpr QRgb kPaleta[8] = {0xFF2563EB, 0xFF7C3AED, 0xFF0D9488, 0xFFDB2777,
-                                        0xFFEA580C, 0xFF16A34A, 0xFF0891B2, 0xFF9333EA};
     static constexpr QRgb kCorOnline = 0xFF22C55E;
-    // A 31-multiplier hash of the UTF-16 units, kept to 31 bits, modulo 8.
+    // The person's colour (conversa_entre_pessoas::corDaPessoa).
     static QColor corDe(const QString& chave);
     // The first character of the trimmed name, upper-cased; "?" for a blank name.
     static QString inicialDe(const QString& nome);
+    // The online dot: 0.3 of the size, kept between 8 and 14.
+    static qreal diametroDoOnline(qreal tamanho);
     // The width a network photo is decoded at: three times the size.
     static int larguraDeDecodificacao(qreal tamanho);
     // The address of a team photo, only when `foto` is a plain "/zu/equipe/foto/<name>"
@@ -68,4 +71,33 @@ private:
 
     Dados _dados;
     QImage _imagem;
+};
+
+// A few people as overlapping rings, 0.62 of a size apart, and "+N" for the rest.
+class PilhaDeAvatares : public QWidget {
+    Q_OBJECT
+public:
+    PilhaDeAvatares(QList<QWidget*> avatares, int total, qreal tamanho, QWidget* pai = nullptr);
+    // "+N" when more people than avatars, else "".
+    static QString textoDoResto(int mostrados, int total);
+    QString resto() const { return _resto; }
+    int mostrados() const { return _mostrados; }
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    QList<QWidget*> _avatares;
+    QString _resto;
+    int _mostrados = 0;
+    qreal _tamanho = 0;
+};
+
+// The first `maximo` of `pessoas` (objects with "nome", "foto", "id") over a total (the list's
+// length when absent or below it).
+class PilhaDeFotos : public PilhaDeAvatares {
+    Q_OBJECT
+public:
+    PilhaDeFotos(const QList<Json>& pessoas, qreal tamanho, int maximo,
+                 std::optional<int> total = std::nullopt, QWidget* pai = nullptr);
 };

@@ -4,15 +4,17 @@
 #include "core/texto/idioma.h"
 #include "equipe/caixa_equipe.h"
 #include "equipe/sala_page.h"
+#include "ui/conversa_entre_pessoas/conversa_entre_pessoas.h"
 #include "ui/conversa_entre_pessoas/tiques.h"
+#include "ui/conversa_entre_pessoas/vistas_da_conversa.h"
+#include "ui/equipe/balao_da_sala.h"
 #include "ui/equipe/chat_compartilhado_ui.h"
 
+#include <QCryptographicHash>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QPushButton>
-#include <QScrollBar>
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
@@ -45,13 +47,8 @@ SalaDaEquipeTela::SalaDaEquipeTela(const QString& salaId, const QString& equipeI
     _aviso = rotulo(u"sala-aviso"_s, this);
     _aviso->setVisible(false);
     coluna->addWidget(_aviso);
-    _lista = new QListWidget(this);
-    _lista->setObjectName(u"sala-mensagens"_s);
-    _lista->setWordWrap(true);
-    _lista->setSelectionMode(QAbstractItemView::NoSelection);
-    _lista->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    _lista->setSpacing(4);
-    coluna->addWidget(_lista, 1);
+    _conversa = new ConversaEntrePessoas(this);
+    coluna->addWidget(_conversa, 1);
     _digitando = rotulo(u"sala-digitando"_s, this);
     _digitando->setVisible(false);
     coluna->addWidget(_digitando);
@@ -67,34 +64,28 @@ SalaDaEquipeTela::SalaDaEquipeTela(const QString& salaId, const QString& equipeI
 
     connect(_entrada, &QLineEdit::returnPressed, this, &SalaDaEquipeTela::_enviar);
     connect(_enviarBotao, &QPushButton::clicked, this, &SalaDaEquipeTela::_enviar);
-    // A failed send is sent again by a double click on it.
-    connect(_lista, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem* item) {
-        const QString cid = item->data(Qt::UserRole + 1).toString();
-        if (!cid.isEmpty()) assincrono::soltar(_estado->reenviar(cid), u"[equipe] sala, reenviar: "_s);
-    });
     // An AI room belongs in its shared AI chat.
     _estado->aoVirarChatDeIa = [this](const QString& sala) {
         assincrono::soltar(chat_compartilhado_ui::abrirChatCompartilhado(this, sala),
                            u"[equipe] sala de IA: "_s);
     };
     connect(_estado.get(), &SalaPage::mudou, this, &SalaDaEquipeTela::_redesenhar);
+    _credencial = EquipeApi::credencialEmCache();
     _redesenhar();
     _estado->abrir();
+    if (!_credencial) assincrono::soltar(_buscarCredencial(), u"[equipe] sala, credencial: "_s);
+}
+
+QCoro::Task<> SalaDaEquipeTela::_buscarCredencial() {
+    QPointer<SalaDaEquipeTela> eu(this);
+    const std::optional<EquipeApi::Credencial> c = co_await EquipeApi::credencial();
+    if (!eu || !c || !eu->_estado->_vistaAtual()) co_return;
+    eu->_credencial = c;
+    eu->_redesenhar();
 }
 
 SalaDaEquipeTela::~SalaDaEquipeTela() {
     _estado->fechar();
-}
-
-QString SalaDaEquipeTela::linhaDaMensagem(const QString& autor, const QString& texto, const QString& hora,
-                                          const QString& estado, bool apagada) {
-    QString corpo = apagada ? idioma::t(u"Mensagem apagada"_s) : texto;
-    QString cabeca = autor;
-    if (!hora.isEmpty()) cabeca += u" · "_s + hora;
-    if (estado == u"enviando") cabeca += u" · "_s + idioma::t(u"Enviando…"_s);
-    if (estado == u"falhou")
-        cabeca += u" · "_s + idioma::t(u"Não enviada. Clique duas vezes para tentar de novo."_s);
-    return cabeca + u'\n' + corpo;
 }
 
 void SalaDaEquipeTela::_redesenhar() {
@@ -122,61 +113,97 @@ void SalaDaEquipeTela::_redesenhar() {
                                   idioma::t(quem.size() == 1 ? u"está digitando…"_s : u"estão digitando…"_s));
     _digitando->setVisible(!quem.isEmpty());
 
-    // Only what changed is touched: existing rows keep their place and are updated in place.
-    const bool noFim = _lista->verticalScrollBar()->value() >= _lista->verticalScrollBar()->maximum() - 4;
+    // The people of the room besides this person, for ticks and read marks.
+    const QString eu = s.conta();
+    QStringList outros;
+    QHash<QString, Json> pessoas;
+    if (const Json* ps = json::campo(s.sala(), "pessoas"); ps && ps->is_array())
+        for (const Json& p : *ps) {
+            const Json* id = p.is_object() ? json::campo(p, "id") : nullptr;
+            const QString pid = id ? json::formaDeTexto(*id) : QString();
+            if (pid.isEmpty()) continue;
+            pessoas.insert(pid, p);
+            if (pid != eu) outros << pid;
+        }
+    const Json* tipo = json::campo(s.sala(), "tipo");
+    const bool grupo = !(tipo && tipo->is_string() && tipo->get<std::string>() == "direta");
+    Json leituras = Json::object();
+    for (auto it = s.leituras().constBegin(); it != s.leituras().constEnd(); ++it)
+        leituras[it.key().toStdString()] = it.value();
+
     const QList<MensagemDaSala> mensagens = s.mensagensNaTela();
-    QSet<QString> vistas;
-    int linha = 0;
+    QList<ItemDaConversa> itens;
+    QHash<QString, MensagemDaSala> porId;
+    QString ultimaMinha;
     for (const MensagemDaSala& m : mensagens) {
-        const QString chave = m.id();
-        vistas.insert(chave);
-        if (s.primeiraNaoLida() == chave && s.naoLidas() > 0) {
-            if (!_divisor) {
-                _divisor = new QListWidgetItem;
-                _divisor->setTextAlignment(Qt::AlignCenter);
-                _divisor->setFlags(Qt::NoItemFlags);
-            }
-            _divisor->setText(
-                u"— "_s + QString::number(s.naoLidas()) + u' ' +
-                idioma::t(s.naoLidas() == 1 ? u"mensagem não lida"_s : u"mensagens não lidas"_s) + u" —"_s);
-            if (_lista->row(_divisor) != linha) {
-                if (_lista->row(_divisor) >= 0) _lista->takeItem(_lista->row(_divisor));
-                _lista->insertItem(linha, _divisor);
-            }
-            ++linha;
-        }
-        const bool sistema = m.tipo() == u"sistema";
-        const QString texto =
-            sistema ? m.texto()
-                    : linhaDaMensagem(m.autorNome().isEmpty() ? m.autorId() : m.autorNome(), m.texto(),
-                                      m.criadaEm() > 0 ? tiques::horaCurta(m.criadaEm()) : QString(),
-                                      m.estado(), m.apagada());
-        QListWidgetItem* item = _itens.value(chave);
-        if (!item) {
-            item = new QListWidgetItem;
-            _itens.insert(chave, item);
-        }
-        if (item->text() != texto) item->setText(texto);
-        item->setData(Qt::UserRole + 1, m.local() && m.estado() == u"falhou" ? m.cid() : QString());
-        // Room notices in the middle, this person's own messages on the right.
-        item->setTextAlignment(sistema                    ? Qt::AlignCenter
-                               : m.autorId() == s.conta() ? Qt::AlignRight | Qt::AlignVCenter
-                                                          : Qt::AlignLeft | Qt::AlignVCenter);
-        if (_lista->row(item) != linha) {
-            if (_lista->row(item) >= 0) _lista->takeItem(_lista->row(item));
-            _lista->insertItem(linha, item);
-        }
-        ++linha;
+        ItemDaConversa item;
+        item.mensagemId = m.id();
+        item.autorId = m.autorId();
+        item.criadaEm = QDateTime::fromSecsSinceEpoch(m.criadaEm());
+        item.minha = m.autorId() == eu;
+        item.sistema = m.tipo() == u"sistema";
+        itens << item;
+        porId.insert(m.id(), m);
+        if (item.minha && !m.local()) ultimaMinha = m.id();
     }
-    for (auto it = _itens.begin(); it != _itens.end();) {
-        if (vistas.contains(it.key())) {
-            ++it;
-            continue;
+    // By value: the timeline keeps these to rebuild rows later.
+    const auto tiqueDe = [=](const MensagemDaSala& m) -> std::optional<EstadoDoTique> {
+        if (m.autorId() != eu || m.tipo() == u"sistema") return std::nullopt;
+        if (m.local()) return m.estado() == u"falhou" ? EstadoDoTique::falhou : EstadoDoTique::enviando;
+        return tiques::tiqueDaMensagem(leituras, m.ordem(), outros);
+    };
+    const auto leitoresDe = [=](const MensagemDaSala& m) {
+        QList<Json> r;
+        if (!grupo || m.id() != ultimaMinha) return r;
+        for (const QString& id : std::as_const(outros)) {
+            const Json* marca =
+                leituras.is_object() ? json::campo(leituras, id.toUtf8().constData()) : nullptr;
+            const Json* vista = marca && marca->is_object() ? json::campo(*marca, "vista") : nullptr;
+            if (vista && vista->is_number() && qint64(vista->get<double>()) >= m.ordem())
+                r << pessoas.value(id);
         }
-        delete it.value();
-        it = _itens.erase(it);
-    }
-    if (noFim) _lista->scrollToBottom();
+        return r;
+    };
+    QPointer<SalaDaEquipeTela> tela(this);
+    const std::optional<EquipeApi::Credencial> credencial = _credencial;
+    _conversa->definir(
+        itens,
+        [=, this](int i, bool bloco) -> QWidget* {
+            const MensagemDaSala& m = mensagens.at(i);
+            EntradasDaSala e;
+            e.mensagem = m;
+            e.minha = m.autorId() == eu;
+            e.grupo = grupo;
+            e.inicioDeBloco = bloco;
+            e.tique = tiqueDe(m);
+            if (m.local() && m.estado() == u"falhou") {
+                const QString cid = m.cid();
+                e.reenviar = [tela, cid] {
+                    if (tela)
+                        assincrono::soltar(tela->_estado->reenviar(cid), u"[equipe] sala, reenviar: "_s);
+                };
+            }
+            e.meuId = eu;
+            e.salaId = _estado->salaId();
+            e.credencial = credencial;
+            if (const QString r = m.respondeA(); !r.isEmpty() && porId.contains(r))
+                e.respondida = porId.value(r);
+            e.leitores = leitoresDe(m);
+            return new BalaoDaSala(std::move(e));
+        },
+        [=](int i) -> QString {
+            // What the bubble is drawn from: the message, its tick, its readers and the credential.
+            const MensagemDaSala& m = mensagens.at(i);
+            const std::optional<EstadoDoTique> t = tiqueDe(m);
+            QByteArray leitores;
+            for (const Json& l : leitoresDe(m))
+                leitores += QByteArray::fromStdString(json::compacto(l));
+            const QByteArray base = QByteArray::fromStdString(json::compacto(m.mapa)) + '|' +
+                                    QByteArray::number(t ? int(*t) : -1) + '|' + leitores + '|' +
+                                    QByteArray::number(credencial.has_value());
+            return QString::fromLatin1(QCryptographicHash::hash(base, QCryptographicHash::Sha1).toHex());
+        },
+        s.primeiraNaoLida(), int(s.naoLidas()));
 }
 
 void SalaDaEquipeTela::_enviar() {

@@ -1,20 +1,21 @@
 #pragma once
 
 // The screen of a team room (channel, group or direct conversation): the room's name, its
-// messages as plain text in order with an unread divider from the first load, who is typing,
-// the state of this desktop's sends, and a composer. It owns the room page state, which polls
-// while the screen lives and stops when it goes.
+// messages as bubbles on the conversation timeline with the unread divider from the first
+// load, ticks and read marks, attachments, who is typing, and a composer. It owns the room
+// page state, which polls while the screen lives and stops when it goes.
 
-#include <QHash>
+#include "equipe/equipe_estado.h"
+
 #include <QPointer>
 #include <QWidget>
 #include <memory>
+#include <optional>
 
 class CaixaDaEquipe;
 class QLabel;
 class QLineEdit;
-class QListWidget;
-class QListWidgetItem;
+class ConversaEntrePessoas;
 class QPushButton;
 class SalaPage;
 
@@ -26,24 +27,21 @@ public:
     ~SalaDaEquipeTela() override;
 
     SalaPage& estado() { return *_estado; }
-    QListWidget* lista() const { return _lista; }
+    ConversaEntrePessoas* conversa() const { return _conversa; }
     QLineEdit* entrada() const { return _entrada; }
-
-    // The line of one message as the list shows it.
-    static QString linhaDaMensagem(const QString& autor, const QString& texto, const QString& hora,
-                                   const QString& estado, bool apagada);
+    const std::optional<EquipeApi::Credencial>& credencial() const { return _credencial; }
 
 private:
     void _redesenhar();
     void _enviar();
+    QCoro::Task<> _buscarCredencial();
 
     std::unique_ptr<SalaPage> _estado;
     QLabel* _titulo = nullptr;
     QLabel* _aviso = nullptr;
     QLabel* _digitando = nullptr;
-    QListWidget* _lista = nullptr;
+    ConversaEntrePessoas* _conversa = nullptr;
     QLineEdit* _entrada = nullptr;
     QPushButton* _enviarBotao = nullptr;
-    QHash<QString, QListWidgetItem*> _itens;
-    QListWidgetItem* _divisor = nullptr;
+    std::optional<EquipeApi::Credencial> _credencial;
 };

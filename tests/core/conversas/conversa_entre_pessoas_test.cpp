@@ -44,3 +44,55 @@ TEST(ConversaEntrePessoas, ASystemLineStandsAloneAndDaysEndAtMidnight) {
     EXPECT_FALSE(conversa_entre_pessoas::mesmoDia(tarde.criadaEm, cedo.criadaEm));
     EXPECT_TRUE(conversa_entre_pessoas::mesmoDia(t, QDateTime(QDate(2026, 3, 3), QTime(23, 59, 59))));
 }
+
+TEST(TiqueDaMensagem, EveryOtherPersonsMarksDecideHowFarAMessageGot) {
+    const auto marcas = [](const char* texto) { return json::ler(std::string_view(texto)); };
+    struct Caso {
+        const char* nome;
+        const char* leituras;
+        qint64 ordem;
+        QStringList outros;
+        EstadoDoTique tique;
+    };
+    const QList<Caso> casos = {
+        {"alone in the room", R"({"bia":{"vista":99}})", 5, {}, EstadoDoTique::enviado},
+        {"nobody has marks", R"({})", 5, {u"bia"_s, u"caio"_s}, EstadoDoTique::enviado},
+        {"one seen, one received",
+         R"({"bia":{"vista":5},"caio":{"entregue":5}})",
+         5,
+         {u"bia"_s, u"caio"_s},
+         EstadoDoTique::entregue},
+        {"both seen",
+         R"({"bia":{"vista":5},"caio":{"vista":5,"entregue":5}})",
+         5,
+         {u"bia"_s, u"caio"_s},
+         EstadoDoTique::lida},
+        {"seen beyond, received behind, counts as received",
+         R"({"bia":{"vista":9,"entregue":2},"caio":{"entregue":6}})",
+         5,
+         {u"bia"_s, u"caio"_s},
+         EstadoDoTique::entregue},
+        {"one person still behind",
+         R"({"bia":{"vista":5},"caio":{"entregue":4}})",
+         5,
+         {u"bia"_s, u"caio"_s},
+         EstadoDoTique::enviado},
+        {"a fraction is cut: 7.9 is 7", R"({"bia":{"vista":7.9}})", 8, {u"bia"_s}, EstadoDoTique::enviado},
+        {"7.9 reaches order 7", R"({"bia":{"vista":7.9}})", 7, {u"bia"_s}, EstadoDoTique::lida},
+        {"a mark of another type counts as 0",
+         R"({"bia":{"vista":"9","entregue":null}})",
+         5,
+         {u"bia"_s},
+         EstadoDoTique::enviado},
+        {"marks that are no object", R"([1,2])", 1, {u"bia"_s}, EstadoDoTique::enviado},
+        {"a person missing from the marks",
+         R"({"bia":{"vista":5}})",
+         5,
+         {u"bia"_s, u"dora"_s},
+         EstadoDoTique::enviado},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        EXPECT_EQ(tiques::tiqueDaMensagem(marcas(c.leituras), c.ordem, c.outros), c.tique);
+    }
+}

@@ -15,8 +15,13 @@
 #include "equipe/sala_page.h"
 #include "ui/base/navegador.h"
 #include "ui/base/tema.h"
+#include "ui/conversa_entre_pessoas/conversa_entre_pessoas.h"
+#include "ui/conversa_entre_pessoas/tiques.h"
+#include "ui/conversa_entre_pessoas/vistas_da_conversa.h"
 #include "ui/equipe/equipe_page.h"
 #include "ui/equipe/sala_da_equipe_tela.h"
+#include "ui/mensagem/previa_flutuante.h"
+#include "ui/mensagem/texto_rico.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -390,10 +395,19 @@ TEST_F(SalaPeloAviso, ATappedBannerOpensTheRoomWhereTheReplyIsWrittenAndSent) {
     });
     EXPECT_EQ(caixa().salaAberta, geral);
     // Bruno's three messages are unread for Ana: the divider goes above the first of them.
-    ASSERT_EQ(tela->lista()->count(), 5);
-    EXPECT_EQ(tela->lista()->item(0)->text(), u"— 3 mensagens não lidas —"_s);
-    EXPECT_TRUE(tela->lista()->item(1)->text().startsWith(u"Bruno · "_s));
-    EXPECT_TRUE(tela->lista()->item(4)->text().endsWith(u"\nAlguém revisa o texto da vitrine?"_s));
+    const QList<ItemDaConversa> itens = tela->conversa()->itens();
+    ASSERT_EQ(itens.size(), 4);
+    QWidget* primeiraNaoLida = tela->conversa()->linha(itens[0].mensagemId);
+    ASSERT_TRUE(primeiraNaoLida);
+    auto* divisor = primeiraNaoLida->findChild<SeparadorDaConversa*>(u"conversa-nao-lidas"_s);
+    ASSERT_TRUE(divisor);
+    EXPECT_EQ(divisor->rotulo(), u"3 mensagens não lidas"_s);
+    EXPECT_EQ(tela->findChildren<SeparadorDaConversa*>(u"conversa-nao-lidas"_s).size(), 1);
+    EXPECT_EQ(primeiraNaoLida->findChild<QLabel*>(u"conversa-autor"_s)->text(), u"Bruno"_s);
+    EXPECT_EQ(itens[3].autorId, kBruno);
+    auto* ultima = tela->conversa()->linha(itens[3].mensagemId)->findChild<TextoDaConversa*>();
+    ASSERT_TRUE(ultima);
+    EXPECT_EQ(ultima->texto()->texto()->textoSimples(), u"Alguém revisa o texto da vitrine?"_s);
     EXPECT_EQ(tela->findChild<QLabel*>(u"sala-titulo"_s)->text(), u"geral"_s);
     EXPECT_EQ(tela->findChild<QLabel*>(u"sala-titulo"_s)->textFormat(), Qt::PlainText);
     for (const bool escuro : {false, true}) {
@@ -412,7 +426,11 @@ TEST_F(SalaPeloAviso, ATappedBannerOpensTheRoomWhereTheReplyIsWrittenAndSent) {
         return !m.isEmpty() && m.last().texto() == u"Eu reviso agora." && !m.last().local();
     });
     EXPECT_EQ(conta.equipes.mensagensDe(geral).last().value("autor_id", ""), kAna.toStdString());
-    EXPECT_EQ(tela->lista()->count(), 6) << "the placeholder gave its place to the server's copy";
+    EXPECT_EQ(tela->conversa()->itens().size(), 5) << "the placeholder gave its place to the server's copy";
+    const QString minha = tela->conversa()->itens().last().mensagemId;
+    EXPECT_FALSE(minha.startsWith(u"local-"_s));
+    EXPECT_NE(tela->conversa()->linha(minha)->findChild<Tique*>(), nullptr)
+        << "Ana's own message has its tick";
 
     // Bruno is taken out... of nothing: Ana's own room is deleted under her.
     conta.equipes.salas.remove(geral);

@@ -11,8 +11,6 @@ constexpr Entrada tabela[] = {
     {u"Enviar", u"Send", u"Enviar", u"送信"},
     {u"Mensagem apagada", u"Message deleted", u"Mensaje eliminado", u"削除されたメッセージ"},
     {u"Enviando…", u"Sending…", u"Enviando…", u"送信中…"},
-    {u"Não enviada. Clique duas vezes para tentar de novo.", u"Not sent. Double-click to try again.",
-     u"No enviado. Haz doble clic para intentarlo de nuevo.", u"未送信です。ダブルクリックで再送信します。"},
     {u"Você não tem mais acesso a esta conversa.", u"You no longer have access to this conversation.",
      u"Ya no tienes acceso a esta conversación.", u"この会話にはもうアクセスできません。"},
     {u"está digitando…", u"is typing…", u"está escribiendo…", u"が入力中…"},

@@ -1,0 +1,259 @@
+#include "ui/conversa_entre_pessoas/balao_da_conversa.h"
+
+#include "ui/base/tema.h"
+#include "ui/conversa_entre_pessoas/conversa_entre_pessoas.h"
+#include "ui/mensagem/ferramentas_ao_passar.h"
+
+#include <QContextMenuEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QVBoxLayout>
+#include <algorithm>
+
+using namespace Qt::StringLiterals;
+
+// ---- The time under the body
+
+LayoutCorpoComHora::LayoutCorpoComHora(QWidget* pai) : QLayout(pai) {
+    setContentsMargins(0, 0, 0, 0);
+}
+
+LayoutCorpoComHora::~LayoutCorpoComHora() {
+    while (QLayoutItem* i = takeAt(0))
+        delete i;
+}
+
+void LayoutCorpoComHora::definir(QWidget* corpo, QWidget* hora) {
+    addWidget(corpo);
+    if (hora) addWidget(hora);
+}
+
+void LayoutCorpoComHora::addItem(QLayoutItem* item) {
+    _itens << item;
+}
+QLayoutItem* LayoutCorpoComHora::itemAt(int i) const {
+    return i >= 0 && i < _itens.size() ? _itens.at(i) : nullptr;
+}
+QLayoutItem* LayoutCorpoComHora::takeAt(int i) {
+    return i >= 0 && i < _itens.size() ? _itens.takeAt(i) : nullptr;
+}
+int LayoutCorpoComHora::count() const {
+    return int(_itens.size());
+}
+
+namespace {
+// The size a child takes within `largura`: a text that wraps is as narrow as it can be
+// without taking another line (so a bubble is only as wide as its content needs).
+QSize medidaDe(QLayoutItem* item, int largura) {
+    if (!item) return {};
+    const int teto = std::min(largura, 4096);
+    if (!item->hasHeightForWidth()) return item->sizeHint().boundedTo(QSize(teto, QWIDGETSIZE_MAX));
+    const int altura = item->heightForWidth(teto);
+    int baixo = std::min(std::max(item->minimumSize().width(), 1), teto);
+    int alto = teto;
+    while (baixo < alto) {
+        const int meio = (baixo + alto) / 2;
+        if (item->heightForWidth(meio) <= altura)
+            alto = meio;
+        else
+            baixo = meio + 1;
+    }
+    return QSize(alto, altura);
+}
+} // namespace
+
+QSize LayoutCorpoComHora::_medir(int largura) const {
+    const QSize corpo = medidaDe(itemAt(0), largura);
+    const QSize hora = medidaDe(itemAt(1), largura);
+    return conversa_entre_pessoas::disporCorpoComHora(corpo, hora, QSize(0, 0),
+                                                      QSize(largura, QWIDGETSIZE_MAX))
+        .tamanho;
+}
+
+QSize LayoutCorpoComHora::sizeHint() const {
+    return _medir(QWIDGETSIZE_MAX);
+}
+QSize LayoutCorpoComHora::minimumSize() const {
+    const QSize hora = itemAt(1) ? itemAt(1)->sizeHint() : QSize();
+    return QSize(hora.width(), 0);
+}
+int LayoutCorpoComHora::heightForWidth(int largura) const {
+    return _medir(largura).height();
+}
+
+void LayoutCorpoComHora::setGeometry(const QRect& r) {
+    QLayout::setGeometry(r);
+    // Laid out in the box it was given: the body wraps at its width and the time line's right
+    // edge is the box's.
+    QLayoutItem* c = itemAt(0);
+    QLayoutItem* h = itemAt(1);
+    QSize corpo = c ? medidaDe(c, r.width()) : QSize();
+    if (c && c->hasHeightForWidth()) corpo = QSize(r.width(), c->heightForWidth(r.width()));
+    const QSize hora = medidaDe(h, r.width());
+    const auto d = conversa_entre_pessoas::disporCorpoComHora(corpo, hora, r.size(), r.size());
+    if (c) c->setGeometry(QRect(r.topLeft() + d.posicaoDoCorpo.toPoint(), corpo));
+    if (h) h->setGeometry(QRect(r.topLeft() + d.posicaoDaHora.toPoint(), hora));
+}
+
+// ---- The bubble
+
+namespace {
+
+class Bolha : public QWidget {
+public:
+    Bolha(QColor cor, bool minha, bool cabeca, QWidget* pai)
+        : QWidget(pai), _cor(cor), _minha(minha), _cabeca(cabeca) {
+        setObjectName(u"conversa-balao"_s);
+        setAttribute(Qt::WA_TranslucentBackground);
+        // The tail's room is kept on every bubble, so the bubbles of a block line up.
+        setContentsMargins(_minha ? 0 : BalaoDaConversa::kCauda, 0, _minha ? BalaoDaConversa::kCauda : 0, 0);
+    }
+    QColor cor() const { return _cor; }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QRectF r = QRectF(contentsRect());
+        const qreal pequeno = 2, grande = 12;
+        const qreal se = _cabeca && !_minha ? pequeno : grande;
+        const qreal sd = _cabeca && _minha ? pequeno : grande;
+        QPainterPath c;
+        c.moveTo(r.left() + se, r.top());
+        c.lineTo(r.right() - sd, r.top());
+        c.quadTo(r.topRight(), QPointF(r.right(), r.top() + sd));
+        c.lineTo(r.right(), r.bottom() - grande);
+        c.quadTo(r.bottomRight(), QPointF(r.right() - grande, r.bottom()));
+        c.lineTo(r.left() + grande, r.bottom());
+        c.quadTo(r.bottomLeft(), QPointF(r.left(), r.bottom() - grande));
+        c.lineTo(r.left(), r.top() + se);
+        c.quadTo(r.topLeft(), QPointF(r.left() + se, r.top()));
+        c.closeSubpath();
+        p.fillPath(c.translated(0, 1), QColor(0, 0, 0, 13));
+        p.fillPath(c, _cor);
+        if (_cabeca) {
+            p.translate(r.left(), r.top());
+            conversa_entre_pessoas::pintarCaudaDoBalao(p, r.width(), _cor, _minha);
+        }
+    }
+
+private:
+    QColor _cor;
+    bool _minha;
+    bool _cabeca;
+};
+
+} // namespace
+
+int BalaoDaConversa::larguraMaxima(int largura, bool comAvatar) {
+    const int k = comAvatar ? 47 : 12;
+    return std::min({int(0.75 * largura), std::max(0, largura - k), kLarguraMaxima});
+}
+
+BalaoDaConversa::BalaoDaConversa(EntradasDaConversa e, QWidget* pai) : QWidget(pai), _e(std::move(e)) {
+    const tema::Cores& c = tema::atual().cores();
+    auto* linha = new QHBoxLayout(this);
+    linha->setContentsMargins(6, _e.inicioDeBloco ? 7 : 2, 6, 1);
+    linha->setSpacing(7);
+
+    auto* bolha =
+        new Bolha(_e.minha ? c.containerPrimario : c.superficie, _e.minha, _e.inicioDeBloco, nullptr);
+    _bolha = bolha;
+    auto* dentro = new QVBoxLayout(bolha);
+    dentro->setContentsMargins(10 + (_e.minha ? 0 : kCauda), 7, 10 + (_e.minha ? kCauda : 0), 5);
+    dentro->setSpacing(0);
+    if (_e.mostrarNome && _e.inicioDeBloco && !_e.autorNome.isEmpty()) {
+        auto* nome = new QLabel(_e.autorNome + (_e.ia ? u" ✦"_s : QString()), bolha);
+        nome->setObjectName(u"conversa-autor"_s);
+        nome->setTextFormat(Qt::PlainText);
+        QFont f = nome->font();
+        f.setPixelSize(12);
+        f.setWeight(QFont::Bold);
+        nome->setFont(f);
+        QPalette pal = nome->palette();
+        pal.setColor(QPalette::WindowText, _e.ia ? c.primaria
+                                                 : QColor::fromRgba(conversa_entre_pessoas::corDaPessoa(
+                                                       _e.autorId.isEmpty() ? _e.autorNome : _e.autorId)));
+        nome->setPalette(pal);
+        dentro->addWidget(nome);
+        dentro->addSpacing(3);
+    }
+    auto* corpoComHora = new QWidget(bolha);
+    corpoComHora->setObjectName(u"conversa-corpo-com-hora"_s);
+    auto* ch = new LayoutCorpoComHora(corpoComHora);
+    if (_e.corpo) _e.corpo->setParent(corpoComHora);
+    if (_e.hora) _e.hora->setParent(corpoComHora);
+    ch->definir(_e.corpo ? _e.corpo : new QWidget(corpoComHora), _e.hora);
+    dentro->addWidget(corpoComHora);
+    bolha->installEventFilter(this);
+
+    QWidget* mostrado = bolha;
+    if (_e.ferramentas) mostrado = new FerramentasAoPassar(bolha, _e.ferramentas);
+    auto* coluna = new QVBoxLayout;
+    coluna->setContentsMargins(0, 0, 0, 0);
+    coluna->setSpacing(2);
+    const Qt::Alignment lado = _e.minha ? Qt::AlignRight : Qt::AlignLeft;
+    coluna->addWidget(mostrado, 0, lado);
+    if (_e.embaixo) coluna->addWidget(_e.embaixo, 0, lado);
+
+    QWidget* colunaDoAvatar = nullptr;
+    if (_e.avatar) {
+        colunaDoAvatar = new QWidget(this);
+        colunaDoAvatar->setObjectName(u"conversa-coluna-do-avatar"_s);
+        colunaDoAvatar->setFixedSize(28, 28);
+        auto* a = new QVBoxLayout(colunaDoAvatar);
+        a->setContentsMargins(0, 0, 0, 0);
+        _e.avatar->setParent(colunaDoAvatar);
+        a->addWidget(_e.avatar);
+        _e.avatar->setVisible(_e.inicioDeBloco);
+    }
+    if (_e.minha) linha->addStretch(1);
+    if (colunaDoAvatar && !_e.minha) linha->addWidget(colunaDoAvatar, 0, Qt::AlignTop);
+    linha->addLayout(coluna, 0);
+    if (colunaDoAvatar && _e.minha) linha->addWidget(colunaDoAvatar, 0, Qt::AlignTop);
+    if (!_e.minha) linha->addStretch(1);
+}
+
+BalaoDaConversa* BalaoDaConversa::de(QWidget* dentro) {
+    for (QWidget* w = dentro; w; w = w->parentWidget())
+        if (auto* b = qobject_cast<BalaoDaConversa*>(w)) return b;
+    return nullptr;
+}
+
+void BalaoDaConversa::abrirAcoes() {
+    if (_e.abrirMenuEm) {
+        const QPoint local = _tocou ? _ultimoToque : _bolha->rect().center();
+        _e.abrirMenuEm(_bolha->mapToGlobal(local));
+        return;
+    }
+    if (_e.abrirAcoes) _e.abrirAcoes();
+}
+
+void BalaoDaConversa::resizeEvent(QResizeEvent* e) {
+    QWidget::resizeEvent(e);
+    _ajustarLargura();
+}
+
+void BalaoDaConversa::_ajustarLargura() {
+    const int maxima = larguraMaxima(width(), _e.avatar != nullptr);
+    _bolha->setMaximumWidth(maxima + kCauda);
+    if (_e.embaixo) _e.embaixo->setMaximumWidth(std::max(0, width() - (_e.avatar ? 47 : 12)));
+}
+
+bool BalaoDaConversa::eventFilter(QObject* o, QEvent* e) {
+    if (o == _bolha) {
+        if (e->type() == QEvent::MouseButtonPress) {
+            auto* m = static_cast<QMouseEvent*>(e);
+            _ultimoToque = m->position().toPoint();
+            _tocou = true;
+        } else if (e->type() == QEvent::ContextMenu) {
+            auto* m = static_cast<QContextMenuEvent*>(e);
+            if (_e.toqueSecundario) _e.toqueSecundario(m->globalPos());
+            return true;
+        }
+    }
+    return QWidget::eventFilter(o, e);
+}
