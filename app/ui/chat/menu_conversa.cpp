@@ -10,6 +10,9 @@
 #include "core/texto/idioma.h"
 #include "data/db.h"
 #include "data/store.h"
+#include "equipe/caixa_equipe.h"
+#include "equipe/chat_compartilhado.h"
+#include "equipe/conversa_gerenciavel.h"
 #include "plataforma/recursos.h"
 #include "ui/base/area_trabalho.h"
 #include "ui/base/aviso_no_topo.h"
@@ -17,6 +20,7 @@
 #include "ui/base/menu_com_secoes.h"
 #include "ui/base/tema.h"
 #include "ui/chat/lista_de_checkpoints.h"
+#include "ui/equipe/acoes_da_conversa.h"
 #include "ui/mensagem/acoes_mensagem_pessoal.h"
 
 #include <QClipboard>
@@ -129,6 +133,21 @@ AcoesDoMenu AcoesDoMenu::doSistema(const SessaoDaConta& sessao, ListaDeConversas
     return a;
 }
 
+AcoesDoMenu AcoesDoMenu::comSalasDe(ChatCompartilhado& compartilhado) const {
+    AcoesDoMenu a = *this;
+    a.salaDaConversa = [&compartilhado](QString id) -> std::optional<Json> {
+        const std::optional<QString> sala = compartilhado.salaDe(id);
+        if (!sala) return std::nullopt;
+        const std::optional<ConversaDaCaixa> linha = compartilhado.caixa().porId(*sala);
+        return linha ? std::optional(linha->sala) : std::nullopt;
+    };
+    a.agirNaSala = [&compartilhado](QWidget* contexto, QString acao, Json sala) {
+        return acoes_da_conversa::executarAcaoDaConversa(contexto, std::move(acao), std::move(sala),
+                                                         {compartilhado.caixa(), compartilhado, {}, {}, {}});
+    };
+    return a;
+}
+
 } // namespace menu_conversa
 
 using namespace menu_conversa;
@@ -163,7 +182,8 @@ void MenuDaConversa::definirDados(Dados dados) {
         setToolTip(nova);
         setAccessibleName(nova);
     }
-    if (auto* ponto = findChild<QLabel*>(QStringLiteral("menu-conversa-nao-lido"), Qt::FindDirectChildrenOnly))
+    if (auto* ponto =
+            findChild<QLabel*>(QStringLiteral("menu-conversa-nao-lido"), Qt::FindDirectChildrenOnly))
         ponto->setVisible(_dados.naoLidas > 0);
 }
 
@@ -199,6 +219,12 @@ QCoro::Task<> MenuDaConversa::_abrir() {
             if (!self) co_return;
             if (lida) c.fixada = lida->pinned;
         }
+        // A shared conversation offers what the person may do with its room.
+        if (const std::optional<Json> sala = _salaAgora(); sala && _acoes.agirNaSala) {
+            const ConversaGerenciavel g{*sala};
+            c.podePararCompartilhar = g.podePararCompartilhar();
+            c.podeTirarDaEquipe = g.podeTirarDaEquipe();
+        }
     }
     if (!isVisible() || !_mesmaConta()) co_return;
     const QPoint onde = mapToGlobal(rect().bottomLeft());
@@ -229,11 +255,19 @@ QCoro::Task<> MenuDaConversa::agirParaTeste(QString valor) {
         co_await _aoLado();
     } else if (valor == u"share") {
         if (_dados.compartilhar) _dados.compartilhar();
+    } else if (valor == u"parar" || valor == u"tirar") {
+        if (const std::optional<Json> sala = _salaAgora(); sala && _acoes.agirNaSala)
+            co_await _acoes.agirNaSala(this, valor, *sala);
     } else if (valor == u"checkpoints") {
         if (_acoes.checkpoints) _acoes.checkpoints(this, id);
     } else if (valor == u"fixadas") {
         if (_acoes.fixadas) _acoes.fixadas(this, id);
     }
+}
+
+std::optional<Json> MenuDaConversa::_salaAgora() const {
+    if (!_dados.conversa || !_acoes.salaDaConversa) return std::nullopt;
+    return _acoes.salaDaConversa(_dados.conversa->id);
 }
 
 QCoro::Task<> MenuDaConversa::_renomear() {
