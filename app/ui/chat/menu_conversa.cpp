@@ -21,6 +21,8 @@
 #include "ui/base/tema.h"
 #include "ui/chat/lista_de_checkpoints.h"
 #include "ui/equipe/acoes_da_conversa.h"
+#include "ui/equipe/chat_compartilhado_ui.h"
+#include "ui/equipe/compartilhar.h"
 #include "ui/mensagem/acoes_mensagem_pessoal.h"
 
 #include <QClipboard>
@@ -133,8 +135,27 @@ AcoesDoMenu AcoesDoMenu::doSistema(const SessaoDaConta& sessao, ListaDeConversas
     return a;
 }
 
-AcoesDoMenu AcoesDoMenu::comSalasDe(ChatCompartilhado& compartilhado) const {
+AcoesDoMenu AcoesDoMenu::comSalasDe(ChatCompartilhado& compartilhado, EquipeEstado& equipes,
+                                    const SessaoDaConta& sessao, const Provedores& provedores) const {
     AcoesDoMenu a = *this;
+    a.podeAdicionarPessoas = [&sessao] {
+        const auto& conta = sessao.conta();
+        return compartilhar::podeAdicionarPessoas(conta ? std::optional(conta->email) : std::nullopt);
+    };
+    a.podeCompartilharComEquipe = [&equipes] { return compartilhar::podeCompartilharComEquipe(equipes); };
+    const auto lerMensagens = this->lerMensagens;
+    a.compartilharConversa = [&compartilhado, &equipes, &provedores,
+                              lerMensagens](QWidget* contexto, Conversation c, bool preferirEquipe) {
+        compartilhar::ServicosDoCompartilhar s{
+            compartilhado.caixa(),
+            compartilhado,
+            equipes,
+            lerMensagens,
+            [&provedores] { return provedores.provedorDaSincronia(); },
+            [](QWidget* w, QString sala) { return chat_compartilhado_ui::abrirChatCompartilhado(w, sala); },
+            {}};
+        return compartilhar::compartilharConversa(contexto, std::move(c), std::move(s), preferirEquipe);
+    };
     a.salaDaConversa = [&compartilhado](QString id) -> std::optional<Json> {
         const std::optional<QString> sala = compartilhado.salaDe(id);
         if (!sala) return std::nullopt;
@@ -219,11 +240,19 @@ QCoro::Task<> MenuDaConversa::_abrir() {
             if (!self) co_return;
             if (lida) c.fixada = lida->pinned;
         }
-        // A shared conversation offers what the person may do with its room.
-        if (const std::optional<Json> sala = _salaAgora(); sala && _acoes.agirNaSala) {
+        // A shared conversation offers what the person may do with its room; one not shared
+        // yet, sharing it.
+        const std::optional<Json> sala = _salaAgora();
+        if (sala && _acoes.agirNaSala) {
             const ConversaGerenciavel g{*sala};
             c.podePararCompartilhar = g.podePararCompartilhar();
             c.podeTirarDaEquipe = g.podeTirarDaEquipe();
+        }
+        if (!sala && _acoes.compartilharConversa &&
+            !_dados.conversa->id.startsWith(QStringLiteral("sala_"))) {
+            c.podeAdicionarPessoas = _acoes.podeAdicionarPessoas && _acoes.podeAdicionarPessoas();
+            c.podeCompartilharComEquipe =
+                _acoes.podeCompartilharComEquipe && _acoes.podeCompartilharComEquipe();
         }
     }
     if (!isVisible() || !_mesmaConta()) co_return;
@@ -255,6 +284,9 @@ QCoro::Task<> MenuDaConversa::agirParaTeste(QString valor) {
         co_await _aoLado();
     } else if (valor == u"share") {
         if (_dados.compartilhar) _dados.compartilhar();
+    } else if (valor == u"pessoas" || valor == u"equipe") {
+        if (_acoes.compartilharConversa)
+            co_await _acoes.compartilharConversa(this, *_dados.conversa, valor == u"equipe");
     } else if (valor == u"parar" || valor == u"tirar") {
         if (const std::optional<Json> sala = _salaAgora(); sala && _acoes.agirNaSala)
             co_await _acoes.agirNaSala(this, valor, *sala);

@@ -18,6 +18,7 @@
 #include <optional>
 
 class ChatCompartilhado;
+class EquipeEstado;
 struct SecaoDoMenu;
 
 namespace menu_conversa {
@@ -64,14 +65,21 @@ struct AcoesDoMenu {
     // ("parar", "tirar") run from the menu's button.
     std::function<std::optional<Json>(QString)> salaDaConversa;
     std::function<QCoro::Task<>(QWidget*, QString, Json)> agirNaSala;
+    // Optional: sharing a conversation that is not shared yet, with people or a team.
+    std::function<bool()> podeAdicionarPessoas;
+    std::function<bool()> podeCompartilharComEquipe;
+    std::function<QCoro::Task<>(QWidget*, Conversation, bool)> compartilharConversa;
 
     static AcoesDoMenu doSistema(const SessaoDaConta& sessao = servicos::sessaoDaConta(),
                                  ListaDeConversas& lista = servicos::lista(),
                                  ConversaAberta& aberta = servicos::conversaAberta(),
                                  const Provedores& provedores = servicos::provedores(),
                                  RevisaoDeAlteracoes& revisao = servicos::revisao());
-    // The same with the room actions of the shared chats `compartilhado` follows.
-    AcoesDoMenu comSalasDe(ChatCompartilhado& compartilhado) const;
+    // The same with the room actions of the shared chats `compartilhado` follows and sharing
+    // into a room.
+    AcoesDoMenu comSalasDe(ChatCompartilhado& compartilhado, EquipeEstado& equipes = servicos::equipeEstado(),
+                           const SessaoDaConta& sessao = servicos::sessaoDaConta(),
+                           const Provedores& provedores = servicos::provedores()) const;
 };
 
 } // namespace menu_conversa

@@ -85,6 +85,45 @@ constexpr Entrada tabela[] = {
      u"No se puede deshacer.",
      u"この会話のメッセージ、添付ファイル、キューは全員分が完全に削除されます。元に戻せません。"},
     {u"Conversa excluída.", u"Conversation deleted.", u"Conversación eliminada.", u"会話を削除しました。"},
+    // Sharing a conversation.
+    {u"Compartilhar com quem?", u"Share with whom?", u"¿Compartir con quién?", u"誰と共有しますか？"},
+    {u"Levar para qual equipe?", u"Move to which team?", u"¿Llevar a qué equipo?",
+     u"どのチームに移動しますか？"},
+    {u"Levar", u"Move", u"Llevar", u"移動"},
+    {u"Quem entra vê o que já foi conversado e pode pedir à IA junto. Cada pedido usa o limite de quem "
+     u"pediu.",
+     u"Whoever joins sees what was already said and can ask the AI too. Each request uses the limit of "
+     u"whoever "
+     u"asked.",
+     u"Quien entra ve lo que ya se conversó y puede pedirle a la IA también. Cada pedido usa el límite de "
+     u"quien "
+     u"lo pidió.",
+     u"参加した人はこれまでの会話を見て、一緒にAIに頼めます。各リクエストは依頼した人の上限を使います。"},
+    {u"Toda a equipe", u"The whole team", u"Todo el equipo", u"チーム全員"},
+    {u"pessoas", u"people", u"personas", u"人"},
+    {u"Pessoas", u"People", u"Personas", u"メンバー"},
+    {u"Pessoas de", u"People of", u"Personas de", u"メンバー:"},
+    {u"Só quem você marcar vê a conversa", u"Only the people you tick see the conversation",
+     u"Solo quien marques ve la conversación", u"選んだ人だけが会話を見られます"},
+    {u"Só algumas pessoas", u"Just a few people", u"Solo algunas personas", u"数人だけ"},
+    {u"Até 4 pessoas no total, com qualquer plano. Gente de fora entra por convite.",
+     u"Up to 4 people in all, on any plan. Outsiders join by invitation.",
+     u"Hasta 4 personas en total, con cualquier plan. La gente de fuera entra por invitación.",
+     u"合計4人まで、どのプランでも可。外部の人は招待で参加します。"},
+    {u"E-mail de alguém de fora", u"E-mail of someone outside", u"Correo de alguien de fuera",
+     u"外部の人のメール"},
+    {u"Depois dá para copiar um link de convite em Pessoas.",
+     u"You can copy an invitation link in People later.",
+     u"Después puedes copiar un enlace de invitación en Personas.",
+     u"あとでメンバーから招待リンクをコピーできます。"},
+    {u"Uma conversa compartilhada tem até 4 pessoas.", u"A shared conversation has at most 4 people.",
+     u"Una conversación compartida tiene hasta 4 personas.", u"共有の会話は最大4人です。"},
+    {u"Escolha pelo menos uma pessoa da equipe.", u"Choose at least one person from the team.",
+     u"Elige al menos una persona del equipo.", u"チームから少なくとも1人選んでください。"},
+    {u"Conversa compartilhada.", u"Conversation shared.", u"Conversación compartida.",
+     u"会話を共有しました。"},
+    {u"Conversa compartilhada com", u"Conversation shared with", u"Conversación compartida con",
+     u"会話の共有先:"},
 };
 
 const idioma_tabelas::Registro registro(tabela);
