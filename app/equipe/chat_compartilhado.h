@@ -66,6 +66,8 @@ public:
     // The send path that runs this desktop's turns; none until it registers.
     void ligar(AnfitriaoDoChatCompartilhado* anfitriao) { _anfitriao = anfitriao; }
     AnfitriaoDoChatCompartilhado* anfitriao() const { return _anfitriao; }
+    // The team inbox the engine follows (the screens of a shared chat act through it).
+    CaixaDaEquipe& caixa() const { return _caixa; }
 
     // Starts the engine once per process: restores the links and the per-account facts from the
     // preferences. Later calls do nothing.

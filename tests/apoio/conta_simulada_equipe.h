@@ -165,6 +165,10 @@ public:
         r["pode_excluir"] = gerencia(s);
         r["sou_dono_conversa"] = texto(s, "dono_conversa") == eu.id;
         r["sou_host"] = texto(s, "host_id") == eu.id;
+        // Who may stop the sharing of a personal AI chat, and the owner's name for the take-out.
+        r["pode_parar_compartilhar"] = r["pessoal"] == true && texto(s, "tipo") == u"ia" && gerencia(s);
+        if (s.contains("dono_conversa"))
+            r["dono_conversa_nome"] = json::js(nomeDe(texto(s, "dono_conversa")));
         const Json pref = preferencia(id);
         r["fixada"] = pref.value("fixada", Json(false));
         r["arquivada"] = pref.value("arquivada", Json(false));

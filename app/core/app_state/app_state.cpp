@@ -6,6 +6,8 @@
 #include "core/app_state/app_state.h"
 #include "sync/zu_sync.h"
 
+#include "equipe/equipe_estado.h"
+
 #include "core/app_state/ajustes/ajustes_da_conversa.h"
 #include "core/app_state/canal_executor/canal_do_executor.h"
 #include "core/app_state/conta/sessao_da_conta.h"
@@ -248,6 +250,9 @@ IaLocal& iaLocal() {
 }
 PonteCelularApp& ponteCelular() {
     return AppState::instance().ponteCelular();
+}
+EquipeEstado& equipeEstado() {
+    return EquipeEstado::instance();
 }
 
 } // namespace servicos

@@ -22,6 +22,7 @@ class PlanoDaConversa;
 class CanalDoExecutor;
 class IaLocal;
 class PonteCelularApp;
+class EquipeEstado;
 
 namespace servicos {
 
@@ -44,5 +45,7 @@ PlanoDaConversa& plano();
 CanalDoExecutor& canalExecutor();
 IaLocal& iaLocal();
 PonteCelularApp& ponteCelular();
+// The team access state (the person's teams).
+EquipeEstado& equipeEstado();
 
 } // namespace servicos

@@ -74,7 +74,7 @@ QCoro::Task<std::optional<QString>> pedirTexto(QWidget* contexto, PedidoDeTexto 
         QWidget* caixa = corpoDoDialogo(pedido.titulo, coluna);
         if (!pedido.rotulo.isEmpty()) coluna->addWidget(componentes::rotulo(pedido.rotulo, "legenda"));
         auto* campo = new QLineEdit(pedido.inicial);
-        campo->setObjectName(u"campo"_qs);
+        campo->setObjectName(pedido.chaveDoCampo.isEmpty() ? u"campo"_qs : pedido.chaveDoCampo);
         campo->setPlaceholderText(pedido.dica);
         if (pedido.limite > 0) campo->setMaxLength(pedido.limite);
         if (pedido.senha) campo->setEchoMode(QLineEdit::Password);
@@ -92,7 +92,7 @@ QCoro::Task<std::optional<QString>> pedirTexto(QWidget* contexto, PedidoDeTexto 
             if (p) p->fechar();
         });
         auto* ok = componentes::botao(pedido.rotuloOk, "preenchido");
-        ok->setObjectName(u"ok"_qs);
+        ok->setObjectName(pedido.chaveDoOk.isEmpty() ? u"ok"_qs : pedido.chaveDoOk);
         const auto responder = [p, campo] {
             if (p) p->fechar(QVariant(campo->text()));
         };

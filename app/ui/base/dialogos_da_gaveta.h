@@ -33,6 +33,9 @@ struct PedidoDeTexto {
     QString rotuloOk;
     int limite = 0;     // characters; 0 for no limit
     bool senha = false; // the field hides what is typed
+    // The field's and the main button's identifiers; "" for "campo" and "ok".
+    QString chaveDoCampo;
+    QString chaveDoOk;
 };
 
 // Enter or the main button answers the field's text; "Cancelar" or dismissing, nothing.

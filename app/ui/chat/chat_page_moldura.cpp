@@ -412,8 +412,8 @@ void ChatPage::_montarTrilho() {
         u"ajustes"_s, [] { return new SettingsPage(u"conta"_s); }, DestinoDoTrilho::ajustes);
     c.aoConexoes = abrir(
         u"conexoes"_s, [] { return new ConexoesCentralPage; }, DestinoDoTrilho::conexoes);
-    c.aoPersonalizar =
-        abrir(u"personalizar"_s, [] { return PersonalizarPage::doSistema(); }, DestinoDoTrilho::personalizar);
+    c.aoPersonalizar = abrir(
+        u"personalizar"_s, [] { return PersonalizarPage::doSistema(); }, DestinoDoTrilho::personalizar);
     const std::function<IaLocal&()> ia = _servicos.iaLocal;
     c.aoIaLocal = abrir(
         u"iaLocal"_s, [ia] { return new IaLocalPage(AbaDaIaLocal::visao, true, &ia()); },
@@ -757,7 +757,9 @@ MenuDaConversa::Dados dadosDoMenuDoCabecalho(ChatPage* pagina, const ConversaAbe
 }
 
 MenuDaConversa* menuDoCabecalho(ChatPage* pagina, const ConversaAberta& aberta) {
-    return new MenuDaConversa(dadosDoMenuDoCabecalho(pagina, aberta));
+    return new MenuDaConversa(
+        dadosDoMenuDoCabecalho(pagina, aberta),
+        menu_conversa::AcoesDoMenu::doSistema().comSalasDe(pagina->servicos().compartilhado));
 }
 } // namespace
 

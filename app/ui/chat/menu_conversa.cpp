@@ -10,6 +10,9 @@
 #include "core/texto/idioma.h"
 #include "data/db.h"
 #include "data/store.h"
+#include "equipe/caixa_equipe.h"
+#include "equipe/chat_compartilhado.h"
+#include "equipe/conversa_gerenciavel.h"
 #include "plataforma/recursos.h"
 #include "ui/base/area_trabalho.h"
 #include "ui/base/aviso_no_topo.h"
@@ -17,6 +20,9 @@
 #include "ui/base/menu_com_secoes.h"
 #include "ui/base/tema.h"
 #include "ui/chat/lista_de_checkpoints.h"
+#include "ui/equipe/acoes_da_conversa.h"
+#include "ui/equipe/chat_compartilhado_ui.h"
+#include "ui/equipe/compartilhar.h"
 #include "ui/mensagem/acoes_mensagem_pessoal.h"
 
 #include <QClipboard>
@@ -129,6 +135,40 @@ AcoesDoMenu AcoesDoMenu::doSistema(const SessaoDaConta& sessao, ListaDeConversas
     return a;
 }
 
+AcoesDoMenu AcoesDoMenu::comSalasDe(ChatCompartilhado& compartilhado, EquipeEstado& equipes,
+                                    const SessaoDaConta& sessao, const Provedores& provedores) const {
+    AcoesDoMenu a = *this;
+    a.podeAdicionarPessoas = [&sessao] {
+        const auto& conta = sessao.conta();
+        return compartilhar::podeAdicionarPessoas(conta ? std::optional(conta->email) : std::nullopt);
+    };
+    a.podeCompartilharComEquipe = [&equipes] { return compartilhar::podeCompartilharComEquipe(equipes); };
+    const auto lerMensagens = this->lerMensagens;
+    a.compartilharConversa = [&compartilhado, &equipes, &provedores,
+                              lerMensagens](QWidget* contexto, Conversation c, bool preferirEquipe) {
+        compartilhar::ServicosDoCompartilhar s{
+            compartilhado.caixa(),
+            compartilhado,
+            equipes,
+            lerMensagens,
+            [&provedores] { return provedores.provedorDaSincronia(); },
+            [](QWidget* w, QString sala) { return chat_compartilhado_ui::abrirChatCompartilhado(w, sala); },
+            {}};
+        return compartilhar::compartilharConversa(contexto, std::move(c), std::move(s), preferirEquipe);
+    };
+    a.salaDaConversa = [&compartilhado](QString id) -> std::optional<Json> {
+        const std::optional<QString> sala = compartilhado.salaDe(id);
+        if (!sala) return std::nullopt;
+        const std::optional<ConversaDaCaixa> linha = compartilhado.caixa().porId(*sala);
+        return linha ? std::optional(linha->sala) : std::nullopt;
+    };
+    a.agirNaSala = [&compartilhado](QWidget* contexto, QString acao, Json sala) {
+        return acoes_da_conversa::executarAcaoDaConversa(contexto, std::move(acao), std::move(sala),
+                                                         {compartilhado.caixa(), compartilhado, {}, {}, {}});
+    };
+    return a;
+}
+
 } // namespace menu_conversa
 
 using namespace menu_conversa;
@@ -163,7 +203,8 @@ void MenuDaConversa::definirDados(Dados dados) {
         setToolTip(nova);
         setAccessibleName(nova);
     }
-    if (auto* ponto = findChild<QLabel*>(QStringLiteral("menu-conversa-nao-lido"), Qt::FindDirectChildrenOnly))
+    if (auto* ponto =
+            findChild<QLabel*>(QStringLiteral("menu-conversa-nao-lido"), Qt::FindDirectChildrenOnly))
         ponto->setVisible(_dados.naoLidas > 0);
 }
 
@@ -199,6 +240,20 @@ QCoro::Task<> MenuDaConversa::_abrir() {
             if (!self) co_return;
             if (lida) c.fixada = lida->pinned;
         }
+        // A shared conversation offers what the person may do with its room; one not shared
+        // yet, sharing it.
+        const std::optional<Json> sala = _salaAgora();
+        if (sala && _acoes.agirNaSala) {
+            const ConversaGerenciavel g{*sala};
+            c.podePararCompartilhar = g.podePararCompartilhar();
+            c.podeTirarDaEquipe = g.podeTirarDaEquipe();
+        }
+        if (!sala && _acoes.compartilharConversa &&
+            !_dados.conversa->id.startsWith(QStringLiteral("sala_"))) {
+            c.podeAdicionarPessoas = _acoes.podeAdicionarPessoas && _acoes.podeAdicionarPessoas();
+            c.podeCompartilharComEquipe =
+                _acoes.podeCompartilharComEquipe && _acoes.podeCompartilharComEquipe();
+        }
     }
     if (!isVisible() || !_mesmaConta()) co_return;
     const QPoint onde = mapToGlobal(rect().bottomLeft());
@@ -229,11 +284,22 @@ QCoro::Task<> MenuDaConversa::agirParaTeste(QString valor) {
         co_await _aoLado();
     } else if (valor == u"share") {
         if (_dados.compartilhar) _dados.compartilhar();
+    } else if (valor == u"pessoas" || valor == u"equipe") {
+        if (_acoes.compartilharConversa)
+            co_await _acoes.compartilharConversa(this, *_dados.conversa, valor == u"equipe");
+    } else if (valor == u"parar" || valor == u"tirar") {
+        if (const std::optional<Json> sala = _salaAgora(); sala && _acoes.agirNaSala)
+            co_await _acoes.agirNaSala(this, valor, *sala);
     } else if (valor == u"checkpoints") {
         if (_acoes.checkpoints) _acoes.checkpoints(this, id);
     } else if (valor == u"fixadas") {
         if (_acoes.fixadas) _acoes.fixadas(this, id);
     }
+}
+
+std::optional<Json> MenuDaConversa::_salaAgora() const {
+    if (!_dados.conversa || !_acoes.salaDaConversa) return std::nullopt;
+    return _acoes.salaDaConversa(_dados.conversa->id);
 }
 
 QCoro::Task<> MenuDaConversa::_renomear() {

@@ -8,6 +8,7 @@
 // one the menu opened for.
 
 #include "core/app_state/servicos.h"
+#include "core/base/json.h"
 #include "core/registros/models.h"
 
 #include <QCoro/QCoroTask>
@@ -16,6 +17,8 @@
 #include <functional>
 #include <optional>
 
+class ChatCompartilhado;
+class EquipeEstado;
 struct SecaoDoMenu;
 
 namespace menu_conversa {
@@ -58,12 +61,25 @@ struct AcoesDoMenu {
     // Optional: the conversation's checkpoints and pinned messages.
     std::function<void(QWidget*, QString)> checkpoints;
     std::function<void(QWidget*, QString)> fixadas;
+    // Optional: the team room record behind a shared conversation, and one room action on it
+    // ("parar", "tirar") run from the menu's button.
+    std::function<std::optional<Json>(QString)> salaDaConversa;
+    std::function<QCoro::Task<>(QWidget*, QString, Json)> agirNaSala;
+    // Optional: sharing a conversation that is not shared yet, with people or a team.
+    std::function<bool()> podeAdicionarPessoas;
+    std::function<bool()> podeCompartilharComEquipe;
+    std::function<QCoro::Task<>(QWidget*, Conversation, bool)> compartilharConversa;
 
     static AcoesDoMenu doSistema(const SessaoDaConta& sessao = servicos::sessaoDaConta(),
                                  ListaDeConversas& lista = servicos::lista(),
                                  ConversaAberta& aberta = servicos::conversaAberta(),
                                  const Provedores& provedores = servicos::provedores(),
                                  RevisaoDeAlteracoes& revisao = servicos::revisao());
+    // The same with the room actions of the shared chats `compartilhado` follows and sharing
+    // into a room.
+    AcoesDoMenu comSalasDe(ChatCompartilhado& compartilhado, EquipeEstado& equipes = servicos::equipeEstado(),
+                           const SessaoDaConta& sessao = servicos::sessaoDaConta(),
+                           const Provedores& provedores = servicos::provedores()) const;
 };
 
 } // namespace menu_conversa
@@ -96,6 +112,8 @@ private:
     QCoro::Task<> _renomear();
     QCoro::Task<> _aoLado();
     bool _mesmaConta() const;
+    // The room record behind the conversation as the inbox holds it now.
+    std::optional<Json> _salaAgora() const;
 
     Dados _dados;
     menu_conversa::AcoesDoMenu _acoes;
