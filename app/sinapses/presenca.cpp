@@ -82,11 +82,6 @@ struct PresencaDasSinapses::Carga {
     em_curso::Envio envio;
 };
 
-PresencaDasSinapses& PresencaDasSinapses::instance() {
-    static PresencaDasSinapses p;
-    return p;
-}
-
 QString PresencaDasSinapses::chave(const QString& conta, const QString& sinapseId) {
     return u"sinapse-presenca:"_s + componente(conta) + u':' + componente(sinapseId);
 }
@@ -131,12 +126,6 @@ QCoro::Task<> PresencaDasSinapses::definir(QString conta, QString sinapseId,
     if (!gravado) throw ErroDeEstado(u"presença não gravada: "_s + k);
     _configuracoes.insert(k, configuracao);
     Q_EMIT mudou();
-}
-
-void PresencaDasSinapses::reiniciarParaTeste() {
-    _configuracoes.clear();
-    _cargas.clear();
-    loja = nullptr;
 }
 
 std::optional<QPointF> OlharGlobalDaSinapse::observar(const std::function<QRectF()>& corpo,

@@ -56,9 +56,9 @@ struct ConfiguracaoDePresenca {
 class PresencaDasSinapses : public QObject {
     Q_OBJECT
 public:
-    static PresencaDasSinapses& instance();
+    // The root makes one and hands it down; without a store the settings live in memory only.
+    explicit PresencaDasSinapses(Preferencias* loja = nullptr) : loja(loja) {}
 
-    // The store the settings live in, installed at boot; none keeps them in memory only.
     Preferencias* loja = nullptr;
 
     static QString chave(const QString& conta, const QString& sinapseId);
@@ -70,13 +70,10 @@ public:
     // Saves and keeps the settings of the pair; nothing for an empty id.
     QCoro::Task<> definir(QString conta, QString sinapseId, ConfiguracaoDePresenca configuracao);
 
-    void reiniciarParaTeste();
-
 Q_SIGNALS:
     void mudou();
 
 private:
-    PresencaDasSinapses() = default;
     QHash<QString, ConfiguracaoDePresenca> _configuracoes;
     struct Carga;
     QHash<QString, std::shared_ptr<Carga>> _cargas;

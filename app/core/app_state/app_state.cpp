@@ -247,6 +247,14 @@ PonteCelularApp& ponteCelular() {
     return AppState::instance().ponteCelular();
 }
 
+PresencaDasSinapses& presencaDasSinapses() {
+    return AppState::instance().presencaDasSinapses();
+}
+
+AlertasDaSinapse& alertasDaSinapse() {
+    return AppState::instance().alertasDaSinapse();
+}
+
 } // namespace servicos
 
 // Sessions go first: a cancelled turn must find nothing it reads already gone.

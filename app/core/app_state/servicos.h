@@ -22,6 +22,8 @@ class PlanoDaConversa;
 class CanalDoExecutor;
 class IaLocal;
 class PonteCelularApp;
+class PresencaDasSinapses;
+class AlertasDaSinapse;
 
 namespace servicos {
 
@@ -44,5 +46,7 @@ PlanoDaConversa& plano();
 CanalDoExecutor& canalExecutor();
 IaLocal& iaLocal();
 PonteCelularApp& ponteCelular();
+PresencaDasSinapses& presencaDasSinapses();
+AlertasDaSinapse& alertasDaSinapse();
 
 } // namespace servicos
