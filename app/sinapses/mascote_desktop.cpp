@@ -247,8 +247,8 @@ void JanelaDoMascote::paintEvent(QPaintEvent*) {
     const HumorDaSinapse humor =
         _carinho.value_or(humor_da_sinapse::deNome(json::qs(_estado.value("humor", Json(""))))
                               .value_or(HumorDaSinapse::neutro));
-    const PersonagemDaSinapse personagem{aparencia.tipo == u"cor" ? u"bolinha"_s : aparencia.id,
-                                         QColor(aparencia.cor), humor, _olhar};
+    const PersonagemDaSinapse personagem{aparencia::formaDaAparencia(aparencia),
+                                         aparencia::corDaAparencia(aparencia), humor, _olhar};
     p.save();
     p.translate(kCorpo.topLeft());
     personagem.paint(p, kCorpo.size());

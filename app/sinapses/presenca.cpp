@@ -3,6 +3,7 @@
 #include "core/base/erros.h"
 #include "data/store_preferencias.h"
 #include "sinapses/em_curso.h"
+#include "sinapses/sinapses_estado.h"
 
 #include <QUrl>
 #include <algorithm>
@@ -126,6 +127,17 @@ QCoro::Task<> PresencaDasSinapses::definir(QString conta, QString sinapseId,
     if (!gravado) throw ErroDeEstado(u"presença não gravada: "_s + k);
     _configuracoes.insert(k, configuracao);
     Q_EMIT mudou();
+}
+
+QCoro::Task<> PresencaDasSinapses::escolherModo(SinapsesEstado& estado, QString conta, QString sinapseId,
+                                                ModoDePresenca modo) {
+    const auto valido = [&] {
+        return !conta.isEmpty() && estado._conta() == conta && estado.porId(sinapseId);
+    };
+    if (!valido()) co_return;
+    estado.preferencias({.mascoteEscolhida = sinapseId, .modoMascote = u"app"_s});
+    if (!valido()) co_return;
+    co_await definir(conta, sinapseId, ler(conta, sinapseId).copyWith({.modo = modo}));
 }
 
 std::optional<QPointF> OlharGlobalDaSinapse::observar(const std::function<QRectF()>& corpo,

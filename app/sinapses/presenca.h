@@ -19,6 +19,7 @@
 #include <optional>
 
 class Preferencias;
+class SinapsesEstado;
 
 // The order is fixed; stored by name.
 enum class ModoDePresenca { conversa, app, sistema };
@@ -69,6 +70,10 @@ public:
     QCoro::Task<> carregar(QString conta, QString sinapseId);
     // Saves and keeps the settings of the pair; nothing for an empty id.
     QCoro::Task<> definir(QString conta, QString sinapseId, ConfiguracaoDePresenca configuracao);
+    // Makes the companion the shown mascot with the mascot on, then stores `modo` in its
+    // settings; nothing unless `conta` is signed in and has the companion, and the mode is
+    // not stored when either changed meanwhile.
+    QCoro::Task<> escolherModo(SinapsesEstado& estado, QString conta, QString sinapseId, ModoDePresenca modo);
 
 Q_SIGNALS:
     void mudou();

@@ -39,6 +39,7 @@
 #include "data/db.h"
 #include "llm/registry.h"
 #include "runtime_oficial/runtime_oficial.h"
+#include "sinapses/sinapses_estado.h"
 
 namespace {
 
@@ -253,6 +254,10 @@ PresencaDasSinapses& presencaDasSinapses() {
 
 AlertasDaSinapse& alertasDaSinapse() {
     return AppState::instance().alertasDaSinapse();
+}
+
+SinapsesEstado& sinapses() {
+    return SinapsesEstado::instance();
 }
 
 } // namespace servicos

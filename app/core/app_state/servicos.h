@@ -23,6 +23,7 @@ class CanalDoExecutor;
 class IaLocal;
 class PonteCelularApp;
 class PresencaDasSinapses;
+class SinapsesEstado;
 class AlertasDaSinapse;
 
 namespace servicos {
@@ -47,6 +48,7 @@ CanalDoExecutor& canalExecutor();
 IaLocal& iaLocal();
 PonteCelularApp& ponteCelular();
 PresencaDasSinapses& presencaDasSinapses();
+SinapsesEstado& sinapses();
 AlertasDaSinapse& alertasDaSinapse();
 
 } // namespace servicos

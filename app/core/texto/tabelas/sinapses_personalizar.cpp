@@ -1,0 +1,89 @@
+// Translation rows of the companions' screens: the personalisation dialog, the panel and its
+// time and schedule texts.
+
+#include "core/texto/idioma_tabelas.h"
+
+namespace idioma_tabelas {
+
+namespace {
+
+constexpr Entrada tabela[] = {
+    // A failed change of a companion.
+    {u"Esta Zerudad mudou em outro aparelho. Atualize e tente de novo.",
+     u"This Zerudad changed on another device. Refresh and try again.",
+     u"Esta Zerudad cambió en otro dispositivo. Actualiza e inténtalo de nuevo.",
+     u"この Zerudad は別のデバイスで変更されました。更新してもう一度お試しください。"},
+    {u"Não foi possível salvar. Tente novamente.", u"Couldn't save. Try again.",
+     u"No se pudo guardar. Inténtalo de nuevo.", u"保存できませんでした。もう一度お試しください。"},
+
+    // Time and schedule texts.
+    {u"há {n} dias", u"{n} days ago", u"hace {n} días", u"{n} 日前"},
+    {u"Ativa há {n} min", u"Active for {n} min", u"Activa desde hace {n} min", u"{n} 分前から稼働中"},
+    {u"Ativa há {n} h", u"Active for {n} h", u"Activa desde hace {n} h", u"{n} 時間前から稼働中"},
+    {u"Ativa há 1 dia", u"Active for 1 day", u"Activa desde hace 1 día", u"1 日前から稼働中"},
+    {u"Ativa há {n} dias", u"Active for {n} days", u"Activa desde hace {n} días", u"{n} 日前から稼働中"},
+    {u"Toda hora", u"Every hour", u"Cada hora", u"毎時"},
+    {u"A cada {n} min", u"Every {n} min", u"Cada {n} min", u"{n} 分ごと"},
+    {u"A cada {n} h", u"Every {n} h", u"Cada {n} h", u"{n} 時間ごと"},
+    {u"Toda {dia} às {hora}", u"Every {dia} at {hora}", u"Cada {dia} a las {hora}", u"毎週{dia} {hora}"},
+    {u"Uma vez às {hora}", u"Once at {hora}", u"Una vez a las {hora}", u"{hora} に 1 回"},
+    {u"Todo dia às {hora}", u"Every day at {hora}", u"Todos los días a las {hora}", u"毎日 {hora}"},
+    {u"domingo", u"Sunday", u"domingo", u"日曜日"},
+    {u"segunda", u"Monday", u"lunes", u"月曜日"},
+    {u"terça", u"Tuesday", u"martes", u"火曜日"},
+    {u"quarta", u"Wednesday", u"miércoles", u"水曜日"},
+    {u"quinta", u"Thursday", u"jueves", u"木曜日"},
+    {u"sexta", u"Friday", u"viernes", u"金曜日"},
+    {u"sábado", u"Saturday", u"sábado", u"土曜日"},
+
+    // The personalisation dialog.
+    {u"Personalize sua Zerudad", u"Personalise your Zerudad", u"Personaliza tu Zerudad",
+     u"Zerudad をカスタマイズ"},
+    {u"Como ela vai se chamar?", u"What will it be called?", u"¿Cómo se va a llamar?",
+     u"名前は何にしますか?"},
+    {u"Nome, mascote e cores ficam na sua conta e aparecem em todos os seus aparelhos.",
+     u"Name, mascot and colours stay in your account and show on all your devices.",
+     u"El nombre, la mascota y los colores quedan en tu cuenta y aparecen en todos tus dispositivos.",
+     u"名前、マスコット、色はアカウントに保存され、すべてのデバイスに表示されます。"},
+    {u"Cores", u"Colours", u"Colores", u"カラー"},
+    {u"Personagens", u"Characters", u"Personajes", u"キャラクター"},
+    {u"Mascotes", u"Mascots", u"Mascotas", u"マスコット"},
+    {u"Presença", u"Presence", u"Presencia", u"表示場所"},
+    {u"Escolher cor", u"Choose colour", u"Elegir color", u"色を選ぶ"},
+    {u"Sua Zerudad", u"Your Zerudad", u"Tu Zerudad", u"あなたの Zerudad"},
+    {u"Escolha um nome de 1 a 24 letras.", u"Choose a name of 1 to 24 letters.",
+     u"Elige un nombre de 1 a 24 letras.", u"1〜24 文字の名前を選んでください。"},
+    {u"Onde ela aparece", u"Where it appears", u"Dónde aparece", u"表示する場所"},
+    {u"Só na conversa dela", u"Only in its conversation", u"Solo en su conversación", u"自分の会話内のみ"},
+    {u"Em todo o Lumora", u"All over Lumora", u"En todo Lumora", u"Lumora 全体"},
+    {u"Em todo o sistema", u"All over the system", u"En todo el sistema", u"システム全体"},
+    {u"O mascote fica no lugar dele. Só o olhar acompanha você.",
+     u"The mascot stays in its place. Only its eyes follow you.",
+     u"La mascota se queda en su lugar. Solo su mirada te sigue.",
+     u"マスコットはその場にとどまり、視線だけがあなたを追います。"},
+    {u"A Zerudad usa uma janela transparente sobre as outras janelas.",
+     u"The Zerudad uses a transparent window above the other windows.",
+     u"La Zerudad usa una ventana transparente sobre las demás ventanas.",
+     u"Zerudad はほかのウィンドウの上に透明なウィンドウを使います。"},
+    {u"A presença no sistema não libera análise nem envio de dados. A análise local mantém o escopo e a "
+     u"prévia que você autoriza.",
+     u"Presence on the system allows no analysis or sending of data. The local analysis keeps the scope and "
+     u"preview you authorise.",
+     u"La presencia en el sistema no permite análisis ni envío de datos. El análisis local mantiene el "
+     u"alcance y la vista previa que autorizas.",
+     u"システム上の表示では、分析やデータ送信は許可されません。ローカル分析はあなたが許可した範囲とプレビュー"
+     u"を守ります。"},
+    {u"Balões de alerta", u"Alert balloons", u"Globos de alerta", u"アラートの吹き出し"},
+    {u"Intervalo mínimo entre alertas", u"Minimum interval between alerts", u"Intervalo mínimo entre alertas",
+     u"アラートの最小間隔"},
+    {u"{n} minutos", u"{n} minutes", u"{n} minutos", u"{n} 分"},
+
+    // The panel and the conversation header.
+    {u"Detalhes da Zerudad", u"Zerudad details", u"Detalles de la Zerudad", u"Zerudad の詳細"},
+};
+
+const Registro registro(tabela);
+
+} // namespace
+
+} // namespace idioma_tabelas
