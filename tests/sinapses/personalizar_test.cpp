@@ -230,6 +230,42 @@ TEST_F(PersonalizarSinapseTest, ANewNameLookAndTheDesktopModeAreSavedAndMakeItTh
     EXPECT_EQ(estado().preferenciasAtuais().modoMascote, u"app"_s);
 }
 
+// Choosing "Em todo o sistema" is what puts the companion on the desktop: the desktop ties see
+// it at once, and the mascot process starts once the app goes behind.
+TEST_F(PersonalizarSinapseTest, TheSystemPresenceChosenHereMakesItTheDesktopCompanion) {
+    QTemporaryDir pasta;
+    MascoteDesktop& mascote = MascoteDesktop::instance();
+    mascote.programa = [] { return QCoreApplication::applicationFilePath(); };
+    mascote.pasta = [&pasta] { return pasta.path(); };
+    AlertasDaSinapse alertas;
+    bool emFrente = true;
+    std::function<void()> cicloMudou;
+    auto integracoes = std::make_unique<IntegracoesDasSinapses>(*presenca, alertas);
+    integracoes->registrar({
+        .abrir = {},
+        .emFrente = [&emFrente] { return emFrente; },
+        .reduzirMovimento = [] { return false; },
+        .ouvirCicloDeVida = [&cicloMudou](QObject*, std::function<void()> f) { cicloMudou = std::move(f); },
+        .ouvirMovimento = {},
+    });
+    EXPECT_EQ(integracoes->modo(), u"desligado"_s);
+
+    std::unique_ptr<PersonalizarSinapse> d = abrir(u"s1"_s);
+    QComboBox* modo = filho<QComboBox>(d.get(), "sinapse-presenca");
+    modo->setCurrentIndex(2);
+    Q_EMIT modo->activated(2);
+    aguardar(d->salvar());
+    EXPECT_EQ(integracoes->chave(), kAna + u":s1"_s);
+    EXPECT_EQ(integracoes->modo(), u"desktop-interno"_s);
+    emFrente = false;
+    cicloMudou();
+    aguardar(integracoes->_esperarParaTeste());
+    EXPECT_TRUE(mascote.ligado());
+    aguardar(mascote.ligar(false));
+    integracoes.reset();
+    mascote.reiniciarParaTeste();
+}
+
 TEST_F(PersonalizarSinapseTest, FailuresKeepTheDialogOpenWithTheirOneText) {
     const QByteArray revisao = R"({"error":{"type":"sinapses_revisao","message":"mudou"}})";
     const struct {

@@ -40,6 +40,7 @@
 #include "llm/registry.h"
 #include "runtime_oficial/runtime_oficial.h"
 #include "sinapses/sinapses_estado.h"
+#include "core/desktop/inicio_com_sistema.h"
 
 namespace {
 
@@ -258,6 +259,10 @@ AlertasDaSinapse& alertasDaSinapse() {
 
 SinapsesEstado& sinapses() {
     return SinapsesEstado::instance();
+}
+
+InicioComSistema& inicioComSistema() {
+    return InicioComSistema::instance();
 }
 
 } // namespace servicos

@@ -24,6 +24,7 @@ class IaLocal;
 class PonteCelularApp;
 class PresencaDasSinapses;
 class SinapsesEstado;
+class InicioComSistema;
 class AlertasDaSinapse;
 
 namespace servicos {
@@ -49,6 +50,7 @@ IaLocal& iaLocal();
 PonteCelularApp& ponteCelular();
 PresencaDasSinapses& presencaDasSinapses();
 SinapsesEstado& sinapses();
+InicioComSistema& inicioComSistema();
 AlertasDaSinapse& alertasDaSinapse();
 
 } // namespace servicos

@@ -78,6 +78,32 @@ constexpr Entrada tabela[] = {
      u"アラートの最小間隔"},
     {u"{n} minutos", u"{n} minutes", u"{n} minutos", u"{n} 分"},
 
+    // The settings page's section.
+    {u"Sinapses", u"Sinapses", u"Sinapses", u"Sinapses"},
+    {u"Mostrar na lista", u"Show in the list", u"Mostrar en la lista", u"リストに表示"},
+    {u"Em todos os seus aparelhos", u"On all your devices", u"En todos tus dispositivos",
+     u"すべてのデバイスで"},
+    {u"Presença das Sinapses", u"Sinapses' presence", u"Presencia de las Sinapses", u"Sinapses の表示場所"},
+    {u"Escolha onde cada Zerudad aparece em Personalizar › Presença.",
+     u"Choose where each Zerudad appears in Personalise › Presence.",
+     u"Elige dónde aparece cada Zerudad en Personalizar › Presencia.",
+     u"各 Zerudad の表示場所は「カスタマイズ › 表示場所」で選べます。"},
+    {u"Desligar o mascote vale em todos os seus aparelhos.",
+     u"Turning the mascot off applies to all your devices.",
+     u"Apagar la mascota se aplica a todos tus dispositivos.",
+     u"マスコットをオフにすると、すべてのデバイスに適用されます。"},
+    {u"Iniciar com o sistema", u"Start with the system", u"Iniciar con el sistema", u"システムと同時に起動"},
+    {u"Só neste computador", u"On this computer only", u"Solo en este ordenador", u"このコンピューターのみ"},
+    {u"Continuar rodando em segundo plano ao fechar a janela",
+     u"Keep running in the background when the window closes",
+     u"Seguir ejecutándose en segundo plano al cerrar la ventana",
+     u"ウィンドウを閉じてもバックグラウンドで実行を続ける"},
+    {u"Não foi possível mudar agora. Tente novamente.", u"Couldn't change it now. Try again.",
+     u"No se pudo cambiar ahora. Inténtalo de nuevo.", u"今は変更できませんでした。もう一度お試しください。"},
+    {u"Olhos acompanham o cursor", u"Eyes follow the cursor", u"Los ojos siguen el cursor",
+     u"目がカーソルを追う"},
+    {u"Qual mascote aparece", u"Which mascot appears", u"Qué mascota aparece", u"表示するマスコット"},
+
     // The panel and the conversation header.
     {u"Detalhes da Zerudad", u"Zerudad details", u"Detalles de la Zerudad", u"Zerudad の詳細"},
 };
