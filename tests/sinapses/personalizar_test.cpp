@@ -20,6 +20,7 @@
 #include "sinapses/textos.h"
 #include "ui/base/controles.h"
 #include "ui/base/tema.h"
+#include "ui/sinapses/boas_vindas_da_sinapse.h"
 #include "ui/sinapses/mascote_da_sinapse.h"
 #include "ui/sinapses/painel_da_sinapse.h"
 
@@ -89,6 +90,7 @@ protected:
         presenca = std::make_unique<PresencaDasSinapses>(&Store::instance().preferencias());
     }
     void TearDown() override {
+        VigiaDoHumor::reiniciarParaTeste();
         presenca.reset();
         Automacoes::instance().reiniciarParaTeste();
         estado().reiniciarParaTeste();
@@ -387,6 +389,62 @@ TEST_F(PersonalizarSinapseTest, TheDialogReadsInTheDarkTheme) {
     apoio::salvarCaptura(painel.data(), u"painel_da_sinapse_escuro"_s);
     EXPECT_EQ(painel->findChild<QLabel*>(u"sinapse-painel-estado"_s)->text(), textos::ativaHa(100));
     painel->close();
+}
+
+TEST_F(PersonalizarSinapseTest, TheWelcomeCardOffersFourStartsThatOnlyFillTheComposer) {
+    QStringList postos;
+    const int antes = int(conta->servidor.pedidos().size());
+    BoasVindasDaSinapse cartao(*estado().porId(u"s1"_s), &janela, [&postos](QString t) { postos << t; });
+    EXPECT_EQ(cartao.findChild<QLabel*>(u"saudacao-da-sinapse"_s)->text(), u"Oi, eu sou Lia."_s);
+    EXPECT_EQ(cartao.findChild<QLabel*>(u"saudacao-da-sinapse"_s)->textFormat(), Qt::PlainText);
+    // The figure follows the companion's mood engine.
+    VigiaDoHumor& motor = VigiaDoHumor::compartilhado(*estado().porId(u"s1"_s));
+    MascoteDaSinapse* figura = cartao.findChild<MascoteDaSinapse*>();
+    ASSERT_TRUE(figura);
+    EXPECT_TRUE(motor.acordado()) << "the card listens, so the engine is awake";
+    motor.reagir(HumorDaSinapse::rindo);
+    EXPECT_EQ(figura->humor(), HumorDaSinapse::rindo);
+    const struct {
+        const char* botao;
+        QString rotulo;
+        QString prompt;
+    } casos[] = {
+        {"sinapse-sugestao-0", u"Acompanhar um projeto"_s,
+         u"Acompanhe este projeto e me avise quando algo precisar de mim: "_s},
+        {"sinapse-sugestao-1", u"Criar uma rotina"_s, u"Crie uma rotina para todo dia às 8h que "_s},
+        {"sinapse-sugestao-2", u"Organizar meu dia"_s, u"Me ajude a organizar o meu dia. Hoje eu preciso "_s},
+        {"sinapse-sugestao-3", u"Cuidar de uma pasta"_s, u"Na pasta que eu liberar para você, "_s},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.botao);
+        QPushButton* b = filho<QPushButton>(&cartao, c.botao);
+        ASSERT_TRUE(b);
+        EXPECT_EQ(b->text(), c.rotulo);
+        postos.clear();
+        b->click();
+        EXPECT_EQ(postos, QStringList{c.prompt});
+    }
+    EXPECT_EQ(int(conta->servidor.pedidos().size()), antes); // nothing sent
+    cartao.resize(560, cartao.sizeHint().height());
+    apoio::salvarCaptura(&cartao, u"boas_vindas_da_sinapse_claro"_s);
+    tema::aplicar(tema::Modo::escuro, 1.0);
+    BoasVindasDaSinapse escuro(*estado().porId(u"s1"_s), &janela);
+    escuro.resize(560, escuro.sizeHint().height());
+    apoio::salvarCaptura(&escuro, u"boas_vindas_da_sinapse_escuro"_s);
+}
+
+TEST_F(PersonalizarSinapseTest, AFigureGoneLetsTheMoodEngineSleep) {
+    VigiaDoHumor& motor = VigiaDoHumor::compartilhado(*estado().porId(u"s2"_s));
+    ASSERT_FALSE(motor.acordado());
+    {
+        MascoteDaSinapse figura({}, HumorDaSinapse::neutro, 28, &janela);
+        figura.seguir(motor);
+        MascoteDaSinapse outra({}, HumorDaSinapse::neutro, 28, &janela);
+        outra.seguir(motor);
+        outra.seguir(motor); // following again is still one listener
+        EXPECT_TRUE(motor.acordado());
+    }
+    EXPECT_FALSE(motor.acordado());
 }
 
 TEST(TextosDaSinapse, TimesAndSchedulesReadAsShortTexts) {

@@ -78,6 +78,31 @@ constexpr Entrada tabela[] = {
      u"アラートの最小間隔"},
     {u"{n} minutos", u"{n} minutes", u"{n} minutos", u"{n} 分"},
 
+    // The welcome card.
+    {u"Me diga o que acompanhar, peça um resumo ou crie uma rotina. Eu continuo daqui e aviso quando "
+     u"precisar de "
+     u"você.",
+     u"Tell me what to follow, ask for a summary or create a routine. I'll take it from here and let you "
+     u"know "
+     u"when I need you.",
+     u"Dime qué seguir, pide un resumen o crea una rutina. Sigo desde aquí y te aviso cuando te necesite.",
+     u"何を見守るか教えてください。要約を頼んだり、ルーティンを作ったりもできます。ここから引き継ぎ、必要なと"
+     u"きはお知らせします。"},
+    {u"Acompanhar um projeto", u"Follow a project", u"Seguir un proyecto", u"プロジェクトを見守る"},
+    {u"Criar uma rotina", u"Create a routine", u"Crear una rutina", u"ルーティンを作る"},
+    {u"Organizar meu dia", u"Organise my day", u"Organizar mi día", u"1 日を整理する"},
+    {u"Cuidar de uma pasta", u"Look after a folder", u"Cuidar de una carpeta", u"フォルダーを管理する"},
+    {u"Acompanhe este projeto e me avise quando algo precisar de mim: ",
+     u"Follow this project and let me know when something needs me: ",
+     u"Sigue este proyecto y avísame cuando algo me necesite: ",
+     u"このプロジェクトを見守り、対応が必要なときに知らせてください: "},
+    {u"Crie uma rotina para todo dia às 8h que ", u"Create a routine for every day at 8 a.m. that ",
+     u"Crea una rutina para todos los días a las 8 h que ", u"毎日 8 時に次のことをするルーティンを作って: "},
+    {u"Me ajude a organizar o meu dia. Hoje eu preciso ", u"Help me organise my day. Today I need to ",
+     u"Ayúdame a organizar mi día. Hoy necesito ", u"今日 1 日の整理を手伝って。今日やるべきことは "},
+    {u"Na pasta que eu liberar para você, ", u"In the folder I release to you, ",
+     u"En la carpeta que te libere, ", u"あなたに許可するフォルダーで、"},
+
     // The settings page's section.
     {u"Sinapses", u"Sinapses", u"Sinapses", u"Sinapses"},
     {u"Mostrar na lista", u"Show in the list", u"Mostrar en la lista", u"リストに表示"},
