@@ -328,7 +328,8 @@ void PersonalizarSinapse::_mostrarMascotes() {
         const QString id = textoDoCampo(entrada.value("id", Json()));
         if (id.isEmpty()) continue;
         // Catalogue names are the program's own texts, translated like any other.
-        const QString nome = idioma::t(textoDoCampo(entrada.value("nome", Json())));
+        const QString nomeNoCatalogo = textoDoCampo(entrada.value("nome", Json()));
+        const QString nome = idioma::t(nomeNoCatalogo);
         QString cor;
         if (const Json* p = json::campo(entrada, "paleta");
             p && p->is_array() && !p->empty() && (*p)[0].is_string())
