@@ -60,15 +60,16 @@ AlertaDaSinapse alerta(const QString& sinapse, const QString& chave) {
             TipoDeAlertaDaSinapse::lembrete};
 }
 
+std::unique_ptr<AlertasDaSinapse> gAlertas;
+
 void reiniciarAlertas() {
-    AlertasDaSinapse::instance().reiniciarParaTeste();
-    AlertasDaSinapse::instance().loja = gLoja;
+    gAlertas = std::make_unique<AlertasDaSinapse>(gLoja);
 }
 
 void BM_OfertaDeAlerta(benchmark::State& state) {
     const int n = int(state.range(0));
     reiniciarAlertas();
-    AlertasDaSinapse& alertas = AlertasDaSinapse::instance();
+    AlertasDaSinapse& alertas = *gAlertas;
     const QString chave = AlertasDaSinapse::_chave(u"conta"_s, u"s1"_s);
     const QString inicial = registroCom(n, relogio::agoraMs());
     const auto conta = [] { return u"conta"_s; };
@@ -96,7 +97,7 @@ void BM_OfertasAoMesmoTempo(benchmark::State& state) {
     const int k = int(state.range(0));
     const int pares = int(state.range(1));
     reiniciarAlertas();
-    AlertasDaSinapse& alertas = AlertasDaSinapse::instance();
+    AlertasDaSinapse& alertas = *gAlertas;
     const auto conta = [] { return u"conta"_s; };
     const auto opcoes = [] { return OpcoesDosAlertas{}; };
     qint64 rodadas = 0, aceitas = 0, emOrdem = 0;
@@ -146,7 +147,7 @@ int main(int argc, char** argv) {
     gLoja = loja.get();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
-    AlertasDaSinapse::instance().reiniciarParaTeste();
+    gAlertas.reset();
     while (Preferencias::gravacoesEmCurso() > 0)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     relogio::RelogioManual::desinstalar();

@@ -397,7 +397,7 @@ void depoisDoPrimeiroQuadro(QPointer<QWidget> janela, bool flutuante, qint64 ini
             principal->raise();
             principal->activateWindow();
         };
-        IntegracoesDasSinapses::instance().registrar({
+        AppState::instance().integracoesDasSinapses().registrar({
             .abrir =
                 [](QString sinapseId) {
                     assincrono::soltar(

@@ -59,11 +59,6 @@ qint64 OpcoesDosAlertas::intervaloMs() const {
     return qint64(std::clamp(minutos, 5, 1440)) * 60'000;
 }
 
-AlertasDaSinapse& AlertasDaSinapse::instance() {
-    static AlertasDaSinapse a;
-    return a;
-}
-
 QString AlertasDaSinapse::_chave(const QString& conta, const QString& sinapseId) {
     return u"sinapses-alertas-v1:"_s + cifra::sha256Hex(par(conta, sinapseId));
 }
@@ -192,7 +187,7 @@ PortasDaEntrega& portas() {
     return p;
 }
 
-QCoro::Task<bool> entregarAlertaDaSinapseSemContexto(AlertaDaSinapse alerta,
+QCoro::Task<bool> entregarAlertaDaSinapseSemContexto(AlertasDaSinapse& alertas, AlertaDaSinapse alerta,
                                                      std::function<void(QString)> abrir,
                                                      std::function<bool()> destinoValido) {
     SinapsesEstado& estado = SinapsesEstado::instance();
@@ -235,7 +230,7 @@ QCoro::Task<bool> entregarAlertaDaSinapseSemContexto(AlertaDaSinapse alerta,
         if (valido() && abrir) abrir(alerta.sinapseId);
     };
     const bool entregue = co_await e.entregar(alerta);
-    if (entregue && e.valido()) AlertasDaSinapse::instance().dispensar(alerta);
+    if (entregue && e.valido()) alertas.dispensar(alerta);
     co_return entregue;
 }
 

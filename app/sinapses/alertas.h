@@ -53,9 +53,9 @@ struct OpcoesDosAlertas {
 class AlertasDaSinapse : public QObject {
     Q_OBJECT
 public:
-    static AlertasDaSinapse& instance();
+    // The root makes one and hands it down; without a store no alert shows.
+    explicit AlertasDaSinapse(Preferencias* loja = nullptr) : loja(loja) {}
 
-    // The store the shown alerts are kept in, installed at boot; without one no alert shows.
     Preferencias* loja = nullptr;
 
     static QString _chave(const QString& conta, const QString& sinapseId);
@@ -83,7 +83,6 @@ Q_SIGNALS:
     void mudou();
 
 private:
-    AlertasDaSinapse() = default;
     QCoro::Task<bool> _oferecer(AlertaDaSinapse alerta, std::function<QString()> contaAtual,
                                 std::function<OpcoesDosAlertas()> opcoes);
     QHash<QString, AlertaDaSinapse> _visiveis;
@@ -118,9 +117,9 @@ struct PortasDaEntrega {
 namespace alertas_chat {
 PortasDaEntrega& portas();
 // Writes the alert into its companion's conversation (once), opens the companion with
-// `abrir` and dismisses the alert. Stops with false when the account, the conversations'
+// `abrir` and dismisses it from `alertas`. Stops with false when the account, the conversations'
 // owner or the companion changed, the companion is paused or `destinoValido` says no.
-QCoro::Task<bool> entregarAlertaDaSinapseSemContexto(AlertaDaSinapse alerta,
+QCoro::Task<bool> entregarAlertaDaSinapseSemContexto(AlertasDaSinapse& alertas, AlertaDaSinapse alerta,
                                                      std::function<void(QString)> abrir,
                                                      std::function<bool()> destinoValido = {});
 } // namespace alertas_chat

@@ -13,11 +13,6 @@ namespace {
 const QString kTag = u"[sinapses-nativas] "_s;
 }
 
-IntegracoesDasSinapses& IntegracoesDasSinapses::instance() {
-    static IntegracoesDasSinapses i;
-    return i;
-}
-
 void IntegracoesDasSinapses::registrar(Ligacoes ligacoes) {
     if (_registrado) return;
     _registrado = true;
@@ -30,12 +25,12 @@ void IntegracoesDasSinapses::registrar(Ligacoes ligacoes) {
     mascote.aoAbrirAlerta = [this](QString sinapseId, QString alertaId) {
         _abrirAlerta(sinapseId, alertaId);
     };
-    mascote.voltarParaConversa = [](std::optional<QString> sinapseId) {
+    mascote.voltarParaConversa = [this](std::optional<QString> sinapseId) {
         SinapsesEstado& estado = SinapsesEstado::instance();
         std::optional<Zerudad> s = sinapseId ? estado.porId(*sinapseId) : estado.escolhida();
         if (!s) return;
         const QString conta = estado._conta();
-        PresencaDasSinapses& presenca = PresencaDasSinapses::instance();
+        PresencaDasSinapses& presenca = _presenca;
         const ConfiguracaoDePresenca c =
             presenca.ler(conta, s->id).copyWith({.modo = ModoDePresenca::conversa});
         assincrono::soltar(presenca.definir(conta, s->id, c), kTag);
@@ -53,15 +48,14 @@ void IntegracoesDasSinapses::registrar(Ligacoes ligacoes) {
     if (_ligacoes.ouvirMovimento) _ligacoes.ouvirMovimento(escuta, [this] { _ler(); });
     QObject::connect(&SinapsesEstado::instance().avisos(), &AvisosDasSinapses::mudou, escuta,
                      [this] { _ler(); });
-    QObject::connect(&PresencaDasSinapses::instance(), &PresencaDasSinapses::mudou, escuta,
-                     [this] { _ler(); });
-    QObject::connect(&AlertasDaSinapse::instance(), &AlertasDaSinapse::mudou, escuta, [this] { _ler(); });
+    QObject::connect(&_presenca, &PresencaDasSinapses::mudou, escuta, [this] { _ler(); });
+    QObject::connect(&_alertas, &AlertasDaSinapse::mudou, escuta, [this] { _ler(); });
     _ler();
 }
 
 void IntegracoesDasSinapses::_ler() {
     SinapsesEstado& estado = SinapsesEstado::instance();
-    PresencaDasSinapses& presenca = PresencaDasSinapses::instance();
+    PresencaDasSinapses& presenca = _presenca;
     const QString conta = estado._conta();
     QList<Zerudad> candidatas;
     for (const Zerudad& s : estado.todas()) {
@@ -102,9 +96,12 @@ void IntegracoesDasSinapses::_enviar(HumorDaSinapse humor, Zerudad sinapse) {
     _naFila([this, humor, sinapse = std::move(sinapse), conta]() -> QCoro::Task<> {
         // A sign-out or an account switch since the call drops the write.
         if (conta.isEmpty() || SinapsesEstado::instance()._conta() != conta) co_return;
-        if (PresencaDasSinapses::instance().ler(conta, sinapse.id).modo != ModoDePresenca::sistema) co_return;
+        const ConfiguracaoDePresenca presenca = _presenca.ler(conta, sinapse.id);
+        if (presenca.modo != ModoDePresenca::sistema) co_return;
         const bool reduzir = _ligacoes.reduzirMovimento && _ligacoes.reduzirMovimento();
-        co_await MascoteDesktop::instance().atualizar(humor, sinapse, reduzir);
+        std::optional<AlertaDaSinapse> alerta;
+        if (presenca.baloesDeAlerta) alerta = _alertas.atual(conta, sinapse.id);
+        co_await MascoteDesktop::instance().atualizar(humor, sinapse, reduzir, std::move(alerta));
     });
 }
 
@@ -118,11 +115,11 @@ void IntegracoesDasSinapses::_naFila(std::function<QCoro::Task<>()> passo) {
 
 void IntegracoesDasSinapses::_abrirAlerta(const QString& sinapseId, const QString& alertaId) {
     const QString conta = SinapsesEstado::instance()._conta();
-    const std::optional<AlertaDaSinapse> alerta = AlertasDaSinapse::instance().atual(conta, sinapseId);
+    const std::optional<AlertaDaSinapse> alerta = _alertas.atual(conta, sinapseId);
     if (!alerta || alerta->id() != alertaId) return;
-    if (!PresencaDasSinapses::instance().ler(conta, sinapseId).baloesDeAlerta) return;
+    if (!_presenca.ler(conta, sinapseId).baloesDeAlerta) return;
     auto abrir = _ligacoes.abrir;
-    assincrono::soltar(alertas_chat::entregarAlertaDaSinapseSemContexto(*alerta,
+    assincrono::soltar(alertas_chat::entregarAlertaDaSinapseSemContexto(_alertas, *alerta,
                                                                         [abrir](QString id) {
                                                                             if (abrir) abrir(id);
                                                                         }),
@@ -133,14 +130,11 @@ QCoro::Task<> IntegracoesDasSinapses::_esperarParaTeste() {
     co_await _cadeia.depois([]() -> QCoro::Task<> { co_return; });
 }
 
-void IntegracoesDasSinapses::reiniciarParaTeste() {
-    _escuta.reset();
-    _escutaDoHumor.reset();
-    _motor = nullptr;
-    _registrado = false;
-    _emFrente = true;
-    _ligacoes = {};
-    _chave.clear();
-    _modo.clear();
-    _cadeia.reiniciar();
+IntegracoesDasSinapses::~IntegracoesDasSinapses() {
+    // The desktop mascot outlives this object: it must not call back into it.
+    if (!_registrado) return;
+    MascoteDesktop& mascote = MascoteDesktop::instance();
+    mascote.aoAbrir = {};
+    mascote.aoAbrirAlerta = {};
+    mascote.voltarParaConversa = {};
 }

@@ -16,9 +16,17 @@
 #include <functional>
 #include <memory>
 
+class AlertasDaSinapse;
+class PresencaDasSinapses;
+
 class IntegracoesDasSinapses {
 public:
-    static IntegracoesDasSinapses& instance();
+    // The root makes one with the presence and alerts it made, and registers it once.
+    IntegracoesDasSinapses(PresencaDasSinapses& presenca, AlertasDaSinapse& alertas)
+        : _presenca(presenca), _alertas(alertas) {}
+    ~IntegracoesDasSinapses();
+    IntegracoesDasSinapses(const IntegracoesDasSinapses&) = delete;
+    IntegracoesDasSinapses& operator=(const IntegracoesDasSinapses&) = delete;
 
     // What the integrations ask of the desktop; the start installs it.
     struct Ligacoes {
@@ -44,14 +52,14 @@ public:
     void _abrirAlerta(const QString& sinapseId, const QString& alertaId);
     // The serial chain's end, for tests.
     QCoro::Task<> _esperarParaTeste();
-    void reiniciarParaTeste();
 
 private:
-    IntegracoesDasSinapses() = default;
     void _enviar(HumorDaSinapse humor, Zerudad sinapse);
     void _humorMudou();
     void _naFila(std::function<QCoro::Task<>()> passo);
 
+    PresencaDasSinapses& _presenca;
+    AlertasDaSinapse& _alertas;
     bool _registrado = false;
     bool _emFrente = true;
     Ligacoes _ligacoes;

@@ -247,8 +247,8 @@ void JanelaDoMascote::paintEvent(QPaintEvent*) {
     const HumorDaSinapse humor =
         _carinho.value_or(humor_da_sinapse::deNome(json::qs(_estado.value("humor", Json(""))))
                               .value_or(HumorDaSinapse::neutro));
-    const PersonagemDaSinapse personagem{aparencia.tipo == u"cor" ? u"bolinha"_s : aparencia.id,
-                                         QColor(aparencia.cor), humor, _olhar};
+    const PersonagemDaSinapse personagem{aparencia::formaDaAparencia(aparencia),
+                                         aparencia::corDaAparencia(aparencia), humor, _olhar};
     p.save();
     p.translate(kCorpo.topLeft());
     personagem.paint(p, kCorpo.size());
@@ -628,14 +628,13 @@ QCoro::Task<> MascoteDesktop::_bater() {
     }
 }
 
-Json MascoteDesktop::estadoPara(HumorDaSinapse humor, const Zerudad& sinapse, bool reduzirMovimento) {
+Json MascoteDesktop::estadoPara(HumorDaSinapse humor, const Zerudad& sinapse, bool reduzirMovimento,
+                                const std::optional<AlertaDaSinapse>& a) {
     SinapsesEstado& estado = SinapsesEstado::instance();
-    const QString conta = estado._conta();
     Json alerta = nullptr;
-    if (sinapse.estado != u"pausada" && PresencaDasSinapses::instance().ler(conta, sinapse.id).baloesDeAlerta)
-        if (const std::optional<AlertaDaSinapse> a = AlertasDaSinapse::instance().atual(conta, sinapse.id))
-            alerta =
-                Json{{"id", json::utf8(a->id())}, {"tipo", json::utf8(AlertaDaSinapse::nomeDoTipo(a->tipo))}};
+    if (sinapse.estado != u"pausada" && a)
+        alerta =
+            Json{{"id", json::utf8(a->id())}, {"tipo", json::utf8(AlertaDaSinapse::nomeDoTipo(a->tipo))}};
     return Json{{"sinapseId", json::utf8(sinapse.id)},
                 {"alerta", std::move(alerta)},
                 {"nome", json::utf8(sinapse.nome)},
@@ -646,8 +645,9 @@ Json MascoteDesktop::estadoPara(HumorDaSinapse humor, const Zerudad& sinapse, bo
                 {"idioma", json::utf8(Idioma::codigo())}};
 }
 
-QCoro::Task<> MascoteDesktop::atualizar(HumorDaSinapse humor, Zerudad sinapse, bool reduzirMovimento) {
-    Json novo = estadoPara(humor, sinapse, reduzirMovimento);
+QCoro::Task<> MascoteDesktop::atualizar(HumorDaSinapse humor, Zerudad sinapse, bool reduzirMovimento,
+                                        std::optional<AlertaDaSinapse> alerta) {
+    Json novo = estadoPara(humor, sinapse, reduzirMovimento, alerta);
     _ultimo = novo;
     try {
         co_await _naFila([this, novo]() -> QCoro::Task<> {

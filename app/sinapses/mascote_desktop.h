@@ -8,6 +8,7 @@
 // child ends itself with code 0 once the heartbeat is older than 4 s or unreadable.
 
 #include "core/base/json.h"
+#include "sinapses/alertas.h"
 #include "sinapses/em_curso.h"
 #include "sinapses/presenca.h"
 #include "sinapses/vigia_do_humor.h"
@@ -184,10 +185,14 @@ public:
     // Runs after every start, stop and write queued before it.
     QCoro::Task<bool> ligar(bool ligado);
     // The state for this mood and companion becomes the last state; written while a child runs.
-    QCoro::Task<> atualizar(HumorDaSinapse humor, Zerudad sinapse, bool reduzirMovimento);
+    QCoro::Task<> atualizar(HumorDaSinapse humor, Zerudad sinapse, bool reduzirMovimento,
+                            std::optional<AlertaDaSinapse> alerta = std::nullopt);
     // The state `atualizar` builds (the alert, the name, the look, the mood, the person's
     // follow-the-mouse choice, reduced motion, the language).
-    static Json estadoPara(HumorDaSinapse humor, const Zerudad& sinapse, bool reduzirMovimento);
+    // `alerta` is the one its balloon shows, none when balloons are off; a paused companion
+    // shows none.
+    static Json estadoPara(HumorDaSinapse humor, const Zerudad& sinapse, bool reduzirMovimento,
+                           const std::optional<AlertaDaSinapse>& alerta = std::nullopt);
 
     bool ligado() const;
     const std::optional<Json>& ultimoEstado() const { return _ultimo; }

@@ -1,7 +1,10 @@
 #include "sinapses/personagem_da_sinapse.h"
 
+#include "sinapses/zerudad.h"
+
 #include <QPainter>
 #include <QPainterPath>
+#include <QRegularExpression>
 #include <algorithm>
 #include <cmath>
 #include <numbers>
@@ -156,3 +159,16 @@ bool QuadroDaSinapse::shouldRepaint(const QuadroDaSinapse& a) const {
     return folha.cacheKey() != a.folha.cacheKey() || quadro != a.quadro || colunas != a.colunas ||
            lado != a.lado;
 }
+
+namespace aparencia {
+
+QColor corDaAparencia(const AparenciaDaSinapse& a) {
+    static const QRegularExpression hex(QStringLiteral("\\A#[0-9A-Fa-f]{6}\\z"));
+    return hex.match(a.cor).hasMatch() ? QColor(a.cor) : QColor(0x65, 0x74, 0xCF);
+}
+
+QString formaDaAparencia(const AparenciaDaSinapse& a) {
+    return a.tipo == u"cor" ? QStringLiteral("bolinha") : a.id;
+}
+
+} // namespace aparencia

@@ -14,6 +14,14 @@
 #include <QString>
 
 class QPainter;
+struct AparenciaDaSinapse;
+
+namespace aparencia {
+// The look's "#RRGGBB" colour; anything else reads as #6574CF.
+QColor corDaAparencia(const AparenciaDaSinapse& aparencia);
+// The drawn character of a look: a plain colour is the ball "bolinha", any other kind its id.
+QString formaDaAparencia(const AparenciaDaSinapse& aparencia);
+} // namespace aparencia
 
 struct PersonagemDaSinapse {
     QString forma;

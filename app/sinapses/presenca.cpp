@@ -3,6 +3,7 @@
 #include "core/base/erros.h"
 #include "data/store_preferencias.h"
 #include "sinapses/em_curso.h"
+#include "sinapses/sinapses_estado.h"
 
 #include <QUrl>
 #include <algorithm>
@@ -82,11 +83,6 @@ struct PresencaDasSinapses::Carga {
     em_curso::Envio envio;
 };
 
-PresencaDasSinapses& PresencaDasSinapses::instance() {
-    static PresencaDasSinapses p;
-    return p;
-}
-
 QString PresencaDasSinapses::chave(const QString& conta, const QString& sinapseId) {
     return u"sinapse-presenca:"_s + componente(conta) + u':' + componente(sinapseId);
 }
@@ -133,10 +129,15 @@ QCoro::Task<> PresencaDasSinapses::definir(QString conta, QString sinapseId,
     Q_EMIT mudou();
 }
 
-void PresencaDasSinapses::reiniciarParaTeste() {
-    _configuracoes.clear();
-    _cargas.clear();
-    loja = nullptr;
+QCoro::Task<> PresencaDasSinapses::escolherModo(SinapsesEstado& estado, QString conta, QString sinapseId,
+                                                ModoDePresenca modo) {
+    const auto valido = [&] {
+        return !conta.isEmpty() && estado._conta() == conta && estado.porId(sinapseId);
+    };
+    if (!valido()) co_return;
+    estado.preferencias({.mascoteEscolhida = sinapseId, .modoMascote = u"app"_s});
+    if (!valido()) co_return;
+    co_await definir(conta, sinapseId, ler(conta, sinapseId).copyWith({.modo = modo}));
 }
 
 std::optional<QPointF> OlharGlobalDaSinapse::observar(const std::function<QRectF()>& corpo,

@@ -19,6 +19,7 @@
 #include <optional>
 
 class Preferencias;
+class SinapsesEstado;
 
 // The order is fixed; stored by name.
 enum class ModoDePresenca { conversa, app, sistema };
@@ -56,9 +57,9 @@ struct ConfiguracaoDePresenca {
 class PresencaDasSinapses : public QObject {
     Q_OBJECT
 public:
-    static PresencaDasSinapses& instance();
+    // The root makes one and hands it down; without a store the settings live in memory only.
+    explicit PresencaDasSinapses(Preferencias* loja = nullptr) : loja(loja) {}
 
-    // The store the settings live in, installed at boot; none keeps them in memory only.
     Preferencias* loja = nullptr;
 
     static QString chave(const QString& conta, const QString& sinapseId);
@@ -69,14 +70,15 @@ public:
     QCoro::Task<> carregar(QString conta, QString sinapseId);
     // Saves and keeps the settings of the pair; nothing for an empty id.
     QCoro::Task<> definir(QString conta, QString sinapseId, ConfiguracaoDePresenca configuracao);
-
-    void reiniciarParaTeste();
+    // Makes the companion the shown mascot with the mascot on, then stores `modo` in its
+    // settings; nothing unless `conta` is signed in and has the companion, and the mode is
+    // not stored when either changed meanwhile.
+    QCoro::Task<> escolherModo(SinapsesEstado& estado, QString conta, QString sinapseId, ModoDePresenca modo);
 
 Q_SIGNALS:
     void mudou();
 
 private:
-    PresencaDasSinapses() = default;
     QHash<QString, ConfiguracaoDePresenca> _configuracoes;
     struct Carga;
     QHash<QString, std::shared_ptr<Carga>> _cargas;

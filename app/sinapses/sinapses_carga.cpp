@@ -72,6 +72,12 @@ std::optional<QStringList> listaDeTextos(const Json& v) {
 
 } // namespace
 
+QString sinapses_estado::mensagemDeErroDaSinapse(const std::exception_ptr& erro) {
+    return ehConflitoDeRevisao(erro)
+               ? idioma::t(u"Esta Zerudad mudou em outro aparelho. Atualize e tente de novo."_s)
+               : idioma::t(u"Não foi possível salvar. Tente novamente."_s);
+}
+
 // ---- Start and account check
 
 void SinapsesEstado::ligar() {

@@ -44,6 +44,9 @@ QString _personalidade(const AparenciaDaSinapse& aparencia);
 QString instrucaoDaSinapse(const Zerudad& sinapse, const AparenciaDaSinapse& aparencia);
 // This computer's offset from UTC now, in whole minutes east of Greenwich.
 int _fusoMinutos();
+// The one text for a failed change of a companion: a revision conflict of the account
+// server asks to refresh, anything else to try again.
+QString mensagemDeErroDaSinapse(const std::exception_ptr& erro);
 
 } // namespace sinapses_estado
 

@@ -31,14 +31,13 @@ protected:
     void SetUp() override {
         relogio::RelogioManual::instalar(1'767'225'600'000);
         apoio::abrirStoreDeTeste();
-        alertas().reiniciarParaTeste();
-        alertas().loja = &Store::instance().preferencias();
+        _alertas = std::make_unique<AlertasDaSinapse>(&Store::instance().preferencias());
     }
     void TearDown() override {
-        alertas().reiniciarParaTeste();
+        _alertas.reset();
         relogio::RelogioManual::desinstalar();
     }
-    static AlertasDaSinapse& alertas() { return AlertasDaSinapse::instance(); }
+    AlertasDaSinapse& alertas() { return *_alertas; }
     static AlertaDaSinapse alerta(const QString& chave, qint64 haUs = 0, QString texto = u"Você esqueceu"_s) {
         return {u"conta"_s,
                 u"s1"_s,
@@ -61,6 +60,7 @@ protected:
 
     QString conta = u"conta"_s;
     OpcoesDosAlertas opcoes;
+    std::unique_ptr<AlertasDaSinapse> _alertas;
 };
 
 TEST_F(AlertasDaSinapseTest, TheIdIsTheEvidenceNotTheTextOrTheTime) {
@@ -337,7 +337,7 @@ TEST_F(EntregaNaConversa, TheOpenedAlertIsWrittenOnceAsTheCompanionsAnswerAndGoe
     ASSERT_TRUE(oferecer(a));
     QStringList abertas;
     const auto abrir = [&abertas](QString id) { abertas << id; };
-    EXPECT_TRUE(aguardar(alertas_chat::entregarAlertaDaSinapseSemContexto(a, abrir)));
+    EXPECT_TRUE(aguardar(alertas_chat::entregarAlertaDaSinapseSemContexto(alertas(), a, abrir)));
     EXPECT_EQ(abertas, QStringList{u"s1"_s});
     EXPECT_FALSE(alertas().atual(u"conta"_s, u"s1"_s));
     const QList<Message> ms = aguardar(Db::instance().listMessages(u"sinapse-s1"_s));
@@ -348,7 +348,7 @@ TEST_F(EntregaNaConversa, TheOpenedAlertIsWrittenOnceAsTheCompanionsAnswerAndGoe
     EXPECT_EQ(ms[0].syncState, u"local"_s);
 
     // Again: found, not written twice, opened again.
-    EXPECT_TRUE(aguardar(alertas_chat::entregarAlertaDaSinapseSemContexto(a, abrir)));
+    EXPECT_TRUE(aguardar(alertas_chat::entregarAlertaDaSinapseSemContexto(alertas(), a, abrir)));
     EXPECT_EQ(aguardar(Db::instance().listMessages(u"sinapse-s1"_s)).size(), 1);
     EXPECT_EQ(abertas.size(), 2);
 }
@@ -357,7 +357,7 @@ TEST_F(EntregaNaConversa, AnotherAccountAPausedCompanionOrAGoneViewDeliverNothin
     const auto tentar = [this](const AlertaDaSinapse& a, std::function<bool()> destino = {}) {
         int aberturas = 0;
         const bool r = aguardar(alertas_chat::entregarAlertaDaSinapseSemContexto(
-            a, [&aberturas](QString) { ++aberturas; }, std::move(destino)));
+            alertas(), a, [&aberturas](QString) { ++aberturas; }, std::move(destino)));
         return std::pair{r, aberturas};
     };
     AlertaDaSinapse deOutra = alerta(u"atividade:1"_s);

@@ -44,38 +44,43 @@ protected:
         e.registrarParaTeste(sinapse("s1", "Lia"));
         e.registrarParaTeste(sinapse("s2", "Tico"));
     }
-    void TearDown() override { limpar(); }
+    void TearDown() override {
+        integracoes.reset();
+        limpar();
+    }
     static void limpar() {
-        IntegracoesDasSinapses::instance().reiniciarParaTeste();
         MascoteDesktop::instance().reiniciarParaTeste();
         SinapsesEstado::instance().reiniciarParaTeste();
-        PresencaDasSinapses::instance().reiniciarParaTeste();
-        AlertasDaSinapse::instance().reiniciarParaTeste();
         VigiaDoHumor::reiniciarParaTeste();
     }
     void registrar() {
-        IntegracoesDasSinapses::instance().registrar({
-            .abrir = [this](QString id) { abertas << id; },
-            .emFrente = [this] { return emFrente; },
-            .reduzirMovimento = [] { return false; },
-            .ouvirCicloDeVida = [this](QObject*, std::function<void()> f) { cicloMudou = std::move(f); },
-            .ouvirMovimento = {},
-        });
+        (*integracoes)
+            .registrar({
+                .abrir = [this](QString id) { abertas << id; },
+                .emFrente = [this] { return emFrente; },
+                .reduzirMovimento = [] { return false; },
+                .ouvirCicloDeVida = [this](QObject*, std::function<void()> f) { cicloMudou = std::move(f); },
+                .ouvirMovimento = {},
+            });
     }
     void sistema(const char* id, bool baloes = true) {
-        aguardar(PresencaDasSinapses::instance().definir(
-            conta, QString::fromLatin1(id), {.modo = ModoDePresenca::sistema, .baloesDeAlerta = baloes}));
+        aguardar(presenca.definir(conta, QString::fromLatin1(id),
+                                  {.modo = ModoDePresenca::sistema, .baloesDeAlerta = baloes}));
     }
     void irPara(bool frente) {
         emFrente = frente;
         cicloMudou();
     }
-    static void esperarAFila() { aguardar(IntegracoesDasSinapses::instance()._esperarParaTeste()); }
+    void esperarAFila() { aguardar((*integracoes)._esperarParaTeste()); }
     Json estado() const {
         return ArquivosDoMascote::ler(pasta.filePath(u"sinapse-mascote.json"_s)).value_or(Json());
     }
 
     QTemporaryDir pasta;
+    PresencaDasSinapses presenca;
+    AlertasDaSinapse alertas;
+    std::unique_ptr<IntegracoesDasSinapses> integracoes =
+        std::make_unique<IntegracoesDasSinapses>(presenca, alertas);
     QString conta = u"conta"_s;
     bool emFrente = true;
     std::function<void()> cicloMudou;
@@ -84,7 +89,7 @@ protected:
 
 TEST_F(IntegracoesNativas, TheDesktopCompanionRunsOnlyWhileTheAppIsBehind) {
     registrar();
-    IntegracoesDasSinapses& i = IntegracoesDasSinapses::instance();
+    IntegracoesDasSinapses& i = (*integracoes);
     EXPECT_EQ(i.modo(), u"desligado"_s); // nobody on the desktop
     sistema("s2");
     EXPECT_EQ(i.chave(), u"conta:s2"_s);
@@ -149,7 +154,7 @@ TEST_F(IntegracoesNativas, TheAlertReachesTheFileAndOnlyTheCurrentOneOpens) {
     ASSERT_TRUE(MascoteDesktop::instance().ligado());
     EXPECT_TRUE(estado()["alerta"].is_null());
 
-    AlertasDaSinapse& alertas = AlertasDaSinapse::instance();
+    AlertasDaSinapse& alertas = this->alertas;
     alertas.loja = nullptr;
     std::unique_ptr<Preferencias> loja = aguardar(Preferencias::abrir(pasta.filePath(u"prefs.json"_s)));
     alertas.loja = loja.get();
@@ -165,8 +170,8 @@ TEST_F(IntegracoesNativas, TheAlertReachesTheFileAndOnlyTheCurrentOneOpens) {
     EXPECT_EQ(estado()["alerta"], (Json{{"id", json::utf8(a.id())}, {"tipo", "lembrete"}}));
 
     // An id that is no longer the current alert opens nothing.
-    IntegracoesDasSinapses::instance()._abrirAlerta(u"s1"_s, QString(64, u'0'));
-    IntegracoesDasSinapses::instance()._abrirAlerta(u"s2"_s, a.id());
+    (*integracoes)._abrirAlerta(u"s1"_s, QString(64, u'0'));
+    (*integracoes)._abrirAlerta(u"s2"_s, a.id());
     EXPECT_TRUE(abertas.isEmpty());
     EXPECT_TRUE(alertas.atual(conta, u"s1"_s));
 

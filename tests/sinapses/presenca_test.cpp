@@ -24,17 +24,16 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(pasta.isValid());
         loja = aguardar(Preferencias::abrir(pasta.filePath(u"preferencias.json"_s)));
-        presenca().reiniciarParaTeste();
-        presenca().loja = loja.get();
+        _presenca = std::make_unique<PresencaDasSinapses>(loja.get());
     }
-    void TearDown() override { presenca().reiniciarParaTeste(); }
-    static PresencaDasSinapses& presenca() { return PresencaDasSinapses::instance(); }
+    PresencaDasSinapses& presenca() { return *_presenca; }
     void guardar(const QString& conta, const QString& sinapse, const QString& texto) {
         ASSERT_TRUE(aguardar(loja->gravar(PresencaDasSinapses::chave(conta, sinapse), texto)));
     }
 
     QTemporaryDir pasta;
     std::unique_ptr<Preferencias> loja;
+    std::unique_ptr<PresencaDasSinapses> _presenca;
 };
 
 TEST_F(PresencaDaSinapse, WhatWasNeverLoadedReadsAsTheDefaults) {

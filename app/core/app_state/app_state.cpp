@@ -41,6 +41,8 @@
 #include "data/db.h"
 #include "llm/registry.h"
 #include "runtime_oficial/runtime_oficial.h"
+#include "sinapses/sinapses_estado.h"
+#include "core/desktop/inicio_com_sistema.h"
 
 namespace {
 
@@ -253,6 +255,22 @@ PonteCelularApp& ponteCelular() {
 }
 EquipeEstado& equipeEstado() {
     return EquipeEstado::instance();
+}
+
+PresencaDasSinapses& presencaDasSinapses() {
+    return AppState::instance().presencaDasSinapses();
+}
+
+AlertasDaSinapse& alertasDaSinapse() {
+    return AppState::instance().alertasDaSinapse();
+}
+
+SinapsesEstado& sinapses() {
+    return SinapsesEstado::instance();
+}
+
+InicioComSistema& inicioComSistema() {
+    return InicioComSistema::instance();
 }
 
 } // namespace servicos

@@ -108,6 +108,9 @@ class CanalDoExecutor;
 class IaLocal;
 class PonteCelularApp;
 class AnfitriaoDoCanal;
+class PresencaDasSinapses;
+class AlertasDaSinapse;
+class IntegracoesDasSinapses;
 
 class AppState : public QObject {
     Q_OBJECT
@@ -165,6 +168,12 @@ public:
     // servers are stopped by the shutdown, not by static destruction.
     IaLocal& iaLocal();
     PonteCelularApp& ponteCelular();
+    // -- raiz/fontes_das_sinapses.cpp: the companions' presence settings, their alerts and their
+    // ties to the desktop, made on first use and never destroyed (the desktop mascot calls
+    // back into them until the process ends).
+    PresencaDasSinapses& presencaDasSinapses();
+    AlertasDaSinapse& alertasDaSinapse();
+    IntegracoesDasSinapses& integracoesDasSinapses();
 
     // -- bandeja_e_encerramento.cpp: mirrored preferences, the count of working conversations.
     // Conversations with a live turn or a prompt queue that is not stopped.
@@ -232,6 +241,9 @@ private:
     std::unique_ptr<PlanoDaConversa> _plano;
     std::unique_ptr<CanalDoExecutor> _canalExecutor;
     IaLocal* _iaLocal = nullptr;
+    PresencaDasSinapses* _presencaDasSinapses = nullptr;
+    AlertasDaSinapse* _alertasDaSinapse = nullptr;
+    IntegracoesDasSinapses* _integracoesDasSinapses = nullptr;
     PonteCelularApp* _ponteCelular = nullptr;
 
     // -- app_state.cpp: construction, the hooks every block installs, this block's test reset.

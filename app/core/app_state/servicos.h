@@ -23,6 +23,10 @@ class CanalDoExecutor;
 class IaLocal;
 class PonteCelularApp;
 class EquipeEstado;
+class PresencaDasSinapses;
+class SinapsesEstado;
+class InicioComSistema;
+class AlertasDaSinapse;
 
 namespace servicos {
 
@@ -47,5 +51,9 @@ IaLocal& iaLocal();
 PonteCelularApp& ponteCelular();
 // The team access state (the person's teams).
 EquipeEstado& equipeEstado();
+PresencaDasSinapses& presencaDasSinapses();
+SinapsesEstado& sinapses();
+InicioComSistema& inicioComSistema();
+AlertasDaSinapse& alertasDaSinapse();
 
 } // namespace servicos

@@ -1,4 +1,5 @@
 #include "ui/ajustes/settings_page.h"
+#include "ui/sinapses/ajustes_das_sinapses.h"
 
 #include "core/app_state/ajustes/ajustes_da_conversa.h"
 #include "core/app_state/conta/sessao_da_conta.h"
@@ -115,6 +116,9 @@ SettingsPage::SettingsPage(const QString& secao, Provedores& provedores, SessaoD
     });
     coluna->addWidget(importar, 0, Qt::AlignLeft);
     _montarAparencia(coluna);
+    // The companions: their list, the background mode, the eyes and the mascot shown.
+    coluna->addWidget(componentes::rotulo(idioma::t(u"Sinapses"_qs), "tituloDeLista"));
+    coluna->addWidget(new AjustesDasSinapses({_daPagina.store}));
     // Where a person looks for what the AI and the terminals may do.
     coluna->addWidget(componentes::rotulo(idioma::t(u"Permissões"_qs), "tituloDeLista"));
     auto* permissoes = componentes::botao(idioma::t(u"Permissões da IA e dos terminais"_qs));

@@ -27,6 +27,7 @@
 #include "data/store.h"
 #include "equipe/chat_compartilhado.h"
 #include "plataforma/recursos.h"
+#include "sinapses/sinapses_estado.h"
 #include "sinapses/vigia_do_humor.h"
 #include "ui/ajustes/settings_page.h"
 #include "ui/base/area_trabalho.h"
@@ -578,6 +579,8 @@ ChatPage::ChatPage(bool flutuante, ServicosDoChat servicos, QWidget* pai)
     // A companion's chat asked to open: the screen shown inside the layout gives way to it.
     connect(&sinapse_page::PedidoDeAbrirSinapse::instance(), &sinapse_page::PedidoDeAbrirSinapse::mudou, this,
             [] { TelasNoLayout::instance().fechar(); });
+    // A companion known later (its list arrives after the conversation opened) brings its button.
+    connect(&servicos::sinapses().avisos(), &AvisosDasSinapses::mudou, this, [this] { _atualizarMoldura(); });
     if (!_flutuante)
         Compartilhado::instance().aoChegar([eu](const QString& texto, const QList<ContentPart>& partes) {
             if (eu)

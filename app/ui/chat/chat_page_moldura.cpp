@@ -19,6 +19,7 @@
 #include "mensagens/mensagens_estado.h"
 #include "novidades/tela.h"
 #include "plataforma/recursos.h"
+#include "sinapses/sinapses_estado.h"
 #include "ui/ajustes/settings_page.h"
 #include "ui/base/area_trabalho.h"
 #include "ui/base/componentes.h"
@@ -42,6 +43,7 @@
 #include "ui/navegacao/linhas_da_gaveta.h"
 #include "ui/navegacao/lumora_rail.h"
 #include "ui/personalizar_page/personalizar_page.h"
+#include "ui/sinapses/painel_da_sinapse.h"
 #include "ui/tarefas/objetivo_conversa.h"
 #include "ui/tarefas/tarefas_longas_page.h"
 
@@ -562,6 +564,9 @@ QString ChatPage::_assinaturaDaEstruturaDaMoldura() const {
                << QString::number(int(
                       chat_page::contadorDaFila(int(_envio.filaDe(aberta->id).size()), _envio.filaMaxima())
                           .has_value()));
+        // The companion's button comes with its conversation's companion.
+        const std::optional<Zerudad> sinapse = servicos::sinapses().daConversa(aberta->id);
+        partes << (sinapse ? sinapse->id : QString());
     }
     return partes.join(u'|');
 }
@@ -710,6 +715,8 @@ QWidget* ChatPage::_montarCabecalho() {
         d.inicio = mostrar;
         d.regrasAtivas = _conversa.regrasDoProjetoAtivasEm(aberta->id);
         d.acoes = _acoesDoCabecalho();
+        if (const std::optional<Zerudad> sinapse = servicos::sinapses().daConversa(aberta->id))
+            d.sinapse = new sinapse_page::DetalhesDaSinapse(sinapse->id);
         auto* h = new ConversationHeader(std::move(d));
         h->setObjectName(u"cabecalho-do-chat"_s);
         return h;

@@ -487,17 +487,16 @@ void TelaVazia::reconstruir() {
     const std::optional<Zerudad> sinapse =
         SinapsesEstado::instance().daConversa(aberta ? aberta->id : QString());
     if (sinapse && temProvedor) {
-        coluna->addWidget(new BoasVindasDaSinapse(*sinapse));
+        coluna->addWidget(new BoasVindasDaSinapse(*sinapse, nullptr, _acoes.porNoCompositor), 0,
+                          Qt::AlignHCenter);
     } else {
         const bool escolherModo = _ajustes.precisaEscolherModo();
-        const ContextoVisual contexto =
-            tela_vazia::contextoDe(_ajustes.zu(), _ajustes.modoCodigo());
+        const ContextoVisual contexto = tela_vazia::contextoDe(_ajustes.zu(), _ajustes.modoCodigo());
         const bool aguardandoLugar = contexto_conversa::aguardandoLugarDoCodigo(
             aberta && aberta->codigo, _ajustes.zu(), aberta ? aberta->projeto : QString(),
             aberta.has_value() && _conversa.mensagens().isEmpty());
-        const QString nome = tela_vazia::nome(
-            _sessao.conta() ? std::optional<QString>(_sessao.conta()->name)
-                                            : std::nullopt);
+        const QString nome =
+            tela_vazia::nome(_sessao.conta() ? std::optional<QString>(_sessao.conta()->name) : std::nullopt);
         coluna->addWidget(_titulo(escolherModo, contexto, nome, largo));
 
         const QString textoDoConvite = !temProvedor   ? idioma::t(u"Conecte um provedor para começar"_s)
@@ -533,8 +532,8 @@ void TelaVazia::reconstruir() {
                 assincrono::soltar(mcp_conversa::abrirSeletorMcpDaConversa(tile, std::nullopt, servicos),
                                    u"[chat] MCP: "_s);
             };
-            _bifurcacao = new BifurcacaoDeModo(std::move(acoes), _sessao.podeZu(),
-                                               _ajustes.temMcpParaEscolher());
+            _bifurcacao =
+                new BifurcacaoDeModo(std::move(acoes), _sessao.podeZu(), _ajustes.temMcpParaEscolher());
             coluna->addWidget(_bifurcacao);
         } else if (aguardandoLugar) {
             EstadoDaSuperficie::Campos campos;

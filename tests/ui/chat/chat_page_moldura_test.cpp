@@ -21,8 +21,8 @@
 #include "data/store.h"
 #include "ia_local/ia_local.h"
 #include "plataforma/movimento_reduzido.h"
+#include "sinapses/sinapses_estado.h"
 #include "ui/ajustes/settings_page.h"
-#include "ui/personalizar_page/personalizar_page.h"
 #include "ui/base/aviso_no_topo.h"
 #include "ui/base/largura.h"
 #include "ui/base/lumora_title_bar.h"
@@ -39,11 +39,14 @@
 #include "ui/navegacao/conversation_drawer.h"
 #include "ui/navegacao/conversation_header.h"
 #include "ui/navegacao/lumora_rail.h"
+#include "ui/personalizar_page/personalizar_page.h"
 #include "ui/sinapses/pedido_de_abrir_sinapse.h"
+#include "ui/sinapses/personalizar.h"
 #include "ui/tarefas/tarefas_longas_page.h"
 #include "ui/tarefas/tarefas_painel.h"
 
 #include <QClipboard>
+#include <QDialog>
 #include <QDragEnterEvent>
 #include <QGuiApplication>
 #include <QLabel>
@@ -51,6 +54,7 @@
 #include <QMimeData>
 #include <QPointer>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -462,8 +466,8 @@ TEST_F(MolduraDaPagina, TheRailsTasksButtonCountsTheMissionsAndOpensTheLongTasks
     girar();
     EXPECT_EQ(lumora_rail::missoesParaAcompanhar(), 4);
     EXPECT_EQ(pagina->trilho()->chavesDosBotoes(),
-              (QStringList{u"trilho-inicio"_s, u"trilho-tarefas"_s, u"trilho-conexoes"_s, u"trilho-personalizar"_s,
-                           u"trilho-iaLocal"_s, u"trilho-ajustes"_s}));
+              (QStringList{u"trilho-inicio"_s, u"trilho-tarefas"_s, u"trilho-conexoes"_s,
+                           u"trilho-personalizar"_s, u"trilho-iaLocal"_s, u"trilho-ajustes"_s}));
     auto* tarefas = achar<QToolButton>(u"trilho-tarefas"_s);
     ASSERT_NE(tarefas, nullptr);
     EXPECT_EQ(tarefas->toolTip(), u"Acompanhar tarefas"_s);
@@ -1018,4 +1022,36 @@ TEST_F(MolduraDaPagina, ASendUpdatesTheHeaderInPlaceAndItDrawsAsAFreshOne) {
         estado().envio().mudarEstadoParaTeste([&](EstadoFilasPrompts& f) { f.locais[c.id].clear(); });
     }
     tema::aplicar(tema::Modo::claro, 1.0);
+}
+
+// A companion's conversation has its details button in the header; it opens the companion's
+// panel, and the panel its personalisation, where the desktop presence is chosen.
+TEST_F(MolduraDaPagina, ACompanionsConversationOpensItsPanelAndPersonalisationFromTheHeader) {
+    SinapsesEstado& sinapses = SinapsesEstado::instance();
+    const QScopeGuard limpar([&sinapses] { sinapses.reiniciarParaTeste(); });
+    abrir(u"comp"_s);
+    EXPECT_FALSE(visivel(u"sinapse-detalhes"_s)) << "no companion owns it yet";
+    Zerudad lia;
+    lia.id = u"s1"_s;
+    lia.nome = u"Lia <b>"_s;
+    sinapses.registrarParaTeste(lia, u"comp"_s);
+    Q_EMIT sinapses.avisos().mudou(); // the list arrives after the conversation opened
+    girar();
+    auto* detalhes = achar<QToolButton>(u"sinapse-detalhes"_s);
+    ASSERT_NE(detalhes, nullptr);
+    EXPECT_EQ(detalhes->toolTip(), u"Detalhes da Zerudad"_s);
+    capturar(u"moldura_sinapse"_s);
+    detalhes->click();
+    girar();
+    auto* painel = janela->findChild<QDialog*>(u"sinapse-painel-flutuante"_s);
+    ASSERT_NE(painel, nullptr);
+    EXPECT_EQ(painel->findChild<QLabel*>(u"sinapse-painel-nome"_s)->text(), u"Lia <b>"_s);
+    painel->findChild<QPushButton*>(u"sinapse-personalizar-abrir"_s)->click();
+    girar();
+    auto* personalizar = janela->findChild<PersonalizarSinapse*>();
+    ASSERT_NE(personalizar, nullptr);
+    EXPECT_TRUE(personalizar->isVisible());
+    personalizar->reject();
+    painel->close();
+    girar();
 }

@@ -2,6 +2,7 @@
 
 #include "apoio/captura.h"
 #include "apoio/portas_locais.h"
+#include "apoio/store_de_teste.h"
 #include "apoio/tarefa.h"
 #include "core/base/relogio.h"
 #include "core/provedores/provedores_locais.h"
@@ -161,6 +162,8 @@ TEST(SeletorDeProvedor, FechaComOPresetTocadoOuComNadaAoDispensar) {
 }
 
 TEST(SeletorDeProvedor, AsPaginasGuardamOPresetEscolhido) {
+    // The settings page reads the close-to-tray preference of its companions' section.
+    apoio::abrirStoreDeTeste();
     tema::aplicar(tema::Modo::claro, 1.0);
     const struct {
         const char* nome;

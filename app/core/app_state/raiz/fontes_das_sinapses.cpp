@@ -11,14 +11,31 @@
 #include "data/db.h"
 #include "data/store_preferencias.h"
 #include "sinapses/alertas.h"
+#include "sinapses/integracoes_nativas.h"
 #include "sinapses/presenca.h"
 #include "sinapses/vigia_do_humor.h"
 
 #include <QPointer>
 
+PresencaDasSinapses& AppState::presencaDasSinapses() {
+    if (!_presencaDasSinapses) _presencaDasSinapses = new PresencaDasSinapses;
+    return *_presencaDasSinapses;
+}
+
+AlertasDaSinapse& AppState::alertasDaSinapse() {
+    if (!_alertasDaSinapse) _alertasDaSinapse = new AlertasDaSinapse;
+    return *_alertasDaSinapse;
+}
+
+IntegracoesDasSinapses& AppState::integracoesDasSinapses() {
+    if (!_integracoesDasSinapses)
+        _integracoesDasSinapses = new IntegracoesDasSinapses(presencaDasSinapses(), alertasDaSinapse());
+    return *_integracoesDasSinapses;
+}
+
 void ligarFontesDasSinapses(AppState& raiz, Preferencias& loja) {
-    PresencaDasSinapses::instance().loja = &loja;
-    AlertasDaSinapse::instance().loja = &loja;
+    raiz.presencaDasSinapses().loja = &loja;
+    raiz.alertasDaSinapse().loja = &loja;
     alertas_chat::portas() = {
         [](QString id) { return Db::instance().getConversation(std::move(id)); },
         [](QString conversaId) { return Db::instance().listMessages(std::move(conversaId)); },

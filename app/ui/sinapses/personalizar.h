@@ -1,0 +1,92 @@
+#pragma once
+
+// The dialog that personalises a companion: its name, its look (a colour, a drawn character
+// or a mascot of the catalogue) and where it appears (its presence and alert balloons).
+// Nothing is stored before "Salvar"; the name and look go to the account, the presence stays
+// on this computer, and a new presence makes the companion the shown mascot.
+
+#include "core/app_state/servicos.h"
+#include "sinapses/presenca.h"
+#include "sinapses/zerudad.h"
+
+#include <QCoro/QCoroTask>
+#include <QDialog>
+#include <QPointer>
+
+class MascoteDaSinapse;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTabWidget;
+class QVBoxLayout;
+class QWidget;
+class Interruptor;
+
+struct ServicosDaPersonalizacao {
+    SinapsesEstado& estado = servicos::sinapses();
+    PresencaDasSinapses& presenca = servicos::presencaDasSinapses();
+};
+
+class PersonalizarSinapse : public QDialog {
+    Q_OBJECT
+public:
+    PersonalizarSinapse(Zerudad sinapse, ServicosDaPersonalizacao servicos = {}, QWidget* pai = nullptr);
+
+    static constexpr int kMaisLetras = 24;
+    // User-perceived characters (grapheme clusters): an emoji or an accented letter is one.
+    static int letras(const QString& texto);
+    // The colours offered, in order, as "#RRGGBB".
+    static QStringList paleta();
+    // The drawn characters offered, in order.
+    static QStringList personagens();
+
+    const AparenciaDaSinapse& aparenciaEscolhida() const { return _aparencia; }
+    const ConfiguracaoDePresenca& rascunho() const { return _rascunho; }
+    bool pronta() const { return _pronta; }
+    bool salvando() const { return _salvando; }
+    QString erro() const;
+
+    // The save; the dialog closes itself when it succeeds.
+    QCoro::Task<> salvar();
+
+private:
+    void _montar();
+    QWidget* _abaDeCores();
+    QWidget* _abaDePersonagens();
+    QWidget* _abaDeMascotes();
+    QWidget* _abaDePresenca();
+    void _mostrarMascotes();
+    void _escolher(AparenciaDaSinapse aparencia);
+    void _atualizar();
+    void _nomeEditado(const QString& texto);
+
+    Zerudad _sinapse;
+    ServicosDaPersonalizacao _servicos;
+    AparenciaDaSinapse _aparencia;
+    ConfiguracaoDePresenca _rascunho;
+    bool _pronta = false;
+    bool _salvando = false;
+    QString _nomeAnterior;
+
+    QLineEdit* _nome = nullptr;
+    QLabel* _contador = nullptr;
+    QLabel* _erro = nullptr;
+    QLabel* _nomeNaPrevia = nullptr;
+    QWidget* _caixaDaPrevia = nullptr;
+    MascoteDaSinapse* _previa = nullptr;
+    QTabWidget* _abas = nullptr;
+    QWidget* _mascotes = nullptr;
+    QComboBox* _modo = nullptr;
+    QWidget* _notasDoSistema = nullptr;
+    Interruptor* _baloes = nullptr;
+    QComboBox* _intervalo = nullptr;
+    QPushButton* _cancelar = nullptr;
+    QPushButton* _salvar = nullptr;
+    QList<QPair<QString, QWidget*>> _escolhas;
+};
+
+namespace personalizar {
+// Opens the dialog for the companion over `contexto`'s window and completes when it closes.
+QCoro::Task<> personalizarSinapse(QWidget* contexto, Zerudad sinapse, ServicosDaPersonalizacao servicos = {});
+} // namespace personalizar
