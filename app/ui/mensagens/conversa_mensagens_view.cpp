@@ -19,6 +19,7 @@
 #include "ui/mensagens/aviso_mensagens.h"
 #include "ui/mensagens/balao_de_mensagem.h"
 #include "ui/mensagens/chat_do_site.h"
+#include "ui/mensagens/compositor_conversa_mensagens.h"
 #include "ui/mensagens/perfil_visitante_painel.h"
 
 #include <QHBoxLayout>
@@ -146,6 +147,9 @@ void ConversaMensagensView::_iniciar(ControleConversaMensagens* dado) {
     colunaDoEscopo->addWidget(_carregando, 1, Qt::AlignCenter);
     colunaDoEscopo->addWidget(_vazio, 1);
     _coluna->addWidget(escopo, 1);
+    _compositor =
+        new CompositorConversaMensagens(this, _controle, _contaDaTela, _opcoes.preferencias, _conteudo);
+    _coluna->addWidget(_compositor);
     _pilha->addWidget(_conteudo);
     auto* semSessao = centrado(idioma::t(kSemMensagens), this);
     semSessao->setObjectName(u"mensagens-sem-sessao"_s);
@@ -233,6 +237,7 @@ void ConversaMensagensView::_mudouSessao() {
     _naoLidasAoAbrir = 0;
     _primeiraNaoLida.reset();
     _temAntigas = false;
+    if (_compositor) _compositor->esquecer();
     _redesenhar();
 }
 
@@ -266,6 +271,7 @@ QCoro::Task<> ConversaMensagensView::_recarregar(bool primeira) {
         _primeiraNaoLida = cm::primeiraNaoLida(leitura->mensagens, _naoLidasAoAbrir);
     }
     _conversa = leitura->conversa;
+    _compositor->definirConversa(_conversa, true);
     _mensagens = leitura->mensagens;
     if (primeira) _temAntigas = leitura->mensagens.size() >= cm::kPagina;
     _carregou = true;
@@ -321,7 +327,7 @@ QCoro::Task<> ConversaMensagensView::_pelaNotificacao(bool assumir) {
     }
     if (!*vivo || !_podeResponder()) co_return;
     if (assumir && !_siteChatwoot()) co_await _rodar([this] { return _controle->assumir(); });
-    // "responder" puts the focus in the composer, which this screen does not hold yet.
+    if (!assumir && *vivo) _compositor->focar();
 }
 
 // ---- actions ----
@@ -465,6 +471,29 @@ QCoro::Task<std::optional<QString>> perguntar(QWidget* tela, ControleConversaMen
 
 } // namespace
 
+QCoro::Task<> ConversaMensagensView::rodarAcao(std::function<QCoro::Task<>()> acao) {
+    co_await _rodar(std::move(acao));
+}
+
+QCoro::Task<std::optional<QString>>
+ConversaMensagensView::perguntarSobCustodia(QString titulo, QString texto,
+                                            QList<QPair<QString, QString>> botoes) {
+    QList<Botao> lista;
+    for (int i = 0; i < botoes.size(); ++i)
+        lista << Botao{botoes[i].first, botoes[i].second, i == botoes.size() - 1 ? "preenchido" : nullptr};
+    QPointer<ConversaMensagensView> eu(this);
+    co_return co_await perguntar(
+        this, _controle, [eu] { return eu && eu->sessaoAtual(); }, titulo, texto, lista, false);
+}
+
+QWidget* ConversaMensagensView::sobCustodia(QWidget* conteudo, bool responder) {
+    QPointer<ConversaMensagensView> eu(this);
+    return new SobCustodia(
+        _controle,
+        [eu, responder] { return eu && eu->sessaoAtual() && (!responder || eu->_podeResponder()); },
+        conteudo);
+}
+
 QCoro::Task<> ConversaMensagensView::_concluirSite() {
     const std::shared_ptr<bool> vivo = _vivo;
     QPointer<ConversaMensagensView> eu(this);
@@ -578,10 +607,7 @@ void ConversaMensagensView::escolherNoMenu(const QString& valor) {
         return;
     }
     if (valor == u"resumir") assincrono::soltar(_resumir(), u"[mensagens] resumir: "_s);
-    if (valor == u"nota") {
-        _modoNota = true;
-        _redesenhar();
-    }
+    if (valor == u"nota") _compositor->entrarEmNota();
 }
 
 BalaoDeMensagem* ConversaMensagensView::balao(const QString& mensagemId) const {
@@ -626,6 +652,7 @@ void ConversaMensagensView::_redesenhar() {
     _montarFaixas();
     _montarFixada();
     _montarLinha();
+    _compositor->definirConversa(_conversa, false);
 }
 
 namespace {
@@ -839,6 +866,8 @@ void ConversaMensagensView::_montarLinha() {
     const QString nomeDoContato = _conversa ? _conversa->nome() : QString();
     const QString fixadaId = _conversa ? _conversa->fixada_local : QString();
     const QString contaLumora = _controle->alvo().contaLumora;
+    const std::shared_ptr<const Mensageiro> mensageiro =
+        Mensageiros::de(registros_mensagens::canalDe(_contaDaTela));
     const tema::Cores& cores = tema::atual().cores();
     QHash<QString, const MensagemMsg*> porId;
     for (const MensagemMsg& m : _mensagens)
@@ -876,8 +905,13 @@ void ConversaMensagensView::_montarLinha() {
         anterior = item;
         const MensagemMsg* citada = m.responde_a.isEmpty() ? nullptr : porId.value(m.responde_a);
         const bool verificar = chatwoot && pode && (m.status == u"sending" || m.status == u"uncertain");
-        const QByteArray chave =
+        const bool encaminha = pode && mensageiro->podeEncaminhar(m);
+        const bool reage =
+            conta && mensageiro->podeReagir(*conta, m) && _conversa && _conversa->janelaS() > 0;
+        QByteArray chave =
             chaveDoBalao(m, inicia, m.id == fixadaId, citada ? citada->previa() : QString(), pode, verificar);
+        chave += encaminha ? "|e" : "|-";
+        chave += reage ? "r" : "-";
         Construido feito = _baloes.take(m.id);
         if (!feito.balao || feito.chave != chave) {
             if (feito.balao) componentes::tirarDaTela(feito.balao);
@@ -898,6 +932,28 @@ void ConversaMensagensView::_montarLinha() {
                     if (eu)
                         eu->_executarAcao(
                             [eu, id, jaFixada] { return eu->_controle->fixar(jaFixada ? QString() : id); });
+                };
+            }
+            const bool deFora = m.conteudoOcultado();
+            if (pode && !m.interna && !deFora) {
+                e.aoResponder = [eu, m] {
+                    if (eu) eu->_compositor->responder(m);
+                };
+                if (conta && conta->compartilhada())
+                    e.aoNotaInterna = [eu] {
+                        if (eu) eu->_compositor->entrarEmNota();
+                    };
+            }
+            if (encaminha)
+                e.aoEncaminhar = [eu, m] {
+                    if (eu) assincrono::soltar(eu->encaminhar(m), u"[mensagens] encaminhar: "_s);
+                };
+            if (reage) {
+                e.aoReagir = [eu, m] {
+                    if (eu) assincrono::soltar(eu->reagir(m), u"[mensagens] reagir: "_s);
+                };
+                e.aoEscolherReacao = [eu, m](const QString& emoji) {
+                    if (eu) assincrono::soltar(eu->enviarReacao(m, emoji), u"[mensagens] reagir: "_s);
                 };
             }
             if (verificar) {

@@ -20,6 +20,8 @@
 #include <optional>
 
 class BalaoDeMensagem;
+class CompositorConversaMensagens;
+class Preferencias;
 class QLabel;
 class QPushButton;
 class QScrollArea;
@@ -36,6 +38,8 @@ public:
         bool embutida = false;
         // The back button's action (none: no back button).
         std::function<void()> aoVoltar;
+        // Where the composer keeps the emoji recents and favourites (none: not kept).
+        Preferencias* preferencias = nullptr;
     };
 
     // `controle` given: used and never disposed here. None: a local controller for the ids is
@@ -63,6 +67,20 @@ public:
     // The page before the oldest loaded message.
     QCoro::Task<> carregarAntigas();
     BalaoDeMensagem* balao(const QString& mensagemId) const;
+    CompositorConversaMensagens* compositor() const { return _compositor; }
+
+    // For the composer: one conversation action at a time (dropped while another runs), a
+    // small dialog and a panel's content under this view's custody (shown only while the
+    // session holds and, with `responder`, while the person may answer).
+    QCoro::Task<> rodarAcao(std::function<QCoro::Task<>()> acao);
+    QCoro::Task<std::optional<QString>> perguntarSobCustodia(QString titulo, QString texto,
+                                                             QList<QPair<QString, QString>> botoes);
+    QWidget* sobCustodia(QWidget* conteudo, bool responder);
+
+    // The message actions of the thread.
+    QCoro::Task<> encaminhar(MensagemMsg mensagem);
+    QCoro::Task<> reagir(MensagemMsg mensagem);
+    QCoro::Task<> enviarReacao(MensagemMsg mensagem, QString emoji);
 
 private:
     void _iniciar(ControleConversaMensagens* controle);
@@ -102,7 +120,6 @@ private:
     bool _carregou = false;
     bool _temAntigas = false;
     bool _ocupado = false;
-    bool _modoNota = false;
     qint64 _revisao = -1;
     qint64 _naoLidasAoAbrir = 0;
     std::optional<QString> _primeiraNaoLida;
@@ -130,5 +147,6 @@ private:
     QPushButton* _anteriores = nullptr;
     QList<QWidget*> _marcas; // day separators and the unread divider
     QVBoxLayout* _coluna = nullptr;
+    CompositorConversaMensagens* _compositor = nullptr;
     std::shared_ptr<bool> _vivo = std::make_shared<bool>(true);
 };
