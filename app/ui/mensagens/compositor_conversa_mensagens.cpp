@@ -921,7 +921,9 @@ QCoro::Task<> CompositorConversaMensagens::abrirEmoji() {
     _emojisRecentes.prepend(emoji);
     while (_emojisRecentes.size() > kMaximoDeRecentes)
         _emojisRecentes.removeLast();
-    if (_preferencias) co_await _preferencias->gravar(base + u".recentes"_s, _emojisRecentes);
-    if (!*vivo || !_sessao()) co_return;
+    // The store holds the new list at once; its file follows on its own.
+    if (_preferencias)
+        assincrono::soltar(_preferencias->gravar(base + u".recentes"_s, _emojisRecentes),
+                           u"[mensagens] emoji: "_s);
     inserirEmoji(emoji);
 }

@@ -523,9 +523,14 @@ QCoro::Task<> ConversaMensagensView::_bloquearSite() {
 }
 
 QCoro::Task<> ConversaMensagensView::_editarEtiquetas() {
+    if (!sessaoAtual() || _siteChatwoot()) co_return;
     const std::shared_ptr<bool> vivo = _vivo;
+    // A website chat keeps its labels on the conversation record; the other channels in the
+    // customer-service state.
+    const QStringList atuais = _contaDaTela.startsWith(u"site:")
+                                   ? (_conversa ? _conversa->etiquetas : QStringList())
+                                   : _controle->operacional().etiquetas;
     QPointer<ConversaMensagensView> eu(this);
-    const QStringList atuais = _controle->operacional().etiquetas;
     const std::optional<QVariant> r = co_await largura::abrirPainel(
         this,
         [eu, atuais](largura::Painel& painel) -> QWidget* {
@@ -533,27 +538,36 @@ QCoro::Task<> ConversaMensagensView::_editarEtiquetas() {
             auto* c = new QVBoxLayout(caixa);
             c->addWidget(componentes::rotulo(idioma::t(u"Etiquetas"_s), "tituloDeDialogo"));
             auto* campo = new QLineEdit(atuais.join(u", "_s));
-            campo->setObjectName(u"campo-etiquetas"_s);
-            campo->setPlaceholderText(idioma::t(u"Separe as etiquetas com vírgulas"_s));
+            campo->setObjectName(u"mensagens-etiquetas-campo"_s);
+            campo->setPlaceholderText(idioma::t(u"vip, orçamento, pós-venda"_s));
             c->addWidget(campo);
+            QLabel* explica = componentes::rotulo(
+                idioma::t(u"Separe por vírgula. As regras do Atendente IA podem usar etiquetas."_s), nullptr);
+            explica->setWordWrap(true);
+            c->addWidget(explica);
             auto* linha = new QHBoxLayout;
             linha->addStretch();
+            QPushButton* cancelar = componentes::botao(idioma::t(u"Cancelar"_s));
+            cancelar->setObjectName(u"cancelar-etiquetas"_s);
+            QObject::connect(cancelar, &QPushButton::clicked, &painel, [&painel] { painel.fechar(); });
+            linha->addWidget(cancelar);
             QPushButton* salvar = componentes::botao(idioma::t(u"Salvar"_s), "preenchido");
             salvar->setObjectName(u"salvar-etiquetas"_s);
             QObject::connect(salvar, &QPushButton::clicked, &painel,
                              [&painel, campo] { painel.fechar(campo->text()); });
             linha->addWidget(salvar);
             c->addLayout(linha);
-            return new SobCustodia(
-                eu ? eu->_controle.data() : nullptr,
-                [eu] { return eu && eu->sessaoAtual() && eu->_podeResponder(); }, caixa);
+            // Kept under the view's custody like its other dialogs: a lost session empties it.
+            return eu ? eu->sobCustodia(caixa, true) : caixa;
         },
-        largura::OpcoesDoPainel{420, 240, true});
-    if (!r || !*vivo) co_return;
-    QStringList etiquetas;
-    for (const QString& e : r->toString().split(u',', Qt::SkipEmptyParts))
-        if (const QString t = e.trimmed(); !t.isEmpty() && !etiquetas.contains(t)) etiquetas << t;
-    co_await _rodar([this, etiquetas] { return _controle->etiquetar(etiquetas); });
+        largura::OpcoesDoPainel{420, 260, true});
+    if (!r || !*vivo || !sessaoAtual()) co_return;
+    const QStringList etiquetas = cm::etiquetasDoTexto(r->toString());
+    try {
+        co_await _controle->etiquetar(etiquetas);
+    } catch (...) {
+        if (*vivo) _avisar(std::current_exception());
+    }
 }
 
 QCoro::Task<> ConversaMensagensView::_resumir() {
