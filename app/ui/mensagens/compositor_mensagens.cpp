@@ -24,6 +24,10 @@ int ladoDoBotao(int largura) {
     return largura >= 600 ? 38 : 44;
 }
 
+int faixaDe(int largura) {
+    return largura < 400 ? 0 : largura < 600 ? 1 : 2;
+}
+
 QColor corDeIcone() {
     return tema::atual().cores().naSuperficieVariante;
 }
@@ -200,6 +204,7 @@ void CompositorMensagensCompacto::_montar() {
     while (QLayoutItem* item = _linha->takeAt(0))
         delete item;
     _dados.clear();
+    _faixa = faixaDe(width());
     const tema::Cores& c = tema::atual().cores();
     const int lado = ladoDoBotao(width());
     _linha->setSpacing(width() < 400 ? 2 : 6);
@@ -284,7 +289,5 @@ void CompositorMensagensCompacto::_ajustarAltura() {
 
 void CompositorMensagensCompacto::resizeEvent(QResizeEvent* evento) {
     QWidget::resizeEvent(evento);
-    if (evento->oldSize().width() == evento->size().width()) return;
-    const auto faixa = [](int w) { return w < 400 ? 0 : w < 600 ? 1 : 2; };
-    if (faixa(evento->oldSize().width()) != faixa(evento->size().width())) _montar();
+    if (faixaDe(evento->size().width()) != _faixa) _montar();
 }

@@ -106,4 +106,5 @@ private:
     QToolButton* _emoji = nullptr;
     QToolButton* _acao = nullptr;
     QList<QPointer<QWidget>> _dados; // the host's pieces placed last time
+    int _faixa = -1;                 // the width band the row was laid out for
 };
