@@ -410,6 +410,13 @@ TEST_F(CompositorDaTela, FilesAreCheckedNamedAndSentWithTheTextAsTheFirstCaption
     for (QLabel* nome : tela.findChildren<QLabel*>(u"mensagens-anexo-nome"_s))
         EXPECT_EQ(nome->textFormat(), Qt::PlainText);
     escrever(u"Segue"_s);
+    // The caption became the draft after the pause; the send takes it out again.
+    avancar(900, 100);
+    const auto rascunho = [&] {
+        const std::optional<ConversaMsg> c = aguardar(banco()->conversa(u"whatsapp:1"_s, u"5511"_s));
+        return c ? c->rascunho : QString();
+    };
+    ASSERT_TRUE(apoio::girarAte([&] { return rascunho() == u"Segue"; }, 5'000));
     enter();
     ASSERT_TRUE(
         apoio::girarAte([&] { return rodape().pendentes().isEmpty() && !rodape().enviando(); }, 60'000));
@@ -424,6 +431,29 @@ TEST_F(CompositorDaTela, FilesAreCheckedNamedAndSentWithTheTextAsTheFirstCaption
     EXPECT_EQ(servidor.mensagens.anexosRecebidos[0].size(), 16'777'216);
     EXPECT_TRUE(pedidos("POST", kConversa + u"/texto"_s).isEmpty());
     EXPECT_EQ(campo()->toPlainText(), QString());
+    EXPECT_TRUE(apoio::girarAte([&] { return rascunho().isEmpty(); }, 5'000))
+        << "the sent caption stays as the draft: " << rascunho().toStdString();
+}
+
+TEST_F(CompositorDaTela, ABridgedChatSendTheHelpdeskRefusedGivesTheTextBack) {
+    const QString conta_ = u"site:cw.2.3"_s;
+    carregarCom(Json::array(
+        {Json{{"id", json::js(conta_)}, {"canal", "site"}, {"bridge_chatwoot", true}, {"papel", "dono"}}}));
+    guardar(u"5511"_s, u"s1"_s, agoraS() - 60, conta_);
+    servidor.mensagens.estadoDaOperacao = u"recusada"_s;
+    abrir(conta_);
+    escrever(u"Seu pedido saiu"_s);
+    enter();
+    ASSERT_TRUE(apoio::girarAte(
+        [&] {
+            return !pedidos("POST", u"/conta/site:cw.2.3/conversa/5511/texto"_s).isEmpty() &&
+                   !rodape().enviando();
+        },
+        20'000));
+    girar(50);
+    EXPECT_EQ(campo()->toPlainText(), u"Seu pedido saiu") << "a refused send must not look sent";
+    EXPECT_TRUE(avisou(u"A mensagem não foi enviada."_s))
+        << AvisoNoTopo::avisosVisiveis().join(u" | "_s).toStdString();
 }
 
 TEST_F(CompositorDaTela, AnEmojiReplacesTheSelectionAndTheRecentsKeepTwentyFourNewestFirst) {

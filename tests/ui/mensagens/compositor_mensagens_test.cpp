@@ -67,7 +67,8 @@ TEST(CompositorCompacto, TheSendOrRecordButtonFollowsTheTextTheFilesAndTheRecord
         comp.definir(std::move(e));
         comp.campo()->setPlainText(c.texto);
         EXPECT_EQ(comp.gravarAgora(), c.gravarEsperado);
-        EXPECT_EQ(comp.botaoDeAcao()->objectName(), c.gravarEsperado ? u"mensagens-microfone" : u"mensagens-enviar");
+        EXPECT_EQ(comp.botaoDeAcao()->objectName(),
+                  c.gravarEsperado ? u"mensagens-microfone" : u"mensagens-enviar");
         EXPECT_EQ(comp.botaoDeAcao()->isEnabled(), c.ativo);
         EXPECT_EQ(comp.botaoDeEmoji()->isEnabled(), c.habilitado && !c.gravando);
         EXPECT_EQ(comp.campo()->isEnabled(), c.habilitado);
@@ -160,16 +161,17 @@ TEST(CompositorCompacto, TheAttachmentMenuGroupsItsEntriesAndColoursThemByPlace)
     int tocados = 0;
     QList<AcaoAnexoMensagens> acoes;
     for (int i = 0; i < 6; ++i)
-        acoes << AcaoAnexoMensagens{u"e"_s + QString::number(i), u"Documento"_s, u"documento"_s, [&] { ++tocados; },
-                                    i == 0 || i == 3};
+        acoes << AcaoAnexoMensagens{u"e"_s + QString::number(i), u"Documento"_s, u"documento"_s,
+                                    [&] { ++tocados; }, i == 0 || i == 3};
     MenuAnexosMensagens menuBotao(acoes, u"en"_s, true);
     std::unique_ptr<QMenu> menu(menuBotao.montarMenu(nullptr));
     QStringList ordem;
     for (QAction* a : menu->actions())
         ordem << (a->isSeparator() ? u"|"_s : a->objectName());
     // No divider before the first entry even though it starts a group.
-    EXPECT_EQ(ordem, (QStringList{u"mensagens-anexo-e0"_s, u"mensagens-anexo-e1"_s, u"mensagens-anexo-e2"_s, u"|"_s,
-                                  u"mensagens-anexo-e3"_s, u"mensagens-anexo-e4"_s, u"mensagens-anexo-e5"_s}));
+    EXPECT_EQ(ordem,
+              (QStringList{u"mensagens-anexo-e0"_s, u"mensagens-anexo-e1"_s, u"mensagens-anexo-e2"_s, u"|"_s,
+                           u"mensagens-anexo-e3"_s, u"mensagens-anexo-e4"_s, u"mensagens-anexo-e5"_s}));
     EXPECT_EQ(menu->findChild<QAction*>(u"mensagens-anexo-e1"_s)->text(), u"Document");
     EXPECT_EQ(MenuAnexosMensagens::corDaPosicao(4), MenuAnexosMensagens::corDaPosicao(0));
     EXPECT_NE(MenuAnexosMensagens::corDaPosicao(1), MenuAnexosMensagens::corDaPosicao(0));
@@ -192,7 +194,10 @@ TEST(PainelEmoji, SearchTabsAndRecentsShowTheSetInItsOwnOrder) {
         {"love on any tab", u"Gestos"_s, u"love"_s, {}, {u"😍"_s, u"🥰"_s, u"❤️"_s}},
         {"LOVE with blanks", u"Recentes"_s, u"  LOVE "_s, {}, {u"😍"_s, u"🥰"_s, u"❤️"_s}},
         {"a Japanese word", u"Expressões"_s, u"笑"_s, {}, {u"😀"_s, u"😊"_s, u"😂"_s}},
-        {"recents in the set's order, foreign ones left out", u"Recentes"_s, {}, {u"🔥"_s, u"😀"_s, u"🦄"_s},
+        {"recents in the set's order, foreign ones left out",
+         u"Recentes"_s,
+         {},
+         {u"🔥"_s, u"😀"_s, u"🦄"_s},
          {u"😀"_s, u"🔥"_s}},
         {"nothing found", u"Objetos"_s, u"zzz"_s, {}, {}},
     };
@@ -231,8 +236,8 @@ TEST(PainelEmoji, ArrowsMoveTheHighlightWithinTheGridAndEnterPicksIt) {
         int destaque;
     };
     const QList<Passo> passos{
-        {Qt::Key_Right, 0}, {Qt::Key_Right, 1}, {Qt::Key_Up, 0},     {Qt::Key_Down, 6}, {Qt::Key_Down, 11},
-        {Qt::Key_Right, 11}, {Qt::Key_Left, 10}, {Qt::Key_Up, 4},    {Qt::Key_Left, 3},
+        {Qt::Key_Right, 0},  {Qt::Key_Right, 1}, {Qt::Key_Up, 0}, {Qt::Key_Down, 6}, {Qt::Key_Down, 11},
+        {Qt::Key_Right, 11}, {Qt::Key_Left, 10}, {Qt::Key_Up, 4}, {Qt::Key_Left, 3},
     };
     for (const Passo& s : passos) {
         QTest::keyClick(&p, s.tecla);
