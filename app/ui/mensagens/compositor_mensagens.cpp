@@ -9,6 +9,7 @@
 #include <QAbstractTextDocumentLayout>
 #include <QHBoxLayout>
 #include <QMenu>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QResizeEvent>
 #include <QTextBlock>
@@ -30,6 +31,26 @@ int faixaDe(int largura) {
 
 QColor corDeIcone() {
     return tema::atual().cores().naSuperficieVariante;
+}
+
+// A line smiley in the theme's colour: the emoji button reads the same whatever emoji font
+// the system has (or lacks).
+QIcon iconeDeEmoji(const QColor& cor) {
+    QPixmap p(QSize(44, 44));
+    p.fill(Qt::transparent);
+    QPainter g(&p);
+    g.setRenderHint(QPainter::Antialiasing);
+    QPen caneta(cor, 3.2, Qt::SolidLine, Qt::RoundCap);
+    g.setPen(caneta);
+    g.drawEllipse(QRectF(5, 5, 34, 34));
+    g.setBrush(cor);
+    g.drawEllipse(QPointF(16, 18), 1.6, 1.6);
+    g.drawEllipse(QPointF(28, 18), 1.6, 1.6);
+    g.setBrush(Qt::NoBrush);
+    g.drawArc(QRectF(13, 16, 18, 15), 200 * 16, 140 * 16);
+    g.end();
+    p.setDevicePixelRatio(2);
+    return QIcon(p);
 }
 
 } // namespace
@@ -113,7 +134,7 @@ void ModoDoCompositorMensagens::ajustarA(int larguraDaJanela) {
     QFont f = font();
     double pontos = 12.5;
     f.setPointSizeF(pontos);
-    const int livre = maximo - 14 - 28;
+    const int livre = maximo - 46; // the expand mark, the padding and the gap
     while (pontos > 9 && QFontMetrics(f).horizontalAdvance(rotulo) > livre) {
         pontos -= 0.5;
         f.setPointSizeF(pontos);
@@ -175,7 +196,6 @@ CompositorMensagensCompacto::CompositorMensagensCompacto(QWidget* pai) : QWidget
         if (_e.aoMudar) _e.aoMudar(_campo->toPlainText());
     });
     _emoji = new QToolButton(this);
-    _emoji->setText(u"🙂"_s);
     _emoji->setAutoRaise(true);
     _emoji->setCursor(Qt::PointingHandCursor);
     connect(_emoji, &QToolButton::clicked, this, [this] {
@@ -222,7 +242,8 @@ void CompositorMensagensCompacto::_montar() {
     _emoji->setToolTip(componentes::dicaLiteral(dicaEmoji));
     _emoji->setAccessibleName(dicaEmoji);
     _emoji->setFixedSize(lado, lado);
-    _emoji->setStyleSheet(u"QToolButton{font-size:20px;border:none;}"_s);
+    _emoji->setIcon(iconeDeEmoji(corDeIcone()));
+    _emoji->setIconSize(QSize(22, 22));
     _emoji->setEnabled(_e.habilitado && !_e.gravacao);
     _linha->addWidget(_emoji, 0, Qt::AlignBottom);
     if (auto* modo = qobject_cast<ModoDoCompositorMensagens*>(_e.seletorDeModo)) modo->ajustarA(width());

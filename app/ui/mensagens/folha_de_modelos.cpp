@@ -23,7 +23,7 @@ FolhaDeModelos::FolhaDeModelos(ControleConversaMensagens* controle, std::functio
     : QWidget(pai), _controle(controle), _fechar(std::move(fechar)) {
     setObjectName(u"mensagens-folha-modelos"_s);
     _coluna = new QVBoxLayout(this);
-    _coluna->setContentsMargins(16, 0, 16, 16);
+    _coluna->setContentsMargins(16, 4, 16, 16);
     _coluna->setSpacing(8);
     _montar();
     assincrono::soltar(_carregar(), u"[mensagens] modelos: "_s);
@@ -148,10 +148,9 @@ void FolhaDeModelos::_montar() {
     }
     _previa = nullptr;
     const tema::Cores& cores = tema::atual().cores();
-    auto* titulo = componentes::rotulo(QString(), "tituloDeDialogo");
+    auto* titulo = componentes::textoSimples(
+        _escolhido ? _escolhido->nome : idioma::t(u"Modelos aprovados"_s), 17, cores.naSuperficie, true);
     titulo->setObjectName(u"mensagens-modelo-titulo"_s);
-    titulo->setTextFormat(Qt::PlainText);
-    titulo->setText(_escolhido ? _escolhido->nome : idioma::t(u"Modelos aprovados"_s));
     _coluna->addWidget(titulo);
     if (!_modelos && !_aviso) {
         _coluna->addWidget(componentes::girador(32, 3), 1, Qt::AlignCenter);
@@ -172,6 +171,7 @@ void FolhaDeModelos::_montar() {
         rolagem->setFrameShape(QFrame::NoFrame);
         rolagem->setWidgetResizable(true);
         rolagem->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        rolagem->setStyleSheet(u"QScrollArea, QScrollArea > QWidget > QWidget{background:transparent;}"_s);
         auto* lista = new QWidget;
         auto* c = new QVBoxLayout(lista);
         c->setContentsMargins(0, 0, 0, 0);
@@ -211,7 +211,8 @@ void FolhaDeModelos::_montar() {
             h->addLayout(textos, 1);
             h->addWidget(componentes::textoSimples(m.idioma, 12, cores.naSuperficieVariante), 0,
                          Qt::AlignTop);
-            linha->setMinimumHeight(linha->sizeHint().height() + 8);
+            // A button does not measure its own layout: the two lines and the margins set its height.
+            linha->setMinimumHeight(h->hasHeightForWidth() ? h->heightForWidth(540) : h->sizeHint().height());
             const ModeloDaConversa copia = m;
             connect(linha, &QPushButton::clicked, this, [this, copia] { escolher(copia); });
             c->addWidget(linha);

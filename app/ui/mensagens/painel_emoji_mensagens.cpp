@@ -49,8 +49,9 @@ PainelEmojiMensagens::PainelEmojiMensagens(Entradas e, QWidget* pai) : QWidget(p
     rolagemDasAbas->setFrameShape(QFrame::NoFrame);
     rolagemDasAbas->setWidgetResizable(true);
     rolagemDasAbas->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    rolagemDasAbas->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    rolagemDasAbas->setFixedHeight(38);
+    rolagemDasAbas->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    rolagemDasAbas->setFixedHeight(32);
+    rolagemDasAbas->setStyleSheet(u"QScrollArea, QScrollArea > QWidget > QWidget{background:transparent;}"_s);
     auto* faixa = new QWidget;
     _abas = new QHBoxLayout(faixa);
     _abas->setContentsMargins(0, 0, 0, 0);
@@ -79,6 +80,7 @@ PainelEmojiMensagens::PainelEmojiMensagens(Entradas e, QWidget* pai) : QWidget(p
     rolagem->setFrameShape(QFrame::NoFrame);
     rolagem->setWidgetResizable(true);
     rolagem->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    rolagem->setStyleSheet(u"QScrollArea, QScrollArea > QWidget > QWidget{background:transparent;}"_s);
     rolagem->setWidget(_grade);
     coluna->addWidget(rolagem, 1);
     _nada = componentes::textoSimples(textoMensagensCompactas(u"Nenhum emoji encontrado"_s, _e.idioma), 13,
@@ -110,7 +112,7 @@ void PainelEmojiMensagens::_montarAbas() {
         b->setAutoRaise(true);
         b->setCursor(Qt::PointingHandCursor);
         const bool escolhida = nome == _aba;
-        b->setStyleSheet(u"QToolButton{color:%1;font-weight:%2;padding:4px 8px;border:none;}"_s.arg(
+        b->setStyleSheet(u"QToolButton{color:%1;font-weight:%2;padding:3px 4px;border:none;}"_s.arg(
             tema::css(escolhida ? c.primaria : c.naSuperficieVariante), escolhida ? u"600"_s : u"400"_s));
         connect(b, &QToolButton::clicked, this, [this, nome] { escolherAba(nome); });
         _abas->addWidget(b);

@@ -106,6 +106,7 @@ protected:
     void capturar(const QString& nome) {
         QString pasta = qEnvironmentVariable("LUMORA_CAPTURAS");
         if (pasta.isEmpty()) return;
+        girar(150);
         QDir().mkpath(pasta);
         tela.grab().save(QDir(pasta).filePath(nome + u".png"_s));
     }
@@ -606,4 +607,54 @@ TEST_F(CompositorDaTela, ForwardReactAndLabelsSendWhatThePersonChose) {
     EXPECT_EQ(json::ler(reacoes[0].corpo).value("alvo", ""), "wamid.c1");
     EXPECT_EQ(json::ler(reacoes[1].corpo).value("emoji", ""), "👍");
     ASSERT_TRUE(apoio::girarAte([&] { return !v.ocupado(); }, 20'000));
+}
+
+TEST_F(CompositorDaTela, TheComposerLooksRightLightAndDark) {
+    for (const tema::Modo modo : {tema::Modo::claro, tema::Modo::escuro}) {
+        const QString sufixo = modo == tema::Modo::claro ? u"-claro"_s : u"-escuro"_s;
+        SCOPED_TRACE(sufixo.toStdString());
+        tema::aplicar(modo, 1.0);
+        carregarCom(Json::array({contaDe(u"whatsapp:1"_s, u"whatsapp"_s, u"dono"_s, true)}));
+        conversaDe(u"whatsapp:1"_s, 60);
+        ConversaMensagensView& v = abrir();
+        v.balao(u"wamid.c1"_s)->escolher(u"responder"_s);
+        aguardar(rodape().prepararArquivos({ArquivoEscolhido::daMemoria(
+            QByteArray(2'000, 'x'), u"<b>orçamento</b> final de 2027 revisado.pdf"_s)}));
+        escrever(u"Segue o documento"_s);
+        girar(30);
+        ASSERT_TRUE(tela.findChild<QFrame*>(u"mensagens-citando"_s));
+        for (QLabel* l : tela.findChildren<QLabel*>(u"mensagens-anexo-nome"_s))
+            EXPECT_EQ(l->textFormat(), Qt::PlainText);
+        capturar(u"compositor-resposta"_s + sufixo);
+        v.escolherNoMenu(u"nota"_s);
+        girar(30);
+        ASSERT_TRUE(tela.findChild<QFrame*>(u"mensagens-modo-nota"_s));
+        capturar(u"compositor-nota"_s + sufixo);
+        rodape().compacto()->botaoDeEmoji()->click();
+        ASSERT_TRUE(apoio::girarAte([&] { return noPainel<PainelEmojiMensagens>() != nullptr; }, 5'000));
+        girar(100);
+        capturar(u"compositor-emoji"_s + sufixo);
+        largura::painelAberto(&tela)->fechar();
+        ASSERT_TRUE(apoio::girarAte([&] { return !largura::painelAberto(&tela); }, 5'000));
+        delete vista;
+        vista = nullptr;
+        girar(20);
+        MensagensEstado::reiniciarParaTeste();
+        carregarCom(Json::array({contaDe(u"whatsapp:2"_s, u"whatsapp"_s, u"dono"_s, true)}));
+        conversaDe(u"whatsapp:2"_s, 30 * 3'600);
+        abrir(u"whatsapp:2"_s);
+        EXPECT_TRUE(apoio::girarAte(
+            [&] {
+                const auto faixas = vista->findChildren<QFrame*>(u"mensagens-fora-da-janela"_s);
+                return std::any_of(faixas.begin(), faixas.end(),
+                                   [&](QFrame* f) { return f->isVisibleTo(vista); });
+            },
+            5'000));
+        EXPECT_FALSE(campo()->isVisibleTo(vista));
+        capturar(u"compositor-fora-da-janela"_s + sufixo);
+        delete vista;
+        vista = nullptr;
+        girar(20);
+        MensagensEstado::reiniciarParaTeste();
+    }
 }
