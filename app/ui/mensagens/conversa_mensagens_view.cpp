@@ -388,13 +388,19 @@ QCoro::Task<> ConversaMensagensView::_escolherEFazer(bool transferencia) {
     QList<QPair<QString, QString>> opcoes; // capability, name
     try {
         if (transferencia) {
-            for (const TransferenciaDaConversa& t : co_await _controle->transferenciasSite())
+            // Held first: a range-for over an awaited temporary is not kept alive across the
+            // suspension by every compiler.
+            const QList<TransferenciaDaConversa> lista = co_await _controle->transferenciasSite();
+            for (const TransferenciaDaConversa& t : lista)
                 opcoes << qMakePair(t.capacidade, t.nome);
         } else {
-            for (const PessoaDaConversa& p : co_await _controle->pessoasAtribuicao())
-                opcoes << qMakePair(p.capacidade, p.capacidade.isEmpty()
-                                                      ? idioma::t(u"Ninguém (tirar atribuição)"_s)
-                                                      : p.nome);
+            const QList<PessoaDaConversa> pessoas = co_await _controle->pessoasAtribuicao();
+            for (const PessoaDaConversa& p : pessoas)
+                if (!p.capacidade.isEmpty())
+                    opcoes << qMakePair(p.capacidade,
+                                        p.souEu ? p.nome + u" ("_s + idioma::t(u"você"_s) + u")"_s : p.nome);
+            // The empty capability names no one: it removes the assignment.
+            opcoes << qMakePair(QString(), idioma::t(u"Ninguém (tirar atribuição)"_s));
         }
     } catch (...) {
         if (*vivo) _avisar(std::current_exception());
@@ -402,17 +408,19 @@ QCoro::Task<> ConversaMensagensView::_escolherEFazer(bool transferencia) {
     }
     if (!*vivo || !sessaoAtual()) co_return;
     QPointer<ConversaMensagensView> eu(this);
-    const QString titulo = transferencia ? idioma::t(u"Transferir"_s) : idioma::t(u"Atribuir"_s);
+    const QString titulo = transferencia ? idioma::t(u"Transferir"_s) : idioma::t(u"Atribuir a alguém"_s);
     const std::optional<QVariant> escolha = co_await largura::abrirPainel(
         this,
-        [eu, opcoes, titulo](largura::Painel& painel) -> QWidget* {
+        [eu, opcoes, titulo, transferencia](largura::Painel& painel) -> QWidget* {
             auto* lista = new QWidget;
             auto* c = new QVBoxLayout(lista);
             c->addWidget(componentes::rotulo(titulo, "tituloDeDialogo"));
             for (const auto& [cap, nome] : opcoes) {
                 auto* b = componentes::botao(componentes::textoDeBotao(nome));
-                b->setObjectName(u"opcao-"_s + cap);
-                QObject::connect(b, &QPushButton::clicked, &painel, [&painel, cap] { painel.fechar(cap); });
+                b->setObjectName((transferencia ? u"opcao-"_s : u"mensagens-atribuir-"_s) + cap);
+                // Prefixed: the empty capability ("nobody") would read as a dismissal.
+                QObject::connect(b, &QPushButton::clicked, &painel,
+                                 [&painel, cap] { painel.fechar(QString(u"cap:"_s + cap)); });
                 c->addWidget(b);
             }
             c->addStretch();
@@ -422,7 +430,7 @@ QCoro::Task<> ConversaMensagensView::_escolherEFazer(bool transferencia) {
         },
         largura::OpcoesDoPainel{620, 680, true, std::nullopt, false, true});
     if (!escolha || !*vivo) co_return;
-    const QString cap = escolha->toString();
+    const QString cap = escolha->toString().mid(4);
     co_await _rodar([this, cap, transferencia] {
         return transferencia ? _controle->transferirSite(cap) : _controle->atribuir(cap);
     });

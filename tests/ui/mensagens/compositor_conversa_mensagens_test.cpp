@@ -98,6 +98,18 @@ protected:
     QList<apoio::PedidoGravado> pedidos(const QByteArray& metodo, const QString& caminho) const {
         return servidor.mensagens.pedidos(metodo, caminho);
     }
+    // The one on screen: a strip redrawn leaves its former self hidden for a moment.
+    QFrame* faixaNaTela(const QString& nome) {
+        QFrame* achada = nullptr;
+        apoio::girarAte(
+            [&] {
+                for (QFrame* f : tela.findChildren<QFrame*>(nome))
+                    if (f->isVisibleTo(&tela)) achada = f;
+                return achada != nullptr;
+            },
+            5'000);
+        return achada;
+    }
     bool avisou(const QString& texto) const { return AvisoNoTopo::avisosVisiveis().contains(texto); }
     template <typename T> T* noPainel(const QString& nome = {}) {
         largura::Painel* p = largura::painelAberto(&tela);
@@ -176,9 +188,8 @@ TEST_F(CompositorDaTela, WhatTheBottomOffersFollowsTheRoleAndTheReplyWindow) {
             EXPECT_TRUE(campo()->isVisibleTo(&tela));
             EXPECT_FALSE(tela.findChild<QFrame*>(u"mensagens-fora-da-janela"_s));
         } else {
-            auto* faixa = tela.findChild<QFrame*>(c.faixa);
-            ASSERT_TRUE(faixa);
-            EXPECT_TRUE(faixa->isVisibleTo(&tela));
+            QFrame* faixa = faixaNaTela(c.faixa);
+            ASSERT_TRUE(faixa) << "no visible strip";
             auto* texto = faixa->findChild<QLabel*>(u"texto-da-faixa"_s);
             ASSERT_TRUE(texto);
             EXPECT_EQ(texto->text(), c.texto);
@@ -657,4 +668,20 @@ TEST_F(CompositorDaTela, TheComposerLooksRightLightAndDark) {
         girar(20);
         MensagensEstado::reiniciarParaTeste();
     }
+}
+
+TEST_F(CompositorDaTela, LabelsKeepTheOrderAndTheRepeatsTyped) {
+    carregarCom(Json::array({contaDe(u"whatsapp:1"_s, u"whatsapp"_s, u"dono"_s)}));
+    conversaDe(u"whatsapp:1"_s, 60);
+    ConversaMensagensView& v = abrir();
+    v.escolherNoMenu(u"acao:etiquetas"_s);
+    ASSERT_TRUE(apoio::girarAte(
+        [&] { return noPainel<QLineEdit>(u"mensagens-etiquetas-campo"_s) != nullptr; }, 5'000));
+    QLineEdit* campoDasEtiquetas = noPainel<QLineEdit>(u"mensagens-etiquetas-campo"_s);
+    EXPECT_EQ(campoDasEtiquetas->placeholderText(), u"vip, orçamento, pós-venda");
+    campoDasEtiquetas->setText(u" a, ,b, a "_s);
+    noPainel<QPushButton>(u"salvar-etiquetas"_s)->click();
+    const QString rota = u"/atendente/conta/whatsapp:1/conversa/5511/etiquetas"_s;
+    ASSERT_TRUE(apoio::girarAte([&] { return !pedidos("PUT", rota).isEmpty(); }, 20'000));
+    EXPECT_EQ(json::ler(pedidos("PUT", rota)[0].corpo)["etiquetas"], Json::array({"a", "b", "a"}));
 }

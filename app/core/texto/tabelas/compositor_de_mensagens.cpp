@@ -67,6 +67,8 @@ constexpr Entrada tabela[] = {
      u"Separate with commas. The AI Attendant's rules can use labels.",
      u"Separa con comas. Las reglas del Asistente IA pueden usar etiquetas.",
      u"カンマで区切ってください。AIアテンダントのルールでラベルを使えます。"},
+    {u"Anexar", u"Attach", u"Adjuntar", u"添付"},
+    {u"Atribuir a alguém", u"Assign to someone", u"Asignar a alguien", u"担当者を割り当てる"},
 };
 
 const Registro registro(tabela);
