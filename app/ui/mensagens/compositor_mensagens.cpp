@@ -130,16 +130,20 @@ void ModoDoCompositorMensagens::ajustarA(int larguraDaJanela) {
     const QString rotulo = estreita ? compacto_textos::modoCurtoDoCompositor(_e.modo, _e.idioma)
                                     : compacto_textos::modoDoCompositor(_e.modo, _e.idioma);
     setMaximumWidth(maximo);
-    // Shrunk to fit: the text is cut only when even the smallest font does not hold it.
+    // Shrunk to fit: the text is cut only when even the smallest size does not hold it. The
+    // size goes in the chip's own sheet, which the application's sheet would otherwise win over.
     QFont f = font();
-    double pontos = 12.5;
-    f.setPointSizeF(pontos);
+    int pixels = 13;
+    f.setPixelSize(pixels);
     const int livre = maximo - 46; // the expand mark, the padding and the gap
-    while (pontos > 9 && QFontMetrics(f).horizontalAdvance(rotulo) > livre) {
-        pontos -= 0.5;
-        f.setPointSizeF(pontos);
+    while (pixels > 10 && QFontMetrics(f).horizontalAdvance(rotulo) > livre) {
+        --pixels;
+        f.setPixelSize(pixels);
     }
-    setFont(f);
+    const tema::Cores& c = tema::atual().cores();
+    setStyleSheet(u"QToolButton#mensagens-modo{border:1px solid %1;border-radius:14px;padding:3px 8px;"
+                  "color:%2;background:transparent;font-size:%3px;}"_s.arg(
+                      tema::css(c.contornoVariante), tema::css(c.naSuperficie), QString::number(pixels)));
     setText(componentes::textoDeBotao(QFontMetrics(f).elidedText(rotulo, Qt::ElideRight, livre)));
     setProperty("rotulo", rotulo);
 }

@@ -55,7 +55,7 @@ PainelEmojiMensagens::PainelEmojiMensagens(Entradas e, QWidget* pai) : QWidget(p
     auto* faixa = new QWidget;
     _abas = new QHBoxLayout(faixa);
     _abas->setContentsMargins(0, 0, 0, 0);
-    _abas->setSpacing(2);
+    _abas->setSpacing(0);
     rolagemDasAbas->setWidget(faixa);
     coluna->addWidget(rolagemDasAbas);
 
@@ -112,8 +112,9 @@ void PainelEmojiMensagens::_montarAbas() {
         b->setAutoRaise(true);
         b->setCursor(Qt::PointingHandCursor);
         const bool escolhida = nome == _aba;
-        b->setStyleSheet(u"QToolButton{color:%1;font-weight:%2;padding:3px 4px;border:none;}"_s.arg(
-            tema::css(escolhida ? c.primaria : c.naSuperficieVariante), escolhida ? u"600"_s : u"400"_s));
+        b->setStyleSheet(
+            u"QToolButton{color:%1;font-weight:%2;padding:1px 2px;border:none;font-size:11px;}"_s.arg(
+                tema::css(escolhida ? c.primaria : c.naSuperficieVariante), escolhida ? u"600"_s : u"400"_s));
         connect(b, &QToolButton::clicked, this, [this, nome] { escolherAba(nome); });
         _abas->addWidget(b);
     }
