@@ -1,5 +1,7 @@
 #include "main/telas_por_link.h"
 
+#include "data/store.h"
+
 #include "core/app_state/app_state.h"
 #include "core/app_state/canal_executor/canal_do_executor.h"
 #include "core/app_state/conta/sessao_da_conta.h"
@@ -134,6 +136,9 @@ QWidget* paginaDaConversaDoAviso(std::optional<QString> canal, QString conversa,
         try {
             ConversaMensagensView::Opcoes opcoes;
             opcoes.acao = acao.value_or(QString());
+            // The composer keeps the emoji recents and favourites among the preferences.
+            if (Store::instance().preferenciasCarregadas())
+                opcoes.preferencias = &Store::instance().preferencias();
             auto* tela = new ConversaMensagensView(*canal, conversa, nullptr, std::move(opcoes));
             QPointer<ConversaMensagensView> t(tela);
             tela->definirAoVoltar([t] {

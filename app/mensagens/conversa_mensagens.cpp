@@ -293,4 +293,11 @@ bool cadastroPodeAbrir(const QString& endereco) {
     return url.isValid() && url.scheme() == u"https" && !url.host().isEmpty() && url.userInfo().isEmpty();
 }
 
+QStringList etiquetasDoTexto(const QString& texto) {
+    QStringList r;
+    for (const QString& parte : texto.split(u','))
+        if (const QString t = parte.trimmed(); !t.isEmpty()) r << t;
+    return r;
+}
+
 } // namespace conversa_mensagens

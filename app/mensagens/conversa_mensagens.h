@@ -133,4 +133,8 @@ inline constexpr qint64 kMaiorPdfComCapa = 26'214'400;
 // The visitor record's address may open: https, a host, no user information.
 bool cadastroPodeAbrir(const QString& endereco);
 
+// The labels typed in the labels dialog: split at every ",", each trimmed, the empty ones
+// dropped, order and repeats kept.
+QStringList etiquetasDoTexto(const QString& texto);
+
 } // namespace conversa_mensagens

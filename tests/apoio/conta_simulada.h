@@ -113,6 +113,9 @@ struct MensagensDaConta {
     int enviados = 0;
     // Every text, attachment and template sent, as {"conta", "conversa", "texto"|...}.
     QList<Json> envios;
+    // Every internal note written (POST ".../nota"), as {"conta", "conversa", "nota"}: the
+    // team's, never among `envios`.
+    QList<Json> notas;
     // The bytes of each attachment received by ".../anexo", decoded, in order.
     QList<QByteArray> anexosRecebidos;
     // The "ok" answered by ".../reacao".

@@ -100,6 +100,7 @@ Json dadosParaJson(const DadosDaConta& d, const QHash<QString, Json>& conversas,
           {"sites", lista(m.sites)},
           {"bots", lista(m.bots)},
           {"envios", lista(m.envios)},
+          {"notas", lista(m.notas)},
           {"atendente", m.atendente ? *m.atendente : Json()},
           {"atendimento", mapa(m.atendimento, identidade)}}},
         {"filas",
@@ -195,6 +196,7 @@ void ContaSimulada::restaurar(const Json& r) {
         d.mensagens.sites = deLista(m.value("sites", Json::array()));
         d.mensagens.bots = deLista(m.value("bots", Json::array()));
         d.mensagens.envios = deLista(m.value("envios", Json::array()));
+        d.mensagens.notas = deLista(m.value("notas", Json::array()));
         if (const Json a = m.value("atendente", Json()); a.is_object()) d.mensagens.atendente = a;
         d.mensagens.atendimento = deMapa<Json>(m.value("atendimento", Json::object()), identidade);
         for (const Json& item : d.mensagens.fila)

@@ -347,6 +347,34 @@ Roteiro ContaSimulada::_contaDasMensagens(const PedidoGravado& p, const Titular&
         }
         return comJson(200, Json{{"mensagem", mensagem}});
     };
+    // An internal note: the team's own, answered as the stored note and delivered to the others
+    // who see the inbox; it never joins what was sent to the customer.
+    if (acao.endsWith(u"/nota") && p.metodo == "POST" && !conversa.isEmpty()) {
+        if (!corpo.is_object() || texto(corpo, "texto").trimmed().isEmpty())
+            return Roteiro::json(400, R"({"error":{"type":"mensagens_corpo","message":"nota vazia"}})");
+        const Json nota = {{"t", "nota"},
+                           {"id", json::js(u"nota-"_s + QString::number(++m.enviados))},
+                           {"conta", json::js(conta)},
+                           {"conversa", json::js(conversa)},
+                           {"ts", 1'700'000'000},
+                           {"minha", true},
+                           {"interna", true},
+                           {"origem", "app"},
+                           {"texto", corpo.value("texto", Json(""))}};
+        m.notas.append(Json{{"conta", json::js(conta)}, {"conversa", json::js(conversa)}, {"nota", nota}});
+        for (const Titular& outro : std::as_const(titulares)) {
+            if (outro.id == t.id) continue;
+            MensagensDaConta& delas = dadosDe(outro.id)->mensagens;
+            if (!std::any_of(delas.contas.begin(), delas.contas.end(),
+                             [&](const Json& c) { return texto(c, "id") == conta; }))
+                continue;
+            Json evento = nota;
+            evento["minha"] = false;
+            evento["por"] = Json{{"id", json::js(t.id)}, {"nome", json::js(t.nome)}};
+            delas.chegar(evento);
+        }
+        return comJson(200, Json{{"nota", nota}});
+    }
     if (acao.endsWith(u"/anexo") || acao.endsWith(u"/modelo")) {
         const bool anexo = acao.endsWith(u"/anexo");
         const QString mime = texto(corpo, "tipo");

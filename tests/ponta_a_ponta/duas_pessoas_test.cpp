@@ -64,6 +64,7 @@
 #include "ui/mensagens/atendimento_conversa.h"
 #include "ui/mensagens/balao_de_mensagem.h"
 #include "ui/mensagens/cartao_dos_canais.h"
+#include "ui/mensagens/compositor_conversa_mensagens.h"
 #include "ui/mensagens/conversa_mensagens_view.h"
 #include "ui/mensagens/modelos_whatsapp_page.h"
 
@@ -104,6 +105,7 @@ const QString kEquipe = u"e0e00000000000000000000000000001"_qs;
 const QString kSalaDeIa = u"5a1a0000000000000000000000000002"_qs;
 const QString kGeral = u"5a1a0000000000000000000000000001"_qs; // the team's channel
 const QString kCanal = u"whatsapp:5511900000001"_qs;
+const QString kNotaDaAna = u"Cliente antigo: oferecer frete grátis."_qs;
 const QString kCliente = u"5511988887777"_qs;
 
 const QString kPerguntaDaAna = u"Qual o melhor dia para trocar a vitrine?"_qs;
@@ -570,6 +572,28 @@ TEST_F(DuasPessoasNaEquipe, DISABLED_Ana) {
     EXPECT_TRUE(balaoDoBruno->findChild<QLabel*>(u"texto-da-mensagem"_qs));
     foto(janela, u"ana_02c_conversa_do_cliente"_qs);
 
+    // ---- She leaves the team an internal note in the same conversation, from its composer:
+    // it goes to the team's record, never to the customer.
+    CompositorConversaMensagens* compositor = telaDaConversa->compositor();
+    ASSERT_TRUE(compositor);
+    compositor->entrarEmNota();
+    compositor->campo()->setPlainText(kNotaDaAna);
+    apoio::aguardar(compositor->enviar());
+    ASSERT_TRUE(apoio::girarAte(
+        [] {
+            return estadoDoServidor()["contas"][kIdDaAna.toStdString()]["mensagens"]
+                       .value("notas", Json::array())
+                       .size() == 1;
+        },
+        kLimite))
+        << "the note reaches the server";
+    const Json envia = estadoDoServidor()["contas"][kIdDaAna.toStdString()]["mensagens"];
+    EXPECT_EQ(envia["notas"][0]["nota"]["texto"], json::js(kNotaDaAna));
+    EXPECT_TRUE(envia.value("envios", Json::array()).empty()) << "a note is never sent to the customer";
+    EXPECT_FALSE(compositor->modoNota());
+    EXPECT_TRUE(compositor->campo()->toPlainText().isEmpty());
+    marcar(u"ana:escreveu-nota"_qs);
+
     // ---- The team's channel: Ana opens it (as a notice or the conversation list does) and
     // writes once Bruno's inbox is following the team.
     ASSERT_TRUE(esperarMarco(u"bruno:caixa"_qs));
@@ -846,6 +870,28 @@ TEST_F(DuasPessoasNaEquipe, DISABLED_Bruno) {
     EXPECT_EQ(envios[0]["conversa"], json::js(kCliente));
     EXPECT_EQ(envios[0]["mensagem"]["texto"], json::js(kRespostaDoBruno));
     marcar(u"bruno:respondeu-ao-cliente"_qs);
+
+    // ---- Ana's internal note reaches his store as the team's, marked internal.
+    ASSERT_TRUE(esperarMarco(u"ana:escreveu-nota"_qs));
+    std::optional<MensagemMsg> nota;
+    ASSERT_TRUE(apoio::girarAte(
+        [&] {
+            const auto banco =
+                apoio::aguardar(MensagensEstado::instance().banco(MensagensApi::capturarSessao()));
+            if (!banco) return false;
+            for (MensagemMsg& m : apoio::aguardar(banco->mensagens(kCanal, kCliente, 50)))
+                if (m.texto == kNotaDaAna) nota = std::move(m);
+            return nota.has_value();
+        },
+        kLimite))
+        << "the note one person writes is seen by the other";
+    EXPECT_TRUE(nota->interna);
+    EXPECT_FALSE(nota->minha) << "Ana's, not his";
+    EXPECT_EQ(estadoDoServidor()["contas"][kIdDoBruno.toStdString()]["mensagens"]
+                  .value("envios", Json::array())
+                  .size(),
+              1u)
+        << "only his own answer went to the customer";
 
     // ---- Ana writes in the team's channel: a banner, whose tap opens the room, where he
     // replies.

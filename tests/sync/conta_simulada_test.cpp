@@ -2235,3 +2235,41 @@ TEST_F(ContaSimuladaRotas, AcoesDaSalaSoPorQuemPodeEORegistroDizQuemPode) {
         {"ana@lumora.local", "GET", kIa, {}, 404, erroDoTipo("sala_nao_encontrada")},
     });
 }
+
+TEST_F(ContaSimuladaRotas, MensagensNotaInternaChegaAEquipeENuncaAoCliente) {
+    apoio::DadosDaConta* bruno = conta->dadosDe(u"bruno@lumora.local"_s);
+    ASSERT_TRUE(bruno);
+    const qsizetype filaAntes = bruno->mensagens.fila.size();
+    seguir({
+        {"ana@lumora.local",
+         "POST",
+         kMsg + u"/conta/whatsapp:1/conversa/5511/nota"_s,
+         {{"texto", "  "}},
+         400,
+         erroDoTipo("mensagens_corpo")},
+        {"ana@lumora.local", "POST", kMsg + u"/conta/whatsapp:1/conversa/5511/nota"_s, Json::array({1}), 400,
+         erroDoTipo("mensagens_corpo")},
+        {"ana@lumora.local",
+         "POST",
+         kMsg + u"/conta/whatsapp:1/conversa/5511/nota"_s,
+         {{"texto", "Cliente VIP, cuidado"}, {"aparelho", "pc-ana"}},
+         200,
+         {{"nota",
+           {{"t", "nota"},
+            {"conta", "whatsapp:1"},
+            {"conversa", "5511"},
+            {"texto", "Cliente VIP, cuidado"},
+            {"interna", true},
+            {"minha", true}}}}},
+    });
+    // Nothing went to the customer; the note reached the other person of the inbox, as theirs
+    // to read and not as their own.
+    EXPECT_TRUE(conta->mensagens.envios.isEmpty());
+    ASSERT_EQ(conta->mensagens.notas.size(), 1);
+    ASSERT_EQ(bruno->mensagens.fila.size(), filaAntes + 1);
+    const Json evento = bruno->mensagens.fila.last().value("_evento", Json::object());
+    EXPECT_EQ(evento.value("t", ""), "nota");
+    EXPECT_EQ(evento.value("texto", ""), "Cliente VIP, cuidado");
+    EXPECT_EQ(evento.value("minha", true), false);
+    EXPECT_EQ(evento["por"].value("nome", ""), "Ana");
+}

@@ -20,6 +20,7 @@
 #include "ui/mensagens/aviso_mensagens.h"
 #include "ui/mensagens/balao_de_mensagem.h"
 #include "ui/mensagens/chat_do_site.h"
+#include "ui/mensagens/compositor_conversa_mensagens.h"
 #include "ui/mensagens/perfil_visitante_painel.h"
 
 #include <QHBoxLayout>
@@ -147,6 +148,9 @@ void ConversaMensagensView::_iniciar(ControleConversaMensagens* dado) {
     colunaDoEscopo->addWidget(_carregando, 1, Qt::AlignCenter);
     colunaDoEscopo->addWidget(_vazio, 1);
     _coluna->addWidget(escopo, 1);
+    _compositor =
+        new CompositorConversaMensagens(this, _controle, _contaDaTela, _opcoes.preferencias, _conteudo);
+    _coluna->addWidget(_compositor);
     _pilha->addWidget(_conteudo);
     auto* semSessao = centrado(idioma::t(kSemMensagens), this);
     semSessao->setObjectName(u"mensagens-sem-sessao"_s);
@@ -234,6 +238,7 @@ void ConversaMensagensView::_mudouSessao() {
     _naoLidasAoAbrir = 0;
     _primeiraNaoLida.reset();
     _temAntigas = false;
+    if (_compositor) _compositor->esquecer();
     _redesenhar();
 }
 
@@ -267,6 +272,7 @@ QCoro::Task<> ConversaMensagensView::_recarregar(bool primeira) {
         _primeiraNaoLida = cm::primeiraNaoLida(leitura->mensagens, _naoLidasAoAbrir);
     }
     _conversa = leitura->conversa;
+    _compositor->definirConversa(_conversa, true);
     _mensagens = leitura->mensagens;
     if (primeira) _temAntigas = leitura->mensagens.size() >= cm::kPagina;
     _carregou = true;
@@ -322,7 +328,7 @@ QCoro::Task<> ConversaMensagensView::_pelaNotificacao(bool assumir) {
     }
     if (!*vivo || !_podeResponder()) co_return;
     if (assumir && !_siteChatwoot()) co_await _rodar([this] { return _controle->assumir(); });
-    // "responder" puts the focus in the composer, which this screen does not hold yet.
+    if (!assumir && *vivo) _compositor->focar();
 }
 
 // ---- actions ----
@@ -383,13 +389,19 @@ QCoro::Task<> ConversaMensagensView::_escolherEFazer(bool transferencia) {
     QList<QPair<QString, QString>> opcoes; // capability, name
     try {
         if (transferencia) {
-            for (const TransferenciaDaConversa& t : co_await _controle->transferenciasSite())
+            // Held first: a range-for over an awaited temporary is not kept alive across the
+            // suspension by every compiler.
+            const QList<TransferenciaDaConversa> lista = co_await _controle->transferenciasSite();
+            for (const TransferenciaDaConversa& t : lista)
                 opcoes << qMakePair(t.capacidade, t.nome);
         } else {
-            for (const PessoaDaConversa& p : co_await _controle->pessoasAtribuicao())
-                opcoes << qMakePair(p.capacidade, p.capacidade.isEmpty()
-                                                      ? idioma::t(u"Ninguém (tirar atribuição)"_s)
-                                                      : p.nome);
+            const QList<PessoaDaConversa> pessoas = co_await _controle->pessoasAtribuicao();
+            for (const PessoaDaConversa& p : pessoas)
+                if (!p.capacidade.isEmpty())
+                    opcoes << qMakePair(p.capacidade,
+                                        p.souEu ? p.nome + u" ("_s + idioma::t(u"você"_s) + u")"_s : p.nome);
+            // The empty capability names no one: it removes the assignment.
+            opcoes << qMakePair(QString(), idioma::t(u"Ninguém (tirar atribuição)"_s));
         }
     } catch (...) {
         if (*vivo) _avisar(std::current_exception());
@@ -397,17 +409,19 @@ QCoro::Task<> ConversaMensagensView::_escolherEFazer(bool transferencia) {
     }
     if (!*vivo || !sessaoAtual()) co_return;
     QPointer<ConversaMensagensView> eu(this);
-    const QString titulo = transferencia ? idioma::t(u"Transferir"_s) : idioma::t(u"Atribuir"_s);
+    const QString titulo = transferencia ? idioma::t(u"Transferir"_s) : idioma::t(u"Atribuir a alguém"_s);
     const std::optional<QVariant> escolha = co_await largura::abrirPainel(
         this,
-        [eu, opcoes, titulo](largura::Painel& painel) -> QWidget* {
+        [eu, opcoes, titulo, transferencia](largura::Painel& painel) -> QWidget* {
             auto* lista = new QWidget;
             auto* c = new QVBoxLayout(lista);
             c->addWidget(componentes::rotulo(titulo, "tituloDeDialogo"));
             for (const auto& [cap, nome] : opcoes) {
                 auto* b = componentes::botao(componentes::textoDeBotao(nome));
-                b->setObjectName(u"opcao-"_s + cap);
-                QObject::connect(b, &QPushButton::clicked, &painel, [&painel, cap] { painel.fechar(cap); });
+                b->setObjectName((transferencia ? u"opcao-"_s : u"mensagens-atribuir-"_s) + cap);
+                // Prefixed: the empty capability ("nobody") would read as a dismissal.
+                QObject::connect(b, &QPushButton::clicked, &painel,
+                                 [&painel, cap] { painel.fechar(QString(u"cap:"_s + cap)); });
                 c->addWidget(b);
             }
             c->addStretch();
@@ -417,7 +431,7 @@ QCoro::Task<> ConversaMensagensView::_escolherEFazer(bool transferencia) {
         },
         largura::OpcoesDoPainel{620, 680, true, std::nullopt, false, true});
     if (!escolha || !*vivo) co_return;
-    const QString cap = escolha->toString();
+    const QString cap = escolha->toString().mid(4);
     co_await _rodar([this, cap, transferencia] {
         return transferencia ? _controle->transferirSite(cap) : _controle->atribuir(cap);
     });
@@ -466,6 +480,29 @@ QCoro::Task<std::optional<QString>> perguntar(QWidget* tela, ControleConversaMen
 
 } // namespace
 
+QCoro::Task<> ConversaMensagensView::rodarAcao(std::function<QCoro::Task<>()> acao) {
+    co_await _rodar(std::move(acao));
+}
+
+QCoro::Task<std::optional<QString>>
+ConversaMensagensView::perguntarSobCustodia(QString titulo, QString texto,
+                                            QList<QPair<QString, QString>> botoes) {
+    QList<Botao> lista;
+    for (int i = 0; i < botoes.size(); ++i)
+        lista << Botao{botoes[i].first, botoes[i].second, i == botoes.size() - 1 ? "preenchido" : nullptr};
+    QPointer<ConversaMensagensView> eu(this);
+    co_return co_await perguntar(
+        this, _controle, [eu] { return eu && eu->sessaoAtual(); }, titulo, texto, lista, false);
+}
+
+QWidget* ConversaMensagensView::sobCustodia(QWidget* conteudo, bool responder) {
+    QPointer<ConversaMensagensView> eu(this);
+    return new SobCustodia(
+        _controle,
+        [eu, responder] { return eu && eu->sessaoAtual() && (!responder || eu->_podeResponder()); },
+        conteudo);
+}
+
 QCoro::Task<> ConversaMensagensView::_concluirSite() {
     const std::shared_ptr<bool> vivo = _vivo;
     QPointer<ConversaMensagensView> eu(this);
@@ -495,9 +532,14 @@ QCoro::Task<> ConversaMensagensView::_bloquearSite() {
 }
 
 QCoro::Task<> ConversaMensagensView::_editarEtiquetas() {
+    if (!sessaoAtual() || _siteChatwoot()) co_return;
     const std::shared_ptr<bool> vivo = _vivo;
+    // A website chat keeps its labels on the conversation record; the other channels in the
+    // customer-service state.
+    const QStringList atuais = _contaDaTela.startsWith(u"site:")
+                                   ? (_conversa ? _conversa->etiquetas : QStringList())
+                                   : _controle->operacional().etiquetas;
     QPointer<ConversaMensagensView> eu(this);
-    const QStringList atuais = _controle->operacional().etiquetas;
     const std::optional<QVariant> r = co_await largura::abrirPainel(
         this,
         [eu, atuais](largura::Painel& painel) -> QWidget* {
@@ -505,27 +547,36 @@ QCoro::Task<> ConversaMensagensView::_editarEtiquetas() {
             auto* c = new QVBoxLayout(caixa);
             c->addWidget(componentes::rotulo(idioma::t(u"Etiquetas"_s), "tituloDeDialogo"));
             auto* campo = new QLineEdit(atuais.join(u", "_s));
-            campo->setObjectName(u"campo-etiquetas"_s);
-            campo->setPlaceholderText(idioma::t(u"Separe as etiquetas com vírgulas"_s));
+            campo->setObjectName(u"mensagens-etiquetas-campo"_s);
+            campo->setPlaceholderText(idioma::t(u"vip, orçamento, pós-venda"_s));
             c->addWidget(campo);
+            QLabel* explica = componentes::rotulo(
+                idioma::t(u"Separe por vírgula. As regras do Atendente IA podem usar etiquetas."_s), nullptr);
+            explica->setWordWrap(true);
+            c->addWidget(explica);
             auto* linha = new QHBoxLayout;
             linha->addStretch();
+            QPushButton* cancelar = componentes::botao(idioma::t(u"Cancelar"_s));
+            cancelar->setObjectName(u"cancelar-etiquetas"_s);
+            QObject::connect(cancelar, &QPushButton::clicked, &painel, [&painel] { painel.fechar(); });
+            linha->addWidget(cancelar);
             QPushButton* salvar = componentes::botao(idioma::t(u"Salvar"_s), "preenchido");
             salvar->setObjectName(u"salvar-etiquetas"_s);
             QObject::connect(salvar, &QPushButton::clicked, &painel,
                              [&painel, campo] { painel.fechar(campo->text()); });
             linha->addWidget(salvar);
             c->addLayout(linha);
-            return new SobCustodia(
-                eu ? eu->_controle.data() : nullptr,
-                [eu] { return eu && eu->sessaoAtual() && eu->_podeResponder(); }, caixa);
+            // Kept under the view's custody like its other dialogs: a lost session empties it.
+            return eu ? eu->sobCustodia(caixa, true) : caixa;
         },
-        largura::OpcoesDoPainel{420, 240, true});
-    if (!r || !*vivo) co_return;
-    QStringList etiquetas;
-    for (const QString& e : r->toString().split(u',', Qt::SkipEmptyParts))
-        if (const QString t = e.trimmed(); !t.isEmpty() && !etiquetas.contains(t)) etiquetas << t;
-    co_await _rodar([this, etiquetas] { return _controle->etiquetar(etiquetas); });
+        largura::OpcoesDoPainel{420, 260, true});
+    if (!r || !*vivo || !sessaoAtual()) co_return;
+    const QStringList etiquetas = cm::etiquetasDoTexto(r->toString());
+    try {
+        co_await _controle->etiquetar(etiquetas);
+    } catch (...) {
+        if (*vivo) _avisar(std::current_exception());
+    }
 }
 
 QCoro::Task<> ConversaMensagensView::_resumir() {
@@ -579,10 +630,7 @@ void ConversaMensagensView::escolherNoMenu(const QString& valor) {
         return;
     }
     if (valor == u"resumir") assincrono::soltar(_resumir(), u"[mensagens] resumir: "_s);
-    if (valor == u"nota") {
-        _modoNota = true;
-        _redesenhar();
-    }
+    if (valor == u"nota") _compositor->entrarEmNota();
 }
 
 BalaoDeMensagem* ConversaMensagensView::balao(const QString& mensagemId) const {
@@ -627,6 +675,7 @@ void ConversaMensagensView::_redesenhar() {
     _montarFaixas();
     _montarFixada();
     _montarLinha();
+    _compositor->definirConversa(_conversa, false);
 }
 
 namespace {
@@ -843,6 +892,8 @@ void ConversaMensagensView::_montarLinha() {
     const QString nomeDoContato = _conversa ? _conversa->nome() : QString();
     const QString fixadaId = _conversa ? _conversa->fixada_local : QString();
     const QString contaLumora = _controle->alvo().contaLumora;
+    const std::shared_ptr<const Mensageiro> mensageiro =
+        Mensageiros::de(registros_mensagens::canalDe(_contaDaTela));
     const tema::Cores& cores = tema::atual().cores();
     QHash<QString, const MensagemMsg*> porId;
     for (const MensagemMsg& m : _mensagens)
@@ -880,8 +931,13 @@ void ConversaMensagensView::_montarLinha() {
         anterior = item;
         const MensagemMsg* citada = m.responde_a.isEmpty() ? nullptr : porId.value(m.responde_a);
         const bool verificar = chatwoot && pode && (m.status == u"sending" || m.status == u"uncertain");
-        const QByteArray chave =
+        const bool encaminha = pode && mensageiro->podeEncaminhar(m);
+        const bool reage =
+            conta && mensageiro->podeReagir(*conta, m) && _conversa && _conversa->janelaS() > 0;
+        QByteArray chave =
             chaveDoBalao(m, inicia, m.id == fixadaId, citada ? citada->previa() : QString(), pode, verificar);
+        chave += encaminha ? "|e" : "|-";
+        chave += reage ? "r" : "-";
         Construido feito = _baloes.take(m.id);
         if (!feito.balao || feito.chave != chave) {
             if (feito.balao) componentes::tirarDaTela(feito.balao);
@@ -902,6 +958,28 @@ void ConversaMensagensView::_montarLinha() {
                     if (eu)
                         eu->_executarAcao(
                             [eu, id, jaFixada] { return eu->_controle->fixar(jaFixada ? QString() : id); });
+                };
+            }
+            const bool deFora = m.conteudoOcultado();
+            if (pode && !m.interna && !deFora) {
+                e.aoResponder = [eu, m] {
+                    if (eu) eu->_compositor->responder(m);
+                };
+                if (conta && conta->compartilhada())
+                    e.aoNotaInterna = [eu] {
+                        if (eu) eu->_compositor->entrarEmNota();
+                    };
+            }
+            if (encaminha)
+                e.aoEncaminhar = [eu, m] {
+                    if (eu) assincrono::soltar(eu->encaminhar(m), u"[mensagens] encaminhar: "_s);
+                };
+            if (reage) {
+                e.aoReagir = [eu, m] {
+                    if (eu) assincrono::soltar(eu->reagir(m), u"[mensagens] reagir: "_s);
+                };
+                e.aoEscolherReacao = [eu, m](const QString& emoji) {
+                    if (eu) assincrono::soltar(eu->enviarReacao(m, emoji), u"[mensagens] reagir: "_s);
                 };
             }
             if (verificar) {

@@ -23,6 +23,8 @@ class AtendimentoDaConversa;
 class BalaoDeMensagem;
 class TextoDoCompositor;
 class QHBoxLayout;
+class CompositorConversaMensagens;
+class Preferencias;
 class QLabel;
 class QPushButton;
 class QScrollArea;
@@ -39,6 +41,8 @@ public:
         bool embutida = false;
         // The back button's action (none: no back button).
         std::function<void()> aoVoltar;
+        // Where the composer keeps the emoji recents and favourites (none: not kept).
+        Preferencias* preferencias = nullptr;
     };
 
     // `controle` given: used and never disposed here. None: a local controller for the ids is
@@ -71,6 +75,20 @@ public:
     AtendimentoDaConversa* atendimento() const;
     TextoDoCompositor* textoDoCompositor() const { return _textoDoCompositor; }
     const QStringList& mencoes() const { return _mencoes; }
+    CompositorConversaMensagens* compositor() const { return _compositor; }
+
+    // For the composer: one conversation action at a time (dropped while another runs), a
+    // small dialog and a panel's content under this view's custody (shown only while the
+    // session holds and, with `responder`, while the person may answer).
+    QCoro::Task<> rodarAcao(std::function<QCoro::Task<>()> acao);
+    QCoro::Task<std::optional<QString>> perguntarSobCustodia(QString titulo, QString texto,
+                                                             QList<QPair<QString, QString>> botoes);
+    QWidget* sobCustodia(QWidget* conteudo, bool responder);
+
+    // The message actions of the thread.
+    QCoro::Task<> encaminhar(MensagemMsg mensagem);
+    QCoro::Task<> reagir(MensagemMsg mensagem);
+    QCoro::Task<> enviarReacao(MensagemMsg mensagem, QString emoji);
 
 private:
     void _iniciar(ControleConversaMensagens* controle);
@@ -110,7 +128,6 @@ private:
     bool _carregou = false;
     bool _temAntigas = false;
     bool _ocupado = false;
-    bool _modoNota = false;
     qint64 _revisao = -1;
     qint64 _naoLidasAoAbrir = 0;
     std::optional<QString> _primeiraNaoLida;
@@ -142,5 +159,6 @@ private:
     TextoDoCompositor* _textoDoCompositor = nullptr;
     QStringList _mencoes;
     void _montarAtendimento(QHBoxLayout* linha);
+    CompositorConversaMensagens* _compositor = nullptr;
     std::shared_ptr<bool> _vivo = std::make_shared<bool>(true);
 };

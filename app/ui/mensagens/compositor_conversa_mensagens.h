@@ -1,0 +1,118 @@
+#pragma once
+
+// The bottom of a business conversation: what may be written there (nothing for a reader, a
+// strip once the channel's reply window closed, else the composer), the reply and the
+// internal-note modes, the quoted message, the files waiting to go, the draft that follows
+// the field, and the sends. Nothing leaves for the customer but by the person's own send;
+// a send that fails before the server took it puts the text back.
+
+#include "core/fila_prompts/anexos.h"
+#include "mensagens/controle_conversa_mensagens.h"
+#include "mensagens/registros_mensagens.h"
+
+#include <QCoro/QCoroTask>
+#include <QPointer>
+#include <QWidget>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class CompositorMensagensCompacto;
+class ConversaMensagensView;
+class Preferencias;
+class QLabel;
+class QPlainTextEdit;
+class QVBoxLayout;
+namespace relogio {
+class Temporizador;
+}
+
+class CompositorConversaMensagens : public QWidget {
+    Q_OBJECT
+public:
+    struct Anexo {
+        QByteArray bytes;
+        QString mime;
+        QString nome;
+    };
+    static constexpr qint64 kMaiorAnexo = 16'777'216;
+    static constexpr qint64 kPausaDoRascunhoMs = 800;
+    static constexpr int kMaximoDeRecentes = 24;
+
+    CompositorConversaMensagens(ConversaMensagensView* vista, ControleConversaMensagens* controle,
+                                QString contaDaTela, Preferencias* preferencias, QWidget* pai = nullptr);
+    ~CompositorConversaMensagens() override;
+
+    // The conversation record as the view read it last; after a reading, the stored draft
+    // comes into the field when it holds nothing unsaved.
+    void definirConversa(const std::optional<ConversaMsg>& conversa, bool depoisDeLer);
+    // The view's session ended: everything written here is dropped.
+    void esquecer();
+    void redesenhar();
+    // The thread's reply action: quote it and write.
+    void responder(const MensagemMsg& mensagem);
+    void entrarEmNota();
+    void focar();
+
+    QPlainTextEdit* campo() const;
+    bool modoNota() const { return _modoNota; }
+    bool enviando() const { return _enviando; }
+    const std::optional<MensagemMsg>& respondendo() const { return _respondendo; }
+    const QList<Anexo>& pendentes() const { return _anexos; }
+    QString rascunhoSalvo() const { return _rascunhoSalvo; }
+    CompositorMensagensCompacto* compacto() const { return _compacto; }
+
+    QCoro::Task<> enviar();
+    // Picked, pasted or dropped files, checked and read into the files waiting to go.
+    QCoro::Task<> prepararArquivos(QList<ArquivoEscolhido> arquivos);
+    // The composer's emoji action; `anchor` is the emoji button.
+    QCoro::Task<> abrirEmoji();
+    // Puts an emoji over the field's selection (appended without one), caret after it.
+    void inserirEmoji(const QString& emoji);
+    QCoro::Task<> salvarRascunho();
+    QCoro::Task<> escolherModelo();
+
+private:
+    bool _sessao() const;
+    void _digitou();
+    QCoro::Task<> _salvarUmaVez();
+    QCoro::Task<> _enviarNota(QString texto);
+    QCoro::Task<bool> _enviarArquivo(Anexo anexo);
+    QCoro::Task<> _enviarPendentes();
+    QCoro::Task<> _selecionar(QString grupo, QStringList extensoes);
+    QCoro::Task<> _aplicarModo(QString modo);
+    QCoro::Task<> _sugerir();
+    void _avisarErro(std::exception_ptr erro);
+    void _montarTravado(const QString& chave, const QString& texto, bool modelo, bool nota);
+    void _montarCompositor();
+    void _esvaziar();
+    QString _chaveDasPreferencias() const;
+
+    QPointer<ConversaMensagensView> _vista;
+    QPointer<ControleConversaMensagens> _controle;
+    QString _contaDaTela;
+    Preferencias* _preferencias = nullptr;
+    std::optional<ConversaMsg> _conversa;
+    bool _modoNota = false;
+    bool _enviando = false;
+    bool _sugerindo = false;
+    std::optional<MensagemMsg> _respondendo;
+    QList<Anexo> _anexos;
+    QStringList _sugestoes;
+    QString _agenteDaSugestao;
+    QString _rascunhoSalvo;
+    bool _avisouConflito = false;
+    // A save met another window's draft: the next reading's draft becomes the one expected,
+    // so the text of this editor is not locked out of every later save.
+    bool _emConflito = false;
+    bool _salvando = false;
+    bool _salvarDeNovo = false;
+    QStringList _emojisRecentes;
+    QStringList _emojisFavoritos;
+    relogio::Temporizador* _timerRascunho = nullptr;
+    QVBoxLayout* _coluna = nullptr;
+    QWidget* _acima = nullptr;
+    CompositorMensagensCompacto* _compacto = nullptr;
+    QWidget* _travado = nullptr;
+    std::shared_ptr<bool> _vivo = std::make_shared<bool>(true);
+};
