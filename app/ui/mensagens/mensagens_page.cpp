@@ -130,6 +130,7 @@ MensagensPage::MensagensPage(Parametros parametros, ServicosDaPaginaDeMensagens 
     assincrono::soltar(recarregar(), u"[mensagens] recarga: "_s);
     if (!_parametros.conta.isEmpty() && !_parametros.conversa.isEmpty()) {
         _aberta = std::pair{_parametros.conta, _parametros.conversa};
+        if (!_parametros.acao.isEmpty()) _acaoPendente = _aberta;
         // A narrow window opens it as a page of its own once the list is on screen.
         QPointer<MensagensPage> eu(this);
         QMetaObject::invokeMethod(
@@ -653,7 +654,7 @@ void MensagensPage::_atualizarPainel() {
     }
     try {
         ConversaMensagensView::Opcoes opcoes;
-        opcoes.acao = _parametros.acao;
+        opcoes.acao = _acaoPara(_aberta->first, _aberta->second);
         opcoes.embutida = true;
         _vista = new ConversaMensagensView(_aberta->first, _aberta->second, nullptr, std::move(opcoes));
         _vista->setObjectName(chave);
@@ -668,6 +669,14 @@ void MensagensPage::_atualizarPainel() {
 
 // ---- Opening
 
+QString MensagensPage::_acaoPara(const QString& conta, const QString& conversa) {
+    // A notice's action is for the conversation it named, once: another conversation opened
+    // later from the same page is not taken over or answered on its behalf.
+    if (!_acaoPendente || _acaoPendente->first != conta || _acaoPendente->second != conversa) return {};
+    _acaoPendente.reset();
+    return _parametros.acao;
+}
+
 void MensagensPage::abrir(const QString& conta, const QString& conversa) {
     ++_geracaoDaAbertura;
     if (ladoALado()) {
@@ -679,7 +688,7 @@ void MensagensPage::abrir(const QString& conta, const QString& conversa) {
     if (!nav) return;
     try {
         ConversaMensagensView::Opcoes opcoes;
-        opcoes.acao = _parametros.acao;
+        opcoes.acao = _acaoPara(conta, conversa);
         auto* tela = new ConversaMensagensView(conta, conversa, nullptr, std::move(opcoes));
         tela->setObjectName(u"mensagens-aberta-"_s + conta + u'-' + conversa);
         QPointer<ConversaMensagensView> t(tela);

@@ -57,7 +57,7 @@ public:
     static constexpr qint64 kEsperaDaBuscaMs = 300;
 
     struct Parametros {
-        // A conversation to open at start and the action handed to its view.
+        // A conversation to open at start and the action handed to its view (to that one only).
         QString conta, conversa, acao;
     };
 
@@ -131,6 +131,7 @@ private:
     QList<std::pair<QString, QString>> _opcoesDeOrigem() const;
     QList<ContaMensageiro> _contas() const;
     QString _eu() const;
+    QString _acaoPara(const QString& conta, const QString& conversa);
 
     Parametros _parametros;
     ServicosDaPaginaDeMensagens _servicos;
@@ -140,6 +141,8 @@ private:
     std::vector<ConversaMsg> _conversas;
     std::vector<BancoMensagens::Achado> _achados;
     std::optional<std::pair<QString, QString>> _aberta;
+    // The initial conversation, while its action has not been handed to a view.
+    std::optional<std::pair<QString, QString>> _acaoPendente;
     bool _carregada = false;
     qint64 _versaoVista = -1;
     qint64 _geracaoDaRecarga = 0;

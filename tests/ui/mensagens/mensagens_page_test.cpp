@@ -394,3 +394,31 @@ TEST_F(PaginaDeMensagens, AThousandsLongListPaintsOnlyWhatIsInView) {
     EXPECT_EQ(p.modelo().linhas().first().conversaId, u"55100000"_s) << "newest first";
     capturar(u"mensagens_muitas"_s);
 }
+
+TEST_F(PaginaDeMensagens, ANoticesTakeOverIsForItsOwnConversationOnly) {
+    carregarCom(Json::array({contaWhats()}));
+    conversa(u"whatsapp:1"_s, u"5501"_s);
+    conversa(u"whatsapp:1"_s, u"5502"_s);
+    const auto assumidas = [this] {
+        QStringList r;
+        for (const QString id : {u"5501"_s, u"5502"_s})
+            for (qsizetype i = 0;
+                 i < servidor.mensagens
+                         .pedidos("POST", u"/atendente/conta/whatsapp:1/conversa/"_s + id + u"/assumir"_s)
+                         .size();
+                 ++i)
+                r << id;
+        return r;
+    };
+    MensagensPage& p = abrirPagina({u"whatsapp:1"_s, u"5501"_s, u"assumir"_s});
+    ASSERT_TRUE(apoio::girarAte([&] { return assumidas().size() == 1; }, 20'000));
+    EXPECT_EQ(assumidas(), QStringList{u"5501"_s});
+    p.abrir(u"whatsapp:1"_s, u"5502"_s);
+    auto* outra = nav->findChild<ConversaMensagensView*>(u"mensagens-aberta-whatsapp:1-5502"_s);
+    ASSERT_TRUE(outra);
+    ASSERT_TRUE(apoio::girarAte([&] { return outra->carregou(); }, 20'000));
+    // Back to the first: opened again, it is not taken over a second time either.
+    p.abrir(u"whatsapp:1"_s, u"5501"_s);
+    girar(300);
+    EXPECT_EQ(assumidas(), QStringList{u"5501"_s});
+}
