@@ -29,6 +29,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QPainter>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QToolButton>
@@ -78,6 +79,18 @@ int contagemDe(FiltroDeMensagens f, const filtros_mensagens::Contagens& n) {
         return 0;
     }
 }
+
+// The 1-pixel line between the list and the panel, in the theme's colour at paint time.
+class DivisorVertical : public QWidget {
+public:
+    DivisorVertical() { setFixedWidth(1); }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.fillRect(rect(), tema::atual().cores().contornoVariante);
+    }
+};
 
 QString escaparE(QString texto) {
     return texto.replace(u'&', u"&&"_s);
@@ -248,9 +261,7 @@ void MensagensPage::_montar() {
     v->addWidget(_area, 1);
     corpo->addWidget(_lista);
 
-    _divisor = new QFrame;
-    _divisor->setFixedWidth(1);
-    _divisor->setProperty("papel", u"divisor"_s);
+    _divisor = new DivisorVertical;
     corpo->addWidget(_divisor);
 
     _painel = new QStackedWidget;
@@ -311,7 +322,8 @@ QWidget* MensagensPage::_montarFiltros() {
     _chips->setObjectName(u"mensagens-filtro-conta"_s);
     // Compact chips: the five and "Mais" fit the 380-pixel list in two rows.
     _chips->setStyleSheet(
-        u"QPushButton[papel=\"ficha\"] { padding: 2px 8px; border-radius: 12px; font-size: 12px; }"_s);
+        u"QPushButton[papel=\"ficha\"] { padding: 2px 8px; border-radius: 12px; font-size: 12px; }"
+        u"QToolButton { font-size: 12px; }"_s);
     auto* fluxo = new LayoutDeFluxo(tema::espaco::xs, tema::espaco::xs, Qt::AlignLeft, _chips);
     fluxo->setContentsMargins(0, 0, 0, 0);
     for (FiltroDeMensagens f : kPilulas) {

@@ -422,3 +422,33 @@ TEST_F(PaginaDeMensagens, ANoticesTakeOverIsForItsOwnConversationOnly) {
     girar(300);
     EXPECT_EQ(assumidas(), QStringList{u"5501"_s});
 }
+
+TEST_F(PaginaDeMensagens, TheHeaderMenuOffersTemplatesForAWhatsappAccountThatMayReply) {
+    struct Caso {
+        Json contas;
+        QStringList valores;
+    };
+    const Caso casos[] = {
+        {Json::array({contaWhats()}), {u"modelos"_s}},
+        {Json::array({contaWhats(u"whatsapp:1"_s, u"ver"_s)}), {}},
+        {Json::array({Json{{"id", "instagram:1"}, {"canal", "instagram"}, {"papel", "dono"}}}), {}},
+        {Json::array({contaWhats(), contaWhats(u"whatsapp:2"_s, u"ver"_s)}),
+         {u"modelos"_s, u"*"_s, u"whatsapp:1"_s, u"whatsapp:2"_s}},
+    };
+    bool primeira = true;
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.contas.dump());
+        servidor.mensagens.contas = c.contas;
+        if (primeira)
+            carregarCom(c.contas);
+        else
+            aguardar(estado().carregar());
+        primeira = false;
+        MensagensPage& p = abrirPagina();
+        QStringList valores;
+        for (const auto& [valor, _] : p.entradasDoCabecalho())
+            valores << valor;
+        EXPECT_EQ(valores, c.valores);
+        EXPECT_EQ(p.findChild<QToolButton*>(u"mensagens-mais"_s)->isVisibleTo(&p), !c.valores.isEmpty());
+    }
+}
