@@ -177,8 +177,10 @@ void ligarDestinos() {
         return new TarefasPainel(QString(), nullptr, AutomacoesLumoraPage::motoresDoSistema(), true);
     };
     // The inbox page the rail opens reads the process's inbox, attendant and settings.
-    MensagensPage::instalar(
-        {&MensagensEstado::instance(), &AtendenteEstado::instance(), &Store::instance(), {}});
+    MensagensPage::instalar([] {
+        return ServicosDaPaginaDeMensagens{
+            &MensagensEstado::instance(), &AtendenteEstado::instance(), &Store::instance(), {}};
+    });
 }
 
 void ligarLinks(QStringList argumentos) {

@@ -39,9 +39,9 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-ServicosDaPaginaDeMensagens& instalados() {
-    static ServicosDaPaginaDeMensagens s;
-    return s;
+std::function<ServicosDaPaginaDeMensagens()>& instalados() {
+    static std::function<ServicosDaPaginaDeMensagens()> fonte;
+    return fonte;
 }
 
 // The five chips, in order; the menu's "Mostrar" section lists eight.
@@ -98,12 +98,12 @@ QString escaparE(QString texto) {
 
 } // namespace
 
-void MensagensPage::instalar(ServicosDaPaginaDeMensagens servicos) {
-    instalados() = std::move(servicos);
+void MensagensPage::instalar(std::function<ServicosDaPaginaDeMensagens()> fonte) {
+    instalados() = std::move(fonte);
 }
 
 QWidget* MensagensPage::nova(Parametros parametros) {
-    const ServicosDaPaginaDeMensagens& s = instalados();
+    const ServicosDaPaginaDeMensagens s = instalados() ? instalados()() : ServicosDaPaginaDeMensagens{};
     if (!s.estado) {
         auto* vazia = new QWidget;
         QVBoxLayout* coluna = componentes::paginaEm(vazia);

@@ -64,9 +64,10 @@ public:
     MensagensPage(Parametros parametros, ServicosDaPaginaDeMensagens servicos, QWidget* pai = nullptr);
     ~MensagensPage() override;
 
-    // The page with the services the start installed (none installed: an empty page).
+    // The page with the services the start installed (none installed: an empty page). The
+    // start hands a source, read when a page is made, so that installing makes nothing early.
     static QWidget* nova(Parametros parametros);
-    static void instalar(ServicosDaPaginaDeMensagens servicos);
+    static void instalar(std::function<ServicosDaPaginaDeMensagens()> fonte);
 
     bool ladoALado() const;
     bool carregada() const { return _carregada; }

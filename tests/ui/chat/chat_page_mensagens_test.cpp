@@ -27,7 +27,9 @@ TEST_F(TrilhoDasMensagens, TheRailsMessagesButtonOpensTheInboxBesideIt) {
     c.ultimo_em = agoraS() - 60;
     c.estado = u"pessoa"_s;
     aguardar(banco()->gravarConversaParaTeste(c));
-    MensagensPage::instalar({&estado(), &AtendenteEstado::instance(), &Store::instance(), {}});
+    MensagensPage::instalar([] {
+        return ServicosDaPaginaDeMensagens{&estado(), &AtendenteEstado::instance(), &Store::instance(), {}};
+    });
     TelasNoLayout::instance().reiniciarParaTeste();
     QWidget janela;
     auto* coluna = new QVBoxLayout(&janela);
@@ -58,6 +60,6 @@ TEST_F(TrilhoDasMensagens, TheRailsMessagesButtonOpensTheInboxBesideIt) {
     EXPECT_TRUE(TelasNoLayout::instance().atual());
     EXPECT_EQ(TelasNoLayout::instance().atual()->id, u"mensagens"_s);
     TelasNoLayout::instance().reiniciarParaTeste();
-    MensagensPage::instalar({});
+    MensagensPage::instalar(nullptr);
     girar(50);
 }

@@ -11,13 +11,16 @@
 #include "core/desktop/janelas_flutuantes.h"
 #include "data/store.h"
 #include "mensagens/atendente_estado.h"
+#include "mensagens/janelas_mensagens.h"
 #include "ui/base/aviso_no_topo.h"
 #include "ui/base/navegador.h"
 #include "ui/base/tema.h"
 #include "ui/mensagens/conversa_mensagens_view.h"
 #include "ui/mensagens/linha_da_caixa.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -451,4 +454,22 @@ TEST_F(PaginaDeMensagens, TheHeaderMenuOffersTemplatesForAWhatsappAccountThatMay
         EXPECT_EQ(valores, c.valores);
         EXPECT_EQ(p.findChild<QToolButton*>(u"mensagens-mais"_s)->isVisibleTo(&p), !c.valores.isEmpty());
     }
+}
+
+TEST_F(PaginaDeMensagens, TheRowMenuOpensTheConversationInARealMessagesWindow) {
+    const QString programa = QDir(QCoreApplication::applicationDirPath()).filePath(u"../Chat_Lumora_IA"_s);
+    if (!QFileInfo::exists(programa)) GTEST_SKIP() << "o programa não foi construído";
+    carregarCom(Json::array({contaWhats()}));
+    conversa(u"whatsapp:1"_s, u"5501"_s);
+    MensagensPage& p = abrirPagina();
+    ASSERT_EQ(p.modelo().rowCount(), 1);
+    JanelasFlutuantes& janelas = JanelasFlutuantes::instance();
+    janelas.definirProgramaParaTeste(programa);
+    p.escolherNaLinha(0, u"janela"_s);
+    ASSERT_TRUE(apoio::girarAte([&] { return janelas.quantidade() == 1; }, 30'000));
+    const QString chave =
+        u"mensagens:"_s + janelas_mensagens::chaveDaJanela(u"ana"_s, u"whatsapp:1"_s, u"5501"_s);
+    EXPECT_TRUE(apoio::girarAte([&] { return janelas.pidDeParaTeste(chave) > 0; }, 30'000))
+        << "the window of that conversation runs";
+    aguardar(janelas.fecharTodas());
 }
