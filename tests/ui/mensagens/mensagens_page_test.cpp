@@ -372,13 +372,17 @@ TEST_F(PaginaDeMensagens, TheStripTellsOfAnOwnedAccountNotReceivingAndOfHistoryP
     servidor.mensagens.janelas.insert(u"whatsapp:2"_s, Json{{"recebendo", false}});
     carregarCom(Json::array({contaWhats(), contaWhats(u"whatsapp:2"_s)}));
     MensagensPage& p = abrirPagina();
-    EXPECT_TRUE(p.textoDaFaixa().startsWith(u"Conectado, mas a Meta ainda não está mandando"_s))
+    // The channels' state comes with the load's second stage: the page follows its change.
+    EXPECT_TRUE(apoio::girarAte(
+        [&] { return p.textoDaFaixa().startsWith(u"Conectado, mas a Meta ainda não está mandando"_s); },
+        20'000))
         << p.textoDaFaixa().toStdString();
     servidor.mensagens.janelas.insert(u"whatsapp:2"_s,
                                       Json{{"recebendo", true}, {"historico_progresso", 100}});
     aguardar(estado().carregar());
-    girar(30);
-    EXPECT_EQ(p.textoDaFaixa(), u"Importando o histórico do celular… 40%"_s);
+    EXPECT_TRUE(apoio::girarAte([&] { return p.textoDaFaixa() == u"Importando o histórico do celular… 40%"; },
+                                20'000))
+        << p.textoDaFaixa().toStdString();
 }
 
 TEST_F(PaginaDeMensagens, AThousandsLongListPaintsOnlyWhatIsInView) {
