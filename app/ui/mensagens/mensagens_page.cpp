@@ -23,14 +23,17 @@
 #include "ui/mensagens/linha_da_caixa.h"
 #include "ui/mensagens/nova_conversa_mensagens.h"
 
+#include <QClipboard>
 #include <QCoro/QCoroSignal>
 #include <QFrame>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QPainter>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -724,22 +727,55 @@ void MensagensPage::_tocar(const QModelIndex& indice) {
     abrir(l->contaId, l->conversaId);
 }
 
+const ConversaMsg* MensagensPage::_conversaDaLinha(int linha) const {
+    const LinhaExibida* l = _modelo->linha(linha);
+    if (!l) return nullptr;
+    for (const ConversaMsg& c : _conversas)
+        if (c.conta_id == l->contaId && c.conversa_id == l->conversaId) return &c;
+    return nullptr;
+}
+
+QString MensagensPage::_telefoneDe(const ConversaMsg& c) {
+    if (c.perfil_visitante && !c.perfil_visitante->telefone.isEmpty()) return c.perfil_visitante->telefone;
+    static const QRegularExpression numero(u"^[0-9]{6,15}$"_s);
+    if (c.canal() == u"whatsapp" && numero.match(c.conversa_id).hasMatch()) return u"+"_s + c.conversa_id;
+    return {};
+}
+
 QList<std::pair<QString, QString>> MensagensPage::entradasDaLinha(int linha) const {
     QList<std::pair<QString, QString>> r;
-    if (!_modelo->linha(linha)) return r;
+    const ConversaMsg* c = _conversaDaLinha(linha);
+    if (!c) return r;
     r.append({u"abrir"_s, idioma::t(u"Abrir"_s)});
-    if (!janela_secundaria::janelaSecundaria()) r.append({u"janela"_s, idioma::t(u"Abrir em nova janela"_s)});
+    if (_servicos.estado->conta(c->conta_id) && !janela_secundaria::janelaSecundaria())
+        r.append({u"janela"_s, idioma::t(u"Abrir em nova janela"_s)});
+    if (c->nao_lidas > 0)
+        r.append({u"lida"_s, idioma::t(u"Marcar como lida"_s)});
+    else
+        r.append({u"nao-lida"_s, idioma::t(u"Marcar como não lida"_s)});
+    if (c->perfil_visitante && !c->perfil_visitante->email.isEmpty())
+        r.append({u"email"_s, idioma::t(u"Copiar e-mail"_s)});
+    if (!_telefoneDe(*c).isEmpty()) r.append({u"telefone"_s, idioma::t(u"Copiar telefone"_s)});
     return r;
 }
 
 void MensagensPage::escolherNaLinha(int linha, const QString& valor) {
-    const LinhaExibida* l = _modelo->linha(linha);
-    if (!l) return;
-    const QString conta = l->contaId, conversa = l->conversaId;
+    const ConversaMsg* c = _conversaDaLinha(linha);
+    if (!c) return;
+    const ConversaMsg conversa = *c;
     if (valor == u"abrir")
-        abrir(conta, conversa);
+        abrir(conversa.conta_id, conversa.conversa_id);
     else if (valor == u"janela" && !janela_secundaria::janelaSecundaria())
-        assincrono::soltar(abrirEmJanela(conta, conversa), u"[mensagens] janela: "_s);
+        assincrono::soltar(abrirEmJanela(conversa.conta_id, conversa.conversa_id), u"[mensagens] janela: "_s);
+    else if (valor == u"lida" || valor == u"nao-lida")
+        assincrono::soltar(_servicos.estado->marcarLeituraLocal(conversa.conta_id, conversa.conversa_id,
+                                                                valor == u"lida",
+                                                                MensagensApi::capturarSessao()),
+                           u"[mensagens] leitura: "_s);
+    else if (valor == u"email" && conversa.perfil_visitante)
+        QGuiApplication::clipboard()->setText(conversa.perfil_visitante->email);
+    else if (valor == u"telefone" && !_telefoneDe(conversa).isEmpty())
+        QGuiApplication::clipboard()->setText(_telefoneDe(conversa));
 }
 
 void MensagensPage::_menuDaLinha(const QPoint& onde) {
@@ -749,7 +785,11 @@ void MensagensPage::_menuDaLinha(const QPoint& onde) {
     const QString chave = _modelo->linha(linha)->chave;
     QList<largura::ItemDoPonteiro> itens;
     for (const auto& [valor, rotulo] : entradas)
-        itens.append({valor == u"janela" ? u"abas"_s : u"conversa"_s, false, rotulo, valor});
+        itens.append({valor == u"janela"                          ? u"abas"_s
+                      : valor == u"email" || valor == u"telefone" ? u"copiar"_s
+                      : valor.contains(u"lida"_s)                 ? u"check"_s
+                                                                  : u"conversa"_s,
+                      false, rotulo, valor});
     QPointer<MensagensPage> eu(this);
     const QPoint global = _visao->viewport()->mapToGlobal(onde);
     auto menu = [](QPointer<MensagensPage> eu, QPoint global, QList<largura::ItemDoPonteiro> itens,

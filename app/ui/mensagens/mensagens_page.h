@@ -133,6 +133,9 @@ private:
     QList<ContaMensageiro> _contas() const;
     QString _eu() const;
     QString _acaoPara(const QString& conta, const QString& conversa);
+    const ConversaMsg* _conversaDaLinha(int linha) const;
+    // The visitor's phone, else "+" and a WhatsApp id of 6 to 15 digits; "" for none.
+    static QString _telefoneDe(const ConversaMsg& c);
 
     Parametros _parametros;
     ServicosDaPaginaDeMensagens _servicos;

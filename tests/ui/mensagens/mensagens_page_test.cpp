@@ -18,9 +18,11 @@
 #include "ui/mensagens/conversa_mensagens_view.h"
 #include "ui/mensagens/linha_da_caixa.h"
 
+#include <QClipboard>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -355,7 +357,7 @@ TEST_F(PaginaDeMensagens, TheRowMenuOpensAWindowExceptInsideOne) {
     QStringList valores;
     for (const auto& [valor, _] : p.entradasDaLinha(0))
         valores << valor;
-    EXPECT_EQ(valores, (QStringList{u"abrir"_s, u"janela"_s}));
+    EXPECT_EQ(valores, (QStringList{u"abrir"_s, u"janela"_s, u"nao-lida"_s}));
     JanelasFlutuantes::instance().definirProgramaParaTeste(u"/nao/existe"_s);
     // Through the page, a window that cannot start is explained.
     EXPECT_EQ(aguardar(p.abrirEmJanela(u"whatsapp:1"_s, u"5501"_s)), ResultadoJanelaFlutuante::falhou);
@@ -364,7 +366,8 @@ TEST_F(PaginaDeMensagens, TheRowMenuOpensAWindowExceptInsideOne) {
     valores.clear();
     for (const auto& [valor, _] : p.entradasDaLinha(0))
         valores << valor;
-    EXPECT_EQ(valores, QStringList{u"abrir"_s}) << "no new window from inside a messages window";
+    EXPECT_EQ(valores, (QStringList{u"abrir"_s, u"nao-lida"_s}))
+        << "no new window from inside a messages window";
 }
 
 TEST_F(PaginaDeMensagens, TheStripTellsOfAnOwnedAccountNotReceivingAndOfHistoryProgress) {
@@ -476,4 +479,61 @@ TEST_F(PaginaDeMensagens, TheRowMenuOpensTheConversationInARealMessagesWindow) {
     EXPECT_TRUE(apoio::girarAte([&] { return janelas.pidDeParaTeste(chave) > 0; }, 30'000))
         << "the window of that conversation runs";
     aguardar(janelas.fecharTodas());
+}
+
+TEST_F(PaginaDeMensagens, TheRowMenuCopiesAPhoneOnlyWhenThereIsOne) {
+    const QString site = u"site:w0123456789abcdef"_s;
+    carregarCom(
+        Json::array({contaWhats(), Json{{"id", json::js(site)}, {"canal", "site"}, {"papel", "dono"}}}));
+    struct Caso {
+        QString conta, id;
+        QString copiado; // "" when the entry is not offered
+    };
+    const Caso casos[] = {
+        {u"whatsapp:1"_s, u"551198765432"_s, u"+551198765432"_s},
+        {u"whatsapp:1"_s, u"55119"_s, {}},
+        {u"whatsapp:1"_s, u"5511987654321234"_s, {}},
+        {u"whatsapp:1"_s, u"abc123456"_s, {}},
+        // A website visitor without a phone in the profile: nothing to copy.
+        {site, u"v1"_s, {}},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.id.toStdString());
+        conversa(c.conta, c.id);
+        MensagensPage& p = abrirPagina();
+        int linha = -1;
+        for (int i = 0; i < p.modelo().rowCount(); ++i)
+            if (p.modelo().linha(i)->conversaId == c.id) linha = i;
+        ASSERT_GE(linha, 0);
+        QStringList valores;
+        for (const auto& [valor, _] : p.entradasDaLinha(linha))
+            valores << valor;
+        EXPECT_EQ(valores.contains(u"telefone"_s), !c.copiado.isEmpty());
+        QGuiApplication::clipboard()->setText(u"antes"_s);
+        p.escolherNaLinha(linha, u"telefone"_s);
+        EXPECT_EQ(QGuiApplication::clipboard()->text(), c.copiado.isEmpty() ? u"antes"_s : c.copiado);
+    }
+}
+
+TEST_F(PaginaDeMensagens, TheRowMenuMarksAConversationReadAndUnreadOnThisDevice) {
+    carregarCom(Json::array({contaWhats()}));
+    conversa(u"whatsapp:1"_s, u"5501"_s, [](ConversaMsg& c) { c.nao_lidas = 2; });
+    MensagensPage& p = abrirPagina();
+    ASSERT_EQ(p.modelo().rowCount(), 1);
+    const auto valores = [&] {
+        QStringList r;
+        for (const auto& [valor, _] : p.entradasDaLinha(0))
+            r << valor;
+        return r;
+    };
+    const auto naoLidas = [&] {
+        return aguardar(banco()->conversa(u"whatsapp:1"_s, u"5501"_s)).value_or(ConversaMsg()).nao_lidas;
+    };
+    EXPECT_TRUE(valores().contains(u"lida"_s));
+    p.escolherNaLinha(0, u"lida"_s);
+    ASSERT_TRUE(apoio::girarAte([&] { return naoLidas() == 0; }, 20'000));
+    assentar();
+    EXPECT_TRUE(valores().contains(u"nao-lida"_s));
+    p.escolherNaLinha(0, u"nao-lida"_s);
+    EXPECT_TRUE(apoio::girarAte([&] { return naoLidas() >= 1; }, 20'000));
 }

@@ -11,6 +11,9 @@ constexpr Entrada tabela[] = {
     {u"Conversas", u"Conversations", u"Conversaciones", u"会話"},
     {u"Rascunho", u"Draft", u"Borrador", u"下書き"},
     {u"Mostrar", u"Show", u"Mostrar", u"表示"},
+    {u"Marcar como lida", u"Mark as read", u"Marcar como leída", u"既読にする"},
+    {u"Marcar como não lida", u"Mark as unread", u"Marcar como no leída", u"未読にする"},
+    {u"Copiar telefone", u"Copy phone", u"Copiar teléfono", u"電話番号をコピー"},
     {u"Canais: histórico neste aparelho e repasse cifrado por até 7 dias. Equipe: histórico compartilhado no "
      u"servidor.",
      u"Channels: history on this device and encrypted relay for up to 7 days. Team: history shared on the "
