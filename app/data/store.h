@@ -232,6 +232,10 @@ public:
     std::optional<QString> chavesConhecidas() const;
     QCoro::Task<bool> setChavesConhecidas(QString texto);
 
+    // The inbox page's chosen origin for a signed-in account ("mensagens.origem." + its id).
+    QString origemDasMensagens(const QString& conta) const;
+    QCoro::Task<bool> setOrigemDasMensagens(QString conta, QString origem);
+
     bool compartilharMetricasCodigo() const;
     QCoro::Task<bool> setCompartilharMetricasCodigo(bool v);
     bool isolamentoGit() const;

@@ -524,3 +524,9 @@ std::optional<QString> Store::perfisAgente() const {
 QCoro::Task<bool> Store::setPerfisAgente(QString texto) {
     return _gravar(ch::perfisAgente, std::move(texto));
 }
+QString Store::origemDasMensagens(const QString& conta) const {
+    return _textoOuNada(QStringLiteral("mensagens.origem.") + conta).value_or(QString());
+}
+QCoro::Task<bool> Store::setOrigemDasMensagens(QString conta, QString origem) {
+    return _gravar(QStringLiteral("mensagens.origem.") + conta, std::move(origem));
+}

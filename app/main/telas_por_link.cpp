@@ -9,6 +9,9 @@
 #include "core/avisos/push.h"
 #include "core/base/assincrono.h"
 #include "core/texto/idioma.h"
+#include "data/store.h"
+#include "mensagens/atendente_estado.h"
+#include "mensagens/mensagens_estado.h"
 #include "plataforma/canal_de_metodos.h"
 #include "plataforma/instancia_unica.h"
 #include "ui/ajustes/settings_page.h"
@@ -20,6 +23,7 @@
 #include "ui/base/navegador.h"
 #include "ui/base/tela_no_layout.h"
 #include "ui/mensagens/conversa_mensagens_view.h"
+#include "ui/mensagens/mensagens_page.h"
 #include "ui/navegacao/confirmacao_de_pareamento.h"
 #include "ui/tarefas/objetivo_conversa.h"
 #include "ui/tarefas/tarefas_painel.h"
@@ -177,6 +181,11 @@ void ligarDestinos() {
     destinos.painelGlobalDeTarefas = [] {
         return new TarefasPainel(QString(), nullptr, AutomacoesLumoraPage::motoresDoSistema(), true);
     };
+    // The inbox page the rail opens reads the process's inbox, attendant and settings.
+    MensagensPage::instalar([] {
+        return ServicosDaPaginaDeMensagens{
+            &MensagensEstado::instance(), &AtendenteEstado::instance(), &Store::instance(), {}};
+    });
 }
 
 void ligarLinks(QStringList argumentos) {

@@ -50,6 +50,7 @@
 #include "ui/base/faixa_do_topo.h"
 #include "ui/base/largura.h"
 #include "ui/base/navegador.h"
+#include "ui/base/tela_no_layout.h"
 #include "ui/chat/caixa_do_compositor.h"
 #include "ui/chat/chat_page.h"
 #include "ui/conversa_entre_pessoas/conversa_entre_pessoas.h"
@@ -66,6 +67,8 @@
 #include "ui/mensagens/cartao_dos_canais.h"
 #include "ui/mensagens/compositor_conversa_mensagens.h"
 #include "ui/mensagens/conversa_mensagens_view.h"
+#include "ui/mensagens/linha_da_caixa.h"
+#include "ui/mensagens/mensagens_page.h"
 #include "ui/mensagens/modelos_whatsapp_page.h"
 
 #include <QAbstractButton>
@@ -854,6 +857,37 @@ TEST_F(DuasPessoasNaEquipe, DISABLED_Bruno) {
         },
         kLimite))
         << "the customer's message reaches every person who answers the inbox";
+    // His inbox page, from the rail, lists the customer under "Atribuídas a mim".
+    {
+        QToolButton* botao = nullptr;
+        ASSERT_TRUE(apoio::girarAte(
+            [&] {
+                botao = janela->findChild<QToolButton*>(u"trilho-mensagens"_qs);
+                return botao && botao->isVisible();
+            },
+            kLimite))
+            << "the rail offers the inbox once a channel account is connected";
+        botao->click();
+        QPointer<MensagensPage> caixa;
+        ASSERT_TRUE(apoio::girarAte(
+            [&] {
+                caixa = janela->findChild<MensagensPage*>();
+                return caixa && caixa->carregada();
+            },
+            kLimite));
+        caixa->escolher(u"pilula-atribuidas"_qs);
+        EXPECT_TRUE(apoio::girarAte(
+            [&] {
+                if (!caixa) return false;
+                for (const LinhaExibida& l : caixa->modelo().linhas())
+                    if (l.contaId == kCanal && l.conversaId == kCliente) return true;
+                return false;
+            },
+            kLimite))
+            << "the conversation Ana assigned to him is in his list of his own";
+        TelasNoLayout::instance().fechar();
+        apoio::girarAte([] { return false; }, 50);
+    }
     {
         ControleConversaLocal conversa(ControleConversaLocal::AbrirNotificacoes{}, kCanal, kCliente);
         apoio::aguardar(conversa.abrir());

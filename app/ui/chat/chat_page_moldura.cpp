@@ -38,6 +38,7 @@
 #include "ui/ia_local/ia_local_page.h"
 #include "ui/ia_local/selo_da_ia_local.h"
 #include "ui/mensagem/lista_de_mensagens.h"
+#include "ui/mensagens/mensagens_page.h"
 #include "ui/navegacao/conversation_drawer.h"
 #include "ui/navegacao/conversation_header.h"
 #include "ui/navegacao/linhas_da_gaveta.h"
@@ -428,6 +429,8 @@ void ChatPage::_montarTrilho() {
     c.missoesAtivas = &lumora_rail::missoesParaAcompanhar;
     // The inbox's unread count of conversations that need a person (none: no channel connected).
     c.mensagens = [] { return MensagensEstado::instance().contagemDoTrilho(); };
+    c.aoMensagens = abrir(
+        u"mensagens"_s, [] { return MensagensPage::nova({}); }, DestinoDoTrilho::mensagens);
     const DestinoDoTrilho destacado =
         TelasNoLayout::instance().destinoDestacado().value_or(DestinoDoTrilho::inicio);
     auto* novo = new LumoraRail(destacado, false, std::move(c));

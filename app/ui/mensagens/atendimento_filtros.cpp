@@ -205,6 +205,8 @@ void FiltrosAtendimento::_reconstruir() {
     }
     _menu->setVisible(mostrar);
     _menu->setText(_etiqueta.isEmpty() ? u"◇"_s : u"◆"_s);
+    // Without controls of the inbox's own at its start, an empty bar takes no room.
+    if (!_inicio) setVisible(mostrar);
 }
 
 void FiltrosAtendimento::escolherVisao(const QString& visao) {

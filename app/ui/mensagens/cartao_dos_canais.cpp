@@ -42,23 +42,6 @@ QWidget* linha(const QString& chave, const QString& titulo, const QString& subti
     return w;
 }
 
-QCoro::Task<> abrirModelos(QWidget* contexto, ContaMensageiro conta) {
-    largura::OpcoesDoPainel forma;
-    forma.largura = 1200;
-    forma.altura = 1000;
-    co_await largura::abrirPainel(
-        contexto,
-        [conta](largura::Painel& painel) -> QWidget* {
-            auto* pagina = new ModelosWhatsappPage(conta);
-            QPointer<largura::Painel> p(&painel);
-            QObject::connect(pagina, &ModelosWhatsappPage::fechar, pagina, [p] {
-                if (p) p->fechar();
-            });
-            return pagina;
-        },
-        forma);
-}
-
 QCoro::Task<> abrirAtendente(QWidget* contexto) {
     largura::OpcoesDoPainel forma;
     forma.largura = 1200;
@@ -116,6 +99,23 @@ void preencher(QFrame* cartao) {
 }
 
 } // namespace
+
+QCoro::Task<> abrirModelos(QWidget* contexto, ContaMensageiro conta) {
+    largura::OpcoesDoPainel forma;
+    forma.largura = 1200;
+    forma.altura = 1000;
+    co_await largura::abrirPainel(
+        contexto,
+        [conta](largura::Painel& painel) -> QWidget* {
+            auto* pagina = new ModelosWhatsappPage(conta);
+            QPointer<largura::Painel> p(&painel);
+            QObject::connect(pagina, &ModelosWhatsappPage::fechar, pagina, [p] {
+                if (p) p->fechar();
+            });
+            return pagina;
+        },
+        forma);
+}
 
 QWidget* cartaoDosCanais() {
     if (!servicos().contas) return nullptr;

@@ -1,0 +1,181 @@
+#pragma once
+
+// The inbox page: one list of the channel conversations of the signed-in account's inboxes,
+// with the search field, the quick filters, the origin choice and
+// the customer-service filter bar above it, a strip about the connected channels, and the
+// conversation opened beside the list in a wide window (860 px and more) or as a page of its
+// own otherwise. The rail's messages button and the messaging notices open it.
+//
+// The list is a model painted by a delegate: only the rows in view are drawn. Every reload
+// reads the store off the interface thread; a reload overtaken by a newer one, by an account
+// switch or by the page's closing is dropped.
+
+#include "core/base/relogio.h"
+#include "core/desktop/janelas_flutuantes.h"
+#include "mensagens/atendimento_modelos.h"
+#include "mensagens/banco_mensagens.h"
+#include "mensagens/caixa_unificada.h"
+#include "mensagens/filtros_mensagens.h"
+
+#include <QCoro/QCoroTask>
+#include <QPointer>
+#include <QWidget>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class AtendenteEstado;
+class ConversaMensagensView;
+class DelegadoDaCaixa;
+class FiltrosAtendimento;
+class MensagensEstado;
+class ModeloDaCaixa;
+class QLabel;
+class QLineEdit;
+class QListView;
+class QPushButton;
+class QStackedWidget;
+class QToolButton;
+class Store;
+
+// What the page reads and listens to, handed down by the start (tests hand their own).
+struct ServicosDaPaginaDeMensagens {
+    MensagensEstado* estado = nullptr;
+    AtendenteEstado* atendente = nullptr;
+    // Where the chosen origin of each signed-in account is kept.
+    Store* store = nullptr;
+    // The signed-in account's id ("" when nobody is signed in).
+    std::function<QString()> contaAtual;
+};
+
+class MensagensPage : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int kLarguraLadoALado = 860;
+    static constexpr int kLarguraDaLista = 380;
+    static constexpr qint64 kEsperaDaBuscaMs = 300;
+
+    struct Parametros {
+        // A conversation to open at start and the action handed to its view (to that one only).
+        QString conta, conversa, acao;
+    };
+
+    MensagensPage(Parametros parametros, ServicosDaPaginaDeMensagens servicos, QWidget* pai = nullptr);
+    ~MensagensPage() override;
+
+    // The page with the services the start installed (none installed: an empty page). The
+    // start hands a source, read when a page is made, so that installing makes nothing early.
+    static QWidget* nova(Parametros parametros);
+    static void instalar(std::function<ServicosDaPaginaDeMensagens()> fonte);
+
+    bool ladoALado() const;
+    bool carregada() const { return _carregada; }
+    FiltroDeMensagens filtro() const { return _escolha.filtro; }
+    const QString& origem() const { return _escolha.origem; }
+    std::optional<std::pair<QString, QString>> aberta() const { return _aberta; }
+    qint64 recargasIniciadas() const { return _geracaoDaRecarga; }
+    qint64 recargasConcluidas() const { return _recargasConcluidas; }
+    const ModeloDaCaixa& modelo() const { return *_modelo; }
+    // What the empty state shows now (title and explanation), empty while rows show.
+    QStringList textosDoVazio() const;
+    QString textoDaFaixa() const;
+    // A chip's or a menu entry's value: a filter key ("pilula-…"), "canal:<kind>" or
+    // "origem:<key>"; anything else is ignored.
+    void escolher(const QString& valor);
+    // The entries of the filter menu (value, label) as it would open now.
+    QList<std::pair<QString, QString>> entradasDoFiltro() const;
+    // The labels and values of a row's context menu.
+    QList<std::pair<QString, QString>> entradasDaLinha(int linha) const;
+    void escolherNaLinha(int linha, const QString& valor);
+
+    // The header's "more" menu (value, label): "modelos", then with two accounts or more "*"
+    // (every account) and one entry per account id.
+    QList<std::pair<QString, QString>> entradasDoCabecalho() const;
+    void escolherNoCabecalho(const QString& valor);
+    // The accounts whose templates the person may use.
+    QList<ContaMensageiro> contasComModelos() const;
+
+    void abrir(const QString& conta, const QString& conversa);
+    QCoro::Task<> recarregar();
+    // The header button's channel flow: the dialog, the server's start, the store, the list.
+    QCoro::Task<> novaConversa();
+    // Where the dialog of the flow is built (tests answer it).
+    std::function<QCoro::Task<std::optional<std::pair<ContaMensageiro, QString>>>(QWidget*,
+                                                                                  QList<ContaMensageiro>)>
+        perguntarNovaConversa;
+    // Opens a conversation in a messages window of its own.
+    QCoro::Task<ResultadoJanelaFlutuante> abrirEmJanela(QString conta, QString conversa);
+
+protected:
+    void resizeEvent(QResizeEvent* evento) override;
+
+private:
+    void _montar();
+    QWidget* _montarCabecalho();
+    QWidget* _montarFiltros();
+    void _mudou();
+    void _buscar();
+    void _reconstruir();
+    void _atualizarChips(const filtros_mensagens::Contagens& n);
+    void _atualizarFaixa();
+    void _atualizarPainel();
+    void _aplicarLayout();
+    void _restaurarOrigem();
+    void _escolherOrigem(const QString& origem);
+    void _menuDoFiltro();
+    void _menuDoCabecalho();
+    QCoro::Task<> _abrirModelos();
+    void _menuDaLinha(const QPoint& onde);
+    void _tocar(const QModelIndex& indice);
+    filtros_mensagens::Contexto _contexto() const;
+    QList<std::pair<QString, QString>> _opcoesDeOrigem() const;
+    QList<ContaMensageiro> _contas() const;
+    QString _eu() const;
+    QString _acaoPara(const QString& conta, const QString& conversa);
+    const ConversaMsg* _conversaDaLinha(int linha) const;
+    // The visitor's phone, else "+" and a WhatsApp id of 6 to 15 digits; "" for none.
+    static QString _telefoneDe(const ConversaMsg& c);
+
+    Parametros _parametros;
+    ServicosDaPaginaDeMensagens _servicos;
+    filtros_mensagens::Escolha _escolha;
+    FiltroAtendimento _atendimento;
+    QString _donoDaOrigem;
+    std::vector<ConversaMsg> _conversas;
+    std::vector<BancoMensagens::Achado> _achados;
+    std::optional<std::pair<QString, QString>> _aberta;
+    // The initial conversation, while its action has not been handed to a view.
+    std::optional<std::pair<QString, QString>> _acaoPendente;
+    bool _carregada = false;
+    qint64 _versaoVista = -1;
+    qint64 _geracaoDaRecarga = 0;
+    qint64 _recargasConcluidas = 0;
+    qint64 _geracaoDaAbertura = 0;
+    relogio::Temporizador _esperaDaBusca;
+    std::shared_ptr<bool> _vivo = std::make_shared<bool>(true);
+
+    QWidget* _lista = nullptr;
+    QWidget* _divisor = nullptr;
+    QStackedWidget* _painel = nullptr;
+    QWidget* _escolhaUma = nullptr;
+    QPointer<ConversaMensagensView> _vista;
+    QLineEdit* _busca = nullptr;
+    FiltrosAtendimento* _barra = nullptr;
+    QWidget* _chips = nullptr;
+    QList<std::pair<FiltroDeMensagens, QPushButton*>> _pilulas;
+    QToolButton* _mais = nullptr;
+    QToolButton* _maisDoCabecalho = nullptr;
+    QWidget* _faixa = nullptr;
+    QLabel* _textoDaFaixa = nullptr;
+    QLabel* _iconeDaFaixa = nullptr;
+    QStackedWidget* _area = nullptr;
+    QWidget* _carregando = nullptr;
+    QListView* _visao = nullptr;
+    ModeloDaCaixa* _modelo = nullptr;
+    DelegadoDaCaixa* _delegado = nullptr;
+    QWidget* _vazio = nullptr;
+    QLabel* _iconeDoVazio = nullptr;
+    QLabel* _tituloDoVazio = nullptr;
+    QLabel* _explicacaoDoVazio = nullptr;
+};

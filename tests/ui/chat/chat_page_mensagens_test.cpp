@@ -1,0 +1,65 @@
+// The main window's rail and the inbox: with a channel account connected the rail shows its
+// messages button, which opens the inbox page beside the rail.
+
+#include "mensagens/mensagens_apoio.h"
+
+#include "data/store.h"
+#include "mensagens/atendente_estado.h"
+#include "ui/base/navegador.h"
+#include "ui/base/tela_no_layout.h"
+#include "ui/chat/chat_page.h"
+#include "ui/mensagens/linha_da_caixa.h"
+#include "ui/mensagens/mensagens_page.h"
+
+#include <QToolButton>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+using namespace mensagens_teste;
+
+namespace {
+class TrilhoDasMensagens : public MensagensBase {};
+} // namespace
+
+TEST_F(TrilhoDasMensagens, TheRailsMessagesButtonOpensTheInboxBesideIt) {
+    carregarCom(Json::array({contaWhats()}));
+    ConversaMsg c = ConversaMsg::nova(u"whatsapp:1"_s, u"5501"_s);
+    c.ultimo_em = agoraS() - 60;
+    c.estado = u"pessoa"_s;
+    aguardar(banco()->gravarConversaParaTeste(c));
+    MensagensPage::instalar([] {
+        return ServicosDaPaginaDeMensagens{&estado(), &AtendenteEstado::instance(), &Store::instance(), {}};
+    });
+    TelasNoLayout::instance().reiniciarParaTeste();
+    QWidget janela;
+    auto* coluna = new QVBoxLayout(&janela);
+    coluna->setContentsMargins(0, 0, 0, 0);
+    auto* raiz = new Navegador;
+    coluna->addWidget(raiz);
+    raiz->definirInicio(new ChatPage(false));
+    // The chat page brings up the application state, which puts the real account port in
+    // place: this test's signed-in account comes back.
+    app_state::instalarContaDeSync(&conta);
+    janela.resize(1280, 760);
+    janela.show();
+    QToolButton* botao = nullptr;
+    ASSERT_TRUE(apoio::girarAte(
+        [&] {
+            botao = janela.findChild<QToolButton*>(u"trilho-mensagens"_s);
+            return botao && botao->isVisibleTo(&janela);
+        },
+        20'000));
+    botao->click();
+    MensagensPage* aberta = nullptr;
+    ASSERT_TRUE(apoio::girarAte(
+        [&] {
+            aberta = janela.findChild<MensagensPage*>();
+            return aberta && aberta->carregada() && aberta->modelo().rowCount() == 1;
+        },
+        20'000));
+    EXPECT_TRUE(TelasNoLayout::instance().atual());
+    EXPECT_EQ(TelasNoLayout::instance().atual()->id, u"mensagens"_s);
+    TelasNoLayout::instance().reiniciarParaTeste();
+    MensagensPage::instalar(nullptr);
+    girar(50);
+}
