@@ -44,7 +44,7 @@ constexpr Entrada tabela[] = {
      u"uno a la vez. También hay canales, conversaciones directas, tareas y la memoria del equipo.",
      u"AIの会話を共有すると、全員がライブで見てキューに依頼を送り、AIが1件ずつ答えます。チャンネル、ダイレク"
      u"ト会話、タスク、チームのメモリもあります。"},
-    {u"Configurações da equipe", u"Team settings", u"Configuración del equipo", u"チーム設定"},
+    {u"Configurações da equipe", u"Team settings", u"Ajustes del equipo", u"チーム設定"},
     {u"Conversa", u"Conversation", u"Conversación", u"会話"},
     {u"Convite", u"Invitation", u"Invitación", u"招待"},
     {u"Criar equipe", u"Create team", u"Crear equipo", u"チームを作成"},
