@@ -46,7 +46,9 @@ bool ehSegmentoDePonto(QString segmento) {
 // escapes it, whatever a server-given id inside it held.
 void conferirCaminho(const QString& caminho) {
     const QString semConsulta = caminho.section(u'?', 0, 0);
-    bool recusado = !caminho.startsWith(u'/') || caminho.contains(u'#') || caminho.contains(u'\\');
+    // The empty path is the team collection itself (creating a team posts there).
+    bool recusado = (!caminho.isEmpty() && !caminho.startsWith(u'/')) || caminho.contains(u'#') ||
+                    caminho.contains(u'\\');
     for (const QChar c : caminho)
         if (c.unicode() < 0x20 || c.unicode() == 0x7f) recusado = true;
     for (const QString& s : semConsulta.split(u'/'))

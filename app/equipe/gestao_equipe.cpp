@@ -8,6 +8,9 @@
 
 #include <QDateTime>
 #include <QPointer>
+#include <QRegularExpression>
+#include <QSet>
+#include <cmath>
 
 using namespace Qt::StringLiterals;
 
@@ -236,3 +239,137 @@ QCoro::Task<bool> DetalheDaEquipe::fazer(QByteArray metodo, QString caminho, std
     recarregarEquipes();
     co_return true;
 }
+
+namespace gestao_equipe {
+
+QString numeroCurto(qint64 n) {
+    if (n >= 1'000'000) return QString::number(double(n) / 1e6, 'f', 1) + u" mi"_s;
+    if (n >= 10'000) return QString::number(qint64(std::llround(double(n) / 1e3))) + u" mil"_s;
+    if (n >= 1'000) return QString::number(double(n) / 1e3, 'f', 1) + u" mil"_s;
+    return QString::number(n);
+}
+
+namespace {
+
+struct LinhaDaAcao {
+    const char16_t* chave;
+    const char16_t* grupo;
+    const char16_t* rotulo;
+    const char16_t* icone;
+    QRgb cor;
+};
+
+constexpr QRgb kAzul = 0xFF2563EB, kVerde = 0xFF16A34A, kVermelho = 0xFFDC2626, kCiano = 0xFF0891B2,
+               kArdosia = 0xFF64748B, kVioleta = 0xFF7C3AED, kRoxo = 0xFF9333EA, kVerdeAzulado = 0xFF0D9488,
+               kLaranja = 0xFFEA580C, kAmbar = 0xFFCA8A04;
+
+const LinhaDaAcao kAcoes[] = {
+    {u"criou", u"ajustes", u"criou a equipe", u"relatar", kAzul},
+    {u"entrou", u"pessoas", u"entrou", u"entrar", kVerde},
+    {u"saiu", u"pessoas", u"saiu", u"sair", kVermelho},
+    {u"removeu", u"pessoas", u"removeu", u"sair", kVermelho},
+    {u"convidou", u"pessoas", u"convidou", u"adicionar", kCiano},
+    {u"recusou", u"pessoas", u"recusou o convite", u"cancelar", kArdosia},
+    {u"promoveu", u"pessoas", u"promoveu a admin", u"escudo", kVioleta},
+    {u"rebaixou", u"pessoas", u"tirou o admin de", u"escudo", kVioleta},
+    {u"transferiu", u"pessoas", u"passou a posse para", u"escudo", kVioleta},
+    {u"criou_link", u"pessoas", u"criou um link de convite", u"adicionar", kCiano},
+    {u"cancelou_convite", u"pessoas", u"cancelou um convite", u"cancelar", kArdosia},
+    {u"criou_canal", u"conversas", u"criou o canal", u"grupos", kAzul},
+    {u"criou_grupo", u"conversas", u"criou o grupo", u"grupos", kAzul},
+    {u"compartilhou", u"conversas", u"compartilhou a conversa", u"brilhos", kRoxo},
+    {u"apagou_conversa", u"conversas", u"apagou a conversa", u"lixeira", kVermelho},
+    {u"tirou_conversa", u"conversas", u"tirou da equipe a conversa de", u"ajustes", kVerdeAzulado},
+    {u"trouxe_conversa", u"conversas", u"trouxe para a equipe a conversa", u"brilhos", kRoxo},
+    {u"pessoas_conversa", u"conversas", u"mudou quem está numa conversa:", u"ajustes", kVerdeAzulado},
+    {u"arquivou_canal", u"conversas", u"arquivou o canal", u"arquivar", kArdosia},
+    {u"desarquivou_canal", u"conversas", u"desarquivou o canal", u"arquivar", kArdosia},
+    {u"apagou_mensagem", u"moderacao", u"apagou uma mensagem de", u"lixeira", kVermelho},
+    {u"denunciou", u"moderacao", u"denunciou uma mensagem de", u"relatar", kLaranja},
+    {u"renomeou", u"ajustes", u"renomeou a equipe para", u"ajustes", kVerdeAzulado},
+    {u"equipe_paga", u"ajustes", u"mudou \"a equipe paga\":", u"plano", kAmbar},
+    {u"mudou_logo", u"ajustes", u"trocou a logo da equipe", u"ajustes", kVerdeAzulado},
+    {u"tirou_logo", u"ajustes", u"tirou a logo da equipe", u"ajustes", kVerdeAzulado},
+    {u"mudou_descricao", u"ajustes", u"mudou a descrição da equipe", u"ajustes", kVerdeAzulado},
+    {u"mudou_permissoes", u"ajustes", u"mudou as permissões da equipe", u"ajustes", kVerdeAzulado},
+    {u"mudou_ponte", u"ajustes", u"mudou quem a IA consulta para", u"ajustes", kVerdeAzulado},
+};
+
+const LinhaDaAcao* linhaDaAcao(const QString& acao) {
+    for (const LinhaDaAcao& l : kAcoes)
+        if (acao == QStringView(l.chave)) return &l;
+    return nullptr;
+}
+
+} // namespace
+
+QString grupoDaAcao(const QString& acao) {
+    const LinhaDaAcao* l = linhaDaAcao(acao);
+    return l ? QString::fromUtf16(l->grupo) : u"ajustes"_s;
+}
+
+QString rotuloDaAcaoDaEquipe(const QString& acao) {
+    const LinhaDaAcao* l = linhaDaAcao(acao);
+    return l ? idioma::t(QString::fromUtf16(l->rotulo)) : acao;
+}
+
+QString detalheDoRegistro(const QString& acao, const QString& detalhe) {
+    if (acao == u"mudou_permissoes") return {};
+    if (acao == u"equipe_paga") return idioma::t(detalhe == u"ligada" ? u"ligada"_s : u"desligada"_s);
+    if (acao == u"entrou" && detalhe == u"link") return idioma::t(u"pelo link"_s);
+    if (acao == u"entrou" && detalhe == u"email") return idioma::t(u"pelo convite por e-mail"_s);
+    return detalhe;
+}
+
+IconeDaAcao iconeDaAcao(const QString& acao) {
+    const LinhaDaAcao* l = linhaDaAcao(acao);
+    return l ? IconeDaAcao{QString::fromUtf16(l->icone), l->cor} : IconeDaAcao{u"ajustes"_s, kVerdeAzulado};
+}
+
+QString diaDoRegistro(qint64 segundos, std::optional<qint64> agoraS) {
+    const QDate dia = local(segundos).date();
+    // Calendar days, not 24-hour steps: a day with a clock change is still one day.
+    const QDate hoje = local(agoraEmSegundos(agoraS)).date();
+    if (dia == hoje) return idioma::t(u"Hoje"_s);
+    if (dia == hoje.addDays(-1)) return idioma::t(u"Ontem"_s);
+    return doisDigitos(dia.day()) + u'/' + doisDigitos(dia.month()) + u'/' + QString::number(dia.year());
+}
+
+QStringList ultimosTrintaDias(std::optional<qint64> agoraS) {
+    const QDate hoje = local(agoraEmSegundos(agoraS)).date();
+    QStringList r;
+    for (int n = 29; n >= 0; --n) {
+        const QDate d = hoje.addDays(-n);
+        r << QString::number(d.year()) + u'-' + doisDigitos(d.month()) + u'-' + doisDigitos(d.day());
+    }
+    return r;
+}
+
+int onlineDaEquipe(const QString& equipeId, qint64 onlineDoResumo, qint64 membros, const QString& eu,
+                   const QList<SalaParaPresenca>& salas) {
+    QSet<QString> pessoas;
+    for (const SalaParaPresenca& s : salas) {
+        if (s.equipeId != equipeId) continue;
+        if (s.pessoas.is_array())
+            for (const Json& p : s.pessoas)
+                if (p.is_object() && p.value("online", Json(false)) == true) {
+                    const QString id = textoDe(p, "id");
+                    if (id != eu) pessoas.insert(id);
+                }
+        if (s.contato.is_object() && s.contato.value("online", Json(false)) == true) {
+            const QString id = textoDe(s.contato, "id");
+            if (id != u"ia") pessoas.insert(id);
+        }
+    }
+    if (!pessoas.isEmpty()) return int(pessoas.size());
+    return int(std::clamp<qint64>(onlineDoResumo - 1, 0, std::max<qint64>(0, membros)));
+}
+
+QString tokenDoConvite(const QString& colado) {
+    static const QRegularExpression noLink(u"/equipe/convite/([A-Za-z0-9_-]{16,64})(?:[/?#]|$)"_s);
+    const QString t = colado.trimmed();
+    const QRegularExpressionMatch m = noLink.match(t);
+    return m.hasMatch() ? m.captured(1) : t;
+}
+
+} // namespace gestao_equipe

@@ -9,10 +9,12 @@
 #include "core/base/json.h"
 
 #include <QByteArray>
+#include <QColor>
 #include <QCoro/QCoroTask>
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <optional>
 
@@ -100,3 +102,43 @@ private:
     std::function<void(QString)> _avisar;
     std::optional<Json> _detalhe;
 };
+
+namespace gestao_equipe {
+
+// Short numbers of the usage tab: "999", "4.6 mil", "12 mil", "2.4 mi" (a point always).
+QString numeroCurto(qint64 n);
+
+// The audit log's tables, by the exact action key: its filter group ("pessoas", "conversas",
+// "moderacao", "ajustes"), its label (an unknown key shows as itself), the detail after the
+// label, and the icon with its colour.
+QString grupoDaAcao(const QString& acao);
+QString rotuloDaAcaoDaEquipe(const QString& acao);
+QString detalheDoRegistro(const QString& acao, const QString& detalhe);
+struct IconeDaAcao {
+    QString icone;
+    QRgb cor;
+};
+IconeDaAcao iconeDaAcao(const QString& acao);
+// "Hoje", "Ontem" (the calendar day before today) or DD/MM/YYYY, in local time.
+QString diaDoRegistro(qint64 segundos, std::optional<qint64> agoraS = std::nullopt);
+
+// The usage chart's 30 local calendar days, oldest first, as "YYYY-MM-DD" keys.
+QStringList ultimosTrintaDias(std::optional<qint64> agoraS = std::nullopt);
+
+// How many people of the team are online, from the team inbox's rooms (each person once,
+// never the viewer and never the team AI); without any, the summary's count less the viewer,
+// kept within the member count.
+struct SalaParaPresenca {
+    QString equipeId;
+    Json pessoas;
+    Json contato;
+};
+int onlineDaEquipe(const QString& equipeId, qint64 onlineDoResumo, qint64 membros, const QString& eu,
+                   const QList<SalaParaPresenca>& salas);
+
+// The invitation's token out of what was pasted, trimmed: the token (16 to 64 of
+// [A-Za-z0-9_-]) after "/equipe/convite/" when a whole link was pasted, else the text as it
+// stands (it travels percent-encoded, so a pasted "&..." adds nothing to the request).
+QString tokenDoConvite(const QString& colado);
+
+} // namespace gestao_equipe

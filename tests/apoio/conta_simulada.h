@@ -399,6 +399,8 @@ struct EquipesDaSimulada {
     QHash<QString, QByteArray> fotos;
     // Reports of messages ("/mensagem/{id}/denunciar"), as received.
     QList<Json> denuncias;
+    // Addresses an e-mail invitation is refused for (the mail server bounced them): 422.
+    QStringList emailsRecusados;
     // Seconds a shared AI request may go without a pulse before its turn can be given again.
     qint64 validadeDaVezSeg = 90;
     // The most a long poll is held, whatever its "espera" asks (in milliseconds).

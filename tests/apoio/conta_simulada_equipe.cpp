@@ -168,9 +168,13 @@ Roteiro ContaSimulada::_equipe(const PedidoGravado& p, const Titular& t) {
         Json e{{"nome", json::js(nome)}};
         for (const char* chave : {"descricao", "cor"})
             if (corpo.contains(chave)) e[chave] = corpo[chave];
-        if (corpo.contains("foto") && corpo["foto"].is_object()) e["foto"] = "/zu/equipe/logo/nova.png";
+        if (corpo.contains("foto") && !corpo["foto"].is_null()) {
+            const std::optional<QString> foto = v.guardarLogo(corpo["foto"], u"nova"_s);
+            if (!foto) return erro(400, "equipe_foto", u"A logo precisa ser uma imagem PNG."_s);
+            e["foto"] = json::js(*foto);
+        }
         const QString id = eq.criar(e, {{eu, u"dono"_s}});
-        v.registrar(*eq.equipe(id), u"criou"_s, nome);
+        v.registrar(*eq.equipe(id), u"criou"_s, {});
         return comJson(200, Json{{"id", json::js(id)}});
     }
     if (partes == QStringList{u"acesso"_s} && m == u"GET") {
@@ -230,6 +234,7 @@ Roteiro ContaSimulada::_equipe(const PedidoGravado& p, const Titular& t) {
                                      {"equipe_id", (*alvo)["id"]}});
         if (partes.size() == 2 && partes[1] == u"aceitar" && m == u"POST") {
             const QString equipeId = texto(*alvo, "id");
+            const QString pelo = texto(*convite, "tipo") == u"link" ? u"link"_s : u"email"_s;
             if (v.meuPapel(equipeId).isEmpty()) {
                 (*alvo)["membros"].push_back(Json{{"user_id", json::js(eu)},
                                                   {"papel", convite->value("papel", Json("membro"))},
@@ -247,7 +252,7 @@ Roteiro ContaSimulada::_equipe(const PedidoGravado& p, const Titular& t) {
                         if (texto(c, "id") != cid) resto.push_back(c);
                     (*alvo)["convites"] = resto;
                 }
-                v.registrar(*alvo, u"entrou"_s, t.nome);
+                v.registrar(*alvo, u"entrou"_s, {}, pelo);
                 v.tocarEquipe(*alvo);
             }
             return comJson(200, Json{{"equipe_id", json::js(equipeId)}});
@@ -847,7 +852,7 @@ Roteiro ContaSimulada::_equipe(const PedidoGravado& p, const Titular& t) {
                                      {"por", json::js(eu)},
                                      {"motivo", corpo.value("motivo", Json(""))}});
             if (Json* e = eq.equipe(texto(*s, "equipe_id")))
-                v.registrar(*e, u"denuncia"_s, texto(corpo, "motivo"));
+                v.registrar(*e, u"denunciou"_s, v.nomeDe(texto(*alvo, "autor_id")), texto(corpo, "motivo"));
             return comJson(200, Json{{"ok", true}});
         } else {
             return semRoteiro();

@@ -345,13 +345,25 @@ public:
         r["silenciada_ate"] = ate;
         return r;
     }
-    void registrar(Json& e, const QString& acao, const QString& detalhe) const {
+    // One audit entry: who acted, the action key, whom or what it concerned, and a detail.
+    void registrar(Json& e, const QString& acao, const QString& alvo, const QString& detalhe = {}) const {
         e["registro"].push_back(Json{{"id", json::js(eq.novoId("registro"))},
                                      {"acao", json::js(acao)},
                                      {"autor_id", json::js(eu.id)},
-                                     {"autor_nome", json::js(eu.nome)},
+                                     {"ator", json::js(eu.nome)},
+                                     {"alvo", json::js(alvo)},
                                      {"detalhe", json::js(detalhe)},
                                      {"quando", agoraS()}});
+    }
+    // A logo sent as {"base64", "tipo"}: kept as a photo the stand-in serves, under a new name
+    // each time (the address changes with the picture). None when it is not a PNG.
+    std::optional<QString> guardarLogo(const Json& foto, const QString& equipeId) const {
+        if (!foto.is_object() || texto(foto, "tipo") != u"image/png") return std::nullopt;
+        const QByteArray png = QByteArray::fromBase64(texto(foto, "base64").toLatin1());
+        if (!png.startsWith("\x89PNG")) return std::nullopt;
+        const QString nome = u"logo-"_s + equipeId + u'-' + eq.novoId("logo") + u".png"_s;
+        eq.fotos.insert(nome, png);
+        return u"/zu/equipe/foto/"_s + nome;
     }
     void tocarEquipe(Json& e) const {
         e["seq"] = eq.seq + 1;

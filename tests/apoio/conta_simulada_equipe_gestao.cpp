@@ -8,6 +8,9 @@
 #include "apoio/conta_simulada_equipe.h"
 
 #include <QCryptographicHash>
+#include <QDateTime>
+#include <QHash>
+#include <QMap>
 #include <QRegularExpression>
 
 using namespace Qt::StringLiterals;
@@ -34,8 +37,10 @@ Roteiro ContaSimulada::_gestaoDaEquipe(const PedidoGravado& p, const Titular& t)
             for (auto it = itens.begin(); it != itens.end(); ++it) {
                 if (texto(*it, "id") != partes[1]) continue;
                 if (primeiro == u"tarefa" && m == u"PATCH") {
-                    for (auto c = corpo.begin(); c != corpo.end(); ++c)
-                        (*it)[c.key()] = c.value();
+                    static const QStringList estados{u"aberta"_s, u"fazendo"_s, u"feita"_s, u"cancelada"_s};
+                    if (!estados.contains(texto(corpo, "estado")))
+                        return erro(400, "tarefa_estado", u"Esse estado não existe."_s);
+                    (*it)["estado"] = corpo["estado"];
                     v.tocarEquipe(e);
                     return comJson(200, *it);
                 }
@@ -72,10 +77,15 @@ Roteiro ContaSimulada::_gestaoDaEquipe(const PedidoGravado& p, const Titular& t)
         for (const char* chave :
              {"nome", "descricao", "cor", "equipe_paga", "teto_membro_tokens", "ponte_user_id"})
             if (corpo.contains(chave)) (*e)[chave] = corpo[chave];
-        if (corpo.contains("foto"))
-            (*e)["foto"] = corpo["foto"].is_object()
-                               ? Json(u"/zu/equipe/logo/"_s.toStdString() + primeiro.toStdString() + ".png")
-                               : Json("");
+        if (corpo.contains("foto")) {
+            if (corpo["foto"].is_null()) {
+                (*e)["foto"] = "";
+            } else {
+                const std::optional<QString> foto = v.guardarLogo(corpo["foto"], primeiro);
+                if (!foto) return erro(400, "equipe_foto", u"A logo precisa ser uma imagem PNG."_s);
+                (*e)["foto"] = json::js(*foto);
+            }
+        }
         if (corpo.contains("permissoes") && corpo["permissoes"].is_object())
             for (auto it = corpo["permissoes"].begin(); it != corpo["permissoes"].end(); ++it)
                 (*e)["permissoes"][it.key()] = it.value();
@@ -85,7 +95,17 @@ Roteiro ContaSimulada::_gestaoDaEquipe(const PedidoGravado& p, const Titular& t)
                                                               : horas == 0 ? 0
                                                                            : agoraS() + horas * 3600}};
         }
-        v.registrar(*e, u"ajustou"_s, QString::fromUtf8(json::bytes(corpo)));
+        // The log entries a person reads, one per kind of change.
+        if (corpo.contains("nome")) v.registrar(*e, u"renomeou"_s, texto(corpo, "nome").trimmed());
+        if (corpo.contains("descricao")) v.registrar(*e, u"mudou_descricao"_s, {});
+        if (corpo.contains("foto"))
+            v.registrar(*e, corpo["foto"].is_null() ? u"tirou_logo"_s : u"mudou_logo"_s, {});
+        if (corpo.contains("permissoes")) v.registrar(*e, u"mudou_permissoes"_s, {});
+        if (corpo.contains("equipe_paga"))
+            v.registrar(*e, u"equipe_paga"_s, {},
+                        corpo["equipe_paga"] == true ? u"ligada"_s : u"desligada"_s);
+        if (corpo.contains("ponte_user_id"))
+            v.registrar(*e, u"mudou_ponte"_s, v.nomeDe(texto(corpo, "ponte_user_id")));
         v.tocarEquipe(*e);
         return detalhe();
     }
@@ -110,7 +130,7 @@ Roteiro ContaSimulada::_gestaoDaEquipe(const PedidoGravado& p, const Titular& t)
         for (const Json& mb : (*e)["membros"])
             if (texto(mb, "user_id") != eu) resto.push_back(mb);
         (*e)["membros"] = resto;
-        v.registrar(*e, u"saiu"_s, t.nome);
+        v.registrar(*e, u"saiu"_s, {});
         v.tocarEquipe(*e);
         return comJson(200, Json{{"ok", true}});
     }
@@ -125,7 +145,7 @@ Roteiro ContaSimulada::_gestaoDaEquipe(const PedidoGravado& p, const Titular& t)
             if (alvo == eu || papelDoAlvo == u"dono" || (novo != u"admin" && novo != u"membro"))
                 return erro(409, "papel_invalido", u"Esse papel não pode ser dado."_s);
             (*mb)["papel"] = json::js(novo);
-            v.registrar(*e, u"papel"_s, v.nomeDe(alvo) + u' ' + novo);
+            v.registrar(*e, novo == u"admin" ? u"promoveu"_s : u"rebaixou"_s, v.nomeDe(alvo));
             v.tocarEquipe(*e);
             return detalhe();
         }
@@ -165,7 +185,7 @@ Roteiro ContaSimulada::_gestaoDaEquipe(const PedidoGravado& p, const Titular& t)
             return erro(404, "membro_nao_encontrado", u"Essa pessoa não está na equipe."_s);
         (*novo)["papel"] = "dono";
         (*v.membro(*e, eu))["papel"] = "admin";
-        v.registrar(*e, u"posse"_s, v.nomeDe(texto(corpo, "user_id")));
+        v.registrar(*e, u"transferiu"_s, v.nomeDe(texto(corpo, "user_id")));
         v.tocarEquipe(*e);
         return detalhe();
     }
@@ -177,6 +197,8 @@ Roteiro ContaSimulada::_gestaoDaEquipe(const PedidoGravado& p, const Titular& t)
             const QString email = texto(corpo, "email").trimmed();
             if (!link && !email.contains(u'@'))
                 return erro(400, "convite_email", u"Esse e-mail não parece certo."_s);
+            if (!link && eq.emailsRecusados.contains(email, Qt::CaseInsensitive))
+                return erro(422, "convite_recusado", u"Esse e-mail não recebe mensagens."_s);
             const QString id = eq.novoId("convite");
             const QString token = QString::fromLatin1(
                 QCryptographicHash::hash(id.toUtf8(), QCryptographicHash::Sha256).toHex().left(32));
@@ -194,7 +216,7 @@ Roteiro ContaSimulada::_gestaoDaEquipe(const PedidoGravado& p, const Titular& t)
                    {"token", json::js(token)},
                    {"link", json::js(u"https://lumora.example/equipe/convite/"_s + token)}};
             (*e)["convites"].push_back(c);
-            v.registrar(*e, u"convidou"_s, link ? u"link"_s : email);
+            v.registrar(*e, link ? u"criou_link"_s : u"convidou"_s, link ? QString() : email);
             v.tocarEquipe(*e);
             return comJson(200, c);
         }
@@ -297,12 +319,17 @@ Roteiro ContaSimulada::_gestaoDaEquipe(const PedidoGravado& p, const Titular& t)
             if (sub == u"tarefas") {
                 if (texto(corpo, "titulo").trimmed().isEmpty())
                     return erro(400, "tarefa_titulo", u"Dê um título à tarefa."_s);
-                Json tarefa{{"id", json::js(eq.novoId("tarefa"))},
-                            {"titulo", json::js(texto(corpo, "titulo").trimmed())},
-                            {"estado", "a_fazer"},
-                            {"responsavel_id", corpo.value("responsavel_id", Json(""))},
-                            {"criada_por", json::js(eu)},
-                            {"criada_em", agoraS()}};
+                const QString responsavel = texto(corpo, "responsavel_id");
+                if (!responsavel.isEmpty() && !v.membro(*e, responsavel))
+                    return erro(404, "membro_nao_encontrado", u"Essa pessoa não está na equipe."_s);
+                Json tarefa{
+                    {"id", json::js(eq.novoId("tarefa"))},
+                    {"titulo", json::js(texto(corpo, "titulo").trimmed())},
+                    {"estado", "aberta"},
+                    {"responsavel_id", json::js(responsavel)},
+                    {"responsavel_nome", json::js(responsavel.isEmpty() ? QString() : v.nomeDe(responsavel))},
+                    {"criada_por", json::js(eu)},
+                    {"criada_em", agoraS()}};
                 (*e)["tarefas"].push_back(tarefa);
                 v.tocarEquipe(*e);
                 return comJson(200, tarefa);
@@ -316,10 +343,12 @@ Roteiro ContaSimulada::_gestaoDaEquipe(const PedidoGravado& p, const Titular& t)
                     v.tocarEquipe(*e);
                     return comJson(200, x);
                 }
+            if (!id.isEmpty()) return erro(404, "nao_encontrado", u"Isso não existe mais."_s);
             Json item{{"id", json::js(eq.novoId("memoria"))},
                       {"pergunta", corpo.value("pergunta", Json(""))},
                       {"resposta", corpo.value("resposta", Json(""))},
                       {"autor_id", json::js(eu)},
+                      {"criado_por", json::js(t.nome)},
                       {"quando", agoraS()}};
             (*e)["memoria"].push_back(item);
             v.tocarEquipe(*e);
@@ -329,17 +358,50 @@ Roteiro ContaSimulada::_gestaoDaEquipe(const PedidoGravado& p, const Titular& t)
     if (sub == u"registro" && partes.size() == 2 && m == u"GET")
         return comJson(200, Json{{"data", (*e)["registro"]}});
     if (sub == u"uso" && partes.size() == 2 && m == u"GET") {
-        Json membros = Json::array();
-        for (const Json& mb : (*e)["membros"])
-            membros.push_back(Json{{"user_id", mb["user_id"]},
-                                   {"nome", json::js(v.nomeDe(texto(mb, "user_id")))},
-                                   {"tokens", 0},
-                                   {"mensagens", 0}});
-        return comJson(200, Json{{"periodo", "mes"},
-                                 {"tokens", 0},
-                                 {"mensagens", 0},
-                                 {"membros", membros},
-                                 {"teto_membro_tokens", e->value("teto_membro_tokens", Json(0))}});
+        // The month's figures: prompts and messages counted from the rooms, the tokens a
+        // test put in "uso_tokens" (by person id), what the team paid in "uso_pago".
+        Json porPessoa = Json::array();
+        const Json tokens = e->value("uso_tokens", Json::object());
+        const Json pagos = e->value("uso_pago", Json::object());
+        Json porSala = Json::array();
+        QHash<QString, qint64> prompts, mensagens;
+        QMap<QString, qint64> porDia;
+        for (const Json& s : std::as_const(eq.salas)) {
+            if (texto(s, "equipe_id") != primeiro) continue;
+            qint64 daSala = 0;
+            for (const Json& x : eq.mensagens.value(texto(s, "id"))) {
+                const QString autor = texto(x, "autor_id");
+                if (texto(x, "tipo") == u"prompt") {
+                    ++prompts[autor];
+                    ++daSala;
+                    porDia[QDateTime::fromSecsSinceEpoch(inteiro(x, "criada_em"))
+                               .toString(u"yyyy-MM-dd"_s)]++;
+                } else if (texto(x, "tipo") != u"sistema" && autor != u"ia") {
+                    ++mensagens[autor];
+                }
+            }
+            if (texto(s, "tipo") == u"ia" || texto(s, "tipo") == u"canal")
+                porSala.push_back(Json{{"sala", s.value("nome", Json(""))},
+                                       {"tipo", s["tipo"]},
+                                       {"prompts", daSala},
+                                       {"tokens", 0}});
+        }
+        for (const Json& mb : (*e)["membros"]) {
+            const QString u = texto(mb, "user_id");
+            const Titular* pessoa = titularPorId(u);
+            Json linha{{"user_id", json::js(u)},
+                       {"nome", json::js(v.nomeDe(u))},
+                       {"foto", json::js(pessoa ? pessoa->foto : QString())},
+                       {"prompts", prompts.value(u)},
+                       {"tokens", tokens.value(u.toStdString(), Json(0))},
+                       {"mensagens", mensagens.value(u)}};
+            if (pagos.contains(u.toStdString())) linha["pago_equipe"] = pagos[u.toStdString()];
+            porPessoa.push_back(linha);
+        }
+        Json dias = Json::array();
+        for (auto it = porDia.cbegin(); it != porDia.cend(); ++it)
+            dias.push_back(Json{{"dia", json::js(it.key())}, {"prompts", it.value()}});
+        return comJson(200, Json{{"por_pessoa", porPessoa}, {"por_sala", porSala}, {"por_dia", dias}});
     }
     return semRoteiro();
 }

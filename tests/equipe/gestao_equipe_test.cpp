@@ -7,6 +7,7 @@
 #include "core/texto/idioma.h"
 
 #include <QDateTime>
+#include <QSet>
 #include <gtest/gtest.h>
 #include <time.h>
 
@@ -224,6 +225,139 @@ TEST_F(RegrasDaGestao, SearchInvitationLineMuteCapAndDeleteConfirmation) {
     const Json detalhe{{"membros", Json::array({Json{{"user_id", "a"}}, 3, "b", Json{{"user_id", "c"}}})}};
     EXPECT_EQ(gestao_equipe::objetosDe(detalhe, "membros").size(), 2);
     EXPECT_TRUE(gestao_equipe::objetosDe(Json::object(), "membros").isEmpty());
+}
+
+TEST_F(RegrasDaGestao, ShortNumbersOfTheUsageTab) {
+    const struct {
+        qint64 n;
+        const char16_t* texto;
+    } casos[] = {{-5, u"-5"},          {0, u"0"},
+                 {999, u"999"},        {1000, u"1.0 mil"},
+                 {4560, u"4.6 mil"},   {9999, u"10.0 mil"},
+                 {10000, u"10 mil"},   {12345, u"12 mil"},
+                 {999499, u"999 mil"}, {999600, u"1000 mil"},
+                 {1000000, u"1.0 mi"}, {2400000, u"2.4 mi"}};
+    for (const auto& c : casos)
+        EXPECT_EQ(gestao_equipe::numeroCurto(c.n), QString::fromUtf16(c.texto)) << c.n;
+    // A point whatever the language.
+    Idioma::aplicar(u"es"_s);
+    EXPECT_EQ(gestao_equipe::numeroCurto(4560), u"4.6 mil"_s);
+}
+
+TEST_F(RegrasDaGestao, TheAuditLogTablesByExactKey) {
+    const struct {
+        const char16_t* acao;
+        const char16_t* grupo;
+        const char16_t* rotulo;
+        QRgb cor;
+    } casos[] = {
+        {u"criou", u"ajustes", u"criou a equipe", 0xFF2563EB},
+        {u"entrou", u"pessoas", u"entrou", 0xFF16A34A},
+        {u"removeu", u"pessoas", u"removeu", 0xFFDC2626},
+        {u"cancelou_convite", u"pessoas", u"cancelou um convite", 0xFF64748B},
+        {u"desarquivou_canal", u"conversas", u"desarquivou o canal", 0xFF64748B},
+        {u"pessoas_conversa", u"conversas", u"mudou quem está numa conversa:", 0xFF0D9488},
+        {u"denunciou", u"moderacao", u"denunciou uma mensagem de", 0xFFEA580C},
+        {u"apagou_mensagem", u"moderacao", u"apagou uma mensagem de", 0xFFDC2626},
+        {u"equipe_paga", u"ajustes", u"mudou \"a equipe paga\":", 0xFFCA8A04},
+        {u"xyz", u"ajustes", u"xyz", 0xFF0D9488},
+        {u"Entrou", u"ajustes", u"Entrou", 0xFF0D9488}, // case counts
+        {u"", u"ajustes", u"", 0xFF0D9488},
+    };
+    for (const auto& c : casos) {
+        const QString acao = QString::fromUtf16(c.acao);
+        EXPECT_EQ(gestao_equipe::grupoDaAcao(acao), QString::fromUtf16(c.grupo)) << acao.toStdString();
+        EXPECT_EQ(gestao_equipe::rotuloDaAcaoDaEquipe(acao), QString::fromUtf16(c.rotulo))
+            << acao.toStdString();
+        EXPECT_EQ(gestao_equipe::iconeDaAcao(acao).cor, c.cor) << acao.toStdString();
+    }
+    EXPECT_EQ(gestao_equipe::iconeDaAcao(u"xyz"_s).icone, gestao_equipe::iconeDaAcao(u"renomeou"_s).icone);
+    const struct {
+        const char16_t* acao;
+        const char16_t* detalhe;
+        const char16_t* texto;
+    } detalhes[] = {
+        {u"entrou", u"email", u"pelo convite por e-mail"},
+        {u"entrou", u"link", u"pelo link"},
+        {u"entrou", u"qr", u"qr"},
+        {u"equipe_paga", u"ligada", u"ligada"},
+        {u"equipe_paga", u"Ligada", u"desligada"},
+        {u"equipe_paga", u"", u"desligada"},
+        {u"mudou_permissoes", u"{\"cria_canal\":\"todos\"}", u""},
+        {u"renomeou", u"Loja Norte", u"Loja Norte"},
+    };
+    for (const auto& d : detalhes)
+        EXPECT_EQ(gestao_equipe::detalheDoRegistro(QString::fromUtf16(d.acao), QString::fromUtf16(d.detalhe)),
+                  QString::fromUtf16(d.texto))
+            << QString::fromUtf16(d.acao).toStdString();
+}
+
+TEST_F(RegrasDaGestao, DayLabelsAndTheThirtyDaysFollowTheCalendarAcrossAClockChange) {
+    const qint64 agora = local(2026, 3, 20, 15, 0);
+    const struct {
+        qint64 momento;
+        const char16_t* dia;
+    } casos[] = {
+        {local(2026, 3, 20, 0, 0), u"Hoje"},       {local(2026, 3, 19, 23, 59), u"Ontem"},
+        {local(2026, 3, 19, 0, 0), u"Ontem"},      {local(2026, 3, 18, 23, 59), u"18/03/2026"},
+        {local(2025, 1, 2, 10, 0), u"02/01/2025"},
+    };
+    for (const auto& c : casos)
+        EXPECT_EQ(gestao_equipe::diaDoRegistro(c.momento, agora), QString::fromUtf16(c.dia)) << c.momento;
+    EXPECT_EQ(gestao_equipe::diaDoRegistro(0, agora),
+              QDateTime::fromSecsSinceEpoch(0).toLocalTime().date().toString(u"dd/MM/yyyy"_s));
+
+    // A day of 23 hours: 86,400 s before half past midnight lands two calendar days back.
+    qputenv("TZ", "America/New_York");
+    tzset();
+    const qint64 depoisDaMudanca = local(2026, 3, 9, 0, 30);
+    EXPECT_EQ(gestao_equipe::diaDoRegistro(local(2026, 3, 8, 12, 0), depoisDaMudanca), u"Ontem"_s);
+    EXPECT_EQ(gestao_equipe::diaDoRegistro(local(2026, 3, 7, 23, 0), depoisDaMudanca), u"07/03/2026"_s);
+    const QStringList dias = gestao_equipe::ultimosTrintaDias(depoisDaMudanca);
+    ASSERT_EQ(dias.size(), 30);
+    EXPECT_EQ(dias.first(), u"2026-02-08"_s);
+    EXPECT_EQ(dias[28], u"2026-03-08"_s);
+    EXPECT_EQ(dias.last(), u"2026-03-09"_s);
+    EXPECT_EQ(QSet<QString>(dias.begin(), dias.end()).size(), 30);
+}
+
+TEST_F(RegrasDaGestao, WhoIsOnlineCountsEachPersonOnceAndNeverTheViewerOrTheAI) {
+    using gestao_equipe::SalaParaPresenca;
+    const auto pessoa = [](const char* id, bool online) { return Json{{"id", id}, {"online", online}}; };
+    const QString eq = u"e1"_s;
+    const QList<SalaParaPresenca> salas{
+        {eq, Json::array({pessoa("ana", true), pessoa("bruno", true), pessoa("eu", true)}), Json()},
+        {eq, Json::array({pessoa("bruno", true), pessoa("carla", false)}), pessoa("ia", true)},
+        {eq, Json::array(), pessoa("dani", true)},
+        {u"outra"_s, Json::array({pessoa("edu", true)}), Json()},
+    };
+    EXPECT_EQ(gestao_equipe::onlineDaEquipe(eq, 0, 5, u"eu"_s, salas), 3); // ana, bruno, dani
+    const QList<SalaParaPresenca> ninguem{{eq, Json::array({pessoa("eu", true)}), pessoa("ia", true)}};
+    const struct {
+        qint64 online, membros;
+        int esperado;
+    } casos[] = {{3, 5, 2}, {0, 5, 0}, {1, 5, 0}, {9, 5, 5}, {-4, 5, 0}};
+    for (const auto& c : casos)
+        EXPECT_EQ(gestao_equipe::onlineDaEquipe(eq, c.online, c.membros, u"eu"_s, ninguem), c.esperado)
+            << c.online << "/" << c.membros;
+}
+
+TEST_F(RegrasDaGestao, AnInvitationTokenIsTakenOutOfAPastedLink) {
+    const QString token = u"Ab_9-cdEfGhIjKlMnOp"_s;
+    const struct {
+        QString colado;
+        QString token;
+    } casos[] = {
+        {u"  "_s + token + u"\n"_s, token},
+        {u"https://lumora.example/equipe/convite/"_s + token, token},
+        {u"https://lumora.example/equipe/convite/"_s + token + u"?de=email"_s, token},
+        {u"https://lumora.example/equipe/convite/"_s + token + u"&papel=admin"_s,
+         u"https://lumora.example/equipe/convite/"_s + token + u"&papel=admin"_s},
+        {u"abc&papel=admin"_s, u"abc&papel=admin"_s},
+        {u"https://lumora.example/equipe/convite/curto"_s, u"https://lumora.example/equipe/convite/curto"_s},
+    };
+    for (const auto& c : casos)
+        EXPECT_EQ(gestao_equipe::tokenDoConvite(c.colado), c.token) << c.colado.toStdString();
 }
 
 } // namespace

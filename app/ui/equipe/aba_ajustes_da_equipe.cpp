@@ -12,6 +12,7 @@
 #include "ui/equipe/controles_da_gestao.h"
 #include "ui/equipe/equipe_page.h"
 #include "ui/equipe/foto_da_pessoa.h"
+#include "ui/equipe/logo_da_equipe.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -20,6 +21,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTimer>
+#include <QToolButton>
 #include <QVBoxLayout>
 #include <memory>
 
@@ -42,12 +44,6 @@ const QList<QPair<int, QString>>& escolhasDeSilencio() {
 QString rotuloDaPermissao(const QString& valor) {
     if (valor == u"todos") return idioma::t(u"Todos"_s);
     return idioma::t(u"Só admins"_s);
-}
-
-const QStringList& coresFixas() {
-    static const QStringList lista{u"#2563EB"_s, u"#7C3AED"_s, u"#0D9488"_s, u"#DB2777"_s, u"#EA580C"_s,
-                                   u"#16A34A"_s, u"#0891B2"_s, u"#9333EA"_s, u"#475569"_s, u"#CA8A04"_s};
-    return lista;
 }
 
 } // namespace
@@ -136,8 +132,26 @@ void AbaAjustesDaEquipe::redesenhar() {
     auto* cabeca = new QHBoxLayout;
     cabeca->setSpacing(tema::espaco::m);
     const QString cor = textoDe(d, "cor");
-    FotoDaPessoa::Dados logo{nome, {}, cor.isEmpty() ? _equipe.id : cor, {}, 76};
-    cabeca->addWidget(new FotoDaPessoa(logo));
+    const QString foto = textoDe(d, "foto");
+    {
+        auto* quadro = new QWidget;
+        quadro->setFixedSize(84, 84);
+        auto* logo = new LogoDaEquipe({_equipe.id, nome, foto, cor, {}, 76}, quadro);
+        logo->setObjectName(u"equipe-logo-ajustes"_s);
+        if (admin) {
+            auto* camera = componentes::botaoDeIcone(u"camera"_s, idioma::t(u"Trocar logo"_s), quadro);
+            camera->setObjectName(u"equipe-trocar-logo"_s);
+            camera->setFixedSize(30, 30);
+            camera->move(54, 54);
+            camera->setStyleSheet(
+                u"QToolButton { background: %1; border: 2px solid %2; border-radius: 15px; }"_s.arg(
+                    cores().containerMaisAlto.name(), cores().superficie.name()));
+            connect(camera, &QToolButton::clicked, this, [eu, soltar] {
+                if (eu) soltar(eu->_trocarLogo());
+            });
+        }
+        cabeca->addWidget(quadro, 0, Qt::AlignTop);
+    }
     auto* textos = new QVBoxLayout;
     QLabel* n = componentes::textoSimples(nome, 18, cores().naSuperficie, true);
     n->setObjectName(u"equipe-nome"_s);
@@ -147,6 +161,14 @@ void AbaAjustesDaEquipe::redesenhar() {
     desc->setObjectName(u"equipe-descricao"_s);
     desc->setWordWrap(true);
     textos->addWidget(desc);
+    if (admin && !foto.isEmpty()) {
+        auto* tirar = componentes::botao(idioma::t(u"Tirar logo"_s), "texto");
+        tirar->setObjectName(u"equipe-tirar-logo"_s);
+        connect(tirar, &QPushButton::clicked, this, [eu, soltar] {
+            if (eu) soltar(eu->_tirarLogo());
+        });
+        textos->addWidget(tirar, 0, Qt::AlignLeft);
+    }
     textos->addStretch();
     cabeca->addLayout(textos, 1);
     identidade->corpo()->addLayout(cabeca);
@@ -164,31 +186,13 @@ void AbaAjustesDaEquipe::redesenhar() {
         lDesc->setObjectName(u"equipe-ajuste-descricao"_s);
         identidade->corpo()->addWidget(lDesc);
         identidade->corpo()->addWidget(componentes::rotulo(idioma::t(u"Cor"_s), "legenda"));
-        auto* cores_ = new QHBoxLayout;
-        cores_->setSpacing(tema::espaco::xs);
-        QStringList opcoes{QString()};
-        opcoes << coresFixas();
-        for (const QString& c : opcoes) {
-            auto* b = new QPushButton(c.toUpper() == cor.toUpper() ? u"✓"_s : QString());
-            b->setObjectName(u"equipe-cor-"_s + (c.isEmpty() ? u"auto"_s : c.mid(1)));
-            b->setToolTip(c.isEmpty() ? idioma::t(u"Automática"_s) : c);
-            b->setFixedSize(28, 28);
-            b->setCursor(Qt::PointingHandCursor);
-            const QColor fundo = c.isEmpty() ? FotoDaPessoa::corDe(_equipe.id) : QColor(c);
-            b->setStyleSheet(
-                u"QPushButton { background: %1; color: white; border-radius: 14px; border: %2; "
-                "font-weight: 700; }"_s.arg(fundo.name(), c.isEmpty() ? u"2px dashed white"_s : u"none"_s));
-            connect(b, &QPushButton::clicked, this, [eu, soltar, c] {
-                if (eu)
-                    soltar([](QPointer<AbaAjustesDaEquipe> a, QString v) -> QCoro::Task<> {
-                        auto f = a->detalhe().fazer("PATCH", a->_base(), Json{{"cor", json::js(v)}});
-                        co_await std::move(f);
-                    }(eu, c));
-            });
-            cores_->addWidget(b);
-        }
-        cores_->addStretch();
-        identidade->corpo()->addLayout(cores_);
+        identidade->corpo()->addWidget(new SeletorDeCorDaEquipe(cor, _equipe.id, [eu, soltar](QString v) {
+            if (eu)
+                soltar([](QPointer<AbaAjustesDaEquipe> a, QString v) -> QCoro::Task<> {
+                    auto f = a->detalhe().fazer("PATCH", a->_base(), Json{{"cor", json::js(v)}});
+                    co_await std::move(f);
+                }(eu, v));
+        }));
     }
     coluna->addWidget(identidade);
 
@@ -355,6 +359,7 @@ QCoro::Task<> AbaAjustesDaEquipe::_renomear() {
     pedido.rotulo = idioma::t(u"Nome"_s);
     pedido.inicial = _detalhe->detalhe() ? textoDe(*_detalhe->detalhe(), "nome") : QString();
     pedido.rotuloOk = idioma::t(u"Salvar"_s);
+    pedido.limite = 60;
     auto pedindo = dialogos_da_gaveta::pedirTexto(this, pedido);
     const std::optional<QString> r = co_await std::move(pedindo);
     if (!r || !eu || r->trimmed().size() < 2) co_return;
@@ -507,5 +512,20 @@ QCoro::Task<> AbaAjustesDaEquipe::_apagar() {
     const std::optional<QVariant> sim = co_await std::move(abrindo);
     if (!sim || !sim->toBool() || !eu) co_return;
     auto fazendo = _detalhe->fazer("DELETE", _base(), std::nullopt, {}, false);
+    co_await std::move(fazendo);
+}
+
+QCoro::Task<> AbaAjustesDaEquipe::_trocarLogo() {
+    QPointer<AbaAjustesDaEquipe> eu(this);
+    auto escolhendo = logo_da_equipe::escolherLogoDaEquipe(this);
+    const std::optional<QByteArray> png = co_await std::move(escolhendo);
+    if (!png || !eu) co_return;
+    auto fazendo = _detalhe->fazer("PATCH", _base(), Json{{"foto", logo_da_equipe::logoParaEnviar(*png)}},
+                                   idioma::t(u"Logo atualizada."_s));
+    co_await std::move(fazendo);
+}
+
+QCoro::Task<> AbaAjustesDaEquipe::_tirarLogo() {
+    auto fazendo = _detalhe->fazer("PATCH", _base(), Json{{"foto", nullptr}});
     co_await std::move(fazendo);
 }

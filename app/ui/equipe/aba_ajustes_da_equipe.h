@@ -23,6 +23,8 @@ public:
     void redesenhar();
 
     QCoro::Task<> _renomear();
+    QCoro::Task<> _trocarLogo();
+    QCoro::Task<> _tirarLogo();
     QCoro::Task<> _descrever();
     QCoro::Task<> _teto();
     QCoro::Task<> _escolher(QWidget* linha, QString chave);

@@ -13,6 +13,7 @@
 #include <QCoro/QCoroTask>
 #include <QPointer>
 #include <QString>
+#include <QTabWidget>
 #include <QWidget>
 #include <optional>
 
@@ -37,10 +38,19 @@ public:
     QCoro::Task<> _abrirConvite(QString token);
     // The members tab's direct conversation: the room asked for, then opened.
     QCoro::Task<> _conversaDireta(QString equipeId, QString userId);
+    QCoro::Task<> _responderConvite(ConviteEquipe convite, bool aceitar);
+    QCoro::Task<> _entrarComLink();
+    QCoro::Task<> _novaEquipe();
+    // The selector's anchor (the active team's name) and its menu of teams.
+    QWidget* _seletor();
+    QCoro::Task<> _abrirSeletor(QPointer<QWidget> ancora);
+    QTabWidget* abas() const { return _abas; }
 
 private:
     void _redesenhar();
     void _avisar(const QString& texto);
+    QWidget* _blocoDeConvites();
+    QWidget* _barraDaEquipe(const ResumoEquipe& ativa);
 
     EquipeEstado& _estado;
     CaixaDaEquipe& _caixa;
@@ -52,4 +62,7 @@ private:
     QWidget* _conteudo = nullptr;
     QPointer<AbaMembrosDaEquipe> _membros;
     QPointer<AbaAjustesDaEquipe> _ajustes;
+    QPointer<QTabWidget> _abas;
+    QPointer<QWidget> _barra;
+    QPointer<QWidget> _convites;
 };

@@ -18,8 +18,8 @@
 #include "ui/base/navegador.h"
 #include "ui/base/tema.h"
 #include "ui/equipe/aba_ajustes_da_equipe.h"
-#include "ui/equipe/aba_lista_da_equipe.h"
 #include "ui/equipe/aba_membros_da_equipe.h"
+#include "ui/equipe/abas_da_equipe.h"
 #include "ui/equipe/com_menu_de_contexto.h"
 #include "ui/equipe/controles_da_gestao.h"
 #include "ui/equipe/equipe_page.h"
@@ -124,7 +124,7 @@ public:
             a = pagina ? pagina->abaAjustes() : nullptr;
             return a && a->detalhe().detalhe().has_value();
         });
-        pagina->findChild<QTabWidget*>(u"equipe-abas"_s)->setCurrentWidget(a);
+        pagina->abas()->setCurrentWidget(a);
         girar();
         return a;
     }
@@ -642,11 +642,11 @@ TEST_F(GestaoDaEquipe, TheListTabsKeepTheObjectsTheServerGaveAndMemoryEditsOnlyO
     e["memoria"] = Json::array({Json{{"id", "m1"}, {"pergunta", "Horário?"}, {"resposta", "9h às 18h"}}});
     entrar(kCarla); // a member: memory is read-only for her
     abrirPagina(aurora);
-    ate([&] { return pagina->findChild<AbaListaDaEquipe*>(u"tarefas-"_s + aurora) != nullptr; });
-    auto* tarefas = pagina->findChild<AbaListaDaEquipe*>(u"tarefas-"_s + aurora);
-    auto* memoria = pagina->findChild<AbaListaDaEquipe*>(u"memoria-"_s + aurora);
-    auto* registro = pagina->findChild<AbaListaDaEquipe*>(u"registro-"_s + aurora);
-    auto* uso = pagina->findChild<AbaListaDaEquipe*>(u"uso-"_s + aurora);
+    ate([&] { return pagina->findChild<AbaTarefas*>(u"tarefas-"_s + aurora) != nullptr; });
+    auto* tarefas = pagina->findChild<AbaTarefas*>(u"tarefas-"_s + aurora);
+    auto* memoria = pagina->findChild<AbaMemoria*>(u"memoria-"_s + aurora);
+    auto* registro = pagina->findChild<AbaRegistroDaEquipe*>(u"registro-"_s + aurora);
+    auto* uso = pagina->findChild<AbaUsoDaEquipe*>(u"uso-"_s + aurora);
     ASSERT_TRUE(tarefas && memoria && registro && uso);
     ate([&] {
         return tarefas->itens()->size() == 1 && memoria->itens()->size() == 1 && registro->itens() &&
@@ -654,8 +654,8 @@ TEST_F(GestaoDaEquipe, TheListTabsKeepTheObjectsTheServerGaveAndMemoryEditsOnlyO
     });
     EXPECT_EQ(gestao_equipe::textoDe(tarefas->itens()->first(), "titulo"), u"Trocar a vitrine"_s);
     EXPECT_FALSE(memoria->podeEditar());
-    EXPECT_EQ(gestao_equipe::objetosDe(*uso->uso(), "membros").size(), 3);
-    pagina->findChild<QTabWidget*>(u"equipe-abas"_s)->setCurrentWidget(memoria);
+    EXPECT_EQ(gestao_equipe::objetosDe(*uso->uso(), "por_pessoa").size(), 3);
+    pagina->abas()->setCurrentWidget(memoria);
     capturar(u"equipe-memoria"_s);
     // "pode_editar" counts only as the JSON true.
     conta.servidor.roteirizar(
