@@ -263,7 +263,7 @@ Json texto(const char* descricao = nullptr) {
     return p;
 }
 
-const QList<Ferramenta>& ferramentas() {
+const QList<Ferramenta>& ferramentasDoCofre() {
     static const QList<Ferramenta> lista = [] {
         const Json listaDeTexto = Json{{"type", "array"}, {"items", {{"type", "string"}}}};
         Json tagsDoCriar = listaDeTexto;
@@ -390,7 +390,7 @@ QCoro::Task<CofreObsidian::Teste> CofreObsidian::testar() {
 QList<FerramentaSpec> CofreObsidian::especs(const Zona& zona) const {
     if (!configurado() || Permissoes::instance().de(zona, Capacidade::obsidian) == Permissao::negar) return {};
     QList<FerramentaSpec> lista;
-    for (const Ferramenta& f : ferramentas()) {
+    for (const Ferramenta& f : ferramentasDoCofre()) {
         Json obrigatorios = Json::array();
         for (const QString& o : f.obrigatorios) obrigatorios.push_back(json::utf8(o));
         lista << FerramentaSpec{f.nome, f.descricao,
@@ -400,7 +400,7 @@ QList<FerramentaSpec> CofreObsidian::especs(const Zona& zona) const {
 }
 
 bool CofreObsidian::escreve(const QString& nome) {
-    for (const Ferramenta& f : ferramentas())
+    for (const Ferramenta& f : ferramentasDoCofre())
         if (f.nome == nome) return f.escreve;
     return true;
 }
