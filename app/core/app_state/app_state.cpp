@@ -249,6 +249,13 @@ IaLocal& iaLocal() {
 PonteCelularApp& ponteCelular() {
     return AppState::instance().ponteCelular();
 }
+ComandosSalvos& comandosSalvos() {
+    return AppState::instance().comandosSalvos();
+}
+std::optional<Projeto> projetoDosComandos() {
+    const std::optional<Conversation>& aberta = AppState::instance().conversaAberta().atual();
+    return Projetos::instance().atual(aberta ? Zona{}.comConversa(aberta->id) : Zona{});
+}
 
 } // namespace servicos
 
@@ -270,6 +277,7 @@ void AppState::reiniciarParaTeste() {
     _sessaoDaConta->reiniciarParaTeste();
     _sincronia->reiniciarParaTeste();
     _religador->reiniciarParaTeste();
+    _comandosSalvos->reiniciarParaTeste();
     _reiniciarRaiz();
     _valoresIniciais();
 }

@@ -22,6 +22,10 @@ class PlanoDaConversa;
 class CanalDoExecutor;
 class IaLocal;
 class PonteCelularApp;
+class ComandosSalvos;
+struct Projeto;
+
+#include <optional>
 
 namespace servicos {
 
@@ -44,5 +48,9 @@ PlanoDaConversa& plano();
 CanalDoExecutor& canalExecutor();
 IaLocal& iaLocal();
 PonteCelularApp& ponteCelular();
+ComandosSalvos& comandosSalvos();
+// The project whose shared commands the commands page lists: the current one of the open
+// conversation's zone (none inside a companion's fence, or with no project open).
+std::optional<Projeto> projetoDosComandos();
 
 } // namespace servicos
