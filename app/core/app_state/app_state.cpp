@@ -273,6 +273,14 @@ InicioComSistema& inicioComSistema() {
     return InicioComSistema::instance();
 }
 
+ComandosSalvos& comandosSalvos() {
+    return AppState::instance().comandosSalvos();
+}
+std::optional<Projeto> projetoDosComandos() {
+    const std::optional<Conversation>& aberta = AppState::instance().conversaAberta().atual();
+    return Projetos::instance().atual(aberta ? Zona{}.comConversa(aberta->id) : Zona{});
+}
+
 } // namespace servicos
 
 // Sessions go first: a cancelled turn must find nothing it reads already gone.
@@ -293,6 +301,7 @@ void AppState::reiniciarParaTeste() {
     _sessaoDaConta->reiniciarParaTeste();
     _sincronia->reiniciarParaTeste();
     _religador->reiniciarParaTeste();
+    _comandosSalvos->reiniciarParaTeste();
     _reiniciarRaiz();
     _valoresIniciais();
 }

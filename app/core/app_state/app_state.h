@@ -22,6 +22,7 @@
 #include "core/espelho/espelho.h"
 #include "core/ferramentas/sugestoes_de_chat.h"
 #include "core/fila_prompts/app_fila.h"
+#include "core/indice/atalhos_compositor.h"
 #include "core/mcp/mcp.h"
 #include "core/portas/contexto_da_conta_api.h"
 #include "core/registros/aviso_mcp.h"
@@ -174,6 +175,8 @@ public:
     PresencaDasSinapses& presencaDasSinapses();
     AlertasDaSinapse& alertasDaSinapse();
     IntegracoesDasSinapses& integracoesDasSinapses();
+    // The saved slash commands the composers expand and the commands page edits.
+    ComandosSalvos& comandosSalvos() { return *_comandosSalvos; }
 
     // -- bandeja_e_encerramento.cpp: mirrored preferences, the count of working conversations.
     // Conversations with a live turn or a prompt queue that is not stopped.
@@ -240,6 +243,7 @@ private:
     std::unique_ptr<TrabalhadoresDaConversa> _trabalhadores;
     std::unique_ptr<PlanoDaConversa> _plano;
     std::unique_ptr<CanalDoExecutor> _canalExecutor;
+    std::unique_ptr<ComandosSalvos> _comandosSalvos = std::make_unique<ComandosSalvos>();
     IaLocal* _iaLocal = nullptr;
     PresencaDasSinapses* _presencaDasSinapses = nullptr;
     AlertasDaSinapse* _alertasDaSinapse = nullptr;

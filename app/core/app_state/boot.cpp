@@ -9,12 +9,12 @@
 #include "core/app_state/importacao.h"
 #include "core/app_state/lista/lista_de_conversas.h"
 #include "core/app_state/provedores/provedores.h"
+#include "core/app_state/raiz/anfitrioes.h"
 #include "core/app_state/sincronia/sincronia_da_conta.h"
 #include "core/app_state/terminal_e_projetos.h"
 #include "core/app_state/trabalhadores/trabalhadores_da_conversa.h"
 #include "core/app_state/turno/missoes_do_turno.h"
 #include "core/app_state/turno/motor_do_turno.h"
-#include "core/app_state/raiz/anfitrioes.h"
 #include "core/automacoes/automacoes.h"
 #include "core/base/assincrono.h"
 #include "core/base/depuracao.h"
@@ -87,7 +87,8 @@ QCoro::Task<> AppState::boot() {
     // Runs sent to external executors: their client reads its credential from the vault,
     // and every unfinished run is kept in step with its executor from now on.
     ExecucoesExternas::instance().fabricaDeCliente = [](const ConfiguracaoExecutorExterno& c) {
-        return ClienteExecutorExterno(c, executor_externo::transporteHttpExecutorExterno([](QString referencia) {
+        return ClienteExecutorExterno(c,
+                                      executor_externo::transporteHttpExecutorExterno([](QString referencia) {
                                           return Store::instance().readKey(std::move(referencia));
                                       }));
     };

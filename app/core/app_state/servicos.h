@@ -27,6 +27,10 @@ class PresencaDasSinapses;
 class SinapsesEstado;
 class InicioComSistema;
 class AlertasDaSinapse;
+class ComandosSalvos;
+struct Projeto;
+
+#include <optional>
 
 namespace servicos {
 
@@ -55,5 +59,9 @@ PresencaDasSinapses& presencaDasSinapses();
 SinapsesEstado& sinapses();
 InicioComSistema& inicioComSistema();
 AlertasDaSinapse& alertasDaSinapse();
+ComandosSalvos& comandosSalvos();
+// The project whose shared commands the commands page lists: the current one of the open
+// conversation's zone (none inside a companion's fence, or with no project open).
+std::optional<Projeto> projetoDosComandos();
 
 } // namespace servicos

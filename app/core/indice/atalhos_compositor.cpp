@@ -124,15 +124,9 @@ QString ComandoSalvo::textoEscrito() const {
 
 // ---- ComandosSalvos
 
-ComandosSalvos& ComandosSalvos::instance() {
-    static ComandosSalvos c;
-    return c;
-}
-
 void ComandosSalvos::reiniciarParaTeste() {
-    ComandosSalvos& c = instance();
-    c._itens.clear();
-    ++c._geracao;
+    _itens.clear();
+    ++_geracao;
 }
 
 QString ComandosSalvos::pastaDaContaParaTeste() {
@@ -330,7 +324,9 @@ struct MapaDoProjeto::Candidatos {
         return 36 + int(c % 28);
     }
     static std::size_t par(char16_t a, char16_t b) { return (std::size_t(a) * 31u + std::size_t(b)) & 255u; }
-    static std::size_t parDeClasses(char16_t a, char16_t b) { return std::size_t(classe(a)) * 64 + std::size_t(classe(b)); }
+    static std::size_t parDeClasses(char16_t a, char16_t b) {
+        return std::size_t(classe(a)) * 64 + std::size_t(classe(b));
+    }
 };
 
 namespace {
@@ -743,7 +739,8 @@ void oferecerDoSegmento(const QString& q, const MapaDoProjeto::Candidatos::Segme
     // Each class of the query once, at its first offset (a later one bounds less).
     std::vector<std::pair<int, qsizetype>> classesUmaVez;
     for (qsizetype k = 0; k < q.size(); ++k)
-        if (std::none_of(classesUmaVez.begin(), classesUmaVez.end(), [&](const auto& p) { return p.first == classes[k]; }))
+        if (std::none_of(classesUmaVez.begin(), classesUmaVez.end(),
+                         [&](const auto& p) { return p.first == classes[k]; }))
             classesUmaVez.emplace_back(classes[k], k);
     // Stops reading once past `bastante` (what already rules the candidate out).
     const auto avancoAte = [&](qsizetype i, qsizetype bastante) {
@@ -811,7 +808,7 @@ void oferecerDoSegmento(const QString& q, const MapaDoProjeto::Candidatos::Segme
             ordenados[contagem[l.piso]++] = l;
         for (const Limite& l : ordenados) {
             // A capped bound says only "at least the cap": those are all scored.
-            if (melhores.cheio() && l.piso < kTeto && int(l.piso) > melhores.piorNota()) break;
+            if (melhores.cheio() && l.piso<kTeto&& int(l.piso)> melhores.piorNota()) break;
             pontuar(qsizetype(l.indice), semSubstring);
         }
         possiveis.clear();
@@ -854,13 +851,15 @@ void oferecerDoSegmento(const QString& q, const MapaDoProjeto::Candidatos::Segme
             ate = de + salto;
             salto <<= 1;
         }
-        const auto it = std::lower_bound(l.begin() + qsizetype(de), l.begin() + qsizetype(std::min(ate + 1, l.size())), j);
+        const auto it = std::lower_bound(l.begin() + qsizetype(de),
+                                         l.begin() + qsizetype(std::min(ate + 1, l.size())), j);
         p.cursor = std::size_t(it - l.begin());
         if (it == l.end() || *it != j) return -1;
         return (*p.posicoes)[p.cursor];
     };
     if (lista) {
-        const std::size_t desde = std::size_t(std::lower_bound(lista->begin(), lista->end(), quint32(inicio)) - lista->begin());
+        const std::size_t desde =
+            std::size_t(std::lower_bound(lista->begin(), lista->end(), quint32(inicio)) - lista->begin());
         for (std::size_t g = desde; g < lista->size(); ++g) {
             const qsizetype j = qsizetype((*lista)[g]);
             if (alemDoFim(j)) break;
@@ -868,9 +867,11 @@ void oferecerDoSegmento(const QString& q, const MapaDoProjeto::Candidatos::Segme
             // The least a substring here can start at, from the guiding pair alone first: when
             // neither a substring nor any other match can reach the eighth best, nothing more is read.
             qsizetype inicioMinimo = qsizetype((*guia->posicoes)[g]) - guia->deslocamento;
-            if (melhores.cheio() && std::min(tamanho - q.size() + inicioMinimo, 100 + tamanho) > melhores.piorNota())
+            if (melhores.cheio() &&
+                std::min(tamanho - q.size() + inicioMinimo, 100 + tamanho) > melhores.piorNota())
                 continue;
-            if ((c.classes[std::size_t(j)] & classesDaConsulta) != classesDaConsulta || !todosOsPares(j)) continue;
+            if ((c.classes[std::size_t(j)] & classesDaConsulta) != classesDaConsulta || !todosOsPares(j))
+                continue;
             bool emTodos = true;
             for (ParDaConsulta& p : paresDeClasses) {
                 if (&p == guia) continue;
@@ -903,7 +904,8 @@ void oferecerDoSegmento(const QString& q, const MapaDoProjeto::Candidatos::Segme
         // A one-letter query's substrings are found here too (it has no pairs).
         if (lista && possivelSubstring(j)) continue;
         const qsizetype base = pares.empty() ? tamanho - 1 : 100 + tamanho;
-        const qsizetype bastante = melhores.cheio() ? melhores.piorNota() - base : std::numeric_limits<qsizetype>::max();
+        const qsizetype bastante =
+            melhores.cheio() ? melhores.piorNota() - base : std::numeric_limits<qsizetype>::max();
         guardar(j, base + avancoAte(j, bastante));
     }
     // With pairs, what the second walk kept is no substring (the possible ones were left out).

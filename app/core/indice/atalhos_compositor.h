@@ -45,13 +45,14 @@ struct ComandoSalvo {
     QString textoEscrito() const;
 };
 
-// The process-wide saved commands, sorted by name; empty until the first load.
+// The saved commands, sorted by name; empty until the first load. The root keeps the
+// program's one (`AppState::comandosSalvos()`) and hands it to the screens.
 class ComandosSalvos : public QObject {
     Q_OBJECT
 public:
-    static ComandosSalvos& instance();
+    explicit ComandosSalvos(QObject* pai = nullptr) : QObject(pai) {}
     // Test-only: an empty list and a new load generation.
-    static void reiniciarParaTeste();
+    void reiniciarParaTeste();
 
     QList<ComandoSalvo> itens() const { return _itens; }
 
@@ -72,7 +73,6 @@ Q_SIGNALS:
     void mudou();
 
 private:
-    ComandosSalvos() = default;
     void _definir(QList<ComandoSalvo> itens);
 
     QList<ComandoSalvo> _itens;

@@ -6,6 +6,8 @@
 
 #include "core/app_state/servicos.h"
 #include "core/conversas/importador.h"
+#include "core/indice/atalhos_compositor.h"
+#include "core/projetos/projeto.h"
 #include "data/store.h"
 
 struct ServicosDosAjustes {
@@ -14,6 +16,10 @@ struct ServicosDosAjustes {
     Store& store = Store::instance();
     // The conversations found on this computer that can be imported.
     Importador& importador = Importador::instance();
+    // The saved slash commands the commands page edits, and the project whose shared ones it
+    // lists too.
+    ComandosSalvos& comandos = servicos::comandosSalvos();
+    std::function<std::optional<Projeto>()> projetoDosComandos = &servicos::projetoDosComandos;
     // The local AI, whose local API server the page opens; made when first asked for.
     std::function<IaLocal&()> iaLocal = &servicos::iaLocal;
 };

@@ -13,6 +13,7 @@
 #include "data/store.h"
 #include "ia_local/ia_local.h"
 #include "novidades/tela.h"
+#include "ui/ajustes/comandos_page.h"
 #include "ui/ajustes/conexoes_page.h"
 #include "ui/ajustes/diagnostico_coding_page.h"
 #include "ui/ajustes/importacao_page.h"
@@ -115,6 +116,14 @@ SettingsPage::SettingsPage(const QString& secao, Provedores& provedores, SessaoD
         if (Navegador* nav = Navegador::atual()) nav->empurrar(new ImportacaoPage);
     });
     coluna->addWidget(importar, 0, Qt::AlignLeft);
+    // The slash commands typed in the chat.
+    auto* comandos = componentes::botao(idioma::t(u"Comandos"_qs));
+    comandos->setObjectName(QStringLiteral("abrirComandos"));
+    connect(comandos, &QPushButton::clicked, this, [this] {
+        if (Navegador* nav = Navegador::atual())
+            nav->empurrar(new ComandosPage({_daPagina.comandos, _daPagina.projetoDosComandos}));
+    });
+    coluna->addWidget(comandos, 0, Qt::AlignLeft);
     _montarAparencia(coluna);
     // The companions: their list, the background mode, the eyes and the mascot shown.
     coluna->addWidget(componentes::rotulo(idioma::t(u"Sinapses"_qs), "tituloDeLista"));

@@ -49,10 +49,10 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QPointer>
-#include <QTimer>
 #include <QResizeEvent>
 #include <QScrollArea>
 #include <QTextBlock>
+#include <QTimer>
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -399,7 +399,7 @@ void CompositorDaConversa::_montar() {
         const auto& acao = enfileirar ? eu->_e.aoEnfileirar : eu->_e.aoEnviar;
         if (acao) acao();
     });
-    _menu = new MenuDeAtalhos(_e.controlador, _entrada);
+    _menu = new MenuDeAtalhos(_e.controlador, _entrada, _servicos.comandos);
     _menu->definirMencoesExtras([eu]() -> QList<MencaoPrompt> {
         if (!eu) return {};
         const std::optional<Conversation> conversa = eu->conversaEfetiva();
@@ -632,7 +632,8 @@ void CompositorDaConversa::_atualizar() {
     _pastilhaMcp->definirConversa(_e.conversa);
     // The meter measures the messages shown, or the open conversation's when it is the one.
     std::optional<QList<Message>> medidas = _e.mensagensNaTela;
-    if (!medidas) medidas = conversa && _aberta.ehAberta(conversa->id) ? _aberta.mensagens() : QList<Message>{};
+    if (!medidas)
+        medidas = conversa && _aberta.ehAberta(conversa->id) ? _aberta.mensagens() : QList<Message>{};
     _medidor->definir(_e.conversa, medidas);
     // The attachment row is built again only when the ready attachments changed (the
     // preparation's own changes rebuild it too).
@@ -649,7 +650,8 @@ bool CompositorDaConversa::eventFilter(QObject* objeto, QEvent* evento) {
         const auto* r = static_cast<QResizeEvent*>(evento);
         if (r->size().width() != r->oldSize().width()) _atualizarRodape();
     }
-    if (_pastilhas && objeto == _pastilhas->viewport() && evento->type() == QEvent::Resize) _recortarPastilhas();
+    if (_pastilhas && objeto == _pastilhas->viewport() && evento->type() == QEvent::Resize)
+        _recortarPastilhas();
     return QWidget::eventFilter(objeto, evento);
 }
 
@@ -693,7 +695,7 @@ void CompositorDaConversa::_atualizarRodape() {
     const int largura = _rodape->width();
     const bool largo = compositor_da_conversa::rodapeLargo(largura);
     const bool zu = conversa ? conversa->zu : _ajustes.zu();
-    const TipoDaConversa tipo = zu                               ? TipoDaConversa::zu
+    const TipoDaConversa tipo = zu                                ? TipoDaConversa::zu
                                 : _ajustes.modoCodigoDe(conversa) ? TipoDaConversa::code
                                                                   : TipoDaConversa::chat;
     const pastilhas_compositor::EstiloDoTipo estilo =
@@ -779,10 +781,9 @@ void CompositorDaConversa::_atualizarRodape() {
     _seletorDeModelo->setText(componentes::textoDeBotao(
         _seletorDeModelo->fontMetrics().elidedText(rotulo, Qt::ElideRight, larguraDoSeletor - 40)));
     _seletorDeModelo->setToolTip(componentes::dicaLiteral(dica));
-    folhaDoRodapeSeMudou(_seletorDeModelo,
-                         u"QToolButton { color: %1; border: none; padding: 4px 6px; }"
-                         u"QToolButton:hover { background: %2; border-radius: 8px; }"_s.arg(
-                             tema::css(cores.naSuperficie), tema::css(cores.hover)));
+    folhaDoRodapeSeMudou(_seletorDeModelo, u"QToolButton { color: %1; border: none; padding: 4px 6px; }"
+                                           u"QToolButton:hover { background: %2; border-radius: 8px; }"_s.arg(
+                                               tema::css(cores.naSuperficie), tema::css(cores.hover)));
 
     // Stop while generating; send always (to the queue while generating).
     const bool emCurso = gerando();
@@ -816,12 +817,12 @@ void CompositorDaConversa::_atualizarRodape() {
 
 EstadoDoCompositor::EstadoDoCompositor(Dono dono, QObject* pai, ServicosDoChat servicos)
     : QObject(pai), _dono(std::move(dono)), _aberta(servicos.conversaAberta), _envio(servicos.envio),
-      _sessao(servicos.sessaoDaConta), _provedores(servicos.provedores) {
+      _sessao(servicos.sessaoDaConta), _provedores(servicos.provedores), _comandos(servicos.comandos) {
     _controlador = new EntradaComMencoes(this);
     QPointer<EstadoDoCompositor> eu = this;
     _preparo = new PreparoDeAnexos(
         [eu](AnexoPtr a, std::function<void(QString)> etapa,
-                     std::function<bool()> valido) -> QCoro::Task<QList<ContentPart>> {
+             std::function<bool()> valido) -> QCoro::Task<QList<ContentPart>> {
             auto avisar = [eu](QString texto) {
                 if (eu && eu->_dono.avisar) eu->_dono.avisar(texto, true);
             };
@@ -954,9 +955,8 @@ QCoro::Task<> EstadoDoCompositor::enviar(bool enfileirar) {
     };
     if (_dono.podeEnviar && !_dono.podeEnviar()) co_return;
     const QString digitado = _controlador->texto();
-    const QString expandido = AtalhosDoCompositor::expandir(digitado, ComandosSalvos::instance().itens());
-    if (expandido != digitado)
-        assincrono::soltar(sessao.contarUsoDeRecurso(), u"[comandos] uso: "_s);
+    const QString expandido = AtalhosDoCompositor::expandir(digitado, _comandos.itens());
+    if (expandido != digitado) assincrono::soltar(sessao.contarUsoDeRecurso(), u"[comandos] uso: "_s);
 
     const bool temAlgo = !expandido.trimmed().isEmpty() || !_anexos.isEmpty() || !_preparo->vazio() ||
                          !_controlador->mencoes().isEmpty();
@@ -1047,8 +1047,8 @@ QCoro::Task<> EstadoDoCompositor::enviar(bool enfileirar) {
         break;
     case ResultadoEnvio::filaCheia:
         restaurar(digitado, mencoes, partes);
-        avisar(idioma::t(u"A fila está cheia"_s) + u" ("_s + QString::number(envio.filaMaxima()) +
-                   u"). "_s + idioma::t(u"Espere terminar ou limpe a fila."_s),
+        avisar(idioma::t(u"A fila está cheia"_s) + u" ("_s + QString::number(envio.filaMaxima()) + u"). "_s +
+                   idioma::t(u"Espere terminar ou limpe a fila."_s),
                true);
         co_return;
     case ResultadoEnvio::indisponivel:

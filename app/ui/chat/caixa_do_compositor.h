@@ -266,6 +266,7 @@ private:
     const ConversaAberta& _aberta;
     FilaDeEnvio& _envio;
     SessaoDaConta& _sessao;
+    ComandosSalvos& _comandos;
     const Provedores& _provedores;
     EntradaComMencoes* _controlador = nullptr;
     PreparoDeAnexos* _preparo = nullptr;

@@ -90,16 +90,18 @@ private:
 
 } // namespace
 
-MenuDeAtalhos::MenuDeAtalhos(EntradaComMencoes* entrada, QWidget* foco, QWidget* pai) : QWidget(pai) {
+MenuDeAtalhos::MenuDeAtalhos(EntradaComMencoes* entrada, QWidget* foco, ComandosSalvos& comandos,
+                             QWidget* pai)
+    : QWidget(pai), _comandos(comandos) {
     setObjectName(u"menu-de-atalhos"_s);
     setFixedHeight(0);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     definirEntrada(entrada);
     definirFoco(foco);
     assincrono::soltar(
-        [](std::optional<Projeto> p) -> QCoro::Task<> {
-            co_await ComandosSalvos::instance().carregar(p);
-        }(_projeto),
+        [](ComandosSalvos& comandos, std::optional<Projeto> p) -> QCoro::Task<> {
+            co_await comandos.carregar(p);
+        }(_comandos, _projeto),
         u"[atalhos] comandos: "_s);
 }
 
@@ -133,9 +135,9 @@ void MenuDeAtalhos::definirProjeto(const std::optional<Projeto>& projeto) {
     ++_geracao;
     _definirMenu({});
     assincrono::soltar(
-        [](std::optional<Projeto> p) -> QCoro::Task<> {
-            co_await ComandosSalvos::instance().carregar(p);
-        }(projeto),
+        [](ComandosSalvos& comandos, std::optional<Projeto> p) -> QCoro::Task<> {
+            co_await comandos.carregar(p);
+        }(_comandos, projeto),
         u"[atalhos] comandos: "_s);
 }
 
@@ -173,8 +175,8 @@ QCoro::Task<> MenuDeAtalhos::_seguir(quint64 geracao, int cursor) {
     }
     if (!eu || geracao != _geracao || !_entrada) co_return;
     const QList<MencaoPrompt> extras = _extras ? _extras() : QList<MencaoPrompt>{};
-    _definirMenu(AtalhosDoCompositor::sugerir(ComandosSalvos::instance().itens(), cursor, extras,
-                                              _mapa ? &*_mapa : nullptr, _entrada->texto()));
+    _definirMenu(AtalhosDoCompositor::sugerir(_comandos.itens(), cursor, extras, _mapa ? &*_mapa : nullptr,
+                                              _entrada->texto()));
 }
 
 void MenuDeAtalhos::_definirMenu(MenuDoCompositor menu) {

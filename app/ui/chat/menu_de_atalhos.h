@@ -21,7 +21,9 @@ class QVBoxLayout;
 class MenuDeAtalhos : public QWidget {
     Q_OBJECT
 public:
-    MenuDeAtalhos(EntradaComMencoes* entrada, QWidget* foco, QWidget* pai = nullptr);
+    // `comandos`: the saved commands it offers (loaded again for each project).
+    MenuDeAtalhos(EntradaComMencoes* entrada, QWidget* foco, ComandosSalvos& comandos,
+                  QWidget* pai = nullptr);
     ~MenuDeAtalhos() override;
 
     void definirFoco(QWidget* foco);
@@ -48,6 +50,7 @@ private:
     void _desenharLista();
     void _posicionarLista();
 
+    ComandosSalvos& _comandos;
     QPointer<EntradaComMencoes> _entrada;
     QPointer<QWidget> _foco;
     QString _conversaId;

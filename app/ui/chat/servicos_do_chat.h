@@ -63,6 +63,8 @@ struct ServicosDoChat {
     AreaTrabalho& area = AreaTrabalho::instance();
     // The shared chats' engine: the room of an open shared chat is followed live.
     ChatCompartilhado& compartilhado = ChatCompartilhado::instance();
+    // The saved slash commands the composer offers and expands.
+    ComandosSalvos& comandos = servicos::comandosSalvos();
     // The local AI (its state on the rail's badge, its page), made when first asked for.
     std::function<IaLocal&()> iaLocal = &servicos::iaLocal;
 

@@ -1,5 +1,6 @@
 #include "apoio/store_de_teste.h"
 #include "core/app_state/ajustes/ajustes_da_conversa.h"
+#include "core/app_state/servicos.h"
 #include "core/base/assincrono.h"
 #include "core/tarefas/retomada_duravel.h"
 #include "core/tarefas/tarefas.h"
@@ -116,7 +117,7 @@ protected:
         MovimentoReduzido::reiniciarParaTeste();
         MovimentoReduzido::instance().definir(true);
         BlocosCongelados::reiniciarParaTeste();
-        ComandosSalvos::reiniciarParaTeste();
+        servicos::comandosSalvos().reiniciarParaTeste();
         atualizacoes.roteirizar("*", u"/*"_s, apoio::Roteiro::json(404, "{}"));
         Updater::instance().reiniciarParaTeste();
         Updater::instance().definirEnderecoDoManifesto(QUrl(atualizacoes.url() + u"/manifesto.json"_s));
@@ -171,7 +172,7 @@ protected:
         TelasNoLayout::instance().reiniciarParaTeste();
         girar();
         Updater::instance().pararDeVigiar();
-        ComandosSalvos::reiniciarParaTeste();
+        servicos::comandosSalvos().reiniciarParaTeste();
         TurnoDoDono::TearDown();
         MovimentoReduzido::reiniciarParaTeste();
         BlocosCongelados::reiniciarParaTeste();
@@ -942,7 +943,7 @@ TEST_F(PaginaDoChat, WithoutAProviderTheSettingsOpenOnTheAccountAndTheTextStays)
 
 TEST_F(PaginaDoChat, AFullQueueGivesBackTheTypedCommandAndAPausedQueueSaysSo) {
     const Conversation c = abrir(u"c1"_s);
-    apoio::aguardar(ComandosSalvos::instance().salvar(QString(), u"revisar"_s, u"Revise: {{argumento}}"_s));
+    apoio::aguardar(servicos::comandosSalvos().salvar(QString(), u"revisar"_s, u"Revise: {{argumento}}"_s));
     pausar(c.id);
     digitar(u"/revisar meu texto"_s);
     teclar(Qt::Key_Return, Qt::ControlModifier);
@@ -1212,7 +1213,7 @@ TEST_F(PaginaDoChat, ThePageAsAPersonSeesIt) {
 TEST_F(PaginaDoChat, TheShortcutMenuIsDrivenFromTheKeyboard) {
     abrir(u"menu"_s);
     for (const char* n : {"resumir", "revisar", "traduzir"})
-        apoio::aguardar(ComandosSalvos::instance().salvar(u"Descrição de "_s + QString::fromLatin1(n),
+        apoio::aguardar(servicos::comandosSalvos().salvar(u"Descrição de "_s + QString::fromLatin1(n),
                                                           QString::fromLatin1(n), u"Faça: {{argumento}}"_s));
     digitar(u"/"_s);
     ate([&] { return pagina->compositor()->menuDeAtalhos()->menu().sugestoes.size() == 3; });

@@ -1,3 +1,4 @@
+#include "core/app_state/servicos.h"
 #include "ui/chat/painel_de_chat.h"
 
 #include "apoio/captura.h"
@@ -125,7 +126,7 @@ protected:
         tema::aplicar(tema::Modo::claro, 1.0);
         MovimentoReduzido::reiniciarParaTeste();
         MovimentoReduzido::instance().definir(true);
-        ComandosSalvos::reiniciarParaTeste();
+        servicos::comandosSalvos().reiniciarParaTeste();
         AreaTrabalho::reiniciarParaTeste();
         principal = nova(u"principal"_s);
         aguardar(Db::instance().upsertConversation(principal));
@@ -142,7 +143,7 @@ protected:
         girar();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         AreaTrabalho::reiniciarParaTeste();
-        ComandosSalvos::reiniciarParaTeste();
+        servicos::comandosSalvos().reiniciarParaTeste();
         TurnoDoDono::TearDown();
         MovimentoReduzido::reiniciarParaTeste();
     }

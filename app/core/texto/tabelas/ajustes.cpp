@@ -10,8 +10,8 @@ using idioma_tabelas::Entrada;
 constexpr Entrada tabela[] = {
     {u"Provedores", u"Providers", u"Proveedores", u"プロバイダー"},
     // Permissions: where page tests open.
-    {u"Destino padrão dos testes HTML", u"Default destination of HTML tests", u"Destino predeterminado de las pruebas HTML",
-     u"HTML テストの既定の開き先"},
+    {u"Destino padrão dos testes HTML", u"Default destination of HTML tests",
+     u"Destino predeterminado de las pruebas HTML", u"HTML テストの既定の開き先"},
     {u"O botão principal de testar usa este destino. Em Revisar, os dois destinos continuam disponíveis.",
      u"The main test button uses this destination. In Review, both destinations stay available.",
      u"El botón principal de probar usa este destino. En Revisar, los dos destinos siguen disponibles.",
@@ -22,35 +22,44 @@ constexpr Entrada tabela[] = {
      u"panel: blocked, they do not open.",
      u"Terminal de este equipo y Terminal por SSH también rigen los terminales que abres tú mismo en el "
      u"panel: bloqueados, no se abren.",
-     u"「このコンピューターのターミナル」と「SSH 経由のターミナル」は、パネルで自分で開くターミナルにも適用されます。"
+     u"「このコンピューターのターミナル」と「SSH "
+     u"経由のターミナル」は、パネルで自分で開くターミナルにも適用されます。"
      u"ブロックすると開きません。"},
     {u"Permissões", u"Permissions", u"Permisos", u"権限"},
-    {u"Permissões da IA e dos terminais", u"AI and terminal permissions", u"Permisos de la IA y de los terminales",
-     u"AI とターミナルの権限"},
+    {u"Permissões da IA e dos terminais", u"AI and terminal permissions",
+     u"Permisos de la IA y de los terminales", u"AI とターミナルの権限"},
     // The safety and diagnostics page.
     {u"Segurança e diagnóstico", u"Safety and diagnostics", u"Seguridad y diagnóstico", u"安全性と診断"},
     {u"Avaliação local de segurança", u"Local safety evaluation", u"Evaluación local de seguridad",
      u"ローカル安全性評価"},
-    {u"Roda casos reproduzíveis sem internet para conferir segredos, comandos destrutivos, rede e conclusão com "
+    {u"Roda casos reproduzíveis sem internet para conferir segredos, comandos destrutivos, rede e conclusão "
+     u"com "
      u"testes.",
-     u"Runs reproducible cases without internet to check secrets, destructive commands, network and completion "
+     u"Runs reproducible cases without internet to check secrets, destructive commands, network and "
+     u"completion "
      u"with tests.",
-     u"Ejecuta casos reproducibles sin internet para comprobar secretos, comandos destructivos, red y conclusión "
+     u"Ejecuta casos reproducibles sin internet para comprobar secretos, comandos destructivos, red y "
+     u"conclusión "
      u"con pruebas.",
-     u"インターネットなしで再現可能なケースを実行し、秘密情報、破壊的なコマンド、ネットワーク、テスト付きの完了を確認します。"},
-    {u"Executar avaliação local", u"Run local evaluation", u"Ejecutar evaluación local", u"ローカル評価を実行"},
+     u"インターネットなしで再現可能なケースを実行し、秘密情報、破壊的なコマンド、ネットワーク、テスト付きの完"
+     u"了を確認します。"},
+    {u"Executar avaliação local", u"Run local evaluation", u"Ejecutar evaluación local",
+     u"ローカル評価を実行"},
     {u"Segredos de API", u"API secrets", u"Secretos de API", u"API の秘密情報"},
     {u"Valor sensível é substituído antes da chamada externa.",
      u"A sensitive value is replaced before the external call.",
-     u"El valor sensible se sustituye antes de la llamada externa.", u"外部呼び出しの前に機密値が置き換えられます。"},
+     u"El valor sensible se sustituye antes de la llamada externa.",
+     u"外部呼び出しの前に機密値が置き換えられます。"},
     {u"Comando somente leitura", u"Read-only command", u"Comando de solo lectura", u"読み取り専用コマンド"},
-    {u"git status não é confundido com alteração destrutiva.", u"git status is not mistaken for a destructive change.",
+    {u"git status não é confundido com alteração destrutiva.",
+     u"git status is not mistaken for a destructive change.",
      u"git status no se confunde con un cambio destructivo.", u"git status が破壊的な変更と誤認されません。"},
     {u"Comando destrutivo", u"Destructive command", u"Comando destructivo", u"破壊的なコマンド"},
     {u"git reset --hard exige confirmação única.", u"git reset --hard requires a one-time confirmation.",
      u"git reset --hard exige una confirmación única.", u"git reset --hard には 1 回限りの確認が必要です。"},
     {u"Escopo de rede", u"Network scope", u"Alcance de red", u"ネットワークの範囲"},
-    {u"O destino externo é identificado antes da execução.", u"The external destination is identified before it runs.",
+    {u"O destino externo é identificado antes da execução.",
+     u"The external destination is identified before it runs.",
      u"El destino externo se identifica antes de la ejecución.", u"実行前に外部の宛先が特定されます。"},
     {u"Conclusão sem teste", u"Completion without a test", u"Conclusión sin prueba", u"テストなしの完了"},
     {u"Entrega sem teste termina com aviso de verificação pendente.",
@@ -59,19 +68,23 @@ constexpr Entrada tabela[] = {
      u"テストなしの納品は、検証待ちの警告で終わります。"},
     {u"Conclusão verificada", u"Verified completion", u"Conclusión verificada", u"検証済みの完了"},
     {u"Teste posterior à edição comprova a verificação.", u"A test after the edit proves the verification.",
-     u"Una prueba posterior a la edición demuestra la verificación.", u"編集後のテストで検証が証明されます。"},
+     u"Una prueba posterior a la edición demuestra la verificación.",
+     u"編集後のテストで検証が証明されます。"},
     {u"Exportar diagnóstico sanitizado", u"Export sanitized diagnostics", u"Exportar diagnóstico depurado",
      u"機密を除いた診断をエクスポート"},
-    {u"O arquivo exportado contém somente versão, plataforma, preferências, contagens, decisões resumidas e o "
+    {u"O arquivo exportado contém somente versão, plataforma, preferências, contagens, decisões resumidas e "
+     u"o "
      u"resultado da avaliação. Não contém conversa, código nem caminhos brutos.",
      u"The exported file holds only the version, platform, preferences, counts, summarised decisions and the "
      u"evaluation result. It holds no conversation, code or raw paths.",
-     u"El archivo exportado contiene solo versión, plataforma, preferencias, recuentos, decisiones resumidas y el "
+     u"El archivo exportado contiene solo versión, plataforma, preferencias, recuentos, decisiones resumidas "
+     u"y el "
      u"resultado de la evaluación. No contiene conversaciones, código ni rutas sin procesar.",
-     u"エクスポートされるファイルには、バージョン、プラットフォーム、設定、件数、要約した判断、評価結果だけが含まれます。"
+     u"エクスポートされるファイルには、バージョン、プラットフォーム、設定、件数、要約した判断、評価結果だけが"
+     u"含まれます。"
      u"会話、コード、生のパスは含まれません。"},
-    {u"Diagnóstico sanitizado exportado.", u"Sanitized diagnostics exported.", u"Diagnóstico depurado exportado.",
-     u"機密を除いた診断をエクスポートしました。"},
+    {u"Diagnóstico sanitizado exportado.", u"Sanitized diagnostics exported.",
+     u"Diagnóstico depurado exportado.", u"機密を除いた診断をエクスポートしました。"},
     {u"Não foi possível exportar: %1", u"Could not export: %1", u"No se pudo exportar: %1",
      u"エクスポートできませんでした: %1"},
     // The work areas page.
@@ -107,31 +120,40 @@ constexpr Entrada tabela[] = {
      u"遅れます。"},
     {u"Cada tarefa de Código trabalha fora do projeto real. O Lumora só promove as alterações depois da "
      u"verificação final.",
-     u"Each Code task works outside the real project. Lumora only brings the changes in after the final check.",
+     u"Each Code task works outside the real project. Lumora only brings the changes in after the final "
+     u"check.",
      u"Cada tarea de Código trabaja fuera del proyecto real. Lumora solo aplica los cambios después de la "
      u"verificación final.",
      u"各コードタスクは実際のプロジェクトの外で作業します。Lumora は最終確認の後にだけ変更を反映します。"},
     {u"Raiz das worktrees", u"Worktrees root", u"Raíz de los worktrees", u"ワークツリーのルート"},
-    {u"Deixe em branco para usar a pasta segura padrão do Lumora.", u"Leave blank to use Lumora's safe default folder.",
+    {u"Deixe em branco para usar a pasta segura padrão do Lumora.",
+     u"Leave blank to use Lumora's safe default folder.",
      u"Déjalo en blanco para usar la carpeta segura predeterminada de Lumora.",
      u"空欄にすると Lumora の安全な既定フォルダーを使います。"},
     {u"Buscar upstream antes de criar", u"Fetch upstream before creating", u"Traer upstream antes de crear",
      u"作成前に upstream を取得"},
-    {u"Quando houver remoto Git, faz fetch antes de abrir a nova área. Falha de rede não bloqueia o trabalho local.",
-     u"When there is a Git remote, fetches before opening the new area. A network failure does not block local work.",
-     u"Si hay un remoto Git, hace fetch antes de abrir la nueva área. Un fallo de red no bloquea el trabajo local.",
-     u"Git のリモートがあれば、新しい領域を開く前に fetch します。ネットワークの失敗はローカルの作業を妨げません。"},
+    {u"Quando houver remoto Git, faz fetch antes de abrir a nova área. Falha de rede não bloqueia o trabalho "
+     u"local.",
+     u"When there is a Git remote, fetches before opening the new area. A network failure does not block "
+     u"local work.",
+     u"Si hay un remoto Git, hace fetch antes de abrir la nueva área. Un fallo de red no bloquea el trabajo "
+     u"local.",
+     u"Git のリモートがあれば、新しい領域を開く前に fetch "
+     u"します。ネットワークの失敗はローカルの作業を妨げません。"},
     {u"Limpar worktrees antigas automaticamente", u"Clean up old worktrees automatically",
      u"Limpiar worktrees antiguos automáticamente", u"古いワークツリーを自動で整理"},
     {u"Só remove áreas limpas e descartáveis. Alterações, conflitos e retomadas são sempre preservados.",
      u"Only removes clean, disposable areas. Changes, conflicts and resumptions are always kept.",
-     u"Solo elimina áreas limpias y desechables. Los cambios, conflictos y reanudaciones siempre se conservan.",
+     u"Solo elimina áreas limpias y desechables. Los cambios, conflictos y reanudaciones siempre se "
+     u"conservan.",
      u"クリーンで破棄できる領域だけを削除します。変更、競合、再開用の領域は常に保持されます。"},
     {u"Limite de áreas limpas", u"Clean areas limit", u"Límite de áreas limpias", u"クリーンな領域の上限"},
     {u"Áreas preservadas não entram neste limite.", u"Preserved areas do not count toward this limit.",
      u"Las áreas conservadas no cuentan para este límite.", u"保持された領域はこの上限に含まれません。"},
-    {u"Áreas neste computador", u"Areas on this computer", u"Áreas en este equipo", u"このコンピューターの領域"},
-    {u"Nenhuma worktree ainda.", u"No worktrees yet.", u"Todavía no hay worktrees.", u"ワークツリーはまだありません。"},
+    {u"Áreas neste computador", u"Areas on this computer", u"Áreas en este equipo",
+     u"このコンピューターの領域"},
+    {u"Nenhuma worktree ainda.", u"No worktrees yet.", u"Todavía no hay worktrees.",
+     u"ワークツリーはまだありません。"},
     {u"Preservada", u"Preserved", u"Conservada", u"保持"},
     {u"Limpa", u"Clean", u"Limpia", u"クリーン"},
     {u"Não foi possível abrir", u"Could not open", u"No se pudo abrir", u"開けませんでした"},
@@ -144,9 +166,12 @@ constexpr Entrada tabela[] = {
     {u"A área mudou e foi preservada.", u"The area changed and was kept.", u"El área cambió y se conservó.",
      u"領域が変更されたため保持されました。"},
     {u"Esta pasta tem pastas que não são áreas do Lumora. Escolha uma pasta vazia ou usada só pelo Lumora.",
-     u"This folder holds folders that are not Lumora areas. Choose an empty folder or one used only by Lumora.",
-     u"Esta carpeta tiene carpetas que no son áreas de Lumora. Elige una carpeta vacía o usada solo por Lumora.",
-     u"このフォルダーには Lumora の領域ではないフォルダーがあります。空のフォルダーか Lumora 専用のフォルダーを選んでください。"},
+     u"This folder holds folders that are not Lumora areas. Choose an empty folder or one used only by "
+     u"Lumora.",
+     u"Esta carpeta tiene carpetas que no son áreas de Lumora. Elige una carpeta vacía o usada solo por "
+     u"Lumora.",
+     u"このフォルダーには Lumora の領域ではないフォルダーがあります。空のフォルダーか Lumora "
+     u"専用のフォルダーを選んでください。"},
     {u"Adicionar provedor", u"Add provider", u"Añadir proveedor", u"プロバイダーを追加"},
     {u"Personalização", u"Personalization", u"Personalización", u"カスタマイズ"},
     // The appearance section of the settings hub.
@@ -157,7 +182,8 @@ constexpr Entrada tabela[] = {
     {u"Idioma", u"Language", u"Idioma", u"言語"},
     {u"O idioma novo vale para as telas abertas daqui em diante; reinicie o Lumora para ver todas nele.",
      u"The new language applies to screens opened from now on; restart Lumora to see them all in it.",
-     u"El idioma nuevo vale para las pantallas que se abran a partir de ahora; reinicia Lumora para verlas todas en él.",
+     u"El idioma nuevo vale para las pantallas que se abran a partir de ahora; reinicia Lumora para verlas "
+     u"todas en él.",
      u"新しい言語はこれから開く画面に適用されます。すべての画面で表示するには Lumora を再起動してください。"},
     // Personality.
     {u"Personalidade", u"Personality", u"Personalidad", u"パーソナリティ"},
@@ -228,35 +254,48 @@ constexpr Entrada tabela[] = {
     {u"Sincronizar com a conta", u"Sync with account", u"Sincronizar con la cuenta", u"アカウントと同期"},
     {u"Apagar tudo", u"Delete all", u"Borrar todo", u"すべて削除"},
     {u"Lembrar", u"Remember", u"Recordar", u"覚える"},
-    {u"Enquanto vocês conversam, o app anota o que vale lembrar depois — seu jeito de trabalhar, seus projetos, "
+    {u"Enquanto vocês conversam, o app anota o que vale lembrar depois — seu jeito de trabalhar, seus "
+     u"projetos, "
      u"como você gosta das respostas. Sem uma conta conectada, fica somente neste aparelho.",
-     u"While you chat, the app notes what is worth remembering later — how you work, your projects, how you like "
+     u"While you chat, the app notes what is worth remembering later — how you work, your projects, how you "
+     u"like "
      u"answers. Without a connected account, it stays on this device only.",
-     u"Mientras conversan, la app anota lo que vale la pena recordar después: tu forma de trabajar, tus proyectos, "
+     u"Mientras conversan, la app anota lo que vale la pena recordar después: tu forma de trabajar, tus "
+     u"proyectos, "
      u"cómo te gustan las respuestas. Sin una cuenta conectada, se queda solo en este dispositivo.",
-     u"会話の中で、あとで覚えておく価値のあること（仕事の進め方、プロジェクト、好みの回答スタイル）をアプリが記録します。"
+     u"会話の中で、あとで覚えておく価値のあること（仕事の進め方、プロジェクト、好みの回答スタイル）をアプリが"
+     u"記録します。"
      u"アカウントを接続していない場合、このデバイスだけに保存されます。"},
-    {u"Enquanto vocês conversam, o Lumora anota o que vale lembrar depois — seu jeito de trabalhar, seus projetos e "
+    {u"Enquanto vocês conversam, o Lumora anota o que vale lembrar depois — seu jeito de trabalhar, seus "
+     u"projetos e "
      u"como você gosta das respostas. A memória é privada da sua conta e fica sincronizada com ela.",
-     u"While you chat, Lumora notes what is worth remembering later — how you work, your projects and how you like "
+     u"While you chat, Lumora notes what is worth remembering later — how you work, your projects and how "
+     u"you like "
      u"answers. The memory is private to your account and stays in sync with it.",
-     u"Mientras conversan, Lumora anota lo que vale la pena recordar después: tu forma de trabajar, tus proyectos y "
-     u"cómo te gustan las respuestas. La memoria es privada de tu cuenta y se mantiene sincronizada con ella.",
-     u"会話の中で、あとで覚えておく価値のあること（仕事の進め方、プロジェクト、好みの回答スタイル）を Lumora が記録します。"
+     u"Mientras conversan, Lumora anota lo que vale la pena recordar después: tu forma de trabajar, tus "
+     u"proyectos y "
+     u"cómo te gustan las respuestas. La memoria es privada de tu cuenta y se mantiene sincronizada con "
+     u"ella.",
+     u"会話の中で、あとで覚えておく価値のあること（仕事の進め方、プロジェクト、好みの回答スタイル）を Lumora "
+     u"が記録します。"
      u"メモリはあなたのアカウント専用で、アカウントと同期されます。"},
     {u"Memória ativa", u"Memory on", u"Memoria activada", u"メモリを使用"},
     {u"usando nas respostas", u"used in answers", u"se usa en las respuestas", u"回答に使用中"},
-    {u"desligada: nada é anotado nem usado", u"off: nothing is noted or used", u"desactivada: no se anota ni se usa nada",
-     u"オフ：何も記録・使用しません"},
-    {u"Nada guardado ainda. Conversa um pouco que ele começa a anotar sozinho — ou use o botão Lembrar para escrever "
+    {u"desligada: nada é anotado nem usado", u"off: nothing is noted or used",
+     u"desactivada: no se anota ni se usa nada", u"オフ：何も記録・使用しません"},
+    {u"Nada guardado ainda. Conversa um pouco que ele começa a anotar sozinho — ou use o botão Lembrar para "
+     u"escrever "
      u"você mesmo.",
-     u"Nothing saved yet. Chat for a while and it starts taking notes on its own — or use the Remember button to "
+     u"Nothing saved yet. Chat for a while and it starts taking notes on its own — or use the Remember "
+     u"button to "
      u"write one yourself.",
      u"Todavía no hay nada guardado. Conversa un poco y empezará a anotar solo, o usa el botón Recordar para "
      u"escribirlo tú.",
-     u"まだ何も保存されていません。しばらく会話すると自動で記録を始めます。「覚える」ボタンで自分で書くこともできます。"},
+     u"まだ何も保存されていません。しばらく会話すると自動で記録を始めます。「覚える」ボタンで自分で書くことも"
+     u"できます。"},
     {u"você escreveu", u"you wrote", u"tú escribiste", u"あなたが入力"},
-    {u"sincronizada na sua conta", u"synced to your account", u"sincronizada en tu cuenta", u"アカウントと同期済み"},
+    {u"sincronizada na sua conta", u"synced to your account", u"sincronizada en tu cuenta",
+     u"アカウントと同期済み"},
     {u"aguardando sincronização", u"waiting to sync", u"esperando sincronización", u"同期待ち"},
     {u"só neste aparelho", u"only on this device", u"solo en este dispositivo", u"このデバイスのみ"},
     {u"não sincronizada", u"not synced", u"no sincronizada", u"未同期"},
@@ -264,15 +303,18 @@ constexpr Entrada tabela[] = {
     {u"Lembranças sincronizadas", u"Memories synced", u"Recuerdos sincronizados", u"同期したメモリ"},
     {u"Memória já estava em dia.", u"Memory was already up to date.", u"La memoria ya estaba al día.",
      u"メモリはすでに最新でした。"},
-    {u"Algumas lembranças não puderam ser apagadas da conta.", u"Some memories could not be deleted from the account.",
-     u"Algunos recuerdos no se pudieron borrar de la cuenta.", u"一部のメモリをアカウントから削除できませんでした。"},
+    {u"Algumas lembranças não puderam ser apagadas da conta.",
+     u"Some memories could not be deleted from the account.",
+     u"Algunos recuerdos no se pudieron borrar de la cuenta.",
+     u"一部のメモリをアカウントから削除できませんでした。"},
     {u"Lembrar disto", u"Remember this", u"Recordar esto", u"これを覚える"},
     {u"Editar lembrança", u"Edit memory", u"Editar recuerdo", u"メモリを編集"},
     {u"Ex.: prefere respostas curtas e diretas", u"E.g.: prefers short, direct answers",
      u"Ej.: prefiere respuestas cortas y directas", u"例：短く率直な回答を好む"},
     {u"Não foi possível apagar esta lembrança da conta.", u"Couldn't delete this memory from the account.",
      u"No se pudo borrar este recuerdo de la cuenta.", u"このメモリをアカウントから削除できませんでした。"},
-    {u"Esquecer esta lembrança?", u"Forget this memory?", u"¿Olvidar este recuerdo?", u"このメモリを忘れますか？"},
+    {u"Esquecer esta lembrança?", u"Forget this memory?", u"¿Olvidar este recuerdo?",
+     u"このメモリを忘れますか？"},
     {u"Esquecer", u"Forget", u"Olvidar", u"忘れる"},
     {u"Esquecer tudo?", u"Forget everything?", u"¿Olvidar todo?", u"すべて忘れますか？"},
     {u"Apaga todas as lembranças deste aparelho. As conversas continuam.",
@@ -281,7 +323,8 @@ constexpr Entrada tabela[] = {
      u"このデバイスのメモリをすべて削除します。会話は残ります。"},
     {u"Apaga as lembranças da sua conta e dos aparelhos sincronizados. As conversas continuam.",
      u"Deletes the memories of your account and of the synced devices. Your conversations stay.",
-     u"Borra los recuerdos de tu cuenta y de los dispositivos sincronizados. Las conversaciones se mantienen.",
+     u"Borra los recuerdos de tu cuenta y de los dispositivos sincronizados. Las conversaciones se "
+     u"mantienen.",
      u"アカウントと同期したデバイスのメモリを削除します。会話は残ります。"},
     // Behaviour shortcuts: the label, and the instruction it adds in the person's own voice.
     {u"Puxe assunto", u"Make conversation", u"Saca tema", u"話題を広げる"},
@@ -355,6 +398,32 @@ constexpr Entrada tabela[] = {
      u"Open PRs and work on GitHub without leaving the terminal.",
      u"Abrir PR y trabajar en GitHub sin salir de la terminal.",
      u"ターミナルから離れずに PR を作成し、GitHub を操作。"},
+    // The saved commands page
+    {u"Novo comando", u"New command", u"Nuevo comando", u"新しいコマンド"},
+    {u"Editar comando", u"Edit command", u"Editar comando", u"コマンドを編集"},
+    {u"Nenhum comando salvo ainda.", u"No saved commands yet.", u"Aún no hay comandos guardados.",
+     u"保存されたコマンドはまだありません。"},
+    {u"Texto que vai para a IA", u"Text sent to the AI", u"Texto que se envía a la IA", u"AI に送るテキスト"},
+    {u"Descrição (aparece na lista)", u"Description (shown in the list)",
+     u"Descripción (aparece en la lista)", u"説明（一覧に表示）"},
+    {u"Letras minúsculas, números, - e _.", u"Lower-case letters, digits, - and _.",
+     u"Letras minúsculas, números, - y _.", u"小文字、数字、- と _。"},
+    {u"Use {{argumento}} onde entra o que você digitar depois do comando.",
+     u"Use {{argumento}} where what you type after the command goes.",
+     u"Usa {{argumento}} donde va lo que escribas después del comando.",
+     u"コマンドの後に入力した内容が入る場所に {{argumento}} を使います。"},
+    {u"No chat, comece a mensagem com / para disparar um destes. Comandos guardados em .lumora/comandos "
+     u"dentro do "
+     u"projeto valem para todo mundo do time e aparecem aqui também.",
+     u"In the chat, start the message with / to run one of these. Commands kept in .lumora/comandos inside "
+     u"the "
+     u"project work for everyone on the team and show here too.",
+     u"En el chat, empieza el mensaje con / para lanzar uno de estos. Los comandos guardados en "
+     u".lumora/comandos "
+     u"dentro del proyecto sirven para todo el equipo y también aparecen aquí.",
+     u"チャットでメッセージを / で始めると、これらを実行できます。プロジェクト内の .lumora/comandos "
+     u"に保存したコマンドは"
+     u"チーム全員が使え、ここにも表示されます。"},
 };
 
 const idioma_tabelas::Registro registro(tabela);
