@@ -27,10 +27,12 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStackedLayout>
+#include <QTextCursor>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -1004,6 +1006,18 @@ AtendimentoDaConversa* ConversaMensagensView::atendimento() const {
     return _atendimento.data();
 }
 
+void ConversaMensagensView::_ligarCampo() {
+    QPlainTextEdit* campo = _compositor ? _compositor->campo() : nullptr;
+    if (!_textoDoCompositor || campo == _campoLigado.data()) return;
+    disconnect(_ligacaoDoCampo);
+    _campoLigado = campo;
+    if (!campo) return;
+    _textoDoCompositor->definirDoEditor(campo->toPlainText());
+    _ligacaoDoCampo = connect(campo, &QPlainTextEdit::textChanged, _textoDoCompositor, [this, campo] {
+        if (_textoDoCompositor) _textoDoCompositor->definirDoEditor(campo->toPlainText());
+    });
+}
+
 void ConversaMensagensView::_montarAtendimento(QHBoxLayout* linha) {
     PortaAtendimentoConversa* porta = nullptr;
     try {
@@ -1012,13 +1026,23 @@ void ConversaMensagensView::_montarAtendimento(QHBoxLayout* linha) {
         porta = nullptr;
     }
     if (!porta) return;
-    if (!_textoDoCompositor) _textoDoCompositor = new TextoDoCompositor(this);
+    if (!_textoDoCompositor) {
+        _textoDoCompositor = new TextoDoCompositor(this);
+        connect(_textoDoCompositor, &TextoDoCompositor::mudou, this, [this] {
+            _ligarCampo();
+            QPlainTextEdit* campo = _compositor ? _compositor->campo() : nullptr;
+            if (!campo || campo->toPlainText() == _textoDoCompositor->texto()) return;
+            campo->setPlainText(_textoDoCompositor->texto());
+            campo->moveCursor(QTextCursor::End);
+        });
+    }
+    _ligarCampo();
     QPointer<ConversaMensagensView> eu(this);
     AtendimentoDaConversa::Parametros p{.conta = _contaDaTela,
                                         .contato = _conversaDaTela,
                                         .porta = porta,
                                         .campo = _textoDoCompositor,
-                                        .nota = _modoNota,
+                                        .nota = _compositor && _compositor->modoNota(),
                                         .podeResponder = _podeResponder(),
                                         .aoMencionar =
                                             [eu](const QString& id, const QString&) {

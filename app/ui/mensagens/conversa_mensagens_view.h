@@ -159,6 +159,11 @@ private:
     TextoDoCompositor* _textoDoCompositor = nullptr;
     QStringList _mencoes;
     void _montarAtendimento(QHBoxLayout* linha);
+    // The panel's text and the composer's field are one: what the panel writes shows in the
+    // field, what the person types the panel reads. The field the composer has now.
+    void _ligarCampo();
+    QPointer<QObject> _campoLigado;
+    QMetaObject::Connection _ligacaoDoCampo;
     CompositorConversaMensagens* _compositor = nullptr;
     std::shared_ptr<bool> _vivo = std::make_shared<bool>(true);
 };

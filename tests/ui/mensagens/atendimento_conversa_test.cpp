@@ -5,6 +5,7 @@
 // note-mode mentions, the re-binding rules and the periodic reload, which only reads.
 
 #include "ui/mensagens/atendimento_conversa.h"
+#include "ui/mensagens/compositor_conversa_mensagens.h"
 
 #include "mensagens/atendimento_conversa_local.h"
 #include "mensagens/controle_conversa_local.h"
@@ -589,6 +590,15 @@ TEST_F(PainelDeAtendimento, TheConversationViewHostsThePanelInItsHeader) {
     capturar(d->conteudo(), u"atendimento_dropdown_claro"_s);
     d->fechar();
     girar(50);
+    // The panel's text is the composer's field, both ways: what the person types the panel
+    // reads, what the panel writes (a canned reply) shows in the field.
+    QPlainTextEdit* campo = vista->compositor() ? vista->compositor()->campo() : nullptr;
+    ASSERT_NE(campo, nullptr);
+    ASSERT_NE(vista->textoDoCompositor(), nullptr);
+    campo->setPlainText(u"Olá, tudo bem?"_s);
+    EXPECT_EQ(vista->textoDoCompositor()->texto(), u"Olá, tudo bem?"_s);
+    vista->textoDoCompositor()->definir(u"Resposta pronta"_s);
+    EXPECT_EQ(campo->toPlainText(), u"Resposta pronta"_s);
     vista.reset();
 }
 
