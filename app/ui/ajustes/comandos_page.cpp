@@ -36,7 +36,9 @@ QString fraseDe(std::exception_ptr falha) {
     try {
         std::rethrow_exception(falha);
     } catch (const json::ErroDeFormato& e) {
-        return idioma::t(QString::fromUtf8(e.what()).remove(u"FormatException: "_s));
+        // The format error's own prefix is no part of the sentence.
+        const QString regra = QString::fromUtf8(e.what()).remove(QStringLiteral("FormatException: "));
+        return idioma::t(regra);
     } catch (...) {
         return componentes::fraseDaFalha(std::current_exception());
     }

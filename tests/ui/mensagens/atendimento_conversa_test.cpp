@@ -278,8 +278,15 @@ TEST_F(PainelDeAtendimento, TheConversationIsOpenedOnceAndThePeriodicReloadOnlyR
     const auto leituras = servidor.mensagens.pedidos("GET", kBase).size();
     EXPECT_TRUE(painel->recarga().ativo());
     EXPECT_EQ(painel->recarga().intervaloMs(), AtendimentoDaConversa::kRecargaMs);
-    avancar(2 * AtendimentoDaConversa::kRecargaMs + 1'000, 5'000);
-    // Keeping the conversation on screen two more minutes reads it twice and changes nothing.
+    // Keeping the conversation on screen two more minutes reads it twice and changes nothing
+    // (each reading waited for: one still on its way when the next tick comes is not doubled).
+    for (qsizetype i = 1; i <= 2; ++i) {
+        avancar(AtendimentoDaConversa::kRecargaMs + 500, 5'000);
+        EXPECT_TRUE(apoio::girarAte([&] {
+            return servidor.mensagens.pedidos("GET", kBase).size() >= leituras + i;
+        })) << i;
+    }
+    girar(50);
     EXPECT_EQ(servidor.mensagens.pedidos("POST", kConversa + u"/abrir"_s).size(), 1);
     EXPECT_EQ(servidor.mensagens.pedidos("GET", kBase).size(), leituras + 2);
     // The people came from the inbox's list, the nameless one by its id.

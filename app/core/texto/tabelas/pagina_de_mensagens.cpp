@@ -29,7 +29,6 @@ constexpr Entrada tabela[] = {
     {u"Atribuídas a mim", u"Assigned to me", u"Asignadas a mí", u"自分に割り当て"},
     {u"IA respondendo", u"AI answering", u"IA respondiendo", u"AIが対応中"},
     {u"Não lidas", u"Unread", u"No leídas", u"未読"},
-    {u"Resolvidas pela IA", u"Resolved by AI", u"Resueltas por la IA", u"AIが解決"},
     {u"Arquivadas do site", u"Website archive", u"Archivadas del sitio", u"サイトのアーカイブ"},
     {u"Clientes/Canais", u"Customers/Channels", u"Clientes/Canales", u"顧客/チャネル"},
     {u"Todas as origens", u"All sources", u"Todos los orígenes", u"すべての送信元"},
