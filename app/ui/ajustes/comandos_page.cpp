@@ -6,6 +6,7 @@
 #include "plataforma/recursos.h"
 #include "ui/base/aviso_no_topo.h"
 #include "ui/base/componentes.h"
+#include "ui/base/esvaziar.h"
 #include "ui/base/rotulo_limitado.h"
 #include "ui/base/tema.h"
 
@@ -22,13 +23,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-void esvaziar(QVBoxLayout* lista) {
-    while (QLayoutItem* item = lista->takeAt(0)) {
-        if (QWidget* w = item->widget()) componentes::tirarDaTela(w);
-        delete item;
-    }
-}
 
 // What a save or a removal failed with, as one sentence: the service's own rule when it
 // refused the name or the text.
@@ -211,7 +205,7 @@ QCoro::Task<> ComandosPage::_carregar() {
 }
 
 void ComandosPage::_redesenhar() {
-    esvaziar(_lista);
+    componentes::esvaziar(_lista);
     _ocupado->setVisible(_carregando);
     if (_carregando) return;
     const tema::Cores& c = tema::atual().cores();

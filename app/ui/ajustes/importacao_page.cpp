@@ -5,6 +5,7 @@
 #include "data/store.h"
 #include "ui/base/componentes.h"
 #include "ui/base/controles.h"
+#include "ui/base/esvaziar.h"
 #include "ui/base/tema.h"
 
 #include <QCheckBox>
@@ -21,16 +22,6 @@ namespace {
 
 QString t(const char16_t* texto) {
     return idioma::t(QString::fromUtf16(texto));
-}
-
-void esvaziar(QVBoxLayout* l) {
-    while (QLayoutItem* item = l->takeAt(0)) {
-        // Out of the page at once (a button of it may be the one being pressed); gone later.
-        if (QWidget* w = item->widget()) {
-            componentes::tirarDaTela(w);
-        }
-        delete item;
-    }
 }
 
 } // namespace
@@ -138,7 +129,7 @@ QCoro::Task<> ImportacaoPage::procurar() {
 }
 
 void ImportacaoPage::_mostrarFontes(const QList<FonteDeImportacao>& fontes) {
-    esvaziar(_fontes);
+    componentes::esvaziar(_fontes);
     const tema::Cores& c = tema::atual().cores();
     _situacao->setText(fontes.isEmpty()
                            ? t(u"Nenhum histórico de outro assistente foi encontrado neste computador.")
@@ -176,7 +167,7 @@ QCoro::Task<> ImportacaoPage::lerFonte(QString fonte) {
     QPointer<ImportacaoPage> eu = this;
     if (_ocupada) co_return;
     _ocupada = true;
-    esvaziar(_conversas);
+    componentes::esvaziar(_conversas);
     _marcas.clear();
     _lidas.clear();
     _resultado->hide();

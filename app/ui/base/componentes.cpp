@@ -1,4 +1,5 @@
 #include "ui/base/componentes.h"
+#include "ui/base/esvaziar.h"
 
 #include "core/base/json.h"
 #include "core/rede/transport_erro.h"
@@ -113,6 +114,16 @@ void tirarDaTela(QWidget* peca) {
     else
         peca->setParent(nullptr);
     peca->deleteLater();
+}
+
+void esvaziar(QLayout* lista) {
+    if (!lista) return;
+    while (QLayoutItem* item = lista->takeAt(0)) {
+        if (QWidget* w = item->widget()) tirarDaTela(w);
+        // A row's own layout would otherwise leave its widgets behind on the page.
+        if (QLayout* dentro = item->layout()) esvaziar(dentro);
+        delete item;
+    }
 }
 
 bool adiarAteSoltar(QWidget* peca, QObject* contexto, std::function<void()> refazer) {

@@ -4,6 +4,7 @@
 #include "core/texto/redator.h"
 #include "plataforma/recursos.h"
 #include "ui/base/componentes.h"
+#include "ui/base/esvaziar.h"
 #include "ui/base/fluxo.h"
 #include "ui/base/tema.h"
 
@@ -219,16 +220,7 @@ FichaDoServidorMcp::FichaDoServidorMcp(Conteudo conteudo, std::function<void(QWi
 }
 
 void FichaDoServidorMcp::_filtrar(const QString& busca) {
-    while (QLayoutItem* item = _grade->takeAt(0)) {
-        if (QWidget* w = item->widget()) componentes::tirarDaTela(w);
-        if (QLayout* l = item->layout()) {
-            while (QLayoutItem* dentro = l->takeAt(0)) {
-                if (QWidget* w = dentro->widget()) componentes::tirarDaTela(w);
-                delete dentro;
-            }
-        }
-        delete item;
-    }
+    componentes::esvaziar(_grade);
     const tema::Cores& c = tema::atual().cores();
     _mostradas.clear();
     QList<const FerramentaMcp*> achadas;

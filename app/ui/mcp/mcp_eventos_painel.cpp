@@ -9,6 +9,7 @@
 #include "plataforma/recursos.h"
 #include "ui/base/componentes.h"
 #include "ui/base/controles.h"
+#include "ui/base/esvaziar.h"
 #include "ui/base/tema.h"
 
 #include <QHBoxLayout>
@@ -195,19 +196,6 @@ QLabel* tituloDeSecao(const QString& texto) {
     return componentes::rotulo(texto, "tituloDeLista");
 }
 
-void esvaziar(QVBoxLayout* lista) {
-    while (QLayoutItem* item = lista->takeAt(0)) {
-        if (QWidget* w = item->widget()) componentes::tirarDaTela(w);
-        if (QLayout* l = item->layout()) {
-            while (QLayoutItem* dentro = l->takeAt(0)) {
-                if (QWidget* w = dentro->widget()) componentes::tirarDaTela(w);
-                delete dentro;
-            }
-        }
-        delete item;
-    }
-}
-
 QString mensagemDe(const std::exception& e) {
     if (const auto* m = dynamic_cast<const ErroDeEstado*>(&e)) return m->mensagem();
     return QString::fromUtf8(e.what());
@@ -356,7 +344,7 @@ void PainelEventosMcp::carregar() {
 }
 
 void PainelEventosMcp::_montarNotificacoes() {
-    esvaziar(_notificacoes);
+    componentes::esvaziar(_notificacoes);
     _tipos.clear();
     _pessoas.clear();
     _ligado = nullptr;
@@ -608,7 +596,7 @@ void PainelEventosMcp::carregarRelatorios() {
 }
 
 void PainelEventosMcp::_montarRelatorios() {
-    esvaziar(_listaRelatorios);
+    componentes::esvaziar(_listaRelatorios);
     const tema::Tema& t = tema::atual();
     for (const RelatorioProgramado& r : _relatorios) {
         auto* c = new QFrame;

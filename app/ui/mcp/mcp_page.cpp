@@ -13,6 +13,7 @@
 #include "ui/base/componentes.h"
 #include "ui/base/controles.h"
 #include "ui/base/dialogos_da_gaveta.h"
+#include "ui/base/esvaziar.h"
 #include "ui/base/secao_de_estado.h"
 #include "ui/base/tema.h"
 #include "ui/mcp/dialogo_instalacao_mcp.h"
@@ -40,13 +41,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-void esvaziar(QVBoxLayout* lista) {
-    while (QLayoutItem* item = lista->takeAt(0)) {
-        if (QWidget* w = item->widget()) componentes::tirarDaTela(w);
-        delete item;
-    }
-}
 
 QFrame* cartao(const QString& objeto, const QString& titulo, const QStringList& linhas) {
     auto* c = new QFrame;
@@ -352,7 +346,7 @@ void McpPage::sincronizarAgora() {
 }
 
 void McpPage::_montarServidores() {
-    esvaziar(_servidores);
+    componentes::esvaziar(_servidores);
     const QList<ServidorMcp> todos = _s.servidores ? _s.servidores() : QList<ServidorMcp>{};
     _assinaturaDosServidores = assinaturaDe(_s, todos);
     QList<ServidorMcp> lista;
@@ -449,7 +443,7 @@ void McpPage::_mostrarEstadoDaLoja() {
 void McpPage::_montarLoja(const ResultadoLojaMcp& r) {
     _ultimaLoja = r;
     if (r.erro) {
-        esvaziar(_loja);
+        componentes::esvaziar(_loja);
         _ultimoEstado = idioma::t(*r.erro);
         _mostrarEstadoDaLoja();
         _montarServidores();
@@ -466,7 +460,7 @@ void McpPage::_montarTudo() {
 }
 
 void McpPage::_montarItensDaLoja() {
-    esvaziar(_loja);
+    componentes::esvaziar(_loja);
     const ResultadoLojaMcp& r = *_ultimaLoja;
     const QList<ServidorMcp> configurados = _s.todosOsServidores ? _s.todosOsServidores()
                                             : _s.servidores      ? _s.servidores()

@@ -5,6 +5,7 @@
 #include "mensagens/atendente_estado.h"
 #include "plataforma/recursos.h"
 #include "ui/base/componentes.h"
+#include "ui/base/esvaziar.h"
 #include "ui/base/tema.h"
 #include "ui/mensagens/aviso_mensagens.h"
 
@@ -92,13 +93,6 @@ QWidget* lista(const QString& nome, QVBoxLayout*& coluna) {
     centro->addStretch(1);
     rolagem->setWidget(fora);
     return rolagem;
-}
-
-void esvaziar(QVBoxLayout* l) {
-    while (QLayoutItem* item = l->takeAt(0)) {
-        if (QWidget* w = item->widget()) componentes::tirarDaTela(w);
-        delete item;
-    }
 }
 
 } // namespace
@@ -213,7 +207,7 @@ void AtendentePage::_redesenhar() {
         l->setWordWrap(true);
         return l;
     };
-    esvaziar(_agentes);
+    componentes::esvaziar(_agentes);
     _agentes->addWidget(secundario(idioma::t(
         u"O agente é quem atende por você: você diz o que ele sabe, o que pode prometer e quando chamar "
         u"uma pessoa. Sem agente, a IA não responde ninguém."_s)));
@@ -251,7 +245,7 @@ void AtendentePage::_redesenhar() {
     }
     _agentes->addStretch(1);
 
-    esvaziar(_caixas);
+    componentes::esvaziar(_caixas);
     _caixas->addWidget(
         secundario(idioma::t(u"Escolha como a IA atua em cada caixa. A conversa pode ter um modo "
                              u"próprio (menu da conversa), que vale mais que o da caixa."_s)));

@@ -4,6 +4,7 @@
 #include "core/pasta_rede/servidor_de_pasta.h"
 #include "core/texto/idioma.h"
 #include "ui/base/componentes.h"
+#include "ui/base/esvaziar.h"
 #include "ui/base/largura.h"
 #include "ui/base/tema.h"
 #include "ui/selo/selo.h"
@@ -63,12 +64,6 @@ QString mensagemDe(std::exception_ptr e) {
     return {};
 }
 
-void esvaziar(QVBoxLayout* layout) {
-    while (QLayoutItem* item = layout->takeAt(0)) {
-        if (QWidget* w = item->widget()) componentes::tirarDaTela(w);
-        delete item;
-    }
-}
 
 } // namespace
 
@@ -229,7 +224,7 @@ QCoro::Task<> Procurando::entrar(AparelhoNaRede aparelho) {
 void Procurando::_redesenhar() {
     const tema::Cores& c = tema::atual().cores();
     _atualizar->setEnabled(!_ocupado);
-    esvaziar(_corpo);
+    componentes::esvaziar(_corpo);
     if (!_erro.isEmpty()) _corpo->addWidget(caixaDeErro(_erro));
     if (_ocupado) {
         auto* linha = new QHBoxLayout;
@@ -331,7 +326,7 @@ QCoro::Task<> Compartilhando::ligar() {
 
 void Compartilhando::_redesenhar() {
     const tema::Cores& c = tema::atual().cores();
-    esvaziar(_corpo);
+    componentes::esvaziar(_corpo);
     auto* topo = new QWidget;
     auto* cabeca = new QHBoxLayout(topo);
     cabeca->setContentsMargins(0, 0, 0, 0);
