@@ -108,11 +108,6 @@ ProgressoAprender ProgressoAprender::deJson(const Json& d) {
     return p;
 }
 
-AprenderLumora& AprenderLumora::instance() {
-    static AprenderLumora a;
-    return a;
-}
-
 void AprenderLumora::reiniciarParaTeste() {
     _progresso = {};
     _conta.clear();

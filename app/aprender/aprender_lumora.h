@@ -54,7 +54,7 @@ struct ProgressoAprender {
 class AprenderLumora : public QObject {
     Q_OBJECT
 public:
-    static AprenderLumora& instance();
+    AprenderLumora() = default;
     void reiniciarParaTeste();
 
     const ProgressoAprender& progresso() const { return _progresso; }
@@ -81,7 +81,6 @@ Q_SIGNALS:
     void mudou();
 
 private:
-    AprenderLumora() = default;
     QCoro::Task<> _salvar(QString conta, Json dados, int ordem);
 
     ProgressoAprender _progresso;

@@ -872,7 +872,7 @@ QCoro::Task<> IaLocal::carregarCatalogo() {
         familias = leitor.ultimoLido ? leitor.ultimoLido->familias : QList<FamiliaDoCatalogo>();
         logosPorOrganizacao = leitor.ultimoLido ? leitor.ultimoLido->logos : QHash<QString, QString>();
         catalogoAtualizadoEm = leitor.ultimoLido ? leitor.ultimoLido->atualizado : std::nullopt;
-        if (pasta) LogosDaIaLocal::instance().pasta = QDir(*pasta).filePath(u"logos"_s);
+        if (pasta) _logos.pasta = QDir(*pasta).filePath(u"logos"_s);
     } catch (...) {
         falha = std::current_exception();
     }

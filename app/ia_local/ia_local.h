@@ -18,6 +18,7 @@
 #include "ia_local/cabimento.h"
 #include "ia_local/catalogo.h"
 #include "ia_local/leitor_gguf.h"
+#include "ia_local/logos.h"
 #include "ia_local/modelos_no_pc.h"
 #include "ia_local/motor_local.h"
 #include "ia_local/perfil_do_computador.h"
@@ -151,6 +152,8 @@ public:
     std::optional<FamiliaDoCatalogo> familia(const QString& id) const;
     bool licencaJaAceita(const ModeloParaBaixar& m) const;
     QString logoDe(const QString& familiaId, const QString& autor = {}) const;
+    // The model makers' logo pictures the local AI screens show.
+    LogosDaIaLocal& logos() { return _logos; }
     // The model downloader, created on first use.
     Baixador& baixador();
     DownloadPtr baixar(const ModeloParaBaixar& m);
@@ -263,6 +266,7 @@ private:
     void _largarSugestao();
     QCoro::Task<> _iniciarDownloads();
     std::unique_ptr<Baixador> _baixador;
+    LogosDaIaLocal _logos;
     std::optional<SugestaoPendente> _sugestaoPendente;
     quint64 _geracaoDaSugestao = 0;
 

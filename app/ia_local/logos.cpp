@@ -19,11 +19,6 @@
 
 using namespace Qt::StringLiterals;
 
-LogosDaIaLocal& LogosDaIaLocal::instance() {
-    static LogosDaIaLocal* l = new LogosDaIaLocal;
-    return *l;
-}
-
 // The toolkit's test runs (its test mode, or a QTest run) download nothing.
 LogosDaIaLocal::LogosDaIaLocal()
     : baixarPermitido(!QStandardPaths::isTestModeEnabled() &&

@@ -18,7 +18,6 @@
 class LogosDaIaLocal : public QObject {
     Q_OBJECT
 public:
-    static LogosDaIaLocal& instance();
     LogosDaIaLocal();
 
     // The folder "logos" of the local AI folder; none until the catalogue first loads.

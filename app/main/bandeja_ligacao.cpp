@@ -95,10 +95,10 @@ void tocouNoAvisoDoComputador() {
 
 QCoro::Task<> ligarBandeja() {
     // Its failure only leaves the switch off: a tag line, and the start goes on.
-    assincrono::soltar(InicioComSistema::instance().carregar(),
+    assincrono::soltar(AppState::instance().inicioComSistema().carregar(),
                        QStringLiteral("[inicio] nao li o inicio com o sistema: "));
     inicio_com_sistema::aoCriarPrimeiraSinapse() = []() -> QCoro::Task<> {
-        co_await InicioComSistema::instance().definir(true);
+        co_await AppState::instance().inicioComSistema().definir(true);
         const bool gravou = co_await Store::instance().setFecharNaBandeja(true);
         if (!gravou) throw ErroDeEstado(QStringLiteral("preferência fechar_na_bandeja não gravada"));
     };

@@ -573,7 +573,7 @@ QCoro::Task<QWidget*> continuar(QPointer<QWidget> janela, modos::Escolha escolha
         } else {
             assincrono::soltar(AppState::instance().religador().iniciarConexoesAutomaticas(),
                                QStringLiteral("[conexao-automatica] não iniciei: "));
-            Compartilhado::instance().iniciar();
+            AppState::instance().conteudoCompartilhado().iniciar();
             ligarPonteDoNavegador();
         }
         pedidos_a_pessoa::ligarPermissoes(janela);

@@ -16,18 +16,19 @@ class GuiaDeAprender : public ::testing::Test {
 protected:
     void SetUp() override {
         QDir(QFileInfo(AprenderLumora::arquivoDe(u"x"_s)).absolutePath()).removeRecursively();
-        AprenderLumora::instance().reiniciarParaTeste();
+        _guia.reiniciarParaTeste();
     }
     void TearDown() override {
-        apoio::girarAte([] { return AprenderLumora::instance().gravacoesPendentes() == 0; });
+        apoio::girarAte([this] { return _guia.gravacoesPendentes() == 0; });
         const QString pasta = QFileInfo(AprenderLumora::arquivoDe(u"x"_s)).absolutePath();
         QFile::remove(pasta);
         QDir(pasta).removeRecursively();
-        AprenderLumora::instance().reiniciarParaTeste();
+        _guia.reiniciarParaTeste();
     }
-    static bool salvo() {
-        return apoio::girarAte([] { return AprenderLumora::instance().gravacoesPendentes() == 0; });
+    bool salvo() {
+        return apoio::girarAte([this] { return _guia.gravacoesPendentes() == 0; });
     }
+    AprenderLumora _guia;
 };
 
 } // namespace
@@ -76,7 +77,7 @@ TEST_F(GuiaDeAprender, StepsFollowTheProfileAndMoveBackAndOn) {
 }
 
 TEST_F(GuiaDeAprender, EachAccountKeepsItsOwnPlaceOnDisk) {
-    AprenderLumora& guia = AprenderLumora::instance();
+    AprenderLumora& guia = _guia;
     guia.usarConta(u"ana@exemplo.com"_s);
     const int geracao = guia.geracao();
     guia.mudar([](ProgressoAprender& p) {
@@ -95,14 +96,14 @@ TEST_F(GuiaDeAprender, EachAccountKeepsItsOwnPlaceOnDisk) {
     guia.usarConta(QString());
     EXPECT_EQ(guia.conta(), u"convidado"_s);
 
-    AprenderLumora::instance().reiniciarParaTeste();
+    _guia.reiniciarParaTeste();
     guia.usarConta(u"ana@exemplo.com"_s);
     EXPECT_TRUE(guia.progresso().ativo);
     EXPECT_EQ(guia.progresso().passoAtual(), u"biblioteca"_s);
 }
 
 TEST_F(GuiaDeAprender, AFailedSaveIsToldUntilALaterOneSucceeds) {
-    AprenderLumora& guia = AprenderLumora::instance();
+    AprenderLumora& guia = _guia;
     guia.usarConta(u"ana"_s);
     // A file where the guide's folder should be: the save cannot write.
     const QString pasta = QFileInfo(AprenderLumora::arquivoDe(u"ana"_s)).absolutePath();
@@ -124,7 +125,7 @@ TEST_F(GuiaDeAprender, AFailedSaveIsToldUntilALaterOneSucceeds) {
 }
 
 TEST_F(GuiaDeAprender, AStepIsObservedOnlyWhenCurrentAndForTheSameAccount) {
-    AprenderLumora& guia = AprenderLumora::instance();
+    AprenderLumora& guia = _guia;
     guia.usarConta(u"ana"_s);
     guia.mudar([](ProgressoAprender& p) {
         p.ativo = true;

@@ -751,7 +751,7 @@ TEST_F(IaLocalServico, CatalogoCarregadoUmaVezEnchendoFamiliasELogos) {
     EXPECT_EQ(ia->logoDe(u"Qwen"_s), u"logos/qwen-4541937d070c.webp"_s);
     EXPECT_EQ(ia->logoDe(u"Nenhuma"_s, u"IBM-Granite"_s), u"logos/ibm-granite-f4050a44771a.webp"_s);
     EXPECT_EQ(ia->logoDe(u"Nenhuma"_s, u"ninguem"_s), QString());
-    EXPECT_EQ(LogosDaIaLocal::instance().pasta, QDir(suporte()).filePath(u"logos"_s));
+    EXPECT_EQ(ia->logos().pasta, QDir(suporte()).filePath(u"logos"_s));
 
     // A catalogue entry fills what a model's header lacks.
     const QString caminho = arquivo(u"Qwen/Qwen3-14B-GGUF/Qwen3-14B-Q4_K_M.gguf"_s, 100);

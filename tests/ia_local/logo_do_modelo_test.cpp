@@ -56,8 +56,8 @@ TEST_F(LogoDoModeloNaTela, DoisControlesDoMesmoCaminhoFazemUmPedidoEMostramAImag
     hf.arquivos.insert(u"/ia-local/logos/verde.webp"_s, png(Qt::green));
     QWidget janela;
     auto* linha = new QHBoxLayout(&janela);
-    auto* a = new LogoDoModelo(u"Qwen3"_s, u"logos/verde.webp"_s, std::nullopt, 40, nullptr, &logos);
-    auto* b = new LogoDoModelo(u"Qwen3"_s, u"logos/verde.webp"_s, std::nullopt, 40, nullptr, &logos);
+    auto* a = new LogoDoModelo(logos, u"Qwen3"_s, u"logos/verde.webp"_s, std::nullopt, 40);
+    auto* b = new LogoDoModelo(logos, u"Qwen3"_s, u"logos/verde.webp"_s, std::nullopt, 40);
     linha->addWidget(a);
     linha->addWidget(b);
     janela.show();
@@ -80,7 +80,7 @@ TEST_F(LogoDoModeloNaTela, BytesQueNaoDecodificamViramIniciais) {
     QByteArray falso("\x89" "PNG\r\n\x1a\n", 8);
     falso += QByteArray(64, 'x');
     hf.arquivos.insert(u"/ia-local/logos/falso.webp"_s, falso);
-    LogoDoModelo l(u"Gemma"_s, u"logos/falso.webp"_s, 0xFF4285F4, 40, nullptr, &logos);
+    LogoDoModelo l(logos, u"Gemma"_s, u"logos/falso.webp"_s, 0xFF4285F4, 40);
     l.show();
     esperar([&] { return logos.emMemoria(u"logos/falso.webp"_s).has_value(); });
     l.grab();
@@ -96,19 +96,19 @@ TEST_F(LogoDoModeloNaTela, TiraDeLogosClaraEEscura) {
         QWidget faixa;
         faixa.setAutoFillBackground(true);
         auto* linha = new QHBoxLayout(&faixa);
-        linha->addWidget(new LogoDoModelo(u"Qwen3 14B"_s, u"logos/verde.webp"_s, std::nullopt, 40, nullptr, &logos));
+        linha->addWidget(new LogoDoModelo(logos, u"Qwen3 14B"_s, u"logos/verde.webp"_s, std::nullopt, 40));
         for (const char* nome : {"deepseek-r1 distill", "Gemma 4", "Phi-4 mini", "", "42"})
-            linha->addWidget(new LogoDoModelo(QString::fromUtf8(nome), QString(), std::nullopt, 40, nullptr, &logos));
-        linha->addWidget(logos::logoPeloNome(u"Ministral 3 8B"_s));
+            linha->addWidget(new LogoDoModelo(logos, QString::fromUtf8(nome), QString(), std::nullopt, 40));
+        linha->addWidget(logos::logoPeloNome(logos, u"Ministral 3 8B"_s));
         faixa.resize(400, 64);
         faixa.show();
         esperar([&] { return logos.emMemoria(u"logos/verde.webp"_s).has_value(); });
         apoio::aguardar(QCoro::sleepFor(20ms));
         apoio::salvarCaptura(&faixa, escuro ? u"logos_ia_local_escuro"_s : u"logos_ia_local_claro"_s);
     }
-    EXPECT_EQ(std::unique_ptr<LogoDoModelo>(logos::logoPeloNome(u"qwen2.5-coder"_s))->logo(),
+    EXPECT_EQ(std::unique_ptr<LogoDoModelo>(logos::logoPeloNome(logos, u"qwen2.5-coder"_s))->logo(),
               u"logos/qwen-4541937d070c.webp"_s);
-    EXPECT_EQ(std::unique_ptr<LogoDoModelo>(logos::logoPeloNome(u"algo novo"_s))->nome(), u"algo novo"_s);
+    EXPECT_EQ(std::unique_ptr<LogoDoModelo>(logos::logoPeloNome(logos, u"algo novo"_s))->nome(), u"algo novo"_s);
 }
 
 } // namespace

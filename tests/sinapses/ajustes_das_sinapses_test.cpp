@@ -45,7 +45,10 @@ protected:
         qputenv("XDG_CONFIG_HOME", configAntes);
         tema::aplicar(tema::Modo::claro, 1.0);
     }
-    static InicioComSistema& inicio() { return InicioComSistema::instance(); }
+    static InicioComSistema& inicio() {
+        static InicioComSistema i;
+        return i;
+    }
     ServicosDoSegundoPlano servicos() { return {Store::instance(), inicio()}; }
     static Zerudad sinapse(const char* id, const char* nome) {
         Zerudad s;

@@ -7,6 +7,7 @@
 #include "sync/zu_sync.h"
 
 #include "equipe/equipe_estado.h"
+#include "ia_local/ia_local.h"
 
 #include "core/app_state/ajustes/ajustes_da_conversa.h"
 #include "core/app_state/canal_executor/canal_do_executor.h"
@@ -250,6 +251,9 @@ CanalDoExecutor& canalExecutor() {
 IaLocal& iaLocal() {
     return AppState::instance().iaLocal();
 }
+LogosDaIaLocal& logosDosModelos() {
+    return AppState::instance().iaLocal().logos();
+}
 PonteCelularApp& ponteCelular() {
     return AppState::instance().ponteCelular();
 }
@@ -270,11 +274,20 @@ SinapsesEstado& sinapses() {
 }
 
 InicioComSistema& inicioComSistema() {
-    return InicioComSistema::instance();
+    return AppState::instance().inicioComSistema();
 }
 
 ComandosSalvos& comandosSalvos() {
     return AppState::instance().comandosSalvos();
+}
+AprenderLumora& aprender() {
+    return AppState::instance().aprender();
+}
+Importador& importador() {
+    return AppState::instance().importador();
+}
+Compartilhado& conteudoCompartilhado() {
+    return AppState::instance().conteudoCompartilhado();
 }
 std::optional<Projeto> projetoDosComandos() {
     const std::optional<Conversation>& aberta = AppState::instance().conversaAberta().atual();

@@ -11,6 +11,7 @@
 // shutdown (`_encerrando`, set once before any wait); each service's header says what it
 // guards and how.
 
+#include "aprender/aprender_lumora.h"
 #include "core/app_state/envio/sessao_de_conversa.h"
 #include "core/app_state/raiz/anfitrioes.h"
 #include "core/app_state/turno/motor_do_turno.h"
@@ -19,6 +20,9 @@
 #include "core/base/relogio.h"
 #include "core/base/sincronia_coalescida.h"
 #include "core/checkpoints/checkpoint.h"
+#include "core/conversas/importador.h"
+#include "core/desktop/compartilhado.h"
+#include "core/desktop/inicio_com_sistema.h"
 #include "core/espelho/espelho.h"
 #include "core/ferramentas/sugestoes_de_chat.h"
 #include "core/fila_prompts/app_fila.h"
@@ -177,6 +181,14 @@ public:
     IntegracoesDasSinapses& integracoesDasSinapses();
     // The saved slash commands the composers expand and the commands page edits.
     ComandosSalvos& comandosSalvos() { return *_comandosSalvos; }
+    // The learning guide: the person's progress through the first steps, per account.
+    AprenderLumora& aprender() { return *_aprender; }
+    // The reader of conversations other programs left on this computer.
+    Importador& importador() { return _importador; }
+    // What other applications share into this one, held until the chat page listens.
+    Compartilhado& conteudoCompartilhado() { return _compartilhado; }
+    // Whether the program starts with the session, and the switch that sets it.
+    InicioComSistema& inicioComSistema() { return *_inicioComSistema; }
 
     // -- bandeja_e_encerramento.cpp: mirrored preferences, the count of working conversations.
     // Conversations with a live turn or a prompt queue that is not stopped.
@@ -244,6 +256,10 @@ private:
     std::unique_ptr<PlanoDaConversa> _plano;
     std::unique_ptr<CanalDoExecutor> _canalExecutor;
     std::unique_ptr<ComandosSalvos> _comandosSalvos = std::make_unique<ComandosSalvos>();
+    std::unique_ptr<AprenderLumora> _aprender = std::make_unique<AprenderLumora>();
+    Importador _importador;
+    Compartilhado _compartilhado;
+    std::unique_ptr<InicioComSistema> _inicioComSistema = std::make_unique<InicioComSistema>();
     IaLocal* _iaLocal = nullptr;
     PresencaDasSinapses* _presencaDasSinapses = nullptr;
     AlertasDaSinapse* _alertasDaSinapse = nullptr;

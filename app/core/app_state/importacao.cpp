@@ -241,7 +241,7 @@ QCoro::Task<int> sincronizarImportacoesExternas(AppState& estado) {
     try {
         for (const QString& fonte : fontes) {
             if (dono.mudou(sessao)) break;
-            QList<ConversaDeFora> lidas = co_await Importador::instance().ler(fonte);
+            QList<ConversaDeFora> lidas = co_await estado.importador().ler(fonte);
             if (dono.mudou(sessao)) break;
             OpcoesDaImportacao opcoes;
             opcoes.atualizarTela = false;

@@ -21,6 +21,7 @@ class TrabalhadoresDaConversa;
 class PlanoDaConversa;
 class CanalDoExecutor;
 class IaLocal;
+class LogosDaIaLocal;
 class PonteCelularApp;
 class EquipeEstado;
 class PresencaDasSinapses;
@@ -28,6 +29,9 @@ class SinapsesEstado;
 class InicioComSistema;
 class AlertasDaSinapse;
 class ComandosSalvos;
+class AprenderLumora;
+class Importador;
+class Compartilhado;
 struct Projeto;
 
 #include <optional>
@@ -52,6 +56,8 @@ TrabalhadoresDaConversa& trabalhadores();
 PlanoDaConversa& plano();
 CanalDoExecutor& canalExecutor();
 IaLocal& iaLocal();
+// The model makers' logo pictures, held by the local AI.
+LogosDaIaLocal& logosDosModelos();
 PonteCelularApp& ponteCelular();
 // The team access state (the person's teams).
 EquipeEstado& equipeEstado();
@@ -60,6 +66,9 @@ SinapsesEstado& sinapses();
 InicioComSistema& inicioComSistema();
 AlertasDaSinapse& alertasDaSinapse();
 ComandosSalvos& comandosSalvos();
+AprenderLumora& aprender();
+Importador& importador();
+Compartilhado& conteudoCompartilhado();
 // The project whose shared commands the commands page lists: the current one of the open
 // conversation's zone (none inside a companion's fence, or with no project open).
 std::optional<Projeto> projetoDosComandos();

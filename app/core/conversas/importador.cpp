@@ -173,11 +173,6 @@ QString ConversaDeFora::chaveEstavel() const {
     return chave.isEmpty() ? assinaturaConteudo() : chave;
 }
 
-Importador& Importador::instance() {
-    static Importador importador;
-    return importador;
-}
-
 QString Importador::homeParaTeste() {
     const QString home = qEnvironmentVariable("HOME");
     return home.isEmpty() ? u"/"_s : home;

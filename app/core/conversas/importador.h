@@ -53,7 +53,7 @@ public:
         QStringList extensoes;
     };
 
-    static Importador& instance();
+    Importador() = default;
 
     // The sources with at least one matching file, in source order, each with all its files counted.
     QCoro::Task<QList<FonteDeImportacao>> procurar() const;
@@ -78,8 +78,6 @@ public:
     static constexpr qint64 kMaximoDaLinha = 16 * 1024 * 1024;
 
 private:
-    Importador() = default;
-
     static QString _idComChave(const QString& fonte, const QString& chave,
                                const std::optional<QString>& conta);
     static QStringList _arquivosDe(const _Fonte& fonte);

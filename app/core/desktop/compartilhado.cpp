@@ -1,10 +1,5 @@
 #include "core/desktop/compartilhado.h"
 
-Compartilhado& Compartilhado::instance() {
-    static Compartilhado c;
-    return c;
-}
-
 void Compartilhado::aoChegar(AoChegar receber) {
     _aoChegar = std::move(receber);
     if (_partes.isEmpty() || !_aoChegar) return;

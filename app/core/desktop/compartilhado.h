@@ -14,8 +14,6 @@ class Compartilhado {
 public:
     using AoChegar = std::function<void(const QString& texto, const QList<ContentPart>& partes)>;
 
-    static Compartilhado& instance();
-
     // Nothing arrives this way on the desktop.
     void iniciar() {}
     // Installs the handler; parts already waiting are handed over at once, with no text.

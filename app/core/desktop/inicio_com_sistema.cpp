@@ -12,11 +12,6 @@
 #include <stdexcept>
 #include <unistd.h>
 
-InicioComSistema& InicioComSistema::instance() {
-    static InicioComSistema i;
-    return i;
-}
-
 bool InicioComSistema::suportado() const {
     const QString p = plataforma::nome();
     return p == u"windows" || p == u"macos" || p == u"linux";

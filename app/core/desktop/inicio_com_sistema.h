@@ -11,7 +11,7 @@
 class InicioComSistema : public QObject {
     Q_OBJECT
 public:
-    static InicioComSistema& instance();
+    InicioComSistema() = default;
 
     static constexpr const char* rotulo = "ia.lumora.chat";
 
@@ -41,7 +41,6 @@ Q_SIGNALS:
     void mudou();
 
 private:
-    InicioComSistema() = default;
     bool _ativo = false;
     QString _executavel;
 

@@ -15,7 +15,7 @@ struct ServicosDosAjustes {
     // personality, the imports' sync, the language.
     Store& store = Store::instance();
     // The conversations found on this computer that can be imported.
-    Importador& importador = Importador::instance();
+    Importador& importador = servicos::importador();
     // The saved slash commands the commands page edits, and the project whose shared ones it
     // lists too.
     ComandosSalvos& comandos = servicos::comandosSalvos();

@@ -239,12 +239,12 @@ namespace {
 // person found the model button (unless the guide moved to another account meanwhile).
 QCoro::Task<> abrirFolhaDoModelo(QPointer<QToolButton> ancora,
                                  std::function<QCoro::Task<>(QString)> aoEscolherNivel,
-                                 std::optional<Conversation> conversa, bool doGuia) {
-    const int geracao = AprenderLumora::instance().geracao();
+                                 std::optional<Conversation> conversa, AprenderLumora* guia) {
+    const int geracao = guia ? guia->geracao() : 0;
     const std::optional<QString> id = conversa ? std::optional<QString>(conversa->id) : std::nullopt;
     auto folha = folha_do_modelo::showModelSheet(ancora, std::move(aoEscolherNivel), conversa, id);
     co_await std::move(folha);
-    if (doGuia) AprenderLumora::instance().observar(u"modelo"_s, geracao);
+    if (guia) guia->observar(u"modelo"_s, geracao);
 }
 
 QString semBrancosNoFim(const QString& texto) {
@@ -491,14 +491,14 @@ void CompositorDaConversa::_montar() {
         if (!eu) return;
         const std::optional<Conversation> conversa = eu->conversaEfetiva();
         assincrono::soltar(
-            abrirFolhaDoModelo(eu->_seletorDeModelo, eu->_e.aoEscolherNivel, conversa, eu->_e.doGuia),
+            abrirFolhaDoModelo(eu->_seletorDeModelo, eu->_e.aoEscolherNivel, conversa, eu->_e.guia),
             u"[modelos] folha: "_s);
     });
     auto* fim = new FimDoRodapeDoCompositor(linha->spacing());
     fim->setObjectName(u"fim-do-rodape"_s);
     _fimDoRodape = fim;
-    if (_e.doGuia)
-        fim->acrescentar(new AlvoAprender(u"modelo"_s, _seletorDeModelo));
+    if (_e.guia)
+        fim->acrescentar(new AlvoAprender(*_e.guia, u"modelo"_s, _seletorDeModelo));
     else
         fim->acrescentar(_seletorDeModelo);
     fim->acrescentarEspaco(3);
@@ -532,8 +532,8 @@ void CompositorDaConversa::_montar() {
     fim->acrescentar(_enviar, Qt::AlignVCenter);
     linha->addWidget(fim);
     coluna->addWidget(_rodape);
-    if (_e.doGuia)
-        pilha->addWidget(new AlvoAprender(u"rascunho"_s, _caixa));
+    if (_e.guia)
+        pilha->addWidget(new AlvoAprender(*_e.guia, u"rascunho"_s, _caixa));
     else
         pilha->addWidget(_caixa);
 

@@ -21,6 +21,7 @@
 #include <functional>
 #include <optional>
 
+class AprenderLumora;
 class BotaoDitado;
 class ChipDePolitica;
 class EntradaComMencoes;
@@ -87,8 +88,9 @@ public:
         // Whose dictation this composer shows (the page or panel); none: the composer's own.
         QObject* donoDoDitado = nullptr;
         // The home page's composer: the learning guide frames its box ("rascunho") and its
-        // model selector ("modelo"), and hears when the model sheet closed. Read when built.
-        bool doGuia = false;
+        // model selector ("modelo"), and hears when the model sheet closed. Read when built;
+        // none for every other composer.
+        AprenderLumora* guia = nullptr;
 
         std::optional<Conversation> conversa;
         std::optional<QList<Message>> mensagensNaTela;

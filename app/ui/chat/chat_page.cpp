@@ -582,7 +582,7 @@ ChatPage::ChatPage(bool flutuante, ServicosDoChat servicos, QWidget* pai)
     // A companion known later (its list arrives after the conversation opened) brings its button.
     connect(&servicos::sinapses().avisos(), &AvisosDasSinapses::mudou, this, [this] { _atualizarMoldura(); });
     if (!_flutuante)
-        Compartilhado::instance().aoChegar([eu](const QString& texto, const QList<ContentPart>& partes) {
+        _servicos.recebido.aoChegar([eu](const QString& texto, const QList<ContentPart>& partes) {
             if (eu)
                 assincrono::soltar(eu->chegouCompartilhadoParaTeste(texto, partes),
                                    u"[chat] compartilhado: "_s);
@@ -746,7 +746,7 @@ CompositorDaConversa::Entradas ChatPage::_entradasDoCompositor() {
     };
     e.donoDoDitado = this;
     // The guide's frames belong to the main window's page only.
-    e.doGuia = !_flutuante;
+    e.guia = _flutuante ? nullptr : &_servicos.aprender;
     return e;
 }
 
@@ -921,7 +921,7 @@ void ChatPage::_posicionarConvites() {
 void ChatPage::_onState() {
     _atualizarMoldura();
     _mostrarBoasVindasSePronta();
-    _mioloDoRodape->setVisible(tela_vazia::mostraCompositor(_conversa, _ajustes));
+    _mioloDoRodape->setVisible(tela_vazia::mostraCompositor(_conversa, _ajustes, _servicos.aprender));
     if (_indisponivel) _indisponivel->atualizar();
     if (_convites) {
         _convites->definirConversa(_conversa.idAberto());

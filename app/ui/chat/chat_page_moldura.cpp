@@ -327,7 +327,7 @@ void ChatPage::_montarMoldura(QWidget* coluna) {
     if (!_flutuante) {
         // The learning guide's card heads the chat column.
         QPointer<ChatPage> eu = this;
-        _guia = new GuiaNoChat([eu](const QString& alvo) {
+        _guia = new GuiaNoChat(_servicos.aprender, [eu](const QString& alvo) {
             if (eu) eu->_irAoAlvoDoGuia(alvo);
         });
         if (auto* pilha = qobject_cast<QBoxLayout*>(coluna->layout())) pilha->insertWidget(0, _guia);

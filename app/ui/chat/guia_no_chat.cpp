@@ -75,8 +75,8 @@ QPushButton* botaoDoGuia(const QString& chave, const QString& texto, const char*
 
 } // namespace
 
-GuiaNoChat::GuiaNoChat(std::function<void(QString)> irAoAlvo, QWidget* pai)
-    : QWidget(pai), _irAoAlvo(std::move(irAoAlvo)) {
+GuiaNoChat::GuiaNoChat(AprenderLumora& guia, std::function<void(QString)> irAoAlvo, QWidget* pai)
+    : QWidget(pai), _guia(guia), _irAoAlvo(std::move(irAoAlvo)) {
     setObjectName(u"guia-no-chat"_s);
     auto* coluna = new QVBoxLayout(this);
     coluna->setContentsMargins(tema::espaco::m, tema::espaco::p, tema::espaco::m, 0);
@@ -88,7 +88,7 @@ GuiaNoChat::GuiaNoChat(std::function<void(QString)> irAoAlvo, QWidget* pai)
     _rolagem->setStyleSheet(u"QScrollArea { background: transparent; }"_s);
     coluna->addWidget(_rolagem);
     QPointer<GuiaNoChat> eu = this;
-    connect(&AprenderLumora::instance(), &AprenderLumora::mudou, this, [eu] {
+    connect(&_guia, &AprenderLumora::mudou, this, [eu] {
         // Later: the pressed button may be inside the card that is rebuilt.
         QTimer::singleShot(0, eu, [eu] {
             if (eu) eu->_reconstruir();
@@ -138,7 +138,7 @@ void GuiaNoChat::_limitarAltura() {
 }
 
 void GuiaNoChat::_reconstruir() {
-    AprenderLumora& guia = AprenderLumora::instance();
+    AprenderLumora& guia = _guia;
     const ProgressoAprender& progresso = guia.progresso();
     const std::optional<QString> passo = progresso.passoAtual();
     if (QWidget* antigo = _rolagem->takeWidget()) antigo->deleteLater();
@@ -170,7 +170,7 @@ void GuiaNoChat::_reconstruir() {
         falha->setStyleSheet(u"color: %1;"_s.arg(tema::css(cores.erro)));
         linha->addWidget(falha, 1);
         auto* salvar = botaoDoGuia(u"salvar-novamente"_s, idioma::t(u"Salvar novamente"_s));
-        connect(salvar, &QPushButton::clicked, this, [] { AprenderLumora::instance().mudar({}); });
+        connect(salvar, &QPushButton::clicked, this, [guia = &_guia] { guia->mudar({}); });
         linha->addWidget(salvar, 0, Qt::AlignVCenter);
         coluna->addLayout(linha);
     }
@@ -189,7 +189,7 @@ void GuiaNoChat::_reconstruir() {
     if (progresso.posicao > 0) {
         auto* voltar = botaoDoGuia(u"guia-voltar"_s, idioma::t(u"Voltar"_s));
         connect(voltar, &QPushButton::clicked, this,
-                [] { AprenderLumora::instance().mudar([](ProgressoAprender& p) { p.voltar(); }); });
+                [guia = &_guia] { guia->mudar([](ProgressoAprender& p) { p.voltar(); }); });
         topo->addWidget(voltar);
     }
     if (chave == u"biblioteca"_s || chave == u"ajustes"_s) {
@@ -201,11 +201,11 @@ void GuiaNoChat::_reconstruir() {
     }
     auto* pular = botaoDoGuia(u"guia-pular"_s, idioma::t(u"Pular"_s));
     connect(pular, &QPushButton::clicked, this,
-            [] { AprenderLumora::instance().mudar([](ProgressoAprender& p) { p.pular(); }); });
+            [guia = &_guia] { guia->mudar([](ProgressoAprender& p) { p.pular(); }); });
     topo->addWidget(pular);
     auto* pausar = botaoDoGuia(u"guia-pausar"_s, idioma::t(u"Pausar"_s));
     connect(pausar, &QPushButton::clicked, this,
-            [] { AprenderLumora::instance().mudar([](ProgressoAprender& p) { p.ativo = false; }); });
+            [guia = &_guia] { guia->mudar([](ProgressoAprender& p) { p.ativo = false; }); });
     topo->addWidget(pausar);
     coluna->addLayout(topo);
 
@@ -249,8 +249,8 @@ protected:
 
 } // namespace
 
-AlvoAprender::AlvoAprender(QString passo, QWidget* filho, QWidget* pai)
-    : QWidget(pai), _passo(std::move(passo)), _filho(filho) {
+AlvoAprender::AlvoAprender(AprenderLumora& guia, QString passo, QWidget* filho, QWidget* pai)
+    : QWidget(pai), _guia(guia), _passo(std::move(passo)), _filho(filho) {
     setObjectName(u"alvo-aprender-"_s + _passo);
     auto* caixa = new QVBoxLayout(this);
     caixa->setContentsMargins(0, 0, 0, 0);
@@ -259,13 +259,13 @@ AlvoAprender::AlvoAprender(QString passo, QWidget* filho, QWidget* pai)
     setSizePolicy(_filho->sizePolicy());
     _moldura = new MolduraDoAlvo(this);
     _moldura->setObjectName(u"alvo-aprender-moldura"_s);
-    connect(&AprenderLumora::instance(), &AprenderLumora::mudou, this, &AlvoAprender::_atualizar);
+    connect(&_guia, &AprenderLumora::mudou, this, &AlvoAprender::_atualizar);
     connect(&tema::Avisos::instance(), &tema::Avisos::mudou, _moldura, qOverload<>(&QWidget::update));
     _atualizar();
 }
 
 void AlvoAprender::_atualizar() {
-    const std::optional<QString> atual = AprenderLumora::instance().progresso().passoAtual();
+    const std::optional<QString> atual = _guia.progresso().passoAtual();
     _destacado = atual && (*atual == _passo || (_passo == u"rascunho"_s && atual->startsWith(u"perfil-"_s)));
     _moldura->setVisible(_destacado);
     if (_destacado) {

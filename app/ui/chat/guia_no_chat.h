@@ -9,6 +9,7 @@
 #include <QWidget>
 #include <functional>
 
+class AprenderLumora;
 class QScrollArea;
 class QVBoxLayout;
 
@@ -31,7 +32,7 @@ class GuiaNoChat : public QWidget {
     Q_OBJECT
 public:
     // `irAoAlvo` is called with the step's key ("biblioteca" or "ajustes").
-    explicit GuiaNoChat(std::function<void(QString)> irAoAlvo, QWidget* pai = nullptr);
+    GuiaNoChat(AprenderLumora& guia, std::function<void(QString)> irAoAlvo, QWidget* pai = nullptr);
 
     QSize sizeHint() const override;
 
@@ -44,6 +45,7 @@ private:
     void _reconstruir();
     void _limitarAltura();
 
+    AprenderLumora& _guia;
     std::function<void(QString)> _irAoAlvo;
     QScrollArea* _rolagem = nullptr;
     QWidget* _cartao = nullptr;
@@ -55,7 +57,7 @@ private:
 class AlvoAprender : public QWidget {
     Q_OBJECT
 public:
-    AlvoAprender(QString passo, QWidget* filho, QWidget* pai = nullptr);
+    AlvoAprender(AprenderLumora& guia, QString passo, QWidget* filho, QWidget* pai = nullptr);
     const QString& passo() const { return _passo; }
     QWidget* filho() const { return _filho; }
     bool destacado() const { return _destacado; }
@@ -66,6 +68,7 @@ protected:
 private:
     void _atualizar();
 
+    AprenderLumora& _guia;
     QString _passo;
     QWidget* _filho;
     QWidget* _moldura = nullptr;

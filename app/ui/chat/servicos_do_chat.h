@@ -54,7 +54,7 @@ struct ServicosDoChat {
     Tarefas& tarefas = Tarefas::instance();
     MissoesLongas& missoes = MissoesLongas::instance();
     Terminais& terminais = Terminais::instance();
-    AprenderLumora& aprender = AprenderLumora::instance();
+    AprenderLumora& aprender = servicos::aprender();
     Ditado& ditado = Ditado::instance();
     tema::Avisos& avisos = tema::Avisos::instance();
     // The settings store (layout, sending preferences, the local account's generation) and the
@@ -63,6 +63,8 @@ struct ServicosDoChat {
     AreaTrabalho& area = AreaTrabalho::instance();
     // The shared chats' engine: the room of an open shared chat is followed live.
     ChatCompartilhado& compartilhado = ChatCompartilhado::instance();
+    // What other applications share in: the main window's page takes it into its composer.
+    Compartilhado& recebido = servicos::conteudoCompartilhado();
     // The saved slash commands the composer offers and expands.
     ComandosSalvos& comandos = servicos::comandosSalvos();
     // The local AI (its state on the rail's badge, its page), made when first asked for.

@@ -108,13 +108,14 @@ const QList<Sugestao>& sugestoes(ContextoVisual contexto) {
     return chat;
 }
 
-bool mostraCompositor(const ConversaAberta& conversa, const AjustesDaConversa& ajustes) {
+bool mostraCompositor(const ConversaAberta& conversa, const AjustesDaConversa& ajustes,
+                      const AprenderLumora& guia) {
     if (ajustes.precisaEscolherModo()) return false;
     const std::optional<Conversation>& aberta = conversa.atual();
     const bool aguardandoLugar = contexto_conversa::aguardandoLugarDoCodigo(
         aberta && aberta->codigo, ajustes.zu(), aberta ? aberta->projeto : QString(),
         aberta.has_value() && conversa.mensagens().isEmpty());
-    return !aguardandoLugar || AprenderLumora::instance().progresso().ativo;
+    return !aguardandoLugar || guia.progresso().ativo;
 }
 
 QCoro::Task<> escolherProjetoDaConversa(QWidget* ancora, QPointer<QWidget> tela, bool abrirPainel,

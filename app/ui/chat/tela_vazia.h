@@ -22,6 +22,7 @@
 #include <optional>
 
 class AjustesDaConversa;
+class AprenderLumora;
 class ChatPage;
 class ConversaAberta;
 class Provedores;
@@ -52,7 +53,8 @@ const QList<Sugestao>& sugestoes(ContextoVisual contexto);
 
 // The composer shows unless the screen asks how to use the conversation, or a code chat
 // still waits for its project folder while the learning guide is not running.
-bool mostraCompositor(const ConversaAberta& conversa, const AjustesDaConversa& ajustes);
+bool mostraCompositor(const ConversaAberta& conversa, const AjustesDaConversa& ajustes,
+                      const AprenderLumora& guia);
 
 // The project choice of the open conversation: the project chooser anchored at `ancora`,
 // then, while `tela` is still shown, the conversation is bound to the current project (none

@@ -148,7 +148,7 @@ CentralDeLugares::CentralDeLugares(EntradasDaCentral entradas, QWidget* pai)
     auto* iaDoMeuPc = botaoDeFerramenta(u"celular"_s, t(u"IA do meu PC"_s), u"central-ia-do-meu-pc"_s);
     connect(iaDoMeuPc, &QToolButton::clicked, this, [this] {
         tela_no_layout::abrirTela(
-            this, u"iaDoMeuPc"_s, [ponte = _e.ponteCelular] { return new IaDoMeuPcPage(ponte()); },
+            this, u"iaDoMeuPc"_s, [ponte = _e.ponteCelular, logos = _e.logosDosModelos] { return new IaDoMeuPcPage(ponte(), logos()); },
             DestinoDoTrilho::conexoes, nullptr);
     });
     cabeca->addWidget(iaDoMeuPc);

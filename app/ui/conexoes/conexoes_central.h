@@ -57,6 +57,8 @@ struct EntradasDaCentral {
     std::function<QString(const QString&)> t;
     // The phone bridge, for the page of the computers paired for their local AI.
     std::function<PonteCelularApp&()> ponteCelular = &servicos::ponteCelular;
+    // The model logos that page draws.
+    std::function<LogosDaIaLocal&()> logosDosModelos = &servicos::logosDosModelos;
 };
 
 class CentralDeLugares : public QWidget {

@@ -376,6 +376,7 @@ void ListaDeConexoes::_reconstruir() {
     EntradasDaCentral e;
     e.lugares = _reunidos.lugares;
     e.ponteCelular = _s.ponteCelular;
+    e.logosDosModelos = _s.logosDosModelos;
     e.detalheDe = [eu](const LugarDeTrabalho& l) -> QWidget* {
         return eu ? eu->detalheParaTeste(l) : nullptr;
     };

@@ -51,6 +51,7 @@ struct ServicosDasConexoes {
     MissoesLongas& missoes = MissoesLongas::instance();
     // The phone bridge (the computers paired for their local AI), made when first asked for.
     std::function<PonteCelularApp&()> ponteCelular = &servicos::ponteCelular;
+    std::function<LogosDaIaLocal&()> logosDosModelos = &servicos::logosDosModelos;
     static ServicosDasConexoes doSistema();
 };
 

@@ -116,7 +116,7 @@ QWidget* IaLocalPage::_acaoDe(const ModeloParaBaixar& m, bool grande) {
 QWidget* IaLocalPage::_cardDoCatalogo(const ModeloParaBaixar& m, int largura) {
     const QString logo = !m.logo.isEmpty() ? m.logo : _ia.logoDe(m.familia, m.autorOuDoRepo());
     const QDateTime agora = QDateTime::currentDateTimeUtc();
-    return cc::cartaoDoModelo(m, _ia.veredito(m.especificacao()), logo, corDaFamilia(m.familia), _acaoDe(m),
+    return cc::cartaoDoModelo(_ia.logos(), m, _ia.veredito(m.especificacao()), logo, corDaFamilia(m.familia), _acaoDe(m),
                               m.novoEm(agora), _ia.jaBaixado(m).has_value(), agora, largura);
 }
 
@@ -345,7 +345,7 @@ QWidget* IaLocalPage::_linhaDaBusca(const ResultadoDaBusca& r) {
     const QString familia = logos::familiaPeloNome(r.nome());
     QString logo = _ia.logosPorOrganizacao.value(autor.toLower());
     if (logo.isEmpty()) logo = _ia.logoDe(familia);
-    l->addWidget(new LogoDoModelo(autor, logo, corDaFamilia(familia), 36), 0, Qt::AlignVCenter);
+    l->addWidget(new LogoDoModelo(_ia.logos(), autor, logo, corDaFamilia(familia), 36), 0, Qt::AlignVCenter);
     auto* textos = new QVBoxLayout;
     textos->setSpacing(2);
     QLabel* nome = bl::rotulo(r.nome(), tema::Papel::corpo, c.naSuperficie, true);

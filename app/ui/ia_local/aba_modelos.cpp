@@ -124,7 +124,7 @@ IaLocalPage::MarcaDoArquivo IaLocalPage::_marcaDoArquivo(const QString& nome) co
 
 QWidget* IaLocalPage::logoDoArquivo(const QString& nome, int tamanho) const {
     const MarcaDoArquivo m = _marcaDoArquivo(nome);
-    return new LogoDoModelo(m.familia.isEmpty() ? nome : m.familia, m.logo, m.cor, tamanho);
+    return new LogoDoModelo(_ia.logos(), m.familia.isEmpty() ? nome : m.familia, m.logo, m.cor, tamanho);
 }
 
 QWidget* IaLocalPage::_linhaModeloNoPc(const ModeloNoPc& m) {

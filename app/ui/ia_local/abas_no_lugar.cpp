@@ -417,7 +417,7 @@ void IaLocalPage::_atualizarCatalogoNoLugar() {
             const ModeloParaBaixar r = *recomendado;
             c.destaque->trocar(_assinaturaDoCartao(r, largura) + u"|destaque"_s, [this, r, largura] {
                 const QString logo = !r.logo.isEmpty() ? r.logo : _ia.logoDe(r.familia, r.autorOuDoRepo());
-                return cc::destaqueRecomendado(r, _ia.veredito(r.especificacao()), logo,
+                return cc::destaqueRecomendado(_ia.logos(), r, _ia.veredito(r.especificacao()), logo,
                                                corDaFamilia(r.familia), _acaoDe(r, true),
                                                QDateTime::currentDateTimeUtc(), largura);
             });
@@ -455,7 +455,7 @@ void IaLocalPage::_atualizarCatalogoNoLugar() {
             anl::Catalogo::Cabecalho& cab = c.cabecalhos[familia];
             if (!cab.widget || cab.assinatura != assinatura) {
                 if (cab.widget) componentes::tirarDaTela(cab.widget);
-                cab.widget = cc::cabecalhoDaFamilia(familia, org, logo, cor, quantos);
+                cab.widget = cc::cabecalhoDaFamilia(_ia.logos(), familia, org, logo, cor, quantos);
                 cab.widget->setParent(c.grade);
                 cab.assinatura = assinatura;
             }

@@ -291,7 +291,7 @@ QWidget* acaoDoModelo(const AcaoDoCartao& a) {
     return w;
 }
 
-QWidget* cartaoDoModelo(const ModeloParaBaixar& m, const std::optional<Veredito>& v, const QString& logo,
+QWidget* cartaoDoModelo(LogosDaIaLocal& logos, const ModeloParaBaixar& m, const std::optional<Veredito>& v, const QString& logo,
                         std::optional<quint32> cor, QWidget* acao, bool novo, bool noPc,
                         const QDateTime& agora, int largura) {
     const tema::Cores& c = tema::atual().cores();
@@ -306,7 +306,7 @@ QWidget* cartaoDoModelo(const ModeloParaBaixar& m, const std::optional<Veredito>
 
     auto* cabeca = new QHBoxLayout;
     cabeca->setSpacing(10);
-    auto* marcaLogo = new LogoDoModelo(m.familia.isEmpty() ? m.nome : m.familia, logo, cor, 48);
+    auto* marcaLogo = new LogoDoModelo(logos, m.familia.isEmpty() ? m.nome : m.familia, logo, cor, 48);
     marcaLogo->setObjectName(u"ia-local-logo-"_s + m.id);
     cabeca->addWidget(marcaLogo, 0, Qt::AlignTop);
     auto* nomes = new QVBoxLayout;
@@ -410,7 +410,7 @@ private:
 
 } // namespace
 
-QWidget* destaqueRecomendado(const ModeloParaBaixar& m, const std::optional<Veredito>& v, const QString& logo,
+QWidget* destaqueRecomendado(LogosDaIaLocal& logos, const ModeloParaBaixar& m, const std::optional<Veredito>& v, const QString& logo,
                              std::optional<quint32> cor, QWidget* acao, const QDateTime& agora, int largura) {
     const tema::Cores& c = tema::atual().cores();
     const QColor destaque = cor ? QColor::fromRgba(*cor) : c.primaria;
@@ -421,7 +421,7 @@ QWidget* destaqueRecomendado(const ModeloParaBaixar& m, const std::optional<Vere
     col->setSpacing(10);
     auto* linha = new QHBoxLayout;
     linha->setSpacing(14);
-    auto* marcaLogo = new LogoDoModelo(m.familia.isEmpty() ? m.nome : m.familia, logo, cor, 64);
+    auto* marcaLogo = new LogoDoModelo(logos, m.familia.isEmpty() ? m.nome : m.familia, logo, cor, 64);
     linha->addWidget(marcaLogo, 0, Qt::AlignTop);
     auto* conteudo = new QVBoxLayout;
     conteudo->setSpacing(4);
@@ -459,7 +459,7 @@ QWidget* destaqueRecomendado(const ModeloParaBaixar& m, const std::optional<Vere
     return f;
 }
 
-QWidget* cabecalhoDaFamilia(const QString& familia, const QString& org, const QString& logo,
+QWidget* cabecalhoDaFamilia(LogosDaIaLocal& logos, const QString& familia, const QString& org, const QString& logo,
                             std::optional<quint32> cor, int quantos) {
     const tema::Cores& c = tema::atual().cores();
     const QString titulo = familia.isEmpty() ? idioma::t(u"Outros"_s) : familia;
@@ -469,7 +469,7 @@ QWidget* cabecalhoDaFamilia(const QString& familia, const QString& org, const QS
     auto* l = new QHBoxLayout(w);
     l->setContentsMargins(0, 4, 0, 0);
     l->setSpacing(8);
-    l->addWidget(new LogoDoModelo(titulo, logo, cor, 30));
+    l->addWidget(new LogoDoModelo(logos, titulo, logo, cor, 30));
     QLabel* t = bl::rotulo(titulo, tema::Papel::tituloDeLista, c.naSuperficie, true);
     t->setObjectName(u"titulo"_s);
     l->addWidget(t);

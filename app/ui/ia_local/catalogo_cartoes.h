@@ -19,6 +19,7 @@
 #include <optional>
 #include <utility>
 
+class LogosDaIaLocal;
 class QWidget;
 
 namespace catalogo_cartoes {
@@ -55,12 +56,12 @@ QWidget* seloDoCatalogo(const std::optional<Veredito>& v, const QString& chave =
 QWidget* numerosDoHf(const ModeloParaBaixar& m, const QDateTime& agora);
 QWidget* acaoDoModelo(const AcaoDoCartao& a);
 // `largura`: the card's width in the grid.
-QWidget* cartaoDoModelo(const ModeloParaBaixar& m, const std::optional<Veredito>& v, const QString& logo,
+QWidget* cartaoDoModelo(LogosDaIaLocal& logos, const ModeloParaBaixar& m, const std::optional<Veredito>& v, const QString& logo,
                         std::optional<quint32> cor, QWidget* acao, bool novo, bool noPc,
                         const QDateTime& agora, int largura);
-QWidget* destaqueRecomendado(const ModeloParaBaixar& m, const std::optional<Veredito>& v, const QString& logo,
+QWidget* destaqueRecomendado(LogosDaIaLocal& logos, const ModeloParaBaixar& m, const std::optional<Veredito>& v, const QString& logo,
                              std::optional<quint32> cor, QWidget* acao, const QDateTime& agora, int largura);
-QWidget* cabecalhoDaFamilia(const QString& familia, const QString& org, const QString& logo,
+QWidget* cabecalhoDaFamilia(LogosDaIaLocal& logos, const QString& familia, const QString& org, const QString& logo,
                             std::optional<quint32> cor, int quantos);
 QWidget* esqueletoDoCatalogo(int colunas, int larguraDoCartao);
 // A 32-high rounded pill; without an action it takes no input.

@@ -12,9 +12,9 @@
 
 using namespace Qt::StringLiterals;
 
-LogoDoModelo::LogoDoModelo(QString nome, QString logo, std::optional<quint32> cor, int tamanho, QWidget* pai,
-                           LogosDaIaLocal* logos)
-    : QWidget(pai), _logos(logos ? logos : &LogosDaIaLocal::instance()), _nome(std::move(nome)),
+LogoDoModelo::LogoDoModelo(LogosDaIaLocal& logos, QString nome, QString logo, std::optional<quint32> cor,
+                           int tamanho, QWidget* pai)
+    : QWidget(pai), _logos(&logos), _nome(std::move(nome)),
       _logo(std::move(logo)), _cor(cor), _tamanho(tamanho) {
     setFixedSize(_tamanho, _tamanho);
     setFocusPolicy(Qt::NoFocus);
@@ -120,10 +120,10 @@ void LogoDoModelo::paintEvent(QPaintEvent*) {
 
 namespace logos {
 
-LogoDoModelo* logoPeloNome(const QString& nomeDoModelo, QWidget* pai, int tamanho) {
+LogoDoModelo* logoPeloNome(LogosDaIaLocal& carregador, const QString& nomeDoModelo, QWidget* pai, int tamanho) {
     const QString familia = familiaPeloNome(nomeDoModelo);
     const std::optional<FamiliaDoCatalogo> f = familiaDaReserva(familia);
-    return new LogoDoModelo(familia.isEmpty() ? nomeDoModelo : familia, f ? f->logo : QString(),
+    return new LogoDoModelo(carregador, familia.isEmpty() ? nomeDoModelo : familia, f ? f->logo : QString(),
                             f ? f->cor : std::nullopt, tamanho, pai);
 }
 

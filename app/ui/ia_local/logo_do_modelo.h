@@ -16,9 +16,9 @@ class LogosDaIaLocal;
 class LogoDoModelo : public QWidget {
     Q_OBJECT
 public:
-    // `logos` is the loader to ask (the process-wide one when none).
-    LogoDoModelo(QString nome, QString logo, std::optional<quint32> cor, int tamanho, QWidget* pai = nullptr,
-                 LogosDaIaLocal* logos = nullptr);
+    // `logos` is the loader to ask; it outlives the control.
+    LogoDoModelo(LogosDaIaLocal& logos, QString nome, QString logo, std::optional<quint32> cor, int tamanho,
+                 QWidget* pai = nullptr);
 
     void definirLogo(const QString& logo);
     const QString& nome() const { return _nome; }
@@ -52,6 +52,6 @@ private:
 namespace logos {
 
 // The logo of a model by its name alone: its family's built-in logo and colour, `tamanho` square.
-LogoDoModelo* logoPeloNome(const QString& nomeDoModelo, QWidget* pai = nullptr, int tamanho = 18);
+LogoDoModelo* logoPeloNome(LogosDaIaLocal& carregador, const QString& nomeDoModelo, QWidget* pai = nullptr, int tamanho = 18);
 
 } // namespace logos

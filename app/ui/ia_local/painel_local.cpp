@@ -258,7 +258,7 @@ QWidget* IaLocalPage::_autoSugestao() {
         l->setContentsMargins(0, 0, 0, 0);
         l->setSpacing(10);
         l->addWidget(
-            new LogoDoModelo(s->modelo.familia.isEmpty() ? s->modelo.nome : s->modelo.familia,
+            new LogoDoModelo(_ia.logos(), s->modelo.familia.isEmpty() ? s->modelo.nome : s->modelo.familia,
                              !s->modelo.logo.isEmpty() ? s->modelo.logo : _ia.logoDe(s->modelo.familia),
                              corDaFamilia(s->modelo.familia), 36));
         QLabel* nome = linhaDeTexto(s->modelo.nome, c.naSuperficie, tema::Papel::corpo, true);

@@ -43,7 +43,7 @@ protected:
         return caminho;
     }
     static QList<ConversaDeFora> ler(const QString& fonte) {
-        return apoio::aguardar(Importador::instance().ler(fonte));
+        return apoio::aguardar(Importador().ler(fonte));
     }
 
     QTemporaryDir casa;
@@ -74,7 +74,7 @@ TEST_F(Historicos, SourcesAreFoundWithTheirFileCounts) {
     // A link to a folder is not followed.
     QFile::link(casa.filePath(u".claude/projects/p1"_s), casa.filePath(u".claude/projects/atalho"_s));
 
-    const auto fontes = apoio::aguardar(Importador::instance().procurar());
+    const auto fontes = apoio::aguardar(Importador().procurar());
     ASSERT_EQ(fontes.size(), 2);
     EXPECT_EQ(fontes[0].id, u"claude-code"_s);
     EXPECT_EQ(fontes[0].nome, u"Claude Code"_s);
@@ -199,7 +199,7 @@ TEST_F(Historicos, AtMost500NewestFilesAreRead) {
             u".claude/projects/muitos/s%1.jsonl"_s.arg(i, 3, 10, QChar(u'0')),
             linhas({R"({"type":"user","message":{"content":"mensagem )" + QByteArray::number(i) + R"("}})"}),
             600 - i);
-    const auto fontes = apoio::aguardar(Importador::instance().procurar());
+    const auto fontes = apoio::aguardar(Importador().procurar());
     ASSERT_EQ(fontes.size(), 1);
     EXPECT_EQ(fontes[0].arquivos, 600);
     const auto lidas = ler(u"claude-code"_s);

@@ -52,7 +52,7 @@ TEST(ControleAparelho, SendsTheActionAndMapsRefusals) {
 }
 
 TEST(Compartilhado, PendingPartsGoToTheFirstHandlerWithoutText) {
-    Compartilhado& c = Compartilhado::instance();
+    Compartilhado c;
     c.receberParaTeste(u"olá"_qs, {ContentPart::text(u"parte"_qs)});
     QList<QPair<QString, int>> recebidos;
     c.aoChegar([&](const QString& texto, const QList<ContentPart>& partes) {

@@ -33,7 +33,7 @@ protected:
         qputenv("XDG_CONFIG_HOME", config);
         i.reiniciarParaTeste();
     }
-    InicioComSistema& i = InicioComSistema::instance();
+    InicioComSistema i;
     QByteArray casa, config;
 };
 } // namespace
@@ -105,8 +105,8 @@ TEST_F(InicioComSistemaTest, LoadingReportsAnEntryRemovedByHand) {
 
 TEST_F(InicioComSistemaTest, FirstCompanionHookTurnsItOnAndClosesToTheTray) {
     // Set by the tray wiring; here as that wiring sets it.
-    inicio_com_sistema::aoCriarPrimeiraSinapse() = []() -> QCoro::Task<> {
-        co_await InicioComSistema::instance().definir(true);
+    inicio_com_sistema::aoCriarPrimeiraSinapse() = [this]() -> QCoro::Task<> {
+        co_await i.definir(true);
         co_await Store::instance().setFecharNaBandeja(true);
     };
     apoio::preferir(u"fechar_na_bandeja"_qs, false);

@@ -1740,20 +1740,20 @@ protected:
     void SetUp() override {
         VigiaDoHumor::reiniciarParaTeste();
         ChatCompartilhado::instance().reiniciarParaTeste();
-        AprenderLumora::instance().reiniciarParaTeste();
+        servicos::aprender().reiniciarParaTeste();
         PaginaDoChat::SetUp();
     }
     void TearDown() override {
         PaginaDoChat::TearDown();
-        apoio::girarAte([] { return AprenderLumora::instance().gravacoesPendentes() == 0; });
+        apoio::girarAte([] { return servicos::aprender().gravacoesPendentes() == 0; });
         const QString pasta = QFileInfo(AprenderLumora::arquivoDe(u"x"_s)).absolutePath();
         QDir(pasta).removeRecursively();
-        AprenderLumora::instance().reiniciarParaTeste();
+        servicos::aprender().reiniciarParaTeste();
         VigiaDoHumor::reiniciarParaTeste();
         ChatCompartilhado::instance().reiniciarParaTeste();
     }
     static void guiaEm(int posicao) {
-        AprenderLumora::instance().mudar([=](ProgressoAprender& p) {
+        servicos::aprender().mudar([=](ProgressoAprender& p) {
             p.ativo = true;
             p.posicao = posicao;
         });
@@ -1813,7 +1813,7 @@ TEST_F(GanchosDoCompositor, TheGuideWatchesItsDraftsAndNothingOfThemIsSent) {
 
     // Twelve letters complete the step: the guide moves to the model button.
     digitar(u"exemplo de pergunta"_s);
-    EXPECT_EQ(AprenderLumora::instance().progresso().passoAtual(), u"modelo"_s);
+    EXPECT_EQ(servicos::aprender().progresso().passoAtual(), u"modelo"_s);
     girar();
     EXPECT_FALSE(alvo(u"rascunho"_s)->destacado());
     EXPECT_TRUE(alvo(u"modelo"_s)->destacado());
@@ -1827,7 +1827,7 @@ TEST_F(GanchosDoCompositor, TheGuideWatchesItsDraftsAndNothingOfThemIsSent) {
     tema::aplicar(tema::Modo::claro, 1.0);
 
     // Paused, the draft is the person's own again and goes out.
-    AprenderLumora::instance().mudar([](ProgressoAprender& p) { p.ativo = false; });
+    servicos::aprender().mudar([](ProgressoAprender& p) { p.ativo = false; });
     digitar(QString());
     digitar(u"agora de verdade"_s);
     EXPECT_FALSE(pagina->rascunhoDoGuia().temRascunho());
@@ -1867,7 +1867,7 @@ TEST_F(PaginaDoChat, SharedContentStartsAFreshConversationAndWaitsInTheComposer)
     const QString caminho = arquivo(u"relatorio.txt"_s, "conteúdo\n");
     ContentPart doc = ContentPart::fromJson(Json{
         {"type", "doc"}, {"path", json::js(caminho)}, {"nome", "relatorio.txt"}, {"mime", "text/plain"}});
-    Compartilhado::instance().receberParaTeste(u"veja isto"_s, {doc});
+    servicos::conteudoCompartilhado().receberParaTeste(u"veja isto"_s, {doc});
     ate([&] {
         return estado().conversaAberta().atual() && estado().conversaAberta().atual()->id != c.id &&
                !pagina->anexos().isEmpty();
@@ -1879,7 +1879,7 @@ TEST_F(PaginaDoChat, SharedContentStartsAFreshConversationAndWaitsInTheComposer)
     EXPECT_EQ(doUsuario(estado().conversaAberta().atual()->id).size(), 0); // nothing sent
     EXPECT_EQ(doUsuario(c.id).size(), 1);
     // Nothing shared: nothing changes.
-    Compartilhado::instance().receberParaTeste(QString(), {});
+    servicos::conteudoCompartilhado().receberParaTeste(QString(), {});
     girar();
     EXPECT_EQ(pagina->anexos().size(), 1);
 }

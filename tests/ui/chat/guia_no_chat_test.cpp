@@ -24,12 +24,12 @@ class CartaoDoGuia : public ::testing::Test {
 protected:
     void SetUp() override {
         tema::aplicar(tema::Modo::claro, 1.0);
-        AprenderLumora::instance().reiniciarParaTeste();
-        AprenderLumora::instance().usarConta(u"eu"_s);
+        guia.reiniciarParaTeste();
+        guia.usarConta(u"eu"_s);
         janela = std::make_unique<QWidget>();
         auto* coluna = new QVBoxLayout(janela.get());
         coluna->setContentsMargins(0, 0, 0, 0);
-        cartao = new GuiaNoChat([this](const QString& alvo) { alvos << alvo; });
+        cartao = new GuiaNoChat(guia, [this](const QString& alvo) { alvos << alvo; });
         coluna->addWidget(cartao);
         coluna->addStretch(1);
         janela->resize(760, 720);
@@ -37,16 +37,16 @@ protected:
     }
     void TearDown() override {
         janela.reset();
-        apoio::girarAte([] { return AprenderLumora::instance().gravacoesPendentes() == 0; });
+        apoio::girarAte([this] { return guia.gravacoesPendentes() == 0; });
         const QString pasta = QFileInfo(AprenderLumora::arquivoDe(u"eu"_s)).absolutePath();
         QFile::remove(pasta);
         QDir(pasta).removeRecursively();
-        AprenderLumora::instance().reiniciarParaTeste();
+        guia.reiniciarParaTeste();
         tema::aplicar(tema::Modo::claro, 1.0);
     }
     // The guide active at `posicao`, with `perfil`.
     void em(int posicao, std::optional<PerfilAprender> perfil = std::nullopt) {
-        AprenderLumora::instance().mudar([=](ProgressoAprender& p) {
+        guia.mudar([=](ProgressoAprender& p) {
             p.ativo = true;
             p.posicao = posicao;
             p.perfil = perfil;
@@ -65,6 +65,7 @@ protected:
         return l ? l->text() : QString();
     }
 
+    AprenderLumora guia;
     std::unique_ptr<QWidget> janela;
     GuiaNoChat* cartao = nullptr;
     QStringList alvos;
@@ -126,14 +127,14 @@ TEST_F(CartaoDoGuia, ButtonsChangeTheGuide) {
     achar(u"guia-pular"_s)->click();
     girar();
     EXPECT_EQ(texto(u"titulo-do-guia"_s), u"3/5 · Encontre seus arquivos"_s);
-    EXPECT_TRUE(AprenderLumora::instance().progresso().pulados.contains(u"modelo"_s));
+    EXPECT_TRUE(guia.progresso().pulados.contains(u"modelo"_s));
 
     // Paused: the card goes, the place stays for when the guide is resumed.
     achar(u"guia-pausar"_s)->click();
     girar();
     EXPECT_FALSE(cartao->isVisibleTo(janela.get()));
-    EXPECT_EQ(AprenderLumora::instance().progresso().posicao, 2);
-    AprenderLumora::instance().mudar([](ProgressoAprender& p) { p.ativo = true; });
+    EXPECT_EQ(guia.progresso().posicao, 2);
+    guia.mudar([](ProgressoAprender& p) { p.ativo = true; });
     girar();
     EXPECT_EQ(texto(u"titulo-do-guia"_s), u"3/5 · Encontre seus arquivos"_s);
 
@@ -172,8 +173,8 @@ TEST_F(CartaoDoGuia, EveryTextIsTranslated) {
         for (const char* codigo : {"en", "ja"}) {
             SCOPED_TRACE(codigo);
             const auto sobras = apoio::naoTraduzidos(
-                [] {
-                    auto w = std::make_unique<GuiaNoChat>([](const QString&) {});
+                [this] {
+                    auto w = std::make_unique<GuiaNoChat>(guia, [](const QString&) {});
                     w->resize(700, 300);
                     return std::unique_ptr<QWidget>(std::move(w));
                 },
@@ -189,8 +190,8 @@ TEST_F(CartaoDoGuia, ATargetIsFramedWhileItsStepIsCurrent) {
     auto* botao = new QPushButton(u"Modelo A"_s);
     int cliques = 0;
     QObject::connect(botao, &QPushButton::clicked, [&] { ++cliques; });
-    auto* modelo = new AlvoAprender(u"modelo"_s, botao);
-    auto* rascunho = new AlvoAprender(u"rascunho"_s, new QLabel(u"Peça qualquer coisa"_s));
+    auto* modelo = new AlvoAprender(guia, u"modelo"_s, botao);
+    auto* rascunho = new AlvoAprender(guia, u"rascunho"_s, new QLabel(u"Peça qualquer coisa"_s));
     janela->layout()->addWidget(modelo);
     janela->layout()->addWidget(rascunho);
     EXPECT_EQ(modelo->objectName(), u"alvo-aprender-modelo"_s);

@@ -230,14 +230,14 @@ TEST_F(TelaDaConversaVazia, ACodeChatWithoutAFolderAsksForOneAndACompanionGreets
     QTest::mouseClick(cartao->botao(), Qt::LeftButton);
     girar();
     EXPECT_EQ(contextosDaEscolha.size(), 1);
-    EXPECT_FALSE(tela_vazia::mostraCompositor(estado().conversaAberta(), estado().ajustes()));
+    EXPECT_FALSE(tela_vazia::mostraCompositor(estado().conversaAberta(), estado().ajustes(), servicos::aprender()));
 
     // With a project the code invitation and its suggestions come back.
     c.projeto = u"site"_s;
     abrir(c);
     EXPECT_FALSE(tela->findChild<EstadoDaSuperficie*>());
     EXPECT_EQ(chips().first(), u"Criar uma funcionalidade"_s);
-    EXPECT_TRUE(tela_vazia::mostraCompositor(estado().conversaAberta(), estado().ajustes()));
+    EXPECT_TRUE(tela_vazia::mostraCompositor(estado().conversaAberta(), estado().ajustes(), servicos::aprender()));
 
     Zerudad lia;
     lia.id = u"s1"_s;

@@ -7,6 +7,7 @@
 #include "apoio/store_de_teste.h"
 #include "apoio/tarefa.h"
 #include "core/texto/idioma.h"
+#include "ia_local/logos.h"
 #include "ia_local/ponte/ponte_app.h"
 #include "ia_local/ponte/ponte_pc.h"
 #include "ui/base/aviso_no_topo.h"
@@ -48,7 +49,7 @@ protected:
         apoio::aguardar(pc->definirUsarNoCelular(true, true));
         app = std::make_unique<PonteCelularApp>(std::make_unique<PonteDoCelular>(
             std::make_unique<CofreDoSistema>(cofre, [] { return std::optional<QString>(u"conta-1"_s); })));
-        pagina = std::make_unique<IaDoMeuPcPage>(*app);
+        pagina = std::make_unique<IaDoMeuPcPage>(*app, logos);
         pagina->resize(720, 900);
         pagina->show();
         ASSERT_TRUE(QTest::qWaitFor([&] { return !pagina->atualizando(); }, 10'000));
@@ -114,6 +115,7 @@ protected:
     apoio::CofreNaMemoria cofre;
     std::unique_ptr<PonteDoPc> pc;
     std::unique_ptr<PonteCelularApp> app;
+    LogosDaIaLocal logos;
     std::unique_ptr<IaDoMeuPcPage> pagina;
     // When set, the next paste dialog is grabbed under this name.
     QString capturaDoDialogo;
@@ -435,7 +437,7 @@ TEST_F(PaginaIaDoMeuPc, LerOQrDoDialogoDoPcPareia) {
     pagina.reset();
     CameraDeTeste camera;
     Navegador nav(nullptr, false);
-    auto* p = new IaDoMeuPcPage(*app);
+    auto* p = new IaDoMeuPcPage(*app, logos);
     p->definirCamera(camera.abridor());
     nav.definirInicio(p);
     nav.resize(720, 900);
@@ -474,7 +476,7 @@ TEST_F(PaginaIaDoMeuPc, SairDoLeitorNaoPareiaNemMostraErro) {
     pagina.reset();
     CameraDeTeste camera;
     Navegador nav(nullptr, false);
-    auto* p = new IaDoMeuPcPage(*app);
+    auto* p = new IaDoMeuPcPage(*app, logos);
     p->definirCamera(camera.abridor());
     nav.definirInicio(p);
     nav.resize(720, 900);

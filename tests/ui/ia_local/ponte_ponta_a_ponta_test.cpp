@@ -9,6 +9,7 @@
 #include "apoio/store_de_teste.h"
 #include "apoio/tarefa.h"
 #include "core/texto/idioma.h"
+#include "ia_local/logos.h"
 #include "ia_local/ponte/ponte_app.h"
 #include "ia_local/ponte/ponte_pc.h"
 #include "ui/base/aviso_no_topo.h"
@@ -82,7 +83,8 @@ TEST(PontePontaAPonta, PareiaPeloCartaoEPelaPaginaEConversaPeloProvedor) {
     PonteCelularApp app(std::make_unique<PonteDoCelular>(std::make_unique<CofreDoSistema>(
                             cofre, [] { return std::optional<QString>(u"conta-1"_s); })),
                         provedores);
-    auto pagina = std::make_unique<IaDoMeuPcPage>(app);
+    LogosDaIaLocal logos;
+    auto pagina = std::make_unique<IaDoMeuPcPage>(app, logos);
     pagina->resize(720, 900);
     pagina->show();
     pagina->findChild<QPushButton*>(u"ponte-colar"_s)->click();

@@ -228,11 +228,12 @@ TEST(BlocosIaLocal, ModelLogoInitialsAndTheStableFallbackColour) {
     for (const QString& n : {u"Qwen"_s, u"Gemma"_s, u"Llama"_s, u"Mistral"_s, u"Phi"_s, u"DeepSeek"_s})
         vistas.insert(logos::corDeReserva(n));
     EXPECT_GT(vistas.size(), 2);
-    LogoDoModelo logo(u"qwen2.5-coder"_s, QString(), std::nullopt, 48);
+    LogosDaIaLocal carregador;
+    LogoDoModelo logo(carregador, u"qwen2.5-coder"_s, QString(), std::nullopt, 48);
     logo.resize(logo.sizeHint());
     EXPECT_EQ(logo.sizeHint(), QSize(48, 48));
     EXPECT_EQ(logo.corDoFundo(), QColor::fromRgba(logos::corDeReserva(u"qwen2.5-coder"_s)));
-    LogoDoModelo comCor(u""_s, QString(), quint32(0xFFFF0000), 30);
+    LogoDoModelo comCor(carregador, u""_s, QString(), quint32(0xFFFF0000), 30);
     EXPECT_EQ(comCor.corDoFundo(), QColor(Qt::red));
     const QImage imagem = logo.grab().toImage();
     EXPECT_EQ(imagem.pixelColor(24, 4).alpha(), 255) << "the square is filled";

@@ -40,7 +40,8 @@ constexpr QRgb kVerdeDaPagina = 0xFF43A047;
 
 } // namespace
 
-IaDoMeuPcPage::IaDoMeuPcPage(PonteCelularApp& app, QWidget* pai) : QWidget(pai), _app(app) {
+IaDoMeuPcPage::IaDoMeuPcPage(PonteCelularApp& app, LogosDaIaLocal& logos, QWidget* pai)
+    : QWidget(pai), _app(app), _logos(logos) {
     setObjectName(u"ponte-celular-pagina"_s);
     auto* col = new QVBoxLayout(this);
     col->setContentsMargins(0, 0, 0, 0);
@@ -252,7 +253,7 @@ QWidget* IaDoMeuPcPage::_cartaoDoPc(const PcPareado& pc) {
     if (!modelo.isEmpty()) {
         auto* linhaDoModelo = new QHBoxLayout;
         linhaDoModelo->setSpacing(8);
-        linhaDoModelo->addWidget(logos::logoPeloNome(modelo, nullptr, 18), 0, Qt::AlignVCenter);
+        linhaDoModelo->addWidget(logos::logoPeloNome(_logos, modelo, nullptr, 18), 0, Qt::AlignVCenter);
         QLabel* m = bl::rotulo(modelo, tema::Papel::legenda, c.naSuperficie);
         m->setObjectName(u"ponte-modelo-"_s + pc.pc);
         m->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);

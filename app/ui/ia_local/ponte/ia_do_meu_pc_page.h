@@ -15,6 +15,7 @@
 #include <utility>
 
 class LeitorDoQrDaPonte;
+class LogosDaIaLocal;
 class PonteCelularApp;
 class QImage;
 struct PcPareado;
@@ -24,7 +25,7 @@ class QVBoxLayout;
 class IaDoMeuPcPage : public QWidget {
     Q_OBJECT
 public:
-    explicit IaDoMeuPcPage(PonteCelularApp& app, QWidget* pai = nullptr);
+    IaDoMeuPcPage(PonteCelularApp& app, LogosDaIaLocal& logos, QWidget* pai = nullptr);
     ~IaDoMeuPcPage() override;
 
     // The state line of a computer and its colour, from its state and its engine's state text.
@@ -58,6 +59,7 @@ private:
     QWidget* _cartaoDoPc(const PcPareado& pc);
 
     PonteCelularApp& _app;
+    LogosDaIaLocal& _logos;
     AbrirCamera _abrirCamera;
     QPointer<LeitorDoQrDaPonte> _leitor;
     QScrollArea* _rolagem = nullptr;
