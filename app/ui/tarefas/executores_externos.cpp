@@ -423,8 +423,11 @@ void BlocoNuvemDaCasa::resizeEvent(QResizeEvent* evento) {
 
 // -- The executors of the page.
 
-ExecutoresExternosDaPagina::ExecutoresExternosDaPagina(QWidget* dono, ConversaAberta& aberta)
-    : QObject(dono), _dono(dono), _aberta(aberta), _vivo(std::make_shared<bool>(true)) {
+ExecutoresExternosDaPagina::ExecutoresExternosDaPagina(QWidget* dono, ConversaAberta& aberta,
+                                                       CatalogoExecutoresExternos& executores,
+                                                       ExecucoesExternas& execucoes)
+    : QObject(dono), _dono(dono), _aberta(aberta), _executores(executores), _execucoes(execucoes),
+      _vivo(std::make_shared<bool>(true)) {
     escolherNoMenu = [](QWidget* botao,
                         const QList<QPair<QString, QString>>& itens) -> std::optional<QString> {
         QMenu menu(botao);
@@ -454,14 +457,14 @@ void ExecutoresExternosDaPagina::_avisar(const QString& texto) {
 ClienteExecutorExterno
 ExecutoresExternosDaPagina::_cliente(const ConfiguracaoExecutorExterno& configuracao) const {
     configuracao.validar();
-    return ExecucoesExternas::instance()._cliente(configuracao);
+    return _execucoes._cliente(configuracao);
 }
 
 QString ExecutoresExternosDaPagina::assinatura() const {
     QString s = QString::number(_geracao);
-    for (const ConfiguracaoExecutorExterno& c : CatalogoExecutoresExternos::instance().itens())
+    for (const ConfiguracaoExecutorExterno& c : _executores.itens())
         s += u'|' + QString::fromStdString(json::compacto(c.toJson()));
-    const QList<RegistroExecucaoExterna> registros = ExecucoesExternas::instance().registros();
+    const QList<RegistroExecucaoExterna> registros = _execucoes.registros();
     for (qsizetype i = 0; i < std::min<qsizetype>(registros.size(), 20); ++i)
         s += u'|' + QString::fromStdString(json::compacto(registros[i].toJson())) +
              QString::number(registros[i].queuePosition);
@@ -499,7 +502,7 @@ QWidget* ExecutoresExternosDaPagina::cartao() {
     v->addLayout(cabeca);
     {
         const std::optional<ConfiguracaoExecutorExterno> casa =
-            CatalogoExecutoresExternos::instance().porId(CatalogoExecutoresExternos::kIdNuvemDaCasa);
+            _executores.porId(CatalogoExecutoresExternos::kIdNuvemDaCasa);
         const std::optional<DiagnosticoExecutorExterno> diagnostico =
             casa && _diagnosticos.contains(casa->id) ? std::optional(_diagnosticos.value(casa->id))
                                                      : std::nullopt;
@@ -509,7 +512,7 @@ QWidget* ExecutoresExternosDaPagina::cartao() {
         v->addWidget(componentes::divisor());
     }
 
-    const QList<ConfiguracaoExecutorExterno> itens = CatalogoExecutoresExternos::instance().itens();
+    const QList<ConfiguracaoExecutorExterno> itens = _executores.itens();
     if (itens.isEmpty()) {
         QLabel* vazio = componentes::textoSimples(idioma::t(u"Nenhum executor externo configurado."_s), 13,
                                                   c.naSuperficieVariante);
@@ -521,7 +524,7 @@ QWidget* ExecutoresExternosDaPagina::cartao() {
         if (i > 0) v->addWidget(componentes::divisor());
         v->addWidget(_linhaDoExecutor(itens[i]));
     }
-    const QList<RegistroExecucaoExterna> registros = ExecucoesExternas::instance().registros();
+    const QList<RegistroExecucaoExterna> registros = _execucoes.registros();
     if (!registros.isEmpty()) {
         v->addSpacing(tema::espaco::p);
         QLabel* historico = componentes::textoSimples(idioma::t(u"Histórico de execuções externas"_s), 14,
@@ -590,7 +593,7 @@ QWidget* ExecutoresExternosDaPagina::_linhaDoExecutor(const ConfiguracaoExecutor
 QWidget* ExecutoresExternosDaPagina::_linhaDaExecucao(const RegistroExecucaoExterna& registro) {
     const tema::Cores& c = tema::atual().cores();
     const std::optional<ConfiguracaoExecutorExterno> configuracao =
-        CatalogoExecutoresExternos::instance().porId(registro.executorId);
+        _executores.porId(registro.executorId);
     QColor cor = c.terciaria;
     if (registro.state == EstadoExecucaoExterna::concluida)
         cor = QColor::fromRgb(tema::fixas::encontrado);
@@ -633,7 +636,7 @@ QWidget* ExecutoresExternosDaPagina::_linhaDaExecucao(const RegistroExecucaoExte
                    ConfiguracaoExecutorExterno cfg) -> QCoro::Task<> {
                     QString falha;
                     try {
-                        co_await ExecucoesExternas::instance().atualizar(id, cfg);
+                        co_await eu->_execucoes.atualizar(id, cfg);
                     } catch (...) {
                         falha = textoDaFalha(std::current_exception());
                     }
@@ -645,15 +648,15 @@ QWidget* ExecutoresExternosDaPagina::_linhaDaExecucao(const RegistroExecucaoExte
         if (!executor_externo::estadoFinal(registro.state)) {
             QToolButton* parar = componentes::botaoDeIcone(u"parar"_s, idioma::t(u"Cancelar"_s));
             parar->setObjectName(u"cancelar-execucao"_s);
-            connect(parar, &QToolButton::clicked, this, [id, cfg] {
+            connect(parar, &QToolButton::clicked, this, [execucoes = &_execucoes, id, cfg] {
                 // A refused cancel leaves the run as it was; the next refresh shows its state.
                 assincrono::soltar(
-                    [](QString id, ConfiguracaoExecutorExterno cfg) -> QCoro::Task<> {
+                    [](ExecucoesExternas* execucoes, QString id, ConfiguracaoExecutorExterno cfg) -> QCoro::Task<> {
                         try {
-                            co_await ExecucoesExternas::instance().cancelar(id, cfg);
+                            co_await execucoes->cancelar(id, cfg);
                         } catch (...) {
                         }
-                    }(id, cfg),
+                    }(execucoes, id, cfg),
                     u"[executores] "_s);
             });
             h->addWidget(parar, 0, Qt::AlignTop);
@@ -696,6 +699,7 @@ QCoro::Task<> ExecutoresExternosDaPagina::testar(ConfiguracaoExecutorExterno con
 
 QCoro::Task<> ExecutoresExternosDaPagina::editar(std::optional<ConfiguracaoExecutorExterno> existente) {
     const std::shared_ptr<bool> vivo = _vivo;
+    CatalogoExecutoresExternos& executores = _executores;
     QPointer<DialogoExecutorExterno> dialogo =
         new DialogoExecutorExterno(existente, _dono ? _dono->window() : nullptr);
     const bool salvo = co_await aberto(QPointer<QDialog>(dialogo.data()));
@@ -717,7 +721,7 @@ QCoro::Task<> ExecutoresExternosDaPagina::editar(std::optional<ConfiguracaoExecu
         // Nothing is written for a configuration the catalogue would refuse.
         c.validar();
         if (comToken) co_await Store::instance().writeKey(chave, dados->token.trimmed());
-        co_await CatalogoExecutoresExternos::instance().salvar(c);
+        co_await executores.salvar(c);
     } catch (...) {
         falha = textoDaFalha(std::current_exception());
     }
@@ -726,6 +730,7 @@ QCoro::Task<> ExecutoresExternosDaPagina::editar(std::optional<ConfiguracaoExecu
 
 QCoro::Task<> ExecutoresExternosDaPagina::remover(ConfiguracaoExecutorExterno configuracao) {
     const std::shared_ptr<bool> vivo = _vivo;
+    CatalogoExecutoresExternos& executores = _executores;
     const bool sim = co_await confirmar(_dono, idioma::t(u"Remover executor?"_s),
                                         idioma::t(u"Isto remove somente a conexão deste aparelho."_s),
                                         idioma::t(u"Remover"_s), true);
@@ -734,7 +739,7 @@ QCoro::Task<> ExecutoresExternosDaPagina::remover(ConfiguracaoExecutorExterno co
     try {
         if (!configuracao.vaultReference.isEmpty())
             co_await Store::instance().deleteKey(configuracao.vaultReference);
-        co_await CatalogoExecutoresExternos::instance().remover(configuracao.id);
+        co_await executores.remover(configuracao.id);
     } catch (...) {
         falha = textoDaFalha(std::current_exception());
     }
@@ -770,7 +775,7 @@ QCoro::Task<> ExecutoresExternosDaPagina::novaExecucao(ConfiguracaoExecutorExter
     if (!*vivo || !pedido || !_vale()) co_return;
     try {
         const PreparacaoExecucaoExterna preparo =
-            co_await ExecucoesExternas::instance().preparar(configuracao, *pedido);
+            co_await _execucoes.preparar(configuracao, *pedido);
         if (!*vivo || !_vale()) co_return;
         const QString estimativa = preparo.estimatedCostCents
                                        ? textoDoValor(*preparo.estimatedCostCents)
@@ -780,7 +785,7 @@ QCoro::Task<> ExecutoresExternosDaPagina::novaExecucao(ConfiguracaoExecutorExter
         const bool executar = co_await confirmar(_dono, idioma::t(u"Confirmar execução externa?"_s), texto,
                                                  idioma::t(u"Executar"_s), false);
         if (!*vivo || !executar) co_return;
-        co_await ExecucoesExternas::instance().submeter(configuracao, *pedido);
+        co_await _execucoes.submeter(configuracao, *pedido);
     } catch (...) {
         falha = textoDaFalha(std::current_exception());
     }
@@ -809,13 +814,13 @@ QCoro::Task<> ExecutoresExternosDaPagina::conectarNuvemDaCasa() {
         co_return;
     }
     if (const auto casa =
-            CatalogoExecutoresExternos::instance().porId(CatalogoExecutoresExternos::kIdNuvemDaCasa))
+            _executores.porId(CatalogoExecutoresExternos::kIdNuvemDaCasa))
         co_await testar(*casa);
 }
 
 QCoro::Task<> ExecutoresExternosDaPagina::sondarExecutores() {
     const std::shared_ptr<bool> vivo = _vivo;
-    for (const ConfiguracaoExecutorExterno& c : CatalogoExecutoresExternos::instance().itens()) {
+    for (const ConfiguracaoExecutorExterno& c : _executores.itens()) {
         DiagnosticoExecutorExterno d;
         try {
             const ClienteExecutorExterno cliente = _cliente(c);
@@ -831,5 +836,5 @@ QCoro::Task<> ExecutoresExternosDaPagina::sondarExecutores() {
 }
 
 QCoro::Task<> ExecutoresExternosDaPagina::atualizarExecucoes() {
-    co_await ExecucoesExternas::instance().reconciliar(CatalogoExecutoresExternos::instance());
+    co_await _execucoes.reconciliar(_executores);
 }

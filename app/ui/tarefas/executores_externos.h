@@ -126,7 +126,9 @@ private:
 class ExecutoresExternosDaPagina : public QObject {
     Q_OBJECT
 public:
-    ExecutoresExternosDaPagina(QWidget* dono, ConversaAberta& aberta);
+    // `executores` and `execucoes` are the registered runners and their runs; they outlive the page.
+    ExecutoresExternosDaPagina(QWidget* dono, ConversaAberta& aberta, CatalogoExecutoresExternos& executores,
+                               ExecucoesExternas& execucoes);
     ~ExecutoresExternosDaPagina() override;
 
     // The card, built anew from the catalogue, the registry and the diagnostics.
@@ -168,6 +170,8 @@ private:
 
     QPointer<QWidget> _dono;
     ConversaAberta& _aberta;
+    CatalogoExecutoresExternos& _executores;
+    ExecucoesExternas& _execucoes;
     QMap<QString, DiagnosticoExecutorExterno> _diagnosticos;
     qint64 _geracao = 0;
     bool _conectandoNuvem = false;

@@ -213,7 +213,7 @@ TarefasLongasPage::TarefasLongasPage(bool acompanhar, TrabalhosDaPaginaDeTarefas
     // The executors' own jobs, unless the caller gave others; a page opened from here gets what
     // this one was given, and makes its own.
     _trabalhosRecebidos = _trabalhos;
-    _executores = new ExecutoresExternosDaPagina(this, _aberta);
+    _executores = new ExecutoresExternosDaPagina(this, _aberta, _servicos.executores, _servicos.execucoes);
     _executores->conectarNuvem = [sessao = &_servicos.sessaoDaConta] {
         return sessao->conectarNuvemDaCasa();
     };
