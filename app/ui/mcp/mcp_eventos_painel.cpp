@@ -526,7 +526,34 @@ void PainelEventosMcp::alternarNotificacoes(bool ligar) {
         QStringList ids;
         for (const TipoDeEventoMcp& t : _dados->tipos)
             ids << t.id;
-        _agir([s, servidor, ids]() -> QCoro::Task<> { co_await s.ligar(servidor, ids); }, _estado, false);
+        // With every type switched off, they are all switched on first, so that the
+        // subscription has something to deliver; a subscription that then fails gives the
+        // types back as they were, so the panel never reads "on" for types nothing sends.
+        std::optional<PreferenciasDeEventos> antes;
+        if (_dados->tiposAtivos().isEmpty() && !ids.isEmpty()) antes = _dados->prefs();
+        _agir(
+            [s, servidor, ids, antes]() -> QCoro::Task<> {
+                if (!antes) {
+                    co_await s.ligar(servidor, ids);
+                    co_return;
+                }
+                PreferenciasDeEventos todos = *antes;
+                todos.tiposDesligados.clear();
+                co_await s.salvarPreferencias(servidor.slug(), todos);
+                std::exception_ptr falha;
+                try {
+                    co_await s.ligar(servidor, ids);
+                } catch (...) {
+                    falha = std::current_exception();
+                }
+                if (!falha) co_return;
+                try {
+                    co_await s.salvarPreferencias(servidor.slug(), *antes);
+                } catch (...) {
+                }
+                std::rethrow_exception(falha);
+            },
+            _estado, false);
         return;
     }
     QList<AssinaturaDeEventos> ativas;

@@ -72,6 +72,7 @@ struct ContaDeEventos {
                                              relatorio(u"r2"_s, u"Outro"_s, u"x"_s)};
     QStringList chamadas;
     std::optional<QString> falhar;       // the next call of the loads throws this text
+    std::optional<QString> falharAoLigar; // the subscription is refused with this text
     std::shared_ptr<SinalDeFim> segurar; // holds the subscriptions' answer until completed
     std::optional<PreferenciasDeEventos> salvas;
     int cargas = 0;
@@ -105,6 +106,7 @@ struct ContaDeEventos {
         s.ligar = [this](ServidorMcp x, QStringList ids) -> QCoro::Task<AssinaturaDeEventos> {
             chamadas << u"ligar "_s + x.slug() + u" "_s + ids.join(u","_s);
             if (ids.isEmpty()) throw ErroDeEstado(u"Não foi possível ativar as notificações do MCP."_s);
+            if (falharAoLigar) throw ErroDeEstado(*falharAoLigar);
             AssinaturaDeEventos a{u"a1"_s, x.slug(), u"ativa"_s, ids};
             assinaturas << a;
             co_return a;
@@ -604,6 +606,42 @@ TEST_F(EventosNaTela, ThePanelSwitchesSavesAndMutes) {
     painel.carregar();
     ASSERT_TRUE(apoio::girarAte([&] { return !painel.ocupado(); }));
     EXPECT_EQ(painel.textoDoEstado(), u"Não consegui ler o estado agora.\nEntre na sua conta Lumora."_s);
+}
+
+// Switching on with every type off turns them all on before subscribing; when the
+// subscription is refused, the types go back to how they were.
+TEST_F(EventosNaTela, SwitchingOnWithEveryTypeOffTurnsThemOnAndARefusalGivesThemBack) {
+    struct Caso {
+        const char* nome;
+        bool recusar;
+        QStringList chamadas;
+        QStringList desligadosNoFim;
+    };
+    const QList<Caso> casos = {
+        {"accepted", false, {u"salvar loja"_s, u"ligar loja pedido,estoque"_s}, {}},
+        {"refused",
+         true,
+         {u"salvar loja"_s, u"ligar loja pedido,estoque"_s, u"salvar loja"_s},
+         {u"pedido"_s, u"estoque"_s}},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        ContaDeEventos conta;
+        conta.prefs.tiposDesligados = {u"pedido"_s, u"estoque"_s};
+        if (c.recusar) conta.falharAoLigar = u"Não foi possível ativar as notificações do MCP."_s;
+        PainelEventosMcp painel(servidorDaLoja(), conta.servicos());
+        ASSERT_TRUE(apoio::girarAte([&] { return !painel.ocupado() && painel.dados(); }));
+        EXPECT_FALSE(painel.findChild<Interruptor*>(u"tipo-pedido"_s)->isChecked());
+        painel.findChild<Interruptor*>(u"ligado"_s)->click();
+        ASSERT_TRUE(apoio::girarAte([&] { return !painel.ocupado() && painel.dados(); }));
+        EXPECT_EQ(conta.chamadas, c.chamadas);
+        EXPECT_EQ(conta.prefs.tiposDesligados, c.desligadosNoFim);
+        EXPECT_EQ(painel.dados()->ligado(), !c.recusar);
+        EXPECT_EQ(painel.findChild<Interruptor*>(u"tipo-pedido"_s)->isChecked(), !c.recusar);
+        if (c.recusar)
+            EXPECT_TRUE(painel.textoDoEstado().contains(u"Não foi possível ativar as notificações do MCP."_s))
+                << painel.textoDoEstado().toStdString();
+    }
 }
 
 TEST_F(EventosNaTela, TheReportsScreenCreatesEditsPausesAndRemoves) {
