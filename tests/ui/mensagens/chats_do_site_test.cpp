@@ -107,6 +107,9 @@ protected:
         pagina->resize(tela.size());
         pagina->show();
         EXPECT_TRUE(apoio::girarAte([&] { return !pagina->carregando(); }, 20'000));
+        // The cards laid into a page already on screen are shown by a posted event: let it
+        // run, or a press could meet a card not shown yet.
+        QCoreApplication::processEvents();
         return pagina;
     }
     EditorDoChatDoSite* editor() {
