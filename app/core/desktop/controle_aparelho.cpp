@@ -27,11 +27,6 @@ QCoro::Task<Json> chamar(QString metodo, Json argumentos, QString semMensagem) {
 
 } // namespace
 
-ControleAparelho& ControleAparelho::instance() {
-    static ControleAparelho c;
-    return c;
-}
-
 QCoro::Task<Json> ControleAparelho::agir(QString acao, Json argumentos) {
     Json pedido = argumentos.is_object() ? argumentos : Json::object();
     pedido["acao"] = json::js(acao);

@@ -11,11 +11,9 @@
 
 class ControleAparelho {
 public:
-    static ControleAparelho& instance();
-
     // Sends the action with its arguments (plus "acao"); the reply as an object (the
     // callers read "ok" and "mensagem"). Throws ErroDeEstado.
-    QCoro::Task<Json> agir(QString acao, Json argumentos);
+    static QCoro::Task<Json> agir(QString acao, Json argumentos);
     // The device's state (the callers read "janela" or "pacote"). Throws ErroDeEstado.
-    QCoro::Task<Json> observar();
+    static QCoro::Task<Json> observar();
 };

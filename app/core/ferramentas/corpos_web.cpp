@@ -361,7 +361,7 @@ QCoro::Task<Acao> abrirNoAparelho(ChamadaDeFerramenta c) {
 QCoro::Task<Acao> verAparelho(ChamadaDeFerramenta c) {
     co_await Permissoes::instance().exigir(c.zona, Capacidade::controleAparelho,
                                            u"ler os controles visíveis da tela"_s);
-    const Json tela = co_await ControleAparelho::instance().observar();
+    const Json tela = co_await ControleAparelho::observar();
     QString detalhe;
     if (const Json* j = json::campo(tela, "janela"))
         detalhe = json::formaDeTexto(*j);
@@ -392,7 +392,7 @@ QCoro::Task<Acao> controlarAparelho(ChamadaDeFerramenta c) {
     co_await Permissoes::instance().exigir(c.zona, Capacidade::controleAparelho, pedido);
     Json argumentos = c.argumentos;
     argumentos["acao"] = json::utf8(acao);
-    const Json resposta = co_await ControleAparelho::instance().agir(acao, argumentos);
+    const Json resposta = co_await ControleAparelho::agir(acao, argumentos);
     const Json* ok = json::campo(resposta, "ok");
     const bool feito = ok && ok->is_boolean() && ok->get<bool>();
     const Json* m = json::campo(resposta, "mensagem");

@@ -20,7 +20,7 @@ QString falha(QCoro::Task<Json>&& t) {
 
 TEST(ControleAparelho, WithoutANativeSideEveryCallFailsWithItsText) {
     CanalDeMetodos::reiniciarParaTeste();
-    auto& c = ControleAparelho::instance();
+    ControleAparelho c;
     EXPECT_EQ(falha(c.agir(u"tocar"_qs, Json{{"x", 1}})),
               u"A integração nativa de controle não foi carregada.");
     EXPECT_EQ(falha(c.observar()), u"A integração nativa de controle não foi carregada.");
@@ -38,7 +38,7 @@ TEST(ControleAparelho, SendsTheActionAndMapsRefusals) {
             if (metodo == u"observar") co_return Json(5); // not a map: empty
             co_return Json{{"ok", true}, {"mensagem", "feito"}};
         });
-    auto& c = ControleAparelho::instance();
+    ControleAparelho c;
     EXPECT_EQ(apoio::aguardar(c.agir(u"tocar"_qs, Json{{"x", 1}})),
               (Json{{"ok", true}, {"mensagem", "feito"}}));
     EXPECT_EQ(json::compacto(recebido), R"({"metodo":"agir","args":{"x":1,"acao":"tocar"}})");
