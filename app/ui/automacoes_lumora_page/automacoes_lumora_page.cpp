@@ -16,8 +16,10 @@
 #include "ui/automacoes_lumora_page/dialogo_de_hook.h"
 #include "ui/base/componentes.h"
 #include "ui/base/controles.h"
+#include "ui/base/largura.h"
 #include "ui/base/secao_de_estado.h"
 #include "ui/base/tema.h"
+#include "ui/loja_plugins_page/loja_plugins_page.h"
 #include "ui/plugins_acoes/plugins_acoes.h"
 
 #include <QFrame>
@@ -106,11 +108,21 @@ AutomacoesLumoraPage::AutomacoesLumoraPage(CatalogoHooksLumora& hooks, CatalogoP
     coluna->addSpacing(tema::espaco::p);
     auto* deArquivo = componentes::botaoDeIcone(u"arquivo"_s, idioma::t(u"Instalar de um arquivo"_s));
     deArquivo->setObjectName(u"instalar-de-arquivo"_s);
+    // "Loja" opens the store's own page; coming back redraws the installed list.
+    auto* verLoja = componentes::botao(idioma::t(u"Loja"_s), "preenchido");
+    verLoja->setObjectName(u"ver-loja"_s);
+    verLoja->setIcon(recursos::iconeDaInterface(u"blocos"_s, tema::atual().cores().naPrimaria));
+    auto* acoesDosPlugins = new QWidget;
+    auto* linhaDasAcoes = new QHBoxLayout(acoesDosPlugins);
+    linhaDasAcoes->setContentsMargins(0, 0, 0, 0);
+    linhaDasAcoes->setSpacing(tema::espaco::p);
+    linhaDasAcoes->addWidget(verLoja);
+    linhaDasAcoes->addWidget(deArquivo);
     coluna->addLayout(componentes::cabecaDeSecao(
         idioma::t(u"Plugins"_s),
         idioma::t(
             u"Um plugin só agrupa o que já existe. Ele nasce desligado e nada é copiado ou renomeado."_s),
-        deArquivo));
+        acoesDosPlugins));
     const secao_de_estado::Secao secaoDosPlugins =
         secao_de_estado::montar(coluna, u"estado-dos-plugins"_s, u"lista-de-plugins"_s, tema::espaco::p);
     _estadoDosPlugins = secaoDosPlugins.estado;
@@ -126,18 +138,6 @@ AutomacoesLumoraPage::AutomacoesLumoraPage(CatalogoHooksLumora& hooks, CatalogoP
     linhaDoLink->addWidget(instalar);
     coluna->addLayout(linhaDoLink);
 
-    auto* verLoja = componentes::botao(idioma::t(u"Ver a loja de plugins"_s));
-    verLoja->setObjectName(u"ver-loja"_s);
-    auto* linhaDaLoja = new QHBoxLayout;
-    linhaDaLoja->addWidget(verLoja);
-    linhaDaLoja->addStretch();
-    coluna->addLayout(linhaDaLoja);
-    auto* caixaDaLoja = new QWidget;
-    caixaDaLoja->setObjectName(u"lista-da-loja"_s);
-    _listaDaLoja = new QVBoxLayout(caixaDaLoja);
-    _listaDaLoja->setContentsMargins(0, 0, 0, 0);
-    _listaDaLoja->setSpacing(tema::espaco::p);
-    coluna->addWidget(caixaDaLoja);
     coluna->addStretch();
 
     connect(novo, &QPushButton::clicked, this, &AutomacoesLumoraPage::novoHook);
@@ -452,42 +452,23 @@ void AutomacoesLumoraPage::instalarPorLink() {
 
 void AutomacoesLumoraPage::abrirLoja() {
     QPointer<AutomacoesLumoraPage> eu(this);
-    const QString fonte = fonteDaLoja.isEmpty() ? LojaPlugins::catalogoDaCasa() : fonteDaLoja;
     assincrono::soltar(
-        [](QPointer<AutomacoesLumoraPage> eu, LojaPlugins* loja, QString fonte) -> QCoro::Task<> {
-            QList<ItemDaLoja> itens;
-            std::exception_ptr falha;
-            try {
-                itens = co_await loja->catalogo(fonte);
-            } catch (...) {
-                falha = std::current_exception();
-            }
-            if (!eu) co_return;
-            if (falha) {
-                eu->_mostrar(textoDaFalha(falha), true, true);
-                co_return;
-            }
-            eu->_montarLoja(itens);
-        }(eu, &_loja, fonte),
+        [](QPointer<AutomacoesLumoraPage> eu) -> QCoro::Task<> {
+            largura::OpcoesDoPainel forma;
+            forma.largura = 960;
+            forma.altura = 900;
+            co_await largura::abrirPainel(
+                eu,
+                [eu](largura::Painel& painel) -> QWidget* {
+                    auto* pagina = new LojaPluginsPage(eu->_loja, eu->_plugins, *eu->_acoes, eu->fonteDaLoja);
+                    QPointer<largura::Painel> p(&painel);
+                    QObject::connect(pagina, &LojaPluginsPage::voltar, pagina, [p] {
+                        if (p) p->fechar();
+                    });
+                    return pagina;
+                },
+                forma);
+            if (eu) eu->_montarPlugins();
+        }(eu),
         u"[plugins] "_s);
-}
-
-void AutomacoesLumoraPage::_montarLoja(const QList<ItemDaLoja>& itens) {
-    esvaziar(_listaDaLoja);
-    if (itens.isEmpty()) {
-        auto* vazio = componentes::rotulo(idioma::t(u"A loja não tem plugins agora."_s), "secundario");
-        vazio->setObjectName(u"loja-vazia"_s);
-        _listaDaLoja->addWidget(vazio);
-        return;
-    }
-    for (const ItemDaLoja& item : itens) {
-        QFrame* cartao = cartaoDePlugin(item.manifesto, u"loja-"_s + item.manifesto.id);
-        auto* linha = static_cast<QHBoxLayout*>(cartao->layout());
-        auto* instalar = componentes::botao(idioma::t(u"Instalar"_s));
-        instalar->setObjectName(u"instalar"_s);
-        linha->addWidget(instalar, 0, Qt::AlignVCenter);
-        _listaDaLoja->addWidget(cartao);
-        const ManifestoPluginLumora m = item.manifesto;
-        connect(instalar, &QPushButton::clicked, this, [this, m] { _instalar(m); });
-    }
 }

@@ -75,14 +75,14 @@ public:
     void instalarDeArquivo();
     // The install actions (tests answer their pickers and sheet).
     AcoesDePlugins& acoesDePlugins() { return *_acoes; }
-    // Lists the store's plugins (from `fonteDaLoja`, the house catalogue when empty).
+    // Opens the plugin store's page (its catalogue from `fonteDaLoja`, the house catalogue
+    // when empty); coming back redraws the installed plugins.
     void abrirLoja();
     QString fonteDaLoja;
 
 private:
     void _montarLista();
     void _montarPlugins();
-    void _montarLoja(const QList<ItemDaLoja>& itens);
     void _instalar(ManifestoPluginLumora manifesto);
     void _mostrar(const QString& texto, bool erro, bool dosPlugins = false);
 
@@ -94,7 +94,6 @@ private:
     std::function<ValidadorPluginLumora::Disponiveis()> _disponiveis;
     QVBoxLayout* _lista = nullptr;
     QVBoxLayout* _listaDePlugins = nullptr;
-    QVBoxLayout* _listaDaLoja = nullptr;
     QLineEdit* _link = nullptr;
     LinhaDeEstado* _estado = nullptr;
     LinhaDeEstado* _estadoDosPlugins = nullptr;

@@ -3,8 +3,10 @@
 #include "core/base/assincrono.h"
 #include "core/texto/idioma.h"
 #include "ui/base/componentes.h"
+#include "ui/base/esvaziar.h"
 #include "ui/base/largura.h"
 #include "ui/base/tema.h"
+#include "ui/mensagens/canais_bot.h"
 #include "ui/mensagens/chat_site_acoes.h"
 #include "ui/mensagens/conectar_meta.h"
 #include "ui/mensagens/modelos_whatsapp_page.h"
@@ -59,15 +61,12 @@ QCoro::Task<> abrirAtendente(QWidget* contexto) {
         forma);
 }
 
+// The rows below the bot channels, which keep their own state and follow the account
+// themselves.
 void preencher(QFrame* cartao) {
-    auto* v = qobject_cast<QVBoxLayout*>(cartao->layout());
-    while (QLayoutItem* item = v->takeAt(0)) {
-        if (QWidget* w = item->widget()) componentes::tirarDaTela(w);
-        delete item;
-    }
+    auto* v = cartao->findChild<QVBoxLayout*>(u"canais-resto"_s);
+    componentes::esvaziar(v);
     const QList<ContaMensageiro> contas = servicos().contas ? servicos().contas() : QList<ContaMensageiro>{};
-    v->addWidget(componentes::textoSimples(idioma::t(u"Canais de Mensagens"_s), tema::Papel::tituloDeLista,
-                                           tema::atual().cores().naSuperficie, true));
     v->addWidget(chat_do_site::chatDoSiteCartao());
     QPushButton* meta = componentes::botao(idioma::t(u"Conectar"_s));
     meta->setObjectName(u"canais-meta-conectar"_s);
@@ -125,6 +124,12 @@ QWidget* cartaoDosCanais() {
     auto* v = new QVBoxLayout(cartao);
     v->setContentsMargins(tema::espaco::g, tema::espaco::m, tema::espaco::g, tema::espaco::m);
     v->setSpacing(tema::espaco::xs);
+    v->addWidget(new CanaisBot);
+    auto* resto = new QVBoxLayout;
+    resto->setObjectName(u"canais-resto"_s);
+    resto->setContentsMargins(0, 0, 0, 0);
+    resto->setSpacing(tema::espaco::xs);
+    v->addLayout(resto);
     preencher(cartao);
     if (servicos().aoMudar) {
         QPointer<QFrame> vivo(cartao);

@@ -1,8 +1,8 @@
 #pragma once
 
-// The inbox's channels on the connections tab: connecting Facebook and Instagram pages, and
-// each WhatsApp account's message templates. Shown only while the start installed the inbox's
-// services and the signed-in account has the inbox.
+// The inbox's channels on the connections tab: the LINE and Telegram bots, connecting Facebook
+// and Instagram pages, and each WhatsApp account's message templates. Shown only while the
+// start installed the inbox's services and the signed-in account has the inbox.
 
 #include "mensagens/conta_mensageiro.h"
 

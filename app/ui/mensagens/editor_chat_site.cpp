@@ -15,6 +15,8 @@
 #include "ui/mensagens/aparencia_chat_site.h"
 #include "ui/mensagens/aviso_mensagens.h"
 #include "ui/mensagens/chat_do_site.h"
+#include "ui/mensagens/pecas_chat_site.h"
+#include "ui/mensagens/secoes_avancadas_chat_site.h"
 
 #include <QBuffer>
 #include <QButtonGroup>
@@ -73,6 +75,10 @@ Json listaDeTextos(const QStringList& l) {
     return r;
 }
 
+} // namespace
+
+namespace pecas_chat_site {
+
 QLabel* titulo(const QString& texto) {
     QLabel* l = componentes::textoSimples(texto, tema::Papel::tituloDeLista,
                                           tema::atual().cores().naSuperficie, true);
@@ -80,14 +86,14 @@ QLabel* titulo(const QString& texto) {
     return l;
 }
 
-QLabel* nota(const QString& texto, const QColor& cor = tema::atual().cores().naSuperficieVariante) {
+QLabel* nota(const QString& texto, const QColor& cor) {
     QLabel* l = componentes::textoSimples(texto, tema::Papel::subtituloDeLista, cor);
     l->setWordWrap(true);
     return l;
 }
 
-QLineEdit* caixa(QVBoxLayout* v, const QString& nome, const QString& rotulo, const QString& texto,
-                 int maximo = 0, const QString& dica = {}) {
+QLineEdit* caixa(QVBoxLayout* v, const QString& nome, const QString& rotulo, const QString& texto, int maximo,
+                 const QString& dica) {
     if (!rotulo.isEmpty()) {
         QLabel* r = componentes::rotulo(rotulo, "secundario");
         r->setTextFormat(Qt::PlainText);
@@ -105,7 +111,7 @@ QLineEdit* caixa(QVBoxLayout* v, const QString& nome, const QString& rotulo, con
 // A box of several lines, `linhas` high at least and `ate` at most, and at most `maximo`
 // characters (0: any).
 QPlainTextEdit* caixaLonga(QVBoxLayout* v, const QString& nome, const QString& rotulo, const QString& texto,
-                           int linhas, int ate, int maximo, const QString& dica = {}) {
+                           int linhas, int ate, int maximo, const QString& dica) {
     QLabel* r = componentes::rotulo(rotulo, "secundario");
     r->setTextFormat(Qt::PlainText);
     v->addWidget(r);
@@ -157,6 +163,12 @@ QString estiloDoChip() {
                tema::css(c.naSuperficieVariante), tema::css(c.contornoVariante), tema::css(c.hover),
                tema::css(c.containerSecundario), tema::css(c.naContainerSecundario));
 }
+
+} // namespace pecas_chat_site
+
+using namespace pecas_chat_site;
+
+namespace {
 
 // A two-segment choice: two checkable buttons of one exclusive group.
 std::pair<QPushButton*, QPushButton*> segmentos(QHBoxLayout* linha, const QString& nome, const QString& a,
@@ -626,21 +638,19 @@ QWidget* EditorDoChatDoSite::_formulario() {
     v->addWidget(
         nota(idioma::t(u"Fora destes endereços o chat não abre. Use *. para incluir os subdomínios."_s)));
 
-    // The chat's keys, made by the server on request and shown once.
-    v->addWidget(titulo(idioma::t(u"Chaves do chat"_s)));
-    for (const auto& [tipo, texto] : {std::pair{u"identidade"_s, u"Gerar chave de identidade"_s},
-                                      std::pair{u"webhook"_s, u"Gerar chave de assinatura do webhook"_s},
-                                      std::pair{u"api"_s, u"Gerar chave da API de entrada"_s}}) {
-        QPushButton* b = componentes::botao(idioma::t(texto));
-        b->setObjectName(u"chat-site-chave-"_s + tipo);
-        b->setIcon(recursos::iconeDaInterface(u"chave"_s, c.primaria));
-        connect(b, &QPushButton::clicked, this,
-                [this, tipo] { assincrono::soltar(_credencial(tipo), u"[mensagens] "_s); });
-        auto* linha = new QHBoxLayout;
-        linha->addWidget(b);
-        linha->addStretch();
-        v->addLayout(linha);
-    }
+    // The advanced sections edit `_avancado` in place; the keys are made by the server on
+    // request and shown once.
+    ServicosDasSecoes secoes;
+    QPointer<EditorDoChatDoSite> eu(this);
+    secoes.id = [eu]() -> std::optional<QString> { return eu ? eu->_id : std::nullopt; };
+    secoes.credencial = [eu](QString tipo) {
+        if (eu) assincrono::soltar(eu->_credencial(std::move(tipo)), u"[mensagens] "_s);
+    };
+    secoes.mudou = [eu] {
+        if (eu) eu->_atualizar();
+    };
+    _secoes = new SecoesAvancadasDoChat(_avancado, std::move(secoes));
+    v->addWidget(_secoes);
 
     v->addWidget(titulo(idioma::t(u"Privacidade"_s)));
     _aviso = caixaLonga(v, u"chat-site-aviso"_s, idioma::t(u"Aviso extra ao visitante (opcional)"_s),
@@ -890,8 +900,7 @@ void EditorDoChatDoSite::_atualizar() {
 Json EditorDoChatDoSite::corpo() const {
     Json avancado = _avancado;
     // Folded in at save time: the boxes the advanced record keeps only then.
-    Json& silencio = avancado["notificacoes"]["silencio"];
-    silencio["fuso"] = _fuso->text().trimmed().toStdString();
+    _secoes->dobrar(avancado, _fuso->text());
     Json r = Json::object();
     for (auto it = avancado.begin(); it != avancado.end(); ++it)
         r[it.key()] = it.value();

@@ -134,6 +134,7 @@ private:
     QLineEdit* _fuso = nullptr;
     QPlainTextEdit* _fora = nullptr;
     QPlainTextEdit* _dominios = nullptr;
+    class SecoesAvancadasDoChat* _secoes = nullptr;
     QPlainTextEdit* _aviso = nullptr;
     QLineEdit* _privacidade = nullptr;
     QLabel* _erro = nullptr;

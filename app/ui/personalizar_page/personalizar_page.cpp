@@ -21,6 +21,7 @@
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QScrollArea>
+#include <QShortcut>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -210,6 +211,13 @@ PersonalizarPage::PersonalizarPage(Servicos servicos, SecaoPersonalizar primeira
     _montarConteudo();
     // The search is where a person starts (and no chip shows as focused by default).
     _busca->setFocus();
+    // Ctrl+F (Cmd+F) brings the search back from anywhere on the page.
+    auto* procurar = new QShortcut(QKeySequence::Find, this);
+    procurar->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(procurar, &QShortcut::activated, this, [this] {
+        _busca->setFocus(Qt::ShortcutFocusReason);
+        _busca->selectAll();
+    });
 }
 
 void PersonalizarPage::resizeEvent(QResizeEvent* evento) {

@@ -12,6 +12,7 @@
 #include "ui/automacoes_lumora_page/dialogo_de_hook.h"
 #include "ui/base/controles.h"
 #include "ui/base/tema.h"
+#include "ui/loja_plugins_page/loja_plugins_page.h"
 #include "ui/plugins_acoes/plugins_acoes.h"
 
 #include <QApplication>
@@ -22,6 +23,7 @@
 #include <QPushButton>
 #include <QTcpServer>
 #include <QTest>
+#include <QToolButton>
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
@@ -335,8 +337,10 @@ TEST_F(EditorDeHook, PluginsByLinkAndFromTheStore) {
     // The author's name comes from outside: shown as written, markup included.
     bool autorComoTexto = false;
     for (QLabel* l : daLoja->findChildren<QLabel*>())
-        autorComoTexto |= l->text() == u"1.0.0 · Ana <b>Souza</b>"_s && l->textFormat() == Qt::PlainText;
+        autorComoTexto |= l->text() == u"de Ana <b>Souza</b> · Avisa quando uma tarefa falha."_s &&
+                          l->textFormat() == Qt::PlainText;
     EXPECT_TRUE(autorComoTexto);
+    EXPECT_TRUE(pagina.findChild<LojaPluginsPage*>()) << "the store is a page of its own over this one";
     for (const bool escuro : {false, true}) {
         tema::aplicar(escuro ? tema::Modo::escuro : tema::Modo::claro, 1.0);
         apoio::girarAte([] { return false; }, 50);
@@ -347,10 +351,22 @@ TEST_F(EditorDeHook, PluginsByLinkAndFromTheStore) {
     tema::aplicar(tema::Modo::claro, 1.0);
     EXPECT_EQ(clicar(daLoja->findChild<QPushButton*>(u"instalar"_s)), u"Instalado (desligado): Relatório"_s);
     EXPECT_EQ(contagens, 2);
+    // The installed one turns into its mark without the catalogue being asked again.
+    QFrame* instalado = nullptr;
+    ASSERT_TRUE(apoio::girarAte(
+        [&] {
+            for (QFrame* f : pagina.findChildren<QFrame*>(u"loja-relatorio.plugin"_s))
+                if (f->findChild<QLabel*>(u"instalado"_s)) instalado = f;
+            return instalado != nullptr;
+        },
+        5'000));
+    EXPECT_FALSE(instalado->findChild<QPushButton*>(u"instalar"_s));
     EXPECT_EQ(
         clicar(pagina.findChild<QFrame*>(u"loja-faltando.plugin"_s)->findChild<QPushButton*>(u"instalar"_s)),
         u"Componente não encontrado: hook:nenhum."_s);
     ASSERT_EQ(CatalogoPluginsLumora::instance().itens().size(), 2);
+    pagina.findChild<QToolButton*>(u"loja-plugins-voltar"_s)->click();
+    ASSERT_TRUE(apoio::girarAte([&] { return !pagina.findChild<LojaPluginsPage*>(); }, 20'000));
 
     // Switching on validates again: without the hook it stays off and says why.
     QFrame* cartao = nullptr;

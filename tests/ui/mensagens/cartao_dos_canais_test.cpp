@@ -7,6 +7,7 @@
 
 #include "ui/base/largura.h"
 #include "ui/base/tema.h"
+#include "ui/mensagens/canais_bot.h"
 #include "ui/mensagens/modelos_whatsapp_page.h"
 #include "ui/mensagens/servicos_dos_canais.h"
 
@@ -68,6 +69,8 @@ TEST_F(CartaoDosCanais, RowsFollowTheAccountsAndATemplatesButtonOpensThatAccount
     coluna->addStretch(1);
     cartao->show();
     EXPECT_TRUE(cartao->findChild<QPushButton*>(u"canais-meta-conectar"_s));
+    ASSERT_TRUE(cartao->findChild<CanaisBot*>()) << "the bot channels lead the card";
+    CanaisBot* bots = cartao->findChild<CanaisBot*>();
     EXPECT_FALSE(cartao->findChild<QWidget*>(u"canais-whatsapp-whatsapp:1"_s));
     contas = {ContaMensageiro::deMapa(contaWhats()),
               ContaMensageiro::deMapa(Json{{"id", "telegram:9"}, {"canal", "telegram"}})};
@@ -75,6 +78,7 @@ TEST_F(CartaoDosCanais, RowsFollowTheAccountsAndATemplatesButtonOpensThatAccount
     girar(30);
     EXPECT_TRUE(cartao->findChild<QWidget*>(u"canais-whatsapp-whatsapp:1"_s));
     EXPECT_FALSE(cartao->findChild<QWidget*>(u"canais-whatsapp-telegram:9"_s)) << "templates are WhatsApp's";
+    EXPECT_EQ(cartao->findChild<CanaisBot*>(), bots) << "the inbox's changes leave the bot rows in place";
     if (const QString pasta = qEnvironmentVariable("LUMORA_CAPTURAS"); !pasta.isEmpty()) {
         tela.grab().save(QDir(pasta).filePath(u"canais_cartao_claro.png"_s));
         tema::aplicar(tema::Modo::escuro, 1.0);

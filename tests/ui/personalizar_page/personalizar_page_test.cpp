@@ -6,12 +6,15 @@
 #include "core/texto/idioma.h"
 #include "ui/base/tema.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QTest>
+#include <QTest>
 #include <QToolButton>
 #include <gtest/gtest.h>
 
@@ -96,6 +99,24 @@ TEST_F(PaginaPersonalizar, MovingBetweenSectionsClearsTheSearchOnlyForAnother) {
     p.irPara(SecaoPersonalizar::plugins);
     EXPECT_EQ(p.conteudo()->objectName(), u"plugins-0"_s);
     EXPECT_TRUE(p.findChild<QLabel*>(u"personalizar-sem-plugins"_s));
+}
+
+TEST_F(PaginaPersonalizar, CtrlFBringsTheSearchBackWithItsTextSelected) {
+    PersonalizarPage p(servicos(), SecaoPersonalizar::mcp);
+    p.resize(900, 700);
+    p.show();
+    QApplication::setActiveWindow(&p);
+    auto* busca = p.findChild<QLineEdit*>(u"personalizar-busca"_s);
+    ASSERT_TRUE(busca);
+    busca->setText(u"servidor"_s);
+    auto* atualizar = p.findChild<QAbstractButton*>(u"personalizar-atualizar"_s);
+    ASSERT_TRUE(atualizar);
+    atualizar->setFocusPolicy(Qt::StrongFocus);
+    atualizar->setFocus();
+    ASSERT_TRUE(apoio::girarAte([&] { return atualizar->hasFocus(); }, 5'000));
+    QTest::keySequence(atualizar, QKeySequence(QKeySequence::Find));
+    ASSERT_TRUE(apoio::girarAte([&] { return busca->hasFocus(); }, 5'000));
+    EXPECT_EQ(busca->selectedText(), u"servidor"_s);
 }
 
 // "Atualizar" empties the catalogue cache and builds the section again (it loads anew).

@@ -144,6 +144,70 @@ constexpr Entrada tabela[] = {
     {u"Cabeçalho e rodapé: até 60 caracteres, sem variáveis.",
      u"Header and footer: up to 60 characters, no variables.",
      u"Encabezado y pie: hasta 60 caracteres, sin variables.", u"ヘッダーとフッター:60文字まで、変数なし。"},
+    // LINE and Telegram bots.
+    {u"LINE WORKS usa um bot da empresa. Não permite ler conversas entre pessoas.",
+     u"LINE WORKS uses a company bot. It can't read conversations between people.",
+     u"LINE WORKS usa un bot de la empresa. No permite leer conversaciones entre personas.",
+     u"LINE WORKSは会社のボットを使います。人同士の会話は読めません。"},
+    {u"Desconectar este mensageiro?", u"Disconnect this messenger?", u"¿Desconectar este mensajero?",
+     u"このメッセンジャーの接続を解除しますか?"},
+    {u"A conta mudou. Abra a conexão novamente.", u"The account changed. Open the connection again.",
+     u"La cuenta cambió. Abre la conexión de nuevo.",
+     u"アカウントが変わりました。接続をもう一度開いてください。"},
+    {u"Conexão pronta", u"Connection ready", u"Conexión lista", u"接続の準備ができました"},
+    {u"LINE pessoal não tem API. Conecte uma LINE Official Account com Messaging API.",
+     u"Personal LINE has no API. Connect a LINE Official Account with the Messaging API.",
+     u"LINE personal no tiene API. Conecta una LINE Official Account con Messaging API.",
+     u"個人のLINEにはAPIがありません。Messaging APIを使うLINE公式アカウントを接続してください。"},
+    {u"O bot não lê suas conversas pessoais. A pessoa precisa iniciar a conversa com ele.",
+     u"The bot doesn't read your personal conversations. The person has to start the conversation with it.",
+     u"El bot no lee tus conversaciones personales. La persona tiene que iniciar la conversación con él.",
+     u"ボットはあなたの個人的な会話を読みません。相手がボットとの会話を始める必要があります。"},
+    {u"No LINE Developers, abra o canal Messaging API e copie Channel ID, Channel secret e o token de acesso "
+     u"longo.",
+     u"In LINE Developers, open the Messaging API channel and copy the Channel ID, the Channel secret and "
+     u"the "
+     u"long-lived access token.",
+     u"En LINE Developers, abre el canal Messaging API y copia el Channel ID, el Channel secret y el token "
+     u"de "
+     u"acceso de larga duración.",
+     u"LINE DevelopersでMessaging APIチャネルを開き、Channel ID、Channel "
+     u"secret、長期のアクセストークンをコピー"
+     u"してください。"},
+    {u"Crie seu bot no @BotFather e cole o token. O Lumora recebe mensagens enviadas ao bot, inclusive em "
+     u"grupos "
+     u"onde ele participa. O modo de privacidade do bot limita o que chega dos grupos.",
+     u"Create your bot with @BotFather and paste the token. Lumora receives messages sent to the bot, "
+     u"including "
+     u"in groups it takes part in. The bot's privacy mode limits what arrives from groups.",
+     u"Crea tu bot en @BotFather y pega el token. Lumora recibe los mensajes enviados al bot, también en los "
+     u"grupos donde participa. El modo de privacidad del bot limita lo que llega de los grupos.",
+     u"@BotFatherでボットを作成し、トークンを貼り付けてください。Lumoraはボットに送られたメッセージを受け取り"
+     u"ます。ボットが参加しているグループも含みます。ボットのプライバシーモードにより、グループから届く内容は"
+     u"制限されます。"},
+    {u"Apelido da conta", u"Account nickname", u"Apodo de la cuenta", u"アカウントのニックネーム"},
+    {u"Token de acesso longo", u"Long-lived access token", u"Token de acceso de larga duración",
+     u"長期のアクセストークン"},
+    {u"Token do bot", u"Bot token", u"Token del bot", u"ボットのトークン"},
+    {u"Depois de conectar, copie o webhook abaixo no LINE Official Account Manager e ative Usar webhook. "
+     u"Mantenha o modo Chat ligado.",
+     u"After connecting, copy the webhook below into LINE Official Account Manager and turn on Use webhook. "
+     u"Keep "
+     u"Chat mode on.",
+     u"Después de conectar, copia el webhook de abajo en LINE Official Account Manager y activa Usar "
+     u"webhook. "
+     u"Mantén el modo Chat activado.",
+     u"接続後、下のWebhookをLINE Official Account Managerにコピーし、「Webhookを利用」をオンにしてください。"
+     u"チャットモードはオンのままにしてください。"},
+    {u"Webhook da conta", u"Account webhook", u"Webhook de la cuenta", u"アカウントのWebhook"},
+    {u"Preencha todos os campos.", u"Fill in every field.", u"Completa todos los campos.",
+     u"すべての項目を入力してください。"},
+    {u"Confira o formato dos dados da conta.", u"Check the format of the account details.",
+     u"Revisa el formato de los datos de la cuenta.", u"アカウント情報の形式を確認してください。"},
+    {u"Não consegui conectar. Confira os dados e tente novamente.",
+     u"I couldn't connect. Check the details and try again.",
+     u"No pude conectar. Revisa los datos e inténtalo de nuevo.",
+     u"接続できませんでした。内容を確認して、もう一度お試しください。"},
 };
 
 const Registro registro(tabela);

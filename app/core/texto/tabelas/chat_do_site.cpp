@@ -255,6 +255,128 @@ constexpr Entrada tabela[] = {
      u"Only counts and times. The report exports no conversation text.",
      u"Solo recuentos y tiempos. El informe no exporta texto de las conversaciones.",
      u"件数と時間のみです。レポートに会話の本文は含まれません。"},
+    // The editor's advanced sections.
+    {u"Telefone", u"Phone", u"Teléfono", u"電話番号"},
+    {u"1. Salve o chat. 2. Gere a chave e guarde no backend. 3. O backend verifica o login e assina uma "
+     u"identidade de curta duração. 4. O script recebe apenas o token, nunca a chave.",
+     u"1. Save the chat. 2. Generate the key and keep it in your backend. 3. The backend checks the login "
+     u"and signs a short-lived identity. 4. The script only receives the token, never the key.",
+     u"1. Guarda el chat. 2. Genera la clave y guárdala en el backend. 3. El backend verifica el inicio de "
+     u"sesión y firma una identidad de corta duración. 4. El script solo recibe el token, nunca la clave.",
+     u"1. チャットを保存します。2. キーを生成してバックエンドに保管します。3. "
+     u"バックエンドがログインを確認し、短時間有効なIDに署名します。4. "
+     u"スクリプトが受け取るのはトークンだけで、キーは受け取りません。"},
+    {u"Adicionar setor", u"Add department", u"Añadir sector", u"部署を追加"},
+    {u"Aguardar na fila", u"Wait in the queue", u"Esperar en la cola", u"キューで待つ"},
+    {u"Avaliação", u"Rating", u"Valoración", u"評価"},
+    {u"Avisar por e-mail", u"Notify by e-mail", u"Avisar por correo", u"メールで通知"},
+    {u"Caminho do endpoint no seu site", u"Endpoint path on your site", u"Ruta del endpoint en tu sitio",
+     u"サイト上のエンドポイントのパス"},
+    {u"Campo personalizado", u"Custom field", u"Campo personalizado", u"カスタム項目"},
+    {u"Conector do seu servidor", u"Connector on your server", u"Conector de tu servidor",
+     u"自社サーバーのコネクタ"},
+    {u"Consentimento obrigatório", u"Consent required", u"Consentimiento obligatorio", u"同意を必須にする"},
+    {u"Conversa encerrada", u"Conversation closed", u"Conversación cerrada", u"会話の終了"},
+    {u"Conversa iniciada", u"Conversation started", u"Conversación iniciada", u"会話の開始"},
+    {u"Deixar recado", u"Leave a message", u"Dejar un recado", u"伝言を残す"},
+    {u"E-mail da equipe", u"Team e-mail", u"Correo del equipo", u"チームのメールアドレス"},
+    {u"E-mail obrigatório", u"E-mail required", u"Correo obligatorio", u"メールを必須にする"},
+    {u"Exigir login verificado para conversar", u"Require a verified login to chat",
+     u"Exigir inicio de sesión verificado para conversar", u"会話に確認済みのログインを必須にする"},
+    {u"Fila geral", u"General queue", u"Cola general", u"全体のキュー"},
+    {u"Formulário pré-chat", u"Pre-chat form", u"Formulario previo al chat", u"チャット前フォーム"},
+    {u"Guia PHP, Node, Python e WordPress", u"PHP, Node, Python and WordPress guide",
+     u"Guía de PHP, Node, Python y WordPress", u"PHP・Node・Python・WordPressのガイド"},
+    {u"HMAC assinado", u"Signed HMAC", u"HMAC firmado", u"署名付きHMAC"},
+    {u"IA primeiro, depois pessoas", u"AI first, then people", u"IA primero, después personas",
+     u"まずAI、次に人"},
+    {u"Identificador do campo", u"Field identifier", u"Identificador del campo", u"項目の識別子"},
+    {u"Integre CRM, loja ou automações com chaves por chat. Webhooks levam eventos e metadados operacionais; "
+     u"não enviam o texto das conversas.",
+     u"Connect a CRM, a store or automations with per-chat keys. Webhooks carry events and operational "
+     u"metadata; they don't send the text of conversations.",
+     u"Integra CRM, tienda o automatizaciones con claves por chat. Los webhooks llevan eventos y metadatos "
+     u"operativos; no envían el texto de las conversaciones.",
+     u"チャットごとのキーでCRM、ストア、自動化と連携します。Webhookはイベントと運用メタデータを送り、会話の本"
+     u"文は送りません。"},
+    {u"JWT assinado (HS256)", u"Signed JWT (HS256)", u"JWT firmado (HS256)", u"署名付きJWT(HS256)"},
+    {u"Lead capturado", u"Lead captured", u"Lead capturado", u"リードの獲得"},
+    {u"Lista de opções", u"List of options", u"Lista de opciones", u"選択肢リスト"},
+    {u"Login integrado do site", u"Integrated site login", u"Inicio de sesión integrado del sitio",
+     u"サイトの統合ログイン"},
+    {u"Membros do setor", u"Department members", u"Miembros del sector", u"部署のメンバー"},
+    {u"Menos ocupado", u"Least busy", u"Menos ocupado", u"最も空いている人"},
+    {u"Mensagem", u"Message", u"Mensaje", u"メッセージ"},
+    {u"Método de identificação", u"Identification method", u"Método de identificación", u"識別方法"},
+    {u"Nome do campo no site", u"Field name on the site", u"Nombre del campo en el sitio",
+     u"サイト上の項目名"},
+    {u"Nome do setor", u"Department name", u"Nombre del sector", u"部署名"},
+    {u"Nome obrigatório", u"Name required", u"Nombre obligatorio", u"名前を必須にする"},
+    {u"Notificações do chat", u"Chat notifications", u"Notificaciones del chat", u"チャットの通知"},
+    {u"O navegador busca este caminho no próprio site, com a sessão do visitante. Deixe vazio para usar o "
+     u"plugin WordPress ou a função JavaScript do guia.",
+     u"The browser fetches this path on your own site, with the visitor's session. Leave it empty to use the "
+     u"WordPress plugin or the guide's JavaScript function.",
+     u"El navegador busca esta ruta en el propio sitio, con la sesión del visitante. Déjalo vacío para usar "
+     u"el plugin de WordPress o la función JavaScript de la guía.",
+     u"ブラウザーは訪問者のセッションで、サイト内のこのパスを取得します。WordPressプラグインかガイドのJavaScr"
+     u"ipt関数を使う場合は空のままにしてください。"},
+    {u"Obrigatório", u"Required", u"Obligatorio", u"必須"},
+    {u"Ocultar chat fora do horário", u"Hide the chat outside business hours",
+     u"Ocultar el chat fuera del horario", u"営業時間外はチャットを隠す"},
+    {u"Opções (uma por linha)", u"Options (one per line)", u"Opciones (una por línea)", u"選択肢(1行に1つ)"},
+    {u"Passou para pessoa", u"Handed to a person", u"Pasó a una persona", u"人に引き継ぎ"},
+    {u"Pedir dados antes da primeira mensagem", u"Ask for details before the first message",
+     u"Pedir datos antes del primer mensaje", u"最初のメッセージの前に情報を尋ねる"},
+    {u"Pedir e-mail", u"Ask for e-mail", u"Pedir correo", u"メールを尋ねる"},
+    {u"Pedir telefone", u"Ask for phone", u"Pedir teléfono", u"電話番号を尋ねる"},
+    {u"Por padrão, a IA atende sem interromper você. Só a passagem para uma pessoa avisa. Cada membro pode "
+     u"escolher suas próprias notificações no cartão do chat.",
+     u"By default the AI answers without interrupting you. Only a handover to a person notifies. Each member "
+     u"can choose their own notifications on the chat's card.",
+     u"De forma predeterminada, la IA atiende sin interrumpirte. Solo el paso a una persona avisa. Cada "
+     u"miembro puede elegir sus propias notificaciones en la tarjeta del chat.",
+     u"既定では、AIはあなたの邪魔をせずに対応します。人への引き継ぎだけが通知されます。各メンバーはチャットの"
+     u"カードで自分の通知を選べます。"},
+    {u"Páginas bloqueadas (uma por linha)", u"Blocked pages (one per line)",
+     u"Páginas bloqueadas (una por línea)", u"ブロックするページ(1行に1つ)"},
+    {u"Páginas e disponibilidade", u"Pages and availability", u"Páginas y disponibilidad",
+     u"ページと表示条件"},
+    {u"Páginas permitidas (uma por linha)", u"Allowed pages (one per line)",
+     u"Páginas permitidas (una por línea)", u"許可するページ(1行に1つ)"},
+    {u"Quando ninguém puder atender", u"When nobody can answer", u"Cuando nadie pueda atender",
+     u"誰も対応できないとき"},
+    {u"Quando notificar", u"When to notify", u"Cuándo notificar", u"通知するタイミング"},
+    {u"Rodízio", u"Round robin", u"Rotación", u"順番に割り当て"},
+    {u"Rótulo do campo", u"Field label", u"Etiqueta del campo", u"項目のラベル"},
+    {u"Salve o chat para escolher pessoas da equipe.", u"Save the chat to choose people of the team.",
+     u"Guarda el chat para elegir personas del equipo.",
+     u"チームのメンバーを選ぶには、チャットを保存してください。"},
+    {u"Sempre aparece quando o formulário está ligado.", u"Always shown when the form is on.",
+     u"Siempre aparece cuando el formulario está activado.", u"フォームがオンのときは常に表示されます。"},
+    {u"Setor da equipe", u"Team department", u"Sector del equipo", u"チームの部署"},
+    {u"Setor padrão", u"Default department", u"Sector predeterminado", u"既定の部署"},
+    {u"Setores e roteamento", u"Departments and routing", u"Sectores y enrutamiento", u"部署と振り分け"},
+    {u"Só IA", u"AI only", u"Solo IA", u"AIのみ"},
+    {u"Telefone obrigatório", u"Phone required", u"Teléfono obligatorio", u"電話番号を必須にする"},
+    {u"Texto do consentimento LGPD/GDPR", u"LGPD/GDPR consent text", u"Texto del consentimiento LGPD/GDPR",
+     u"LGPD/GDPRの同意文"},
+    {u"Usa o fuso horário e os dias selecionados abaixo.", u"Uses the time zone and the days selected below.",
+     u"Usa la zona horaria y los días seleccionados abajo.", u"下で選んだタイムゾーンと曜日を使います。"},
+    {u"Use caminhos como /loja/*; asterisco inclui qualquer trecho. Lista vazia permite todas as páginas.",
+     u"Use paths like /loja/*; an asterisk matches any stretch. An empty list allows every page.",
+     u"Usa rutas como /loja/*; el asterisco incluye cualquier tramo. Una lista vacía permite todas las "
+     u"páginas.",
+     u"/loja/* "
+     u"のようなパスを使います。アスタリスクは任意の部分に一致します。空のリストはすべてのページを許可します"
+     u"。"},
+    {u"Vazio = o nome padrão no idioma do visitante.", u"Empty = the default name in the visitor's language.",
+     u"Vacío = el nombre predeterminado en el idioma del visitante.", u"空欄 = 訪問者の言語での既定の名前。"},
+    {u"Verificar visitante pelo login do seu site", u"Verify the visitor through your site's login",
+     u"Verificar al visitante con el inicio de sesión de tu sitio", u"サイトのログインで訪問者を確認する"},
+    {u"Webhook de saída", u"Outgoing webhook", u"Webhook de salida", u"送信Webhook"},
+    {u"Webhooks e API", u"Webhooks and API", u"Webhooks y API", u"WebhookとAPI"},
+    {u"WordPress", u"WordPress", u"WordPress", u"WordPress"},
 };
 
 const Registro registro(tabela);

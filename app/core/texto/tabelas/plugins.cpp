@@ -34,6 +34,18 @@ constexpr Entrada tabela[] = {
      u"プラグインは既存のものをまとめるだけです。オフの状態で始まり、何もコピーや名前変更はされません。"},
     {u"Vai conectar estes servidores:", u"It will connect these servers:", u"Conectará estos servidores:",
      u"次のサーバーに接続します："},
+    // The store's page.
+    {u"Loja de plugins", u"Plugin store", u"Tienda de plugins", u"プラグインストア"},
+    {u"Loja", u"Store", u"Tienda", u"ストア"},
+    {u"Não consegui abrir a loja", u"I couldn't open the store", u"No pude abrir la tienda",
+     u"ストアを開けませんでした"},
+    {u"Nenhum plugin publicado ainda.", u"No plugin published yet.", u"Todavía no hay plugins publicados.",
+     u"公開されたプラグインはまだありません。"},
+    {u"Você ainda pode instalar por link, no ícone acima.",
+     u"You can still install by link, with the icon above.",
+     u"Aún puedes instalar por enlace, con el icono de arriba.",
+     u"上のアイコンからリンクでインストールすることもできます。"},
+    {u"instalado", u"installed", u"instalado", u"インストール済み"},
 };
 
 const Registro registro(tabela);
