@@ -685,3 +685,50 @@ TEST_F(CompositorDaTela, LabelsKeepTheOrderAndTheRepeatsTyped) {
     ASSERT_TRUE(apoio::girarAte([&] { return !pedidos("PUT", rota).isEmpty(); }, 20'000));
     EXPECT_EQ(json::ler(pedidos("PUT", rota)[0].corpo)["etiquetas"], Json::array({"a", "b", "a"}));
 }
+
+TEST_F(CompositorDaTela, EveryAssignmentChoiceIncludingNoOneSendsItsPerson) {
+    carregarCom(Json::array({contaDe(u"whatsapp:1"_s, u"whatsapp"_s, u"dono"_s, true)}));
+    servidor.mensagens.pessoas.insert(
+        u"whatsapp:1"_s,
+        Json{{"pessoas", Json::array({Json{{"user_id", "ana"}, {"nome", "Ana"}, {"papel", "dono"}},
+                                      Json{{"user_id", "bruno"}, {"nome", "Bruno"}, {"papel", "responder"}},
+                                      Json{{"user_id", "carla"}, {"nome", "Carla"}, {"papel", "ver"}}})}});
+    conversaDe(u"whatsapp:1"_s, 60);
+    ConversaMensagensView& v = abrir();
+    const QString rota = kConversa + u"/atribuir"_s;
+    // Each choice by the button's text; the empty id is the one that removes the assignment.
+    const struct {
+        QString botao;
+        std::string usuario;
+    } casos[] = {{u"Bruno"_s, "bruno"}, {u"Ninguém (tirar atribuição)"_s, ""}, {u"Ana (você)"_s, "ana"}};
+    int feitos = 0;
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.botao.toStdString());
+        ASSERT_TRUE(apoio::girarAte([&] { return !v.ocupado(); }, 20'000));
+        v.escolherNoMenu(u"acao:transferir"_s);
+        QPushButton* escolha = nullptr;
+        ASSERT_TRUE(apoio::girarAte(
+            [&] {
+                largura::Painel* p = largura::painelAberto(&tela);
+                if (!p) return false;
+                for (QPushButton* b : p->findChildren<QPushButton*>())
+                    if (b->text() == caso.botao && b->isVisibleTo(p)) escolha = b;
+                return escolha != nullptr;
+            },
+            20'000));
+        // A person who only reads the inbox is never offered.
+        for (QPushButton* b : largura::painelAberto(&tela)->findChildren<QPushButton*>())
+            EXPECT_NE(b->text(), u"Carla"_s);
+        // The panel slides in from the right edge on the program's clock and answers once it
+        // slid back out: the person's click reaches the button only where it stands.
+        avancar(largura::kDeslizeLateralMs + 40, 20);
+        EXPECT_EQ(tela.childAt(escolha->mapTo(&tela, escolha->rect().center())), escolha);
+        QTest::mouseClick(escolha, Qt::LeftButton);
+        avancar(largura::kDeslizeLateralMs + 40, 20);
+        ++feitos;
+        ASSERT_TRUE(apoio::girarAte([&] { return pedidos("POST", rota).size() == feitos; }, 20'000))
+            << AvisoNoTopo::avisosVisiveis().join(u" | "_s).toStdString();
+        EXPECT_EQ(json::ler(pedidos("POST", rota).last().corpo).value("user_id", "x"), caso.usuario);
+        ASSERT_TRUE(apoio::girarAte([&] { return !largura::painelAberto(&tela); }, 5'000));
+    }
+}
