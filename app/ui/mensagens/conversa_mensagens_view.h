@@ -24,6 +24,7 @@ class BalaoDeMensagem;
 class TextoDoCompositor;
 class QHBoxLayout;
 class CompositorConversaMensagens;
+class GravadorDeAudio;
 class Preferencias;
 class QLabel;
 class QPushButton;
@@ -43,6 +44,8 @@ public:
         std::function<void()> aoVoltar;
         // Where the composer keeps the emoji recents and favourites (none: not kept).
         Preferencias* preferencias = nullptr;
+        // Where the composer records voice notes (none: this computer's microphone).
+        std::function<std::unique_ptr<GravadorDeAudio>()> fabricaDeGravador;
     };
 
     // `controle` given: used and never disposed here. None: a local controller for the ids is
