@@ -824,6 +824,11 @@ void ConversaMensagensView::_montarCabecalho() {
         connect(menu, &QMenu::triggered, this, [eu](QAction* a) {
             if (eu) eu->escolherNoMenu(a->data().toString());
         });
+        // Under the view's custody: the menu of a session that ended closes with it.
+        if (_controle)
+            connect(_controle, &ControleConversaMensagens::mudou, menu, [eu, menu] {
+                if (!eu || !eu->sessaoAtual()) menu->close();
+            });
         menu->popup(mais->mapToGlobal(QPoint(0, mais->height())));
     });
     l->addWidget(mais);
