@@ -435,13 +435,17 @@ TEST_F(TelaDaConversa, AMessagingNoticeOpensItsConversationAsAPage) {
 
 TEST_F(TelaDaConversa, ALargePhotoIsDecodedWithoutHoldingTheInterface) {
     carregarCom(Json::array({contaWhats()}));
-    // A photo-like picture PNG cannot shrink while it decodes: every pixel of it is read.
-    QImage grande(2'000, 1'500, QImage::Format_RGB32);
-    QRandomGenerator r(7);
+    // A photo-like picture: PNG cannot shrink while it decodes, every pixel of it is read.
+    QImage grande(3'200, 2'400, QImage::Format_RGB32);
+    quint32 ruido = 2'463'534'242u;
     for (int y = 0; y < grande.height(); ++y) {
         auto* linha = reinterpret_cast<QRgb*>(grande.scanLine(y));
-        for (int x = 0; x < grande.width(); ++x)
-            linha[x] = qRgb(x * 255 / grande.width(), y * 255 / grande.height(), int(r.bounded(256)));
+        for (int x = 0; x < grande.width(); ++x) {
+            ruido ^= ruido << 13;
+            ruido ^= ruido >> 17;
+            ruido ^= ruido << 5;
+            linha[x] = qRgb(x * 255 / grande.width(), y * 255 / grande.height(), int(ruido & 0xFF));
+        }
     }
     QByteArray bytes;
     {
@@ -450,6 +454,11 @@ TEST_F(TelaDaConversa, ALargePhotoIsDecodedWithoutHoldingTheInterface) {
         grande.save(&b, "PNG");
     }
     servidor.mensagens.midias.insert(u"foto-grande"_s, bytes);
+    // The photo arrives once the watch below is on (the delay runs on the test's clock).
+    apoio::Falha lenta;
+    lenta.status = 0;
+    lenta.atrasoMs = 500;
+    servidor.falharAssim("GET", apoio::MensagensDaConta::prefixo() + u"/conta/whatsapp:1/midia*"_s, lenta);
     MensagemMsg m = MensagemMsg::deEvento(doCliente(u"5511"_s, u"c1"_s, agoraS() - 60, QString()));
     m.tipo = u"image"_s;
     m.midia_id = u"foto-grande"_s;
@@ -458,7 +467,9 @@ TEST_F(TelaDaConversa, ALargePhotoIsDecodedWithoutHoldingTheInterface) {
     ConversaMensagensView& v = abrir(u"whatsapp:1"_s);
     BalaoDeMensagem* balao = v.balao(u"c1"_s);
     ASSERT_TRUE(balao && balao->midia());
+    ASSERT_TRUE(balao->midia()->tamanhoDaImagem().isEmpty());
     apoio::VigiaDaInterface vigia;
+    avancar(600, 100);
     ASSERT_TRUE(apoio::girarAte([&] { return !balao->midia()->tamanhoDaImagem().isEmpty(); }, 60'000));
     EXPECT_LT(vigia.maiorRetencaoMs(), apoio::VigiaDaInterface::kRetencaoAceitaMs)
         << vigia.resumo().toStdString();
