@@ -207,11 +207,12 @@ template <typename F> bool esperarAte(F&& pronto, int limiteMs) {
 }
 
 // One inbox notification and the re-read it starts, until the reading is applied and laid
-// out. False when it did not come.
+// out. False when it did not come. The reading is told by the revision it carries: a new list
+// may well be allocated where the one it replaced was.
 bool releitura(ConversaMensagensView& v, int esperaMs = 20'000) {
-    const MensagemMsg* antes = v.mensagens().constData();
     MensagensEstado::instance().avisarMudanca();
-    if (!esperarAte([&] { return v.mensagens().constData() != antes; }, esperaMs)) return false;
+    const qint64 revisao = MensagensEstado::instance().mudancas();
+    if (!esperarAte([&] { return v.revisaoLida() >= revisao; }, esperaMs)) return false;
     QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     return true;
 }

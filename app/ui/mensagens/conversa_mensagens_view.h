@@ -63,6 +63,8 @@ public:
     bool sessaoAtual() const;
     bool carregou() const { return _carregou; }
     bool ocupado() const { return _ocupado; }
+    // The inbox revision of the reading shown (−1 before the first).
+    qint64 revisaoLida() const { return _revisao; }
     bool temAntigas() const { return _temAntigas; }
     const QList<MensagemMsg>& mensagens() const { return _mensagens; }
     std::optional<QString> primeiraNaoLida() const { return _primeiraNaoLida; }
