@@ -13,9 +13,9 @@
 #include "mensagens/emojis_mensagens.h"
 #include "plataforma/gravador_de_audio.h"
 #include "ui/base/aviso_no_topo.h"
+#include "ui/base/entrada_desktop.h"
 #include "ui/base/largura.h"
 #include "ui/base/tema.h"
-#include "ui/base/entrada_desktop.h"
 #include "ui/mensagens/balao_de_mensagem.h"
 #include "ui/mensagens/compositor_mensagens.h"
 #include "ui/mensagens/conversa_mensagens_view.h"
@@ -994,4 +994,21 @@ TEST_F(CompositorDaTela, TextTypedJustBeforeTheScreenClosesIsKeptAsTheDraft) {
         girar(50);
         EXPECT_EQ(rascunho(), c.esperado);
     }
+}
+
+TEST_F(CompositorDaTela, APickedFileNamedLikeAVoiceNoteGoesAsAFile) {
+    carregarCom(Json::array({contaDe(u"whatsapp:1"_s, u"whatsapp"_s, u"dono"_s)}));
+    conversaDe(u"whatsapp:1"_s, 60);
+    abrir();
+    aguardar(
+        rodape().prepararArquivos({ArquivoEscolhido::daMemoria(QByteArray(2'000, 'm'), u"audio.m4a"_s)}));
+    ASSERT_EQ(rodape().pendentes().size(), 1);
+    EXPECT_FALSE(rodape().pendentes()[0].voz);
+    enter();
+    const QString rota = kConversa + u"/anexo"_s;
+    ASSERT_TRUE(apoio::girarAte([&] { return pedidos("POST", rota).size() == 1; }, 20'000));
+    ASSERT_TRUE(apoio::girarAte([&] { return !rodape().enviando(); }, 20'000));
+    const Json corpo = json::ler(pedidos("POST", rota)[0].corpo);
+    EXPECT_EQ(corpo.value("nome", ""), "audio.m4a");
+    EXPECT_EQ(corpo.value("voz", false), false);
 }
