@@ -207,11 +207,12 @@ template <typename F> bool esperarAte(F&& pronto, int limiteMs) {
 }
 
 // One inbox notification and the re-read it starts, until the reading is applied and laid
-// out. False when it did not come.
+// out. False when it did not come. The reading is told by the revision it carries: a new list
+// may well be allocated where the one it replaced was.
 bool releitura(ConversaMensagensView& v, int esperaMs = 20'000) {
-    const MensagemMsg* antes = v.mensagens().constData();
     MensagensEstado::instance().avisarMudanca();
-    if (!esperarAte([&] { return v.mensagens().constData() != antes; }, esperaMs)) return false;
+    const qint64 revisao = MensagensEstado::instance().mudancas();
+    if (!esperarAte([&] { return v.revisaoLida() >= revisao; }, esperaMs)) return false;
     QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     return true;
 }
@@ -370,6 +371,65 @@ BENCHMARK(BM_DecodificarImagem)
     ->ArgsProduct({{0, 1}, {800, 4000}, {1, 0}})
     ->ArgNames({"jpeg", "largura", "escalada"})
     ->Unit(benchmark::kMillisecond);
+
+// One 4,000×3,000 PNG (a phone's photo sent as a file) arriving in an open conversation: the
+// time until it is drawn, and the longest the interface thread went without turning its loop
+// meanwhile (a decode on that thread holds it for the whole decode).
+void BM_FotoGrandeNaTela(benchmark::State& estado) {
+    const QString conversa = u"foto-grande"_s;
+    static bool semeada = false;
+    if (!semeada) {
+        MensagemMsg m;
+        m.conta_id = kCaixa;
+        m.conversa_id = conversa;
+        m.id = conversa + u"-m0"_s;
+        m.ts = 1'700'000'000;
+        m.origem = u"webhook"_s;
+        m.tipo = u"image"_s;
+        m.midia_id = conversa + u"-img"_s;
+        m.midia_mime = u"image/png"_s;
+        servidor->mensagens.midias.insert(m.midia_id, imagem(4'000, 3'000, "PNG", 11));
+        aguardar(banco()->gravarMensagem(m, kEu));
+        semeada = true;
+    }
+    double ate = 0, maiorPausa = 0;
+    int rodadas = 0;
+    for (auto _ : estado) {
+        estado.PauseTiming();
+        tela->fechar();
+        estado.ResumeTiming();
+        QElapsedTimer t, desdeOUltimo;
+        t.start();
+        desdeOUltimo.start();
+        double pausa = 0;
+        QTimer tique;
+        QObject::connect(&tique, &QTimer::timeout, [&] {
+            pausa = std::max(pausa, double(desdeOUltimo.nsecsElapsed()) / 1e6);
+            desdeOUltimo.restart();
+        });
+        tique.start(1);
+        if (!tela->abrir(conversa)) {
+            estado.SkipWithError("a conversa não abriu");
+            return;
+        }
+        const auto desenhada = [] {
+            for (MidiaDoBalao* m : tela->vista->findChildren<MidiaDoBalao*>())
+                if (!m->tamanhoDaImagem().isEmpty()) return true;
+            return false;
+        };
+        if (!esperarAte(desenhada, 60'000)) {
+            estado.SkipWithError("a imagem não veio");
+            return;
+        }
+        ate += double(t.nsecsElapsed()) / 1e6;
+        maiorPausa = std::max(maiorPausa, pausa);
+        ++rodadas;
+    }
+    estado.counters["ate_a_imagem_ms"] = ate / rodadas;
+    estado.counters["maior_pausa_da_interface_ms"] = maiorPausa;
+    tela->fechar();
+}
+BENCHMARK(BM_FotoGrandeNaTela)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // With nothing changed, a re-read should paint nothing.
 void BM_ReleituraSemMudancaNaoRepinta(benchmark::State& estado) {

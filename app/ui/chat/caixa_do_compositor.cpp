@@ -23,11 +23,11 @@
 #include "ui/arquivos/visualizador_de_imagens.h"
 #include "ui/arquivos/visualizador_doc.h"
 #include "ui/base/componentes.h"
+#include "ui/base/entrada_desktop.h"
 #include "ui/base/tema.h"
 #include "ui/chat/anexos_do_compositor.h"
 #include "ui/chat/chip_de_politica.h"
 #include "ui/chat/compositor_da_conversa.h"
-#include "ui/chat/entrada_desktop.h"
 #include "ui/chat/folha_do_modelo.h"
 #include "ui/chat/guarda_da_tela.h"
 #include "ui/chat/guia_no_chat.h"
@@ -548,8 +548,11 @@ void CompositorDaConversa::_montar() {
 
     // Paste and drop around the whole composer; a paste or drop read while the account or
     // the conversation changed has no effect.
-    _entradaDesktop = new EntradaDesktop(_entrada, _e.controlador, conteudo);
+    _entradaDesktop = new EntradaDesktop(_entrada, conteudo);
     _entradaDesktop->setObjectName(u"entrada-desktop"_s);
+    _entradaDesktop->colarTexto = [controlador = _e.controlador](std::function<bool()> valido) {
+        return anexos::colarTextoDaAreaDeTransferencia(controlador, std::move(valido));
+    };
     _entradaDesktop->aoReceberArquivos = [eu](QList<ArquivoEscolhido> arquivos) -> QCoro::Task<> {
         if (eu && eu->_e.aoReceberArquivos) eu->_e.aoReceberArquivos(std::move(arquivos));
         co_return;

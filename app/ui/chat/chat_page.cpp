@@ -45,7 +45,7 @@
 #include "ui/chat/chip_de_politica.h"
 #include "ui/chat/chips_de_contexto.h"
 #include "ui/chat/compositor_da_conversa.h"
-#include "ui/chat/entrada_desktop.h"
+#include "ui/base/entrada_desktop.h"
 #include "ui/chat/folha_do_modelo.h"
 #include "ui/chat/guia_no_chat.h"
 #include "ui/chat/historico_da_conversa.h"

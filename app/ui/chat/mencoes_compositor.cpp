@@ -22,12 +22,15 @@
 #include "ui/base/fluxo.h"
 #include "ui/base/tema.h"
 
+#include <QClipboard>
 #include <QCoro/QCoroFuture>
 #include <QDir>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHash>
 #include <QLabel>
+#include <QPointer>
 #include <QRegularExpression>
 #include <QSet>
 #include <QToolButton>
@@ -264,7 +267,8 @@ QList<MencaoPrompt> fontesDeMencoes(const ListaDeConversas& lista, const std::op
     return conversas + documentos + links;
 }
 
-QCoro::Task<QList<ContentPart>> prepararMencoes(const SessaoDaConta& sessao, std::optional<Conversation> conversa,
+QCoro::Task<QList<ContentPart>> prepararMencoes(const SessaoDaConta& sessao,
+                                                std::optional<Conversation> conversa,
                                                 QList<ContentPart> candidatos, QList<MencaoPrompt> mencoes,
                                                 QString prompt) {
     if (mencoes.isEmpty()) co_return QList<ContentPart>{};
@@ -407,3 +411,25 @@ QCoro::Task<QList<ContentPart>> prepararMencoes(const SessaoDaConta& sessao, std
 }
 
 } // namespace mencoes_compositor
+
+namespace anexos {
+
+QCoro::Task<> colarTextoDaAreaDeTransferencia(EntradaComMencoes* controlador, std::function<bool()> valido) {
+    QPointer<EntradaComMencoes> dono = controlador;
+    const QString texto = QGuiApplication::clipboard()->text(QClipboard::Clipboard);
+    if ((valido && !valido()) || !dono || texto.isEmpty()) co_return;
+    const QString atual = dono->texto();
+    const int base = dono->selecaoBase();
+    const int extensao = dono->selecaoExtensao();
+    qsizetype inicio = atual.size();
+    qsizetype fim = atual.size();
+    if (base >= 0 && extensao >= 0) {
+        inicio = std::clamp<qsizetype>(std::min(base, extensao), 0, atual.size());
+        fim = std::clamp<qsizetype>(std::max(base, extensao), 0, atual.size());
+    }
+    const QString novo = atual.left(inicio) + texto + atual.mid(fim);
+    dono->definirValor(novo, int(inicio + texto.size()));
+    co_return;
+}
+
+} // namespace anexos

@@ -13,6 +13,7 @@
 #include <QObject>
 #include <QString>
 #include <QWidget>
+#include <functional>
 #include <optional>
 
 class ListaDeConversas;
@@ -97,7 +98,8 @@ QList<MencaoPrompt> fontesDeMencoes(const ListaDeConversas& lista, const std::op
 // menção.", "As menções de arquivos exigem um projeto neste aparelho.", "Referência fora
 // do projeto."); "Muitas menções." is a format error.
 // `sessao` tells the local owner, checked again after every reading.
-QCoro::Task<QList<ContentPart>> prepararMencoes(const SessaoDaConta& sessao, std::optional<Conversation> conversa,
+QCoro::Task<QList<ContentPart>> prepararMencoes(const SessaoDaConta& sessao,
+                                                std::optional<Conversation> conversa,
                                                 QList<ContentPart> candidatos, QList<MencaoPrompt> mencoes,
                                                 QString prompt);
 
@@ -105,3 +107,12 @@ QCoro::Task<QList<ContentPart>> prepararMencoes(const SessaoDaConta& sessao, std
 QString iconeDoTipo(TipoMencao tipo);
 
 } // namespace mencoes_compositor
+
+namespace anexos {
+
+// Pastes the clipboard's plain text into the controller, replacing its selection (at the
+// end when it has none) and leaving the caret after it; nothing when `valido` answers
+// false or there is no text.
+QCoro::Task<> colarTextoDaAreaDeTransferencia(EntradaComMencoes* controlador, std::function<bool()> valido);
+
+} // namespace anexos

@@ -18,6 +18,7 @@
 #include <QBuffer>
 #include <QClipboard>
 #include <QContextMenuEvent>
+#include <QCoro/QCoroFuture>
 #include <QHBoxLayout>
 #include <QImageReader>
 #include <QLabel>
@@ -27,6 +28,7 @@
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QtConcurrent/QtConcurrentRun>
 
 using namespace Qt::StringLiterals;
 namespace cm = conversa_mensagens;
@@ -40,8 +42,9 @@ QLabel* texto(const QString& t, QWidget* pai = nullptr) {
 }
 
 // The image decoded at its drawn width (never at its full size: an image may be 16 MiB),
-// with rounded corners; null when the bytes are no image.
-QPixmap imagemArredondada(const QByteArray& bytes, int largura) {
+// with rounded corners; null when the bytes are no image. Safe off the interface thread: a
+// large PNG takes a good part of a second to decode.
+QImage imagemArredondada(const QByteArray& bytes, int largura) {
     QBuffer buffer;
     buffer.setData(bytes);
     buffer.open(QIODevice::ReadOnly);
@@ -55,7 +58,7 @@ QPixmap imagemArredondada(const QByteArray& bytes, int largura) {
     if (img.isNull()) return {};
     const QImage escalada =
         img.width() == largura ? img : img.scaledToWidth(largura, Qt::SmoothTransformation);
-    QPixmap saida(escalada.size());
+    QImage saida(escalada.size(), QImage::Format_ARGB32_Premultiplied);
     saida.fill(Qt::transparent);
     QPainter p(&saida);
     p.setRenderHint(QPainter::Antialiasing);
@@ -165,14 +168,25 @@ QCoro::Task<std::optional<QByteArray>> MidiaDoBalao::baixar() {
     try {
         QByteArray bytes = co_await controle->obterMidia(_mensagem.id);
         if (!*vivo) co_return std::nullopt;
-        _baixando = false;
         if (!_custodia()) {
+            _baixando = false;
             _montar();
             co_return std::nullopt;
         }
+        if (cm::tipoDeMidia(_mensagem) == cm::TipoDeMidia::imagem) {
+            const int largura = cm::larguraDaImagem(_mensagem);
+            QImage img =
+                co_await QtConcurrent::run([bytes, largura] { return imagemArredondada(bytes, largura); });
+            if (!*vivo) co_return std::nullopt;
+            if (!_custodia()) {
+                _baixando = false;
+                _montar();
+                co_return std::nullopt;
+            }
+            _imagem = QPixmap::fromImage(std::move(img));
+        }
+        _baixando = false;
         _bytes = std::move(bytes);
-        if (cm::tipoDeMidia(_mensagem) == cm::TipoDeMidia::imagem)
-            _imagem = imagemArredondada(*_bytes, cm::larguraDaImagem(_mensagem));
         _montar();
         co_return assincrono::copia(_bytes);
     } catch (...) {

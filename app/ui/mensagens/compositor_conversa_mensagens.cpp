@@ -14,8 +14,11 @@
 #include "mensagens/envio_chatwoot.h"
 #include "mensagens/mensageiros.h"
 #include "mensagens/mensagens_api.h"
+#include "plataforma/gravador_de_audio.h"
+#include "plataforma/pastas.h"
 #include "plataforma/recursos.h"
 #include "ui/base/componentes.h"
+#include "ui/base/entrada_desktop.h"
 #include "ui/base/largura.h"
 #include "ui/base/tema.h"
 #include "ui/mensagens/aviso_mensagens.h"
@@ -24,6 +27,8 @@
 #include "ui/mensagens/folha_de_modelos.h"
 #include "ui/mensagens/painel_emoji_mensagens.h"
 
+#include <QDir>
+#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -35,6 +40,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QtConcurrent/QtConcurrentRun>
+
+#include <chrono>
 
 using namespace Qt::StringLiterals;
 namespace cm = conversa_mensagens;
@@ -87,21 +94,49 @@ QLabel* textoDaFaixa(const QString& texto, QWidget* pai) {
 CompositorConversaMensagens::CompositorConversaMensagens(ConversaMensagensView* vista,
                                                          ControleConversaMensagens* controle,
                                                          QString contaDaTela, Preferencias* preferencias,
-                                                         QWidget* pai)
+                                                         QWidget* pai, FabricaDeGravador fabricaDeGravador)
     : QWidget(pai), _vista(vista), _controle(controle), _contaDaTela(std::move(contaDaTela)),
-      _preferencias(preferencias) {
+      _preferencias(preferencias), _fabricaDeGravador(std::move(fabricaDeGravador)) {
     setObjectName(u"mensagens-compositor"_s);
     setAttribute(Qt::WA_StyledBackground, true);
     _coluna = new QVBoxLayout(this);
     _coluna->setContentsMargins(6, 6, 6, 8);
     _coluna->setSpacing(6);
-    _acima = new QWidget(this);
+    auto* conteudo = new QWidget;
+    auto* dentro = new QVBoxLayout(conteudo);
+    dentro->setContentsMargins(0, 0, 0, 0);
+    dentro->setSpacing(6);
+    _acima = new QWidget(conteudo);
     auto* acima = new QVBoxLayout(_acima);
     acima->setContentsMargins(0, 0, 0, 0);
     acima->setSpacing(6);
-    _coluna->addWidget(_acima);
-    _compacto = new CompositorMensagensCompacto(this);
-    _coluna->addWidget(_compacto);
+    dentro->addWidget(_acima);
+    _compacto = new CompositorMensagensCompacto(conteudo);
+    dentro->addWidget(_compacto);
+    // Files pasted or dropped join the ones waiting to go; a paste that ends after the
+    // conversation or the account changed is dropped.
+    _entrada = new EntradaDesktop(_compacto->campo(), conteudo, this);
+    _entrada->aoReceberArquivos = [this](QList<ArquivoEscolhido> arquivos) {
+        return prepararArquivos(std::move(arquivos));
+    };
+    _entrada->identidade = [this]() -> QString {
+        if (!_sessao() || !_controle) return QString();
+        const AlvoConversaMensagens a = _controle->alvo();
+        return QString::number(quintptr(_controle.data())) + u'|' + a.contaLumora + u'|' + a.caixaId + u'|' +
+               a.conversaId;
+    };
+    _entrada->aoAvisar = [this](const QString& texto) {
+        if (_sessao()) visual_mensagens::avisarMensagens(this, texto);
+    };
+    _coluna->addWidget(_entrada);
+    _timerGravacao = new relogio::Temporizador(this);
+    _timerGravacao->setRepetir(true);
+    connect(_timerGravacao, &relogio::Temporizador::disparou, this, [this] {
+        if (!gravando() || !_sessao()) return;
+        if (_tempoGravado) _tempoGravado->setText(_textoDaGravacao());
+        if (_controle->conta())
+            _controle->digitando(true, u"gravando"_s, _conversa ? _conversa->ultima_entrada_id : QString());
+    });
     _timerRascunho = new relogio::Temporizador(this);
     connect(_timerRascunho, &relogio::Temporizador::disparou, this, [this] {
         QPointer<CompositorConversaMensagens> eu(this);
@@ -123,6 +158,7 @@ CompositorConversaMensagens::CompositorConversaMensagens(ConversaMensagensView* 
 
 CompositorConversaMensagens::~CompositorConversaMensagens() {
     *_vivo = false;
+    abandonarGravacao();
 }
 
 bool CompositorConversaMensagens::_sessao() const {
@@ -167,6 +203,7 @@ void CompositorConversaMensagens::definirConversa(const std::optional<ConversaMs
 
 void CompositorConversaMensagens::esquecer() {
     _timerRascunho->parar();
+    abandonarGravacao();
     _respondendo.reset();
     _sugestoes.clear();
     _agenteDaSugestao.clear();
@@ -267,8 +304,7 @@ void CompositorConversaMensagens::redesenhar() {
         Mensageiros::de(registros_mensagens::canalDe(_contaDaTela));
     // 1. A reader of a shared inbox.
     if (conta && !cm::podeResponder(conta)) {
-        _acima->hide();
-        _compacto->hide();
+        _entrada->hide();
         _montarTravado(u"mensagens-so-ver"_s,
                        idioma::t(u"Você pode ver esta caixa, mas quem compartilhou não liberou responder."_s),
                        false, false);
@@ -281,8 +317,7 @@ void CompositorConversaMensagens::redesenhar() {
         mensageiro->janelaDe24h() && _conversa && _conversa->janelaS() == 0 && !_modoNota && !humano;
     const bool compartilhada = conta && conta->compartilhada();
     if (fechada) {
-        _acima->hide();
-        _compacto->hide();
+        _entrada->hide();
         if (mensageiro->respostaHumanaEm7Dias())
             _montarTravado(
                 u"mensagens-janela-fechada"_s,
@@ -297,8 +332,7 @@ void CompositorConversaMensagens::redesenhar() {
                 true, compartilhada);
         return;
     }
-    _acima->show();
-    _compacto->show();
+    _entrada->show();
     _montarCompositor();
 }
 
@@ -432,12 +466,22 @@ void CompositorConversaMensagens::_montarCompositor() {
     }
     _acima->setVisible(acima->count() > 0);
 
+    const bool gravandoAgora = gravando();
+    _entrada->definirHabilitado(!_enviando && !gravandoAgora);
     CompositorMensagensCompacto::Entradas e;
     e.idioma = codigo;
     e.habilitado = !_enviando;
     e.nota = _modoNota;
     e.temAnexos = !_anexos.isEmpty();
-    e.aoEnviar = [this] { assincrono::soltar(enviar(), u"[mensagens] enviar: "_s); };
+    e.aoEnviar = [this] {
+        if (gravando())
+            assincrono::soltar(alternarGravacao(), u"[mensagens] gravação: "_s);
+        else
+            assincrono::soltar(enviar(), u"[mensagens] enviar: "_s);
+    };
+    if (aceitaAudio && !_modoNota)
+        e.aoGravar = [this] { assincrono::soltar(alternarGravacao(), u"[mensagens] gravação: "_s); };
+    if (gravandoAgora) e.gravacao = _montarGravacao();
     e.aoMudar = [this](const QString&) { _digitou(); };
     e.aoEmoji = [this](QWidget*) { assincrono::soltar(abrirEmoji(), u"[mensagens] emoji: "_s); };
     if (_modoNota) {
@@ -475,13 +519,13 @@ void CompositorConversaMensagens::_montarCompositor() {
                                                 assincrono::soltar(_sugerir(), u"[mensagens] sugerir: "_s);
                                         },
                                         true};
-        e.inicio = new MenuAnexosMensagens(acoes, codigo, !_enviando);
+        e.inicio = new MenuAnexosMensagens(acoes, codigo, !_enviando && !gravandoAgora);
         if (!chatwoot) {
             ModoDoCompositorMensagens::Entradas m;
             m.modo = _controle->operacional().modoEfetivo.modo;
             m.idioma = codigo;
             m.podeAutomatico = conta && conta->possoAdministrar();
-            m.habilitado = _vista && !_vista->ocupado() && !_enviando;
+            m.habilitado = _vista && !_vista->ocupado() && !_enviando && !gravandoAgora;
             m.aoEscolher = [this](const QString& modo) {
                 assincrono::soltar(_aplicarModo(modo), u"[mensagens] modo: "_s);
             };
@@ -677,8 +721,8 @@ QCoro::Task<bool> CompositorConversaMensagens::_enviarArquivo(Anexo anexo) {
     redesenhar();
     bool tratado = false;
     try {
-        const EnvioDaConversa envio = co_await _controle->enviarAnexo(anexo.bytes, legenda, anexo.mime,
-                                                                      anexo.nome, anexo.nome == u"audio.m4a");
+        const EnvioDaConversa envio =
+            co_await _controle->enviarAnexo(anexo.bytes, legenda, anexo.mime, anexo.nome, anexo.voz);
         if (!*vivo) co_return false;
         if (_sessao()) {
             if (envio.falhaPersistenciaLocal) visual_mensagens::avisarMensagens(this, idioma::t(kNaoSalvou));
@@ -926,4 +970,164 @@ QCoro::Task<> CompositorConversaMensagens::abrirEmoji() {
         assincrono::soltar(_preferencias->gravar(base + u".recentes"_s, _emojisRecentes),
                            u"[mensagens] emoji: "_s);
     inserirEmoji(emoji);
+}
+
+// ---- the draft at close ----
+
+std::optional<std::pair<QString, QString>> CompositorConversaMensagens::rascunhoPorSalvar() const {
+    if (!_sessao() || _modoNota || _enviando) return std::nullopt;
+    const QString texto = campo()->toPlainText();
+    if (texto == _rascunhoSalvo) return std::nullopt;
+    return std::make_pair(texto, _rascunhoSalvo);
+}
+
+// ---- voice notes ----
+
+QString CompositorConversaMensagens::_textoDaGravacao() const {
+    const qint64 s =
+        _inicioGravacao ? std::max<qint64>(0, (relogio::agoraMs() - *_inicioGravacao) / 1000) : 0;
+    return idioma::t(u"Gravando áudio"_s) + u' ' + QString::number(s / 60) + u':' +
+           QStringLiteral("%1").arg(s % 60, 2, 10, QLatin1Char('0'));
+}
+
+QWidget* CompositorConversaMensagens::_montarGravacao() {
+    const tema::Cores& c = tema::atual().cores();
+    auto* linha = new QFrame;
+    linha->setObjectName(u"mensagens-gravacao"_s);
+    linha->setStyleSheet(
+        u"QFrame#mensagens-gravacao{background:%1;border:1px solid %2;border-radius:18px;}"_s.arg(
+            tema::css(c.superficie), tema::css(c.contornoVariante)));
+    auto* h = new QHBoxLayout(linha);
+    h->setContentsMargins(12, 4, 4, 4);
+    auto* ponto = new QLabel(linha);
+    ponto->setObjectName(u"mensagens-gravacao-ponto"_s);
+    ponto->setFixedSize(14, 14);
+    ponto->setStyleSheet(u"background:#E53935;border-radius:7px;"_s);
+    h->addWidget(ponto);
+    h->addSpacing(6);
+    auto* tempo = componentes::textoSimples(_textoDaGravacao(), 13, c.naSuperficie);
+    tempo->setObjectName(u"mensagens-gravacao-tempo"_s);
+    tempo->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    h->addWidget(tempo, 1);
+    _tempoGravado = tempo;
+    QToolButton* cancelar = componentes::botaoDeIcone(u"fechar"_s, idioma::t(u"Cancelar"_s), linha);
+    cancelar->setObjectName(u"mensagens-gravacao-cancelar"_s);
+    connect(cancelar, &QToolButton::clicked, this,
+            [this] { assincrono::soltar(pararGravacao(false), u"[mensagens] gravação: "_s); });
+    h->addWidget(cancelar);
+    return linha;
+}
+
+QCoro::Task<> CompositorConversaMensagens::alternarGravacao() {
+    if (gravando()) {
+        co_await pararGravacao(true);
+        co_return;
+    }
+    if (!_sessao() || _enviando || _iniciandoGravacao) co_return;
+    _iniciandoGravacao = true;
+    try {
+        if (!_gravador)
+            _gravador = _fabricaDeGravador
+                            ? std::shared_ptr<GravadorDeAudio>(_fabricaDeGravador())
+                            : std::shared_ptr<GravadorDeAudio>(gravador_de_audio::doMicrofone());
+        if (!_gravador) throw ErroDeEstado(QString::fromUtf16(gravador_de_audio::kSemMicrofone));
+        // The customer's voice waits in this user's own folder, never in the shared one.
+        const QString pasta = QDir(pastas::execucaoPrivada()).filePath(u"mensagens-gravacoes"_s);
+        pastas::criarPrivada(pasta);
+        const qint64 us = std::chrono::duration_cast<std::chrono::microseconds>(
+                              std::chrono::system_clock::now().time_since_epoch())
+                              .count();
+        const QString caminho = QDir(pasta).filePath(u"mensagem-"_s + QString::number(us) + u".m4a"_s);
+        if (const std::optional<QString> erro = _gravador->comecar(caminho)) throw ErroDeEstado(*erro);
+        _caminhoGravacao = caminho;
+        _inicioGravacao = relogio::agoraMs();
+        _iniciandoGravacao = false;
+        redesenhar();
+        if (_controle->conta())
+            _controle->digitando(true, u"gravando"_s, _conversa ? _conversa->ultima_entrada_id : QString());
+        _timerGravacao->iniciar(1'000);
+    } catch (...) {
+        _iniciandoGravacao = false;
+        if (_sessao())
+            visual_mensagens::avisarMensagens(this,
+                                              idioma::t(u"Não consegui gravar o áudio neste aparelho."_s));
+    }
+}
+
+QCoro::Task<> CompositorConversaMensagens::pararGravacao(bool enviar) {
+    if (!gravando() || !_sessao()) co_return;
+    const std::shared_ptr<bool> vivo = _vivo;
+    _timerGravacao->parar();
+    if (_controle->conta()) _controle->digitando(false);
+    const std::shared_ptr<GravadorDeAudio> gravador = _gravador;
+    const QString esperado = _caminhoGravacao;
+    QString arquivo;
+    bool falhou = false;
+    try {
+        arquivo = co_await gravador->parar();
+    } catch (...) {
+        falhou = true;
+    }
+    // Abandoned meanwhile (the session ended, the screen closed): that path deleted the file.
+    if (!*vivo || _gravador != gravador || _caminhoGravacao != esperado) co_return;
+    _inicioGravacao.reset();
+    _caminhoGravacao.clear();
+    if (arquivo.isEmpty()) arquivo = esperado;
+    redesenhar();
+    if (arquivo != esperado) co_return;
+    const auto apagar = [esperado] { QFile::remove(esperado); };
+    if (!enviar || !_sessao()) {
+        apagar();
+        co_return;
+    }
+    if (falhou || !QFileInfo::exists(esperado)) {
+        apagar();
+        visual_mensagens::avisarMensagens(this, idioma::t(u"Não consegui gravar o áudio neste aparelho."_s));
+        co_return;
+    }
+    QByteArray bytes;
+    std::optional<QString> recusa;
+    try {
+        bytes = co_await QtConcurrent::run([esperado] {
+            return nucleo::lerArquivoEscolhido(esperado, CompositorConversaMensagens::kMaiorAnexo);
+        });
+    } catch (const nucleo::LeituraExcedida&) {
+        recusa = idioma::t(u"O anexo passa de 16 MB, o limite da Meta."_s);
+    } catch (...) {
+        recusa = idioma::t(u"Não consegui gravar o áudio neste aparelho."_s);
+    }
+    apagar();
+    if (!*vivo || !_sessao()) co_return;
+    if (recusa) {
+        visual_mensagens::avisarMensagens(this, *recusa);
+        co_return;
+    }
+    if (bytes.size() <= kMenorGravacao) co_return;
+    const Anexo nota{bytes, u"audio/mp4"_s, u"audio.m4a"_s, true};
+    const bool enviado = co_await _enviarArquivo(nota);
+    if (!*vivo || enviado || !_sessao()) co_return;
+    // Not sent: the voice note waits with the files, to go with the next send.
+    _anexos << nota;
+    redesenhar();
+    visual_mensagens::avisarMensagens(
+        this, idioma::t(u"O áudio não foi enviado. Ele ficou nos anexos para você tentar de novo."_s));
+}
+
+void CompositorConversaMensagens::abandonarGravacao() {
+    if (_timerGravacao) _timerGravacao->parar();
+    const bool estava = gravando();
+    _inicioGravacao.reset();
+    const QString caminho = std::exchange(_caminhoGravacao, QString());
+    std::shared_ptr<GravadorDeAudio> gravador = std::move(_gravador);
+    _gravador.reset();
+    if (!gravador || !estava) return;
+    assincrono::soltar(
+        [](std::shared_ptr<GravadorDeAudio> g, QString arquivo) -> QCoro::Task<> {
+            try {
+                co_await g->parar();
+            } catch (...) {
+            }
+            if (!arquivo.isEmpty()) QFile::remove(arquivo);
+        }(std::move(gravador), caminho),
+        u"[mensagens] gravação: "_s);
 }

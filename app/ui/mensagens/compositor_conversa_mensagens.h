@@ -19,6 +19,8 @@
 
 class CompositorMensagensCompacto;
 class ConversaMensagensView;
+class EntradaDesktop;
+class GravadorDeAudio;
 class Preferencias;
 class QLabel;
 class QPlainTextEdit;
@@ -34,13 +36,19 @@ public:
         QByteArray bytes;
         QString mime;
         QString nome;
+        bool voz = false; // a recorded voice note
     };
+    // Where voice notes are recorded (none: this computer's microphone).
+    using FabricaDeGravador = std::function<std::unique_ptr<GravadorDeAudio>()>;
     static constexpr qint64 kMaiorAnexo = 16'777'216;
+    // A recording this small holds no voice: it is dropped without a word.
+    static constexpr qint64 kMenorGravacao = 800;
     static constexpr qint64 kPausaDoRascunhoMs = 800;
     static constexpr int kMaximoDeRecentes = 24;
 
     CompositorConversaMensagens(ConversaMensagensView* vista, ControleConversaMensagens* controle,
-                                QString contaDaTela, Preferencias* preferencias, QWidget* pai = nullptr);
+                                QString contaDaTela, Preferencias* preferencias, QWidget* pai = nullptr,
+                                FabricaDeGravador fabricaDeGravador = {});
     ~CompositorConversaMensagens() override;
 
     // The conversation record as the view read it last; after a reading, the stored draft
@@ -71,6 +79,20 @@ public:
     void inserirEmoji(const QString& emoji);
     QCoro::Task<> salvarRascunho();
     QCoro::Task<> escolherModelo();
+    // The text the field holds that no save has kept yet, with the draft it replaces; none
+    // when there is nothing to keep (the screen saves it once more as it closes).
+    std::optional<std::pair<QString, QString>> rascunhoPorSalvar() const;
+
+    // The microphone button, and the send button while recording: starts a voice note, or
+    // stops it and sends it.
+    QCoro::Task<> alternarGravacao();
+    // Stops the recording and sends it when `enviar`; its file is deleted either way. A
+    // voice note that could not be sent stays among the files waiting to go.
+    QCoro::Task<> pararGravacao(bool enviar);
+    // Drops a recording in progress (the session ended, the screen closes) and deletes it.
+    void abandonarGravacao();
+    bool gravando() const { return _inicioGravacao.has_value(); }
+    EntradaDesktop* entradaDesktop() const { return _entrada; }
 
 private:
     bool _sessao() const;
@@ -114,5 +136,15 @@ private:
     QWidget* _acima = nullptr;
     CompositorMensagensCompacto* _compacto = nullptr;
     QWidget* _travado = nullptr;
+    EntradaDesktop* _entrada = nullptr;
+    FabricaDeGravador _fabricaDeGravador;
+    std::shared_ptr<GravadorDeAudio> _gravador;
+    QString _caminhoGravacao;
+    std::optional<qint64> _inicioGravacao; // on the program's clock, while recording
+    bool _iniciandoGravacao = false;
+    relogio::Temporizador* _timerGravacao = nullptr;
+    QPointer<QLabel> _tempoGravado;
+    QWidget* _montarGravacao();
+    QString _textoDaGravacao() const;
     std::shared_ptr<bool> _vivo = std::make_shared<bool>(true);
 };

@@ -150,8 +150,8 @@ void ConversaMensagensView::_iniciar(ControleConversaMensagens* dado) {
     colunaDoEscopo->addWidget(_carregando, 1, Qt::AlignCenter);
     colunaDoEscopo->addWidget(_vazio, 1);
     _coluna->addWidget(escopo, 1);
-    _compositor =
-        new CompositorConversaMensagens(this, _controle, _contaDaTela, _opcoes.preferencias, _conteudo);
+    _compositor = new CompositorConversaMensagens(this, _controle, _contaDaTela, _opcoes.preferencias,
+                                                  _conteudo, _opcoes.fabricaDeGravador);
     _coluna->addWidget(_compositor);
     _pilha->addWidget(_conteudo);
     auto* semSessao = centrado(idioma::t(kSemMensagens), this);
@@ -178,12 +178,40 @@ void ConversaMensagensView::_iniciar(ControleConversaMensagens* dado) {
     }
 }
 
+namespace {
+
+// The text typed since the last save is kept as the draft once more as the screen closes; a
+// controller of this screen's own is disposed only after that save, which it would refuse.
+QCoro::Task<> salvarAoFechar(QPointer<ControleConversaMensagens> controle,
+                             std::unique_ptr<ControleConversaMensagens> proprio, QString texto,
+                             QString esperado) {
+    try {
+        if (controle) co_await controle->guardarRascunho(texto, esperado);
+    } catch (const ConflitoRascunhoConversa&) {
+        qWarning("[mensagens] rascunho ao fechar: outra janela mudou o rascunho");
+    } catch (const std::exception& e) {
+        qWarning("[mensagens] rascunho ao fechar: %s", e.what());
+    }
+    if (proprio) {
+        proprio->dispose();
+        proprio.release()->deleteLater();
+    }
+}
+
+} // namespace
+
 ConversaMensagensView::~ConversaMensagensView() {
+    const std::optional<std::pair<QString, QString>> rascunho =
+        _compositor && sessaoAtual() ? _compositor->rascunhoPorSalvar() : std::nullopt;
     *_vivo = false;
     if (_controle) {
         disconnect(_controle, nullptr, this, nullptr);
         // Withdraws this screen's typing indicator.
         _controle->digitando(false);
+        if (rascunho)
+            assincrono::soltar(
+                salvarAoFechar(_controle, std::move(_proprio), rascunho->first, rascunho->second),
+                u"[mensagens] rascunho ao fechar: "_s);
         if (sessaoAtual()) _controle->fechar();
     }
     if (_proprio) {
@@ -796,6 +824,11 @@ void ConversaMensagensView::_montarCabecalho() {
         connect(menu, &QMenu::triggered, this, [eu](QAction* a) {
             if (eu) eu->escolherNoMenu(a->data().toString());
         });
+        // Under the view's custody: the menu of a session that ended closes with it.
+        if (_controle)
+            connect(_controle, &ControleConversaMensagens::mudou, menu, [eu, menu] {
+                if (!eu || !eu->sessaoAtual()) menu->close();
+            });
         menu->popup(mais->mapToGlobal(QPoint(0, mais->height())));
     });
     l->addWidget(mais);

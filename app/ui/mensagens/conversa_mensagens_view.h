@@ -24,6 +24,7 @@ class BalaoDeMensagem;
 class TextoDoCompositor;
 class QHBoxLayout;
 class CompositorConversaMensagens;
+class GravadorDeAudio;
 class Preferencias;
 class QLabel;
 class QPushButton;
@@ -43,6 +44,8 @@ public:
         std::function<void()> aoVoltar;
         // Where the composer keeps the emoji recents and favourites (none: not kept).
         Preferencias* preferencias = nullptr;
+        // Where the composer records voice notes (none: this computer's microphone).
+        std::function<std::unique_ptr<GravadorDeAudio>()> fabricaDeGravador;
     };
 
     // `controle` given: used and never disposed here. None: a local controller for the ids is
@@ -60,6 +63,8 @@ public:
     bool sessaoAtual() const;
     bool carregou() const { return _carregou; }
     bool ocupado() const { return _ocupado; }
+    // The inbox revision of the reading shown (−1 before the first).
+    qint64 revisaoLida() const { return _revisao; }
     bool temAntigas() const { return _temAntigas; }
     const QList<MensagemMsg>& mensagens() const { return _mensagens; }
     std::optional<QString> primeiraNaoLida() const { return _primeiraNaoLida; }

@@ -50,7 +50,7 @@
 #include "ui/base/tema.h"
 #include "ui/chat/anexos_do_compositor.h"
 #include "ui/chat/compositor_da_conversa.h"
-#include "ui/chat/entrada_desktop.h"
+#include "ui/base/entrada_desktop.h"
 #include "ui/chat/folha_do_modelo.h"
 #include "ui/chat/guia_no_chat.h"
 #include "ui/chat/medidor_da_conversa.h"

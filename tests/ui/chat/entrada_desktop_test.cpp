@@ -1,4 +1,4 @@
-#include "ui/chat/entrada_desktop.h"
+#include "ui/base/entrada_desktop.h"
 
 #include "apoio/captura.h"
 #include "apoio/tarefa.h"
@@ -97,7 +97,10 @@ protected:
         auto* caixa = new QWidget;
         auto* dentro = new QVBoxLayout(caixa);
         dentro->addWidget(campo);
-        entrada = new EntradaDesktop(campo, controlador, caixa);
+        entrada = new EntradaDesktop(campo, caixa);
+        entrada->colarTexto = [c = controlador](std::function<bool()> valido) {
+            return anexos::colarTextoDaAreaDeTransferencia(c, std::move(valido));
+        };
         coluna->addWidget(entrada);
         entrada->identidade = [this] { return identidade; };
         entrada->aoReceberArquivos = [this](QList<ArquivoEscolhido> a) -> QCoro::Task<> {

@@ -11,7 +11,9 @@
 #include "data/store_preferencias.h"
 #include "mensagens/controle_conversa_local.h"
 #include "mensagens/emojis_mensagens.h"
+#include "plataforma/gravador_de_audio.h"
 #include "ui/base/aviso_no_topo.h"
+#include "ui/base/entrada_desktop.h"
 #include "ui/base/largura.h"
 #include "ui/base/tema.h"
 #include "ui/mensagens/balao_de_mensagem.h"
@@ -21,16 +23,20 @@
 #include "ui/mensagens/painel_emoji_mensagens.h"
 
 #include <QBuffer>
+#include <QClipboard>
 #include <QDir>
 #include <QFile>
 #include <QFrame>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
+#include <QUrl>
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
@@ -39,6 +45,37 @@ using namespace mensagens_teste;
 namespace {
 
 const QString kConversa = u"/conta/whatsapp:1/conversa/5511"_s;
+
+// The microphone stood in: writes `bytes` into the recording's file when stopped.
+struct Microfone {
+    QByteArray bytes = QByteArray(4'000, 'a');
+    std::optional<QString> recusa;
+    QStringList comecados;
+    int paradas = 0;
+};
+
+class GravadorFalso : public GravadorDeAudio {
+public:
+    explicit GravadorFalso(std::shared_ptr<Microfone> m) : _m(std::move(m)) {}
+    std::optional<QString> comecar(const QString& caminho) override {
+        if (_m->recusa) return _m->recusa;
+        _m->comecados << caminho;
+        _caminho = caminho;
+        QFile f(caminho);
+        if (f.open(QIODevice::WriteOnly)) f.write("ftyp");
+        return std::nullopt;
+    }
+    QCoro::Task<QString> parar() override {
+        ++_m->paradas;
+        QFile f(_caminho);
+        if (f.open(QIODevice::WriteOnly | QIODevice::Truncate)) f.write(_m->bytes);
+        co_return _caminho;
+    }
+
+private:
+    std::shared_ptr<Microfone> _m;
+    QString _caminho;
+};
 
 class CompositorDaTela : public MensagensBase {
 protected:
@@ -82,6 +119,7 @@ protected:
     ConversaMensagensView& abrir(const QString& conta_ = u"whatsapp:1"_s) {
         ConversaMensagensView::Opcoes opcoes;
         opcoes.preferencias = &Store::instance().preferencias();
+        opcoes.fabricaDeGravador = [m = microfone] { return std::make_unique<GravadorFalso>(m); };
         vista = new ConversaMensagensView(conta_, u"5511"_s, nullptr, std::move(opcoes), &tela);
         tela.layout()->addWidget(vista);
         EXPECT_TRUE(apoio::girarAte([this] { return vista->carregou(); }, 20'000));
@@ -125,6 +163,7 @@ protected:
 
     QWidget tela;
     ConversaMensagensView* vista = nullptr;
+    std::shared_ptr<Microfone> microfone = std::make_shared<Microfone>();
 };
 
 Json contaDe(const QString& id, const QString& canal, const QString& papel, bool compartilhada = false) {
@@ -684,4 +723,292 @@ TEST_F(CompositorDaTela, LabelsKeepTheOrderAndTheRepeatsTyped) {
     const QString rota = u"/atendente/conta/whatsapp:1/conversa/5511/etiquetas"_s;
     ASSERT_TRUE(apoio::girarAte([&] { return !pedidos("PUT", rota).isEmpty(); }, 20'000));
     EXPECT_EQ(json::ler(pedidos("PUT", rota)[0].corpo)["etiquetas"], Json::array({"a", "b", "a"}));
+}
+
+TEST_F(CompositorDaTela, EveryAssignmentChoiceIncludingNoOneSendsItsPerson) {
+    carregarCom(Json::array({contaDe(u"whatsapp:1"_s, u"whatsapp"_s, u"dono"_s, true)}));
+    servidor.mensagens.pessoas.insert(
+        u"whatsapp:1"_s,
+        Json{{"pessoas", Json::array({Json{{"user_id", "ana"}, {"nome", "Ana"}, {"papel", "dono"}},
+                                      Json{{"user_id", "bruno"}, {"nome", "Bruno"}, {"papel", "responder"}},
+                                      Json{{"user_id", "carla"}, {"nome", "Carla"}, {"papel", "ver"}}})}});
+    conversaDe(u"whatsapp:1"_s, 60);
+    ConversaMensagensView& v = abrir();
+    const QString rota = kConversa + u"/atribuir"_s;
+    // Each choice by the button's text; the empty id is the one that removes the assignment.
+    const struct {
+        QString botao;
+        std::string usuario;
+    } casos[] = {{u"Bruno"_s, "bruno"}, {u"Ninguém (tirar atribuição)"_s, ""}, {u"Ana (você)"_s, "ana"}};
+    int feitos = 0;
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.botao.toStdString());
+        ASSERT_TRUE(apoio::girarAte([&] { return !v.ocupado(); }, 20'000));
+        v.escolherNoMenu(u"acao:transferir"_s);
+        QPushButton* escolha = nullptr;
+        ASSERT_TRUE(apoio::girarAte(
+            [&] {
+                largura::Painel* p = largura::painelAberto(&tela);
+                if (!p) return false;
+                for (QPushButton* b : p->findChildren<QPushButton*>())
+                    if (b->text() == caso.botao && b->isVisibleTo(p)) escolha = b;
+                return escolha != nullptr;
+            },
+            20'000));
+        // A person who only reads the inbox is never offered.
+        for (QPushButton* b : largura::painelAberto(&tela)->findChildren<QPushButton*>())
+            EXPECT_NE(b->text(), u"Carla"_s);
+        // The panel slides in from the right edge on the program's clock and answers once it
+        // slid back out: the person's click reaches the button only where it stands.
+        avancar(largura::kDeslizeLateralMs + 40, 20);
+        EXPECT_EQ(tela.childAt(escolha->mapTo(&tela, escolha->rect().center())), escolha);
+        QTest::mouseClick(escolha, Qt::LeftButton);
+        avancar(largura::kDeslizeLateralMs + 40, 20);
+        ++feitos;
+        ASSERT_TRUE(apoio::girarAte([&] { return pedidos("POST", rota).size() == feitos; }, 20'000))
+            << AvisoNoTopo::avisosVisiveis().join(u" | "_s).toStdString();
+        EXPECT_EQ(json::ler(pedidos("POST", rota).last().corpo).value("user_id", "x"), caso.usuario);
+        ASSERT_TRUE(apoio::girarAte([&] { return !largura::painelAberto(&tela); }, 5'000));
+    }
+}
+
+TEST_F(CompositorDaTela, AVoiceNoteGoesAsAudioAndASmallOrCancelledOneIsDroppedAndDeleted) {
+    carregarCom(Json::array({contaDe(u"whatsapp:1"_s, u"whatsapp"_s, u"dono"_s)}));
+    conversaDe(u"whatsapp:1"_s, 60);
+    abrir();
+    const QString rota = kConversa + u"/anexo"_s;
+    const struct {
+        const char* nome;
+        qint64 tamanho;
+        bool cancelar;
+        bool vai;
+    } casos[] = {{"a voice note", 801, false, true},
+                 {"800 bytes hold no voice", 800, false, false},
+                 {"cancelled", 4'000, true, false}};
+    int enviados = 0;
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        AvisoNoTopo::esconderAvisos();
+        microfone->bytes = QByteArray(c.tamanho, 'v');
+        // The empty field offers the microphone; while recording the row stands in its place.
+        QToolButton* acao = rodape().compacto()->botaoDeAcao();
+        ASSERT_EQ(acao->objectName(), u"mensagens-microfone"_s);
+        QTest::mouseClick(acao, Qt::LeftButton);
+        ASSERT_TRUE(apoio::girarAte([&] { return rodape().gravando(); }, 5'000));
+        const QString arquivo = microfone->comecados.last();
+        EXPECT_TRUE(QFileInfo(arquivo).fileName().startsWith(u"mensagem-"_s));
+        EXPECT_TRUE(arquivo.endsWith(u".m4a"_s));
+        EXPECT_EQ(QFileInfo(QFileInfo(arquivo).path()).permissions() &
+                      (QFile::ReadGroup | QFile::ReadOther | QFile::ExeGroup | QFile::ExeOther),
+                  QFile::Permissions());
+        EXPECT_FALSE(campo()->isVisibleTo(&tela));
+        avancar(2'100, 100);
+        QLabel* tempo = tela.findChild<QLabel*>(u"mensagens-gravacao-tempo"_s);
+        ASSERT_TRUE(tempo);
+        EXPECT_EQ(tempo->text(), u"Gravando áudio 0:02"_s);
+        if (c.vai) {
+            for (const tema::Modo modo : {tema::Modo::claro, tema::Modo::escuro}) {
+                tema::aplicar(modo, 1.0);
+                rodape().redesenhar();
+                capturar(modo == tema::Modo::claro ? u"compositor-gravando-claro"_s
+                                                   : u"compositor-gravando-escuro"_s);
+            }
+            tema::aplicar(tema::Modo::claro, 1.0);
+            rodape().redesenhar();
+        }
+        if (c.cancelar)
+            QTest::mouseClick(tela.findChild<QToolButton*>(u"mensagens-gravacao-cancelar"_s), Qt::LeftButton);
+        else
+            QTest::mouseClick(rodape().compacto()->botaoDeAcao(), Qt::LeftButton);
+        ASSERT_TRUE(apoio::girarAte([&] { return !rodape().gravando() && !rodape().enviando(); }, 20'000));
+        if (c.vai) ++enviados;
+        ASSERT_TRUE(apoio::girarAte([&] { return pedidos("POST", rota).size() == enviados; }, 20'000));
+        girar(50);
+        EXPECT_EQ(pedidos("POST", rota).size(), enviados);
+        EXPECT_FALSE(QFile::exists(arquivo)) << "the recording's file stays behind";
+        EXPECT_TRUE(rodape().pendentes().isEmpty());
+        EXPECT_TRUE(AvisoNoTopo::avisosVisiveis().isEmpty())
+            << AvisoNoTopo::avisosVisiveis().join(u" | "_s).toStdString();
+        EXPECT_TRUE(campo()->isVisibleTo(&tela));
+    }
+    ASSERT_EQ(enviados, 1);
+    const Json corpo = json::ler(pedidos("POST", rota)[0].corpo);
+    EXPECT_EQ(corpo.value("nome", ""), "audio.m4a");
+    EXPECT_EQ(corpo.value("tipo", ""), "audio/mp4");
+    EXPECT_EQ(corpo.value("voz", false), true);
+    EXPECT_EQ(servidor.mensagens.anexosRecebidos[0].size(), 801);
+    // One recorder serves every recording of the screen.
+    EXPECT_EQ(microfone->paradas, 3);
+}
+
+TEST_F(CompositorDaTela, AVoiceNoteThatCouldNotGoStaysWithTheFilesAndARefusedMicrophoneIsTold) {
+    carregarCom(Json::array({contaDe(u"whatsapp:1"_s, u"whatsapp"_s, u"dono"_s)}));
+    conversaDe(u"whatsapp:1"_s, 60);
+    abrir();
+    const QString rota = kConversa + u"/anexo"_s;
+    servidor.mensagens.falhar(
+        "POST", rota, {400},
+        R"({"error":{"type":"mensagens_recusado","message":"Número bloqueado pela Meta."}})");
+    rodape().compacto()->botaoDeAcao()->click();
+    ASSERT_TRUE(apoio::girarAte([&] { return rodape().gravando(); }, 5'000));
+    rodape().compacto()->botaoDeAcao()->click();
+    ASSERT_TRUE(apoio::girarAte(
+        [&] { return avisou(u"O áudio não foi enviado. Ele ficou nos anexos para você tentar de novo."_s); },
+        20'000));
+    ASSERT_EQ(rodape().pendentes().size(), 1);
+    EXPECT_EQ(rodape().pendentes()[0].nome, u"audio.m4a");
+    EXPECT_TRUE(rodape().pendentes()[0].voz);
+    // The next send takes it, still as a voice note.
+    AvisoNoTopo::esconderAvisos();
+    enter();
+    ASSERT_TRUE(apoio::girarAte([&] { return pedidos("POST", rota).size() == 2; }, 20'000));
+    ASSERT_TRUE(
+        apoio::girarAte([&] { return rodape().pendentes().isEmpty() && !rodape().enviando(); }, 20'000));
+    EXPECT_EQ(json::ler(pedidos("POST", rota)[1].corpo).value("voz", false), true);
+
+    microfone->recusa = QString::fromUtf16(gravador_de_audio::kSemMicrofone);
+    rodape().compacto()->botaoDeAcao()->click();
+    ASSERT_TRUE(
+        apoio::girarAte([&] { return avisou(u"Não consegui gravar o áudio neste aparelho."_s); }, 5'000));
+    EXPECT_FALSE(rodape().gravando());
+    EXPECT_TRUE(campo()->isVisibleTo(&tela));
+}
+
+TEST_F(CompositorDaTela, ARecordingUnderWayWhenTheScreenClosesIsStoppedAndDeleted) {
+    carregarCom(Json::array({contaDe(u"whatsapp:1"_s, u"whatsapp"_s, u"dono"_s)}));
+    conversaDe(u"whatsapp:1"_s, 60);
+    abrir();
+    rodape().compacto()->botaoDeAcao()->click();
+    ASSERT_TRUE(apoio::girarAte([&] { return rodape().gravando(); }, 5'000));
+    const QString arquivo = microfone->comecados.last();
+    ASSERT_TRUE(QFile::exists(arquivo));
+    delete vista;
+    vista = nullptr;
+    ASSERT_TRUE(apoio::girarAte([&] { return microfone->paradas == 1; }, 5'000));
+    EXPECT_TRUE(apoio::girarAte([&] { return !QFile::exists(arquivo); }, 5'000));
+    EXPECT_TRUE(pedidos("POST", kConversa + u"/anexo"_s).isEmpty());
+}
+
+TEST_F(CompositorDaTela, PastedAndDroppedFilesJoinTheOnesWaitingAndPastedTextGoesInTheField) {
+    carregarCom(Json::array({contaDe(u"whatsapp:1"_s, u"whatsapp"_s, u"dono"_s)}));
+    conversaDe(u"whatsapp:1"_s, 60);
+    abrir();
+    QTemporaryDir pasta;
+    const QString pdf = pasta.filePath(u"<b>proposta & cia.pdf"_s);
+    {
+        QFile f(pdf);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(3'000, 'p'));
+    }
+    const QString grande = pasta.filePath(u"grande.pdf"_s);
+    {
+        QFile f(grande);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.resize(16'777'217);
+    }
+    QImage img(16, 16, QImage::Format_ARGB32);
+    img.fill(Qt::blue);
+    const auto colar = [&](QMimeData* dados) {
+        QGuiApplication::clipboard()->setMimeData(dados);
+        campo()->setFocus();
+        QTest::keyClick(campo(), Qt::Key_V, Qt::ControlModifier);
+    };
+    // A screenshot on the clipboard.
+    {
+        auto* dados = new QMimeData;
+        dados->setImageData(img);
+        colar(dados);
+    }
+    ASSERT_TRUE(apoio::girarAte([&] { return rodape().pendentes().size() == 1; }, 10'000));
+    EXPECT_EQ(rodape().pendentes()[0].nome, u"clipboard.png");
+    EXPECT_EQ(rodape().pendentes()[0].mime, u"image/png");
+    // Files copied in the file manager, one of them over the limit.
+    {
+        auto* dados = new QMimeData;
+        dados->setUrls({QUrl::fromLocalFile(grande), QUrl::fromLocalFile(pdf)});
+        colar(dados);
+    }
+    ASSERT_TRUE(apoio::girarAte([&] { return rodape().pendentes().size() == 2; }, 10'000));
+    EXPECT_TRUE(avisou(u"O anexo passa de 16 MB, o limite da Meta."_s));
+    EXPECT_EQ(rodape().pendentes()[1].nome, u"<b>proposta & cia.pdf");
+    EXPECT_EQ(rodape().pendentes()[1].bytes.size(), 3'000);
+    // Dropped from the desktop onto the field.
+    {
+        QMimeData dados;
+        dados.setUrls({QUrl::fromLocalFile(pdf)});
+        QDragEnterEvent entra(QPoint(20, 10), Qt::CopyAction, &dados, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(campo()->viewport(), &entra);
+        EXPECT_TRUE(entra.isAccepted());
+        QDropEvent solta(QPointF(20, 10), Qt::CopyAction, &dados, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(campo()->viewport(), &solta);
+    }
+    ASSERT_TRUE(apoio::girarAte([&] { return rodape().pendentes().size() == 3; }, 10'000));
+    for (QLabel* nome : tela.findChildren<QLabel*>(u"mensagens-anexo-nome"_s))
+        EXPECT_EQ(nome->textFormat(), Qt::PlainText);
+    // Plain text pastes over the selection, as typed.
+    escrever(u"oi mundo"_s);
+    QTextCursor cursor = campo()->textCursor();
+    cursor.setPosition(3);
+    cursor.setPosition(8, QTextCursor::KeepAnchor);
+    campo()->setTextCursor(cursor);
+    {
+        auto* dados = new QMimeData;
+        dados->setText(u"<b>time</b>"_s);
+        colar(dados);
+    }
+    ASSERT_TRUE(apoio::girarAte([&] { return campo()->toPlainText() == u"oi <b>time</b>"; }, 10'000))
+        << campo()->toPlainText().toStdString();
+    EXPECT_EQ(rodape().pendentes().size(), 3);
+    QGuiApplication::clipboard()->clear();
+}
+
+TEST_F(CompositorDaTela, TextTypedJustBeforeTheScreenClosesIsKeptAsTheDraft) {
+    carregarCom(Json::array({contaDe(u"whatsapp:1"_s, u"whatsapp"_s, u"dono"_s, true)}));
+    conversaDe(u"whatsapp:1"_s, 60);
+    const auto rascunho = [&] {
+        const std::optional<ConversaMsg> c = aguardar(banco()->conversa(u"whatsapp:1"_s, u"5511"_s));
+        return c ? c->rascunho : QString();
+    };
+    // Closed within the pause: no timed save ran yet; a note's text is never a draft.
+    const struct {
+        const char* nome;
+        bool nota;
+        QString esperado;
+    } casos[] = {{"a reply", false, u"Volto a falar amanha"_s}, {"a note", true, u"Volto a falar amanha"_s}};
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        ConversaMensagensView& v = abrir();
+        if (c.nota) {
+            v.escolherNoMenu(u"nota"_s);
+            girar(30);
+            ASSERT_TRUE(rodape().modoNota());
+            escrever(u"so para a equipe"_s);
+        } else {
+            escrever(u"Volto a falar amanha"_s);
+        }
+        avancar(300, 100);
+        delete vista;
+        vista = nullptr;
+        EXPECT_TRUE(apoio::girarAte([&] { return rascunho() == c.esperado; }, 5'000))
+            << rascunho().toStdString();
+        girar(50);
+        EXPECT_EQ(rascunho(), c.esperado);
+    }
+}
+
+TEST_F(CompositorDaTela, APickedFileNamedLikeAVoiceNoteGoesAsAFile) {
+    carregarCom(Json::array({contaDe(u"whatsapp:1"_s, u"whatsapp"_s, u"dono"_s)}));
+    conversaDe(u"whatsapp:1"_s, 60);
+    abrir();
+    aguardar(
+        rodape().prepararArquivos({ArquivoEscolhido::daMemoria(QByteArray(2'000, 'm'), u"audio.m4a"_s)}));
+    ASSERT_EQ(rodape().pendentes().size(), 1);
+    EXPECT_FALSE(rodape().pendentes()[0].voz);
+    enter();
+    const QString rota = kConversa + u"/anexo"_s;
+    ASSERT_TRUE(apoio::girarAte([&] { return pedidos("POST", rota).size() == 1; }, 20'000));
+    ASSERT_TRUE(apoio::girarAte([&] { return !rodape().enviando(); }, 20'000));
+    const Json corpo = json::ler(pedidos("POST", rota)[0].corpo);
+    EXPECT_EQ(corpo.value("nome", ""), "audio.m4a");
+    EXPECT_EQ(corpo.value("voz", false), false);
 }

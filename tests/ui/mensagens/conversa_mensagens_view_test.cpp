@@ -6,6 +6,8 @@
 
 #include "mensagens/mensagens_apoio.h"
 
+#include "apoio/vigia_da_interface.h"
+
 #include "core/avisos/push.h"
 #include "main/telas_por_link.h"
 #include "mensagens/controle_conversa_local.h"
@@ -21,6 +23,9 @@
 #include <QFrame>
 #include <QImage>
 #include <QLabel>
+#include <QMenu>
+#include <QPointer>
+#include <QRandomGenerator>
 #include <QStackedLayout>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -426,4 +431,70 @@ TEST_F(TelaDaConversa, AMessagingNoticeOpensItsConversationAsAPage) {
     girar(50);
     EXPECT_FALSE(nav.podeVoltar());
     ServicosDoDestino::instance().reiniciarParaTeste();
+}
+
+TEST_F(TelaDaConversa, ALargePhotoIsDecodedWithoutHoldingTheInterface) {
+    carregarCom(Json::array({contaWhats()}));
+    // A photo-like picture: PNG cannot shrink while it decodes, every pixel of it is read.
+    QImage grande(3'200, 2'400, QImage::Format_RGB32);
+    quint32 ruido = 2'463'534'242u;
+    for (int y = 0; y < grande.height(); ++y) {
+        auto* linha = reinterpret_cast<QRgb*>(grande.scanLine(y));
+        for (int x = 0; x < grande.width(); ++x) {
+            ruido ^= ruido << 13;
+            ruido ^= ruido >> 17;
+            ruido ^= ruido << 5;
+            linha[x] = qRgb(x * 255 / grande.width(), y * 255 / grande.height(), int(ruido & 0xFF));
+        }
+    }
+    QByteArray bytes;
+    {
+        QBuffer b(&bytes);
+        b.open(QIODevice::WriteOnly);
+        grande.save(&b, "PNG");
+    }
+    servidor.mensagens.midias.insert(u"foto-grande"_s, bytes);
+    // The photo arrives once the watch below is on (the delay runs on the test's clock).
+    apoio::Falha lenta;
+    lenta.status = 0;
+    lenta.atrasoMs = 500;
+    servidor.falharAssim("GET", apoio::MensagensDaConta::prefixo() + u"/conta/whatsapp:1/midia*"_s, lenta);
+    MensagemMsg m = MensagemMsg::deEvento(doCliente(u"5511"_s, u"c1"_s, agoraS() - 60, QString()));
+    m.tipo = u"image"_s;
+    m.midia_id = u"foto-grande"_s;
+    m.midia_mime = u"image/png"_s;
+    aguardar(banco()->gravarMensagem(m, u"ana"_s));
+    ConversaMensagensView& v = abrir(u"whatsapp:1"_s);
+    BalaoDeMensagem* balao = v.balao(u"c1"_s);
+    ASSERT_TRUE(balao && balao->midia());
+    ASSERT_TRUE(balao->midia()->tamanhoDaImagem().isEmpty());
+    apoio::VigiaDaInterface vigia;
+    avancar(600, 100);
+    ASSERT_TRUE(apoio::girarAte([&] { return !balao->midia()->tamanhoDaImagem().isEmpty(); }, 60'000));
+    EXPECT_LT(vigia.maiorRetencaoMs(), apoio::VigiaDaInterface::kRetencaoAceitaMs)
+        << vigia.resumo().toStdString();
+    // Drawn at its bubble's width, its height in proportion.
+    EXPECT_EQ(balao->midia()->tamanhoDaImagem().width(), 260);
+    EXPECT_EQ(balao->midia()->tamanhoDaImagem().height(), 195);
+}
+
+TEST_F(TelaDaConversa, TheMoreMenuOfASessionThatEndedClosesWithIt) {
+    carregarCom(Json::array({contaWhats()}));
+    guardar(u"5511"_s, u"c1"_s, agoraS() - 60);
+    ConversaMensagensView& v = abrir(u"whatsapp:1"_s);
+    auto* mais = tela.findChild<QToolButton*>(u"mensagens-conversa-menu"_s);
+    ASSERT_TRUE(mais);
+    mais->click();
+    QPointer<QMenu> menu;
+    ASSERT_TRUE(apoio::girarAte(
+        [&] {
+            for (QMenu* m : v.findChildren<QMenu*>())
+                if (m->isVisible()) menu = m;
+            return !menu.isNull();
+        },
+        5'000));
+    EXPECT_FALSE(menu->actions().isEmpty());
+    conta.trocar(u"bruno"_s);
+    ASSERT_TRUE(apoio::girarAte([&] { return !v.sessaoAtual(); }, 20'000));
+    EXPECT_TRUE(apoio::girarAte([&] { return menu.isNull() || !menu->isVisible(); }, 5'000));
 }

@@ -69,6 +69,13 @@ constexpr Entrada tabela[] = {
      u"カンマで区切ってください。AIアテンダントのルールでラベルを使えます。"},
     {u"Anexar", u"Attach", u"Adjuntar", u"添付"},
     {u"Atribuir a alguém", u"Assign to someone", u"Asignar a alguien", u"担当者を割り当てる"},
+    {u"Gravando áudio", u"Recording audio", u"Grabando audio", u"録音中"},
+    {u"Não consegui gravar o áudio neste aparelho.", u"I couldn't record audio on this device.",
+     u"No pude grabar audio en este dispositivo.", u"このデバイスでは録音できませんでした。"},
+    {u"O áudio não foi enviado. Ele ficou nos anexos para você tentar de novo.",
+     u"The voice note wasn't sent. It stays with the attachments so you can try again.",
+     u"El audio no se envió. Quedó en los adjuntos para que lo intentes de nuevo.",
+     u"音声は送信されませんでした。もう一度送れるよう添付に残してあります。"},
 };
 
 const Registro registro(tabela);

@@ -16,7 +16,6 @@
 #include <QWidget>
 #include <functional>
 
-class EntradaComMencoes;
 class QKeyEvent;
 class QLabel;
 
@@ -29,15 +28,6 @@ bool ehAtalhoDeColar(const QKeyEvent& evento);
 QCoro::Task<QList<ArquivoEscolhido>> lerArquivosDaAreaDeTransferencia();
 
 } // namespace entrada_desktop
-
-namespace anexos {
-
-// Pastes the clipboard's plain text into the controller, replacing its selection (at the
-// end when it has none) and leaving the caret after it; nothing when `valido` answers
-// false or there is no text.
-QCoro::Task<> colarTextoDaAreaDeTransferencia(EntradaComMencoes* controlador, std::function<bool()> valido);
-
-} // namespace anexos
 
 using AoReceberArquivos = std::function<QCoro::Task<>(QList<ArquivoEscolhido>)>;
 
@@ -82,14 +72,16 @@ private:
 class EntradaDesktop : public QWidget {
     Q_OBJECT
 public:
-    EntradaDesktop(QPlainTextEdit* foco, EntradaComMencoes* controller, QWidget* filho,
-                   QWidget* pai = nullptr);
+    EntradaDesktop(QPlainTextEdit* foco, QWidget* filho, QWidget* pai = nullptr);
     ~EntradaDesktop() override;
 
     // Receives the clipboard's files or image and the dropped files.
     AoReceberArquivos aoReceberArquivos;
     // Called after plain text was pasted.
     std::function<void()> aoColarTexto;
+    // Pastes the clipboard's text while `valido` holds (none: into the field, over its
+    // selection, as the field's own paste would).
+    std::function<QCoro::Task<>(std::function<bool()> valido)> colarTexto;
     // Identifies the composer's context; a paste whose identity changed meanwhile ends
     // without effect.
     std::function<QString()> identidade;
@@ -122,7 +114,6 @@ private:
     void _atualizarSoltar();
 
     QPointer<QPlainTextEdit> _foco;
-    EntradaComMencoes* _controller;
     SoltarArquivosDesktop* _soltar = nullptr;
     bool _habilitado = true;
     bool _colando = false;

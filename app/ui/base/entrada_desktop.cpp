@@ -1,10 +1,9 @@
-#include "ui/chat/entrada_desktop.h"
+#include "ui/base/entrada_desktop.h"
 
 #include "core/base/assincrono.h"
 #include "core/texto/idioma.h"
 #include "ui/base/aviso_no_topo.h"
 #include "ui/base/tema.h"
-#include "ui/chat/mencoes_compositor.h"
 
 #include <QBuffer>
 #include <QClipboard>
@@ -48,28 +47,6 @@ QCoro::Task<QList<ArquivoEscolhido>> lerArquivosDaAreaDeTransferencia() {
 }
 
 } // namespace entrada_desktop
-
-namespace anexos {
-
-QCoro::Task<> colarTextoDaAreaDeTransferencia(EntradaComMencoes* controlador, std::function<bool()> valido) {
-    QPointer<EntradaComMencoes> dono = controlador;
-    const QString texto = QGuiApplication::clipboard()->text(QClipboard::Clipboard);
-    if ((valido && !valido()) || !dono || texto.isEmpty()) co_return;
-    const QString atual = dono->texto();
-    const int base = dono->selecaoBase();
-    const int extensao = dono->selecaoExtensao();
-    qsizetype inicio = atual.size();
-    qsizetype fim = atual.size();
-    if (base >= 0 && extensao >= 0) {
-        inicio = std::clamp<qsizetype>(std::min(base, extensao), 0, atual.size());
-        fim = std::clamp<qsizetype>(std::max(base, extensao), 0, atual.size());
-    }
-    const QString novo = atual.left(inicio) + texto + atual.mid(fim);
-    dono->definirValor(novo, int(inicio + texto.size()));
-    co_return;
-}
-
-} // namespace anexos
 
 // ---- The drop area
 
@@ -233,9 +210,7 @@ bool SoltarArquivosDesktop::eventFilter(QObject* alvo, QEvent* evento) {
 
 // ---- The entry
 
-EntradaDesktop::EntradaDesktop(QPlainTextEdit* foco, EntradaComMencoes* controller, QWidget* filho,
-                               QWidget* pai)
-    : QWidget(pai), _controller(controller) {
+EntradaDesktop::EntradaDesktop(QPlainTextEdit* foco, QWidget* filho, QWidget* pai) : QWidget(pai) {
     auto* coluna = new QVBoxLayout(this);
     coluna->setContentsMargins(0, 0, 0, 0);
     _soltar = new SoltarArquivosDesktop(filho);
@@ -327,8 +302,14 @@ QCoro::Task<> EntradaDesktop::_colar() {
         const QList<ArquivoEscolhido> arquivos = co_await std::move(leitura);
         if (valido()) {
             if (arquivos.isEmpty()) {
-                auto colar = anexos::colarTextoDaAreaDeTransferencia(_controller, valido);
-                co_await std::move(colar);
+                if (colarTexto) {
+                    auto colar = colarTexto(valido);
+                    co_await std::move(colar);
+                } else if (_foco) {
+                    // A plain field takes the text over its selection, as its own paste would.
+                    const QString texto = QGuiApplication::clipboard()->text(QClipboard::Clipboard);
+                    if (!texto.isEmpty()) _foco->insertPlainText(texto);
+                }
                 if (valido() && aoColarTexto) aoColarTexto();
             } else if (aoReceberArquivos) {
                 auto entrega = aoReceberArquivos(arquivos);
