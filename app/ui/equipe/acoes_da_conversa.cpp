@@ -69,6 +69,16 @@ QCoro::Task<std::optional<Json>> fazer(const Guarda& g, const ServicosDasAcoes& 
     co_return resposta;
 }
 
+// The leave button's "Sair" is leaving this conversation; the general table's "Sair" is
+// signing out of the account, so the button has its own forms.
+QString rotuloDeSairDaConversa() {
+    const QString& codigo = Idioma::codigo();
+    if (codigo == u"en") return u"Leave"_s;
+    if (codigo == u"es") return u"Salir"_s;
+    if (codigo == u"ja") return u"退出する"_s;
+    return u"Sair"_s;
+}
+
 QString caminhoDa(const ConversaGerenciavel& c, const QString& resto = {}) {
     return u"/sala/"_s + c.id() + resto;
 }
@@ -312,7 +322,7 @@ QCoro::Task<> executarAcaoDaConversa(QWidget* contexto, QString acao, Json sala,
                        idioma::t(u"Conversa levada para"_s) + u' ' + destino->equipeNome + u'.', aoMudar);
     } else if (acao == u"sair") {
         auto confirmando = confirmarNaEquipe(
-            contexto, idioma::t(u"Sair"_s),
+            contexto, rotuloDeSairDaConversa(),
             idioma::t(u"Você deixa de ver esta conversa. O que já foi escrito continua para quem ficou."_s),
             idioma::t(u"Sair da conversa?"_s), true);
         if (!co_await std::move(confirmando)) co_return;

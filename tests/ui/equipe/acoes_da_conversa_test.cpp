@@ -629,6 +629,32 @@ TEST_F(AcoesDaSala, TheServerDecidesAndItsRefusalIsTold) {
     EXPECT_NE(AvisoNoTopo::avisosVisiveis()[0], u"Conversa excluída.");
 }
 
+TEST_F(AcoesDaSala, TheLeaveButtonSaysLeavingTheConversationNotSigningOut) {
+    const QString id = novaSala(grupo());
+    const Json sala = registro(id);
+    const struct {
+        const char* codigo;
+        QString botao;
+    } casos[] = {{"pt", u"Sair"_s}, {"en", u"Leave"_s}, {"es", u"Salir"_s}, {"ja", u"退出する"_s}};
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.codigo);
+        Idioma::aplicar(QString::fromLatin1(c.codigo));
+        QString lido;
+        executar(u"sair"_s, sala, [&] {
+            ate([&] { return noPainel<QPushButton>(u"equipe-confirmar"_s) != nullptr; });
+            lido = noPainel<QPushButton>(u"equipe-confirmar"_s)->text();
+            for (QPushButton* b : painel()->findChildren<QPushButton*>())
+                if (b->objectName() != u"equipe-confirmar") {
+                    b->click();
+                    break;
+                }
+        });
+        EXPECT_EQ(lido, c.botao);
+    }
+    Idioma::aplicar(u"pt"_s);
+    EXPECT_TRUE(pedidosEm(u"/sala/"_s + id + u"/sair"_s).isEmpty());
+}
+
 TEST_F(AcoesDaSala, AnAccountSwitchWhileAConfirmationIsOpenSendsNothing) {
     const QString id = novaSala({{"tipo", "canal"}, {"nome", "Geral"}});
     const Json sala = registro(id);
