@@ -389,4 +389,156 @@ TEST_F(AcoesDoCompartilhado, AQuotedMessageIsFoundByItsRoomId) {
     EXPECT_FALSE(acoes_chat_compartilhado::mensagemCitadaDoCompartilhado(u"outra"_s, mensagens).has_value());
 }
 
+// The bar over the open shared chat: the test is the screen, with the room's live state
+// given through the engine as a room answer would give it.
+class BarraDoCompartilhado : public AcoesDoCompartilhado {
+public:
+    void SetUp() override {
+        AcoesDoCompartilhado::SetUp();
+        if (HasFatalFailure()) return;
+        barra =
+            new BarraDoChatCompartilhado(chat(),
+                                         {[this] { return std::optional(conversa); },
+                                          [this] { return aguardar(Db::instance().listMessages(conversa)); }},
+                                         navegador.get());
+        barra->resize(700, 120);
+        barra->show();
+        barra->definirConversa(conversa);
+    }
+    // A room answer with only live state.
+    void estado(Json extra) {
+        Json r{{"mensagens", Json::array()}};
+        for (auto it = extra.begin(); it != extra.end(); ++it)
+            r[it.key()] = it.value();
+        aguardar(chat().aplicar(sala, r));
+        girar();
+    }
+    static Json presenca(const char* nome, const char* estado, double por = 5) {
+        return Json{{"nome", nome}, {"estado", estado}, {"digitando", true}, {"digitando_por", por}};
+    }
+    BarraDoChatCompartilhado* barra = nullptr;
+};
+
+TEST_F(BarraDoCompartilhado, RecordingThenTypingThenTheAiAndTheWaitingPrompts) {
+    estado({{"presenca", Json::array({presenca("Ana", "digitando"), presenca("Carla", "gravando"),
+                                      presenca("Davi", "digitando"), presenca("Eva", "digitando", 0)})},
+            {"fila",
+             Json::array({Json{{"estado", "rodando"}, {"autor_nome", "Ana"}, {"resposta_id", "r-1"}}})}});
+    EXPECT_EQ(barra->linhas(), (QStringList{u"Carla gravando áudio…"_s, u"Ana, Davi estão digitando…"_s,
+                                            u"A IA está respondendo a Ana · IA pensando…"_s}))
+        << "a presence whose deadline passed counts for nothing";
+    EXPECT_TRUE(barra->isVisible());
+    for (const bool escuro : {false, true}) {
+        tema::aplicar(escuro ? tema::Modo::escuro : tema::Modo::claro, 1.0);
+        barra->reconstruir();
+        girar();
+        apoio::salvarCaptura(barra,
+                             escuro ? u"barra-compartilhado-escuro"_s : u"barra-compartilhado-claro"_s);
+    }
+    tema::aplicar(tema::Modo::claro, 1.0);
+
+    // One typing person; the deadlines run out and the lines go.
+    estado({{"presenca", Json::array({presenca("Ana", "digitando", 2)})}, {"fila", Json::array()}});
+    EXPECT_EQ(barra->linhas(), QStringList{u"Ana está digitando…"_s});
+    avancar(2'001);
+    barra->reconstruir();
+    EXPECT_TRUE(barra->linhas().isEmpty());
+    EXPECT_FALSE(barra->isVisible());
+
+    // My waiting prompts: the first in line without a running AI shows nothing; third shows
+    // its place and a way to withdraw it.
+    const struct {
+        const char* nome;
+        int posicao;
+        bool iaRodando;
+        QStringList esperado;
+    } casos[] = {
+        {"first, nobody answering", 1, false, {}},
+        {"third", 3, false, {u"Seu pedido espera a vez · posição 3"_s}},
+        {"place unknown while the AI answers",
+         0,
+         true,
+         {u"A IA está respondendo a Ana · IA pensando…"_s, u"Seu pedido espera a vez"_s}},
+    };
+    Message pedido(u"m-espera"_s, conversa, u"user"_s, {ContentPart::text(u"e agora?"_s)}, 90, 90);
+    pedido.status = QString::fromLatin1(models::statusNaFila);
+    pedido.definirAutor(Json{{"id", json::js(kBruno)}, {"fid", "fila-9"}});
+    aguardar(Db::instance().upsertMessage(pedido));
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        chat().definirPosicaoNaFilaParaTeste(u"fila-9"_s, c.posicao);
+        estado({{"fila", c.iaRodando ? Json::array({Json{{"estado", "rodando"}, {"autor_nome", "Ana"}}})
+                                     : Json::array()}});
+        EXPECT_EQ(barra->linhas(), c.esperado);
+        EXPECT_EQ(barra->findChild<QPushButton*>(u"compartilhado-cancelar-pedido-m-espera"_s) != nullptr,
+                  !c.esperado.isEmpty());
+    }
+    conta.equipes.pedidos.append(Json{{"id", "fila-9"},
+                                      {"sala_id", json::js(sala)},
+                                      {"mensagem_id", ""},
+                                      {"autor_id", json::js(kBruno)},
+                                      {"estado", "na_fila"},
+                                      {"resposta_id", ""}});
+    barra->findChild<QPushButton*>(u"compartilhado-cancelar-pedido-m-espera"_s)->click();
+    ate([&] { return !pedidosEm(u"/fila/fila-9"_s).isEmpty(); });
+    EXPECT_EQ(pedidosEm(u"/fila/fila-9"_s).first().metodo, "DELETE");
+    ate([&] {
+        for (const Message& m : aguardar(Db::instance().listMessages(conversa)))
+            if (m.id == u"m-espera") return false;
+        return true;
+    });
+}
+
+TEST_F(BarraDoCompartilhado, TheReplyTargetShowsWithAWayOut) {
+    chat().responderAMensagem(local(daIa));
+    girar();
+    EXPECT_EQ(barra->linhas(), QStringList{u"Azul."_s});
+    auto* fechar = barra->findChild<QToolButton*>(u"compartilhado-cancelar-resposta"_s);
+    ASSERT_NE(fechar, nullptr);
+    EXPECT_EQ(fechar->toolTip(), u"Cancelar resposta");
+    fechar->click();
+    girar();
+    EXPECT_EQ(chat().respostaPendente(conversa), QString());
+    EXPECT_TRUE(barra->linhas().isEmpty());
+}
+
+TEST(QuemLeuAMinhaUltima, FirstNamesOfWhoSawItUntilALaterPrompt) {
+    const QString eu = u"eu"_s;
+    const auto msg = [](const char* id, const char* papel, const char* autor, qint64 ordem,
+                        bool naFila = false) {
+        Message m(QString::fromLatin1(id), u"c"_s, QString::fromLatin1(papel), {ContentPart::text(u"t"_s)}, 1,
+                  1);
+        if (autor) m.definirAutor(Json{{"id", autor}, {"sid", id}, {"ordem", ordem}});
+        if (naFila) m.status = QString::fromLatin1(models::statusNaFila);
+        return m;
+    };
+    const Json estado{
+        {"sala",
+         {{"pessoas",
+           Json::array({Json{{"id", "eu"}, {"nome", "Eu Mesmo"}},
+                        Json{{"id", "ana"}, {"nome", "  Ana   Maria "}}, Json{{"id", "bia"}, {"nome", "Bia"}},
+                        Json{{"id", "ia"}, {"nome", "IA"}}})}}},
+        {"leituras", {{"ana", {{"vista", 5}}}, {"bia", {{"vista", 3}}}, {"eu", {{"vista", 9}}}, {"ia", 7}}}};
+    const struct {
+        const char* nome;
+        QList<Message> mensagens;
+        QStringList esperado;
+    } casos[] = {
+        {"seen by Ana only", {msg("a", "user", "eu", 4), msg("b", "assistant", nullptr, 0)}, {u"Ana"_s}},
+        {"seen by both", {msg("a", "user", "eu", 3)}, {u"Ana"_s, u"Bia"_s}},
+        {"a later prompt of someone else hides it",
+         {msg("a", "user", "eu", 3), msg("b", "user", "ana", 4)},
+         {}},
+        {"still waiting: the one before counts",
+         {msg("a", "user", "eu", 3), msg("b", "user", "eu", 0, true)},
+         {}},
+        {"no order yet", {msg("a", "user", "eu", 0)}, {}},
+        {"nobody reached it", {msg("a", "user", "eu", 6)}, {}},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        EXPECT_EQ(BarraDoChatCompartilhado::quemLeuAMinhaUltima(c.mensagens, estado, eu), c.esperado);
+    }
+}
+
 } // namespace
