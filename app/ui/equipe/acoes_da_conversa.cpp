@@ -8,6 +8,7 @@
 #include "equipe/equipe_estado.h"
 #include "ui/base/dialogos_da_gaveta.h"
 #include "ui/base/menu_com_secoes.h"
+#include "ui/equipe/compartilhar.h"
 #include "ui/equipe/equipe_page.h"
 
 #include <QPointer>
@@ -165,6 +166,13 @@ QCoro::Task<std::optional<int>> escolherTempoDeSilencio(QWidget* contexto) {
     const std::optional<QVariant> r = co_await std::move(perguntando);
     if (!r) co_return std::nullopt;
     co_return r->toInt();
+}
+
+QCoro::Task<std::optional<EquipeEPessoas>> escolherEquipeEPessoas(QWidget* contexto, EquipeEstado& estado) {
+    auto escolhendo = compartilhar::escolherComQuem(contexto, estado, false, true);
+    const std::optional<compartilhar::DestinoDoCompartilhar> destino = co_await std::move(escolhendo);
+    if (!destino || !destino->equipeId || destino->equipeId->isEmpty()) co_return std::nullopt;
+    co_return EquipeEPessoas{*destino->equipeId, destino->equipeNome, destino->membros};
 }
 
 QCoro::Task<bool> pararCompartilhamento(QWidget* contexto, Json sala, ServicosDasAcoes servicos) {

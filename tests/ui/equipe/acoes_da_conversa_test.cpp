@@ -867,4 +867,43 @@ TEST_F(AcoesDaSala, TheChatHeaderMenuOffersStoppingTheShareOfTheOpenSharedChat) 
     girar();
 }
 
+TEST_F(AcoesDaSala, TheChatHeaderMenuMovesAPersonalShareIntoAnActiveTeam) {
+    const QString id = compartilhar(u"c-viagem"_s);
+    registro(id);
+    const Conversation conversa(u"c-viagem"_s, u"Viagem"_s, u"p1"_s, {}, 1, 1,
+                                estado().sessaoDaConta().contaDasConversas());
+    auto* botao = new MenuDaConversa(
+        {.conversa = conversa},
+        menu_conversa::AcoesDoMenu::doSistema().comSalasDe(ChatCompartilhado::instance()), navegador.get());
+    botao->show();
+    const auto abrirMenu = [&]() -> MenuAberto* {
+        QTest::mouseClick(botao, Qt::LeftButton);
+        MenuAberto* menu = nullptr;
+        ate([&] { return (menu = navegador->findChild<MenuAberto*>()) != nullptr; });
+        return menu;
+    };
+    // Every team inactive: no entry.
+    EquipeEstado::instance().definirParaTeste(
+        {ResumoEquipe{.id = aurora, .nome = u"Aurora"_s, .papel = u"dono"_s, .membros = 3, .ativa = false}});
+    MenuAberto* menu = abrirMenu();
+    EXPECT_EQ(menu->cartao()->findChild<QWidget*>(u"menu-conversa-item-levar"_s), nullptr);
+    menu->fechar();
+    girar();
+
+    EquipeEstado::instance().definirParaTeste(
+        {ResumoEquipe{.id = aurora, .nome = u"Aurora"_s, .papel = u"dono"_s, .membros = 3}});
+    menu = abrirMenu();
+    QWidget* levar = menu->cartao()->findChild<QWidget*>(u"menu-conversa-item-levar"_s);
+    ASSERT_NE(levar, nullptr);
+    QTest::mouseClick(levar, Qt::LeftButton);
+    // The with-whom dialog, team only: the whole team by default.
+    ate([&] { return noPainel<QPushButton>(u"com-quem-eq:"_s + aurora + u":todos"_s) != nullptr; });
+    EXPECT_EQ(noPainel(u"com-quem-pessoal"_s), nullptr);
+    clicar(u"com-quem-confirmar"_s);
+    ate([&] { return AvisoNoTopo::avisosVisiveis().contains(u"Conversa levada para Aurora."_s); });
+    EXPECT_EQ(corpos("POST", u"/sala/"_s + id + u"/levar"_s),
+              (QList<Json>{Json{{"equipe_id", json::js(aurora)}, {"membros", Json::array()}}}));
+    EXPECT_EQ(json::formaDeTexto((*conta.equipes.sala(id))["equipe_id"]), aurora);
+}
+
 } // namespace
