@@ -15,6 +15,7 @@
 #include "ui/base/menu_com_secoes.h"
 #include "ui/base/navegador.h"
 #include "ui/base/tema.h"
+#include "ui/mensagem/message_view.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -194,6 +195,19 @@ TEST_F(AcoesDoCompartilhado, EachActionSendsItsOneRequestAndThePulledRoomShowsIt
               (QList<Json>{Json{{"emoji", "\u2764\uFE0F"}}}));
     EXPECT_EQ(autorDe(local(daIa))["reacoes"], (Json{{"\u2764\uFE0F", Json::array({kBruno.toStdString()})}}));
     EXPECT_GT(corpos("GET", u"/sala/"_s + sala).size(), pullsAntes) << "the room was pulled again";
+    {
+        // The bubble counts it.
+        MessageView v;
+        EntradasDaMensagem e;
+        e.mensagem = local(daIa);
+        ContextoDaMensagem ctx;
+        ctx.idDaConta = kBruno;
+        ctx.salaCompartilhada = true;
+        v.definir(e, ctx);
+        auto* reacoes = v.findChild<QLabel*>(u"reacoes-da-mensagem"_s);
+        ASSERT_NE(reacoes, nullptr);
+        EXPECT_EQ(reacoes->text(), u"\u2764\uFE0F 1"_s);
+    }
 
     // Pin, then unpin what the room now says is pinned.
     agir(local(daIa), u"fixar"_s);
