@@ -12,7 +12,8 @@
 // answers it, once, and both see the one answer, her prompt read by Bruno as her tick shows; Bruno's
 // prompt then waits behind, and his typing shows in her copy of the room; Ana opens the team page
 // from her account menu and creates a channel that reaches Bruno's inbox; she shares a chat of
-// her own with Bruno from its header's menu and his program lists it and shows her message;
+// her own with the team from its header's menu and Bruno's program lists it and shows her
+// message;
 // what only admins may do is refused to Bruno; Ana removes Bruno in the members tab; the room then refuses
 // Bruno's next prompt, he sees it failed, and his team page no longer has the team. The two processes wait
 // for each other through marks kept by the stand-in's control routes. Pictures go under
@@ -746,8 +747,8 @@ TEST_F(DuasPessoasNaEquipe, DISABLED_Ana) {
     foto(janela, u"ana_06_canal_criado"_qs);
     marcar(u"ana:criou-canal"_qs);
 
-    // ---- A chat of her own, shared with Bruno from its header's menu while he is still in
-    // the team: the history goes along and the same chat becomes the shared one.
+    // ---- A chat of her own, shared from its header's menu with the team while Bruno is still
+    // in it: the history goes along and the same chat becomes the shared one.
     {
         ativar(janela);
         // Back to her chats from the channel's screen, as the rail does.
@@ -763,20 +764,21 @@ TEST_F(DuasPessoasNaEquipe, DISABLED_Ana) {
         apoio::aguardar(aberta.abrirConversa(minha.id));
         ASSERT_TRUE(apoio::girarAte([] { return paginaDoChat() != nullptr; }, kLimite));
         clicarEm(u"menu-conversa-"_qs + minha.id);
-        clicarEm(u"menu-conversa-item-pessoas"_qs);
-        clicarEm(u"com-quem-marca-"_qs + kIdDoBruno);
-        foto(janela, u"ana_06b_compartilhar_com_bruno"_qs);
+        // With the team she and Bruno are in: the whole team, the dialog's first choice.
+        clicarEm(u"menu-conversa-item-equipe"_qs);
+        ASSERT_TRUE(esperar<QWidget>(u"com-quem-eq:"_qs + kEquipe + u":todos"_qs));
+        foto(janela, u"ana_06b_compartilhar_com_a_equipe"_qs);
         clicarEm(u"com-quem-confirmar"_qs);
         ASSERT_TRUE(apoio::girarAte(
             [&] { return ChatCompartilhado::instance().salaDe(minha.id).has_value(); }, kLimite))
             << "the chat is linked to the room the server made";
         const Json estado = estadoDoServidor();
-        bool comBruno = false;
+        bool naEquipe = false;
         for (const Json& sala : estado["equipes"].value("salas", Json::array()))
             if (sala.value("origem", Json()) == json::js(minha.id))
-                for (const Json& m : sala.value("membros", Json::array()))
-                    comBruno = comBruno || m == json::js(kIdDoBruno);
-        EXPECT_TRUE(comBruno) << "the room the server holds counts Bruno in";
+                naEquipe = sala.value("equipe_id", Json()) == json::js(kEquipe) &&
+                           sala.value("tipo", Json()) == "ia";
+        EXPECT_TRUE(naEquipe) << "the server holds it as an AI room of the team";
         foto(janela, u"ana_06c_compartilhada"_qs);
     }
     marcar(u"ana:compartilhou"_qs);
