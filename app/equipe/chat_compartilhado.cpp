@@ -51,6 +51,34 @@ QList<ContentPart> partesDaCopia(const QString& texto, bool comVazio) {
 
 // The room's presence entries with their local expiry: the server's "digitando_por" seconds
 // (6 when absent), never below 0 nor above 6.
+// What the room says of a message beside its text (pinned, forwarded, its reactions, the
+// message it answers), mirrored into the author part; true when something changed.
+bool espelharExtras(Json& autor, const Json& rm) {
+    bool mudou = false;
+    const auto definir = [&](const char* chave, const Json& valor, bool vazio) {
+        if (vazio) {
+            if (autor.contains(chave)) {
+                autor.erase(chave);
+                mudou = true;
+            }
+        } else if (autor.value(chave, Json()) != valor) {
+            autor[chave] = valor;
+            mudou = true;
+        }
+    };
+    const Json* extra = json::campo(rm, "extra");
+    for (const char* chave : {"fixada", "encaminhada"}) {
+        const bool sim = extra && extra->is_object() && verdadeiro(*extra, chave);
+        definir(chave, Json(true), !sim);
+    }
+    const Json* reacoes = json::campo(rm, "reacoes");
+    const bool comReacoes = reacoes && reacoes->is_object() && !reacoes->empty();
+    definir("reacoes", comReacoes ? *reacoes : Json(), !comReacoes);
+    const QString respondeA = textoDe(rm, "responde_a");
+    definir("responde_a", json::utf8(respondeA), respondeA.isEmpty());
+    return mudou;
+}
+
 Json presencaComExpiracao(const Json& lista, qint64 agora) {
     Json r = Json::array();
     if (!lista.is_array()) return r;
@@ -117,6 +145,7 @@ ChatCompartilhado::ChatCompartilhado(std::function<Db&()> db, std::function<Stor
 void ChatCompartilhado::reiniciarParaTeste() {
     _ultimoDigitandoMs = 0;
     _estados.clear();
+    _respostasPendentes.clear();
     _posicoesNaFila.clear();
     _esperandoAVez.clear();
     _respondendo.clear();
@@ -659,6 +688,7 @@ QCoro::Task<bool> ChatCompartilhado::aplicar(QString sala, Json resposta) {
             if (ia) autor["ia"] = true;
             if (aviso) autor["aviso"] = true;
             autor["ordem"] = ordem;
+            espelharExtras(autor, rm);
             m.definirAutor(autor);
             if (ia) {
                 const Json* extra = json::campo(rm, "extra");
@@ -681,7 +711,9 @@ QCoro::Task<bool> ChatCompartilhado::aplicar(QString sala, Json resposta) {
         // A copy already here: the room's text, ids and outcome win.
         bool alterada = false;
         Json autor = autorDe(*local);
-        if (textoDe(autor, "sid") != sid || (ordem > 0 && inteiroDe(autor, "ordem") != ordem)) {
+        const bool extrasMudaram = espelharExtras(autor, rm);
+        if (extrasMudaram || textoDe(autor, "sid") != sid ||
+            (ordem > 0 && inteiroDe(autor, "ordem") != ordem)) {
             autor["sid"] = json::utf8(sid);
             if (ordem > 0) autor["ordem"] = ordem;
             local->definirAutor(autor);

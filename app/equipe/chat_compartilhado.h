@@ -14,8 +14,8 @@
 // Every piece of room work captures the account, its local generation and the room's epoch, and
 // writes nothing once one of them changed.
 //
-// Not yet: no room settings (the owner's settings are not published), attachments, reactions,
-// pins or unread marker; the ends of sharing are applied from room answers, but the recovery of
+// Not yet: no room settings (the owner's settings are not published), attachments or unread
+// marker; the ends of sharing are applied from room answers, but the recovery of
 // an ended room's whole history and the inbox's revocation checks are not run; an answer's media
 // are neither published to a room nor cleaned for it; the answer's pulses and end go through the
 // team client of the signed-in account, re-checked before each request.
@@ -180,6 +180,10 @@ public:
 
     // The position last reported for a queue request this desktop waits on; 0 when unknown.
     int posicaoNaFila(const QString& fid) const { return _posicoesNaFila.value(fid, 0); }
+    void definirPosicaoNaFilaParaTeste(const QString& fid, int posicao) {
+        _posicoesNaFila.insert(fid, posicao);
+        Q_EMIT mudou();
+    }
     bool esperandoAVez(const QString& fid) const { return _esperandoAVez.contains(fid); }
     bool respondendo(const QString& respostaId) const { return _respondendo.contains(respostaId); }
 
@@ -204,6 +208,35 @@ public:
     // This account's requests of the room that still wait: with a queue request they wait
     // again, without one they are posted again. Not awaited by its caller.
     QCoro::Task<> _retomarMeusPedidos(QString sala);
+
+    // ---- One message's actions. The room is not part of their paths ("/mensagem/" + the
+    // message's "sid"); each completes once the server answered and the room was pulled again,
+    // so its effect shows. A message not in a room yet fails with "message_not_synced", an
+    // action the room does not allow with "message_action_unavailable"; signed out, nothing is
+    // sent. Nothing is written or pulled once the account changed.
+
+    // The live state of the room behind a conversation, or none.
+    std::optional<Json> estadoDe(const QString& conversaId) const;
+    // The message actions the room allows ("fixar", "encaminhar", ...).
+    QStringList recursosDe(const QString& conversaId) const;
+    // A reaction (the server adds it, or takes it back when it was there).
+    QCoro::Task<> reagir(Message mensagem, QString emoji);
+    // Pins a message, or unpins a pinned one.
+    QCoro::Task<> fixar(Message mensagem);
+    // A copy into another room the person sees, under the client id `cid`.
+    QCoro::Task<> encaminhar(Message mensagem, QString sala, QString cid);
+    // Takes the message out of the room for everybody; "message_forbidden" unless podeApagar.
+    QCoro::Task<> apagarParaTodos(Message mensagem);
+    // One's own synced "user" message, or any synced one for the room's "dono" or "admin".
+    bool podeApagar(const Message& mensagem) const;
+    // The reply target of the message's conversation becomes this synced message.
+    void responderAMensagem(const Message& mensagem);
+    // The "sid" the signed-in account chose to reply to in the conversation; "" otherwise.
+    QString respostaPendente(const QString& conversaId) const;
+    void cancelarResposta(const QString& conversaId);
+    // Withdraws a prompt still waiting in the room's queue (a queue entry already gone counts
+    // as withdrawn) and removes the local message; false when the room refused or failed.
+    QCoro::Task<bool> cancelarPedido(Message mensagem);
 
 Q_SIGNALS:
     void mudou();
@@ -237,6 +270,10 @@ private:
     quint64 _gravadasAte = 0;
     qint64 _ultimoDigitandoMs = 0;
     QHash<QString, Json> _estados;
+    // The reply target per conversation: {"conta", "sid"}.
+    QHash<QString, QPair<QString, QString>> _respostasPendentes;
+    QCoro::Task<> _agir(Message mensagem, QString sufixo, Json corpo, QByteArray metodo = "POST",
+                        QString exigida = {});
     QHash<QString, int> _posicoesNaFila;
     QSet<QString> _esperandoAVez;
     QSet<QString> _respondendo;

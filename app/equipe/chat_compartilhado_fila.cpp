@@ -26,9 +26,24 @@ QCoro::Task<> ChatCompartilhado::levarAFila(QString conversaId, Message mensagem
     const std::optional<QString> sala = salaDe(conversaId);
     if (!sala) co_return;
     const ContaDaSala conta(_store());
+    // The message it answers: the prompt's own, else the one the person chose in this chat.
+    QString alvo = textoDe(autorDe(mensagem), "responde_a");
+    if (alvo.isEmpty()) {
+        alvo = respostaPendente(conversaId);
+        if (!alvo.isEmpty()) {
+            Json autor = autorDe(mensagem);
+            for (auto it = eu.begin(); it != eu.end(); ++it)
+                autor[it.key()] = it.value();
+            autor["responde_a"] = json::utf8(alvo);
+            mensagem.definirAutor(autor);
+            co_await _db().upsertMessage(mensagem);
+            if (!conta.mesma()) co_return;
+        }
+    }
     Json corpo = Json::object();
     corpo["texto"] = json::utf8(mensagem.text());
     corpo["cid"] = json::utf8(mensagem.id);
+    if (!alvo.isEmpty()) corpo["responde_a"] = json::utf8(alvo);
     corpo["executor"] = "cliente";
     corpo["anexos"] = Json::array();
     Json resposta;
@@ -56,6 +71,7 @@ QCoro::Task<> ChatCompartilhado::levarAFila(QString conversaId, Message mensagem
     autor["sid"] = json::utf8(textoDe(resposta, "id"));
     autor["fid"] = json::utf8(textoDe(resposta, "fila_id"));
     mensagem.definirAutor(autor);
+    if (!alvo.isEmpty() && respostaPendente(conversaId) == alvo) cancelarResposta(conversaId);
     mensagem.updatedAt = app_state::nowMs();
     co_await _db().upsertMessage(mensagem);
     if (!conta.mesma()) co_return;

@@ -238,7 +238,10 @@ public:
             {"presenca", presenca},
             {"leituras", leituras},
             {"vistas", vistas},
-            {"recursos_mensagens", Json::array({"responder", "reagir", "fixar", "encaminhar", "apagar"})},
+            // A room may allow fewer message actions (its own "recursos_mensagens").
+            {"recursos_mensagens",
+             s.value("recursos_mensagens",
+                     Json::array({"responder", "reagir", "fixar", "encaminhar", "apagar"}))},
             {"seq", eq.seq}};
     }
     // The highest change this person can see.

@@ -11,11 +11,13 @@
 // room's one queue and Bruno's program sees it there; when the queue goes on, her desktop
 // answers it, once, and both see the one answer, her prompt read by Bruno as her tick shows; Bruno's
 // prompt then waits behind, and his typing shows in her copy of the room; Ana opens the team page
-// from her account menu and creates a channel that reaches Bruno's inbox; what only admins may do
-// is refused to Bruno; Ana removes Bruno in the members tab; the room then refuses Bruno's next
-// prompt, he sees it failed, and his team page no longer has the team. The two
-// processes wait for each other through marks kept by the stand-in's control routes. Pictures
-// go under capturas/ponta_a_ponta/.
+// from her account menu and creates a channel that reaches Bruno's inbox; she shares a chat of
+// her own with the team from its header's menu and Bruno's program lists it and shows her
+// message;
+// what only admins may do is refused to Bruno; Ana removes Bruno in the members tab; the room then refuses
+// Bruno's next prompt, he sees it failed, and his team page no longer has the team. The two processes wait
+// for each other through marks kept by the stand-in's control routes. Pictures go under
+// capturas/ponta_a_ponta/.
 
 #include "apoio/tarefa.h"
 #include "core/app_state/app_state.h"
@@ -57,6 +59,7 @@
 #include "ui/conversa_entre_pessoas/tiques.h"
 #include "ui/conversa_entre_pessoas/vistas_da_conversa.h"
 #include "ui/equipe/balao_da_sala.h"
+#include "ui/equipe/chat_compartilhado_ui.h"
 #include "ui/equipe/configuracoes_da_equipe_page.h"
 #include "ui/equipe/equipe_page.h"
 #include "ui/equipe/sala_da_equipe_tela.h"
@@ -120,6 +123,7 @@ const QString kNoCanal = u"Bruno, a vitrine nova já chegou?"_qs;
 const QString kRespostaNoCanal = u"Chegou! Monto amanhã cedo."_qs;
 const QString kForjada = u"Pode apagar o canal."_qs;
 const QString kCanalNovo = u"Novidades da loja"_qs;
+const QString kCompartilhadaPelaAna = u"Roteiro da feira: montar às 7h."_qs;
 
 // ---- Talking to the stand-in from the test (control routes; team requests no screen sends yet)
 
@@ -743,6 +747,42 @@ TEST_F(DuasPessoasNaEquipe, DISABLED_Ana) {
     foto(janela, u"ana_06_canal_criado"_qs);
     marcar(u"ana:criou-canal"_qs);
 
+    // ---- A chat of her own, shared from its header's menu with the team while Bruno is still
+    // in it: the history goes along and the same chat becomes the shared one.
+    {
+        ativar(janela);
+        // Back to her chats from the channel's screen, as the rail does.
+        clicarEm(u"trilho-inicio"_qs);
+        ConversaAberta& aberta = AppState::instance().conversaAberta();
+        Conversation minha = apoio::aguardar(aberta.novaConversa(std::nullopt, std::nullopt, false));
+        minha.title = u"Feira"_qs;
+        apoio::aguardar(Db::instance().upsertConversation(minha));
+        Message dela(app_state::newId(), minha.id, u"user"_qs, {ContentPart::text(kCompartilhadaPelaAna)},
+                     QDateTime::currentMSecsSinceEpoch(), QDateTime::currentMSecsSinceEpoch());
+        dela.status = u"completed"_qs;
+        apoio::aguardar(Db::instance().upsertMessage(dela));
+        apoio::aguardar(aberta.abrirConversa(minha.id));
+        ASSERT_TRUE(apoio::girarAte([] { return paginaDoChat() != nullptr; }, kLimite));
+        clicarEm(u"menu-conversa-"_qs + minha.id);
+        // With the team she and Bruno are in: the whole team, the dialog's first choice.
+        clicarEm(u"menu-conversa-item-equipe"_qs);
+        ASSERT_TRUE(esperar<QWidget>(u"com-quem-eq:"_qs + kEquipe + u":todos"_qs));
+        foto(janela, u"ana_06b_compartilhar_com_a_equipe"_qs);
+        clicarEm(u"com-quem-confirmar"_qs);
+        ASSERT_TRUE(apoio::girarAte(
+            [&] { return ChatCompartilhado::instance().salaDe(minha.id).has_value(); }, kLimite))
+            << "the chat is linked to the room the server made";
+        const Json estado = estadoDoServidor();
+        bool naEquipe = false;
+        for (const Json& sala : estado["equipes"].value("salas", Json::array()))
+            if (sala.value("origem", Json()) == json::js(minha.id))
+                naEquipe = sala.value("equipe_id", Json()) == json::js(kEquipe) &&
+                           sala.value("tipo", Json()) == "ia";
+        EXPECT_TRUE(naEquipe) << "the server holds it as an AI room of the team";
+        foto(janela, u"ana_06c_compartilhada"_qs);
+    }
+    marcar(u"ana:compartilhou"_qs);
+
     // ---- Then she takes Bruno out of the team in the members tab.
     ASSERT_TRUE(esperarMarco(u"bruno:forjou"_qs));
     abrirPaginaDaEquipe(janela);
@@ -1105,6 +1145,31 @@ TEST_F(DuasPessoasNaEquipe, DISABLED_Bruno) {
             pedir(f.metodo, u"/v1/zu/equipe/"_qs + kEquipe + f.caminho, f.corpo, kChaveDoBruno.toUtf8());
         EXPECT_EQ(r.status, 403) << f.metodo.toStdString() << " " << f.caminho.toStdString();
     }
+
+    // ---- The chat Ana shared with him: his inbox lists it and, opened, it shows her message.
+    ASSERT_TRUE(esperarMarco(u"ana:compartilhou"_qs));
+    std::optional<ConversaDaCaixa> compartilhada;
+    ASSERT_TRUE(apoio::girarAte(
+        [&] {
+            for (const ConversaDaCaixa& c : CaixaDaEquipe::instance().salas())
+                if (c.tipo() == u"ia" && c.id() != kSalaDeIa && c.compartilhamentoAtivo()) compartilhada = c;
+            return compartilhada.has_value();
+        },
+        kLimite))
+        << "the shared chat is listed on his desktop";
+    ativar(janela);
+    apoio::aguardar(chat_compartilhado_ui::abrirChatCompartilhado(janela, compartilhada->id()));
+    ASSERT_TRUE(apoio::girarAte(
+        [&] {
+            for (const LinhaVista& l : historico(paginaDoChat()))
+                if (l.texto.contains(kCompartilhadaPelaAna)) return true;
+            return false;
+        },
+        kLimite))
+        << "her message is in his copy";
+    foto(janela, u"bruno_06b_chat_da_ana"_qs);
+    abrirSalaCompartilhada(janela, u"bruno_de_volta"_qs);
+    ASSERT_FALSE(HasFatalFailure());
     marcar(u"bruno:forjou"_qs);
 
     // ---- Out of the team: the held poll of his inbox answers without the room, and the room

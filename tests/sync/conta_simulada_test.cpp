@@ -2168,6 +2168,27 @@ TEST_F(ContaSimuladaRotas, AtendimentoSemeadoPorCaixaVoltaDepoisDeGuardado) {
     EXPECT_EQ(depois["conversas"][0]["estado"], "resolvida");
 }
 
+TEST_F(ContaSimuladaRotas, UmaSalaDizQuaisAcoesDeMensagemPermite) {
+    seguir({
+        {"bruno@lumora.local",
+         "GET",
+         kIa + u"?desde=0&espera=0&limite=2000"_s,
+         {},
+         200,
+         {{"recursos_mensagens", Json::array({"responder", "reagir", "fixar", "encaminhar", "apagar"})}}},
+    });
+    (*conta->equipes.sala(u"5a1a0000000000000000000000000002"_s))["recursos_mensagens"] =
+        Json::array({"responder"});
+    seguir({
+        {"bruno@lumora.local",
+         "GET",
+         kIa + u"?desde=0&espera=0&limite=2000"_s,
+         {},
+         200,
+         {{"recursos_mensagens", Json::array({"responder"})}}},
+    });
+}
+
 TEST_F(ContaSimuladaRotas, AcoesDaSalaSoPorQuemPodeEORegistroDizQuemPode) {
     seguir({
         // The record names the owner and who may stop a personal sharing (none in a team room).

@@ -61,6 +61,8 @@
 #include "ui/chat/tela_vazia.h"
 #include "ui/conta/entrar.h"
 #include "ui/conta/onboarding_page.h"
+#include "ui/equipe/acoes_chat_compartilhado.h"
+#include "ui/equipe/barra_do_chat_compartilhado.h"
 #include "ui/filas/painel_da_fila.h"
 #include "ui/mensagem/acoes_mensagem_pessoal.h"
 #include "ui/mensagem/contexto_da_mensagem.h"
@@ -503,27 +505,37 @@ void ligarAcoesDaLinha(MessageView* vista, QObject* dono, const ServicosDoChat& 
         if (!d || !v || !v->entradas().mensagem) return;
         assincrono::soltar(agir(*v->entradas().mensagem, acao), etiqueta + u"ação: "_s);
     });
-    QObject::connect(vista, &MessageView::menuPedido, dono,
-                     [d, v, s, agir, etiqueta](const QPoint& global, bool deUsuario) {
-                         if (!d || !v || !v->entradas().mensagem) return;
-                         const Message& m = *v->entradas().mensagem;
-                         acoes_mensagem_pessoal::EntradasDoMenu entradas{
-                             m, deUsuario, v->entradas().textoDaResposta,
-                             s.envio.ehCompartilhada(m.conversationId), s.daMensagem()};
-                         assincrono::soltar(
-                             [](QPointer<QObject> dono, QPointer<MessageView> vista,
-                                std::function<QCoro::Task<>(Message, QString)> agir,
-                                acoes_mensagem_pessoal::EntradasDoMenu e, QPoint onde) -> QCoro::Task<> {
-                                 const Message m = e.mensagem;
-                                 auto menu =
-                                     acoes_mensagem_pessoal::menuDaMensagem(vista, onde, std::move(e));
-                                 const std::optional<QString> acao = co_await std::move(menu);
-                                 if (!acao || !dono) co_return;
-                                 auto tarefa = agir(m, *acao);
-                                 co_await std::move(tarefa);
-                             }(d, v, agir, std::move(entradas), global),
-                             etiqueta + u"menu da mensagem: "_s);
-                     });
+    QObject::connect(
+        vista, &MessageView::menuPedido, dono,
+        [d, v, s, agir, etiqueta](const QPoint& global, bool deUsuario) {
+            if (!d || !v || !v->entradas().mensagem) return;
+            const Message& m = *v->entradas().mensagem;
+            // A shared chat's message has the room's actions.
+            if (s.compartilhado.salaDe(m.conversationId)) {
+                const auto aoAgir = [d, m, agir, etiqueta](const QString& acao) {
+                    if (d) assincrono::soltar(agir(m, acao), etiqueta + u"ação: "_s);
+                };
+                assincrono::soltar(acoes_chat_compartilhado::abrirAcoesDoCompartilhado(v, m, aoAgir, global,
+                                                                                       s.compartilhado),
+                                   etiqueta + u"menu do compartilhado: "_s);
+                return;
+            }
+            acoes_mensagem_pessoal::EntradasDoMenu entradas{m, deUsuario, v->entradas().textoDaResposta,
+                                                            s.envio.ehCompartilhada(m.conversationId),
+                                                            s.daMensagem()};
+            assincrono::soltar(
+                [](QPointer<QObject> dono, QPointer<MessageView> vista,
+                   std::function<QCoro::Task<>(Message, QString)> agir,
+                   acoes_mensagem_pessoal::EntradasDoMenu e, QPoint onde) -> QCoro::Task<> {
+                    const Message m = e.mensagem;
+                    auto menu = acoes_mensagem_pessoal::menuDaMensagem(vista, onde, std::move(e));
+                    const std::optional<QString> acao = co_await std::move(menu);
+                    if (!acao || !dono) co_return;
+                    auto tarefa = agir(m, *acao);
+                    co_await std::move(tarefa);
+                }(d, v, agir, std::move(entradas), global),
+                etiqueta + u"menu da mensagem: "_s);
+        });
 }
 
 } // namespace chat_page
@@ -703,6 +715,14 @@ void ChatPage::_montar() {
     pilha->addWidget(objetivo, 0, Qt::AlignLeft);
     connect(aberta, &ConversaAberta::mudou, objetivo,
             [objetivo, aberta] { objetivo->definirConversa(aberta->idAberto()); });
+    // A shared chat's room: the reply target, who types, the AI, one's waiting prompts, who read.
+    auto* barraDaSala =
+        new BarraDoChatCompartilhado(_servicos.compartilhado, {[aberta] { return aberta->idAberto(); },
+                                                               [aberta] { return aberta->mensagens(); }});
+    pilha->addWidget(barraDaSala);
+    connect(aberta, &ConversaAberta::mudou, barraDaSala,
+            [barraDaSala, aberta] { barraDaSala->definirConversa(aberta->idAberto()); });
+    barraDaSala->definirConversa(aberta->idAberto());
     pilha->addWidget(_compositor);
     _mioloDoRodape = new MioloDaConversa(colunaDoRodape, _servicos.store.layoutDaConversa());
     rodape->addWidget(_mioloDoRodape);

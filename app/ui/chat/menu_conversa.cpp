@@ -13,6 +13,7 @@
 #include "equipe/caixa_equipe.h"
 #include "equipe/chat_compartilhado.h"
 #include "equipe/conversa_gerenciavel.h"
+#include "equipe/equipe_estado.h"
 #include "plataforma/recursos.h"
 #include "ui/base/area_trabalho.h"
 #include "ui/base/aviso_no_topo.h"
@@ -50,6 +51,7 @@ QList<SecaoDoMenu> secoes(const CondicoesDoMenu& c) {
         if (c.salaEncontrada) primeira.itens << item("Pessoas da conversa", "ver-pessoas", "grupo");
         if (c.podePararCompartilhar) primeira.itens << item("Parar de compartilhar", "parar", "pessoas");
         if (c.podeTirarDaEquipe) primeira.itens << item("Remover da equipe", "tirar", "grupos");
+        if (c.podeLevarParaEquipe) primeira.itens << item("Levar para a equipe", "levar", "grupos");
         if (c.podeAdicionarPessoas) primeira.itens << item("Adicionar pessoas", "pessoas", "pessoas");
         if (c.podeCompartilharComEquipe)
             primeira.itens << item("Compartilhar com a equipe", "equipe", "grupos");
@@ -162,9 +164,17 @@ AcoesDoMenu AcoesDoMenu::comSalasDe(ChatCompartilhado& compartilhado, EquipeEsta
         const std::optional<ConversaDaCaixa> linha = compartilhado.caixa().porId(*sala);
         return linha ? std::optional(linha->sala) : std::nullopt;
     };
-    a.agirNaSala = [&compartilhado](QWidget* contexto, QString acao, Json sala) {
-        return acoes_da_conversa::executarAcaoDaConversa(contexto, std::move(acao), std::move(sala),
-                                                         {compartilhado.caixa(), compartilhado, {}, {}, {}});
+    a.agirNaSala = [&compartilhado, &equipes](QWidget* contexto, QString acao, Json sala) {
+        return acoes_da_conversa::executarAcaoDaConversa(
+            contexto, std::move(acao), std::move(sala),
+            {compartilhado.caixa(),
+             compartilhado,
+             [&equipes] { return equipes.equipes(); },
+             {},
+             [&equipes](QWidget* w) { return acoes_da_conversa::escolherEquipeEPessoas(w, equipes); }});
+    };
+    a.podeLevarParaEquipe = [&equipes](const Json& sala) {
+        return ConversaGerenciavel{sala}.podeLevarParaEquipe(equipes.equipes());
     };
     return a;
 }
@@ -247,6 +257,7 @@ QCoro::Task<> MenuDaConversa::_abrir() {
             const ConversaGerenciavel g{*sala};
             c.podePararCompartilhar = g.podePararCompartilhar();
             c.podeTirarDaEquipe = g.podeTirarDaEquipe();
+            c.podeLevarParaEquipe = _acoes.podeLevarParaEquipe && _acoes.podeLevarParaEquipe(*sala);
         }
         if (!sala && _acoes.compartilharConversa &&
             !_dados.conversa->id.startsWith(QStringLiteral("sala_"))) {
@@ -287,7 +298,7 @@ QCoro::Task<> MenuDaConversa::agirParaTeste(QString valor) {
     } else if (valor == u"pessoas" || valor == u"equipe") {
         if (_acoes.compartilharConversa)
             co_await _acoes.compartilharConversa(this, *_dados.conversa, valor == u"equipe");
-    } else if (valor == u"parar" || valor == u"tirar") {
+    } else if (valor == u"parar" || valor == u"tirar" || valor == u"levar") {
         if (const std::optional<Json> sala = _salaAgora(); sala && _acoes.agirNaSala)
             co_await _acoes.agirNaSala(this, valor, *sala);
     } else if (valor == u"checkpoints") {

@@ -31,6 +31,7 @@ struct CondicoesDoMenu {
     bool salaEncontrada = false;
     bool podePararCompartilhar = false;
     bool podeTirarDaEquipe = false;
+    bool podeLevarParaEquipe = false;
     bool podeAdicionarPessoas = false;
     bool podeCompartilharComEquipe = false;
     bool comCheckpoints = false;
@@ -62,9 +63,11 @@ struct AcoesDoMenu {
     std::function<void(QWidget*, QString)> checkpoints;
     std::function<void(QWidget*, QString)> fixadas;
     // Optional: the team room record behind a shared conversation, and one room action on it
-    // ("parar", "tirar") run from the menu's button.
+    // ("parar", "tirar", "levar") run from the menu's button.
     std::function<std::optional<Json>(QString)> salaDaConversa;
     std::function<QCoro::Task<>(QWidget*, QString, Json)> agirNaSala;
+    // Optional: whether that room may move into one of the person's active teams ("levar").
+    std::function<bool(const Json&)> podeLevarParaEquipe;
     // Optional: sharing a conversation that is not shared yet, with people or a team.
     std::function<bool()> podeAdicionarPessoas;
     std::function<bool()> podeCompartilharComEquipe;

@@ -8,6 +8,7 @@
 #include "equipe/equipe_estado.h"
 #include "ui/base/dialogos_da_gaveta.h"
 #include "ui/base/menu_com_secoes.h"
+#include "ui/equipe/compartilhar.h"
 #include "ui/equipe/equipe_page.h"
 
 #include <QPointer>
@@ -67,6 +68,16 @@ QCoro::Task<std::optional<Json>> fazer(const Guarda& g, const ServicosDasAcoes& 
     if (aoMudar) aoMudar();
     if (!aviso.isEmpty() && g.mostrada()) equipe_page::avisarEquipe(g.tela, aviso);
     co_return resposta;
+}
+
+// The leave button's "Sair" is leaving this conversation; the general table's "Sair" is
+// signing out of the account, so the button has its own forms.
+QString rotuloDeSairDaConversa() {
+    const QString& codigo = Idioma::codigo();
+    if (codigo == u"en") return u"Leave"_s;
+    if (codigo == u"es") return u"Salir"_s;
+    if (codigo == u"ja") return u"退出する"_s;
+    return u"Sair"_s;
 }
 
 QString caminhoDa(const ConversaGerenciavel& c, const QString& resto = {}) {
@@ -155,6 +166,13 @@ QCoro::Task<std::optional<int>> escolherTempoDeSilencio(QWidget* contexto) {
     const std::optional<QVariant> r = co_await std::move(perguntando);
     if (!r) co_return std::nullopt;
     co_return r->toInt();
+}
+
+QCoro::Task<std::optional<EquipeEPessoas>> escolherEquipeEPessoas(QWidget* contexto, EquipeEstado& estado) {
+    auto escolhendo = compartilhar::escolherComQuem(contexto, estado, false, true);
+    const std::optional<compartilhar::DestinoDoCompartilhar> destino = co_await std::move(escolhendo);
+    if (!destino || !destino->equipeId || destino->equipeId->isEmpty()) co_return std::nullopt;
+    co_return EquipeEPessoas{*destino->equipeId, destino->equipeNome, destino->membros};
 }
 
 QCoro::Task<bool> pararCompartilhamento(QWidget* contexto, Json sala, ServicosDasAcoes servicos) {
@@ -312,7 +330,7 @@ QCoro::Task<> executarAcaoDaConversa(QWidget* contexto, QString acao, Json sala,
                        idioma::t(u"Conversa levada para"_s) + u' ' + destino->equipeNome + u'.', aoMudar);
     } else if (acao == u"sair") {
         auto confirmando = confirmarNaEquipe(
-            contexto, idioma::t(u"Sair"_s),
+            contexto, rotuloDeSairDaConversa(),
             idioma::t(u"Você deixa de ver esta conversa. O que já foi escrito continua para quem ficou."_s),
             idioma::t(u"Sair da conversa?"_s), true);
         if (!co_await std::move(confirmando)) co_return;

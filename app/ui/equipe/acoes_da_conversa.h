@@ -19,6 +19,7 @@
 
 class CaixaDaEquipe;
 class ChatCompartilhado;
+class EquipeEstado;
 class QWidget;
 struct ItemDoMenu;
 struct ResumoEquipe;
@@ -63,6 +64,10 @@ QCoro::Task<std::optional<QString>> pedirTexto(QWidget* contexto, QString titulo
                                                QString inicial);
 // 8, 168 or -1 hours; none when dismissed.
 QCoro::Task<std::optional<int>> escolherTempoDeSilencio(QWidget* contexto);
+
+// The team and people a room moves into, from the with-whom dialog in its team-only form;
+// none when the person gave up or chose no team.
+QCoro::Task<std::optional<EquipeEPessoas>> escolherEquipeEPessoas(QWidget* contexto, EquipeEstado& estado);
 
 // Runs one action by name ("dados", "pessoas", "renomear", "fixar", "silenciar", "arquivar",
 // "arquivar-canal", "parar", "tirar", "levar", "sair", "limpar", "excluir"); any other does

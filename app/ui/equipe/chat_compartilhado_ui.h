@@ -3,7 +3,8 @@
 // The entry into a team room's shared AI chat: its local mirror conversation opened in the
 // ordinary chat screen, back on the first screen.
 //
-// Not yet: a shared chat has no data panel, status bar or avatars.
+// The chat screen shows the room's status bar above its composer and a message menu of the
+// room's actions. Not yet: a shared chat has no data panel or avatar stack in its header.
 
 #include "core/app_state/servicos.h"
 

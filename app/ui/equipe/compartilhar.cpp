@@ -3,6 +3,7 @@
 #include "core/base/assincrono.h"
 #include "core/base/depuracao.h"
 #include "core/portas/contexto_da_conta_api.h"
+#include "core/rede/transport_erro.h"
 #include "core/texto/idioma.h"
 #include "equipe/caixa_equipe.h"
 #include "equipe/chat_compartilhado.h"
@@ -64,6 +65,41 @@ struct Guarda {
     ContextoDaContaApi::Captura conta = EquipeApi::contexto().capturar();
     bool vale() const { return !conta.idDaConta.isEmpty() && EquipeApi::contexto().atual(conta); }
 };
+
+// A share whose answer never came (the time limit, a dropped connection, a server fault)
+// may have made the room all the same.
+bool podeTerCriado(const std::exception_ptr& falha) {
+    try {
+        std::rethrow_exception(falha);
+    } catch (const LlmException& e) {
+        return !e.status || *e.status >= 500;
+    } catch (...) {
+        return false;
+    }
+}
+
+// The room of this person made from `origem` that is still shared, as the inbox lists it now
+// (read once, at once); none when there is none or the inbox did not answer.
+QCoro::Task<std::optional<Json>> salaJaCriada(QString origem) {
+    Json r;
+    try {
+        auto lendo = EquipeApi::pedir("GET", u"/caixa"_s, std::nullopt, EquipeApi::kPrazoPadraoMs,
+                                      ConsultaDaEquipe{{u"desde"_s, u"0"_s}, {u"espera"_s, u"0"_s}});
+        r = co_await std::move(lendo);
+    } catch (...) {
+        co_return std::nullopt;
+    }
+    const Json* conversas = json::campo(r, "conversas");
+    if (!conversas || !conversas->is_array()) co_return std::nullopt;
+    for (const Json& s : *conversas) {
+        if (!s.is_object()) continue;
+        const ConversaDaCaixa linha{s};
+        if (linha.tipo() == u"ia" && linha.origem() == origem && linha.compartilhamentoAtivo() &&
+            s.value("sou_dono_conversa", Json(false)) == true && ConversaGerenciavel{s}.idValido())
+            co_return s;
+    }
+    co_return std::nullopt;
+}
 
 } // namespace
 
@@ -399,6 +435,27 @@ QCoro::Task<std::optional<DestinoDoCompartilhar>> escolherComQuem(QWidget* conte
     co_return *resultado;
 }
 
+namespace {
+// The share request; when its answer never came, the room it may have made is looked for in
+// the inbox, and found it stands for the answer, so trying again never makes a second room.
+QCoro::Task<Json> compartilharSemDuplicar(QCoro::Task<Json> pedido, QString origem, bool pessoal) {
+    const Guarda g;
+    std::exception_ptr falha;
+    try {
+        co_return co_await std::move(pedido);
+    } catch (...) {
+        falha = std::current_exception();
+    }
+    if (!g.vale() || !podeTerCriado(falha)) std::rethrow_exception(falha);
+    auto procurando = salaJaCriada(origem);
+    const std::optional<Json> sala = co_await std::move(procurando);
+    if (!sala || !g.vale()) std::rethrow_exception(falha);
+    depuracao::escrever(u"[equipe] compartilhar: a sala veio sem resposta; a caixa a mostrou"_s);
+    if (!pessoal) co_return *sala;
+    co_return Json{{"sala", *sala}, {"equipe_id", sala->value("equipe_id", Json(""))}};
+}
+} // namespace
+
 QCoro::Task<> compartilharConversa(QWidget* contexto, Conversation conversa, ServicosDoCompartilhar servicos,
                                    bool preferirEquipe) {
     const QPointer<QWidget> tela(contexto);
@@ -439,7 +496,8 @@ QCoro::Task<> compartilharConversa(QWidget* contexto, Conversation conversa, Ser
                                                  {"origem", json::js(conversa.id)},
                                                  {"pessoas", pessoas},
                                                  {"mensagens", historico}});
-            const Json r = co_await std::move(pedindo);
+            auto pedido = compartilharSemDuplicar(std::move(pedindo), conversa.id, true);
+            const Json r = co_await std::move(pedido);
             if (!g.vale()) co_return;
             const Json* sala = json::campo(r, "sala");
             salaId = sala && sala->is_object() ? textoDe(*sala, "id") : QString();
@@ -469,7 +527,8 @@ QCoro::Task<> compartilharConversa(QWidget* contexto, Conversation conversa, Ser
                                                  {"origem", json::js(conversa.id)},
                                                  {"membros", membros},
                                                  {"mensagens", historico}});
-            const Json r = co_await std::move(pedindo);
+            auto pedido = compartilharSemDuplicar(std::move(pedindo), conversa.id, false);
+            const Json r = co_await std::move(pedido);
             if (!g.vale()) co_return;
             salaId = textoDe(r, "id");
         }

@@ -1259,6 +1259,21 @@ void MessageView::_bolhaCompartilhada(const Message& m, bool streaming, const QS
     }
     if (!m.error.value_or(QString()).isEmpty())
         col->addWidget(rotulo(idioma::t(u"Falhou. Mande de novo."_qs), tema::Papel::legenda, c.erro, bolha));
+    // The room's reactions: each emoji with how many people gave it.
+    if (const Json* reacoes = autor ? json::campo(autor->mapa(), "reacoes") : nullptr;
+        reacoes && reacoes->is_object() && !reacoes->empty()) {
+        QStringList partes;
+        for (auto it = reacoes->begin(); it != reacoes->end() && partes.size() < 12; ++it) {
+            const qsizetype quantos = it.value().is_array() ? qsizetype(it.value().size()) : 0;
+            if (quantos > 0)
+                partes << QString::fromStdString(it.key()).left(16) + u' ' + QString::number(quantos);
+        }
+        if (!partes.isEmpty()) {
+            auto* r = rotulo(partes.join(u"   "_qs), tema::Papel::legenda, c.naSuperficieVariante, bolha);
+            r->setObjectName(u"reacoes-da-mensagem"_qs);
+            col->addWidget(r);
+        }
+    }
     auto* tempo = linha();
     tempo->addStretch();
     tempo->addWidget(rotulo(horaParaTeste(m.createdAt), tema::Papel::legenda, c.naSuperficieVariante, bolha));

@@ -629,6 +629,32 @@ TEST_F(AcoesDaSala, TheServerDecidesAndItsRefusalIsTold) {
     EXPECT_NE(AvisoNoTopo::avisosVisiveis()[0], u"Conversa excluída.");
 }
 
+TEST_F(AcoesDaSala, TheLeaveButtonSaysLeavingTheConversationNotSigningOut) {
+    const QString id = novaSala(grupo());
+    const Json sala = registro(id);
+    const struct {
+        const char* codigo;
+        QString botao;
+    } casos[] = {{"pt", u"Sair"_s}, {"en", u"Leave"_s}, {"es", u"Salir"_s}, {"ja", u"退出する"_s}};
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.codigo);
+        Idioma::aplicar(QString::fromLatin1(c.codigo));
+        QString lido;
+        executar(u"sair"_s, sala, [&] {
+            ate([&] { return noPainel<QPushButton>(u"equipe-confirmar"_s) != nullptr; });
+            lido = noPainel<QPushButton>(u"equipe-confirmar"_s)->text();
+            for (QPushButton* b : painel()->findChildren<QPushButton*>())
+                if (b->objectName() != u"equipe-confirmar") {
+                    b->click();
+                    break;
+                }
+        });
+        EXPECT_EQ(lido, c.botao);
+    }
+    Idioma::aplicar(u"pt"_s);
+    EXPECT_TRUE(pedidosEm(u"/sala/"_s + id + u"/sair"_s).isEmpty());
+}
+
 TEST_F(AcoesDaSala, AnAccountSwitchWhileAConfirmationIsOpenSendsNothing) {
     const QString id = novaSala({{"tipo", "canal"}, {"nome", "Geral"}});
     const Json sala = registro(id);
@@ -839,6 +865,45 @@ TEST_F(AcoesDaSala, TheChatHeaderMenuOffersStoppingTheShareOfTheOpenSharedChat) 
     EXPECT_EQ(menu->cartao()->findChild<QWidget*>(u"menu-conversa-item-parar"_s), nullptr);
     menu->fechar();
     girar();
+}
+
+TEST_F(AcoesDaSala, TheChatHeaderMenuMovesAPersonalShareIntoAnActiveTeam) {
+    const QString id = compartilhar(u"c-viagem"_s);
+    registro(id);
+    const Conversation conversa(u"c-viagem"_s, u"Viagem"_s, u"p1"_s, {}, 1, 1,
+                                estado().sessaoDaConta().contaDasConversas());
+    auto* botao = new MenuDaConversa(
+        {.conversa = conversa},
+        menu_conversa::AcoesDoMenu::doSistema().comSalasDe(ChatCompartilhado::instance()), navegador.get());
+    botao->show();
+    const auto abrirMenu = [&]() -> MenuAberto* {
+        QTest::mouseClick(botao, Qt::LeftButton);
+        MenuAberto* menu = nullptr;
+        ate([&] { return (menu = navegador->findChild<MenuAberto*>()) != nullptr; });
+        return menu;
+    };
+    // Every team inactive: no entry.
+    EquipeEstado::instance().definirParaTeste(
+        {ResumoEquipe{.id = aurora, .nome = u"Aurora"_s, .papel = u"dono"_s, .membros = 3, .ativa = false}});
+    MenuAberto* menu = abrirMenu();
+    EXPECT_EQ(menu->cartao()->findChild<QWidget*>(u"menu-conversa-item-levar"_s), nullptr);
+    menu->fechar();
+    girar();
+
+    EquipeEstado::instance().definirParaTeste(
+        {ResumoEquipe{.id = aurora, .nome = u"Aurora"_s, .papel = u"dono"_s, .membros = 3}});
+    menu = abrirMenu();
+    QWidget* levar = menu->cartao()->findChild<QWidget*>(u"menu-conversa-item-levar"_s);
+    ASSERT_NE(levar, nullptr);
+    QTest::mouseClick(levar, Qt::LeftButton);
+    // The with-whom dialog, team only: the whole team by default.
+    ate([&] { return noPainel<QPushButton>(u"com-quem-eq:"_s + aurora + u":todos"_s) != nullptr; });
+    EXPECT_EQ(noPainel(u"com-quem-pessoal"_s), nullptr);
+    clicar(u"com-quem-confirmar"_s);
+    ate([&] { return AvisoNoTopo::avisosVisiveis().contains(u"Conversa levada para Aurora."_s); });
+    EXPECT_EQ(corpos("POST", u"/sala/"_s + id + u"/levar"_s),
+              (QList<Json>{Json{{"equipe_id", json::js(aurora)}, {"membros", Json::array()}}}));
+    EXPECT_EQ(json::formaDeTexto((*conta.equipes.sala(id))["equipe_id"]), aurora);
 }
 
 } // namespace

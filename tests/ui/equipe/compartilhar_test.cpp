@@ -344,6 +344,68 @@ TEST_F(Compartilhar, WhatTheServerDoesNotConfirmIsNeitherLinkedNorOpened) {
     }
 }
 
+TEST_F(Compartilhar, AShareWhoseAnswerNeverCameFindsTheRoomItMadeInsteadOfMakingAnother) {
+    const struct {
+        const char* nome;
+        bool pessoal;
+        apoio::Falha falha;
+        // Someone else's room claims to come from this conversation.
+        bool salaAlheia;
+        bool achada;
+    } casos[] = {
+        {"a personal share past the time limit", true, apoio::Falha{.status = 0, .atrasoMs = 60'000}, false,
+         true},
+        {"a team share past the time limit", false, apoio::Falha{.status = 0, .atrasoMs = 60'000}, false,
+         true},
+        {"a server fault that made nothing", true, apoio::Falha{.status = 502}, false, false},
+        {"a refusal: the inbox is not asked", true, apoio::Falha{.status = 409}, false, false},
+        {"only another person's room from the same origin", true, apoio::Falha{.status = 502}, true, false},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        AvisoNoTopo::esconderAvisos();
+        abertas.clear();
+        ChatCompartilhado::instance().reiniciarParaTeste();
+        for (const QString& id : conta.equipes.salas.keys())
+            conta.equipes.salas[id]["compartilhamento_ativo"] = false;
+        if (c.salaAlheia)
+            conta.equipes.criarSala(aurora,
+                                    Json{{"tipo", "ia"},
+                                         {"titulo", "Isca"},
+                                         {"origem", json::js(conversa.id)},
+                                         {"dono_conversa", json::js(kBruno)}},
+                                    kBruno);
+        const QString caminho = c.pessoal ? u"/compartilhar"_s : u"/"_s + aurora + u"/salas"_s;
+        const qsizetype postsAntes = corpos("POST", caminho).size();
+        const qsizetype caixasAntes = corpos("GET", u"/caixa"_s).size();
+        conta.falharAssim("POST", u"/v1/zu/equipe"_s + caminho, c.falha);
+        auto compartilhando =
+            compartilhar::compartilharConversa(navegador.get(), conversa, servicos(), !c.pessoal);
+        if (c.pessoal) marcar(kBruno);
+        clicar(u"com-quem-confirmar"_s);
+        ate([&] { return corpos("POST", caminho).size() == postsAntes + 1; });
+        if (c.falha.atrasoMs > 0) avancar(EquipeApi::kPrazoPadraoMs);
+        ate([&] { return compartilhando.isReady(); });
+        EXPECT_EQ(corpos("POST", caminho).size(), postsAntes + 1) << "sent once";
+        EXPECT_EQ(corpos("GET", u"/caixa"_s).size(), caixasAntes + (c.falha.status == 409 ? 0 : 1));
+        if (c.achada) {
+            ASSERT_EQ(abertas.size(), 1);
+            EXPECT_EQ(ChatCompartilhado::instance().salaDe(conversa.id), abertas[0]);
+            EXPECT_EQ(json::formaDeTexto((*conta.equipes.sala(abertas[0]))["origem"]), conversa.id);
+            EXPECT_EQ(AvisoNoTopo::avisosVisiveis().size(), 1);
+            EXPECT_TRUE(AvisoNoTopo::avisosVisiveis().value(0).startsWith(u"Conversa compartilhada"_s));
+        } else {
+            EXPECT_TRUE(abertas.isEmpty());
+            EXPECT_FALSE(ChatCompartilhado::instance().salaDe(conversa.id).has_value());
+            ASSERT_EQ(AvisoNoTopo::avisosVisiveis().size(), 1);
+            EXPECT_FALSE(AvisoNoTopo::avisosVisiveis()[0].startsWith(u"Conversa compartilhada"_s));
+        }
+        // The held answer ends on the server's side too.
+        avancar(60'000);
+        girar();
+    }
+}
+
 TEST_F(Compartilhar, TheConversationMenuOffersSharingOnlyWhatIsNotSharedYet) {
     auto* botao = new MenuDaConversa(
         {.conversa = conversa},
