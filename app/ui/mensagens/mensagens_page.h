@@ -12,10 +12,12 @@
 
 #include "core/base/relogio.h"
 #include "core/desktop/janelas_flutuantes.h"
+#include "mensagens/acoes_em_massa_site.h"
 #include "mensagens/atendimento_modelos.h"
 #include "mensagens/banco_mensagens.h"
 #include "mensagens/caixa_unificada.h"
 #include "mensagens/filtros_mensagens.h"
+#include "mensagens/mensagens_api.h"
 
 #include <QCoro/QCoroTask>
 #include <QPointer>
@@ -23,9 +25,11 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <tuple>
 #include <vector>
 
 class AtendenteEstado;
+class BarraSelecaoSite;
 class ConversaMensagensView;
 class DelegadoDaCaixa;
 class FiltrosAtendimento;
@@ -76,6 +80,8 @@ public:
     std::optional<std::pair<QString, QString>> aberta() const { return _aberta; }
     qint64 recargasIniciadas() const { return _geracaoDaRecarga; }
     qint64 recargasConcluidas() const { return _recargasConcluidas; }
+    // Some reload still runs (also one that will be dropped when it ends).
+    bool recarregando() const { return _recargasEmCurso > 0; }
     const ModeloDaCaixa& modelo() const { return *_modelo; }
     // What the empty state shows now (title and explanation), empty while rows show.
     QStringList textosDoVazio() const;
@@ -107,8 +113,41 @@ public:
     // Opens a conversation in a messages window of its own.
     QCoro::Task<ResultadoJanelaFlutuante> abrirEmJanela(QString conta, QString conversa);
 
+    // ---- Website chats selected for bulk actions
+    const SelecaoDeConversasSite& selecao() const { return _selecao; }
+    bool ocupada() const { return _ocupada; }
+    // The selected conversations the list shows now, in its order: what the bar, the menus
+    // and the actions work on.
+    std::vector<ConversaMsg> selecionadas() const;
+    // A tap on a row with these keys held: a website chat joins or leaves the selection while
+    // something is selected or a modifier is held; otherwise the conversation opens.
+    void tocarNaLinha(int linha, Qt::KeyboardModifiers teclas);
+    // The row's checkbox and a long press.
+    void selecionarNaLinha(int linha, bool alternar = true);
+    void selecionarTodas();
+    void cancelarSelecao();
+    // The actions menu as it would open now, each translated and enabled or not with its reason.
+    struct EntradaDaAcao {
+        AcaoEmMassaSite acao;
+        QString texto;
+        bool habilitada = true;
+    };
+    QList<EntradaDaAcao> entradasDasAcoes() const;
+    // A secondary click on a website chat of an inbox with bulk actions: selects it when it is
+    // not selected, then the entries (value, text, enabled): "abrir" and "mais" for one
+    // conversation, then every action as "acao:<name>".
+    QList<std::tuple<QString, QString, bool>> prepararMenuSite(int linha);
+    void escolherNoMenuSite(int linha, const QString& valor);
+    // Runs an action over the selection; true when the server's answer was applied.
+    QCoro::Task<bool> acaoSelecionadas(AcaoEmMassaSite acao);
+    // The question an action asks first (tests answer it): for "excluir" any text confirms,
+    // for "etiquetas" the typed text, for "concluir" the reason's code; none cancels.
+    std::function<QCoro::Task<std::optional<QString>>(QWidget*, AcaoEmMassaSite, int)> perguntarAcaoSite;
+    BarraSelecaoSite* barraDeSelecao() const { return _barraSelecao; }
+
 protected:
     void resizeEvent(QResizeEvent* evento) override;
+    bool eventFilter(QObject* alvo, QEvent* evento) override;
 
 private:
     void _montar();
@@ -134,6 +173,13 @@ private:
     QString _eu() const;
     QString _acaoPara(const QString& conta, const QString& conversa);
     const ConversaMsg* _conversaDaLinha(int linha) const;
+    void _menuCliente(int linha, const QPoint& global);
+    void _menuSite(int linha, const QPoint& global);
+    void _selecionar(const ConversaMsg& c, bool alternar);
+    QStringList _chavesDosSites() const;
+    AlvoDeSelecaoSite _alvo(const ConversaMsg& c) const;
+    QCoro::Task<bool> _executarAcaoSite(AcaoEmMassaSite acao, std::vector<ConversaMsg> conversas);
+    QCoro::Task<> _desfazer(QString operacao, QStringList chaves, SessaoDeMensagens sessao);
     // The visitor's phone, else "+" and a WhatsApp id of 6 to 15 digits; "" for none.
     static QString _telefoneDe(const ConversaMsg& c);
 
@@ -151,9 +197,16 @@ private:
     qint64 _versaoVista = -1;
     qint64 _geracaoDaRecarga = 0;
     qint64 _recargasConcluidas = 0;
+    int _recargasEmCurso = 0;
     qint64 _geracaoDaAbertura = 0;
     relogio::Temporizador _esperaDaBusca;
     std::shared_ptr<bool> _vivo = std::make_shared<bool>(true);
+    SelecaoDeConversasSite _selecao;
+    bool _ocupada = false;
+    bool _conciliarSelecao = false;
+    // The website chats among the rows, in list order.
+    std::vector<ConversaMsg> _sitesVisiveis;
+    BarraSelecaoSite* _barraSelecao = nullptr;
 
     QWidget* _lista = nullptr;
     QWidget* _divisor = nullptr;

@@ -76,7 +76,7 @@ protected:
     // Waits for every reload started so far.
     void assentar() {
         ASSERT_TRUE(apoio::girarAte(
-            [this] { return pagina->recargasConcluidas() >= pagina->recargasIniciadas(); }, 20'000));
+            [this] { return !pagina->recarregando(); }, 20'000));
         girar(30);
     }
     QStringList nomes() const {
