@@ -175,6 +175,7 @@ MensagensPage::MensagensPage(Parametros parametros, ServicosDaPaginaDeMensagens 
             if (v) co_return v->toString();
             co_return std::nullopt;
         };
+    if (!perguntarOperacao) perguntarOperacao = menu_conversa_cliente::perguntasDaTela();
     _esperaDaBusca.setRepetir(false);
     connect(&_esperaDaBusca, &relogio::Temporizador::disparou, this,
             [this] { assincrono::soltar(recarregar(), u"[mensagens] busca: "_s); });
@@ -859,6 +860,9 @@ QList<std::pair<QString, QString>> MensagensPage::entradasDaLinha(int linha) con
         r.append({u"lida"_s, idioma::t(u"Marcar como lida"_s)});
     else
         r.append({u"nao-lida"_s, idioma::t(u"Marcar como não lida"_s)});
+    for (const menu_conversa_cliente::Entrada& e :
+         menu_conversa_cliente::operacoesDaConversa(*c, _servicos.estado->conta(c->conta_id)))
+        r.append({e.valor, idioma::t(e.rotulo)});
     if (c->perfil_visitante && !c->perfil_visitante->email.isEmpty())
         r.append({u"email"_s, idioma::t(u"Copiar e-mail"_s)});
     if (!_telefoneDe(*c).isEmpty()) r.append({u"telefone"_s, idioma::t(u"Copiar telefone"_s)});
@@ -882,6 +886,10 @@ void MensagensPage::escolherNaLinha(int linha, const QString& valor) {
         QGuiApplication::clipboard()->setText(conversa.perfil_visitante->email);
     else if (valor == u"telefone" && !_telefoneDe(conversa).isEmpty())
         QGuiApplication::clipboard()->setText(_telefoneDe(conversa));
+    else
+        assincrono::soltar(menu_conversa_cliente::executar(this, {_servicos.estado, _servicos.atendente},
+                                                           conversa, valor, perguntarOperacao),
+                           u"[mensagens] operação: "_s);
 }
 
 void MensagensPage::_menuDaLinha(const QPoint& onde) {
@@ -901,10 +909,16 @@ void MensagensPage::_menuCliente(int linha, const QPoint& global) {
     QList<largura::ItemDoPonteiro> itens;
     for (const auto& [valor, rotulo] : entradas)
         itens.append({valor == u"janela"                          ? u"abas"_s
+                      : valor == u"atribuir"                      ? u"conta"_s
+                      : valor == u"transferir"                    ? u"setaNordeste"_s
+                      : valor == u"etiquetas"                     ? u"organizar"_s
+                      : valor == u"concluir"                      ? u"check"_s
+                      : valor == u"reabrir"                       ? u"desfazer"_s
+                      : valor == u"spam"                          ? u"escudoAlerta"_s
                       : valor == u"email" || valor == u"telefone" ? u"copiar"_s
                       : valor.contains(u"lida"_s)                 ? u"check"_s
                                                                   : u"conversa"_s,
-                      false, rotulo, valor});
+                      valor == u"spam", rotulo, valor});
     QPointer<MensagensPage> eu(this);
     auto menu = [](QPointer<MensagensPage> eu, QPoint global, QList<largura::ItemDoPonteiro> itens,
                    QString chave) -> QCoro::Task<> {

@@ -18,6 +18,7 @@
 #include "mensagens/caixa_unificada.h"
 #include "mensagens/filtros_mensagens.h"
 #include "mensagens/mensagens_api.h"
+#include "ui/mensagens/menu_conversa_cliente.h"
 
 #include <QCoro/QCoroTask>
 #include <QPointer>
@@ -144,6 +145,8 @@ public:
     // for "etiquetas" the typed text, for "concluir" the reason's code; none cancels.
     std::function<QCoro::Task<std::optional<QString>>(QWidget*, AcaoEmMassaSite, int)> perguntarAcaoSite;
     BarraSelecaoSite* barraDeSelecao() const { return _barraSelecao; }
+    // What the row menu's operations ask (tests answer it).
+    menu_conversa_cliente::Perguntar perguntarOperacao;
 
 protected:
     void resizeEvent(QResizeEvent* evento) override;
