@@ -199,6 +199,17 @@ MensagensPage::MensagensPage(Parametros parametros, ServicosDaPaginaDeMensagens 
             },
             Qt::QueuedConnection);
     }
+    if (!_parametros.equipe.isEmpty() || !_parametros.convite.isEmpty()) {
+        if (!_parametros.equipe.isEmpty()) _escolha.filtro = FiltroDeMensagens::equipe;
+        // After the first frame, so that the list is on screen first.
+        QPointer<MensagensPage> eu(this);
+        QMetaObject::invokeMethod(
+            this,
+            [eu] {
+                if (eu) assincrono::soltar(eu->_iniciarEquipe(), u"[mensagens] equipe: "_s);
+            },
+            Qt::QueuedConnection);
+    }
     _reconstruir();
 }
 
@@ -1008,6 +1019,9 @@ QList<ContaMensageiro> MensagensPage::contasComModelos() const {
 
 QList<std::pair<QString, QString>> MensagensPage::entradasDoCabecalho() const {
     QList<std::pair<QString, QString>> r;
+    if (_servicos.configuracoesDaEquipe)
+        r.append({u"equipe-configuracoes"_s, idioma::t(u"Configurações da equipe"_s)});
+    if (_servicos.abrirAtendente) r.append({u"atendente"_s, idioma::t(u"Atendente IA"_s)});
     if (!contasComModelos().isEmpty()) r.append({u"modelos"_s, idioma::t(u"Modelos de mensagem"_s)});
     const QList<ContaMensageiro> contas = _contas();
     if (contas.size() >= 2) {
@@ -1019,6 +1033,15 @@ QList<std::pair<QString, QString>> MensagensPage::entradasDoCabecalho() const {
 }
 
 void MensagensPage::escolherNoCabecalho(const QString& valor) {
+    if (valor == u"equipe-configuracoes") {
+        _configurarEquipe(std::nullopt);
+        return;
+    }
+    if (valor == u"atendente") {
+        if (_servicos.abrirAtendente)
+            assincrono::soltar(_servicos.abrirAtendente(this), u"[mensagens] atendente: "_s);
+        return;
+    }
     if (valor == u"modelos") {
         assincrono::soltar(_abrirModelos(), u"[mensagens] modelos: "_s);
         return;
@@ -1053,6 +1076,10 @@ void MensagensPage::_menuDoCabecalho() {
         QString icone = u"globo"_s;
         if (valor == u"modelos")
             icone = u"documento"_s;
+        else if (valor == u"equipe-configuracoes")
+            icone = u"grupos"_s;
+        else if (valor == u"atendente")
+            icone = u"atendente"_s;
         else if (valor != u"*")
             icone = linha_da_caixa::iconeDoCanal(Mensageiros::de(valor.section(u':', 0, 0))->icone());
         itens.append({icone, false, rotulo, valor});
@@ -1356,5 +1383,42 @@ QCoro::Task<> MensagensPage::_desfazer(QString operacao, QStringList chaves, Ses
         if (mostrada())
             visual_mensagens::avisarMensagens(
                 this, mensagens_api::textoDoErroDeMensagens(std::current_exception()));
+    }
+}
+
+// ---- Team parameters and settings
+
+QCoro::Task<> MensagensPage::_iniciarEquipe() {
+    const qint64 geracao = ++_geracaoDaAbertura;
+    const QString eu = _eu();
+    const std::shared_ptr<bool> vivo = _vivo;
+    // Still current: the page is there, nothing else was opened meanwhile and the same account
+    // is signed in.
+    const auto atual = [&] { return *vivo && geracao == _geracaoDaAbertura && _eu() == eu; };
+    if (!_parametros.convite.isEmpty()) {
+        // An invitation opens the team settings and nothing else.
+        if (atual()) _configurarEquipe(_parametros.convite);
+        co_return;
+    }
+    if (!_parametros.equipe.isEmpty() && _servicos.escolherEquipe) {
+        try {
+            co_await _servicos.escolherEquipe(_parametros.equipe);
+        } catch (...) {
+            if (atual())
+                visual_mensagens::avisarMensagens(
+                    this, mensagens_api::textoDoErroDeMensagens(std::current_exception()));
+        }
+    }
+}
+
+void MensagensPage::_configurarEquipe(std::optional<QString> convite) {
+    if (!_servicos.configuracoesDaEquipe) return;
+    Navegador* nav = Navegador::de(this);
+    if (!nav) return;
+    const std::optional<QString> equipe =
+        _parametros.equipe.isEmpty() ? std::nullopt : std::optional<QString>(_parametros.equipe);
+    if (QWidget* tela = _servicos.configuracoesDaEquipe(equipe, std::move(convite))) {
+        tela->setObjectName(u"mensagens-configuracoes-da-equipe"_s);
+        nav->empurrar(tela);
     }
 }

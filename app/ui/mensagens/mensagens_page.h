@@ -52,6 +52,14 @@ struct ServicosDaPaginaDeMensagens {
     Store* store = nullptr;
     // The signed-in account's id ("" when nobody is signed in).
     std::function<QString()> contaAtual;
+    // The team screens the header menu and the team parameters lead to; each entry is offered
+    // only when the start gave its way there. The team settings page for a team (none: the
+    // active one) with an invitation token to open; the AI attendant's page over the window;
+    // making a team the active one.
+    std::function<QWidget*(std::optional<QString> equipe, std::optional<QString> convite)>
+        configuracoesDaEquipe;
+    std::function<QCoro::Task<>(QWidget* contexto)> abrirAtendente;
+    std::function<QCoro::Task<>(QString equipe)> escolherEquipe;
 };
 
 class MensagensPage : public QWidget {
@@ -64,6 +72,9 @@ public:
     struct Parametros {
         // A conversation to open at start and the action handed to its view (to that one only).
         QString conta, conversa, acao;
+        // A team to make active (the list starts at the team filter), and an invitation that
+        // opens the team settings instead of anything else.
+        QString equipe, convite;
     };
 
     MensagensPage(Parametros parametros, ServicosDaPaginaDeMensagens servicos, QWidget* pai = nullptr);
@@ -96,8 +107,8 @@ public:
     QList<std::pair<QString, QString>> entradasDaLinha(int linha) const;
     void escolherNaLinha(int linha, const QString& valor);
 
-    // The header's "more" menu (value, label): "modelos", then with two accounts or more "*"
-    // (every account) and one entry per account id.
+    // The header's "more" menu (value, label): "equipe-configuracoes", "atendente", "modelos",
+    // then with two accounts or more "*" (every account) and one entry per account id.
     QList<std::pair<QString, QString>> entradasDoCabecalho() const;
     void escolherNoCabecalho(const QString& valor);
     // The accounts whose templates the person may use.
@@ -177,6 +188,8 @@ private:
     QString _acaoPara(const QString& conta, const QString& conversa);
     const ConversaMsg* _conversaDaLinha(int linha) const;
     void _menuCliente(int linha, const QPoint& global);
+    QCoro::Task<> _iniciarEquipe();
+    void _configurarEquipe(std::optional<QString> convite);
     void _menuSite(int linha, const QPoint& global);
     void _selecionar(const ConversaMsg& c, bool alternar);
     QStringList _chavesDosSites() const;
