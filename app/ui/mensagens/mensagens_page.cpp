@@ -37,6 +37,7 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -177,6 +178,15 @@ MensagensPage::MensagensPage(Parametros parametros, ServicosDaPaginaDeMensagens 
         };
     if (!perguntarOperacao) perguntarOperacao = menu_conversa_cliente::perguntasDaTela();
     _esperaDaBusca.setRepetir(false);
+    _pressaoLonga.setRepetir(false);
+    connect(&_pressaoLonga, &relogio::Temporizador::disparou, this, [this] {
+        for (int i = 0; i < _modelo->rowCount(); ++i)
+            if (_modelo->linha(i)->chave == _chaveDaPressao) {
+                _engolirClique = true;
+                selecionarNaLinha(i);
+                break;
+            }
+    });
     connect(&_esperaDaBusca, &relogio::Temporizador::disparou, this,
             [this] { assincrono::soltar(recarregar(), u"[mensagens] busca: "_s); });
     _montar();
@@ -308,6 +318,7 @@ void MensagensPage::_montar() {
     _visao->viewport()->setAttribute(Qt::WA_Hover);
     connect(_visao, &QListView::clicked, this, &MensagensPage::_tocar);
     _visao->installEventFilter(this);
+    _visao->viewport()->installEventFilter(this);
     connect(_visao, &QListView::customContextMenuRequested, this, &MensagensPage::_menuDaLinha);
     _area->addWidget(_visao);
 
@@ -820,6 +831,7 @@ void MensagensPage::_tocar(const QModelIndex& indice) {
 }
 
 void MensagensPage::tocarNaLinha(int linha, Qt::KeyboardModifiers teclas) {
+    if (std::exchange(_engolirClique, false)) return;
     const LinhaExibida* l = _modelo->linha(linha);
     if (!l) return;
     _visao->setFocus();
@@ -1266,6 +1278,20 @@ void MensagensPage::_menuSite(int linha, const QPoint& global) {
 }
 
 bool MensagensPage::eventFilter(QObject* alvo, QEvent* evento) {
+    if (alvo == _visao->viewport()) {
+        if (evento->type() == QEvent::MouseButtonPress) {
+            auto* m = static_cast<QMouseEvent*>(evento);
+            const LinhaExibida* l = _modelo->linha(_visao->indexAt(m->position().toPoint()).row());
+            _engolirClique = false;
+            _chaveDaPressao = l && l->selecionavel && m->button() == Qt::LeftButton ? l->chave : QString();
+            if (!_chaveDaPressao.isEmpty())
+                _pressaoLonga.iniciar(kPressaoLongaMs);
+            else
+                _pressaoLonga.parar();
+        } else if (evento->type() == QEvent::MouseButtonRelease) {
+            _pressaoLonga.parar();
+        }
+    }
     if (alvo == _visao && evento->type() == QEvent::KeyPress && !_ocupada) {
         auto* tecla = static_cast<QKeyEvent*>(evento);
         if (tecla->key() == Qt::Key_Escape && _selecao.ativa()) {

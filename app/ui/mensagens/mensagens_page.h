@@ -68,6 +68,8 @@ public:
     static constexpr int kLarguraLadoALado = 860;
     static constexpr int kLarguraDaLista = 380;
     static constexpr qint64 kEsperaDaBuscaMs = 300;
+    // Held this long on a website chat's row, a press toggles its selection.
+    static constexpr qint64 kPressaoLongaMs = 500;
 
     struct Parametros {
         // A conversation to open at start and the action handed to its view (to that one only).
@@ -216,6 +218,11 @@ private:
     int _recargasEmCurso = 0;
     qint64 _geracaoDaAbertura = 0;
     relogio::Temporizador _esperaDaBusca;
+    relogio::Temporizador _pressaoLonga;
+    // The row a press started on, and whether its long press already acted (then the release
+    // is no tap).
+    QString _chaveDaPressao;
+    bool _engolirClique = false;
     std::shared_ptr<bool> _vivo = std::make_shared<bool>(true);
     SelecaoDeConversasSite _selecao;
     bool _ocupada = false;

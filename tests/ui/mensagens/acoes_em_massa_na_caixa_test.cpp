@@ -76,8 +76,7 @@ protected:
         return *pagina;
     }
     void assentar() {
-        ASSERT_TRUE(apoio::girarAte(
-            [this] { return !pagina->recarregando(); }, 20'000));
+        ASSERT_TRUE(apoio::girarAte([this] { return !pagina->recarregando(); }, 20'000));
         girar(30);
     }
     int linhaDe(const QString& id) const {
@@ -406,4 +405,34 @@ TEST_F(AcoesEmMassaNaCaixa, ASecondaryClickSelectsTheRowAloneAndOffersOpenAndMor
     p.escolherNoMenuSite(linhaDe(u"v1"_s), u"abrir"_s);
     EXPECT_FALSE(p.selecao().ativa());
     EXPECT_EQ(p.aberta(), (std::pair{kSite, u"v1"_s}));
+}
+
+TEST_F(AcoesEmMassaNaCaixa, ALongPressOnAWebsiteChatTogglesItAndAShortOneOpens) {
+    carregarCom(Json::array({contaSite()}));
+    site(u"v1"_s);
+    site(u"v2"_s);
+    MensagensPage& p = abrirPagina();
+    auto* lista = p.findChild<QListView*>(u"mensagens-lista"_s);
+    const auto centro = [&](const QString& id) {
+        return lista->visualRect(p.modelo().index(linhaDe(id))).center();
+    };
+    QTest::mousePress(lista->viewport(), Qt::LeftButton, {}, centro(u"v1"_s));
+    avancar(MensagensPage::kPressaoLongaMs - 100, 100);
+    QTest::mouseRelease(lista->viewport(), Qt::LeftButton, {}, centro(u"v1"_s));
+    girar(30);
+    EXPECT_FALSE(p.selecao().ativa()) << "released too soon: a tap";
+    EXPECT_EQ(p.aberta(), (std::pair{kSite, u"v1"_s}));
+
+    QTest::mousePress(lista->viewport(), Qt::LeftButton, {}, centro(u"v2"_s));
+    avancar(MensagensPage::kPressaoLongaMs, 100);
+    EXPECT_EQ(selecionadas(), QStringList{u"v2"_s}) << "held: selected while still pressed";
+    QTest::mouseRelease(lista->viewport(), Qt::LeftButton, {}, centro(u"v2"_s));
+    girar(30);
+    EXPECT_EQ(selecionadas(), QStringList{u"v2"_s}) << "its release is no tap that toggles it back";
+    EXPECT_EQ(p.aberta(), (std::pair{kSite, u"v1"_s}));
+    QTest::mousePress(lista->viewport(), Qt::LeftButton, {}, centro(u"v2"_s));
+    avancar(MensagensPage::kPressaoLongaMs, 100);
+    QTest::mouseRelease(lista->viewport(), Qt::LeftButton, {}, centro(u"v2"_s));
+    girar(30);
+    EXPECT_FALSE(p.selecao().ativa()) << "a second long press toggles it off";
 }
