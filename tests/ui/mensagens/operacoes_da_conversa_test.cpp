@@ -264,3 +264,33 @@ TEST_F(OperacoesDaConversa, ARoleThatDropsWhileAskingEndsWithoutSaving) {
         [] { return AvisoNoTopo::avisosVisiveis().contains(u"Nenhum destino disponível."_s); }, 20'000));
     EXPECT_TRUE(perguntas.isEmpty());
 }
+
+TEST_F(OperacoesDaConversa, AServerGivenIdStaysOneSegmentOfTheRequestsPath) {
+    const QString id = u"55/../9?x#y"_s;
+    carregarCom(Json::array({contaWhats()}));
+    conversa(u"whatsapp:1"_s, id);
+    servidor.mensagens.pessoas.insert(
+        u"whatsapp:1"_s,
+        Json{{"pessoas", Json::array({Json{{"id", "u-bia"}, {"nome", "Bia"}, {"papel", "responder"}}})}});
+    abrirPagina();
+    resposta = escolher(u"Bia"_s);
+    pagina->escolherNaLinha(linhaDe(id), u"atribuir"_s);
+    QByteArray alvo;
+    ASSERT_TRUE(apoio::girarAte(
+        [&] {
+            for (const apoio::PedidoGravado& p : servidor.servidor.pedidos())
+                if (p.metodo == "POST" && p.alvo.endsWith("/atribuir")) alvo = p.alvo;
+            return !alvo.isEmpty();
+        },
+        20'000));
+    EXPECT_TRUE(alvo.endsWith("/conta/whatsapp%3A1/conversa/55%2F..%2F9%3Fx%23y/atribuir") ||
+                alvo.endsWith("/conta/whatsapp:1/conversa/55%2F..%2F9%3Fx%23y/atribuir"))
+        << alvo.toStdString();
+    ASSERT_TRUE(apoio::girarAte(
+        [&] {
+            const std::optional<Json> a = estado().atribuidaA(u"whatsapp:1"_s, id);
+            return a && registros_mensagens::textoDe(*a, "id") == u"u-bia";
+        },
+        20'000))
+        << "the server read the whole id as the conversation";
+}
