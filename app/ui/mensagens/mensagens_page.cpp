@@ -513,7 +513,8 @@ void MensagensPage::escolher(const QString& valor) {
 }
 
 void MensagensPage::_mudou() {
-    if (_eu() != _donoDaOrigem) {
+    const bool outraConta = _eu() != _donoDaOrigem;
+    if (outraConta) {
         _selecao.limpar();
         _conversas.clear();
         _achados.clear();
@@ -523,8 +524,16 @@ void MensagensPage::_mudou() {
     for (const ContaMensageiro& conta : _contas())
         ids << conta.id;
     _barra->definirContas(ids);
-    if (_servicos.estado->mudancas() != _versaoVista)
-        assincrono::soltar(recarregar(), u"[mensagens] recarga: "_s);
+    if (_servicos.estado->mudancas() != _versaoVista) {
+        // A burst of changes while a reload runs makes one more reload when it ends, not one
+        // per change (each reads every conversation). Another account's list starts at once.
+        if (_recargasEmCurso > 0 && !outraConta)
+            _recargaPendente = true;
+        else
+            assincrono::soltar(recarregar(), u"[mensagens] recarga: "_s);
+    }
+    // Only what the rows show of the inbox changed (who answers, assignments): the loaded
+    // list is rebuilt; the reload rebuilds again when it ends.
     _reconstruir();
 }
 
@@ -538,7 +547,17 @@ QCoro::Task<> MensagensPage::recarregar() {
     const QString eu = _eu();
     ++_recargasEmCurso;
     const std::shared_ptr<void> fim(nullptr, [eu = QPointer<MensagensPage>(this)](void*) {
-        if (eu) --eu->_recargasEmCurso;
+        if (!eu || --eu->_recargasEmCurso > 0 || !std::exchange(eu->_recargaPendente, false)) return;
+        if (eu->_servicos.estado->mudancas() == eu->_versaoVista) return;
+        eu->_recargaAgendada = true;
+        QMetaObject::invokeMethod(
+            eu.data(),
+            [eu] {
+                if (!eu) return;
+                eu->_recargaAgendada = false;
+                assincrono::soltar(eu->recarregar(), u"[mensagens] recarga: "_s);
+            },
+            Qt::QueuedConnection);
     });
     const QString busca = _busca->text().trimmed();
     MensagensEstado* estado = _servicos.estado;

@@ -94,8 +94,8 @@ public:
     std::optional<std::pair<QString, QString>> aberta() const { return _aberta; }
     qint64 recargasIniciadas() const { return _geracaoDaRecarga; }
     qint64 recargasConcluidas() const { return _recargasConcluidas; }
-    // Some reload still runs (also one that will be dropped when it ends).
-    bool recarregando() const { return _recargasEmCurso > 0; }
+    // Some reload still runs (also one that will be dropped when it ends) or is about to.
+    bool recarregando() const { return _recargasEmCurso > 0 || _recargaAgendada; }
     const ModeloDaCaixa& modelo() const { return *_modelo; }
     // What the empty state shows now (title and explanation), empty while rows show.
     QStringList textosDoVazio() const;
@@ -216,6 +216,8 @@ private:
     qint64 _geracaoDaRecarga = 0;
     qint64 _recargasConcluidas = 0;
     int _recargasEmCurso = 0;
+    bool _recargaPendente = false;
+    bool _recargaAgendada = false;
     qint64 _geracaoDaAbertura = 0;
     relogio::Temporizador _esperaDaBusca;
     relogio::Temporizador _pressaoLonga;

@@ -599,3 +599,24 @@ TEST_F(PaginaDeMensagens, TheHeaderMenuAndTheTeamParametersLeadToTheTeamSettings
     EXPECT_TRUE(configuracoes.isEmpty());
     EXPECT_EQ(nav->paginaAtual(), &daEquipe);
 }
+
+TEST_F(PaginaDeMensagens, ABurstOfInboxChangesWhileAReloadRunsMakesOneMoreReload) {
+    carregarCom(Json::array({contaWhats()}));
+    conversa(u"whatsapp:1"_s, u"5501"_s);
+    MensagensPage& p = abrirPagina();
+    assentar();
+    const qint64 antes = p.recargasIniciadas();
+    for (int i = 0; i < 20; ++i)
+        estado().avisarMudanca();
+    assentar();
+    EXPECT_EQ(p.recargasIniciadas(), antes + 2) << "the first change reloads; the others wait for one more";
+    // What changed during the burst is in the list in the end.
+    conversa(u"whatsapp:1"_s, u"5502"_s);
+    estado().avisarMudanca();
+    estado().avisarMudanca();
+    assentar();
+    QStringList ids;
+    for (const LinhaExibida& l : p.modelo().linhas())
+        ids << l.conversaId;
+    EXPECT_TRUE(ids.contains(u"5502"_s)) << ids.join(u", "_s).toStdString();
+}
