@@ -54,6 +54,8 @@ BarraSelecaoSite::BarraSelecaoSite(std::function<void()> aoCancelar, std::functi
     _acoes->setStyleSheet(u"QToolButton::menu-indicator { image: none; width: 0; }"_s);
     _menu = new QMenu(_acoes);
     _menu->setObjectName(u"mensagens-selecao-menu"_s);
+    // Rows of 48 pixels, as the inbox's other menus.
+    _menu->setStyleSheet(u"QMenu::item { min-height: 32px; padding: 8px 16px; }"_s);
     connect(_menu, &QMenu::aboutToShow, this, &BarraSelecaoSite::_montarMenu);
     _acoes->setMenu(_menu);
     h->addWidget(_acoes);

@@ -1271,6 +1271,7 @@ void MensagensPage::_menuSite(int linha, const QPoint& global) {
     const QString dono = _eu();
     auto* menu = new QMenu(this);
     menu->setObjectName(u"mensagens-menu-site"_s);
+    menu->setStyleSheet(u"QMenu::item { min-height: 32px; padding: 8px 16px; }"_s);
     menu->setAttribute(Qt::WA_DeleteOnClose);
     for (const auto& [valor, texto, habilitada] : entradas) {
         QAction* a = menu->addAction(texto);

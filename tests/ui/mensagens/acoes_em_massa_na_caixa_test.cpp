@@ -348,6 +348,19 @@ TEST_F(AcoesEmMassaNaCaixa, RolesAndTheLimitDisableActionsWithTheirReasonAndTheS
         EXPECT_FALSE(e.habilitada);
         EXPECT_TRUE(e.texto.endsWith(u": Selecione até 500 conversas por ação."_s)) << e.texto.toStdString();
     }
+    // How the menu reads with every action forbidden.
+    if (const QString pasta = qEnvironmentVariable("LUMORA_CAPTURAS"); !pasta.isEmpty()) {
+        QMenu* menu = p.barraDeSelecao()->menu();
+        for (const bool escuro : {false, true}) {
+            tema::aplicar(escuro ? tema::Modo::escuro : tema::Modo::claro, 1.0);
+            menu->popup(p.mapToGlobal(QPoint(40, 200)));
+            girar(50);
+            menu->grab().save(QDir(pasta).filePath(escuro ? u"mensagens_acoes_escuro.png"_s
+                                                          : u"mensagens_acoes_claro.png"_s));
+            menu->hide();
+        }
+        tema::aplicar(tema::Modo::claro, 1.0);
+    }
     p.selecionarNaLinha(0);
     EXPECT_EQ(p.selecionadas().size(), 500u);
     EXPECT_TRUE(acoes().value(AcaoEmMassaSite::arquivar).second) << "500 is allowed";
