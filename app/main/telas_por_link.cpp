@@ -10,6 +10,8 @@
 #include "core/base/assincrono.h"
 #include "core/texto/idioma.h"
 #include "data/store.h"
+#include "equipe/caixa_equipe.h"
+#include "equipe/equipe_estado.h"
 #include "mensagens/atendente_estado.h"
 #include "mensagens/mensagens_estado.h"
 #include "plataforma/canal_de_metodos.h"
@@ -22,6 +24,8 @@
 #include "ui/base/destino_do_aviso.h"
 #include "ui/base/navegador.h"
 #include "ui/base/tela_no_layout.h"
+#include "ui/equipe/configuracoes_da_equipe_page.h"
+#include "ui/mensagens/cartao_dos_canais.h"
 #include "ui/mensagens/conversa_mensagens_view.h"
 #include "ui/mensagens/mensagens_page.h"
 #include "ui/navegacao/confirmacao_de_pareamento.h"
@@ -183,8 +187,20 @@ void ligarDestinos() {
     };
     // The inbox page the rail opens reads the process's inbox, attendant and settings.
     MensagensPage::instalar([] {
-        return ServicosDaPaginaDeMensagens{
+        ServicosDaPaginaDeMensagens s{
             &MensagensEstado::instance(), &AtendenteEstado::instance(), &Store::instance(), {}};
+        s.configuracoesDaEquipe = [](std::optional<QString> equipe,
+                                     std::optional<QString> convite) -> QWidget* {
+            return new ConfiguracoesDaEquipePage(EquipeEstado::instance(), CaixaDaEquipe::instance(),
+                                                 std::move(equipe), std::move(convite));
+        };
+        s.abrirAtendente = [](QWidget* contexto) {
+            return canais_mensagens::abrirPaginaDoAtendente(contexto);
+        };
+        s.escolherEquipe = [](QString equipe) {
+            return EquipeEstado::instance().escolher(std::move(equipe));
+        };
+        return s;
     });
 }
 

@@ -109,6 +109,20 @@ struct MensagensDaConta {
     QHash<QString, Json> janelas;
     // The "eventos" answered by "/site-conversas" per account id.
     QHash<QString, Json> eventosDoSite;
+    // Bulk website-chat actions: each conversation's site state as the server keeps it
+    // ("<account>|<conversation>" -> {"revisao", "arquivada", "excluida", "estado",
+    // "etiquetas", "nao_lidas"}; a conversation not yet here starts at the revision a request
+    // names), each operation's targets as they were before it (for "/site/conversas/desfazer"),
+    // the seconds a deletion may be undone, and a scripted answer that replaces the server's own.
+    QHash<QString, Json> estadosDoSite;
+    QHash<QString, Json> operacoesDoSite;
+    qint64 desfazerSegundosDoSite = 8;
+    std::optional<Json> respostaDaAcaoSite;
+    // One website-chat conversation's operations: the targets GET "/site/<key>/transferencias"
+    // answers per account id ({"pessoas": []} when none), and every POST of
+    // "/site/<key>/conversa/<id>" received, as {"conta", "conversa", "corpo"}.
+    QHash<QString, Json> transferenciasDoSite;
+    QList<Json> acoesDaConversaSite;
     // The "mensagem" answered by ".../texto" (its "id" given per send: "wamid.enviada<n>").
     int enviados = 0;
     // Every text, attachment and template sent, as {"conta", "conversa", "texto"|...}.
@@ -527,6 +541,8 @@ private:
     Roteiro _mensagens(const PedidoGravado& p, const Titular& t, DadosDaConta& d);
     Roteiro _contaDasMensagens(const PedidoGravado& p, const Titular& t, MensagensDaConta& m);
     Roteiro _sites(const PedidoGravado& p, MensagensDaConta& m, const QStringList& partes);
+    Roteiro _acoesDoSite(const PedidoGravado& p, const Titular& t, MensagensDaConta& m,
+                         const QStringList& partes);
     // The attendant ("/atendente…") and the customer-service layer ("/atendimento/conta/…").
     Roteiro _atendente(const PedidoGravado& p, const Titular& t, MensagensDaConta& m,
                        const QStringList& partes);

@@ -207,6 +207,9 @@ Roteiro ContaSimulada::_mensagens(const PedidoGravado& p, const Titular& t, Dado
     if (primeiro == u"atendente") return _atendente(p, t, m, partes);
     if (primeiro == u"atendimento" && partes.value(1) == u"conta" && partes.size() >= 3)
         return _atendimento(p, t, m, partes);
+    if (primeiro == u"site" && (partes.value(1) == u"conversas" || partes.value(2) == u"conversa" ||
+                                partes.value(2) == u"transferencias"))
+        return _acoesDoSite(p, t, m, partes);
     if (primeiro == u"site" || primeiro == u"bots" || primeiro == u"meta") return _sites(p, m, partes);
     return semRoteiro();
 }

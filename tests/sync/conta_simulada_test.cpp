@@ -2294,3 +2294,141 @@ TEST_F(ContaSimuladaRotas, MensagensNotaInternaChegaAEquipeENuncaAoCliente) {
     EXPECT_EQ(evento.value("minha", true), false);
     EXPECT_EQ(evento["por"].value("nome", ""), "Ana");
 }
+
+TEST_F(ContaSimuladaRotas, AcoesDoSiteConferemPapelRevisaoECorpoEChegamAQuemVeACaixa) {
+    const Json site = {{"id", "site:w0000000000000001"}, {"canal", "site"}, {"papel", "dono"}};
+    conta->mensagens.contas.push_back(site);
+    apoio::DadosDaConta* bruno = conta->dadosDe(u"bruno@lumora.local"_s);
+    ASSERT_TRUE(bruno);
+    Json doBruno = site;
+    doBruno["papel"] = "responder";
+    bruno->mensagens.contas.push_back(doBruno);
+    const qsizetype filaAntes = bruno->mensagens.fila.size();
+    const QString acoes = kMsg + u"/site/conversas/acoes"_s;
+    const auto alvo = [](const char* conversa, int revisao) {
+        return Json{{"conta", "site:w0000000000000001"}, {"conversa", conversa}, {"revisao", revisao}};
+    };
+    seguir({
+        // Malformed bodies, another account's inbox, a role that may not delete, a stale revision.
+        {"ana@lumora.local",
+         "POST",
+         acoes,
+         {{"operacao", "op-0"}, {"acao", "apagar"}, {"alvos", {alvo("v1", 3)}}},
+         400,
+         erroDoTipo("site_acao")},
+        {"ana@lumora.local",
+         "POST",
+         acoes,
+         {{"operacao", "op-0"}, {"acao", "arquivar"}, {"alvos", Json::array()}},
+         400,
+         erroDoTipo("site_acao")},
+        {"ana@lumora.local",
+         "POST",
+         acoes,
+         {{"operacao", "op-0"}, {"acao", "concluir"}, {"alvos", {alvo("v1", 3)}}},
+         400,
+         erroDoTipo("site_acao")},
+        {"carla@lumora.local",
+         "POST",
+         acoes,
+         {{"operacao", "op-0"}, {"acao", "arquivar"}, {"alvos", {alvo("v1", 3)}}},
+         404,
+         Json::object()},
+        {"bruno@lumora.local",
+         "POST",
+         acoes,
+         {{"operacao", "op-0"}, {"acao", "excluir"}, {"alvos", {alvo("v1", 3)}}},
+         403,
+         erroDoTipo("sem_permissao")},
+        // Ana archives two; the answer names each at its next revision.
+        {"ana@lumora.local",
+         "POST",
+         acoes,
+         {{"operacao", "op-1"}, {"acao", "arquivar"}, {"alvos", {alvo("v1", 3), alvo("v2", 5)}}},
+         200,
+         {{"ok", true},
+          {"eventos",
+           {{{"t", "site_estado"},
+             {"conversa", "v1"},
+             {"revisao", 4},
+             {"arquivada", true},
+             {"excluida", false}},
+            {{"t", "site_estado"},
+             {"conversa", "v2"},
+             {"revisao", 6},
+             {"arquivada", true},
+             {"excluida", false}}}}}},
+        {"bruno@lumora.local",
+         "POST",
+         acoes,
+         {{"operacao", "op-2"}, {"acao", "desarquivar"}, {"alvos", {alvo("v1", 3)}}},
+         409,
+         erroDoTipo("site_revisao")},
+        // A deletion leaves seconds to undo it; the undo names only the operation.
+        {"ana@lumora.local",
+         "POST",
+         acoes,
+         {{"operacao", "op-3"}, {"acao", "excluir"}, {"alvos", {alvo("v1", 4)}}},
+         200,
+         {{"ok", true},
+          {"desfazer_segundos", 8},
+          {"eventos", {{{"conversa", "v1"}, {"exclusao_ate", "*"}}}}}},
+        {"ana@lumora.local",
+         "POST",
+         kMsg + u"/site/conversas/desfazer"_s,
+         {{"operacao", "op-9"}},
+         404,
+         erroDoTipo("site_operacao")},
+        {"ana@lumora.local",
+         "POST",
+         kMsg + u"/site/conversas/desfazer"_s,
+         {{"operacao", "op-3"}, {"x", 1}},
+         404,
+         erroDoTipo("site_operacao")},
+        {"ana@lumora.local",
+         "POST",
+         kMsg + u"/site/conversas/desfazer"_s,
+         {{"operacao", "op-3"}},
+         200,
+         {{"ok", true}, {"eventos", {{{"conversa", "v1"}, {"revisao", 6}, {"arquivada", true}}}}}},
+        {"ana@lumora.local",
+         "POST",
+         kMsg + u"/site/conversas/desfazer"_s,
+         {{"operacao", "op-3"}},
+         404,
+         erroDoTipo("site_operacao")},
+        // One conversation's own operations.
+        {"ana@lumora.local",
+         "POST",
+         kMsg + u"/site/w0000000000000001/conversa/v2"_s,
+         {{"acao", "voar"}},
+         400,
+         erroDoTipo("site_acao")},
+        {"carla@lumora.local",
+         "POST",
+         kMsg + u"/site/w0000000000000001/conversa/v2"_s,
+         {{"acao", "reabrir"}},
+         404,
+         Json::object()},
+        {"ana@lumora.local",
+         "POST",
+         kMsg + u"/site/w0000000000000001/conversa/v2"_s,
+         {{"acao", "concluir"}, {"motivo", "resolvida"}},
+         200,
+         {{"ok", true}, {"conversa", {{"t", "site_estado"}, {"conversa", "v2"}, {"estado", "concluida"}}}}},
+        {"ana@lumora.local",
+         "GET",
+         kMsg + u"/site/w0000000000000001/transferencias"_s,
+         Json(),
+         200,
+         {{"pessoas", Json::array()}}},
+    });
+    // Bruno, who sees the inbox, learned each new state through his queue.
+    ASSERT_GE(bruno->mensagens.fila.size(), filaAntes + 5);
+    const Json ultimo = bruno->mensagens.fila.last().value("_evento", Json::object());
+    EXPECT_EQ(ultimo.value("t", ""), "site_estado");
+    EXPECT_EQ(ultimo.value("estado", ""), "concluida");
+    ASSERT_EQ(conta->mensagens.acoesDaConversaSite.size(), 1);
+    EXPECT_EQ(conta->mensagens.acoesDaConversaSite.first()["corpo"],
+              (Json{{"acao", "concluir"}, {"motivo", "resolvida"}}));
+}

@@ -99,6 +99,10 @@ void preencher(QFrame* cartao) {
 
 } // namespace
 
+QCoro::Task<> abrirPaginaDoAtendente(QWidget* contexto) {
+    co_await abrirAtendente(contexto);
+}
+
 QCoro::Task<> abrirModelos(QWidget* contexto, ContaMensageiro conta) {
     largura::OpcoesDoPainel forma;
     forma.largura = 1200;

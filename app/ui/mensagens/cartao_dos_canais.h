@@ -16,5 +16,7 @@ namespace canais_mensagens {
 QWidget* cartaoDosCanais();
 // The templates page of a WhatsApp account in a panel over `contexto`'s window.
 QCoro::Task<> abrirModelos(QWidget* contexto, ContaMensageiro conta);
+// The AI attendant's page in a panel over `contexto`'s window.
+QCoro::Task<> abrirPaginaDoAtendente(QWidget* contexto);
 
 } // namespace canais_mensagens

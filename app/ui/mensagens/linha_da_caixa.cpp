@@ -92,7 +92,7 @@ void DelegadoDaCaixa::paint(QPainter* p, const QStyleOptionViewItem& opcao, cons
     p->save();
     p->setRenderHint(QPainter::Antialiasing);
     const QRect r = opcao.rect;
-    if (l->destacada)
+    if (l->destacada || l->selecionada)
         p->fillRect(r, componentes::comAlfa(c.containerSecundario, 0.55));
     else if (opcao.state & QStyle::State_MouseOver)
         p->fillRect(r, c.hover);
@@ -100,12 +100,23 @@ void DelegadoDaCaixa::paint(QPainter* p, const QStyleOptionViewItem& opcao, cons
     const int margem = tema::espaco::g;
     const int lado = _estreita ? 36 : 32;
     const QRect avatar(r.left() + margem, r.center().y() - lado / 2, lado, lado);
+    const bool caixaDeMarcar = l->selecionavel && (_selecaoAtiva || (opcao.state & QStyle::State_MouseOver));
+    if (caixaDeMarcar) {
+        const QRect caixa = avatar.adjusted(lado / 5, lado / 5, -lado / 5, -lado / 5);
+        p->setPen(QPen(l->selecionada ? c.primaria : c.naSuperficieVariante, 2));
+        p->setBrush(l->selecionada ? QBrush(c.primaria) : Qt::NoBrush);
+        p->drawRoundedRect(caixa, 3, 3);
+        if (l->selecionada)
+            recursos::iconeDaInterface(u"check"_s, c.naPrimaria).paint(p, caixa.adjusted(1, 1, -1, -1));
+    } else {
+        p->setPen(Qt::NoPen);
+        p->setBrush(QColor::fromRgba(l->corDoAvatar));
+        p->drawEllipse(avatar);
+        textoNaLinha(p, avatar, l->iniciais, fonteDe(lado * 0.38, 700), Qt::white, Qt::AlignCenter);
+    }
     p->setPen(Qt::NoPen);
-    p->setBrush(QColor::fromRgba(l->corDoAvatar));
-    p->drawEllipse(avatar);
-    textoNaLinha(p, avatar, l->iniciais, fonteDe(lado * 0.38, 700), Qt::white, Qt::AlignCenter);
     // The channel's badge over the avatar's lower right corner.
-    if (!l->icone.isEmpty()) {
+    if (!l->icone.isEmpty() && !caixaDeMarcar) {
         const int selo = 14;
         const QRect s(avatar.right() - selo + 3, avatar.bottom() - selo + 3, selo, selo);
         p->setBrush(c.superficie);

@@ -33,6 +33,10 @@ struct LinhaExibida {
     qint64 atividade = 0;
     int naoLidas = 0;
     bool destacada = false;
+    // A website chat can be selected for bulk actions: its checkbox takes the avatar's place
+    // while something is selected or the pointer is over the row.
+    bool selecionavel = false;
+    bool selecionada = false;
 };
 
 class ModeloDaCaixa : public QAbstractListModel {
@@ -60,6 +64,7 @@ public:
     // A narrow row (a window under 600 px) is taller and its avatar larger.
     void definirEstreita(bool estreita) { _estreita = estreita; }
     bool estreita() const { return _estreita; }
+    void definirSelecaoAtiva(bool ativa) { _selecaoAtiva = ativa; }
     // 64 (68 narrow) times the text scale, held to 1.0..2.5.
     int altura() const;
     QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override { return {0, altura()}; }
@@ -67,6 +72,7 @@ public:
 
 private:
     bool _estreita = false;
+    bool _selecaoAtiva = false;
 };
 
 namespace linha_da_caixa {

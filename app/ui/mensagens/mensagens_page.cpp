@@ -1,6 +1,7 @@
 #include "ui/mensagens/mensagens_page.h"
 
 #include "core/base/assincrono.h"
+#include "core/base/erros.h"
 #include "core/base/janela_secundaria.h"
 #include "core/texto/idioma.h"
 #include "data/store.h"
@@ -10,7 +11,9 @@
 #include "mensagens/mensagens_estado.h"
 #include "mensagens/visual_mensagens.h"
 #include "plataforma/recursos.h"
+#include "ui/base/aviso_no_topo.h"
 #include "ui/base/componentes.h"
+#include "ui/base/dialogos_da_gaveta.h"
 #include "ui/base/fluxo.h"
 #include "ui/base/menu_com_secoes.h"
 #include "ui/base/navegador.h"
@@ -18,6 +21,7 @@
 #include "ui/mensagens/acoes_janela_mensagens.h"
 #include "ui/mensagens/atendimento_filtros.h"
 #include "ui/mensagens/aviso_mensagens.h"
+#include "ui/mensagens/barra_selecao_site.h"
 #include "ui/mensagens/cartao_dos_canais.h"
 #include "ui/mensagens/conversa_mensagens_view.h"
 #include "ui/mensagens/linha_da_caixa.h"
@@ -28,14 +32,18 @@
 #include <QFrame>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QMenu>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QStackedWidget>
 #include <QToolButton>
+#include <QUuid>
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
@@ -95,6 +103,11 @@ protected:
     }
 };
 
+// The archive table's texts of the bulk website-chat actions.
+QString ts(const QString& texto) {
+    return acoes_em_massa_site::textoSite(texto, Idioma::codigo());
+}
+
 QString escaparE(QString texto) {
     return texto.replace(u'&', u"&&"_s);
 }
@@ -133,7 +146,47 @@ MensagensPage::MensagensPage(Parametros parametros, ServicosDaPaginaDeMensagens 
             if (dialogo) dialogo->deleteLater();
             co_return resultado;
         };
+    if (!perguntarAcaoSite)
+        perguntarAcaoSite = [](QWidget* pai, AcaoEmMassaSite acao,
+                               int n) -> QCoro::Task<std::optional<QString>> {
+            using dialogos_da_gaveta::BotaoDoDialogo;
+            if (acao == AcaoEmMassaSite::excluir) {
+                const std::optional<QVariant> v = co_await dialogos_da_gaveta::perguntar(
+                    pai, ts(u"Excluir conversas do site"_s) + u" ("_s + QString::number(n) + u')',
+                    ts(u"A conversa será removida do servidor e dos aparelhos da equipe. Você terá alguns "
+                       u"segundos para desfazer."_s),
+                    {BotaoDoDialogo{ts(u"Cancelar"_s), std::nullopt, u"cancelar"_s},
+                     BotaoDoDialogo{ts(u"Excluir"_s), QVariant(true), u"excluir"_s, true, true}});
+                if (v && v->toBool()) co_return u"sim"_s;
+                co_return std::nullopt;
+            }
+            if (acao == AcaoEmMassaSite::etiquetas) {
+                dialogos_da_gaveta::PedidoDeTexto pedido;
+                pedido.titulo = ts(u"Etiquetar"_s);
+                pedido.nota = ts(u"Adicionar etiquetas, separadas por vírgula."_s);
+                pedido.rotuloOk = ts(u"Salvar"_s);
+                pedido.chaveDoCampo = u"mensagens-etiquetar-campo"_s;
+                co_return co_await dialogos_da_gaveta::pedirTexto(pai, pedido);
+            }
+            const std::optional<QVariant> v = co_await dialogos_da_gaveta::perguntar(
+                pai, ts(u"Motivo da conclusão"_s), QString(),
+                {BotaoDoDialogo{ts(u"Resolvida"_s), QVariant(u"resolvida"_s), u"resolvida"_s},
+                 BotaoDoDialogo{ts(u"Sem resposta"_s), QVariant(u"sem_resposta"_s), u"sem_resposta"_s},
+                 BotaoDoDialogo{ts(u"Outro motivo"_s), QVariant(u"outro"_s), u"outro"_s}});
+            if (v) co_return v->toString();
+            co_return std::nullopt;
+        };
+    if (!perguntarOperacao) perguntarOperacao = menu_conversa_cliente::perguntasDaTela();
     _esperaDaBusca.setRepetir(false);
+    _pressaoLonga.setRepetir(false);
+    connect(&_pressaoLonga, &relogio::Temporizador::disparou, this, [this] {
+        for (int i = 0; i < _modelo->rowCount(); ++i)
+            if (_modelo->linha(i)->chave == _chaveDaPressao) {
+                _engolirClique = true;
+                selecionarNaLinha(i);
+                break;
+            }
+    });
     connect(&_esperaDaBusca, &relogio::Temporizador::disparou, this,
             [this] { assincrono::soltar(recarregar(), u"[mensagens] busca: "_s); });
     _montar();
@@ -153,6 +206,17 @@ MensagensPage::MensagensPage(Parametros parametros, ServicosDaPaginaDeMensagens 
             this,
             [eu] {
                 if (eu && !eu->ladoALado() && eu->_aberta) eu->abrir(eu->_aberta->first, eu->_aberta->second);
+            },
+            Qt::QueuedConnection);
+    }
+    if (!_parametros.equipe.isEmpty() || !_parametros.convite.isEmpty()) {
+        if (!_parametros.equipe.isEmpty()) _escolha.filtro = FiltroDeMensagens::equipe;
+        // After the first frame, so that the list is on screen first.
+        QPointer<MensagensPage> eu(this);
+        QMetaObject::invokeMethod(
+            this,
+            [eu] {
+                if (eu) assincrono::soltar(eu->_iniciarEquipe(), u"[mensagens] equipe: "_s);
             },
             Qt::QueuedConnection);
     }
@@ -207,6 +271,19 @@ void MensagensPage::_montar() {
     margemDaBusca->addWidget(_busca);
     v->addLayout(margemDaBusca);
     v->addWidget(_montarFiltros());
+    QPointer<MensagensPage> eu(this);
+    _barraSelecao = new BarraSelecaoSite(
+        [eu] {
+            if (eu) eu->cancelarSelecao();
+        },
+        [eu] {
+            if (eu) eu->selecionarTodas();
+        },
+        [eu](AcaoEmMassaSite acao) {
+            if (eu) assincrono::soltar(eu->acaoSelecionadas(acao), u"[mensagens] ação em massa: "_s);
+        });
+    _barraSelecao->hide();
+    v->addWidget(_barraSelecao);
 
     _faixa = new QFrame;
     _faixa->setObjectName(u"mensagens-faixa-estado"_s);
@@ -240,6 +317,8 @@ void MensagensPage::_montar() {
     _visao->setStyleSheet(tema::atual().estiloDeRolagem() + u"QListView { background: transparent; }"_s);
     _visao->viewport()->setAttribute(Qt::WA_Hover);
     connect(_visao, &QListView::clicked, this, &MensagensPage::_tocar);
+    _visao->installEventFilter(this);
+    _visao->viewport()->installEventFilter(this);
     connect(_visao, &QListView::customContextMenuRequested, this, &MensagensPage::_menuDaLinha);
     _area->addWidget(_visao);
 
@@ -419,6 +498,8 @@ void MensagensPage::_escolherOrigem(const QString& origem) {
 }
 
 void MensagensPage::escolher(const QString& valor) {
+    // Every choice in the filter row starts the selection over.
+    if (!_ocupada) _selecao.limpar();
     if (const std::optional<FiltroDeMensagens> f = filtroDaChave(valor)) {
         _escolha.filtro = *f;
         _reconstruir();
@@ -432,7 +513,9 @@ void MensagensPage::escolher(const QString& valor) {
 }
 
 void MensagensPage::_mudou() {
-    if (_eu() != _donoDaOrigem) {
+    const bool outraConta = _eu() != _donoDaOrigem;
+    if (outraConta) {
+        _selecao.limpar();
         _conversas.clear();
         _achados.clear();
         _restaurarOrigem();
@@ -441,18 +524,41 @@ void MensagensPage::_mudou() {
     for (const ContaMensageiro& conta : _contas())
         ids << conta.id;
     _barra->definirContas(ids);
-    if (_servicos.estado->mudancas() != _versaoVista)
-        assincrono::soltar(recarregar(), u"[mensagens] recarga: "_s);
+    if (_servicos.estado->mudancas() != _versaoVista) {
+        // A burst of changes while a reload runs makes one more reload when it ends, not one
+        // per change (each reads every conversation). Another account's list starts at once.
+        if (_recargasEmCurso > 0 && !outraConta)
+            _recargaPendente = true;
+        else
+            assincrono::soltar(recarregar(), u"[mensagens] recarga: "_s);
+    }
+    // Only what the rows show of the inbox changed (who answers, assignments): the loaded
+    // list is rebuilt; the reload rebuilds again when it ends.
     _reconstruir();
 }
 
 void MensagensPage::_buscar() {
+    if (!_ocupada) _selecao.limpar();
     _esperaDaBusca.iniciar(kEsperaDaBuscaMs);
 }
 
 QCoro::Task<> MensagensPage::recarregar() {
     const qint64 geracao = ++_geracaoDaRecarga;
     const QString eu = _eu();
+    ++_recargasEmCurso;
+    const std::shared_ptr<void> fim(nullptr, [eu = QPointer<MensagensPage>(this)](void*) {
+        if (!eu || --eu->_recargasEmCurso > 0 || !std::exchange(eu->_recargaPendente, false)) return;
+        if (eu->_servicos.estado->mudancas() == eu->_versaoVista) return;
+        eu->_recargaAgendada = true;
+        QMetaObject::invokeMethod(
+            eu.data(),
+            [eu] {
+                if (!eu) return;
+                eu->_recargaAgendada = false;
+                assincrono::soltar(eu->recarregar(), u"[mensagens] recarga: "_s);
+            },
+            Qt::QueuedConnection);
+    });
     const QString busca = _busca->text().trimmed();
     MensagensEstado* estado = _servicos.estado;
     _versaoVista = estado->mudancas();
@@ -491,6 +597,7 @@ QCoro::Task<> MensagensPage::recarregar() {
     if (!atual()) co_return;
     _conversas = std::move(conversas);
     _achados = std::move(achados);
+    _conciliarSelecao = true;
     _carregada = true;
     ++_recargasConcluidas;
     if (_aberta) {
@@ -524,6 +631,10 @@ void MensagensPage::_reconstruir() {
     MensagensEstado* estado = _servicos.estado;
     QList<LinhaExibida> linhas;
     linhas.reserve(unificada.size());
+    _sitesVisiveis.clear();
+    for (const ConversaUnificada& u : unificada)
+        if (u.conversa() && u.conversa()->canal() == u"site") _sitesVisiveis.push_back(*u.conversa());
+    if (std::exchange(_conciliarSelecao, false)) _selecao.conciliar(_chavesDosSites());
     for (const ConversaUnificada& u : unificada) {
         if (!u.conversa()) continue;
         const ConversaMsg& c = *u.conversa();
@@ -559,9 +670,23 @@ void MensagensPage::_reconstruir() {
         l.atividade = u.atividade();
         l.naoLidas = estado->exigePessoa(c) ? int(std::min<qint64>(c.nao_lidas, 1'000'000)) : 0;
         l.destacada = lado && _aberta && _aberta->first == c.conta_id && _aberta->second == c.conversa_id;
+        l.selecionavel = c.canal() == u"site";
+        l.selecionada = l.selecionavel && _selecao.contem(c.chave());
         linhas << std::move(l);
     }
     _modelo->definir(std::move(linhas));
+    _delegado->definirSelecaoAtiva(_selecao.ativa());
+    _barraSelecao->setVisible(_selecao.ativa());
+    if (_selecao.ativa()) {
+        QPointer<MensagensPage> eu(this);
+        _barraSelecao->definir(int(selecionadas().size()), _ocupada, [eu] {
+            QList<BarraSelecaoSite::Entrada> r;
+            if (eu)
+                for (const EntradaDaAcao& e : eu->entradasDasAcoes())
+                    r.append({e.acao, e.texto, e.habilitada});
+            return r;
+        });
+    }
 
     _atualizarChips(filtros_mensagens::contagens(_conversas, _escolha.origem, ctx));
     _atualizarFaixa();
@@ -721,10 +846,34 @@ QCoro::Task<ResultadoJanelaFlutuante> MensagensPage::abrirEmJanela(QString conta
 }
 
 void MensagensPage::_tocar(const QModelIndex& indice) {
-    const LinhaExibida* l = _modelo->linha(indice.row());
+    tocarNaLinha(indice.row(), QGuiApplication::keyboardModifiers());
+}
+
+void MensagensPage::tocarNaLinha(int linha, Qt::KeyboardModifiers teclas) {
+    if (std::exchange(_engolirClique, false)) return;
+    const LinhaExibida* l = _modelo->linha(linha);
     if (!l) return;
     _visao->setFocus();
-    abrir(l->contaId, l->conversaId);
+    const bool controle = teclas & (Qt::ControlModifier | Qt::MetaModifier);
+    if (l->selecionavel && (_selecao.ativa() || controle || (teclas & Qt::ShiftModifier))) {
+        if (const ConversaMsg* c = _conversaDaLinha(linha)) {
+            const ConversaMsg conversa = *c;
+            if (!_ocupada) {
+                _visao->setFocus();
+                _selecao.tocar(conversa.chave(), _chavesDosSites(), _selecao.ativa() || controle,
+                               teclas & Qt::ShiftModifier);
+                _reconstruir();
+            }
+        }
+        return;
+    }
+    const QString conta = l->contaId;
+    const QString conversa = l->conversaId;
+    if (!_ocupada && _selecao.ativa()) {
+        _selecao.limpar();
+        _reconstruir();
+    }
+    abrir(conta, conversa);
 }
 
 const ConversaMsg* MensagensPage::_conversaDaLinha(int linha) const {
@@ -753,6 +902,9 @@ QList<std::pair<QString, QString>> MensagensPage::entradasDaLinha(int linha) con
         r.append({u"lida"_s, idioma::t(u"Marcar como lida"_s)});
     else
         r.append({u"nao-lida"_s, idioma::t(u"Marcar como não lida"_s)});
+    for (const menu_conversa_cliente::Entrada& e :
+         menu_conversa_cliente::operacoesDaConversa(*c, _servicos.estado->conta(c->conta_id)))
+        r.append({e.valor, idioma::t(e.rotulo)});
     if (c->perfil_visitante && !c->perfil_visitante->email.isEmpty())
         r.append({u"email"_s, idioma::t(u"Copiar e-mail"_s)});
     if (!_telefoneDe(*c).isEmpty()) r.append({u"telefone"_s, idioma::t(u"Copiar telefone"_s)});
@@ -776,22 +928,40 @@ void MensagensPage::escolherNaLinha(int linha, const QString& valor) {
         QGuiApplication::clipboard()->setText(conversa.perfil_visitante->email);
     else if (valor == u"telefone" && !_telefoneDe(conversa).isEmpty())
         QGuiApplication::clipboard()->setText(_telefoneDe(conversa));
+    else
+        assincrono::soltar(menu_conversa_cliente::executar(this, {_servicos.estado, _servicos.atendente},
+                                                           conversa, valor, perguntarOperacao),
+                           u"[mensagens] operação: "_s);
 }
 
 void MensagensPage::_menuDaLinha(const QPoint& onde) {
     const int linha = _visao->indexAt(onde).row();
+    const QPoint global = _visao->viewport()->mapToGlobal(onde);
+    const ConversaMsg* c = _conversaDaLinha(linha);
+    if (c && c->canal() == u"site" && _alvo(*c).emMassa)
+        _menuSite(linha, global);
+    else
+        _menuCliente(linha, global);
+}
+
+void MensagensPage::_menuCliente(int linha, const QPoint& global) {
     const QList<std::pair<QString, QString>> entradas = entradasDaLinha(linha);
     if (entradas.isEmpty()) return;
     const QString chave = _modelo->linha(linha)->chave;
     QList<largura::ItemDoPonteiro> itens;
     for (const auto& [valor, rotulo] : entradas)
         itens.append({valor == u"janela"                          ? u"abas"_s
+                      : valor == u"atribuir"                      ? u"conta"_s
+                      : valor == u"transferir"                    ? u"setaNordeste"_s
+                      : valor == u"etiquetas"                     ? u"organizar"_s
+                      : valor == u"concluir"                      ? u"check"_s
+                      : valor == u"reabrir"                       ? u"desfazer"_s
+                      : valor == u"spam"                          ? u"escudoAlerta"_s
                       : valor == u"email" || valor == u"telefone" ? u"copiar"_s
                       : valor.contains(u"lida"_s)                 ? u"check"_s
                                                                   : u"conversa"_s,
-                      false, rotulo, valor});
+                      valor == u"spam", rotulo, valor});
     QPointer<MensagensPage> eu(this);
-    const QPoint global = _visao->viewport()->mapToGlobal(onde);
     auto menu = [](QPointer<MensagensPage> eu, QPoint global, QList<largura::ItemDoPonteiro> itens,
                    QString chave) -> QCoro::Task<> {
         const std::optional<QVariant> v = co_await largura::menuNoPonteiro(eu, global, std::move(itens));
@@ -880,6 +1050,9 @@ QList<ContaMensageiro> MensagensPage::contasComModelos() const {
 
 QList<std::pair<QString, QString>> MensagensPage::entradasDoCabecalho() const {
     QList<std::pair<QString, QString>> r;
+    if (_servicos.configuracoesDaEquipe)
+        r.append({u"equipe-configuracoes"_s, idioma::t(u"Configurações da equipe"_s)});
+    if (_servicos.abrirAtendente) r.append({u"atendente"_s, idioma::t(u"Atendente IA"_s)});
     if (!contasComModelos().isEmpty()) r.append({u"modelos"_s, idioma::t(u"Modelos de mensagem"_s)});
     const QList<ContaMensageiro> contas = _contas();
     if (contas.size() >= 2) {
@@ -891,6 +1064,15 @@ QList<std::pair<QString, QString>> MensagensPage::entradasDoCabecalho() const {
 }
 
 void MensagensPage::escolherNoCabecalho(const QString& valor) {
+    if (valor == u"equipe-configuracoes") {
+        _configurarEquipe(std::nullopt);
+        return;
+    }
+    if (valor == u"atendente") {
+        if (_servicos.abrirAtendente)
+            assincrono::soltar(_servicos.abrirAtendente(this), u"[mensagens] atendente: "_s);
+        return;
+    }
     if (valor == u"modelos") {
         assincrono::soltar(_abrirModelos(), u"[mensagens] modelos: "_s);
         return;
@@ -925,6 +1107,10 @@ void MensagensPage::_menuDoCabecalho() {
         QString icone = u"globo"_s;
         if (valor == u"modelos")
             icone = u"documento"_s;
+        else if (valor == u"equipe-configuracoes")
+            icone = u"grupos"_s;
+        else if (valor == u"atendente")
+            icone = u"atendente"_s;
         else if (valor != u"*")
             icone = linha_da_caixa::iconeDoCanal(Mensageiros::de(valor.section(u':', 0, 0))->icone());
         itens.append({icone, false, rotulo, valor});
@@ -970,5 +1156,315 @@ QCoro::Task<> MensagensPage::novaConversa() {
         if (*vivo)
             visual_mensagens::avisarMensagens(
                 this, mensagens_api::textoDoErroDeMensagens(std::current_exception()));
+    }
+}
+
+// ---- Website chats selected for bulk actions
+
+namespace {
+
+std::optional<AcaoEmMassaSite> acaoDoNome(const QString& nome) {
+    for (AcaoEmMassaSite a : acoes_em_massa_site::kAcoes)
+        if (acoes_em_massa_site::nomeNoFio(a) == nome) return a;
+    return std::nullopt;
+}
+
+} // namespace
+
+QStringList MensagensPage::_chavesDosSites() const {
+    QStringList r;
+    r.reserve(qsizetype(_sitesVisiveis.size()));
+    for (const ConversaMsg& c : _sitesVisiveis)
+        r << c.chave();
+    return r;
+}
+
+std::vector<ConversaMsg> MensagensPage::selecionadas() const {
+    std::vector<ConversaMsg> r;
+    for (const ConversaMsg& c : _sitesVisiveis)
+        if (_selecao.contem(c.chave())) r.push_back(c);
+    return r;
+}
+
+AlvoDeSelecaoSite MensagensPage::_alvo(const ConversaMsg& c) const {
+    return acoes_em_massa_site::alvoDeConversaSite(c, _servicos.estado->conta(c.conta_id),
+                                                   _servicos.estado->metaDaConta(c.conta_id));
+}
+
+void MensagensPage::_selecionar(const ConversaMsg& c, bool alternar) {
+    if (_ocupada || c.canal() != u"site") return;
+    _visao->setFocus();
+    _selecao.tocar(c.chave(), _chavesDosSites(), alternar,
+                   QGuiApplication::keyboardModifiers() & Qt::ShiftModifier);
+    _reconstruir();
+}
+
+void MensagensPage::selecionarNaLinha(int linha, bool alternar) {
+    if (const ConversaMsg* c = _conversaDaLinha(linha)) _selecionar(ConversaMsg(*c), alternar);
+}
+
+void MensagensPage::selecionarTodas() {
+    if (_ocupada) return;
+    _selecao.todas(_chavesDosSites());
+    _reconstruir();
+}
+
+void MensagensPage::cancelarSelecao() {
+    if (_ocupada) return;
+    _selecao.limpar();
+    _reconstruir();
+}
+
+QList<MensagensPage::EntradaDaAcao> MensagensPage::entradasDasAcoes() const {
+    QList<AlvoDeSelecaoSite> alvos;
+    for (const ConversaMsg& c : selecionadas())
+        alvos << _alvo(c);
+    QList<EntradaDaAcao> r;
+    for (AcaoEmMassaSite a : acoes_em_massa_site::kAcoes) {
+        const QString rotulo = ts(acoes_em_massa_site::rotulo(a));
+        if (const std::optional<QString> porque = selecao_site::impedimentoDaAcaoSite(a, alvos))
+            r.append({a, rotulo + u": "_s + ts(*porque), false});
+        else
+            r.append({a, rotulo, true});
+    }
+    return r;
+}
+
+QList<std::tuple<QString, QString, bool>> MensagensPage::prepararMenuSite(int linha) {
+    QList<std::tuple<QString, QString, bool>> r;
+    const ConversaMsg* c = _conversaDaLinha(linha);
+    if (_ocupada || !c) return r;
+    if (!_selecao.contem(c->chave())) _selecionar(ConversaMsg(*c), false);
+    if (selecionadas().size() == 1) {
+        r.append({u"abrir"_s, idioma::t(u"Abrir"_s), true});
+        r.append({u"mais"_s, idioma::t(u"Mais opções"_s), true});
+    }
+    for (const EntradaDaAcao& e : entradasDasAcoes())
+        r.append({u"acao:"_s + acoes_em_massa_site::nomeNoFio(e.acao), e.texto, e.habilitada});
+    return r;
+}
+
+void MensagensPage::escolherNoMenuSite(int linha, const QString& valor) {
+    const ConversaMsg* c = _conversaDaLinha(linha);
+    if (!c || _ocupada) return;
+    const ConversaMsg conversa = *c;
+    if (valor == u"abrir") {
+        _selecao.limpar();
+        _reconstruir();
+        abrir(conversa.conta_id, conversa.conversa_id);
+    } else if (valor == u"mais") {
+        const QRect r = _visao->visualRect(_modelo->index(linha));
+        _menuCliente(linha, _visao->viewport()->mapToGlobal(r.center()));
+    } else if (const std::optional<AcaoEmMassaSite> a = acaoDoNome(valor.mid(5));
+               a && valor.startsWith(u"acao:"_s)) {
+        // Only an action the menu offered enabled, judged again now.
+        for (const EntradaDaAcao& e : entradasDasAcoes())
+            if (e.acao == *a && e.habilitada)
+                assincrono::soltar(acaoSelecionadas(*a), u"[mensagens] ação em massa: "_s);
+    }
+}
+
+void MensagensPage::_menuSite(int linha, const QPoint& global) {
+    const QList<std::tuple<QString, QString, bool>> entradas = prepararMenuSite(linha);
+    if (entradas.isEmpty()) return;
+    const QString chave = _modelo->linha(linha)->chave;
+    const QString dono = _eu();
+    auto* menu = new QMenu(this);
+    menu->setObjectName(u"mensagens-menu-site"_s);
+    menu->setStyleSheet(u"QMenu::item { min-height: 32px; padding: 8px 16px; }"_s);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    for (const auto& [valor, texto, habilitada] : entradas) {
+        QAction* a = menu->addAction(texto);
+        a->setData(valor);
+        a->setEnabled(habilitada);
+        if (!habilitada) {
+            QFont f = a->font();
+            f.setPixelSize(12);
+            a->setFont(f);
+        }
+    }
+    QPointer<MensagensPage> eu(this);
+    connect(menu, &QMenu::triggered, this, [eu, chave, dono](QAction* a) {
+        // The rows may have changed while the menu was open: act on the same conversation, for
+        // the same account.
+        if (!eu || !eu->isVisible() || eu->_eu() != dono) return;
+        for (int i = 0; i < eu->_modelo->rowCount(); ++i)
+            if (eu->_modelo->linha(i)->chave == chave) {
+                eu->escolherNoMenuSite(i, a->data().toString());
+                break;
+            }
+    });
+    menu->popup(global);
+}
+
+bool MensagensPage::eventFilter(QObject* alvo, QEvent* evento) {
+    if (alvo == _visao->viewport()) {
+        if (evento->type() == QEvent::MouseButtonPress) {
+            auto* m = static_cast<QMouseEvent*>(evento);
+            const LinhaExibida* l = _modelo->linha(_visao->indexAt(m->position().toPoint()).row());
+            _engolirClique = false;
+            _chaveDaPressao = l && l->selecionavel && m->button() == Qt::LeftButton ? l->chave : QString();
+            if (!_chaveDaPressao.isEmpty())
+                _pressaoLonga.iniciar(kPressaoLongaMs);
+            else
+                _pressaoLonga.parar();
+        } else if (evento->type() == QEvent::MouseButtonRelease) {
+            _pressaoLonga.parar();
+        }
+    }
+    if (alvo == _visao && evento->type() == QEvent::KeyPress && !_ocupada) {
+        auto* tecla = static_cast<QKeyEvent*>(evento);
+        if (tecla->key() == Qt::Key_Escape && _selecao.ativa()) {
+            cancelarSelecao();
+            return true;
+        }
+        if (tecla->key() == Qt::Key_A && (tecla->modifiers() & (Qt::ControlModifier | Qt::MetaModifier)) &&
+            !_sitesVisiveis.empty()) {
+            selecionarTodas();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(alvo, evento);
+}
+
+QCoro::Task<bool> MensagensPage::acaoSelecionadas(AcaoEmMassaSite acao) {
+    if (_ocupada) co_return false;
+    std::vector<ConversaMsg> alvos = selecionadas();
+    _ocupada = true;
+    _reconstruir();
+    const std::shared_ptr<bool> vivo = _vivo;
+    const bool feito = co_await _executarAcaoSite(acao, std::move(alvos));
+    if (!*vivo) co_return feito;
+    _ocupada = false;
+    if (feito) _selecao.limpar();
+    _reconstruir();
+    co_return feito;
+}
+
+QCoro::Task<bool> MensagensPage::_executarAcaoSite(AcaoEmMassaSite acao, std::vector<ConversaMsg> conversas) {
+    const SessaoDeMensagens sessao = MensagensApi::capturarSessao();
+    const std::shared_ptr<bool> vivo = _vivo;
+    const auto mostrada = [&] { return *vivo && isVisible() && sessao.atual(); };
+    QStringList chaves;
+    for (const ConversaMsg& c : conversas)
+        if (!chaves.contains(c.chave())) chaves << c.chave();
+    try {
+        const auto conferir = [&] {
+            sessao.conferir();
+            QList<AlvoDeSelecaoSite> alvos;
+            for (const ConversaMsg& c : conversas)
+                alvos << _alvo(c);
+            if (const std::optional<QString> porque = selecao_site::impedimentoDaAcaoSite(acao, alvos))
+                throw ErroDeEstado(ts(*porque));
+        };
+        conferir();
+        std::optional<QStringList> etiquetas;
+        std::optional<QString> motivo;
+        if (acao == AcaoEmMassaSite::excluir || acao == AcaoEmMassaSite::etiquetas ||
+            acao == AcaoEmMassaSite::concluir) {
+            const std::optional<QString> resposta =
+                co_await perguntarAcaoSite(this, acao, int(conversas.size()));
+            if (!*vivo || !isVisible() || !resposta) co_return false;
+            if (acao == AcaoEmMassaSite::etiquetas) {
+                etiquetas = acoes_em_massa_site::etiquetasDigitadas(*resposta);
+                if (etiquetas->isEmpty()) co_return false;
+            } else if (acao == AcaoEmMassaSite::concluir) {
+                motivo = *resposta;
+            }
+        }
+        // The state may have changed while the question was open.
+        conferir();
+        const QString operacao = QUuid::createUuid().toString(QUuid::WithoutBraces);
+        const Json resposta = co_await MensagensApi::pedir(
+            sessao, u"POST"_s, u"/site/conversas/acoes"_s,
+            acoes_em_massa_site::corpoDaAcao(operacao, acao, conversas, etiquetas, motivo));
+        const std::optional<std::vector<Json>> eventos =
+            acoes_em_massa_site::eventosConfirmados(resposta, chaves);
+        if (!eventos) throw ErroDeEstado(ts(u"Não foi possível confirmar a ação. Atualize a lista."_s));
+        for (const Json& e : *eventos) {
+            sessao.conferir();
+            co_await _servicos.estado->aplicar(e);
+        }
+        if (mostrada()) {
+            const qint64 u = acoes_em_massa_site::segundosParaDesfazer(resposta);
+            AvisoNoTopo::esconderAvisos();
+            DescricaoDoAviso d = DescricaoDoAviso::deTexto(
+                ts(acao == AcaoEmMassaSite::excluir ? u"Exclusão agendada."_s : u"Conversas atualizadas."_s));
+            d.duracaoMs = u >= 1 ? u * 1000 : 4'000;
+            if (u > 0) {
+                QPointer<MensagensPage> eu(this);
+                d.acao = AcaoDoAviso{ts(u"Desfazer"_s), [eu, operacao, chaves, sessao] {
+                                         if (eu)
+                                             assincrono::soltar(eu->_desfazer(operacao, chaves, sessao),
+                                                                u"[mensagens] desfazer: "_s);
+                                     }};
+                d.persistente = true;
+            }
+            AvisoNoTopo::avisarNoTopo(this, d);
+        }
+        co_return true;
+    } catch (...) {
+        if (mostrada())
+            visual_mensagens::avisarMensagens(
+                this, mensagens_api::textoDoErroDeMensagens(std::current_exception()));
+    }
+    co_return false;
+}
+
+QCoro::Task<> MensagensPage::_desfazer(QString operacao, QStringList chaves, SessaoDeMensagens sessao) {
+    const std::shared_ptr<bool> vivo = _vivo;
+    const auto mostrada = [&] { return *vivo && isVisible() && sessao.atual(); };
+    if (!mostrada()) co_return;
+    try {
+        const Json resposta = co_await MensagensApi::pedir(sessao, u"POST"_s, u"/site/conversas/desfazer"_s,
+                                                           Json{{"operacao", json::js(operacao)}});
+        const std::optional<std::vector<Json>> eventos =
+            acoes_em_massa_site::eventosConfirmados(resposta, chaves);
+        if (!eventos) throw ErroDeEstado(ts(u"Não foi possível confirmar a ação. Atualize a lista."_s));
+        for (const Json& e : *eventos) {
+            sessao.conferir();
+            co_await _servicos.estado->aplicar(e);
+        }
+    } catch (...) {
+        if (mostrada())
+            visual_mensagens::avisarMensagens(
+                this, mensagens_api::textoDoErroDeMensagens(std::current_exception()));
+    }
+}
+
+// ---- Team parameters and settings
+
+QCoro::Task<> MensagensPage::_iniciarEquipe() {
+    const qint64 geracao = ++_geracaoDaAbertura;
+    const QString eu = _eu();
+    const std::shared_ptr<bool> vivo = _vivo;
+    // Still current: the page is there, nothing else was opened meanwhile and the same account
+    // is signed in.
+    const auto atual = [&] { return *vivo && geracao == _geracaoDaAbertura && _eu() == eu; };
+    if (!_parametros.convite.isEmpty()) {
+        // An invitation opens the team settings and nothing else.
+        if (atual()) _configurarEquipe(_parametros.convite);
+        co_return;
+    }
+    if (!_parametros.equipe.isEmpty() && _servicos.escolherEquipe) {
+        try {
+            co_await _servicos.escolherEquipe(_parametros.equipe);
+        } catch (...) {
+            if (atual())
+                visual_mensagens::avisarMensagens(
+                    this, mensagens_api::textoDoErroDeMensagens(std::current_exception()));
+        }
+    }
+}
+
+void MensagensPage::_configurarEquipe(std::optional<QString> convite) {
+    if (!_servicos.configuracoesDaEquipe) return;
+    Navegador* nav = Navegador::de(this);
+    if (!nav) return;
+    const std::optional<QString> equipe =
+        _parametros.equipe.isEmpty() ? std::nullopt : std::optional<QString>(_parametros.equipe);
+    if (QWidget* tela = _servicos.configuracoesDaEquipe(equipe, std::move(convite))) {
+        tela->setObjectName(u"mensagens-configuracoes-da-equipe"_s);
+        nav->empurrar(tela);
     }
 }

@@ -12,10 +12,13 @@
 
 #include "core/base/relogio.h"
 #include "core/desktop/janelas_flutuantes.h"
+#include "mensagens/acoes_em_massa_site.h"
 #include "mensagens/atendimento_modelos.h"
 #include "mensagens/banco_mensagens.h"
 #include "mensagens/caixa_unificada.h"
 #include "mensagens/filtros_mensagens.h"
+#include "mensagens/mensagens_api.h"
+#include "ui/mensagens/menu_conversa_cliente.h"
 
 #include <QCoro/QCoroTask>
 #include <QPointer>
@@ -23,9 +26,11 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <tuple>
 #include <vector>
 
 class AtendenteEstado;
+class BarraSelecaoSite;
 class ConversaMensagensView;
 class DelegadoDaCaixa;
 class FiltrosAtendimento;
@@ -47,6 +52,14 @@ struct ServicosDaPaginaDeMensagens {
     Store* store = nullptr;
     // The signed-in account's id ("" when nobody is signed in).
     std::function<QString()> contaAtual;
+    // The team screens the header menu and the team parameters lead to; each entry is offered
+    // only when the start gave its way there. The team settings page for a team (none: the
+    // active one) with an invitation token to open; the AI attendant's page over the window;
+    // making a team the active one.
+    std::function<QWidget*(std::optional<QString> equipe, std::optional<QString> convite)>
+        configuracoesDaEquipe;
+    std::function<QCoro::Task<>(QWidget* contexto)> abrirAtendente;
+    std::function<QCoro::Task<>(QString equipe)> escolherEquipe;
 };
 
 class MensagensPage : public QWidget {
@@ -55,10 +68,15 @@ public:
     static constexpr int kLarguraLadoALado = 860;
     static constexpr int kLarguraDaLista = 380;
     static constexpr qint64 kEsperaDaBuscaMs = 300;
+    // Held this long on a website chat's row, a press toggles its selection.
+    static constexpr qint64 kPressaoLongaMs = 500;
 
     struct Parametros {
         // A conversation to open at start and the action handed to its view (to that one only).
         QString conta, conversa, acao;
+        // A team to make active (the list starts at the team filter), and an invitation that
+        // opens the team settings instead of anything else.
+        QString equipe, convite;
     };
 
     MensagensPage(Parametros parametros, ServicosDaPaginaDeMensagens servicos, QWidget* pai = nullptr);
@@ -76,6 +94,8 @@ public:
     std::optional<std::pair<QString, QString>> aberta() const { return _aberta; }
     qint64 recargasIniciadas() const { return _geracaoDaRecarga; }
     qint64 recargasConcluidas() const { return _recargasConcluidas; }
+    // Some reload still runs (also one that will be dropped when it ends) or is about to.
+    bool recarregando() const { return _recargasEmCurso > 0 || _recargaAgendada; }
     const ModeloDaCaixa& modelo() const { return *_modelo; }
     // What the empty state shows now (title and explanation), empty while rows show.
     QStringList textosDoVazio() const;
@@ -89,8 +109,8 @@ public:
     QList<std::pair<QString, QString>> entradasDaLinha(int linha) const;
     void escolherNaLinha(int linha, const QString& valor);
 
-    // The header's "more" menu (value, label): "modelos", then with two accounts or more "*"
-    // (every account) and one entry per account id.
+    // The header's "more" menu (value, label): "equipe-configuracoes", "atendente", "modelos",
+    // then with two accounts or more "*" (every account) and one entry per account id.
     QList<std::pair<QString, QString>> entradasDoCabecalho() const;
     void escolherNoCabecalho(const QString& valor);
     // The accounts whose templates the person may use.
@@ -107,8 +127,43 @@ public:
     // Opens a conversation in a messages window of its own.
     QCoro::Task<ResultadoJanelaFlutuante> abrirEmJanela(QString conta, QString conversa);
 
+    // ---- Website chats selected for bulk actions
+    const SelecaoDeConversasSite& selecao() const { return _selecao; }
+    bool ocupada() const { return _ocupada; }
+    // The selected conversations the list shows now, in its order: what the bar, the menus
+    // and the actions work on.
+    std::vector<ConversaMsg> selecionadas() const;
+    // A tap on a row with these keys held: a website chat joins or leaves the selection while
+    // something is selected or a modifier is held; otherwise the conversation opens.
+    void tocarNaLinha(int linha, Qt::KeyboardModifiers teclas);
+    // The row's checkbox and a long press.
+    void selecionarNaLinha(int linha, bool alternar = true);
+    void selecionarTodas();
+    void cancelarSelecao();
+    // The actions menu as it would open now, each translated and enabled or not with its reason.
+    struct EntradaDaAcao {
+        AcaoEmMassaSite acao;
+        QString texto;
+        bool habilitada = true;
+    };
+    QList<EntradaDaAcao> entradasDasAcoes() const;
+    // A secondary click on a website chat of an inbox with bulk actions: selects it when it is
+    // not selected, then the entries (value, text, enabled): "abrir" and "mais" for one
+    // conversation, then every action as "acao:<name>".
+    QList<std::tuple<QString, QString, bool>> prepararMenuSite(int linha);
+    void escolherNoMenuSite(int linha, const QString& valor);
+    // Runs an action over the selection; true when the server's answer was applied.
+    QCoro::Task<bool> acaoSelecionadas(AcaoEmMassaSite acao);
+    // The question an action asks first (tests answer it): for "excluir" any text confirms,
+    // for "etiquetas" the typed text, for "concluir" the reason's code; none cancels.
+    std::function<QCoro::Task<std::optional<QString>>(QWidget*, AcaoEmMassaSite, int)> perguntarAcaoSite;
+    BarraSelecaoSite* barraDeSelecao() const { return _barraSelecao; }
+    // What the row menu's operations ask (tests answer it).
+    menu_conversa_cliente::Perguntar perguntarOperacao;
+
 protected:
     void resizeEvent(QResizeEvent* evento) override;
+    bool eventFilter(QObject* alvo, QEvent* evento) override;
 
 private:
     void _montar();
@@ -134,6 +189,15 @@ private:
     QString _eu() const;
     QString _acaoPara(const QString& conta, const QString& conversa);
     const ConversaMsg* _conversaDaLinha(int linha) const;
+    void _menuCliente(int linha, const QPoint& global);
+    QCoro::Task<> _iniciarEquipe();
+    void _configurarEquipe(std::optional<QString> convite);
+    void _menuSite(int linha, const QPoint& global);
+    void _selecionar(const ConversaMsg& c, bool alternar);
+    QStringList _chavesDosSites() const;
+    AlvoDeSelecaoSite _alvo(const ConversaMsg& c) const;
+    QCoro::Task<bool> _executarAcaoSite(AcaoEmMassaSite acao, std::vector<ConversaMsg> conversas);
+    QCoro::Task<> _desfazer(QString operacao, QStringList chaves, SessaoDeMensagens sessao);
     // The visitor's phone, else "+" and a WhatsApp id of 6 to 15 digits; "" for none.
     static QString _telefoneDe(const ConversaMsg& c);
 
@@ -151,9 +215,23 @@ private:
     qint64 _versaoVista = -1;
     qint64 _geracaoDaRecarga = 0;
     qint64 _recargasConcluidas = 0;
+    int _recargasEmCurso = 0;
+    bool _recargaPendente = false;
+    bool _recargaAgendada = false;
     qint64 _geracaoDaAbertura = 0;
     relogio::Temporizador _esperaDaBusca;
+    relogio::Temporizador _pressaoLonga;
+    // The row a press started on, and whether its long press already acted (then the release
+    // is no tap).
+    QString _chaveDaPressao;
+    bool _engolirClique = false;
     std::shared_ptr<bool> _vivo = std::make_shared<bool>(true);
+    SelecaoDeConversasSite _selecao;
+    bool _ocupada = false;
+    bool _conciliarSelecao = false;
+    // The website chats among the rows, in list order.
+    std::vector<ConversaMsg> _sitesVisiveis;
+    BarraSelecaoSite* _barraSelecao = nullptr;
 
     QWidget* _lista = nullptr;
     QWidget* _divisor = nullptr;

@@ -75,8 +75,7 @@ protected:
     }
     // Waits for every reload started so far.
     void assentar() {
-        ASSERT_TRUE(apoio::girarAte(
-            [this] { return pagina->recargasConcluidas() >= pagina->recargasIniciadas(); }, 20'000));
+        ASSERT_TRUE(apoio::girarAte([this] { return !pagina->recarregando(); }, 20'000));
         girar(30);
     }
     QStringList nomes() const {
@@ -357,7 +356,7 @@ TEST_F(PaginaDeMensagens, TheRowMenuOpensAWindowExceptInsideOne) {
     QStringList valores;
     for (const auto& [valor, _] : p.entradasDaLinha(0))
         valores << valor;
-    EXPECT_EQ(valores, (QStringList{u"abrir"_s, u"janela"_s, u"nao-lida"_s}));
+    EXPECT_EQ(valores, (QStringList{u"abrir"_s, u"janela"_s, u"nao-lida"_s, u"atribuir"_s, u"etiquetas"_s}));
     JanelasFlutuantes::instance().definirProgramaParaTeste(u"/nao/existe"_s);
     // Through the page, a window that cannot start is explained.
     EXPECT_EQ(aguardar(p.abrirEmJanela(u"whatsapp:1"_s, u"5501"_s)), ResultadoJanelaFlutuante::falhou);
@@ -366,7 +365,7 @@ TEST_F(PaginaDeMensagens, TheRowMenuOpensAWindowExceptInsideOne) {
     valores.clear();
     for (const auto& [valor, _] : p.entradasDaLinha(0))
         valores << valor;
-    EXPECT_EQ(valores, (QStringList{u"abrir"_s, u"nao-lida"_s}))
+    EXPECT_EQ(valores, (QStringList{u"abrir"_s, u"nao-lida"_s, u"atribuir"_s, u"etiquetas"_s}))
         << "no new window from inside a messages window";
 }
 
@@ -536,4 +535,91 @@ TEST_F(PaginaDeMensagens, TheRowMenuMarksAConversationReadAndUnreadOnThisDevice)
     EXPECT_TRUE(valores().contains(u"nao-lida"_s));
     p.escolherNaLinha(0, u"nao-lida"_s);
     EXPECT_TRUE(apoio::girarAte([&] { return naoLidas() >= 1; }, 20'000));
+}
+
+TEST_F(PaginaDeMensagens, TheHeaderMenuAndTheTeamParametersLeadToTheTeamSettingsAndTheAttendant) {
+    carregarCom(Json::array({contaWhats()}));
+    QList<std::pair<std::optional<QString>, std::optional<QString>>> configuracoes;
+    QStringList escolhidas;
+    int atendente = 0;
+    const auto servicos = [&] {
+        ServicosDaPaginaDeMensagens s{&estado(), &AtendenteEstado::instance(), &Store::instance(), {}};
+        s.configuracoesDaEquipe = [&](std::optional<QString> equipe,
+                                      std::optional<QString> convite) -> QWidget* {
+            configuracoes.append({equipe, convite});
+            return new QLabel(u"ajustes"_s);
+        };
+        s.abrirAtendente = [&](QWidget*) -> QCoro::Task<> {
+            ++atendente;
+            co_return;
+        };
+        s.escolherEquipe = [&](QString equipe) -> QCoro::Task<> {
+            escolhidas << equipe;
+            co_return;
+        };
+        return s;
+    };
+    const auto abrirCom = [&](MensagensPage::Parametros parametros) -> MensagensPage& {
+        pagina = new MensagensPage(std::move(parametros), servicos());
+        nav->definirInicio(pagina);
+        EXPECT_TRUE(apoio::girarAte([this] { return pagina->carregada(); }, 20'000));
+        girar(30);
+        return *pagina;
+    };
+    MensagensPage& p = abrirCom({});
+    QStringList valores;
+    for (const auto& [valor, _] : p.entradasDoCabecalho())
+        valores << valor;
+    EXPECT_EQ(valores, (QStringList{u"equipe-configuracoes"_s, u"atendente"_s, u"modelos"_s}));
+    p.escolherNoCabecalho(u"equipe-configuracoes"_s);
+    ASSERT_EQ(configuracoes.size(), 1);
+    EXPECT_EQ(configuracoes.first(), (std::pair<std::optional<QString>, std::optional<QString>>{}));
+    EXPECT_EQ(nav->paginaAtual()->objectName(), u"mensagens-configuracoes-da-equipe"_s);
+    nav->voltarAoInicio();
+    p.escolherNoCabecalho(u"atendente"_s);
+    girar(30);
+    EXPECT_EQ(atendente, 1);
+    EXPECT_TRUE(escolhidas.isEmpty());
+
+    // An invitation opens the team settings with it, for the page's team, and nothing else.
+    configuracoes.clear();
+    MensagensPage& convidada = abrirCom({{}, {}, {}, u"e1"_s, u"tok-1"_s});
+    ASSERT_TRUE(apoio::girarAte([&] { return configuracoes.size() == 1; }, 20'000));
+    EXPECT_EQ(configuracoes.first().first, u"e1"_s);
+    EXPECT_EQ(configuracoes.first().second, u"tok-1"_s);
+    EXPECT_TRUE(escolhidas.isEmpty()) << "the invitation does not change the active team";
+    EXPECT_EQ(convidada.filtro(), FiltroDeMensagens::equipe);
+
+    // A team alone becomes the active one and the list starts at the team filter; nothing opens.
+    nav->voltarAoInicio();
+    configuracoes.clear();
+    MensagensPage& daEquipe = abrirCom({{}, {}, {}, u"e2"_s, {}});
+    ASSERT_TRUE(apoio::girarAte([&] { return escolhidas == QStringList{u"e2"_s}; }, 20'000));
+    EXPECT_EQ(daEquipe.filtro(), FiltroDeMensagens::equipe);
+    EXPECT_TRUE(configuracoes.isEmpty());
+    EXPECT_EQ(nav->paginaAtual(), &daEquipe);
+}
+
+TEST_F(PaginaDeMensagens, ABurstOfInboxChangesWhileAReloadRunsMakesOneMoreReload) {
+    carregarCom(Json::array({contaWhats()}));
+    conversa(u"whatsapp:1"_s, u"5501"_s);
+    MensagensPage& p = abrirPagina();
+    assentar();
+    const qint64 antes = p.recargasIniciadas();
+    for (int i = 0; i < 20; ++i)
+        estado().avisarMudanca();
+    assentar();
+    // The first change reloads and the others wait for one more; the inbox's own work (its
+    // queue's answers) may add a few of its own meanwhile, never one per change.
+    EXPECT_GE(p.recargasIniciadas(), antes + 2);
+    EXPECT_LT(p.recargasIniciadas(), antes + 10);
+    // What changed during the burst is in the list in the end.
+    conversa(u"whatsapp:1"_s, u"5502"_s);
+    estado().avisarMudanca();
+    estado().avisarMudanca();
+    assentar();
+    QStringList ids;
+    for (const LinhaExibida& l : p.modelo().linhas())
+        ids << l.conversaId;
+    EXPECT_TRUE(ids.contains(u"5502"_s)) << ids.join(u", "_s).toStdString();
 }

@@ -94,6 +94,9 @@ constexpr Entrada tabela[] = {
      u"conversación queda libre por 24 horas.",
      u"相手に先に連絡するには、Metaの承認済みテンプレートが必要です。相手が返信すると、24時間は自由に会話でき"
      u"ます。"},
+    {u"Separe por vírgula.", u"Separate with commas.", u"Separe por comas.", u"カンマで区切ってください。"},
+    {u"Nenhum destino disponível.", u"No destination available.", u"No hay destinos disponibles.",
+     u"選べる宛先がありません。"},
 };
 
 const Registro registro(tabela);

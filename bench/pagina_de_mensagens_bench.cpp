@@ -1,0 +1,189 @@
+// The inbox page over the real inbox state and its encrypted store, 10,000 conversations in
+// 20 accounts (a fifth of them website chats), against the account stand-in:
+// - a reload: wall time from the inbox's change until the page holds the new list;
+// - a rebuild of the list from what is loaded (a filter chip chosen): wall time of the
+//   filters, counts, origin options, the unified sort and the rows;
+// - a burst of inbox changes, 50 per second for two seconds: how many reloads ran, and the
+//   longest the interface thread went without turning (its stall per frame).
+
+#include "apoio/conta_simulada.h"
+#include "apoio/store_de_teste.h"
+#include "apoio/tarefa.h"
+#include "core/portas/conta_de_sync.h"
+#include "data/store.h"
+#include "mensagens/atendente_estado.h"
+#include "mensagens/banco_mensagens.h"
+#include "mensagens/mensagens_estado.h"
+#include "ui/base/tema.h"
+#include "ui/mensagens/linha_da_caixa.h"
+#include "ui/mensagens/mensagens_page.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+using apoio::aguardar;
+
+const QString kEu = u"ana"_s;
+constexpr int kContas = 20;
+constexpr int kConversas = 10'000;
+
+class ContaDoBench : public app_state::ContaDeSync {
+public:
+    QString base;
+    std::optional<app_state::PerfilDeSync> provedorDaSincronia() const override {
+        return app_state::PerfilDeSync{u"zu"_s, base, true, false};
+    }
+    QString idDaConta() const override { return kEu; }
+    bool contaConectada() const override { return true; }
+    QCoro::Task<QString> chaveDoPerfil(QString) override { co_return u"chave-de-ana"_s; }
+    QCoro::Task<QString> garantirIdAparelho() override { co_return u"aparelho-1"_s; }
+};
+
+QString contaDe(int i) {
+    return i % 5 == 0 ? u"site:w%1"_s.arg(i, 16, 10, QChar(u'0')) : u"whatsapp:%1"_s.arg(i + 1);
+}
+
+void girar(int ms) {
+    apoio::girarAte([] { return false; }, ms);
+}
+
+MensagensPage* pagina = nullptr;
+
+bool assentar() {
+    return apoio::girarAte([] { return !pagina->recarregando(); }, 120'000);
+}
+
+void BM_Recarga(benchmark::State& estado) {
+    for (auto _ : estado) {
+        QElapsedTimer t;
+        t.start();
+        aguardar(pagina->recarregar());
+        estado.SetIterationTime(double(t.nsecsElapsed()) / 1e9);
+    }
+    estado.counters["linhas"] = double(pagina->modelo().rowCount());
+}
+BENCHMARK(BM_Recarga)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+
+void BM_Reconstrucao(benchmark::State& estado) {
+    const QString chips[] = {u"pilula-todas"_s, u"pilula-precisa-de-voce"_s};
+    int i = 0;
+    for (auto _ : estado) {
+        QElapsedTimer t;
+        t.start();
+        pagina->escolher(chips[i++ % 2]);
+        estado.SetIterationTime(double(t.nsecsElapsed()) / 1e9);
+    }
+}
+BENCHMARK(BM_Reconstrucao)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(20);
+
+void BM_RajadaDeEventos(benchmark::State& estado) {
+    for (auto _ : estado) {
+        if (!assentar()) estado.SkipWithError("uma recarga não terminou");
+        const qint64 antes = pagina->recargasIniciadas();
+        qint64 maiorParada = 0;
+        QElapsedTimer relogio;
+        QElapsedTimer total;
+        total.start();
+        relogio.start();
+        // A 16 ms frame clock: how late each tick comes is how long the thread was held.
+        QTimer quadro;
+        quadro.setInterval(16);
+        QObject::connect(&quadro, &QTimer::timeout,
+                         [&] { maiorParada = std::max(maiorParada, relogio.restart()); });
+        QTimer rajada;
+        rajada.setInterval(20);
+        int enviados = 0;
+        QObject::connect(&rajada, &QTimer::timeout, [&] {
+            if (enviados++ < 100) MensagensEstado::instance().avisarMudanca();
+        });
+        quadro.start();
+        rajada.start();
+        apoio::girarAte([&] { return enviados >= 100; }, 60'000);
+        rajada.stop();
+        assentar();
+        quadro.stop();
+        estado.SetIterationTime(double(total.nsecsElapsed()) / 1e9);
+        estado.counters["recargas"] = double(pagina->recargasIniciadas() - antes);
+        estado.counters["maior_parada_ms"] = double(maiorParada);
+    }
+}
+BENCHMARK(BM_RajadaDeEventos)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QStandardPaths::setTestModeEnabled(true);
+    tema::aplicar(tema::Modo::claro, 1.0);
+    QTemporaryDir pasta;
+    apoio::abrirStoreDeTeste();
+    aguardar(Store::instance().setContaLocal(u"ana@exemplo.com"_s));
+    BancoMensagens::definirPastaParaTeste(pasta.path());
+    apoio::ContaSimulada s;
+    Json contas = Json::array();
+    for (int i = 0; i < kContas; ++i) {
+        const QString id = contaDe(i);
+        contas.push_back(Json{{"id", json::js(id)},
+                              {"canal", json::js(id.section(u':', 0, 0))},
+                              {"apelido", json::js(u"Loja %1"_s.arg(i))},
+                              {"papel", "dono"},
+                              {"site_conversas_v1", true}});
+    }
+    s.mensagens.contas = contas;
+    ContaDoBench conta;
+    conta.base = s.base();
+    app_state::instalarContaDeSync(&conta);
+    MensagensEstado::reiniciarParaTeste();
+    MensagensEstado::instance().ligar();
+    if (!apoio::girarAte([] { return MensagensEstado::instance().carregado(); }, 20'000)) {
+        qWarning("a caixa de mensagens não carregou");
+        return 1;
+    }
+    const std::shared_ptr<BancoMensagens> banco = aguardar(BancoMensagens::de(kEu));
+    for (int i = 0; i < kConversas; ++i) {
+        ConversaMsg c = ConversaMsg::nova(contaDe(i % kContas), u"c%1"_s.arg(i));
+        c.nome_perfil = u"Cliente %1"_s.arg(i);
+        c.ultimo_em = 1'700'000'000 - i * 60;
+        c.previa = u"Olá, gostaria de saber o prazo de entrega do pedido %1."_s.arg(i);
+        c.estado = i % 3 == 0 ? u"pessoa"_s : u"ia"_s;
+        c.nao_lidas = i % 7;
+        c.revisao_site = 1;
+        if (i % 11 == 0) c.etiquetas = {u"vip"_s, u"atacado"_s};
+        aguardar(banco->gravarConversaParaTeste(c));
+    }
+    QWidget janela;
+    janela.resize(1280, 860);
+    ServicosDaPaginaDeMensagens servicos{
+        &MensagensEstado::instance(), &AtendenteEstado::instance(), &Store::instance(), {}};
+    pagina = new MensagensPage({}, servicos, &janela);
+    pagina->resize(janela.size());
+    janela.show();
+    if (!apoio::girarAte([] { return pagina->carregada(); }, 120'000) || !assentar()) {
+        qWarning("a página não carregou");
+        return 1;
+    }
+    pagina->escolher(u"pilula-todas"_s);
+    girar(50);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    delete pagina;
+    pagina = nullptr;
+    MensagensEstado::reiniciarParaTeste();
+    aguardar(BancoMensagens::fechar());
+    BancoMensagens::definirPastaParaTeste(std::nullopt);
+    app_state::instalarContaDeSync(nullptr);
+    return 0;
+}
