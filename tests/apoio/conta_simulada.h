@@ -141,6 +141,10 @@ struct MensagensDaConta {
     QHash<QString, Json> servidoresMcp;
     QHash<QString, QStringList> escritaDoMcp;
     Json respostaDoTeste = Json{{"acao", "responder"}, {"resposta", "Entregamos em 2 dias."}};
+    // The attendant's messages report GET "/atendente/relatorio" answers, by its "dias" (the
+    // entry "" for any other), and the bytes of its ".pdf" and ".csv" exports.
+    QHash<QString, Json> relatoriosDoAtendente;
+    QByteArray arquivoDoRelatorio = QByteArrayLiteral("%PDF-1.4 relatorio");
     // The customer-service snapshot of each inbox ("/atendimento/conta/{account}", 404 when
     // none), kept alike for everyone who sees the inbox; the attempt keys of the canned
     // replies and macros applied ("<account>|<conversation>|<key>": a repeated key is not

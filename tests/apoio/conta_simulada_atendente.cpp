@@ -13,6 +13,7 @@
 #include "core/base/relogio.h"
 
 #include <QRegularExpression>
+#include <QUrlQuery>
 
 using namespace Qt::StringLiterals;
 
@@ -104,6 +105,26 @@ Roteiro ContaSimulada::_atendente(const PedidoGravado& p, const Titular& t, Mens
         if (!corpo.is_object()) return erro(400, "atendente_corpo", u"Corpo inválido."_s);
         (*garantir())["padrao"] = corpo;
         return comJson(200, Json{{"ok", true}});
+    }
+    if (partes.size() == 2 && partes[1].startsWith(u"relatorio")) {
+        if (p.metodo != "GET") return erro(405, "metodo", u"Método não aceito."_s);
+        const QUrlQuery q(p.consulta);
+        // Only the period and the three filters are understood.
+        for (const auto& [chave, valor] : q.queryItems())
+            if (!QStringList{u"dias"_s, u"conta"_s, u"agente"_s, u"membro"_s}.contains(chave) ||
+                valor.isEmpty())
+                return erro(400, "atendente_relatorio", u"Filtro inválido."_s);
+        if (!QStringList{u"7"_s, u"30"_s, u"90"_s}.contains(q.queryItemValue(u"dias"_s)))
+            return erro(400, "atendente_relatorio", u"Período inválido."_s);
+        if (partes[1] == u"relatorio")
+            return comJson(
+                200, m.relatoriosDoAtendente.value(q.queryItemValue(u"dias"_s),
+                                                   m.relatoriosDoAtendente.value(QString(), Json::object())));
+        if (partes[1] != u"relatorio.pdf" && partes[1] != u"relatorio.csv") return naoExiste();
+        Roteiro r;
+        r.tipo = partes[1].endsWith(u".pdf") ? "application/pdf" : "text/csv";
+        r.corpo = m.arquivoDoRelatorio;
+        return r;
     }
     if (partes.value(1) == u"agentes") {
         const QString id = partes.value(2);

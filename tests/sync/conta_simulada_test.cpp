@@ -2032,6 +2032,8 @@ TEST_F(ContaSimuladaRotas, AgenteTestaListaFerramentasLigaServidoresSoHttpsEEdit
         u"https://estoque.exemplo"_s,
         Json{{"ferramentas", {{{"nome", "ver"}, {"leitura", true}}, {{"nome", "baixar"}}}}});
     ana->mensagens.respostaDoTeste = Json{{"acao", "passar"}, {"motivo", "nao_sei"}};
+    ana->mensagens.relatoriosDoAtendente.insert(u"30"_s, Json{{"conversas", 3}});
+    ana->mensagens.relatoriosDoAtendente.insert(QString(), Json{{"conversas", 1}});
     const QString ag = kMsg + u"/atendente/agentes/{agente}"_s;
     seguir({
         {"ana@lumora.local",
@@ -2140,7 +2142,33 @@ TEST_F(ContaSimuladaRotas, AgenteTestaListaFerramentasLigaServidoresSoHttpsEEdit
          {{"agentes", {{{"aprendizados", {{{"texto", "Abrimos às 8"}}}}}}}}},
         {"ana@lumora.local", "DELETE", ag + u"/aprendizados/{ap}"_s, {}, 200, {{"ok", true}}},
         {"ana@lumora.local", "DELETE", ag + u"/aprendizados/{ap}"_s, {}, 404, Json()},
+        // The messages report: only the period and the three filters.
+        {"ana@lumora.local",
+         "GET",
+         kMsg + u"/atendente/relatorio?dias=30&conta=whatsapp%3A1"_s,
+         {},
+         200,
+         {{"conversas", 3}}},
+        {"ana@lumora.local", "GET", kMsg + u"/atendente/relatorio?dias=7"_s, {}, 200, {{"conversas", 1}}},
+        {"ana@lumora.local",
+         "GET",
+         kMsg + u"/atendente/relatorio?dias=15"_s,
+         {},
+         400,
+         erroDoTipo("atendente_relatorio")},
+        {"ana@lumora.local",
+         "GET",
+         kMsg + u"/atendente/relatorio?dias=30&de=2026-01-01"_s,
+         {},
+         400,
+         erroDoTipo("atendente_relatorio")},
+        {"ana@lumora.local", "POST", kMsg + u"/atendente/relatorio?dias=30"_s, {}, 405, erroDoTipo("metodo")},
+        {"ana@lumora.local", "GET", kMsg + u"/atendente/relatorio.xls?dias=30"_s, {}, 404, Json()},
     });
+    ana->mensagens.relatoriosDoAtendente.clear();
+    const auto pdf = pedir(u"ana@lumora.local"_s, "GET", kMsg + u"/atendente/relatorio.pdf?dias=90"_s);
+    EXPECT_EQ(pdf.status, 200);
+    EXPECT_EQ(pdf.corpo, ana->mensagens.arquivoDoRelatorio);
 }
 
 TEST_F(ContaSimuladaRotas, ConexoesPedemConsentimentoConferemCorposEMarcamAsHabilidades) {

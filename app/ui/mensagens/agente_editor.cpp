@@ -741,7 +741,8 @@ void AgenteEditorPage::_refazerFerramentas() {
         for (const Json& e : proprios)
             if (textoDe(e, "id") == id) entrada = e;
         if (entrada && json::campo(*entrada, "erro")) {
-            QLabel* erro = componentes::textoSimples(idioma::t(textoDe(*entrada, "erro")), 12.5, c.erro);
+            const QString doServidor = textoDe(*entrada, "erro");
+            QLabel* erro = componentes::textoSimples(idioma::t(doServidor), 12.5, c.erro);
             erro->setObjectName(u"agente-mcp-erro"_s);
             erro->setWordWrap(true);
             v->addWidget(erro);

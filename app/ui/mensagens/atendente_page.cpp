@@ -10,6 +10,7 @@
 #include "ui/base/tema.h"
 #include "ui/mensagens/agente_editor.h"
 #include "ui/mensagens/aviso_mensagens.h"
+#include "ui/mensagens/relatorio_mensagens.h"
 #include "ui/navegacao/contador_de_nao_lidas.h"
 
 #include <QGraphicsOpacityEffect>
@@ -222,6 +223,17 @@ AtendentePage::AtendentePage(ServicosDoAtendente servicos, QWidget* pai)
     _abas->addTab(agentes, idioma::t(u"Agentes"_s));
     _abas->addTab(caixas, idioma::t(u"Caixas e regras"_s));
     _abas->addTab(aprendizados, idioma::t(u"Aprendizados"_s));
+    // The report loads when its tab is first shown.
+    auto* relatorios = new QWidget;
+    relatorios->setObjectName(u"atendente-aba-relatorios"_s);
+    auto* lugarDoRelatorio = new QVBoxLayout(relatorios);
+    lugarDoRelatorio->setContentsMargins(0, 0, 0, 0);
+    _abas->addTab(relatorios, idioma::t(u"Relatórios"_s));
+    connect(_abas, &QTabWidget::currentChanged, this, [this, lugarDoRelatorio](int i) {
+        if (i != 3 || _relatorio) return;
+        _relatorio = new RelatorioDeMensagens(_s.sessao);
+        lugarDoRelatorio->addWidget(_relatorio);
+    });
     _abas->tabBar()->setObjectName(u"atendente-abas"_s);
     raiz->addWidget(_abas, 1);
 

@@ -18,6 +18,7 @@
 
 class AtendenteEstado;
 class ContadorDeNaoLidas;
+class RelatorioDeMensagens;
 class QTabWidget;
 class QVBoxLayout;
 
@@ -62,6 +63,7 @@ public:
     // The dialog of an approved learning: "Salvar" PATCHes its text, "Apagar" deletes it.
     QCoro::Task<> editarAprovado(Json agente, Json aprendizado);
     const QList<Json>& propostos() const { return _propostos; }
+    RelatorioDeMensagens* relatorio() const { return _relatorio; }
 
 Q_SIGNALS:
     void fechar();
@@ -81,6 +83,7 @@ private:
     QVBoxLayout* _aprendizados = nullptr;
     QList<Json> _propostos;
     ContadorDeNaoLidas* _contador = nullptr;
+    RelatorioDeMensagens* _relatorio = nullptr;
     // Raised by every reading of the proposals: only the latest one is kept.
     qint64 _leitura = 0;
 };

@@ -22,7 +22,6 @@ constexpr Entrada tabela[] = {
      u"ビジネス情報がないとエージェントは何も答えず、すべての会話をあなたに引き継ぎます。下の項目を少なくとも"
      u"1つ入力"
      u"してください。"},
-    {u"Identidade", u"Identity", u"Identidad", u"プロフィール"},
     {u"Nome do agente", u"Agent name", u"Nombre del agente", u"エージェント名"},
     {u"Ex.: Bia, da Loja Central", u"E.g.: Bia, from Central Store", u"Ej.: Bia, de Tienda Central",
      u"例: セントラルストアのビア"},
@@ -190,6 +189,28 @@ constexpr Entrada tabela[] = {
      u"Revisa: el agente usará esto como verdad en las próximas conversaciones.",
      u"確認してください：エージェントは今後の会話でこれを事実として使います。"},
     {u"Aprendizado", u"Learning", u"Aprendizaje", u"学習内容"},
+    {u"1ª resposta", u"1st response", u"1.ª respuesta", u"初回応答"},
+    {u"Celular (app do WhatsApp)", u"Phone (WhatsApp app)", u"Celular (app de WhatsApp)",
+     u"スマートフォン（WhatsAppアプリ）"},
+    {u"Enviadas por dia", u"Sent per day", u"Enviados por día", u"日別の送信数"},
+    {u"Passadas para uma pessoa (motivo)", u"Handed over to a person (reason)",
+     u"Pasadas a una persona (motivo)", u"人への引き継ぎ（理由）"},
+    {u"Passadas para você", u"Handed over to you", u"Pasadas a ti", u"あなたへの引き継ぎ"},
+    {u"Por agente", u"By agent", u"Por agente", u"エージェント別"},
+    {u"Por canal", u"By channel", u"Por canal", u"チャネル別"},
+    {u"Por conta", u"By account", u"Por cuenta", u"アカウント別"},
+    {u"Por pessoa da equipe", u"By team member", u"Por persona del equipo", u"チームメンバー別"},
+    {u"Recebidas", u"Received", u"Recibidos", u"受信"},
+    {u"Respondidas pela IA", u"Answered by the AI", u"Respondidas por la IA", u"AIが回答"},
+    {u"Sugestões", u"Suggestions", u"Sugerencias", u"提案"},
+    {u"Só contagens: o Lumora não guarda o texto das conversas.",
+     u"Counts only: Lumora does not keep the text of the conversations.",
+     u"Solo conteos: Lumora no guarda el texto de las conversaciones.",
+     u"件数のみ：Lumoraは会話のテキストを保存しません。"},
+    {u"Todos os agentes", u"All agents", u"Todos los agentes", u"すべてのエージェント"},
+    {u"equipe", u"team", u"equipo", u"チーム"},
+    {u"passagens", u"hand-overs", u"pases", u"引き継ぎ"},
+    {u"usadas", u"used", u"usadas", u"使用"},
 };
 
 const Registro registro(tabela);
