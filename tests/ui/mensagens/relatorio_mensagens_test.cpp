@@ -221,8 +221,16 @@ TEST_F(RelatorioDoAtendente, OnlyTheLatestLoadIsKeptAndALaterFailureKeepsTheFigu
     r->escolherPeriodo(7);
     ASSERT_TRUE(apoio::girarAte([&] { return r->resposta().has_value(); }, 20'000));
     EXPECT_EQ(r->resposta()->value("conversas", 0), 7);
-    // The slow one arrives too, and is dropped.
-    apoio::girarAte([] { return false; }, 2'000);
+    // The slow one arrives too (its delay runs on the test's clock), and is dropped.
+    const auto respondidas = [&] {
+        int n = 0;
+        for (const auto& p : servidor.servidor.pedidos())
+            n += p.caminho.endsWith(u"/atendente/relatorio"_s);
+        return n;
+    };
+    ASSERT_EQ(respondidas(), 2);
+    avancar(2'000);
+    apoio::girarAte([] { return false; }, 300);
     EXPECT_EQ(r->resposta()->value("conversas", 0), 7);
     servidor.mensagens.falhar("GET", u"/atendente/relatorio"_s, {500});
     const auto antes = consultas().size();
