@@ -291,11 +291,12 @@ TEST_F(PaginaDoAtendente, LearningsAreCountedApprovedWithTheRevisedTextAndOffere
 
 TEST_F(PaginaDoAtendente, AnApprovedLearningIsSavedOrDeletedOnItsOwnPath) {
     Json a = atendenteDeExemplo();
-    a["agentes"][0]["aprendizados"] = Json::array({Json{{"id", "l1"}, {"texto", "Entregamos no bairro."}}});
+    a["agentes"][0]["aprendizados"] =
+        Json::array({Json{{"id", "l/../1"}, {"texto", "Entregamos no bairro."}}});
     preparar(a);
-    EXPECT_TRUE(pagina->findChild<QWidget*>(u"aprendizado-aprovado-l1"_s));
+    EXPECT_TRUE(pagina->findChild<QWidget*>(u"aprendizado-aprovado-l/../1"_s));
     const auto abrir = [&] {
-        QTest::mouseClick(pagina->findChild<QWidget*>(u"aprendizado-aprovado-l1"_s), Qt::LeftButton);
+        QTest::mouseClick(pagina->findChild<QWidget*>(u"aprendizado-aprovado-l/../1"_s), Qt::LeftButton);
         EXPECT_TRUE(apoio::girarAte([&] { return largura::painelAberto(janela.get()) != nullptr; }, 5'000));
         return largura::painelAberto(janela.get());
     };
@@ -304,7 +305,8 @@ TEST_F(PaginaDoAtendente, AnApprovedLearningIsSavedOrDeletedOnItsOwnPath) {
     // Dismissed: nothing sent.
     abrir()->fechar();
     girar(80);
-    EXPECT_TRUE(servidor.mensagens.pedidos("PATCH", u"/atendente/agentes/ag1/aprendizados/l1"_s).isEmpty());
+    for (const auto& p : servidor.servidor.pedidos())
+        EXPECT_NE(p.metodo, "PATCH") << p.caminho.toStdString();
     largura::Painel* p = abrir();
     p->findChild<QPlainTextEdit*>(u"aprendizado-texto"_s)->setPlainText(u" Entregamos na cidade toda. "_s);
     p->findChild<QPushButton*>(u"aprendizado-salvar"_s)->click();
@@ -314,14 +316,21 @@ TEST_F(PaginaDoAtendente, AnApprovedLearningIsSavedOrDeletedOnItsOwnPath) {
             return a && a->dump().find("cidade toda") != std::string::npos;
         },
         20'000));
-    const auto patches = servidor.mensagens.pedidos("PATCH", u"/atendente/agentes/ag1/aprendizados/l1"_s);
+    // The learning's id is one encoded path segment: it reaches no other endpoint.
+    QList<apoio::PedidoGravado> patches;
+    for (const auto& p : servidor.servidor.pedidos())
+        if (p.metodo == "PATCH" && p.alvo.endsWith("/atendente/agentes/ag1/aprendizados/l%2F..%2F1"))
+            patches << p;
     ASSERT_EQ(patches.size(), 1);
     EXPECT_EQ(json::compacto(json::ler(patches[0].corpo)), R"({"texto":"Entregamos na cidade toda."})");
     girar(50);
     abrir()->findChild<QPushButton*>(u"aprendizado-apagar"_s)->click();
     ASSERT_TRUE(apoio::girarAte(
-        [&] { return pagina->findChild<QWidget*>(u"aprendizado-aprovado-l1"_s) == nullptr; }, 20'000));
-    EXPECT_EQ(servidor.mensagens.pedidos("DELETE", u"/atendente/agentes/ag1/aprendizados/l1"_s).size(), 1);
+        [&] { return pagina->findChild<QWidget*>(u"aprendizado-aprovado-l/../1"_s) == nullptr; }, 20'000));
+    int apagados = 0;
+    for (const auto& p : servidor.servidor.pedidos())
+        apagados += p.metodo == "DELETE" && p.alvo.endsWith("/aprendizados/l%2F..%2F1");
+    EXPECT_EQ(apagados, 1);
 }
 
 TEST_F(PaginaDoAtendente, CreatingAnAgentOpensTheEditorAndTheCardsFollowWhatWasSaved) {
