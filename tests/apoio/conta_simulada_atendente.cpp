@@ -260,6 +260,13 @@ Roteiro ContaSimulada::_atendente(const PedidoGravado& p, const Titular& t, Mens
         Json& contas = (*garantir())["contas"];
         if (!contas.is_object()) contas = Json::object();
         contas[conta.toStdString()]["config"] = corpo;
+        // The inbox has one configuration: everyone else who sees it reads the same.
+        _outrosQueVeem(t, conta, [&](MensagensDaConta& delas) {
+            if (!delas.atendente || !delas.atendente->is_object()) return;
+            Json& delasContas = (*delas.atendente)["contas"];
+            if (!delasContas.is_object()) delasContas = Json::object();
+            delasContas[conta.toStdString()]["config"] = corpo;
+        });
         return comJson(200, Json{{"ok", true}});
     }
     if (partes.size() != 6 || partes[3] != u"conversa") return semRoteiro();

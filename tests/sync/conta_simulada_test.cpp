@@ -1903,6 +1903,7 @@ TEST_F(ContaSimuladaRotas, AtendenteEAtendimentoConferemPapelCorpoEChegamAQuemVe
          erroDoTipo("atendente_modo")},
         {"ana@lumora.local", "PUT", conversa + u"/modo"_s, {{"modo", "desligado"}}, 200, Json::object()},
         {"bruno@lumora.local", "POST", conversa + u"/assumir"_s, {}, 200, {{"ok", true}}},
+        // The inbox's configuration Ana set is the one Bruno reads too.
         {"bruno@lumora.local",
          "GET",
          kMsg + u"/atendente"_s,
@@ -1910,7 +1911,8 @@ TEST_F(ContaSimuladaRotas, AtendenteEAtendimentoConferemPapelCorpoEChegamAQuemVe
          200,
          {{"conversas",
            {{"whatsapp:1",
-             {{"a/b", {{"modo", "desligado"}, {"precisa", {{"motivo", "manual"}, {"em", "*"}}}}}}}}}}},
+             {{"a/b", {{"modo", "desligado"}, {"precisa", {{"motivo", "manual"}, {"em", "*"}}}}}}}}},
+          {"contas", {{"whatsapp:1", {{"config", {{"modo", "automatico"}}}}}}}}},
         {"ana@lumora.local",
          "GET",
          kMsg + u"/atendente"_s,

@@ -427,6 +427,12 @@ QCoro::Task<> AtendentePage::editarModo(std::optional<QString> conta) {
     }
 }
 
+void AtendentePage::resizeEvent(QResizeEvent* evento) {
+    QWidget::resizeEvent(evento);
+    // Below 900 the tabs keep their own width and scroll; above it they share the bar.
+    _abas->tabBar()->setExpanding(width() >= 900);
+}
+
 bool AtendentePage::_podeAprovar(const Json& proposta) const {
     const QString agente = textoDe(proposta, "agente");
     if (_s.estado)

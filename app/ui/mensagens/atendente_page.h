@@ -68,6 +68,9 @@ public:
 Q_SIGNALS:
     void fechar();
 
+protected:
+    void resizeEvent(QResizeEvent* evento) override;
+
 private:
     void _redesenhar();
     void _redesenharAprendizados();

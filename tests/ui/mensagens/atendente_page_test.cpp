@@ -24,6 +24,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
 #include <QToolButton>
@@ -245,6 +246,12 @@ TEST_F(PaginaDoAtendente, LearningsAreCountedApprovedWithTheRevisedTextAndOffere
     auto* contador = pagina->findChild<ContadorDeNaoLidas*>(u"atendente-aba-aprendizados-contador"_s);
     ASSERT_TRUE(contador);
     EXPECT_EQ(contador->rotulo(), u"99+"_s);
+    EXPECT_TRUE(pagina->findChild<QTabWidget*>()->tabBar()->expanding()) << "a wide page shares the bar";
+    pagina->resize(700, 760);
+    girar(20);
+    EXPECT_FALSE(pagina->findChild<QTabWidget*>()->tabBar()->expanding()) << "a narrow one scrolls its tabs";
+    pagina->resize(1000, 760);
+    girar(20);
     EXPECT_EQ(json::formaDeTexto(pagina->propostos().first().value("id", Json())), u"alheia"_s)
         << "newest first";
     EXPECT_TRUE(pagina->findChild<QWidget*>(u"aprendizado-proposto-alheia"_s));
