@@ -312,6 +312,14 @@ void ligarMensagens() {
         co_return r;
     };
     canais.atendente.aoMudar = canais.aoMudar;
+    canais.atendente.propostos = [&mensagens]() -> QCoro::Task<QList<Json>> {
+        QList<Json> r;
+        const auto banco = co_await mensagens.banco(MensagensApi::capturarSessao());
+        if (!banco) co_return r;
+        for (Json& p : co_await banco->aprendizadosPropostos(mensagens.idsDasContas()))
+            r << std::move(p);
+        co_return r;
+    };
     canais_mensagens::instalar(std::move(canais));
     HabilidadesPage::CanaisDeMensagens daPagina;
     daPagina.criarCartao = [] { return canais_mensagens::cartaoDosCanais(); };

@@ -148,6 +148,17 @@ struct MensagensDaConta {
     std::optional<Json> atendente;
     // The "aviso" answered by PUT ".../modo" (none: no notice).
     QString avisoDoModo;
+    // An agent's tools: the connectors' tool lists GET ".../ferramentas" answers ({"slug",
+    // "ferramentas"}), what each own server lists once connected (by address: {"ferramentas"}
+    // or {"erro"}), the write tools released per own server id, and what a test run answers.
+    Json catalogoDosConectores = Json::array();
+    QHash<QString, Json> servidoresMcp;
+    QHash<QString, QStringList> escritaDoMcp;
+    Json respostaDoTeste = Json{{"acao", "responder"}, {"resposta", "Entregamos em 2 dias."}};
+    // The attendant's messages report GET "/atendente/relatorio" answers, by its "dias" (the
+    // entry "" for any other), and the bytes of its ".pdf" and ".csv" exports.
+    QHash<QString, Json> relatoriosDoAtendente;
+    QByteArray arquivoDoRelatorio = QByteArrayLiteral("%PDF-1.4 relatorio");
     // The customer-service snapshot of each inbox ("/atendimento/conta/{account}", 404 when
     // none), kept alike for everyone who sees the inbox; the attempt keys of the canned
     // replies and macros applied ("<account>|<conversation>|<key>": a repeated key is not

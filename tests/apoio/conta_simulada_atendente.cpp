@@ -13,6 +13,7 @@
 #include "core/base/relogio.h"
 
 #include <QRegularExpression>
+#include <QUrlQuery>
 
 using namespace Qt::StringLiterals;
 
@@ -105,6 +106,26 @@ Roteiro ContaSimulada::_atendente(const PedidoGravado& p, const Titular& t, Mens
         (*garantir())["padrao"] = corpo;
         return comJson(200, Json{{"ok", true}});
     }
+    if (partes.size() == 2 && partes[1].startsWith(u"relatorio")) {
+        if (p.metodo != "GET") return erro(405, "metodo", u"Método não aceito."_s);
+        const QUrlQuery q(p.consulta);
+        // Only the period and the three filters are understood.
+        for (const auto& [chave, valor] : q.queryItems())
+            if (!QStringList{u"dias"_s, u"conta"_s, u"agente"_s, u"membro"_s}.contains(chave) ||
+                valor.isEmpty())
+                return erro(400, "atendente_relatorio", u"Filtro inválido."_s);
+        if (!QStringList{u"7"_s, u"30"_s, u"90"_s}.contains(q.queryItemValue(u"dias"_s)))
+            return erro(400, "atendente_relatorio", u"Período inválido."_s);
+        if (partes[1] == u"relatorio")
+            return comJson(
+                200, m.relatoriosDoAtendente.value(q.queryItemValue(u"dias"_s),
+                                                   m.relatoriosDoAtendente.value(QString(), Json::object())));
+        if (partes[1] != u"relatorio.pdf" && partes[1] != u"relatorio.csv") return naoExiste();
+        Roteiro r;
+        r.tipo = partes[1].endsWith(u".pdf") ? "application/pdf" : "text/csv";
+        r.corpo = m.arquivoDoRelatorio;
+        return r;
+    }
     if (partes.value(1) == u"agentes") {
         const QString id = partes.value(2);
         if (partes.size() == 2) {
@@ -138,6 +159,85 @@ Roteiro ContaSimulada::_atendente(const PedidoGravado& p, const Titular& t, Mens
                 }
             return comJson(200, Json{{"ok", true}});
         }
+        if (partes.size() == 4 && partes[3] == u"testar" && p.metodo == "POST") {
+            if (!corpo.is_object() || corpo.size() != 1 || !corpo.value("pergunta", Json()).is_string())
+                return erro(400, "atendente_corpo", u"Corpo inválido."_s);
+            return comJson(200, m.respostaDoTeste);
+        }
+        if (partes.size() == 4 && partes[3] == u"ferramentas" && p.metodo == "GET") {
+            Json proprios = Json::array();
+            for (const Json& s : agente->value("mcps", Json::array())) {
+                const QString sid = texto(s, "id");
+                Json e = m.servidoresMcp.value(texto(s, "url"), Json{{"erro", "Servidor fora do ar."}});
+                e["id"] = json::js(sid);
+                Json escrita = Json::array();
+                for (const QString& n : m.escritaDoMcp.value(sid))
+                    escrita.push_back(json::js(n));
+                e["escrita"] = escrita;
+                proprios.push_back(e);
+            }
+            return comJson(200, Json{{"proprios", proprios}, {"conectores", m.catalogoDosConectores}});
+        }
+        if (partes.size() == 4 && partes[3] == u"mcp" && p.metodo == "POST") {
+            const bool forma =
+                corpo.is_object() && corpo.size() == 3 && corpo.value("url", Json()).is_string() &&
+                corpo.value("token", Json()).is_string() && corpo.value("nome", Json()).is_string();
+            // A bearer token goes only to an https address.
+            if (!forma || !texto(corpo, "url").startsWith(u"https://"))
+                return erro(400, "atendente_mcp", u"Endereço inválido."_s);
+            const Json novo{{"id", json::js(u"mcp"_s + QString::number(++_proximoAgente))},
+                            {"nome", corpo["nome"]},
+                            {"url", corpo["url"]}};
+            Json& mcps = (*agente)["mcps"];
+            if (!mcps.is_array()) mcps = Json::array();
+            mcps.push_back(novo);
+            return comJson(200, Json{{"mcp", novo}});
+        }
+        if (partes.size() == 5 && partes[3] == u"mcp") {
+            const QString sid = partes[4];
+            if (!agente->contains("mcps")) return naoExiste();
+            Json& mcps = (*agente)["mcps"];
+            auto dele =
+                std::find_if(mcps.begin(), mcps.end(), [&](const Json& s) { return texto(s, "id") == sid; });
+            if (!mcps.is_array() || dele == mcps.end()) return naoExiste();
+            if (p.metodo == "DELETE") {
+                m.escritaDoMcp.remove(sid);
+                mcps.erase(dele);
+                return comJson(200, Json{{"ok", true}});
+            }
+            if (p.metodo != "PATCH") return erro(405, "metodo", u"Método não aceito."_s);
+            if (!corpo.is_object() || corpo.size() != 1 || !corpo.value("escrita", Json()).is_array())
+                return erro(400, "atendente_corpo", u"Corpo inválido."_s);
+            // Only the server's own write tools may be released.
+            QStringList escritas;
+            for (const Json& f :
+                 m.servidoresMcp.value(texto(*dele, "url")).value("ferramentas", Json::array()))
+                if (f.is_object() && !f.value("leitura", false)) escritas << texto(f, "nome");
+            QStringList liberadas;
+            for (const Json& n : corpo["escrita"]) {
+                if (!n.is_string() || !escritas.contains(json::qs(n)))
+                    return erro(422, "atendente_mcp", u"Ferramenta inválida."_s);
+                liberadas << json::qs(n);
+            }
+            m.escritaDoMcp.insert(sid, liberadas);
+            return comJson(200, Json{{"ok", true}});
+        }
+        if (partes.size() == 5 && partes[3] == u"aprendizados" &&
+            (p.metodo == "PATCH" || p.metodo == "DELETE")) {
+            if (!agente->contains("aprendizados")) return naoExiste();
+            Json& aprendizados = (*agente)["aprendizados"];
+            auto este = std::find_if(aprendizados.begin(), aprendizados.end(),
+                                     [&](const Json& a) { return texto(a, "id") == partes[4]; });
+            if (!aprendizados.is_array() || este == aprendizados.end()) return naoExiste();
+            if (p.metodo == "DELETE") {
+                aprendizados.erase(este);
+                return comJson(200, Json{{"ok", true}});
+            }
+            if (!corpo.is_object() || corpo.size() != 1 || texto(corpo, "texto").trimmed().isEmpty())
+                return erro(400, "atendente_corpo", u"Corpo inválido."_s);
+            (*este)["texto"] = corpo["texto"];
+            return comJson(200, Json{{"ok", true}});
+        }
         if (partes.size() == 4 && partes[3] == u"aprendizados" && p.metodo == "POST") {
             if (!corpo.is_object() || texto(corpo, "texto").trimmed().isEmpty() || !corpo.contains("conta"))
                 return erro(400, "atendente_corpo", u"Corpo inválido."_s);
@@ -160,6 +260,13 @@ Roteiro ContaSimulada::_atendente(const PedidoGravado& p, const Titular& t, Mens
         Json& contas = (*garantir())["contas"];
         if (!contas.is_object()) contas = Json::object();
         contas[conta.toStdString()]["config"] = corpo;
+        // The inbox has one configuration: everyone else who sees it reads the same.
+        _outrosQueVeem(t, conta, [&](MensagensDaConta& delas) {
+            if (!delas.atendente || !delas.atendente->is_object()) return;
+            Json& delasContas = (*delas.atendente)["contas"];
+            if (!delasContas.is_object()) delasContas = Json::object();
+            delasContas[conta.toStdString()]["config"] = corpo;
+        });
         return comJson(200, Json{{"ok", true}});
     }
     if (partes.size() != 6 || partes[3] != u"conversa") return semRoteiro();

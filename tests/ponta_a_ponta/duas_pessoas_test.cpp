@@ -65,6 +65,7 @@
 #include "ui/equipe/sala_da_equipe_tela.h"
 #include "ui/mensagem/previa_flutuante.h"
 #include "ui/mensagem/texto_rico.h"
+#include "ui/mensagens/atendente_page.h"
 #include "ui/mensagens/atendimento_conversa.h"
 #include "ui/mensagens/balao_de_mensagem.h"
 #include "ui/mensagens/cartao_dos_canais.h"
@@ -86,6 +87,9 @@
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QToolButton>
 
@@ -395,6 +399,27 @@ ModelosWhatsappPage* abrirModelosDaLoja(QWidget* janela) {
         },
         kLimite);
     return pagina;
+}
+
+// Opens, over the window, the inbox's channels card and from it the attendant page, once the
+// attendant's state is loaded.
+void abrirAtendenteDaLoja(QWidget* janela) {
+    ativar(janela);
+    assincrono::soltar(largura::abrirPainel(
+                           janela, [](largura::Painel&) { return canais_mensagens::cartaoDosCanais(); }, {}),
+                       u"[teste] "_qs);
+    clicarEm(u"canais-atendente"_qs);
+    ASSERT_TRUE(esperar<AtendentePage>(u"atendente-page"_qs)) << "the channels card opens the attendant page";
+    ASSERT_TRUE(apoio::girarAte([] { return AtendenteEstado::instance().carregado(); }, kLimite));
+}
+
+// Clicks a tab of the open attendant page, as a person does.
+void abrirAbaDoAtendente(int indice) {
+    auto* pagina = esperar<AtendentePage>(u"atendente-page"_qs);
+    ASSERT_TRUE(pagina);
+    QTabBar* barra = pagina->findChild<QTabWidget*>()->tabBar();
+    QTest::mouseClick(barra, Qt::LeftButton, {}, barra->tabRect(indice).center());
+    ASSERT_EQ(pagina->findChild<QTabWidget*>()->currentIndex(), indice);
 }
 
 class DuasPessoasNaEquipe : public ::testing::Test {
@@ -826,6 +851,61 @@ TEST_F(DuasPessoasNaEquipe, DISABLED_Ana) {
         foto(janela, u"ana_09_modelo_em_analise"_qs);
     }
     marcar(u"ana:modelo"_qs);
+
+    // ---- From the channels card she opens the attendant page, creates the shop's agent and
+    // lets the AI suggest answers on the shop's inbox.
+    abrirAtendenteDaLoja(janela);
+    clicarEm(u"atendente-criar-agente"_qs);
+    {
+        auto* nome = esperar<QLineEdit>(u"agente-nome"_qs);
+        ASSERT_TRUE(nome);
+        digitar(nome, u"Bia da Loja"_qs);
+        auto* vende = esperar<QPlainTextEdit>(u"agente-o_que_vende"_qs);
+        ASSERT_TRUE(vende);
+        vende->setPlainText(u"Roupas e acessórios."_qs);
+        foto(janela, u"ana_10_novo_agente"_qs);
+        clicarEm(u"agente-salvar"_qs);
+    }
+    ASSERT_TRUE(apoio::girarAte(
+        [] {
+            const QList<Json>& agentes = AtendenteEstado::instance().agentes();
+            return !agentes.isEmpty() && agentes.first().value("nome", Json()) == "Bia da Loja";
+        },
+        kLimite))
+        << "the agent she saved comes back with the attendant's state";
+    const QString idDaBia = json::qs(AtendenteEstado::instance().agentes().first()["id"]);
+    ASSERT_TRUE(esperar<QWidget>(u"atendente-agente-"_qs + idDaBia)) << "her page lists the new agent";
+    abrirAbaDoAtendente(1);
+    clicarEm(u"atendente-caixa-"_qs + kCanal);
+    ASSERT_TRUE(esperar<QWidget>(u"modo-editor"_qs)) << "the inbox's card opens its mode editor";
+    // A radio button takes a click on its mark or its text, not beside them.
+    {
+        auto* sugerir = esperar<QRadioButton>(u"modo-sugerir"_qs);
+        ASSERT_TRUE(sugerir);
+        trazerAVista(sugerir);
+        QTest::mouseClick(sugerir, Qt::LeftButton, {}, QPoint(8, sugerir->height() / 2));
+        ASSERT_TRUE(apoio::girarAte(
+            [] {
+                auto* r = esperar<QRadioButton>(u"modo-sugerir"_qs);
+                return r && r->isChecked();
+            },
+            kLimite));
+    }
+    foto(janela, u"ana_11_modo_da_caixa"_qs);
+    clicarEm(u"modo-salvar"_qs);
+    // The inbox's configuration as the server keeps it (an empty object until it has one).
+    const auto configNoServidor = [] {
+        const Json c = estadoDoServidor()["contas"][kIdDaAna.toStdString()]["mensagens"]["atendente"]
+                                         ["contas"][kCanal.toStdString()]["config"];
+        return c.is_object() ? c : Json::object();
+    };
+    ASSERT_TRUE(
+        apoio::girarAte([&] { return configNoServidor().value("modo", Json()) == "sugerir"; }, kLimite))
+        << "the server keeps the inbox's new mode: "
+        << estadoDoServidor()["contas"][kIdDaAna.toStdString()]["mensagens"]["atendente"].dump();
+    EXPECT_EQ(configNoServidor().value("agente", Json()), json::js(idDaBia)) << "with her new agent";
+    foto(janela, u"ana_12_caixa_sugere"_qs);
+    marcar(u"ana:atendente"_qs);
     ASSERT_TRUE(esperarMarco(u"bruno:terminou"_qs));
 }
 
@@ -1240,6 +1320,25 @@ TEST_F(DuasPessoasNaEquipe, DISABLED_Bruno) {
     EXPECT_TRUE(visiveis<QWidget>(u"modelos-novo"_qs).isEmpty());
     EXPECT_TRUE(visiveis<QWidget>(u"modelo-apagar-boas_vindas"_qs).isEmpty());
     foto(janela, u"bruno_11_modelo_da_ana"_qs);
+
+    // ---- Ana set the shop's inbox to suggest answers: his attendant page shows it, and since
+    // he only answers that inbox he cannot change it.
+    ASSERT_TRUE(esperarMarco(u"ana:atendente"_qs));
+    abrirAtendenteDaLoja(janela);
+    abrirAbaDoAtendente(1);
+    QWidget* cartao = esperar<QWidget>(u"atendente-caixa-"_qs + kCanal);
+    ASSERT_TRUE(cartao);
+    EXPECT_TRUE(apoio::girarAte(
+        [&] {
+            QWidget* c = esperar<QWidget>(u"atendente-caixa-"_qs + kCanal);
+            auto* sub = c ? c->findChild<QLabel*>(u"atendente-cartao-subtitulo"_qs) : nullptr;
+            return sub && sub->text() == u"compartilhada com você · Sugerir"_qs;
+        },
+        kLimite))
+        << "the mode Ana chose for the shop's inbox reaches his page";
+    EXPECT_FALSE(esperar<QWidget>(u"atendente-caixa-"_qs + kCanal)->isEnabled());
+    EXPECT_TRUE(AtendenteEstado::instance().agentes().isEmpty()) << "her agent stays hers";
+    foto(janela, u"bruno_12_caixa_sugere"_qs);
     marcar(u"bruno:terminou"_qs);
 }
 

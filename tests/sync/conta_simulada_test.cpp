@@ -1903,6 +1903,7 @@ TEST_F(ContaSimuladaRotas, AtendenteEAtendimentoConferemPapelCorpoEChegamAQuemVe
          erroDoTipo("atendente_modo")},
         {"ana@lumora.local", "PUT", conversa + u"/modo"_s, {{"modo", "desligado"}}, 200, Json::object()},
         {"bruno@lumora.local", "POST", conversa + u"/assumir"_s, {}, 200, {{"ok", true}}},
+        // The inbox's configuration Ana set is the one Bruno reads too.
         {"bruno@lumora.local",
          "GET",
          kMsg + u"/atendente"_s,
@@ -1910,7 +1911,8 @@ TEST_F(ContaSimuladaRotas, AtendenteEAtendimentoConferemPapelCorpoEChegamAQuemVe
          200,
          {{"conversas",
            {{"whatsapp:1",
-             {{"a/b", {{"modo", "desligado"}, {"precisa", {{"motivo", "manual"}, {"em", "*"}}}}}}}}}}},
+             {{"a/b", {{"modo", "desligado"}, {"precisa", {{"motivo", "manual"}, {"em", "*"}}}}}}}}},
+          {"contas", {{"whatsapp:1", {{"config", {{"modo", "automatico"}}}}}}}}},
         {"ana@lumora.local",
          "GET",
          kMsg + u"/atendente"_s,
@@ -2018,6 +2020,157 @@ TEST_F(ContaSimuladaRotas, AtendenteEAtendimentoConferemPapelCorpoEChegamAQuemVe
     EXPECT_EQ(ana->mensagens.recursosAplicados, 1);
     EXPECT_EQ(ana->mensagens.consentimentos.size(), 1);
     EXPECT_EQ(bruno->mensagens.fila.size(), filaDoBruno + 1);
+}
+
+TEST_F(ContaSimuladaRotas, AgenteTestaListaFerramentasLigaServidoresSoHttpsEEditaAprendizados) {
+    apoio::DadosDaConta* ana = conta->dadosDe(u"ana@lumora.local"_s);
+    apoio::DadosDaConta* bruno = conta->dadosDe(u"bruno@lumora.local"_s);
+    ASSERT_TRUE(ana && bruno);
+    ana->mensagens.atendente = Json{{"agentes", Json::array()}};
+    bruno->mensagens.atendente = Json{{"agentes", Json::array()}};
+    ana->mensagens.catalogoDosConectores =
+        Json{{{"slug", "crm"}, {"ferramentas", {{{"nome", "crm__listar"}}}}}};
+    ana->mensagens.servidoresMcp.insert(
+        u"https://estoque.exemplo"_s,
+        Json{{"ferramentas", {{{"nome", "ver"}, {"leitura", true}}, {{"nome", "baixar"}}}}});
+    ana->mensagens.respostaDoTeste = Json{{"acao", "passar"}, {"motivo", "nao_sei"}};
+    ana->mensagens.relatoriosDoAtendente.insert(u"30"_s, Json{{"conversas", 3}});
+    ana->mensagens.relatoriosDoAtendente.insert(QString(), Json{{"conversas", 1}});
+    const QString ag = kMsg + u"/atendente/agentes/{agente}"_s;
+    seguir({
+        {"ana@lumora.local",
+         "POST",
+         kMsg + u"/atendente/agentes"_s,
+         {{"nome", "Bia"}},
+         200,
+         {{"id", "*"}},
+         {{u"agente"_s, "/id"}}},
+        {"ana@lumora.local",
+         "POST",
+         ag + u"/testar"_s,
+         {{"pergunta", ""}},
+         200,
+         {{"acao", "passar"}, {"motivo", "nao_sei"}}},
+        {"ana@lumora.local",
+         "POST",
+         ag + u"/testar"_s,
+         {{"texto", "oi"}},
+         400,
+         erroDoTipo("atendente_corpo")},
+        {"bruno@lumora.local", "POST", ag + u"/testar"_s, {{"pergunta", "oi"}}, 404, Json()},
+        {"ana@lumora.local",
+         "GET",
+         ag + u"/ferramentas"_s,
+         {},
+         200,
+         {{"proprios", Json::array()}, {"conectores", {{{"slug", "crm"}}}}}},
+        // A token never goes to a plain address.
+        {"ana@lumora.local",
+         "POST",
+         ag + u"/mcp"_s,
+         {{"url", "http://estoque.exemplo"}, {"token", "t"}, {"nome", "Estoque"}},
+         400,
+         erroDoTipo("atendente_mcp")},
+        {"ana@lumora.local",
+         "POST",
+         ag + u"/mcp"_s,
+         {{"url", "https://estoque.exemplo"}, {"nome", "Estoque"}},
+         400,
+         erroDoTipo("atendente_mcp")},
+        {"ana@lumora.local",
+         "POST",
+         ag + u"/mcp"_s,
+         {{"url", "https://estoque.exemplo"}, {"token", ""}, {"nome", "Estoque"}},
+         200,
+         {{"mcp", {{"id", "*"}, {"nome", "Estoque"}, {"url", "https://estoque.exemplo"}}}},
+         {{u"mcp"_s, "/mcp/id"}}},
+        {"ana@lumora.local",
+         "POST",
+         ag + u"/mcp"_s,
+         {{"url", "https://fora.exemplo"}, {"token", ""}, {"nome", "Fora"}},
+         200,
+         {{"mcp", {{"id", "*"}}}},
+         {{u"fora"_s, "/mcp/id"}}},
+        // A read tool, or a tool the server does not list, cannot be released for writing.
+        {"ana@lumora.local",
+         "PATCH",
+         ag + u"/mcp/{mcp}"_s,
+         {{"escrita", {"ver"}}},
+         422,
+         erroDoTipo("atendente_mcp")},
+        {"ana@lumora.local", "PATCH", ag + u"/mcp/{mcp}"_s, {{"escrita", {"baixar"}}}, 200, {{"ok", true}}},
+        {"ana@lumora.local",
+         "GET",
+         ag + u"/ferramentas"_s,
+         {},
+         200,
+         {{"proprios",
+           {{{"id", "{mcp}"},
+             {"escrita", {"baixar"}},
+             {"ferramentas", {{{"nome", "ver"}}, {{"nome", "baixar"}}}}},
+            {{"id", "{fora}"}, {"erro", "*"}, {"escrita", Json::array()}}}}}},
+        {"ana@lumora.local", "DELETE", ag + u"/mcp/{fora}"_s, {}, 200, {{"ok", true}}},
+        {"ana@lumora.local", "DELETE", ag + u"/mcp/{fora}"_s, {}, 404, Json()},
+        {"ana@lumora.local",
+         "POST",
+         ag + u"/aprendizados"_s,
+         {{"texto", "Abrimos às 9"}, {"conta", "whatsapp:1"}},
+         200,
+         {{"ok", true}}},
+        {"ana@lumora.local",
+         "GET",
+         kMsg + u"/atendente"_s,
+         {},
+         200,
+         {{"agentes", {{{"aprendizados", {{{"id", "*"}, {"texto", "Abrimos às 9"}}}}}}}},
+         {{u"ap"_s, "/agentes/0/aprendizados/0/id"}}},
+        {"ana@lumora.local",
+         "PATCH",
+         ag + u"/aprendizados/{ap}"_s,
+         {{"texto", ""}},
+         400,
+         erroDoTipo("atendente_corpo")},
+        {"ana@lumora.local",
+         "PATCH",
+         ag + u"/aprendizados/{ap}"_s,
+         {{"texto", "Abrimos às 8"}},
+         200,
+         {{"ok", true}}},
+        {"ana@lumora.local",
+         "GET",
+         kMsg + u"/atendente"_s,
+         {},
+         200,
+         {{"agentes", {{{"aprendizados", {{{"texto", "Abrimos às 8"}}}}}}}}},
+        {"ana@lumora.local", "DELETE", ag + u"/aprendizados/{ap}"_s, {}, 200, {{"ok", true}}},
+        {"ana@lumora.local", "DELETE", ag + u"/aprendizados/{ap}"_s, {}, 404, Json()},
+        // The messages report: only the period and the three filters.
+        {"ana@lumora.local",
+         "GET",
+         kMsg + u"/atendente/relatorio?dias=30&conta=whatsapp%3A1"_s,
+         {},
+         200,
+         {{"conversas", 3}}},
+        {"ana@lumora.local", "GET", kMsg + u"/atendente/relatorio?dias=7"_s, {}, 200, {{"conversas", 1}}},
+        {"ana@lumora.local",
+         "GET",
+         kMsg + u"/atendente/relatorio?dias=15"_s,
+         {},
+         400,
+         erroDoTipo("atendente_relatorio")},
+        {"ana@lumora.local",
+         "GET",
+         kMsg + u"/atendente/relatorio?dias=30&de=2026-01-01"_s,
+         {},
+         400,
+         erroDoTipo("atendente_relatorio")},
+        {"ana@lumora.local", "POST", kMsg + u"/atendente/relatorio?dias=30"_s, {}, 405, erroDoTipo("metodo")},
+        {"ana@lumora.local", "GET", kMsg + u"/atendente/relatorio.xls?dias=30"_s, {}, 404, Json()},
+    });
+    ana->mensagens.relatoriosDoAtendente.clear();
+    const auto pdf = pedir(u"ana@lumora.local"_s, "GET", kMsg + u"/atendente/relatorio.pdf?dias=90"_s);
+    EXPECT_EQ(pdf.status, 200);
+    EXPECT_EQ(pdf.corpo, ana->mensagens.arquivoDoRelatorio);
 }
 
 TEST_F(ContaSimuladaRotas, ConexoesPedemConsentimentoConferemCorposEMarcamAsHabilidades) {

@@ -17,6 +17,8 @@
 #include <functional>
 
 class AtendenteEstado;
+class ContadorDeNaoLidas;
+class RelatorioDeMensagens;
 class QTabWidget;
 class QVBoxLayout;
 
@@ -30,6 +32,11 @@ struct ServicosDoAtendente {
     std::function<QCoro::Task<QList<EditorDeModo::ConversaOferecida>>(QString conta)> conversas;
     // Calls `f` on every change of the inbox while `contexto` lives.
     std::function<void(QObject* contexto, std::function<void()> f)> aoMudar;
+    // The proposed learnings of the connected accounts from the local store, newest first
+    // (empty when the store is not open).
+    std::function<QCoro::Task<QList<Json>>()> propostos;
+    // The agent editor's file picker (the system's when empty).
+    std::function<QCoro::Task<std::optional<QString>>(QWidget*)> escolherArquivo;
 };
 
 namespace atendente_page {
@@ -46,12 +53,28 @@ public:
     // The mode editor for one inbox (an account id) or for the default (none); what it hands
     // back is saved. A failure shows its sentence as a notice.
     QCoro::Task<> editarModo(std::optional<QString> conta);
+    // The agent editor for one agent, or for a new one; the state reloads when it closes.
+    QCoro::Task<> abrirAgente(std::optional<Json> agente);
+    // Reads the proposed learnings again.
+    QCoro::Task<> lerPropostos();
+    // The approval dialog of a proposal, then the approval with the text as revised.
+    QCoro::Task<> aprovar(Json proposta);
+    QCoro::Task<> descartar(Json proposta);
+    // The dialog of an approved learning: "Salvar" PATCHes its text, "Apagar" deletes it.
+    QCoro::Task<> editarAprovado(Json agente, Json aprendizado);
+    const QList<Json>& propostos() const { return _propostos; }
+    RelatorioDeMensagens* relatorio() const { return _relatorio; }
 
 Q_SIGNALS:
     void fechar();
 
+protected:
+    void resizeEvent(QResizeEvent* evento) override;
+
 private:
     void _redesenhar();
+    void _redesenharAprendizados();
+    bool _podeAprovar(const Json& proposta) const;
     QWidget* _cartaoDeModo(const QString& chave, const QString& titulo, const QString& prefixo,
                            const std::optional<Json>& config, bool editavel, bool padraoDaCaixa,
                            std::function<void()> tocar);
@@ -60,4 +83,10 @@ private:
     QTabWidget* _abas = nullptr;
     QVBoxLayout* _agentes = nullptr;
     QVBoxLayout* _caixas = nullptr;
+    QVBoxLayout* _aprendizados = nullptr;
+    QList<Json> _propostos;
+    ContadorDeNaoLidas* _contador = nullptr;
+    RelatorioDeMensagens* _relatorio = nullptr;
+    // Raised by every reading of the proposals: only the latest one is kept.
+    qint64 _leitura = 0;
 };
