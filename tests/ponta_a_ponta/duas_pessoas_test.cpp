@@ -734,7 +734,7 @@ TEST_F(DuasPessoasNaEquipe, DISABLED_Ana) {
     ASSERT_TRUE(apoio::girarAte(
         [] {
             for (SalaDaEquipeTela* t : visiveis<SalaDaEquipeTela>())
-                if (t->estado().carregada() && t->findChild<QLabel*>(u"sala-titulo"_qs)->text() == kCanalNovo)
+                if (t->estado().carregada() && t->findChild<QLabel*>(u"sala-titulo"_qs)->text() == u"# "_qs + kCanalNovo)
                     return true;
             return false;
         },
