@@ -19,7 +19,6 @@
 #include <QVBoxLayout>
 
 #include "ui/base/componentes.h"
-#include "ui/mensagens/compositor_mensagens.h"
 
 using namespace Qt::StringLiterals;
 

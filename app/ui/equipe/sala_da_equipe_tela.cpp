@@ -17,8 +17,6 @@
 #include "ui/equipe/chat_compartilhado_ui.h"
 #include "ui/equipe/equipe_page.h"
 #include "ui/equipe/foto_da_pessoa.h"
-#include "ui/mensagens/compositor_mensagens.h"
-#include "ui/mensagens/painel_emoji_mensagens.h"
 
 #include <QBuffer>
 #include <QCryptographicHash>
@@ -66,6 +64,31 @@ void umaLinha(QLabel* l, const QString& texto) {
 }
 
 } // namespace
+
+namespace {
+struct FabricaDoCompositor {
+    CompositorDaSala::Fabrica fabrica;
+    CompositorDaSala::PainelDeEmoji painel;
+};
+FabricaDoCompositor& fabricaDoCompositor() {
+    static FabricaDoCompositor f;
+    return f;
+}
+} // namespace
+
+void CompositorDaSala::definirFabrica(Fabrica fabrica, PainelDeEmoji painel) {
+    fabricaDoCompositor() = {std::move(fabrica), std::move(painel)};
+}
+
+CompositorDaSala* CompositorDaSala::fazer(QWidget* pai) {
+    return fabricaDoCompositor().fabrica ? fabricaDoCompositor().fabrica(pai) : nullptr;
+}
+
+QWidget* CompositorDaSala::painelDeEmoji(QString idioma, std::function<void(QString)> aoEscolher) {
+    return fabricaDoCompositor().painel
+               ? fabricaDoCompositor().painel(std::move(idioma), std::move(aoEscolher))
+               : nullptr;
+}
 
 void SalaDaEquipeTela::definirGanchos(Ganchos g) {
     ganchos() = std::move(g);
@@ -334,7 +357,8 @@ void SalaDaEquipeTela::_montar() {
     });
     coluna->addWidget(_sugestoes);
 
-    _compositor = new CompositorMensagensCompacto(_coluna);
+    _compositor = CompositorDaSala::fazer(_coluna);
+    Q_ASSERT_X(_compositor, "SalaDaEquipeTela", "the composer is handed in at start-up");
     coluna->addWidget(_compositor);
     connect(_compositor->campo(), &QPlainTextEdit::cursorPositionChanged, this,
             &SalaDaEquipeTela::_redesenharSugestoes);
@@ -522,7 +546,8 @@ void SalaDaEquipeTela::_redesenharCompositor() {
             if (eu) assincrono::soltar(eu->_anexar(ext, grupo), u"[equipe] sala, anexar: "_s);
         };
     };
-    QList<AcaoAnexoMensagens> acoes{
+    CompositorDaSala::Entradas e;
+    e.anexos = {
         {u"documento"_s, u"Documento"_s, u"documento"_s, anexar({}, {}), false},
         {u"fotos"_s, u"Fotos e vídeos"_s, u"imagem"_s,
          anexar({u"jpg"_s, u"jpeg"_s, u"png"_s, u"webp"_s, u"gif"_s, u"mp4"_s, u"mov"_s, u"webm"_s},
@@ -536,10 +561,7 @@ void SalaDaEquipeTela::_redesenharCompositor() {
          },
          true},
     };
-    CompositorMensagensCompacto::Entradas e;
-    auto* menu = new MenuAnexosMensagens(std::move(acoes), Idioma::codigo(), !gravando && !fora);
-    menu->setObjectName(u"equipe-anexar"_s);
-    e.inicio = menu;
+    e.anexosHabilitados = !gravando && !fora;
     e.aoEnviar = [eu] {
         if (!eu) return;
         if (eu->_estado->gravando())
@@ -577,10 +599,6 @@ void SalaDaEquipeTela::_redesenharCompositor() {
         l->addWidget(cancelar);
         e.gravacao = linha;
     }
-    e.chaveDoCampo = u"equipe-compositor"_s;
-    e.chaveDoEnviar = u"equipe-enviar"_s;
-    e.chaveDoMicrofone = u"equipe-microfone"_s;
-    e.chaveDoEmoji = u"equipe-emoji"_s;
     e.aoEmoji = [eu](QWidget* botao) {
         if (eu) assincrono::soltar(eu->_emoji(botao), u"[equipe] sala, emoji: "_s);
     };
@@ -870,12 +888,9 @@ QCoro::Task<std::optional<QString>> SalaDaEquipeTela::_escolherEmoji(QWidget* an
         ancora ? ancora : this,
         [codigo](largura::Dropdown& d) -> QWidget* {
             QPointer<largura::Dropdown> p(&d);
-            PainelEmojiMensagens::Entradas e;
-            e.idioma = codigo;
-            e.aoEscolher = [p](const QString& emoji) {
+            return CompositorDaSala::painelDeEmoji(codigo, [p](const QString& emoji) {
                 if (p) p->fechar(emoji);
-            };
-            return new PainelEmojiMensagens(std::move(e));
+            });
         },
         360, 410);
     if (!eu || !r || !eu->_estado->_vistaAtual()) co_return std::nullopt;

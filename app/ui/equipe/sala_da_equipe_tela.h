@@ -18,7 +18,6 @@
 #include <optional>
 
 class CaixaDaEquipe;
-class CompositorMensagensCompacto;
 class ConversaEntrePessoas;
 class QLabel;
 class QListWidget;
@@ -27,6 +26,42 @@ class QPushButton;
 class QToolButton;
 class QHBoxLayout;
 class QVBoxLayout;
+
+// The composer row of a room: the messaging family's compact composer, which sits above this
+// family, handed in once at start-up (see app/main/compositor_da_sala.cpp).
+class CompositorDaSala : public QWidget {
+    Q_OBJECT
+public:
+    struct Acao {
+        QString chave;
+        QString rotulo; // Portuguese; the menu translates it
+        QString icone;
+        std::function<void()> aoTocar;
+        bool novoGrupo = false;
+    };
+    struct Entradas {
+        QList<Acao> anexos;
+        bool anexosHabilitados = true;
+        std::function<void()> aoEnviar;
+        std::function<void()> aoGravar;
+        std::function<void(QString)> aoMudar;
+        QString idioma;
+        bool habilitado = true;
+        bool temAnexos = false;
+        QWidget* gravacao = nullptr; // taken over; stands in the field's place
+        std::function<void(QWidget*)> aoEmoji;
+    };
+    using QWidget::QWidget;
+    virtual void definir(Entradas e) = 0;
+    virtual QPlainTextEdit* campo() const = 0;
+
+    using Fabrica = std::function<CompositorDaSala*(QWidget* pai)>;
+    // The emoji panel: calls `aoEscolher` with the picked emoji.
+    using PainelDeEmoji = std::function<QWidget*(QString idioma, std::function<void(QString)> aoEscolher)>;
+    static void definirFabrica(Fabrica fabrica, PainelDeEmoji painel);
+    static CompositorDaSala* fazer(QWidget* pai);
+    static QWidget* painelDeEmoji(QString idioma, std::function<void(QString)> aoEscolher);
+};
 
 class SalaDaEquipeTela : public QWidget {
     Q_OBJECT
@@ -56,7 +91,7 @@ public:
 
     SalaPage& estado() { return *_estado; }
     ConversaEntrePessoas* conversa() const { return _conversa; }
-    CompositorMensagensCompacto* compositor() const { return _compositor; }
+    CompositorDaSala* compositor() const { return _compositor; }
     // The composer's text field.
     QPlainTextEdit* entrada() const;
     const std::optional<EquipeApi::Credencial>& credencial() const { return _credencial; }
@@ -137,7 +172,7 @@ private:
     QString _assinaturaDosChips;
     QListWidget* _sugestoes = nullptr;
     QString _valorDasSugestoes;
-    CompositorMensagensCompacto* _compositor = nullptr;
+    CompositorDaSala* _compositor = nullptr;
     QWidget* _divisor = nullptr;
     QPointer<QWidget> _painel;
     QString _assinaturaDoPainel;
