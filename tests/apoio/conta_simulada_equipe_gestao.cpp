@@ -330,6 +330,9 @@ Roteiro ContaSimulada::_gestaoDaEquipe(const PedidoGravado& p, const Titular& t)
                     {"responsavel_nome", json::js(responsavel.isEmpty() ? QString() : v.nomeDe(responsavel))},
                     {"criada_por", json::js(eu)},
                     {"criada_em", agoraS()}};
+                // A task made from a room message keeps where it came from.
+                if (corpo.contains("sala_id")) tarefa["sala_id"] = corpo["sala_id"];
+                if (corpo.contains("mensagem_id")) tarefa["mensagem_id"] = corpo["mensagem_id"];
                 (*e)["tarefas"].push_back(tarefa);
                 v.tocarEquipe(*e);
                 return comJson(200, tarefa);

@@ -201,13 +201,8 @@ void SalaDaEquipeTela::_montar() {
     _membros = componentes::botaoDeIcone(u"pessoas"_s, idioma::t(u"Membros"_s), _topo);
     _membros->setObjectName(u"equipe-canal-membros"_s);
     _linhaDoTopo->addWidget(_membros);
-    connect(_membros, &QToolButton::clicked, this, [this] {
-        if (!ganchos().pessoas) return;
-        QPointer<SalaDaEquipeTela> eu(this);
-        ganchos().pessoas(this, _estado->sala(), [eu] {
-            if (eu) eu->fechar();
-        });
-    });
+    connect(_membros, &QToolButton::clicked, this,
+            [this] { assincrono::soltar(mostrarMembros(), u"[equipe] sala, membros: "_s); });
     _pilula = rotulo(u"equipe-sala-tipo"_s, _topo, false);
     _pilula->setFont(tema::atual().fonte(tema::Papel::legenda));
     _pilula->setContentsMargins(8, 2, 8, 2);
@@ -829,6 +824,66 @@ void SalaDaEquipeTela::mostrarDados() {
             if (saiu && eu) eu->fechar();
         }(eu, sala, midias),
         u"[equipe] sala, dados: "_s);
+}
+
+QWidget* SalaDaEquipeTela::vistaDosMembros() {
+    auto* vista = new QWidget;
+    vista->setObjectName(u"equipe-membros-da-sala"_s);
+    auto* col = new QVBoxLayout(vista);
+    col->setContentsMargins(0, 8, 0, 8);
+    col->setSpacing(2);
+    QLabel* titulo = rotulo(u"equipe-membros-titulo"_s, vista, false);
+    titulo->setFont(tema::atual().fonte(tema::Papel::tituloDeDialogo));
+    titulo->setContentsMargins(16, 0, 16, 8);
+    col->addWidget(titulo);
+    auto* linhas = new QVBoxLayout;
+    linhas->setSpacing(2);
+    col->addLayout(linhas);
+    col->addStretch();
+    // Rebuilt with every answer of the room, so a member who leaves goes from the list.
+    QPointer<QWidget> dono(vista);
+    const auto preencher = [this, dono, titulo, linhas] {
+        if (!dono) return;
+        while (QLayoutItem* item = linhas->takeAt(0)) {
+            delete item->widget();
+            delete item;
+        }
+        const Json* pessoas = json::campo(_estado->sala(), "pessoas");
+        int n = 0;
+        for (const Json& p : pessoas && pessoas->is_array() ? *pessoas : Json::array()) {
+            if (!p.is_object()) continue;
+            ++n;
+            auto* linha = new QWidget(dono);
+            linha->setObjectName(u"equipe-membro-"_s + textoDe(p, "id"));
+            auto* l = new QHBoxLayout(linha);
+            l->setContentsMargins(16, 4, 16, 4);
+            FotoDaPessoa::Dados d;
+            d.nome = textoDe(p, "nome");
+            d.foto = textoDe(p, "foto");
+            d.id = textoDe(p, "id");
+            d.tamanho = 34;
+            auto* foto = new FotoDaPessoa(std::move(d), linha);
+            foto->setFixedSize(34, 34);
+            l->addWidget(foto);
+            QLabel* nome = rotulo(u"equipe-membro-nome"_s, linha, false);
+            nome->setText(textoDe(p, "id") == _estado->conta()
+                              ? textoDe(p, "nome") + u" ("_s + idioma::t(u"você"_s) + u")"_s
+                              : textoDe(p, "nome"));
+            l->addWidget(nome, 1);
+            linhas->addWidget(linha);
+        }
+        titulo->setText(QString::number(n) + u' ' + idioma::t(u"Membros"_s));
+    };
+    preencher();
+    connect(_estado.get(), &SalaPage::mudou, vista, preencher);
+    return vista;
+}
+
+QCoro::Task<> SalaDaEquipeTela::mostrarMembros() {
+    QPointer<SalaDaEquipeTela> eu(this);
+    co_await largura::abrirPainel(
+        this, [eu](largura::Painel&) -> QWidget* { return eu ? eu->vistaDosMembros() : new QWidget; },
+        largura::OpcoesDoPainel{420, 560, true});
 }
 
 void SalaDaEquipeTela::fechar() {

@@ -69,8 +69,6 @@ public:
     // What the header's buttons and the side panel stand on, handed in once at start-up by
     // the root (they reach services this family does not hold). Each may be empty.
     struct Ganchos {
-        // The room's people ("Membros"); `aoSair` when the person left the room there.
-        std::function<void(QWidget* contexto, Json sala, std::function<void()> aoSair)> pessoas;
         // The conversation menu ("Mais opções") at a screen position.
         std::function<void(QWidget* contexto, QPoint global, Json sala, std::function<void()> aoDados,
                            std::function<void()> aoMudar, std::function<void()> aoSair)>
@@ -103,6 +101,10 @@ public:
 
     // ---- Actions (also what the controls call)
     void abrirPerfil();
+    // The room's members, kept up to date while open ("Membros").
+    QCoro::Task<> mostrarMembros();
+    // The members list of the room as it stands (identity "equipe-membros-da-sala").
+    QWidget* vistaDosMembros();
     void mostrarDados();
     QCoro::Task<> acoesDaMensagem(MensagemDaSala m, QPoint global);
     QCoro::Task<> carregarMembros();
