@@ -9,6 +9,7 @@
 #include "ui/base/componentes.h"
 #include "ui/base/largura.h"
 #include "ui/base/menu_com_secoes.h"
+#include "ui/base/navegador.h"
 #include "ui/base/tema.h"
 #include "ui/conversa_entre_pessoas/conversa_entre_pessoas.h"
 #include "ui/conversa_entre_pessoas/tiques.h"
@@ -55,12 +56,39 @@ QString textoDe(const Json& mapa, const char* chave) {
     return v && !v->is_null() ? json::formaDeTexto(*v) : QString();
 }
 
-// One line, cut with an ellipsis at the label's width.
+// One line that takes the width its layout gives and is cut there with an ellipsis.
+class LinhaCortada : public QLabel {
+public:
+    using QLabel::QLabel;
+    void definir(const QString& texto) {
+        _inteiro = QString(texto).replace(u'\n', u' ');
+        setProperty("textoInteiro", texto);
+        setToolTip(_inteiro.toHtmlEscaped());
+        _cortar();
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* e) override {
+        QLabel::resizeEvent(e);
+        _cortar();
+    }
+
+private:
+    void _cortar() { setText(fontMetrics().elidedText(_inteiro, Qt::ElideRight, std::max(0, width()))); }
+    QString _inteiro;
+};
+
+LinhaCortada* linhaCortada(const QString& nome, QWidget* pai) {
+    auto* l = new LinhaCortada(pai);
+    l->setObjectName(nome);
+    l->setTextFormat(Qt::PlainText);
+    l->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    l->setMinimumWidth(0);
+    return l;
+}
+
 void umaLinha(QLabel* l, const QString& texto) {
-    l->setProperty("textoInteiro", texto);
-    const QString linha = QString(texto).replace(u'\n', u' ');
-    l->setText(l->fontMetrics().elidedText(linha, Qt::ElideRight, std::max(40, l->width())));
-    l->setToolTip(linha.toHtmlEscaped());
+    static_cast<LinhaCortada*>(l)->definir(texto);
 }
 
 } // namespace
@@ -171,6 +199,7 @@ void SalaDaEquipeTela::_montar() {
     _linhaDoTopo = new QHBoxLayout(_topo);
     _linhaDoTopo->setContentsMargins(12, 8, 8, 8);
     _linhaDoTopo->setSpacing(8);
+    if (!_embutida) _linhaDoTopo->addWidget(Navegador::botaoVoltar(this, u"equipe-sala-voltar"_s));
     _perfil = new QPushButton(_topo);
     _perfil->setObjectName(u"equipe-sala-perfil"_s);
     _perfil->setFlat(true);
@@ -186,10 +215,10 @@ void SalaDaEquipeTela::_montar() {
     linhaDoPerfil->addWidget(_foto);
     auto* textos = new QVBoxLayout;
     textos->setSpacing(0);
-    _titulo = rotulo(u"sala-titulo"_s, _perfil, false);
+    _titulo = linhaCortada(u"sala-titulo"_s, _perfil);
     _titulo->setFont(tema::atual().fonte(tema::Papel::tituloDeLista));
     _titulo->setAttribute(Qt::WA_TransparentForMouseEvents);
-    _subtitulo = rotulo(u"equipe-sala-subtitulo"_s, _perfil, false);
+    _subtitulo = linhaCortada(u"equipe-sala-subtitulo"_s, _perfil);
     _subtitulo->setFont(tema::atual().fonte(tema::Papel::subtituloDeLista));
     _subtitulo->setAttribute(Qt::WA_TransparentForMouseEvents);
     textos->addWidget(_titulo);
@@ -284,7 +313,7 @@ void SalaDaEquipeTela::_montar() {
     rotuloFixada->setText(idioma::t(u"Mensagem fixada"_s));
     rotuloFixada->setFont(tema::atual().fonte(tema::Papel::legenda));
     rotuloFixada->setAttribute(Qt::WA_TransparentForMouseEvents);
-    _textoFixada = rotulo(u"equipe-sala-fixada-texto"_s, _fixada, false);
+    _textoFixada = linhaCortada(u"equipe-sala-fixada-texto"_s, _fixada);
     _textoFixada->setAttribute(Qt::WA_TransparentForMouseEvents);
     textosFixada->addWidget(rotuloFixada);
     textosFixada->addWidget(_textoFixada);
@@ -309,7 +338,7 @@ void SalaDaEquipeTela::_montar() {
     auto* linhaResposta = new QHBoxLayout(_resposta);
     linhaResposta->setContentsMargins(10, 4, 4, 4);
     linhaResposta->addWidget(componentes::iconeFixo(u"desfazer"_s, c.primaria, 16));
-    _textoResposta = rotulo(u"equipe-sala-resposta-texto"_s, _resposta, false);
+    _textoResposta = linhaCortada(u"equipe-sala-resposta-texto"_s, _resposta);
     linhaResposta->addWidget(_textoResposta, 1);
     QToolButton* fecharResposta = componentes::botaoDeIcone(u"fechar"_s, idioma::t(u"Fechar"_s), _resposta);
     fecharResposta->setObjectName(u"equipe-sala-resposta-fechar"_s);
@@ -891,11 +920,12 @@ void SalaDaEquipeTela::fechar() {
         aoFechar();
         return;
     }
-    if (QWidget* janela = window(); janela && janela != this) {
-        deleteLater();
+    // A pushed page leaves the navigation stack; a page of its own closes its window.
+    if (Navegador* nav = Navegador::de(this)) {
+        nav->retirar(this);
         return;
     }
-    close();
+    if (isWindow()) close();
 }
 
 // ---- Composer actions

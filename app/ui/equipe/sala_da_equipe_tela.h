@@ -107,6 +107,10 @@ public:
     QWidget* vistaDosMembros();
     void mostrarDados();
     QCoro::Task<> acoesDaMensagem(MensagemDaSala m, QPoint global);
+    // Carries out one menu choice (its value) on a message.
+    QCoro::Task<> acoesPorValor(MensagemDaSala m, QString valor) {
+        return _executar(std::move(m), std::move(valor));
+    }
     QCoro::Task<> carregarMembros();
     void fechar();
 
