@@ -227,18 +227,16 @@ void SalaDaEquipeTela::_montar() {
     _linhaDoTopo->addWidget(_perfil, 1);
     connect(_perfil, &QPushButton::clicked, this, &SalaDaEquipeTela::abrirPerfil);
 
-    _membros = componentes::botaoDeIcone(u"pessoas"_s, idioma::t(u"Membros"_s), _topo);
+    _membros = componentes::botaoDeIcone(u"grupos"_s, idioma::t(u"Membros"_s), _topo);
     _membros->setObjectName(u"equipe-canal-membros"_s);
     _linhaDoTopo->addWidget(_membros);
     connect(_membros, &QToolButton::clicked, this,
             [this] { assincrono::soltar(mostrarMembros(), u"[equipe] sala, membros: "_s); });
     _pilula = rotulo(u"equipe-sala-tipo"_s, _topo, false);
     _pilula->setFont(tema::atual().fonte(tema::Papel::legenda));
-    _pilula->setContentsMargins(8, 2, 8, 2);
-    _pilula->setStyleSheet(
-        u"QLabel#equipe-sala-tipo { border-radius: 9px; background: %1; color: %2; }"_s.arg(
-            c.containerSecundario.name(), c.naContainerSecundario.name()));
-    _linhaDoTopo->addWidget(_pilula);
+    _pilula->setContentsMargins(10, 2, 10, 2);
+    _pilula->setFixedHeight(22);
+    _linhaDoTopo->addWidget(_pilula, 0, Qt::AlignVCenter);
     _linhaDoTopo->addSpacing(4);
     _maisOpcoes = componentes::botaoDeIcone(u"pontos"_s, idioma::t(u"Mais opções"_s), _topo);
     _maisOpcoes->setObjectName(u"equipe-sala-acoes"_s);
@@ -273,19 +271,16 @@ void SalaDaEquipeTela::_montar() {
     coluna->setSpacing(6);
 
     _erro = rotulo(u"equipe-sala-erro"_s, _coluna);
-    _erro->setStyleSheet(u"color: %1;"_s.arg(c.erro.name()));
     coluna->addWidget(_erro);
 
     _pausada = new QWidget(_coluna);
     _pausada->setObjectName(u"equipe-fila-pausada"_s);
     _pausada->setAttribute(Qt::WA_StyledBackground);
-    _pausada->setStyleSheet(u"QWidget#equipe-fila-pausada { background: %1; border-radius: 10px; }"_s.arg(
-        c.containerPrimario.name()));
     auto* linhaPausada = new QHBoxLayout(_pausada);
     linhaPausada->setContentsMargins(12, 8, 8, 8);
     _textoPausada = rotulo(u"equipe-fila-pausada-texto"_s, _pausada);
     linhaPausada->addWidget(_textoPausada, 1);
-    _usarNuvem = componentes::botao(idioma::t(u"Usar a nuvem"_s), nullptr, _pausada);
+    _usarNuvem = componentes::botao(idioma::t(u"Usar a nuvem"_s), "preenchido", _pausada);
     _usarNuvem->setObjectName(u"equipe-usar-nuvem"_s);
     linhaPausada->addWidget(_usarNuvem);
     connect(_usarNuvem, &QPushButton::clicked, this, [this] {
@@ -299,9 +294,6 @@ void SalaDaEquipeTela::_montar() {
     _fixada->setFlat(true);
     _fixada->setCursor(Qt::PointingHandCursor);
     _fixada->setMinimumHeight(42);
-    _fixada->setStyleSheet(
-        u"QPushButton#equipe-sala-fixada { text-align: left; border-radius: 8px; background: %1; }"_s.arg(
-            c.containerMaisAlto.name()));
     auto* linhaFixada = new QHBoxLayout(_fixada);
     linhaFixada->setContentsMargins(10, 4, 10, 4);
     QLabel* pino = componentes::iconeFixo(u"fixar"_s, c.primaria, 18);
@@ -333,8 +325,6 @@ void SalaDaEquipeTela::_montar() {
     _resposta = new QWidget(_coluna);
     _resposta->setObjectName(u"equipe-sala-resposta"_s);
     _resposta->setAttribute(Qt::WA_StyledBackground);
-    _resposta->setStyleSheet(u"QWidget#equipe-sala-resposta { background: %1; border-radius: 8px; }"_s.arg(
-        (c.containerMaisAlto.isValid() ? c.containerMaisAlto : c.superficie).name()));
     auto* linhaResposta = new QHBoxLayout(_resposta);
     linhaResposta->setContentsMargins(10, 4, 4, 4);
     linhaResposta->addWidget(componentes::iconeFixo(u"desfazer"_s, c.primaria, 16));
@@ -357,9 +347,6 @@ void SalaDaEquipeTela::_montar() {
     _sugestoes = new QListWidget(_coluna);
     _sugestoes->setObjectName(u"equipe-sugestoes-mencao"_s);
     _sugestoes->setMaximumHeight(144);
-    _sugestoes->setStyleSheet(
-        u"QListWidget#equipe-sugestoes-mencao { background: %1; border-radius: 8px; }"_s.arg(
-            (c.containerMaisAlto.isValid() ? c.containerMaisAlto : c.superficie).name()));
     connect(_sugestoes, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
         QPlainTextEdit* campo = _compositor->campo();
         const QString valor =
@@ -389,9 +376,9 @@ void SalaDaEquipeTela::_montar() {
 
     _linhaDoCorpo->addWidget(_coluna, 1);
     _divisor = new QWidget(_corpo);
+    _divisor->setObjectName(u"equipe-sala-divisor"_s);
     _divisor->setFixedWidth(1);
     _divisor->setAttribute(Qt::WA_StyledBackground);
-    _divisor->setStyleSheet(u"background: %1;"_s.arg(c.divisor.name()));
     _linhaDoCorpo->addWidget(_divisor);
 
     _semAcesso = new QWidget(_corpo);
@@ -409,7 +396,7 @@ void SalaDaEquipeTela::_montar() {
     porque->setText(idioma::t(u"Ela foi excluída, saiu da equipe ou você foi tirado dela."_s));
     porque->setAlignment(Qt::AlignCenter);
     vazio->addWidget(porque);
-    QPushButton* fechar = componentes::botao(idioma::t(u"Fechar"_s), "primario", _semAcesso);
+    QPushButton* fechar = componentes::botao(idioma::t(u"Fechar"_s), "preenchido", _semAcesso);
     fechar->setObjectName(u"equipe-sala-fechar"_s);
     connect(fechar, &QPushButton::clicked, this, &SalaDaEquipeTela::fechar);
     vazio->addSpacing(8);
@@ -417,6 +404,45 @@ void SalaDaEquipeTela::_montar() {
     vazio->addStretch();
     _linhaDoCorpo->addWidget(_semAcesso, 1);
     raiz->addWidget(_corpo, 1);
+    _estilizar();
+}
+
+void SalaDaEquipeTela::_estilizar() {
+    const tema::Cores& c = tema::atual().cores();
+    const QColor alta = c.containerMaisAlto.isValid() ? c.containerMaisAlto : c.superficie;
+    // One sheet for the screen: every colour follows the theme when it changes.
+    setStyleSheet(uR"(QLabel#equipe-sala-tipo { border-radius: 11px; background: %1; color: %2; }
+QLabel#equipe-sala-erro { color: %3; }
+QWidget#equipe-fila-pausada { background: %4; border-radius: 10px; }
+QWidget#equipe-fila-pausada QLabel { color: %5; }
+QPushButton#equipe-sala-fixada { text-align: left; border-radius: 8px; background: %6; }
+QWidget#equipe-sala-resposta { background: %6; border-radius: 8px; }
+QListWidget#equipe-sugestoes-mencao { background: %6; border-radius: 8px; color: %7; }
+QWidget[chipDaSala="true"] { background: %6; border-radius: 16px; }
+QWidget[chipDaSala="true"] QLabel, QPushButton#equipe-sala-fixada QLabel, QWidget#equipe-sala-resposta QLabel { color: %7; }
+QWidget#equipe-sala-divisor { background: %8; })"_s.arg(
+        c.containerSecundario.name(), c.naContainerSecundario.name(), c.erro.name(),
+        c.containerPrimario.name(), c.naContainerPrimario.name(), alta.name(), c.naSuperficie.name(),
+        c.divisor.name()));
+}
+
+void SalaDaEquipeTela::changeEvent(QEvent* evento) {
+    QWidget::changeEvent(evento);
+    if (evento->type() == QEvent::PaletteChange || evento->type() == QEvent::StyleChange) {
+        // After the theme's pass over every widget: rebuilding the photo inside it would
+        // delete a widget the pass still visits.
+        if (_estilizando) return;
+        _estilizando = true;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                _estilizar();
+                _assinaturaDaFoto.clear();
+                _redesenharTopo();
+                _estilizando = false;
+            },
+            Qt::QueuedConnection);
+    }
 }
 
 // ---- Redrawing
@@ -516,8 +542,7 @@ void SalaDaEquipeTela::_redesenharFaixas() {
         auto* chip = new QWidget(_faixaDeAnexos);
         chip->setObjectName(u"equipe-anexo-chip-"_s + QString::number(i));
         chip->setAttribute(Qt::WA_StyledBackground);
-        chip->setStyleSheet(u"QWidget#%1 { background: %2; border-radius: 16px; }"_s.arg(
-            chip->objectName(), c.containerMaisAlto.name()));
+        chip->setProperty("chipDaSala", true);
         auto* linha = new QHBoxLayout(chip);
         linha->setContentsMargins(6, 2, 2, 2);
         linha->setSpacing(6);

@@ -118,9 +118,11 @@ protected:
     void resizeEvent(QResizeEvent* evento) override;
     void dragEnterEvent(QDragEnterEvent* evento) override;
     void dropEvent(QDropEvent* evento) override;
+    void changeEvent(QEvent* evento) override;
 
 private:
     void _montar();
+    void _estilizar();
     void _redesenhar();
     void _redesenharTopo();
     void _redesenharFaixas();
@@ -144,6 +146,7 @@ private:
     std::unique_ptr<SalaPage> _estado;
     bool _embutida = false;
     bool _painelAberto = false;
+    bool _estilizando = false;
     double _larguraDoCorpo = 0;
 
     // Header

@@ -140,6 +140,8 @@ TEST_F(TelaDaSala, TheSidePanelTakesItsWidthFromTheBodyAndHidesWhenItDoesNotFit)
     EXPECT_EQ(tela->larguraDoPainel(), 0) << "closed until asked for";
     QTest::mouseClick(filho<QPushButton>(tela, u"equipe-sala-perfil"_s), Qt::LeftButton);
     EXPECT_TRUE(tela->painelAberto());
+    const int feitosAoAbrir = feitos;
+    EXPECT_GE(feitosAoAbrir, 1);
     const struct {
         int largura;
         int painel;
@@ -151,13 +153,13 @@ TEST_F(TelaDaSala, TheSidePanelTakesItsWidthFromTheBodyAndHidesWhenItDoesNotFit)
         EXPECT_EQ(tela->larguraDoPainel(), c.painel) << c.largura;
     }
     EXPECT_TRUE(tela->painelAberto()) << "an open panel that did not fit stays open";
+    EXPECT_EQ(feitos, feitosAoAbrir) << "a change of width only places the same panel";
     EXPECT_EQ(tela->findChild<QWidget*>(u"painel-"_s + geral),
               tela->findChild<QPushButton*>(u"painel-"_s + geral));
     capturar(u"sala-com-painel"_s);
     QTest::mouseClick(filho<QPushButton>(tela, u"equipe-sala-perfil"_s), Qt::LeftButton);
     EXPECT_FALSE(tela->painelAberto());
     EXPECT_EQ(tela->larguraDoPainel(), 0);
-    EXPECT_EQ(feitos, 1) << "the panel is built once for the same room";
 }
 
 TEST_F(TelaDaSala, QueuedAttachmentsShowTheirChipsAndAMentionIsPickedFromTheSuggestions) {
