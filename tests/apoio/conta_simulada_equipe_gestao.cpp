@@ -172,6 +172,9 @@ Roteiro ContaSimulada::_gestaoDaEquipe(const PedidoGravado& p, const Titular& t)
                     }
             }
             eq.presenca.remove(alvo);
+            // The team's rooms lost a person: their long polls answer with the new people.
+            for (Json& sala : eq.salas)
+                if (texto(sala, "equipe_id") == primeiro) sala["seq"] = eq.seq + 1;
             v.registrar(*e, u"removeu"_s, v.nomeDe(alvo));
             v.tocarEquipe(*e);
             return detalhe();

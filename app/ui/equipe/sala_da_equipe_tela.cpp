@@ -908,7 +908,7 @@ QWidget* SalaDaEquipeTela::vistaDosMembros() {
             if (!p.is_object()) continue;
             ++n;
             auto* linha = new QWidget(dono);
-            linha->setObjectName(u"equipe-membro-"_s + textoDe(p, "id"));
+            linha->setObjectName(u"equipe-membro-da-sala-"_s + textoDe(p, "id"));
             auto* l = new QHBoxLayout(linha);
             l->setContentsMargins(16, 4, 16, 4);
             FotoDaPessoa::Dados d;

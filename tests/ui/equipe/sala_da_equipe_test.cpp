@@ -108,8 +108,8 @@ TEST_F(TelaDaSala, TheChannelHeaderShowsItsTitleInfoLineAndTheMembersWhoStayUpTo
 
     // The members list shows both, and loses Bruno when the owner takes him out.
     QWidget* membros = tela->vistaDosMembros();
-    EXPECT_NE(filho<QWidget>(membros, u"equipe-membro-"_s + kBruno), nullptr);
-    EXPECT_NE(filho<QWidget>(membros, u"equipe-membro-"_s + kAna), nullptr);
+    EXPECT_NE(filho<QWidget>(membros, u"equipe-membro-da-sala-"_s + kBruno), nullptr);
+    EXPECT_NE(filho<QWidget>(membros, u"equipe-membro-da-sala-"_s + kAna), nullptr);
     Json* equipe = conta.equipes.equipe(aurora);
     ASSERT_NE(equipe, nullptr);
     Json fica = Json::array();
@@ -118,8 +118,8 @@ TEST_F(TelaDaSala, TheChannelHeaderShowsItsTitleInfoLineAndTheMembersWhoStayUpTo
     (*equipe)["membros"] = fica;
     (*conta.equipes.sala(geral))["seq"] = conta.equipes.seq + 1;
     conta.equipes.mudou();
-    ate([&] { return filho<QWidget>(membros, u"equipe-membro-"_s + kBruno) == nullptr; });
-    EXPECT_NE(filho<QWidget>(membros, u"equipe-membro-"_s + kAna), nullptr);
+    ate([&] { return filho<QWidget>(membros, u"equipe-membro-da-sala-"_s + kBruno) == nullptr; });
+    EXPECT_NE(filho<QWidget>(membros, u"equipe-membro-da-sala-"_s + kAna), nullptr);
     EXPECT_EQ(filho<QLabel>(membros, u"equipe-membros-titulo"_s)->text(), u"1 Membros"_s);
     delete membros;
 }
