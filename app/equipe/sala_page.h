@@ -246,6 +246,9 @@ public:
     QCoro::Task<> denunciar(MensagemDaSala m, QString motivo);
     QCoro::Task<> bloquear(MensagemDaSala m);
     QCoro::Task<> apagarParaTodos(MensagemDaSala m);
+    // The team's rooms a message may go to: not this one and no AI room.
+    QCoro::Task<QList<Json>> salasParaEncaminhar();
+    QCoro::Task<> encaminhar(MensagemDaSala m, QString destino);
     // One reaction request at a time; an emoji outside the panel's table counts only when the
     // message already has it. Answers whether a request went.
     QCoro::Task<bool> reagir(MensagemDaSala m, QString emoji);

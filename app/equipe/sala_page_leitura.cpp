@@ -313,6 +313,23 @@ QCoro::Task<> SalaPage::apagarParaTodos(MensagemDaSala m) {
     co_await std::move(pedindo);
 }
 
+QCoro::Task<QList<Json>> SalaPage::salasParaEncaminhar() {
+    auto pedindo = EquipeApi::pedir("GET", u"/"_s + ZuSync::segmento(_equipeId) + u"/salas"_s);
+    const Json r = co_await std::move(pedindo);
+    QList<Json> salas;
+    for (const Json& s : listaDe(r, "data"))
+        if (s.is_object() && textoDe(s, "id") != _salaId && textoDe(s, "tipo") != u"ia" &&
+            !textoDe(s, "id").isEmpty())
+            salas << s;
+    co_return salas;
+}
+
+QCoro::Task<> SalaPage::encaminhar(MensagemDaSala m, QString destino) {
+    auto pedindo = EquipeApi::pedir("POST", u"/mensagem/"_s + ZuSync::segmento(m.id()) + u"/encaminhar"_s,
+                                    Json{{"destino", json::js(destino)}, {"cid", json::js(_novoCid())}});
+    co_await std::move(pedindo);
+}
+
 QCoro::Task<bool> SalaPage::reagir(MensagemDaSala m, QString emoji) {
     if (!_vistaAtual() || _reagindo || m.local() || m.apagada() || emoji.isEmpty()) co_return false;
     const Json* reacoes = json::campo(m.mapa, "reacoes");

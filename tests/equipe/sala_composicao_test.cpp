@@ -842,6 +842,20 @@ TEST_F(ComposicaoDaSala, MessageActionsSendTheirRequestsAndABlockRereadsTheRoomF
     EXPECT_EQ(apagar[0].metodo, "DELETE");
     EXPECT_TRUE(apagar[0].corpo.isEmpty());
 
+    // Forwarding: the team's other rooms that are not AI rooms, then the message with a client id.
+    const QString outra = conta.equipes.criarSala(aurora, Json{{"tipo", "canal"}, {"nome", "avisos"}}, kAna);
+    conta.equipes.criarSala(aurora, Json{{"tipo", "ia"}, {"nome", "IA"}}, kAna);
+    QStringList destinos;
+    for (const Json& s : aguardar(p.salasParaEncaminhar()))
+        destinos << json::qs(s["id"]);
+    EXPECT_EQ(destinos, QStringList{outra});
+    aguardar(p.encaminhar(bomDia, outra));
+    const QList<apoio::PedidoGravado> enc = pedidosEm(u"/mensagem/"_s + primeira + u"/encaminhar"_s);
+    ASSERT_EQ(enc.size(), 1);
+    const Json corpoEnc = json::tentarLer(enc[0].corpo).value_or(Json());
+    EXPECT_EQ(corpoEnc["destino"], json::js(outra));
+    EXPECT_FALSE(json::qs(corpoEnc["cid"]).isEmpty());
+
     // A failure reaches the caller as the server said it.
     EXPECT_THROW(aguardar(p.fixar(MensagemDaSala{Json{{"id", "naoexiste"}}})), std::exception);
 }

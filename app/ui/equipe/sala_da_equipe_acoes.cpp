@@ -14,6 +14,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QCursor>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -102,6 +103,17 @@ QCoro::Task<> SalaDaEquipeTela::_executar(MensagemDaSala m, QString valor) {
             QApplication::clipboard()->setText(m.texto());
         } else if (valor == u"fixar") {
             co_await _estado->fixar(m);
+        } else if (valor == u"encaminhar") {
+            const QList<Json> salas = co_await _estado->salasParaEncaminhar();
+            if (!eu || !_estado->_vistaAtual() || _estado->conta() != conta) co_return;
+            SecaoDoMenu secao{idioma::t(u"Encaminhar mensagem"_s), {}};
+            for (const Json& s : salas)
+                secao.itens << ItemDoMenu{json::formaDeTexto(s.value("nome", Json(""))), u"conversa"_s,
+                                          json::formaDeTexto(s.value("id", Json("")))};
+            if (secao.itens.isEmpty()) co_return;
+            const std::optional<QVariant> destino = co_await menuComSecoes(this, QCursor::pos(), {secao});
+            if (!eu || !destino || !_estado->_vistaAtual() || _estado->conta() != conta) co_return;
+            co_await _estado->encaminhar(m, destino->toString());
         } else if (valor == u"tarefa") {
             co_await _estado->criarTarefa(m);
         } else if (valor == u"denunciar") {
