@@ -12,6 +12,7 @@
 #include "data/store.h"
 #include "equipe/caixa_equipe.h"
 #include "equipe/equipe_estado.h"
+#include "plataforma/gravador_de_audio.h"
 #include "plataforma/pastas.h"
 #include "sync/zu_sync.h"
 
@@ -54,7 +55,7 @@ QString contaAtual() {
 
 // The local-account generation: a page or a download started under another one is stale.
 qint64 geracaoAtual() {
-    return Store::instance().geracaoContaLocal();
+    return SalaPage::_geracaoAgora();
 }
 
 // The open pages, so a data-panel request reaches the one of its room.
@@ -157,10 +158,44 @@ MidiasDaConversa MidiasDaConversa::de(const QList<std::pair<QList<Json>, QString
 
 // ---- SalaPage
 
+namespace {
+Store& armazem() {
+    return Store::instance();
+}
+} // namespace
+
+qint64 SalaPage::_geracaoAgora() {
+    return armazem().geracaoContaLocal();
+}
+
+QString SalaPage::_contaLocalAgora() {
+    return armazem().contaLocal();
+}
+
 SalaPage::SalaPage(QString salaId, QString equipeId, CaixaDaEquipe& caixa, QObject* pai)
+    : SalaPage(std::move(salaId), std::move(equipeId), caixa, Servicos{}, pai) {}
+
+SalaPage::SalaPage(QString salaId, QString equipeId, CaixaDaEquipe& caixa, Servicos servicos, QObject* pai)
     : QObject(pai), _salaId(std::move(salaId)), _equipeId(std::move(equipeId)), _caixa(caixa),
-      _timerDaPresenca(std::make_unique<relogio::Temporizador>()) {
+      _timerDaPresenca(std::make_unique<relogio::Temporizador>()), _servicos(std::move(servicos)),
+      _timerOcioso(std::make_unique<relogio::Temporizador>()),
+      _pulsoDaGravacao(std::make_unique<relogio::Temporizador>()),
+      _limiteDaGravacao(std::make_unique<relogio::Temporizador>()) {
+    if (!_servicos.fazerGravador) _servicos.fazerGravador = [] { return gravador_de_audio::doMicrofone(); };
+    if (!_servicos.microfonePermitido)
+        _servicos.microfonePermitido = [] { return gravador_de_audio::temMicrofone(); };
     connect(_timerDaPresenca.get(), &relogio::Temporizador::disparou, this, &SalaPage::_pararDigitando);
+    connect(_timerOcioso.get(), &relogio::Temporizador::disparou, this, [this] {
+        if (_digitandoLigado) _avisarDigitando(false);
+    });
+    connect(_pulsoDaGravacao.get(), &relogio::Temporizador::disparou, this, [this] {
+        if (_gravando && _vivo) {
+            _avisarDigitando(true);
+            _pulsoDaGravacao->iniciar(kPulsoDaGravacaoMs);
+        }
+    });
+    connect(_limiteDaGravacao.get(), &relogio::Temporizador::disparou, this,
+            [this] { assincrono::soltar(audio(false), u"[equipe] sala, gravação: "_s); });
 }
 
 SalaPage::~SalaPage() {
@@ -201,6 +236,11 @@ void SalaPage::abrir() {
     assincrono::soltar(_laco(), u"[equipe] sala: "_s);
 }
 
+void SalaPage::definirMembrosDaEquipe(QList<Json> membros) {
+    _membrosDaEquipe = std::move(membros);
+    Q_EMIT mudou();
+}
+
 void SalaPage::fechar() {
     if (!_aberta) return;
     _aberta = false;
@@ -208,7 +248,18 @@ void SalaPage::fechar() {
     paginasAbertas().removeAll(QPointer<SalaPage>(this));
     paginasAbertas().removeAll(nullptr);
     if (_caixa.salaAberta == _salaId) _caixa.salaAberta.reset();
+    _timerOcioso->parar();
     _timerDaPresenca->parar();
+    _limiteDaGravacao->parar();
+    _pulsoDaGravacao->parar();
+    // Not awaited: the page may be going away; the recorder and its file go with it.
+    if (_gravador || !_arquivoDoAudio.isEmpty()) {
+        std::shared_ptr<GravadorDeAudio> gravador(std::move(_gravador));
+        const QString arquivo = std::exchange(_arquivoDoAudio, QString());
+        _gravando = false;
+        assincrono::soltar(sala_page::_descartar(gravador, arquivo), u"[equipe] sala, gravação: "_s);
+    }
+    if (_digitandoLigado) _avisarDigitando(false);
     Q_EMIT despertou();
     _caixa._reiniciar();
 }
@@ -409,8 +460,11 @@ QList<MensagemDaSala> SalaPage::mensagensNaTela() const {
         if (a.ordem() != b.ordem()) return a.ordem() < b.ordem();
         return a.id() < b.id();
     });
-    for (const MensagemDaSala& p : _pendentes)
+    for (const MensagemDaSala& p : _pendentes) {
+        const auto servidor = _mensagens.constFind(p.id());
+        if (servidor != _mensagens.constEnd() && servidor->estado() == u"na_fila") continue;
         r << p;
+    }
     return r;
 }
 
@@ -425,57 +479,6 @@ MidiasDaConversa SalaPage::midias() const {
     for (const MensagemDaSala& m : std::as_const(lista))
         itens.append({m.anexos(), m.texto()});
     return MidiasDaConversa::de(itens);
-}
-
-QCoro::Task<> SalaPage::enviar(QString texto) {
-    const QString limpo = texto.trimmed();
-    if (limpo.isEmpty() || !_vistaAtual()) co_return;
-    const QString cid = u"c_"_s + QString::number(relogio::agoraUs());
-    const Json corpo{{"texto", json::js(limpo)}, {"cid", json::js(cid)}};
-    _pendentes.insert(cid, MensagemDaSala{Json{{"id", json::js(u"local-"_s + cid)},
-                                               {"cid", json::js(cid)},
-                                               {"texto", json::js(limpo)},
-                                               {"tipo", "texto"},
-                                               {"autor_id", json::js(_contaDaVista)},
-                                               {"estado", "enviando"},
-                                               {"criada_em", relogio::agoraMs() / 1000},
-                                               {"_local", true},
-                                               {"_corpo", corpo}}});
-    Q_EMIT mudou();
-    co_await _postar(cid, corpo);
-}
-
-QCoro::Task<> SalaPage::reenviar(QString cid) {
-    const auto it = _pendentes.find(cid);
-    if (it == _pendentes.end() || it->estado() != u"falhou" || !_vistaAtual()) co_return;
-    const Json corpo = it->mapa.value("_corpo", Json::object());
-    it->mapa["estado"] = "enviando";
-    Q_EMIT mudou();
-    co_await _postar(cid, corpo);
-}
-
-QCoro::Task<> SalaPage::_postar(QString cid, Json corpo) {
-    QPointer<SalaPage> eu(this);
-    std::optional<QString> idDoServidor;
-    try {
-        auto pedindo = EquipeApi::pedir("POST", caminhoDaSala(_salaId) + u"/mensagens"_s, corpo);
-        const Json resposta = co_await std::move(pedindo);
-        idDoServidor = textoDe(resposta, "id");
-    } catch (const std::exception&) {
-    }
-    if (!eu || !_vistaAtual()) co_return;
-    const auto it = _pendentes.find(cid);
-    // Already replaced by the server's copy through the poll.
-    if (it == _pendentes.end()) co_return;
-    if (idDoServidor && !idDoServidor->isEmpty()) {
-        it->mapa["estado"] = "enviado";
-        it->mapa["servidor_id"] = json::js(*idDoServidor);
-        // The poll may have brought the copy before this answer.
-        if (_mensagens.contains(*idDoServidor)) _pendentes.erase(it);
-    } else {
-        it->mapa["estado"] = "falhou";
-    }
-    Q_EMIT mudou();
 }
 
 QCoro::Task<std::optional<Json>> SalaPage::_recarregarSala() {

@@ -8,6 +8,7 @@
 // that arrives after the page closed, or for another account, is dropped.
 
 #include "core/base/json.h"
+#include "core/conversas/conversa_entre_pessoas.h"
 #include "equipe/equipe_estado.h"
 
 #include <QCoro/QCoroTask>
@@ -24,6 +25,7 @@
 #include <utility>
 
 class CaixaDaEquipe;
+class GravadorDeAudio;
 
 namespace relogio {
 class Temporizador;
@@ -51,6 +53,45 @@ struct MensagemDaSala {
     QString respondeA() const;
 };
 
+// One file offered to a room's queue: a file on disk (picked, dropped, a path pasted, a voice
+// note) or image bytes pasted from the clipboard.
+struct ArquivoParaAnexar {
+    QString caminho;
+    std::optional<QByteArray> dadosColados;
+};
+
+// A person one can mention in a room: the team's AI ("ia") or a team member.
+struct CandidatoDeMencao {
+    QString userId;
+    QString nome;
+    bool operator==(const CandidatoDeMencao&) const = default;
+};
+
+// The "@" being written before the cursor and the candidates it matches.
+struct SugestoesDeMencao {
+    qsizetype inicio = 0; // where the "@" stands
+    QString consulta;
+    QList<CandidatoDeMencao> candidatos;
+};
+
+// One item of a room message's menu; the screen draws it.
+struct OpcaoDaMensagem {
+    QString rotulo;
+    QString icone;
+    QString valor;
+    QString identidade;
+    bool perigo = false;
+};
+
+// A read-by entry of one other member.
+struct LeituraDeMembro {
+    QString nome;
+    QString foto;
+    QString id;
+    qint64 lidaEm = 0;
+    qint64 entregueEm = 0;
+};
+
 // The media of a conversation: image attachments, other attachments and the links of its
 // texts, newest first.
 struct MidiasDaConversa {
@@ -76,7 +117,29 @@ public:
     static constexpr double kDigitandoMaxSeg = 6.0;
     static constexpr qint64 kFolgaDoDigitandoMs = 300;
 
+    static constexpr int kMaximoDeAnexos = 6;
+    static constexpr qint64 kMaiorAnexoNaFila = 4LL * 1024 * 1024;
+    // Typing notices: "on" again at most this often, "off" this long after the last key.
+    static constexpr qint64 kRepeteDigitandoUs = 3'000'000;
+    static constexpr qint64 kOciosoMs = 4'000;
+    // A recording repeats its notice this often and is sent at this length at most.
+    static constexpr qint64 kPulsoDaGravacaoMs = 3'000;
+    static constexpr qint64 kLimiteDaGravacaoMs = 120'000;
+
+    // What the page needs besides the team inbox; a test hands fakes.
+    struct Servicos {
+        // The recorder of voice notes, made on the first recording.
+        std::function<std::unique_ptr<GravadorDeAudio>()> fazerGravador;
+        // Whether the microphone may be used.
+        std::function<bool()> microfonePermitido;
+        // Whether an emoji belongs to the emoji panel's reaction table (the quick reactions
+        // when none is given).
+        std::function<bool(const QString&)> emojiValido;
+    };
+
     SalaPage(QString salaId, QString equipeId, CaixaDaEquipe& caixa, QObject* pai = nullptr);
+    SalaPage(QString salaId, QString equipeId, CaixaDaEquipe& caixa, Servicos servicos,
+             QObject* pai = nullptr);
     ~SalaPage() override;
 
     // Starts the page: captures the account, tells the inbox the room is open and polls.
@@ -119,17 +182,94 @@ public:
     const QMap<QString, MensagemDaSala>& pendentes() const { return _pendentes; }
     MidiasDaConversa midias() const;
 
-    // Sends a text message: a placeholder "enviando" at once, then "enviado" with the server
-    // id, or "falhou" with its body kept for a resend. Blank text sends nothing.
+    // Sends the text with the mentions, the queued attachments and the reply target: a
+    // placeholder "enviando" at once, then "enviado" with the server id, or "falhou" with its
+    // body kept for a resend. Blank text with nothing queued sends nothing.
     QCoro::Task<> enviar(QString texto);
     // Sends a failed placeholder again under the same client id.
     QCoro::Task<> reenviar(QString cid);
+    // A client id, never the same twice in this process.
+    static QString _novoCid();
+
+    // ---- Composer state
+    const QStringList& mencoes() const { return _mencoes; }
+    void mencionar(const CandidatoDeMencao& c);
+    const QList<Json>& anexosNaFila() const { return _fila; }
+    void tirarAnexo(qsizetype i);
+    const std::optional<QString>& respondeA() const { return _respondeA; }
+    void responderA(std::optional<QString> id);
+    // Checks and queues one file; `aindaValido` (when given) may call it off.
+    QCoro::Task<> adicionarArquivo(ArquivoParaAnexar arquivo,
+                                   std::function<std::optional<bool>()> aindaValido = {});
+    // Dropped or pasted files: all of them, or none when they would pass the queue's limit.
+    QCoro::Task<> receberArquivos(QList<ArquivoParaAnexar> arquivos);
+    // Every edit of the composer: drives the typing notice.
+    void digitou(const QString& texto);
+    void _avisarDigitando(bool ligado);
+    bool digitandoLigado() const { return _digitandoLigado; }
+
+    // ---- Voice notes: starts one, or stops and sends it; `cancelar` throws it away.
+    QCoro::Task<> audio(bool cancelar = false);
+    QCoro::Task<> _descartarAudio();
+    bool gravando() const { return _gravando; }
+    bool audioOcupado() const { return _audioOcupado; }
+    const QString& arquivoDoAudio() const { return _arquivoDoAudio; }
+
+    // ---- What the header and the bubbles read (recomputed at every redraw).
+    // The room's members besides this account and the AI, in order (duplicates stay).
+    QStringList outros() const;
+    // The room's person object, else a team member as {id, nome}, else none.
+    std::optional<Json> pessoa(const QString& id) const;
+    bool iaAoVivo() const;
+    QString atividadeAoVivo() const;
+    // `vistoPorUltimo` words a direct contact's last-seen moment.
+    QString quemEsta(const std::function<QString(qint64)>& vistoPorUltimo = {}) const;
+    // A channel's "N Membros · description".
+    QString infoDoCanal() const;
+    bool ehCanal() const;
+    bool ehDireta() const;
+    // The tick of one of this account's messages.
+    EstadoDoTique tiqueDe(const MensagemDaSala& m) const;
+    // Who has seen the newest own message (empty when it is a placeholder or there is none).
+    QList<Json> leitoresDaUltimaMinha() const;
+    QList<LeituraDeMembro> lidoPor(const MensagemDaSala& m) const;
+    // Pinned messages among those on screen, in order.
+    QList<MensagemDaSala> fixadas() const;
+    const QList<Json>& membrosDaEquipe() const { return _membrosDaEquipe; }
+    void definirMembrosDaEquipe(QList<Json> membros);
+    QList<CandidatoDeMencao> candidatosDeMencao() const;
+
+    // ---- Message actions (each throws on failure; the screen shows the notice).
+    QList<QList<OpcaoDaMensagem>> menuDaMensagem(const MensagemDaSala& m) const;
+    QCoro::Task<> fixar(MensagemDaSala m);
+    QCoro::Task<> criarTarefa(MensagemDaSala m);
+    QCoro::Task<> denunciar(MensagemDaSala m, QString motivo);
+    QCoro::Task<> bloquear(MensagemDaSala m);
+    QCoro::Task<> apagarParaTodos(MensagemDaSala m);
+    // The team's rooms a message may go to: not this one and no AI room.
+    QCoro::Task<QList<Json>> salasParaEncaminhar();
+    QCoro::Task<> encaminhar(MensagemDaSala m, QString destino);
+    // One reaction request at a time; an emoji outside the panel's table counts only when the
+    // message already has it. Answers whether a request went.
+    QCoro::Task<bool> reagir(MensagemDaSala m, QString emoji);
+    bool reagindo() const { return _reagindo; }
+    // The change of where a paused room runs, and the room's other settings.
+    QCoro::Task<> configurar(Json mudancas);
+
+    // A short notice for the person (the screen shows it at the top).
+    std::function<void(const QString&)> aoAvisar;
+    // The composer's text, read when a voice note goes out with it; emptied by every send.
+    std::function<QString()> textoDoCompositor;
+    std::function<void()> aoEsvaziarCompositor;
 
     // One immediate read (no wait on the server); none on any failure.
     QCoro::Task<std::optional<Json>> _recarregarSala();
     // Merges one room answer.
     void _aplicar(const Json& resposta);
     bool _vistaAtual() const;
+    // The local account of this desktop and its generation, read at each check.
+    static qint64 _geracaoAgora();
+    static QString _contaLocalAgora();
 
     // An AI room is opened as a shared AI chat (once, after the current frame).
     std::function<void(const QString& salaId)> aoVirarChatDeIa;
@@ -151,6 +291,9 @@ private:
     void _marcarVista();
     void _aoPedirDados();
     void _pararDigitando();
+    void _avisar(const QString& texto);
+    QCoro::Task<> _mandar(QString cid, Json corpo);
+    QString _pastaDosAudios() const;
 
     QString _salaId;
     QString _equipeId;
@@ -177,6 +320,21 @@ private:
     QMap<QString, qint64> _vistas;
     QStringList _recursos;
     std::unique_ptr<relogio::Temporizador> _timerDaPresenca;
+    Servicos _servicos;
+    QStringList _mencoes;
+    QList<Json> _fila;
+    std::optional<QString> _respondeA;
+    QList<Json> _membrosDaEquipe;
+    bool _digitandoLigado = false;
+    qint64 _ultimoDigitandoUs = 0;
+    std::unique_ptr<relogio::Temporizador> _timerOcioso;
+    bool _gravando = false;
+    bool _audioOcupado = false;
+    std::unique_ptr<GravadorDeAudio> _gravador;
+    QString _arquivoDoAudio;
+    std::unique_ptr<relogio::Temporizador> _pulsoDaGravacao;
+    std::unique_ptr<relogio::Temporizador> _limiteDaGravacao;
+    bool _reagindo = false;
     QString _contaDaVista;
     qint64 _geracaoDaVista = 0;
 };
@@ -184,6 +342,23 @@ private:
 // A room attachment on this computer: downloaded with the team credential into the private
 // folder of room attachments, for the media viewer and the file menu.
 namespace sala_page {
+
+// The "tipo" of a queued file by the extension of its name.
+QString tipoDoAnexo(const QString& nome);
+// The width of the side data panel for a body this wide; none when it does not fit.
+std::optional<int> larguraDoPainel(double larguraDoCorpo);
+inline constexpr double kMenorCorpoComPainel = 860;
+// The text up to the first space.
+QString primeiroNome(const QString& nome);
+// The "@" before `cursor` in `texto` and the candidates whose name contains what follows it.
+std::optional<SugestoesDeMencao> sugestoesDeMencao(const QString& texto, qsizetype cursor,
+                                                   const QList<CandidatoDeMencao>& candidatos);
+// A task's title from a message's text: up to its first line break.
+QString tituloDaTarefa(const QString& texto);
+// The quick reactions of the message menu, in order.
+QStringList reacoesRapidas();
+// Stops and releases a recorder and deletes its file; every step runs whatever the one before.
+QCoro::Task<> _descartar(std::shared_ptr<GravadorDeAudio> gravador, QString arquivo);
 
 inline constexpr qint64 kMaiorAnexo = 4LL * 1024 * 1024;
 // The answer's head, and then each piece of its body, must come within this long.

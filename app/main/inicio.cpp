@@ -73,10 +73,13 @@
 #include "ui/base/navegador.h"
 #include "ui/base/tema.h"
 #include "ui/chat/chat_page.h"
+#include "ui/base/menu_com_secoes.h"
+#include "ui/equipe/acoes_da_conversa.h"
 #include "ui/equipe/avisos_da_equipe.h"
 #include "ui/equipe/balao_da_sala.h"
 #include "ui/equipe/configuracoes_da_equipe_page.h"
 #include "ui/equipe/equipe_page.h"
+#include "ui/equipe/sala_da_equipe_tela.h"
 #include "ui/habilidades_page/habilidades_page.h"
 #include "ui/mensagem/remetente_ia_aviso.h"
 #include "ui/mensagens/cartao_dos_canais.h"
@@ -378,6 +381,22 @@ void depoisDoPrimeiroQuadro(QPointer<QWidget> janela, bool flutuante, qint64 ini
         [](QWidget* contexto, QPoint naTela, QString nome, std::function<QCoro::Task<QString>()> caminho) {
             menu_arquivo_desktop::menuArquivoDesktop(contexto, naTela, std::move(nome), std::move(caminho));
         });
+    // The room screen's "Mais opções" is the one conversation menu of the team screens.
+    SalaDaEquipeTela::Ganchos ganchosDaSala;
+    ganchosDaSala.menuDaConversa = [](QWidget* contexto, QPoint onde, Json sala,
+                                      std::function<void()> aoDados, std::function<void()> aoMudar,
+                                      std::function<void()> aoSair) {
+        acoes_da_conversa::ServicosDasAcoes servicos{CaixaDaEquipe::instance(),
+                                                     ChatCompartilhado::instance(),
+                                                     [] { return EquipeEstado::instance().equipes(); },
+                                                     {},
+                                                     {}};
+        assincrono::soltar(acoes_da_conversa::mostrarMenuDaConversa(contexto, onde, std::move(sala),
+                                                                    std::move(servicos), std::move(aoDados),
+                                                                    std::move(aoMudar), std::move(aoSair)),
+                           QStringLiteral("[equipe] menu da sala: "));
+    };
+    SalaDaEquipeTela::definirGanchos(std::move(ganchosDaSala));
     menu_da_conta::definirPaginaDaEquipe([] {
         return static_cast<QWidget*>(
             new ConfiguracoesDaEquipePage(EquipeEstado::instance(), CaixaDaEquipe::instance()));

@@ -25,6 +25,7 @@
 #include "ui/base/navegador.h"
 #include "ui/base/tela_no_layout.h"
 #include "ui/equipe/configuracoes_da_equipe_page.h"
+#include "ui/equipe/sala_da_equipe_tela.h"
 #include "ui/mensagens/cartao_dos_canais.h"
 #include "ui/mensagens/conversa_mensagens_view.h"
 #include "ui/mensagens/mensagens_page.h"
@@ -184,6 +185,12 @@ void ligarDestinos() {
     // A notice about tasks that names no conversation opens every conversation's tasks.
     destinos.painelGlobalDeTarefas = [] {
         return new TarefasPainel(QString(), nullptr, AutomacoesLumoraPage::motoresDoSistema(), true);
+    };
+    // A team notice opens its room, or the team page when it names none (an invitation).
+    destinos.salaDaEquipe = [](QString equipe, QString sala, QString) -> QWidget* {
+        if (sala.isEmpty())
+            return new ConfiguracoesDaEquipePage(EquipeEstado::instance(), CaixaDaEquipe::instance());
+        return new SalaDaEquipeTela(sala, equipe, CaixaDaEquipe::instance());
     };
     // The inbox page the rail opens reads the process's inbox, attendant and settings.
     MensagensPage::instalar([] {

@@ -155,12 +155,18 @@ public:
             pessoas.push_back(pessoa(u));
         r["pessoas"] = pessoas;
         r["total_pessoas"] = ids.size();
+        // The room's member ids and this person's role, which the room page reads.
+        Json membros = Json::array();
+        for (const QString& u : ids)
+            membros.push_back(json::js(u));
+        r["membros"] = membros;
         r["nao_lidas"] = naoLidas(id);
         const Json u = ultima(id);
         if (!u.is_null()) r["ultima"] = u;
         r["atividade"] = u.is_null() ? s.value("criada_em", Json(0)) : u["quando"];
         const QString meu = meuPapel(equipeId);
         r["meu_papel_equipe"] = json::js(meu);
+        if (!r.contains("meu_papel")) r["meu_papel"] = json::js(meu);
         r["pode_gerenciar"] = gerencia(s);
         r["pode_excluir"] = gerencia(s);
         r["sou_dono_conversa"] = texto(s, "dono_conversa") == eu.id;

@@ -172,6 +172,9 @@ Roteiro ContaSimulada::_gestaoDaEquipe(const PedidoGravado& p, const Titular& t)
                     }
             }
             eq.presenca.remove(alvo);
+            // The team's rooms lost a person: their long polls answer with the new people.
+            for (Json& sala : eq.salas)
+                if (texto(sala, "equipe_id") == primeiro) sala["seq"] = eq.seq + 1;
             v.registrar(*e, u"removeu"_s, v.nomeDe(alvo));
             v.tocarEquipe(*e);
             return detalhe();
@@ -330,6 +333,9 @@ Roteiro ContaSimulada::_gestaoDaEquipe(const PedidoGravado& p, const Titular& t)
                     {"responsavel_nome", json::js(responsavel.isEmpty() ? QString() : v.nomeDe(responsavel))},
                     {"criada_por", json::js(eu)},
                     {"criada_em", agoraS()}};
+                // A task made from a room message keeps where it came from.
+                if (corpo.contains("sala_id")) tarefa["sala_id"] = corpo["sala_id"];
+                if (corpo.contains("mensagem_id")) tarefa["mensagem_id"] = corpo["mensagem_id"];
                 (*e)["tarefas"].push_back(tarefa);
                 v.tocarEquipe(*e);
                 return comJson(200, tarefa);

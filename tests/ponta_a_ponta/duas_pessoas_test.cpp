@@ -763,7 +763,8 @@ TEST_F(DuasPessoasNaEquipe, DISABLED_Ana) {
     ASSERT_TRUE(apoio::girarAte(
         [] {
             for (SalaDaEquipeTela* t : visiveis<SalaDaEquipeTela>())
-                if (t->estado().carregada() && t->findChild<QLabel*>(u"sala-titulo"_qs)->text() == kCanalNovo)
+                if (t->estado().carregada() &&
+                    t->findChild<QLabel*>(u"sala-titulo"_qs)->text() == u"# "_qs + kCanalNovo)
                     return true;
             return false;
         },
@@ -826,6 +827,18 @@ TEST_F(DuasPessoasNaEquipe, DISABLED_Ana) {
     EXPECT_TRUE(apoio::girarAte([] { return visiveis<QWidget>(u"equipe-membro-"_qs + kIdDoBruno).isEmpty(); },
                                 kLimite))
         << "his row leaves the members tab";
+    // Her channel, still open under the team page, follows: Bruno leaves its members.
+    for (SalaDaEquipeTela* t : janela->findChildren<SalaDaEquipeTela*>())
+        if (t->estado().salaId() == kGeral) {
+            std::unique_ptr<QWidget> membros(t->vistaDosMembros());
+            EXPECT_TRUE(membros->findChild<QWidget*>(u"equipe-membro-da-sala-"_qs + kIdDaAna));
+            EXPECT_TRUE(apoio::girarAte(
+                [&] {
+                    return membros->findChild<QWidget*>(u"equipe-membro-da-sala-"_qs + kIdDoBruno) == nullptr;
+                },
+                kLimite))
+                << "Bruno leaves the channel's members on Ana's screen";
+        }
     foto(janela, u"ana_07_bruno_removido"_qs);
     marcar(u"bruno:removido"_qs);
 
@@ -1094,6 +1107,19 @@ TEST_F(DuasPessoasNaEquipe, DISABLED_Bruno) {
     SalaDaEquipeTela* canal = salaAberta();
     ASSERT_TRUE(canal) << "the banner's tap opens the channel";
     EXPECT_TRUE(salaMostra(canal, u"Ana Souza"_qs, kNoCanal));
+    // Her message went out with its client id: it shows once in his room.
+    {
+        int vezes = 0;
+        for (const MensagemDaSala& m : canal->estado().mensagensNaTela())
+            vezes += m.texto() == kNoCanal;
+        EXPECT_EQ(vezes, 1) << "one copy of Ana's message";
+    }
+    // The channel's members tab, from its header, shows Ana.
+    clicarEm(u"equipe-canal-membros"_qs);
+    EXPECT_TRUE(esperar<QWidget>(u"equipe-membro-da-sala-"_qs + kIdDaAna))
+        << "Ana among the channel's members";
+    foto(janela, u"bruno_02a_membros_do_canal"_qs);
+    if (largura::Painel* p = largura::painelAberto(janela)) p->fechar();
     // Seen: the server marks it read, and his inbox follows.
     EXPECT_TRUE(apoio::girarAte(
         [] {

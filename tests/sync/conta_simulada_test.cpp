@@ -823,6 +823,71 @@ TEST_F(ContaSimuladaRotas, EquipeMembrosPapeisEConvites) {
     });
 }
 
+TEST_F(ContaSimuladaRotas, SalaDaPaginaEcoaOCidGuardaAnexosETarefasDaMensagem) {
+    const QString png = QString::fromLatin1(QByteArray("\x89PNG", 4).toBase64());
+    seguir({
+        // The room object names its members and this person's role.
+        {"ana@lumora.local",
+         "GET",
+         kSala + u"?desde=0&espera=0"_s,
+         {},
+         200,
+         {{"sala", {{"membros", "*"}, {"meu_papel", "*"}, {"total_pessoas", "*"}}}}},
+        // Attachments alone make a message, and the client id comes back with it.
+        {"ana@lumora.local",
+         "POST",
+         kSala + u"/mensagens"_s,
+         {{"texto", ""},
+          {"mencoes", Json::array({"b0b00000000000000000000000000002"})},
+          {"anexos",
+           Json::array({{{"nome", "clipboard.png"}, {"tipo", "image/png"}, {"base64", json::js(png)}}})},
+          {"cid", "c_1"}},
+         200,
+         {{"id", "*"},
+          {"mensagem",
+           {{"cid", "c_1"},
+            {"texto", ""},
+            {"mencoes", Json::array({"b0b00000000000000000000000000002"})},
+            {"anexos", Json::array({{{"id", "*"}, {"nome", "clipboard.png"}, {"tipo", "image/png"}}})}}}},
+         {{"nova", "/id"}}},
+        {"ana@lumora.local",
+         "POST",
+         kSala + u"/mensagens"_s,
+         {{"texto", "  "}, {"mencoes", Json::array()}, {"anexos", Json::array()}, {"cid", "c_2"}},
+         400,
+         erroDoTipo("mensagem_vazia")},
+        {"ana@lumora.local",
+         "POST",
+         kSala + u"/presenca"_s,
+         {{"digitando", false}, {"estado", "digitando"}},
+         200,
+         {{"ok", true}}},
+        // A task made from a message keeps the room and the message.
+        {"ana@lumora.local",
+         "POST",
+         kTime + u"/tarefas"_s,
+         {{"titulo", "Comprar café"},
+          {"sala_id", "5a1a0000000000000000000000000001"},
+          {"mensagem_id", "{nova}"}},
+         200,
+         {{"titulo", "Comprar café"},
+          {"sala_id", "5a1a0000000000000000000000000001"},
+          {"mensagem_id", "{nova}"}}},
+        {"ana@lumora.local",
+         "POST",
+         kEq + u"/mensagem/{nova}/denunciar"_s,
+         {{"motivo", "Spam"}},
+         200,
+         {{"ok", true}}},
+        {"carla@lumora.local",
+         "POST",
+         kEq + u"/mensagem/{nova}/reacao"_s,
+         {{"emoji", "👍"}},
+         403,
+         erroDoTipo("sem_acesso")},
+    });
+}
+
 TEST_F(ContaSimuladaRotas, SalasMensagensLeiturasEAcoes) {
     seguir({
         {"bruno@lumora.local",

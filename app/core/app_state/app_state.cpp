@@ -31,6 +31,7 @@
 #include "core/app_state/turno/oferta_de_ferramentas.h"
 #include "core/app_state/turno/sessoes_do_turno.h"
 #include "core/base/relogio.h"
+#include "core/desktop/inicio_com_sistema.h"
 #include "core/fila_prompts/fila_compartilhada.h"
 #include "core/portas/conta_de_sync.h"
 #include "core/provedores/atualizacao_provedores.h"
@@ -43,7 +44,6 @@
 #include "llm/registry.h"
 #include "runtime_oficial/runtime_oficial.h"
 #include "sinapses/sinapses_estado.h"
-#include "core/desktop/inicio_com_sistema.h"
 
 namespace {
 
@@ -69,6 +69,10 @@ public:
         co_return co_await AppState::instance().provedores().chaveDoPerfil(std::move(idDoPerfil));
     }
     QString idDaConta() const override { return AppState::instance().sessaoDaConta().idDaConta(); }
+    QString nomeDaConta() const override {
+        const auto& conta = AppState::instance().sessaoDaConta().conta();
+        return conta ? conta->name : QString();
+    }
     QCoro::Task<QString> garantirIdAparelho() override {
         co_return co_await AppState::instance().sessaoDaConta().garantirIdAparelho();
     }

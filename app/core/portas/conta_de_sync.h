@@ -40,6 +40,8 @@ public:
     virtual QCoro::Task<QString> chaveDoPerfil(QString idDoPerfil) = 0;
     // The signed-in account's id; "" when none.
     virtual QString idDaConta() const { return {}; }
+    // The signed-in account's display name; empty when signed out.
+    virtual QString nomeDaConta() const { return {}; }
     // This device's stable id, made and stored on first use; concurrent callers share one
     // creation. Throws when it cannot be stored.
     virtual QCoro::Task<QString> garantirIdAparelho() { co_return QString(); }

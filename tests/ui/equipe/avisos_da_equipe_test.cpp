@@ -408,7 +408,7 @@ TEST_F(SalaPeloAviso, ATappedBannerOpensTheRoomWhereTheReplyIsWrittenAndSent) {
     auto* ultima = tela->conversa()->linha(itens[3].mensagemId)->findChild<TextoDaConversa*>();
     ASSERT_TRUE(ultima);
     EXPECT_EQ(ultima->texto()->texto()->textoSimples(), u"Alguém revisa o texto da vitrine?"_s);
-    EXPECT_EQ(tela->findChild<QLabel*>(u"sala-titulo"_s)->text(), u"geral"_s);
+    EXPECT_EQ(tela->findChild<QLabel*>(u"sala-titulo"_s)->text(), u"# geral"_s);
     EXPECT_EQ(tela->findChild<QLabel*>(u"sala-titulo"_s)->textFormat(), Qt::PlainText);
     for (const bool escuro : {false, true}) {
         tema::aplicar(escuro ? tema::Modo::escuro : tema::Modo::claro, 1.0);
@@ -420,7 +420,7 @@ TEST_F(SalaPeloAviso, ATappedBannerOpensTheRoomWhereTheReplyIsWrittenAndSent) {
 
     QTest::keyClicks(tela->entrada(), u"Eu reviso agora."_s);
     QTest::keyClick(tela->entrada(), Qt::Key_Return);
-    EXPECT_TRUE(tela->entrada()->text().isEmpty());
+    EXPECT_TRUE(tela->entrada()->toPlainText().isEmpty());
     ate([&] {
         const QList<MensagemDaSala> m = tela->estado().mensagensNaTela();
         return !m.isEmpty() && m.last().texto() == u"Eu reviso agora." && !m.last().local();
@@ -437,8 +437,10 @@ TEST_F(SalaPeloAviso, ATappedBannerOpensTheRoomWhereTheReplyIsWrittenAndSent) {
     conta.equipes.mudou();
     ate([&] { return tela->estado().semAcesso(); });
     EXPECT_FALSE(tela->entrada()->isEnabled());
-    EXPECT_EQ(tela->findChild<QLabel*>(u"sala-aviso"_s)->text(),
-              u"Você não tem mais acesso a esta conversa."_s);
+    EXPECT_EQ(tela->findChild<QLabel*>(u"equipe-sala-sem-acesso"_s)->text(),
+              u"Você não está mais nesta conversa."_s);
+    EXPECT_TRUE(tela->findChild<QLabel*>(u"equipe-sala-sem-acesso"_s)->isVisibleTo(tela));
+    EXPECT_FALSE(tela->findChild<QWidget*>(u"equipe-sala-acoes"_s)->isVisibleTo(tela));
     apoio::salvarCaptura(navegador.get(), u"sala-da-equipe-sem-acesso"_s);
 }
 
