@@ -30,6 +30,7 @@
 #include "core/app_state/turno/oferta_de_ferramentas.h"
 #include "core/app_state/turno/sessoes_do_turno.h"
 #include "core/base/relogio.h"
+#include "core/desktop/inicio_com_sistema.h"
 #include "core/fila_prompts/fila_compartilhada.h"
 #include "core/portas/conta_de_sync.h"
 #include "core/provedores/atualizacao_provedores.h"
@@ -41,8 +42,9 @@
 #include "data/db.h"
 #include "llm/registry.h"
 #include "runtime_oficial/runtime_oficial.h"
+#include "sinapses/diario.h"
+#include "sinapses/integracoes_nativas.h"
 #include "sinapses/sinapses_estado.h"
-#include "core/desktop/inicio_com_sistema.h"
 
 namespace {
 
@@ -275,6 +277,21 @@ InicioComSistema& inicioComSistema() {
 
 ComandosSalvos& comandosSalvos() {
     return AppState::instance().comandosSalvos();
+}
+DiarioDeBordo& diarioDeBordo() {
+    return DiarioDeBordo::instance();
+}
+Tarefas& tarefas() {
+    return Tarefas::instance();
+}
+QCoro::Task<QList<Message>> lerMensagens(QString conversaId) {
+    return Db::instance().listMessages(std::move(conversaId));
+}
+void abrirSinapse(QString sinapseId) {
+    AppState::instance().integracoesDasSinapses().abrir(std::move(sinapseId));
+}
+Store& loja() {
+    return Store::instance();
 }
 std::optional<Projeto> projetoDosComandos() {
     const std::optional<Conversation>& aberta = AppState::instance().conversaAberta().atual();

@@ -28,8 +28,15 @@ class SinapsesEstado;
 class InicioComSistema;
 class AlertasDaSinapse;
 class ComandosSalvos;
+class DiarioDeBordo;
+class Tarefas;
+class Message;
+class Store;
 struct Projeto;
 
+#include <QCoro/QCoroTask>
+#include <QList>
+#include <QString>
 #include <optional>
 
 namespace servicos {
@@ -60,6 +67,14 @@ SinapsesEstado& sinapses();
 InicioComSistema& inicioComSistema();
 AlertasDaSinapse& alertasDaSinapse();
 ComandosSalvos& comandosSalvos();
+// What a companion's panel reads beyond the companions' state: its logbook, the tasks and the
+// stored messages of its conversation; and the opening of a companion's conversation.
+DiarioDeBordo& diarioDeBordo();
+Tarefas& tarefas();
+QCoro::Task<QList<Message>> lerMensagens(QString conversaId);
+void abrirSinapse(QString sinapseId);
+// The local store (preferences and what the background mode keeps).
+Store& loja();
 // The project whose shared commands the commands page lists: the current one of the open
 // conversation's zone (none inside a companion's fence, or with no project open).
 std::optional<Projeto> projetoDosComandos();
