@@ -719,3 +719,36 @@ TEST_F(PainelDaSinapseTest, ResultsListOnlyFinishedAnswersNewestFirst) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(PainelDaSinapseTest, ThePanelAndTheEditorReadInBothThemesWithNothingCut) {
+    Json lia = sinapse("s1", "Lia",
+                       Json::array({rotina("r-aqui", "pc", "ap-aqui"), rotina("r-nuvem", "nuvem")}),
+                       Json::array({{{"id", "o1"}, {"texto", "Organizar as fotos de 2025 por evento"}, {"feito", false}},
+                                    {{"id", "o2"}, {"texto", "Ler o contrato"}, {"feito", true}}}));
+    lia["atividade"] = Json::array({{{"titulo", "Resumo dos e-mails"}, {"estado", "ok"}, {"quando", 1'767'225'000}},
+                                    {{"titulo", "Análise do computador"}, {"estado", "erro"}, {"onde", "pc"},
+                                     {"quando", 1'767'200'000}}});
+    carregar({lia});
+    estado().definirPastas(u"s1"_s, {u"/home/ana/Documentos/Projetos/um caminho bem comprido para ver o corte"_s});
+    contas = ContasConectadas{true, false, false};
+    for (const tema::Modo modo : {tema::Modo::claro, tema::Modo::escuro}) {
+        tema::aplicar(modo, 1.0);
+        const QString sufixo = modo == tema::Modo::claro ? u"claro"_s : u"escuro"_s;
+        auto p = painel(u"s1"_s);
+        p->resize(560, p->sizeHint().height());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return p->contasDaConta().has_value(); }, 3000));
+        p->resize(560, p->sizeHint().height());
+        apoio::salvarCaptura(p.get(), u"painel_da_sinapse_cartoes_"_s + sufixo);
+        EXPECT_EQ(apoio::cortados(p.get()), QStringList{});
+        RotinaDaSinapse semanal = estado().porId(u"s1"_s)->rotinas[1];
+        semanal.quando = Json{{"freq", "semanal"}, {"hora", "07:30"}, {"dia_semana", 5}};
+        EditarRotina e(semanal, kAparelho);
+        e.show();
+        apoio::salvarCaptura(&e, u"editar_rotina_"_s + sufixo);
+        EXPECT_EQ(apoio::cortados(&e), QStringList{});
+    }
+}
+
+} // namespace

@@ -106,6 +106,7 @@ EditarRotina::EditarRotina(std::optional<RotinaDaSinapse> rotina, QString aparel
     area->setFrameShape(QFrame::NoFrame);
     area->setWidgetResizable(true);
     area->setStyleSheet(u"QScrollArea { background: transparent; }"_s);
+    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto* conteudo = new QWidget;
     conteudo->setObjectName(u"sinapse-rotina-conteudo"_s);
     conteudo->setStyleSheet(u"QWidget#sinapse-rotina-conteudo { background: transparent; }"_s);
@@ -187,6 +188,13 @@ EditarRotina::EditarRotina(std::optional<RotinaDaSinapse> rotina, QString aparel
     linhaAtiva->addWidget(_interruptor);
     coluna->addLayout(linhaAtiva);
     coluna->addStretch();
+    const QString estiloDoCampo =
+        u"background: %1; color: %2; border: 1px solid %3; border-radius: 8px; padding: 6px 8px;"_s.arg(
+            tema::css(c.campo), tema::css(c.naSuperficie), tema::css(c.contorno));
+    const QString foco = u"border: 2px solid %1; padding: 5px 7px;"_s.arg(tema::css(c.primaria));
+    for (QWidget* campo : {static_cast<QWidget*>(_titulo), static_cast<QWidget*>(_hora)})
+        campo->setStyleSheet(u"QLineEdit { %1 } QLineEdit:focus { %2 }"_s.arg(estiloDoCampo, foco));
+    _instrucao->setStyleSheet(u"QPlainTextEdit { %1 } QPlainTextEdit:focus { %2 }"_s.arg(estiloDoCampo, foco));
 
     area->setWidget(conteudo);
     fora->addWidget(area, 1);
@@ -204,7 +212,7 @@ EditarRotina::EditarRotina(std::optional<RotinaDaSinapse> rotina, QString aparel
     fora->addLayout(botoes);
 
     _atualizar();
-    resize(468, 560);
+    resize(420 + 48, 620);
 }
 
 void EditarRotina::escolherFreq(const QString& freq) {

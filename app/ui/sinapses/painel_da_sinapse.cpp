@@ -82,6 +82,27 @@ private:
     QPointer<VigiaDoHumor> _motor;
 };
 
+// A section card: a rounded surface of the scheme's lowest container tone.
+class CartaoDaSecao : public QFrame {
+public:
+    CartaoDaSecao() {
+        const tema::Cores& c = tema::atual().cores();
+        _cor = c.containerMaisBaixo.isValid() ? c.containerMaisBaixo : c.superficie;
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(_cor);
+        p.drawRoundedRect(rect(), 12, 12);
+    }
+
+private:
+    QColor _cor;
+};
+
 // A status dot: green when on, grey when off.
 class Ponto : public QWidget {
 public:
@@ -526,7 +547,7 @@ QWidget* PainelDaSinapse::_objetivos(const Zerudad& sinapse) {
                 return _servicos.estado.marcar(id, objetivoId, marcado);
             }));
         });
-        h->addWidget(feito, 0, Qt::AlignTop);
+        h->addWidget(feito, 0, Qt::AlignVCenter);
         QLabel* texto = componentes::textoSimples(o.texto, tema::Papel::corpo, c.naSuperficie);
         texto->setObjectName(u"sinapse-objetivo-texto"_s);
         texto->setWordWrap(true);
@@ -535,7 +556,7 @@ QWidget* PainelDaSinapse::_objetivos(const Zerudad& sinapse) {
         connect(fechar, &QToolButton::clicked, this, [this, id, objetivoId] {
             _soltar(acao([this, id, objetivoId] { return _servicos.estado.remover(id, objetivoId); }));
         });
-        h->addWidget(fechar, 0, Qt::AlignTop);
+        h->addWidget(fechar, 0, Qt::AlignVCenter);
         v->addLayout(h);
         const QString missao = MissoesDaSinapse::rotinaId(o.id);
         const bool temMissao = std::any_of(sinapse.rotinas.cbegin(), sinapse.rotinas.cend(),
