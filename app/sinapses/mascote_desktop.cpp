@@ -152,10 +152,11 @@ constexpr QRect kCorpo(36, 150, 96, 96);
 constexpr QRect kNome(4, 250, 160, 24);
 constexpr QRect kBalao(14, 70, 140, 70);
 
-QString textoDoBalao(const QString& tipo) {
-    if (tipo == u"recomendacao") return idioma::t(u"Tenho uma recomendação"_s);
-    if (tipo == u"lembrete") return idioma::t(u"Você esqueceu algo"_s);
-    return idioma::t(u"Preciso da sua atenção"_s);
+std::optional<TipoDeAlertaDaSinapse> tipoDoAlerta(const QString& nome) {
+    for (const TipoDeAlertaDaSinapse t : {TipoDeAlertaDaSinapse::recomendacao,
+                                          TipoDeAlertaDaSinapse::lembrete, TipoDeAlertaDaSinapse::atencao})
+        if (AlertaDaSinapse::nomeDoTipo(t) == nome) return t;
+    return std::nullopt;
 }
 
 } // namespace
@@ -193,8 +194,15 @@ QRect JanelaDoMascote::retanguloDoBalao() const {
 }
 
 bool JanelaDoMascote::comAlerta() const {
+    // Only an alert the main process could have written: its digest in lower-case hex and a
+    // known type (anything else in the file draws no balloon and takes no tap).
+    static const QRegularExpression digesto(u"\\A[0-9a-f]{64}\\z"_s);
     const Json* a = json::campo(_estado, "alerta");
-    return a && a->is_object() && json::campo(*a, "id");
+    if (!a || !a->is_object()) return false;
+    const Json* id = json::campo(*a, "id");
+    const Json* tipo = json::campo(*a, "tipo");
+    return id && id->is_string() && digesto.match(json::qs(*id)).hasMatch() && tipo && tipo->is_string() &&
+           tipoDoAlerta(json::qs(*tipo));
 }
 
 QList<QRect> JanelaDoMascote::regiaoDeEntrada() const {
@@ -282,7 +290,11 @@ void JanelaDoMascote::paintEvent(QPaintEvent*) {
         balao.lineTo(ponta + QPointF(10, -12));
         p.drawPath(balao.simplified());
         p.setPen(QColor(0x25, 0x31, 0x44));
-        p.drawText(kBalao.adjusted(10, 4, -10, -16), Qt::AlignCenter | Qt::TextWordWrap, textoDoBalao(tipo));
+        // The balloon's own words in the state's language, as the app's balloon reads them.
+        const QString codigo = json::qs(_estado.value("idioma", Json("")));
+        p.drawText(kBalao.adjusted(10, 4, -10, -16), Qt::AlignCenter | Qt::TextWordWrap,
+                   alertas::textoDoBalaoDaSinapse(*tipoDoAlerta(tipo),
+                                                  codigo.isEmpty() ? Idioma::codigo() : codigo));
     }
 }
 

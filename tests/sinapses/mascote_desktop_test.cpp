@@ -262,6 +262,16 @@ TEST_F(JanelaDoMascoteTest, ThePollFollowsTheStateTheGazeAndEndsWithTheParent) {
     EXPECT_EQ(vista.regiaoDeEntrada().size(), 3);
     capturar(&vista, u"mascote_desktop_alerta"_s);
 
+    // What the main process never writes draws no balloon: an id in upper case, of another
+    // length, or an unknown type.
+    for (const Json& forjado : {Json{{"id", json::utf8(QString(64, u'B'))}, {"tipo", "lembrete"}},
+                                Json{{"id", json::utf8(QString(63, u'b'))}, {"tipo", "lembrete"}},
+                                Json{{"id", json::utf8(id)}, {"tipo", "outro"}}}) {
+        JanelaDoMascote outra(arquivos, estado("neutro", forjado), [] {});
+        EXPECT_FALSE(outra.comAlerta()) << forjado.dump();
+        EXPECT_EQ(outra.regiaoDeEntrada().size(), 2);
+    }
+
     // The pointer 180 points right of the figure's centre turns the eyes fully right.
     ponteiro = *ponteiro + QPointF(180, 0);
     vista._tick();

@@ -9,6 +9,7 @@
 #include "apoio/store_de_teste.h"
 #include "apoio/tarefa.h"
 #include "core/automacoes/automacoes.h"
+#include "core/base/assincrono.h"
 #include "core/base/erros.h"
 #include "core/base/relogio.h"
 #include "core/texto/idioma.h"
@@ -21,10 +22,12 @@
 #include "sinapses/sinapses_estado.h"
 #include "sinapses/vigia_do_humor.h"
 #include "ui/base/aviso_no_topo.h"
+#include "ui/base/menu_com_secoes.h"
 #include "ui/base/tema.h"
 #include "ui/sinapses/balao_de_alerta.h"
 #include "ui/sinapses/diario_e_resultados.h"
 #include "ui/sinapses/editar_rotina.h"
+#include "ui/sinapses/itens_das_sinapses.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -566,7 +569,7 @@ TEST_F(PainelDaSinapseTest, ARoutineIsAddedAndEditedThroughTheEditorAndFoldersNe
     // The editor goes once the panel's wait for it has ended.
     QSignalSpy foi(editorAberto(), &QObject::destroyed);
     editorAberto()->reject();
-    ASSERT_TRUE(foi.wait(3000));
+    ASSERT_TRUE(foi.count() > 0 || foi.wait(3000));
     EXPECT_TRUE(pedidos().isEmpty());
 
     // Folders: the chosen one is added once, in first-seen order, here only.
@@ -723,15 +726,19 @@ TEST_F(PainelDaSinapseTest, ResultsListOnlyFinishedAnswersNewestFirst) {
 namespace {
 
 TEST_F(PainelDaSinapseTest, ThePanelAndTheEditorReadInBothThemesWithNothingCut) {
-    Json lia = sinapse("s1", "Lia",
-                       Json::array({rotina("r-aqui", "pc", "ap-aqui"), rotina("r-nuvem", "nuvem")}),
-                       Json::array({{{"id", "o1"}, {"texto", "Organizar as fotos de 2025 por evento"}, {"feito", false}},
-                                    {{"id", "o2"}, {"texto", "Ler o contrato"}, {"feito", true}}}));
-    lia["atividade"] = Json::array({{{"titulo", "Resumo dos e-mails"}, {"estado", "ok"}, {"quando", 1'767'225'000}},
-                                    {{"titulo", "Análise do computador"}, {"estado", "erro"}, {"onde", "pc"},
-                                     {"quando", 1'767'200'000}}});
+    Json lia = sinapse(
+        "s1", "Lia", Json::array({rotina("r-aqui", "pc", "ap-aqui"), rotina("r-nuvem", "nuvem")}),
+        Json::array({{{"id", "o1"}, {"texto", "Organizar as fotos de 2025 por evento"}, {"feito", false}},
+                     {{"id", "o2"}, {"texto", "Ler o contrato"}, {"feito", true}}}));
+    lia["atividade"] =
+        Json::array({{{"titulo", "Resumo dos e-mails"}, {"estado", "ok"}, {"quando", 1'767'225'000}},
+                     {{"titulo", "Análise do computador"},
+                      {"estado", "erro"},
+                      {"onde", "pc"},
+                      {"quando", 1'767'200'000}}});
     carregar({lia});
-    estado().definirPastas(u"s1"_s, {u"/home/ana/Documentos/Projetos/um caminho bem comprido para ver o corte"_s});
+    estado().definirPastas(u"s1"_s,
+                           {u"/home/ana/Documentos/Projetos/um caminho bem comprido para ver o corte"_s});
     contas = ContasConectadas{true, false, false};
     for (const tema::Modo modo : {tema::Modo::claro, tema::Modo::escuro}) {
         tema::aplicar(modo, 1.0);
@@ -749,6 +756,119 @@ TEST_F(PainelDaSinapseTest, ThePanelAndTheEditorReadInBothThemesWithNothingCut) 
         apoio::salvarCaptura(&e, u"editar_rotina_"_s + sufixo);
         EXPECT_EQ(apoio::cortados(&e), QStringList{});
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(PainelDaSinapseTest, TheDrawerListsTheFirstThreeCompanionsAndNothingSignedOutOrHidden) {
+    carregar({sinapse("s1", "Lia"), sinapse("s2", "Tico"), sinapse("s3", "Nina"), sinapse("s4", "Rui"),
+              sinapse("s5", "Bia")});
+    ItensDasSinapses lista(servicos());
+    QStringList ids;
+    for (ItemDaSinapse* i : lista.itens())
+        ids << i->sinapse().id;
+    EXPECT_EQ(ids, (QStringList{u"s1"_s, u"s2"_s, u"s3"_s})) << "in the state's order, three at most";
+    QTest::mouseClick(lista.itens()[1], Qt::LeftButton);
+    EXPECT_EQ(abertas, QStringList{u"s2"_s});
+
+    estado().preferencias({.mostrarNaLista = false});
+    EXPECT_TRUE(lista.itens().isEmpty());
+    EXPECT_FALSE(um<QPushButton>(&lista, u"sinapse-criar"_s)) << "not even the invitation";
+    estado().preferencias({.mostrarNaLista = true});
+    EXPECT_EQ(lista.itens().size(), 3);
+    contaId.clear();
+    estado().preferencias({});
+    EXPECT_TRUE(lista.itens().isEmpty());
+    EXPECT_FALSE(um<QPushButton>(&lista, u"sinapse-criar"_s));
+}
+
+TEST_F(PainelDaSinapseTest, APausedCompanionIsResumedAfterItsConfirmationAndItsDotStaysGrey) {
+    Json tico = sinapse("s2", "Tico");
+    tico["estado"] = "pausada";
+    carregar({sinapse("s1", "Lia"), tico});
+    QWidget janela;
+    janela.resize(400, 600);
+    auto* lista = new ItensDasSinapses(servicos(), &janela);
+    janela.show();
+    ItemDaSinapse* pausada = lista->itens()[1];
+    VigiaDoHumor::compartilhado(*estado().porId(u"s2"_s)).reagir(HumorDaSinapse::pensando);
+    EXPECT_EQ(pausada->ponto(), u"pausada"_s) << "grey even while busy";
+    VigiaDoHumor::compartilhado(*estado().porId(u"s1"_s)).reagir(HumorDaSinapse::pensando);
+    EXPECT_EQ(lista->itens()[0]->ponto(), u"ocupada"_s);
+
+    struct Caso {
+        bool confirma;
+        QStringList pedidos;
+    };
+    for (const Caso& c : {Caso{false, {}}, Caso{true, {u"PATCH /s2"_s}}}) {
+        SCOPED_TRACE(c.confirma ? "confirmed" : "cancelled");
+        conta->servidor.limparPedidos();
+        ItemDaSinapse* item = lista->itens()[1];
+        QStringList perguntas;
+        item->confirmar = [&perguntas, c](QWidget*, QString titulo, QString) -> QCoro::Task<bool> {
+            perguntas << titulo;
+            co_return c.confirma;
+        };
+        assincrono::soltar(item->menu(QPoint(10, 10)), u"teste: "_s);
+        MenuAberto* menu = nullptr;
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return (menu = janela.findChild<MenuAberto*>()) != nullptr; }, 3000));
+        QStringList rotulos;
+        for (QLabel* l : menu->cartao()->findChildren<QLabel*>())
+            if (!l->text().isEmpty()) rotulos << l->text();
+        EXPECT_EQ(rotulos, (QStringList{u"Renomear"_s, u"Retomar"_s, u"Reiniciar"_s, u"Excluir"_s}));
+        menu->fechar(QVariant(u"pausa"_s));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !perguntas.isEmpty(); }, 3000));
+        EXPECT_EQ(perguntas, QStringList{u"Retomar Zerudad?"_s});
+        if (c.confirma)
+            ASSERT_TRUE(QTest::qWaitFor([&] { return estado().porId(u"s2"_s)->estado == u"ativa"; }, 5000));
+        EXPECT_EQ(pedidos(), c.pedidos);
+    }
+    EXPECT_EQ(ultimoCorpo("PATCH", u"/s2"_s)["estado"], "ativa");
+}
+
+TEST_F(PainelDaSinapseTest, TheFirstCompanionIsCreatedFromTheDrawersInvitation) {
+    carregar({});
+    QWidget janela;
+    auto* lista = new ItensDasSinapses(servicos(), &janela);
+    janela.show();
+    QPushButton* criar = um<QPushButton>(lista, u"sinapse-criar"_s);
+    ASSERT_TRUE(criar);
+    criar->click();
+    PersonalizarSinapse* dialogo = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return (dialogo = janela.findChild<PersonalizarSinapse*>()) != nullptr && dialogo->pronta(); },
+        3000));
+    dialogo->findChild<QLineEdit*>(u"sinapse-nome"_s)->setText(u"Nina"_s);
+    QSignalSpy foi(dialogo, &QObject::destroyed);
+    aguardar(dialogo->salvar());
+    // Saved, it closes and goes once the drawer's wait for it has ended.
+    ASSERT_TRUE(foi.count() > 0 || foi.wait(3000));
+    ASSERT_EQ(estado().todas().size(), 1);
+    EXPECT_EQ(pedidos(), QStringList{u"POST "_s});
+    EXPECT_EQ(ultimoCorpo("POST", QString())["primeira"], true);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return lista->itens().size() == 1; }, 3000));
+    EXPECT_EQ(lista->itens()[0]->sinapse().nome, u"Nina"_s);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(PainelDaSinapseTest, AFirstCompanionThatCannotBeMadeSaysWhy) {
+    // The account's list could not be read: a first companion is not made blind.
+    conta->falhar("GET", u"/v1/zu/sinapses"_s, {500, 500});
+    QWidget janela;
+    PersonalizarSinapse d(Zerudad{}, servicos(), &janela);
+    d.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return d.pronta(); }, 3000));
+    d.findChild<QLineEdit*>(u"sinapse-nome"_s)->setText(u"Nina"_s);
+    aguardar(d.salvar());
+    EXPECT_EQ(d.erro(), u"Sem conexão com a sua conta. Tente novamente."_s);
+    EXPECT_TRUE(d.isVisible());
+    EXPECT_EQ(conta->pedidos("POST", u"/v1/zu/sinapses"_s), 0);
 }
 
 } // namespace

@@ -194,7 +194,8 @@ EditarRotina::EditarRotina(std::optional<RotinaDaSinapse> rotina, QString aparel
     const QString foco = u"border: 2px solid %1; padding: 5px 7px;"_s.arg(tema::css(c.primaria));
     for (QWidget* campo : {static_cast<QWidget*>(_titulo), static_cast<QWidget*>(_hora)})
         campo->setStyleSheet(u"QLineEdit { %1 } QLineEdit:focus { %2 }"_s.arg(estiloDoCampo, foco));
-    _instrucao->setStyleSheet(u"QPlainTextEdit { %1 } QPlainTextEdit:focus { %2 }"_s.arg(estiloDoCampo, foco));
+    _instrucao->setStyleSheet(
+        u"QPlainTextEdit { %1 } QPlainTextEdit:focus { %2 }"_s.arg(estiloDoCampo, foco));
 
     area->setWidget(conteudo);
     fora->addWidget(area, 1);

@@ -286,6 +286,10 @@ void PainelDaSinapse::_montar() {
     _coluna->addWidget(_atividade(s));
     _coluna->addWidget(_resultados(s));
     _coluna->addWidget(_diario(s));
+    QPushButton* criar = botaoTonal(idioma::t(u"Criar outra Zerudad"_s), u"sinapse-criar-outra"_s);
+    connect(criar, &QPushButton::clicked, this,
+            [this] { _soltar(personalizar::personalizarSinapse(this, Zerudad{}, _servicos)); });
+    _coluna->addWidget(criar, 0, Qt::AlignLeft);
     _coluna->addStretch();
 }
 

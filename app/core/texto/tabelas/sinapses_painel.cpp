@@ -123,6 +123,23 @@ constexpr Entrada tabela[] = {
      u"目標に取り組んでください: {objetivo}。安全な手順で進めてください。どの操作の前にも現在の状態を確認し、"
      u"確認済みの効果を繰り返さないでください。ラウンドの終わりに、やったことを要約し、\"次の手順:\" に続けて"
      u"残りを書いてください。目標全体が達成されたときだけ [MISSAO_CONCLUIDA] と書いてください。"},
+    {u"Criar outra Zerudad", u"Create another Zerudad", u"Crear otra Zerudad", u"別の Zerudad を作成"},
+
+    // The drawer's companions.
+    {u"Criar sua Zerudad", u"Create your Zerudad", u"Crea tu Zerudad", u"Zerudad を作成"},
+    {u"Reiniciar", u"Restart", u"Reiniciar", u"リセット"},
+    {u"Excluir Zerudad?", u"Delete Zerudad?", u"¿Eliminar Zerudad?", u"Zerudad を削除しますか？"},
+    {u"A configuração desta Zerudad será apagada.", u"This Zerudad's settings will be erased.",
+     u"Se borrará la configuración de esta Zerudad.", u"この Zerudad の設定は消去されます。"},
+    {u"Reiniciar Zerudad?", u"Restart Zerudad?", u"¿Reiniciar Zerudad?", u"Zerudad をリセットしますか？"},
+    {u"Limpa a atividade, os resultados pendentes e os objetivos concluídos.",
+     u"Clears the activity, pending results and finished goals.",
+     u"Borra la actividad, los resultados pendientes y los objetivos cumplidos.",
+     u"アクティビティ、保留中の結果、完了した目標を消去します。"},
+    {u"Retomar Zerudad?", u"Resume Zerudad?", u"¿Reanudar Zerudad?", u"Zerudad を再開しますか？"},
+    {u"Pausar Zerudad?", u"Pause Zerudad?", u"¿Pausar Zerudad?", u"Zerudad を一時停止しますか？"},
+    {u"Você pode mudar esta escolha depois.", u"You can change this later.", u"Puedes cambiar esto después.",
+     u"この選択は後で変更できます。"},
     {u"Sem conexão com a sua conta. Tente novamente.", u"No connection to your account. Try again.",
      u"Sin conexión con tu cuenta. Inténtalo de nuevo.",
      u"アカウントに接続できません。もう一度お試しください。"},
