@@ -35,6 +35,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -736,7 +737,18 @@ TEST_F(PainelDaSinapseTest, ThePanelAndTheEditorReadInBothThemesWithNothingCut) 
                       {"estado", "erro"},
                       {"onde", "pc"},
                       {"quando", 1'767'200'000}}});
-    carregar({lia});
+    Json tico = sinapse("s2", "Tico com um nome bem comprido demais");
+    tico["estado"] = "pausada";
+    carregar({lia, tico});
+    AlertaDaSinapse alerta;
+    alerta.conta = kAna;
+    alerta.sinapseId = u"s1"_s;
+    alerta.chave = u"atividade:1"_s;
+    alerta.texto = u"Olhe a rotina"_s;
+    alerta.quandoUs = relogio::agoraUs();
+    alerta.tipo = TipoDeAlertaDaSinapse::atencao;
+    ASSERT_TRUE(aguardar(alertas->oferecer(
+        alerta, [] { return kAna; }, [] { return OpcoesDosAlertas{}; })));
     estado().definirPastas(u"s1"_s,
                            {u"/home/ana/Documentos/Projetos/um caminho bem comprido para ver o corte"_s});
     contas = ContasConectadas{true, false, false};
@@ -755,6 +767,13 @@ TEST_F(PainelDaSinapseTest, ThePanelAndTheEditorReadInBothThemesWithNothingCut) 
         e.show();
         apoio::salvarCaptura(&e, u"editar_rotina_"_s + sufixo);
         EXPECT_EQ(apoio::cortados(&e), QStringList{});
+        ItensDasSinapses itens(servicos());
+        itens.show();
+        // The entries show once the list's window has laid them out.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return itens.sizeHint().height() >= 80; }, 3000));
+        itens.resize(280, itens.sizeHint().height());
+        apoio::salvarCaptura(&itens, u"itens_das_sinapses_"_s + sufixo);
+        EXPECT_EQ(apoio::cortados(&itens), QStringList{});
     }
 }
 

@@ -170,11 +170,10 @@ void ItensDasSinapses::_montar() {
         delete item;
     }
     const SinapsesEstado& estado = _servicos.estado;
-    if (!estado.temConta() || !estado.preferenciasAtuais().mostrarNaLista) {
-        setVisible(false);
-        return;
-    }
-    setVisible(true);
+    // Hidden, it takes no room in the drawer; a list of its own is shown by its owner.
+    const bool mostrar = estado.temConta() && estado.preferenciasAtuais().mostrarNaLista;
+    if (parentWidget()) setVisible(mostrar);
+    if (!mostrar) return;
     const QList<Zerudad>& todas = estado.todas();
     if (todas.isEmpty()) {
         const tema::Cores& c = tema::atual().cores();

@@ -299,11 +299,8 @@ QWidget* PainelDaSinapse::_cartao(const QString& titulo, QList<QWidget*> filhos,
     auto* fora = new QWidget;
     auto* margem = new QVBoxLayout(fora);
     margem->setContentsMargins(0, 0, 0, 16);
-    auto* cartao = new QFrame;
+    auto* cartao = new CartaoDaSecao;
     cartao->setObjectName(u"sinapse-secao-"_s + titulo);
-    cartao->setStyleSheet(u"QFrame#%1 { background: %2; border-radius: 12px; }"_s.arg(
-        cartao->objectName(),
-        tema::css(c.containerMaisBaixo.isValid() ? c.containerMaisBaixo : c.superficie)));
     auto* coluna = new QVBoxLayout(cartao);
     coluna->setContentsMargins(16, 8, 16, 16);
     coluna->setSpacing(0);
