@@ -25,10 +25,12 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
 #include <QPromise>
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QScreen>
+#include <QTimer>
 #include <algorithm>
 #include <cmath>
 
@@ -171,6 +173,8 @@ JanelaDoMascote::JanelaDoMascote(std::shared_ptr<ArquivosDoMascote> arquivos, Js
     setMouseTracking(true);
     setFixedSize(kLargura, kAltura);
     cursor = [] { return std::optional<QPointF>(QCursor::pos()); };
+    // Every change of the region reaches the host, once per turn of the event loop.
+    connect(this, &JanelaDoMascote::regiaoMudou, this, &JanelaDoMascote::pedirRegiao);
     _relogio->setRepetir(true);
     connect(_relogio.get(), &relogio::Temporizador::disparou, this, [this] { _tick(); });
     connect(_aposMover.get(), &relogio::Temporizador::disparou, this, [this] { _guardarPosicao(); });
@@ -206,9 +210,34 @@ bool JanelaDoMascote::comAlerta() const {
 }
 
 QList<QRect> JanelaDoMascote::regiaoDeEntrada() const {
+    if (_menuAberto) return {rect()};
     QList<QRect> r{kCorpo, kNome};
     if (comAlerta()) r << kBalao;
     return r;
+}
+
+Json JanelaDoMascote::regiaoEmJson() const {
+    Json lista = Json::array();
+    for (const QRect& r : regiaoDeEntrada())
+        lista.push_back(Json{{"x", r.x()}, {"y", r.y()}, {"width", r.width()}, {"height", r.height()}});
+    return Json{{"rects", std::move(lista)}};
+}
+
+void JanelaDoMascote::marcarRegiaoEnviada(const Json& regiao) {
+    _regiaoEnviada = json::texto(regiao);
+}
+
+void JanelaDoMascote::pedirRegiao() {
+    if (_regiaoPedida) return;
+    _regiaoPedida = true;
+    QTimer::singleShot(0, this, [this] {
+        _regiaoPedida = false;
+        Json regiao = regiaoEmJson();
+        QString texto = json::texto(regiao);
+        if (texto == _regiaoEnviada) return;
+        _regiaoEnviada = std::move(texto);
+        if (enviarRegiao) enviarRegiao(std::move(regiao));
+    });
 }
 
 bool JanelaDoMascote::_reduzir() const {
@@ -351,7 +380,15 @@ void JanelaDoMascote::contextMenuEvent(QContextMenuEvent* e) {
     const QAction* abrir = menu.addAction(idioma::t(u"Abrir"_s));
     const QAction* esconder = menu.addAction(idioma::t(u"Esconder"_s));
     const QAction* fechar = menu.addAction(idioma::t(u"Fechar"_s));
-    const QAction* escolha = menu.exec(e->globalPos());
+    // While the menu is open the whole window takes the pointer, so a click beside it closes
+    // it instead of reaching the window below.
+    _menuAberto = true;
+    Q_EMIT regiaoMudou();
+    QPointer<JanelaDoMascote> eu(this);
+    const QAction* escolha = executarMenu ? executarMenu(menu, e->globalPos()) : menu.exec(e->globalPos());
+    if (!eu) return;
+    _menuAberto = false;
+    Q_EMIT regiaoMudou();
     if (escolha == abrir) _pedir(u"abrir"_s);
     if (escolha == esconder) _pedir(u"esconder"_s);
     if (escolha == fechar) _pedir(u"fechar"_s);
@@ -464,23 +501,20 @@ QCoro::Task<QWidget*> iniciarJanelaDoMascote(QString caminho, QWidget* janela,
     co_await canal.invocar(mostrar, nada);
     passo(caminho, u"mostrar"_s);
 
-    const auto retangulos = [vista] {
-        Json lista = Json::array();
-        for (const QRect& r : vista->regiaoDeEntrada())
-            lista.push_back(Json{{"x", r.x()}, {"y", r.y()}, {"width", r.width()}, {"height", r.height()}});
-        return Json{{"rects", std::move(lista)}};
-    };
-    co_await canal.invocar(regiao, retangulos());
-    QObject::connect(vista, &JanelaDoMascote::regiaoMudou, vista, [vista, retangulos] {
-        [[maybe_unused]] auto emCurso = [](QPointer<JanelaDoMascote> v, Json r) -> QCoro::Task<> {
+    const Json primeira = vista->regiaoEmJson();
+    co_await canal.invocar(regiao, primeira);
+    // What was sent at start counts as sent: an unchanged region is never sent again.
+    vista->marcarRegiaoEnviada(primeira);
+    vista->enviarRegiao = [](Json r) {
+        [[maybe_unused]] auto emCurso = [](Json r) -> QCoro::Task<> {
             try {
                 const QString metodo = u"regiaoEntrada"_qs;
                 co_await CanalDeMetodos::de(u"lumora/sinapse_janela"_qs).invocar(metodo, r);
             } catch (...) {
                 avisar(u"[sinapse-mascote] "_s);
             }
-        }(vista, retangulos());
-    });
+        }(std::move(r));
+    };
     co_return janela;
 }
 
