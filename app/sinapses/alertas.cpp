@@ -235,3 +235,20 @@ QCoro::Task<bool> entregarAlertaDaSinapseSemContexto(AlertasDaSinapse& alertas, 
 }
 
 } // namespace alertas_chat
+
+QString alertas::textoDoBalaoDaSinapse(TipoDeAlertaDaSinapse tipo, const QString& codigo) {
+    struct Linha {
+        const char16_t* codigo;
+        const char16_t* textos[3];
+    };
+    static constexpr Linha tabela[] = {
+        {u"pt", {u"Não recomendo fazer isso", u"Você esqueceu disso", u"Melhor ver isso"}},
+        {u"en", {u"I do not recommend this", u"You may have missed this", u"Take a look at this"}},
+        {u"es", {u"No recomiendo hacer eso", u"Quizá olvidaste esto", u"Conviene revisar esto"}},
+        {u"ja", {u"これはおすすめしません", u"確認し忘れていませんか", u"確認してみましょう"}},
+    };
+    const int i = int(tipo);
+    for (const Linha& l : tabela)
+        if (codigo == QStringView(l.codigo)) return QString::fromUtf16(l.textos[i]);
+    return QString::fromUtf16(tabela[1].textos[i]);
+}

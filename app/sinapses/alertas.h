@@ -123,3 +123,9 @@ QCoro::Task<bool> entregarAlertaDaSinapseSemContexto(AlertasDaSinapse& alertas, 
                                                      std::function<void(QString)> abrir,
                                                      std::function<bool()> destinoValido = {});
 } // namespace alertas_chat
+
+namespace alertas {
+// The balloon's words for an alert type in a language ("pt", "en", "es", "ja"), a fixed table
+// of its own (not the translation tables); a language without a row reads the English one.
+QString textoDoBalaoDaSinapse(TipoDeAlertaDaSinapse tipo, const QString& codigo);
+} // namespace alertas

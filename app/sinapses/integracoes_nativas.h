@@ -42,6 +42,10 @@ public:
     };
     // Once per process; later calls do nothing.
     void registrar(Ligacoes ligacoes);
+    // Opens the companion's conversation in the app (nothing before `registrar`).
+    void abrir(QString sinapseId) const {
+        if (_ligacoes.abrir) _ligacoes.abrir(std::move(sinapseId));
+    }
 
     // "desligado", "desktop" or "desktop-interno".
     const QString& modo() const { return _modo; }

@@ -25,10 +25,12 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
 #include <QPromise>
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QScreen>
+#include <QTimer>
 #include <algorithm>
 #include <cmath>
 
@@ -152,10 +154,11 @@ constexpr QRect kCorpo(36, 150, 96, 96);
 constexpr QRect kNome(4, 250, 160, 24);
 constexpr QRect kBalao(14, 70, 140, 70);
 
-QString textoDoBalao(const QString& tipo) {
-    if (tipo == u"recomendacao") return idioma::t(u"Tenho uma recomendação"_s);
-    if (tipo == u"lembrete") return idioma::t(u"Você esqueceu algo"_s);
-    return idioma::t(u"Preciso da sua atenção"_s);
+std::optional<TipoDeAlertaDaSinapse> tipoDoAlerta(const QString& nome) {
+    for (const TipoDeAlertaDaSinapse t : {TipoDeAlertaDaSinapse::recomendacao,
+                                          TipoDeAlertaDaSinapse::lembrete, TipoDeAlertaDaSinapse::atencao})
+        if (AlertaDaSinapse::nomeDoTipo(t) == nome) return t;
+    return std::nullopt;
 }
 
 } // namespace
@@ -170,6 +173,8 @@ JanelaDoMascote::JanelaDoMascote(std::shared_ptr<ArquivosDoMascote> arquivos, Js
     setMouseTracking(true);
     setFixedSize(kLargura, kAltura);
     cursor = [] { return std::optional<QPointF>(QCursor::pos()); };
+    // Every change of the region reaches the host, once per turn of the event loop.
+    connect(this, &JanelaDoMascote::regiaoMudou, this, &JanelaDoMascote::pedirRegiao);
     _relogio->setRepetir(true);
     connect(_relogio.get(), &relogio::Temporizador::disparou, this, [this] { _tick(); });
     connect(_aposMover.get(), &relogio::Temporizador::disparou, this, [this] { _guardarPosicao(); });
@@ -193,14 +198,46 @@ QRect JanelaDoMascote::retanguloDoBalao() const {
 }
 
 bool JanelaDoMascote::comAlerta() const {
+    // Only an alert the main process could have written: its digest in lower-case hex and a
+    // known type (anything else in the file draws no balloon and takes no tap).
+    static const QRegularExpression digesto(u"\\A[0-9a-f]{64}\\z"_s);
     const Json* a = json::campo(_estado, "alerta");
-    return a && a->is_object() && json::campo(*a, "id");
+    if (!a || !a->is_object()) return false;
+    const Json* id = json::campo(*a, "id");
+    const Json* tipo = json::campo(*a, "tipo");
+    return id && id->is_string() && digesto.match(json::qs(*id)).hasMatch() && tipo && tipo->is_string() &&
+           tipoDoAlerta(json::qs(*tipo));
 }
 
 QList<QRect> JanelaDoMascote::regiaoDeEntrada() const {
+    if (_menuAberto) return {rect()};
     QList<QRect> r{kCorpo, kNome};
     if (comAlerta()) r << kBalao;
     return r;
+}
+
+Json JanelaDoMascote::regiaoEmJson() const {
+    Json lista = Json::array();
+    for (const QRect& r : regiaoDeEntrada())
+        lista.push_back(Json{{"x", r.x()}, {"y", r.y()}, {"width", r.width()}, {"height", r.height()}});
+    return Json{{"rects", std::move(lista)}};
+}
+
+void JanelaDoMascote::marcarRegiaoEnviada(const Json& regiao) {
+    _regiaoEnviada = json::texto(regiao);
+}
+
+void JanelaDoMascote::pedirRegiao() {
+    if (_regiaoPedida) return;
+    _regiaoPedida = true;
+    QTimer::singleShot(0, this, [this] {
+        _regiaoPedida = false;
+        Json regiao = regiaoEmJson();
+        QString texto = json::texto(regiao);
+        if (texto == _regiaoEnviada) return;
+        _regiaoEnviada = std::move(texto);
+        if (enviarRegiao) enviarRegiao(std::move(regiao));
+    });
 }
 
 bool JanelaDoMascote::_reduzir() const {
@@ -282,7 +319,11 @@ void JanelaDoMascote::paintEvent(QPaintEvent*) {
         balao.lineTo(ponta + QPointF(10, -12));
         p.drawPath(balao.simplified());
         p.setPen(QColor(0x25, 0x31, 0x44));
-        p.drawText(kBalao.adjusted(10, 4, -10, -16), Qt::AlignCenter | Qt::TextWordWrap, textoDoBalao(tipo));
+        // The balloon's own words in the state's language, as the app's balloon reads them.
+        const QString codigo = json::qs(_estado.value("idioma", Json("")));
+        p.drawText(kBalao.adjusted(10, 4, -10, -16), Qt::AlignCenter | Qt::TextWordWrap,
+                   alertas::textoDoBalaoDaSinapse(*tipoDoAlerta(tipo),
+                                                  codigo.isEmpty() ? Idioma::codigo() : codigo));
     }
 }
 
@@ -339,7 +380,15 @@ void JanelaDoMascote::contextMenuEvent(QContextMenuEvent* e) {
     const QAction* abrir = menu.addAction(idioma::t(u"Abrir"_s));
     const QAction* esconder = menu.addAction(idioma::t(u"Esconder"_s));
     const QAction* fechar = menu.addAction(idioma::t(u"Fechar"_s));
-    const QAction* escolha = menu.exec(e->globalPos());
+    // While the menu is open the whole window takes the pointer, so a click beside it closes
+    // it instead of reaching the window below.
+    _menuAberto = true;
+    Q_EMIT regiaoMudou();
+    QPointer<JanelaDoMascote> eu(this);
+    const QAction* escolha = executarMenu ? executarMenu(menu, e->globalPos()) : menu.exec(e->globalPos());
+    if (!eu) return;
+    _menuAberto = false;
+    Q_EMIT regiaoMudou();
     if (escolha == abrir) _pedir(u"abrir"_s);
     if (escolha == esconder) _pedir(u"esconder"_s);
     if (escolha == fechar) _pedir(u"fechar"_s);
@@ -452,23 +501,20 @@ QCoro::Task<QWidget*> iniciarJanelaDoMascote(QString caminho, QWidget* janela,
     co_await canal.invocar(mostrar, nada);
     passo(caminho, u"mostrar"_s);
 
-    const auto retangulos = [vista] {
-        Json lista = Json::array();
-        for (const QRect& r : vista->regiaoDeEntrada())
-            lista.push_back(Json{{"x", r.x()}, {"y", r.y()}, {"width", r.width()}, {"height", r.height()}});
-        return Json{{"rects", std::move(lista)}};
-    };
-    co_await canal.invocar(regiao, retangulos());
-    QObject::connect(vista, &JanelaDoMascote::regiaoMudou, vista, [vista, retangulos] {
-        [[maybe_unused]] auto emCurso = [](QPointer<JanelaDoMascote> v, Json r) -> QCoro::Task<> {
+    const Json primeira = vista->regiaoEmJson();
+    co_await canal.invocar(regiao, primeira);
+    // What was sent at start counts as sent: an unchanged region is never sent again.
+    vista->marcarRegiaoEnviada(primeira);
+    vista->enviarRegiao = [](Json r) {
+        [[maybe_unused]] auto emCurso = [](Json r) -> QCoro::Task<> {
             try {
                 const QString metodo = u"regiaoEntrada"_qs;
                 co_await CanalDeMetodos::de(u"lumora/sinapse_janela"_qs).invocar(metodo, r);
             } catch (...) {
                 avisar(u"[sinapse-mascote] "_s);
             }
-        }(vista, retangulos());
-    });
+        }(std::move(r));
+    };
     co_return janela;
 }
 

@@ -89,6 +89,9 @@ private:
 
 // The child's root view: the mascot for the state's look and mood, its name below, and the
 // alert balloon while "alerta" is set. Polls the state and the heartbeat every 400 ms.
+class QAction;
+class QMenu;
+
 class JanelaDoMascote : public QWidget {
     Q_OBJECT
 public:
@@ -103,8 +106,20 @@ public:
     QRect retanguloDoNome() const;
     QRect retanguloDoBalao() const;
     bool comAlerta() const;
-    // The clickable rectangles: the figure, the name and the visible balloon.
+    // The clickable rectangles: the figure, the name and the visible balloon; the whole
+    // window while its menu is open (the menu takes the clicks around it).
     QList<QRect> regiaoDeEntrada() const;
+    // {"rects": [{"x", "y", "width", "height"}…]}, what the host is told.
+    Json regiaoEmJson() const;
+    // Tells the host the region once for all the changes of this turn of the event loop,
+    // and only when it differs from the one it was last told.
+    void pedirRegiao();
+    void marcarRegiaoEnviada(const Json& regiao);
+    // Hands the region to the host (the channel's "regiaoEntrada"); none sends nothing.
+    std::function<void(Json)> enviarRegiao;
+    // Runs the right-click menu at the position and answers the chosen action; tests
+    // replace it.
+    std::function<QAction*(QMenu&, QPoint)> executarMenu;
     // One poll (the timer's), for tests that drive it.
     void _tick();
 
@@ -135,6 +150,9 @@ private:
     std::unique_ptr<relogio::Temporizador> _aposMover;
     std::unique_ptr<relogio::Temporizador> _fimDoCarinho;
     bool _ocupado = false;
+    bool _menuAberto = false;
+    bool _regiaoPedida = false;
+    QString _regiaoEnviada;
     QPointF _olhar;
     OlharGlobalDaSinapse _olharGlobal;
     bool _seguir = true;

@@ -40,4 +40,8 @@ QCoro::Task<QString> instrucao(Automacao automacao);
 // Nothing for an automation that is no live mission.
 QCoro::Task<> concluir(Automacao automacao, Tarefa tarefa);
 
+// Saves the goal's mission: the routine "missao_<goal>" every 120 minutes on this computer,
+// titled after the goal's first 70 characters, its instruction holding the whole goal.
+QCoro::Task<> criar(QString sinapseId, Objetivo objetivo);
+
 } // namespace MissoesDaSinapse

@@ -11,6 +11,7 @@
 #include <QList>
 #include <optional>
 
+class Automacoes;
 struct RotinaDaSinapse;
 struct Zerudad;
 
@@ -40,5 +41,8 @@ QCoro::Task<> sincronizar(Zerudad sinapse, std::optional<QList<RotinaDaSinapse>>
 // "sinapse_recovery_pending" (a failure of the resume itself is passed on). A paused
 // companion is left alone.
 QCoro::Task<> recuperar(Zerudad sinapse);
+
+// Deletes, one after another, every automation of the companion on this computer.
+QCoro::Task<> remover(Automacoes& agendador, QString sinapseId);
 
 } // namespace RotinasNoPc

@@ -131,6 +131,8 @@ void SinapsesEstado::reiniciarParaTeste() {
     donoDasConversas = {};
     provedorAtivo = {};
     fusoAtual = {};
+    agendador = nullptr;
+    apagarConversa = {};
     _envioDePreferencias.reset();
 }
 

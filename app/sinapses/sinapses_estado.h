@@ -24,6 +24,7 @@
 #include <QObject>
 
 struct Automacao;
+class Automacoes;
 class Preferencias;
 class Tarefa;
 
@@ -90,6 +91,12 @@ public:
     std::function<std::pair<QString, QString>()> provedorAtivo;
     // This computer's UTC offset in minutes; none asks the system (tests fix it).
     std::function<int()> fusoAtual;
+    // This computer's scheduler: its device id names where a computer routine runs, and a
+    // deleted companion's automations leave it. None: no device id, nothing to delete.
+    Automacoes* agendador = nullptr;
+    // Deletes a local conversation when it exists (the central state's deletion, so an open
+    // one closes too).
+    std::function<QCoro::Task<>(QString)> apagarConversa;
 
     // Every change of the state.
     AvisosDasSinapses& avisos() { return *_avisos; }
@@ -167,6 +174,30 @@ public:
     // itself and stops running in the scheduler. Calls for one task id share one run.
     QCoro::Task<> finalizarTarefaDaRotina(Tarefa tarefa);
     QCoro::Task<> relatarConclusaoDaRotina(Tarefa tarefa);
+
+    // ---- Changes of a companion (each fails without an account; a server failure passes on
+    // unchanged and changes nothing here).
+    // Adds the routine, or replaces the one with its id; it goes last in the list. Fails for
+    // an unknown companion.
+    QCoro::Task<> salvarRotina(QString sinapseId, RotinaDaSinapse rotina);
+    // The list without that routine (sent even when none had that id).
+    QCoro::Task<> removerRotina(QString sinapseId, QString rotinaId);
+    // Asks the account to run a routine now, then reloads.
+    QCoro::Task<> executarRotina(QString sinapseId, QString rotinaId);
+    // Appends a goal "o<microseconds>" with the trimmed text.
+    QCoro::Task<> adicionarObjetivo(QString sinapseId, QString texto);
+    QCoro::Task<> pausar(QString sinapseId);
+    QCoro::Task<> retomar(QString sinapseId);
+    // Asks the account to restart the companion, then reloads.
+    QCoro::Task<> reiniciar(QString sinapseId);
+    // Deletes the companion on the account, then here: its automations, its queued activity,
+    // folders, conversation link and offset, and its local conversation.
+    QCoro::Task<> excluir(QString sinapseId);
+    // A new companion on the account. For the account's first, the list is read first and an
+    // existing companion is answered without a request. Fails with "A conta mudou. Abra
+    // novamente." when the account changes, "Sem conexão com a sua conta. Tente novamente."
+    // when the list could not be read.
+    QCoro::Task<Zerudad> criar(QString nome, AparenciaDaSinapse aparencia, bool primeira);
 
     // Legacy companion conversations merged into the account's copy, with the revision
     // they were merged at ("legados_juntados", "legados_revisoes").

@@ -24,6 +24,12 @@ QString textoDe(const Json& quando, const char* chave, const QString& padrao) {
 
 } // namespace
 
+const QStringList& diasDaSemana() {
+    static const QStringList dias = {u"domingo"_s, u"segunda"_s, u"terça"_s, u"quarta"_s,
+                                     u"quinta"_s,  u"sexta"_s,   u"sábado"_s};
+    return dias;
+}
+
 QString haQuanto(qint64 segundos) {
     if (segundos <= 0) return idioma::t(u"agora"_s);
     const qint64 minutos = (relogio::agoraMs() / 1000 - segundos) / 60;
@@ -58,12 +64,11 @@ QString quandoDaRotina(const RotinaDaSinapse& rotina) {
         return comN(u"A cada {n} h"_s, m / 60);
     }
     if (freq == u"semanal") {
-        static const std::array<QString, 7> dias = {u"domingo"_s, u"segunda"_s, u"terça"_s, u"quarta"_s,
-                                                    u"quinta"_s,  u"sexta"_s,   u"sábado"_s};
+        const QStringList& dias = diasDaSemana();
         const Json* v = json::campo(q, "dia_semana");
         const qint64 d =
             v && v->is_number() && std::isfinite(v->get<double>()) ? qint64(v->get<double>()) : 1;
-        const QString dia = idioma::t(dias[size_t(((d % 7) + 7) % 7)]);
+        const QString dia = idioma::t(dias[int(((d % 7) + 7) % 7)]);
         return comHora(u"Toda {dia} às {hora}"_s).replace(u"{dia}"_s, dia);
     }
     if (freq == u"uma_vez") return comHora(u"Uma vez às {hora}"_s);

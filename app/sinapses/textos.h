@@ -6,8 +6,12 @@
 #include "sinapses/zerudad.h"
 
 #include <QString>
+#include <QStringList>
 
 namespace textos {
+
+// The week's days from Sunday (0) to Saturday (6), untranslated.
+const QStringList& diasDaSemana();
 
 // "agora", "há {n} min", "há {n} h", "há {n} dias" for a moment in whole seconds since the
 // epoch; 0, a negative value or a moment in the future reads "agora".

@@ -13,14 +13,18 @@
 #include "plataforma/painel_da_sinapse.h"
 #include "sinapses/sinapses_estado.h"
 
+#include <QApplication>
+#include <QContextMenuEvent>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QMenu>
 #include <QPainter>
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <sys/stat.h>
 
 #include <gtest/gtest.h>
@@ -242,6 +246,50 @@ TEST_F(JanelaDoMascoteTest, TheChildStartsInItsPanelWithTheStateAndAnEmptyOneIfU
     EXPECT_TRUE(outro.isVisible());
 }
 
+TEST_F(JanelaDoMascoteTest, TheRegionGoesOncePerTurnOnlyWhenItChangesAndWholeWhileTheMenuIsOpen) {
+    aguardar(arquivos->bater());
+    JanelaDoMascote vista(arquivos, estado("neutro"), [] {});
+    vista.show();
+    QList<Json> enviadas;
+    vista.enviarRegiao = [&enviadas](Json r) { enviadas << r; };
+    QSignalSpy turno(&vista, &JanelaDoMascote::regiaoMudou);
+    const auto esperarUmTurno = [] {
+        // One pass of the event loop: what was asked in this turn has been handled after it.
+        bool passou = false;
+        QTimer::singleShot(0, [&passou] { passou = true; });
+        EXPECT_TRUE(QTest::qWaitFor([&passou] { return passou; }, 2000));
+    };
+    vista.marcarRegiaoEnviada(vista.regiaoEmJson());
+    vista.pedirRegiao();
+    esperarUmTurno();
+    EXPECT_TRUE(enviadas.isEmpty()) << "an unchanged region is not sent again";
+
+    // An alert arrives and the state is read twice in the same turn: one region of three.
+    const Json alerta{{"id", json::utf8(QString(64, u'c'))}, {"tipo", "atencao"}};
+    escrever(caminho(), json::bytes(estado("neutro", alerta)));
+    vista._tick();
+    vista.pedirRegiao();
+    esperarUmTurno();
+    ASSERT_EQ(enviadas.size(), 1);
+    EXPECT_EQ(enviadas[0]["rects"].size(), 3u);
+
+    // The right-click menu: the whole window while it is open, the normal region after.
+    std::optional<Json> durante;
+    vista.executarMenu = [&](QMenu&, QPoint) -> QAction* {
+        esperarUmTurno();
+        durante = enviadas.last();
+        return nullptr;
+    };
+    QContextMenuEvent clique(QContextMenuEvent::Mouse, QPoint(84, 198), vista.mapToGlobal(QPoint(84, 198)));
+    QApplication::sendEvent(&vista, &clique);
+    esperarUmTurno();
+    ASSERT_TRUE(durante);
+    EXPECT_EQ((*durante)["rects"], (Json::array({{{"x", 0}, {"y", 0}, {"width", 168}, {"height", 280}}})));
+    ASSERT_EQ(enviadas.size(), 3);
+    EXPECT_EQ(enviadas.last()["rects"].size(), 3u);
+    EXPECT_GE(turno.size(), 2);
+}
+
 TEST_F(JanelaDoMascoteTest, ThePollFollowsTheStateTheGazeAndEndsWithTheParent) {
     aguardar(arquivos->bater());
     int mortes = 0;
@@ -261,6 +309,16 @@ TEST_F(JanelaDoMascoteTest, ThePollFollowsTheStateTheGazeAndEndsWithTheParent) {
     EXPECT_EQ(regiao.size(), 1);
     EXPECT_EQ(vista.regiaoDeEntrada().size(), 3);
     capturar(&vista, u"mascote_desktop_alerta"_s);
+
+    // What the main process never writes draws no balloon: an id in upper case, of another
+    // length, or an unknown type.
+    for (const Json& forjado : {Json{{"id", json::utf8(QString(64, u'B'))}, {"tipo", "lembrete"}},
+                                Json{{"id", json::utf8(QString(63, u'b'))}, {"tipo", "lembrete"}},
+                                Json{{"id", json::utf8(id)}, {"tipo", "outro"}}}) {
+        JanelaDoMascote outra(arquivos, estado("neutro", forjado), [] {});
+        EXPECT_FALSE(outra.comAlerta()) << forjado.dump();
+        EXPECT_EQ(outra.regiaoDeEntrada().size(), 2);
+    }
 
     // The pointer 180 points right of the figure's centre turns the eyes fully right.
     ponteiro = *ponteiro + QPointF(180, 0);

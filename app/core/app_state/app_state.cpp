@@ -43,6 +43,8 @@
 #include "data/db.h"
 #include "llm/registry.h"
 #include "runtime_oficial/runtime_oficial.h"
+#include "sinapses/diario.h"
+#include "sinapses/integracoes_nativas.h"
 #include "sinapses/sinapses_estado.h"
 
 namespace {
@@ -292,6 +294,21 @@ Importador& importador() {
 }
 Compartilhado& conteudoCompartilhado() {
     return AppState::instance().conteudoCompartilhado();
+}
+DiarioDeBordo& diarioDeBordo() {
+    return DiarioDeBordo::instance();
+}
+Tarefas& tarefas() {
+    return Tarefas::instance();
+}
+QCoro::Task<QList<Message>> lerMensagens(QString conversaId) {
+    return Db::instance().listMessages(std::move(conversaId));
+}
+void abrirSinapse(QString sinapseId) {
+    AppState::instance().integracoesDasSinapses().abrir(std::move(sinapseId));
+}
+Store& loja() {
+    return Store::instance();
 }
 std::optional<Projeto> projetoDosComandos() {
     const std::optional<Conversation>& aberta = AppState::instance().conversaAberta().atual();

@@ -137,6 +137,11 @@ QCoro::Task<> AppState::boot() {
             const std::optional<ProviderProfile> p = eu ? eu->provedores().provedorAtivo() : std::nullopt;
             return p ? std::pair{p->id, p->model} : std::pair<QString, QString>();
         };
+        sinapses.agendador = &Automacoes::instance();
+        sinapses.apagarConversa = [eu](QString id) -> QCoro::Task<> {
+            if (!(co_await Db::instance().getConversation(id)) || !eu) co_return;
+            co_await eu->lista().excluirConversa(id);
+        };
     }
     co_await _trabalhadores->instalarGanchosDeTarefas();
     // A remote task record from before tasks carried their server counts with its

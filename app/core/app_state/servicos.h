@@ -32,8 +32,15 @@ class ComandosSalvos;
 class AprenderLumora;
 class Importador;
 class Compartilhado;
+class DiarioDeBordo;
+class Tarefas;
+class Message;
+class Store;
 struct Projeto;
 
+#include <QCoro/QCoroTask>
+#include <QList>
+#include <QString>
 #include <optional>
 
 namespace servicos {
@@ -69,6 +76,14 @@ ComandosSalvos& comandosSalvos();
 AprenderLumora& aprender();
 Importador& importador();
 Compartilhado& conteudoCompartilhado();
+// What a companion's panel reads beyond the companions' state: its logbook, the tasks and the
+// stored messages of its conversation; and the opening of a companion's conversation.
+DiarioDeBordo& diarioDeBordo();
+Tarefas& tarefas();
+QCoro::Task<QList<Message>> lerMensagens(QString conversaId);
+void abrirSinapse(QString sinapseId);
+// The local store (preferences and what the background mode keeps).
+Store& loja();
 // The project whose shared commands the commands page lists: the current one of the open
 // conversation's zone (none inside a companion's fence, or with no project open).
 std::optional<Projeto> projetoDosComandos();

@@ -35,6 +35,7 @@
 #include "ui/navegacao/menu_da_conta.h"
 #include "ui/navegacao/menu_da_conversa.h"
 #include "ui/projeto/projeto_painel.h"
+#include "ui/sinapses/itens_das_sinapses.h"
 
 #include <QAbstractScrollArea>
 #include <QDateTime>
@@ -763,6 +764,8 @@ ConversationDrawer::ConversationDrawer(bool fixo, bool comOcultar, ServicosDaGav
     margemDoNovo->setContentsMargins(6, 0, 6, 0);
     margemDoNovo->addWidget(novo);
     coluna->addLayout(margemDoNovo);
+    // The person's companions, right under it.
+    coluna->addWidget(new ItensDasSinapses({}, this));
 
     // Search field (shown while searching).
     _campoDeBusca = new QLineEdit(this);

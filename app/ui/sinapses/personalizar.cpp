@@ -1,6 +1,7 @@
 #include "ui/sinapses/personalizar.h"
 
 #include "core/base/assincrono.h"
+#include "core/base/erros.h"
 #include "core/base/json.h"
 #include "core/texto/idioma.h"
 #include "sinapses/catalogo.h"
@@ -467,6 +468,22 @@ void PersonalizarSinapse::_atualizar() {
     _salvar->setEnabled(!_salvando && _pronta);
 }
 
+namespace {
+
+// A creation's own causes (no connection to the account, the account changed) are told as
+// they are; any other failure by the one text of a failed change.
+QString textoDaFalha(const std::exception_ptr& falha, bool criando) {
+    if (criando) try {
+            std::rethrow_exception(falha);
+        } catch (const ErroDeEstado& e) {
+            return e.mensagem();
+        } catch (...) {
+        }
+    return sinapses_estado::mensagemDeErroDaSinapse(falha);
+}
+
+} // namespace
+
 QCoro::Task<> PersonalizarSinapse::salvar() {
     const QString nome = _nome->text().trimmed();
     if (nome.isEmpty() || letras(nome) > kMaisLetras) {
@@ -483,7 +500,9 @@ QCoro::Task<> PersonalizarSinapse::salvar() {
     SinapsesEstado& estado = _servicos.estado;
     PresencaDasSinapses& presenca = _servicos.presenca;
     const QString conta = estado._conta();
-    const QString id = _sinapse.id;
+    QString id = _sinapse.id;
+    // Without an id the dialog makes a new companion, the account's first when it has none.
+    const bool criando = id.isEmpty();
     const ConfiguracaoDePresenca rascunho = _rascunho;
     Json mudancas = Json::object();
     if (nome != _sinapse.nome) mudancas["nome"] = json::utf8(nome);
@@ -493,7 +512,10 @@ QCoro::Task<> PersonalizarSinapse::salvar() {
     std::exception_ptr falha;
     bool contaMudou = false;
     try {
-        if (!mudancas.empty()) co_await estado.editar(id, std::move(mudancas));
+        if (criando)
+            id = (co_await estado.criar(nome, _aparencia, estado.todas().isEmpty())).id;
+        else if (!mudancas.empty())
+            co_await estado.editar(id, std::move(mudancas));
         // The presence is this computer's: stored only while the same account is signed in.
         if (estado._conta() == conta) {
             const ModoDePresenca guardado = presenca.ler(conta, id).modo;
@@ -511,8 +533,7 @@ QCoro::Task<> PersonalizarSinapse::salvar() {
     // Another account now: its presence was not stored, so the dialog does not close as saved.
     if (falha || contaMudou || estado._conta() != conta) {
         _salvando = false;
-        _erro->setText(falha ? sinapses_estado::mensagemDeErroDaSinapse(falha)
-                             : idioma::t(u"A conta mudou. Abra novamente."_s));
+        _erro->setText(falha ? textoDaFalha(falha, criando) : idioma::t(u"A conta mudou. Abra novamente."_s));
         _erro->show();
         _atualizar();
         co_return;

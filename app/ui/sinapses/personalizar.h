@@ -6,12 +6,17 @@
 // on this computer, and a new presence makes the companion the shown mascot.
 
 #include "core/app_state/servicos.h"
+#include "core/registros/models.h"
+#include "sinapses/contas_conectadas.h"
+#include "sinapses/diario.h"
 #include "sinapses/presenca.h"
 #include "sinapses/zerudad.h"
 
 #include <QCoro/QCoroTask>
 #include <QDialog>
 #include <QPointer>
+#include <functional>
+#include <optional>
 
 class MascoteDaSinapse;
 class QComboBox;
@@ -26,6 +31,22 @@ class Interruptor;
 struct ServicosDaPersonalizacao {
     SinapsesEstado& estado = servicos::sinapses();
     PresencaDasSinapses& presenca = servicos::presencaDasSinapses();
+    // What the companion's panel reads and opens besides the state.
+    AlertasDaSinapse& alertas = servicos::alertasDaSinapse();
+    DiarioDeBordo& diario = servicos::diarioDeBordo();
+    Tarefas& tarefas = servicos::tarefas();
+    Store* loja = &servicos::loja();
+    std::function<QCoro::Task<QList<Message>>(QString)> lerMensagens = servicos::lerMensagens;
+    std::function<void(QString)> abrirSinapse = servicos::abrirSinapse;
+    // The system's folder chooser; none asks the desktop's.
+    std::function<QCoro::Task<std::optional<QString>>(QWidget*)> escolherPasta;
+    // The Google services the account granted; none reads them from the account server.
+    std::function<QCoro::Task<ContasConectadas>()> contasConectadas;
+    // Opens the connections screen and completes when it closes; none opens the skills page's
+    // connections in a dialog.
+    std::function<QCoro::Task<>(QWidget*)> abrirConexoes;
+    // Sends a text into a conversation as the person's message; none: not offered.
+    std::function<QCoro::Task<bool>(QString conversaId, QString texto)> enviarEm;
 };
 
 class PersonalizarSinapse : public QDialog {

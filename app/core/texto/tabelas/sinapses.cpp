@@ -23,12 +23,7 @@ constexpr Entrada tabela[] = {
      u"Sinapses を使うには Lumora アカウントにサインインしてください。"},
     {u"Esta conversa já está em uso.", u"This conversation is already in use.",
      u"Esta conversación ya está en uso.", u"この会話はすでに使われています。"},
-    // The desktop mascot's balloon and menu.
-    {u"Tenho uma recomendação", u"I have a recommendation", u"Tengo una recomendación",
-     u"おすすめがあります"},
-    {u"Você esqueceu algo", u"You forgot something", u"Olvidaste algo", u"忘れていることがあります"},
-    {u"Preciso da sua atenção", u"I need your attention", u"Necesito tu atención",
-     u"確認してほしいことがあります"},
+    // The desktop mascot's menu.
     {u"Abrir", u"Open", u"Abrir", u"開く"},
     {u"Esconder", u"Hide", u"Ocultar", u"隠す"},
 };

@@ -1,0 +1,893 @@
+// A companion's panel, its routine editor and the operations it calls: against the
+// account-server stand-in (every request's method, path and body), the real preferences
+// store, the scheduler, a real SQLite database and the manual clock.
+
+#include "ui/sinapses/painel_da_sinapse.h"
+
+#include "apoio/captura.h"
+#include "apoio/conta_simulada.h"
+#include "apoio/store_de_teste.h"
+#include "apoio/tarefa.h"
+#include "core/automacoes/automacoes.h"
+#include "core/base/assincrono.h"
+#include "core/base/erros.h"
+#include "core/base/relogio.h"
+#include "core/texto/idioma.h"
+#include "data/db.h"
+#include "data/store.h"
+#include "data/store_preferencias.h"
+#include "sinapses/alertas.h"
+#include "sinapses/missoes_da_sinapse.h"
+#include "sinapses/sinapses_api.h"
+#include "sinapses/sinapses_estado.h"
+#include "sinapses/vigia_do_humor.h"
+#include "ui/base/aviso_no_topo.h"
+#include "ui/base/menu_com_secoes.h"
+#include "ui/base/tema.h"
+#include "ui/sinapses/balao_de_alerta.h"
+#include "ui/sinapses/diario_e_resultados.h"
+#include "ui/sinapses/editar_rotina.h"
+#include "ui/sinapses/itens_das_sinapses.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLayout>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QStandardItemModel>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+using apoio::aguardar;
+
+namespace {
+
+const QString kEmail = u"ana@lumora.local"_s;
+const QString kAna = u"a11ce000000000000000000000000001"_s;
+const QString kAparelho = u"ap-aqui"_s;
+
+Json rotina(const char* id, const char* onde, const char* aparelho = "") {
+    Json r{{"id", id},
+           {"titulo", std::string("Rotina ") + id},
+           {"instrucao", "Faça"},
+           {"quando", {{"freq", "diaria"}, {"hora", "09:00"}}},
+           {"onde", onde},
+           {"ativa", true},
+           {"ultima", 111},
+           {"proxima", 222}};
+    if (*aparelho) r["aparelho"] = aparelho;
+    return r;
+}
+
+Json sinapse(const char* id, const char* nome, Json rotinas = Json::array(), Json objetivos = Json::array()) {
+    return Json{{"id", id},
+                {"nome", nome},
+                {"aparencia", {{"tipo", "personagem"}, {"id", "gota"}, {"cor", "#6574CF"}}},
+                {"estado", "ativa"},
+                {"ativa_desde", 100},
+                {"criada", 100},
+                {"revisao", 1},
+                {"objetivos", objetivos},
+                {"rotinas", rotinas},
+                {"atividade", Json::array()}};
+}
+
+class PainelDaSinapseTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(banco.isValid());
+        relogio::RelogioManual::instalar(1'767'225'600'000);
+        apoio::abrirStoreDeTeste();
+        tema::aplicar(tema::Modo::claro, 1.0);
+        Db::reiniciarParaTeste({banco.path()});
+        conta = std::make_unique<apoio::ContaSimulada>();
+        conta->exigirChave = true;
+        conta->adicionarTitular({kAna, kEmail, u"Ana"_s, u"chave-ana"_s, {}});
+        const QString base = conta->base();
+        SinapsesApi::definirCredencial([this, base]() -> QCoro::Task<std::optional<SinapsesApi::Credencial>> {
+            if (contaId.isEmpty()) co_return std::nullopt;
+            co_return SinapsesApi::Credencial{base, u"chave-ana"_s};
+        });
+        estado().reiniciarParaTeste();
+        estado().contaAtual = [this] { return contaId; };
+        estado().pedirAoServidor = [this](QByteArray verbo, QString caminho,
+                                          Json corpo) -> QCoro::Task<Json> {
+            Json r = co_await SinapsesApi::pedir(verbo, caminho, std::move(corpo));
+            if (depoisDoPedido) depoisDoPedido(verbo);
+            co_return r;
+        };
+        estado().loja = &Store::instance().preferencias();
+        estado().fusoAtual = [] { return -180; };
+        estado().donoDasConversas = [] { return u"ana-local"_s; };
+        estado().provedorAtivo = [] { return std::pair{u"p1"_s, u"modelo-1"_s}; };
+        estado().agendador = &Automacoes::instance();
+        estado().apagarConversa = [](QString id) -> QCoro::Task<> {
+            if (co_await Db::instance().getConversation(id)) co_await Db::instance().excluirConversa(id);
+        };
+        Automacoes::instance().reiniciarParaTeste();
+        QFile::remove(Automacoes::instance().arquivoParaTeste());
+        Automacoes::instance().definirIdAparelho(kAparelho);
+        presenca = std::make_unique<PresencaDasSinapses>(&Store::instance().preferencias());
+        alertas = std::make_unique<AlertasDaSinapse>(&Store::instance().preferencias());
+    }
+    void TearDown() override {
+        AvisoNoTopo::esconderAvisos();
+        VigiaDoHumor::reiniciarParaTeste();
+        alertas.reset();
+        presenca.reset();
+        Automacoes::instance().reiniciarParaTeste();
+        QFile::remove(Automacoes::instance().arquivoParaTeste());
+        estado().reiniciarParaTeste();
+        SinapsesApi::definirCredencial({});
+        conta.reset();
+        Db::reiniciarParaTeste();
+        tema::aplicar(tema::Modo::claro, 1.0);
+        relogio::RelogioManual::desinstalar();
+    }
+    static SinapsesEstado& estado() { return SinapsesEstado::instance(); }
+    QList<Json>& doServidor() { return conta->dadosDe(kEmail)->sinapses; }
+    void carregar(QList<Json> sinapses) {
+        doServidor() = sinapses;
+        aguardar(estado().carregar());
+        ASSERT_EQ(estado().todas().size(), sinapses.size());
+        conta->servidor.limparPedidos();
+    }
+    ServicosDaPersonalizacao servicos() {
+        ServicosDaPersonalizacao s{estado(), *presenca, *alertas};
+        s.loja = nullptr;
+        s.lerMensagens = [](QString id) { return Db::instance().listMessages(std::move(id)); };
+        s.abrirSinapse = [this](QString id) { abertas << id; };
+        s.escolherPasta = [this](QWidget*) -> QCoro::Task<std::optional<QString>> {
+            co_return pastaEscolhida;
+        };
+        s.contasConectadas = [this]() -> QCoro::Task<ContasConectadas> {
+            ++buscasDeContas;
+            co_return contas;
+        };
+        s.enviarEm = [this](QString conversa, QString texto) -> QCoro::Task<bool> {
+            enviados << conversa + u" | "_s + texto;
+            co_return true;
+        };
+        return s;
+    }
+    // Method and path after "/v1/zu/sinapses", as sent (still percent-encoded), of every
+    // request since the last load.
+    QStringList pedidos() const {
+        QStringList r;
+        for (const apoio::PedidoGravado& p : conta->servidor.pedidos())
+            r << QString::fromLatin1(p.metodo) + u' ' +
+                     QString::fromLatin1(
+                         p.alvo.left(p.alvo.indexOf('?') < 0 ? p.alvo.size() : p.alvo.indexOf('?')))
+                         .mid(u"/v1/zu/sinapses"_s.size());
+        return r;
+    }
+    Json ultimoCorpo(const QByteArray& metodo, const QString& caminho) const {
+        const QList<apoio::PedidoGravado> ps = conta->servidor.pedidos();
+        for (auto it = ps.crbegin(); it != ps.crend(); ++it)
+            if (it->metodo == metodo && it->caminho == u"/v1/zu/sinapses"_s + caminho)
+                return json::ler(it->corpo);
+        return Json();
+    }
+    std::unique_ptr<sinapse_page::PainelDaSinapse> painel(const QString& id) {
+        auto p = std::make_unique<sinapse_page::PainelDaSinapse>(id, servicos());
+        p->resize(560, 1800);
+        p->show();
+        return p;
+    }
+    template <typename T> static QList<T*> todos(QWidget* w, const QString& nome) {
+        return w->findChildren<T*>(nome);
+    }
+    template <typename T> static T* um(QWidget* w, const QString& nome) { return w->findChild<T*>(nome); }
+    // The texts of every plain label under `w`.
+    static QStringList textos(QWidget* w) {
+        QStringList r;
+        for (QLabel* l : w->findChildren<QLabel*>())
+            if (!l->text().isEmpty()) r << l->text();
+        return r;
+    }
+    static EditarRotina* editorAberto() {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* e = qobject_cast<EditarRotina*>(w); e && e->isVisible()) return e;
+        return nullptr;
+    }
+
+    QTemporaryDir banco;
+    QString contaId = kAna;
+    std::unique_ptr<apoio::ContaSimulada> conta;
+    std::unique_ptr<PresencaDasSinapses> presenca;
+    std::unique_ptr<AlertasDaSinapse> alertas;
+    std::function<void(const QByteArray&)> depoisDoPedido;
+    std::optional<QString> pastaEscolhida;
+    ContasConectadas contas;
+    int buscasDeContas = 0;
+    QStringList abertas;
+    QStringList enviados;
+};
+
+// ---- Operations
+
+TEST_F(PainelDaSinapseTest, ASavedRoutineGoesLastWithItsRunsResetAndTheRevisionAndOffset) {
+    carregar({sinapse("s1", "Lia", Json::array({rotina("r1", "nuvem"), rotina("r2", "nuvem")}))});
+    RotinaDaSinapse editada = estado().porId(u"s1"_s)->rotinas[0];
+    editada.titulo = u"Outro título"_s;
+    editada.ultima = 0;
+    editada.proxima = 0;
+    aguardar(estado().salvarRotina(u"s1"_s, editada));
+    ASSERT_EQ(pedidos(), QStringList{u"PATCH /s1"_s});
+    const Json corpo = ultimoCorpo("PATCH", u"/s1"_s);
+    QStringList chaves;
+    for (auto it = corpo.begin(); it != corpo.end(); ++it)
+        chaves << QString::fromStdString(it.key());
+    chaves.sort();
+    EXPECT_EQ(chaves, (QStringList{u"fuso"_s, u"revisao"_s, u"rotinas"_s}));
+    EXPECT_EQ(corpo["revisao"], 1);
+    EXPECT_EQ(corpo["fuso"], -180);
+    ASSERT_EQ(corpo["rotinas"].size(), 2u);
+    EXPECT_EQ(corpo["rotinas"][0]["id"], "r2");
+    EXPECT_EQ(corpo["rotinas"][0]["ultima"], 111) << "the other routines go back as they are";
+    EXPECT_EQ(corpo["rotinas"][1]["id"], "r1");
+    EXPECT_EQ(corpo["rotinas"][1]["titulo"], "Outro título");
+    EXPECT_EQ(corpo["rotinas"][1]["ultima"], 0);
+    EXPECT_EQ(corpo["rotinas"][1]["proxima"], 0);
+    EXPECT_EQ(estado().porId(u"s1"_s)->rotinas.last().titulo, u"Outro título"_s);
+
+    // A routine id that is not there still sends the list, unchanged.
+    conta->servidor.limparPedidos();
+    aguardar(estado().removerRotina(u"s1"_s, u"nenhuma"_s));
+    EXPECT_EQ(ultimoCorpo("PATCH", u"/s1"_s)["rotinas"].size(), 2u);
+    aguardar(estado().removerRotina(u"s1"_s, u"r2"_s));
+    EXPECT_EQ(ultimoCorpo("PATCH", u"/s1"_s)["rotinas"].size(), 1u);
+    EXPECT_THROW(aguardar(estado().salvarRotina(u"s9"_s, editada)), ErroDeEstado) << "an unknown companion";
+}
+
+TEST_F(PainelDaSinapseTest, ARevisionConflictIsReadAgainOnceAndASecondOneIsTold) {
+    carregar({sinapse("s1", "Lia", Json::array({rotina("r1", "nuvem")}))});
+    // Another device changed the companion: the first save meets a newer revision.
+    doServidor()[0]["revisao"] = 7;
+    RotinaDaSinapse r = estado().porId(u"s1"_s)->rotinas[0];
+    aguardar(estado().salvarRotina(u"s1"_s, r));
+    EXPECT_EQ(pedidos(), (QStringList{u"PATCH /s1"_s, u"GET "_s, u"PATCH /s1"_s}));
+    EXPECT_EQ(ultimoCorpo("PATCH", u"/s1"_s)["revisao"], 7);
+
+    // Two conflicts in a row: the panel tells the person.
+    conta->falhar("PATCH", u"/v1/zu/sinapses/s1"_s, {409, 409},
+                  R"({"error":{"message":"mudou","type":"sinapses_revisao"}})");
+    auto p = painel(u"s1"_s);
+    aguardar(p->acao([&] { return estado().salvarRotina(u"s1"_s, r); }));
+    EXPECT_EQ(AvisoNoTopo::avisosVisiveis(),
+              QStringList{u"Esta Zerudad mudou em outro aparelho. Atualize e tente de novo."_s});
+    AvisoNoTopo::esconderAvisos();
+    conta->falhar("PATCH", u"/v1/zu/sinapses/s1"_s, {500});
+    aguardar(p->acao([&] { return estado().salvarRotina(u"s1"_s, r); }));
+    EXPECT_EQ(AvisoNoTopo::avisosVisiveis(), QStringList{u"Não foi possível salvar. Tente novamente."_s});
+}
+
+TEST_F(PainelDaSinapseTest, AGoalBecomesAMissionOnThisComputerAndItsButtonGoes) {
+    // 100 characters, the first of them outside the basic plane: cut by code points.
+    const QString longo = u"🚀"_s + QString(99, u'a');
+    carregar({sinapse("s1", "Lia", Json::array(),
+                      Json::array({{{"id", "o1"}, {"texto", json::js(longo)}, {"feito", false}},
+                                   {{"id", "o2"}, {"texto", "feito"}, {"feito", true}}}))});
+    auto p = painel(u"s1"_s);
+    const QList<QPushButton*> botoes = todos<QPushButton>(p.get(), u"sinapse-objetivo-missao"_s);
+    ASSERT_EQ(botoes.size(), 1) << "a done goal offers no mission";
+    botoes[0]->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !estado().porId(u"s1"_s)->rotinas.isEmpty(); }, 5000));
+    const Json m = ultimoCorpo("PATCH", u"/s1"_s)["rotinas"][0];
+    EXPECT_EQ(m["id"], "missao_o1");
+    EXPECT_EQ(json::qs(m["titulo"]), u"Missão: "_s + u"🚀"_s + QString(69, u'a'));
+    EXPECT_TRUE(json::qs(m["instrucao"]).contains(u"Trabalhe no objetivo: "_s + longo + u"."_s));
+    EXPECT_TRUE(json::qs(m["instrucao"]).contains(u"\"Próximo passo:\""_s));
+    EXPECT_EQ(m["quando"], (Json{{"freq", "intervalo"}, {"minutos", 120}}));
+    EXPECT_EQ(m["onde"], "pc");
+    EXPECT_EQ(m["aparelho"], json::js(kAparelho));
+    EXPECT_EQ(m["ultima"], 0);
+    EXPECT_TRUE(todos<QPushButton>(p.get(), u"sinapse-objetivo-missao"_s).isEmpty())
+        << "the mission exists: its button is gone";
+}
+
+TEST_F(PainelDaSinapseTest, DeletingRemovesItsAutomationsAndConversationEvenWhenTheAccountChanged) {
+    for (const bool trocarConta : {false, true}) {
+        SCOPED_TRACE(trocarConta ? "the account changes during the request" : "same account");
+        carregar({sinapse("s1", "Lia", Json::array({rotina("r1", "pc", "ap-aqui")})),
+                  sinapse("s2", "Tico", Json::array({rotina("r2", "pc", "ap-aqui")}))});
+        const QString conversa = aguardar(estado().garantirConversa(*estado().porId(u"s1"_s)));
+        ASSERT_TRUE(aguardar(Db::instance().getConversation(conversa)));
+        estado().definirPastas(u"s1"_s, {u"/tmp"_s});
+        ASSERT_TRUE(Automacoes::instance().porId(u"sinapse:s1:r1"_s));
+        conta->servidor.limparPedidos();
+        if (trocarConta)
+            depoisDoPedido = [this](const QByteArray& verbo) {
+                if (verbo == "DELETE") contaId = u"outra"_s;
+            };
+        aguardar(estado().excluir(u"s1"_s));
+        depoisDoPedido = {};
+        EXPECT_EQ(pedidos(), QStringList{u"DELETE /s1"_s});
+        EXPECT_FALSE(Automacoes::instance().porId(u"sinapse:s1:r1"_s))
+            << "its routines stop on this computer";
+        EXPECT_TRUE(Automacoes::instance().porId(u"sinapse:s2:r2"_s)) << "another companion's stay";
+        if (!trocarConta) {
+            EXPECT_FALSE(estado().porId(u"s1"_s));
+            EXPECT_TRUE(estado().pastasDe(u"s1"_s).isEmpty());
+            EXPECT_FALSE(aguardar(Db::instance().getConversation(conversa))) << "the stored row is gone";
+        } else {
+            EXPECT_TRUE(aguardar(Db::instance().getConversation(conversa)))
+                << "nothing of the new account's local state is touched";
+        }
+    }
+}
+
+TEST_F(PainelDaSinapseTest, TheOtherChangesSendTheirOwnRequests) {
+    carregar({sinapse("s1", "Lia", Json::array({rotina("r/1", "nuvem")}))});
+    struct Caso {
+        const char* nome;
+        std::function<QCoro::Task<>()> fazer;
+        QString pedido;
+        Json corpo;
+    };
+    const QList<Caso> casos = {
+        // The account's restart empties the goals; it goes first here.
+        {"restart", [] { return estado().reiniciar(u"s1"_s); }, u"POST /s1/reiniciar"_s, Json()},
+        {"goal, trimmed", [] { return estado().adicionarObjetivo(u"s1"_s, u"  ler mais  "_s); },
+         u"PATCH /s1"_s, Json::object()},
+        {"pause", [] { return estado().pausar(u"s1"_s); }, u"PATCH /s1"_s, Json{{"estado", "pausada"}}},
+        {"resume", [] { return estado().retomar(u"s1"_s); }, u"PATCH /s1"_s, Json{{"estado", "ativa"}}},
+        // A server-given routine id never retargets the request.
+        {"run now", [] { return estado().executarRotina(u"s1"_s, u"r/1"_s); },
+         u"POST /s1/rotinas/r%2F1/agora"_s, Json()},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        conta->servidor.limparPedidos();
+        aguardar(c.fazer());
+        ASSERT_FALSE(pedidos().isEmpty());
+        EXPECT_EQ(pedidos().first(), c.pedido);
+        for (auto it = c.corpo.begin(); it != c.corpo.end(); ++it)
+            EXPECT_EQ(ultimoCorpo("PATCH", u"/s1"_s)[it.key()], it.value());
+    }
+    const QList<Objetivo> objetivos = estado().porId(u"s1"_s)->objetivos;
+    ASSERT_EQ(objetivos.size(), 1);
+    EXPECT_EQ(objetivos[0].texto, u"ler mais"_s);
+    EXPECT_TRUE(objetivos[0].id.startsWith(u"o"_s));
+    EXPECT_EQ(conta->dadosDe(kEmail)->rotinasPedidas.value(u"s1"_s), QStringList{u"r/1"_s});
+
+    // Signed out nothing is sent.
+    contaId.clear();
+    conta->servidor.limparPedidos();
+    EXPECT_THROW(aguardar(estado().executarRotina(u"s1"_s, u"r/1"_s)), ErroDeEstado);
+    EXPECT_THROW(aguardar(estado().excluir(u"s1"_s)), ErroDeEstado);
+    EXPECT_TRUE(pedidos().isEmpty());
+}
+
+TEST_F(PainelDaSinapseTest, CreatingSendsTheNameLookAndOffsetAndAFirstOneIsNeverMadeTwice) {
+    carregar({});
+    AparenciaDaSinapse a;
+    a.tipo = u"cor"_s;
+    a.cor = u"#112233"_s;
+    const Zerudad nova = aguardar(estado().criar(u"  Nina  "_s, a, true));
+    EXPECT_EQ(pedidos(), QStringList{u"POST "_s});
+    const Json corpo = ultimoCorpo("POST", QString());
+    EXPECT_EQ(corpo["nome"], "Nina");
+    EXPECT_EQ(corpo["primeira"], true);
+    EXPECT_EQ(corpo["aparencia"], (Json{{"tipo", "cor"}, {"id", "bit"}, {"cor", "#112233"}}));
+    EXPECT_EQ(corpo["fuso"], -180);
+    EXPECT_EQ(estado().porId(nova.id)->nome, u"Nina"_s);
+
+    conta->servidor.limparPedidos();
+    EXPECT_EQ(aguardar(estado().criar(u"Outra"_s, a, true)).id, nova.id) << "the first one already exists";
+    EXPECT_TRUE(pedidos().isEmpty());
+    aguardar(estado().criar(u"Outra"_s, a, false));
+    EXPECT_FALSE(ultimoCorpo("POST", QString()).contains("primeira"));
+    EXPECT_EQ(estado().todas().size(), 2);
+}
+
+// ---- The routine editor
+
+TEST_F(PainelDaSinapseTest, TheEditorOpensStoredValuesWithinTheirLimitsAndSavesOnlyAValidHour) {
+    struct Caso {
+        const char* nome;
+        Json quando;
+        const char* onde;
+        int minutos;
+        int dia;
+    };
+    const QList<Caso> casos = {
+        {"5 minutes", {{"freq", "intervalo"}, {"minutos", 5}}, "pc", 15, 1},
+        {"a fraction is cut", {{"freq", "intervalo"}, {"minutos", 45.7}}, "pc", 45, 1},
+        {"20000 minutes", {{"freq", "intervalo"}, {"minutos", 20000}}, "pc", 10080, 1},
+        {"a cloud routine below the cloud's minimum",
+         {{"freq", "intervalo"}, {"minutos", 15}},
+         "nuvem",
+         30,
+         1},
+        {"day -1", {{"freq", "semanal"}, {"dia_semana", -1}}, "nuvem", 120, 6},
+        {"day 7", {{"freq", "semanal"}, {"dia_semana", 7}}, "nuvem", 120, 0},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        RotinaDaSinapse r;
+        r.id = u"r1"_s;
+        r.quando = c.quando;
+        r.onde = QString::fromLatin1(c.onde);
+        EditarRotina e(r, kAparelho);
+        EXPECT_EQ(e.minutos(), c.minutos);
+        EXPECT_EQ(e.dia(), c.dia);
+    }
+    RotinaDaSinapse grande;
+    grande.quando = Json{{"freq", "intervalo"}, {"minutos", 20000}};
+    grande.onde = u"pc"_s;
+    EditarRotina e168(grande, kAparelho);
+    EXPECT_EQ(um<QComboBox>(&e168, u"sinapse-rotina-intervalo"_s)->currentText(), u"A cada 168 h"_s);
+    EXPECT_EQ(EditarRotina::opcoesDeIntervalo(45), (QList<int>{15, 30, 45, 60, 120, 180, 240, 360, 720}));
+
+    // A new routine: daily at 08:00 in the cloud, on, every 120 minutes, Monday.
+    EditarRotina nova(std::nullopt, kAparelho);
+    EXPECT_EQ(nova.freq(), u"diaria"_s);
+    EXPECT_EQ(nova.onde(), u"nuvem"_s);
+    EXPECT_TRUE(nova.ativa());
+    EXPECT_EQ(nova.minutos(), 120);
+    EXPECT_EQ(nova.dia(), 1);
+    EXPECT_EQ(um<QLineEdit>(&nova, u"sinapse-rotina-hora"_s)->text(), u"08:00"_s);
+
+    um<QLineEdit>(&nova, u"sinapse-rotina-titulo"_s)->setText(u"  Relatório  "_s);
+    um<QPlainTextEdit>(&nova, u"sinapse-rotina-instrucao"_s)->setPlainText(u" Resuma o dia "_s);
+    for (const char* hora : {"8:00", "24:00", "12:60", "ab:cd"}) {
+        um<QLineEdit>(&nova, u"sinapse-rotina-hora"_s)->setText(QString::fromLatin1(hora));
+        EXPECT_FALSE(nova.salvar()) << hora;
+        EXPECT_FALSE(nova.resultado());
+    }
+    um<QLineEdit>(&nova, u"sinapse-rotina-hora"_s)->setText(u"23:59"_s);
+    um<QPushButton>(&nova, u"sinapse-rotina-salvar"_s)->click();
+    ASSERT_TRUE(nova.resultado());
+    const RotinaDaSinapse r = *nova.resultado();
+    EXPECT_TRUE(r.id.startsWith(u"r"_s));
+    EXPECT_EQ(r.titulo, u"Relatório"_s);
+    EXPECT_EQ(r.instrucao, u"Resuma o dia"_s);
+    EXPECT_EQ(r.quando, (Json{{"freq", "diaria"}, {"hora", "23:59"}, {"dia_semana", 1}}))
+        << "no minutes but for intervals";
+    EXPECT_TRUE(r.aparelho.isEmpty());
+}
+
+TEST_F(PainelDaSinapseTest, WhereARoutineRunsDecidesItsIntervalsAndItsComputer) {
+    RotinaDaSinapse r;
+    r.id = u"r1"_s;
+    r.titulo = u"T"_s;
+    r.instrucao = u"I"_s;
+    r.quando = Json{{"freq", "intervalo"}, {"minutos", 15}};
+    r.onde = u"pc"_s;
+    r.aparelho = u"ap-outro"_s;
+    EditarRotina e(r, kAparelho);
+    auto* intervalo = um<QComboBox>(&e, u"sinapse-rotina-intervalo"_s);
+    auto* modelo = qobject_cast<QStandardItemModel*>(intervalo->model());
+    ASSERT_TRUE(modelo);
+    EXPECT_TRUE(modelo->item(intervalo->findData(15))->isEnabled()) << "a computer may run every 15 minutes";
+    e.escolherOnde(u"nuvem"_s);
+    EXPECT_EQ(e.minutos(), 30) << "the cloud's minimum";
+    modelo = qobject_cast<QStandardItemModel*>(intervalo->model());
+    EXPECT_FALSE(modelo->item(intervalo->findData(15))->isEnabled());
+    e.escolherOnde(u"pc"_s);
+    ASSERT_TRUE(e.salvar());
+    EXPECT_EQ(e.resultado()->aparelho, u"ap-outro"_s) << "a computer routine keeps its computer";
+    EXPECT_EQ(e.resultado()->quando["minutos"], 30);
+
+    RotinaDaSinapse naNuvem = r;
+    naNuvem.onde = u"nuvem"_s;
+    naNuvem.aparelho.clear();
+    EditarRotina paraOPc(naNuvem, kAparelho);
+    paraOPc.escolherOnde(u"pc"_s);
+    ASSERT_TRUE(paraOPc.salvar());
+    EXPECT_EQ(paraOPc.resultado()->aparelho, kAparelho) << "moved here, it runs on this computer";
+}
+
+// ---- The panel
+
+TEST_F(PainelDaSinapseTest, TheCardsShowWhatTheStateHolds) {
+    Json lia = sinapse("s1", "Lia",
+                       Json::array({rotina("r-aqui", "pc", "ap-aqui"), rotina("r-vazio", "pc"),
+                                    rotina("r-outro", "pc", "ap-outro"), rotina("r-nuvem", "nuvem")}));
+    Json atividade = Json::array();
+    for (int i = 0; i < 25; ++i)
+        atividade.push_back({{"titulo", "Rodada " + std::to_string(i)},
+                             {"estado", i == 0 ? "erro" : "ok"},
+                             {"onde", i == 1 ? "celular" : "nuvem"},
+                             {"quando", 1'767'225'600 - 3600}});
+    lia["atividade"] = atividade;
+    carregar({lia, sinapse("s2", "Tico")});
+
+    auto vazio = painel(u"nenhuma"_s);
+    EXPECT_TRUE(vazio->findChildren<QWidget*>().isEmpty()) << "an unknown companion draws nothing";
+
+    auto p = painel(u"s1"_s);
+    const auto subtitulo = [&](const char* id) {
+        QWidget* l = um<QWidget>(p.get(), u"sinapse-rotina-"_s + QString::fromLatin1(id));
+        return l ? um<QLabel>(l, u"subtitulo"_s)->text() : QString();
+    };
+    EXPECT_EQ(subtitulo("r-aqui"), u"Todo dia às 09:00 · Neste computador"_s);
+    EXPECT_EQ(subtitulo("r-vazio"), u"Todo dia às 09:00 · Neste computador"_s);
+    EXPECT_EQ(subtitulo("r-outro"), u"Todo dia às 09:00 · Em outro computador"_s);
+    EXPECT_EQ(subtitulo("r-nuvem"), u"Todo dia às 09:00 · Na nuvem"_s);
+    const QList<QWidget*> atividades = todos<QWidget>(p.get(), u"sinapse-atividade"_s);
+    ASSERT_EQ(atividades.size(), 20);
+    EXPECT_EQ(um<QLabel>(atividades[1], u"subtitulo"_s)->text(), u"há 1 h · No celular"_s);
+    EXPECT_FALSE(textos(p.get()).contains(u"Ainda não há atividade."_s));
+    EXPECT_TRUE(textos(p.get()).contains(u"Os resultados ficam na conversa desta Zerudad."_s));
+
+    auto tico = painel(u"s2"_s);
+    EXPECT_TRUE(textos(tico.get()).contains(u"Ainda não há atividade."_s));
+    EXPECT_TRUE(todos<QWidget>(tico.get(), u"sinapse-atividade"_s).isEmpty());
+    EXPECT_FALSE(um<ResultadosDaSinapse>(tico.get(), u"sinapse-resultados"_s))
+        << "no conversation, no answers to list";
+}
+
+TEST_F(PainelDaSinapseTest, TheComputersCardGreensTheCloudOnlyOnceTheAccountAnswered) {
+    // A companion known from this computer's cache while the account has not answered.
+    estado().registrarParaTeste(Zerudad::fromJson(sinapse("s1", "Lia")));
+    ASSERT_FALSE(estado().buscado());
+    const auto nuvem = [](QWidget* p) {
+        QWidget* cartao = um<QWidget>(p, u"sinapse-secao-Computadores"_s);
+        QStringList r;
+        for (QLabel* l : cartao->findChildren<QLabel*>(u"subtitulo"_s))
+            r << l->text();
+        return std::pair{r, cartao->findChildren<QWidget*>(u"sinapse-ponto-ligado"_s).size()};
+    };
+    auto antes = painel(u"s1"_s);
+    EXPECT_EQ(nuvem(antes.get()), (std::pair{QStringList{u"Não conectado"_s, u"Conectado"_s}, qsizetype(1)}));
+    carregar({sinapse("s1", "Lia")});
+    auto depois = painel(u"s1"_s);
+    EXPECT_EQ(nuvem(depois.get()),
+              (std::pair{QStringList{u"Pronto · rotinas sem o seu PC"_s, u"Conectado"_s}, qsizetype(2)}));
+}
+
+TEST_F(PainelDaSinapseTest, ARoutineIsAddedAndEditedThroughTheEditorAndFoldersNeverReachTheServer) {
+    carregar({sinapse("s1", "Lia", Json::array({rotina("r1", "nuvem")}))});
+    auto p = painel(u"s1"_s);
+    QWidget* cartao = um<QWidget>(p.get(), u"sinapse-secao-Rotinas"_s);
+    ASSERT_TRUE(cartao);
+    um<QToolButton>(cartao, u"sinapse-adicionar"_s)->click();
+    ASSERT_TRUE(QTest::qWaitFor([] { return editorAberto(); }, 3000));
+    EditarRotina* e = editorAberto();
+    um<QLineEdit>(e, u"sinapse-rotina-titulo"_s)->setText(u"Nova"_s);
+    um<QPlainTextEdit>(e, u"sinapse-rotina-instrucao"_s)->setPlainText(u"Faça algo"_s);
+    um<QPushButton>(e, u"sinapse-rotina-salvar"_s)->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return estado().porId(u"s1"_s)->rotinas.size() == 2; }, 5000));
+    EXPECT_EQ(ultimoCorpo("PATCH", u"/s1"_s)["rotinas"][1]["titulo"], "Nova");
+
+    // A cancelled editor changes nothing.
+    conta->servidor.limparPedidos();
+    QTest::mouseClick(um<QWidget>(p.get(), u"sinapse-rotina-r1"_s), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([] { return editorAberto(); }, 3000));
+    EXPECT_EQ(um<QLineEdit>(editorAberto(), u"sinapse-rotina-titulo"_s)->text(), u"Rotina r1"_s);
+    // The editor goes once the panel's wait for it has ended.
+    QSignalSpy foi(editorAberto(), &QObject::destroyed);
+    editorAberto()->reject();
+    ASSERT_TRUE(foi.count() > 0 || foi.wait(3000));
+    EXPECT_TRUE(pedidos().isEmpty());
+
+    // Folders: the chosen one is added once, in first-seen order, here only.
+    estado().definirPastas(u"s1"_s, {u"/a"_s});
+    for (const char* escolha : {"/b", "/a", "/b"}) {
+        pastaEscolhida = QString::fromLatin1(escolha);
+        aguardar(p->adicionarPasta());
+    }
+    EXPECT_EQ(estado().pastasDe(u"s1"_s), (QStringList{u"/a"_s, u"/b"_s}));
+    pastaEscolhida.reset();
+    aguardar(p->adicionarPasta());
+    EXPECT_EQ(estado().pastasDe(u"s1"_s).size(), 2) << "a dismissed chooser changes nothing";
+    ASSERT_EQ(todos<QWidget>(p.get(), u"sinapse-pasta"_s).size(), 2);
+    todos<QToolButton>(p.get(), u"sinapse-pasta-remover"_s)[0]->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return estado().pastasDe(u"s1"_s) == QStringList{u"/b"_s}; }, 3000));
+    EXPECT_TRUE(pedidos().isEmpty()) << "released folders never reach the server";
+}
+
+TEST_F(PainelDaSinapseTest, ConnectedAccountsEnableTheReadyMadeRoutinesPerAccount) {
+    carregar({sinapse("s1", "Lia", Json::array({rotina("pronta_agenda", "nuvem")}))});
+    contas = ContasConectadas{true, false, true};
+    auto p = painel(u"s1"_s);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return p->contasDaConta().has_value(); }, 3000));
+    EXPECT_TRUE(um<QPushButton>(p.get(), u"sinapse-conectar-google"_s)) << "the calendar is missing";
+    EXPECT_FALSE(um<QPushButton>(p.get(), u"sinapse-pronta-agenda"_s)) << "its routine already exists";
+    QPushButton* emails = um<QPushButton>(p.get(), u"sinapse-pronta-emails"_s);
+    ASSERT_TRUE(emails);
+    EXPECT_TRUE(emails->isEnabled());
+    emails->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !um<QPushButton>(p.get(), u"sinapse-pronta-emails"_s); }, 5000));
+    const Json pronta = ultimoCorpo("PATCH", u"/s1"_s)["rotinas"][1];
+    EXPECT_EQ(pronta["id"], "pronta_emails");
+    EXPECT_EQ(pronta["quando"], (Json{{"freq", "intervalo"}, {"minutos", 240}}));
+    EXPECT_EQ(pronta["onde"], "nuvem");
+    EXPECT_FALSE(pronta.contains("aparelho"));
+
+    // The Drive search sends a message and saves no routine; its button stays.
+    conta->servidor.limparPedidos();
+    um<QPushButton>(p.get(), u"sinapse-pronta-drive"_s)->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !enviados.isEmpty(); }, 5000));
+    EXPECT_TRUE(enviados[0].startsWith(u"sinapse-s1 | Procure no meu Google Drive"_s));
+    EXPECT_EQ(abertas, QStringList{u"s1"_s});
+    EXPECT_FALSE(pedidos().contains(u"PATCH /s1"_s));
+    EXPECT_TRUE(um<QPushButton>(p.get(), u"sinapse-pronta-drive"_s));
+    EXPECT_EQ(buscasDeContas, 1) << "one lookup per account across redraws";
+
+    // Another account gets its own lookup, not the first one's flags.
+    contas = ContasConectadas{true, true, true};
+    contaId = u"b0b00000000000000000000000000002"_s;
+    estado().preferencias({});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return buscasDeContas == 2; }, 3000));
+}
+
+TEST_F(PainelDaSinapseTest, TheBalloonShowsTheAlertInItsLanguageAndNotForAPausedCompanion) {
+    struct Caso {
+        TipoDeAlertaDaSinapse tipo;
+        const char* codigo;
+        QString texto;
+    };
+    const QList<Caso> casos = {
+        {TipoDeAlertaDaSinapse::lembrete, "pt", u"Você esqueceu disso"_s},
+        {TipoDeAlertaDaSinapse::recomendacao, "fr", u"I do not recommend this"_s},
+        {TipoDeAlertaDaSinapse::atencao, "ja", u"確認してみましょう"_s},
+        {TipoDeAlertaDaSinapse::lembrete, "es", u"Quizá olvidaste esto"_s},
+    };
+    for (const Caso& c : casos)
+        EXPECT_EQ(alertas::textoDoBalaoDaSinapse(c.tipo, QString::fromLatin1(c.codigo)), c.texto) << c.codigo;
+
+    Json tico = sinapse("s2", "Tico");
+    tico["estado"] = "pausada";
+    carregar({sinapse("s1", "Lia"), tico});
+    for (const char* id : {"s1", "s2"}) {
+        AlertaDaSinapse a;
+        a.conta = kAna;
+        a.sinapseId = QString::fromLatin1(id);
+        a.chave = u"atividade:1"_s;
+        a.texto = u"Olhe a rotina"_s;
+        a.quandoUs = relogio::agoraUs();
+        a.tipo = TipoDeAlertaDaSinapse::lembrete;
+        ASSERT_TRUE(aguardar(alertas->oferecer(
+            a, [] { return kAna; }, [] { return OpcoesDosAlertas{}; })));
+    }
+    BalaoDeAlertaDaSinapse lia(u"s1"_s, servicos());
+    EXPECT_EQ(lia.texto(), u"Você esqueceu disso"_s);
+    BalaoDeAlertaDaSinapse pausada(u"s2"_s, servicos());
+    EXPECT_FALSE(pausada.alerta()) << "a paused companion shows no balloon";
+    aguardar(presenca->definir(kAna, u"s1"_s, ConfiguracaoDePresenca{}.copyWith({.baloesDeAlerta = false})));
+    EXPECT_FALSE(lia.alerta()) << "balloons switched off";
+}
+
+TEST_F(PainelDaSinapseTest, TheLogbookShowsTheNewestFiveAndFoldsTheRest) {
+    carregar({sinapse("s1", "Lia")});
+    for (int i = 1; i <= 7; ++i)
+        aguardar(
+            DiarioDeBordo::instance().anexar(kAna, u"s1"_s,
+                                             {u"t"_s + QString::number(i), u"2026-01-0%1T10:00:00"_s.arg(i),
+                                              u"rodada %1"_s.arg(i), u"passo %1"_s.arg(i), u"o1"_s, false}));
+    DiarioNoPainel diario(kAna, u"s1"_s, servicos());
+    aguardar(diario.ler());
+    const QList<QLabel*> visiveis = diario.findChildren<QLabel*>(u"sinapse-diario-entrada"_s);
+    ASSERT_EQ(visiveis.size(), 7);
+    QStringList primeiras;
+    for (QLabel* l : visiveis)
+        if (!um<QWidget>(&diario, u"sinapse-diario-resto"_s)->isAncestorOf(l))
+            primeiras << l->text().section(u'\n', 1, 1);
+    EXPECT_EQ(primeiras,
+              (QStringList{u"rodada 7"_s, u"rodada 6"_s, u"rodada 5"_s, u"rodada 4"_s, u"rodada 3"_s}));
+    EXPECT_TRUE(visiveis[0]->text().endsWith(u"Próximo passo: passo 7"_s));
+    EXPECT_TRUE(um<QToolButton>(&diario, u"sinapse-diario-tudo"_s));
+
+    // A logbook that is no JSON says so.
+    QFile f(DiarioDeBordo::caminho(kAna, u"s2"_s));
+    QDir().mkpath(QFileInfo(f).absolutePath());
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("{não");
+    f.close();
+    DiarioNoPainel ruim(kAna, u"s2"_s, servicos());
+    aguardar(ruim.ler());
+    EXPECT_EQ(um<QLabel>(&ruim, u"sinapse-diario-aviso"_s)->text(),
+              u"Não foi possível ler o diário local."_s);
+    DiarioNoPainel novo(kAna, u"s3"_s, servicos());
+    aguardar(novo.ler());
+    EXPECT_EQ(um<QLabel>(&novo, u"sinapse-diario-aviso"_s)->text(),
+              u"O diário começa na primeira rodada da missão."_s);
+}
+
+TEST_F(PainelDaSinapseTest, ResultsListOnlyFinishedAnswersNewestFirst) {
+    carregar({sinapse("s1", "Lia")});
+    const QString conversa = aguardar(estado().garantirConversa(*estado().porId(u"s1"_s)));
+    struct Linha {
+        const char* role;
+        const char* status;
+        const char* texto;
+    };
+    const QList<Linha> linhas = {{"assistant", "completed", "  Primeira\nsegunda linha"},
+                                 {"user", "completed", "pergunta"},
+                                 {"assistant", "failed", "falhou"},
+                                 {"assistant", "completed", "Última"}};
+    qint64 t = 1000;
+    for (const Linha& l : linhas) {
+        Message m(u"m"_s + QString::number(t), conversa, QString::fromLatin1(l.role),
+                  {ContentPart::text(QString::fromUtf8(l.texto))}, t, t);
+        m.status = QString::fromLatin1(l.status);
+        aguardar(Db::instance().upsertMessage(m));
+        t += 1000;
+    }
+    ResultadosDaSinapse r(u"s1"_s, servicos());
+    aguardar(r.ler());
+    EXPECT_EQ(r.titulos(), (QStringList{u"Última"_s, u"Primeira"_s}));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(PainelDaSinapseTest, ThePanelAndTheEditorReadInBothThemesWithNothingCut) {
+    Json lia = sinapse(
+        "s1", "Lia", Json::array({rotina("r-aqui", "pc", "ap-aqui"), rotina("r-nuvem", "nuvem")}),
+        Json::array({{{"id", "o1"}, {"texto", "Organizar as fotos de 2025 por evento"}, {"feito", false}},
+                     {{"id", "o2"}, {"texto", "Ler o contrato"}, {"feito", true}}}));
+    lia["atividade"] =
+        Json::array({{{"titulo", "Resumo dos e-mails"}, {"estado", "ok"}, {"quando", 1'767'225'000}},
+                     {{"titulo", "Análise do computador"},
+                      {"estado", "erro"},
+                      {"onde", "pc"},
+                      {"quando", 1'767'200'000}}});
+    Json tico = sinapse("s2", "Tico com um nome bem comprido demais");
+    tico["estado"] = "pausada";
+    carregar({lia, tico});
+    AlertaDaSinapse alerta;
+    alerta.conta = kAna;
+    alerta.sinapseId = u"s1"_s;
+    alerta.chave = u"atividade:1"_s;
+    alerta.texto = u"Olhe a rotina"_s;
+    alerta.quandoUs = relogio::agoraUs();
+    alerta.tipo = TipoDeAlertaDaSinapse::atencao;
+    ASSERT_TRUE(aguardar(alertas->oferecer(
+        alerta, [] { return kAna; }, [] { return OpcoesDosAlertas{}; })));
+    estado().definirPastas(u"s1"_s,
+                           {u"/home/ana/Documentos/Projetos/um caminho bem comprido para ver o corte"_s});
+    contas = ContasConectadas{true, false, false};
+    for (const tema::Modo modo : {tema::Modo::claro, tema::Modo::escuro}) {
+        tema::aplicar(modo, 1.0);
+        const QString sufixo = modo == tema::Modo::claro ? u"claro"_s : u"escuro"_s;
+        auto p = painel(u"s1"_s);
+        p->resize(560, p->sizeHint().height());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return p->contasDaConta().has_value(); }, 3000));
+        p->resize(560, p->sizeHint().height());
+        apoio::salvarCaptura(p.get(), u"painel_da_sinapse_cartoes_"_s + sufixo);
+        EXPECT_EQ(apoio::cortados(p.get()), QStringList{});
+        RotinaDaSinapse semanal = estado().porId(u"s1"_s)->rotinas[1];
+        semanal.quando = Json{{"freq", "semanal"}, {"hora", "07:30"}, {"dia_semana", 5}};
+        EditarRotina e(semanal, kAparelho);
+        e.show();
+        apoio::salvarCaptura(&e, u"editar_rotina_"_s + sufixo);
+        EXPECT_EQ(apoio::cortados(&e), QStringList{});
+        ItensDasSinapses itens(servicos());
+        itens.show();
+        // The entries show once the list's window has laid them out.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return itens.sizeHint().height() >= 80; }, 3000));
+        itens.resize(280, itens.sizeHint().height());
+        apoio::salvarCaptura(&itens, u"itens_das_sinapses_"_s + sufixo);
+        EXPECT_EQ(apoio::cortados(&itens), QStringList{});
+    }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(PainelDaSinapseTest, TheDrawerListsTheFirstThreeCompanionsAndNothingSignedOutOrHidden) {
+    carregar({sinapse("s1", "Lia"), sinapse("s2", "Tico"), sinapse("s3", "Nina"), sinapse("s4", "Rui"),
+              sinapse("s5", "Bia")});
+    ItensDasSinapses lista(servicos());
+    QStringList ids;
+    for (ItemDaSinapse* i : lista.itens())
+        ids << i->sinapse().id;
+    EXPECT_EQ(ids, (QStringList{u"s1"_s, u"s2"_s, u"s3"_s})) << "in the state's order, three at most";
+    QTest::mouseClick(lista.itens()[1], Qt::LeftButton);
+    EXPECT_EQ(abertas, QStringList{u"s2"_s});
+
+    estado().preferencias({.mostrarNaLista = false});
+    EXPECT_TRUE(lista.itens().isEmpty());
+    EXPECT_FALSE(um<QPushButton>(&lista, u"sinapse-criar"_s)) << "not even the invitation";
+    estado().preferencias({.mostrarNaLista = true});
+    EXPECT_EQ(lista.itens().size(), 3);
+    contaId.clear();
+    estado().preferencias({});
+    EXPECT_TRUE(lista.itens().isEmpty());
+    EXPECT_FALSE(um<QPushButton>(&lista, u"sinapse-criar"_s));
+}
+
+TEST_F(PainelDaSinapseTest, APausedCompanionIsResumedAfterItsConfirmationAndItsDotStaysGrey) {
+    Json tico = sinapse("s2", "Tico");
+    tico["estado"] = "pausada";
+    carregar({sinapse("s1", "Lia"), tico});
+    QWidget janela;
+    janela.resize(400, 600);
+    auto* lista = new ItensDasSinapses(servicos(), &janela);
+    janela.show();
+    ItemDaSinapse* pausada = lista->itens()[1];
+    VigiaDoHumor::compartilhado(*estado().porId(u"s2"_s)).reagir(HumorDaSinapse::pensando);
+    EXPECT_EQ(pausada->ponto(), u"pausada"_s) << "grey even while busy";
+    VigiaDoHumor::compartilhado(*estado().porId(u"s1"_s)).reagir(HumorDaSinapse::pensando);
+    EXPECT_EQ(lista->itens()[0]->ponto(), u"ocupada"_s);
+
+    struct Caso {
+        bool confirma;
+        QStringList pedidos;
+    };
+    for (const Caso& c : {Caso{false, {}}, Caso{true, {u"PATCH /s2"_s}}}) {
+        SCOPED_TRACE(c.confirma ? "confirmed" : "cancelled");
+        conta->servidor.limparPedidos();
+        ItemDaSinapse* item = lista->itens()[1];
+        QStringList perguntas;
+        item->confirmar = [&perguntas, c](QWidget*, QString titulo, QString) -> QCoro::Task<bool> {
+            perguntas << titulo;
+            co_return c.confirma;
+        };
+        assincrono::soltar(item->menu(QPoint(10, 10)), u"teste: "_s);
+        MenuAberto* menu = nullptr;
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return (menu = janela.findChild<MenuAberto*>()) != nullptr; }, 3000));
+        QStringList rotulos;
+        for (QLabel* l : menu->cartao()->findChildren<QLabel*>())
+            if (!l->text().isEmpty()) rotulos << l->text();
+        EXPECT_EQ(rotulos, (QStringList{u"Renomear"_s, u"Retomar"_s, u"Reiniciar"_s, u"Excluir"_s}));
+        menu->fechar(QVariant(u"pausa"_s));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !perguntas.isEmpty(); }, 3000));
+        EXPECT_EQ(perguntas, QStringList{u"Retomar Zerudad?"_s});
+        if (c.confirma)
+            ASSERT_TRUE(QTest::qWaitFor([&] { return estado().porId(u"s2"_s)->estado == u"ativa"; }, 5000));
+        EXPECT_EQ(pedidos(), c.pedidos);
+    }
+    EXPECT_EQ(ultimoCorpo("PATCH", u"/s2"_s)["estado"], "ativa");
+}
+
+TEST_F(PainelDaSinapseTest, TheFirstCompanionIsCreatedFromTheDrawersInvitation) {
+    carregar({});
+    QWidget janela;
+    auto* lista = new ItensDasSinapses(servicos(), &janela);
+    janela.show();
+    QPushButton* criar = um<QPushButton>(lista, u"sinapse-criar"_s);
+    ASSERT_TRUE(criar);
+    criar->click();
+    PersonalizarSinapse* dialogo = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return (dialogo = janela.findChild<PersonalizarSinapse*>()) != nullptr && dialogo->pronta(); },
+        3000));
+    dialogo->findChild<QLineEdit*>(u"sinapse-nome"_s)->setText(u"Nina"_s);
+    QSignalSpy foi(dialogo, &QObject::destroyed);
+    aguardar(dialogo->salvar());
+    // Saved, it closes and goes once the drawer's wait for it has ended.
+    ASSERT_TRUE(foi.count() > 0 || foi.wait(3000));
+    ASSERT_EQ(estado().todas().size(), 1);
+    EXPECT_EQ(pedidos(), QStringList{u"POST "_s});
+    EXPECT_EQ(ultimoCorpo("POST", QString())["primeira"], true);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return lista->itens().size() == 1; }, 3000));
+    EXPECT_EQ(lista->itens()[0]->sinapse().nome, u"Nina"_s);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(PainelDaSinapseTest, AFirstCompanionThatCannotBeMadeSaysWhy) {
+    // The account's list could not be read: a first companion is not made blind.
+    conta->falhar("GET", u"/v1/zu/sinapses"_s, {500, 500});
+    QWidget janela;
+    PersonalizarSinapse d(Zerudad{}, servicos(), &janela);
+    d.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return d.pronta(); }, 3000));
+    d.findChild<QLineEdit*>(u"sinapse-nome"_s)->setText(u"Nina"_s);
+    aguardar(d.salvar());
+    EXPECT_EQ(d.erro(), u"Sem conexão com a sua conta. Tente novamente."_s);
+    EXPECT_TRUE(d.isVisible());
+    EXPECT_EQ(conta->pedidos("POST", u"/v1/zu/sinapses"_s), 0);
+}
+
+} // namespace
