@@ -249,7 +249,7 @@ QString com(QString modelo, const QString& valor) {
     return m.hasMatch() ? modelo.replace(m.capturedStart(), m.capturedLength(), valor) : modelo;
 }
 
-struct Ferramenta {
+struct FerramentaDoCofre {
     QString nome;
     QString descricao;
     Json propriedades;
@@ -263,12 +263,12 @@ Json texto(const char* descricao = nullptr) {
     return p;
 }
 
-const QList<Ferramenta>& ferramentasDoCofre() {
-    static const QList<Ferramenta> lista = [] {
+const QList<FerramentaDoCofre>& ferramentasDoCofre() {
+    static const QList<FerramentaDoCofre> lista = [] {
         const Json listaDeTexto = Json{{"type", "array"}, {"items", {{"type", "string"}}}};
         Json tagsDoCriar = listaDeTexto;
         tagsDoCriar["description"] = "Tags para o frontmatter (opcional).";
-        return QList<Ferramenta>{
+        return QList<FerramentaDoCofre>{
             {u"obsidian_buscar"_s,
              u"Busca nas notas do cofre do Obsidian da pessoa (nome e conteúdo). Devolve caminho e um trecho de "
              u"cada nota encontrada. Use antes de responder qualquer coisa sobre as anotações dela."_s,
@@ -390,7 +390,7 @@ QCoro::Task<CofreObsidian::Teste> CofreObsidian::testar() {
 QList<FerramentaSpec> CofreObsidian::especs(const Zona& zona) const {
     if (!configurado() || Permissoes::instance().de(zona, Capacidade::obsidian) == Permissao::negar) return {};
     QList<FerramentaSpec> lista;
-    for (const Ferramenta& f : ferramentasDoCofre()) {
+    for (const FerramentaDoCofre& f : ferramentasDoCofre()) {
         Json obrigatorios = Json::array();
         for (const QString& o : f.obrigatorios) obrigatorios.push_back(json::utf8(o));
         lista << FerramentaSpec{f.nome, f.descricao,
@@ -400,7 +400,7 @@ QList<FerramentaSpec> CofreObsidian::especs(const Zona& zona) const {
 }
 
 bool CofreObsidian::escreve(const QString& nome) {
-    for (const Ferramenta& f : ferramentasDoCofre())
+    for (const FerramentaDoCofre& f : ferramentasDoCofre())
         if (f.nome == nome) return f.escreve;
     return true;
 }
