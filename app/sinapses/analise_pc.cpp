@@ -21,6 +21,11 @@ using namespace Qt::StringLiterals;
 
 namespace AnaliseDoPc {
 
+FontesDaAnalise& fontesDoPrograma() {
+    static FontesDaAnalise fontes;
+    return fontes;
+}
+
 namespace {
 
 // ".ext" from the last dot of the name; a name with no dot, or whose only dot leads it (a

@@ -51,9 +51,17 @@ struct FontesDaAnalise {
     std::function<QList<Automacao>()> automacoes;
     // Seven days of the extension's history; fails when reading it is not allowed.
     std::function<QCoro::Task<QList<SiteDaAnalise>>(int dias)> historico;
+    // Whether the paired extension allows that read; false on any failure.
+    std::function<QCoro::Task<bool>()> permiteHistorico;
+    // Sends the text the person confirmed into the conversation as their prompt; true when
+    // it went out (not queued or refused).
+    std::function<QCoro::Task<bool>(QString conversaId, QString texto)> enviarNaConversa;
 };
 
 namespace AnaliseDoPc {
+
+// The running program's sources, set by the root at start.
+FontesDaAnalise& fontesDoPrograma();
 
 inline constexpr int kLinhasDeArquivos = 300;
 inline constexpr int kEntradasPorPasta = 1200;

@@ -9,6 +9,7 @@
 #include "sinapses/vigia_do_humor.h"
 #include "ui/base/componentes.h"
 #include "ui/base/tema.h"
+#include "ui/sinapses/dialogo_analise_pc.h"
 #include "ui/sinapses/mascote_da_sinapse.h"
 
 #include <QDialog>
@@ -97,7 +98,25 @@ void PainelDaSinapse::_montar() {
         assincrono::soltar(personalizar::personalizarSinapse(this, s, _servicos), u"[sinapses] "_s);
     });
     _coluna->addWidget(personalizar, 0, Qt::AlignLeft);
+    _montarAnalise(s);
     _coluna->addStretch();
+}
+
+// "Analisar meu computador": the person chooses the scope and confirms the exact text sent.
+void PainelDaSinapse::_montarAnalise(const Zerudad& sinapse) {
+    const tema::Cores& c = tema::atual().cores();
+    _coluna->addSpacing(20);
+    _coluna->addWidget(
+        componentes::textoSimples(idioma::t(u"Analisar meu computador"_s), 15, c.naSuperficie, true));
+    _coluna->addSpacing(8);
+    QPushButton* analisar = componentes::botao(idioma::t(u"Escolher escopo"_s));
+    analisar->setObjectName(u"sinapse-analisar-pc"_s);
+    analisar->setIcon(recursos::iconeDaInterface(u"buscar"_s, c.primaria));
+    const QString id = sinapse.id;
+    connect(analisar, &QPushButton::clicked, this, [this, id] {
+        assincrono::soltar(analisarComputador(this, id, _servicos.estado), u"[sinapses] análise: "_s);
+    });
+    _coluna->addWidget(analisar, 0, Qt::AlignLeft);
 }
 
 DetalhesDaSinapse::DetalhesDaSinapse(QString sinapseId, ServicosDaPersonalizacao servicos, QWidget* pai)

@@ -21,6 +21,7 @@ public:
 
 private:
     void _montar();
+    void _montarAnalise(const Zerudad& sinapse);
 
     QString _sinapseId;
     ServicosDaPersonalizacao _servicos;

@@ -38,6 +38,21 @@ constexpr Entrada tabela[] = {
      u"Could not collect this scope. Review the permissions and try again.",
      u"No se pudo recopilar este alcance. Revisa los permisos e inténtalo de nuevo.",
      u"この範囲を収集できませんでした。権限を確認してもう一度お試しください。"},
+    {u"Analisar meu computador", u"Analyse my computer", u"Analizar mi ordenador", u"コンピューターを分析"},
+    {u"Prévia da análise", u"Analysis preview", u"Vista previa del análisis", u"分析のプレビュー"},
+    {u"Escolha o que compartilhar. Nenhum conteúdo de arquivo será lido.",
+     u"Choose what to share. No file content will be read.",
+     u"Elige qué compartir. No se leerá el contenido de ningún archivo.",
+     u"共有する内容を選んでください。ファイルの中身は読み取りません。"},
+    {u"E-mails sem resposta e anexos prometidos", u"Unanswered e-mails and promised attachments",
+     u"Correos sin respuesta y adjuntos prometidos", u"未返信のメールと約束した添付ファイル"},
+    {u"Pareie a extensão e permita o histórico no popup do navegador.",
+     u"Pair the extension and allow history in the browser popup.",
+     u"Empareja la extensión y permite el historial en la ventana emergente del navegador.",
+     u"拡張機能をペアリングし、ブラウザーのポップアップで履歴を許可してください。"},
+    {u"Ver prévia", u"Preview", u"Ver vista previa", u"プレビュー"},
+    {u"Enviar para a Zerudad", u"Send to Zerudad", u"Enviar a Zerudad", u"Zerudad に送信"},
+    {u"Escolher escopo", u"Choose scope", u"Elegir alcance", u"範囲を選ぶ"},
 };
 
 const Registro registro(tabela);
