@@ -321,7 +321,9 @@ QCoro::Task<> SinapsesEstado::_carregar(QString conta) {
         try {
             co_await RotinasNoPc::recuperar(s);
         } catch (...) {
+            // The recovery flag stays set: no routine starts until a later load gets through.
             registrarFalha(u"recuperação: "_s);
+            co_return;
         }
         if (_conta() != conta) co_return;
     }

@@ -163,8 +163,9 @@ public:
     // The running send of the queued activity, or a new one.
     QCoro::Task<> enviarAtividadeParaTeste();
 
-    // The end of any task: a companion routine's run closes its mission round, reports
-    // itself and stops running in the scheduler. Calls for one task id share one run.
+    // The end of any task: a companion routine's run closes its mission round, queues its
+    // activity and stops running in the scheduler; the activity goes out afterwards, never
+    // waited for. Calls for one task id share one run.
     QCoro::Task<> finalizarTarefaDaRotina(Tarefa tarefa);
     QCoro::Task<> relatarConclusaoDaRotina(Tarefa tarefa);
 
@@ -220,7 +221,9 @@ private:
     QCoro::Task<QString> _garantir(Zerudad sinapse);
     QCoro::Task<> _encerrarObjetivo(QString sinapseId, QString objetivoId, bool remover);
     QCoro::Task<> _despacharAtividade();
-    QCoro::Task<> _relatarSemFalhar(QString sinapseId, AtividadeDaSinapse atividade);
+    // Puts the activity first in the companion's list and in its stored queue; false for an
+    // unknown companion.
+    bool _enfileirarAtividade(const QString& sinapseId, const AtividadeDaSinapse& atividade);
     QCoro::Task<> _finalizar(Tarefa tarefa);
     QCoro::Task<> _despacharPreferencias();
     // The companion with the closed missions' markers applied.
