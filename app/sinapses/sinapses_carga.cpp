@@ -404,6 +404,8 @@ QCoro::Task<bool> SinapsesEstado::_passoDoServidor(QString conta) {
                                                                         : std::optional(antes.value()));
     }
     co_await enviarAtividadeParaTeste();
+    if (_conta() != conta) co_return false;
+    co_await puxarRelatorios();
     co_return true;
 }
 

@@ -6,7 +6,7 @@
 // here, merged older conversations). It loads from the "sinapses:<account>" cache, then from
 // the server, every 120 s and on resume; an account change resets it.
 //
-// Not yet: the reports are not pulled and older conversations are not merged.
+// Not yet: older conversations are not merged.
 
 #include "core/base/json.h"
 #include "sinapses/zerudad.h"
@@ -90,6 +90,9 @@ public:
     std::function<std::pair<QString, QString>()> provedorAtivo;
     // This computer's UTC offset in minutes; none asks the system (tests fix it).
     std::function<int()> fusoAtual;
+    // Opens the conversation again when it is the one open in the chat, so what was written
+    // into it shows; none does nothing.
+    std::function<QCoro::Task<>(QString conversaId)> reabrirSeAberta;
 
     // Every change of the state.
     AvisosDasSinapses& avisos() { return *_avisos; }
@@ -143,6 +146,13 @@ public:
     // For each companion of the load: repairs its conversation when there is one and
     // registers it on the account when the account has none. Failures are only logged.
     QCoro::Task<> _conciliarConversas(QString conta);
+
+    // ---- Reports of the account's cloud routines.
+    // Pulls every companion's reports (nothing while the account writes them into the
+    // conversations itself), writes each one with news once into the companion's conversation
+    // as its answer, and confirms them all. Calls while one runs share it; a failure ends it.
+    QCoro::Task<> puxarRelatorios();
+    static QString idDoRelatorio(const QString& sinapseId, const QString& relatorioId);
 
     // ---- Missions.
     // The marker a goal's mission was closed with here ("concluida", "removida", "inativa"),
@@ -221,6 +231,7 @@ private:
     QCoro::Task<QString> _garantir(Zerudad sinapse);
     QCoro::Task<> _encerrarObjetivo(QString sinapseId, QString objetivoId, bool remover);
     QCoro::Task<> _despacharAtividade();
+    QCoro::Task<> _relatorios();
     // Puts the activity first in the companion's list and in its stored queue; false for an
     // unknown companion.
     bool _enfileirarAtividade(const QString& sinapseId, const AtividadeDaSinapse& atividade);
@@ -258,4 +269,5 @@ private:
     QHash<QString, std::shared_ptr<EnvioEmCurso>> _finalizando;
     QHash<QString, std::shared_ptr<EnvioEmCurso>> _cargas;
     QHash<QString, std::shared_ptr<EnvioEmCurso>> _garantias;
+    QHash<QString, std::shared_ptr<EnvioEmCurso>> _puxadas;
 };

@@ -28,6 +28,8 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
+#include <map>
+
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
@@ -557,3 +559,68 @@ TEST_F(EstadoDasSinapsesNaConta, OQueOutroAparelhoEditaChegaNaCargaEEdicoesCruza
     EXPECT_EQ(estado().porId(u"sin-1"_s)->objetivos.size(), 1) << "the fresh record, with the other's goal";
     EXPECT_EQ(estado().porId(u"sin-1"_s)->estado, u"pausada"_s);
 }
+
+namespace {
+
+TEST_F(EstadoDasSinapsesNaConta, OsRelatoriosComNovidadeViramRespostasUmaVezETodosSaoConfirmados) {
+    doServidor() = {sinapse("sin-1", "Lia")};
+    // A report already written, and an answer of the companion the same as another report's
+    // body apart from spacing and case.
+    aguardar(estado().carregar());
+    const QString conversa = aguardar(estado().garantirConversa(*estado().porId(u"sin-1"_s)));
+    ASSERT_FALSE(conversa.isEmpty());
+    Message jaEscrito(u"sinapse-relatorio-sin-1-r4"_s, conversa, u"assistant"_s,
+                      {ContentPart::text(u"velho"_s)}, 5, 5);
+    aguardar(Db::instance().upsertMessage(jaEscrito));
+    Message resposta(u"m-1"_s, conversa, u"assistant"_s,
+                     {ContentPart::text(u"resumo   DO dia\n\nTUDO certo"_s)}, 6, 6);
+    aguardar(Db::instance().upsertMessage(resposta));
+    const QString longo = u"Encontrei uma coisa nova hoje, veja só: [SEM_NOVIDADE] ok"_s;
+    ASSERT_GE(longo.size(), 54);
+    const QString curto = u"Nada hoje [SEM_NOVIDADE] mesmo, tudo igual como sempre!"_s.left(53);
+    ASSERT_EQ(curto.size(), 53);
+    conta->dadosDe(kEmail)->relatorios[u"sin-1"_s] = {
+        Json{{"id", "r1"}, {"titulo", "Vazio"}, {"texto", "  [SEM_NOVIDADE]\n"}, {"quando", 1000}},
+        Json{{"id", 2}, {"titulo", "Longo"}, {"texto", json::js(longo)}, {"quando", 1'700'000'000}},
+        Json{{"id", "r3"}, {"titulo", "Agora"}, {"texto", "Sem data"}, {"quando", 0}},
+        Json{{"id", "r4"}, {"titulo", "Já"}, {"texto", "Já escrito"}, {"quando", 7}},
+        Json{{"id", "r5"}, {"titulo", "Resumo do dia"}, {"texto", "tudo   certo"}, {"quando", 8}},
+        Json{{"id", "r6"}, {"titulo", "Curto"}, {"texto", json::js(curto)}, {"quando", 9}},
+    };
+    conta->servidor.limparPedidos();
+    aguardar(estado().puxarRelatorios());
+    EXPECT_EQ(pedidos(), (QStringList{u"GET /sin-1/relatorios"_s, u"POST /sin-1/relatorios/confirmar"_s}));
+    EXPECT_EQ(corpoDo(1), (Json{{"ids", Json::array({"r1", 2, "r3", "r4", "r5", "r6"})}}));
+    EXPECT_TRUE(conta->dadosDe(kEmail)->relatorios.value(u"sin-1"_s).isEmpty());
+
+    std::map<QString, Message> escritas;
+    for (const Message& m : aguardar(Db::instance().listMessages(conversa)))
+        escritas.insert_or_assign(m.id, m);
+    EXPECT_EQ(escritas.size(), 4) << "the old report, the answer and two new reports";
+    ASSERT_TRUE(escritas.count(u"sinapse-relatorio-sin-1-2"_s));
+    const Message longoEscrito = escritas.at(u"sinapse-relatorio-sin-1-2"_s);
+    EXPECT_EQ(longoEscrito.role, u"assistant"_s);
+    EXPECT_EQ(longoEscrito.text(), u"Longo\n\n"_s + longo);
+    EXPECT_EQ(longoEscrito.createdAt, 1'700'000'000'000);
+    EXPECT_EQ(longoEscrito.updatedAt, 1'700'000'000'000);
+    EXPECT_EQ(longoEscrito.status, u"completed"_s);
+    EXPECT_EQ(longoEscrito.syncState, u"local"_s);
+    ASSERT_TRUE(escritas.count(u"sinapse-relatorio-sin-1-r3"_s));
+    EXPECT_EQ(escritas.at(u"sinapse-relatorio-sin-1-r3"_s).createdAt, relogio::agoraMs()) << "dated now";
+    EXPECT_EQ(escritas.at(u"sinapse-relatorio-sin-1-r4"_s).text(), u"velho"_s) << "never written again";
+
+    // A pull that finds them again writes nothing twice.
+    conta->dadosDe(kEmail)->relatorios[u"sin-1"_s] = {
+        Json{{"id", 2}, {"titulo", "Longo"}, {"texto", json::js(longo)}}};
+    aguardar(estado().puxarRelatorios());
+    EXPECT_EQ(aguardar(Db::instance().listMessages(conversa)).size(), 4);
+
+    // While the account writes the reports into the conversations itself, none is asked for.
+    conta->dadosDe(kEmail)->relatoriosNoChat = true;
+    aguardar(estado().carregar());
+    conta->servidor.limparPedidos();
+    aguardar(estado().puxarRelatorios());
+    EXPECT_TRUE(pedidos().isEmpty()) << pedidos().join(u", "_s).toStdString();
+}
+
+} // namespace

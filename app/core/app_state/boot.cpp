@@ -133,6 +133,11 @@ QCoro::Task<> AppState::boot() {
             if (eu) QObject::connect(eu.data(), &AppState::mudou, eu.data(), std::move(aoMudar));
         };
         sinapses.donoDasConversas = [eu] { return eu ? eu->sessaoDaConta().contaDasConversas() : QString(); };
+        sinapses.reabrirSeAberta = [eu](QString conversaId) -> QCoro::Task<> {
+            if (!eu) co_return;
+            const std::optional<Conversation>& aberta = eu->conversaAberta().atual();
+            if (aberta && aberta->id == conversaId) co_await eu->conversaAberta().abrirConversa(conversaId);
+        };
         sinapses.provedorAtivo = [eu] {
             const std::optional<ProviderProfile> p = eu ? eu->provedores().provedorAtivo() : std::nullopt;
             return p ? std::pair{p->id, p->model} : std::pair<QString, QString>();
