@@ -133,6 +133,8 @@ void SinapsesEstado::reiniciarParaTeste() {
     donoDasConversas = {};
     provedorAtivo = {};
     fusoAtual = {};
+    reabrirSeAberta = {};
+    falaComparavel = {};
     _envioDePreferencias.reset();
 }
 

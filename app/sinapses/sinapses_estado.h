@@ -93,6 +93,9 @@ public:
     // Opens the conversation again when it is the one open in the chat, so what was written
     // into it shows; none does nothing.
     std::function<QCoro::Task<>(QString conversaId)> reabrirSeAberta;
+    // An answer as the account sync compares two of them (spacing, case, length); none
+    // compares the texts as they are.
+    std::function<QString(const QString&)> falaComparavel;
 
     // Every change of the state.
     AvisosDasSinapses& avisos() { return *_avisos; }

@@ -4,8 +4,7 @@
 
 #include "core/base/erros.h"
 #include "core/base/relogio.h"
-#include "core/espelho/juncao_de_conversas.h"
-#include "data/db.h"
+#include "sinapses/alertas.h"
 #include "sinapses/em_curso.h"
 #include "sinapses/sinapses_api.h"
 #include "sinapses/sinapses_estado.h"
@@ -35,6 +34,10 @@ QCoro::Task<> SinapsesEstado::puxarRelatorios() {
 QCoro::Task<> SinapsesEstado::_relatorios() {
     const QString conta = _conta();
     if (conta.isEmpty() || _relatoriosNoChat || !pedirAoServidor) co_return;
+    const auto comparavel = [this](const QString& texto) {
+        return falaComparavel ? falaComparavel(texto) : texto;
+    };
+    if (!alertas_chat::portas().listarMensagens || !alertas_chat::portas().gravarMensagem) co_return;
     const QList<Zerudad> foto = _lista;
     for (const Zerudad& sinapse : foto) {
         const Json resposta = co_await pedirAoServidor(
@@ -44,13 +47,13 @@ QCoro::Task<> SinapsesEstado::_relatorios() {
         if (!lista || !lista->is_array() || lista->empty()) continue;
         const QString conversa = co_await garantirConversa(sinapse);
         if (_conta() != conta) co_return;
-        const QList<Message> mensagens = co_await Db::instance().listMessages(conversa);
+        const QList<Message> mensagens = co_await alertas_chat::portas().listarMensagens(conversa);
         if (_conta() != conta) co_return;
         QSet<QString> ids;
         QSet<QString> respostas;
         for (const Message& m : mensagens) {
             ids.insert(m.id);
-            if (m.role == u"assistant") respostas.insert(juncao_de_conversas::falaComparavel(m.text()));
+            if (m.role == u"assistant") respostas.insert(comparavel(m.text()));
         }
         Json confirmados = Json::array();
         for (const Json& relatorio : *lista) {
@@ -66,18 +69,18 @@ QCoro::Task<> SinapsesEstado::_relatorios() {
             const Json tituloBruto = relatorio.value("titulo", Json());
             const QString titulo = tituloBruto.is_null() ? QString() : json::formaDeTexto(tituloBruto);
             const QString corpo = titulo + u"\n\n"_s + texto;
-            const QString comparavel = juncao_de_conversas::falaComparavel(corpo);
-            if (ids.contains(id) || respostas.contains(comparavel)) continue;
+            const QString falaDoCorpo = comparavel(corpo);
+            if (ids.contains(id) || respostas.contains(falaDoCorpo)) continue;
             const Json quandoBruto = relatorio.value("quando", Json());
             const double quando = quandoBruto.is_number() ? quandoBruto.get<double>() : 0;
             const qint64 ms = quando > 0 ? qint64(quando * 1000) : relogio::agoraMs();
             Message m(id, conversa, u"assistant"_s, {ContentPart::text(corpo)}, ms, ms);
             m.status = u"completed"_s;
             m.syncState = u"local"_s;
-            co_await Db::instance().upsertMessageRow(m.toRow());
+            co_await alertas_chat::portas().gravarMensagem(std::move(m));
             if (_conta() != conta) co_return;
             ids.insert(id);
-            respostas.insert(comparavel);
+            respostas.insert(falaDoCorpo);
         }
         if (_conta() != conta) co_return;
         co_await pedirAoServidor(QByteArrayLiteral("POST"),

@@ -6,6 +6,8 @@
 // and the start with its 120-second load. Real HTTP, the real preferences store and database,
 // the manual clock.
 
+#include "core/espelho/juncao_de_conversas.h"
+#include "sinapses/alertas.h"
 #include "sinapses/sinapses_api.h"
 #include "sinapses/sinapses_estado.h"
 
@@ -84,6 +86,12 @@ protected:
         estado().fusoAtual = [this] { return fuso; };
         estado().donoDasConversas = [] { return u"ana-local"_s; };
         estado().provedorAtivo = [] { return std::pair{u"p1"_s, u"modelo-1"_s}; };
+        estado().falaComparavel = [](const QString& t) { return juncao_de_conversas::falaComparavel(t); };
+        alertas_chat::portas() = {
+            [](QString id) { return Db::instance().getConversation(std::move(id)); },
+            [](QString conversaId) { return Db::instance().listMessages(std::move(conversaId)); },
+            [](Message mensagem) { return Db::instance().upsertMessage(std::move(mensagem)); },
+        };
         Automacoes::instance().reiniciarParaTeste();
         QFile::remove(Automacoes::instance().arquivoParaTeste());
         Automacoes::instance().definirIdAparelho(u"ap-1"_s);
@@ -91,6 +99,7 @@ protected:
     }
     void TearDown() override {
         depuracao::desviarParaTeste({});
+        alertas_chat::portas() = {};
         Automacoes::instance().reiniciarParaTeste();
         QFile::remove(Automacoes::instance().arquivoParaTeste());
         estado().reiniciarParaTeste();

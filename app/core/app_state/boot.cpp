@@ -24,6 +24,7 @@
 #include "core/desktop/arranque.h"
 #include "core/diagnostico/falha_de_sync.h"
 #include "core/diagnostico/log_local.h"
+#include "core/espelho/juncao_de_conversas.h"
 #include "core/ferramentas/ferramentas.h"
 #include "core/ferramentas/pesquisa_web.h"
 #include "core/hooks_lumora/hooks_lumora.h"
@@ -133,6 +134,9 @@ QCoro::Task<> AppState::boot() {
             if (eu) QObject::connect(eu.data(), &AppState::mudou, eu.data(), std::move(aoMudar));
         };
         sinapses.donoDasConversas = [eu] { return eu ? eu->sessaoDaConta().contaDasConversas() : QString(); };
+        sinapses.falaComparavel = [](const QString& texto) {
+            return juncao_de_conversas::falaComparavel(texto);
+        };
         sinapses.reabrirSeAberta = [eu](QString conversaId) -> QCoro::Task<> {
             if (!eu) co_return;
             const std::optional<Conversation>& aberta = eu->conversaAberta().atual();
