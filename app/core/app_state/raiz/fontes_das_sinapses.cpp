@@ -13,8 +13,10 @@
 #include "data/store_preferencias.h"
 #include "sinapses/alertas.h"
 #include "sinapses/analise_pc.h"
+#include "sinapses/fontes_dos_alertas.h"
 #include "sinapses/integracoes_nativas.h"
 #include "sinapses/presenca.h"
+#include "sinapses/sinapses_estado.h"
 #include "sinapses/vigia_do_humor.h"
 
 #include <QPointer>
@@ -107,4 +109,34 @@ void ligarFontesDasSinapses(AppState& raiz, Preferencias& loja) {
         const ResultadoEnvio r = co_await eu->envio().enviarEm(std::move(conversaId), std::move(texto));
         co_return r == ResultadoEnvio::enviado;
     };
+
+    // The alerts' evidence: every relevant change of the program, the companions or their
+    // presence asks for one pass after its burst.
+    FontesDaAvaliacao fa;
+    fa.donoDasConversas = [eu] { return eu ? eu->sessaoDaConta().contaDasConversas() : QString(); };
+    fa.chaveDaConversaAberta = [eu] {
+        if (!eu || !eu->conversaAberta().atual()) return QString();
+        QString chave = eu->conversaAberta().atual()->id;
+        const QList<Message>& mensagens = eu->conversaAberta().mensagens();
+        if (!mensagens.isEmpty()) {
+            const Message& m = mensagens.last();
+            chave += u':' + m.id + u':' + m.status;
+            if (m.status == u"completed") chave += u':' + QString::number(m.updatedAt);
+        }
+        return chave;
+    };
+    PresencaDasSinapses* presenca = &raiz.presencaDasSinapses();
+    const auto opcoesDe = [presenca](const QString& conta, const QString& sinapseId) {
+        const ConfiguracaoDePresenca c = presenca->ler(conta, sinapseId);
+        return OpcoesDosAlertas{c.baloesDeAlerta, c.intervaloAlertasMinutos};
+    };
+    fa.opcoesAgora = opcoesDe;
+    fa.opcoes = [presenca, opcoesDe](QString conta, QString sinapseId) -> QCoro::Task<OpcoesDosAlertas> {
+        co_await presenca->carregar(conta, sinapseId);
+        co_return opcoesDe(conta, sinapseId);
+    };
+    auto* fonte =
+        new FonteDosAlertasDaSinapse(SinapsesEstado::instance(), raiz.alertasDaSinapse(), fa, &raiz);
+    QObject::connect(&raiz, &AppState::mudou, fonte, [fonte] { fonte->mudou(); });
+    QObject::connect(presenca, &PresencaDasSinapses::mudou, fonte, [fonte] { fonte->mudou(); });
 }
