@@ -10,6 +10,7 @@
 #include "sinapses/alertas.h"
 #include "sinapses/sinapses_api.h"
 #include "sinapses/sinapses_estado.h"
+#include "ui/sinapses/pedido_de_abrir_sinapse.h"
 
 #include "apoio/conta_simulada.h"
 #include "apoio/store_de_teste.h"
@@ -630,6 +631,46 @@ TEST_F(EstadoDasSinapsesNaConta, OsRelatoriosComNovidadeViramRespostasUmaVezETod
     conta->servidor.limparPedidos();
     aguardar(estado().puxarRelatorios());
     EXPECT_TRUE(pedidos().isEmpty()) << pedidos().join(u", "_s).toStdString();
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(EstadoDasSinapsesNaConta, AbrirUmaSinapseDuasVezesFazUmaConversaEPedeDuasVezes) {
+    doServidor() = {sinapse("sin-1", "Lia")};
+    sinapse_page::PedidoDeAbrirSinapse pedido;
+    QStringList abertas;
+    const auto abrir = [&abertas](QString conversa) -> QCoro::Task<> {
+        abertas << conversa;
+        co_return;
+    };
+    // Not loaded yet: the opening loads first.
+    aguardar(sinapse_page::abrirSinapse(estado(), u"sin-1"_s, abrir, pedido));
+    aguardar(sinapse_page::abrirSinapse(estado(), u"sin-1"_s, abrir, pedido));
+    EXPECT_EQ(abertas, (QStringList{u"sinapse-sin-1"_s, u"sinapse-sin-1"_s}));
+    EXPECT_EQ(pedido.valor(), 2);
+    int dela = 0;
+    for (const Conversation& c : aguardar(Db::instance().listConversationsDaConta(u"ana-local"_s)))
+        dela += c.id == u"sinapse-sin-1" ? 1 : 0;
+    EXPECT_EQ(dela, 1);
+    const std::optional<Conversation> c = aguardar(Db::instance().getConversation(u"sinapse-sin-1"_s));
+    ASSERT_TRUE(c.has_value());
+    EXPECT_EQ(c->title, u"Lia"_s);
+    EXPECT_EQ(c->origem, u"sinapse"_s);
+
+    // One the account no longer has, after the load, opens nothing.
+    conta->servidor.limparPedidos();
+    aguardar(sinapse_page::abrirSinapse(estado(), u"sumiu"_s, abrir, pedido));
+    EXPECT_EQ(pedidos().value(0), u"GET "_s) << "it asked the account first";
+    EXPECT_EQ(abertas.size(), 2);
+    EXPECT_EQ(pedido.valor(), 2);
+    // Nobody signed in: nothing at all.
+    contaId.clear();
+    conta->servidor.limparPedidos();
+    aguardar(sinapse_page::abrirSinapse(estado(), u"sin-1"_s, abrir, pedido));
+    EXPECT_TRUE(pedidos().isEmpty());
+    EXPECT_EQ(pedido.valor(), 2);
 }
 
 } // namespace
