@@ -135,6 +135,7 @@ void SinapsesEstado::reiniciarParaTeste() {
     fusoAtual = {};
     reabrirSeAberta = {};
     falaComparavel = {};
+    portasDosLegados = {};
     _envioDePreferencias.reset();
 }
 

@@ -6,7 +6,8 @@
 // here, merged older conversations). It loads from the "sinapses:<account>" cache, then from
 // the server, every 120 s and on resume; an account change resets it.
 //
-// Not yet: older conversations are not merged.
+// Not yet: older conversations are not merged by the load (conversa_da_conta computes what
+// they add) and `atualizarInstrucao` is the conversation guarantee's own refresh.
 
 #include "core/base/json.h"
 #include "sinapses/zerudad.h"
@@ -24,6 +25,8 @@
 #include <QObject>
 
 struct Automacao;
+class Conversation;
+class Message;
 class Preferencias;
 class Tarefa;
 
@@ -49,6 +52,20 @@ int _fusoMinutos();
 QString mensagemDeErroDaSinapse(const std::exception_ptr& erro);
 
 } // namespace sinapses_estado
+
+// What merging a companion's older conversations reads and writes; the root installs it, and
+// without it nothing is merged.
+struct PortasDosLegados {
+    std::function<QCoro::Task<QStringList>()> idsDeOrigemSinapse;
+    std::function<QCoro::Task<std::optional<Conversation>>(QString)> lerConversa;
+    std::function<QCoro::Task<QList<Message>>(QString)> listarMensagens;
+    // The kept conversation written with exactly these messages and the other one removed, in
+    // one transaction.
+    std::function<QCoro::Task<>(Conversation mantida, QString sai, QList<Message> mensagens)> juntar;
+    std::function<QCoro::Task<>(QString antiga, QString nova)> trocarAutomacoes;
+    // Answering, running an automation bound to it, or carrying a live long task.
+    std::function<bool(QString conversaId)> ocupada;
+};
 
 // The person's companion preferences; all but `seguirMouse` are the account's.
 struct PreferenciasDasSinapses {
@@ -96,6 +113,7 @@ public:
     // An answer as the account sync compares two of them (spacing, case, length); none
     // compares the texts as they are.
     std::function<QString(const QString&)> falaComparavel;
+    PortasDosLegados portasDosLegados;
 
     // Every change of the state.
     AvisosDasSinapses& avisos() { return *_avisos; }
@@ -185,6 +203,13 @@ public:
     // Legacy companion conversations merged into the account's copy, with the revision
     // they were merged at ("legados_juntados", "legados_revisoes").
     bool legadoJaJuntado(const QString& conversaId, qint64 revisao) const;
+    // An older conversation of the companion: one of this account's "sinapse-<account>-<id>-<n>",
+    // or "sinapse-<id>" while the account names another conversation for it.
+    bool _ehAntiga(const Zerudad& sinapse, const QString& conversaId) const;
+    // Its older conversations here, the linked one first, then those of companion origin.
+    QCoro::Task<QStringList> _legadosDe(Zerudad sinapse, QString conversa);
+    // Merges them into `conversa` (called by the guarantee); a busy one waits for a later one.
+    QCoro::Task<> _juntarLegados(Zerudad sinapse, QString conversa);
     void marcarLegadoJuntado(const QString& conversaId, qint64 revisao);
 
     // ---- Preferences.

@@ -674,3 +674,79 @@ TEST_F(EstadoDasSinapsesNaConta, AbrirUmaSinapseDuasVezesFazUmaConversaEPedeDuas
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(EstadoDasSinapsesNaConta, AsConversasAntigasSeJuntamNaDaSinapseSemPerderAsFilhas) {
+    doServidor() = {sinapse("sin-1", "Lia")};
+    aguardar(estado().carregar());
+    bool ocupada = true;
+    estado().portasDosLegados = {
+        [] { return Db::instance().idsDeConversasDeOrigem(); },
+        [](QString id) { return Db::instance().getConversation(std::move(id)); },
+        [](QString id) { return Db::instance().listMessages(std::move(id)); },
+        [](Conversation c, QString sai, QList<Message> m) {
+            return Db::instance().juntarConversas(std::move(c), std::move(sai), std::move(m));
+        },
+        {},
+        [&ocupada](QString) { return ocupada; },
+    };
+    const auto gravar = [](const QString& id, qint64 criada, QList<Message> mensagens,
+                           const QString& pai = {}) {
+        Conversation c(id, u"Lia"_s, u"p1"_s, u"m"_s, criada, criada + 1, u"ana-local"_s);
+        c.origem = u"sinapse"_s;
+        if (!pai.isEmpty()) {
+            c.conversaPaiId = pai;
+            c.segundoPlano = true;
+            c.origem.clear();
+        }
+        aguardar(Db::instance().upsertConversation(c));
+        for (Message& m : mensagens) {
+            m.conversationId = id;
+            aguardar(Db::instance().upsertMessage(m));
+        }
+    };
+    const auto msg = [](const char* id, const char* papel, const char* texto, qint64 quando,
+                        std::optional<QString> pai = std::nullopt) {
+        Message m(QString::fromLatin1(id), QString(), QString::fromLatin1(papel),
+                  {ContentPart::text(QString::fromUtf8(texto))}, quando, quando);
+        m.parentId = std::move(pai);
+        return m;
+    };
+    const QString antiga = u"sinapse-"_s + kAna + u"-sin-1-1700000000000"_s;
+    const QString longaDemais = u"sinapse-"_s + kAna + u"-sin-1-17000000000000000"_s;
+    gravar(u"sinapse-sin-1"_s, 500, {msg("c1", "user", "oi", 100)});
+    gravar(antiga, 50,
+           {msg("v1", "user", "oi", 100), msg("v2", "assistant", "olá de antes", 200, u"v1"_s),
+            msg("v3", "user", "e agora?", 300, u"v2"_s)});
+    gravar(u"trabalho-1"_s, 60, {msg("t1", "user", "faça", 10)}, antiga);
+    gravar(longaDemais, 70, {msg("x1", "user", "não é antiga", 10)});
+
+    // Busy: left for a later guarantee.
+    const Zerudad lia = *estado().porId(u"sin-1"_s);
+    EXPECT_EQ(aguardar(estado().garantirConversa(lia)), u"sinapse-sin-1"_s);
+    EXPECT_TRUE(aguardar(Db::instance().getConversation(antiga)).has_value());
+
+    ocupada = false;
+    aguardar(estado().garantirConversa(lia));
+    EXPECT_FALSE(aguardar(Db::instance().getConversation(antiga)).has_value());
+    EXPECT_TRUE(aguardar(Db::instance().getConversation(longaDemais)).has_value());
+    QStringList juntas;
+    for (const Message& m : aguardar(Db::instance().listMessages(u"sinapse-sin-1"_s)))
+        juntas << m.id + u"<"_s + m.parentId.value_or(u"-"_s);
+    EXPECT_EQ(juntas,
+              (QStringList{u"c1<-"_s, u"sinapse-legado-v2<c1"_s, u"sinapse-legado-v3<sinapse-legado-v2"_s}));
+    const std::optional<Conversation> dela = aguardar(Db::instance().getConversation(u"sinapse-sin-1"_s));
+    EXPECT_EQ(dela->createdAt, 50) << "the older creation time is kept";
+    const std::optional<Conversation> filha = aguardar(Db::instance().getConversation(u"trabalho-1"_s));
+    ASSERT_TRUE(filha.has_value()) << "the older conversation's worker is not lost";
+    EXPECT_EQ(filha->conversaPaiId, u"sinapse-sin-1"_s);
+    EXPECT_TRUE(estado().legadoJaJuntado(antiga, 0));
+    EXPECT_FALSE(estado().legadoJaJuntado(antiga, 3));
+    EXPECT_TRUE(log.contains(u"[sinapses] conversa antiga juntada (2 novas)"_s))
+        << log.join(u"\n"_s).toStdString();
+    EXPECT_TRUE(cache(kAna)["legados_juntados"].dump().find(antiga.toStdString()) != std::string::npos);
+    estado().portasDosLegados = {};
+}
+
+} // namespace

@@ -15,6 +15,7 @@
 #include "core/app_state/trabalhadores/trabalhadores_da_conversa.h"
 #include "core/app_state/turno/missoes_do_turno.h"
 #include "core/app_state/turno/motor_do_turno.h"
+#include "core/app_state/turno/sessoes_do_turno.h"
 #include "core/automacoes/automacoes.h"
 #include "core/base/assincrono.h"
 #include "core/base/depuracao.h"
@@ -134,6 +135,28 @@ QCoro::Task<> AppState::boot() {
             if (eu) QObject::connect(eu.data(), &AppState::mudou, eu.data(), std::move(aoMudar));
         };
         sinapses.donoDasConversas = [eu] { return eu ? eu->sessaoDaConta().contaDasConversas() : QString(); };
+        sinapses.portasDosLegados = {
+            [] { return Db::instance().idsDeConversasDeOrigem(); },
+            [](QString id) { return Db::instance().getConversation(std::move(id)); },
+            [](QString id) { return Db::instance().listMessages(std::move(id)); },
+            [](Conversation mantida, QString sai, QList<Message> mensagens) {
+                return Db::instance().juntarConversas(std::move(mantida), std::move(sai),
+                                                      std::move(mensagens));
+            },
+            [](QString antiga, QString nova) {
+                return Automacoes::instance().trocarConversaDaSinapse(std::move(antiga), std::move(nova));
+            },
+            [eu](QString conversaId) {
+                if (eu && eu->sessoesDoTurno().conversaGerando(conversaId)) return true;
+                for (const Automacao& a : Automacoes::instance().todas())
+                    if (a.executando && a.conversaId == conversaId) return true;
+                for (const Tarefa& t : Tarefas::instance().tudo())
+                    if (t.conversaId == conversaId && (t.estado == models::EstadoTarefa::rodando ||
+                                                       t.estado == models::EstadoTarefa::pausada))
+                        return true;
+                return false;
+            },
+        };
         sinapses.falaComparavel = [](const QString& texto) {
             return juncao_de_conversas::falaComparavel(texto);
         };
