@@ -4,8 +4,8 @@
 // computed from has changed.
 
 #include "data/db.h"
-#include "data/historicos_guardados.h"
 #include "data/db_sql.h"
+#include "data/historicos_guardados.h"
 
 #include "core/base/erros.h"
 
@@ -156,7 +156,7 @@ QCoro::Task<> Db::juntarConversas(Conversation mantida, QString sai, QList<Messa
         lote.inserir(kMensagens, m.toRow(), Conflito::Substituir);
     }
     std::function<QCoro::Task<>(Transacao&)> passo = [&](Transacao& t) -> QCoro::Task<> {
-        co_await t.executar(kApagarFilhasEmSegundoPlano, parametros(sai));
+        co_await t.executar(kReparentarFilhasEmSegundoPlano, parametros(mantida.id, sai));
         co_await t.executar(kApagarMensagensDaConversa, parametros(sai));
         co_await t.executar(kApagarConversa, parametros(sai));
         co_await _gravarConversa(t, linha);

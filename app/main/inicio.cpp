@@ -427,17 +427,14 @@ void depoisDoPrimeiroQuadro(QPointer<QWidget> janela, bool flutuante, qint64 ini
         AppState::instance().integracoesDasSinapses().registrar({
             .abrir =
                 [](QString sinapseId) {
-                    assincrono::soltar(
-                        [](QString id) -> QCoro::Task<> {
-                            SinapsesEstado& estado = SinapsesEstado::instance();
-                            const std::optional<Zerudad> s = estado.porId(id);
-                            if (!s) co_return;
-                            const QString conversa = co_await estado.garantirConversa(*s);
-                            co_await AppState::instance().conversaAberta().abrirConversa(conversa,
-                                                                                         std::nullopt, false);
-                            sinapse_page::PedidoDeAbrirSinapse::instance().pedir();
-                        }(std::move(sinapseId)),
-                        QStringLiteral("[sinapses] abrir: "));
+                    assincrono::soltar(sinapse_page::abrirSinapse(
+                                           SinapsesEstado::instance(), std::move(sinapseId),
+                                           [](QString conversa) {
+                                               return AppState::instance().conversaAberta().abrirConversa(
+                                                   std::move(conversa), std::nullopt, false);
+                                           },
+                                           sinapse_page::PedidoDeAbrirSinapse::instance()),
+                                       QStringLiteral("[sinapses] abrir: "));
                 },
             .emFrente = [] { return QGuiApplication::applicationState() == Qt::ApplicationActive; },
             .reduzirMovimento = [] { return MovimentoReduzido::instance().ativo(); },

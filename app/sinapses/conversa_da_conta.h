@@ -4,6 +4,7 @@
 // conversation id, recognising one, and the local messages of a companion conversation that
 // stay when the account's copy arrives.
 
+#include "core/base/json.h"
 #include "core/registros/models.h"
 
 #include <QList>
@@ -26,5 +27,19 @@ QString _chave(const Message& m);
 // messages ("sinapse-relatorio-", "sinapse-legado-") the account's copy does not hold
 // by id, by its ":"-suffixed id when synced, or by content key.
 QList<Message> locaisDaSinapseQueFicam(const QList<Message>& locais, const QList<Message>& daConta);
+
+// An older companion conversation of this account: "sinapse-<account>-<companion>-" and 1 to
+// 16 digits, nothing else (both ids non-empty).
+bool ehLegadoDaSinapse(const QString& conversaId, const QString& contaId, const QString& sinapseId);
+// The id a merged message takes: "sinapse-legado-" + its old id (unless it has it already).
+QString idDoLegado(const QString& id);
+// The messages of an older conversation to add to the companion's: each one whose id (old or
+// merged) is not there and whose content key is not already counted, as a new local message of
+// `conversaId` under its merged id, its parent mapped (a copy maps to the message it copies).
+QList<Message> legadoParaJuntar(const QList<Message>& atuais, const QString& conversaId,
+                                const QList<Message>& legado);
+// The import items of the merged messages not synced yet: user or assistant, with text or an
+// image or document part ({"id", "papel", "texto", "tem_anexos" when true, "quando" in s}).
+Json mensagensParaImportar(const QList<Message>& mensagens);
 
 } // namespace conversa_da_conta

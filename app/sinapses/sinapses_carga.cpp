@@ -321,7 +321,9 @@ QCoro::Task<> SinapsesEstado::_carregar(QString conta) {
         try {
             co_await RotinasNoPc::recuperar(s);
         } catch (...) {
+            // The recovery flag stays set: no routine starts until a later load gets through.
             registrarFalha(u"recuperação: "_s);
+            co_return;
         }
         if (_conta() != conta) co_return;
     }
@@ -402,6 +404,8 @@ QCoro::Task<bool> SinapsesEstado::_passoDoServidor(QString conta) {
                                                                         : std::optional(antes.value()));
     }
     co_await enviarAtividadeParaTeste();
+    if (_conta() != conta) co_return false;
+    co_await puxarRelatorios();
     co_return true;
 }
 

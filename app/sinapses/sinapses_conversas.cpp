@@ -47,6 +47,9 @@ QCoro::Task<QString> SinapsesEstado::_garantir(Zerudad sinapse) {
                 c->conta = dono;
                 co_await db.upsertConversation(*c);
             }
+            co_await _juntarLegados(sinapse, ligada);
+            if (_conta() != conta) contaMudou();
+            _guardar();
             co_return ligada;
         }
     }
@@ -82,6 +85,9 @@ QCoro::Task<QString> SinapsesEstado::_garantir(Zerudad sinapse) {
     }
     if (_conta() != conta) contaMudou();
     _conversas.insert(sinapse.id, id);
+    _guardar();
+    co_await _juntarLegados(sinapse, id);
+    if (_conta() != conta) contaMudou();
     _guardar();
     co_return id;
 }

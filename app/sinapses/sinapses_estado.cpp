@@ -111,6 +111,8 @@ void SinapsesEstado::registrarParaTeste(Zerudad sinapse, QString conversa, QStri
     _lista << _aplicarEncerramentos(std::move(sinapse));
     _carregado = true;
     _recuperando = false;
+    // As a load would: the signed-in account's list, so its cache is the one written.
+    if (_contaCarregada.isEmpty()) _contaCarregada = _conta();
 }
 
 void SinapsesEstado::reiniciarParaTeste() {
@@ -133,6 +135,9 @@ void SinapsesEstado::reiniciarParaTeste() {
     fusoAtual = {};
     agendador = nullptr;
     apagarConversa = {};
+    reabrirSeAberta = {};
+    falaComparavel = {};
+    portasDosLegados = {};
     _envioDePreferencias.reset();
 }
 
@@ -398,8 +403,13 @@ QCoro::Task<> SinapsesEstado::_encerrarObjetivo(QString sinapseId, QString objet
 
 QCoro::Task<> SinapsesEstado::relatarAtividade(QString sinapseId, AtividadeDaSinapse atividade) {
     if (_conta().isEmpty()) throw ErroDeEstado(idioma::t(u"Entre na sua conta Lumora."_s));
+    if (!_enfileirarAtividade(sinapseId, std::move(atividade))) co_return;
+    co_await enviarAtividadeParaTeste();
+}
+
+bool SinapsesEstado::_enfileirarAtividade(const QString& sinapseId, const AtividadeDaSinapse& atividade) {
     std::optional<Zerudad> sinapse = porId(sinapseId);
-    if (!sinapse) co_return;
+    if (!sinapse) return false;
     QList<AtividadeDaSinapse>& pendentes = _pendentes[sinapseId];
     pendentes.append(atividade);
     while (pendentes.size() > kPendentesPorSinapse)
@@ -410,7 +420,7 @@ QCoro::Task<> SinapsesEstado::relatarAtividade(QString sinapseId, AtividadeDaSin
     _substituir(*sinapse);
     _guardar();
     _notificar();
-    co_await enviarAtividadeParaTeste();
+    return true;
 }
 
 QCoro::Task<> SinapsesEstado::enviarAtividadeParaTeste() {
@@ -442,16 +452,11 @@ QCoro::Task<> SinapsesEstado::_despacharAtividade() {
             if (_conta() != conta) co_return;
             QList<AtividadeDaSinapse>& pendentes = _pendentes[id];
             pendentes.remove(0, std::min(lote.size(), pendentes.size()));
+            if (pendentes.isEmpty()) _pendentes.remove(id);
+            // What the account accepted leaves the stored queue too, or a restart sends it again.
+            _guardar();
         }
         if (_pendentes.value(id).isEmpty()) _pendentes.remove(id);
-    }
-}
-
-// A routine's end reports what it can: a failed send keeps its items queued for the next one.
-QCoro::Task<> SinapsesEstado::_relatarSemFalhar(QString sinapseId, AtividadeDaSinapse atividade) {
-    try {
-        co_await relatarAtividade(std::move(sinapseId), std::move(atividade));
-    } catch (...) {
     }
 }
 
@@ -476,7 +481,19 @@ QCoro::Task<> SinapsesEstado::_finalizar(Tarefa tarefa) {
         // the round again (one entry per task). Anything else never keeps it open.
         if (falhaDeArquivo(std::current_exception())) throw;
     }
+    // The run is closed before its activity goes out: a slow or unreachable account server
+    // never keeps the automation running (and so from its next run or an update).
     co_await Automacoes::instance().registrarConclusao(tarefa.id, models::nomeDe(tarefa.estado));
+    if (!_pendentes.isEmpty() && temConta()) {
+        const auto enviar = [](SinapsesEstado* eu) -> QCoro::Task<> {
+            try {
+                co_await eu->enviarAtividadeParaTeste();
+            } catch (...) {
+                // Kept queued and stored: the next report or load sends it.
+            }
+        };
+        assincrono::soltar(enviar(this), u"[sinapses] atividade: "_s);
+    }
 }
 
 QCoro::Task<> SinapsesEstado::relatarConclusaoDaRotina(Tarefa tarefa) {
@@ -503,10 +520,11 @@ QCoro::Task<> SinapsesEstado::relatarConclusaoDaRotina(Tarefa tarefa) {
     if (Automacoes::instance().limparAtrasadaAoLigar(a.id)) {
         AtividadeDaSinapse nota{idioma::t(u"Rodou depois que o computador ligou"_s), u"rotina"_s, estado,
                                 u"pc"_s, relogio::agoraMs() / 1000};
-        co_await _relatarSemFalhar(a.sinapseId, std::move(nota));
+        if (temConta()) _enfileirarAtividade(a.sinapseId, nota);
     }
+    // Queued only: the finalisation sends it once the run is closed.
     AtividadeDaSinapse rodada{a.titulo, u"rotina"_s, estado, u"pc"_s, relogio::agoraMs() / 1000};
-    co_await _relatarSemFalhar(a.sinapseId, std::move(rodada));
+    if (temConta()) _enfileirarAtividade(a.sinapseId, rodada);
 }
 
 bool SinapsesEstado::legadoJaJuntado(const QString& conversaId, qint64 revisao) const {

@@ -6,7 +6,8 @@
 // here, merged older conversations). It loads from the "sinapses:<account>" cache, then from
 // the server, every 120 s and on resume; an account change resets it.
 //
-// Not yet: the reports are not pulled and older conversations are not merged.
+// Not yet: older conversations are not merged by the load (conversa_da_conta computes what
+// they add) and `atualizarInstrucao` is the conversation guarantee's own refresh.
 
 #include "core/base/json.h"
 #include "sinapses/zerudad.h"
@@ -25,6 +26,8 @@
 
 struct Automacao;
 class Automacoes;
+class Conversation;
+class Message;
 class Preferencias;
 class Tarefa;
 
@@ -50,6 +53,20 @@ int _fusoMinutos();
 QString mensagemDeErroDaSinapse(const std::exception_ptr& erro);
 
 } // namespace sinapses_estado
+
+// What merging a companion's older conversations reads and writes; the root installs it, and
+// without it nothing is merged.
+struct PortasDosLegados {
+    std::function<QCoro::Task<QStringList>()> idsDeOrigemSinapse;
+    std::function<QCoro::Task<std::optional<Conversation>>(QString)> lerConversa;
+    std::function<QCoro::Task<QList<Message>>(QString)> listarMensagens;
+    // The kept conversation written with exactly these messages and the other one removed, in
+    // one transaction.
+    std::function<QCoro::Task<>(Conversation mantida, QString sai, QList<Message> mensagens)> juntar;
+    std::function<QCoro::Task<>(QString antiga, QString nova)> trocarAutomacoes;
+    // Answering, running an automation bound to it, or carrying a live long task.
+    std::function<bool(QString conversaId)> ocupada;
+};
 
 // The person's companion preferences; all but `seguirMouse` are the account's.
 struct PreferenciasDasSinapses {
@@ -97,6 +114,13 @@ public:
     // Deletes a local conversation when it exists (the central state's deletion, so an open
     // one closes too).
     std::function<QCoro::Task<>(QString)> apagarConversa;
+    // Opens the conversation again when it is the one open in the chat, so what was written
+    // into it shows; none does nothing.
+    std::function<QCoro::Task<>(QString conversaId)> reabrirSeAberta;
+    // An answer as the account sync compares two of them (spacing, case, length); none
+    // compares the texts as they are.
+    std::function<QString(const QString&)> falaComparavel;
+    PortasDosLegados portasDosLegados;
 
     // Every change of the state.
     AvisosDasSinapses& avisos() { return *_avisos; }
@@ -151,6 +175,13 @@ public:
     // registers it on the account when the account has none. Failures are only logged.
     QCoro::Task<> _conciliarConversas(QString conta);
 
+    // ---- Reports of the account's cloud routines.
+    // Pulls every companion's reports (nothing while the account writes them into the
+    // conversations itself), writes each one with news once into the companion's conversation
+    // as its answer, and confirms them all. Calls while one runs share it; a failure ends it.
+    QCoro::Task<> puxarRelatorios();
+    static QString idDoRelatorio(const QString& sinapseId, const QString& relatorioId);
+
     // ---- Missions.
     // The marker a goal's mission was closed with here ("concluida", "removida", "inativa"),
     // empty when it is open.
@@ -170,8 +201,9 @@ public:
     // The running send of the queued activity, or a new one.
     QCoro::Task<> enviarAtividadeParaTeste();
 
-    // The end of any task: a companion routine's run closes its mission round, reports
-    // itself and stops running in the scheduler. Calls for one task id share one run.
+    // The end of any task: a companion routine's run closes its mission round, queues its
+    // activity and stops running in the scheduler; the activity goes out afterwards, never
+    // waited for. Calls for one task id share one run.
     QCoro::Task<> finalizarTarefaDaRotina(Tarefa tarefa);
     QCoro::Task<> relatarConclusaoDaRotina(Tarefa tarefa);
 
@@ -202,6 +234,13 @@ public:
     // Legacy companion conversations merged into the account's copy, with the revision
     // they were merged at ("legados_juntados", "legados_revisoes").
     bool legadoJaJuntado(const QString& conversaId, qint64 revisao) const;
+    // An older conversation of the companion: one of this account's "sinapse-<account>-<id>-<n>",
+    // or "sinapse-<id>" while the account names another conversation for it.
+    bool _ehAntiga(const Zerudad& sinapse, const QString& conversaId) const;
+    // Its older conversations here, the linked one first, then those of companion origin.
+    QCoro::Task<QStringList> _legadosDe(Zerudad sinapse, QString conversa);
+    // Merges them into `conversa` (called by the guarantee); a busy one waits for a later one.
+    QCoro::Task<> _juntarLegados(Zerudad sinapse, QString conversa);
     void marcarLegadoJuntado(const QString& conversaId, qint64 revisao);
 
     // ---- Preferences.
@@ -251,7 +290,10 @@ private:
     QCoro::Task<QString> _garantir(Zerudad sinapse);
     QCoro::Task<> _encerrarObjetivo(QString sinapseId, QString objetivoId, bool remover);
     QCoro::Task<> _despacharAtividade();
-    QCoro::Task<> _relatarSemFalhar(QString sinapseId, AtividadeDaSinapse atividade);
+    QCoro::Task<> _relatorios();
+    // Puts the activity first in the companion's list and in its stored queue; false for an
+    // unknown companion.
+    bool _enfileirarAtividade(const QString& sinapseId, const AtividadeDaSinapse& atividade);
     QCoro::Task<> _finalizar(Tarefa tarefa);
     QCoro::Task<> _despacharPreferencias();
     // The companion with the closed missions' markers applied.
@@ -286,4 +328,5 @@ private:
     QHash<QString, std::shared_ptr<EnvioEmCurso>> _finalizando;
     QHash<QString, std::shared_ptr<EnvioEmCurso>> _cargas;
     QHash<QString, std::shared_ptr<EnvioEmCurso>> _garantias;
+    QHash<QString, std::shared_ptr<EnvioEmCurso>> _puxadas;
 };

@@ -125,8 +125,14 @@ TEST_F(DbJuncao, MergeLeavesTheKeptConversationWithExactlyTheMergedMessages) {
     fica.title = QStringLiteral("Juntas");
     apoio::aguardar(
         db().juntarConversas(fica, "sai", {mensagem("f1", "fica", 1), mensagem("s1", "fica", 2)}));
-    EXPECT_EQ(retrato(), "fica:Juntas,terceira:Conversa terceira|f1,s1,t1");
+    // The background child of the one that went (a task's worker) moves over with its history.
+    EXPECT_EQ(
+        retrato(),
+        "fica:Juntas,filha-da-que-sai:Conversa filha-da-que-sai,terceira:Conversa terceira|f1,fm,s1,t1");
     EXPECT_EQ(apoio::aguardar(db().listMessages("fica")).last().conversationId, "fica");
+    const std::optional<Conversation> filha = apoio::aguardar(db().getConversation("filha-da-que-sai"));
+    ASSERT_TRUE(filha.has_value());
+    EXPECT_EQ(filha->conversaPaiId, "fica");
 }
 
 TEST_F(DbJuncao, RefusedMergesStoreNothing) {

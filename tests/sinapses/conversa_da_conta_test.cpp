@@ -84,3 +84,82 @@ TEST(ConversaDaConta, AChaveDeConteudoIgnoraOIdENaoOMomentoNemAsPartes) {
     ASSERT_EQ(ficam.size(), 1);
     EXPECT_EQ(ficam[0].id, u"sinapse-relatorio-2");
 }
+
+namespace {
+
+Message mensagem(const QString& id, const QString& papel, const QString& texto, qint64 quando,
+                 std::optional<QString> pai = std::nullopt) {
+    Message m(id, u"velha"_s, papel, {ContentPart::text(texto)}, quando, quando);
+    m.parentId = std::move(pai);
+    return m;
+}
+
+} // namespace
+
+TEST(ConversaDaConta, SoUmIdComDezesseisDigitosNoMaximoEhConversaAntigaDaSinapse) {
+    struct Caso {
+        QString id;
+        QString conta;
+        QString sinapse;
+        bool antiga;
+    };
+    const Caso casos[] = {
+        {u"sinapse-c1-s1-1700000000000000"_s, u"c1"_s, u"s1"_s, true},
+        {u"sinapse-c1-s1-7"_s, u"c1"_s, u"s1"_s, true},
+        {u"sinapse-c1-s1-17000000000000000"_s, u"c1"_s, u"s1"_s, false},
+        {u"sinapse-c1-s1-"_s, u"c1"_s, u"s1"_s, false},
+        {u"sinapse-c1-s1-12a"_s, u"c1"_s, u"s1"_s, false},
+        {u"sinapse-c2-s1-12"_s, u"c1"_s, u"s1"_s, false},
+        {u"sinapse-c1-s1-12"_s, QString(), u"s1"_s, false},
+        {u"sinapse--s1-12"_s, QString(), u"s1"_s, false},
+        {u"sinapse-c1-s1-١٢"_s, u"c1"_s, u"s1"_s, false},
+    };
+    for (const Caso& c : casos)
+        EXPECT_EQ(conversa_da_conta::ehLegadoDaSinapse(c.id, c.conta, c.sinapse), c.antiga)
+            << c.id.toStdString();
+}
+
+TEST(ConversaDaConta, UmaConversaAntigaSoTrazOQueFaltaComPaisRemapeados) {
+    const QList<Message> atuais = {mensagem(u"a1"_s, u"user"_s, u"oi"_s, 10),
+                                   mensagem(u"a2"_s, u"assistant"_s, u"olá"_s, 20, u"a1"_s)};
+    // Two equal copies of "oi" against one: one of them comes; the reply to a copy gets the
+    // existing message as its parent; a message already merged under its new id stays out.
+    const QList<Message> legado = {
+        mensagem(u"v1"_s, u"user"_s, u"oi"_s, 10),
+        mensagem(u"v2"_s, u"user"_s, u"oi"_s, 10),
+        mensagem(u"v3"_s, u"assistant"_s, u"resposta à cópia"_s, 30, u"v1"_s),
+        mensagem(u"v4"_s, u"assistant"_s, u"resposta à nova"_s, 40, u"v2"_s),
+        mensagem(u"v5"_s, u"user"_s, u"sem pai conhecido"_s, 50, u"nao-existe"_s),
+    };
+    const QList<Message> novas = conversa_da_conta::legadoParaJuntar(atuais, u"da-sinapse"_s, legado);
+    QStringList vistas;
+    for (const Message& m : novas) {
+        vistas << m.id + u"<"_s + m.parentId.value_or(u"-"_s);
+        EXPECT_EQ(m.conversationId, u"da-sinapse"_s);
+        EXPECT_EQ(m.syncState, u"local"_s);
+    }
+    EXPECT_EQ(vistas, (QStringList{u"sinapse-legado-v2<-"_s, u"sinapse-legado-v3<a1"_s,
+                                   u"sinapse-legado-v4<sinapse-legado-v2"_s, u"sinapse-legado-v5<-"_s}));
+    // Merging the result again adds nothing.
+    QList<Message> juntas = atuais + novas;
+    EXPECT_TRUE(conversa_da_conta::legadoParaJuntar(juntas, u"da-sinapse"_s, legado).isEmpty());
+    // Everything already there: nothing.
+    EXPECT_TRUE(conversa_da_conta::legadoParaJuntar(atuais, u"da-sinapse"_s, {legado[0]}).isEmpty());
+}
+
+TEST(ConversaDaConta, SoAsMensagensJuntadasEAindaNaoSincronizadasVaoParaAConta) {
+    Message texto = mensagem(u"sinapse-legado-1"_s, u"user"_s, u"  oi  "_s, 1'700'000'000'999);
+    Message sincronizada = mensagem(u"sinapse-legado-2"_s, u"assistant"_s, u"já foi"_s, 2000);
+    sincronizada.syncState = u"synced"_s;
+    Message vazia = mensagem(u"sinapse-legado-3"_s, u"user"_s, u"  "_s, 3000);
+    Message comImagem(u"sinapse-legado-4"_s, u"c"_s, u"assistant"_s,
+                      {ContentPart::image(u"image/png"_s, u"/x.png"_s)}, 4000, 4000);
+    Message propria = mensagem(u"m-5"_s, u"user"_s, u"minha"_s, 5000);
+    Message sistema = mensagem(u"sinapse-legado-6"_s, u"system"_s, u"regra"_s, 6000);
+    const Json itens =
+        conversa_da_conta::mensagensParaImportar({texto, sincronizada, vazia, comImagem, propria, sistema});
+    EXPECT_EQ(itens, Json::parse(R"([
+        {"id": "sinapse-legado-1", "papel": "user", "texto": "oi", "quando": 1700000000},
+        {"id": "sinapse-legado-4", "papel": "assistant", "texto": "", "tem_anexos": true, "quando": 4}
+    ])"));
+}

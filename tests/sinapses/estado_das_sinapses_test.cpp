@@ -6,8 +6,11 @@
 // and the start with its 120-second load. Real HTTP, the real preferences store and database,
 // the manual clock.
 
+#include "core/espelho/juncao_de_conversas.h"
+#include "sinapses/alertas.h"
 #include "sinapses/sinapses_api.h"
 #include "sinapses/sinapses_estado.h"
+#include "ui/sinapses/pedido_de_abrir_sinapse.h"
 
 #include "apoio/conta_simulada.h"
 #include "apoio/store_de_teste.h"
@@ -27,6 +30,8 @@
 
 #include <QSignalSpy>
 #include <QTemporaryDir>
+
+#include <map>
 
 #include <gtest/gtest.h>
 
@@ -82,6 +87,12 @@ protected:
         estado().fusoAtual = [this] { return fuso; };
         estado().donoDasConversas = [] { return u"ana-local"_s; };
         estado().provedorAtivo = [] { return std::pair{u"p1"_s, u"modelo-1"_s}; };
+        estado().falaComparavel = [](const QString& t) { return juncao_de_conversas::falaComparavel(t); };
+        alertas_chat::portas() = {
+            [](QString id) { return Db::instance().getConversation(std::move(id)); },
+            [](QString conversaId) { return Db::instance().listMessages(std::move(conversaId)); },
+            [](Message mensagem) { return Db::instance().upsertMessage(std::move(mensagem)); },
+        };
         Automacoes::instance().reiniciarParaTeste();
         QFile::remove(Automacoes::instance().arquivoParaTeste());
         Automacoes::instance().definirIdAparelho(u"ap-1"_s);
@@ -89,6 +100,7 @@ protected:
     }
     void TearDown() override {
         depuracao::desviarParaTeste({});
+        alertas_chat::portas() = {};
         Automacoes::instance().reiniciarParaTeste();
         QFile::remove(Automacoes::instance().arquivoParaTeste());
         estado().reiniciarParaTeste();
@@ -557,3 +569,184 @@ TEST_F(EstadoDasSinapsesNaConta, OQueOutroAparelhoEditaChegaNaCargaEEdicoesCruza
     EXPECT_EQ(estado().porId(u"sin-1"_s)->objetivos.size(), 1) << "the fresh record, with the other's goal";
     EXPECT_EQ(estado().porId(u"sin-1"_s)->estado, u"pausada"_s);
 }
+
+namespace {
+
+TEST_F(EstadoDasSinapsesNaConta, OsRelatoriosComNovidadeViramRespostasUmaVezETodosSaoConfirmados) {
+    doServidor() = {sinapse("sin-1", "Lia")};
+    // A report already written, and an answer of the companion the same as another report's
+    // body apart from spacing and case.
+    aguardar(estado().carregar());
+    const QString conversa = aguardar(estado().garantirConversa(*estado().porId(u"sin-1"_s)));
+    ASSERT_FALSE(conversa.isEmpty());
+    Message jaEscrito(u"sinapse-relatorio-sin-1-r4"_s, conversa, u"assistant"_s,
+                      {ContentPart::text(u"velho"_s)}, 5, 5);
+    aguardar(Db::instance().upsertMessage(jaEscrito));
+    Message resposta(u"m-1"_s, conversa, u"assistant"_s,
+                     {ContentPart::text(u"resumo   DO dia\n\nTUDO certo"_s)}, 6, 6);
+    aguardar(Db::instance().upsertMessage(resposta));
+    const QString longo = u"Encontrei uma coisa nova hoje, veja só: [SEM_NOVIDADE] ok"_s;
+    ASSERT_GE(longo.size(), 54);
+    const QString curto = u"Nada hoje [SEM_NOVIDADE] mesmo, tudo igual como sempre!"_s.left(53);
+    ASSERT_EQ(curto.size(), 53);
+    conta->dadosDe(kEmail)->relatorios[u"sin-1"_s] = {
+        Json{{"id", "r1"}, {"titulo", "Vazio"}, {"texto", "  [SEM_NOVIDADE]\n"}, {"quando", 1000}},
+        Json{{"id", 2}, {"titulo", "Longo"}, {"texto", json::js(longo)}, {"quando", 1'700'000'000}},
+        Json{{"id", "r3"}, {"titulo", "Agora"}, {"texto", "Sem data"}, {"quando", 0}},
+        Json{{"id", "r4"}, {"titulo", "Já"}, {"texto", "Já escrito"}, {"quando", 7}},
+        Json{{"id", "r5"}, {"titulo", "Resumo do dia"}, {"texto", "tudo   certo"}, {"quando", 8}},
+        Json{{"id", "r6"}, {"titulo", "Curto"}, {"texto", json::js(curto)}, {"quando", 9}},
+    };
+    conta->servidor.limparPedidos();
+    aguardar(estado().puxarRelatorios());
+    EXPECT_EQ(pedidos(), (QStringList{u"GET /sin-1/relatorios"_s, u"POST /sin-1/relatorios/confirmar"_s}));
+    EXPECT_EQ(corpoDo(1), (Json{{"ids", Json::array({"r1", 2, "r3", "r4", "r5", "r6"})}}));
+    EXPECT_TRUE(conta->dadosDe(kEmail)->relatorios.value(u"sin-1"_s).isEmpty());
+
+    std::map<QString, Message> escritas;
+    for (const Message& m : aguardar(Db::instance().listMessages(conversa)))
+        escritas.insert_or_assign(m.id, m);
+    EXPECT_EQ(escritas.size(), 4) << "the old report, the answer and two new reports";
+    ASSERT_TRUE(escritas.count(u"sinapse-relatorio-sin-1-2"_s));
+    const Message longoEscrito = escritas.at(u"sinapse-relatorio-sin-1-2"_s);
+    EXPECT_EQ(longoEscrito.role, u"assistant"_s);
+    EXPECT_EQ(longoEscrito.text(), u"Longo\n\n"_s + longo);
+    EXPECT_EQ(longoEscrito.createdAt, 1'700'000'000'000);
+    EXPECT_EQ(longoEscrito.updatedAt, 1'700'000'000'000);
+    EXPECT_EQ(longoEscrito.status, u"completed"_s);
+    EXPECT_EQ(longoEscrito.syncState, u"local"_s);
+    ASSERT_TRUE(escritas.count(u"sinapse-relatorio-sin-1-r3"_s));
+    EXPECT_EQ(escritas.at(u"sinapse-relatorio-sin-1-r3"_s).createdAt, relogio::agoraMs()) << "dated now";
+    EXPECT_EQ(escritas.at(u"sinapse-relatorio-sin-1-r4"_s).text(), u"velho"_s) << "never written again";
+
+    // A pull that finds them again writes nothing twice.
+    conta->dadosDe(kEmail)->relatorios[u"sin-1"_s] = {
+        Json{{"id", 2}, {"titulo", "Longo"}, {"texto", json::js(longo)}}};
+    aguardar(estado().puxarRelatorios());
+    EXPECT_EQ(aguardar(Db::instance().listMessages(conversa)).size(), 4);
+
+    // While the account writes the reports into the conversations itself, none is asked for.
+    conta->dadosDe(kEmail)->relatoriosNoChat = true;
+    aguardar(estado().carregar());
+    conta->servidor.limparPedidos();
+    aguardar(estado().puxarRelatorios());
+    EXPECT_TRUE(pedidos().isEmpty()) << pedidos().join(u", "_s).toStdString();
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(EstadoDasSinapsesNaConta, AbrirUmaSinapseDuasVezesFazUmaConversaEPedeDuasVezes) {
+    doServidor() = {sinapse("sin-1", "Lia")};
+    sinapse_page::PedidoDeAbrirSinapse pedido;
+    QStringList abertas;
+    const auto abrir = [&abertas](QString conversa) -> QCoro::Task<> {
+        abertas << conversa;
+        co_return;
+    };
+    // Not loaded yet: the opening loads first.
+    aguardar(sinapse_page::abrirSinapse(estado(), u"sin-1"_s, abrir, pedido));
+    aguardar(sinapse_page::abrirSinapse(estado(), u"sin-1"_s, abrir, pedido));
+    EXPECT_EQ(abertas, (QStringList{u"sinapse-sin-1"_s, u"sinapse-sin-1"_s}));
+    EXPECT_EQ(pedido.valor(), 2);
+    int dela = 0;
+    for (const Conversation& c : aguardar(Db::instance().listConversationsDaConta(u"ana-local"_s)))
+        dela += c.id == u"sinapse-sin-1" ? 1 : 0;
+    EXPECT_EQ(dela, 1);
+    const std::optional<Conversation> c = aguardar(Db::instance().getConversation(u"sinapse-sin-1"_s));
+    ASSERT_TRUE(c.has_value());
+    EXPECT_EQ(c->title, u"Lia"_s);
+    EXPECT_EQ(c->origem, u"sinapse"_s);
+
+    // One the account no longer has, after the load, opens nothing.
+    conta->servidor.limparPedidos();
+    aguardar(sinapse_page::abrirSinapse(estado(), u"sumiu"_s, abrir, pedido));
+    EXPECT_EQ(pedidos().value(0), u"GET "_s) << "it asked the account first";
+    EXPECT_EQ(abertas.size(), 2);
+    EXPECT_EQ(pedido.valor(), 2);
+    // Nobody signed in: nothing at all.
+    contaId.clear();
+    conta->servidor.limparPedidos();
+    aguardar(sinapse_page::abrirSinapse(estado(), u"sin-1"_s, abrir, pedido));
+    EXPECT_TRUE(pedidos().isEmpty());
+    EXPECT_EQ(pedido.valor(), 2);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(EstadoDasSinapsesNaConta, AsConversasAntigasSeJuntamNaDaSinapseSemPerderAsFilhas) {
+    doServidor() = {sinapse("sin-1", "Lia")};
+    aguardar(estado().carregar());
+    bool ocupada = true;
+    estado().portasDosLegados = {
+        [] { return Db::instance().idsDeConversasDeOrigem(); },
+        [](QString id) { return Db::instance().getConversation(std::move(id)); },
+        [](QString id) { return Db::instance().listMessages(std::move(id)); },
+        [](Conversation c, QString sai, QList<Message> m) {
+            return Db::instance().juntarConversas(std::move(c), std::move(sai), std::move(m));
+        },
+        {},
+        [&ocupada](QString) { return ocupada; },
+    };
+    const auto gravar = [](const QString& id, qint64 criada, QList<Message> mensagens,
+                           const QString& pai = {}) {
+        Conversation c(id, u"Lia"_s, u"p1"_s, u"m"_s, criada, criada + 1, u"ana-local"_s);
+        c.origem = u"sinapse"_s;
+        if (!pai.isEmpty()) {
+            c.conversaPaiId = pai;
+            c.segundoPlano = true;
+            c.origem.clear();
+        }
+        aguardar(Db::instance().upsertConversation(c));
+        for (Message& m : mensagens) {
+            m.conversationId = id;
+            aguardar(Db::instance().upsertMessage(m));
+        }
+    };
+    const auto msg = [](const char* id, const char* papel, const char* texto, qint64 quando,
+                        std::optional<QString> pai = std::nullopt) {
+        Message m(QString::fromLatin1(id), QString(), QString::fromLatin1(papel),
+                  {ContentPart::text(QString::fromUtf8(texto))}, quando, quando);
+        m.parentId = std::move(pai);
+        return m;
+    };
+    const QString antiga = u"sinapse-"_s + kAna + u"-sin-1-1700000000000"_s;
+    const QString longaDemais = u"sinapse-"_s + kAna + u"-sin-1-17000000000000000"_s;
+    gravar(u"sinapse-sin-1"_s, 500, {msg("c1", "user", "oi", 100)});
+    gravar(antiga, 50,
+           {msg("v1", "user", "oi", 100), msg("v2", "assistant", "olá de antes", 200, u"v1"_s),
+            msg("v3", "user", "e agora?", 300, u"v2"_s)});
+    gravar(u"trabalho-1"_s, 60, {msg("t1", "user", "faça", 10)}, antiga);
+    gravar(longaDemais, 70, {msg("x1", "user", "não é antiga", 10)});
+
+    // Busy: left for a later guarantee.
+    const Zerudad lia = *estado().porId(u"sin-1"_s);
+    EXPECT_EQ(aguardar(estado().garantirConversa(lia)), u"sinapse-sin-1"_s);
+    EXPECT_TRUE(aguardar(Db::instance().getConversation(antiga)).has_value());
+
+    ocupada = false;
+    aguardar(estado().garantirConversa(lia));
+    EXPECT_FALSE(aguardar(Db::instance().getConversation(antiga)).has_value());
+    EXPECT_TRUE(aguardar(Db::instance().getConversation(longaDemais)).has_value());
+    QStringList juntas;
+    for (const Message& m : aguardar(Db::instance().listMessages(u"sinapse-sin-1"_s)))
+        juntas << m.id + u"<"_s + m.parentId.value_or(u"-"_s);
+    EXPECT_EQ(juntas,
+              (QStringList{u"c1<-"_s, u"sinapse-legado-v2<c1"_s, u"sinapse-legado-v3<sinapse-legado-v2"_s}));
+    const std::optional<Conversation> dela = aguardar(Db::instance().getConversation(u"sinapse-sin-1"_s));
+    EXPECT_EQ(dela->createdAt, 50) << "the older creation time is kept";
+    const std::optional<Conversation> filha = aguardar(Db::instance().getConversation(u"trabalho-1"_s));
+    ASSERT_TRUE(filha.has_value()) << "the older conversation's worker is not lost";
+    EXPECT_EQ(filha->conversaPaiId, u"sinapse-sin-1"_s);
+    EXPECT_TRUE(estado().legadoJaJuntado(antiga, 0));
+    EXPECT_FALSE(estado().legadoJaJuntado(antiga, 3));
+    EXPECT_TRUE(log.contains(u"[sinapses] conversa antiga juntada (2 novas)"_s))
+        << log.join(u"\n"_s).toStdString();
+    EXPECT_TRUE(cache(kAna)["legados_juntados"].dump().find(antiga.toStdString()) != std::string::npos);
+    estado().portasDosLegados = {};
+}
+
+} // namespace

@@ -19,11 +19,14 @@
 #include "core/base/relogio.h"
 #include "core/tarefas/tarefas.h"
 #include "data/db.h"
+#include "data/store_preferencias.h"
 #include "plataforma/pastas.h"
 
+#include <QCoro/QCoroSignal>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -346,12 +349,13 @@ TEST_F(RotinasDaSinapse, ACaughtUpRunReportsTheRunAndThatItRanAfterTheComputerSt
     EXPECT_EQ(titulosDaAtividade(),
               (QStringList{u"Rotina resumo|ok"_s, u"Rodou depois que o computador ligou|ok"_s}));
     EXPECT_FALSE(automacoes().porId(u"sinapse:lia:resumo"_s)->atrasadaAoLigar) << "reported once";
-    // Each report goes out as it comes: the note first, then the run.
-    ASSERT_EQ(enviados.size(), 2);
+    // Both go out after the run is closed, in one batch, oldest first: the note, then the run.
+    ASSERT_TRUE(apoio::girarAte([&] { return estado().atividadePendente().isEmpty(); }));
+    ASSERT_EQ(enviados.size(), 1);
     EXPECT_EQ(enviados[0].first, u"POST /lia/atividade"_s);
-    ASSERT_EQ(enviados[0].second["itens"].size(), 1u);
+    ASSERT_EQ(enviados[0].second["itens"].size(), 2u);
     EXPECT_EQ(enviados[0].second["itens"][0]["titulo"], "Rodou depois que o computador ligou");
-    const Json rodada = enviados[1].second["itens"][0];
+    const Json rodada = enviados[0].second["itens"][1];
     EXPECT_EQ(rodada, (Json{{"titulo", "Rotina resumo"},
                             {"tipo", "rotina"},
                             {"estado", "ok"},
@@ -420,6 +424,41 @@ TEST_F(RotinasDaSinapse, QueuedActivityGoesOutInBatchesOfTwentyAndStaysWhenTheSe
     EXPECT_EQ(estado().atividadePendente().value(u"lia"_s).size(), 100);
 }
 
+// The run is closed first: an account server that does not answer never keeps the automation
+// running, and the activity waits, stored, for the answer.
+TEST_F(RotinasDaSinapse, ARunIsClosedBeforeItsActivityGoesOutAndASlowServerHoldsNothing) {
+    auto* solta = new QTimer;
+    solta->setSingleShot(true);
+    std::unique_ptr<QTimer> dono(solta);
+    std::unique_ptr<Preferencias> loja = aguardar(Preferencias::abrir(banco.path() + u"/prefs.json"_s));
+    estado().loja = loja.get();
+    estado().pedirAoServidor = [this, solta](QByteArray, QString caminho, Json corpo) -> QCoro::Task<Json> {
+        enviados << std::make_pair(caminho, corpo);
+        co_await qCoro(solta, &QTimer::timeout);
+        co_return Json::object();
+    };
+    aguardar(
+        automacoes().adicionarDaSinapse(daSinapse(u"resumo"_s, FrequenciaAutomacao::diariamente, kInicio)));
+    aguardar(automacoes().verificarVencidas());
+    ASSERT_TRUE(automacoes().porId(u"sinapse:lia:resumo"_s)->executando);
+    aguardar(estado().finalizarTarefaDaRotina(tarefa(u"w-resumo"_s, EstadoTarefa::terminou)));
+    const Automacao fechada = *automacoes().porId(u"sinapse:lia:resumo"_s);
+    EXPECT_FALSE(fechada.executando);
+    EXPECT_EQ(fechada.ultimoEstado, u"terminou"_s);
+    ASSERT_TRUE(apoio::girarAte([&] { return enviados.size() == 1; }));
+    EXPECT_EQ(estado().atividadePendente().value(u"lia"_s).size(), 1) << "still waiting for the answer";
+    const auto guardadas = [&loja] {
+        const Json cache = json::ler(loja->lerTexto(u"sinapses:"_s + kConta).value_or(u"{}"_s));
+        return cache.value("atividades_pendentes", Json::object()).value("lia", Json::array()).size();
+    };
+    EXPECT_EQ(guardadas(), 1u);
+    // Once the account accepts it, it leaves the stored queue too: a restart never sends it again.
+    solta->start(0);
+    ASSERT_TRUE(apoio::girarAte([&] { return estado().atividadePendente().isEmpty(); }));
+    EXPECT_EQ(guardadas(), 0u);
+    estado().loja = nullptr;
+}
+
 TEST_F(RotinasDaSinapse, ATaskOfNoCompanionStillClosesItsAutomation) {
     Automacao comum = daSinapse(u"x"_s, FrequenciaAutomacao::diariamente, kInicio);
     comum.id = u"auto-1"_s;
@@ -432,6 +471,52 @@ TEST_F(RotinasDaSinapse, ATaskOfNoCompanionStillClosesItsAutomation) {
     EXPECT_EQ(automacoes().porId(u"auto-1"_s)->ultimoEstado, u"terminou"_s);
     EXPECT_TRUE(titulosDaAtividade().isEmpty());
     EXPECT_TRUE(enviados.isEmpty());
+}
+
+// A resumption that fails in the load's pass after the server's answer ends the load with the
+// recovery still under way: no companion routine starts until a later load gets through.
+TEST_F(RotinasDaSinapse, ARecoveryThatFailsAfterTheServersAnswerKeepsEveryRoutineFromStarting) {
+    Automacao rodando = daSinapse(u"missao_o1"_s, FrequenciaAutomacao::aCadaHora, kInicio + kDia);
+    rodando.executando = true;
+    rodando.ultimoEstado = u"rodando"_s;
+    rodando.ultimaTarefaId = u"w-missao_o1"_s;
+    QDir().mkpath(automacoes()._raiz());
+    QFile arquivo(automacoes().arquivoParaTeste());
+    ASSERT_TRUE(arquivo.open(QIODevice::WriteOnly));
+    arquivo.write(json::bytes(
+        Json{{"versao", 1}, {"automacoes", Json::array({rodando.toJson()})}, {"apagadas", Json::object()}}));
+    arquivo.close();
+    aguardar(automacoes().carregar());
+    conversaDoTrabalhador(u"w-missao_o1"_s, u"rodando"_s, u"metade"_s);
+    aguardar(Tarefas::instance().carregarAgentes());
+    ASSERT_EQ(Tarefas::instance().porId(u"w-missao_o1"_s)->estado, EstadoTarefa::parada);
+    // Before the server answers the worker does not look cut short yet; it does afterwards.
+    conversaDoTrabalhador(u"w-missao_o1"_s, u"rodando"_s, u"metade"_s);
+    const Json lia = estado().porId(u"lia"_s)->toJson();
+    estado().pedirAoServidor = [lia](QByteArray verbo, QString caminho, Json) -> QCoro::Task<Json> {
+        if (verbo == "GET" && caminho.isEmpty()) {
+            conversaDoTrabalhador(u"w-missao_o1"_s, u"interrompida"_s, u"metade"_s);
+            co_return Json{{"sinapses", Json::array({lia})}};
+        }
+        co_return Json::object();
+    };
+    bool aceitar = false;
+    int tentativas = 0;
+    Tarefas::instance().retomarAgente = [&](Tarefa) -> QCoro::Task<bool> {
+        ++tentativas;
+        co_return aceitar;
+    };
+    aguardar(estado().carregar());
+    EXPECT_EQ(tentativas, 1);
+    EXPECT_TRUE(estado().recuperando());
+    Automacao outra = daSinapse(u"fotos"_s, FrequenciaAutomacao::diariamente, kInicio);
+    EXPECT_FALSE(estado().podeExecutarRotina(outra));
+
+    aceitar = true;
+    aguardar(estado().carregar());
+    EXPECT_EQ(tentativas, 2);
+    EXPECT_FALSE(estado().recuperando());
+    EXPECT_TRUE(estado().podeExecutarRotina(outra));
 }
 
 // After a restart: a worker the restart cut short is taken up again and its automation runs

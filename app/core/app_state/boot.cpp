@@ -15,6 +15,7 @@
 #include "core/app_state/trabalhadores/trabalhadores_da_conversa.h"
 #include "core/app_state/turno/missoes_do_turno.h"
 #include "core/app_state/turno/motor_do_turno.h"
+#include "core/app_state/turno/sessoes_do_turno.h"
 #include "core/automacoes/automacoes.h"
 #include "core/base/assincrono.h"
 #include "core/base/depuracao.h"
@@ -24,6 +25,7 @@
 #include "core/desktop/arranque.h"
 #include "core/diagnostico/falha_de_sync.h"
 #include "core/diagnostico/log_local.h"
+#include "core/espelho/juncao_de_conversas.h"
 #include "core/ferramentas/ferramentas.h"
 #include "core/ferramentas/pesquisa_web.h"
 #include "core/hooks_lumora/hooks_lumora.h"
@@ -133,6 +135,36 @@ QCoro::Task<> AppState::boot() {
             if (eu) QObject::connect(eu.data(), &AppState::mudou, eu.data(), std::move(aoMudar));
         };
         sinapses.donoDasConversas = [eu] { return eu ? eu->sessaoDaConta().contaDasConversas() : QString(); };
+        sinapses.portasDosLegados = {
+            [] { return Db::instance().idsDeConversasDeOrigem(); },
+            [](QString id) { return Db::instance().getConversation(std::move(id)); },
+            [](QString id) { return Db::instance().listMessages(std::move(id)); },
+            [](Conversation mantida, QString sai, QList<Message> mensagens) {
+                return Db::instance().juntarConversas(std::move(mantida), std::move(sai),
+                                                      std::move(mensagens));
+            },
+            [](QString antiga, QString nova) {
+                return Automacoes::instance().trocarConversaDaSinapse(std::move(antiga), std::move(nova));
+            },
+            [eu](QString conversaId) {
+                if (eu && eu->sessoesDoTurno().conversaGerando(conversaId)) return true;
+                for (const Automacao& a : Automacoes::instance().todas())
+                    if (a.executando && a.conversaId == conversaId) return true;
+                for (const Tarefa& t : Tarefas::instance().tudo())
+                    if (t.conversaId == conversaId && (t.estado == models::EstadoTarefa::rodando ||
+                                                       t.estado == models::EstadoTarefa::pausada))
+                        return true;
+                return false;
+            },
+        };
+        sinapses.falaComparavel = [](const QString& texto) {
+            return juncao_de_conversas::falaComparavel(texto);
+        };
+        sinapses.reabrirSeAberta = [eu](QString conversaId) -> QCoro::Task<> {
+            if (!eu) co_return;
+            const std::optional<Conversation>& aberta = eu->conversaAberta().atual();
+            if (aberta && aberta->id == conversaId) co_await eu->conversaAberta().abrirConversa(conversaId);
+        };
         sinapses.provedorAtivo = [eu] {
             const std::optional<ProviderProfile> p = eu ? eu->provedores().provedorAtivo() : std::nullopt;
             return p ? std::pair{p->id, p->model} : std::pair<QString, QString>();

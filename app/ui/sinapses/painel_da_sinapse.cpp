@@ -21,6 +21,7 @@
 #include "ui/sinapses/ajustes_das_sinapses.h"
 #include "ui/sinapses/balao_de_alerta.h"
 #include "ui/sinapses/diario_e_resultados.h"
+#include "ui/sinapses/dialogo_analise_pc.h"
 #include "ui/sinapses/editar_rotina.h"
 #include "ui/sinapses/mascote_da_sinapse.h"
 
@@ -283,6 +284,7 @@ void PainelDaSinapse::_montar() {
     _coluna->addWidget(_objetivos(s));
     _coluna->addWidget(_rotinas(s));
     _coluna->addWidget(_pastas(s));
+    _coluna->addWidget(_analise(s));
     _coluna->addWidget(_atividade(s));
     _coluna->addWidget(_resultados(s));
     _coluna->addWidget(_diario(s));
@@ -759,6 +761,19 @@ QWidget* PainelDaSinapse::_resultados(const Zerudad& sinapse) {
 QWidget* PainelDaSinapse::_diario(const Zerudad& sinapse) {
     return _cartao(idioma::t(u"Diário de bordo"_s),
                    {new DiarioNoPainel(_servicos.estado._conta(), sinapse.id, _servicos)});
+}
+
+// ---- "Analisar meu computador": the person chooses the scope and confirms the exact text sent.
+
+QWidget* PainelDaSinapse::_analise(const Zerudad& sinapse) {
+    const tema::Cores& c = tema::atual().cores();
+    QPushButton* analisar = componentes::botao(idioma::t(u"Escolher escopo"_s));
+    analisar->setObjectName(u"sinapse-analisar-pc"_s);
+    analisar->setIcon(recursos::iconeDaInterface(u"buscar"_s, c.primaria));
+    const QString id = sinapse.id;
+    connect(analisar, &QPushButton::clicked, this,
+            [this, id] { _soltar(analisarComputador(this, id, _servicos.estado)); });
+    return _cartao(idioma::t(u"Analisar meu computador"_s), {analisar});
 }
 
 // ---- The header's button

@@ -54,6 +54,7 @@ private:
     QWidget* _objetivos(const Zerudad& sinapse);
     QWidget* _rotinas(const Zerudad& sinapse);
     QWidget* _pastas(const Zerudad& sinapse);
+    QWidget* _analise(const Zerudad& sinapse);
     QWidget* _atividade(const Zerudad& sinapse);
     QWidget* _resultados(const Zerudad& sinapse);
     QWidget* _diario(const Zerudad& sinapse);

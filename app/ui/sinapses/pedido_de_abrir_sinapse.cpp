@@ -1,5 +1,7 @@
 #include "ui/sinapses/pedido_de_abrir_sinapse.h"
 
+#include "sinapses/sinapses_estado.h"
+
 namespace sinapse_page {
 
 PedidoDeAbrirSinapse& PedidoDeAbrirSinapse::instance() {
@@ -10,6 +12,18 @@ PedidoDeAbrirSinapse& PedidoDeAbrirSinapse::instance() {
 void PedidoDeAbrirSinapse::pedir() {
     ++_valor;
     Q_EMIT mudou();
+}
+
+QCoro::Task<> abrirSinapse(SinapsesEstado& estado, QString sinapseId,
+                           std::function<QCoro::Task<>(QString conversaId)> abrirConversa,
+                           PedidoDeAbrirSinapse& pedido) {
+    if (!estado.temConta()) co_return;
+    if (!estado.carregado() || !estado.porId(sinapseId)) co_await estado.carregar();
+    const std::optional<Zerudad> sinapse = estado.porId(sinapseId);
+    if (!sinapse) co_return;
+    const QString conversa = co_await estado.garantirConversa(*sinapse);
+    if (abrirConversa) co_await abrirConversa(conversa);
+    pedido.pedir();
 }
 
 } // namespace sinapse_page

@@ -4,7 +4,12 @@
 // time a companion is opened. The chat page listens to it and closes the screen shown
 // inside the main layout, so the companion's conversation is what the person sees.
 
+#include <QCoro/QCoroTask>
 #include <QObject>
+#include <QString>
+#include <functional>
+
+class SinapsesEstado;
 
 namespace sinapse_page {
 
@@ -25,5 +30,15 @@ Q_SIGNALS:
 private:
     int _valor = 0;
 };
+
+// Opens a companion wherever it is asked from (the list, a notice, a mascot, an alert): with
+// nobody signed in nothing; a companion not known yet loads the state first, and one the
+// account no longer has opens nothing. Its conversation is made sure of (its title and
+// instruction brought up to date), opened with `abrirConversa`, and one more request is
+// counted so the chat page shows it. Failures of the guarantee or of the opening reach the
+// caller.
+QCoro::Task<> abrirSinapse(SinapsesEstado& estado, QString sinapseId,
+                           std::function<QCoro::Task<>(QString conversaId)> abrirConversa,
+                           PedidoDeAbrirSinapse& pedido);
 
 } // namespace sinapse_page

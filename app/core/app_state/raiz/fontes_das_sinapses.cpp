@@ -7,15 +7,20 @@
 #include "core/app_state/turno/sessoes_do_turno.h"
 #include "core/automacoes/automacoes.h"
 #include "core/eventos_lumora/eventos_lumora.h"
+#include "core/integracao_navegador/integracao_navegador.h"
 #include "core/tarefas/tarefas.h"
 #include "data/db.h"
 #include "data/store_preferencias.h"
 #include "sinapses/alertas.h"
+#include "sinapses/analise_pc.h"
+#include "sinapses/fontes_dos_alertas.h"
 #include "sinapses/integracoes_nativas.h"
 #include "sinapses/presenca.h"
+#include "sinapses/sinapses_estado.h"
 #include "sinapses/vigia_do_humor.h"
 
 #include <QPointer>
+#include <QStandardPaths>
 
 PresencaDasSinapses& AppState::presencaDasSinapses() {
     if (!_presencaDasSinapses) _presencaDasSinapses = new PresencaDasSinapses;
@@ -76,4 +81,62 @@ void ligarFontesDasSinapses(AppState& raiz, Preferencias& loja) {
     f.ouvirEventos = [](QObject* contexto, std::function<void(const EventoLumora&)> aoEvento) {
         QObject::connect(&EventosLumora::instance(), &EventosLumora::emitido, contexto, std::move(aoEvento));
     };
+
+    // The picture of this computer a companion may be given.
+    FontesDaAnalise& a = AnaliseDoPc::fontesDoPrograma();
+    a.pastaDeDownloads = [] { return QStandardPaths::writableLocation(QStandardPaths::DownloadLocation); };
+    a.donoDasConversas = [eu] { return eu ? eu->sessaoDaConta().contaDasConversas() : QString(); };
+    a.contaLocal = [eu] { return eu ? eu->sessaoDaConta().contaDasConversas() : QString(); };
+    a.tarefas = [] { return Tarefas::instance().tudo(); };
+    a.conversa = [](QString id) { return Db::instance().getConversation(std::move(id)); };
+    a.automacoes = [] { return Automacoes::instance().todas(); };
+    a.historico = [](int dias) -> QCoro::Task<QList<SiteDaAnalise>> {
+        const QList<ItemDoHistorico> itens = co_await IntegracaoNavegador::instance().lerHistorico(dias);
+        QList<SiteDaAnalise> r;
+        for (const ItemDoHistorico& i : itens)
+            r << SiteDaAnalise{i.titulo, i.dominio, json::formaDeTexto(i.hora)};
+        co_return r;
+    };
+    a.permiteHistorico = []() -> QCoro::Task<bool> {
+        try {
+            co_return co_await IntegracaoNavegador::instance().permiteHistorico();
+        } catch (...) {
+            co_return false;
+        }
+    };
+    a.enviarNaConversa = [eu](QString conversaId, QString texto) -> QCoro::Task<bool> {
+        if (!eu) co_return false;
+        const ResultadoEnvio r = co_await eu->envio().enviarEm(std::move(conversaId), std::move(texto));
+        co_return r == ResultadoEnvio::enviado;
+    };
+
+    // The alerts' evidence: every relevant change of the program, the companions or their
+    // presence asks for one pass after its burst.
+    FontesDaAvaliacao fa;
+    fa.donoDasConversas = [eu] { return eu ? eu->sessaoDaConta().contaDasConversas() : QString(); };
+    fa.chaveDaConversaAberta = [eu] {
+        if (!eu || !eu->conversaAberta().atual()) return QString();
+        QString chave = eu->conversaAberta().atual()->id;
+        const QList<Message>& mensagens = eu->conversaAberta().mensagens();
+        if (!mensagens.isEmpty()) {
+            const Message& m = mensagens.last();
+            chave += u':' + m.id + u':' + m.status;
+            if (m.status == u"completed") chave += u':' + QString::number(m.updatedAt);
+        }
+        return chave;
+    };
+    PresencaDasSinapses* presenca = &raiz.presencaDasSinapses();
+    const auto opcoesDe = [presenca](const QString& conta, const QString& sinapseId) {
+        const ConfiguracaoDePresenca c = presenca->ler(conta, sinapseId);
+        return OpcoesDosAlertas{c.baloesDeAlerta, c.intervaloAlertasMinutos};
+    };
+    fa.opcoesAgora = opcoesDe;
+    fa.opcoes = [presenca, opcoesDe](QString conta, QString sinapseId) -> QCoro::Task<OpcoesDosAlertas> {
+        co_await presenca->carregar(conta, sinapseId);
+        co_return opcoesDe(conta, sinapseId);
+    };
+    auto* fonte =
+        new FonteDosAlertasDaSinapse(SinapsesEstado::instance(), raiz.alertasDaSinapse(), fa, &raiz);
+    QObject::connect(&raiz, &AppState::mudou, fonte, [fonte] { fonte->mudou(); });
+    QObject::connect(presenca, &PresencaDasSinapses::mudou, fonte, [fonte] { fonte->mudou(); });
 }
