@@ -353,13 +353,28 @@ TEST_F(ComposicaoDaSala, AFifoOrAFolderIsNotQueuedAndTheReadNeverWaitsForAWriter
 }
 
 TEST_F(ComposicaoDaSala, AnAccountSwitchDuringTheReadQueuesNothingAndSaysNothing) {
-    entrar(kAna);
-    SalaPage& p = abrir(geral);
-    auto lendo = p.adicionarArquivo({arquivo(u"x.txt"_s, 1000), std::nullopt});
-    EXPECT_TRUE(p.anexosNaFila().isEmpty()) << "still reading";
+    // The read runs on a worker; one that ends before the call returns (a busy machine can
+    // let it) queues the file for the account still signed in, which is right but is not
+    // this case: the page is opened again until the read is still under way.
+    std::optional<QCoro::Task<>> lendo;
+    SalaPage* aberta = nullptr;
+    for (int tentativa = 0; tentativa < 50 && !lendo; ++tentativa) {
+        entrar(kAna);
+        SalaPage& q = abrir(geral);
+        auto tarefa = q.adicionarArquivo({arquivo(u"x.txt"_s, 1000), std::nullopt});
+        if (q.anexosNaFila().isEmpty()) {
+            lendo.emplace(std::move(tarefa));
+            aberta = &q;
+        } else {
+            aguardar(std::move(tarefa));
+        }
+    }
+    ASSERT_TRUE(lendo) << "the read never stayed under way";
+    SalaPage& p = *aberta;
+    avisos.clear();
     entrar(kCarla);
     EXPECT_FALSE(p._vistaAtual());
-    aguardar(std::move(lendo));
+    aguardar(std::move(*lendo));
     EXPECT_TRUE(p.anexosNaFila().isEmpty());
     EXPECT_TRUE(avisos.isEmpty());
     // A batch's check fails the same way.
