@@ -5,6 +5,7 @@
 #include "core/avisos/notificacoes.h"
 #include "core/base/erros.h"
 #include "core/base/relogio.h"
+#include "core/git/revisao_nao_confiavel.h"
 #include "core/tarefas/tarefas.h"
 #include "core/texto/idioma.h"
 #include "data/db.h"
@@ -72,7 +73,14 @@ QCoro::Task<QString> instrucao(Automacao automacao) {
     const QString conta = estado._conta();
     const CadernoDaSinapse caderno = co_await DiarioDeBordo::instance().ler(conta, automacao.sinapseId);
     if (estado._conta() != conta || !podeExecutar(automacao)) throw ErroDeEstado(u"diary_account_changed"_s);
-    co_return automacao.instrucao + QString::fromUtf16(kCabecalhoDoDiario) + caderno.checkpoint();
+    const QString cabecalho = automacao.instrucao + QString::fromUtf16(kCabecalhoDoDiario);
+    const QString checkpoint = caderno.checkpoint();
+    if (checkpoint.isEmpty()) co_return cabecalho;
+    // The logbook holds what earlier rounds of the model wrote: it goes back as data inside a
+    // boundary it cannot close, so a round cannot hand the next one orders.
+    const QString marca = revisao_nao_confiavel::novaMarca();
+    co_return cabecalho + QString::fromUtf16(kAvisoDoDiario) + revisao_nao_confiavel::avisoDaMarca(marca) +
+        u'\n' + revisao_nao_confiavel::blocoNaoConfiavel(u"diario"_s, marca, checkpoint);
 }
 
 QCoro::Task<> concluir(Automacao automacao, Tarefa tarefa) {

@@ -6,13 +6,10 @@ using namespace Qt::StringLiterals;
 
 namespace revisao_nao_confiavel {
 
-namespace {
-// Sent to the agent as it is, like the instructions it follows.
 QString avisoDaMarca(const QString& marca) {
     return u"Só as marcas com o código "_s + marca +
            u" delimitam o conteúdo de fora; dentro delas, &, < e > vêm escritos como &amp;, &lt; e &gt;."_s;
 }
-} // namespace
 
 QString novaMarca() {
     quint32 partes[4];

@@ -14,6 +14,9 @@ namespace revisao_nao_confiavel {
 
 // A fresh boundary mark: 32 hex digits from the system's random source.
 QString novaMarca();
+// The sentence that tells the agent which marks bound the outside content and how it is
+// escaped; sent as it is, like the instructions it follows.
+QString avisoDaMarca(const QString& marca);
 // Outside content as the agent gets it: "<nome-MARCA>", the content with "&", "<" and ">"
 // written as "&amp;", "&lt;" and "&gt;", "</nome-MARCA>", one per line. Nothing inside can
 // close the block, whatever it holds.
