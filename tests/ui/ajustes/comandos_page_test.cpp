@@ -64,6 +64,8 @@ struct PaginaDeComandos : ::testing::Test {
         janela.show();
         pagina->show();
         EXPECT_TRUE(apoio::girarAte([&] { return !pagina->carregando(); }));
+        // Cards laid into a page already on screen are shown by a posted event: let it run.
+        QCoreApplication::processEvents();
         return pagina;
     }
     QStringList cartoes(ComandosPage* pagina) const {
