@@ -88,6 +88,8 @@ public:
                                            const QString& estado, const QStringList& verificacoes,
                                            const QStringList& pendencias);
     QCoro::Task<bool> temRepositorioGit(Zona zona);
+    // The coordinator that opened the session: its proposals, notices and change signal.
+    CoordenadorMemoriaProjeto& coordenador() const { return *_coordenador; }
 
     AnfitriaoMemoriaProjeto anfitriao;
     Zona zona;
@@ -105,6 +107,7 @@ public:
 private:
     friend class CoordenadorMemoriaProjeto;
     SessaoMemoriaProjeto(AnfitriaoMemoriaProjeto a, Zona z, Conversation c, Projeto p);
+    CoordenadorMemoriaProjeto* _coordenador = nullptr;
     QCoro::Task<> _concluirAutorizado(Zona zona, Message mensagem);
     QCoro::Task<> _aplicarAutorizado(Zona zona, PropostaMemoriaProjeto proposta);
 };
