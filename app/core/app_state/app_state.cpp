@@ -346,7 +346,7 @@ Permissoes& permissoes() {
     return Permissoes::instance();
 }
 CoordenadorMemoriaProjeto& memoriaDosProjetos() {
-    return CoordenadorMemoriaProjeto::instance();
+    return AppState::instance().memoriaDosProjetos();
 }
 CheckpointsComandos& checkpointsComandos() {
     return CheckpointsComandos::instance();
@@ -376,6 +376,7 @@ void AppState::reiniciarParaTeste() {
     _sincronia->reiniciarParaTeste();
     _religador->reiniciarParaTeste();
     _comandosSalvos->reiniciarParaTeste();
+    _memoriaDosProjetos->reiniciarParaTeste();
     _reiniciarRaiz();
     _valoresIniciais();
 }

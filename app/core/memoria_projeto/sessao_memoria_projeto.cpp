@@ -353,11 +353,6 @@ std::shared_ptr<EscopoCheckpointComando> SessaoMemoriaProjeto::escopoDeComandos(
 
 // ---- Coordinator
 
-CoordenadorMemoriaProjeto& CoordenadorMemoriaProjeto::instance() {
-    static CoordenadorMemoriaProjeto* c = new CoordenadorMemoriaProjeto();
-    return *c;
-}
-
 void CoordenadorMemoriaProjeto::reiniciarParaTeste() {
     propostas.clear();
     atualizacoes.clear();

@@ -112,10 +112,11 @@ private:
     QCoro::Task<> _aplicarAutorizado(Zona zona, PropostaMemoriaProjeto proposta);
 };
 
+// The program's one is the root's (`AppState::memoriaDosProjetos`); a test may make its own.
 class CoordenadorMemoriaProjeto : public QObject {
     Q_OBJECT
 public:
-    static CoordenadorMemoriaProjeto& instance();
+    CoordenadorMemoriaProjeto() = default;
 
     // A new session for the conversation and its project; "project_executor_unavailable" for
     // a folder of another computer or an SSH project without its SFTP channel.
@@ -132,9 +133,6 @@ public:
 
 Q_SIGNALS:
     void mudou();
-
-private:
-    CoordenadorMemoriaProjeto() = default;
 };
 
 namespace continuidade_projeto {
