@@ -62,7 +62,7 @@ static void BM_RajadaDeAvisos(benchmark::State& estado) {
     }
     estado.SetItemsProcessed(estado.iterations() * avisos);
     estado.counters["ids_com_aviso"] = double(host.ultimaMarca.size());
-    estado.counters["ativos_no_fim"] = double(AvisosDesktop::instance().quantidadeAtivosParaTeste());
+    estado.counters["ativos_no_fim"] = double(Notificacoes::instance().desktop().quantidadeAtivosParaTeste());
     estado.counters["mostrados_por_rajada"] = double(host.mostrados) / double(estado.iterations());
 }
 BENCHMARK(BM_RajadaDeAvisos)->Unit(benchmark::kMillisecond);

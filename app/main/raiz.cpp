@@ -82,7 +82,7 @@ ParlatroDoDid::ParlatroDoDid(ConfigDaRaiz config, QWidget* pai) : QWidget(pai), 
     });
     _acoes.voltar = comPagina([this] {
         // A dialog, panel or menu over the window is the top page: it goes first.
-        if (NavegacaoDaBarraDesktop::instance().fecharUltimaJanela()) return;
+        if (_paginas.fecharUltimaJanela()) return;
         // A page pushed over the home covers the screen open inside its layout (the settings
         // that opened it): that page goes first, and the person is back where they came from.
         if (_navegador->podeVoltar()) {
@@ -101,6 +101,7 @@ ParlatroDoDid::ParlatroDoDid(ConfigDaRaiz config, QWidget* pai) : QWidget(pai), 
     // The tray's quit, reachable from the window too: without a tray indicator the close
     // button only minimises, and nothing else would end the program.
     _acoes.sair = [] { assincrono::soltar(Bandeja::instance().sair(), u"[saida] não saí pela janela: "_qs); };
+    _acoes.paginas = &_paginas;
 
     // Notices of every screen go to the stack over this window.
     QPointer<ParlatroDoDid> eu = this;
@@ -109,7 +110,7 @@ ParlatroDoDid::ParlatroDoDid(ConfigDaRaiz config, QWidget* pai) : QWidget(pai), 
     if (_config.moldura) {
         // The chat page hosts the screens opened inside the layout, beside its rail.
         auto* moldura = new MolduraDesktopLumora(_navegador, _acoes);
-        NavegacaoDaBarraDesktop::instance().observar(_navegador);
+        _paginas.observar(_navegador);
         coluna->addWidget(moldura);
     } else {
         coluna->addWidget(_navegador);

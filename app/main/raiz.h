@@ -61,6 +61,8 @@ private:
     ConfigDaRaiz _config;
     Aparencia _aparencia;
     Navegador* _navegador = nullptr;
+    // The pages and layers over this window, which the title bar's back button reads.
+    NavegacaoDaBarraDesktop _paginas;
     AcoesDaMoldura _acoes;
     int _reconstrucoes = 0;
 };

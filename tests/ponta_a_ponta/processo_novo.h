@@ -48,7 +48,6 @@ inline void processoNovo(const QString& servicoDoCofre) {
     ServicosDoDestino::instance().reiniciarParaTeste();
     PushLumora::instance().abrirLink = nullptr;
     AvisoNoTopo::esconderAvisos();
-    NavegacaoDaBarraDesktop::instance().reiniciarParaTeste();
     TelasNoLayout::instance().reiniciarParaTeste();
     EquipeEstado::instance().reiniciarParaTeste();
 }

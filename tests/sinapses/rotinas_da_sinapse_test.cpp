@@ -71,7 +71,7 @@ protected:
         relogio::RelogioManual::instalar(kInicio);
         apoio::abrirStoreDeTeste();
         Db::reiniciarParaTeste({banco.path()});
-        AvisosDesktop::instance().reiniciarParaTeste();
+        Notificacoes::instance().desktop().reiniciarParaTeste();
         Notificacoes::instance().reiniciarParaTeste();
         QDir(pastas::suporteDoApp() + u"/sinapses-diario"_s).removeRecursively();
         automacoes().reiniciarParaTeste();

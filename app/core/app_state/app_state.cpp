@@ -41,6 +41,15 @@
 #include "core/texto/atendimento_textos.h"
 #include "core/texto/idioma.h"
 #include "data/db.h"
+#include "core/checkpoints/checkpoints_comandos.h"
+#include "core/documentos/servidor_previa.h"
+#include "core/indice/inteligencia_projeto.h"
+#include "core/lsp/lsp.h"
+#include "core/memoria_projeto/sessao_memoria_projeto.h"
+#include "core/pasta_rede/cliente_de_pasta.h"
+#include "core/permissoes/permissoes.h"
+#include "core/projetos/projeto.h"
+#include "core/terminal/terminal.h"
 #include "llm/registry.h"
 #include "runtime_oficial/runtime_oficial.h"
 #include "sinapses/diario.h"
@@ -315,6 +324,37 @@ std::optional<Projeto> projetoDosComandos() {
     return Projetos::instance().atual(aberta ? Zona{}.comConversa(aberta->id) : Zona{});
 }
 
+Projetos& projetos() {
+    return Projetos::instance();
+}
+Terminais& terminais() {
+    return Terminais::instance();
+}
+Lsp& lsp() {
+    return Lsp::instance();
+}
+PastasEmRede& pastasEmRede() {
+    return PastasEmRede::instance();
+}
+InteligenciaProjeto& inteligenciaProjeto() {
+    return InteligenciaProjeto::instance();
+}
+ServidorPrevia& servidorPrevia() {
+    return ServidorPrevia::instance();
+}
+Permissoes& permissoes() {
+    return Permissoes::instance();
+}
+CoordenadorMemoriaProjeto& memoriaDosProjetos() {
+    return AppState::instance().memoriaDosProjetos();
+}
+CheckpointsComandos& checkpointsComandos() {
+    return CheckpointsComandos::instance();
+}
+Db& banco() {
+    return Db::instance();
+}
+
 } // namespace servicos
 
 // Sessions go first: a cancelled turn must find nothing it reads already gone.
@@ -336,6 +376,7 @@ void AppState::reiniciarParaTeste() {
     _sincronia->reiniciarParaTeste();
     _religador->reiniciarParaTeste();
     _comandosSalvos->reiniciarParaTeste();
+    _memoriaDosProjetos->reiniciarParaTeste();
     _reiniciarRaiz();
     _valoresIniciais();
 }

@@ -28,6 +28,7 @@
 #include "core/fila_prompts/app_fila.h"
 #include "core/indice/atalhos_compositor.h"
 #include "core/mcp/mcp.h"
+#include "core/memoria_projeto/sessao_memoria_projeto.h"
 #include "core/portas/contexto_da_conta_api.h"
 #include "core/registros/aviso_mcp.h"
 #include "core/registros/leitura_dos_provedores.h"
@@ -181,6 +182,8 @@ public:
     IntegracoesDasSinapses& integracoesDasSinapses();
     // The saved slash commands the composers expand and the commands page edits.
     ComandosSalvos& comandosSalvos() { return *_comandosSalvos; }
+    // The projects' memory sessions: their proposals, notices and change signal.
+    CoordenadorMemoriaProjeto& memoriaDosProjetos() { return *_memoriaDosProjetos; }
     // The learning guide: the person's progress through the first steps, per account.
     AprenderLumora& aprender() { return *_aprender; }
     // The reader of conversations other programs left on this computer.
@@ -256,6 +259,7 @@ private:
     std::unique_ptr<PlanoDaConversa> _plano;
     std::unique_ptr<CanalDoExecutor> _canalExecutor;
     std::unique_ptr<ComandosSalvos> _comandosSalvos = std::make_unique<ComandosSalvos>();
+    std::unique_ptr<CoordenadorMemoriaProjeto> _memoriaDosProjetos = std::make_unique<CoordenadorMemoriaProjeto>();
     std::unique_ptr<AprenderLumora> _aprender = std::make_unique<AprenderLumora>();
     Importador _importador;
     Compartilhado _compartilhado;

@@ -37,6 +37,16 @@ class Tarefas;
 class Message;
 class Store;
 struct Projeto;
+class Projetos;
+class Terminais;
+class Lsp;
+class PastasEmRede;
+class InteligenciaProjeto;
+class ServidorPrevia;
+class Permissoes;
+class CoordenadorMemoriaProjeto;
+class CheckpointsComandos;
+class Db;
 
 #include <QCoro/QCoroTask>
 #include <QList>
@@ -87,5 +97,19 @@ Store& loja();
 // The project whose shared commands the commands page lists: the current one of the open
 // conversation's zone (none inside a companion's fence, or with no project open).
 std::optional<Projeto> projetoDosComandos();
+// What the project screens read and drive: the registered projects, the terminals of remote
+// ones, the language servers, the network folders, the code index, the file preview server,
+// the permissions, the projects' memory sessions and the command checkpoints.
+Projetos& projetos();
+Terminais& terminais();
+Lsp& lsp();
+PastasEmRede& pastasEmRede();
+InteligenciaProjeto& inteligenciaProjeto();
+ServidorPrevia& servidorPrevia();
+Permissoes& permissoes();
+CoordenadorMemoriaProjeto& memoriaDosProjetos();
+CheckpointsComandos& checkpointsComandos();
+// The local database of conversations and messages.
+Db& banco();
 
 } // namespace servicos

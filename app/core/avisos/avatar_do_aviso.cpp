@@ -67,11 +67,6 @@ bool desenharFoto(QPainter& p, const QByteArray& bytes) {
 
 } // namespace
 
-AvataresDosAvisos& AvataresDosAvisos::instance() {
-    static AvataresDosAvisos a;
-    return a;
-}
-
 namespace {
 
 // The pictures' folder, under the app's own data (private like all of it): a run that ends

@@ -33,9 +33,10 @@ struct RemetenteDoAviso {
     std::optional<QRgb> corDeFundo;
 };
 
+// The notices hold the process's own (`Notificacoes::avatares`); a test may make its own.
 class AvataresDosAvisos {
 public:
-    static AvataresDosAvisos& instance();
+    AvataresDosAvisos();
 
     // The PNG file of the sender's picture; fails when rendering fails or the cache was
     // cleared meanwhile ("conta alterada").
@@ -51,7 +52,6 @@ public:
     ~AvataresDosAvisos();
 
 private:
-    AvataresDosAvisos();
     QCoro::Task<QString> _gerar(QString chave, RemetenteDoAviso remetente);
 
     // The folder once the first picture made it ready; empty before.

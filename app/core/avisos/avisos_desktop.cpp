@@ -20,11 +20,6 @@ Json pedidoDeMostrar(int id, const QString& marca, const QString& imagem, const 
 }
 } // namespace
 
-AvisosDesktop& AvisosDesktop::instance() {
-    static AvisosDesktop a;
-    return a;
-}
-
 void AvisosDesktop::_instalarManipulador() {
     if (_manipulador) return;
     _manipulador = true;

@@ -12,9 +12,9 @@
 #include <QString>
 #include <functional>
 
+// One per process, held by the notices (`Notificacoes::desktop`).
 class AvisosDesktop {
 public:
-    static AvisosDesktop& instance();
 
     // True when nothing more needs to be shown (the host showed it, or a newer call took
     // over); false when the caller should fall back to a plain notification.

@@ -1,6 +1,5 @@
 #include "core/avisos/notificacoes.h"
 
-#include "core/avisos/avisos_desktop.h"
 #include "core/avisos/imagem_publica_aviso.h"
 #include "core/texto/idioma.h"
 #include "core/texto/redator.h"
@@ -103,11 +102,11 @@ QCoro::Task<> Notificacoes::_avisar(QString texto, QString titulo, int id,
     if (auto aberto = _abertos.take(id)) co_await _destruir(aberto);
     // A named sender (see core/base/gcc12.h).
     RemetenteDoAviso quem = remetente ? *remetente : remetenteDoProduto();
-    const QString imagem = co_await AvataresDosAvisos::instance().preparar(std::move(quem));
+    const QString imagem = co_await _avatares.preparar(std::move(quem));
     if (!atual()) co_return;
     const QString corpo = texto.size() <= maiorCorpo ? texto : texto.left(maiorCorpo) + u"...";
     const auto clique = _acaoDoClique(aoTocar);
-    if (co_await AvisosDesktop::instance().mostrar(clique, id, imagem, corpo, titulo)) co_return;
+    if (co_await _desktop.mostrar(clique, id, imagem, corpo, titulo)) co_return;
     if (!atual()) co_return;
 
     auto aviso = std::make_shared<plataforma::AvisoSimples>(titulo, corpo);
@@ -125,7 +124,7 @@ QCoro::Task<> Notificacoes::limpar(int id) {
     _anotar({QStringLiteral("limpar"), {}, {}, id});
     ++_geracaoPorId[id];
     try {
-        co_await AvisosDesktop::instance().limpar(id);
+        co_await _desktop.limpar(id);
         co_await _destruir(_abertos.take(id));
     } catch (...) {
     }
@@ -135,11 +134,11 @@ QCoro::Task<> Notificacoes::limparDaConta() {
     ++_geracaoDaConta;
     ImagensPublicasDosAvisos::limpar();
     _geracaoPorId.clear();
-    co_await AvisosDesktop::instance().limparTudo();
+    co_await _desktop.limparTudo();
     const auto abertos = std::exchange(_abertos, {});
     for (const auto& aviso : abertos)
         co_await _destruir(aviso);
-    co_await AvataresDosAvisos::instance().limpar();
+    co_await _avatares.limpar();
 }
 
 QCoro::Task<bool> Notificacoes::avisarAtualizacao(std::function<void()> aoClicar, QString rotuloDoBotao,

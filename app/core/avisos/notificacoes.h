@@ -11,6 +11,7 @@
 // so the same conversation keeps its id across runs.
 
 #include "core/avisos/avatar_do_aviso.h"
+#include "core/avisos/avisos_desktop.h"
 #include "core/base/json.h"
 #include "core/registros/models_provedor.h"
 
@@ -91,6 +92,10 @@ public:
     };
     const QList<Pedido>& pedidosParaTeste() const { return _registro; }
 
+    // The host's photo notices, and the senders' pictures drawn for them.
+    AvisosDesktop& desktop() { return _desktop; }
+    AvataresDosAvisos& avatares() { return _avatares; }
+
     ~Notificacoes();
 
 private:
@@ -101,6 +106,8 @@ private:
     static QCoro::Task<> _destruir(std::shared_ptr<plataforma::AvisoSimples> aviso);
     QCoro::Task<> _enviar(const QString& metodo, Json argumentos = nullptr);
 
+    AvisosDesktop _desktop;
+    AvataresDosAvisos _avatares;
     bool _iniciado = false;
     qint64 _geracaoDaConta = 0;
     QHash<int, qint64> _geracaoPorId;

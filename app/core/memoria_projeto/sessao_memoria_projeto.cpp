@@ -160,7 +160,7 @@ QCoro::Task<> SessaoMemoriaProjeto::preferencia(QString nome, bool valor) {
     };
     co_await escrever<bool>(std::move(acao));
     validar();
-    CoordenadorMemoriaProjeto::instance().avisar();
+    _coordenador->avisar();
 }
 
 QCoro::Task<bool> SessaoMemoriaProjeto::temRepositorioGit(Zona z) {
@@ -218,12 +218,12 @@ QCoro::Task<> SessaoMemoriaProjeto::concluir(Message mensagem) {
         return _concluirAutorizado(std::move(z), mensagem);
     };
     co_await escrever<void>(std::move(acao));
-    CoordenadorMemoriaProjeto::instance().avisar();
+    _coordenador->avisar();
 }
 
 QCoro::Task<> SessaoMemoriaProjeto::_concluirAutorizado(Zona z, Message mensagem) {
     auto eu = shared_from_this();
-    CoordenadorMemoriaProjeto& coordenador = CoordenadorMemoriaProjeto::instance();
+    CoordenadorMemoriaProjeto& coordenador = *_coordenador;
     const ExecucaoDaTarefa& execucao = *mensagem.execucao;
     const std::optional<ComprovanteDaTarefa> prova = execucao.comprovante();
     const bool provaValida = prova && prova->valido();
@@ -309,13 +309,13 @@ QCoro::Task<> SessaoMemoriaProjeto::aplicar(PropostaMemoriaProjeto proposta) {
         return _aplicarAutorizado(std::move(z), proposta);
     };
     co_await escrever<void>(std::move(acao));
-    CoordenadorMemoriaProjeto::instance().avisar();
+    _coordenador->avisar();
 }
 
 QCoro::Task<> SessaoMemoriaProjeto::_aplicarAutorizado(Zona z, PropostaMemoriaProjeto proposta) {
     co_await memoria->aplicar(z, proposta);
     validarIO(z);
-    CoordenadorMemoriaProjeto::instance().propostas.remove(chave());
+    _coordenador->propostas.remove(chave());
 }
 
 QCoro::Task<> SessaoMemoriaProjeto::salvarResumo(Message resumo) {
@@ -329,7 +329,7 @@ QCoro::Task<> SessaoMemoriaProjeto::salvarResumo(Message resumo) {
     };
     co_await escrever<void>(std::move(acao));
     validar();
-    CoordenadorMemoriaProjeto::instance().avisar();
+    _coordenador->avisar();
 }
 
 std::shared_ptr<EscopoCheckpointComando> SessaoMemoriaProjeto::escopoDeComandos(const QString& turno,
@@ -353,11 +353,6 @@ std::shared_ptr<EscopoCheckpointComando> SessaoMemoriaProjeto::escopoDeComandos(
 
 // ---- Coordinator
 
-CoordenadorMemoriaProjeto& CoordenadorMemoriaProjeto::instance() {
-    static CoordenadorMemoriaProjeto* c = new CoordenadorMemoriaProjeto();
-    return *c;
-}
-
 void CoordenadorMemoriaProjeto::reiniciarParaTeste() {
     propostas.clear();
     atualizacoes.clear();
@@ -369,6 +364,7 @@ CoordenadorMemoriaProjeto::abrir(AnfitriaoMemoriaProjeto anfitriao, Zona zona, C
                                  Projeto projeto) {
     std::shared_ptr<SessaoMemoriaProjeto> s(new SessaoMemoriaProjeto(
         std::move(anfitriao), std::move(zona), std::move(conversa), std::move(projeto)));
+    s->_coordenador = this;
     s->validar();
     const Projeto& p = s->projeto;
     if (!p.remoto() && !p.naRede() && !Projetos::instance().daquiMesmo(p))

@@ -88,6 +88,8 @@ public:
                                            const QString& estado, const QStringList& verificacoes,
                                            const QStringList& pendencias);
     QCoro::Task<bool> temRepositorioGit(Zona zona);
+    // The coordinator that opened the session: its proposals, notices and change signal.
+    CoordenadorMemoriaProjeto& coordenador() const { return *_coordenador; }
 
     AnfitriaoMemoriaProjeto anfitriao;
     Zona zona;
@@ -105,14 +107,16 @@ public:
 private:
     friend class CoordenadorMemoriaProjeto;
     SessaoMemoriaProjeto(AnfitriaoMemoriaProjeto a, Zona z, Conversation c, Projeto p);
+    CoordenadorMemoriaProjeto* _coordenador = nullptr;
     QCoro::Task<> _concluirAutorizado(Zona zona, Message mensagem);
     QCoro::Task<> _aplicarAutorizado(Zona zona, PropostaMemoriaProjeto proposta);
 };
 
+// The program's one is the root's (`AppState::memoriaDosProjetos`); a test may make its own.
 class CoordenadorMemoriaProjeto : public QObject {
     Q_OBJECT
 public:
-    static CoordenadorMemoriaProjeto& instance();
+    CoordenadorMemoriaProjeto() = default;
 
     // A new session for the conversation and its project; "project_executor_unavailable" for
     // a folder of another computer or an SSH project without its SFTP channel.
@@ -129,9 +133,6 @@ public:
 
 Q_SIGNALS:
     void mudou();
-
-private:
-    CoordenadorMemoriaProjeto() = default;
 };
 
 namespace continuidade_projeto {

@@ -96,11 +96,6 @@ QWidget* editorQueContem(QWidget* w) {
 
 // ----- page count -----
 
-NavegacaoDaBarraDesktop& NavegacaoDaBarraDesktop::instance() {
-    static NavegacaoDaBarraDesktop n;
-    return n;
-}
-
 void NavegacaoDaBarraDesktop::reiniciarParaTeste() {
     disconnect(_ligacao);
     if (qApp) qApp->removeEventFilter(this);
@@ -253,7 +248,8 @@ QList<QList<SecaoDoMenu>> LumoraTitleBar::secoesDosMenus() {
     };
 }
 
-LumoraTitleBar::LumoraTitleBar(AcoesDaMoldura acoes, QWidget* pai) : QWidget(pai), _acoes(std::move(acoes)) {
+LumoraTitleBar::LumoraTitleBar(AcoesDaMoldura acoes, QWidget* pai)
+    : QWidget(pai), _acoes(std::move(acoes)), _paginas(_acoes.paginas) {
     setObjectName(u"barra-superior-desktop"_qs);
     setFixedHeight(kAltura);
     auto* linha = new QHBoxLayout(this);
@@ -313,8 +309,7 @@ LumoraTitleBar::LumoraTitleBar(AcoesDaMoldura acoes, QWidget* pai) : QWidget(pai
             m->setStyleSheet(folhaDoTituloDeMenu());
         update();
     });
-    connect(&NavegacaoDaBarraDesktop::instance(), &NavegacaoDaBarraDesktop::mudou, this,
-            &LumoraTitleBar::_atualizarVoltar);
+    if (_paginas) connect(_paginas, &NavegacaoDaBarraDesktop::mudou, this, &LumoraTitleBar::_atualizarVoltar);
     connect(&TelasNoLayout::instance(), &TelasNoLayout::mudou, this, &LumoraTitleBar::_atualizarVoltar);
     connect(&ComandosDaBarraDesktop::instance(), &ComandosDaBarraDesktop::mudou, this,
             &LumoraTitleBar::_atualizarLateral);
@@ -366,7 +361,7 @@ void LumoraTitleBar::onWindowUnmaximize() {
 }
 
 void LumoraTitleBar::_atualizarVoltar() {
-    _voltar->setEnabled(NavegacaoDaBarraDesktop::instance().contagem() > 1 ||
+    _voltar->setEnabled((_paginas && _paginas->contagem() > 1) ||
                         TelasNoLayout::instance().atual());
 }
 

@@ -18,6 +18,7 @@
 #include <optional>
 
 class Navegador;
+class NavegacaoDaBarraDesktop;
 class QToolButton;
 class QPushButton;
 struct SecaoDoMenu;
@@ -29,12 +30,16 @@ struct AcoesDaMoldura {
     // Opens a menu's sections under its title and answers the chosen value; none: the
     // sectioned menu (`menuNoControle`).
     std::function<QCoro::Task<std::optional<QVariant>>(QWidget*, QList<SecaoDoMenu>)> abrirMenu;
+    // The page count of the main window the bar serves (the root's); none: back is enabled
+    // only by a screen open inside the layout.
+    NavegacaoDaBarraDesktop* paginas = nullptr;
 };
 
+// One per main window, held by the root that builds it.
 class NavegacaoDaBarraDesktop : public QObject {
     Q_OBJECT
 public:
-    static NavegacaoDaBarraDesktop& instance();
+    NavegacaoDaBarraDesktop() = default;
     void reiniciarParaTeste();
     // Pages on the main navigator (the first page counts) and the dialogs, panels and
     // pop-up menus open over its window; 0 before a navigator is observed.
@@ -53,7 +58,6 @@ protected:
     bool eventFilter(QObject* alvo, QEvent* evento) override;
 
 private:
-    NavegacaoDaBarraDesktop() = default;
     void _atualizar();
     bool _contaComoJanela(QWidget* w) const;
     QPointer<Navegador> _navegador;
@@ -132,6 +136,7 @@ private:
     void _abrirMenu(int i);
 
     AcoesDaMoldura _acoes;
+    QPointer<NavegacaoDaBarraDesktop> _paginas;
     QToolButton* _voltar;
     QToolButton* _avancar;
     QToolButton* _lateral;

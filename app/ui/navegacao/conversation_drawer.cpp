@@ -1601,7 +1601,7 @@ void ConversationDrawer::_montarAcoesDaAba(int tipo) {
          idioma::t(local ? QStringLiteral("Selecionar projeto") : QStringLiteral("Selecionar conexão")),
          [local, sessao](QWidget* w) {
              return projeto_painel::escolherProjeto(
-                 w, local ? FiltroDoSeletorProjeto::local : FiltroDoSeletorProjeto::remoto, *sessao);
+                 w, local ? FiltroDoSeletorProjeto::local : FiltroDoSeletorProjeto::remoto, {.sessao = *sessao});
          });
     auto* linha = new QFrame(faixa);
     linha->setFixedWidth(1);
@@ -1612,6 +1612,6 @@ void ConversationDrawer::_montarAcoesDaAba(int tipo) {
          idioma::t(local ? QStringLiteral("Novo projeto") : QStringLiteral("Nova conexão")),
          [local, sessao](QWidget* w) {
              return local ? projeto_painel::abrirNovoProjetoLocal(w)
-                          : projeto_painel::abrirNovaConexaoSsh(w, *sessao);
+                          : projeto_painel::abrirNovaConexaoSsh(w, {.sessao = *sessao});
          });
 }

@@ -297,7 +297,7 @@ QCoro::Task<> ConversationDrawer::_acaoDaPasta(QWidget* cabecalho, QString valor
     } else if (valor == u"localizar") {
         // Points the project at the folder it moved to, through the one routine the project
         // chooser uses (never while work of the project runs in it).
-        co_await projeto_painel::localizarPastaDoProjeto(this, *projeto, lista);
+        co_await projeto_painel::localizarPastaDoProjeto(this, *projeto, {.lista = lista});
         co_await lista.recarregarConversas();
     }
 }

@@ -151,9 +151,8 @@ DadosPainelMemoriaProjeto DadosPainelMemoriaProjeto::aguardando() {
     return d;
 }
 
-QString memoria_projeto_ui::contaAtual() {
+QString memoria_projeto_ui::contaAtual(const Store& s) {
     try {
-        Store& s = Store::instance();
         return s.preferenciasCarregadas() ? s.contaLocal().trimmed().toLower() : QString();
     } catch (...) {
         return {};
@@ -216,7 +215,8 @@ QString depoisDoPrefixo(const QString& id, QStringView prefixo) {
 } // namespace
 
 QCoro::Task<DadosPainelMemoriaProjeto> memoria_projeto_ui::carregarDados(std::shared_ptr<SessaoMemoriaProjeto> s,
-                                                                         TurnosDaMemoria turnos) {
+                                                                         TurnosDaMemoria turnos,
+                                                                         CheckpointsComandos& comandos) {
     const EstadoMemoriaProjeto e = co_await s->memoria->carregar(s->zona);
     s->validar();
     DadosPainelMemoriaProjeto d;
@@ -226,7 +226,7 @@ QCoro::Task<DadosPainelMemoriaProjeto> memoria_projeto_ui::carregarDados(std::sh
     for (const DocumentoMemoriaProjeto& x : e.resumos)
         d.resumos << DocumentoPainelMemoriaProjeto{x.caminho, x.texto};
     d.atualizadaEm = e.atualizadaEm;
-    CoordenadorMemoriaProjeto& c = CoordenadorMemoriaProjeto::instance();
+    CoordenadorMemoriaProjeto& c = s->coordenador();
     if (const auto it = c.propostas.constFind(s->chave()); it != c.propostas.cend())
         d.proposta = PropostaPainelMemoriaProjeto{it->diff, *it};
     if (const auto it = c.avisos.constFind(s->chave()); it != c.avisos.cend()) d.aviso = *it;
@@ -257,7 +257,7 @@ QCoro::Task<DadosPainelMemoriaProjeto> memoria_projeto_ui::carregarDados(std::sh
     if (s->valida()) {
         try {
             const std::shared_ptr<EscopoCheckpointComando> escopo = s->escopoDeComandos(u"consulta-"_s + s->conversa.id);
-            for (const RegistroCheckpointComando& r : co_await CheckpointsComandos::instance().listar(escopo))
+            for (const RegistroCheckpointComando& r : co_await comandos.listar(escopo))
                 if (r.checkpoint.podeDesfazer()) d.observados << r;
         } catch (...) {
             d.observados.clear();
@@ -346,10 +346,10 @@ QCoro::Task<QStringList> memoria_projeto_ui::mudancasDoCheckpoint(std::shared_pt
 
 QCoro::Task<std::optional<ResultadoDeRestauracao>> memoria_projeto_ui::restaurarCheckpoint(
     std::shared_ptr<SessaoMemoriaProjeto> s, DadosPainelMemoriaProjeto dados, CheckpointPainelMemoriaProjeto entrada,
-    TurnosDaMemoria turnos) {
+    TurnosDaMemoria turnos, CheckpointsComandos& comandos) {
     const QString id = entrada.id;
     std::function<QCoro::Task<std::optional<ResultadoDeRestauracao>>(Zona)> acao =
-        [s, dados, id, turnos](Zona zona) -> QCoro::Task<std::optional<ResultadoDeRestauracao>> {
+        [s, dados, id, turnos, &comandos](Zona zona) -> QCoro::Task<std::optional<ResultadoDeRestauracao>> {
         auto eu = s;
         CheckpointsGitProjeto git(s->projeto, zona, [eu, zona] { eu->validarIO(zona); }, s->clienteSsh);
         std::optional<ResultadoDeRestauracao> r;
@@ -359,7 +359,7 @@ QCoro::Task<std::optional<ResultadoDeRestauracao>> memoria_projeto_ui::restaurar
                              [&](const RegistroCheckpointComando& x) { return x.id == rest; }))
                 throw ErroDeEstado(u"unknown_command_checkpoint"_s);
             const std::shared_ptr<EscopoCheckpointComando> escopo = s->escopoDeComandos(u"consulta-"_s + s->conversa.id);
-            r = co_await CheckpointsComandos::instance().restaurar(escopo, rest);
+            r = co_await comandos.restaurar(escopo, rest);
         } else if (id.startsWith(u"backup:")) {
             const QString rest = depoisDoPrefixo(id, u"backup:");
             std::optional<CheckpointDoTurno> backup;
@@ -408,17 +408,16 @@ QCoro::Task<> memoria_projeto_ui::juntarPonto(std::shared_ptr<SessaoMemoriaProje
     co_await s->escrever<int>(std::move(acao));
 }
 
-QStringList memoria_projeto_ui::identidadeDasContas(const AnfitriaoMemoriaProjeto& anfitriao) {
-    Store& s = Store::instance();
+QStringList memoria_projeto_ui::identidadeDasContas(const AnfitriaoMemoriaProjeto& anfitriao, const Store& s) {
     const QString geracao = s.preferenciasCarregadas() ? QString::number(s.geracaoContaLocal()) : QString();
     const std::optional<QString> id = anfitriao.contaId ? anfitriao.contaId() : std::nullopt;
-    return {memoria_projeto_ui::contaAtual(), geracao, id.value_or(QString())};
+    return {memoria_projeto_ui::contaAtual(s), geracao, id.value_or(QString())};
 }
 
 MemoriaProjetoPage* memoria_projeto_ui::abrirMemoriaDoProjeto(QWidget* contexto,
                                                               AnfitriaoMemoriaProjeto anfitriao,
                                                               Projeto projeto, Conversation conversa,
-                                                              TurnosDaMemoria turnos) {
+                                                              TurnosDaMemoria turnos, ServicosDaMemoria servicos) {
     auto* dialogo = new QDialog(contexto ? contexto->window() : nullptr);
     dialogo->setObjectName(u"dialogoMemoriaDoProjeto"_s);
     dialogo->setAttribute(Qt::WA_DeleteOnClose);
@@ -426,7 +425,7 @@ MemoriaProjetoPage* memoria_projeto_ui::abrirMemoriaDoProjeto(QWidget* contexto,
     auto* v = new QVBoxLayout(dialogo);
     v->setContentsMargins(0, 0, 0, 0);
     auto* pagina = new MemoriaProjetoPage(std::move(anfitriao), std::move(projeto), std::move(conversa), dialogo,
-                                          std::move(turnos));
+                                          std::move(turnos), servicos);
     v->addWidget(pagina);
     dialogo->resize(760, 760);
     dialogo->show();
@@ -438,8 +437,8 @@ MemoriaProjetoPage* memoria_projeto_ui::abrirMemoriaDoProjeto(QWidget* contexto,
 
 IndicadorMemoriaDoProjeto::IndicadorMemoriaDoProjeto(Projeto projeto, QString conversaId,
                                                      AnfitriaoMemoriaProjeto anfitriao, QWidget* pai,
-                                                     TurnosDaMemoria turnos)
-    : QWidget(pai), _projeto(std::move(projeto)), _conversaId(std::move(conversaId)),
+                                                     TurnosDaMemoria turnos, ServicosDaMemoria servicos)
+    : QWidget(pai), _servicos(servicos), _projeto(std::move(projeto)), _conversaId(std::move(conversaId)),
       _anfitriao(std::move(anfitriao)), _turnos(std::move(turnos)) {
     setObjectName(u"indicadorMemoria"_s);
     auto* h = new QHBoxLayout(this);
@@ -447,8 +446,7 @@ IndicadorMemoriaDoProjeto::IndicadorMemoriaDoProjeto(Projeto projeto, QString co
     // The whole line: the text wraps only when the line is too narrow for it.
     _chip = new ChipEstadoMemoriaProjeto(std::nullopt, false, {}, this);
     h->addWidget(_chip, 1);
-    connect(&CoordenadorMemoriaProjeto::instance(), &CoordenadorMemoriaProjeto::mudou, this,
-            &IndicadorMemoriaDoProjeto::mudou);
+    connect(&_servicos.coordenador, &CoordenadorMemoriaProjeto::mudou, this, &IndicadorMemoriaDoProjeto::mudou);
     _desenhar();
     assincrono::soltar(_carregar(), u"[memoria-projeto] indicador: "_s);
 }
@@ -459,10 +457,10 @@ IndicadorMemoriaDoProjeto::~IndicadorMemoriaDoProjeto() {
 }
 
 QStringList IndicadorMemoriaDoProjeto::_identidadeAtual() const {
-    Store& s = Store::instance();
+    const Store& s = _servicos.loja;
     const QString geracao = s.preferenciasCarregadas() ? QString::number(s.geracaoContaLocal()) : QString();
     const std::optional<QString> id = _anfitriao.contaId ? _anfitriao.contaId() : std::nullopt;
-    return {memoria_projeto_ui::contaAtual(), geracao, id.value_or(QString()), _projeto.identidadeNoCatalogo(),
+    return {memoria_projeto_ui::contaAtual(s), geracao, id.value_or(QString()), _projeto.identidadeNoCatalogo(),
             _conversaId};
 }
 
@@ -473,9 +471,10 @@ void IndicadorMemoriaDoProjeto::mudou() {
 }
 
 QCoro::Task<> IndicadorMemoriaDoProjeto::_carregar() {
+    CoordenadorMemoriaProjeto& coordenador = _servicos.coordenador;
     const int minha = ++_cargas;
     _identidade = _identidadeAtual();
-    const QString conta = memoria_projeto_ui::contaAtual();
+    const QString conta = memoria_projeto_ui::contaAtual(_servicos.loja);
     if (conta.isEmpty()) {
         _desenhar();
         co_return;
@@ -487,10 +486,10 @@ QCoro::Task<> IndicadorMemoriaDoProjeto::_carregar() {
         AnfitriaoMemoriaProjeto anfitriao = _anfitriao;
         const Projeto projeto = _projeto;
         const std::shared_ptr<SessaoMemoriaProjeto> s =
-            co_await CoordenadorMemoriaProjeto::instance().abrir(std::move(anfitriao), Zona{}, conversa, projeto);
+            co_await coordenador.abrir(std::move(anfitriao), Zona{}, conversa, projeto);
         const EstadoMemoriaProjeto e = co_await s->memoria->carregar(s->zona);
         if (eu && eu->_cargas == minha && s->valida()) {
-            CoordenadorMemoriaProjeto::instance().atualizacoes.insert(s->chave(), e.atualizadaEm);
+            coordenador.atualizacoes.insert(s->chave(), e.atualizadaEm);
             eu->_desenhar();
         }
     } catch (...) {
@@ -500,7 +499,7 @@ QCoro::Task<> IndicadorMemoriaDoProjeto::_carregar() {
 }
 
 void IndicadorMemoriaDoProjeto::_desenhar() {
-    const QString conta = memoria_projeto_ui::contaAtual();
+    const QString conta = memoria_projeto_ui::contaAtual(_servicos.loja);
     if (conta.isEmpty()) {
         _chip->hide();
         setFixedHeight(0);
@@ -509,7 +508,7 @@ void IndicadorMemoriaDoProjeto::_desenhar() {
     setMinimumHeight(0);
     setMaximumHeight(QWIDGETSIZE_MAX);
     _chip->show();
-    CoordenadorMemoriaProjeto& c = CoordenadorMemoriaProjeto::instance();
+    CoordenadorMemoriaProjeto& c = _servicos.coordenador;
     const QString chave = SessaoMemoriaProjeto::chaveDe(conta, _projeto);
     std::function<void()> tocar;
     if (_conversa && _conversa->conta.trimmed().toLower() == conta) {
@@ -517,7 +516,7 @@ void IndicadorMemoriaDoProjeto::_desenhar() {
         tocar = [eu] {
             if (eu && eu->_conversa)
                 eu->_pagina = memoria_projeto_ui::abrirMemoriaDoProjeto(eu, eu->_anfitriao, eu->_projeto,
-                                                                        *eu->_conversa, eu->_turnos);
+                                                                        *eu->_conversa, eu->_turnos, eu->_servicos);
         };
     }
     _chip->mudar(c.atualizacoes.value(chave), c.propostas.contains(chave), std::move(tocar));
@@ -526,14 +525,13 @@ void IndicadorMemoriaDoProjeto::_desenhar() {
 // ---- Page
 
 MemoriaProjetoPage::MemoriaProjetoPage(AnfitriaoMemoriaProjeto anfitriao, Projeto projeto, Conversation conversa,
-                                       QWidget* pai, TurnosDaMemoria turnos)
-    : QWidget(pai), _anfitriao(std::move(anfitriao)), _turnos(std::move(turnos)), _projeto(std::move(projeto)),
+                                       QWidget* pai, TurnosDaMemoria turnos, ServicosDaMemoria servicos)
+    : QWidget(pai), _servicos(servicos), _anfitriao(std::move(anfitriao)), _turnos(std::move(turnos)), _projeto(std::move(projeto)),
       _conversa(std::move(conversa)) {
     setObjectName(u"memoriaDoProjeto"_s);
     setAutoFillBackground(true);
-    _identidade = memoria_projeto_ui::identidadeDasContas(_anfitriao);
-    connect(&CoordenadorMemoriaProjeto::instance(), &CoordenadorMemoriaProjeto::mudou, this,
-            &MemoriaProjetoPage::conferirIdentidade);
+    _identidade = memoria_projeto_ui::identidadeDasContas(_anfitriao, _servicos.loja);
+    connect(&_servicos.coordenador, &CoordenadorMemoriaProjeto::mudou, this, &MemoriaProjetoPage::conferirIdentidade);
     const tema::Cores& c = tema::atual().cores();
     auto* v = new QVBoxLayout(this);
     v->setContentsMargins(tema::espaco::g, tema::espaco::g, tema::espaco::g, tema::espaco::g);
@@ -669,10 +667,11 @@ MemoriaProjetoPage::MemoriaProjetoPage(AnfitriaoMemoriaProjeto anfitriao, Projet
 }
 
 QCoro::Task<std::shared_ptr<SessaoMemoriaProjeto>> MemoriaProjetoPage::_sessao() {
+    CoordenadorMemoriaProjeto& coordenador = _servicos.coordenador;
     AnfitriaoMemoriaProjeto anfitriao = _anfitriao;
     const Conversation conversa = _conversa;
     const Projeto projeto = _projeto;
-    co_return co_await CoordenadorMemoriaProjeto::instance().abrir(std::move(anfitriao), Zona{}, conversa, projeto);
+    co_return co_await coordenador.abrir(std::move(anfitriao), Zona{}, conversa, projeto);
 }
 
 QCoro::Task<> MemoriaProjetoPage::_gravarPreferencia(QString chave, bool ligado) {
@@ -694,7 +693,7 @@ void MemoriaProjetoPage::_falhou(const QString& texto) {
 }
 
 void MemoriaProjetoPage::conferirIdentidade() {
-    if (_invalidada || memoria_projeto_ui::identidadeDasContas(_anfitriao) == _identidade) return;
+    if (_invalidada || memoria_projeto_ui::identidadeDasContas(_anfitriao, _servicos.loja) == _identidade) return;
     _invalidada = true;
     // A load still running finds another count and publishes nothing; what was typed, the
     // tab chosen and an action's wait belonged to the other identity.
@@ -707,6 +706,8 @@ void MemoriaProjetoPage::conferirIdentidade() {
 }
 
 QCoro::Task<> MemoriaProjetoPage::recarregar() {
+    CheckpointsComandos& comandos = _servicos.comandos;
+    CoordenadorMemoriaProjeto& coordenador = _servicos.coordenador;
     conferirIdentidade();
     if (_invalidada) co_return;
     QPointer<MemoriaProjetoPage> eu = this;
@@ -716,9 +717,9 @@ QCoro::Task<> MemoriaProjetoPage::recarregar() {
     try {
         const std::shared_ptr<SessaoMemoriaProjeto> s = co_await _sessao();
         const TurnosDaMemoria turnos = _turnos;
-        const DadosPainelMemoriaProjeto d = co_await memoria_projeto_ui::carregarDados(s, turnos);
+        const DadosPainelMemoriaProjeto d = co_await memoria_projeto_ui::carregarDados(s, turnos, comandos);
         if (!eu || eu->_cargas != minha) co_return;
-        CoordenadorMemoriaProjeto::instance().atualizacoes.insert(s->chave(), d.atualizadaEm);
+        coordenador.atualizacoes.insert(s->chave(), d.atualizadaEm);
         mostrar(d);
     } catch (...) {
         // Until a load published, any failure leaves the waiting state (a project this computer
@@ -782,6 +783,7 @@ void MemoriaProjetoPage::mostrar(const DadosPainelMemoriaProjeto& d) {
 }
 
 QCoro::Task<> MemoriaProjetoPage::propor(QString entrada) {
+    CoordenadorMemoriaProjeto& coordenador = _servicos.coordenador;
     // A blank entry, or a page that may not write, asks nothing.
     if (entrada.trimmed().isEmpty() || !_dados.gravacaoLiberada || _ocupado) co_return;
     QPointer<MemoriaProjetoPage> eu = this;
@@ -792,7 +794,7 @@ QCoro::Task<> MemoriaProjetoPage::propor(QString entrada) {
         const std::shared_ptr<SessaoMemoriaProjeto> s = co_await _sessao();
         const PropostaMemoriaProjeto p = co_await s->memoria->proporAtualizacao(s->zona, entrada);
         s->validar();
-        CoordenadorMemoriaProjeto& c = CoordenadorMemoriaProjeto::instance();
+        CoordenadorMemoriaProjeto& c = coordenador;
         c.propostas.insert(s->chave(), p);
         c.avisar();
         // Another identity since it started: the proposal is kept by the coordinator, not shown here.
@@ -835,8 +837,8 @@ void MemoriaProjetoPage::rejeitar() {
     // Without writing (another account, no executor) the proposal is only shown: the key of
     // the present account would name someone else's.
     if (!_dados.gravacaoLiberada || _ocupado) return;
-    CoordenadorMemoriaProjeto& c = CoordenadorMemoriaProjeto::instance();
-    c.propostas.remove(SessaoMemoriaProjeto::chaveDe(memoria_projeto_ui::contaAtual(), _projeto));
+    CoordenadorMemoriaProjeto& c = _servicos.coordenador;
+    c.propostas.remove(SessaoMemoriaProjeto::chaveDe(memoria_projeto_ui::contaAtual(_servicos.loja), _projeto));
     c.avisar();
     DadosPainelMemoriaProjeto d = _dados;
     d.proposta.reset();
@@ -940,6 +942,7 @@ void MemoriaProjetoPage::_ocupar(bool ocupado) {
 }
 
 QCoro::Task<> MemoriaProjetoPage::restaurar(CheckpointPainelMemoriaProjeto entrada) {
+    CheckpointsComandos& comandos = _servicos.comandos;
     if (_ocupado || !_dados.gravacaoLiberada) co_return;
     QPointer<MemoriaProjetoPage> eu = this;
     const DadosPainelMemoriaProjeto dados = _dados;
@@ -972,7 +975,7 @@ QCoro::Task<> MemoriaProjetoPage::restaurar(CheckpointPainelMemoriaProjeto entra
     QString feito;
     try {
         const std::optional<ResultadoDeRestauracao> r =
-            co_await memoria_projeto_ui::restaurarCheckpoint(s, dados, entrada, turnos);
+            co_await memoria_projeto_ui::restaurarCheckpoint(s, dados, entrada, turnos, comandos);
         if (!r) {
             feito = idioma::t(u"Nenhum arquivo mudou."_s);
         } else if (!r->concluiu()) {

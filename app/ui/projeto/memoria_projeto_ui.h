@@ -10,6 +10,7 @@
 #include "core/memoria_projeto/sessao_memoria_projeto.h"
 #include "core/checkpoints/checkpoints_comandos.h"
 #include "core/checkpoints/checkpoints_git_projeto.h"
+#include "core/app_state/servicos.h"
 
 #include <QDateTime>
 #include <QDialog>
@@ -97,10 +98,19 @@ struct DadosPainelMemoriaProjeto {
     static DadosPainelMemoriaProjeto aguardando();
 };
 
+// What the memory screens read and drive, each the process's own unless a test gives another:
+// the coordinator of the projects' memory sessions, the local store (the local account and
+// its generation) and the command checkpoints.
+struct ServicosDaMemoria {
+    CoordenadorMemoriaProjeto& coordenador = servicos::memoriaDosProjetos();
+    const Store& loja = servicos::loja();
+    CheckpointsComandos& comandos = servicos::checkpointsComandos();
+};
+
 namespace memoria_projeto_ui {
 
 // The current local account (trimmed, lower case); empty when none or unreadable.
-QString contaAtual();
+QString contaAtual(const Store& loja = servicos::loja());
 // The conversation a panel of `projeto` serves: the listed one with `conversaId` of this
 // account, else a placeholder kept in memory only.
 Conversation conversaDoPainel(const AnfitriaoMemoriaProjeto& anfitriao, const QString& conversaId,
@@ -108,13 +118,14 @@ Conversation conversaDoPainel(const AnfitriaoMemoriaProjeto& anfitriao, const QS
 // Loads the page's data through a new session; `turnos` lists the undoable turns of a
 // project outside git.
 QCoro::Task<DadosPainelMemoriaProjeto> carregarDados(std::shared_ptr<SessaoMemoriaProjeto> sessao,
-                                                     TurnosDaMemoria turnos = {});
+                                                     TurnosDaMemoria turnos = {},
+                                                     CheckpointsComandos& comandos = servicos::checkpointsComandos());
 // Opens the memory page of the project for that conversation.
 MemoriaProjetoPage* abrirMemoriaDoProjeto(QWidget* contexto, AnfitriaoMemoriaProjeto anfitriao,
                                           Projeto projeto, Conversation conversa,
-                                          TurnosDaMemoria turnos = {});
+                                          TurnosDaMemoria turnos = {}, ServicosDaMemoria servicos = {});
 // The local account, its generation and the signed-in account, as the page compares them.
-QStringList identidadeDasContas(const AnfitriaoMemoriaProjeto& anfitriao);
+QStringList identidadeDasContas(const AnfitriaoMemoriaProjeto& anfitriao, const Store& loja = servicos::loja());
 // The review service's undo of turns.
 TurnosDaMemoria turnosDaRevisao(RevisaoDeAlteracoes& revisao);
 
@@ -130,7 +141,8 @@ QCoro::Task<QStringList> mudancasDoCheckpoint(std::shared_ptr<SessaoMemoriaProje
 QCoro::Task<std::optional<ResultadoDeRestauracao>> restaurarCheckpoint(std::shared_ptr<SessaoMemoriaProjeto> sessao,
                                                                        DadosPainelMemoriaProjeto dados,
                                                                        CheckpointPainelMemoriaProjeto entrada,
-                                                                       TurnosDaMemoria turnos);
+                                                                       TurnosDaMemoria turnos,
+                                                                       CheckpointsComandos& comandos = servicos::checkpointsComandos());
 // Joins the git point of the entry into the person's branch inside the session's authorised
 // write; "unknown_checkpoint" for an entry that is not a listed point.
 QCoro::Task<> juntarPonto(std::shared_ptr<SessaoMemoriaProjeto> sessao, DadosPainelMemoriaProjeto dados,
@@ -143,7 +155,7 @@ class IndicadorMemoriaDoProjeto : public QWidget {
     Q_OBJECT
 public:
     IndicadorMemoriaDoProjeto(Projeto projeto, QString conversaId, AnfitriaoMemoriaProjeto anfitriao,
-                              QWidget* pai = nullptr, TurnosDaMemoria turnos = {});
+                              QWidget* pai = nullptr, TurnosDaMemoria turnos = {}, ServicosDaMemoria servicos = {});
     ~IndicadorMemoriaDoProjeto() override;
     ChipEstadoMemoriaProjeto* chip() const { return _chip; }
     // Called by the program's services when they changed (account, conversations).
@@ -156,6 +168,7 @@ private:
     QStringList _identidadeAtual() const;
     void _desenhar();
 
+    ServicosDaMemoria _servicos;
     Projeto _projeto;
     QString _conversaId;
     AnfitriaoMemoriaProjeto _anfitriao;
@@ -175,7 +188,7 @@ class MemoriaProjetoPage : public QWidget {
     Q_OBJECT
 public:
     MemoriaProjetoPage(AnfitriaoMemoriaProjeto anfitriao, Projeto projeto, Conversation conversa,
-                       QWidget* pai = nullptr, TurnosDaMemoria turnos = {});
+                       QWidget* pai = nullptr, TurnosDaMemoria turnos = {}, ServicosDaMemoria servicos = {});
     QCoro::Task<> recarregar();
     // Shows already loaded data (tests use it without a session).
     void mostrar(const DadosPainelMemoriaProjeto& dados);
@@ -209,6 +222,7 @@ private:
     // Asks before a restore or a join; true when the person confirmed.
     QCoro::Task<bool> _confirmar(CheckpointPainelMemoriaProjeto entrada, QStringList mudancas, bool juntar);
 
+    ServicosDaMemoria _servicos;
     AnfitriaoMemoriaProjeto _anfitriao;
     TurnosDaMemoria _turnos;
     Projeto _projeto;

@@ -127,16 +127,16 @@ public:
 
 // The terminal whose live connection serves an SSH project: the conversation's own when it
 // does, else any other connected to the project's host, user and port.
-std::shared_ptr<Terminal> terminalDoProjeto(const Projeto& projeto, const QString& conversaId) {
+std::shared_ptr<Terminal> terminalDoProjeto(Terminais& terminais, const Projeto& projeto, const QString& conversaId) {
     if (!projeto.remoto()) return nullptr;
     const auto serve = [&projeto](const std::shared_ptr<Terminal>& t) {
         return t && projeto_painel::terminalServeAoProjeto(t->conectado() && t->clienteSsh(), t->host,
                                                            t->porta, projeto, t->usuario);
     };
     if (!conversaId.isEmpty())
-        if (std::shared_ptr<Terminal> proprio = Terminais::instance().porId(conversaId); serve(proprio))
+        if (std::shared_ptr<Terminal> proprio = terminais.porId(conversaId); serve(proprio))
             return proprio;
-    for (const std::shared_ptr<Terminal>& t : Terminais::instance().todos())
+    for (const std::shared_ptr<Terminal>& t : terminais.todos())
         if (serve(t)) return t;
     return nullptr;
 }
@@ -527,7 +527,7 @@ void ProjetoPainel::_montarCorpo(QVBoxLayout* coluna) {
         _corpo);
     _edicao->setVisible(false);
     // "Abrir em" on the path bar: the code editors of this computer, for a folder that is here.
-    if (projeto_painel::podeAbrirEmIde(_projeto))
+    if (projeto_painel::podeAbrirEmIde(_projeto, _servicos.projetos))
         _edicao->definirAbrirEmIde([eu](QWidget* ancora) {
             if (eu) assincrono::soltar(eu->abrirEmIde(ancora), QStringLiteral("[projeto] abrir em: "));
         });
@@ -720,7 +720,7 @@ QCoro::Task<> ProjetoPainel::diagnosticar() {
     const QString arquivo = arquivoEscolhido();
     if (arquivo.isEmpty()) co_return;
     const QString raiz = _projeto.caminho;
-    Lsp& lsp = Lsp::instance();
+    Lsp& lsp = _servicos.lsp;
     if (!lsp.descobrir(QDir(raiz).filePath(arquivo))) {
         _problemas->clear();
         _problemas->setVisible(false);
@@ -786,7 +786,7 @@ QCoro::Task<> ProjetoPainel::_carregar() {
 }
 
 bool ProjetoPainel::_servidorLigado() const {
-    return terminalDoProjeto(_projeto, _conversaId) != nullptr;
+    return terminalDoProjeto(_servicos.terminais, _projeto, _conversaId) != nullptr;
 }
 
 QString ProjetoPainel::_relativo(const QString& caminho) const {
@@ -799,9 +799,9 @@ QString ProjetoPainel::_relativo(const QString& caminho) const {
 void ProjetoPainel::_conferirClientes() const {
     // A server's files are reached only through a live connection to that same host, user
     // and port; a paired device's only through its own client.
-    if (_projeto.remoto() && !terminalDoProjeto(_projeto, _conversaId))
+    if (_projeto.remoto() && !terminalDoProjeto(_servicos.terminais, _projeto, _conversaId))
         throw ErroDeEstado(idioma::t(kConecteOTerminal));
-    if (_projeto.naRede() && !PastasEmRede::instance().de(_projeto))
+    if (_projeto.naRede() && !_servicos.pastasEmRede.de(_projeto))
         throw ErroDeEstado(idioma::t(kReconecteAPasta));
 }
 
@@ -1083,6 +1083,8 @@ QCoro::Task<> ProjetoPainel::abrirArquivo(QString caminho) {
     const Projeto projeto = _projeto;
     const QString conversa = _conversaId;
     const bool escopo = _escopoConversa;
+    Terminais& terminais = _servicos.terminais;
+    PastasEmRede& pastas = _servicos.pastasEmRede;
     const QString nome = QFileInfo(caminho).fileName();
     ArquivoVisualizavel arquivo;
     arquivo.nome = nome;
@@ -1093,9 +1095,9 @@ QCoro::Task<> ProjetoPainel::abrirArquivo(QString caminho) {
             // Links are followed only while they stay inside the project and the fence.
             arquivo.caminhoLocal = arquivos_do_projeto::confinar(Zona{}, caminho, projeto);
         } else {
-            if (projeto.remoto() && !terminalDoProjeto(projeto, conversa))
+            if (projeto.remoto() && !terminalDoProjeto(terminais, projeto, conversa))
                 throw ErroDeEstado(idioma::t(kConecteOTerminal));
-            if (projeto.naRede() && !PastasEmRede::instance().de(projeto))
+            if (projeto.naRede() && !pastas.de(projeto))
                 throw ErroDeEstado(idioma::t(kReconecteAPasta));
             // A link on the server is followed only while it stays inside the project.
             const arquivos_do_projeto::BytesLimitados lidos = co_await arquivos_do_projeto::lerBytesAte(
@@ -1147,7 +1149,7 @@ QCoro::Task<> ProjetoPainel::abrirBuscaRapida() {
     const Projeto projeto = _projeto;
     std::optional<MapaDoProjeto> mapa;
     try {
-        mapa = co_await InteligenciaProjeto::instance().mapear(projeto);
+        mapa = co_await _servicos.inteligencia.mapear(projeto);
     } catch (...) {
         mapa.reset();
     }
@@ -1278,14 +1280,14 @@ QList<Projeto> projetosDoSeletor(const QList<Projeto>& projetos, FiltroDoSeletor
     return r;
 }
 
-QString origemDoProjeto(const Projeto& p) {
+QString origemDoProjeto(const Projeto& p, const Projetos& projetos) {
     if (p.remoto()) {
         QString texto = QStringLiteral("SSH · ") + p.host;
         if (projeto::hospedadoNaNuvem(p)) texto += QStringLiteral(" · ") + idioma::t(QStringLiteral("Nuvem"));
         return texto;
     }
     if (p.naRede()) return idioma::t(QStringLiteral("Outro aparelho"));
-    if (Projetos::instance().daquiMesmo(p)) return idioma::t(QStringLiteral("Neste aparelho"));
+    if (projetos.daquiMesmo(p)) return idioma::t(QStringLiteral("Neste aparelho"));
     if (!p.dono.trimmed().isEmpty()) return p.dono.trimmed();
     return idioma::t(QStringLiteral("Outro aparelho"));
 }
@@ -1298,19 +1300,19 @@ bool projetoNoFiltroDaBusca(const Projeto& p, const QString& busca) {
     return texto.contains(termo);
 }
 
-QCoro::Task<> escolherProjeto(QWidget* contexto, FiltroDoSeletorProjeto filtro, SessaoDaConta& sessao,
-                              ListaDeConversas& lista) {
-    const qint64 geracao = Store::instance().geracaoContaLocal();
+QCoro::Task<> escolherProjeto(QWidget* contexto, FiltroDoSeletorProjeto filtro, ServicosDoSeletorDeProjeto s) {
+    const qint64 geracao = s.loja.geracaoContaLocal();
     QPointer<QWidget> dono = contexto;
     // Missing folders and archived projects show as they are now (once per account).
-    assincrono::soltar(Projetos::instance().conferirPastas(), QStringLiteral("[projeto] conferir pastas: "));
-    const QList<Projeto> projetos = projetosDoSeletor(Projetos::instance().todos(), filtro);
-    const std::optional<Projeto> atual = Projetos::instance().atual(Zona{});
+    assincrono::soltar(s.projetos.conferirPastas(), QStringLiteral("[projeto] conferir pastas: "));
+    const QList<Projeto> projetos = projetosDoSeletor(s.projetos.todos(), filtro);
+    const std::optional<Projeto> atual = s.projetos.atual(Zona{});
     const bool naCerca = Permissoes::naCercaDaSinapse(Zona{});
     QList<bool> arquivados;
     for (const Projeto& p : projetos)
-        arquivados << lista.projetoEstaArquivado(p);
-    auto construir = [projetos, atual, filtro, arquivados, naCerca](largura::Dropdown& dropdown) -> QWidget* {
+        arquivados << s.lista.projetoEstaArquivado(p);
+    auto construir = [projetos, atual, filtro, arquivados, naCerca,
+                      &registro = s.projetos](largura::Dropdown& dropdown) -> QWidget* {
         QPointer<largura::Dropdown> d = &dropdown;
         auto escolher = [d](QString valor) {
             return [d, valor] {
@@ -1371,8 +1373,8 @@ QCoro::Task<> escolherProjeto(QWidget* contexto, FiltroDoSeletorProjeto filtro, 
             const Projeto& p = projetos.at(i);
             const bool ausente = p.pastaEstado && p.pastaEstado->ausenteDesde.has_value();
             const QString detalhe = ausente ? idioma::t(QStringLiteral("Pasta não encontrada")) +
-                                                  QStringLiteral(" · ") + origemDoProjeto(p)
-                                            : origemDoProjeto(p);
+                                                  QStringLiteral(" · ") + origemDoProjeto(p, registro)
+                                            : origemDoProjeto(p, registro);
             // A project whose folder is missing is not opened by a tap; its menu still acts.
             Tocavel* linha = linhaDoSeletor(
                 QStringLiteral("projeto-") + p.nome,
@@ -1387,7 +1389,7 @@ QCoro::Task<> escolherProjeto(QWidget* contexto, FiltroDoSeletorProjeto filtro, 
             auto* menu =
                 componentes::botaoDeIcone(QStringLiteral("pontos"), idioma::t(QStringLiteral("Mais opções")));
             menu->setObjectName(QStringLiteral("acoes-do-projeto"));
-            const bool localizavel = p.onde == u"local" && Projetos::instance().daquiMesmo(p);
+            const bool localizavel = p.onde == u"local" && registro.daquiMesmo(p);
             QObject::connect(menu, &QToolButton::clicked, menu, [menu, d, i, localizavel] {
                 QMenu opcoes(menu);
                 opcoes.setObjectName(QStringLiteral("menu-do-projeto"));
@@ -1477,7 +1479,7 @@ QCoro::Task<> escolherProjeto(QWidget* contexto, FiltroDoSeletorProjeto filtro, 
     // Named before the await: see core/base/gcc12.h.
     auto aberto = largura::abrirDropdown(contexto, construir, 370, 410);
     const std::optional<QVariant> fim = co_await std::move(aberto);
-    if (!fim || Store::instance().geracaoContaLocal() != geracao) co_return;
+    if (!fim || s.loja.geracaoContaLocal() != geracao) co_return;
     const QString valor = fim->toString();
     const auto projetoDe = [&projetos](const QString& indice) -> std::optional<Projeto> {
         bool ok = false;
@@ -1486,25 +1488,25 @@ QCoro::Task<> escolherProjeto(QWidget* contexto, FiltroDoSeletorProjeto filtro, 
         return projetos.at(i);
     };
     if (valor.startsWith(u"remover:")) {
-        if (const std::optional<Projeto> p = projetoDe(valor.mid(8))) co_await lista.esquecerConexao(*p);
+        if (const std::optional<Projeto> p = projetoDe(valor.mid(8))) co_await s.lista.esquecerConexao(*p);
         co_return;
     }
     if (valor.startsWith(u"localizar:")) {
         if (const std::optional<Projeto> p = projetoDe(valor.mid(10)); p && dono)
-            co_await localizarPastaDoProjeto(dono, *p);
+            co_await localizarPastaDoProjeto(dono, *p, s);
         co_return;
     }
     if (valor == u"nenhum") {
-        Projetos::instance().fechar();
+        s.projetos.fechar();
     } else if (valor.startsWith(u"p:")) {
         std::optional<Projeto> p = projetoDe(valor.mid(2));
         if (!p || !dono) co_return;
         // A folder of this computer is looked at before it opens: a project whose folder
         // is gone, or cannot be reached now, stays closed with a notice saying which.
-        if (p->onde == u"local" && Projetos::instance().daquiMesmo(*p)) {
+        if (p->onde == u"local" && s.projetos.daquiMesmo(*p)) {
             auto conferindo = Projetos::conferirDiretorio(p->caminho);
             const std::optional<bool> existe = co_await std::move(conferindo);
-            if (!dono || Store::instance().geracaoContaLocal() != geracao) co_return;
+            if (!dono || s.loja.geracaoContaLocal() != geracao) co_return;
             if (!existe || !*existe) {
                 AvisoNoTopo::avisarNoTopo(
                     dono, existe ? idioma::t(QStringLiteral("Pasta não encontrada"))
@@ -1512,26 +1514,27 @@ QCoro::Task<> escolherProjeto(QWidget* contexto, FiltroDoSeletorProjeto filtro, 
                 co_return;
             }
         }
-        Projetos::instance().abrir(*p);
+        s.projetos.abrir(*p);
     } else if (valor == u"rede") {
         if (!dono) co_return;
         // A folder another of the person's devices shares on the same wi-fi.
         auto procurando = pasta_rede_page::abrirPastaDeOutroAparelho(dono);
         const std::optional<Projeto> novo = co_await std::move(procurando);
-        if (!novo || Store::instance().geracaoContaLocal() != geracao) co_return;
-        Projetos::instance().abrir(*novo);
+        if (!novo || s.loja.geracaoContaLocal() != geracao) co_return;
+        s.projetos.abrir(*novo);
     } else if (valor == u"ssh") {
         if (!dono) co_return;
-        auto conectando = abrirNovaConexaoSsh(dono, sessao);
+        auto conectando = abrirNovaConexaoSsh(dono, s);
         co_await std::move(conectando);
     } else if (valor == u"local") {
         if (!dono) co_return;
-        auto abrindo = abrirNovoProjetoLocal(dono);
+        auto abrindo = abrirNovoProjetoLocal(dono, s);
         co_await std::move(abrindo);
     }
 }
 
-QCoro::Task<> localizarPastaDoProjeto(QWidget* contexto, Projeto projeto, ListaDeConversas& lista) {
+QCoro::Task<> localizarPastaDoProjeto(QWidget* contexto, Projeto projeto, ServicosDoSeletorDeProjeto s) {
+    ListaDeConversas& lista = s.lista;
     QPointer<QWidget> dono = contexto;
     const QString nome = projeto.nome;
     // Not while work of the project runs in it: a turn would lose its folder mid-way.
@@ -1545,28 +1548,28 @@ QCoro::Task<> localizarPastaDoProjeto(QWidget* contexto, Projeto projeto, ListaD
                 dono, idioma::t(QStringLiteral("Aguarde o trabalho terminar para localizar a pasta.")));
         co_return;
     }
-    const qint64 geracao = Store::instance().geracaoContaLocal();
+    const qint64 geracao = s.loja.geracaoContaLocal();
     const QString pasta = seletorDePasta()
                               ? seletorDePasta()(dono)
                               : QFileDialog::getExistingDirectory(dono ? dono->window() : nullptr,
                                                                   idioma::t(QStringLiteral("Localizar…")),
                                                                   QFileInfo(projeto.caminho).path());
-    if (pasta.isEmpty() || Store::instance().geracaoContaLocal() != geracao || ocupado()) co_return;
-    const std::function<bool()> permitido = [geracao, ocupado] {
-        return Store::instance().geracaoContaLocal() == geracao && !ocupado();
+    if (pasta.isEmpty() || s.loja.geracaoContaLocal() != geracao || ocupado()) co_return;
+    const std::function<bool()> permitido = [&loja = s.loja, geracao, ocupado] {
+        return loja.geracaoContaLocal() == geracao && !ocupado();
     };
-    co_await Projetos::instance().localizarPasta(projeto, QDir::cleanPath(pasta), permitido);
+    co_await s.projetos.localizarPasta(projeto, QDir::cleanPath(pasta), permitido);
 }
 
-QCoro::Task<> abrirNovoProjetoLocal(QWidget* contexto) {
-    const qint64 geracao = Store::instance().geracaoContaLocal();
+QCoro::Task<> abrirNovoProjetoLocal(QWidget* contexto, ServicosDoSeletorDeProjeto s) {
+    const qint64 geracao = s.loja.geracaoContaLocal();
     QPointer<QWidget> dono = contexto;
     const QString pasta =
         seletorDePasta()
             ? seletorDePasta()(dono)
             : QFileDialog::getExistingDirectory(dono ? dono->window() : nullptr,
                                                 idioma::t(QStringLiteral("Escolha a pasta do projeto.")));
-    if (pasta.isEmpty() || Store::instance().geracaoContaLocal() != geracao) co_return;
+    if (pasta.isEmpty() || s.loja.geracaoContaLocal() != geracao) co_return;
     Projeto novo;
     novo.caminho = QDir::cleanPath(pasta);
     novo.nome = QFileInfo(novo.caminho).fileName();
@@ -1575,21 +1578,21 @@ QCoro::Task<> abrirNovoProjetoLocal(QWidget* contexto) {
     novo.dono = Projetos::esteAparelho();
     // Another folder with the same name keeps its own entry.
     const QString base = novo.nome;
-    for (int n = 2; Projetos::instance().porNome(novo.nome) &&
-                    Projetos::instance().porNome(novo.nome)->caminho != novo.caminho;
+    for (int n = 2; s.projetos.porNome(novo.nome) &&
+                    s.projetos.porNome(novo.nome)->caminho != novo.caminho;
          ++n)
         novo.nome = base + QStringLiteral(" (") + QString::number(n) + u')';
-    Projetos::instance().abrir(novo);
+    s.projetos.abrir(novo);
 }
 
-QCoro::Task<> abrirNovaConexaoSsh(QWidget* contexto, SessaoDaConta& sessao) {
+QCoro::Task<> abrirNovaConexaoSsh(QWidget* contexto, ServicosDoSeletorDeProjeto s) {
     QPointer<QWidget> dono = contexto;
     if (!dono || !dono->isVisible()) co_return;
     // The open conversation's terminal; without a conversation, the one used without one.
     std::shared_ptr<Terminal> terminal = Terminal::daConversaAberta();
-    if (!terminal) terminal = Terminais::instance().de();
+    if (!terminal) terminal = s.terminais.de();
     auto formulario =
-        terminal_view::conectarSsh(dono, terminal, terminal_view::OpcoesDoFormularioSsh{}, sessao);
+        terminal_view::conectarSsh(dono, terminal, terminal_view::OpcoesDoFormularioSsh{}, s.sessao);
     if (!co_await std::move(formulario)) co_return;
     if (!dono || !terminal->emSsh()) co_return;
     const QString host = terminal->host;
@@ -1680,7 +1683,7 @@ QCoro::Task<> abrirNovaConexaoSsh(QWidget* contexto, SessaoDaConta& sessao) {
     novo.usuario = usuario;
     novo.dono = QSysInfo::machineHostName();
     novo.chave = chave;
-    Projetos::instance().abrir(novo);
+    s.projetos.abrir(novo);
 }
 
 } // namespace projeto_painel

@@ -69,7 +69,7 @@ inline constexpr int kMaisAdiantadas = 12;
 QString semExcecao(QString texto);
 // External editors and the system's file manager apply: a project of this computer, of this
 // device, whose folder exists now.
-bool podeAbrirEmIde(const Projeto& projeto);
+bool podeAbrirEmIde(const Projeto& projeto, const Projetos& projetos = servicos::projetos());
 // The "Abrir em" menu at the bottom-left corner of `ancora`: "Abrir pasta no sistema" (value
 // "pasta-sistema") then one entry per editor (its id, key "ide-" + id); none when dismissed
 // or when the anchor has no laid-out box.
@@ -88,7 +88,7 @@ QCoro::Task<std::optional<QString>> escolherIdeDoProjeto(QWidget* ancora, QList<
 enum class FiltroDoSeletorProjeto { todos, local, remoto };
 // Where the project lives, shown under its name: "SSH · <host>" (" · Nuvem" for the cloud's
 // own), "Outro aparelho" for a paired device's folder, "Neste aparelho", else its owner.
-QString origemDoProjeto(const Projeto& projeto);
+QString origemDoProjeto(const Projeto& projeto, const Projetos& projetos = servicos::projetos());
 // The chooser's search: the trimmed, lower-cased text is in the project's name, path, host,
 // user and origin joined with spaces (an empty search keeps every project).
 bool projetoNoFiltroDaBusca(const Projeto& projeto, const QString& busca);
@@ -97,23 +97,22 @@ QList<Projeto> projetosDoSeletor(const QList<Projeto>& projetos, FiltroDoSeletor
 // `lista` tells the archived projects and forgets a removed connection.
 QCoro::Task<> escolherProjeto(QWidget* contexto,
                               FiltroDoSeletorProjeto filtro = FiltroDoSeletorProjeto::todos,
-                              SessaoDaConta& sessao = servicos::sessaoDaConta(),
-                              ListaDeConversas& lista = servicos::lista());
+                              ServicosDoSeletorDeProjeto servicos = {});
 // A folder of this computer chosen in the system's picker becomes a registered, current
 // local project (a name already taken by another folder gets " (2)", " (3)"…).
-QCoro::Task<> abrirNovoProjetoLocal(QWidget* contexto);
+QCoro::Task<> abrirNovoProjetoLocal(QWidget* contexto, ServicosDoSeletorDeProjeto servicos = {});
 // The SSH form for the open conversation's terminal, then a panel (520 × 250) asking for the
 // folder on the server it reached ("/home/<user>" offered; its folder button picks one on the
 // server itself); the folder becomes the current SSH project, named after its last segment
 // ("/" for the root). Nothing when the form did not connect, the panel was cancelled, the path
 // was blank or the context left the screen.
-QCoro::Task<> abrirNovaConexaoSsh(QWidget* contexto, SessaoDaConta& sessao = servicos::sessaoDaConta());
+QCoro::Task<> abrirNovaConexaoSsh(QWidget* contexto, ServicosDoSeletorDeProjeto servicos = {});
 // Points a local project of this device at the folder it moved to, after the system's
 // folder picker: refused with "Aguarde o trabalho terminar para localizar a pasta." while
 // work of the project runs, and dropped when the local account changed or the work started
 // meanwhile (the registry asks again right before it writes).
 QCoro::Task<> localizarPastaDoProjeto(QWidget* contexto, Projeto projeto,
-                                      ListaDeConversas& lista = servicos::lista());
+                                      ServicosDoSeletorDeProjeto servicos = {});
 // The name a folder on a server opens under: its last non-empty segment ("/srv/app/" gives
 // "app"), the whole path when it has none ("/" stays "/").
 QString nomeDaPastaRemota(const QString& caminho);

@@ -171,12 +171,13 @@ QCoro::Task<> ProjetoPainel::rodarConfiguracaoProjeto(ConfiguracaoExecucaoProjet
 }
 
 QCoro::Task<> ProjetoPainel::abrirTestesProjeto() {
+    InteligenciaProjeto& inteligencia = _servicos.inteligencia;
     QPointer<ProjetoPainel> eu = this;
     if (_projeto.remoto() || _projeto.naRede() || _projeto.onde != u"local") co_return;
     const Projeto projeto = _projeto;
     std::optional<MapaDoProjeto> mapa;
     try {
-        mapa = co_await InteligenciaProjeto::instance().mapear(projeto);
+        mapa = co_await inteligencia.mapear(projeto);
     } catch (...) {
         mapa.reset();
     }

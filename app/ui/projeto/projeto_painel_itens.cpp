@@ -77,9 +77,9 @@ QString textoDaFalhaDoItem(const std::exception& e) {
 
 namespace projeto_painel {
 
-bool podeAbrirEmIde(const Projeto& projeto) {
+bool podeAbrirEmIde(const Projeto& projeto, const Projetos& projetos) {
     if (projeto.remoto() || projeto.naRede() || projeto.onde != u"local") return false;
-    if (!Projetos::instance().daquiMesmo(projeto)) return false;
+    if (!projetos.daquiMesmo(projeto)) return false;
     return QFileInfo(projeto.caminho).isDir();
 }
 
@@ -102,7 +102,8 @@ QCoro::Task<std::optional<QString>> escolherIdeDoProjeto(QWidget* ancora, QList<
 } // namespace projeto_painel
 
 bool ProjetoPainel::podeEditar() const {
-    return !_ocupado && Permissoes::instance().de(Zona{}, Capacidade::arquivos) == Permissao::permitir;
+    Permissoes& permissoes = _servicos.permissoes;
+    return !_ocupado && permissoes.de(Zona{}, Capacidade::arquivos) == Permissao::permitir;
 }
 
 std::optional<arquivos_do_projeto::ItemArquivo> ProjetoPainel::_itemDe(const QString& caminho) const {
@@ -121,7 +122,7 @@ QList<acoes_do_item::EntradaDoMenuDoItem> ProjetoPainel::opcoesDaLinha(const QMo
     if (!item) return {};
     acoes_do_item::CondicoesDoItem condicoes;
     condicoes.podeEditar = podeEditar();
-    condicoes.aqui = projeto_painel::podeAbrirEmIde(_projeto);
+    condicoes.aqui = projeto_painel::podeAbrirEmIde(_projeto, _servicos.projetos);
     if (!item->pasta && !_projeto.naRede()) {
         const QString relativo = _relativo(item->caminho).replace(u'\\', u'/');
         condicoes.executavel = observacao_ide::comandoContextualDoArquivo(relativo, false).has_value();
@@ -131,11 +132,12 @@ QList<acoes_do_item::EntradaDoMenuDoItem> ProjetoPainel::opcoesDaLinha(const QMo
 }
 
 QCoro::Task<> ProjetoPainel::abrirMenuDaLinha(QModelIndex linha, QPoint global) {
+    Store& loja = _servicos.loja;
     QPointer<ProjetoPainel> eu = this;
     if (!linha.isValid() || !isVisible()) co_return;
     const QString caminho = linha.data(modelo_da_arvore::caminho).toString();
     const QString identidade = _identidadeAtual;
-    const qint64 geracao = Store::instance().geracaoContaLocal();
+    const qint64 geracao = loja.geracaoContaLocal();
     const QList<acoes_do_item::EntradaDoMenuDoItem> entradas = opcoesDaLinha(linha);
     if (entradas.isEmpty()) co_return;
     // Dividers cut the menu into untitled sections.
@@ -151,7 +153,7 @@ QCoro::Task<> ProjetoPainel::abrirMenuDaLinha(QModelIndex linha, QPoint global) 
     const std::optional<QVariant> escolha = co_await menuComSecoes(this, global, secoes);
     // A choice made after the project, the account or the panel changed is dropped.
     if (!eu || !escolha || !eu->isVisible() || eu->_identidadeAtual != identidade ||
-        Store::instance().geracaoContaLocal() != geracao)
+        loja.geracaoContaLocal() != geracao)
         co_return;
     co_await acaoItem(caminho, acoes_do_item::AcaoItem(escolha->toInt()), this);
 }
@@ -178,7 +180,7 @@ QCoro::Task<> ProjetoPainel::acaoItem(QString caminho, acoes_do_item::AcaoItem a
         QGuiApplication::clipboard()->setText(item->caminho);
         break;
     case AcaoItem::mostrarNaPasta:
-        if (projeto_painel::podeAbrirEmIde(_projeto)) {
+        if (projeto_painel::podeAbrirEmIde(_projeto, _servicos.projetos)) {
             // The desktop's file manager at the folder that holds the item.
             const QString pasta = item->pasta ? acoes_do_item::pastaPai(QDir::cleanPath(item->caminho))
                                               : QFileInfo(item->caminho).absolutePath();
@@ -274,6 +276,7 @@ QCoro::Task<> ProjetoPainel::testarArquivo(DestinoPrevia destino, QWidget* ancor
 QCoro::Task<> ProjetoPainel::abrirPreviaDoArquivo(QString caminho, DestinoPrevia destino,
                                                   std::optional<QString> conteudo, bool alterado,
                                                   QWidget* ancora) {
+    ServidorPrevia& previa = _servicos.previa;
     QPointer<ProjetoPainel> eu = this;
     QPointer<QWidget> onde = ancora ? ancora : this;
     const QString nome = QFileInfo(caminho).fileName();
@@ -301,7 +304,7 @@ QCoro::Task<> ProjetoPainel::abrirPreviaDoArquivo(QString caminho, DestinoPrevia
             }
             // The preview server serves the unsaved text in place of the file.
             const ServidorPrevia::Aberta aberta =
-                co_await ServidorPrevia::instance().abrir(local, raiz, naoSalvo);
+                co_await previa.abrir(local, raiz, naoSalvo);
             if (!vale()) co_return;
             if (destino == DestinoPrevia::lumora)
                 co_await previa_page::testarUriNoLumora(onde, aberta.url, nome, local);
@@ -340,16 +343,17 @@ QCoro::Task<> ProjetoPainel::abrirPreviaDoArquivo(QString caminho, DestinoPrevia
 }
 
 QCoro::Task<> ProjetoPainel::abrirEmIde(QWidget* ancora, std::optional<QString> arquivo) {
+    Store& loja = _servicos.loja;
     QPointer<ProjetoPainel> eu = this;
     QPointer<QWidget> onde = ancora ? ancora : this;
     const Projeto projeto = _projeto;
-    if (!projeto_painel::podeAbrirEmIde(projeto) || !isVisible()) co_return;
-    const QString conta = Store::instance().contaLocal();
-    const qint64 geracao = Store::instance().geracaoContaLocal();
+    if (!projeto_painel::podeAbrirEmIde(projeto, _servicos.projetos) || !isVisible()) co_return;
+    const QString conta = loja.contaLocal();
+    const qint64 geracao = loja.geracaoContaLocal();
     const QString identidade = projeto_painel::identidade(projeto);
     const auto vale = [&] {
-        return eu && eu->isVisible() && onde && Store::instance().geracaoContaLocal() == geracao &&
-               Store::instance().contaLocal() == conta &&
+        return eu && eu->isVisible() && onde && loja.geracaoContaLocal() == geracao &&
+               loja.contaLocal() == conta &&
                projeto_painel::identidade(eu->_projeto) == identidade;
     };
     QList<IdeExterna> editores = _editores;
@@ -380,7 +384,7 @@ QCoro::Task<> ProjetoPainel::abrirEmIde(QWidget* ancora, std::optional<QString> 
 }
 
 void ProjetoPainel::abrirPastaNoSistema() {
-    if (!projeto_painel::podeAbrirEmIde(_projeto)) return;
+    if (!projeto_painel::podeAbrirEmIde(_projeto, _servicos.projetos)) return;
     if (!abrir_externo::abrir(QUrl::fromLocalFile(_projeto.caminho)))
         _avisar(idioma::t(u"Não consegui abrir a pasta"_s));
 }
@@ -600,12 +604,13 @@ QCoro::Task<> ProjetoPainel::executarItem(QString caminho, bool comoTeste) {
 }
 
 QCoro::Task<> ProjetoPainel::receberArquivosDoSistema(QList<ArquivoSoltado> arquivos) {
+    Store& loja = _servicos.loja;
     QPointer<ProjetoPainel> eu = this;
-    const qint64 geracao = Store::instance().geracaoContaLocal();
+    const qint64 geracao = loja.geracaoContaLocal();
     const QString identidade = _identidadeAtual;
     const auto valida = [&] {
         return eu && eu->isVisible() && eu->_identidadeAtual == identidade &&
-               Store::instance().geracaoContaLocal() == geracao;
+               loja.geracaoContaLocal() == geracao;
     };
     if (_ocupado || !valida()) co_return;
     _ocupado = true;
@@ -849,6 +854,7 @@ bool ProjetoPainel::_filtroDoArrasto(QEvent* evento) {
 // ---- The problems of the open file
 
 QCoro::Task<> ProjetoPainel::analisarProblemas() {
+    Lsp& lsp = _servicos.lsp;
     QPointer<ProjetoPainel> eu = this;
     if (_projeto.remoto() || _projeto.naRede() || !_edicao->aberto() || _analisando) co_return;
     if (_edicao->alterado()) {
@@ -863,7 +869,6 @@ QCoro::Task<> ProjetoPainel::analisarProblemas() {
     QString falha;
     QList<ProblemaCodigo> achados;
     try {
-        Lsp& lsp = Lsp::instance();
         if (!lsp.descobrir(arquivo)) throw ErroDeEstado(lsp.mensagemIndisponivel(arquivo));
         const ResultadoLsp r = co_await lsp.diagnosticar(raiz, relativo);
         achados = servicos_desenvolvimento::problemasDoLsp(r.dados, relativo);

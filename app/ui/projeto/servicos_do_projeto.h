@@ -1,6 +1,6 @@
 #pragma once
 
-// The services and registries the project panel reads and drives, each the process's own
+// The services and registries the project screens read and drive, each the process's own
 // unless a test gives another.
 
 #include "core/app_state/servicos.h"
@@ -8,11 +8,37 @@
 #include "core/tarefas/tarefas.h"
 #include "core/terminal/terminal.h"
 
+class Lsp;
+class PastasEmRede;
+class InteligenciaProjeto;
+class ServidorPrevia;
+class Permissoes;
+class Store;
+
 struct ServicosDoProjeto {
     // The open conversation, whose mission the panel follows when it is the panel's own.
     const ConversaAberta& conversaAberta = servicos::conversaAberta();
     // The registered projects, the tasks running in them and the terminals of remote ones.
-    Projetos& projetos = Projetos::instance();
-    Tarefas& tarefas = Tarefas::instance();
-    Terminais& terminais = Terminais::instance();
+    Projetos& projetos = servicos::projetos();
+    Tarefas& tarefas = servicos::tarefas();
+    Terminais& terminais = servicos::terminais();
+    // The local store: the local account and its generation, which a late answer checks.
+    Store& loja = servicos::loja();
+    // Code problems of a file, the folders of a paired device, the project's code map, the
+    // preview of a document and the file permission of this computer.
+    Lsp& lsp = servicos::lsp();
+    PastasEmRede& pastasEmRede = servicos::pastasEmRede();
+    InteligenciaProjeto& inteligencia = servicos::inteligenciaProjeto();
+    ServidorPrevia& previa = servicos::servidorPrevia();
+    Permissoes& permissoes = servicos::permissoes();
+};
+
+// What the project chooser and its follow-ups (a new local project, an SSH folder, a moved
+// folder) read and drive.
+struct ServicosDoSeletorDeProjeto {
+    SessaoDaConta& sessao = servicos::sessaoDaConta();
+    ListaDeConversas& lista = servicos::lista();
+    Projetos& projetos = servicos::projetos();
+    Terminais& terminais = servicos::terminais();
+    Store& loja = servicos::loja();
 };

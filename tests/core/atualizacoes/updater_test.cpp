@@ -22,7 +22,7 @@ class Atualizacao : public apoio::ComAvisosNoBarramento {
 protected:
     void SetUp() override {
         ComAvisosNoBarramento::SetUp();
-        AvisosDesktop::instance().reiniciarParaTeste();
+        Notificacoes::instance().desktop().reiniciarParaTeste();
         Notificacoes::instance().reiniciarParaTeste();
         apoio::abrirStoreDeTeste();
         plataforma::definirPacoteParaTeste(plataforma::InformacaoDoPacote{u"1.2.0"_qs, u"1012"_qs});

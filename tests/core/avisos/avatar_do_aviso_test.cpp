@@ -50,7 +50,7 @@ protected:
         apoio::aguardar(a.limpar());
         relogio::RelogioManual::desinstalar();
     }
-    AvataresDosAvisos& a = AvataresDosAvisos::instance();
+    AvataresDosAvisos a;
 };
 
 } // namespace

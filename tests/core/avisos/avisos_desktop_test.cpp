@@ -44,7 +44,7 @@ protected:
     bool mostrar(int id, std::function<void()> tocar = {}) {
         return apoio::aguardar(a.mostrar(std::move(tocar), id, u"/tmp/a.png"_qs, u"corpo"_qs, u"titulo"_qs));
     }
-    AvisosDesktop& a = AvisosDesktop::instance();
+    AvisosDesktop a;
 };
 
 } // namespace

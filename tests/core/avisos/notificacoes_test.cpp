@@ -21,7 +21,7 @@ class NotificacoesTest : public apoio::ComAvisosNoBarramento {
 protected:
     void SetUp() override {
         ComAvisosNoBarramento::SetUp();
-        AvisosDesktop::instance().reiniciarParaTeste();
+        Notificacoes::instance().desktop().reiniciarParaTeste();
         n.reiniciarParaTeste();
         apoio::abrirStoreDeTeste();
     }
@@ -102,7 +102,7 @@ TEST_F(NotificacoesTest, HiddenContentShowsOnlyANewMessageFromLumora) {
     EXPECT_EQ(servico.avisos[0].corpo, u"Mensagem nova");
     // The anonymous picture: the product's initials, not Ana's badge.
     RemetenteDoAviso anonimo = Notificacoes::remetenteAnonimo();
-    const QString esperado = apoio::aguardar(AvataresDosAvisos::instance().preparar(anonimo));
+    const QString esperado = apoio::aguardar(Notificacoes::instance().avatares().preparar(anonimo));
     EXPECT_EQ(servico.avisos[0].dicas.value(u"image-path"_qs).toString(), esperado);
 }
 

@@ -307,7 +307,7 @@ TEST_F(PontosGitEmSsh, SecretsALinkedRecordFolderAndAMissingConnectionAreRefused
 }
 
 TEST_F(PontosGitEmSsh, TheMemorySessionOfAnSshProjectReadsItsGitAndItsScopeTakesTickets) {
-    CoordenadorMemoriaProjeto::instance().reiniciarParaTeste();
+    CoordenadorMemoriaProjeto coordenador;
     AnfitriaoMemoriaProjeto a;
     a.conversa = [](const QString&) -> std::optional<Conversation> {
         Conversation c(u"c1"_s, u"t"_s, u"p"_s, u"m"_s, 1, 1, u"ana@exemplo.com"_s);
@@ -319,7 +319,7 @@ TEST_F(PontosGitEmSsh, TheMemorySessionOfAnSshProjectReadsItsGitAndItsScopeTakes
     a.sftpDaConversa = [cliente](QString, Projeto) -> QCoro::Task<std::shared_ptr<ClienteSsh>> { co_return cliente; };
     Conversation c(u"c1"_s, u"t"_s, u"p"_s, u"m"_s, 1, 1, u"ana@exemplo.com"_s);
     c.projeto = u"servidor"_s;
-    const auto sessao = aguardar(CoordenadorMemoriaProjeto::instance().abrir(a, Zona{}, c, remoto));
+    const auto sessao = aguardar(coordenador.abrir(a, Zona{}, c, remoto));
     // The turn's text carries the server's git status.
     apoio::escreverArquivo(em(u"notas.txt"_s), "mexido\n");
     const QString contexto = aguardar(sessao->contexto(false));
@@ -329,7 +329,7 @@ TEST_F(PontosGitEmSsh, TheMemorySessionOfAnSshProjectReadsItsGitAndItsScopeTakes
     // A subfolder of the repository is no repository root of its own.
     Projeto sub = remoto;
     sub.caminho = em(u"src"_s);
-    const auto daSub = aguardar(CoordenadorMemoriaProjeto::instance().abrir(a, Zona{}, c, sub));
+    const auto daSub = aguardar(coordenador.abrir(a, Zona{}, c, sub));
     EXPECT_FALSE(aguardar(daSub->temRepositorioGit(Zona{})));
 
     // A concluded turn's files become a point on the server, with no warning.
@@ -360,7 +360,7 @@ TEST_F(PontosGitEmSsh, TheMemorySessionOfAnSshProjectReadsItsGitAndItsScopeTakes
     const Json* arquivos = json::campo(registro, "arquivos");
     ASSERT_TRUE(arquivos && arquivos->is_object());
     EXPECT_TRUE(arquivos->contains("notas.txt"));
-    EXPECT_FALSE(CoordenadorMemoriaProjeto::instance().avisos.contains(sessao->chave()));
+    EXPECT_FALSE(coordenador.avisos.contains(sessao->chave()));
 
     // The turn's command scope reaches the server: a ticket against its snapshot.
     CheckpointsComandos::instance().reiniciarParaTeste();
@@ -374,7 +374,6 @@ TEST_F(PontosGitEmSsh, TheMemorySessionOfAnSshProjectReadsItsGitAndItsScopeTakes
     EXPECT_TRUE(ticket);
     CheckpointsComandos::instance().encerrarEscopo(u"turno-1"_s);
     EXPECT_EQ(CheckpointsComandos::instance().pendentes(), 0);
-    CoordenadorMemoriaProjeto::instance().reiniciarParaTeste();
 }
 
 } // namespace

@@ -62,7 +62,6 @@ protected:
         Idioma::reiniciarParaTeste();
         Permissoes::reiniciarParaTeste();
         CheckpointsGitProjeto::reiniciarParaTeste();
-        CoordenadorMemoriaProjeto::instance().reiniciarParaTeste();
         aguardar(Permissoes::instance().definir(Zona{}, Capacidade::arquivos, Permissao::permitir));
         ASSERT_TRUE(_pasta.isValid());
         raiz = QFileInfo(_pasta.path()).canonicalFilePath() + u"/app"_s;
@@ -73,10 +72,10 @@ protected:
         projeto.nome = u"app"_s;
         projeto.caminho = raiz;
     }
-    void TearDown() override {
-        Permissoes::reiniciarParaTeste();
-        CoordenadorMemoriaProjeto::instance().reiniciarParaTeste();
-    }
+    void TearDown() override { Permissoes::reiniciarParaTeste(); }
+
+    // The sessions' own coordinator, fresh for each case.
+    CoordenadorMemoriaProjeto coordenador;
 
     Conversation conversa() const {
         Conversation c(u"conv-1"_s, u"t"_s, u"p"_s, u"m"_s, 1, 1, u"ana"_s);
@@ -93,7 +92,7 @@ protected:
         return a;
     }
     std::shared_ptr<SessaoMemoriaProjeto> abrir() {
-        return aguardar(CoordenadorMemoriaProjeto::instance().abrir(anfitriao(), Zona{}, conversa(), projeto));
+        return aguardar(coordenador.abrir(anfitriao(), Zona{}, conversa(), projeto));
     }
     // The final message of a turn that wrote `notas.txt` (and, optionally, a file outside).
     Message resposta(const QString& id, bool provaValida, const QStringList& deFora = {}) {
@@ -170,7 +169,7 @@ TEST_F(SessaoDaMemoria, AConcludedTurnIsJournalledPointedInGitAndLeftAsAPendingP
     EXPECT_EQ(apoio::git(raiz, {u"symbolic-ref"_s, u"HEAD"_s}), u"refs/heads/main"_s);
 
     // "automatica" off: the stage entry waits as the key's proposal; AGENTS.md is untouched.
-    CoordenadorMemoriaProjeto& c = CoordenadorMemoriaProjeto::instance();
+    CoordenadorMemoriaProjeto& c = coordenador;
     ASSERT_TRUE(c.propostas.contains(chave()));
     const QString marca = u"<!-- lumora:etapa:"_s + sha(QString(u"ana"_s + QChar(0) + u"msg-1"_s).toUtf8()) + u" -->"_s;
     const PropostaMemoriaProjeto& p = c.propostas.value(chave());
@@ -203,7 +202,7 @@ TEST_F(SessaoDaMemoria, WithAutomaticOnTheStageIsAppliedAtOnceAndAnInvalidProofM
     EXPECT_TRUE(s->preferencias().automatica);
     EXPECT_EQ(erroDe(s->preferencia(u"outra"_s, true)), u"invalid_project_memory_preference"_s);
     aguardar(s->concluir(resposta(u"msg-2"_s, false)));
-    CoordenadorMemoriaProjeto& c = CoordenadorMemoriaProjeto::instance();
+    CoordenadorMemoriaProjeto& c = coordenador;
     EXPECT_FALSE(c.propostas.contains(chave()));
     const QString agents = QString::fromUtf8(lerArquivo(raiz + u"/AGENTS.md"_s));
     EXPECT_TRUE(agents.contains(u"\n\nTrocar as notas\n\nEstado registrado: analisando\n"_s)) << agents.toStdString();
@@ -222,7 +221,7 @@ TEST_F(SessaoDaMemoria, AFailedGitPointLeavesTheWarningAndKeepsTheJournalAndTheP
     apoio::git(raiz, {u"init"_s, u"-q"_s, u"-b"_s, u"main"_s});
     auto s = abrir();
     aguardar(s->concluir(resposta(u"msg-4"_s, true)));
-    CoordenadorMemoriaProjeto& c = CoordenadorMemoriaProjeto::instance();
+    CoordenadorMemoriaProjeto& c = coordenador;
     EXPECT_EQ(c.avisos.value(chave()), u"O checkpoint Git não foi criado. Os arquivos e o diário foram preservados."_s);
     EXPECT_TRUE(diario().contains(u"**Arquivos:** notas.txt"_s));
     EXPECT_TRUE(c.propostas.contains(chave()));
@@ -248,7 +247,7 @@ TEST_F(SessaoDaMemoria, SwitchingTheLocalAccountDuringAConclusionStopsIt) {
     };
     EXPECT_EQ(erroDe(s->concluir(resposta(u"msg-6"_s, true))), u"project_memory_identity_changed"_s);
     EXPECT_TRUE(trocou);
-    EXPECT_FALSE(CoordenadorMemoriaProjeto::instance().propostas.contains(chave()));
+    EXPECT_FALSE(coordenador.propostas.contains(chave()));
     EXPECT_FALSE(QFile::exists(raiz + u"/AGENTS.md"_s));
     // Invalid for good, even once the account is back.
     aoConsultar = nullptr;
@@ -299,12 +298,12 @@ TEST_F(SessaoDaMemoria, TheTurnTextCarriesTheGitParagraphAndAProjectOfAnotherCom
 
     Projeto deOutro = projeto;
     deOutro.dono = u"outro-aparelho"_s;
-    EXPECT_EQ(erroDe(CoordenadorMemoriaProjeto::instance().abrir(anfitriao(), Zona{}, conversa(), deOutro)),
+    EXPECT_EQ(erroDe(coordenador.abrir(anfitriao(), Zona{}, conversa(), deOutro)),
               u"project_executor_unavailable"_s);
     Projeto ssh = projeto;
     ssh.onde = u"ssh"_s;
     ssh.host = u"exemplo"_s;
-    EXPECT_EQ(erroDe(CoordenadorMemoriaProjeto::instance().abrir(anfitriao(), Zona{}, conversa(), ssh)),
+    EXPECT_EQ(erroDe(coordenador.abrir(anfitriao(), Zona{}, conversa(), ssh)),
               u"project_executor_unavailable"_s);
 }
 
@@ -340,7 +339,7 @@ TEST_F(SessaoDaMemoria, ACompactionSummaryJoinsTheJournalOnlyWhileItsProjectIsTh
     const Conversation c = conversa();
     const qint64 geracao = Store::instance().geracaoContaLocal();
     auto salvar = [&](const QString& id, qint64 g, const QString& nome) {
-        aguardar(app_state::salvarResumoDoProjeto(anfitriao(), c, resumo(id), g, projeto, nome, c.updatedAt));
+        aguardar(app_state::salvarResumoDoProjeto(coordenador, anfitriao(), c, resumo(id), g, projeto, nome, c.updatedAt));
     };
     // Another generation, another name: nothing.
     salvar(u"s0"_s, geracao + 1, u"app"_s);

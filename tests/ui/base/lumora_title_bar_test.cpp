@@ -30,7 +30,6 @@ protected:
     void SetUp() override {
         tema::aplicar(tema::Modo::claro, 1.0);
         TelasNoLayout::instance().reiniciarParaTeste();
-        NavegacaoDaBarraDesktop::instance().reiniciarParaTeste();
         ComandosDaBarraDesktop::instance().reiniciarParaTeste();
         janela = std::make_unique<QWidget>();
         janela->resize(1000, 320);
@@ -44,20 +43,22 @@ protected:
         acoes.relatar = [this] { chamadas << u"relatar"_qs; };
         acoes.sobre = [this] { chamadas << u"sobre"_qs; };
         acoes.sair = [this] { chamadas << u"sair"_qs; };
+        acoes.paginas = &paginas;
         barra = new LumoraTitleBar(acoes);
         coluna->addWidget(barra);
         nav = new Navegador(nullptr, false);
         nav->definirInicio(new QLabel(u"início"_qs));
         coluna->addWidget(nav, 1);
-        NavegacaoDaBarraDesktop::instance().observar(nav);
+        paginas.observar(nav);
     }
     void TearDown() override {
         janela.reset();
-        NavegacaoDaBarraDesktop::instance().reiniciarParaTeste();
+        paginas.reiniciarParaTeste();
         TelasNoLayout::instance().reiniciarParaTeste();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         tema::aplicar(tema::Modo::claro, 1.0);
     }
+    NavegacaoDaBarraDesktop paginas;
     std::unique_ptr<QWidget> janela;
     LumoraTitleBar* barra = nullptr;
     Navegador* nav = nullptr;
@@ -67,7 +68,7 @@ protected:
 } // namespace
 
 TEST_F(BarraTest, BackFollowsThePagesAndTheOpenScreenForwardNever) {
-    EXPECT_EQ(NavegacaoDaBarraDesktop::instance().contagem(), 1);
+    EXPECT_EQ(paginas.contagem(), 1);
     EXPECT_FALSE(barra->botaoVoltar()->isEnabled());
     EXPECT_FALSE(barra->botaoAvancar()->isEnabled());
     nav->empurrar(new QLabel(u"página"_qs));
@@ -86,7 +87,7 @@ TEST_F(BarraTest, BackFollowsThePagesAndTheOpenScreenForwardNever) {
 
 TEST_F(BarraTest, DialogsPanelsAndMenusOverTheWindowCountAsPagesAndCloseNewestFirst) {
     janela->show();
-    NavegacaoDaBarraDesktop& n = NavegacaoDaBarraDesktop::instance();
+    NavegacaoDaBarraDesktop& n = paginas;
     ASSERT_EQ(n.contagem(), 1);
 
     // A dialog over the window counts, and so does a panel opened inside it afterwards.

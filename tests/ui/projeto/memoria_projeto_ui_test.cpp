@@ -3,6 +3,7 @@
 // reloading, and the memory page loading the files, proposing, accepting and rejecting;
 // grabs light and dark.
 
+#include "core/app_state/servicos.h"
 #include "ui/projeto/memoria_projeto_ui.h"
 #include "ui/projeto/projeto_painel.h"
 #include "ui/projeto/texto_memoria_paginado.h"
@@ -50,7 +51,7 @@ protected:
         apoio::abrirStoreDeTeste();
         Idioma::reiniciarParaTeste();
         Permissoes::reiniciarParaTeste();
-        CoordenadorMemoriaProjeto::instance().reiniciarParaTeste();
+        servicos::memoriaDosProjetos().reiniciarParaTeste();
         // Permissions belong to the local account: it is chosen first.
         aguardar(Store::instance().setContaLocal(u"ana"_s));
         aguardar(Permissoes::instance().definir(Zona{}, Capacidade::arquivos, Permissao::permitir));
@@ -65,7 +66,7 @@ protected:
         apoio::girarAte([] { return false; }, 20);
         // The project panel's editor look-up runs processes of its own: it ends before the next test.
         EXPECT_TRUE(apoio::girarAte([] { return ProjetoPainel::deteccoesEmCurso() == 0; }));
-        CoordenadorMemoriaProjeto::instance().reiniciarParaTeste();
+        servicos::memoriaDosProjetos().reiniciarParaTeste();
         Permissoes::reiniciarParaTeste();
         Idioma::reiniciarParaTeste();
         tema::aplicar(tema::Modo::claro, 1.0);
@@ -120,7 +121,7 @@ TEST_F(MemoriaNaTela, TheIndicatorDrawsNothingWithoutAnAccountAndFollowsTheCoord
         apoio::girarAte([] { return false; }, 5);
         EXPECT_EQ(semConta.height(), 0);
         EXPECT_FALSE(semConta.chip()->isVisible());
-        EXPECT_FALSE(CoordenadorMemoriaProjeto::instance().atualizacoes.contains(chave()));
+        EXPECT_FALSE(servicos::memoriaDosProjetos().atualizacoes.contains(chave()));
     }
     aguardar(Store::instance().setContaLocal(u"ana"_s));
     IndicadorMemoriaDoProjeto indicador(projeto, u"c1"_s, anfitriao());
@@ -128,13 +129,13 @@ TEST_F(MemoriaNaTela, TheIndicatorDrawsNothingWithoutAnAccountAndFollowsTheCoord
     indicador.show();
     // The load stores the memory's last update (none yet) under the session key.
     ASSERT_TRUE(apoio::girarAte(
-        [&] { return CoordenadorMemoriaProjeto::instance().atualizacoes.contains(chave()); }));
+        [&] { return servicos::memoriaDosProjetos().atualizacoes.contains(chave()); }));
     EXPECT_TRUE(indicador.chip()->isVisible());
     EXPECT_EQ(indicador.chip()->texto(), u"Ainda não atualizada"_s);
     // A project with no conversation still gets the placeholder, and its chip opens the page.
     EXPECT_TRUE(indicador.chip()->temAcao());
     // A turn's proposal shows at once, without reloading.
-    CoordenadorMemoriaProjeto& c = CoordenadorMemoriaProjeto::instance();
+    CoordenadorMemoriaProjeto& c = servicos::memoriaDosProjetos();
     c.propostas.insert(chave(), PropostaMemoriaProjeto{});
     c.avisar();
     EXPECT_EQ(indicador.chip()->texto(), u"Proposta pendente"_s);
@@ -216,7 +217,7 @@ TEST_F(MemoriaNaTela, ALocalAccountSwitchLeavesThePageWaitingAndARunningLoadPubl
     aguardar(pagina.recarregar());
     ASSERT_TRUE(pagina.dados().gravacaoLiberada);
     // The same accounts: a notice of the coordinator changes nothing.
-    CoordenadorMemoriaProjeto::instance().avisar();
+    servicos::memoriaDosProjetos().avisar();
     EXPECT_FALSE(pagina.invalidada());
 
     // What the person chose and typed under the first identity.
@@ -230,7 +231,7 @@ TEST_F(MemoriaNaTela, ALocalAccountSwitchLeavesThePageWaitingAndARunningLoadPubl
     // A proposal under way when the account changes: it neither shows nor says it failed.
     QCoro::Task<> proposta = pagina.propor(u"nova regra"_s);
     aguardar(Store::instance().setContaLocal(u"bia"_s));
-    CoordenadorMemoriaProjeto::instance().avisar();
+    servicos::memoriaDosProjetos().avisar();
     EXPECT_TRUE(pagina.invalidada());
     // Back to the "Memória" tab with an empty entry and nothing waiting.
     EXPECT_EQ(pagina.abas()->currentIndex(), 0);
@@ -255,7 +256,7 @@ TEST_F(MemoriaNaTela, ALocalAccountSwitchLeavesThePageWaitingAndARunningLoadPubl
     EXPECT_FALSE(pagina.findChild<QPushButton*>(u"recarregar"_s)->isEnabled());
     // Back to the first account: still waiting, only a new page recovers.
     aguardar(Store::instance().setContaLocal(u"ana"_s));
-    CoordenadorMemoriaProjeto::instance().avisar();
+    servicos::memoriaDosProjetos().avisar();
     EXPECT_TRUE(pagina.invalidada());
     EXPECT_FALSE(pagina.dados().gravacaoLiberada);
 }
@@ -272,7 +273,7 @@ TEST_F(MemoriaNaTela, WithoutWritingTheProposalIsOnlyShownAndEveryFailureReadsTh
     DadosPainelMemoriaProjeto d = DadosPainelMemoriaProjeto::aguardando();
     d.proposta = PropostaPainelMemoriaProjeto{u"--- a/AGENTS.md\n+++ b/AGENTS.md\n+nova\n"_s,
                                               PropostaMemoriaProjeto{}};
-    CoordenadorMemoriaProjeto::instance().propostas.insert(chave(), d.proposta->proposta);
+    servicos::memoriaDosProjetos().propostas.insert(chave(), d.proposta->proposta);
     pagina.mostrar(d);
     EXPECT_TRUE(pagina.findChild<QWidget*>(u"proposta"_s)->isVisible());
     EXPECT_EQ(pagina.findChild<QTextEdit*>(u"diff"_s)->toPlainText(), d.proposta->diff);
@@ -287,18 +288,18 @@ TEST_F(MemoriaNaTela, WithoutWritingTheProposalIsOnlyShownAndEveryFailureReadsTh
     }
     // Rejecting from code changes nothing either: the pending proposal stays.
     pagina.rejeitar();
-    EXPECT_TRUE(CoordenadorMemoriaProjeto::instance().propostas.contains(chave()));
+    EXPECT_TRUE(servicos::memoriaDosProjetos().propostas.contains(chave()));
     EXPECT_TRUE(pagina.dados().proposta);
-    CoordenadorMemoriaProjeto::instance().propostas.remove(chave());
+    servicos::memoriaDosProjetos().propostas.remove(chave());
 
     aguardar(pagina.recarregar());
     ASSERT_TRUE(pagina.dados().gravacaoLiberada);
     EXPECT_TRUE(pagina.findChild<QPushButton*>(u"propor"_s)->isEnabled());
     aguardar(pagina.propor(u"  \n "_s));
-    EXPECT_FALSE(CoordenadorMemoriaProjeto::instance().propostas.contains(chave()));
+    EXPECT_FALSE(servicos::memoriaDosProjetos().propostas.contains(chave()));
     EXPECT_FALSE(pagina.findChild<QLabel*>(u"aviso"_s)->isVisible());
     aguardar(pagina.propor(u"Regra\n"_s + QString::fromUtf16(memoria_projeto::kInicio) + u"\n"_s));
-    EXPECT_FALSE(CoordenadorMemoriaProjeto::instance().propostas.contains(chave()));
+    EXPECT_FALSE(servicos::memoriaDosProjetos().propostas.contains(chave()));
     ASSERT_TRUE(pagina.findChild<QLabel*>(u"aviso"_s)->isVisible());
     EXPECT_EQ(pagina.findChild<QLabel*>(u"aviso"_s)->text(),
               u"A operação não foi concluída. Recarregue o projeto e tente novamente."_s);
@@ -335,7 +336,7 @@ TEST_F(MemoriaNaTela, ASecondActionWhileOneRunsIsIgnored) {
     QCoro::Task<> outra = pagina.propor(u"Outra regra."_s);
     EXPECT_TRUE(outra.isReady());
     aguardar(std::move(outra));
-    EXPECT_FALSE(CoordenadorMemoriaProjeto::instance().propostas.contains(chaveSolta));
+    EXPECT_FALSE(servicos::memoriaDosProjetos().propostas.contains(chaveSolta));
     EXPECT_FALSE(pagina.findChild<QPushButton*>(u"recarregar"_s)->isEnabled());
     portao->completar();
     aguardar(std::move(aceitando));
@@ -413,7 +414,7 @@ TEST_F(MemoriaNaTela, ThePageLoadsProposesAcceptsAndRejects) {
     const QString diff = pagina.findChild<QTextEdit*>(u"diff"_s)->toPlainText();
     EXPECT_TRUE(diff.startsWith(u"--- a/AGENTS.md\n+++ b/AGENTS.md\n"_s)) << diff.toStdString();
     EXPECT_TRUE(diff.contains(u"+Rodar ctest antes do push."_s));
-    EXPECT_TRUE(CoordenadorMemoriaProjeto::instance().propostas.contains(chave()));
+    EXPECT_TRUE(servicos::memoriaDosProjetos().propostas.contains(chave()));
     apoio::girarAte([] { return false; }, 5);
     apoio::salvarCaptura(&pagina, u"memoria_pagina_claro"_s);
     tema::aplicar(tema::Modo::escuro, 1.0);
@@ -446,7 +447,7 @@ TEST_F(MemoriaNaTela, ThePageLoadsProposesAcceptsAndRejects) {
 
     // Rejecting drops the pending proposal; proposing again and accepting writes the file.
     pagina.rejeitar();
-    EXPECT_FALSE(CoordenadorMemoriaProjeto::instance().propostas.contains(chave()));
+    EXPECT_FALSE(servicos::memoriaDosProjetos().propostas.contains(chave()));
     EXPECT_FALSE(pagina.findChild<QWidget*>(u"proposta"_s)->isVisible());
     aguardar(pagina.propor(u"Rodar ctest antes do push."_s));
     aguardar(pagina.aceitar());
@@ -454,7 +455,7 @@ TEST_F(MemoriaNaTela, ThePageLoadsProposesAcceptsAndRejects) {
     EXPECT_TRUE(
         agents.startsWith(u"# Regras\n\n<b>Sem tabs</b>, nunca.\n\n<!-- lumora:memoria:inicio -->"_s));
     EXPECT_TRUE(agents.contains(u"Rodar ctest antes do push."_s));
-    EXPECT_FALSE(CoordenadorMemoriaProjeto::instance().propostas.contains(chave()));
+    EXPECT_FALSE(servicos::memoriaDosProjetos().propostas.contains(chave()));
 
     // The preference switch stores the project's preference.
     auto* automatica = pagina.findChild<Interruptor*>(u"automatica"_s);

@@ -4,6 +4,7 @@
 // Every restore first shows the files that will change; a file changed since is never
 // overwritten nor reported restored. Grabs light and dark.
 
+#include "core/app_state/servicos.h"
 #include "ui/projeto/memoria_projeto_ui.h"
 
 #include "apoio/captura.h"
@@ -104,7 +105,7 @@ protected:
         Permissoes::reiniciarParaTeste();
         CheckpointsGitProjeto::reiniciarParaTeste();
         CheckpointsComandos::instance().reiniciarParaTeste();
-        CoordenadorMemoriaProjeto::instance().reiniciarParaTeste();
+        servicos::memoriaDosProjetos().reiniciarParaTeste();
         aguardar(Store::instance().setContaLocal(u"ana"_s));
         aguardar(Permissoes::instance().definir(Zona{}, Capacidade::arquivos, Permissao::permitir));
         raiz = QDir(pasta.path()).canonicalPath() + u"/loja"_s;
@@ -120,7 +121,7 @@ protected:
         while (ConfirmacaoDoCheckpoint* d = perguntaAberta()) d->reject();
         apoio::girarAte([] { return false; }, 10);
         CheckpointsComandos::instance().reiniciarParaTeste();
-        CoordenadorMemoriaProjeto::instance().reiniciarParaTeste();
+        servicos::memoriaDosProjetos().reiniciarParaTeste();
         Permissoes::reiniciarParaTeste();
         Idioma::reiniciarParaTeste();
         tema::aplicar(tema::Modo::claro, 1.0);
@@ -336,7 +337,7 @@ TEST_F(PontosDaMemoria, AnObservedStateWhoseRecordWasRemovedRestoresNothing) {
     CheckpointsComandos::instance().encerrarEscopo(escopo->turno);
 
     const std::shared_ptr<SessaoMemoriaProjeto> s =
-        aguardar(CoordenadorMemoriaProjeto::instance().abrir(anfitriao(), Zona{}, conversa, projeto));
+        aguardar(servicos::memoriaDosProjetos().abrir(anfitriao(), Zona{}, conversa, projeto));
     const DadosPainelMemoriaProjeto dados = aguardar(memoria_projeto_ui::carregarDados(s));
     ASSERT_EQ(dados.observados.size(), 1);
     const QString registro = dados.observados.first().id;
@@ -488,7 +489,7 @@ TEST_F(PontosDaMemoria, TheQuestionSpeaksThePersonsLanguage) {
 TEST_F(PontosDaMemoria, AnEntryThatWasNotListedRestoresNothing) {
     doisPontos();
     const std::shared_ptr<SessaoMemoriaProjeto> s =
-        aguardar(CoordenadorMemoriaProjeto::instance().abrir(anfitriao(), Zona{}, conversa, projeto));
+        aguardar(servicos::memoriaDosProjetos().abrir(anfitriao(), Zona{}, conversa, projeto));
     const DadosPainelMemoriaProjeto dados = aguardar(memoria_projeto_ui::carregarDados(s));
     ASSERT_EQ(dados.pontos.size(), 2);
     struct Caso {
@@ -528,7 +529,7 @@ class TurnosForaDoGit : public estado_teste::TurnoDoDono {
 protected:
     void SetUp() override {
         TurnoDoDono::SetUp();
-        CoordenadorMemoriaProjeto::instance().reiniciarParaTeste();
+        servicos::memoriaDosProjetos().reiniciarParaTeste();
         aguardar(Permissoes::instance().definir(Zona{}, Capacidade::arquivos, Permissao::permitir));
         ASSERT_TRUE(pasta.isValid());
         raiz = QDir(pasta.path()).canonicalPath() + u"/rascunhos"_s;
@@ -565,7 +566,7 @@ protected:
         // The project panel's editor look-up runs processes of its own: it ends before the next test.
         EXPECT_TRUE(apoio::girarAte([] { return ProjetoPainel::deteccoesEmCurso() == 0; }));
         AreaTrabalho::reiniciarParaTeste();
-        CoordenadorMemoriaProjeto::instance().reiniciarParaTeste();
+        servicos::memoriaDosProjetos().reiniciarParaTeste();
         TurnoDoDono::TearDown();
     }
     // An answer `id` whose turn changed a.txt and created novo.txt of `pasta` (the project's
@@ -689,7 +690,7 @@ protected:
     void SetUp() override {
         projeto_ssh_teste::ProjetoEmSsh::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
-        CoordenadorMemoriaProjeto::instance().reiniciarParaTeste();
+        servicos::memoriaDosProjetos().reiniciarParaTeste();
         CheckpointsGitProjeto::reiniciarParaTeste();
         apoio::criarRepositorio(raiz);
         apoio::escreverArquivo(raiz + u"/notas.txt"_s, "antes\n");
@@ -697,7 +698,7 @@ protected:
         apoio::git(raiz, {u"commit"_s, u"-q"_s, u"-m"_s, u"inicio"_s});
     }
     void TearDown() override {
-        CoordenadorMemoriaProjeto::instance().reiniciarParaTeste();
+        servicos::memoriaDosProjetos().reiniciarParaTeste();
         projeto_ssh_teste::ProjetoEmSsh::TearDown();
     }
 };

@@ -47,6 +47,7 @@ public:
                                qint64 atualizadaEm) override {
         // The summary joins the project's journal on its own; the compaction does not wait.
         assincrono::soltar(app_state::salvarResumoDoProjeto(
+                               _raiz.memoriaDosProjetos(),
                                app_state::anfitriaoDaMemoria(_raiz.lista(), _raiz.sessaoDaConta()), conversa,
                                resumo, geracao, projeto, nome, atualizadaEm),
                            u"[memoria-projeto] "_qs);

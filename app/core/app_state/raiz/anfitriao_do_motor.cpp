@@ -31,6 +31,7 @@ public:
     MissoesDoTurno& missoes() override { return _raiz.missoes(); }
     OfertaDeFerramentas& ofertaDeFerramentas() override { return _raiz.ofertaDeFerramentas(); }
     SessoesDoTurno& sessoes() override { return _raiz.sessoesDoTurno(); }
+    CoordenadorMemoriaProjeto& memoriaDosProjetos() override { return _raiz.memoriaDosProjetos(); }
 
     // ---- Account sync
     QCoro::Task<> contarMemorias() override { return _raiz.sincronia().contarMemorias(); }

@@ -35,7 +35,7 @@ QCoro::Task<> concluirMemoriaDoTurno(std::shared_ptr<SessaoMemoriaProjeto> sessa
         depuracao::escrever(QStringLiteral("[memoria-projeto] registro do turno não feito: ") +
                             depuracao::textoDoErro(std::current_exception()));
         if (sessao->valida()) {
-            CoordenadorMemoriaProjeto& c = CoordenadorMemoriaProjeto::instance();
+            CoordenadorMemoriaProjeto& c = sessao->coordenador();
             c.avisos.insert(sessao->chave(),
                             idioma::t(QStringLiteral("Não foi possível atualizar a memória do projeto.")));
             c.avisar();
@@ -43,7 +43,8 @@ QCoro::Task<> concluirMemoriaDoTurno(std::shared_ptr<SessaoMemoriaProjeto> sessa
     }
 }
 
-QCoro::Task<> salvarResumoDoProjeto(AnfitriaoMemoriaProjeto anfitriao, Conversation conversa, Message resumo,
+QCoro::Task<> salvarResumoDoProjeto(CoordenadorMemoriaProjeto& coordenador, AnfitriaoMemoriaProjeto anfitriao,
+                                    Conversation conversa, Message resumo,
                                     qint64 geracao, std::optional<Projeto> projeto, QString nome,
                                     qint64 atualizadaEm) {
     auto geracaoAgora = [] {
@@ -59,7 +60,7 @@ QCoro::Task<> salvarResumoDoProjeto(AnfitriaoMemoriaProjeto anfitriao, Conversat
         if (!registrado || registrado->identidadeNoCatalogo() != projeto->identidadeNoCatalogo()) co_return;
         const Projeto alvo = *registrado;
         const std::shared_ptr<SessaoMemoriaProjeto> sessao =
-            co_await CoordenadorMemoriaProjeto::instance().abrir(std::move(anfitriao), Zona{}, atual, alvo);
+            co_await coordenador.abrir(std::move(anfitriao), Zona{}, atual, alvo);
         if (geracaoAgora() != geracao) co_return;
         co_await sessao->salvarResumo(std::move(resumo));
     } catch (...) {

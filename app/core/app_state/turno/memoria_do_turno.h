@@ -22,8 +22,9 @@ QCoro::Task<> concluirMemoriaDoTurno(std::shared_ptr<SessaoMemoriaProjeto> sessa
 // generation is still `geracao`, the conversation still has the project name and update time
 // it had when the compaction began (`nome`, `atualizadaEm`) and that name still finds the
 // same project (`projeto`, found then). Every failure is swallowed: a compaction never fails
-// because its summary was not saved.
-QCoro::Task<> salvarResumoDoProjeto(AnfitriaoMemoriaProjeto anfitriao, Conversation conversa, Message resumo,
+// because its summary was not saved. The session is opened by `coordenador`.
+QCoro::Task<> salvarResumoDoProjeto(CoordenadorMemoriaProjeto& coordenador, AnfitriaoMemoriaProjeto anfitriao,
+                                    Conversation conversa, Message resumo,
                                     qint64 geracao, std::optional<Projeto> projeto, QString nome,
                                     qint64 atualizadaEm);
 

@@ -53,6 +53,7 @@ class JanelaDoContexto;
 class MissoesDoTurno;
 class OfertaDeFerramentas;
 class SessoesDoTurno;
+class CoordenadorMemoriaProjeto;
 struct Turno;
 struct PedidoDoLaco;
 struct FerramentaSpec;
@@ -93,6 +94,8 @@ public:
     virtual OfertaDeFerramentas& ofertaDeFerramentas() = 0;
     // The live sessions a turn fills, repaints and saves through.
     virtual SessoesDoTurno& sessoes() = 0;
+    // The projects' memory sessions a code turn opens.
+    virtual CoordenadorMemoriaProjeto& memoriaDosProjetos() = 0;
 
     // ---- Account sync
     virtual QCoro::Task<> contarMemorias() = 0;

@@ -284,7 +284,7 @@ QCoro::Task<> MotorDoTurno::_prepararLugar(std::shared_ptr<Turno> t) {
             AnfitriaoMemoriaProjeto anfitriao =
                 app_state::anfitriaoDaMemoria(_anfitriao.lista(), _anfitriao.sessaoDaConta());
             const Projeto doProjeto = *t->projetoNomeado;
-            t->sessaoMemoria = co_await CoordenadorMemoriaProjeto::instance().abrir(std::move(anfitriao),
+            t->sessaoMemoria = co_await _anfitriao.memoriaDosProjetos().abrir(std::move(anfitriao),
                                                                                     t->zona, c, doProjeto);
             t->memoriaDoProjeto = co_await t->sessaoMemoria->contexto(injetarAgents);
             memoriaPronta = true;

@@ -2,6 +2,7 @@
 // project-instruction block beside the guides, which lose their managed block, and the turn
 // that wrote a file leaves its journal record and a pending stage proposal.
 
+#include "core/app_state/servicos.h"
 #include "core/app_state/estado_apoio.h"
 
 #include "apoio/servidor_simulado.h"
@@ -55,14 +56,14 @@ protected:
         estado().provedores().definirProvedores({real});
     }
     void TearDown() override {
-        CoordenadorMemoriaProjeto::instance().reiniciarParaTeste();
+        servicos::memoriaDosProjetos().reiniciarParaTeste();
         TurnoComLinhas::TearDown();
     }
     QTemporaryDir pasta;
 };
 
 TEST_F(MemoriaNoTurno, TheModelReadsTheMemoryAsProjectInstructionsAndTheTurnIsRecorded) {
-    CoordenadorMemoriaProjeto::instance().reiniciarParaTeste();
+    servicos::memoriaDosProjetos().reiniciarParaTeste();
     apoio::ServidorSimulado servidor;
     usarServidor(servidor);
     const QString raiz = QDir(pasta.path()).canonicalPath() + u"/projeto"_s;
@@ -110,8 +111,8 @@ TEST_F(MemoriaNoTurno, TheModelReadsTheMemoryAsProjectInstructionsAndTheTurnIsRe
         << linhas.join(u'\n').toStdString();
     EXPECT_TRUE(lerArquivo(diario).contains(u"**Arquivos:** novo.txt"_s)) << lerArquivo(diario).toStdString();
     const QString chave = u"eu"_s + QChar(0) + projeto.identidadeNoCatalogo();
-    ASSERT_TRUE(apoio::girarAte([&] { return CoordenadorMemoriaProjeto::instance().propostas.contains(chave); }));
-    EXPECT_TRUE(CoordenadorMemoriaProjeto::instance().propostas.value(chave).texto.contains(u"<!-- lumora:etapa:"_s));
+    ASSERT_TRUE(apoio::girarAte([&] { return servicos::memoriaDosProjetos().propostas.contains(chave); }));
+    EXPECT_TRUE(servicos::memoriaDosProjetos().propostas.value(chave).texto.contains(u"<!-- lumora:etapa:"_s));
     // The person's AGENTS.md is not changed until the proposal is accepted.
     EXPECT_TRUE(lerArquivo(raiz + u"/AGENTS.md"_s).endsWith(u"Depois do bloco.\n"_s));
     EXPECT_FALSE(lerArquivo(raiz + u"/AGENTS.md"_s).contains(u"lumora:etapa"_s));
