@@ -13,12 +13,7 @@
 // - a re-read with nothing changed: how many paint events it causes in the screen and in
 //   its bubbles (none is the goal).
 
-#include "apoio/conta_simulada.h"
-#include "apoio/store_de_teste.h"
-#include "apoio/tarefa.h"
-#include "core/portas/conta_de_sync.h"
-#include "mensagens/banco_mensagens.h"
-#include "mensagens/mensagens_estado.h"
+#include "caixa_de_bench.h"
 #include "ui/mensagens/balao_de_mensagem.h"
 #include "ui/mensagens/conversa_mensagens_view.h"
 
@@ -48,19 +43,7 @@ namespace {
 using apoio::aguardar;
 
 const QString kCaixa = u"whatsapp:1"_s;
-const QString kEu = u"ana"_s;
-
-class ContaDoBench : public app_state::ContaDeSync {
-public:
-    QString base;
-    std::optional<app_state::PerfilDeSync> provedorDaSincronia() const override {
-        return app_state::PerfilDeSync{u"zu"_s, base, true, false};
-    }
-    QString idDaConta() const override { return kEu; }
-    bool contaConectada() const override { return true; }
-    QCoro::Task<QString> chaveDoPerfil(QString) override { co_return u"chave-de-ana"_s; }
-    QCoro::Task<QString> garantirIdAparelho() override { co_return u"aparelho-1"_s; }
-};
+const QString kEu = kEuNaCaixa;
 
 apoio::ContaSimulada* servidor = nullptr;
 
@@ -478,20 +461,10 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QStandardPaths::setTestModeEnabled(true);
     tema::aplicar(tema::Modo::claro, 1.0);
-    QTemporaryDir pasta;
-    apoio::abrirStoreDeTeste();
-    aguardar(Store::instance().setContaLocal(u"ana@exemplo.com"_s));
-    BancoMensagens::definirPastaParaTeste(pasta.path());
-    apoio::ContaSimulada s;
-    servidor = &s;
-    s.mensagens.contas = Json::array(
-        {Json{{"id", "whatsapp:1"}, {"canal", "whatsapp"}, {"apelido", "Loja"}, {"papel", "dono"}}});
-    ContaDoBench conta;
-    conta.base = s.base();
-    app_state::instalarContaDeSync(&conta);
-    MensagensEstado::reiniciarParaTeste();
-    MensagensEstado::instance().ligar();
-    if (!apoio::girarAte([] { return MensagensEstado::instance().carregado(); }, 20'000)) {
+    CaixaDeBench caixa;
+    servidor = &caixa.servidor;
+    if (!caixa.ligar(Json::array(
+            {Json{{"id", "whatsapp:1"}, {"canal", "whatsapp"}, {"apelido", "Loja"}, {"papel", "dono"}}}))) {
         qWarning("a caixa de mensagens não carregou");
         return 1;
     }
@@ -502,9 +475,5 @@ int main(int argc, char** argv) {
     benchmark::Shutdown();
     t.reset();
     tela = nullptr;
-    MensagensEstado::reiniciarParaTeste();
-    aguardar(BancoMensagens::fechar());
-    BancoMensagens::definirPastaParaTeste(std::nullopt);
-    app_state::instalarContaDeSync(nullptr);
     return 0;
 }

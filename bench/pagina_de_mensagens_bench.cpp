@@ -6,11 +6,8 @@
 // - a burst of inbox changes, 50 per second for two seconds: how many reloads ran, and the
 //   longest the interface thread went without turning (its stall per frame).
 
-#include "apoio/conta_simulada.h"
-#include "apoio/store_de_teste.h"
-#include "apoio/tarefa.h"
-#include "core/portas/conta_de_sync.h"
-#include "data/store.h"
+#include "caixa_de_bench.h"
+
 #include "mensagens/atendente_estado.h"
 #include "mensagens/banco_mensagens.h"
 #include "mensagens/mensagens_estado.h"
@@ -34,21 +31,9 @@ namespace {
 
 using apoio::aguardar;
 
-const QString kEu = u"ana"_s;
+const QString kEu = kEuNaCaixa;
 constexpr int kContas = 20;
 constexpr int kConversas = 10'000;
-
-class ContaDoBench : public app_state::ContaDeSync {
-public:
-    QString base;
-    std::optional<app_state::PerfilDeSync> provedorDaSincronia() const override {
-        return app_state::PerfilDeSync{u"zu"_s, base, true, false};
-    }
-    QString idDaConta() const override { return kEu; }
-    bool contaConectada() const override { return true; }
-    QCoro::Task<QString> chaveDoPerfil(QString) override { co_return u"chave-de-ana"_s; }
-    QCoro::Task<QString> garantirIdAparelho() override { co_return u"aparelho-1"_s; }
-};
 
 QString contaDe(int i) {
     return i % 5 == 0 ? u"site:w%1"_s.arg(i, 16, 10, QChar(u'0')) : u"whatsapp:%1"_s.arg(i + 1);
@@ -127,11 +112,7 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QStandardPaths::setTestModeEnabled(true);
     tema::aplicar(tema::Modo::claro, 1.0);
-    QTemporaryDir pasta;
-    apoio::abrirStoreDeTeste();
-    aguardar(Store::instance().setContaLocal(u"ana@exemplo.com"_s));
-    BancoMensagens::definirPastaParaTeste(pasta.path());
-    apoio::ContaSimulada s;
+    CaixaDeBench caixa;
     Json contas = Json::array();
     for (int i = 0; i < kContas; ++i) {
         const QString id = contaDe(i);
@@ -141,13 +122,7 @@ int main(int argc, char** argv) {
                               {"papel", "dono"},
                               {"site_conversas_v1", true}});
     }
-    s.mensagens.contas = contas;
-    ContaDoBench conta;
-    conta.base = s.base();
-    app_state::instalarContaDeSync(&conta);
-    MensagensEstado::reiniciarParaTeste();
-    MensagensEstado::instance().ligar();
-    if (!apoio::girarAte([] { return MensagensEstado::instance().carregado(); }, 20'000)) {
+    if (!caixa.ligar(contas)) {
         qWarning("a caixa de mensagens não carregou");
         return 1;
     }
@@ -181,9 +156,5 @@ int main(int argc, char** argv) {
     benchmark::Shutdown();
     delete pagina;
     pagina = nullptr;
-    MensagensEstado::reiniciarParaTeste();
-    aguardar(BancoMensagens::fechar());
-    BancoMensagens::definirPastaParaTeste(std::nullopt);
-    app_state::instalarContaDeSync(nullptr);
     return 0;
 }
