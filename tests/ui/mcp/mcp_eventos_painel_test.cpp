@@ -8,6 +8,7 @@
 #include "core/base/erros.h"
 #include "core/base/relogio.h"
 #include "core/base/sinal_de_fim.h"
+#include "core/mcp/mcp_eventos_api.h"
 #include "core/portas/conta_de_sync.h"
 #include "equipe/equipe_estado.h"
 #include "ui/base/componentes.h"
@@ -409,6 +410,71 @@ TEST_F(EventosNaTela, TheSystemsServicesOfferThePeopleOfEveryTeamOfTheAccount) {
     EXPECT_TRUE(carregar().pessoas.isEmpty());
     EXPECT_EQ(pedidosA(suporte), antes);
     EXPECT_TRUE(apoio::aguardar(ServicosDeEventosMcp::doSistema(nullptr, nullptr).equipes()).isEmpty());
+}
+
+// The panel through the program's own account client: every change it saves reaches the
+// account server as the request the server keeps (the MCP server's side, its tools, stood in).
+TEST_F(EventosNaTela, ThePanelSavesThroughTheAccountServer) {
+    apoio::ContaSimulada servidor;
+    ContaNaSimulada conta(servidor.base());
+    EquipeEstado& equipes = EquipeEstado::instance();
+    equipes.reiniciarParaTeste();
+    apoio::DadosDaConta* dados = servidor.dadosDe(u"conta-principal"_s);
+    ASSERT_NE(dados, nullptr);
+    const auto agenda = AgendaDeRelatorio{u"diaria"_s, {}, std::nullopt, 9, 0}.toJson();
+    for (const auto& [id, slug] : {std::pair{u"rel-a"_s, u"loja"_s}, {u"rel-b"_s, u"outra"_s}})
+        dados->relatoriosMcp << Json{{"id", json::js(id)}, {"conexao_slug", json::js(slug)},
+                                     {"nome", "Vendas"},   {"pedido", "o resumo"},
+                                     {"agenda", agenda},   {"fuso", "UTC"},
+                                     {"estado", "ativa"}};
+    ContaDeEventos eventos;
+    ServicosDeEventosMcp s = ServicosDeEventosMcp::doSistema(nullptr, &equipes);
+    const ServicosDeEventosMcp falsos = eventos.servicos();
+    s.tipos = falsos.tipos;
+    s.ligar = [](ServidorMcp x, QStringList tipos) -> QCoro::Task<AssinaturaDeEventos> {
+        const Json r = co_await McpEventosApi::assinar(x.slug(), tipos, x.url);
+        co_return AssinaturaDeEventos{json::qs(r["id"]), x.slug(), u"ativa"_s, tipos};
+    };
+    s.desligar = [](ServidorMcp, AssinaturaDeEventos a) -> QCoro::Task<> {
+        co_await McpEventosApi::cancelar(a.id);
+    };
+    PainelEventosDoMcp painel(servidorDaLoja(), s);
+    ASSERT_TRUE(apoio::girarAte([&] {
+        return pronto(painel) && !painel.dados().tipos.isEmpty() && secaoPronta(*painel.secaoDeRelatorios());
+    }));
+    EXPECT_FALSE(painel.erro());
+    EXPECT_EQ(servidor.pedidos("GET", u"/v1/zu/mcp-eventos/preferencias"_s), 1);
+    ASSERT_EQ(painel.secaoDeRelatorios()->relatorios().size(), 1);
+    EXPECT_EQ(painel.secaoDeRelatorios()->relatorios()[0].id, u"rel-a"_s);
+
+    achar<Interruptor>(&painel, u"mcp-eventos-ligado"_s)->click();
+    ASSERT_TRUE(apoio::girarAte([&] { return pronto(painel) && painel.dados().ligado(); }));
+    ASSERT_EQ(dados->assinaturasMcp.size(), 1);
+    EXPECT_EQ(json::qs(dados->assinaturasMcp[0]["conexao_slug"]), u"loja"_s);
+    EXPECT_EQ(dados->assinaturasMcp[0]["tipos"], Json::array({"pedido", "estoque"}));
+
+    achar<QPushButton>(&painel, u"mcp-eventos-tipo-estoque"_s)->click();
+    ASSERT_TRUE(
+        apoio::girarAte([&] { return pronto(painel) && dados->preferenciasMcp.contains(u"loja"_s); }));
+    const Json guardadas = dados->preferenciasMcp.value(u"loja"_s);
+    EXPECT_EQ(guardadas["tipos_desligados"], Json::array({"estoque"}));
+    EXPECT_EQ(json::qs(guardadas["conexao_slug"]), u"loja"_s);
+    EXPECT_FALSE(achar<QPushButton>(&painel, u"mcp-eventos-tipo-estoque"_s)->isChecked()) << "read back";
+
+    // A refused write is not shown as done: the chip reads what the server keeps.
+    servidor.falhar("PUT", u"/v1/zu/mcp-eventos/preferencias"_s, {500});
+    achar<QPushButton>(&painel, u"mcp-eventos-tipo-pedido"_s)->click();
+    ASSERT_TRUE(apoio::girarAte([&] { return pronto(painel) && painel.erro().has_value(); }));
+    EXPECT_EQ(*painel.erro(), u"Não foi possível salvar. Tente novamente."_s);
+    EXPECT_EQ(dados->preferenciasMcp.value(u"loja"_s)["tipos_desligados"], Json::array({"estoque"}));
+    EXPECT_TRUE(achar<QPushButton>(&painel, u"mcp-eventos-tipo-pedido"_s)->isChecked());
+    achar<QPushButton>(&painel, u"mcp-eventos-recarregar"_s)->click();
+    ASSERT_TRUE(apoio::girarAte([&] { return pronto(painel) && !painel.erro(); }));
+
+    achar<Interruptor>(&painel, u"mcp-eventos-ligado"_s)->click();
+    ASSERT_TRUE(apoio::girarAte([&] { return pronto(painel) && !painel.dados().ligado(); }));
+    EXPECT_TRUE(dados->assinaturasMcp.isEmpty());
+    EXPECT_EQ(servidor.pedidos("DELETE", u"/v1/zu/mcp-eventos/assinaturas"_s), 1);
 }
 
 TEST_F(EventosNaTela, TheCardShowsTheStateAndReloadsAfterThePanel) {
