@@ -14,7 +14,6 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QTest>
-#include <QTest>
 #include <QToolButton>
 #include <gtest/gtest.h>
 
@@ -179,6 +178,122 @@ TEST_F(PaginaPersonalizar, TheAddMenuRunsItsFlowsAndMoves) {
     p.resize(560, 700);
     apoio::girarAte([] { return false; }, 100);
     apoio::salvarCaptura(&p, u"personalizar_estreita_claro"_s);
+}
+
+} // namespace
+
+namespace {
+
+// What is installed: the plugins, the skills that are on, the connected connections and the
+// MCP servers switched on, in that order; everything else left out.
+TEST_F(PaginaPersonalizar, TheInstalledItemsAreWhatIsOnOrConnected) {
+    ManifestoPluginLumora plugin;
+    plugin.id = u"planilhas"_s;
+    plugin.nome = u"Planilhas <b>"_s;
+    ServidorMcp loja;
+    loja.nome = u"Loja"_s;
+    loja.slugGravado = u"loja"_s;
+    ServidorMcp velho = loja;
+    velho.nome = u"Velho"_s;
+    velho.slugGravado = u"velho"_s;
+    velho.ligado = false;
+    const QList<Json> catalogo = {
+        Json{{"id", "internet"}, {"nome", "Internet"}, {"categoria", "habilidade"}, {"ligada", true}},
+        Json{{"id", "audio"}, {"nome", "Áudio"}, {"categoria", "habilidade"}, {"ligada", false}},
+        Json{{"id", "google"}, {"nome", "Google"}, {"categoria", "conexao"}, {"conectado", true}},
+        Json{{"id", "github"}, {"nome", "GitHub"}, {"categoria", "conexao"}, {"conectado", false}},
+        Json{{"id", "mcp-x"}, {"nome", "X"}, {"categoria", "mcp"}, {"ligada", true}},
+        // A record without a category is a skill.
+        Json{{"id", "busca"}, {"nome", "Busca"}, {"ligada", true}},
+    };
+    const QList<personalizar_page::ItemInstalado> esperados = {
+        {SecaoPersonalizar::plugins, u"Planilhas <b>"_s, u"plugin-planilhas"_s},
+        {SecaoPersonalizar::habilidades, u"Internet"_s, u"habilidade-internet"_s},
+        {SecaoPersonalizar::habilidades, u"Busca"_s, u"habilidade-busca"_s},
+        {SecaoPersonalizar::conexoes, u"Google"_s, u"conexao-google"_s},
+        {SecaoPersonalizar::mcp, u"Loja"_s, u"mcp-loja"_s},
+    };
+    EXPECT_EQ(personalizar_page::itensInstalados({plugin}, catalogo, {loja, velho}), esperados);
+    EXPECT_TRUE(personalizar_page::itensInstalados({}, {}, {velho}).isEmpty());
+}
+
+// At 760 or more the side menu holds the sections and what is installed; narrower, the chips
+// and a strip. Choosing an installed item moves to its section, a plugin with the installed
+// plugins shown.
+TEST_F(PaginaPersonalizar, TheSideMenuOrTheStripLeadToWhatIsInstalled) {
+    PersonalizarPage::Servicos s = servicos();
+    const auto habilidades = s.habilidades;
+    s.habilidades = [habilidades] {
+        HabilidadesPage::Servicos h = habilidades();
+        h.servidoresMcp = [] {
+            ServidorMcp loja;
+            loja.nome = u"Loja & Cia"_s;
+            loja.slugGravado = u"loja"_s;
+            return QList<ServidorMcp>{loja};
+        };
+        return h;
+    };
+    ultimo.definir({});
+    {
+        PersonalizarPage vazia(servicos(), SecaoPersonalizar::plugins);
+        vazia.resize(900, 700);
+        vazia.show();
+        EXPECT_TRUE(vazia.comMenuLateral());
+        EXPECT_NE(vazia.findChild<QLabel*>(u"personalizar-nada-instalado"_s), nullptr);
+    }
+    PersonalizarPage p(std::move(s), SecaoPersonalizar::habilidades);
+    struct Caso {
+        int largura;
+        bool menu;
+    };
+    for (const Caso c : {Caso{760, true}, Caso{759, false}, Caso{1100, true}}) {
+        p.resize(c.largura, 700);
+        p.show();
+        QApplication::processEvents();
+        EXPECT_EQ(p.comMenuLateral(), c.menu) << c.largura;
+        EXPECT_EQ(p.findChild<QWidget*>(u"personalizar-menu-lateral"_s)->isVisible(), c.menu) << c.largura;
+        EXPECT_EQ(p.findChild<QWidget*>(u"personalizar-faixa"_s)->isVisible(), !c.menu) << c.largura;
+        EXPECT_EQ(p.findChild<QWidget*>(u"personalizar-secao-mcp"_s)->isVisible(), !c.menu) << c.largura;
+    }
+    EXPECT_EQ(p.findChild<QPushButton*>(u"personalizar-instalado-mcp-loja"_s)->text(), u"Loja && Cia"_s);
+    EXPECT_TRUE(p.findChild<QPushButton*>(u"personalizar-menu-habilidades"_s)->isChecked());
+    p.findChild<QPushButton*>(u"personalizar-instalado-mcp-loja"_s)->click();
+    EXPECT_EQ(p.secao(), SecaoPersonalizar::mcp);
+    EXPECT_TRUE(p.findChild<QPushButton*>(u"personalizar-menu-mcp"_s)->isChecked());
+    p.findChild<QPushButton*>(u"personalizar-menu-conexoes"_s)->click();
+    EXPECT_EQ(p.secao(), SecaoPersonalizar::conexoes);
+
+    // A plugin installed meanwhile joins the list; choosing it shows the installed plugins.
+    const ManifestoPluginLumora plugin = ManifestoPluginLumora::fromJson(
+        Json{{"schema", "lumora.plugin.v1"},
+             {"id", "planilhas"},
+             {"nome", "Planilhas"},
+             {"versao", "1.0.0"},
+             {"origem", "externo"},
+             {"autor", "Ana"},
+             {"componentes", Json::array({Json{{"tipo", "hook"}, {"id", "aviso"}}})}});
+    apoio::aguardar(CatalogoPluginsLumora::instance().instalar(
+        plugin, {{TipoComponentePlugin::hook, {u"aviso"_s}}}, plugin_manifesto::permissoesConhecidas()));
+    ASSERT_TRUE(apoio::girarAte(
+        [&] { return p.findChild<QPushButton*>(u"personalizar-faixa-plugin-planilhas"_s) != nullptr; },
+        5'000));
+    p.findChild<QPushButton*>(u"personalizar-faixa-plugin-planilhas"_s)->click();
+    EXPECT_EQ(p.secao(), SecaoPersonalizar::plugins);
+    EXPECT_TRUE(p.meusPlugins());
+    // The catalogue's skills that are on join too.
+    ultimo.definir(
+        {Json{{"id", "internet"}, {"nome", "Internet"}, {"categoria", "habilidade"}, {"ligada", true}}});
+    EXPECT_NE(p.findChild<QPushButton*>(u"personalizar-instalado-habilidade-internet"_s), nullptr);
+    for (const bool escuro : {false, true}) {
+        tema::aplicar(escuro ? tema::Modo::escuro : tema::Modo::claro, 1.0);
+        PersonalizarPage foto(servicos(), SecaoPersonalizar::plugins);
+        foto.resize(1100, 700);
+        foto.show();
+        apoio::girarAte([] { return false; }, 100);
+        apoio::salvarCaptura(&foto, escuro ? u"personalizar_menu_escuro"_s : u"personalizar_menu_claro"_s);
+        foto.grab().save(escuro ? u"/tmp/shots/m89/personalizar_menu_escuro.png"_s
+                                : u"/tmp/shots/m89/personalizar_menu_claro.png"_s);
+    }
 }
 
 } // namespace
