@@ -1,6 +1,12 @@
 #include "ui/personalizar_page/personalizar_page.h"
 
+#include "core/app_state/app_state.h"
+#include "ui/ajustes/settings_page.h"
+#include "ui/base/navegador.h"
+#include "ui/mensagem/transparencia_da_midia.h"
+
 #include "apoio/captura.h"
+#include "apoio/store_de_teste.h"
 #include "apoio/tarefa.h"
 #include "core/plugins_lumora/plugins_lumora.h"
 #include "core/texto/idioma.h"
@@ -15,6 +21,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
+#include <QVBoxLayout>
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
@@ -294,6 +301,47 @@ TEST_F(PaginaPersonalizar, TheSideMenuOrTheStripLeadToWhatIsInstalled) {
         foto.grab().save(escuro ? u"/tmp/shots/m89/personalizar_menu_escuro.png"_s
                                 : u"/tmp/shots/m89/personalizar_menu_claro.png"_s);
     }
+}
+
+} // namespace
+
+namespace {
+
+// The settings' "Personalizar" opens the page on its skills; the media card's "Ver conexões
+// disponíveis" opens it on its connections.
+TEST_F(PaginaPersonalizar, TheSettingsEntryAndTheMediaCardOpenThePage) {
+    apoio::abrirStoreDeTeste();
+    AppState::instance().reiniciarParaTeste();
+    struct Caso {
+        const char* nome;
+        std::function<QWidget*()> inicio;
+        QString botao;
+        SecaoPersonalizar secao;
+    };
+    const QList<Caso> casos = {
+        {"settings", [] { return new SettingsPage; }, u"abrirPersonalizar"_s, SecaoPersonalizar::habilidades},
+        {"media card",
+         [] {
+             auto* w = new QWidget;
+             auto* coluna = new QVBoxLayout(w);
+             coluna->addWidget(new TransparenciaDaMidia(true, 2.0, 30.0));
+             return w;
+         },
+         u"transparencia-conectar"_s, SecaoPersonalizar::conexoes},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        Navegador nav;
+        nav.definirInicio(c.inicio());
+        auto* entrada = nav.paginaAtual()->findChild<QPushButton*>(c.botao);
+        ASSERT_NE(entrada, nullptr);
+        entrada->click();
+        ASSERT_TRUE(apoio::girarAte(
+            [&] { return qobject_cast<PersonalizarPage*>(nav.paginaAtual()) != nullptr; }, 5'000));
+        EXPECT_EQ(qobject_cast<PersonalizarPage*>(nav.paginaAtual())->secao(), c.secao);
+        EXPECT_TRUE(nav.podeVoltar());
+    }
+    AppState::instance().reiniciarParaTeste();
 }
 
 } // namespace

@@ -33,6 +33,8 @@ constexpr Entrada tabela[] = {
     {u"Instalados", u"Installed", u"Instalados", u"インストール済み"},
     {u"Nada instalado ainda.", u"Nothing installed yet.", u"Nada instalado todavía.",
      u"まだ何もインストールされていません。"},
+    {u"Ver conexões disponíveis", u"View available connections", u"Ver conexiones disponibles",
+     u"利用可能な接続を確認"},
 };
 
 const Registro registro(tabela);
