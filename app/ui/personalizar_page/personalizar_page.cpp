@@ -11,6 +11,7 @@
 #include "ui/base/navegador.h"
 #include "ui/base/tela_no_layout.h"
 #include "ui/base/tema.h"
+#include "ui/loja_plugins_page/loja_plugins_page.h"
 #include "ui/plugins_acoes/plugins_acoes.h"
 
 #include <QFrame>
@@ -145,6 +146,14 @@ PersonalizarPage* PersonalizarPage::doSistema(SecaoPersonalizar primeira) {
             tela, u"automacoes"_s, [] { return AutomacoesLumoraPage::doSistema(); }, std::nullopt,
             Navegador::atual());
     };
+    LojaPlugins* loja = &pecas.loja;
+    CatalogoPluginsLumora* plugins = &pecas.plugins;
+    s.criarLoja = [acoes, loja, plugins]() -> QWidget* {
+        auto* pagina = new LojaPluginsPage(*loja, *plugins, *acoes);
+        // Inside the page's section there is nowhere to go back to.
+        if (QWidget* voltar = pagina->findChild<QWidget*>(u"loja-plugins-voltar"_s)) voltar->hide();
+        return pagina;
+    };
     return new PersonalizarPage(std::move(s), primeira);
 }
 
@@ -266,14 +275,16 @@ PersonalizarPage::PersonalizarPage(Servicos servicos, SecaoPersonalizar primeira
     _coluna->setContentsMargins(0, 0, 0, 0);
     principal->addLayout(_coluna, 1);
 
+    // The installed list filters by the search and follows the catalogue; the store keeps its
+    // own load (rebuilt, it would fetch the catalogue again).
     connect(_busca, &QLineEdit::textChanged, this, [this] {
-        if (_secao == SecaoPersonalizar::plugins) _montarConteudo();
+        if (_secao == SecaoPersonalizar::plugins && (_meusPlugins || !_s.criarLoja)) _montarConteudo();
     });
     connect(_atualizar, &QToolButton::clicked, this, &PersonalizarPage::atualizar);
     if (_s.plugins)
         connect(_s.plugins, &CatalogoPluginsLumora::mudou, this, [this] {
             _montarInstalados();
-            if (_secao == SecaoPersonalizar::plugins) _montarConteudo();
+            if (_secao == SecaoPersonalizar::plugins && (_meusPlugins || !_s.criarLoja)) _montarConteudo();
         });
     // What is installed follows the plugins, the skills catalogue and the MCP servers.
     if (_s.ultimoCatalogo)
@@ -516,7 +527,31 @@ void PersonalizarPage::_montarConteudo() {
         _conteudo->deleteLater();
     }
     if (_secao == SecaoPersonalizar::plugins) {
-        _conteudo = _secaoDePlugins();
+        // The store or the installed plugins, chosen above the list.
+        auto* secao = new QWidget;
+        auto* coluna = new QVBoxLayout(secao);
+        coluna->setContentsMargins(0, tema::espaco::p, 0, 0);
+        coluna->setSpacing(tema::espaco::p);
+        const bool comLoja = bool(_s.criarLoja);
+        if (comLoja) {
+            auto* abas = new QHBoxLayout;
+            abas->setSpacing(tema::espaco::xs);
+            for (const bool meus : {false, true}) {
+                auto* b = new QPushButton(meus ? idioma::t(u"Meus plugins"_s) : idioma::t(u"Loja"_s));
+                b->setObjectName(meus ? u"personalizar-plugins-meus"_s : u"personalizar-plugins-loja"_s);
+                b->setProperty("papel", u"ficha"_s);
+                b->setCheckable(true);
+                b->setChecked(_meusPlugins == meus);
+                b->setCursor(Qt::PointingHandCursor);
+                connect(b, &QPushButton::clicked, this,
+                        [this, meus] { irPara(SecaoPersonalizar::plugins, meus); });
+                abas->addWidget(b);
+            }
+            abas->addStretch(1);
+            coluna->addLayout(abas);
+        }
+        coluna->addWidget(comLoja && !_meusPlugins ? _s.criarLoja() : _secaoDePlugins(), 1);
+        _conteudo = secao;
         _conteudo->setObjectName(u"plugins-"_s + QString::number(_contador));
     } else {
         HabilidadesPage::Opcoes o;

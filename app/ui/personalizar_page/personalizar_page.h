@@ -58,6 +58,8 @@ public:
         std::function<QCoro::Task<>(QWidget*)> instalarDeArquivo;
         // Opens the automations page on top of this one.
         std::function<void(QWidget*)> abrirAutomacoes;
+        // The plugin store shown in the plugins section (none: the installed plugins only).
+        std::function<QWidget*()> criarLoja;
     };
 
     PersonalizarPage(Servicos servicos, SecaoPersonalizar primeira, QWidget* pai = nullptr);

@@ -345,3 +345,44 @@ TEST_F(PaginaPersonalizar, TheSettingsEntryAndTheMediaCardOpenThePage) {
 }
 
 } // namespace
+
+namespace {
+
+// The plugins section shows the store first and the installed plugins on "Meus plugins"; a
+// search typed over the store does not build it again (it would fetch its catalogue again).
+TEST_F(PaginaPersonalizar, ThePluginsSectionShowsTheStoreOrTheInstalledPlugins) {
+    PersonalizarPage::Servicos s = servicos();
+    int lojas = 0;
+    s.criarLoja = [&lojas]() -> QWidget* {
+        ++lojas;
+        auto* loja = new QLabel(u"loja"_s);
+        loja->setObjectName(u"loja-de-teste"_s);
+        return loja;
+    };
+    PersonalizarPage p(std::move(s), SecaoPersonalizar::plugins);
+    p.resize(900, 700);
+    p.show();
+    const auto mostra = [&](const QString& nome) {
+        QApplication::processEvents();
+        return p.conteudo()->findChild<QWidget*>(nome) != nullptr;
+    };
+    EXPECT_TRUE(mostra(u"loja-de-teste"_s));
+    EXPECT_FALSE(mostra(u"personalizar-sem-plugins"_s));
+    EXPECT_TRUE(p.conteudo()->findChild<QPushButton*>(u"personalizar-plugins-loja"_s)->isChecked());
+    p.findChild<QLineEdit*>(u"personalizar-busca"_s)->setText(u"planilha"_s);
+    EXPECT_EQ(lojas, 1);
+    p.conteudo()->findChild<QPushButton*>(u"personalizar-plugins-meus"_s)->click();
+    EXPECT_TRUE(p.meusPlugins());
+    EXPECT_TRUE(mostra(u"personalizar-sem-plugins"_s));
+    EXPECT_FALSE(mostra(u"loja-de-teste"_s));
+    p.conteudo()->findChild<QPushButton*>(u"personalizar-plugins-loja"_s)->click();
+    EXPECT_FALSE(p.meusPlugins());
+    EXPECT_TRUE(mostra(u"loja-de-teste"_s));
+    EXPECT_EQ(lojas, 2);
+    // An install by link ends on the installed plugins.
+    p.adicionar(u"link"_s);
+    ASSERT_TRUE(apoio::girarAte([&] { return p.meusPlugins(); }, 5'000));
+    EXPECT_TRUE(mostra(u"personalizar-sem-plugins"_s));
+}
+
+} // namespace

@@ -35,6 +35,7 @@ constexpr Entrada tabela[] = {
      u"まだ何もインストールされていません。"},
     {u"Ver conexões disponíveis", u"View available connections", u"Ver conexiones disponibles",
      u"利用可能な接続を確認"},
+    {u"Meus plugins", u"My plugins", u"Mis plugins", u"マイプラグイン"},
 };
 
 const Registro registro(tabela);
