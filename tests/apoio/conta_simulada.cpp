@@ -142,6 +142,7 @@ ContaSimulada::ContaSimulada(quint16 porta) : servidor(porta) {
     _rotasDasEquipes();
     _rotasDasSinapses();
     _rotasDasConexoes();
+    _rotasDosEventosMcp();
     _rotasDeControle();
 }
 

@@ -368,6 +368,13 @@ struct DadosDaConta {
     QHash<QString, QList<Json>> mensagensImportadas;
     QHash<QString, QStringList> rotinasPedidas; // sinapse id -> routine ids run "agora"
 
+    // MCP events ("/v1/zu/mcp-eventos/…"): the preferences PUT per "conexao_slug" (GET answers
+    // 204 for a connection with none), the subscriptions ({"id", "conexao_slug", "estado",
+    // "tipos", "url", "segredo"}), and the scheduled reports ("/v1/zu/mcp-relatorios").
+    QHash<QString, Json> preferenciasMcp;
+    QList<Json> assinaturasMcp;
+    QList<Json> relatoriosMcp;
+
 protected:
     friend class ContaSimulada;
     QHash<QString, Json> _conversas;
@@ -376,6 +383,7 @@ protected:
     int _proximaMemoria = 0;
     int _proximaConversaDePlano = 0;
     int _proximaSinapse = 0;
+    int _proximoEventoMcp = 0;
 };
 
 // Teams ("/v1/zu/equipe"), kept once for all accounts: teams with members, roles,
@@ -544,6 +552,7 @@ private:
     void _rotasDasSinapses();
     void _rotasDasConexoes();
     void _rotasDeControle();
+    void _rotasDosEventosMcp();
 
     Roteiro _conversa(const PedidoGravado& p, DadosDaConta& d);
     Roteiro _resumoDaLista(const PedidoGravado& p, DadosDaConta& d);
@@ -568,6 +577,8 @@ private:
     Roteiro _gestaoDaEquipe(const PedidoGravado& p, const Titular& t);
     Roteiro _sinapses(const PedidoGravado& p, const Titular& t, DadosDaConta& d);
     Roteiro _controle(const PedidoGravado& p);
+    Roteiro _eventosMcp(const PedidoGravado& p, DadosDaConta& d);
+    Roteiro _relatoriosMcp(const PedidoGravado& p, DadosDaConta& d);
 
     struct FalhaMarcada {
         QByteArray metodo;

@@ -2650,3 +2650,91 @@ TEST_F(ContaSimuladaRotas, AcoesDoSiteConferemPapelRevisaoECorpoEChegamAQuemVeAC
     EXPECT_EQ(conta->mensagens.acoesDaConversaSite.first()["corpo"],
               (Json{{"acao", "concluir"}, {"motivo", "resolvida"}}));
 }
+
+// The MCP events family: preferences per connection, subscriptions and scheduled reports, each
+// account seeing only its own.
+TEST_F(ContaSimuladaRotas, OsEventosMcpGuardamPreferenciasAssinaturasERelatoriosPorConta) {
+    const QString kPref = u"/v1/zu/mcp-eventos/preferencias"_s;
+    const QString kAss = u"/v1/zu/mcp-eventos/assinaturas"_s;
+    const QString kRel = u"/v1/zu/mcp-relatorios"_s;
+    const Json agenda{{"freq", "diaria"}, {"dias_semana", Json::array()}, {"hora", 9}, {"minuto", 0}};
+    seguir({
+        // No preferences yet: no content.
+        {"ana@lumora.local", "GET", kPref + u"?conexao_slug=loja"_s, {}, 204, {}},
+        {"ana@lumora.local", "GET", kPref, {}, 400, erroDoTipo("mcp_eventos_conexao")},
+        {"ana@lumora.local", "PUT", kPref, Json{{"tipos_desligados", Json::array()}}, 400,
+         erroDoTipo("mcp_eventos_conexao")},
+        {"ana@lumora.local", "PUT", kPref, Json{{"conexao_slug", "loja"}, {"tipos_desligados", "x"}}, 400,
+         erroDoTipo("mcp_eventos_preferencias")},
+        {"ana@lumora.local",
+         "PUT",
+         kPref,
+         Json{{"conexao_slug", "loja"},
+              {"tipos_desligados", Json::array({"estoque"})},
+              {"destinatarios", Json::array({"u-bia"})}},
+         200,
+         {{"tipos_desligados", Json::array({"estoque"})}}},
+        {"ana@lumora.local",
+         "GET",
+         kPref + u"?conexao_slug=loja"_s,
+         {},
+         200,
+         {{"conexao_slug", "loja"}, {"tipos_desligados", Json::array({"estoque"})}}},
+        // Another connection and another account have none.
+        {"ana@lumora.local", "GET", kPref + u"?conexao_slug=outra"_s, {}, 204, {}},
+        {"bruno@lumora.local", "GET", kPref + u"?conexao_slug=loja"_s, {}, 204, {}},
+        // Subscriptions: made with the types, listed, cancelled by id.
+        {"ana@lumora.local", "POST", kAss, Json{{"conexao_slug", "loja"}, {"tipos", Json::array()}}, 400,
+         erroDoTipo("mcp_eventos_assinatura")},
+        {"ana@lumora.local",
+         "POST",
+         kAss,
+         Json{{"conexao_slug", "loja"}, {"tipos", Json::array({"pedido"})}},
+         200,
+         {{"id", "*"}, {"estado", "ativa"}, {"url", "*"}, {"segredo", "*"}},
+         {{u"assinatura"_s, "/id"}}},
+        {"ana@lumora.local",
+         "GET",
+         kAss,
+         {},
+         200,
+         {{"assinaturas", Json::array({{{"id", "{assinatura}"}, {"conexao_slug", "loja"}}})}}},
+        {"bruno@lumora.local", "GET", kAss, {}, 200, {{"assinaturas", Json::array()}}},
+        {"bruno@lumora.local", "DELETE", kAss, Json{{"id", "{assinatura}"}}, 404, {}},
+        {"ana@lumora.local", "DELETE", kAss, Json{{"id", "{assinatura}"}}, 204, {}},
+        {"ana@lumora.local", "DELETE", kAss, Json{{"id", "{assinatura}"}}, 404, {}},
+        {"ana@lumora.local", "GET", kAss, {}, 200, {{"assinaturas", Json::array()}}},
+        // Reports: created, edited, paused, resumed and removed; another account's id is unknown.
+        {"ana@lumora.local", "POST", kRel, Json{{"conexao_slug", "loja"}, {"nome", "Vendas"}}, 400,
+         erroDoTipo("mcp_relatorios_campos")},
+        {"ana@lumora.local",
+         "POST",
+         kRel,
+         Json{{"conexao_slug", "loja"},
+              {"nome", "Vendas"},
+              {"pedido", "o resumo"},
+              {"agenda", agenda},
+              {"fuso", "America/Sao_Paulo"}},
+         200,
+         {{"id", "*"}, {"estado", "ativa"}, {"conexao_slug", "loja"}},
+         {{u"relatorio"_s, "/id"}}},
+        {"ana@lumora.local",
+         "PUT",
+         kRel + u"/{relatorio}"_s,
+         Json{{"nome", "Vendas do dia"}, {"pedido", "o resumo"}, {"agenda", agenda}, {"fuso", "UTC"}},
+         200,
+         {{"nome", "Vendas do dia"}, {"fuso", "UTC"}}},
+        {"ana@lumora.local", "POST", kRel + u"/{relatorio}/pausar"_s, {}, 200, {{"estado", "pausada"}}},
+        {"bruno@lumora.local", "POST", kRel + u"/{relatorio}/retomar"_s, {}, 404, {}},
+        {"bruno@lumora.local", "GET", kRel, {}, 200, {{"relatorios", Json::array()}}},
+        {"ana@lumora.local", "POST", kRel + u"/{relatorio}/retomar"_s, {}, 200, {{"estado", "ativa"}}},
+        {"ana@lumora.local",
+         "GET",
+         kRel,
+         {},
+         200,
+         {{"relatorios", Json::array({{{"id", "{relatorio}"}, {"nome", "Vendas do dia"}}})}}},
+        {"ana@lumora.local", "DELETE", kRel + u"/{relatorio}"_s, {}, 204, {}},
+        {"ana@lumora.local", "GET", kRel, {}, 200, {{"relatorios", Json::array()}}},
+    });
+}

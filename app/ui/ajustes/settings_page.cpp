@@ -33,6 +33,7 @@
 #include "ui/conta/provider_page.h"
 #include "ui/ia_local/servidor_local_painel.h"
 #include "ui/permissoes/permissoes_page.h"
+#include "ui/personalizar_page/personalizar_page.h"
 #include "ui/tarefas/tarefas_longas_page.h"
 
 #include <QComboBox>
@@ -97,6 +98,16 @@ SettingsPage::SettingsPage(const QString& secao, Provedores& provedores, SessaoD
                                                  }),
                       0, Qt::AlignLeft);
     coluna->addWidget(componentes::rotulo(idioma::t(u"Personalização"_qs), "tituloDeLista"));
+    // Plugins, skills, connections and MCP servers: the personalise page, on its skills section.
+    auto* personalizar = componentes::botao(idioma::t(u"Personalizar"_qs));
+    personalizar->setObjectName(QStringLiteral("abrirPersonalizar"));
+    connect(personalizar, &QPushButton::clicked, this, [this] {
+        tela_no_layout::abrirTela(
+            this, QStringLiteral("personalizar"),
+            [] { return PersonalizarPage::doSistema(SecaoPersonalizar::habilidades); },
+            DestinoDoTrilho::personalizar, Navegador::atual());
+    });
+    coluna->addWidget(personalizar, 0, Qt::AlignLeft);
     auto* personalidade = componentes::botao(idioma::t(u"Personalidade"_qs));
     personalidade->setObjectName(QStringLiteral("abrirPersonalidade"));
     connect(personalidade, &QPushButton::clicked, this, [] {

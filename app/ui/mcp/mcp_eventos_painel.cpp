@@ -4,25 +4,37 @@
 #include "core/base/erros.h"
 #include "core/base/relogio.h"
 #include "core/mcp/mcp_eventos_api.h"
+#include "core/portas/conta_de_sync.h"
 #include "core/texto/idioma.h"
 #include "equipe/equipe_estado.h"
 #include "plataforma/recursos.h"
 #include "ui/base/componentes.h"
 #include "ui/base/controles.h"
 #include "ui/base/esvaziar.h"
+#include "ui/base/fluxo.h"
+#include "ui/base/rotulo_limitado.h"
 #include "ui/base/tema.h"
 
+#include <QAction>
+#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QHash>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
+#include <QPointer>
+#include <QProgressBar>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QResizeEvent>
 #include <QScrollArea>
 #include <QTabWidget>
+#include <QTextBoundaryFinder>
 #include <QTimeEdit>
+#include <QTimeZone>
+#include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -74,6 +86,16 @@ ServicosDeEventosMcp ServicosDeEventosMcp::doSistema(Mcp* registro, const Equipe
     s.fuso = [] { return mcp_eventos_fuso::fusoDoAparelhoMcp(); };
     s.capturar = [] { return ContextoDaContaApi().capturar(); };
     s.atual = [](const ContextoDaContaApi::Captura& c) { return ContextoDaContaApi().atual(c); };
+    s.aoMudarConta = [](std::function<void()> f) -> QMetaObject::Connection {
+        if (app_state::ContaDeSync* conta = app_state::contaDeSync())
+            return conta->aoMudarConta(std::move(f));
+        return {};
+    };
+    if (registro) {
+        s.servidores = [registro] { return registro->servidores(); };
+        s.ferramentas = [registro](const ServidorMcp& x) { return registro->nomesDasFerramentasDe(x); };
+    }
+    s.escolherHora = &mcp_eventos_painel::escolherHoraNoDialogo;
     return s;
 }
 
@@ -155,15 +177,106 @@ QString textoSilenciadoAte(const QDateTime& instante, const QDateTime& agora) {
     return inicio + local.toString(u"dd/MM"_s) + u" "_s + hora;
 }
 
+std::optional<QTime> escolherHoraNoDialogo(QWidget* pai, const QString& titulo, QTime inicial) {
+    QDialog d(pai);
+    d.setObjectName(u"mcp-eventos-hora"_s);
+    d.setWindowTitle(titulo);
+    auto* coluna = new QVBoxLayout(&d);
+    coluna->setContentsMargins(tema::espaco::g, tema::espaco::g, tema::espaco::g, tema::espaco::g);
+    coluna->addWidget(componentes::rotulo(titulo, "tituloDeLista"));
+    auto* campo = new QTimeEdit(inicial);
+    campo->setDisplayFormat(u"HH:mm"_s);
+    coluna->addWidget(campo);
+    auto* botoes = new QHBoxLayout;
+    botoes->addStretch(1);
+    auto* cancelar = componentes::botao(idioma::t(u"Cancelar"_s));
+    auto* ok = componentes::botao(idioma::t(u"OK"_s), "preenchido");
+    botoes->addWidget(cancelar);
+    botoes->addWidget(ok);
+    coluna->addLayout(botoes);
+    QObject::connect(cancelar, &QPushButton::clicked, &d, &QDialog::reject);
+    QObject::connect(ok, &QPushButton::clicked, &d, &QDialog::accept);
+    if (d.exec() != QDialog::Accepted) return std::nullopt;
+    return campo->time();
+}
+
+QString rotuloDoPrefixo(const QString& prefixo, bool comSeparador) {
+    static const QList<std::pair<QStringList, const char16_t*>> tabela = {
+        {{u"pedido"_s, u"pedidos"_s, u"order"_s, u"orders"_s, u"venda"_s, u"vendas"_s}, u"Pedidos e vendas"},
+        {{u"pagamento"_s, u"pagamentos"_s, u"payment"_s, u"payments"_s, u"cobranca"_s, u"fatura"_s,
+          u"faturas"_s},
+         u"Pagamentos"},
+        {{u"estoque"_s, u"stock"_s, u"inventario"_s, u"inventory"_s}, u"Estoque"},
+        {{u"resumo"_s, u"teste"_s, u"test"_s, u"summary"_s, u"relatorio"_s}, u"Resumo e teste"},
+        {{u"conta"_s, u"contas"_s}, u"Contas"},
+    };
+    for (const auto& [prefixos, rotulo] : tabela)
+        if (prefixos.contains(prefixo)) return idioma::t(QString::fromUtf16(rotulo));
+    // A prefix of the server's own names its group as it is written (not translated).
+    if (comSeparador && !prefixo.isEmpty()) return prefixo.left(1).toUpper() + prefixo.mid(1);
+    return idioma::t(u"Outros"_s);
+}
+
+QList<GrupoDeTiposMcp> agruparTiposDeEventoMcp(const QList<TipoDeEventoMcp>& tipos) {
+    QList<GrupoDeTiposMcp> grupos;
+    for (const TipoDeEventoMcp& tipo : tipos) {
+        qsizetype corte = -1;
+        for (qsizetype i = 0; i < tipo.id.size() && corte < 0; ++i)
+            if (tipo.id[i] == u'.' || tipo.id[i] == u'_' || tipo.id[i] == u':') corte = i;
+        const QString prefixo = (corte < 0 ? tipo.id : tipo.id.left(corte)).toLower();
+        const QString rotulo = rotuloDoPrefixo(prefixo, corte >= 0);
+        auto g = std::find_if(grupos.begin(), grupos.end(),
+                              [&](const GrupoDeTiposMcp& x) { return x.chave == rotulo; });
+        if (g == grupos.end())
+            grupos.append({rotulo, rotulo, {tipo}});
+        else
+            g->tipos.append(tipo);
+    }
+    if (tipos.size() <= 6 || grupos.size() < 2) return {GrupoDeTiposMcp{u"todos"_s, std::nullopt, tipos}};
+    return grupos;
+}
+
+QString iniciais(const QString& nome) {
+    const QStringList palavras = nome.trimmed().split(QRegularExpression(u"\\s+"_s), Qt::SkipEmptyParts);
+    if (palavras.isEmpty()) return u"?"_s;
+    // The first grapheme of a word, a pair of surrogates or a base with its marks kept whole.
+    const auto primeiro = [](const QString& palavra) {
+        QTextBoundaryFinder f(QTextBoundaryFinder::Grapheme, palavra);
+        const qsizetype fim = f.toNextBoundary();
+        return palavra.left(fim > 0 ? fim : 1);
+    };
+    QString r = primeiro(palavras.first());
+    if (palavras.size() > 1) r += primeiro(palavras.last());
+    return r.toUpper();
+}
+
+QDateTime inicioDeAmanha(const QDateTime& agora) {
+    const QDateTime local = agora.toLocalTime();
+    return QDateTime(local.date().addDays(1), QTime(0, 0), local.timeZone());
+}
+
+bool abreEmFolha(int larguraDaTela) {
+    return larguraDaTela < 600;
+}
+
 void abrirEventosDoMcp(QWidget* pai, const ServidorMcp& servidor, const ServicosDeEventosMcp& servicos) {
     // Owned by the window, not by the card that opens it: the page may rebuild its list (and
     // the card) while the panel is open.
     QWidget* janela = pai ? pai->window() : nullptr;
-    auto* painel = new PainelEventosMcp(servidor, servicos, janela);
-    painel->setAttribute(Qt::WA_DeleteOnClose);
-    // A dialog on a wide window; on a narrow one it takes the window's width, as a sheet.
-    if (janela && janela->width() < 600) painel->setFixedWidth(janela->width());
-    painel->exec();
+    const QRect area = janela ? janela->geometry() : QRect(0, 0, 900, 700);
+    const bool folha = abreEmFolha(area.width());
+    auto* moldura = new MolduraEventos(servidor, servicos, folha, janela);
+    moldura->setAttribute(Qt::WA_DeleteOnClose);
+    if (folha) {
+        // A sheet: the window's width, at its bottom, as high as its content up to 90 %.
+        const int altura = qMin(int(area.height() * 0.9), qMax(moldura->sizeHint().height(), 320));
+        moldura->setGeometry(area.x(), area.bottom() - altura + 1, area.width(), altura);
+    } else {
+        const int largura = qMin(640, area.width() - 48);
+        const int altura = qMin(int(area.height() * 0.88), qMax(moldura->sizeHint().height(), 420));
+        moldura->resize(largura, altura);
+    }
+    moldura->exec();
 }
 
 } // namespace mcp_eventos_painel
@@ -177,658 +290,755 @@ QLabel* secundario(const QString& texto) {
     return r;
 }
 
-// A row of a plain-text name and a switch named `nome` (its label: `nome` + "-rotulo").
-Interruptor* linhaComChave(QVBoxLayout* coluna, const QString& texto, const QString& nome, bool ligado) {
-    auto* linha = new QHBoxLayout;
-    QLabel* rotulo = componentes::rotuloDeTexto(texto);
-    rotulo->setObjectName(nome + u"-rotulo"_s);
-    rotulo->setWordWrap(true);
-    linha->addWidget(rotulo, 1);
-    auto* chave = new Interruptor;
-    chave->setObjectName(nome);
-    chave->setChecked(ligado);
-    linha->addWidget(chave, 0, Qt::AlignVCenter);
-    coluna->addLayout(linha);
-    return chave;
+// A block's heading: the bold title with its key, an optional support line and an optional
+// action at the right, aligned with the bottom of the titles; 22 above, 10 below.
+QWidget* secao(const QString& titulo, const QString& chave, const QString& apoio = {},
+               QWidget* acao = nullptr) {
+    auto* w = new QWidget;
+    auto* linha = new QHBoxLayout(w);
+    linha->setContentsMargins(0, 22, 0, 10);
+    auto* textos = new QVBoxLayout;
+    textos->setSpacing(2);
+    QLabel* t = componentes::textoSimples(titulo, tema::Papel::tituloDeLista,
+                                          tema::atual().cores().naSuperficie, true);
+    t->setObjectName(chave);
+    textos->addWidget(t);
+    if (!apoio.isEmpty()) {
+        QLabel* a = componentes::textoSimples(apoio, 12.0, tema::atual().cores().naSuperficieVariante);
+        a->setObjectName(chave + u"-apoio"_s);
+        a->setWordWrap(true);
+        textos->addWidget(a);
+    }
+    linha->addLayout(textos, 1);
+    if (acao) linha->addWidget(acao, 0, Qt::AlignBottom);
+    return w;
 }
 
-QLabel* tituloDeSecao(const QString& texto) {
-    return componentes::rotulo(texto, "tituloDeLista");
-}
-
-QString mensagemDe(const std::exception& e) {
-    if (const auto* m = dynamic_cast<const ErroDeEstado*>(&e)) return m->mensagem();
-    return QString::fromUtf8(e.what());
-}
-
-// The schedule as the form's field shows it: the interface language's description when the
-// grammar reads it back, else the Portuguese one, which it always reads.
-QString agendaEmPalavras(const AgendaDeRelatorio& a) {
-    const QString daLingua = a.descrever(Idioma::codigo());
-    if (mcp_eventos::interpretarAgenda(daLingua) == a) return daLingua;
-    return a.descrever(u"pt"_s);
+QString estiloDeCaixa(const QColor& fundo, const QColor& borda) {
+    return u"background: %1; border: 1px solid %2; border-radius: %3px;"_s
+        .arg(tema::css(fundo), tema::css(borda))
+        .arg(tema::raio::cartao);
 }
 
 } // namespace
 
 // ---- the panel ------------------------------------------------------------------------------
 
-PainelEventosMcp::PainelEventosMcp(ServidorMcp servidor, ServicosDeEventosMcp servicos, QWidget* pai)
-    : QDialog(pai), _servidor(std::move(servidor)), _s(std::move(servicos)) {
-    setObjectName(u"mcp-eventos-painel"_s);
-    setModal(true);
-    setWindowTitle(idioma::t(u"Notificações e relatórios"_s));
-    resize(560, 640);
+PainelEventosDoMcp::PainelEventosDoMcp(ServidorMcp servidor, ServicosDeEventosMcp servicos,
+                                       std::function<void()> aoConcluir, QWidget* pai)
+    : QWidget(pai), _servidor(std::move(servidor)), _s(std::move(servicos)),
+      _aoConcluir(std::move(aoConcluir)) {
+    setObjectName(u"mcp-eventos-corpo"_s);
     auto* coluna = new QVBoxLayout(this);
-    coluna->setContentsMargins(tema::espaco::g, tema::espaco::g, tema::espaco::g, tema::espaco::g);
-    coluna->setSpacing(tema::espaco::p);
-    auto* cabeca = new QHBoxLayout;
-    cabeca->addWidget(componentes::iconeFixo(u"sino"_s, tema::atual().cores().primaria, 22));
-    auto* titulo = componentes::textoSimples(_servidor.nome, tema::Papel::tituloDeDialogo,
-                                             tema::atual().cores().naSuperficie, true);
-    titulo->setObjectName(u"titulo"_s);
-    titulo->setWordWrap(true);
-    cabeca->addWidget(titulo, 1);
-    auto* fechar = componentes::botao(idioma::t(u"Fechar"_s));
-    fechar->setObjectName(u"fechar"_s);
-    connect(fechar, &QPushButton::clicked, this, &QDialog::reject);
-    cabeca->addWidget(fechar, 0, Qt::AlignTop);
-    coluna->addLayout(cabeca);
-
-    _abas = new QTabWidget;
-    _abas->setObjectName(u"abas"_s);
-    coluna->addWidget(_abas, 1);
-
-    // Notifications
+    coluna->setContentsMargins(0, 0, 0, 0);
+    coluna->setSpacing(0);
+    if (!compativel()) {
+        // Nothing to show and nothing to ask.
+        _carregando = false;
+        setFixedSize(0, 0);
+        return;
+    }
     auto* rolagem = new QScrollArea;
+    rolagem->setObjectName(u"mcp-eventos-painel"_s);
     rolagem->setWidgetResizable(true);
     rolagem->setFrameShape(QFrame::NoFrame);
+    rolagem->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto* corpo = new QWidget;
-    auto* colunaN = new QVBoxLayout(corpo);
-    colunaN->setContentsMargins(tema::espaco::p, tema::espaco::m, tema::espaco::p, tema::espaco::m);
-    colunaN->setSpacing(tema::espaco::p);
-    _estado = componentes::rotuloDeTexto();
-    _estado->setObjectName(u"estado"_s);
-    _estado->setWordWrap(true);
-    colunaN->addWidget(_estado);
-    _notificacoes = new QVBoxLayout;
-    _notificacoes->setSpacing(tema::espaco::p);
-    colunaN->addLayout(_notificacoes);
-    colunaN->addStretch(1);
+    auto* colunaDoCorpo = new QVBoxLayout(corpo);
+    colunaDoCorpo->setContentsMargins(20, 14, 20, 20);
+    colunaDoCorpo->setSpacing(0);
+    _lista = new QVBoxLayout;
+    _lista->setSpacing(0);
+    colunaDoCorpo->addLayout(_lista);
+    _relatorios = new SecaoRelatoriosProgramados(_servidor, _s);
+    colunaDoCorpo->addSpacing(22);
+    colunaDoCorpo->addWidget(_relatorios);
+    colunaDoCorpo->addStretch(1);
     rolagem->setWidget(corpo);
-    _abas->addTab(rolagem, idioma::t(u"Notificações"_s));
+    coluna->addWidget(rolagem, 1);
 
-    // Reports
-    auto* rolagemR = new QScrollArea;
-    rolagemR->setWidgetResizable(true);
-    rolagemR->setFrameShape(QFrame::NoFrame);
-    auto* corpoR = new QWidget;
-    corpoR->setObjectName(u"mcp-relatorios"_s);
-    auto* colunaR = new QVBoxLayout(corpoR);
-    colunaR->setContentsMargins(tema::espaco::p, tema::espaco::m, tema::espaco::p, tema::espaco::m);
-    colunaR->setSpacing(tema::espaco::p);
-    auto* novo = componentes::botao(idioma::t(u"Novo relatório"_s), "preenchido");
-    novo->setObjectName(u"novo-relatorio"_s);
-    connect(novo, &QPushButton::clicked, this, &PainelEventosMcp::novoRelatorio);
-    colunaR->addLayout(componentes::cabecaDeSecao(
-        idioma::t(u"Relatórios programados"_s),
-        idioma::t(
-            u"A sua conta roda o pedido nesta conexão no horário marcado e manda o resultado para você."_s),
-        novo));
-    _estadoRelatorios = componentes::rotuloDeTexto();
-    _estadoRelatorios->setObjectName(u"estado-relatorios"_s);
-    _estadoRelatorios->setWordWrap(true);
-    colunaR->addWidget(_estadoRelatorios);
-    _listaRelatorios = new QVBoxLayout;
-    _listaRelatorios->setSpacing(tema::espaco::p);
-    colunaR->addLayout(_listaRelatorios);
-    colunaR->addStretch(1);
-    rolagemR->setWidget(corpoR);
-    _abas->addTab(rolagemR, idioma::t(u"Relatórios"_s));
+    auto* rodape = new QFrame;
+    rodape->setObjectName(u"mcp-eventos-rodape"_s);
+    rodape->setStyleSheet(u"QFrame#mcp-eventos-rodape { border-top: 1px solid %1; }"_s.arg(
+        tema::css(tema::atual().cores().divisor)));
+    auto* linha = new QHBoxLayout(rodape);
+    linha->setContentsMargins(20, 10, 20, 12);
+    _iconeDoRodape = new QLabel;
+    _iconeDoRodape->setFixedSize(18, 18);
+    linha->addWidget(_iconeDoRodape);
+    _textoDoRodape = componentes::textoSimples({}, 12.5, tema::atual().cores().naSuperficieVariante);
+    _textoDoRodape->setObjectName(u"mcp-eventos-salvo"_s);
+    linha->addWidget(_textoDoRodape, 1);
+    _concluir = componentes::botao(idioma::t(u"Concluir"_s), "preenchido");
+    _concluir->setObjectName(u"mcp-eventos-concluir"_s);
+    connect(_concluir, &QPushButton::clicked, this, [this] {
+        if (_aoConcluir) _aoConcluir();
+    });
+    linha->addWidget(_concluir);
+    coluna->addWidget(rodape);
 
+    _identidade = _s.capturar ? _s.capturar() : ContextoDaContaApi::Captura{};
+    if (_s.aoMudarConta) {
+        QPointer<PainelEventosDoMcp> eu = this;
+        _escutaDaConta = _s.aoMudarConta([eu] {
+            if (eu) eu->_contaMudou();
+        });
+    }
+    _montar();
     carregar();
-    carregarRelatorios();
 }
 
-PainelEventosMcp::~PainelEventosMcp() {
+PainelEventosDoMcp::~PainelEventosDoMcp() {
     *_vivo = false;
+    ++_geracao;
+    QObject::disconnect(_escutaDaConta);
 }
 
-QString PainelEventosMcp::textoDoEstado() const {
-    return _estado->isVisible() || !_estado->text().isEmpty() ? _estado->text() : QString();
+bool PainelEventosDoMcp::compativel() const {
+    return !_s.ferramentas || mcp_eventos::mcpCompativelComEventos(_s.ferramentas(_servidor));
 }
 
-QString PainelEventosMcp::textoDosRelatorios() const {
-    return _estadoRelatorios->text();
+QString PainelEventosDoMcp::textoDoRodape() const {
+    return _textoDoRodape ? _textoDoRodape->text() : QString();
 }
 
-void PainelEventosMcp::_mostrar(QLabel* rotulo, const QString& texto, bool erro) {
-    rotulo->setText(texto);
-    rotulo->setVisible(!texto.isEmpty());
-    const tema::Tema& t = tema::atual();
-    rotulo->setStyleSheet(componentes::estiloDeTextoSimples(
-        tema::tamanhoDe(tema::Papel::corpo), erro ? t.cores().erro : t.cores().naSuperficieVariante));
+void PainelEventosDoMcp::carregar() {
+    assincrono::soltar(_carregarTarefa(this, _vivo), u"[mcp-eventos] "_s);
 }
 
-void PainelEventosMcp::carregar() {
-    const int geracao = ++_geracao;
-    ++_ocupado;
-    _mostrar(_estado, idioma::t(u"Carregando…"_s), false);
-    auto vivo = _vivo;
+QCoro::Task<> PainelEventosDoMcp::_carregarTarefa(PainelEventosDoMcp* eu, std::shared_ptr<bool> vivo) {
+    const int g = ++eu->_geracao;
+    const auto captura = eu->_s.capturar ? eu->_s.capturar() : ContextoDaContaApi::Captura{};
+    if (!eu->compativel()) {
+        eu->_carregando = false;
+        co_return;
+    }
+    eu->_carregando = true;
+    eu->_erro.reset();
+    eu->_montar();
+    const ServicosDeEventosMcp s = eu->_s;
+    const ServidorMcp servidor = eu->_servidor;
+    std::optional<DadosEventosMcp> dados;
+    try {
+        dados = co_await mcp_eventos_painel::carregarEventosDoMcp(s, servidor, captura);
+    } catch (...) {
+    }
+    if (!*vivo || g != eu->_geracao) co_return;
+    if (dados)
+        eu->_dados = std::move(*dados);
+    else
+        eu->_erro = idioma::t(u"Não consegui carregar os eventos do MCP."_s);
+    eu->_carregando = false;
+    eu->_montar();
+}
+
+void PainelEventosDoMcp::_fazer(std::function<QCoro::Task<>()> acao) {
+    if (_salvando) return;
+    _salvando = true;
+    _erro.reset();
+    _montar();
     assincrono::soltar(
-        [](PainelEventosMcp* eu, std::shared_ptr<bool> vivo, int geracao, ServicosDeEventosMcp s,
-           ServidorMcp servidor) -> QCoro::Task<> {
-            std::optional<DadosEventosMcp> dados;
-            QString erro;
-            try {
-                const auto captura = s.capturar ? s.capturar() : ContextoDaContaApi::Captura{};
-                dados = co_await mcp_eventos_painel::carregarEventosDoMcp(s, servidor, captura);
-            } catch (const std::exception& e) {
-                erro = mensagemDe(e);
-            }
-            if (!*vivo) co_return;
-            --eu->_ocupado;
-            if (geracao != eu->_geracao) co_return;
-            if (dados) {
-                eu->_dados = std::move(dados);
-                eu->_silenciadoAte = eu->_dados->prefs().silenciadoAte;
-                eu->_mostrar(eu->_estado, {}, false);
-            } else {
-                eu->_mostrar(eu->_estado,
-                             idioma::t(u"Não consegui ler o estado agora."_s) + u"\n"_s + idioma::t(erro),
-                             true);
-            }
-            eu->_montarNotificacoes();
-        }(this, vivo, geracao, _s, _servidor),
-        u"[mcp-eventos] "_s);
-}
-
-void PainelEventosMcp::_montarNotificacoes() {
-    componentes::esvaziar(_notificacoes);
-    _tipos.clear();
-    _pessoas.clear();
-    _ligado = nullptr;
-    _descanso = nullptr;
-    _inicio = _fim = nullptr;
-    if (!_dados) return;
-    const DadosEventosMcp& d = *_dados;
-    const PreferenciasDeEventos prefs = d.prefs();
-    const tema::Tema& t = tema::atual();
-
-    auto* linha = new QHBoxLayout;
-    auto* textos = new QVBoxLayout;
-    textos->addWidget(tituloDeSecao(idioma::t(u"Receber notificações"_s)));
-    auto* resumo = secundario(mcp_eventos_painel::resumoEventosMcp(d));
-    resumo->setObjectName(u"resumo"_s);
-    textos->addWidget(resumo);
-    linha->addLayout(textos, 1);
-    _ligado = new Interruptor;
-    _ligado->setObjectName(u"ligado"_s);
-    _ligado->setChecked(d.ligado());
-    _ligado->setEnabled(!d.tipos.isEmpty() || d.ligado());
-    connect(_ligado, &QAbstractButton::clicked, this, [this](bool ligar) { alternarNotificacoes(ligar); });
-    linha->addWidget(_ligado, 0, Qt::AlignVCenter);
-    _notificacoes->addLayout(linha);
-    _notificacoes->addWidget(componentes::divisor());
-
-    _notificacoes->addWidget(tituloDeSecao(idioma::t(u"Tipos de evento"_s)));
-    if (d.tipos.isEmpty())
-        _notificacoes->addWidget(secundario(idioma::t(u"Esta conexão não informou tipos de evento."_s)));
-    for (const TipoDeEventoMcp& tipo : d.tipos) {
-        Interruptor* caixa = linhaComChave(_notificacoes, tipo.nome, u"tipo-"_s + tipo.id,
-                                           !prefs.tiposDesligados.contains(tipo.id));
-        if (!tipo.descricao.trimmed().isEmpty()) _notificacoes->addWidget(secundario(tipo.descricao));
-        _tipos.append({tipo.id, caixa});
-    }
-    _notificacoes->addWidget(componentes::divisor());
-
-    _notificacoes->addWidget(tituloDeSecao(idioma::t(u"Silenciar"_s)));
-    const QDateTime agora = relogio::agora();
-    PreferenciasDeEventos comSilencio = prefs;
-    comSilencio.silenciadoAte = _silenciadoAte;
-    if (mcp_eventos_painel::silenciadoAgora(comSilencio, agora)) {
-        auto* ate = secundario(mcp_eventos_painel::textoSilenciadoAte(*_silenciadoAte, agora));
-        ate->setObjectName(u"silenciado-ate"_s);
-        _notificacoes->addWidget(ate);
-    }
-    auto* botoes = new QHBoxLayout;
-    for (const auto& [minutos, texto] : QList<std::pair<int, QString>>{{60, idioma::t(u"1 hora"_s)},
-                                                                       {8 * 60, idioma::t(u"8 horas"_s)},
-                                                                       {24 * 60, idioma::t(u"24 horas"_s)}}) {
-        auto* b = componentes::botao(texto);
-        b->setObjectName(u"silenciar-"_s + QString::number(minutos));
-        const int m = minutos;
-        connect(b, &QPushButton::clicked, this, [this, m] { silenciarPor(m); });
-        botoes->addWidget(b);
-    }
-    if (mcp_eventos_painel::silenciadoAgora(comSilencio, agora)) {
-        auto* b = componentes::botao(idioma::t(u"Reativar agora"_s));
-        b->setObjectName(u"reativar"_s);
-        connect(b, &QPushButton::clicked, this, [this] { silenciarPor(0); });
-        botoes->addWidget(b);
-    }
-    botoes->addStretch(1);
-    _notificacoes->addLayout(botoes);
-    _notificacoes->addWidget(componentes::divisor());
-
-    _notificacoes->addWidget(tituloDeSecao(idioma::t(u"Horário de descanso"_s)));
-    auto* descanso = new QHBoxLayout;
-    descanso->addWidget(componentes::rotuloDeTexto(idioma::t(u"Não avisar entre"_s)));
-    _inicio = new QTimeEdit;
-    _inicio->setObjectName(u"descanso-inicio"_s);
-    _inicio->setDisplayFormat(u"HH:mm"_s);
-    _fim = new QTimeEdit;
-    _fim->setObjectName(u"descanso-fim"_s);
-    _fim->setDisplayFormat(u"HH:mm"_s);
-    const int ini = prefs.descansoInicio.value_or(22 * 60), fim = prefs.descansoFim.value_or(7 * 60);
-    _inicio->setTime(QTime(ini / 60, ini % 60));
-    _fim->setTime(QTime(fim / 60, fim % 60));
-    descanso->addWidget(_inicio);
-    descanso->addWidget(componentes::rotulo(idioma::t(u"e"_s), "secundario"));
-    descanso->addWidget(_fim);
-    descanso->addStretch(1);
-    _descanso = new Interruptor;
-    _descanso->setObjectName(u"descanso"_s);
-    _descanso->setChecked(prefs.descansoInicio && prefs.descansoFim);
-    descanso->addWidget(_descanso, 0, Qt::AlignVCenter);
-    _notificacoes->addLayout(descanso);
-    _notificacoes->addWidget(componentes::divisor());
-
-    _notificacoes->addWidget(tituloDeSecao(idioma::t(u"Quem também recebe"_s)));
-    if (d.pessoas.isEmpty())
-        _notificacoes->addWidget(
-            secundario(idioma::t(u"Só você recebe: ninguém da sua equipe para escolher."_s)));
-    for (const auto& [id, nome] : d.pessoas) {
-        bool marcado = false;
-        for (const auto& [quem, recebe] : prefs.destinatarios)
-            if (quem == id) marcado = recebe;
-        _pessoas.append({id, linhaComChave(_notificacoes, nome, u"pessoa-"_s + id, marcado)});
-    }
-
-    auto* rodape = new QHBoxLayout;
-    rodape->addStretch(1);
-    auto* salvarB = componentes::botao(idioma::t(u"Salvar preferências"_s), "preenchido");
-    salvarB->setObjectName(u"salvar"_s);
-    connect(salvarB, &QPushButton::clicked, this, &PainelEventosMcp::salvar);
-    rodape->addWidget(salvarB);
-    _notificacoes->addSpacing(tema::espaco::p);
-    _notificacoes->addLayout(rodape);
-    Q_UNUSED(t);
-}
-
-PreferenciasDeEventos PainelEventosMcp::_preferenciasDaTela() const {
-    PreferenciasDeEventos p = _dados ? _dados->prefs() : PreferenciasDeEventos{};
-    p.tiposDesligados.clear();
-    for (const auto& [id, caixa] : _tipos)
-        if (!caixa->isChecked()) p.tiposDesligados << id;
-    // Switched-off types the server no longer lists stay as they were.
-    if (_dados)
-        for (const QString& id : _dados->prefs().tiposDesligados) {
-            bool listado = false;
-            for (const auto& par : _tipos)
-                listado = listado || par.first == id;
-            if (!listado) p.tiposDesligados << id;
-        }
-    p.silenciadoAte = _silenciadoAte;
-    if (_descanso && _descanso->isChecked()) {
-        p.descansoInicio = _inicio->time().hour() * 60 + _inicio->time().minute();
-        p.descansoFim = _fim->time().hour() * 60 + _fim->time().minute();
-    } else {
-        p.descansoInicio.reset();
-        p.descansoFim.reset();
-    }
-    QList<std::pair<QString, bool>> destinatarios;
-    for (const auto& [id, caixa] : _pessoas)
-        destinatarios.append({id, caixa->isChecked()});
-    // Chosen people who are no longer on a team keep their choice.
-    if (_dados)
-        for (const auto& [id, recebe] : _dados->prefs().destinatarios) {
-            bool listado = false;
-            for (const auto& par : _pessoas)
-                listado = listado || par.first == id;
-            if (!listado) destinatarios.append({id, recebe});
-        }
-    p.destinatarios = destinatarios;
-    return p;
-}
-
-void PainelEventosMcp::_agir(std::function<QCoro::Task<>()> acao, QLabel* rotulo, bool recarregarRelatorios) {
-    ++_ocupado;
-    _mostrar(rotulo, idioma::t(u"Salvando…"_s), false);
-    auto vivo = _vivo;
-    assincrono::soltar(
-        [](PainelEventosMcp* eu, std::shared_ptr<bool> vivo, std::function<QCoro::Task<>()> acao,
-           QLabel* rotulo, bool relatorios) -> QCoro::Task<> {
-            QString erro;
+        [](PainelEventosDoMcp* eu, std::shared_ptr<bool> vivo, std::function<QCoro::Task<>()> acao,
+           ServicosDeEventosMcp s) -> QCoro::Task<> {
+            const auto captura = s.capturar ? s.capturar() : ContextoDaContaApi::Captura{};
+            bool falhou = false;
             try {
                 co_await acao();
-            } catch (const std::exception& e) {
-                erro = mensagemDe(e);
-                if (erro.isEmpty()) erro = u"Não consegui atualizar o relatório. Tente novamente."_s;
+                if (s.atual && !s.atual(captura)) ContextoDaContaApi::falharContaMudou();
+            } catch (...) {
+                falhou = true;
             }
             if (!*vivo) co_return;
-            --eu->_ocupado;
-            if (relatorios)
-                eu->carregarRelatorios();
-            else
-                eu->carregar();
-            // The failure stays in view over the reload's own text.
-            if (!erro.isEmpty()) eu->_mostrar(rotulo, idioma::t(erro), true);
-        }(this, vivo, std::move(acao), rotulo, recarregarRelatorios),
+            if (!falhou) {
+                eu->_salvo = true;
+                co_await _carregarTarefa(eu, vivo);
+                if (!*vivo) co_return;
+            } else if (!s.atual || s.atual(captura)) {
+                // No reload: the panel shows what the server held before the change.
+                eu->_erro = idioma::t(u"Não foi possível salvar. Tente novamente."_s);
+            }
+            eu->_salvando = false;
+            eu->_montar();
+        }(this, _vivo, std::move(acao), _s),
         u"[mcp-eventos] "_s);
 }
 
-void PainelEventosMcp::alternarNotificacoes(bool ligar) {
-    if (!_dados) return;
+void PainelEventosDoMcp::_salvar(const Mudanca& m) {
+    PreferenciasDeEventos p = _dados.prefs();
+    if (m.desligados) p.tiposDesligados = *m.desligados;
+    if (m.limparSilencio)
+        p.silenciadoAte.reset();
+    else if (m.silencio)
+        p.silenciadoAte = m.silencio;
+    if (m.limparDescanso) {
+        p.descansoInicio.reset();
+        p.descansoFim.reset();
+    } else if (m.inicio && m.fim) {
+        p.descansoInicio = m.inicio;
+        p.descansoFim = m.fim;
+    }
+    if (m.destinatarios) p.destinatarios = *m.destinatarios;
+    const ServicosDeEventosMcp s = _s;
+    const QString slug = _servidor.slug();
+    _fazer([s, slug, p]() -> QCoro::Task<> { co_await s.salvarPreferencias(slug, p); });
+}
+
+void PainelEventosDoMcp::alternar(bool ligar) {
+    if (_salvando) return;
     const ServidorMcp servidor = _servidor;
-    ServicosDeEventosMcp s = _s;
+    const ServicosDeEventosMcp s = _s;
     if (ligar) {
         QStringList ids;
-        for (const TipoDeEventoMcp& t : _dados->tipos)
+        for (const TipoDeEventoMcp& t : _dados.tipos)
             ids << t.id;
         // With every type switched off, they are all switched on first, so that the
         // subscription has something to deliver; a subscription that then fails gives the
         // types back as they were, so the panel never reads "on" for types nothing sends.
         std::optional<PreferenciasDeEventos> antes;
-        if (_dados->tiposAtivos().isEmpty() && !ids.isEmpty()) antes = _dados->prefs();
-        _agir(
-            [s, servidor, ids, antes]() -> QCoro::Task<> {
-                if (!antes) {
-                    co_await s.ligar(servidor, ids);
-                    co_return;
-                }
-                PreferenciasDeEventos todos = *antes;
-                todos.tiposDesligados.clear();
-                co_await s.salvarPreferencias(servidor.slug(), todos);
-                std::exception_ptr falha;
-                try {
-                    co_await s.ligar(servidor, ids);
-                } catch (...) {
-                    falha = std::current_exception();
-                }
-                if (!falha) co_return;
-                try {
-                    co_await s.salvarPreferencias(servidor.slug(), *antes);
-                } catch (...) {
-                }
-                std::rethrow_exception(falha);
-            },
-            _estado, false);
+        if (_dados.tiposAtivos().isEmpty() && !ids.isEmpty()) antes = _dados.prefs();
+        _fazer([s, servidor, ids, antes]() -> QCoro::Task<> {
+            if (!antes) {
+                co_await s.ligar(servidor, ids);
+                co_return;
+            }
+            PreferenciasDeEventos todos = *antes;
+            todos.tiposDesligados.clear();
+            co_await s.salvarPreferencias(servidor.slug(), todos);
+            std::exception_ptr falha;
+            try {
+                co_await s.ligar(servidor, ids);
+            } catch (...) {
+                falha = std::current_exception();
+            }
+            if (!falha) co_return;
+            try {
+                co_await s.salvarPreferencias(servidor.slug(), *antes);
+            } catch (...) {
+            }
+            std::rethrow_exception(falha);
+        });
         return;
     }
     QList<AssinaturaDeEventos> ativas;
-    for (const AssinaturaDeEventos& a : _dados->assinaturas)
+    for (const AssinaturaDeEventos& a : _dados.assinaturas)
         if (a.estado == u"ativa") ativas << a;
-    _agir(
-        [s, servidor, ativas]() -> QCoro::Task<> {
-            for (const AssinaturaDeEventos& a : ativas)
-                co_await s.desligar(servidor, a);
-        },
-        _estado, false);
+    _fazer([s, servidor, ativas]() -> QCoro::Task<> {
+        for (const AssinaturaDeEventos& a : ativas)
+            co_await s.desligar(servidor, a);
+    });
 }
 
-void PainelEventosMcp::salvar() {
-    if (!_dados) return;
-    const PreferenciasDeEventos p = _preferenciasDaTela();
-    ServicosDeEventosMcp s = _s;
-    const QString slug = _servidor.slug();
-    _agir([s, slug, p]() -> QCoro::Task<> { co_await s.salvarPreferencias(slug, p); }, _estado, false);
-}
-
-void PainelEventosMcp::silenciarPor(int minutos) {
-    if (!_dados) return;
-    if (minutos > 0)
-        _silenciadoAte = relogio::agora().addSecs(qint64(minutos) * 60);
-    else
-        _silenciadoAte.reset();
-    salvar();
-}
-
-void PainelEventosMcp::carregarRelatorios() {
-    ++_ocupado;
-    _mostrar(_estadoRelatorios, idioma::t(u"Carregando…"_s), false);
-    auto vivo = _vivo;
-    assincrono::soltar(
-        [](PainelEventosMcp* eu, std::shared_ptr<bool> vivo, ServicosDeEventosMcp s,
-           QString slug) -> QCoro::Task<> {
-            std::optional<QList<RelatorioProgramado>> lista;
-            QString erro;
-            try {
-                const auto captura = s.capturar ? s.capturar() : ContextoDaContaApi::Captura{};
-                QList<RelatorioProgramado> todos = co_await s.listarRelatorios();
-                if (s.atual && !s.atual(captura)) ContextoDaContaApi::falharContaMudou();
-                lista.emplace();
-                for (const RelatorioProgramado& r : todos)
-                    if (r.conexaoSlug == slug) lista->append(r);
-            } catch (const std::exception& e) {
-                erro = mensagemDe(e);
-            }
-            if (!*vivo) co_return;
-            --eu->_ocupado;
-            if (lista) {
-                eu->_relatorios = *lista;
-                eu->_mostrar(eu->_estadoRelatorios,
-                             lista->isEmpty() ? idioma::t(u"Nenhum relatório programado nesta conexão."_s)
-                                              : QString(),
-                             false);
-            } else {
-                eu->_relatorios.clear();
-                eu->_mostrar(eu->_estadoRelatorios,
-                             idioma::t(u"Não consegui carregar os relatórios."_s) + u"\n"_s + idioma::t(erro),
-                             true);
-            }
-            eu->_montarRelatorios();
-        }(this, vivo, _s, _servidor.slug()),
-        u"[mcp-eventos] "_s);
-}
-
-void PainelEventosMcp::_montarRelatorios() {
-    componentes::esvaziar(_listaRelatorios);
-    const tema::Tema& t = tema::atual();
-    for (const RelatorioProgramado& r : _relatorios) {
-        auto* c = new QFrame;
-        c->setObjectName(u"relatorio-"_s + r.id);
-        c->setProperty("papel", u"cartao"_s);
-        auto* coluna = new QVBoxLayout(c);
-        coluna->setContentsMargins(tema::espaco::m, tema::espaco::p, tema::espaco::m, tema::espaco::p);
-        coluna->setSpacing(tema::espaco::xxs);
-        auto* topo = new QHBoxLayout;
-        QLabel* nome =
-            componentes::textoSimples(r.nome, tema::Papel::tituloDeLista, t.cores().naSuperficie, true);
-        nome->setWordWrap(true);
-        topo->addWidget(nome, 1);
-        if (r.pausado) {
-            QLabel* pausado =
-                componentes::textoSimples(idioma::t(u"Pausado"_s), tema::Papel::pilula, t.cores().erro, true);
-            pausado->setObjectName(u"pausado"_s);
-            topo->addWidget(pausado, 0, Qt::AlignTop);
-        }
-        coluna->addLayout(topo);
-        coluna->addWidget(secundario(r.agenda.descrever(Idioma::codigo()) + u" · "_s + r.fuso));
-        QLabel* pedido = secundario(r.pedido);
-        pedido->setObjectName(u"pedido"_s);
-        coluna->addWidget(pedido);
-        if (r.motivo && !r.motivo->trimmed().isEmpty()) {
-            QLabel* motivo =
-                componentes::textoSimples(*r.motivo, tema::Papel::subtituloDeLista, t.cores().erro);
-            motivo->setObjectName(u"motivo"_s);
-            motivo->setWordWrap(true);
-            coluna->addWidget(motivo);
-        }
-        auto* botoes = new QHBoxLayout;
-        botoes->addStretch(1);
-        auto* pausa = componentes::botao(r.pausado ? idioma::t(u"Retomar"_s) : idioma::t(u"Pausar"_s));
-        pausa->setObjectName(u"pausar"_s);
-        auto* editar = componentes::botao(idioma::t(u"Editar"_s));
-        editar->setObjectName(u"editar"_s);
-        auto* remover = componentes::botao(idioma::t(u"Remover"_s), "perigo");
-        remover->setObjectName(u"remover"_s);
-        botoes->addWidget(pausa);
-        botoes->addWidget(editar);
-        botoes->addWidget(remover);
-        coluna->addLayout(botoes);
-        connect(pausa, &QPushButton::clicked, this, [this, r] { alternarPausa(r); });
-        connect(editar, &QPushButton::clicked, this, [this, r] { editarRelatorio(r); });
-        connect(remover, &QPushButton::clicked, this, [this, r] { removerRelatorio(r); });
-        _listaRelatorios->addWidget(c);
+void PainelEventosDoMcp::marcarTipos(const QList<TipoDeEventoMcp>& tipos, bool ligar) {
+    if (_salvando) return;
+    QStringList desligados = _dados.prefs().tiposDesligados;
+    for (const TipoDeEventoMcp& t : tipos) {
+        if (ligar)
+            desligados.removeAll(t.id);
+        else if (!desligados.contains(t.id))
+            desligados << t.id;
     }
+    Mudanca m;
+    m.desligados = desligados;
+    _salvar(m);
 }
 
-void PainelEventosMcp::novoRelatorio() {
-    FormularioDeRelatorio f(nullptr, _s.fuso ? _s.fuso() : u"UTC"_s, this);
-    if (f.exec() != QDialog::Accepted) return;
-    const auto agenda = f.agenda();
-    if (!agenda) return;
-    ServicosDeEventosMcp s = _s;
-    const ServidorMcp servidor = _servidor;
-    const QString fuso = f.fuso(), nome = f.nome(), pedido = f.pedido();
-    const AgendaDeRelatorio a = *agenda;
-    _agir(
-        [s, servidor, fuso, nome, pedido, a]() -> QCoro::Task<> {
-            co_await s.criarRelatorio(a, fuso, servidor.url, nome, pedido, servidor.slug());
-        },
-        _estadoRelatorios, true);
+void PainelEventosDoMcp::silenciar(qint64 segundos) {
+    if (_salvando) return;
+    Mudanca m;
+    m.silencio = relogio::agora().addSecs(segundos);
+    _salvar(m);
 }
 
-void PainelEventosMcp::editarRelatorio(const RelatorioProgramado& r) {
-    FormularioDeRelatorio f(&r, r.fuso, this);
-    if (f.exec() != QDialog::Accepted) return;
-    const auto agenda = f.agenda();
-    if (!agenda) return;
-    ServicosDeEventosMcp s = _s;
-    const QString id = r.id, fuso = f.fuso(), nome = f.nome(), pedido = f.pedido();
-    const AgendaDeRelatorio a = *agenda;
-    _agir([s, id, a, fuso, nome,
-           pedido]() -> QCoro::Task<> { co_await s.editarRelatorio(id, a, fuso, nome, pedido); },
-          _estadoRelatorios, true);
+void PainelEventosDoMcp::silenciarAteAmanha() {
+    if (_salvando) return;
+    Mudanca m;
+    m.silencio = mcp_eventos_painel::inicioDeAmanha(relogio::agora());
+    _salvar(m);
 }
 
-void PainelEventosMcp::alternarPausa(const RelatorioProgramado& r) {
-    ServicosDeEventosMcp s = _s;
-    const QString id = r.id;
-    if (r.pausado)
-        _agir([s, id]() -> QCoro::Task<> { co_await s.retomarRelatorio(id); }, _estadoRelatorios, true);
-    else
-        _agir([s, id]() -> QCoro::Task<> { co_await s.pausarRelatorio(id); }, _estadoRelatorios, true);
+void PainelEventosDoMcp::reativar() {
+    if (_salvando) return;
+    Mudanca m;
+    m.limparSilencio = true;
+    _salvar(m);
 }
 
-void PainelEventosMcp::removerRelatorio(const RelatorioProgramado& r) {
-    QDialog pergunta(this);
-    pergunta.setObjectName(u"confirmar-remocao"_s);
-    const auto botoes = componentes::montarConfirmacao(
-        &pergunta, idioma::t(u"Remover relatório?"_s),
-        idioma::t(u"«{nome}» deixa de ser enviado. Isso não pode ser desfeito."_s)
-            .replace(u"{nome}"_s, r.nome),
-        tema::atual().cores().erro, idioma::t(u"Cancelar"_s), idioma::t(u"Remover"_s), "perigo");
-    Q_UNUSED(botoes);
-    if (pergunta.exec() != QDialog::Accepted) return;
-    ServicosDeEventosMcp s = _s;
-    const QString id = r.id;
-    _agir([s, id]() -> QCoro::Task<> { co_await s.removerRelatorio(id); }, _estadoRelatorios, true);
+void PainelEventosDoMcp::limparDescanso() {
+    if (_salvando) return;
+    Mudanca m;
+    m.limparDescanso = true;
+    _salvar(m);
 }
 
-// ---- the report form ------------------------------------------------------------------------
-
-FormularioDeRelatorio::FormularioDeRelatorio(const RelatorioProgramado* existente, QString fusoPadrao,
-                                             QWidget* pai)
-    : QDialog(pai) {
-    setObjectName(u"formulario-relatorio"_s);
-    setModal(true);
-    setWindowTitle(existente ? idioma::t(u"Editar relatório"_s) : idioma::t(u"Novo relatório"_s));
-    setMinimumWidth(440);
-    auto* coluna = new QVBoxLayout(this);
-    coluna->setContentsMargins(tema::espaco::g, tema::espaco::g, tema::espaco::g, tema::espaco::g);
-    coluna->setSpacing(tema::espaco::p);
-    coluna->addWidget(componentes::rotulo(windowTitle(), "tituloDeLista"));
-
-    coluna->addWidget(componentes::rotulo(idioma::t(u"Nome"_s), "secundario"));
-    campoNome = new QLineEdit(existente ? existente->nome : QString());
-    campoNome->setObjectName(u"nome"_s);
-    campoNome->setPlaceholderText(idioma::t(u"Resumo de vendas"_s));
-    coluna->addWidget(campoNome);
-
-    coluna->addWidget(componentes::rotulo(idioma::t(u"O que pedir"_s), "secundario"));
-    campoPedido = new QPlainTextEdit(existente ? existente->pedido : QString());
-    campoPedido->setObjectName(u"pedido"_s);
-    campoPedido->setPlaceholderText(idioma::t(u"o resumo das vendas de ontem"_s));
-    campoPedido->setFixedHeight(80);
-    coluna->addWidget(campoPedido);
-
-    coluna->addWidget(componentes::rotulo(idioma::t(u"Quando"_s), "secundario"));
-    campoAgenda = new QLineEdit(existente ? agendaEmPalavras(existente->agenda) : QString());
-    campoAgenda->setObjectName(u"agenda"_s);
-    campoAgenda->setPlaceholderText(
-        idioma::t(u"todo dia às 9h, toda segunda às 8h30, dia 5 de cada mês às 10h"_s));
-    coluna->addWidget(campoAgenda);
-    _leitura = componentes::rotuloDeTexto();
-    _leitura->setObjectName(u"leitura"_s);
-    _leitura->setWordWrap(true);
-    coluna->addWidget(_leitura);
-
-    coluna->addWidget(componentes::rotulo(idioma::t(u"Fuso horário"_s), "secundario"));
-    campoFuso = new QLineEdit(existente ? existente->fuso : fusoPadrao);
-    campoFuso->setObjectName(u"fuso"_s);
-    coluna->addWidget(campoFuso);
-
-    auto* botoes = new QHBoxLayout;
-    botoes->addStretch(1);
-    auto* cancelar = componentes::botao(idioma::t(u"Cancelar"_s));
-    cancelar->setObjectName(u"cancelar"_s);
-    _salvar = componentes::botao(idioma::t(u"Salvar"_s), "preenchido");
-    _salvar->setObjectName(u"salvar"_s);
-    botoes->addWidget(cancelar);
-    botoes->addWidget(_salvar);
-    coluna->addSpacing(tema::espaco::p);
-    coluna->addLayout(botoes);
-    connect(cancelar, &QPushButton::clicked, this, &QDialog::reject);
-    connect(_salvar, &QPushButton::clicked, this, &QDialog::accept);
-    // The fields stand out from the dialog's own background.
-    setStyleSheet(u"QLineEdit, QPlainTextEdit { border: 1px solid %1; }"_s.arg(
-        tema::css(tema::atual().cores().contornoVariante)));
-    connect(campoNome, &QLineEdit::textChanged, this, &FormularioDeRelatorio::_atualizar);
-    connect(campoPedido, &QPlainTextEdit::textChanged, this, &FormularioDeRelatorio::_atualizar);
-    connect(campoAgenda, &QLineEdit::textChanged, this, &FormularioDeRelatorio::_atualizar);
-    connect(campoFuso, &QLineEdit::textChanged, this, &FormularioDeRelatorio::_atualizar);
-    _atualizar();
+void PainelEventosDoMcp::marcarDestinatario(const QString& id, bool recebe) {
+    if (_salvando) return;
+    QList<std::pair<QString, bool>> mapa = _dados.prefs().destinatarios;
+    bool achou = false;
+    for (auto& [quem, sim] : mapa)
+        if (quem == id) {
+            sim = recebe;
+            achou = true;
+        }
+    if (!achou) mapa.append({id, recebe});
+    Mudanca m;
+    m.destinatarios = mapa;
+    _salvar(m);
 }
 
-QString FormularioDeRelatorio::nome() const {
-    return campoNome->text().trimmed();
-}
-QString FormularioDeRelatorio::pedido() const {
-    return campoPedido->toPlainText().trimmed();
-}
-QString FormularioDeRelatorio::fuso() const {
-    return campoFuso->text().trimmed();
-}
-std::optional<AgendaDeRelatorio> FormularioDeRelatorio::agenda() const {
-    return mcp_eventos::interpretarAgenda(campoAgenda->text());
+void PainelEventosDoMcp::descanso() {
+    if (_salvando || !_s.escolherHora) return;
+    const auto captura = _s.capturar ? _s.capturar() : ContextoDaContaApi::Captura{};
+    const auto ainda = [this, captura, vivo = _vivo] { return *vivo && (!_s.atual || _s.atual(captura)); };
+    const PreferenciasDeEventos p = _dados.prefs();
+    const int ini = p.descansoInicio.value_or(22 * 60), fim = p.descansoFim.value_or(7 * 60);
+    const auto vivo = _vivo;
+    const auto escolher = _s.escolherHora;
+    const std::optional<QTime> inicio =
+        escolher(this, idioma::t(u"Início do descanso"_s), QTime(ini / 60, ini % 60));
+    if (!inicio || !*vivo || !ainda()) return;
+    const std::optional<QTime> termino =
+        escolher(this, idioma::t(u"Fim do descanso"_s), QTime(fim / 60, fim % 60));
+    if (!termino || !*vivo || !ainda()) return;
+    Mudanca m;
+    m.inicio = inicio->hour() * 60 + inicio->minute();
+    m.fim = termino->hour() * 60 + termino->minute();
+    _salvar(m);
 }
 
-QString FormularioDeRelatorio::problema() const {
-    if (nome().isEmpty()) return idioma::t(u"Dê um nome ao relatório."_s);
-    if (pedido().isEmpty()) return idioma::t(u"Escreva o que o relatório deve pedir."_s);
-    if (!agenda()) return idioma::t(u"Não entendi o horário. Escreva, por exemplo, «todo dia às 9h»."_s);
-    if (fuso().isEmpty()) return idioma::t(u"Informe o fuso horário."_s);
-    return {};
+void PainelEventosDoMcp::_contaMudou() {
+    if (_s.atual && !_s.atual(_identidade)) {
+        _identidade = _s.capturar ? _s.capturar() : ContextoDaContaApi::Captura{};
+        _dados = DadosEventosMcp{};
+        _salvo = false;
+        carregar();
+        return;
+    }
+    _montar();
 }
 
-void FormularioDeRelatorio::_atualizar() {
+void PainelEventosDoMcp::_montar() {
+    if (!_lista) return;
+    // A press on a control that this rebuild would take away finishes first.
+    if (_conteudo && componentes::adiarAteSoltar(_conteudo, this, [this] { _montar(); })) return;
+    if (_conteudo) componentes::tirarDaTela(_conteudo);
+    _conteudo = new QWidget;
+    auto* coluna = new QVBoxLayout(_conteudo);
+    coluna->setContentsMargins(0, 0, 0, 0);
+    coluna->setSpacing(0);
     const tema::Tema& t = tema::atual();
-    const auto a = agenda();
-    const bool vazio = campoAgenda->text().trimmed().isEmpty();
-    _leitura->setText(a ? a->descrever(Idioma::codigo())
-                      : vazio
-                          ? QString()
-                          : idioma::t(u"Não entendi o horário. Escreva, por exemplo, «todo dia às 9h»."_s));
-    _leitura->setStyleSheet(componentes::estiloDeTextoSimples(tema::tamanhoDe(tema::Papel::subtituloDeLista),
-                                                              a ? t.cores().primaria : t.cores().erro));
-    _salvar->setEnabled(problema().isEmpty());
+
+    auto* faixa = new QWidget;
+    faixa->setFixedHeight(3);
+    auto* linhaDaFaixa = new QHBoxLayout(faixa);
+    linhaDaFaixa->setContentsMargins(0, 0, 0, 0);
+    if (_carregando || _salvando) {
+        auto* barra = new QProgressBar;
+        barra->setObjectName(u"mcp-eventos-progresso"_s);
+        barra->setRange(0, 0);
+        barra->setTextVisible(false);
+        barra->setFixedHeight(3);
+        linhaDaFaixa->addWidget(barra);
+    }
+    coluna->addWidget(faixa);
+
+    if (_erro) {
+        auto* caixa = new QFrame;
+        caixa->setObjectName(u"mcp-eventos-erro"_s);
+        caixa->setStyleSheet(u"QFrame#mcp-eventos-erro { %1 }"_s.arg(
+            estiloDeCaixa(t.cores().containerErro, t.cores().containerErro)));
+        auto* linha = new QHBoxLayout(caixa);
+        linha->setContentsMargins(12, 10, 12, 10);
+        QLabel* texto = componentes::textoSimples(*_erro, tema::Papel::corpo, t.cores().naContainerErro);
+        texto->setObjectName(u"mcp-eventos-erro-texto"_s);
+        texto->setWordWrap(true);
+        linha->addWidget(texto, 1);
+        auto* recarregar = componentes::botao(idioma::t(u"Tentar novamente"_s));
+        recarregar->setObjectName(u"mcp-eventos-recarregar"_s);
+        recarregar->setEnabled(!_salvando);
+        connect(recarregar, &QPushButton::clicked, this, [this] { carregar(); });
+        linha->addWidget(recarregar, 0, Qt::AlignVCenter);
+        coluna->addSpacing(10);
+        coluna->addWidget(caixa);
+    }
+
+    coluna->addWidget(secao(idioma::t(u"Notificações"_s), u"mcp-eventos-notificacoes"_s));
+    coluna->addWidget(_cartaoGeral());
+    coluna->addWidget(_tipos());
+    coluna->addWidget(_silencio());
+    if (!_dados.pessoas.isEmpty()) coluna->addWidget(_equipe());
+    _lista->addWidget(_conteudo);
+    _pintarRodape();
 }
 
-void FormularioDeRelatorio::accept() {
-    if (!problema().isEmpty()) return;
-    QDialog::accept();
+QWidget* PainelEventosDoMcp::_cartaoGeral() {
+    const tema::Tema& t = tema::atual();
+    const bool ligado = _dados.ligado();
+    auto* cartao = new QFrame;
+    cartao->setObjectName(u"mcp-eventos-geral"_s);
+    cartao->setStyleSheet(u"QFrame#mcp-eventos-geral { %1 }"_s.arg(estiloDeCaixa(
+        ligado ? componentes::comAlfa(t.cores().containerPrimario, 0.45) : t.cores().containerMaisAlto,
+        ligado ? componentes::comAlfa(t.cores().containerPrimario, 0.45) : t.cores().containerMaisAlto)));
+    auto* linha = new QHBoxLayout(cartao);
+    linha->setContentsMargins(14, 12, 14, 12);
+    linha->setSpacing(12);
+    linha->addWidget(componentes::iconeFixo(ligado ? u"sinoAtivo"_s : u"sinoRiscado"_s,
+                                            ligado ? t.cores().primaria : t.cores().naSuperficieVariante, 22),
+                     0, Qt::AlignVCenter);
+    auto* textos = new QVBoxLayout;
+    textos->setSpacing(2);
+    QLabel* titulo = componentes::textoSimples(ligado ? idioma::t(u"Notificações ligadas"_s)
+                                                      : idioma::t(u"Notificações desligadas"_s),
+                                               tema::Papel::tituloDeLista, t.cores().naSuperficie, true);
+    titulo->setObjectName(u"mcp-eventos-estado"_s);
+    textos->addWidget(titulo);
+    textos->addWidget(secundario(ligado
+                                     ? idioma::t(u"Os avisos marcados chegam no chat e no celular."_s)
+                                     : idioma::t(u"Ligue para escolher quais avisos você quer receber."_s)));
+    linha->addLayout(textos, 1);
+    auto* chave = new Interruptor;
+    chave->setObjectName(u"mcp-eventos-ligado"_s);
+    chave->setCheckable(true);
+    chave->setChecked(ligado);
+    chave->setEnabled(ocioso() && (ligado || !_dados.tipos.isEmpty()));
+    connect(chave, &QAbstractButton::clicked, this, [this](bool v) { alternar(v); });
+    linha->addWidget(chave, 0, Qt::AlignVCenter);
+    return cartao;
+}
+
+QWidget* PainelEventosDoMcp::_todosNenhum(const QList<TipoDeEventoMcp>& tipos, const QString& parte) {
+    const QStringList desligados = _dados.prefs().tiposDesligados;
+    bool todosMarcados = true, todosDesligados = true;
+    for (const TipoDeEventoMcp& tipo : tipos) {
+        const bool marcado = !desligados.contains(tipo.id);
+        todosMarcados = todosMarcados && marcado;
+        todosDesligados = todosDesligados && !marcado;
+    }
+    const bool pode = ocioso() && _dados.ligado();
+    auto* w = new QWidget;
+    auto* linha = new QHBoxLayout(w);
+    linha->setContentsMargins(0, 0, 0, 0);
+    linha->setSpacing(2);
+    auto* todos = componentes::botao(idioma::t(u"Todos"_s));
+    todos->setObjectName(u"mcp-eventos-todos-"_s + parte);
+    todos->setEnabled(pode && !todosMarcados);
+    connect(todos, &QPushButton::clicked, this, [this, tipos] { marcarTipos(tipos, true); });
+    auto* nenhum = componentes::botao(idioma::t(u"Nenhum"_s));
+    nenhum->setObjectName(u"mcp-eventos-nenhum-"_s + parte);
+    nenhum->setEnabled(pode && !todosDesligados);
+    connect(nenhum, &QPushButton::clicked, this, [this, tipos] { marcarTipos(tipos, false); });
+    linha->addWidget(todos);
+    linha->addWidget(nenhum);
+    return w;
+}
+
+QWidget* PainelEventosDoMcp::_tipos() {
+    const tema::Tema& t = tema::atual();
+    const bool ligado = _dados.ligado();
+    auto* area = new QWidget;
+    area->setObjectName(u"mcp-eventos-tipos-area"_s);
+    auto* coluna = new QVBoxLayout(area);
+    coluna->setContentsMargins(0, 0, 0, 0);
+    coluna->setSpacing(0);
+    const qsizetype n = _dados.tipos.size();
+    const QString apoio = n > 0 ? idioma::t(u"{m} de {n} marcados"_s)
+                                      .replace(u"{m}"_s, QString::number(_dados.tiposAtivos().size()))
+                                      .replace(u"{n}"_s, QString::number(n))
+                                : idioma::t(u"Este MCP ainda não informou tipos de aviso."_s);
+    const QList<GrupoDeTiposMcp> grupos = mcp_eventos_painel::agruparTiposDeEventoMcp(_dados.tipos);
+    const bool umSo = grupos.size() == 1;
+    coluna->addWidget(secao(idioma::t(u"Tipos de aviso"_s), u"mcp-eventos-tipos"_s, apoio,
+                            umSo && n > 1 ? _todosNenhum(_dados.tipos, u"todos"_s) : nullptr));
+    const QStringList desligados = _dados.prefs().tiposDesligados;
+    const auto chips = [&](const QList<TipoDeEventoMcp>& tipos) {
+        auto* w = new QWidget;
+        auto* fluxo = new LayoutDeFluxo(8, 8, Qt::AlignLeft, w);
+        fluxo->setContentsMargins(0, 0, 0, 0);
+        for (const TipoDeEventoMcp& tipo : tipos) {
+            const bool marcado = !desligados.contains(tipo.id);
+            auto* chip = new QPushButton(componentes::textoDeBotao(tipo.nome));
+            chip->setObjectName(u"mcp-eventos-tipo-"_s + tipo.id);
+            chip->setProperty("nome", tipo.nome);
+            chip->setCheckable(true);
+            chip->setChecked(marcado);
+            chip->setCursor(Qt::PointingHandCursor);
+            if (marcado)
+                chip->setIcon(recursos::iconeDaInterface(u"check"_s, t.cores().naContainerSecundario));
+            chip->setToolTip(componentes::dicaLiteral(tipo.descricao.isEmpty() ? tipo.nome : tipo.descricao));
+            chip->setEnabled(ocioso() && ligado);
+            chip->setStyleSheet(u"QPushButton { padding: 5px 12px; border-radius: 8px; border: 1px solid %1;"
+                                " background: transparent; color: %2; }"
+                                " QPushButton:checked { background: %3; border-color: %3; color: %4; }"_s.arg(
+                                    tema::css(t.cores().contornoVariante), tema::css(t.cores().naSuperficie),
+                                    tema::css(t.cores().containerSecundario),
+                                    tema::css(t.cores().naContainerSecundario)));
+            const TipoDeEventoMcp copia = tipo;
+            connect(chip, &QPushButton::clicked, this, [this, copia](bool v) { marcarTipos({copia}, v); });
+            fluxo->addWidget(chip);
+        }
+        return w;
+    };
+    if (umSo) {
+        if (n > 0) coluna->addWidget(chips(_dados.tipos));
+    } else {
+        for (const GrupoDeTiposMcp& g : grupos) {
+            auto* linha = new QHBoxLayout;
+            QLabel* rotulo = componentes::textoSimples(g.rotulo.value_or(QString()), 12.0,
+                                                       t.cores().naSuperficieVariante, true);
+            rotulo->setObjectName(u"mcp-eventos-grupo-"_s + g.chave);
+            linha->addWidget(rotulo, 1, Qt::AlignVCenter);
+            linha->addWidget(_todosNenhum(g.tipos, g.chave));
+            coluna->addLayout(linha);
+            coluna->addWidget(chips(g.tipos));
+            coluna->addSpacing(10);
+        }
+    }
+    if (!ligado) {
+        auto* efeito = new QGraphicsOpacityEffect(area);
+        efeito->setOpacity(0.45);
+        area->setGraphicsEffect(efeito);
+    }
+    return area;
+}
+
+QWidget* PainelEventosDoMcp::_silencio() {
+    const tema::Tema& t = tema::atual();
+    const bool ligado = _dados.ligado();
+    const PreferenciasDeEventos p = _dados.prefs();
+    const QDateTime agora = relogio::agora();
+    const bool mudo = mcp_eventos_painel::silenciadoAgora(p, agora);
+    const bool pode = ocioso() && ligado;
+    auto* area = new QWidget;
+    area->setObjectName(u"mcp-eventos-silencio-area"_s);
+    auto* coluna = new QVBoxLayout(area);
+    coluna->setContentsMargins(0, 0, 0, 0);
+    coluna->setSpacing(0);
+    coluna->addWidget(secao(idioma::t(u"Silenciar push"_s), u"mcp-eventos-silencio"_s,
+                            idioma::t(u"Os avisos continuam chegando no chat."_s)));
+    auto* caixa = new QFrame;
+    caixa->setObjectName(u"mcp-eventos-silencio-caixa"_s);
+    caixa->setStyleSheet(u"QFrame#mcp-eventos-silencio-caixa { %1 }"_s.arg(
+        estiloDeCaixa(Qt::transparent, t.cores().cartaoBorda)));
+    auto* dentro = new QVBoxLayout(caixa);
+    dentro->setContentsMargins(12, 8, 8, 8);
+    dentro->setSpacing(6);
+    auto* estado = new QHBoxLayout;
+    estado->addWidget(componentes::iconeFixo(mudo ? u"sinoPausado"_s : u"sino"_s,
+                                             mudo ? t.cores().terciaria : t.cores().naSuperficieVariante, 18),
+                      0, Qt::AlignVCenter);
+    QLabel* texto = componentes::textoSimples(
+        mudo ? mcp_eventos_painel::textoSilenciadoAte(*p.silenciadoAte, agora) : idioma::t(u"Push ativo"_s),
+        tema::Papel::corpo, mudo ? t.cores().terciaria : t.cores().naSuperficie, true);
+    texto->setObjectName(u"mcp-eventos-silencio-estado"_s);
+    estado->addWidget(texto, 1, Qt::AlignVCenter);
+    auto* botoes = new QHBoxLayout;
+    botoes->setSpacing(4);
+    if (mudo) {
+        auto* reativarB = componentes::botao(idioma::t(u"Reativar"_s));
+        reativarB->setObjectName(u"mcp-eventos-reativar"_s);
+        reativarB->setEnabled(pode);
+        connect(reativarB, &QPushButton::clicked, this, [this] { reativar(); });
+        botoes->addWidget(reativarB);
+    }
+    auto* silenciarB = componentes::botao(idioma::t(u"Silenciar"_s));
+    silenciarB->setObjectName(u"mcp-eventos-silenciar"_s);
+    silenciarB->setEnabled(pode);
+    // Outlined, its expand icon after the text in place of the style's menu arrow.
+    silenciarB->setIcon(recursos::iconeDaInterface(u"chevronBaixo"_s, t.cores().primaria));
+    silenciarB->setLayoutDirection(Qt::RightToLeft);
+    silenciarB->setStyleSheet(u"QPushButton { border: 1px solid %1; border-radius: 8px; padding: 4px 10px; }"
+                              " QPushButton::menu-indicator { image: none; width: 0; }"_s.arg(
+                                  tema::css(t.cores().contornoVariante)));
+    auto* menu = new QMenu(silenciarB);
+    const auto item = [&](const QString& texto, const QString& chave, std::function<void()> f,
+                          const QString& icone = {}) {
+        QAction* a = menu->addAction(texto);
+        a->setObjectName(chave);
+        if (!icone.isEmpty()) a->setIcon(recursos::iconeDaInterface(icone, t.cores().naSuperficie));
+        connect(a, &QAction::triggered, this, std::move(f));
+    };
+    item(idioma::t(u"Por 1 hora"_s), u"mcp-eventos-silenciar-1h"_s, [this] { silenciar(3600); });
+    item(idioma::t(u"Por 8 horas"_s), u"mcp-eventos-silenciar-8h"_s, [this] { silenciar(28800); });
+    item(idioma::t(u"Até amanhã"_s), u"mcp-eventos-silenciar-amanha"_s, [this] { silenciarAteAmanha(); });
+    menu->addSeparator();
+    item(
+        idioma::t(u"Horário de descanso…"_s), u"mcp-eventos-descanso"_s, [this] { descanso(); },
+        u"relogio"_s);
+    silenciarB->setMenu(menu);
+    botoes->addWidget(silenciarB);
+    // Muted in a narrow box, the buttons take a second line at the right.
+    if (mudo && width() > 0 && width() - 40 < 420) {
+        dentro->addLayout(estado);
+        botoes->insertStretch(0, 1);
+        dentro->addLayout(botoes);
+    } else {
+        estado->addLayout(botoes);
+        dentro->addLayout(estado);
+    }
+    if (p.descansoInicio) {
+        dentro->addWidget(componentes::divisor());
+        auto* linha = new QHBoxLayout;
+        linha->addWidget(componentes::iconeFixo(u"relogio"_s, t.cores().naSuperficieVariante, 18), 0,
+                         Qt::AlignVCenter);
+        QLabel* d = componentes::textoSimples(
+            idioma::t(u"Horário de descanso"_s) + u": "_s +
+                mcp_eventos::horarioDeEventoMcp(p.descansoInicio).value_or(QString()) + u" – "_s +
+                mcp_eventos::horarioDeEventoMcp(p.descansoFim).value_or(QString()),
+            tema::Papel::corpo, t.cores().naSuperficie);
+        d->setObjectName(u"mcp-eventos-descanso-estado"_s);
+        linha->addWidget(d, 1, Qt::AlignVCenter);
+        auto* limpar = componentes::botao(idioma::t(u"Limpar"_s));
+        limpar->setObjectName(u"mcp-eventos-descanso-limpar"_s);
+        limpar->setEnabled(pode);
+        connect(limpar, &QPushButton::clicked, this, [this] { limparDescanso(); });
+        linha->addWidget(limpar);
+        dentro->addLayout(linha);
+    }
+    coluna->addWidget(caixa);
+    if (!ligado) {
+        auto* efeito = new QGraphicsOpacityEffect(area);
+        efeito->setOpacity(0.45);
+        area->setGraphicsEffect(efeito);
+    }
+    return area;
+}
+
+QWidget* PainelEventosDoMcp::_equipe() {
+    const tema::Tema& t = tema::atual();
+    const PreferenciasDeEventos p = _dados.prefs();
+    auto* area = new QWidget;
+    auto* coluna = new QVBoxLayout(area);
+    coluna->setContentsMargins(0, 0, 0, 0);
+    coluna->setSpacing(8);
+    coluna->addWidget(secao(idioma::t(u"Quem da equipe recebe"_s), u"mcp-eventos-equipe"_s,
+                            idioma::t(u"Quem estiver marcado recebe no chat e no celular."_s)));
+    if (_dados.nomesDestinatarios().isEmpty()) {
+        auto* info = new QFrame;
+        info->setObjectName(u"mcp-eventos-equipe-ninguem"_s);
+        info->setStyleSheet(u"QFrame#mcp-eventos-equipe-ninguem { %1 }"_s.arg(
+            estiloDeCaixa(t.cores().containerMaisBaixo, t.cores().cartaoBorda)));
+        auto* linha = new QHBoxLayout(info);
+        linha->setContentsMargins(12, 8, 12, 8);
+        linha->addWidget(componentes::iconeFixo(u"info"_s, t.cores().naSuperficieVariante, 18), 0,
+                         Qt::AlignTop);
+        linha->addWidget(secundario(idioma::t(u"Ninguém da equipe marcado: só você recebe."_s)), 1);
+        coluna->addWidget(info);
+    }
+    auto* lista = new QFrame;
+    lista->setObjectName(u"mcp-eventos-pessoas"_s);
+    lista->setStyleSheet(
+        u"QFrame#mcp-eventos-pessoas { %1 }"_s.arg(estiloDeCaixa(Qt::transparent, t.cores().cartaoBorda)));
+    auto* linhas = new QVBoxLayout(lista);
+    linhas->setContentsMargins(0, 4, 0, 4);
+    linhas->setSpacing(0);
+    bool primeira = true;
+    for (const auto& [id, nome] : _dados.pessoas) {
+        if (!primeira) {
+            auto* d = new QHBoxLayout;
+            d->setContentsMargins(60, 0, 0, 0);
+            d->addWidget(componentes::divisor());
+            linhas->addLayout(d);
+        }
+        primeira = false;
+        auto* linha = new QHBoxLayout;
+        linha->setContentsMargins(12, 6, 12, 6);
+        linha->setSpacing(14);
+        QLabel* avatar = componentes::textoSimples(mcp_eventos_painel::iniciais(nome), 13.0,
+                                                   t.cores().naContainerPrimario, true);
+        avatar->setFixedSize(34, 34);
+        avatar->setAlignment(Qt::AlignCenter);
+        avatar->setStyleSheet(avatar->styleSheet() + u" background: %1; border-radius: 17px;"_s.arg(
+                                                         tema::css(t.cores().containerPrimario)));
+        linha->addWidget(avatar);
+        QLabel* rotulo = componentes::textoSimples(nome, tema::Papel::corpo, t.cores().naSuperficie);
+        rotulo->setObjectName(u"mcp-eventos-destinatario-"_s + id + u"-rotulo"_s);
+        rotulo->setWordWrap(true);
+        linha->addWidget(rotulo, 1);
+        bool marcado = false;
+        for (const auto& [quem, recebe] : p.destinatarios)
+            if (quem == id) marcado = recebe;
+        auto* chave = new Interruptor;
+        chave->setObjectName(u"mcp-eventos-destinatario-"_s + id);
+        chave->setCheckable(true);
+        chave->setChecked(marcado);
+        chave->setEnabled(ocioso());
+        const QString quem = id;
+        connect(chave, &QAbstractButton::clicked, this,
+                [this, quem](bool v) { marcarDestinatario(quem, v); });
+        linha->addWidget(chave, 0, Qt::AlignVCenter);
+        linhas->addLayout(linha);
+    }
+    coluna->addWidget(lista);
+    return area;
+}
+
+void PainelEventosDoMcp::_pintarRodape() {
+    if (!_textoDoRodape) return;
+    const tema::Tema& t = tema::atual();
+    _iconeDoRodape->setPixmap(
+        recursos::iconeDaInterface(_salvando ? u"nuvemSync"_s : u"nuvemCheck"_s,
+                                   _salvando ? t.cores().naSuperficieVariante : t.cores().primaria)
+            .pixmap(18, 18));
+    _textoDoRodape->setText(_salvando ? idioma::t(u"Salvando…"_s)
+                            : _salvo  ? idioma::t(u"Alterações salvas"_s)
+                                      : idioma::t(u"As mudanças salvam na hora."_s));
+    _concluir->setEnabled(!_salvando && bool(_aoConcluir));
+}
+
+// ---- the frame ------------------------------------------------------------------------------
+
+MolduraEventos::MolduraEventos(ServidorMcp servidor, ServicosDeEventosMcp servicos, bool emFolha,
+                               QWidget* pai)
+    : QDialog(pai), _emFolha(emFolha), _nome(servidor.nome) {
+    setObjectName(u"mcp-eventos-moldura"_s);
+    setModal(true);
+    setWindowTitle(idioma::t(u"Notificações e relatórios"_s));
+    if (emFolha) setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
+    const tema::Tema& t = tema::atual();
+    auto* coluna = new QVBoxLayout(this);
+    coluna->setContentsMargins(0, 0, 0, 0);
+    coluna->setSpacing(0);
+    if (emFolha) {
+        // The drag handle stands above the header.
+        auto* alca = new QFrame;
+        alca->setObjectName(u"mcp-eventos-alca"_s);
+        alca->setFixedSize(32, 4);
+        alca->setStyleSheet(
+            u"background: %1; border-radius: 2px;"_s.arg(tema::css(t.cores().contornoVariante)));
+        coluna->addSpacing(10);
+        coluna->addWidget(alca, 0, Qt::AlignHCenter);
+        coluna->addSpacing(8);
+    }
+    auto* cabeca = new QWidget;
+    cabeca->setObjectName(u"mcp-eventos-cabeca"_s);
+    auto* linha = new QHBoxLayout(cabeca);
+    linha->setContentsMargins(20, emFolha ? 0 : 16, 12, 12);
+    linha->setSpacing(12);
+    QLabel* ladrilho = componentes::iconeFixo(u"sinoAtivo"_s, t.cores().naContainerPrimario, 36);
+    ladrilho->setStyleSheet(
+        u"background: %1; border-radius: 10px;"_s.arg(tema::css(t.cores().containerPrimario)));
+    ladrilho->setAlignment(Qt::AlignCenter);
+    ladrilho->setPixmap(
+        recursos::iconeDaInterface(u"sinoAtivo"_s, t.cores().naContainerPrimario).pixmap(20, 20));
+    linha->addWidget(ladrilho, 0, Qt::AlignVCenter);
+    auto* textos = new QVBoxLayout;
+    textos->setSpacing(0);
+    textos->addWidget(componentes::textoSimples(idioma::t(u"Notificações e relatórios"_s),
+                                                tema::Papel::tituloDeLista, t.cores().naSuperficie, true));
+    // One line, cut with an ellipsis: a long name never pushes the close button out.
+    _rotuloDoNome = new RotuloLimitado(_nome, 1);
+    _rotuloDoNome->setObjectName(u"mcp-eventos-servidor"_s);
+    _rotuloDoNome->setStyleSheet(componentes::estiloDeTextoSimples(12.0, t.cores().naSuperficieVariante));
+    _rotuloDoNome->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    textos->addWidget(_rotuloDoNome);
+    linha->addLayout(textos, 1);
+    QToolButton* fechar = componentes::botaoDeIcone(u"fechar"_s, idioma::t(u"Fechar"_s));
+    fechar->setObjectName(u"mcp-eventos-fechar"_s);
+    connect(fechar, &QToolButton::clicked, this, &QDialog::reject);
+    linha->addWidget(fechar, 0, Qt::AlignVCenter);
+    coluna->addWidget(cabeca);
+    coluna->addWidget(componentes::divisor());
+    _painel = new PainelEventosDoMcp(std::move(servidor), std::move(servicos), [this] { accept(); });
+    coluna->addWidget(_painel, 1);
 }
 
 // ---- the card -------------------------------------------------------------------------------

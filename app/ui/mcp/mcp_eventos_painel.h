@@ -6,8 +6,6 @@
 // who else receives the notices) and its reports screen (list, create, edit, pause, resume,
 // remove). Screens receive these services; the system's run through McpEventosApi.
 //
-// Not yet: no server sheet (the card sits on the page's row); no form for store items that
-// need setup.
 
 #include "core/mcp/mcp.h"
 #include "core/mcp/mcp_eventos.h"
@@ -29,6 +27,15 @@ class QTabWidget;
 class QTimeEdit;
 class QVBoxLayout;
 class Interruptor;
+class SecaoRelatoriosProgramados;
+
+// One labelled group of a server's event types; no label for the single all-types group.
+struct GrupoDeTiposMcp {
+    QString chave;
+    std::optional<QString> rotulo;
+    QList<TipoDeEventoMcp> tipos;
+    bool operator==(const GrupoDeTiposMcp&) const = default;
+};
 
 // What the events screens call.
 struct ServicosDeEventosMcp {
@@ -52,9 +59,17 @@ struct ServicosDeEventosMcp {
     std::function<QCoro::Task<>(QString)> pausarRelatorio, retomarRelatorio, removerRelatorio;
     std::function<QString()> fuso; // the device's zone, the default of a new report
 
-    // The account guard the loads check after every step.
+    // The account guard the loads check after every step, and the account's changes (the
+    // connection it gives is cut when the screen goes).
     std::function<ContextoDaContaApi::Captura()> capturar;
     std::function<bool(const ContextoDaContaApi::Captura&)> atual;
+    std::function<QMetaObject::Connection(std::function<void()>)> aoMudarConta;
+
+    // The registry's servers and a server's tool names (none: every server offers events).
+    std::function<QList<ServidorMcp>()> servidores;
+    std::function<QStringList(const ServidorMcp&)> ferramentas;
+    // A time picker titled `titulo`, starting at `inicial`; none when cancelled.
+    std::function<std::optional<QTime>(QWidget*, const QString&, QTime)> escolherHora;
 
     // Through McpEventosApi and the registry; the team records are asked of the team server
     // for each team `equipes` lists when the panel loads (none without it).
@@ -75,67 +90,186 @@ bool silenciadoAgora(const PreferenciasDeEventos& preferencias, const QDateTime&
 // "Silenciado até 18:30", or with the day and month when not today (local time).
 QString textoSilenciadoAte(const QDateTime& instante, const QDateTime& agora);
 
-// Opens the panel of the server over `pai`; returns when it closes.
+// The server's event types in labelled groups: one group "todos" (no label) for six types or
+// fewer, or when one label only came out; else one per label, in first-appearance order.
+QList<GrupoDeTiposMcp> agruparTiposDeEventoMcp(const QList<TipoDeEventoMcp>& tipos);
+// The label of an id's prefix (lower case, before the first ".", "_" or ":").
+QString rotuloDoPrefixo(const QString& prefixo, bool comSeparador);
+// A person's initials: the first of the first and of the last word, upper case; "?" for none.
+QString iniciais(const QString& nome);
+// Midnight at the start of the day after `agora`, local time.
+QDateTime inicioDeAmanha(const QDateTime& agora);
+// The system's time picker: a small dialog; none when cancelled.
+std::optional<QTime> escolherHoraNoDialogo(QWidget* pai, const QString& titulo, QTime inicial);
+// Below 600 the panel opens as a bottom sheet, else as a centred dialog.
+bool abreEmFolha(int larguraDaTela);
+
+// Opens the panel of the server over `pai` (a dialog or a sheet); returns when it closes.
 void abrirEventosDoMcp(QWidget* pai, const ServidorMcp& servidor, const ServicosDeEventosMcp& servicos);
 
 } // namespace mcp_eventos_painel
 
-// The panel: a tab of notifications and a tab of scheduled reports.
-class PainelEventosMcp : public QDialog {
+// The body of the events frame: the general switch, the event types as chips (grouped when
+// there are many), the push mute and the rest period, the team members who also receive, and
+// the server's scheduled reports; every change is saved at once and the panel reloads. A
+// server without the four event tools draws nothing and sends nothing.
+class PainelEventosDoMcp : public QWidget {
     Q_OBJECT
 public:
-    PainelEventosMcp(ServidorMcp servidor, ServicosDeEventosMcp servicos, QWidget* pai = nullptr);
-    ~PainelEventosMcp() override;
+    PainelEventosDoMcp(ServidorMcp servidor, ServicosDeEventosMcp servicos,
+                       std::function<void()> aoConcluir = {}, QWidget* pai = nullptr);
+    ~PainelEventosDoMcp() override;
 
-    // Loads (again) the notifications and the reports.
     void carregar();
-    void carregarRelatorios();
-    bool ocupado() const { return _ocupado > 0; }
-    QString textoDoEstado() const;
-    QString textoDosRelatorios() const;
-    const std::optional<DadosEventosMcp>& dados() const { return _dados; }
-    const QList<RelatorioProgramado>& relatorios() const { return _relatorios; }
+    bool compativel() const;
+    bool carregando() const { return _carregando; }
+    bool salvando() const { return _salvando; }
+    bool salvo() const { return _salvo; }
+    // Neither loading nor saving, and no failure shown.
+    bool ocioso() const { return !_carregando && !_salvando && !_erro; }
+    const std::optional<QString>& erro() const { return _erro; }
+    const DadosEventosMcp& dados() const { return _dados; }
+    QString textoDoRodape() const;
+    SecaoRelatoriosProgramados* secaoDeRelatorios() const { return _relatorios; }
 
-    // The person's actions (buttons call these).
-    void alternarNotificacoes(bool ligar);
-    void salvar();
-    void silenciarPor(int minutos); // 0: lift the mute
+    // The changes behind the controls; each is refused while another runs.
+    void alternar(bool ligar);
+    void marcarTipos(const QList<TipoDeEventoMcp>& tipos, bool ligar);
+    void silenciar(qint64 segundos);
+    void silenciarAteAmanha();
+    void reativar();
+    void limparDescanso();
+    void marcarDestinatario(const QString& id, bool recebe);
+    // Asks the start, then the end of the rest period; a cancel of either saves nothing.
+    void descanso();
+
+private:
+    struct Mudanca {
+        std::optional<QStringList> desligados;
+        std::optional<QList<std::pair<QString, bool>>> destinatarios;
+        std::optional<int> inicio, fim;
+        std::optional<QDateTime> silencio;
+        bool limparSilencio = false;
+        bool limparDescanso = false;
+    };
+    void _fazer(std::function<QCoro::Task<>()> acao);
+    void _salvar(const Mudanca& mudanca);
+    void _contaMudou();
+    void _montar();
+    QWidget* _cartaoGeral();
+    QWidget* _tipos();
+    QWidget* _todosNenhum(const QList<TipoDeEventoMcp>& tipos, const QString& parte);
+    QWidget* _silencio();
+    QWidget* _equipe();
+    void _pintarRodape();
+    static QCoro::Task<> _carregarTarefa(PainelEventosDoMcp* eu, std::shared_ptr<bool> vivo);
+
+    ServidorMcp _servidor;
+    ServicosDeEventosMcp _s;
+    std::function<void()> _aoConcluir;
+    ContextoDaContaApi::Captura _identidade;
+    DadosEventosMcp _dados;
+    bool _carregando = true;
+    bool _salvando = false;
+    bool _salvo = false;
+    std::optional<QString> _erro;
+    int _geracao = 0;
+    std::shared_ptr<bool> _vivo = std::make_shared<bool>(true);
+    QMetaObject::Connection _escutaDaConta;
+
+    QVBoxLayout* _lista = nullptr;
+    QWidget* _conteudo = nullptr;
+    SecaoRelatoriosProgramados* _relatorios = nullptr;
+    QLabel* _iconeDoRodape = nullptr;
+    QLabel* _textoDoRodape = nullptr;
+    QPushButton* _concluir = nullptr;
+};
+
+// The frame the events panel opens in: a header naming the panel and the server, a close
+// button, a divider and the panel; in a sheet the header starts right under the drag handle.
+class MolduraEventos : public QDialog {
+    Q_OBJECT
+public:
+    MolduraEventos(ServidorMcp servidor, ServicosDeEventosMcp servicos, bool emFolha, QWidget* pai = nullptr);
+    bool emFolha() const { return _emFolha; }
+    PainelEventosDoMcp* painel() const { return _painel; }
+
+private:
+    bool _emFolha;
+    QString _nome;
+    QLabel* _rotuloDoNome = nullptr;
+    PainelEventosDoMcp* _painel = nullptr;
+};
+
+// The scheduled reports of one server (bound) or of every connection (unbound): the list with
+// its loading, one change at a time, and the report dialog.
+class SecaoRelatoriosProgramados : public QWidget {
+    Q_OBJECT
+public:
+    SecaoRelatoriosProgramados(std::optional<ServidorMcp> servidor, ServicosDeEventosMcp servicos,
+                               QWidget* pai = nullptr);
+    ~SecaoRelatoriosProgramados() override;
+
+    void carregar();
+    // Runs one change and reloads; ignored while another runs.
+    void fazer(std::function<QCoro::Task<>()> acao);
+    // The switched-on servers with the four event tools (the bound one only, when bound).
+    QList<ServidorMcp> compativeis() const;
+    const QList<RelatorioProgramado>& relatorios() const { return _relatorios; }
+    bool carregando() const { return _carregando; }
+    bool ocupado() const { return _ocupado; }
+    const std::optional<QString>& erro() const { return _erro; }
+
     void novoRelatorio();
     void editarRelatorio(const RelatorioProgramado& relatorio);
     void alternarPausa(const RelatorioProgramado& relatorio);
     void removerRelatorio(const RelatorioProgramado& relatorio);
 
 private:
-    void _montarNotificacoes();
-    void _montarRelatorios();
-    void _mostrar(QLabel* rotulo, const QString& texto, bool erro);
-    PreferenciasDeEventos _preferenciasDaTela() const;
-    // Runs `acao`, then loads again; a failure shows its text in `rotulo`.
-    void _agir(std::function<QCoro::Task<>()> acao, QLabel* rotulo, bool recarregarRelatorios);
+    void _contaMudou();
+    void _montar();
+    std::optional<ServidorMcp> _escolherServidor();
+    static QCoro::Task<> _carregarTarefa(SecaoRelatoriosProgramados* eu, std::shared_ptr<bool> vivo);
 
-    ServidorMcp _servidor;
+    std::optional<ServidorMcp> _servidor;
     ServicosDeEventosMcp _s;
-    std::optional<DadosEventosMcp> _dados;
+    ContextoDaContaApi::Captura _identidade;
     QList<RelatorioProgramado> _relatorios;
-    int _ocupado = 0;
+    bool _carregando = true;
+    bool _ocupado = false;
+    std::optional<QString> _erro;
     int _geracao = 0;
     std::shared_ptr<bool> _vivo = std::make_shared<bool>(true);
-
-    QTabWidget* _abas = nullptr;
-    QLabel* _estado = nullptr;
-    QLabel* _estadoRelatorios = nullptr;
-    QVBoxLayout* _notificacoes = nullptr;
-    QVBoxLayout* _listaRelatorios = nullptr;
-    Interruptor* _ligado = nullptr;
-    QList<std::pair<QString, Interruptor*>> _tipos;
-    QList<std::pair<QString, Interruptor*>> _pessoas;
-    Interruptor* _descanso = nullptr;
-    QTimeEdit* _inicio = nullptr;
-    QTimeEdit* _fim = nullptr;
-    std::optional<QDateTime> _silenciadoAte;
+    QMetaObject::Connection _escutaDaConta;
+    QVBoxLayout* _coluna = nullptr;
 };
 
-// The report form: name, request, schedule typed in words ("todo dia às 9h") and zone.
+// A page whose body is one unbound reports section.
+class RelatoriosProgramadosPage : public QWidget {
+    Q_OBJECT
+public:
+    explicit RelatoriosProgramadosPage(ServicosDeEventosMcp servicos, QWidget* pai = nullptr);
+    SecaoRelatoriosProgramados* secao() const { return _secao; }
+
+private:
+    SecaoRelatoriosProgramados* _secao = nullptr;
+};
+
+// The row that opens the scheduled reports of every connection ("Relatórios programados").
+class EntradaRelatoriosProgramados : public QFrame {
+    Q_OBJECT
+public:
+    explicit EntradaRelatoriosProgramados(std::function<void()> aoAbrir, QWidget* pai = nullptr);
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* evento) override;
+
+private:
+    std::function<void()> _aoAbrir;
+};
+
+// The report dialog: name, request, schedule typed in words ("toda segunda 9h") and zone. An
+// untouched schedule text keeps the stored schedule, one the words cannot say included.
 class FormularioDeRelatorio : public QDialog {
     Q_OBJECT
 public:
@@ -144,9 +278,10 @@ public:
     QString nome() const;
     QString pedido() const;
     QString fuso() const;
+    // The effective schedule: the stored one while the text is as first shown, else the words
+    // read back; none when they say nothing the grammar knows.
     std::optional<AgendaDeRelatorio> agenda() const;
-    // What is wrong with the form, empty when it can be saved.
-    QString problema() const;
+    bool podeSalvar() const;
     void accept() override;
 
     QLineEdit* campoNome = nullptr;
@@ -156,6 +291,8 @@ public:
 
 private:
     void _atualizar();
+    std::optional<AgendaDeRelatorio> _guardada;
+    QString _agendaMostrada;
     QLabel* _leitura = nullptr;
     QPushButton* _salvar = nullptr;
 };

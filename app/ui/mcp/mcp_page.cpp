@@ -14,7 +14,9 @@
 #include "ui/base/controles.h"
 #include "ui/base/dialogos_da_gaveta.h"
 #include "ui/base/esvaziar.h"
+#include "ui/base/navegador.h"
 #include "ui/base/secao_de_estado.h"
+#include "ui/base/tela_no_layout.h"
 #include "ui/base/tema.h"
 #include "ui/mcp/dialogo_instalacao_mcp.h"
 #include "ui/mcp/ficha_do_servidor_mcp.h"
@@ -128,6 +130,11 @@ McpPage::McpPage(Servicos servicos, QWidget* pai) : QWidget(pai), _s(std::move(s
     _servidores = new QVBoxLayout;
     _servidores->setSpacing(tema::espaco::p);
     coluna->addLayout(_servidores);
+    if (_s.abrirRelatorios) {
+        _entradaRelatorios = new EntradaRelatoriosProgramados([this] { _s.abrirRelatorios(this); });
+        coluna->addSpacing(tema::espaco::p);
+        coluna->addWidget(_entradaRelatorios);
+    }
     coluna->addSpacing(tema::espaco::g);
 
     // The catalogue: a bar while it loads, its failure with a retry, or its heading.
@@ -223,6 +230,11 @@ McpPage::Servicos McpPage::servicosDoSistema() {
     };
     s.eventos = ServicosDeEventosMcp::doSistema(&Mcp::instance(), &EquipeEstado::instance());
     s.abrirEventos = &mcp_eventos_painel::abrirEventosDoMcp;
+    s.abrirRelatorios = [eventos = *s.eventos](QWidget* tela) {
+        tela_no_layout::abrirTela(
+            tela, u"relatorios-programados"_s, [eventos] { return new RelatoriosProgramadosPage(eventos); },
+            std::nullopt, Navegador::atual());
+    };
     s.alternar = [](ServidorMcp x, bool ligado) { return Mcp::instance().alternar(std::move(x), ligado); };
     s.renomear = [](ServidorMcp x, QString nome) {
         return Mcp::instance().renomear(std::move(x), std::move(nome));
@@ -351,6 +363,10 @@ void McpPage::_montarServidores() {
     _assinaturaDosServidores = assinaturaDe(_s, todos);
     QList<ServidorMcp> lista;
     const QString busca = _busca.trimmed().toLower();
+    // The reports row stays while the search is empty or matches its title.
+    if (_entradaRelatorios)
+        _entradaRelatorios->setVisible(busca.isEmpty() ||
+                                       idioma::t(u"Relatórios programados"_s).toLower().contains(busca));
     for (const ServidorMcp& x : todos) {
         if (x.slug() == Mcp::kSlugDaCasa || !mcp_page::servidorPassaNoFiltro(x, _filtro)) continue;
         if (!busca.isEmpty() &&

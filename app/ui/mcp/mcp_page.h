@@ -157,6 +157,8 @@ public:
         std::function<QStringList(const ServidorMcp&)> ferramentasDe;
         std::optional<ServicosDeEventosMcp> eventos;
         CartaoEventosDoMcp::Abrir abrirEventos;
+        // Opens the scheduled reports of every connection (none: the row is not offered).
+        std::function<void(QWidget*)> abrirRelatorios;
         // A configured server's switch, new name and removal (its process and vault entry go).
         std::function<QCoro::Task<>(ServidorMcp, bool)> alternar;
         std::function<QCoro::Task<std::optional<ServidorMcp>>(ServidorMcp, QString)> renomear;
@@ -260,6 +262,7 @@ private:
     LinhaDeEstado* _estado = nullptr;
     QString _ultimoEstado;
     QString _assinaturaDosServidores;
+    EntradaRelatoriosProgramados* _entradaRelatorios = nullptr;
     QString _busca;
     QString _filtro = QStringLiteral("todos");
     std::optional<ResultadoLojaMcp> _ultimaLoja;

@@ -3,10 +3,14 @@
 #include "core/texto/idioma.h"
 #include "plataforma/recursos.h"
 #include "ui/base/componentes.h"
+#include "ui/base/navegador.h"
+#include "ui/base/tela_no_layout.h"
 #include "ui/base/tema.h"
+#include "ui/personalizar_page/personalizar_page.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPushButton>
 #include <QVBoxLayout>
 #include <cmath>
 
@@ -55,5 +59,20 @@ TransparenciaDaMidia::TransparenciaDaMidia(bool ativa, std::optional<double> pos
         fila->setWordWrap(true);
         col->addWidget(fila);
     }
+    // Which connections the house service can use: the personalise page's connections.
+    auto* conectar = new QPushButton(idioma::t(u"Ver conexões disponíveis"_s));
+    conectar->setObjectName(u"transparencia-conectar"_s);
+    conectar->setFlat(true);
+    conectar->setCursor(Qt::PointingHandCursor);
+    conectar->setIcon(recursos::iconeDaInterface(u"link"_s, c.primaria));
+    conectar->setStyleSheet(
+        u"QPushButton { color: %1; border: none; padding: 2px 0; text-align: left; }"_s.arg(
+            tema::css(c.primaria)));
+    connect(conectar, &QPushButton::clicked, this, [this] {
+        tela_no_layout::abrirTela(
+            this, u"personalizar"_s, [] { return PersonalizarPage::doSistema(SecaoPersonalizar::conexoes); },
+            DestinoDoTrilho::personalizar, Navegador::atual());
+    });
+    col->addWidget(conectar, 0, Qt::AlignLeft);
     h->addLayout(col, 1);
 }

@@ -6,10 +6,12 @@
 #include "plataforma/recursos.h"
 #include "ui/automacoes_lumora_page/automacoes_lumora_page.h"
 #include "ui/base/componentes.h"
+#include "ui/base/esvaziar.h"
 #include "ui/base/fluxo.h"
 #include "ui/base/navegador.h"
 #include "ui/base/tela_no_layout.h"
 #include "ui/base/tema.h"
+#include "ui/loja_plugins_page/loja_plugins_page.h"
 #include "ui/plugins_acoes/plugins_acoes.h"
 
 #include <QFrame>
@@ -75,6 +77,26 @@ QString dicaDaBuscaDe(SecaoPersonalizar s) {
     return {};
 }
 
+QList<ItemInstalado> itensInstalados(const QList<ManifestoPluginLumora>& plugins, const QList<Json>& catalogo,
+                                     const QList<ServidorMcp>& servidores) {
+    QList<ItemInstalado> r;
+    for (const ManifestoPluginLumora& m : plugins)
+        r.append({SecaoPersonalizar::plugins, m.nome, u"plugin-"_s + m.id});
+    for (const Json& registro : catalogo)
+        if (habilidades_page::categoriaDe(registro) == u"habilidade" &&
+            habilidades_page::passaFiltro(u"ativas"_s, registro))
+            r.append({SecaoPersonalizar::habilidades, habilidades_page::textoDe(registro, "nome"),
+                      u"habilidade-"_s + habilidades_page::textoDe(registro, "id")});
+    for (const Json& registro : catalogo)
+        if (habilidades_page::categoriaDe(registro) == u"conexao" &&
+            habilidades_page::passaFiltro(u"conectado"_s, registro))
+            r.append({SecaoPersonalizar::conexoes, habilidades_page::textoDe(registro, "nome"),
+                      u"conexao-"_s + habilidades_page::textoDe(registro, "id")});
+    for (const ServidorMcp& x : servidores)
+        if (x.ligado) r.append({SecaoPersonalizar::mcp, x.nome, u"mcp-"_s + x.slug()});
+    return r;
+}
+
 } // namespace personalizar_page
 
 namespace {
@@ -124,6 +146,14 @@ PersonalizarPage* PersonalizarPage::doSistema(SecaoPersonalizar primeira) {
             tela, u"automacoes"_s, [] { return AutomacoesLumoraPage::doSistema(); }, std::nullopt,
             Navegador::atual());
     };
+    LojaPlugins* loja = &pecas.loja;
+    CatalogoPluginsLumora* plugins = &pecas.plugins;
+    s.criarLoja = [acoes, loja, plugins]() -> QWidget* {
+        auto* pagina = new LojaPluginsPage(*loja, *plugins, *acoes);
+        // Inside the page's section there is nowhere to go back to.
+        if (QWidget* voltar = pagina->findChild<QWidget*>(u"loja-plugins-voltar"_s)) voltar->hide();
+        return pagina;
+    };
     return new PersonalizarPage(std::move(s), primeira);
 }
 
@@ -134,9 +164,48 @@ PersonalizarPage::PersonalizarPage(Servicos servicos, SecaoPersonalizar primeira
     fora->setContentsMargins(tema::espaco::g, tema::espaco::g, tema::espaco::g, 0);
     fora->setSpacing(tema::espaco::p);
     fora->addWidget(componentes::rotulo(idioma::t(u"Personalizar"_s), "tituloDePagina"));
+    auto* corpo = new QHBoxLayout;
+    corpo->setSpacing(tema::espaco::g);
+    fora->addLayout(corpo, 1);
 
-    // The sections, as chips.
+    // The wide layout's side menu: the four sections, then what is installed.
+    _menuLateral = new QWidget;
+    _menuLateral->setObjectName(u"personalizar-menu-lateral"_s);
+    _menuLateral->setFixedWidth(248);
+    auto* menuColuna = new QVBoxLayout(_menuLateral);
+    menuColuna->setContentsMargins(0, 0, 0, tema::espaco::g);
+    menuColuna->setSpacing(2);
+    for (SecaoPersonalizar s : kSecoes) {
+        auto* b = new QPushButton(personalizar_page::tituloDe(s));
+        b->setObjectName(u"personalizar-menu-"_s + nomeDe(s));
+        b->setProperty("papel", u"itemDeMenu"_s);
+        b->setCheckable(true);
+        b->setCursor(Qt::PointingHandCursor);
+        b->setStyleSheet(
+            u"QPushButton { text-align: left; padding: 8px 12px; border: none; border-radius: 8px; }"
+            " QPushButton:checked { background: %1; color: %2; font-weight: 600; }"_s.arg(
+                tema::css(tema::atual().cores().containerSecundario),
+                tema::css(tema::atual().cores().naContainerSecundario)));
+        connect(b, &QPushButton::clicked, this, [this, s] { irPara(s); });
+        menuColuna->addWidget(b);
+        _botoesDoMenu << b;
+    }
+    menuColuna->addSpacing(tema::espaco::m);
+    QLabel* instalados = componentes::rotulo(idioma::t(u"Instalados"_s), "secundario");
+    instalados->setObjectName(u"personalizar-instalados"_s);
+    menuColuna->addWidget(instalados);
+    _itensDoMenu = new QVBoxLayout;
+    _itensDoMenu->setSpacing(2);
+    menuColuna->addLayout(_itensDoMenu);
+    menuColuna->addStretch(1);
+    corpo->addWidget(_menuLateral);
+    auto* principal = new QVBoxLayout;
+    principal->setSpacing(tema::espaco::p);
+    corpo->addLayout(principal, 1);
+
+    // The narrow layout: the sections as chips, then a strip of what is installed.
     auto* fichas = new QWidget;
+    _fichasDasSecoes = fichas;
     auto* fluxo = new LayoutDeFluxo(tema::espaco::xs, tema::espaco::xs, Qt::AlignLeft, fichas);
     fluxo->setContentsMargins(0, 0, 0, 0);
     for (SecaoPersonalizar s : kSecoes) {
@@ -150,7 +219,14 @@ PersonalizarPage::PersonalizarPage(Servicos servicos, SecaoPersonalizar primeira
         fluxo->addWidget(b);
         _fichas << b;
     }
-    fora->addWidget(fichas);
+    principal->addWidget(fichas);
+    _faixa = new QScrollArea;
+    _faixa->setObjectName(u"personalizar-faixa"_s);
+    _faixa->setFrameShape(QFrame::NoFrame);
+    _faixa->setWidgetResizable(true);
+    _faixa->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    _faixa->setFixedHeight(40);
+    principal->addWidget(_faixa);
 
     _titulo = componentes::rotulo(QString(), "tituloDeDialogo");
     _titulo->setObjectName(u"personalizar-titulo"_s);
@@ -193,20 +269,34 @@ PersonalizarPage::PersonalizarPage(Servicos servicos, SecaoPersonalizar primeira
     _adicionar->setMenu(menu);
     _cabeca = new QWidget;
     _cabeca->setObjectName(u"personalizar-cabecalho"_s);
-    fora->addWidget(_cabeca);
+    principal->addWidget(_cabeca);
 
     _coluna = new QVBoxLayout;
     _coluna->setContentsMargins(0, 0, 0, 0);
-    fora->addLayout(_coluna, 1);
+    principal->addLayout(_coluna, 1);
 
+    // The installed list filters by the search and follows the catalogue; the store keeps its
+    // own load (rebuilt, it would fetch the catalogue again).
     connect(_busca, &QLineEdit::textChanged, this, [this] {
-        if (_secao == SecaoPersonalizar::plugins) _montarConteudo();
+        if (_secao == SecaoPersonalizar::plugins && (_meusPlugins || !_s.criarLoja)) _montarConteudo();
     });
     connect(_atualizar, &QToolButton::clicked, this, &PersonalizarPage::atualizar);
     if (_s.plugins)
         connect(_s.plugins, &CatalogoPluginsLumora::mudou, this, [this] {
-            if (_secao == SecaoPersonalizar::plugins) _montarConteudo();
+            _montarInstalados();
+            if (_secao == SecaoPersonalizar::plugins && (_meusPlugins || !_s.criarLoja)) _montarConteudo();
         });
+    // What is installed follows the plugins, the skills catalogue and the MCP servers.
+    if (_s.ultimoCatalogo)
+        connect(_s.ultimoCatalogo, &UltimoCatalogoDeHabilidades::mudou, this,
+                [this] { _montarInstalados(); });
+    if (_s.habilidades) {
+        const HabilidadesPage::Servicos h = _s.habilidades();
+        _servidoresMcp = h.servidoresMcp;
+        if (h.aoMudarMcp) h.aoMudarMcp(this, [this] { _montarInstalados(); });
+    }
+    _montarInstalados();
+    _disporLargura();
     _montarCabecalho();
     _montarConteudo();
     // The search is where a person starts (and no chip shows as focused by default).
@@ -220,20 +310,96 @@ PersonalizarPage::PersonalizarPage(Servicos servicos, SecaoPersonalizar primeira
     });
 }
 
+namespace {
+
+// The header is wide only in the side-menu layout, with room beside the menu.
+bool cabecalhoLargoNa(int larguraDaPagina) {
+    if (larguraDaPagina < personalizar_page::kLarguraDoMenuLateral) return false;
+    return personalizar_page::cabecalhoLargo(larguraDaPagina - 3 * tema::espaco::g - 248,
+                                             tema::atual().escalaTexto());
+}
+
+} // namespace
+
 void PersonalizarPage::resizeEvent(QResizeEvent* evento) {
     QWidget::resizeEvent(evento);
-    const bool largo =
-        personalizar_page::cabecalhoLargo(width() - 2 * tema::espaco::g, tema::atual().escalaTexto());
-    if (largo != _largo) _montarCabecalho();
+    _disporLargura();
+    if (cabecalhoLargoNa(width()) != _largo) _montarCabecalho();
+}
+
+void PersonalizarPage::_disporLargura() {
+    _comMenu = width() >= personalizar_page::kLarguraDoMenuLateral;
+    _menuLateral->setVisible(_comMenu);
+    _fichasDasSecoes->setVisible(!_comMenu);
+    _faixa->setVisible(!_comMenu && !_instalados.isEmpty());
+}
+
+void PersonalizarPage::_montarInstalados() {
+    _instalados =
+        personalizar_page::itensInstalados(_s.plugins ? _s.plugins->itens() : QList<ManifestoPluginLumora>{},
+                                           _s.ultimoCatalogo ? _s.ultimoCatalogo->valor() : QList<Json>{},
+                                           _servidoresMcp ? _servidoresMcp() : QList<ServidorMcp>{});
+    componentes::esvaziar(_itensDoMenu);
+    auto* faixa = new QWidget;
+    auto* linha = new QHBoxLayout(faixa);
+    linha->setContentsMargins(0, 0, 0, 0);
+    linha->setSpacing(tema::espaco::xs);
+    const tema::Tema& t = tema::atual();
+    const auto icone = [](SecaoPersonalizar s) {
+        switch (s) {
+        case SecaoPersonalizar::plugins:
+            return u"blocos"_s;
+        case SecaoPersonalizar::habilidades:
+            return u"brilhos"_s;
+        case SecaoPersonalizar::conexoes:
+            return u"link"_s;
+        case SecaoPersonalizar::mcp:
+            return u"hub"_s;
+        }
+        return u"blocos"_s;
+    };
+    for (const personalizar_page::ItemInstalado& item : _instalados) {
+        const auto escolher = [this, item] {
+            irPara(item.secao,
+                   item.secao == SecaoPersonalizar::plugins ? std::optional<bool>(true) : std::nullopt);
+        };
+        // Names come from manifests, the catalogue and the servers: plain text.
+        auto* b = new QPushButton(componentes::textoDeBotao(item.nome));
+        b->setObjectName(u"personalizar-instalado-"_s + item.chave);
+        b->setIcon(recursos::iconeDaInterface(icone(item.secao), t.cores().naSuperficieVariante));
+        b->setCursor(Qt::PointingHandCursor);
+        b->setStyleSheet(
+            u"QPushButton { text-align: left; padding: 6px 12px; border: none; border-radius: 8px; }"_s);
+        connect(b, &QPushButton::clicked, this, escolher);
+        _itensDoMenu->addWidget(b);
+        auto* ficha = new QPushButton(componentes::textoDeBotao(item.nome));
+        ficha->setObjectName(u"personalizar-faixa-"_s + item.chave);
+        ficha->setProperty("papel", u"ficha"_s);
+        ficha->setIcon(recursos::iconeDaInterface(icone(item.secao), t.cores().naSuperficieVariante));
+        ficha->setCursor(Qt::PointingHandCursor);
+        connect(ficha, &QPushButton::clicked, this, escolher);
+        linha->addWidget(ficha);
+    }
+    if (_instalados.isEmpty()) {
+        QLabel* nada = componentes::rotulo(idioma::t(u"Nada instalado ainda."_s), "secundario");
+        nada->setObjectName(u"personalizar-nada-instalado"_s);
+        nada->setContentsMargins(12, 4, 0, 0);
+        _itensDoMenu->addWidget(nada);
+    }
+    linha->addStretch(1);
+    _faixa->setWidget(faixa);
+    if (_menuLateral) _disporLargura();
 }
 
 void PersonalizarPage::_montarCabecalho() {
-    _largo = personalizar_page::cabecalhoLargo(width() - 2 * tema::espaco::g, tema::atual().escalaTexto());
+    _largo = cabecalhoLargoNa(width());
     _titulo->setText(personalizar_page::tituloDe(_secao));
     _subtitulo->setText(personalizar_page::subtituloDe(_secao));
     _busca->setPlaceholderText(personalizar_page::dicaDaBuscaDe(_secao));
     for (int i = 0; i < _fichas.size(); ++i)
         _fichas[i]->setChecked(kSecoes[i] == _secao);
+    for (int i = 0; i < _botoesDoMenu.size(); ++i)
+        _botoesDoMenu[i]->setChecked(kSecoes[i] == _secao);
     // The same pieces laid out again: wide, one row with the title; compact, the title above.
     delete _cabeca->layout();
     auto* coluna = new QVBoxLayout(_cabeca);
@@ -361,7 +527,31 @@ void PersonalizarPage::_montarConteudo() {
         _conteudo->deleteLater();
     }
     if (_secao == SecaoPersonalizar::plugins) {
-        _conteudo = _secaoDePlugins();
+        // The store or the installed plugins, chosen above the list.
+        auto* secao = new QWidget;
+        auto* coluna = new QVBoxLayout(secao);
+        coluna->setContentsMargins(0, tema::espaco::p, 0, 0);
+        coluna->setSpacing(tema::espaco::p);
+        const bool comLoja = bool(_s.criarLoja);
+        if (comLoja) {
+            auto* abas = new QHBoxLayout;
+            abas->setSpacing(tema::espaco::xs);
+            for (const bool meus : {false, true}) {
+                auto* b = new QPushButton(meus ? idioma::t(u"Meus plugins"_s) : idioma::t(u"Loja"_s));
+                b->setObjectName(meus ? u"personalizar-plugins-meus"_s : u"personalizar-plugins-loja"_s);
+                b->setProperty("papel", u"ficha"_s);
+                b->setCheckable(true);
+                b->setChecked(_meusPlugins == meus);
+                b->setCursor(Qt::PointingHandCursor);
+                connect(b, &QPushButton::clicked, this,
+                        [this, meus] { irPara(SecaoPersonalizar::plugins, meus); });
+                abas->addWidget(b);
+            }
+            abas->addStretch(1);
+            coluna->addLayout(abas);
+        }
+        coluna->addWidget(comLoja && !_meusPlugins ? _s.criarLoja() : _secaoDePlugins(), 1);
+        _conteudo = secao;
         _conteudo->setObjectName(u"plugins-"_s + QString::number(_contador));
     } else {
         HabilidadesPage::Opcoes o;

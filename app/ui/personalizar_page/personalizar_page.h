@@ -6,6 +6,7 @@
 // page). The skills, connections and MCP sections are the skills page embedded on its own
 // category; the plugins section lists the installed plugins.
 
+#include "core/plugins_lumora/plugins_lumora.h"
 #include "ui/habilidades_page/habilidades_page.h"
 
 #include <QWidget>
@@ -27,6 +28,20 @@ bool cabecalhoLargo(int largura, double escalaDoTexto);
 QString tituloDe(SecaoPersonalizar secao);
 QString subtituloDe(SecaoPersonalizar secao);
 QString dicaDaBuscaDe(SecaoPersonalizar secao);
+// At this width or more the page shows its side menu; below, chips and a strip.
+inline constexpr int kLarguraDoMenuLateral = 760;
+
+// One installed item of the side menu and the strip: choosing it moves to its section.
+struct ItemInstalado {
+    SecaoPersonalizar secao;
+    QString nome;
+    QString chave; // "plugin-<id>", "habilidade-<id>", "conexao-<id>", "mcp-<slug>"
+    bool operator==(const ItemInstalado&) const = default;
+};
+// The installed plugins, the skills that are on, the connections that are connected (from
+// the catalogue) and the MCP servers that are switched on, in that order.
+QList<ItemInstalado> itensInstalados(const QList<ManifestoPluginLumora>& plugins, const QList<Json>& catalogo,
+                                     const QList<ServidorMcp>& servidores);
 
 } // namespace personalizar_page
 
@@ -43,6 +58,8 @@ public:
         std::function<QCoro::Task<>(QWidget*)> instalarDeArquivo;
         // Opens the automations page on top of this one.
         std::function<void(QWidget*)> abrirAutomacoes;
+        // The plugin store shown in the plugins section (none: the installed plugins only).
+        std::function<QWidget*()> criarLoja;
     };
 
     PersonalizarPage(Servicos servicos, SecaoPersonalizar primeira, QWidget* pai = nullptr);
@@ -60,12 +77,16 @@ public:
     int contador() const { return _contador; }
     bool meusPlugins() const { return _meusPlugins; }
     QWidget* conteudo() const { return _conteudo; }
+    const QList<personalizar_page::ItemInstalado>& instalados() const { return _instalados; }
+    bool comMenuLateral() const { return _comMenu; }
 
 protected:
     void resizeEvent(QResizeEvent* evento) override;
 
 private:
     void _montarCabecalho();
+    void _montarInstalados();
+    void _disporLargura();
     void _montarConteudo();
     QWidget* _secaoDePlugins();
 
@@ -83,4 +104,12 @@ private:
     QWidget* _cabeca = nullptr;
     QVBoxLayout* _coluna = nullptr;
     QWidget* _conteudo = nullptr;
+    QWidget* _menuLateral = nullptr;
+    QVBoxLayout* _itensDoMenu = nullptr;
+    QList<QPushButton*> _botoesDoMenu;
+    QWidget* _fichasDasSecoes = nullptr;
+    QScrollArea* _faixa = nullptr;
+    bool _comMenu = false;
+    std::function<QList<ServidorMcp>()> _servidoresMcp;
+    QList<personalizar_page::ItemInstalado> _instalados;
 };

@@ -8,18 +8,24 @@
 #include "core/base/erros.h"
 #include "core/base/relogio.h"
 #include "core/base/sinal_de_fim.h"
+#include "core/mcp/mcp_eventos_api.h"
 #include "core/portas/conta_de_sync.h"
 #include "equipe/equipe_estado.h"
+#include "ui/base/componentes.h"
 #include "ui/base/controles.h"
 #include "ui/base/tema.h"
 
+#include <QAbstractButton>
+#include <QAction>
 #include <QApplication>
 #include <QDir>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTest>
 #include <QTimeEdit>
 #include <QTimeZone>
 #include <QTimer>
@@ -71,11 +77,18 @@ struct ContaDeEventos {
     QList<RelatorioProgramado> relatorios = {relatorio(u"r1"_s, u"Vendas"_s),
                                              relatorio(u"r2"_s, u"Outro"_s, u"x"_s)};
     QStringList chamadas;
-    std::optional<QString> falhar;       // the next call of the loads throws this text
+    std::optional<QString> falhar;        // the next call of the loads throws this text
     std::optional<QString> falharAoLigar; // the subscription is refused with this text
-    std::shared_ptr<SinalDeFim> segurar; // holds the subscriptions' answer until completed
+    std::shared_ptr<SinalDeFim> segurar;  // holds the subscriptions' answer until completed
     std::optional<PreferenciasDeEventos> salvas;
+    std::optional<QString> falharAoSalvar;         // the preferences are refused with this text
+    std::shared_ptr<SinalDeFim> segurarSalvar;     // holds the preferences' answer until completed
+    std::shared_ptr<SinalDeFim> segurarRelatorios; // holds the report list until completed
     int cargas = 0;
+    QString contaAtual = u"eu"_s; // the signed-in account the guard captures and checks
+    std::function<void()> aoMudarConta;
+    QList<std::optional<QTime>> horas; // the time pickers' answers, in order
+    QStringList perguntasDeHora;
 
     ServicosDeEventosMcp servicos() {
         ServicosDeEventosMcp s;
@@ -99,6 +112,11 @@ struct ContaDeEventos {
         };
         s.salvarPreferencias = [this](QString slug, PreferenciasDeEventos p) -> QCoro::Task<> {
             chamadas << u"salvar "_s + slug;
+            if (segurarSalvar) {
+                const auto sinal = segurarSalvar;
+                co_await sinal->aguardar();
+            }
+            if (falharAoSalvar) throw ErroDeEstado(*falharAoSalvar);
             salvas = p;
             prefs = p;
             co_return;
@@ -122,6 +140,10 @@ struct ContaDeEventos {
         };
         s.idDaConta = [] { return u"eu"_s; };
         s.listarRelatorios = [this]() -> QCoro::Task<QList<RelatorioProgramado>> {
+            if (segurarRelatorios) {
+                const auto sinal = segurarRelatorios;
+                co_await sinal->aguardar();
+            }
             if (falhar) throw ErroDeEstado(*falhar);
             QList<RelatorioProgramado> copia = relatorios;
             co_return copia;
@@ -159,6 +181,16 @@ struct ContaDeEventos {
             co_return;
         };
         s.fuso = [] { return u"Etc/GMT+3"_s; };
+        s.capturar = [this] { return ContextoDaContaApi::Captura{{}, contaAtual, {}, 0}; };
+        s.atual = [this](const ContextoDaContaApi::Captura& c) { return c.idDaConta == contaAtual; };
+        s.aoMudarConta = [this](std::function<void()> f) {
+            aoMudarConta = std::move(f);
+            return QMetaObject::Connection();
+        };
+        s.escolherHora = [this](QWidget*, const QString& titulo, QTime inicial) -> std::optional<QTime> {
+            perguntasDeHora << titulo + u" "_s + inicial.toString(u"HH:mm"_s);
+            return horas.isEmpty() ? std::nullopt : horas.takeFirst();
+        };
         return s;
     }
 };
@@ -170,6 +202,20 @@ void naProximaJanela(std::function<void(QWidget*)> f) {
         ASSERT_NE(w, nullptr);
         f(w);
     });
+}
+
+bool pronto(const PainelEventosDoMcp& p) {
+    return !p.carregando() && !p.salvando();
+}
+
+bool secaoPronta(const SecaoRelatoriosProgramados& s) {
+    return !s.carregando() && !s.ocupado();
+}
+
+template <typename T = QWidget> T* achar(QWidget* w, const QString& nome) {
+    T* r = w->findChild<T*>(nome);
+    EXPECT_NE(r, nullptr) << nome.toStdString();
+    return r;
 }
 
 class EventosNaTela : public ::testing::Test {
@@ -250,8 +296,8 @@ TEST_F(EventosNaTela, TheLoadKeepsThisServersSubscriptionsAndTeamMatesOtherThanY
                                                    Json{{"user_id", ""}}, Json{{"nome", "sem id"}}})}}
                   << Json{{"sem_membros", true}};
     ServicosDeEventosMcp s = conta.servicos();
-    const DadosEventosMcp d = apoio::aguardar(
-        mcp_eventos_painel::carregarEventosDoMcp(s, servidorDaLoja(), ContextoDaContaApi::Captura{}));
+    const DadosEventosMcp d =
+        apoio::aguardar(mcp_eventos_painel::carregarEventosDoMcp(s, servidorDaLoja(), s.capturar()));
     ASSERT_EQ(d.assinaturas.size(), 1);
     EXPECT_EQ(d.assinaturas[0].id, u"a1"_s);
     EXPECT_EQ(d.tipos.size(), 2);
@@ -341,14 +387,15 @@ TEST_F(EventosNaTela, TheSystemsServicesOfferThePeopleOfEveryTeamOfTheAccount) {
     // The panel offers them, by name, as plain text.
     for (const bool escuro : {false, true}) {
         tema::aplicar(escuro ? tema::Modo::escuro : tema::Modo::claro, 1.0);
-        PainelEventosMcp painel(servidorDaLoja(), s);
+        PainelEventosDoMcp painel(servidorDaLoja(), s);
         painel.resize(560, 760);
         painel.show();
-        ASSERT_TRUE(apoio::girarAte([&] { return !painel.ocupado() && painel.dados(); }));
-        ASSERT_NE(painel.findChild<Interruptor*>(u"pessoa-u-bia"_s), nullptr);
-        EXPECT_EQ(painel.findChild<QLabel*>(u"pessoa-u-bia-rotulo"_s)->text(), u"Bia <b>Lima</b>"_s);
-        EXPECT_EQ(painel.findChild<QLabel*>(u"pessoa-u-bia-rotulo"_s)->textFormat(), Qt::PlainText);
-        EXPECT_EQ(painel.findChild<Interruptor*>(u"pessoa-conta-principal"_s), nullptr);
+        ASSERT_TRUE(apoio::girarAte([&] { return pronto(painel) && !painel.dados().pessoas.isEmpty(); }));
+        ASSERT_NE(painel.findChild<Interruptor*>(u"mcp-eventos-destinatario-u-bia"_s), nullptr);
+        const auto* bia = painel.findChild<QLabel*>(u"mcp-eventos-destinatario-u-bia-rotulo"_s);
+        EXPECT_EQ(bia->text(), u"Bia <b>Lima</b>"_s);
+        EXPECT_EQ(bia->textFormat(), Qt::PlainText);
+        EXPECT_EQ(painel.findChild<Interruptor*>(u"mcp-eventos-destinatario-conta-principal"_s), nullptr);
         apoio::girarAte([] { return false; }, 30);
         guardarFoto(&painel, escuro ? u"eventos_painel_equipes_escuro"_s : u"eventos_painel_equipes_claro"_s);
     }
@@ -363,6 +410,71 @@ TEST_F(EventosNaTela, TheSystemsServicesOfferThePeopleOfEveryTeamOfTheAccount) {
     EXPECT_TRUE(carregar().pessoas.isEmpty());
     EXPECT_EQ(pedidosA(suporte), antes);
     EXPECT_TRUE(apoio::aguardar(ServicosDeEventosMcp::doSistema(nullptr, nullptr).equipes()).isEmpty());
+}
+
+// The panel through the program's own account client: every change it saves reaches the
+// account server as the request the server keeps (the MCP server's side, its tools, stood in).
+TEST_F(EventosNaTela, ThePanelSavesThroughTheAccountServer) {
+    apoio::ContaSimulada servidor;
+    ContaNaSimulada conta(servidor.base());
+    EquipeEstado& equipes = EquipeEstado::instance();
+    equipes.reiniciarParaTeste();
+    apoio::DadosDaConta* dados = servidor.dadosDe(u"conta-principal"_s);
+    ASSERT_NE(dados, nullptr);
+    const auto agenda = AgendaDeRelatorio{u"diaria"_s, {}, std::nullopt, 9, 0}.toJson();
+    for (const auto& [id, slug] : {std::pair{u"rel-a"_s, u"loja"_s}, {u"rel-b"_s, u"outra"_s}})
+        dados->relatoriosMcp << Json{{"id", json::js(id)}, {"conexao_slug", json::js(slug)},
+                                     {"nome", "Vendas"},   {"pedido", "o resumo"},
+                                     {"agenda", agenda},   {"fuso", "UTC"},
+                                     {"estado", "ativa"}};
+    ContaDeEventos eventos;
+    ServicosDeEventosMcp s = ServicosDeEventosMcp::doSistema(nullptr, &equipes);
+    const ServicosDeEventosMcp falsos = eventos.servicos();
+    s.tipos = falsos.tipos;
+    s.ligar = [](ServidorMcp x, QStringList tipos) -> QCoro::Task<AssinaturaDeEventos> {
+        const Json r = co_await McpEventosApi::assinar(x.slug(), tipos, x.url);
+        co_return AssinaturaDeEventos{json::qs(r["id"]), x.slug(), u"ativa"_s, tipos};
+    };
+    s.desligar = [](ServidorMcp, AssinaturaDeEventos a) -> QCoro::Task<> {
+        co_await McpEventosApi::cancelar(a.id);
+    };
+    PainelEventosDoMcp painel(servidorDaLoja(), s);
+    ASSERT_TRUE(apoio::girarAte([&] {
+        return pronto(painel) && !painel.dados().tipos.isEmpty() && secaoPronta(*painel.secaoDeRelatorios());
+    }));
+    EXPECT_FALSE(painel.erro());
+    EXPECT_EQ(servidor.pedidos("GET", u"/v1/zu/mcp-eventos/preferencias"_s), 1);
+    ASSERT_EQ(painel.secaoDeRelatorios()->relatorios().size(), 1);
+    EXPECT_EQ(painel.secaoDeRelatorios()->relatorios()[0].id, u"rel-a"_s);
+
+    achar<Interruptor>(&painel, u"mcp-eventos-ligado"_s)->click();
+    ASSERT_TRUE(apoio::girarAte([&] { return pronto(painel) && painel.dados().ligado(); }));
+    ASSERT_EQ(dados->assinaturasMcp.size(), 1);
+    EXPECT_EQ(json::qs(dados->assinaturasMcp[0]["conexao_slug"]), u"loja"_s);
+    EXPECT_EQ(dados->assinaturasMcp[0]["tipos"], Json::array({"pedido", "estoque"}));
+
+    achar<QPushButton>(&painel, u"mcp-eventos-tipo-estoque"_s)->click();
+    ASSERT_TRUE(
+        apoio::girarAte([&] { return pronto(painel) && dados->preferenciasMcp.contains(u"loja"_s); }));
+    const Json guardadas = dados->preferenciasMcp.value(u"loja"_s);
+    EXPECT_EQ(guardadas["tipos_desligados"], Json::array({"estoque"}));
+    EXPECT_EQ(json::qs(guardadas["conexao_slug"]), u"loja"_s);
+    EXPECT_FALSE(achar<QPushButton>(&painel, u"mcp-eventos-tipo-estoque"_s)->isChecked()) << "read back";
+
+    // A refused write is not shown as done: the chip reads what the server keeps.
+    servidor.falhar("PUT", u"/v1/zu/mcp-eventos/preferencias"_s, {500});
+    achar<QPushButton>(&painel, u"mcp-eventos-tipo-pedido"_s)->click();
+    ASSERT_TRUE(apoio::girarAte([&] { return pronto(painel) && painel.erro().has_value(); }));
+    EXPECT_EQ(*painel.erro(), u"Não foi possível salvar. Tente novamente."_s);
+    EXPECT_EQ(dados->preferenciasMcp.value(u"loja"_s)["tipos_desligados"], Json::array({"estoque"}));
+    EXPECT_TRUE(achar<QPushButton>(&painel, u"mcp-eventos-tipo-pedido"_s)->isChecked());
+    achar<QPushButton>(&painel, u"mcp-eventos-recarregar"_s)->click();
+    ASSERT_TRUE(apoio::girarAte([&] { return pronto(painel) && !painel.erro(); }));
+
+    achar<Interruptor>(&painel, u"mcp-eventos-ligado"_s)->click();
+    ASSERT_TRUE(apoio::girarAte([&] { return pronto(painel) && !painel.dados().ligado(); }));
+    EXPECT_TRUE(dados->assinaturasMcp.isEmpty());
+    EXPECT_EQ(servidor.pedidos("DELETE", u"/v1/zu/mcp-eventos/assinaturas"_s), 1);
 }
 
 TEST_F(EventosNaTela, TheCardShowsTheStateAndReloadsAfterThePanel) {
@@ -532,80 +644,407 @@ TEST_F(EventosNaTela, TheServersSheetShowsTheCardOnlyForAnEventsCapableServer) {
     delete pagina;
 }
 
+// The MCP page's "Relatórios programados" row opens the reports of every connection; a search
+// that does not match its title hides it.
+TEST_F(EventosNaTela, TheMcpPagesReportsRowOpensTheUnboundSection) {
+    ContaDeEventos conta;
+    McpPage::Servicos s;
+    s.servidores = [] { return QList<ServidorMcp>{servidorDaLoja()}; };
+    s.ferramentasDe = [](const ServidorMcp&) { return kFerramentasDeEventos; };
+    s.eventos = conta.servicos();
+    s.eventos->servidores = s.servidores;
+    std::unique_ptr<RelatoriosProgramadosPage> aberta;
+    s.abrirRelatorios = [&](QWidget*) { aberta = std::make_unique<RelatoriosProgramadosPage>(*s.eventos); };
+    McpPage pagina(s);
+    pagina.resize(900, 700);
+    pagina.show();
+    auto* linha = achar(&pagina, u"conexoes-relatorios"_s);
+    ASSERT_NE(linha, nullptr);
+    EXPECT_TRUE(linha->isVisibleTo(&pagina));
+    QTest::mouseClick(linha, Qt::LeftButton);
+    ASSERT_NE(aberta, nullptr);
+    ASSERT_TRUE(apoio::girarAte([&] { return secaoPronta(*aberta->secao()); }));
+    QStringList ids;
+    for (const RelatorioProgramado& r : aberta->secao()->relatorios())
+        ids << r.id;
+    EXPECT_EQ(ids, (QStringList{u"r1"_s, u"r2"_s})) << "every connection's reports";
+    for (const bool escuro : {false, true}) {
+        tema::aplicar(escuro ? tema::Modo::escuro : tema::Modo::claro, 1.0);
+        RelatoriosProgramadosPage foto(*s.eventos);
+        foto.resize(720, 520);
+        foto.show();
+        ASSERT_TRUE(apoio::girarAte([&] { return secaoPronta(*foto.secao()); }));
+        apoio::girarAte([] { return false; }, 30);
+        guardarFoto(&foto, escuro ? u"relatorios_pagina_escuro"_s : u"relatorios_pagina_claro"_s);
+    }
+    tema::aplicar(tema::Modo::claro, 1.0);
+    pagina.definirBuscaEFiltro(u"loja"_s, u"todos"_s);
+    EXPECT_FALSE(linha->isVisibleTo(&pagina));
+    pagina.definirBuscaEFiltro(u"relatórios"_s, u"todos"_s);
+    EXPECT_TRUE(linha->isVisibleTo(&pagina));
+}
+
+TEST_F(EventosNaTela, TypesAreGroupedByTheirPrefix) {
+    const auto tipos = [](const QStringList& ids) {
+        QList<TipoDeEventoMcp> r;
+        for (const QString& id : ids)
+            r.append({id, id, {}, u"info"_s});
+        return r;
+    };
+    const auto ids = [](const GrupoDeTiposMcp& g) {
+        QStringList r;
+        for (const TipoDeEventoMcp& t : g.tipos)
+            r << t.id;
+        return r.join(u","_s);
+    };
+    struct Caso {
+        const char* nome;
+        QStringList ids;
+        QStringList grupos; // "chave=ids"; a group without a label is written "(chave)=ids"
+    };
+    const QList<Caso> casos = {
+        {"six types, whatever their prefixes",
+         {u"order.a"_s, u"order.b"_s, u"stock.a"_s, u"stock.b"_s, u"conta.x"_s, u"y"_s},
+         {u"(todos)=order.a,order.b,stock.a,stock.b,conta.x,y"_s}},
+        {"seven of one label",
+         {u"pedido.1"_s, u"pedido.2"_s, u"pedido.3"_s, u"pedidos.4"_s, u"venda_5"_s, u"order:6"_s,
+          u"vendas.7"_s},
+         {u"(todos)=pedido.1,pedido.2,pedido.3,pedidos.4,venda_5,order:6,vendas.7"_s}},
+        {"order then stock",
+         {u"order.a"_s, u"stock.b"_s, u"order.c"_s, u"ORDER.d"_s, u"stock.e"_s, u"order.f"_s, u"stock.g"_s},
+         {u"Pedidos e vendas=order.a,order.c,ORDER.d,order.f"_s, u"Estoque=stock.b,stock.e,stock.g"_s}},
+        {"a prefix of its own, no separator and an empty prefix",
+         {u"webhook.disparo"_s, u"alerta"_s, u".x"_s, u"pagamento.ok"_s, u"fatura_paga"_s, u"resumo.dia"_s,
+          u"contas:novas"_s},
+         {u"Webhook=webhook.disparo"_s, u"Outros=alerta,.x"_s, u"Pagamentos=pagamento.ok,fatura_paga"_s,
+          u"Resumo e teste=resumo.dia"_s, u"Contas=contas:novas"_s}},
+    };
+    for (const Caso& c : casos) {
+        QStringList grupos;
+        for (const GrupoDeTiposMcp& g : mcp_eventos_painel::agruparTiposDeEventoMcp(tipos(c.ids))) {
+            EXPECT_EQ(g.rotulo.has_value(), g.chave != u"todos") << c.nome;
+            if (g.rotulo) EXPECT_EQ(*g.rotulo, g.chave) << c.nome;
+            grupos << (g.rotulo ? g.chave : u"("_s + g.chave + u")"_s) + u"="_s + ids(g);
+        }
+        EXPECT_EQ(grupos, c.grupos) << c.nome;
+    }
+}
+
+TEST_F(EventosNaTela, InitialsTheNextMidnightAndTheSheetRule) {
+    const QList<std::pair<QString, QString>> iniciais = {{u"Ana Maria Souza"_s, u"AS"_s},
+                                                         {u"  bia  "_s, u"B"_s},
+                                                         {u"   "_s, u"?"_s},
+                                                         {u"élio\tnunes"_s, u"ÉN"_s},
+                                                         {u"😀 Zé"_s, u"😀Z"_s}};
+    for (const auto& [nome, esperado] : iniciais)
+        EXPECT_EQ(mcp_eventos_painel::iniciais(nome), esperado) << nome.toStdString();
+    const QDateTime antes(QDate(2024, 5, 15), QTime(23, 59), QTimeZone::systemTimeZone());
+    const QDateTime amanha = mcp_eventos_painel::inicioDeAmanha(antes);
+    EXPECT_EQ(antes.secsTo(amanha), 60);
+    EXPECT_EQ(amanha.toLocalTime().time(), QTime(0, 0));
+    EXPECT_FALSE(mcp_eventos_painel::abreEmFolha(600));
+    EXPECT_TRUE(mcp_eventos_painel::abreEmFolha(599));
+}
+
+// Every change is saved at once, through the Part's controls, and the panel loads again.
 TEST_F(EventosNaTela, ThePanelSwitchesSavesAndMutes) {
     ContaDeEventos conta;
     conta.prefs.tiposDesligados = {u"sumiu"_s};
     conta.prefs.destinatarios = {{u"fora-da-equipe"_s, true}};
-    PainelEventosMcp painel(servidorDaLoja(), conta.servicos());
-    ASSERT_TRUE(apoio::girarAte([&] { return !painel.ocupado() && painel.dados(); }));
-    // Outside names are plain text: the check box shows them as written.
-    auto* pedido = painel.findChild<Interruptor*>(u"tipo-pedido"_s);
-    ASSERT_NE(pedido, nullptr);
+    PainelEventosDoMcp painel(servidorDaLoja(), conta.servicos());
+    painel.resize(560, 900);
+    painel.show();
+    ASSERT_TRUE(apoio::girarAte([&] { return pronto(painel) && !painel.dados().tipos.isEmpty(); }));
+    EXPECT_EQ(painel.textoDoRodape(), u"As mudanças salvam na hora."_s);
+    EXPECT_EQ(achar<QLabel>(&painel, u"mcp-eventos-estado"_s)->text(), u"Notificações desligadas"_s);
+    // Outside names are plain text: the chip's text escapes "&", the rows show them as written.
+    auto* pedido = achar<QPushButton>(&painel, u"mcp-eventos-tipo-pedido"_s);
     EXPECT_TRUE(pedido->isChecked());
-    EXPECT_EQ(painel.findChild<QLabel*>(u"tipo-pedido-rotulo"_s)->text(), u"Pedido <i>novo</i> & pago"_s);
-    EXPECT_FALSE(painel.findChild<Interruptor*>(u"pessoa-u-ana"_s)->isChecked());
-    EXPECT_EQ(painel.findChild<QLabel*>(u"pessoa-u-ana-rotulo"_s)->text(), u"Ana <b>Souza</b>"_s);
-    EXPECT_EQ(painel.findChild<QLabel*>(u"pessoa-u-bia-rotulo"_s)->text(), u"u-bia"_s);
-    EXPECT_EQ(painel.findChild<Interruptor*>(u"pessoa-eu"_s), nullptr);
+    EXPECT_FALSE(pedido->isEnabled()) << "chips wait for notifications to be on";
+    EXPECT_EQ(pedido->text(), u"Pedido <i>novo</i> && pago"_s);
+    EXPECT_EQ(pedido->toolTip(), componentes::dicaLiteral(u"Quando chega um pedido."_s));
+    EXPECT_EQ(achar<QPushButton>(&painel, u"mcp-eventos-tipo-estoque"_s)->toolTip(),
+              componentes::dicaLiteral(u"Estoque baixo"_s));
+    EXPECT_FALSE(achar<Interruptor>(&painel, u"mcp-eventos-destinatario-u-ana"_s)->isChecked());
+    EXPECT_EQ(achar<QLabel>(&painel, u"mcp-eventos-destinatario-u-ana-rotulo"_s)->text(),
+              u"Ana <b>Souza</b>"_s);
+    EXPECT_EQ(achar<QLabel>(&painel, u"mcp-eventos-destinatario-u-bia-rotulo"_s)->text(), u"u-bia"_s);
+    EXPECT_EQ(painel.findChild<Interruptor*>(u"mcp-eventos-destinatario-eu"_s), nullptr);
+    EXPECT_NE(painel.findChild<QWidget*>(u"mcp-eventos-equipe-ninguem"_s), nullptr);
     for (QLabel* l : painel.findChildren<QLabel*>())
         if (l->text().contains(u"<b>"_s))
             EXPECT_EQ(l->textFormat(), Qt::PlainText) << l->text().toStdString();
 
-    // On: every type of the server is subscribed.
-    painel.findChild<Interruptor*>(u"ligado"_s)->click();
-    ASSERT_TRUE(
-        apoio::girarAte([&] { return !painel.ocupado() && painel.dados() && painel.dados()->ligado(); }));
+    // On: every type of the server is subscribed; the footer says it was saved.
+    achar<Interruptor>(&painel, u"mcp-eventos-ligado"_s)->click();
+    ASSERT_TRUE(apoio::girarAte([&] { return pronto(painel) && painel.dados().ligado(); }));
     EXPECT_EQ(conta.chamadas.last(), u"ligar loja pedido,estoque"_s);
+    EXPECT_EQ(painel.textoDoRodape(), u"Alterações salvas"_s);
+    EXPECT_EQ(achar<QLabel>(&painel, u"mcp-eventos-estado"_s)->text(), u"Notificações ligadas"_s);
+    EXPECT_EQ(achar<QLabel>(&painel, u"mcp-eventos-tipos-apoio"_s)->text(), u"2 de 2 marcados"_s);
 
-    // One type off, quiet hours, one more person: saved as chosen, what the screen does not
-    // show kept as it was.
-    painel.findChild<Interruptor*>(u"tipo-estoque"_s)->setChecked(false);
-    painel.findChild<Interruptor*>(u"descanso"_s)->setChecked(true);
-    painel.findChild<QTimeEdit*>(u"descanso-inicio"_s)->setTime(QTime(21, 30));
-    painel.findChild<QTimeEdit*>(u"descanso-fim"_s)->setTime(QTime(6, 0));
-    painel.findChild<Interruptor*>(u"pessoa-u-bia"_s)->setChecked(true);
-    painel.findChild<QPushButton*>(u"salvar"_s)->click();
-    ASSERT_TRUE(apoio::girarAte([&] { return conta.salvas.has_value() && !painel.ocupado(); }));
-    EXPECT_EQ(conta.salvas->tiposDesligados, (QStringList{u"estoque"_s, u"sumiu"_s}));
-    EXPECT_EQ(conta.salvas->descansoInicio, 21 * 60 + 30);
-    EXPECT_EQ(conta.salvas->descansoFim, 6 * 60);
-    const QList<std::pair<QString, bool>> destinatarios = {
-        {u"u-ana"_s, false}, {u"u-bia"_s, true}, {u"fora-da-equipe"_s, true}};
-    EXPECT_EQ(conta.salvas->destinatarios, destinatarios);
-    EXPECT_FALSE(conta.salvas->silenciadoAte);
+    // A chip off: its id joins the end of what was off, what the screen does not show kept.
+    struct Passo {
+        const char* nome;
+        std::function<void()> acao;
+        std::function<void(const PreferenciasDeEventos&)> conferir;
+    };
+    const QList<Passo> passos = {
+        {"one chip off", [&] { achar<QPushButton>(&painel, u"mcp-eventos-tipo-estoque"_s)->click(); },
+         [](const PreferenciasDeEventos& p) {
+             EXPECT_EQ(p.tiposDesligados, (QStringList{u"sumiu"_s, u"estoque"_s}));
+         }},
+        {"all on", [&] { achar<QPushButton>(&painel, u"mcp-eventos-todos-todos"_s)->click(); },
+         [](const PreferenciasDeEventos& p) { EXPECT_EQ(p.tiposDesligados, QStringList{u"sumiu"_s}); }},
+        {"one more person",
+         [&] { achar<Interruptor>(&painel, u"mcp-eventos-destinatario-u-bia"_s)->click(); },
+         [](const PreferenciasDeEventos& p) {
+             const QList<std::pair<QString, bool>> esperados = {{u"fora-da-equipe"_s, true},
+                                                                {u"u-bia"_s, true}};
+             EXPECT_EQ(p.destinatarios, esperados);
+         }},
+        {"mute for an hour from the clock's now",
+         [&] { achar<QAction>(&painel, u"mcp-eventos-silenciar-1h"_s)->trigger(); },
+         [](const PreferenciasDeEventos& p) { EXPECT_EQ(p.silenciadoAte, relogio::agora().addSecs(3600)); }},
+        {"for eight hours", [&] { achar<QAction>(&painel, u"mcp-eventos-silenciar-8h"_s)->trigger(); },
+         [](const PreferenciasDeEventos& p) { EXPECT_EQ(p.silenciadoAte, relogio::agora().addSecs(28800)); }},
+        {"until tomorrow", [&] { achar<QAction>(&painel, u"mcp-eventos-silenciar-amanha"_s)->trigger(); },
+         [](const PreferenciasDeEventos& p) {
+             EXPECT_EQ(p.silenciadoAte, mcp_eventos_painel::inicioDeAmanha(relogio::agora()));
+         }},
+        {"unmute", [&] { achar<QPushButton>(&painel, u"mcp-eventos-reativar"_s)->click(); },
+         [](const PreferenciasDeEventos& p) { EXPECT_FALSE(p.silenciadoAte); }},
+        {"quiet hours from both pickers",
+         [&] {
+             conta.horas = {QTime(21, 30), QTime(6, 0)};
+             achar<QAction>(&painel, u"mcp-eventos-descanso"_s)->trigger();
+         },
+         [](const PreferenciasDeEventos& p) {
+             EXPECT_EQ(p.descansoInicio, 21 * 60 + 30);
+             EXPECT_EQ(p.descansoFim, 6 * 60);
+         }},
+    };
+    for (const Passo& passo : passos) {
+        SCOPED_TRACE(passo.nome);
+        conta.salvas.reset();
+        passo.acao();
+        ASSERT_TRUE(apoio::girarAte([&] { return conta.salvas.has_value() && pronto(painel); }));
+        passo.conferir(*conta.salvas);
+        EXPECT_EQ(conta.prefs.destinatarios.isEmpty(), false)
+            << "the people's choices travel with every save";
+    }
+    EXPECT_EQ(conta.perguntasDeHora,
+              (QStringList{u"Início do descanso 22:00"_s, u"Fim do descanso 07:00"_s}));
+    EXPECT_EQ(achar<QLabel>(&painel, u"mcp-eventos-descanso-estado"_s)->text(),
+              u"Horário de descanso: 21:30 – 06:00"_s);
+    EXPECT_EQ(painel.findChild<QWidget*>(u"mcp-eventos-equipe-ninguem"_s), nullptr) << "Bia is marked now";
 
-    // Mute for an hour from the clock's now; then lift it.
+    // Cancelling the second picker saves nothing; the pickers start from the saved times.
+    const qsizetype antes = conta.chamadas.size();
+    conta.perguntasDeHora.clear();
+    conta.horas = {QTime(20, 0), std::nullopt};
+    achar<QAction>(&painel, u"mcp-eventos-descanso"_s)->trigger();
+    apoio::girarAte([] { return false; }, 20);
+    EXPECT_EQ(conta.chamadas.size(), antes);
+    EXPECT_EQ(conta.perguntasDeHora,
+              (QStringList{u"Início do descanso 21:30"_s, u"Fim do descanso 06:00"_s}));
+
+    // Muted: the status reads the end; the pictures of the panel at its dialog width.
     conta.salvas.reset();
-    painel.silenciarPor(60);
-    ASSERT_TRUE(apoio::girarAte([&] { return conta.salvas.has_value() && !painel.ocupado(); }));
-    EXPECT_EQ(conta.salvas->silenciadoAte, agora().addSecs(3600));
-    ASSERT_TRUE(apoio::girarAte([&] { return painel.findChild<QLabel*>(u"silenciado-ate"_s) != nullptr; }));
+    achar<QAction>(&painel, u"mcp-eventos-silenciar-1h"_s)->trigger();
+    ASSERT_TRUE(apoio::girarAte([&] { return conta.salvas.has_value() && pronto(painel); }));
+    EXPECT_EQ(achar<QLabel>(&painel, u"mcp-eventos-silencio-estado"_s)->text(),
+              mcp_eventos_painel::textoSilenciadoAte(relogio::agora().addSecs(3600), relogio::agora()));
     for (const bool escuro : {false, true}) {
         tema::aplicar(escuro ? tema::Modo::escuro : tema::Modo::claro, 1.0);
-        PainelEventosMcp foto(servidorDaLoja(), conta.servicos());
-        foto.resize(560, 760);
+        MolduraEventos foto(servidorDaLoja(), conta.servicos(), false);
+        foto.resize(640, 900);
         foto.show();
-        ASSERT_TRUE(apoio::girarAte([&] { return !foto.ocupado() && foto.dados(); }));
+        ASSERT_TRUE(
+            apoio::girarAte([&] { return pronto(*foto.painel()) && foto.painel()->dados().ligado(); }));
         apoio::girarAte([] { return false; }, 30);
         guardarFoto(&foto, escuro ? u"eventos_painel_escuro"_s : u"eventos_painel_claro"_s);
     }
     tema::aplicar(tema::Modo::claro, 1.0);
+
+    // Clear the rest period, then off: each active subscription is cancelled.
     conta.salvas.reset();
-    painel.findChild<QPushButton*>(u"reativar"_s)->click();
-    ASSERT_TRUE(apoio::girarAte([&] { return conta.salvas.has_value() && !painel.ocupado(); }));
-    EXPECT_FALSE(conta.salvas->silenciadoAte);
-
-    // Off: each active subscription is cancelled.
-    painel.findChild<Interruptor*>(u"ligado"_s)->click();
-    ASSERT_TRUE(
-        apoio::girarAte([&] { return !painel.ocupado() && painel.dados() && !painel.dados()->ligado(); }));
+    achar<QPushButton>(&painel, u"mcp-eventos-descanso-limpar"_s)->click();
+    ASSERT_TRUE(apoio::girarAte([&] { return conta.salvas.has_value() && pronto(painel); }));
+    EXPECT_FALSE(conta.salvas->descansoInicio);
+    EXPECT_FALSE(conta.salvas->descansoFim);
+    achar<Interruptor>(&painel, u"mcp-eventos-ligado"_s)->click();
+    ASSERT_TRUE(apoio::girarAte([&] { return pronto(painel) && !painel.dados().ligado(); }));
     EXPECT_EQ(conta.chamadas.last(), u"desligar loja a1"_s);
+}
 
-    // A failure is shown in the panel.
+// A failed load or save shows its one sentence; while it stands only "Tentar novamente" acts,
+// and it loads again.
+TEST_F(EventosNaTela, FailuresShowTheirSentenceAndOnlyTryAgainActs) {
+    ContaDeEventos conta;
+    conta.assinaturas = {{u"a1"_s, u"loja"_s, u"ativa"_s, {u"pedido"_s}}};
+    PainelEventosDoMcp painel(servidorDaLoja(), conta.servicos());
+    ASSERT_TRUE(apoio::girarAte([&] { return pronto(painel) && painel.dados().ligado(); }));
+
+    // A refused save: the chip comes back as the server holds it, and the panel says so.
+    conta.falharAoSalvar = u"recusado"_s;
+    achar<QPushButton>(&painel, u"mcp-eventos-tipo-pedido"_s)->click();
+    ASSERT_TRUE(apoio::girarAte([&] { return pronto(painel) && painel.erro().has_value(); }));
+    EXPECT_EQ(achar<QLabel>(&painel, u"mcp-eventos-erro-texto"_s)->text(),
+              u"Não foi possível salvar. Tente novamente."_s);
+    EXPECT_TRUE(achar<QPushButton>(&painel, u"mcp-eventos-tipo-pedido"_s)->isChecked());
+    EXPECT_FALSE(painel.salvo());
+    EXPECT_EQ(conta.cargas, 1) << "a failed change does not reload";
+    for (const QString& nome : {u"mcp-eventos-ligado"_s, u"mcp-eventos-tipo-pedido"_s,
+                                u"mcp-eventos-silenciar"_s, u"mcp-eventos-destinatario-u-ana"_s})
+        EXPECT_FALSE(achar<QAbstractButton>(&painel, nome)->isEnabled()) << nome.toStdString();
+    auto* denovo = achar<QPushButton>(&painel, u"mcp-eventos-recarregar"_s);
+    EXPECT_TRUE(denovo->isEnabled());
+    conta.falharAoSalvar.reset();
+    denovo->click();
+    ASSERT_TRUE(apoio::girarAte([&] { return pronto(painel) && conta.cargas == 2; }));
+    EXPECT_FALSE(painel.erro());
+    EXPECT_EQ(painel.findChild<QWidget*>(u"mcp-eventos-erro"_s), nullptr);
+
+    // A failed load keeps what was shown.
     conta.falhar = u"Entre na sua conta Lumora."_s;
     painel.carregar();
-    ASSERT_TRUE(apoio::girarAte([&] { return !painel.ocupado(); }));
-    EXPECT_EQ(painel.textoDoEstado(), u"Não consegui ler o estado agora.\nEntre na sua conta Lumora."_s);
+    ASSERT_TRUE(apoio::girarAte([&] { return pronto(painel) && painel.erro().has_value(); }));
+    EXPECT_EQ(*painel.erro(), u"Não consegui carregar os eventos do MCP."_s);
+    EXPECT_TRUE(painel.dados().ligado());
+}
+
+// One change at a time: a second one asked while the first is saving sends nothing.
+TEST_F(EventosNaTela, OneSaveAtATime) {
+    ContaDeEventos conta;
+    conta.assinaturas = {{u"a1"_s, u"loja"_s, u"ativa"_s, {u"pedido"_s}}};
+    PainelEventosDoMcp painel(servidorDaLoja(), conta.servicos());
+    ASSERT_TRUE(apoio::girarAte([&] { return pronto(painel) && painel.dados().ligado(); }));
+    conta.segurarSalvar = std::make_shared<SinalDeFim>();
+    const auto sinal = conta.segurarSalvar;
+    painel.marcarTipos({conta.tipos[0]}, false);
+    ASSERT_TRUE(painel.salvando());
+    EXPECT_EQ(painel.textoDoRodape(), u"Salvando…"_s);
+    EXPECT_FALSE(achar<QPushButton>(&painel, u"mcp-eventos-concluir"_s)->isEnabled());
+    painel.marcarTipos({conta.tipos[1]}, false);
+    painel.silenciar(3600);
+    painel.alternar(false);
+    EXPECT_EQ(conta.chamadas, QStringList{u"salvar loja"_s});
+    conta.segurarSalvar.reset();
+    sinal->completar();
+    ASSERT_TRUE(apoio::girarAte([&] { return pronto(painel); }));
+    EXPECT_EQ(conta.chamadas, QStringList{u"salvar loja"_s});
+    EXPECT_EQ(conta.prefs.tiposDesligados, QStringList{u"pedido"_s});
+}
+
+// A switch of account during a load drops its result and empties the panel; the footer forgets
+// the saved change.
+TEST_F(EventosNaTela, AnAccountSwitchDropsTheLoadAndEmptiesThePanel) {
+    ContaDeEventos conta;
+    PainelEventosDoMcp painel(servidorDaLoja(), conta.servicos());
+    ASSERT_TRUE(apoio::girarAte([&] { return pronto(painel) && !painel.dados().tipos.isEmpty(); }));
+    achar<QPushButton>(&painel, u"mcp-eventos-tipo-pedido"_s); // drawn
+    painel.alternar(true);
+    ASSERT_TRUE(apoio::girarAte([&] { return pronto(painel) && painel.salvo(); }));
+    ASSERT_EQ(painel.textoDoRodape(), u"Alterações salvas"_s);
+
+    conta.segurar = std::make_shared<SinalDeFim>();
+    const auto sinal = conta.segurar;
+    painel.carregar();
+    ASSERT_TRUE(painel.carregando());
+    // The other account's data; its own load is held apart.
+    conta.segurar = std::make_shared<SinalDeFim>();
+    const auto sinalDaOutra = conta.segurar;
+    conta.tipos = {{u"outro"_s, u"Outro"_s, {}, u"info"_s}};
+    conta.assinaturas.clear();
+    conta.contaAtual = u"outra"_s;
+    ASSERT_TRUE(conta.aoMudarConta);
+    conta.aoMudarConta();
+    EXPECT_TRUE(painel.dados().tipos.isEmpty()) << "emptied at once";
+    EXPECT_FALSE(painel.dados().ligado());
+    EXPECT_EQ(painel.textoDoRodape(), u"As mudanças salvam na hora."_s);
+    conta.segurar.reset();
+    sinalDaOutra->completar();
+    ASSERT_TRUE(apoio::girarAte([&] { return pronto(painel) && !painel.dados().tipos.isEmpty(); }));
+    // The held load of the first account ends last: it changes nothing.
+    sinal->completar();
+    apoio::girarAte([] { return false; }, 20);
+    ASSERT_EQ(painel.dados().tipos.size(), 1);
+    EXPECT_EQ(painel.dados().tipos[0].id, u"outro"_s);
+    EXPECT_FALSE(painel.dados().ligado());
+    EXPECT_FALSE(painel.erro());
+    EXPECT_EQ(painel.findChild<QWidget*>(u"mcp-eventos-tipo-pedido"_s), nullptr);
+    EXPECT_NE(painel.findChild<QWidget*>(u"mcp-eventos-tipo-outro"_s), nullptr);
+}
+
+// A server without the four event tools draws nothing and asks nothing.
+TEST_F(EventosNaTela, AServerWithoutEventToolsShowsNothingAndSendsNoRequest) {
+    ContaDeEventos conta;
+    ServicosDeEventosMcp s = conta.servicos();
+    int listagens = 0;
+    const auto listar = s.listarRelatorios;
+    s.listarRelatorios = [&listagens, listar]() {
+        ++listagens;
+        return listar();
+    };
+    s.ferramentas = [](const ServidorMcp&) { return QStringList{u"eventos_listar"_s, u"eventos_tipos"_s}; };
+    PainelEventosDoMcp painel(servidorDaLoja(), s);
+    apoio::girarAte([] { return false; }, 20);
+    EXPECT_FALSE(painel.compativel());
+    EXPECT_EQ(conta.cargas, 0);
+    EXPECT_EQ(listagens, 0);
+    EXPECT_TRUE(painel.findChildren<QWidget*>().isEmpty());
+    EXPECT_EQ(painel.size(), QSize(0, 0));
+}
+
+// The frame: in a dialog its header starts 16 down, in a sheet right under the drag handle; a
+// long name is cut on one line; "Fechar" and "Concluir" both close it.
+TEST_F(EventosNaTela, TheFrameOpensAsADialogOrASheetAndClosesBothWays) {
+    ContaDeEventos conta;
+    ServidorMcp longo = servidorDaLoja();
+    longo.nome = QString(u"Loja com um nome muito comprido "_s).repeated(6);
+    for (const bool folha : {false, true}) {
+        SCOPED_TRACE(folha ? "sheet" : "dialog");
+        for (const QString& fecho : {u"mcp-eventos-fechar"_s, u"mcp-eventos-concluir"_s}) {
+            MolduraEventos m(longo, conta.servicos(), folha);
+            m.resize(folha ? 420 : 640, 700);
+            m.show();
+            ASSERT_TRUE(
+                apoio::girarAte([&] { return pronto(*m.painel()) && !m.painel()->dados().tipos.isEmpty(); }));
+            EXPECT_EQ(m.emFolha(), folha);
+            EXPECT_EQ(m.findChild<QWidget*>(u"mcp-eventos-alca"_s) != nullptr, folha);
+            EXPECT_EQ(achar(&m, u"mcp-eventos-cabeca"_s)->layout()->contentsMargins().top(), folha ? 0 : 16);
+            auto* nome = achar<QLabel>(&m, u"mcp-eventos-servidor"_s);
+            EXPECT_EQ(nome->textFormat(), Qt::PlainText);
+            EXPECT_TRUE(nome->text().endsWith(u"…"_s)) << nome->text().toStdString();
+            auto* fechar = achar(&m, u"mcp-eventos-fechar"_s);
+            EXPECT_LE(fechar->geometry().right(), fechar->parentWidget()->width());
+            if (fecho == u"mcp-eventos-fechar" && !folha)
+                for (const bool escuro : {false, true}) {
+                    tema::aplicar(escuro ? tema::Modo::escuro : tema::Modo::claro, 1.0);
+                    MolduraEventos foto(servidorDaLoja(), conta.servicos(), false);
+                    foto.resize(640, 760);
+                    foto.show();
+                    ASSERT_TRUE(apoio::girarAte([&] { return pronto(*foto.painel()); }));
+                    apoio::girarAte([] { return false; }, 30);
+                    guardarFoto(&foto, escuro ? u"eventos_moldura_escuro"_s : u"eventos_moldura_claro"_s);
+                }
+            if (folha && fecho == u"mcp-eventos-fechar")
+                for (const bool escuro : {false, true}) {
+                    tema::aplicar(escuro ? tema::Modo::escuro : tema::Modo::claro, 1.0);
+                    MolduraEventos foto(servidorDaLoja(), conta.servicos(), true);
+                    foto.resize(420, 760);
+                    foto.show();
+                    ASSERT_TRUE(apoio::girarAte([&] { return pronto(*foto.painel()); }));
+                    apoio::girarAte([] { return false; }, 30);
+                    guardarFoto(&foto, escuro ? u"eventos_folha_escuro"_s : u"eventos_folha_claro"_s);
+                }
+            tema::aplicar(tema::Modo::claro, 1.0);
+            qobject_cast<QAbstractButton*>(achar(&m, fecho))->click();
+            EXPECT_FALSE(m.isVisible());
+            EXPECT_EQ(m.result(), fecho == u"mcp-eventos-concluir" ? QDialog::Accepted : QDialog::Rejected);
+        }
+    }
 }
 
 // Switching on with every type off turns them all on before subscribing; when the
@@ -629,47 +1068,48 @@ TEST_F(EventosNaTela, SwitchingOnWithEveryTypeOffTurnsThemOnAndARefusalGivesThem
         ContaDeEventos conta;
         conta.prefs.tiposDesligados = {u"pedido"_s, u"estoque"_s};
         if (c.recusar) conta.falharAoLigar = u"Não foi possível ativar as notificações do MCP."_s;
-        PainelEventosMcp painel(servidorDaLoja(), conta.servicos());
-        ASSERT_TRUE(apoio::girarAte([&] { return !painel.ocupado() && painel.dados(); }));
-        EXPECT_FALSE(painel.findChild<Interruptor*>(u"tipo-pedido"_s)->isChecked());
-        painel.findChild<Interruptor*>(u"ligado"_s)->click();
-        ASSERT_TRUE(apoio::girarAte([&] { return !painel.ocupado() && painel.dados(); }));
+        PainelEventosDoMcp painel(servidorDaLoja(), conta.servicos());
+        ASSERT_TRUE(apoio::girarAte([&] { return pronto(painel) && !painel.dados().tipos.isEmpty(); }));
+        EXPECT_FALSE(achar<QPushButton>(&painel, u"mcp-eventos-tipo-pedido"_s)->isChecked());
+        achar<Interruptor>(&painel, u"mcp-eventos-ligado"_s)->click();
+        ASSERT_TRUE(apoio::girarAte([&] { return pronto(painel) && conta.chamadas.size() >= 2; }));
         EXPECT_EQ(conta.chamadas, c.chamadas);
         EXPECT_EQ(conta.prefs.tiposDesligados, c.desligadosNoFim);
-        EXPECT_EQ(painel.dados()->ligado(), !c.recusar);
-        EXPECT_EQ(painel.findChild<Interruptor*>(u"tipo-pedido"_s)->isChecked(), !c.recusar);
+        EXPECT_EQ(painel.dados().ligado(), !c.recusar);
+        EXPECT_EQ(achar<QPushButton>(&painel, u"mcp-eventos-tipo-pedido"_s)->isChecked(), !c.recusar);
         if (c.recusar)
-            EXPECT_TRUE(painel.textoDoEstado().contains(u"Não foi possível ativar as notificações do MCP."_s))
-                << painel.textoDoEstado().toStdString();
+            EXPECT_EQ(painel.erro().value_or(QString()), u"Não foi possível salvar. Tente novamente."_s);
     }
 }
 
 TEST_F(EventosNaTela, TheReportsScreenCreatesEditsPausesAndRemoves) {
     ContaDeEventos conta;
-    PainelEventosMcp painel(servidorDaLoja(), conta.servicos());
-    painel.resize(560, 640);
-    ASSERT_TRUE(apoio::girarAte([&] { return !painel.ocupado(); }));
+    SecaoRelatoriosProgramados secao(servidorDaLoja(), conta.servicos());
+    secao.resize(560, 640);
+    ASSERT_TRUE(apoio::girarAte([&] { return secaoPronta(secao); }));
     // Only this server's reports.
-    ASSERT_EQ(painel.relatorios().size(), 1);
-    EXPECT_NE(painel.findChild<QWidget*>(u"relatorio-r1"_s), nullptr);
-    EXPECT_EQ(painel.findChild<QWidget*>(u"relatorio-r2"_s), nullptr);
+    ASSERT_EQ(secao.relatorios().size(), 1);
+    EXPECT_NE(secao.findChild<QWidget*>(u"mcp-eventos-relatorio-r1"_s), nullptr);
+    EXPECT_EQ(secao.findChild<QWidget*>(u"mcp-eventos-relatorio-r2"_s), nullptr);
 
     // A new report: the schedule in words, checked as typed; the device's zone by default.
     naProximaJanela([](QWidget* w) {
         auto* f = qobject_cast<FormularioDeRelatorio*>(w);
         ASSERT_NE(f, nullptr);
         EXPECT_EQ(f->campoFuso->text(), u"Etc/GMT+3"_s);
-        auto* salvar = f->findChild<QPushButton*>(u"salvar"_s);
+        auto* salvar = f->findChild<QPushButton*>(u"mcp-eventos-salvar"_s);
         EXPECT_FALSE(salvar->isEnabled());
         f->campoNome->setText(u"  Estoque  "_s);
         f->campoPedido->setPlainText(u"o que está acabando"_s);
         f->campoAgenda->setText(u"todo dia 9h5"_s);
         EXPECT_FALSE(salvar->isEnabled());
-        EXPECT_EQ(f->findChild<QLabel*>(u"leitura"_s)->text(),
-                  u"Não entendi o horário. Escreva, por exemplo, «todo dia às 9h»."_s);
+        EXPECT_EQ(f->findChild<QLabel*>(u"leitura"_s)->text(), u"Agenda não reconhecida."_s);
         f->campoAgenda->setText(u"toda segunda-feira às 8h30"_s);
         EXPECT_EQ(f->findChild<QLabel*>(u"leitura"_s)->text(), u"Toda segunda às 08:30"_s);
         EXPECT_TRUE(salvar->isEnabled());
+        f->campoNome->setText(u"   "_s);
+        EXPECT_FALSE(salvar->isEnabled()) << "a name of spaces";
+        f->campoNome->setText(u"  Estoque  "_s);
         for (const bool escuro : {false, true}) {
             tema::aplicar(escuro ? tema::Modo::escuro : tema::Modo::claro, 1.0);
             guardarFoto(f, escuro ? u"relatorio_formulario_escuro"_s : u"relatorio_formulario_claro"_s);
@@ -677,8 +1117,8 @@ TEST_F(EventosNaTela, TheReportsScreenCreatesEditsPausesAndRemoves) {
         tema::aplicar(tema::Modo::claro, 1.0);
         salvar->click();
     });
-    painel.findChild<QPushButton*>(u"novo-relatorio"_s)->click();
-    ASSERT_TRUE(apoio::girarAte([&] { return !painel.ocupado() && painel.relatorios().size() == 2; }));
+    secao.findChild<QPushButton*>(u"mcp-eventos-novo"_s)->click();
+    ASSERT_TRUE(apoio::girarAte([&] { return secaoPronta(secao) && secao.relatorios().size() == 2; }));
     EXPECT_EQ(
         conta.chamadas.last(),
         u"criar Estoque | o que está acabando | Toda segunda às 08:30 | Etc/GMT+3 | https://loja.exemplo/mcp | loja"_s);
@@ -693,34 +1133,32 @@ TEST_F(EventosNaTela, TheReportsScreenCreatesEditsPausesAndRemoves) {
         EXPECT_EQ(f->campoFuso->text(), u"America/Sao_Paulo"_s);
         f->findChild<QPushButton*>(u"cancelar"_s)->click();
     });
-    painel.findChild<QWidget*>(u"relatorio-r1"_s)->findChild<QPushButton*>(u"editar"_s)->click();
+    secao.findChild<QPushButton*>(u"mcp-eventos-editar-r1"_s)->click();
     EXPECT_EQ(conta.chamadas.size(), chamadas);
     naProximaJanela([](QWidget* w) {
         auto* f = qobject_cast<FormularioDeRelatorio*>(w);
         ASSERT_NE(f, nullptr);
         f->campoAgenda->setText(u"dia 5 de cada mês às 10h"_s);
-        f->findChild<QPushButton*>(u"salvar"_s)->click();
+        f->findChild<QPushButton*>(u"mcp-eventos-salvar"_s)->click();
     });
-    painel.findChild<QWidget*>(u"relatorio-r1"_s)->findChild<QPushButton*>(u"editar"_s)->click();
-    ASSERT_TRUE(apoio::girarAte([&] { return !painel.ocupado() && conta.chamadas.size() == chamadas + 1; }));
+    secao.findChild<QPushButton*>(u"mcp-eventos-editar-r1"_s)->click();
+    ASSERT_TRUE(apoio::girarAte([&] { return secaoPronta(secao) && conta.chamadas.size() == chamadas + 1; }));
     EXPECT_EQ(conta.chamadas.last(),
               u"editar r1 Vendas | o resumo de Vendas | Dia 5 de cada mês às 10:00 | America/Sao_Paulo"_s);
 
-    painel.findChild<QWidget*>(u"relatorio-r1"_s)->findChild<QPushButton*>(u"pausar"_s)->click();
+    secao.findChild<QPushButton*>(u"mcp-eventos-alternar-r1"_s)->click();
     ASSERT_TRUE(apoio::girarAte([&] {
-        QWidget* r = painel.findChild<QWidget*>(u"relatorio-r1"_s);
-        return !painel.ocupado() && r && r->findChild<QLabel*>(u"pausado"_s);
+        QWidget* r = secao.findChild<QWidget*>(u"mcp-eventos-relatorio-r1"_s);
+        return secaoPronta(secao) && r && r->findChild<QLabel*>(u"pausado"_s);
     }));
     EXPECT_EQ(conta.chamadas.last(), u"pausar r1"_s);
-    EXPECT_EQ(painel.findChild<QWidget*>(u"relatorio-r1"_s)->findChild<QPushButton*>(u"pausar"_s)->text(),
-              u"Retomar"_s);
+    EXPECT_EQ(secao.findChild<QPushButton*>(u"mcp-eventos-alternar-r1"_s)->text(), u"Retomar"_s);
     for (const bool escuro : {false, true}) {
         tema::aplicar(escuro ? tema::Modo::escuro : tema::Modo::claro, 1.0);
-        PainelEventosMcp foto(servidorDaLoja(), conta.servicos());
-        foto.resize(560, 640);
-        foto.findChild<QTabWidget*>(u"abas"_s)->setCurrentIndex(1);
+        SecaoRelatoriosProgramados foto(servidorDaLoja(), conta.servicos());
+        foto.resize(560, 420);
         foto.show();
-        ASSERT_TRUE(apoio::girarAte([&] { return !foto.ocupado(); }));
+        ASSERT_TRUE(apoio::girarAte([&] { return secaoPronta(foto); }));
         apoio::girarAte([] { return false; }, 30);
         guardarFoto(&foto, escuro ? u"relatorios_escuro"_s : u"relatorios_claro"_s);
     }
@@ -733,7 +1171,7 @@ TEST_F(EventosNaTela, TheReportsScreenCreatesEditsPausesAndRemoves) {
         EXPECT_EQ(d->objectName(), u"confirmar-remocao"_s);
         d->reject();
     });
-    painel.findChild<QWidget*>(u"relatorio-r9"_s)->findChild<QPushButton*>(u"remover"_s)->click();
+    secao.findChild<QPushButton*>(u"mcp-eventos-remover-r9"_s)->click();
     apoio::girarAte([] { return false; }, 30);
     EXPECT_FALSE(conta.chamadas.last().startsWith(u"remover"_s));
     naProximaJanela([](QWidget* w) {
@@ -741,13 +1179,100 @@ TEST_F(EventosNaTela, TheReportsScreenCreatesEditsPausesAndRemoves) {
         ASSERT_NE(d, nullptr);
         d->accept();
     });
-    painel.findChild<QWidget*>(u"relatorio-r9"_s)->findChild<QPushButton*>(u"remover"_s)->click();
-    ASSERT_TRUE(apoio::girarAte([&] { return !painel.ocupado() && painel.relatorios().size() == 1; }));
+    secao.findChild<QPushButton*>(u"mcp-eventos-remover-r9"_s)->click();
+    ASSERT_TRUE(apoio::girarAte([&] { return secaoPronta(secao) && secao.relatorios().size() == 1; }));
     EXPECT_EQ(conta.chamadas.last(), u"remover r9"_s);
 
     conta.falhar = u"Não consegui falar com o servidor. Tente de novo."_s;
-    painel.carregarRelatorios();
-    ASSERT_TRUE(apoio::girarAte([&] { return !painel.ocupado(); }));
-    EXPECT_EQ(painel.textoDosRelatorios(),
-              u"Não consegui carregar os relatórios.\nNão consegui falar com o servidor. Tente de novo."_s);
+    secao.carregar();
+    ASSERT_TRUE(apoio::girarAte([&] { return secaoPronta(secao); }));
+    EXPECT_EQ(secao.erro().value_or(QString()), u"Não consegui carregar os relatórios."_s);
+    EXPECT_EQ(secao.relatorios().size(), 1) << "a failed load keeps the list";
+    EXPECT_FALSE(secao.findChild<QPushButton*>(u"mcp-eventos-alternar-r1"_s)->isEnabled());
+}
+
+// Bound, the section lists its server's reports; unbound, all of them; a change while another
+// runs does nothing; an account switch empties the list at once.
+TEST_F(EventosNaTela, TheReportsSectionBindsToASlugRunsOneChangeAndForgetsTheOldAccount) {
+    ContaDeEventos conta;
+    ServicosDeEventosMcp s = conta.servicos();
+    ServidorMcp outra = servidorDaLoja();
+    outra.slugGravado = u"x"_s;
+    outra.nome = u"Outra"_s;
+    ServidorMcp desligada = servidorDaLoja();
+    desligada.slugGravado = u"sem-ligar"_s;
+    desligada.ligado = false;
+    s.servidores = [&] { return QList<ServidorMcp>{servidorDaLoja(), outra, desligada}; };
+    struct Caso {
+        const char* nome;
+        std::optional<ServidorMcp> servidor;
+        QStringList relatorios;
+        QStringList compativeis;
+    };
+    const QList<Caso> casos = {
+        {"bound", servidorDaLoja(), {u"r1"_s}, {u"loja"_s}},
+        {"bound to a slug with none", desligada, {}, {}},
+        {"unbound", std::nullopt, {u"r1"_s, u"r2"_s}, {u"loja"_s, u"x"_s}},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        SecaoRelatoriosProgramados secao(c.servidor, s);
+        ASSERT_TRUE(apoio::girarAte([&] { return secaoPronta(secao); }));
+        QStringList ids, slugs;
+        for (const RelatorioProgramado& r : secao.relatorios())
+            ids << r.id;
+        for (const ServidorMcp& x : secao.compativeis())
+            slugs << x.slug();
+        EXPECT_EQ(ids, c.relatorios);
+        EXPECT_EQ(slugs, c.compativeis);
+        EXPECT_EQ(secao.findChild<QWidget*>(u"mcp-eventos-relatorios-vazio"_s) != nullptr, ids.isEmpty());
+        EXPECT_EQ(secao.findChild<QWidget*>(u"mcp-relatorios-sem-conexao"_s) != nullptr, slugs.isEmpty());
+        EXPECT_EQ(secao.findChild<QWidget*>(u"mcp-eventos-novo"_s) != nullptr,
+                  !slugs.isEmpty() && !ids.isEmpty());
+    }
+
+    SecaoRelatoriosProgramados secao(std::nullopt, s);
+    ASSERT_TRUE(apoio::girarAte([&] { return secaoPronta(secao); }));
+    auto segurar = std::make_shared<SinalDeFim>();
+    int rodadas = 0;
+    secao.fazer([segurar, &rodadas]() -> QCoro::Task<> {
+        ++rodadas;
+        const auto sinal = segurar;
+        co_await sinal->aguardar();
+    });
+    ASSERT_TRUE(secao.ocupado());
+    secao.fazer([&rodadas]() -> QCoro::Task<> {
+        ++rodadas;
+        co_return;
+    });
+    segurar->completar();
+    ASSERT_TRUE(apoio::girarAte([&] { return secaoPronta(secao); }));
+    EXPECT_EQ(rodadas, 1);
+
+    // Unbound with one compatible connection, "Novo relatório" still asks which; dismissing it
+    // creates nothing.
+    s.servidores = [&] { return QList<ServidorMcp>{servidorDaLoja()}; };
+    SecaoRelatoriosProgramados uma(std::nullopt, s);
+    ASSERT_TRUE(apoio::girarAte([&] { return secaoPronta(uma); }));
+    const qsizetype antes = conta.chamadas.size();
+    naProximaJanela([](QWidget* w) {
+        ASSERT_EQ(w->objectName(), u"relatorios-escolher"_s);
+        EXPECT_NE(w->findChild<QPushButton*>(u"relatorios-mcp-loja"_s), nullptr);
+        qobject_cast<QDialog*>(w)->reject();
+    });
+    uma.novoRelatorio();
+    EXPECT_EQ(conta.chamadas.size(), antes);
+
+    // The account changes: the list empties at once, and the next account's reports come.
+    conta.contaAtual = u"outra"_s;
+    conta.relatorios = {relatorio(u"r7"_s, u"Da outra conta"_s)};
+    conta.segurarRelatorios = std::make_shared<SinalDeFim>();
+    const auto sinal = conta.segurarRelatorios;
+    ASSERT_FALSE(uma.relatorios().isEmpty());
+    conta.aoMudarConta();
+    EXPECT_TRUE(uma.relatorios().isEmpty()) << "emptied at once";
+    conta.segurarRelatorios.reset();
+    sinal->completar();
+    ASSERT_TRUE(apoio::girarAte([&] { return secaoPronta(uma) && !uma.relatorios().isEmpty(); }));
+    EXPECT_EQ(uma.relatorios().first().id, u"r7"_s);
 }

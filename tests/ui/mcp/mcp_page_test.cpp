@@ -77,7 +77,7 @@ struct Loja {
     }
 };
 
-ResultadoLojaMcp catalogo() {
+ResultadoLojaMcp catalogoDaLoja() {
     ResultadoLojaMcp r;
     ItemDaLojaMcp remoto = item(u"agenda"_s, u"<b>Agenda</b> da loja"_s);
     remoto.url = u"https://agenda.exemplo/mcp"_s;
@@ -111,7 +111,7 @@ QAbstractButton* adicionarDe(QWidget* pagina, const QString& slug) {
 
 TEST(PaginaMcp, TheStoreOffersOnlyWhatCanRunHereAndAddsIt) {
     Loja loja;
-    loja.resultado = catalogo();
+    loja.resultado = catalogoDaLoja();
     McpPage pagina(loja.servicos());
     pagina.resize(620, 800);
     pagina.carregarLoja();
@@ -567,7 +567,7 @@ TEST(PaginaMcp, AnOwnCommandRunsOnlyOnceConfirmedAndIsStoredLikeTheStores) {
 
 TEST(PaginaMcp, Screenshots) {
     Loja loja;
-    loja.resultado = catalogo();
+    loja.resultado = catalogoDaLoja();
     ServidorMcp s;
     s.nome = u"Arquivos do projeto"_s;
     s.comando = u"x"_s;

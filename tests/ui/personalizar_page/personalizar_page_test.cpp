@@ -1,6 +1,12 @@
 #include "ui/personalizar_page/personalizar_page.h"
 
+#include "core/app_state/app_state.h"
+#include "ui/ajustes/settings_page.h"
+#include "ui/base/navegador.h"
+#include "ui/mensagem/transparencia_da_midia.h"
+
 #include "apoio/captura.h"
+#include "apoio/store_de_teste.h"
 #include "apoio/tarefa.h"
 #include "core/plugins_lumora/plugins_lumora.h"
 #include "core/texto/idioma.h"
@@ -14,8 +20,8 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QTest>
-#include <QTest>
 #include <QToolButton>
+#include <QVBoxLayout>
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
@@ -179,6 +185,204 @@ TEST_F(PaginaPersonalizar, TheAddMenuRunsItsFlowsAndMoves) {
     p.resize(560, 700);
     apoio::girarAte([] { return false; }, 100);
     apoio::salvarCaptura(&p, u"personalizar_estreita_claro"_s);
+}
+
+} // namespace
+
+namespace {
+
+// What is installed: the plugins, the skills that are on, the connected connections and the
+// MCP servers switched on, in that order; everything else left out.
+TEST_F(PaginaPersonalizar, TheInstalledItemsAreWhatIsOnOrConnected) {
+    ManifestoPluginLumora plugin;
+    plugin.id = u"planilhas"_s;
+    plugin.nome = u"Planilhas <b>"_s;
+    ServidorMcp loja;
+    loja.nome = u"Loja"_s;
+    loja.slugGravado = u"loja"_s;
+    ServidorMcp velho = loja;
+    velho.nome = u"Velho"_s;
+    velho.slugGravado = u"velho"_s;
+    velho.ligado = false;
+    const QList<Json> catalogo = {
+        Json{{"id", "internet"}, {"nome", "Internet"}, {"categoria", "habilidade"}, {"ligada", true}},
+        Json{{"id", "audio"}, {"nome", "Áudio"}, {"categoria", "habilidade"}, {"ligada", false}},
+        Json{{"id", "google"}, {"nome", "Google"}, {"categoria", "conexao"}, {"conectado", true}},
+        Json{{"id", "github"}, {"nome", "GitHub"}, {"categoria", "conexao"}, {"conectado", false}},
+        Json{{"id", "mcp-x"}, {"nome", "X"}, {"categoria", "mcp"}, {"ligada", true}},
+        // A record without a category is a skill.
+        Json{{"id", "busca"}, {"nome", "Busca"}, {"ligada", true}},
+    };
+    const QList<personalizar_page::ItemInstalado> esperados = {
+        {SecaoPersonalizar::plugins, u"Planilhas <b>"_s, u"plugin-planilhas"_s},
+        {SecaoPersonalizar::habilidades, u"Internet"_s, u"habilidade-internet"_s},
+        {SecaoPersonalizar::habilidades, u"Busca"_s, u"habilidade-busca"_s},
+        {SecaoPersonalizar::conexoes, u"Google"_s, u"conexao-google"_s},
+        {SecaoPersonalizar::mcp, u"Loja"_s, u"mcp-loja"_s},
+    };
+    EXPECT_EQ(personalizar_page::itensInstalados({plugin}, catalogo, {loja, velho}), esperados);
+    EXPECT_TRUE(personalizar_page::itensInstalados({}, {}, {velho}).isEmpty());
+}
+
+// At 760 or more the side menu holds the sections and what is installed; narrower, the chips
+// and a strip. Choosing an installed item moves to its section, a plugin with the installed
+// plugins shown.
+TEST_F(PaginaPersonalizar, TheSideMenuOrTheStripLeadToWhatIsInstalled) {
+    PersonalizarPage::Servicos s = servicos();
+    const auto habilidades = s.habilidades;
+    s.habilidades = [habilidades] {
+        HabilidadesPage::Servicos h = habilidades();
+        h.servidoresMcp = [] {
+            ServidorMcp loja;
+            loja.nome = u"Loja & Cia"_s;
+            loja.slugGravado = u"loja"_s;
+            return QList<ServidorMcp>{loja};
+        };
+        return h;
+    };
+    ultimo.definir({});
+    {
+        PersonalizarPage vazia(servicos(), SecaoPersonalizar::plugins);
+        vazia.resize(900, 700);
+        vazia.show();
+        EXPECT_TRUE(vazia.comMenuLateral());
+        EXPECT_NE(vazia.findChild<QLabel*>(u"personalizar-nada-instalado"_s), nullptr);
+    }
+    PersonalizarPage p(std::move(s), SecaoPersonalizar::habilidades);
+    struct Caso {
+        int largura;
+        bool menu;
+    };
+    for (const Caso c : {Caso{760, true}, Caso{759, false}, Caso{1100, true}}) {
+        p.resize(c.largura, 700);
+        p.show();
+        QApplication::processEvents();
+        EXPECT_EQ(p.comMenuLateral(), c.menu) << c.largura;
+        EXPECT_EQ(p.findChild<QWidget*>(u"personalizar-menu-lateral"_s)->isVisible(), c.menu) << c.largura;
+        EXPECT_EQ(p.findChild<QWidget*>(u"personalizar-faixa"_s)->isVisible(), !c.menu) << c.largura;
+        EXPECT_EQ(p.findChild<QWidget*>(u"personalizar-secao-mcp"_s)->isVisible(), !c.menu) << c.largura;
+    }
+    EXPECT_EQ(p.findChild<QPushButton*>(u"personalizar-instalado-mcp-loja"_s)->text(), u"Loja && Cia"_s);
+    EXPECT_TRUE(p.findChild<QPushButton*>(u"personalizar-menu-habilidades"_s)->isChecked());
+    p.findChild<QPushButton*>(u"personalizar-instalado-mcp-loja"_s)->click();
+    EXPECT_EQ(p.secao(), SecaoPersonalizar::mcp);
+    EXPECT_TRUE(p.findChild<QPushButton*>(u"personalizar-menu-mcp"_s)->isChecked());
+    p.findChild<QPushButton*>(u"personalizar-menu-conexoes"_s)->click();
+    EXPECT_EQ(p.secao(), SecaoPersonalizar::conexoes);
+
+    // A plugin installed meanwhile joins the list; choosing it shows the installed plugins.
+    const ManifestoPluginLumora plugin = ManifestoPluginLumora::fromJson(
+        Json{{"schema", "lumora.plugin.v1"},
+             {"id", "planilhas"},
+             {"nome", "Planilhas"},
+             {"versao", "1.0.0"},
+             {"origem", "externo"},
+             {"autor", "Ana"},
+             {"componentes", Json::array({Json{{"tipo", "hook"}, {"id", "aviso"}}})}});
+    apoio::aguardar(CatalogoPluginsLumora::instance().instalar(
+        plugin, {{TipoComponentePlugin::hook, {u"aviso"_s}}}, plugin_manifesto::permissoesConhecidas()));
+    ASSERT_TRUE(apoio::girarAte(
+        [&] { return p.findChild<QPushButton*>(u"personalizar-faixa-plugin-planilhas"_s) != nullptr; },
+        5'000));
+    p.findChild<QPushButton*>(u"personalizar-faixa-plugin-planilhas"_s)->click();
+    EXPECT_EQ(p.secao(), SecaoPersonalizar::plugins);
+    EXPECT_TRUE(p.meusPlugins());
+    // The catalogue's skills that are on join too.
+    ultimo.definir(
+        {Json{{"id", "internet"}, {"nome", "Internet"}, {"categoria", "habilidade"}, {"ligada", true}}});
+    EXPECT_NE(p.findChild<QPushButton*>(u"personalizar-instalado-habilidade-internet"_s), nullptr);
+    for (const bool escuro : {false, true}) {
+        tema::aplicar(escuro ? tema::Modo::escuro : tema::Modo::claro, 1.0);
+        PersonalizarPage foto(servicos(), SecaoPersonalizar::plugins);
+        foto.resize(1100, 700);
+        foto.show();
+        apoio::girarAte([] { return false; }, 100);
+        apoio::salvarCaptura(&foto, escuro ? u"personalizar_menu_escuro"_s : u"personalizar_menu_claro"_s);
+        foto.grab().save(escuro ? u"/tmp/shots/m89/personalizar_menu_escuro.png"_s
+                                : u"/tmp/shots/m89/personalizar_menu_claro.png"_s);
+    }
+}
+
+} // namespace
+
+namespace {
+
+// The settings' "Personalizar" opens the page on its skills; the media card's "Ver conexões
+// disponíveis" opens it on its connections.
+TEST_F(PaginaPersonalizar, TheSettingsEntryAndTheMediaCardOpenThePage) {
+    apoio::abrirStoreDeTeste();
+    AppState::instance().reiniciarParaTeste();
+    struct Caso {
+        const char* nome;
+        std::function<QWidget*()> inicio;
+        QString botao;
+        SecaoPersonalizar secao;
+    };
+    const QList<Caso> casos = {
+        {"settings", [] { return new SettingsPage; }, u"abrirPersonalizar"_s, SecaoPersonalizar::habilidades},
+        {"media card",
+         [] {
+             auto* w = new QWidget;
+             auto* coluna = new QVBoxLayout(w);
+             coluna->addWidget(new TransparenciaDaMidia(true, 2.0, 30.0));
+             return w;
+         },
+         u"transparencia-conectar"_s, SecaoPersonalizar::conexoes},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        Navegador nav;
+        nav.definirInicio(c.inicio());
+        auto* entrada = nav.paginaAtual()->findChild<QPushButton*>(c.botao);
+        ASSERT_NE(entrada, nullptr);
+        entrada->click();
+        ASSERT_TRUE(apoio::girarAte(
+            [&] { return qobject_cast<PersonalizarPage*>(nav.paginaAtual()) != nullptr; }, 5'000));
+        EXPECT_EQ(qobject_cast<PersonalizarPage*>(nav.paginaAtual())->secao(), c.secao);
+        EXPECT_TRUE(nav.podeVoltar());
+    }
+    AppState::instance().reiniciarParaTeste();
+}
+
+} // namespace
+
+namespace {
+
+// The plugins section shows the store first and the installed plugins on "Meus plugins"; a
+// search typed over the store does not build it again (it would fetch its catalogue again).
+TEST_F(PaginaPersonalizar, ThePluginsSectionShowsTheStoreOrTheInstalledPlugins) {
+    PersonalizarPage::Servicos s = servicos();
+    int lojas = 0;
+    s.criarLoja = [&lojas]() -> QWidget* {
+        ++lojas;
+        auto* loja = new QLabel(u"loja"_s);
+        loja->setObjectName(u"loja-de-teste"_s);
+        return loja;
+    };
+    PersonalizarPage p(std::move(s), SecaoPersonalizar::plugins);
+    p.resize(900, 700);
+    p.show();
+    const auto mostra = [&](const QString& nome) {
+        QApplication::processEvents();
+        return p.conteudo()->findChild<QWidget*>(nome) != nullptr;
+    };
+    EXPECT_TRUE(mostra(u"loja-de-teste"_s));
+    EXPECT_FALSE(mostra(u"personalizar-sem-plugins"_s));
+    EXPECT_TRUE(p.conteudo()->findChild<QPushButton*>(u"personalizar-plugins-loja"_s)->isChecked());
+    p.findChild<QLineEdit*>(u"personalizar-busca"_s)->setText(u"planilha"_s);
+    EXPECT_EQ(lojas, 1);
+    p.conteudo()->findChild<QPushButton*>(u"personalizar-plugins-meus"_s)->click();
+    EXPECT_TRUE(p.meusPlugins());
+    EXPECT_TRUE(mostra(u"personalizar-sem-plugins"_s));
+    EXPECT_FALSE(mostra(u"loja-de-teste"_s));
+    p.conteudo()->findChild<QPushButton*>(u"personalizar-plugins-loja"_s)->click();
+    EXPECT_FALSE(p.meusPlugins());
+    EXPECT_TRUE(mostra(u"loja-de-teste"_s));
+    EXPECT_EQ(lojas, 2);
+    // An install by link ends on the installed plugins.
+    p.adicionar(u"link"_s);
+    ASSERT_TRUE(apoio::girarAte([&] { return p.meusPlugins(); }, 5'000));
+    EXPECT_TRUE(mostra(u"personalizar-sem-plugins"_s));
 }
 
 } // namespace

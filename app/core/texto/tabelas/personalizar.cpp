@@ -29,6 +29,13 @@ constexpr Entrada tabela[] = {
     {u"Procurar plugins", u"Find plugins", u"Buscar plugins", u"プラグインを探す"},
     {u"Servidor MCP", u"MCP server", u"Servidor MCP", u"MCP サーバー"},
     {u"Servidores MCP", u"MCP servers", u"Servidores MCP", u"MCP サーバー"},
+    // The side menu and the strip of what is installed
+    {u"Instalados", u"Installed", u"Instalados", u"インストール済み"},
+    {u"Nada instalado ainda.", u"Nothing installed yet.", u"Nada instalado todavía.",
+     u"まだ何もインストールされていません。"},
+    {u"Ver conexões disponíveis", u"View available connections", u"Ver conexiones disponibles",
+     u"利用可能な接続を確認"},
+    {u"Meus plugins", u"My plugins", u"Mis plugins", u"マイプラグイン"},
 };
 
 const Registro registro(tabela);
