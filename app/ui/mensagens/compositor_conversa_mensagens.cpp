@@ -302,8 +302,43 @@ void CompositorConversaMensagens::_montarTravado(const QString& chave, const QSt
 
 void CompositorConversaMensagens::redesenhar() {
     if (!*_vivo) return;
-    _redesenhar();
+    // Drawn again only when what it shows changed: the view asks on every notification.
+    QByteArray chave = _chaveDoDesenho();
+    if (chave != _desenhado) {
+        _desenhado = std::move(chave);
+        _redesenhar();
+    }
     _montarAtalhos();
+}
+
+QByteArray CompositorConversaMensagens::_chaveDoDesenho() const {
+    const tema::Tema& tm = tema::atual();
+    QByteArray k = QByteArray::number(tm.escuro()) + '|' + QByteArray::number(tm.escalaTexto()) + '|' +
+                   Idioma::codigo().toUtf8() + '|' + QByteArray::number(_sessao());
+    if (!_sessao()) return k;
+    const std::optional<ContaMensageiro> conta = _controle->conta();
+    if (conta) k += json::bytes(CodecJanelaConversa::conta(*conta));
+    k += '|';
+    if (_conversa) {
+        // The reply windows move with the clock: their state is part of what is drawn.
+        k += QByteArray::number(_conversa->janelaS() == 0) + QByteArray::number(_conversa->humanoS() >= 1);
+        if (_conversa->sugestao_ia)
+            k +=
+                json::bytes(*_conversa->sugestao_ia) + QByteArray::number(_vista ? _vista->width() : width());
+    }
+    k += '|' + QByteArray::number(_modoNota) + QByteArray::number(_enviando) +
+         QByteArray::number(gravando()) + QByteArray::number(_largoParaBotaoRapido()) + '|';
+    for (const Anexo& a : _anexos)
+        k += a.nome.toUtf8() + '/' + a.mime.toUtf8() + '/' + QByteArray::number(a.bytes.size()) + ';';
+    k += '|';
+    if (_respondendo) k += _respondendo->id.toUtf8() + '/' + _respondendo->previa().toUtf8();
+    k += '|' + _sugestoes.join(u'\n').toUtf8();
+    if (!_sugestoes.isEmpty()) k += QByteArray::number(width());
+    k += '|' + _controle->operacional().modoEfetivo.modo.toUtf8() + '|' +
+         QByteArray::number(_vista && _vista->ocupado());
+    AtendimentoDaConversa* painel = _painel();
+    k += '|' + QByteArray::number(quintptr(painel)) + QByteArray::number(painel && painel->temAtalhos());
+    return k;
 }
 
 void CompositorConversaMensagens::_redesenhar() {

@@ -110,6 +110,8 @@ protected:
 
 private:
     void _redesenhar();
+    QByteArray _chaveDoDesenho() const;
+    QByteArray _desenhado;
     AtendimentoDaConversa* _painel() const;
     void _seguirPainel();
     void _montarAtalhos();

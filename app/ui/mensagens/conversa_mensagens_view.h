@@ -114,6 +114,7 @@ private:
     QCoro::Task<> _resumir();
     void _avisar(std::exception_ptr erro);
     void _redesenhar();
+    QByteArray _chaveDoCabecalho() const;
     void _montarCabecalho();
     void _montarFaixas();
     void _montarFixada();
@@ -159,6 +160,8 @@ private:
     QLabel* _vazio = nullptr;
     QPushButton* _anteriores = nullptr;
     QList<QWidget*> _marcas; // day separators and the unread divider
+    // What each part was last drawn from: a redraw from the same is skipped.
+    QByteArray _cabecalhoDesenhado, _faixasDesenhadas, _fixadaDesenhada, _linhaDesenhada;
     QVBoxLayout* _coluna = nullptr;
     QPointer<AtendimentoDaConversa> _atendimento;
     TextoDoCompositor* _textoDoCompositor = nullptr;

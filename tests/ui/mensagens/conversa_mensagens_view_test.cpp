@@ -17,6 +17,7 @@
 #include "ui/base/navegador.h"
 #include "ui/base/tema.h"
 #include "ui/mensagens/balao_de_mensagem.h"
+#include "ui/mensagens/compositor_conversa_mensagens.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -24,6 +25,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QRandomGenerator>
 #include <QStackedLayout>
@@ -497,4 +499,65 @@ TEST_F(TelaDaConversa, TheMoreMenuOfASessionThatEndedClosesWithIt) {
     conta.trocar(u"bruno"_s);
     ASSERT_TRUE(apoio::girarAte([&] { return !v.sessaoAtual(); }, 20'000));
     EXPECT_TRUE(apoio::girarAte([&] { return menu.isNull() || !menu->isVisible(); }, 5'000));
+}
+
+namespace {
+
+// Counts the paints of the screen's widgets, the text field's blinking caret aside.
+class PinturasDaTela : public QObject {
+public:
+    PinturasDaTela(QWidget* raiz, QWidget* campo) : _raiz(raiz), _campo(campo) {
+        qApp->installEventFilter(this);
+    }
+    ~PinturasDaTela() override { qApp->removeEventFilter(this); }
+    QStringList pintados;
+
+protected:
+    bool eventFilter(QObject* o, QEvent* e) override {
+        if (e->type() == QEvent::Paint && o->isWidgetType()) {
+            auto* w = static_cast<QWidget*>(o);
+            if ((w == _raiz || _raiz->isAncestorOf(w)) && w != _campo && !_campo->isAncestorOf(w))
+                pintados << QString::fromLatin1(w->metaObject()->className()) + u'#' + w->objectName();
+        }
+        return false;
+    }
+
+private:
+    QWidget* _raiz;
+    QWidget* _campo;
+};
+
+} // namespace
+
+TEST_F(TelaDaConversa, ANotificationThatBringsNothingNewRebuildsAndRepaintsNothing) {
+    carregarCom(Json::array({contaWhats()}));
+    const qint64 base = agoraS() - 600;
+    for (int i = 0; i < 12; ++i)
+        guardar(u"5511"_s, u"m"_s + QString::number(i), base + i * 30, i % 3 != 0);
+    mudarConversa(u"whatsapp:1"_s, u"5511"_s, [&](ConversaMsg& c) { c.ultima_entrada_em = base + 330; });
+    ConversaMensagensView& v = abrir(u"whatsapp:1"_s);
+    const auto assentou = [&] { return v.revisaoLida() >= MensagensEstado::instance().mudancas(); };
+    ASSERT_TRUE(apoio::girarAte(assentou, 20'000));
+    girar(300);
+    tela.grab();
+    for (QWidget* w : v.findChildren<QWidget*>())
+        w->setProperty("visto", true);
+    {
+        PinturasDaTela pinturas(&v, v.compositor()->campo());
+        for (int i = 0; i < 3; ++i) {
+            MensagensEstado::instance().avisarMudanca();
+            ASSERT_TRUE(apoio::girarAte(assentou, 20'000));
+            girar(60);
+        }
+        QStringList novos;
+        for (QWidget* w : v.findChildren<QWidget*>())
+            if (!w->property("visto").toBool())
+                novos << QString::fromLatin1(w->metaObject()->className()) + u'#' + w->objectName();
+        EXPECT_TRUE(novos.isEmpty()) << novos.join(u", "_s).toStdString();
+        EXPECT_TRUE(pinturas.pintados.isEmpty()) << pinturas.pintados.join(u", "_s).toStdString();
+    }
+    // Something new is still drawn.
+    servidor.mensagens.enfileirar(1, doCliente(u"5511"_s, u"nova"_s, base + 500));
+    ASSERT_TRUE(apoio::girarAte([&] { return v.balao(u"nova"_s) != nullptr; }, 20'000));
+    EXPECT_TRUE(v.balao(u"m11"_s)->property("visto").toBool());
 }
