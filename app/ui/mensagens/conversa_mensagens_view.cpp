@@ -1065,6 +1065,7 @@ void ConversaMensagensView::_montarLinha() {
             e.contaLumora = contaLumora;
             e.iniciaBloco = l.inicia;
             e.fixada = m.id == fixadaId;
+            e.fabricaDeTocador = _opcoes.fabricaDeTocador;
             QPointer<ConversaMensagensView> eu(this);
             if (!m.interna && !m.conteudoOcultado()) {
                 const QString id = m.id;

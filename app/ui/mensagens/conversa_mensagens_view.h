@@ -24,6 +24,7 @@ class BalaoDeMensagem;
 class TextoDoCompositor;
 class QHBoxLayout;
 class CompositorConversaMensagens;
+class ControleDeMidia;
 class GravadorDeAudio;
 class Preferencias;
 class QLabel;
@@ -46,6 +47,8 @@ public:
         Preferencias* preferencias = nullptr;
         // Where the composer records voice notes (none: this computer's microphone).
         std::function<std::unique_ptr<GravadorDeAudio>()> fabricaDeGravador;
+        // Where the bubbles play audio (none: this computer's sound output).
+        std::function<ControleDeMidia*(QObject*)> fabricaDeTocador;
     };
 
     // `controle` given: used and never disposed here. None: a local controller for the ids is

@@ -79,6 +79,8 @@ constexpr Entrada tabela[] = {
     {u"Rascunho de", u"Draft by", u"Borrador de", u"下書き:"},
     {u"Usar e revisar", u"Use and review", u"Usar y revisar", u"使って見直す"},
     {u"Resposta rápida", u"Quick reply", u"Respuesta rápida", u"クイック返信"},
+    {u"Não consegui tocar este áudio.", u"I couldn't play this audio.", u"No pude reproducir este audio.",
+     u"この音声を再生できませんでした。"},
 };
 
 const Registro registro(tabela);
