@@ -953,6 +953,64 @@ void ConversaMensagensView::_montarFixada() {
     h->addWidget(tirar);
 }
 
+BalaoDeMensagem* ConversaMensagensView::_construirBalao(const MensagemMsg* mensagem,
+                                                        const MensagemMsg* citada, bool inicia,
+                                                        bool encaminha, bool reage, bool verificar) {
+    const MensagemMsg& m = *mensagem;
+    const std::optional<ContaMensageiro> conta = _controle->conta();
+    const bool pode = _podeResponder();
+    const QString fixadaId = _conversa ? _conversa->fixada_local : QString();
+    EntradasDoBalao e;
+    e.controle = _controle;
+    e.mensagem = m;
+    if (citada) e.citada = *citada;
+    e.conta = conta;
+    e.nomeDoContato = _conversa ? _conversa->nome() : QString();
+    e.contaLumora = _controle->alvo().contaLumora;
+    e.iniciaBloco = inicia;
+    e.fixada = m.id == fixadaId;
+    e.fabricaDeTocador = _opcoes.fabricaDeTocador;
+    QPointer<ConversaMensagensView> eu(this);
+    if (!m.interna && !m.conteudoOcultado()) {
+        const QString id = m.id;
+        const bool jaFixada = e.fixada;
+        e.aoFixar = [eu, id, jaFixada] {
+            if (eu)
+                eu->_executarAcao(
+                    [eu, id, jaFixada] { return eu->_controle->fixar(jaFixada ? QString() : id); });
+        };
+    }
+    const bool deFora = m.conteudoOcultado();
+    if (pode && !m.interna && !deFora) {
+        e.aoResponder = [eu, m] {
+            if (eu) eu->_compositor->responder(m);
+        };
+        if (conta && conta->compartilhada())
+            e.aoNotaInterna = [eu] {
+                if (eu) eu->_compositor->entrarEmNota();
+            };
+    }
+    if (encaminha)
+        e.aoEncaminhar = [eu, m] {
+            if (eu) assincrono::soltar(eu->encaminhar(m), u"[mensagens] encaminhar: "_s);
+        };
+    if (reage) {
+        e.aoReagir = [eu, m] {
+            if (eu) assincrono::soltar(eu->reagir(m), u"[mensagens] reagir: "_s);
+        };
+        e.aoEscolherReacao = [eu, m](const QString& emoji) {
+            if (eu) assincrono::soltar(eu->enviarReacao(m, emoji), u"[mensagens] reagir: "_s);
+        };
+    }
+    if (verificar) {
+        const QString id = m.id;
+        e.aoVerificarEnvio = [eu, id] {
+            if (eu) eu->_executarAcao([eu, id] { return eu->_controle->verificarEnvio(id); });
+        };
+    }
+    return new BalaoDeMensagem(std::move(e), _fio);
+}
+
 void ConversaMensagensView::_montarLinha() {
     _carregando->setVisible(!_carregou);
     _vazio->setVisible(_carregou && _mensagens.isEmpty());
@@ -991,6 +1049,7 @@ void ConversaMensagensView::_montarLinha() {
                               '|' + (_primeiraNaoLida ? _primeiraNaoLida->toUtf8() : QByteArray()) + '|' +
                               nomeDoContato.toUtf8() + '|' + contaLumora.toUtf8() + '|';
     if (conta) chaveDaLinha += json::bytes(CodecJanelaConversa::conta(*conta));
+    const QByteArray contexto = chaveDaLinha;
     const bool janelaAberta = _conversa && _conversa->janelaS() > 0;
     std::optional<ItemDaConversa> anterior;
     for (const MensagemMsg& m : _mensagens) {
@@ -1021,20 +1080,59 @@ void ConversaMensagensView::_montarLinha() {
     if (chaveDaLinha == _linhaDesenhada) return;
     _linhaDesenhada = std::move(chaveDaLinha);
 
-    // Take everything out of the column; the bubbles that did not change are put back.
-    while (QLayoutItem* item = _colunaDoFio->takeAt(0))
-        delete item;
-    for (QWidget* m : std::as_const(_marcas))
-        componentes::tirarDaTela(m);
-    _marcas.clear();
-
-    _anteriores->setVisible(_temAntigas);
-    if (_temAntigas) _colunaDoFio->addWidget(_anteriores, 0, Qt::AlignHCenter);
+    // The rows laid out before, in the same places with the same separators, stay where they
+    // are (a changed bubble is swapped in its place) and new ones are added at the end: a new
+    // message does not lay the whole thread out again.
+    bool noLugar = contexto == _contextoDaLinha && _antigasPostas == _temAntigas &&
+                   linhas.size() >= _linhasPostas.size() && !_linhasPostas.isEmpty();
+    for (int i = 0; noLugar && i < _linhasPostas.size(); ++i) {
+        const LinhaPosta& posta = _linhasPostas[i];
+        const Linha& l = linhas[i];
+        noLugar = posta.id == l.m->id && posta.dia == l.dia &&
+                  posta.divisor == (_primeiraNaoLida && *_primeiraNaoLida == l.m->id) &&
+                  _baloes.contains(posta.id);
+    }
+    _contextoDaLinha = contexto;
+    _antigasPostas = _temAntigas;
+    int desde = 0;
+    if (noLugar) {
+        for (int i = 0; i < _linhasPostas.size(); ++i) {
+            const Linha& l = linhas[i];
+            Construido& feito = _baloes[l.m->id];
+            if (feito.chave == l.chave) continue;
+            BalaoDeMensagem* novo =
+                _construirBalao(l.m, l.citada, l.inicia, l.encaminha, l.reage, l.verificar);
+            delete _colunaDoFio->replaceWidget(feito.balao, novo);
+            componentes::tirarDaTela(feito.balao);
+            feito = Construido{novo, l.chave};
+        }
+        // The stretch that ends the column comes back after the new rows.
+        if (QLayoutItem* fim = _colunaDoFio->takeAt(_colunaDoFio->count() - 1)) delete fim;
+        desde = int(_linhasPostas.size());
+    } else {
+        // Take everything out of the column; the bubbles that did not change are put back.
+        while (QLayoutItem* item = _colunaDoFio->takeAt(0))
+            delete item;
+        for (QWidget* m : std::as_const(_marcas))
+            componentes::tirarDaTela(m);
+        _marcas.clear();
+        _linhasPostas.clear();
+        _anteriores->setVisible(_temAntigas);
+        if (_temAntigas) _colunaDoFio->addWidget(_anteriores, 0, Qt::AlignHCenter);
+    }
 
     QHash<QString, Construido> novos;
+    if (noLugar) {
+        for (int i = 0; i < desde; ++i) {
+            const QString& id = linhas[i].m->id;
+            novos.insert(id, _baloes.take(id));
+        }
+    }
     novos.reserve(linhas.size());
-    for (const Linha& l : std::as_const(linhas)) {
+    for (int i = desde; i < linhas.size(); ++i) {
+        const Linha& l = linhas[i];
         const MensagemMsg& m = *l.m;
+        _linhasPostas << LinhaPosta{m.id, l.dia, _primeiraNaoLida && *_primeiraNaoLida == m.id};
         if (l.dia) {
             const QDateTime criada = QDateTime::fromSecsSinceEpoch(m.ts);
             auto* dia = componentes::textoSimples(QLocale().toString(criada.date(), QLocale::ShortFormat), 12,
@@ -1056,55 +1154,7 @@ void ConversaMensagensView::_montarLinha() {
         Construido feito = _baloes.take(m.id);
         if (!feito.balao || feito.chave != l.chave) {
             if (feito.balao) componentes::tirarDaTela(feito.balao);
-            EntradasDoBalao e;
-            e.controle = _controle;
-            e.mensagem = m;
-            if (l.citada) e.citada = *l.citada;
-            e.conta = conta;
-            e.nomeDoContato = nomeDoContato;
-            e.contaLumora = contaLumora;
-            e.iniciaBloco = l.inicia;
-            e.fixada = m.id == fixadaId;
-            e.fabricaDeTocador = _opcoes.fabricaDeTocador;
-            QPointer<ConversaMensagensView> eu(this);
-            if (!m.interna && !m.conteudoOcultado()) {
-                const QString id = m.id;
-                const bool jaFixada = e.fixada;
-                e.aoFixar = [eu, id, jaFixada] {
-                    if (eu)
-                        eu->_executarAcao(
-                            [eu, id, jaFixada] { return eu->_controle->fixar(jaFixada ? QString() : id); });
-                };
-            }
-            const bool deFora = m.conteudoOcultado();
-            if (pode && !m.interna && !deFora) {
-                e.aoResponder = [eu, m] {
-                    if (eu) eu->_compositor->responder(m);
-                };
-                if (conta && conta->compartilhada())
-                    e.aoNotaInterna = [eu] {
-                        if (eu) eu->_compositor->entrarEmNota();
-                    };
-            }
-            if (l.encaminha)
-                e.aoEncaminhar = [eu, m] {
-                    if (eu) assincrono::soltar(eu->encaminhar(m), u"[mensagens] encaminhar: "_s);
-                };
-            if (l.reage) {
-                e.aoReagir = [eu, m] {
-                    if (eu) assincrono::soltar(eu->reagir(m), u"[mensagens] reagir: "_s);
-                };
-                e.aoEscolherReacao = [eu, m](const QString& emoji) {
-                    if (eu) assincrono::soltar(eu->enviarReacao(m, emoji), u"[mensagens] reagir: "_s);
-                };
-            }
-            if (l.verificar) {
-                const QString id = m.id;
-                e.aoVerificarEnvio = [eu, id] {
-                    if (eu) eu->_executarAcao([eu, id] { return eu->_controle->verificarEnvio(id); });
-                };
-            }
-            feito.balao = new BalaoDeMensagem(std::move(e), _fio);
+            feito.balao = _construirBalao(l.m, l.citada, l.inicia, l.encaminha, l.reage, l.verificar);
             feito.chave = l.chave;
         }
         _colunaDoFio->addWidget(feito.balao);

@@ -122,6 +122,8 @@ private:
     void _montarFaixas();
     void _montarFixada();
     void _montarLinha();
+    BalaoDeMensagem* _construirBalao(const MensagemMsg* mensagem, const MensagemMsg* citada, bool inicia,
+                                     bool encaminha, bool reage, bool verificar);
     bool _siteChatwoot() const;
     bool _podeResponder() const;
     QList<MidiaVisualizavel> _galeria() const;
@@ -165,6 +167,16 @@ private:
     QList<QWidget*> _marcas; // day separators and the unread divider
     // What each part was last drawn from: a redraw from the same is skipped.
     QByteArray _cabecalhoDesenhado, _faixasDesenhadas, _fixadaDesenhada, _linhaDesenhada;
+    // The rows of the thread as laid out last: message id, day separator before it, unread
+    // divider before it. Rows kept in place need no new layout of the whole column.
+    struct LinhaPosta {
+        QString id;
+        bool dia = false;
+        bool divisor = false;
+    };
+    QList<LinhaPosta> _linhasPostas;
+    bool _antigasPostas = false;
+    QByteArray _contextoDaLinha;
     QVBoxLayout* _coluna = nullptr;
     QPointer<AtendimentoDaConversa> _atendimento;
     TextoDoCompositor* _textoDoCompositor = nullptr;

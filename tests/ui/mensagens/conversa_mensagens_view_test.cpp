@@ -562,7 +562,22 @@ TEST_F(TelaDaConversa, ANotificationThatBringsNothingNewRebuildsAndRepaintsNothi
     // Something new is still drawn.
     servidor.mensagens.enfileirar(1, doCliente(u"5511"_s, u"nova"_s, base + 500));
     ASSERT_TRUE(apoio::girarAte([&] { return v.balao(u"nova"_s) != nullptr; }, 20'000));
+    girar(100);
     EXPECT_TRUE(v.balao(u"m11"_s)->property("visto").toBool());
+    // The new bubble went under the others, which kept their order, with the space below.
+    QStringList ordem, esperada;
+    for (const MensagemMsg& m : v.mensagens())
+        esperada << m.id;
+    QList<BalaoDeMensagem*> baloes = v.findChildren<BalaoDeMensagem*>();
+    std::sort(baloes.begin(), baloes.end(), [](QWidget* a, QWidget* b) { return a->y() < b->y(); });
+    for (BalaoDeMensagem* b : baloes)
+        ordem << b->mensagem().id;
+    EXPECT_EQ(ordem, esperada);
+    EXPECT_EQ(ordem.last(), u"nova"_s);
+    QLayout* coluna = v.balao(u"nova"_s)->parentWidget()->layout();
+    ASSERT_TRUE(coluna);
+    EXPECT_TRUE(coluna->itemAt(coluna->count() - 1)->spacerItem());
+    EXPECT_EQ(coluna->indexOf(v.balao(u"nova"_s)), coluna->count() - 2);
 }
 
 namespace {
