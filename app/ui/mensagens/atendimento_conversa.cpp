@@ -169,6 +169,8 @@ void AtendimentoDaConversa::atualizar(Parametros novos) {
     if (_p.nota && !novos.nota && novos.aoLimparMencoes) novos.aoLimparMencoes();
     const bool campoMudou = novos.campo != _p.campo;
     const bool reiniciar = novos.conta != _p.conta || novos.contato != _p.contato || novos.porta != _p.porta;
+    // The same values drawn again would repaint the header for nothing.
+    const bool mesmos = !campoMudou && novos.nota == _p.nota && novos.podeResponder == _p.podeResponder;
     _p = std::move(novos);
     if (campoMudou) _ligarCampo();
     if (reiniciar) {
@@ -177,7 +179,7 @@ void AtendimentoDaConversa::atualizar(Parametros novos) {
         _pessoas.clear();
         _pendentes.clear();
         _iniciar();
-    } else {
+    } else if (!mesmos) {
         _reconstruir();
     }
     _subirRevisaoDepois();

@@ -8,10 +8,12 @@
 #include "mensagens/mensageiros.h"
 #include "mensagens/mensagens_api.h"
 #include "mensagens/visual_mensagens.h"
+#include "plataforma/midia.h"
 #include "plataforma/recursos.h"
 #include "ui/base/avatares.h"
 #include "ui/base/componentes.h"
 #include "ui/base/tema.h"
+#include "ui/conversa_entre_pessoas/vistas_da_conversa.h"
 #include "ui/navegacao/menu_arquivo_desktop.h"
 
 #include <QApplication>
@@ -26,6 +28,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
+#include <QSlider>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QtConcurrent/QtConcurrentRun>
@@ -121,8 +124,10 @@ private:
 
 // ---- the medium ----
 
-MidiaDoBalao::MidiaDoBalao(ControleConversaMensagens* controle, MensagemMsg mensagem, QWidget* pai)
-    : QWidget(pai), _controle(controle), _mensagem(std::move(mensagem)) {
+MidiaDoBalao::MidiaDoBalao(ControleConversaMensagens* controle, MensagemMsg mensagem, QWidget* pai,
+                           FabricaDeTocador fabricaDeTocador)
+    : QWidget(pai), _controle(controle), _mensagem(std::move(mensagem)),
+      _fabricaDeTocador(std::move(fabricaDeTocador)) {
     setObjectName(cm::tipoDeMidia(_mensagem) == cm::TipoDeMidia::imagem
                       ? u"midia-imagem-"_s + _mensagem.midia_id
                       : u"midia-"_s + _mensagem.midia_id);
@@ -143,6 +148,11 @@ MidiaDoBalao::MidiaDoBalao(ControleConversaMensagens* controle, MensagemMsg mens
 
 MidiaDoBalao::~MidiaDoBalao() {
     *_vivo = false;
+    if (_tocador) {
+        // No event of the player reaches a block half gone.
+        _tocador->disconnect(this);
+        _tocador->parar();
+    }
 }
 
 bool MidiaDoBalao::_custodia() const {
@@ -155,6 +165,10 @@ void MidiaDoBalao::_conferirCustodia() {
     _bytes.reset();
     _imagem = QPixmap();
     _capa = QImage();
+    if (_tocador) _tocador->parar();
+    _carregado = false;
+    _tocando = false;
+    _posicao = 0;
     _montar();
 }
 
@@ -232,8 +246,101 @@ MidiaVisualizavel MidiaDoBalao::_item() const {
     return item;
 }
 
+double MidiaDoBalao::progresso() const {
+    if (_duracao < 1) return 0;
+    return std::clamp(double(_posicao) / double(_duracao), 0.0, 1.0);
+}
+
+void MidiaDoBalao::_criarTocador() {
+    if (_tocador) return;
+    _tocador = _fabricaDeTocador ? _fabricaDeTocador(this) : midia::criar(midia::Saida::som, false, this);
+    if (!_tocador) return;
+    connect(_tocador, &ControleDeMidia::posicaoMudou, this, [this](qint64 ms) {
+        _posicao = ms;
+        _mostrarProgresso();
+    });
+    connect(_tocador, &ControleDeMidia::duracaoMudou, this, [this](qint64 ms) {
+        const bool slider = (_duracao > 0) != (ms > 0);
+        _duracao = ms;
+        if (slider)
+            _montar();
+        else
+            _mostrarProgresso();
+    });
+    connect(_tocador, &ControleDeMidia::tocandoMudou, this, [this](bool tocando) {
+        _tocando = tocando;
+        _montar();
+    });
+    connect(_tocador, &ControleDeMidia::situacaoMudou, this, [this](ControleDeMidia::Situacao s) {
+        if (s != ControleDeMidia::Situacao::fim) return;
+        // Played to the end: the next tap starts over, from the bytes already held.
+        _carregado = false;
+        _posicao = 0;
+        _montar();
+    });
+    connect(_tocador, &ControleDeMidia::falhou, this, [this](const QString& texto) {
+        if (!_custodia()) return;
+        _carregado = false;
+        _falha = texto.isEmpty() ? idioma::t(u"Não consegui tocar este áudio."_s) : texto;
+        _montar();
+    });
+}
+
+QCoro::Task<> MidiaDoBalao::tocarAudio() {
+    if (!_custodia()) co_return;
+    _criarTocador();
+    if (!_tocador) {
+        _falha = idioma::t(u"Não consegui tocar este áudio."_s);
+        _montar();
+        co_return;
+    }
+    if (_tocando) {
+        _tocador->pausar();
+        co_return;
+    }
+    if (_carregado) {
+        _tocador->tocar();
+        co_return;
+    }
+    const std::shared_ptr<bool> vivo = _vivo;
+    const std::optional<QByteArray> bytes = co_await baixar();
+    if (!bytes || !*vivo || !_custodia()) co_return;
+    std::optional<QString> caminho;
+    try {
+        caminho = co_await _emArquivo();
+    } catch (...) {
+        if (*vivo && _custodia()) {
+            _falha = mensagens_api::textoDoErroDeMensagens(std::current_exception());
+            _montar();
+        }
+        co_return;
+    }
+    if (!caminho || !*vivo || !_custodia() || !_tocador) co_return;
+    _tocador->definirArquivo(*caminho);
+    _tocador->tocar();
+    _carregado = true;
+}
+
+void MidiaDoBalao::irPara(double fracao) {
+    if (!_custodia() || !_tocador || _duracao <= 0) return;
+    _tocador->irPara(qRound64(double(_duracao) * std::clamp(fracao, 0.0, 1.0)));
+}
+
+void MidiaDoBalao::_mostrarProgresso() {
+    // Only the bars and the slider move with the position: the card stays as it is.
+    if (_onda) _onda->definirFracao(progresso());
+    if (_barra && !_barra->isSliderDown()) {
+        QSignalBlocker bloqueio(_barra);
+        _barra->setValue(int(std::lround(progresso() * 1000)));
+    }
+}
+
 void MidiaDoBalao::tocarOuAbrir() {
     if (!_custodia() || _baixando) return;
+    if (cm::tipoDeMidia(_mensagem) == cm::TipoDeMidia::audio) {
+        assincrono::soltar(tocarAudio(), u"[mensagens] áudio: "_s);
+        return;
+    }
     QPointer<MidiaDoBalao> eu(this);
     QPointer<ControleConversaMensagens> controle = _controle;
     assincrono::soltar(visualizador_midia::abrirMidiaNaGaleria(
@@ -320,8 +427,8 @@ void MidiaDoBalao::_montar() {
     if (_baixando) {
         linha->addWidget(componentes::girador(28, 3));
     } else {
-        const QString icone = tipo == cm::TipoDeMidia::audio               ? u"play"_s
-                              : tipo == cm::TipoDeMidia::video             ? u"filme"_s
+        const QString icone = tipo == cm::TipoDeMidia::audio   ? (_tocando ? u"pausa"_s : u"play"_s)
+                              : tipo == cm::TipoDeMidia::video ? u"filme"_s
                               : _mensagem.midia_mime == u"application/pdf" ? u"pdf"_s
                                                                            : u"documento"_s;
         linha->addWidget(componentes::iconeFixo(icone, cores.primaria, 28));
@@ -342,13 +449,27 @@ void MidiaDoBalao::_montar() {
         tamanho->setObjectName(u"tamanho-da-midia"_s);
         textos->addWidget(tamanho);
     }
+    if (tipo == cm::TipoDeMidia::audio) {
+        _onda = new OndaDeAudio(progresso(), cartao);
+        _onda->setObjectName(u"onda-do-audio"_s);
+        textos->addWidget(_onda);
+    }
     if (_falha) {
         auto* f = componentes::textoSimples(*_falha, 12, cores.erro);
+        f->setObjectName(u"falha-da-midia"_s);
         f->setWordWrap(true);
         textos->addWidget(f);
     }
     linha->addLayout(textos, 1);
     col->addLayout(linha);
+    if (tipo == cm::TipoDeMidia::audio && _duracao > 0) {
+        _barra = new QSlider(Qt::Horizontal, cartao);
+        _barra->setObjectName(u"posicao-do-audio"_s);
+        _barra->setRange(0, 1000);
+        _barra->setValue(int(std::lround(progresso() * 1000)));
+        connect(_barra, &QSlider::valueChanged, this, [this](int v) { irPara(v / 1000.0); });
+        col->addWidget(_barra);
+    }
     c->addWidget(cartao);
 }
 
@@ -526,7 +647,7 @@ void BalaoDeMensagem::_montarBalao() {
     // the media of improper content, and the cover reveals only its text.
     const bool comMidia = !m.midia_id.isEmpty() && _e.conta;
     if (comMidia && !m.conteudoOcultado()) {
-        _midia = new MidiaDoBalao(_e.controle, m, balao);
+        _midia = new MidiaDoBalao(_e.controle, m, balao, _e.fabricaDeTocador);
         corpo->addWidget(_midia);
     }
     if (const QString meta = cm::rotuloDoTipoMeta(m.tipo); !meta.isEmpty()) {

@@ -20,8 +20,11 @@
 #include <memory>
 #include <optional>
 
+class ControleDeMidia;
+class OndaDeAudio;
 class QLabel;
 class QPushButton;
+class QSlider;
 class QToolButton;
 class QVBoxLayout;
 
@@ -43,6 +46,8 @@ struct EntradasDoBalao {
     std::function<void()> aoNotaInterna;
     std::function<void(QPoint)> aoReagirNoPonto;
     std::function<void()> aoVerificarEnvio;
+    // Where a voice note or an audio file plays (none: this computer's sound output).
+    std::function<ControleDeMidia*(QObject*)> fabricaDeTocador;
 };
 
 // The medium of one message: an image or sticker inline, else a card (audio, video, document;
@@ -51,7 +56,9 @@ struct EntradasDoBalao {
 class MidiaDoBalao : public QWidget {
     Q_OBJECT
 public:
-    MidiaDoBalao(ControleConversaMensagens* controle, MensagemMsg mensagem, QWidget* pai = nullptr);
+    using FabricaDeTocador = std::function<ControleDeMidia*(QObject*)>;
+    MidiaDoBalao(ControleConversaMensagens* controle, MensagemMsg mensagem, QWidget* pai = nullptr,
+                 FabricaDeTocador fabricaDeTocador = {});
     ~MidiaDoBalao() override;
 
     bool temBytes() const { return _bytes.has_value(); }
@@ -62,8 +69,18 @@ public:
     bool temCapa() const { return !_capa.isNull(); }
     // The medium's bytes: held, else fetched through the controller; none without custody.
     QCoro::Task<std::optional<QByteArray>> baixar();
-    // A tap: opens the medium in the media viewer.
+    // A tap: plays or pauses an audio, opens any other medium in the media viewer.
     void tocarOuAbrir();
+    // Audio: plays, pauses, or resumes where it paused; after the end it starts over.
+    QCoro::Task<> tocarAudio();
+    // Audio: moves the playback to `fracao` (0 to 1) of its length.
+    void irPara(double fracao);
+    bool tocando() const { return _tocando; }
+    qint64 posicao() const { return _posicao; }
+    qint64 duracao() const { return _duracao; }
+    // Position over length, 0 to 1 (0 while the length is under a millisecond).
+    double progresso() const;
+    ControleDeMidia* tocador() const { return _tocador; }
     // The desktop file menu at a screen position.
     void abrirMenuDoArquivo(QPoint naTela);
 
@@ -86,6 +103,16 @@ private:
     std::optional<QString> _falha;
     QPixmap _imagem;
     QImage _capa;
+    FabricaDeTocador _fabricaDeTocador;
+    ControleDeMidia* _tocador = nullptr;
+    qint64 _posicao = 0;
+    qint64 _duracao = 0;
+    bool _tocando = false;
+    bool _carregado = false; // a file was given to the player: the next tap resumes
+    QPointer<OndaDeAudio> _onda;
+    QPointer<QSlider> _barra;
+    void _criarTocador();
+    void _mostrarProgresso();
     QVBoxLayout* _coluna = nullptr;
     QWidget* _conteudo = nullptr;
     std::shared_ptr<bool> _vivo = std::make_shared<bool>(true);

@@ -21,6 +21,7 @@
 #include "ui/base/entrada_desktop.h"
 #include "ui/base/largura.h"
 #include "ui/base/tema.h"
+#include "ui/mensagens/atendimento_conversa.h"
 #include "ui/mensagens/aviso_mensagens.h"
 #include "ui/mensagens/compositor_mensagens.h"
 #include "ui/mensagens/conversa_mensagens_view.h"
@@ -35,8 +36,10 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QScrollArea>
 #include <QTextCursor>
+#include <QTextLayout>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QtConcurrent/QtConcurrentRun>
@@ -111,6 +114,12 @@ CompositorConversaMensagens::CompositorConversaMensagens(ConversaMensagensView* 
     acima->setContentsMargins(0, 0, 0, 0);
     acima->setSpacing(6);
     dentro->addWidget(_acima);
+    _faixaAtalhos = new QWidget(conteudo);
+    _faixaAtalhos->setObjectName(u"mensagens-faixa-atalhos"_s);
+    auto* atalhos = new QVBoxLayout(_faixaAtalhos);
+    atalhos->setContentsMargins(0, 0, 0, 0);
+    _faixaAtalhos->hide();
+    dentro->addWidget(_faixaAtalhos);
     _compacto = new CompositorMensagensCompacto(conteudo);
     dentro->addWidget(_compacto);
     // Files pasted or dropped join the ones waiting to go; a paste that ends after the
@@ -293,6 +302,48 @@ void CompositorConversaMensagens::_montarTravado(const QString& chave, const QSt
 
 void CompositorConversaMensagens::redesenhar() {
     if (!*_vivo) return;
+    // Drawn again only when what it shows changed: the view asks on every notification.
+    QByteArray chave = _chaveDoDesenho();
+    if (chave != _desenhado) {
+        _desenhado = std::move(chave);
+        _redesenhar();
+    }
+    _montarAtalhos();
+}
+
+QByteArray CompositorConversaMensagens::_chaveDoDesenho() const {
+    const tema::Tema& tm = tema::atual();
+    QByteArray k = QByteArray::number(tm.escuro()) + '|' + QByteArray::number(tm.escalaTexto()) + '|' +
+                   Idioma::codigo().toUtf8() + '|' + QByteArray::number(_sessao());
+    if (!_sessao()) return k;
+    const std::optional<ContaMensageiro> conta = _controle->conta();
+    if (conta) k += json::bytes(CodecJanelaConversa::conta(*conta));
+    k += '|';
+    if (_conversa) {
+        // The reply windows move with the clock: their state is part of what is drawn.
+        k += QByteArray::number(_conversa->janelaS() == 0) + QByteArray::number(_conversa->humanoS() >= 1);
+        if (_conversa->sugestao_ia)
+            k +=
+                json::bytes(*_conversa->sugestao_ia) + QByteArray::number(_vista ? _vista->width() : width());
+    }
+    k += '|' + QByteArray::number(_modoNota) + QByteArray::number(_enviando) +
+         QByteArray::number(gravando()) + QByteArray::number(_largoParaBotaoRapido()) + '|';
+    for (const Anexo& a : _anexos)
+        k += a.nome.toUtf8() + '/' + a.mime.toUtf8() + '/' + QByteArray::number(a.bytes.size()) + ';';
+    k += '|';
+    if (_respondendo) k += _respondendo->id.toUtf8() + '/' + _respondendo->previa().toUtf8();
+    k += '|' + _sugestoes.join(u'\n').toUtf8();
+    if (!_sugestoes.isEmpty()) k += QByteArray::number(width());
+    k += '|' + _controle->operacional().modoEfetivo.modo.toUtf8() + '|' +
+         QByteArray::number(_vista && _vista->ocupado());
+    AtendimentoDaConversa* painel = _painel();
+    k += '|' + QByteArray::number(quintptr(painel)) + QByteArray::number(painel && painel->temAtalhos());
+    return k;
+}
+
+void CompositorConversaMensagens::_redesenhar() {
+    _seguirPainel();
+    _largo = _largoParaBotaoRapido();
     _esvaziar();
     const tema::Cores& c = tema::atual().cores();
     setStyleSheet(u"QWidget#mensagens-compositor{background:%1;}"_s.arg(tema::css(c.containerMaisBaixo)));
@@ -336,6 +387,192 @@ void CompositorConversaMensagens::redesenhar() {
     _montarCompositor();
 }
 
+// ---- the customer-service panel's quick replies and shortcuts ----
+
+AtendimentoDaConversa* CompositorConversaMensagens::_painel() const {
+    return _vista ? _vista->atendimento() : nullptr;
+}
+
+void CompositorConversaMensagens::_seguirPainel() {
+    AtendimentoDaConversa* painel = _painel();
+    if (painel == _painelSeguido.data()) return;
+    disconnect(_ligacaoDoPainel);
+    _painelSeguido = painel;
+    if (!painel) return;
+    // The panel moves with its port and with the field's text; the composer is redrawn only
+    // when the panel starts or stops offering quick replies.
+    _ligacaoDoPainel = connect(painel, &AtendimentoDaConversa::revisaoMudou, this, [this] {
+        if (!_sessao()) return;
+        AtendimentoDaConversa* p = _painel();
+        const std::optional<ContaMensageiro> conta = _controle->conta();
+        const bool chatwoot = conta && envio_chatwoot::caixaSiteChatwoot(*conta);
+        const bool tem = !chatwoot && p && p->temAtalhos();
+        if (tem != _painelTinhaAtalhos && !_travado)
+            redesenhar();
+        else
+            _montarAtalhos();
+    });
+}
+
+void CompositorConversaMensagens::_montarAtalhos() {
+    AtendimentoDaConversa* painel = _painel();
+    bool mostra = _sessao() && painel && !_travado && !_modoNota && !gravando() && painel->atual() &&
+                  !painel->ocupado();
+    const std::optional<ContaMensageiro> conta = mostra ? _controle->conta() : std::nullopt;
+    if (conta && envio_chatwoot::caixaSiteChatwoot(*conta)) mostra = false;
+    const QString texto = campo()->toPlainText();
+    // The panel reads the field through the text the view keeps in step with it; until that
+    // caught up, the strip waits for the panel's own notice.
+    const TextoDoCompositor* doPainel = _vista ? _vista->textoDoCompositor() : nullptr;
+    if (mostra && doPainel && doPainel->texto() != texto) return;
+    QByteArray chave;
+    if (mostra) {
+        chave = texto.toUtf8();
+        if (PortaAtendimentoConversa* porta = painel->porta())
+            if (const std::optional<Json> r = porta->retrato())
+                if (const Json* respostas = json::campo(*r, "respostas"))
+                    chave += '|' + json::bytes(*respostas);
+    }
+    if (chave == _chaveDosAtalhos && (_atalhosMontados != nullptr) == mostra) return;
+    _chaveDosAtalhos = chave;
+    if (_atalhosMontados) componentes::tirarDaTela(_atalhosMontados);
+    _atalhosMontados = mostra ? painel->atalhosDoCampo(_faixaAtalhos) : nullptr;
+    if (_atalhosMontados) _faixaAtalhos->layout()->addWidget(_atalhosMontados);
+    _faixaAtalhos->setVisible(_atalhosMontados != nullptr);
+}
+
+void CompositorConversaMensagens::_abrirRespostasRapidas(QWidget* ancora) {
+    AtendimentoDaConversa* painel = _painel();
+    if (!_sessao() || !painel || _enviando || gravando()) return;
+    assincrono::soltar(painel->abrirPainel(ancora), u"[mensagens] respostas rápidas: "_s);
+}
+
+bool CompositorConversaMensagens::_largoParaBotaoRapido() const {
+    return (_vista ? _vista->width() : width()) >= kLarguraDoBotaoRapido;
+}
+
+void CompositorConversaMensagens::resizeEvent(QResizeEvent* evento) {
+    QWidget::resizeEvent(evento);
+    if (_largoParaBotaoRapido() != _largo && _sessao()) redesenhar();
+}
+
+// ---- the AI's draft ----
+
+namespace {
+
+QString textoDoMapa(const Json& mapa, const char* chave) {
+    const Json* v = json::campo(mapa, chave);
+    return v && v->is_string() ? json::qs(*v) : QString();
+}
+
+// At most six lines of `texto` at `largura`; when more would follow, the sixth ends in an
+// ellipsis.
+QString ateSeisLinhas(const QString& texto, const QFont& fonte, int largura) {
+    QString corrido = texto;
+    corrido.replace(u'\n', QChar::LineSeparator);
+    QTextLayout layout(corrido, fonte);
+    layout.beginLayout();
+    int linhas = 0;
+    int inicioDaSexta = -1;
+    int tamanhoDaSexta = 0;
+    bool sobra = false;
+    while (true) {
+        QTextLine linha = layout.createLine();
+        if (!linha.isValid()) break;
+        linha.setLineWidth(largura);
+        if (++linhas == 6) {
+            inicioDaSexta = linha.textStart();
+            tamanhoDaSexta = linha.textLength();
+        }
+        if (linhas == 7) {
+            sobra = true;
+            break;
+        }
+    }
+    layout.endLayout();
+    if (!sobra) return texto;
+    const QString sexta = texto.mid(inicioDaSexta, tamanhoDaSexta).trimmed() + u'…';
+    return texto.left(inicioDaSexta) + QFontMetrics(fonte).elidedText(sexta, Qt::ElideRight, largura);
+}
+
+} // namespace
+
+QWidget* CompositorConversaMensagens::_montarRascunhoDaIa(const Json& sugestao) {
+    const tema::Cores& c = tema::atual().cores();
+    auto* cartao = new QFrame;
+    cartao->setObjectName(u"mensagens-rascunho-ia"_s);
+    cartao->setStyleSheet(u"QFrame#mensagens-rascunho-ia{background:%1;border-radius:12px;}"_s.arg(
+        tema::css(componentes::comAlfa(c.containerSecundario, 0.6))));
+    auto* v = new QVBoxLayout(cartao);
+    v->setContentsMargins(12, 8, 12, 8);
+    v->setSpacing(4);
+    QString agente = textoDoMapa(sugestao, "agente_nome");
+    if (agente.isEmpty()) agente = idioma::t(u"Atendente IA"_s);
+    auto* titulo =
+        componentes::textoSimples(idioma::t(u"Rascunho de"_s) + u' ' + agente, 11.5, c.naSuperficieVariante);
+    titulo->setObjectName(u"mensagens-rascunho-autor"_s);
+    titulo->setToolTip(componentes::dicaLiteral(titulo->text()));
+    v->addWidget(titulo);
+    const QString texto = textoDoMapa(sugestao, "texto");
+    auto* corpo = componentes::textoSimples(QString(), 13, c.naSuperficie);
+    corpo->setObjectName(u"mensagens-rascunho-texto"_s);
+    corpo->setWordWrap(true);
+    corpo->setText(
+        ateSeisLinhas(texto, corpo->font(), std::max(160, (_vista ? _vista->width() : width()) - 48)));
+    v->addWidget(corpo);
+    auto* botoes = new QHBoxLayout;
+    botoes->addStretch(1);
+    QPushButton* descartar = componentes::botao(idioma::t(u"Descartar"_s), nullptr, cartao);
+    descartar->setObjectName(u"mensagens-rascunho-descartar"_s);
+    QPushButton* usar = componentes::botao(idioma::t(u"Usar e revisar"_s), nullptr, cartao);
+    usar->setObjectName(u"mensagens-rascunho-usar"_s);
+    // A tonal button: the draft is a proposal, quieter than a send.
+    usar->setStyleSheet(u"QPushButton#mensagens-rascunho-usar{background:%1;color:%2;}"
+                        u"QPushButton#mensagens-rascunho-usar:hover{background:%3;}"_s.arg(
+                            tema::css(c.containerSecundario), tema::css(c.naContainerSecundario),
+                            tema::css(c.containerSecundario.darker(106))));
+    const bool livre = !_enviando;
+    descartar->setEnabled(livre);
+    usar->setEnabled(livre);
+    connect(descartar, &QPushButton::clicked, this, [this, descartar, usar] {
+        descartar->setEnabled(false);
+        usar->setEnabled(false);
+        assincrono::soltar(descartarRascunhoDaIa(), u"[mensagens] rascunho da IA: "_s);
+    });
+    connect(usar, &QPushButton::clicked, this, [this, descartar, usar] {
+        descartar->setEnabled(false);
+        usar->setEnabled(false);
+        usarRascunhoDaIa();
+    });
+    botoes->addWidget(descartar);
+    botoes->addWidget(usar);
+    v->addLayout(botoes);
+    return cartao;
+}
+
+void CompositorConversaMensagens::usarRascunhoDaIa() {
+    if (!_sessao() || _enviando || !_conversa || !_conversa->sugestao_ia ||
+        !_conversa->sugestao_ia->is_object())
+        return;
+    const Json sugestao = *_conversa->sugestao_ia;
+    // Only into the field: the person reviews it and sends it, or not.
+    _agenteDaSugestao = textoDoMapa(sugestao, "agente");
+    campo()->setPlainText(textoDoMapa(sugestao, "texto"));
+    campo()->moveCursor(QTextCursor::End);
+    focar();
+    assincrono::soltar(descartarRascunhoDaIa(), u"[mensagens] rascunho da IA: "_s);
+}
+
+QCoro::Task<> CompositorConversaMensagens::descartarRascunhoDaIa() {
+    if (!_sessao()) co_return;
+    const std::shared_ptr<bool> vivo = _vivo;
+    try {
+        co_await _controle->descartarSugestao();
+    } catch (...) {
+        if (*vivo) _avisarErro(std::current_exception());
+    }
+}
+
 void CompositorConversaMensagens::_montarCompositor() {
     const tema::Cores& c = tema::atual().cores();
     auto* acima = static_cast<QVBoxLayout*>(_acima->layout());
@@ -346,6 +583,9 @@ void CompositorConversaMensagens::_montarCompositor() {
     const bool aceitaAnexo = !chatwoot && mensageiro->aceitaAnexos();
     const bool aceitaAudio = !chatwoot && mensageiro->aceitaAudio();
     const QString codigo = Idioma::codigo();
+    AtendimentoDaConversa* painel = _painel();
+    const bool atalhos = !chatwoot && painel && painel->temAtalhos();
+    _painelTinhaAtalhos = atalhos;
 
     // Files waiting to go.
     if (!_anexos.isEmpty()) {
@@ -443,6 +683,9 @@ void CompositorConversaMensagens::_montarCompositor() {
         h->addWidget(fechar, 0, Qt::AlignTop);
         acima->addWidget(caixa);
     }
+    // The AI attendant's draft, for the person to take or drop: never sent from here.
+    if (_conversa && _conversa->sugestao_ia && _conversa->sugestao_ia->is_object() && !_modoNota)
+        acima->addWidget(_montarRascunhoDaIa(*_conversa->sugestao_ia));
     // The AI's suggestions.
     if (!_sugestoes.isEmpty() && !_modoNota) {
         auto* linha = new QWidget;
@@ -512,14 +755,33 @@ void CompositorConversaMensagens::_montarCompositor() {
                         _selecionar(u"Áudio"_s, {u"mp3"_s, u"m4a"_s, u"aac"_s, u"ogg"_s, u"wav"_s, u"amr"_s}),
                         u"[mensagens] anexar: "_s);
                 }};
-        if (!chatwoot)
-            acoes << AcaoAnexoMensagens{u"sugerir"_s, u"Sugerir resposta"_s, u"brilhos"_s,
-                                        [this] {
-                                            if (!_sugerindo)
-                                                assincrono::soltar(_sugerir(), u"[mensagens] sugerir: "_s);
+        // The attach button anchors the quick replies chosen from its own menu.
+        auto ancora = std::make_shared<QPointer<QWidget>>();
+        if (atalhos)
+            acoes << AcaoAnexoMensagens{u"rapida"_s, u"Resposta rápida"_s, u"raio"_s,
+                                        [this, ancora] {
+                                            if (*ancora) _abrirRespostasRapidas(*ancora);
                                         },
                                         true};
-        e.inicio = new MenuAnexosMensagens(acoes, codigo, !_enviando && !gravandoAgora);
+        if (!chatwoot)
+            acoes << AcaoAnexoMensagens{u"sugerir"_s, u"Sugerir resposta"_s, u"brilhos"_s, [this] {
+                                            if (!_sugerindo)
+                                                assincrono::soltar(_sugerir(), u"[mensagens] sugerir: "_s);
+                                        }};
+        auto* menu = new MenuAnexosMensagens(acoes, codigo, !_enviando && !gravandoAgora);
+        *ancora = menu;
+        e.inicio = menu;
+        if (atalhos && _largo) {
+            QToolButton* rapida = componentes::botaoDeIcone(u"raio"_s, idioma::t(u"Resposta rápida"_s));
+            rapida->setObjectName(u"mensagens-respostas-rapidas"_s);
+            rapida->setIconSize(QSize(19, 19));
+            rapida->setEnabled(!_enviando && !gravandoAgora);
+            QPointer<QToolButton> botao(rapida);
+            connect(rapida, &QToolButton::clicked, this, [this, botao] {
+                if (botao) _abrirRespostasRapidas(botao);
+            });
+            e.extra = rapida;
+        }
         if (!chatwoot) {
             ModoDoCompositorMensagens::Entradas m;
             m.modo = _controle->operacional().modoEfetivo.modo;

@@ -17,6 +17,7 @@
 #include <memory>
 #include <optional>
 
+class AtendimentoDaConversa;
 class CompositorMensagensCompacto;
 class ConversaMensagensView;
 class EntradaDesktop;
@@ -94,7 +95,29 @@ public:
     bool gravando() const { return _inicioGravacao.has_value(); }
     EntradaDesktop* entradaDesktop() const { return _entrada; }
 
+    // The AI's draft of the conversation record: "Usar e revisar" takes it into the field for
+    // the person to review and send; either choice removes the stored draft.
+    void usarRascunhoDaIa();
+    QCoro::Task<> descartarRascunhoDaIa();
+    QString agenteDaSugestao() const { return _agenteDaSugestao; }
+    // The canned replies offered for the "/" typed in the field (none: no strip).
+    QWidget* faixaDeAtalhos() const { return _atalhosMontados; }
+    // Below this width the quick-reply button stays in the attachment menu only.
+    static constexpr int kLarguraDoBotaoRapido = 470;
+
+protected:
+    void resizeEvent(QResizeEvent* evento) override;
+
 private:
+    void _redesenhar();
+    QByteArray _chaveDoDesenho() const;
+    QByteArray _desenhado;
+    AtendimentoDaConversa* _painel() const;
+    void _seguirPainel();
+    void _montarAtalhos();
+    QWidget* _montarRascunhoDaIa(const Json& sugestao);
+    void _abrirRespostasRapidas(QWidget* ancora);
+    bool _largoParaBotaoRapido() const;
     bool _sessao() const;
     void _digitou();
     QCoro::Task<> _salvarUmaVez();
@@ -134,6 +157,13 @@ private:
     relogio::Temporizador* _timerRascunho = nullptr;
     QVBoxLayout* _coluna = nullptr;
     QWidget* _acima = nullptr;
+    QWidget* _faixaAtalhos = nullptr;
+    QPointer<QWidget> _atalhosMontados;
+    QByteArray _chaveDosAtalhos;
+    QPointer<AtendimentoDaConversa> _painelSeguido;
+    QMetaObject::Connection _ligacaoDoPainel;
+    bool _painelTinhaAtalhos = false;
+    bool _largo = false;
     CompositorMensagensCompacto* _compacto = nullptr;
     QWidget* _travado = nullptr;
     EntradaDesktop* _entrada = nullptr;

@@ -727,7 +727,40 @@ void esvaziar(QWidget* w) {
 
 } // namespace
 
+QByteArray ConversaMensagensView::_chaveDoCabecalho() const {
+    const tema::Tema& tm = tema::atual();
+    const std::optional<ContaMensageiro> conta = _controle->conta();
+    const std::shared_ptr<const Mensageiro> mensageiro =
+        Mensageiros::de(registros_mensagens::canalDe(_contaDaTela));
+    PortaAtendimentoConversa* porta = nullptr;
+    try {
+        porta = _controle->atendimento();
+    } catch (...) {
+    }
+    // Everything the header is drawn from, the clock included through its subtitle.
+    QByteArray k = QByteArray::number(tm.escuro()) + '|' + QByteArray::number(tm.escalaTexto()) + '|' +
+                   QByteArray::number(width()) + '|' + QByteArray::number(bool(_opcoes.aoVoltar)) +
+                   QByteArray::number(_opcoes.embutida) + '|' + Idioma::codigo().toUtf8() + '|' +
+                   QByteArray::number(quintptr(porta)) + '|';
+    if (conta) k += json::bytes(CodecJanelaConversa::conta(*conta));
+    k += '|';
+    if (_conversa) k += json::bytes(CodecJanelaConversa::conversa(*_conversa));
+    k += '|';
+    k += cm::subtitulo(mensageiro->nome(), conta, _conversa, _controle->operacional(),
+                       relogio::agoraMs() / 1000)
+             .toUtf8();
+    return k;
+}
+
 void ConversaMensagensView::_montarCabecalho() {
+    // Drawn again only when what it shows changed: a notification that brought nothing new
+    // repaints nothing. The customer-service panel still hears the view's values.
+    const QByteArray chave = _chaveDoCabecalho();
+    if (chave == _cabecalhoDesenhado && _cabecalho->layout()) {
+        _montarAtendimento(nullptr);
+        return;
+    }
+    _cabecalhoDesenhado = chave;
     // The customer-service panel keeps its state across redraws: it is taken out, not rebuilt.
     if (_atendimento && _cabecalho->layout()) _cabecalho->layout()->removeWidget(_atendimento);
     esvaziar(_cabecalho);
@@ -835,6 +868,19 @@ void ConversaMensagensView::_montarCabecalho() {
 }
 
 void ConversaMensagensView::_montarFaixas() {
+    const EstadoOperacionalConversa op = _controle->operacional();
+    const bool chatwoot = _siteChatwoot();
+    const std::shared_ptr<const Mensageiro> mensageiroDaChave =
+        Mensageiros::de(registros_mensagens::canalDe(_contaDaTela));
+    QByteArray chave = QByteArray::number(tema::atual().escuro()) + '|' +
+                       json::bytes(CodecJanelaConversa::operacional(op)) + '|' +
+                       QByteArray::number(chatwoot) + QByteArray::number(_podeResponder()) +
+                       QByteArray::number(_ocupado) + '|' + cm::motivoDaPassagem(op, chatwoot).toUtf8();
+    for (const cm::Faixa& f : cm::faixas(*mensageiroDaChave, _conversa, op, relogio::agoraMs() / 1000))
+        chave += '|' + f.chave.toUtf8() + '=' + f.texto.toUtf8() + QByteArray::number(int(f.fundo)) +
+                 f.icone.toUtf8();
+    if (chave == _faixasDesenhadas && _faixas->layout()) return;
+    _faixasDesenhadas = chave;
     esvaziar(_faixas);
     auto* c = static_cast<QVBoxLayout*>(_faixas->layout());
     if (!c) {
@@ -842,8 +888,6 @@ void ConversaMensagensView::_montarFaixas() {
         c->setContentsMargins(0, 0, 0, 0);
         c->setSpacing(0);
     }
-    const EstadoOperacionalConversa op = _controle->operacional();
-    const bool chatwoot = _siteChatwoot();
     if (op.precisa) {
         std::function<void()> devolver;
         if (!chatwoot && _podeResponder() && !_ocupado)
@@ -875,6 +919,10 @@ void ConversaMensagensView::_montarFaixas() {
 }
 
 void ConversaMensagensView::_montarFixada() {
+    QByteArray chave = QByteArray::number(tema::atual().escuro()) + '|' + QByteArray::number(width()) + '|';
+    if (_fixada) chave += json::bytes(CodecJanelaConversa::mensagem(*_fixada));
+    if (chave == _fixadaDesenhada && _fixadaLinha->layout()) return;
+    _fixadaDesenhada = chave;
     esvaziar(_fixadaLinha);
     auto* h = static_cast<QHBoxLayout*>(_fixadaLinha->layout());
     if (!h) {
@@ -905,21 +953,69 @@ void ConversaMensagensView::_montarFixada() {
     h->addWidget(tirar);
 }
 
+BalaoDeMensagem* ConversaMensagensView::_construirBalao(const MensagemMsg* mensagem,
+                                                        const MensagemMsg* citada, bool inicia,
+                                                        bool encaminha, bool reage, bool verificar) {
+    const MensagemMsg& m = *mensagem;
+    const std::optional<ContaMensageiro> conta = _controle->conta();
+    const bool pode = _podeResponder();
+    const QString fixadaId = _conversa ? _conversa->fixada_local : QString();
+    EntradasDoBalao e;
+    e.controle = _controle;
+    e.mensagem = m;
+    if (citada) e.citada = *citada;
+    e.conta = conta;
+    e.nomeDoContato = _conversa ? _conversa->nome() : QString();
+    e.contaLumora = _controle->alvo().contaLumora;
+    e.iniciaBloco = inicia;
+    e.fixada = m.id == fixadaId;
+    e.fabricaDeTocador = _opcoes.fabricaDeTocador;
+    QPointer<ConversaMensagensView> eu(this);
+    if (!m.interna && !m.conteudoOcultado()) {
+        const QString id = m.id;
+        const bool jaFixada = e.fixada;
+        e.aoFixar = [eu, id, jaFixada] {
+            if (eu)
+                eu->_executarAcao(
+                    [eu, id, jaFixada] { return eu->_controle->fixar(jaFixada ? QString() : id); });
+        };
+    }
+    const bool deFora = m.conteudoOcultado();
+    if (pode && !m.interna && !deFora) {
+        e.aoResponder = [eu, m] {
+            if (eu) eu->_compositor->responder(m);
+        };
+        if (conta && conta->compartilhada())
+            e.aoNotaInterna = [eu] {
+                if (eu) eu->_compositor->entrarEmNota();
+            };
+    }
+    if (encaminha)
+        e.aoEncaminhar = [eu, m] {
+            if (eu) assincrono::soltar(eu->encaminhar(m), u"[mensagens] encaminhar: "_s);
+        };
+    if (reage) {
+        e.aoReagir = [eu, m] {
+            if (eu) assincrono::soltar(eu->reagir(m), u"[mensagens] reagir: "_s);
+        };
+        e.aoEscolherReacao = [eu, m](const QString& emoji) {
+            if (eu) assincrono::soltar(eu->enviarReacao(m, emoji), u"[mensagens] reagir: "_s);
+        };
+    }
+    if (verificar) {
+        const QString id = m.id;
+        e.aoVerificarEnvio = [eu, id] {
+            if (eu) eu->_executarAcao([eu, id] { return eu->_controle->verificarEnvio(id); });
+        };
+    }
+    return new BalaoDeMensagem(std::move(e), _fio);
+}
+
 void ConversaMensagensView::_montarLinha() {
     _carregando->setVisible(!_carregou);
     _vazio->setVisible(_carregou && _mensagens.isEmpty());
     _rolagem->setVisible(_carregou && !_mensagens.isEmpty());
     if (!_carregou) return;
-
-    // Take everything out of the column; the bubbles that did not change are put back.
-    while (QLayoutItem* item = _colunaDoFio->takeAt(0))
-        delete item;
-    for (QWidget* m : std::as_const(_marcas))
-        componentes::tirarDaTela(m);
-    _marcas.clear();
-
-    _anteriores->setVisible(_temAntigas);
-    if (_temAntigas) _colunaDoFio->addWidget(_anteriores, 0, Qt::AlignHCenter);
 
     const std::optional<ContaMensageiro> conta = _controle->conta();
     const bool pode = _podeResponder();
@@ -931,10 +1027,30 @@ void ConversaMensagensView::_montarLinha() {
         Mensageiros::de(registros_mensagens::canalDe(_contaDaTela));
     const tema::Cores& cores = tema::atual().cores();
     QHash<QString, const MensagemMsg*> porId;
+    porId.reserve(_mensagens.size());
     for (const MensagemMsg& m : _mensagens)
         porId.insert(m.id, &m);
 
-    QHash<QString, Construido> novos;
+    // First what each row is drawn from; when the whole thread is drawn from the same, it
+    // stays as it is (no widget is touched, nothing is laid out or painted again).
+    struct Linha {
+        const MensagemMsg* m = nullptr;
+        const MensagemMsg* citada = nullptr;
+        bool dia = false;
+        bool inicia = false;
+        bool verificar = false;
+        bool encaminha = false;
+        bool reage = false;
+        QByteArray chave;
+    };
+    QList<Linha> linhas;
+    linhas.reserve(_mensagens.size());
+    QByteArray chaveDaLinha = QByteArray::number(tema::atual().escuro()) + QByteArray::number(_temAntigas) +
+                              '|' + (_primeiraNaoLida ? _primeiraNaoLida->toUtf8() : QByteArray()) + '|' +
+                              nomeDoContato.toUtf8() + '|' + contaLumora.toUtf8() + '|';
+    if (conta) chaveDaLinha += json::bytes(CodecJanelaConversa::conta(*conta));
+    const QByteArray contexto = chaveDaLinha;
+    const bool janelaAberta = _conversa && _conversa->janelaS() > 0;
     std::optional<ItemDaConversa> anterior;
     for (const MensagemMsg& m : _mensagens) {
         ItemDaConversa item;
@@ -944,10 +1060,83 @@ void ConversaMensagensView::_montarLinha() {
         item.criadaEm = QDateTime::fromSecsSinceEpoch(m.ts);
         item.minha = autor != u"visitante";
         item.sistema = m.interna;
-        if (!anterior || !conversa_entre_pessoas::mesmoDia(anterior->criadaEm, item.criadaEm)) {
-            auto* dia =
-                componentes::textoSimples(QLocale().toString(item.criadaEm.date(), QLocale::ShortFormat), 12,
-                                          cores.naSuperficieVariante);
+        Linha l;
+        l.m = &m;
+        l.dia = !anterior || !conversa_entre_pessoas::mesmoDia(anterior->criadaEm, item.criadaEm);
+        l.inicia = conversa_entre_pessoas::iniciaBloco(item, anterior);
+        anterior = item;
+        l.citada = m.responde_a.isEmpty() ? nullptr : porId.value(m.responde_a);
+        l.verificar = chatwoot && pode && (m.status == u"sending" || m.status == u"uncertain");
+        l.encaminha = pode && mensageiro->podeEncaminhar(m);
+        l.reage = conta && mensageiro->podeReagir(*conta, m) && janelaAberta;
+        l.chave = chaveDoBalao(m, l.inicia, m.id == fixadaId, l.citada ? l.citada->previa() : QString(), pode,
+                               l.verificar);
+        l.chave += l.encaminha ? "|e" : "|-";
+        l.chave += l.reage ? "r" : "-";
+        chaveDaLinha += l.dia ? "\nD" : "\n-";
+        chaveDaLinha += l.chave;
+        linhas << std::move(l);
+    }
+    if (chaveDaLinha == _linhaDesenhada) return;
+    _linhaDesenhada = std::move(chaveDaLinha);
+
+    // The rows laid out before, in the same places with the same separators, stay where they
+    // are (a changed bubble is swapped in its place) and new ones are added at the end: a new
+    // message does not lay the whole thread out again.
+    bool noLugar = contexto == _contextoDaLinha && _antigasPostas == _temAntigas &&
+                   linhas.size() >= _linhasPostas.size() && !_linhasPostas.isEmpty();
+    for (int i = 0; noLugar && i < _linhasPostas.size(); ++i) {
+        const LinhaPosta& posta = _linhasPostas[i];
+        const Linha& l = linhas[i];
+        noLugar = posta.id == l.m->id && posta.dia == l.dia &&
+                  posta.divisor == (_primeiraNaoLida && *_primeiraNaoLida == l.m->id) &&
+                  _baloes.contains(posta.id);
+    }
+    _contextoDaLinha = contexto;
+    _antigasPostas = _temAntigas;
+    int desde = 0;
+    if (noLugar) {
+        for (int i = 0; i < _linhasPostas.size(); ++i) {
+            const Linha& l = linhas[i];
+            Construido& feito = _baloes[l.m->id];
+            if (feito.chave == l.chave) continue;
+            BalaoDeMensagem* novo =
+                _construirBalao(l.m, l.citada, l.inicia, l.encaminha, l.reage, l.verificar);
+            delete _colunaDoFio->replaceWidget(feito.balao, novo);
+            componentes::tirarDaTela(feito.balao);
+            feito = Construido{novo, l.chave};
+        }
+        // The stretch that ends the column comes back after the new rows.
+        if (QLayoutItem* fim = _colunaDoFio->takeAt(_colunaDoFio->count() - 1)) delete fim;
+        desde = int(_linhasPostas.size());
+    } else {
+        // Take everything out of the column; the bubbles that did not change are put back.
+        while (QLayoutItem* item = _colunaDoFio->takeAt(0))
+            delete item;
+        for (QWidget* m : std::as_const(_marcas))
+            componentes::tirarDaTela(m);
+        _marcas.clear();
+        _linhasPostas.clear();
+        _anteriores->setVisible(_temAntigas);
+        if (_temAntigas) _colunaDoFio->addWidget(_anteriores, 0, Qt::AlignHCenter);
+    }
+
+    QHash<QString, Construido> novos;
+    if (noLugar) {
+        for (int i = 0; i < desde; ++i) {
+            const QString& id = linhas[i].m->id;
+            novos.insert(id, _baloes.take(id));
+        }
+    }
+    novos.reserve(linhas.size());
+    for (int i = desde; i < linhas.size(); ++i) {
+        const Linha& l = linhas[i];
+        const MensagemMsg& m = *l.m;
+        _linhasPostas << LinhaPosta{m.id, l.dia, _primeiraNaoLida && *_primeiraNaoLida == m.id};
+        if (l.dia) {
+            const QDateTime criada = QDateTime::fromSecsSinceEpoch(m.ts);
+            auto* dia = componentes::textoSimples(QLocale().toString(criada.date(), QLocale::ShortFormat), 12,
+                                                  cores.naSuperficieVariante);
             dia->setAlignment(Qt::AlignCenter);
             dia->setContentsMargins(0, 8, 0, 4);
             _marcas << dia;
@@ -962,69 +1151,11 @@ void ConversaMensagensView::_montarLinha() {
             _marcas << divisor;
             _colunaDoFio->addWidget(divisor);
         }
-        const bool inicia = conversa_entre_pessoas::iniciaBloco(item, anterior);
-        anterior = item;
-        const MensagemMsg* citada = m.responde_a.isEmpty() ? nullptr : porId.value(m.responde_a);
-        const bool verificar = chatwoot && pode && (m.status == u"sending" || m.status == u"uncertain");
-        const bool encaminha = pode && mensageiro->podeEncaminhar(m);
-        const bool reage =
-            conta && mensageiro->podeReagir(*conta, m) && _conversa && _conversa->janelaS() > 0;
-        QByteArray chave =
-            chaveDoBalao(m, inicia, m.id == fixadaId, citada ? citada->previa() : QString(), pode, verificar);
-        chave += encaminha ? "|e" : "|-";
-        chave += reage ? "r" : "-";
         Construido feito = _baloes.take(m.id);
-        if (!feito.balao || feito.chave != chave) {
+        if (!feito.balao || feito.chave != l.chave) {
             if (feito.balao) componentes::tirarDaTela(feito.balao);
-            EntradasDoBalao e;
-            e.controle = _controle;
-            e.mensagem = m;
-            if (citada) e.citada = *citada;
-            e.conta = conta;
-            e.nomeDoContato = nomeDoContato;
-            e.contaLumora = contaLumora;
-            e.iniciaBloco = inicia;
-            e.fixada = m.id == fixadaId;
-            QPointer<ConversaMensagensView> eu(this);
-            if (!m.interna && !m.conteudoOcultado()) {
-                const QString id = m.id;
-                const bool jaFixada = e.fixada;
-                e.aoFixar = [eu, id, jaFixada] {
-                    if (eu)
-                        eu->_executarAcao(
-                            [eu, id, jaFixada] { return eu->_controle->fixar(jaFixada ? QString() : id); });
-                };
-            }
-            const bool deFora = m.conteudoOcultado();
-            if (pode && !m.interna && !deFora) {
-                e.aoResponder = [eu, m] {
-                    if (eu) eu->_compositor->responder(m);
-                };
-                if (conta && conta->compartilhada())
-                    e.aoNotaInterna = [eu] {
-                        if (eu) eu->_compositor->entrarEmNota();
-                    };
-            }
-            if (encaminha)
-                e.aoEncaminhar = [eu, m] {
-                    if (eu) assincrono::soltar(eu->encaminhar(m), u"[mensagens] encaminhar: "_s);
-                };
-            if (reage) {
-                e.aoReagir = [eu, m] {
-                    if (eu) assincrono::soltar(eu->reagir(m), u"[mensagens] reagir: "_s);
-                };
-                e.aoEscolherReacao = [eu, m](const QString& emoji) {
-                    if (eu) assincrono::soltar(eu->enviarReacao(m, emoji), u"[mensagens] reagir: "_s);
-                };
-            }
-            if (verificar) {
-                const QString id = m.id;
-                e.aoVerificarEnvio = [eu, id] {
-                    if (eu) eu->_executarAcao([eu, id] { return eu->_controle->verificarEnvio(id); });
-                };
-            }
-            feito.balao = new BalaoDeMensagem(std::move(e), _fio);
-            feito.chave = chave;
+            feito.balao = _construirBalao(l.m, l.citada, l.inicia, l.encaminha, l.reage, l.verificar);
+            feito.chave = l.chave;
         }
         _colunaDoFio->addWidget(feito.balao);
         novos.insert(m.id, feito);
@@ -1089,5 +1220,5 @@ void ConversaMensagensView::_montarAtendimento(QHBoxLayout* linha) {
         _atendimento->atualizar(std::move(p));
     else
         _atendimento = new AtendimentoDaConversa(std::move(p), _cabecalho);
-    linha->addWidget(_atendimento);
+    if (linha) linha->addWidget(_atendimento);
 }

@@ -24,6 +24,7 @@ class BalaoDeMensagem;
 class TextoDoCompositor;
 class QHBoxLayout;
 class CompositorConversaMensagens;
+class ControleDeMidia;
 class GravadorDeAudio;
 class Preferencias;
 class QLabel;
@@ -46,6 +47,8 @@ public:
         Preferencias* preferencias = nullptr;
         // Where the composer records voice notes (none: this computer's microphone).
         std::function<std::unique_ptr<GravadorDeAudio>()> fabricaDeGravador;
+        // Where the bubbles play audio (none: this computer's sound output).
+        std::function<ControleDeMidia*(QObject*)> fabricaDeTocador;
     };
 
     // `controle` given: used and never disposed here. None: a local controller for the ids is
@@ -114,10 +117,13 @@ private:
     QCoro::Task<> _resumir();
     void _avisar(std::exception_ptr erro);
     void _redesenhar();
+    QByteArray _chaveDoCabecalho() const;
     void _montarCabecalho();
     void _montarFaixas();
     void _montarFixada();
     void _montarLinha();
+    BalaoDeMensagem* _construirBalao(const MensagemMsg* mensagem, const MensagemMsg* citada, bool inicia,
+                                     bool encaminha, bool reage, bool verificar);
     bool _siteChatwoot() const;
     bool _podeResponder() const;
     QList<MidiaVisualizavel> _galeria() const;
@@ -159,6 +165,18 @@ private:
     QLabel* _vazio = nullptr;
     QPushButton* _anteriores = nullptr;
     QList<QWidget*> _marcas; // day separators and the unread divider
+    // What each part was last drawn from: a redraw from the same is skipped.
+    QByteArray _cabecalhoDesenhado, _faixasDesenhadas, _fixadaDesenhada, _linhaDesenhada;
+    // The rows of the thread as laid out last: message id, day separator before it, unread
+    // divider before it. Rows kept in place need no new layout of the whole column.
+    struct LinhaPosta {
+        QString id;
+        bool dia = false;
+        bool divisor = false;
+    };
+    QList<LinhaPosta> _linhasPostas;
+    bool _antigasPostas = false;
+    QByteArray _contextoDaLinha;
     QVBoxLayout* _coluna = nullptr;
     QPointer<AtendimentoDaConversa> _atendimento;
     TextoDoCompositor* _textoDoCompositor = nullptr;

@@ -11,12 +11,15 @@
 #include "core/avisos/push.h"
 #include "main/telas_por_link.h"
 #include "mensagens/controle_conversa_local.h"
+#include "plataforma/midia.h"
 #include "ui/base/aviso_no_topo.h"
 #include "ui/base/destino_do_aviso.h"
 #include "ui/base/largura.h"
 #include "ui/base/navegador.h"
 #include "ui/base/tema.h"
+#include "ui/conversa_entre_pessoas/vistas_da_conversa.h"
 #include "ui/mensagens/balao_de_mensagem.h"
+#include "ui/mensagens/compositor_conversa_mensagens.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -24,8 +27,10 @@
 #include <QImage>
 #include <QLabel>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QRandomGenerator>
+#include <QSlider>
 #include <QStackedLayout>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -497,4 +502,225 @@ TEST_F(TelaDaConversa, TheMoreMenuOfASessionThatEndedClosesWithIt) {
     conta.trocar(u"bruno"_s);
     ASSERT_TRUE(apoio::girarAte([&] { return !v.sessaoAtual(); }, 20'000));
     EXPECT_TRUE(apoio::girarAte([&] { return menu.isNull() || !menu->isVisible(); }, 5'000));
+}
+
+namespace {
+
+// Counts the paints of the screen's widgets, the text field's blinking caret aside.
+class PinturasDaTela : public QObject {
+public:
+    PinturasDaTela(QWidget* raiz, QWidget* campo) : _raiz(raiz), _campo(campo) {
+        qApp->installEventFilter(this);
+    }
+    ~PinturasDaTela() override { qApp->removeEventFilter(this); }
+    QStringList pintados;
+
+protected:
+    bool eventFilter(QObject* o, QEvent* e) override {
+        if (e->type() == QEvent::Paint && o->isWidgetType()) {
+            auto* w = static_cast<QWidget*>(o);
+            if ((w == _raiz || _raiz->isAncestorOf(w)) && w != _campo && !_campo->isAncestorOf(w))
+                pintados << QString::fromLatin1(w->metaObject()->className()) + u'#' + w->objectName();
+        }
+        return false;
+    }
+
+private:
+    QWidget* _raiz;
+    QWidget* _campo;
+};
+
+} // namespace
+
+TEST_F(TelaDaConversa, ANotificationThatBringsNothingNewRebuildsAndRepaintsNothing) {
+    carregarCom(Json::array({contaWhats()}));
+    const qint64 base = agoraS() - 600;
+    for (int i = 0; i < 12; ++i)
+        guardar(u"5511"_s, u"m"_s + QString::number(i), base + i * 30, i % 3 != 0);
+    mudarConversa(u"whatsapp:1"_s, u"5511"_s, [&](ConversaMsg& c) { c.ultima_entrada_em = base + 330; });
+    ConversaMensagensView& v = abrir(u"whatsapp:1"_s);
+    const auto assentou = [&] { return v.revisaoLida() >= MensagensEstado::instance().mudancas(); };
+    ASSERT_TRUE(apoio::girarAte(assentou, 20'000));
+    girar(300);
+    tela.grab();
+    for (QWidget* w : v.findChildren<QWidget*>())
+        w->setProperty("visto", true);
+    {
+        PinturasDaTela pinturas(&v, v.compositor()->campo());
+        for (int i = 0; i < 3; ++i) {
+            MensagensEstado::instance().avisarMudanca();
+            ASSERT_TRUE(apoio::girarAte(assentou, 20'000));
+            girar(60);
+        }
+        QStringList novos;
+        for (QWidget* w : v.findChildren<QWidget*>())
+            if (!w->property("visto").toBool())
+                novos << QString::fromLatin1(w->metaObject()->className()) + u'#' + w->objectName();
+        EXPECT_TRUE(novos.isEmpty()) << novos.join(u", "_s).toStdString();
+        EXPECT_TRUE(pinturas.pintados.isEmpty()) << pinturas.pintados.join(u", "_s).toStdString();
+    }
+    // Something new is still drawn.
+    servidor.mensagens.enfileirar(1, doCliente(u"5511"_s, u"nova"_s, base + 500));
+    ASSERT_TRUE(apoio::girarAte([&] { return v.balao(u"nova"_s) != nullptr; }, 20'000));
+    girar(100);
+    EXPECT_TRUE(v.balao(u"m11"_s)->property("visto").toBool());
+    // The new bubble went under the others, which kept their order, with the space below.
+    QStringList ordem, esperada;
+    for (const MensagemMsg& m : v.mensagens())
+        esperada << m.id;
+    QList<BalaoDeMensagem*> baloes = v.findChildren<BalaoDeMensagem*>();
+    std::sort(baloes.begin(), baloes.end(), [](QWidget* a, QWidget* b) { return a->y() < b->y(); });
+    for (BalaoDeMensagem* b : baloes)
+        ordem << b->mensagem().id;
+    EXPECT_EQ(ordem, esperada);
+    EXPECT_EQ(ordem.last(), u"nova"_s);
+    QLayout* coluna = v.balao(u"nova"_s)->parentWidget()->layout();
+    ASSERT_TRUE(coluna);
+    EXPECT_TRUE(coluna->itemAt(coluna->count() - 1)->spacerItem());
+    EXPECT_EQ(coluna->indexOf(v.balao(u"nova"_s)), coluna->count() - 2);
+}
+
+namespace {
+
+// The sound output stood in: it records what it was asked and answers as a player would.
+class TocadorFalso : public ControleDeMidia {
+public:
+    using ControleDeMidia::ControleDeMidia;
+    void definirArquivo(const QString& caminho) override {
+        _arquivo = caminho;
+        arquivos << caminho;
+    }
+    QString arquivo() const override { return _arquivo; }
+    void tocar() override {
+        pedidos << (_posicao > 0 ? u"retomar"_s : u"tocar"_s);
+        _tocando = true;
+        Q_EMIT tocandoMudou(true);
+        if (_duracao == 0) {
+            _duracao = 8'000;
+            Q_EMIT duracaoMudou(_duracao);
+        }
+    }
+    void pausar() override {
+        pedidos << u"pausar"_s;
+        _tocando = false;
+        Q_EMIT tocandoMudou(false);
+    }
+    void parar() override {
+        pedidos << u"parar"_s;
+        _tocando = false;
+        _posicao = 0;
+    }
+    void irPara(qint64 ms) override {
+        pedidos << u"ir:"_s + QString::number(ms);
+        andar(ms);
+    }
+    qint64 posicao() const override { return _posicao; }
+    qint64 duracao() const override { return _duracao; }
+    bool tocando() const override { return _tocando; }
+    void andar(qint64 ms) {
+        _posicao = ms;
+        Q_EMIT posicaoMudou(ms);
+    }
+    void terminar() {
+        _tocando = false;
+        _posicao = 0;
+        Q_EMIT tocandoMudou(false);
+        Q_EMIT situacaoMudou(Situacao::fim);
+    }
+    QStringList pedidos;
+    QStringList arquivos;
+
+private:
+    QString _arquivo;
+    qint64 _posicao = 0;
+    qint64 _duracao = 0;
+    bool _tocando = false;
+};
+
+} // namespace
+
+TEST_F(TelaDaConversa, AVoiceNotePlaysPausesResumesSeeksAndStartsOverFromTheBytesHeld) {
+    carregarCom(Json::array({contaWhats()}));
+    const QByteArray som(5'000, 'o');
+    servidor.mensagens.midias.insert(u"voz1"_s, som);
+    MensagemMsg m = MensagemMsg::deEvento(doCliente(u"5511"_s, u"a1"_s, agoraS() - 60, QString()));
+    m.tipo = u"audio"_s;
+    m.midia_id = u"voz1"_s;
+    m.midia_mime = u"audio/ogg; codecs=opus"_s;
+    m.midia_tamanho = som.size();
+    aguardar(banco()->gravarMensagem(m, u"ana"_s));
+    QPointer<TocadorFalso> tocador;
+    int criados = 0;
+    ConversaMensagensView::Opcoes opcoes;
+    opcoes.fabricaDeTocador = [&](QObject* pai) -> ControleDeMidia* {
+        ++criados;
+        tocador = new TocadorFalso(pai);
+        return tocador;
+    };
+    ConversaMensagensView& v = abrir(u"whatsapp:1"_s, u"5511"_s, std::move(opcoes));
+    BalaoDeMensagem* balao = v.balao(u"a1"_s);
+    ASSERT_TRUE(balao && balao->midia());
+    MidiaDoBalao* midia = balao->midia();
+    // Nothing is fetched or played before the person taps.
+    EXPECT_FALSE(midia->temBytes());
+    EXPECT_EQ(criados, 0);
+    auto* onda = midia->findChild<OndaDeAudio*>(u"onda-do-audio"_s);
+    ASSERT_TRUE(onda);
+    EXPECT_EQ(onda->fracao(), 0);
+    EXPECT_FALSE(midia->findChild<QSlider*>(u"posicao-do-audio"_s));
+
+    QTest::mouseClick(midia, Qt::LeftButton, {}, QPoint(20, 20));
+    ASSERT_TRUE(apoio::girarAte([&] { return tocador && midia->tocando(); }, 20'000));
+    EXPECT_TRUE(midia->temBytes());
+    ASSERT_EQ(tocador->arquivos.size(), 1);
+    // The controller's own copy of the medium, with the extension of its type.
+    EXPECT_TRUE(tocador->arquivos[0].endsWith(u".ogg"_s)) << tocador->arquivos[0].toStdString();
+    EXPECT_TRUE(QFileInfo(tocador->arquivos[0]).isAbsolute());
+    tocador->andar(2'000);
+    onda = midia->findChild<OndaDeAudio*>(u"onda-do-audio"_s);
+    ASSERT_TRUE(onda);
+    EXPECT_DOUBLE_EQ(onda->fracao(), 0.25);
+    QSlider* barra = midia->findChild<QSlider*>(u"posicao-do-audio"_s);
+    ASSERT_TRUE(barra);
+    EXPECT_EQ(barra->value(), 250);
+    girar(50);
+    capturar(u"balao-audio-tocando-claro"_s);
+
+    struct Passo {
+        const char* nome;
+        std::function<void()> fazer;
+        QString pedido;
+        bool tocando;
+    };
+    const QList<Passo> passos{
+        {"a tap while it plays pauses", [&] { QTest::mouseClick(midia, Qt::LeftButton, {}, QPoint(20, 20)); },
+         u"pausar"_s, false},
+        {"the next tap resumes where it paused",
+         [&] { QTest::mouseClick(midia, Qt::LeftButton, {}, QPoint(20, 20)); }, u"retomar"_s, true},
+        {"the slider seeks to its share of the length",
+         [&] { midia->findChild<QSlider*>(u"posicao-do-audio"_s)->setValue(500); }, u"ir:4000"_s, true},
+    };
+    for (const Passo& p : passos) {
+        SCOPED_TRACE(p.nome);
+        p.fazer();
+        girar(20);
+        ASSERT_FALSE(tocador->pedidos.isEmpty());
+        EXPECT_EQ(tocador->pedidos.last(), p.pedido);
+        EXPECT_EQ(midia->tocando(), p.tocando);
+    }
+    // After the end a tap starts over, from the bytes held: no second fetch, no second player.
+    const auto buscas = servidor.mensagens.pedidos("GET", u"/conta/whatsapp:1/midia"_s).size();
+    tocador->terminar();
+    girar(20);
+    EXPECT_EQ(midia->findChild<OndaDeAudio*>(u"onda-do-audio"_s)->fracao(), 0);
+    QTest::mouseClick(midia, Qt::LeftButton, {}, QPoint(20, 20));
+    ASSERT_TRUE(apoio::girarAte([&] { return midia->tocando(); }, 20'000));
+    EXPECT_EQ(tocador->pedidos.last(), u"tocar"_s);
+    EXPECT_EQ(tocador->arquivos.size(), 2);
+    EXPECT_EQ(criados, 1);
+    EXPECT_EQ(servidor.mensagens.pedidos("GET", u"/conta/whatsapp:1/midia"_s).size(), buscas);
+
+    // Another account: the block forgets the sound and stops the player.
+    conta.trocar(u"bia"_s);
+    ASSERT_TRUE(apoio::girarAte([&] { return !tocador || tocador->pedidos.last() == u"parar"; }, 20'000));
 }

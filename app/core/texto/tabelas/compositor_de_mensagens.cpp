@@ -76,6 +76,11 @@ constexpr Entrada tabela[] = {
      u"The voice note wasn't sent. It stays with the attachments so you can try again.",
      u"El audio no se envió. Quedó en los adjuntos para que lo intentes de nuevo.",
      u"音声は送信されませんでした。もう一度送れるよう添付に残してあります。"},
+    {u"Rascunho de", u"Draft by", u"Borrador de", u"下書き:"},
+    {u"Usar e revisar", u"Use and review", u"Usar y revisar", u"使って見直す"},
+    {u"Resposta rápida", u"Quick reply", u"Respuesta rápida", u"クイック返信"},
+    {u"Não consegui tocar este áudio.", u"I couldn't play this audio.", u"No pude reproducir este audio.",
+     u"この音声を再生できませんでした。"},
 };
 
 const Registro registro(tabela);
