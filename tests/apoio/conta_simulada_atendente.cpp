@@ -628,7 +628,8 @@ Roteiro ContaSimulada::_gestaoDoAtendimento(const PedidoGravado& p, const Titula
         for (const Json& c : m.campanhas)
             if (texto(c, "conta") == conta)
                 enviados += static_cast<qint64>(c.value("contatos", Json::array()).size());
-        const Json* limite = json::campo(retrato.value("config", Json::object()), "limite_diario");
+        const Json config = retrato.value("config", Json::object());
+        const Json* limite = json::campo(config, "limite_diario");
         if (enviados + static_cast<qint64>(contatos.size()) >
             (limite && limite->is_number_integer() ? limite->get<qint64>() : 50))
             return erro(429, "atendimento_limite_diario", u"Limite diário."_s);
