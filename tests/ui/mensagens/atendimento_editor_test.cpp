@@ -5,6 +5,7 @@
 
 #include "ui/mensagens/atendimento_editor.h"
 
+#include "core/base/relogio.h"
 #include "ui/base/aviso_no_topo.h"
 #include "ui/base/tema.h"
 
@@ -41,7 +42,10 @@ QList<Json> pessoasDeExemplo() {
 
 class EditorDoAtendimento : public ::testing::Test {
 protected:
+    // The program's clock stands still: two teams may be added within one tick of it.
+    void SetUp() override { relogio::RelogioManual::instalar(1'700'000'000'000); }
     void TearDown() override {
+        relogio::RelogioManual::desinstalar();
         editor.reset();
         AvisoNoTopo::esconderAvisos();
         tema::aplicar(tema::Modo::claro, 1.0);
