@@ -67,11 +67,23 @@ protected:
         auto* erro = achar<QLabel>(nome + u"-erro"_s);
         return erro && !erro->isHidden() ? erro->text() : QString();
     }
+    // The editor as it stands, light and dark (built again in each theme from what it holds).
     void capturar(const QString& nome) {
         const QString pasta = qEnvironmentVariable("LUMORA_CAPTURAS");
         if (pasta.isEmpty()) return;
         QDir().mkpath(pasta);
-        editor->grab().save(QDir(pasta).filePath(nome + u".png"_s));
+        const QString tipo = editor->tipo();
+        const Json dados = editor->dados();
+        for (const bool escuro : {false, true}) {
+            tema::aplicar(escuro ? tema::Modo::escuro : tema::Modo::claro, 1.0);
+            EditorAtendimento copia(tipo, u"pt"_s, RetratoAtendimento(retratoDeExemplo()),
+                                    tipo == u"config" ? std::nullopt : std::optional<Json>(dados), pessoasDeExemplo());
+            copia.resize(900, 1400);
+            copia.show();
+            QApplication::processEvents();
+            copia.grab().save(QDir(pasta).filePath(nome + (escuro ? u"_escuro.png"_s : u"_claro.png"_s)));
+        }
+        tema::aplicar(tema::Modo::claro, 1.0);
     }
     std::unique_ptr<EditorAtendimento> editor;
 };
@@ -84,7 +96,7 @@ TEST_F(EditorDoAtendimento, TheConfigurationOpensWithItsGapsFilledAndHandsBackOn
         EXPECT_EQ(achar<QLineEdit>(u"sla-"_s + p + u"-primeira"_s)->text(), u"60"_s) << p.toStdString();
         EXPECT_EQ(achar<QLineEdit>(u"sla-"_s + p + u"-resolucao"_s)->text(), u"1440"_s) << p.toStdString();
     }
-    capturar(u"atendimento_editor_config_claro"_s);
+    capturar(u"atendimento_editor_config"_s);
     ASSERT_TRUE(e.salvar());
     EXPECT_EQ(json::compacto(e.dados()),
               R"({"fuso":"America/Sao_Paulo","equipes":[],"ajuda_url":"https://ajuda.exemplo","horarios":{},)"
@@ -215,6 +227,7 @@ TEST_F(EditorDoAtendimento, AMacroNeedsAnActionAndResolvesOnlyLast) {
     auto* agentes = achar<QComboBox>(u"acao-1-valor"_s);
     ASSERT_EQ(agentes->count(), 2);
     EXPECT_EQ(agentes->itemText(1), u"Bruno"_s);
+    capturar(u"atendimento_editor_macro"_s);
     achar<QToolButton>(u"acao-0-remover"_s)->click();
     EXPECT_EQ(e.dados()["acoes"].size(), 9u);
     EXPECT_EQ(e.dados()["acoes"][0]["tipo"], "atribuir");
@@ -301,7 +314,7 @@ TEST_F(EditorDoAtendimento, TeamMembersJoinWithCapacityTenAndTeamsGetIdsOfTheirO
     achar<QLineEdit>(u"equipe-"_s + id + u"-nome"_s)->setText(u" Vendas "_s);
     ASSERT_TRUE(e.salvar());
     EXPECT_EQ(e.dados()["equipes"][0]["nome"], " Vendas ");
-    capturar(u"atendimento_editor_equipes_claro"_s);
+    capturar(u"atendimento_editor_equipes"_s);
 }
 
 } // namespace

@@ -133,12 +133,14 @@ protected:
             5'000);
         return e;
     }
-    void capturar(QWidget* w, const QString& nome) {
+    // `antes` runs before each reload (a failure to show again, say).
+    void capturar(QWidget* w, const QString& nome, const std::function<void()>& antes = {}) {
         const QString pasta = qEnvironmentVariable("LUMORA_CAPTURAS");
         if (pasta.isEmpty()) return;
         QDir().mkpath(pasta);
         for (const bool escuro : {false, true}) {
             tema::aplicar(escuro ? tema::Modo::escuro : tema::Modo::claro, 1.0);
+            if (antes) antes();
             assincrono::soltar(pagina->carregar(), u"teste"_s);
             assentar();
             w->grab().save(QDir(pasta).filePath(nome + (escuro ? u"_escuro.png"_s : u"_claro.png"_s)));
@@ -270,7 +272,10 @@ TEST_F(PaginaDoAtendimento, AFailedLoadSaysWhyAndTryAgainLoads) {
         EXPECT_FALSE(achar(u"atendimento-abas"_s)) << "the error replaces the tabs";
         EXPECT_TRUE(servidor.mensagens.pedidos("GET", kRota + u"/relatorio"_s).isEmpty())
             << "no optional load ran";
-        if (c.falha.status == 404) capturar(pagina.get(), u"atendimento_erro"_s);
+        if (c.falha.status == 404)
+            capturar(pagina.get(), u"atendimento_erro"_s, [&] {
+                servidor.falharAssim("GET", apoio::MensagensDaConta::prefixo() + kRota, c.falha);
+            });
     }
     achar<QPushButton>(u"atendimento-tentar-de-novo"_s)->click();
     assentar();
@@ -285,9 +290,12 @@ TEST_F(PaginaDoAtendimento, AFailedLoadSaysWhyAndTryAgainLoads) {
 }
 
 TEST_F(PaginaDoAtendimento, PartsThatFailToLoadAreNamedOnceInTheBanner) {
-    servidor.mensagens.falhar("GET", u"/conta/whatsapp:1/pessoas"_s, {500});
-    servidor.mensagens.falhar("GET", kRota + u"/destinatarios"_s, {500});
-    servidor.mensagens.falhar("GET", u"/conta/whatsapp:1/modelos"_s, {500});
+    const auto falhar = [this] {
+        servidor.mensagens.falhar("GET", u"/conta/whatsapp:1/pessoas"_s, {500});
+        servidor.mensagens.falhar("GET", kRota + u"/destinatarios"_s, {500});
+        servidor.mensagens.falhar("GET", u"/conta/whatsapp:1/modelos"_s, {500});
+    };
+    falhar();
     AtendimentoPage& p = abrir();
     EXPECT_EQ(p.partesQueFalharam(), (QStringList{u"Agentes"_s, u"Campanhas"_s}));
     auto* texto = achar<QLabel>(u"atendimento-aviso-parcial-texto"_s);
@@ -298,7 +306,7 @@ TEST_F(PaginaDoAtendimento, PartsThatFailToLoadAreNamedOnceInTheBanner) {
     EXPECT_TRUE(p.modelosElegiveis().empty());
     EXPECT_FALSE(achar<QPushButton>(u"atendimento-criar-campanha"_s)->isEnabled()) << "no template to send";
     EXPECT_TRUE(p.relatorio().has_value());
-    capturar(pagina.get(), u"atendimento_parcial"_s);
+    capturar(pagina.get(), u"atendimento_parcial"_s, falhar);
     // Trying again clears the banner once everything loads.
     achar<QPushButton>(u"atendimento-aviso-tentar"_s)->click();
     assentar();
@@ -442,6 +450,8 @@ TEST_F(PaginaDoAtendimento, TheCatalogueTakesFilesUpToFiveMegabytesAndRemovesByO
     ASSERT_EQ(retiradas, 1);
     EXPECT_EQ(p.cliente()->retrato()->anexos.size(), 2);
     EXPECT_FALSE(achar(u"atendimento-anexo-a/../b"_s));
+    achar<QTabWidget>(u"atendimento-abas"_s)->setCurrentIndex(3);
+    capturar(pagina.get(), u"atendimento_distribuicao"_s);
     // Linking a company sends only the team's id.
     assincrono::soltar(p.vincularEmpresa(u"emp2"_s), u"teste"_s);
     assentar();
