@@ -78,10 +78,17 @@ QScrollArea* rolavel(QVBoxLayout*& coluna, const QString& nome) {
     return r;
 }
 
-struct Bytes {
-    QString nome;
-    QString base64;
-};
+// The catalogue request's body, made off the interface thread: about 7 MB of text for the
+// largest file.
+Json corpoDoAnexo(const QString& caminho, qint64 teto) {
+    const QByteArray bytes = nucleo::lerArquivoEscolhido(caminho, teto);
+    const QString nome = QFileInfo(caminho).fileName();
+    const QString mime = conversa_mensagens::mimeDoNome(nome);
+    return Json{{"nome", json::js(nome)},
+                {"tipo", json::js(mime.isEmpty() ? QStringLiteral("application/octet-stream") : mime)},
+                {"dados", bytes.toBase64().toStdString()},
+                {"uso", "resposta_pronta"}};
+}
 
 } // namespace
 
@@ -359,14 +366,11 @@ QCoro::Task<> AtendimentoPage::cadastrarAnexo() {
     }
     // Read and encoded off the interface thread, within the ceiling: the file may have grown
     // since it was measured, or be no regular file at all.
-    Bytes lido;
+    Json corpo;
     std::optional<QString> recusa;
     try {
         const QString c = *caminho;
-        lido = co_await QtConcurrent::run([c] {
-            const QByteArray bytes = nucleo::lerArquivoEscolhido(c, kMaiorAnexo);
-            return Bytes{QFileInfo(c).fileName(), QString::fromLatin1(bytes.toBase64())};
-        });
+        corpo = co_await QtConcurrent::run([c] { return corpoDoAnexo(c, kMaiorAnexo); });
     } catch (const nucleo::LeituraExcedida&) {
         recusa = grande;
     } catch (...) {
@@ -377,11 +381,6 @@ QCoro::Task<> AtendimentoPage::cadastrarAnexo() {
         _avisar(*recusa);
         co_return;
     }
-    const QString mime = conversa_mensagens::mimeDoNome(lido.nome);
-    Json corpo{{"nome", json::js(lido.nome)},
-               {"tipo", json::js(mime.isEmpty() ? u"application/octet-stream"_s : mime)},
-               {"dados", json::js(lido.base64)},
-               {"uso", "resposta_pronta"}};
     QPointer<AtendimentoCliente> cli = cliente();
     co_await _configurar([cli, corpo]() -> QCoro::Task<> {
         if (!cli) co_return;
