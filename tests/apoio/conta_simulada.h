@@ -167,6 +167,12 @@ struct MensagensDaConta {
     QSet<QString> chavesAplicadas;
     int recursosAplicados = 0;
     QList<Json> consentimentos;
+    // The settings page's side of that layer: the report GET ".../relatorio" answers per inbox,
+    // the campaign recipients with opt-in per inbox ({"id", "nome"}), and the campaigns taken
+    // ({"conta", "chave", "modelo", "idioma", "contatos"}), each attempt key once.
+    QHash<QString, Json> relatoriosDoAtendimento;
+    QHash<QString, Json> destinatarios;
+    QList<Json> campanhas;
     // Reads marked by POST ".../lida": "<account>|<conversation>" -> the last message id.
     QHash<QString, QString> lidas;
     // Conversations followed by POST ".../acompanhar", as "<account>|<conversation>".
@@ -568,6 +574,10 @@ private:
                        const QStringList& partes);
     Roteiro _atendimento(const PedidoGravado& p, const Titular& t, MensagensDaConta& m,
                          const QStringList& partes);
+    // The records, configuration, company, attachments catalogue and campaigns of an inbox's
+    // customer-service layer, as its administrators change them.
+    Roteiro _gestaoDoAtendimento(const PedidoGravado& p, const Titular& t, MensagensDaConta& m,
+                                 const QStringList& partes, const QString& papel);
     // Runs `fazer` on the inbox of everyone but `t` who sees the channel account.
     void _outrosQueVeem(const Titular& t, const QString& conta,
                         const std::function<void(MensagensDaConta&)>& fazer);

@@ -368,7 +368,8 @@ Roteiro ContaSimulada::_atendimento(const PedidoGravado& p, const Titular& t, Me
         m.consentimentos << corpo;
         return comJson(200, Json{{"ok", true}});
     }
-    if (partes.size() < 5 || partes[3] != u"conversa") return semRoteiro();
+    if (partes.size() >= 4 && partes[3] != u"conversa") return _gestaoDoAtendimento(p, t, m, partes, papel);
+    if (partes.size() < 5) return semRoteiro();
     if (!responde(papel)) return erro(403, "atendimento_papel", u"Sem permissão."_s);
     const QString conversa = partes[4];
     if (partes.size() == 5) {
@@ -425,6 +426,223 @@ Roteiro ContaSimulada::_atendimento(const PedidoGravado& p, const Titular& t, Me
         const Json canais = retrato.value("config", Json::object()).value("csat_canais", Json::array());
         if (std::find(canais.begin(), canais.end(), json::js(conta.section(u':', 0, 0))) == canais.end())
             return erro(409, "atendimento_csat", u"Pesquisa indisponível."_s);
+        return comJson(200, Json{{"ok", true}});
+    }
+    return semRoteiro();
+}
+
+Roteiro ContaSimulada::_gestaoDoAtendimento(const PedidoGravado& p, const Titular& t, MensagensDaConta& m,
+                                            const QStringList& partes, const QString& papel) {
+    const QString conta = partes[2];
+    const QString acao = partes[3];
+    const Json corpo = corpoDe(p);
+    const auto porTodos = [&](const std::function<void(MensagensDaConta&)>& fazer) {
+        fazer(m);
+        _outrosQueVeem(t, conta, [&](MensagensDaConta& delas) {
+            if (delas.atendimento.contains(conta)) fazer(delas);
+        });
+    };
+    const auto metodo = [&](const char* esperado) { return p.metodo == esperado; };
+    if (acao == u"relatorio" && partes.size() == 4) {
+        if (!metodo("GET")) return erro(405, "metodo", u"Método não aceito."_s);
+        return comJson(200, m.relatoriosDoAtendimento.value(conta, Json::object()));
+    }
+    // Everything else is for whoever administers the inbox.
+    if (!administra(papel)) return erro(403, "atendimento_papel", u"Sem permissão."_s);
+    const Json retrato = m.atendimento.value(conta);
+    if (acao == u"destinatarios" && partes.size() == 4) {
+        if (!metodo("GET")) return erro(405, "metodo", u"Método não aceito."_s);
+        return comJson(200, Json{{"destinatarios", m.destinatarios.value(conta, Json::array())}});
+    }
+    static const QStringList tipos{u"respostas"_s, u"macros"_s, u"etiquetas"_s, u"artigos"_s};
+    if (tipos.contains(acao) && partes.size() == 4) {
+        if (!metodo("POST")) return erro(405, "metodo", u"Método não aceito."_s);
+        const auto textoCom = [&](const char* k, qsizetype maximo, bool obrigatorio) {
+            const auto it = corpo.find(k);
+            if (it == corpo.end()) return !obrigatorio;
+            if (!it->is_string()) return false;
+            const QString v = json::qs(*it);
+            return v.size() <= maximo && (!obrigatorio || !v.trimmed().isEmpty());
+        };
+        bool valido = corpo.is_object() && !corpo.contains("idioma") && textoCom("nome", 120, true);
+        if (acao == u"respostas") {
+            valido = valido && textoCom("atalho", 40, true) && textoCom("texto", 4000, false);
+            if (const auto it = corpo.find("anexos"); valido && it != corpo.end())
+                valido = it->is_array() && std::all_of(it->begin(), it->end(), [&](const Json& e) {
+                             return e.is_string() && temId(retrato.value("anexos", Json()), json::qs(e));
+                         });
+        } else if (acao == u"macros") {
+            const Json acoes = corpo.value("acoes", Json());
+            valido = valido && acoes.is_array() && !acoes.empty() && acoes.size() <= 10;
+            for (size_t i = 0; valido && i < acoes.size(); ++i) {
+                const QString tipo = texto(acoes[i], "tipo");
+                valido = acoes[i].is_object() &&
+                         QStringList{u"etiquetar"_s, u"atribuir"_s, u"responder"_s, u"resolver"_s}.contains(
+                             tipo) &&
+                         (tipo != u"resolver" || i + 1 == acoes.size());
+            }
+        } else if (acao == u"etiquetas") {
+            static const QRegularExpression cor(u"^#[0-9A-Fa-f]{6}$"_s);
+            valido = valido && cor.match(texto(corpo, "cor")).hasMatch();
+        } else {
+            valido = valido && textoCom("texto", 20'000, true) &&
+                     (!corpo.contains("publicado") || corpo["publicado"].is_boolean());
+        }
+        if (!valido) return erro(422, "atendimento_corpo", u"Revise os campos."_s);
+        QString id = texto(corpo, "id");
+        const std::string k = acao.toStdString();
+        if (!id.isEmpty() && !temId(retrato.value(k, Json()), id))
+            return erro(404, "atendimento_recurso", u"Recurso indisponível."_s);
+        if (id.isEmpty())
+            id = acao.left(3) + QString::number(retrato.value(k, Json::array()).size() + 1) + u'-' +
+                 QString::number(relogio::agoraMs());
+        Json registro = corpo;
+        registro["id"] = json::js(id);
+        porTodos([&](MensagensDaConta& x) {
+            Json& lista = x.atendimento[conta][k];
+            if (!lista.is_array()) lista = Json::array();
+            for (Json& e : lista)
+                if (e.is_object() && texto(e, "id") == id) {
+                    e = registro;
+                    return;
+                }
+            lista.push_back(registro);
+        });
+        return comJson(200, Json{{"ok", true}, {"id", json::js(id)}});
+    }
+    if (acao == u"config" && partes.size() == 4) {
+        if (!metodo("PUT")) return erro(405, "metodo", u"Método não aceito."_s);
+        static const QStringList canais{u"whatsapp"_s,  u"site"_s, u"messenger"_s,
+                                        u"instagram"_s, u"line"_s, u"telegram"_s};
+        static const QStringList prioridades{u"baixa"_s, u"normal"_s, u"alta"_s, u"urgente"_s};
+        const auto inteiroEntre = [](const Json& v, qint64 de, qint64 ate) {
+            return v.is_number_integer() && v.get<qint64>() >= de && v.get<qint64>() <= ate;
+        };
+        bool valido = corpo.is_object() && corpo.value("idioma", Json()).is_string() &&
+                      !texto(corpo, "fuso").trimmed().isEmpty() && texto(corpo, "fuso").size() <= 80 &&
+                      corpo.value("horarios", Json()).is_object() &&
+                      corpo.value("equipes", Json()).is_array() &&
+                      corpo.value("csat_canais", Json()).is_array();
+        if (valido)
+            for (auto it = corpo["horarios"].begin(); valido && it != corpo["horarios"].end(); ++it) {
+                bool ok = false;
+                const int dia = QString::fromStdString(it.key()).toInt(&ok);
+                valido = ok && dia >= 0 && dia <= 6 && it->is_array() && it->size() <= 4;
+                for (const Json& par : *it)
+                    valido = valido && par.is_array() && par.size() == 2 && inteiroEntre(par[0], 0, 1440) &&
+                             inteiroEntre(par[1], 0, 1440);
+            }
+        if (valido)
+            for (const Json& e : corpo["equipes"]) {
+                valido = valido && e.is_object() && !texto(e, "id").isEmpty();
+                for (const Json& membro : e.value("membros", Json::array()))
+                    valido = valido && membro.is_object() &&
+                             inteiroEntre(membro.value("capacidade", Json()), 1, 100);
+            }
+        if (valido)
+            for (const Json& c : corpo["csat_canais"])
+                valido = valido && c.is_string() && canais.contains(json::qs(c));
+        if (valido && corpo.contains("sla")) {
+            valido = corpo["sla"].is_object();
+            for (auto it = corpo["sla"].begin(); valido && it != corpo["sla"].end(); ++it)
+                valido = prioridades.contains(QString::fromStdString(it.key())) && it->is_array() &&
+                         it->size() == 2 && inteiroEntre((*it)[0], 60, 10'080 * 60) &&
+                         inteiroEntre((*it)[1], 60, 43'200 * 60);
+        }
+        if (valido && corpo.contains("limite_diario")) valido = inteiroEntre(corpo["limite_diario"], 1, 100);
+        if (!valido) return erro(422, "atendimento_corpo", u"Revise os campos."_s);
+        Json config = corpo;
+        config.erase("idioma");
+        porTodos([&](MensagensDaConta& x) { x.atendimento[conta]["config"] = config; });
+        return comJson(200, Json{{"ok", true}});
+    }
+    if (acao == u"empresa" && partes.size() == 4) {
+        if (!metodo("PUT")) return erro(405, "metodo", u"Método não aceito."_s);
+        if (!corpo.is_object() || corpo.size() != 1 || !corpo.value("equipe", Json()).is_string())
+            return erro(400, "atendimento_corpo", u"Corpo inválido."_s);
+        std::optional<Json> empresa;
+        for (const Json& e : retrato.value("empresas", Json::array()))
+            if (e.is_object() && texto(e, "id") == texto(corpo, "equipe")) empresa = e;
+        if (!empresa) return erro(404, "atendimento_recurso", u"Recurso indisponível."_s);
+        porTodos([&](MensagensDaConta& x) {
+            x.atendimento[conta]["empresa"] =
+                Json{{"nome", empresa->value("nome", Json(""))}, {"caixas", Json::array({json::js(conta)})}};
+        });
+        return comJson(200, Json{{"ok", true}});
+    }
+    if (acao == u"anexos" && partes.size() == 4) {
+        if (!metodo("POST")) return erro(405, "metodo", u"Método não aceito."_s);
+        const bool forma =
+            corpo.is_object() && corpo.size() == 4 && corpo.value("nome", Json()).is_string() &&
+            corpo.value("tipo", Json()).is_string() && corpo.value("dados", Json()).is_string() &&
+            corpo.value("uso", Json()) == "resposta_pronta";
+        if (!forma) return erro(400, "atendimento_corpo", u"Corpo inválido."_s);
+        const auto bytes = QByteArray::fromBase64Encoding(texto(corpo, "dados").toLatin1(),
+                                                          QByteArray::AbortOnBase64DecodingErrors);
+        if (!bytes) return erro(400, "atendimento_corpo", u"Corpo inválido."_s);
+        if ((*bytes).size() > 5'242'880) return erro(413, "atendimento_anexo", u"Arquivo grande demais."_s);
+        const QString id = u"anx-"_s + QString::number(retrato.value("anexos", Json::array()).size() + 1) +
+                           u'-' + QString::number(qHash(*bytes));
+        const Json anexo{{"id", json::js(id)}, {"nome", corpo["nome"]}, {"mime", corpo["tipo"]}};
+        porTodos([&](MensagensDaConta& x) {
+            Json& lista = x.atendimento[conta]["anexos"];
+            if (!lista.is_array()) lista = Json::array();
+            lista.push_back(anexo);
+        });
+        return comJson(200, Json{{"ok", true}, {"id", json::js(id)}});
+    }
+    if (acao == u"anexos" && partes.size() == 5) {
+        if (!metodo("DELETE")) return erro(405, "metodo", u"Método não aceito."_s);
+        if (!temId(retrato.value("anexos", Json()), partes[4])) return naoExiste();
+        porTodos([&](MensagensDaConta& x) {
+            Json& lista = x.atendimento[conta]["anexos"];
+            for (auto it = lista.begin(); it != lista.end(); ++it)
+                if (it->is_object() && texto(*it, "id") == partes[4]) {
+                    lista.erase(it);
+                    break;
+                }
+        });
+        return comJson(200, Json{{"ok", true}});
+    }
+    if (acao == u"campanhas" && partes.size() == 4) {
+        if (!metodo("POST")) return erro(405, "metodo", u"Método não aceito."_s);
+        static const QRegularExpression forma(u"^[a-f0-9]{24}$"_s);
+        const Json contatos = corpo.value("contatos", Json());
+        const bool bem =
+            corpo.is_object() && corpo.size() == 4 && forma.match(texto(corpo, "chave")).hasMatch() &&
+            corpo.value("modelo", Json()).is_string() && corpo.value("idioma", Json()).is_string() &&
+            contatos.is_array() && !contatos.empty() && contatos.size() <= 100;
+        if (!bem) return erro(400, "atendimento_corpo", u"Corpo inválido."_s);
+        // Only opted-in recipients of a WhatsApp inbox.
+        const Json optIn = m.destinatarios.value(conta, Json::array());
+        const bool autorizado = conta.startsWith(u"whatsapp:") &&
+                                std::all_of(contatos.begin(), contatos.end(), [&](const Json& c) {
+                                    return c.is_string() && temId(optIn, json::qs(c));
+                                });
+        if (!autorizado)
+            return erro(409, "atendimento_campanha_nao_autorizada", u"Campanha não autorizada."_s);
+        for (const Json& c : m.campanhas)
+            if (texto(c, "conta") == conta && texto(c, "chave") == texto(corpo, "chave"))
+                return comJson(200, Json{{"ok", true}, {"repetida", true}});
+        qint64 enviados = 0;
+        for (const Json& c : m.campanhas)
+            if (texto(c, "conta") == conta)
+                enviados += static_cast<qint64>(c.value("contatos", Json::array()).size());
+        const Json config = retrato.value("config", Json::object());
+        const Json* limite = json::campo(config, "limite_diario");
+        if (enviados + static_cast<qint64>(contatos.size()) >
+            (limite && limite->is_number_integer() ? limite->get<qint64>() : 50))
+            return erro(429, "atendimento_limite_diario", u"Limite diário."_s);
+        Json campanha = corpo;
+        campanha["conta"] = json::js(conta);
+        m.campanhas << campanha;
+        Json& relatorio = m.relatoriosDoAtendimento[conta];
+        if (!relatorio.is_object()) relatorio = Json::object();
+        if (!relatorio["campanhas"].is_array()) relatorio["campanhas"] = Json::array();
+        relatorio["campanhas"].push_back(Json{{"caixa", json::js(conta)},
+                                              {"campanha", corpo["chave"]},
+                                              {"estado", "enviado"},
+                                              {"total", contatos.size()}});
         return comJson(200, Json{{"ok", true}});
     }
     return semRoteiro();

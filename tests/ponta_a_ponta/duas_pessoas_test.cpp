@@ -67,6 +67,8 @@
 #include "ui/mensagem/texto_rico.h"
 #include "ui/mensagens/atendente_page.h"
 #include "ui/mensagens/atendimento_conversa.h"
+#include "mensagens/atendimento_cliente.h"
+#include "ui/mensagens/atendimento_page.h"
 #include "ui/mensagens/balao_de_mensagem.h"
 #include "ui/mensagens/cartao_dos_canais.h"
 #include "ui/mensagens/compositor_conversa_mensagens.h"
@@ -121,6 +123,7 @@ const QString kCliente = u"5511988887777"_qs;
 const QString kPerguntaDaAna = u"Qual o melhor dia para trocar a vitrine?"_qs;
 const QString kPerguntaDoBruno = u"Posso preparar as fotos da coleção?"_qs;
 const QString kRespostaDoBruno = u"Olá, Clara! Sou o Bruno e vou cuidar do seu pedido."_qs;
+const QString kRespostaPronta = u"Trocas e devoluções"_qs;
 const QString kDepoisDeSair = u"Ainda estou na conversa?"_qs;
 const QString kMensagemDoCliente = u"Oi! Vocês abrem no sábado?"_qs;
 const QString kNoCanal = u"Bruno, a vitrine nova já chegou?"_qs;
@@ -420,6 +423,43 @@ void abrirAbaDoAtendente(int indice) {
     QTabBar* barra = pagina->findChild<QTabWidget*>()->tabBar();
     QTest::mouseClick(barra, Qt::LeftButton, {}, barra->tabRect(indice).center());
     ASSERT_EQ(pagina->findChild<QTabWidget*>()->currentIndex(), indice);
+}
+
+// Opens the inbox from the rail and, from its header menu, the shop's customer-service settings
+// page, once its first load ended; any panel over the window is closed first.
+AtendimentoPage* abrirAtendimentoDaLoja(QWidget* janela) {
+    ativar(janela);
+    while (largura::Painel* p = largura::painelAberto(janela)) {
+        p->fechar();
+        apoio::girarAte([&] { return largura::painelAberto(janela) != p; }, kLimite);
+    }
+    QToolButton* botao = nullptr;
+    apoio::girarAte(
+        [&] {
+            botao = janela->findChild<QToolButton*>(u"trilho-mensagens"_qs);
+            return botao && botao->isVisible();
+        },
+        kLimite);
+    if (!botao) return nullptr;
+    botao->click();
+    QPointer<MensagensPage> caixa;
+    apoio::girarAte(
+        [&] {
+            caixa = janela->findChild<MensagensPage*>();
+            return caixa && caixa->carregada();
+        },
+        kLimite);
+    if (!caixa) return nullptr;
+    caixa->escolherNoCabecalho(u"atendimento-pro:"_qs + kCanal);
+    AtendimentoPage* pagina = nullptr;
+    apoio::girarAte(
+        [&] {
+            const QList<AtendimentoPage*> l = visiveis<AtendimentoPage>();
+            pagina = l.isEmpty() ? nullptr : l.first();
+            return pagina && pagina->cliente()->retrato().has_value() && !pagina->ocupada();
+        },
+        kLimite);
+    return pagina;
 }
 
 class DuasPessoasNaEquipe : public ::testing::Test {
@@ -919,6 +959,38 @@ TEST_F(DuasPessoasNaEquipe, DISABLED_Ana) {
     EXPECT_EQ(configNoServidor().value("agente", Json()), json::js(idDaBia)) << "with her new agent";
     foto(janela, u"ana_12_caixa_sugere"_qs);
     marcar(u"ana:atendente"_qs);
+
+    // ---- From the inbox's header she opens the shop's customer-service settings and adds a
+    // canned reply.
+    ASSERT_TRUE(abrirAtendimentoDaLoja(janela)) << "the inbox header leads to the shop's settings";
+    clicarEm(u"atendimento-novo-respostas"_qs);
+    {
+        auto* nome = esperar<QLineEdit>(u"atendimento-editor-nome"_qs);
+        ASSERT_TRUE(nome);
+        digitar(nome, kRespostaPronta);
+        auto* atalho = esperar<QLineEdit>(u"atendimento-editor-atalho"_qs);
+        ASSERT_TRUE(atalho);
+        digitar(atalho, u"troca"_qs);
+        foto(janela, u"ana_13_resposta_pronta"_qs);
+        clicarEm(u"atendimento-editor-salvar"_qs);
+    }
+    const auto respostasNoServidor = [] {
+        return estadoDoServidor()["contas"][kIdDaAna.toStdString()]["mensagens"]["atendimento"]
+                                 [kCanal.toStdString()]
+                                     .value("respostas", Json::array());
+    };
+    ASSERT_TRUE(apoio::girarAte(
+        [&] {
+            for (const Json& r : respostasNoServidor())
+                if (r.value("nome", Json()) == json::js(kRespostaPronta) &&
+                    r.value("atalho", Json()) == "troca")
+                    return true;
+            return false;
+        },
+        kLimite))
+        << "the server keeps her canned reply: " << respostasNoServidor().dump();
+    foto(janela, u"ana_14_atendimento"_qs);
+    marcar(u"ana:resposta-pronta"_qs);
     ASSERT_TRUE(esperarMarco(u"bruno:terminou"_qs));
 }
 
@@ -1365,6 +1437,26 @@ TEST_F(DuasPessoasNaEquipe, DISABLED_Bruno) {
     EXPECT_FALSE(esperar<QWidget>(u"atendente-caixa-"_qs + kCanal)->isEnabled());
     EXPECT_TRUE(AtendenteEstado::instance().agentes().isEmpty()) << "her agent stays hers";
     foto(janela, u"bruno_12_caixa_sugere"_qs);
+
+    // ---- The canned reply Ana added reaches his settings page of the shop's inbox, which he
+    // only reads.
+    ASSERT_TRUE(esperarMarco(u"ana:resposta-pronta"_qs));
+    AtendimentoPage* atendimento = abrirAtendimentoDaLoja(janela);
+    ASSERT_TRUE(atendimento) << "his inbox header leads to the shop's settings too";
+    const auto temResposta = [&] {
+        for (QLabel* l : atendimento->findChildren<QLabel*>(u"atendimento-item-titulo"_qs))
+            if (l->text() == kRespostaPronta) return true;
+        return false;
+    };
+    if (!temResposta()) {
+        // A page left open from before shows the reply after a refresh.
+        clicarEm(u"atendimento-atualizar"_qs);
+    }
+    EXPECT_TRUE(apoio::girarAte(temResposta, kLimite)) << "Ana's canned reply is in his list";
+    EXPECT_TRUE(visiveis<QWidget>(u"atendimento-novo-respostas"_qs).isEmpty()) << "he only reads";
+    foto(janela, u"bruno_13_resposta_da_ana"_qs);
+    TelasNoLayout::instance().fechar();
+    apoio::girarAte([] { return false; }, 50);
     marcar(u"bruno:terminou"_qs);
 }
 

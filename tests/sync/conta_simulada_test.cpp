@@ -2738,3 +2738,175 @@ TEST_F(ContaSimuladaRotas, OsEventosMcpGuardamPreferenciasAssinaturasERelatorios
         {"ana@lumora.local", "GET", kRel, {}, 200, {{"relatorios", Json::array()}}},
     });
 }
+
+TEST_F(ContaSimuladaRotas, AtendimentoDaCaixaGuardaRegistrosConfigAnexosECampanhasSoPorQuemAdministra) {
+    apoio::DadosDaConta* ana = conta->dadosDe(u"ana@lumora.local"_s);
+    apoio::DadosDaConta* bruno = conta->dadosDe(u"bruno@lumora.local"_s);
+    ASSERT_TRUE(ana && bruno);
+    bruno->mensagens.contas.push_back(
+        Json{{"id", "whatsapp:1"}, {"canal", "whatsapp"}, {"papel", "responder"}});
+    const Json retrato{{"config", {{"fuso", "America/Sao_Paulo"}, {"limite_diario", 3}}},
+                       {"empresas", {{{"id", "emp1"}, {"nome", "Matriz"}}}},
+                       {"anexos", Json::array()},
+                       {"respostas", Json::array()}};
+    ana->mensagens.atendimento.insert(u"whatsapp:1"_s, retrato);
+    bruno->mensagens.atendimento.insert(u"whatsapp:1"_s, retrato);
+    ana->mensagens.destinatarios.insert(u"whatsapp:1"_s, Json{{{"id", "c1"}, {"nome", "Bia"}},
+                                                              {{"id", "c2"}, {"nome", "Caio"}},
+                                                              {{"id", "c3"}, {"nome", "Duda"}},
+                                                              {{"id", "c4"}, {"nome", "Eva"}}});
+    const QString cs = kMsg + u"/atendimento/conta/whatsapp:1"_s;
+    const Json configBoa{
+        {"idioma", "pt"},
+        {"fuso", "America/Manaus"},
+        {"horarios", {{"0", {{540, 1440}}}}},
+        {"equipes",
+         {{{"id", "e1"}, {"nome", " Vendas "}, {"membros", {{{"id", "u2"}, {"capacidade", 10}}}}}}},
+        {"sla", {{"alta", {1800, 86400}}}},
+        {"csat_canais", {"whatsapp"}},
+        {"limite_diario", 3}};
+    Json semIdioma = configBoa;
+    semIdioma.erase("idioma");
+    Json limiteAlto = configBoa;
+    limiteAlto["limite_diario"] = 101;
+    const auto campanha = [](const char* chave, Json contatos) {
+        return Json{
+            {"chave", chave}, {"modelo", "promo"}, {"idioma", "pt_BR"}, {"contatos", std::move(contatos)}};
+    };
+    const char* k1 = "0123456789abcdef01234567";
+    const char* k2 = "abcdefabcdefabcdefabcdef";
+    seguir({
+        // Only whoever administers the inbox changes it; someone who only replies reads.
+        {"bruno@lumora.local",
+         "POST",
+         cs + u"/respostas"_s,
+         {{"nome", "Oi"}, {"atalho", "oi"}},
+         403,
+         erroDoTipo("atendimento_papel")},
+        {"bruno@lumora.local", "GET", cs + u"/destinatarios"_s, {}, 403, erroDoTipo("atendimento_papel")},
+        {"carla@lumora.local", "GET", cs + u"/relatorio"_s, {}, 404, Json()},
+        {"ana@lumora.local",
+         "POST",
+         cs + u"/respostas"_s,
+         {{"nome", "Oi"}, {"atalho", " "}},
+         422,
+         erroDoTipo("atendimento_corpo")},
+        {"ana@lumora.local",
+         "POST",
+         cs + u"/respostas"_s,
+         {{"nome", "Oi"}, {"atalho", "oi"}, {"anexos", {"nenhum"}}},
+         422,
+         erroDoTipo("atendimento_corpo")},
+        {"ana@lumora.local",
+         "POST",
+         cs + u"/respostas"_s,
+         {{"nome", "Oi"}, {"atalho", "oi"}},
+         200,
+         {{"id", "*"}},
+         {{u"resposta"_s, "/id"}}},
+        {"ana@lumora.local",
+         "POST",
+         cs + u"/respostas"_s,
+         {{"id", "outra"}, {"nome", "Oi"}, {"atalho", "oi"}},
+         404,
+         erroDoTipo("atendimento_recurso")},
+        {"ana@lumora.local",
+         "POST",
+         cs + u"/macros"_s,
+         {{"nome", "Fechar"}, {"acoes", {{{"tipo", "resolver"}}, {{"tipo", "etiquetar"}}}}},
+         422,
+         erroDoTipo("atendimento_corpo")},
+        {"ana@lumora.local",
+         "POST",
+         cs + u"/macros"_s,
+         {{"nome", "Fechar"}, {"acoes", {{{"tipo", "resolver"}}}}},
+         200,
+         {{"ok", true}}},
+        {"ana@lumora.local",
+         "POST",
+         cs + u"/etiquetas"_s,
+         {{"nome", "VIP"}, {"cor", "vermelho"}},
+         422,
+         erroDoTipo("atendimento_corpo")},
+        {"ana@lumora.local",
+         "POST",
+         cs + u"/artigos"_s,
+         {{"nome", "Trocas"}, {"texto", ""}},
+         422,
+         erroDoTipo("atendimento_corpo")},
+        // The configuration carries the language and stays within its limits.
+        {"ana@lumora.local", "PUT", cs + u"/config"_s, semIdioma, 422, erroDoTipo("atendimento_corpo")},
+        {"ana@lumora.local", "PUT", cs + u"/config"_s, limiteAlto, 422, erroDoTipo("atendimento_corpo")},
+        {"ana@lumora.local", "PUT", cs + u"/config"_s, configBoa, 200, {{"ok", true}}},
+        {"ana@lumora.local",
+         "PUT",
+         cs + u"/empresa"_s,
+         {{"equipe", "emp9"}},
+         404,
+         erroDoTipo("atendimento_recurso")},
+        {"ana@lumora.local",
+         "PUT",
+         cs + u"/empresa"_s,
+         {{"equipe", "emp1"}, {"extra", 1}},
+         400,
+         erroDoTipo("atendimento_corpo")},
+        {"ana@lumora.local", "PUT", cs + u"/empresa"_s, {{"equipe", "emp1"}}, 200, {{"ok", true}}},
+        // The catalogue takes Base64 up to 5 MB and removes by id.
+        {"ana@lumora.local",
+         "POST",
+         cs + u"/anexos"_s,
+         {{"nome", "a.txt"}, {"tipo", "text/plain"}, {"dados", "@@@"}, {"uso", "resposta_pronta"}},
+         400,
+         erroDoTipo("atendimento_corpo")},
+        {"ana@lumora.local",
+         "POST",
+         cs + u"/anexos"_s,
+         {{"nome", "a.txt"}, {"tipo", "text/plain"}, {"dados", "b2k="}, {"uso", "outro"}},
+         400,
+         erroDoTipo("atendimento_corpo")},
+        {"ana@lumora.local",
+         "POST",
+         cs + u"/anexos"_s,
+         {{"nome", "a.txt"}, {"tipo", "text/plain"}, {"dados", "b2k="}, {"uso", "resposta_pronta"}},
+         200,
+         {{"id", "*"}},
+         {{u"anexo"_s, "/id"}}},
+        {"ana@lumora.local", "DELETE", cs + u"/anexos/{anexo}"_s, {}, 200, {{"ok", true}}},
+        {"ana@lumora.local", "DELETE", cs + u"/anexos/{anexo}"_s, {}, 404, Json()},
+        // Campaigns: a well-formed key, opted-in recipients of a WhatsApp inbox, each key once,
+        // and the daily limit.
+        {"ana@lumora.local", "POST", cs + u"/campanhas"_s, campanha("curta", {"c1"}), 400,
+         erroDoTipo("atendimento_corpo")},
+        {"ana@lumora.local", "POST", cs + u"/campanhas"_s, campanha(k1, {"c1", "estranho"}), 409,
+         erroDoTipo("atendimento_campanha_nao_autorizada")},
+        {"ana@lumora.local", "POST", cs + u"/campanhas"_s, campanha(k1, {"c1", "c2"}), 200, {{"ok", true}}},
+        {"ana@lumora.local",
+         "POST",
+         cs + u"/campanhas"_s,
+         campanha(k1, {"c1", "c2"}),
+         200,
+         {{"ok", true}, {"repetida", true}}},
+        {"ana@lumora.local", "POST", cs + u"/campanhas"_s, campanha(k2, {"c3", "c4"}), 429,
+         erroDoTipo("atendimento_limite_diario")},
+        {"ana@lumora.local",
+         "GET",
+         cs + u"/relatorio"_s,
+         {},
+         200,
+         {{"campanhas", {{{"caixa", "whatsapp:1"}, {"campanha", k1}, {"estado", "enviado"}, {"total", 2}}}}}},
+        // Everyone who sees the inbox reads the same layer afterwards.
+        {"bruno@lumora.local",
+         "GET",
+         cs,
+         {},
+         200,
+         {{"respostas", {{{"id", "{resposta}"}, {"nome", "Oi"}, {"atalho", "oi"}}}},
+          {"macros", {{{"id", "*"}, {"nome", "Fechar"}}}},
+          {"config", {{"fuso", "America/Manaus"}, {"limite_diario", 3}}},
+          {"empresa", {{"nome", "Matriz"}}},
+          {"anexos", Json::array()},
+          {"pode_administrar", false}}},
+    });
+    ASSERT_EQ(ana->mensagens.campanhas.size(), 1);
+    EXPECT_FALSE(bruno->mensagens.atendimento.value(u"whatsapp:1"_s)["config"].contains("idioma"));
+}

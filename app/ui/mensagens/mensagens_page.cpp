@@ -20,6 +20,7 @@
 #include "ui/base/tema.h"
 #include "ui/mensagens/acoes_janela_mensagens.h"
 #include "ui/mensagens/atendimento_filtros.h"
+#include "ui/mensagens/atendimento_page.h"
 #include "ui/mensagens/aviso_mensagens.h"
 #include "ui/mensagens/barra_selecao_site.h"
 #include "ui/mensagens/cartao_dos_canais.h"
@@ -1050,6 +1051,10 @@ QList<ContaMensageiro> MensagensPage::contasComModelos() const {
 
 QList<std::pair<QString, QString>> MensagensPage::entradasDoCabecalho() const {
     QList<std::pair<QString, QString>> r;
+    // Each inbox's customer-service settings come first.
+    for (const ContaMensageiro& conta : _contas())
+        r.append({kPrefixoDoAtendimento + conta.id,
+                  idioma::t(u"Zurorovavov Eve"_s) + u" · "_s + conta.origem(QString())});
     if (_servicos.configuracoesDaEquipe)
         r.append({u"equipe-configuracoes"_s, idioma::t(u"Configurações da equipe"_s)});
     if (_servicos.abrirAtendente) r.append({u"atendente"_s, idioma::t(u"Atendente IA"_s)});
@@ -1064,6 +1069,10 @@ QList<std::pair<QString, QString>> MensagensPage::entradasDoCabecalho() const {
 }
 
 void MensagensPage::escolherNoCabecalho(const QString& valor) {
+    if (valor.startsWith(kPrefixoDoAtendimento)) {
+        _abrirAtendimento(valor.mid(kPrefixoDoAtendimento.size()));
+        return;
+    }
     if (valor == u"equipe-configuracoes") {
         _configurarEquipe(std::nullopt);
         return;
@@ -1111,6 +1120,8 @@ void MensagensPage::_menuDoCabecalho() {
             icone = u"grupos"_s;
         else if (valor == u"atendente")
             icone = u"atendente"_s;
+        else if (valor.startsWith(kPrefixoDoAtendimento))
+            icone = u"ajustes"_s;
         else if (valor != u"*")
             icone = linha_da_caixa::iconeDoCanal(Mensageiros::de(valor.section(u':', 0, 0))->icone());
         itens.append({icone, false, rotulo, valor});
@@ -1467,4 +1478,20 @@ void MensagensPage::_configurarEquipe(std::optional<QString> convite) {
         tela->setObjectName(u"mensagens-configuracoes-da-equipe"_s);
         nav->empurrar(tela);
     }
+}
+
+void MensagensPage::_abrirAtendimento(const QString& conta) {
+    // An inbox that went away since the menu opened opens nothing.
+    std::optional<ContaMensageiro> achada;
+    for (const ContaMensageiro& c : _contas())
+        if (c.id == conta) achada = c;
+    Navegador* nav = Navegador::de(this);
+    if (!achada || !nav) return;
+    auto* tela = new AtendimentoPage(*achada);
+    tela->setObjectName(u"atendimento-"_s + conta);
+    QPointer<AtendimentoPage> t(tela);
+    connect(tela, &AtendimentoPage::fechar, tela, [t] {
+        if (Navegador* n = t ? Navegador::de(t) : nullptr) n->voltar();
+    });
+    nav->empurrar(tela);
 }

@@ -109,8 +109,9 @@ public:
     QList<std::pair<QString, QString>> entradasDaLinha(int linha) const;
     void escolherNaLinha(int linha, const QString& valor);
 
-    // The header's "more" menu (value, label): "equipe-configuracoes", "atendente", "modelos",
-    // then with two accounts or more "*" (every account) and one entry per account id.
+    // The header's "more" menu (value, label): "atendimento-pro:" + account id for each inbox's
+    // customer-service settings, "equipe-configuracoes", "atendente", "modelos", then with two
+    // accounts or more "*" (every account) and one entry per account id.
     QList<std::pair<QString, QString>> entradasDoCabecalho() const;
     void escolherNoCabecalho(const QString& valor);
     // The accounts whose templates the person may use.
@@ -186,6 +187,9 @@ private:
     filtros_mensagens::Contexto _contexto() const;
     QList<std::pair<QString, QString>> _opcoesDeOrigem() const;
     QList<ContaMensageiro> _contas() const;
+    // The customer-service settings of one inbox, above the page.
+    void _abrirAtendimento(const QString& conta);
+    static inline const QString kPrefixoDoAtendimento = QStringLiteral("atendimento-pro:");
     QString _eu() const;
     QString _acaoPara(const QString& conta, const QString& conversa);
     const ConversaMsg* _conversaDaLinha(int linha) const;

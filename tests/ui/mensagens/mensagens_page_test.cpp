@@ -438,11 +438,13 @@ TEST_F(PaginaDeMensagens, TheHeaderMenuOffersTemplatesForAWhatsappAccountThatMay
         QStringList valores;
     };
     const Caso casos[] = {
-        {Json::array({contaWhats()}), {u"modelos"_s}},
-        {Json::array({contaWhats(u"whatsapp:1"_s, u"ver"_s)}), {}},
-        {Json::array({Json{{"id", "instagram:1"}, {"canal", "instagram"}, {"papel", "dono"}}}), {}},
+        {Json::array({contaWhats()}), {u"atendimento-pro:whatsapp:1"_s, u"modelos"_s}},
+        {Json::array({contaWhats(u"whatsapp:1"_s, u"ver"_s)}), {u"atendimento-pro:whatsapp:1"_s}},
+        {Json::array({Json{{"id", "instagram:1"}, {"canal", "instagram"}, {"papel", "dono"}}}),
+         {u"atendimento-pro:instagram:1"_s}},
         {Json::array({contaWhats(), contaWhats(u"whatsapp:2"_s, u"ver"_s)}),
-         {u"modelos"_s, u"*"_s, u"whatsapp:1"_s, u"whatsapp:2"_s}},
+         {u"atendimento-pro:whatsapp:1"_s, u"atendimento-pro:whatsapp:2"_s, u"modelos"_s, u"*"_s,
+          u"whatsapp:1"_s, u"whatsapp:2"_s}},
     };
     bool primeira = true;
     for (const Caso& c : casos) {
@@ -570,7 +572,8 @@ TEST_F(PaginaDeMensagens, TheHeaderMenuAndTheTeamParametersLeadToTheTeamSettings
     QStringList valores;
     for (const auto& [valor, _] : p.entradasDoCabecalho())
         valores << valor;
-    EXPECT_EQ(valores, (QStringList{u"equipe-configuracoes"_s, u"atendente"_s, u"modelos"_s}));
+    EXPECT_EQ(valores, (QStringList{u"atendimento-pro:whatsapp:1"_s, u"equipe-configuracoes"_s,
+                                    u"atendente"_s, u"modelos"_s}));
     p.escolherNoCabecalho(u"equipe-configuracoes"_s);
     ASSERT_EQ(configuracoes.size(), 1);
     EXPECT_EQ(configuracoes.first(), (std::pair<std::optional<QString>, std::optional<QString>>{}));

@@ -74,6 +74,7 @@ constexpr Entrada tabela[] = {
     {u"Tipo de conversa", u"Conversation type", u"Tipo de conversación", u"会話の種類"},
     {u"Origem", u"Source", u"Origen", u"送信元"},
     {u"Todas as contas", u"All accounts", u"Todas las cuentas", u"すべてのアカウント"},
+    {u"Zurorovavov Eve", u"Pro support", u"Soporte Pro", u"Proサポート"},
     {u"No Messenger e no Instagram só dá para responder quem escreveu primeiro.",
      u"On Messenger and Instagram you can only answer people who wrote first.",
      u"En Messenger e Instagram solo puedes responder a quien escribió primero.",
