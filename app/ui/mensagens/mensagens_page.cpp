@@ -1053,6 +1053,7 @@ QList<std::pair<QString, QString>> MensagensPage::entradasDoCabecalho() const {
     if (_servicos.configuracoesDaEquipe)
         r.append({u"equipe-configuracoes"_s, idioma::t(u"Configurações da equipe"_s)});
     if (_servicos.abrirAtendente) r.append({u"atendente"_s, idioma::t(u"Atendente IA"_s)});
+    r.append({u"contas"_s, idioma::t(u"Contas e equipe"_s)});
     if (!contasComModelos().isEmpty()) r.append({u"modelos"_s, idioma::t(u"Modelos de mensagem"_s)});
     const QList<ContaMensageiro> contas = _contas();
     if (contas.size() >= 2) {
@@ -1075,6 +1076,13 @@ void MensagensPage::escolherNoCabecalho(const QString& valor) {
     }
     if (valor == u"modelos") {
         assincrono::soltar(_abrirModelos(), u"[mensagens] modelos: "_s);
+        return;
+    }
+    if (valor == u"contas") {
+        ServicosDaEquipeDaCaixa s = _servicos.contasEEquipe;
+        if (!s.estado) s.estado = _servicos.estado;
+        assincrono::soltar(equipe_da_caixa::mostrarContasEEquipe(this, std::move(s)),
+                           u"[mensagens] contas e equipe: "_s);
         return;
     }
     _escolherOrigem(valor == u"*" ? QString() : valor);
@@ -1111,6 +1119,8 @@ void MensagensPage::_menuDoCabecalho() {
             icone = u"grupos"_s;
         else if (valor == u"atendente")
             icone = u"atendente"_s;
+        else if (valor == u"contas")
+            icone = u"conta"_s;
         else if (valor != u"*")
             icone = linha_da_caixa::iconeDoCanal(Mensageiros::de(valor.section(u':', 0, 0))->icone());
         itens.append({icone, false, rotulo, valor});

@@ -18,6 +18,7 @@
 #include "mensagens/caixa_unificada.h"
 #include "mensagens/filtros_mensagens.h"
 #include "mensagens/mensagens_api.h"
+#include "ui/mensagens/equipe_da_caixa.h"
 #include "ui/mensagens/menu_conversa_cliente.h"
 
 #include <QCoro/QCoroTask>
@@ -60,6 +61,8 @@ struct ServicosDaPaginaDeMensagens {
         configuracoesDaEquipe;
     std::function<QCoro::Task<>(QWidget* contexto)> abrirAtendente;
     std::function<QCoro::Task<>(QString equipe)> escolherEquipe;
+    // What the "Contas e equipe" sheet uses (its inbox state is the page's when unset).
+    ServicosDaEquipeDaCaixa contasEEquipe;
 };
 
 class MensagensPage : public QWidget {
@@ -109,7 +112,8 @@ public:
     QList<std::pair<QString, QString>> entradasDaLinha(int linha) const;
     void escolherNaLinha(int linha, const QString& valor);
 
-    // The header's "more" menu (value, label): "equipe-configuracoes", "atendente", "modelos",
+    // The header's "more" menu (value, label): "equipe-configuracoes", "atendente", "contas",
+    // "modelos",
     // then with two accounts or more "*" (every account) and one entry per account id.
     QList<std::pair<QString, QString>> entradasDoCabecalho() const;
     void escolherNoCabecalho(const QString& valor);

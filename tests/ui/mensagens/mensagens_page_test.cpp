@@ -438,11 +438,12 @@ TEST_F(PaginaDeMensagens, TheHeaderMenuOffersTemplatesForAWhatsappAccountThatMay
         QStringList valores;
     };
     const Caso casos[] = {
-        {Json::array({contaWhats()}), {u"modelos"_s}},
-        {Json::array({contaWhats(u"whatsapp:1"_s, u"ver"_s)}), {}},
-        {Json::array({Json{{"id", "instagram:1"}, {"canal", "instagram"}, {"papel", "dono"}}}), {}},
+        {Json::array({contaWhats()}), {u"contas"_s, u"modelos"_s}},
+        {Json::array({contaWhats(u"whatsapp:1"_s, u"ver"_s)}), {u"contas"_s}},
+        {Json::array({Json{{"id", "instagram:1"}, {"canal", "instagram"}, {"papel", "dono"}}}),
+         {u"contas"_s}},
         {Json::array({contaWhats(), contaWhats(u"whatsapp:2"_s, u"ver"_s)}),
-         {u"modelos"_s, u"*"_s, u"whatsapp:1"_s, u"whatsapp:2"_s}},
+         {u"contas"_s, u"modelos"_s, u"*"_s, u"whatsapp:1"_s, u"whatsapp:2"_s}},
     };
     bool primeira = true;
     for (const Caso& c : casos) {
@@ -570,7 +571,7 @@ TEST_F(PaginaDeMensagens, TheHeaderMenuAndTheTeamParametersLeadToTheTeamSettings
     QStringList valores;
     for (const auto& [valor, _] : p.entradasDoCabecalho())
         valores << valor;
-    EXPECT_EQ(valores, (QStringList{u"equipe-configuracoes"_s, u"atendente"_s, u"modelos"_s}));
+    EXPECT_EQ(valores, (QStringList{u"equipe-configuracoes"_s, u"atendente"_s, u"contas"_s, u"modelos"_s}));
     p.escolherNoCabecalho(u"equipe-configuracoes"_s);
     ASSERT_EQ(configuracoes.size(), 1);
     EXPECT_EQ(configuracoes.first(), (std::pair<std::optional<QString>, std::optional<QString>>{}));
