@@ -25,6 +25,7 @@
 #include "ui/base/navegador.h"
 #include "ui/base/tela_no_layout.h"
 #include "ui/equipe/configuracoes_da_equipe_page.h"
+#include "ui/equipe/equipe_page.h"
 #include "ui/equipe/sala_da_equipe_tela.h"
 #include "ui/mensagens/cartao_dos_canais.h"
 #include "ui/mensagens/conversa_mensagens_view.h"
@@ -206,6 +207,12 @@ void ligarDestinos() {
         };
         s.escolherEquipe = [](QString equipe) {
             return EquipeEstado::instance().escolher(std::move(equipe));
+        };
+        s.equipes = [] { return EquipeEstado::instance().equipes(); };
+        s.equipeAtiva = [] { return EquipeEstado::instance().ativa(); };
+        s.criarConversaDaEquipe = [](QWidget* contexto, ResumoEquipe equipe, QString tipo, QWidget* ancora) {
+            return equipe_page::criarConversaDaEquipe(contexto, std::move(equipe), std::move(tipo), ancora,
+                                                      CaixaDaEquipe::instance());
         };
         return s;
     });

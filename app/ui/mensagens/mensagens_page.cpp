@@ -383,8 +383,10 @@ QWidget* MensagensPage::_montarCabecalho() {
     h->addStretch();
     QToolButton* nova = componentes::botaoDeIcone(u"adicionar"_s, idioma::t(u"Nova conversa"_s));
     nova->setObjectName(u"mensagens-nova-conversa"_s);
-    connect(nova, &QToolButton::clicked, this,
-            [this] { assincrono::soltar(novaConversa(), u"[mensagens] nova conversa: "_s); });
+    QPointer<QToolButton> ancora(nova);
+    connect(nova, &QToolButton::clicked, this, [this, ancora] {
+        if (ancora) assincrono::soltar(escolherNovaConversa(ancora), u"[mensagens] nova conversa: "_s);
+    });
     h->addWidget(nova);
     _maisDoCabecalho = componentes::botaoDeIcone(u"pontos"_s, idioma::t(u"Mais"_s));
     _maisDoCabecalho->setObjectName(u"mensagens-mais"_s);

@@ -12,12 +12,14 @@
 
 #include "core/base/relogio.h"
 #include "core/desktop/janelas_flutuantes.h"
+#include "equipe/equipe_estado.h"
 #include "mensagens/acoes_em_massa_site.h"
 #include "mensagens/atendimento_modelos.h"
 #include "mensagens/banco_mensagens.h"
 #include "mensagens/caixa_unificada.h"
 #include "mensagens/filtros_mensagens.h"
 #include "mensagens/mensagens_api.h"
+#include "ui/base/menu_com_secoes.h"
 #include "ui/mensagens/equipe_da_caixa.h"
 #include "ui/mensagens/menu_conversa_cliente.h"
 
@@ -63,6 +65,12 @@ struct ServicosDaPaginaDeMensagens {
     std::function<QCoro::Task<>(QString equipe)> escolherEquipe;
     // What the "Contas e equipe" sheet uses (its inbox state is the page's when unset).
     ServicosDaEquipeDaCaixa contasEEquipe;
+    // The person's teams, the active one (none without teams), and the team screens' creation
+    // of a team conversation of a kind ("direta", "grupo", "canal", "ia") under an anchor.
+    std::function<QList<ResumoEquipe>()> equipes;
+    std::function<std::optional<ResumoEquipe>()> equipeAtiva;
+    std::function<QCoro::Task<>(QWidget* contexto, ResumoEquipe equipe, QString tipo, QWidget* ancora)>
+        criarConversaDaEquipe;
 };
 
 class MensagensPage : public QWidget {
@@ -122,6 +130,14 @@ public:
 
     void abrir(const QString& conta, const QString& conversa);
     QCoro::Task<> recarregar();
+    // The header button: with teams, which team (two or more) and what kind of conversation
+    // first; a team conversation goes to the team screens, a customer to the channel flow.
+    QCoro::Task<> escolherNovaConversa(QWidget* ancora);
+    // The drop-down choices of that flow, under the anchor (tests answer them): the title row
+    // and the items; the chosen item's value.
+    std::function<QCoro::Task<std::optional<QString>>(QWidget* ancora, QString titulo,
+                                                      QList<ItemDoMenu> itens)>
+        perguntarEscolha;
     // The header button's channel flow: the dialog, the server's start, the store, the list.
     QCoro::Task<> novaConversa();
     // Where the dialog of the flow is built (tests answer it).

@@ -46,6 +46,7 @@ constexpr Entrada tabela[] = {
      u"閲覧のみの人は会話を読めます。返信する人は割り当ての送受信もできます。管理する人はメンバーを追加・削除"
      u"できます。"},
     {u"Mudar papel", u"Change role", u"Cambiar rol", u"役割を変更"},
+    {u"Escolha a equipe", u"Choose the team", u"Elige el equipo", u"チームを選択"},
     {u"Tirar da caixa", u"Remove from the inbox", u"Quitar de la bandeja", u"受信箱から外す"},
 };
 
