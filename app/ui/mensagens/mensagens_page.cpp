@@ -5,6 +5,7 @@
 #include "core/base/janela_secundaria.h"
 #include "core/texto/idioma.h"
 #include "data/store.h"
+#include "equipe/caixa_equipe.h"
 #include "mensagens/atendente_estado.h"
 #include "mensagens/mensageiros.h"
 #include "mensagens/mensagens_api.h"
@@ -209,8 +210,11 @@ MensagensPage::MensagensPage(Parametros parametros, ServicosDaPaginaDeMensagens 
             },
             Qt::QueuedConnection);
     }
-    if (!_parametros.equipe.isEmpty() || !_parametros.convite.isEmpty()) {
-        if (!_parametros.equipe.isEmpty()) _escolha.filtro = FiltroDeMensagens::equipe;
+    if (_servicos.caixaDaEquipe)
+        connect(_servicos.caixaDaEquipe, &CaixaDaEquipe::mudou, this, &MensagensPage::_mudouEquipe);
+    if (!_parametros.equipe.isEmpty() || !_parametros.convite.isEmpty() || !_parametros.sala.isEmpty()) {
+        if (!_parametros.equipe.isEmpty() && _parametros.sala.isEmpty())
+            _escolha.filtro = FiltroDeMensagens::equipe;
         // After the first frame, so that the list is on screen first.
         QPointer<MensagensPage> eu(this);
         QMetaObject::invokeMethod(
@@ -627,7 +631,9 @@ void MensagensPage::_reconstruir() {
         }
         filtradas = filtros_mensagens::restritasABusca(std::move(filtradas), chaves);
     }
-    const QList<ConversaUnificada> unificada = caixa_unificada::juntarCaixas(filtradas, {});
+    const QList<ConversaDaCaixa> salas =
+        filtros_mensagens::salasFiltradas(_salas(), _escolha, _atendimento, busca);
+    const QList<ConversaUnificada> unificada = caixa_unificada::juntarCaixas(filtradas, salas);
     const bool lado = ladoALado();
     const QString eu = ctx.eu;
     MensagensEstado* estado = _servicos.estado;
@@ -638,6 +644,7 @@ void MensagensPage::_reconstruir() {
         if (u.conversa() && u.conversa()->canal() == u"site") _sitesVisiveis.push_back(*u.conversa());
     if (std::exchange(_conciliarSelecao, false)) _selecao.conciliar(_chavesDosSites());
     for (const ConversaUnificada& u : unificada) {
+        if (u.sala()) linhas << _linhaDaSala(*u.sala(), lado);
         if (!u.conversa()) continue;
         const ConversaMsg& c = *u.conversa();
         const std::optional<ContaMensageiro> conta = estado->conta(c.conta_id);
@@ -690,7 +697,9 @@ void MensagensPage::_reconstruir() {
         });
     }
 
-    _atualizarChips(filtros_mensagens::contagens(_conversas, _escolha.origem, ctx));
+    filtros_mensagens::Contagens contagens = filtros_mensagens::contagens(_conversas, _escolha.origem, ctx);
+    contagens.naoLidas += filtros_mensagens::salasNaoLidas(_salas());
+    _atualizarChips(contagens);
     _atualizarFaixa();
     _maisDoCabecalho->setVisible(!entradasDoCabecalho().isEmpty());
 
@@ -780,6 +789,7 @@ QString MensagensPage::textoDaFaixa() const {
 }
 
 void MensagensPage::_atualizarPainel() {
+    if (_mostrarSala()) return;
     if (!ladoALado() || !_aberta) {
         if (_vista) {
             _painel->removeWidget(_vista);
@@ -823,6 +833,7 @@ void MensagensPage::abrir(const QString& conta, const QString& conversa) {
     ++_geracaoDaAbertura;
     if (ladoALado()) {
         _aberta = std::pair{conta, conversa};
+        _salaAberta.reset();
         _reconstruir();
         return;
     }
@@ -856,6 +867,16 @@ void MensagensPage::tocarNaLinha(int linha, Qt::KeyboardModifiers teclas) {
     const LinhaExibida* l = _modelo->linha(linha);
     if (!l) return;
     _visao->setFocus();
+    if (!l->salaId.isEmpty()) {
+        // A copy: opening rebuilds the rows.
+        const QString id = l->salaId;
+        for (const ConversaDaCaixa& s : _salas())
+            if (s.id() == id) {
+                assincrono::soltar(abrirSala(s), u"[mensagens] sala: "_s);
+                break;
+            }
+        return;
+    }
     const bool controle = teclas & (Qt::ControlModifier | Qt::MetaModifier);
     if (l->selecionavel && (_selecao.ativa() || controle || (teclas & Qt::ShiftModifier))) {
         if (const ConversaMsg* c = _conversaDaLinha(linha)) {
@@ -1467,14 +1488,16 @@ QCoro::Task<> MensagensPage::_iniciarEquipe() {
                     this, mensagens_api::textoDoErroDeMensagens(std::current_exception()));
         }
     }
+    if (*vivo && atual() && !_parametros.sala.isEmpty()) co_await _abrirSalaDoParametro(atual);
 }
 
 void MensagensPage::_configurarEquipe(std::optional<QString> convite) {
     if (!_servicos.configuracoesDaEquipe) return;
     Navegador* nav = Navegador::de(this);
     if (!nav) return;
-    const std::optional<QString> equipe =
+    std::optional<QString> equipe =
         _parametros.equipe.isEmpty() ? std::nullopt : std::optional<QString>(_parametros.equipe);
+    if (_salaAberta && !_salaAberta->equipeId().isEmpty()) equipe = _salaAberta->equipeId();
     if (QWidget* tela = _servicos.configuracoesDaEquipe(equipe, std::move(convite))) {
         tela->setObjectName(u"mensagens-configuracoes-da-equipe"_s);
         nav->empurrar(tela);
