@@ -12,7 +12,9 @@
 #include "mensagens/atendente_estado.h"
 #include "ui/base/aviso_no_topo.h"
 #include "ui/base/navegador.h"
+#include "ui/base/tema.h"
 
+#include <QDir>
 #include <QLabel>
 #include <QStackedWidget>
 
@@ -182,6 +184,16 @@ TEST_F(SalasNaCaixa, RoomsJoinTheListAndOpenBesideItAsAPageOrInTheirOwnChat) {
     auto* chip = p.findChild<QPushButton*>(u"pilula-nao-lidas"_s);
     ASSERT_TRUE(chip);
     EXPECT_EQ(chip->text(), u"Não lidas · 1"_s) << "the unread room counts";
+
+    if (const QString pasta = qEnvironmentVariable("LUMORA_CAPTURAS"); !pasta.isEmpty()) {
+        QDir().mkpath(pasta);
+        for (const bool escuro : {false, true}) {
+            tema::aplicar(escuro ? tema::Modo::escuro : tema::Modo::claro, 1.0);
+            girar(60);
+            nav->grab().save(QDir(pasta).filePath(escuro ? u"salas_escuro.png"_s : u"salas_claro.png"_s));
+        }
+        tema::aplicar(tema::Modo::claro, 1.0);
+    }
 
     // Beside the list in a wide window; a conversation opened next takes its place.
     p.tocarNaLinha(linhaDe(u"mensagens-equipe-r1"_s), {});
