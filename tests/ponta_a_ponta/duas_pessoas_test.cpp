@@ -5,7 +5,9 @@
 // and whose key is the account's. Ana owns the team; Bruno is a member. What the program does
 // between them today, through its windows: a customer message the server puts into Ana's
 // inbox queue lands in her inbox store; both open the team's shared AI chat from the
-// workspaces centre and see its history; in the team's channel Ana writes, Bruno's desktop
+// workspaces centre and see its history; from her inbox page's "Contas e equipe" sheet Ana calls
+// Bruno into the shop's website chat, whose visitor then reaches his list, and the archive she
+// applies to it reaches his list too; in the team's channel Ana writes, Bruno's desktop
 // shows the arrival as a banner whose tap opens the room, he replies, and the reply reaches
 // Ana's open room (a message Bruno forges in Ana's name shows as his); Ana's prompt waits in the
 // room's one queue and Bruno's program sees it there; when the queue goes on, her desktop
