@@ -236,7 +236,11 @@ ContasEEquipe::ContasEEquipe(ServicosDaEquipeDaCaixa servicos, SessaoDeMensagens
     _coluna = new QVBoxLayout(this);
     _coluna->setContentsMargins(tema::espaco::g, tema::espaco::g, tema::espaco::g, tema::espaco::g);
     if (_servicos.estado)
-        connect(_servicos.estado, &MensagensEstado::mudou, this, &ContasEEquipe::reconstruir);
+        connect(_servicos.estado, &MensagensEstado::mudou, this, [this] {
+            // Messages arrive all the time: only a change of the accounts (or of the session)
+            // builds the cards again.
+            if (_assinatura() != _assinaturaMostrada) reconstruir();
+        });
     reconstruir();
 }
 
@@ -253,7 +257,18 @@ std::optional<ContaMensageiro> ContasEEquipe::_caixa(const QString& id) const {
     return _servicos.estado ? _servicos.estado->conta(id) : std::nullopt;
 }
 
+QByteArray ContasEEquipe::_assinatura() const {
+    QByteArray r = sessaoAtual() ? "1" : "0";
+    if (_servicos.estado)
+        for (const ContaMensageiro& c : _servicos.estado->contas())
+            r += json::bytes(c.mapa);
+    return r;
+}
+
 void ContasEEquipe::reconstruir() {
+    _assinaturaMostrada = _assinatura();
+    // The bot channels' card keeps its own state (and its load) across rebuilds.
+    if (_canais && _conteudo && _canais->parentWidget()) _canais->setParent(this);
     if (_conteudo) {
         // Out of the tree at once (a button of it may still be reporting its click).
         _coluna->removeWidget(_conteudo);
@@ -278,7 +293,9 @@ void ContasEEquipe::reconstruir() {
         v->addWidget(_cartao(caixa));
         dono = dono || caixa.souDono();
     }
-    v->addWidget(new CanaisBot);
+    if (!_canais) _canais = new CanaisBot;
+    v->addWidget(_canais);
+    _canais->show();
     QPointer<ContasEEquipe> eu(this);
     QPushButton* meta = componentes::botao(idioma::t(u"Conectar Messenger e Instagram"_s));
     meta->setObjectName(u"mensagens-conectar-meta"_s);

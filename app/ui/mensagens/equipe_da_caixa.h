@@ -121,11 +121,14 @@ private:
     QCoro::Task<> _carregarRelatorio();
     std::optional<ContaMensageiro> _caixa(const QString& id) const;
     QWidget* _cartao(const ContaMensageiro& caixa);
+    QByteArray _assinatura() const;
 
     ServicosDaEquipeDaCaixa _servicos;
     SessaoDaEquipe _guarda;
     QVBoxLayout* _coluna = nullptr;
     QWidget* _conteudo = nullptr;
+    QPointer<QWidget> _canais;
+    QByteArray _assinaturaMostrada;
     std::optional<Json> _relatorio;
     bool _relatorioPedido = false;
     std::shared_ptr<bool> _vivo = std::make_shared<bool>(true);

@@ -21,6 +21,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QToolButton>
 #include <QUrlQuery>
 
@@ -497,4 +498,26 @@ TEST_F(ContasEEquipeDaCaixa, ABridgedWebsiteChatsCallsCarryTheDeviceOrFailWithou
                                                   {"papel", "ver"},
                                                   {"aparelho", json::js(estado().aparelho())},
                                                   {"bridge_chatwoot_v1", true}}));
+}
+
+TEST_F(ContasEEquipeDaCaixa, TheSheetBuildsAgainOnlyWhenTheAccountsChangeNotOnEveryInboxChange) {
+    carregarCom(Json::array({contaDaLoja()}));
+    ContasEEquipe& folha = abrirFolha();
+    ASSERT_TRUE(apoio::girarAte([&] { return !pedidos("GET", u"/bots"_s).isEmpty(); }, 20'000))
+        << "the bot channels' card loads";
+    girar(100);
+    const qsizetype bots = pedidos("GET", u"/bots"_s).size();
+    QSignalSpy construcoes(&folha, &ContasEEquipe::reconstruido);
+    // Messages and reads change the inbox all the time; the cards stay as they are.
+    for (int i = 0; i < 5; ++i)
+        estado().avisarMudanca();
+    girar(100);
+    EXPECT_EQ(construcoes.count(), 0);
+    // A new account does build them again, and the bot channels' card is not loaded anew.
+    servidor.mensagens.contas = Json::array({contaDaLoja(), contaDaBia(u"ver"_s)});
+    aguardar(estado().carregar());
+    ASSERT_TRUE(apoio::girarAte([&] { return construcoes.count() >= 1; }, 20'000));
+    EXPECT_TRUE(textos(&folha).contains(u"Ateliê da Bia"_s));
+    girar(100);
+    EXPECT_EQ(pedidos("GET", u"/bots"_s).size(), bots);
 }
