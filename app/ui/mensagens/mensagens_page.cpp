@@ -485,7 +485,18 @@ filtros_mensagens::Contexto MensagensPage::_contexto() const {
 }
 
 QList<std::pair<QString, QString>> MensagensPage::_opcoesDeOrigem() const {
-    return filtros_mensagens::opcoesDeOrigem(_contas(), _conversas);
+    QList<std::pair<QString, QString>> r = filtros_mensagens::opcoesDeOrigem(_contas(), _conversas);
+    // Then each team, with its rooms (archived ones too).
+    if (_servicos.equipes) {
+        const QList<ConversaDaCaixa> salas = _salas();
+        for (const ResumoEquipe& e : _servicos.equipes()) {
+            const auto n = std::count_if(salas.begin(), salas.end(),
+                                         [&](const ConversaDaCaixa& s) { return s.equipeId() == e.id; });
+            r.append({u"@equipe:"_s + e.id,
+                      idioma::t(u"Equipe"_s) + u" · "_s + e.nome + u" ("_s + QString::number(n) + u')'});
+        }
+    }
+    return r;
 }
 
 void MensagensPage::_restaurarOrigem() {
@@ -1030,8 +1041,9 @@ void MensagensPage::_menuDoFiltro() {
         item.valor = valor;
         item.chave = valor.startsWith(u"origem:"_s) ? u"mensagens-origem-opcao-"_s + valor.mid(7) : valor;
         if (valor.startsWith(u"origem:"_s)) {
-            item.icone = valor == u"origem:"
-                             ? u"globo"_s
+            item.icone = valor == u"origem:" ? u"globo"_s
+                         : valor.startsWith(u"origem:@equipe:"_s)
+                             ? u"grupos"_s
                              : linha_da_caixa::iconeDoCanal(
                                    Mensageiros::de(valor.mid(7).section(u':', 0, 0))->icone());
             item.marcado = valor.mid(7) == _escolha.origem;

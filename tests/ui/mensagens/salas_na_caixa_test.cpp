@@ -82,6 +82,7 @@ protected:
         };
         s.textoDoErroDaEquipe = [](std::exception_ptr) { return u"A equipe não respondeu."_s; };
         s.escolherEquipe = [](QString) -> QCoro::Task<> { co_return; };
+        s.equipes = [this] { return equipesDaPagina; };
         pagina = new MensagensPage(std::move(p), s);
         nav->definirInicio(pagina);
         EXPECT_TRUE(apoio::girarAte([this] { return pagina->carregada(); }, 20'000));
@@ -109,6 +110,7 @@ protected:
     QStringList feitas, deIa, buscadas;
     std::function<void()> fecharSala;
     std::optional<Json> respostaDaSala;
+    QList<ResumoEquipe> equipesDaPagina;
 };
 
 } // namespace
@@ -289,4 +291,27 @@ TEST_F(SalasNaCaixa, TheRoomParameterOpensTheRoomAndFetchesOneTheInboxDoesNotLis
     girar(200);
     EXPECT_FALSE(g.salaAberta());
     EXPECT_TRUE(feitas.isEmpty());
+}
+
+TEST_F(SalasNaCaixa, EachTeamIsAnOriginThatKeepsOnlyItsRooms) {
+    carregarCom(Json::array({contaWhats(), contaWhats(u"whatsapp:2"_s)}));
+    ConversaMsg c = ConversaMsg::nova(u"whatsapp:1"_s, u"5501"_s);
+    c.ultimo_em = 1'700'000'100;
+    c.estado = u"pessoa"_s;
+    aguardar(banco()->gravarConversaParaTeste(c));
+    caixaCom(
+        Json::array({sala(u"r1"_s, u"canal"_s, u"geral"_s),
+                     sala(u"r2"_s, u"grupo"_s, u"Arquivo"_s, {{"arquivada", true}}),
+                     sala(u"r3"_s, u"canal"_s, u"sul"_s, {{"equipe_id", "e2"}, {"equipe_nome", "Sul"}})}));
+    equipesDaPagina = {ResumoEquipe{u"e1"_s, u"Aurora"_s}, ResumoEquipe{u"e2"_s, u"Sul & Cia"_s}};
+    MensagensPage& p = abrirPagina();
+    const auto entradas = p.entradasDoFiltro();
+    // The count takes the archived rooms too.
+    EXPECT_TRUE(entradas.contains(std::pair{u"origem:@equipe:e1"_s, u"Equipe · Aurora (2)"_s}));
+    EXPECT_TRUE(entradas.contains(std::pair{u"origem:@equipe:e2"_s, u"Equipe · Sul & Cia (1)"_s}));
+    p.escolher(u"pilula-todas"_s);
+    p.escolher(u"origem:@equipe:e2"_s);
+    EXPECT_EQ(chaves(), QStringList{u"mensagens-equipe-r3"_s}) << "a team's origin lists no conversation";
+    p.escolher(u"origem:"_s);
+    EXPECT_EQ(chaves().size(), 3);
 }
