@@ -25,6 +25,7 @@
 #include "ui/base/navegador.h"
 #include "ui/base/tela_no_layout.h"
 #include "ui/equipe/configuracoes_da_equipe_page.h"
+#include "ui/equipe/equipe_page.h"
 #include "ui/equipe/sala_da_equipe_tela.h"
 #include "ui/mensagens/cartao_dos_canais.h"
 #include "ui/mensagens/conversa_mensagens_view.h"
@@ -36,6 +37,7 @@
 #include <QCoro/QCoroSignal>
 #include <QLabel>
 #include <QPointer>
+#include <QUrl>
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
@@ -207,6 +209,27 @@ void ligarDestinos() {
         s.escolherEquipe = [](QString equipe) {
             return EquipeEstado::instance().escolher(std::move(equipe));
         };
+        s.equipes = [] { return EquipeEstado::instance().equipes(); };
+        s.equipeAtiva = [] { return EquipeEstado::instance().ativa(); };
+        s.criarConversaDaEquipe = [](QWidget* contexto, ResumoEquipe equipe, QString tipo, QWidget* ancora) {
+            return equipe_page::criarConversaDaEquipe(contexto, std::move(equipe), std::move(tipo), ancora,
+                                                      CaixaDaEquipe::instance());
+        };
+        s.caixaDaEquipe = &CaixaDaEquipe::instance();
+        s.salaDaEquipe = [](QString sala, QString equipe, bool, std::function<void()> fechar) -> QWidget* {
+            auto* tela = new SalaDaEquipeTela(sala, equipe, CaixaDaEquipe::instance());
+            tela->aoFechar = std::move(fechar);
+            return tela;
+        };
+        s.abrirSalaDeIa = [](QWidget* contexto, QString sala, QString equipe) {
+            return equipe_page::abrirSalaDaEquipe(contexto, std::move(sala), std::move(equipe),
+                                                  CaixaDaEquipe::instance());
+        };
+        // The room id comes from a link: one encoded segment of the team server's path.
+        s.buscarSala = [](QString sala) {
+            return EquipeApi::pedir("GET", u"/sala/"_s + QString::fromLatin1(QUrl::toPercentEncoding(sala)));
+        };
+        s.textoDoErroDaEquipe = [](std::exception_ptr e) { return equipe_page::textoDoErroDaEquipe(e); };
         return s;
     });
 }

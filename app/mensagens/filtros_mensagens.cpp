@@ -166,6 +166,44 @@ Contagens contagens(const std::vector<ConversaMsg>& conversas, const QString& or
     return n;
 }
 
+QList<ConversaDaCaixa> salasFiltradas(const QList<ConversaDaCaixa>& salas, const Escolha& e,
+                                      const FiltroAtendimento& atendimento, const QString& busca) {
+    QList<ConversaDaCaixa> r;
+    if (atendimento.ativo()) return r;
+    const QString procura = busca.trimmed().toLower();
+    for (const ConversaDaCaixa& s : salas) {
+        if (!e.origem.isEmpty() && e.origem != u"@equipe:"_s + s.equipeId()) continue;
+        if (s.arquivada() != (e.filtro == FiltroDeMensagens::concluidas)) continue;
+        switch (e.filtro) {
+        case FiltroDeMensagens::todas:
+        case FiltroDeMensagens::precisaDeVoce:
+        case FiltroDeMensagens::equipe:
+        case FiltroDeMensagens::concluidas:
+            break;
+        case FiltroDeMensagens::naoLidas:
+            if (s.naoLidas() < 1) continue;
+            break;
+        default:
+            continue;
+        }
+        if (!procura.isEmpty()) {
+            const std::optional<Json> ultima = s.ultima();
+            const QString texto = ultima ? registros_mensagens::textoDe(*ultima, "texto") : QString();
+            const QString onde = (s.nome() + u' ' + s.equipeNome() + u' ' + texto).toLower();
+            if (!onde.contains(procura)) continue;
+        }
+        r << s;
+    }
+    return r;
+}
+
+int salasNaoLidas(const QList<ConversaDaCaixa>& salas) {
+    int n = 0;
+    for (const ConversaDaCaixa& s : salas)
+        if (!s.arquivada() && s.naoLidas() >= 1) ++n;
+    return n;
+}
+
 int cuidadasPelaIa(const std::vector<ConversaMsg>& conversas, const Contexto& ctx) {
     int n = 0;
     for (const ConversaMsg& c : conversas)

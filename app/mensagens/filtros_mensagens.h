@@ -5,6 +5,7 @@
 // hits, with the counts the chips show and the origin options offered. Plain values in, plain
 // values out, so the page recomputes them at each rebuild without any state of its own here.
 
+#include "equipe/conversa_da_caixa.h"
 #include "mensagens/atendimento_modelos.h"
 #include "mensagens/conta_mensageiro.h"
 #include "mensagens/registros_mensagens.h"
@@ -61,6 +62,16 @@ std::vector<ConversaMsg> filtradas(const std::vector<ConversaMsg>& conversas, co
                                    const Contexto& ctx);
 // Under a search, only the conversations whose key is among the hits' keys stay.
 std::vector<ConversaMsg> restritasABusca(std::vector<ConversaMsg> conversas, const QSet<QString>& chaves);
+
+// The team-inbox rooms that pass, in their order: a view or a label of the customer-service
+// filter hides them all; an origin keeps only "@equipe:" + the room's team; archived rooms
+// only under "concluidas", the others under every other filter that shows rooms ("todas",
+// "precisaDeVoce", "equipe"; "naoLidas" only unread ones); the trimmed search, ignoring case,
+// must occur in the room's name, team name and last message joined by spaces.
+QList<ConversaDaCaixa> salasFiltradas(const QList<ConversaDaCaixa>& salas, const Escolha& e,
+                                      const FiltroAtendimento& atendimento, const QString& busca);
+// The unread rooms "Não lidas" adds: not archived, with at least one unread message.
+int salasNaoLidas(const QList<ConversaDaCaixa>& salas);
 
 struct Contagens {
     int naoLidas = 0;

@@ -566,6 +566,12 @@ private:
     Roteiro _plano(const PedidoGravado& p, DadosDaConta& d, const QStringList& partes);
     Roteiro _mensagens(const PedidoGravado& p, const Titular& t, DadosDaConta& d);
     Roteiro _contaDasMensagens(const PedidoGravado& p, const Titular& t, MensagensDaConta& m);
+    // An inbox's people ("/conta/{account}/pessoas…") and its rename (PATCH "/conta/{account}"):
+    // who holds it with which role, the asker's teammates outside it, and the changes only an
+    // owner or administrator may make (an administrator's own grant excepted).
+    Json _pessoasDaCaixa(const QString& conta);
+    Roteiro _equipeDaCaixa(const PedidoGravado& p, const Titular& t, const QString& conta,
+                           const QStringList& resto);
     Roteiro _sites(const PedidoGravado& p, MensagensDaConta& m, const QStringList& partes);
     Roteiro _acoesDoSite(const PedidoGravado& p, const Titular& t, MensagensDaConta& m,
                          const QStringList& partes);

@@ -203,6 +203,8 @@ Roteiro ContaSimulada::_mensagens(const PedidoGravado& p, const Titular& t, Dado
         }
         return Roteiro::json(200, "{}");
     }
+    if (primeiro == u"conta" && partes.size() == 2 && p.metodo == "PATCH")
+        return _equipeDaCaixa(p, t, partes[1], {});
     if (primeiro == u"conta" && partes.size() >= 3) return _contaDasMensagens(p, t, m);
     if (primeiro == u"atendente") return _atendente(p, t, m, partes);
     if (primeiro == u"atendimento" && partes.value(1) == u"conta" && partes.size() >= 3)
@@ -226,20 +228,15 @@ Roteiro ContaSimulada::_contaDasMensagens(const PedidoGravado& p, const Titular&
     if (acao == u"janelas") return comJson(200, m.janelas.value(conta, Json::object()));
     if (acao == u"site-conversas")
         return comJson(200, Json{{"eventos", m.eventosDoSite.value(conta, Json::array())}});
-    // The people of the inbox: as scripted, else every account that holds it, with its role.
     const auto pessoasDa = [&]() -> Json {
-        if (m.pessoas.contains(conta)) return m.pessoas.value(conta);
-        Json lista = Json::array();
-        for (const Titular& alguem : std::as_const(titulares)) {
-            for (const Json& c : std::as_const(dadosDe(alguem.id)->mensagens.contas))
-                if (texto(c, "id") == conta)
-                    lista.push_back(Json{{"user_id", json::js(alguem.id)},
-                                         {"nome", json::js(alguem.nome)},
-                                         {"papel", c.value("papel", Json("ver"))}});
-        }
-        return Json{{"pessoas", lista}};
+        return m.pessoas.contains(conta) ? m.pessoas.value(conta) : _pessoasDaCaixa(conta);
     };
-    if (acao == u"pessoas" && p.metodo == "GET") return comJson(200, pessoasDa());
+    if (partes.value(2) == u"pessoas") {
+        // A scripted list answers the reads as it stands.
+        if (acao == u"pessoas" && p.metodo == "GET" && m.pessoas.contains(conta))
+            return comJson(200, m.pessoas.value(conta));
+        return _equipeDaCaixa(p, t, conta, partes.mid(2));
+    }
     if (acao == u"conversas" && p.metodo == "POST") {
         const QString numero = texto(corpo, "numero").remove(QRegularExpression(u"[^0-9]"_s));
         if (numero.isEmpty()) return erro(400, "mensagens_numero", u"Informe um número com DDI."_s);

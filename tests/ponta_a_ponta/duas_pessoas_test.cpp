@@ -5,7 +5,9 @@
 // and whose key is the account's. Ana owns the team; Bruno is a member. What the program does
 // between them today, through its windows: a customer message the server puts into Ana's
 // inbox queue lands in her inbox store; both open the team's shared AI chat from the
-// workspaces centre and see its history; in the team's channel Ana writes, Bruno's desktop
+// workspaces centre and see its history; from her inbox page's "Contas e equipe" sheet Ana calls
+// Bruno into the shop's website chat, whose visitor then reaches his list, and the archive she
+// applies to it reaches his list too; in the team's channel Ana writes, Bruno's desktop
 // shows the arrival as a banner whose tap opens the room, he replies, and the reply reaches
 // Ana's open room (a message Bruno forges in Ana's name shows as his); Ana's prompt waits in the
 // room's one queue and Bruno's program sees it there; when the queue goes on, her desktop
@@ -49,6 +51,7 @@
 #include "plataforma/instancia_unica.h"
 #include "ponta_a_ponta/interface.h"
 #include "ponta_a_ponta/processo_novo.h"
+#include "ui/base/aviso_no_topo.h"
 #include "ui/base/faixa_do_topo.h"
 #include "ui/base/largura.h"
 #include "ui/base/navegador.h"
@@ -73,6 +76,7 @@
 #include "ui/mensagens/cartao_dos_canais.h"
 #include "ui/mensagens/compositor_conversa_mensagens.h"
 #include "ui/mensagens/conversa_mensagens_view.h"
+#include "ui/mensagens/equipe_da_caixa.h"
 #include "ui/mensagens/linha_da_caixa.h"
 #include "ui/mensagens/mensagens_page.h"
 #include "ui/mensagens/modelos_whatsapp_page.h"
@@ -119,6 +123,9 @@ const QString kGeral = u"5a1a0000000000000000000000000001"_qs; // the team's cha
 const QString kCanal = u"whatsapp:5511900000001"_qs;
 const QString kNotaDaAna = u"Cliente antigo: oferecer frete grátis."_qs;
 const QString kCliente = u"5511988887777"_qs;
+// The shop's website chat: Ana's alone until she calls Bruno into its team.
+const QString kSite = u"site:w00000000000000a1"_qs;
+const QString kVisitante = u"visitante-marina"_qs;
 
 const QString kPerguntaDaAna = u"Qual o melhor dia para trocar a vitrine?"_qs;
 const QString kPerguntaDoBruno = u"Posso preparar as fotos da coleção?"_qs;
@@ -365,6 +372,37 @@ void escreverNaSala(SalaDaEquipeTela* tela, const QString& texto) {
 }
 
 // Opens the team settings page as a person does: the rail's account menu, "Equipe".
+// The inbox page, as the rail's messages button opens it, once loaded.
+MensagensPage* abrirCaixaPeloTrilho(QWidget* janela) {
+    QToolButton* botao = nullptr;
+    if (!apoio::girarAte(
+            [&] {
+                botao = janela->findChild<QToolButton*>(u"trilho-mensagens"_qs);
+                return botao && botao->isVisible();
+            },
+            kLimite))
+        return nullptr;
+    ativar(janela);
+    botao->click();
+    QPointer<MensagensPage> caixa;
+    if (!apoio::girarAte(
+            [&] {
+                caixa = janela->findChild<MensagensPage*>();
+                return caixa && caixa->carregada() && caixa->isVisible();
+            },
+            kLimite))
+        return nullptr;
+    return caixa;
+}
+
+// Whether the inbox page lists a conversation now.
+bool listada(MensagensPage* caixa, const QString& conta, const QString& conversa) {
+    if (!caixa) return false;
+    for (const LinhaExibida& l : caixa->modelo().linhas())
+        if (l.contaId == conta && l.conversaId == conversa) return true;
+    return false;
+}
+
 void abrirPaginaDaEquipe(QWidget* janela) {
     ativar(janela);
     clicarEm(u"trilho-perfil"_qs);
@@ -665,6 +703,95 @@ TEST_F(DuasPessoasNaEquipe, DISABLED_Ana) {
     EXPECT_FALSE(compositor->modoNota());
     EXPECT_TRUE(compositor->campo()->toPlainText().isEmpty());
     marcar(u"ana:escreveu-nota"_qs);
+
+    // ---- The shop's website chat is hers alone. From her inbox page's "Mais" menu she opens
+    // "Contas e equipe", the chat's people, and calls Bruno in from her team: he starts answering.
+    {
+        QPointer<MensagensPage> caixa = abrirCaixaPeloTrilho(janela);
+        ASSERT_TRUE(caixa) << "the rail opens the inbox page";
+        ASSERT_TRUE(caixa->entradasDoCabecalho().contains(std::pair{u"contas"_qs, u"Contas e equipe"_qs}));
+        caixa->escolherNoCabecalho(u"contas"_qs);
+        auto* pessoasDoSite = esperar<QPushButton>(u"mensagens-equipe-"_qs + kSite);
+        ASSERT_TRUE(pessoasDoSite) << "the sheet lists the website chat with its people button";
+        EXPECT_EQ(pessoasDoSite->text(), u"Compartilhar com a equipe"_qs);
+        foto(janela, u"ana_02d_contas_e_equipe"_qs);
+        // The sheet rebuilds as its data arrives: the button as it is now.
+        clicarEm(u"mensagens-equipe-"_qs + kSite);
+        PessoasDaCaixa* pessoas = nullptr;
+        ASSERT_TRUE(apoio::girarAte(
+            [&] {
+                const QList<PessoasDaCaixa*> l = visiveis<PessoasDaCaixa>();
+                pessoas = l.isEmpty() ? nullptr : l.first();
+                return pessoas && pessoas->carregada();
+            },
+            kLimite))
+            << "the people of the website chat load";
+        EXPECT_EQ(pessoas->meuPapel(), u"dono"_qs);
+        clicarEm(u"mensagens-adicionar-pessoa"_qs);
+        clicarEm(u"mensagens-candidato-"_qs + kIdDoBruno);
+        ASSERT_TRUE(apoio::girarAte(
+            [&] {
+                for (const Json& p : pessoas->pessoas())
+                    if (p.value("id", Json()) == json::js(kIdDoBruno))
+                        return p.value("papel", Json()) == "responder";
+                return false;
+            },
+            kLimite))
+            << "Bruno is one of the chat's people now, answering";
+        foto(janela, u"ana_02e_pessoas_do_site"_qs);
+        const Json deBruno = estadoDoServidor()["contas"][kIdDoBruno.toStdString()]["mensagens"]["contas"];
+        EXPECT_TRUE(std::any_of(deBruno.begin(), deBruno.end(),
+                                [](const Json& c) { return c.value("id", Json()) == json::js(kSite); }))
+            << "the server gave him the inbox: " << deBruno.dump();
+        while (largura::Painel* p = largura::painelAberto(janela)) {
+            p->fechar();
+            apoio::girarAte([&] { return largura::painelAberto(janela) != p; }, kLimite);
+        }
+        marcar(u"ana:chamou-o-bruno"_qs);
+
+        // A visitor writes on the shop's site: the chat brings it to everyone who sees it, with
+        // its website-chat state.
+        ASSERT_TRUE(esperarMarco(u"bruno:tem-o-site"_qs));
+        const qint64 agora = QDateTime::currentSecsSinceEpoch();
+        const Json eventos = Json::array({Json{{"t", "msg"},
+                                               {"conta", json::js(kSite)},
+                                               {"conversa", json::js(kVisitante)},
+                                               {"id", "site.visitante.1"},
+                                               {"ts", agora},
+                                               {"origem", "site"},
+                                               {"nome", "Marina"},
+                                               {"texto", "Vocês entregam no sábado?"}},
+                                          Json{{"t", "site_estado"},
+                                               {"conta", json::js(kSite)},
+                                               {"conversa", json::js(kVisitante)},
+                                               {"revisao", 1},
+                                               {"arquivada", false},
+                                               {"estado", "pessoa"}}});
+        ASSERT_EQ(pedir("POST", u"/_controle/mensagens/evento"_qs,
+                        Json{{"conta", json::js(kAna)}, {"eventos", eventos}, {"todos_da_caixa", true}}, {},
+                        true)
+                      .status,
+                  200);
+        caixa->escolher(u"pilula-todas"_qs);
+        ASSERT_TRUE(apoio::girarAte([&] { return listada(caixa, kSite, kVisitante); }, kLimite))
+            << "the visitor's conversation is in her list";
+        marcar(u"ana:visitante"_qs);
+
+        // She archives it with the website chats' bulk actions; the server hands the new state
+        // to everyone who sees the chat.
+        ASSERT_TRUE(esperarMarco(u"bruno:ve-o-visitante"_qs));
+        for (int i = 0; i < caixa->modelo().rowCount(); ++i)
+            if (caixa->modelo().linha(i)->conversaId == kVisitante) caixa->selecionarNaLinha(i);
+        ASSERT_EQ(caixa->selecionadas().size(), 1u);
+        EXPECT_TRUE(apoio::aguardar(caixa->acaoSelecionadas(AcaoEmMassaSite::arquivar)))
+            << AvisoNoTopo::avisosVisiveis().join(u" | "_qs).toStdString();
+        EXPECT_TRUE(apoio::girarAte([&] { return !listada(caixa, kSite, kVisitante); }, kLimite))
+            << "archived, it leaves her list of every conversation";
+        foto(janela, u"ana_02f_site_arquivado"_qs);
+        TelasNoLayout::instance().fechar();
+        apoio::girarAte([] { return false; }, 50);
+    }
+    marcar(u"ana:arquivou"_qs);
 
     // ---- The team's channel: Ana opens it (as a notice or the conversation list does) and
     // writes once Bruno's inbox is following the team.
@@ -1131,6 +1258,38 @@ TEST_F(DuasPessoasNaEquipe, DISABLED_Bruno) {
                   .size(),
               1u)
         << "only his own answer went to the customer";
+
+    // ---- Ana called him into the shop's website chat: the inbox's reload brings it to his
+    // program, its visitor reaches his list, and the archive Ana applies reaches it too.
+    ASSERT_TRUE(esperarMarco(u"ana:chamou-o-bruno"_qs));
+    // As the inbox's own periodic reload of the accounts does.
+    apoio::aguardar(MensagensEstado::instance().carregar());
+    {
+        const std::optional<ContaMensageiro> site = MensagensEstado::instance().conta(kSite);
+        ASSERT_TRUE(site) << "the website chat is among his inboxes";
+        EXPECT_EQ(site->papel(), u"responder"_qs);
+        EXPECT_TRUE(site->compartilhada());
+    }
+    marcar(u"bruno:tem-o-site"_qs);
+    ASSERT_TRUE(esperarMarco(u"ana:visitante"_qs));
+    {
+        QPointer<MensagensPage> caixa = abrirCaixaPeloTrilho(janela);
+        ASSERT_TRUE(caixa);
+        caixa->escolher(u"pilula-todas"_qs);
+        ASSERT_TRUE(apoio::girarAte([&] { return listada(caixa, kSite, kVisitante); }, kLimite))
+            << "the website chat's visitor is in his list";
+        foto(janela, u"bruno_02d_visitante_do_site"_qs);
+        marcar(u"bruno:ve-o-visitante"_qs);
+        ASSERT_TRUE(esperarMarco(u"ana:arquivou"_qs));
+        EXPECT_TRUE(apoio::girarAte([&] { return !listada(caixa, kSite, kVisitante); }, kLimite))
+            << "the archive Ana applied takes it out of his list too";
+        caixa->escolher(filtros_mensagens::chaveDoFiltro(FiltroDeMensagens::arquivadasSite));
+        EXPECT_TRUE(apoio::girarAte([&] { return listada(caixa, kSite, kVisitante); }, kLimite))
+            << "and it is under the website chats' archive";
+        foto(janela, u"bruno_02e_site_arquivado"_qs);
+        TelasNoLayout::instance().fechar();
+        apoio::girarAte([] { return false; }, 50);
+    }
 
     // ---- Ana writes in the team's channel: a banner, whose tap opens the room, where he
     // replies.

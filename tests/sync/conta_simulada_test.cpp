@@ -465,6 +465,149 @@ TEST_F(ContaSimuladaRotas, MensagensAtribuemSoAQuemAtendeETodosDaCaixaVeem) {
         << removida.corpo.toStdString();
 }
 
+TEST_F(ContaSimuladaRotas, PessoasDaCaixaConferemOPapelDeQuemPedeEQuemEntraPassaAVerACaixa) {
+    const char* ana = "a11ce000000000000000000000000001";
+    const char* bruno = "b0b00000000000000000000000000002";
+    const char* carla = "ca7a0000000000000000000000000003";
+    const QString pessoas = kMsg + u"/conta/whatsapp:1/pessoas"_s;
+    const auto contasDe = [&](const char* quem) {
+        return pedir(QString::fromUtf8(quem), "GET", kMsg).json().value("contas", Json::array());
+    };
+    apoio::DadosDaConta* dadosDaCarla = conta->dadosDe(QString::fromLatin1(carla));
+    ASSERT_TRUE(dadosDaCarla);
+    seguir({
+        {"bruno@lumora.local",
+         "GET",
+         pessoas,
+         {},
+         200,
+         {{"meu_papel", "responder"},
+          {"candidatos", Json::array()},
+          {"pessoas",
+           Json::array({{{"id", ana}, {"papel", "dono"}}, {{"id", bruno}, {"papel", "responder"}}})}}},
+        // Whoever does not hold the inbox reads nothing of it.
+        {"carla@lumora.local", "GET", pessoas, {}, 404, erroDoTipo("mensagens_conta")},
+        // One who only answers calls nobody in; the owner calls in only a teammate.
+        {"bruno@lumora.local",
+         "POST",
+         pessoas,
+         {{"user_id", carla}, {"papel", "responder"}},
+         403,
+         erroDoTipo("mensagens_papel")},
+        {"ana@lumora.local",
+         "POST",
+         pessoas,
+         {{"user_id", carla}, {"papel", "responder"}},
+         403,
+         erroDoTipo("mensagens_pessoa")},
+    });
+    EXPECT_TRUE(contasDe("carla@lumora.local").empty());
+    // Carla joins the team: she is now a candidate, and the owner may call her in.
+    (*conta->equipes.equipe(u"e0e00000000000000000000000000001"_s))["membros"].push_back(
+        Json{{"user_id", carla}, {"papel", "membro"}});
+    seguir({
+        {"ana@lumora.local",
+         "GET",
+         pessoas,
+         {},
+         200,
+         {{"meu_papel", "dono"}, {"candidatos", Json::array({{{"id", carla}, {"nome", "Carla"}}})}}},
+        {"ana@lumora.local",
+         "POST",
+         pessoas,
+         {{"user_id", carla}, {"papel", "chefe"}},
+         400,
+         erroDoTipo("mensagens_corpo")},
+        {"ana@lumora.local",
+         "POST",
+         pessoas,
+         {{"user_id", carla}, {"papel", "responder"}},
+         200,
+         {{"ok", true}}},
+        {"carla@lumora.local",
+         "GET",
+         kMsg,
+         {},
+         200,
+         {{"contas", Json::array({{{"id", "whatsapp:1"},
+                                   {"papel", "responder"},
+                                   {"compartilhada", true},
+                                   {"dono", {{"nome", "Ana"}}},
+                                   {"pessoas", 3}}})}}},
+        // Nobody changes the owner's row.
+        {"ana@lumora.local",
+         "POST",
+         pessoas,
+         {{"user_id", ana}, {"papel", "ver"}},
+         403,
+         erroDoTipo("mensagens_papel")},
+        {"ana@lumora.local", "POST", pessoas, {{"user_id", bruno}, {"papel", "administrar"}}, 200, {}},
+        // An administrator changes roles and takes people out, but grants no administration
+        // and cannot touch the owner.
+        {"bruno@lumora.local",
+         "POST",
+         pessoas,
+         {{"user_id", carla}, {"papel", "administrar"}},
+         403,
+         erroDoTipo("mensagens_papel")},
+        {"bruno@lumora.local", "POST", pessoas, {{"user_id", carla}, {"papel", "ver"}}, 200, {}},
+        {"bruno@lumora.local",
+         "DELETE",
+         pessoas + u"/"_s + QString::fromLatin1(ana),
+         {},
+         403,
+         erroDoTipo("mensagens_papel")},
+        {"ana@lumora.local",
+         "DELETE",
+         pessoas + u"/"_s + QString::fromLatin1(ana),
+         {},
+         403,
+         erroDoTipo("mensagens_papel")},
+        // Renaming is for the owner and administrators; the name arrives trimmed for everyone.
+        {"carla@lumora.local",
+         "PATCH",
+         kMsg + u"/conta/whatsapp:1"_s,
+         {{"apelido", "Minha"}},
+         403,
+         erroDoTipo("mensagens_papel")},
+        {"bruno@lumora.local",
+         "PATCH",
+         kMsg + u"/conta/whatsapp:1"_s,
+         {{"apelido", "   "}},
+         400,
+         erroDoTipo("mensagens_corpo")},
+        {"bruno@lumora.local", "PATCH", kMsg + u"/conta/whatsapp:1"_s, {{"apelido", "  Loja  "}}, 200, {}},
+        {"carla@lumora.local",
+         "GET",
+         kMsg,
+         {},
+         200,
+         {{"contas", Json::array({{{"apelido", "Loja"}, {"papel", "ver"}}})}}},
+        {"ana@lumora.local", "GET", kMsg, {}, 200, {{"contas", Json::array({{{"apelido", "Loja"}}})}}},
+    });
+    // Leaving is one's own DELETE: nothing is queued for whoever left.
+    const qsizetype filaDaCarla = dadosDaCarla->mensagens.fila.size();
+    seguir({{"carla@lumora.local", "DELETE", pessoas + u"/"_s + QString::fromLatin1(carla), {}, 200, {}}});
+    EXPECT_TRUE(contasDe("carla@lumora.local").empty());
+    EXPECT_EQ(dadosDaCarla->mensagens.fila.size(), filaDaCarla);
+    // Taken out by an administrator, she learns it on her queue.
+    seguir({
+        {"ana@lumora.local", "POST", pessoas, {{"user_id", carla}, {"papel", "responder"}}, 200, {}},
+        {"bruno@lumora.local", "DELETE", pessoas + u"/"_s + QString::fromLatin1(carla), {}, 200, {}},
+        {"bruno@lumora.local",
+         "DELETE",
+         pessoas + u"/"_s + QString::fromLatin1(carla),
+         {},
+         404,
+         erroDoTipo("mensagens_pessoa")},
+    });
+    EXPECT_TRUE(contasDe("carla@lumora.local").empty());
+    ASSERT_EQ(dadosDaCarla->mensagens.fila.size(), filaDaCarla + 1);
+    EXPECT_EQ(dadosDaCarla->mensagens.fila.last()["_evento"],
+              (Json{{"t", "conta_removida"}, {"conta", "whatsapp:1"}}));
+    EXPECT_EQ(contasDe("ana@lumora.local").at(0).value("pessoas", Json()), 2);
+}
+
 TEST_F(ContaSimuladaRotas, ChatsDoSiteBotsEMeta) {
     conta->mensagens.paginasDaMeta =
         Json::array({Json{{"page_id", "p1"}, {"nome", "Loja"}, {"ig_id", "ig9"}},

@@ -5,6 +5,7 @@
 #include "core/base/janela_secundaria.h"
 #include "core/texto/idioma.h"
 #include "data/store.h"
+#include "equipe/caixa_equipe.h"
 #include "mensagens/atendente_estado.h"
 #include "mensagens/mensageiros.h"
 #include "mensagens/mensagens_api.h"
@@ -210,8 +211,11 @@ MensagensPage::MensagensPage(Parametros parametros, ServicosDaPaginaDeMensagens 
             },
             Qt::QueuedConnection);
     }
-    if (!_parametros.equipe.isEmpty() || !_parametros.convite.isEmpty()) {
-        if (!_parametros.equipe.isEmpty()) _escolha.filtro = FiltroDeMensagens::equipe;
+    if (_servicos.caixaDaEquipe)
+        connect(_servicos.caixaDaEquipe, &CaixaDaEquipe::mudou, this, &MensagensPage::_mudouEquipe);
+    if (!_parametros.equipe.isEmpty() || !_parametros.convite.isEmpty() || !_parametros.sala.isEmpty()) {
+        if (!_parametros.equipe.isEmpty() && _parametros.sala.isEmpty())
+            _escolha.filtro = FiltroDeMensagens::equipe;
         // After the first frame, so that the list is on screen first.
         QPointer<MensagensPage> eu(this);
         QMetaObject::invokeMethod(
@@ -384,8 +388,10 @@ QWidget* MensagensPage::_montarCabecalho() {
     h->addStretch();
     QToolButton* nova = componentes::botaoDeIcone(u"adicionar"_s, idioma::t(u"Nova conversa"_s));
     nova->setObjectName(u"mensagens-nova-conversa"_s);
-    connect(nova, &QToolButton::clicked, this,
-            [this] { assincrono::soltar(novaConversa(), u"[mensagens] nova conversa: "_s); });
+    QPointer<QToolButton> ancora(nova);
+    connect(nova, &QToolButton::clicked, this, [this, ancora] {
+        if (ancora) assincrono::soltar(escolherNovaConversa(ancora), u"[mensagens] nova conversa: "_s);
+    });
     h->addWidget(nova);
     _maisDoCabecalho = componentes::botaoDeIcone(u"pontos"_s, idioma::t(u"Mais"_s));
     _maisDoCabecalho->setObjectName(u"mensagens-mais"_s);
@@ -480,7 +486,18 @@ filtros_mensagens::Contexto MensagensPage::_contexto() const {
 }
 
 QList<std::pair<QString, QString>> MensagensPage::_opcoesDeOrigem() const {
-    return filtros_mensagens::opcoesDeOrigem(_contas(), _conversas);
+    QList<std::pair<QString, QString>> r = filtros_mensagens::opcoesDeOrigem(_contas(), _conversas);
+    // Then each team, with its rooms (archived ones too).
+    if (_servicos.equipes) {
+        const QList<ConversaDaCaixa> salas = _salas();
+        for (const ResumoEquipe& e : _servicos.equipes()) {
+            const auto n = std::count_if(salas.begin(), salas.end(),
+                                         [&](const ConversaDaCaixa& s) { return s.equipeId() == e.id; });
+            r.append({u"@equipe:"_s + e.id,
+                      idioma::t(u"Equipe"_s) + u" · "_s + e.nome + u" ("_s + QString::number(n) + u')'});
+        }
+    }
+    return r;
 }
 
 void MensagensPage::_restaurarOrigem() {
@@ -626,7 +643,9 @@ void MensagensPage::_reconstruir() {
         }
         filtradas = filtros_mensagens::restritasABusca(std::move(filtradas), chaves);
     }
-    const QList<ConversaUnificada> unificada = caixa_unificada::juntarCaixas(filtradas, {});
+    const QList<ConversaDaCaixa> salas =
+        filtros_mensagens::salasFiltradas(_salas(), _escolha, _atendimento, busca);
+    const QList<ConversaUnificada> unificada = caixa_unificada::juntarCaixas(filtradas, salas);
     const bool lado = ladoALado();
     const QString eu = ctx.eu;
     MensagensEstado* estado = _servicos.estado;
@@ -637,6 +656,7 @@ void MensagensPage::_reconstruir() {
         if (u.conversa() && u.conversa()->canal() == u"site") _sitesVisiveis.push_back(*u.conversa());
     if (std::exchange(_conciliarSelecao, false)) _selecao.conciliar(_chavesDosSites());
     for (const ConversaUnificada& u : unificada) {
+        if (u.sala()) linhas << _linhaDaSala(*u.sala(), lado);
         if (!u.conversa()) continue;
         const ConversaMsg& c = *u.conversa();
         const std::optional<ContaMensageiro> conta = estado->conta(c.conta_id);
@@ -689,7 +709,9 @@ void MensagensPage::_reconstruir() {
         });
     }
 
-    _atualizarChips(filtros_mensagens::contagens(_conversas, _escolha.origem, ctx));
+    filtros_mensagens::Contagens contagens = filtros_mensagens::contagens(_conversas, _escolha.origem, ctx);
+    contagens.naoLidas += filtros_mensagens::salasNaoLidas(_salas());
+    _atualizarChips(contagens);
     _atualizarFaixa();
     _maisDoCabecalho->setVisible(!entradasDoCabecalho().isEmpty());
 
@@ -779,6 +801,7 @@ QString MensagensPage::textoDaFaixa() const {
 }
 
 void MensagensPage::_atualizarPainel() {
+    if (_mostrarSala()) return;
     if (!ladoALado() || !_aberta) {
         if (_vista) {
             _painel->removeWidget(_vista);
@@ -822,6 +845,7 @@ void MensagensPage::abrir(const QString& conta, const QString& conversa) {
     ++_geracaoDaAbertura;
     if (ladoALado()) {
         _aberta = std::pair{conta, conversa};
+        _salaAberta.reset();
         _reconstruir();
         return;
     }
@@ -855,6 +879,16 @@ void MensagensPage::tocarNaLinha(int linha, Qt::KeyboardModifiers teclas) {
     const LinhaExibida* l = _modelo->linha(linha);
     if (!l) return;
     _visao->setFocus();
+    if (!l->salaId.isEmpty()) {
+        // A copy: opening rebuilds the rows.
+        const QString id = l->salaId;
+        for (const ConversaDaCaixa& s : _salas())
+            if (s.id() == id) {
+                assincrono::soltar(abrirSala(s), u"[mensagens] sala: "_s);
+                break;
+            }
+        return;
+    }
     const bool controle = teclas & (Qt::ControlModifier | Qt::MetaModifier);
     if (l->selecionavel && (_selecao.ativa() || controle || (teclas & Qt::ShiftModifier))) {
         if (const ConversaMsg* c = _conversaDaLinha(linha)) {
@@ -1008,8 +1042,9 @@ void MensagensPage::_menuDoFiltro() {
         item.valor = valor;
         item.chave = valor.startsWith(u"origem:"_s) ? u"mensagens-origem-opcao-"_s + valor.mid(7) : valor;
         if (valor.startsWith(u"origem:"_s)) {
-            item.icone = valor == u"origem:"
-                             ? u"globo"_s
+            item.icone = valor == u"origem:" ? u"globo"_s
+                         : valor.startsWith(u"origem:@equipe:"_s)
+                             ? u"grupos"_s
                              : linha_da_caixa::iconeDoCanal(
                                    Mensageiros::de(valor.mid(7).section(u':', 0, 0))->icone());
             item.marcado = valor.mid(7) == _escolha.origem;
@@ -1058,6 +1093,7 @@ QList<std::pair<QString, QString>> MensagensPage::entradasDoCabecalho() const {
     if (_servicos.configuracoesDaEquipe)
         r.append({u"equipe-configuracoes"_s, idioma::t(u"Configurações da equipe"_s)});
     if (_servicos.abrirAtendente) r.append({u"atendente"_s, idioma::t(u"Atendente IA"_s)});
+    r.append({u"contas"_s, idioma::t(u"Contas e equipe"_s)});
     if (!contasComModelos().isEmpty()) r.append({u"modelos"_s, idioma::t(u"Modelos de mensagem"_s)});
     const QList<ContaMensageiro> contas = _contas();
     if (contas.size() >= 2) {
@@ -1084,6 +1120,13 @@ void MensagensPage::escolherNoCabecalho(const QString& valor) {
     }
     if (valor == u"modelos") {
         assincrono::soltar(_abrirModelos(), u"[mensagens] modelos: "_s);
+        return;
+    }
+    if (valor == u"contas") {
+        ServicosDaEquipeDaCaixa s = _servicos.contasEEquipe;
+        if (!s.estado) s.estado = _servicos.estado;
+        assincrono::soltar(equipe_da_caixa::mostrarContasEEquipe(this, std::move(s)),
+                           u"[mensagens] contas e equipe: "_s);
         return;
     }
     _escolherOrigem(valor == u"*" ? QString() : valor);
@@ -1122,6 +1165,8 @@ void MensagensPage::_menuDoCabecalho() {
             icone = u"atendente"_s;
         else if (valor.startsWith(kPrefixoDoAtendimento))
             icone = u"ajustes"_s;
+        else if (valor == u"contas")
+            icone = u"conta"_s;
         else if (valor != u"*")
             icone = linha_da_caixa::iconeDoCanal(Mensageiros::de(valor.section(u':', 0, 0))->icone());
         itens.append({icone, false, rotulo, valor});
@@ -1466,14 +1511,16 @@ QCoro::Task<> MensagensPage::_iniciarEquipe() {
                     this, mensagens_api::textoDoErroDeMensagens(std::current_exception()));
         }
     }
+    if (*vivo && atual() && !_parametros.sala.isEmpty()) co_await _abrirSalaDoParametro(atual);
 }
 
 void MensagensPage::_configurarEquipe(std::optional<QString> convite) {
     if (!_servicos.configuracoesDaEquipe) return;
     Navegador* nav = Navegador::de(this);
     if (!nav) return;
-    const std::optional<QString> equipe =
+    std::optional<QString> equipe =
         _parametros.equipe.isEmpty() ? std::nullopt : std::optional<QString>(_parametros.equipe);
+    if (_salaAberta && !_salaAberta->equipeId().isEmpty()) equipe = _salaAberta->equipeId();
     if (QWidget* tela = _servicos.configuracoesDaEquipe(equipe, std::move(convite))) {
         tela->setObjectName(u"mensagens-configuracoes-da-equipe"_s);
         nav->empurrar(tela);

@@ -12,12 +12,16 @@
 
 #include "core/base/relogio.h"
 #include "core/desktop/janelas_flutuantes.h"
+#include "equipe/equipe_estado.h"
 #include "mensagens/acoes_em_massa_site.h"
 #include "mensagens/atendimento_modelos.h"
 #include "mensagens/banco_mensagens.h"
 #include "mensagens/caixa_unificada.h"
 #include "mensagens/filtros_mensagens.h"
 #include "mensagens/mensagens_api.h"
+#include "ui/base/menu_com_secoes.h"
+#include "ui/mensagens/equipe_da_caixa.h"
+#include "ui/mensagens/linha_da_caixa.h"
 #include "ui/mensagens/menu_conversa_cliente.h"
 
 #include <QCoro/QCoroTask>
@@ -30,6 +34,7 @@
 #include <vector>
 
 class AtendenteEstado;
+class CaixaDaEquipe;
 class BarraSelecaoSite;
 class ConversaMensagensView;
 class DelegadoDaCaixa;
@@ -60,6 +65,24 @@ struct ServicosDaPaginaDeMensagens {
         configuracoesDaEquipe;
     std::function<QCoro::Task<>(QWidget* contexto)> abrirAtendente;
     std::function<QCoro::Task<>(QString equipe)> escolherEquipe;
+    // What the "Contas e equipe" sheet uses (its inbox state is the page's when unset).
+    ServicosDaEquipeDaCaixa contasEEquipe;
+    // The person's teams, the active one (none without teams), and the team screens' creation
+    // of a team conversation of a kind ("direta", "grupo", "canal", "ia") under an anchor.
+    std::function<QList<ResumoEquipe>()> equipes;
+    std::function<std::optional<ResumoEquipe>()> equipeAtiva;
+    std::function<QCoro::Task<>(QWidget* contexto, ResumoEquipe equipe, QString tipo, QWidget* ancora)>
+        criarConversaDaEquipe;
+    // The team inbox whose rooms join the list (none: channel conversations only), and the
+    // room screens: a room's page (beside the list with its close action, or a page of its
+    // own), a shared AI room's own opening, one room read from the team server (the answer of
+    // GET "/sala/<id>") when the inbox does not list it, and the team's sentence for a failure.
+    CaixaDaEquipe* caixaDaEquipe = nullptr;
+    std::function<QWidget*(QString sala, QString equipe, bool embutida, std::function<void()> fechar)>
+        salaDaEquipe;
+    std::function<QCoro::Task<>(QWidget* contexto, QString sala, QString equipe)> abrirSalaDeIa;
+    std::function<QCoro::Task<Json>(QString sala)> buscarSala;
+    std::function<QString(std::exception_ptr)> textoDoErroDaEquipe;
 };
 
 class MensagensPage : public QWidget {
@@ -77,6 +100,8 @@ public:
         // A team to make active (the list starts at the team filter), and an invitation that
         // opens the team settings instead of anything else.
         QString equipe, convite;
+        // A team room to open at start (the list then keeps its own filter).
+        QString sala;
     };
 
     MensagensPage(Parametros parametros, ServicosDaPaginaDeMensagens servicos, QWidget* pai = nullptr);
@@ -110,15 +135,27 @@ public:
     void escolherNaLinha(int linha, const QString& valor);
 
     // The header's "more" menu (value, label): "atendimento-pro:" + account id for each inbox's
-    // customer-service settings, "equipe-configuracoes", "atendente", "modelos", then with two
-    // accounts or more "*" (every account) and one entry per account id.
+    // customer-service settings, "equipe-configuracoes", "atendente", "contas", "modelos", then
+    // with two accounts or more "*" (every account) and one entry per account id.
     QList<std::pair<QString, QString>> entradasDoCabecalho() const;
     void escolherNoCabecalho(const QString& valor);
     // The accounts whose templates the person may use.
     QList<ContaMensageiro> contasComModelos() const;
 
     void abrir(const QString& conta, const QString& conversa);
+    // Opens a team room: a shared AI room in its own chat, any other beside the list or as a
+    // page of its own.
+    QCoro::Task<> abrirSala(ConversaDaCaixa sala);
+    const std::optional<ConversaDaCaixa>& salaAberta() const { return _salaAberta; }
     QCoro::Task<> recarregar();
+    // The header button: with teams, which team (two or more) and what kind of conversation
+    // first; a team conversation goes to the team screens, a customer to the channel flow.
+    QCoro::Task<> escolherNovaConversa(QWidget* ancora);
+    // The drop-down choices of that flow, under the anchor (tests answer them): the title row
+    // and the items; the chosen item's value.
+    std::function<QCoro::Task<std::optional<QString>>(QWidget* ancora, QString titulo,
+                                                      QList<ItemDoMenu> itens)>
+        perguntarEscolha;
     // The header button's channel flow: the dialog, the server's start, the store, the list.
     QCoro::Task<> novaConversa();
     // Where the dialog of the flow is built (tests answer it).
@@ -195,6 +232,12 @@ private:
     const ConversaMsg* _conversaDaLinha(int linha) const;
     void _menuCliente(int linha, const QPoint& global);
     QCoro::Task<> _iniciarEquipe();
+    QCoro::Task<> _abrirSalaDoParametro(std::function<bool()> atual);
+    void _mudouEquipe();
+    QList<ConversaDaCaixa> _salas() const;
+    LinhaExibida _linhaDaSala(const ConversaDaCaixa& sala, bool lado) const;
+    // The open room's page beside the list; false when none is to be shown there.
+    bool _mostrarSala();
     void _configurarEquipe(std::optional<QString> convite);
     void _menuSite(int linha, const QPoint& global);
     void _selecionar(const ConversaMsg& c, bool alternar);
@@ -213,6 +256,8 @@ private:
     std::vector<ConversaMsg> _conversas;
     std::vector<BancoMensagens::Achado> _achados;
     std::optional<std::pair<QString, QString>> _aberta;
+    std::optional<ConversaDaCaixa> _salaAberta;
+    QPointer<QWidget> _vistaDaSala;
     // The initial conversation, while its action has not been handed to a view.
     std::optional<std::pair<QString, QString>> _acaoPendente;
     bool _carregada = false;

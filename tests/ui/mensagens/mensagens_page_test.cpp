@@ -438,12 +438,12 @@ TEST_F(PaginaDeMensagens, TheHeaderMenuOffersTemplatesForAWhatsappAccountThatMay
         QStringList valores;
     };
     const Caso casos[] = {
-        {Json::array({contaWhats()}), {u"atendimento-pro:whatsapp:1"_s, u"modelos"_s}},
-        {Json::array({contaWhats(u"whatsapp:1"_s, u"ver"_s)}), {u"atendimento-pro:whatsapp:1"_s}},
+        {Json::array({contaWhats()}), {u"atendimento-pro:whatsapp:1"_s, u"contas"_s, u"modelos"_s}},
+        {Json::array({contaWhats(u"whatsapp:1"_s, u"ver"_s)}), {u"atendimento-pro:whatsapp:1"_s, u"contas"_s}},
         {Json::array({Json{{"id", "instagram:1"}, {"canal", "instagram"}, {"papel", "dono"}}}),
-         {u"atendimento-pro:instagram:1"_s}},
+         {u"atendimento-pro:instagram:1"_s, u"contas"_s}},
         {Json::array({contaWhats(), contaWhats(u"whatsapp:2"_s, u"ver"_s)}),
-         {u"atendimento-pro:whatsapp:1"_s, u"atendimento-pro:whatsapp:2"_s, u"modelos"_s, u"*"_s,
+         {u"atendimento-pro:whatsapp:1"_s, u"atendimento-pro:whatsapp:2"_s, u"contas"_s, u"modelos"_s, u"*"_s,
           u"whatsapp:1"_s, u"whatsapp:2"_s}},
     };
     bool primeira = true;
@@ -573,7 +573,7 @@ TEST_F(PaginaDeMensagens, TheHeaderMenuAndTheTeamParametersLeadToTheTeamSettings
     for (const auto& [valor, _] : p.entradasDoCabecalho())
         valores << valor;
     EXPECT_EQ(valores, (QStringList{u"atendimento-pro:whatsapp:1"_s, u"equipe-configuracoes"_s,
-                                    u"atendente"_s, u"modelos"_s}));
+                                    u"atendente"_s, u"contas"_s, u"modelos"_s}));
     p.escolherNoCabecalho(u"equipe-configuracoes"_s);
     ASSERT_EQ(configuracoes.size(), 1);
     EXPECT_EQ(configuracoes.first(), (std::pair<std::optional<QString>, std::optional<QString>>{}));
