@@ -70,15 +70,17 @@
 #include "sinapses/sinapses_estado.h"
 #include "ui/base/area_trabalho.h"
 #include "ui/base/aviso_no_topo.h"
+#include "ui/base/menu_com_secoes.h"
 #include "ui/base/navegador.h"
 #include "ui/base/tema.h"
 #include "ui/chat/chat_page.h"
-#include "ui/base/menu_com_secoes.h"
 #include "ui/equipe/acoes_da_conversa.h"
 #include "ui/equipe/avisos_da_equipe.h"
 #include "ui/equipe/balao_da_sala.h"
 #include "ui/equipe/configuracoes_da_equipe_page.h"
 #include "ui/equipe/equipe_page.h"
+#include "ui/equipe/painel_da_conversa.h"
+#include "ui/equipe/pessoas_da_conversa.h"
 #include "ui/equipe/sala_da_equipe_tela.h"
 #include "ui/habilidades_page/habilidades_page.h"
 #include "ui/mensagem/remetente_ia_aviso.h"
@@ -391,10 +393,29 @@ void depoisDoPrimeiroQuadro(QPointer<QWidget> janela, bool flutuante, qint64 ini
                                                      [] { return EquipeEstado::instance().equipes(); },
                                                      {},
                                                      {}};
+        servicos.abrirPessoas = pessoas_da_conversa::abridor(servicos);
         assincrono::soltar(acoes_da_conversa::mostrarMenuDaConversa(contexto, onde, std::move(sala),
                                                                     std::move(servicos), std::move(aoDados),
                                                                     std::move(aoMudar), std::move(aoSair)),
                            QStringLiteral("[equipe] menu da sala: "));
+    };
+    // The room's data panel beside its messages (or in a sheet): the same actions and people.
+    ganchosDaSala.painelDeDados = [](Json sala, MidiasDaConversa midias, std::function<void()> aoFechar,
+                                     std::function<void()> aoMudar,
+                                     std::function<void()> aoSair) -> QWidget* {
+        acoes_da_conversa::ServicosDasAcoes servicos{CaixaDaEquipe::instance(),
+                                                     ChatCompartilhado::instance(),
+                                                     [] { return EquipeEstado::instance().equipes(); },
+                                                     {},
+                                                     {}};
+        servicos.abrirPessoas = pessoas_da_conversa::abridor(servicos);
+        PainelDaConversa::Entradas e;
+        e.sala = std::move(sala);
+        e.midias = std::move(midias);
+        e.aoFechar = std::move(aoFechar);
+        e.aoMudar = std::move(aoMudar);
+        e.aoSair = std::move(aoSair);
+        return new PainelDaConversa(std::move(e), std::move(servicos));
     };
     SalaDaEquipeTela::definirGanchos(std::move(ganchosDaSala));
     menu_da_conta::definirPaginaDaEquipe([] {
