@@ -575,7 +575,16 @@ TEST_F(ChatCompartilhadoComPessoas, TheHeaderMenuOffersTheRoomsDataAndPeople) {
     ate([&] { return noPainel<PainelDaConversa>(u"dados-compartilhado-"_s + id) != nullptr; });
     EXPECT_TRUE(painel()->opcoes().lateral);
     EXPECT_EQ(painel()->opcoes().largura, 360);
-    apoio::salvarCaptura(navegador.get(), u"dados-do-chat-compartilhado"_s);
+    // In place once it slid in from the right edge.
+    avancar(largura::kDeslizeLateralMs + 20);
+    ate([&] { return !painel()->deslizando(); });
+    for (const bool escuro : {false, true}) {
+        tema::aplicar(escuro ? tema::Modo::escuro : tema::Modo::claro, 1.0);
+        girar();
+        apoio::salvarCaptura(painel(), escuro ? u"dados-do-chat-compartilhado-escuro"_s
+                                              : u"dados-do-chat-compartilhado-claro"_s);
+    }
+    tema::aplicar(tema::Modo::claro, 1.0);
     auto* fechar = noPainel<QToolButton>(u"painel-dados-fechar"_s);
     ASSERT_NE(fechar, nullptr);
     fechar->click();
@@ -829,6 +838,17 @@ TEST_F(PessoasNaTela, InvitationsByLinkAndByEmailAndAMalformedRoomIsNeverAskedFo
     aguardar(t->cancelarConvite(id));
     EXPECT_EQ(pedidosEm(convites + u"/"_s + id).size(), 1);
     EXPECT_EQ(quantosComPrefixo(t, u"pessoas-convite-"_s), 0);
+
+    // An answer without the room's team sends no invitation to "//convites".
+    conta.falhar("GET", u"/v1/zu/equipe/sala/"_s + sala + u"/pessoas"_s, {200},
+                 R"({"tipo":"ia","pessoal":true,"limite":4,"pode_gerenciar":true,"pessoas":[]})");
+    aguardar(t->carregar());
+    ASSERT_TRUE(t->dados().has_value());
+    AvisoNoTopo::esconderAvisos();
+    aguardar(t->convidarPorLink());
+    EXPECT_TRUE(conta.servidor.pedidosEm(u"/v1/zu/equipe//convites"_s).isEmpty());
+    EXPECT_EQ(corpos("POST", convites).size(), 2);
+    EXPECT_FALSE(AvisoNoTopo::avisosVisiveis().isEmpty());
 
     // A room id the server would never hand out is never asked for.
     PessoasDaConversa torta(u"../5a1a"_s, Json{{"id", "../5a1a"}}, servicos(), false);
