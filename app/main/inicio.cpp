@@ -39,6 +39,7 @@
 #include "data/store.h"
 #include "equipe/caixa_equipe.h"
 #include "equipe/chat_compartilhado.h"
+#include "equipe/conversa_gerenciavel.h"
 #include "equipe/equipe_estado.h"
 #include "ia_local/ia_local.h"
 #include "ia_local/ponte/ponte_app.h"
@@ -415,6 +416,25 @@ void depoisDoPrimeiroQuadro(QPointer<QWidget> janela, bool flutuante, qint64 ini
         e.aoFechar = std::move(aoFechar);
         e.aoMudar = std::move(aoMudar);
         e.aoSair = std::move(aoSair);
+        // The panel (also in the narrow page's sheet) draws itself again from the room as it
+        // now stands on the server.
+        if (ConversaGerenciavel{e.sala}.idValido())
+            e.recarregar = [id = ConversaGerenciavel{e.sala}.id()] {
+                // The id goes into the coroutine's own frame: the panel may go meanwhile.
+                return [](QString id) -> QCoro::Task<std::optional<Json>> {
+                    try {
+                        const Json r = co_await EquipeApi::pedir(
+                            "GET", QStringLiteral("/sala/") + id, std::nullopt, EquipeApi::kPrazoPadraoMs,
+                            ConsultaDaEquipe{{QStringLiteral("desde"), QStringLiteral("0")},
+                                             {QStringLiteral("espera"), QStringLiteral("0")},
+                                             {QStringLiteral("limite"), QStringLiteral("1")}});
+                        if (const Json* sala = json::campo(r, "sala"); sala && sala->is_object())
+                            co_return *sala;
+                    } catch (...) {
+                    }
+                    co_return std::nullopt;
+                }(id);
+            };
         return new PainelDaConversa(std::move(e), std::move(servicos));
     };
     SalaDaEquipeTela::definirGanchos(std::move(ganchosDaSala));

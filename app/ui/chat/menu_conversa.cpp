@@ -24,6 +24,7 @@
 #include "ui/equipe/acoes_da_conversa.h"
 #include "ui/equipe/chat_compartilhado_ui.h"
 #include "ui/equipe/compartilhar.h"
+#include "ui/equipe/pessoas_da_conversa.h"
 #include "ui/mensagem/acoes_mensagem_pessoal.h"
 
 #include <QClipboard>
@@ -150,13 +151,11 @@ AcoesDoMenu AcoesDoMenu::comSalasDe(ChatCompartilhado& compartilhado, EquipeEsta
     a.compartilharConversa = [&compartilhado, &equipes, &provedores,
                               lerMensagens](QWidget* contexto, Conversation c, bool preferirEquipe) {
         compartilhar::ServicosDoCompartilhar s{
-            compartilhado.caixa(),
-            compartilhado,
-            equipes,
-            lerMensagens,
+            compartilhado.caixa(), compartilhado, equipes, lerMensagens,
             [&provedores] { return provedores.provedorDaSincronia(); },
             [](QWidget* w, QString sala) { return chat_compartilhado_ui::abrirChatCompartilhado(w, sala); },
-            {}};
+            // An already shared chat opens its people.
+            pessoas_da_conversa::abridor(chat_compartilhado_ui::servicosDasAcoes(compartilhado, equipes))};
         return compartilhar::compartilharConversa(contexto, std::move(c), std::move(s), preferirEquipe);
     };
     a.salaDaConversa = [&compartilhado](QString id) -> std::optional<Json> {

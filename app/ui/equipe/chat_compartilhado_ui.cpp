@@ -102,13 +102,17 @@ QCoro::Task<> abrirDadosDoChatCompartilhado(QWidget* contexto, QString sala,
                 caixa._reiniciar();
             };
             // The panel follows the room once the engine pulled it again.
-            e.recarregar = [&compartilhado, sala]() -> QCoro::Task<std::optional<Json>> {
-                try {
-                    auto puxando = compartilhado.sincronizar(sala);
-                    co_await std::move(puxando);
-                } catch (...) {
-                }
-                co_return mapaDaSala(compartilhado, sala);
+            e.recarregar = [&compartilhado, sala] {
+                // The room's id goes into the coroutine's own frame: the panel may go meanwhile.
+                return
+                    [](ChatCompartilhado& compartilhado, QString sala) -> QCoro::Task<std::optional<Json>> {
+                        try {
+                            auto puxando = compartilhado.sincronizar(sala);
+                            co_await std::move(puxando);
+                        } catch (...) {
+                        }
+                        co_return mapaDaSala(compartilhado, sala);
+                    }(compartilhado, sala);
             };
             auto* w = new PainelDaConversa(std::move(e), servicos);
             w->setObjectName(u"dados-compartilhado-"_s + sala);
