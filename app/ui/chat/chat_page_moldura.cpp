@@ -793,10 +793,10 @@ QList<QWidget*> ChatPage::_acoesDoCabecalho() {
         acoes << rotulo;
     }
     acoes << new AcoesDaBancadaNoCabecalho(_conversa, _motor);
-    // A shared chat shows the people of its room beside its menu.
-    if (_servicos.compartilhado.salaDe(id))
-        acoes << new FotinhasDoChatCompartilhado(
-            id, chat_compartilhado_ui::servicosDasAcoes(_servicos.compartilhado, servicos::equipeEstado()));
+    // A shared chat shows the people of its room beside its menu (hidden while the chat is not
+    // shared; it shows once it is, without the header being built again).
+    acoes << new FotinhasDoChatCompartilhado(
+        id, chat_compartilhado_ui::servicosDasAcoes(_servicos.compartilhado, servicos::equipeEstado()));
     acoes << menuDoCabecalho(this, _conversa);
     return acoes;
 }

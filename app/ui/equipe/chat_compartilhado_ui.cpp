@@ -193,6 +193,10 @@ void FotinhasDoChatCompartilhado::reconstruir() {
     setAccessibleName(idioma::t(u"Pessoas nesta conversa"_s));
 }
 
+void FotinhasDoChatCompartilhado::setVisible(bool visivel) {
+    QWidget::setVisible(visivel && _mostrando);
+}
+
 void FotinhasDoChatCompartilhado::tocar() {
     const std::optional<QString> sala = _servicos.compartilhado.salaDe(_conversa);
     if (!sala) return;

@@ -79,6 +79,8 @@ public:
     // A tap: the room's people screen; a long press: its data panel.
     void tocar();
     void pressionarLongo();
+    // Stays hidden, whoever shows it, while there is nothing to show.
+    void setVisible(bool visivel) override;
 
 protected:
     void mousePressEvent(QMouseEvent* evento) override;

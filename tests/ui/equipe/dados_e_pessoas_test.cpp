@@ -605,15 +605,20 @@ TEST_F(ChatCompartilhadoComPessoas, TheHeaderMenuOffersTheRoomsDataAndPeople) {
 }
 
 TEST_F(ChatCompartilhadoComPessoas, TheAvatarsShowTheRoomsPeopleATapOpensThemALongPressItsData) {
-    const QString id = compartilhar(u"c-viagem"_s);
-    registro(id);
+    // Made while the chat is not shared yet (as its header is): nothing shows until it is.
     auto* fotinhas = new FotinhasDoChatCompartilhado(
         u"c-viagem"_s,
         chat_compartilhado_ui::servicosDasAcoes(ChatCompartilhado::instance(), EquipeEstado::instance()),
         inicio);
     fotinhas->show();
     girar();
+    EXPECT_FALSE(fotinhas->mostrando());
+    EXPECT_FALSE(fotinhas->isVisible());
+    const QString id = compartilhar(u"c-viagem"_s);
+    registro(id);
+    girar();
     ASSERT_TRUE(fotinhas->mostrando());
+    EXPECT_TRUE(fotinhas->isVisible());
     EXPECT_EQ(fotinhas->pessoas().size(), 2);
     EXPECT_NE(fotinhas->findChild<PilhaDeFotos*>(), nullptr);
     EXPECT_TRUE(fotinhas->toolTip().contains(u"Pessoas nesta conversa"_s));
