@@ -39,6 +39,7 @@
 #include "data/store.h"
 #include "equipe/caixa_equipe.h"
 #include "equipe/chat_compartilhado.h"
+#include "equipe/conversa_gerenciavel.h"
 #include "equipe/equipe_estado.h"
 #include "ia_local/ia_local.h"
 #include "ia_local/ponte/ponte_app.h"
@@ -70,15 +71,17 @@
 #include "sinapses/sinapses_estado.h"
 #include "ui/base/area_trabalho.h"
 #include "ui/base/aviso_no_topo.h"
+#include "ui/base/menu_com_secoes.h"
 #include "ui/base/navegador.h"
 #include "ui/base/tema.h"
 #include "ui/chat/chat_page.h"
-#include "ui/base/menu_com_secoes.h"
 #include "ui/equipe/acoes_da_conversa.h"
 #include "ui/equipe/avisos_da_equipe.h"
 #include "ui/equipe/balao_da_sala.h"
 #include "ui/equipe/configuracoes_da_equipe_page.h"
 #include "ui/equipe/equipe_page.h"
+#include "ui/equipe/painel_da_conversa.h"
+#include "ui/equipe/pessoas_da_conversa.h"
 #include "ui/equipe/sala_da_equipe_tela.h"
 #include "ui/habilidades_page/habilidades_page.h"
 #include "ui/mensagem/remetente_ia_aviso.h"
@@ -391,10 +394,48 @@ void depoisDoPrimeiroQuadro(QPointer<QWidget> janela, bool flutuante, qint64 ini
                                                      [] { return EquipeEstado::instance().equipes(); },
                                                      {},
                                                      {}};
+        servicos.abrirPessoas = pessoas_da_conversa::abridor(servicos);
         assincrono::soltar(acoes_da_conversa::mostrarMenuDaConversa(contexto, onde, std::move(sala),
                                                                     std::move(servicos), std::move(aoDados),
                                                                     std::move(aoMudar), std::move(aoSair)),
                            QStringLiteral("[equipe] menu da sala: "));
+    };
+    // The room's data panel beside its messages (or in a sheet): the same actions and people.
+    ganchosDaSala.painelDeDados = [](Json sala, MidiasDaConversa midias, std::function<void()> aoFechar,
+                                     std::function<void()> aoMudar,
+                                     std::function<void()> aoSair) -> QWidget* {
+        acoes_da_conversa::ServicosDasAcoes servicos{CaixaDaEquipe::instance(),
+                                                     ChatCompartilhado::instance(),
+                                                     [] { return EquipeEstado::instance().equipes(); },
+                                                     {},
+                                                     {}};
+        servicos.abrirPessoas = pessoas_da_conversa::abridor(servicos);
+        PainelDaConversa::Entradas e;
+        e.sala = std::move(sala);
+        e.midias = std::move(midias);
+        e.aoFechar = std::move(aoFechar);
+        e.aoMudar = std::move(aoMudar);
+        e.aoSair = std::move(aoSair);
+        // The panel (also in the narrow page's sheet) draws itself again from the room as it
+        // now stands on the server.
+        if (ConversaGerenciavel{e.sala}.idValido())
+            e.recarregar = [id = ConversaGerenciavel{e.sala}.id()] {
+                // The id goes into the coroutine's own frame: the panel may go meanwhile.
+                return [](QString id) -> QCoro::Task<std::optional<Json>> {
+                    try {
+                        const Json r = co_await EquipeApi::pedir(
+                            "GET", QStringLiteral("/sala/") + id, std::nullopt, EquipeApi::kPrazoPadraoMs,
+                            ConsultaDaEquipe{{QStringLiteral("desde"), QStringLiteral("0")},
+                                             {QStringLiteral("espera"), QStringLiteral("0")},
+                                             {QStringLiteral("limite"), QStringLiteral("1")}});
+                        if (const Json* sala = json::campo(r, "sala"); sala && sala->is_object())
+                            co_return *sala;
+                    } catch (...) {
+                    }
+                    co_return std::nullopt;
+                }(id);
+            };
+        return new PainelDaConversa(std::move(e), std::move(servicos));
     };
     SalaDaEquipeTela::definirGanchos(std::move(ganchosDaSala));
     menu_da_conta::definirPaginaDaEquipe([] {

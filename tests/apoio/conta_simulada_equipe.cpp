@@ -350,7 +350,25 @@ Roteiro ContaSimulada::_equipe(const PedidoGravado& p, const Titular& t) {
                                   corpo.contains("modelo") || corpo.contains("onde");
             if (soDoDono && texto(*s, "dono_conversa") != eu && texto(*s, "criada_por") != eu)
                 return erro(403, "sem_permissao", u"Só quem é dono da conversa muda os ajustes dela."_s);
-            if (corpo.contains("nome") && !v.gerencia(*s)) return soAdmins();
+            if ((corpo.contains("nome") || corpo.contains("descricao") || corpo.contains("foto")) &&
+                !v.gerencia(*s))
+                return soAdmins();
+            // A room photo: PNG, JPEG or WebP of at most 4 MiB, its type as declared.
+            if (corpo.contains("foto")) {
+                const Json& f = corpo["foto"];
+                const QString tipo = texto(f, "tipo");
+                const QByteArray bytes = QByteArray::fromBase64(texto(f, "base64").toLatin1());
+                if (!f.is_object() ||
+                    !QStringList{u"image/png"_s, u"image/jpeg"_s, u"image/webp"_s}.contains(tipo) ||
+                    bytes.isEmpty())
+                    return erro(400, "foto_invalida", u"Essa imagem não serve."_s);
+                if (bytes.size() > kAnexoMaximo)
+                    return erro(413, "anexo_grande", u"Anexo grande demais (até 4 MB)."_s);
+                const QString nome = u"sala-"_s + salaId + u'-' + eq.novoId("foto");
+                eq.fotos.insert(nome, bytes);
+                (*s)["foto"] = json::js(u"/zu/equipe/foto/"_s + nome);
+                (*s)["foto_tipo"] = json::js(tipo);
+            }
             for (const char* chave : {"nome", "modo", "ajustes", "modelo", "onde", "descricao"})
                 if (corpo.contains(chave)) (*s)[chave] = corpo[chave];
             v.tocarSala(*s);
@@ -534,6 +552,12 @@ Roteiro ContaSimulada::_equipe(const PedidoGravado& p, const Titular& t) {
                         if (!contem(membros, u)) membros.push_back(json::js(u));
                     }
                 if (corpo.contains("tirar")) {
+                    // A room the whole team saw keeps everyone who saw it, one by one.
+                    if (s->value("toda_equipe", Json(false)) == true) {
+                        membros = Json::array();
+                        for (const QString& u : v.pessoasDa(*s))
+                            membros.push_back(json::js(u));
+                    }
                     for (const Json& x : corpo["tirar"])
                         tirar(json::formaDeTexto(x));
                     (*s)["toda_equipe"] = false;

@@ -973,6 +973,34 @@ TEST_F(DuasPessoasNaEquipe, DISABLED_Ana) {
                            sala.value("tipo", Json()) == "ia";
         EXPECT_TRUE(naEquipe) << "the server holds it as an AI room of the team";
         foto(janela, u"ana_06c_compartilhada"_qs);
+        // ---- Who is in it: the header menu's "Pessoas da conversa" lists Bruno, and she turns
+        // the whole team off, so the room goes on for its people one by one.
+        const QString sala = *ChatCompartilhado::instance().salaDe(minha.id);
+        ASSERT_TRUE(
+            apoio::girarAte([&] { return CaixaDaEquipe::instance().porId(sala).has_value(); }, kLimite))
+            << "her inbox lists the room";
+        clicarEm(u"menu-conversa-"_qs + minha.id);
+        clicarEm(u"menu-conversa-item-ver-pessoas"_qs);
+        ASSERT_TRUE(esperar<QWidget>(u"pessoas-linha-"_qs + kIdDoBruno)) << "Bruno is among the people";
+        foto(janela, u"ana_06d_pessoas_da_conversa"_qs);
+        clicarEm(u"pessoas-toda-equipe"_qs);
+        ASSERT_TRUE(apoio::girarAte(
+            [&] {
+                for (const Json& x : estadoDoServidor()["equipes"].value("salas", Json::array()))
+                    if (x.value("id", Json()) == json::js(sala))
+                        return x.value("toda_equipe", Json(true)) == false;
+                return false;
+            },
+            kLimite))
+            << "the server holds the room for its people one by one";
+        EXPECT_TRUE(apoio::girarAte(
+            [] {
+                const QList<QLabel*> l = visiveis<QLabel>(u"pessoas-resumo"_qs);
+                return !l.isEmpty() && l.first()->text().endsWith(u"só elas veem esta conversa"_qs);
+            },
+            kLimite))
+            << "her screen shows the answer";
+        clicarEm(u"pessoas-fechar"_qs);
     }
     marcar(u"ana:compartilhou"_qs);
 
@@ -1505,6 +1533,19 @@ TEST_F(DuasPessoasNaEquipe, DISABLED_Bruno) {
         kLimite))
         << "her message is in his copy";
     foto(janela, u"bruno_06b_chat_da_ana"_qs);
+    // The people of that chat, from his header's avatars: what Ana changed is what he reads.
+    clicarEm(u"chat-compartilhado-pessoas"_qs);
+    ASSERT_TRUE(esperar<QWidget>(u"pessoas-linha-"_qs + kIdDaAna)) << "Ana is among the people";
+    EXPECT_TRUE(apoio::girarAte(
+        [] {
+            const QList<QLabel*> l = visiveis<QLabel>(u"pessoas-resumo"_qs);
+            return !l.isEmpty() && l.first()->text().endsWith(u"só elas veem esta conversa"_qs);
+        },
+        kLimite))
+        << "the whole team no longer sees it, as Ana set";
+    EXPECT_TRUE(visiveis<QWidget>(u"pessoas-toda-equipe"_qs).isEmpty()) << "he does not manage it";
+    foto(janela, u"bruno_06c_pessoas_da_conversa"_qs);
+    clicarEm(u"pessoas-fechar"_qs);
     abrirSalaCompartilhada(janela, u"bruno_de_volta"_qs);
     ASSERT_FALSE(HasFatalFailure());
     marcar(u"bruno:forjou"_qs);

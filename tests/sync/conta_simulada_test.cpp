@@ -2618,6 +2618,54 @@ TEST_F(ContaSimuladaRotas, AcoesDaSalaSoPorQuemPodeEORegistroDizQuemPode) {
     });
 }
 
+TEST_F(ContaSimuladaRotas, AFotoEADescricaoDaSalaSoPorQuemGerenciaEAFotoTemTipoETeto) {
+    const std::string png = QByteArray("\x89PNG\r\n\x1a\nfoto").toBase64().toStdString();
+    const std::string grande = QByteArray(4 * 1024 * 1024 + 1, 'x').toBase64().toStdString();
+    seguir({
+        {"bruno@lumora.local", "PATCH", kSala, {{"descricao", "x"}}, 403, erroDoTipo("sem_permissao")},
+        {"bruno@lumora.local",
+         "PATCH",
+         kSala,
+         {{"foto", {{"base64", png}, {"tipo", "image/png"}}}},
+         403,
+         erroDoTipo("sem_permissao")},
+        {"ana@lumora.local",
+         "PATCH",
+         kSala,
+         {{"descricao", "Vendas do mês"}},
+         200,
+         {{"descricao", "Vendas do mês"}}},
+        {"ana@lumora.local", "PATCH", kSala, {{"descricao", ""}}, 200, {{"descricao", ""}}},
+        {"ana@lumora.local",
+         "PATCH",
+         kSala,
+         {{"foto", {{"base64", png}, {"tipo", "image/png"}}}},
+         200,
+         {{"foto_tipo", "image/png"}}},
+        {"ana@lumora.local",
+         "PATCH",
+         kSala,
+         {{"foto", {{"base64", png}, {"tipo", "text/html"}}}},
+         400,
+         erroDoTipo("foto_invalida")},
+        {"ana@lumora.local",
+         "PATCH",
+         kSala,
+         {{"foto", {{"base64", grande}, {"tipo", "image/jpeg"}}}},
+         413,
+         erroDoTipo("anexo_grande")},
+        // The record the inbox and the panel read carries the photo's path.
+        {"bruno@lumora.local",
+         "GET",
+         kSala + u"?desde=0&espera=0&limite=1"_s,
+         {},
+         200,
+         {{"sala", {{"descricao", ""}, {"foto_tipo", "image/png"}}}}},
+    });
+    const Json sala = pedir(u"bruno@lumora.local"_s, "GET", kSala + u"?desde=0&espera=0&limite=1"_s).json();
+    EXPECT_TRUE(json::formaDeTexto(sala["sala"]["foto"]).startsWith(u"/zu/equipe/foto/sala-"_s));
+}
+
 TEST_F(ContaSimuladaRotas, MensagensNotaInternaChegaAEquipeENuncaAoCliente) {
     apoio::DadosDaConta* bruno = conta->dadosDe(u"bruno@lumora.local"_s);
     ASSERT_TRUE(bruno);

@@ -35,6 +35,7 @@
 #include "ui/chat/guia_no_chat.h"
 #include "ui/chat/menu_conversa.h"
 #include "ui/conexoes/conexoes_page.h"
+#include "ui/equipe/chat_compartilhado_ui.h"
 #include "ui/ia_local/ia_local_page.h"
 #include "ui/ia_local/selo_da_ia_local.h"
 #include "ui/mensagem/lista_de_mensagens.h"
@@ -791,7 +792,12 @@ QList<QWidget*> ChatPage::_acoesDoCabecalho() {
                               " font-weight: 600; }"_s.arg(tema::css(cores.primaria), tema::css(fundo)));
         acoes << rotulo;
     }
-    acoes << new AcoesDaBancadaNoCabecalho(_conversa, _motor) << menuDoCabecalho(this, _conversa);
+    acoes << new AcoesDaBancadaNoCabecalho(_conversa, _motor);
+    // A shared chat shows the people of its room beside its menu (hidden while the chat is not
+    // shared; it shows once it is, without the header being built again).
+    acoes << new FotinhasDoChatCompartilhado(
+        id, chat_compartilhado_ui::servicosDasAcoes(_servicos.compartilhado, servicos::equipeEstado()));
+    acoes << menuDoCabecalho(this, _conversa);
     return acoes;
 }
 

@@ -24,6 +24,7 @@
 #include "ui/equipe/acoes_da_conversa.h"
 #include "ui/equipe/chat_compartilhado_ui.h"
 #include "ui/equipe/compartilhar.h"
+#include "ui/equipe/pessoas_da_conversa.h"
 #include "ui/mensagem/acoes_mensagem_pessoal.h"
 
 #include <QClipboard>
@@ -48,6 +49,7 @@ QList<SecaoDoMenu> secoes(const CondicoesDoMenu& c) {
         primeira.itens << item(c.fixada ? "Desafixar" : "Fixar", "pin", "fixar");
         primeira.itens << item("Novo chat lateral", "lado", "mais");
         if (c.comCompartilhar) primeira.itens << item("Compartilhar", "share", "link");
+        if (c.salaEncontrada) primeira.itens << item("Dados da conversa", "dados", "info");
         if (c.salaEncontrada) primeira.itens << item("Pessoas da conversa", "ver-pessoas", "grupo");
         if (c.podePararCompartilhar) primeira.itens << item("Parar de compartilhar", "parar", "pessoas");
         if (c.podeTirarDaEquipe) primeira.itens << item("Remover da equipe", "tirar", "grupos");
@@ -149,13 +151,11 @@ AcoesDoMenu AcoesDoMenu::comSalasDe(ChatCompartilhado& compartilhado, EquipeEsta
     a.compartilharConversa = [&compartilhado, &equipes, &provedores,
                               lerMensagens](QWidget* contexto, Conversation c, bool preferirEquipe) {
         compartilhar::ServicosDoCompartilhar s{
-            compartilhado.caixa(),
-            compartilhado,
-            equipes,
-            lerMensagens,
+            compartilhado.caixa(), compartilhado, equipes, lerMensagens,
             [&provedores] { return provedores.provedorDaSincronia(); },
             [](QWidget* w, QString sala) { return chat_compartilhado_ui::abrirChatCompartilhado(w, sala); },
-            {}};
+            // An already shared chat opens its people.
+            pessoas_da_conversa::abridor(chat_compartilhado_ui::servicosDasAcoes(compartilhado, equipes))};
         return compartilhar::compartilharConversa(contexto, std::move(c), std::move(s), preferirEquipe);
     };
     a.salaDaConversa = [&compartilhado](QString id) -> std::optional<Json> {
@@ -164,14 +164,15 @@ AcoesDoMenu AcoesDoMenu::comSalasDe(ChatCompartilhado& compartilhado, EquipeEsta
         const std::optional<ConversaDaCaixa> linha = compartilhado.caixa().porId(*sala);
         return linha ? std::optional(linha->sala) : std::nullopt;
     };
-    a.agirNaSala = [&compartilhado, &equipes](QWidget* contexto, QString acao, Json sala) {
-        return acoes_da_conversa::executarAcaoDaConversa(
-            contexto, std::move(acao), std::move(sala),
-            {compartilhado.caixa(),
-             compartilhado,
-             [&equipes] { return equipes.equipes(); },
-             {},
-             [&equipes](QWidget* w) { return acoes_da_conversa::escolherEquipeEPessoas(w, equipes); }});
+    a.agirNaSala = [&compartilhado, &equipes](QWidget* contexto, QString acao, Json sala) -> QCoro::Task<> {
+        const acoes_da_conversa::ServicosDasAcoes s =
+            chat_compartilhado_ui::servicosDasAcoes(compartilhado, equipes);
+        if (acao == u"dados") {
+            const Json* id = json::campo(sala, "id");
+            return chat_compartilhado_ui::abrirDadosDoChatCompartilhado(
+                contexto, id ? json::formaDeTexto(*id) : QString(), s);
+        }
+        return acoes_da_conversa::executarAcaoDaConversa(contexto, std::move(acao), std::move(sala), s);
     };
     a.podeLevarParaEquipe = [&equipes](const Json& sala) {
         return ConversaGerenciavel{sala}.podeLevarParaEquipe(equipes.equipes());
@@ -255,6 +256,7 @@ QCoro::Task<> MenuDaConversa::_abrir() {
         const std::optional<Json> sala = _salaAgora();
         if (sala && _acoes.agirNaSala) {
             const ConversaGerenciavel g{*sala};
+            c.salaEncontrada = true;
             c.podePararCompartilhar = g.podePararCompartilhar();
             c.podeTirarDaEquipe = g.podeTirarDaEquipe();
             c.podeLevarParaEquipe = _acoes.podeLevarParaEquipe && _acoes.podeLevarParaEquipe(*sala);
@@ -298,7 +300,9 @@ QCoro::Task<> MenuDaConversa::agirParaTeste(QString valor) {
     } else if (valor == u"pessoas" || valor == u"equipe") {
         if (_acoes.compartilharConversa)
             co_await _acoes.compartilharConversa(this, *_dados.conversa, valor == u"equipe");
-    } else if (valor == u"parar" || valor == u"tirar" || valor == u"levar") {
+    } else if (valor == u"parar" || valor == u"tirar" || valor == u"levar" || valor == u"dados" ||
+               valor == u"ver-pessoas") {
+        if (valor == u"ver-pessoas") valor = QStringLiteral("pessoas");
         if (const std::optional<Json> sala = _salaAgora(); sala && _acoes.agirNaSala)
             co_await _acoes.agirNaSala(this, valor, *sala);
     } else if (valor == u"checkpoints") {

@@ -3,15 +3,21 @@
 // The entry into a team room's shared AI chat: its local mirror conversation opened in the
 // ordinary chat screen, back on the first screen.
 //
-// The chat screen shows the room's status bar above its composer and a message menu of the
-// room's actions. Not yet: a shared chat has no data panel or avatar stack in its header.
+// The chat screen shows the room's status bar above its composer, a message menu of the
+// room's actions and, in its header, the stack of the room's people: a tap opens who is in
+// the room, a long press (or a right click) its data panel.
 
 #include "core/app_state/servicos.h"
+#include "core/base/json.h"
+#include "ui/base/menu_com_secoes.h"
+#include "ui/equipe/acoes_da_conversa.h"
 
 #include <QCoro/QCoroTask>
 #include <QString>
 
+class ChatCompartilhado;
 class ConversaAberta;
+class EquipeEstado;
 class ListaDeConversas;
 class QWidget;
 class SessaoDaConta;
@@ -36,4 +42,57 @@ QCoro::Task<>
 abrirChatCompartilhado(QWidget* contexto, QString sala,
                        ServicosDoChatCompartilhado servicos = ServicosDoChatCompartilhado::doSistema());
 
+// The room actions with everything a shared chat's screens offer: the person's teams (for
+// moving a chat into one), the people screen and the with-whom dialog of a move.
+acoes_da_conversa::ServicosDasAcoes servicosDasAcoes(ChatCompartilhado& compartilhado, EquipeEstado& equipes);
+
+// The room map a shared chat's controls read: the engine's live state of the room, else the
+// room's row of the team inbox; none for a chat that is not shared or a room neither knows.
+std::optional<Json> mapaDaSala(ChatCompartilhado& compartilhado, const QString& sala);
+
+// The data panel of room `sala`, at the window's right edge (360 wide, as high as the window),
+// without media; a change pulls the room again, leaving it closes the panel, pulls the room
+// and restarts the inbox. Nothing opens for a room neither the engine nor the inbox knows.
+QCoro::Task<> abrirDadosDoChatCompartilhado(QWidget* contexto, QString sala,
+                                            acoes_da_conversa::ServicosDasAcoes servicos);
+
 } // namespace chat_compartilhado_ui
+
+namespace relogio {
+class Temporizador;
+}
+
+// The people of a shared chat's room in its header: up to 3 avatars over the total, or a group
+// icon when the room lists nobody; nothing once the sharing ended. Built again whenever the
+// engine or the team inbox changes.
+class FotinhasDoChatCompartilhado : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int kPressaoLongaMs = 500;
+    FotinhasDoChatCompartilhado(QString conversaId, acoes_da_conversa::ServicosDasAcoes servicos,
+                                QWidget* pai = nullptr);
+    void reconstruir();
+    // The people shown now (empty when nothing shows).
+    const QList<Json>& pessoas() const { return _pessoas; }
+    bool mostrando() const { return _mostrando; }
+
+    // A tap: the room's people screen; a long press: its data panel.
+    void tocar();
+    void pressionarLongo();
+    // Stays hidden, whoever shows it, while there is nothing to show.
+    void setVisible(bool visivel) override;
+
+protected:
+    void mousePressEvent(QMouseEvent* evento) override;
+    void mouseReleaseEvent(QMouseEvent* evento) override;
+    void contextMenuEvent(QContextMenuEvent* evento) override;
+
+private:
+    QString _conversa;
+    acoes_da_conversa::ServicosDasAcoes _servicos;
+    QList<Json> _pessoas;
+    bool _mostrando = false;
+    bool _longa = false;
+    QWidget* _conteudo = nullptr;
+    relogio::Temporizador* _pressao = nullptr;
+};

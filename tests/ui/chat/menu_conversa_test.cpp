@@ -57,9 +57,9 @@ TEST(MenuConversa, EntriesFollowWhatIsOffered) {
           .comCheckpoints = true,
           .comFixadas = true,
           .comAvisos = true},
-         {u"nome"_qs, u"pin"_qs, u"lado"_qs, u"share"_qs, u"ver-pessoas"_qs, u"parar"_qs, u"tirar"_qs,
-          u"pessoas"_qs, u"equipe"_qs, u"copiar"_qs, u"checkpoints"_qs, u"fixadas"_qs, u"|"_qs, u"avisos"_qs,
-          u"|"_qs}},
+         {u"nome"_qs, u"pin"_qs, u"lado"_qs, u"share"_qs, u"dados"_qs, u"ver-pessoas"_qs, u"parar"_qs,
+          u"tirar"_qs, u"pessoas"_qs, u"equipe"_qs, u"copiar"_qs, u"checkpoints"_qs, u"fixadas"_qs, u"|"_qs,
+          u"avisos"_qs, u"|"_qs}},
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(c.nome);
