@@ -68,8 +68,12 @@ public:
     bool salvando() const { return _salvando; }
     QString erro() const;
 
-    // The save; the dialog closes itself when it succeeds.
+    // The save; the dialog closes itself when it succeeds. The account's first companion then
+    // asks whether it may keep running in the background and start with the system (where
+    // the desktop shell offers that), and only a yes switches both on.
     QCoro::Task<> salvar();
+    // That question over `contexto`'s window; true for yes. Tests answer it.
+    std::function<QCoro::Task<bool>(QWidget* contexto)> perguntarSegundoPlano;
 
 private:
     void _montar();
