@@ -42,6 +42,7 @@
 #include "core/texto/idioma.h"
 #include "data/db.h"
 #include "llm/registry.h"
+#include "plataforma/movimento_reduzido.h"
 #include "runtime_oficial/runtime_oficial.h"
 #include "sinapses/diario.h"
 #include "sinapses/integracoes_nativas.h"
@@ -273,6 +274,10 @@ PresencaDasSinapses& presencaDasSinapses() {
 
 AlertasDaSinapse& alertasDaSinapse() {
     return AppState::instance().alertasDaSinapse();
+}
+
+MovimentoReduzido& movimentoReduzido() {
+    return MovimentoReduzido::instance();
 }
 
 SinapsesEstado& sinapses() {

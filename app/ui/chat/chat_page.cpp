@@ -70,6 +70,8 @@
 #include "ui/mensagem/mensagem_viva.h"
 #include "ui/mensagem/message_view.h"
 #include "ui/navegacao/menu_arquivo_desktop.h"
+#include "ui/sinapses/balao_de_alerta.h"
+#include "ui/sinapses/mascote_flutuante.h"
 #include "ui/sinapses/pedido_de_abrir_sinapse.h"
 #include "ui/sinapses/sinapse_no_chat.h"
 #include "ui/tarefas/objetivo_conversa.h"
@@ -735,6 +737,18 @@ void ChatPage::_montar() {
         },
         centro);
     _historico->installEventFilter(this);
+    if (!_flutuante) {
+        // A companion whose presence is the app (or the desktop) floats over the messages.
+        _mascoteFlutuante = new MascoteFlutuante(
+            _historico,
+            [aberta] {
+                const std::optional<QString> id = aberta->idAberto();
+                const std::optional<Zerudad> dona = id ? servicos::sinapses().daConversa(*id) : std::nullopt;
+                return dona ? dona->id : QString();
+            },
+            [](const Zerudad& s) { return new BalaoDeAlertaDaSinapse(s.id); }, {}, this);
+        connect(aberta, &ConversaAberta::mudou, _mascoteFlutuante, &MascoteFlutuante::atualizar);
+    }
     _montarMoldura(centro);
 }
 
@@ -744,6 +758,7 @@ void ChatPage::_aoMudarTema() {
         g.assinatura.clear();
     ++_geracaoDasLinhas;
     if (_sinapseNoChat) _sinapseNoChat->reconstruir();
+    if (_mascoteFlutuante) _mascoteFlutuante->reconstruir();
     _atualizarMoldura();
     _montarTrilho();
     if (_indisponivel) _indisponivel->atualizar(true);

@@ -52,6 +52,7 @@ class GuiaNoChat;
 namespace sinapse_page {
 class SinapseNoChat;
 }
+class MascoteFlutuante;
 class LumoraRail;
 class PalcoDasTelas;
 class ConvitesDeChat;
@@ -436,6 +437,8 @@ private:
     GuiaNoChat* _guia = nullptr;
     // The open companion's panel at the chat's right on a wide window.
     sinapse_page::SinapseNoChat* _sinapseNoChat = nullptr;
+    // The companion floating over the messages (the main window's page only).
+    MascoteFlutuante* _mascoteFlutuante = nullptr;
     bool _comColunaDaSinapse = false;
     QToolButton* _botaoDoFim = nullptr;
 

@@ -21,6 +21,7 @@
 #include "data/store.h"
 #include "ia_local/ia_local.h"
 #include "plataforma/movimento_reduzido.h"
+#include "sinapses/presenca.h"
 #include "sinapses/sinapses_estado.h"
 #include "ui/ajustes/settings_page.h"
 #include "ui/base/aviso_no_topo.h"
@@ -1082,6 +1083,39 @@ TEST_F(MolduraDaPagina, ACompanionsPanelSitsBesideItsConversationFromAThousandPi
     EXPECT_FALSE(visivel(u"sinapse-no-chat-divisor"_s));
     largura(999);
     EXPECT_FALSE(visivel(u"sinapse-detalhes"_s));
+}
+
+// A companion whose presence is the app floats over the chat's messages, in the corner of the
+// history just above the composer; its double tap opens it; off in its conversation only.
+TEST_F(MolduraDaPagina, ACompanionPresentInTheAppFloatsOverTheMessages) {
+    SinapsesEstado& sinapses = SinapsesEstado::instance();
+    PresencaDasSinapses& presenca = servicos::presencaDasSinapses();
+    const QScopeGuard limpar([&sinapses, &presenca] {
+        aguardar(presenca.definir(u"ana"_s, u"s1"_s, {}));
+        sinapses.reiniciarParaTeste();
+    });
+    sinapses.contaAtual = [] { return u"ana"_s; };
+    Zerudad lia;
+    lia.id = u"s1"_s;
+    lia.nome = u"Lia"_s;
+    sinapses.registrarParaTeste(lia, u"comp"_s);
+    abrir(u"outra"_s);
+    Q_EMIT sinapses.avisos().mudou();
+    girar();
+    EXPECT_FALSE(visivel(u"sinapse-flutuante"_s)) << "only in its own conversation";
+    aguardar(presenca.definir(u"ana"_s, u"s1"_s, {.modo = ModoDePresenca::app}));
+    girar();
+    QWidget* caixa = achar(u"sinapse-flutuante"_s);
+    ASSERT_NE(caixa, nullptr);
+    auto* historico = janela->findChild<QWidget*>(u"historico"_s);
+    ASSERT_NE(historico, nullptr);
+    EXPECT_EQ(caixa->parentWidget(), historico);
+    EXPECT_EQ(caixa->geometry().bottomRight(), historico->rect().bottomRight());
+    capturar(u"mascote_flutuante_no_chat"_s);
+    // Back in its conversation only: gone.
+    aguardar(presenca.definir(u"ana"_s, u"s1"_s, {.modo = ModoDePresenca::conversa}));
+    girar();
+    EXPECT_FALSE(visivel(u"sinapse-flutuante"_s));
 }
 
 // A companion's conversation has its details button in the header; it opens the companion's
