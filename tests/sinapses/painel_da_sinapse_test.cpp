@@ -33,6 +33,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -934,6 +935,43 @@ TEST_F(PainelDaSinapseTest, TheFirstCompanionAsksBeforeRunningInTheBackgroundAnd
         EXPECT_EQ(pedidos(), QStringList{u"POST "_s});
         EXPECT_EQ(ultimoCorpo("POST", QString()).contains("primeira"), c.primeira);
     }
+}
+
+// The question itself: its words, "Agora não" answering no, in both themes.
+TEST_F(PainelDaSinapseTest, TheBackgroundQuestionSaysWhatChangesAndItsNoIsANo) {
+    QWidget janela;
+    janela.resize(900, 700);
+    janela.show();
+    PersonalizarSinapse dialogo(Zerudad{}, servicos(), &janela);
+    for (const bool escuro : {false, true}) {
+        tema::aplicar(escuro ? tema::Modo::escuro : tema::Modo::claro, 1.0);
+        QCoro::Task<bool> resposta = dialogo.perguntarSegundoPlano(&janela);
+        QDialog* pergunta = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                return (pergunta = janela.findChild<QDialog*>(u"sinapse-confirmar"_s)) &&
+                       pergunta->isVisible();
+            },
+            3000));
+        QStringList textos;
+        for (QLabel* l : pergunta->findChildren<QLabel*>())
+            textos << l->text();
+        EXPECT_TRUE(textos.contains(u"Manter sua Zerudad por perto?"_s)) << textos.join(u" | ").toStdString();
+        QPushButton* nao = nullptr;
+        QStringList botoes;
+        for (QPushButton* b : pergunta->findChildren<QPushButton*>()) {
+            botoes << b->text();
+            if (b->text() == u"Agora não"_s) nao = b;
+        }
+        EXPECT_TRUE(botoes.contains(u"Ativar"_s)) << botoes.join(u" | ").toStdString();
+        apoio::salvarCaptura(pergunta,
+                             escuro ? u"sinapse_segundo_plano_escuro"_s : u"sinapse_segundo_plano_claro"_s);
+        ASSERT_NE(nao, nullptr);
+        nao->click();
+        EXPECT_FALSE(aguardar(std::move(resposta)));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    tema::aplicar(tema::Modo::claro, 1.0);
 }
 
 TEST_F(PainelDaSinapseTest, AFirstCompanionThatCannotBeMadeSaysWhy) {

@@ -151,6 +151,14 @@ constexpr Entrada tabela[] = {
      u"No se pudo configurar el inicio automático. Revisa Ajustes › Sinapses.",
      u"自動起動を設定できませんでした。設定 › Sinapses を確認してください。"},
 
+    // The mascot floating over the chat.
+    {u"Fixar mascote", u"Pin mascot", u"Fijar mascota", u"マスコットを固定"},
+    {u"Desafixar mascote", u"Unpin mascot", u"Desfijar mascota", u"マスコットの固定を解除"},
+    {u"Toque para fazer carinho. Toque duas vezes para abrir a conversa.",
+     u"Tap to pet. Double-tap to open the conversation.",
+     u"Toca para hacer cariño. Toca dos veces para abrir la conversación.",
+     u"タップでなでる。ダブルタップで会話を開く。"},
+
     // The panel and the conversation header.
     {u"Detalhes da Zerudad", u"Zerudad details", u"Detalles de la Zerudad", u"Zerudad の詳細"},
 };
