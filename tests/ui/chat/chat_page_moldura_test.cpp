@@ -1051,6 +1051,8 @@ TEST_F(MolduraDaPagina, ACompanionsPanelSitsBesideItsConversationFromAThousandPi
         EXPECT_EQ(visivel(u"sinapse-detalhes"_s), !c.coluna);
         if (!coluna) continue;
         EXPECT_EQ(coluna->width(), 310);
+        // The panel fits the column: nothing runs off its right edge.
+        EXPECT_LE(coluna->widget()->width(), coluna->viewport()->width());
         // The column is the companion's panel, its name as plain text.
         auto* nome = coluna->findChild<QLabel*>(u"sinapse-painel-nome"_s);
         ASSERT_NE(nome, nullptr);
