@@ -6,18 +6,17 @@
 // not kept), the pin button pins or unpins it. Every pointer move in the window is published,
 // at most twice per 66 ms, so its eyes follow the pointer.
 
+#include "ui/sinapses/mascote_da_sinapse.h"
 #include "ui/sinapses/personalizar.h"
 
 #include <QObject>
 #include <QPointF>
 #include <QPointer>
 #include <QRect>
+#include <QToolButton>
 #include <functional>
 #include <memory>
 #include <optional>
-
-class MascoteDaSinapse;
-class QToolButton;
 
 namespace relogio {
 class Temporizador;
