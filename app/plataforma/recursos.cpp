@@ -145,6 +145,9 @@ const char* arteDaInterface(const QString& nome) {
         return R"(<rect x="4" y="4" width="16" height="16" rx="2" fill="none" stroke="COR" stroke-width="2" stroke-dasharray="3 2"/><path d="M8 12h8" fill="none" stroke="COR" stroke-width="2" stroke-linecap="round"/>)";
     if (nome == u"fixar")
         return R"(<path d="M9 3h6l-1 6 4 4H6l4-4zM12 13v8" fill="none" stroke="COR" stroke-width="2" stroke-linecap="round" stroke-linejoin="round"/>)";
+    // The same pin, filled: a pinned mascot.
+    if (nome == u"fixado")
+        return R"(<path d="M9 3h6l-1 6 4 4H6l4-4z" fill="COR" stroke="COR" stroke-width="2" stroke-linejoin="round"/><path d="M12 13v8" fill="none" stroke="COR" stroke-width="2" stroke-linecap="round"/>)";
     if (nome == u"pasta")
         return R"(<path d="M3 6a2 2 0 0 1 2-2h4l2 2h8a2 2 0 0 1 2 2v10a2 2 0 0 1-2 2H5a2 2 0 0 1-2-2z" fill="none" stroke="COR" stroke-width="2" stroke-linejoin="round"/>)";
     if (nome == u"pessoas")

@@ -522,7 +522,17 @@ QCoro::Task<QWidget*> iniciarJanelaDoMascote(QString caminho, QWidget* janela,
 
 // ---- The parent's controller.
 
-MascoteDesktop::MascoteDesktop() : _dono(std::make_unique<QObject>()) {}
+std::optional<qint64> ReinicioDoMascote::aoSair(qint64 vivoMs) {
+    if (vivoMs >= kSaudavelMs) _seguidas = 0;
+    if (_seguidas >= kTentativas) return std::nullopt;
+    return kPrimeiroMs << _seguidas++;
+}
+
+MascoteDesktop::MascoteDesktop()
+    : _dono(std::make_unique<QObject>()), _esperaDoReinicio(std::make_unique<relogio::Temporizador>()) {
+    QObject::connect(_esperaDoReinicio.get(), &relogio::Temporizador::disparou, _dono.get(),
+                     [this] { [[maybe_unused]] auto emCurso = _reiniciar(); });
+}
 
 MascoteDesktop& MascoteDesktop::instance() {
     static MascoteDesktop m;
@@ -531,6 +541,10 @@ MascoteDesktop& MascoteDesktop::instance() {
 
 bool MascoteDesktop::ligado() const {
     return _filho && _filho->rodando();
+}
+
+bool MascoteDesktop::reinicioPendente() const {
+    return _esperaDoReinicio->ativo();
 }
 
 nucleo::Processo* MascoteDesktop::filho() const {
@@ -561,6 +575,10 @@ QCoro::Task<bool> MascoteDesktop::ligar(bool ligado) {
 }
 
 QCoro::Task<bool> MascoteDesktop::_ligar(bool ligado) {
+    // The person's state decided: a restart still waiting is moot, and the count starts over.
+    _desejado = ligado;
+    _esperaDoReinicio->parar();
+    _reinicio.zerar();
     if (!ligado) {
         co_await _desligar();
         co_return true;
@@ -597,19 +615,49 @@ QCoro::Task<> MascoteDesktop::_iniciar() {
         throw ErroDeEstado(u"o mascote não abriu: "_s + erro);
     }
     _filho = filho;
-    QObject::connect(filho, &nucleo::Processo::terminou, _dono.get(), [this, filho] {
+    const qint64 inicio = relogio::agoraMs();
+    QObject::connect(filho, &nucleo::Processo::terminou, _dono.get(), [this, filho, inicio] {
         if (_filho != filho) return;
         // The child left by itself: forget it and stop the heartbeat.
         _filho = nullptr;
         _pulso.reset();
         // A stop under way still holds it; it lets it go when it ends.
-        if (_parando != filho) filho->deleteLater();
+        if (_parando == filho) return;
+        filho->deleteLater();
+        if (_desejado) _saiuSozinho(relogio::agoraMs() - inicio);
     });
     _pulso = std::make_unique<relogio::Temporizador>();
     _pulso->setRepetir(true);
     QObject::connect(_pulso.get(), &relogio::Temporizador::disparou, _dono.get(),
                      [this] { [[maybe_unused]] auto emCurso = _bater(); });
     _pulso->iniciar(kPulsoMs);
+}
+
+void MascoteDesktop::_saiuSozinho(qint64 vivoMs) {
+    const std::optional<qint64> espera = _reinicio.aoSair(vivoMs);
+    if (!espera) {
+        depuracao::escrever(kTagDoPai + u"o mascote saiu sozinho %1 vezes seguidas; fica fechado"_s.arg(
+                                            ReinicioDoMascote::kTentativas + 1));
+        return;
+    }
+    depuracao::escrever(kTagDoPai + u"o mascote saiu sozinho; volta em %1 ms"_s.arg(*espera));
+    _esperaDoReinicio->iniciar(*espera);
+}
+
+QCoro::Task<> MascoteDesktop::_reiniciar() {
+    bool falhou = false;
+    try {
+        co_await _naFila([this]() -> QCoro::Task<> {
+            // A stop or a start queued meanwhile decided already.
+            if (!_desejado || ligado() || !_ultimo || _esperaDoReinicio->ativo()) co_return;
+            co_await _iniciar();
+        });
+    } catch (...) {
+        avisar(kTagDoPai);
+        falhou = true;
+    }
+    // A start that failed counts as one more short life.
+    if (falhou && _desejado && !ligado()) _saiuSozinho(0);
 }
 
 QCoro::Task<> MascoteDesktop::_desligar() {
@@ -706,6 +754,9 @@ QCoro::Task<> MascoteDesktop::atualizar(HumorDaSinapse humor, Zerudad sinapse, b
 
 void MascoteDesktop::reiniciarParaTeste() {
     _pulso.reset();
+    _esperaDoReinicio->parar();
+    _reinicio.zerar();
+    _desejado = false;
     if (_filho) {
         _filho->pararJa();
         delete _filho.data();

@@ -182,7 +182,28 @@ QCoro::Task<QWidget*> iniciarJanelaDoMascote(QString caminho, QWidget* janela,
 
 } // namespace mascote_desktop
 
+// When a child that left without being asked (a crash, a kill, or its own exit after a stalled
+// or jumped heartbeat) is started again: the n-th exit in a row of a child that lived less than
+// a minute waits 1 s, 2 s, 4 s, 8 s, 16 s; the sixth gives up until the next explicit start. A
+// child that lived a minute or more counts as healthy: its exit starts the count again.
+class ReinicioDoMascote {
+public:
+    static constexpr qint64 kPrimeiroMs = 1000;
+    static constexpr qint64 kSaudavelMs = 60'000;
+    static constexpr int kTentativas = 5;
+
+    // The wait before the next start after a child that ran `vivoMs`, none to give up.
+    std::optional<qint64> aoSair(qint64 vivoMs);
+    void zerar() { _seguidas = 0; }
+    int seguidas() const { return _seguidas; }
+
+private:
+    int _seguidas = 0;
+};
+
 // The parent's controller: starts and stops the child and keeps its state file current.
+// While the desktop is wanted (the last `ligar` was true), a child that leaves by itself is
+// started again after the wait `ReinicioDoMascote` gives; a stop never restarts it.
 class MascoteDesktop {
 public:
     static MascoteDesktop& instance();
@@ -213,6 +234,10 @@ public:
                            const std::optional<AlertaDaSinapse>& alerta = std::nullopt);
 
     bool ligado() const;
+    // A start after an unasked exit is waiting for its back-off.
+    bool reinicioPendente() const;
+    // Unasked exits in a row so far (0 after a start the person's state asked for).
+    int saidasSeguidas() const { return _reinicio.seguidas(); }
     const std::optional<Json>& ultimoEstado() const { return _ultimo; }
     nucleo::Processo* filho() const;
     std::shared_ptr<ArquivosDoMascote> arquivos() const { return _arquivos; }
@@ -227,6 +252,8 @@ private:
     QCoro::Task<> _desligar();
     // Runs `passo` after everything queued before it.
     QCoro::Task<> _naFila(std::function<QCoro::Task<>()> passo);
+    void _saiuSozinho(qint64 vivoMs);
+    QCoro::Task<> _reiniciar();
 
     std::unique_ptr<QObject> _dono;
     QPointer<nucleo::Processo> _filho;
@@ -236,4 +263,7 @@ private:
     em_curso::Cadeia _cadeia;
     bool _batendo = false;
     std::optional<Json> _ultimo;
+    bool _desejado = false;
+    ReinicioDoMascote _reinicio;
+    std::unique_ptr<relogio::Temporizador> _esperaDoReinicio;
 };

@@ -115,6 +115,11 @@ void SinapsesEstado::registrarParaTeste(Zerudad sinapse, QString conversa, QStri
     if (_contaCarregada.isEmpty()) _contaCarregada = _conta();
 }
 
+void SinapsesEstado::esquecerParaTeste(const QString& id) {
+    _lista.removeIf([&id](const Zerudad& z) { return z.id == id; });
+    _notificar();
+}
+
 void SinapsesEstado::reiniciarParaTeste() {
     _limpar();
     _recuperando = true;

@@ -272,6 +272,8 @@ public:
     // Test-only: a companion with its linked conversation and released folders, as if a
     // list had been applied.
     void registrarParaTeste(Zerudad sinapse, QString conversa = {}, QStringList pastas = {});
+    // Test-only: the companion leaves the list (as a deletion elsewhere would), with a notice.
+    void esquecerParaTeste(const QString& id);
     void reiniciarParaTeste();
 
 private:

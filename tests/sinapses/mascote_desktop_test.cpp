@@ -25,6 +25,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <csignal>
 #include <sys/stat.h>
 
 #include <gtest/gtest.h>
@@ -504,6 +505,134 @@ TEST_F(MascoteDesktopNoProcesso, AChildWhoseParentStopsBeatingLeavesWithCodeZero
     ASSERT_TRUE(fim.wait(8'000));
     EXPECT_TRUE(filho.saiuNormalmente());
     EXPECT_EQ(filho.codigoDeSaida(), 0);
+}
+
+// Which start follows an exit nobody asked for: doubling waits for short lives, a healthy run
+// forgiving the count, giving up after five.
+TEST(ReinicioDoMascote, ShortLivesWaitLongerUntilItGivesUpAndAHealthyRunStartsOver) {
+    const struct {
+        const char* caso;
+        QList<qint64> vidas;
+        QList<std::optional<qint64>> esperas;
+    } casos[] = {
+        {"one crash", {200}, {1000}},
+        {"five in a row double", {10, 10, 10, 10, 10}, {1000, 2000, 4000, 8000, 16000}},
+        {"the sixth gives up, and so does every later one",
+         {10, 10, 10, 10, 10, 10, 10},
+         {1000, 2000, 4000, 8000, 16000, std::nullopt, std::nullopt}},
+        {"a minute-long run starts the count again", {10, 10, 60'000}, {1000, 2000, 1000}},
+        {"just under a minute still counts", {10, 59'999}, {1000, 2000}},
+        {"a healthy run after giving up revives it",
+         {0, 0, 0, 0, 0, 0, 90'000},
+         {1000, 2000, 4000, 8000, 16000, std::nullopt, 1000}},
+    };
+    for (const auto& c : casos) {
+        ReinicioDoMascote r;
+        QList<std::optional<qint64>> esperas;
+        for (qint64 v : c.vidas)
+            esperas << r.aoSair(v);
+        EXPECT_EQ(esperas, c.esperas) << c.caso;
+    }
+}
+
+// The controller on the manual clock with a real child that ignores the heartbeat (a shell
+// that sleeps), killed with SIGKILL as a crash would end it.
+TEST_F(MascoteDesktopNoProcesso, AKilledChildIsStartedAgainAfterItsWaitUntilItGivesUp) {
+    const QString dorminhoco = pasta.filePath(u"dorminhoco.sh"_s);
+    {
+        QFile f(dorminhoco);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("#!/bin/sh\nexec sleep 60\n");
+    }
+    ASSERT_TRUE(QFile::setPermissions(dorminhoco, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    relogio::RelogioManual& clock = relogio::RelogioManual::instalar(1'767'225'600'000);
+    const auto fim = qScopeGuard([] {
+        MascoteDesktop::instance().reiniciarParaTeste();
+        relogio::RelogioManual::desinstalar();
+    });
+    m().programa = [dorminhoco] { return dorminhoco; };
+    aguardar(m().atualizar(HumorDaSinapse::neutro, lia(), false));
+    ASSERT_TRUE(aguardar(m().ligar(true)));
+
+    // Kills the running child and waits until the controller saw it go.
+    const auto matar = [&] {
+        nucleo::Processo* filho = m().filho();
+        if (!filho) return false;
+        QSignalSpy saiu(filho, &nucleo::Processo::terminou);
+        if (::kill(pid_t(filho->pid()), SIGKILL) != 0) return false;
+        return saiu.wait(10'000) && esperarAte([&] { return !m().ligado(); }, 5'000);
+    };
+    const auto voltou = [&] { return esperarAte([&] { return m().ligado(); }, 10'000); };
+    for (const qint64 espera : {1000, 2000, 4000, 8000, 16000}) {
+        const qint64 pidAntes = m().filho()->pid();
+        ASSERT_TRUE(matar()) << espera;
+        ASSERT_TRUE(m().reinicioPendente()) << espera;
+        EXPECT_TRUE(clock.venceEm(espera)) << espera;
+        // Not a moment before its wait.
+        clock.avancar(espera - 1);
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(m().ligado()) << espera;
+        clock.avancar(1);
+        ASSERT_TRUE(voltou()) << espera;
+        EXPECT_NE(m().filho()->pid(), pidAntes) << espera;
+    }
+    // The sixth short life in a row: no more starts, however long one waits.
+    ASSERT_TRUE(matar());
+    EXPECT_FALSE(m().reinicioPendente());
+    clock.avancar(120'000);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(m().ligado());
+    EXPECT_EQ(m().saidasSeguidas(), ReinicioDoMascote::kTentativas);
+
+    // The state asks for the desktop again: a start now, and the count begins anew.
+    ASSERT_TRUE(aguardar(m().ligar(true)));
+    EXPECT_TRUE(m().ligado());
+    EXPECT_EQ(m().saidasSeguidas(), 0);
+    // A child that lived a minute waits the first wait again.
+    ASSERT_TRUE(matar());
+    clock.avancar(1000);
+    ASSERT_TRUE(voltou());
+    clock.avancar(60'000);
+    ASSERT_TRUE(matar());
+    EXPECT_TRUE(clock.venceEm(1000));
+
+    // A stop while a start waits cancels it; a stopped child never comes back.
+    EXPECT_TRUE(aguardar(m().ligar(false)));
+    EXPECT_FALSE(m().reinicioPendente());
+    clock.avancar(60'000);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(m().ligado());
+    ASSERT_TRUE(aguardar(m().ligar(true)));
+    EXPECT_TRUE(aguardar(m().ligar(false)));
+    EXPECT_FALSE(m().ligado());
+    EXPECT_FALSE(m().reinicioPendente());
+}
+
+// The real mascot child (this program in mascot mode) on the real clock: a crash brings a new
+// window back after the first wait, with its own start-up written again; a clean stop does not.
+TEST_F(MascoteDesktopNoProcesso, TheMascotChildKilledComesBackAndAStoppedOneStaysClosed) {
+    aguardar(m().atualizar(HumorDaSinapse::acenando, lia(), false));
+    ASSERT_TRUE(aguardar(m().ligar(true)));
+    const QString registro = pasta.filePath(u"sinapse-mascote.json.log"_s);
+    ASSERT_TRUE(esperarAte([&] { return QFile::exists(registro); }, 15'000));
+    ASSERT_TRUE(QFile::remove(registro));
+    nucleo::Processo* primeiro = m().filho();
+    ASSERT_TRUE(primeiro);
+    const qint64 pid = primeiro->pid();
+    QSignalSpy saiu(primeiro, &nucleo::Processo::terminou);
+    ASSERT_EQ(::kill(pid_t(pid), SIGKILL), 0);
+    ASSERT_TRUE(saiu.wait(10'000));
+    EXPECT_FALSE(m().ligado());
+    EXPECT_TRUE(m().reinicioPendente());
+    ASSERT_TRUE(esperarAte([&] { return m().ligado(); }, 10'000));
+    EXPECT_NE(m().filho()->pid(), pid);
+    // The new child started its window again.
+    EXPECT_TRUE(esperarAte([&] { return QFile::exists(registro); }, 15'000));
+
+    EXPECT_TRUE(aguardar(m().ligar(false)));
+    EXPECT_FALSE(m().ligado());
+    EXPECT_FALSE(m().reinicioPendente());
+    EXPECT_EQ(m().saidasSeguidas(), 0);
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 #include "core/base/assincrono.h"
 #include "core/base/erros.h"
 #include "core/base/relogio.h"
+#include "core/desktop/inicio_com_sistema.h"
 #include "core/texto/idioma.h"
 #include "data/db.h"
 #include "data/store.h"
@@ -32,6 +33,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -875,6 +877,102 @@ TEST_F(PainelDaSinapseTest, TheFirstCompanionIsCreatedFromTheDrawersInvitation) 
 } // namespace
 
 namespace {
+
+// The account's first companion changes this computer beyond itself (the background mode and
+// the start with the system) only after the person said yes; a later one never asks.
+TEST_F(PainelDaSinapseTest, TheFirstCompanionAsksBeforeRunningInTheBackgroundAndStartingWithTheSystem) {
+    const auto semGancho = qScopeGuard([] { inicio_com_sistema::aoCriarPrimeiraSinapse() = {}; });
+    const QString ligou =
+        u"Sua Zerudad continua em segundo plano e inicia com o sistema. Você pode desligar em Ajustes."_s;
+    const QString falhou = u"Não foi possível configurar o início automático. Confira Ajustes › Sinapses."_s;
+    const struct {
+        const char* caso;
+        bool gancho;
+        bool primeira;
+        bool sim;
+        bool ganchoFalha;
+        int perguntas;
+        int ligacoes;
+        QStringList avisos;
+    } casos[] = {
+        {"no: nothing changes", true, true, false, false, 1, 0, {}},
+        {"yes: both on, and said so", true, true, true, false, 1, 1, {ligou}},
+        {"yes, but the switch fails: said so", true, true, true, true, 1, 1, {falhou}},
+        {"no tray in this process: no question", false, true, true, false, 0, 0, {}},
+        {"not the first: no question", true, false, true, false, 0, 0, {}},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.caso);
+        AvisoNoTopo::esconderAvisos();
+        carregar(c.primeira ? QList<Json>{} : QList<Json>{sinapse("s1", "Lia")});
+        int ligacoes = 0;
+        inicio_com_sistema::aoCriarPrimeiraSinapse() = {};
+        if (c.gancho)
+            inicio_com_sistema::aoCriarPrimeiraSinapse() = [&ligacoes, &c]() -> QCoro::Task<> {
+                ++ligacoes;
+                if (c.ganchoFalha) throw ErroDeEstado(u"sem pasta de início"_s);
+                co_return;
+            };
+        QWidget janela;
+        janela.resize(900, 700);
+        janela.show();
+        auto* dialogo = new PersonalizarSinapse(Zerudad{}, servicos(), &janela);
+        int perguntas = 0;
+        dialogo->perguntarSegundoPlano = [&](QWidget* contexto) -> QCoro::Task<bool> {
+            ++perguntas;
+            // Asked over the window, after the dialog closed as saved.
+            EXPECT_EQ(contexto, &janela);
+            EXPECT_EQ(ligacoes, 0);
+            co_return c.sim;
+        };
+        dialogo->show();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return dialogo->pronta(); }, 3000));
+        dialogo->findChild<QLineEdit*>(u"sinapse-nome"_s)->setText(u"Nina"_s);
+        aguardar(dialogo->salvar());
+        EXPECT_EQ(perguntas, c.perguntas);
+        EXPECT_EQ(ligacoes, c.ligacoes);
+        EXPECT_EQ(AvisoNoTopo::avisosVisiveis(), c.avisos);
+        EXPECT_EQ(pedidos(), QStringList{u"POST "_s});
+        EXPECT_EQ(ultimoCorpo("POST", QString()).contains("primeira"), c.primeira);
+    }
+}
+
+// The question itself: its words, "Agora não" answering no, in both themes.
+TEST_F(PainelDaSinapseTest, TheBackgroundQuestionSaysWhatChangesAndItsNoIsANo) {
+    QWidget janela;
+    janela.resize(900, 700);
+    janela.show();
+    PersonalizarSinapse dialogo(Zerudad{}, servicos(), &janela);
+    for (const bool escuro : {false, true}) {
+        tema::aplicar(escuro ? tema::Modo::escuro : tema::Modo::claro, 1.0);
+        QCoro::Task<bool> resposta = dialogo.perguntarSegundoPlano(&janela);
+        QDialog* pergunta = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                return (pergunta = janela.findChild<QDialog*>(u"sinapse-confirmar"_s)) &&
+                       pergunta->isVisible();
+            },
+            3000));
+        QStringList textos;
+        for (QLabel* l : pergunta->findChildren<QLabel*>())
+            textos << l->text();
+        EXPECT_TRUE(textos.contains(u"Manter sua Zerudad por perto?"_s)) << textos.join(u" | ").toStdString();
+        QPushButton* nao = nullptr;
+        QStringList botoes;
+        for (QPushButton* b : pergunta->findChildren<QPushButton*>()) {
+            botoes << b->text();
+            if (b->text() == u"Agora não"_s) nao = b;
+        }
+        EXPECT_TRUE(botoes.contains(u"Ativar"_s)) << botoes.join(u" | ").toStdString();
+        apoio::salvarCaptura(pergunta,
+                             escuro ? u"sinapse_segundo_plano_escuro"_s : u"sinapse_segundo_plano_claro"_s);
+        ASSERT_NE(nao, nullptr);
+        nao->click();
+        EXPECT_FALSE(aguardar(std::move(resposta)));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    tema::aplicar(tema::Modo::claro, 1.0);
+}
 
 TEST_F(PainelDaSinapseTest, AFirstCompanionThatCannotBeMadeSaysWhy) {
     // The account's list could not be read: a first companion is not made blind.

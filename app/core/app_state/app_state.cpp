@@ -51,6 +51,7 @@
 #include "core/projetos/projeto.h"
 #include "core/terminal/terminal.h"
 #include "llm/registry.h"
+#include "plataforma/movimento_reduzido.h"
 #include "runtime_oficial/runtime_oficial.h"
 #include "sinapses/diario.h"
 #include "sinapses/integracoes_nativas.h"
@@ -282,6 +283,10 @@ PresencaDasSinapses& presencaDasSinapses() {
 
 AlertasDaSinapse& alertasDaSinapse() {
     return AppState::instance().alertasDaSinapse();
+}
+
+MovimentoReduzido& movimentoReduzido() {
+    return MovimentoReduzido::instance();
 }
 
 SinapsesEstado& sinapses() {

@@ -27,6 +27,7 @@ class EquipeEstado;
 class PresencaDasSinapses;
 class SinapsesEstado;
 class InicioComSistema;
+class MovimentoReduzido;
 class AlertasDaSinapse;
 class ComandosSalvos;
 class AprenderLumora;
@@ -82,6 +83,8 @@ PresencaDasSinapses& presencaDasSinapses();
 SinapsesEstado& sinapses();
 InicioComSistema& inicioComSistema();
 AlertasDaSinapse& alertasDaSinapse();
+// Whether the desktop asks for less motion (the mascots' eyes then stay still).
+MovimentoReduzido& movimentoReduzido();
 ComandosSalvos& comandosSalvos();
 AprenderLumora& aprender();
 Importador& importador();

@@ -34,6 +34,7 @@
 #include "ui/base/aviso_no_topo.h"
 #include "ui/base/componentes.h"
 #include "ui/base/contexto_conversa.h"
+#include "ui/base/entrada_desktop.h"
 #include "ui/base/lumora_title_bar.h"
 #include "ui/base/miolo.h"
 #include "ui/base/navegador.h"
@@ -45,7 +46,6 @@
 #include "ui/chat/chip_de_politica.h"
 #include "ui/chat/chips_de_contexto.h"
 #include "ui/chat/compositor_da_conversa.h"
-#include "ui/base/entrada_desktop.h"
 #include "ui/chat/folha_do_modelo.h"
 #include "ui/chat/guia_no_chat.h"
 #include "ui/chat/historico_da_conversa.h"
@@ -70,7 +70,10 @@
 #include "ui/mensagem/mensagem_viva.h"
 #include "ui/mensagem/message_view.h"
 #include "ui/navegacao/menu_arquivo_desktop.h"
+#include "ui/sinapses/balao_de_alerta.h"
+#include "ui/sinapses/mascote_flutuante.h"
 #include "ui/sinapses/pedido_de_abrir_sinapse.h"
+#include "ui/sinapses/sinapse_no_chat.h"
 #include "ui/tarefas/objetivo_conversa.h"
 
 #include <QApplication>
@@ -734,6 +737,18 @@ void ChatPage::_montar() {
         },
         centro);
     _historico->installEventFilter(this);
+    if (!_flutuante) {
+        // A companion whose presence is the app (or the desktop) floats over the messages.
+        _mascoteFlutuante = new MascoteFlutuante(
+            _historico,
+            [aberta] {
+                const std::optional<QString> id = aberta->idAberto();
+                const std::optional<Zerudad> dona = id ? servicos::sinapses().daConversa(*id) : std::nullopt;
+                return dona ? dona->id : QString();
+            },
+            [](const Zerudad& s) { return new BalaoDeAlertaDaSinapse(s.id); }, {}, this);
+        connect(aberta, &ConversaAberta::mudou, _mascoteFlutuante, &MascoteFlutuante::atualizar);
+    }
     _montarMoldura(centro);
 }
 
@@ -742,6 +757,8 @@ void ChatPage::_aoMudarTema() {
     for (LinhaGuardada& g : _linhasPorId)
         g.assinatura.clear();
     ++_geracaoDasLinhas;
+    if (_sinapseNoChat) _sinapseNoChat->reconstruir();
+    if (_mascoteFlutuante) _mascoteFlutuante->reconstruir();
     _atualizarMoldura();
     _montarTrilho();
     if (_indisponivel) _indisponivel->atualizar(true);

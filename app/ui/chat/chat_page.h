@@ -49,6 +49,10 @@ class Religador;
 class SessaoDaConta;
 class ConversationDrawer;
 class GuiaNoChat;
+namespace sinapse_page {
+class SinapseNoChat;
+}
+class MascoteFlutuante;
 class LumoraRail;
 class PalcoDasTelas;
 class ConvitesDeChat;
@@ -388,7 +392,8 @@ private:
     MensagemViva* _construirLinhaViva(int indice);
     void _atualizarLinha(MensagemViva* viva, const chat_page::LinhaDoHistorico& l);
     // The accordion's signature of row `l`, whose parts are `partes` (empty: no accordion).
-    QString _assinaturaDaSanfona(const chat_page::LinhaDoHistorico& l, const chat_page::PartesDaLinha& partes) const;
+    QString _assinaturaDaSanfona(const chat_page::LinhaDoHistorico& l,
+                                 const chat_page::PartesDaLinha& partes) const;
     // The action accordion under a row's answer, with the card of its plan (none when it
     // ran no task, edited no file and holds no plan), built again when its signature
     // (`assinatura`, as _assinaturaDaSanfona gives it) changes.
@@ -430,6 +435,11 @@ private:
     QString _estruturaDaMolduraFeita;
     QPointer<QWidget> _gavetaSobreposta;
     GuiaNoChat* _guia = nullptr;
+    // The open companion's panel at the chat's right on a wide window.
+    sinapse_page::SinapseNoChat* _sinapseNoChat = nullptr;
+    // The companion floating over the messages (the main window's page only).
+    MascoteFlutuante* _mascoteFlutuante = nullptr;
+    bool _comColunaDaSinapse = false;
     QToolButton* _botaoDoFim = nullptr;
 
     EstadoDoCompositor* _estado = nullptr;

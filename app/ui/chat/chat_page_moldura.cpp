@@ -46,6 +46,7 @@
 #include "ui/navegacao/lumora_rail.h"
 #include "ui/personalizar_page/personalizar_page.h"
 #include "ui/sinapses/painel_da_sinapse.h"
+#include "ui/sinapses/sinapse_no_chat.h"
 #include "ui/tarefas/objetivo_conversa.h"
 #include "ui/tarefas/tarefas_longas_page.h"
 
@@ -318,7 +319,12 @@ void ChatPage::_montarMoldura(QWidget* coluna) {
     _colunaDaArea->setContentsMargins(0, 0, 0, 0);
     _colunaDaArea->setSpacing(0);
     // The side-panel bench frames the chat column in every layout.
-    _colunaDaArea->addWidget(new Bancada(coluna, _conversa, _ajustes), 1);
+    // A companion's own conversation has its panel at the right on a wide window.
+    ConversaAberta* aberta = &_conversa;
+    _sinapseNoChat = new sinapse_page::SinapseNoChat(new Bancada(coluna, _conversa, _ajustes),
+                                                     [aberta] { return aberta->idAberto(); });
+    connect(aberta, &ConversaAberta::mudou, _sinapseNoChat, &sinapse_page::SinapseNoChat::atualizar);
+    _colunaDaArea->addWidget(_sinapseNoChat, 1);
     auto* pilhaDaArea = new QVBoxLayout(_areaDoChat);
     pilhaDaArea->setContentsMargins(0, 0, 0, 0);
     QPointer<ChatPage> pagina = this;
@@ -453,6 +459,10 @@ void ChatPage::_aplicarModo() {
     const ModoLateral modo = chat_page::modoLateral(larguraDaJanela, _lateralRecolhida, _flutuante);
     const bool mudou = modo != _modo;
     _modo = modo;
+    // The header's companion button and the companion's column take turns at 1000 px.
+    const bool comColuna = sinapse_page::SinapseNoChat::comColuna(larguraDaJanela);
+    const bool colunaMudou = comColuna != _comColunaDaSinapse;
+    _comColunaDaSinapse = comColuna;
     if (!_flutuante) {
         const bool lateral = _modo != ModoLateral::oculta;
         const bool telaAberta = TelasNoLayout::instance().atual().has_value();
@@ -465,7 +475,7 @@ void ChatPage::_aplicarModo() {
         if (lateral && _gavetaSobreposta)
             static_cast<largura::Sobreposicao*>(_gavetaSobreposta.data())->fechar();
     }
-    if (mudou) _atualizarMoldura();
+    if (mudou || colunaMudou) _atualizarMoldura();
     if (auto* grade = _areaDoChat ? _areaDoChat->findChild<GradeDoMosaico*>() : nullptr) grade->atualizar();
 }
 
@@ -570,7 +580,7 @@ QString ChatPage::_assinaturaDaEstruturaDaMoldura() const {
                           .has_value()));
         // The companion's button comes with its conversation's companion.
         const std::optional<Zerudad> sinapse = servicos::sinapses().daConversa(aberta->id);
-        partes << (sinapse ? sinapse->id : QString());
+        partes << (sinapse ? sinapse->id : QString()) << QString::number(int(_comColunaDaSinapse));
     }
     return partes.join(u'|');
 }
@@ -697,6 +707,11 @@ QWidget* ChatPage::_montarBarraDoApp() {
         coluna->addWidget(regras);
     }
     linha->addWidget(bloco, 1);
+    // A narrow window has no companion column: its panel opens from here.
+    if (const std::optional<Zerudad> sinapse =
+            aberta ? servicos::sinapses().daConversa(aberta->id) : std::nullopt;
+        sinapse && !_comColunaDaSinapse)
+        linha->addWidget(new sinapse_page::DetalhesDaSinapse(sinapse->id));
     for (QWidget* acao : _acoesDoCabecalho())
         linha->addWidget(acao);
     return barra;
@@ -719,7 +734,9 @@ QWidget* ChatPage::_montarCabecalho() {
         d.inicio = mostrar;
         d.regrasAtivas = _conversa.regrasDoProjetoAtivasEm(aberta->id);
         d.acoes = _acoesDoCabecalho();
-        if (const std::optional<Zerudad> sinapse = servicos::sinapses().daConversa(aberta->id))
+        // Beside a wide window's companion column the button would open the same panel again.
+        if (const std::optional<Zerudad> sinapse = servicos::sinapses().daConversa(aberta->id);
+            sinapse && !_comColunaDaSinapse)
             d.sinapse = new sinapse_page::DetalhesDaSinapse(sinapse->id);
         auto* h = new ConversationHeader(std::move(d));
         h->setObjectName(u"cabecalho-do-chat"_s);

@@ -32,21 +32,23 @@ bool ocupado(HumorDaSinapse h) {
            h == HumorDaSinapse::concentrado || h == HumorDaSinapse::relogio;
 }
 
-QCoro::Task<bool> confirmarNoDialogo(QWidget* contexto, QString titulo, QString texto) {
+} // namespace
+
+QCoro::Task<bool> item_da_lista::confirmarNoDialogo(QWidget* contexto, QString titulo, QString texto,
+                                                    QString nao, QString sim) {
     QPointer<QDialog> dialogo = new QDialog(contexto ? contexto->window() : nullptr);
     dialogo->setObjectName(u"sinapse-confirmar"_s);
     const tema::Cores& c = tema::atual().cores();
-    componentes::montarConfirmacao(dialogo, titulo, texto, c.primaria, idioma::t(u"Cancelar"_s),
-                                   idioma::t(u"Confirmar"_s), "preenchido");
+    componentes::montarConfirmacao(dialogo, titulo, texto, c.primaria,
+                                   nao.isEmpty() ? idioma::t(u"Cancelar"_s) : nao,
+                                   sim.isEmpty() ? idioma::t(u"Confirmar"_s) : sim, "preenchido");
     dialogo->open();
     co_await qCoro(dialogo.data(), &QDialog::finished);
     if (!dialogo) co_return false;
-    const bool sim = dialogo->result() == QDialog::Accepted;
+    const bool aceito = dialogo->result() == QDialog::Accepted;
     dialogo->deleteLater();
-    co_return sim;
+    co_return aceito;
 }
-
-} // namespace
 
 void item_da_lista::erroDaSinapse(QWidget* contexto, const std::exception_ptr& falha) {
     if (contexto) AvisoNoTopo::avisarNoTopo(contexto, sinapses_estado::mensagemDeErroDaSinapse(falha));
@@ -58,7 +60,9 @@ ItemDaSinapse::ItemDaSinapse(Zerudad sinapse, ServicosDaPersonalizacao servicos,
     setObjectName(u"sinapse-item-"_s + _sinapse.id);
     setCursor(Qt::PointingHandCursor);
     setFixedHeight(40);
-    confirmar = confirmarNoDialogo;
+    confirmar = [](QWidget* contexto, QString titulo, QString texto) {
+        return item_da_lista::confirmarNoDialogo(contexto, std::move(titulo), std::move(texto));
+    };
     const tema::Cores& c = tema::atual().cores();
     auto* linha = new QHBoxLayout(this);
     linha->setContentsMargins(12, 0, 12, 0);

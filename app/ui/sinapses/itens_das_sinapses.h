@@ -17,6 +17,10 @@ class VigiaDoHumor;
 namespace item_da_lista {
 // Shows the one failure text of a companion change at the bottom of `contexto`'s window.
 void erroDaSinapse(QWidget* contexto, const std::exception_ptr& falha);
+// A companion change's confirmation over `contexto`'s window: true to go on. The buttons read
+// "Cancelar" and "Confirmar" unless given.
+QCoro::Task<bool> confirmarNoDialogo(QWidget* contexto, QString titulo, QString texto, QString nao = {},
+                                     QString sim = {});
 } // namespace item_da_lista
 
 class ItemDaSinapse : public QWidget {

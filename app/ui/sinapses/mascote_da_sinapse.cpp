@@ -35,10 +35,16 @@ void MascoteDaSinapse::seguir(VigiaDoHumor& motor, bool neutroAcena) {
     ler();
 }
 
+void MascoteDaSinapse::definirOlhar(QPointF olhar) {
+    if (olhar == _olhar) return;
+    _olhar = olhar;
+    update();
+}
+
 void MascoteDaSinapse::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const PersonagemDaSinapse personagem{
-        aparencia::formaDaAparencia(_aparencia), aparencia::corDaAparencia(_aparencia), _humor, {}};
+    const PersonagemDaSinapse personagem{aparencia::formaDaAparencia(_aparencia),
+                                         aparencia::corDaAparencia(_aparencia), _humor, _olhar};
     personagem.paint(p, size());
 }

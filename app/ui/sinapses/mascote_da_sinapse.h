@@ -22,6 +22,9 @@ public:
     HumorDaSinapse humor() const { return _humor; }
     // Follows `motor` from now on; `neutroAcena` shows its neutral mood as waving.
     void seguir(VigiaDoHumor& motor, bool neutroAcena = false);
+    // Where the eyes look, each axis within -1..1 ((0, 0): straight ahead).
+    void definirOlhar(QPointF olhar);
+    QPointF olhar() const { return _olhar; }
 
 protected:
     void paintEvent(QPaintEvent* evento) override;
@@ -29,6 +32,7 @@ protected:
 private:
     AparenciaDaSinapse _aparencia;
     HumorDaSinapse _humor;
+    QPointF _olhar;
     QPointer<VigiaDoHumor> _motor;
     std::unique_ptr<QObject> _escuta;
     QMetaObject::Connection _conexao;

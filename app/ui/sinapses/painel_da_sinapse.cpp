@@ -14,14 +14,15 @@
 #include "sinapses/vigia_do_humor.h"
 #include "ui/base/aviso_no_topo.h"
 #include "ui/base/componentes.h"
+#include "ui/base/fluxo.h"
 #include "ui/base/menu_com_secoes.h"
 #include "ui/base/tema.h"
 #include "ui/equipe/com_menu_de_contexto.h"
 #include "ui/habilidades_page/habilidades_page.h"
 #include "ui/sinapses/ajustes_das_sinapses.h"
 #include "ui/sinapses/balao_de_alerta.h"
-#include "ui/sinapses/diario_e_resultados.h"
 #include "ui/sinapses/dialogo_analise_pc.h"
+#include "ui/sinapses/diario_e_resultados.h"
 #include "ui/sinapses/editar_rotina.h"
 #include "ui/sinapses/mascote_da_sinapse.h"
 
@@ -186,8 +187,48 @@ QToolButton* botaoDeFechar(const QString& nome) {
     return b;
 }
 
+// A button whose text is cut with an ellipsis (the whole text in its tooltip) when its row is
+// narrower than the text: the companion's column beside the chat is 310 px wide.
+class BotaoQueEncurta : public QPushButton {
+public:
+    explicit BotaoQueEncurta(QString texto) : _completo(std::move(texto)) {
+        setText(componentes::textoDeBotao(_completo));
+        // Its row may narrow it below its text.
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    }
+    QSize sizeHint() const override {
+        QSize s = QPushButton::sizeHint();
+        s.setWidth(s.width() + _cortado);
+        return s;
+    }
+    QSize minimumSizeHint() const override {
+        const QSize s = sizeHint();
+        return {std::min(s.width(), 120), s.height()};
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* e) override {
+        QPushButton::resizeEvent(e);
+        const QFontMetrics m = fontMetrics();
+        const int cheio = sizeHint().width();
+        const int folga = cheio - m.horizontalAdvance(_completo);
+        const QString mostrar = width() >= cheio
+                                    ? _completo
+                                    : m.elidedText(_completo, Qt::ElideRight, std::max(0, width() - folga));
+        _cortado = m.horizontalAdvance(_completo) - m.horizontalAdvance(mostrar);
+        setText(componentes::textoDeBotao(mostrar));
+        setToolTip(mostrar == _completo ? QString() : componentes::dicaLiteral(_completo));
+    }
+
+private:
+    QString _completo;
+    // How much narrower the shown text is than the whole one.
+    int _cortado = 0;
+};
+
 QPushButton* botaoTonal(const QString& texto, const QString& nome) {
-    QPushButton* b = componentes::botao(componentes::textoDeBotao(texto));
+    QPushButton* b = new BotaoQueEncurta(texto);
+    b->setCursor(Qt::PointingHandCursor);
     b->setObjectName(nome);
     const tema::Cores& c = tema::atual().cores();
     b->setStyleSheet(
@@ -310,7 +351,10 @@ QWidget* PainelDaSinapse::_cartao(const QString& titulo, QList<QWidget*> filhos,
     cabeca->setFixedHeight(40);
     auto* h = new QHBoxLayout(cabeca);
     h->setContentsMargins(0, 0, 0, 0);
-    h->addWidget(componentes::textoSimples(titulo, tema::Papel::tituloDeLista, c.naSuperficie, true), 1);
+    QLabel* nomeDoCartao =
+        componentes::textoSimples(titulo, tema::Papel::tituloDeLista, c.naSuperficie, true);
+    nomeDoCartao->setWordWrap(true);
+    h->addWidget(nomeDoCartao, 1);
     if (adicionar) {
         QToolButton* mais = componentes::botaoDeIcone(u"adicionar"_s, idioma::t(u"Adicionar"_s));
         mais->setObjectName(u"sinapse-adicionar"_s);
@@ -438,10 +482,10 @@ QWidget* PainelDaSinapse::_contasConectadas(const Zerudad& sinapse) {
         return std::any_of(sinapse.rotinas.cbegin(), sinapse.rotinas.cend(),
                            [&id](const RotinaDaSinapse& r) { return r.id == id; });
     };
+    // The ready-made routines wrap: the companion's column beside the chat is narrow.
     auto* prontas = new QWidget;
-    auto* fila = new QHBoxLayout(prontas);
+    auto* fila = new LayoutDeFluxo(8, 8, Qt::AlignLeft, prontas);
     fila->setContentsMargins(0, 8, 0, 8);
-    fila->setSpacing(8);
     const QString id = sinapse.id;
     if (!tem(u"pronta_emails"_s)) {
         QPushButton* b =
@@ -466,8 +510,6 @@ QWidget* PainelDaSinapse::_contasConectadas(const Zerudad& sinapse) {
         connect(b, &QPushButton::clicked, this, [this] { _soltar(procurarNoDrive()); });
         fila->addWidget(b);
     }
-    fila->addStretch();
-    prontas->setMinimumWidth(0);
     filhos << prontas;
     QLabel* nota = componentes::textoSimples(
         idioma::t(

@@ -1,15 +1,19 @@
 #include "ui/sinapses/personalizar.h"
 
 #include "core/base/assincrono.h"
+#include "core/base/depuracao.h"
 #include "core/base/erros.h"
 #include "core/base/json.h"
+#include "core/desktop/inicio_com_sistema.h"
 #include "core/texto/idioma.h"
 #include "sinapses/catalogo.h"
 #include "sinapses/personagem_da_sinapse.h"
 #include "sinapses/sinapses_estado.h"
+#include "ui/base/aviso_no_topo.h"
 #include "ui/base/componentes.h"
 #include "ui/base/controles.h"
 #include "ui/base/tema.h"
+#include "ui/sinapses/itens_das_sinapses.h"
 #include "ui/sinapses/mascote_da_sinapse.h"
 
 #include <QComboBox>
@@ -102,6 +106,13 @@ PersonalizarSinapse::PersonalizarSinapse(Zerudad sinapse, ServicosDaPersonalizac
     setObjectName(u"sinapse-personalizar"_s);
     setWindowTitle(idioma::t(u"Personalize sua Zerudad"_s));
     setModal(true);
+    perguntarSegundoPlano = [](QWidget* contexto) {
+        return item_da_lista::confirmarNoDialogo(
+            contexto, idioma::t(u"Manter sua Zerudad por perto?"_s),
+            idioma::t(u"Ela pode continuar em segundo plano quando você fechar a janela e iniciar com o "
+                      u"sistema. Você pode mudar isso em Ajustes › Sinapses."_s),
+            idioma::t(u"Agora não"_s), idioma::t(u"Ativar"_s));
+    };
     _montar();
     // The stored presence of this companion becomes the draft; "Salvar" waits for it.
     const QString conta = _servicos.estado._conta();
@@ -482,6 +493,25 @@ QString textoDaFalha(const std::exception_ptr& falha, bool criando) {
     return sinapses_estado::mensagemDeErroDaSinapse(falha);
 }
 
+// Running in the background and starting with the system change this computer beyond the
+// companion: the person is asked first, and nothing changes without a yes.
+QCoro::Task<> segundoPlanoDaPrimeira(QPointer<QWidget> janela,
+                                     std::function<QCoro::Task<bool>(QWidget*)> perguntar) {
+    const std::function<QCoro::Task<>()> gancho = inicio_com_sistema::aoCriarPrimeiraSinapse();
+    if (!gancho || !perguntar) co_return;
+    if (!co_await perguntar(janela)) co_return;
+    QString texto;
+    try {
+        co_await gancho();
+        texto = idioma::t(
+            u"Sua Zerudad continua em segundo plano e inicia com o sistema. Você pode desligar em Ajustes."_s);
+    } catch (...) {
+        depuracao::escrever(kTag + depuracao::textoDoErro(std::current_exception()));
+        texto = idioma::t(u"Não foi possível configurar o início automático. Confira Ajustes › Sinapses."_s);
+    }
+    if (janela) AvisoNoTopo::avisarNoTopo(janela, texto);
+}
+
 } // namespace
 
 QCoro::Task<> PersonalizarSinapse::salvar() {
@@ -511,10 +541,12 @@ QCoro::Task<> PersonalizarSinapse::salvar() {
         mudancas["aparencia"] = _aparencia.toJson();
     std::exception_ptr falha;
     bool contaMudou = false;
+    bool primeira = false;
     try {
-        if (criando)
-            id = (co_await estado.criar(nome, _aparencia, estado.todas().isEmpty())).id;
-        else if (!mudancas.empty())
+        if (criando) {
+            primeira = estado.todas().isEmpty();
+            id = (co_await estado.criar(nome, _aparencia, primeira)).id;
+        } else if (!mudancas.empty())
             co_await estado.editar(id, std::move(mudancas));
         // The presence is this computer's: stored only while the same account is signed in.
         if (estado._conta() == conta) {
@@ -538,7 +570,11 @@ QCoro::Task<> PersonalizarSinapse::salvar() {
         _atualizar();
         co_return;
     }
+    // The question outlives the dialog: it is asked over the window the dialog was opened on.
+    QPointer<QWidget> janela = parentWidget();
+    const std::function<QCoro::Task<bool>(QWidget*)> perguntar = perguntarSegundoPlano;
     accept();
+    if (primeira && janela) co_await segundoPlanoDaPrimeira(janela, perguntar);
 }
 
 namespace personalizar {

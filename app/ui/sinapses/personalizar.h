@@ -7,6 +7,7 @@
 
 #include "core/app_state/servicos.h"
 #include "core/registros/models.h"
+#include "plataforma/movimento_reduzido.h"
 #include "sinapses/contas_conectadas.h"
 #include "sinapses/diario.h"
 #include "sinapses/presenca.h"
@@ -38,6 +39,8 @@ struct ServicosDaPersonalizacao {
     Store* loja = &servicos::loja();
     std::function<QCoro::Task<QList<Message>>(QString)> lerMensagens = servicos::lerMensagens;
     std::function<void(QString)> abrirSinapse = servicos::abrirSinapse;
+    // Whether the desktop asks for less motion: the floating mascot's eyes then stay still.
+    std::function<bool()> movimentoReduzido = [] { return servicos::movimentoReduzido().ativo(); };
     // The system's folder chooser; none asks the desktop's.
     std::function<QCoro::Task<std::optional<QString>>(QWidget*)> escolherPasta;
     // The Google services the account granted; none reads them from the account server.
@@ -68,8 +71,12 @@ public:
     bool salvando() const { return _salvando; }
     QString erro() const;
 
-    // The save; the dialog closes itself when it succeeds.
+    // The save; the dialog closes itself when it succeeds. The account's first companion then
+    // asks whether it may keep running in the background and start with the system (where
+    // the desktop shell offers that), and only a yes switches both on.
     QCoro::Task<> salvar();
+    // That question over `contexto`'s window; true for yes. Tests answer it.
+    std::function<QCoro::Task<bool>(QWidget* contexto)> perguntarSegundoPlano;
 
 private:
     void _montar();

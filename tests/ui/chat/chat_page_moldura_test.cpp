@@ -21,6 +21,7 @@
 #include "data/store.h"
 #include "ia_local/ia_local.h"
 #include "plataforma/movimento_reduzido.h"
+#include "sinapses/presenca.h"
 #include "sinapses/sinapses_estado.h"
 #include "ui/ajustes/settings_page.h"
 #include "ui/base/aviso_no_topo.h"
@@ -1024,11 +1025,108 @@ TEST_F(MolduraDaPagina, ASendUpdatesTheHeaderInPlaceAndItDrawsAsAFreshOne) {
     tema::aplicar(tema::Modo::claro, 1.0);
 }
 
+// From 1000 px the companion's panel sits in a 310 px column at the right of its own
+// conversation and the header has no button for it; below, the button (in the header or the
+// narrow app bar) and no column. Another conversation, or a deleted companion, has neither.
+TEST_F(MolduraDaPagina, ACompanionsPanelSitsBesideItsConversationFromAThousandPixelsElseInTheHeader) {
+    SinapsesEstado& sinapses = SinapsesEstado::instance();
+    const QScopeGuard limpar([&sinapses] { sinapses.reiniciarParaTeste(); });
+    abrir(u"comp"_s);
+    Zerudad lia;
+    lia.id = u"s1"_s;
+    lia.nome = u"Lia <b>"_s;
+    sinapses.registrarParaTeste(lia, u"comp"_s);
+    Q_EMIT sinapses.avisos().mudou();
+    girar();
+    const struct {
+        int largura;
+        bool coluna;
+    } casos[] = {{1400, true}, {1000, true}, {999, false}, {1200, true}, {700, false}, {1000, true}};
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.largura);
+        largura(c.largura);
+        auto* coluna = achar<QScrollArea>(u"sinapse-coluna"_s);
+        EXPECT_EQ(coluna != nullptr, c.coluna);
+        EXPECT_EQ(visivel(u"sinapse-no-chat-divisor"_s), c.coluna);
+        EXPECT_EQ(visivel(u"sinapse-detalhes"_s), !c.coluna);
+        if (!coluna) continue;
+        EXPECT_EQ(coluna->width(), 310);
+        // The panel fits the column: nothing runs off its right edge.
+        EXPECT_LE(coluna->widget()->width(), coluna->viewport()->width());
+        // The column is the companion's panel, its name as plain text.
+        auto* nome = coluna->findChild<QLabel*>(u"sinapse-painel-nome"_s);
+        ASSERT_NE(nome, nullptr);
+        EXPECT_EQ(nome->text(), u"Lia <b>"_s);
+        EXPECT_EQ(nome->textFormat(), Qt::PlainText);
+        // Beside it the chat keeps the rest of the window.
+        EXPECT_EQ(coluna->mapTo(janela.get(), QPoint(coluna->width(), 0)).x(), janela->width());
+    }
+    largura(1000);
+    capturar(u"sinapse_coluna_1000"_s);
+    largura(1400);
+    capturar(u"sinapse_coluna_1400"_s);
+    largura(999);
+    capturar(u"sinapse_botao_999"_s);
+
+    // A conversation no companion owns: neither, at any width.
+    abrir(u"outra"_s);
+    for (const int l : {1200, 800}) {
+        largura(l);
+        EXPECT_FALSE(visivel(u"sinapse-coluna"_s)) << l;
+        EXPECT_FALSE(visivel(u"sinapse-detalhes"_s)) << l;
+    }
+    // Back in the companion's, which is then deleted elsewhere: both go.
+    abrir(u"comp"_s);
+    largura(1200);
+    ASSERT_TRUE(visivel(u"sinapse-coluna"_s));
+    sinapses.esquecerParaTeste(u"s1"_s);
+    girar();
+    EXPECT_FALSE(visivel(u"sinapse-coluna"_s));
+    EXPECT_FALSE(visivel(u"sinapse-no-chat-divisor"_s));
+    largura(999);
+    EXPECT_FALSE(visivel(u"sinapse-detalhes"_s));
+}
+
+// A companion whose presence is the app floats over the chat's messages, in the corner of the
+// history just above the composer; its double tap opens it; off in its conversation only.
+TEST_F(MolduraDaPagina, ACompanionPresentInTheAppFloatsOverTheMessages) {
+    SinapsesEstado& sinapses = SinapsesEstado::instance();
+    PresencaDasSinapses& presenca = servicos::presencaDasSinapses();
+    const QScopeGuard limpar([&sinapses, &presenca] {
+        aguardar(presenca.definir(u"ana"_s, u"s1"_s, {}));
+        sinapses.reiniciarParaTeste();
+    });
+    sinapses.contaAtual = [] { return u"ana"_s; };
+    Zerudad lia;
+    lia.id = u"s1"_s;
+    lia.nome = u"Lia"_s;
+    sinapses.registrarParaTeste(lia, u"comp"_s);
+    abrir(u"outra"_s);
+    Q_EMIT sinapses.avisos().mudou();
+    girar();
+    EXPECT_FALSE(visivel(u"sinapse-flutuante"_s)) << "only in its own conversation";
+    aguardar(presenca.definir(u"ana"_s, u"s1"_s, {.modo = ModoDePresenca::app}));
+    girar();
+    QWidget* caixa = achar(u"sinapse-flutuante"_s);
+    ASSERT_NE(caixa, nullptr);
+    auto* historico = janela->findChild<QWidget*>(u"historico"_s);
+    ASSERT_NE(historico, nullptr);
+    EXPECT_EQ(caixa->parentWidget(), historico);
+    EXPECT_EQ(caixa->geometry().bottomRight(), historico->rect().bottomRight());
+    capturar(u"mascote_flutuante_no_chat"_s);
+    // Back in its conversation only: gone.
+    aguardar(presenca.definir(u"ana"_s, u"s1"_s, {.modo = ModoDePresenca::conversa}));
+    girar();
+    EXPECT_FALSE(visivel(u"sinapse-flutuante"_s));
+}
+
 // A companion's conversation has its details button in the header; it opens the companion's
 // panel, and the panel its personalisation, where the desktop presence is chosen.
 TEST_F(MolduraDaPagina, ACompanionsConversationOpensItsPanelAndPersonalisationFromTheHeader) {
     SinapsesEstado& sinapses = SinapsesEstado::instance();
     const QScopeGuard limpar([&sinapses] { sinapses.reiniciarParaTeste(); });
+    // Below 1000 px the header's button is the way to the panel.
+    largura(999);
     abrir(u"comp"_s);
     EXPECT_FALSE(visivel(u"sinapse-detalhes"_s)) << "no companion owns it yet";
     Zerudad lia;

@@ -129,6 +129,36 @@ constexpr Entrada tabela[] = {
      u"目がカーソルを追う"},
     {u"Qual mascote aparece", u"Which mascot appears", u"Qué mascota aparece", u"表示するマスコット"},
 
+    // The first companion's question about the background mode.
+    {u"Manter sua Zerudad por perto?", u"Keep your Zerudad close?", u"¿Mantener a tu Zerudad cerca?",
+     u"Zerudad をそばに置いておきますか？"},
+    {u"Ela pode continuar em segundo plano quando você fechar a janela e iniciar com o sistema. Você pode "
+     u"mudar isso em Ajustes › Sinapses.",
+     u"It can keep running in the background when you close the window and start with the system. You "
+     u"can change this in Settings › Sinapses.",
+     u"Puede seguir en segundo plano cuando cierres la ventana e iniciarse con el sistema. Puedes "
+     u"cambiarlo en Ajustes › Sinapses.",
+     u"ウィンドウを閉じてもバックグラウンドで動き続け、システムと一緒に起動できます。設定 › Sinapses "
+     u"で変更できます。"},
+    {u"Ativar", u"Turn on", u"Activar", u"オンにする"},
+    {u"Sua Zerudad continua em segundo plano e inicia com o sistema. Você pode desligar em Ajustes.",
+     u"Your Zerudad keeps running in the background and starts with the system. You can turn this off "
+     u"in Settings.",
+     u"Tu Zerudad sigue en segundo plano y se inicia con el sistema. Puedes desactivarlo en Ajustes.",
+     u"Zerudad はバックグラウンドで動き続け、システムと一緒に起動します。設定でオフにできます。"},
+    {u"Não foi possível configurar o início automático. Confira Ajustes › Sinapses.",
+     u"Couldn't set up automatic start. Check Settings › Sinapses.",
+     u"No se pudo configurar el inicio automático. Revisa Ajustes › Sinapses.",
+     u"自動起動を設定できませんでした。設定 › Sinapses を確認してください。"},
+
+    // The mascot floating over the chat.
+    {u"Fixar mascote", u"Pin mascot", u"Fijar mascota", u"マスコットを固定"},
+    {u"Desafixar mascote", u"Unpin mascot", u"Desfijar mascota", u"マスコットの固定を解除"},
+    {u"Toque para fazer carinho. Toque duas vezes para abrir a conversa.",
+     u"Tap to pet. Double-tap to open the conversation.",
+     u"Toca para hacer cariño. Toca dos veces para abrir la conversación.",
+     u"タップでなでる。ダブルタップで会話を開く。"},
+
     // The panel and the conversation header.
     {u"Detalhes da Zerudad", u"Zerudad details", u"Detalles de la Zerudad", u"Zerudad の詳細"},
 };
