@@ -904,3 +904,34 @@ TEST_F(EstadoDasSinapsesNaConta, UmaFatiaSemConfirmacaoFicaParaACargaSeguinteESo
                 EXPECT_EQ(m.syncState, u"synced"_s) << m.id.toStdString();
     }
 }
+
+// A companion that has only an older conversation here: the load merges it into the
+// companion's own conversation, made for it, and sends what it brought to the account.
+TEST_F(EstadoDasSinapsesNaConta, UmaSinapseSoComConversaAntigaEhJuntadaEImportadaNaCarga) {
+    Json lia = sinapse("sin-1", "Lia");
+    lia["conversa_id"] = "sinapse-sin-1";
+    doServidor() = {lia};
+    const QString antiga = u"sinapse-"_s + kAna + u"-sin-1-1700000000000"_s;
+    Conversation c(antiga, u"Lia"_s, u"p1"_s, u"m"_s, 50, 60, u"ana-local"_s);
+    c.origem = u"sinapse"_s;
+    aguardar(Db::instance().upsertConversation(c));
+    aguardar(Db::instance().upsertMessage(Message(
+        u"v1"_s, antiga, u"user"_s, {ContentPart::text(u"lembra do contrato"_s)}, 1'700'000'000'000, 0)));
+    aguardar(Db::instance().upsertMessage(
+        Message(u"v2"_s, antiga, u"assistant"_s, {ContentPart::text(u"lembro"_s)}, 1'700'000'001'000, 0)));
+
+    aguardar(estado().carregar());
+    EXPECT_FALSE(aguardar(Db::instance().getConversation(antiga)).has_value());
+    ASSERT_EQ(conta->pedidos("POST", kImportacao), 1) << pedidos().join(u", "_s).toStdString();
+    QStringList ids;
+    for (const apoio::PedidoGravado& p : conta->servidor.pedidos())
+        if (p.caminho == kImportacao) {
+            const Json corpo = json::ler(p.corpo);
+            for (const Json& item : corpo["mensagens"])
+                ids << json::qs(item["id"]);
+        }
+    EXPECT_EQ(ids, (QStringList{u"sinapse-legado-v1"_s, u"sinapse-legado-v2"_s}));
+    for (const Message& m : aguardar(Db::instance().listMessages(u"sinapse-sin-1"_s)))
+        EXPECT_EQ(m.syncState, u"synced"_s) << m.id.toStdString();
+    EXPECT_TRUE(estado().legadoJaJuntado(antiga, 0));
+}
