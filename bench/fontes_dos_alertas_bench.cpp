@@ -2,8 +2,10 @@
 // BM_PassoDosAlertas/S/N: one evaluation pass over S companions whose conversations hold N
 // messages each (the newest an answer that reminds of something forgotten, so each companion
 // has a candidate to offer): every conversation read in full, its evidence found and offered.
-// /1/10000 is a companion with a long history; /20/5000 the case of many companions.
-//   mensagens_lidas  messages read per pass (S x N)
+// /1/10000 is a companion with a long history (its messages stay in the database's kept
+// histories, so a pass re-reads them cheaply); /20/5000 the case of many companions, whose
+// 100,000 messages no longer fit there and are read from the file at every pass.
+//   mensagens_lidas  messages the pass read, counted at the read (S x N expected)
 //   candidatos       candidate alerts found per pass (one per companion expected)
 // BM_ChaveDeMudanca/S/A: building the change key every notification asks for, with S companions
 // of A activity items each; the key is built at every notification of the central state, which
@@ -84,9 +86,14 @@ void BM_PassoDosAlertas(benchmark::State& state) {
     const int sinapses = int(state.range(0));
     const int mensagens = int(state.range(1));
     preparar(sinapses, mensagens);
+    qint64 lidas = 0;
     alertas_chat::portas() = {
         [](QString id) { return Db::instance().getConversation(std::move(id)); },
-        [](QString id) { return Db::instance().listMessages(std::move(id)); },
+        [&lidas](QString id) -> QCoro::Task<QList<Message>> {
+            QList<Message> r = co_await Db::instance().listMessages(std::move(id));
+            lidas += r.size();
+            co_return r;
+        },
         [](Message m) { return Db::instance().upsertMessage(std::move(m)); },
     };
     AlertasDaSinapse alertas(gLoja);
@@ -103,18 +110,21 @@ void BM_PassoDosAlertas(benchmark::State& state) {
                 u"conta"_s, esperar(Db::instance().listMessages(SinapsesEstado::instance().conversaDe(z.id))),
                 z)
                 .size();
+    // The first pass the constructor's change asked for, out of the time: a pass that starts
+    // while another runs does nothing.
+    esperar(fonte.avaliar());
+    while (fonte.avaliando() || fonte.esperando())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    lidas = 0;
     for (auto _ : state)
         esperar(fonte.avaliar());
-    state.counters["mensagens_lidas"] = double(sinapses) * mensagens;
+    state.counters["mensagens_lidas"] = double(lidas) / double(state.iterations());
     state.counters["candidatos"] = double(candidatos);
     alertas_chat::portas() = {};
 }
-BENCHMARK(BM_PassoDosAlertas)
-    ->Args({1, 10'000})
-    ->Args({20, 5'000})
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->MinTime(2.0);
+BENCHMARK(BM_PassoDosAlertas)->Args({1, 10'000})->Unit(benchmark::kMillisecond)->UseRealTime();
+// Seconds a pass: a few are enough.
+BENCHMARK(BM_PassoDosAlertas)->Args({20, 5'000})->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
 void BM_ChaveDeMudanca(benchmark::State& state) {
     const int sinapses = int(state.range(0));
