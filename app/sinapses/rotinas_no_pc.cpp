@@ -12,6 +12,7 @@
 #include <QTime>
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 using namespace Qt::StringLiterals;
 
@@ -31,6 +32,37 @@ FrequenciaAutomacao frequenciaDe(const RotinaDaSinapse& r) {
     if (freq == u"semanal") return FrequenciaAutomacao::semanalmente;
     if (freq == u"uma_vez") return FrequenciaAutomacao::umaVez;
     return FrequenciaAutomacao::diariamente;
+}
+
+// The instant the local clock shows `minutosDoDia` minutes after the start of `dia` (rolled
+// over into other days as the calendar does): its first time when the clock went back over it,
+// and as far past a skipped hour as it stood inside it when the clock went forward. Adding
+// seconds to midnight instead would land an hour off on the days the clock moves.
+// Whole days in a count of minutes, rounded down (so -30 is the day before).
+qint64 diasEm(qint64 minutos) {
+    return minutos >= 0 ? minutos / 1440 : -((-minutos + 1439) / 1440);
+}
+
+QDateTime instanteLocal(const QDate& dia, qint64 minutosDoDia) {
+    const qint64 dias = diasEm(minutosDoDia);
+    const qint64 resto = minutosDoDia - dias * 1440;
+    const QDate data = dia.addDays(dias);
+    const QTime hora(int(resto / 60), int(resto % 60));
+    // The wanted clock reading counted as if it were UTC, and the offsets a day either side of
+    // it (two changes of the clock are always further apart than that).
+    const qint64 parede = QDateTime(data, hora, Qt::UTC).toSecsSinceEpoch();
+    const auto deslocamento = [](qint64 instante) {
+        return qint64(QDateTime::fromSecsSinceEpoch(instante).toLocalTime().offsetFromUtc());
+    };
+    const qint64 antes = deslocamento(parede - 86'400);
+    const qint64 depois = deslocamento(parede + 86'400);
+    std::optional<qint64> achado;
+    for (const qint64 o : {antes, depois}) {
+        const QDateTime l = QDateTime::fromSecsSinceEpoch(parede - o).toLocalTime();
+        if (l.date() == data && l.time() == hora && (!achado || parede - o < *achado)) achado = parede - o;
+    }
+    // Skipped: read with the offset before the jump, it falls that far after it.
+    return QDateTime::fromSecsSinceEpoch(achado.value_or(parede - antes)).toLocalTime();
 }
 
 std::optional<qint64> numeroTruncado(const Json& v) {
@@ -61,17 +93,17 @@ QDateTime proxima(const RotinaDaSinapse& rotina) {
     int minutos = hora.section(u':', -1).toInt(&ok);
     if (!ok) minutos = 0;
     // Hours and minutes out of range roll over as the calendar does.
-    const auto naData = [&](const QDate& dia) {
-        return QDateTime(dia, QTime(0, 0)).addSecs(qint64(horas) * 3600 + qint64(minutos) * 60);
-    };
-    QDateTime candidato = naData(agora.date());
-    if (candidato <= agora) candidato = naData(agora.date().addDays(1));
+    const qint64 minutosDoDia = qint64(horas) * 60 + qint64(minutos);
+    QDate dia = agora.date();
+    QDateTime candidato = instanteLocal(dia, minutosDoDia);
+    if (candidato <= agora) candidato = instanteLocal(dia = dia.addDays(1), minutosDoDia);
     if (freq == u"semanal") {
-        int dia = int(numeroTruncado(rotina.quando.value("dia_semana", Json())).value_or(1) % 7);
-        if (dia < 0) dia += 7;
-        if (dia == 0) dia = 7;
-        while (candidato.date().dayOfWeek() != dia)
-            candidato = candidato.addDays(1);
+        int semana = int(numeroTruncado(rotina.quando.value("dia_semana", Json())).value_or(1) % 7);
+        if (semana < 0) semana += 7;
+        if (semana == 0) semana = 7;
+        // Each day again from its own clock: a time moved past a skipped hour stays that day's.
+        while (dia.addDays(diasEm(minutosDoDia)).dayOfWeek() != semana)
+            candidato = instanteLocal(dia = dia.addDays(1), minutosDoDia);
     }
     return candidato;
 }

@@ -126,9 +126,12 @@ QCoro::Task<> SinapsesEstado::_conciliarConversas(QString conta) {
     for (const Zerudad& sinapse : foto) {
         try {
             const QString id = idDaConversa(sinapse);
-            const bool existe = (co_await Db::instance().getConversation(id)).has_value();
+            const PortasDosLegados& p = portasDosLegados;
+            const bool existe = p.lerConversa && (co_await p.lerConversa(id)).has_value();
+            const QStringList antigas = co_await _legadosDe(sinapse, id);
             if (_conta() != conta) co_return;
-            if (existe) {
+            const bool temHistoria = existe || !antigas.isEmpty();
+            if (temHistoria) {
                 co_await garantirConversa(sinapse);
                 if (_conta() != conta) co_return;
             }
@@ -140,6 +143,10 @@ QCoro::Task<> SinapsesEstado::_conciliarConversas(QString conta) {
                 const Json* dado = json::campo(r, "sinapse");
                 if (dado && dado->is_object() && json::qs(dado->value("id", Json())) == sinapse.id)
                     _substituir(_aplicarEncerramentos(Zerudad::fromJson(*dado)));
+            }
+            if (temHistoria) {
+                co_await _importarLegado(sinapse);
+                if (_conta() != conta) co_return;
             }
         } catch (...) {
             depuracao::escrever(u"[sinapses] conversa da conta: "_s +

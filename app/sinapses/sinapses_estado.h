@@ -6,8 +6,7 @@
 // here, merged older conversations). It loads from the "sinapses:<account>" cache, then from
 // the server, every 120 s and on resume; an account change resets it.
 //
-// Not yet: older conversations are not merged by the load (conversa_da_conta computes what
-// they add) and `atualizarInstrucao` is the conversation guarantee's own refresh.
+// Not yet: `atualizarInstrucao` is the conversation guarantee's own refresh.
 
 #include "core/base/json.h"
 #include "sinapses/zerudad.h"
@@ -66,6 +65,11 @@ struct PortasDosLegados {
     std::function<QCoro::Task<>(QString antiga, QString nova)> trocarAutomacoes;
     // Answering, running an automation bound to it, or carrying a live long task.
     std::function<bool(QString conversaId)> ocupada;
+    // Writes one message row (insert or replace).
+    std::function<QCoro::Task<>(Message)> gravarMensagem;
+    // Uploads a merged message's image and document parts not on the server yet as its
+    // attachments to the account's conversation (by its remote id) and updates the parts.
+    std::function<QCoro::Task<>(Conversation conversa, QString idRemoto, Message mensagem)> subirAnexos;
 };
 
 // The person's companion preferences; all but `seguirMouse` are the account's.
@@ -242,6 +246,11 @@ public:
     // Merges them into `conversa` (called by the guarantee); a busy one waits for a later one.
     QCoro::Task<> _juntarLegados(Zerudad sinapse, QString conversa);
     void marcarLegadoJuntado(const QString& conversaId, qint64 revisao);
+    // Sends the merged messages of the companion's conversation not synced yet to the account's
+    // copy, 50 per request, uploads their attachments and marks each slice the account accepted;
+    // a failure passes on and what was not accepted goes at the next load.
+    QCoro::Task<> _importarLegado(Zerudad sinapse);
+    static constexpr int kFatiaDaImportacao = 50;
 
     // ---- Preferences.
     const PreferenciasDasSinapses& preferenciasAtuais() const { return _preferencias; }

@@ -1,10 +1,13 @@
 // A companion's older conversations on this computer merged into its own one: the messages it
 // lacks copied in under new ids, the older one removed in one transaction with its children
 // moved over, its automations moved, and the merged id remembered so the sync never brings it
-// back.
+// back. The merged messages then go to the account's copy of the conversation, so the history
+// reaches the other computers.
 
 #include "core/base/depuracao.h"
+#include "core/registros/models.h"
 #include "sinapses/conversa_da_conta.h"
+#include "sinapses/sinapses_api.h"
 #include "sinapses/sinapses_estado.h"
 
 #include <QSet>
@@ -66,6 +69,70 @@ QCoro::Task<> SinapsesEstado::_juntarLegados(Zerudad sinapse, QString conversa) 
         if (reabrirSeAberta) {
             co_await reabrirSeAberta(antiga);
             co_await reabrirSeAberta(conversa);
+        }
+    }
+}
+
+namespace {
+
+bool temAnexoSoAqui(const Message& m) {
+    return std::any_of(m.parts.cbegin(), m.parts.cend(), [](const ContentPart& p) {
+        return (p.type() == u"image" || p.type() == u"doc") && !p.naNuvem();
+    });
+}
+
+} // namespace
+
+QCoro::Task<> SinapsesEstado::_importarLegado(Zerudad sinapse) {
+    const PortasDosLegados& p = portasDosLegados;
+    if (!p.lerConversa || !p.listarMensagens || !p.gravarMensagem || !pedirAoServidor) co_return;
+    const QString conta = _conta();
+    if (conta.isEmpty()) co_return;
+    const QString ligada = _conversas.value(sinapse.id);
+    const QString conversa = ligada.isEmpty() ? idDaConversa(sinapse) : ligada;
+    const QList<Message> mensagens = co_await p.listarMensagens(conversa);
+    if (_conta() != conta) co_return;
+    const Json itens = conversa_da_conta::mensagensParaImportar(mensagens);
+    const QString caminho = SinapsesApi::caminho({sinapse.id, u"conversa"_s});
+    for (std::size_t inicio = 0; inicio < itens.size(); inicio += kFatiaDaImportacao) {
+        Json fatia = Json::array();
+        QSet<QString> ids;
+        for (std::size_t i = inicio; i < std::min(itens.size(), inicio + kFatiaDaImportacao); ++i) {
+            fatia.push_back(itens[i]);
+            ids.insert(json::qs(itens[i]["id"]));
+        }
+        const Json r =
+            co_await pedirAoServidor(QByteArrayLiteral("POST"), caminho,
+                                     Json{{"conversa_id", json::js(conversa)}, {"mensagens", fatia}});
+        if (_conta() != conta) co_return;
+        const Json* remota = json::campo(r, "conversa_remota");
+        const QString idRemoto = remota && remota->is_string() ? json::qs(*remota).trimmed() : QString();
+        // The rows as they are now: a message changed or deleted during the request is never
+        // written back from the copy read before it.
+        const QList<Message> agora = co_await p.listarMensagens(conversa);
+        if (_conta() != conta) co_return;
+        for (const Message& lida : agora) {
+            if (!ids.contains(lida.id)) continue;
+            const std::optional<Conversation> c = co_await p.lerConversa(conversa);
+            if (_conta() != conta) co_return;
+            // Gone meanwhile: nothing is left to mark, and a row written now would outlive it.
+            if (!c) co_return;
+            Message m = lida;
+            if (!idRemoto.isEmpty() && p.subirAnexos && temAnexoSoAqui(m)) {
+                co_await p.subirAnexos(*c, idRemoto, m);
+                if (_conta() != conta) co_return;
+                // The upload rewrote its parts; a message deleted meanwhile stays deleted.
+                std::optional<Message> depois;
+                for (const Message& x : co_await p.listarMensagens(conversa))
+                    if (x.id == m.id) depois = x;
+                if (_conta() != conta) co_return;
+                if (!depois) continue;
+                m = *depois;
+            }
+            // A part still only here keeps it local, so the next load sends it again.
+            m.syncState = temAnexoSoAqui(m) ? u"local"_s : u"synced"_s;
+            co_await p.gravarMensagem(std::move(m));
+            if (_conta() != conta) co_return;
         }
     }
 }

@@ -365,7 +365,8 @@ struct DadosDaConta {
 
     // The companions ("/v1/zu/sinapses"): the sinapse objects in the server's order, the
     // preferences {"revisao", "escolhida", "lista", "mascote"}, the reports waiting per
-    // sinapse id and what each sinapse received of activity and of conversations.
+    // sinapse id and what each sinapse received of activity and of conversations (imported
+    // items once per id; they also land in the account's conversation of their client id).
     QList<Json> sinapses;
     Json preferenciasDasSinapses = Json{{"revisao", 0}};
     bool relatoriosNoChat = false;

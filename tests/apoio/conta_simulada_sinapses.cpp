@@ -8,6 +8,8 @@
 #include "apoio/conta_simulada_comum.h"
 #include "core/base/relogio.h"
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 namespace apoio {
@@ -138,10 +140,61 @@ Roteiro ContaSimulada::_sinapses(const PedidoGravado& p, const Titular&, DadosDa
             const Json mensagens = corpo["mensagens"];
             if (!mensagens.is_array() || mensagens.size() > 50)
                 return erro(400, "sinapses_importacao", u"Mande até 50 mensagens por vez."_s);
-            for (const Json& x : mensagens)
-                d.mensagensImportadas[id] << x;
+            // Each item as the import gives it; one the account holds already (by id) is
+            // replaced, never held twice.
+            for (const Json& x : mensagens) {
+                const QString papel = x.is_object() ? texto(x, "papel") : QString();
+                if (!x.is_object() || texto(x, "id").isEmpty() ||
+                    (papel != u"user" && papel != u"assistant") || !x.contains("texto") ||
+                    !x["texto"].is_string() || !x.contains("quando") || !x["quando"].is_number_integer())
+                    return erro(400, "sinapses_importacao", u"Mensagem importada inválida."_s);
+            }
+            QList<Json>& guardadas = d.mensagensImportadas[id];
+            for (const Json& x : mensagens) {
+                const auto igual = std::find_if(guardadas.begin(), guardadas.end(), [&](const Json& g) {
+                    return texto(g, "id") == texto(x, "id");
+                });
+                if (igual == guardadas.end())
+                    guardadas << x;
+                else
+                    *igual = x;
+            }
             if (texto(*sinapse, "conversa_id").isEmpty()) (*sinapse)["conversa_id"] = json::js(conversa);
-            return comJson(200, Json{{"conversa_remota", (*sinapse)["conversa_id"]}});
+            // The items land in the account's conversation with that client id (made when there
+            // is none), so the account's other computers see them with their next sync.
+            QString remota;
+            for (auto it = d._conversas.cbegin(); it != d._conversas.cend(); ++it)
+                if (texto(it.value(), "client_id") == conversa) remota = it.key();
+            if (remota.isEmpty()) {
+                remota = u"srv-"_s + conversa;
+                d.por(Json{{"id", json::js(remota)},
+                           {"client_id", json::js(conversa)},
+                           {"title", (*sinapse)["nome"]},
+                           {"revision", 1},
+                           {"created_at", agora},
+                           {"updated_at", agora},
+                           {"messages", Json::array()}});
+            }
+            Json& daConta = d._conversas[remota];
+            Json& lista = daConta["messages"];
+            if (!lista.is_array()) lista = Json::array();
+            for (const Json& x : mensagens) {
+                Json m{{"id", x["id"]},
+                       {"role", x["papel"]},
+                       {"content", x["texto"]},
+                       {"created_at", x["quando"]}};
+                bool trocou = false;
+                for (Json& y : lista)
+                    if (texto(y, "id") == texto(x, "id")) {
+                        y = m;
+                        trocou = true;
+                    }
+                if (!trocou) lista.push_back(std::move(m));
+            }
+            daConta["message_count"] = lista.size();
+            daConta["revision"] = inteiro(daConta, "revision") + 1;
+            daConta["updated_at"] = agora;
+            return comJson(200, Json{{"conversa_remota", json::js(remota)}});
         }
         (*sinapse)["conversa_id"] = json::js(conversa);
         return comJson(200, Json{{"sinapse", *sinapse}});

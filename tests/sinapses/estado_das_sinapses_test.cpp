@@ -88,6 +88,7 @@ protected:
         estado().donoDasConversas = [] { return u"ana-local"_s; };
         estado().provedorAtivo = [] { return std::pair{u"p1"_s, u"modelo-1"_s}; };
         estado().falaComparavel = [](const QString& t) { return juncao_de_conversas::falaComparavel(t); };
+        estado().portasDosLegados = portasDoBanco();
         alertas_chat::portas() = {
             [](QString id) { return Db::instance().getConversation(std::move(id)); },
             [](QString conversaId) { return Db::instance().listMessages(std::move(conversaId)); },
@@ -110,6 +111,18 @@ protected:
         relogio::RelogioManual::desinstalar();
     }
     static SinapsesEstado& estado() { return SinapsesEstado::instance(); }
+    // What the root installs, over the real database.
+    static PortasDosLegados portasDoBanco() {
+        PortasDosLegados p;
+        p.idsDeOrigemSinapse = [] { return Db::instance().idsDeConversasDeOrigem(); };
+        p.lerConversa = [](QString id) { return Db::instance().getConversation(std::move(id)); };
+        p.listarMensagens = [](QString id) { return Db::instance().listMessages(std::move(id)); };
+        p.juntar = [](Conversation c, QString sai, QList<Message> m) {
+            return Db::instance().juntarConversas(std::move(c), std::move(sai), std::move(m));
+        };
+        p.gravarMensagem = [](Message m) { return Db::instance().upsertMessage(std::move(m)); };
+        return p;
+    }
     QList<Json>& doServidor(const QString& email = kEmail) { return conta->dadosDe(email)->sinapses; }
     QStringList pedidos() const {
         QStringList r;
@@ -681,16 +694,7 @@ TEST_F(EstadoDasSinapsesNaConta, AsConversasAntigasSeJuntamNaDaSinapseSemPerderA
     doServidor() = {sinapse("sin-1", "Lia")};
     aguardar(estado().carregar());
     bool ocupada = true;
-    estado().portasDosLegados = {
-        [] { return Db::instance().idsDeConversasDeOrigem(); },
-        [](QString id) { return Db::instance().getConversation(std::move(id)); },
-        [](QString id) { return Db::instance().listMessages(std::move(id)); },
-        [](Conversation c, QString sai, QList<Message> m) {
-            return Db::instance().juntarConversas(std::move(c), std::move(sai), std::move(m));
-        },
-        {},
-        [&ocupada](QString) { return ocupada; },
-    };
+    estado().portasDosLegados.ocupada = [&ocupada](QString) { return ocupada; };
     const auto gravar = [](const QString& id, qint64 criada, QList<Message> mensagens,
                            const QString& pai = {}) {
         Conversation c(id, u"Lia"_s, u"p1"_s, u"m"_s, criada, criada + 1, u"ana-local"_s);
@@ -749,4 +753,185 @@ TEST_F(EstadoDasSinapsesNaConta, AsConversasAntigasSeJuntamNaDaSinapseSemPerderA
     estado().portasDosLegados = {};
 }
 
+// The companion's conversation here holding `n` merged messages not synced yet (user and
+// assistant in turn, one second apart), and those the import leaves alone.
+void gravarConversaComLegados(int n) {
+    Conversation c(u"sinapse-sin-1"_s, u"Lia"_s, u"p1"_s, u"m"_s, 1000, 1000, u"ana-local"_s);
+    c.origem = u"sinapse"_s;
+    aguardar(Db::instance().upsertConversation(c));
+    QList<Message> todas;
+    for (int i = 0; i < n; ++i)
+        todas << Message(u"sinapse-legado-v%1"_s.arg(i, 3, 10, QChar(u'0')), c.id,
+                         i % 2 ? u"assistant"_s : u"user"_s, {ContentPart::text(u" fala %1 \n"_s.arg(i))},
+                         1'700'000'000'000 + qint64(i) * 1000 + 999, 0);
+    Message jaFoi(u"sinapse-legado-enviada"_s, c.id, u"user"_s, {ContentPart::text(u"já foi"_s)}, 5, 5);
+    jaFoi.syncState = u"synced"_s;
+    todas << jaFoi
+          << Message(u"sinapse-legado-em-branco"_s, c.id, u"user"_s, {ContentPart::text(u"   "_s)}, 6, 6)
+          << Message(u"sinapse-legado-sistema"_s, c.id, u"system"_s, {ContentPart::text(u"regra"_s)}, 7, 7)
+          << Message(u"c1"_s, c.id, u"user"_s, {ContentPart::text(u"daqui"_s)}, 8, 8);
+    for (const Message& m : std::as_const(todas))
+        aguardar(Db::instance().upsertMessage(m));
+}
+
+const QString kImportacao = u"/v1/zu/sinapses/sin-1/conversa"_s;
+
 } // namespace
+
+// The merged messages go to the account's copy in slices of 50, in order, each item exactly
+// as the account reads it; what was accepted is marked and never sent again, and what the
+// import leaves alone (synced already, empty, a system note, a message of this conversation)
+// never goes.
+TEST_F(EstadoDasSinapsesNaConta, OsLegadosSobemEmFatiasDe50EUmaVezSo) {
+    Json lia = sinapse("sin-1", "Lia");
+    lia["conversa_id"] = "sinapse-sin-1";
+    doServidor() = {lia};
+    gravarConversaComLegados(120);
+
+    aguardar(estado().carregar());
+    QList<Json> corpos;
+    for (const apoio::PedidoGravado& p : conta->servidor.pedidos())
+        if (p.caminho == kImportacao) {
+            EXPECT_EQ(p.metodo, "POST");
+            corpos << json::ler(p.corpo);
+        }
+    ASSERT_EQ(corpos.size(), 3) << pedidos().join(u", "_s).toStdString();
+    QStringList enviados;
+    for (qsizetype k = 0; k < corpos.size(); ++k) {
+        SCOPED_TRACE(k);
+        EXPECT_EQ(corpos[k]["conversa_id"], "sinapse-sin-1");
+        EXPECT_EQ(corpos[k]["mensagens"].size(), (std::array<std::size_t, 3>{50, 50, 20})[std::size_t(k)]);
+        for (const Json& item : corpos[k]["mensagens"])
+            enviados << json::qs(item["id"]);
+    }
+    QStringList esperados;
+    for (int i = 0; i < 120; ++i)
+        esperados << u"sinapse-legado-v%1"_s.arg(i, 3, 10, QChar(u'0'));
+    EXPECT_EQ(enviados, esperados) << "in order, each once, nothing else";
+    EXPECT_EQ(corpos[1]["mensagens"][3], (Json{{"id", "sinapse-legado-v053"},
+                                               {"papel", "assistant"},
+                                               {"texto", "fala 53"},
+                                               {"quando", 1'700'000'053}}))
+        << "the text trimmed, the time in whole seconds";
+
+    QStringList sincronizadas, locais;
+    for (const Message& m : aguardar(Db::instance().listMessages(u"sinapse-sin-1"_s)))
+        (m.syncState == u"synced" ? sincronizadas : locais) << m.id;
+    EXPECT_EQ(sincronizadas.size(), 121) << "the 120 sent and the one synced before";
+    EXPECT_EQ(locais, (QStringList{u"sinapse-legado-em-branco"_s, u"sinapse-legado-sistema"_s, u"c1"_s}));
+    EXPECT_EQ(conta->dadosDe(kEmail)->mensagensImportadas.value(u"sin-1"_s).size(), 120);
+    EXPECT_EQ(conta->dadosDe(kEmail)->conversa(u"srv-sinapse-sin-1"_s)["messages"].size(), 120)
+        << "the history reached the account's conversation";
+
+    conta->servidor.limparPedidos();
+    aguardar(estado().carregar());
+    EXPECT_EQ(conta->pedidos("POST", kImportacao), 0) << "what was accepted never goes again";
+}
+
+// A slice the account did not confirm (a server failure, no answer in time, an answer that is
+// no JSON, a dropped connection) stays unsynced and goes at the next load; the slice before it
+// keeps its mark and is never sent again, whatever the failure.
+TEST_F(EstadoDasSinapsesNaConta, UmaFatiaSemConfirmacaoFicaParaACargaSeguinteESoEla) {
+    struct Caso {
+        const char* nome;
+        apoio::Falha falha;
+        bool esperaOPrazo;
+    };
+    apoio::Falha cincoXX;
+    cincoXX.status = 503;
+    apoio::Falha lenta;
+    lenta.status = 0;
+    lenta.atrasoMs = 60'000;
+    apoio::Falha malformada;
+    malformada.malformado = true;
+    apoio::Falha cortada;
+    cortada.cortar = true;
+    const std::vector<Caso> casos = {{"5xx", cincoXX, false},
+                                     {"prazo", lenta, true},
+                                     {"malformada", malformada, false},
+                                     {"cortada", cortada, false}};
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        Json lia = sinapse("sin-1", "Lia");
+        lia["conversa_id"] = "sinapse-sin-1";
+        doServidor() = {lia};
+        // Each case from scratch: nothing imported on the account, nothing synced here.
+        conta->dadosDe(kEmail)->mensagensImportadas.clear();
+        if (conta->dadosDe(kEmail)->tem(u"srv-sinapse-sin-1"_s))
+            conta->dadosDe(kEmail)->apagar(u"srv-sinapse-sin-1"_s, 0);
+        conta->servidor.limparPedidos();
+        log.clear();
+        gravarConversaComLegados(120);
+        apoio::Falha passa;
+        passa.status = 0;
+        conta->falharAssim("POST", kImportacao, passa);
+        conta->falharAssim("POST", kImportacao, c.falha);
+
+        bool terminou = false;
+        auto carga = [&]() -> QCoro::Task<> {
+            co_await estado().carregar();
+            terminou = true;
+        }();
+        if (c.esperaOPrazo) {
+            ASSERT_TRUE(apoio::girarAte([&] { return conta->pedidos("POST", kImportacao) == 2; }));
+            relogio::RelogioManual::atual()->avancar(SinapsesApi::kPrazoMs);
+        }
+        ASSERT_TRUE(apoio::girarAte([&] { return terminou; }, 30'000));
+        EXPECT_EQ(conta->pedidos("POST", kImportacao), 2) << "the import stops at the failed slice";
+        EXPECT_TRUE(std::any_of(log.cbegin(), log.cend(), [](const QString& l) {
+            return l.startsWith(u"[sinapses] conversa da conta: "_s);
+        })) << log.join(u"\n"_s).toStdString();
+        int marcadas = 0;
+        for (const Message& m : aguardar(Db::instance().listMessages(u"sinapse-sin-1"_s)))
+            if (m.id.startsWith(u"sinapse-legado-v"_s) && m.syncState == u"synced") ++marcadas;
+        EXPECT_EQ(marcadas, 50) << "only the confirmed slice";
+
+        conta->servidor.limparPedidos();
+        aguardar(estado().carregar());
+        QStringList segunda;
+        for (const apoio::PedidoGravado& p : conta->servidor.pedidos())
+            if (p.caminho == kImportacao) {
+                const Json corpo = json::ler(p.corpo);
+                segunda << QString::number(corpo["mensagens"].size());
+                for (const Json& item : corpo["mensagens"])
+                    EXPECT_GE(json::qs(item["id"]), u"sinapse-legado-v050"_s)
+                        << "a confirmed item went again";
+            }
+        EXPECT_EQ(segunda, (QStringList{u"50"_s, u"20"_s}));
+        EXPECT_EQ(conta->dadosDe(kEmail)->mensagensImportadas.value(u"sin-1"_s).size(), 120);
+        for (const Message& m : aguardar(Db::instance().listMessages(u"sinapse-sin-1"_s)))
+            if (m.id.startsWith(u"sinapse-legado-v"_s))
+                EXPECT_EQ(m.syncState, u"synced"_s) << m.id.toStdString();
+    }
+}
+
+// A companion that has only an older conversation here: the load merges it into the
+// companion's own conversation, made for it, and sends what it brought to the account.
+TEST_F(EstadoDasSinapsesNaConta, UmaSinapseSoComConversaAntigaEhJuntadaEImportadaNaCarga) {
+    Json lia = sinapse("sin-1", "Lia");
+    lia["conversa_id"] = "sinapse-sin-1";
+    doServidor() = {lia};
+    const QString antiga = u"sinapse-"_s + kAna + u"-sin-1-1700000000000"_s;
+    Conversation c(antiga, u"Lia"_s, u"p1"_s, u"m"_s, 50, 60, u"ana-local"_s);
+    c.origem = u"sinapse"_s;
+    aguardar(Db::instance().upsertConversation(c));
+    aguardar(Db::instance().upsertMessage(Message(
+        u"v1"_s, antiga, u"user"_s, {ContentPart::text(u"lembra do contrato"_s)}, 1'700'000'000'000, 0)));
+    aguardar(Db::instance().upsertMessage(
+        Message(u"v2"_s, antiga, u"assistant"_s, {ContentPart::text(u"lembro"_s)}, 1'700'000'001'000, 0)));
+
+    aguardar(estado().carregar());
+    EXPECT_FALSE(aguardar(Db::instance().getConversation(antiga)).has_value());
+    ASSERT_EQ(conta->pedidos("POST", kImportacao), 1) << pedidos().join(u", "_s).toStdString();
+    QStringList ids;
+    for (const apoio::PedidoGravado& p : conta->servidor.pedidos())
+        if (p.caminho == kImportacao) {
+            const Json corpo = json::ler(p.corpo);
+            for (const Json& item : corpo["mensagens"])
+                ids << json::qs(item["id"]);
+        }
+    EXPECT_EQ(ids, (QStringList{u"sinapse-legado-v1"_s, u"sinapse-legado-v2"_s}));
+    for (const Message& m : aguardar(Db::instance().listMessages(u"sinapse-sin-1"_s)))
+        EXPECT_EQ(m.syncState, u"synced"_s) << m.id.toStdString();
+    EXPECT_TRUE(estado().legadoJaJuntado(antiga, 0));
+}

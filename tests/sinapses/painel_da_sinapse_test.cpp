@@ -13,6 +13,7 @@
 #include "core/base/erros.h"
 #include "core/base/relogio.h"
 #include "core/desktop/inicio_com_sistema.h"
+#include "core/tarefas/tarefas.h"
 #include "core/texto/idioma.h"
 #include "data/db.h"
 #include "data/store.h"
@@ -24,11 +25,14 @@
 #include "sinapses/vigia_do_humor.h"
 #include "ui/base/aviso_no_topo.h"
 #include "ui/base/menu_com_secoes.h"
+#include "ui/base/navegador.h"
+#include "ui/base/tela_no_layout.h"
 #include "ui/base/tema.h"
 #include "ui/sinapses/balao_de_alerta.h"
 #include "ui/sinapses/diario_e_resultados.h"
 #include "ui/sinapses/editar_rotina.h"
 #include "ui/sinapses/itens_das_sinapses.h"
+#include "ui/tarefas/tarefas_painel.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -41,6 +45,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QStandardItemModel>
 #include <QTemporaryDir>
@@ -697,6 +702,70 @@ TEST_F(PainelDaSinapseTest, TheLogbookShowsTheNewestFiveAndFoldsTheRest) {
     aguardar(novo.ler());
     EXPECT_EQ(um<QLabel>(&novo, u"sinapse-diario-aviso"_s)->text(),
               u"O diário começa na primeira rodada da missão."_s);
+}
+
+// A finished or failed task of the companion's conversation is a row of "Resultados"; a tap on
+// one closes the floating panel and opens the companion's tasks as the screen in the layout,
+// under the title "Resultados". A running task has no row.
+TEST_F(PainelDaSinapseTest, ATaskRowLeadsToTheCompanionsTasksScreen) {
+    carregar({sinapse("s1", "Lia")});
+    const QString conversa = aguardar(estado().garantirConversa(*estado().porId(u"s1"_s)));
+    const auto tarefa = [&](const char* id, const char* titulo, models::EstadoTarefa e) {
+        Tarefa t;
+        t.id = QString::fromLatin1(id);
+        t.titulo = QString::fromUtf8(titulo);
+        t.conversaId = conversa;
+        t.estado = e;
+        return t;
+    };
+    Tarefas::instance().definirParaTeste({tarefa("t1", "Resumo da semana", models::EstadoTarefa::terminou),
+                                          tarefa("t2", "Backup das fotos", models::EstadoTarefa::falhou),
+                                          tarefa("t3", "Ainda rodando", models::EstadoTarefa::rodando)});
+    TelasNoLayout::instance().reiniciarParaTeste();
+    TelasNoLayout::instance().definirHospeda(true);
+    const auto limpar = qScopeGuard([] {
+        TelasNoLayout::instance().reiniciarParaTeste();
+        Tarefas::instance().definirParaTeste({});
+    });
+
+    QWidget janela;
+    janela.resize(900, 700);
+    auto* detalhes = new sinapse_page::DetalhesDaSinapse(u"s1"_s, servicos(), &janela);
+    janela.show();
+    QPointer<QDialog> dialogo = detalhes->abrirPainel();
+    ASSERT_TRUE(dialogo);
+    const QList<QWidget*> linhas = dialogo->findChildren<QWidget*>(u"sinapse-tarefa"_s);
+    ASSERT_EQ(linhas.size(), 2) << "finished and failed only";
+    EXPECT_FALSE(TelasNoLayout::instance().ativo());
+    QTest::mouseClick(linhas[1], Qt::LeftButton);
+
+    const std::optional<TelaNoLayout>& aberta = TelasNoLayout::instance().atual();
+    ASSERT_TRUE(aberta.has_value());
+    EXPECT_EQ(aberta->id, u"sinapse-resultados-s1"_s);
+    ASSERT_TRUE(apoio::girarAte([&] { return !dialogo || !dialogo->isVisible(); }));
+    std::unique_ptr<QWidget> pagina(aberta->construtor());
+    ASSERT_TRUE(pagina);
+    EXPECT_TRUE(textos(pagina.get()).contains(u"Resultados"_s));
+    const QList<TarefasPainel*> paineis = pagina->findChildren<TarefasPainel*>();
+    ASSERT_EQ(paineis.size(), 1);
+    pagina->resize(900, 600);
+    pagina->show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(paineis[0]->abaAtual(), u"historico"_s) << "where finished and failed tasks are";
+    // Looked at as it opens, one at a time (a shown tasks panel takes the next tab request).
+    pagina.reset();
+    for (const tema::Modo modo : {tema::Modo::claro, tema::Modo::escuro}) {
+        tema::aplicar(modo, 1.0);
+        std::unique_ptr<QWidget> tela(aberta->construtor());
+        tela->resize(900, 600);
+        tela->show();
+        QCoreApplication::processEvents();
+        apoio::salvarCaptura(tela.get(), u"sinapse_resultados_"_s +
+                                             (modo == tema::Modo::claro ? u"claro"_s : u"escuro"_s));
+        EXPECT_TRUE(apoio::cortados(tela.get()).isEmpty())
+            << apoio::cortados(tela.get()).join(u", "_s).toStdString();
+    }
+    tema::aplicar(tema::Modo::claro, 1.0);
 }
 
 TEST_F(PainelDaSinapseTest, ResultsListOnlyFinishedAnswersNewestFirst) {

@@ -1661,6 +1661,43 @@ TEST_F(ContaSimuladaRotas, SinapsesRevisoesRelatoriosRotinasEConversa) {
          {{"conversa_id", "conv-9"}, {"mensagens", cinquentaEUma}},
          400,
          erroDoTipo("sinapses_importacao")},
+        // Imported items land in the account's conversation of that client id; one sent again
+        // replaces itself, and an item without its fields or of another role is refused.
+        {"ana@lumora.local",
+         "POST",
+         u"/v1/zu/sinapses/sin-1/conversa"_s,
+         {{"conversa_id", "conv-9"},
+          {"mensagens",
+           Json::array({{{"id", "sinapse-legado-1"}, {"papel", "user"}, {"texto", "oi"}, {"quando", 10}},
+                        {{"id", "sinapse-legado-2"},
+                         {"papel", "assistant"},
+                         {"texto", "olá"},
+                         {"tem_anexos", true},
+                         {"quando", 11}}})}},
+         200,
+         {{"conversa_remota", "srv-conv-9"}}},
+        {"ana@lumora.local",
+         "POST",
+         u"/v1/zu/sinapses/sin-1/conversa"_s,
+         {{"conversa_id", "conv-9"},
+          {"mensagens",
+           Json::array(
+               {{{"id", "sinapse-legado-1"}, {"papel", "user"}, {"texto", "oi de novo"}, {"quando", 10}}})}},
+         200,
+         {{"conversa_remota", "srv-conv-9"}}},
+        {"ana@lumora.local",
+         "POST",
+         u"/v1/zu/sinapses/sin-1/conversa"_s,
+         {{"conversa_id", "conv-9"},
+          {"mensagens", Json::array({{{"id", "s-3"}, {"papel", "system"}, {"texto", "x"}, {"quando", 1}}})}},
+         400,
+         erroDoTipo("sinapses_importacao")},
+        {"ana@lumora.local",
+         "POST",
+         u"/v1/zu/sinapses/sin-1/conversa"_s,
+         {{"conversa_id", "conv-9"}, {"mensagens", Json::array({{{"id", "s-4"}, {"papel", "user"}}})}},
+         400,
+         erroDoTipo("sinapses_importacao")},
         {"ana@lumora.local", "DELETE", u"/v1/zu/sinapses/sin-1"_s, {}, 200, {{"ok", true}}},
         {"ana@lumora.local",
          "PATCH",
@@ -1671,6 +1708,15 @@ TEST_F(ContaSimuladaRotas, SinapsesRevisoesRelatoriosRotinasEConversa) {
     });
     EXPECT_EQ(conta->dadosDe(u"ana@lumora.local"_s)->rotinasPedidas.value(u"sin-1"_s),
               QStringList{u"rot-1"_s});
+    apoio::DadosDaConta& ana = *conta->dadosDe(u"ana@lumora.local"_s);
+    ASSERT_EQ(ana.mensagensImportadas.value(u"sin-1"_s).size(), 2);
+    EXPECT_EQ(ana.mensagensImportadas.value(u"sin-1"_s)[0]["texto"], "oi de novo");
+    const Json& importada = ana.conversa(u"srv-conv-9"_s);
+    EXPECT_EQ(importada["client_id"], "conv-9");
+    ASSERT_EQ(importada["messages"].size(), 2);
+    EXPECT_EQ(
+        importada["messages"][1],
+        (Json{{"id", "sinapse-legado-2"}, {"role", "assistant"}, {"content", "olá"}, {"created_at", 11}}));
 }
 
 // ---- Long polls

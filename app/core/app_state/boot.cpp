@@ -25,6 +25,7 @@
 #include "core/desktop/arranque.h"
 #include "core/diagnostico/falha_de_sync.h"
 #include "core/diagnostico/log_local.h"
+#include "core/espelho/espelho.h"
 #include "core/espelho/juncao_de_conversas.h"
 #include "core/ferramentas/ferramentas.h"
 #include "core/ferramentas/pesquisa_web.h"
@@ -155,6 +156,12 @@ QCoro::Task<> AppState::boot() {
                                                        t.estado == models::EstadoTarefa::pausada))
                         return true;
                 return false;
+            },
+            [](Message m) { return Db::instance().upsertMessage(std::move(m)); },
+            [eu](Conversation conversa, QString idRemoto, Message m) -> QCoro::Task<> {
+                if (!eu) co_return;
+                co_await eu->sincronia().espelho().subirAnexosLegadosDaSinapse(
+                    std::move(conversa), std::move(idRemoto), std::move(m));
             },
         };
         sinapses.falaComparavel = [](const QString& texto) {

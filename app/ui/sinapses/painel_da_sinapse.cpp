@@ -16,6 +16,8 @@
 #include "ui/base/componentes.h"
 #include "ui/base/fluxo.h"
 #include "ui/base/menu_com_secoes.h"
+#include "ui/base/navegador.h"
+#include "ui/base/tela_no_layout.h"
 #include "ui/base/tema.h"
 #include "ui/equipe/com_menu_de_contexto.h"
 #include "ui/habilidades_page/habilidades_page.h"
@@ -25,6 +27,8 @@
 #include "ui/sinapses/diario_e_resultados.h"
 #include "ui/sinapses/editar_rotina.h"
 #include "ui/sinapses/mascote_da_sinapse.h"
+#include "ui/tarefas/objetivo_conversa.h"
+#include "ui/tarefas/tarefas_painel.h"
 
 #include <QCheckBox>
 #include <QClipboard>
@@ -788,11 +792,36 @@ QWidget* PainelDaSinapse::_resultados(const Zerudad& sinapse) {
     const QString conversa = _servicos.estado.conversaDe(sinapse.id);
     if (!conversa.isEmpty()) filhos << new ResultadosDaSinapse(sinapse.id, _servicos);
     int n = 0;
+    // A task's row leads to the companion's tasks: the panel closes and the tasks of its
+    // conversation open as the screen inside the layout.
+    const QString tela = u"sinapse-resultados-"_s + sinapse.id;
+    const auto abrirTarefas = [this, tela, conversa] {
+        QWidget* janela = window();
+        auto* dialogo = qobject_cast<QDialog*>(janela);
+        QWidget* contexto = dialogo && dialogo->parentWidget() ? dialogo->parentWidget()->window() : janela;
+        tela_no_layout::abrirTela(
+            contexto, tela,
+            [conversa] {
+                auto* pagina = new QWidget;
+                pagina->setObjectName(u"sinapse-tela-resultados"_s);
+                auto* v = new QVBoxLayout(pagina);
+                v->setContentsMargins(0, 0, 0, 0);
+                v->setSpacing(0);
+                v->addWidget(componentes::barraDePagina(nullptr, idioma::t(u"Resultados"_s)));
+                // A finished or failed task is in the history.
+                objetivo_conversa::pedidoDeAbaDasTarefas().pedir(u"historico"_s);
+                v->addWidget(new TarefasPainel(conversa, pagina), 1);
+                return pagina;
+            },
+            std::nullopt, nullptr);
+        if (dialogo) dialogo->close();
+    };
     for (const Tarefa& t : _servicos.tarefas.daConversa(conversa)) {
         if (n >= kTarefas) break;
         const bool terminou = t.estado == models::EstadoTarefa::terminou;
         if (!terminou && t.estado != models::EstadoTarefa::falhou) continue;
-        QWidget* l = linha(terminou ? u"marcado"_s : u"erro"_s, terminou ? c.primaria : c.erro, t.titulo, {});
+        QWidget* l = linha(terminou ? u"marcado"_s : u"erro"_s, terminou ? c.primaria : c.erro, t.titulo, {},
+                           nullptr, abrirTarefas);
         l->setObjectName(u"sinapse-tarefa"_s);
         filhos << l;
         ++n;
