@@ -457,13 +457,37 @@ void ConversaEntrePessoas::definir(QList<ItemDaConversa> itens, Construtor const
     _blocos.resize(n);
     _indices.clear();
     _indices.reserve(n);
+    // The day and block flags of an entry whose own fields and whose predecessor's are as
+    // they were are kept: working out local days for every entry at every redraw costs more
+    // than the redraw may take.
+    const auto igual = [](const ItemDaConversa& a, const ItemDaConversa& b) {
+        return a.mensagemId == b.mensagemId && a.autorId == b.autorId && a.criadaEm == b.criadaEm &&
+               a.minha == b.minha && a.sistema == b.sistema;
+    };
+    QHash<QString, Marcas> marcas;
+    marcas.reserve(n);
     for (int i = 0; i < n; ++i) {
         const ItemDaConversa& item = _itens.at(i);
-        const std::optional<ItemDaConversa> anterior = i > 0 ? std::optional(_itens.at(i - 1)) : std::nullopt;
-        _dias[i] = !anterior || !conversa_entre_pessoas::mesmoDia(anterior->criadaEm, item.criadaEm);
-        _blocos[i] = conversa_entre_pessoas::iniciaBloco(item, anterior);
+        const ItemDaConversa* anterior = i > 0 ? &_itens.at(i - 1) : nullptr;
+        const auto antes = _marcas.constFind(item.mensagemId);
+        Marcas m;
+        if (antes != _marcas.cend() && igual(antes->item, item) &&
+            (anterior != nullptr) == antes->temAnterior && (!anterior || igual(antes->anterior, *anterior))) {
+            m = *antes;
+        } else {
+            const std::optional<ItemDaConversa> a = anterior ? std::optional(*anterior) : std::nullopt;
+            m.item = item;
+            m.temAnterior = anterior != nullptr;
+            if (anterior) m.anterior = *anterior;
+            m.dia = !a || !conversa_entre_pessoas::mesmoDia(a->criadaEm, item.criadaEm);
+            m.bloco = conversa_entre_pessoas::iniciaBloco(item, a);
+        }
+        _dias[i] = m.dia;
+        _blocos[i] = m.bloco;
         _indices.insert(item.mensagemId, i);
+        marcas.insert(item.mensagemId, std::move(m));
     }
+    _marcas = std::move(marcas);
     if (_atividade) {
         delete _atividade;
         _atividade = nullptr;

@@ -191,6 +191,15 @@ private:
     QList<bool> _dias;      // a day separator above the entry
     QList<bool> _blocos;    // the entry starts a block
     QHash<QString, int> _indices;
+    // The flags of each entry with what they were worked out from.
+    struct Marcas {
+        ItemDaConversa item;
+        ItemDaConversa anterior;
+        bool temAnterior = false;
+        bool dia = false;
+        bool bloco = false;
+    };
+    QHash<QString, Marcas> _marcas;
     int _alturaDaAtividade = 0;
     int _alturaDoConteudo = 0;
     bool _preenchendo = false;

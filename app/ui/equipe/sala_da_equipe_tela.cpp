@@ -710,19 +710,22 @@ void SalaDaEquipeTela::_redesenharConversa() {
     const QList<MensagemDaSala> mensagens = s.mensagensNaTela();
     QList<ItemDaConversa> itens;
     itens.reserve(mensagens.size());
+    QString ultimaMinha;
+    // Each field read once: a message's fields are looked up in its map.
     for (const MensagemDaSala& m : mensagens) {
+        const QString tipo = m.tipo();
+        const QString autor = m.autorId();
         ItemDaConversa item;
         item.mensagemId = m.id();
-        item.autorId = m.tipo() == u"ia" ? u"ia"_s : m.autorId();
-        item.criadaEm = QDateTime::fromSecsSinceEpoch(m.criadaEm());
-        item.minha = m.autorId() == eu;
-        item.sistema = m.tipo() == u"sistema";
-        itens << item;
+        item.autorId = tipo == u"ia" ? u"ia"_s : autor;
+        // In UTC: made and compared without a time-zone look-up; days are told apart locally.
+        item.criadaEm = QDateTime::fromSecsSinceEpoch(m.criadaEm(), Qt::UTC);
+        item.minha = autor == eu;
+        item.sistema = tipo == u"sistema";
+        if (item.minha) ultimaMinha = item.mensagemId;
+        itens << std::move(item);
     }
     QHash<QString, MensagemDaSala> porId = s.mensagens();
-    QString ultimaMinha;
-    for (const MensagemDaSala& m : mensagens)
-        if (m.autorId() == eu) ultimaMinha = m.id();
     const QList<Json> leitores = grupo ? s.leitoresDaUltimaMinha() : QList<Json>();
     QPointer<SalaDaEquipeTela> tela(this);
     const std::optional<EquipeApi::Credencial> credencial = _credencial;
