@@ -411,6 +411,43 @@ TEST_F(LinhaDoTempo, AReaderAboveStaysOnTheSameMessageWhenRowsArriveBelowOrChang
     EXPECT_EQ(conversa->novas(), 3) << "nothing arrived";
 }
 
+TEST_F(LinhaDoTempo, TheBlockAndDayFlagsFollowTheEntryBeforeEvenWhenTheEntryItselfIsUnchanged) {
+    Idioma::aplicar(u"pt"_s);
+    QHash<QString, bool> blocos;
+    const auto definirVendo = [&](const QList<ItemDaConversa>& itens) {
+        conversa->definir(
+            itens,
+            [&blocos, itens](int i, bool bloco) -> QWidget* {
+                blocos.insert(itens.at(i).mensagemId, bloco);
+                return rotulo(itens.at(i).mensagemId);
+            },
+            [itens](int i) { return itens.at(i).mensagemId; });
+        girar();
+    };
+    const QDateTime t(QDate(2026, 3, 10), QTime(10, 0));
+    const ItemDaConversa a = item(u"a"_s, u"bia"_s, t);
+    const ItemDaConversa b = item(u"b"_s, u"bia"_s, t.addSecs(60));
+    const ItemDaConversa c = item(u"c"_s, u"caio"_s, t.addSecs(30));
+    const ItemDaConversa aOntem = item(u"a"_s, u"bia"_s, t.addDays(-1));
+    const struct {
+        const char* caso;
+        QList<ItemDaConversa> itens;
+        bool blocoDeB;
+        QStringList separadoresDeB;
+    } casos[] = {
+        {"after the same author a minute before", {a, b}, false, {}},
+        {"alone", {b}, true, {u"Hoje"_s}},
+        {"after the same author again", {a, b}, false, {}},
+        {"after someone else", {a, c, b}, true, {}},
+        {"after the same author, whose time moved to the day before", {aOntem, b}, true, {u"Hoje"_s}},
+    };
+    for (const auto& caso : casos) {
+        definirVendo(caso.itens);
+        EXPECT_EQ(blocos.value(u"b"_s), caso.blocoDeB) << caso.caso;
+        EXPECT_EQ(separadores(u"b"_s), caso.separadoresDeB) << caso.caso;
+    }
+}
+
 TEST_F(LinhaDoTempo, AFewRowsSitAtTheBottomNextToTheComposer) {
     const QList<ItemDaConversa> itens = muitas(2);
     definirAltas(itens, alturaVariada);
