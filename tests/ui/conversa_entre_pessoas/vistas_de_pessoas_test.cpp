@@ -146,6 +146,62 @@ TEST(BalaoDaConversa, ARightClickCallsOnlyTheSecondaryTapAndActionsOpenWhereTheP
     EXPECT_EQ(acoes, 0) << "with a menu-at callback the plain one is not used";
 }
 
+TEST(BalaoDaConversa, APressHeldStillOpensTheActionsWhereItWasAndNothingElseDoes) {
+    relogio::RelogioManual& relogio = relogio::RelogioManual::instalar();
+    int acoes = 0;
+    QList<QPoint> menus;
+    const auto balao = [&](bool comMenu) {
+        EntradasDaConversa e;
+        e.corpo = rotulo(u"Uma mensagem"_s);
+        e.abrirAcoes = [&] { ++acoes; };
+        if (comMenu) e.abrirMenuEm = [&](QPoint p) { menus << p; };
+        auto b = std::make_unique<BalaoDaConversa>(std::move(e));
+        b->resize(400, 80);
+        b->show();
+        girar();
+        return b;
+    };
+    const QPoint aqui(12, 9);
+    const struct {
+        const char* caso;
+        Qt::MouseButton botao;
+        int segura;  // ms before anything else
+        QPoint move; // how far the pointer moves while held
+        bool solta;  // released before the time is up
+        int acoesDepois;
+    } casos[] = {
+        {"held still", Qt::LeftButton, BalaoDaConversa::kPressaoLongaMs, {}, false, 1},
+        {"released a moment too soon", Qt::LeftButton, BalaoDaConversa::kPressaoLongaMs - 1, {}, true, 0},
+        {"released first", Qt::LeftButton, 100, {}, true, 0},
+        {"moved away", Qt::LeftButton, 100, QPoint(20, 0), false, 0},
+        {"a wobble", Qt::LeftButton, 100, QPoint(3, 2), false, 1},
+        {"the right button", Qt::RightButton, BalaoDaConversa::kPressaoLongaMs, {}, false, 0},
+    };
+    for (const auto& c : casos) {
+        acoes = 0;
+        auto b = balao(false);
+        QWidget* bolha = b->bolha();
+        QTest::mousePress(bolha, c.botao, {}, aqui);
+        relogio.avancar(c.segura);
+        if (!c.move.isNull()) QTest::mouseMove(bolha, aqui + c.move);
+        if (c.solta) QTest::mouseRelease(bolha, c.botao, {}, aqui);
+        relogio.avancar(BalaoDaConversa::kPressaoLongaMs);
+        girar();
+        EXPECT_EQ(acoes, c.acoesDepois) << c.caso;
+        if (!c.solta) QTest::mouseRelease(bolha, c.botao, {}, aqui);
+    }
+    // With a menu-at callback the menu opens at the press.
+    auto b = balao(true);
+    acoes = 0;
+    QTest::mousePress(b->bolha(), Qt::LeftButton, {}, aqui);
+    relogio.avancar(BalaoDaConversa::kPressaoLongaMs);
+    QTest::mouseRelease(b->bolha(), Qt::LeftButton, {}, aqui);
+    EXPECT_EQ(menus, QList<QPoint>{b->bolha()->mapToGlobal(aqui)});
+    EXPECT_EQ(acoes, 0);
+    b.reset();
+    relogio::RelogioManual::desinstalar();
+}
+
 // ---- The timeline
 
 class LinhaDoTempo : public ::testing::Test {
