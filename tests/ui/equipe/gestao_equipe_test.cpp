@@ -704,5 +704,7 @@ TEST(CartaoDeSecao, BelowSixHundredOfWindowWidthTheActionTakesALineUnderTheTitle
             EXPECT_GT(a.left(), t.right()) << c.largura << ": at the row's end";
         }
         EXPECT_TRUE(acao->isVisible());
+        if (c.largura == 360 || c.largura == 640)
+            apoio::salvarCaptura(&janela, u"cartao-de-secao-"_s + QString::number(c.largura));
     }
 }
