@@ -2,6 +2,7 @@
 // - the first apply of a "completo" answer and the redraw it causes (every bubble built);
 // - the same answer again, as the long poll brings it when nothing changed (rows kept);
 // - one new message at the end of the 2,000;
+// - scrolling from the newest message to the oldest at once, and one wheel step of 120 px;
 // - the visible list alone (the sort by order plus the placeholders), computed at every redraw.
 // Wall time per operation, in milliseconds.
 
@@ -16,6 +17,8 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStandardPaths>
 
 #include <benchmark/benchmark.h>
@@ -118,6 +121,40 @@ void BM_UmaNovaNoFim2000(benchmark::State& st) {
     }
 }
 BENCHMARK(BM_UmaNovaNoFim2000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
+
+void BM_RolarAteOTopo2000(benchmark::State& st) {
+    auto tela = novaTela();
+    tela->estado()._aplicar(resposta(2000, 1));
+    QCoreApplication::processEvents();
+    QScrollBar* barra = tela->conversa()->area()->verticalScrollBar();
+    for (auto _ : st) {
+        tela->conversa()->rolarPara(0);
+        QCoreApplication::processEvents();
+        QElapsedTimer t;
+        t.start();
+        barra->setValue(0);
+        QCoreApplication::processEvents();
+        st.SetIterationTime(double(t.nsecsElapsed()) / 1e9);
+    }
+}
+BENCHMARK(BM_RolarAteOTopo2000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
+
+void BM_PassoDeRolagem2000(benchmark::State& st) {
+    auto tela = novaTela();
+    tela->estado()._aplicar(resposta(2000, 1));
+    QCoreApplication::processEvents();
+    QScrollBar* barra = tela->conversa()->area()->verticalScrollBar();
+    for (auto _ : st) {
+        if (barra->value() < 120) barra->setValue(barra->maximum());
+        QCoreApplication::processEvents();
+        QElapsedTimer t;
+        t.start();
+        barra->setValue(barra->value() - 120);
+        QCoreApplication::processEvents();
+        st.SetIterationTime(double(t.nsecsElapsed()) / 1e9);
+    }
+}
+BENCHMARK(BM_PassoDeRolagem2000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(200);
 
 void BM_ListaVisivel2000(benchmark::State& st) {
     SalaPage p(u"s1"_s, QString(), CaixaDaEquipe::instance());

@@ -453,13 +453,24 @@ void SalaPage::_aoPedirDados() {
 }
 
 QList<MensagemDaSala> SalaPage::mensagensNaTela() const {
-    QList<MensagemDaSala> r;
-    for (const MensagemDaSala& m : _mensagens)
-        if (m.estado() != u"na_fila") r << m;
-    std::stable_sort(r.begin(), r.end(), [](const MensagemDaSala& a, const MensagemDaSala& b) {
-        if (a.ordem() != b.ordem()) return a.ordem() < b.ordem();
-        return a.id() < b.id();
+    // The keys are read once per message: read in the comparison, they cost more than the sort.
+    struct Chave {
+        qint64 ordem;
+        QString id;
+        const MensagemDaSala* m;
+    };
+    std::vector<Chave> chaves;
+    chaves.reserve(_mensagens.size());
+    for (auto it = _mensagens.cbegin(); it != _mensagens.cend(); ++it)
+        if (it->estado() != u"na_fila") chaves.push_back({it->ordem(), it.key(), &*it});
+    std::sort(chaves.begin(), chaves.end(), [](const Chave& a, const Chave& b) {
+        if (a.ordem != b.ordem) return a.ordem < b.ordem;
+        return a.id < b.id;
     });
+    QList<MensagemDaSala> r;
+    r.reserve(qsizetype(chaves.size() + _pendentes.size()));
+    for (const Chave& c : chaves)
+        r << *c.m;
     for (const MensagemDaSala& p : _pendentes) {
         const auto servidor = _mensagens.constFind(p.id());
         if (servidor != _mensagens.constEnd() && servidor->estado() == u"na_fila") continue;

@@ -12,6 +12,7 @@
 #include "core/desktop/inicio_com_sistema.h"
 #include "core/desktop/janelas_flutuantes.h"
 #include "data/store.h"
+#include "equipe/sala_page.h"
 #include "ia_local/ia_local.h"
 #include "main/geometria_janela.h"
 #include "sinapses/mascote_desktop.h"
@@ -64,16 +65,25 @@ executarPassosParaTeste(std::vector<std::pair<const char*, std::function<QCoro::
     }
 }
 
-QCoro::Task<> _antesDeSair() {
+std::vector<std::pair<const char*, std::function<QCoro::Task<>()>>> passosAntesDeSair() {
     // The central state closes the database, so it goes last, whatever failed before it.
-    std::vector<std::pair<const char*, std::function<QCoro::Task<>()>>> passos{
+    return {
         {"janela", [] { return geometria_janela::guardarAntesDeSair(); }},
         {"mascote", []() -> QCoro::Task<> { co_await MascoteDesktop::instance().ligar(false); }},
         {"janelas", [] { return JanelasFlutuantes::instance().fecharTodas(); }},
         {"ia_local", [] { return AppState::instance().iaLocal().encerrar(); }},
+        // Team room attachments downloaded to be opened or saved do not outlive the program.
+        {"anexos_da_equipe",
+         []() -> QCoro::Task<> {
+             sala_page::apagarAnexosMaterializados();
+             co_return;
+         }},
         {"estado", [] { return AppState::instance().encerrar(); }},
     };
-    co_await executarPassosParaTeste(std::move(passos));
+}
+
+QCoro::Task<> _antesDeSair() {
+    co_await executarPassosParaTeste(passosAntesDeSair());
 }
 
 QCoro::Task<bool> _confirmarSaidaDoLumora() {

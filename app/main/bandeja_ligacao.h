@@ -18,6 +18,8 @@ QCoro::Task<bool> _confirmarSaidaDoLumora();
 // The shutdown before a quit: every step runs even when an earlier one fails, and the
 // central state (which closes the database) goes last.
 QCoro::Task<> _antesDeSair();
+// Its steps, by name, in order.
+std::vector<std::pair<const char*, std::function<QCoro::Task<>()>>> passosAntesDeSair();
 // Runs the steps in order, each even when an earlier one failed (failures are written).
 QCoro::Task<>
 executarPassosParaTeste(std::vector<std::pair<const char*, std::function<QCoro::Task<>()>>> passos);

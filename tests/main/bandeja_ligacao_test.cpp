@@ -11,6 +11,7 @@
 #include "core/avisos/contador_nao_lidas.h"
 #include "core/base/janela_secundaria.h"
 #include "core/desktop/inicio_com_sistema.h"
+#include "equipe/sala_page.h"
 #include "ia_local/ia_local.h"
 #include "main/raiz.h"
 #include "ui/base/navegador.h"
@@ -19,6 +20,8 @@
 #include "ui/navegacao/alerta_saida_lumora.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -177,4 +180,24 @@ TEST(SaidaDoLumora, EveryShutdownStepRunsAndTheCentralStateGoesLast) {
                                                               {"ia_local", passo("ia_local", false)},
                                                               {"estado", passo("estado", false)}}));
     EXPECT_EQ(feitos, (QStringList{u"mascote"_qs, u"janelas"_qs, u"ia_local"_qs, u"estado"_qs}));
+}
+
+TEST(SaidaDoLumora, TheTeamRoomsDownloadedAttachmentsAreRemovedBeforeTheCentralStateCloses) {
+    const auto passos = bandeja_ligacao::passosAntesDeSair();
+    QStringList nomes;
+    for (const auto& [nome, passo] : passos)
+        nomes << QLatin1String(nome);
+    const qsizetype anexos = nomes.indexOf(u"anexos_da_equipe"_qs);
+    ASSERT_GE(anexos, 0) << nomes.join(u',').toStdString();
+    EXPECT_EQ(nomes.last(), u"estado"_qs);
+    const QString pasta = sala_page::pastaDosAnexos();
+    const QString baixado = QDir(pasta).filePath(u"equipe-abc-proposta.pdf"_qs);
+    {
+        QFile f(baixado);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("conteúdo da equipe");
+    }
+    apoio::aguardar(passos.at(size_t(anexos)).second());
+    EXPECT_FALSE(QFile::exists(baixado));
+    EXPECT_FALSE(QDir(pasta).exists());
 }

@@ -1,5 +1,6 @@
 #include "ui/conversa_entre_pessoas/balao_da_conversa.h"
 
+#include "core/base/relogio.h"
 #include "ui/base/tema.h"
 #include "ui/conversa_entre_pessoas/conversa_entre_pessoas.h"
 #include "ui/mensagem/ferramentas_ao_passar.h"
@@ -189,6 +190,8 @@ BalaoDaConversa::BalaoDaConversa(EntradasDaConversa e, QWidget* pai) : QWidget(p
     ch->definir(_e.corpo ? _e.corpo : new QWidget(corpoComHora), _e.hora);
     dentro->addWidget(corpoComHora);
     bolha->installEventFilter(this);
+    _pressao = new relogio::Temporizador(this);
+    connect(_pressao, &relogio::Temporizador::disparou, this, &BalaoDaConversa::abrirAcoes);
 
     QWidget* mostrado = bolha;
     if (_e.ferramentas) mostrado = new FerramentasAoPassar(bolha, _e.ferramentas);
@@ -249,6 +252,19 @@ bool BalaoDaConversa::eventFilter(QObject* o, QEvent* e) {
             auto* m = static_cast<QMouseEvent*>(e);
             _ultimoToque = m->position().toPoint();
             _tocou = true;
+            if (m->button() == Qt::LeftButton && temAcoes()) {
+                _pressao->iniciar(kPressaoLongaMs);
+                // Taken, so that the moves and the release of this press come here too.
+                m->accept();
+                return true;
+            }
+        } else if (e->type() == QEvent::MouseMove) {
+            // A press that moves is a selection or a drag, not a long press.
+            if (_pressao->ativo() &&
+                (static_cast<QMouseEvent*>(e)->position().toPoint() - _ultimoToque).manhattanLength() > 8)
+                _pressao->parar();
+        } else if (e->type() == QEvent::MouseButtonRelease) {
+            _pressao->parar();
         } else if (e->type() == QEvent::ContextMenu) {
             auto* m = static_cast<QContextMenuEvent*>(e);
             if (_e.toqueSecundario) _e.toqueSecundario(m->globalPos());

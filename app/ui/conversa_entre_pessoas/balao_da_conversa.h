@@ -54,11 +54,17 @@ private:
     QList<QLayoutItem*> _itens;
 };
 
+namespace relogio {
+class Temporizador;
+}
+
 class BalaoDaConversa : public QWidget {
     Q_OBJECT
 public:
     static constexpr int kLarguraMaxima = 560;
     static constexpr int kCauda = 6;
+    // A press held this long without moving opens the message's actions.
+    static constexpr int kPressaoLongaMs = 500;
     // The most a bubble may take in a row `largura` wide: 0.75 of it, the row less the avatar
     // column (47) or the margins (12), and 560.
     static int larguraMaxima(int largura, bool comAvatar);
@@ -85,4 +91,5 @@ private:
     QWidget* _bolha = nullptr;
     QPoint _ultimoToque;
     bool _tocou = false;
+    relogio::Temporizador* _pressao = nullptr;
 };

@@ -168,18 +168,19 @@ ConversaEntrePessoas::ConversaEntrePessoas(QWidget* pai) : QWidget(pai) {
     _area = new QScrollArea(this);
     _area->setObjectName(u"conversa-lista"_s);
     _area->setFrameShape(QFrame::NoFrame);
-    _area->setWidgetResizable(true);
+    // The content's height is the sum of the rows' heights, built or not: placed by hand.
+    _area->setWidgetResizable(false);
     _area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     _area->setStyleSheet(u"QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"_s);
     _conteudo = new QWidget;
     _conteudo->setObjectName(u"conversa-conteudo"_s);
-    _coluna = new QVBoxLayout(_conteudo);
-    _coluna->setContentsMargins(10, 8, 10, 12);
-    _coluna->setSpacing(0);
-    _coluna->addStretch(1);
     _area->setWidget(_conteudo);
+    _area->viewport()->installEventFilter(this);
     l->addWidget(_area);
-    connect(_area->verticalScrollBar(), &QScrollBar::valueChanged, this, &ConversaEntrePessoas::_rolou);
+    connect(_area->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] {
+        _rolou();
+        if (!_preenchendo) _preencher();
+    });
     // Content growing at the bottom while the person is there keeps them there.
     connect(_area->verticalScrollBar(), &QScrollBar::rangeChanged, this, [this](int, int maximo) {
         if (!_rolagem.longe()) _area->verticalScrollBar()->setValue(maximo);
@@ -227,14 +228,27 @@ bool ConversaEntrePessoas::event(QEvent* e) {
     return QWidget::event(e);
 }
 
+bool ConversaEntrePessoas::eventFilter(QObject* o, QEvent* e) {
+    // The view's width or height changed, or a row's content asks for another size (a
+    // picture that arrived, a chip that grew): place the window again.
+    const bool vista = o == _area->viewport() && e->type() == QEvent::Resize;
+    const bool linha = e->type() == QEvent::LayoutRequest && o->parent() == _conteudo;
+    if ((vista || linha) && !_preenchimentoPendente) {
+        _preenchimentoPendente = true;
+        QTimer::singleShot(0, this, [this] {
+            _preenchimentoPendente = false;
+            _preencher();
+        });
+    }
+    return QWidget::eventFilter(o, e);
+}
+
 void ConversaEntrePessoas::_reconstruir() {
     _reconstrucaoPendente = false;
     _estilizarBotao();
     if (!_construtor) return;
     _chaves.clear();
-    const int longe = deslocamento();
     definir(_itens, _construtor, _assinatura, _primeiraNaoLida, _naoLidas, _atividadeDada);
-    if (_rolagem.longe()) rolarPara(longe);
     update();
 }
 
@@ -259,65 +273,221 @@ void ConversaEntrePessoas::rolarPara(int px) {
     b->setValue(b->maximum() - px);
 }
 
+namespace {
+constexpr int kAcima = 8;   // above the first row
+constexpr int kAbaixo = 12; // below the last one
+constexpr int kLado = 10;   // left and right of every row
+} // namespace
+
+int ConversaEntrePessoas::_larguraDaLinha() const {
+    return std::max(0, _area->viewport()->width() - 2 * kLado);
+}
+
+int ConversaEntrePessoas::_alturaDe(int i) const {
+    return _alturas.value(_itens.at(i).mensagemId, _estimativa);
+}
+
+int ConversaEntrePessoas::_medir(QWidget* linha) const {
+    linha->ensurePolished();
+    int h = linha->hasHeightForWidth() ? linha->heightForWidth(_larguraDaLinha()) : -1;
+    if (h < 0) h = linha->sizeHint().height();
+    return std::clamp(h, linha->minimumHeight(), linha->maximumHeight());
+}
+
+void ConversaEntrePessoas::_calcularTopos() {
+    const int n = int(_itens.size());
+    _topos.resize(n + 1);
+    int y = kAcima;
+    for (int i = 0; i < n; ++i) {
+        _topos[i] = y;
+        y += _alturaDe(i);
+    }
+    _topos[n] = y;
+    _alturaDaAtividade = _atividade ? _medir(_atividade) : 0;
+    y += _alturaDaAtividade + kAbaixo;
+    // Fewer rows than the view holds sit at its bottom, next to the composer.
+    const int folga = std::max(0, _area->viewport()->height() - y);
+    if (folga > 0)
+        for (int& t : _topos)
+            t += folga;
+    _alturaDoConteudo = y + folga;
+}
+
+std::optional<ConversaEntrePessoas::Ancora> ConversaEntrePessoas::_ancoraAtual() const {
+    if (_itens.isEmpty() || _topos.size() != _itens.size() + 1) return std::nullopt;
+    const int v = _area->verticalScrollBar()->value();
+    // The first row whose bottom is below the top of the view.
+    const auto fim = std::upper_bound(_topos.cbegin() + 1, _topos.cend(), v);
+    const qsizetype i = fim - (_topos.cbegin() + 1);
+    if (i >= _itens.size()) return std::nullopt;
+    return Ancora{_itens.at(i).mensagemId, _topos.at(i) - v};
+}
+
+QString ConversaEntrePessoas::_chaveDe(int i, const QDate& hoje) const {
+    const ItemDaConversa& item = _itens.at(i);
+    QString chave = (_assinatura ? _assinatura(i) : QString()) + u'|' + QString::number(_blocos.at(i));
+    if (_dias.at(i))
+        chave += u"|d"_s + conversa_entre_pessoas::rotuloDoDia(item.criadaEm.toLocalTime().date(), hoje);
+    if (_naoLidas > 0 && _primeiraNaoLida == item.mensagemId) chave += u"|n"_s + QString::number(_naoLidas);
+    return chave;
+}
+
+QWidget* ConversaEntrePessoas::_construirLinha(int i) {
+    const ItemDaConversa& item = _itens.at(i);
+    const QDate hoje = relogio::agora().toLocalTime().date();
+    auto* linha = new QWidget(_conteudo);
+    linha->setObjectName(u"linha-"_s + item.mensagemId);
+    auto* l = new QVBoxLayout(linha);
+    l->setContentsMargins(0, 0, 0, 0);
+    l->setSpacing(0);
+    if (_dias.at(i))
+        l->addWidget(new SeparadorDaConversa(
+            conversa_entre_pessoas::rotuloDoDia(item.criadaEm.toLocalTime().date(), hoje), linha));
+    if (_naoLidas > 0 && _primeiraNaoLida == item.mensagemId) {
+        auto* d = new SeparadorDaConversa(conversa_entre_pessoas::rotuloDasNaoLidas(_naoLidas), linha);
+        d->setObjectName(u"conversa-nao-lidas"_s);
+        l->addWidget(d);
+    }
+    if (QWidget* v = _construtor ? _construtor(i, _blocos.at(i)) : nullptr) {
+        v->setParent(linha);
+        l->addWidget(v);
+    }
+    linha->installEventFilter(this);
+    ++_construidas;
+    return linha;
+}
+
+void ConversaEntrePessoas::_preencher() {
+    _preencherDe(_ancoraAtual());
+}
+
+void ConversaEntrePessoas::_preencherDe(std::optional<Ancora> ancora) {
+    if (_preenchendo) return;
+    _preenchendo = true;
+    QScrollBar* barra = _area->verticalScrollBar();
+    const int largura = _larguraDaLinha();
+    if (largura != _larguraMedida) {
+        // Heights measured at another width are not heights any more; their mean stays the
+        // estimate until rows are measured again.
+        _alturas.clear();
+        _somaMedida = 0;
+        _larguraMedida = largura;
+    }
+    const QDate hoje = relogio::agora().toLocalTime().date();
+    const int n = int(_itens.size());
+    int primeira = 0;
+    int ultima = -1;
+    // Building and measuring can change the heights and so the window: a few rounds settle it.
+    for (int volta = 0; volta < 6; ++volta) {
+        _calcularTopos();
+        _conteudo->resize(_area->viewport()->width(), _alturaDoConteudo);
+        if (!_rolagem.longe()) {
+            barra->setValue(barra->maximum());
+        } else if (ancora) {
+            const int i = _indices.value(ancora->id, -1);
+            if (i >= 0) barra->setValue(_topos.at(i) - ancora->acima);
+        }
+        const int v = barra->value();
+        const int de = v - kMargem;
+        const int ate = v + _area->viewport()->height() + kMargem;
+        primeira = int(std::upper_bound(_topos.cbegin() + 1, _topos.cend(), de) - (_topos.cbegin() + 1));
+        ultima = int(std::lower_bound(_topos.cbegin(), _topos.cend() - 1, ate) - _topos.cbegin()) - 1;
+        bool mudou = false;
+        for (int i = primeira; i <= ultima && i < n; ++i) {
+            const QString& id = _itens.at(i).mensagemId;
+            const QString chave = _chaveDe(i, hoje);
+            QWidget* linha = _linhas.value(id);
+            if (linha && _chaves.value(id) != chave) {
+                linha->hide();
+                linha->deleteLater();
+                linha = nullptr;
+            }
+            if (!linha) {
+                linha = _construirLinha(i);
+                _linhas.insert(id, linha);
+                _chaves.insert(id, chave);
+            }
+            const int h = _medir(linha);
+            const auto medida = _alturas.constFind(id);
+            if (medida == _alturas.cend() || *medida != h) {
+                _somaMedida += h - (medida == _alturas.cend() ? 0 : *medida);
+                _alturas.insert(id, h);
+                _estimativa = int(_somaMedida / _alturas.size());
+                mudou = true;
+            }
+        }
+        if (!mudou) break;
+    }
+    // Rows outside the window go (later: one of them may be the one handling this event).
+    for (auto it = _linhas.begin(); it != _linhas.end();) {
+        const int i = _indices.value(it.key(), -1);
+        if (i >= primeira && i <= ultima) {
+            ++it;
+            continue;
+        }
+        (*it)->hide();
+        (*it)->deleteLater();
+        _chaves.remove(it.key());
+        it = _linhas.erase(it);
+    }
+    for (int i = primeira; i <= ultima && i < n; ++i) {
+        QWidget* linha = _linhas.value(_itens.at(i).mensagemId);
+        linha->setGeometry(kLado, _topos.at(i), largura, _alturaDe(i));
+        linha->show();
+    }
+    if (_atividade) {
+        _atividade->setGeometry(kLado, _topos.at(n), largura, _alturaDaAtividade);
+        _atividade->show();
+    }
+    _preenchendo = false;
+}
+
 void ConversaEntrePessoas::definir(QList<ItemDaConversa> itens, Construtor construtor, Assinatura assinatura,
                                    std::optional<QString> primeiraNaoLida, int naoLidas,
                                    std::optional<AtividadeDaConversa> atividade) {
+    const std::optional<Ancora> ancora = _ancoraAtual();
     _construtor = construtor;
     _assinatura = assinatura;
     _primeiraNaoLida = primeiraNaoLida;
     _naoLidas = naoLidas;
     _atividadeDada = atividade;
     const QList<ItemDaConversa> antes = std::exchange(_itens, std::move(itens));
-    const QDate hoje = relogio::agora().toLocalTime().date();
-    QHash<QString, QWidget*> novas;
-    QHash<QString, QString> chaves;
-    for (int i = 0; i < _itens.size(); ++i) {
+    const int n = int(_itens.size());
+    _dias.resize(n);
+    _blocos.resize(n);
+    _indices.clear();
+    _indices.reserve(n);
+    // The day and block flags of an entry whose own fields and whose predecessor's are as
+    // they were are kept: working out local days for every entry at every redraw costs more
+    // than the redraw may take.
+    const auto igual = [](const ItemDaConversa& a, const ItemDaConversa& b) {
+        return a.mensagemId == b.mensagemId && a.autorId == b.autorId && a.criadaEm == b.criadaEm &&
+               a.minha == b.minha && a.sistema == b.sistema;
+    };
+    QHash<QString, Marcas> marcas;
+    marcas.reserve(n);
+    for (int i = 0; i < n; ++i) {
         const ItemDaConversa& item = _itens.at(i);
-        const std::optional<ItemDaConversa> anterior = i > 0 ? std::optional(_itens.at(i - 1)) : std::nullopt;
-        const bool dia = !anterior || !conversa_entre_pessoas::mesmoDia(anterior->criadaEm, item.criadaEm);
-        const bool divisor = naoLidas > 0 && primeiraNaoLida == item.mensagemId;
-        const bool bloco = conversa_entre_pessoas::iniciaBloco(item, anterior);
-        const QString chave =
-            (assinatura ? assinatura(i) : QString()) + u'|' + QString::number(bloco) +
-            (dia ? u"|d"_s + conversa_entre_pessoas::rotuloDoDia(item.criadaEm.toLocalTime().date(), hoje)
-                 : QString()) +
-            (divisor ? u"|n"_s + QString::number(naoLidas) : QString());
-        QWidget* linha = _linhas.take(item.mensagemId);
-        if (linha && _chaves.value(item.mensagemId) != chave) {
-            delete linha;
-            linha = nullptr;
+        const ItemDaConversa* anterior = i > 0 ? &_itens.at(i - 1) : nullptr;
+        const auto antes = _marcas.constFind(item.mensagemId);
+        Marcas m;
+        if (antes != _marcas.cend() && igual(antes->item, item) &&
+            (anterior != nullptr) == antes->temAnterior && (!anterior || igual(antes->anterior, *anterior))) {
+            m = *antes;
+        } else {
+            const std::optional<ItemDaConversa> a = anterior ? std::optional(*anterior) : std::nullopt;
+            m.item = item;
+            m.temAnterior = anterior != nullptr;
+            if (anterior) m.anterior = *anterior;
+            m.dia = !a || !conversa_entre_pessoas::mesmoDia(a->criadaEm, item.criadaEm);
+            m.bloco = conversa_entre_pessoas::iniciaBloco(item, a);
         }
-        if (!linha) {
-            linha = new QWidget(_conteudo);
-            linha->setObjectName(u"linha-"_s + item.mensagemId);
-            auto* l = new QVBoxLayout(linha);
-            l->setContentsMargins(0, 0, 0, 0);
-            l->setSpacing(0);
-            if (dia)
-                l->addWidget(new SeparadorDaConversa(
-                    conversa_entre_pessoas::rotuloDoDia(item.criadaEm.toLocalTime().date(), hoje), linha));
-            if (divisor) {
-                auto* d = new SeparadorDaConversa(conversa_entre_pessoas::rotuloDasNaoLidas(naoLidas), linha);
-                d->setObjectName(u"conversa-nao-lidas"_s);
-                l->addWidget(d);
-            }
-            if (QWidget* v = construtor(i, bloco)) {
-                v->setParent(linha);
-                l->addWidget(v);
-            }
-            ++_construidas;
-        }
-        novas.insert(item.mensagemId, linha);
-        chaves.insert(item.mensagemId, chave);
-        // Rows keep their place; only a row out of order moves (the stretch stays first).
-        if (_coluna->indexOf(linha) != i + 1) {
-            _coluna->removeWidget(linha);
-            _coluna->insertWidget(i + 1, linha);
-        }
+        _dias[i] = m.dia;
+        _blocos[i] = m.bloco;
+        _indices.insert(item.mensagemId, i);
+        marcas.insert(item.mensagemId, std::move(m));
     }
-    qDeleteAll(_linhas);
-    _linhas = std::move(novas);
-    _chaves = std::move(chaves);
+    _marcas = std::move(marcas);
     if (_atividade) {
         delete _atividade;
         _atividade = nullptr;
@@ -325,21 +495,16 @@ void ConversaEntrePessoas::definir(QList<ItemDaConversa> itens, Construtor const
     if (atividade) {
         _atividade = linhaDeAtividade(*atividade);
         _atividade->setParent(_conteudo);
-        _coluna->addWidget(_atividade);
     }
     _area->setVisible(!_vazio || !_itens.isEmpty() || _atividade);
     if (_vazio) _vazio->setVisible(!_area->isVisible());
+    _preencherDe(ancora);
 
     // Following the newest message.
     if (antes.isEmpty() || _itens.isEmpty()) return;
     const QString antiga = antes.last().mensagemId;
     if (antiga == _itens.last().mensagemId) return;
-    qsizetype p = -1;
-    for (qsizetype i = _itens.size() - 1; i >= 0; --i)
-        if (_itens.at(i).mensagemId == antiga) {
-            p = i;
-            break;
-        }
+    const int p = _indices.value(antiga, -1);
     if (_rolagem.longe()) {
         if (p < 0) return;
         for (qsizetype i = p + 1; i < _itens.size(); ++i)

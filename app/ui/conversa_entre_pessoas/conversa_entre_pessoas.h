@@ -25,7 +25,6 @@ class QLabel;
 class QPainter;
 class QScrollArea;
 class QToolButton;
-class QVBoxLayout;
 
 namespace conversa_entre_pessoas {
 
@@ -105,8 +104,11 @@ struct AtividadeDaConversa {
 // separator before a new day, the unread divider, the activity row, the patterned background;
 // it follows new messages while the person is at the bottom and counts the others' messages
 // that arrive while they read further up, with a button back to the newest. The host hands it
-// the entries and a builder of one message's view; a row is rebuilt only when its entry's
-// signature, block flag or separators changed.
+// the entries and a builder of one message's view. Only the rows in view and a margin around
+// them exist: the others are heights (measured once built at this width, else an estimate),
+// and the first row in view keeps its place on screen when heights above or below change. A
+// row in the window is rebuilt only when its entry's signature, block flag or separators
+// changed; the signature is asked only for rows in the window.
 class ConversaEntrePessoas : public QWidget {
     Q_OBJECT
 public:
@@ -114,6 +116,8 @@ public:
     using Construtor = std::function<QWidget*(int indice, bool iniciaBloco)>;
     // What makes an entry's view change (its text, reactions, state…).
     using Assinatura = std::function<QString(int indice)>;
+    // Rows are built this far above and below the view.
+    static constexpr int kMargem = 400;
 
     explicit ConversaEntrePessoas(QWidget* pai = nullptr);
     ~ConversaEntrePessoas() override;
@@ -124,8 +128,10 @@ public:
                  std::optional<AtividadeDaConversa> atividade = std::nullopt);
 
     const QList<ItemDaConversa>& itens() const { return _itens; }
-    // The message view of an entry, by id (none when not built).
+    // The message view of an entry, by id (none when it is not in or near the view).
     QWidget* linha(const QString& mensagemId) const { return _linhas.value(mensagemId); }
+    // The rows that exist now.
+    int linhasExistentes() const { return int(_linhas.size()); }
     bool longe() const { return _rolagem.longe(); }
     int novas() const { return _rolagem.novas(); }
     QScrollArea* area() const { return _area; }
@@ -140,6 +146,7 @@ protected:
     void paintEvent(QPaintEvent*) override;
     void resizeEvent(QResizeEvent*) override;
     bool event(QEvent* e) override;
+    bool eventFilter(QObject* o, QEvent* e) override;
 
 private:
     // Every row again in the colours of the theme now in use.
@@ -148,18 +155,55 @@ private:
     void _rolou();
     void _posicionarBotao();
     void _atualizarBotao();
+    // The tops of every entry from the heights known, and the content's height.
+    void _calcularTopos();
+    int _alturaDe(int i) const;
+    // Builds the rows of the window, measures them, drops the rows outside it and places
+    // the rest, keeping the first row in view where it was on screen.
+    void _preencher();
+    struct Ancora {
+        QString id;
+        int acima = 0; // the row's top minus the scroll value
+    };
+    // The first row in view, from the entries and tops as they are now.
+    std::optional<Ancora> _ancoraAtual() const;
+    void _preencherDe(std::optional<Ancora> ancora);
+    QString _chaveDe(int i, const QDate& hoje) const;
+    QWidget* _construirLinha(int i);
+    int _medir(QWidget* linha) const;
+    int _larguraDaLinha() const;
 
     QList<ItemDaConversa> _itens;
     conversa_entre_pessoas::RolagemDaConversa _rolagem;
     QScrollArea* _area = nullptr;
     QWidget* _conteudo = nullptr;
-    QVBoxLayout* _coluna = nullptr;
     QWidget* _vazio = nullptr;
     QWidget* _atividade = nullptr;
     QToolButton* _ultima = nullptr;
     QLabel* _selo = nullptr;
-    QHash<QString, QWidget*> _linhas; // the row of each entry
-    QHash<QString, QString> _chaves;  // what each row was built from
+    QHash<QString, QWidget*> _linhas; // the rows that exist, by entry id
+    QHash<QString, QString> _chaves;  // what each of them was built from
+    QHash<QString, int> _alturas;     // heights measured at _larguraMedida, by entry id
+    int _larguraMedida = -1;
+    qint64 _somaMedida = 0; // of _alturas
+    int _estimativa = 72;   // the height of a row never built: the mean of those measured
+    QList<int> _topos;      // the top of each entry, then the end of the last one
+    QList<bool> _dias;      // a day separator above the entry
+    QList<bool> _blocos;    // the entry starts a block
+    QHash<QString, int> _indices;
+    // The flags of each entry with what they were worked out from.
+    struct Marcas {
+        ItemDaConversa item;
+        ItemDaConversa anterior;
+        bool temAnterior = false;
+        bool dia = false;
+        bool bloco = false;
+    };
+    QHash<QString, Marcas> _marcas;
+    int _alturaDaAtividade = 0;
+    int _alturaDoConteudo = 0;
+    bool _preenchendo = false;
+    bool _preenchimentoPendente = false;
     int _construidas = 0;
     Construtor _construtor;
     Assinatura _assinatura;

@@ -58,11 +58,41 @@ CartaoDeSecao::CartaoDeSecao(const QString& icone, const QString& titulo, const 
         textos->addWidget(s);
     }
     topo->addLayout(textos, 1);
-    if (acao) topo->addWidget(acao, 0, Qt::AlignTop);
+    _topo = topo;
+    _acao = acao;
     coluna->addLayout(topo);
+    // Below 600 of window width the action takes a line of its own, under the title (60 from
+    // the card's left edge).
+    _linhaDaAcao = new QHBoxLayout;
+    _linhaDaAcao->setContentsMargins(60 - tema::espaco::g, 0, 0, 0);
+    coluna->addLayout(_linhaDaAcao);
+    _posicionarAcao();
     _corpo = new QVBoxLayout;
     _corpo->setSpacing(tema::espaco::p);
     coluna->addLayout(_corpo);
+}
+
+void CartaoDeSecao::_posicionarAcao() {
+    if (!_acao) return;
+    const bool estreita = window()->width() < kLarguraDaAcaoNaLinha;
+    if (_acaoPosta && estreita == _acaoEmbaixo) return;
+    _acaoPosta = true;
+    _acaoEmbaixo = estreita;
+    _topo->removeWidget(_acao);
+    _linhaDaAcao->removeWidget(_acao);
+    while (QLayoutItem* resto = _linhaDaAcao->takeAt(0))
+        delete resto;
+    if (estreita) {
+        _linhaDaAcao->addWidget(_acao, 0, Qt::AlignLeft);
+        _linhaDaAcao->addStretch(1);
+    } else {
+        _topo->addWidget(_acao, 0, Qt::AlignTop);
+    }
+}
+
+void CartaoDeSecao::resizeEvent(QResizeEvent* e) {
+    QWidget::resizeEvent(e);
+    _posicionarAcao();
 }
 
 void CartaoDeSecao::paintEvent(QPaintEvent*) {

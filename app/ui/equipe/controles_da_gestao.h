@@ -12,6 +12,7 @@
 #include <functional>
 #include <optional>
 
+class QHBoxLayout;
 class QLabel;
 class QVBoxLayout;
 class QScrollArea;
@@ -24,13 +25,24 @@ public:
     CartaoDeSecao(const QString& icone, const QString& titulo, const QString& subtitulo, bool perigo = false,
                   QWidget* acao = nullptr, QWidget* pai = nullptr);
     QVBoxLayout* corpo() const { return _corpo; }
+    // Narrower windows than this put the action under the title.
+    static constexpr int kLarguraDaAcaoNaLinha = 600;
+    bool acaoEmbaixo() const { return _acaoEmbaixo; }
 
 protected:
     void paintEvent(QPaintEvent*) override;
+    void resizeEvent(QResizeEvent* e) override;
 
 private:
+    void _posicionarAcao();
+
     QVBoxLayout* _corpo;
     bool _perigo;
+    QWidget* _acao = nullptr;
+    QHBoxLayout* _topo = nullptr;
+    QHBoxLayout* _linhaDaAcao = nullptr;
+    bool _acaoEmbaixo = false;
+    bool _acaoPosta = false;
 };
 
 // A counter of the management tabs: the icon in `cor`, the value large and bold, the caption

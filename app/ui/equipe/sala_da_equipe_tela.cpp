@@ -7,6 +7,7 @@
 #include "mensagens/emojis_mensagens.h"
 #include "plataforma/recursos.h"
 #include "ui/base/componentes.h"
+#include "ui/base/entrada_desktop.h"
 #include "ui/base/largura.h"
 #include "ui/base/menu_com_secoes.h"
 #include "ui/base/navegador.h"
@@ -370,7 +371,27 @@ void SalaDaEquipeTela::_montar() {
 
     _compositor = CompositorDaSala::fazer(_coluna);
     Q_ASSERT_X(_compositor, "SalaDaEquipeTela", "the composer is handed in at start-up");
-    coluna->addWidget(_compositor);
+    // Files or an image pasted (or dropped on the composer) join the attachments waiting to
+    // go; a paste that ends after the room or the account changed is dropped.
+    _entrada = new EntradaDesktop(_compositor->campo(), _compositor, _coluna);
+    _entrada->setObjectName(u"equipe-entrada"_s);
+    QPointer<SalaDaEquipeTela> dona(this);
+    _entrada->aoReceberArquivos = [dona](QList<ArquivoEscolhido> escolhidos) -> QCoro::Task<> {
+        if (!dona || !dona->_estado->_vistaAtual() || dona->_estado->gravando()) co_return;
+        QList<ArquivoParaAnexar> arquivos;
+        for (const ArquivoEscolhido& a : escolhidos)
+            arquivos << (a.caminho.isEmpty() ? ArquivoParaAnexar{QString(), a.bytes}
+                                             : ArquivoParaAnexar{a.caminho, std::nullopt});
+        co_await dona->_estado->receberArquivos(std::move(arquivos));
+    };
+    _entrada->identidade = [dona]() -> QString {
+        if (!dona || !dona->_estado->_vistaAtual()) return QString();
+        return dona->_estado->conta() + u'|' + dona->_estado->salaId();
+    };
+    _entrada->aoAvisar = [dona](const QString& texto) {
+        if (dona) dona->_avisar(texto);
+    };
+    coluna->addWidget(_entrada);
     connect(_compositor->campo(), &QPlainTextEdit::cursorPositionChanged, this,
             &SalaDaEquipeTela::_redesenharSugestoes);
 
@@ -652,6 +673,7 @@ void SalaDaEquipeTela::_redesenharCompositor() {
         if (eu) assincrono::soltar(eu->_emoji(botao), u"[equipe] sala, emoji: "_s);
     };
     _compositor->definir(std::move(e));
+    _entrada->definirHabilitado(!gravando && !fora);
     _compositor->campo()->setPlaceholderText(idioma::t(u"Digite uma mensagem"_s));
 }
 
@@ -688,19 +710,22 @@ void SalaDaEquipeTela::_redesenharConversa() {
     const QList<MensagemDaSala> mensagens = s.mensagensNaTela();
     QList<ItemDaConversa> itens;
     itens.reserve(mensagens.size());
+    QString ultimaMinha;
+    // Each field read once: a message's fields are looked up in its map.
     for (const MensagemDaSala& m : mensagens) {
+        const QString tipo = m.tipo();
+        const QString autor = m.autorId();
         ItemDaConversa item;
         item.mensagemId = m.id();
-        item.autorId = m.tipo() == u"ia" ? u"ia"_s : m.autorId();
-        item.criadaEm = QDateTime::fromSecsSinceEpoch(m.criadaEm());
-        item.minha = m.autorId() == eu;
-        item.sistema = m.tipo() == u"sistema";
-        itens << item;
+        item.autorId = tipo == u"ia" ? u"ia"_s : autor;
+        // In UTC: made and compared without a time-zone look-up; days are told apart locally.
+        item.criadaEm = QDateTime::fromSecsSinceEpoch(m.criadaEm(), Qt::UTC);
+        item.minha = autor == eu;
+        item.sistema = tipo == u"sistema";
+        if (item.minha) ultimaMinha = item.mensagemId;
+        itens << std::move(item);
     }
     QHash<QString, MensagemDaSala> porId = s.mensagens();
-    QString ultimaMinha;
-    for (const MensagemDaSala& m : mensagens)
-        if (m.autorId() == eu) ultimaMinha = m.id();
     const QList<Json> leitores = grupo ? s.leitoresDaUltimaMinha() : QList<Json>();
     QPointer<SalaDaEquipeTela> tela(this);
     const std::optional<EquipeApi::Credencial> credencial = _credencial;

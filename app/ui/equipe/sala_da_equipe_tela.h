@@ -19,6 +19,7 @@
 
 class CaixaDaEquipe;
 class ConversaEntrePessoas;
+class EntradaDesktop;
 class QLabel;
 class QListWidget;
 class QPlainTextEdit;
@@ -89,6 +90,8 @@ public:
 
     SalaPage& estado() { return *_estado; }
     ConversaEntrePessoas* conversa() const { return _conversa; }
+    // The paste and drop handling around the composer.
+    EntradaDesktop* entradaDesktop() const { return _entrada; }
     CompositorDaSala* compositor() const { return _compositor; }
     // The composer's text field.
     QPlainTextEdit* entrada() const;
@@ -174,6 +177,7 @@ private:
     QLabel* _textoFixada = nullptr;
     QLabel* _carregando = nullptr;
     ConversaEntrePessoas* _conversa = nullptr;
+    EntradaDesktop* _entrada = nullptr;
     QWidget* _resposta = nullptr;
     QLabel* _textoResposta = nullptr;
     QWidget* _faixaDeAnexos = nullptr;

@@ -22,6 +22,7 @@
 #include <QContextMenuEvent>
 #include <QLabel>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
@@ -35,6 +36,8 @@ namespace {
 void girar() {
     for (int i = 0; i < 5; ++i)
         QApplication::processEvents();
+    // Outside a running loop the rows a list let go are only deleted when asked.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 QLabel* rotulo(const QString& texto) {
@@ -143,6 +146,62 @@ TEST(BalaoDaConversa, ARightClickCallsOnlyTheSecondaryTapAndActionsOpenWhereTheP
     EXPECT_EQ(acoes, 0) << "with a menu-at callback the plain one is not used";
 }
 
+TEST(BalaoDaConversa, APressHeldStillOpensTheActionsWhereItWasAndNothingElseDoes) {
+    relogio::RelogioManual& relogio = relogio::RelogioManual::instalar();
+    int acoes = 0;
+    QList<QPoint> menus;
+    const auto balao = [&](bool comMenu) {
+        EntradasDaConversa e;
+        e.corpo = rotulo(u"Uma mensagem"_s);
+        e.abrirAcoes = [&] { ++acoes; };
+        if (comMenu) e.abrirMenuEm = [&](QPoint p) { menus << p; };
+        auto b = std::make_unique<BalaoDaConversa>(std::move(e));
+        b->resize(400, 80);
+        b->show();
+        girar();
+        return b;
+    };
+    const QPoint aqui(12, 9);
+    const struct {
+        const char* caso;
+        Qt::MouseButton botao;
+        int segura;  // ms before anything else
+        QPoint move; // how far the pointer moves while held
+        bool solta;  // released before the time is up
+        int acoesDepois;
+    } casos[] = {
+        {"held still", Qt::LeftButton, BalaoDaConversa::kPressaoLongaMs, {}, false, 1},
+        {"released a moment too soon", Qt::LeftButton, BalaoDaConversa::kPressaoLongaMs - 1, {}, true, 0},
+        {"released first", Qt::LeftButton, 100, {}, true, 0},
+        {"moved away", Qt::LeftButton, 100, QPoint(20, 0), false, 0},
+        {"a wobble", Qt::LeftButton, 100, QPoint(3, 2), false, 1},
+        {"the right button", Qt::RightButton, BalaoDaConversa::kPressaoLongaMs, {}, false, 0},
+    };
+    for (const auto& c : casos) {
+        acoes = 0;
+        auto b = balao(false);
+        QWidget* bolha = b->bolha();
+        QTest::mousePress(bolha, c.botao, {}, aqui);
+        relogio.avancar(c.segura);
+        if (!c.move.isNull()) QTest::mouseMove(bolha, aqui + c.move);
+        if (c.solta) QTest::mouseRelease(bolha, c.botao, {}, aqui);
+        relogio.avancar(BalaoDaConversa::kPressaoLongaMs);
+        girar();
+        EXPECT_EQ(acoes, c.acoesDepois) << c.caso;
+        if (!c.solta) QTest::mouseRelease(bolha, c.botao, {}, aqui);
+    }
+    // With a menu-at callback the menu opens at the press.
+    auto b = balao(true);
+    acoes = 0;
+    QTest::mousePress(b->bolha(), Qt::LeftButton, {}, aqui);
+    relogio.avancar(BalaoDaConversa::kPressaoLongaMs);
+    QTest::mouseRelease(b->bolha(), Qt::LeftButton, {}, aqui);
+    EXPECT_EQ(menus, QList<QPoint>{b->bolha()->mapToGlobal(aqui)});
+    EXPECT_EQ(acoes, 0);
+    b.reset();
+    relogio::RelogioManual::desinstalar();
+}
+
 // ---- The timeline
 
 class LinhaDoTempo : public ::testing::Test {
@@ -173,6 +232,68 @@ protected:
             [itens, versao](int i) { return itens.at(i).mensagemId + versao; }, std::move(naoLida), naoLidas);
         girar();
     }
+    // Each entry's view is a label of its id, `altura(i)` high; `versao` changes every signature.
+    void definirAltas(const QList<ItemDaConversa>& itens, std::function<int(int)> altura,
+                      QString versao = {}) {
+        conversa->definir(
+            itens,
+            [itens, altura](int i, bool) -> QWidget* {
+                auto* l = rotulo(itens.at(i).mensagemId);
+                l->setFixedHeight(altura(i));
+                return l;
+            },
+            [itens, versao](int i) { return itens.at(i).mensagemId + versao; });
+        girar();
+    }
+    // The rows on screen, top to bottom: the entry, the text its view shows, where the row is
+    // in the view and how high its message view is.
+    struct NaTela {
+        int indice;
+        QString texto;
+        QRect lugar;
+        int alturaDaVista;
+    };
+    QList<NaTela> naTela(const QList<ItemDaConversa>& itens) const {
+        QWidget* vista = conversa->area()->viewport();
+        QList<NaTela> r;
+        for (int i = 0; i < itens.size(); ++i) {
+            QWidget* l = conversa->linha(itens.at(i).mensagemId);
+            if (!l || !l->isVisible()) continue;
+            const QRect lugar(l->mapTo(vista, QPoint(0, 0)), l->size());
+            if (!lugar.intersects(vista->rect())) continue;
+            QLabel* q = nullptr;
+            for (QLabel* c : l->findChildren<QLabel*>())
+                if (!qobject_cast<SeparadorDaConversa*>(c->parentWidget())) q = c;
+            r << NaTela{i, q ? q->text() : QString(), lugar, q ? q->height() : -1};
+        }
+        return r;
+    }
+    // The view is covered by consecutive rows, each showing its own message at its own
+    // height, each starting where the one above ends.
+    void conferirTela(const QList<ItemDaConversa>& itens, const std::function<int(int)>& altura,
+                      const std::string& onde) const {
+        const QList<NaTela> t = naTela(itens);
+        ASSERT_FALSE(t.isEmpty()) << onde;
+        for (qsizetype k = 0; k < t.size(); ++k) {
+            EXPECT_EQ(t[k].texto, itens.at(t[k].indice).mensagemId) << onde;
+            EXPECT_EQ(t[k].alturaDaVista, altura(t[k].indice)) << onde << " row " << t[k].indice;
+            if (k == 0) continue;
+            EXPECT_EQ(t[k].indice, t[k - 1].indice + 1) << onde;
+            EXPECT_EQ(t[k].lugar.top(), t[k - 1].lugar.bottom() + 1) << onde << " row " << t[k].indice;
+        }
+        const int alto = conversa->area()->viewport()->height();
+        if (t.first().indice > 0) EXPECT_LE(t.first().lugar.top(), 0) << onde << ": a gap above";
+        if (t.last().indice < itens.size() - 1)
+            EXPECT_GE(t.last().lugar.bottom(), alto - 1) << onde << ": below";
+    }
+    // The row widgets that exist in the list now.
+    int widgetsDeLinha() const {
+        return int(conversa->area()
+                       ->widget()
+                       ->findChildren<QWidget*>(QRegularExpression(u"^linha-"_s), Qt::FindDirectChildrenOnly)
+                       .size());
+    }
+    static int alturaVariada(int i) { return 40 + (i % 7) * 15; }
     QList<ItemDaConversa> muitas(int n) {
         QList<ItemDaConversa> r;
         const QDateTime t(QDate(2026, 3, 10), QTime(9, 0));
@@ -242,7 +363,9 @@ TEST_F(LinhaDoTempo, AtTheBottomANewMessageIsFollowedAndOnlyChangedRowsAreBuiltA
     QList<ItemDaConversa> itens = muitas(20);
     definir(itens);
     const int construidas = conversa->linhasConstruidasParaTeste();
-    EXPECT_EQ(construidas, 20);
+    // The rows in view and a margin: 20 rows of 60 are more than a 400-high view and its margin.
+    EXPECT_GT(construidas, 400 / 60);
+    EXPECT_LT(construidas, 20);
     itens << item(u"novo"_s, u"bia"_s, itens.last().criadaEm.addSecs(1));
     definir(itens);
     EXPECT_EQ(conversa->linhasConstruidasParaTeste(), construidas + 1) << "the rows already there are kept";
@@ -254,6 +377,140 @@ TEST_F(LinhaDoTempo, AtTheBottomANewMessageIsFollowedAndOnlyChangedRowsAreBuiltA
     definir(itens);
     EXPECT_EQ(conversa->linha(u"novo"_s), nullptr);
     EXPECT_EQ(conversa->deslocamento(), 0);
+}
+
+TEST_F(LinhaDoTempo, OfTwoThousandMessagesOnlyTheRowsInViewAndAMarginExist) {
+    const QList<ItemDaConversa> itens = muitas(2000);
+    definirAltas(itens, alturaVariada);
+    // The window is the view and a margin above and below it; the lowest row is 40 high.
+    const int teto = (400 + 2 * ConversaEntrePessoas::kMargem) / 40 + 2;
+    EXPECT_LE(conversa->linhasExistentes(), teto);
+    EXPECT_LE(widgetsDeLinha(), teto) << "the rows dropped are gone, not only forgotten";
+    EXPECT_LE(conversa->linhasConstruidasParaTeste(), 2 * teto);
+    EXPECT_NE(conversa->linha(u"m1999"_s), nullptr) << "it opens at the newest message";
+    EXPECT_EQ(conversa->linha(u"m0"_s), nullptr);
+    EXPECT_EQ(conversa->deslocamento(), 0);
+    conferirTela(itens, alturaVariada, "at the newest");
+    const QList<NaTela> t = naTela(itens);
+    EXPECT_EQ(t.last().indice, 1999);
+    EXPECT_LE(t.last().lugar.bottom(), conversa->area()->viewport()->height());
+}
+
+TEST_F(LinhaDoTempo, AfterEveryScrollTheRowsOnScreenShowTheirOwnMessagesInOrder) {
+    const QList<ItemDaConversa> itens = muitas(2000);
+    definirAltas(itens, alturaVariada);
+    QScrollBar* barra = conversa->area()->verticalScrollBar();
+    // The oldest message: the top of the list.
+    conversa->rolarPara(barra->maximum());
+    girar();
+    barra->setValue(0);
+    girar();
+    conferirTela(itens, alturaVariada, "at the top");
+    EXPECT_EQ(naTela(itens).first().indice, 0);
+    EXPECT_EQ(naTela(itens).first().texto, u"m0"_s);
+    // Jumps to places across the list, then small steps as a wheel makes them, both ways.
+    for (const double fracao : {0.5, 0.1, 0.9, 0.33}) {
+        barra->setValue(int(barra->maximum() * fracao));
+        girar();
+        conferirTela(itens, alturaVariada, "at " + std::to_string(fracao));
+    }
+    for (const int passo : {60, -60, 45, -200, 200}) {
+        for (int k = 0; k < 12; ++k) {
+            barra->setValue(barra->value() + passo);
+            girar();
+        }
+        conferirTela(itens, alturaVariada, "after steps of " + std::to_string(passo));
+    }
+    const int teto = (400 + 2 * ConversaEntrePessoas::kMargem) / 40 + 2;
+    EXPECT_LE(conversa->linhasExistentes(), teto);
+    EXPECT_LE(widgetsDeLinha(), teto);
+    // And back to the newest.
+    conversa->rolarPara(0);
+    girar();
+    conferirTela(itens, alturaVariada, "back at the newest");
+    EXPECT_EQ(naTela(itens).last().indice, 1999);
+}
+
+TEST_F(LinhaDoTempo, AReaderAboveStaysOnTheSameMessageWhenRowsArriveBelowOrChangeAround) {
+    QList<ItemDaConversa> itens = muitas(2000);
+    definirAltas(itens, alturaVariada);
+    conversa->rolarPara(30000);
+    girar();
+    ASSERT_TRUE(conversa->longe());
+    const NaTela antes = naTela(itens).first();
+    const auto mesmoLugar = [&](const std::string& caso) {
+        for (const NaTela& t : naTela(itens))
+            if (t.indice == antes.indice) {
+                EXPECT_EQ(t.lugar.top(), antes.lugar.top()) << caso;
+                return;
+            }
+        ADD_FAILURE() << caso << ": row " << antes.indice << " left the view";
+    };
+    // New messages at the bottom, one of them tall.
+    const QDateTime t = itens.last().criadaEm;
+    itens << item(u"n1"_s, u"caio"_s, t.addSecs(1)) << item(u"n2"_s, u"caio"_s, t.addSecs(2))
+          << item(u"n3"_s, u"caio"_s, t.addSecs(3));
+    const auto comNovas = [](int i) { return i >= 2000 ? 300 : alturaVariada(i); };
+    definirAltas(itens, comNovas);
+    mesmoLugar("new messages below");
+    EXPECT_EQ(conversa->novas(), 3);
+    // Every view changes height (a new look, reactions): the rows around are built again
+    // taller, the row the reader looks at keeps its place on screen.
+    const auto maisAltas = [](int i) { return 70 + (i % 5) * 25; };
+    definirAltas(itens, maisAltas, u"v2"_s);
+    mesmoLugar("rows built again taller");
+    conferirTela(itens, maisAltas, "after the change");
+    // The view gets narrower: heights measured at the old width are estimates again.
+    conversa->resize(300, 400);
+    girar();
+    mesmoLugar("a narrower view");
+    EXPECT_EQ(conversa->novas(), 3) << "nothing arrived";
+}
+
+TEST_F(LinhaDoTempo, TheBlockAndDayFlagsFollowTheEntryBeforeEvenWhenTheEntryItselfIsUnchanged) {
+    Idioma::aplicar(u"pt"_s);
+    QHash<QString, bool> blocos;
+    const auto definirVendo = [&](const QList<ItemDaConversa>& itens) {
+        conversa->definir(
+            itens,
+            [&blocos, itens](int i, bool bloco) -> QWidget* {
+                blocos.insert(itens.at(i).mensagemId, bloco);
+                return rotulo(itens.at(i).mensagemId);
+            },
+            [itens](int i) { return itens.at(i).mensagemId; });
+        girar();
+    };
+    const QDateTime t(QDate(2026, 3, 10), QTime(10, 0));
+    const ItemDaConversa a = item(u"a"_s, u"bia"_s, t);
+    const ItemDaConversa b = item(u"b"_s, u"bia"_s, t.addSecs(60));
+    const ItemDaConversa c = item(u"c"_s, u"caio"_s, t.addSecs(30));
+    const ItemDaConversa aOntem = item(u"a"_s, u"bia"_s, t.addDays(-1));
+    const struct {
+        const char* caso;
+        QList<ItemDaConversa> itens;
+        bool blocoDeB;
+        QStringList separadoresDeB;
+    } casos[] = {
+        {"after the same author a minute before", {a, b}, false, {}},
+        {"alone", {b}, true, {u"Hoje"_s}},
+        {"after the same author again", {a, b}, false, {}},
+        {"after someone else", {a, c, b}, true, {}},
+        {"after the same author, whose time moved to the day before", {aOntem, b}, true, {u"Hoje"_s}},
+    };
+    for (const auto& caso : casos) {
+        definirVendo(caso.itens);
+        EXPECT_EQ(blocos.value(u"b"_s), caso.blocoDeB) << caso.caso;
+        EXPECT_EQ(separadores(u"b"_s), caso.separadoresDeB) << caso.caso;
+    }
+}
+
+TEST_F(LinhaDoTempo, AFewRowsSitAtTheBottomNextToTheComposer) {
+    const QList<ItemDaConversa> itens = muitas(2);
+    definirAltas(itens, alturaVariada);
+    const QList<NaTela> t = naTela(itens);
+    ASSERT_EQ(t.size(), 2);
+    EXPECT_EQ(t.last().lugar.bottom(), conversa->area()->viewport()->height() - 12 - 1);
+    EXPECT_GT(t.first().lugar.top(), 100) << "not at the top of an empty view";
 }
 
 TEST_F(LinhaDoTempo, NothingToListShowsTheEmptyViewAndAnActivityRowAlone) {

@@ -26,6 +26,7 @@
 #include "ui/equipe/sala_da_equipe_tela.h"
 #include "ui/navegacao/menu_da_conta.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QGuiApplication>
@@ -35,6 +36,7 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QToolButton>
+#include <QVBoxLayout>
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
@@ -672,3 +674,37 @@ TEST_F(GestaoDaEquipe, TheListTabsKeepTheObjectsTheServerGaveAndMemoryEditsOnlyO
 }
 
 } // namespace
+
+TEST(CartaoDeSecao, BelowSixHundredOfWindowWidthTheActionTakesALineUnderTheTitle) {
+    tema::aplicar(tema::Modo::claro, 1.0);
+    const struct {
+        int largura;
+        bool embaixo;
+    } casos[] = {{599, true}, {600, false}, {900, false}, {360, true}, {640, false}};
+    QWidget janela;
+    auto* l = new QVBoxLayout(&janela);
+    auto* acao = new QPushButton(u"Convidar"_s);
+    auto* cartao = new CartaoDeSecao(u"grupos"_s, u"Membros"_s, u"Quem está na equipe"_s, false, acao);
+    l->addWidget(cartao);
+    l->addStretch(1);
+    janela.show();
+    for (const auto& c : casos) {
+        janela.resize(c.largura, 400);
+        for (int i = 0; i < 5; ++i)
+            QApplication::processEvents();
+        QLabel* titulo = cartao->findChild<QLabel*>(u"cartao-titulo"_s);
+        const QRect t(titulo->mapTo(cartao, QPoint(0, 0)), titulo->size());
+        const QRect a(acao->mapTo(cartao, QPoint(0, 0)), acao->size());
+        EXPECT_EQ(cartao->acaoEmbaixo(), c.embaixo) << c.largura;
+        if (c.embaixo) {
+            EXPECT_GT(a.top(), t.bottom()) << c.largura << ": under the header";
+            EXPECT_EQ(a.left(), 60) << c.largura;
+        } else {
+            EXPECT_EQ(a.top(), t.top()) << c.largura << ": level with the title";
+            EXPECT_GT(a.left(), t.right()) << c.largura << ": at the row's end";
+        }
+        EXPECT_TRUE(acao->isVisible());
+        if (c.largura == 360 || c.largura == 640)
+            apoio::salvarCaptura(&janela, u"cartao-de-secao-"_s + QString::number(c.largura));
+    }
+}

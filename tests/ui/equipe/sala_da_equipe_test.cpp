@@ -17,11 +17,16 @@
 #include "ui/equipe/lido_por.h"
 
 #include <QBuffer>
+#include <QClipboard>
+#include <QFile>
+#include <QGuiApplication>
 #include <QImage>
 #include <QLabel>
 #include <QListWidget>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
 #include <gtest/gtest.h>
@@ -205,6 +210,79 @@ TEST_F(TelaDaSala, QueuedAttachmentsShowTheirChipsAndAMentionIsPickedFromTheSugg
     }
     EXPECT_TRUE(s.anexosNaFila().isEmpty());
     EXPECT_FALSE(faixa->isVisibleTo(tela));
+}
+
+TEST_F(TelaDaSala, PastedImagesAndFilesJoinTheAttachmentsAndPastedTextGoesInTheField) {
+    entrar(kAna);
+    SalaDaEquipeTela* tela = abrir(geral);
+    SalaPage& s = tela->estado();
+    QTemporaryDir pasta;
+    const QString nota = pasta.filePath(u"<b>nota & cia.txt"_s);
+    {
+        QFile f(nota);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("lista de fotos");
+    }
+    QImage img(16, 16, QImage::Format_ARGB32);
+    img.fill(Qt::blue);
+    QPlainTextEdit* campo = tela->entrada();
+    const auto colar = [&](QMimeData* dados) {
+        QGuiApplication::clipboard()->setMimeData(dados);
+        campo->setFocus();
+        QTest::keyClick(campo, Qt::Key_V, Qt::ControlModifier);
+    };
+    const auto nomes = [&] {
+        QStringList r;
+        for (const Json& a : s.anexosNaFila())
+            r << json::formaDeTexto(a.value("nome", Json("")));
+        return r;
+    };
+    const struct {
+        const char* caso;
+        std::function<QMimeData*()> dados;
+        QStringList depois;
+    } casos[] = {
+        {"a screenshot",
+         [&] {
+             auto* d = new QMimeData;
+             d->setImageData(img);
+             return d;
+         },
+         {u"clipboard.png"_s}},
+        {"a file copied in the file manager",
+         [&] {
+             auto* d = new QMimeData;
+             d->setUrls({QUrl::fromLocalFile(nota)});
+             return d;
+         },
+         {u"clipboard.png"_s, u"<b>nota & cia.txt"_s}},
+    };
+    for (const auto& c : casos) {
+        colar(c.dados());
+        EXPECT_TRUE(apoio::girarAte([&] { return nomes() == c.depois; }))
+            << c.caso << ": " << nomes().join(u',').toStdString();
+    }
+    EXPECT_TRUE(campo->toPlainText().isEmpty()) << "attachments are not pasted as text";
+    EXPECT_EQ(json::formaDeTexto(s.anexosNaFila().first().value("tipo", Json(""))), u"image/png"_s);
+    // Plain text goes in the field as typed.
+    {
+        auto* d = new QMimeData;
+        d->setText(u"<b>até terça</b>"_s);
+        colar(d);
+    }
+    EXPECT_TRUE(apoio::girarAte([&] { return campo->toPlainText() == u"<b>até terça</b>"; }))
+        << campo->toPlainText().toStdString();
+    EXPECT_EQ(nomes().size(), 2);
+    // Signed in as someone else, a paste on the screen left open adds nothing.
+    entrar(kBruno);
+    girar();
+    {
+        auto* d = new QMimeData;
+        d->setImageData(img);
+        colar(d);
+    }
+    girar();
+    EXPECT_EQ(nomes().size(), 2);
 }
 
 TEST_F(TelaDaSala, TheReadByPanelSplitsWhoReadWhoReceivedAndWhoWaits) {
