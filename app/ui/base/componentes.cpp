@@ -147,6 +147,31 @@ bool adiarAteSoltar(QWidget* peca, QObject* contexto, std::function<void()> refa
     return false;
 }
 
+namespace {
+
+class PontoColorido : public QWidget {
+public:
+    PontoColorido(QColor cor, int lado) : _cor(cor) { setFixedSize(lado, lado); }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(_cor);
+        p.drawEllipse(rect());
+    }
+
+private:
+    QColor _cor;
+};
+
+} // namespace
+
+QWidget* ponto(const QColor& cor, int lado) {
+    return new PontoColorido(cor, lado);
+}
+
 QLabel* iconeFixo(const QString& nome, const QColor& cor, int lado) {
     auto* l = new QLabel;
     l->setPixmap(recursos::iconeDaInterface(nome, cor).pixmap(lado, lado));

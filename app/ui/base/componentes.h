@@ -55,6 +55,8 @@ QString estiloDeTextoSimples(double tamanho, const QColor& cor, bool negrito = f
 QColor comAlfa(QColor cor, double alfa);
 // A fixed `lado`-square label showing the named interface icon in `cor`.
 QLabel* iconeFixo(const QString& nome, const QColor& cor, int lado);
+// A round dot of `cor`, `lado` across (a colour chip, a status light).
+QWidget* ponto(const QColor& cor, int lado);
 // A text button or, with `papel` "preenchido" or "perigo", a filled one.
 QPushButton* botao(const QString& texto, const char* papel = nullptr, QWidget* pai = nullptr);
 // An icon button of bars: the named interface icon in the theme's colour, with a tooltip.

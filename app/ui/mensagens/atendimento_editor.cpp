@@ -78,24 +78,6 @@ QString hora(qint64 minutos) {
     return u"%1:%2"_s.arg(minutos / 60, 2, 10, QChar(u'0')).arg(minutos % 60, 2, 10, QChar(u'0'));
 }
 
-// A dot of a colour chip.
-class Ponto : public QWidget {
-public:
-    Ponto(QColor cor, int lado) : _cor(cor) { setFixedSize(lado, lado); }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(Qt::NoPen);
-        p.setBrush(_cor);
-        p.drawEllipse(rect());
-    }
-
-private:
-    QColor _cor;
-};
-
 } // namespace
 
 EditorAtendimento::EditorAtendimento(QString tipo, QString idioma, const RetratoAtendimento& retrato,
@@ -393,7 +375,7 @@ void EditorAtendimento::_etiquetas(QVBoxLayout* coluna) {
             tema::css(c.containerMaisBaixo)));
         auto* dentro = new QHBoxLayout(ficha);
         dentro->setContentsMargins(0, 0, 0, 0);
-        auto* ponto = new Ponto(QColor(cor), 14);
+        auto* ponto = componentes::ponto(QColor(cor), 14);
         ponto->setAttribute(Qt::WA_TransparentForMouseEvents);
         dentro->addWidget(ponto, 0, Qt::AlignCenter);
         connect(ficha, &QPushButton::clicked, this, [this, cor] {

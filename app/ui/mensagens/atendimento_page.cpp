@@ -53,23 +53,6 @@ QString textoDe(const Json& objeto, const char* chave) {
     return v && !v->is_null() ? json::formaDeTexto(*v) : QString();
 }
 
-class Ponto : public QWidget {
-public:
-    Ponto(QColor cor, int lado) : _cor(cor) { setFixedSize(lado, lado); }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(Qt::NoPen);
-        p.setBrush(_cor);
-        p.drawEllipse(rect());
-    }
-
-private:
-    QColor _cor;
-};
-
 // A scrolling column, centred and at most 860 wide.
 QScrollArea* rolavel(QVBoxLayout*& coluna, const QString& nome) {
     QScrollArea* r = componentes::paginaRolavel(coluna, 860);
@@ -679,7 +662,7 @@ QWidget* AtendimentoPage::_lista(const QString& tipo, const QString& rotuloDoNov
             if (tipo == u"etiquetas") {
                 const std::optional<quint32> cor =
                     atendimento_modelos::corDeEtiqueta(textoDe(registro, "cor"));
-                h->addWidget(new Ponto(cor ? QColor::fromRgba(*cor) : QColor(u"#2563eb"_s), 14), 0,
+                h->addWidget(componentes::ponto(cor ? QColor::fromRgba(*cor) : QColor(u"#2563eb"_s), 14), 0,
                              Qt::AlignVCenter);
             }
             auto* textos = new QVBoxLayout;

@@ -110,25 +110,11 @@ private:
 };
 
 // A status dot: green when on, grey when off.
-class Ponto : public QWidget {
-public:
-    explicit Ponto(bool ligado) : _ligado(ligado) {
-        setObjectName(ligado ? u"sinapse-ponto-ligado"_s : u"sinapse-ponto-desligado"_s);
-        setFixedSize(9, 9);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(Qt::NoPen);
-        p.setBrush(_ligado ? QColor(0x4C, 0xAF, 0x50) : QColor(0x9E, 0x9E, 0x9E));
-        p.drawEllipse(rect());
-    }
-
-private:
-    bool _ligado;
-};
+QWidget* pontoDeEstado(bool ligado) {
+    QWidget* p = componentes::ponto(ligado ? QColor(0x4C, 0xAF, 0x50) : QColor(0x9E, 0x9E, 0x9E), 9);
+    p->setObjectName(ligado ? u"sinapse-ponto-ligado"_s : u"sinapse-ponto-desligado"_s);
+    return p;
+}
 
 // A row that runs `aoTocar` on a click.
 class Tocavel : public QWidget {
@@ -382,9 +368,9 @@ QWidget* PainelDaSinapse::_computadores() {
     QList<QWidget*> filhos;
     filhos << linha(u"nuvem"_s, c.naSuperficieVariante, idioma::t(u"Nuvem do Lumora"_s),
                     nuvem ? idioma::t(u"Pronto · rotinas sem o seu PC"_s) : idioma::t(u"Não conectado"_s),
-                    new Ponto(nuvem));
+                    pontoDeEstado(nuvem));
     filhos << linha(u"computador"_s, c.naSuperficieVariante, idioma::t(u"Este computador"_s),
-                    idioma::t(u"Conectado"_s), new Ponto(true));
+                    idioma::t(u"Conectado"_s), pontoDeEstado(true));
     if (_servicos.loja) filhos << new SegundoPlanoDaSinapse({*_servicos.loja});
     filhos << mudo(idioma::t(u"Rotinas no PC rodam quando um PC com o Lumora estiver ligado"_s));
     return _cartao(idioma::t(u"Computadores"_s), filhos);
@@ -467,7 +453,7 @@ QWidget* PainelDaSinapse::_contasConectadas(const Zerudad& sinapse) {
     const auto servico = [&c](const QString& icone, const QString& nome, bool ligado) {
         QWidget* l =
             linha(icone, c.naSuperficieVariante, nome,
-                  ligado ? idioma::t(u"Conectado"_s) : idioma::t(u"Não conectado"_s), new Ponto(ligado));
+                  ligado ? idioma::t(u"Conectado"_s) : idioma::t(u"Não conectado"_s), pontoDeEstado(ligado));
         return l;
     };
     filhos << servico(u"email"_s, u"Gmail"_s, f.gmail) << servico(u"relogio"_s, u"Google Agenda"_s, f.agenda)
