@@ -241,17 +241,25 @@ ConexaoHttp::ConexaoHttp(ServidorHttp* servidor, QTcpSocket* socket)
         _fase = Fase::Fechando;
         deleteLater();
     });
-    connect(&_prazo, &relogio::Temporizador::disparou, this, [this] {
+    // A connection that has not sent one byte of a request is closed without an answer: a
+    // 408 written there would sit unread until the client sends its next request on it, and
+    // be taken as that request's answer.
+    const auto nadaRecebido = [this] {
+        return _fase == Fase::Espiando && _espiados == 0 && _socket && _socket->bytesAvailable() == 0;
+    };
+    connect(&_prazo, &relogio::Temporizador::disparou, this, [this, nadaRecebido] {
         if (_escoando) return abortar(); // a client that goes on sending after its answer
         if (_fase == Fase::Atendendo) return;
-        if (_ocioso)
-            abortar(); // a kept-alive connection that sent nothing more
+        if (_ocioso || nadaRecebido())
+            abortar(); // a kept-alive connection that sent nothing more, or a silent one
         else
             recusar(408);
     });
     _prazo.iniciar(_servidor->_limites.prazoPedidoMs);
-    connect(&_prazoDaCabeca, &relogio::Temporizador::disparou, this, [this] {
-        if (!_confiavel && _fase != Fase::Atendendo) recusar(408);
+    connect(&_prazoDaCabeca, &relogio::Temporizador::disparou, this, [this, nadaRecebido] {
+        if (_confiavel || _fase == Fase::Atendendo) return;
+        if (nadaRecebido()) return abortar();
+        recusar(408);
     });
     if (_servidor->_limites.prazoCabecaMs > 0) _prazoDaCabeca.iniciar(_servidor->_limites.prazoCabecaMs);
     if (socket->bytesAvailable() > 0)

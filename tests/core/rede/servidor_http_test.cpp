@@ -560,6 +560,9 @@ TEST_F(ServidorHttpTest, AConnectionMustSendAWholeHeadSoonButATrustedOneMayIdle)
     EXPECT_FALSE(meia.fechado);
     manual.avancar(1);
     EXPECT_TRUE(muda.esperarFechar());
+    // Closed without a word: a 408 left there would answer the next request the client
+    // writes on that connection.
+    EXPECT_TRUE(muda.recebido.isEmpty()) << muda.recebido.toStdString();
     EXPECT_TRUE(meia.esperar("HTTP/1.1 408 "));
     EXPECT_FALSE(confiavel.fechado);
     // The trusted one idles until the idle limit, then may ask again.
