@@ -14,7 +14,7 @@
 struct ItemDaConversa {
     QString mensagemId;
     QString autorId;
-    QDateTime criadaEm; // in any time spec: days are compared in local time
+    QDateTime criadaEm; // UTC or local: days are compared in local time
     bool minha = false;
     bool sistema = false;
 };
