@@ -20,6 +20,7 @@
 #include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <cstdlib>
 #include <cstring>
@@ -217,6 +218,11 @@ protected:
                           << (log.open(QIODevice::ReadOnly) ? log.readAll().toStdString() : std::string());
             return std::nullopt;
         }
+        // Up once the figure takes the pointer (its region is sent after the window shows).
+        if (!girarAte([&] { return x->recebe(janelas[0], 84, 198); }, 30'000)) {
+            ADD_FAILURE() << "the figure never took the pointer";
+            return std::nullopt;
+        }
         return janelas[0];
     }
     bool desligar(xcb_window_t janela) {
@@ -352,4 +358,80 @@ TEST_F(MascoteNaAreaDeTrabalho, ItFloatsAboveWithoutFocusAndOnlyTheFigureTakesTh
     EXPECT_EQ(x->naTela(*janela), canto);
 
     EXPECT_TRUE(desligar(*janela));
+}
+
+// Dragged by the figure, the window follows the pointer through the window manager; where it
+// was left is written beside the state, copied into it by the parent, and the next start
+// shows it there. A drag is no tap: nothing is asked of the parent.
+TEST_F(MascoteNaAreaDeTrabalho, ADraggedMascotStaysWhereItWasLeftForTheNextStart) {
+    ASSERT_TRUE(abrirSessao(QSize(1440, 900)));
+    std::optional<xcb_window_t> janela = ligar();
+    ASSERT_TRUE(janela);
+    const QPoint canto = x->naTela(*janela);
+    ASSERT_EQ(canto, QPoint(1260, 608));
+    const QPoint corpo = canto + QPoint(84, 198);
+    ASSERT_TRUE(
+        xdotool(display, {u"mousemove"_s, QString::number(corpo.x()), QString::number(corpo.y()),
+                          u"mousedown"_s, u"1"_s, u"mousemove"_s, u"1100"_s, u"600"_s, u"sleep"_s, u"0.2"_s,
+                          u"mousemove"_s, u"900"_s, u"400"_s, u"sleep"_s, u"0.2"_s, u"mouseup"_s, u"1"_s}));
+    const QPoint deixado = QPoint(900, 400) - QPoint(84, 198);
+    EXPECT_TRUE(girarAte([&] { return x->naTela(*janela) == deixado; }, 30'000))
+        << x->naTela(*janela).x() << "," << x->naTela(*janela).y();
+    const Json esperado{{"x", deixado.x()}, {"y", deixado.y()}};
+    EXPECT_TRUE(
+        girarAte([&] { return ArquivosDoMascote::ler(estado() + u".posicao"_s) == esperado; }, 30'000));
+    EXPECT_TRUE(girarAte(
+        [&] {
+            const std::optional<Json> e = ArquivosDoMascote::ler(estado());
+            return e && json::campo(*e, "posicao") && (*e)["posicao"] == esperado;
+        },
+        30'000));
+    EXPECT_EQ(pedidoEscrito(), QString());
+
+    ASSERT_TRUE(desligar(*janela));
+    janela = ligar();
+    ASSERT_TRUE(janela);
+    EXPECT_TRUE(girarAte([&] { return x->naTela(*janela) == deixado; }, 10'000))
+        << x->naTela(*janela).x() << "," << x->naTela(*janela).y();
+    EXPECT_TRUE(desligar(*janela));
+}
+
+// A parent that stops beating (killed, or hung): the child leaves by itself with code 0 and
+// its window leaves the window manager's list. The child is started here as the parent
+// starts it, with a heartbeat this test writes and then stops.
+TEST_F(MascoteNaAreaDeTrabalho, WithoutTheParentsHeartbeatTheChildLeavesTheDesktop) {
+    ASSERT_TRUE(abrirSessao(QSize(1280, 800)));
+    ArquivosDoMascote arquivos(estado());
+    aguardar(arquivos.gravar(MascoteDesktop::estadoPara(HumorDaSinapse::neutro, lia(), false)));
+    aguardar(arquivos.bater());
+    QTimer batidas;
+    QObject::connect(&batidas, &QTimer::timeout, [&arquivos] { aguardar(arquivos.bater()); });
+    batidas.start(500);
+    QProcess filho;
+    QProcessEnvironment amb = QProcessEnvironment::systemEnvironment();
+    amb.insert(u"DISPLAY"_s, display);
+    amb.insert(u"QT_QPA_PLATFORM"_s, u"xcb"_s);
+    filho.setProcessEnvironment(amb);
+    filho.setProcessChannelMode(QProcess::MergedChannels);
+    filho.start(programa(), {u"--lumora-mascote="_s + estado()});
+    ASSERT_TRUE(filho.waitForStarted(30'000));
+    const auto parar = qScopeGuard([&filho] {
+        if (filho.state() == QProcess::NotRunning) return;
+        filho.kill();
+        filho.waitForFinished(10'000);
+    });
+    QList<xcb_window_t> janelas;
+    ASSERT_TRUE(girarAte(
+        [&] {
+            janelas = x->clientesDoProcesso(filho.processId());
+            return janelas.size() == 1;
+        },
+        90'000))
+        << filho.readAll().toStdString();
+
+    batidas.stop();
+    ASSERT_TRUE(girarAte([&] { return filho.state() == QProcess::NotRunning; }, 60'000));
+    EXPECT_EQ(filho.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(filho.exitCode(), 0) << filho.readAll().toStdString();
+    EXPECT_TRUE(girarAte([&] { return !x->clientesEmPilha().contains(janelas[0]); }, 30'000));
 }
