@@ -435,3 +435,53 @@ TEST_F(MascoteNaAreaDeTrabalho, WithoutTheParentsHeartbeatTheChildLeavesTheDeskt
     EXPECT_EQ(filho.exitCode(), 0) << filho.readAll().toStdString();
     EXPECT_TRUE(girarAte([&] { return !x->clientesEmPilha().contains(janelas[0]); }, 30'000));
 }
+
+// The right-click menu on a real desktop: it opens as a window of its own over the mascot,
+// takes the keyboard without the mascot taking the focus, and each entry reaches the parent:
+// "Abrir" opens the conversation and the mascot stays, "Esconder" sends the companion back
+// into its conversation and "Fechar" only closes the mascot.
+TEST_F(MascoteNaAreaDeTrabalho, TheMenuOnTheFigureReachesTheParent) {
+    struct Caso {
+        const char* entrada;
+        QStringList teclas; // from a menu with nothing chosen yet
+        bool abre, volta, fica;
+    };
+    const Caso casos[] = {
+        {"Abrir", {u"Down"_s, u"Return"_s}, true, false, true},
+        {"Esconder", {u"Up"_s, u"Up"_s, u"Return"_s}, false, true, false},
+        {"Fechar", {u"Up"_s, u"Return"_s}, false, false, false},
+    };
+    ASSERT_TRUE(abrirSessao(QSize(1280, 800)));
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.entrada);
+        std::optional<QString> aberta;
+        std::optional<std::optional<QString>> voltou;
+        m().aoAbrir = [&aberta](QString s) { aberta = s; };
+        m().voltarParaConversa = [&voltou](std::optional<QString> s) { voltou = s; };
+        const std::optional<xcb_window_t> janela = ligar();
+        ASSERT_TRUE(janela);
+        const qint64 pid = m().filho()->pid();
+        const QPoint corpo = x->naTela(*janela) + QPoint(84, 198);
+        ASSERT_TRUE(xdotool(display, {u"mousemove"_s, QString::number(corpo.x()), QString::number(corpo.y()),
+                                      u"click"_s, u"3"_s}));
+        // The menu is a pop-up of the child: a window the manager does not manage.
+        ASSERT_TRUE(girarAte([&] { return !x->janelasDoProcesso(pid).isEmpty(); }, 30'000));
+        QStringList teclas{u"key"_s, u"--delay"_s, u"100"_s};
+        teclas << c.teclas;
+        ASSERT_TRUE(xdotool(display, teclas));
+        if (c.abre) EXPECT_TRUE(girarAte([&] { return aberta.has_value(); }, 30'000));
+        if (c.volta) EXPECT_TRUE(girarAte([&] { return voltou.has_value(); }, 30'000));
+        if (!c.fica) EXPECT_TRUE(girarAte([&] { return !m().ligado(); }, 30'000));
+        // The menu is gone; the rest of the choice was never made.
+        EXPECT_TRUE(girarAte([&] { return x->janelasDoProcesso(pid).isEmpty(); }, 30'000));
+        EXPECT_EQ(aberta.value_or(QString()), c.abre ? u"s1"_s : QString());
+        EXPECT_EQ(voltou.has_value(), c.volta);
+        if (c.volta) EXPECT_EQ(voltou->value_or(QString()), u"s1"_s);
+        EXPECT_EQ(m().ligado(), c.fica);
+        EXPECT_NE(x->janelaAtiva(), *janela);
+        if (c.fica)
+            EXPECT_TRUE(desligar(*janela));
+        else
+            EXPECT_TRUE(girarAte([&] { return !x->clientesEmPilha().contains(*janela); }, 30'000));
+    }
+}
