@@ -321,6 +321,12 @@ TEST_F(MascoteNaAreaDeTrabalho, ItFloatsAboveWithoutFocusAndOnlyTheFigureTakesTh
     for (const char* e : {"_NET_WM_STATE_ABOVE", "_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER"})
         EXPECT_TRUE(estados.contains(x->atomo(e))) << e;
     EXPECT_EQ(x->propriedade(*janela, "_NET_WM_DESKTOP"), QList<quint32>{0xFFFFFFFFu});
+    // Its size is fixed: the manager offers no resize (nor a maximise, which would resize it).
+    const QList<quint32> acoes = x->propriedade(*janela, "_NET_WM_ALLOWED_ACTIONS");
+    EXPECT_TRUE(acoes.contains(x->atomo("_NET_WM_ACTION_MOVE")));
+    for (const char* a :
+         {"_NET_WM_ACTION_RESIZE", "_NET_WM_ACTION_MAXIMIZE_HORZ", "_NET_WM_ACTION_MAXIMIZE_VERT"})
+        EXPECT_FALSE(acoes.contains(x->atomo(a))) << a;
     EXPECT_TRUE(acimaDe(*janela, embaixo.id()));
     // Shown without taking the focus from the person's window.
     EXPECT_EQ(x->janelaAtiva(), embaixo.id());
