@@ -12,7 +12,8 @@
 //   rodadas          rounds shown, folded ones included (min(R, 12) expected)
 // BM_PainelDaSinapse/N: the whole panel built once, as a notification builds it, for a
 // companion whose conversation holds N messages and whose logbook is full; the time counts
-// until its reads have shown.
+// until its reads have shown. The waits turn the event loop without sleeping, so the CPU time
+// counts them too: the wall time is the figure.
 
 #include "core/base/relogio.h"
 #include "core/registros/models.h"
