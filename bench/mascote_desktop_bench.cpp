@@ -14,13 +14,16 @@
 //                      from the last heartbeat written to its exit (saida_ms), its exit code
 //                      (codigo, 0 is right) and whether it left by itself (saiu, 1).
 // The child is stopped through the controller between rows (parada_ms: that stop).
-// The controller hands its child the process runner's base environment, which holds no
-// display: the program a person starts then cannot open its window. BM_FilhoDoControlador
-// starts it exactly so and tells whether it came up (subiu) and how it ended (abortou: killed
-// by a signal; codigo otherwise). The other rows start it through a small script that puts
-// back this process's display variables (DISPLAY, WAYLAND_DISPLAY, XAUTHORITY,
-// XDG_RUNTIME_DIR, QT_QPA_PLATFORM; offscreen when none is set) and then runs the program, so
-// the figures are the program's own.
+// BM_FilhoDoControlador starts the program exactly as the controller does (the process
+// runner's base environment with the desktop's variables and this process's platform) and
+// tells whether it came up (subiu: 1, its start-up log written) and whether it ended within a
+// second (terminou: 0 is right, it stays; abortou: killed by a signal; codigo otherwise). The
+// other rows start it through a small script that puts back this process's display variables
+// (DISPLAY, WAYLAND_DISPLAY, XAUTHORITY, XDG_RUNTIME_DIR, QT_QPA_PLATFORM; offscreen when none
+// is set) and then runs the program, so the figures are the program's own.
+// On the X11 platform without a session bus the child starts one of its own (the bus's
+// autolaunch), which the stop then waits for: parada_ms near 2 s says so; run it under
+// dbus-run-session, as a desktop session has its bus.
 
 #include "aplicacao_de_bench.h"
 #include "core/base/relogio.h"

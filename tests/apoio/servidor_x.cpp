@@ -2,6 +2,9 @@
 
 #include <xcb/shape.h>
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QScopeGuard>
 #include <QStandardPaths>
 
 #include <cstdlib>
@@ -42,6 +45,62 @@ ServidorX::~ServidorX() {
     _servidor.terminate();
     if (!_servidor.waitForFinished(5'000)) _servidor.kill();
     _servidor.waitForFinished(5'000);
+}
+
+bool GerenciadorDeJanelas::disponivel() {
+    return !QStandardPaths::findExecutable(QStringLiteral("openbox")).isEmpty();
+}
+
+GerenciadorDeJanelas::GerenciadorDeJanelas(const QString& display) : _display(display) {
+    QProcessEnvironment ambiente = QProcessEnvironment::systemEnvironment();
+    ambiente.insert(QStringLiteral("DISPLAY"), display);
+    _processo.setProcessEnvironment(ambiente);
+    _processo.start(QStandardPaths::findExecutable(QStringLiteral("openbox")),
+                    {QStringLiteral("--sm-disable")});
+}
+
+GerenciadorDeJanelas::~GerenciadorDeJanelas() {
+    if (_processo.state() == QProcess::NotRunning) return;
+    _processo.terminate();
+    if (!_processo.waitForFinished(5'000)) _processo.kill();
+    _processo.waitForFinished(5'000);
+}
+
+bool GerenciadorDeJanelas::esperarPronto(int limiteMs) {
+    const ClienteX x(_display);
+    if (!x.ok()) return false;
+    QElapsedTimer t;
+    t.start();
+    // The manager writes its root properties before it takes the windows mapped meanwhile:
+    // it is ready once a window mapped now shows among its clients.
+    xcb_connection_t* c = xcb_connect(_display.toLocal8Bit().constData(), nullptr);
+    const auto fim = qScopeGuard([c] { xcb_disconnect(c); });
+    if (xcb_connection_has_error(c)) return false;
+    const xcb_screen_t* tela = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+    const xcb_window_t sonda = xcb_generate_id(c);
+    xcb_create_window(c, XCB_COPY_FROM_PARENT, sonda, tela->root, 0, 0, 8, 8, 0,
+                      XCB_WINDOW_CLASS_INPUT_OUTPUT, tela->root_visual, 0, nullptr);
+    bool pronto = false;
+    while (!pronto && t.elapsed() < limiteMs) {
+        if (!x.daRaiz("_NET_SUPPORTING_WM_CHECK").isEmpty()) {
+            // Mapped again each round: a map the manager missed while it started is asked again.
+            xcb_unmap_window(c, sonda);
+            xcb_map_window(c, sonda);
+            xcb_flush(c);
+        }
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        pronto = x.clientesEmPilha().contains(sonda) && !x.daRaiz("_NET_WORKAREA").isEmpty();
+    }
+    xcb_destroy_window(c, sonda);
+    xcb_flush(c);
+    // Gone from the clients before anything else is asked.
+    while (pronto && x.clientesEmPilha().contains(sonda) && t.elapsed() < limiteMs)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    return pronto && !x.clientesEmPilha().contains(sonda);
+}
+
+QString GerenciadorDeJanelas::saida() {
+    return QString::fromLocal8Bit(_processo.readAllStandardError() + _processo.readAllStandardOutput());
 }
 
 ClienteX::ClienteX(const QString& display) {
@@ -97,6 +156,37 @@ QList<xcb_window_t> ClienteX::janelasDoProcesso(qint64 pid) const {
             achadas << filhos[i];
     std::free(r);
     return achadas;
+}
+
+QList<xcb_window_t> ClienteX::clientesEmPilha() const {
+    QList<xcb_window_t> l;
+    for (const quint32 j : daRaiz("_NET_CLIENT_LIST_STACKING"))
+        l << xcb_window_t(j);
+    return l;
+}
+
+QList<xcb_window_t> ClienteX::clientesDoProcesso(qint64 pid) const {
+    QList<xcb_window_t> achadas;
+    for (const xcb_window_t j : clientesEmPilha())
+        if (visivel(j) && propriedade(j, "_NET_WM_PID") == QList<quint32>{quint32(pid)}) achadas << j;
+    return achadas;
+}
+
+xcb_window_t ClienteX::janelaAtiva() const {
+    const QList<quint32> a = daRaiz("_NET_ACTIVE_WINDOW");
+    return a.isEmpty() ? XCB_NONE : xcb_window_t(a.first());
+}
+
+QPoint ClienteX::naTela(xcb_window_t janela) const {
+    auto* t =
+        xcb_translate_coordinates_reply(_c, xcb_translate_coordinates(_c, janela, _raiz, 0, 0), nullptr);
+    const QPoint p = t ? QPoint(t->dst_x, t->dst_y) : QPoint();
+    std::free(t);
+    return p;
+}
+
+QList<quint32> ClienteX::daRaiz(const char* nome) const {
+    return propriedade(_raiz, nome);
 }
 
 std::pair<int, int> ClienteX::moverPara(xcb_window_t janela, int x, int y) const {

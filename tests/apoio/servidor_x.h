@@ -5,6 +5,7 @@
 // a window manager and the pointer see them.
 
 #include <QList>
+#include <QPoint>
 #include <QProcess>
 #include <QSize>
 #include <QString>
@@ -34,6 +35,25 @@ private:
     QString _display;
 };
 
+// A window manager (openbox) on a display, for tests of what it makes of windows. Skipped
+// by the caller where the program is missing.
+class GerenciadorDeJanelas {
+public:
+    static bool disponivel();
+    explicit GerenciadorDeJanelas(const QString& display);
+    ~GerenciadorDeJanelas();
+    GerenciadorDeJanelas(const GerenciadorDeJanelas&) = delete;
+    GerenciadorDeJanelas& operator=(const GerenciadorDeJanelas&) = delete;
+    // Turns the event loop until the manager announces itself and its client list on the
+    // root, at most `limiteMs`.
+    bool esperarPronto(int limiteMs);
+    QString saida();
+
+private:
+    QString _display;
+    QProcess _processo;
+};
+
 class ClienteX {
 public:
     explicit ClienteX(const QString& display);
@@ -49,6 +69,16 @@ public:
     QSize tamanho(xcb_window_t janela) const;
     // The shown top-level windows whose _NET_WM_PID is `pid`.
     QList<xcb_window_t> janelasDoProcesso(qint64 pid) const;
+    // Under a window manager: the windows it manages, bottom to top (its
+    // _NET_CLIENT_LIST_STACKING), and those of them shown whose _NET_WM_PID is `pid`.
+    QList<xcb_window_t> clientesEmPilha() const;
+    QList<xcb_window_t> clientesDoProcesso(qint64 pid) const;
+    // The window manager's active window (_NET_ACTIVE_WINDOW), XCB_NONE when there is none.
+    xcb_window_t janelaAtiva() const;
+    // Where the window's top left corner is on the screen.
+    QPoint naTela(xcb_window_t janela) const;
+    // The root window's 32-bit property (_NET_WORKAREA, _NET_CURRENT_DESKTOP…).
+    QList<quint32> daRaiz(const char* nome) const;
 
     // Whether the window takes the pointer at (x, y) of its own: the pointer is moved
     // there (from a spot outside, so the server looks again) and the windows under it

@@ -138,49 +138,20 @@ namespace {
 class TelaX11 : public ::testing::Test {
 protected:
     void SetUp() override {
-        const QString openbox = QStandardPaths::findExecutable(u"openbox"_s);
-        if (!apoio::ServidorX::disponivel() || openbox.isEmpty()) GTEST_SKIP() << "Xvfb or openbox missing";
+        if (!apoio::ServidorX::disponivel() || !apoio::GerenciadorDeJanelas::disponivel())
+            GTEST_SKIP() << "Xvfb or openbox missing";
         servidor.emplace();
         ASSERT_TRUE(servidor->ok()) << "Xvfb did not start";
         display = servidor->display();
-        QProcessEnvironment ambiente = QProcessEnvironment::systemEnvironment();
-        ambiente.insert(u"DISPLAY"_s, display);
-        gerenciador.setProcessEnvironment(ambiente);
-        gerenciador.start(openbox, {u"--sm-disable"_s});
-        // The window manager is up once it announces itself and its client list on the root.
-        // Among many parallel test processes it sometimes never does; that says nothing of
-        // the probe, so the test is skipped with what the manager printed.
-        if (!apoio::girarAte([this] { return temGerenciador(); }, 90'000))
-            GTEST_SKIP() << "the window manager did not start: "
-                         << gerenciador.readAllStandardError().toStdString();
+        gerenciador.emplace(display);
+        // Among many parallel test processes the manager sometimes never comes up; that says
+        // nothing of the probe, so the test is skipped with what the manager printed.
+        if (!gerenciador->esperarPronto(90'000))
+            GTEST_SKIP() << "the window manager did not start: " << gerenciador->saida().toStdString();
     }
     void TearDown() override {
-        if (gerenciador.state() != QProcess::NotRunning) {
-            gerenciador.terminate();
-            if (!gerenciador.waitForFinished(5'000)) gerenciador.kill();
-        }
+        gerenciador.reset();
         servidor.reset();
-    }
-    bool temGerenciador() const {
-        return temNaRaiz("_NET_SUPPORTING_WM_CHECK", XCB_ATOM_WINDOW) &&
-               temNaRaiz("_NET_CLIENT_LIST_STACKING", XCB_ATOM_WINDOW);
-    }
-    bool temNaRaiz(const char* nome, xcb_atom_t tipo) const {
-        xcb_connection_t* c = xcb_connect(display.toLocal8Bit().constData(), nullptr);
-        bool sim = false;
-        if (!xcb_connection_has_error(c)) {
-            auto* a = xcb_intern_atom_reply(c, xcb_intern_atom(c, 1, uint16_t(strlen(nome)), nome), nullptr);
-            const xcb_window_t raiz = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
-            if (a && a->atom != XCB_ATOM_NONE) {
-                auto* r =
-                    xcb_get_property_reply(c, xcb_get_property(c, 0, raiz, a->atom, tipo, 0, 1), nullptr);
-                sim = r && r->type == tipo;
-                free(r);
-            }
-            free(a);
-        }
-        xcb_disconnect(c);
-        return sim;
     }
     // A window of this process of that size, shown; the caller disconnects.
     std::pair<xcb_connection_t*, xcb_window_t> abrirJanela(uint16_t largura, uint16_t altura) {
@@ -216,7 +187,7 @@ protected:
     }
     std::optional<apoio::ServidorX> servidor;
     QString display;
-    QProcess gerenciador;
+    std::optional<apoio::GerenciadorDeJanelas> gerenciador;
 };
 
 } // namespace
