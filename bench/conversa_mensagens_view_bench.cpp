@@ -11,7 +11,10 @@
 // - decoding one image at its drawn width (260) through a scaled read, against a full decode
 //   and a scale, for PNG and JPEG at 800×600 and 4,000×3,000;
 // - a re-read with nothing changed: how many paint events it causes in the screen and in
-//   its bubbles (none is the goal).
+//   its bubbles (none is the goal);
+// - scrolling back through 2,000 loaded messages in steps of 120 px: the time of one frame
+//   (the scroll, the rows it brings and the paint of the thread), its mean and worst, and how
+//   many bubbles exist meanwhile.
 
 #include "caixa_de_bench.h"
 #include "ui/mensagens/balao_de_mensagem.h"
@@ -27,6 +30,8 @@
 #include <QImageReader>
 #include <QPainter>
 #include <QRandomGenerator>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -453,6 +458,74 @@ void BM_ReleituraSemMudancaNaoRepinta(benchmark::State& estado) {
     tela->fechar();
 }
 BENCHMARK(BM_ReleituraSemMudancaNaoRepinta)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(20);
+
+// The thread's scrolling list: the tallest scroll area of the screen (the composer's are
+// smaller).
+QScrollArea* listaDoFio(QWidget* v) {
+    QScrollArea* r = nullptr;
+    for (QScrollArea* a : v->findChildren<QScrollArea*>())
+        if (a->isVisible() && (!r || a->height() > r->height())) r = a;
+    return r;
+}
+
+// Scrolling up through 2,000 loaded messages, 120 px a frame, from the newest: each frame is
+// the scroll, the rows it brings in and a paint of the thread's view.
+void BM_RolagemDoFio(benchmark::State& estado) {
+    const int n = 2'000;
+    const QString conversa = u"rolagem"_s;
+    static bool semeada = false;
+    if (!semeada) {
+        semear(conversa, n, false);
+        semeada = true;
+    }
+    if (!tela->abrir(conversa)) {
+        estado.SkipWithError("a conversa não abriu");
+        return;
+    }
+    ConversaMensagensView& v = *tela->vista;
+    while (v.mensagens().size() < n && v.temAntigas())
+        aguardar(v.carregarAntigas());
+    if (!tela->assentar(n)) {
+        estado.SkipWithError("a conversa não assentou");
+        return;
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    QScrollArea* area = listaDoFio(&v);
+    if (!area) {
+        estado.SkipWithError("sem lista");
+        return;
+    }
+    QScrollBar* barra = area->verticalScrollBar();
+    barra->setValue(barra->maximum());
+    girar(50);
+    double pior = 0, soma = 0;
+    qint64 quadros = 0, maisBaloes = 0;
+    for (auto _ : estado) {
+        if (barra->value() <= 0) {
+            estado.PauseTiming();
+            barra->setValue(barra->maximum());
+            girar(50);
+            estado.ResumeTiming();
+        }
+        QElapsedTimer t;
+        t.start();
+        barra->setValue(std::max(0, barra->value() - 120));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QCoreApplication::processEvents();
+        area->viewport()->repaint();
+        const double ms = double(t.nsecsElapsed()) / 1e6;
+        estado.SetIterationTime(ms / 1e3);
+        soma += ms;
+        pior = std::max(pior, ms);
+        ++quadros;
+        maisBaloes = std::max<qint64>(maisBaloes, v.findChildren<BalaoDeMensagem*>().size());
+    }
+    estado.counters["quadro_medio_ms"] = soma / double(quadros);
+    estado.counters["pior_quadro_ms"] = pior;
+    estado.counters["baloes_existentes_max"] = double(maisBaloes);
+    tela->fechar();
+}
+BENCHMARK(BM_RolagemDoFio)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(200);
 
 } // namespace
 
