@@ -1078,18 +1078,21 @@ void ConversaMensagensView::_montarLinha() {
     if (QWidget* topo = _anteriores->parentWidget()) topo->setVisible(_temAntigas);
 
     // The list asks for the bubbles it shows, and for what they are drawn from to tell which
-    // of those it holds are still right.
+    // of those it holds are still right; nothing once the screen is closing (its lists go
+    // before the list does).
     QPointer<ConversaMensagensView> eu(this);
-    const auto construtor = [eu](int i, bool inicia) -> QWidget* {
-        if (!eu || !eu->_controle || i < 0 || i >= eu->_linhasDoFio.size() || i >= eu->_mensagens.size())
+    const std::shared_ptr<bool> vivo = _vivo;
+    const auto construtor = [eu, vivo](int i, bool inicia) -> QWidget* {
+        if (!*vivo || !eu || !eu->_controle || i < 0 || i >= eu->_linhasDoFio.size() ||
+            i >= eu->_mensagens.size())
             return nullptr;
         const LinhaDoFio& l = eu->_linhasDoFio[i];
         const MensagemMsg* citada =
             l.citada >= 0 && l.citada < eu->_mensagens.size() ? &eu->_mensagens[l.citada] : nullptr;
         return eu->_construirBalao(&eu->_mensagens[i], citada, inicia, l.encaminha, l.reage, l.verificar);
     };
-    const auto assinatura = [eu](int i) -> QString {
-        if (!eu || i < 0 || i >= eu->_linhasDoFio.size()) return {};
+    const auto assinatura = [eu, vivo](int i) -> QString {
+        if (!*vivo || !eu || i < 0 || i >= eu->_linhasDoFio.size()) return {};
         return QString::fromUtf8(eu->_linhasDoFio[i].chave);
     };
     _lista->definir(std::move(itens), construtor, assinatura, _primeiraNaoLida, int(_naoLidasAoAbrir),
