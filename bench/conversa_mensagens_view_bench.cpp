@@ -6,8 +6,8 @@
 //   bubble whose message did not change should be kept, not built again; a notification
 //   whose re-read never reaches the screen is counted;
 // - opening 80 bubbles of which 20 are images (real PNG and JPEG files fetched through the
-//   controller and decoded at their drawn width): time to the reading, to every image drawn
-//   and to the painted screen;
+//   controller and decoded at their drawn width): time to the reading, to every image of the
+//   bubbles built drawn and to the painted screen, and how many bubbles and images were built;
 // - decoding one image at its drawn width (260) through a scaled read, against a full decode
 //   and a scale, for PNG and JPEG at 800×600 and 4,000×3,000;
 // - a re-read with nothing changed: how many paint events it causes in the screen and in
@@ -290,7 +290,7 @@ void BM_PrimeiraPinturaComImagens(benchmark::State& estado) {
         semeada = true;
     }
     double leitura = 0, imagens = 0, pintura = 0;
-    int rodadas = 0, desenhadas = 0;
+    int rodadas = 0, desenhadas = 0, baloes = 0;
     for (auto _ : estado) {
         estado.PauseTiming();
         tela->fechar();
@@ -303,13 +303,21 @@ void BM_PrimeiraPinturaComImagens(benchmark::State& estado) {
         }
         leitura += double(t.nsecsElapsed()) / 1e6;
         ConversaMensagensView& v = *tela->vista;
+        // The pictures of the bubbles on and near the screen (a list that builds only those
+        // has fewer than the 20 loaded).
+        const auto existentes = [&v] {
+            int r = 0;
+            for (MidiaDoBalao* m : v.findChildren<MidiaDoBalao*>())
+                if (m->isVisibleTo(&tela->janela)) ++r;
+            return r;
+        };
         const auto prontas = [&v] {
             int r = 0;
             for (MidiaDoBalao* m : v.findChildren<MidiaDoBalao*>())
-                if (!m->tamanhoDaImagem().isEmpty()) ++r;
+                if (m->isVisibleTo(&tela->janela) && !m->tamanhoDaImagem().isEmpty()) ++r;
             return r;
         };
-        if (!apoio::girarAte([&] { return prontas() >= 20; }, 60'000)) {
+        if (!apoio::girarAte([&] { return existentes() > 0 && prontas() >= existentes(); }, 60'000)) {
             estado.SkipWithError("as imagens não vieram");
             return;
         }
@@ -320,12 +328,16 @@ void BM_PrimeiraPinturaComImagens(benchmark::State& estado) {
         benchmark::DoNotOptimize(tela->janela.grab());
         pintura += double(p.nsecsElapsed()) / 1e6;
         desenhadas = prontas();
+        baloes = 0;
+        for (BalaoDeMensagem* b : v.findChildren<BalaoDeMensagem*>())
+            if (b->isVisibleTo(&tela->janela)) ++baloes;
         ++rodadas;
     }
     estado.counters["ate_a_leitura_ms"] = leitura / rodadas;
     estado.counters["ate_as_imagens_ms"] = imagens / rodadas;
     estado.counters["pintura_ms"] = pintura / rodadas;
     estado.counters["imagens"] = desenhadas;
+    estado.counters["baloes"] = baloes;
     tela->fechar();
 }
 BENCHMARK(BM_PrimeiraPinturaComImagens)->Unit(benchmark::kMillisecond)->Iterations(1);
