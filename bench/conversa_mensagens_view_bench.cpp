@@ -6,12 +6,15 @@
 //   bubble whose message did not change should be kept, not built again; a notification
 //   whose re-read never reaches the screen is counted;
 // - opening 80 bubbles of which 20 are images (real PNG and JPEG files fetched through the
-//   controller and decoded at their drawn width): time to the reading, to every image drawn
-//   and to the painted screen;
+//   controller and decoded at their drawn width): time to the reading, to every image of the
+//   bubbles built drawn and to the painted screen, and how many bubbles and images were built;
 // - decoding one image at its drawn width (260) through a scaled read, against a full decode
 //   and a scale, for PNG and JPEG at 800×600 and 4,000×3,000;
 // - a re-read with nothing changed: how many paint events it causes in the screen and in
-//   its bubbles (none is the goal).
+//   its bubbles (none is the goal);
+// - scrolling back through 2,000 loaded messages in steps of 120 px: the time of one frame
+//   (the scroll, the rows it brings and the paint of the thread), its mean and worst, and how
+//   many bubbles exist meanwhile.
 
 #include "caixa_de_bench.h"
 #include "ui/mensagens/balao_de_mensagem.h"
@@ -27,6 +30,8 @@
 #include <QImageReader>
 #include <QPainter>
 #include <QRandomGenerator>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -285,7 +290,7 @@ void BM_PrimeiraPinturaComImagens(benchmark::State& estado) {
         semeada = true;
     }
     double leitura = 0, imagens = 0, pintura = 0;
-    int rodadas = 0, desenhadas = 0;
+    int rodadas = 0, desenhadas = 0, baloes = 0;
     for (auto _ : estado) {
         estado.PauseTiming();
         tela->fechar();
@@ -298,13 +303,21 @@ void BM_PrimeiraPinturaComImagens(benchmark::State& estado) {
         }
         leitura += double(t.nsecsElapsed()) / 1e6;
         ConversaMensagensView& v = *tela->vista;
+        // The pictures of the bubbles on and near the screen (a list that builds only those
+        // has fewer than the 20 loaded).
+        const auto existentes = [&v] {
+            int r = 0;
+            for (MidiaDoBalao* m : v.findChildren<MidiaDoBalao*>())
+                if (m->isVisibleTo(&tela->janela)) ++r;
+            return r;
+        };
         const auto prontas = [&v] {
             int r = 0;
             for (MidiaDoBalao* m : v.findChildren<MidiaDoBalao*>())
-                if (!m->tamanhoDaImagem().isEmpty()) ++r;
+                if (m->isVisibleTo(&tela->janela) && !m->tamanhoDaImagem().isEmpty()) ++r;
             return r;
         };
-        if (!apoio::girarAte([&] { return prontas() >= 20; }, 60'000)) {
+        if (!apoio::girarAte([&] { return existentes() > 0 && prontas() >= existentes(); }, 60'000)) {
             estado.SkipWithError("as imagens não vieram");
             return;
         }
@@ -315,12 +328,16 @@ void BM_PrimeiraPinturaComImagens(benchmark::State& estado) {
         benchmark::DoNotOptimize(tela->janela.grab());
         pintura += double(p.nsecsElapsed()) / 1e6;
         desenhadas = prontas();
+        baloes = 0;
+        for (BalaoDeMensagem* b : v.findChildren<BalaoDeMensagem*>())
+            if (b->isVisibleTo(&tela->janela)) ++baloes;
         ++rodadas;
     }
     estado.counters["ate_a_leitura_ms"] = leitura / rodadas;
     estado.counters["ate_as_imagens_ms"] = imagens / rodadas;
     estado.counters["pintura_ms"] = pintura / rodadas;
     estado.counters["imagens"] = desenhadas;
+    estado.counters["baloes"] = baloes;
     tela->fechar();
 }
 BENCHMARK(BM_PrimeiraPinturaComImagens)->Unit(benchmark::kMillisecond)->Iterations(1);
@@ -453,6 +470,74 @@ void BM_ReleituraSemMudancaNaoRepinta(benchmark::State& estado) {
     tela->fechar();
 }
 BENCHMARK(BM_ReleituraSemMudancaNaoRepinta)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(20);
+
+// The thread's scrolling list: the tallest scroll area of the screen (the composer's are
+// smaller).
+QScrollArea* listaDoFio(QWidget* v) {
+    QScrollArea* r = nullptr;
+    for (QScrollArea* a : v->findChildren<QScrollArea*>())
+        if (a->isVisible() && (!r || a->height() > r->height())) r = a;
+    return r;
+}
+
+// Scrolling up through 2,000 loaded messages, 120 px a frame, from the newest: each frame is
+// the scroll, the rows it brings in and a paint of the thread's view.
+void BM_RolagemDoFio(benchmark::State& estado) {
+    const int n = 2'000;
+    const QString conversa = u"rolagem"_s;
+    static bool semeada = false;
+    if (!semeada) {
+        semear(conversa, n, false);
+        semeada = true;
+    }
+    if (!tela->abrir(conversa)) {
+        estado.SkipWithError("a conversa não abriu");
+        return;
+    }
+    ConversaMensagensView& v = *tela->vista;
+    while (v.mensagens().size() < n && v.temAntigas())
+        aguardar(v.carregarAntigas());
+    if (!tela->assentar(n)) {
+        estado.SkipWithError("a conversa não assentou");
+        return;
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    QScrollArea* area = listaDoFio(&v);
+    if (!area) {
+        estado.SkipWithError("sem lista");
+        return;
+    }
+    QScrollBar* barra = area->verticalScrollBar();
+    barra->setValue(barra->maximum());
+    girar(50);
+    double pior = 0, soma = 0;
+    qint64 quadros = 0, maisBaloes = 0;
+    for (auto _ : estado) {
+        if (barra->value() <= 0) {
+            estado.PauseTiming();
+            barra->setValue(barra->maximum());
+            girar(50);
+            estado.ResumeTiming();
+        }
+        QElapsedTimer t;
+        t.start();
+        barra->setValue(std::max(0, barra->value() - 120));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QCoreApplication::processEvents();
+        area->viewport()->repaint();
+        const double ms = double(t.nsecsElapsed()) / 1e6;
+        estado.SetIterationTime(ms / 1e3);
+        soma += ms;
+        pior = std::max(pior, ms);
+        ++quadros;
+        maisBaloes = std::max<qint64>(maisBaloes, v.findChildren<BalaoDeMensagem*>().size());
+    }
+    estado.counters["quadro_medio_ms"] = soma / double(quadros);
+    estado.counters["pior_quadro_ms"] = pior;
+    estado.counters["baloes_existentes_max"] = double(maisBaloes);
+    tela->fechar();
+}
+BENCHMARK(BM_RolagemDoFio)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(200);
 
 } // namespace
 

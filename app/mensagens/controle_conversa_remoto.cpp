@@ -196,12 +196,7 @@ ControleConversaRemoto::_buscar(int tamanho, qint64 antes, QString antesId) {
     leitura.mensagens = mensagens;
     if (antes > 0) co_return leitura;
 
-    Json semRevisao = CodecJanelaConversa::leitura(leitura);
-    semRevisao.erase("revisao");
-    const QString resumo = sha256(janela_mensagens_protocolo::bytesCanonicos(
-        Json{{"leitura", std::move(semRevisao)},
-             {"conta", CodecJanelaConversa::conta(*_conta)},
-             {"operacional", CodecJanelaConversa::operacional(_operacional)}}));
+    const QString resumo = _resumoDe(leitura);
     if (resumo != _ultimoResumo) {
         _ultimoResumo = resumo;
         ++_revisao;
@@ -209,6 +204,52 @@ ControleConversaRemoto::_buscar(int tamanho, qint64 antes, QString antesId) {
     leitura.revisao = _revisao;
     _leitura = leitura;
     co_return _copiarLeitura(leitura);
+}
+
+QString ControleConversaRemoto::_resumoDe(const LeituraConversaMensagens& leitura) const {
+    Json semRevisao = CodecJanelaConversa::leitura(leitura);
+    semRevisao.erase("revisao");
+    return sha256(janela_mensagens_protocolo::bytesCanonicos(
+        Json{{"leitura", std::move(semRevisao)},
+             {"conta", _conta ? CodecJanelaConversa::conta(*_conta) : Json()},
+             {"operacional", CodecJanelaConversa::operacional(_operacional)}}));
+}
+
+QCoro::Task<> ControleConversaRemoto::_conferirPaginaNova() {
+    const std::weak_ptr<bool> vivo = _vivo;
+    const Json pagina = co_await _pagina(maiorPagina, 0, QString());
+    if (vivo.expired() || !_valido || _descartado || !_leitura) co_return;
+    _conferirSnapshot(pagina);
+    const auto it = pagina.find("leitura");
+    const LeituraConversaMensagens recente =
+        CodecJanelaConversa::lerLeitura(it == pagina.end() ? Json() : *it, *_alvo);
+    // The newest part of the reading held, as long as the page, against the page.
+    LeituraConversaMensagens ponta = *_leitura;
+    ponta.mensagens = _leitura->mensagens.mid(
+        std::max<qsizetype>(0, _leitura->mensagens.size() - recente.mensagens.size()));
+    const QString antes = _resumoDe(ponta);
+    const auto conta = pagina.find("conta");
+    const auto operacional = pagina.find("operacional");
+    _conta = CodecJanelaConversa::lerConta(conta == pagina.end() ? Json() : *conta, *_alvo);
+    _operacional = CodecJanelaConversa::lerOperacional(operacional == pagina.end() ? Json() : *operacional);
+    if (_resumoDe(recente) == antes) co_return;
+    // Merged: what is held before the page's oldest message, then the page. A page that no
+    // longer reaches what was held stands alone until a reader reads the window whole.
+    QList<MensagemMsg> anteriores;
+    if (!recente.mensagens.isEmpty()) {
+        const QString primeira = recente.mensagens.first().id;
+        for (const MensagemMsg& m : _leitura->mensagens) {
+            if (m.id == primeira) break;
+            anteriores << m;
+        }
+        if (anteriores.size() == _leitura->mensagens.size()) anteriores.clear();
+    }
+    LeituraConversaMensagens junta = recente;
+    junta.mensagens = anteriores + recente.mensagens;
+    _ultimoResumo = _resumoDe(junta);
+    ++_revisao;
+    junta.revisao = _revisao;
+    _leitura = std::move(junta);
 }
 
 LeituraConversaMensagens
@@ -354,7 +395,12 @@ QCoro::Task<> ControleConversaRemoto::_sincronizar() {
     if (!vivo()) co_return;
     const std::weak_ptr<bool> vivo = _vivo;
     const qint64 antes = _revisao;
-    co_await ler(_tamanhoDaJanela);
+    // A window the person scrolled far back in is not read whole every pulse: its newest page
+    // tells whether anything changed, and its readers read it whole then.
+    if (_tamanhoDaJanela > maiorPagina && _leitura)
+        co_await _conferirPaginaNova();
+    else
+        co_await ler(_tamanhoDaJanela);
     if (vivo.expired()) co_return;
     if (this->vivo() && _revisao != antes) _emitir();
 }

@@ -164,6 +164,11 @@ private:
     QCoro::Task<std::optional<LeituraConversaMensagens>> _buscar(int tamanho, qint64 antes, QString antesId);
     QCoro::Task<Json> _pagina(int tamanho, qint64 antes, QString antesId);
     void _conferirSnapshot(const Json& pagina);
+    // The digest of a reading with the account and operational state held.
+    QString _resumoDe(const LeituraConversaMensagens& leitura) const;
+    // The pulse of a window grown past one page: only its newest page is read; when it differs
+    // from the newest part of the reading held it is merged in and the revision moves.
+    QCoro::Task<> _conferirPaginaNova();
     LeituraConversaMensagens _copiarLeitura(const LeituraConversaMensagens& leitura) const;
     QCoro::Task<> _acao(ComandoJanelaMensagens comando, Json argumentos = Json::object());
     QCoro::Task<EnvioDaConversa> _envio(ComandoJanelaMensagens comando, Json argumentos,

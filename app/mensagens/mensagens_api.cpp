@@ -151,6 +151,13 @@ QString mensagens_api::textoDoErroDeMensagens(std::exception_ptr erro) {
         return e.mensagem;
     } catch (const ErroDeEstado& e) {
         return e.mensagem();
+    } catch (const ErroDeArgumento& e) {
+        // A choice from a list offered earlier (a transfer target, a person, a template, a
+        // destination) that expired or was taken: nothing reached the server, and trying again
+        // fails the same way until the list is opened again.
+        if (e.mensagem() == u"opcao_expirada" || e.mensagem() == u"opcao_nao_oferecida")
+            return idioma::t(
+                u"Esta opção expirou ou já foi usada. Abra a lista de novo e escolha outra vez."_s);
     } catch (...) {
     }
     return idioma::t(u"Não consegui falar com o servidor. Tente de novo."_s);

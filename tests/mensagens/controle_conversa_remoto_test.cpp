@@ -509,3 +509,81 @@ TEST_F(Remoto, ReadersOfTheNewestPageShareOneFetch) {
     EXPECT_THROW(apoio::aguardar(c.ler(0)), ErroDeArgumento);
     EXPECT_THROW(apoio::aguardar(c.ler(5, -1)), ErroDeArgumento);
 }
+
+// A window the person scrolled far back in: each pulse reads its newest page only, merges what
+// changed there into the reading held, and moves the revision once; its readers still read it
+// whole, which catches what changed further back.
+TEST_F(Remoto, AWindowGrownPastOnePageIsPulsedWithItsNewestPageOnly) {
+    mensagens.clear();
+    for (int i = 0; i < 1'000; ++i)
+        mensagens << mensagem(u"m"_s + QString::number(i), 1'700'000'000 + i);
+    ControleConversaRemoto& c = conectar();
+    ASSERT_TRUE(apoio::aguardar(c.ler(1'005)));
+    ASSERT_EQ(c.tamanhoDaJanela(), 1'005);
+    ASSERT_EQ(c.leituraAtual()->mensagens.size(), 1'000);
+    QSignalSpy mudou(&c, &ControleConversaMensagens::mudou);
+    struct Passo {
+        const char* nome;
+        std::function<void()> mudar;
+        bool revisaoMove;
+        int mantidas;
+        QString ultima;
+    };
+    const QList<Passo> passos{
+        {"nothing changed", [] {}, false, 1'000, u"m999"_s},
+        {"a message of the newest page edited", [&] { mensagens[950].texto = u"editada"_s; }, true, 1'000,
+         u"m999"_s},
+        {"a new message", [&] { mensagens << mensagem(u"nova"_s, 1'700'002'000); }, true, 1'001, u"nova"_s},
+        {"nothing again", [] {}, false, 1'001, u"nova"_s},
+        {"a message beyond the newest page edited", [&] { mensagens[10].texto = u"antiga editada"_s; }, false,
+         1'001, u"nova"_s},
+    };
+    for (const Passo& p : passos) {
+        SCOPED_TRACE(p.nome);
+        p.mudar();
+        principal->comandos.clear();
+        mudou.clear();
+        const qint64 revisao = c.revisao();
+        pulsar();
+        const QList<QPair<C, Json>> pedidos = principal->comandos;
+        ASSERT_EQ(pedidos.size(), 1);
+        EXPECT_EQ(pedidos[0].second, (Json{{"limite", ControleConversaRemoto::maiorPagina}, {"antes", 0}}));
+        EXPECT_EQ(c.revisao() != revisao, p.revisaoMove);
+        EXPECT_EQ(mudou.count(), p.revisaoMove ? 1 : 0);
+        const auto leitura = c.leituraAtual();
+        ASSERT_TRUE(leitura);
+        ASSERT_EQ(leitura->mensagens.size(), p.mantidas);
+        EXPECT_EQ(leitura->mensagens.first().id, u"m0");
+        EXPECT_EQ(leitura->mensagens.last().id, p.ultima);
+    }
+    // The pulses merged the edit and the new message into the reading held.
+    EXPECT_EQ(c.leituraAtual()->mensagens[950].texto, u"editada");
+    EXPECT_EQ(c.leituraAtual()->mensagens[10].texto, u"oi m10");
+    // A reader reads the window whole: what changed beyond the page moves the revision then.
+    const qint64 revisao = c.revisao();
+    const auto inteira = apoio::aguardar(c.ler(1'006));
+    ASSERT_TRUE(inteira);
+    EXPECT_EQ(inteira->mensagens[10].texto, u"antiga editada");
+    EXPECT_EQ(c.revisao(), revisao + 1);
+}
+
+// What a pulse merged is what a whole reading gives: reading the window whole after it moves
+// the revision no further.
+TEST_F(Remoto, WhatAPulseMergedIsWhatAWholeReadingGives) {
+    mensagens.clear();
+    for (int i = 0; i < 600; ++i)
+        mensagens << mensagem(u"m"_s + QString::number(i), 1'700'000'000 + i);
+    ControleConversaRemoto& c = conectar();
+    ASSERT_TRUE(apoio::aguardar(c.ler(605)));
+    mensagens[590].texto = u"editada"_s;
+    mensagens << mensagem(u"nova"_s, 1'700'002'000);
+    const qint64 revisao = c.revisao();
+    pulsar();
+    ASSERT_EQ(c.revisao(), revisao + 1);
+    const auto inteira = apoio::aguardar(c.ler(606));
+    ASSERT_TRUE(inteira);
+    EXPECT_EQ(inteira->mensagens.size(), 601);
+    EXPECT_EQ(c.revisao(), revisao + 1);
+    pulsar();
+    EXPECT_EQ(c.revisao(), revisao + 1);
+}

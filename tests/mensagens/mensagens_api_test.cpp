@@ -107,6 +107,27 @@ TEST(TextoDoErroDeMensagens, MensagemDoServidorSoQuandoNaoEmBranco) {
     EXPECT_EQ(de(std::runtime_error("x")), u"Não consegui falar com o servidor. Tente de novo.");
 }
 
+// A choice taken from a list that expired or was already used is not a server failure: the
+// person is told to open the list again, which is the only way it can work.
+TEST(TextoDoErroDeMensagens, AnExpiredOrUsedChoiceAsksForTheListAgain) {
+    using mensagens_api::textoDoErroDeMensagens;
+    const QString deNovo = u"Esta opção expirou ou já foi usada. Abra a lista de novo e escolha outra vez."_s;
+    const QString servidor = u"Não consegui falar com o servidor. Tente de novo."_s;
+    const struct {
+        const char* nome;
+        std::exception_ptr erro;
+        QString texto;
+    } casos[] = {
+        {"expired", std::make_exception_ptr(ErroDeArgumento(u"opcao_expirada"_s)), deNovo},
+        {"used or never offered", std::make_exception_ptr(ErroDeArgumento(u"opcao_nao_oferecida"_s)), deNovo},
+        {"another argument error", std::make_exception_ptr(ErroDeArgumento(u"pagina_invalida"_s)), servidor},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        EXPECT_EQ(textoDoErroDeMensagens(c.erro), c.texto);
+    }
+}
+
 // ---- Messengers
 
 class MensageirosTeste : public MensagensBase {};

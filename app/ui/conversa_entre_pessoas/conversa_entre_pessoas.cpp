@@ -233,7 +233,8 @@ bool ConversaEntrePessoas::eventFilter(QObject* o, QEvent* e) {
     // picture that arrived, a chip that grew): place the window again.
     const bool vista = o == _area->viewport() && e->type() == QEvent::Resize;
     const bool linha = e->type() == QEvent::LayoutRequest && o->parent() == _conteudo;
-    if ((vista || linha) && !_preenchimentoPendente) {
+    const bool topo = o == _topo && (e->type() == QEvent::ShowToParent || e->type() == QEvent::HideToParent);
+    if ((vista || linha || topo) && !_preenchimentoPendente) {
         _preenchimentoPendente = true;
         QTimer::singleShot(0, this, [this] {
             _preenchimentoPendente = false;
@@ -261,6 +262,20 @@ void ConversaEntrePessoas::definirVazio(QWidget* vazio) {
     }
     _area->setVisible(!_vazio || !_itens.isEmpty() || _atividade);
     if (_vazio) _vazio->setVisible(!_area->isVisible());
+}
+
+void ConversaEntrePessoas::definirTopo(QWidget* topo) {
+    if (_topo == topo) return;
+    if (_topo) {
+        _topo->removeEventFilter(this);
+        _topo->hide();
+    }
+    _topo = topo;
+    if (_topo) {
+        _topo->setParent(_conteudo);
+        _topo->installEventFilter(this);
+    }
+    _preencher();
 }
 
 int ConversaEntrePessoas::deslocamento() const {
@@ -297,7 +312,8 @@ int ConversaEntrePessoas::_medir(QWidget* linha) const {
 void ConversaEntrePessoas::_calcularTopos() {
     const int n = int(_itens.size());
     _topos.resize(n + 1);
-    int y = kAcima;
+    _alturaDoTopo = _topo && !_topo->isHidden() ? _medir(_topo) : 0;
+    int y = kAcima + _alturaDoTopo;
     for (int i = 0; i < n; ++i) {
         _topos[i] = y;
         y += _alturaDe(i);
@@ -439,6 +455,7 @@ void ConversaEntrePessoas::_preencherDe(std::optional<Ancora> ancora) {
         _atividade->setGeometry(kLado, _topos.at(n), largura, _alturaDaAtividade);
         _atividade->show();
     }
+    if (_alturaDoTopo > 0) _topo->setGeometry(kLado, _topos.at(0) - _alturaDoTopo, largura, _alturaDoTopo);
     _preenchendo = false;
 }
 

@@ -123,6 +123,9 @@ public:
     ~ConversaEntrePessoas() override;
 
     void definirVazio(QWidget* vazio);
+    // An element above the first row (a button for older messages), placed by the list and
+    // counted in its height while the caller keeps it shown; none removes it.
+    void definirTopo(QWidget* topo);
     void definir(QList<ItemDaConversa> itens, Construtor construtor, Assinatura assinatura,
                  std::optional<QString> primeiraNaoLida = std::nullopt, int naoLidas = 0,
                  std::optional<AtividadeDaConversa> atividade = std::nullopt);
@@ -179,6 +182,8 @@ private:
     QWidget* _conteudo = nullptr;
     QWidget* _vazio = nullptr;
     QWidget* _atividade = nullptr;
+    QPointer<QWidget> _topo;
+    int _alturaDoTopo = 0;
     QToolButton* _ultima = nullptr;
     QLabel* _selo = nullptr;
     QHash<QString, QWidget*> _linhas; // the rows that exist, by entry id

@@ -16,6 +16,7 @@
 #include "ui/base/componentes.h"
 #include "ui/base/largura.h"
 #include "ui/base/tema.h"
+#include "ui/conversa_entre_pessoas/conversa_entre_pessoas.h"
 #include "ui/mensagens/atendimento_conversa.h"
 #include "ui/mensagens/aviso_mensagens.h"
 #include "ui/mensagens/balao_de_mensagem.h"
@@ -126,29 +127,29 @@ void ConversaMensagensView::_iniciar(ControleConversaMensagens* dado) {
     auto* escopo = new EscopoGaleriaDeMidia([this] { return _galeria(); }, _conteudo);
     auto* colunaDoEscopo = new QVBoxLayout(escopo);
     colunaDoEscopo->setContentsMargins(0, 0, 0, 0);
-    _rolagem = new QScrollArea(escopo);
-    _rolagem->setObjectName(u"mensagens-linha-"_s + _contaDaTela + u'-' + _conversaDaTela);
-    _rolagem->setWidgetResizable(true);
-    _rolagem->setFrameShape(QFrame::NoFrame);
-    _rolagem->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    _rolagem->verticalScrollBar()->setStyleSheet(tema::atual().estiloDeRolagem());
-    _fio = new QWidget;
-    _fio->setObjectName(u"fio-da-conversa"_s);
-    _colunaDoFio = new QVBoxLayout(_fio);
-    _colunaDoFio->setContentsMargins(0, 8, 0, 8);
-    _colunaDoFio->setSpacing(0);
-    _anteriores = componentes::botao(idioma::t(u"Mensagens anteriores"_s), nullptr, _fio);
+    // The thread is the shared list of conversations: only the bubbles in view (and a margin)
+    // exist, the others are heights.
+    _lista = new ConversaEntrePessoas(escopo);
+    _lista->setObjectName(u"mensagens-linha-"_s + _contaDaTela + u'-' + _conversaDaTela);
+    _lista->area()->verticalScrollBar()->setStyleSheet(tema::atual().estiloDeRolagem());
+    auto* topo = new QWidget;
+    topo->setObjectName(u"mensagens-anteriores-linha"_s);
+    auto* linhaDoTopo = new QHBoxLayout(topo);
+    linhaDoTopo->setContentsMargins(0, 4, 0, 4);
+    _anteriores = componentes::botao(idioma::t(u"Mensagens anteriores"_s), nullptr, topo);
     _anteriores->setObjectName(u"mensagens-anteriores"_s);
+    linhaDoTopo->addWidget(_anteriores, 0, Qt::AlignHCenter);
     connect(_anteriores, &QPushButton::clicked, this,
             [this] { assincrono::soltar(carregarAntigas(), u"[mensagens] mensagens anteriores: "_s); });
-    _rolagem->setWidget(_fio);
-    colunaDoEscopo->addWidget(_rolagem);
+    topo->hide();
+    _lista->definirTopo(topo);
+    auto* vazio = centrado(idioma::t(kSemMensagens), nullptr);
+    vazio->setObjectName(u"mensagens-vazia"_s);
+    _lista->definirVazio(vazio);
+    colunaDoEscopo->addWidget(_lista, 1);
     _carregando = componentes::girador(32, 3);
     _carregando->setParent(escopo);
-    _vazio = centrado(idioma::t(kSemMensagens), escopo);
-    _vazio->setObjectName(u"mensagens-vazia"_s);
     colunaDoEscopo->addWidget(_carregando, 1, Qt::AlignCenter);
-    colunaDoEscopo->addWidget(_vazio, 1);
     _coluna->addWidget(escopo, 1);
     _compositor = new CompositorConversaMensagens(this, _controle, _contaDaTela, _opcoes.preferencias,
                                                   _conteudo, _opcoes.fabricaDeGravador);
@@ -157,13 +158,6 @@ void ConversaMensagensView::_iniciar(ControleConversaMensagens* dado) {
     auto* semSessao = centrado(idioma::t(kSemMensagens), this);
     semSessao->setObjectName(u"mensagens-sem-sessao"_s);
     _pilha->addWidget(semSessao);
-    // The newest message stays in view while the list grows, unless the person scrolled up.
-    connect(_rolagem->verticalScrollBar(), &QScrollBar::rangeChanged, this, [this](int, int maximo) {
-        if (_rolarAoFim) _rolagem->verticalScrollBar()->setValue(maximo);
-    });
-    connect(_rolagem->verticalScrollBar(), &QScrollBar::valueChanged, this,
-            [this](int valor) { _rolarAoFim = valor >= _rolagem->verticalScrollBar()->maximum() - 24; });
-
     connect(_controle, &ControleConversaMensagens::mudou, this, &ConversaMensagensView::_mudou);
     _redesenhar();
     assincrono::soltar(_abrirComNaoLidas(), u"[mensagens] abrir a conversa: "_s);
@@ -269,6 +263,10 @@ void ConversaMensagensView::_mudouSessao() {
     _primeiraNaoLida.reset();
     _temAntigas = false;
     if (_compositor) _compositor->esquecer();
+    // The thread lets go of the bubbles of the session that ended.
+    _linhasDoFio.clear();
+    _linhaDesenhada.clear();
+    if (_lista) _lista->definir({}, {}, {});
     _redesenhar();
 }
 
@@ -339,7 +337,6 @@ QCoro::Task<> ConversaMensagensView::carregarAntigas() {
         co_return;
     }
     if (!*vivo || !_leituraAtual() || !pagina) co_return;
-    _rolarAoFim = false;
     // A re-read started before this page would drop it: it is stale from here.
     _leituraAplicada = ++_leiturasPedidas;
     _mensagens = pagina->mensagens + _mensagens;
@@ -664,8 +661,9 @@ void ConversaMensagensView::escolherNoMenu(const QString& valor) {
 }
 
 BalaoDeMensagem* ConversaMensagensView::balao(const QString& mensagemId) const {
-    const auto it = _baloes.constFind(mensagemId);
-    return it == _baloes.cend() ? nullptr : it->balao;
+    QWidget* linha = _lista ? _lista->linha(mensagemId) : nullptr;
+    return linha ? linha->findChild<BalaoDeMensagem*>(u"msg-"_s + mensagemId, Qt::FindDirectChildrenOnly)
+                 : nullptr;
 }
 
 QList<MidiaVisualizavel> ConversaMensagensView::_galeria() const {
@@ -1008,13 +1006,12 @@ BalaoDeMensagem* ConversaMensagensView::_construirBalao(const MensagemMsg* mensa
             if (eu) eu->_executarAcao([eu, id] { return eu->_controle->verificarEnvio(id); });
         };
     }
-    return new BalaoDeMensagem(std::move(e), _fio);
+    return new BalaoDeMensagem(std::move(e));
 }
 
 void ConversaMensagensView::_montarLinha() {
     _carregando->setVisible(!_carregou);
-    _vazio->setVisible(_carregou && _mensagens.isEmpty());
-    _rolagem->setVisible(_carregou && !_mensagens.isEmpty());
+    _lista->setVisible(_carregou);
     if (!_carregou) return;
 
     const std::optional<ContaMensageiro> conta = _controle->conta();
@@ -1025,31 +1022,30 @@ void ConversaMensagensView::_montarLinha() {
     const QString contaLumora = _controle->alvo().contaLumora;
     const std::shared_ptr<const Mensageiro> mensageiro =
         Mensageiros::de(registros_mensagens::canalDe(_contaDaTela));
-    const tema::Cores& cores = tema::atual().cores();
-    QHash<QString, const MensagemMsg*> porId;
+    QHash<QString, int> porId;
     porId.reserve(_mensagens.size());
-    for (const MensagemMsg& m : _mensagens)
-        porId.insert(m.id, &m);
+    for (int i = 0; i < _mensagens.size(); ++i)
+        porId.insert(_mensagens[i].id, i);
+
+    // What someone is doing now, drawn under the newest message (the inbox drops an entry
+    // whose time ran out, and tells).
+    const EstadoOperacionalConversa op = _controle->operacional();
+    std::optional<AtividadeDaConversa> atividade;
+    if (const QString texto = cm::atividadeAoVivo(op, relogio::agoraMs() / 1000); !texto.isEmpty())
+        atividade = AtividadeDaConversa{texto, cm::atividadeDaIa(op)};
 
     // First what each row is drawn from; when the whole thread is drawn from the same, it
     // stays as it is (no widget is touched, nothing is laid out or painted again).
-    struct Linha {
-        const MensagemMsg* m = nullptr;
-        const MensagemMsg* citada = nullptr;
-        bool dia = false;
-        bool inicia = false;
-        bool verificar = false;
-        bool encaminha = false;
-        bool reage = false;
-        QByteArray chave;
-    };
-    QList<Linha> linhas;
+    QList<LinhaDoFio> linhas;
     linhas.reserve(_mensagens.size());
+    QList<ItemDaConversa> itens;
+    itens.reserve(_mensagens.size());
     QByteArray chaveDaLinha = QByteArray::number(tema::atual().escuro()) + QByteArray::number(_temAntigas) +
                               '|' + (_primeiraNaoLida ? _primeiraNaoLida->toUtf8() : QByteArray()) + '|' +
-                              nomeDoContato.toUtf8() + '|' + contaLumora.toUtf8() + '|';
+                              QByteArray::number(_naoLidasAoAbrir) + '|' + nomeDoContato.toUtf8() + '|' +
+                              contaLumora.toUtf8() + '|';
     if (conta) chaveDaLinha += json::bytes(CodecJanelaConversa::conta(*conta));
-    const QByteArray contexto = chaveDaLinha;
+    if (atividade) chaveDaLinha += '|' + atividade->texto.toUtf8() + (atividade->ia ? "|ia" : "|-");
     const bool janelaAberta = _conversa && _conversa->janelaS() > 0;
     std::optional<ItemDaConversa> anterior;
     for (const MensagemMsg& m : _mensagens) {
@@ -1060,110 +1056,47 @@ void ConversaMensagensView::_montarLinha() {
         item.criadaEm = QDateTime::fromSecsSinceEpoch(m.ts);
         item.minha = autor != u"visitante";
         item.sistema = m.interna;
-        Linha l;
-        l.m = &m;
-        l.dia = !anterior || !conversa_entre_pessoas::mesmoDia(anterior->criadaEm, item.criadaEm);
-        l.inicia = conversa_entre_pessoas::iniciaBloco(item, anterior);
+        LinhaDoFio l;
+        const bool inicia = conversa_entre_pessoas::iniciaBloco(item, anterior);
         anterior = item;
-        l.citada = m.responde_a.isEmpty() ? nullptr : porId.value(m.responde_a);
+        l.citada = m.responde_a.isEmpty() ? -1 : porId.value(m.responde_a, -1);
         l.verificar = chatwoot && pode && (m.status == u"sending" || m.status == u"uncertain");
         l.encaminha = pode && mensageiro->podeEncaminhar(m);
         l.reage = conta && mensageiro->podeReagir(*conta, m) && janelaAberta;
-        l.chave = chaveDoBalao(m, l.inicia, m.id == fixadaId, l.citada ? l.citada->previa() : QString(), pode,
-                               l.verificar);
+        l.chave = chaveDoBalao(m, inicia, m.id == fixadaId,
+                               l.citada >= 0 ? _mensagens[l.citada].previa() : QString(), pode, l.verificar);
         l.chave += l.encaminha ? "|e" : "|-";
         l.chave += l.reage ? "r" : "-";
-        chaveDaLinha += l.dia ? "\nD" : "\n-";
+        chaveDaLinha += '\n';
         chaveDaLinha += l.chave;
         linhas << std::move(l);
+        itens << std::move(item);
     }
     if (chaveDaLinha == _linhaDesenhada) return;
     _linhaDesenhada = std::move(chaveDaLinha);
+    _linhasDoFio = std::move(linhas);
+    if (QWidget* topo = _anteriores->parentWidget()) topo->setVisible(_temAntigas);
 
-    // The rows laid out before, in the same places with the same separators, stay where they
-    // are (a changed bubble is swapped in its place) and new ones are added at the end: a new
-    // message does not lay the whole thread out again.
-    bool noLugar = contexto == _contextoDaLinha && _antigasPostas == _temAntigas &&
-                   linhas.size() >= _linhasPostas.size() && !_linhasPostas.isEmpty();
-    for (int i = 0; noLugar && i < _linhasPostas.size(); ++i) {
-        const LinhaPosta& posta = _linhasPostas[i];
-        const Linha& l = linhas[i];
-        noLugar = posta.id == l.m->id && posta.dia == l.dia &&
-                  posta.divisor == (_primeiraNaoLida && *_primeiraNaoLida == l.m->id) &&
-                  _baloes.contains(posta.id);
-    }
-    _contextoDaLinha = contexto;
-    _antigasPostas = _temAntigas;
-    int desde = 0;
-    if (noLugar) {
-        for (int i = 0; i < _linhasPostas.size(); ++i) {
-            const Linha& l = linhas[i];
-            Construido& feito = _baloes[l.m->id];
-            if (feito.chave == l.chave) continue;
-            BalaoDeMensagem* novo =
-                _construirBalao(l.m, l.citada, l.inicia, l.encaminha, l.reage, l.verificar);
-            delete _colunaDoFio->replaceWidget(feito.balao, novo);
-            componentes::tirarDaTela(feito.balao);
-            feito = Construido{novo, l.chave};
-        }
-        // The stretch that ends the column comes back after the new rows.
-        if (QLayoutItem* fim = _colunaDoFio->takeAt(_colunaDoFio->count() - 1)) delete fim;
-        desde = int(_linhasPostas.size());
-    } else {
-        // Take everything out of the column; the bubbles that did not change are put back.
-        while (QLayoutItem* item = _colunaDoFio->takeAt(0))
-            delete item;
-        for (QWidget* m : std::as_const(_marcas))
-            componentes::tirarDaTela(m);
-        _marcas.clear();
-        _linhasPostas.clear();
-        _anteriores->setVisible(_temAntigas);
-        if (_temAntigas) _colunaDoFio->addWidget(_anteriores, 0, Qt::AlignHCenter);
-    }
-
-    QHash<QString, Construido> novos;
-    if (noLugar) {
-        for (int i = 0; i < desde; ++i) {
-            const QString& id = linhas[i].m->id;
-            novos.insert(id, _baloes.take(id));
-        }
-    }
-    novos.reserve(linhas.size());
-    for (int i = desde; i < linhas.size(); ++i) {
-        const Linha& l = linhas[i];
-        const MensagemMsg& m = *l.m;
-        _linhasPostas << LinhaPosta{m.id, l.dia, _primeiraNaoLida && *_primeiraNaoLida == m.id};
-        if (l.dia) {
-            const QDateTime criada = QDateTime::fromSecsSinceEpoch(m.ts);
-            auto* dia = componentes::textoSimples(QLocale().toString(criada.date(), QLocale::ShortFormat), 12,
-                                                  cores.naSuperficieVariante);
-            dia->setAlignment(Qt::AlignCenter);
-            dia->setContentsMargins(0, 8, 0, 4);
-            _marcas << dia;
-            _colunaDoFio->addWidget(dia);
-        }
-        if (_primeiraNaoLida && *_primeiraNaoLida == m.id) {
-            auto* divisor =
-                componentes::textoSimples(idioma::t(u"Mensagens não lidas"_s), 12, cores.primaria, true);
-            divisor->setObjectName(u"divisor-nao-lidas"_s);
-            divisor->setAlignment(Qt::AlignCenter);
-            divisor->setContentsMargins(0, 6, 0, 6);
-            _marcas << divisor;
-            _colunaDoFio->addWidget(divisor);
-        }
-        Construido feito = _baloes.take(m.id);
-        if (!feito.balao || feito.chave != l.chave) {
-            if (feito.balao) componentes::tirarDaTela(feito.balao);
-            feito.balao = _construirBalao(l.m, l.citada, l.inicia, l.encaminha, l.reage, l.verificar);
-            feito.chave = l.chave;
-        }
-        _colunaDoFio->addWidget(feito.balao);
-        novos.insert(m.id, feito);
-    }
-    for (const Construido& velho : std::as_const(_baloes))
-        componentes::tirarDaTela(velho.balao);
-    _baloes = std::move(novos);
-    _colunaDoFio->addStretch(1);
+    // The list asks for the bubbles it shows, and for what they are drawn from to tell which
+    // of those it holds are still right; nothing once the screen is closing (its lists go
+    // before the list does).
+    QPointer<ConversaMensagensView> eu(this);
+    const std::shared_ptr<bool> vivo = _vivo;
+    const auto construtor = [eu, vivo](int i, bool inicia) -> QWidget* {
+        if (!*vivo || !eu || !eu->_controle || i < 0 || i >= eu->_linhasDoFio.size() ||
+            i >= eu->_mensagens.size())
+            return nullptr;
+        const LinhaDoFio& l = eu->_linhasDoFio[i];
+        const MensagemMsg* citada =
+            l.citada >= 0 && l.citada < eu->_mensagens.size() ? &eu->_mensagens[l.citada] : nullptr;
+        return eu->_construirBalao(&eu->_mensagens[i], citada, inicia, l.encaminha, l.reage, l.verificar);
+    };
+    const auto assinatura = [eu, vivo](int i) -> QString {
+        if (!*vivo || !eu || i < 0 || i >= eu->_linhasDoFio.size()) return {};
+        return QString::fromUtf8(eu->_linhasDoFio[i].chave);
+    };
+    _lista->definir(std::move(itens), construtor, assinatura, _primeiraNaoLida, int(_naoLidasAoAbrir),
+                    atividade);
 }
 
 AtendimentoDaConversa* ConversaMensagensView::atendimento() const {

@@ -24,6 +24,7 @@ class BalaoDeMensagem;
 class TextoDoCompositor;
 class QHBoxLayout;
 class CompositorConversaMensagens;
+class ConversaEntrePessoas;
 class ControleDeMidia;
 class GravadorDeAudio;
 class Preferencias;
@@ -145,38 +146,27 @@ private:
     // Readings are numbered; one that completes after a newer one was applied is dropped.
     qint64 _leiturasPedidas = 0;
     qint64 _leituraAplicada = 0;
-    // The bubbles built, by message id, with what they were built from.
-    struct Construido {
-        BalaoDeMensagem* balao = nullptr;
+    // What each loaded message's bubble is drawn from, in thread order: the quoted message's
+    // place among the loaded ones, the actions it offers, and all that as one key.
+    struct LinhaDoFio {
+        int citada = -1;
+        bool verificar = false;
+        bool encaminha = false;
+        bool reage = false;
         QByteArray chave;
     };
-    QHash<QString, Construido> _baloes;
-    bool _rolarAoFim = true;
+    QList<LinhaDoFio> _linhasDoFio;
 
     QStackedLayout* _pilha = nullptr;
     QWidget* _conteudo = nullptr;
     QWidget* _cabecalho = nullptr;
     QWidget* _faixas = nullptr;
     QWidget* _fixadaLinha = nullptr;
-    QScrollArea* _rolagem = nullptr;
-    QWidget* _fio = nullptr;
-    QVBoxLayout* _colunaDoFio = nullptr;
+    ConversaEntrePessoas* _lista = nullptr;
     QWidget* _carregando = nullptr;
-    QLabel* _vazio = nullptr;
     QPushButton* _anteriores = nullptr;
-    QList<QWidget*> _marcas; // day separators and the unread divider
     // What each part was last drawn from: a redraw from the same is skipped.
     QByteArray _cabecalhoDesenhado, _faixasDesenhadas, _fixadaDesenhada, _linhaDesenhada;
-    // The rows of the thread as laid out last: message id, day separator before it, unread
-    // divider before it. Rows kept in place need no new layout of the whole column.
-    struct LinhaPosta {
-        QString id;
-        bool dia = false;
-        bool divisor = false;
-    };
-    QList<LinhaPosta> _linhasPostas;
-    bool _antigasPostas = false;
-    QByteArray _contextoDaLinha;
     QVBoxLayout* _coluna = nullptr;
     QPointer<AtendimentoDaConversa> _atendimento;
     TextoDoCompositor* _textoDoCompositor = nullptr;

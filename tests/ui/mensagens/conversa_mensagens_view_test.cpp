@@ -12,11 +12,14 @@
 #include "main/telas_por_link.h"
 #include "mensagens/controle_conversa_local.h"
 #include "plataforma/midia.h"
+#include "ui/base/avatares.h"
 #include "ui/base/aviso_no_topo.h"
 #include "ui/base/destino_do_aviso.h"
 #include "ui/base/largura.h"
 #include "ui/base/navegador.h"
+#include "ui/base/pontos_da_conversa.h"
 #include "ui/base/tema.h"
+#include "ui/conversa_entre_pessoas/conversa_entre_pessoas.h"
 #include "ui/conversa_entre_pessoas/vistas_da_conversa.h"
 #include "ui/mensagens/balao_de_mensagem.h"
 #include "ui/mensagens/compositor_conversa_mensagens.h"
@@ -29,11 +32,16 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QPushButton>
 #include <QRandomGenerator>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSlider>
 #include <QStackedLayout>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <limits>
 
 using namespace Qt::StringLiterals;
 using namespace mensagens_teste;
@@ -189,7 +197,13 @@ TEST_F(TelaDaConversa, TheUnreadDividerGoesOnTheEighthOfTenCustomerMessages) {
     mudarConversa(u"whatsapp:1"_s, u"5511"_s, [](ConversaMsg& c) { c.nao_lidas = 3; });
     ConversaMensagensView& v = abrir(u"whatsapp:1"_s);
     EXPECT_EQ(v.primeiraNaoLida(), std::optional<QString>(u"c8"_s));
-    EXPECT_TRUE(tela.findChild<QLabel*>(u"divisor-nao-lidas"_s));
+    // The divider heads the row of that message, with the count the conversation had.
+    QWidget* linha = tela.findChild<QWidget*>(u"linha-c8"_s);
+    ASSERT_TRUE(linha);
+    auto* divisor = linha->findChild<SeparadorDaConversa*>(u"conversa-nao-lidas"_s);
+    ASSERT_TRUE(divisor);
+    EXPECT_EQ(divisor->rotulo(), u"3 mensagens não lidas");
+    EXPECT_EQ(tela.findChildren<SeparadorDaConversa*>(u"conversa-nao-lidas"_s).size(), 1);
     // Ten customer messages and ten replies: one first reading of 80 asks no older page.
     EXPECT_FALSE(v.temAntigas());
 }
@@ -569,15 +583,20 @@ TEST_F(TelaDaConversa, ANotificationThatBringsNothingNewRebuildsAndRepaintsNothi
     for (const MensagemMsg& m : v.mensagens())
         esperada << m.id;
     QList<BalaoDeMensagem*> baloes = v.findChildren<BalaoDeMensagem*>();
-    std::sort(baloes.begin(), baloes.end(), [](QWidget* a, QWidget* b) { return a->y() < b->y(); });
+    const auto topo = [&v](QWidget* w) { return w->mapTo(&v, QPoint(0, 0)).y(); };
+    std::sort(baloes.begin(), baloes.end(), [&](QWidget* a, QWidget* b) { return topo(a) < topo(b); });
     for (BalaoDeMensagem* b : baloes)
         ordem << b->mensagem().id;
     EXPECT_EQ(ordem, esperada);
     EXPECT_EQ(ordem.last(), u"nova"_s);
-    QLayout* coluna = v.balao(u"nova"_s)->parentWidget()->layout();
-    ASSERT_TRUE(coluna);
-    EXPECT_TRUE(coluna->itemAt(coluna->count() - 1)->spacerItem());
-    EXPECT_EQ(coluna->indexOf(v.balao(u"nova"_s)), coluna->count() - 2);
+    // And the list followed it: it is the lowest, whole in view.
+    auto* lista = v.findChild<ConversaEntrePessoas*>();
+    ASSERT_TRUE(lista);
+    EXPECT_EQ(lista->deslocamento(), 0);
+    QWidget* nova = v.balao(u"nova"_s);
+    const QRect naVista(nova->mapTo(lista->area()->viewport(), QPoint(0, 0)), nova->size());
+    EXPECT_TRUE(lista->area()->viewport()->rect().contains(naVista))
+        << naVista.y() << '+' << naVista.height();
 }
 
 namespace {
@@ -723,4 +742,241 @@ TEST_F(TelaDaConversa, AVoiceNotePlaysPausesResumesSeeksAndStartsOverFromTheByte
     // Another account: the block forgets the sound and stops the player.
     conta.trocar(u"bia"_s);
     ASSERT_TRUE(apoio::girarAte([&] { return !tocador || tocador->pedidos.last() == u"parar"; }, 20'000));
+}
+
+namespace {
+
+// The bubbles a person sees in the thread's view, top to bottom.
+QStringList baloesNaTela(ConversaMensagensView& v) {
+    auto* lista = v.findChild<ConversaEntrePessoas*>();
+    if (!lista) return {};
+    QWidget* vp = lista->area()->viewport();
+    QList<QPair<int, QString>> vistos;
+    for (BalaoDeMensagem* b : v.findChildren<BalaoDeMensagem*>()) {
+        if (!b->isVisibleTo(vp)) continue;
+        const QRect g(b->mapTo(vp, QPoint(0, 0)), b->size());
+        if (g.intersects(vp->rect())) vistos << qMakePair(g.y(), b->mensagem().id);
+    }
+    std::sort(vistos.begin(), vistos.end());
+    QStringList r;
+    for (const auto& p : vistos)
+        r << p.second;
+    return r;
+}
+
+int indiceDe(const ConversaMensagensView& v, const QString& id) {
+    for (int i = 0; i < v.mensagens().size(); ++i)
+        if (v.mensagens()[i].id == id) return i;
+    return -1;
+}
+
+} // namespace
+
+TEST_F(TelaDaConversa, OfTwoHundredLoadedOnlyTheBubblesNearTheViewExistAndEveryScrollShowsItsOwn) {
+    carregarCom(Json::array({contaWhats()}));
+    const qint64 base = agoraS() - 10'000;
+    for (int i = 0; i < 200; ++i)
+        guardar(u"5511"_s, u"m"_s + QString::number(i), base + i, i % 3 != 0,
+                u"mensagem número "_s + QString::number(i));
+    ConversaMensagensView& v = abrir(u"whatsapp:1"_s);
+    ASSERT_TRUE(apoio::girarAte([&] { return v.mensagens().size() == 85; }, 20'000));
+    aguardar(v.carregarAntigas());
+    aguardar(v.carregarAntigas());
+    ASSERT_EQ(v.mensagens().size(), 200);
+    girar(60);
+    auto* lista = v.findChild<ConversaEntrePessoas*>();
+    ASSERT_TRUE(lista);
+    QScrollBar* barra = lista->area()->verticalScrollBar();
+    // From the newest up to the oldest, a view and a half at a time.
+    int passos = 0;
+    for (int px = 0;; px += lista->area()->viewport()->height() * 3 / 2) {
+        SCOPED_TRACE(px);
+        lista->rolarPara(px);
+        girar(30);
+        const QStringList ids = baloesNaTela(v);
+        ASSERT_FALSE(ids.isEmpty());
+        // What is on screen is a run of the thread, in order, each bubble with its own text.
+        const int primeira = indiceDe(v, ids.first());
+        ASSERT_GE(primeira, 0);
+        for (int k = 0; k < ids.size(); ++k) {
+            ASSERT_LT(primeira + k, v.mensagens().size());
+            EXPECT_EQ(ids[k], v.mensagens()[primeira + k].id);
+            auto* texto = v.balao(ids[k])->findChild<QLabel*>(u"texto-da-mensagem"_s);
+            ASSERT_TRUE(texto);
+            EXPECT_EQ(texto->text(), v.mensagens()[primeira + k].texto);
+        }
+        // Only the bubbles in and near the view exist (those the list let go are deleted
+        // once the loop turns).
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_LT(v.findChildren<BalaoDeMensagem*>().size(), 60);
+        ++passos;
+        if (barra->value() == 0 || passos > 200) break;
+    }
+    EXPECT_GT(passos, 3);
+    EXPECT_EQ(baloesNaTela(v).first(), u"m0");
+    EXPECT_FALSE(v.balao(u"m199"_s));
+}
+
+TEST_F(TelaDaConversa, AnOlderPageComesAboveWithoutMovingTheMessageBeingRead) {
+    carregarCom(Json::array({contaWhats()}));
+    const qint64 base = agoraS() - 10'000;
+    for (int i = 0; i < 200; ++i)
+        guardar(u"5511"_s, u"m"_s + QString::number(i), base + i, i % 3 != 0);
+    ConversaMensagensView& v = abrir(u"whatsapp:1"_s);
+    ASSERT_TRUE(apoio::girarAte([&] { return v.mensagens().size() == 85; }, 20'000));
+    girar(60);
+    auto* lista = v.findChild<ConversaEntrePessoas*>();
+    ASSERT_TRUE(lista);
+    QWidget* vp = lista->area()->viewport();
+    lista->rolarPara(lista->area()->verticalScrollBar()->maximum());
+    girar(60);
+    // At the top: the button, above the oldest loaded message.
+    auto* botao = v.findChild<QPushButton*>(u"mensagens-anteriores"_s);
+    ASSERT_TRUE(botao);
+    ASSERT_TRUE(botao->isVisibleTo(vp));
+    const QString lida = v.mensagens().first().id;
+    ASSERT_TRUE(v.balao(lida));
+    EXPECT_LT(botao->mapTo(vp, QPoint(0, botao->height())).y(), v.balao(lida)->mapTo(vp, QPoint(0, 0)).y());
+    EXPECT_GE(botao->mapTo(vp, QPoint(0, 0)).y(), 0);
+    // Its row (the message with the day that heads it) is what keeps its place: the day goes up
+    // to the first message of that day once older ones come.
+    const auto linhaDe = [&](const QString& id) { return lista->findChild<QWidget*>(u"linha-"_s + id); };
+    ASSERT_TRUE(linhaDe(lida));
+    const int ondeEstava = linhaDe(lida)->mapTo(vp, QPoint(0, 0)).y();
+    struct Pagina {
+        int carregadas;
+        bool botao;
+    };
+    for (const Pagina& p : {Pagina{165, true}, Pagina{200, false}}) {
+        SCOPED_TRACE(p.carregadas);
+        if (p.carregadas == 165)
+            botao->click();
+        else
+            aguardar(v.carregarAntigas());
+        ASSERT_TRUE(apoio::girarAte([&] { return v.mensagens().size() == p.carregadas; }, 20'000));
+        girar(60);
+        EXPECT_EQ(v.temAntigas(), p.botao);
+        EXPECT_EQ(botao->isVisibleTo(lista), p.botao);
+        // The message the person was reading stays where it was on screen.
+        ASSERT_TRUE(v.balao(lida));
+        EXPECT_NEAR(linhaDe(lida)->mapTo(vp, QPoint(0, 0)).y(), ondeEstava, 1);
+        EXPECT_TRUE(baloesNaTela(v).contains(lida));
+    }
+}
+
+TEST_F(TelaDaConversa, SomeoneAnsweringShowsWhatTheyDoUnderTheNewestMessage) {
+    carregarCom(Json::array({contaWhats()}));
+    guardar(u"5511"_s, u"c1"_s, agoraS() - 120, true, u"Vocês entregam hoje?"_s);
+    guardar(u"5511"_s, u"e1"_s, agoraS() - 60, false, u"Vou confirmar."_s);
+    ConversaMensagensView& v = abrir(u"whatsapp:1"_s);
+    const auto presenca = [&](Json entrada) {
+        Json l = lote(Json::array());
+        l["presenca"] = entrada.is_null() ? Json::object() : Json{{"whatsapp:1", Json{{"5511", entrada}}}};
+        aguardar(estado().processarLote(l));
+        girar(60);
+    };
+    struct Caso {
+        const char* nome;
+        Json entrada;
+        QString texto; // empty: no activity row
+        bool ia;
+    };
+    const QList<Caso> casos{
+        {"typing", Json{{"nome", "Caio"}, {"estado", "digitando"}}, u"Caio digitando…"_s, false},
+        {"no state is typing", Json{{"nome", "Caio"}}, u"Caio digitando…"_s, false},
+        {"recording", Json{{"nome", "Caio"}, {"estado", "gravando"}}, u"Caio gravando áudio…"_s, false},
+        {"the AI thinking", Json{{"estado", "pensando"}}, u"IA pensando…"_s, true},
+        {"the AI writing", Json{{"estado", "escrevendo"}}, u"IA escrevendo…"_s, true},
+        {"the AI checking", Json{{"estado", "conferindo"}}, u"Conferindo informações…"_s, true},
+        {"an activity whose time ran out",
+         Json{{"nome", "Caio"}, {"estado", "digitando"}, {"ate", agoraS() - 5}}, QString(), false},
+        {"nobody any more", Json(), QString(), false},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        presenca(c.entrada);
+        auto* linha = v.findChild<QWidget*>(u"conversa-atividade"_s);
+        if (c.texto.isEmpty()) {
+            EXPECT_FALSE(linha);
+            continue;
+        }
+        ASSERT_TRUE(linha);
+        auto* texto = linha->findChild<QLabel*>(u"conversa-atividade-texto"_s);
+        ASSERT_TRUE(texto);
+        EXPECT_EQ(texto->text(), c.texto);
+        EXPECT_EQ(texto->textFormat(), Qt::PlainText);
+        EXPECT_TRUE(linha->findChild<PontosDaConversa*>());
+        EXPECT_EQ(linha->findChild<AvatarDaIa*>() != nullptr, c.ia);
+        // Under the newest message, in view.
+        auto* lista = v.findChild<ConversaEntrePessoas*>();
+        ASSERT_TRUE(lista);
+        QWidget* vp = lista->area()->viewport();
+        BalaoDeMensagem* ultima = v.balao(u"e1"_s);
+        ASSERT_TRUE(ultima);
+        EXPECT_GE(linha->mapTo(vp, QPoint(0, 0)).y(), ultima->mapTo(vp, QPoint(0, ultima->height())).y());
+        EXPECT_TRUE(linha->isVisibleTo(vp));
+        EXPECT_LE(linha->mapTo(vp, QPoint(0, linha->height())).y(), vp->height());
+    }
+    // The bubbles were not built again for the activity's sake.
+    EXPECT_TRUE(v.balao(u"c1"_s));
+}
+
+TEST_F(TelaDaConversa, AVoiceNotePicturesAndSomeoneTypingSitInOrderWithoutOverlapLightAndDark) {
+    carregarCom(Json::array({contaWhats()}));
+    servidor.mensagens.midias.insert(u"foto1"_s, png(800, 600));
+    servidor.mensagens.midias.insert(u"foto2"_s, png(600, 900));
+    servidor.mensagens.midias.insert(u"voz1"_s, QByteArray(4'000, 'o'));
+    const qint64 t = agoraS() - 3'000;
+    const auto comMidia = [&](const QString& id, const QString& tipo, const QString& midia,
+                              const QString& mime, qint64 ts, bool nosso) {
+        MensagemMsg m = MensagemMsg::deEvento(doCliente(u"5511"_s, id, ts, QString()));
+        m.tipo = tipo;
+        m.midia_id = midia;
+        m.midia_mime = mime;
+        if (nosso) {
+            m.origem = u"app"_s;
+            m.minha = true;
+            m.status = u"read"_s;
+        }
+        aguardar(banco()->gravarMensagem(m, u"ana"_s));
+    };
+    guardar(u"5511"_s, u"c1"_s, t, true, u"Olha a foto do defeito que chegou."_s);
+    comMidia(u"c2"_s, u"image"_s, u"foto1"_s, u"image/png"_s, t + 20, false);
+    comMidia(u"c3"_s, u"audio"_s, u"voz1"_s, u"audio/ogg; codecs=opus"_s, t + 40, false);
+    guardar(u"5511"_s, u"e1"_s, t + 120, false, u"Sinto muito! Vamos trocar. Veja o modelo novo:"_s);
+    comMidia(u"e2"_s, u"image"_s, u"foto2"_s, u"image/png"_s, t + 130, true);
+    const QStringList ordem{u"c1"_s, u"c2"_s, u"c3"_s, u"e1"_s, u"e2"_s};
+    for (const tema::Modo modo : {tema::Modo::claro, tema::Modo::escuro}) {
+        SCOPED_TRACE(modo == tema::Modo::claro ? "light" : "dark");
+        tema::aplicar(modo, 1.0);
+        delete vista;
+        ConversaMensagensView& v = abrir(u"whatsapp:1"_s);
+        Json l = lote(Json::array());
+        l["presenca"] = Json{{"whatsapp:1", Json{{"5511", Json{{"nome", "Caio"}, {"estado", "digitando"}}}}}};
+        aguardar(estado().processarLote(l));
+        for (const QString& id : {u"c2"_s, u"e2"_s}) {
+            ASSERT_TRUE(v.balao(id) && v.balao(id)->midia()) << id.toStdString();
+            ASSERT_TRUE(
+                apoio::girarAte([&] { return !v.balao(id)->midia()->tamanhoDaImagem().isEmpty(); }, 20'000));
+        }
+        girar(100);
+        ASSERT_TRUE(v.balao(u"c3"_s)->findChild<OndaDeAudio*>(u"onda-do-audio"_s));
+        // Every row, the pictures grown to their size included, lies under the one before.
+        auto* lista = v.findChild<ConversaEntrePessoas*>();
+        ASSERT_TRUE(lista);
+        int fimDaAnterior = std::numeric_limits<int>::min();
+        for (const QString& id : ordem) {
+            SCOPED_TRACE(id.toStdString());
+            BalaoDeMensagem* b = v.balao(id);
+            ASSERT_TRUE(b);
+            const int y = b->mapTo(lista, QPoint(0, 0)).y();
+            EXPECT_GE(y, fimDaAnterior);
+            EXPECT_GT(b->height(), 0);
+            fimDaAnterior = y + b->height();
+        }
+        auto* atividade = v.findChild<QWidget*>(u"conversa-atividade"_s);
+        ASSERT_TRUE(atividade);
+        EXPECT_GE(atividade->mapTo(lista, QPoint(0, 0)).y(), fimDaAnterior);
+        capturar(modo == tema::Modo::claro ? u"fio-clara"_s : u"fio-escura"_s);
+    }
 }

@@ -57,6 +57,10 @@ constexpr Entrada tabela[] = {
      u"A request in Messages is waiting for your confirmation.",
      u"Una solicitud en Mensajes espera tu confirmación.",
      u"メッセージでのリクエストがあなたの確認を待っています。"},
+    {u"Esta opção expirou ou já foi usada. Abra a lista de novo e escolha outra vez.",
+     u"This option expired or was already used. Open the list again and choose once more.",
+     u"Esta opción caducó o ya se usó. Abre la lista de nuevo y elige otra vez.",
+     u"この選択肢は期限切れか、すでに使われています。もう一度リストを開いて選び直してください。"},
 };
 
 const Registro registro(tabela);
