@@ -107,6 +107,14 @@ TEST(EscolhaDoQuadro, TheShippedCatalogueNamesEveryFrameTheMoodsAndGazesAskFor) 
     QFile f(u":/assets/sinapses/catalogo.json"_s);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     const Json c = json::ler(f.readAll());
+    ASSERT_TRUE(c.contains("quadros") && c["quadros"].is_array());
+    ASSERT_TRUE(c.contains("expressoes") && c["expressoes"].is_object());
+    ASSERT_TRUE(c["expressoes"].contains("quadros") && c["expressoes"]["quadros"].is_array());
+    // The two sheets of a character are two files.
+    for (const Json& m : c["mascotes"]) {
+        const QString id = json::qs(m["id"]);
+        EXPECT_NE(folhas::arquivoDaExpressao(c, id), folhas::arquivoDaBase(id)) << id.toStdString();
+    }
     QStringList base, expressao;
     for (const Json& n : c["quadros"])
         base << json::qs(n);
@@ -120,11 +128,6 @@ TEST(EscolhaDoQuadro, TheShippedCatalogueNamesEveryFrameTheMoodsAndGazesAskFor) 
     }
     for (const QString& d : folhas::direcoes())
         EXPECT_TRUE(expressao.contains(u"olhar_"_s + d)) << d.toStdString();
-    // The two sheets of a character are two files.
-    for (const Json& m : c["mascotes"]) {
-        const QString id = json::qs(m["id"]);
-        EXPECT_NE(folhas::arquivoDaExpressao(c, id), folhas::arquivoDaBase(id)) << id.toStdString();
-    }
 }
 
 // A sheet of square frames, frame n filled with cores[n].
