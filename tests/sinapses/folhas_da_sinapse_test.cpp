@@ -248,6 +248,8 @@ TEST_F(FolhasDaSinapseTest, ASheetNotShippedIsDrawnFromTheCharacterWithTheCatalo
     // 4 base frames on one row of 8, 8 expression frames on two rows of 6; 128 px squares.
     EXPECT_EQ(b.imagem.size(), QSize(8 * 128, 128));
     EXPECT_EQ(e.imagem.size(), QSize(6 * 128, 2 * 128));
+    apoio::salvarCaptura(b.imagem, u"folha_gerada_base"_s);
+    apoio::salvarCaptura(e.imagem, u"folha_gerada_expressoes"_s);
     // Each frame holds the character in its palette colour; the slots past the last are empty.
     const QColor azul(u"#4F8EF7"_s);
     const auto temCor = [&](const QImage& img, int n, int colunas) {
