@@ -5,9 +5,9 @@
 //   BM_MovimentoComMascote  the same with a floating mascot over the window's page: the
 //                           difference is the route's overhead per event.
 //   BM_UmSegundoDePonteiro  one second of a pointer moving every millisecond on the manual
-//                           clock: publications of the pointer position (publicacoes_s) and so
-//                           gaze recomputations of the figure (olhares_s); the rule allows at
-//                           most two per 66 ms window (about 30 per second).
+//                           clock: publications of the pointer position (publicacoes_s; the rule
+//                           allows at most two per 66 ms window, about 30 per second) and the
+//                           gazes the figure applied (olhares_s; at most one per 66 ms, about 15).
 
 #include "core/base/relogio.h"
 #include "sinapses/presenca.h"
@@ -98,7 +98,7 @@ void BM_UmSegundoDePonteiro(benchmark::State& state) {
                 clock.avancar(1);
             }
             state.counters["publicacoes_s"] = mascote->publicacoes();
-            state.counters["olhares_s"] = mascote->publicacoes();
+            state.counters["olhares_s"] = mascote->figura() ? mascote->figura()->olharesAplicados() : 0;
         }
         relogio::RelogioManual::desinstalar();
     }

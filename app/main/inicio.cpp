@@ -73,6 +73,7 @@
 #include "ui/base/aviso_no_topo.h"
 #include "ui/base/menu_com_secoes.h"
 #include "ui/base/navegador.h"
+#include "ui/base/tela_no_layout.h"
 #include "ui/base/tema.h"
 #include "ui/chat/chat_page.h"
 #include "ui/equipe/acoes_da_conversa.h"
@@ -91,6 +92,7 @@
 #include "ui/navegacao/menu_arquivo_desktop.h"
 #include "ui/navegacao/menu_da_conta.h"
 #include "ui/sinapses/pedido_de_abrir_sinapse.h"
+#include "ui/sinapses/sinapse_page.h"
 
 #include <QApplication>
 #include <QCoro/QCoroFuture>
@@ -474,7 +476,16 @@ void depoisDoPrimeiroQuadro(QPointer<QWidget> janela, bool flutuante, qint64 ini
                                                return AppState::instance().conversaAberta().abrirConversa(
                                                    std::move(conversa), std::nullopt, false);
                                            },
-                                           sinapse_page::PedidoDeAbrirSinapse::instance()),
+                                           sinapse_page::PedidoDeAbrirSinapse::instance(),
+                                           [](const QString& id) {
+                                               tela_no_layout::abrirTela(
+                                                   sinapse_page::idDaTela(id),
+                                                   [id] {
+                                                       return new sinapse_page::SinapsePage(
+                                                           id, TelasNoLayout::instance());
+                                                   },
+                                                   Navegador::atual(), QString());
+                                           }),
                                        QStringLiteral("[sinapses] abrir: "));
                 },
             .emFrente = [] { return QGuiApplication::applicationState() == Qt::ApplicationActive; },

@@ -658,11 +658,15 @@ TEST_F(EstadoDasSinapsesNaConta, AbrirUmaSinapseDuasVezesFazUmaConversaEPedeDuas
         abertas << conversa;
         co_return;
     };
+    // The companion's page follows each opening that opened its conversation.
+    QStringList paginas;
+    const auto pagina = [&paginas](const QString& id) { paginas << id; };
     // Not loaded yet: the opening loads first.
-    aguardar(sinapse_page::abrirSinapse(estado(), u"sin-1"_s, abrir, pedido));
-    aguardar(sinapse_page::abrirSinapse(estado(), u"sin-1"_s, abrir, pedido));
+    aguardar(sinapse_page::abrirSinapse(estado(), u"sin-1"_s, abrir, pedido, pagina));
+    aguardar(sinapse_page::abrirSinapse(estado(), u"sin-1"_s, abrir, pedido, pagina));
     EXPECT_EQ(abertas, (QStringList{u"sinapse-sin-1"_s, u"sinapse-sin-1"_s}));
     EXPECT_EQ(pedido.valor(), 2);
+    EXPECT_EQ(paginas, (QStringList{u"sin-1"_s, u"sin-1"_s}));
     int dela = 0;
     for (const Conversation& c : aguardar(Db::instance().listConversationsDaConta(u"ana-local"_s)))
         dela += c.id == u"sinapse-sin-1" ? 1 : 0;
@@ -674,16 +678,18 @@ TEST_F(EstadoDasSinapsesNaConta, AbrirUmaSinapseDuasVezesFazUmaConversaEPedeDuas
 
     // One the account no longer has, after the load, opens nothing.
     conta->servidor.limparPedidos();
-    aguardar(sinapse_page::abrirSinapse(estado(), u"sumiu"_s, abrir, pedido));
+    aguardar(sinapse_page::abrirSinapse(estado(), u"sumiu"_s, abrir, pedido, pagina));
     EXPECT_EQ(pedidos().value(0), u"GET "_s) << "it asked the account first";
     EXPECT_EQ(abertas.size(), 2);
     EXPECT_EQ(pedido.valor(), 2);
+    EXPECT_EQ(paginas.size(), 2) << "no page for a companion the account lacks";
     // Nobody signed in: nothing at all.
     contaId.clear();
     conta->servidor.limparPedidos();
-    aguardar(sinapse_page::abrirSinapse(estado(), u"sin-1"_s, abrir, pedido));
+    aguardar(sinapse_page::abrirSinapse(estado(), u"sin-1"_s, abrir, pedido, pagina));
     EXPECT_TRUE(pedidos().isEmpty());
     EXPECT_EQ(pedido.valor(), 2);
+    EXPECT_EQ(paginas.size(), 2) << "nor signed out";
 }
 
 } // namespace

@@ -213,7 +213,8 @@ TEST_F(MascoteFlutuanteTest, OnlyASignedInAccountWithTheMascotOnAndACompanionOut
     EXPECT_EQ(caixa()->objectName(), u"sinapse-flutuante"_s);
     EXPECT_EQ(caixa()->geometry(), QRect(904, 604, 96, 96));
     EXPECT_EQ(mascote->figura()->accessibleName(), u"Tico"_s);
-    EXPECT_EQ(mascote->figura()->geometry(), QRect(18, 18, 60, 60));
+    EXPECT_EQ(mascote->vivo()->geometry(), QRect(18, 18, 60, 60));
+    EXPECT_EQ(mascote->figura()->size(), QSize(60, 60));
     EXPECT_EQ(baloes, QStringList{u"s2"_s});
     // The balloon 190 wide, its bottom edge 4 above the box.
     ASSERT_NE(mascote->balao(), nullptr);

@@ -32,6 +32,8 @@
 #include "ui/sinapses/diario_e_resultados.h"
 #include "ui/sinapses/editar_rotina.h"
 #include "ui/sinapses/itens_das_sinapses.h"
+#include "ui/sinapses/mascote_vivo.h"
+#include "ui/sinapses/sinapse_page.h"
 #include "ui/tarefas/tarefas_painel.h"
 
 #include <QApplication>
@@ -702,6 +704,104 @@ TEST_F(PainelDaSinapseTest, TheLogbookShowsTheNewestFiveAndFoldsTheRest) {
     aguardar(novo.ler());
     EXPECT_EQ(um<QLabel>(&novo, u"sinapse-diario-aviso"_s)->text(),
               u"O diário começa na primeira rodada da missão."_s);
+}
+
+// The header's figure and the floating panel's figures read the page's one pointer holder: the
+// panel's window gets a scope of its own over that same holder.
+TEST_F(PainelDaSinapseTest, TheHeaderAndItsPanelsFiguresShareThePagesPointer) {
+    carregar({sinapse("s1", "Lia")});
+    QWidget janela;
+    janela.resize(900, 700);
+    auto portador = std::make_shared<PortadorDoPonteiro>();
+    new OlharDaSinapse(&janela, portador);
+    auto* detalhes = new sinapse_page::DetalhesDaSinapse(u"s1"_s, servicos(), &janela);
+    janela.show();
+    auto* doBotao = detalhes->findChild<MascoteVivoDaSinapse*>();
+    ASSERT_NE(doBotao, nullptr);
+    EXPECT_EQ(doBotao->portador(), portador);
+    QPointer<QDialog> dialogo = detalhes->abrirPainel();
+    ASSERT_TRUE(dialogo);
+    EXPECT_EQ(OlharDaSinapse::de(dialogo), portador);
+    auto* avatar = dialogo->findChild<QWidget*>(u"sinapse-avatar"_s);
+    ASSERT_NE(avatar, nullptr);
+    auto* doPainel = avatar->findChild<MascoteVivoDaSinapse*>();
+    ASSERT_NE(doPainel, nullptr);
+    EXPECT_EQ(doPainel->portador(), portador);
+    // The pointer over the page turns the panel's eyes too (it sits in another window: the
+    // position is read in the page's window).
+    const QPointF centro = janela.mapFromGlobal(doPainel->figura()->mapToGlobal(QPointF(50, 50)));
+    portador->definir(centro + QPointF(180, 0), &janela);
+    EXPECT_EQ(doPainel->figura()->olhar(), QPointF(1, 0));
+    dialogo->close();
+}
+
+// Opening a companion shows its page ("Sinapses" over its panel) for one frame, then the page
+// gives way: the screen in the layout closes when it is still this page's, a page pushed on a
+// navigator leaves it, and a newer screen in the layout is never closed by it.
+TEST_F(PainelDaSinapseTest, TheCompanionsPageShowsItsPanelForAFrameAndLeavesNoScreenBehind) {
+    carregar({sinapse("s1", "Lia")});
+    TelasNoLayout& telas = TelasNoLayout::instance();
+    telas.reiniciarParaTeste();
+    const auto limpar = qScopeGuard([&telas] { telas.reiniciarParaTeste(); });
+    QList<QPointer<sinapse_page::SinapsePage>> feitas;
+    const auto construtor = [&] {
+        auto* p = new sinapse_page::SinapsePage(u"s1"_s, telas, servicos());
+        feitas << p;
+        return p;
+    };
+
+    // In the layout.
+    QWidget janela;
+    janela.resize(1200, 800);
+    auto* base = new Navegador(nullptr, false);
+    base->definirInicio(new QLabel(u"conversa"_s));
+    auto* palco = new PalcoDasTelas(base, &janela);
+    palco->resize(1200, 800);
+    telas.definirHospeda(true);
+    janela.show();
+    tela_no_layout::abrirTela(sinapse_page::idDaTela(u"s1"_s), construtor, nullptr, QString());
+    ASSERT_TRUE(telas.atual());
+    EXPECT_EQ(telas.atual()->id, u"sinapse-s1"_s);
+    ASSERT_TRUE(apoio::girarAte([&] { return !feitas.isEmpty() && feitas[0] && feitas[0]->isVisible(); }));
+    EXPECT_TRUE(textos(feitas[0]).contains(u"Sinapses"_s));
+    auto* painel = feitas[0]->findChild<sinapse_page::PainelDaSinapse*>();
+    ASSERT_NE(painel, nullptr);
+    EXPECT_EQ(painel->sinapseId(), u"s1"_s);
+    for (const tema::Modo modo : {tema::Modo::claro, tema::Modo::escuro}) {
+        tema::aplicar(modo, 1.0);
+        sinapse_page::SinapsePage olhada(u"s1"_s, telas, servicos());
+        olhada.resize(900, 700);
+        apoio::salvarCaptura(&olhada,
+                             modo == tema::Modo::claro ? u"sinapse_page_claro"_s : u"sinapse_page_escuro"_s);
+    }
+    tema::aplicar(tema::Modo::claro, 1.0);
+    ASSERT_TRUE(apoio::girarAte([&] { return !telas.atual(); })) << "closed after its first frame";
+
+    // A newer screen in the layout is left alone.
+    telas.abrir(TelaNoLayout{u"ajustes"_s, [] { return new QLabel(u"Ajustes"_s); }, std::nullopt});
+    auto* solta = construtor();
+    solta->setParent(&janela);
+    solta->show();
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(telas.atual());
+    EXPECT_EQ(telas.atual()->id, u"ajustes"_s);
+    delete solta;
+    telas.fechar();
+
+    // Pushed as a page: it leaves its navigator.
+    telas.definirHospeda(false);
+    QWidget outra;
+    outra.resize(900, 700);
+    auto* nav = new Navegador(&outra, false);
+    nav->resize(900, 700);
+    nav->definirInicio(new QLabel(u"conversa"_s));
+    outra.show();
+    tela_no_layout::abrirTela(sinapse_page::idDaTela(u"s1"_s), construtor, nav, QString());
+    EXPECT_EQ(nav->count(), 2);
+    ASSERT_TRUE(apoio::girarAte([&] { return nav->count() == 1; }));
+    EXPECT_EQ(qobject_cast<QLabel*>(nav->paginaAtual())->text(), u"conversa"_s);
+    EXPECT_FALSE(telas.atual());
 }
 
 // A finished or failed task of the companion's conversation is a row of "Resultados"; a tap on

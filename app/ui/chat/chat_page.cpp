@@ -748,6 +748,8 @@ void ChatPage::_montar() {
             },
             [](const Zerudad& s) { return new BalaoDeAlertaDaSinapse(s.id); }, {}, this);
         connect(aberta, &ConversaAberta::mudou, _mascoteFlutuante, &MascoteFlutuante::atualizar);
+        // One pointer source for every living figure of the page (side column, header, panel).
+        _mascoteFlutuante->definirEscopo(this);
     }
     _montarMoldura(centro);
 }

@@ -81,7 +81,9 @@ MascoteFlutuante::MascoteFlutuante(QWidget* pagina, std::function<QString()> sin
                                    ServicosDaPersonalizacao servicos, QObject* pai)
     : QObject(pai), _pagina(pagina), _sinapseDaConversa(std::move(sinapseDaConversa)),
       _construirBalao(std::move(balao)), _servicos(servicos), _escuta(std::make_unique<QObject>()),
-      _intervalo(std::make_unique<relogio::Temporizador>()) {
+      _intervalo(std::make_unique<relogio::Temporizador>()),
+      _portador(std::make_shared<PortadorDoPonteiro>()) {
+    definirEscopo(_pagina);
     connect(_intervalo.get(), &relogio::Temporizador::disparou, this, [this] {
         if (_pendente) _publicar(_pendente);
     });
@@ -95,6 +97,8 @@ MascoteFlutuante::MascoteFlutuante(QWidget* pagina, std::function<QString()> sin
 
 MascoteFlutuante::~MascoteFlutuante() {
     qApp->removeEventFilter(this);
+    // Its follower is this mascot: the scope goes first.
+    if (_escopo) delete _escopo;
     _intervalo->parar();
     _escuta.reset();
     _desmontar();
@@ -140,8 +144,15 @@ void MascoteFlutuante::atualizar() {
     _fixar->setIcon(recursos::iconeDaInterface(fixada ? u"fixado"_s : u"fixar"_s,
                                                tema::atual().cores().naSuperficieVariante));
     _fixar->setToolTip(fixada ? idioma::t(u"Desafixar mascote"_s) : idioma::t(u"Fixar mascote"_s));
-    if (!estado.preferenciasAtuais().seguirMouse || _servicos.movimentoReduzido()) _figura->definirOlhar({});
+    _vivo->atualizar();
     _dispor();
+}
+
+void MascoteFlutuante::definirEscopo(QWidget* hospedeiro) {
+    if (_escopo) delete _escopo;
+    if (hospedeiro)
+        _escopo =
+            new OlharDaSinapse(hospedeiro, _portador, [this](QPointF posicao) { _acompanhar(posicao); });
 }
 
 void MascoteFlutuante::reconstruir() {
@@ -154,7 +165,7 @@ void MascoteFlutuante::_desmontar() {
     if (_caixa) componentes::tirarDaTela(_caixa);
     _balao = nullptr;
     _caixa = nullptr;
-    _figura = nullptr;
+    _vivo = nullptr;
     _fixar = nullptr;
     _arrastoDe.reset();
 }
@@ -171,13 +182,14 @@ void MascoteFlutuante::_montar(const Zerudad& sinapse) {
     const int m = (flutuante::kCaixa - flutuante::kFigura) / 2;
     caixa->setMask(QRegion(m, m, flutuante::kFigura, flutuante::kFigura, QRegion::Ellipse) +
                    QRegion(flutuante::kCaixa - kFixar, 0, kFixar, kFixar));
-    auto* figura = new MascoteDaSinapse(sinapse.aparencia, HumorDaSinapse::neutro, flutuante::kFigura, caixa);
-    figura->move(m, m);
-    figura->setAttribute(Qt::WA_TransparentForMouseEvents);
-    figura->setAccessibleName(sinapse.nome);
-    figura->setAccessibleDescription(
-        idioma::t(u"Toque para fazer carinho. Toque duas vezes para abrir a conversa."_s));
-    figura->seguir(VigiaDoHumor::compartilhado(sinapse));
+    auto* vivo = new MascoteVivoDaSinapse(sinapse, flutuante::kFigura, _servicos, caixa);
+    vivo->move(m, m);
+    vivo->setAttribute(Qt::WA_TransparentForMouseEvents);
+    if (MascoteDaSinapse* figura = vivo->figura()) {
+        figura->setAccessibleName(sinapse.nome);
+        figura->setAccessibleDescription(
+            idioma::t(u"Toque para fazer carinho. Toque duas vezes para abrir a conversa."_s));
+    }
     auto* fixar = new QToolButton(caixa);
     fixar->setObjectName(u"sinapse-fixar"_s);
     fixar->setAutoRaise(true);
@@ -188,7 +200,7 @@ void MascoteFlutuante::_montar(const Zerudad& sinapse) {
     connect(fixar, &QToolButton::clicked, this, [this] { _alternarFixada(); });
     caixa->installEventFilter(this);
     _caixa = caixa;
-    _figura = figura;
+    _vivo = vivo;
     _fixar = fixar;
     if (_construirBalao) {
         QWidget* balao = _construirBalao(sinapse);
@@ -248,10 +260,8 @@ void MascoteFlutuante::_publicar(std::optional<QPointF> posicao) {
     if (posicao == _ponteiro) return;
     _ponteiro = posicao;
     ++_publicacoes;
-    if (!_figura || !_pagina) return;
-    QWidget* janela = _pagina->window();
-    const QRectF corpo(QPointF(_figura->mapTo(janela, QPoint(0, 0))), QSizeF(_figura->size()));
-    _figura->definirOlhar(posicao ? presenca::olharParaCursorDaSinapse(*posicao, corpo) : QPointF());
+    // Every living figure under the scope reads it and turns its own eyes.
+    _portador->definir(posicao, _pagina ? _pagina->window() : nullptr);
 }
 
 bool MascoteFlutuante::eventFilter(QObject* objeto, QEvent* evento) {

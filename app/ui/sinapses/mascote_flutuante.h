@@ -4,9 +4,11 @@
 // own conversation, as a 96 × 96 box in a bottom corner with its alert balloon beside it. A tap
 // pets it, a double tap opens its conversation, a drag moves it (not while pinned; the place is
 // not kept), the pin button pins or unpins it. Every pointer move in the window is published,
-// at most twice per 66 ms, so its eyes follow the pointer.
+// at most twice per 66 ms, into the pointer scope it places, so its eyes, and those of every
+// other living figure under that scope, follow the pointer.
 
 #include "ui/sinapses/mascote_da_sinapse.h"
+#include "ui/sinapses/mascote_vivo.h"
 #include "ui/sinapses/personalizar.h"
 
 #include <QObject>
@@ -72,11 +74,17 @@ public:
     void atualizar();
     // Builds the box and balloon again (the theme changed).
     void reconstruir();
+    // Places the pointer scope on `hospedeiro` (the whole page), so every living figure in it
+    // reads this mascot's pointer; the page itself until then.
+    void definirEscopo(QWidget* hospedeiro);
+    // The pointer holder every figure below the scope reads.
+    const std::shared_ptr<PortadorDoPonteiro>& portador() const { return _portador; }
 
     // The box ("sinapse-flutuante"), none while no mascot floats.
     QWidget* caixa() const { return _caixa; }
     QWidget* balao() const { return _balao; }
-    MascoteDaSinapse* figura() const { return _figura; }
+    MascoteVivoDaSinapse* vivo() const { return _vivo; }
+    MascoteDaSinapse* figura() const { return _vivo ? _vivo->figura() : nullptr; }
     QToolButton* fixar() const { return _fixar; }
     QPoint deslocamento() const { return _deslocamento; }
     // The pointer position last published (window coordinates), none once it left the window.
@@ -107,7 +115,9 @@ private:
     QPoint _deslocamento;
     QPointer<QWidget> _caixa;
     QPointer<QWidget> _balao;
-    QPointer<MascoteDaSinapse> _figura;
+    QPointer<MascoteVivoDaSinapse> _vivo;
+    std::shared_ptr<PortadorDoPonteiro> _portador;
+    QPointer<OlharDaSinapse> _escopo;
     QPointer<QToolButton> _fixar;
     std::optional<QPointF> _ponteiro;
     std::optional<QPointF> _pendente;

@@ -27,6 +27,7 @@
 #include "ui/sinapses/diario_e_resultados.h"
 #include "ui/sinapses/editar_rotina.h"
 #include "ui/sinapses/mascote_da_sinapse.h"
+#include "ui/sinapses/mascote_vivo.h"
 #include "ui/tarefas/objetivo_conversa.h"
 #include "ui/tarefas/tarefas_painel.h"
 
@@ -57,15 +58,15 @@ const QString kTag = u"[sinapses] "_s;
 // The large avatar: the figure in a soft circle of the companion's colour; a tap pets it.
 class AvatarDoPainel : public QWidget {
 public:
-    explicit AvatarDoPainel(const Zerudad& sinapse)
+    AvatarDoPainel(const Zerudad& sinapse, const ServicosDaPersonalizacao& servicos)
         : _cor(aparencia::corDaAparencia(sinapse.aparencia)), _motor(&VigiaDoHumor::compartilhado(sinapse)) {
         setObjectName(u"sinapse-avatar"_s);
         setFixedSize(116, 116);
         setCursor(Qt::PointingHandCursor);
-        auto* figura = new MascoteDaSinapse(sinapse.aparencia, HumorDaSinapse::neutro, 100, this);
+        // Living: its eyes follow the page's one pointer source.
+        auto* figura = new MascoteVivoDaSinapse(sinapse, 100, servicos, this);
         figura->setAttribute(Qt::WA_TransparentForMouseEvents);
         figura->move(8, 8);
-        figura->seguir(*_motor);
     }
 
 protected:
@@ -283,7 +284,7 @@ void PainelDaSinapse::_montar() {
     // An unknown companion (deleted, another account) leaves the panel empty.
     if (!sinapse) return;
     const tema::Cores& c = tema::atual().cores();
-    _coluna->addWidget(new AvatarDoPainel(*sinapse), 0, Qt::AlignHCenter);
+    _coluna->addWidget(new AvatarDoPainel(*sinapse, _servicos), 0, Qt::AlignHCenter);
     auto* balao = new BalaoDeAlertaDaSinapse(sinapse->id, _servicos);
     _coluna->addSpacing(4);
     _coluna->addWidget(balao, 0, Qt::AlignHCenter);
@@ -863,11 +864,10 @@ void DetalhesDaSinapse::_montar() {
         return;
     }
     setIcon({});
-    auto* figura = new MascoteDaSinapse(sinapse->aparencia, HumorDaSinapse::neutro, 28, this);
+    auto* figura = new MascoteVivoDaSinapse(*sinapse, 28, _servicos, this);
     figura->setAttribute(Qt::WA_TransparentForMouseEvents);
     figura->move(4, 4);
     figura->show();
-    figura->seguir(VigiaDoHumor::compartilhado(*sinapse));
 }
 
 QDialog* DetalhesDaSinapse::abrirPainel() {
@@ -877,6 +877,9 @@ QDialog* DetalhesDaSinapse::abrirPainel() {
     dialogo->setWindowTitle(idioma::t(u"Detalhes da Zerudad"_s));
     dialogo->setStyleSheet(u"QDialog#sinapse-painel-flutuante { background: %1; }"_s.arg(
         tema::css(tema::atual().cores().dialogo)));
+    // The panel's figures look where the page's figures look: the same pointer holder.
+    if (std::shared_ptr<PortadorDoPonteiro> portador = OlharDaSinapse::de(this))
+        new OlharDaSinapse(dialogo, std::move(portador));
     auto* fora = new QVBoxLayout(dialogo);
     fora->setContentsMargins(0, 0, 0, 0);
     auto* area = new QScrollArea;

@@ -16,7 +16,8 @@ void PedidoDeAbrirSinapse::pedir() {
 
 QCoro::Task<> abrirSinapse(SinapsesEstado& estado, QString sinapseId,
                            std::function<QCoro::Task<>(QString conversaId)> abrirConversa,
-                           PedidoDeAbrirSinapse& pedido) {
+                           PedidoDeAbrirSinapse& pedido,
+                           std::function<void(const QString& sinapseId)> mostrarPagina) {
     if (!estado.temConta()) co_return;
     if (!estado.carregado() || !estado.porId(sinapseId)) co_await estado.carregar();
     const std::optional<Zerudad> sinapse = estado.porId(sinapseId);
@@ -24,6 +25,7 @@ QCoro::Task<> abrirSinapse(SinapsesEstado& estado, QString sinapseId,
     const QString conversa = co_await estado.garantirConversa(*sinapse);
     if (abrirConversa) co_await abrirConversa(conversa);
     pedido.pedir();
+    if (mostrarPagina) mostrarPagina(sinapse->id);
 }
 
 } // namespace sinapse_page

@@ -35,10 +35,12 @@ private:
 // nobody signed in nothing; a companion not known yet loads the state first, and one the
 // account no longer has opens nothing. Its conversation is made sure of (its title and
 // instruction brought up to date), opened with `abrirConversa`, and one more request is
-// counted so the chat page shows it. Failures of the guarantee or of the opening reach the
-// caller.
+// counted so the chat page shows it; then `mostrarPagina` shows the companion's page (which
+// gives way to the conversation after its first frame). Failures of the guarantee or of the
+// opening reach the caller.
 QCoro::Task<> abrirSinapse(SinapsesEstado& estado, QString sinapseId,
                            std::function<QCoro::Task<>(QString conversaId)> abrirConversa,
-                           PedidoDeAbrirSinapse& pedido);
+                           PedidoDeAbrirSinapse& pedido,
+                           std::function<void(const QString& sinapseId)> mostrarPagina = {});
 
 } // namespace sinapse_page
