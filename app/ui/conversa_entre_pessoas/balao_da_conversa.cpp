@@ -13,7 +13,9 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QTextBlock>
 #include <QTextDocument>
+#include <QTextLayout>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
@@ -62,9 +64,15 @@ int larguraJusta(QLayoutItem* item, int largura, int altura) {
     if (auto* t = qobject_cast<TextoRico*>(w)) {
         const QTextDocument* d = t->disposicao() ? t->disposicao()->document() : nullptr;
         if (d && qFuzzyCompare(d->textWidth(), qreal(largura))) {
+            // Without a line broken for lack of room, the widest line's width is the answer;
+            // a text that wraps is searched for below that width (fewer words a line may keep
+            // as many lines).
+            bool quebrou = false;
+            for (QTextBlock b = d->begin(); b.isValid() && !quebrou; b = b.next())
+                quebrou = b.layout() && b.layout()->lineCount() > b.text().count(QChar::LineSeparator) + 1;
             const int justa = std::clamp(int(std::ceil(d->idealWidth())), 1, largura);
-            // The lines broken at the widest one's width are the same lines.
-            if (item->heightForWidth(justa) <= altura) return justa;
+            if (!quebrou && item->heightForWidth(justa) <= altura) return justa;
+            if (quebrou && item->heightForWidth(justa) <= altura) return larguraPorBusca(item, justa, altura);
         }
         return larguraPorBusca(item, largura, altura);
     }

@@ -122,6 +122,45 @@ TEST(BalaoDaConversa, NameLineTailAndAvatarOnlyAtTheHeadOfABlock) {
     }
 }
 
+TEST(BalaoDaConversa, APersonsTextIsAsNarrowAsItCanBeWithoutAnotherLine) {
+    const struct {
+        const char* nome;
+        QString texto;
+        bool enche = false;
+    } casos[] = {
+        {"one word", u"ok"_s},
+        {"one short line", u"Vi agora, obrigado!"_s},
+        {"lines of their own", u"Linha um\nLinha dois, a mais comprida\nTrês"_s},
+        {"a paragraph that wraps",
+         QString(u"Um parágrafo longo sobre a entrega das caixas na loja. "_s).repeated(5), true},
+        {"a link", u"Olha https://exemplo.com.br/pagina/12 depois"_s},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        EntradasDaConversa e;
+        auto* texto = new TextoDaConversa(c.texto);
+        e.corpo = texto;
+        BalaoDaConversa b(std::move(e));
+        b.resize(700, 300);
+        b.show();
+        girar();
+        const int largura = texto->width();
+        const int maxima = BalaoDaConversa::larguraMaxima(700, false) - 2 * 10;
+        ASSERT_GT(largura, 0);
+        EXPECT_LE(largura, maxima);
+        const int altura = texto->heightForWidth(maxima);
+        EXPECT_EQ(texto->heightForWidth(largura), altura) << "no line more than at the widest";
+        EXPECT_EQ(texto->height(), altura);
+        if (c.enche) {
+            // Wrapped anyway: it takes the widest the bubble may be.
+            EXPECT_GE(largura, maxima - 2 * BalaoDaConversa::kCauda);
+        } else if (largura - 2 >= texto->minimumSizeHint().width()) {
+            // Two pixels narrower, a line breaks (unless the text is at its least width).
+            EXPECT_GT(texto->heightForWidth(largura - 2), altura) << largura;
+        }
+    }
+}
+
 TEST(BalaoDaConversa, EachWidthIsMeasuredOnceUntilTheBodyChanges) {
     EntradasDaConversa e;
     auto* corpo = rotulo(u"Uma mensagem curta"_s);
