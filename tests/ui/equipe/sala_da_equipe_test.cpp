@@ -187,8 +187,12 @@ TEST_F(TelaDaSala, QueuedAttachmentsShowTheirChipsAndAMentionIsPickedFromTheSugg
     ate([&] { return tela->miniaturasDecodificadasParaTeste() == 2; });
     // A third picture: only it is decoded, the two queued before keep what they showed.
     aguardar(s.adicionarArquivo({QString(), QByteArray::fromBase64(pngBase64(QColor(0x0D9488)).toLatin1())}));
-    ate([&] { return faixa->findChildren<QLabel*>(u"equipe-anexo-miniatura"_s).size() == 2; });
+    ate([&] {
+        return tela->miniaturasDecodificadasParaTeste() == 3 &&
+               faixa->findChildren<QLabel*>(u"equipe-anexo-miniatura"_s).size() == 2;
+    });
     girar();
+    EXPECT_EQ(faixa->findChildren<QLabel*>(u"equipe-anexo-miniatura"_s).size(), 2);
     EXPECT_EQ(tela->miniaturasDecodificadasParaTeste(), 3);
     EXPECT_EQ(faixa->findChildren<QLabel*>(u"equipe-anexo-icone-imagem"_s).size(), 1);
     faixa->findChildren<QToolButton*>(u"equipe-anexo-tirar"_s).last()->click();
