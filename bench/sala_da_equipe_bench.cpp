@@ -4,22 +4,42 @@
 // - one new message at the end of the 2,000;
 // - scrolling from the newest message to the oldest at once, and one wheel step of 120 px;
 // - the visible list alone (the sort by order plus the placeholders), computed at every redraw.
-// Wall time per operation, in milliseconds.
+// A room of 10,000 messages of mixed length (short lines, paragraphs, links, replies,
+// reactions): the first apply and paint with the memory it adds, one wheel step, one new
+// message while reading far up followed by the jump to the newest, the page's apply alone and
+// the opening of the data panel (its media: every text's links). 1,000 such bubbles laid out
+// at one width, again at the same width and at another. Six attachments of about 4 MiB taken
+// in by the composer and sent: the longest time the interface thread is held at once, and
+// the thumbnails' decode.
+// Wall time per operation, in milliseconds (the stall in ms as well).
 
 #include "apoio/store_de_teste.h"
 #include "apoio/tarefa.h"
 #include "core/portas/conta_de_sync.h"
 #include "equipe/caixa_equipe.h"
+#include "equipe/chat_compartilhado.h"
+#include "equipe/equipe_estado.h"
 #include "equipe/sala_page.h"
+#include "medidas_do_processo.h"
+#include "medir_bloqueio.h"
 #include "ui/base/tema.h"
 #include "ui/conversa_entre_pessoas/conversa_entre_pessoas.h"
+#include "ui/equipe/balao_da_sala.h"
+#include "ui/equipe/painel_da_conversa.h"
 #include "ui/equipe/sala_da_equipe_tela.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QImage>
+#include <QImageReader>
+#include <QLayout>
+#include <QRandomGenerator>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
@@ -163,6 +183,308 @@ void BM_ListaVisivel2000(benchmark::State& st) {
         benchmark::DoNotOptimize(p.mensagensNaTela().size());
 }
 BENCHMARK(BM_ListaVisivel2000)->Unit(benchmark::kMillisecond);
+
+// ---- 10,000 messages of mixed length
+
+QString textoVariado(int i) {
+    switch (i % 7) {
+    case 0:
+        return u"ok"_s;
+    case 1:
+        return u"Vi agora, obrigado!"_s;
+    case 2:
+        return u"Mensagem número "_s + QString::number(i) + u" sobre a vitrine e as fotos da semana."_s;
+    case 3:
+        return u"Olha este link https://exemplo.com.br/pagina/"_s + QString::number(i) +
+               u" e depois me diz o que achou."_s;
+    case 4:
+        return QString(u"Um parágrafo mais longo, com detalhes da entrega, do horário e de quem "
+                       u"vai buscar as caixas na loja. "_s)
+            .repeated(4);
+    case 5:
+        return u"Linha um\nLinha dois\nLinha três"_s;
+    default:
+        return u"Combinado, amanhã às 10h. "_s + QString::number(i);
+    }
+}
+
+Json mensagemVariada(int i) {
+    Json m{{"id", json::js(u"m"_s + QString::number(i))},
+           {"ordem", i},
+           {"autor_id", json::js(i % 3 ? kBruno : kEu)},
+           {"autor_nome", i % 3 ? "Bruno" : "Ana"},
+           {"tipo", "texto"},
+           {"texto", json::js(textoVariado(i))},
+           {"criada_em", 1'700'000'000 + i * 400}};
+    if (i % 11 == 0 && i > 1) m["responde_a"] = json::js(u"m"_s + QString::number(i - 1));
+    if (i % 13 == 0) m["reacoes"] = Json{{"👍", Json::array({json::js(kBruno), json::js(kEu)})}};
+    return m;
+}
+
+Json respostaVariada(int n, qint64 seq) {
+    Json r = resposta(0, seq);
+    Json mensagens = Json::array();
+    for (int i = 1; i <= n; ++i)
+        mensagens.push_back(mensagemVariada(i));
+    r["mensagens"] = std::move(mensagens);
+    r["leituras"] = Json{{kBruno.toStdString(), {{"vista", n - 5}, {"entregue", n}}}};
+    return r;
+}
+
+void BM_PrimeiraPintura10000(benchmark::State& st) {
+    const Json r = respostaVariada(10'000, 1);
+    qint64 memoria = 0;
+    for (auto _ : st) {
+        auto tela = novaTela();
+        QCoreApplication::processEvents();
+        const qint64 antes = memoriaKiB("VmRSS");
+        QElapsedTimer t;
+        t.start();
+        tela->estado()._aplicar(r);
+        QCoreApplication::processEvents();
+        st.SetIterationTime(double(t.nsecsElapsed()) / 1e9);
+        memoria = memoriaKiB("VmRSS") - antes;
+        st.counters["linhas"] = tela->conversa()->linhasExistentes();
+    }
+    st.counters["MiB"] = double(memoria) / 1024;
+}
+BENCHMARK(BM_PrimeiraPintura10000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+
+void BM_PassoDeRolagem10000(benchmark::State& st) {
+    auto tela = novaTela();
+    tela->estado()._aplicar(respostaVariada(10'000, 1));
+    QCoreApplication::processEvents();
+    QScrollBar* barra = tela->conversa()->area()->verticalScrollBar();
+    double pior = 0;
+    for (auto _ : st) {
+        if (barra->value() < 120) barra->setValue(barra->maximum());
+        QCoreApplication::processEvents();
+        QElapsedTimer t;
+        t.start();
+        barra->setValue(barra->value() - 120);
+        QCoreApplication::processEvents();
+        tela->conversa()->repaint();
+        const double s = double(t.nsecsElapsed()) / 1e9;
+        pior = std::max(pior, s * 1e3);
+        st.SetIterationTime(s);
+    }
+    st.counters["pior_ms"] = pior;
+}
+BENCHMARK(BM_PassoDeRolagem10000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(300);
+
+void BM_UmaNovaEIrAoFim10000(benchmark::State& st) {
+    auto tela = novaTela();
+    tela->estado()._aplicar(respostaVariada(10'000, 1));
+    QCoreApplication::processEvents();
+    int n = 10'000;
+    for (auto _ : st) {
+        tela->conversa()->rolarPara(20'000);
+        QCoreApplication::processEvents();
+        ++n;
+        const Json nova{
+            {"sala", resposta(0, 0)["sala"]}, {"mensagens", Json::array({mensagemVariada(n)})}, {"seq", n}};
+        QElapsedTimer t;
+        t.start();
+        tela->estado()._aplicar(nova);
+        QCoreApplication::processEvents();
+        tela->conversa()->rolarPara(0);
+        QCoreApplication::processEvents();
+        st.SetIterationTime(double(t.nsecsElapsed()) / 1e9);
+    }
+}
+BENCHMARK(BM_UmaNovaEIrAoFim10000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
+
+void BM_AplicarNaPagina10000(benchmark::State& st) {
+    const Json r = respostaVariada(10'000, 1);
+    for (auto _ : st) {
+        SalaPage p(u"s1"_s, QString(), CaixaDaEquipe::instance());
+        QElapsedTimer t;
+        t.start();
+        p._aplicar(r);
+        benchmark::DoNotOptimize(p.mensagensNaTela().size());
+        st.SetIterationTime(double(t.nsecsElapsed()) / 1e9);
+    }
+}
+BENCHMARK(BM_AplicarNaPagina10000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+
+void BM_AbrirPainelDeDados10000(benchmark::State& st) {
+    SalaPage p(u"s1"_s, QString(), CaixaDaEquipe::instance());
+    p._aplicar(respostaVariada(10'000, 1));
+    for (auto _ : st) {
+        QElapsedTimer t;
+        t.start();
+        PainelDaConversa::Entradas e;
+        e.sala = p.sala();
+        e.midias = p.midias();
+        acoes_da_conversa::ServicosDasAcoes servicos{CaixaDaEquipe::instance(),
+                                                     ChatCompartilhado::instance(),
+                                                     [] { return EquipeEstado::instance().equipes(); },
+                                                     {},
+                                                     {}};
+        auto painel = std::make_unique<PainelDaConversa>(std::move(e), std::move(servicos));
+        painel->resize(340, 700);
+        painel->show();
+        QCoreApplication::processEvents();
+        st.SetIterationTime(double(t.nsecsElapsed()) / 1e9);
+        st.counters["links"] = p.midias().links.size();
+    }
+}
+BENCHMARK(BM_AbrirPainelDeDados10000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
+
+// ---- 1,000 bubbles laid out
+
+std::vector<std::unique_ptr<BalaoDaSala>> milBaloes() {
+    std::vector<std::unique_ptr<BalaoDaSala>> r;
+    r.reserve(1000);
+    for (int i = 1; i <= 1000; ++i) {
+        EntradasDaSala e;
+        e.mensagem.mapa = mensagemVariada(i);
+        e.minha = e.mensagem.autorId() == kEu;
+        e.grupo = true;
+        e.inicioDeBloco = i % 2 == 0;
+        e.meuId = kEu;
+        e.salaId = u"s1"_s;
+        if (i % 11 == 0) {
+            MensagemDaSala respondida;
+            respondida.mapa = mensagemVariada(i - 1);
+            e.respondida = respondida;
+        }
+        e.menuEm = [](QPoint) {};
+        r.push_back(std::make_unique<BalaoDaSala>(std::move(e)));
+        // As the timeline does, a few at a time between turns of the event loop: a thousand
+        // widgets' posted events left queued would cost more than the bubbles themselves.
+        QCoreApplication::sendPostedEvents();
+    }
+    return r;
+}
+
+int disporTodos(std::vector<std::unique_ptr<BalaoDaSala>>& baloes, int largura) {
+    int soma = 0;
+    for (auto& b : baloes) {
+        const int h = b->heightForWidth(largura);
+        b->resize(largura, h);
+        b->layout()->activate();
+        QCoreApplication::sendPostedEvents();
+        soma += h;
+    }
+    return soma;
+}
+
+void BM_ConstruirEDispor1000Baloes(benchmark::State& st) {
+    for (auto _ : st) {
+        QElapsedTimer t;
+        t.start();
+        auto baloes = milBaloes();
+        benchmark::DoNotOptimize(disporTodos(baloes, 700));
+        st.SetIterationTime(double(t.nsecsElapsed()) / 1e9);
+        st.PauseTiming();
+        baloes.clear();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        st.ResumeTiming();
+    }
+}
+BENCHMARK(BM_ConstruirEDispor1000Baloes)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+
+void BM_Dispor1000BaloesDeNovo(benchmark::State& st) {
+    auto baloes = milBaloes();
+    disporTodos(baloes, 700);
+    int largura = 700;
+    for (auto _ : st) {
+        // Even runs at the same width (kept), odd ones at another.
+        largura = st.range(0) ? (largura == 700 ? 560 : 700) : 700;
+        QElapsedTimer t;
+        t.start();
+        benchmark::DoNotOptimize(disporTodos(baloes, largura));
+        st.SetIterationTime(double(t.nsecsElapsed()) / 1e9);
+    }
+}
+BENCHMARK(BM_Dispor1000BaloesDeNovo)
+    ->ArgName("outra_largura")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(5);
+
+// ---- Six attachments of about 4 MiB
+
+// A noise picture as PNG just under the attachment ceiling (noise does not compress).
+QByteArray fotoDeQuase4MiB() {
+    int lado = 1180;
+    for (;;) {
+        QImage img(lado, lado, QImage::Format_RGB32);
+        auto* g = QRandomGenerator::global();
+        for (int y = 0; y < img.height(); ++y) {
+            auto* linha = reinterpret_cast<quint32*>(img.scanLine(y));
+            for (int x = 0; x < img.width(); ++x)
+                linha[x] = g->generate();
+        }
+        QByteArray png;
+        QBuffer b(&png);
+        b.open(QIODevice::WriteOnly);
+        img.save(&b, "PNG");
+        if (png.size() <= sala_page::kMaiorAnexo) return png;
+        lado -= 20;
+    }
+}
+
+void BM_SeisAnexosDe4MiB(benchmark::State& st) {
+    QTemporaryDir pasta;
+    const QByteArray png = fotoDeQuase4MiB();
+    QList<ArquivoParaAnexar> arquivos;
+    for (int i = 0; i < 6; ++i) {
+        const QString caminho = pasta.filePath(u"foto-%1.png"_s.arg(i));
+        QFile f(caminho);
+        f.open(QIODevice::WriteOnly);
+        f.write(png);
+        arquivos << ArquivoParaAnexar{caminho, std::nullopt};
+    }
+    double pior = 0;
+    for (auto _ : st) {
+        auto tela = novaTela();
+        tela->estado()._aplicar(resposta(20, 1));
+        QCoreApplication::processEvents();
+        bool recebidos = false;
+        QElapsedTimer t;
+        t.start();
+        auto receber = [&]() -> QCoro::Task<> {
+            co_await tela->estado().receberArquivos(arquivos);
+            recebidos = true;
+        };
+        auto tarefa = receber();
+        const double parada = maiorParadaMs([&] { return recebidos; });
+        // The send: the body is built and handed to the request (this bench has no account
+        // server, so the request itself ends at once).
+        bool enviado = false;
+        auto enviar = [&]() -> QCoro::Task<> {
+            co_await tela->estado().enviar(u"Fotos"_s);
+            enviado = true;
+        };
+        auto envio = enviar();
+        const double paradaDoEnvio = maiorParadaMs([&] { return enviado; });
+        st.SetIterationTime(double(t.nsecsElapsed()) / 1e9);
+        pior = std::max({pior, parada, paradaDoEnvio});
+        st.counters["parada_ao_receber_ms"] = parada;
+        st.counters["parada_ao_enviar_ms"] = paradaDoEnvio;
+        st.counters["MiB_cada"] = double(png.size()) / (1 << 20);
+    }
+    st.counters["pior_parada_ms"] = pior;
+}
+BENCHMARK(BM_SeisAnexosDe4MiB)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+
+void BM_MiniaturaDe4MiB(benchmark::State& st) {
+    const QByteArray png = fotoDeQuase4MiB();
+    const QString base64 = QString::fromLatin1(png.toBase64());
+    for (auto _ : st) {
+        QByteArray bytes = QByteArray::fromBase64(base64.toLatin1());
+        QBuffer buffer(&bytes);
+        QImageReader leitor(&buffer);
+        const QSize original = leitor.size();
+        leitor.setScaledSize(QSize(112, std::max(1, original.height() * 112 / original.width())));
+        benchmark::DoNotOptimize(leitor.read());
+    }
+}
+BENCHMARK(BM_MiniaturaDe4MiB)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 } // namespace
 

@@ -23,6 +23,7 @@
 #include <QCoro/QCoroSignal>
 #include <QPointer>
 #include <QScopeGuard>
+#include <QSet>
 #include <algorithm>
 #include <cmath>
 
@@ -139,19 +140,40 @@ const QRegularExpression& MidiasDaConversa::_link() {
     return padrao;
 }
 
-MidiasDaConversa MidiasDaConversa::de(const QList<std::pair<QList<Json>, QString>>& itens) {
+QStringList MidiasDaConversa::linksDe(const QString& texto) {
     static const QRegularExpression pontuacaoFinal(uR"([.,;:!?]+$)"_s);
+    QStringList r;
+    // Most texts hold no address: the pattern is not run over them.
+    if (!texto.contains(u"http")) return r;
+    auto achados = _link().globalMatch(texto);
+    while (achados.hasNext()) {
+        QString link = achados.next().captured(0);
+        link.remove(pontuacaoFinal);
+        if (!link.isEmpty()) r << link;
+    }
+    return r;
+}
+
+MidiasDaConversa MidiasDaConversa::de(const QList<std::pair<QList<Json>, QString>>& itens) {
+    QList<std::pair<QList<Json>, QStringList>> comLinks;
+    comLinks.reserve(itens.size());
+    for (const auto& [anexos, texto] : itens)
+        comLinks.append({anexos, linksDe(texto)});
+    return deLinks(comLinks);
+}
+
+MidiasDaConversa MidiasDaConversa::deLinks(const QList<std::pair<QList<Json>, QStringList>>& itens) {
     MidiasDaConversa r;
+    QSet<QString> vistos;
     for (qsizetype i = itens.size() - 1; i >= 0; --i) {
-        const auto& [anexos, texto] = itens[i];
+        const auto& [anexos, links] = itens[i];
         for (const Json& a : anexos)
             (textoDe(a, "tipo").startsWith(u"image/") ? r.imagens : r.arquivos) << a;
-        auto achados = _link().globalMatch(texto);
-        while (achados.hasNext()) {
-            QString link = achados.next().captured(0);
-            link.remove(pontuacaoFinal);
-            if (!link.isEmpty() && !r.links.contains(link)) r.links << link;
-        }
+        for (const QString& link : links)
+            if (!vistos.contains(link)) {
+                vistos.insert(link);
+                r.links << link;
+            }
     }
     return r;
 }
@@ -363,6 +385,7 @@ void SalaPage::_aplicar(const Json& resposta) {
         for (const Json& x : *r)
             _recursos << json::formaDeTexto(x);
     if (verdadeiro(resposta, "completo")) _mensagens.clear();
+    if (verdadeiro(resposta, "completo") || !lista.isEmpty()) _midias.reset();
     for (const Json& x : std::as_const(lista)) {
         MensagemDaSala m{x};
         const QString id = m.id();
@@ -480,16 +503,34 @@ QList<MensagemDaSala> SalaPage::mensagensNaTela() const {
 }
 
 MidiasDaConversa SalaPage::midias() const {
-    QList<MensagemDaSala> lista;
+    if (_midias) return *_midias;
+    struct Item {
+        qint64 ordem;
+        const MensagemDaSala* m;
+    };
+    std::vector<Item> lista;
+    lista.reserve(size_t(_mensagens.size()));
     for (const MensagemDaSala& m : _mensagens)
-        if (!m.apagada() && m.estado() != u"na_fila") lista << m;
+        if (!m.apagada() && m.estado() != u"na_fila") lista.push_back({m.ordem(), &m});
     std::stable_sort(lista.begin(), lista.end(),
-                     [](const MensagemDaSala& a, const MensagemDaSala& b) { return a.ordem() < b.ordem(); });
-    QList<std::pair<QList<Json>, QString>> itens;
-    itens.reserve(lista.size());
-    for (const MensagemDaSala& m : std::as_const(lista))
-        itens.append({m.anexos(), m.texto()});
-    return MidiasDaConversa::de(itens);
+                     [](const Item& a, const Item& b) { return a.ordem < b.ordem; });
+    QHash<QString, std::pair<QString, QStringList>> links;
+    links.reserve(qsizetype(lista.size()));
+    QList<std::pair<QList<Json>, QStringList>> itens;
+    itens.reserve(qsizetype(lista.size()));
+    for (const Item& i : lista) {
+        const QString id = i.m->id();
+        QString texto = i.m->texto();
+        const auto antes = _linksPorMensagem.constFind(id);
+        QStringList daMensagem = antes != _linksPorMensagem.cend() && antes->first == texto
+                                     ? antes->second
+                                     : MidiasDaConversa::linksDe(texto);
+        itens.append({i.m->anexos(), daMensagem});
+        links.insert(id, {std::move(texto), std::move(daMensagem)});
+    }
+    _linksPorMensagem = std::move(links);
+    _midias = MidiasDaConversa::deLinks(itens);
+    return *_midias;
 }
 
 QCoro::Task<std::optional<Json>> SalaPage::_recarregarSala() {

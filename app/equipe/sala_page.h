@@ -102,8 +102,12 @@ struct MidiasDaConversa {
     int total() const { return int(imagens.size() + arquivos.size() + links.size()); }
     // The http(s) address pattern of the texts.
     static const QRegularExpression& _link();
+    // The links of one text in their order, trailing punctuation cut, repeats kept.
+    static QStringList linksDe(const QString& texto);
     // (attachments, text) pairs, oldest first.
     static MidiasDaConversa de(const QList<std::pair<QList<Json>, QString>>& itens);
+    // (attachments, the text's links) pairs, oldest first.
+    static MidiasDaConversa deLinks(const QList<std::pair<QList<Json>, QStringList>>& itens);
 };
 
 class SalaPage : public QObject {
@@ -314,6 +318,10 @@ private:
     std::optional<QString> _primeiraNaoLida;
     qint64 _ultimaVista = 0;
     QHash<QString, MensagemDaSala> _mensagens;
+    // The media, worked out when asked after the messages changed; each text's links by the
+    // message id with the text they came from, so an answer costs the regex of its own texts.
+    mutable std::optional<MidiasDaConversa> _midias;
+    mutable QHash<QString, std::pair<QString, QStringList>> _linksPorMensagem;
     QMap<QString, MensagemDaSala> _pendentes; // by client id
     QMap<QString, Json> _leituras;
     QList<Json> _presenca;

@@ -280,6 +280,70 @@ TEST_F(PaginaDaSala, AnswersMergeByIdAndAWholeHistoryReplacesTheRoom) {
     EXPECT_EQ(p.sala(), Json::object());
 }
 
+TEST_F(PaginaDaSala, TheMediaFollowEveryAnswerThatChangesTheMessages) {
+    entrar(kAna);
+    SalaPage p(geral, aurora, caixa());
+    p.abrir();
+    const Json sala{{"tipo", "canal"}};
+    const auto msg = [](const char* id, int ordem, const char* texto, Json extra = Json::object()) {
+        Json m{{"id", id}, {"ordem", ordem}, {"texto", texto}};
+        m.update(extra);
+        return m;
+    };
+    const Json png{{"tipo", "image/png"}, {"nome", "a.png"}};
+    // Each answer in turn, with the media the page then gives (asked after every answer, so a
+    // result kept from the answer before shows as a stale one).
+    const struct {
+        const char* nome;
+        Json mensagens;
+        bool completo;
+        QStringList links;
+        int imagens;
+    } passos[] = {
+        {"first history",
+         Json::array({msg("1", 1, "veja https://a.example/1"), msg("2", 2, "nada")}),
+         true,
+         {u"https://a.example/1"_s},
+         0},
+        {"a new message with a link and a photo",
+         Json::array({msg("3", 3, "e https://b.example/2", Json{{"anexos", Json::array({png})}})}),
+         false,
+         {u"https://b.example/2"_s, u"https://a.example/1"_s},
+         1},
+        {"nothing new", Json::array(), false, {u"https://b.example/2"_s, u"https://a.example/1"_s}, 1},
+        {"an edited text takes its new link",
+         Json::array({msg("1", 1, "trocado https://c.example/3")}),
+         false,
+         {u"https://b.example/2"_s, u"https://c.example/3"_s},
+         1},
+        {"a text that lost its link",
+         Json::array({msg("3", 3, "sem link", Json{{"anexos", Json::array({png})}})}),
+         false,
+         {u"https://c.example/3"_s},
+         1},
+        {"an older message repeats a newer link",
+         Json::array({msg("0", 0, "antes https://c.example/3")}),
+         false,
+         {u"https://c.example/3"_s},
+         1},
+        {"a whole history replaces it all",
+         Json::array({msg("9", 9, "só https://d.example/4")}),
+         true,
+         {u"https://d.example/4"_s},
+         0},
+    };
+    for (const auto& passo : passos) {
+        SCOPED_TRACE(passo.nome);
+        Json r{{"sala", sala}, {"mensagens", passo.mensagens}};
+        if (passo.completo) r["completo"] = true;
+        p._aplicar(r);
+        const MidiasDaConversa m = p.midias();
+        EXPECT_EQ(m.links, passo.links);
+        EXPECT_EQ(m.imagens.size(), passo.imagens);
+        EXPECT_EQ(p.midias().links, passo.links) << "asked again, the same";
+    }
+}
+
 TEST_F(PaginaDaSala, TypingFlagsClearAfterTheirTimeClampedToSixSeconds) {
     entrar(kAna);
     const struct {

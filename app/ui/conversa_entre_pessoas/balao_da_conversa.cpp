@@ -4,15 +4,21 @@
 #include "ui/base/tema.h"
 #include "ui/conversa_entre_pessoas/conversa_entre_pessoas.h"
 #include "ui/mensagem/ferramentas_ao_passar.h"
+#include "ui/mensagem/texto_rico.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QContextMenuEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextLayout>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <cmath>
 
 using namespace Qt::StringLiterals;
 
@@ -46,15 +52,55 @@ int LayoutCorpoComHora::count() const {
 }
 
 namespace {
-// The size a child takes within `largura`: a text that wraps is as narrow as it can be
-// without taking another line (so a bubble is only as wide as its content needs).
-QSize medidaDe(QLayoutItem* item, int largura) {
-    if (!item) return {};
-    const int teto = std::min(largura, 4096);
-    if (!item->hasHeightForWidth()) return item->sizeHint().boundedTo(QSize(teto, QWIDGETSIZE_MAX));
-    const int altura = item->heightForWidth(teto);
-    int baixo = std::min(std::max(item->minimumSize().width(), 1), teto);
-    int alto = teto;
+
+int larguraPorBusca(QLayoutItem* item, int largura, int altura);
+
+// The narrowest width at which `item`, `altura` high at `largura`, keeps that height. A rich
+// text answers from its widest line as laid out at `largura` (one layout, where a search lays
+// it out at a dozen widths); a column of children is as wide as its widest child needs; any
+// other item is searched for.
+int larguraJusta(QLayoutItem* item, int largura, int altura) {
+    QWidget* w = item->widget();
+    if (auto* t = qobject_cast<TextoRico*>(w)) {
+        const QTextDocument* d = t->disposicao() ? t->disposicao()->document() : nullptr;
+        if (d && qFuzzyCompare(d->textWidth(), qreal(largura))) {
+            // Without a line broken for lack of room, the widest line's width is the answer;
+            // a text that wraps is searched for below that width (fewer words a line may keep
+            // as many lines).
+            bool quebrou = false;
+            for (QTextBlock b = d->begin(); b.isValid() && !quebrou; b = b.next())
+                quebrou = b.layout() && b.layout()->lineCount() > b.text().count(QChar::LineSeparator) + 1;
+            const int justa = std::clamp(int(std::ceil(d->idealWidth())), 1, largura);
+            if (!quebrou && item->heightForWidth(justa) <= altura) return justa;
+            if (quebrou && item->heightForWidth(justa) <= altura) return larguraPorBusca(item, justa, altura);
+        }
+        return larguraPorBusca(item, largura, altura);
+    }
+    auto* coluna = qobject_cast<QBoxLayout*>(w ? w->layout() : item->layout());
+    if (!coluna || coluna->direction() != QBoxLayout::TopToBottom)
+        return larguraPorBusca(item, largura, altura);
+    const QMargins m = coluna->contentsMargins();
+    const int dentro = largura - m.left() - m.right();
+    if (dentro <= 0) return larguraPorBusca(item, largura, altura);
+    int justa = 1;
+    for (int i = 0; i < coluna->count(); ++i) {
+        QLayoutItem* filho = coluna->itemAt(i);
+        if (!filho || filho->isEmpty()) continue;
+        if (filho->hasHeightForWidth())
+            justa = std::max(justa, larguraJusta(filho, dentro, filho->heightForWidth(dentro)));
+        else
+            justa = std::max(justa, std::min(filho->sizeHint().width(), dentro));
+        justa = std::max(justa, std::min(filho->minimumSize().width(), dentro));
+    }
+    justa = std::min(largura, justa + m.left() + m.right());
+    if (item->heightForWidth(justa) <= altura) return justa;
+    return larguraPorBusca(item, largura, altura);
+}
+
+// The same by halving: the height only grows as the width shrinks.
+int larguraPorBusca(QLayoutItem* item, int largura, int altura) {
+    int baixo = std::min(std::max(item->minimumSize().width(), 1), largura);
+    int alto = largura;
     while (baixo < alto) {
         const int meio = (baixo + alto) / 2;
         if (item->heightForWidth(meio) <= altura)
@@ -62,16 +108,36 @@ QSize medidaDe(QLayoutItem* item, int largura) {
         else
             baixo = meio + 1;
     }
-    return QSize(alto, altura);
+    return alto;
+}
+
+// The size a child takes within `largura`: a text that wraps is as narrow as it can be
+// without taking another line (so a bubble is only as wide as its content needs).
+QSize medidaDe(QLayoutItem* item, int largura) {
+    if (!item) return {};
+    const int teto = std::min(largura, 4096);
+    if (!item->hasHeightForWidth()) return item->sizeHint().boundedTo(QSize(teto, QWIDGETSIZE_MAX));
+    const int altura = item->heightForWidth(teto);
+    return QSize(larguraJusta(item, teto, altura), altura);
 }
 } // namespace
 
 QSize LayoutCorpoComHora::_medir(int largura) const {
+    if (const auto guardada = _medidas.constFind(largura); guardada != _medidas.cend()) return *guardada;
     const QSize corpo = medidaDe(itemAt(0), largura);
     const QSize hora = medidaDe(itemAt(1), largura);
-    return conversa_entre_pessoas::disporCorpoComHora(corpo, hora, QSize(0, 0),
-                                                      QSize(largura, QWIDGETSIZE_MAX))
-        .tamanho;
+    const QSize r =
+        conversa_entre_pessoas::disporCorpoComHora(corpo, hora, QSize(0, 0), QSize(largura, QWIDGETSIZE_MAX))
+            .tamanho;
+    ++_medidasFeitas;
+    _medidas.insert(largura, r);
+    return r;
+}
+
+void LayoutCorpoComHora::invalidate() {
+    // A child changed (a picture arrived, a text was set): its sizes are asked again.
+    _medidas.clear();
+    QLayout::invalidate();
 }
 
 QSize LayoutCorpoComHora::sizeHint() const {
@@ -194,7 +260,10 @@ BalaoDaConversa::BalaoDaConversa(EntradasDaConversa e, QWidget* pai) : QWidget(p
     connect(_pressao, &relogio::Temporizador::disparou, this, &BalaoDaConversa::abrirAcoes);
 
     QWidget* mostrado = bolha;
-    if (_e.ferramentas) mostrado = new FerramentasAoPassar(bolha, _e.ferramentas);
+    if (_e.ferramentas)
+        mostrado = new FerramentasAoPassar(bolha, _e.ferramentas);
+    else if (_e.criarFerramentas)
+        mostrado = new FerramentasAoPassar(bolha, _e.criarFerramentas);
     auto* coluna = new QVBoxLayout;
     coluna->setContentsMargins(0, 0, 0, 0);
     coluna->setSpacing(2);

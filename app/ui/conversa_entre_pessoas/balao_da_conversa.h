@@ -5,6 +5,7 @@
 // line under the body, the avatar column and the gestures that open the message's actions.
 // The caller builds the body, the time line, the hover tools and the view under the bubble.
 
+#include <QHash>
 #include <QLayout>
 #include <QPoint>
 #include <QPointer>
@@ -24,6 +25,8 @@ struct EntradasDaConversa {
     QWidget* avatar = nullptr;
     QWidget* hora = nullptr;
     QWidget* ferramentas = nullptr;
+    // The hover tools built when the pointer first comes (instead of `ferramentas`).
+    std::function<QWidget*()> criarFerramentas;
     QWidget* embaixo = nullptr;
     std::function<void()> abrirAcoes;
     // When given, the actions open at the point last pressed inside the bubble.
@@ -48,10 +51,18 @@ public:
     void setGeometry(const QRect& r) override;
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int largura) const override;
+    void invalidate() override;
+    // How many widths were measured since the content last changed (each measure lays the
+    // body's text out several times).
+    int medidasParaTeste() const { return _medidasFeitas; }
 
 private:
     QSize _medir(int largura) const;
     QList<QLayoutItem*> _itens;
+    // The size at each width asked since the content last changed: a layout pass asks the
+    // same width several times, and a row is measured again at the width it was built for.
+    mutable QHash<int, QSize> _medidas;
+    mutable int _medidasFeitas = 0;
 };
 
 namespace relogio {

@@ -44,6 +44,61 @@ QLabel* rotulo(const QString& texto, tema::Papel papel, const QColor& cor, QWidg
     return l;
 }
 
+// The quoted message's box: a faint primary wash and a 3 px bar at its left, painted (a style
+// sheet per bubble is parsed again for each one).
+class CaixaDaCitacao : public QFrame {
+public:
+    explicit CaixaDaCitacao(QWidget* pai) : QFrame(pai) {}
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        const tema::Cores& c = tema::atual().cores();
+        QColor fundo = c.primaria;
+        fundo.setAlphaF(0.06f);
+        QPainter p(this);
+        p.fillRect(rect(), fundo);
+        p.fillRect(QRect(0, 0, 3, height()), c.primaria);
+    }
+};
+
+// A reaction's chip: a pill 10 round with a 1 px outline, the person's own in the secondary
+// container colour, painted for the same reason.
+class ChipDeReacao : public QPushButton {
+public:
+    ChipDeReacao(const QString& texto, bool minha, QWidget* pai) : QPushButton(texto, pai), _minha(minha) {
+        QFont f = font();
+        f.setPixelSize(11);
+        setFont(f);
+        setCursor(Qt::PointingHandCursor);
+    }
+    QSize sizeHint() const override {
+        const QFontMetrics fm(font());
+        // The text, 2 by 8 of padding and the 1 px outline.
+        return {fm.horizontalAdvance(QString(text()).replace(u"&&"_s, u"&"_s)) + 2 * 8 + 2,
+                fm.height() + 2 * 2 + 2};
+    }
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        const tema::Cores& c = tema::atual().cores();
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+        QColor fundo = _minha ? c.containerSecundario : c.superficie;
+        if (isDown()) fundo = fundo.darker(108);
+        p.setPen(QPen(c.contornoVariante, 1));
+        p.setBrush(fundo);
+        p.drawRoundedRect(r, 10, 10);
+        p.setPen(c.naSuperficie);
+        p.setFont(font());
+        p.drawText(rect(), Qt::AlignCenter | Qt::TextShowMnemonic, text());
+    }
+
+private:
+    bool _minha;
+};
+
 QString iconeDoTipo(TipoDeMidia tipo) {
     switch (tipo) {
     case TipoDeMidia::imagem:
@@ -273,7 +328,11 @@ BalaoDaSala::BalaoDaSala(EntradasDaSala e, QWidget* pai) : QWidget(pai), _e(std:
     b.autorId = autorId;
     if (!_e.minha && (ia || _e.grupo)) {
         QWidget* avatar = nullptr;
-        if (ia) {
+        if (!_e.inicioDeBloco) {
+            // Inside a block the column stays, empty: no photo is made that is never drawn.
+            avatar = new QWidget;
+            avatar->setFixedSize(28, 28);
+        } else if (ia) {
             avatar = new AvatarDaIa(28);
         } else {
             FotoDaPessoa::Dados d;
@@ -283,7 +342,7 @@ BalaoDaSala::BalaoDaSala(EntradasDaSala e, QWidget* pai) : QWidget(pai), _e(std:
             d.tamanho = 28;
             avatar = new FotoDaPessoa(std::move(d));
         }
-        avatar->setObjectName(u"equipe-foto-"_s + m.id());
+        if (_e.inicioDeBloco) avatar->setObjectName(u"equipe-foto-"_s + m.id());
         b.avatar = avatar;
     }
     // The time line: the short time and, for own messages, the tick.
@@ -302,35 +361,37 @@ BalaoDaSala::BalaoDaSala(EntradasDaSala e, QWidget* pai) : QWidget(pai), _e(std:
     b.hora = hora;
     b.embaixo = _reacoes();
     if (!m.local() && !m.apagada()) {
-        auto* mais = new QToolButton;
-        mais->setObjectName(u"equipe-mensagem-menu-"_s + m.id());
-        mais->setToolTip(idioma::t(u"Mais"_s));
-        mais->setIcon(recursos::iconeDaInterface(u"chevronBaixo"_s, c.naSuperficie));
-        mais->setIconSize(QSize(18, 18));
-        mais->setAutoRaise(true);
-        QPointer<QToolButton> pm(mais);
-        const auto menuEm = _e.menuEm;
-        const auto abrirAcoes = _e.abrirAcoes;
-        connect(mais, &QToolButton::clicked, mais, [pm, menuEm, abrirAcoes] {
-            if (menuEm && pm && pm->window())
-                menuEm(pm->parentWidget()->mapToGlobal(pm->parentWidget()->rect().topRight()));
-            else if (abrirAcoes)
-                abrirAcoes();
-        });
-        const auto reagir = _e.reagir;
-        const auto painel = _e.painelDeEmoji;
-        auto* barra = new BarraReacoesMensagens(
-            [reagir](QString emoji) {
-                if (reagir) reagir(emoji);
-            },
-            nullptr, mais);
-        QPointer<BarraReacoesMensagens> pb(barra);
-        QObject::disconnect(barra->findChild<QToolButton*>(u"reacao-painel"_s), nullptr, nullptr, nullptr);
-        connect(barra->findChild<QToolButton*>(u"reacao-painel"_s), &QToolButton::clicked, barra,
-                [pb, painel] {
-                    if (painel && pb) painel(pb);
-                });
-        b.ferramentas = barra;
+        // Built when the pointer first rests on the bubble: most bubbles of a room never show it.
+        b.criarFerramentas = [id = m.id(), menuEm = _e.menuEm, abrirAcoes = _e.abrirAcoes, reagir = _e.reagir,
+                              painel = _e.painelDeEmoji]() -> QWidget* {
+            const tema::Cores& c = tema::atual().cores();
+            auto* mais = new QToolButton;
+            mais->setObjectName(u"equipe-mensagem-menu-"_s + id);
+            mais->setToolTip(idioma::t(u"Mais"_s));
+            mais->setIcon(recursos::iconeDaInterface(u"chevronBaixo"_s, c.naSuperficie));
+            mais->setIconSize(QSize(18, 18));
+            mais->setAutoRaise(true);
+            QPointer<QToolButton> pm(mais);
+            QObject::connect(mais, &QToolButton::clicked, mais, [pm, menuEm, abrirAcoes] {
+                if (menuEm && pm && pm->window())
+                    menuEm(pm->parentWidget()->mapToGlobal(pm->parentWidget()->rect().topRight()));
+                else if (abrirAcoes)
+                    abrirAcoes();
+            });
+            auto* barra = new BarraReacoesMensagens(
+                [reagir](QString emoji) {
+                    if (reagir) reagir(emoji);
+                },
+                nullptr, mais);
+            QPointer<BarraReacoesMensagens> pb(barra);
+            QObject::disconnect(barra->findChild<QToolButton*>(u"reacao-painel"_s), nullptr, nullptr,
+                                nullptr);
+            QObject::connect(barra->findChild<QToolButton*>(u"reacao-painel"_s), &QToolButton::clicked, barra,
+                             [pb, painel] {
+                                 if (painel && pb) painel(pb);
+                             });
+            return barra;
+        };
     }
     if (!m.local()) {
         b.abrirAcoes = _e.abrirAcoes;
@@ -379,12 +440,8 @@ QWidget* BalaoDaSala::_corpo() {
     }
     if (_e.respondida) {
         const MensagemDaSala& r = *_e.respondida;
-        auto* citacao = new QFrame(corpo);
+        auto* citacao = new CaixaDaCitacao(corpo);
         citacao->setObjectName(u"equipe-msg-citacao"_s);
-        QColor fundo = c.primaria;
-        fundo.setAlphaF(0.06f);
-        citacao->setStyleSheet(u"#equipe-msg-citacao { background: %1; border-left: 3px solid %2; }"_s.arg(
-            fundo.name(QColor::HexArgb), c.primaria.name(QColor::HexArgb)));
         auto* cl = new QVBoxLayout(citacao);
         cl->setContentsMargins(8, 4, 8, 4);
         cl->setSpacing(0);
@@ -457,7 +514,6 @@ QWidget* BalaoDaSala::_reacoes() {
     const MensagemDaSala& m = _e.mensagem;
     const Json* reacoes = json::campo(m.mapa, "reacoes");
     if (m.apagada() || !reacoes || !reacoes->is_object() || reacoes->empty()) return nullptr;
-    const tema::Cores& c = tema::atual().cores();
     auto* caixa = new QWidget;
     caixa->setObjectName(u"equipe-reacoes"_s);
     auto* l = new QHBoxLayout(caixa);
@@ -473,16 +529,9 @@ QWidget* BalaoDaSala::_reacoes() {
                 minha = minha || json::formaDeTexto(quem) == _e.meuId;
             }
         auto* chip =
-            new QPushButton(QString(emoji + u' ' + QString::number(n)).replace(u'&', u"&&"_s), caixa);
+            new ChipDeReacao(QString(emoji + u' ' + QString::number(n)).replace(u'&', u"&&"_s), minha, caixa);
         chip->setObjectName(u"equipe-reacao-"_s + m.id() + u'-' + emoji);
         chip->setProperty("minha", minha);
-        QFont f = chip->font();
-        f.setPixelSize(11);
-        chip->setFont(f);
-        chip->setStyleSheet(
-            u"QPushButton { background: %1; border: 1px solid %2; border-radius: 10px; padding: 2px 8px; }"_s
-                .arg((minha ? c.containerSecundario : c.superficie).name(QColor::HexArgb),
-                     c.contornoVariante.name(QColor::HexArgb)));
         const auto reagir = _e.reagir;
         connect(chip, &QPushButton::clicked, chip, [reagir, emoji] {
             if (reagir) reagir(emoji);

@@ -1,6 +1,7 @@
 #include "ui/equipe/sala_da_equipe_tela.h"
 
 #include "core/base/assincrono.h"
+#include "core/nucleo/trabalho.h"
 #include "core/texto/idioma.h"
 #include "equipe/caixa_equipe.h"
 #include "equipe/sala_page.h"
@@ -55,6 +56,33 @@ QLabel* rotulo(const QString& nome, QWidget* pai, bool quebra = true) {
 QString textoDe(const Json& mapa, const char* chave) {
     const Json* v = mapa.is_object() ? json::campo(mapa, chave) : nullptr;
     return v && !v->is_null() ? json::formaDeTexto(*v) : QString();
+}
+
+// One queued attachment told from another without reading its 5 MB of Base64 as text: its
+// name, the length of its Base64 and the Base64's two ends.
+QString chaveDaMiniatura(const Json& anexo) {
+    const Json* b = json::campo(anexo, "base64");
+    const std::string vazio;
+    const std::string& base64 = b && b->is_string() ? b->get_ref<const std::string&>() : vazio;
+    const size_t ponta = std::min<size_t>(base64.size(), 48);
+    return textoDe(anexo, "nome") + u'|' + QString::number(qint64(base64.size())) + u'|' +
+           QString::fromLatin1(base64.data(), qsizetype(ponta)) +
+           QString::fromLatin1(base64.data() + base64.size() - ponta, qsizetype(ponta));
+}
+
+// The 28 px square a queued picture shows, decoded at 112 px wide (never at full size); null
+// when the bytes do not draw. Runs off the interface thread.
+QImage miniaturaDoAnexo(const std::string& base64) {
+    QByteArray bytes =
+        QByteArray::fromBase64(QByteArray::fromRawData(base64.data(), qsizetype(base64.size())));
+    QBuffer buffer(&bytes);
+    QImageReader leitor(&buffer);
+    const QSize original = leitor.size();
+    if (original.isValid() && original.width() > 0)
+        leitor.setScaledSize(QSize(112, std::max(1, original.height() * 112 / original.width())));
+    QImage imagem;
+    if (!leitor.read(&imagem) || imagem.isNull()) return {};
+    return imagem.scaled(28, 28, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation).copy(0, 0, 28, 28);
 }
 
 // One line that takes the width its layout gives and is cut there with an ellipsis.
@@ -549,8 +577,14 @@ void SalaDaEquipeTela::_redesenharFaixas() {
     const QList<Json>& fila = s.anexosNaFila();
     _faixaDeAnexos->setVisible(!fila.isEmpty());
     QString assinatura;
-    for (const Json& a : fila)
-        assinatura += textoDe(a, "nome") + u'|' + QString::number(textoDe(a, "base64").size()) + u';';
+    QStringList chaves;
+    for (const Json& a : fila) {
+        chaves << chaveDaMiniatura(a);
+        assinatura += chaves.last() + u'|' + QString::number(_miniaturas.contains(chaves.last())) + u';';
+    }
+    // Thumbnails of attachments no longer queued are let go.
+    for (auto it = _miniaturas.begin(); it != _miniaturas.end();)
+        it = chaves.contains(it.key()) ? std::next(it) : _miniaturas.erase(it);
     if (assinatura == _assinaturaDosChips) return;
     _assinaturaDosChips = assinatura;
     while (QLayoutItem* item = _chips->takeAt(0)) {
@@ -568,23 +602,18 @@ void SalaDaEquipeTela::_redesenharFaixas() {
         linha->setContentsMargins(6, 2, 2, 2);
         linha->setSpacing(6);
         QLabel* avatar = nullptr;
-        if (textoDe(a, "tipo").startsWith(u"image/")) {
-            // Decoded at 112 px wide, never at full size.
-            QImage imagem;
-            QImageReader leitor;
-            QByteArray bytes = QByteArray::fromBase64(textoDe(a, "base64").toLatin1());
-            QBuffer buffer(&bytes);
-            leitor.setDevice(&buffer);
-            const QSize original = leitor.size();
-            if (original.isValid() && original.width() > 0)
-                leitor.setScaledSize(QSize(112, std::max(1, original.height() * 112 / original.width())));
-            if (leitor.read(&imagem) && !imagem.isNull()) {
+        const auto miniatura = _miniaturas.constFind(chaves.at(i));
+        if (textoDe(a, "tipo").startsWith(u"image/") && miniatura == _miniaturas.cend()) {
+            // The picture's icon until its thumbnail is decoded.
+            _pedirMiniatura(chaves.at(i), a);
+            avatar = componentes::iconeFixo(u"imagem"_s, c.naSuperficieVariante, 20);
+            avatar->setObjectName(u"equipe-anexo-icone-imagem"_s);
+        } else if (textoDe(a, "tipo").startsWith(u"image/")) {
+            if (!miniatura->isNull()) {
                 avatar = new QLabel(chip);
                 avatar->setObjectName(u"equipe-anexo-miniatura"_s);
                 avatar->setFixedSize(28, 28);
-                avatar->setPixmap(QPixmap::fromImage(
-                    imagem.scaled(28, 28, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation)
-                        .copy(0, 0, 28, 28)));
+                avatar->setPixmap(QPixmap::fromImage(*miniatura));
             } else {
                 avatar = componentes::iconeFixo(u"imagem"_s, c.naSuperficieVariante, 20);
                 avatar->setObjectName(u"equipe-anexo-icone-imagem"_s);
@@ -604,6 +633,34 @@ void SalaDaEquipeTela::_redesenharFaixas() {
         _chips->addWidget(chip);
     }
     _chips->addStretch();
+}
+
+void SalaDaEquipeTela::_pedirMiniatura(const QString& chave, const Json& anexo) {
+    if (_miniaturasPedidas.contains(chave)) return;
+    _miniaturasPedidas.insert(chave);
+    const Json* b64 = json::campo(anexo, "base64");
+    std::string base64 = b64 && b64->is_string() ? b64->get<std::string>() : std::string();
+    QPointer<SalaDaEquipeTela> eu(this);
+    assincrono::soltar(
+        [](QPointer<SalaDaEquipeTela> eu, QString chave, std::string base64) -> QCoro::Task<> {
+            QImage miniatura;
+            try {
+                miniatura = co_await nucleo::executar(
+                    [base64 = std::move(base64)](nucleo::Andamento&) { return miniaturaDoAnexo(base64); });
+            } catch (const std::exception&) {
+            }
+            if (!eu) co_return;
+            ++eu->_miniaturasDecodificadas;
+            eu->_miniaturasPedidas.remove(chave);
+            // Taken off the queue meanwhile: nothing to show it on.
+            bool naFila = false;
+            for (const Json& a : eu->_estado->anexosNaFila())
+                naFila = naFila || chaveDaMiniatura(a) == chave;
+            if (!naFila) co_return;
+            eu->_miniaturas.insert(chave, miniatura);
+            eu->_redesenharFaixas();
+        }(eu, chave, std::move(base64)),
+        u"[equipe] sala, miniatura: "_s);
 }
 
 void SalaDaEquipeTela::_redesenharCompositor() {

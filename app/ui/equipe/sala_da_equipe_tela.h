@@ -11,7 +11,10 @@
 #include "equipe/equipe_estado.h"
 #include "equipe/sala_page.h"
 
+#include <QHash>
+#include <QImage>
 #include <QPointer>
+#include <QSet>
 #include <QWidget>
 #include <functional>
 #include <memory>
@@ -90,6 +93,8 @@ public:
 
     SalaPage& estado() { return *_estado; }
     ConversaEntrePessoas* conversa() const { return _conversa; }
+    // How many queued pictures were decoded for their thumbnails.
+    int miniaturasDecodificadasParaTeste() const { return _miniaturasDecodificadas; }
     // The paste and drop handling around the composer.
     EntradaDesktop* entradaDesktop() const { return _entrada; }
     CompositorDaSala* compositor() const { return _compositor; }
@@ -183,6 +188,12 @@ private:
     QWidget* _faixaDeAnexos = nullptr;
     QHBoxLayout* _chips = nullptr;
     QString _assinaturaDosChips;
+    // The queued pictures' 28 px thumbnails by attachment (decoded off the interface thread,
+    // once each; null when the bytes do not draw), and those being decoded.
+    QHash<QString, QImage> _miniaturas;
+    QSet<QString> _miniaturasPedidas;
+    void _pedirMiniatura(const QString& chave, const Json& anexo);
+    int _miniaturasDecodificadas = 0;
     QListWidget* _sugestoes = nullptr;
     QString _valorDasSugestoes;
     CompositorDaSala* _compositor = nullptr;

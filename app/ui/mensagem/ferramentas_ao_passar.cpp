@@ -9,6 +9,7 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <utility>
 
 namespace ferramentas_ao_passar {
 
@@ -40,7 +41,13 @@ QRect posicaoDasFerramentas(const QSize& area, const QSize& barra, const QRect& 
 } // namespace ferramentas_ao_passar
 
 FerramentasAoPassar::FerramentasAoPassar(QWidget* filho, QWidget* ferramentas, QWidget* pai)
-    : QWidget(pai), _filho(filho) {
+    : FerramentasAoPassar(filho, std::function<QWidget*()>(), pai) {
+    _montarBarra(ferramentas);
+}
+
+FerramentasAoPassar::FerramentasAoPassar(QWidget* filho, std::function<QWidget*()> construirFerramentas,
+                                         QWidget* pai)
+    : QWidget(pai), _filho(filho), _construir(std::move(construirFerramentas)) {
     auto* l = new QVBoxLayout(this);
     l->setContentsMargins(0, 0, 0, 0);
     l->addWidget(filho);
@@ -50,6 +57,9 @@ FerramentasAoPassar::FerramentasAoPassar(QWidget* filho, QWidget* ferramentas, Q
     connect(_esconder.get(), &relogio::Temporizador::disparou, this, [this] {
         if (_barra) _barra->hide();
     });
+}
+
+void FerramentasAoPassar::_montarBarra(QWidget* ferramentas) {
     // The bar waits hidden until it has an overlay to live on.
     _barra = new QWidget;
     _barra->setObjectName(QStringLiteral("ferramentas-ao-passar"));
@@ -104,7 +114,9 @@ QRect FerramentasAoPassar::retangulo() const {
 void FerramentasAoPassar::_entrar() {
     _esconder->parar();
     QWidget* janela = window();
-    if (!janela || janela == this || !_barra) return;
+    if (!janela || janela == this) return;
+    if (_construir) _montarBarra(std::exchange(_construir, nullptr)());
+    if (!_barra) return;
     if (_barra->parentWidget() != janela) _barra->setParent(janela);
     _retangulo = retangulo();
     ++_medidas;

@@ -4,6 +4,7 @@
 
 #include "core/base/relogio.h"
 #include "core/texto/idioma.h"
+#include "ui/base/avatares.h"
 #include "ui/base/pontos_da_conversa.h"
 #include "ui/conversa_entre_pessoas/balao_da_conversa.h"
 #include "ui/conversa_entre_pessoas/conversa_entre_pessoas.h"
@@ -20,6 +21,7 @@
 
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QEnterEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -27,6 +29,7 @@
 #include <QScrollBar>
 #include <QTest>
 #include <QToolButton>
+#include <QVBoxLayout>
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
@@ -117,6 +120,75 @@ TEST(BalaoDaConversa, NameLineTailAndAvatarOnlyAtTheHeadOfABlock) {
         EXPECT_NE(b.findChild<QWidget*>(u"conversa-coluna-do-avatar"_s), nullptr);
         EXPECT_EQ(b.layout()->contentsMargins().top(), c.acima);
     }
+}
+
+TEST(BalaoDaConversa, APersonsTextIsAsNarrowAsItCanBeWithoutAnotherLine) {
+    const struct {
+        const char* nome;
+        QString texto;
+        bool enche = false;
+    } casos[] = {
+        {"one word", u"ok"_s},
+        {"one short line", u"Vi agora, obrigado!"_s},
+        {"lines of their own", u"Linha um\nLinha dois, a mais comprida\nTrês"_s},
+        {"a paragraph that wraps",
+         QString(u"Um parágrafo longo sobre a entrega das caixas na loja. "_s).repeated(5), true},
+        {"a link", u"Olha https://exemplo.com.br/pagina/12 depois"_s},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        EntradasDaConversa e;
+        auto* texto = new TextoDaConversa(c.texto);
+        e.corpo = texto;
+        BalaoDaConversa b(std::move(e));
+        b.resize(700, 300);
+        b.show();
+        girar();
+        const int largura = texto->width();
+        const int maxima = BalaoDaConversa::larguraMaxima(700, false) - 2 * 10;
+        ASSERT_GT(largura, 0);
+        EXPECT_LE(largura, maxima);
+        const int altura = texto->heightForWidth(maxima);
+        EXPECT_EQ(texto->heightForWidth(largura), altura) << "no line more than at the widest";
+        EXPECT_EQ(texto->height(), altura);
+        if (c.enche) {
+            // Wrapped anyway: it takes the widest the bubble may be.
+            EXPECT_GE(largura, maxima - 2 * BalaoDaConversa::kCauda);
+        } else if (largura - 2 >= texto->minimumSizeHint().width()) {
+            // Two pixels narrower, a line breaks (unless the text is at its least width).
+            EXPECT_GT(texto->heightForWidth(largura - 2), altura) << largura;
+        }
+    }
+}
+
+TEST(BalaoDaConversa, EachWidthIsMeasuredOnceUntilTheBodyChanges) {
+    EntradasDaConversa e;
+    auto* corpo = rotulo(u"Uma mensagem curta"_s);
+    corpo->setWordWrap(true);
+    e.corpo = corpo;
+    e.hora = rotulo(u"10:45"_s);
+    BalaoDaConversa b(std::move(e));
+    b.resize(500, 100);
+    b.show();
+    girar();
+    auto* ch =
+        dynamic_cast<LayoutCorpoComHora*>(b.findChild<QWidget*>(u"conversa-corpo-com-hora"_s)->layout());
+    ASSERT_TRUE(ch);
+    const int curta = ch->heightForWidth(300);
+    const int feitas = ch->medidasParaTeste();
+    for (const int largura : {300, 300, 300})
+        EXPECT_EQ(ch->heightForWidth(largura), curta);
+    EXPECT_EQ(ch->medidasParaTeste(), feitas) << "a width asked again is not measured again";
+    // The body grows: the sizes kept for it are not its sizes any more.
+    corpo->setText(QString(u"Uma mensagem bem mais longa, que não cabe numa linha só. "_s).repeated(6));
+    girar();
+    const int longa = ch->heightForWidth(300);
+    EXPECT_GT(longa, curta);
+    EXPECT_GT(ch->medidasParaTeste(), feitas);
+    EXPECT_GE(b.heightForWidth(500), longa) << "the bubble asks for the new height";
+    corpo->setText(u"Oi"_s);
+    girar();
+    EXPECT_LT(ch->heightForWidth(300), longa);
 }
 
 TEST(BalaoDaConversa, ARightClickCallsOnlyTheSecondaryTapAndActionsOpenWhereThePersonPressed) {
@@ -979,6 +1051,143 @@ TEST(BalaoDaSala, ARoomOfEveryKindOfMessageKeepsItsBubblesWithinTheWidthRule) {
             apoio::salvarCaptura(&conversa, u"sala-baloes-"_s + QString::number(largura) +
                                                 (escuro ? u"-escuro"_s : u"-claro"_s));
         }
+    tema::aplicar(tema::Modo::claro, 1.0);
+}
+
+TEST(BalaoDaSala, TheHoverToolsAreMadeWhenThePointerFirstComesAndStillAct) {
+    QStringList reagidas;
+    QList<QWidget*> paineis;
+    QList<QPoint> menus;
+    EntradasDaSala e;
+    e.mensagem = mensagem(Json::object());
+    e.grupo = true;
+    e.meuId = u"eu"_s;
+    e.salaId = u"s1"_s;
+    e.reagir = [&](const QString& emoji) { reagidas << emoji; };
+    e.painelDeEmoji = [&](QWidget* ancora) { paineis << ancora; };
+    e.menuEm = [&](QPoint p) { menus << p; };
+    QWidget janela;
+    auto* l = new QVBoxLayout(&janela);
+    auto* b = new BalaoDaSala(std::move(e));
+    l->addWidget(b);
+    janela.resize(500, 200);
+    janela.show();
+    girar();
+    auto* ferramentas = b->findChild<FerramentasAoPassar*>();
+    ASSERT_TRUE(ferramentas);
+    EXPECT_EQ(ferramentas->barra(), nullptr) << "nothing is made before the pointer comes";
+    EXPECT_EQ(janela.findChild<QToolButton*>(u"equipe-mensagem-menu-m1"_s), nullptr);
+    EXPECT_EQ(janela.findChild<BarraReacoesMensagens*>(), nullptr);
+
+    QEnterEvent entrou(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+    QCoreApplication::sendEvent(ferramentas, &entrou);
+    ASSERT_TRUE(ferramentas->mostrada());
+    QWidget* barra = ferramentas->barra();
+    EXPECT_EQ(barra->parentWidget(), &janela) << "on the window, above the list";
+    auto* reacoes = barra->findChild<BarraReacoesMensagens*>();
+    ASSERT_TRUE(reacoes);
+    QToolButton* mais = barra->findChild<QToolButton*>(u"equipe-mensagem-menu-m1"_s);
+    ASSERT_TRUE(mais);
+    EXPECT_EQ(mais->toolTip(), u"Mais"_s);
+    QList<QToolButton*> rapidas;
+    for (QToolButton* t : reacoes->findChildren<QToolButton*>())
+        if (t != mais && t->objectName() != u"reacao-painel") rapidas << t;
+    ASSERT_FALSE(rapidas.isEmpty());
+    rapidas.first()->click();
+    EXPECT_EQ(reagidas, QStringList{rapidas.first()->text()});
+    reacoes->findChild<QToolButton*>(u"reacao-painel"_s)->click();
+    EXPECT_EQ(paineis, QList<QWidget*>{reacoes});
+    mais->click();
+    EXPECT_EQ(menus.size(), 1);
+    // Coming again uses the same bar.
+    QEvent saiu(QEvent::Leave);
+    QCoreApplication::sendEvent(ferramentas, &saiu);
+    QCoreApplication::sendEvent(ferramentas, &entrou);
+    EXPECT_EQ(ferramentas->barra(), barra);
+    EXPECT_EQ(janela.findChildren<BarraReacoesMensagens*>().size(), 1);
+}
+
+TEST(BalaoDaSala, APhotoIsMadeOnlyForTheHeadOfABlock) {
+    const struct {
+        const char* nome;
+        Json mensagem;
+        bool cabeca;
+        bool foto, ia;
+    } casos[] = {
+        {"a person, head", Json::object(), true, true, false},
+        {"a person, inside", Json::object(), false, false, false},
+        {"the AI, head", Json{{"tipo", "ia"}, {"autor_id", "ia"}}, true, false, true},
+        {"the AI, inside", Json{{"tipo", "ia"}, {"autor_id", "ia"}}, false, false, false},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        EntradasDaSala e;
+        e.mensagem = mensagem(c.mensagem);
+        e.grupo = true;
+        e.inicioDeBloco = c.cabeca;
+        e.meuId = u"eu"_s;
+        BalaoDaSala b(std::move(e));
+        b.resize(500, 120);
+        b.show();
+        girar();
+        EXPECT_EQ(b.findChild<FotoDaPessoa*>() != nullptr, c.foto);
+        EXPECT_EQ(b.findChild<AvatarDaIa*>() != nullptr, c.ia);
+        EXPECT_EQ(b.findChild<QWidget*>(u"equipe-foto-m1"_s) != nullptr, c.cabeca);
+        QWidget* coluna = b.findChild<QWidget*>(u"conversa-coluna-do-avatar"_s);
+        ASSERT_TRUE(coluna) << "the column stays, so the block's bubbles line up";
+        EXPECT_EQ(coluna->width(), 28);
+    }
+}
+
+TEST(BalaoDaSala, AQuoteAndReactionChipsShowTheirColoursWithoutAStyleSheetOfTheirOwn) {
+    for (const bool escuro : {false, true}) {
+        SCOPED_TRACE(escuro ? "dark" : "light");
+        tema::aplicar(escuro ? tema::Modo::escuro : tema::Modo::claro, 1.0);
+        const tema::Cores& c = tema::atual().cores();
+        EntradasDaSala e;
+        e.mensagem =
+            mensagem(Json{{"responde_a", "m0"}, {"reacoes", Json{{"👍", {"bia", "eu"}}, {"🎉", {"bia"}}}}});
+        e.grupo = true;
+        e.meuId = u"eu"_s;
+        MensagemDaSala r;
+        r.mapa = Json{{"id", "m0"}, {"autor_id", "bia"}, {"autor_nome", "Bia"}, {"texto", "A pergunta"}};
+        e.respondida = r;
+        BalaoDaSala b(std::move(e));
+        b.resize(500, 200);
+        b.show();
+        girar();
+        for (QWidget* w : b.findChildren<QWidget*>())
+            EXPECT_TRUE(w->styleSheet().isEmpty()) << w->objectName().toStdString();
+        const QImage img = b.grab().toImage();
+        QWidget* citacao = b.findChild<QWidget*>(u"equipe-msg-citacao"_s);
+        ASSERT_TRUE(citacao);
+        const QPoint c0 = citacao->mapTo(&b, QPoint(0, 0));
+        EXPECT_EQ(img.pixelColor(c0 + QPoint(1, citacao->height() / 2)).rgb(), c.primaria.rgb()) << "the bar";
+        // Inside: the bubble's colour washed with 6 % of the primary one.
+        const QColor dentro = img.pixelColor(c0 + QPoint(citacao->width() - 3, 2));
+        const QColor balao = c.superficie;
+        const auto mistura = [&](int a, int p) { return a + (p - a) * 0.06; };
+        EXPECT_NEAR(dentro.red(), mistura(balao.red(), c.primaria.red()), 3);
+        EXPECT_NEAR(dentro.blue(), mistura(balao.blue(), c.primaria.blue()), 3);
+        const struct {
+            QString nome;
+            QColor fundo;
+        } chips[] = {{u"equipe-reacao-m1-👍"_s, c.containerSecundario},
+                     {u"equipe-reacao-m1-🎉"_s, c.superficie}};
+        for (const auto& chip : chips) {
+            auto* botao = b.findChild<QPushButton*>(chip.nome);
+            ASSERT_TRUE(botao);
+            const QRect r0(botao->mapTo(&b, QPoint(0, 0)), botao->size());
+            EXPECT_GE(botao->width(), botao->fontMetrics().horizontalAdvance(botao->text()) + 16)
+                << "the text and its padding fit";
+            // Just inside the left end, at mid height: the fill, not the outline or the text.
+            EXPECT_EQ(img.pixelColor(r0.left() + 5, r0.center().y()).rgb(), chip.fundo.rgb())
+                << chip.nome.toStdString();
+            EXPECT_EQ(img.pixelColor(r0.center().x(), r0.top()).rgb(), c.contornoVariante.rgb())
+                << "the outline";
+        }
+        apoio::salvarCaptura(&b, u"sala-balao-citacao-reacoes-"_s + (escuro ? u"escuro"_s : u"claro"_s));
+    }
     tema::aplicar(tema::Modo::claro, 1.0);
 }
 

@@ -37,9 +37,9 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-QString pngBase64() {
+QString pngBase64(QColor cor = QColor(0x2563EB)) {
     QImage img(300, 200, QImage::Format_ARGB32);
-    img.fill(QColor(0x2563EB));
+    img.fill(cor);
     QByteArray bytes;
     QBuffer b(&bytes);
     b.open(QIODevice::WriteOnly);
@@ -178,10 +178,25 @@ TEST_F(TelaDaSala, QueuedAttachmentsShowTheirChipsAndAMentionIsPickedFromTheSugg
     girar();
     QWidget* faixa = filho<QWidget>(tela, u"equipe-sala-anexos"_s);
     ASSERT_TRUE(faixa->isVisibleTo(tela));
+    // Decoded off the interface thread.
+    ate([&] { return faixa->findChild<QLabel*>(u"equipe-anexo-miniatura"_s) != nullptr; });
     EXPECT_NE(filho<QLabel>(faixa, u"equipe-anexo-miniatura"_s), nullptr)
         << "a real image shows its thumbnail";
     EXPECT_NE(filho<QLabel>(faixa, u"equipe-anexo-icone-imagem"_s), nullptr)
         << "bytes called an image that cannot be drawn show the image icon";
+    ate([&] { return tela->miniaturasDecodificadasParaTeste() == 2; });
+    // A third picture: only it is decoded, the two queued before keep what they showed.
+    aguardar(s.adicionarArquivo({QString(), QByteArray::fromBase64(pngBase64(QColor(0x0D9488)).toLatin1())}));
+    ate([&] {
+        return tela->miniaturasDecodificadasParaTeste() == 3 &&
+               faixa->findChildren<QLabel*>(u"equipe-anexo-miniatura"_s).size() == 2;
+    });
+    girar();
+    EXPECT_EQ(faixa->findChildren<QLabel*>(u"equipe-anexo-miniatura"_s).size(), 2);
+    EXPECT_EQ(tela->miniaturasDecodificadasParaTeste(), 3);
+    EXPECT_EQ(faixa->findChildren<QLabel*>(u"equipe-anexo-icone-imagem"_s).size(), 1);
+    faixa->findChildren<QToolButton*>(u"equipe-anexo-tirar"_s).last()->click();
+    girar();
 
     QPlainTextEdit* campo = tela->entrada();
     campo->setFocus();
