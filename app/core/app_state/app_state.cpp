@@ -6,6 +6,7 @@
 #include "core/app_state/app_state.h"
 #include "sync/zu_sync.h"
 
+#include "equipe/chat_compartilhado.h"
 #include "equipe/equipe_estado.h"
 #include "ia_local/ia_local.h"
 
@@ -30,26 +31,31 @@
 #include "core/app_state/turno/motor_do_turno.h"
 #include "core/app_state/turno/oferta_de_ferramentas.h"
 #include "core/app_state/turno/sessoes_do_turno.h"
+#include "core/automacoes/automacoes.h"
 #include "core/base/relogio.h"
-#include "core/desktop/inicio_com_sistema.h"
-#include "core/fila_prompts/fila_compartilhada.h"
-#include "core/portas/conta_de_sync.h"
-#include "core/provedores/atualizacao_provedores.h"
-#include "core/registros/uso_do_contexto.h"
-#include "core/tarefas/missao_longa.h"
-#include "core/tarefas/tarefas.h"
-#include "core/texto/atendimento_textos.h"
-#include "core/texto/idioma.h"
-#include "data/db.h"
 #include "core/checkpoints/checkpoints_comandos.h"
+#include "core/desktop/inicio_com_sistema.h"
 #include "core/documentos/servidor_previa.h"
+#include "core/ferramentas/ditado.h"
+#include "core/fila_prompts/fila_compartilhada.h"
 #include "core/indice/inteligencia_projeto.h"
 #include "core/lsp/lsp.h"
 #include "core/memoria_projeto/sessao_memoria_projeto.h"
 #include "core/pasta_rede/cliente_de_pasta.h"
 #include "core/permissoes/permissoes.h"
+#include "core/portas/conta_de_sync.h"
 #include "core/projetos/projeto.h"
+#include "core/provedores/atualizacao_provedores.h"
+#include "core/registros/uso_do_contexto.h"
+#include "core/tarefas/execucoes_externas.h"
+#include "core/tarefas/executor_externo.h"
+#include "core/tarefas/missao_longa.h"
+#include "core/tarefas/recursos_tarefa.h"
+#include "core/tarefas/tarefas.h"
 #include "core/terminal/terminal.h"
+#include "core/texto/atendimento_textos.h"
+#include "core/texto/idioma.h"
+#include "data/db.h"
 #include "llm/registry.h"
 #include "plataforma/movimento_reduzido.h"
 #include "runtime_oficial/runtime_oficial.h"
@@ -306,6 +312,12 @@ AprenderLumora& aprender() {
 Importador& importador() {
     return AppState::instance().importador();
 }
+RevisaoDasMensagensFixadas& revisaoDasFixadas() {
+    return AppState::instance().revisaoDasFixadas();
+}
+ChatCompartilhado& chatCompartilhado() {
+    return ChatCompartilhado::instance();
+}
 Compartilhado& conteudoCompartilhado() {
     return AppState::instance().conteudoCompartilhado();
 }
@@ -359,6 +371,27 @@ CheckpointsComandos& checkpointsComandos() {
 Db& banco() {
     return Db::instance();
 }
+MissoesLongas& missoesLongas() {
+    return MissoesLongas::instance();
+}
+CatalogoExecutoresExternos& executoresExternos() {
+    return CatalogoExecutoresExternos::instance();
+}
+ExecucoesExternas& execucoesExternas() {
+    return ExecucoesExternas::instance();
+}
+RecursosTarefaLonga& recursosDasTarefas() {
+    return RecursosTarefaLonga::instance();
+}
+Automacoes& automacoes() {
+    return Automacoes::instance();
+}
+Ditado& ditado() {
+    return Ditado::instance();
+}
+AtualizadorDeProvedores& atualizadorDeProvedores() {
+    return AtualizadorDeProvedores::instance();
+}
 
 } // namespace servicos
 
@@ -382,6 +415,7 @@ void AppState::reiniciarParaTeste() {
     _religador->reiniciarParaTeste();
     _comandosSalvos->reiniciarParaTeste();
     _memoriaDosProjetos->reiniciarParaTeste();
+    _revisaoDasFixadas.reiniciarParaTeste();
     _reiniciarRaiz();
     _valoresIniciais();
 }

@@ -21,6 +21,7 @@
 #include "core/base/sincronia_coalescida.h"
 #include "core/checkpoints/checkpoint.h"
 #include "core/conversas/importador.h"
+#include "core/conversas/revisao_das_fixadas.h"
 #include "core/desktop/compartilhado.h"
 #include "core/desktop/inicio_com_sistema.h"
 #include "core/espelho/espelho.h"
@@ -188,6 +189,8 @@ public:
     AprenderLumora& aprender() { return *_aprender; }
     // The reader of conversations other programs left on this computer.
     Importador& importador() { return _importador; }
+    // The revision of the person's pinned messages, raised by whatever changes them.
+    RevisaoDasMensagensFixadas& revisaoDasFixadas() { return _revisaoDasFixadas; }
     // What other applications share into this one, held until the chat page listens.
     Compartilhado& conteudoCompartilhado() { return _compartilhado; }
     // Whether the program starts with the session, and the switch that sets it.
@@ -259,9 +262,11 @@ private:
     std::unique_ptr<PlanoDaConversa> _plano;
     std::unique_ptr<CanalDoExecutor> _canalExecutor;
     std::unique_ptr<ComandosSalvos> _comandosSalvos = std::make_unique<ComandosSalvos>();
-    std::unique_ptr<CoordenadorMemoriaProjeto> _memoriaDosProjetos = std::make_unique<CoordenadorMemoriaProjeto>();
+    std::unique_ptr<CoordenadorMemoriaProjeto> _memoriaDosProjetos =
+        std::make_unique<CoordenadorMemoriaProjeto>();
     std::unique_ptr<AprenderLumora> _aprender = std::make_unique<AprenderLumora>();
     Importador _importador;
+    RevisaoDasMensagensFixadas _revisaoDasFixadas;
     Compartilhado _compartilhado;
     std::unique_ptr<InicioComSistema> _inicioComSistema = std::make_unique<InicioComSistema>();
     IaLocal* _iaLocal = nullptr;

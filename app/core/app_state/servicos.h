@@ -32,6 +32,8 @@ class AlertasDaSinapse;
 class ComandosSalvos;
 class AprenderLumora;
 class Importador;
+class RevisaoDasMensagensFixadas;
+class ChatCompartilhado;
 class Compartilhado;
 class DiarioDeBordo;
 class Tarefas;
@@ -48,6 +50,13 @@ class Permissoes;
 class CoordenadorMemoriaProjeto;
 class CheckpointsComandos;
 class Db;
+class MissoesLongas;
+class Ditado;
+class CatalogoExecutoresExternos;
+class ExecucoesExternas;
+class RecursosTarefaLonga;
+class Automacoes;
+class AtualizadorDeProvedores;
 
 #include <QCoro/QCoroTask>
 #include <QList>
@@ -88,6 +97,11 @@ MovimentoReduzido& movimentoReduzido();
 ComandosSalvos& comandosSalvos();
 AprenderLumora& aprender();
 Importador& importador();
+// The revision of the person's pinned messages: raised by whatever changes a pin or a message
+// one may point to, read by every view of the pins.
+RevisaoDasMensagensFixadas& revisaoDasFixadas();
+// The shared chats' engine (the rooms behind shared conversations).
+ChatCompartilhado& chatCompartilhado();
 Compartilhado& conteudoCompartilhado();
 // What a companion's panel reads beyond the companions' state: its logbook, the tasks and the
 // stored messages of its conversation; and the opening of a companion's conversation.
@@ -114,5 +128,16 @@ CoordenadorMemoriaProjeto& memoriaDosProjetos();
 CheckpointsComandos& checkpointsComandos();
 // The local database of conversations and messages.
 Db& banco();
+// The long missions, the external executors, their runs, the live resources of a long task
+// and the automations, as the task screens list and drive them.
+MissoesLongas& missoesLongas();
+CatalogoExecutoresExternos& executoresExternos();
+ExecucoesExternas& execucoesExternas();
+RecursosTarefaLonga& recursosDasTarefas();
+Automacoes& automacoes();
+// Dictation in the composers.
+Ditado& ditado();
+// The official clients' updater: their versions, checks and updates.
+AtualizadorDeProvedores& atualizadorDeProvedores();
 
 } // namespace servicos

@@ -126,7 +126,7 @@ QCoro::Task<> EspelhoDaConta::guardarLapidesParaTeste(QString idLocal, QString i
 QCoro::Task<> EspelhoDaConta::guardarLapidesParaTeste(QList<Lapide> lapides) {
     const vida_do_espelho::Uso uso(this);
     const qint64 agora = agoraSeg();
-    Store& s = Store::instance();
+    Store& s = _a.loja();
     MapaDeInteiros mapa;
     const MapaDeInteiros guardadas = s.conversasApagadas();
     for (auto it = guardadas.cbegin(); it != guardadas.cend(); ++it)
@@ -151,7 +151,7 @@ QCoro::Task<> EspelhoDaConta::marcarConversaApagada(Conversation conversa, QStri
 
 QCoro::Task<std::optional<Conversation>> EspelhoDaConta::_localDoRegistro(ZuDeletedConversation registro) {
     const vida_do_espelho::Uso uso(this);
-    Db& db = Db::instance();
+    Db& db = _a.banco();
     auto local = co_await db.byRemoteId(registro.id);
     if (!local && !registro.clientId.isEmpty()) local = co_await db.getConversation(registro.clientId);
     co_return local;
@@ -192,11 +192,11 @@ QCoro::Task<> EspelhoDaConta::aplicarExclusoesRemotas(QList<ZuDeletedConversatio
 }
 
 bool EspelhoDaConta::idRemotoFoiApagado(const QString& idRemoto) const {
-    return Store::instance().conversasApagadas().contains(u"r:"_qs + idRemoto);
+    return _a.loja().conversasApagadas().contains(u"r:"_qs + idRemoto);
 }
 
 bool EspelhoDaConta::conversaRemotaFoiApagada(const ZuConversation& remota) const {
-    const MapaDeInteiros mapa = Store::instance().conversasApagadas();
+    const MapaDeInteiros mapa = _a.loja().conversasApagadas();
     return mapa.contains(u"r:"_qs + remota.id) ||
            (!remota.clientId.isEmpty() && mapa.contains(u"c:"_qs + remota.clientId));
 }
@@ -207,21 +207,21 @@ QCoro::Task<> EspelhoDaConta::marcarRemotaAusenteParaTeste(QString idRemoto) {
     const vida_do_espelho::Uso uso(this);
     if (idRemoto.isEmpty()) co_return;
     depuracao::escrever(u"[sync] conversa "_qs + idRemoto + u" não existe no servidor; paro de pedir");
-    Store& s = Store::instance();
+    Store& s = _a.loja();
     co_await s.setConversasAusentesNoServidor(
         AusentesNoServidor::marcar(s.conversasAusentesNoServidor(), idRemoto, agoraSeg()));
 }
 
 QCoro::Task<> EspelhoDaConta::desmarcarRemotaAusenteParaTeste(QString idRemoto) {
     const vida_do_espelho::Uso uso(this);
-    Store& s = Store::instance();
+    Store& s = _a.loja();
     MapaDeInteiros registro = s.conversasAusentesNoServidor();
     if (!registro.remove(idRemoto)) co_return;
     co_await s.setConversasAusentesNoServidor(std::move(registro));
 }
 
 bool EspelhoDaConta::remotaAusenteNoServidor(const QString& idRemoto) const {
-    return AusentesNoServidor::contem(Store::instance().conversasAusentesNoServidor(), idRemoto, agoraSeg());
+    return AusentesNoServidor::contem(_a.loja().conversasAusentesNoServidor(), idRemoto, agoraSeg());
 }
 
 // ---- Retries
@@ -273,7 +273,7 @@ void EspelhoDaConta::tentarSyncPendenteAoVoltar() {
 
 QCoro::Task<> EspelhoDaConta::alternarSincronia(QString conversaId) {
     const vida_do_espelho::Uso uso(this);
-    auto linha = co_await Db::instance().getConversation(conversaId);
+    auto linha = co_await _a.banco().getConversation(conversaId);
     if (!linha) co_return;
     Conversation c = *linha;
     c.sincroniza = !c.sincroniza;
@@ -283,7 +283,7 @@ QCoro::Task<> EspelhoDaConta::alternarSincronia(QString conversaId) {
         c.syncState = QStringLiteral("local");
     }
     c.updatedAt = app_state::nowMs();
-    co_await Db::instance().upsertConversation(c);
+    co_await _a.banco().upsertConversation(c);
     _a.mudarConversaAberta(c.id, [&](Conversation& aberta) {
         aberta.sincroniza = c.sincroniza;
         aberta.remoteId = c.remoteId;
@@ -391,12 +391,12 @@ QCoro::Task<bool> EspelhoDaConta::recuperarDoServidor() {
         resposta.status = QString::fromLatin1(models::statusConcluida);
         resposta.error.reset();
         resposta.updatedAt = app_state::nowMs();
-        co_await Db::instance().upsertMessage(resposta);
+        co_await _a.banco().upsertMessage(resposta);
         _a.substituirMensagemAberta(resposta);
         if (remoto.isEmpty()) {
-            if (auto linha = co_await Db::instance().getConversation(aberta->id)) {
+            if (auto linha = co_await _a.banco().getConversation(aberta->id)) {
                 linha->remoteId = idRemoto;
-                co_await Db::instance().upsertConversation(*linha);
+                co_await _a.banco().upsertConversation(*linha);
                 _a.mudarConversaAberta(linha->id, [&](Conversation& c) { c.remoteId = idRemoto; });
             }
         }

@@ -37,7 +37,9 @@
 #include <memory>
 #include <optional>
 
+class Db;
 class LlmException;
+class Store;
 
 namespace relogio {
 class Temporizador;
@@ -53,6 +55,11 @@ public:
     virtual QString contaDasConversas() const = 0;
     virtual std::optional<ZuAccount> conta() const = 0;
     virtual bool emPrimeiroPlano() const = 0;
+
+    // ---- Local storage: the database of conversations and messages and the settings store
+    // (the mirror's markers and the workspace's saved state), asked for at each use.
+    virtual Db& banco() = 0;
+    virtual Store& loja() = 0;
 
     // ---- Sync status shown by the screens
     virtual bool sincronizando() const = 0;

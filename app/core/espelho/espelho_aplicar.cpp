@@ -67,7 +67,7 @@ QCoro::Task<> EspelhoDaConta::aplicarConversaDaConta(ProviderProfile perfil, ZuC
 
 QCoro::Task<std::optional<Conversation>> EspelhoDaConta::localDaRemota(ZuConversation remota) {
     const vida_do_espelho::Uso uso(this);
-    Db& db = Db::instance();
+    Db& db = _a.banco();
     const auto porRemoto = co_await db.byRemoteId(remota.id);
     if (!porRemoto) {
         if (remota.clientId.isEmpty()) co_return co_await gemeaPendenteParaTeste(remota);
@@ -103,7 +103,7 @@ QCoro::Task<> EspelhoDaConta::_gravarRemotaUmaVez(ProviderProfile perfil, ZuConv
     const bool daSinapse = conversa_da_conta::ehConversaDeSinapse(remota.clientId);
     if (daSinapse && !local) {
         if (_a.legadoJaJuntado(remota.clientId, remota.revision)) co_return;
-        if (co_await Db::instance().getConversation(remota.clientId)) {
+        if (co_await _a.banco().getConversation(remota.clientId)) {
             depuracao::escrever(u"[sync] "_qs + remota.id + u": conversa de Zerudad já está aqui");
             co_return;
         }
@@ -139,13 +139,13 @@ QCoro::Task<> EspelhoDaConta::_gravarRemotaUmaVez(ProviderProfile perfil, ZuConv
     c.origem = companheira ? QStringLiteral("sinapse") : app_state::origemAoReconstruir(remota.origem, local);
     c.origemRemota = app_state::origemRemotaAoReconstruir(local, remota.clientId, id, remota.id);
 
-    const QList<Message> locais = co_await Db::instance().listMessages(id);
+    const QList<Message> locais = co_await _a.banco().listMessages(id);
     auto reconstrucao = _reconstruirMensagens(perfil, remota, id, locais);
     QList<Message> mensagens = co_await std::move(reconstrucao);
 
     // The waits above may have changed everything.
     if (_a.conversaOcupada(id) || conversaRemotaFoiApagada(remota)) co_return;
-    if (const auto linha = co_await Db::instance().getConversation(id)) {
+    if (const auto linha = co_await _a.banco().getConversation(id)) {
         if (!linha->sincroniza) co_return;
         if (linha->remoteId == remota.id && linha->revision >= remota.revision) {
             co_await _a.lembrarAvisoMcp(id, remota.avisoMcp);
@@ -182,7 +182,7 @@ QCoro::Task<> EspelhoDaConta::_gravarRemotaUmaVez(ProviderProfile perfil, ZuConv
         break;
     }
 
-    co_await Db::instance().replaceConversationSnapshot(c, mensagens);
+    co_await _a.banco().replaceConversationSnapshot(c, mensagens);
     co_await _a.lembrarAvisoMcp(id, remota.avisoMcp);
     _a.recuperarPlanosAprovados(id);
     if (daSinapse) _a.conversaDaContaChegou(id);
@@ -193,7 +193,7 @@ QCoro::Task<> EspelhoDaConta::puxarUma(ProviderProfile perfil, ZuSync cliente, Q
     const vida_do_espelho::Uso uso(this);
     if (idRemoto.isEmpty() || idRemotoFoiApagado(idRemoto)) co_return;
     co_await desmarcarRemotaAusenteParaTeste(idRemoto);
-    const auto local = co_await Db::instance().byRemoteId(idRemoto);
+    const auto local = co_await _a.banco().byRemoteId(idRemoto);
     if (local && revisao > 0 && local->revision >= revisao) co_return;
     const auto aberta = _a.conversaAberta();
     if (_a.streaming() && aberta && aberta->remoteId == idRemoto) co_return;
@@ -204,7 +204,7 @@ QCoro::Task<> EspelhoDaConta::puxarUma(ProviderProfile perfil, ZuSync cliente, Q
         if (remota.messages.isEmpty()) co_return;
         co_await aplicarConversaDaConta(perfil, remota);
         co_await _a.recarregarConversas();
-        const auto espelho = co_await Db::instance().byRemoteId(idRemoto);
+        const auto espelho = co_await _a.banco().byRemoteId(idRemoto);
         const auto agora = _a.conversaAberta();
         if (espelho && agora && agora->id == espelho->id) co_await _a.reabrirConversa(espelho->id);
     } catch (...) {

@@ -201,7 +201,7 @@ QCoro::Task<QList<Conversation>> EspelhoDaConta::conversasParaSincronizarEspaco(
     const vida_do_espelho::Uso uso(this);
     Db::FiltroDaLista filtro;
     filtro.conta = _a.contaDasConversas();
-    co_return co_await Db::instance().listConversations(filtro);
+    co_return co_await _a.banco().listConversations(filtro);
 }
 
 QCoro::Task<> EspelhoDaConta::sincronizarEspaco() {
@@ -228,7 +228,7 @@ QCoro::Task<> EspelhoDaConta::_sincronizarEspacoUmaVez() {
         if (parou()) co_return;
         const QList<Conversation> listadas = co_await conversasParaSincronizarEspaco();
         if (parou()) co_return;
-        Store& s = Store::instance();
+        Store& s = _a.loja();
         using app_state::juntarCarimbos;
         using app_state::nomeApagado;
 
@@ -373,7 +373,7 @@ QCoro::Task<> EspelhoDaConta::_sincronizarEspacoUmaVez() {
             // The copy listed above is as old as this pass: the row is read again right before
             // it is written, so a rename or a folder change made meanwhile is kept (a newer
             // folder change also wins over the mark).
-            auto lendo = Db::instance().getConversation(listada.id);
+            auto lendo = _a.banco().getConversation(listada.id);
             std::optional<Conversation> atual = co_await std::move(lendo);
             if (parou()) co_return;
             if (!atual) continue;
@@ -383,7 +383,7 @@ QCoro::Task<> EspelhoDaConta::_sincronizarEspacoUmaVez() {
             c.codigo = r.codigo;
             c.zu = r.zu;
             c.projeto = r.projeto;
-            co_await Db::instance().upsertConversation(c);
+            co_await _a.banco().upsertConversation(c);
             if (parou()) co_return;
             co_await _a.acertarMotorDe(c, r.codigo);
             if (parou()) co_return;

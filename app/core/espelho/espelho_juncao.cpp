@@ -38,12 +38,12 @@ QString semBrancos(const std::optional<QString>& t) {
 
 QCoro::Task<int> EspelhoDaConta::conferirDuplicadas(ZuSync cliente) {
     const vida_do_espelho::Uso uso(this);
-    Store& s = Store::instance();
+    Store& s = _a.loja();
     const bool faxina = !s.faxinaDuplicadasFeita();
     const QString caminho = faxina ? QStringLiteral("faxina") : QStringLiteral("guarda");
     const qint64 desde = faxina ? std::numeric_limits<qint64>::min() : relogio::agoraMs() - kJanelaDaGuardaMs;
     const QString conta = _a.contaDasConversas();
-    Db& db = Db::instance();
+    Db& db = _a.banco();
     const QList<Conversation> pendentes = co_await db.listPendentesDeVinculo(conta, desde);
 
     int juntadas = 0;
@@ -145,7 +145,7 @@ QCoro::Task<std::optional<Conversation>> EspelhoDaConta::gemeaPendenteParaTeste(
     if (fala.isEmpty()) co_return std::nullopt;
     const qint64 t = remota.createdAt * 1000;
     const QString conta = _a.contaDasConversas();
-    Db& db = Db::instance();
+    Db& db = _a.banco();
     const QList<Conversation> pendentes = co_await db.listPendentesDeVinculo(conta, t - kJanelaDaGemeaMs);
     QList<Conversation> achadas;
     for (const Conversation& l : pendentes) {
@@ -172,11 +172,11 @@ EspelhoDaConta::juntarDuplicadasParaTeste(Conversation a, Conversation b, QStrin
     }
     auto [fica, sai] = quemFica(a, b);
     const bool residuo = ehResiduoDeSinapseAntiga(a, b);
-    Db& db = Db::instance();
+    Db& db = _a.banco();
     const QList<Message> historicoFica = co_await db.listMessages(fica.id);
     const QList<Message> historicoSai = co_await db.listMessages(sai.id);
     std::optional<DiagnosticoDaJuncao> diagnostico;
-    if (Store::instance().metricasCodingSincronizadas())
+    if (_a.loja().metricasCodingSincronizadas())
         diagnostico.emplace(fica, historicoFica, historicoSai, sai, remotaSemClientId);
     const QList<Message> juntas = juntarHistoricos(fica.id, historicoSai, historicoFica);
 
@@ -198,7 +198,7 @@ EspelhoDaConta::juntarDuplicadasParaTeste(Conversation a, Conversation b, QStrin
 
     depuracao::escrever(u"[sync] duplicada juntada ("_qs + caminho + u'/' + criterio +
                         (residuo ? u"/sinapse-antiga"_qs : QString()) + u')');
-    if (caminho != u"faxina" && Store::instance().faxinaDuplicadasFeita() && !residuo)
+    if (caminho != u"faxina" && _a.loja().faxinaDuplicadasFeita() && !residuo)
         RelatoAutomatico::contar(resumoDaJuncao(caminho, criterio, 1, diagnostico), std::nullopt, caminho,
                                  kTipoDoRelato);
     const auto aberta = _a.conversaAberta();
@@ -226,8 +226,8 @@ QCoro::Task<> EspelhoDaConta::_juntarDepois(QString chave, QString idA, QString 
             if (parou()) co_return;
             if (!_a.conversaOcupada(idA) && !_a.conversaOcupada(idB)) break;
         }
-        const auto a = co_await Db::instance().getConversation(idA);
-        const auto b = co_await Db::instance().getConversation(idB);
+        const auto a = co_await _a.banco().getConversation(idA);
+        const auto b = co_await _a.banco().getConversation(idB);
         if (parou()) co_return;
         if (a && b) co_await juntarDuplicadasParaTeste(*a, *b, caminho, criterio);
     } catch (...) {

@@ -64,7 +64,7 @@ QCoro::Task<int> EspelhoDaConta::sincronizar(int paginas) {
     int falhas = 0;
     int baixadas = 0;
     int conferidas = 0;
-    const qint64 ultimoSync = Store::instance().lastSync();
+    const qint64 ultimoSync = _a.loja().lastSync();
     // The server's own time of the newest conversation listed when the pass began: the
     // next pass stops paging below it. The device clock is never compared with server
     // times, and anything changed after the first page was read lists above it.
@@ -160,7 +160,7 @@ QCoro::Task<int> EspelhoDaConta::sincronizar(int paginas) {
                     Conversation c = *local;
                     c.zu = true;
                     c.codigo = app_state::codigoCanonico(true, c.projeto);
-                    co_await Db::instance().upsertConversation(c);
+                    co_await _a.banco().upsertConversation(c);
                     if (parou()) co_return baixadas;
                     _a.mudarConversaAberta(c.id, [&](Conversation& aberta) {
                         aberta.zu = true;
@@ -228,7 +228,7 @@ QCoro::Task<int> EspelhoDaConta::sincronizar(int paginas) {
                                 depuracao::textoDoErro(std::current_exception()));
         }
         if (falhas == 0) {
-            if (marcaDoServidor) co_await Store::instance().setLastSync(*marcaDoServidor);
+            if (marcaDoServidor) co_await _a.loja().setLastSync(*marcaDoServidor);
             if (parou()) co_return baixadas;
             syncDeuCertoParaTeste();
         } else {

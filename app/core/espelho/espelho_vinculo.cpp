@@ -107,11 +107,11 @@ QCoro::Task<std::optional<QString>> EspelhoDaConta::vincularRemotaParaTeste(Prov
         const ZuSync cliente(perfil.baseUrl, chave, ZuSync::limitePadraoMs);
         const auto idRemoto = co_await cliente.vinculo(conversa.id);
         if (!idRemoto) co_return std::nullopt;
-        auto linha = co_await Db::instance().getConversation(conversa.id);
+        auto linha = co_await _a.banco().getConversation(conversa.id);
         if (!linha) co_return std::nullopt;
         if (!linha->remoteId.value_or(QString()).isEmpty()) co_return linha->remoteId;
 
-        const auto outra = co_await Db::instance().byRemoteId(*idRemoto);
+        const auto outra = co_await _a.banco().byRemoteId(*idRemoto);
         if (outra && outra->id != linha->id) {
             const QString caminho = QStringLiteral("vinculo");
             const auto fica = co_await juntarDuplicadasParaTeste(*linha, *outra, caminho, caminho);
@@ -120,7 +120,7 @@ QCoro::Task<std::optional<QString>> EspelhoDaConta::vincularRemotaParaTeste(Prov
         }
         linha->remoteId = *idRemoto;
         linha->syncState = QStringLiteral("synced");
-        co_await Db::instance().upsertConversation(*linha);
+        co_await _a.banco().upsertConversation(*linha);
         conversa.remoteId = *idRemoto;
         _a.mudarConversaAberta(conversa.id, [&](Conversation& c) {
             c.remoteId = *idRemoto;
@@ -240,11 +240,11 @@ QCoro::Task<> EspelhoDaConta::finalizarEspelhoRemoto(ProviderProfile perfil, Con
                                         .storage = QStringLiteral("cloud")});
             }
             resposta.updatedAt = app_state::nowMs();
-            co_await Db::instance().upsertMessage(resposta);
+            co_await _a.banco().upsertMessage(resposta);
             _a.substituirMensagemAberta(resposta);
-            if (auto linha = co_await Db::instance().getConversation(conversa.id)) {
+            if (auto linha = co_await _a.banco().getConversation(conversa.id)) {
                 linha->revision = r.revision;
-                co_await Db::instance().upsertConversation(*linha);
+                co_await _a.banco().upsertConversation(*linha);
             }
             conversa.revision = r.revision;
             _a.mudarConversaAberta(conversa.id, [&](Conversation& c) { c.revision = r.revision; });
@@ -254,7 +254,7 @@ QCoro::Task<> EspelhoDaConta::finalizarEspelhoRemoto(ProviderProfile perfil, Con
         }
     }
 
-    if (const auto linha = co_await Db::instance().getConversation(conversa.id))
+    if (const auto linha = co_await _a.banco().getConversation(conversa.id))
         co_await sincronizarModeloNoServidor(*linha);
 }
 
@@ -318,10 +318,10 @@ QCoro::Task<> EspelhoDaConta::_guardarRevisao(QString idLocal, qint64 revisao,
     const vida_do_espelho::Uso uso(this);
     const auto valido = [&aindaValido] { return !aindaValido || aindaValido(); };
     if (!valido()) co_return;
-    auto linha = co_await Db::instance().getConversation(idLocal);
+    auto linha = co_await _a.banco().getConversation(idLocal);
     if (!valido() || !linha) co_return;
     linha->revision = revisao;
-    co_await Db::instance().upsertConversation(*linha);
+    co_await _a.banco().upsertConversation(*linha);
     if (!valido()) co_return;
     _a.mudarConversaAberta(idLocal, [revisao](Conversation& c) { c.revision = revisao; });
 }
@@ -450,7 +450,7 @@ QCoro::Task<> EspelhoDaConta::subirAnexosRecentesParaTeste(ZuSync cliente, Conve
     try {
         std::optional<Message> alvo = mensagemAlvo;
         if (!alvo) {
-            const QList<Message> todas = co_await Db::instance().listMessages(conversa.id);
+            const QList<Message> todas = co_await _a.banco().listMessages(conversa.id);
             for (qsizetype i = todas.size() - 1; i >= 0; --i)
                 if (todas[i].role == u"user") {
                     alvo = todas[i];
@@ -562,16 +562,16 @@ QCoro::Task<> EspelhoDaConta::subirAnexosRecentesParaTeste(ZuSync cliente, Conve
             }
         }
         mensagem.updatedAt = app_state::nowMs();
-        co_await Db::instance().upsertMessage(mensagem);
+        co_await _a.banco().upsertMessage(mensagem);
         _a.substituirMensagemAberta(mensagem);
 
         const Json* c = json::campo(resposta, "conversation");
         const std::optional<qint64> revisao =
             c && c->is_object() ? json::inteiroTruncado(*c, "revision") : std::nullopt;
         if (revisao && *revisao >= 1) {
-            if (auto linha = co_await Db::instance().getConversation(conversa.id)) {
+            if (auto linha = co_await _a.banco().getConversation(conversa.id)) {
                 linha->revision = *revisao;
-                co_await Db::instance().upsertConversation(*linha);
+                co_await _a.banco().upsertConversation(*linha);
                 _a.mudarConversaAberta(linha->id, [&](Conversation& aberta) { aberta.revision = *revisao; });
             }
         }

@@ -52,13 +52,8 @@ std::optional<EventoMetricaCoding> EventoMetricaCoding::fromJson(const Json& val
     return e;
 }
 
-MetricasCoding& MetricasCoding::instance() {
-    static MetricasCoding m;
-    return m;
-}
-
 QList<EventoMetricaCoding> MetricasCoding::eventos() const {
-    const auto texto = Store::instance().eventosMetricasCoding();
+    const auto texto = _loja.eventosMetricasCoding();
     if (!texto || texto->isEmpty()) return {};
     try {
         const Json lista = json::ler(*texto);
@@ -73,7 +68,7 @@ QList<EventoMetricaCoding> MetricasCoding::eventos() const {
 }
 
 QCoro::Task<> MetricasCoding::registrar(Registro r) {
-    if (!Store::instance().metricasCoding()) co_return;
+    if (!_loja.metricasCoding()) co_return;
     EventoMetricaCoding e;
     e.dia = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
     e.status = statusConhecido(r.status) ? r.status : QStringLiteral("failed");
@@ -92,7 +87,7 @@ QCoro::Task<> MetricasCoding::registrar(Registro r) {
     Json lista = Json::array();
     for (const EventoMetricaCoding& x : todos)
         lista.push_back(x.toJson());
-    if (!co_await Store::instance().setEventosMetricasCoding(json::texto(lista)))
+    if (!co_await _loja.setEventosMetricasCoding(json::texto(lista)))
         throw ErroDeEstado(QStringLiteral("Não foi possível gravar as métricas de coding."));
 }
 
@@ -121,7 +116,8 @@ Json CasoAvaliacaoCoding::toJson() const {
 }
 
 int ResultadoAvaliacoesCoding::aprovados() const {
-    return int(std::count_if(casos.begin(), casos.end(), [](const CasoAvaliacaoCoding& c) { return c.passou; }));
+    return int(
+        std::count_if(casos.begin(), casos.end(), [](const CasoAvaliacaoCoding& c) { return c.passou; }));
 }
 
 Json ResultadoAvaliacoesCoding::toJson() const {
@@ -168,7 +164,6 @@ QList<Json> MetricasCoding::replaySanitizado() const {
 
 QCoro::Task<> MetricasCoding::limpar() {
     QString vazio;
-    const bool gravou = co_await Store::instance().setEventosMetricasCoding(vazio);
-    if (!gravou)
-        throw ErroDeEstado(QStringLiteral("Não foi possível gravar as métricas de coding."));
+    const bool gravou = co_await _loja.setEventosMetricasCoding(vazio);
+    if (!gravou) throw ErroDeEstado(QStringLiteral("Não foi possível gravar as métricas de coding."));
 }

@@ -54,9 +54,12 @@ struct ResultadoAvaliacoesCoding {
     Json toJson() const;
 };
 
+class Store;
+
+// Reads and writes the events in the settings store it is given; it holds nothing else.
 class MetricasCoding {
 public:
-    static MetricasCoding& instance();
+    explicit MetricasCoding(Store& loja) : _loja(loja) {}
 
     static constexpr int maisEventos = 400;
 
@@ -79,4 +82,7 @@ public:
     // The newest 100 events, newest first.
     QList<Json> replaySanitizado() const;
     QCoro::Task<> limpar();
+
+private:
+    Store& _loja;
 };

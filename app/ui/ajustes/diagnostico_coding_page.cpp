@@ -35,10 +35,11 @@ namespace diagnostico_coding {
 
 Json montarDiagnostico(const std::optional<ResultadoAvaliacoesCoding>& avaliacao) {
     const plataforma::InformacaoDoPacote pacote = plataforma::informacaoDoPacote();
-    const Store& store = Store::instance();
-    Json metricas = MetricasCoding::instance().resumo().toJson();
+    Store& store = Store::instance();
+    const MetricasCoding placar(store);
+    Json metricas = placar.resumo().toJson();
     Json replay = Json::array();
-    for (const Json& evento : MetricasCoding::instance().replaySanitizado())
+    for (const Json& evento : placar.replaySanitizado())
         replay.push_back(evento);
     // Each decision text with the number of history entries that carry it; the requests
     // themselves (commands, paths) stay out of the file.

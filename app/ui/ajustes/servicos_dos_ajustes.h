@@ -13,7 +13,7 @@
 struct ServicosDosAjustes {
     // The person's settings: the work areas' root and limits, the memory switch, the
     // personality, the imports' sync, the language.
-    Store& store = Store::instance();
+    Store& store = servicos::loja();
     // The conversations found on this computer that can be imported.
     Importador& importador = servicos::importador();
     // The saved slash commands the commands page edits, and the project whose shared ones it

@@ -114,8 +114,15 @@ AreaTrabalho& AreaTrabalho::instance() {
     return *g_area;
 }
 
+// In place: screens and services hold the workspace by reference.
 void AreaTrabalho::reiniciarParaTeste() {
-    g_area.reset();
+    AreaTrabalho& a = instance();
+    a._layouts.clear();
+    a._alturaDaDoca = 260;
+    a._larguraDoPainel = 380;
+    a._larguraDoExplorador = 280;
+    a._mosaico.clear();
+    a._teto = 3;
 }
 
 QString AreaTrabalho::texto(Painel painel) {

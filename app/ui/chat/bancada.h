@@ -81,7 +81,7 @@ public:
                      SessaoDaConta& sessao = servicos::sessaoDaConta(),
                      ListaDeConversas& lista = servicos::lista(), QWidget* pai = nullptr,
                      RevisaoDeAlteracoes& revisao = servicos::revisao(),
-                     Projetos& projetos = Projetos::instance());
+                     Projetos& projetos = servicos::projetos());
     ~Bancada() override;
 
     QWidget* conteudo() const { return _conteudo; }

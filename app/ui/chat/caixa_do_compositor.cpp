@@ -152,8 +152,8 @@ private:
 // ---- The text field
 
 CampoDoCompositor::CampoDoCompositor(EntradaComMencoes* controlador, std::function<void(bool)> enviar,
-                                     QWidget* pai)
-    : QPlainTextEdit(pai), _controlador(controlador), _enviar(std::move(enviar)) {
+                                     const Store& loja, QWidget* pai)
+    : QPlainTextEdit(pai), _controlador(controlador), _enviar(std::move(enviar)), _loja(loja) {
     setObjectName(u"entrada-do-compositor"_s);
     setPlaceholderText(idioma::t(u"Peça qualquer coisa"_s));
     setTabChangesFocus(true);
@@ -193,7 +193,7 @@ void CampoDoCompositor::keyPressEvent(QKeyEvent* e) {
             _enviar(true);
             return;
         }
-        if (Store::instance().sendOnEnter()) {
+        if (_loja.sendOnEnter()) {
             _enviar(false);
             return;
         }
@@ -394,11 +394,14 @@ void CompositorDaConversa::_montar() {
     _ligarFaixaDeAnexos();
     coluna->addWidget(_faixaDeAnexos);
 
-    _entrada = new CampoDoCompositor(_e.controlador, [eu](bool enfileirar) {
-        if (!eu) return;
-        const auto& acao = enfileirar ? eu->_e.aoEnfileirar : eu->_e.aoEnviar;
-        if (acao) acao();
-    });
+    _entrada = new CampoDoCompositor(
+        _e.controlador,
+        [eu](bool enfileirar) {
+            if (!eu) return;
+            const auto& acao = enfileirar ? eu->_e.aoEnfileirar : eu->_e.aoEnviar;
+            if (acao) acao();
+        },
+        _servicos.store);
     _menu = new MenuDeAtalhos(_e.controlador, _entrada, _servicos.comandos);
     _menu->definirMencoesExtras([eu]() -> QList<MencaoPrompt> {
         if (!eu) return {};
@@ -557,9 +560,9 @@ void CompositorDaConversa::_montar() {
         if (eu && eu->_e.aoReceberArquivos) eu->_e.aoReceberArquivos(std::move(arquivos));
         co_return;
     };
-    _entradaDesktop->identidade = [eu]() -> QString {
+    _entradaDesktop->identidade = [eu, loja = &_servicos.store]() -> QString {
         const std::optional<Conversation> c = eu ? eu->conversaEfetiva() : std::nullopt;
-        return QString::number(Store::instance().geracaoContaLocal()) + u'|' + (c ? c->id : QString());
+        return QString::number(loja->geracaoContaLocal()) + u'|' + (c ? c->id : QString());
     };
     _entradaDesktop->aoAvisar = _e.aoAvisar;
     _entrada->colar = [eu] {
@@ -820,7 +823,8 @@ void CompositorDaConversa::_atualizarRodape() {
 
 EstadoDoCompositor::EstadoDoCompositor(Dono dono, QObject* pai, ServicosDoChat servicos)
     : QObject(pai), _dono(std::move(dono)), _aberta(servicos.conversaAberta), _envio(servicos.envio),
-      _sessao(servicos.sessaoDaConta), _provedores(servicos.provedores), _comandos(servicos.comandos) {
+      _sessao(servicos.sessaoDaConta), _comandos(servicos.comandos), _provedores(servicos.provedores),
+      _loja(servicos.store) {
     _controlador = new EntradaComMencoes(this);
     QPointer<EstadoDoCompositor> eu = this;
     _preparo = new PreparoDeAnexos(
@@ -884,7 +888,8 @@ QCoro::Task<std::optional<QList<ArquivoEscolhido>>> EstadoDoCompositor::escolher
     QWidget* janela, std::function<QCoro::Task<QList<ArquivoEscolhido>>()> seletor, bool daCamera) {
     QPointer<EstadoDoCompositor> eu = this;
     QPointer<QWidget> pai = janela;
-    const qint64 geracao = Store::instance().geracaoContaLocal();
+    const Store& loja = _loja;
+    const qint64 geracao = loja.geracaoContaLocal();
     if (!seletor) seletor = [pai]() { return anexos::escolherArquivosDoSistema(pai); };
     std::optional<QList<ArquivoEscolhido>> arquivos;
     QString falha;
@@ -894,7 +899,7 @@ QCoro::Task<std::optional<QList<ArquivoEscolhido>>> EstadoDoCompositor::escolher
     } catch (const std::exception& e) {
         falha = QString::fromUtf8(e.what());
     }
-    if (!eu || Store::instance().geracaoContaLocal() != geracao) co_return std::nullopt;
+    if (!eu || loja.geracaoContaLocal() != geracao) co_return std::nullopt;
     if (!falha.isEmpty()) {
         if (eu->_dono.avisar) eu->_dono.avisar(anexos::erroDoSeletor(falha, daCamera), true);
         co_return std::nullopt;
@@ -940,8 +945,7 @@ void EstadoDoCompositor::_preparoMudou() {
                 _dono.avisar(
                     idioma::t(u"Um anexo não ficou pronto. Tente de novo ou remova antes de enviar."_s),
                     true);
-        } else if (Store::instance().geracaoContaLocal() == pendente.geracao &&
-                   destino() == pendente.conversaId) {
+        } else if (_loja.geracaoContaLocal() == pendente.geracao && destino() == pendente.conversaId) {
             assincrono::soltar(enviar(pendente.enfileirar), u"[compositor] envio: "_s);
         }
     }
@@ -973,7 +977,7 @@ QCoro::Task<> EstadoDoCompositor::enviar(bool enfileirar) {
         co_return;
     }
     if (_preparo->ocupado()) {
-        _pendente = EnvioPendente{Store::instance().geracaoContaLocal(), destino(), enfileirar};
+        _pendente = EnvioPendente{_loja.geracaoContaLocal(), destino(), enfileirar};
         Q_EMIT mudou();
         co_return;
     }
@@ -981,10 +985,11 @@ QCoro::Task<> EstadoDoCompositor::enviar(bool enfileirar) {
 
     // Where the prompt goes, as it is now: the send stops when the account or that
     // conversation changed across an await.
-    const qint64 geracao = Store::instance().geracaoContaLocal();
+    const Store& loja = _loja;
+    const qint64 geracao = loja.geracaoContaLocal();
     const std::optional<QString> alvo = destino();
-    const auto mesmoLugar = [eu, geracao, alvo] {
-        return eu && Store::instance().geracaoContaLocal() == geracao && eu->destino() == alvo;
+    const auto mesmoLugar = [eu, &loja, geracao, alvo] {
+        return eu && loja.geracaoContaLocal() == geracao && eu->destino() == alvo;
     };
     const std::optional<Conversation> conversa = _dono.conversa ? _dono.conversa() : std::nullopt;
     const QList<MencaoPrompt> mencoes = _controlador->mencoes();

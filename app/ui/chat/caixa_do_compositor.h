@@ -46,8 +46,8 @@ public:
     // The desktop entry around the field takes its paste action.
     std::function<void()> colar;
 
-    // `enviar` gets whether the prompt goes to the queue.
-    CampoDoCompositor(EntradaComMencoes* controlador, std::function<void(bool)> enviar,
+    // `enviar` gets whether the prompt goes to the queue; `loja` says whether Enter sends.
+    CampoDoCompositor(EntradaComMencoes* controlador, std::function<void(bool)> enviar, const Store& loja,
                       QWidget* pai = nullptr);
 
 protected:
@@ -61,6 +61,7 @@ private:
 
     EntradaComMencoes* _controlador;
     std::function<void(bool)> _enviar;
+    const Store& _loja;
     bool _sincronizando = false;
 };
 
@@ -270,6 +271,8 @@ private:
     SessaoDaConta& _sessao;
     ComandosSalvos& _comandos;
     const Provedores& _provedores;
+    // The local account's generation: a send or a pick that crosses a switch is dropped.
+    const Store& _loja;
     EntradaComMencoes* _controlador = nullptr;
     PreparoDeAnexos* _preparo = nullptr;
     QList<ContentPart> _anexos;

@@ -481,7 +481,7 @@ MessageView* construirLinha(const LinhaDoHistorico& linha, const ServicosDoChat&
     }
     if (linha.fimDoGrupo && linha.mensagem.role == u"assistant"_s)
         entradas.textoDaResposta = linha.textoDoGrupo;
-    contexto_da_mensagem::preencherPreferencias(entradas);
+    contexto_da_mensagem::preencherPreferencias(entradas, servicos.store);
     entradas.construirFerramentas = [](const QList<AcaoDaIa>& acoes, const QStringList& emCurso,
                                        const std::optional<Json>& escrevendo) -> QWidget* {
         return new SanfonaIntercaladaDeAcoes(acoes, emCurso, escrevendo);
@@ -714,7 +714,7 @@ void ChatPage::_montar() {
     pilha->addWidget(mioloDoAviso);
     // The open conversation's long task; its tasks open in the bench's side panel.
     auto* objetivo = new ObjetivoDaConversa(
-        std::nullopt, [] { AreaTrabalho::instance().mostrarPainelEm(Painel::tarefas); });
+        std::nullopt, [&area = _servicos.area] { area.mostrarPainelEm(Painel::tarefas); });
     pilha->addWidget(objetivo, 0, Qt::AlignLeft);
     connect(aberta, &ConversaAberta::mudou, objetivo,
             [objetivo, aberta] { objetivo->definirConversa(aberta->idAberto()); });
@@ -817,7 +817,7 @@ void ChatPage::receberArquivosParaTeste(const QList<ArquivoEscolhido>& arquivos,
         // By default: the same local account, while the page is shown.
         const qint64 geracao = _servicos.store.geracaoContaLocal();
         aindaValido = [eu, geracao] {
-            return eu && eu->isVisible() && Store::instance().geracaoContaLocal() == geracao;
+            return eu && eu->isVisible() && eu->_servicos.store.geracaoContaLocal() == geracao;
         };
     }
     _estado->receber(arquivos, std::move(aindaValido));
@@ -917,7 +917,7 @@ void ChatPage::_aoMudarRascunho() {
     if (aberta)
         if (const std::optional<Zerudad> sinapse = SinapsesEstado::instance().daConversa(*aberta))
             VigiaDoHumor::compartilhado(*sinapse).usuarioDigitando(digitando);
-    if (digitando) ChatCompartilhado::instance().digitando(aberta);
+    if (digitando) _servicos.compartilhado.digitando(aberta);
 }
 
 void ChatPage::_aoMudarGuia() {
@@ -1067,7 +1067,7 @@ void ChatPage::_definirSanfona(LinhaDoHistoricoView* linha, const chat_page::Lin
     const std::optional<PlanoDoTurno> plano = chat_page::planoDaResposta(l);
     EntradasDaSanfona e;
     chat_page::sanfonaDaLinha(l, conversaId, nomeDoProjeto, _servicos, e);
-    e.operacoes.abrirTarefas = [] { AreaTrabalho::instance().mostrarPainelEm(Painel::tarefas); };
+    e.operacoes.abrirTarefas = [&area = _servicos.area] { area.mostrarPainelEm(Painel::tarefas); };
     if (e.projeto) {
         QPointer<ChatPage> eu = this;
         const QString nome = e.projeto->nome;

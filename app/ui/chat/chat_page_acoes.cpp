@@ -9,6 +9,7 @@
 #include "core/app_state/provedores/provedores.h"
 #include "core/app_state/turno/missoes_do_turno.h"
 #include "core/app_state/turno/motor_do_turno.h"
+#include "core/conversas/revisao_das_fixadas.h"
 #include "core/ferramentas/sugestoes_de_chat.h"
 #include "data/store.h"
 #include "ui/base/navegador.h"
@@ -51,14 +52,15 @@ QCoro::Task<> ChatPage::messageActionParaTeste(Message mensagem, QString acao) {
     if (!aberta.ehAberta(mensagem.conversationId)) co_return;
     // A dialog may outlive an account switch or a change of the open conversation: its
     // result is then dropped.
-    const QString dono = _servicos.store.chaveDoDonoDasTarefas();
-    const qint64 geracao = _servicos.store.geracaoContaLocal();
+    const Store& loja = _servicos.store;
+    RevisaoDasMensagensFixadas& fixadas = _servicos.revisaoDasFixadas;
+    const QString dono = loja.chaveDoDonoDasTarefas();
+    const qint64 geracao = loja.geracaoContaLocal();
     const QString conversaId = mensagem.conversationId;
     QPointer<ChatPage> eu = this;
-    const auto aindaValido = [eu, &aberta, conversaId, dono, geracao] {
-        return eu && aberta.ehAberta(conversaId) &&
-               Store::instance().chaveDoDonoDasTarefas() == dono &&
-               Store::instance().geracaoContaLocal() == geracao;
+    const auto aindaValido = [eu, &aberta, &loja, conversaId, dono, geracao] {
+        return eu && aberta.ehAberta(conversaId) && loja.chaveDoDonoDasTarefas() == dono &&
+               loja.geracaoContaLocal() == geracao;
     };
     const auto eh = [&acao](const char* nome) { return acao == QLatin1StringView(nome); };
 
@@ -80,8 +82,7 @@ QCoro::Task<> ChatPage::messageActionParaTeste(Message mensagem, QString acao) {
         auto ativar = _ajustes.ativarInternetEContinuarEm(conversaId, mensagem.id);
         co_await std::move(ativar);
     } else if (eh(message_view::acaoConfigurarInternet)) {
-        const std::optional<ProviderProfile> perfil =
-            _provedores.provedorDaConversa(aberta.atual());
+        const std::optional<ProviderProfile> perfil = _provedores.provedorDaConversa(aberta.atual());
         if (!perfil) co_return;
         const ProviderProfile p = *perfil;
         tela_no_layout::abrirTela(
@@ -98,7 +99,7 @@ QCoro::Task<> ChatPage::messageActionParaTeste(Message mensagem, QString acao) {
     } else if (eh(message_view::acaoApagar)) {
         auto apagar = aberta.excluirMensagem(mensagem.id);
         co_await std::move(apagar);
-        RevisaoDasMensagensFixadas::instance().subir();
+        fixadas.subir();
     } else if (eh(message_view::acaoEditar)) {
         auto dialogo = acoes_mensagem_pessoal::pedirEdicaoDaMensagem(this, mensagem);
         const std::optional<QString> texto = co_await std::move(dialogo);
@@ -106,6 +107,6 @@ QCoro::Task<> ChatPage::messageActionParaTeste(Message mensagem, QString acao) {
         _seguindoFim = true;
         auto reenviar = aberta.editarEReenviar(mensagem, *texto);
         co_await std::move(reenviar);
-        RevisaoDasMensagensFixadas::instance().subir();
+        fixadas.subir();
     }
 }

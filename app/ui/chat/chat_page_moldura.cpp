@@ -300,15 +300,15 @@ void ChatPage::_montarMoldura(QWidget* coluna) {
         QPointer<ChatPage> eu = this;
         area->aceita = [eu](const QString& id) {
             if (!eu || eu->_modo == ModoLateral::oculta) return false;
-            const AreaTrabalho& mosaico = AreaTrabalho::instance();
+            const AreaTrabalho& mosaico = eu->_servicos.area;
             return chat_page::aceitaNoMosaico(id, eu->_conversa.idAberto().value_or(QString()),
                                               mosaico.mosaico(), mosaico.tetoDoMosaico());
         };
-        area->soltou = [](const QString& id) { AreaTrabalho::instance().abrirNoMosaico(id); };
+        area->soltou = [&mosaico = _servicos.area](const QString& id) { mosaico.abrirNoMosaico(id); };
         // The space the chat area has tells how many conversations fit beside it.
         area->redimensionou = [eu](QSize tamanho) {
             if (eu && eu->_modo != ModoLateral::oculta)
-                AreaTrabalho::instance().ajustarTetoDoMosaico(
+                eu->_servicos.area.ajustarTetoDoMosaico(
                     area_trabalho::tetoDoMosaicoParaEspaco(tamanho.width(), tamanho.height()));
         };
     }
@@ -506,9 +506,9 @@ void ChatPage::_alternarLateral() {
     _aplicarModo();
     _atualizarMoldura();
     assincrono::soltar(
-        [](bool valor) -> QCoro::Task<> {
-            co_await Store::instance().setLateralRecolhida(valor);
-        }(_lateralRecolhida),
+        [](Store& loja, bool valor) -> QCoro::Task<> {
+            co_await loja.setLateralRecolhida(valor);
+        }(_servicos.store, _lateralRecolhida),
         u"[chat] lateral: "_s);
 }
 

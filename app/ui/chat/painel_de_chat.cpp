@@ -9,6 +9,7 @@
 #include "core/app_state/turno/motor_do_turno.h"
 #include "core/app_state/turno/sessoes_do_turno.h"
 #include "core/base/assincrono.h"
+#include "core/conversas/revisao_das_fixadas.h"
 #include "core/diagnostico/vigia_de_travamento.h"
 #include "core/fila_prompts/indisponibilidade_da_fila.h"
 #include "core/indice/atalhos_compositor.h"
@@ -87,11 +88,11 @@ ContextoVisual contextoVisual(const AjustesDaConversa& ajustes, const std::optio
     return ajustes.modoCodigoDe(conversa) ? ContextoVisual::vibeCoding : ContextoVisual::chatAgent;
 }
 
-QString rotuloDoLugar(const QString& conversaId) {
-    const std::shared_ptr<Terminal> terminal = Terminais::instance().porId(conversaId);
+QString rotuloDoLugar(const QString& conversaId, Terminais& terminais, const Projetos& projetos) {
+    const std::shared_ptr<Terminal> terminal = terminais.porId(conversaId);
     if (!terminal || !terminal->emSsh()) return idioma::t(u"Neste aparelho"_s);
     // The server's nickname is the one of the project registered on it.
-    for (const Projeto& p : Projetos::instance().todos())
+    for (const Projeto& p : projetos.todos())
         if (p.host == terminal->host && p.usuario == terminal->usuario && p.porta == terminal->porta &&
             !p.apelido.trimmed().isEmpty())
             return p.apelido.trimmed();
@@ -341,15 +342,17 @@ QCoro::Task<> PainelDeChat::_recarregar() {
     QPointer<PainelDeChat> eu = this;
     const qint64 numero = ++_recargas;
     const QString id = _id;
-    auto lerConversa = Db::instance().getConversation(id);
+    const std::function<Db&()> banco = _servicos.banco;
+    AreaTrabalho& area = _servicos.area;
+    auto lerConversa = banco().getConversation(id);
     const std::optional<Conversation> conversa = co_await std::move(lerConversa);
     if (!eu || eu->_recargas != numero) co_return;
     if (!conversa) {
         // Deleted elsewhere (or never stored): the panel leaves the mosaic.
-        QTimer::singleShot(0, [id] { AreaTrabalho::instance().fecharDoMosaico(id); });
+        QTimer::singleShot(0, [&area, id] { area.fecharDoMosaico(id); });
         co_return;
     }
-    auto lerMensagens = Db::instance().listMessages(id);
+    auto lerMensagens = banco().listMessages(id);
     QList<Message> mensagens = co_await std::move(lerMensagens);
     if (!eu || eu->_recargas != numero) co_return;
     eu->_conversa = conversa;
@@ -615,7 +618,7 @@ void PainelDeChat::_atualizarFaixa(const QList<Message>& mostradas, bool gerando
     if (f.contexto == ContextoVisual::vibeCoding) {
         const QString projeto = _conversa ? _conversa->projeto.trimmed() : QString();
         if (!esperando) f.rotuloDoProjeto = projeto.isEmpty() ? idioma::t(u"Sem projeto"_s) : projeto;
-        f.rotuloDoLugar = painel_de_chat::rotuloDoLugar(_id);
+        f.rotuloDoLugar = painel_de_chat::rotuloDoLugar(_id, _servicos.terminais, _servicos.projetos);
         if (!esperando && !projeto.isEmpty())
             f.acaoDoLugar = [eu, projeto](QWidget*) {
                 if (eu) assincrono::soltar(eu->_abrirProjetoDesteChat(projeto), u"[mosaico] projeto: "_s);
@@ -708,7 +711,7 @@ void PainelDeChat::_atualizarLinha(MensagemViva* viva, const chat_page::LinhaDoH
         if (!linha) return;
         linha->definirDivisor(divisor);
         linha->definirSeparador(std::nullopt);
-        linha->definirLayout(Store::instance().layoutDaConversa());
+        linha->definirLayout(eu->_servicos.store.layoutDaConversa());
         if (l.transmitindo || g.assinatura.isEmpty() || g.assinatura != assinatura) {
             chat_page::construirLinha(l, eu->_servicos, linha->vista());
             linha->vista()->setObjectName(u"mensagem-"_s + id);
@@ -799,18 +802,21 @@ void PainelDeChat::_fechar() {
 
 QCoro::Task<> PainelDeChat::_abrirNoChatPrincipal() {
     const QString id = _id;
+    AreaTrabalho& area = _servicos.area;
     auto abrir = _aberta.abrirConversa(id);
     co_await std::move(abrir);
-    AreaTrabalho::instance().fecharDoMosaico(id);
+    area.fecharDoMosaico(id);
 }
 
 QCoro::Task<> PainelDeChat::_abrirProjetoDesteChat(QString nome) {
     const QString id = _id;
+    AreaTrabalho& area = _servicos.area;
+    Projetos& projetos = _servicos.projetos;
     auto abrir = _aberta.abrirConversa(id);
     co_await std::move(abrir);
-    Projetos::instance().irPara(nome);
-    AreaTrabalho::instance().fecharDoMosaico(id);
-    AreaTrabalho::instance().mostrarPainelEm(Painel::projeto);
+    projetos.irPara(nome);
+    area.fecharDoMosaico(id);
+    area.mostrarPainelEm(Painel::projeto);
 }
 
 QCoro::Task<> PainelDeChat::abrirEmNovaJanelaParaTeste() {
@@ -845,7 +851,7 @@ void PainelDeChat::receberEscolhidosParaTeste(const QList<ArquivoEscolhido>& arq
     QPointer<PainelDeChat> eu = this;
     const qint64 geracao = _servicos.store.geracaoContaLocal();
     _estado->receber(arquivos,
-                     [eu, geracao] { return eu && Store::instance().geracaoContaLocal() == geracao; });
+                     [eu, geracao] { return eu && eu->_servicos.store.geracaoContaLocal() == geracao; });
 }
 
 QCoro::Task<> PainelDeChat::ajustarParaTeste(std::function<void(Conversation&)> mudanca) {
@@ -880,13 +886,15 @@ QCoro::Task<> PainelDeChat::acaoDaMensagemParaTeste(Message mensagem, QString ac
     const SessaoDaConta& sessao = _sessao;
     MotorDoTurno& motor = _motor;
     const QString id = _id;
-    const QString dono = _servicos.store.chaveDoDonoDasTarefas();
-    const qint64 geracao = _servicos.store.geracaoContaLocal();
-    const auto mesmaConta = [dono, geracao] {
-        return Store::instance().chaveDoDonoDasTarefas() == dono &&
-               Store::instance().geracaoContaLocal() == geracao;
+    const Store& loja = _servicos.store;
+    RevisaoDasMensagensFixadas& fixadas = _servicos.revisaoDasFixadas;
+    AreaTrabalho& area = _servicos.area;
+    const QString dono = loja.chaveDoDonoDasTarefas();
+    const qint64 geracao = loja.geracaoContaLocal();
+    const auto mesmaConta = [&loja, dono, geracao] {
+        return loja.chaveDoDonoDasTarefas() == dono && loja.geracaoContaLocal() == geracao;
     };
-    auto ler = Db::instance().getConversation(id);
+    auto ler = _servicos.banco().getConversation(id);
     const std::optional<Conversation> linha = co_await std::move(ler);
     if (!eu || !linha) co_return;
     const QString conta = linha->conta.trimmed();
@@ -912,7 +920,7 @@ QCoro::Task<> PainelDeChat::acaoDaMensagemParaTeste(Message mensagem, QString ac
     } else if (eh(message_view::acaoApagar)) {
         auto apagar = aberta.excluirMensagem(mensagem.id);
         co_await std::move(apagar);
-        RevisaoDasMensagensFixadas::instance().subir();
+        fixadas.subir();
         if (eu && _servicos.store.geracaoContaLocal() == geracao) co_await eu->_recarregar();
     } else if (eh(message_view::acaoEditar)) {
         auto dialogo = acoes_mensagem_pessoal::pedirEdicaoDaMensagem(eu, mensagem);
@@ -921,10 +929,10 @@ QCoro::Task<> PainelDeChat::acaoDaMensagemParaTeste(Message mensagem, QString ac
         auto abrir = aberta.abrirConversa(id);
         co_await std::move(abrir);
         if (!aberta.ehAberta(id) || !mesmaConta()) co_return;
-        AreaTrabalho::instance().fecharDoMosaico(id);
+        area.fecharDoMosaico(id);
         auto reenviar = aberta.editarEReenviar(mensagem, *texto);
         co_await std::move(reenviar);
-        RevisaoDasMensagensFixadas::instance().subir();
+        fixadas.subir();
     } else if (eh(message_view::acaoRegenerar)) {
         auto abrir = aberta.abrirConversa(id);
         co_await std::move(abrir);
@@ -935,7 +943,7 @@ QCoro::Task<> PainelDeChat::acaoDaMensagemParaTeste(Message mensagem, QString ac
         _servicos.area.fecharDoMosaico(id);
         auto regenerar = aberta.regenerar(mensagem.id);
         co_await std::move(regenerar);
-        RevisaoDasMensagensFixadas::instance().subir();
+        fixadas.subir();
     } else if (eh(message_view::acaoContinuarSemAcao)) {
         auto retomada = missoes.retomarTarefa(id, mensagem.id);
         co_await std::move(retomada);

@@ -49,7 +49,7 @@ QList<Message> mensagensNaTela(const QList<Message>& guardadas, const std::optio
 ContextoVisual contextoVisual(const AjustesDaConversa& ajustes, const std::optional<Conversation>& conversa);
 // Where the conversation's terminal runs: its server's nickname, "Remoto" without one, or
 // "Neste aparelho" for a terminal on this computer (or none yet).
-QString rotuloDoLugar(const QString& conversaId);
+QString rotuloDoLugar(const QString& conversaId, Terminais& terminais, const Projetos& projetos);
 // The notice of an open-in-another-window result; none when it opened.
 std::optional<QString> avisoDaJanela(ResultadoJanelaFlutuante resultado);
 

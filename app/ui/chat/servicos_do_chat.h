@@ -50,19 +50,19 @@ struct ServicosDoChat {
 
     // The registries and helpers the screens read: the projects, the tasks and long missions
     // of a conversation, the terminals, the guided tour, dictation and the theme's changes.
-    Projetos& projetos = Projetos::instance();
-    Tarefas& tarefas = Tarefas::instance();
-    MissoesLongas& missoes = MissoesLongas::instance();
-    Terminais& terminais = Terminais::instance();
+    Projetos& projetos = servicos::projetos();
+    Tarefas& tarefas = servicos::tarefas();
+    MissoesLongas& missoes = servicos::missoesLongas();
+    Terminais& terminais = servicos::terminais();
     AprenderLumora& aprender = servicos::aprender();
-    Ditado& ditado = Ditado::instance();
+    Ditado& ditado = servicos::ditado();
     tema::Avisos& avisos = tema::Avisos::instance();
     // The settings store (layout, sending preferences, the local account's generation) and the
     // workspace (the side panels, the mosaic).
-    Store& store = Store::instance();
+    Store& store = servicos::loja();
     AreaTrabalho& area = AreaTrabalho::instance();
     // The shared chats' engine: the room of an open shared chat is followed live.
-    ChatCompartilhado& compartilhado = ChatCompartilhado::instance();
+    ChatCompartilhado& compartilhado = servicos::chatCompartilhado();
     // What other applications share in: the main window's page takes it into its composer.
     Compartilhado& recebido = servicos::conteudoCompartilhado();
     // The saved slash commands the composer offers and expands.
@@ -70,6 +70,14 @@ struct ServicosDoChat {
     // The local AI (its state on the rail's badge, its page), made when first asked for.
     std::function<IaLocal&()> iaLocal = &servicos::iaLocal;
 
+    // The person's pinned messages: the revision their views follow.
+    RevisaoDasMensagensFixadas& revisaoDasFixadas = servicos::revisaoDasFixadas();
+    // The local database of conversations and messages, asked for at each read.
+    std::function<Db&()> banco = &servicos::banco;
+
     // The part of them the page side of a message uses.
-    ServicosDaMensagem daMensagem() const { return {conversaAberta, lista, sessaoDaConta, provedores}; }
+    ServicosDaMensagem daMensagem() const {
+        return {conversaAberta, lista, sessaoDaConta, provedores,       projetos,
+                compartilhado,  store, banco,         revisaoDasFixadas};
+    }
 };

@@ -46,9 +46,9 @@ struct ServicosDasConexoes {
     // The reconnection of a conversation's remote project.
     Religador& religador = servicos::religador();
     // The registered projects, their terminals and the long missions running in them.
-    Projetos& projetos = Projetos::instance();
-    Terminais& terminais = Terminais::instance();
-    MissoesLongas& missoes = MissoesLongas::instance();
+    Projetos& projetos = servicos::projetos();
+    Terminais& terminais = servicos::terminais();
+    MissoesLongas& missoes = servicos::missoesLongas();
     // The phone bridge (the computers paired for their local AI), made when first asked for.
     std::function<PonteCelularApp&()> ponteCelular = &servicos::ponteCelular;
     std::function<LogosDaIaLocal&()> logosDosModelos = &servicos::logosDosModelos;

@@ -5,6 +5,7 @@
 #include "core/app_state/lista/lista_de_conversas.h"
 #include "core/app_state/servicos.h"
 #include "core/base/assincrono.h"
+#include "core/conversas/revisao_das_fixadas.h"
 #include "core/texto/contexto_interno.h"
 #include "core/texto/idioma.h"
 #include "data/db.h"
@@ -159,13 +160,13 @@ void copiarComAviso(QWidget* contexto, const QString& texto) {
     AvisoNoTopo::avisarNoTopo(contexto, aviso_no_topo::snackBarDeCopia(contexto, idioma::t(u"Copiado"_s)));
 }
 
-bool estaFixada(const Message& mensagem) {
-    return Store::instance().mensagensFixadas(mensagem.conversationId).contains(mensagem.id);
+bool estaFixada(const Message& mensagem, const Store& loja) {
+    return loja.mensagensFixadas(mensagem.conversationId).contains(mensagem.id);
 }
 
 namespace {
 // The items of the personal menu (see gcc12.h on building them outside the coroutine).
-QList<largura::ItemDoPonteiro> itensDoMenu(const Message& m, bool deUsuario, bool comLink) {
+QList<largura::ItemDoPonteiro> itensDoMenu(const Message& m, bool deUsuario, bool comLink, bool fixada) {
     QList<largura::ItemDoPonteiro> itens;
     itens << largura::ItemDoPonteiro{u"copiar"_s, false, idioma::t(u"Copiar texto"_s), u"copy"_s};
     if (comLink)
@@ -173,7 +174,7 @@ QList<largura::ItemDoPonteiro> itensDoMenu(const Message& m, bool deUsuario, boo
     itens << largura::ItemDoPonteiro{u"conversa"_s, false, idioma::t(u"Citar"_s), u"citar"_s};
     itens << largura::ItemDoPonteiro{u"adicionar"_s, false, idioma::t(u"Criar tarefa"_s), u"criar_tarefa"_s};
     itens << largura::ItemDoPonteiro{u"fixar"_s, false,
-                                     idioma::t(estaFixada(m) ? u"Desafixar mensagem"_s : u"Fixar mensagem"_s),
+                                     idioma::t(fixada ? u"Desafixar mensagem"_s : u"Fixar mensagem"_s),
                                      u"fixar_pessoal"_s};
     if (deUsuario)
         itens << largura::ItemDoPonteiro{u"editar"_s, false, idioma::t(u"Editar e reenviar"_s), u"edit"_s};
@@ -209,15 +210,17 @@ QCoro::Task<bool> confirmarRegenerar(QWidget* contexto, Message resposta, QList<
 }
 
 QCoro::Task<std::optional<QString>> menuDaMensagem(QWidget* contexto, QPoint global, EntradasDoMenu e) {
-    const qint64 geracao = Store::instance().geracaoContaLocal();
+    const Store& loja = e.servicos.loja;
+    const qint64 geracao = loja.geracaoContaLocal();
     QPointer<QWidget> tela = contexto;
     // A conversation with a shared room has its own menu.
     if (e.salaCompartilhada) co_return std::nullopt;
     const QStringList links = linksDaMensagemPessoal(e.mensagem);
-    QList<largura::ItemDoPonteiro> itens = itensDoMenu(e.mensagem, e.deUsuario, !links.isEmpty());
+    QList<largura::ItemDoPonteiro> itens =
+        itensDoMenu(e.mensagem, e.deUsuario, !links.isEmpty(), estaFixada(e.mensagem, loja));
     auto menu = largura::menuNoPonteiro(contexto, global, std::move(itens));
     const std::optional<QVariant> escolha = co_await std::move(menu);
-    const auto valida = [&] { return Store::instance().geracaoContaLocal() == geracao; };
+    const auto valida = [&] { return loja.geracaoContaLocal() == geracao; };
     if (!escolha || !valida()) co_return std::nullopt;
     const QString valor = escolha->toString();
     if (valor == u"copy_link") {
@@ -236,7 +239,7 @@ QCoro::Task<std::optional<QString>> menuDaMensagem(QWidget* contexto, QPoint glo
         co_return std::nullopt;
     }
     if (valor == u"fixar_pessoal") {
-        co_await alternarMensagemFixada(e.mensagem, e.servicos.sessaoDaConta);
+        co_await alternarMensagemFixada(e.mensagem, e.servicos);
         co_return std::nullopt;
     }
     if (valor == u"delete") {
@@ -257,25 +260,26 @@ QCoro::Task<std::optional<QString>> menuDaMensagem(QWidget* contexto, QPoint glo
 }
 
 namespace {
-QList<largura::ItemDoPonteiro> itensDaSelecao(const Message& m) {
+QList<largura::ItemDoPonteiro> itensDaSelecao(bool fixada) {
     return {largura::ItemDoPonteiro{u"copiar"_s, false, idioma::t(u"Copiar"_s), u"copy"_s},
             largura::ItemDoPonteiro{u"conversa"_s, false, idioma::t(u"Citar"_s), u"citar"_s},
             largura::ItemDoPonteiro{u"adicionar"_s, false, idioma::t(u"Criar tarefa"_s), u"criar_tarefa"_s},
             largura::ItemDoPonteiro{u"fixar"_s, false,
-                                    idioma::t(estaFixada(m) ? u"Desafixar mensagem"_s : u"Fixar mensagem"_s),
+                                    idioma::t(fixada ? u"Desafixar mensagem"_s : u"Fixar mensagem"_s),
                                     u"fixar_pessoal"_s}};
 }
 } // namespace
 
 QCoro::Task<std::optional<QString>> menuDaSelecao(QWidget* contexto, QPoint global, Message mensagem,
                                                   QString selecionado,
-                                                  std::function<QCoro::Task<>(Message)> alternarFixada) {
-    const qint64 geracao = Store::instance().geracaoContaLocal();
+                                                  std::function<QCoro::Task<>(Message)> alternarFixada,
+                                                  const Store* loja) {
+    const qint64 geracao = loja ? loja->geracaoContaLocal() : 0;
     QPointer<QWidget> tela = contexto;
-    QList<largura::ItemDoPonteiro> itens = itensDaSelecao(mensagem);
+    QList<largura::ItemDoPonteiro> itens = itensDaSelecao(loja && estaFixada(mensagem, *loja));
     auto menu = largura::menuNoPonteiro(contexto, global, std::move(itens));
     const std::optional<QVariant> escolha = co_await std::move(menu);
-    if (!escolha || Store::instance().geracaoContaLocal() != geracao) co_return std::nullopt;
+    if (!escolha || (loja && loja->geracaoContaLocal() != geracao)) co_return std::nullopt;
     const QString valor = escolha->toString();
     if (valor == u"copy") {
         if (tela) copiarComAviso(tela, selecionado);
@@ -349,16 +353,16 @@ QCoro::Task<std::optional<QString>> pedirMotivo(QWidget* contexto) {
 }
 
 QCoro::Task<bool> avaliarMensagem(QWidget* contexto, Message mensagem, QString avaliacao,
-                                  ConversaAberta& aberta) {
+                                  ConversaAberta& aberta, const Store& loja) {
     // A second press on the active thumb does not remove the rating.
     if (mensagem.avaliacaoResposta() == avaliacao) co_return false;
-    const qint64 geracao = Store::instance().geracaoContaLocal();
+    const qint64 geracao = loja.geracaoContaLocal();
     QPointer<QWidget> tela = contexto;
     QString motivo;
     if (avaliacao == u"down") {
         auto dialogo = pedirMotivo(contexto);
         const std::optional<QString> escolhido = co_await std::move(dialogo);
-        if (!escolhido || !tela || Store::instance().geracaoContaLocal() != geracao) co_return false;
+        if (!escolhido || !tela || loja.geracaoContaLocal() != geracao) co_return false;
         motivo = *escolhido;
     }
     auto avaliar = aberta.avaliarResposta(mensagem, avaliacao, motivo);
@@ -372,21 +376,21 @@ QCoro::Task<bool> avaliarMensagem(QWidget* contexto, Message mensagem, QString a
     co_return true;
 }
 
-QCoro::Task<> alternarMensagemFixada(Message mensagem, const SessaoDaConta& sessao) {
-    Store& store = Store::instance();
+QCoro::Task<> alternarMensagemFixada(Message mensagem, ServicosDaMensagem servicos) {
+    Store& store = servicos.loja;
     const QString dono = store.chaveDoDonoDasTarefas();
     const qint64 geracao = store.geracaoContaLocal();
     const auto mesmaConta = [&] {
-        return Store::instance().chaveDoDonoDasTarefas() == dono &&
-               Store::instance().geracaoContaLocal() == geracao;
+        return store.chaveDoDonoDasTarefas() == dono && store.geracaoContaLocal() == geracao;
     };
     const QString conversaId = mensagem.conversationId;
-    auto ler = Db::instance().getConversation(conversaId);
+    auto ler = servicos.banco().getConversation(conversaId);
     const std::optional<Conversation> conversa = co_await std::move(ler);
     if (!conversa) co_return;
-    if (!conversa->conta.isEmpty() && conversa->conta != sessao.contaDasConversas()) co_return;
+    if (!conversa->conta.isEmpty() && conversa->conta != servicos.sessaoDaConta.contaDasConversas())
+        co_return;
     if (!mesmaConta()) co_return;
-    auto listar = Db::instance().listMessages(conversaId);
+    auto listar = servicos.banco().listMessages(conversaId);
     const QList<Message> guardadas = co_await std::move(listar);
     if (!mesmaConta()) co_return;
     const auto achada = std::find_if(guardadas.cbegin(), guardadas.cend(), [&](const Message& m) {
@@ -394,14 +398,14 @@ QCoro::Task<> alternarMensagemFixada(Message mensagem, const SessaoDaConta& sess
                (m.role == u"user" || m.role == u"assistant");
     });
     if (achada == guardadas.cend()) co_return;
-    QStringList fixadas = Store::instance().mensagensFixadas(conversaId);
+    QStringList fixadas = store.mensagensFixadas(conversaId);
     if (fixadas.contains(mensagem.id))
         fixadas.removeAll(mensagem.id);
     else
         fixadas << mensagem.id;
-    auto salvar = Store::instance().salvarMensagensFixadas(conversaId, fixadas);
+    auto salvar = store.salvarMensagensFixadas(conversaId, fixadas);
     co_await std::move(salvar);
-    RevisaoDasMensagensFixadas::instance().subir();
+    servicos.revisaoDasFixadas.subir();
 }
 
 namespace {
@@ -413,21 +417,19 @@ namespace {
 // selection).
 class ConteudoDasFixadas : public QWidget {
 public:
-    // The times of the conversation come from `lista`, the texts of its open messages from
-    // `aberta`; `sessao` announces a change of account and owns the pins.
-    ConteudoDasFixadas(QString conversaId, QString dono, qint64 geracao, const ListaDeConversas& lista,
-                       const ConversaAberta& aberta, const SessaoDaConta& sessao)
-        : _lista(lista), _aberta(aberta), _sessao(sessao), _conversaId(std::move(conversaId)),
-          _dono(std::move(dono)), _geracao(geracao) {
+    // The times of the conversation come from the list, the texts of its open messages from the
+    // open conversation; the session announces a change of account and owns the pins.
+    ConteudoDasFixadas(QString conversaId, QString dono, qint64 geracao, ServicosDaMensagem servicos)
+        : _servicos(servicos), _conversaId(std::move(conversaId)), _dono(std::move(dono)), _geracao(geracao) {
         setObjectName(u"mensagens-fixadas"_s);
         setFixedSize(560, 420);
         _coluna = new QVBoxLayout(this);
         _coluna->setContentsMargins(0, 0, 0, 0);
-        connect(&RevisaoDasMensagensFixadas::instance(), &RevisaoDasMensagensFixadas::mudou, this,
+        connect(&_servicos.revisaoDasFixadas, &RevisaoDasMensagensFixadas::mudou, this,
                 &ConteudoDasFixadas::reconstruir);
-        connect(&lista, &ListaDeConversas::mudou, this, &ConteudoDasFixadas::reconstruir);
-        connect(&aberta, &ConversaAberta::mudou, this, &ConteudoDasFixadas::reconstruir);
-        connect(&sessao, &SessaoDaConta::mudou, this, &ConteudoDasFixadas::reconstruir);
+        connect(&_servicos.lista, &ListaDeConversas::mudou, this, &ConteudoDasFixadas::reconstruir);
+        connect(&_servicos.conversaAberta, &ConversaAberta::mudou, this, &ConteudoDasFixadas::reconstruir);
+        connect(&_servicos.sessaoDaConta, &SessaoDaConta::mudou, this, &ConteudoDasFixadas::reconstruir);
         reconstruir();
     }
 
@@ -447,12 +449,12 @@ public:
 
 private:
     bool _mesmaConta() const {
-        return Store::instance().chaveDoDonoDasTarefas() == _dono &&
-               Store::instance().geracaoContaLocal() == _geracao;
+        return _servicos.loja.chaveDoDonoDasTarefas() == _dono &&
+               _servicos.loja.geracaoContaLocal() == _geracao;
     }
 
     QString _assinatura() const {
-        const QList<Conversation>& carregadas = _lista.conversas();
+        const QList<Conversation>& carregadas = _servicos.lista.conversas();
         QString s = QString::number(quintptr(carregadas.constData())) + u':';
         QString tempos = u"-:-"_s;
         for (const Conversation& c : carregadas)
@@ -460,12 +462,12 @@ private:
                 tempos = QString::number(c.updatedAt) + u':' + QString::number(c.revision);
                 break;
             }
-        QStringList fixadas = Store::instance().mensagensFixadas(_conversaId);
+        QStringList fixadas = _servicos.loja.mensagensFixadas(_conversaId);
         std::sort(fixadas.begin(), fixadas.end());
-        s += tempos + u'|' + QString::number(RevisaoDasMensagensFixadas::instance().valor()) + u'|' +
+        s += tempos + u'|' + QString::number(_servicos.revisaoDasFixadas.valor()) + u'|' +
              fixadas.join(u',') + u'|';
         QStringList vivas;
-        for (const Message& m : _aberta.mensagens())
+        for (const Message& m : _servicos.conversaAberta.mensagens())
             if (m.conversationId == _conversaId && fixadas.contains(m.id))
                 vivas << m.id + u':' + QString::number(m.updatedAt) + u':' + m.status + u':' +
                              QString::number(qHash(m.text()));
@@ -474,7 +476,7 @@ private:
 
     QCoro::Task<> _carregar(QString assinatura) {
         QPointer<ConteudoDasFixadas> eu = this;
-        auto listar = Db::instance().listMessages(_conversaId);
+        auto listar = _servicos.banco().listMessages(_conversaId);
         QList<Message> lidas = co_await std::move(listar);
         if (!eu || eu->_ultimaAssinatura != assinatura) co_return;
         eu->_carregado = std::move(lidas);
@@ -505,7 +507,7 @@ private:
             _mostrar(gira);
             return;
         }
-        const QStringList fixadas = Store::instance().mensagensFixadas(_conversaId);
+        const QStringList fixadas = _servicos.loja.mensagensFixadas(_conversaId);
         QList<Message> mostradas;
         QStringList desenho{u"lista"_s};
         for (const Message& m : std::as_const(*_carregado))
@@ -555,8 +557,8 @@ private:
             auto* desafixar = componentes::botaoDeIcone(u"fixar"_s, idioma::t(u"Desafixar mensagem"_s));
             desafixar->setObjectName(u"desafixar"_s);
             desafixar->setIcon(recursos::iconeDaInterface(u"fixar"_s, c.primaria));
-            QObject::connect(desafixar, &QToolButton::clicked, desafixar, [m, sessao = &_sessao] {
-                assincrono::soltar(alternarMensagemFixada(m, *sessao), u"[fixadas] desafixar: "_s);
+            QObject::connect(desafixar, &QToolButton::clicked, desafixar, [m, servicos = _servicos] {
+                assincrono::soltar(alternarMensagemFixada(m, servicos), u"[fixadas] desafixar: "_s);
             });
             h->addWidget(desafixar, 0, Qt::AlignTop);
             col->addWidget(linha);
@@ -566,9 +568,7 @@ private:
         _mostrar(rolagem, assinaturaDoDesenho);
     }
 
-    const ListaDeConversas& _lista;
-    const ConversaAberta& _aberta;
-    const SessaoDaConta& _sessao;
+    ServicosDaMensagem _servicos;
     QString _conversaId;
     QString _dono;
     qint64 _geracao;
@@ -583,16 +583,15 @@ private:
 
 QCoro::Task<> abrirMensagensFixadas(QWidget* contexto, QString conversaId, ServicosDaMensagem servicos) {
     QPointer<QWidget> tela = contexto;
-    const QString dono = Store::instance().chaveDoDonoDasTarefas();
-    const qint64 geracao = Store::instance().geracaoContaLocal();
-    auto ler = Db::instance().getConversation(conversaId);
+    const Store& loja = servicos.loja;
+    const QString dono = loja.chaveDoDonoDasTarefas();
+    const qint64 geracao = loja.geracaoContaLocal();
+    auto ler = servicos.banco().getConversation(conversaId);
     const std::optional<Conversation> conversa = co_await std::move(ler);
     if (!conversa) co_return;
     if (!conversa->conta.isEmpty() && conversa->conta != servicos.sessaoDaConta.contaDasConversas())
         co_return;
-    if (!tela || Store::instance().chaveDoDonoDasTarefas() != dono ||
-        Store::instance().geracaoContaLocal() != geracao)
-        co_return;
+    if (!tela || loja.chaveDoDonoDasTarefas() != dono || loja.geracaoContaLocal() != geracao) co_return;
     std::function<QWidget*(largura::Painel&)> construir = [conversaId, dono, geracao,
                                                            servicos](largura::Painel& painel) {
         auto* caixa = new QWidget;
@@ -603,8 +602,7 @@ QCoro::Task<> abrirMensagensFixadas(QWidget* contexto, QString conversaId, Servi
         auto* t = componentes::rotulo(idioma::t(u"Mensagens fixadas"_s), "tituloDeDialogo");
         t->setObjectName(u"titulo"_s);
         coluna->addWidget(t);
-        coluna->addWidget(new ConteudoDasFixadas(conversaId, dono, geracao, servicos.lista,
-                                                 servicos.conversaAberta, servicos.sessaoDaConta));
+        coluna->addWidget(new ConteudoDasFixadas(conversaId, dono, geracao, servicos));
         auto* linha = new QHBoxLayout;
         linha->addStretch();
         QPointer<largura::Painel> p(&painel);
@@ -625,30 +623,13 @@ QCoro::Task<> abrirMensagensFixadas(QWidget* contexto, QString conversaId, Servi
 
 } // namespace acoes_mensagem_pessoal
 
-namespace {
-std::unique_ptr<RevisaoDasMensagensFixadas> g_revisao;
-}
-
-RevisaoDasMensagensFixadas& RevisaoDasMensagensFixadas::instance() {
-    if (!g_revisao) g_revisao.reset(new RevisaoDasMensagensFixadas());
-    return *g_revisao;
-}
-
-void RevisaoDasMensagensFixadas::reiniciarParaTeste() {
-    g_revisao.reset();
-}
-
-void RevisaoDasMensagensFixadas::subir() {
-    ++_valor;
-    Q_EMIT mudou();
-}
-
 // ---- The pinned mark
 
 IndicadorMensagemFixada::IndicadorMensagemFixada(Message mensagem,
                                                  std::function<QCoro::Task<>(QWidget*, QString)> abrir,
+                                                 const Store* loja, RevisaoDasMensagensFixadas* revisao,
                                                  QWidget* pai)
-    : QToolButton(pai), _mensagem(std::move(mensagem)), _abrir(std::move(abrir)) {
+    : QToolButton(pai), _mensagem(std::move(mensagem)), _abrir(std::move(abrir)), _loja(loja) {
     setObjectName(u"mensagem-fixada-"_s + _mensagem.id);
     setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     setAutoRaise(true);
@@ -657,8 +638,8 @@ IndicadorMensagemFixada::IndicadorMensagemFixada(Message mensagem,
     QFont f = font();
     f.setPixelSize(11);
     setFont(f);
-    connect(&RevisaoDasMensagensFixadas::instance(), &RevisaoDasMensagensFixadas::mudou, this,
-            &IndicadorMensagemFixada::_atualizar);
+    if (revisao)
+        connect(revisao, &RevisaoDasMensagensFixadas::mudou, this, &IndicadorMensagemFixada::_atualizar);
     connect(this, &QToolButton::clicked, this, [this] {
         if (_abrir) assincrono::soltar(_abrir(this, _mensagem.conversationId), u"[fixadas] abrir: "_s);
     });
@@ -671,5 +652,5 @@ void IndicadorMensagemFixada::_atualizar() {
     setText(idioma::t(u"Mensagem fixada"_s));
     setStyleSheet(u"QToolButton { color: "_s + tema::css(c.primaria) +
                   u"; border: none; padding: 1px 4px; }"_s);
-    setVisible(acoes_mensagem_pessoal::estaFixada(_mensagem));
+    setVisible(_loja && acoes_mensagem_pessoal::estaFixada(_mensagem, *_loja));
 }

@@ -65,9 +65,12 @@ QCoro::Task<bool> confirmarRegenerar(QWidget* contexto, Message resposta, QList<
 // The selection menu of an answer: "Copiar" (the selection), "Citar", "Criar tarefa" and
 // pinning. Copying is done here and pinning by `alternarFixada`; "citar" or "criar_tarefa" is
 // answered.
+// `loja` tells whether the message is pinned and which account the menu opened for (none:
+// shown as not pinned, and the choice is never dropped for a switch).
 QCoro::Task<std::optional<QString>> menuDaSelecao(QWidget* contexto, QPoint global, Message mensagem,
                                                   QString selecionado,
-                                                  std::function<QCoro::Task<>(Message)> alternarFixada);
+                                                  std::function<QCoro::Task<>(Message)> alternarFixada,
+                                                  const Store* loja);
 
 // The reason codes of a negative rating, in the order shown, with their labels.
 struct MotivoDaAvaliacao {
@@ -79,48 +82,34 @@ const QList<MotivoDaAvaliacao>& motivosDaAvaliacao();
 QCoro::Task<std::optional<QString>> pedirMotivo(QWidget* contexto);
 // The rating flow of an answer: nothing when it already carries that rating; a reason
 // for "down"; then the record and, when recorded, the saved notice. True when recorded.
+// Nothing is recorded when the local account changed while the reason was asked.
 QCoro::Task<bool> avaliarMensagem(QWidget* contexto, Message mensagem, QString avaliacao,
-                                  ConversaAberta& aberta);
+                                  ConversaAberta& aberta, const Store& loja);
 
 // The message is in its conversation's pinned set (of the current owner).
-bool estaFixada(const Message& mensagem);
-// Pins or unpins a stored prompt or answer of the current account's conversation.
-QCoro::Task<> alternarMensagemFixada(Message mensagem, const SessaoDaConta& sessao);
+bool estaFixada(const Message& mensagem, const Store& loja);
+// Pins or unpins a stored prompt or answer of the current account's conversation, then
+// raises the pins' revision.
+QCoro::Task<> alternarMensagemFixada(Message mensagem, ServicosDaMensagem servicos);
 // The "Mensagens fixadas" dialog of a conversation; completes when it closes or when it
 // is not shown.
 QCoro::Task<> abrirMensagensFixadas(QWidget* contexto, QString conversaId, ServicosDaMensagem servicos);
 
 } // namespace acoes_mensagem_pessoal
 
-// The shared revision of the pinned messages: raising it makes their views reload.
-class RevisaoDasMensagensFixadas : public QObject {
-    Q_OBJECT
-public:
-    static RevisaoDasMensagensFixadas& instance();
-    static void reiniciarParaTeste();
-
-    int valor() const { return _valor; }
-    void subir();
-
-Q_SIGNALS:
-    void mudou();
-
-private:
-    RevisaoDasMensagensFixadas() = default;
-    int _valor = 0;
-};
-
 // "Mensagem fixada" under a pinned message, opening the pinned-messages dialog; nothing
 // (and no space) when the message is not pinned.
 class IndicadorMensagemFixada : public QToolButton {
     Q_OBJECT
 public:
-    // A click runs `abrir` (the page's opening of the dialog).
+    // A click runs `abrir` (the page's opening of the dialog). Whether the message is pinned
+    // is read from `loja` again at each raise of `revisao` (no store: never shown).
     IndicadorMensagemFixada(Message mensagem, std::function<QCoro::Task<>(QWidget*, QString)> abrir,
-                            QWidget* pai = nullptr);
+                            const Store* loja, RevisaoDasMensagensFixadas* revisao, QWidget* pai = nullptr);
 
 private:
     void _atualizar();
     Message _mensagem;
     std::function<QCoro::Task<>(QWidget*, QString)> _abrir;
+    const Store* _loja;
 };

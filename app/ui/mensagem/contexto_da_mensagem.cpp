@@ -22,7 +22,7 @@ ContextoDaMensagem para(const Message& m, const ServicosDaMensagem& servicos) {
     const Provedores& provedores = servicos.provedores;
     const SessaoDaConta& sessao = servicos.sessaoDaConta;
     ConversaAberta& aberta = servicos.conversaAberta;
-    Store& store = Store::instance();
+    Store& store = servicos.loja;
     ContextoDaMensagem c;
     c.rotuloDoModelo = m.model.isEmpty() ? QString() : provedores.rotuloDoModelo(m.model);
     c.erroParaTela = app_state::erroParaTela(m.error, sessao.souAdmin());
@@ -58,9 +58,10 @@ ContextoDaMensagem para(const Message& m, const ServicosDaMensagem& servicos) {
         return app_state::atualizarVideoGerado(*provedores, *dona, std::move(mensagem), std::move(parte),
                                                std::move(capa), std::move(copia));
     };
-    const SessaoDaConta* pessoa = &sessao;
-    c.aoAlternarFixada = [pessoa](Message mensagem) {
-        return acoes_mensagem_pessoal::alternarMensagemFixada(std::move(mensagem), *pessoa);
+    c.loja = &servicos.loja;
+    c.revisaoDasFixadas = &servicos.revisaoDasFixadas;
+    c.aoAlternarFixada = [servicos](Message mensagem) {
+        return acoes_mensagem_pessoal::alternarMensagemFixada(std::move(mensagem), servicos);
     };
     c.aoAbrirFixadas = [servicos](QWidget* contexto, QString conversa) {
         return acoes_mensagem_pessoal::abrirMensagensFixadas(contexto, std::move(conversa), servicos);
@@ -68,8 +69,7 @@ ContextoDaMensagem para(const Message& m, const ServicosDaMensagem& servicos) {
     return c;
 }
 
-void preencherPreferencias(EntradasDaMensagem& e) {
-    Store& store = Store::instance();
+void preencherPreferencias(EntradasDaMensagem& e, const Store& store) {
     e.densidade = store.densidadeDaConversa();
     e.estiloDosLinks = store.estiloDosLinksDaConversa();
     e.mostrarCartoesDeFontes = store.mostrarCartoesDeFontes();
@@ -108,14 +108,15 @@ void ligar(MessageView* vista, ServicosDaMensagem servicos) {
                                u"[mensagem] link: "_qs);
         });
     QObject::connect(vista, &MessageView::avaliacaoPedida, vista,
-                     [v = QPointer<MessageView>(vista), aberta = &servicos.conversaAberta](const QString& a) {
+                     [v = QPointer<MessageView>(vista), aberta = &servicos.conversaAberta,
+                      loja = &servicos.loja](const QString& a) {
                          if (!v || !v->entradas().mensagem) return;
                          assincrono::soltar(
                              [](QPointer<MessageView> vista, Message m, QString avaliacao,
-                                ConversaAberta* aberta) -> QCoro::Task<> {
+                                ConversaAberta* aberta, const Store* loja) -> QCoro::Task<> {
                                  co_await acoes_mensagem_pessoal::avaliarMensagem(
-                                     vista, std::move(m), std::move(avaliacao), *aberta);
-                             }(v, *v->entradas().mensagem, a, aberta),
+                                     vista, std::move(m), std::move(avaliacao), *aberta, *loja);
+                             }(v, *v->entradas().mensagem, a, aberta, loja),
                              u"[mensagem] avaliação: "_qs);
                      });
 }

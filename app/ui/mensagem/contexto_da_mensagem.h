@@ -16,8 +16,8 @@ namespace contexto_da_mensagem {
 // name, the reasoning preference, the pinned mark, the theme, and the save action of
 // edited blocks.
 ContextoDaMensagem para(const Message& mensagem, const ServicosDaMensagem& servicos);
-// The four display preferences of the conversation, put into the inputs.
-void preencherPreferencias(EntradasDaMensagem& entradas);
+// The four display preferences of the conversation, read from `loja`, put into the inputs.
+void preencherPreferencias(EntradasDaMensagem& entradas, const Store& loja);
 // The root of the project whose files a conversation's links may open: only for a
 // conversation in code mode whose project lives on this computer.
 std::optional<QString> raizDosLinks(const QString& conversaId, const ServicosDaMensagem& servicos);

@@ -336,18 +336,19 @@ QString MessageView::_chaveDoCabecalho(const Message& m, const QString& texto) c
         return QString();
     const tema::Tema& t = tema::atual();
     const std::optional<ProviderProfile>& perfil = _contexto.perfilDoProvedor;
-    return QStringList{m.id,
-                       m.model,
-                       QString::number(acoes_mensagem_pessoal::estaFixada(m)),
-                       QString::number(_entradas.continuaAnterior),
-                       _contexto.rotuloDoModelo,
-                       perfil ? perfil->id + u'|' + perfil->name + u'|' + QString::number(int(perfil->kind)) +
-                                    u'|' + perfil->baseUrl + u'|' + perfil->presetId.value_or(QString())
-                              : QString(),
-                       QString::number(_contexto.escuro),
-                       QString::number(t.escuro()),
-                       QString::number(t.escalaTexto()),
-                       Idioma::codigo()}
+    return QStringList{
+        m.id,
+        m.model,
+        QString::number(_contexto.loja && acoes_mensagem_pessoal::estaFixada(m, *_contexto.loja)),
+        QString::number(_entradas.continuaAnterior),
+        _contexto.rotuloDoModelo,
+        perfil ? perfil->id + u'|' + perfil->name + u'|' + QString::number(int(perfil->kind)) + u'|' +
+                     perfil->baseUrl + u'|' + perfil->presetId.value_or(QString())
+               : QString(),
+        QString::number(_contexto.escuro),
+        QString::number(t.escuro()),
+        QString::number(t.escalaTexto()),
+        Idioma::codigo()}
         .join(u'\x1f');
 }
 
@@ -845,7 +846,9 @@ void MessageView::_bolhaDoUsuario(const Message& m, const QString& texto) {
     _menuAtivo = !naFila;
     _coluna->setContentsMargins(48, tema::espaco::p, 0, tema::espaco::p);
 
-    _coluna->addWidget(new IndicadorMensagemFixada(m, _contexto.aoAbrirFixadas, this), 0, Qt::AlignRight);
+    _coluna->addWidget(new IndicadorMensagemFixada(m, _contexto.aoAbrirFixadas, _contexto.loja,
+                                                   _contexto.revisaoDasFixadas, this),
+                       0, Qt::AlignRight);
     if (!mencoes.isEmpty()) _coluna->addWidget(new FichasDeMencoesDaMensagem(m.parts, this));
     _midias(m, true);
     if (!docs.isEmpty()) {
@@ -957,7 +960,9 @@ void MessageView::_colunaDaResposta(const Message& m, bool streaming, const QStr
     const tema::Cores& c = tema::atual().cores();
     _coluna->setContentsMargins(0, _entradas.continuaAnterior ? 2 : 8, 0, _entradas.fechaResposta ? 8 : 2);
 
-    _coluna->addWidget(new IndicadorMensagemFixada(m, _contexto.aoAbrirFixadas, this), 0, Qt::AlignLeft);
+    _coluna->addWidget(new IndicadorMensagemFixada(m, _contexto.aoAbrirFixadas, _contexto.loja,
+                                                   _contexto.revisaoDasFixadas, this),
+                       0, Qt::AlignLeft);
     if (!_entradas.continuaAnterior) {
         auto* topo = linha();
         topo->setSpacing(tema::espaco::p);
@@ -1318,12 +1323,13 @@ void MessageView::contextMenuEvent(QContextMenuEvent* evento) {
             QPointer<MessageView> eu = this;
             assincrono::soltar(
                 [](QPointer<MessageView> vista, QPoint onde, Message m, QString texto,
-                   std::function<QCoro::Task<>(Message)> alternarFixada) -> QCoro::Task<> {
+                   std::function<QCoro::Task<>(Message)> alternarFixada, const Store* loja) -> QCoro::Task<> {
                     auto menu = acoes_mensagem_pessoal::menuDaSelecao(
-                        vista, onde, std::move(m), std::move(texto), std::move(alternarFixada));
+                        vista, onde, std::move(m), std::move(texto), std::move(alternarFixada), loja);
                     const std::optional<QString> acao = co_await std::move(menu);
                     if (acao && vista) Q_EMIT vista->agiu(*acao);
-                }(eu, evento->globalPos(), *_entradas.mensagem, selecionado, _contexto.aoAlternarFixada),
+                }(eu, evento->globalPos(), *_entradas.mensagem, selecionado, _contexto.aoAlternarFixada,
+                                                                                            _contexto.loja),
                 u"[mensagem] menu da seleção: "_qs);
             return;
         }

@@ -29,6 +29,8 @@
 
 class QLabel;
 class QVBoxLayout;
+class RevisaoDasMensagensFixadas;
+class Store;
 enum class EstadoDoTique : quint8;
 
 namespace message_view {
@@ -94,6 +96,10 @@ struct ContextoDaMensagem {
     // dialog of a conversation's pinned messages (the pinned mark). Absent: nothing.
     std::function<QCoro::Task<>(Message)> aoAlternarFixada;
     std::function<QCoro::Task<>(QWidget*, QString)> aoAbrirFixadas;
+    // Where the person's pins are kept and the revision that tells they changed (absent: no
+    // message shows as pinned).
+    const Store* loja = nullptr;
+    RevisaoDasMensagensFixadas* revisaoDasFixadas = nullptr;
     // Stores a generated video's part in its message: (message, part, cover path, the
     // downloaded copy's document part). Absent: the cards keep what they learn to themselves.
     std::function<QCoro::Task<>(Message, ContentPart, std::optional<QString>, std::optional<ContentPart>)>

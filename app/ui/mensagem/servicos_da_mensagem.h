@@ -8,6 +8,8 @@
 #include "core/projetos/projeto.h"
 #include "equipe/chat_compartilhado.h"
 
+#include <functional>
+
 struct ServicosDaMensagem {
     // The open conversation: its rows' provider, the rating and the saved blocks.
     ConversaAberta& conversaAberta = servicos::conversaAberta();
@@ -18,7 +20,13 @@ struct ServicosDaMensagem {
     // The model labels and the house provider.
     const Provedores& provedores = servicos::provedores();
     // The projects a code conversation's links are read from.
-    const Projetos& projetos = Projetos::instance();
+    const Projetos& projetos = servicos::projetos();
     // The shared chats: the room's live state behind one's own messages' ticks.
-    const ChatCompartilhado& compartilhado = ChatCompartilhado::instance();
+    const ChatCompartilhado& compartilhado = servicos::chatCompartilhado();
+    // The person's pins: the settings store keeps them (and the local account's generation),
+    // the database holds the messages they point to (asked for at each read: it is made again
+    // when its folder changes), the revision tells their views to read them again.
+    Store& loja = servicos::loja();
+    std::function<Db&()> banco = &servicos::banco;
+    RevisaoDasMensagensFixadas& revisaoDasFixadas = servicos::revisaoDasFixadas();
 };

@@ -184,10 +184,10 @@ struct ServicosDaGaveta {
     Religador& religador = servicos::religador();
     // The folders' projects, the terminals of remote ones, the live tasks and missions of the
     // rows.
-    Projetos& projetos = Projetos::instance();
-    Terminais& terminais = Terminais::instance();
-    Tarefas& tarefas = Tarefas::instance();
-    MissoesLongas& missoes = MissoesLongas::instance();
+    Projetos& projetos = servicos::projetos();
+    Terminais& terminais = servicos::terminais();
+    Tarefas& tarefas = servicos::tarefas();
+    MissoesLongas& missoes = servicos::missoesLongas();
 };
 
 class ConversationDrawer : public QWidget {

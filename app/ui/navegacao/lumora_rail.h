@@ -116,7 +116,7 @@ QString idDaTelaAdmin(const AcaoDoMenuAdmin& acao);
 // theme's notices.
 struct ServicosDoTrilho {
     TelasNoLayout& telas = TelasNoLayout::instance();
-    MissoesLongas& missoes = MissoesLongas::instance();
+    MissoesLongas& missoes = servicos::missoesLongas();
     tema::Avisos& avisos = tema::Avisos::instance();
 };
 

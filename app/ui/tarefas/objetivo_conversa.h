@@ -77,8 +77,8 @@ QCoro::Task<> atualizarObjetivo(QString conversaId, std::optional<QString> texto
 // The registries a long task's chip and card follow and read, the process's own unless the
 // page that places them gives others.
 struct RegistrosDaTarefaLonga {
-    Tarefas& tarefas = Tarefas::instance();
-    MissoesLongas& missoes = MissoesLongas::instance();
+    Tarefas& tarefas = servicos::tarefas();
+    MissoesLongas& missoes = servicos::missoesLongas();
     tema::Avisos& avisos = tema::Avisos::instance();
 };
 

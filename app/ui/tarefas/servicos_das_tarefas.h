@@ -33,16 +33,16 @@ struct ServicosDasTarefas {
 
     // The registries the screens list and act on: the tasks, the long missions, the projects
     // and the terminals of the parallel tasks.
-    Tarefas& tarefas = Tarefas::instance();
-    MissoesLongas& missoes = MissoesLongas::instance();
-    Projetos& projetos = Projetos::instance();
-    Terminais& terminais = Terminais::instance();
+    Tarefas& tarefas = servicos::tarefas();
+    MissoesLongas& missoes = servicos::missoesLongas();
+    Projetos& projetos = servicos::projetos();
+    Terminais& terminais = servicos::terminais();
     // The external executors, their runs and the live resources of a long task; the
     // automations.
-    CatalogoExecutoresExternos& executores = CatalogoExecutoresExternos::instance();
-    ExecucoesExternas& execucoes = ExecucoesExternas::instance();
-    RecursosTarefaLonga& recursos = RecursosTarefaLonga::instance();
-    Automacoes& automacoes = Automacoes::instance();
+    CatalogoExecutoresExternos& executores = servicos::executoresExternos();
+    ExecucoesExternas& execucoes = servicos::execucoesExternas();
+    RecursosTarefaLonga& recursos = servicos::recursosDasTarefas();
+    Automacoes& automacoes = servicos::automacoes();
     // The settings store: the task owner, the long-task profile and the account generation.
-    Store& store = Store::instance();
+    Store& store = servicos::loja();
 };

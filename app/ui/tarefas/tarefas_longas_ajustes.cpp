@@ -541,30 +541,30 @@ QCoro::Task<> TarefasLongasPage::alterarRecursoParaTeste(CampoRecursoTarefaLonga
         co_return;
     }
     const std::optional<HardwareTarefaLonga> hardware = _hardwareSsh;
-    co_await salvarEAplicarRecursoParaTeste([campo, valor, hardware]() -> QCoro::Task<> {
-        Store& s = Store::instance();
-        co_await s.setPerfilTarefaLonga(PerfilTarefaLonga::personalizado, hardware);
-        switch (campo) {
-        case CampoRecursoTarefaLonga::simultaneas:
-            co_await s.setMaxTarefasLongasSimultaneas(valor);
-            break;
-        case CampoRecursoTarefaLonga::processosLocais:
-            co_await s.setMaxProcessosLocaisTarefaLonga(valor);
-            break;
-        case CampoRecursoTarefaLonga::processosPorTarefa:
-            co_await s.setMaxProcessosPorTarefaLonga(valor);
-            break;
-        case CampoRecursoTarefaLonga::memoria:
-            co_await s.setMemoriaMaximaPorTarefaLongaMb(valor);
-            break;
-        case CampoRecursoTarefaLonga::cpu:
-            co_await s.setCpuMaximaPorTarefaLongaPercentual(valor);
-            break;
-        case CampoRecursoTarefaLonga::reservaDisco:
-            co_await s.setReservaMinimaDiscoTarefaLongaMb(valor);
-            break;
-        }
-    });
+    co_await salvarEAplicarRecursoParaTeste(
+        [&s = _servicos.store, campo, valor, hardware]() -> QCoro::Task<> {
+            co_await s.setPerfilTarefaLonga(PerfilTarefaLonga::personalizado, hardware);
+            switch (campo) {
+            case CampoRecursoTarefaLonga::simultaneas:
+                co_await s.setMaxTarefasLongasSimultaneas(valor);
+                break;
+            case CampoRecursoTarefaLonga::processosLocais:
+                co_await s.setMaxProcessosLocaisTarefaLonga(valor);
+                break;
+            case CampoRecursoTarefaLonga::processosPorTarefa:
+                co_await s.setMaxProcessosPorTarefaLonga(valor);
+                break;
+            case CampoRecursoTarefaLonga::memoria:
+                co_await s.setMemoriaMaximaPorTarefaLongaMb(valor);
+                break;
+            case CampoRecursoTarefaLonga::cpu:
+                co_await s.setCpuMaximaPorTarefaLongaPercentual(valor);
+                break;
+            case CampoRecursoTarefaLonga::reservaDisco:
+                co_await s.setReservaMinimaDiscoTarefaLongaMb(valor);
+                break;
+            }
+        });
 }
 
 QCoro::Task<> TarefasLongasPage::_escolherPerfil(PerfilTarefaLonga perfil) {
@@ -576,8 +576,8 @@ QCoro::Task<> TarefasLongasPage::_escolherPerfil(PerfilTarefaLonga perfil) {
         if (!sim || !*vivo || !isVisible() || _identidadeDoPerfil() != identidade) co_return;
     }
     const std::optional<HardwareTarefaLonga> hardware = _hardwareSsh;
-    co_await salvarEAplicarRecursoParaTeste([perfil, hardware]() -> QCoro::Task<> {
-        co_await Store::instance().setPerfilTarefaLonga(perfil, hardware);
+    co_await salvarEAplicarRecursoParaTeste([&loja = _servicos.store, perfil, hardware]() -> QCoro::Task<> {
+        co_await loja.setPerfilTarefaLonga(perfil, hardware);
     });
 }
 
@@ -789,7 +789,7 @@ QWidget* TarefasLongasPage::_perfis() {
         s.compartilharMetricasCodigo(), true, [this](bool valor) {
             assincrono::soltar(
                 [](TarefasLongasPage* eu, bool valor) -> QCoro::Task<> {
-                    co_await eu->_alterou(Store::instance().setCompartilharMetricasCodigo(valor));
+                    co_await eu->_alterou(eu->_servicos.store.setCompartilharMetricasCodigo(valor));
                 }(this, valor),
                 u"[tarefas longas] "_s);
         }));
@@ -846,10 +846,11 @@ QWidget* TarefasLongasPage::_politica() {
     v->setContentsMargins(tema::espaco::g, tema::espaco::m, tema::espaco::g, tema::espaco::g);
     v->setSpacing(tema::espaco::m);
     const bool ativas = s.tarefasLongasAtivas();
-    const auto gravar = [this](std::function<QCoro::Task<bool>()> escrita) {
+    // Each switch and menu hands its write of the settings store.
+    const auto gravar = [this](std::function<QCoro::Task<bool>(Store&)> escrita) {
         assincrono::soltar(
-            [](TarefasLongasPage* eu, std::function<QCoro::Task<bool>()> escrita) -> QCoro::Task<> {
-                co_await eu->_alterou(escrita());
+            [](TarefasLongasPage* eu, std::function<QCoro::Task<bool>(Store&)> escrita) -> QCoro::Task<> {
+                co_await eu->_alterou(escrita(eu->_servicos.store));
             }(this, std::move(escrita)),
             u"[tarefas longas] "_s);
     };
@@ -857,13 +858,13 @@ QWidget* TarefasLongasPage::_politica() {
         u"tarefas-longas-ativas"_s, idioma::t(u"Usar missões longas em Código"_s),
         idioma::t(u"Mantém a retomada manual disponível mesmo quando desligado."_s), ativas, true,
         [gravar](bool valor) {
-            gravar([valor] { return Store::instance().setTarefasLongasAtivas(valor); });
+            gravar([valor](Store& loja) { return loja.setTarefasLongasAtivas(valor); });
         }));
     v->addWidget(ta::linhaDeInterruptor(
         u"continuar-automaticamente"_s, idioma::t(u"Continuar após checkpoint válido"_s),
         idioma::t(u"Não repete ações incertas e pausa quando dois ciclos não demonstram progresso novo."_s),
         s.continuarTarefaLongaAutomaticamente(), ativas, [gravar](bool valor) {
-            gravar([valor] { return Store::instance().setContinuarTarefaLongaAutomaticamente(valor); });
+            gravar([valor](Store& loja) { return loja.setContinuarTarefaLongaAutomaticamente(valor); });
         }));
 
     QList<QWidget*> campos;
@@ -872,16 +873,15 @@ QWidget* TarefasLongasPage::_politica() {
         QList<std::pair<QVariant, QString>> itens;
         for (const qint64 m : ta::duracoesOferecidas(atual))
             itens.push_back({QVariant::fromValue(m), ta::textoDaDuracao(m)});
-        campos << ta::campoDaGrade(
-            idioma::t(u"Duração máxima"_s),
-            ta::menuDeValores(u"duracao"_s, itens, QVariant::fromValue(atual),
-                              [gravar](QVariant m) {
-                                  gravar([m] {
-                                      return Store::instance().setDuracaoMaximaTarefaLongaMinutos(
-                                          m.toLongLong());
-                                  });
-                              }),
-            QString());
+        campos << ta::campoDaGrade(idioma::t(u"Duração máxima"_s),
+                                   ta::menuDeValores(u"duracao"_s, itens, QVariant::fromValue(atual),
+                                                     [gravar](QVariant m) {
+                                                         gravar([m](Store& loja) {
+                                                             return loja.setDuracaoMaximaTarefaLongaMinutos(
+                                                                 m.toLongLong());
+                                                         });
+                                                     }),
+                                   QString());
     }
     for (const CampoRecursoTarefaLonga campo :
          {CampoRecursoTarefaLonga::simultaneas, CampoRecursoTarefaLonga::processosLocais,
@@ -904,14 +904,14 @@ QWidget* TarefasLongasPage::_politica() {
         idioma::t(u"Se a rede cair"_s),
         ta::menuDeValores(u"perda-rede"_s, perdas, s.perdaRedeTarefaLonga(),
                           [gravar](QVariant a) {
-                              gravar([a] { return Store::instance().setPerdaRedeTarefaLonga(a.toString()); });
+                              gravar([a](Store& loja) { return loja.setPerdaRedeTarefaLonga(a.toString()); });
                           }),
         QString());
     campos << ta::campoDaGrade(
         idioma::t(u"Se o SSH cair"_s),
         ta::menuDeValores(u"perda-ssh"_s, perdas, s.perdaSshTarefaLonga(),
                           [gravar](QVariant a) {
-                              gravar([a] { return Store::instance().setPerdaSshTarefaLonga(a.toString()); });
+                              gravar([a](Store& loja) { return loja.setPerdaSshTarefaLonga(a.toString()); });
                           }),
         QString());
     {
@@ -919,16 +919,15 @@ QWidget* TarefasLongasPage::_politica() {
         QList<std::pair<QVariant, QString>> itens;
         for (const qint64 centavos : ta::orcamentosOferecidos(atual))
             itens.push_back({QVariant::fromValue(centavos), ta::textoDoOrcamento(centavos)});
-        campos << ta::campoDaGrade(
-            idioma::t(u"Orçamento de API"_s),
-            ta::menuDeValores(u"orcamento"_s, itens, QVariant::fromValue(atual),
-                              [gravar](QVariant centavos) {
-                                  gravar([centavos] {
-                                      return Store::instance().setOrcamentoTarefaLongaCentavos(
-                                          centavos.toLongLong());
-                                  });
-                              }),
-            QString());
+        campos << ta::campoDaGrade(idioma::t(u"Orçamento de API"_s),
+                                   ta::menuDeValores(u"orcamento"_s, itens, QVariant::fromValue(atual),
+                                                     [gravar](QVariant centavos) {
+                                                         gravar([centavos](Store& loja) {
+                                                             return loja.setOrcamentoTarefaLongaCentavos(
+                                                                 centavos.toLongLong());
+                                                         });
+                                                     }),
+                                   QString());
     }
     v->addWidget(new ta::GradeDaPolitica(campos));
     return tarefas_longas_page::caixa(conteudo);

@@ -1058,16 +1058,17 @@ QWidget* TarefasPainel::_linhaDaTarefa(const Tarefa& t) {
     if (t.estado == models::EstadoTarefa::rodando || (agente && t.estado == models::EstadoTarefa::pausada))
         acoes << botaoDaLinhaDoPainel(
             u"parar"_s, idioma::t(u"Parar"_s), u"acao-parar"_s,
-            [id] { assincrono::soltar(Tarefas::instance().parar(id), u"[tarefas] "_s); }, c.erro);
+            [id, &tarefas = _servicos.tarefas] { assincrono::soltar(tarefas.parar(id), u"[tarefas] "_s); },
+            c.erro);
     QList<QWidget*> aoPassar;
     if (agente && t.estado == models::EstadoTarefa::rodando)
-        aoPassar << botaoDaLinhaDoPainel(u"pausa"_s, idioma::t(u"Pausar"_s), u"acao-pausar"_s, [id] {
-            assincrono::soltar(Tarefas::instance().pausar(id), u"[tarefas] "_s);
-        });
+        aoPassar << botaoDaLinhaDoPainel(
+            u"pausa"_s, idioma::t(u"Pausar"_s), u"acao-pausar"_s,
+            [id, &tarefas = _servicos.tarefas] { assincrono::soltar(tarefas.pausar(id), u"[tarefas] "_s); });
     if (agente && t.estado == models::EstadoTarefa::pausada)
-        aoPassar << botaoDaLinhaDoPainel(u"play"_s, idioma::t(u"Retomar"_s), u"acao-retomar"_s, [id] {
-            assincrono::soltar(Tarefas::instance().retomar(id), u"[tarefas] "_s);
-        });
+        aoPassar << botaoDaLinhaDoPainel(
+            u"play"_s, idioma::t(u"Retomar"_s), u"acao-retomar"_s,
+            [id, &tarefas = _servicos.tarefas] { assincrono::soltar(tarefas.retomar(id), u"[tarefas] "_s); });
     aoPassar << botaoDaLinhaDoPainel(expandida ? u"comprimir"_s : u"expandir"_s,
                                      idioma::t(expandida ? u"Esconder saída"_s : u"Ver saída"_s),
                                      u"acao-saida"_s, [this, id] { _alternar(id); });
@@ -1463,15 +1464,18 @@ QWidget* TarefasPainel::_painelDoAgente(const Tarefa& t) {
         h->addWidget(b);
     };
     if (t.estado == models::EstadoTarefa::rodando)
-        botaoGrande(u"pausa"_s, idioma::t(u"Pausar"_s), u"agente-pausar"_s,
-                    [id] { assincrono::soltar(Tarefas::instance().pausar(id), u"[tarefas] "_s); });
+        botaoGrande(
+            u"pausa"_s, idioma::t(u"Pausar"_s), u"agente-pausar"_s,
+            [id, &tarefas = _servicos.tarefas] { assincrono::soltar(tarefas.pausar(id), u"[tarefas] "_s); });
     if (t.estado == models::EstadoTarefa::pausada)
-        botaoGrande(u"play"_s, idioma::t(u"Retomar"_s), u"agente-retomar"_s,
-                    [id] { assincrono::soltar(Tarefas::instance().retomar(id), u"[tarefas] "_s); });
+        botaoGrande(
+            u"play"_s, idioma::t(u"Retomar"_s), u"agente-retomar"_s,
+            [id, &tarefas = _servicos.tarefas] { assincrono::soltar(tarefas.retomar(id), u"[tarefas] "_s); });
     if (tarefaAtivaNoPainel(t))
         botaoGrande(
             u"parar"_s, idioma::t(u"Parar"_s), u"agente-parar"_s,
-            [id] { assincrono::soltar(Tarefas::instance().parar(id), u"[tarefas] "_s); }, c.erro);
+            [id, &tarefas = _servicos.tarefas] { assincrono::soltar(tarefas.parar(id), u"[tarefas] "_s); },
+            c.erro);
     v->addWidget(barra);
 
     // The transcript: chips, the messages with text, then the diary.

@@ -115,8 +115,8 @@ private:
 struct ServicosDaVistaDoTerminal {
     const ConversaAberta& conversaAberta = servicos::conversaAberta();
     const ListaDeConversas& lista = servicos::lista();
-    Projetos& projetos = Projetos::instance();
-    Terminais& terminais = Terminais::instance();
+    Projetos& projetos = servicos::projetos();
+    Terminais& terminais = servicos::terminais();
 };
 
 class TerminalView : public QWidget {

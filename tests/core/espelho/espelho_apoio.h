@@ -68,6 +68,8 @@ public:
     QString contaDasConversas() const override { return dono; }
     std::optional<ZuAccount> conta() const override { return contaAtual; }
     bool emPrimeiroPlano() const override { return primeiroPlano; }
+    Db& banco() override { return Db::instance(); }
+    Store& loja() override { return Store::instance(); }
     bool sincronizando() const override { return sinc; }
     void definirSincronizando(bool v) override { sinc = v; }
     std::optional<QString> avisoDeSync() const override { return aviso; }

@@ -85,7 +85,7 @@ protected:
         r.ferramentas = 4;
         r.testes = 1;
         r.duracaoMs = 2'000;
-        aguardar(MetricasCoding::instance().registrar(r));
+        aguardar(MetricasCoding(Store::instance()).registrar(r));
     }
     static QString ler(const QString& caminho) {
         QFile f(caminho);

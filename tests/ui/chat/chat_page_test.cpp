@@ -43,6 +43,7 @@
 #include "ui/base/avatares.h"
 #include "ui/base/aviso_no_topo.h"
 #include "ui/base/controles.h"
+#include "ui/base/entrada_desktop.h"
 #include "ui/base/faixa_do_topo.h"
 #include "ui/base/largura.h"
 #include "ui/base/navegador.h"
@@ -50,7 +51,6 @@
 #include "ui/base/tema.h"
 #include "ui/chat/anexos_do_compositor.h"
 #include "ui/chat/compositor_da_conversa.h"
-#include "ui/base/entrada_desktop.h"
 #include "ui/chat/folha_do_modelo.h"
 #include "ui/chat/guia_no_chat.h"
 #include "ui/chat/medidor_da_conversa.h"
@@ -2328,7 +2328,7 @@ TEST_F(PaginaDoChat, MessageActionsQuoteDeleteRegenerateAndEdit) {
     estado().conversaAberta().mudarMensagens(mensagensDe(c.id));
     avisarMudancaDosServicos();
     girar();
-    RevisaoDasMensagensFixadas::reiniciarParaTeste();
+    AppState::instance().revisaoDasFixadas().reiniciarParaTeste();
 
     // Quoting keeps what was typed, a blank line between, the caret at the end.
     digitar(u"word"_s);
@@ -2352,13 +2352,13 @@ TEST_F(PaginaDoChat, MessageActionsQuoteDeleteRegenerateAndEdit) {
     });
     ASSERT_TRUE(assistente(c.id));
     EXPECT_EQ(assistente(c.id)->text(), u"feito"_s);
-    EXPECT_EQ(RevisaoDasMensagensFixadas::instance().valor(), 0);
+    EXPECT_EQ(AppState::instance().revisaoDasFixadas().valor(), 0);
 
     // Deleting raises the pinned views' revision.
     const Message nova = *assistente(c.id);
     aguardar(pagina->messageActionParaTeste(nova, u"delete"_s));
     EXPECT_FALSE(assistente(c.id));
-    EXPECT_EQ(RevisaoDasMensagensFixadas::instance().valor(), 1);
+    EXPECT_EQ(AppState::instance().revisaoDasFixadas().valor(), 1);
 
     // Editing: the dialog opens with the text; only blanks change nothing.
     const auto editar = [&](const QString& texto, const std::function<void()>& antes = {}) {
@@ -2373,18 +2373,18 @@ TEST_F(PaginaDoChat, MessageActionsQuoteDeleteRegenerateAndEdit) {
     };
     editar(u"   "_s);
     EXPECT_EQ(doUsuario(c.id).first().text(), u"Qual a capital?"_s);
-    EXPECT_EQ(RevisaoDasMensagensFixadas::instance().valor(), 1);
+    EXPECT_EQ(AppState::instance().revisaoDasFixadas().valor(), 1);
     // Confirmed after the person moved to another conversation: dropped.
     editar(u"Qual a capital da França?"_s, [&] { abrir(u"outra"_s); });
     EXPECT_EQ(doUsuario(c.id).first().text(), u"Qual a capital?"_s);
-    EXPECT_EQ(RevisaoDasMensagensFixadas::instance().valor(), 1);
+    EXPECT_EQ(AppState::instance().revisaoDasFixadas().valor(), 1);
     // Confirmed in place: edited, sent again, the revision raised.
     estado().conversaAberta().mudarAtual(c);
     estado().conversaAberta().mudarMensagens(mensagensDe(c.id));
     avisarMudancaDosServicos();
     girar();
     editar(u"Qual a capital da França?"_s);
-    ate([&] { return RevisaoDasMensagensFixadas::instance().valor() == 2; });
+    ate([&] { return AppState::instance().revisaoDasFixadas().valor() == 2; });
     ate([&] {
         return !estado().sessoesDoTurno().conversaOcupada(c.id) &&
                estado().motor().finalizacoesPendentes().empty();

@@ -39,7 +39,7 @@ ServicosDaMensagem servicos() {
     return {};
 }
 QCoro::Task<> alternar(Message m) {
-    return amp::alternarMensagemFixada(std::move(m), servicos().sessaoDaConta);
+    return amp::alternarMensagemFixada(std::move(m), servicos());
 }
 
 Message mensagem(const QString& id, const QString& role, const QString& texto, qint64 criada = 1'000,
@@ -76,7 +76,6 @@ protected:
         apoio::abrirStoreDeTeste();
         Db::reiniciarParaTeste({pasta.path()});
         AppState::instance().reiniciarParaTeste();
-        RevisaoDasMensagensFixadas::reiniciarParaTeste();
         FaixasDoTopo::instance().reiniciarParaTeste();
         overlayDoApp() = nullptr;
         janela = std::make_unique<QWidget>();
@@ -90,7 +89,6 @@ protected:
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         FaixasDoTopo::instance().reiniciarParaTeste();
         AppState::instance().reiniciarParaTeste();
-        RevisaoDasMensagensFixadas::reiniciarParaTeste();
         Db::reiniciarParaTeste();
     }
 
@@ -145,10 +143,10 @@ TEST_F(AcoesDaMensagem, PinningTwiceLeavesTheSetEmptyUnderTheOwnersKey) {
     const Message pergunta = mensagem(u"m1"_s, u"user"_s, u"Quais cidades?"_s, 1'000);
     const Message sistema = mensagem(u"s1"_s, u"system"_s, u"aviso"_s, 1'050);
     gravar(u"c1"_s, QString(), {pergunta, sistema});
-    QSignalSpy revisoes(&RevisaoDasMensagensFixadas::instance(), &RevisaoDasMensagensFixadas::mudou);
+    QSignalSpy revisoes(&AppState::instance().revisaoDasFixadas(), &RevisaoDasMensagensFixadas::mudou);
 
     apoio::aguardar(alternar(pergunta));
-    EXPECT_TRUE(amp::estaFixada(pergunta));
+    EXPECT_TRUE(amp::estaFixada(pergunta, Store::instance()));
     // Kept under "mensagens_fixadas_" and the SHA-256 of "owner|conversation".
     const QString chave =
         u"mensagens_fixadas_"_s +
@@ -160,7 +158,7 @@ TEST_F(AcoesDaMensagem, PinningTwiceLeavesTheSetEmptyUnderTheOwnersKey) {
     EXPECT_EQ(Store::instance().preferencias().lerLista(chave).value_or(QStringList()), QStringList{u"m1"_s});
 
     apoio::aguardar(alternar(pergunta));
-    EXPECT_FALSE(amp::estaFixada(pergunta));
+    EXPECT_FALSE(amp::estaFixada(pergunta, Store::instance()));
     EXPECT_TRUE(Store::instance().mensagensFixadas(u"c1"_s).isEmpty());
     EXPECT_EQ(revisoes.size(), 2);
 
@@ -188,8 +186,9 @@ TEST_F(AcoesDaMensagem, TheMarkAndTheSelectionMenuHandThePinToTheirPage) {
             aberturas.append({c, id});
             co_return;
         },
-        janela.get());
-    auto* mudo = new IndicadorMensagemFixada(primeira, {}, janela.get());
+        &Store::instance(), &AppState::instance().revisaoDasFixadas(), janela.get());
+    auto* mudo = new IndicadorMensagemFixada(primeira, {}, &Store::instance(),
+                                             &AppState::instance().revisaoDasFixadas(), janela.get());
     apoio::aguardar(alternar(primeira));
     ASSERT_TRUE(chip->isVisibleTo(janela.get()) && mudo->isVisibleTo(janela.get()));
     QTest::mouseClick(mudo, Qt::LeftButton);
@@ -202,18 +201,20 @@ TEST_F(AcoesDaMensagem, TheMarkAndTheSelectionMenuHandThePinToTheirPage) {
     // "Fixar mensagem" of a selection goes to the page's pin, which alone changes the store.
     QList<Message> fixadas;
     Em<std::optional<QString>> escolha;
-    rodar(amp::menuDaSelecao(janela.get(), ponto(), resposta, u"resposta"_s,
-                             [&fixadas](Message m) -> QCoro::Task<> {
-                                 fixadas.append(m);
-                                 co_return;
-                             }),
+    rodar(amp::menuDaSelecao(
+              janela.get(), ponto(), resposta, u"resposta"_s,
+              [&fixadas](Message m) -> QCoro::Task<> {
+                  fixadas.append(m);
+                  co_return;
+              },
+              &Store::instance()),
           escolha);
     escolher(u"Fixar mensagem"_s);
     ASSERT_TRUE(apoio::girarAte([&] { return escolha.fim; }));
     EXPECT_EQ(escolha.valor, std::make_optional(std::optional<QString>()));
     ASSERT_EQ(fixadas.size(), 1);
     EXPECT_EQ(fixadas.first().id, resposta.id);
-    EXPECT_FALSE(amp::estaFixada(resposta));
+    EXPECT_FALSE(amp::estaFixada(resposta, Store::instance()));
 }
 
 TEST_F(AcoesDaMensagem, TheChipFollowsTheAccountAndTheDialogListsOldestFirst) {
@@ -223,7 +224,7 @@ TEST_F(AcoesDaMensagem, TheChipFollowsTheAccountAndTheDialogListsOldestFirst) {
     auto* chip = new IndicadorMensagemFixada(
         primeira,
         [](QWidget* c, QString id) { return amp::abrirMensagensFixadas(c, std::move(id), servicos()); },
-        janela.get());
+        &Store::instance(), &AppState::instance().revisaoDasFixadas(), janela.get());
     chip->move(20, 20);
     EXPECT_FALSE(chip->isVisibleTo(janela.get()));
     // Pinned in the reverse order of the conversation.
@@ -264,10 +265,10 @@ TEST_F(AcoesDaMensagem, TheChipFollowsTheAccountAndTheDialogListsOldestFirst) {
 
     // Another account: the same conversation's pins are that account's own.
     apoio::aguardar(alternar(primeira));
-    EXPECT_TRUE(amp::estaFixada(primeira));
+    EXPECT_TRUE(amp::estaFixada(primeira, Store::instance()));
     apoio::aguardar(Store::instance().setContaLocal(u"outra@exemplo.com"_s));
-    RevisaoDasMensagensFixadas::instance().subir();
-    EXPECT_FALSE(amp::estaFixada(primeira));
+    AppState::instance().revisaoDasFixadas().subir();
+    EXPECT_FALSE(amp::estaFixada(primeira, Store::instance()));
     EXPECT_FALSE(chip->isVisibleTo(janela.get()));
 }
 
@@ -355,7 +356,7 @@ TEST_F(AcoesDaMensagem, ADialogOpenedBeforeAnAccountSwitchShowsNothing) {
     rodar(amp::abrirMensagensFixadas(janela.get(), u"c1"_s, servicos()), fim);
     ASSERT_TRUE(apoio::girarAte([&] { return painel() && painel()->findChild<QWidget*>(u"fixada-m1"_s); }));
     apoio::aguardar(Store::instance().setContaLocal(u"outra@exemplo.com"_s));
-    RevisaoDasMensagensFixadas::instance().subir();
+    AppState::instance().revisaoDasFixadas().subir();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(painel()->findChild<QWidget*>(u"fixada-m1"_s));
     EXPECT_FALSE(painel()->findChild<QLabel*>(u"nenhuma-fixada"_s));
@@ -398,7 +399,7 @@ TEST_F(AcoesDaMensagem, TheMenuOffersEditForPromptsAndRegenerateForAnswers) {
     rodar(amp::menuDaMensagem(janela.get(), ponto(), {resposta, false, std::nullopt, false}), fixar);
     escolher(u"Fixar mensagem"_s);
     ASSERT_TRUE(apoio::girarAte([&] { return fixar.fim; }));
-    EXPECT_TRUE(amp::estaFixada(resposta));
+    EXPECT_TRUE(amp::estaFixada(resposta, Store::instance()));
 
     Em<std::optional<QString>> apagar;
     rodar(amp::menuDaMensagem(janela.get(), ponto(), {resposta, false, std::nullopt, false}), apagar);
@@ -443,8 +444,8 @@ TEST_F(AcoesDaMensagem, RatingTwiceRecordsOnceAndADownRatingAsksForAReason) {
     resposta.status = QString::fromLatin1(models::statusConcluida);
     gravar(u"c1"_s, QString(), {resposta});
 
-    EXPECT_TRUE(
-        apoio::aguardar(amp::avaliarMensagem(janela.get(), resposta, u"up"_s, servicos().conversaAberta)));
+    EXPECT_TRUE(apoio::aguardar(
+        amp::avaliarMensagem(janela.get(), resposta, u"up"_s, servicos().conversaAberta, Store::instance())));
     EXPECT_EQ(AvisoNoTopo::avisosVisiveis(),
               QStringList{u"Avaliação salva. Obrigado por ajudar a melhorar."_s});
     QList<Message> lidas = apoio::aguardar(Db::instance().listMessages(u"c1"_s));
@@ -452,13 +453,14 @@ TEST_F(AcoesDaMensagem, RatingTwiceRecordsOnceAndADownRatingAsksForAReason) {
     EXPECT_EQ(lidas.first().avaliacaoResposta(), u"up"_s);
     // The same thumb again: nothing recorded, no second notice.
     AvisoNoTopo::esconderAvisos();
-    EXPECT_FALSE(apoio::aguardar(
-        amp::avaliarMensagem(janela.get(), lidas.first(), u"up"_s, servicos().conversaAberta)));
+    EXPECT_FALSE(apoio::aguardar(amp::avaliarMensagem(janela.get(), lidas.first(), u"up"_s,
+                                                      servicos().conversaAberta, Store::instance())));
     EXPECT_TRUE(AvisoNoTopo::avisosVisiveis().isEmpty());
 
     // Down: the reason dialog; dismissing it records nothing.
     Em<bool> dispensada;
-    rodar(amp::avaliarMensagem(janela.get(), lidas.first(), u"down"_s, servicos().conversaAberta),
+    rodar(amp::avaliarMensagem(janela.get(), lidas.first(), u"down"_s, servicos().conversaAberta,
+                               Store::instance()),
           dispensada);
     ASSERT_TRUE(
         apoio::girarAte([&] { return painel() && painel()->findChild<QPushButton*>(u"motivo-nenhum"_s); }));
@@ -469,7 +471,9 @@ TEST_F(AcoesDaMensagem, RatingTwiceRecordsOnceAndADownRatingAsksForAReason) {
     EXPECT_EQ(dispensada.valor, std::optional<bool>(false));
 
     Em<bool> semMotivo;
-    rodar(amp::avaliarMensagem(janela.get(), lidas.first(), u"down"_s, servicos().conversaAberta), semMotivo);
+    rodar(amp::avaliarMensagem(janela.get(), lidas.first(), u"down"_s, servicos().conversaAberta,
+                               Store::instance()),
+          semMotivo);
     clicarNoPainel(u"motivo-nenhum"_s);
     ASSERT_TRUE(apoio::girarAte([&] { return semMotivo.fim; }));
     EXPECT_EQ(semMotivo.valor, std::optional<bool>(true));
@@ -479,7 +483,7 @@ TEST_F(AcoesDaMensagem, RatingTwiceRecordsOnceAndADownRatingAsksForAReason) {
 
     Em<bool> comMotivo;
     rodar(amp::avaliarMensagem(janela.get(), mensagem(u"m2"_s, u"assistant"_s, u"Uma resposta"_s), u"down"_s,
-                               servicos().conversaAberta),
+                               servicos().conversaAberta, Store::instance()),
           comMotivo);
     clicarNoPainel(u"motivo-looped"_s);
     ASSERT_TRUE(apoio::girarAte([&] { return comMotivo.fim; }));
@@ -535,7 +539,8 @@ TEST_F(AcoesDaMensagem, TheTaskDialogStaysOpenWhileBlank) {
         EXPECT_FALSE(reenvio.fim);
         EXPECT_GE(campoDaEdicao->viewport()->height(), 2 * campoDaEdicao->fontMetrics().lineSpacing());
         EXPECT_FALSE(campoDaEdicao->verticalScrollBar()->isVisible());
-        apoio::salvarCaptura(janela.get(), escuro ? u"editar_e_reenviar_escuro"_s : u"editar_e_reenviar_claro"_s);
+        apoio::salvarCaptura(janela.get(),
+                             escuro ? u"editar_e_reenviar_escuro"_s : u"editar_e_reenviar_claro"_s);
         QTest::keyClick(campoDaEdicao, Qt::Key_Return);
         ASSERT_TRUE(apoio::girarAte([&] { return reenvio.fim; }));
         EXPECT_EQ(reenvio.valor, std::make_optional(std::optional<QString>(u"Texto antigo\ne mais"_s)));

@@ -24,7 +24,7 @@ TEST_F(ContextoDaMensagemTeste, ReadsThePreferences) {
     Store& store = Store::instance();
     Message m(u"m1"_s, u"c1"_s, u"assistant"_s, {ContentPart::text(u"oi"_s)}, 1, 2);
     EntradasDaMensagem e;
-    contexto_da_mensagem::preencherPreferencias(e);
+    contexto_da_mensagem::preencherPreferencias(e, store);
     EXPECT_EQ(e.densidade, u"comfortable"_s);
     EXPECT_EQ(e.estiloDosLinks, u"subtle"_s);
     EXPECT_TRUE(e.mostrarCartoesDeFontes);
@@ -32,7 +32,7 @@ TEST_F(ContextoDaMensagemTeste, ReadsThePreferences) {
 
     ASSERT_TRUE(apoio::aguardar(store.setDensidadeDaConversa(u"compact"_s)));
     apoio::preferir(u"estilo_links_da_conversa"_s, ValorDePreferencia(u"tag"_s));
-    contexto_da_mensagem::preencherPreferencias(e);
+    contexto_da_mensagem::preencherPreferencias(e, store);
     EXPECT_EQ(e.densidade, u"compact"_s);
     EXPECT_EQ(e.estiloDosLinks, u"tag"_s);
     const ContextoDaMensagem c = contexto_da_mensagem::para(m, ServicosDaMensagem{});

@@ -10,6 +10,8 @@
 #include "core/espelho/vida_do_espelho.h"
 #include "core/mcp/mcp_eventos_api.h"
 #include "core/projetos/projeto.h"
+#include "data/db.h"
+#include "data/store.h"
 #include "sinapses/sinapses_estado.h"
 
 #include <algorithm>
@@ -28,6 +30,8 @@ public:
     QString contaDasConversas() const override { return _a.contaDasConversas(); }
     std::optional<ZuAccount> conta() const override { return _a.conta(); }
     bool emPrimeiroPlano() const override { return _a.emPrimeiroPlano(); }
+    Db& banco() override { return Db::instance(); }
+    Store& loja() override { return Store::instance(); }
 
     bool sincronizando() const override { return _s._sincronizando; }
     void definirSincronizando(bool v) override { _s._sincronizando = v; }

@@ -3,12 +3,12 @@
 #include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/app_state/provedores/provedores.h"
 #include "core/base/depuracao.h"
+#include "core/turno/conclusao_tarefa.h"
+#include "core/turno/metricas_coding.h"
 #include "data/store.h"
 #include "llm/registry.h"
 #include "plataforma/plataforma.h"
 #include "sync/zu_sync.h"
-#include "core/turno/conclusao_tarefa.h"
-#include "core/turno/metricas_coding.h"
 
 namespace app_state {
 
@@ -27,14 +27,16 @@ QCoro::Task<> registrarMetricasDoTurno(Message m, std::shared_ptr<SessaoDeConver
     r.testes = auditoria.verificacoes.size();
     r.tokens = m.tokensIn.value_or(0) + m.tokensOut.value_or(0);
     try {
-        co_await MetricasCoding::instance().registrar(r);
+        MetricasCoding metricas(Store::instance());
+        co_await metricas.registrar(r);
     } catch (...) {
         depuracao::escrever(QStringLiteral("[metricas-coding] não foi possível gravar: ") +
                             depuracao::textoDoErro(std::current_exception()));
     }
 }
 
-Json _corpoDaEvidenciaCoding(const Message& m, const QString& modelo, const ProviderProfile& perfil, qint64 rodadas) {
+Json _corpoDaEvidenciaCoding(const Message& m, const QString& modelo, const ProviderProfile& perfil,
+                             qint64 rodadas) {
     const AuditoriaDaTarefa auditoria = ConclusaoDeterministica::auditarAcoes(m.acoes, false);
     const Json* trocas = m.execucao ? json::campo(m.execucao->toJson(), "trocas_de_motor") : nullptr;
     Json corpo = Json::object();
@@ -47,7 +49,8 @@ Json _corpoDaEvidenciaCoding(const Message& m, const QString& modelo, const Prov
     corpo["status"] = json::js(m.status);
     corpo["tools"] = m.acoes.size();
     corpo["tests"] = auditoria.verificacoes.size();
-    corpo["failures"] = std::count_if(m.acoes.cbegin(), m.acoes.cend(), [](const AcaoDaIa& a) { return !a.ok(); });
+    corpo["failures"] =
+        std::count_if(m.acoes.cbegin(), m.acoes.cend(), [](const AcaoDaIa& a) { return !a.ok(); });
     corpo["fallbacks"] = trocas && trocas->is_array() ? qint64(trocas->size()) : 0;
     corpo["duration_ms"] = m.duracaoMs.value_or(0);
     corpo["turns"] = rodadas;
@@ -55,10 +58,11 @@ Json _corpoDaEvidenciaCoding(const Message& m, const QString& modelo, const Prov
     return corpo;
 }
 
-QCoro::Task<> sincronizarEvidenciaCoding(Provedores& provedores, bool contaConectada, Message m, QString modelo,
-                                         ProviderProfile perfil, qint64 rodadas) {
+QCoro::Task<> sincronizarEvidenciaCoding(Provedores& provedores, bool contaConectada, Message m,
+                                         QString modelo, ProviderProfile perfil, qint64 rodadas) {
     try {
-        if (!Store::instance().preferenciasCarregadas() || !Store::instance().metricasCodingSincronizadas()) co_return;
+        if (!Store::instance().preferenciasCarregadas() || !Store::instance().metricasCodingSincronizadas())
+            co_return;
         if (!contaConectada) co_return;
         const std::optional<ProviderProfile> sync = provedores.provedorDaSincronia();
         if (!sync) co_return;

@@ -249,7 +249,7 @@ TEST_F(Resposta, ACodeTurnReadsItsProjectWithInstructionsAndTheAuditBlocksAnUndo
     EXPECT_EQ(r["evidencias"][0], "OK · Leu main.c");
 
     // The coding turn's metric: its actions, the failed one and its status.
-    const auto eventos = MetricasCoding::instance().eventos();
+    const auto eventos = MetricasCoding(Store::instance()).eventos();
     ASSERT_EQ(eventos.size(), 1);
     EXPECT_EQ(eventos[0].status, u"blocked"_s);
     EXPECT_EQ(eventos[0].ferramentas, m->acoes.size());
