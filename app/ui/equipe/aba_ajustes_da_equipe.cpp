@@ -121,7 +121,7 @@ void AbaAjustesDaEquipe::redesenhar() {
     const auto soltar = [eu](QCoro::Task<> t) { assincrono::soltar(std::move(t), u"[equipe] ajustes: "_s); };
 
     QVBoxLayout* coluna = nullptr;
-    _conteudo = centroDaGestao(coluna);
+    _conteudo = centroDaGestao(coluna, aoPuxarCarrega(_detalhe, &DetalheDaEquipe::carregarDetalhe));
 
     // Identity.
     auto* identidade =

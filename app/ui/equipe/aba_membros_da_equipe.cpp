@@ -157,7 +157,7 @@ void AbaMembrosDaEquipe::redesenhar() {
         return;
     }
     QVBoxLayout* coluna = nullptr;
-    QScrollArea* centro = centroDaGestao(coluna);
+    QScrollArea* centro = centroDaGestao(coluna, aoPuxarCarrega(this, &AbaMembrosDaEquipe::_carregar));
     _conteudo = centro;
     const bool admin = _detalhe->admin();
     const QList<Json> membros = _detalhe->membros();

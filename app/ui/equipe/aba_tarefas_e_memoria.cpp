@@ -112,7 +112,7 @@ void AbaCarregadaDaEquipe::_redesenhar() {
         return;
     }
     QVBoxLayout* coluna = nullptr;
-    QScrollArea* centro = centroDaGestao(coluna);
+    QScrollArea* centro = centroDaGestao(coluna, aoPuxarCarrega(this, &AbaCarregadaDaEquipe::_carregar));
     coluna->parentWidget()->parentWidget()->layout()->setContentsMargins(
         tema::espaco::g, tema::espaco::g, tema::espaco::g, tema::espaco::gg + (_botao ? kFolgaDoBotao : 0));
     auto* topo = new QHBoxLayout;

@@ -5,6 +5,7 @@
 #include "equipe/gestao_equipe.h"
 #include "ui/base/componentes.h"
 #include "ui/base/largura.h"
+#include "ui/base/puxar_para_atualizar.h"
 #include "ui/base/tema.h"
 
 #include <QBoxLayout>
@@ -194,7 +195,7 @@ void LinhaDeAjuste::resizeEvent(QResizeEvent* e) {
     QWidget::resizeEvent(e);
 }
 
-QScrollArea* centroDaGestao(QVBoxLayout*& coluna) {
+QScrollArea* centroDaGestao(QVBoxLayout*& coluna, std::function<QCoro::Task<>()> aoPuxar) {
     auto* rolagem = new QScrollArea;
     rolagem->setFrameShape(QFrame::NoFrame);
     rolagem->setWidgetResizable(true);
@@ -211,8 +212,17 @@ QScrollArea* centroDaGestao(QVBoxLayout*& coluna) {
     h->addWidget(dentro, 100);
     h->addStretch();
     rolagem->setWidget(fora);
+    if (aoPuxar) new PuxarParaAtualizar(rolagem, std::move(aoPuxar));
     return rolagem;
 }
+
+namespace centro_da_gestao {
+
+QCoro::Task<> nada() {
+    co_return;
+}
+
+} // namespace centro_da_gestao
 
 namespace linha_de_ajuste {
 

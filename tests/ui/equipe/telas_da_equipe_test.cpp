@@ -7,6 +7,7 @@
 
 #include "apoio/captura.h"
 #include "apoio/conta_simulada_comum.h"
+#include "apoio/puxar.h"
 #include "core/base/assincrono.h"
 #include "core/texto/idioma.h"
 #include "equipe/equipe_apoio.h"
@@ -16,6 +17,7 @@
 #include "ui/base/largura.h"
 #include "ui/base/menu_com_secoes.h"
 #include "ui/base/navegador.h"
+#include "ui/base/puxar_para_atualizar.h"
 #include "ui/base/tema.h"
 #include "ui/equipe/aba_ajustes_da_equipe.h"
 #include "ui/equipe/abas_da_equipe.h"
@@ -789,6 +791,59 @@ TEST_F(TelasDaEquipe, UsageTotalsTheChartAndTheBarsFollowTheMeasure) {
     EXPECT_NE(u->findChild<QWidget*>(u"uso-cartao-salas"_s)->findChild<QLabel*>(u"uso-icone-canal"_s),
               nullptr);
     capturar(u"equipe-uso-com-pedidos"_s);
+}
+
+// ---- Pulling a tab down reads it again
+
+TEST_F(TelasDaEquipe, EveryTabReadsItsPathAgainWhenPulledDownFromItsTop) {
+    const QString aurora =
+        conta.equipes.criar(Json{{"nome", "Aurora"}}, {{kAna, u"dono"_s}, {kBruno, u"membro"_s}});
+    entrar(kAna);
+    abrirPagina(aurora);
+    const struct {
+        const char16_t* prefixo;
+        QString caminho; // the GET each load sends
+    } abas[] = {
+        {u"tarefas-", u"/"_s + aurora + u"/tarefas"_s},
+        {u"memoria-", u"/"_s + aurora + u"/memoria"_s},
+        {u"membros-", u"/"_s + aurora},
+        {u"uso-", u"/"_s + aurora + u"/uso"_s},
+        {u"registro-", u"/"_s + aurora + u"/registro"_s},
+        {u"ajustes-", u"/"_s + aurora},
+    };
+    for (const auto& a : abas) {
+        const QString prefixo = QString::fromUtf16(a.prefixo);
+        SCOPED_TRACE(prefixo.toStdString());
+        QWidget* aberta = aba<QWidget>(prefixo);
+        const auto leituras = [&] { return corpos("GET", a.caminho).size(); };
+        // Its body, once loaded, is the scrolling column that takes a pull.
+        QAbstractScrollArea* corpo = nullptr;
+        ate([&] {
+            corpo = nullptr;
+            for (QAbstractScrollArea* s : aberta->findChildren<QAbstractScrollArea*>())
+                if (s->isVisible() && PuxarParaAtualizar::de(s)) corpo = s;
+            return corpo != nullptr;
+        });
+        ASSERT_NE(corpo, nullptr);
+        girar();
+        const qsizetype antes = leituras();
+        ASSERT_GE(antes, 1) << "loaded once when made";
+        apoio::puxarParaBaixo(corpo, 60);
+        girar();
+        EXPECT_EQ(leituras(), antes) << "a short pull reads nothing";
+        apoio::puxarParaBaixo(corpo, 200);
+        EXPECT_EQ(PuxarParaAtualizar::de(corpo)->estado(), PuxarParaAtualizar::Estado::atualizando);
+        ate([&] { return leituras() == antes + 1; });
+        EXPECT_EQ(leituras(), antes + 1);
+        // The answer drew the tab again; no indicator is left turning.
+        ate([&] {
+            for (QWidget* i : aberta->findChildren<QWidget*>(u"puxar-para-atualizar"_s))
+                if (i->isVisible()) return false;
+            return true;
+        });
+        girar();
+        EXPECT_EQ(leituras(), antes + 1) << "one pull, one read";
+    }
 }
 
 } // namespace
