@@ -5,6 +5,7 @@
 #include "equipe/gestao_equipe.h"
 #include "plataforma/recursos.h"
 #include "sync/zu_sync.h"
+#include "ui/base/animacao.h"
 #include "ui/base/aviso_no_topo.h"
 #include "ui/base/componentes.h"
 #include "ui/base/controles.h"
@@ -20,6 +21,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -49,6 +51,32 @@ QLabel* explicacao(const QString& t) {
     l->setWordWrap(true);
     return l;
 }
+
+// The picture of the step being left, over the new one, fading out.
+class PassoSaindo : public QWidget {
+public:
+    PassoSaindo(QPixmap foto, QWidget* pai) : QWidget(pai), _foto(std::move(foto)) {
+        setObjectName(u"equipe-passo-saindo"_s);
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        definirOpacidade(1);
+    }
+    void definirOpacidade(double o) {
+        _opacidade = o;
+        setProperty("opacidade", o);
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setOpacity(_opacidade);
+        p.drawPixmap(0, 0, _foto);
+    }
+
+private:
+    QPixmap _foto;
+    double _opacidade = 1;
+};
 
 void limpar(QLayout* l) {
     while (QLayoutItem* item = l->takeAt(0)) {
@@ -182,6 +210,14 @@ CriarEquipeAssistente::CriarEquipeAssistente(EquipeEstado& estado,
         }
     });
     connect(_email, &QLineEdit::returnPressed, this, [this] { _adicionarEmail(); });
+    _troca = new AnimacaoNoRelogio(kTrocaMs, QEasingCurve::InOutQuad, this);
+    connect(_troca, &AnimacaoNoRelogio::passo, this, [this](double v) {
+        if (auto* s = static_cast<PassoSaindo*>(_saindo.data())) s->definirOpacidade(1 - v);
+    });
+    connect(_troca, &AnimacaoNoRelogio::terminou, this, [this] {
+        if (_saindo) componentes::tirarDaTela(_saindo);
+        _saindo = nullptr;
+    });
     _redesenhar();
     QTimer::singleShot(0, _nome, [n = QPointer<QLineEdit>(_nome)] {
         if (n) n->setFocus();
@@ -291,7 +327,7 @@ QCoro::Task<> CriarEquipeAssistente::_criar() {
     if (_aoTerminar) _aoTerminar(id, link);
 }
 
-QWidget* CriarEquipeAssistente::_indicador() {
+QWidget* CriarEquipeAssistente::_indicador(int passoAnterior) {
     auto* caixa = new QWidget;
     caixa->setObjectName(u"equipe-indicador"_s);
     auto* h = new QHBoxLayout(caixa);
@@ -317,9 +353,30 @@ QWidget* CriarEquipeAssistente::_indicador() {
         circulo->setFixedSize(28, 28);
         circulo->setAlignment(Qt::AlignCenter);
         const bool feito = _passo > i, atual = _passo == i;
-        circulo->setStyleSheet(u"background: %1; border-radius: 14px; color: %2; font-weight: 700;"_s.arg(
-            _passo >= i ? cores().primaria.name() : cores().containerMaisAlto.name(),
-            atual || feito ? cores().naPrimaria.name() : cores().naSuperficieVariante.name()));
+        const QColor fundo = _passo >= i ? cores().primaria : cores().containerMaisAlto;
+        const QString texto =
+            atual || feito ? cores().naPrimaria.name() : cores().naSuperficieVariante.name();
+        const auto pintar = [circulo, texto](const QColor& cor) {
+            circulo->setStyleSheet(u"background: %1; border-radius: 14px; color: %2; font-weight: 700;"_s.arg(
+                cor.name(), texto));
+        };
+        pintar(fundo);
+        // The station that changed colour with this step goes there in 200 ms.
+        const bool antesCheia = passoAnterior >= i;
+        if (passoAnterior >= 0 && antesCheia != (_passo >= i)) {
+            const QColor de = antesCheia ? cores().primaria : cores().containerMaisAlto;
+            auto* anima = new AnimacaoNoRelogio(kCorDaEstacaoMs, QEasingCurve::Linear, circulo);
+            connect(anima, &AnimacaoNoRelogio::passo, circulo, [pintar, de, fundo](double v) {
+                pintar(QColor::fromRgbF(de.redF() + (fundo.redF() - de.redF()) * v,
+                                        de.greenF() + (fundo.greenF() - de.greenF()) * v,
+                                        de.blueF() + (fundo.blueF() - de.blueF()) * v));
+            });
+            connect(anima, &AnimacaoNoRelogio::terminou, anima, [anima, pintar, fundo] {
+                pintar(fundo);
+                anima->deleteLater();
+            });
+            anima->iniciar();
+        }
         if (feito)
             circulo->setPixmap(recursos::iconeDaInterface(u"check"_s, cores().naPrimaria).pixmap(16, 16));
         else
@@ -461,7 +518,37 @@ QWidget* CriarEquipeAssistente::_passoConvidar() {
     return caixa;
 }
 
+void CriarEquipeAssistente::changeEvent(QEvent* evento) {
+    QWidget::changeEvent(evento);
+    if (evento->type() != QEvent::PaletteChange && evento->type() != QEvent::StyleChange) return;
+    // The titles and the stations carry the colours of the theme they were drawn in: a new
+    // theme draws the step again, once the theme's pass over every widget is done.
+    const tema::Tema& t = tema::atual();
+    if (_reestilizando ||
+        (t.escuro() == _escuroDoDesenho && qFuzzyCompare(t.escalaTexto(), _escalaDoDesenho)))
+        return;
+    _reestilizando = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            _reestilizando = false;
+            _redesenhar();
+        },
+        Qt::QueuedConnection);
+}
+
 void CriarEquipeAssistente::_redesenhar() {
+    // Leaving a step: its picture, taken before anything moves, fades out over the new one.
+    QPixmap antes;
+    QRect ondeEstava;
+    if (_rolagem && _rolagem->isVisible() && _passoDesenhado >= 0 && _passoDesenhado != _passo) {
+        antes = _rolagem->grab();
+        ondeEstava = QRect(_rolagem->mapTo(this, QPoint(0, 0)), _rolagem->size());
+    }
+    const int passoAnterior = _passoDesenhado;
+    _passoDesenhado = _passo;
+    _escuroDoDesenho = tema::atual().escuro();
+    _escalaDoDesenho = tema::atual().escalaTexto();
     // The fields outlive every rebuild: they are taken out before the old content goes.
     for (QWidget* campo :
          {static_cast<QWidget*>(_nome), static_cast<QWidget*>(_descricao), static_cast<QWidget*>(_email)}) {
@@ -487,7 +574,7 @@ void CriarEquipeAssistente::_redesenhar() {
     });
     cabeca->addWidget(fechar);
     coluna->addLayout(cabeca);
-    coluna->addWidget(_indicador());
+    coluna->addWidget(_indicador(passoAnterior));
 
     auto* rolagem = new QScrollArea;
     rolagem->setFrameShape(QFrame::NoFrame);
@@ -495,7 +582,11 @@ void CriarEquipeAssistente::_redesenhar() {
     QWidget* passo = _passo == 0 ? _passoNome() : _passo == 1 ? _passoLogo() : _passoConvidar();
     passo->setContentsMargins(tema::espaco::gg, tema::espaco::p, tema::espaco::gg, 0);
     rolagem->setWidget(passo);
+    // On the dialog's own surface, like the header and the buttons.
+    rolagem->viewport()->setAutoFillBackground(false);
+    passo->setAutoFillBackground(false);
     coluna->addWidget(rolagem, 1);
+    _rolagem = rolagem;
     for (QWidget* campo :
          {static_cast<QWidget*>(_nome), static_cast<QWidget*>(_descricao), static_cast<QWidget*>(_email)})
         if (campo->parentWidget() != this) campo->show();
@@ -548,6 +639,16 @@ void CriarEquipeAssistente::_redesenhar() {
     coluna->addLayout(botoes);
     _raiz->addWidget(_conteudo);
     _conteudo->show();
+    if (!antes.isNull()) {
+        _troca->parar();
+        if (_saindo) componentes::tirarDaTela(_saindo);
+        auto* saindo = new PassoSaindo(antes, this);
+        saindo->setGeometry(ondeEstava);
+        saindo->show();
+        saindo->raise();
+        _saindo = saindo;
+        _troca->iniciar();
+    }
     if (_passo == 0 && !_nome->hasFocus() && isVisible()) _nome->setFocus();
     if (_passo == 2 && isVisible()) _email->setFocus();
 }

@@ -34,6 +34,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -438,6 +439,76 @@ TEST_F(TelasDaEquipe, TheWizardCreatesTheTeamInvitesEachAddressAndShowsTheLinkWi
     EXPECT_EQ(QGuiApplication::clipboard()->text(), link->text());
     ate([&] { return pagina->abas() && pagina->equipeMostrada() == id; });
     EXPECT_EQ(pagina->abas()->currentIndex(), 2);
+}
+
+TEST_F(TelasDaEquipe, TheWizardCrossFadesItsStepsAndTakesANewThemeWhileOpen) {
+    entrar(kAna);
+    abrirPagina();
+    pagina->findChild<QPushButton*>(u"equipe-nova"_s)->click();
+    auto* assistente = esperarNoPainel<CriarEquipeAssistente>(u"equipe-assistente"_s);
+    ASSERT_NE(assistente, nullptr);
+    noPainel<QLineEdit>(u"equipe-nome-da-equipe"_s)->setText(u"Loja Centro"_s);
+    girar();
+    EXPECT_EQ(assistente->passoSaindo(), nullptr) << "typing is no change of step";
+
+    // "Próximo": the old step fades out over the new one in 180 ms.
+    noPainel<QPushButton>(u"equipe-proximo"_s)->click();
+    ASSERT_EQ(assistente->passo(), 1);
+    QPointer<QWidget> saindo = assistente->passoSaindo();
+    ASSERT_TRUE(saindo);
+    EXPECT_TRUE(saindo->isVisible());
+    EXPECT_DOUBLE_EQ(saindo->property("opacidade").toDouble(), 1.0);
+    // The station reached goes from the empty colour to the primary one in 200 ms.
+    const auto fundoDaEstacao = [&](int i) {
+        QWidget* estacao = assistente->findChild<QWidget*>(u"equipe-passo-"_s + QString::number(i));
+        QLabel* circulo = estacao ? estacao->findChild<QLabel*>() : nullptr;
+        return circulo ? circulo->styleSheet().section(u';', 0, 0).section(u':', 1).trimmed() : QString();
+    };
+    const tema::Cores& claras = tema::atual().cores();
+    EXPECT_EQ(fundoDaEstacao(1), claras.containerMaisAlto.name());
+    avancar(CriarEquipeAssistente::kTrocaMs / 2);
+    const double meio = saindo->property("opacidade").toDouble();
+    EXPECT_GT(meio, 0.2);
+    EXPECT_LT(meio, 0.8);
+    EXPECT_NE(fundoDaEstacao(1), claras.containerMaisAlto.name());
+    EXPECT_NE(fundoDaEstacao(1), claras.primaria.name()) << "half way between";
+    EXPECT_EQ(fundoDaEstacao(0), claras.primaria.name()) << "a station that stays filled does not move";
+    avancar(CriarEquipeAssistente::kCorDaEstacaoMs - CriarEquipeAssistente::kTrocaMs / 2 + 40);
+    girar();
+    EXPECT_TRUE(saindo.isNull() || !saindo->isVisible()) << "gone when the fade ended";
+    EXPECT_EQ(assistente->passoSaindo(), nullptr);
+    EXPECT_EQ(fundoDaEstacao(1), claras.primaria.name());
+
+    // The theme changes while the wizard is open: titles, step labels and stations take the
+    // new colours, read back from the widgets themselves, and no fade runs for it.
+    const auto corDoTexto = [&](const QString& texto) {
+        for (QLabel* l : assistente->findChildren<QLabel*>())
+            if (l->isVisible() && l->text() == texto) {
+                l->ensurePolished();
+                return l->palette().color(l->foregroundRole());
+            }
+        return QColor();
+    };
+    for (const bool escuro : {true, false}) {
+        SCOPED_TRACE(escuro ? "to dark" : "back to light");
+        tema::aplicar(escuro ? tema::Modo::escuro : tema::Modo::claro, 1.0);
+        girar();
+        const tema::Cores& c = tema::atual().cores();
+        EXPECT_EQ(corDoTexto(u"Nova equipe"_s), c.naSuperficie);
+        EXPECT_EQ(corDoTexto(u"Logo e cor da equipe"_s), c.naSuperficie);
+        EXPECT_EQ(corDoTexto(u"Logo e cor"_s), c.naSuperficie) << "the current step's label";
+        EXPECT_EQ(corDoTexto(u"Convidar"_s), c.naSuperficieVariante) << "a later step's label";
+        QWidget* proxima = assistente->findChild<QWidget*>(u"equipe-passo-2"_s);
+        ASSERT_NE(proxima, nullptr);
+        QLabel* circulo = proxima->findChild<QLabel*>();
+        ASSERT_NE(circulo, nullptr);
+        EXPECT_TRUE(circulo->styleSheet().contains(c.containerMaisAlto.name()))
+            << circulo->styleSheet().toStdString();
+        EXPECT_EQ(assistente->passoSaindo(), nullptr);
+        apoio::salvarCaptura(navegador.get(), escuro ? u"equipe-assistente-depois-da-troca-escuro"_s
+                                                     : u"equipe-assistente-depois-da-troca-claro"_s);
+    }
+    noPainel<QToolButton>(u"equipe-fechar-assistente"_s)->click();
 }
 
 TEST_F(TelasDaEquipe, AFailedCreationKeepsTheWizardOnItsLastStepAndSendsNoInvitation) {
