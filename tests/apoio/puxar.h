@@ -1,7 +1,7 @@
 #pragma once
 
 // A person's pull down on a scrolling area: a press near the top of its view, a drag down by
-// `descida` pixels in steps, and the release there.
+// `descida` pixels in steps, and (unless `soltar` is false) the release there.
 
 #include <QAbstractScrollArea>
 #include <QApplication>
@@ -9,7 +9,7 @@
 
 namespace apoio {
 
-inline void puxarParaBaixo(QAbstractScrollArea* area, int descida) {
+inline void puxarParaBaixo(QAbstractScrollArea* area, int descida, bool soltar = true) {
     QWidget* vista = area->viewport();
     const QPoint inicio(vista->width() / 2, 10);
     const auto enviar = [vista](QEvent::Type tipo, QPoint onde, Qt::MouseButton botao,
@@ -20,7 +20,7 @@ inline void puxarParaBaixo(QAbstractScrollArea* area, int descida) {
     enviar(QEvent::MouseButtonPress, inicio, Qt::LeftButton, Qt::LeftButton);
     for (int d = 10; d <= descida; d += 10)
         enviar(QEvent::MouseMove, inicio + QPoint(0, d), Qt::NoButton, Qt::LeftButton);
-    enviar(QEvent::MouseButtonRelease, inicio + QPoint(0, descida), Qt::LeftButton, Qt::NoButton);
+    if (soltar) enviar(QEvent::MouseButtonRelease, inicio + QPoint(0, descida), Qt::LeftButton, Qt::NoButton);
 }
 
 } // namespace apoio

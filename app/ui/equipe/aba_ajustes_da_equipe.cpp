@@ -61,6 +61,7 @@ AbaAjustesDaEquipe::AbaAjustesDaEquipe(ResumoEquipe equipe, EquipeEstado& estado
     connect(_detalhe, &DetalheDaEquipe::mudou, this, &AbaAjustesDaEquipe::redesenhar);
     _raiz = new QVBoxLayout(this);
     _raiz->setContentsMargins(0, 0, 0, 0);
+    gestao_equipe_tela::redesenharNoTema(this, [this] { redesenhar(); });
     redesenhar();
     assincrono::soltar(_detalhe->carregarDetalhe(), u"[equipe] ajustes: "_s);
 }

@@ -98,6 +98,7 @@ AbaMembrosDaEquipe::AbaMembrosDaEquipe(ResumoEquipe equipe, EquipeEstado& estado
         _busca = t;
         _redesenharLinhas();
     });
+    gestao_equipe_tela::redesenharNoTema(this, [this] { redesenhar(); });
     redesenhar();
     assincrono::soltar(_carregar(), u"[equipe] membros: "_s);
 }

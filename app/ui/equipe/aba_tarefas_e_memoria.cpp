@@ -52,6 +52,7 @@ AbaCarregadaDaEquipe::AbaCarregadaDaEquipe(QString prefixo, QString sufixo, Resu
     setFocusPolicy(Qt::StrongFocus);
     _raiz = new QVBoxLayout(this);
     _raiz->setContentsMargins(0, 0, 0, 0);
+    gestao_equipe_tela::redesenharNoTema(this, [this] { _redesenhar(); });
 }
 
 QString AbaCarregadaDaEquipe::_base() const {
@@ -145,6 +146,8 @@ void AbaCarregadaDaEquipe::_definirBotao(QPushButton* botao) {
 
 void AbaCarregadaDaEquipe::_posicionarBotao() {
     if (!_botao) return;
+    // Its size comes from the theme's style sheet, which applies once polished.
+    _botao->ensurePolished();
     _botao->adjustSize();
     _botao->move(width() - _botao->width() - tema::espaco::gg,
                  height() - _botao->height() - tema::espaco::gg);

@@ -216,6 +216,52 @@ QScrollArea* centroDaGestao(QVBoxLayout*& coluna, std::function<QCoro::Task<>()>
     return rolagem;
 }
 
+namespace {
+
+// The watcher behind gestao_equipe_tela::redesenharNoTema.
+class VigiaDoTema : public QObject {
+public:
+    VigiaDoTema(QWidget* dono, std::function<void()> redesenhar)
+        : QObject(dono), _redesenhar(std::move(redesenhar)), _escuro(tema::atual().escuro()),
+          _escala(tema::atual().escalaTexto()) {
+        dono->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() != QEvent::PaletteChange && e->type() != QEvent::StyleChange) return false;
+        const tema::Tema& t = tema::atual();
+        if (_pendente || (t.escuro() == _escuro && qFuzzyCompare(t.escalaTexto(), _escala))) return false;
+        _pendente = true;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                _pendente = false;
+                _escuro = tema::atual().escuro();
+                _escala = tema::atual().escalaTexto();
+                _redesenhar();
+            },
+            Qt::QueuedConnection);
+        return false;
+    }
+
+private:
+    std::function<void()> _redesenhar;
+    bool _escuro;
+    double _escala;
+    bool _pendente = false;
+};
+
+} // namespace
+
+namespace gestao_equipe_tela {
+
+void redesenharNoTema(QWidget* dono, std::function<void()> redesenhar) {
+    new VigiaDoTema(dono, std::move(redesenhar));
+}
+
+} // namespace gestao_equipe_tela
+
 namespace centro_da_gestao {
 
 QCoro::Task<> nada() {

@@ -91,6 +91,15 @@ std::function<QCoro::Task<>()> aoPuxarCarrega(Dono* dono, QCoro::Task<> (Dono::*
     return [eu, carregar]() { return eu ? (eu.data()->*carregar)() : centro_da_gestao::nada(); };
 }
 
+namespace gestao_equipe_tela {
+
+// Calls `redesenhar` once after the theme (light or dark, or the text scale) changed under
+// `dono`, when the theme's pass over every widget is done: what a screen drew with the old
+// theme's colours is drawn again. Lives as long as `dono`.
+void redesenharNoTema(QWidget* dono, std::function<void()> redesenhar);
+
+} // namespace gestao_equipe_tela
+
 namespace linha_de_ajuste {
 
 // The anchored choice panel of a settings row (360 wide): a bold title, one row per option

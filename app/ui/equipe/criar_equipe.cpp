@@ -12,6 +12,7 @@
 #include "ui/base/fluxo.h"
 #include "ui/base/largura.h"
 #include "ui/base/tema.h"
+#include "ui/equipe/controles_da_gestao.h"
 #include "ui/equipe/equipe_page.h"
 #include "ui/equipe/logo_da_equipe.h"
 
@@ -218,6 +219,8 @@ CriarEquipeAssistente::CriarEquipeAssistente(EquipeEstado& estado,
         if (_saindo) componentes::tirarDaTela(_saindo);
         _saindo = nullptr;
     });
+    // The titles and the stations carry the colours of the theme they were drawn in.
+    gestao_equipe_tela::redesenharNoTema(this, [this] { _redesenhar(); });
     _redesenhar();
     QTimer::singleShot(0, _nome, [n = QPointer<QLineEdit>(_nome)] {
         if (n) n->setFocus();
@@ -518,25 +521,6 @@ QWidget* CriarEquipeAssistente::_passoConvidar() {
     return caixa;
 }
 
-void CriarEquipeAssistente::changeEvent(QEvent* evento) {
-    QWidget::changeEvent(evento);
-    if (evento->type() != QEvent::PaletteChange && evento->type() != QEvent::StyleChange) return;
-    // The titles and the stations carry the colours of the theme they were drawn in: a new
-    // theme draws the step again, once the theme's pass over every widget is done.
-    const tema::Tema& t = tema::atual();
-    if (_reestilizando ||
-        (t.escuro() == _escuroDoDesenho && qFuzzyCompare(t.escalaTexto(), _escalaDoDesenho)))
-        return;
-    _reestilizando = true;
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            _reestilizando = false;
-            _redesenhar();
-        },
-        Qt::QueuedConnection);
-}
-
 void CriarEquipeAssistente::_redesenhar() {
     // Leaving a step: its picture, taken before anything moves, fades out over the new one.
     QPixmap antes;
@@ -547,8 +531,6 @@ void CriarEquipeAssistente::_redesenhar() {
     }
     const int passoAnterior = _passoDesenhado;
     _passoDesenhado = _passo;
-    _escuroDoDesenho = tema::atual().escuro();
-    _escalaDoDesenho = tema::atual().escalaTexto();
     // The fields outlive every rebuild: they are taken out before the old content goes.
     for (QWidget* campo :
          {static_cast<QWidget*>(_nome), static_cast<QWidget*>(_descricao), static_cast<QWidget*>(_email)}) {

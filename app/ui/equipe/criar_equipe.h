@@ -66,9 +66,6 @@ public:
     QCoro::Task<> _criar();
     void irPara(int passo);
 
-protected:
-    void changeEvent(QEvent* evento) override;
-
 private:
     void _redesenhar();
     // The stations; a station whose colour changes since `passoAnterior` animates to it.
@@ -92,11 +89,8 @@ private:
     QVBoxLayout* _raiz;
     QWidget* _conteudo = nullptr;
     QPointer<QScrollArea> _rolagem;
-    // The step and the theme the content was last drawn for.
+    // The step the content was last drawn for.
     int _passoDesenhado = -1;
-    bool _escuroDoDesenho = false;
-    double _escalaDoDesenho = 0;
-    bool _reestilizando = false;
     QPointer<QWidget> _saindo;
     AnimacaoNoRelogio* _troca = nullptr;
 };

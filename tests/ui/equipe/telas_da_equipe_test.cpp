@@ -25,6 +25,7 @@
 #include "ui/equipe/criar_equipe.h"
 #include "ui/equipe/logo_da_equipe.h"
 
+#include <QApplication>
 #include <QBuffer>
 #include <QClipboard>
 #include <QComboBox>
@@ -33,6 +34,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -336,13 +338,18 @@ TEST_F(TelasDaEquipe, AnOwnerChangesAndRemovesTheLogoRenamesAndAPlainMembersChan
     EXPECT_EQ(gestao_equipe::textoDe(corpo["foto"], "tipo"), u"image/png"_s);
     EXPECT_EQ(QByteArray::fromBase64(gestao_equipe::textoDe(corpo["foto"], "base64").toLatin1()), recortado);
     ate([&] { return AvisoNoTopo::avisosVisiveis().contains(u"Logo atualizada."_s); });
-    QPushButton* tirar = nullptr;
-    ate([&] { return (tirar = a->findChild<QPushButton*>(u"equipe-tirar-logo"_s)) != nullptr; });
+    ate([&] { return a->findChild<QPushButton*>(u"equipe-tirar-logo"_s) != nullptr; });
     const QString foto = gestao_equipe::textoDe(*a->detalhe().detalhe(), "foto");
     EXPECT_TRUE(foto.startsWith(u"/zu/equipe/foto/"_s)) << foto.toStdString();
     // The header and the selector follow the new logo.
     ate([&] { return EquipeEstado::instance().ativa() && EquipeEstado::instance().ativa()->foto == foto; });
     capturar(u"equipe-ajustes-com-logo"_s);
+    // The tab was drawn again in each theme: its button as it is now.
+    QPushButton* tirar = nullptr;
+    ate([&] {
+        tirar = a->findChild<QPushButton*>(u"equipe-tirar-logo"_s);
+        return tirar && tirar->isVisible();
+    });
     tirar->click();
     ate([&] { return corpos("PATCH", u"/"_s + aurora).size() == 2; });
     EXPECT_EQ(corpos("PATCH", u"/"_s + aurora)[1], (Json{{"foto", nullptr}}));
@@ -580,6 +587,9 @@ TEST_F(TelasDaEquipe, TheSelectorTheHeaderAndThePendingInvitations) {
     ASSERT_NE(convite, nullptr);
     EXPECT_EQ(convite->findChild<QLabel*>(u"convite-titulo"_s)->textFormat(), Qt::PlainText);
     capturar(u"equipe-pagina-com-convite"_s);
+    // Each theme drew the head again: the header as it is now.
+    cabecalho = pagina->findChild<CabecalhoDaEquipe*>();
+    ASSERT_NE(cabecalho, nullptr);
     // The logo leads to the settings tab.
     QTest::mouseClick(cabecalho->findChild<QWidget*>(u"equipe-logo"_s), Qt::LeftButton);
     EXPECT_EQ(pagina->abas()->currentIndex(), 5);
@@ -864,6 +874,50 @@ TEST_F(TelasDaEquipe, UsageTotalsTheChartAndTheBarsFollowTheMeasure) {
     capturar(u"equipe-uso-com-pedidos"_s);
 }
 
+// ---- A theme change while the page is open
+
+TEST_F(TelasDaEquipe, TheSettingsPageAndItsTabsTakeANewThemeWhileOpen) {
+    const QString aurora =
+        conta.equipes.criar(Json{{"nome", "Aurora"}}, {{kAna, u"dono"_s}, {kBruno, u"membro"_s}});
+    (*conta.equipes.equipe(aurora))["tarefas"] =
+        Json::array({Json{{"id", "t1"}, {"titulo", "Trocar a vitrine"}, {"estado", "aberta"}}});
+    entrar(kAna);
+    abrirPagina(aurora);
+    // Texts in the normal text colour, each on the tab that shows it ("" for the page's head).
+    const struct {
+        const char16_t* aba;
+        QString texto;
+    } textos[] = {
+        {u"", u"Aurora"_s},
+        {u"tarefas-", u"Trocar a vitrine"_s},
+        {u"membros-", u"Bruno"_s},
+        {u"ajustes-", u"A equipe paga"_s},
+    };
+    const auto corDe = [&](QWidget* onde, const QString& texto) {
+        for (QLabel* l : onde->findChildren<QLabel*>())
+            if (l->isVisible() && l->text() == texto) {
+                l->ensurePolished();
+                return l->palette().color(l->foregroundRole());
+            }
+        return QColor();
+    };
+    for (const bool escuro : {true, false}) {
+        SCOPED_TRACE(escuro ? "to dark" : "back to light");
+        tema::aplicar(escuro ? tema::Modo::escuro : tema::Modo::claro, 1.0);
+        girar();
+        for (const auto& t : textos) {
+            SCOPED_TRACE(t.texto.toStdString());
+            const QString prefixo = QString::fromUtf16(t.aba);
+            QWidget* onde = prefixo.isEmpty() ? static_cast<QWidget*>(pagina) : aba<QWidget>(prefixo);
+            QColor cor;
+            ate([&] { return (cor = corDe(onde, t.texto)).isValid(); });
+            EXPECT_EQ(cor, tema::atual().cores().naSuperficie);
+        }
+    }
+    aba<QWidget>(u"tarefas-"_s);
+    capturar(u"equipe-tarefas-depois-da-troca"_s);
+}
+
 // ---- Pulling a tab down reads it again
 
 TEST_F(TelasDaEquipe, EveryTabReadsItsPathAgainWhenPulledDownFromItsTop) {
@@ -899,6 +953,36 @@ TEST_F(TelasDaEquipe, EveryTabReadsItsPathAgainWhenPulledDownFromItsTop) {
         girar();
         const qsizetype antes = leituras();
         ASSERT_GE(antes, 1) << "loaded once when made";
+        if (prefixo == u"tarefas-") {
+            // Mid-pull, as a person sees it, in both themes; let go there, it springs back.
+            for (const bool escuro : {false, true}) {
+                tema::aplicar(escuro ? tema::Modo::escuro : tema::Modo::claro, 1.0);
+                girar();
+                ate([&] {
+                    for (QAbstractScrollArea* s : aberta->findChildren<QAbstractScrollArea*>())
+                        if (s->isVisible() && PuxarParaAtualizar::de(s)) corpo = s;
+                    return PuxarParaAtualizar::de(corpo) != nullptr;
+                });
+                apoio::puxarParaBaixo(corpo, 90, false);
+                ASSERT_EQ(PuxarParaAtualizar::de(corpo)->estado(), PuxarParaAtualizar::Estado::puxando);
+                apoio::salvarCaptura(navegador.get(), escuro ? u"equipe-tarefas-puxando-escuro"_s
+                                                             : u"equipe-tarefas-puxando-claro"_s);
+                const QPoint solta(corpo->viewport()->width() / 2, 100);
+                QMouseEvent e(QEvent::MouseButtonRelease, QPointF(solta),
+                              QPointF(corpo->viewport()->mapToGlobal(solta)), Qt::LeftButton, Qt::NoButton,
+                              Qt::NoModifier);
+                QApplication::sendEvent(corpo->viewport(), &e);
+                EXPECT_EQ(PuxarParaAtualizar::de(corpo)->estado(), PuxarParaAtualizar::Estado::parado);
+            }
+            tema::aplicar(tema::Modo::claro, 1.0);
+            girar();
+            ate([&] {
+                for (QAbstractScrollArea* s : aberta->findChildren<QAbstractScrollArea*>())
+                    if (s->isVisible() && PuxarParaAtualizar::de(s)) corpo = s;
+                return PuxarParaAtualizar::de(corpo) != nullptr;
+            });
+            EXPECT_EQ(leituras(), antes) << "a pull let go short reads nothing";
+        }
         apoio::puxarParaBaixo(corpo, 60);
         girar();
         EXPECT_EQ(leituras(), antes) << "a short pull reads nothing";
