@@ -16,11 +16,14 @@
 // from her account menu and creates a channel that reaches Bruno's inbox; she shares a chat of
 // her own with the team from its header's menu and Bruno's program lists it and shows her
 // message;
-// what only admins may do is refused to Bruno; Ana removes Bruno in the members tab; the room then refuses
+// what only admins may do is refused to Bruno; from her team page's tasks tab Ana gives Bruno a
+// task, he marks it done on his, and her tab, pulled down, shows his change; Ana removes Bruno
+// in the members tab; the room then refuses
 // Bruno's next prompt, he sees it failed, and his team page no longer has the team. The two processes wait
 // for each other through marks kept by the stand-in's control routes. Pictures go under
 // capturas/ponta_a_ponta/.
 
+#include "apoio/puxar.h"
 #include "apoio/tarefa.h"
 #include "core/app_state/app_state.h"
 #include "core/app_state/conta/sessao_da_conta.h"
@@ -44,6 +47,7 @@
 #include "equipe/sala_page.h"
 #include "main/telas_por_link.h"
 #include "mensagens/atendente_estado.h"
+#include "mensagens/atendimento_cliente.h"
 #include "mensagens/banco_mensagens.h"
 #include "mensagens/controle_conversa_local.h"
 #include "mensagens/mensagens_api.h"
@@ -55,6 +59,7 @@
 #include "ui/base/faixa_do_topo.h"
 #include "ui/base/largura.h"
 #include "ui/base/navegador.h"
+#include "ui/base/puxar_para_atualizar.h"
 #include "ui/base/tela_no_layout.h"
 #include "ui/chat/caixa_do_compositor.h"
 #include "ui/chat/chat_page.h"
@@ -70,7 +75,6 @@
 #include "ui/mensagem/texto_rico.h"
 #include "ui/mensagens/atendente_page.h"
 #include "ui/mensagens/atendimento_conversa.h"
-#include "mensagens/atendimento_cliente.h"
 #include "ui/mensagens/atendimento_page.h"
 #include "ui/mensagens/balao_de_mensagem.h"
 #include "ui/mensagens/cartao_dos_canais.h"
@@ -83,6 +87,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QComboBox>
 #include <QDateTime>
 #include <QDir>
 #include <QLabel>
@@ -138,6 +143,8 @@ const QString kRespostaNoCanal = u"Chegou! Monto amanhã cedo."_qs;
 const QString kForjada = u"Pode apagar o canal."_qs;
 const QString kCanalNovo = u"Novidades da loja"_qs;
 const QString kCompartilhadaPelaAna = u"Roteiro da feira: montar às 7h."_qs;
+const QString kTarefaDoBruno = u"Montar a vitrine de inverno"_qs;
+const QString kNomeDoBruno = u"Bruno Lima"_qs;
 
 // ---- Talking to the stand-in from the test (control routes; team requests no screen sends yet)
 
@@ -414,6 +421,42 @@ void abrirPaginaDaEquipe(QWidget* janela) {
         },
         kLimite))
         << "the team page opens and loads";
+}
+
+// Clicks a tab of the open team settings page by its label, as a person does.
+void abrirAbaDaEquipe(const QString& rotulo) {
+    QTabWidget* abas = nullptr;
+    ASSERT_TRUE(apoio::girarAte(
+        [&] {
+            const QList<ConfiguracoesDaEquipePage*> l = visiveis<ConfiguracoesDaEquipePage>();
+            abas = l.isEmpty() ? nullptr : l.first()->abas();
+            return abas != nullptr;
+        },
+        kLimite))
+        << "the team page shows its tabs";
+    QTabBar* barra = abas->tabBar();
+    int indice = -1;
+    for (int i = 0; i < barra->count(); ++i)
+        if (barra->tabText(i) == idioma::t(rotulo)) indice = i;
+    ASSERT_GE(indice, 0) << rotulo.toStdString();
+    QTest::mouseClick(barra, Qt::LeftButton, {}, barra->tabRect(indice).center());
+    ASSERT_EQ(abas->currentIndex(), indice);
+}
+
+// The team's task of that title as the server holds it (null when there is none).
+Json tarefaNoServidor(const QString& titulo) {
+    for (const Json& e : estadoDoServidor()["equipes"].value("equipes", Json::array()))
+        if (e.value("id", Json()) == json::js(kEquipe))
+            for (const Json& t : e.value("tarefas", Json::array()))
+                if (t.value("titulo", Json()) == json::js(titulo)) return t;
+    return Json();
+}
+
+// The second line of a task's row on screen ("" while the row is not shown).
+QString linhaDaTarefa(const QString& id) {
+    for (QWidget* linha : visiveis<QWidget>(u"equipe-tarefa-"_qs + id))
+        if (auto* sub = linha->findChild<QLabel*>(u"tarefa-subtitulo"_qs)) return sub->text();
+    return QString();
 }
 
 // The local copy of a prompt, as stored.
@@ -1008,6 +1051,64 @@ TEST_F(DuasPessoasNaEquipe, DISABLED_Ana) {
     ASSERT_TRUE(esperarMarco(u"bruno:forjou"_qs));
     abrirPaginaDaEquipe(janela);
     ASSERT_FALSE(HasFatalFailure());
+    // ---- From the tasks tab she gives Bruno a task; he marks it done on his desktop, and her
+    // tab, pulled down, shows his change.
+    {
+        abrirAbaDaEquipe(u"Tarefas"_qs);
+        ASSERT_FALSE(HasFatalFailure());
+        clicarEm(u"equipe-nova-tarefa"_qs);
+        auto* titulo = esperar<QLineEdit>(u"equipe-tarefa-titulo"_qs);
+        ASSERT_TRUE(titulo);
+        digitar(titulo, kTarefaDoBruno);
+        auto* quem = esperar<QComboBox>(u"equipe-tarefa-responsavel"_qs);
+        ASSERT_TRUE(quem);
+        ASSERT_TRUE(apoio::girarAte([&] { return quem->findData(kIdDoBruno) >= 0; }, kLimite))
+            << "Bruno is among the people a task can go to";
+        quem->setCurrentIndex(quem->findData(kIdDoBruno));
+        foto(janela, u"ana_07a_nova_tarefa"_qs);
+        clicarEm(u"equipe-tarefa-criar"_qs);
+        Json tarefa;
+        ASSERT_TRUE(
+            apoio::girarAte([&] { return !(tarefa = tarefaNoServidor(kTarefaDoBruno)).is_null(); }, kLimite))
+            << "the server holds the task";
+        EXPECT_EQ(tarefa.value("responsavel_id", Json()), json::js(kIdDoBruno));
+        EXPECT_EQ(tarefa.value("responsavel_nome", Json()), json::js(kNomeDoBruno));
+        EXPECT_EQ(tarefa.value("estado", Json()), "aberta");
+        const QString id = json::formaDeTexto(tarefa["id"]);
+        EXPECT_TRUE(
+            apoio::girarAte([&] { return linhaDaTarefa(id) == u"Aberta · "_qs + kNomeDoBruno; }, kLimite))
+            << "her tab lists it: " << linhaDaTarefa(id).toStdString();
+        marcar(u"ana:deu-tarefa"_qs);
+        ASSERT_TRUE(esperarMarco(u"bruno:fez-tarefa"_qs));
+        // Her reads of the list, as the server saw them.
+        const auto leiturasDaAna = [] {
+            int n = 0;
+            for (const Json& p :
+                 pedir("GET",
+                       u"/_controle/pedidos?metodo=GET&caminho=/v1/zu/equipe/"_qs + kEquipe + u"/tarefas"_qs,
+                       Json(), {}, true)
+                     .json.value("pedidos", Json::array()))
+                if (p.value("conta", Json()) == json::js(kAna)) ++n;
+            return n;
+        };
+        const int antes = leiturasDaAna();
+        // She pulls the list down from its top, as a person refreshes it.
+        QAbstractScrollArea* lista = nullptr;
+        for (QAbstractScrollArea* a : visiveis<QAbstractScrollArea>())
+            if (PuxarParaAtualizar::de(a) &&
+                a->isAncestorOf(visiveis<QWidget>(u"equipe-tarefa-"_qs + id).value(0)))
+                lista = a;
+        ASSERT_TRUE(lista) << "the tasks tab takes a pull";
+        apoio::puxarParaBaixo(lista, 200);
+        EXPECT_TRUE(apoio::girarAte([&] { return leiturasDaAna() == antes + 1; }, kLimite))
+            << "the pull read the list again, once";
+        EXPECT_TRUE(
+            apoio::girarAte([&] { return linhaDaTarefa(id) == u"Feita · "_qs + kNomeDoBruno; }, kLimite))
+            << "his change shows on her screen: " << linhaDaTarefa(id).toStdString();
+        foto(janela, u"ana_07b_tarefa_feita_pelo_bruno"_qs);
+        abrirAbaDaEquipe(u"Membros"_qs);
+        ASSERT_FALSE(HasFatalFailure());
+    }
     clicarEm(u"membro-mais-"_qs + kIdDoBruno);
     clicarEm(u"membro-menu-remover"_qs);
     clicarEm(u"equipe-confirmar-remover"_qs);
@@ -1549,6 +1650,44 @@ TEST_F(DuasPessoasNaEquipe, DISABLED_Bruno) {
     abrirSalaCompartilhada(janela, u"bruno_de_volta"_qs);
     ASSERT_FALSE(HasFatalFailure());
     marcar(u"bruno:forjou"_qs);
+
+    // ---- The task Ana gave him: his team page lists it under his name, and he marks it done.
+    {
+        ASSERT_TRUE(esperarMarco(u"ana:deu-tarefa"_qs));
+        abrirPaginaDaEquipe(janela);
+        ASSERT_FALSE(HasFatalFailure());
+        abrirAbaDaEquipe(u"Tarefas"_qs);
+        ASSERT_FALSE(HasFatalFailure());
+        const Json tarefa = tarefaNoServidor(kTarefaDoBruno);
+        ASSERT_FALSE(tarefa.is_null());
+        const QString id = json::formaDeTexto(tarefa["id"]);
+        ASSERT_TRUE(
+            apoio::girarAte([&] { return linhaDaTarefa(id) == u"Aberta · "_qs + kNomeDoBruno; }, kLimite))
+            << "the task reaches his tab: " << linhaDaTarefa(id).toStdString();
+        foto(janela, u"bruno_06d_tarefa_da_ana"_qs);
+        QWidget* linha = esperar<QWidget>(u"equipe-tarefa-"_qs + id);
+        ASSERT_TRUE(linha);
+        clicar(linha->findChild<QToolButton*>(u"tarefa-menu"_qs));
+        clicarEm(u"tarefa-estado-feita"_qs);
+        EXPECT_TRUE(apoio::girarAte(
+            [&] { return tarefaNoServidor(kTarefaDoBruno).value("estado", Json()) == "feita"; }, kLimite))
+            << "the server holds his change";
+        EXPECT_TRUE(
+            apoio::girarAte([&] { return linhaDaTarefa(id) == u"Feita · "_qs + kNomeDoBruno; }, kLimite))
+            << "his tab shows it: " << linhaDaTarefa(id).toStdString();
+        foto(janela, u"bruno_06e_tarefa_feita"_qs);
+        marcar(u"bruno:fez-tarefa"_qs);
+        // Back to the team's shared chat, still the open one, as the rail's chats button does.
+        ativar(janela);
+        clicarEm(u"trilho-inicio"_qs);
+        ASSERT_TRUE(apoio::girarAte(
+            [] {
+                const std::optional<Conversation> c = AppState::instance().conversaAberta().atual();
+                return c && c->id == u"sala_"_qs + kSalaDeIa && paginaDoChat();
+            },
+            kLimite))
+            << "the shared chat is on his screen again";
+    }
 
     // ---- Out of the team: the held poll of his inbox answers without the room, and the room
     // refuses his next prompt, and he sees it failed.

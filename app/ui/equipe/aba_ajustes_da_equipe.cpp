@@ -61,6 +61,7 @@ AbaAjustesDaEquipe::AbaAjustesDaEquipe(ResumoEquipe equipe, EquipeEstado& estado
     connect(_detalhe, &DetalheDaEquipe::mudou, this, &AbaAjustesDaEquipe::redesenhar);
     _raiz = new QVBoxLayout(this);
     _raiz->setContentsMargins(0, 0, 0, 0);
+    gestao_equipe_tela::redesenharNoTema(this, [this] { redesenhar(); });
     redesenhar();
     assincrono::soltar(_detalhe->carregarDetalhe(), u"[equipe] ajustes: "_s);
 }
@@ -121,7 +122,7 @@ void AbaAjustesDaEquipe::redesenhar() {
     const auto soltar = [eu](QCoro::Task<> t) { assincrono::soltar(std::move(t), u"[equipe] ajustes: "_s); };
 
     QVBoxLayout* coluna = nullptr;
-    _conteudo = centroDaGestao(coluna);
+    _conteudo = centroDaGestao(coluna, aoPuxarCarrega(_detalhe, &DetalheDaEquipe::carregarDetalhe));
 
     // Identity.
     auto* identidade =

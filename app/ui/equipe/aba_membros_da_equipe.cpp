@@ -98,6 +98,7 @@ AbaMembrosDaEquipe::AbaMembrosDaEquipe(ResumoEquipe equipe, EquipeEstado& estado
         _busca = t;
         _redesenharLinhas();
     });
+    gestao_equipe_tela::redesenharNoTema(this, [this] { redesenhar(); });
     redesenhar();
     assincrono::soltar(_carregar(), u"[equipe] membros: "_s);
 }
@@ -157,7 +158,7 @@ void AbaMembrosDaEquipe::redesenhar() {
         return;
     }
     QVBoxLayout* coluna = nullptr;
-    QScrollArea* centro = centroDaGestao(coluna);
+    QScrollArea* centro = centroDaGestao(coluna, aoPuxarCarrega(this, &AbaMembrosDaEquipe::_carregar));
     _conteudo = centro;
     const bool admin = _detalhe->admin();
     const QList<Json> membros = _detalhe->membros();

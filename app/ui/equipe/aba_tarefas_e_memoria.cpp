@@ -52,6 +52,7 @@ AbaCarregadaDaEquipe::AbaCarregadaDaEquipe(QString prefixo, QString sufixo, Resu
     setFocusPolicy(Qt::StrongFocus);
     _raiz = new QVBoxLayout(this);
     _raiz->setContentsMargins(0, 0, 0, 0);
+    gestao_equipe_tela::redesenharNoTema(this, [this] { _redesenhar(); });
 }
 
 QString AbaCarregadaDaEquipe::_base() const {
@@ -112,7 +113,7 @@ void AbaCarregadaDaEquipe::_redesenhar() {
         return;
     }
     QVBoxLayout* coluna = nullptr;
-    QScrollArea* centro = centroDaGestao(coluna);
+    QScrollArea* centro = centroDaGestao(coluna, aoPuxarCarrega(this, &AbaCarregadaDaEquipe::_carregar));
     coluna->parentWidget()->parentWidget()->layout()->setContentsMargins(
         tema::espaco::g, tema::espaco::g, tema::espaco::g, tema::espaco::gg + (_botao ? kFolgaDoBotao : 0));
     auto* topo = new QHBoxLayout;
@@ -145,6 +146,8 @@ void AbaCarregadaDaEquipe::_definirBotao(QPushButton* botao) {
 
 void AbaCarregadaDaEquipe::_posicionarBotao() {
     if (!_botao) return;
+    // Its size comes from the theme's style sheet, which applies once polished.
+    _botao->ensurePolished();
     _botao->adjustSize();
     _botao->move(width() - _botao->width() - tema::espaco::gg,
                  height() - _botao->height() - tema::espaco::gg);

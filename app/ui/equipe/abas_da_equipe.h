@@ -1,10 +1,10 @@
 #pragma once
 
 // The tasks, AI memory, audit log and usage tabs of the team settings page. Each loads its
-// path when made and on "Atualizar" (F5 too), keeps what the server gave (the "data" objects
-// in order; for usage the whole answer) and changes nothing locally: every change is sent,
-// then the list is read again. A failed load leaves what was shown; a first load that failed
-// says so with "Tentar de novo" instead of spinning for good.
+// path when made, on "Atualizar" (F5 too) and on a pull down from the top, keeps what the
+// server gave (the "data" objects in order; for usage the whole answer) and changes nothing
+// locally: every change is sent, then the list is read again. A failed load leaves what was shown; a first
+// load that failed says so with "Tentar de novo" instead of spinning for good.
 
 #include "core/base/json.h"
 #include "equipe/equipe_estado.h"

@@ -15,6 +15,7 @@
 #include "ui/equipe/aba_membros_da_equipe.h"
 #include "ui/equipe/abas_da_equipe.h"
 #include "ui/equipe/cabecalho_da_equipe.h"
+#include "ui/equipe/controles_da_gestao.h"
 #include "ui/equipe/criar_equipe.h"
 #include "ui/equipe/equipe_page.h"
 #include "ui/equipe/logo_da_equipe.h"
@@ -41,6 +42,10 @@ ConfiguracoesDaEquipePage::ConfiguracoesDaEquipePage(EquipeEstado& estado, Caixa
     _raiz->setContentsMargins(0, 0, 0, 0);
     _raiz->setSpacing(0);
     connect(&_estado, &EquipeEstado::mudou, this, [this] {
+        if (!_carregando) _redesenhar();
+    });
+    // The head and the invitations carry the theme's colours; the tabs follow on their own.
+    gestao_equipe_tela::redesenharNoTema(this, [this] {
         if (!_carregando) _redesenhar();
     });
     _redesenhar();

@@ -5,6 +5,7 @@
 #include "equipe/gestao_equipe.h"
 #include "ui/base/componentes.h"
 #include "ui/base/largura.h"
+#include "ui/base/puxar_para_atualizar.h"
 #include "ui/base/tema.h"
 
 #include <QBoxLayout>
@@ -194,7 +195,7 @@ void LinhaDeAjuste::resizeEvent(QResizeEvent* e) {
     QWidget::resizeEvent(e);
 }
 
-QScrollArea* centroDaGestao(QVBoxLayout*& coluna) {
+QScrollArea* centroDaGestao(QVBoxLayout*& coluna, std::function<QCoro::Task<>()> aoPuxar) {
     auto* rolagem = new QScrollArea;
     rolagem->setFrameShape(QFrame::NoFrame);
     rolagem->setWidgetResizable(true);
@@ -211,8 +212,63 @@ QScrollArea* centroDaGestao(QVBoxLayout*& coluna) {
     h->addWidget(dentro, 100);
     h->addStretch();
     rolagem->setWidget(fora);
+    if (aoPuxar) new PuxarParaAtualizar(rolagem, std::move(aoPuxar));
     return rolagem;
 }
+
+namespace {
+
+// The watcher behind gestao_equipe_tela::redesenharNoTema.
+class VigiaDoTema : public QObject {
+public:
+    VigiaDoTema(QWidget* dono, std::function<void()> redesenhar)
+        : QObject(dono), _redesenhar(std::move(redesenhar)), _escuro(tema::atual().escuro()),
+          _escala(tema::atual().escalaTexto()) {
+        dono->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() != QEvent::PaletteChange && e->type() != QEvent::StyleChange) return false;
+        const tema::Tema& t = tema::atual();
+        if (_pendente || (t.escuro() == _escuro && qFuzzyCompare(t.escalaTexto(), _escala))) return false;
+        _pendente = true;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                _pendente = false;
+                _escuro = tema::atual().escuro();
+                _escala = tema::atual().escalaTexto();
+                _redesenhar();
+            },
+            Qt::QueuedConnection);
+        return false;
+    }
+
+private:
+    std::function<void()> _redesenhar;
+    bool _escuro;
+    double _escala;
+    bool _pendente = false;
+};
+
+} // namespace
+
+namespace gestao_equipe_tela {
+
+void redesenharNoTema(QWidget* dono, std::function<void()> redesenhar) {
+    new VigiaDoTema(dono, std::move(redesenhar));
+}
+
+} // namespace gestao_equipe_tela
+
+namespace centro_da_gestao {
+
+QCoro::Task<> nada() {
+    co_return;
+}
+
+} // namespace centro_da_gestao
 
 namespace linha_de_ajuste {
 

@@ -1,12 +1,13 @@
 #pragma once
 
 // The controls the team management tabs share: the section card, the counter, the settings
-// row, the role label, the centred scrolling column, and the anchored choice panel of the
-// settings rows.
+// row, the role label, the centred scrolling column with its pull to refresh, and the anchored
+// choice panel of the settings rows.
 
 #include <QCoro/QCoroTask>
 #include <QList>
 #include <QPair>
+#include <QPointer>
 #include <QString>
 #include <QWidget>
 #include <functional>
@@ -75,8 +76,29 @@ private:
     class QBoxLayout* _linha;
 };
 
-// A column at most 880 wide, centred in a vertical scroll view.
-QScrollArea* centroDaGestao(QVBoxLayout*& coluna);
+// A column at most 880 wide, centred in a vertical scroll view; pulling it down past its top
+// runs `aoPuxar` (none: no pull).
+QScrollArea* centroDaGestao(QVBoxLayout*& coluna, std::function<QCoro::Task<>()> aoPuxar = {});
+
+namespace centro_da_gestao {
+QCoro::Task<> nada();
+} // namespace centro_da_gestao
+
+// A pull's action: `carregar` of `dono` while `dono` lives, nothing after.
+template <typename Dono>
+std::function<QCoro::Task<>()> aoPuxarCarrega(Dono* dono, QCoro::Task<> (Dono::*carregar)()) {
+    QPointer<Dono> eu(dono);
+    return [eu, carregar]() { return eu ? (eu.data()->*carregar)() : centro_da_gestao::nada(); };
+}
+
+namespace gestao_equipe_tela {
+
+// Calls `redesenhar` once after the theme (light or dark, or the text scale) changed under
+// `dono`, when the theme's pass over every widget is done: what a screen drew with the old
+// theme's colours is drawn again. Lives as long as `dono`.
+void redesenharNoTema(QWidget* dono, std::function<void()> redesenhar);
+
+} // namespace gestao_equipe_tela
 
 namespace linha_de_ajuste {
 

@@ -5,12 +5,14 @@
 #include "equipe/gestao_equipe.h"
 #include "plataforma/recursos.h"
 #include "sync/zu_sync.h"
+#include "ui/base/animacao.h"
 #include "ui/base/aviso_no_topo.h"
 #include "ui/base/componentes.h"
 #include "ui/base/controles.h"
 #include "ui/base/fluxo.h"
 #include "ui/base/largura.h"
 #include "ui/base/tema.h"
+#include "ui/equipe/controles_da_gestao.h"
 #include "ui/equipe/equipe_page.h"
 #include "ui/equipe/logo_da_equipe.h"
 
@@ -20,6 +22,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -49,6 +52,32 @@ QLabel* explicacao(const QString& t) {
     l->setWordWrap(true);
     return l;
 }
+
+// The picture of the step being left, over the new one, fading out.
+class PassoSaindo : public QWidget {
+public:
+    PassoSaindo(QPixmap foto, QWidget* pai) : QWidget(pai), _foto(std::move(foto)) {
+        setObjectName(u"equipe-passo-saindo"_s);
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        definirOpacidade(1);
+    }
+    void definirOpacidade(double o) {
+        _opacidade = o;
+        setProperty("opacidade", o);
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setOpacity(_opacidade);
+        p.drawPixmap(0, 0, _foto);
+    }
+
+private:
+    QPixmap _foto;
+    double _opacidade = 1;
+};
 
 void limpar(QLayout* l) {
     while (QLayoutItem* item = l->takeAt(0)) {
@@ -182,6 +211,16 @@ CriarEquipeAssistente::CriarEquipeAssistente(EquipeEstado& estado,
         }
     });
     connect(_email, &QLineEdit::returnPressed, this, [this] { _adicionarEmail(); });
+    _troca = new AnimacaoNoRelogio(kTrocaMs, QEasingCurve::InOutQuad, this);
+    connect(_troca, &AnimacaoNoRelogio::passo, this, [this](double v) {
+        if (auto* s = static_cast<PassoSaindo*>(_saindo.data())) s->definirOpacidade(1 - v);
+    });
+    connect(_troca, &AnimacaoNoRelogio::terminou, this, [this] {
+        if (_saindo) componentes::tirarDaTela(_saindo);
+        _saindo = nullptr;
+    });
+    // The titles and the stations carry the colours of the theme they were drawn in.
+    gestao_equipe_tela::redesenharNoTema(this, [this] { _redesenhar(); });
     _redesenhar();
     QTimer::singleShot(0, _nome, [n = QPointer<QLineEdit>(_nome)] {
         if (n) n->setFocus();
@@ -291,7 +330,7 @@ QCoro::Task<> CriarEquipeAssistente::_criar() {
     if (_aoTerminar) _aoTerminar(id, link);
 }
 
-QWidget* CriarEquipeAssistente::_indicador() {
+QWidget* CriarEquipeAssistente::_indicador(int passoAnterior) {
     auto* caixa = new QWidget;
     caixa->setObjectName(u"equipe-indicador"_s);
     auto* h = new QHBoxLayout(caixa);
@@ -317,9 +356,30 @@ QWidget* CriarEquipeAssistente::_indicador() {
         circulo->setFixedSize(28, 28);
         circulo->setAlignment(Qt::AlignCenter);
         const bool feito = _passo > i, atual = _passo == i;
-        circulo->setStyleSheet(u"background: %1; border-radius: 14px; color: %2; font-weight: 700;"_s.arg(
-            _passo >= i ? cores().primaria.name() : cores().containerMaisAlto.name(),
-            atual || feito ? cores().naPrimaria.name() : cores().naSuperficieVariante.name()));
+        const QColor fundo = _passo >= i ? cores().primaria : cores().containerMaisAlto;
+        const QString texto =
+            atual || feito ? cores().naPrimaria.name() : cores().naSuperficieVariante.name();
+        const auto pintar = [circulo, texto](const QColor& cor) {
+            circulo->setStyleSheet(u"background: %1; border-radius: 14px; color: %2; font-weight: 700;"_s.arg(
+                cor.name(), texto));
+        };
+        pintar(fundo);
+        // The station that changed colour with this step goes there in 200 ms.
+        const bool antesCheia = passoAnterior >= i;
+        if (passoAnterior >= 0 && antesCheia != (_passo >= i)) {
+            const QColor de = antesCheia ? cores().primaria : cores().containerMaisAlto;
+            auto* anima = new AnimacaoNoRelogio(kCorDaEstacaoMs, QEasingCurve::Linear, circulo);
+            connect(anima, &AnimacaoNoRelogio::passo, circulo, [pintar, de, fundo](double v) {
+                pintar(QColor::fromRgbF(de.redF() + (fundo.redF() - de.redF()) * v,
+                                        de.greenF() + (fundo.greenF() - de.greenF()) * v,
+                                        de.blueF() + (fundo.blueF() - de.blueF()) * v));
+            });
+            connect(anima, &AnimacaoNoRelogio::terminou, anima, [anima, pintar, fundo] {
+                pintar(fundo);
+                anima->deleteLater();
+            });
+            anima->iniciar();
+        }
         if (feito)
             circulo->setPixmap(recursos::iconeDaInterface(u"check"_s, cores().naPrimaria).pixmap(16, 16));
         else
@@ -462,6 +522,15 @@ QWidget* CriarEquipeAssistente::_passoConvidar() {
 }
 
 void CriarEquipeAssistente::_redesenhar() {
+    // Leaving a step: its picture, taken before anything moves, fades out over the new one.
+    QPixmap antes;
+    QRect ondeEstava;
+    if (_rolagem && _rolagem->isVisible() && _passoDesenhado >= 0 && _passoDesenhado != _passo) {
+        antes = _rolagem->grab();
+        ondeEstava = QRect(_rolagem->mapTo(this, QPoint(0, 0)), _rolagem->size());
+    }
+    const int passoAnterior = _passoDesenhado;
+    _passoDesenhado = _passo;
     // The fields outlive every rebuild: they are taken out before the old content goes.
     for (QWidget* campo :
          {static_cast<QWidget*>(_nome), static_cast<QWidget*>(_descricao), static_cast<QWidget*>(_email)}) {
@@ -487,7 +556,7 @@ void CriarEquipeAssistente::_redesenhar() {
     });
     cabeca->addWidget(fechar);
     coluna->addLayout(cabeca);
-    coluna->addWidget(_indicador());
+    coluna->addWidget(_indicador(passoAnterior));
 
     auto* rolagem = new QScrollArea;
     rolagem->setFrameShape(QFrame::NoFrame);
@@ -495,7 +564,11 @@ void CriarEquipeAssistente::_redesenhar() {
     QWidget* passo = _passo == 0 ? _passoNome() : _passo == 1 ? _passoLogo() : _passoConvidar();
     passo->setContentsMargins(tema::espaco::gg, tema::espaco::p, tema::espaco::gg, 0);
     rolagem->setWidget(passo);
+    // On the dialog's own surface, like the header and the buttons.
+    rolagem->viewport()->setAutoFillBackground(false);
+    passo->setAutoFillBackground(false);
     coluna->addWidget(rolagem, 1);
+    _rolagem = rolagem;
     for (QWidget* campo :
          {static_cast<QWidget*>(_nome), static_cast<QWidget*>(_descricao), static_cast<QWidget*>(_email)})
         if (campo->parentWidget() != this) campo->show();
@@ -548,6 +621,16 @@ void CriarEquipeAssistente::_redesenhar() {
     coluna->addLayout(botoes);
     _raiz->addWidget(_conteudo);
     _conteudo->show();
+    if (!antes.isNull()) {
+        _troca->parar();
+        if (_saindo) componentes::tirarDaTela(_saindo);
+        auto* saindo = new PassoSaindo(antes, this);
+        saindo->setGeometry(ondeEstava);
+        saindo->show();
+        saindo->raise();
+        _saindo = saindo;
+        _troca->iniciar();
+    }
     if (_passo == 0 && !_nome->hasFocus() && isVisible()) _nome->setFocus();
     if (_passo == 2 && isVisible()) _email->setFocus();
 }

@@ -4,17 +4,22 @@
 // invited by e-mail and an optional invitation link. One press creates the team, sends the
 // invitations one by one (a refused address does not stop the rest), makes the link (shown,
 // and copied only on the person's click), reloads the team list and selects the new team.
+// Moving between steps cross-fades the old step into the new one; a theme change while the
+// wizard is open draws it again in the new colours.
 
 #include "equipe/equipe_estado.h"
 
 #include <QCoro/QCoroTask>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
 #include <optional>
 
+class AnimacaoNoRelogio;
 class QLabel;
 class QLineEdit;
+class QScrollArea;
 class QPlainTextEdit;
 class QPushButton;
 class QStackedLayout;
@@ -47,6 +52,12 @@ public:
     const std::optional<QByteArray>& logo() const { return _logo; }
     const QString& erro() const { return _erro; }
     bool criando() const { return _criando; }
+    // The cross-fade between two steps.
+    static constexpr qint64 kTrocaMs = 180;
+    // A station's change of colour.
+    static constexpr qint64 kCorDaEstacaoMs = 200;
+    // The old step's picture fading out over the new one, while it does.
+    QWidget* passoSaindo() const { return _saindo; }
 
     bool _nomeOk() const;
     QString _semente() const;
@@ -57,7 +68,8 @@ public:
 
 private:
     void _redesenhar();
-    QWidget* _indicador();
+    // The stations; a station whose colour changes since `passoAnterior` animates to it.
+    QWidget* _indicador(int passoAnterior);
     QWidget* _passoNome();
     QWidget* _passoLogo();
     QWidget* _passoConvidar();
@@ -76,4 +88,9 @@ private:
     QString _erro;
     QVBoxLayout* _raiz;
     QWidget* _conteudo = nullptr;
+    QPointer<QScrollArea> _rolagem;
+    // The step the content was last drawn for.
+    int _passoDesenhado = -1;
+    QPointer<QWidget> _saindo;
+    AnimacaoNoRelogio* _troca = nullptr;
 };

@@ -12,6 +12,7 @@
 #include "ui/base/largura.h"
 #include "ui/base/menu_com_secoes.h"
 #include "ui/base/navegador.h"
+#include "ui/base/puxar_para_atualizar.h"
 #include "ui/base/tema.h"
 #include "ui/conversa_entre_pessoas/conversa_entre_pessoas.h"
 #include "ui/conversa_entre_pessoas/tiques.h"
@@ -33,6 +34,7 @@
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -123,6 +125,12 @@ void umaLinha(QLabel* l, const QString& texto) {
 } // namespace
 
 namespace {
+QCoro::Task<> lerASalaDeNovo(QPointer<SalaPage> estado) {
+    if (!estado) co_return;
+    auto lendo = estado->_recarregarSala();
+    co_await std::move(lendo);
+}
+
 struct FabricaDoCompositor {
     CompositorDaSala::Fabrica fabrica;
     CompositorDaSala::PainelDeEmoji painel;
@@ -350,6 +358,9 @@ void SalaDaEquipeTela::_montar() {
     _conversa = new ConversaEntrePessoas(_coluna);
     _conversa->setObjectName(u"sala-linha-"_s + _estado->salaId());
     coluna->addWidget(_conversa, 1);
+    // A pull down at the top of the history reads the room again at once.
+    new PuxarParaAtualizar(_conversa->area(),
+                           [estado = QPointer<SalaPage>(_estado.get())] { return lerASalaDeNovo(estado); });
 
     _resposta = new QWidget(_coluna);
     _resposta->setObjectName(u"equipe-sala-resposta"_s);

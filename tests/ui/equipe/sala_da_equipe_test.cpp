@@ -6,12 +6,14 @@
 #include "ui/equipe/sala_da_equipe_tela.h"
 
 #include "apoio/captura.h"
+#include "apoio/puxar.h"
 #include "core/texto/idioma.h"
 #include "equipe/caixa_equipe.h"
 #include "equipe/equipe_apoio.h"
 #include "equipe/sala_page.h"
 #include "ui/base/largura.h"
 #include "ui/base/navegador.h"
+#include "ui/base/puxar_para_atualizar.h"
 #include "ui/base/tema.h"
 #include "ui/conversa_entre_pessoas/conversa_entre_pessoas.h"
 #include "ui/equipe/lido_por.h"
@@ -26,9 +28,11 @@
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
+#include <QUrlQuery>
 #include <gtest/gtest.h>
 
 using namespace estado_teste;
@@ -367,6 +371,32 @@ TEST_F(TelaDaSala, ARoomLostShowsTheNoAccessViewAndItsCloseLeavesThePage) {
     capturar(u"sala-sem-acesso"_s);
     filho<QPushButton>(tela, u"equipe-sala-fechar"_s)->click();
     ate([&] { return vigia.isNull() || navegador->paginaAtual() != tela; });
+}
+
+TEST_F(TelaDaSala, PulledDownAtTheTopOfItsHistoryTheRoomIsReadAgainAtOnce) {
+    entrar(kAna);
+    SalaDaEquipeTela* tela = abrir(geral);
+    QAbstractScrollArea* historico = tela->conversa()->area();
+    ASSERT_NE(PuxarParaAtualizar::de(historico), nullptr);
+    // Reads that do not wait on the server: the first load, then only pulls.
+    const auto imediatas = [&] {
+        qsizetype n = 0;
+        for (const apoio::PedidoGravado& p : conta.servidor.pedidosEm(u"/v1/zu/equipe/sala/"_s + geral))
+            if (p.metodo == "GET" && QUrlQuery(p.consulta).queryItemValue(u"espera"_s) == u"0") ++n;
+        return n;
+    };
+    const qsizetype antes = imediatas();
+    ASSERT_EQ(antes, 1);
+    apoio::puxarParaBaixo(historico, 40);
+    girar();
+    EXPECT_EQ(imediatas(), antes) << "a short pull reads nothing";
+    apoio::puxarParaBaixo(historico, 200);
+    EXPECT_EQ(PuxarParaAtualizar::de(historico)->estado(), PuxarParaAtualizar::Estado::atualizando);
+    EXPECT_TRUE(PuxarParaAtualizar::de(historico)->indicador()->isVisible());
+    ate([&] { return imediatas() == antes + 1; });
+    ate([&] { return PuxarParaAtualizar::de(historico)->estado() == PuxarParaAtualizar::Estado::parado; });
+    EXPECT_FALSE(PuxarParaAtualizar::de(historico)->indicador()->isVisible());
+    EXPECT_EQ(imediatas(), antes + 1);
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 
 #include "apoio/captura.h"
 #include "apoio/conta_simulada_comum.h"
+#include "apoio/puxar.h"
 #include "core/base/assincrono.h"
 #include "core/texto/idioma.h"
 #include "equipe/equipe_apoio.h"
@@ -16,6 +17,7 @@
 #include "ui/base/largura.h"
 #include "ui/base/menu_com_secoes.h"
 #include "ui/base/navegador.h"
+#include "ui/base/puxar_para_atualizar.h"
 #include "ui/base/tema.h"
 #include "ui/equipe/aba_ajustes_da_equipe.h"
 #include "ui/equipe/abas_da_equipe.h"
@@ -23,6 +25,7 @@
 #include "ui/equipe/criar_equipe.h"
 #include "ui/equipe/logo_da_equipe.h"
 
+#include <QApplication>
 #include <QBuffer>
 #include <QClipboard>
 #include <QComboBox>
@@ -31,7 +34,9 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -333,13 +338,18 @@ TEST_F(TelasDaEquipe, AnOwnerChangesAndRemovesTheLogoRenamesAndAPlainMembersChan
     EXPECT_EQ(gestao_equipe::textoDe(corpo["foto"], "tipo"), u"image/png"_s);
     EXPECT_EQ(QByteArray::fromBase64(gestao_equipe::textoDe(corpo["foto"], "base64").toLatin1()), recortado);
     ate([&] { return AvisoNoTopo::avisosVisiveis().contains(u"Logo atualizada."_s); });
-    QPushButton* tirar = nullptr;
-    ate([&] { return (tirar = a->findChild<QPushButton*>(u"equipe-tirar-logo"_s)) != nullptr; });
+    ate([&] { return a->findChild<QPushButton*>(u"equipe-tirar-logo"_s) != nullptr; });
     const QString foto = gestao_equipe::textoDe(*a->detalhe().detalhe(), "foto");
     EXPECT_TRUE(foto.startsWith(u"/zu/equipe/foto/"_s)) << foto.toStdString();
     // The header and the selector follow the new logo.
     ate([&] { return EquipeEstado::instance().ativa() && EquipeEstado::instance().ativa()->foto == foto; });
     capturar(u"equipe-ajustes-com-logo"_s);
+    // The tab was drawn again in each theme: its button as it is now.
+    QPushButton* tirar = nullptr;
+    ate([&] {
+        tirar = a->findChild<QPushButton*>(u"equipe-tirar-logo"_s);
+        return tirar && tirar->isVisible();
+    });
     tirar->click();
     ate([&] { return corpos("PATCH", u"/"_s + aurora).size() == 2; });
     EXPECT_EQ(corpos("PATCH", u"/"_s + aurora)[1], (Json{{"foto", nullptr}}));
@@ -438,6 +448,76 @@ TEST_F(TelasDaEquipe, TheWizardCreatesTheTeamInvitesEachAddressAndShowsTheLinkWi
     EXPECT_EQ(pagina->abas()->currentIndex(), 2);
 }
 
+TEST_F(TelasDaEquipe, TheWizardCrossFadesItsStepsAndTakesANewThemeWhileOpen) {
+    entrar(kAna);
+    abrirPagina();
+    pagina->findChild<QPushButton*>(u"equipe-nova"_s)->click();
+    auto* assistente = esperarNoPainel<CriarEquipeAssistente>(u"equipe-assistente"_s);
+    ASSERT_NE(assistente, nullptr);
+    noPainel<QLineEdit>(u"equipe-nome-da-equipe"_s)->setText(u"Loja Centro"_s);
+    girar();
+    EXPECT_EQ(assistente->passoSaindo(), nullptr) << "typing is no change of step";
+
+    // "Próximo": the old step fades out over the new one in 180 ms.
+    noPainel<QPushButton>(u"equipe-proximo"_s)->click();
+    ASSERT_EQ(assistente->passo(), 1);
+    QPointer<QWidget> saindo = assistente->passoSaindo();
+    ASSERT_TRUE(saindo);
+    EXPECT_TRUE(saindo->isVisible());
+    EXPECT_DOUBLE_EQ(saindo->property("opacidade").toDouble(), 1.0);
+    // The station reached goes from the empty colour to the primary one in 200 ms.
+    const auto fundoDaEstacao = [&](int i) {
+        QWidget* estacao = assistente->findChild<QWidget*>(u"equipe-passo-"_s + QString::number(i));
+        QLabel* circulo = estacao ? estacao->findChild<QLabel*>() : nullptr;
+        return circulo ? circulo->styleSheet().section(u';', 0, 0).section(u':', 1).trimmed() : QString();
+    };
+    const tema::Cores& claras = tema::atual().cores();
+    EXPECT_EQ(fundoDaEstacao(1), claras.containerMaisAlto.name());
+    avancar(CriarEquipeAssistente::kTrocaMs / 2);
+    const double meio = saindo->property("opacidade").toDouble();
+    EXPECT_GT(meio, 0.2);
+    EXPECT_LT(meio, 0.8);
+    EXPECT_NE(fundoDaEstacao(1), claras.containerMaisAlto.name());
+    EXPECT_NE(fundoDaEstacao(1), claras.primaria.name()) << "half way between";
+    EXPECT_EQ(fundoDaEstacao(0), claras.primaria.name()) << "a station that stays filled does not move";
+    avancar(CriarEquipeAssistente::kCorDaEstacaoMs - CriarEquipeAssistente::kTrocaMs / 2 + 40);
+    girar();
+    EXPECT_TRUE(saindo.isNull() || !saindo->isVisible()) << "gone when the fade ended";
+    EXPECT_EQ(assistente->passoSaindo(), nullptr);
+    EXPECT_EQ(fundoDaEstacao(1), claras.primaria.name());
+
+    // The theme changes while the wizard is open: titles, step labels and stations take the
+    // new colours, read back from the widgets themselves, and no fade runs for it.
+    const auto corDoTexto = [&](const QString& texto) {
+        for (QLabel* l : assistente->findChildren<QLabel*>())
+            if (l->isVisible() && l->text() == texto) {
+                l->ensurePolished();
+                return l->palette().color(l->foregroundRole());
+            }
+        return QColor();
+    };
+    for (const bool escuro : {true, false}) {
+        SCOPED_TRACE(escuro ? "to dark" : "back to light");
+        tema::aplicar(escuro ? tema::Modo::escuro : tema::Modo::claro, 1.0);
+        girar();
+        const tema::Cores& c = tema::atual().cores();
+        EXPECT_EQ(corDoTexto(u"Nova equipe"_s), c.naSuperficie);
+        EXPECT_EQ(corDoTexto(u"Logo e cor da equipe"_s), c.naSuperficie);
+        EXPECT_EQ(corDoTexto(u"Logo e cor"_s), c.naSuperficie) << "the current step's label";
+        EXPECT_EQ(corDoTexto(u"Convidar"_s), c.naSuperficieVariante) << "a later step's label";
+        QWidget* proxima = assistente->findChild<QWidget*>(u"equipe-passo-2"_s);
+        ASSERT_NE(proxima, nullptr);
+        QLabel* circulo = proxima->findChild<QLabel*>();
+        ASSERT_NE(circulo, nullptr);
+        EXPECT_TRUE(circulo->styleSheet().contains(c.containerMaisAlto.name()))
+            << circulo->styleSheet().toStdString();
+        EXPECT_EQ(assistente->passoSaindo(), nullptr);
+        apoio::salvarCaptura(navegador.get(), escuro ? u"equipe-assistente-depois-da-troca-escuro"_s
+                                                     : u"equipe-assistente-depois-da-troca-claro"_s);
+    }
+    noPainel<QToolButton>(u"equipe-fechar-assistente"_s)->click();
+}
+
 TEST_F(TelasDaEquipe, AFailedCreationKeepsTheWizardOnItsLastStepAndSendsNoInvitation) {
     entrar(kAna);
     abrirPagina();
@@ -507,6 +587,9 @@ TEST_F(TelasDaEquipe, TheSelectorTheHeaderAndThePendingInvitations) {
     ASSERT_NE(convite, nullptr);
     EXPECT_EQ(convite->findChild<QLabel*>(u"convite-titulo"_s)->textFormat(), Qt::PlainText);
     capturar(u"equipe-pagina-com-convite"_s);
+    // Each theme drew the head again: the header as it is now.
+    cabecalho = pagina->findChild<CabecalhoDaEquipe*>();
+    ASSERT_NE(cabecalho, nullptr);
     // The logo leads to the settings tab.
     QTest::mouseClick(cabecalho->findChild<QWidget*>(u"equipe-logo"_s), Qt::LeftButton);
     EXPECT_EQ(pagina->abas()->currentIndex(), 5);
@@ -789,6 +872,133 @@ TEST_F(TelasDaEquipe, UsageTotalsTheChartAndTheBarsFollowTheMeasure) {
     EXPECT_NE(u->findChild<QWidget*>(u"uso-cartao-salas"_s)->findChild<QLabel*>(u"uso-icone-canal"_s),
               nullptr);
     capturar(u"equipe-uso-com-pedidos"_s);
+}
+
+// ---- A theme change while the page is open
+
+TEST_F(TelasDaEquipe, TheSettingsPageAndItsTabsTakeANewThemeWhileOpen) {
+    const QString aurora =
+        conta.equipes.criar(Json{{"nome", "Aurora"}}, {{kAna, u"dono"_s}, {kBruno, u"membro"_s}});
+    (*conta.equipes.equipe(aurora))["tarefas"] =
+        Json::array({Json{{"id", "t1"}, {"titulo", "Trocar a vitrine"}, {"estado", "aberta"}}});
+    entrar(kAna);
+    abrirPagina(aurora);
+    // Texts in the normal text colour, each on the tab that shows it ("" for the page's head).
+    const struct {
+        const char16_t* aba;
+        QString texto;
+    } textos[] = {
+        {u"", u"Aurora"_s},
+        {u"tarefas-", u"Trocar a vitrine"_s},
+        {u"membros-", u"Bruno"_s},
+        {u"ajustes-", u"A equipe paga"_s},
+    };
+    const auto corDe = [&](QWidget* onde, const QString& texto) {
+        for (QLabel* l : onde->findChildren<QLabel*>())
+            if (l->isVisible() && l->text() == texto) {
+                l->ensurePolished();
+                return l->palette().color(l->foregroundRole());
+            }
+        return QColor();
+    };
+    for (const bool escuro : {true, false}) {
+        SCOPED_TRACE(escuro ? "to dark" : "back to light");
+        tema::aplicar(escuro ? tema::Modo::escuro : tema::Modo::claro, 1.0);
+        girar();
+        for (const auto& t : textos) {
+            SCOPED_TRACE(t.texto.toStdString());
+            const QString prefixo = QString::fromUtf16(t.aba);
+            QWidget* onde = prefixo.isEmpty() ? static_cast<QWidget*>(pagina) : aba<QWidget>(prefixo);
+            QColor cor;
+            ate([&] { return (cor = corDe(onde, t.texto)).isValid(); });
+            EXPECT_EQ(cor, tema::atual().cores().naSuperficie);
+        }
+    }
+    aba<QWidget>(u"tarefas-"_s);
+    capturar(u"equipe-tarefas-depois-da-troca"_s);
+}
+
+// ---- Pulling a tab down reads it again
+
+TEST_F(TelasDaEquipe, EveryTabReadsItsPathAgainWhenPulledDownFromItsTop) {
+    const QString aurora =
+        conta.equipes.criar(Json{{"nome", "Aurora"}}, {{kAna, u"dono"_s}, {kBruno, u"membro"_s}});
+    entrar(kAna);
+    abrirPagina(aurora);
+    const struct {
+        const char16_t* prefixo;
+        QString caminho; // the GET each load sends
+    } abas[] = {
+        {u"tarefas-", u"/"_s + aurora + u"/tarefas"_s},
+        {u"memoria-", u"/"_s + aurora + u"/memoria"_s},
+        {u"membros-", u"/"_s + aurora},
+        {u"uso-", u"/"_s + aurora + u"/uso"_s},
+        {u"registro-", u"/"_s + aurora + u"/registro"_s},
+        {u"ajustes-", u"/"_s + aurora},
+    };
+    for (const auto& a : abas) {
+        const QString prefixo = QString::fromUtf16(a.prefixo);
+        SCOPED_TRACE(prefixo.toStdString());
+        QWidget* aberta = aba<QWidget>(prefixo);
+        const auto leituras = [&] { return corpos("GET", a.caminho).size(); };
+        // Its body, once loaded, is the scrolling column that takes a pull.
+        QAbstractScrollArea* corpo = nullptr;
+        ate([&] {
+            corpo = nullptr;
+            for (QAbstractScrollArea* s : aberta->findChildren<QAbstractScrollArea*>())
+                if (s->isVisible() && PuxarParaAtualizar::de(s)) corpo = s;
+            return corpo != nullptr;
+        });
+        ASSERT_NE(corpo, nullptr);
+        girar();
+        const qsizetype antes = leituras();
+        ASSERT_GE(antes, 1) << "loaded once when made";
+        if (prefixo == u"tarefas-") {
+            // Mid-pull, as a person sees it, in both themes; let go there, it springs back.
+            for (const bool escuro : {false, true}) {
+                tema::aplicar(escuro ? tema::Modo::escuro : tema::Modo::claro, 1.0);
+                girar();
+                ate([&] {
+                    for (QAbstractScrollArea* s : aberta->findChildren<QAbstractScrollArea*>())
+                        if (s->isVisible() && PuxarParaAtualizar::de(s)) corpo = s;
+                    return PuxarParaAtualizar::de(corpo) != nullptr;
+                });
+                apoio::puxarParaBaixo(corpo, 90, false);
+                ASSERT_EQ(PuxarParaAtualizar::de(corpo)->estado(), PuxarParaAtualizar::Estado::puxando);
+                apoio::salvarCaptura(navegador.get(), escuro ? u"equipe-tarefas-puxando-escuro"_s
+                                                             : u"equipe-tarefas-puxando-claro"_s);
+                const QPoint solta(corpo->viewport()->width() / 2, 100);
+                QMouseEvent e(QEvent::MouseButtonRelease, QPointF(solta),
+                              QPointF(corpo->viewport()->mapToGlobal(solta)), Qt::LeftButton, Qt::NoButton,
+                              Qt::NoModifier);
+                QApplication::sendEvent(corpo->viewport(), &e);
+                EXPECT_EQ(PuxarParaAtualizar::de(corpo)->estado(), PuxarParaAtualizar::Estado::parado);
+            }
+            tema::aplicar(tema::Modo::claro, 1.0);
+            girar();
+            ate([&] {
+                for (QAbstractScrollArea* s : aberta->findChildren<QAbstractScrollArea*>())
+                    if (s->isVisible() && PuxarParaAtualizar::de(s)) corpo = s;
+                return PuxarParaAtualizar::de(corpo) != nullptr;
+            });
+            EXPECT_EQ(leituras(), antes) << "a pull let go short reads nothing";
+        }
+        apoio::puxarParaBaixo(corpo, 60);
+        girar();
+        EXPECT_EQ(leituras(), antes) << "a short pull reads nothing";
+        apoio::puxarParaBaixo(corpo, 200);
+        EXPECT_EQ(PuxarParaAtualizar::de(corpo)->estado(), PuxarParaAtualizar::Estado::atualizando);
+        ate([&] { return leituras() == antes + 1; });
+        EXPECT_EQ(leituras(), antes + 1);
+        // The answer drew the tab again; no indicator is left turning.
+        ate([&] {
+            for (QWidget* i : aberta->findChildren<QWidget*>(u"puxar-para-atualizar"_s))
+                if (i->isVisible()) return false;
+            return true;
+        });
+        girar();
+        EXPECT_EQ(leituras(), antes + 1) << "one pull, one read";
+    }
 }
 
 } // namespace
