@@ -12,7 +12,11 @@
 #include "sinapses/sinapses_estado.h"
 #include "sinapses/vigia_do_humor.h"
 #include "ui/base/tema.h"
+#include "ui/sinapses/boas_vindas_da_sinapse.h"
+#include "ui/sinapses/itens_das_sinapses.h"
+#include "ui/sinapses/mascote_da_sinapse.h"
 #include "ui/sinapses/mascote_flutuante.h"
+#include "ui/sinapses/personalizar.h"
 
 #include <QCoreApplication>
 #include <QMouseEvent>
@@ -293,6 +297,28 @@ TEST_F(MascoteVivoTest, TwentyFiguresFollowTheFloatingMascotsThrottledPointerNot
     EXPECT_EQ(mascote->figura()->olhar(),
               presenca::olharParaCursorDaSinapse(
                   ultimo, QRectF(QPointF(mascote->vivo()->mapTo(&janela, QPoint())), QSizeF(60, 60))));
+}
+
+// The figures that follow no pointer (a list row, the welcome card, the creation screen's preview
+// and choices) change mood without fading when the desktop asks for less motion, as the living
+// ones do.
+TEST_F(MascoteVivoTest, ThePlainFiguresHonourReducedMotionToo) {
+    for (const bool pedido : {false, true}) {
+        reduzido = pedido;
+        const Zerudad lia = sinapse("s1", "Lia");
+        auto* item = new ItemDaSinapse(lia, servicos(), &janela);
+        auto* boasVindas = new BoasVindasDaSinapse(lia, &janela, {}, pedido);
+        auto* criacao = new PersonalizarSinapse(Zerudad{}, servicos(), &janela);
+        for (QWidget* tela : QList<QWidget*>{item, boasVindas, criacao}) {
+            const QList<MascoteDaSinapse*> figuras = tela->findChildren<MascoteDaSinapse*>();
+            ASSERT_FALSE(figuras.isEmpty()) << tela->metaObject()->className();
+            for (const MascoteDaSinapse* f : figuras)
+                EXPECT_EQ(f->movimentoReduzido(), pedido) << tela->metaObject()->className() << " " << pedido;
+        }
+        delete criacao;
+        delete boasVindas;
+        delete item;
+    }
 }
 
 } // namespace

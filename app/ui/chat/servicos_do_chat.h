@@ -14,6 +14,7 @@
 #include "core/terminal/terminal.h"
 #include "data/store.h"
 #include "equipe/chat_compartilhado.h"
+#include "plataforma/movimento_reduzido.h"
 #include "ui/base/area_trabalho.h"
 #include "ui/base/tema.h"
 #include "ui/mensagem/servicos_da_mensagem.h"
@@ -67,6 +68,8 @@ struct ServicosDoChat {
     Compartilhado& recebido = servicos::conteudoCompartilhado();
     // The saved slash commands the composer offers and expands.
     ComandosSalvos& comandos = servicos::comandosSalvos();
+    // Whether the desktop asks for less motion (a companion's figure then changes without fading).
+    std::function<bool()> movimentoReduzido = [] { return servicos::movimentoReduzido().ativo(); };
     // The local AI (its state on the rail's badge, its page), made when first asked for.
     std::function<IaLocal&()> iaLocal = &servicos::iaLocal;
 

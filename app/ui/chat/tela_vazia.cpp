@@ -488,8 +488,10 @@ void TelaVazia::reconstruir() {
     const std::optional<Zerudad> sinapse =
         SinapsesEstado::instance().daConversa(aberta ? aberta->id : QString());
     if (sinapse && temProvedor) {
-        coluna->addWidget(new BoasVindasDaSinapse(*sinapse, nullptr, _acoes.porNoCompositor), 0,
-                          Qt::AlignHCenter);
+        coluna->addWidget(
+            new BoasVindasDaSinapse(*sinapse, nullptr, _acoes.porNoCompositor,
+                                    _servicos.movimentoReduzido && _servicos.movimentoReduzido()),
+            0, Qt::AlignHCenter);
     } else {
         const bool escolherModo = _ajustes.precisaEscolherModo();
         const ContextoVisual contexto = tela_vazia::contextoDe(_ajustes.zu(), _ajustes.modoCodigo());

@@ -22,10 +22,12 @@ namespace {
 // The figure in a soft circle of the companion's colour.
 class Circulo : public QWidget {
 public:
-    explicit Circulo(const Zerudad& sinapse) : _cor(aparencia::corDaAparencia(sinapse.aparencia)) {
+    Circulo(const Zerudad& sinapse, bool movimentoReduzido)
+        : _cor(aparencia::corDaAparencia(sinapse.aparencia)) {
         setFixedSize(132, 132);
         auto* figura = new MascoteDaSinapse(sinapse.aparencia, HumorDaSinapse::acenando, 116, this);
         figura->move(8, 8);
+        figura->definirMovimentoReduzido(movimentoReduzido);
         figura->seguir(VigiaDoHumor::compartilhado(sinapse), true);
     }
 
@@ -59,7 +61,7 @@ const QList<BoasVindasDaSinapse::Sugestao>& BoasVindasDaSinapse::sugestoes() {
 }
 
 BoasVindasDaSinapse::BoasVindasDaSinapse(const Zerudad& sinapse, QWidget* pai,
-                                         std::function<void(QString)> iniciar)
+                                         std::function<void(QString)> iniciar, bool movimentoReduzido)
     : QFrame(pai) {
     setObjectName(u"sinapse-boas-vindas"_s);
     setMaximumWidth(620);
@@ -68,7 +70,7 @@ BoasVindasDaSinapse::BoasVindasDaSinapse(const Zerudad& sinapse, QWidget* pai,
     const int lado = Tela::ehLargo(this) ? 28 : 20;
     coluna->setContentsMargins(lado, 24, lado, 24);
     coluna->setSpacing(12);
-    coluna->addWidget(new Circulo(sinapse), 0, Qt::AlignHCenter);
+    coluna->addWidget(new Circulo(sinapse, movimentoReduzido), 0, Qt::AlignHCenter);
     // The name is the companion's own: never read as rich text, never translated.
     const QString nome = sinapse.nome.trimmed().isEmpty() ? sinapse.id : sinapse.nome.trimmed();
     QLabel* ola = componentes::textoSimples(idioma::t(u"Oi, eu sou {nome}."_s).replace(u"{nome}"_s, nome), 20,

@@ -20,6 +20,7 @@ public:
     // In this order; every prompt ends with a blank that stays in the composer.
     static const QList<Sugestao>& sugestoes();
 
+    // With `movimentoReduzido` the figure changes mood without fading.
     explicit BoasVindasDaSinapse(const Zerudad& sinapse, QWidget* pai = nullptr,
-                                 std::function<void(QString)> iniciar = {});
+                                 std::function<void(QString)> iniciar = {}, bool movimentoReduzido = false);
 };

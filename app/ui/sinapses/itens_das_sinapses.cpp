@@ -69,6 +69,7 @@ ItemDaSinapse::ItemDaSinapse(Zerudad sinapse, ServicosDaPersonalizacao servicos,
     linha->setSpacing(10);
     auto* figura = new MascoteDaSinapse(_sinapse.aparencia, HumorDaSinapse::neutro, kFigura);
     figura->setAttribute(Qt::WA_TransparentForMouseEvents);
+    figura->definirMovimentoReduzido(_servicos.movimentoReduzido && _servicos.movimentoReduzido());
     figura->seguir(*_vigia);
     linha->addWidget(figura);
     // The name is the companion's own: plain, one line, cut with an ellipsis.

@@ -161,6 +161,7 @@ void PersonalizarSinapse::_montar() {
     colunaDaPrevia->setContentsMargins(16, compacto ? 12 : 20, 16, compacto ? 12 : 20);
     colunaDaPrevia->setSpacing(10);
     _previa = new MascoteDaSinapse(_aparencia, HumorDaSinapse::acenando, compacto ? 104 : 180);
+    _previa->definirMovimentoReduzido(_reduzido());
     colunaDaPrevia->addWidget(_previa, 0, Qt::AlignHCenter);
     _nomeNaPrevia = componentes::textoSimples({}, 16, c.naSuperficie, true);
     _nomeNaPrevia->setObjectName(u"sinapse-previa-nome"_s);
@@ -284,6 +285,7 @@ QWidget* PersonalizarSinapse::_abaDePersonagens() {
     for (int i = 0; i < ids.size(); ++i) {
         const QString id = ids[i];
         auto* figura = new MascoteDaSinapse({u"personagem"_s, id, _aparencia.cor}, HumorDaSinapse::feliz, 64);
+        figura->definirMovimentoReduzido(_reduzido());
         QToolButton* t = ladrilho(u"sinapse-personagem-"_s + id, figura, {}, 100, 88);
         connect(t, &QToolButton::clicked, this, [this, id] {
             _escolher({u"personagem"_s, id, _aparencia.cor});
@@ -348,6 +350,7 @@ void PersonalizarSinapse::_mostrarMascotes() {
             cor = json::qs((*p)[0]).toUpper();
         auto* figura = new MascoteDaSinapse({u"mascote"_s, id, cor.isEmpty() ? _aparencia.cor : cor},
                                             HumorDaSinapse::feliz, 64);
+        figura->definirMovimentoReduzido(_reduzido());
         QToolButton* t = ladrilho(u"sinapse-mascote-"_s + id, figura, nome, 100, 116);
         connect(t, &QToolButton::clicked, this, [this, id, cor] {
             _escolher({u"mascote"_s, id, cor.isEmpty() ? _aparencia.cor : cor});

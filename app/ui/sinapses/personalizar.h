@@ -91,6 +91,8 @@ private:
 
     Zerudad _sinapse;
     ServicosDaPersonalizacao _servicos;
+    // The desktop asks for less motion: the figures change without fading.
+    bool _reduzido() const { return _servicos.movimentoReduzido && _servicos.movimentoReduzido(); }
     AparenciaDaSinapse _aparencia;
     ConfiguracaoDePresenca _rascunho;
     bool _pronta = false;
