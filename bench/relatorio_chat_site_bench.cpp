@@ -123,6 +123,8 @@ int main(int argc, char** argv) {
     tema::aplicar(tema::Modo::claro, 1.0);
     CaixaDeBench c;
     caixa = &c;
+    // The chat the report is of, as the stand-in keeps the account's chats.
+    c.servidor.mensagens.sites.append(kChat);
     if (!c.ligar(Json::array())) {
         qWarning("a caixa de mensagens não carregou");
         return 1;
