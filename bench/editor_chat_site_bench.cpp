@@ -10,7 +10,6 @@
 
 #include <QAbstractButton>
 #include <QCoreApplication>
-#include <QKeyEvent>
 #include <QPlainTextEdit>
 
 using namespace Qt::StringLiterals;
@@ -50,19 +49,8 @@ void teclaNaSaudacao(benchmark::State& estado) {
     saudacao->setTextCursor(cursor);
     saudacao->setFocus();
     QCoreApplication::processEvents();
-    bool apagar = false;
-    for (auto _ : estado) {
-        const int tecla = apagar ? Qt::Key_Backspace : Qt::Key_A;
-        const QString letra = apagar ? QString() : u"a"_s;
-        QKeyEvent premida(QEvent::KeyPress, tecla, Qt::NoModifier, letra);
-        QKeyEvent solta(QEvent::KeyRelease, tecla, Qt::NoModifier, letra);
-        QCoreApplication::sendEvent(saudacao, &premida);
-        QCoreApplication::sendEvent(saudacao, &solta);
-        // The repaint the keystroke asked for happens now, not at the next key.
-        editor.repaint();
-        QCoreApplication::processEvents();
-        apagar = !apagar;
-    }
+    // The repaint the keystroke asked for happens in its own run, not at the next key.
+    teclarEDesfazer(estado, saudacao, &editor);
     estado.counters["caracteres"] = double(saudacao->toPlainText().size());
     estado.counters["celular"] = celular ? 1 : 0;
 }

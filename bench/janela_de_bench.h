@@ -7,7 +7,9 @@
 #include "ui/base/tema.h"
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QStandardPaths>
+#include <QWidget>
 
 #include <benchmark/benchmark.h>
 
@@ -23,4 +25,22 @@ inline int rodarBenchsDeJanela(int argc, char** argv, const std::function<void()
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;
+}
+
+// One keystroke per run, typed into `campo` through the event loop as a person would: a letter,
+// then at the next run Backspace taking it back, so the text keeps its length. `pintar`, when
+// given, is repainted at once, so the paint the key asked for counts in its own run.
+inline void teclarEDesfazer(benchmark::State& estado, QWidget* campo, QWidget* pintar = nullptr) {
+    bool apagar = false;
+    for (auto _ : estado) {
+        const int tecla = apagar ? Qt::Key_Backspace : Qt::Key_A;
+        const QString letra = apagar ? QString() : QStringLiteral("a");
+        QKeyEvent premida(QEvent::KeyPress, tecla, Qt::NoModifier, letra);
+        QKeyEvent solta(QEvent::KeyRelease, tecla, Qt::NoModifier, letra);
+        QCoreApplication::sendEvent(campo, &premida);
+        QCoreApplication::sendEvent(campo, &solta);
+        if (pintar) pintar->repaint();
+        QCoreApplication::processEvents();
+        apagar = !apagar;
+    }
 }

@@ -12,7 +12,6 @@
 #include "ui/mensagens/modelos_whatsapp_page.h"
 
 #include <QCoreApplication>
-#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <algorithm>
@@ -52,18 +51,8 @@ void teclaNoCorpo(benchmark::State& estado) {
     texto->setTextCursor(cur);
     texto->setFocus();
     QCoreApplication::processEvents();
-    bool apagar = false;
-    for (auto _ : estado) {
-        // Type and take back one letter in the middle, so the body stays at its length.
-        const int tecla = apagar ? Qt::Key_Backspace : Qt::Key_A;
-        const QString letra = apagar ? QString() : u"a"_s;
-        QKeyEvent premida(QEvent::KeyPress, tecla, Qt::NoModifier, letra);
-        QKeyEvent solta(QEvent::KeyRelease, tecla, Qt::NoModifier, letra);
-        QCoreApplication::sendEvent(texto, &premida);
-        QCoreApplication::sendEvent(texto, &solta);
-        QCoreApplication::processEvents();
-        apagar = !apagar;
-    }
+    // Type and take back one letter in the middle, so the body stays at its length.
+    teclarEDesfazer(estado, texto);
     estado.counters["caracteres"] = double(texto->toPlainText().size());
     const QList<QLineEdit*> campos = pagina.findChildren<QLineEdit*>();
     estado.counters["exemplos"] = double(std::count_if(campos.cbegin(), campos.cend(), [](QLineEdit* e) {

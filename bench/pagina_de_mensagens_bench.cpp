@@ -1,15 +1,21 @@
 // The inbox page over the real inbox state and its encrypted store, 10,000 conversations in
-// 20 accounts (a fifth of them website chats), against the account stand-in:
+// 20 accounts (a fifth of them website chats) and the team inbox's rooms, against the account
+// stand-in:
 // - a reload: wall time from the inbox's change until the page holds the new list;
 // - a rebuild of the list from what is loaded (a filter chip chosen): wall time of the
-//   filters, counts, origin options, the unified sort and the rows;
+//   filters, counts, origin options, the unified sort and the rows, with no rooms and with 200
+//   (BM_Reconstrucao/<rooms>);
+// - the rooms' own filtering pass over 200 rooms, without and with a search text (each rebuild
+//   runs it, and the unread count's pass, once);
 // - a burst of inbox changes, 50 per second for two seconds: how many reloads ran, and the
 //   longest the interface thread went without turning (its stall per frame).
 
 #include "caixa_de_bench.h"
 
+#include "equipe/caixa_equipe.h"
 #include "mensagens/atendente_estado.h"
 #include "mensagens/banco_mensagens.h"
+#include "mensagens/filtros_mensagens.h"
 #include "mensagens/mensagens_estado.h"
 #include "ui/base/tema.h"
 #include "ui/mensagens/linha_da_caixa.h"
@@ -60,7 +66,33 @@ void BM_Recarga(benchmark::State& estado) {
 }
 BENCHMARK(BM_Recarga)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 
+Json salaDeBench(int i) {
+    return Json{{"id", json::js(u"s%1"_s.arg(i))},
+                {"tipo", i % 4 == 0 ? "ia" : "grupo"},
+                {"nome", json::js(u"Sala %1 do atendimento"_s.arg(i))},
+                {"equipe_id", json::js(u"e%1"_s.arg(i % 5))},
+                {"equipe_nome", json::js(u"Equipe %1"_s.arg(i % 5))},
+                {"nao_lidas", i % 3},
+                {"arquivada", i % 10 == 0},
+                {"atividade", 1'700'000'000 - i * 90},
+                {"ultima",
+                 {{"id", json::js(u"m%1"_s.arg(i))},
+                  {"texto", json::js(u"Alguém pode ver o pedido %1 do cliente?"_s.arg(i))},
+                  {"quando", 1'700'000'000 - i * 90}}}};
+}
+
+// The team inbox holding `n` rooms, as its poll's answer would leave it.
+void salasNaCaixa(int n) {
+    Json conversas = Json::array();
+    for (int i = 0; i < n; ++i)
+        conversas.push_back(salaDeBench(i));
+    CaixaDaEquipe::instance().aplicar(Json{
+        {"conversas", std::move(conversas)}, {"convites", Json::array()}, {"nao_lidas", 0}, {"seq", n + 1}});
+}
+
 void BM_Reconstrucao(benchmark::State& estado) {
+    salasNaCaixa(int(estado.range(0)));
+    girar(50);
     const QString chips[] = {u"pilula-todas"_s, u"pilula-precisa-de-voce"_s};
     int i = 0;
     for (auto _ : estado) {
@@ -70,7 +102,25 @@ void BM_Reconstrucao(benchmark::State& estado) {
         estado.SetIterationTime(double(t.nsecsElapsed()) / 1e9);
     }
 }
-BENCHMARK(BM_Reconstrucao)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(20);
+BENCHMARK(BM_Reconstrucao)->Arg(0)->Arg(200)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(20);
+
+void BM_FiltroDasSalas(benchmark::State& estado) {
+    QList<ConversaDaCaixa> salas;
+    for (int i = 0; i < 200; ++i)
+        salas << ConversaDaCaixa{salaDeBench(i)};
+    const QString busca = estado.range(0) ? u"pedido 1"_s : QString();
+    filtros_mensagens::Escolha e;
+    e.filtro = FiltroDeMensagens::todas;
+    const FiltroAtendimento atendimento;
+    qsizetype passaram = 0;
+    for (auto _ : estado) {
+        const QList<ConversaDaCaixa> r = filtros_mensagens::salasFiltradas(salas, e, atendimento, busca);
+        passaram = r.size();
+        benchmark::DoNotOptimize(filtros_mensagens::salasNaoLidas(salas));
+    }
+    estado.counters["salas_que_passam"] = double(passaram);
+}
+BENCHMARK(BM_FiltroDasSalas)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 void BM_RajadaDeEventos(benchmark::State& estado) {
     for (auto _ : estado) {
@@ -142,6 +192,7 @@ int main(int argc, char** argv) {
     janela.resize(1280, 860);
     ServicosDaPaginaDeMensagens servicos{
         &MensagensEstado::instance(), &AtendenteEstado::instance(), &Store::instance(), {}};
+    servicos.caixaDaEquipe = &CaixaDaEquipe::instance();
     pagina = new MensagensPage({}, servicos, &janela);
     pagina->resize(janela.size());
     janela.show();

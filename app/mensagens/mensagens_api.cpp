@@ -1,6 +1,9 @@
 #include "mensagens/mensagens_api.h"
 
+#include "mensagens/fila_de_saida.h"
+
 #include "core/base/erros.h"
+#include "core/base/json_fora.h"
 #include "core/portas/conta_de_sync.h"
 #include "core/rede/download_limitado.h"
 #include "core/rede/transport_erro.h"
@@ -42,6 +45,11 @@ int& leituras() {
     return n;
 }
 
+FilaDeSaida& filaDeSaida() {
+    static FilaDeSaida f;
+    return f;
+}
+
 } // namespace
 
 bool SessaoDeMensagens::atual() const {
@@ -74,7 +82,19 @@ QCoro::Task<Json> MensagensApi::pedir(SessaoDeMensagens sessao, QString metodo, 
                                       std::optional<Json> corpo, std::optional<Consulta> query,
                                       qint64 prazoMs, qint64 teto) {
     sessao.conferir();
+    // The place is taken when asked: a request asked later never leaves before this one, even
+    // when this one's body takes longer to encode.
+    FilaDeSaida::Vez vez = filaDeSaida().entrar();
+    std::optional<QByteArray> bytes;
+    if (corpo) {
+        // A large body (an attachment's Base64, an agent's files) is encoded on a worker.
+        Json valor = std::move(*corpo);
+        corpo.reset();
+        bytes = co_await json_fora::jsonBytesFora(std::move(valor));
+    }
     const auto cred = co_await credencial(sessao);
+    co_await vez.aguardar();
+    // Checked after the last wait: nothing leaves under an account that is no longer current.
     sessao.conferir();
     if (!cred) throw ErroDeEstado(idioma::t(u"Entre na sua conta Lumora para usar Mensagens."_s));
     if (!clienteCompartilhado())
@@ -82,8 +102,14 @@ QCoro::Task<Json> MensagensApi::pedir(SessaoDeMensagens sessao, QString metodo, 
     // The request keeps its own reference: `esquecer` may drop the shared one meanwhile.
     const std::shared_ptr<QNetworkAccessManager> cliente = clienteCompartilhado();
     const ZuSync zu(cred->baseUrl, cred->chave, prazoMs > 0 ? prazoMs : kPrazoPadraoMs, cliente.get(), teto);
-    Json resposta = co_await zu.mensagens(metodo.toLatin1(), caminho, std::move(corpo),
-                                          query ? std::optional<ConsultaZu>(*query) : std::nullopt);
+    EnvioZu comCorpo;
+    comCorpo.corpoEmBytes = std::move(bytes);
+    const QUrl url =
+        zu._url(u"/mensagens"_s + caminho, query ? std::optional<ConsultaZu>(*query) : std::nullopt);
+    QCoro::Task<Json> envio = zu.send(metodo.toLatin1(), url, std::move(comCorpo));
+    // Handed to the network by now: the next request may go.
+    vez.passar();
+    Json resposta = co_await std::move(envio);
     sessao.conferir();
     co_return resposta;
 }

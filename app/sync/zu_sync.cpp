@@ -124,6 +124,9 @@ QCoro::Task<std::pair<int, QByteArray>> zu_sync::pedirComLimite(QNetworkAccessMa
     // request as the limit does.
     auto cancelamento = CancelamentoDaResposta::criar(pedido.cancelamento);
     pedido.cancelamento = cancelamento;
+    // This request's own limit governs: the transport's head limit would cut a longer one
+    // short (an agent's test run may take 150 s to answer).
+    pedido.limiteCabecalhoMs = std::max(pedido.limiteCabecalhoMs, limiteMs);
     auto estourou = std::make_shared<bool>(false);
     relogio::Temporizador limite;
     QObject::connect(&limite, &relogio::Temporizador::disparou, [estourou, cancelamento] {

@@ -8,6 +8,7 @@
 #include "mensagens/mensageiros.h"
 #include "mensagens_apoio.h"
 
+#include "apoio/vigia_da_interface.h"
 #include "core/base/erros.h"
 #include "core/rede/transport_erro.h"
 
@@ -75,6 +76,66 @@ TEST_F(MensagensApiTeste, DuasChamadasLeemAChaveUmaVezEEsquecerLeDeNovo) {
     EXPECT_FALSE(velha.atual());
     aguardar(MensagensApi::pedir(MensagensApi::capturarSessao(), u"POST"_s, u"/aparelho"_s, Json::object()));
     EXPECT_EQ(conta.leituras - antes, 2);
+}
+
+// A body this large is encoded on a worker (a 5 MB attachment becomes about 7 MB of text).
+Json corpoGrande(qint64 caracteres) {
+    return Json{{"nome", "anexo.bin"}, {"dados", std::string(static_cast<size_t>(caracteres), 'A')}};
+}
+
+TEST_F(MensagensApiTeste, NadaSaiSobUmaContaQueMudouEnquantoOCorpoEraCodificado) {
+    struct Caso {
+        const char* nome;
+        std::vector<qint64> corpos; // in the order asked; 0 is a small body
+        qsizetype chegam;
+    };
+    // Asked before the switch, a small body has left by the time the call returns; a large one is
+    // still being encoded, and what was asked after it waits behind it.
+    const std::vector<Caso> casos{
+        {"pequeno", {0}, 1},
+        {"grande", {400'000}, 0},
+        {"pequeno atrás de um grande", {400'000, 0}, 0},
+        {"pequeno antes de um grande", {0, 400'000}, 1},
+    };
+    for (const Caso& caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        conta.conta = u"ana"_s;
+        const QString caminho =
+            u"/v1/zu/mensagens/anexos-"_s + QString::fromLatin1(caso.nome).replace(u' ', u'-');
+        servidor.servidor.roteirizar("POST", caminho, apoio::Roteiro::json(200, "{}"));
+        std::vector<QCoro::Task<Json>> pedidos;
+        for (const qint64 n : caso.corpos)
+            pedidos.push_back(MensagensApi::pedir(MensagensApi::capturarSessao(), u"POST"_s,
+                                                  caminho.mid(QStringLiteral("/v1/zu/mensagens").size()),
+                                                  n ? corpoGrande(n) : Json{{"nome", "a"}}));
+        conta.conta = u"bia"_s;
+        for (auto& p : pedidos)
+            EXPECT_EQ(falhaDoPedido(std::move(p)), u"A conta mudou. Abra a conversa novamente.");
+        girar(50);
+        EXPECT_EQ(servidor.servidor.pedidosEm(caminho).size(), caso.chegam);
+        for (const auto& p : servidor.servidor.pedidosEm(caminho))
+            EXPECT_EQ(p.cabecalho("Authorization"), "Bearer chave-de-ana");
+    }
+}
+
+TEST_F(MensagensApiTeste, UmCorpoDeAnexoSaiInteiroSemSegurarAInterface) {
+    const QString caminho = u"/v1/zu/mensagens/grande"_s;
+    servidor.servidor.roteirizar("POST", caminho, apoio::Roteiro::json(200, R"({"ok":true})"));
+    // A 5,242,880-byte file in Base64, the largest the attachments catalogue takes.
+    const qint64 caracteres = (5'242'880 + 2) / 3 * 4;
+    Json corpo = corpoGrande(caracteres);
+    aguardar(
+        MensagensApi::pedir(MensagensApi::capturarSessao(), u"POST"_s, u"/grande"_s, Json{{"nome", "a"}}));
+    apoio::VigiaDaInterface vigia;
+    const Json resposta = aguardar(
+        MensagensApi::pedir(MensagensApi::capturarSessao(), u"POST"_s, u"/grande"_s, std::move(corpo)));
+    EXPECT_LT(vigia.maiorRetencaoMs(), apoio::VigiaDaInterface::kRetencaoAceitaMs)
+        << vigia.resumo().toStdString();
+    EXPECT_EQ(resposta, Json({{"ok", true}}));
+    const auto pedidos = servidor.servidor.pedidosEm(caminho);
+    ASSERT_EQ(pedidos.size(), 2);
+    EXPECT_EQ(json::ler(pedidos[1].corpo), corpoGrande(caracteres));
+    EXPECT_EQ(pedidos[1].cabecalho("Content-Type"), "application/json");
 }
 
 TEST_F(MensagensApiTeste, ArquivoSoComStatus200ESemContaPedeEntrar) {

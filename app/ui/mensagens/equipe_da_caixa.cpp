@@ -145,6 +145,44 @@ QWidget* sessaoEncerrada() {
     return w;
 }
 
+QWidget* dialogoEncerrado(largura::Painel& painel) {
+    auto* w = new QWidget;
+    w->setObjectName(u"mensagens-dialogo-encerrado"_s);
+    auto* v = new QVBoxLayout(w);
+    v->setContentsMargins(0, 0, 0, 12);
+    v->addWidget(sessaoEncerrada());
+    auto* linha = new QHBoxLayout;
+    linha->setContentsMargins(16, 0, 16, 0);
+    linha->addStretch(1);
+    QPushButton* fechar = componentes::botao(idioma::t(u"Fechar"_s));
+    fechar->setObjectName(u"mensagens-dialogo-fechar"_s);
+    QPointer<largura::Painel> p(&painel);
+    QObject::connect(fechar, &QPushButton::clicked, fechar, [p] {
+        if (p) p->fechar();
+    });
+    linha->addWidget(fechar);
+    v->addLayout(linha);
+    return w;
+}
+
+void seguirASessao(largura::Painel* antes, QWidget* contexto, MensagensEstado* estado,
+                   SessaoDeMensagens sessao) {
+    largura::Painel* painel = contexto ? largura::painelAberto(contexto) : nullptr;
+    // No panel of its own (the dialog answered at once, or it is no panel): nothing to follow.
+    if (!painel || painel == antes || painel->fechado()) return;
+    QPointer<largura::Painel> p(painel);
+    auto conferir = [p, sessao] {
+        if (!p || p->fechado() || (!sessao.conta().isEmpty() && sessao.atual())) return;
+        QWidget* velho = p->conteudo();
+        if (velho && velho->objectName() == u"mensagens-dialogo-encerrado") return;
+        p->definirConteudo(dialogoEncerrado(*p));
+        // What the old content offered is gone, not only hidden.
+        delete velho;
+    };
+    if (estado) QObject::connect(estado, &MensagensEstado::mudou, painel, conferir);
+    conferir();
+}
+
 namespace {
 
 void completar(ServicosDaEquipeDaCaixa& s) {
@@ -409,7 +447,10 @@ QCoro::Task<> ContasEEquipe::renomear(QString caixaId) {
     const std::shared_ptr<bool> vivo = _vivo;
     const std::optional<ContaMensageiro> caixa = _caixa(caixaId);
     if (!sessaoAtual() || !caixa) co_return;
-    const std::optional<QString> nome = co_await _servicos.pedirNome(this, caixa->apelido);
+    largura::Painel* antes = largura::painelAberto(this);
+    QCoro::Task<std::optional<QString>> dialogo = _servicos.pedirNome(this, caixa->apelido);
+    seguirASessao(antes, this, _servicos.estado, _guarda.sessao());
+    const std::optional<QString> nome = co_await std::move(dialogo);
     if (!*vivo || !sessaoAtual() || !nome || nome->trimmed().isEmpty()) co_return;
     try {
         co_await pedirDaCaixa(_servicos.estado, *caixa, _guarda.sessao(), u"PATCH"_s, QString(),
@@ -428,7 +469,10 @@ QCoro::Task<> ContasEEquipe::sair(QString caixaId) {
     const std::shared_ptr<bool> vivo = _vivo;
     const std::optional<ContaMensageiro> caixa = _caixa(caixaId);
     if (!sessaoAtual() || !caixa || caixa->souDono()) co_return;
-    const bool sim = co_await _servicos.confirmarSaida(this);
+    largura::Painel* antes = largura::painelAberto(this);
+    QCoro::Task<bool> dialogo = _servicos.confirmarSaida(this);
+    seguirASessao(antes, this, _servicos.estado, _guarda.sessao());
+    const bool sim = co_await std::move(dialogo);
     if (!*vivo || !sessaoAtual() || !sim) co_return;
     const SessaoDeMensagens sessao = _guarda.sessao();
     try {
@@ -733,7 +777,10 @@ QCoro::Task<> PessoasDaCaixa::adicionar() {
     QList<std::pair<QString, QString>> opcoes;
     for (const Json& c : std::as_const(_candidatos))
         if (!idDaPessoa(c).isEmpty()) opcoes.append({idDaPessoa(c), textoDe(c, "nome")});
-    const std::optional<QString> escolhido = co_await _servicos.escolherCandidato(this, std::move(opcoes));
+    largura::Painel* antes = largura::painelAberto(this);
+    QCoro::Task<std::optional<QString>> dialogo = _servicos.escolherCandidato(this, std::move(opcoes));
+    seguirASessao(antes, this, _servicos.estado, _guarda.sessao());
+    const std::optional<QString> escolhido = co_await std::move(dialogo);
     if (!*vivo || !escolhido || !caixaAtual()) co_return;
     // A teammate called in always starts answering.
     co_await dar(*escolhido, u"responder"_s);

@@ -27,6 +27,9 @@
 class MensagensEstado;
 class QLabel;
 class QVBoxLayout;
+namespace largura {
+class Painel;
+}
 
 // What the two screens use, handed down by the inbox page (tests hand their own). Empty
 // members take the program's own screens and dialogs.
@@ -74,6 +77,14 @@ QCoro::Task<Json> pedirDaCaixa(MensagensEstado* estado, ContaMensageiro caixa, S
 
 // "Entre na sua conta Lumora para usar Mensagens." with 16 pixels on each side.
 QWidget* sessaoEncerrada();
+// A dialog's content once its session ended: that text and "Fechar", which closes `painel`
+// without a result.
+QWidget* dialogoEncerrado(largura::Painel& painel);
+// The dialog these screens just opened over `contexto` (the topmost panel, when it is not
+// `antes`) follows the session from now on: when `estado` changes and the session is no longer
+// current, its content gives way to dialogoEncerrado, so nothing is chosen for another account.
+void seguirASessao(largura::Painel* antes, QWidget* contexto, MensagensEstado* estado,
+                   SessaoDeMensagens sessao);
 
 // Opens the sheet over `contexto`'s window; completes when it closes.
 QCoro::Task<> mostrarContasEEquipe(QWidget* contexto, ServicosDaEquipeDaCaixa servicos);

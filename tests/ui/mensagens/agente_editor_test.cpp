@@ -10,6 +10,7 @@
 #include "core/documentos/documentos.h"
 #include "mensagens/atendente_estado.h"
 #include "mensagens/mensagens_apoio.h"
+#include "sync/zu_sync.h"
 
 #include "ui/base/aviso_no_topo.h"
 #include "ui/base/controles.h"
@@ -363,6 +364,95 @@ TEST_F(EditorDoAgente, ConnectingAServerSavesANewAgentFirstAndTakesOnlyAnHttpsAd
     EXPECT_EQ(json::compacto((*pagina->catalogo())["proprios"][0]["ferramentas"]),
               R"([{"nome":"status","leitura":true}])");
     EXPECT_FALSE(achar(u"agente-sem-informacao"_s)->isVisible()) << "a connected server is information";
+}
+
+TEST_F(EditorDoAgente, TheTestWaitsUpTo150SecondsAndTheToolsCallsUpTo60) {
+    const QString demorou = QString::fromUtf16(zu_sync::kDemorouNaSincronia);
+    struct Caso {
+        const char* nome;
+        QByteArray metodo;
+        QString caminho;
+        qint64 prazoMs;
+        const char* resposta;
+        // Starts the call as a person does (the catalogue is read when the page opens).
+        std::function<void()> iniciar;
+        std::function<bool()> chegou;
+        // The failure the person reads, when the call has one to show.
+        std::function<bool()> falhaMostrada;
+    };
+    largura::Painel* teste = nullptr;
+    const auto resultado = [&] {
+        teste = largura::painelAberto(janela.get());
+        QLabel* r = teste ? teste->findChild<QLabel*>(u"agente-teste-resultado"_s) : nullptr;
+        return r && r->isVisible() ? r->text() : QString();
+    };
+    const QList<Caso> casos{
+        {"testar", "POST", u"/atendente/agentes/ag1/testar"_s, 150'000,
+         R"({"acao":"responder","resposta":"Sim, entregamos."})",
+         [&] {
+             assincrono::soltar(pagina->testar(), u"teste"_s);
+             ASSERT_TRUE(
+                 apoio::girarAte([&] { return largura::painelAberto(janela.get()) != nullptr; }, 20'000));
+             teste = largura::painelAberto(janela.get());
+             teste->findChild<QPlainTextEdit*>(u"agente-teste-pergunta"_s)->setPlainText(u"Entregam?"_s);
+             teste->findChild<QPushButton*>(u"agente-teste-enviar"_s)->click();
+         },
+         [&] { return resultado() == u"Sim, entregamos."_s; }, [&] { return resultado() == demorou; }},
+        {"catálogo", "GET", u"/atendente/agentes/ag1/ferramentas"_s, 60'000,
+         R"({"conectores":[],"proprios":[]})", [] {}, [&] { return pagina->catalogo().has_value(); },
+         nullptr},
+        {"conectar", "POST", u"/atendente/agentes/ag1/mcp"_s, 60'000,
+         R"({"mcp":{"id":"m9","nome":"Pedidos","url":"https://pedidos.exemplo/mcp"}})",
+         [&] {
+             assincrono::soltar(pagina->adicionarMcp(), u"teste"_s);
+             ASSERT_TRUE(
+                 apoio::girarAte([&] { return largura::painelAberto(janela.get()) != nullptr; }, 20'000));
+             largura::Painel* d = largura::painelAberto(janela.get());
+             d->findChild<QLineEdit*>(u"agente-mcp-url"_s)->setText(u"https://pedidos.exemplo/mcp"_s);
+             d->findChild<QLineEdit*>(u"agente-mcp-nome"_s)->setText(u"Pedidos"_s);
+             d->findChild<QPushButton*>(u"agente-mcp-conectar"_s)->click();
+         },
+         [&] { return pagina->mcps().size() == 2; },
+         [&] { return AvisoNoTopo::avisosVisiveis().contains(demorou); }},
+    };
+    for (const Caso& caso : casos) {
+        // Answered just inside the deadline, then just past it.
+        for (const bool aTempo : {true, false}) {
+            SCOPED_TRACE(std::string(caso.nome) + (aTempo ? " a tempo" : " tarde"));
+            const qint64 espera = aTempo ? caso.prazoMs - 2'000 : caso.prazoMs + 60'000;
+            const QString rota = apoio::MensagensDaConta::prefixo() + caso.caminho;
+            const auto recebidos = [&] { return servidor.servidor.pedidosEm(rota).size(); };
+            servidor.servidor.roteirizar(caso.metodo, rota, [&, espera](const apoio::PedidoGravado&) {
+                apoio::Roteiro r = apoio::Roteiro::json(200, caso.resposta);
+                r.segurarCabecaMs = espera;
+                return r;
+            });
+            // Counted before the page opens: the catalogue is asked as it opens.
+            const qsizetype antes = recebidos();
+            preparar(atendenteComAgente(), atendenteComAgente()["agentes"][0]);
+            caso.iniciar();
+            ASSERT_TRUE(apoio::girarAte([&] { return recebidos() > antes; }, 20'000));
+            if (aTempo) {
+                avancar(espera, 1'000);
+                EXPECT_TRUE(apoio::girarAte(caso.chegou, 20'000)) << resultado().toStdString();
+            } else {
+                avancar(caso.prazoMs - 1'000, 1'000);
+                EXPECT_FALSE(caso.chegou()) << "still waiting";
+                if (caso.falhaMostrada) EXPECT_FALSE(caso.falhaMostrada());
+                avancar(2'000, 500);
+                if (caso.falhaMostrada) EXPECT_TRUE(apoio::girarAte(caso.falhaMostrada, 20'000));
+                // The server's late answer is not taken.
+                avancar(espera - caso.prazoMs, 1'000);
+                girar(100);
+                EXPECT_FALSE(caso.chegou());
+            }
+            if (largura::Painel* aberto = largura::painelAberto(janela.get())) aberto->fechar();
+            girar(50);
+            AvisoNoTopo::esconderAvisos();
+            pagina.reset();
+            janela.reset();
+        }
+    }
 }
 
 TEST_F(EditorDoAgente, DeletingAsksFirstAndClosesThePage) {

@@ -14,6 +14,7 @@
 #include "data/store.h"
 #include "mensagens/atendente_estado.h"
 #include "ui/base/aviso_no_topo.h"
+#include "ui/base/largura.h"
 #include "ui/base/navegador.h"
 #include "ui/base/tema.h"
 #include "ui/mensagens/mensagens_page.h"
@@ -85,6 +86,17 @@ protected:
     ServicosDaEquipeDaCaixa servicos() {
         ServicosDaEquipeDaCaixa s;
         s.estado = &estado();
+        if (dialogosDoPrograma) {
+            // The program's own dialogs, as a person meets them.
+            s.escolherNoMenu = nullptr;
+            s.mostrarPainel = [this](QWidget*, std::function<QWidget*()> construir) -> QCoro::Task<> {
+                painel.reset(construir());
+                painel->resize(560, 640);
+                painel->show();
+                co_return;
+            };
+            return s;
+        }
         s.pedirNome = [this](QWidget*, QString atual) -> QCoro::Task<std::optional<QString>> {
             nomesPedidos << atual;
             co_return respostaDoNome;
@@ -194,6 +206,7 @@ protected:
     std::optional<QString> escolhaNoMenu;
     int chatsDoSite = 0;
     int metas = 0;
+    bool dialogosDoPrograma = false;
 };
 
 } // namespace
@@ -458,6 +471,72 @@ TEST_F(ContasEEquipeDaCaixa, AnAccountSwitchEndsBothScreensAndDropsWhatArrivesLa
     aguardar(folha.renomear(kLoja));
     EXPECT_EQ(pedidos("POST", u"/conta/whatsapp:1/pessoas"_s).size(), posts);
     EXPECT_TRUE(nomesPedidos.isEmpty());
+}
+
+TEST_F(ContasEEquipeDaCaixa, ADialogOpenWhenTheAccountSwitchesEndsWithCloseAndSendsNothing) {
+    dialogosDoPrograma = true;
+    carregarCom(Json::array({contaDaLoja(), contaDaBia(u"responder"_s)}));
+    servidor.mensagens.contas = Json::array({contaDaLoja(), contaDaBia(u"responder"_s)});
+    ContasEEquipe& folha = abrirFolha();
+    PessoasDaCaixa& pessoas = abrirPessoas(folha, kLoja);
+    ASSERT_TRUE(pessoas.carregada());
+    struct Caso {
+        const char* nome;
+        QWidget* tela;
+        std::function<QCoro::Task<>()> abrir;
+        // What the dialog's own content holds while the session is current.
+        QString campo;
+        QString caminho;
+        QByteArray metodo;
+    };
+    const QList<Caso> casos{
+        {"adicionar", &pessoas, [&] { return pessoas.adicionar(); }, u"mensagens-candidato-caio"_s,
+         u"/conta/whatsapp:1/pessoas"_s, "POST"},
+        {"renomear", &folha, [&] { return folha.renomear(kLoja); }, u"mensagens-apelido"_s,
+         u"/conta/whatsapp:1"_s, "PATCH"},
+        {"sair", &folha, [&] { return folha.sair(kDaBia); }, u"sair"_s, u"/conta/instagram:9/pessoas/ana"_s,
+         "DELETE"},
+    };
+    const QString encerrada = u"Entre na sua conta Lumora para usar Mensagens."_s;
+    for (const Caso& caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        conta.conta = u"ana"_s;
+        estado().avisarMudanca();
+        girar(30);
+        largura::Painel* antes = largura::painelAberto(caso.tela);
+        QCoro::Task<> acao = caso.abrir();
+        largura::Painel* dialogo = nullptr;
+        ASSERT_TRUE(apoio::girarAte(
+            [&] {
+                dialogo = largura::painelAberto(caso.tela);
+                return dialogo && dialogo != antes;
+            },
+            5'000));
+        ASSERT_TRUE(dialogo->findChild<QWidget*>(caso.campo)) << "the dialog as it opened";
+        EXPECT_FALSE(dialogo->findChild<QWidget*>(u"mensagens-dialogo-encerrado"_s));
+        // A change that keeps the session leaves the dialog as it is.
+        estado().avisarMudanca();
+        girar(30);
+        EXPECT_FALSE(dialogo->findChild<QWidget*>(u"mensagens-dialogo-encerrado"_s));
+        conta.conta = u"outra"_s;
+        estado().avisarMudanca();
+        ASSERT_TRUE(apoio::girarAte(
+            [&] { return dialogo->findChild<QWidget*>(u"mensagens-dialogo-encerrado"_s) != nullptr; },
+            5'000));
+        QWidget* encerrado = dialogo->findChild<QWidget*>(u"mensagens-dialogo-encerrado"_s);
+        EXPECT_TRUE(textos(encerrado).contains(encerrada));
+        girar(30);
+        EXPECT_FALSE(dialogo->findChild<QWidget*>(caso.campo)) << "nothing left to choose";
+        if (std::string(caso.nome) == "renomear") capturar(dialogo, u"dialogo_sessao_encerrada"_s);
+        auto* fechar = encerrado->findChild<QPushButton*>(u"mensagens-dialogo-fechar"_s);
+        ASSERT_TRUE(fechar);
+        EXPECT_EQ(fechar->text(), u"Fechar"_s);
+        fechar->click();
+        aguardar(std::move(acao));
+        EXPECT_EQ(largura::painelAberto(caso.tela), antes);
+        EXPECT_TRUE(pedidos(caso.metodo, caso.caminho).isEmpty());
+    }
+    EXPECT_TRUE(servidor.dadosDe(u"caio"_s)->mensagens.contas.empty());
 }
 
 TEST_F(ContasEEquipeDaCaixa, ABridgedWebsiteChatsCallsCarryTheDeviceOrFailWithout) {
