@@ -275,7 +275,7 @@ McpPage* McpPage::doSistema() {
 
 McpPage* McpPage::doSistema(Servicos servicos) {
     auto* pagina = new McpPage(std::move(servicos));
-    QObject::connect(&EstadosMcp::instance(), &EstadosMcp::mudou, pagina, &McpPage::atualizarServidores);
+    avisos_do_mcp::doSistema()(pagina, [pagina] { pagina->atualizarServidores(); });
     pagina->carregarLoja();
     return pagina;
 }
