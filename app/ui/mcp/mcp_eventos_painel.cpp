@@ -37,6 +37,7 @@
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 
@@ -56,17 +57,31 @@ ServicosDeEventosMcp ServicosDeEventosMcp::doSistema(Mcp* registro, const Equipe
     s.desligar = [registro](ServidorMcp x, AssinaturaDeEventos a) {
         return McpEventosApi::desligarNotificacoes(registro, std::move(x), std::move(a));
     };
-    // Each of the account's teams as its own record, one after another, in the list's order.
+    // Each of the account's teams as its own record, in the list's order; the requests run side
+    // by side (a load waits for the slowest team, not for their sum).
     s.equipes = [equipes]() -> QCoro::Task<QList<Json>> {
         QList<Json> registros;
         if (!equipes) co_return registros;
         // A copy: the list may be reloaded while the requests run.
         const QList<ResumoEquipe> lista = equipes->equipes();
+        std::vector<QCoro::Task<Json>> pedidos;
         for (const ResumoEquipe& e : lista) {
             if (e.id.isEmpty()) continue;
             const QString caminho = u"/"_s + QString::fromLatin1(QUrl::toPercentEncoding(e.id));
-            registros << co_await EquipeApi::pedir("GET", caminho);
+            pedidos.push_back(EquipeApi::pedir("GET", caminho));
         }
+        // Every request is awaited, also after one failed, so none outlives the load; the first
+        // failure is the load's.
+        std::exception_ptr falha;
+        for (QCoro::Task<Json>& pedido : pedidos) {
+            try {
+                Json registro = co_await std::move(pedido);
+                if (!falha) registros << std::move(registro);
+            } catch (...) {
+                if (!falha) falha = std::current_exception();
+            }
+        }
+        if (falha) std::rethrow_exception(falha);
         co_return registros;
     };
     s.idDaConta = [] { return ContextoDaContaApi().capturar().idDaConta; };

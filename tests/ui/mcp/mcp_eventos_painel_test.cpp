@@ -1379,6 +1379,11 @@ TEST_F(EventosNaTela, ToolsListedAfterThePanelOpenedLoadItOnce) {
     ASSERT_EQ(painel->dados().tipos.size(), 1);
     EXPECT_EQ(painel->dados().tipos[0].id, u"pedido.criado"_s);
     EXPECT_NE(painel->findChild<QPushButton*>(u"mcp-eventos-tipo-pedido.criado"_s), nullptr);
+    // Drawn now that it has something to show.
+    EXPECT_GT(painel->sizeHint().height(), 0);
+    painel->resize(560, 760);
+    apoio::girarAte([] { return false; }, 30);
+    guardarFoto(painel.get(), u"eventos_painel_depois_das_ferramentas_claro"_s);
     // The reports section saw a connection that can hold reports appear: it listed again.
     EXPECT_TRUE(apoio::girarAte([&] { return secaoPronta(*painel->secaoDeRelatorios()); }));
     EXPECT_EQ(conta.listagensDeRelatorios, listagensAntes + 1);
