@@ -30,6 +30,7 @@
 #include "core/ferramentas/ditado.h"
 #include "core/ferramentas/ferramentas.h"
 #include "core/integracao_navegador/integracao_navegador.h"
+#include "core/mcp/estado_mcp.h"
 #include "core/provedores/atualizacao_provedores.h"
 #include "core/tarefas/missao_longa.h"
 #include "core/tarefas/protecao_no_travamento.h"
@@ -85,6 +86,7 @@
 #include "ui/equipe/pessoas_da_conversa.h"
 #include "ui/equipe/sala_da_equipe_tela.h"
 #include "ui/habilidades_page/habilidades_page.h"
+#include "ui/mcp/avisos_do_mcp.h"
 #include "ui/mensagem/remetente_ia_aviso.h"
 #include "ui/mensagens/cartao_dos_canais.h"
 #include "ui/mensagens/conectar_meta.h"
@@ -196,6 +198,10 @@ void ligarServicos(bool flutuante) {
     // A skill switched on the skills page changes what the house MCP server lists.
     HabilidadesPage::instalarRecarregarCasa(
         [] { return AppState::instance().ofertaDeFerramentas().recarregarFerramentasDaCasa(); });
+    // The MCP screens follow the registry's servers, states and tool lists through this.
+    avisos_do_mcp::instalar([](QObject* contexto, std::function<void()> f) {
+        QObject::connect(&EstadosMcp::instance(), &EstadosMcp::mudou, contexto, std::move(f));
+    });
     // A messages window opens in the theme the main window shows.
     janelas_mensagens::instalarModoDoTema([] { return AppState::instance().modoDoTema(); });
     // An update is held back while a turn, a queue or a child window is still working.

@@ -146,9 +146,7 @@ HabilidadesPage::Servicos HabilidadesPage::servicosDoSistema() {
     s.recarregarContasDasMensagens = canais.recarregarContas;
     s.servidoresMcp = [] { return Mcp::instance().externos(); };
     s.ferramentasMcp = [](const ServidorMcp& x) { return Mcp::instance().ferramentasDe(x).size(); };
-    s.aoMudarMcp = [](QObject* contexto, std::function<void()> f) {
-        QObject::connect(&EstadosMcp::instance(), &EstadosMcp::mudou, contexto, std::move(f));
-    };
+    s.aoMudarMcp = avisos_do_mcp::doSistema();
     s.cliente = cliente;
     s.abrirNoNavegador = [](const QUrl& url) { return abrir_externo::abrir(url); };
     s.criarListaMcp = [](HabilidadesPage* pagina) -> QWidget* {

@@ -37,6 +37,7 @@
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 
@@ -56,17 +57,31 @@ ServicosDeEventosMcp ServicosDeEventosMcp::doSistema(Mcp* registro, const Equipe
     s.desligar = [registro](ServidorMcp x, AssinaturaDeEventos a) {
         return McpEventosApi::desligarNotificacoes(registro, std::move(x), std::move(a));
     };
-    // Each of the account's teams as its own record, one after another, in the list's order.
+    // Each of the account's teams as its own record, in the list's order; the requests run side
+    // by side (a load waits for the slowest team, not for their sum).
     s.equipes = [equipes]() -> QCoro::Task<QList<Json>> {
         QList<Json> registros;
         if (!equipes) co_return registros;
         // A copy: the list may be reloaded while the requests run.
         const QList<ResumoEquipe> lista = equipes->equipes();
+        std::vector<QCoro::Task<Json>> pedidos;
         for (const ResumoEquipe& e : lista) {
             if (e.id.isEmpty()) continue;
             const QString caminho = u"/"_s + QString::fromLatin1(QUrl::toPercentEncoding(e.id));
-            registros << co_await EquipeApi::pedir("GET", caminho);
+            pedidos.push_back(EquipeApi::pedir("GET", caminho));
         }
+        // Every request is awaited, also after one failed, so none outlives the load; the first
+        // failure is the load's.
+        std::exception_ptr falha;
+        for (QCoro::Task<Json>& pedido : pedidos) {
+            try {
+                Json registro = co_await std::move(pedido);
+                if (!falha) registros << std::move(registro);
+            } catch (...) {
+                if (!falha) falha = std::current_exception();
+            }
+        }
+        if (falha) std::rethrow_exception(falha);
         co_return registros;
     };
     s.idDaConta = [] { return ContextoDaContaApi().capturar().idDaConta; };
@@ -95,9 +110,52 @@ ServicosDeEventosMcp ServicosDeEventosMcp::doSistema(Mcp* registro, const Equipe
         s.servidores = [registro] { return registro->servidores(); };
         s.ferramentas = [registro](const ServidorMcp& x) { return registro->nomesDasFerramentasDe(x); };
     }
+    s.aoMudarMcp = avisos_do_mcp::doSistema();
     s.escolherHora = &mcp_eventos_painel::escolherHoraNoDialogo;
     return s;
 }
+
+// ---- one change at a time ------------------------------------------------------------------
+
+namespace mcp_eventos_painel {
+
+namespace {
+
+QCoro::Task<> mudancaTarefa(TelaDeMudancas tela, std::shared_ptr<bool> vivo, ServicosDeEventosMcp s,
+                            std::function<QCoro::Task<>()> acao) {
+    const auto captura = s.capturar ? s.capturar() : ContextoDaContaApi::Captura{};
+    bool falhou = false;
+    try {
+        co_await acao();
+        if (s.atual && !s.atual(captura)) ContextoDaContaApi::falharContaMudou();
+    } catch (...) {
+        falhou = true;
+    }
+    if (!*vivo) co_return;
+    if (!falhou) {
+        if (tela.aoConseguir) tela.aoConseguir();
+        if (tela.recarregar) co_await tela.recarregar();
+        if (!*vivo) co_return;
+    } else if (!s.atual || s.atual(captura)) {
+        *tela.erro = idioma::t(u"Não foi possível salvar. Tente novamente."_s);
+    }
+    *tela.ocupado = false;
+    if (tela.redesenhar) tela.redesenhar();
+}
+
+} // namespace
+
+void fazerMudanca(TelaDeMudancas tela, std::shared_ptr<bool> vivo, ServicosDeEventosMcp servicos,
+                  std::function<QCoro::Task<>()> acao, const QString& prefixo) {
+    if (*tela.ocupado) return;
+    *tela.ocupado = true;
+    tela.erro->reset();
+    if (tela.redesenhar) tela.redesenhar();
+    assincrono::soltar(mudancaTarefa(std::move(tela), std::move(vivo), std::move(servicos), std::move(acao)),
+                       prefixo);
+}
+
+} // namespace mcp_eventos_painel
 
 // ---- loading and texts ----------------------------------------------------------------------
 
@@ -332,12 +390,38 @@ PainelEventosDoMcp::PainelEventosDoMcp(ServidorMcp servidor, ServicosDeEventosMc
     auto* coluna = new QVBoxLayout(this);
     coluna->setContentsMargins(0, 0, 0, 0);
     coluna->setSpacing(0);
+    // Both listeners also while the server offers no events: its tools may be listed later.
+    _identidade = _s.capturar ? _s.capturar() : ContextoDaContaApi::Captura{};
+    const auto escutarConta = [this] {
+        if (!_s.aoMudarConta) return;
+        QPointer<PainelEventosDoMcp> eu = this;
+        _escutaDaConta = _s.aoMudarConta([eu] {
+            if (eu) eu->_contaMudou();
+        });
+    };
+    // The registry's notices: a reload once the tools this server lists have changed (listed
+    // after the panel opened, or gone); a reconnect that lists the same ones reloads nothing.
+    if (_s.aoMudarMcp)
+        _recargaPeloMcp = new RecargaPeloMcp(
+            _s.aoMudarMcp,
+            [this] { return _s.ferramentas ? _s.ferramentas(_servidor).join(u'\n') : QString(); },
+            [this] { carregar(); }, this);
     if (!compativel()) {
         // Nothing to show and nothing to ask.
         _carregando = false;
         setFixedSize(0, 0);
+        escutarConta();
         return;
     }
+    _montarCorpo();
+    // After the reports section's own: the panel hears of a switch last.
+    escutarConta();
+    _montar();
+    carregar();
+}
+
+void PainelEventosDoMcp::_montarCorpo() {
+    auto* coluna = qobject_cast<QVBoxLayout*>(layout());
     auto* rolagem = new QScrollArea;
     rolagem->setObjectName(u"mcp-eventos-painel"_s);
     rolagem->setWidgetResizable(true);
@@ -376,16 +460,6 @@ PainelEventosDoMcp::PainelEventosDoMcp(ServidorMcp servidor, ServicosDeEventosMc
     });
     linha->addWidget(_concluir);
     coluna->addWidget(rodape);
-
-    _identidade = _s.capturar ? _s.capturar() : ContextoDaContaApi::Captura{};
-    if (_s.aoMudarConta) {
-        QPointer<PainelEventosDoMcp> eu = this;
-        _escutaDaConta = _s.aoMudarConta([eu] {
-            if (eu) eu->_contaMudou();
-        });
-    }
-    _montar();
-    carregar();
 }
 
 PainelEventosDoMcp::~PainelEventosDoMcp() {
@@ -409,10 +483,19 @@ void PainelEventosDoMcp::carregar() {
 QCoro::Task<> PainelEventosDoMcp::_carregarTarefa(PainelEventosDoMcp* eu, std::shared_ptr<bool> vivo) {
     const int g = ++eu->_geracao;
     const auto captura = eu->_s.capturar ? eu->_s.capturar() : ContextoDaContaApi::Captura{};
+    // A notice that came while this load starts is answered by it.
+    if (eu->_recargaPeloMcp) eu->_recargaPeloMcp->marcarCarregado();
     if (!eu->compativel()) {
         eu->_carregando = false;
         co_return;
     }
+    if (!eu->_lista) {
+        // The server's event tools were listed after the panel opened: it is drawn now.
+        eu->setMinimumSize(0, 0);
+        eu->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+        eu->_montarCorpo();
+    }
+    ++eu->_cargas;
     eu->_carregando = true;
     eu->_erro.reset();
     eu->_montar();
@@ -433,34 +516,14 @@ QCoro::Task<> PainelEventosDoMcp::_carregarTarefa(PainelEventosDoMcp* eu, std::s
 }
 
 void PainelEventosDoMcp::_fazer(std::function<QCoro::Task<>()> acao) {
-    if (_salvando) return;
-    _salvando = true;
-    _erro.reset();
-    _montar();
-    assincrono::soltar(
-        [](PainelEventosDoMcp* eu, std::shared_ptr<bool> vivo, std::function<QCoro::Task<>()> acao,
-           ServicosDeEventosMcp s) -> QCoro::Task<> {
-            const auto captura = s.capturar ? s.capturar() : ContextoDaContaApi::Captura{};
-            bool falhou = false;
-            try {
-                co_await acao();
-                if (s.atual && !s.atual(captura)) ContextoDaContaApi::falharContaMudou();
-            } catch (...) {
-                falhou = true;
-            }
-            if (!*vivo) co_return;
-            if (!falhou) {
-                eu->_salvo = true;
-                co_await _carregarTarefa(eu, vivo);
-                if (!*vivo) co_return;
-            } else if (!s.atual || s.atual(captura)) {
-                // No reload: the panel shows what the server held before the change.
-                eu->_erro = idioma::t(u"Não foi possível salvar. Tente novamente."_s);
-            }
-            eu->_salvando = false;
-            eu->_montar();
-        }(this, _vivo, std::move(acao), _s),
-        u"[mcp-eventos] "_s);
+    PainelEventosDoMcp* eu = this;
+    mcp_eventos_painel::TelaDeMudancas tela;
+    tela.ocupado = &_salvando;
+    tela.erro = &_erro;
+    tela.redesenhar = [eu] { eu->_montar(); };
+    tela.recarregar = [eu, vivo = _vivo] { return _carregarTarefa(eu, vivo); };
+    tela.aoConseguir = [eu] { eu->_salvo = true; };
+    mcp_eventos_painel::fazerMudanca(std::move(tela), _vivo, _s, std::move(acao), u"[mcp-eventos] "_s);
 }
 
 void PainelEventosDoMcp::_salvar(const Mudanca& m) {

@@ -10,6 +10,7 @@
 #include "core/mcp/mcp.h"
 #include "core/mcp/mcp_eventos.h"
 #include "core/portas/contexto_da_conta_api.h"
+#include "ui/mcp/avisos_do_mcp.h"
 
 #include <QCoro/QCoroTask>
 #include <QDateTime>
@@ -68,11 +69,13 @@ struct ServicosDeEventosMcp {
     // The registry's servers and a server's tool names (none: every server offers events).
     std::function<QList<ServidorMcp>()> servidores;
     std::function<QStringList(const ServidorMcp&)> ferramentas;
+    // The registry's changes (none: the screens load only when opened and after a change).
+    avisos_do_mcp::Escuta aoMudarMcp;
     // A time picker titled `titulo`, starting at `inicial`; none when cancelled.
     std::function<std::optional<QTime>(QWidget*, const QString&, QTime)> escolherHora;
 
-    // Through McpEventosApi and the registry; the team records are asked of the team server
-    // for each team `equipes` lists when the panel loads (none without it).
+    // Through McpEventosApi, the registry and the root's registry listener; the team records are asked of the
+    // team server for each team `equipes` lists when the panel loads (none without it).
     static ServicosDeEventosMcp doSistema(Mcp* registro, const EquipeEstado* equipes);
 };
 
@@ -104,6 +107,22 @@ std::optional<QTime> escolherHoraNoDialogo(QWidget* pai, const QString& titulo, 
 // Below 600 the panel opens as a bottom sheet, else as a centred dialog.
 bool abreEmFolha(int larguraDaTela);
 
+// One change on an events screen (the panel and the reports section share it): refused while
+// `*ocupado`; else sets it, clears the failure and redraws; awaits the action and checks that
+// the account is still the one captured; done, `aoConseguir` and the reload; failed, the
+// sentence "Não foi possível salvar. Tente novamente." unless the account changed meanwhile
+// (nothing is reloaded: the screen keeps what the server held). Clears `*ocupado` and
+// redraws at the end, unless the screen is gone (`vivo` false).
+struct TelaDeMudancas {
+    bool* ocupado = nullptr;
+    std::optional<QString>* erro = nullptr;
+    std::function<void()> redesenhar;
+    std::function<QCoro::Task<>()> recarregar;
+    std::function<void()> aoConseguir;
+};
+void fazerMudanca(TelaDeMudancas tela, std::shared_ptr<bool> vivo, ServicosDeEventosMcp servicos,
+                  std::function<QCoro::Task<>()> acao, const QString& prefixoDoRegistro);
+
 // Opens the panel of the server over `pai` (a dialog or a sheet); returns when it closes.
 void abrirEventosDoMcp(QWidget* pai, const ServidorMcp& servidor, const ServicosDeEventosMcp& servicos);
 
@@ -129,6 +148,9 @@ public:
     bool ocioso() const { return !_carregando && !_salvando && !_erro; }
     const std::optional<QString>& erro() const { return _erro; }
     const DadosEventosMcp& dados() const { return _dados; }
+    // Loads that asked the servers since the panel opened (a server without the event tools
+    // is never asked).
+    int cargas() const { return _cargas; }
     QString textoDoRodape() const;
     SecaoRelatoriosProgramados* secaoDeRelatorios() const { return _relatorios; }
 
@@ -155,6 +177,7 @@ private:
     void _fazer(std::function<QCoro::Task<>()> acao);
     void _salvar(const Mudanca& mudanca);
     void _contaMudou();
+    void _montarCorpo();
     void _montar();
     QWidget* _cartaoGeral();
     QWidget* _tipos();
@@ -174,8 +197,10 @@ private:
     bool _salvo = false;
     std::optional<QString> _erro;
     int _geracao = 0;
+    int _cargas = 0;
     std::shared_ptr<bool> _vivo = std::make_shared<bool>(true);
     QMetaObject::Connection _escutaDaConta;
+    RecargaPeloMcp* _recargaPeloMcp = nullptr;
 
     QVBoxLayout* _lista = nullptr;
     QWidget* _conteudo = nullptr;
@@ -241,6 +266,7 @@ private:
     int _geracao = 0;
     std::shared_ptr<bool> _vivo = std::make_shared<bool>(true);
     QMetaObject::Connection _escutaDaConta;
+    RecargaPeloMcp* _recargaPeloMcp = nullptr;
     QVBoxLayout* _coluna = nullptr;
 };
 

@@ -275,7 +275,7 @@ McpPage* McpPage::doSistema() {
 
 McpPage* McpPage::doSistema(Servicos servicos) {
     auto* pagina = new McpPage(std::move(servicos));
-    QObject::connect(&EstadosMcp::instance(), &EstadosMcp::mudou, pagina, &McpPage::atualizarServidores);
+    avisos_do_mcp::doSistema()(pagina, [pagina] { pagina->atualizarServidores(); });
     pagina->carregarLoja();
     return pagina;
 }
@@ -514,7 +514,11 @@ void McpPage::_montarItensDaLoja() {
     _montarServidores();
 }
 
-void McpPage::adicionarDaLoja(const ItemDaLojaMcp& item) {
+void McpPage::adicionarDaLoja(const ItemDaLojaMcp& pedido) {
+    // A copy: the confirmation below runs a dialog, and the store's cards (whose action holds
+    // the item asked for) may be rebuilt meanwhile.
+    const ItemDaLojaMcp item = pedido;
+    QPointer<McpPage> eu(this);
     if (!impedimento(item).isEmpty()) return;
     // An update keeps what the person set on the installed server: its name, token and uses.
     std::optional<ServidorMcp> existente;
@@ -544,7 +548,7 @@ void McpPage::adicionarDaLoja(const ItemDaLojaMcp& item) {
         } else if (item.instalacaoNpmGerenciada()) {
             comando = _s.instalar ? _s.instalar(this, item, item.comando) : std::nullopt;
         }
-        if (!comando) return;
+        if (!comando || !eu) return;
         s.comando = *comando;
         s.tipoExecucao = u"processo_local"_s;
     } else {

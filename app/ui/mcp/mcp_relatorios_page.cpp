@@ -58,6 +58,17 @@ SecaoRelatoriosProgramados::SecaoRelatoriosProgramados(std::optional<ServidorMcp
             if (eu) eu->_contaMudou();
         });
     }
+    // The registry's notices: a reload once the connections that can hold reports changed.
+    if (_s.aoMudarMcp)
+        _recargaPeloMcp = new RecargaPeloMcp(
+            _s.aoMudarMcp,
+            [this] {
+                QStringList slugs;
+                for (const ServidorMcp& x : compativeis())
+                    slugs << x.slug();
+                return slugs.join(u'\n');
+            },
+            [this] { carregar(); }, this);
     _montar();
     carregar();
 }
@@ -91,6 +102,7 @@ void SecaoRelatoriosProgramados::carregar() {
 QCoro::Task<> SecaoRelatoriosProgramados::_carregarTarefa(SecaoRelatoriosProgramados* eu,
                                                           std::shared_ptr<bool> vivo) {
     const int g = ++eu->_geracao;
+    if (eu->_recargaPeloMcp) eu->_recargaPeloMcp->marcarCarregado();
     const ServicosDeEventosMcp s = eu->_s;
     const auto captura = s.capturar ? s.capturar() : ContextoDaContaApi::Captura{};
     eu->_carregando = true;
@@ -117,32 +129,13 @@ QCoro::Task<> SecaoRelatoriosProgramados::_carregarTarefa(SecaoRelatoriosProgram
 }
 
 void SecaoRelatoriosProgramados::fazer(std::function<QCoro::Task<>()> acao) {
-    if (_ocupado) return;
-    _ocupado = true;
-    _erro.reset();
-    _montar();
-    assincrono::soltar(
-        [](SecaoRelatoriosProgramados* eu, std::shared_ptr<bool> vivo, std::function<QCoro::Task<>()> acao,
-           ServicosDeEventosMcp s) -> QCoro::Task<> {
-            const auto captura = s.capturar ? s.capturar() : ContextoDaContaApi::Captura{};
-            bool falhou = false;
-            try {
-                co_await acao();
-                if (s.atual && !s.atual(captura)) ContextoDaContaApi::falharContaMudou();
-            } catch (...) {
-                falhou = true;
-            }
-            if (!*vivo) co_return;
-            if (!falhou) {
-                co_await _carregarTarefa(eu, vivo);
-                if (!*vivo) co_return;
-            } else if (!s.atual || s.atual(captura)) {
-                eu->_erro = idioma::t(u"Não foi possível salvar. Tente novamente."_s);
-            }
-            eu->_ocupado = false;
-            eu->_montar();
-        }(this, _vivo, std::move(acao), _s),
-        u"[mcp-relatorios] "_s);
+    SecaoRelatoriosProgramados* eu = this;
+    mcp_eventos_painel::TelaDeMudancas tela;
+    tela.ocupado = &_ocupado;
+    tela.erro = &_erro;
+    tela.redesenhar = [eu] { eu->_montar(); };
+    tela.recarregar = [eu, vivo = _vivo] { return _carregarTarefa(eu, vivo); };
+    mcp_eventos_painel::fazerMudanca(std::move(tela), _vivo, _s, std::move(acao), u"[mcp-relatorios] "_s);
 }
 
 void SecaoRelatoriosProgramados::_contaMudou() {

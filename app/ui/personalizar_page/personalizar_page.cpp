@@ -294,6 +294,11 @@ PersonalizarPage::PersonalizarPage(Servicos servicos, SecaoPersonalizar primeira
         const HabilidadesPage::Servicos h = _s.habilidades();
         _servidoresMcp = h.servidoresMcp;
         if (h.aoMudarMcp) h.aoMudarMcp(this, [this] { _montarInstalados(); });
+        // The skills that are on and the connections that are connected come from the
+        // catalogue: a first section other than the skills loads none, so the page asks.
+        if (_s.ultimoCatalogo && _s.ultimoCatalogo->valor().isEmpty() &&
+            primeira != SecaoPersonalizar::habilidades)
+            _buscarHabilidadesParaInstalados(h.carregarCatalogo);
     }
     _montarInstalados();
     _disporLargura();
@@ -441,6 +446,24 @@ void PersonalizarPage::atualizar() {
     if (_s.ultimoCatalogo) _s.ultimoCatalogo->definir({});
     ++_contador;
     _montarConteudo();
+}
+
+void PersonalizarPage::_buscarHabilidadesParaInstalados(std::function<QCoro::Task<Json>()> carregar) {
+    if (!carregar) return;
+    assincrono::soltar(
+        [](std::function<QCoro::Task<Json>()> carregar,
+           QPointer<UltimoCatalogoDeHabilidades> cache) -> QCoro::Task<> {
+            // Signed out, refused, unreadable: the installed list goes on without the catalogue.
+            try {
+                const Json resposta = co_await carregar();
+                // A skills page that loaded meanwhile holds the newer catalogue.
+                if (!cache || !cache->valor().isEmpty()) co_return;
+                cache->definir(habilidades_page::normalizarCatalogoHabilidades(
+                    habilidades_page::registrosDaResposta(resposta)));
+            } catch (...) {
+            }
+        }(std::move(carregar), QPointer<UltimoCatalogoDeHabilidades>(_s.ultimoCatalogo)),
+        u"[personalizar] "_s);
 }
 
 void PersonalizarPage::adicionar(const QString& valor) {

@@ -89,6 +89,7 @@ private:
     void _disporLargura();
     void _montarConteudo();
     QWidget* _secaoDePlugins();
+    void _buscarHabilidadesParaInstalados(std::function<QCoro::Task<Json>()> carregar);
 
     Servicos _s;
     SecaoPersonalizar _secao;

@@ -4,11 +4,14 @@
 
 #include "apoio/captura.h"
 #include "apoio/conta_simulada.h"
+#include "apoio/store_de_teste.h"
 #include "apoio/tarefa.h"
 #include "core/base/erros.h"
 #include "core/base/relogio.h"
 #include "core/base/sinal_de_fim.h"
+#include "core/mcp/estado_mcp.h"
 #include "core/mcp/mcp_eventos_api.h"
+#include "core/permissoes/permissoes.h"
 #include "core/portas/conta_de_sync.h"
 #include "equipe/equipe_estado.h"
 #include "ui/base/componentes.h"
@@ -25,6 +28,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimeEdit>
 #include <QTimeZone>
@@ -85,6 +89,7 @@ struct ContaDeEventos {
     std::shared_ptr<SinalDeFim> segurarSalvar;     // holds the preferences' answer until completed
     std::shared_ptr<SinalDeFim> segurarRelatorios; // holds the report list until completed
     int cargas = 0;
+    int listagensDeRelatorios = 0;
     QString contaAtual = u"eu"_s; // the signed-in account the guard captures and checks
     std::function<void()> aoMudarConta;
     QList<std::optional<QTime>> horas; // the time pickers' answers, in order
@@ -140,6 +145,7 @@ struct ContaDeEventos {
         };
         s.idDaConta = [] { return u"eu"_s; };
         s.listarRelatorios = [this]() -> QCoro::Task<QList<RelatorioProgramado>> {
+            ++listagensDeRelatorios;
             if (segurarRelatorios) {
                 const auto sinal = segurarRelatorios;
                 co_await sinal->aguardar();
@@ -1275,4 +1281,137 @@ TEST_F(EventosNaTela, TheReportsSectionBindsToASlugRunsOneChangeAndForgetsTheOld
     sinal->completar();
     ASSERT_TRUE(apoio::girarAte([&] { return secaoPronta(uma) && !uma.relatorios().isEmpty(); }));
     EXPECT_EQ(uma.relatorios().first().id, u"r7"_s);
+}
+
+namespace {
+
+// A stdio MCP server with the four event tools; each tool call is one line of the log.
+constexpr char kServidorDeEventos[] = R"PY(import json, sys
+log = open(sys.argv[1], "a")
+def responder(i, r):
+    print(json.dumps({"jsonrpc": "2.0", "id": i, "result": r}), flush=True)
+for linha in sys.stdin:
+    m = json.loads(linha)
+    metodo, i = m.get("method"), m.get("id")
+    if i is None:
+        continue
+    if metodo == "initialize":
+        responder(i, {"protocolVersion": m["params"]["protocolVersion"], "capabilities": {"tools": {}},
+                      "serverInfo": {"name": "eventos", "version": "1"}})
+    elif metodo == "tools/list":
+        responder(i, {"tools": [{"name": n, "inputSchema": {"type": "object"}} for n in
+                                ("notificacoes_assinar", "notificacoes_cancelar", "eventos_listar", "eventos_tipos")]})
+    elif metodo == "tools/call":
+        nome = m["params"]["name"]
+        log.write(nome + "\n"); log.flush()
+        if nome == "eventos_tipos":
+            texto = json.dumps([{"id": "pedido.criado", "nome": "Pedido", "descricao": "", "severidade_padrao": "info"}])
+        else:
+            texto = "ok"
+        responder(i, {"content": [{"type": "text", "text": texto}]})
+    else:
+        print(json.dumps({"jsonrpc": "2.0", "id": i, "error": {"code": -32601, "message": "no"}}), flush=True)
+)PY";
+
+} // namespace
+
+// The panel and its reports section follow the registry they are handed: a server whose tools
+// are listed only after the panel opened first shows nothing and asks nothing; once listed,
+// the panel loads once (the registry's burst of notices while the server connects is one
+// change); a reconnect that lists the same tools, or a run of notices that change nothing the
+// panel reads, loads nothing more.
+TEST_F(EventosNaTela, ToolsListedAfterThePanelOpenedLoadItOnce) {
+    apoio::abrirStoreDeTeste();
+    Permissoes::reiniciarParaTeste();
+    apoio::aguardar(Permissoes::instance().definir(Zona{}, Capacidade::mcp, Permissao::permitir));
+    Mcp& mcp = Mcp::instance();
+    mcp.reiniciarParaTeste();
+    EstadosMcp::instance().reiniciarParaTeste();
+    QTemporaryDir pasta;
+    const QString script = QDir(pasta.path()).filePath(u"eventos.py"_s);
+    const QString registroDeChamadas = QDir(pasta.path()).filePath(u"chamadas.log"_s);
+    {
+        QFile f(script);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(kServidorDeEventos);
+    }
+    const auto chamadasDe = [&](const QString& ferramenta) {
+        QFile f(registroDeChamadas);
+        if (!f.open(QIODevice::ReadOnly)) return qsizetype(0);
+        return QString::fromUtf8(f.readAll()).split(u'\n').count(ferramenta);
+    };
+    ServidorMcp loja;
+    loja.nome = u"Loja"_s;
+    loja.comando = u"python3 '"_s + script + u"' '"_s + registroDeChamadas + u"'"_s;
+    // In the registry, switched on, not connected yet: no tools.
+    mcp.registrar(loja);
+
+    ContaDeEventos conta;
+    ServicosDeEventosMcp s = ServicosDeEventosMcp::doSistema(&mcp, nullptr);
+    const ServicosDeEventosMcp falsos = conta.servicos();
+    s.assinaturas = falsos.assinaturas;
+    s.preferencias = falsos.preferencias;
+    s.listarRelatorios = falsos.listarRelatorios;
+    s.capturar = falsos.capturar;
+    s.atual = falsos.atual;
+    s.aoMudarConta = falsos.aoMudarConta;
+    // As the root hands it down.
+    s.aoMudarMcp = [](QObject* contexto, std::function<void()> f) {
+        QObject::connect(&EstadosMcp::instance(), &EstadosMcp::mudou, contexto, std::move(f));
+    };
+    auto painel = std::make_unique<PainelEventosDoMcp>(*mcp.porSlug(loja.slug()), s);
+    painel->resize(560, 760);
+    painel->show();
+    relogio::RelogioManual::atual()->avancar(avisos_do_mcp::kJanelaDaRajadaMs);
+    apoio::girarAte([] { return false; }, 100);
+    EXPECT_FALSE(painel->compativel());
+    EXPECT_EQ(painel->cargas(), 0);
+    EXPECT_EQ(chamadasDe(u"eventos_tipos"_s), 0);
+    const int listagensAntes = conta.listagensDeRelatorios;
+
+    apoio::aguardar(mcp.conectar(*mcp.porSlug(loja.slug())));
+    ASSERT_TRUE(mcp.estadoDe(loja) == EstadoMcp::pronto);
+    // The burst is over once its window has passed.
+    EXPECT_EQ(painel->cargas(), 0) << "not while the burst lasts";
+    relogio::RelogioManual::atual()->avancar(avisos_do_mcp::kJanelaDaRajadaMs);
+    ASSERT_TRUE(apoio::girarAte([&] { return painel->cargas() > 0 && pronto(*painel); }, 20'000));
+    ASSERT_FALSE(painel->erro());
+    ASSERT_EQ(painel->dados().tipos.size(), 1);
+    EXPECT_EQ(painel->dados().tipos[0].id, u"pedido.criado"_s);
+    EXPECT_NE(painel->findChild<QPushButton*>(u"mcp-eventos-tipo-pedido.criado"_s), nullptr);
+    // Drawn now that it has something to show.
+    EXPECT_GT(painel->sizeHint().height(), 0);
+    painel->resize(560, 760);
+    apoio::girarAte([] { return false; }, 30);
+    guardarFoto(painel.get(), u"eventos_painel_depois_das_ferramentas_claro"_s);
+    // The reports section saw a connection that can hold reports appear: it listed again.
+    EXPECT_TRUE(apoio::girarAte([&] { return secaoPronta(*painel->secaoDeRelatorios()); }));
+    EXPECT_EQ(conta.listagensDeRelatorios, listagensAntes + 1);
+
+    const struct {
+        const char* nome;
+        std::function<void()> fazer;
+    } calmos[] = {
+        {"a reconnect that lists the same tools",
+         [&] { apoio::aguardar(mcp.conectar(*mcp.porSlug(loja.slug()))); }},
+        {"a run of notices",
+         [] {
+             for (int i = 0; i < 50; ++i)
+                 EstadosMcp::instance().avisar();
+         }},
+    };
+    for (const auto& c : calmos) {
+        c.fazer();
+        relogio::RelogioManual::atual()->avancar(avisos_do_mcp::kJanelaDaRajadaMs);
+        apoio::girarAte([] { return false; }, 100);
+        EXPECT_EQ(painel->cargas(), 1) << c.nome;
+        EXPECT_EQ(chamadasDe(u"eventos_tipos"_s), 1) << c.nome;
+        EXPECT_EQ(conta.listagensDeRelatorios, listagensAntes + 1) << c.nome;
+    }
+
+    painel.reset();
+    apoio::aguardar(mcp.fecharTodos());
+    mcp.reiniciarParaTeste();
+    EstadosMcp::instance().reiniciarParaTeste();
+    Permissoes::reiniciarParaTeste();
 }

@@ -6,9 +6,12 @@
 #include "ui/mensagem/transparencia_da_midia.h"
 
 #include "apoio/captura.h"
+#include "apoio/conta_simulada.h"
 #include "apoio/store_de_teste.h"
 #include "apoio/tarefa.h"
+#include "core/base/sinal_de_fim.h"
 #include "core/plugins_lumora/plugins_lumora.h"
+#include "core/portas/conta_de_sync.h"
 #include "core/texto/idioma.h"
 #include "ui/base/tema.h"
 
@@ -242,7 +245,17 @@ TEST_F(PaginaPersonalizar, TheSideMenuOrTheStripLeadToWhatIsInstalled) {
     };
     ultimo.definir({});
     {
-        PersonalizarPage vazia(servicos(), SecaoPersonalizar::plugins);
+        // Signed out: the catalogue the page asks for does not come.
+        PersonalizarPage::Servicos semConta = servicos();
+        semConta.habilidades = [] {
+            HabilidadesPage::Servicos h;
+            h.carregarCatalogo = []() -> QCoro::Task<Json> {
+                throw std::runtime_error("sem conta");
+                co_return Json();
+            };
+            return h;
+        };
+        PersonalizarPage vazia(std::move(semConta), SecaoPersonalizar::plugins);
         vazia.resize(900, 700);
         vazia.show();
         EXPECT_TRUE(vazia.comMenuLateral());
@@ -383,6 +396,150 @@ TEST_F(PaginaPersonalizar, ThePluginsSectionShowsTheStoreOrTheInstalledPlugins) 
     p.adicionar(u"link"_s);
     ASSERT_TRUE(apoio::girarAte([&] { return p.meusPlugins(); }, 5'000));
     EXPECT_TRUE(mostra(u"personalizar-sem-plugins"_s));
+}
+
+} // namespace
+
+namespace {
+
+// The signed-in account on the account server's stand-in, or nobody signed in.
+class ContaDaPagina : public app_state::ContaDeSync {
+public:
+    explicit ContaDaPagina(std::optional<QString> base)
+        : _base(std::move(base)), _anterior(app_state::contaDeSync()) {
+        app_state::instalarContaDeSync(this);
+    }
+    ~ContaDaPagina() override { app_state::instalarContaDeSync(_anterior); }
+    std::optional<app_state::PerfilDeSync> provedorDaSincronia() const override {
+        if (!_base) return std::nullopt;
+        return app_state::PerfilDeSync{u"zu"_s, *_base, true, false};
+    }
+    QCoro::Task<QString> chaveDoPerfil(QString) override { co_return u"chave-principal"_s; }
+
+private:
+    std::optional<QString> _base;
+    app_state::ContaDeSync* _anterior;
+};
+
+// With no catalogue yet, a page opened on a section that does not load it asks the account
+// once, through the program's own client, so the installed list shows the skills that are on;
+// opened on the skills the embedded page's own load fills it; signed out nothing is sent.
+TEST_F(PaginaPersonalizar, AnEmptyCatalogueIsFetchedOnceForTheInstalledList) {
+    apoio::ContaSimulada servidor;
+    apoio::DadosDaConta* dados = servidor.dadosDe(u"conta-principal"_s);
+    ASSERT_NE(dados, nullptr);
+    dados->habilidades = {Json{{"id", "internet"},
+                               {"nome", "Internet"},
+                               {"categoria", "habilidade"},
+                               {"ligada", true},
+                               {"disponivel", true}},
+                          Json{{"id", "planilhas"},
+                               {"nome", "Planilhas"},
+                               {"categoria", "habilidade"},
+                               {"ligada", false},
+                               {"disponivel", true}}};
+    const struct {
+        const char* nome;
+        SecaoPersonalizar primeira;
+        bool comConta;
+        bool cacheVazio;
+        int pedidos; // GET /zu/skills, the page's and the embedded skills page's together
+        bool mostraInternet;
+    } casos[] = {
+        {"plugins, empty catalogue", SecaoPersonalizar::plugins, true, true, 1, true},
+        {"skills: the embedded page loads it", SecaoPersonalizar::habilidades, true, true, 1, true},
+        {"plugins, a catalogue already there", SecaoPersonalizar::plugins, true, false, 0, false},
+        {"plugins, signed out", SecaoPersonalizar::plugins, false, true, 0, false},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        const int antes = servidor.pedidos("GET", u"/v1/zu/skills"_s);
+        ContaDaPagina conta(c.comConta ? std::optional<QString>(servidor.base()) : std::nullopt);
+        ultimo.definir(c.cacheVazio ? QList<Json>{}
+                                    : QList<Json>{Json{{"id", "x"}, {"categoria", "conexao"}}});
+        PersonalizarPage::Servicos s = servicos();
+        s.habilidades = [] {
+            HabilidadesPage::Servicos h = HabilidadesPage::servicosDoSistema();
+            h.gravarCatalogo = nullptr;
+            h.criarListaMcp = nullptr;
+            h.criarCanaisDeMensagens = nullptr;
+            h.servidoresMcp = nullptr;
+            h.aoMudarMcp = nullptr;
+            return h;
+        };
+        PersonalizarPage p(std::move(s), c.primeira);
+        p.resize(900, 700);
+        p.show();
+        const auto comInternet = [&] {
+            for (const personalizar_page::ItemInstalado& i : p.instalados())
+                if (i.chave == u"habilidade-internet") return true;
+            return false;
+        };
+        if (c.mostraInternet) {
+            ASSERT_TRUE(apoio::girarAte(comInternet, 10'000));
+        } else {
+            apoio::girarAte([] { return false; }, 300);
+            EXPECT_FALSE(comInternet());
+        }
+        apoio::girarAte([] { return false; }, 100);
+        EXPECT_EQ(servidor.pedidos("GET", u"/v1/zu/skills"_s) - antes, c.pedidos);
+        if (!c.comConta) EXPECT_TRUE(ultimo.valor().isEmpty()) << "nothing sent, nothing kept";
+        if (c.mostraInternet) {
+            // Only what is on: the skill switched off is not installed.
+            for (const personalizar_page::ItemInstalado& i : p.instalados())
+                EXPECT_NE(i.chave, u"habilidade-planilhas"_s);
+        }
+    }
+}
+
+// The fill writes only into an empty catalogue: a skills page that loaded while the fill ran
+// keeps its newer one; a refused or unreadable answer leaves the catalogue as it was.
+TEST_F(PaginaPersonalizar, TheFillNeverOverwritesANewerCatalogueAndSwallowsFailures) {
+    const struct {
+        const char* nome;
+        Json resposta;     // what the account answers
+        bool falha;        // or the load throws
+        bool outraCarrega; // a skills page fills the catalogue while the answer is held
+        qsizetype itens;   // the catalogue afterwards
+        QString primeiro;
+    } casos[] = {
+        {"the newer catalogue stays", Json{{"data", Json::array({Json{{"id", "velha"}, {"ligada", true}}})}},
+         false, true, 1, u"nova"_s},
+        {"an answer fills the empty catalogue",
+         Json{{"data", Json::array({Json{{"id", "velha"}, {"ligada", true}}})}}, false, false, 1, u"velha"_s},
+        {"a refusal leaves it empty", Json(), true, false, 0, QString()},
+        {"a malformed answer leaves it empty", Json{{"data", Json::array({1, 2})}}, false, false, 0,
+         QString()},
+        {"no data is an empty catalogue", Json{{"data", nullptr}}, false, false, 0, QString()},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        ultimo.definir({});
+        auto segurar = std::make_shared<SinalDeFim>();
+        int pedidos = 0;
+        PersonalizarPage::Servicos s = servicos();
+        const Json resposta = c.resposta;
+        const bool falha = c.falha;
+        s.habilidades = [&pedidos, segurar, resposta, falha] {
+            HabilidadesPage::Servicos h;
+            h.carregarCatalogo = [&pedidos, segurar, resposta, falha]() -> QCoro::Task<Json> {
+                ++pedidos;
+                const auto sinal = segurar;
+                co_await sinal->aguardar();
+                if (falha) throw std::runtime_error("recusado");
+                Json copia = resposta;
+                co_return copia;
+            };
+            return h;
+        };
+        PersonalizarPage p(std::move(s), SecaoPersonalizar::plugins);
+        EXPECT_EQ(pedidos, 1);
+        if (c.outraCarrega) ultimo.definir({Json{{"id", "nova"}, {"categoria", "habilidade"}}});
+        segurar->completar();
+        apoio::girarAte([] { return false; }, 50);
+        ASSERT_EQ(ultimo.valor().size(), c.itens);
+        if (c.itens) EXPECT_EQ(habilidades_page::textoDe(ultimo.valor().first(), "id"), c.primeiro);
+    }
 }
 
 } // namespace
