@@ -944,9 +944,12 @@ QCoro::Task<> ChatCompartilhado::_lacoAoVivo(QString sala, quint64 geracao) {
     const QPointer<ChatCompartilhado> eu = this;
     const ContaDaSala conta(_store(), this, sala);
     int falhas = 0;
+    // The first pass reads the whole history at once, whatever an earlier pull left: the live
+    // session places its unread divider on it.
+    bool primeira = true;
     const auto segue = [&] { return eu && _geracaoAoVivo == geracao && conta.assinada() && conta.mesma(); };
     while (segue()) {
-        const qint64 desde = _estados.contains(sala) ? inteiroDe(_estados[sala], "seq") : 0;
+        const qint64 desde = primeira || !_estados.contains(sala) ? 0 : inteiroDe(_estados[sala], "seq");
         Json resposta;
         int status = 0;
         try {
@@ -972,6 +975,7 @@ QCoro::Task<> ChatCompartilhado::_lacoAoVivo(QString sala, quint64 geracao) {
             continue;
         }
         falhas = 0;
+        primeira = false;
         auto aplicando = aplicar(sala, std::move(resposta));
         co_await std::move(aplicando);
     }

@@ -112,10 +112,9 @@ ChatCompartilhado::ajustesParaPublicar(const AnfitriaoDoChatCompartilhado::Ajust
     const bool nuvem = !a.provedorDaNuvem.isEmpty() && conversa.providerId == a.provedorDaNuvem;
     if ((local || nuvem) && !conversa.model.trimmed().isEmpty())
         desejados["modelo"] = json::utf8(conversa.model.trimmed());
-    if (local && !falso(mapaDaSala, "sou_host"))
-        desejados["onde"] = "pc";
-    else if (nuvem)
-        desejados["onde"] = "nuvem";
+    // Only this desktop's local AI says where the room runs: a room a participant's computer
+    // hosts is never moved to the cloud by a prompt typed on the cloud provider.
+    if (local && !falso(mapaDaSala, "sou_host")) desejados["onde"] = "pc";
     Json atuais = Json::object();
     for (const char* chave : {"modo", "ajustes"})
         if (const Json* v = json::campo(mapaDaSala, chave)) atuais[chave] = *v;

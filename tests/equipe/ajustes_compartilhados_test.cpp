@@ -143,6 +143,30 @@ TEST_F(AjustesCompartilhados, TheDividerIsPlacedOnceOnAWholeHistoryAndAgainForAN
     EXPECT_FALSE(chat().marcadorDeNaoLidas(c.id));
 }
 
+// Opened after a first pull, the room's live session still reads the whole history first, and
+// its divider stands at the first message the person had not read.
+TEST_F(AjustesCompartilhados, OpeningARoomWithUnreadMessagesPlacesItsDividerOnTheFirstLivePass) {
+    conta.equipes.mensagemNaSala(sala, kBruno, u"Um"_s);
+    conta.equipes.mensagemNaSala(sala, kBruno, u"Dois"_s);
+    const std::optional<Conversation> c = aguardar(chat().garantirConversa(sala, u"ana@lumora.local"_s));
+    ASSERT_TRUE(c);
+    aguardar(estado().conversaAberta().abrirConversa(c->id));
+    chat().seguirAoVivo(c->id);
+    ate([&] { return chat().marcadorDeNaoLidas(c->id).has_value(); });
+    const auto marcador = chat().marcadorDeNaoLidas(c->id);
+    ASSERT_TRUE(marcador);
+    EXPECT_EQ(marcador->naoLidas, 2);
+    QString um;
+    for (const Message& m : aguardar(Db::instance().listMessages(c->id)))
+        if (m.text() == u"Um"_s) um = m.id;
+    EXPECT_EQ(marcador->mensagemId, um);
+    const QList<apoio::PedidoGravado> leituras = pedidosEm(u"/sala/"_s + sala);
+    ASSERT_GE(leituras.size(), 2);
+    EXPECT_TRUE(leituras[1].consulta.contains(u"desde=0&"_s)) << leituras[1].consulta.toStdString();
+    chat().seguirAoVivo(std::nullopt);
+    girar();
+}
+
 TEST_F(AjustesCompartilhados, AMirrorRunsAsItsRoomIsSetButNeverFromAStaleAnswer) {
     const Conversation c = espelho();
     const auto resposta = [&](qint64 seq, Json mapa) {
@@ -208,8 +232,8 @@ TEST_F(AjustesCompartilhados, WhatTheOwnerPublishesAndWhen) {
         Json mapa;
         std::optional<Json> esperado;
     } casos[] = {
-        {"the cloud provider: model and where", dono(false), conversa("nuvem", " Lumora Max "), minha,
-         Json{{"modo", "chat"}, {"ajustes", ajustes}, {"modelo", "Lumora Max"}, {"onde", "nuvem"}}},
+        {"the cloud provider: the model, never where", dono(false), conversa("nuvem", " Lumora Max "), minha,
+         Json{{"modo", "chat"}, {"ajustes", ajustes}, {"modelo", "Lumora Max"}}},
         {"the local AI on the host", dono(true), conversa("lumora-local", "qwen"), minha,
          Json{{"modo", "code"}, {"ajustes", ajustes}, {"modelo", "qwen"}, {"onde", "pc"}}},
         {"the local AI, not the host: no where", dono(false), conversa("lumora-local", "qwen"),
@@ -218,7 +242,7 @@ TEST_F(AjustesCompartilhados, WhatTheOwnerPublishesAndWhen) {
         {"another provider: mode and settings only", dono(false), conversa("openai", "gpt"), minha,
          Json{{"modo", "chat"}, {"ajustes", ajustes}}},
         {"a blank model is not sent", dono(false), conversa("nuvem", "  "), minha,
-         Json{{"modo", "chat"}, {"ajustes", ajustes}, {"onde", "nuvem"}}},
+         Json{{"modo", "chat"}, {"ajustes", ajustes}}},
         {"the owner by the room's word", dono(false), conversa("openai", "gpt"),
          Json{{"criada_por", json::js(kBruno)}, {"sou_dono_conversa", true}},
          Json{{"modo", "chat"}, {"ajustes", ajustes}}},
@@ -232,8 +256,8 @@ TEST_F(AjustesCompartilhados, WhatTheOwnerPublishesAndWhen) {
               {"modo", "chat"},
               {"ajustes", ajustes},
               {"modelo", "outro"},
-              {"onde", "nuvem"}},
-         Json{{"modo", "chat"}, {"ajustes", ajustes}, {"modelo", "m"}, {"onde", "nuvem"}}},
+              {"onde", "pc"}},
+         Json{{"modo", "chat"}, {"ajustes", ajustes}, {"modelo", "m"}}},
         {"no room map", dono(false), conversa("openai", "gpt"), Json(), std::nullopt},
     };
     for (const auto& c : casos)
@@ -275,10 +299,9 @@ TEST_F(AjustesCompartilhados, TheOwnersPromptCarriesItsSettingsToTheRoomOnceAndA
     ASSERT_EQ(patches().size(), 1);
     const Json corpo = patches().first();
     const Json ajustes = estado().ajustes().ajustesDaConversa(*c);
-    EXPECT_EQ(json::compacto(corpo), json::compacto(Json{{"modo", "chat"},
-                                                         {"ajustes", ajustes},
-                                                         {"modelo", json::utf8(c->model.trimmed())},
-                                                         {"onde", "nuvem"}}));
+    EXPECT_EQ(json::compacto(corpo),
+              json::compacto(
+                  Json{{"modo", "chat"}, {"ajustes", ajustes}, {"modelo", json::utf8(c->model.trimmed())}}));
     EXPECT_EQ(conta.equipes.sala(sala)->value("ajustes", Json()), ajustes) << "the room holds them";
     // The room's map is the PATCH's answer: a second prompt with the same settings sends none.
     perguntar(u"Segunda"_s);

@@ -14,8 +14,8 @@
 // answers it, once, and both see the one answer, her prompt read by Bruno as her tick shows; Bruno's
 // prompt then waits behind, and his typing shows in her copy of the room; Ana opens the team page
 // from her account menu and creates a channel that reaches Bruno's inbox; she shares a chat of
-// her own with the team from its header's menu and Bruno's drawer lists its room among his chats,
-// whose row opens it with her message under its unread divider;
+// her own with the team from its header's menu and Bruno's program lists it and shows her
+// message;
 // what only admins may do is refused to Bruno; Ana removes Bruno in the members tab; the room then refuses
 // Bruno's next prompt, he sees it failed, and his team page no longer has the team. The two processes wait
 // for each other through marks kept by the stand-in's control routes. Pictures go under
@@ -1523,10 +1523,7 @@ TEST_F(DuasPessoasNaEquipe, DISABLED_Bruno) {
         kLimite))
         << "the shared chat is listed on his desktop";
     ativar(janela);
-    // No chat of his stands for it yet: his drawer lists the room among his chats, and its row
-    // opens it as the shared chat.
-    clicarEm(u"sala-compartilhada-"_qs + compartilhada->id());
-    ASSERT_FALSE(HasFatalFailure());
+    apoio::aguardar(chat_compartilhado_ui::abrirChatCompartilhado(janela, compartilhada->id()));
     ASSERT_TRUE(apoio::girarAte(
         [&] {
             for (const LinhaVista& l : historico(paginaDoChat()))
@@ -1535,18 +1532,6 @@ TEST_F(DuasPessoasNaEquipe, DISABLED_Bruno) {
         },
         kLimite))
         << "her message is in his copy";
-    // What came while he was away is unread: the divider stands above the first of it.
-    EXPECT_TRUE(apoio::girarAte(
-        [] {
-            for (const QLabel* l : visiveis<QLabel>(u"conversa-separador"_qs))
-                if (l->parentWidget() && l->parentWidget()->objectName().startsWith(u"nao-lidas-eq_"_qs) &&
-                    (l->text().endsWith(u"mensagem não lida"_qs) ||
-                     l->text().endsWith(u"mensagens não lidas"_qs)))
-                    return true;
-            return false;
-        },
-        kLimite))
-        << "the unread divider of the shared chat";
     foto(janela, u"bruno_06b_chat_da_ana"_qs);
     // The people of that chat, from his header's avatars: what Ana changed is what he reads.
     clicarEm(u"chat-compartilhado-pessoas"_qs);
