@@ -355,8 +355,8 @@ EstadoDoTique ChatCompartilhado::tiqueDe(const Message& mensagem, const std::opt
     const Json autor = autorDe(mensagem);
     if (textoDe(autor, "sid").isEmpty()) return EstadoDoTique::enviando;
     const qint64 ordem = inteiroDe(autor, "ordem");
-    // A prompt still waiting for its turn has reached the room and no further.
-    if (mensagem.naFila() || !estado || ordem < 1) return EstadoDoTique::enviado;
+    // A prompt waiting for its turn is in the room, where the others read it like any other.
+    if (!estado || ordem < 1) return EstadoDoTique::enviado;
     const Json* sala = json::campo(*estado, "sala");
     const Json* pessoas = sala && sala->is_object() ? json::campo(*sala, "pessoas") : nullptr;
     const Json* leituras = json::campo(*estado, "leituras");
@@ -367,6 +367,18 @@ EstadoDoTique ChatCompartilhado::tiqueDe(const Message& mensagem, const std::opt
             if (!id.isEmpty() && id != eu && id != u"ia") outros << id;
         }
     return tiques::tiqueDaMensagem(leituras ? *leituras : Json::object(), ordem, outros);
+}
+
+std::optional<ChatCompartilhado::MarcadorDeNaoLidas>
+ChatCompartilhado::marcadorDeNaoLidas(const QString& conversaId) const {
+    const std::optional<QString> sala = salaDe(conversaId);
+    if (!sala) return std::nullopt;
+    const auto it = _estados.constFind(*sala);
+    if (it == _estados.constEnd() || !it->is_object()) return std::nullopt;
+    const QString id = textoDe(*it, "primeira_nao_lida");
+    const qint64 n = inteiroDe(*it, "marcador_nao_lidas");
+    if (id.isEmpty() || n <= 0) return std::nullopt;
+    return MarcadorDeNaoLidas{id, n};
 }
 
 std::optional<Json> ChatCompartilhado::estadoDeSala(const QString& sala) const {
@@ -572,6 +584,11 @@ QCoro::Task<bool> ChatCompartilhado::aplicar(QString sala, Json resposta) {
     // marks, over what the last one said.
     Json estado = _estados.value(sala, Json::object());
     if (!estado.is_object()) estado = Json::object();
+    // An answer older than what the room already told (a replay, a pull overtaken by the live
+    // loop) moves no setting and no name of the mirror.
+    const Json* seqDaResposta = json::campo(resposta, "seq");
+    const bool antiga = seqDaResposta && seqDaResposta->is_number_integer() &&
+                        seqDaResposta->get<qint64>() < inteiroDe(estado, "seq");
     for (const char* chave : {"sala", "leituras"})
         if (const Json* v = json::campo(resposta, chave); v && v->is_object()) estado[chave] = *v;
     for (const char* chave : {"fila", "recursos_mensagens"})
@@ -745,12 +762,58 @@ QCoro::Task<bool> ChatCompartilhado::aplicar(QString sala, Json resposta) {
         maisNova = std::max(maisNova, local->createdAt);
     }
 
-    const QString nome = espelho ? textoDe(mapaDaSala, "nome").trimmed() : QString();
+    // The unread divider, once per live session: on the first whole history, at the first of
+    // the room's unread messages of others, counted back from the last of them.
+    if (!verdadeiro(estado, "marcador_pronto") && completo) {
+        if (const Json* s = json::campo(resposta, "sala"); s && s->is_object()) {
+            estado["marcador_pronto"] = true;
+            const qint64 naoLidas = inteiroDe(*s, "nao_lidas");
+            estado["marcador_nao_lidas"] = std::max<qint64>(naoLidas, 0);
+            estado.erase("primeira_nao_lida");
+            QList<const Json*> outras;
+            for (const Json& rm : lista)
+                if (rm.is_object() && textoDe(rm, "autor_id") != conta.conta() &&
+                    textoDe(rm, "tipo") != u"sistema" && textoDe(rm, "estado") != u"na_fila" &&
+                    !verdadeiro(rm, "apagada"))
+                    outras << &rm;
+            if (naoLidas > 0 && !outras.isEmpty()) {
+                const qsizetype k = std::clamp<qint64>(outras.size() - naoLidas, 0, outras.size() - 1);
+                // Another person's "cid" never names a local row: its copy is found by its own id.
+                if (const Message* m = localDe(textoDe(*outras[k], "id"), QString()))
+                    estado["primeira_nao_lida"] = json::utf8(m->id);
+            }
+        }
+    }
+
+    const QString nome = espelho && !antiga ? textoDe(mapaDaSala, "nome").trimmed() : QString();
     if (alterou || (!nome.isEmpty() && nome != conversa->title)) {
         if (!nome.isEmpty()) conversa->title = nome;
         conversa->updatedAt = app_state::nowMs();
         const Conversation guardar = *conversa;
         co_await _db().upsertConversation(guardar);
+        if (!aindaValido()) co_return false;
+    }
+
+    // A mirror runs as the room is set: its MCP servers, web mode, reasoning and, unless the
+    // room runs on a participant's computer, its model.
+    if (espelho && !antiga && _anfitriao && mapaDaSala.is_object() && !mapaDaSala.empty()) {
+        const Json* a = json::campo(mapaDaSala, "ajustes");
+        const Json ajustes = a && a->is_object() ? *a : Json::object();
+        std::optional<QString> modelo;
+        if (textoDe(mapaDaSala, "onde") != u"pc") modelo = textoDe(mapaDaSala, "modelo");
+        const auto textoOuNada = [&ajustes](const char* chave) -> std::optional<QString> {
+            if (!json::campo(ajustes, chave)) return std::nullopt;
+            return textoDe(ajustes, chave);
+        };
+        std::optional<QStringList> mcps;
+        if (const Json* m = json::campo(ajustes, "mcps"); m && m->is_array()) {
+            mcps.emplace();
+            for (const Json& id : *m)
+                *mcps << json::formaDeTexto(id);
+        }
+        auto ajustando = _anfitriao->ajustarConversaCompartilhada(
+            conversaId, mcps, modelo, textoOuNada("thinking"), textoOuNada("web"));
+        co_await std::move(ajustando);
         if (!aindaValido()) co_return false;
     }
 
@@ -869,6 +932,10 @@ void ChatCompartilhado::seguirAoVivo(const std::optional<QString>& conversaId) {
     _salaAoVivo = sala;
     const quint64 geracao = ++_geracaoAoVivo;
     if (!sala) return;
+    // A new live session places its unread divider again.
+    if (const auto it = _estados.find(*sala); it != _estados.end() && it->is_object())
+        for (const char* chave : {"marcador_pronto", "marcador_nao_lidas", "primeira_nao_lida"})
+            it->erase(chave);
     assincrono::soltar(_retomarMeusPedidos(*sala), u"[equipe] pedidos da sala: "_s);
     assincrono::soltar(_lacoAoVivo(*sala, geracao), u"[equipe] sala ao vivo: "_s);
 }
@@ -877,9 +944,12 @@ QCoro::Task<> ChatCompartilhado::_lacoAoVivo(QString sala, quint64 geracao) {
     const QPointer<ChatCompartilhado> eu = this;
     const ContaDaSala conta(_store(), this, sala);
     int falhas = 0;
+    // The first pass reads the whole history at once, whatever an earlier pull left: the live
+    // session places its unread divider on it.
+    bool primeira = true;
     const auto segue = [&] { return eu && _geracaoAoVivo == geracao && conta.assinada() && conta.mesma(); };
     while (segue()) {
-        const qint64 desde = _estados.contains(sala) ? inteiroDe(_estados[sala], "seq") : 0;
+        const qint64 desde = primeira || !_estados.contains(sala) ? 0 : inteiroDe(_estados[sala], "seq");
         Json resposta;
         int status = 0;
         try {
@@ -905,6 +975,7 @@ QCoro::Task<> ChatCompartilhado::_lacoAoVivo(QString sala, quint64 geracao) {
             continue;
         }
         falhas = 0;
+        primeira = false;
         auto aplicando = aplicar(sala, std::move(resposta));
         co_await std::move(aplicando);
     }

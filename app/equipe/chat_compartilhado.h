@@ -14,8 +14,7 @@
 // Every piece of room work captures the account, its local generation and the room's epoch, and
 // writes nothing once one of them changed.
 //
-// Not yet: no room settings (the owner's settings are not published), attachments or unread
-// marker; the ends of sharing are applied from room answers, but the recovery of
+// Not yet: no attachments; the ends of sharing are applied from room answers, but the recovery of
 // an ended room's whole history and the inbox's revocation checks are not run; an answer's media
 // are neither published to a room nor cleaned for it; the answer's pulses and end go through the
 // team client of the signed-in account, re-checked before each request.
@@ -51,6 +50,20 @@ public:
     // The engine deleted the stored conversation `conversaId`: the list drops it, and the
     // screen leaves it when it was the open one.
     virtual QCoro::Task<> conversaApagada(QString conversaId) = 0;
+    // A room's settings taken over by its mirror conversation; each none leaves that setting.
+    virtual QCoro::Task<> ajustarConversaCompartilhada(QString conversaId, std::optional<QStringList> mcps,
+                                                       std::optional<QString> modelo,
+                                                       std::optional<QString> thinking,
+                                                       std::optional<QString> web) = 0;
+    // What the owner publishes of a conversation: its settings as this desktop runs it.
+    struct AjustesDoDono {
+        bool codigo = false;
+        // {"mcps": the sorted MCP server ids, "web": the web mode, "thinking": the reasoning}.
+        Json ajustes = Json::object();
+        // The id of the account's cloud provider ("" without one).
+        QString provedorDaNuvem;
+    };
+    virtual AjustesDoDono ajustesDoDono(const Conversation& conversa) const = 0;
 };
 
 class CaixaDaEquipe;
@@ -160,6 +173,16 @@ public:
     // "leituras", "seq"}; none before the first answer. Each presence entry carries
     // "ate_local_ms", the local time until which it counts (at most 6 s after it came).
     std::optional<Json> estadoDeSala(const QString& sala) const;
+    // The unread divider of a shared conversation: the local id of the first message of others
+    // the person had not read when the room was opened, and how many there were. Placed once
+    // per live session, on the first whole history after the room began to be followed (its
+    // "nao_lidas" counted back from the last message of others); none when nothing was unread.
+    struct MarcadorDeNaoLidas {
+        QString mensagemId;
+        qint64 naoLidas = 0;
+        bool operator==(const MarcadorDeNaoLidas&) const = default;
+    };
+    std::optional<MarcadorDeNaoLidas> marcadorDeNaoLidas(const QString& conversaId) const;
     // The room's presence entries that still count: "digitando" true and not yet expired.
     QList<Json> presencaViva(const QString& sala) const;
     // Wakes the listeners when the earliest live presence entry of any room runs out (one
@@ -171,8 +194,8 @@ public:
     void _marcarVista(const QString& sala, const QString& conversaId, qint64 ordem);
 
     // The tick of `mensagem`, one of `eu`'s own in the room whose live state is `estado`:
-    // failed → falhou; not accepted by the room yet (no "sid") → enviando; still waiting in
-    // the room's queue, without a live state or without an order → enviado; otherwise lida
+    // failed → falhou; not accepted by the room yet (no "sid") → enviando; without a live
+    // state or without an order → enviado; otherwise (also while it waits its turn) lida
     // when every other person of the room (not "ia") has seen its order, entregue when every
     // one has received or seen it, else enviado.
     static EstadoDoTique tiqueDe(const Message& mensagem, const std::optional<Json>& estado,
@@ -205,6 +228,17 @@ public:
     // again, whatever a repeated turn answer says.
     QCoro::Task<> _responder(QString conversaId, QString sala, Message pedido, QString fid,
                              QString respostaId);
+    // Before a prompt of the conversation's owner: the conversation's settings ("modo",
+    // "ajustes", and "modelo"/"onde" for the account's cloud or this desktop's local AI) sent to
+    // the room (PATCH /sala/<id>) when their JSON text differs from the room's; the answer is
+    // the room's map from then on. Nothing for a guest, nor without a room map; a failure is
+    // dropped (the prompt goes anyway).
+    QCoro::Task<> _levarAjustesDoDono(Conversation conversa, QString sala);
+    // The settings `_levarAjustesDoDono` would send for `conversa` into a room whose map is
+    // `mapaDaSala`, or none when the room already holds them or the person does not own it.
+    static std::optional<Json> ajustesParaPublicar(const AnfitriaoDoChatCompartilhado::AjustesDoDono& ajustes,
+                                                   const Conversation& conversa, const Json& mapaDaSala,
+                                                   const QString& eu);
     // This account's requests of the room that still wait: with a queue request they wait
     // again, without one they are posted again. Not awaited by its caller.
     QCoro::Task<> _retomarMeusPedidos(QString sala);

@@ -10,6 +10,7 @@
 #include "core/texto/contexto_interno.h"
 #include "core/texto/idioma.h"
 #include "data/db.h"
+#include "equipe/caixa_equipe.h"
 #include "equipe/chat_compartilhado.h"
 #include "equipe/chat_compartilhado_apoio.h"
 #include "equipe/equipe_estado.h"
@@ -40,6 +41,12 @@ QCoro::Task<> ChatCompartilhado::levarAFila(QString conversaId, Message mensagem
             if (!conta.mesma()) co_return;
         }
     }
+    if (const std::optional<Conversation> conversa = co_await _db().getConversation(conversaId)) {
+        if (!conta.mesma()) co_return;
+        auto publicando = _levarAjustesDoDono(*conversa, *sala);
+        co_await std::move(publicando);
+    }
+    if (!conta.mesma()) co_return;
     Json corpo = Json::object();
     corpo["texto"] = json::utf8(mensagem.text());
     corpo["cid"] = json::utf8(mensagem.id);
@@ -88,6 +95,63 @@ QCoro::Task<> ChatCompartilhado::levarAFila(QString conversaId, Message mensagem
     Q_EMIT mudou();
     const QString fid = textoDe(autor, "fid");
     if (!fid.isEmpty() && conta.mesma()) co_await _esperarAVez(conversaId, *sala, mensagem, fid);
+}
+
+std::optional<Json>
+ChatCompartilhado::ajustesParaPublicar(const AnfitriaoDoChatCompartilhado::AjustesDoDono& a,
+                                       const Conversation& conversa, const Json& mapaDaSala,
+                                       const QString& eu) {
+    if (!mapaDaSala.is_object()) return std::nullopt;
+    if (!verdadeiro(mapaDaSala, "sou_dono_conversa") &&
+        (eu.isEmpty() || textoDe(mapaDaSala, "criada_por") != eu))
+        return std::nullopt;
+    Json desejados = Json::object();
+    desejados["modo"] = a.codigo ? "code" : "chat";
+    desejados["ajustes"] = a.ajustes;
+    const bool local = conversa.providerId == u"lumora-local";
+    const bool nuvem = !a.provedorDaNuvem.isEmpty() && conversa.providerId == a.provedorDaNuvem;
+    if ((local || nuvem) && !conversa.model.trimmed().isEmpty())
+        desejados["modelo"] = json::utf8(conversa.model.trimmed());
+    // Only this desktop's local AI says where the room runs: a room a participant's computer
+    // hosts is never moved to the cloud by a prompt typed on the cloud provider.
+    if (local && !falso(mapaDaSala, "sou_host")) desejados["onde"] = "pc";
+    Json atuais = Json::object();
+    for (const char* chave : {"modo", "ajustes"})
+        if (const Json* v = json::campo(mapaDaSala, chave)) atuais[chave] = *v;
+    for (const char* chave : {"modelo", "onde"})
+        if (desejados.contains(chave))
+            if (const Json* v = json::campo(mapaDaSala, chave)) atuais[chave] = *v;
+    if (json::compacto(atuais) == json::compacto(desejados)) return std::nullopt;
+    return desejados;
+}
+
+QCoro::Task<> ChatCompartilhado::_levarAjustesDoDono(Conversation conversa, QString sala) {
+    if (!_anfitriao) co_return;
+    const ContaDaSala conta(_store(), this, sala);
+    std::optional<Json> mapa;
+    if (const auto it = _estados.constFind(sala); it != _estados.constEnd())
+        if (const Json* m = json::campo(*it, "sala"); m && m->is_object()) mapa = *m;
+    if (!mapa)
+        if (const std::optional<ConversaDaCaixa> linha = _caixa.porId(sala)) mapa = linha->sala;
+    if (!mapa) co_return;
+    const std::optional<Json> desejados =
+        ajustesParaPublicar(_anfitriao->ajustesDoDono(conversa), conversa, *mapa, conta.conta());
+    if (!desejados) co_return;
+    const QPointer<ChatCompartilhado> eu = this;
+    try {
+        auto pedido = EquipeApi::pedir("PATCH", u"/sala/"_s + ZuSync::segmento(sala), *desejados);
+        const Json resposta = co_await std::move(pedido);
+        if (!eu || !conta.mesma() || !resposta.is_object()) co_return;
+        Json estado = _estados.value(sala, Json::object());
+        if (!estado.is_object()) estado = Json::object();
+        estado["sala"] = resposta;
+        _estados.insert(sala, estado);
+        Q_EMIT mudou();
+    } catch (const std::exception& e) {
+        // Compared again before the next prompt.
+        qWarning().noquote() << u"[equipe] os ajustes não foram para a sala: "_s +
+                                    QString::fromUtf8(e.what());
+    }
 }
 
 QCoro::Task<> ChatCompartilhado::_esperarAVez(QString conversaId, QString sala, Message mensagem,

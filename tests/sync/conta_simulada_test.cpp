@@ -3147,3 +3147,37 @@ TEST_F(ContaSimuladaRotas, AtendimentoDaCaixaGuardaRegistrosConfigAnexosECampanh
     ASSERT_EQ(ana->mensagens.campanhas.size(), 1);
     EXPECT_FALSE(bruno->mensagens.atendimento.value(u"whatsapp:1"_s)["config"].contains("idioma"));
 }
+
+// A shared AI chat's settings (mode, MCP servers, web, reasoning, model, where it runs) are the
+// conversation's owner's alone: a member's change is refused and leaves the room as it was.
+TEST_F(ContaSimuladaRotas, OsAjustesDaConversaDeIaSoPeloDonoDela) {
+    const Json ajustes{{"mcps", Json::array({"busca"})}, {"web", "on"}, {"thinking", "high"}};
+    seguir({
+        {"bruno@lumora.local",
+         "PATCH",
+         kIa,
+         {{"ajustes", {{"web", "off"}}}},
+         403,
+         erroDoTipo("sem_permissao")},
+        {"bruno@lumora.local", "PATCH", kIa, {{"modo", "code"}}, 403, erroDoTipo("sem_permissao")},
+        {"bruno@lumora.local",
+         "PATCH",
+         kIa,
+         {{"modelo", "outro"}, {"onde", "nuvem"}},
+         403,
+         erroDoTipo("sem_permissao")},
+        {"ana@lumora.local",
+         "PATCH",
+         kIa,
+         {{"modo", "chat"}, {"ajustes", ajustes}, {"modelo", "Lumora Max"}},
+         200,
+         {{"modo", "chat"}, {"ajustes", ajustes}, {"modelo", "Lumora Max"}, {"onde", "pc"}}},
+        // The member reads what the owner set, and nothing of his refused changes.
+        {"bruno@lumora.local",
+         "GET",
+         kIa + u"?desde=0&espera=0&limite=1"_s,
+         {},
+         200,
+         {{"sala", {{"modo", "chat"}, {"ajustes", ajustes}, {"modelo", "Lumora Max"}, {"onde", "pc"}}}}},
+    });
+}

@@ -6,6 +6,7 @@
 #include "core/app_state/app_state.h"
 #include "sync/zu_sync.h"
 
+#include "equipe/caixa_equipe.h"
 #include "equipe/chat_compartilhado.h"
 #include "equipe/equipe_estado.h"
 #include "ia_local/ia_local.h"
@@ -281,6 +282,9 @@ PonteCelularApp& ponteCelular() {
 }
 EquipeEstado& equipeEstado() {
     return EquipeEstado::instance();
+}
+CaixaDaEquipe& caixaDaEquipe() {
+    return CaixaDaEquipe::instance();
 }
 
 PresencaDasSinapses& presencaDasSinapses() {

@@ -24,6 +24,7 @@ class IaLocal;
 class LogosDaIaLocal;
 class PonteCelularApp;
 class EquipeEstado;
+class CaixaDaEquipe;
 class PresencaDasSinapses;
 class SinapsesEstado;
 class InicioComSistema;
@@ -88,6 +89,8 @@ LogosDaIaLocal& logosDosModelos();
 PonteCelularApp& ponteCelular();
 // The team access state (the person's teams).
 EquipeEstado& equipeEstado();
+// The team inbox (every team room, the shared AI rooms of the chat list among them).
+CaixaDaEquipe& caixaDaEquipe();
 PresencaDasSinapses& presencaDasSinapses();
 SinapsesEstado& sinapses();
 InicioComSistema& inicioComSistema();

@@ -1189,21 +1189,28 @@ void ChatPage::_atualizarLinha(MensagemViva* viva, const chat_page::LinhaDoHisto
             assinatura += u"|tique:"_s +
                           QString::number(int(ChatCompartilhado::tiqueDe(
                               l.mensagem, _servicos.compartilhado.estadoDeSala(*sala), _sessao.idDaConta())));
+    // The unread divider of a shared chat stands above the first message the person had not read.
+    std::optional<qint64> naoLidas;
+    if (const auto marcador = _servicos.compartilhado.marcadorDeNaoLidas(l.mensagem.conversationId);
+        marcador && marcador->mensagemId == l.mensagem.id)
+        naoLidas = marcador->naoLidas;
     const QString sanfona = _assinaturaDaSanfona(l, partes);
-    QString versao = assinatura + u'\x1f' + QString::number(int(partes.divisor)) + u':' +
+    QString versao = assinatura + u'\x1f' + QString::number(naoLidas.value_or(0)) + u'\x1f' +
+                     QString::number(int(partes.divisor)) + u':' +
                      (partes.separador ? QString::number(*partes.separador) : QString()) + u':' + layout +
                      u'\x1f' + QString::number(qHash(sanfona)) + u':' + QString::number(_geracaoDasLinhas);
     // A streaming row is new content at every build.
     if (l.transmitindo) versao += u'#' + QString::number(++_versaoTransmitida);
     const QString id = l.mensagem.id;
     QPointer<ChatPage> eu = this;
-    viva->construir(versao, [eu, id, l, partes, layout, assinatura, sanfona] {
+    viva->construir(versao, [eu, id, l, partes, layout, assinatura, sanfona, naoLidas] {
         if (!eu) return;
         LinhaGuardada& g = eu->_linhasPorId[id];
         LinhaDoHistoricoView* linha = g.linha;
         if (!linha) return;
         linha->definirDivisor(partes.divisor);
         linha->definirSeparador(partes.separador);
+        linha->definirNaoLidas(naoLidas);
         linha->definirLayout(layout);
         // The message is built again only while it streams or when its signature
         // changed: a streaming answer rebuilds only itself, in place, so its body keeps

@@ -3,6 +3,7 @@
 #include "core/base/relogio.h"
 #include "core/texto/idioma.h"
 #include "ui/base/tema.h"
+#include "ui/conversa_entre_pessoas/conversa_entre_pessoas.h"
 #include "ui/mensagem/message_view.h"
 
 #include <QDateTime>
@@ -287,6 +288,20 @@ void LinhaDoHistoricoView::definirSeparador(std::optional<qint64> instante) {
     }
     _separador = new SeparadorDeDia(*instante);
     _coluna->insertWidget(_divisor ? 1 : 0, _separador);
+}
+
+void LinhaDoHistoricoView::definirNaoLidas(std::optional<qint64> naoLidas) {
+    if (naoLidas && *naoLidas <= 0) naoLidas.reset();
+    if (naoLidas == _quantasNaoLidas) return;
+    _quantasNaoLidas = naoLidas;
+    delete _naoLidas;
+    _naoLidas = nullptr;
+    if (!naoLidas) return;
+    _naoLidas = new SeparadorDaConversa(
+        conversa_entre_pessoas::rotuloDasNaoLidas(int(std::min<qint64>(*naoLidas, 999'999))));
+    _naoLidas->setObjectName(u"nao-lidas-"_s + _id);
+    // Under the turn divider and the day separator, right above the message.
+    _coluna->insertWidget((_divisor ? 1 : 0) + (_separador ? 1 : 0), _naoLidas);
 }
 
 void LinhaDoHistoricoView::definirSanfona(QWidget* sanfona) {

@@ -102,6 +102,8 @@ public:
     void definirDivisor(bool mostrar);
     // The day separator for that instant, or none.
     void definirSeparador(std::optional<qint64> instante);
+    // The unread divider above the message ("3 mensagens não lidas"), or none.
+    void definirNaoLidas(std::optional<qint64> naoLidas);
     // The accordion under the message (the row owns it), or none.
     void definirSanfona(QWidget* sanfona);
     QWidget* sanfona() const { return _sanfona; }
@@ -116,5 +118,7 @@ private:
     MessageView* _vista = nullptr;
     DivisorDeTurno* _divisor = nullptr;
     SeparadorDeDia* _separador = nullptr;
+    QWidget* _naoLidas = nullptr;
+    std::optional<qint64> _quantasNaoLidas;
     QPointer<QWidget> _sanfona;
 };

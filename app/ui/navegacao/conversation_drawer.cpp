@@ -15,6 +15,8 @@
 #include "core/texto/idioma.h"
 #include "core/texto/texto_traduzivel.h"
 #include "data/db.h"
+#include "equipe/caixa_equipe.h"
+#include "equipe/chats_compartilhados.h"
 #include "plataforma/pacote.h"
 #include "plataforma/recursos.h"
 #include "ui/ajustes/navegadores.h"
@@ -28,6 +30,7 @@
 #include "ui/base/rotulo_lumora.h"
 #include "ui/base/tela_no_layout.h"
 #include "ui/base/tema.h"
+#include "ui/equipe/equipe_page.h"
 #include "ui/navegacao/conversas_arquivadas_page.h"
 #include "ui/navegacao/conversation_drawer_state.h"
 #include "ui/navegacao/ficha_da_pasta.h"
@@ -284,6 +287,45 @@ int contarLinhasDeConversa(const QList<models::LinhaDaLista>& agrupadas, int aba
         if (const auto* c = std::get_if<models::LinhaDeConversa>(&l))
             if (aba < 0 || tipoDaConversaNaLista(c->conversa.projeto, remotos) == aba) ++n;
     return n;
+}
+
+QList<ConversaDaCaixa> salasDaBusca(const QList<ConversaDaCaixa>& compartilhadas, const QString& busca) {
+    const QString texto = busca.trimmed().toLower();
+    if (texto.isEmpty()) return compartilhadas;
+    QList<ConversaDaCaixa> r;
+    for (const ConversaDaCaixa& s : compartilhadas)
+        if (s.nome().toLower().contains(texto)) r << s;
+    return r;
+}
+
+DadosDaSala dadosDaSala(const ConversaDaCaixa& sala, const QString& abertaId, qint64 agoraMs) {
+    DadosDaSala d;
+    d.id = sala.id();
+    d.titulo = sala.nome().trimmed();
+    if (d.titulo.isEmpty()) d.titulo = idioma::t(QStringLiteral("Conversa compartilhada"));
+    if (!sala.pessoal()) d.equipe = sala.equipeNome();
+    const qint64 atividade = sala.atividade();
+    d.quando = atividade > 0 ? quando(atividade * 1000, agoraMs) : QString();
+    d.naoLidas = std::max<qint64>(0, sala.naoLidas());
+    d.silenciada = sala.silenciada();
+    d.ativa = !d.id.isEmpty() && abertaId == QStringLiteral("sala_") + d.id;
+    return d;
+}
+
+QList<LinhaDaGaveta> mesclarSalas(const QList<LinhaDaGaveta>& linhas, const QList<ConversaDaCaixa>& salas,
+                                  const std::function<qint64(const Conversation&)>& atividade) {
+    return chats_compartilhados::mesclarCompartilhadas<LinhaDaGaveta>(
+        linhas, salas,
+        [&atividade](const LinhaDaGaveta& l) {
+            const auto* c = std::get_if<models::LinhaDeConversa>(&l);
+            return c ? atividade(c->conversa) : qint64(0);
+        },
+        [](const LinhaDaGaveta& l) { return std::holds_alternative<InicioDosChats>(l); },
+        [](const LinhaDaGaveta& l) {
+            const auto* c = std::get_if<models::LinhaDeConversa>(&l);
+            return c && !c->conversa.pinned && c->conversa.projeto.isEmpty();
+        },
+        [](const ConversaDaCaixa& sala) { return LinhaDaGaveta(LinhaDeSalaCompartilhada{sala}); });
 }
 
 } // namespace conversation_drawer
@@ -844,6 +886,10 @@ ConversationDrawer::ConversationDrawer(bool fixo, bool comOcultar, ServicosDaGav
         _assinaturaDasLinhas.clear();
         _montar();
     });
+    connect(&_servicos.caixa, &CaixaDaEquipe::mudou, this, [this] {
+        ++_revisaoDaCaixa;
+        if (isVisible()) _montar();
+    });
     // The wiring's changes (connections, tasks, projects) are not in the rows' signature.
     connect(_fiacao.get(), &ConversationDrawerState::reconstruir, this, [this] {
         _assinaturaDasLinhas.clear();
@@ -938,7 +984,8 @@ QList<LinhaDaGaveta> ConversationDrawer::linhasParaMostrar() {
         chaveDoRetrato(),
         chaveDasContagens(lista.contagemPorProjeto()),
         Idioma::codigo(),
-        _servicos.sessoes.conversaTransmitindoId().value_or(QString())};
+        _servicos.sessoes.conversaTransmitindoId().value_or(QString()),
+        _revisaoDaCaixa};
     return _fiacao->linhas.obter(lista.linhas(), chave, [&] {
         EntradasDasLinhas entradas;
         entradas.agrupadas = lista.linhas();
@@ -963,8 +1010,25 @@ QList<LinhaDaGaveta> ConversationDrawer::linhasParaMostrar() {
         entradas.tipoDaConversa = [remotos](const Conversation& c) {
             return tipoDaConversaNaLista(c.projeto, remotos);
         };
-        return calcularLinhas(entradas);
+        const QList<LinhaDaGaveta> linhas = calcularLinhas(entradas);
+        // The shared rooms join the chats only where every conversation is shown.
+        QList<ConversaDaCaixa> salas;
+        if (a < 0 || a == abaChats) {
+            QSet<QString> listadas;
+            for (const Conversation& c : lista.conversas())
+                listadas.insert(c.id);
+            salas = salasDaBusca(_servicos.caixa.compartilhadasParaChats(listadas), _campoDeBusca->text());
+        }
+        return mesclarSalas(linhas, salas, [this](const Conversation& c) { return _atividadeDe(c); });
     });
+}
+
+qint64 ConversationDrawer::_atividadeDe(const Conversation& conversa) const {
+    qint64 r = conversa.updatedAt;
+    if (const std::optional<ConversaDaCaixa> sala = _servicos.caixa.compartilhadaDe(conversa.id))
+        r = std::max(r, sala->atividade() * 1000);
+    if (_servicos.sessoes.conversaTransmitindoId() == conversa.id) r = std::max(r, relogio::agoraMs());
+    return r;
 }
 
 bool ConversationDrawer::comCarregarMais() {
@@ -1192,7 +1256,9 @@ void ConversationDrawer::_montarLista() {
     _montarAcoesDaAba(abas && indiceDaAba() < abasDaLista().size() ? abasDaLista()[indiceDaAba()].tipo
                                                                    : abaChats);
 
-    const bool temLista = !listaDeConversas.conversas().isEmpty();
+    // A person whose only chats are rooms shared with them still has a list.
+    const bool temLista =
+        !listaDeConversas.conversas().isEmpty() || !_servicos.caixa.compartilhadasParaChats({}).isEmpty();
     _lista->setVisible(temLista);
     _vazia->setVisible(!temLista);
     if (!temLista) {
@@ -1235,7 +1301,9 @@ void ConversationDrawer::_montarLista() {
 int ConversationDrawer::_alturaDaLinha(int i) const {
     if (i >= _linhas.size()) return 40;
     const LinhaDaGaveta& l = _linhas[i];
-    if (std::holds_alternative<models::LinhaDeConversa>(l)) return linhas_da_gaveta::alturaDaLinha;
+    if (std::holds_alternative<models::LinhaDeConversa>(l) ||
+        std::holds_alternative<LinhaDeSalaCompartilhada>(l))
+        return linhas_da_gaveta::alturaDaLinha;
     if (const auto* cab = std::get_if<models::CabecalhoDeGrupo>(&l)) {
         // A folder whose place is missing or removed carries a second line.
         if (!grupoEhPasta(cab->chave)) return linhas_da_gaveta::alturaDoCabecalho;
@@ -1269,6 +1337,7 @@ QWidget* ConversationDrawer::_construirLinha(int i) {
     if (const auto* cab = std::get_if<models::CabecalhoDeGrupo>(&linha)) return _construirCabecalho(*cab);
     if (const auto* conversa = std::get_if<models::LinhaDeConversa>(&linha))
         return _construirConversa(conversa->conversa);
+    if (const auto* sala = std::get_if<LinhaDeSalaCompartilhada>(&linha)) return _construirSala(sala->sala);
     if (const auto* mais = std::get_if<MaisDaPasta>(&linha)) {
         auto* b = new QPushButton(idioma::t(QStringLiteral("mais")) + u' ' +
                                   QString::number(std::min(mais->restantes, passoPorGrupo)));
@@ -1438,6 +1507,11 @@ DadosDaLinha ConversationDrawer::_dadosDaConversa(const Conversation& conversa) 
 
 QString ConversationDrawer::_chaveDaLinha(int i) const {
     if (i >= _linhas.size()) return QString();
+    if (const auto* sala = std::get_if<LinhaDeSalaCompartilhada>(&_linhas[i])) {
+        const DadosDaSala d = dadosDaSala(sala->sala, _servicos.conversaAberta.idAberto().value_or(QString()),
+                                          relogio::agoraMs());
+        return d.chave() + u'\x1f' + Idioma::codigo() + (tema::atual().escuro() ? u'1' : u'0');
+    }
     const auto* conversa = std::get_if<models::LinhaDeConversa>(&_linhas[i]);
     if (!conversa) return QString();
     const DadosDaLinha d = _dadosDaConversa(conversa->conversa);
@@ -1468,6 +1542,22 @@ QWidget* ConversationDrawer::_construirConversa(const Conversation& conversa) {
     });
     connect(w, &LinhaDaConversa::menu, this,
             [this, w, id, titulo](QPoint global) { _menuDaConversa(w, global, id, titulo); });
+    return w;
+}
+
+QWidget* ConversationDrawer::_construirSala(const ConversaDaCaixa& sala) {
+    auto* w = new LinhaDaSalaCompartilhada(
+        dadosDaSala(sala, _servicos.conversaAberta.idAberto().value_or(QString()), relogio::agoraMs()));
+    connect(w, &LinhaDaSalaCompartilhada::abrir, this, [this, id = sala.id(), equipe = sala.equipeId()] {
+        QPointer<ConversationDrawer> self(this);
+        auto abrindo = [](QPointer<ConversationDrawer> gaveta, CaixaDaEquipe& caixa, QString id,
+                          QString equipe) -> QCoro::Task<> {
+            co_await equipe_page::abrirSalaDaEquipe(gaveta, id, equipe, caixa);
+            if (gaveta) gaveta->_fechar();
+        };
+        assincrono::soltar(abrindo(self, _servicos.caixa, id, equipe),
+                           QStringLiteral("[gaveta] abrir sala: "));
+    });
     return w;
 }
 

@@ -16,6 +16,7 @@
 #include "core/tarefas/missao_longa.h"
 #include "core/tarefas/tarefas.h"
 #include "core/terminal/terminal.h"
+#include "equipe/conversa_da_caixa.h"
 
 #include <QCoro/QCoroTask>
 #include <QHash>
@@ -31,8 +32,10 @@
 #include <optional>
 #include <variant>
 
+class CaixaDaEquipe;
 class ConversationDrawerState;
 struct DadosDaLinha;
+struct DadosDaSala;
 class MenuDaConta;
 class QLineEdit;
 class QToolButton;
@@ -61,9 +64,14 @@ struct CabecalhoDosArquivados {
 };
 struct InicioDosChats {};
 struct FimDasFixadas {};
+// A shared AI room of the team inbox, among the loose chats by its last activity.
+struct LinhaDeSalaCompartilhada {
+    ConversaDaCaixa sala;
+};
 
-using LinhaDaGaveta = std::variant<models::CabecalhoDeGrupo, models::LinhaDeConversa, MaisDaPasta,
-                                   CabecalhoDosArquivados, InicioDosChats, FimDasFixadas>;
+using LinhaDaGaveta =
+    std::variant<models::CabecalhoDeGrupo, models::LinhaDeConversa, MaisDaPasta, CabecalhoDosArquivados,
+                 InicioDosChats, FimDasFixadas, LinhaDeSalaCompartilhada>;
 
 struct OpcaoDeOrganizacao {
     QString rotulo; // translated
@@ -154,6 +162,17 @@ QList<LinhaDaGaveta> calcularLinhas(const EntradasDasLinhas& entradas);
 // Conversation rows of the grouped rows whose kind is `aba` (all of them for -1).
 int contarLinhasDeConversa(const QList<models::LinhaDaLista>& agrupadas, int aba,
                            const QSet<QString>& remotos);
+// The rooms `compartilhadas` (the inbox's shared rooms without a local chat listed) whose
+// name holds the search text, compared trimmed and in lower case; all for an empty search.
+QList<ConversaDaCaixa> salasDaBusca(const QList<ConversaDaCaixa>& compartilhadas, const QString& busca);
+// `linhas` with `salas` merged among the loose chats (not pinned, no project) by last
+// activity: `atividade` gives a chat's in milliseconds, a room's is its own.
+// What the row of `sala` shows: its name (else "Conversa compartilhada"), the team (none for a
+// personal share), its last activity as `quando`, its unread count; active while its mirror
+// "sala_" + id is `abertaId`.
+DadosDaSala dadosDaSala(const ConversaDaCaixa& sala, const QString& abertaId, qint64 agoraMs);
+QList<LinhaDaGaveta> mesclarSalas(const QList<LinhaDaGaveta>& linhas, const QList<ConversaDaCaixa>& salas,
+                                  const std::function<qint64(const Conversation&)>& atividade);
 
 } // namespace conversation_drawer
 
@@ -188,6 +207,8 @@ struct ServicosDaGaveta {
     Terminais& terminais = servicos::terminais();
     Tarefas& tarefas = servicos::tarefas();
     MissoesLongas& missoes = servicos::missoesLongas();
+    // The team inbox: its shared AI rooms join the chats, each row opens its room.
+    CaixaDaEquipe& caixa = servicos::caixaDaEquipe();
 };
 
 class ConversationDrawer : public QWidget {
@@ -250,6 +271,10 @@ private:
     int _alturaDaLinha(int indice) const;
     QWidget* _construirCabecalho(const models::CabecalhoDeGrupo& cabecalho);
     QWidget* _construirConversa(const Conversation& conversa);
+    QWidget* _construirSala(const ConversaDaCaixa& sala);
+    // A conversation's last activity in milliseconds: its update time, raised to its shared
+    // room's activity and, while an answer is being generated in it, to now.
+    qint64 _atividadeDe(const Conversation& conversa) const;
     DadosDaLinha _dadosDaConversa(const Conversation& conversa) const;
     // What row `indice` shows, when it is a conversation; empty for every other row.
     QString _chaveDaLinha(int indice) const;
@@ -279,6 +304,8 @@ private:
     std::unique_ptr<ConversationDrawerState> _fiacao;
     // State of the list.
     int _revisaoDasLinhas = 0;
+    // Counts the team inbox's changes: the shared rooms among the chats follow it.
+    int _revisaoDaCaixa = 0;
     bool _mostrarArquivados = false;
     bool _arquivadosRecolhidos = false;
     bool _buscando = false;

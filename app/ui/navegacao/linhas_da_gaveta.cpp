@@ -736,3 +736,98 @@ void LinhaDosArquivados::keyPressEvent(QKeyEvent* e) {
     }
     QWidget::keyPressEvent(e);
 }
+
+// ---- Shared room row
+
+using namespace Qt::StringLiterals;
+
+QString DadosDaSala::chave() const {
+    QString c = u"sala:"_s + id;
+    for (const QString& parte : {titulo, equipe, quando, QString::number(naoLidas)})
+        c += u'\x1f' + parte;
+    return c + u'\x1f' + (silenciada ? u'1' : u'0') + (ativa ? u'1' : u'0');
+}
+
+LinhaDaSalaCompartilhada::LinhaDaSalaCompartilhada(DadosDaSala dados, QWidget* pai)
+    : QWidget(pai), _dados(std::move(dados)) {
+    const tema::Cores& c = tema::atual().cores();
+    setFixedHeight(alturaDaLinha);
+    setFocusPolicy(Qt::ClickFocus);
+    setCursor(Qt::PointingHandCursor);
+    setAccessibleName(_dados.titulo);
+    setObjectName(u"sala-compartilhada-"_s + _dados.id);
+    const QString conversa = idioma::t(u"Conversa compartilhada"_s);
+    const QString onde = _dados.equipe.isEmpty() ? conversa : _dados.equipe + u" · "_s + conversa;
+    setToolTip(componentes::dicaLiteral(_dados.titulo + u"\n"_s + onde));
+
+    auto* fila = new QHBoxLayout(this);
+    fila->setContentsMargins(10, 0, 10, 0);
+    fila->setSpacing(6);
+    const QColor secundario = c.naSuperficieVariante;
+    QLabel* marca = icone(u"grupos"_s, comAlfa(c.primaria, 0.85), 11, this);
+    marca->setObjectName(u"marca-sala"_s);
+    fila->addWidget(marca, 0, Qt::AlignVCenter);
+
+    auto* titulo = new RotuloCortado(_dados.titulo, this);
+    QFont f = titulo->font();
+    f.setPixelSize(13);
+    f.setWeight(_dados.ativa || _dados.naoLidas > 0 ? QFont::DemiBold : QFont::Normal);
+    titulo->setFont(f);
+    QPalette pal = titulo->palette();
+    pal.setColor(QPalette::WindowText, _dados.ativa ? c.naSuperficie : comAlfa(c.naSuperficie, 0.88));
+    titulo->setPalette(pal);
+    titulo->setObjectName(u"titulo"_s);
+    fila->addWidget(titulo, 1);
+
+    if (_dados.silenciada) {
+        QLabel* mudo = icone(u"sinoRiscado"_s, comAlfa(secundario, 0.7), 11, this);
+        mudo->setToolTip(idioma::t(u"Silenciada"_s));
+        fila->addWidget(mudo, 0, Qt::AlignVCenter);
+    }
+    if (_dados.naoLidas > 0) {
+        // A muted room counts in grey, as the team inbox does.
+        auto* n = texto(_dados.naoLidas > 99 ? u"99+"_s : QString::number(_dados.naoLidas),
+                        _dados.silenciada ? secundario : c.naPrimaria, 10.5, QFont::DemiBold, this);
+        n->setObjectName(u"nao-lidas"_s);
+        n->setAlignment(Qt::AlignCenter);
+        n->setMinimumWidth(18);
+        n->setFixedHeight(18);
+        n->setContentsMargins(5, 0, 5, 0);
+        n->setStyleSheet(u"QLabel { background: %1; border-radius: 9px; }"_s.arg(
+            tema::css(_dados.silenciada ? comAlfa(secundario, 0.18) : c.primaria)));
+        fila->addWidget(n, 0, Qt::AlignVCenter);
+    } else {
+        auto* quando = texto(_dados.quando, secundario, 11, QFont::Normal, this);
+        quando->setObjectName(u"quando"_s);
+        fila->addWidget(quando, 0, Qt::AlignVCenter);
+    }
+}
+
+void LinhaDaSalaCompartilhada::paintEvent(QPaintEvent*) {
+    if (!_dados.ativa) return;
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(comAlfa(tema::atual().cores().containerPrimario, 0.45));
+    p.drawRoundedRect(QRectF(rect()).adjusted(0, 1, 0, -1), 8, 8);
+}
+
+void LinhaDaSalaCompartilhada::mousePressEvent(QMouseEvent* e) {
+    setFocus(Qt::MouseFocusReason);
+    _apertada = e->button() == Qt::LeftButton;
+    QWidget::mousePressEvent(e);
+}
+
+void LinhaDaSalaCompartilhada::mouseReleaseEvent(QMouseEvent* e) {
+    const bool tocou = _apertada && e->button() == Qt::LeftButton && rect().contains(e->pos());
+    _apertada = false;
+    if (tocou) Q_EMIT abrir();
+}
+
+void LinhaDaSalaCompartilhada::keyPressEvent(QKeyEvent* e) {
+    if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter || e->key() == Qt::Key_Space) {
+        Q_EMIT abrir();
+        return;
+    }
+    QWidget::keyPressEvent(e);
+}

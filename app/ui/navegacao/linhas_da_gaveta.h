@@ -193,3 +193,41 @@ private:
     int _quantidade;
     bool _recolhido;
 };
+
+// What a shared AI room's row shows, from the team inbox's room.
+struct DadosDaSala {
+    QString id;
+    // The room's name (plain text), else "Conversa compartilhada".
+    QString titulo;
+    // The team's name; "" for a personal share.
+    QString equipe;
+    QString quando;
+    qint64 naoLidas = 0;
+    bool silenciada = false;
+    // Its mirror is the open conversation.
+    bool ativa = false;
+    // Everything the row shows.
+    QString chave() const;
+};
+
+// A shared AI room among the chats, 33 high: the people mark, the name, the team on hover,
+// the unread count (else the time). A press, Enter or Space opens the room.
+class LinhaDaSalaCompartilhada : public QWidget {
+    Q_OBJECT
+public:
+    explicit LinhaDaSalaCompartilhada(DadosDaSala dados, QWidget* pai = nullptr);
+    const DadosDaSala& dados() const { return _dados; }
+
+Q_SIGNALS:
+    void abrir();
+
+protected:
+    void paintEvent(QPaintEvent* evento) override;
+    void mousePressEvent(QMouseEvent* evento) override;
+    void mouseReleaseEvent(QMouseEvent* evento) override;
+    void keyPressEvent(QKeyEvent* evento) override;
+
+private:
+    DadosDaSala _dados;
+    bool _apertada = false;
+};

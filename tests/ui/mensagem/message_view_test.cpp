@@ -911,7 +911,7 @@ TEST_F(MessageViewTeste, ASharedAnswerShowsTheTypingDotsUntilItsTextComes) {
 }
 
 // One's own message in a shared chat carries the tick of how far it got: a refused prompt is
-// marked failed, a prompt still waiting in the room's queue is only sent, never read.
+// marked failed, a prompt the room has not taken yet is sending; the rest follow the read marks.
 TEST_F(MessageViewTeste, OnesOwnSharedMessageShowsHowFarItGotNeverFurther) {
     const Json sala{{"sala", {{"pessoas", Json::array({{{"id", "eu"}}, {{"id", "bia"}}})}}},
                     {"leituras", {{"bia", {{"vista", 9}, {"entregue", 9}}}}}};
@@ -932,7 +932,9 @@ TEST_F(MessageViewTeste, OnesOwnSharedMessageShowsHowFarItGotNeverFurther) {
         {"refused by the room", minha(u"failed"_s, {{"sid", "m1"}, {"ordem", 3}}), "tique-falhou", "!"},
         {"not taken by the room yet", minha(u"queued"_s, {}), "tique-enviando", "○"},
         {"waiting in the room's queue, read by all",
-         minha(u"queued"_s, {{"sid", "m1"}, {"fid", "f1"}, {"ordem", 3}}), "tique-enviado", "✓"},
+         minha(u"queued"_s, {{"sid", "m1"}, {"fid", "f1"}, {"ordem", 3}}), "tique-lida", "✓✓"},
+        {"waiting in the room's queue, beyond what anyone read",
+         minha(u"queued"_s, {{"sid", "m2"}, {"fid", "f2"}, {"ordem", 12}}), "tique-enviado", "✓"},
         {"answered and read by all", minha(u"completed"_s, {{"sid", "m1"}, {"ordem", 3}}), "tique-lida",
          "✓✓"},
     };

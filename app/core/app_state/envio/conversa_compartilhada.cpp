@@ -116,6 +116,21 @@ public:
         return aberta ? std::optional<QString>(aberta->id) : std::nullopt;
     }
 
+    QCoro::Task<> ajustarConversaCompartilhada(QString conversaId, std::optional<QStringList> mcps,
+                                               std::optional<QString> modelo, std::optional<QString> thinking,
+                                               std::optional<QString> web) override {
+        return _anfitriao.ajustarConversaCompartilhada(
+            std::move(conversaId), std::move(mcps), std::move(modelo), std::move(thinking), std::move(web));
+    }
+
+    AjustesDoDono ajustesDoDono(const Conversation& conversa) const override {
+        AjustesDoDono a;
+        a.codigo = conversa.codigo;
+        a.ajustes = _anfitriao.ajustesDaConversa(conversa);
+        a.provedorDaNuvem = _anfitriao.provedorDaNuvem();
+        return a;
+    }
+
     QCoro::Task<> conversaApagada(QString conversaId) override {
         const std::optional<Conversation> aberta = _anfitriao.conversaAberta();
         if (aberta && aberta->id == conversaId) co_await _anfitriao.novaConversa();

@@ -92,6 +92,15 @@ public:
     virtual QCoro::Task<bool> entregarAoAgenteDaVps(Conversation conversa, QString texto,
                                                     QList<ContentPart> anexos, QString mensagemId) = 0;
     virtual QSet<QString> mcpsCravadosDe(const Conversation& conversa) const = 0;
+    // {"mcps", "web", "thinking"} of the conversation, as a shared room holds them.
+    virtual Json ajustesDaConversa(const Conversation& conversa) const = 0;
+    // The id of the account's cloud provider; "" without one.
+    virtual QString provedorDaNuvem() const = 0;
+    // A shared room's settings taken over by its mirror (ListaDeConversas::ajustarConversaCompartilhada).
+    virtual QCoro::Task<> ajustarConversaCompartilhada(QString id, std::optional<QStringList> mcps,
+                                                       std::optional<QString> modelo,
+                                                       std::optional<QString> thinking,
+                                                       std::optional<QString> web) = 0;
     virtual PoliticaTarefasLongas politicaTarefasLongas() const = 0;
 
     // ---- Plan mode

@@ -17,6 +17,7 @@
 #include "core/app_state/turno/missoes_do_turno.h"
 #include "core/app_state/turno/motor_do_turno.h"
 #include "core/app_state/turno/sessoes_do_turno.h"
+#include "core/mcp/mcp.h"
 #include "sync/zu_sync.h"
 
 namespace {
@@ -136,6 +137,27 @@ public:
     }
     QSet<QString> mcpsCravadosDe(const Conversation& conversa) const override {
         return _raiz.ajustes().mcpsCravadosDe(conversa);
+    }
+    Json ajustesDaConversa(const Conversation& conversa) const override {
+        return _raiz.ajustes().ajustesDaConversa(conversa);
+    }
+    QString provedorDaNuvem() const override {
+        const std::optional<ProviderProfile> p = _raiz.provedores().provedorDaSincronia();
+        return p ? p->id : QString();
+    }
+    QCoro::Task<> ajustarConversaCompartilhada(QString id, std::optional<QStringList> mcps,
+                                               std::optional<QString> modelo, std::optional<QString> thinking,
+                                               std::optional<QString> web) override {
+        // Another person's settings turn on only MCP servers this desktop has and keeps on: an
+        // id it does not know, or a server switched off here, never reaches its turns.
+        if (mcps) {
+            QSet<QString> daqui;
+            for (const ServidorMcp& s : Mcp::instance().servidores())
+                if (s.ligado) daqui.insert(s.slug());
+            mcps->removeIf([&daqui](const QString& id) { return !daqui.contains(id); });
+        }
+        return _raiz.lista().ajustarConversaCompartilhada(std::move(id), std::move(mcps), std::move(modelo),
+                                                          std::move(thinking), std::move(web));
     }
     PoliticaTarefasLongas politicaTarefasLongas() const override {
         return _raiz.trabalhadores().politicaTarefasLongas();

@@ -90,6 +90,12 @@ public:
         co_return false;
     }
     QSet<QString> mcpsCravadosDe(const Conversation&) const override { return {}; }
+    Json ajustesDaConversa(const Conversation&) const override { return Json::object(); }
+    QString provedorDaNuvem() const override { return {}; }
+    QCoro::Task<> ajustarConversaCompartilhada(QString, std::optional<QStringList>, std::optional<QString>,
+                                               std::optional<QString>, std::optional<QString>) override {
+        co_return;
+    }
     PoliticaTarefasLongas politicaTarefasLongas() const override { return {}; }
     bool modoPlanoEm(const QString&) const override { return false; }
     QString conferirContaDoPlano(const Conversation& c, const std::optional<QString>&) const override {
