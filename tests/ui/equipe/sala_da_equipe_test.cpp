@@ -191,9 +191,12 @@ TEST_F(TelaDaSala, QueuedAttachmentsShowTheirChipsAndAMentionIsPickedFromTheSugg
     ate([&] { return tela->miniaturasDecodificadasParaTeste() == 2; });
     // A third picture: only it is decoded, the two queued before keep what they showed.
     aguardar(s.adicionarArquivo({QString(), QByteArray::fromBase64(pngBase64(QColor(0x0D9488)).toLatin1())}));
+    // The strip is drawn again once the third is decoded; the chips it replaced go at the next
+    // turn of the loop.
     ate([&] {
         return tela->miniaturasDecodificadasParaTeste() == 3 &&
-               faixa->findChildren<QLabel*>(u"equipe-anexo-miniatura"_s).size() == 2;
+               faixa->findChildren<QLabel*>(u"equipe-anexo-miniatura"_s).size() == 2 &&
+               faixa->findChildren<QLabel*>(u"equipe-anexo-icone-imagem"_s).size() == 1;
     });
     girar();
     EXPECT_EQ(faixa->findChildren<QLabel*>(u"equipe-anexo-miniatura"_s).size(), 2);
