@@ -10,12 +10,16 @@
 // the opening of the data panel (its media: every text's links). 1,000 such bubbles laid out
 // at one width, again at the same width and at another. Six attachments of about 4 MiB taken
 // in by the composer and sent: the longest time the interface thread is held at once, and
-// the thumbnails' decode.
+// the thumbnails' decode. A 4 MiB attachment downloaded from a loopback server into its file:
+// the time and the peak memory the download adds over the server's answer read and dropped;
+// six such downloads at once: the longest time the interface thread is held and their peak.
 // Wall time per operation, in milliseconds (the stall in ms as well).
 
+#include "apoio/servidor_simulado.h"
 #include "apoio/store_de_teste.h"
 #include "apoio/tarefa.h"
 #include "core/portas/conta_de_sync.h"
+#include "core/rede/transport_http.h"
 #include "equipe/caixa_equipe.h"
 #include "equipe/chat_compartilhado.h"
 #include "equipe/equipe_estado.h"
@@ -30,8 +34,10 @@
 
 #include <QApplication>
 #include <QBuffer>
+#include <QCryptographicHash>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QImageReader>
 #include <QLayout>
@@ -40,9 +46,11 @@
 #include <QScrollBar>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QUrlQuery>
 
 #include <benchmark/benchmark.h>
 
+#include <malloc.h>
 #include <memory>
 
 using namespace Qt::StringLiterals;
@@ -486,10 +494,152 @@ void BM_MiniaturaDe4MiB(benchmark::State& st) {
 }
 BENCHMARK(BM_MiniaturaDe4MiB)->Unit(benchmark::kMillisecond)->Iterations(10);
 
+// ---- A 4 MiB attachment brought down from the server
+
+// Noise of exactly the ceiling, its id the lower-case SHA-256 as the server's are.
+struct AnexoDeBench {
+    QByteArray bytes;
+    QString id;
+};
+AnexoDeBench anexoDe4MiB(char semente) {
+    QByteArray b(sala_page::kMaiorAnexo, Qt::Uninitialized);
+    QRandomGenerator g{quint32(semente)};
+    g.fillRange(reinterpret_cast<quint32*>(b.data()), b.size() / 4);
+    return {b, QString::fromLatin1(QCryptographicHash::hash(b, QCryptographicHash::Sha256).toHex())};
+}
+
+// The loopback server: GET /zu/equipe/sala/s1/anexo?id=<id> answers that attachment's bytes.
+class ServidorDeAnexos {
+public:
+    explicit ServidorDeAnexos(const QList<AnexoDeBench>& anexos) {
+        for (const AnexoDeBench& a : anexos)
+            _porId.insert(a.id, a.bytes);
+        servidor.roteirizar("GET", u"/zu/equipe/sala/s1/anexo"_s, [this](const apoio::PedidoGravado& p) {
+            apoio::Roteiro r =
+                apoio::Roteiro::json(200, _porId.value(QUrlQuery(p.consulta).queryItemValue(u"id"_s)));
+            r.tipo = "application/octet-stream";
+            return r;
+        });
+    }
+    EquipeApi::Credencial credencial() const { return {servidor.url(), u"chave-de-bench"_s}; }
+    apoio::ServidorSimulado servidor;
+
+private:
+    QHash<QString, QByteArray> _porId;
+};
+
+// The peak of this process over what it held when `medir` began, in MiB; the work runs in
+// `fazer` until `feito()`, the interface thread's longest stall meanwhile in `parada`.
+double picoAcrescidoMiB(const std::function<void()>& fazer, const std::function<bool()>& feito,
+                        double* parada) {
+    malloc_trim(0);
+    zerarPico();
+    const qint64 antes = memoriaKiB("VmRSS");
+    fazer();
+    const double p = maiorParadaMs(feito);
+    if (parada) *parada = p;
+    return double(memoriaKiB("VmHWM") - antes) / 1024.0;
+}
+
+// The same answer read piece by piece and dropped: what the server and the transport hold
+// on their own, so the download's own share shows.
+QCoro::Task<> lerEDescartar(EquipeApi::Credencial c, QString id) {
+    std::unique_ptr<QNetworkAccessManager> cliente = transport::newClient();
+    transport::PedidoHttp pedido(QUrl(EquipeApi::enderecoDoAnexo(c.baseUrl, u"s1"_s, id)));
+    pedido.definirCabecalho("Authorization", "Bearer " + c.chave.toUtf8());
+    std::unique_ptr<transport::RespostaHttp> r = co_await transport::sendOrThrow(*cliente, pedido);
+    QCORO_FOREACH(const QByteArray& p, r->pedacos()) {
+        benchmark::DoNotOptimize(p.size());
+    }
+}
+
+// A coroutine's arguments live in its frame (a lambda's captures would not outlive the call).
+QCoro::Task<> baixar(Json anexo, EquipeApi::Credencial c, qint64 esperado, int* prontos, int* certos) {
+    try {
+        const std::optional<QString> caminho =
+            co_await sala_page::materializarAnexoDaEquipe(anexo, c, u"s1"_s);
+        if (caminho && QFileInfo(*caminho).size() == esperado) ++*certos;
+    } catch (const std::exception& e) {
+        qWarning() << "download:" << e.what();
+    }
+    ++*prontos;
+}
+QCoro::Task<> lerAte(EquipeApi::Credencial c, QString id, int* prontos) {
+    try {
+        co_await lerEDescartar(c, id);
+    } catch (const std::exception& e) {
+        qWarning() << "leitura:" << e.what();
+    }
+    ++*prontos;
+}
+
+void BM_BaixarAnexoDe4MiB(benchmark::State& st) {
+    const AnexoDeBench a = anexoDe4MiB('a');
+    ServidorDeAnexos servidor({a});
+    const Json anexo{{"id", json::js(a.id)}, {"nome", "planilha.bin"}, {"tamanho", a.bytes.size()}};
+    double pico = 0, picoDoTransporte = 0;
+    for (auto _ : st) {
+        int lidos = 0, prontos = 0, certos = 0;
+        std::optional<QCoro::Task<>> leitura, download;
+        picoDoTransporte =
+            std::max(picoDoTransporte,
+                     picoAcrescidoMiB([&] { leitura.emplace(lerAte(servidor.credencial(), a.id, &lidos)); },
+                                      [&] { return lidos == 1; }, nullptr));
+        QElapsedTimer t;
+        t.start();
+        pico = std::max(pico, picoAcrescidoMiB(
+                                  [&] {
+                                      download.emplace(baixar(anexo, servidor.credencial(), a.bytes.size(),
+                                                              &prontos, &certos));
+                                  },
+                                  [&] { return prontos == 1; }, nullptr));
+        st.SetIterationTime(double(t.nsecsElapsed()) / 1e9);
+        if (certos != 1) st.SkipWithError("download failed");
+    }
+    st.counters["MiB_pico_do_download"] = pico;
+    st.counters["MiB_pico_so_do_transporte"] = picoDoTransporte;
+    st.counters["MiB_acrescidos_pelo_download"] = pico - picoDoTransporte;
+    sala_page::apagarAnexosMaterializados();
+}
+BENCHMARK(BM_BaixarAnexoDe4MiB)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+
+void BM_SeisDownloadsDe4MiB(benchmark::State& st) {
+    QList<AnexoDeBench> anexos;
+    for (char c = 'a'; c < 'a' + 6; ++c)
+        anexos << anexoDe4MiB(c);
+    ServidorDeAnexos servidor(anexos);
+    double pior = 0, pico = 0;
+    for (auto _ : st) {
+        int prontos = 0, certos = 0;
+        std::vector<QCoro::Task<>> downloads;
+        double parada = 0;
+        QElapsedTimer t;
+        t.start();
+        pico = std::max(pico, picoAcrescidoMiB(
+                                  [&] {
+                                      for (const AnexoDeBench& a : anexos)
+                                          downloads.push_back(baixar(
+                                              Json{{"id", json::js(a.id)}, {"nome", "x.bin"}},
+                                              servidor.credencial(), a.bytes.size(), &prontos, &certos));
+                                  },
+                                  [&] { return prontos == 6; }, &parada));
+        st.SetIterationTime(double(t.nsecsElapsed()) / 1e9);
+        pior = std::max(pior, parada);
+        if (certos != 6) st.SkipWithError("a download failed");
+    }
+    st.counters["pior_parada_ms"] = pior;
+    st.counters["MiB_pico_dos_seis"] = pico;
+    sala_page::apagarAnexosMaterializados();
+}
+BENCHMARK(BM_SeisDownloadsDe4MiB)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+
 } // namespace
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Large buffers mapped on their own and given back when freed, so each run's peak is
+    // read from what the process holds, not from what the allocator kept of the run before.
+    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
     QApplication app(argc, argv);
     QStandardPaths::setTestModeEnabled(true);
     tema::aplicar(tema::Modo::claro, 1.0);

@@ -9,6 +9,7 @@
 #include "mensagens/mensagens_api.h"
 
 #include <QCoro/QCoroTask>
+#include <QHash>
 #include <QLabel>
 #include <QList>
 #include <QWidget>
@@ -67,6 +68,25 @@ private:
     QString _erro;
     quint64 _geracao = 0;
     QVBoxLayout* _lista = nullptr;
+};
+
+// The preview's body: a wrapped plain-text label whose height for a width is measured once
+// per text. A keystroke in a long body otherwise has the layouts ask the same width several
+// times, each a full shaping of the text; the answers are the label's own.
+class TextoDaPrevia : public QLabel {
+public:
+    using QLabel::QLabel;
+    int heightForWidth(int largura) const override;
+    // How many heights were measured (not answered from what was kept).
+    int medicoes() const { return _medicoes; }
+
+protected:
+    void changeEvent(QEvent* e) override;
+
+private:
+    mutable QString _textoMedido;
+    mutable QHash<int, int> _alturas;
+    mutable int _medicoes = 0;
 };
 
 class NovoModeloPage : public QWidget {

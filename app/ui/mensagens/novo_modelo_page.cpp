@@ -175,7 +175,17 @@ NovoModeloPage::NovoModeloPage(ContaMensageiro conta, SessaoDeMensagens sessao, 
     auto* vb = new QVBoxLayout(caixaDaBolha);
     vb->setSpacing(tema::espaco::xs);
     _previaCabecalho = componentes::textoSimples({}, tema::Papel::corpo, tinta, true);
-    _previaTexto = componentes::textoSimples({}, tema::Papel::corpo, tinta);
+    _previaTexto = new TextoDaPrevia;
+    _previaTexto->setTextFormat(Qt::PlainText);
+    {
+        // As componentes::textoSimples dresses a label.
+        QFont f = tema::atual().fonte(tema::Papel::corpo);
+        f.setBold(false);
+        _previaTexto->setFont(f);
+        QPalette p = _previaTexto->palette();
+        p.setColor(QPalette::WindowText, tinta);
+        _previaTexto->setPalette(p);
+    }
     _previaTexto->setObjectName(u"modelo-previa-texto"_s);
     _previaRodape =
         componentes::textoSimples({}, tema::Papel::subtituloDeLista, componentes::comAlfa(tinta, 0.6));
@@ -255,6 +265,26 @@ void NovoModeloPage::_inserirVariavel() {
     cur.insertText(u"{{"_s + QString::number(n + 1) + u"}}"_s);
     _texto->setTextCursor(cur);
     _texto->setFocus();
+}
+
+int TextoDaPrevia::heightForWidth(int largura) const {
+    if (_textoMedido != text()) {
+        _textoMedido = text();
+        _alturas.clear();
+    }
+    if (const auto it = _alturas.constFind(largura); it != _alturas.cend()) return *it;
+    ++_medicoes;
+    const int altura = QLabel::heightForWidth(largura);
+    _alturas.insert(largura, altura);
+    return altura;
+}
+
+void TextoDaPrevia::changeEvent(QEvent* e) {
+    // What changes the measure other than the text.
+    if (e->type() == QEvent::FontChange || e->type() == QEvent::StyleChange ||
+        e->type() == QEvent::ContentsRectChange)
+        _alturas.clear();
+    QLabel::changeEvent(e);
 }
 
 QString NovoModeloPage::_previa() const {

@@ -290,3 +290,41 @@ TEST(ModelosWhatsappTextos, LabelsLanguagesAndTheBadge) {
         EXPECT_EQ(SeloDoEstadoDoModelo::cor(s.estado).rgb(), s.cor);
     }
 }
+
+// The preview's body answers each width's height once per text and font, and always what a
+// plain label of the same text and font answers.
+TEST(ModelosWhatsappTextos, ThePreviewMeasuresEachWidthOncePerTextAndAnswersAsAPlainLabel) {
+    TextoDaPrevia previa;
+    QLabel simples;
+    for (QLabel* l : {static_cast<QLabel*>(&previa), &simples}) {
+        l->setTextFormat(Qt::PlainText);
+        l->setWordWrap(true);
+    }
+    const QString longo = QString(u"Olá {{1}}, seu pedido {{2}} saiu para entrega hoje. "_s).repeated(20);
+    QFont grande = previa.font();
+    grande.setPointSizeF(grande.pointSizeF() * 2);
+    const struct {
+        const char* nome;
+        QString texto;
+        std::optional<QFont> fonte;
+        QList<int> larguras;
+        int medicoes; // measured anew by this step
+    } passos[] = {
+        {"three asks at one width", longo, std::nullopt, {300, 300, 300}, 1},
+        {"another width, then the first again", longo, std::nullopt, {180, 300, 180}, 1},
+        {"a changed text is measured again", longo + u"x"_s, std::nullopt, {300, 300}, 1},
+        {"a changed font is measured again", longo + u"x"_s, grande, {300, 180, 300}, 2},
+        {"a short text", u"Oi"_s, std::nullopt, {300, 300}, 1},
+    };
+    for (const auto& p : passos) {
+        SCOPED_TRACE(p.nome);
+        for (QLabel* l : {static_cast<QLabel*>(&previa), &simples}) {
+            l->setText(p.texto);
+            if (p.fonte) l->setFont(*p.fonte);
+        }
+        const int antes = previa.medicoes();
+        for (int largura : p.larguras)
+            EXPECT_EQ(previa.heightForWidth(largura), simples.heightForWidth(largura)) << largura;
+        EXPECT_EQ(previa.medicoes() - antes, p.medicoes);
+    }
+}
