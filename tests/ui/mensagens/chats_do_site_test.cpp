@@ -683,8 +683,11 @@ TEST_F(ChatsDoSiteTela, ASharedChatIsChangedOnlyByWhoAdministersItsInboxAndNotif
             girar(30);
         }
     }
-    tema::aplicar(tema::Modo::escuro, 1.0);
-    capturar(pagina, u"chats_do_site_compartilhados_escuro"_s);
-    tema::aplicar(tema::Modo::claro, 1.0);
-    capturar(pagina, u"chats_do_site_compartilhados_claro"_s);
+    // The cards take the theme's colours when drawn: drawn again in each theme.
+    for (const auto& [modo, nome] :
+         {std::pair{tema::Modo::escuro, u"escuro"_s}, std::pair{tema::Modo::claro, u"claro"_s}}) {
+        tema::aplicar(modo, 1.0);
+        aguardar(pagina->carregar());
+        capturar(pagina, u"chats_do_site_compartilhados_"_s + nome);
+    }
 }
