@@ -574,6 +574,15 @@ private:
     Roteiro _equipeDaCaixa(const PedidoGravado& p, const Titular& t, const QString& conta,
                            const QStringList& resto);
     Roteiro _sites(const PedidoGravado& p, MensagensDaConta& m, const QStringList& partes);
+    // A website chat as the asker reaches it: the inbox data of its owner and the asker's role
+    // ("dono" for a chat of their own, else the role of their copy of "site:<id>"); no owner
+    // when the asker does not see the chat.
+    struct ChatAlcancado {
+        MensagensDaConta* dono = nullptr;
+        Json* chat = nullptr;
+        QString papel;
+    };
+    ChatAlcancado _chatAlcancado(MensagensDaConta& m, const QString& id);
     Roteiro _acoesDoSite(const PedidoGravado& p, const Titular& t, MensagensDaConta& m,
                          const QStringList& partes);
     // The attendant ("/atendente…") and the customer-service layer ("/atendimento/conta/…").

@@ -261,6 +261,9 @@ void ContaSimulada::semear(const Json& semente) {
         }
         d.memorias = deLista(c.value("memorias", Json::array()));
         d.mensagens.contas = c.value("canais", Json::array());
+        // The account's website chats and the report figures the server holds for each.
+        d.mensagens.sites = deLista(c.value("sites", Json::array()));
+        d.mensagens.analyticsDoSite = deMapa<Json>(c.value("relatorios_do_site", Json::object()), identidade);
         if (const Json a = c.value("atendente", Json()); a.is_object()) d.mensagens.atendente = a;
         // Each inbox's customer-service layer ("/atendimento/conta/{account}").
         d.mensagens.atendimento = deMapa<Json>(c.value("atendimento", Json::object()), identidade);

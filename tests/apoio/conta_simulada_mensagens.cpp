@@ -499,31 +499,62 @@ void tirarConta(Json& contas, const QString& id) {
 
 } // namespace
 
+ContaSimulada::ChatAlcancado ContaSimulada::_chatAlcancado(MensagensDaConta& m, const QString& id) {
+    const auto chatEm = [&id](MensagensDaConta& dados) -> Json* {
+        for (Json& s : dados.sites)
+            if (texto(s, "id") == id) return &s;
+        return nullptr;
+    };
+    if (Json* proprio = chatEm(m)) return {&m, proprio, u"dono"_s};
+    const QString conta = u"site:"_s + id;
+    const auto copia = std::find_if(m.contas.begin(), m.contas.end(),
+                                    [&](const Json& c) { return c.is_object() && texto(c, "id") == conta; });
+    if (copia == m.contas.end()) return {};
+    // Shared with the asker: the chat itself lives with whoever owns it.
+    for (const Titular& alguem : std::as_const(titulares)) {
+        MensagensDaConta& delas = dadosDe(alguem.id)->mensagens;
+        if (&delas == &m) continue;
+        if (Json* chat = chatEm(delas))
+            return {&delas, chat, texto(*copia, "papel").isEmpty() ? u"ver"_s : texto(*copia, "papel")};
+    }
+    return {};
+}
+
 Roteiro ContaSimulada::_sites(const PedidoGravado& p, MensagensDaConta& m, const QStringList& partes) {
     const Json corpo = corpoDe(p);
     if (!corpo.is_object()) return erro(400, "mensagens_corpo", u"Corpo inválido."_s);
     const QString familia = partes[0];
     const QString id = partes.value(1);
     if (familia == u"site") {
-        const auto achar = [&m](const QString& i) -> Json* {
-            for (Json& s : m.sites)
-                if (texto(s, "id") == i) return &s;
-            return nullptr;
-        };
         if (partes.size() == 1 && p.metodo == "GET") {
+            // The asker's own chats, then those shared with them, from their owners' lists.
             Json chats = Json::array();
             for (const Json& s : std::as_const(m.sites))
                 chats.push_back(s);
+            for (const Json& c : std::as_const(m.contas)) {
+                const QString conta = texto(c, "id");
+                if (!conta.startsWith(u"site:"_s)) continue;
+                const ChatAlcancado a = _chatAlcancado(m, conta.mid(5));
+                if (a.dono && a.dono != &m) chats.push_back(*a.chat);
+            }
             return comJson(200, Json{{"chats", chats}});
         }
         const bool criar = partes.size() == 1 && p.metodo == "POST";
+        const ChatAlcancado alcancado = criar ? ChatAlcancado{&m, nullptr, u"dono"_s} : _chatAlcancado(m, id);
+        const bool gere = alcancado.papel == u"dono" || alcancado.papel == u"administrar";
+        const auto soQuemGere = [] {
+            return erro(403, "mensagens_papel",
+                        u"Só o dono ou administrador da caixa muda o chat do site."_s);
+        };
         if (criar || (partes.size() == 2 && p.metodo == "PATCH")) {
+            if (!criar && !alcancado.dono) return naoExiste();
+            if (!gere) return soQuemGere();
             if (texto(corpo, "nome").trimmed().isEmpty())
                 return erro(400, "site_nome", u"Dê um nome ao chat."_s);
-            Json* antigo = criar ? nullptr : achar(id);
-            if (!criar && !antigo) return naoExiste();
+            MensagensDaConta& dono = *alcancado.dono;
+            Json* antigo = alcancado.chat;
             const QString novoId =
-                criar ? u"w"_s + QString::number(++m._proximoSite).rightJustified(16, u'0') : id;
+                criar ? u"w"_s + QString::number(++dono._proximoSite).rightJustified(16, u'0') : id;
             Json s = corpo;
             s["id"] = json::js(novoId);
             s["codigo"] = json::js(u"<script src=\"https://lumora.example/chat.js\" data-chat=\""_s + novoId +
@@ -534,27 +565,40 @@ Roteiro ContaSimulada::_sites(const PedidoGravado& p, MensagensDaConta& m, const
             if (antigo)
                 *antigo = s;
             else
-                m.sites.append(s);
-            // The chat is an inbox of its own: its conversations arrive under "site:<id>".
+                dono.sites.append(s);
+            // The chat is an inbox of its own: its conversations arrive under "site:<id>". Its
+            // name and domains reach everyone who holds it, each keeping their own role.
             const QString contaId = u"site:"_s + novoId;
-            tirarConta(m.contas, contaId);
-            m.contas.push_back(Json{{"id", json::js(contaId)},
-                                    {"canal", "site"},
-                                    {"apelido", json::js(texto(s, "nome"))},
-                                    {"dominios", s.value("dominios", Json::array())},
-                                    {"papel", "dono"}});
+            bool ja = false;
+            const auto renovar = [&](MensagensDaConta& delas) {
+                for (Json& c : delas.contas)
+                    if (c.is_object() && texto(c, "id") == contaId) {
+                        c["apelido"] = json::js(texto(s, "nome"));
+                        c["dominios"] = s.value("dominios", Json::array());
+                        ja = ja || &delas == &dono;
+                    }
+            };
+            renovar(dono);
+            for (const Titular& alguem : std::as_const(titulares))
+                if (MensagensDaConta& delas = dadosDe(alguem.id)->mensagens; &delas != &dono) renovar(delas);
+            if (!ja)
+                dono.contas.push_back(Json{{"id", json::js(contaId)},
+                                           {"canal", "site"},
+                                           {"apelido", json::js(texto(s, "nome"))},
+                                           {"dominios", s.value("dominios", Json::array())},
+                                           {"papel", "dono"}});
             Json r{{"id", json::js(novoId)}};
-            if (!m.avisoDaIaDoSite.isEmpty()) r["aviso_ia"] = json::js(m.avisoDaIaDoSite);
+            if (!dono.avisoDaIaDoSite.isEmpty()) r["aviso_ia"] = json::js(dono.avisoDaIaDoSite);
             return comJson(200, r);
         }
+        if (!alcancado.dono) return naoExiste();
         if (partes.size() == 3 && partes[2] == u"notificacoes" &&
             (p.metodo == "GET" || p.metodo == "PATCH")) {
-            // Each member who answers the chat (its owner, or whoever sees its inbox) keeps a
-            // choice of their own; a time that is not HH:MM is refused, as the server does.
-            const bool ve = achar(id) || std::any_of(m.contas.begin(), m.contas.end(), [&](const Json& c) {
-                                return texto(c, "id") == u"site:"_s + id;
-                            });
-            if (!ve) return naoExiste();
+            // Each member who answers the chat keeps a choice of their own, in their own data;
+            // one who only views answers nothing and is not notified. A time that is not HH:MM
+            // is refused, as the server does.
+            if (alcancado.papel == u"ver")
+                return erro(403, "mensagens_papel", u"Quem só vê a caixa não recebe avisos dela."_s);
             if (p.metodo == "PATCH") {
                 static const QRegularExpression hora(u"^([01][0-9]|2[0-3]):[0-5][0-9]$"_s);
                 const QString modo = texto(corpo, "modo");
@@ -569,36 +613,42 @@ Roteiro ContaSimulada::_sites(const PedidoGravado& p, MensagensDaConta& m, const
             }
             return comJson(200, m.notificacoesDoSite.value(id, Json::object()));
         }
-        Json* site = achar(id);
-        if (!site) return naoExiste();
+        // The report is read by everyone who sees the chat.
+        if (partes.size() == 3 && partes[2] == u"analytics" && p.metodo == "GET")
+            return comJson(200, alcancado.dono->analyticsDoSite.value(
+                                    id, Json{{"conversas", 0}, {"dias", Json::array()}}));
+        const bool conhecida =
+            (partes.size() == 2 && p.metodo == "DELETE") ||
+            (partes.size() == 3 && partes[2] == u"logo" && (p.metodo == "POST" || p.metodo == "DELETE")) ||
+            (partes.size() == 3 && partes[2] == u"credenciais" && p.metodo == "POST");
+        if (!conhecida) return semRoteiro();
+        if (!gere) return soQuemGere();
+        Json* site = alcancado.chat;
         if (partes.size() == 2 && p.metodo == "DELETE") {
-            m.sites.removeIf([&](const Json& s) { return texto(s, "id") == id; });
+            alcancado.dono->sites.removeIf([&](const Json& s) { return texto(s, "id") == id; });
+            for (const Titular& alguem : std::as_const(titulares))
+                tirarConta(dadosDe(alguem.id)->mensagens.contas, u"site:"_s + id);
             tirarConta(m.contas, u"site:"_s + id);
             return comJson(200, Json{{"ok", true}});
         }
         const QString sub = partes.value(2);
-        if (partes.size() == 3 && sub == u"logo" && p.metodo == "POST") {
+        if (sub == u"logo" && p.metodo == "POST") {
             if (QByteArray::fromBase64(texto(corpo, "dados").toLatin1()).isEmpty())
                 return erro(400, "site_logo", u"A imagem veio vazia."_s);
             (*site)["logo"] = true;
             (*site)["logo_url"] = json::js(u"https://lumora.example/chat/"_s + id + u"/logo.png"_s);
             return comJson(200, Json{{"ok", true}});
         }
-        if (partes.size() == 3 && sub == u"logo" && p.metodo == "DELETE") {
+        if (sub == u"logo" && p.metodo == "DELETE") {
             (*site)["logo"] = false;
             (*site)["logo_url"] = "";
             return comJson(200, Json{{"ok", true}});
         }
-        if (partes.size() == 3 && sub == u"credenciais" && p.metodo == "POST") {
-            const QString tipo = texto(corpo, "tipo");
-            if (tipo != u"api" && tipo != u"webhook" && tipo != u"identidade")
-                return erro(400, "site_credencial", u"Tipo de credencial desconhecido."_s);
-            return comJson(
-                200, Json{{"tipo", json::js(tipo)}, {"segredo", json::js(u"seg_"_s + hexAleatorio(16))}});
-        }
-        if (partes.size() == 3 && sub == u"analytics" && p.metodo == "GET")
-            return comJson(200, m.analyticsDoSite.value(id, Json{{"conversas", 0}, {"dias", Json::array()}}));
-        return semRoteiro();
+        const QString tipo = texto(corpo, "tipo");
+        if (tipo != u"api" && tipo != u"webhook" && tipo != u"identidade")
+            return erro(400, "site_credencial", u"Tipo de credencial desconhecido."_s);
+        return comJson(200,
+                       Json{{"tipo", json::js(tipo)}, {"segredo", json::js(u"seg_"_s + hexAleatorio(16))}});
     }
     if (familia == u"bots") {
         if (partes.size() == 1 && p.metodo == "GET") {

@@ -7,10 +7,11 @@
 // inbox queue lands in her inbox store; both open the team's shared AI chat from the
 // workspaces centre and see its history; from her inbox page's "Contas e equipe" sheet Ana calls
 // Bruno into the shop's website chat, whose visitor then reaches his list, and the archive she
-// applies to it reaches his list too; in the team's channel Ana writes, Bruno's desktop
-// shows the arrival as a banner whose tap opens the room, he replies, and the reply reaches
-// Ana's open room (a message Bruno forges in Ana's name shows as his); Ana's prompt waits in the
-// room's one queue and Bruno's program sees it there; when the queue goes on, her desktop
+// applies to it reaches his list too; from "Chat do site" he reads that chat's report and keeps
+// notifications of his own but may not edit it, and Ana's rename of it reaches his page; in the
+// team's channel Ana writes, Bruno's desktop shows the arrival as a banner whose tap opens the room, he
+// replies, and the reply reaches Ana's open room (a message Bruno forges in Ana's name shows as his); Ana's
+// prompt waits in the room's one queue and Bruno's program sees it there; when the queue goes on, her desktop
 // answers it, once, and both see the one answer, her prompt read by Bruno as her tick shows; Bruno's
 // prompt then waits behind, and his typing shows in her copy of the room; Ana opens the team page
 // from her account menu and creates a channel that reaches Bruno's inbox; she shares a chat of
@@ -78,12 +79,15 @@
 #include "ui/mensagens/atendimento_page.h"
 #include "ui/mensagens/balao_de_mensagem.h"
 #include "ui/mensagens/cartao_dos_canais.h"
+#include "ui/mensagens/chat_site_acoes.h"
 #include "ui/mensagens/compositor_conversa_mensagens.h"
 #include "ui/mensagens/conversa_mensagens_view.h"
+#include "ui/mensagens/editor_chat_site.h"
 #include "ui/mensagens/equipe_da_caixa.h"
 #include "ui/mensagens/linha_da_caixa.h"
 #include "ui/mensagens/mensagens_page.h"
 #include "ui/mensagens/modelos_whatsapp_page.h"
+#include "ui/mensagens/relatorio_chat_site.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -543,6 +547,10 @@ AtendimentoPage* abrirAtendimentoDaLoja(QWidget* janela) {
     return pagina;
 }
 
+// The shop's website chat through its own screens (defined at the end of this file).
+void anaRenomeiaOChatDoSite(QWidget* janela);
+void brunoUsaOChatDoSite(QWidget* janela);
+
 class DuasPessoasNaEquipe : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -835,6 +843,8 @@ TEST_F(DuasPessoasNaEquipe, DISABLED_Ana) {
         apoio::girarAte([] { return false; }, 50);
     }
     marcar(u"ana:arquivou"_qs);
+    anaRenomeiaOChatDoSite(janela);
+    ASSERT_FALSE(HasFatalFailure());
 
     // ---- The team's channel: Ana opens it (as a notice or the conversation list does) and
     // writes once Bruno's inbox is following the team.
@@ -1419,6 +1429,8 @@ TEST_F(DuasPessoasNaEquipe, DISABLED_Bruno) {
         TelasNoLayout::instance().fechar();
         apoio::girarAte([] { return false; }, 50);
     }
+    brunoUsaOChatDoSite(janela);
+    ASSERT_FALSE(HasFatalFailure());
 
     // ---- Ana writes in the team's channel: a banner, whose tap opens the room, where he
     // replies.
@@ -1909,3 +1921,156 @@ TEST_F(DuasPessoasNaEquipe, UmaEquipeDuasCasasUmServidor) {
     ASSERT_TRUE(servidor.waitForFinished(30'000));
     EXPECT_EQ(servidor.exitCode(), 0) << servidor.readAllStandardError().toStdString();
 }
+
+// ---- The shop's website chat through its own screens: from the inbox page's "Mais" menu,
+// "Contas e equipe" and its "Chat do site". Ana owns the chat; Bruno, called in to answer it,
+// reads its report, keeps notifications of his own and sees her changes, but may not edit it.
+
+namespace {
+
+const QString kIdDoChat = kSite.mid(5);
+const QString kChatRenomeado = u"Chat da Loja Aurora"_qs;
+
+// The website chats page, opened from the inbox page as a person does, with the shop's card.
+ChatsDoSitePage* abrirChatsDoSite(QWidget* janela) {
+    // The rail's messages button, as a person presses it; the inbox page closed before may
+    // still be around, hidden, so only a page on screen counts.
+    auto* trilho = esperar<QToolButton>(u"trilho-mensagens"_qs);
+    EXPECT_TRUE(trilho);
+    if (!trilho) return nullptr;
+    ativar(janela);
+    trilho->click();
+    QPointer<MensagensPage> caixa;
+    EXPECT_TRUE(apoio::girarAte(
+        [&] {
+            const QList<MensagensPage*> l = visiveis<MensagensPage>();
+            caixa = l.isEmpty() ? nullptr : l.first();
+            return caixa && caixa->carregada();
+        },
+        kLimite))
+        << "the rail opens the inbox page";
+    if (!caixa) return nullptr;
+    caixa->escolherNoCabecalho(u"contas"_qs);
+    clicarEm(u"mensagens-chat-do-site"_qs);
+    ChatsDoSitePage* pagina = esperar<ChatsDoSitePage>(u"chats-do-site"_qs);
+    EXPECT_TRUE(pagina) << "\"Chat do site\" opens the chats page";
+    if (!pagina) return nullptr;
+    EXPECT_TRUE(apoio::girarAte(
+        [&] { return !pagina->carregando() && pagina->findChild<QWidget*>(u"chat-site-"_qs + kIdDoChat); },
+        kLimite))
+        << "the shop's chat has its card: " << pagina->erro().toStdString();
+    return pagina;
+}
+
+QString nomeNoCartao(ChatsDoSitePage* pagina) {
+    QWidget* cartao = pagina ? pagina->findChild<QWidget*>(u"chat-site-"_qs + kIdDoChat) : nullptr;
+    auto* nome = cartao ? cartao->findChild<QLabel*>(u"chat-site-nome-do-cartao"_qs) : nullptr;
+    return nome ? nome->text() : QString();
+}
+
+void fecharPaineis(QWidget* janela) {
+    while (largura::Painel* p = largura::painelAberto(janela)) {
+        p->fechar();
+        apoio::girarAte([&] { return largura::painelAberto(janela) != p; }, kLimite);
+    }
+    TelasNoLayout::instance().fechar();
+    apoio::girarAte([] { return false; }, 50);
+}
+
+// What the server answers each person for their own notifications of the shop's chat.
+Json notificacoesNoServidor(const QString& chave) {
+    return pedir("GET", u"/v1/zu/mensagens/site/"_qs + kIdDoChat + u"/notificacoes"_qs, Json(),
+                 chave.toUtf8())
+        .json;
+}
+
+void anaRenomeiaOChatDoSite(QWidget* janela) {
+    ASSERT_TRUE(esperarMarco(u"bruno:usou-o-chat-do-site"_qs));
+    ChatsDoSitePage* pagina = abrirChatsDoSite(janela);
+    ASSERT_TRUE(pagina);
+    EXPECT_EQ(nomeNoCartao(pagina), u"Chat da Loja"_qs);
+    EXPECT_TRUE(pagina->findChild<QPushButton*>(u"chat-site-editar-"_qs + kIdDoChat)->isEnabled())
+        << "its owner edits it";
+    // Bruno's choice of notifications is his alone.
+    EXPECT_EQ(notificacoesNoServidor(kChaveDaAna), Json::object());
+    clicarEm(u"chat-site-editar-"_qs + kIdDoChat);
+    EditorDoChatDoSite* editor = esperar<EditorDoChatDoSite>(QString());
+    ASSERT_TRUE(editor) << "\"Editar\" opens the chat's editor";
+    auto* nome = editor->findChild<QLineEdit*>(u"chat-site-nome"_qs);
+    ASSERT_TRUE(nome);
+    EXPECT_EQ(nome->text(), u"Chat da Loja"_qs);
+    nome->selectAll();
+    QTest::keyClicks(nome, kChatRenomeado);
+    clicarEm(u"chat-site-salvar"_qs);
+    ASSERT_TRUE(apoio::girarAte([&] { return nomeNoCartao(pagina) == kChatRenomeado; }, kLimite))
+        << "the save reloads her list with the new name";
+    const Json sites = estadoDoServidor()["contas"][kIdDaAna.toStdString()]["mensagens"]["sites"];
+    ASSERT_EQ(sites.size(), 1u) << "the chat stays one, hers: " << sites.dump();
+    EXPECT_EQ(sites[0].value("nome", Json()), json::js(kChatRenomeado));
+    foto(janela, u"ana_02g_chat_do_site_renomeado"_qs);
+    fecharPaineis(janela);
+    marcar(u"ana:renomeou-o-chat"_qs);
+}
+
+void brunoUsaOChatDoSite(QWidget* janela) {
+    ChatsDoSitePage* pagina = abrirChatsDoSite(janela);
+    ASSERT_TRUE(pagina) << "the chat Ana shares is on his chats page";
+    EXPECT_EQ(nomeNoCartao(pagina), u"Chat da Loja"_qs);
+    auto* editar = pagina->findChild<QPushButton*>(u"chat-site-editar-"_qs + kIdDoChat);
+    ASSERT_TRUE(editar);
+    EXPECT_FALSE(editar->isEnabled()) << "one who answers it does not edit it";
+    foto(janela, u"bruno_02f_chat_do_site_compartilhado"_qs);
+
+    // The report holds Ana's chat's figures.
+    clicarEm(u"chat-site-relatorio-"_qs + kIdDoChat);
+    RelatorioDoChatSite* relatorio = esperar<RelatorioDoChatSite>(u"relatorio-do-chat-site"_qs);
+    ASSERT_TRUE(relatorio) << "\"Relatório do site\" opens the report";
+    ASSERT_TRUE(apoio::girarAte(
+        [&] {
+            QWidget* linha = relatorio->findChild<QWidget*>(u"relatorio-conversas"_qs);
+            auto* valor = linha ? linha->findChild<QLabel*>(u"valor"_qs) : nullptr;
+            return valor && valor->text() == u"37"_qs;
+        },
+        kLimite))
+        << "the report shows the conversations of Ana's chat";
+    foto(janela, u"bruno_02g_relatorio_do_site"_qs);
+    clicarEm(u"relatorio-voltar"_qs);
+    ASSERT_TRUE(apoio::girarAte([&] { return visiveis<RelatorioDoChatSite>().isEmpty(); }, kLimite));
+
+    // His notifications: every message, kept for him alone.
+    clicarEm(u"chat-site-notificacoes-"_qs + kIdDoChat);
+    QWidget* dialogo = esperar<QWidget>(u"notificacoesDoChatSite"_qs);
+    ASSERT_TRUE(dialogo) << "\"Minhas notificações\" opens his choice";
+    auto* modo = dialogo->findChild<QComboBox*>(u"modo"_qs);
+    ASSERT_TRUE(modo);
+    EXPECT_EQ(modo->currentData().toString(), u"humano"_qs);
+    const int tudo = modo->findData(u"tudo"_qs);
+    modo->setCurrentIndex(tudo);
+    Q_EMIT modo->activated(tudo);
+    clicar(dialogo->findChild<QPushButton*>(u"salvar"_qs));
+    ASSERT_TRUE(
+        apoio::girarAte([] { return visiveis<QWidget>(u"notificacoesDoChatSite"_qs).isEmpty(); }, kLimite))
+        << AvisoNoTopo::avisosVisiveis().join(u" | "_qs).toStdString();
+    EXPECT_EQ(notificacoesNoServidor(kChaveDoBruno).value("modo", Json()), "tudo");
+    marcar(u"bruno:usou-o-chat-do-site"_qs);
+
+    // Ana renames the chat: his page, refreshed, shows it.
+    ASSERT_TRUE(esperarMarco(u"ana:renomeou-o-chat"_qs));
+    clicarEm(u"chat-site-atualizar"_qs);
+    EXPECT_TRUE(apoio::girarAte([&] { return nomeNoCartao(pagina) == kChatRenomeado; }, kLimite))
+        << "Ana's change reaches his program";
+    foto(janela, u"bruno_02h_chat_do_site_renomeado"_qs);
+    fecharPaineis(janela);
+    // Nothing he could not do went out from his program: his only change of the chat is his
+    // own notifications.
+    const Json dele =
+        pedir("GET", u"/_controle/pedidos?caminho=/v1/zu/mensagens/site/"_qs + kIdDoChat + u"*"_qs, Json(),
+              {}, true)
+            .json["pedidos"];
+    EXPECT_TRUE(std::none_of(dele.begin(), dele.end(), [](const Json& x) {
+        return x.value("conta", Json()) == json::js(kBruno) && x.value("metodo", Json()) != "GET" &&
+               !json::formaDeTexto(x.value("caminho", Json(""))).endsWith(u"/notificacoes");
+    })) << dele.dump();
+}
+
+} // namespace

@@ -3181,3 +3181,122 @@ TEST_F(ContaSimuladaRotas, OsAjustesDaConversaDeIaSoPeloDonoDela) {
          {{"sala", {{"modo", "chat"}, {"ajustes", ajustes}, {"modelo", "Lumora Max"}, {"onde", "pc"}}}}},
     });
 }
+
+TEST_F(ContaSimuladaRotas, ChatDoSiteCompartilhadoAtendeCadaUmPeloSeuPapel) {
+    const char* bruno = "b0b00000000000000000000000000002";
+    const QString site = kMsg + u"/site/{site}"_s;
+    const QString pessoas = kMsg + u"/conta/site:{site}/pessoas"_s;
+    const auto papelDoBruno = [&](const char* papel) -> Passo {
+        return {"ana@lumora.local", "POST", pessoas, {{"user_id", bruno}, {"papel", papel}}, 200,
+                {{"ok", true}}};
+    };
+    seguir({
+        {"ana@lumora.local",
+         "POST",
+         kMsg + u"/site"_s,
+         {{"nome", "Chat da loja"}, {"dominios", {"loja.example"}}},
+         200,
+         {{"id", "*"}},
+         {{"site", "/id"}}},
+        // Before the share Bruno reaches nothing of it.
+        {"bruno@lumora.local", "GET", kMsg + u"/site"_s, {}, 200, {{"chats", Json::array()}}},
+        {"bruno@lumora.local", "GET", site + u"/analytics"_s, {}, 404, {}},
+    });
+    conta->mensagens.analyticsDoSite.insert(guardados.value(u"site"_s), Json{{"atual", {{"conversas", 37}}}});
+    seguir({
+        papelDoBruno("responder"),
+        // Shared as "responder": listed with the owner's record, its report read, his own
+        // notifications kept apart from Ana's, and every change of the chat refused.
+        {"bruno@lumora.local",
+         "GET",
+         kMsg + u"/site"_s,
+         {},
+         200,
+         {{"chats", Json::array({{{"id", "{site}"}, {"nome", "Chat da loja"}, {"codigo", "*"}}})}}},
+        {"bruno@lumora.local", "GET", site + u"/analytics"_s, {}, 200, {{"atual", {{"conversas", 37}}}}},
+        {"bruno@lumora.local", "GET", site + u"/notificacoes"_s, {}, 200, Json::object()},
+        {"bruno@lumora.local",
+         "PATCH",
+         site + u"/notificacoes"_s,
+         {{"modo", "nada"}, {"silencio", Json::object()}},
+         200,
+         {{"ok", true}}},
+        {"bruno@lumora.local", "GET", site + u"/notificacoes"_s, {}, 200, {{"modo", "nada"}}},
+        {"ana@lumora.local", "GET", site + u"/notificacoes"_s, {}, 200, Json::object()},
+        {"bruno@lumora.local", "PATCH", site, {{"nome", "Meu"}}, 403, erroDoTipo("mensagens_papel")},
+        {"bruno@lumora.local",
+         "POST",
+         site + u"/logo"_s,
+         {{"dados", "iVBORw0K"}},
+         403,
+         erroDoTipo("mensagens_papel")},
+        {"bruno@lumora.local", "DELETE", site + u"/logo"_s, {}, 403, erroDoTipo("mensagens_papel")},
+        {"bruno@lumora.local",
+         "POST",
+         site + u"/credenciais"_s,
+         {{"tipo", "api"}},
+         403,
+         erroDoTipo("mensagens_papel")},
+        {"bruno@lumora.local", "DELETE", site, {}, 403, erroDoTipo("mensagens_papel")},
+        {"ana@lumora.local",
+         "GET",
+         kMsg + u"/site"_s,
+         {},
+         200,
+         {{"chats", Json::array({{{"nome", "Chat da loja"}}})}}},
+        // Whoever does not hold the chat reaches none of its routes.
+        {"carla@lumora.local", "GET", site + u"/analytics"_s, {}, 404, {}},
+        {"carla@lumora.local", "GET", site + u"/notificacoes"_s, {}, 404, {}},
+        {"carla@lumora.local", "PATCH", site, {{"nome", "Meu"}}, 404, {}},
+        // As "administrar" he changes Ana's chat: it stays hers, renamed for both, each
+        // keeping their own role on its inbox.
+        papelDoBruno("administrar"),
+        {"bruno@lumora.local", "PATCH", site, {{"nome", "Chat da vitrine"}}, 200, {{"id", "{site}"}}},
+        {"bruno@lumora.local", "POST", site + u"/credenciais"_s, {{"tipo", "api"}}, 200, {{"segredo", "*"}}},
+        {"ana@lumora.local",
+         "GET",
+         kMsg + u"/site"_s,
+         {},
+         200,
+         {{"chats", Json::array({{{"id", "{site}"}, {"nome", "Chat da vitrine"}}})}}},
+        {"bruno@lumora.local",
+         "GET",
+         kMsg + u"/site"_s,
+         {},
+         200,
+         {{"chats", Json::array({{{"nome", "Chat da vitrine"}}})}}},
+        {"ana@lumora.local",
+         "GET",
+         kMsg,
+         {},
+         200,
+         {{"contas",
+           Json::array({{{"id", "whatsapp:1"}},
+                        {{"id", "site:{site}"}, {"papel", "dono"}, {"apelido", "Chat da vitrine"}}})}}},
+        {"bruno@lumora.local",
+         "GET",
+         kMsg,
+         {},
+         200,
+         {{"contas",
+           Json::array(
+               {{{"id", "whatsapp:1"}},
+                {{"id", "site:{site}"}, {"papel", "administrar"}, {"apelido", "Chat da vitrine"}}})}}},
+        // One who only views reads the report and nothing else.
+        papelDoBruno("ver"),
+        {"bruno@lumora.local", "GET", site + u"/analytics"_s, {}, 200, {{"atual", {{"conversas", 37}}}}},
+        {"bruno@lumora.local", "GET", site + u"/notificacoes"_s, {}, 403, erroDoTipo("mensagens_papel")},
+        {"bruno@lumora.local",
+         "PATCH",
+         site + u"/notificacoes"_s,
+         {{"modo", "tudo"}, {"silencio", Json::object()}},
+         403,
+         erroDoTipo("mensagens_papel")},
+        {"bruno@lumora.local", "PATCH", site, {{"nome", "Meu"}}, 403, erroDoTipo("mensagens_papel")},
+        // The owner deletes it: gone from both.
+        {"ana@lumora.local", "DELETE", site, {}, 200, {{"ok", true}}},
+        {"bruno@lumora.local", "GET", kMsg + u"/site"_s, {}, 200, {{"chats", Json::array()}}},
+        {"bruno@lumora.local", "GET", kMsg, {}, 200, {{"contas", Json::array({{{"id", "whatsapp:1"}}})}}},
+        {"bruno@lumora.local", "GET", site + u"/analytics"_s, {}, 404, {}},
+    });
+}

@@ -91,6 +91,15 @@ QWidget* icoRedondo(const QString& icone, const QColor& cor, const QColor& fundo
 
 namespace chat_do_site {
 
+QString papelNoChat(const QString& chatId) {
+    const canais_mensagens::ServicosDosCanais& canais = canais_mensagens::servicos();
+    if (canais.contas)
+        for (const ContaMensageiro& c : canais.contas())
+            if (c.id == u"site:"_s + chatId) return c.papel();
+    // Not among the inbox's accounts (yet): a chat of the person's own list.
+    return u"dono"_s;
+}
+
 QString rotuloDoEstadoDoChat(const Json& chat) {
     if (!ativo(chat)) return idioma::t(u"Desligado"_s);
     const QString modo = modoDe(chat);
@@ -262,7 +271,15 @@ void ChatsDoSitePage::_redesenhar() {
         vc->addLayout(topo);
         vc->addWidget(caixaDoCodigo(textoDe(chat, "codigo")));
         auto* linha = new QHBoxLayout;
+        // A chat shared with this person is changed only by whoever administers its inbox, and
+        // notifies only those who answer it; the server checks the role again.
+        const QString papel = chat_do_site::papelNoChat(id);
         QPushButton* editar = botaoDeTexto(idioma::t(u"Editar"_s), u"editar"_s, u"chat-site-editar-"_s + id);
+        if (papel != u"dono" && papel != u"administrar") {
+            editar->setEnabled(false);
+            editar->setToolTip(
+                idioma::t(u"Só o dono ou administrador da caixa pode editar este chat."_s).toHtmlEscaped());
+        }
         connect(editar, &QPushButton::clicked, this, [vivo, chat] {
             if (vivo) assincrono::soltar(vivo->_editar(chat), u"[mensagens] "_s);
         });
@@ -280,6 +297,11 @@ void ChatsDoSitePage::_redesenhar() {
             if (vivo)
                 assincrono::soltar(chat_do_site::abrirNotificacoesDoChatSite(vivo, id), u"[mensagens] "_s);
         });
+        if (papel == u"ver") {
+            notificacoes->setEnabled(false);
+            notificacoes->setToolTip(
+                idioma::t(u"Quem só vê a caixa não recebe avisos dela."_s).toHtmlEscaped());
+        }
         linha->addWidget(notificacoes);
         const QString previa = textoDe(chat, "previa_url");
         QPushButton* abrir =

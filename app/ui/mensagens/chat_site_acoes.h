@@ -58,6 +58,9 @@ private:
 
 namespace chat_do_site {
 
+// The person's role on the chat's inbox ("site:<id>"), "dono" when the inbox is not listed.
+QString papelNoChat(const QString& chatId);
+
 // The state chip's label of a chat.
 QString rotuloDoEstadoDoChat(const Json& chat);
 

@@ -77,7 +77,7 @@ protected:
             ++recargasDasContas;
             co_return;
         };
-        s.contas = [] { return QList<ContaMensageiro>{}; };
+        s.contas = [this] { return contasDaCaixa; };
         s.agentes = [this] { return agentes; };
         s.atendenteCarregado = [] { return true; };
         canais_mensagens::instalar(s);
@@ -162,6 +162,8 @@ protected:
     QWidget tela;
     QPointer<ChatsDoSitePage> pagina;
     int recargasDasContas = 0;
+    // The inbox's channel accounts as the inbox state holds them.
+    QList<ContaMensageiro> contasDaCaixa;
     QList<Json> agentes;
     std::optional<QByteArray> logoEscolhida;
 };
@@ -640,4 +642,52 @@ TEST_F(ChatsDoSiteTela, AnExportWithoutCsvStillOffersAnEmptyFileInAPrivateFolder
         << "nothing is written straight into the shared temporary folder";
     delete r;
     ServicosDasMidias::instance().ondeSalvar = {};
+}
+
+TEST_F(ChatsDoSiteTela, ASharedChatIsChangedOnlyByWhoAdministersItsInboxAndNotifiesWhoAnswers) {
+    const struct {
+        const char* papel; // the role on "site:<id>"; none: the inbox is not listed
+        bool edita, avisa;
+    } casos[] = {
+        {"dono", true, true},  {"administrar", true, true}, {"responder", false, true},
+        {"ver", false, false}, {"", false, false},          {nullptr, true, true},
+    };
+    for (int i = 0; i < int(std::size(casos)); ++i) {
+        const QString id = u"w"_s + QString::number(i);
+        servidor.mensagens.sites.append(chat(id));
+        if (casos[i].papel) {
+            Json mapa{{"id", json::js(u"site:"_s + id)}, {"canal", "site"}};
+            if (*casos[i].papel) mapa["papel"] = casos[i].papel;
+            contasDaCaixa << ContaMensageiro::deMapa(mapa);
+        }
+    }
+    abrirPagina();
+    for (int i = 0; i < int(std::size(casos)); ++i) {
+        const QString id = u"w"_s + QString::number(i);
+        const std::string caso = casos[i].papel ? casos[i].papel : "(not listed)";
+        auto* editar = no<QPushButton>(pagina, u"chat-site-editar-"_s + id);
+        auto* avisos = no<QPushButton>(pagina, u"chat-site-notificacoes-"_s + id);
+        ASSERT_TRUE(editar && avisos);
+        EXPECT_EQ(editar->isEnabled(), casos[i].edita) << caso;
+        EXPECT_EQ(editar->toolTip().isEmpty(), casos[i].edita) << caso << ": a refusal says why";
+        EXPECT_EQ(avisos->isEnabled(), casos[i].avisa) << caso;
+        EXPECT_EQ(avisos->toolTip().isEmpty(), casos[i].avisa) << caso;
+        EXPECT_TRUE(no<QPushButton>(pagina, u"chat-site-relatorio-"_s + id)->isEnabled())
+            << caso << ": everyone who sees the chat reads its report";
+        // A press on what the role refuses opens nothing.
+        QTest::mouseClick(editar, Qt::LeftButton);
+        girar(30);
+        EXPECT_EQ(editor() != nullptr, casos[i].edita) << caso;
+        while (largura::Painel* p = largura::painelAberto(&tela)) {
+            p->fechar();
+            girar(30);
+        }
+    }
+    // The cards take the theme's colours when drawn: drawn again in each theme.
+    for (const auto& [modo, nome] :
+         {std::pair{tema::Modo::escuro, u"escuro"_s}, std::pair{tema::Modo::claro, u"claro"_s}}) {
+        tema::aplicar(modo, 1.0);
+        aguardar(pagina->carregar());
+        capturar(pagina, u"chats_do_site_compartilhados_"_s + nome);
+    }
 }

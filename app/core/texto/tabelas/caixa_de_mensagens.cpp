@@ -133,6 +133,15 @@ constexpr Entrada tabela[] = {
     {u"Sáb", u"Sat", u"Sáb", u"土"},
     {u"Dom", u"Sun", u"Dom", u"日"},
     {u"Importante", u"Important", u"Importante", u"重要"},
+    // A website chat shared with someone who may not change it or is not notified by it.
+    {u"Só o dono ou administrador da caixa pode editar este chat.",
+     u"Only the inbox owner or administrator can edit this chat.",
+     u"Solo el propietario o administrador de la bandeja puede editar este chat.",
+     u"このチャットを編集できるのは受信箱の所有者または管理者のみです。"},
+    {u"Quem só vê a caixa não recebe avisos dela.",
+     u"People who can only view the inbox get no notifications from it.",
+     u"Quien solo ve la bandeja no recibe avisos de ella.",
+     u"閲覧のみの人にはこの受信箱の通知は届きません。"},
 };
 
 const Registro registro(tabela);
