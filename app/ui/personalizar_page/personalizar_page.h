@@ -16,6 +16,7 @@ class CatalogoPluginsLumora;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QScrollArea;
 class QToolButton;
 class QVBoxLayout;
 
