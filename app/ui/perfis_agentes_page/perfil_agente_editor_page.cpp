@@ -172,11 +172,11 @@ void PerfilAgenteEditorPage::_montar() {
     coluna->addWidget(
         componentes::textoSimples(idioma::t(u"Escopo"_s), tema::Papel::tituloDeLista, c.naSuperficie, true));
     auto* segmentos = new QHBoxLayout;
-    segmentos->setSpacing(0);
+    segmentos->setSpacing(tema::espaco::xs);
     auto* grupo = new QButtonGroup(this);
-    _usuario = componentes::botao(idioma::t(u"Usuário"_s));
+    _usuario = componentes::botao(idioma::t(u"Usuário"_s), "ficha");
     _usuario->setObjectName(u"escopo-usuario"_s);
-    _deProjeto = componentes::botao(idioma::t(u"Projeto"_s));
+    _deProjeto = componentes::botao(idioma::t(u"Projeto"_s), "ficha");
     _deProjeto->setObjectName(u"escopo-projeto"_s);
     for (QPushButton* b : {_usuario, _deProjeto}) {
         b->setCheckable(true);
@@ -332,7 +332,8 @@ void PerfilAgenteEditorPage::_redesenhar() {
             auto* fluxo = new LayoutDeFluxo(tema::espaco::xs, tema::espaco::xs);
             for (const FerramentaOferecida& f : catalogo) {
                 // Tool and server names come from outside: shown as written.
-                auto* chip = componentes::botao(componentes::textoDeBotao(f.nome + u" · "_s + f.grupo));
+                auto* chip =
+                    componentes::botao(componentes::textoDeBotao(f.nome + u" · "_s + f.grupo), "ficha");
                 chip->setObjectName(u"perfil-ferramenta-"_s + f.nome);
                 chip->setCheckable(true);
                 chip->setChecked(_campos.ferramentas.contains(f.nome));

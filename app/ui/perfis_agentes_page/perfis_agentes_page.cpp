@@ -210,8 +210,9 @@ QWidget* avatar(const PerfilAgente& p) {
     a->setAlignment(Qt::AlignCenter);
     const QColor cor = QColor::fromRgba(static_cast<QRgb>(p.cor & 0xFFFFFFFFLL));
     // Dark text on the palette's light colours, whatever the theme.
-    a->setStyleSheet(u"QLabel#avatar { background: %1; border-radius: 20px; %2 }"_s.arg(
-        tema::css(cor), componentes::estiloDeTextoSimples(16, QColor(0x1F, 0x1F, 0x1F), true)));
+    // The text style says "transparent": the colour goes after it.
+    a->setStyleSheet(u"QLabel#avatar { %1 background: %2; border-radius: 20px; }"_s.arg(
+        componentes::estiloDeTextoSimples(16, QColor(0x1F, 0x1F, 0x1F), true), tema::css(cor)));
     return a;
 }
 
