@@ -41,6 +41,7 @@
 #include "core/fila_prompts/fila_compartilhada.h"
 #include "core/indice/inteligencia_projeto.h"
 #include "core/lsp/lsp.h"
+#include "core/mcp/mcp.h"
 #include "core/memoria_projeto/sessao_memoria_projeto.h"
 #include "core/pasta_rede/cliente_de_pasta.h"
 #include "core/permissoes/permissoes.h"
@@ -57,6 +58,7 @@
 #include "core/texto/atendimento_textos.h"
 #include "core/texto/idioma.h"
 #include "data/db.h"
+#include "llm/perfis_agente.h"
 #include "llm/registry.h"
 #include "plataforma/movimento_reduzido.h"
 #include "runtime_oficial/runtime_oficial.h"
@@ -395,6 +397,15 @@ Ditado& ditado() {
 }
 AtualizadorDeProvedores& atualizadorDeProvedores() {
     return AtualizadorDeProvedores::instance();
+}
+LeituraDosProvedores& leituraDosProvedores() {
+    return AppState::instance().leituraDosProvedores();
+}
+PerfisAgente& perfisAgente() {
+    return PerfisAgente::instance();
+}
+Mcp& mcp() {
+    return Mcp::instance();
 }
 
 } // namespace servicos

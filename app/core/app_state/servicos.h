@@ -58,6 +58,9 @@ class ExecucoesExternas;
 class RecursosTarefaLonga;
 class Automacoes;
 class AtualizadorDeProvedores;
+class LeituraDosProvedores;
+class PerfisAgente;
+class Mcp;
 
 #include <QCoro/QCoroTask>
 #include <QList>
@@ -142,5 +145,11 @@ Automacoes& automacoes();
 Ditado& ditado();
 // The official clients' updater: their versions, checks and updates.
 AtualizadorDeProvedores& atualizadorDeProvedores();
+// What the screens read of the provider profiles (the list and the active one), without the
+// service that changes them.
+LeituraDosProvedores& leituraDosProvedores();
+// The worker agent profiles, and the MCP registry whose listed tools a profile may allow.
+PerfisAgente& perfisAgente();
+Mcp& mcp();
 
 } // namespace servicos

@@ -32,6 +32,7 @@
 #include "ui/conta/pagina_legal.h"
 #include "ui/conta/provider_page.h"
 #include "ui/ia_local/servidor_local_painel.h"
+#include "ui/perfis_agentes_page/perfis_agentes_page.h"
 #include "ui/permissoes/permissoes_page.h"
 #include "ui/personalizar_page/personalizar_page.h"
 #include "ui/tarefas/tarefas_longas_page.h"
@@ -135,6 +136,13 @@ SettingsPage::SettingsPage(const QString& secao, Provedores& provedores, SessaoD
             nav->empurrar(new ComandosPage({_daPagina.comandos, _daPagina.projetoDosComandos}));
     });
     coluna->addWidget(comandos, 0, Qt::AlignLeft);
+    // The worker agents a conversation may delegate to.
+    auto* perfis = componentes::botao(idioma::t(u"Perfis de agentes"_qs));
+    perfis->setObjectName(QStringLiteral("abrirPerfisAgentes"));
+    connect(perfis, &QPushButton::clicked, this, [] {
+        if (Navegador* nav = Navegador::atual()) nav->empurrar(new PerfisAgentesPage);
+    });
+    coluna->addWidget(perfis, 0, Qt::AlignLeft);
     _montarAparencia(coluna);
     // The companions: their list, the background mode, the eyes and the mascot shown.
     coluna->addWidget(componentes::rotulo(idioma::t(u"Sinapses"_qs), "tituloDeLista"));
