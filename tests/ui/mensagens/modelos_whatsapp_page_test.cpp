@@ -12,6 +12,7 @@
 #include "ui/base/tema.h"
 
 #include <QDir>
+#include <cstdlib>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -360,8 +361,23 @@ TEST_F(PaginasDeModelos, ThePreviewWearsTheChatColoursOfEachTheme) {
         // Below the bubble the panel shows bare; the bubble's left margin shows no text.
         EXPECT_EQ(painel.pixelColor(painel.width() / 2, painel.height() - 4), c.fundo);
         EXPECT_EQ(daBolha.pixelColor(3, daBolha.height() / 2), c.bolha);
-        EXPECT_EQ(novo.findChild<QLabel*>(u"modelo-previa-texto"_s)->palette().color(QPalette::WindowText),
-                  c.tinta);
+        // The body's ink as drawn: its darkest (light theme) or brightest (dark theme) pixel.
+        auto* corpo = novo.findChild<QLabel*>(u"modelo-previa-texto"_s);
+        const QImage texto = daBolha.copy(corpo->geometry());
+        QColor extremo = c.bolha;
+        for (int y = 0; y < texto.height(); ++y)
+            for (int x = 0; x < texto.width(); ++x) {
+                const QColor px = texto.pixelColor(x, y);
+                if (std::abs(px.lightness() - c.bolha.lightness()) >
+                    std::abs(extremo.lightness() - c.bolha.lightness()))
+                    extremo = px;
+            }
+        EXPECT_EQ(extremo.name(), c.tinta.name());
+        // The header and the footer wear the same ink (the footer at 60 %).
+        for (QLabel* l : bolha->findChildren<QLabel*>())
+            if (l->isVisible() && l != corpo)
+                EXPECT_EQ(l->palette().color(QPalette::WindowText).rgb(), c.tinta.rgb())
+                    << l->text().toStdString();
         EXPECT_LE(bolha->width(), 360);
         const QString pasta = qEnvironmentVariable("LUMORA_CAPTURAS");
         if (!pasta.isEmpty()) {
