@@ -96,8 +96,9 @@ area_trabalho::EntradasDaAtividade entradasDe(const QString& conversaId, const C
 } // namespace acoes_da_bancada
 
 AcoesDaBancadaNoCabecalho::AcoesDaBancadaNoCabecalho(const ConversaAberta& aberta, const MotorDoTurno& motor,
-                                                     const SessoesDoTurno& sessoes, QWidget* pai)
-    : QWidget(pai), _aberta(aberta), _sessoes(sessoes) {
+                                                     const SessoesDoTurno& sessoes, QWidget* pai,
+                                                     AreaTrabalho& area)
+    : QWidget(pai), _aberta(aberta), _area(area), _sessoes(sessoes) {
     setObjectName(u"acoes-da-bancada-no-cabecalho"_s);
     setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
     _linha = new QHBoxLayout(this);
@@ -106,7 +107,7 @@ AcoesDaBancadaNoCabecalho::AcoesDaBancadaNoCabecalho(const ConversaAberta& abert
     const auto seguir = [this](auto* origem, auto sinal) {
         connect(origem, sinal, this, [this] { atualizar(); });
     };
-    seguir(&AreaTrabalho::instance(), &AreaTrabalho::mudou);
+    seguir(&_area, &AreaTrabalho::mudou);
     seguir(&_aberta, &ConversaAberta::mudou);
     seguir(&motor, &MotorDoTurno::mudou);
     seguir(&sessoes, &SessoesDoTurno::mudou);
@@ -140,7 +141,7 @@ void AcoesDaBancadaNoCabecalho::_seguirSessao(SessaoDeNavegador* sessao) {
 }
 
 void AcoesDaBancadaNoCabecalho::atualizar() {
-    AreaTrabalho& area = AreaTrabalho::instance();
+    AreaTrabalho& area = _area;
     const QString id = _aberta.idAberto().value_or(QString());
     _seguirSessao(id.isEmpty() ? nullptr : Navegadores::instance().existente(id));
 
@@ -164,10 +165,10 @@ void AcoesDaBancadaNoCabecalho::atualizar() {
         d.dica = acoes_da_bancada::dicaDoPainel(painel);
         if (painel == Painel::terminal) {
             d.selecionado = docaAberta;
-            d.tocar = [] { AreaTrabalho::instance().alternarDoca(); };
+            d.tocar = [&area] { area.alternarDoca(); };
         } else {
             d.selecionado = painelAberto && layout.qual == painel;
-            d.tocar = [painel] { AreaTrabalho::instance().abrirPainelEm(painel); };
+            d.tocar = [&area, painel] { area.abrirPainelEm(painel); };
         }
         d.atividade = area_trabalho::calcularAtividadeDoPainel(emCurso, painel, entradas);
         tipos << painel;

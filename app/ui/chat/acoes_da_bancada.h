@@ -42,7 +42,7 @@ public:
     explicit AcoesDaBancadaNoCabecalho(const ConversaAberta& aberta = servicos::conversaAberta(),
                                        const MotorDoTurno& motor = servicos::motor(),
                                        const SessoesDoTurno& sessoes = servicos::sessoesDoTurno(),
-                                       QWidget* pai = nullptr);
+                                       QWidget* pai = nullptr, AreaTrabalho& area = AreaTrabalho::instance());
 
     // Brings the buttons up to date with the state.
     void atualizar();
@@ -53,6 +53,7 @@ private:
     void _seguirSessao(SessaoDeNavegador* sessao);
 
     const ConversaAberta& _aberta;
+    AreaTrabalho& _area;
     const SessoesDoTurno& _sessoes;
     QHBoxLayout* _linha = nullptr;
     QList<Painel> _tipos;

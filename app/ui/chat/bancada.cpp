@@ -227,7 +227,7 @@ void Puxador::mouseReleaseEvent(QMouseEvent* evento) {
 
 // ---- Side-panel header
 
-CabecalhoPainel::CabecalhoPainel(Painel painel, QWidget* pai) : QFrame(pai) {
+CabecalhoPainel::CabecalhoPainel(Painel painel, AreaTrabalho& area, QWidget* pai) : QFrame(pai) {
     setObjectName(u"cabecalho-do-painel"_s);
     setAttribute(Qt::WA_StyledBackground);
     const tema::Cores& c = tema::atual().cores();
@@ -244,8 +244,7 @@ CabecalhoPainel::CabecalhoPainel(Painel painel, QWidget* pai) : QFrame(pai) {
     linha->addWidget(rotulo, 1);
     auto* fechar = componentes::botaoDeIcone(u"fechar"_s, idioma::t(u"Fechar painel"_s));
     fechar->setObjectName(u"fechar-painel"_s);
-    connect(fechar, &QToolButton::clicked, this,
-            [painel] { AreaTrabalho::instance().abrirPainelEm(painel); });
+    connect(fechar, &QToolButton::clicked, this, [&area, painel] { area.abrirPainelEm(painel); });
     linha->addWidget(fechar);
 }
 
@@ -253,9 +252,9 @@ CabecalhoPainel::CabecalhoPainel(Painel painel, QWidget* pai) : QFrame(pai) {
 
 Bancada::Bancada(QWidget* conteudo, ConversaAberta& conversa, const AjustesDaConversa& ajustes,
                  SessaoDaConta& sessao, ListaDeConversas& lista, QWidget* pai, RevisaoDeAlteracoes& revisao,
-                 Projetos& projetos)
+                 Projetos& projetos, AreaTrabalho& area)
     : QWidget(pai), _aberta(conversa), _ajustes(ajustes), _sessao(sessao), _lista(lista), _revisao(revisao),
-      _projetos(projetos), _conteudo(conteudo) {
+      _projetos(projetos), _area(area), _conteudo(conteudo) {
     setObjectName(QString::fromLatin1(area_trabalho::chaveDaBancada));
     const std::optional<Conversation>& aberta = _aberta.atual();
     _conversaId = aberta ? std::optional<QString>(aberta->id) : std::nullopt;
@@ -271,30 +270,26 @@ Bancada::Bancada(QWidget* conteudo, ConversaAberta& conversa, const AjustesDaCon
     esquerda->setContentsMargins(0, 0, 0, 0);
     esquerda->setSpacing(0);
     esquerda->addWidget(_conteudo, 1);
-    _puxadorDaDoca = new Puxador(true, [](double d) { AreaTrabalho::instance().redimensionarDoca(d); });
+    _puxadorDaDoca = new Puxador(true, [&area = _area](double d) { area.redimensionarDoca(d); });
     esquerda->addWidget(_puxadorDaDoca);
     _doca = superficie(u"doca"_s, true);
     esquerda->addWidget(_doca);
     linha->addLayout(esquerda, 1);
-    _puxadorDoPainel = new Puxador(false, [](double d) { AreaTrabalho::instance().redimensionarPainel(d); });
+    _puxadorDoPainel = new Puxador(false, [&area = _area](double d) { area.redimensionarPainel(d); });
     linha->addWidget(_puxadorDoPainel);
     _painel = superficie(u"painel-lateral"_s, false);
     linha->addWidget(_painel);
 
-    connect(&AreaTrabalho::instance(), &AreaTrabalho::mudou, this, &Bancada::_reconstruir);
+    connect(&_area, &AreaTrabalho::mudou, this, &Bancada::_reconstruir);
     connect(&_aberta, &ConversaAberta::mudou, this, &Bancada::_aoMudarEstado);
     connect(&_ajustes, &AjustesDaConversa::mudou, this, &Bancada::_aoMudarEstado);
     // A project renamed, moved or listed again under the conversation's name: the panel's key
     // tells whether what it shows changed.
     connect(&_projetos, &Projetos::mudou, this, [this] {
-        if (AreaTrabalho::instance().painelAberto() &&
-            AreaTrabalho::instance().atual().qual == Painel::projeto)
-            _reconstruir();
+        if (_area.painelAberto() && _area.atual().qual == Painel::projeto) _reconstruir();
     });
     connect(&VisualizadoresDeArquivo::instance(), &VisualizadoresDeArquivo::mudou, this, [this] {
-        if (AreaTrabalho::instance().painelAberto() &&
-            AreaTrabalho::instance().atual().qual == Painel::arquivo)
-            _reconstruir();
+        if (_area.painelAberto() && _area.atual().qual == Painel::arquivo) _reconstruir();
     });
     connect(&tema::Avisos::instance(), &tema::Avisos::mudou, this, [this] {
         estilizarSuperficie(_doca, true);
@@ -356,7 +351,7 @@ void Bancada::resizeEvent(QResizeEvent* evento) {
 
 void Bancada::_acomodarPainel() {
     const bool aberto = _painel->isVisibleTo(this);
-    const int querida = int(std::lround(AreaTrabalho::instance().larguraDoPainel()));
+    const int querida = int(std::lround(_area.larguraDoPainel()));
     const int livre = width() - _puxadorDoPainel->minimumWidth() - kLarguraMinimaDoChat;
     const bool sobreposto = aberto && livre < kLarguraMinimaDoPainel;
     if (sobreposto != _sobreposto) {
@@ -425,8 +420,7 @@ QWidget* Bancada::_conteudoDoPainel(Painel painel, const QString& id) {
         connect(&_lista, &ListaDeConversas::mudou, memoria, &IndicadorMemoriaDoProjeto::mudou);
         connect(&_sessao, &SessaoDaConta::mudou, memoria, &IndicadorMemoriaDoProjeto::mudou);
         p->mostrarIndicadorDeMemoria(memoria);
-        connect(p, &ProjetoPainel::fechar, this,
-                [] { AreaTrabalho::instance().abrirPainelEm(Painel::projeto); });
+        connect(p, &ProjetoPainel::fechar, this, [&area = _area] { area.abrirPainelEm(Painel::projeto); });
         return p;
     }
     case Painel::tarefas:
@@ -453,11 +447,11 @@ QWidget* Bancada::_conteudoDoPainel(Painel painel, const QString& id) {
 
 void Bancada::_reconstruir() {
     const QString id = _conversaId.value_or(QString()).trimmed();
-    const bool doca = AreaTrabalho::instance().docaAberta();
+    const bool doca = _area.docaAberta();
     _puxadorDaDoca->setVisible(doca);
     _doca->setVisible(doca);
     if (doca) {
-        _doca->setFixedHeight(int(std::lround(AreaTrabalho::instance().alturaDaDoca())));
+        _doca->setFixedHeight(int(std::lround(_area.alturaDaDoca())));
         const QString chave = u"doca-"_s + (id.isEmpty() ? u"_avulsa"_s : id);
         if (chave != _chaveDaDoca || !_corpoDaDoca) {
             componentes::tirarDaTela(_corpoDaDoca);
@@ -471,15 +465,14 @@ void Bancada::_reconstruir() {
     }
 
     // A layout saved with a kind this desktop draws no screen for keeps the chat whole.
-    const bool aberto = AreaTrabalho::instance().painelAberto() &&
-                        area_trabalho::temTela(AreaTrabalho::instance().atual().qual);
+    const bool aberto = _area.painelAberto() && area_trabalho::temTela(_area.atual().qual);
     _painel->setVisible(aberto);
     _acomodarPainel();
     if (!aberto) {
         _chaveDoPainel.clear();
         return;
     }
-    const Painel qual = AreaTrabalho::instance().atual().qual;
+    const Painel qual = _area.atual().qual;
     QString chave;
     if (id.isEmpty()) {
         chave = u"sem-conversa"_s;
@@ -499,7 +492,7 @@ void Bancada::_reconstruir() {
     if (chave == _chaveDoPainel && _corpoDoPainel) return;
     componentes::tirarDaTela(_cabecalhoDoPainel);
     componentes::tirarDaTela(_corpoDoPainel);
-    _cabecalhoDoPainel = new CabecalhoPainel(qual);
+    _cabecalhoDoPainel = new CabecalhoPainel(qual, _area);
     _painel->layout()->addWidget(_cabecalhoDoPainel);
     _corpoDoPainel = id.isEmpty()
                          ? _textoNoCentro(idioma::t(u"Abra uma conversa primeiro."_s), u"sem-conversa"_s)

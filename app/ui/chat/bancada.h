@@ -67,7 +67,7 @@ private:
 class CabecalhoPainel : public QFrame {
     Q_OBJECT
 public:
-    explicit CabecalhoPainel(Painel painel, QWidget* pai = nullptr);
+    CabecalhoPainel(Painel painel, AreaTrabalho& area, QWidget* pai = nullptr);
 };
 
 class QHBoxLayout;
@@ -81,7 +81,8 @@ public:
                      SessaoDaConta& sessao = servicos::sessaoDaConta(),
                      ListaDeConversas& lista = servicos::lista(), QWidget* pai = nullptr,
                      RevisaoDeAlteracoes& revisao = servicos::revisao(),
-                     Projetos& projetos = servicos::projetos());
+                     Projetos& projetos = servicos::projetos(),
+                     AreaTrabalho& area = AreaTrabalho::instance());
     ~Bancada() override;
 
     QWidget* conteudo() const { return _conteudo; }
@@ -126,6 +127,8 @@ private:
     RevisaoDeAlteracoes& _revisao;
     // The project panel shows the project the conversation names, found here by name.
     Projetos& _projetos;
+    // The side panel, the dock and their sizes.
+    AreaTrabalho& _area;
     std::optional<QString> _conversaId;
     bool _zu = false;
     std::optional<bool> _codigo;

@@ -321,8 +321,10 @@ void ChatPage::_montarMoldura(QWidget* coluna) {
     // The side-panel bench frames the chat column in every layout.
     // A companion's own conversation has its panel at the right on a wide window.
     ConversaAberta* aberta = &_conversa;
-    _sinapseNoChat = new sinapse_page::SinapseNoChat(new Bancada(coluna, _conversa, _ajustes),
-                                                     [aberta] { return aberta->idAberto(); });
+    _sinapseNoChat =
+        new sinapse_page::SinapseNoChat(new Bancada(coluna, _conversa, _ajustes, _sessao, _lista, nullptr,
+                                                    _servicos.revisao, _servicos.projetos, _servicos.area),
+                                        [aberta] { return aberta->idAberto(); });
     connect(aberta, &ConversaAberta::mudou, _sinapseNoChat, &sinapse_page::SinapseNoChat::atualizar);
     _colunaDaArea->addWidget(_sinapseNoChat, 1);
     auto* pilhaDaArea = new QVBoxLayout(_areaDoChat);
@@ -330,7 +332,7 @@ void ChatPage::_montarMoldura(QWidget* coluna) {
     QPointer<ChatPage> pagina = this;
     pilhaDaArea->addWidget(new GradeDoMosaico(
         celula, [pagina] { return pagina && !pagina->_flutuante && pagina->_modo != ModoLateral::oculta; },
-        _conversa));
+        _conversa, nullptr, _servicos.area));
     if (!_flutuante) {
         // The learning guide's card heads the chat column.
         QPointer<ChatPage> eu = this;
@@ -809,7 +811,7 @@ QList<QWidget*> ChatPage::_acoesDoCabecalho() {
                               " font-weight: 600; }"_s.arg(tema::css(cores.primaria), tema::css(fundo)));
         acoes << rotulo;
     }
-    acoes << new AcoesDaBancadaNoCabecalho(_conversa, _motor);
+    acoes << new AcoesDaBancadaNoCabecalho(_conversa, _motor, _servicos.sessoes, nullptr, _servicos.area);
     // A shared chat shows the people of its room beside its menu (hidden while the chat is not
     // shared; it shows once it is, without the header being built again).
     acoes << new FotinhasDoChatCompartilhado(

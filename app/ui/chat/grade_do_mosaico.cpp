@@ -38,15 +38,15 @@ QStringList outrosPaineis(const QStringList& visiveis, const QString& aberta) {
 } // namespace grade_do_mosaico
 
 GradeDoMosaico::GradeDoMosaico(QWidget* celula, std::function<bool()> permitido, const ConversaAberta& aberta,
-                               QWidget* pai)
-    : QWidget(pai), _celula(celula), _permitido(std::move(permitido)), _aberta(aberta) {
+                               QWidget* pai, AreaTrabalho& area)
+    : QWidget(pai), _celula(celula), _permitido(std::move(permitido)), _aberta(aberta), _area(area) {
     setObjectName(u"divisor-visivel-do-mosaico"_s);
     _celula->setObjectName(u"celula-principal-do-mosaico"_s);
     _grade = new QGridLayout(this);
     _grade->setContentsMargins(0, 0, 0, 0);
     _grade->setSpacing(0);
     _grade->addWidget(_celula, 0, 0);
-    connect(&AreaTrabalho::instance(), &AreaTrabalho::mudou, this, &GradeDoMosaico::atualizar);
+    connect(&_area, &AreaTrabalho::mudou, this, &GradeDoMosaico::atualizar);
     connect(&_aberta, &ConversaAberta::mudou, this, &GradeDoMosaico::atualizar);
     atualizar();
 }
@@ -60,10 +60,9 @@ QList<PainelDeChat*> GradeDoMosaico::paineis() const {
 
 void GradeDoMosaico::atualizar() {
     const QString aberta = _aberta.idAberto().value_or(QString());
-    const QStringList ids =
-        _permitido && _permitido()
-            ? grade_do_mosaico::outrosPaineis(AreaTrabalho::instance().mosaicoVisivel(), aberta)
-            : QStringList();
+    const QStringList ids = _permitido && _permitido()
+                                ? grade_do_mosaico::outrosPaineis(_area.mosaicoVisivel(), aberta)
+                                : QStringList();
     if (ids == _ids && _grade->count() == 1 + int(ids.size())) return;
     _ids = ids;
 

@@ -5,6 +5,7 @@
 // by how many there are. A panel keeps its widget while its id stays in the mosaic.
 
 #include "core/app_state/servicos.h"
+#include "ui/base/area_trabalho.h"
 
 #include <QHash>
 #include <QPointer>
@@ -40,7 +41,8 @@ public:
     // (a wide window; never in a floating window).
     // The panels follow the mosaic and the open conversation (never beside itself).
     GradeDoMosaico(QWidget* celula, std::function<bool()> permitido,
-                   const ConversaAberta& aberta = servicos::conversaAberta(), QWidget* pai = nullptr);
+                   const ConversaAberta& aberta = servicos::conversaAberta(), QWidget* pai = nullptr,
+                   AreaTrabalho& area = AreaTrabalho::instance());
     QWidget* celula() const { return _celula; }
     // The panels shown now, in the mosaic's order.
     QList<PainelDeChat*> paineis() const;
@@ -54,6 +56,7 @@ private:
     QWidget* _celula;
     std::function<bool()> _permitido;
     const ConversaAberta& _aberta;
+    AreaTrabalho& _area;
     QGridLayout* _grade;
     QStringList _ids;
     QHash<QString, QPointer<PainelDeChat>> _paineis;

@@ -165,8 +165,11 @@ NovoModeloPage::NovoModeloPage(ContaMensageiro conta, SessaoDeMensagens sessao, 
         u"QFrame#modelo-previa { background: %1; border-radius: 14px; }"_s.arg(tema::css(fundo)));
     auto* vp = new QVBoxLayout(previa);
     vp->setContentsMargins(tema::espaco::g, tema::espaco::g, tema::espaco::g, tema::espaco::g);
-    vp->addWidget(componentes::textoSimples(idioma::t(u"Prévia"_s), tema::Papel::subtituloDeLista,
-                                            componentes::comAlfa(tinta, 0.7)));
+    QLabel* rotuloDaPrevia = componentes::textoSimples(idioma::t(u"Prévia"_s), tema::Papel::subtituloDeLista,
+                                                       componentes::comAlfa(tinta, 0.7));
+    rotuloDaPrevia->setStyleSheet(
+        u"color: %1; background: transparent;"_s.arg(tema::css(componentes::comAlfa(tinta, 0.7))));
+    vp->addWidget(rotuloDaPrevia);
     auto* caixaDaBolha = new QFrame;
     caixaDaBolha->setObjectName(u"modelo-bolha"_s);
     caixaDaBolha->setMaximumWidth(360);
@@ -193,6 +196,14 @@ NovoModeloPage::NovoModeloPage(ContaMensageiro conta, SessaoDeMensagens sessao, 
         l->setWordWrap(true);
         vb->addWidget(l);
     }
+    // The frames' style sheets reach their labels and put the theme's ink back over a palette:
+    // the chat's ink is given as a style too.
+    const auto tingir = [](QLabel* l, const QColor& cor) {
+        l->setStyleSheet(u"color: %1; background: transparent;"_s.arg(tema::css(cor)));
+    };
+    tingir(_previaCabecalho, tinta);
+    tingir(_previaTexto, tinta);
+    tingir(_previaRodape, componentes::comAlfa(tinta, 0.6));
     vp->addWidget(caixaDaBolha);
     vp->addStretch(1);
     lado->addWidget(previa, 2, Qt::AlignTop);

@@ -711,9 +711,9 @@ AcoesDoMenuDaConversa acoesDe(const ServicosDaGaveta& servicos) {
     a.erroDeSync = [&sincronia] { return sincronia.erroDeSincronia().value_or(QString()); };
     a.alternarSincronia = [&sincronia](QString id) { return sincronia.alternarSincronia(std::move(id)); };
     a.alternarFixada = [&lista](QString id) { return lista.alternarFixada(std::move(id)); };
-    a.abrirAoLado = [](QString id) { AreaTrabalho::instance().abrirNoMosaico(id); };
-    a.descartar = [](QString id) {
-        AreaTrabalho::instance().descartar(id);
+    a.abrirAoLado = [&area = servicos.area](QString id) { area.abrirNoMosaico(id); };
+    a.descartar = [&area = servicos.area](QString id) {
+        area.descartar(id);
         Navegadores::instance().descartar(id);
         VisualizadoresDeArquivo::instance().descartar(id);
     };

@@ -17,6 +17,7 @@
 #include "core/tarefas/tarefas.h"
 #include "core/terminal/terminal.h"
 #include "equipe/conversa_da_caixa.h"
+#include "ui/base/area_trabalho.h"
 
 #include <QCoro/QCoroTask>
 #include <QHash>
@@ -209,6 +210,8 @@ struct ServicosDaGaveta {
     MissoesLongas& missoes = servicos::missoesLongas();
     // The team inbox: its shared AI rooms join the chats, each row opens its room.
     CaixaDaEquipe& caixa = servicos::caixaDaEquipe();
+    // The work area's mosaic: rows open beside the chat and are marked while there.
+    AreaTrabalho& area = AreaTrabalho::instance();
 };
 
 class ConversationDrawer : public QWidget {

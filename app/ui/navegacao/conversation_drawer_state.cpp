@@ -32,7 +32,7 @@ void ConversationDrawerState::initState() {
     connect(&ConexaoAutomatica::instance(), &ConexaoAutomatica::mudou, this,
             &ConversationDrawerState::_autoConexaoMudou);
     // The rows mark the conversations open in the work area's mosaic.
-    connect(&AreaTrabalho::instance(), &AreaTrabalho::mudou, this, &ConversationDrawerState::_mosaicoMudou);
+    connect(&_servicos.area, &AreaTrabalho::mudou, this, &ConversationDrawerState::_mosaicoMudou);
     connect(&StatusDasConversas::instance(), &StatusDasConversas::mudou, this,
             &ConversationDrawerState::_mosaicoMudou);
 

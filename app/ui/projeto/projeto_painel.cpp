@@ -512,8 +512,8 @@ void ProjetoPainel::_montarCorpo(QVBoxLayout* coluna) {
     linha->addWidget(_explorador, 1);
     QPointer<ProjetoPainel> eu = this;
     _divisor = new DivisorDoExplorador(
-        [eu](double passo) {
-            AreaTrabalho::instance().redimensionarExplorador(passo);
+        [eu, &area = _servicos.area](double passo) {
+            area.redimensionarExplorador(passo);
             if (eu) eu->_disporCorpo();
         },
         _corpo);
@@ -584,7 +584,7 @@ void ProjetoPainel::_disporCorpo() {
     auto* linha = static_cast<QHBoxLayout*>(_corpo->layout());
     if (lado) {
         _explorador->setFixedWidth(
-            editor_de_arquivo::larguraDoExplorador(AreaTrabalho::instance().larguraDoExplorador(), largura));
+            editor_de_arquivo::larguraDoExplorador(_servicos.area.larguraDoExplorador(), largura));
         linha->setStretchFactor(_explorador, 0);
     } else {
         _explorador->setMinimumWidth(0);
@@ -1139,7 +1139,7 @@ QCoro::Task<> ProjetoPainel::abrirArquivo(QString caminho) {
     else if (const std::optional<Conversation>& aberta = _servicos.conversaAberta.atual())
         chave = aberta->id;
     VisualizadoresDeArquivo::instance().definir(arquivo, chave);
-    AreaTrabalho::instance().mostrarPainelEm(Painel::arquivo);
+    _servicos.area.mostrarPainelEm(Painel::arquivo);
     Q_EMIT arquivoAberto(caminho);
 }
 

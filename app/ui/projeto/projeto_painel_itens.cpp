@@ -594,7 +594,7 @@ QCoro::Task<> ProjetoPainel::executarItem(QString caminho, bool comoTeste) {
     try {
         const Tarefa t = co_await _servicos.tarefas.iniciar(Zona{}, *comando, _conversaId, titulo, opcoes);
         if (!eu) co_return;
-        AreaTrabalho::instance().mostrarPainelEm(Painel::tarefas);
+        _servicos.area.mostrarPainelEm(Painel::tarefas);
         _avisar(idioma::t(u"Execução iniciada em segundo plano."_s));
         Q_EMIT tarefaIniciada(t.id);
     } catch (const std::exception& e) {

@@ -7,6 +7,7 @@
 #include "core/projetos/projeto.h"
 #include "core/tarefas/tarefas.h"
 #include "core/terminal/terminal.h"
+#include "ui/base/area_trabalho.h"
 
 class Lsp;
 class PastasEmRede;
@@ -31,6 +32,8 @@ struct ServicosDoProjeto {
     InteligenciaProjeto& inteligencia = servicos::inteligenciaProjeto();
     ServidorPrevia& previa = servicos::servidorPrevia();
     Permissoes& permissoes = servicos::permissoes();
+    // The explorer's width, and the file viewer's and tasks' panels it opens.
+    AreaTrabalho& area = AreaTrabalho::instance();
 };
 
 // What the project chooser and its follow-ups (a new local project, an SSH folder, a moved

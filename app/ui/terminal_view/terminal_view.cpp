@@ -327,7 +327,7 @@ QCoro::Task<> TerminalView::abrirNaLinha(QString caminho, int linha) {
         }
         if (!eu) co_return;
         VisualizadoresDeArquivo::instance().definir(arquivo, conversa);
-        AreaTrabalho::instance().mostrarPainelEm(Painel::arquivo);
+        eu->_servicos.area.mostrarPainelEm(Painel::arquivo);
     } catch (const ErroDeEstado& e) {
         falha = e.mensagem();
     } catch (const std::exception& e) {
@@ -459,18 +459,18 @@ TerminalView::TerminalView(std::optional<QString> conversaId, SessaoDaConta& ses
     });
     // The terminal sits in the dock or in the side panel, never in both.
     connect(_embaixo, &QPushButton::clicked, this, [this] {
-        AreaTrabalho& area = AreaTrabalho::instance();
+        AreaTrabalho& area = _servicos.area;
         if (!area.docaAberta()) area.alternarDoca();
         if (area.painelAberto() && area.atual().qual == Painel::terminal) area.abrirPainelEm(Painel::terminal);
         _reconstruirLugar();
     });
     connect(_aoLado, &QPushButton::clicked, this, [this] {
-        AreaTrabalho& area = AreaTrabalho::instance();
+        AreaTrabalho& area = _servicos.area;
         if (!(area.painelAberto() && area.atual().qual == Painel::terminal)) area.abrirPainelEm(Painel::terminal);
         if (area.docaAberta()) area.alternarDoca();
         _reconstruirLugar();
     });
-    connect(&AreaTrabalho::instance(), &AreaTrabalho::mudou, this, &TerminalView::_reconstruirLugar);
+    connect(&_servicos.area, &AreaTrabalho::mudou, this, &TerminalView::_reconstruirLugar);
     connect(&_servicos.projetos, &Projetos::mudou, this, &TerminalView::_reconstruir);
     // Allowed again: the blocked notices go, and a terminal this view already asked for opens.
     connect(&Permissoes::instance(), &Permissoes::mudou, this, [this] {
@@ -516,7 +516,7 @@ void TerminalView::mostrarLugar(bool mostrar) {
 }
 
 void TerminalView::_reconstruirLugar() {
-    AreaTrabalho& area = AreaTrabalho::instance();
+    AreaTrabalho& area = _servicos.area;
     const bool doca = area.docaAberta();
     const bool aoLado = area.painelAberto() && area.atual().qual == Painel::terminal;
     const tema::Cores& c = tema::atual().cores();

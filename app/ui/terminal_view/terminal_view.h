@@ -16,6 +16,7 @@
 #include "core/terminal/emulador.h"
 #include "core/terminal/resumo_de_testes.h"
 #include "core/terminal/terminal.h"
+#include "ui/base/area_trabalho.h"
 #include "ui/terminal_view/tela_do_emulador.h"
 
 #include <QCoro/QCoroTask>
@@ -117,6 +118,8 @@ struct ServicosDaVistaDoTerminal {
     const ListaDeConversas& lista = servicos::lista();
     Projetos& projetos = servicos::projetos();
     Terminais& terminais = servicos::terminais();
+    // The dock and the side panel the view sits in, and the file viewer's panel it opens.
+    AreaTrabalho& area = AreaTrabalho::instance();
 };
 
 class TerminalView : public QWidget {

@@ -5,12 +5,15 @@
 #include "ui/mensagens/modelos_whatsapp_page.h"
 
 #include "mensagens/mensagens_apoio.h"
+#include "mensagens/mensagens_api.h"
 
 #include "ui/base/aviso_no_topo.h"
 #include "ui/base/largura.h"
 #include "ui/base/tema.h"
 
 #include <QDir>
+#include <cstdlib>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -326,5 +329,61 @@ TEST(ModelosWhatsappTextos, ThePreviewMeasuresEachWidthOncePerTextAndAnswersAsAP
         for (int largura : p.larguras)
             EXPECT_EQ(previa.heightForWidth(largura), simples.heightForWidth(largura)) << largura;
         EXPECT_EQ(previa.medicoes() - antes, p.medicoes);
+    }
+}
+
+// The preview wears a chat's colours in each theme: the panel, the bubble and the ink.
+TEST_F(PaginasDeModelos, ThePreviewWearsTheChatColoursOfEachTheme) {
+    const struct {
+        tema::Modo modo;
+        const char* nome;
+        QColor fundo, bolha, tinta;
+    } casos[] = {
+        {tema::Modo::claro, "claro", QColor(0xEF, 0xEA, 0xE2), QColor(Qt::white), QColor(0x11, 0x1B, 0x21)},
+        {tema::Modo::escuro, "escuro", QColor(0x0B, 0x14, 0x1A), QColor(0x1F, 0x2C, 0x34), QColor(Qt::white)},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        tema::aplicar(c.modo, 1.0);
+        NovoModeloPage novo(ContaMensageiro::deMapa(contaWhats(kConta, u"dono"_s)),
+                            MensagensApi::capturarSessao(), u"pt"_s, &tela);
+        novo.resize(1100, 900);
+        novo.show();
+        novo.findChild<QPlainTextEdit*>(u"modelo-texto"_s)->setPlainText(u"Olá {{1}}, seu pedido saiu."_s);
+        novo.findChild<QLineEdit*>(u"modelo-cabecalho"_s)->setText(u"Pedido"_s);
+        novo.findChild<QLineEdit*>(u"modelo-rodape"_s)->setText(u"Loja da Ana"_s);
+        girar(30);
+        auto* previa = novo.findChild<QWidget*>(u"modelo-previa"_s);
+        auto* bolha = novo.findChild<QWidget*>(u"modelo-bolha"_s);
+        ASSERT_TRUE(previa && bolha);
+        const QImage painel = previa->grab().toImage();
+        const QImage daBolha = bolha->grab().toImage();
+        // Below the bubble the panel shows bare; the bubble's left margin shows no text.
+        EXPECT_EQ(painel.pixelColor(painel.width() / 2, painel.height() - 4), c.fundo);
+        EXPECT_EQ(daBolha.pixelColor(3, daBolha.height() / 2), c.bolha);
+        // The body's ink as drawn: its darkest (light theme) or brightest (dark theme) pixel.
+        auto* corpo = novo.findChild<QLabel*>(u"modelo-previa-texto"_s);
+        const QImage texto = daBolha.copy(corpo->geometry());
+        QColor extremo = c.bolha;
+        for (int y = 0; y < texto.height(); ++y)
+            for (int x = 0; x < texto.width(); ++x) {
+                const QColor px = texto.pixelColor(x, y);
+                if (std::abs(px.lightness() - c.bolha.lightness()) >
+                    std::abs(extremo.lightness() - c.bolha.lightness()))
+                    extremo = px;
+            }
+        EXPECT_EQ(extremo.name(), c.tinta.name());
+        // The header and the footer wear the same ink (the footer at 60 %).
+        for (QLabel* l : bolha->findChildren<QLabel*>())
+            if (l->isVisible() && l != corpo)
+                EXPECT_EQ(l->palette().color(QPalette::WindowText).rgb(), c.tinta.rgb())
+                    << l->text().toStdString();
+        EXPECT_LE(bolha->width(), 360);
+        const QString pasta = qEnvironmentVariable("LUMORA_CAPTURAS");
+        if (!pasta.isEmpty()) {
+            QDir().mkpath(pasta);
+            novo.grab().save(
+                QDir(pasta).filePath(u"modelos_novo_"_s + QString::fromLatin1(c.nome) + u".png"_s));
+        }
     }
 }
