@@ -321,6 +321,53 @@ TEST(RespostaVisual, AnswerGroupsTheirTextAndTheMostAdvancedCopy) {
     EXPECT_EQ(chat_page::mensagemMaisAvancadaVisual(guardada, outra).id, u"outra"_s);
 }
 
+// Of a stored and a live copy of a streaming answer, the one whose text as shown (trimmed, its
+// text parts joined, pictures aside) is longer is shown; the live one when neither is.
+TEST(RespostaVisual, TheMostAdvancedCopyComparesTheTextsAsShown) {
+    const qint64 dia = QDateTime(QDate(2026, 3, 10), QTime(12, 0)).toMSecsSinceEpoch();
+    const auto texto = [](const QString& t) { return ContentPart::text(t); };
+    const ContentPart figura = ContentPart::image(u"image/png"_s, u"/tmp/figura.png"_s);
+    const struct {
+        const char* nome;
+        QList<ContentPart> guardada;
+        QList<ContentPart> viva;
+        bool mostraAGuardada;
+    } casos[] = {
+        {"blank lines after the stored text do not count",
+         {texto(u"abc\n\n\n\n\n\n"_s)},
+         {texto(u"abcd"_s)},
+         false},
+        {"blanks around the live text do not count",
+         {texto(u"texto salvo maior"_s)},
+         {texto(u"  curto \n\n\n\n\n\n\n\n\n\n\n\n\n\n"_s)},
+         true},
+        {"the same text trimmed shows the live copy", {texto(u"mesmo\n\n"_s)}, {texto(u"\tmesmo"_s)}, false},
+        {"two text parts count joined",
+         {texto(u"um"_s), texto(u"dois três quatro"_s)},
+         {texto(u"um dois"_s)},
+         true},
+        {"one live part longer than two stored ones",
+         {texto(u"um"_s), texto(u"dois"_s)},
+         {texto(u"um dois três"_s)},
+         false},
+        {"a picture beside the text counts nothing",
+         {figura, texto(u"abc  "_s)},
+         {texto(u"ab"_s), figura},
+         true},
+        {"only blanks against nothing", {texto(u"   \n"_s)}, {}, false},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        Message guardada = resposta(u"c"_s, QString(), dia, u"guardada"_s, models::statusStreaming);
+        guardada.parts = c.guardada;
+        Message viva = guardada;
+        viva.model = u"viva"_s;
+        viva.parts = c.viva;
+        EXPECT_EQ(chat_page::mensagemMaisAvancadaVisual(guardada, viva).model,
+                  c.mostraAGuardada ? u"guardada"_s : u"viva"_s);
+    }
+}
+
 TEST(RespostaVisual, AnAnswerOnceSeenFinishedNeverStreamsAgain) {
     EstadoVisualMonotonicoDaConversa estado;
     Message m = resposta(u"c"_s, u"oi"_s, 1, u"m"_s, models::statusStreaming);
