@@ -150,6 +150,7 @@ void ChatCompartilhado::reiniciarParaTeste() {
     _esperandoAVez.clear();
     _respondendo.clear();
     _respondidas.clear();
+    _naoEntregues.clear();
     _salaAoVivo.reset();
     ++_geracaoAoVivo;
     _finsPendentesPorConta.clear();
@@ -663,7 +664,7 @@ QCoro::Task<bool> ChatCompartilhado::aplicar(QString sala, Json resposta) {
         if (!rm.is_object()) continue;
         const QString sid = textoDe(rm, "id");
         // The answer this desktop is writing is its own: the room's copy trails it.
-        if (sid.isEmpty() || _respondendo.contains(sid)) continue;
+        if (sid.isEmpty() || _respondendo.contains(sid) || _naoEntregues.contains(sid)) continue;
         const QString tipo = textoDe(rm, "tipo");
         const QString estado = json::campo(rm, "estado") ? textoDe(rm, "estado") : u"ok"_s;
         const qint64 ordem = inteiroDe(rm, "ordem");

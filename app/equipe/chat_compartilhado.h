@@ -16,8 +16,9 @@
 //
 // Not yet: no attachments; the ends of sharing are applied from room answers, but the recovery of
 // an ended room's whole history and the inbox's revocation checks are not run; an answer's media
-// are neither published to a room nor cleaned for it; the answer's pulses and end go through the
-// team client of the signed-in account, re-checked before each request.
+// are neither published to a room nor cleaned for it (its actions go without them); the answer's
+// pulses and end go through the team client of the signed-in account, re-checked before each
+// request against the account, the room binding and the team key the answer began with.
 
 #include "core/base/json.h"
 #include "core/base/relogio.h"
@@ -209,6 +210,9 @@ public:
     }
     bool esperandoAVez(const QString& fid) const { return _esperandoAVez.contains(fid); }
     bool respondendo(const QString& respostaId) const { return _respondendo.contains(respostaId); }
+    // An answer written here whose end the room never took: its local text stays as it is and
+    // the room's copy (the last pulse) never replaces it.
+    bool naoEntregue(const QString& respostaId) const { return _naoEntregues.contains(respostaId); }
 
     // Follows the room of the open conversation live (none, or a conversation that is not
     // shared, stops following). Starting a room's loop also resumes this account's own
@@ -228,6 +232,16 @@ public:
     // again, whatever a repeated turn answer says.
     QCoro::Task<> _responder(QString conversaId, QString sala, Message pedido, QString fid,
                              QString respostaId);
+    // An answer's AI actions as a room may hold them: the first 40 action maps, each text without
+    // the model's internal context and with its secrets redacted (a secret-named key's value too).
+    static Json acoesPublicas(const Json& acoes);
+    // The room form of an answer's own actions: their maps without their media (only the media
+    // publisher may put a medium in a room), made public as above; an empty list without any.
+    static Json acoesDaResposta(const QList<AcaoDaIa>& acoes);
+    // The answer was not delivered to its room: it keeps its text, is marked failed with
+    // "A resposta não chegou à conversa compartilhada." and is stored; the room's copy of it
+    // is skipped from then on. False when it was not stored (the account changed meanwhile).
+    QCoro::Task<bool> _marcarNaoEntregue(Message resposta, QString respostaId, std::function<bool()> atual);
     // Before a prompt of the conversation's owner: the conversation's settings ("modo",
     // "ajustes", and "modelo"/"onde" for the account's cloud or this desktop's local AI) sent to
     // the room (PATCH /sala/<id>) when their JSON text differs from the room's; the answer is
@@ -278,7 +292,10 @@ Q_SIGNALS:
 private:
     ChatCompartilhado(std::function<Db&()> db, std::function<Store&()> store, CaixaDaEquipe& caixa);
     QCoro::Task<> _lacoAoVivo(QString sala, quint64 geracao);
-    QCoro::Task<> _enviarFim(QString fid, Json corpo, std::function<bool()> atual);
+    // The end of an answer, up to 6 attempts, 2 + 3n s after failed attempt n; true once the
+    // room took it. A refusal that names the request as no longer this desktop's turn (403,
+    // 404, 409) is not tried again. False also when `atual` turned false before an attempt.
+    QCoro::Task<bool> _enviarFim(QString fid, Json corpo, std::function<bool()> atual);
     QString _chaveDaConta() const;
     // Leaves the room private again after an applied answer said its sharing is off.
     void _encerrarCompartilhamento(const QString& sala);
@@ -312,6 +329,7 @@ private:
     QSet<QString> _esperandoAVez;
     QSet<QString> _respondendo;
     QSet<QString> _respondidas;
+    QSet<QString> _naoEntregues;
     std::optional<QString> _salaAoVivo;
     quint64 _geracaoAoVivo = 0;
 

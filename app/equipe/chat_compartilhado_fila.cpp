@@ -112,9 +112,10 @@ ChatCompartilhado::ajustesParaPublicar(const AnfitriaoDoChatCompartilhado::Ajust
     const bool nuvem = !a.provedorDaNuvem.isEmpty() && conversa.providerId == a.provedorDaNuvem;
     if ((local || nuvem) && !conversa.model.trimmed().isEmpty())
         desejados["modelo"] = json::utf8(conversa.model.trimmed());
-    // Only this desktop's local AI says where the room runs: a room a participant's computer
-    // hosts is never moved to the cloud by a prompt typed on the cloud provider.
+    // Where the room runs: on this computer for its host's local AI, in the account's cloud
+    // for the account's cloud provider.
     if (local && !falso(mapaDaSala, "sou_host")) desejados["onde"] = "pc";
+    if (nuvem) desejados["onde"] = "nuvem";
     Json atuais = Json::object();
     for (const char* chave : {"modo", "ajustes"})
         if (const Json* v = json::campo(mapaDaSala, chave)) atuais[chave] = *v;
@@ -226,6 +227,8 @@ class SessaoDaResposta : public QObject {
 public:
     relogio::Temporizador temporizador{this};
     bool pulsoEmVoo = false;
+    // The room said the request is no longer this desktop's turn: no more pulses.
+    bool semVez = false;
     QString ultimoTexto;
     QString ultimoExtra;
     qint64 ultimoPulsoMs = relogio::agoraMs();
@@ -237,6 +240,7 @@ Json extraDa(const std::optional<Message>& resposta) {
     Json extra = Json::object();
     if (!resposta) return extra;
     if (!resposta->model.isEmpty()) extra["modelo"] = json::utf8(resposta->model);
+    if (!resposta->acoes.isEmpty()) extra["acoes"] = ChatCompartilhado::acoesDaResposta(resposta->acoes);
     if (!resposta->sources.isEmpty()) {
         Json fontes = Json::array();
         for (qsizetype i = 0; i < resposta->sources.size() && i < 20; ++i)
@@ -264,6 +268,9 @@ QCoro::Task<> pulsar(QPointer<SessaoDaResposta> sessao, QString fid, QString tex
                 sessao->ultimoPulsoMs = quando;
             }
         }
+    } catch (const LlmException& e) {
+        // Gone, another person's or not running any more: the turn is over for this desktop.
+        if (sessao && (e.status == 403 || e.status == 404 || e.status == 409)) sessao->semVez = true;
     } catch (const std::exception&) {
         // The next tick sends again.
     }
@@ -282,14 +289,26 @@ QCoro::Task<> ChatCompartilhado::_responder(QString conversaId, QString sala, Me
     _respondendo.insert(respostaId);
     const QPointer<ChatCompartilhado> eu = this;
     const ContaDaSala conta(_store());
-    const auto atual = [eu, conta, conversaId, sala] {
-        return eu && conta.assinada() && conta.mesma() && eu->salaDe(conversaId) == sala;
-    };
     const auto largar = qScopeGuard([eu, respostaId] {
         if (eu) eu->_respondendo.remove(respostaId);
     });
     const std::optional<Conversation> conversa = co_await _db().getConversation(conversaId);
-    if (!conversa || !_anfitriao || !atual()) co_return;
+    if (!eu || !conversa || !_anfitriao) co_return;
+    // The team credential the answer begins with: nothing is told to the room once the key
+    // behind it is another.
+    std::optional<EquipeApi::Credencial> credencial;
+    try {
+        auto lendo = EquipeApi::credencial();
+        credencial = co_await std::move(lendo);
+    } catch (const std::exception& e) {
+        qWarning().noquote() << u"[equipe] sem a credencial da equipe para responder: "_s +
+                                    QString::fromUtf8(e.what());
+    }
+    const auto atual = [eu, conta, conversaId, sala, credencial] {
+        return eu && conta.assinada() && conta.mesma() && eu->salaDe(conversaId) == sala &&
+               (!credencial || EquipeApi::credencialEmCache() == credencial);
+    };
+    if (!eu || !atual()) co_return;
     AnfitriaoDoChatCompartilhado* anfitriao = _anfitriao;
 
     auto sessao = std::make_unique<SessaoDaResposta>();
@@ -298,7 +317,7 @@ QCoro::Task<> ChatCompartilhado::_responder(QString conversaId, QString sala, Me
     QObject::connect(
         &sessao->temporizador, &relogio::Temporizador::disparou, sessao.get(),
         [viva, anfitriao, conversaId, fid, atual] {
-            if (!viva || viva->pulsoEmVoo || !atual()) return;
+            if (!viva || viva->pulsoEmVoo || viva->semVez || !atual()) return;
             const std::optional<Message> vivo = anfitriao->respostaVivaDe(conversaId);
             const QString texto =
                 vivo ? contexto_interno::textoPublicoDoModelo(vivo->text()) : viva->ultimoTexto;
@@ -349,10 +368,15 @@ QCoro::Task<> ChatCompartilhado::_responder(QString conversaId, QString sala, Me
     if (falhou && (texto.trimmed().isEmpty() || recusado)) corpo["erro"] = json::utf8(erro);
 
     auto entregando = _enviarFim(fid, corpo, atual);
-    co_await std::move(entregando);
+    const bool entregue = co_await std::move(entregando);
     if (!eu || !atual()) co_return;
     _respondidas.insert(respostaId);
-    if (recusado) {
+    if (!entregue && !recusado && resposta) {
+        // The room never took the end: its copy holds at most the last pulse. The answer stays
+        // here as written, shown as not delivered, and is never stamped as the room's.
+        auto marcando = _marcarNaoEntregue(*resposta, respostaId, atual);
+        if (!co_await std::move(marcando)) co_return;
+    } else if (recusado) {
         if (resposta) co_await _db().excluirMensagem(resposta->id);
         if (!atual()) co_return;
         QList<Message> guardadas = co_await _db().listMessages(conversaId);
@@ -382,19 +406,23 @@ QCoro::Task<> ChatCompartilhado::_responder(QString conversaId, QString sala, Me
     if (eu && _anfitriao) co_await _anfitriao->recarregarConversaExterna(conversaId);
 }
 
-QCoro::Task<> ChatCompartilhado::_enviarFim(QString fid, Json corpo, std::function<bool()> atual) {
+QCoro::Task<bool> ChatCompartilhado::_enviarFim(QString fid, Json corpo, std::function<bool()> atual) {
     for (int n = 0; n < 6; ++n) {
-        if (!atual()) co_return;
+        if (!atual()) co_return false;
         try {
             auto pedido =
                 EquipeApi::pedir("POST", u"/fila/"_s + ZuSync::segmento(fid) + u"/fim"_s, corpo, 20'000);
             co_await std::move(pedido);
-            co_return;
+            co_return true;
+        } catch (const LlmException& e) {
+            qWarning().noquote() << u"[equipe] o fim não foi entregue: "_s + QString::fromUtf8(e.what());
+            if (e.status == 403 || e.status == 404 || e.status == 409) co_return false;
         } catch (const std::exception& e) {
             qWarning().noquote() << u"[equipe] o fim não foi entregue: "_s + QString::fromUtf8(e.what());
         }
         co_await relogio::esperar(2'000 + 3'000 * n);
     }
+    co_return false;
 }
 
 QCoro::Task<> ChatCompartilhado::_retomarMeusPedidos(QString sala) {

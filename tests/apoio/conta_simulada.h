@@ -451,6 +451,12 @@ struct EquipesDaSimulada {
 
     // Something changed: the sequence rises and every held long poll looks again.
     void mudou();
+    // Whether the server answers this queue request of this room itself: the room runs in the
+    // account's cloud ("onde" "nuvem") and the request was not sent to be answered by its
+    // sender's desktop ("executor" "cliente"). Its turn then comes here, in the queue's order,
+    // one at a time and never while the room is paused: the prompt is taken, an answer of the
+    // team's AI written (`ContaSimulada::respostaDaCasa` and the prompt) and the request ends.
+    static bool rodaNaNuvem(const Json& sala, const Json& pedido);
     // A new id of 32 hexadecimal digits, the same on every run for the same order of calls.
     QString novoId(const char* tipo);
 
@@ -458,6 +464,10 @@ private:
     friend class ContaSimulada;
     std::shared_ptr<Comporta> _sino = std::make_shared<Comporta>();
     int _proximoId = 0;
+    // The cloud rooms' turns, looked at after each change (conta_simulada_nuvem.cpp).
+    void _agendarNuvem();
+    void _responderNaNuvem();
+    bool _nuvemAgendada = false;
 };
 
 class ContaSimulada : public DadosDaConta {

@@ -39,6 +39,7 @@ void EquipesDaSimulada::mudou() {
         QTimer::singleShot(0, &dono->servidor, [tocado] { tocado->abrir(); });
     else
         tocado->abrir();
+    _agendarNuvem();
 }
 
 Json* EquipesDaSimulada::equipe(const QString& id) {
@@ -434,7 +435,7 @@ Roteiro ContaSimulada::_equipe(const PedidoGravado& p, const Titular& t) {
                                        {"mensagem_id", json::js(mid)},
                                        {"autor_id", json::js(eu)},
                                        {"estado", "na_fila"},
-                                       {"executor", corpo.value("executor", Json("cliente"))},
+                                       {"executor", corpo.value("executor", Json(""))},
                                        {"resposta_id", ""},
                                        {"criado_em", agoraS()}});
                 resposta["fila_id"] = json::js(filaId);

@@ -232,8 +232,18 @@ TEST_F(AjustesCompartilhados, WhatTheOwnerPublishesAndWhen) {
         Json mapa;
         std::optional<Json> esperado;
     } casos[] = {
-        {"the cloud provider: the model, never where", dono(false), conversa("nuvem", " Lumora Max "), minha,
-         Json{{"modo", "chat"}, {"ajustes", ajustes}, {"modelo", "Lumora Max"}}},
+        {"the cloud provider: the model, in the cloud", dono(false), conversa("nuvem", " Lumora Max "), minha,
+         Json{{"modo", "chat"}, {"ajustes", ajustes}, {"modelo", "Lumora Max"}, {"onde", "nuvem"}}},
+        {"the cloud provider, whoever hosts the room", dono(false), conversa("nuvem", "m"),
+         Json{{"criada_por", json::js(kAna)}, {"sou_host", false}},
+         Json{{"modo", "chat"}, {"ajustes", ajustes}, {"modelo", "m"}, {"onde", "nuvem"}}},
+        {"a room already in the cloud with the same model", dono(false), conversa("nuvem", "m"),
+         Json{{"criada_por", json::js(kAna)},
+              {"modo", "chat"},
+              {"ajustes", ajustes},
+              {"modelo", "m"},
+              {"onde", "nuvem"}},
+         std::nullopt},
         {"the local AI on the host", dono(true), conversa("lumora-local", "qwen"), minha,
          Json{{"modo", "code"}, {"ajustes", ajustes}, {"modelo", "qwen"}, {"onde", "pc"}}},
         {"the local AI, not the host: no where", dono(false), conversa("lumora-local", "qwen"),
@@ -242,7 +252,7 @@ TEST_F(AjustesCompartilhados, WhatTheOwnerPublishesAndWhen) {
         {"another provider: mode and settings only", dono(false), conversa("openai", "gpt"), minha,
          Json{{"modo", "chat"}, {"ajustes", ajustes}}},
         {"a blank model is not sent", dono(false), conversa("nuvem", "  "), minha,
-         Json{{"modo", "chat"}, {"ajustes", ajustes}}},
+         Json{{"modo", "chat"}, {"ajustes", ajustes}, {"onde", "nuvem"}}},
         {"the owner by the room's word", dono(false), conversa("openai", "gpt"),
          Json{{"criada_por", json::js(kBruno)}, {"sou_dono_conversa", true}},
          Json{{"modo", "chat"}, {"ajustes", ajustes}}},
@@ -257,7 +267,7 @@ TEST_F(AjustesCompartilhados, WhatTheOwnerPublishesAndWhen) {
               {"ajustes", ajustes},
               {"modelo", "outro"},
               {"onde", "pc"}},
-         Json{{"modo", "chat"}, {"ajustes", ajustes}, {"modelo", "m"}}},
+         Json{{"modo", "chat"}, {"ajustes", ajustes}, {"modelo", "m"}, {"onde", "nuvem"}}},
         {"no room map", dono(false), conversa("openai", "gpt"), Json(), std::nullopt},
     };
     for (const auto& c : casos)
@@ -299,10 +309,12 @@ TEST_F(AjustesCompartilhados, TheOwnersPromptCarriesItsSettingsToTheRoomOnceAndA
     ASSERT_EQ(patches().size(), 1);
     const Json corpo = patches().first();
     const Json ajustes = estado().ajustes().ajustesDaConversa(*c);
-    EXPECT_EQ(json::compacto(corpo),
-              json::compacto(
-                  Json{{"modo", "chat"}, {"ajustes", ajustes}, {"modelo", json::utf8(c->model.trimmed())}}));
+    EXPECT_EQ(json::compacto(corpo), json::compacto(Json{{"modo", "chat"},
+                                                         {"ajustes", ajustes},
+                                                         {"modelo", json::utf8(c->model.trimmed())},
+                                                         {"onde", "nuvem"}}));
     EXPECT_EQ(conta.equipes.sala(sala)->value("ajustes", Json()), ajustes) << "the room holds them";
+    EXPECT_EQ(conta.equipes.sala(sala)->value("onde", Json()), "nuvem") << "it runs on the account's cloud";
     // The room's map is the PATCH's answer: a second prompt with the same settings sends none.
     perguntar(u"Segunda"_s);
     EXPECT_EQ(patches().size(), 1);

@@ -150,12 +150,13 @@ TEST_F(VezNaSalaCompartilhada, APromptWaitsForItsTurnAndIsAnsweredOnceOnThisDesk
 // Waiting behind someone else's prompt: the position is kept for the status bar, and a
 // second waiter for the same request is not started.
 TEST_F(VezNaSalaCompartilhada, BehindAnotherPromptItWaitsWithOneWaiterAndItsPosition) {
-    // Bruno asked first, from his desktop.
+    // Bruno asked first, from his desktop, which answers it.
     conta.equipes.pedidos.append(Json{{"id", "fila-do-bruno"},
                                       {"sala_id", json::js(sala)},
                                       {"mensagem_id", "m-do-bruno"},
                                       {"autor_id", json::js(kBruno)},
-                                      {"estado", "na_fila"}});
+                                      {"estado", "na_fila"},
+                                      {"executor", "cliente"}});
     transporte->passos = {evento(LlmEvent::delta(u"Verde"_s)), evento(LlmEvent::done(std::nullopt))};
     EXPECT_EQ(aguardar(estado().envio().enviarEm(conversaId, kPergunta)), ResultadoEnvio::enviado);
     QString fid;

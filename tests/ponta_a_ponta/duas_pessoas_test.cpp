@@ -547,6 +547,31 @@ AtendimentoPage* abrirAtendimentoDaLoja(QWidget* janela) {
     return pagina;
 }
 
+// Opens the team's shared AI chat from the person's team inbox, as the program opens a shared
+// chat it lists: once its owner runs it on the account's cloud, no PC of the team holds it.
+void abrirSalaPelaCaixa(QWidget* janela, const QString& quem) {
+    ASSERT_TRUE(
+        apoio::girarAte([] { return CaixaDaEquipe::instance().porId(kSalaDeIa).has_value(); }, kLimite))
+        << "the team inbox lists the shared room";
+    ativar(janela);
+    apoio::aguardar(chat_compartilhado_ui::abrirChatCompartilhado(janela, kSalaDeIa));
+    ASSERT_TRUE(apoio::girarAte(
+        [] {
+            const std::optional<Conversation> c = AppState::instance().conversaAberta().atual();
+            return c && c->id == u"sala_"_qs + kSalaDeIa && paginaDoChat();
+        },
+        kLimite))
+        << "the room opens in its shared chat";
+    ASSERT_TRUE(apoio::girarAte(
+        [] {
+            for (const LinhaVista& l : historico(paginaDoChat()))
+                if (l.texto.contains(u"Vitrine temática"_qs)) return true;
+            return false;
+        },
+        kLimite));
+    foto(janela, quem + u"_03_conversa_compartilhada"_qs);
+}
+
 // The shop's website chat through its own screens (defined at the end of this file).
 void anaRenomeiaOChatDoSite(QWidget* janela);
 void brunoUsaOChatDoSite(QWidget* janela);
@@ -1514,7 +1539,7 @@ TEST_F(DuasPessoasNaEquipe, DISABLED_Bruno) {
     foto(janela, u"bruno_02b_resposta_no_canal"_qs);
     marcar(u"bruno:respondeu"_qs);
     // Back to the shared AI chat for the queue.
-    abrirSalaCompartilhada(janela, u"bruno_volta"_qs);
+    abrirSalaPelaCaixa(janela, u"bruno_volta"_qs);
     ASSERT_FALSE(HasFatalFailure());
 
     // ---- Ana asked first: Bruno's prompt takes the second place of the room's one queue.
@@ -1659,7 +1684,7 @@ TEST_F(DuasPessoasNaEquipe, DISABLED_Bruno) {
     EXPECT_TRUE(visiveis<QWidget>(u"pessoas-toda-equipe"_qs).isEmpty()) << "he does not manage it";
     foto(janela, u"bruno_06c_pessoas_da_conversa"_qs);
     clicarEm(u"pessoas-fechar"_qs);
-    abrirSalaCompartilhada(janela, u"bruno_de_volta"_qs);
+    abrirSalaPelaCaixa(janela, u"bruno_de_volta"_qs);
     ASSERT_FALSE(HasFatalFailure());
     marcar(u"bruno:forjou"_qs);
 

@@ -3182,6 +3182,89 @@ TEST_F(ContaSimuladaRotas, OsAjustesDaConversaDeIaSoPeloDonoDela) {
     });
 }
 
+// A room the owner moved to the account's cloud is answered by the server: a prompt sent without
+// a desktop to answer it takes its turn there, in order, and its answer is in the room; a prompt
+// its sender's desktop answers ("executor" "cliente") still gets its turn there, and a paused
+// room answers nothing.
+TEST_F(ContaSimuladaRotas, UmaSalaNaNuvemRespondeElaMesmaOQueNenhumComputadorResponde) {
+    const QString mensagens = kIa + u"/mensagens"_s;
+    const auto respostasA = [&](const QString& pergunta) {
+        QStringList r;
+        for (const Json& m : conta->equipes.mensagensDe(u"5a1a0000000000000000000000000002"_s))
+            if (m.value("tipo", Json()) == "ia" &&
+                json::formaDeTexto(m.value("texto", Json(""))).contains(pergunta))
+                r << json::formaDeTexto(m["texto"]);
+        return r;
+    };
+    seguir({
+        // Still on Ana's computer: the prompt waits for a turn nobody takes here.
+        {"bruno@lumora.local",
+         "POST",
+         mensagens,
+         {{"texto", "Antes"}, {"cid", "c0"}},
+         200,
+         {{"fila_id", "*"}},
+         {{"antes", "/fila_id"}}},
+        {"ana@lumora.local", "PATCH", kIa, {{"onde", "nuvem"}}, 200, {{"onde", "nuvem"}}},
+        {"bruno@lumora.local",
+         "POST",
+         mensagens,
+         {{"texto", "Na nuvem"}, {"cid", "c1"}},
+         200,
+         {{"fila_id", "*"}},
+         {{"nuvem", "/fila_id"}}},
+        {"bruno@lumora.local",
+         "POST",
+         kEq + u"/fila/{antes}/vez"_s,
+         {{"espera", 0}},
+         200,
+         {{"vez", false}, {"estado", "concluido"}}},
+        {"bruno@lumora.local",
+         "POST",
+         kEq + u"/fila/{nuvem}/vez"_s,
+         {{"espera", 0}},
+         200,
+         {{"vez", false}, {"estado", "concluido"}}},
+        // The one her desktop answers: its turn comes to her.
+        {"ana@lumora.local",
+         "POST",
+         mensagens,
+         {{"texto", "Do meu pc"}, {"cid", "c2"}, {"executor", "cliente"}},
+         200,
+         {{"fila_id", "*"}},
+         {{"cliente", "/fila_id"}}},
+        {"ana@lumora.local",
+         "POST",
+         kEq + u"/fila/{cliente}/vez"_s,
+         {{"espera", 0}},
+         200,
+         {{"vez", true}, {"resposta_id", "*"}}},
+    });
+    EXPECT_EQ(respostasA(u"Antes"_s), QStringList{u"Resposta da conta local: Antes"_s});
+    EXPECT_EQ(respostasA(u"Na nuvem"_s), QStringList{u"Resposta da conta local: Na nuvem"_s});
+    EXPECT_TRUE(respostasA(u"Do meu pc"_s).isEmpty()) << "hers is answered by her desktop";
+    // Paused, the cloud room answers nothing until it goes on.
+    (*conta->equipes.sala(u"5a1a0000000000000000000000000002"_s))["pausada"] = true;
+    for (Json& p : conta->equipes.pedidos)
+        if (p.value("estado", Json()) == "rodando") p["estado"] = "concluido";
+    seguir({
+        {"bruno@lumora.local",
+         "POST",
+         mensagens,
+         {{"texto", "Pausada"}, {"cid", "c3"}},
+         200,
+         {{"fila_id", "*"}},
+         {{"pausada", "/fila_id"}}},
+        {"bruno@lumora.local",
+         "POST",
+         kEq + u"/fila/{pausada}/vez"_s,
+         {{"espera", 0}},
+         200,
+         {{"vez", false}, {"estado", "pausada"}}},
+    });
+    EXPECT_TRUE(respostasA(u"Pausada"_s).isEmpty());
+}
+
 TEST_F(ContaSimuladaRotas, ChatDoSiteCompartilhadoAtendeCadaUmPeloSeuPapel) {
     const char* bruno = "b0b00000000000000000000000000002";
     const QString site = kMsg + u"/site/{site}"_s;

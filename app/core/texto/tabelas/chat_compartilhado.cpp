@@ -17,6 +17,8 @@ constexpr Entrada tabela[] = {
     {u"posição", u"position", u"posición", u"順番"},
     {u"Pessoas nesta conversa", u"People in this conversation", u"Personas en esta conversación",
      u"この会話のメンバー"},
+    {u"A resposta não chegou à conversa compartilhada.", u"The answer did not reach the shared conversation.",
+     u"La respuesta no llegó a la conversación compartida.", u"回答は共有された会話に届きませんでした。"},
 };
 
 const idioma_tabelas::Registro registro(tabela);
