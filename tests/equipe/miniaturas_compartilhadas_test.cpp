@@ -78,6 +78,12 @@ TEST(MidiaCompartilhada, ReferencesAndTheirAddresses) {
         {u"https://zu.exemplo"_s, u"https://zu.exemplo"_s + r},
         {u" https://zu.exemplo/api// "_s, u"https://zu.exemplo/api"_s + r},
         {u"http://127.0.0.1:8080"_s, u"http://127.0.0.1:8080"_s + r},
+        {u"http://[::1]:8080"_s, u"http://[::1]:8080"_s + r},
+        {u"http://localhost:8080"_s, u"http://localhost:8080"_s + r},
+        // The key goes with the request: clear http to any other computer is refused.
+        {u"http://zu.exemplo"_s, std::nullopt},
+        {u"http://192.168.0.2:8080"_s, std::nullopt},
+        {u"http://10.0.0.1"_s, std::nullopt},
         {u"ftp://zu.exemplo"_s, std::nullopt},
         {u"https://ana@zu.exemplo"_s, std::nullopt},
         {u"https://zu.exemplo/?x=1"_s, std::nullopt},
