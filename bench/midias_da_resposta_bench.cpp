@@ -1,6 +1,7 @@
 // The media of one answer of a shared room, published by its publisher against a loopback
-// stand-in of the account server's upload route (it hashes nothing: it echoes the reference the
-// body names, so the figures are the client's).
+// stand-in of the account server's upload route (it neither hashes nor parses: it echoes the
+// reference the body names, so the figures are the client's, though the stand-in shares the
+// thread and still receives each body there).
 // BM_TiqueDoPulso: a pulse tick of an answer with 40 actions and 24 media already published: the
 // actions' room form computed again (the files looked at on a worker, nothing uploaded), its
 // JSON text made and compared with the last one sent.
@@ -49,9 +50,11 @@ struct Resposta {
     explicit Resposta(qint64 tamanho) {
         servidor.roteirizar(
             "POST", u"/v1/zu/equipe/fila/"_s + kFila + u"/midia"_s, [](const apoio::PedidoGravado& p) {
-                const Json corpo = json::tentarLer(p.corpo).value_or(Json::object());
-                const QString fonte = u"/zu/equipe/sala/"_s + kSala + u"/anexo?id="_s +
-                                      json::qs(corpo.value("sha256", Json("")));
+                // Found in the raw body, not parsed: the stand-in shares the interface thread
+                // and its cost is not the client's.
+                const qsizetype i = p.corpo.indexOf("\"sha256\":\"");
+                const QString hash = i < 0 ? QString() : QString::fromLatin1(p.corpo.mid(i + 10, 64));
+                const QString fonte = u"/zu/equipe/sala/"_s + kSala + u"/anexo?id="_s + hash;
                 return apoio::Roteiro::json(200, json::bytes(Json{{"fonte", json::js(fonte)}}));
             });
         for (int a = 0; a < kAcoes; ++a) {

@@ -241,8 +241,7 @@ struct MiniaturasCompartilhadas::Estado {
     Opcoes::BaixarCapa baixarCapa;
     // Shared with the requests in flight, which keep it until they let go of it.
     std::shared_ptr<QNetworkAccessManager> cliente;
-    std::shared_ptr<CancelamentoDaResposta> cancelamento =
-        CancelamentoDaResposta::criar();
+    std::shared_ptr<CancelamentoDaResposta> cancelamento = CancelamentoDaResposta::criar();
     QHash<QString, QString> publicadas;
     QHash<QString, InfoDaMidia> infoDaMidia;
     QHash<QString, std::shared_ptr<Envio>> envios;

@@ -95,9 +95,11 @@ TEST(MidiaCompartilhada, ReferencesAndTheirAddresses) {
         EXPECT_EQ(url ? std::optional(url->toString(QUrl::FullyEncoded)) : std::nullopt, c.endereco)
             << c.base.toStdString();
     }
-    EXPECT_FALSE(miniaturas_compartilhadas::enderecoDaMidiaCompartilhada(r.toUpper(), u"https://zu.exemplo"_s));
+    EXPECT_FALSE(
+        miniaturas_compartilhadas::enderecoDaMidiaCompartilhada(r.toUpper(), u"https://zu.exemplo"_s));
     // The team client's own form of the same address.
-    EXPECT_EQ(EquipeApi::enderecoDoAnexo(u" https://zu.exemplo/api/ "_s, kSala, kHash), u"https://zu.exemplo/api"_s + r);
+    EXPECT_EQ(EquipeApi::enderecoDoAnexo(u" https://zu.exemplo/api/ "_s, kSala, kHash),
+              u"https://zu.exemplo/api"_s + r);
 }
 
 TEST_F(MidiaCompartilhadaNaConta, TheAccountsKeyFetchesAnAttachmentOnlyWhenItsBytesAreTheOnesNamed) {
@@ -179,7 +181,8 @@ TEST_F(MidiaCompartilhadaNaConta, AChangeOfAccountWhileTheBodyStreamsGivesNothin
         auto comporta = std::make_shared<apoio::Comporta>();
         anexos.segurarProxima = comporta;
         servidor.limparPedidos();
-        QCoro::Task<std::optional<QByteArray>> download = miniaturas_compartilhadas::baixarMidiaCompartilhada(r);
+        QCoro::Task<std::optional<QByteArray>> download =
+            miniaturas_compartilhadas::baixarMidiaCompartilhada(r);
         ASSERT_TRUE(apoio::girarAte([&] { return !servidor.pedidos().isEmpty(); }));
         m.mudar(conta);
         comporta->abrir();

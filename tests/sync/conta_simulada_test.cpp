@@ -1311,11 +1311,13 @@ TEST_F(ContaSimuladaRotas, UmaFilaPorSalaDeIaComAVezDeUmPedidoPorVezEOFimTomadoU
         {"ana@lumora.local",
          "POST",
          kEq + u"/fila/{filaA}/midia"_s,
-         {{"base64", QByteArray("\x89PNG\r\n\x1a\n" + QByteArray(4 * 1024 * 1024, 'p')).toBase64().toStdString()},
-          {"sha256", QCryptographicHash::hash(QByteArray("\x89PNG\r\n\x1a\n" + QByteArray(4 * 1024 * 1024, 'p')),
-                                              QCryptographicHash::Sha256)
-                         .toHex()
-                         .toStdString()},
+         {{"base64",
+           QByteArray("\x89PNG\r\n\x1a\n" + QByteArray(4 * 1024 * 1024, 'p')).toBase64().toStdString()},
+          {"sha256",
+           QCryptographicHash::hash(QByteArray("\x89PNG\r\n\x1a\n" + QByteArray(4 * 1024 * 1024, 'p')),
+                                    QCryptographicHash::Sha256)
+               .toHex()
+               .toStdString()},
           {"tipo", "image/png"},
           {"nome", "a.png"},
           {"sensivel", false}},
