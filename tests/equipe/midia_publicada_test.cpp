@@ -6,7 +6,9 @@
 #include "equipe/miniaturas_compartilhadas.h"
 
 #include "core/base/cifra.h"
+#include "core/projetos/casa_lumora.h"
 #include "core/registros/models_partes.h"
+#include "equipe/chat_compartilhado_midia.h"
 #include "equipe/equipe_apoio.h"
 
 #include <QDir>
@@ -468,4 +470,58 @@ TEST_F(PublicadorDaResposta, AnAnswerUploadsAtMostTwentyFourMiBAndASmallerConten
     ASSERT_EQ(midiasEm(formas[0]), 7) << "six large ones and the small one";
     EXPECT_EQ(envios().size(), 7);
     EXPECT_EQ(formas[0]["midias"][6]["fonte"], json::js(referencia(png(100, 'z'))));
+}
+
+TEST_F(PublicadorDaResposta, APulseNeverWaitsForThePublicationAndTheEndTakesTheFinalOneWithoutSecrets) {
+    const QString pasta = casa_lumora::pastaLocalDaBiblioteca(u"ferramentas"_s);
+    const QByteArray primeira = png(700, 'p');
+    const QByteArray segunda = png(900, 's');
+    const QString a = QDir(pasta).filePath(u"primeira.png"_s);
+    const QString b = QDir(pasta).filePath(u"segunda.png"_s);
+    for (const auto& [caminho, bytes] : {std::pair{a, primeira}, std::pair{b, segunda}}) {
+        QFile f(caminho);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
+    bool valida = true;
+    std::unique_ptr<MidiasDaResposta> midias =
+        aguardar(MidiasDaResposta::abrir(sala, fid, [&valida] { return valida; }));
+    ASSERT_TRUE(midias) << "Ana's team credential opens a publisher in her media library";
+
+    AcaoDaIa::Campos c;
+    c.ferramenta = u"gerar_imagem"_s;
+    c.rotulo = u"Imagem"_s;
+    c.saida = u"usei a chave sk-abcdefghijklmnop1234"_s;
+    c.midias = {midia(a)};
+    Message viva(u"r1"_s, u"c1"_s, u"assistant"_s, {ContentPart::text(u"Aqui está"_s)}, 1, 1);
+    viva.acoes = {AcaoDaIa(c)};
+    midias->preparar(viva);
+    EXPECT_FALSE(midias->acoes()) << "the tick goes on before anything is read or uploaded";
+    midias->preparar(viva);
+    ate([&] { return midias->acoes().has_value(); });
+    ASSERT_EQ(midias->acoes()->size(), 1u);
+    const Json& publicada = (*midias->acoes())[0];
+    EXPECT_EQ(publicada["midias"][0]["fonte"], json::js(referencia(primeira)));
+    EXPECT_FALSE(json::qs(publicada.value("saida", Json())).contains(u"sk-abcdefghijklmnop1234"_s))
+        << publicada.dump();
+    EXPECT_EQ(envios().size(), 1) << "a second tick while it ran started no second publication";
+
+    c.midias = {midia(b)};
+    const Json finais = aguardar(midias->finais({viva.acoes.first(), AcaoDaIa(c)}));
+    ASSERT_EQ(finais.size(), 2u);
+    EXPECT_EQ(finais[0]["midias"][0]["fonte"], json::js(referencia(primeira)));
+    EXPECT_EQ(finais[1]["midias"][0]["fonte"], json::js(referencia(segunda)));
+    EXPECT_EQ(envios().size(), 2) << "the first medium's upload was reused";
+
+    // Once the answer's session is over, nothing more goes.
+    valida = false;
+    const QByteArray terceira = png(1100, 't');
+    QFile f(a);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(terceira);
+    f.close();
+    const Json depois = aguardar(midias->finais({viva.acoes.first()}));
+    ASSERT_EQ(depois.size(), 1u);
+    EXPECT_FALSE(depois[0].contains("midias"));
+    EXPECT_EQ(envios().size(), 2);
 }
