@@ -82,6 +82,10 @@ QCoro::Task<bool> sessaoDoTeste(const bool* valida) {
     co_return *valida;
 }
 
+QCoro::Task<std::optional<QByteArray>> capaDoTeste(QByteArray bytes) {
+    co_return bytes;
+}
+
 } // namespace
 
 TEST(LimpezaParaASala, OnlyOrdinaryPublicHttpsAddressesAreSafe) {
@@ -524,4 +528,48 @@ TEST_F(PublicadorDaResposta, APulseNeverWaitsForThePublicationAndTheEndTakesTheF
     ASSERT_EQ(depois.size(), 1u);
     EXPECT_FALSE(depois[0].contains("midias"));
     EXPECT_EQ(envios().size(), 2);
+}
+
+TEST_F(PublicadorDaResposta, APrivateVideoReachesTheRoomAsItsCoverAndABadCoverCountsAsAFailure) {
+    const QString video = u"/v1/zu/video/0123456789abcdef0123456789abcdef/arquivo"_s;
+    const QString capa = u"/v1/zu/video/0123456789abcdef0123456789abcdef/capa"_s;
+    const QByteArray jpeg = QByteArray("\xff\xd8\xff\xe0", 4) + QByteArray(600, 'j');
+    QStringList pedidas;
+    QByteArray devolver = jpeg;
+    MiniaturasCompartilhadas::Opcoes opcoes;
+    opcoes.pastaDasMidias = midias.path();
+    opcoes.baixarCapa = [&pedidas, &devolver](QString rota, QNetworkAccessManager* cliente) {
+        pedidas << rota;
+        EXPECT_NE(cliente, nullptr) << "the publisher's own client";
+        return capaDoTeste(devolver);
+    };
+    MiniaturasCompartilhadas publicador(
+        conta.base(), u"chave-ana"_s, [this] { return sessaoDoTeste(&sessaoValida); }, fid, sala, opcoes);
+    MidiaDaAcao m = midia(video, u"video/mp4"_s, u"clipe.mp4"_s);
+    m.miniatura = capa;
+    QList<Json> formas = publicar(publicador, {acao({m}), acao({m})});
+    ASSERT_EQ(formas.size(), 2);
+    const Json esperada = Json::array({Json{{"fonte", json::js(referencia(jpeg))},
+                                            {"miniatura", json::js(referencia(jpeg))},
+                                            {"mime", "image/jpeg"},
+                                            {"nome", "clipe-capa.jpg"},
+                                            {"sensivel", false}}});
+    EXPECT_EQ(formas[0].value("midias", Json()), esperada) << formas[0].dump();
+    EXPECT_EQ(formas[1].value("midias", Json()), esperada);
+    EXPECT_EQ(pedidas, QStringList{capa}) << "the cover is fetched once per answer";
+    ASSERT_EQ(envios().size(), 1);
+    EXPECT_EQ(json::tentarLer(envios().first().corpo).value_or(Json()).value("nome", Json()),
+              "clipe-capa.jpg");
+
+    // Covers that are no raster image, empty or too large are failures: after three, nothing.
+    const QByteArray ruins[] = {QByteArray("<svg/>"), QByteArray(), png(mc::kMaiorAnexo + 1, 'x')};
+    for (qsizetype i = 0; i < 3; ++i) {
+        devolver = ruins[i];
+        MidiaDaAcao outra = m;
+        outra.miniatura = u"/v1/zu/video/%1/capa"_s.arg(QString::number(i).repeated(32));
+        EXPECT_FALSE(publicar(publicador, {acao({outra})})[0].contains("midias"));
+    }
+    const QString local = gravar(u"depois.png"_s, png(100, 'd'));
+    EXPECT_FALSE(publicar(publicador, {acao({midia(local)})})[0].contains("midias"));
+    EXPECT_EQ(envios().size(), 1);
 }
