@@ -68,10 +68,15 @@ public:
         QString provedorDaNuvem;
     };
     virtual AjustesDoDono ajustesDoDono(const Conversation& conversa) const = 0;
+    // The signed-in account's own download of one of its private media (a generated video's
+    // cover), with `cliente`; none when it cannot be had.
+    virtual QCoro::Task<std::optional<QByteArray>> baixarMidiaPrivada(QString rota,
+                                                                      QNetworkAccessManager* cliente) = 0;
 };
 
 class CaixaDaEquipe;
 class Db;
+class QNetworkAccessManager;
 class Store;
 
 class ChatCompartilhado : public QObject {

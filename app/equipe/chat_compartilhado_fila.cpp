@@ -298,7 +298,11 @@ QCoro::Task<> ChatCompartilhado::_responder(QString conversaId, QString sala, Me
 
     auto sessao = std::make_unique<SessaoDaResposta>();
     const QPointer<SessaoDaResposta> viva = sessao.get();
-    auto abrindo = MidiasDaResposta::abrir(sala, fid, atual);
+    MiniaturasCompartilhadas::Opcoes::BaixarCapa baixarCapa = [anfitriao](QString rota,
+                                                                          QNetworkAccessManager* cliente) {
+        return anfitriao->baixarMidiaPrivada(std::move(rota), cliente);
+    };
+    auto abrindo = MidiasDaResposta::abrir(sala, fid, atual, std::move(baixarCapa));
     sessao->midias = co_await std::move(abrindo);
     if (!eu || !atual()) co_return;
     sessao->temporizador.setRepetir(true);

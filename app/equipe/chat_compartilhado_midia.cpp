@@ -266,13 +266,17 @@ QCoro::Task<> publicar(std::shared_ptr<MidiasDaResposta::Estado> e, QList<AcaoDa
 
 } // namespace
 
-QCoro::Task<std::unique_ptr<MidiasDaResposta>> MidiasDaResposta::abrir(QString sala, QString fid,
-                                                                       std::function<bool()> atual) {
+QCoro::Task<std::unique_ptr<MidiasDaResposta>>
+MidiasDaResposta::abrir(QString sala, QString fid, std::function<bool()> atual,
+                        MiniaturasCompartilhadas::Opcoes::BaixarCapa baixarCapa) {
     auto lendo = EquipeApi::credencial();
     const std::optional<EquipeApi::Credencial> credencial = co_await std::move(lendo);
     if (!credencial || !atual()) co_return std::unique_ptr<MidiasDaResposta>();
+    MiniaturasCompartilhadas::Opcoes opcoes;
+    opcoes.baixarCapa = std::move(baixarCapa);
     auto publicador = std::make_unique<MiniaturasCompartilhadas>(
-        credencial->baseUrl, credencial->chave, [atual] { return sessaoDe(atual); }, fid, sala);
+        credencial->baseUrl, credencial->chave, [atual] { return sessaoDe(atual); }, fid, sala,
+        std::move(opcoes));
     co_return std::make_unique<MidiasDaResposta>(std::move(publicador));
 }
 

@@ -18,8 +18,10 @@ class MidiasDaResposta {
 public:
     // None without a team credential (the actions then go to the room without media). `atual`
     // is the answer's session check.
-    static QCoro::Task<std::unique_ptr<MidiasDaResposta>> abrir(QString sala, QString fid,
-                                                                std::function<bool()> atual);
+    // `baixarCapa` fetches the account's private video covers (none: they are not published).
+    static QCoro::Task<std::unique_ptr<MidiasDaResposta>>
+    abrir(QString sala, QString fid, std::function<bool()> atual,
+          MiniaturasCompartilhadas::Opcoes::BaixarCapa baixarCapa);
     MidiasDaResposta(std::unique_ptr<MiniaturasCompartilhadas> publicador);
     ~MidiasDaResposta();
 

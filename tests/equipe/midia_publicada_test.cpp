@@ -489,7 +489,7 @@ TEST_F(PublicadorDaResposta, APulseNeverWaitsForThePublicationAndTheEndTakesTheF
     }
     bool valida = true;
     std::unique_ptr<MidiasDaResposta> midias =
-        aguardar(MidiasDaResposta::abrir(sala, fid, [&valida] { return valida; }));
+        aguardar(MidiasDaResposta::abrir(sala, fid, [&valida] { return valida; }, {}));
     ASSERT_TRUE(midias) << "Ana's team credential opens a publisher in her media library";
 
     AcaoDaIa::Campos c;
