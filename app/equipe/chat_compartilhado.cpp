@@ -691,11 +691,17 @@ QCoro::Task<bool> ChatCompartilhado::aplicar(QString sala, Json resposta) {
         if (!local) {
             qint64 quando = inteiroDe(rm, "criada_em") * 1000;
             if (maisNova >= quando) quando = maisNova + 1;
+            QList<ContentPart> partes = partesDaCopia(texto, ia || aviso);
+            if (!ia && !aviso) {
+                auto baixando = _anexosRecebidos(sala, rm, aindaValido);
+                partes << co_await std::move(baixando);
+                if (!aindaValido()) co_return false;
+            }
             Message m(kPrefixoDaCopia.toString() + sid, conversaId,
                       ia      ? u"assistant"_s
                       : aviso ? u"system"_s
                               : u"user"_s,
-                      partesDaCopia(texto, ia || aviso), quando, quando);
+                      partes, quando, quando);
             Json autor = Json::object();
             if (!ia && !aviso) {
                 autor["id"] = json::utf8(textoDe(rm, "autor_id"));
@@ -711,6 +717,7 @@ QCoro::Task<bool> ChatCompartilhado::aplicar(QString sala, Json resposta) {
             if (ia) {
                 const Json* extra = json::campo(rm, "extra");
                 if (extra && extra->is_object()) m.model = textoDe(*extra, "modelo");
+                if (extra) m.acoes = _acoesDe(*extra, sala);
             }
             if (estado == u"recusado") {
                 m.status = QString::fromLatin1(models::statusFalhou);
@@ -743,6 +750,38 @@ QCoro::Task<bool> ChatCompartilhado::aplicar(QString sala, Json resposta) {
                 if (p.type() != u"text") partes << p;
             local->parts = partes;
             alterada = true;
+        }
+        // An AI answer's actions as the room has them now, cleaned for it.
+        if (ia) {
+            const Json* extra = json::campo(rm, "extra");
+            const QList<AcaoDaIa> acoes = extra ? _acoesDe(*extra, sala) : QList<AcaoDaIa>();
+            const auto jsonDe = [](const QList<AcaoDaIa>& lista) {
+                QStringList textos;
+                for (const AcaoDaIa& a : lista)
+                    textos << a.jsonCodificado();
+                return textos;
+            };
+            if (extra && jsonDe(acoes) != jsonDe(local->acoes)) {
+                local->acoes = acoes;
+                alterada = true;
+            }
+        }
+        // An attachment that could not be fetched before is tried again (this desktop's own
+        // prompts hold the files they were sent with).
+        if (!ia && !aviso && local->id.startsWith(kPrefixoDaCopia) && _faltamAnexos(*local, rm)) {
+            auto baixando = _anexosRecebidos(sala, rm, aindaValido);
+            const QList<ContentPart> anexos = co_await std::move(baixando);
+            if (!aindaValido()) co_return false;
+            QList<ContentPart> partes;
+            for (const ContentPart& p : std::as_const(local->parts))
+                if (p.type() == u"text") partes << p;
+            partes << anexos;
+            for (const ContentPart& p : std::as_const(local->parts))
+                if (p.type() != u"text" && p.type() != u"image" && p.type() != u"doc") partes << p;
+            if (!models::mesmosObjetos(partes, local->parts)) {
+                local->parts = partes;
+                alterada = true;
+            }
         }
         if (!ia && !aviso && local->naFila() && estado == u"ok") {
             local->status = QString::fromLatin1(models::statusConcluida);

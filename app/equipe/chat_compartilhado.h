@@ -14,11 +14,14 @@
 // Every piece of room work captures the account, its local generation and the room's epoch, and
 // writes nothing once one of them changed.
 //
-// Not yet: no attachments; the ends of sharing are applied from room answers, but the recovery of
-// an ended room's whole history and the inbox's revocation checks are not run; an answer's media
-// are neither published to a room nor cleaned for it (its actions go without them); the answer's
-// pulses and end go through the team client of the signed-in account, re-checked before each
-// request against the account, the room binding and the team key the answer began with.
+// An answer's media reach the room as its attachments or safe web addresses only
+// (equipe/miniaturas_compartilhadas), and other people's attachments are stored in
+// "equipe-anexos".
+//
+// Not yet: the ends of sharing are applied from room answers, but the recovery of an ended
+// room's whole history and the inbox's revocation checks are not run; the answer's pulses and end
+// go through the team client of the signed-in account, re-checked before each request against
+// the account, the room binding and the team key the answer began with.
 
 #include "core/base/json.h"
 #include "core/base/relogio.h"
@@ -65,10 +68,15 @@ public:
         QString provedorDaNuvem;
     };
     virtual AjustesDoDono ajustesDoDono(const Conversation& conversa) const = 0;
+    // The signed-in account's own download of one of its private media (a generated video's
+    // cover), with `cliente`; none when it cannot be had.
+    virtual QCoro::Task<std::optional<QByteArray>> baixarMidiaPrivada(QString rota,
+                                                                      QNetworkAccessManager* cliente) = 0;
 };
 
 class CaixaDaEquipe;
 class Db;
+class QNetworkAccessManager;
 class Store;
 
 class ChatCompartilhado : public QObject {
@@ -253,6 +261,20 @@ public:
     static std::optional<Json> ajustesParaPublicar(const AnfitriaoDoChatCompartilhado::AjustesDoDono& ajustes,
                                                    const Conversation& conversa, const Json& mapaDaSala,
                                                    const QString& eu);
+    // The attachments of a room message as local parts: each stored as "equipe-anexos/" + its
+    // id (the SHA-256 of its bytes) + an extension of a plain, harmless kind; a file already
+    // there is used when its bytes are still the attachment's, else it is fetched (https, or
+    // clear http to this machine only; at most 4 MiB; within 30 s; only the bytes the id names)
+    // and written whole. One that fails is left out and tried again by a later update. Empty
+    // once `aindaValido` turns false.
+    QCoro::Task<QList<ContentPart>> _anexosRecebidos(QString sala, Json mensagemDaSala,
+                                                     std::function<bool()> aindaValido);
+    // The AI actions of a room answer's "extra": its "acoes" cleaned for the room (at most 40
+    // actions and 24 media in all, nothing tied to a sensitive or ephemeral medium, only safe
+    // web addresses and this room's attachments); unreadable ones skipped.
+    static QList<AcaoDaIa> _acoesDe(const Json& extra, const QString& sala);
+    // The room message has attachments the local copy does not hold yet.
+    static bool _faltamAnexos(const Message& local, const Json& mensagemDaSala);
     // This account's requests of the room that still wait: with a queue request they wait
     // again, without one they are posted again. Not awaited by its caller.
     QCoro::Task<> _retomarMeusPedidos(QString sala);

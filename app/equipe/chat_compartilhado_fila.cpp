@@ -13,6 +13,7 @@
 #include "equipe/caixa_equipe.h"
 #include "equipe/chat_compartilhado.h"
 #include "equipe/chat_compartilhado_apoio.h"
+#include "equipe/chat_compartilhado_midia.h"
 #include "equipe/equipe_estado.h"
 #include "sync/zu_sync.h"
 
@@ -232,15 +233,22 @@ public:
     QString ultimoTexto;
     QString ultimoExtra;
     qint64 ultimoPulsoMs = relogio::agoraMs();
+    // The answer's media published to the room; none without a team credential.
+    std::unique_ptr<MidiasDaResposta> midias;
 Q_SIGNALS:
     void pulsoTerminou();
 };
 
-Json extraDa(const std::optional<Message>& resposta) {
+Json extraDa(const std::optional<Message>& resposta, const MidiasDaResposta* midias) {
     Json extra = Json::object();
     if (!resposta) return extra;
     if (!resposta->model.isEmpty()) extra["modelo"] = json::utf8(resposta->model);
-    if (!resposta->acoes.isEmpty()) extra["acoes"] = ChatCompartilhado::acoesDaResposta(resposta->acoes);
+    // The actions as the media publisher left them (its media as room attachments), else the
+    // answer's own without their media; either way cleaned for the room.
+    if (midias && midias->acoes() && !midias->acoes()->empty())
+        extra["acoes"] = ChatCompartilhado::acoesPublicas(*midias->acoes());
+    else if (!resposta->acoes.isEmpty())
+        extra["acoes"] = ChatCompartilhado::acoesDaResposta(resposta->acoes);
     if (!resposta->sources.isEmpty()) {
         Json fontes = Json::array();
         for (qsizetype i = 0; i < resposta->sources.size() && i < 20; ++i)
@@ -313,6 +321,13 @@ QCoro::Task<> ChatCompartilhado::_responder(QString conversaId, QString sala, Me
 
     auto sessao = std::make_unique<SessaoDaResposta>();
     const QPointer<SessaoDaResposta> viva = sessao.get();
+    MiniaturasCompartilhadas::Opcoes::BaixarCapa baixarCapa = [anfitriao](QString rota,
+                                                                          QNetworkAccessManager* cliente) {
+        return anfitriao->baixarMidiaPrivada(std::move(rota), cliente);
+    };
+    auto abrindo = MidiasDaResposta::abrir(sala, fid, atual, std::move(baixarCapa));
+    sessao->midias = co_await std::move(abrindo);
+    if (!eu || !atual()) co_return;
     sessao->temporizador.setRepetir(true);
     QObject::connect(
         &sessao->temporizador, &relogio::Temporizador::disparou, sessao.get(),
@@ -321,8 +336,10 @@ QCoro::Task<> ChatCompartilhado::_responder(QString conversaId, QString sala, Me
             const std::optional<Message> vivo = anfitriao->respostaVivaDe(conversaId);
             const QString texto =
                 vivo ? contexto_interno::textoPublicoDoModelo(vivo->text()) : viva->ultimoTexto;
-            const Json extra =
-                vivo ? extraDa(vivo) : json::tentarLer(viva->ultimoExtra.toUtf8()).value_or(Json::object());
+            // The media go up off this tick; it sends what the last publication gave.
+            if (vivo && viva->midias) viva->midias->preparar(*vivo);
+            const Json extra = vivo ? extraDa(vivo, viva->midias.get())
+                                    : json::tentarLer(viva->ultimoExtra.toUtf8()).value_or(Json::object());
             const qint64 agora = relogio::agoraMs();
             const bool mudou =
                 texto != viva->ultimoTexto || QString::fromStdString(extra.dump()) != viva->ultimoExtra;
@@ -363,7 +380,13 @@ QCoro::Task<> ChatCompartilhado::_responder(QString conversaId, QString sala, Me
     Json corpo = Json::object();
     corpo["texto"] = json::utf8(recusado ? QString() : texto);
     if (recusado) corpo["sem_cota"] = true;
-    corpo["extra"] = extraDa(resposta);
+    if (resposta && sessao->midias) {
+        auto publicando = sessao->midias->finais(resposta->acoes);
+        co_await std::move(publicando);
+        if (!eu || !viva || !atual()) co_return;
+    }
+    corpo["extra"] = extraDa(resposta, sessao->midias.get());
+    if (sessao->midias) sessao->midias->fechar();
     corpo["tokens"] = (resposta ? resposta->tokensIn.value_or(0) + resposta->tokensOut.value_or(0) : 0);
     if (falhou && (texto.trimmed().isEmpty() || recusado)) corpo["erro"] = json::utf8(erro);
 

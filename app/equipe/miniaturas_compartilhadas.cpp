@@ -3,6 +3,7 @@
 #include "core/base/cifra.h"
 #include "core/portas/conta_de_sync.h"
 #include "core/rede/download_limitado.h"
+#include "core/rede/transport_http.h"
 #include "equipe/equipe_estado.h"
 
 #include <QRegularExpression>
@@ -92,7 +93,9 @@ std::optional<QUrl> enderecoDaMidiaCompartilhada(const QString& r, const QString
     QString limpa = base.trimmed();
     const QUrl url(limpa, QUrl::StrictMode);
     const QString esquema = url.scheme().toLower();
-    if (!url.isValid() || (esquema != u"http"_s && esquema != u"https"_s) || url.host().isEmpty() ||
+    // The request carries the account's key: clear http only to this machine itself.
+    const bool local = esquema == u"http"_s && transport::hostDeLoopback(url.host());
+    if (!url.isValid() || (esquema != u"https"_s && !local) || url.host().isEmpty() ||
         !url.userInfo().isEmpty() || url.hasQuery() || url.hasFragment())
         return std::nullopt;
     while (limpa.endsWith(u'/'))

@@ -435,6 +435,9 @@ struct EquipesDaSimulada {
     QHash<QString, QStringList> bloqueados;
     // Attachments by SHA-256 hex.
     QHash<QString, QByteArray> anexos;
+    // The media each queue request uploaded ("/fila/{id}/midia"): {"sha256", "tipo", "nome"}, in
+    // order.
+    QHash<QString, QList<Json>> midiasRecebidas;
     // People's and teams' photos by file name ("/foto/<name>"), PNG bytes.
     QHash<QString, QByteArray> fotos;
     // Reports of messages ("/mensagem/{id}/denunciar"), as received.

@@ -816,8 +816,23 @@ Roteiro ContaSimulada::_equipe(const PedidoGravado& p, const Titular& t) {
                 QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
             if (bytes.isEmpty() || sha != texto(corpo, "sha256"))
                 return erro(400, "midia_invalida", u"O conteúdo não confere com o hash."_s);
-            if (bytes.size() > kMidiaMaxima) return erro(413, "midia_grande", u"Mídia grande demais."_s);
+            // What the answering desktop declares is what the bytes are: a raster image under
+            // its own type, a plain file name, never a sensitive medium.
+            const QString tipo = texto(corpo, "tipo");
+            const QString nome = texto(corpo, "nome");
+            const bool raster =
+                (tipo == u"image/png" && bytes.startsWith("\x89PNG\r\n\x1a\n")) ||
+                (tipo == u"image/jpeg" && bytes.startsWith("\xff\xd8\xff")) ||
+                (tipo == u"image/gif" && (bytes.startsWith("GIF87a") || bytes.startsWith("GIF89a"))) ||
+                (tipo == u"image/webp" && bytes.size() >= 12 && bytes.startsWith("RIFF") &&
+                 bytes.mid(8, 4) == "WEBP");
+            if (!raster || nome.isEmpty() || nome.contains(u'/') || nome.contains(u'\\') ||
+                corpo.value("sensivel", Json()) != false)
+                return erro(400, "midia_invalida", u"Mídia inválida."_s);
+            if (bytes.size() > kAnexoMaximo) return erro(413, "midia_grande", u"Mídia grande demais."_s);
             eq.anexos.insert(sha, bytes);
+            eq.midiasRecebidas[filaId].push_back(
+                Json{{"sha256", json::js(sha)}, {"tipo", json::js(tipo)}, {"nome", json::js(nome)}});
             return comJson(200, Json{{"fonte", json::js(u"/zu/equipe/sala/"_s + texto(*s, "id") +
                                                         u"/anexo?id="_s + sha)}});
         }

@@ -17,7 +17,6 @@ using namespace conta_simulada;
 using namespace Qt::StringLiterals;
 
 inline constexpr qint64 kAnexoMaximo = 4 * 1024 * 1024;
-inline constexpr qint64 kMidiaMaxima = 24 * 1024 * 1024;
 
 inline qint64 agoraS() {
     return relogio::agoraMs() / 1000;

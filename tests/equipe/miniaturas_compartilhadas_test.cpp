@@ -78,6 +78,12 @@ TEST(MidiaCompartilhada, ReferencesAndTheirAddresses) {
         {u"https://zu.exemplo"_s, u"https://zu.exemplo"_s + r},
         {u" https://zu.exemplo/api// "_s, u"https://zu.exemplo/api"_s + r},
         {u"http://127.0.0.1:8080"_s, u"http://127.0.0.1:8080"_s + r},
+        {u"http://[::1]:8080"_s, u"http://[::1]:8080"_s + r},
+        {u"http://localhost:8080"_s, u"http://localhost:8080"_s + r},
+        // The key goes with the request: clear http to any other computer is refused.
+        {u"http://zu.exemplo"_s, std::nullopt},
+        {u"http://192.168.0.2:8080"_s, std::nullopt},
+        {u"http://10.0.0.1"_s, std::nullopt},
         {u"ftp://zu.exemplo"_s, std::nullopt},
         {u"https://ana@zu.exemplo"_s, std::nullopt},
         {u"https://zu.exemplo/?x=1"_s, std::nullopt},
@@ -89,9 +95,11 @@ TEST(MidiaCompartilhada, ReferencesAndTheirAddresses) {
         EXPECT_EQ(url ? std::optional(url->toString(QUrl::FullyEncoded)) : std::nullopt, c.endereco)
             << c.base.toStdString();
     }
-    EXPECT_FALSE(miniaturas_compartilhadas::enderecoDaMidiaCompartilhada(r.toUpper(), u"https://zu.exemplo"_s));
+    EXPECT_FALSE(
+        miniaturas_compartilhadas::enderecoDaMidiaCompartilhada(r.toUpper(), u"https://zu.exemplo"_s));
     // The team client's own form of the same address.
-    EXPECT_EQ(EquipeApi::enderecoDoAnexo(u" https://zu.exemplo/api/ "_s, kSala, kHash), u"https://zu.exemplo/api"_s + r);
+    EXPECT_EQ(EquipeApi::enderecoDoAnexo(u" https://zu.exemplo/api/ "_s, kSala, kHash),
+              u"https://zu.exemplo/api"_s + r);
 }
 
 TEST_F(MidiaCompartilhadaNaConta, TheAccountsKeyFetchesAnAttachmentOnlyWhenItsBytesAreTheOnesNamed) {
@@ -173,7 +181,8 @@ TEST_F(MidiaCompartilhadaNaConta, AChangeOfAccountWhileTheBodyStreamsGivesNothin
         auto comporta = std::make_shared<apoio::Comporta>();
         anexos.segurarProxima = comporta;
         servidor.limparPedidos();
-        QCoro::Task<std::optional<QByteArray>> download = miniaturas_compartilhadas::baixarMidiaCompartilhada(r);
+        QCoro::Task<std::optional<QByteArray>> download =
+            miniaturas_compartilhadas::baixarMidiaCompartilhada(r);
         ASSERT_TRUE(apoio::girarAte([&] { return !servidor.pedidos().isEmpty(); }));
         m.mudar(conta);
         comporta->abrir();

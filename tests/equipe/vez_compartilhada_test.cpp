@@ -7,8 +7,13 @@
 #include "core/app_state/app_state.h"
 #include "core/app_state/envio/fila_de_envio.h"
 #include "core/base/assincrono.h"
+#include "core/base/cifra.h"
+#include "core/projetos/casa_lumora.h"
 #include "data/db.h"
 #include "equipe/equipe_apoio.h"
+
+#include <QDir>
+#include <QFile>
 
 #include <gtest/gtest.h>
 
@@ -294,3 +299,64 @@ TEST_F(VezNaSalaCompartilhada, OnlyOnesOwnUnsyncedPromptIsFoundByTheRoomsLocalId
 }
 
 } // namespace
+
+TEST_F(VezNaSalaCompartilhada, AnAnswersImageGoesUpAsTheRoomsAttachmentAndTheOthersTakeItAsTheirs) {
+    QByteArray imagem("\x89PNG\r\n\x1a\n", 8);
+    imagem += QByteArray(3000, 'v');
+    const QString caminho =
+        QDir(casa_lumora::pastaLocalDaBiblioteca(u"ferramentas"_s)).filePath(u"vitrine.png"_s);
+    {
+        QFile f(caminho);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(imagem);
+    }
+    RespostaFerramenta desenho;
+    desenho.id = u"call_1"_s;
+    desenho.nome = u"gerar_imagem"_s;
+    desenho.ok = true;
+    desenho.rotulo = u"Desenhou a vitrine"_s;
+    desenho.saida = u"pronto"_s;
+    MidiaDaAcao m;
+    m.fonte = caminho;
+    m.mime = u"image/png"_s;
+    m.nome = u"vitrine.png"_s;
+    desenho.midias = {m};
+    transporte->passos = {evento(LlmEvent::acao(desenho)), evento(LlmEvent::delta(u"Eis a vitrine"_s)),
+                          evento(LlmEvent::done(std::nullopt))};
+    EXPECT_EQ(aguardar(estado().envio().enviarEm(conversaId, kPergunta)), ResultadoEnvio::enviado);
+    ate([&] { return estadoDoPedido() == u"concluido"; });
+    const QString fid = json::formaDeTexto(pedidosDaSala().first()["id"]);
+    const QString hash = cifra::sha256Hex(imagem);
+    const QString referencia = u"/zu/equipe/sala/"_s + sala + u"/anexo?id="_s + hash;
+
+    // Uploaded once by the answering desktop, as what its bytes are.
+    const QList<Json> subidas = conta.equipes.midiasRecebidas.value(fid);
+    ASSERT_EQ(subidas.size(), 1);
+    EXPECT_EQ(subidas.first(),
+              (Json{{"sha256", json::js(hash)}, {"tipo", "image/png"}, {"nome", "vitrine.png"}}));
+    EXPECT_EQ(conta.equipes.anexos.value(hash), imagem);
+    // The room's answer names the attachment, never the path on Ana's disk.
+    ASSERT_EQ(respostasDaSala().size(), 1);
+    const Json extra = respostasDaSala().first().value("extra", Json::object());
+    ASSERT_TRUE(extra.contains("acoes")) << extra.dump();
+    EXPECT_EQ(extra["acoes"][0]["midias"][0]["fonte"], json::js(referencia));
+    EXPECT_FALSE(QString::fromStdString(extra.dump()).contains(caminho));
+    // What another participant's engine makes of that answer: the action with the room's medium.
+    const QList<AcaoDaIa> delesAcoes = ChatCompartilhado::_acoesDe(extra, sala);
+    ASSERT_EQ(delesAcoes.size(), 1);
+    ASSERT_EQ(delesAcoes.first().midias().size(), 1);
+    EXPECT_EQ(delesAcoes.first().midias().first().fonte, referencia);
+    EXPECT_TRUE(
+        ChatCompartilhado::_acoesDe(extra, u"ffffffffffffffffffffffffffffffff"_s).first().midias().isEmpty())
+        << "another room's copy would not take it";
+    // Refreshed from the room once the answer is over, this desktop's answer holds the room's
+    // form of its action as well.
+    const QString respostaId = json::formaDeTexto(pedidosDaSala().first()["resposta_id"]);
+    ate([&] {
+        const QList<Message> r = respostasLocais();
+        return !ChatCompartilhado::instance().respondendo(respostaId) && r.size() == 1 &&
+               !r.first().acoes.isEmpty() && !r.first().acoes.first().midias().isEmpty() &&
+               r.first().acoes.first().midias().first().fonte == referencia;
+    });
+    girar();
+}

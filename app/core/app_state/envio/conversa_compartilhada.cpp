@@ -4,6 +4,7 @@
 #include "core/app_state/envio/fila_de_envio.h"
 
 #include "core/base/assincrono.h"
+#include "core/ferramentas/midia_privada.h"
 #include "core/registros/ids.h"
 #include "data/db.h"
 #include "equipe/chat_compartilhado.h"
@@ -131,6 +132,10 @@ public:
         return a;
     }
 
+    QCoro::Task<std::optional<QByteArray>> baixarMidiaPrivada(QString rota,
+                                                              QNetworkAccessManager* cliente) override {
+        return midia_privada::baixarMidiaPrivadaDaConta(std::move(rota), cliente);
+    }
     QCoro::Task<> conversaApagada(QString conversaId) override {
         const std::optional<Conversation> aberta = _anfitriao.conversaAberta();
         if (aberta && aberta->id == conversaId) co_await _anfitriao.novaConversa();
