@@ -402,6 +402,11 @@ QCoro::Task<> aplicarFilaCompartilhada(QString conversaId, std::shared_ptr<FilaR
         }
         estadoDasFilas().mensagensDosItens.insert(itemId, m);
         porId.insert(itemId, m);
+        // From its claim on, an item this device runs is its turn's: the turn rewrites the row
+        // (an approved plan becomes the prompt it runs) while this pass, which read the rows
+        // before, opens the items; writing the copy read then would put the old text back
+        // under the turn, and the turn would send that.
+        if (executor && fila->leases.contains(itemId)) continue;
         co_await Db::instance().upsertMessageRow(m.toRow());
         if (!vivo()) co_return;
     }

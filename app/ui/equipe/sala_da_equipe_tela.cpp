@@ -894,8 +894,13 @@ void SalaDaEquipeTela::_posicionarPainel() {
         if (_painel) _painel->hide();
         return;
     }
+    // What the panel draws: the room less what moves with every message (its unread count, last
+    // message and activity), which would rebuild the panel, and lose its scroll, at each one.
+    Json desenhado = s.sala();
+    for (const char* volatil : {"nao_lidas", "ultima", "atividade"})
+        desenhado.erase(volatil);
     const QString assinatura =
-        QString::fromStdString(json::compacto(s.sala())) + QString::number(s.midias().total());
+        QString::fromStdString(json::compacto(desenhado)) + QString::number(s.midias().total());
     if (!_painel || assinatura != _assinaturaDoPainel) {
         _assinaturaDoPainel = assinatura;
         QPointer<SalaDaEquipeTela> eu(this);

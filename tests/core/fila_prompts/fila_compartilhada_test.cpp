@@ -955,6 +955,46 @@ TEST_F(FilaCompartilhada, LeasesPulsosEInterrupcoesNoExecutor) {
     ateNoRelogio([&] { return estadoNoServidor(segundo) == u"interrupted"; });
 }
 
+// The turn rewrites a claimed item's row (an approved plan becomes the prompt it runs) while a
+// pass that applies the queue may have read the rows before: that pass leaves the row to the
+// turn. Each round starts a pass and writes the turn's text while it runs; the pass's read and
+// write fall on either side of that write in most rounds, and a pass that puts its copy back
+// shows in one of them.
+TEST_F(FilaCompartilhada, AplicarAFilaDeixaALinhaDoItemTomadoParaOTurno) {
+    entrar(a);
+    preparar(true);
+    ASSERT_TRUE(cliente());
+    semRelogio();
+    estado().conversaAberta().mudarAtual(conversaAtual());
+    auto portao = std::make_shared<Portao>();
+    transporte->passos = {espera(portao), evento(LlmEvent::delta(u"feito"_s)),
+                          evento(LlmEvent::done(std::nullopt))};
+    EXPECT_EQ(aguardar(estado().envio().enviarEm(a.conversa, u"como enfileirado"_s, {}, true)),
+              ResultadoEnvio::enfileirado);
+    ate([&] { return estado().sessoesDoTurno().conversaGerando(a.conversa); });
+    const QString item = cliente()->leases.keys().value(0);
+    ASSERT_FALSE(item.isEmpty());
+    ASSERT_EQ(estadoNoServidor(item), u"running");
+
+    QString escrito;
+    for (int rodada = 0; rodada < 12; ++rodada) {
+        // The pass applies the queue again (its last application forgotten).
+        estado().envio().mudarEstadoParaTeste([&](EstadoFilasPrompts& f) { f.aplicadas.remove(a.conversa); });
+        Message daVez = *copiaLocal(item);
+        escrito = u"como o turno roda "_s + QString::number(rodada);
+        daVez.parts = {ContentPart::text(escrito)};
+        auto passe = FilasDePrompts::aplicarFilaCompartilhada(a.conversa, cliente());
+        aguardar(Db::instance().upsertMessage(daVez));
+        aguardar(std::move(passe));
+        EXPECT_EQ(copiaLocal(item)->text(), escrito) << rodada;
+        if (HasFailure()) break;
+    }
+
+    portao->completar();
+    ateNoRelogio([&] { return estadoNoServidor(item) == u"completed"; });
+    EXPECT_EQ(copiaLocal(item)->text(), escrito);
+}
+
 TEST_F(FilaCompartilhada, ItensDePlanoNoExecutor) {
     entrar(a);
     preparar(true);

@@ -64,6 +64,16 @@ QList<Json> eventosDoLog(const QString& evento) {
     return r;
 }
 
+// The CPU ticks a task's tree has spent so far, read from /proc as the monitor reads them.
+quint64 ticksDaArvore(const Tarefa& t) {
+    quint64 ticks = 0;
+    for (const nucleo::Membro& m : nucleo::membrosDe(*t.pid, t.inicioDoPid.value_or(0), t.marcaDaArvore)) {
+        QFile f(u"/proc/"_s + QString::number(m.pid) + u"/stat"_s);
+        if (f.open(QIODevice::ReadOnly)) ticks += tarefas::tempoDeCpuDoStat(f.read(4'096)).value_or(0);
+    }
+    return ticks;
+}
+
 // The number of processes in a real tree.
 int tamanhoDaArvore(qint64 raiz) {
     QProcess ps;
@@ -166,6 +176,39 @@ protected:
     }
     // The first check of a started task (run at once) has ended.
     static void primeiraVerificacao() { avancar(0); girarAte([] { return false; }, 200); }
+    // A CPU check reads the time the tree spent since the check before over the real time between
+    // them, as a share of the whole machine. `marcarGasto` starts that count at the last check;
+    // `lerGasto` moves the clock to a second short of the next check, waits until the count is
+    // clearly above (half as much again) or clearly below (half of) the limit, and lets the last
+    // second make the check: neither a loaded machine (the tree scheduled late) nor a quick turn
+    // of the test clock makes the check read the tree on the other side. The count above starts
+    // when the last check has ended, the count below right before it began, so the time the tree
+    // spent while that check ran counts against a reading below.
+    void marcarGasto(const Tarefa& t) {
+        gastoDe = t;
+        marcar(acimaDesde);
+        marcar(abaixoDesde);
+    }
+    void marcar(std::pair<quint64, QElapsedTimer>& desde) const {
+        desde.first = ticksDaArvore(gastoDe);
+        desde.second.start();
+    }
+    double gastoPercentual(const std::pair<quint64, QElapsedTimer>& desde) const {
+        const double porTick =
+            100.0 / double(::sysconf(_SC_CLK_TCK)) / double(::sysconf(_SC_NPROCESSORS_ONLN));
+        const double ms = double(std::max<qint64>(desde.second.elapsed(), 1));
+        return double(ticksDaArvore(gastoDe) - desde.first) * porTick * 1'000.0 / ms;
+    }
+    void lerGasto(int segundos, int limite, bool acima) {
+        avancar(segundos - 1);
+        const auto lido = [&] { return gastoPercentual(acima ? acimaDesde : abaixoDesde); };
+        ASSERT_TRUE(girarAte([&] { return acima ? lido() > 1.5 * limite : lido() < limite / 2.0; }))
+            << (acima ? "the tree never got " : "the tree never rested below ") << lido()
+            << " % of the machine";
+        marcar(abaixoDesde);
+        avancar(1);
+        marcar(acimaDesde);
+    }
     void escrever(const char* nome, const QByteArray& valor) { gravar(shims.path() + u'/' + QString::fromLatin1(nome), valor); }
     void apagar(const char* nome) { QFile::remove(shims.path() + u'/' + QString::fromLatin1(nome)); }
     static QString refusaDe(const QString& comando) {
@@ -188,6 +231,8 @@ protected:
     QTemporaryDir shims;
     QByteArray pathAntes;
     RecursosTarefaLonga::Coletor coletorAntes;
+    Tarefa gastoDe;
+    std::pair<quint64, QElapsedTimer> acimaDesde, abaixoDesde;
 };
 
 } // namespace
@@ -333,27 +378,29 @@ TEST_F(RecursosDasTarefas, MemoryExactlyAtTheLimitRunsAndOneKibibyteMoreEndsTheT
 
 // The CPU a reading counts is the time the tree spent since the one before, over the real time
 // between them. A shell spins while the file "quieto" is missing and rests while it is there;
-// each state is held a while before the reading that should see it.
+// each state is held until the reading that should see it can only see it so.
 TEST_F(RecursosDasTarefas, CpuAboveTheLimitOnThreeChecksInARowEndsTheTaskAndABelowOneStartsOver) {
     aguardar(Store::instance().setCpuMaximaPorTarefaLongaPercentual(1));
+    // Each shell at rest runs a sleep of its own.
+    aguardar(Store::instance().setMaxProcessosPorTarefaLonga(64));
     const QString quieto = shims.path() + u"/quieto"_s;
     gravar(quieto, "");
-    // Four of them, so that the tree holds well over 1 % of the machine even while other work
-    // keeps its processors busy.
-    const Tarefa t = iniciar(u"for i in 1 2 3 4; do (while :; do if [ -e '"_s + quieto +
+    // Eight of them, so that the tree, at the task's low priority, holds well over 1 % of the
+    // machine even while other work keeps its processors busy (four held 0.8 % in a full run).
+    const Tarefa t = iniciar(u"for i in 1 2 3 4 5 6 7 8; do (while :; do if [ -e '"_s + quieto +
                              u"' ]; then sleep 1; fi; done) & done; wait"_s);
     primeiraVerificacao();
+    marcarGasto(t);
     auto manter = [&](bool quente) {
         if (quente)
             QFile::remove(quieto);
         else
             gravar(quieto, "");
-        girarAte([] { return false; }, 2'500);
+        lerGasto(10, 1, quente);
     };
     // Above, above, below, above, above: still running.
     for (const bool quente : {true, true, false, true, true}) {
         manter(quente);
-        avancar(10);
         ASSERT_EQ(atual(t.id).estado, EstadoTarefa::rodando)
             << quente << " " << tarefas().cpuDaTarefa(t.id).value_or(-1);
         if (quente)
@@ -362,7 +409,6 @@ TEST_F(RecursosDasTarefas, CpuAboveTheLimitOnThreeChecksInARowEndsTheTaskAndABel
             EXPECT_LE(tarefas().cpuDaTarefa(t.id).value_or(100), 1.0);
     }
     manter(true);
-    avancar(10);
     EXPECT_EQ(atual(t.id).estado, EstadoTarefa::falhou);
     EXPECT_TRUE(atual(t.id).saida.contains(kCpu));
 }
@@ -373,25 +419,26 @@ TEST_F(RecursosDasTarefas,
        ASpinThatStoppedIsLeftRunningAndAnIdleStretchThenASpinIsInterruptedAfterThreeReadings) {
     aguardar(Store::instance().setCpuMaximaPorTarefaLongaPercentual(1));
     const QString quieto = shims.path() + u"/quieto"_s;
-    const Tarefa parou = iniciar(u"for i in 1 2 3 4; do (while [ ! -e '"_s + quieto +
+    const Tarefa parou = iniciar(u"for i in 1 2 3 4 5 6 7 8; do (while [ ! -e '"_s + quieto +
                                  u"' ]; do :; done; exec sleep 300) & done; wait"_s);
     primeiraVerificacao();
-    girarAte([] { return false; }, 2'000);
+    marcarGasto(parou);
+    // It spins until a reading sees it above the limit, then stops: each loop sees the file on
+    // its next turn and becomes a sleep, and every reading after that sees it at rest.
+    lerGasto(10, 1, true);
+    EXPECT_GT(tarefas().cpuDaTarefa(parou.id).value_or(0), 1.0);
     gravar(quieto, "");
-    // The loop sees the file on its next turn.
-    girarAte([] { return false; }, 500);
     for (int i = 0; i < 5; ++i) {
-        avancar(10);
-        girarAte([] { return false; }, 300);
+        lerGasto(10, 1, false);
         ASSERT_EQ(atual(parou.id).estado, EstadoTarefa::rodando) << i;
     }
     EXPECT_LE(tarefas().cpuDaTarefa(parou.id).value_or(100), 1.0);
     ASSERT_TRUE(aguardar(tarefas().parar(parou.id)));
 
     const QString vai = shims.path() + u"/vai"_s;
-    const Tarefa acorda =
-        iniciar(u"while [ ! -e '"_s + vai +
-                u"' ]; do sleep 0.2; done; for i in 1 2 3 4; do (while :; do :; done) & done; wait"_s);
+    const Tarefa acorda = iniciar(
+        u"while [ ! -e '"_s + vai +
+        u"' ]; do sleep 0.2; done; for i in 1 2 3 4 5 6 7 8; do (while :; do :; done) & done; wait"_s);
     primeiraVerificacao();
     // An hour at rest, measured every minute.
     for (int minuto = 0; minuto < 60; ++minuto) {
@@ -399,29 +446,15 @@ TEST_F(RecursosDasTarefas,
         avancar(1);
     }
     ASSERT_EQ(atual(acorda.id).estado, EstadoTarefa::rodando);
+    marcarGasto(acorda);
     gravar(vai, "");
     for (int leitura = 1; leitura <= 3; ++leitura) {
-        girarAte([] { return false; }, 500);
-        avancar(10);
+        lerGasto(10, 1, true);
         EXPECT_EQ(atual(acorda.id).estado, leitura < 3 ? EstadoTarefa::rodando : EstadoTarefa::falhou)
             << leitura;
     }
     EXPECT_TRUE(atual(acorda.id).saida.contains(kCpu));
 }
-
-namespace {
-
-// The CPU ticks a task's tree has spent so far, read from /proc as the monitor reads them.
-quint64 ticksDaArvore(const Tarefa& t) {
-    quint64 ticks = 0;
-    for (const nucleo::Membro& m : nucleo::membrosDe(*t.pid, t.inicioDoPid.value_or(0), t.marcaDaArvore)) {
-        QFile f(u"/proc/"_s + QString::number(m.pid) + u"/stat"_s);
-        if (f.open(QIODevice::ReadOnly)) ticks += tarefas::tempoDeCpuDoStat(f.read(4'096)).value_or(0);
-    }
-    return ticks;
-}
-
-} // namespace
 
 TEST_F(RecursosDasTarefas, ARealBurnerAboveTheLimitIsInterruptedAfterThreeChecks) {
     aguardar(Store::instance().setCpuMaximaPorTarefaLongaPercentual(1));
@@ -429,34 +462,13 @@ TEST_F(RecursosDasTarefas, ARealBurnerAboveTheLimitIsInterruptedAfterThreeChecks
     // when every processor is busy with other work.
     const Tarefa t = iniciar(u"for i in 1 2 3 4 5 6 7 8; do (while :; do :; done) & done; wait"_s);
     ASSERT_TRUE(t.pid);
-    // A check measures the time the tree spent since the one before over the real time between
-    // them. Before each, the test waits until the tree has spent three times what 1 % of the
-    // machine gives over the real time since the last one, so a loaded machine (the burners
-    // scheduled late) or a quick turn of the test clock never makes a check read it below.
-    const double porTick = 100.0 / double(::sysconf(_SC_CLK_TCK)) / double(::sysconf(_SC_NPROCESSORS_ONLN));
-    QElapsedTimer desde;
-    quint64 ticksAntes = ticksDaArvore(t);
-    desde.start();
-    const auto verificarAcima = [&](int segundos) {
-        // The clock stops a second short of the check, the test waits, and the last second
-        // makes the check.
-        avancar(segundos - 1);
-        ASSERT_TRUE(girarAte([&] {
-            const double ms = double(std::max<qint64>(desde.elapsed(), 1));
-            return double(ticksDaArvore(t) - ticksAntes) * porTick * 1'000.0 / ms > 3.0;
-        })) << "the burners never got 3 % of the machine";
-        avancar(1);
-        ticksAntes = ticksDaArvore(t);
-        desde.restart();
-    };
     primeiraVerificacao();
-    ticksAntes = ticksDaArvore(t);
-    desde.restart();
+    marcarGasto(t);
     // Every check from here sees the tree above the limit: the third ends it.
-    verificarAcima(10);
-    verificarAcima(10);
+    lerGasto(10, 1, true);
+    lerGasto(10, 1, true);
     ASSERT_EQ(atual(t.id).estado, EstadoTarefa::rodando);
-    verificarAcima(10);
+    lerGasto(10, 1, true);
     EXPECT_EQ(atual(t.id).estado, EstadoTarefa::falhou);
     EXPECT_GT(tarefas().cpuDaTarefa(t.id).value_or(0), 1.0);
     EXPECT_TRUE(girarAte([&] { return !Tarefas::pidVivo(t.pid); }));

@@ -165,6 +165,27 @@ TEST_F(TelaDaSala, TheSidePanelTakesItsWidthFromTheBodyAndHidesWhenItDoesNotFit)
     EXPECT_EQ(feitos, feitosAoAbrir) << "a change of width only places the same panel";
     EXPECT_EQ(tela->findChild<QWidget*>(u"painel-"_s + geral),
               tela->findChild<QPushButton*>(u"painel-"_s + geral));
+
+    // A message moves the room's unread count, last message and activity, none of which the
+    // panel shows: the same panel stays (and keeps its scroll). A new description is drawn anew.
+    const auto chegou = [&](const std::function<void(Json&)>& mudanca,
+                            const std::function<bool(const Json&)>& visto) {
+        mudanca(*conta.equipes.sala(geral));
+        (*conta.equipes.sala(geral))["seq"] = conta.equipes.seq + 1;
+        conta.equipes.mudou();
+        ate([&] { return visto(tela->estado().sala()); });
+        girar();
+    };
+    conta.equipes.mensagemNaSala(geral, kBruno, u"Chegou a arte final."_s);
+    chegou([](Json&) {},
+           [](const Json& sala) {
+               return json::qs(sala.value("ultima", Json::object()).value("texto", Json(""))) ==
+                      u"Chegou a arte final.";
+           });
+    EXPECT_EQ(feitos, feitosAoAbrir) << "a message in the room keeps the panel";
+    chegou([](Json& sala) { sala["descricao"] = "Novidades"; },
+           [](const Json& sala) { return json::qs(sala.value("descricao", Json(""))) == u"Novidades"; });
+    EXPECT_EQ(feitos, feitosAoAbrir + 1) << "what the panel shows changed";
     capturar(u"sala-com-painel"_s);
     QTest::mouseClick(filho<QPushButton>(tela, u"equipe-sala-perfil"_s), Qt::LeftButton);
     EXPECT_FALSE(tela->painelAberto());
