@@ -57,6 +57,10 @@ public:
         co_return;
     }
     AjustesDoDono ajustesDoDono(const Conversation&) const override { return {}; }
+    // No private media in these answers.
+    QCoro::Task<std::optional<QByteArray>> baixarMidiaPrivada(QString, QNetworkAccessManager*) override {
+        co_return std::nullopt;
+    }
 
     std::shared_ptr<SinalDeFim> portao = std::make_shared<SinalDeFim>();
     QList<AcaoDaIa> acoes;
