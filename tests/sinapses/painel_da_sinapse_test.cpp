@@ -745,7 +745,9 @@ TEST_F(PainelDaSinapseTest, TheHeaderButtonsBalloonShowsWhileItsAlertIsCurrentAn
             u"QWidget#janela { background: %1; } QFrame#cabecalho-do-chat { background: %2; }"_s.arg(
                 tema::css(tema::atual().cores().fundo), tema::css(tema::atual().cores().barraDeApp)));
         abaixo->setStyleSheet(componentes::estiloDeTextoSimples(14, tema::atual().cores().naSuperficie));
-        alertas->mudou();
+        // Its words take the theme's colours by themselves.
+        EXPECT_TRUE(balao->findChild<QLabel*>()->styleSheet().contains(
+            tema::css(tema::atual().cores().naContainerSecundario)));
         apoio::salvarCaptura(&janela, modo == tema::Modo::claro ? u"balao_do_cabecalho_claro"_s
                                                                 : u"balao_do_cabecalho_escuro"_s);
     }

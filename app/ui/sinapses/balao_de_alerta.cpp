@@ -54,9 +54,8 @@ void BalaoDeAlertaDaSinapse::_montar() {
         Q_EMIT montado();
         return;
     }
-    const tema::Cores& c = tema::atual().cores();
     _texto->setText(alertas::textoDoBalaoDaSinapse(_alerta->tipo, Idioma::codigo()));
-    _texto->setStyleSheet(componentes::estiloDeTextoSimples(12, c.naContainerSecundario, true));
+    _estilizar();
     setMinimumHeight(0);
     setMaximumHeight(QWIDGETSIZE_MAX);
     setVisible(_naTela);
@@ -68,6 +67,20 @@ void BalaoDeAlertaDaSinapse::_montar() {
 void BalaoDeAlertaDaSinapse::definirNaTela(bool naTela) {
     _naTela = naTela;
     setVisible(_naTela && _alerta);
+}
+
+void BalaoDeAlertaDaSinapse::_estilizar() {
+    _texto->setStyleSheet(
+        componentes::estiloDeTextoSimples(12, tema::atual().cores().naContainerSecundario, true));
+}
+
+void BalaoDeAlertaDaSinapse::changeEvent(QEvent* evento) {
+    QWidget::changeEvent(evento);
+    // Another theme while it shows: its words take the new colours (the surface is painted).
+    const QEvent::Type tipo = evento->type();
+    if (_alerta && (tipo == QEvent::PaletteChange || tipo == QEvent::ApplicationPaletteChange ||
+                    tipo == QEvent::StyleChange))
+        _estilizar();
 }
 
 void BalaoDeAlertaDaSinapse::paintEvent(QPaintEvent*) {
@@ -144,15 +157,19 @@ QRect MascoteComAlertaDaSinapse::geometriaDoBalao(const QRect& figura, int largu
 
 void MascoteComAlertaDaSinapse::showEvent(QShowEvent* evento) {
     QWidget::showEvent(evento);
-    if (_agendada) {
+    if (_balao) {
         _posicionar();
         return;
     }
+    if (_agendada) return;
     _agendada = true;
-    // Once, after the frame that first shows the figure.
+    // After the frame that first shows the figure; hidden again before it, the next showing
+    // tries again.
     QPointer<MascoteComAlertaDaSinapse> eu(this);
     QTimer::singleShot(0, this, [eu] {
-        if (eu && eu->isVisible()) eu->_mostrarCamada();
+        if (!eu) return;
+        eu->_agendada = false;
+        if (eu->isVisible()) eu->_mostrarCamada();
     });
 }
 

@@ -37,11 +37,13 @@ Q_SIGNALS:
     void montado();
 
 protected:
+    void changeEvent(QEvent* evento) override;
     void mouseReleaseEvent(QMouseEvent* evento) override;
     void paintEvent(QPaintEvent* evento) override;
 
 private:
     void _montar();
+    void _estilizar();
 
     QString _sinapseId;
     ServicosDaPersonalizacao _servicos;
