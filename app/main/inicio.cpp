@@ -72,6 +72,7 @@
 #include "sinapses/sinapses_estado.h"
 #include "ui/base/area_trabalho.h"
 #include "ui/base/aviso_no_topo.h"
+#include "ui/base/destino_do_aviso.h"
 #include "ui/base/menu_com_secoes.h"
 #include "ui/base/navegador.h"
 #include "ui/base/tela_no_layout.h"
@@ -473,25 +474,22 @@ void depoisDoPrimeiroQuadro(QPointer<QWidget> janela, bool flutuante, qint64 ini
             principal->raise();
             principal->activateWindow();
         };
+        // One opening road for the list, the mascots, an alert and a notice: the companion's
+        // conversation in the central state, then its page from the navigator asked for.
+        const auto abrirSinapseEm = [](Navegador* navegador, QString sinapseId) {
+            return sinapse_page::abrirSinapseNoNavegador(
+                SinapsesEstado::instance(), std::move(sinapseId),
+                [](QString conversa) {
+                    return AppState::instance().conversaAberta().abrirConversa(std::move(conversa),
+                                                                               std::nullopt, false);
+                },
+                sinapse_page::PedidoDeAbrirSinapse::instance(), TelasNoLayout::instance(), navegador);
+        };
+        ServicosDoDestino::instance().abrirSinapse = abrirSinapseEm;
         AppState::instance().integracoesDasSinapses().registrar({
             .abrir =
-                [](QString sinapseId) {
-                    assincrono::soltar(sinapse_page::abrirSinapse(
-                                           SinapsesEstado::instance(), std::move(sinapseId),
-                                           [](QString conversa) {
-                                               return AppState::instance().conversaAberta().abrirConversa(
-                                                   std::move(conversa), std::nullopt, false);
-                                           },
-                                           sinapse_page::PedidoDeAbrirSinapse::instance(),
-                                           [](const QString& id) {
-                                               tela_no_layout::abrirTela(
-                                                   sinapse_page::idDaTela(id),
-                                                   [id] {
-                                                       return new sinapse_page::SinapsePage(
-                                                           id, TelasNoLayout::instance());
-                                                   },
-                                                   Navegador::atual(), QString());
-                                           }),
+                [abrirSinapseEm](QString sinapseId) {
+                    assincrono::soltar(abrirSinapseEm(Navegador::atual(), std::move(sinapseId)),
                                        QStringLiteral("[sinapses] abrir: "));
                 },
             .emFrente = [] { return QGuiApplication::applicationState() == Qt::ApplicationActive; },

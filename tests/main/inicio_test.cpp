@@ -38,6 +38,7 @@
 #include "mensagens/mensagens_estado.h"
 #include "plataforma/instancia_unica.h"
 #include "plataforma/modulo_opcional.h"
+#include "sinapses/sinapses_estado.h"
 #include "ui/ajustes/settings_page.h"
 #include "ui/base/area_trabalho.h"
 #include "ui/base/aviso_no_topo.h"
@@ -46,6 +47,7 @@
 #include "ui/base/tela_no_layout.h"
 #include "ui/chat/chat_page.h"
 #include "ui/navegacao/confirmacao_de_pareamento.h"
+#include "ui/sinapses/sinapse_page.h"
 #include "ui/tarefas/tarefas_painel.h"
 
 #include <QCoreApplication>
@@ -54,6 +56,7 @@
 #include <QPointer>
 #include <QProcess>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QWidget>
@@ -346,6 +349,49 @@ TEST_F(Inicio, TheMainStartGivesTheUpdatersTheirHooks) {
         [] { return AvisoNoTopo::avisosVisiveis() == QStringList{u"Codex atualizado para 1.2.0"_qs}; }));
     apoio::salvarCaptura(janela, u"aviso_no_topo"_qs);
     AvisoNoTopo::esconderAvisos();
+}
+
+// The start hands the notices the one opening of a companion: a notice about one opens its
+// conversation in the central state, then its page on the main window.
+TEST_F(Inicio, ANoticeAboutACompanionOpensItsConversationThenItsPage) {
+    ASSERT_TRUE(iniciar({}));
+    SinapsesEstado& sinapses = SinapsesEstado::instance();
+    const std::function<QString()> contaAntes = sinapses.contaAtual;
+    const auto limpar = qScopeGuard([&] {
+        sinapses.reiniciarParaTeste();
+        sinapses.contaAtual = contaAntes;
+        TelasNoLayout::instance().fechar();
+    });
+    sinapses.contaAtual = [] { return u"a11ce000000000000000000000000001"_qs; };
+    Zerudad lia;
+    lia.id = u"s1"_qs;
+    lia.nome = u"Lia"_qs;
+    sinapses.registrarParaTeste(lia);
+    QStringList paginas;
+    QObject escuta;
+    QObject::connect(&TelasNoLayout::instance(), &TelasNoLayout::mudou, &escuta, [&paginas] {
+        if (TelasNoLayout::instance().atual()) paginas << u"tela:"_qs + TelasNoLayout::instance().atual()->id;
+    });
+    Navegador* const nav = Navegador::atual();
+    ASSERT_NE(nav, nullptr);
+    QObject::connect(nav, &Navegador::mudou, &escuta, [&paginas, nav] {
+        if (auto* p = qobject_cast<sinapse_page::SinapsePage*>(nav->paginaAtual()))
+            paginas << u"pagina:"_qs + p->sinapseId();
+    });
+    // Handed over after the first frame.
+    ASSERT_TRUE(apoio::girarAte([] { return bool(ServicosDoDestino::instance().abrirSinapse); }));
+    DestinoDoAviso aviso;
+    aviso.tipo = TipoDeDestino::sinapse;
+    aviso.sinapseId = u"s1"_qs;
+    apoio::aguardar(destino_do_aviso::abrirDestinoDoAviso(nav, aviso));
+    const std::optional<Conversation>& aberta = AppState::instance().conversaAberta().atual();
+    ASSERT_TRUE(aberta.has_value());
+    EXPECT_EQ(aberta->id, u"sinapse-s1"_qs);
+    // The page, for a frame: the screen in the layout where the window hosts screens, else a
+    // page on the main navigator.
+    const bool hospeda = TelasNoLayout::instance().hospeda();
+    EXPECT_EQ(paginas, QStringList{hospeda ? u"tela:sinapse-s1"_qs : u"pagina:s1"_qs});
+    EXPECT_TRUE(apoio::girarAte([nav] { return !TelasNoLayout::instance().atual() && nav->count() == 1; }));
 }
 
 TEST_F(Inicio, TheMainStartStartsTheInboxAndRoutesTheMessagingToolsToIt) {

@@ -58,3 +58,33 @@ TEST_F(DestinosDosAvisos, OpeningTheNoticesRefreshesTheUnreadCount) {
     EXPECT_EQ(servidor.pedidosEm(u"/zu/inbox"_s).size(), 2);
     EXPECT_EQ(sessao().naoLidas(), 3);
 }
+
+// A notice's link about a companion reaches the companion's opener with the application's
+// navigator and the companion's id; a link whose id is no plain name opens nothing.
+TEST_F(DestinosDosAvisos, ACompanionsLinkReachesTheCompanionsOpenerWithTheNavigator) {
+    telas_por_link::ligarDestinos();
+    QStringList abertas;
+    Navegador* recebido = nullptr;
+    ServicosDoDestino::instance().abrirSinapse = [&](Navegador* nav, QString id) -> QCoro::Task<> {
+        recebido = nav;
+        abertas << id;
+        co_return;
+    };
+    const struct {
+        const char* link;
+        QStringList esperado;
+    } casos[] = {
+        {"lumora://sinapse/sin-1", {u"sin-1"_s}},
+        {"lumora://sinapse/..%2Fx", {}},
+        {"lumora://sinapse/", {}},
+        {"lumora://sinapse/a/b", {}},
+    };
+    for (const auto& c : casos) {
+        abertas.clear();
+        recebido = nullptr;
+        telas_por_link::abrirLinkDoAvisoParaTeste(QString::fromLatin1(c.link));
+        girar();
+        EXPECT_EQ(abertas, c.esperado) << c.link;
+        EXPECT_EQ(recebido, c.esperado.isEmpty() ? nullptr : navegador.get()) << c.link;
+    }
+}

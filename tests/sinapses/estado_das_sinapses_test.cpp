@@ -10,7 +10,11 @@
 #include "sinapses/alertas.h"
 #include "sinapses/sinapses_api.h"
 #include "sinapses/sinapses_estado.h"
+#include "ui/base/destino_do_aviso.h"
+#include "ui/base/navegador.h"
+#include "ui/base/tela_no_layout.h"
 #include "ui/sinapses/pedido_de_abrir_sinapse.h"
+#include "ui/sinapses/sinapse_page.h"
 
 #include "apoio/conta_simulada.h"
 #include "apoio/store_de_teste.h"
@@ -26,6 +30,8 @@
 #include "sinapses/rotinas_no_pc.h"
 
 #include <QFile>
+#include <QLabel>
+#include <QScopeGuard>
 #include <ctime>
 
 #include <QSignalSpy>
@@ -690,6 +696,112 @@ TEST_F(EstadoDasSinapsesNaConta, AbrirUmaSinapseDuasVezesFazUmaConversaEPedeDuas
     EXPECT_TRUE(pedidos().isEmpty());
     EXPECT_EQ(pedido.valor(), 2);
     EXPECT_EQ(paginas.size(), 2) << "nor signed out";
+}
+
+} // namespace
+
+namespace {
+
+// A notice about a companion opens what opening it from its list entry opens: its conversation
+// in the central state first, then its page over it, in the layout where the window hosts
+// screens, else pushed on the notice's navigator. One the state no longer holds, or another
+// account's, opens nothing once the account was asked; nor a notice without an id, nor one
+// read signed out.
+TEST_F(EstadoDasSinapsesNaConta, ANoticeOpensItsCompanionsConversationThenItsPageAndNothingElse) {
+    doServidor() = {sinapse("sin-1", "Lia"), sinapse("sin-2", "Tico")};
+    conta->dadosDe(u"bruno@lumora.local"_s)->sinapses = {sinapse("sin-b", "Bia")};
+    TelasNoLayout& telas = TelasNoLayout::instance();
+    telas.reiniciarParaTeste();
+    ServicosDoDestino::instance().reiniciarParaTeste();
+    const auto limpar = qScopeGuard([&telas] {
+        ServicosDoDestino::instance().reiniciarParaTeste();
+        telas.reiniciarParaTeste();
+    });
+    sinapse_page::PedidoDeAbrirSinapse pedido;
+    PresencaDasSinapses presenca;
+    AlertasDaSinapse alertas;
+    ServicosDaPersonalizacao servicos{estado(), presenca, alertas};
+    servicos.loja = nullptr;
+    servicos.contasConectadas = []() -> QCoro::Task<ContasConectadas> { co_return ContasConectadas{}; };
+    // What each step did, in order: the conversation opened, the page pushed, the screen shown.
+    QStringList feito;
+    QObject escuta;
+    ServicosDoDestino::instance().abrirSinapse = [&](Navegador* nav, QString id) {
+        return sinapse_page::abrirSinapseNoNavegador(
+            estado(), std::move(id),
+            [&feito](QString conversa) -> QCoro::Task<> {
+                feito << u"conversa:"_s + conversa;
+                co_return;
+            },
+            pedido, telas, nav, servicos);
+    };
+    QObject::connect(&telas, &TelasNoLayout::mudou, &escuta, [&] {
+        if (telas.atual()) feito << u"tela:"_s + telas.atual()->id;
+    });
+    const auto aviso = [](const QString& id) {
+        DestinoDoAviso d;
+        d.tipo = TipoDeDestino::sinapse;
+        d.sinapseId = id;
+        return d;
+    };
+
+    // A narrow window: the page is pushed on the notice's navigator, then gives way.
+    QWidget janela;
+    janela.resize(700, 700);
+    auto* nav = new Navegador(&janela, false);
+    nav->resize(700, 700);
+    nav->definirInicio(new QLabel(u"conversa"_s));
+    QObject::connect(nav, &Navegador::mudou, nav, [&] {
+        if (auto* p = qobject_cast<sinapse_page::SinapsePage*>(nav->paginaAtual()))
+            feito << u"pagina:"_s + p->sinapseId();
+    });
+    janela.show();
+    aguardar(destino_do_aviso::abrirDestinoDoAviso(nav, aviso(u"sin-1"_s)));
+    EXPECT_EQ(feito, (QStringList{u"conversa:sinapse-sin-1"_s, u"pagina:sin-1"_s}));
+    EXPECT_EQ(pedido.valor(), 1);
+    EXPECT_TRUE(aguardar(Db::instance().getConversation(u"sinapse-sin-1"_s)).has_value());
+    ASSERT_TRUE(apoio::girarAte([&] { return nav->count() == 1; })) << "the page gave way";
+
+    // A wide window hosting screens: the screen "sinapse-<id>" in the layout.
+    QWidget larga;
+    larga.resize(1200, 800);
+    auto* base = new Navegador(nullptr, false);
+    base->definirInicio(new QLabel(u"conversa"_s));
+    auto* palco = new PalcoDasTelas(base, &larga);
+    palco->resize(1200, 800);
+    telas.definirHospeda(true);
+    larga.show();
+    feito.clear();
+    aguardar(destino_do_aviso::abrirDestinoDoAviso(base, aviso(u"sin-2"_s)));
+    EXPECT_EQ(feito, (QStringList{u"conversa:sinapse-sin-2"_s, u"tela:sinapse-sin-2"_s}));
+    EXPECT_EQ(pedido.valor(), 2);
+    ASSERT_TRUE(apoio::girarAte([&] { return !telas.atual(); })) << "the screen gave way";
+
+    // Nothing opens for these; `pergunta` says whether the account was asked first.
+    doServidor() = {sinapse("sin-1", "Lia")};
+    aguardar(estado().carregar());
+    ASSERT_FALSE(estado().porId(u"sin-2"_s)) << "the state no longer holds it";
+    const struct {
+        const char* caso;
+        QString id;
+        bool semConta;
+        bool pergunta;
+    } casos[] = {
+        {"no longer held", u"sin-2"_s, false, true},
+        {"another account's", u"sin-b"_s, false, true},
+        {"no id", QString(), false, false},
+        {"signed out", u"sin-1"_s, true, false},
+    };
+    for (const auto& c : casos) {
+        contaId = c.semConta ? QString() : kAna;
+        feito.clear();
+        conta->servidor.limparPedidos();
+        aguardar(destino_do_aviso::abrirDestinoDoAviso(base, aviso(c.id)));
+        EXPECT_TRUE(feito.isEmpty()) << c.caso << ": " << feito.join(u", "_s).toStdString();
+        EXPECT_EQ(pedido.valor(), 2) << c.caso;
+        EXPECT_EQ(pedidos().value(0), c.pergunta ? u"GET "_s : QString()) << c.caso;
+    }
+    contaId = kAna;
 }
 
 } // namespace

@@ -24,6 +24,7 @@
 #include "sinapses/sinapses_estado.h"
 #include "sinapses/vigia_do_humor.h"
 #include "ui/base/aviso_no_topo.h"
+#include "ui/base/componentes.h"
 #include "ui/base/menu_com_secoes.h"
 #include "ui/base/navegador.h"
 #include "ui/base/tela_no_layout.h"
@@ -42,6 +43,7 @@
 #include <QDialog>
 #include <QDir>
 #include <QFile>
+#include <QFrame>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
@@ -668,6 +670,150 @@ TEST_F(PainelDaSinapseTest, TheBalloonShowsTheAlertInItsLanguageAndNotForAPaused
     EXPECT_FALSE(pausada.alerta()) << "a paused companion shows no balloon";
     aguardar(presenca->definir(kAna, u"s1"_s, ConfiguracaoDePresenca{}.copyWith({.baloesDeAlerta = false})));
     EXPECT_FALSE(lia.alerta()) << "balloons switched off";
+}
+
+// The balloon under a figure: min(window, 190) wide, 4 below the figure, centred under it and
+// moved sideways to stay inside the window.
+TEST(GeometriaDoBalaoDaSinapse, CentredUnderTheFigureAndKeptInsideTheWindow) {
+    const struct {
+        const char* caso;
+        QRect figura;
+        int janela;
+        QRect esperado;
+    } casos[] = {
+        {"in the middle", {500, 20, 28, 28}, 1000, {419, 52, 190, 30}},
+        {"near the right edge: its right edge on the window's", {980, 10, 28, 28}, 1000, {810, 42, 190, 30}},
+        {"near the left edge", {0, 10, 28, 28}, 1000, {0, 42, 190, 30}},
+        {"a window 150 wide: as wide, at 0", {100, 0, 28, 28}, 150, {0, 32, 150, 30}},
+        {"a window 150 wide, the figure at its left", {2, 0, 28, 28}, 150, {0, 32, 150, 30}},
+        {"a large figure", {300, 100, 100, 100}, 900, {255, 204, 190, 30}},
+        {"an odd width rounds down", {501, 0, 27, 27}, 1000, {419, 31, 190, 30}},
+        {"no window width", {0, 0, 28, 28}, 0, {0, 32, 0, 30}},
+    };
+    for (const auto& c : casos)
+        EXPECT_EQ(MascoteComAlertaDaSinapse::geometriaDoBalao(c.figura, c.janela, 30), c.esperado) << c.caso;
+}
+
+// The header's button hangs its companion's current alert under it in the window's top layer:
+// shown from the frame after the button first shows, with the alert's words, while the alert
+// is current, the mascot on, the balloons on and the button on screen; it follows the button
+// and the window's width. A tap on the figure is the button's (the panel), a tap on the balloon
+// writes the alert into the conversation, opens the companion and the balloon goes.
+TEST_F(PainelDaSinapseTest, TheHeaderButtonsBalloonShowsWhileItsAlertIsCurrentAndATapOpensIt) {
+    carregar({sinapse("s1", "Lia")});
+    alertas_chat::portas() = {
+        [](QString id) { return Db::instance().getConversation(std::move(id)); },
+        [](QString conversaId) { return Db::instance().listMessages(std::move(conversaId)); },
+        [](Message mensagem) { return Db::instance().upsertMessage(std::move(mensagem)); },
+    };
+    const auto semPortas = qScopeGuard([] { alertas_chat::portas() = {}; });
+    QWidget janela;
+    janela.setObjectName(u"janela"_s);
+    janela.resize(900, 600);
+    auto* cabecalho = new QFrame(&janela);
+    cabecalho->setObjectName(u"cabecalho-do-chat"_s);
+    cabecalho->setGeometry(0, 0, 900, 44);
+    auto* abaixo = new QLabel(u"As mensagens da conversa ficam aqui."_s, &janela);
+    abaixo->setGeometry(24, 60, 600, 40);
+    auto* detalhes = new sinapse_page::DetalhesDaSinapse(u"s1"_s, servicos(), cabecalho);
+    detalhes->move(800, 4);
+    janela.show();
+    const auto comAlerta = [&] { return detalhes->findChild<MascoteComAlertaDaSinapse*>(); };
+    ASSERT_NE(comAlerta(), nullptr);
+    ASSERT_TRUE(apoio::girarAte([&] { return comAlerta()->balao() != nullptr; })) << "after the first frame";
+    QPointer<BalaoDeAlertaDaSinapse> balao = comAlerta()->balao();
+    EXPECT_EQ(balao->parentWidget(), &janela) << "in the window's layer, over what lies below";
+    EXPECT_FALSE(balao->isVisible()) << "no alert yet";
+
+    AlertaDaSinapse a;
+    a.conta = kAna;
+    a.sinapseId = u"s1"_s;
+    a.chave = u"atividade:1"_s;
+    a.texto = u"A rotina das 9h falhou duas vezes."_s;
+    a.quandoUs = relogio::agoraUs();
+    a.tipo = TipoDeAlertaDaSinapse::lembrete;
+    ASSERT_TRUE(aguardar(alertas->oferecer(
+        a, [] { return kAna; }, [] { return OpcoesDosAlertas{}; })));
+    ASSERT_TRUE(balao->isVisible());
+    EXPECT_EQ(balao->texto(), u"Você esqueceu disso"_s);
+    const QRect figura(comAlerta()->figura()->mapTo(&janela, QPoint()), comAlerta()->figura()->size());
+    EXPECT_EQ(figura, QRect(804, 8, 28, 28));
+    EXPECT_EQ(balao->geometry(), QRect(710, 40, 190, balao->height())) << "kept inside the window";
+    for (const tema::Modo modo : {tema::Modo::claro, tema::Modo::escuro}) {
+        tema::aplicar(modo, 1.0);
+        janela.setStyleSheet(
+            u"QWidget#janela { background: %1; } QFrame#cabecalho-do-chat { background: %2; }"_s.arg(
+                tema::css(tema::atual().cores().fundo), tema::css(tema::atual().cores().barraDeApp)));
+        abaixo->setStyleSheet(componentes::estiloDeTextoSimples(14, tema::atual().cores().naSuperficie));
+        // Its words take the theme's colours by themselves.
+        EXPECT_TRUE(balao->findChild<QLabel*>()->styleSheet().contains(
+            tema::css(tema::atual().cores().naContainerSecundario)));
+        apoio::salvarCaptura(&janela, modo == tema::Modo::claro ? u"balao_do_cabecalho_claro"_s
+                                                                : u"balao_do_cabecalho_escuro"_s);
+    }
+    tema::aplicar(tema::Modo::claro, 1.0);
+
+    // It follows the button and the window.
+    detalhes->move(300, 4);
+    EXPECT_EQ(balao->geometry().topLeft(), QPoint(223, 40));
+    janela.resize(150, 600);
+    detalhes->move(100, 4);
+    EXPECT_EQ(balao->geometry().left(), 0);
+    EXPECT_EQ(balao->width(), 150);
+    janela.resize(900, 600);
+    detalhes->move(300, 4);
+
+    // When it goes, and comes back.
+    const struct {
+        const char* caso;
+        std::function<void()> tirar;
+        std::function<void()> repor;
+    } idas[] = {
+        {"the button hidden", [&] { detalhes->hide(); }, [&] { detalhes->show(); }},
+        {"the button scrolled out of the window", [&] { detalhes->move(950, 4); },
+         [&] { detalhes->move(300, 4); }},
+        {"balloons off",
+         [&] {
+             aguardar(presenca->definir(kAna, u"s1"_s,
+                                        ConfiguracaoDePresenca{}.copyWith({.baloesDeAlerta = false})));
+         },
+         [&] { aguardar(presenca->definir(kAna, u"s1"_s, ConfiguracaoDePresenca{})); }},
+    };
+    for (const auto& ida : idas) {
+        ida.tirar();
+        EXPECT_FALSE(balao->isVisible()) << ida.caso;
+        ida.repor();
+        EXPECT_TRUE(balao->isVisible()) << ida.caso << ", back";
+        EXPECT_EQ(balao->geometry().topLeft(), QPoint(223, 40)) << ida.caso;
+    }
+    // The mascot switched off: the sparkles icon and no balloon; on again, a new figure and its
+    // balloon after its first frame.
+    estado().preferencias({.modoMascote = u"desligado"_s});
+    EXPECT_TRUE(!balao || !balao->isVisible());
+    EXPECT_EQ(comAlerta(), nullptr);
+    estado().preferencias({.modoMascote = u"app"_s});
+    ASSERT_NE(comAlerta(), nullptr);
+    ASSERT_TRUE(apoio::girarAte([&] { return comAlerta()->balao() && comAlerta()->balao()->isVisible(); }));
+    balao = comAlerta()->balao();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(janela.findChildren<BalaoDeAlertaDaSinapse*>().size(), 1)
+        << "the old figure's balloon went with it";
+
+    // A tap on the figure reaches the button under it: the panel opens.
+    const QPoint naFigura = comAlerta()->figura()->mapTo(&janela, QPoint(14, 14));
+    EXPECT_EQ(janela.childAt(naFigura), detalhes);
+    // The tap on the balloon: the alert written once into the conversation, the companion
+    // opened, the alert dismissed and the balloon gone.
+    QTest::mouseClick(balao, Qt::LeftButton, {}, balao->rect().center());
+    ASSERT_TRUE(apoio::girarAte([&] { return !balao || !balao->ocupado(); }));
+    ASSERT_TRUE(balao) << "the same balloon all along the tap";
+    EXPECT_FALSE(alertas->atual(kAna, u"s1"_s));
+    EXPECT_EQ(abertas, QStringList{u"s1"_s});
+    EXPECT_FALSE(balao->isVisible());
+    int entregues = 0;
+    for (const Message& m : aguardar(Db::instance().listMessages(u"sinapse-s1"_s)))
+        entregues += m.id == a.mensagemId() && m.role == u"assistant" ? 1 : 0;
+    EXPECT_EQ(entregues, 1);
 }
 
 TEST_F(PainelDaSinapseTest, TheLogbookShowsTheNewestFiveAndFoldsTheRest) {

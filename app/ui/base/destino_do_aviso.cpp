@@ -94,11 +94,9 @@ QCoro::Task<> abrirDestinoDoAviso(Navegador* navegador, DestinoDoAviso d) {
     const ServicosDoDestino& s = ServicosDoDestino::instance();
     switch (d.tipo) {
     case TipoDeDestino::sinapse:
-        if (!d.sinapseId.isEmpty() && nav && s.paginaDaSinapse) {
-            const QString id = d.sinapseId;
-            const auto construir = s.paginaDaSinapse;
-            tela_no_layout::abrirTela(
-                nav, u"sinapse-"_qs + id, [construir, id] { return construir(id); }, std::nullopt, nav);
+        if (!d.sinapseId.isEmpty() && nav && s.abrirSinapse) {
+            const auto abrir = s.abrirSinapse;
+            co_await abrir(nav, d.sinapseId);
         }
         co_return;
     case TipoDeDestino::conversa: {

@@ -26,7 +26,8 @@ struct ServicosDoDestino {
     std::function<QWidget*()> painelGlobalDeTarefas;
     std::function<QCoro::Task<>()> atualizarNaoLidas;
     std::function<QWidget*()> caixaDeAvisos;
-    std::function<QWidget*(QString)> paginaDaSinapse;
+    // Opens a companion from the navigator: its conversation first, then its page over it.
+    std::function<QCoro::Task<>(Navegador*, QString)> abrirSinapse;
     std::function<void()> abrirVersaoNova;
     std::function<QWidget*(QString, QString, QString)> salaDaEquipe; // team, room, invitation
     // Channel key, contact, action.

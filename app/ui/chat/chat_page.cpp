@@ -35,6 +35,7 @@
 #include "ui/base/componentes.h"
 #include "ui/base/contexto_conversa.h"
 #include "ui/base/entrada_desktop.h"
+#include "ui/base/largura.h"
 #include "ui/base/lumora_title_bar.h"
 #include "ui/base/miolo.h"
 #include "ui/base/navegador.h"
@@ -591,9 +592,15 @@ ChatPage::ChatPage(bool flutuante, ServicosDoChat servicos, QWidget* pai)
     connect(_estado, &EstadoDoCompositor::mudou, this, &ChatPage::_reconstruirAnexos);
     connect(_controlador, &EntradaComMencoes::mudou, this, &ChatPage::_aoMudarRascunho);
     if (!_flutuante) connect(&_servicos.aprender, &AprenderLumora::mudou, this, &ChatPage::_aoMudarGuia);
-    // A companion's chat asked to open: the screen shown inside the layout gives way to it.
+    // A companion's chat asked to open: the screen shown inside the layout and an open drawer
+    // give way to it.
     connect(&sinapse_page::PedidoDeAbrirSinapse::instance(), &sinapse_page::PedidoDeAbrirSinapse::mudou, this,
-            [] { TelasNoLayout::instance().fechar(); });
+            [this] {
+                TelasNoLayout::instance().fechar();
+                if (auto* sobre = static_cast<largura::Sobreposicao*>(_gavetaSobreposta.data());
+                    sobre && !sobre->fechado())
+                    sobre->fechar();
+            });
     // A companion known later (its list arrives after the conversation opened) brings its button.
     connect(&servicos::sinapses().avisos(), &AvisosDasSinapses::mudou, this, [this] { _atualizarMoldura(); });
     if (!_flutuante)

@@ -848,9 +848,14 @@ DetalhesDaSinapse::DetalhesDaSinapse(QString sinapseId, ServicosDaPersonalizacao
 }
 
 void DetalhesDaSinapse::_montar() {
+    const std::optional<Zerudad> sinapse = _servicos.estado.porId(_sinapseId);
+    const bool desligado = _servicos.estado.preferenciasAtuais().modoMascote == u"desligado";
+    // The figure follows the state itself: made again at every change, its balloon would go
+    // in the middle of a tap that writes into the state.
+    if (sinapse && !desligado && findChild<MascoteComAlertaDaSinapse*>({}, Qt::FindDirectChildrenOnly))
+        return;
     for (QWidget* w : findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
         componentes::tirarDaTela(w);
-    const std::optional<Zerudad> sinapse = _servicos.estado.porId(_sinapseId);
     if (!sinapse) {
         setFixedSize(0, 0);
         setVisible(false);
@@ -858,14 +863,14 @@ void DetalhesDaSinapse::_montar() {
     }
     setVisible(true);
     setFixedSize(36, 36);
-    if (_servicos.estado.preferenciasAtuais().modoMascote == u"desligado") {
+    if (desligado) {
         setIcon(recursos::iconeDaInterface(u"brilhos"_s, tema::atual().cores().naSuperficieVariante));
         setIconSize({20, 20});
         return;
     }
     setIcon({});
-    auto* figura = new MascoteVivoDaSinapse(*sinapse, 28, _servicos, this);
-    figura->setAttribute(Qt::WA_TransparentForMouseEvents);
+    // Its alert hangs under the button; a tap on the figure is the button's.
+    auto* figura = new MascoteComAlertaDaSinapse(*sinapse, 28, false, _servicos, this);
     figura->move(4, 4);
     figura->show();
 }

@@ -72,7 +72,8 @@ private:
 };
 
 // "Detalhes da Zerudad": nothing for a companion the state does not know; else the figure
-// (the sparkles icon while the mascot is switched off), opening the panel.
+// with its alert balloon hanging under the button (the sparkles icon while the mascot is
+// switched off), opening the panel.
 class DetalhesDaSinapse : public QToolButton {
     Q_OBJECT
 public:

@@ -59,4 +59,21 @@ void SinapsePage::_fechar() {
     if (navegador && navegador->podeVoltar() && navegador->paginaAtual() == this) navegador->voltar();
 }
 
+QCoro::Task<> abrirSinapseNoNavegador(SinapsesEstado& estado, QString sinapseId,
+                                      std::function<QCoro::Task<>(QString conversaId)> abrirConversa,
+                                      PedidoDeAbrirSinapse& pedido, TelasNoLayout& telas,
+                                      Navegador* navegador, ServicosDaPersonalizacao servicos) {
+    QPointer<Navegador> nav(navegador);
+    const bool temNavegador = navegador != nullptr;
+    TelasNoLayout* t = &telas;
+    co_await abrirSinapse(estado, std::move(sinapseId), std::move(abrirConversa), pedido,
+                          [nav, temNavegador, t, servicos](const QString& id) {
+                              if (temNavegador && !nav) return;
+                              tela_no_layout::abrirTela(
+                                  idDaTela(id),
+                                  [id, t, servicos] { return new SinapsePage(id, *t, servicos); }, nav,
+                                  QString());
+                          });
+}
+
 } // namespace sinapse_page

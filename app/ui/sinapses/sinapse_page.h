@@ -7,11 +7,13 @@
 // conversation with the panel beside it or behind the header's button, and no extra screen
 // is left to go back through.
 
+#include "ui/sinapses/pedido_de_abrir_sinapse.h"
 #include "ui/sinapses/personalizar.h"
 
 #include <QString>
 #include <QWidget>
 
+class Navegador;
 class TelasNoLayout;
 
 namespace sinapse_page {
@@ -36,5 +38,13 @@ private:
     TelasNoLayout& _telas;
     bool _agendada = false;
 };
+
+// Opens a companion from `navegador` (a notice, the list, a mascot): `abrirSinapse`, then
+// its page as the screen "sinapse-<id>" in the layout, or pushed on `navegador` where the
+// layout hosts no screens. A navigator gone meanwhile gets no page.
+QCoro::Task<> abrirSinapseNoNavegador(SinapsesEstado& estado, QString sinapseId,
+                                      std::function<QCoro::Task<>(QString conversaId)> abrirConversa,
+                                      PedidoDeAbrirSinapse& pedido, TelasNoLayout& telas,
+                                      Navegador* navegador, ServicosDaPersonalizacao servicos = {});
 
 } // namespace sinapse_page

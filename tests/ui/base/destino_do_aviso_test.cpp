@@ -7,7 +7,10 @@
 #include "ui/base/tela_no_layout.h"
 #include "ui/mensagem/remetente_ia_aviso.h"
 
+#include <QCoreApplication>
+#include <QCoro/QCoroSignal>
 #include <QLabel>
+#include <QTimer>
 #include <memory>
 
 #include <gtest/gtest.h>
@@ -86,6 +89,54 @@ TEST_F(DestinoTest, AConversationOpensPopsToTheFirstPageAndShowsItsTasks) {
     feito.clear();
     apoio::aguardar(destino_do_aviso::abrirDestinoDoAviso(nav, destino(TipoDeDestino::conversa)));
     EXPECT_TRUE(feito.isEmpty());
+}
+
+// A companion's notice hands its id and the navigator to the companion's opener and completes
+// only once that opening did (its conversation, then its page); without an id, a navigator
+// or an opener nothing opens.
+TEST_F(DestinoTest, ACompanionOpensThroughItsOpenerWithTheNavigatorAndIsWaitedFor) {
+    QTimer gatilho;
+    gatilho.setSingleShot(true);
+    ServicosDoDestino::instance().abrirSinapse = [this, &gatilho](Navegador* n, QString id) -> QCoro::Task<> {
+        feito << u"sinapse:"_qs + id + (n == nav ? u"@nav"_qs : u"@outro"_qs);
+        co_await qCoro(&gatilho, &QTimer::timeout);
+        feito << u"aberta"_qs;
+    };
+    DestinoDoAviso d = destino(TipoDeDestino::sinapse);
+    d.sinapseId = u"s1"_qs;
+    bool terminou = false;
+    const auto abrir = [&terminou](Navegador* n, DestinoDoAviso d) -> QCoro::Task<> {
+        co_await destino_do_aviso::abrirDestinoDoAviso(n, std::move(d));
+        terminou = true;
+    };
+    QCoro::Task<> abrindo = abrir(nav, d);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(feito, QStringList{u"sinapse:s1@nav"_qs});
+    EXPECT_FALSE(terminou) << "the opening still runs";
+    gatilho.start(0);
+    apoio::aguardar(std::move(abrindo));
+    EXPECT_TRUE(terminou);
+    EXPECT_EQ(feito, (QStringList{u"sinapse:s1@nav"_qs, u"aberta"_qs}));
+
+    // Nothing opens for these.
+    const struct {
+        const char* caso;
+        QString id;
+        bool semNavegador;
+        bool semAbridor;
+    } casos[] = {
+        {"no id", QString(), false, false},
+        {"no navigator", u"s1"_qs, true, false},
+        {"no opener handed over", u"s1"_qs, false, true},
+    };
+    for (const auto& c : casos) {
+        feito.clear();
+        if (c.semAbridor) ServicosDoDestino::instance().abrirSinapse = nullptr;
+        DestinoDoAviso nada = destino(TipoDeDestino::sinapse);
+        nada.sinapseId = c.id;
+        apoio::aguardar(destino_do_aviso::abrirDestinoDoAviso(c.semNavegador ? nullptr : nav, nada));
+        EXPECT_TRUE(feito.isEmpty()) << c.caso;
+    }
 }
 
 TEST_F(DestinoTest, TasksAndMessagesDestinations) {

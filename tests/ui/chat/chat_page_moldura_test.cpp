@@ -15,12 +15,14 @@
 #include "core/app_state/provedores/provedores.h"
 #include "core/app_state/servicos.h"
 #include "core/app_state/sincronia/sincronia_da_conta.h"
+#include "core/base/relogio.h"
 #include "core/tarefas/missao_longa.h"
 #include "core/tarefas/tarefas.h"
 #include "core/terminal/ambiente.h"
 #include "data/store.h"
 #include "ia_local/ia_local.h"
 #include "plataforma/movimento_reduzido.h"
+#include "sinapses/alertas.h"
 #include "sinapses/presenca.h"
 #include "sinapses/sinapses_estado.h"
 #include "ui/ajustes/settings_page.h"
@@ -41,6 +43,7 @@
 #include "ui/navegacao/conversation_header.h"
 #include "ui/navegacao/lumora_rail.h"
 #include "ui/personalizar_page/personalizar_page.h"
+#include "ui/sinapses/balao_de_alerta.h"
 #include "ui/sinapses/pedido_de_abrir_sinapse.h"
 #include "ui/sinapses/personalizar.h"
 #include "ui/tarefas/tarefas_longas_page.h"
@@ -361,6 +364,14 @@ TEST_F(MolduraDaPagina, OpeningACompanionClosesTheScreenInTheLayoutUntilThePageG
     girar();
     EXPECT_FALSE(TelasNoLayout::instance().atual());
     EXPECT_TRUE(pagina->lateral()->isVisibleTo(janela.get())) << "the list comes back";
+    // A narrow window's drawer, where a companion's entry was tapped, closes too.
+    largura(899);
+    achar<QToolButton>(u"abrir-gaveta"_s)->click();
+    girar();
+    ASSERT_NE(pagina->gavetaAberta(), nullptr);
+    sinapse_page::PedidoDeAbrirSinapse::instance().pedir();
+    girar();
+    EXPECT_EQ(pagina->gavetaAberta(), nullptr);
     // A page that went away no longer listens.
     delete pagina.data();
     girar();
@@ -1118,6 +1129,54 @@ TEST_F(MolduraDaPagina, ACompanionPresentInTheAppFloatsOverTheMessages) {
     aguardar(presenca.definir(u"ana"_s, u"s1"_s, {.modo = ModoDePresenca::conversa}));
     girar();
     EXPECT_FALSE(visivel(u"sinapse-flutuante"_s));
+}
+
+// The header's button of a companion's conversation hangs its current alert under it, over
+// the messages and within the window, in both themes; dismissed, it goes.
+TEST_F(MolduraDaPagina, TheHeaderButtonHangsItsCompanionsAlertUnderIt) {
+    SinapsesEstado& sinapses = SinapsesEstado::instance();
+    AlertasDaSinapse& alertas = servicos::alertasDaSinapse();
+    Preferencias* const lojaAntes = alertas.loja;
+    const QScopeGuard limpar([&] {
+        alertas.reiniciarParaTeste();
+        alertas.loja = lojaAntes;
+        sinapses.reiniciarParaTeste();
+    });
+    alertas.loja = &Store::instance().preferencias();
+    sinapses.contaAtual = [] { return u"ana"_s; };
+    largura(999);
+    Zerudad lia;
+    lia.id = u"s1"_s;
+    lia.nome = u"Lia"_s;
+    sinapses.registrarParaTeste(lia, u"comp"_s);
+    abrir(u"comp"_s);
+    Q_EMIT sinapses.avisos().mudou();
+    girar();
+    auto* detalhes = achar<QToolButton>(u"sinapse-detalhes"_s);
+    ASSERT_NE(detalhes, nullptr);
+    AlertaDaSinapse a;
+    a.conta = u"ana"_s;
+    a.sinapseId = u"s1"_s;
+    a.chave = u"atividade:1"_s;
+    a.texto = u"A rotina das 9h não rodou."_s;
+    a.quandoUs = relogio::agoraUs();
+    a.tipo = TipoDeAlertaDaSinapse::atencao;
+    ASSERT_TRUE(aguardar(alertas.oferecer(
+        a, [] { return u"ana"_s; }, [] { return OpcoesDosAlertas{}; })));
+    girar();
+    auto* balao = janela->findChild<BalaoDeAlertaDaSinapse*>(u"sinapse-balao-s1"_s);
+    ASSERT_NE(balao, nullptr);
+    EXPECT_TRUE(balao->isVisible());
+    EXPECT_EQ(balao->texto(), u"Melhor ver isso"_s);
+    QWidget* const topo = detalhes->window();
+    EXPECT_EQ(balao->parentWidget(), topo);
+    const QRect botao(detalhes->mapTo(topo, QPoint()), detalhes->size());
+    EXPECT_EQ(balao->y(), botao.top() + 4 + 28 + 4) << "4 under the button's figure";
+    EXPECT_LE(balao->geometry().right(), topo->width() - 1);
+    EXPECT_EQ(balao->width(), 190);
+    capturar(u"moldura_sinapse_com_alerta"_s);
+    alertas.dispensar(a);
+    EXPECT_FALSE(balao->isVisible());
 }
 
 // A companion's conversation has its details button in the header; it opens the companion's
