@@ -1,3 +1,4 @@
+#include "ui/agentes_encontrados/agentes_encontrados_page.h"
 #include "ui/personalizar_page/personalizar_page.h"
 
 #include "core/app_state/app_state.h"
@@ -540,6 +541,33 @@ TEST_F(PaginaPersonalizar, TheFillNeverOverwritesANewerCatalogueAndSwallowsFailu
         ASSERT_EQ(ultimo.valor().size(), c.itens);
         if (c.itens) EXPECT_EQ(habilidades_page::textoDe(ultimo.valor().first(), "id"), c.primeiro);
     }
+}
+
+} // namespace
+
+namespace {
+
+// The radar in the title bar leads to the found-agents page on the same navigator.
+TEST_F(PaginaPersonalizar, TheRadarInTheTitleBarOpensTheFoundAgentsPage) {
+    {
+        PersonalizarPage semEntrada(servicos(), SecaoPersonalizar::plugins);
+        EXPECT_FALSE(semEntrada.findChild<QToolButton*>(u"personalizar-agentes-encontrados"_s));
+    }
+    PersonalizarPage::Servicos s = servicos();
+    QWidget* aberta = nullptr;
+    s.abrirAgentesEncontrados = [&aberta](QWidget* tela) {
+        pagina::abrirAgentesEncontrados(tela);
+        if (Navegador* n = Navegador::de(tela)) aberta = n->paginaAtual();
+    };
+    Navegador nav(nullptr, false);
+    auto* p = new PersonalizarPage(std::move(s), SecaoPersonalizar::plugins);
+    nav.definirInicio(p);
+    QToolButton* radar = p->findChild<QToolButton*>(u"personalizar-agentes-encontrados"_s);
+    ASSERT_TRUE(radar);
+    EXPECT_EQ(radar->toolTip(), u"Agentes encontrados"_s);
+    QTest::mouseClick(radar, Qt::LeftButton);
+    ASSERT_TRUE(aberta);
+    EXPECT_TRUE(qobject_cast<AgentesEncontradosPage*>(aberta));
 }
 
 } // namespace
