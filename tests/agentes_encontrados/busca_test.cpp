@@ -4,8 +4,11 @@
 
 #include "agentes_encontrados/busca_de_agentes.h"
 
+#include "apoio/sshd_local.h"
 #include "apoio/tarefa.h"
 #include "core/base/erros.h"
+#include "core/ssh/chaves_conhecidas.h"
+#include "core/terminal/terminal.h"
 
 #include <QDir>
 #include <QFile>
@@ -184,6 +187,44 @@ TEST_F(Busca, PersonalFoldersHereAreReadInPersonalMode) {
     ASSERT_TRUE(r.agentes[0].projeto);
     EXPECT_EQ(r.agentes[0].projeto->nome, u"~"_s);
     EXPECT_EQ(r.agentes[0].projeto->dono, u"este"_s);
+}
+
+// An SSH project over a real sshd on loopback: its folder and the connection's home read over
+// SFTP; with host services asked while the SSH door is denied, the project adds one failure and
+// keeps what its folders gave.
+TEST_F(Busca, AnSshProjectIsReadOverItsLiveConnection) {
+    ChavesConhecidas::reiniciarParaTeste();
+    if (!QFileInfo(u"/usr/sbin/sshd"_s).isExecutable()) GTEST_SKIP() << "/usr/sbin/sshd is not installed";
+    apoio::SshdLocal sshd;
+    ASSERT_TRUE(sshd.iniciar()) << sshd.registro().toStdString();
+    Terminal terminal;
+    aguardar(terminal.conectar(Servidor{u"127.0.0.1"_s, sshd.usuario(), sshd.porta(), sshd.chaveAutorizada()}));
+    ASSERT_TRUE(terminal.clienteSsh());
+    Projeto vps;
+    vps.nome = u"vps"_s;
+    vps.onde = u"ssh"_s;
+    vps.host = u"127.0.0.1"_s;
+    vps.usuario = sshd.usuario();
+    vps.porta = sshd.porta();
+    vps.caminho = QDir::cleanPath(pasta.path()) + u"/remoto"_s;
+    escrever(vps.caminho + u"/AGENTS.md"_s, "regras remotas");
+    escrever(sshd.casa() + u"/.claude/agents/ajudante.md"_s, "---\nname: Ajudante remoto\n---\nAjuda.\n");
+    h.conexaoSsh = [&terminal](const QString&, const QString&, int) { return terminal.clienteSsh(); };
+    h.sshNegado = [] { return true; };
+    BuscaDeAgentes busca(h);
+    const ResultadoDescoberta r = aguardar(busca.buscar({vps}, false, true, true));
+    QStringList nomes;
+    for (const AgenteEncontrado& a : r.agentes)
+        nomes << a.nome;
+    EXPECT_EQ(nomes, (QStringList{u"vps"_s, u"Ajudante remoto"_s}));
+    EXPECT_EQ(r.falhas, 1) << "the denied probe";
+    ASSERT_FALSE(r.agentes.isEmpty());
+    EXPECT_EQ(r.agentes[0].origem, u"VPS"_s);
+    ASSERT_TRUE(r.agentes[1].projeto);
+    EXPECT_EQ(r.agentes[1].projeto->nome, u"vps/~"_s);
+    aguardar(terminal.desconectar());
+    ChavesConhecidas::reiniciarParaTeste();
+    sshd.parar();
 }
 
 TEST(SondaDoHost, OnlyAgentToolNamesBecomeReferences) {

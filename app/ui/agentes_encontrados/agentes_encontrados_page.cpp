@@ -170,6 +170,11 @@ DialogoDoAgenteEncontrado::DialogoDoAgenteEncontrado(const QString& nome, const 
     texto->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     dentro->addWidget(texto);
     dentro->addStretch(1);
+    // The rules read on the dialog's own background, not in a box of the scroll area's colour.
+    miolo->setObjectName(u"revisao-miolo"_s);
+    miolo->setStyleSheet(u"#revisao-miolo { background: transparent; }"_s);
+    rolagem->setStyleSheet(u"QScrollArea { background: transparent; }"_s);
+    rolagem->viewport()->setAutoFillBackground(false);
     rolagem->setWidget(miolo);
     coluna->addWidget(rolagem, 1);
     auto* botoes = new QHBoxLayout;
@@ -192,7 +197,13 @@ DialogoDoAgenteEncontrado::DialogoDoAgenteEncontrado(const QString& nome, const 
     }
     coluna->addLayout(botoes);
     setFixedWidth(650);
-    resize(650, 560);
+    // As tall as the rules need, up to 560; longer rules scroll.
+    miolo->setFixedWidth(650 - 2 * tema::espaco::g - tema::espaco::p);
+    const int conteudo = miolo->heightForWidth(miolo->width()) > 0 ? miolo->heightForWidth(miolo->width())
+                                                                   : miolo->sizeHint().height();
+    miolo->setMinimumWidth(0);
+    miolo->setMaximumWidth(QWIDGETSIZE_MAX);
+    resize(650, qBound(240, conteudo + titulo->sizeHint().height() + 120, 560));
 }
 
 // ---- The page

@@ -339,6 +339,44 @@ TEST_F(PaginaDeAgentesEncontrados, AUseSavesTheProfileAndClosesThePageAFailureSa
     }
 }
 
+// A profile saved earlier is reviewed with its own prompt and used without registering again.
+TEST_F(PaginaDeAgentesEncontrados, ASavedFoundProfileIsReviewedAndUsed) {
+    projetos = {local(u"loja"_s)};
+    AgenteEncontrado a;
+    a.id = u"abc"_s;
+    a.nome = u"loja"_s;
+    a.origem = u"PC"_s;
+    a.projeto = projetos[0];
+    a.fontes = {{u"AGENTS.md"_s, u"Siga o guia."_s}};
+    const PerfilAgente perfil = a.perfil(conta, 1);
+    const struct {
+        const char* caso;
+        std::optional<bool> resposta;
+        bool pastaExiste;
+        bool usado;
+    } casos[] = {
+        {"confirmed", true, true, true},
+        {"cancelled", false, true, false},
+        {"closed", std::nullopt, true, false},
+        {"unavailable", true, false, false},
+    };
+    for (const auto& c : casos) {
+        usos.clear();
+        revisados.clear();
+        fechamentos = 0;
+        respostaDaRevisao = c.resposta;
+        pastaExiste = c.pastaExiste;
+        QWidget tela;
+        tela.show();
+        apoio::aguardar(pagina::abrirPerfilEncontrado(&tela, perfil, servicos()));
+        EXPECT_EQ(revisados, QStringList{u"loja"_s}) << c.caso;
+        EXPECT_EQ(ultimasRegras, perfil.systemPrompt) << c.caso;
+        EXPECT_EQ(usos.contains(u"perfil:descoberto-abc"_s), c.usado) << c.caso;
+        EXPECT_FALSE(usos.contains(u"registrar:loja"_s)) << c.caso;
+        EXPECT_EQ(fechamentos, c.usado ? 1 : 0) << c.caso;
+    }
+}
+
 TEST_F(PaginaDeAgentesEncontrados, CapturesLightAndDark) {
     servidores = {servidor(u"github"_s)};
     Projeto vps;

@@ -570,4 +570,30 @@ TEST_F(PerfisAgentesTela, CapturesOfTheListAndTheEditor) {
     tema::aplicar(tema::Modo::claro, 1.0);
 }
 
+// A profile saved from a found agent offers "Usar este agente", handed to its service; others do not.
+TEST_F(PerfisAgentesTela, AFoundProfileOffersItsUse) {
+    PerfilAgente encontrado = perfil(u"descoberto-1"_s, u"Revisor"_s);
+    encontrado.destinoDescoberto = {
+        {u"projeto_id"_s, u"x"_s}, {u"mcp_slug"_s, QString()}, {u"origem"_s, u"PC"_s}};
+    apoio::aguardar(PerfisAgente::instance().salvar(encontrado));
+    apoio::aguardar(PerfisAgente::instance().salvar(perfil(u"comum"_s, u"Comum"_s)));
+    ServicosDosPerfis s = servicos();
+    QStringList usados;
+    s.usarPerfilEncontrado = [&usados](QWidget*, const PerfilAgente& p) { usados << p.id; };
+    PerfisAgentesPage* lista = abrirLista(s);
+    const auto acoes = [&](const QString& id) {
+        auto* cartao = lista->findChild<QWidget*>(u"perfil-agente-"_s + id);
+        auto* menu = cartao->findChild<QToolButton*>(u"menu"_s)->findChild<QMenu*>();
+        QStringList valores;
+        for (QAction* a : menu->actions())
+            valores << a->data().toString();
+        return std::pair{valores, menu};
+    };
+    const auto [doEncontrado, menu] = acoes(u"descoberto-1"_s);
+    EXPECT_EQ(doEncontrado, (QStringList{u"editar"_s, u"usar"_s, u"excluir"_s}));
+    EXPECT_EQ(acoes(u"comum"_s).first, (QStringList{u"editar"_s, u"excluir"_s}));
+    menu->actions().at(1)->trigger();
+    EXPECT_EQ(usados, QStringList{u"descoberto-1"_s});
+}
+
 } // namespace
