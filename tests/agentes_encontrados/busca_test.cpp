@@ -198,7 +198,8 @@ TEST_F(Busca, AnSshProjectIsReadOverItsLiveConnection) {
     apoio::SshdLocal sshd;
     ASSERT_TRUE(sshd.iniciar()) << sshd.registro().toStdString();
     Terminal terminal;
-    aguardar(terminal.conectar(Servidor{u"127.0.0.1"_s, sshd.usuario(), sshd.porta(), sshd.chaveAutorizada()}));
+    aguardar(
+        terminal.conectar(Servidor{u"127.0.0.1"_s, sshd.usuario(), sshd.porta(), sshd.chaveAutorizada()}));
     ASSERT_TRUE(terminal.clienteSsh());
     Projeto vps;
     vps.nome = u"vps"_s;
@@ -222,6 +223,16 @@ TEST_F(Busca, AnSshProjectIsReadOverItsLiveConnection) {
     EXPECT_EQ(r.agentes[0].origem, u"VPS"_s);
     ASSERT_TRUE(r.agentes[1].projeto);
     EXPECT_EQ(r.agentes[1].projeto->nome, u"vps/~"_s);
+
+    // With the door open the probe runs on the host and its folders of jobs and agents are
+    // listed, names only: nothing of it fails.
+    h.sshNegado = [] { return false; };
+    const ResultadoDescoberta comSonda = aguardar(BuscaDeAgentes(h).buscar({vps}, false, false, true));
+    EXPECT_EQ(comSonda.falhas, 0);
+    ASSERT_FALSE(comSonda.agentes.isEmpty());
+    EXPECT_EQ(comSonda.agentes[0].nome, u"vps"_s);
+    for (const AgenteEncontrado& a : comSonda.agentes.mid(1))
+        EXPECT_TRUE(a.referencia && a.origem == u"VPS") << a.nome.toStdString();
     aguardar(terminal.desconectar());
     ChavesConhecidas::reiniciarParaTeste();
     sshd.parar();

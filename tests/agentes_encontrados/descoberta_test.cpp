@@ -173,7 +173,7 @@ public:
         ++leituras;
         // Every rule file but CLAUDE.md is there.
         if (caminho.endsWith(u"CLAUDE.md"_s)) co_return std::nullopt;
-        co_return conteudo;
+        co_return QString(conteudo);
     }
     int largura = 0;
     int listagens = 0;
