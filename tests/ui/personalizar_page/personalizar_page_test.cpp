@@ -564,6 +564,18 @@ TEST_F(PaginaPersonalizar, TheRadarInTheTitleBarOpensTheFoundAgentsPage) {
     nav.definirInicio(p);
     QToolButton* radar = p->findChild<QToolButton*>(u"personalizar-agentes-encontrados"_s);
     ASSERT_TRUE(radar);
+    for (const bool escuro : {false, true}) {
+        tema::aplicar(escuro ? tema::Modo::escuro : tema::Modo::claro, 1.0);
+        PersonalizarPage::Servicos comRadar = servicos();
+        comRadar.abrirAgentesEncontrados = [](QWidget*) {};
+        PersonalizarPage comEntrada(std::move(comRadar), SecaoPersonalizar::plugins);
+        comEntrada.resize(900, 420);
+        comEntrada.show();
+        apoio::girarAte([] { return false; }, 50);
+        EXPECT_TRUE(apoio::cortados(&comEntrada).isEmpty());
+        apoio::salvarCaptura(&comEntrada, escuro ? u"personalizar_radar_escuro"_s : u"personalizar_radar_claro"_s);
+    }
+    tema::aplicar(tema::Modo::claro, 1.0);
     EXPECT_EQ(radar->toolTip(), u"Agentes encontrados"_s);
     QTest::mouseClick(radar, Qt::LeftButton);
     ASSERT_TRUE(aberta);
