@@ -32,7 +32,7 @@ constexpr Entrada tabela[] = {
      u"External tool settings: only the registered names; commands, tokens and variables are not imported. "
      u".env "
      u"files, conversation history and keys are never searched.",
-     u"Configuración de herramientas externas: solo los nombres registrados; no se importan comandos, tokens "
+     u"Ajustes de herramientas externas: solo los nombres registrados; no se importan comandos, tokens "
      u"ni "
      u"variables. Los archivos .env, el historial de conversaciones y las claves no entran en la búsqueda.",
      u"外部ツールの設定: 登録された名前のみ。コマンド、トークン、変数は取り込みません。.env ファイル、"
@@ -121,7 +121,7 @@ constexpr Entrada tabela[] = {
      u"Lumora's permissions still apply.",
      u"Revisa las reglas antes de continuar. Usarlo guarda un perfil en este dispositivo e incluye estas "
      u"reglas y la "
-     u"ubicación en la nueva conversación sincronizada. Al enviar un mensaje, el modelo elegido recibe el "
+     u"ubicación en el nuevo chat sincronizado. Al enviar un mensaje, el modelo elegido recibe el "
      u"contexto. "
      u"Los permisos de Lumora siguen vigentes.",
      u"続ける前にルールを確認してください。使うとこのデバイスにプロファイルが保存され、これらのルールと場所が"
