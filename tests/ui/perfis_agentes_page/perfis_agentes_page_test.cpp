@@ -2,6 +2,7 @@
 // registry and the store, removal, the list following the registry, outside text, and the way
 // in from the settings hub.
 
+#include "ui/agentes_encontrados/agentes_encontrados_page.h"
 #include "ui/perfis_agentes_page/perfis_agentes_page.h"
 
 #include "apoio/captura.h"
@@ -19,6 +20,7 @@
 #include "ui/base/rotulo_limitado.h"
 #include "ui/base/tema.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -28,6 +30,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -594,6 +597,35 @@ TEST_F(PerfisAgentesTela, AFoundProfileOffersItsUse) {
     EXPECT_EQ(acoes(u"comum"_s).first, (QStringList{u"editar"_s, u"excluir"_s}));
     menu->actions().at(1)->trigger();
     EXPECT_EQ(usados, QStringList{u"descoberto-1"_s});
+}
+
+// The removal dialog's radar closes it without removing and opens the found-agents page.
+TEST_F(PerfisAgentesTela, TheRemovalDialogsRadarLeadsToTheFoundAgents) {
+    apoio::aguardar(PerfisAgente::instance().salvar(perfil(u"a"_s, u"Alfa"_s)));
+    ServicosDosPerfis s = servicos();
+    s.confirmarRemocao = ServicosDosPerfis::doSistema().confirmarRemocao;
+    PerfisAgentesPage* lista = abrirLista(s);
+    bool clicado = false;
+    QTimer procura;
+    QObject::connect(&procura, &QTimer::timeout, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* radar = w->findChild<QToolButton*>(u"perfil-agentes-encontrados"_s);
+                radar && w->isVisible()) {
+                procura.stop();
+                apoio::salvarCaptura(radar->window(), u"perfil_excluir_com_radar_claro"_s);
+                clicado = true;
+                radar->click();
+                return;
+            }
+    });
+    procura.start(10);
+    auto* cartao = lista->findChild<QWidget*>(u"perfil-agente-a"_s);
+    auto* menu = cartao->findChild<QToolButton*>(u"menu"_s)->findChild<QMenu*>();
+    menu->actions().back()->trigger();
+    ASSERT_TRUE(
+        apoio::girarAte([&] { return qobject_cast<AgentesEncontradosPage*>(nav.paginaAtual()) != nullptr; }));
+    EXPECT_TRUE(clicado);
+    EXPECT_EQ(guardados().size(), 1u) << "nothing removed";
 }
 
 } // namespace
