@@ -36,6 +36,12 @@ Json jsonRedigido(const Json& valor);
 QString sanitizarDiagnostico(const QString& texto);
 // jsonRedigido with sanitizarDiagnostico for every text.
 Json jsonSeguro(const Json& valor);
+// The rules of an agent found in another tool's files, before they are stored, shown or made a
+// system prompt: private key blocks, secret-named assignments (the rest of the line), passwords
+// in addresses, bearer tokens and tokens of known shapes become "[SEGREDO OCULTADO]"; every
+// lower-case http(s) address loses its user, query and fragment ("?#" ends it), and one that
+// does not parse becomes "[URL OCULTADA]". These marks are the found agents' own and fixed.
+QString redigirRegras(const QString& texto);
 // jsonSeguro of the map as JSON indented by two spaces.
 QString codificarDiagnostico(const Json& mapa);
 

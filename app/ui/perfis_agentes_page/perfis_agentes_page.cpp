@@ -10,6 +10,7 @@
 #include "core/texto/idioma.h"
 #include "data/store.h"
 #include "plataforma/recursos.h"
+#include "ui/agentes_encontrados/agentes_encontrados_page.h"
 #include "ui/base/aviso_no_topo.h"
 #include "ui/base/componentes.h"
 #include "ui/base/controles.h"
@@ -223,7 +224,21 @@ bool confirmarNoDialogo(QWidget* pai, const PerfilAgente&) {
         idioma::t(u"O perfil deixa de aparecer em novas delegações. Trabalhadores já iniciados mantêm a "
                   u"fotografia original."_s),
         tema::atual().cores().erro, idioma::t(u"Cancelar"_s), idioma::t(u"Excluir"_s), "perigo");
-    return dialogo.exec() == QDialog::Accepted;
+    // Where to look for agents instead: the found-agents page, once the dialog has closed.
+    bool procurar = false;
+    if (dialogo.layout()) {
+        QToolButton* radar = componentes::botaoDeIcone(u"radar"_s, idioma::t(u"Agentes encontrados"_s));
+        radar->setObjectName(u"perfil-agentes-encontrados"_s);
+        QObject::connect(radar, &QToolButton::clicked, &dialogo, [&dialogo, &procurar] {
+            procurar = true;
+            dialogo.reject();
+        });
+        dialogo.layout()->addWidget(radar);
+        dialogo.layout()->setAlignment(radar, Qt::AlignRight);
+    }
+    const bool sim = dialogo.exec() == QDialog::Accepted;
+    if (procurar && pai) pagina::abrirAgentesEncontrados(pai);
+    return sim;
 }
 
 } // namespace
@@ -243,6 +258,9 @@ ServicosDosPerfis ServicosDosPerfis::doSistema() {
         return atual ? atual->nome : QString();
     };
     s.confirmarRemocao = &confirmarNoDialogo;
+    s.usarPerfilEncontrado = [](QWidget* tela, const PerfilAgente& perfil) {
+        assincrono::soltar(pagina::abrirPerfilEncontrado(tela, perfil), u"[perfis]"_s);
+    };
     return s;
 }
 
@@ -358,6 +376,13 @@ void PerfisAgentesPage::_redesenhar() {
         connect(editar, &QAction::triggered, this, [eu, p] {
             if (eu) eu->abrir(p);
         });
+        if (_s.usarPerfilEncontrado && !p.destinoDescoberto.isEmpty()) {
+            QAction* usar = menu->addAction(idioma::t(u"Usar este agente"_s));
+            usar->setData(u"usar"_s);
+            connect(usar, &QAction::triggered, this, [eu, p] {
+                if (eu) eu->_s.usarPerfilEncontrado(eu.data(), p);
+            });
+        }
         QAction* excluir = menu->addAction(idioma::t(u"Excluir"_s));
         excluir->setData(u"excluir"_s);
         connect(excluir, &QAction::triggered, this, [eu, p] {

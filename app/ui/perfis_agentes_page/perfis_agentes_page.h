@@ -45,6 +45,8 @@ struct ServicosDosPerfis {
     std::function<QString()> projetoAberto;
     // Asks before a removal; true only for "Excluir". None removes at once.
     std::function<bool(QWidget*, const PerfilAgente&)> confirmarRemocao;
+    // Reviews and uses a profile saved from a found agent ("Usar este agente"; none: not offered).
+    std::function<void(QWidget*, const PerfilAgente&)> usarPerfilEncontrado;
 
     // The program's own: the account and project read from the session, the open
     // conversation and the projects.

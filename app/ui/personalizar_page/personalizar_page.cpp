@@ -4,6 +4,7 @@
 #include "core/plugins_lumora/plugins_lumora.h"
 #include "core/texto/idioma.h"
 #include "plataforma/recursos.h"
+#include "ui/agentes_encontrados/agentes_encontrados_page.h"
 #include "ui/automacoes_lumora_page/automacoes_lumora_page.h"
 #include "ui/base/componentes.h"
 #include "ui/base/esvaziar.h"
@@ -154,6 +155,7 @@ PersonalizarPage* PersonalizarPage::doSistema(SecaoPersonalizar primeira) {
         if (QWidget* voltar = pagina->findChild<QWidget*>(u"loja-plugins-voltar"_s)) voltar->hide();
         return pagina;
     };
+    s.abrirAgentesEncontrados = &pagina::abrirAgentesEncontrados;
     return new PersonalizarPage(std::move(s), primeira);
 }
 
@@ -163,7 +165,16 @@ PersonalizarPage::PersonalizarPage(Servicos servicos, SecaoPersonalizar primeira
     auto* fora = new QVBoxLayout(this);
     fora->setContentsMargins(tema::espaco::g, tema::espaco::g, tema::espaco::g, 0);
     fora->setSpacing(tema::espaco::p);
-    fora->addWidget(componentes::rotulo(idioma::t(u"Personalizar"_s), "tituloDePagina"));
+    auto* barra = new QHBoxLayout;
+    barra->setSpacing(tema::espaco::p);
+    barra->addWidget(componentes::rotulo(idioma::t(u"Personalizar"_s), "tituloDePagina"), 1);
+    if (_s.abrirAgentesEncontrados) {
+        QToolButton* radar = componentes::botaoDeIcone(u"radar"_s, idioma::t(u"Agentes encontrados"_s));
+        radar->setObjectName(u"personalizar-agentes-encontrados"_s);
+        connect(radar, &QToolButton::clicked, this, [this] { _s.abrirAgentesEncontrados(this); });
+        barra->addWidget(radar);
+    }
+    fora->addLayout(barra);
     auto* corpo = new QHBoxLayout;
     corpo->setSpacing(tema::espaco::g);
     fora->addLayout(corpo, 1);

@@ -61,6 +61,8 @@ public:
         std::function<void(QWidget*)> abrirAutomacoes;
         // The plugin store shown in the plugins section (none: the installed plugins only).
         std::function<QWidget*()> criarLoja;
+        // Opens the found-agents page on top of this one (none: no radar button).
+        std::function<void(QWidget*)> abrirAgentesEncontrados;
     };
 
     PersonalizarPage(Servicos servicos, SecaoPersonalizar primeira, QWidget* pai = nullptr);

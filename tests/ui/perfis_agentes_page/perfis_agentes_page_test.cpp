@@ -2,6 +2,7 @@
 // registry and the store, removal, the list following the registry, outside text, and the way
 // in from the settings hub.
 
+#include "ui/agentes_encontrados/agentes_encontrados_page.h"
 #include "ui/perfis_agentes_page/perfis_agentes_page.h"
 
 #include "apoio/captura.h"
@@ -19,6 +20,7 @@
 #include "ui/base/rotulo_limitado.h"
 #include "ui/base/tema.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -28,6 +30,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -568,6 +571,61 @@ TEST_F(PerfisAgentesTela, CapturesOfTheListAndTheEditor) {
         apoio::aguardar(PerfisAgente::instance().salvar(q));
     }
     tema::aplicar(tema::Modo::claro, 1.0);
+}
+
+// A profile saved from a found agent offers "Usar este agente", handed to its service; others do not.
+TEST_F(PerfisAgentesTela, AFoundProfileOffersItsUse) {
+    PerfilAgente encontrado = perfil(u"descoberto-1"_s, u"Revisor"_s);
+    encontrado.destinoDescoberto = {
+        {u"projeto_id"_s, u"x"_s}, {u"mcp_slug"_s, QString()}, {u"origem"_s, u"PC"_s}};
+    apoio::aguardar(PerfisAgente::instance().salvar(encontrado));
+    apoio::aguardar(PerfisAgente::instance().salvar(perfil(u"comum"_s, u"Comum"_s)));
+    ServicosDosPerfis s = servicos();
+    QStringList usados;
+    s.usarPerfilEncontrado = [&usados](QWidget*, const PerfilAgente& p) { usados << p.id; };
+    PerfisAgentesPage* lista = abrirLista(s);
+    const auto acoes = [&](const QString& id) {
+        auto* cartao = lista->findChild<QWidget*>(u"perfil-agente-"_s + id);
+        auto* menu = cartao->findChild<QToolButton*>(u"menu"_s)->findChild<QMenu*>();
+        QStringList valores;
+        for (QAction* a : menu->actions())
+            valores << a->data().toString();
+        return std::pair{valores, menu};
+    };
+    const auto [doEncontrado, menu] = acoes(u"descoberto-1"_s);
+    EXPECT_EQ(doEncontrado, (QStringList{u"editar"_s, u"usar"_s, u"excluir"_s}));
+    EXPECT_EQ(acoes(u"comum"_s).first, (QStringList{u"editar"_s, u"excluir"_s}));
+    menu->actions().at(1)->trigger();
+    EXPECT_EQ(usados, QStringList{u"descoberto-1"_s});
+}
+
+// The removal dialog's radar closes it without removing and opens the found-agents page.
+TEST_F(PerfisAgentesTela, TheRemovalDialogsRadarLeadsToTheFoundAgents) {
+    apoio::aguardar(PerfisAgente::instance().salvar(perfil(u"a"_s, u"Alfa"_s)));
+    ServicosDosPerfis s = servicos();
+    s.confirmarRemocao = ServicosDosPerfis::doSistema().confirmarRemocao;
+    PerfisAgentesPage* lista = abrirLista(s);
+    bool clicado = false;
+    QTimer procura;
+    QObject::connect(&procura, &QTimer::timeout, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* radar = w->findChild<QToolButton*>(u"perfil-agentes-encontrados"_s);
+                radar && w->isVisible()) {
+                procura.stop();
+                apoio::salvarCaptura(radar->window(), u"perfil_excluir_com_radar_claro"_s);
+                clicado = true;
+                radar->click();
+                return;
+            }
+    });
+    procura.start(10);
+    auto* cartao = lista->findChild<QWidget*>(u"perfil-agente-a"_s);
+    auto* menu = cartao->findChild<QToolButton*>(u"menu"_s)->findChild<QMenu*>();
+    menu->actions().back()->trigger();
+    ASSERT_TRUE(
+        apoio::girarAte([&] { return qobject_cast<AgentesEncontradosPage*>(nav.paginaAtual()) != nullptr; }));
+    EXPECT_TRUE(clicado);
+    EXPECT_EQ(guardados().size(), 1u) << "nothing removed";
 }
 
 } // namespace

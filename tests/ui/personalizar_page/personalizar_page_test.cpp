@@ -1,3 +1,4 @@
+#include "ui/agentes_encontrados/agentes_encontrados_page.h"
 #include "ui/personalizar_page/personalizar_page.h"
 
 #include "core/app_state/app_state.h"
@@ -540,6 +541,45 @@ TEST_F(PaginaPersonalizar, TheFillNeverOverwritesANewerCatalogueAndSwallowsFailu
         ASSERT_EQ(ultimo.valor().size(), c.itens);
         if (c.itens) EXPECT_EQ(habilidades_page::textoDe(ultimo.valor().first(), "id"), c.primeiro);
     }
+}
+
+} // namespace
+
+namespace {
+
+// The radar in the title bar leads to the found-agents page on the same navigator.
+TEST_F(PaginaPersonalizar, TheRadarInTheTitleBarOpensTheFoundAgentsPage) {
+    {
+        PersonalizarPage semEntrada(servicos(), SecaoPersonalizar::plugins);
+        EXPECT_FALSE(semEntrada.findChild<QToolButton*>(u"personalizar-agentes-encontrados"_s));
+    }
+    PersonalizarPage::Servicos s = servicos();
+    QWidget* aberta = nullptr;
+    s.abrirAgentesEncontrados = [&aberta](QWidget* tela) {
+        pagina::abrirAgentesEncontrados(tela);
+        if (Navegador* n = Navegador::de(tela)) aberta = n->paginaAtual();
+    };
+    Navegador nav(nullptr, false);
+    auto* p = new PersonalizarPage(std::move(s), SecaoPersonalizar::plugins);
+    nav.definirInicio(p);
+    QToolButton* radar = p->findChild<QToolButton*>(u"personalizar-agentes-encontrados"_s);
+    ASSERT_TRUE(radar);
+    for (const bool escuro : {false, true}) {
+        tema::aplicar(escuro ? tema::Modo::escuro : tema::Modo::claro, 1.0);
+        PersonalizarPage::Servicos comRadar = servicos();
+        comRadar.abrirAgentesEncontrados = [](QWidget*) {};
+        PersonalizarPage comEntrada(std::move(comRadar), SecaoPersonalizar::plugins);
+        comEntrada.resize(900, 420);
+        comEntrada.show();
+        apoio::girarAte([] { return false; }, 50);
+        EXPECT_TRUE(apoio::cortados(&comEntrada).isEmpty());
+        apoio::salvarCaptura(&comEntrada, escuro ? u"personalizar_radar_escuro"_s : u"personalizar_radar_claro"_s);
+    }
+    tema::aplicar(tema::Modo::claro, 1.0);
+    EXPECT_EQ(radar->toolTip(), u"Agentes encontrados"_s);
+    QTest::mouseClick(radar, Qt::LeftButton);
+    ASSERT_TRUE(aberta);
+    EXPECT_TRUE(qobject_cast<AgentesEncontradosPage*>(aberta));
 }
 
 } // namespace
