@@ -17,6 +17,10 @@ constexpr Entrada tabela[] = {
     {u"posição", u"position", u"posición", u"順番"},
     {u"Pessoas nesta conversa", u"People in this conversation", u"Personas en esta conversación",
      u"この会話のメンバー"},
+    {u"Este pedido saiu da fila da conversa compartilhada.",
+     u"This request left the shared conversation's queue.",
+     u"Este pedido salió de la cola de la conversación compartida.",
+     u"このリクエストは共有された会話の順番待ちから外れました。"},
 };
 
 const idioma_tabelas::Registro registro(tabela);
