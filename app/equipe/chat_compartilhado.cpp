@@ -740,7 +740,15 @@ QCoro::Task<bool> ChatCompartilhado::aplicar(QString sala, Json resposta) {
         bool alterada = false;
         Json autor = autorDe(*local);
         const bool extrasMudaram = espelharExtras(autor, rm);
-        if (extrasMudaram || textoDe(autor, "sid") != sid ||
+        // A message written before the chat was shared has no author yet: the room names it.
+        const bool semAutor =
+            !ia && !aviso && textoDe(autor, "id").isEmpty() && !textoDe(rm, "autor_id").isEmpty();
+        if (semAutor) {
+            autor["id"] = json::utf8(textoDe(rm, "autor_id"));
+            autor["nome"] = json::utf8(textoDe(rm, "autor_nome"));
+            autor["foto"] = json::utf8(textoDe(rm, "autor_foto"));
+        }
+        if (semAutor || extrasMudaram || textoDe(autor, "sid") != sid ||
             (ordem > 0 && inteiroDe(autor, "ordem") != ordem)) {
             autor["sid"] = json::utf8(sid);
             if (ordem > 0) autor["ordem"] = ordem;

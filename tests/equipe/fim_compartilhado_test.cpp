@@ -267,6 +267,39 @@ TEST_F(FimDoCompartilhamento, AnEndedRoomIsRecoveredOnlyByItsOwnerForAChatThatSt
     }
 }
 
+// What the owner wrote before sharing went into the room under the same local id; once the whole
+// history is in, that message is still one, and carries its writer.
+TEST_F(FimDoCompartilhamento, AMessageFromBeforeTheShareKeepsItsWriterOnceTheHistoryIsIn) {
+    entrar(kAna);
+    const QString sala = conta.equipes.criarSala(
+        equipe, Json{{"tipo", "ia"}, {"membros", Json::array({json::js(kAna), json::js(kBruno)})}}, kAna);
+    const qint64 agora = app_state::nowMs();
+    aguardar(Db::instance().upsertConversation(Conversation(
+        u"c1"_s, u"Minha"_s, u"p1"_s, u"m1"_s, agora, agora, estado().sessaoDaConta().contaDasConversas())));
+    Message antes(u"m-antes"_s, u"c1"_s, u"user"_s, {ContentPart::text(u"Antes de compartilhar"_s)}, agora,
+                  agora);
+    antes.status = QString::fromLatin1(models::statusConcluida);
+    aguardar(Db::instance().upsertMessage(antes));
+    // The share copies the history first, each message under its local id, then its notice.
+    conta.equipes.mensagemNaSala(sala, kAna, u"Antes de compartilhar"_s);
+    conta.equipes.mensagensDe(sala).last()["cid"] = "m-antes";
+    conta.equipes.mensagemNaSala(sala, kAna, u"Ana compartilhou esta conversa."_s, u"sistema"_s);
+    conta.equipes.mensagemNaSala(sala, kBruno, u"Pode ser azul?"_s);
+    chat().registrarOrigem(u"c1"_s, sala);
+    chat()._finsPendentes().insert(sala);
+    encerrarNoServidor(sala);
+    ASSERT_TRUE(aguardar(chat()._recuperarFim(sala, true)));
+    QList<Message> dela;
+    for (const Message& m : aguardar(Db::instance().listMessages(u"c1"_s)))
+        if (m.text() == u"Antes de compartilhar") dela << m;
+    ASSERT_EQ(dela.size(), 1) << "one message, not a copy beside it";
+    ASSERT_TRUE(dela.first().autor());
+    EXPECT_EQ(dela.first().autor()->texto("id"), kAna) << "hers, as the room says";
+    EXPECT_EQ(dela.first().autor()->texto("nome"), u"Ana"_s);
+    EXPECT_FALSE(dela.first().autor()->texto("sid").isEmpty());
+    EXPECT_TRUE(textosDe(u"c1"_s).contains(u"Pode ser azul?"_s));
+}
+
 // An end that could not be recovered stays pending, still shared, and is tried again on later
 // inbox changes, at most every 20 s.
 TEST_F(FimDoCompartilhamento, APendingEndIsTriedAgainOnLaterChangesUntilItIsDone) {
