@@ -178,8 +178,9 @@ public:
     QCoro::Task<> _confirmarReabertura(QString sala);
     // The whole history of an ended room, pulled and applied before its conversation is private
     // again; true when it is private and no longer pending. Without `agora`, at most once per
-    // 20 s per room; never more than two at once. A room that answers 403/404 (confirmed) is no
-    // longer ours to recover: its pending end is dropped with the access.
+    // 20 s per room; never more than two at once; with `agora` while the same room's recovery
+    // runs, its outcome once it ends. A room that answers 403/404 (confirmed) is no longer ours
+    // to recover: its pending end is dropped with the access.
     QCoro::Task<bool> _recuperarFim(QString sala, bool agora = false);
     // Runs a named watcher after the current step, once per name, account and generation at a
     // time and at most 8 at once, only while the account and its generation hold. A failure is
@@ -368,4 +369,6 @@ private:
 
 Q_SIGNALS:
     void gravacaoTerminou();
+    // An end recovery finished (its key is free again).
+    void recuperacaoTerminou();
 };

@@ -15,6 +15,7 @@
 #include "equipe/equipe_estado.h"
 #include "sync/zu_sync.h"
 
+#include <QCoro/QCoroSignal>
 #include <QDateTime>
 #include <QPointer>
 #include <QScopeGuard>
@@ -255,14 +256,24 @@ QCoro::Task<> ChatCompartilhado::_confirmarReabertura(QString sala) {
 QCoro::Task<bool> ChatCompartilhado::_recuperarFim(QString sala, bool agora) {
     const ContaDaSala conta(_store(), this, sala);
     const QString chave = _chaveDeVerificacao("fim", sala);
+    const QPointer<ChatCompartilhado> eu = this;
+    // Asked now while the inbox's watcher recovers the same room: its outcome is the answer, not
+    // a "later" that the running pull is about to make untrue.
+    if (agora && _finsEmRecuperacao.contains(chave)) {
+        while (eu && conta.mesma() && _finsEmRecuperacao.contains(chave))
+            co_await qCoro(this, &ChatCompartilhado::recuperacaoTerminou);
+        if (!eu || !conta.mesma()) co_return false;
+        co_return _privadas().contains(sala) && !_finsPendentes().contains(sala);
+    }
     if (_finsEmRecuperacao.contains(chave) || _finsEmRecuperacao.size() >= kMaxRecuperacoes) co_return false;
     if (!agora && _desdeAUltimaTentativa(chave) < kEspacoDoFimSeg) co_return false;
     _ultimasTentativas.insert(chave, relogio::agoraMs());
     _finsEmRecuperacao.insert(chave);
-    const QPointer<ChatCompartilhado> eu = this;
     const quint64 geracao = _geracaoDasTarefas;
     const auto fim = qScopeGuard([eu, chave, geracao] {
-        if (eu && eu->_geracaoDasTarefas == geracao) eu->_finsEmRecuperacao.remove(chave);
+        if (!eu) return;
+        if (eu->_geracaoDasTarefas == geracao) eu->_finsEmRecuperacao.remove(chave);
+        Q_EMIT eu->recuperacaoTerminou();
     });
     Json resposta;
     int status = 0;

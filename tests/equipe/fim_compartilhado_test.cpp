@@ -388,6 +388,12 @@ TEST_F(FimDoCompartilhamento, EndRecoveriesAreSpacedAndNeverMoreThanTwoAtOnce) {
     EXPECT_EQ(puxadas(a), 3) << "20 s on";
 
     // Two held on a slow server; a third, and a second of the same room, return false at once.
+    // Room a has a mirror here now, so its recovery leaves a private chat.
+    const qint64 agora = app_state::nowMs();
+    aguardar(
+        Db::instance().upsertConversation(Conversation(u"sala_"_s + a, u"A"_s, u"p1"_s, u"m1"_s, agora, agora,
+                                                       estado().sessaoDaConta().contaDasConversas())));
+    chat()._finsPendentes().insert(a);
     for (const QString& s : {a, b}) {
         apoio::Falha lenta;
         lenta.status = 0;
@@ -399,12 +405,19 @@ TEST_F(FimDoCompartilhamento, EndRecoveriesAreSpacedAndNeverMoreThanTwoAtOnce) {
     auto pb = guardarEm(chat()._recuperarFim(b, true), &segunda);
     ate([&] { return puxadas(a) == 4 && puxadas(b) == 1; });
     EXPECT_FALSE(aguardar(chat()._recuperarFim(d, true)));
-    EXPECT_FALSE(aguardar(chat()._recuperarFim(a, true)));
+    EXPECT_FALSE(aguardar(chat()._recuperarFim(a))) << "without agora, the running one's room: false at once";
+    // With agora, the running one's outcome once it ends (the take-out asks while the inbox's
+    // watcher already pulls).
+    std::optional<bool> mesma;
+    auto pm = guardarEm(chat()._recuperarFim(a, true), &mesma);
     girar();
     EXPECT_EQ(puxadas(d), 0) << "a third while two run: no request";
-    EXPECT_EQ(puxadas(a), 4);
+    EXPECT_EQ(puxadas(a), 4) << "the same room is not asked twice at once";
+    EXPECT_FALSE(mesma.has_value()) << "it waits for the running one";
     avancar(15'000);
-    ate([&] { return primeira && segunda; });
+    ate([&] { return primeira && segunda && mesma; });
+    EXPECT_EQ(primeira, std::optional<bool>(true));
+    EXPECT_EQ(mesma, std::optional<bool>(true)) << "the running one made it private";
     aguardar(chat()._recuperarFim(d, true));
     EXPECT_EQ(puxadas(d), 1) << "free again";
 }
