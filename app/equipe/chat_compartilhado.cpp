@@ -164,6 +164,15 @@ void ChatCompartilhado::reiniciarParaTeste() {
     _vinculadasEm.clear();
     _vistasInformadas.clear();
     _expiracaoDaPresenca.parar();
+    QObject::disconnect(_ouvinteDaCaixa);
+    _ouvinteDaCaixa = {};
+    _verificacoesEmCurso.clear();
+    _finsEmRecuperacao.clear();
+    _ultimasTentativas.clear();
+    _tarefasDaCaixa.clear();
+    ++_geracaoDasTarefas;
+    _ultimaFalhaDeTarefa = 0;
+    registrarNoLog = nullptr;
     _ligado = false;
 }
 
@@ -192,6 +201,8 @@ QCoro::Task<> ChatCompartilhado::ligarMotor() {
     _ligado = true;
     auto restaurando = _restaurarVinculos();
     co_await std::move(restaurando);
+    _ouvinteDaCaixa = connect(&_caixa, &CaixaDaEquipe::mudou, this, &ChatCompartilhado::_aoMudarCaixa);
+    _aoMudarCaixa();
     Q_EMIT mudou();
 }
 
@@ -565,8 +576,8 @@ QCoro::Task<bool> ChatCompartilhado::sincronizar(QString sala) {
     }
     if (falha) {
         if (eu && conta.mesma() && (status == 403 || status == 404)) {
-            auto perdendo = _perdeuAcesso(sala);
-            co_await std::move(perdendo);
+            auto confirmando = _confirmarPerdaDeAcesso(sala);
+            co_await std::move(confirmando);
         }
         std::rethrow_exception(falha);
     }
@@ -737,7 +748,15 @@ QCoro::Task<bool> ChatCompartilhado::aplicar(QString sala, Json resposta) {
         bool alterada = false;
         Json autor = autorDe(*local);
         const bool extrasMudaram = espelharExtras(autor, rm);
-        if (extrasMudaram || textoDe(autor, "sid") != sid ||
+        // A message written before the chat was shared has no author yet: the room names it.
+        const bool semAutor =
+            !ia && !aviso && textoDe(autor, "id").isEmpty() && !textoDe(rm, "autor_id").isEmpty();
+        if (semAutor) {
+            autor["id"] = json::utf8(textoDe(rm, "autor_id"));
+            autor["nome"] = json::utf8(textoDe(rm, "autor_nome"));
+            autor["foto"] = json::utf8(textoDe(rm, "autor_foto"));
+        }
+        if (semAutor || extrasMudaram || textoDe(autor, "sid") != sid ||
             (ordem > 0 && inteiroDe(autor, "ordem") != ordem)) {
             autor["sid"] = json::utf8(sid);
             if (ordem > 0) autor["ordem"] = ordem;
@@ -863,7 +882,8 @@ QCoro::Task<bool> ChatCompartilhado::aplicar(QString sala, Json resposta) {
         if (const QString origem = textoDe(mapaDaSala, "origem"); !origem.isEmpty())
             _origens.insert(origem, sala);
         compartilhamentoMudou = true;
-    } else if (falso(mapaDaSala, "compartilhamento_ativo") && !_privadas().contains(sala)) {
+    } else if (falso(mapaDaSala, "compartilhamento_ativo") &&
+               (!_privadas().contains(sala) || _finsPendentes().contains(sala))) {
         _encerrarCompartilhamento(sala);
         compartilhamentoMudou = true;
     }
@@ -895,75 +915,6 @@ void ChatCompartilhado::_encerrarCompartilhamento(const QString& sala) {
         ++_geracaoAoVivo;
         if (_caixa.salaAberta == sala) _caixa.salaAberta.reset();
     }
-}
-
-QCoro::Task<bool> ChatCompartilhado::confirmarFimDoCompartilhamento(QString sala, Json resposta) {
-    _novaEpocaDaSala(sala);
-    const Json* mapa = json::campo(resposta, "sala");
-    if (!mapa || !mapa->is_object()) {
-        auto perdendo = _perdeuAcesso(sala);
-        co_await std::move(perdendo);
-        co_return true;
-    }
-    const QPointer<ChatCompartilhado> eu = this;
-    const ContaDaSala conta(_store(), this, sala);
-    if (_registrarPapel(sala, *mapa)) assincrono::soltar(_guardar(), u"[equipe] vínculos: "_s);
-    // Still shared until the room's history is applied with its sharing off.
-    _finsPendentes().insert(sala);
-    Json estado = _estados.value(sala, Json::object());
-    if (!estado.is_object()) estado = Json::object();
-    estado["sala"] = *mapa;
-    _estados.insert(sala, estado);
-    Q_EMIT mudou();
-    auto guardando = _guardar();
-    co_await std::move(guardando);
-    if (!eu || !conta.mesma()) co_return false;
-    // The take-out answer is the room's whole history: applying it makes the copy final.
-    if (verdadeiro(resposta, "completo") && json::campo(resposta, "mensagens")) {
-        auto aplicando = aplicar(sala, resposta);
-        co_await std::move(aplicando);
-    } else {
-        try {
-            auto puxando = sincronizar(sala);
-            co_await std::move(puxando);
-        } catch (const std::exception& e) {
-            qWarning().noquote() << u"[equipe] o fim do compartilhamento espera: "_s +
-                                        QString::fromUtf8(e.what());
-        }
-    }
-    if (!eu || !conta.mesma()) co_return false;
-    co_return _privadas().contains(sala) && !_finsPendentes().contains(sala);
-}
-
-QCoro::Task<> ChatCompartilhado::_perdeuAcesso(QString sala) {
-    _novaEpocaDaSala(sala);
-    const QPointer<ChatCompartilhado> eu = this;
-    const ContaDaSala conta(_store(), this, sala);
-    const QString id = kPrefixoDaSala.toString() + sala;
-    const std::optional<Conversation> espelho = co_await _db().getConversation(id);
-    if (!eu || !conta.mesma()) co_return;
-    // Only a guest loses the mirror; an owner's mirror and any origin chat keep their messages.
-    // The chat on screen stays until the person leaves it: what they send there is refused by
-    // the room with its reason, and the next opening finds the access gone.
-    const std::optional<QString> aberta = _anfitriao ? _anfitriao->conversaAbertaId() : std::nullopt;
-    if (espelho && _convidadas().value(sala, false) && aberta != id) {
-        co_await _db().excluirConversa(id);
-        if (!eu || !conta.mesma()) co_return;
-        if (_anfitriao) {
-            auto tirando = _anfitriao->conversaApagada(id);
-            co_await std::move(tirando);
-        }
-        if (!eu || !conta.mesma()) co_return;
-    }
-    for (auto it = _origens.begin(); it != _origens.end();)
-        it = it.value() == sala ? _origens.erase(it) : std::next(it);
-    _estados.remove(sala);
-    if (_salaAoVivo == sala) {
-        _salaAoVivo.reset();
-        ++_geracaoAoVivo;
-    }
-    assincrono::soltar(_guardar(), u"[equipe] vínculos: "_s);
-    Q_EMIT mudou();
 }
 
 void ChatCompartilhado::seguirAoVivo(const std::optional<QString>& conversaId) {
@@ -1004,10 +955,11 @@ QCoro::Task<> ChatCompartilhado::_lacoAoVivo(QString sala, quint64 geracao) {
         } catch (const std::exception&) {
         }
         if (!segue()) co_return;
+        // Gone only when the room says so twice: a passing refusal backs off like any failure.
         if (status == 403 || status == 404) {
-            auto perdendo = _perdeuAcesso(sala);
-            co_await std::move(perdendo);
-            co_return;
+            auto confirmando = _confirmarPerdaDeAcesso(sala);
+            if (co_await std::move(confirmando)) co_return;
+            if (!segue()) co_return;
         }
         if (!resposta.is_object()) {
             ++falhas;

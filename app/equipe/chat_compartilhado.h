@@ -16,12 +16,14 @@
 //
 // An answer's media reach the room as its attachments or safe web addresses only
 // (equipe/miniaturas_compartilhadas), and other people's attachments are stored in
-// "equipe-anexos".
+// "equipe-anexos". The team inbox is watched too: an owner's room whose sharing ended has its
+// whole history recovered before the chat is private again, a room private here that is shared
+// again is checked and followed again, and a guest's mirror whose room left the inbox is checked
+// against the room (only a 403/404 takes it away).
 //
-// Not yet: the ends of sharing are applied from room answers, but the recovery of an ended
-// room's whole history and the inbox's revocation checks are not run; the answer's pulses and end
-// go through the team client of the signed-in account, re-checked before each request against
-// the account, the room binding and the team key the answer began with.
+// The answer's pulses and end go through the team client of the signed-in account, re-checked
+// before each request against the account, the room binding and the team key the answer began
+// with.
 
 #include "core/base/json.h"
 #include "core/base/relogio.h"
@@ -72,6 +74,8 @@ public:
     // cover), with `cliente`; none when it cannot be had.
     virtual QCoro::Task<std::optional<QByteArray>> baixarMidiaPrivada(QString rota,
                                                                       QNetworkAccessManager* cliente) = 0;
+    // The ids of the conversations the list holds now.
+    virtual QSet<QString> conversasListadas() const = 0;
 };
 
 class CaixaDaEquipe;
@@ -161,8 +165,37 @@ public:
     QCoro::Task<bool> confirmarFimDoCompartilhamento(QString sala, Json resposta);
     // The room answered 403/404: a new epoch, a guest's mirror deleted (an owner's mirror and
     // any origin chat are kept; a mirror open on screen stays until the next opening finds the
-    // access gone), the room's links and live state dropped, the live loop ended.
+    // access gone), the room's links, live state and pending end dropped, the live loop ended.
     QCoro::Task<> _perdeuAcesso(QString sala);
+    // A 403/404 of the live loop or a pull is asked once more (GET of the room, one message):
+    // only a second 403/404 ends the access. True when it ended.
+    QCoro::Task<bool> _confirmarPerdaDeAcesso(QString sala);
+
+    // ---- What the team inbox tells (run on each of its changes once the engine started): the
+    // role of each AI room, links of shared rooms, ends of the owner's rooms to recover, rooms
+    // private here shared again, and a guest's mirrors whose rooms left the inbox (at most two
+    // checked per change, the longest unchecked first, each at most once per 30 s). A link whose
+    // room the loaded inbox does not list is dropped once it is 2 minutes old.
+    void _aoMudarCaixa();
+    // A guest's mirror whose room the inbox no longer lists: the room is asked (one message);
+    // only a 403/404 ends the access. At most two checks (with the reopen checks) at once.
+    QCoro::Task<> _verificarRevogacao(QString sala);
+    // A room private here that the inbox lists as shared again: its whole history, when it says
+    // so, makes the conversation shared and followed again. At most once per 20 s.
+    QCoro::Task<> _confirmarReabertura(QString sala);
+    // The whole history of an ended room, pulled and applied before its conversation is private
+    // again; true when it is private and no longer pending. Without `agora`, at most once per
+    // 20 s per room; never more than two at once; with `agora` while the same room's recovery
+    // runs, its outcome once it ends. A room that answers 403/404 (confirmed) is no longer ours
+    // to recover: its pending end is dropped with the access.
+    QCoro::Task<bool> _recuperarFim(QString sala, bool agora = false);
+    // Runs a named watcher after the current step, once per name, account and generation at a
+    // time and at most 8 at once, only while the account and its generation hold. A failure is
+    // written to the local log at most once a minute.
+    void _acompanharTarefaDaCaixa(const QString& nome, std::function<QCoro::Task<>()> tarefa);
+    int tarefasDaCaixaEmCurso() const { return int(_tarefasDaCaixa.size()); }
+    // The local log the watchers' failures go to (event, level); none until the start sets it.
+    std::function<void(const QString& evento, const QString& nivel)> registrarNoLog;
 
     // Sends a prompt stored in a shared conversation into its room (POST /sala/<id>/mensagens,
     // the local id as "cid"), records the room's ids in its author part ("sid", "fid") and pulls
@@ -234,6 +267,10 @@ public:
     // 2, 4, 6, 8 and 10 s, then every 15 s, while the same account stays signed in; "pausada"
     // asks again after 10 s.
     QCoro::Task<> _esperarAVez(QString conversaId, QString sala, Message mensagem, QString fid);
+    // The room refused the turn of a request (gone, or no longer this person's to ask): its
+    // prompt, while still waiting here, is marked failed with the room's reason (or "Este pedido
+    // saiu da fila da conversa compartilhada."), so it neither waits for ever nor waits again.
+    QCoro::Task<> _pedidoSemVez(QString conversaId, QString mensagemId, QString motivo);
     // Answers the request whose turn came: the local turn, a pulse every 700 ms when its text
     // changed (an empty keep-alive after 15 s without one), then the end (up to 6 attempts,
     // 2 + 3n s apart). An answer id already being answered or answered here is never answered
@@ -349,6 +386,19 @@ private:
                         QString exigida = {});
     QHash<QString, int> _posicoesNaFila;
     QSet<QString> _esperandoAVez;
+    // The inbox's watchers and checks: keys in progress, each key's last attempt (ms).
+    QSet<QString> _verificacoesEmCurso;
+    QSet<QString> _finsEmRecuperacao;
+    QHash<QString, qint64> _ultimasTentativas;
+    QSet<QString> _tarefasDaCaixa;
+    qint64 _ultimaFalhaDeTarefa = 0;
+    QMetaObject::Connection _ouvinteDaCaixa;
+    quint64 _geracaoDasTarefas = 0;
+    qint64 _desdeAUltimaTentativa(const QString& chave) const;
+    QString _chaveDeVerificacao(const char* tipo, const QString& sala) const;
+    QCoro::Task<> _verificarAusentes(QStringList ausentes);
+    QCoro::Task<> _rodarTarefaDaCaixa(QString chave, quint64 geracao, std::function<bool()> valida,
+                                      std::function<QCoro::Task<>()> tarefa);
     QSet<QString> _respondendo;
     QSet<QString> _respondidas;
     QSet<QString> _naoEntregues;
@@ -357,4 +407,6 @@ private:
 
 Q_SIGNALS:
     void gravacaoTerminou();
+    // An end recovery finished (its key is free again).
+    void recuperacaoTerminou();
 };

@@ -168,6 +168,7 @@ QCoro::Task<> ChatCompartilhado::_esperarAVez(QString conversaId, QString sala, 
     int falhas = 0;
     while (eu && conta.assinada() && conta.mesma()) {
         Json resposta;
+        std::optional<QString> recusa;
         try {
             Json corpo = Json::object();
             corpo["espera"] = 20;
@@ -176,14 +177,18 @@ QCoro::Task<> ChatCompartilhado::_esperarAVez(QString conversaId, QString sala, 
             resposta = co_await std::move(pedido);
         } catch (const LlmException& e) {
             if (!eu) co_return;
-            if (e.status == 403 || e.status == 404) {
-                _posicoesNaFila.remove(fid);
-                Q_EMIT mudou();
-                co_return;
-            }
+            if (e.status == 403 || e.status == 404) recusa = e.mensagem;
             resposta = Json();
         } catch (const std::exception&) {
             resposta = Json();
+        }
+        if (recusa) {
+            _posicoesNaFila.remove(fid);
+            Q_EMIT mudou();
+            if (!conta.mesma()) co_return;
+            auto marcando = _pedidoSemVez(conversaId, mensagem.id, *recusa);
+            co_await std::move(marcando);
+            co_return;
         }
         if (!eu || !conta.mesma()) co_return;
         if (!resposta.is_object()) {

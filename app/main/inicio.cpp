@@ -451,7 +451,11 @@ void depoisDoPrimeiroQuadro(QPointer<QWidget> janela, bool flutuante, qint64 ini
         return static_cast<QWidget*>(
             new ConfiguracoesDaEquipePage(EquipeEstado::instance(), CaixaDaEquipe::instance()));
     });
-    // The shared chats' engine: its links and per-account facts back from the preferences.
+    // The shared chats' engine: its links and per-account facts back from the preferences, then
+    // what the team inbox tells; its watchers' failures go to the local log.
+    ChatCompartilhado::instance().registrarNoLog = [](const QString& evento, const QString& nivel) {
+        LogLocal::instance().registrar(evento, nivel);
+    };
     assincrono::soltar(ChatCompartilhado::instance().ligarMotor(),
                        QStringLiteral("[equipe] chats compartilhados: "));
     contador_nao_lidas::adicionarFonte(

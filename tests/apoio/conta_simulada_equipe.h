@@ -77,6 +77,9 @@ public:
     bool ve(const Json& s, const QString& usuario) const {
         if (papel(texto(s, "equipe_id"), usuario).isEmpty()) return false;
         const QString tipo = texto(s, "tipo");
+        // An AI chat whose sharing ended is its owner's alone again: the others lose it at once.
+        if (tipo == u"ia" && s.value("compartilhamento_ativo", Json(true)) == false)
+            return texto(s, s.contains("dono_conversa") ? "dono_conversa" : "criada_por") == usuario;
         return tipo == u"canal" || s.value("toda_equipe", Json(false)) == true ||
                contem(s.value("membros", Json()), usuario);
     }

@@ -16,7 +16,8 @@
 // prompt then waits behind, and his typing shows in her copy of the room; Ana opens the team page
 // from her account menu and creates a channel that reaches Bruno's inbox; she shares a chat of
 // her own with the team from its header's menu and Bruno's program lists it and shows her
-// message;
+// message; she later takes it out of the team, and her chat keeps every message as a private
+// one while Bruno's copy goes once the room refuses him;
 // what only admins may do is refused to Bruno; from her team page's tasks tab Ana gives Bruno a
 // task, he marks it done on his, and her tab, pulled down, shows his change; Ana removes Bruno
 // in the members tab; the room then refuses
@@ -29,6 +30,7 @@
 #include "core/app_state/app_state.h"
 #include "core/app_state/conta/sessao_da_conta.h"
 #include "core/app_state/conversa_aberta/conversa_aberta.h"
+#include "core/app_state/lista/lista_de_conversas.h"
 #include "core/app_state/provedores/provedores.h"
 #include "core/atualizacoes/updater.h"
 #include "core/avisos/bandeja.h"
@@ -575,6 +577,9 @@ void abrirSalaPelaCaixa(QWidget* janela, const QString& quem) {
 // The shop's website chat through its own screens (defined at the end of this file).
 void anaRenomeiaOChatDoSite(QWidget* janela);
 void brunoUsaOChatDoSite(QWidget* janela);
+// Ana takes the chat she shared out of the team; Bruno's copy goes (defined at the end).
+void anaTiraAFeiraDaEquipe(QWidget* janela, const QString& conversa);
+void brunoPerdeAFeira(const QString& sala);
 
 class DuasPessoasNaEquipe : public ::testing::Test {
 protected:
@@ -1020,6 +1025,7 @@ TEST_F(DuasPessoasNaEquipe, DISABLED_Ana) {
 
     // ---- A chat of her own, shared from its header's menu with the team while Bruno is still
     // in it: the history goes along and the same chat becomes the shared one.
+    QString feira;
     {
         ativar(janela);
         // Back to her chats from the channel's screen, as the rail does.
@@ -1027,6 +1033,7 @@ TEST_F(DuasPessoasNaEquipe, DISABLED_Ana) {
         ConversaAberta& aberta = AppState::instance().conversaAberta();
         Conversation minha = apoio::aguardar(aberta.novaConversa(std::nullopt, std::nullopt, false));
         minha.title = u"Feira"_qs;
+        feira = minha.id;
         apoio::aguardar(Db::instance().upsertConversation(minha));
         Message dela(app_state::newId(), minha.id, u"user"_qs, {ContentPart::text(kCompartilhadaPelaAna)},
                      QDateTime::currentMSecsSinceEpoch(), QDateTime::currentMSecsSinceEpoch());
@@ -1084,6 +1091,8 @@ TEST_F(DuasPessoasNaEquipe, DISABLED_Ana) {
 
     // ---- Then she takes Bruno out of the team in the members tab.
     ASSERT_TRUE(esperarMarco(u"bruno:forjou"_qs));
+    anaTiraAFeiraDaEquipe(janela, feira);
+    ASSERT_FALSE(HasFatalFailure());
     abrirPaginaDaEquipe(janela);
     ASSERT_FALSE(HasFatalFailure());
     // ---- From the tasks tab she gives Bruno a task; he marks it done on his desktop, and her
@@ -1687,6 +1696,9 @@ TEST_F(DuasPessoasNaEquipe, DISABLED_Bruno) {
     abrirSalaPelaCaixa(janela, u"bruno_de_volta"_qs);
     ASSERT_FALSE(HasFatalFailure());
     marcar(u"bruno:forjou"_qs);
+    brunoPerdeAFeira(compartilhada->id());
+    ASSERT_FALSE(HasFatalFailure());
+    foto(janela, u"bruno_06f_sem_a_feira"_qs);
 
     // ---- The task Ana gave him: his team page lists it under his name, and he marks it done.
     {
@@ -2096,6 +2108,77 @@ void brunoUsaOChatDoSite(QWidget* janela) {
         return x.value("conta", Json()) == json::js(kBruno) && x.value("metodo", Json()) != "GET" &&
                !json::formaDeTexto(x.value("caminho", Json(""))).endsWith(u"/notificacoes");
     })) << dele.dump();
+}
+
+// ---- Ana takes the chat she shared with the team out of it, from its header's menu: the room
+// is hers alone again on the server, her chat keeps every message as a private one once the
+// room's whole history is in, and Bruno's copy goes once the room refuses him.
+
+// The GETs of a room by one person, as the server saw them: their queries.
+QStringList leiturasDaSala(const QString& sala, const QString& quem) {
+    QStringList r;
+    for (const Json& p : pedir("GET", u"/_controle/pedidos?metodo=GET&caminho=/v1/zu/equipe/sala/"_qs + sala,
+                               Json(), {}, true)
+                             .json.value("pedidos", Json::array()))
+        if (p.value("conta", Json()) == json::js(quem))
+            r << json::formaDeTexto(p.value("consulta", Json("")));
+    return r;
+}
+
+void anaTiraAFeiraDaEquipe(QWidget* janela, const QString& conversa) {
+    const std::optional<QString> sala = ChatCompartilhado::instance().salaDe(conversa);
+    ASSERT_TRUE(sala) << "her chat is the team's shared one";
+    ativar(janela);
+    clicarEm(u"trilho-inicio"_qs);
+    apoio::aguardar(AppState::instance().conversaAberta().abrirConversa(conversa));
+    ASSERT_TRUE(apoio::girarAte([] { return paginaDoChat() != nullptr; }, kLimite));
+    const int antes = int(leiturasDaSala(*sala, kAna).count(u"desde=0&espera=0&limite=2000"_qs));
+    clicarEm(u"menu-conversa-"_qs + conversa);
+    clicarEm(u"menu-conversa-item-tirar"_qs);
+    clicarEm(u"equipe-confirmar"_qs);
+    ASSERT_TRUE(apoio::girarAte(
+        [] { return AvisoNoTopo::avisosVisiveis().contains(u"A conversa saiu da equipe."_qs); }, kLimite))
+        << "the history is final on her desktop: "
+        << AvisoNoTopo::avisosVisiveis().join(u" | "_qs).toStdString();
+    foto(janela, u"ana_06e_feira_fora_da_equipe"_qs);
+    bool dela = false;
+    for (const Json& x : estadoDoServidor()["equipes"].value("salas", Json::array()))
+        if (x.value("id", Json()) == json::js(*sala))
+            dela = x.value("compartilhamento_ativo", Json(true)) == false;
+    EXPECT_TRUE(dela) << "the server holds it as hers alone";
+    // (Her open chat's live loop may read it from the start too.)
+    EXPECT_GE(leiturasDaSala(*sala, kAna).count(u"desde=0&espera=0&limite=2000"_qs), antes + 1)
+        << "its whole history was read before the chat went private";
+    EXPECT_EQ(ChatCompartilhado::instance().salaDe(conversa), std::nullopt) << "an ordinary private chat";
+    QStringList textos;
+    for (const Message& m : apoio::aguardar(Db::instance().listMessages(conversa)))
+        textos << m.text();
+    EXPECT_TRUE(textos.contains(kCompartilhadaPelaAna)) << "her message stays";
+    EXPECT_TRUE(textos.contains(u"Ana Souza parou de compartilhar esta conversa."_qs))
+        << "and the room's last word is in: " << textos.join(u" | "_qs).toStdString();
+    marcar(u"ana:tirou-a-feira"_qs);
+}
+
+void brunoPerdeAFeira(const QString& sala) {
+    const QString espelho = u"sala_"_qs + sala;
+    ASSERT_TRUE(apoio::aguardar(Db::instance().conversationExists(espelho))) << "his copy of Ana's chat";
+    ASSERT_TRUE(esperarMarco(u"ana:tirou-a-feira"_qs));
+    EXPECT_TRUE(apoio::girarAte([&] { return !CaixaDaEquipe::instance().porId(sala); }, kLimite))
+        << "the room left his team inbox";
+    EXPECT_TRUE(apoio::girarAte([&] { return !apoio::aguardar(Db::instance().conversationExists(espelho)); },
+                                kLimite))
+        << "his copy goes";
+    EXPECT_TRUE(leiturasDaSala(sala, kBruno).contains(u"desde=0&espera=0&limite=1"_qs))
+        << "after the room refused him";
+    EXPECT_TRUE(apoio::girarAte(
+        [&] {
+            const QList<Conversation>& lista = AppState::instance().lista().conversas();
+            return std::none_of(lista.begin(), lista.end(),
+                                [&](const Conversation& c) { return c.id == espelho; });
+        },
+        kLimite))
+        << "and leaves his list";
+    marcar(u"bruno:perdeu-a-feira"_qs);
 }
 
 } // namespace

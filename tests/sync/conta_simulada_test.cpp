@@ -2120,7 +2120,19 @@ TEST_F(ContaSimuladaRotas, GestaoDaEquipeSoPeloPapelDeQuemPede) {
 // the room's whole history with the sharing off and the notice, and the room takes no prompt
 // from then on.
 TEST_F(ContaSimuladaRotas, TirarDoCompartilhamentoSoPeloDonoEAConversaParaDeReceber) {
+    // Two messages: the newest one alone is not the whole history.
+    conta->equipes.mensagemNaSala(u"5a1a0000000000000000000000000002"_s,
+                                  u"a11ce000000000000000000000000001"_s, u"Primeira"_s);
+    conta->equipes.mensagemNaSala(u"5a1a0000000000000000000000000002"_s,
+                                  u"b0b00000000000000000000000000002"_s, u"Segunda"_s);
     seguir({
+        // Shared, the guest's access check (one message) answers.
+        {"bruno@lumora.local",
+         "GET",
+         kIa + u"?desde=0&espera=0&limite=1"_s,
+         {},
+         200,
+         {{"completo", false}, {"mensagens", Json::array({{{"texto", "Segunda"}}})}}},
         {"bruno@lumora.local", "POST", kIa + u"/tirar"_s, Json::object(), 403, erroDoTipo("sem_permissao")},
         {"ana@lumora.local",
          "POST",
@@ -2128,12 +2140,37 @@ TEST_F(ContaSimuladaRotas, TirarDoCompartilhamentoSoPeloDonoEAConversaParaDeRece
          Json::object(),
          200,
          {{"completo", true}, {"sala", {{"compartilhamento_ativo", false}}}}},
-        {"bruno@lumora.local",
+        // The owner still reads the whole history, its end notice last.
+        {"ana@lumora.local",
          "GET",
          kIa + u"?desde=0&espera=0&limite=2000"_s,
          {},
          200,
-         {{"sala", {{"compartilhamento_ativo", false}}}}},
+         {{"completo", true},
+          {"sala", {{"compartilhamento_ativo", false}, {"sou_dono_conversa", true}}},
+          {"mensagens",
+           Json::array({{{"texto", "Primeira"}},
+                        {{"texto", "Segunda"}},
+                        {{"tipo", "sistema"}, {"texto", "Ana parou de compartilhar esta conversa."}}})}}},
+        // Everybody else loses it at once: the room refuses him and leaves his inbox.
+        {"bruno@lumora.local",
+         "GET",
+         kIa + u"?desde=0&espera=0&limite=1"_s,
+         {},
+         403,
+         erroDoTipo("sem_acesso")},
+        {"bruno@lumora.local",
+         "GET",
+         kIa + u"?desde=0&espera=0&limite=2000"_s,
+         {},
+         403,
+         erroDoTipo("sem_acesso")},
+        {"bruno@lumora.local",
+         "GET",
+         kEq + u"/caixa?desde=0&espera=0"_s,
+         {},
+         200,
+         {{"conversas", Json::array({{{"id", "5a1a0000000000000000000000000001"}}})}}},
         {"ana@lumora.local",
          "POST",
          kIa + u"/mensagens"_s,

@@ -136,6 +136,13 @@ public:
                                                               QNetworkAccessManager* cliente) override {
         return midia_privada::baixarMidiaPrivadaDaConta(std::move(rota), cliente);
     }
+    QSet<QString> conversasListadas() const override {
+        QSet<QString> ids;
+        for (const Conversation& c : _anfitriao.conversasDaLista())
+            ids.insert(c.id);
+        return ids;
+    }
+
     QCoro::Task<> conversaApagada(QString conversaId) override {
         const std::optional<Conversation> aberta = _anfitriao.conversaAberta();
         if (aberta && aberta->id == conversaId) co_await _anfitriao.novaConversa();

@@ -19,6 +19,10 @@ constexpr Entrada tabela[] = {
      u"この会話のメンバー"},
     {u"A resposta não chegou à conversa compartilhada.", u"The answer did not reach the shared conversation.",
      u"La respuesta no llegó a la conversación compartida.", u"回答は共有された会話に届きませんでした。"},
+    {u"Este pedido saiu da fila da conversa compartilhada.",
+     u"This request left the shared conversation's queue.",
+     u"Este pedido salió de la cola de la conversación compartida.",
+     u"このリクエストは共有された会話の順番待ちから外れました。"},
 };
 
 const idioma_tabelas::Registro registro(tabela);
