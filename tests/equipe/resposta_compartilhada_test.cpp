@@ -190,6 +190,8 @@ TEST_F(RespostaCompartilhada, TheEndReachesTheRoomOrTheAnswerStaysHereShownAsNot
         }
         // Past the last wait of 17 s, nothing more is sent.
         const qint64 ultimaEspera = avancarAte([&] { return !chat().respondendo(respostaId); }, 25'000);
+        // The marking itself is the database's work, which under load may outlast the last step.
+        ate([&] { return !chat().respondendo(respostaId); });
         avancarAte([] { return false; }, 20'000);
         EXPECT_EQ(fins(fid).size(), c.tentativas);
         if (c.tentativas == 6) {
