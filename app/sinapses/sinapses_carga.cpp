@@ -333,8 +333,22 @@ QCoro::Task<> SinapsesEstado::_carregar(QString conta) {
 
 QCoro::Task<bool> SinapsesEstado::_passoDoServidor(QString conta) {
     if (!pedirAoServidor) co_return true;
+    QSet<QString> antesDoPedido;
+    for (const Zerudad& s : std::as_const(_lista))
+        antesDoPedido.insert(s.id);
     const Json resposta = co_await pedirAoServidor(QByteArrayLiteral("GET"), QString(), Json::object());
     if (_conta() != conta) co_return false;
+    // Those the account no longer holds were deleted elsewhere. Only an entry missing from the
+    // answer counts: an unreadable one, or an answer without a list, deletes nothing.
+    QStringList apagadasNoutroLugar;
+    if (const Json* dadas = json::campo(resposta, "sinapses"); dadas && dadas->is_array()) {
+        QSet<QString> naConta;
+        for (const Json& e : *dadas)
+            if (const Json* id = e.is_object() ? json::campo(e, "id") : nullptr)
+                naConta.insert(json::formaDeTexto(*id));
+        for (const QString& id : std::as_const(antesDoPedido))
+            if (!naConta.contains(id)) apagadasNoutroLugar << id;
+    }
     QHash<QString, QList<RotinaDaSinapse>> anteriores;
     for (const Zerudad& s : std::as_const(_lista))
         anteriores.insert(s.id, s.rotinas);
@@ -403,6 +417,12 @@ QCoro::Task<bool> SinapsesEstado::_passoDoServidor(QString conta) {
         co_await RotinasNoPc::sincronizar(s, antes == anteriores.cend() ? std::nullopt
                                                                         : std::optional(antes.value()));
     }
+    for (const QString& id : std::as_const(apagadasNoutroLugar)) {
+        if (porId(id)) continue;
+        co_await _esquecerApagada(id);
+        if (_conta() != conta) co_return false;
+    }
+    if (!apagadasNoutroLugar.isEmpty()) _guardar();
     co_await enviarAtividadeParaTeste();
     if (_conta() != conta) co_return false;
     co_await puxarRelatorios();

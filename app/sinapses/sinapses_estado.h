@@ -295,6 +295,12 @@ private:
     void _lerCache(const QString& conta);
     void _guardar();
     void _substituir(const Zerudad& sinapse);
+    // What this computer keeps for a companion the account deleted: its pending activity,
+    // folders, conversation link and offset sent.
+    void _esquecerLocal(const QString& sinapseId);
+    // A companion deleted on another computer: its routines leave this computer's schedule,
+    // its mood engine goes, and so does what `_esquecerLocal` forgets.
+    QCoro::Task<> _esquecerApagada(QString sinapseId);
     QCoro::Task<> _carregar(QString conta);
     // False when the account changed: the load ends.
     QCoro::Task<bool> _passoDoServidor(QString conta);

@@ -583,6 +583,66 @@ TEST_F(EstadoDasSinapsesNaConta, OQueOutroAparelhoEditaChegaNaCargaEEdicoesCruza
     EXPECT_EQ(estado().porId(u"sin-1"_s)->estado, u"pausada"_s);
 }
 
+// A companion deleted on another computer of the account leaves this one at the next load:
+// its routines leave this computer's schedule and what was kept here for it goes. Only a
+// companion the account's list no longer names counts: one the account sends unreadable, or
+// the first account's when another signs in, stays scheduled.
+TEST_F(EstadoDasSinapsesNaConta, UmaSinapseApagadaNoutroComputadorSaiDaAgendaDestaNaCarga) {
+    estado().agendador = &Automacoes::instance();
+    const QString lia = u"sinapse:sin-1:r-lia"_s;
+    const QString bit = u"sinapse:sin-2:r-bit"_s;
+    struct Caso {
+        const char* nome;
+        std::function<void()> mudar;
+        QStringList agendadas;
+        bool liaFicaAqui;
+    };
+    const std::vector<Caso> casos = {
+        {"nada mudou", [] {}, {lia, bit}, true},
+        {"chega ilegível", [&] { doServidor()[0]["revisao"] = "dois"; }, {lia, bit}, true},
+        {"outra conta entra",
+         [&] {
+             contaId = kBruno;
+             estado()._contaMudou();
+         },
+         {lia, bit},
+         true},
+        // Last: the deletion marker it leaves stays for the account.
+        {"apagada noutro computador", [&] { doServidor().removeFirst(); }, {bit}, false},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        contaId = kAna;
+        estado()._contaMudou();
+        doServidor() = {sinapse("sin-1", "Lia", Json::array({rotina("r-lia", "pc")})),
+                        sinapse("sin-2", "Bit", Json::array({rotina("r-bit", "pc")}))};
+        aguardar(estado().carregar());
+        estado().definirPastas(u"sin-1"_s, {banco.path()});
+        QStringList antes;
+        for (const Automacao& a : Automacoes::instance().todas())
+            antes << a.id;
+        ASSERT_EQ(antes, (QStringList{lia, bit}));
+        ASSERT_FALSE(estado().conversaDe(u"sin-1"_s).isEmpty());
+
+        c.mudar();
+        aguardar(estado().carregar());
+        QStringList depois;
+        for (const Automacao& a : Automacoes::instance().todas())
+            depois << a.id;
+        EXPECT_EQ(depois, c.agendadas);
+        EXPECT_EQ(Automacoes::instance().apagadas().contains(lia), !c.liaFicaAqui)
+            << "the deletion reaches this computer's automations on the account too";
+        if (!c.liaFicaAqui) {
+            EXPECT_TRUE(estado().pastasDe(u"sin-1"_s).isEmpty());
+            EXPECT_TRUE(estado().conversaDe(u"sin-1"_s).isEmpty());
+            EXPECT_FALSE(cache(kAna)["pastas"].contains("sin-1")) << "nor is it kept in the cache";
+            // A later load brings nothing of it back.
+            aguardar(estado().carregar());
+            EXPECT_FALSE(Automacoes::instance().porId(lia));
+        }
+    }
+}
+
 namespace {
 
 TEST_F(EstadoDasSinapsesNaConta, OsRelatoriosComNovidadeViramRespostasUmaVezETodosSaoConfirmados) {
