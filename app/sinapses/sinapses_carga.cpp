@@ -103,6 +103,17 @@ void SinapsesEstado::ligar() {
     _contaMudou();
 }
 
+void SinapsesEstado::_tentarDeNovoSemChave() {
+    if (!_novaTentativaSemChave) {
+        auto* temporizador = new relogio::Temporizador;
+        QObject::connect(temporizador, &relogio::Temporizador::disparou, _avisos.get(), [this] {
+            if (temConta()) assincrono::soltar(carregar(), kTag);
+        });
+        _novaTentativaSemChave.reset(temporizador);
+    }
+    static_cast<relogio::Temporizador*>(_novaTentativaSemChave.get())->iniciar(kNovaTentativaSemChaveMs);
+}
+
 void SinapsesEstado::_contaMudou() {
     const QString agora = _conta();
     if (agora == _contaCarregada) return;
@@ -336,7 +347,14 @@ QCoro::Task<bool> SinapsesEstado::_passoDoServidor(QString conta) {
     QSet<QString> antesDoPedido;
     for (const Zerudad& s : std::as_const(_lista))
         antesDoPedido.insert(s.id);
-    const Json resposta = co_await pedirAoServidor(QByteArrayLiteral("GET"), QString(), Json::object());
+    Json resposta;
+    try {
+        resposta = co_await pedirAoServidor(QByteArrayLiteral("GET"), QString(), Json::object());
+    } catch (const ErroDeEstado&) {
+        // No key for the account yet: nothing went out. Its key is usually stored a moment later.
+        if (_conta() == conta) _tentarDeNovoSemChave();
+        throw;
+    }
     if (_conta() != conta) co_return false;
     // Those the account no longer holds were deleted elsewhere. Only an entry missing from the
     // answer counts: an unreadable one, or an answer without a list, deletes nothing.

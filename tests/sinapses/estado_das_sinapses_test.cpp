@@ -75,7 +75,8 @@ protected:
         conta->adicionarTitular({kBruno, u"bruno@lumora.local"_s, u"Bruno"_s, u"chave-bruno"_s, {}});
         const QString base = conta->base();
         SinapsesApi::definirCredencial([this, base]() -> QCoro::Task<std::optional<SinapsesApi::Credencial>> {
-            if (contaId.isEmpty()) co_return std::nullopt;
+            ++leiturasDaChave;
+            if (contaId.isEmpty() || semChave) co_return std::nullopt;
             co_return SinapsesApi::Credencial{base, contaId == kAna ? u"chave-ana"_s : u"chave-bruno"_s};
         });
         estado().reiniciarParaTeste();
@@ -145,6 +146,9 @@ protected:
     QTemporaryDir banco;
     QString contaId = kAna;
     int fuso = -180;
+    // The account is signed in but its key is not stored yet.
+    bool semChave = false;
+    int leiturasDaChave = 0;
     std::unique_ptr<apoio::ContaSimulada> conta;
     QStringList log;
 };
@@ -419,6 +423,39 @@ TEST_F(EstadoDasSinapsesNaConta, ACargaRegistraAConversaNaContaEAChegadaDaCopiaL
     EXPECT_EQ(cache(kAna)["conversas"]["sin-2"], "sinapse-da-conta");
     estado().conversaDaContaChegou(u"sinapse-de-ninguem"_s);
     EXPECT_EQ(avisos.size(), 1) << "a conversation of no companion changes nothing";
+}
+
+// Signed in a moment before its key is stored, the first load finds no key and sends nothing;
+// it tries again 5 seconds later, not at the 120-second period, and stops trying once a load
+// got through.
+TEST_F(EstadoDasSinapsesNaConta, UmaCargaSemChaveTentaDeNovoCincoSegundosDepois) {
+    doServidor() = {sinapse("sin-1", "Lia")};
+    semChave = true;
+    aguardar(estado().carregar());
+    EXPECT_FALSE(estado().buscado());
+    EXPECT_TRUE(pedidos().isEmpty()) << "nothing went out";
+    ASSERT_EQ(leiturasDaChave, 1);
+
+    // Still no key: another try 5 seconds later, which sends nothing either.
+    relogio::RelogioManual::atual()->avancar(4'999);
+    apoio::girarAte([] { return false; }, 20);
+    EXPECT_EQ(leiturasDaChave, 1) << "not before 5 seconds";
+    relogio::RelogioManual::atual()->avancar(1);
+    ASSERT_TRUE(apoio::girarAte([&] { return leiturasDaChave == 2; }));
+    aguardar(estado().carregar());
+    EXPECT_TRUE(pedidos().isEmpty());
+
+    // The key is stored: the next try loads the account's companions.
+    semChave = false;
+    relogio::RelogioManual::atual()->avancar(5'000);
+    ASSERT_TRUE(apoio::girarAte([&] { return ids() == QStringList{u"sin-1"_s}; }))
+        << "the companions come 5 seconds after the key, not 2 minutes";
+    aguardar(estado().carregar());
+    EXPECT_TRUE(estado().buscado());
+    const qsizetype gets = pedidos().count(u"GET "_s);
+    relogio::RelogioManual::atual()->avancar(60'000);
+    apoio::girarAte([] { return false; }, 20);
+    EXPECT_EQ(pedidos().count(u"GET "_s), gets) << "no more tries once a load got through";
 }
 
 TEST_F(EstadoDasSinapsesNaConta, LigarCarregaACada120SegundosESegueATrocaDeConta) {
