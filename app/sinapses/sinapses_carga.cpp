@@ -103,6 +103,17 @@ void SinapsesEstado::ligar() {
     _contaMudou();
 }
 
+void SinapsesEstado::_tentarDeNovoSemChave() {
+    if (!_novaTentativaSemChave) {
+        auto* temporizador = new relogio::Temporizador;
+        QObject::connect(temporizador, &relogio::Temporizador::disparou, _avisos.get(), [this] {
+            if (temConta()) assincrono::soltar(carregar(), kTag);
+        });
+        _novaTentativaSemChave.reset(temporizador);
+    }
+    static_cast<relogio::Temporizador*>(_novaTentativaSemChave.get())->iniciar(kNovaTentativaSemChaveMs);
+}
+
 void SinapsesEstado::_contaMudou() {
     const QString agora = _conta();
     if (agora == _contaCarregada) return;
@@ -333,8 +344,29 @@ QCoro::Task<> SinapsesEstado::_carregar(QString conta) {
 
 QCoro::Task<bool> SinapsesEstado::_passoDoServidor(QString conta) {
     if (!pedirAoServidor) co_return true;
-    const Json resposta = co_await pedirAoServidor(QByteArrayLiteral("GET"), QString(), Json::object());
+    QSet<QString> antesDoPedido;
+    for (const Zerudad& s : std::as_const(_lista))
+        antesDoPedido.insert(s.id);
+    Json resposta;
+    try {
+        resposta = co_await pedirAoServidor(QByteArrayLiteral("GET"), QString(), Json::object());
+    } catch (const ErroDeEstado&) {
+        // No key for the account yet: nothing went out. Its key is usually stored a moment later.
+        if (_conta() == conta) _tentarDeNovoSemChave();
+        throw;
+    }
     if (_conta() != conta) co_return false;
+    // Those the account no longer holds were deleted elsewhere. Only an entry missing from the
+    // answer counts: an unreadable one, or an answer without a list, deletes nothing.
+    QStringList apagadasNoutroLugar;
+    if (const Json* dadas = json::campo(resposta, "sinapses"); dadas && dadas->is_array()) {
+        QSet<QString> naConta;
+        for (const Json& e : *dadas)
+            if (const Json* id = e.is_object() ? json::campo(e, "id") : nullptr)
+                naConta.insert(json::formaDeTexto(*id));
+        for (const QString& id : std::as_const(antesDoPedido))
+            if (!naConta.contains(id)) apagadasNoutroLugar << id;
+    }
     QHash<QString, QList<RotinaDaSinapse>> anteriores;
     for (const Zerudad& s : std::as_const(_lista))
         anteriores.insert(s.id, s.rotinas);
@@ -403,6 +435,12 @@ QCoro::Task<bool> SinapsesEstado::_passoDoServidor(QString conta) {
         co_await RotinasNoPc::sincronizar(s, antes == anteriores.cend() ? std::nullopt
                                                                         : std::optional(antes.value()));
     }
+    for (const QString& id : std::as_const(apagadasNoutroLugar)) {
+        if (porId(id)) continue;
+        co_await _esquecerApagada(id);
+        if (_conta() != conta) co_return false;
+    }
+    if (!apagadasNoutroLugar.isEmpty()) _guardar();
     co_await enviarAtividadeParaTeste();
     if (_conta() != conta) co_return false;
     co_await puxarRelatorios();

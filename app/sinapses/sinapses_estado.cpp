@@ -125,6 +125,7 @@ void SinapsesEstado::reiniciarParaTeste() {
     _recuperando = true;
     _ligado = false;
     _temporizador.reset();
+    _novaTentativaSemChave.reset();
     _avisos = std::make_unique<AvisosDasSinapses>();
     _contaCarregada.clear();
     _envio.reset();

@@ -295,9 +295,16 @@ private:
     void _lerCache(const QString& conta);
     void _guardar();
     void _substituir(const Zerudad& sinapse);
+    // What this computer keeps for a companion the account deleted: its pending activity,
+    // folders, conversation link and offset sent.
+    void _esquecerLocal(const QString& sinapseId);
+    // A companion deleted on another computer: its routines leave this computer's schedule,
+    // its mood engine goes, and so does what `_esquecerLocal` forgets.
+    QCoro::Task<> _esquecerApagada(QString sinapseId);
     QCoro::Task<> _carregar(QString conta);
     // False when the account changed: the load ends.
     QCoro::Task<bool> _passoDoServidor(QString conta);
+    void _tentarDeNovoSemChave();
     QCoro::Task<QString> _garantir(Zerudad sinapse);
     QCoro::Task<> _encerrarObjetivo(QString sinapseId, QString objetivoId, bool remover);
     QCoro::Task<> _despacharAtividade();
@@ -312,6 +319,10 @@ private:
 
     std::unique_ptr<AvisosDasSinapses> _avisos;
     std::unique_ptr<QObject> _temporizador;
+    // A load that found no key for the signed-in account (the sign-in names the account a moment
+    // before it stores the key) tries again after `kNovaTentativaSemChaveMs`, not at the period.
+    std::unique_ptr<QObject> _novaTentativaSemChave; // a relogio::Temporizador
+    static constexpr qint64 kNovaTentativaSemChaveMs = 5'000;
     bool _ligado = false;
     QList<Zerudad> _lista;
     QString _contaCarregada;

@@ -115,10 +115,7 @@ QCoro::Task<> SinapsesEstado::excluir(QString sinapseId) {
     QString conversa = _conversas.value(sinapseId);
     if (conversa.isEmpty() && sinapse) conversa = idDaConversa(*sinapse);
     _lista.removeIf([&sinapseId](const Zerudad& z) { return z.id == sinapseId; });
-    _pendentes.remove(sinapseId);
-    _pastas.remove(sinapseId);
-    _conversas.remove(sinapseId);
-    _fusosEnviados.remove(sinapseId);
+    _esquecerLocal(sinapseId);
     if (!conversa.isEmpty() && apagarConversa) {
         try {
             co_await apagarConversa(conversa);
@@ -132,6 +129,19 @@ QCoro::Task<> SinapsesEstado::excluir(QString sinapseId) {
     if (_conta() != conta) co_return;
     _guardar();
     _notificar();
+}
+
+void SinapsesEstado::_esquecerLocal(const QString& sinapseId) {
+    _pendentes.remove(sinapseId);
+    _pastas.remove(sinapseId);
+    _conversas.remove(sinapseId);
+    _fusosEnviados.remove(sinapseId);
+}
+
+QCoro::Task<> SinapsesEstado::_esquecerApagada(QString sinapseId) {
+    VigiaDoHumor::soltar(sinapseId);
+    if (agendador) co_await RotinasNoPc::remover(*agendador, sinapseId);
+    _esquecerLocal(sinapseId);
 }
 
 QCoro::Task<Zerudad> SinapsesEstado::criar(QString nome, AparenciaDaSinapse aparencia, bool primeira) {

@@ -56,6 +56,7 @@
 #include "mensagens/mensagens_api.h"
 #include "mensagens/mensagens_estado.h"
 #include "plataforma/instancia_unica.h"
+#include "ponta_a_ponta/dois_programas.h"
 #include "ponta_a_ponta/interface.h"
 #include "ponta_a_ponta/processo_novo.h"
 #include "ui/base/aviso_no_topo.h"
@@ -116,18 +117,8 @@ namespace {
 
 using namespace ponta_a_ponta;
 
-// What the parent hands to each person's process.
-constexpr char kRaiz[] = "LUMORA_DUPLA_SERVIDOR";     // "http://127.0.0.1:<port>"
-constexpr char kControle[] = "LUMORA_DUPLA_CONTROLE"; // the control routes' key
-constexpr char kCofre[] = "LUMORA_DUPLA_COFRE";       // the vault's service name of that process
-
-// The seed's people, team and rooms (tests/apoio/conta_local/semente.json).
-const QString kAna = u"ana@lumora.local"_qs;
-const QString kBruno = u"bruno@lumora.local"_qs;
-const QString kChaveDaAna = u"chave-local-da-ana"_qs;
-const QString kChaveDoBruno = u"chave-local-do-bruno"_qs;
-const QString kIdDaAna = u"a11ce000000000000000000000000001"_qs;
-const QString kIdDoBruno = u"b0b00000000000000000000000000002"_qs;
+// The seed's team and rooms (tests/apoio/conta_local/semente.json); its people are in
+// dois_programas.h.
 const QString kEquipe = u"e0e00000000000000000000000000001"_qs;
 const QString kSalaDeIa = u"5a1a0000000000000000000000000002"_qs;
 const QString kGeral = u"5a1a0000000000000000000000000001"_qs; // the team's channel
@@ -152,49 +143,8 @@ const QString kCompartilhadaPelaAna = u"Roteiro da feira: montar às 7h."_qs;
 const QString kTarefaDoBruno = u"Montar a vitrine de inverno"_qs;
 const QString kNomeDoBruno = u"Bruno Lima"_qs;
 
-// ---- Talking to the stand-in from the test (control routes; team requests no screen sends yet)
-
-struct Resposta {
-    int status = 0;
-    Json json;
-};
-
-Resposta pedir(const QByteArray& metodo, const QString& caminho, const Json& corpo = Json(),
-               const QByteArray& chave = {}, bool controle = false) {
-    static QNetworkAccessManager* rede = new QNetworkAccessManager;
-    QNetworkRequest r(QUrl(qEnvironmentVariable(kRaiz) + caminho));
-    r.setHeader(QNetworkRequest::ContentTypeHeader, "application/json");
-    if (!chave.isEmpty()) r.setRawHeader("Authorization", "Bearer " + chave);
-    if (controle) r.setRawHeader("X-Lumora-Controle", qgetenv(kControle));
-    QNetworkReply* resposta =
-        rede->sendCustomRequest(r, metodo, corpo.is_null() ? QByteArray() : json::bytes(corpo));
-    apoio::girarAte([&] { return resposta->isFinished(); }, kLimite);
-    Resposta x{resposta->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(),
-               json::tentarLer(resposta->readAll()).value_or(Json())};
-    resposta->deleteLater();
-    return x;
-}
-
-Json estadoDoServidor() {
-    return pedir("GET", u"/_controle/estado"_qs, Json(), {}, true).json;
-}
-
-void marcar(const QString& marco) {
-    ASSERT_EQ(pedir("POST", u"/_controle/marco"_qs, Json{{"nome", json::js(marco)}}, {}, true).status, 200);
-}
-
-// Waits for the other process to reach a mark (real time: another process runs it).
-bool esperarMarco(const QString& marco) {
-    return apoio::girarAte(
-        [&] {
-            const Json m = pedir("GET", u"/_controle/marcos"_qs, Json(), {}, true).json;
-            for (const Json& x : m.value("marcos", Json::array()))
-                if (json::formaDeTexto(x) == marco) return true;
-            apoio::girarAte([] { return false; }, 100);
-            return false;
-        },
-        kLimite);
-}
+// ---- Talking to the stand-in from the test: the team's requests (pedir and the marks are in
+// dois_programas.h)
 
 // The queue requests of the shared AI room, as the server holds them.
 QList<Json> pedidosDaSala() {
@@ -220,66 +170,7 @@ QList<Message> respostasA(const QString& pergunta) {
     return r;
 }
 
-// ---- What a person does in the window
-
-// Signs in as a person points the program at an account server: a custom OpenAI-compatible
-// provider with the server's base URL and the account's key, tested (which recognises the
-// account), with the house model picked from the list.
-void entrar(QPointer<QWidget>& janela, const QString& email, const QString& chave, const QString& quem) {
-    janela = iniciar();
-    ASSERT_TRUE(janela);
-    ASSERT_TRUE(apoio::girarAte(logTemPronto, kLimite));
-    QWidget* boasVindas = esperar<QWidget>(u"onboardingPage"_qs);
-    ASSERT_TRUE(boasVindas);
-    ativar(janela);
-    clicar(boasVindas->findChild<QAbstractButton*>(u"escolherProvedor"_qs));
-    QWidget* seletor = esperar<QWidget>(u"seletorDeProvedor"_qs);
-    ASSERT_TRUE(seletor);
-    clicar(seletor->findChild<QAbstractButton*>(u"custom"_qs));
-    ASSERT_TRUE(
-        apoio::girarAte([&] { return visiveis<QWidget>(u"seletorDeProvedor"_qs).isEmpty(); }, kLimite));
-    ativar(janela);
-    QWidget* editor = esperar<QWidget>(u"providerPage"_qs);
-    ASSERT_TRUE(editor);
-    auto* url = editor->findChild<QLineEdit*>(u"urlBase"_qs);
-    auto* campoDaChave = editor->findChild<QLineEdit*>(u"chave"_qs);
-    auto* modelo = editor->findChild<QLineEdit*>(u"modelo"_qs);
-    ASSERT_TRUE(url && campoDaChave && modelo);
-    digitar(url, qEnvironmentVariable(kRaiz) + u"/v1"_qs);
-    digitar(campoDaChave, chave);
-    clicar(editor->findChild<QAbstractButton*>(u"testar"_qs));
-    QLabel* status = nullptr;
-    ASSERT_TRUE(apoio::girarAte(
-        [&] {
-            status = editor->findChild<QLabel*>(u"mensagemDeStatus"_qs);
-            auto* testar = editor->findChild<QAbstractButton*>(u"testar"_qs);
-            return status && status->isVisible() && testar && testar->isEnabled();
-        },
-        kLimite));
-    EXPECT_TRUE(status->text().contains(u"Conta reconhecida"_qs))
-        << "the account server knows the key: " << status->text().toStdString();
-    clicar(botaoDaAcao(modelo, u"buscarModelos"_qs));
-    auto* lista = esperar<QListWidget>(u"listaDeModelos"_qs);
-    ASSERT_TRUE(lista);
-    QListWidgetItem* casa = nullptr;
-    for (int i = 0; i < lista->count(); ++i)
-        if (lista->item(i)->text() == u"Lumora") casa = lista->item(i);
-    ASSERT_TRUE(casa) << "the account's models are offered";
-    QTest::mouseClick(lista->viewport(), Qt::LeftButton, {}, lista->visualItemRect(casa).center());
-    ASSERT_TRUE(apoio::girarAte([&] { return visiveis<QWidget>(u"modelSheet"_qs).isEmpty(); }, kLimite));
-    ativar(janela);
-    foto(janela, quem + u"_01_provedor_da_conta"_qs);
-    clicar(editor->findChild<QAbstractButton*>(u"salvar"_qs));
-    ASSERT_TRUE(apoio::girarAte([] { return paginaDoChat() != nullptr; }, kLimite));
-    // Looking only: the account loaded from the server is this person's.
-    ASSERT_TRUE(apoio::girarAte(
-        [&] {
-            const std::optional<ZuAccount>& c = AppState::instance().sessaoDaConta().conta();
-            return c && c->email == email;
-        },
-        kLimite))
-        << "the account the key belongs to is signed in";
-}
+// ---- What a person does in the window (signing in is in dois_programas.h)
 
 // Opens the team's shared AI chat as a person does: the workspaces centre lists the PC Ana
 // shares with the team; its detail opens the room's chat.
@@ -581,44 +472,7 @@ void brunoUsaOChatDoSite(QWidget* janela);
 void anaTiraAFeiraDaEquipe(QWidget* janela, const QString& conversa);
 void brunoPerdeAFeira(const QString& sala);
 
-class DuasPessoasNaEquipe : public ::testing::Test {
-protected:
-    void SetUp() override {
-        ASSERT_TRUE(execucao.isValid());
-        runtimeAntes = qgetenv("XDG_RUNTIME_DIR");
-        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(execucao.path()));
-    }
-    void TearDown() override {
-        if (janela) delete janela.data();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        if (!servico.isEmpty()) try {
-                CofreKeychain cofre(servico);
-                for (const ProviderProfile& p : AppState::instance().provedores().provedores())
-                    apoio::aguardar(cofre.apagar(u"apikey_"_qs + p.id));
-            } catch (...) {
-            }
-        Bandeja::instance().reiniciarParaTeste();
-        VigiaDeTravamento::reiniciarParaTeste();
-        AtualizadorDeProvedores::instance().reiniciarParaTeste();
-        StatusDasConversas::instance().reiniciarParaTeste();
-        Updater::instance().trabalhoEmCurso = nullptr;
-        Db::reiniciarParaTeste();
-        InstanciaUnica::instance().reiniciarParaTeste();
-        DeepLinks::instance().reiniciarParaTeste();
-        qputenv("XDG_RUNTIME_DIR", runtimeAntes);
-    }
-    // The start of one person's process: its own vault service, a fresh program.
-    void comecarPessoa() {
-        ASSERT_FALSE(qEnvironmentVariableIsEmpty(kRaiz)) << "run by DuasPessoasNaEquipe.* only";
-        servico = qEnvironmentVariable(kCofre);
-        novoProcesso(servico);
-    }
-
-    QTemporaryDir execucao;
-    QByteArray runtimeAntes;
-    QString servico;
-    QPointer<QWidget> janela;
-};
+class DuasPessoasNaEquipe : public ProgramaDeUmLado {};
 
 } // namespace
 
@@ -1851,67 +1705,11 @@ TEST_F(DuasPessoasNaEquipe, DISABLED_Bruno) {
 TEST_F(DuasPessoasNaEquipe, UmaEquipeDuasCasasUmServidor) {
     // ---- The account server, as a person starts it.
     QProcess servidor;
-    servidor.setProcessChannelMode(QProcess::SeparateChannels);
-    servidor.start(QDir(QCoreApplication::applicationDirPath()).filePath(u"lumora-conta-local"_qs),
-                   QStringList());
-    ASSERT_TRUE(servidor.waitForStarted(30'000)) << servidor.errorString().toStdString();
-    QByteArray primeira;
-    ASSERT_TRUE(apoio::girarAte(
-        [&] {
-            primeira += servidor.readAllStandardOutput();
-            return primeira.contains('\n') || servidor.state() == QProcess::NotRunning;
-        },
-        kLimite));
-    const Json anuncio = json::tentarLer(primeira.left(primeira.indexOf('\n'))).value_or(Json());
-    ASSERT_TRUE(anuncio.is_object()) << primeira.toStdString();
-    const QString base = json::qs(anuncio["base"]);
-    ASSERT_TRUE(base.startsWith(u"http://127.0.0.1:"_qs) && base.endsWith(u"/v1"_qs)) << base.toStdString();
-    qputenv(kRaiz, base.chopped(3).toUtf8());
-    qputenv(kControle, QByteArray::fromStdString(anuncio["controle"].get<std::string>()));
+    iniciarContaLocal(servidor);
+    ASSERT_FALSE(HasFatalFailure());
 
     // ---- Two homes, two people, at the same time.
-    struct Pessoa {
-        const char* papel;
-        QString cofre;
-        std::unique_ptr<QProcess> processo = std::make_unique<QProcess>();
-        QByteArray saida;
-    };
-    QTemporaryDir temporaria;
-    ASSERT_TRUE(temporaria.isValid());
-    Pessoa pessoas[] = {{"Ana", u"lumora-dupla-ana-"_qs + app_state::newId()},
-                        {"Bruno", u"lumora-dupla-bruno-"_qs + app_state::newId()}};
-    for (Pessoa& p : pessoas) {
-        QProcessEnvironment ambiente = QProcessEnvironment::systemEnvironment();
-        ambiente.insert(QString::fromLatin1(kCofre), p.cofre);
-        ambiente.insert(u"TMPDIR"_qs, temporaria.path());
-        p.processo->setProcessEnvironment(ambiente);
-        p.processo->setProcessChannelMode(QProcess::MergedChannels);
-        p.processo->start(QCoreApplication::applicationFilePath(),
-                          {u"--gtest_filter=DuasPessoasNaEquipe.DISABLED_"_qs + QString::fromLatin1(p.papel),
-                           u"--gtest_also_run_disabled_tests"_qs});
-        ASSERT_TRUE(p.processo->waitForStarted(30'000));
-    }
-    const bool terminaram = apoio::girarAte(
-        [&] {
-            bool todas = true;
-            for (Pessoa& p : pessoas) {
-                p.saida += p.processo->readAll();
-                todas = todas && p.processo->state() == QProcess::NotRunning;
-            }
-            return todas;
-        },
-        3 * kLimite);
-    for (Pessoa& p : pessoas) {
-        if (p.processo->state() != QProcess::NotRunning) {
-            p.processo->kill();
-            p.processo->waitForFinished(30'000);
-        }
-        p.saida += p.processo->readAll();
-        EXPECT_EQ(p.processo->exitStatus(), QProcess::NormalExit) << p.papel;
-        EXPECT_EQ(p.processo->exitCode(), 0) << p.papel << "'s desktop:\n"
-                                             << p.saida.right(20'000).toStdString();
-    }
-    EXPECT_TRUE(terminaram) << "both desktops ended";
+    rodarLados(u"DuasPessoasNaEquipe"_qs, {u"Ana"_qs, u"Bruno"_qs});
 
     // ---- What the server holds at the end: both prompts in the room, the refused one not.
     const Json estado = estadoDoServidor();
@@ -1954,9 +1752,7 @@ TEST_F(DuasPessoasNaEquipe, UmaEquipeDuasCasasUmServidor) {
     EXPECT_TRUE(fim.startsWith(u"Resposta da conta local: "_qs) && fim.endsWith(kPerguntaDaAna))
         << fim.toStdString();
 
-    servidor.terminate();
-    ASSERT_TRUE(servidor.waitForFinished(30'000));
-    EXPECT_EQ(servidor.exitCode(), 0) << servidor.readAllStandardError().toStdString();
+    encerrarContaLocal(servidor);
 }
 
 // ---- The shop's website chat through its own screens: from the inbox page's "Mais" menu,

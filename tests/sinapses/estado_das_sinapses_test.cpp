@@ -81,7 +81,8 @@ protected:
         conta->adicionarTitular({kBruno, u"bruno@lumora.local"_s, u"Bruno"_s, u"chave-bruno"_s, {}});
         const QString base = conta->base();
         SinapsesApi::definirCredencial([this, base]() -> QCoro::Task<std::optional<SinapsesApi::Credencial>> {
-            if (contaId.isEmpty()) co_return std::nullopt;
+            ++leiturasDaChave;
+            if (contaId.isEmpty() || semChave) co_return std::nullopt;
             co_return SinapsesApi::Credencial{base, contaId == kAna ? u"chave-ana"_s : u"chave-bruno"_s};
         });
         estado().reiniciarParaTeste();
@@ -151,6 +152,9 @@ protected:
     QTemporaryDir banco;
     QString contaId = kAna;
     int fuso = -180;
+    // The account is signed in but its key is not stored yet.
+    bool semChave = false;
+    int leiturasDaChave = 0;
     std::unique_ptr<apoio::ContaSimulada> conta;
     QStringList log;
 };
@@ -427,6 +431,39 @@ TEST_F(EstadoDasSinapsesNaConta, ACargaRegistraAConversaNaContaEAChegadaDaCopiaL
     EXPECT_EQ(avisos.size(), 1) << "a conversation of no companion changes nothing";
 }
 
+// Signed in a moment before its key is stored, the first load finds no key and sends nothing;
+// it tries again 5 seconds later, not at the 120-second period, and stops trying once a load
+// got through.
+TEST_F(EstadoDasSinapsesNaConta, UmaCargaSemChaveTentaDeNovoCincoSegundosDepois) {
+    doServidor() = {sinapse("sin-1", "Lia")};
+    semChave = true;
+    aguardar(estado().carregar());
+    EXPECT_FALSE(estado().buscado());
+    EXPECT_TRUE(pedidos().isEmpty()) << "nothing went out";
+    ASSERT_EQ(leiturasDaChave, 1);
+
+    // Still no key: another try 5 seconds later, which sends nothing either.
+    relogio::RelogioManual::atual()->avancar(4'999);
+    apoio::girarAte([] { return false; }, 20);
+    EXPECT_EQ(leiturasDaChave, 1) << "not before 5 seconds";
+    relogio::RelogioManual::atual()->avancar(1);
+    ASSERT_TRUE(apoio::girarAte([&] { return leiturasDaChave == 2; }));
+    aguardar(estado().carregar());
+    EXPECT_TRUE(pedidos().isEmpty());
+
+    // The key is stored: the next try loads the account's companions.
+    semChave = false;
+    relogio::RelogioManual::atual()->avancar(5'000);
+    ASSERT_TRUE(apoio::girarAte([&] { return ids() == QStringList{u"sin-1"_s}; }))
+        << "the companions come 5 seconds after the key, not 2 minutes";
+    aguardar(estado().carregar());
+    EXPECT_TRUE(estado().buscado());
+    const qsizetype gets = pedidos().count(u"GET "_s);
+    relogio::RelogioManual::atual()->avancar(60'000);
+    apoio::girarAte([] { return false; }, 20);
+    EXPECT_EQ(pedidos().count(u"GET "_s), gets) << "no more tries once a load got through";
+}
+
 TEST_F(EstadoDasSinapsesNaConta, LigarCarregaACada120SegundosESegueATrocaDeConta) {
     doServidor() = {sinapse("sin-1", "Lia")};
     std::function<void()> aoMudar;
@@ -587,6 +624,66 @@ TEST_F(EstadoDasSinapsesNaConta, OQueOutroAparelhoEditaChegaNaCargaEEdicoesCruza
     EXPECT_EQ(doServidor()[0]["objetivos"], objetivosDoOutro);
     EXPECT_EQ(estado().porId(u"sin-1"_s)->objetivos.size(), 1) << "the fresh record, with the other's goal";
     EXPECT_EQ(estado().porId(u"sin-1"_s)->estado, u"pausada"_s);
+}
+
+// A companion deleted on another computer of the account leaves this one at the next load:
+// its routines leave this computer's schedule and what was kept here for it goes. Only a
+// companion the account's list no longer names counts: one the account sends unreadable, or
+// the first account's when another signs in, stays scheduled.
+TEST_F(EstadoDasSinapsesNaConta, UmaSinapseApagadaNoutroComputadorSaiDaAgendaDestaNaCarga) {
+    estado().agendador = &Automacoes::instance();
+    const QString lia = u"sinapse:sin-1:r-lia"_s;
+    const QString bit = u"sinapse:sin-2:r-bit"_s;
+    struct Caso {
+        const char* nome;
+        std::function<void()> mudar;
+        QStringList agendadas;
+        bool liaFicaAqui;
+    };
+    const std::vector<Caso> casos = {
+        {"nada mudou", [] {}, {lia, bit}, true},
+        {"chega ilegível", [&] { doServidor()[0]["revisao"] = "dois"; }, {lia, bit}, true},
+        {"outra conta entra",
+         [&] {
+             contaId = kBruno;
+             estado()._contaMudou();
+         },
+         {lia, bit},
+         true},
+        // Last: the deletion marker it leaves stays for the account.
+        {"apagada noutro computador", [&] { doServidor().removeFirst(); }, {bit}, false},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        contaId = kAna;
+        estado()._contaMudou();
+        doServidor() = {sinapse("sin-1", "Lia", Json::array({rotina("r-lia", "pc")})),
+                        sinapse("sin-2", "Bit", Json::array({rotina("r-bit", "pc")}))};
+        aguardar(estado().carregar());
+        estado().definirPastas(u"sin-1"_s, {banco.path()});
+        QStringList antes;
+        for (const Automacao& a : Automacoes::instance().todas())
+            antes << a.id;
+        ASSERT_EQ(antes, (QStringList{lia, bit}));
+        ASSERT_FALSE(estado().conversaDe(u"sin-1"_s).isEmpty());
+
+        c.mudar();
+        aguardar(estado().carregar());
+        QStringList depois;
+        for (const Automacao& a : Automacoes::instance().todas())
+            depois << a.id;
+        EXPECT_EQ(depois, c.agendadas);
+        EXPECT_EQ(Automacoes::instance().apagadas().contains(lia), !c.liaFicaAqui)
+            << "the deletion reaches this computer's automations on the account too";
+        if (!c.liaFicaAqui) {
+            EXPECT_TRUE(estado().pastasDe(u"sin-1"_s).isEmpty());
+            EXPECT_TRUE(estado().conversaDe(u"sin-1"_s).isEmpty());
+            EXPECT_FALSE(cache(kAna)["pastas"].contains("sin-1")) << "nor is it kept in the cache";
+            // A later load brings nothing of it back.
+            aguardar(estado().carregar());
+            EXPECT_FALSE(Automacoes::instance().porId(lia));
+        }
+    }
 }
 
 namespace {
