@@ -57,6 +57,7 @@ public:
         co_return;
     }
     AjustesDoDono ajustesDoDono(const Conversation&) const override { return {}; }
+    QSet<QString> conversasListadas() const override { return {}; }
     // No private media in these answers.
     QCoro::Task<std::optional<QByteArray>> baixarMidiaPrivada(QString, QNetworkAccessManager*) override {
         co_return std::nullopt;
