@@ -301,7 +301,9 @@ QCoro::Task<> ChatCompartilhado::_responder(QString conversaId, QString sala, Me
         co_return;
     _respondendo.insert(respostaId);
     const QPointer<ChatCompartilhado> eu = this;
-    const ContaDaSala conta(_store());
+    // Bound to the room's epoch too: once the sharing ended or the access was lost, nothing more
+    // of this answer goes to the room.
+    const ContaDaSala conta(_store(), this, sala);
     const auto largar = qScopeGuard([eu, respostaId] {
         if (eu) eu->_respondendo.remove(respostaId);
     });

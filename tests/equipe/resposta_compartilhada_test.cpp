@@ -190,9 +190,9 @@ TEST_F(RespostaCompartilhada, TheEndReachesTheRoomOrTheAnswerStaysHereShownAsNot
             vistos = fins(fid).size();
         }
         // Past the last wait of 17 s, nothing more is sent.
-        const qint64 ultimaEspera = avancarAte([&] { return !chat().respondendo(respostaId); }, 25'000);
-        // The marking itself is the database's work, which under load may outlast the last step.
-        ate([&] { return !chat().respondendo(respostaId); });
+        // The last wait may be armed late under load (its attempt answered late): the clock goes on
+        // until the answer is done, the wait's length checked below as a lower bound.
+        const qint64 ultimaEspera = avancarAte([&] { return !chat().respondendo(respostaId); }, 60'000);
         avancarAte([] { return false; }, 20'000);
         EXPECT_EQ(fins(fid).size(), c.tentativas);
         if (c.tentativas == 6) {
@@ -231,16 +231,20 @@ TEST_F(RespostaCompartilhada, NothingReachesTheRoomOnceTheSessionThatBeganTheAns
     const struct {
         const char* caso;
         std::function<void()> encerrar;
+        bool espelhoSai;
     } casos[] = {
+        {"another account signed in", [this] { entrar(kCarla); }, false},
+        {"signed out", [this] { sair(); }, false},
+        {"the team key was let go", [] { EquipeApi::esquecer(); }, false},
+        // Last: the guest's mirror goes with the access.
         {"the owner stopped sharing",
          [this] {
              (*conta.equipes.sala(sala))["compartilhamento_ativo"] = false;
              conta.equipes.mudou();
-             aguardar(chat().sincronizar(sala));
-         }},
-        {"another account signed in", [this] { entrar(kCarla); }},
-        {"signed out", [this] { sair(); }},
-        {"the team key was let go", [] { EquipeApi::esquecer(); }},
+             // A guest of a room no longer shared is refused it, asked twice, and loses it.
+             EXPECT_THROW(aguardar(chat().sincronizar(sala)), std::exception);
+         },
+         true},
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(c.caso);
@@ -261,6 +265,10 @@ TEST_F(RespostaCompartilhada, NothingReachesTheRoomOnceTheSessionThatBeganTheAns
         ate([&] { return !chat().respondendo(respostaId); });
         avancarAte([] { return false; }, 60'000);
         EXPECT_TRUE(fins(fid).isEmpty()) << "no end is sent";
+        if (c.espelhoSai) {
+            EXPECT_FALSE(aguardar(Db::instance().getConversation(conversaId))) << "the mirror went";
+            continue;
+        }
         const std::optional<Message> r = local(u"resposta-local"_s);
         ASSERT_TRUE(r);
         EXPECT_FALSE(r->autor().has_value()) << "not stamped as the room's";
