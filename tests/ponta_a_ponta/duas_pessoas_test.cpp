@@ -46,6 +46,7 @@
 #include "equipe/caixa_equipe.h"
 #include "equipe/chat_compartilhado.h"
 #include "equipe/sala_page.h"
+#include "main/bandeja_ligacao.h"
 #include "main/telas_por_link.h"
 #include "mensagens/atendente_estado.h"
 #include "mensagens/atendimento_cliente.h"
@@ -559,6 +560,11 @@ protected:
         qputenv("XDG_RUNTIME_DIR", QFile::encodeName(execucao.path()));
     }
     void TearDown() override {
+        // As the program's quit does: the inbox's receiver ends before the process exits, not
+        // left suspended on its timer for the leak check at exit to find.
+        for (auto& [nome, passo] : bandeja_ligacao::passosAntesDeSair())
+            if (std::string_view(nome) == "mensagens") apoio::aguardar(passo());
+        EXPECT_TRUE(apoio::girarAte([] { return !MensagensEstado::instance().recebendo(); }, kLimite));
         if (janela) delete janela.data();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         if (!servico.isEmpty()) try {
