@@ -15,6 +15,7 @@
 #include "equipe/sala_page.h"
 #include "ia_local/ia_local.h"
 #include "main/geometria_janela.h"
+#include "mensagens/mensagens_estado.h"
 #include "sinapses/mascote_desktop.h"
 #include "ui/base/navegador.h"
 #include "ui/base/tela_no_layout.h"
@@ -76,6 +77,12 @@ std::vector<std::pair<const char*, std::function<QCoro::Task<>()>>> passosAntesD
         {"anexos_da_equipe",
          []() -> QCoro::Task<> {
              sala_page::apagarAnexosMaterializados();
+             co_return;
+         }},
+        // The inbox's receiver ends here, not suspended on its pause when the program exits.
+        {"mensagens",
+         []() -> QCoro::Task<> {
+             MensagensEstado::instance().desligar();
              co_return;
          }},
         {"estado", [] { return AppState::instance().encerrar(); }},

@@ -182,6 +182,22 @@ void MensagensEstado::ligar() {
     _conferirConta();
 }
 
+void MensagensEstado::desligar() {
+    if (!_ligado) return;
+    _ligado = false;
+    QObject::disconnect(_ouvinteDaConta);
+    _relogioDeRecarga.parar();
+    _relogioDeDigitacao.parar();
+    _relogioDePresenca.parar();
+    // A later ligar() finds the account unseen and loads it afresh.
+    _contaVista.reset();
+    ++_geracaoDaConta;
+    ++_geracaoDaCarga;
+    // A poll in flight fails on the dropped client; a pause ends now.
+    MensagensApi::esquecer();
+    _pausaDoReceptor.interromper();
+}
+
 void MensagensEstado::_conferirConta() {
     const QString id = contaDoApp();
     const std::optional<QString> atual = id.isEmpty() ? std::nullopt : std::optional<QString>(id);
@@ -610,7 +626,7 @@ QCoro::Task<> MensagensEstado::_receber(qint64 geracao) {
             if (_geracaoDaConta != geracao) break;
             falhas = 0;
             co_await _processarLote(std::move(lote), sessao);
-            co_await relogio::esperar(kPausaEntrePollsMs);
+            co_await relogio::esperar(kPausaEntrePollsMs, _pausaDoReceptor);
             continue;
         } catch (...) {
             erro = std::current_exception();
@@ -625,7 +641,8 @@ QCoro::Task<> MensagensEstado::_receber(qint64 geracao) {
         } catch (...) {
         }
         ++falhas;
-        co_await relogio::esperar(falhas <= kFalhasCurtas ? kEsperaCurtaMs : kEsperaLongaMs);
+        co_await relogio::esperar(falhas <= kFalhasCurtas ? kEsperaCurtaMs : kEsperaLongaMs,
+                                  _pausaDoReceptor);
     }
     if (_geracaoDoReceptor == geracao) _geracaoDoReceptor.reset();
 }

@@ -79,7 +79,12 @@ public:
 
     // Starts once, after the first frame: follows the account, reloads every 120 s.
     void ligar();
+    // At shutdown: the account is no longer followed, the timers stop and the receiver, cut
+    // short in its wait (or failed out of its poll), runs to its end; ligar() starts it all again.
+    void desligar();
     bool ligado() const { return _ligado; }
+    // A receiver loop is running (waiting on the server or on its pause).
+    bool recebendo() const { return _geracaoDoReceptor.has_value(); }
     // Loads the account list and what hangs on it. A server that cannot be reached ends
     // quietly; a failure of the store in the second stage is passed on while the account is
     // unchanged. A load overtaken by a later one drops its result.
@@ -206,6 +211,7 @@ private:
     QString _aparelho;
     std::optional<QString> _contaVista;
     relogio::Temporizador _relogioDeRecarga;
+    relogio::Interrupcao _pausaDoReceptor;
     bool _ligado = false;
     qint64 _geracaoDaConta = 0;
     qint64 _geracaoDaCarga = 0;

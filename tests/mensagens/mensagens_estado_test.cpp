@@ -197,6 +197,56 @@ TEST_F(EstadoDasMensagens, SeisFalhasDaFilaEsperam2_2_2_2_2_15Segundos) {
     EXPECT_EQ(esperas, (QList<qint64>{2, 2, 2, 2, 2, 15}));
 }
 
+// Switched off as the program quits, the receiver ends wherever it was: at once from its pause
+// between polls or its wait after a failed poll, and from a poll the server holds as soon as
+// that answers, without polling again. Nothing of it stays waiting on the clock, and switched
+// on again it receives again.
+TEST_F(EstadoDasMensagens, DesligadoOReceptorTerminaSemNadaEsperandoEReligaDepois) {
+    struct Caso {
+        const char* nome;
+        bool falhaAntes;
+        bool comEvento;
+        qint64 esperaVista; // the wait the receiver is found in, 0 for the held poll
+    };
+    const Caso casos[] = {
+        {"pausa entre consultas", false, true, MensagensEstado::kPausaEntrePollsMs},
+        {"espera depois de uma falha", true, false, MensagensEstado::kEsperaCurtaMs},
+        {"consulta segurada", false, false, 0},
+    };
+    for (const Caso& caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        MensagensEstado::reiniciarParaTeste();
+        avancar(servidor.mensagens.esperaDaFilaMs + MensagensEstado::kEsperaLongaMs + 1'000, 5'000);
+        ASSERT_TRUE(apoio::girarAte([] { return !estado().recebendo(); }, 5'000));
+        if (caso.falhaAntes) servidor.mensagens.falhar("GET", u"/fila"_s, {500});
+        if (caso.comEvento) servidor.mensagens.enfileirar(21, doCliente(u"5511"_s, u"d21"_s, agoraS()));
+        ligarComWhats();
+        relogio::RelogioManual& r = *relogio::RelogioManual::atual();
+        if (caso.esperaVista > 0)
+            ASSERT_TRUE(apoio::girarAte([&] { return r.venceEm(caso.esperaVista); }, 20'000));
+        else
+            girar(50);
+        ASSERT_TRUE(estado().recebendo());
+        const auto consultas = servidor.mensagens.pedidos("GET", u"/fila"_s).size();
+        const int pendentes = r.pendentes();
+        estado().desligar();
+        // A poll in flight keeps its request until the server answers it; then it stops.
+        if (caso.esperaVista == 0) avancar(servidor.mensagens.esperaDaFilaMs + 1'000, 5'000);
+        EXPECT_TRUE(apoio::girarAte([] { return !estado().recebendo(); }, 5'000))
+            << "the receiver ran to its end";
+        if (caso.esperaVista > 0) {
+            EXPECT_FALSE(r.venceEm(caso.esperaVista)) << "its wait was cut short";
+            // The wait and the periodic reload are gone from the clock.
+            EXPECT_LE(r.pendentes(), pendentes - 2);
+        }
+        EXPECT_EQ(servidor.mensagens.pedidos("GET", u"/fila"_s).size(), consultas) << "no poll after";
+        estado().ligar();
+        EXPECT_TRUE(apoio::girarAte(
+            [&] { return servidor.mensagens.pedidos("GET", u"/fila"_s).size() > consultas; }, 20'000))
+            << "switched on again, it polls again";
+    }
+}
+
 TEST_F(EstadoDasMensagens, ErroDeAparelhoDesconhecidoRegistraDeNovo) {
     servidor.mensagens.falhar("GET", u"/fila"_s, {404},
                               R"({"error":{"type":"mensagens_aparelho","message":"quem?"}})");

@@ -21,6 +21,8 @@
 #include "data/db.h"
 #include "data/store.h"
 #include "data/store_cofre.h"
+#include "main/bandeja_ligacao.h"
+#include "mensagens/mensagens_estado.h"
 #include "plataforma/instancia_unica.h"
 #include "ponta_a_ponta/interface.h"
 #include "ponta_a_ponta/processo_novo.h"
@@ -39,6 +41,7 @@
 
 #include <gtest/gtest.h>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 namespace ponta_a_ponta {
@@ -250,6 +253,11 @@ protected:
         qputenv("XDG_RUNTIME_DIR", QFile::encodeName(execucao.path()));
     }
     void TearDown() override {
+        // As the program's quit does: the inbox's receiver ends before the process exits, not
+        // left suspended on its timer for the leak check at exit to find.
+        for (auto& [nome, passo] : bandeja_ligacao::passosAntesDeSair())
+            if (std::string_view(nome) == "mensagens") apoio::aguardar(passo());
+        EXPECT_TRUE(apoio::girarAte([] { return !MensagensEstado::instance().recebendo(); }, kLimite));
         if (janela) delete janela.data();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         if (!servico.isEmpty()) try {

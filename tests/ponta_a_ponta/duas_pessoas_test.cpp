@@ -48,6 +48,7 @@
 #include "equipe/caixa_equipe.h"
 #include "equipe/chat_compartilhado.h"
 #include "equipe/sala_page.h"
+#include "main/bandeja_ligacao.h"
 #include "main/telas_por_link.h"
 #include "mensagens/atendente_estado.h"
 #include "mensagens/atendimento_cliente.h"

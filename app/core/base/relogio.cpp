@@ -94,7 +94,8 @@ void depois(qint64 ms, QObject* contexto, std::function<void()> fn) {
     t->iniciar(ms);
 }
 
-QCoro::Task<> esperar(qint64 ms) {
+namespace {
+QCoro::Task<> esperarAte(qint64 ms, Interrupcao* interrupcao) {
     // The timer resumes us from inside its own signal, so it is deleted later, not here.
     auto* t = new Temporizador();
     struct Apagar {
@@ -109,14 +110,32 @@ QCoro::Task<> esperar(qint64 ms) {
     // code runs inside avancar() at its own due time, before later timers fire.
     struct Espera {
         Temporizador* t;
+        Interrupcao* interrupcao;
         bool await_ready() const noexcept { return false; }
         void await_suspend(std::coroutine_handle<> h) {
             QObject::connect(
                 t, &Temporizador::disparou, t, [h] { h.resume(); }, Qt::SingleShotConnection);
+            // An interruption fires the timer early, once: a timer that fired or was stopped
+            // is no longer active, so a late interruption resumes nothing twice.
+            if (interrupcao)
+                QObject::connect(interrupcao, &Interrupcao::interrompida, t, [t = t] {
+                    if (!t->ativo()) return;
+                    t->parar();
+                    Q_EMIT t->disparou();
+                });
         }
         void await_resume() const noexcept {}
     };
-    co_await Espera{t};
+    co_await Espera{t, interrupcao};
+}
+} // namespace
+
+QCoro::Task<> esperar(qint64 ms) {
+    return esperarAte(ms, nullptr);
+}
+
+QCoro::Task<> esperar(qint64 ms, Interrupcao& interrupcao) {
+    return esperarAte(ms, &interrupcao);
 }
 
 RelogioManual& RelogioManual::instalar(qint64 inicioMs) {

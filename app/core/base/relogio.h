@@ -51,6 +51,22 @@ void depois(qint64 ms, QObject* contexto, std::function<void()> fn);
 // Resumes after `ms` on this clock.
 QCoro::Task<> esperar(qint64 ms);
 
+// Lets its owner cut short the waits begun on it: a loop told to stop at shutdown resumes at
+// once, sees it was stopped and runs to its end, instead of staying suspended on its timer.
+class Interrupcao : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+    // Resumes now, inside this call, every wait begun on this object that is still waiting.
+    void interromper() { Q_EMIT interrompida(); }
+
+Q_SIGNALS:
+    void interrompida();
+};
+
+// Resumes after `ms`, or when `interrupcao` is interrupted first.
+QCoro::Task<> esperar(qint64 ms, Interrupcao& interrupcao);
+
 // Test clock: time stands still until advanced; due timers fire in due order (ties
 // in the order they were started), each seeing the clock at its own due time.
 class RelogioManual {

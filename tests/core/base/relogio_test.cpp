@@ -6,6 +6,7 @@
 
 using relogio::RelogioManual;
 using relogio::Temporizador;
+using namespace Qt::StringLiterals;
 
 class RelogioManualTest : public ::testing::Test {
 protected:
@@ -101,6 +102,34 @@ TEST_F(RelogioManualTest, AwaitedDelayResumesOnlyWhenTheClockPassesIt) {
     _manual->avancar(101);
     EXPECT_EQ(anotacoes, (QStringList{"primeiro@1045000", "segundo@1045100"}));
     apoio::aguardar(std::move(tarefa));
+}
+
+// An interruption resumes the waits begun on it at once and takes their timers off the clock;
+// one that comes after a wait ended, or a wait on another interruption, is left alone.
+TEST_F(RelogioManualTest, InterruptedWaitResumesAtOnceAndLeavesNothingOnTheClock) {
+    relogio::Interrupcao parar, outra;
+    QStringList anotacoes;
+    const auto esperarCom = [&](relogio::Interrupcao& i, QString nome, qint64 ms) -> QCoro::Task<> {
+        co_await relogio::esperar(ms, i);
+        anotacoes << nome + u'@' + QString::number(relogio::agoraMs());
+    };
+    auto a = esperarCom(parar, u"a"_s, 10'000);
+    auto b = esperarCom(parar, u"b"_s, 20'000);
+    auto c = esperarCom(outra, u"c"_s, 30'000);
+    ASSERT_EQ(_manual->pendentes(), 3);
+    _manual->avancar(1'000);
+    parar.interromper();
+    EXPECT_EQ(anotacoes, (QStringList{u"a@1001000"_s, u"b@1001000"_s}));
+    EXPECT_EQ(_manual->pendentes(), 1) << "only the other interruption's wait is left";
+    _manual->avancar(30'000);
+    EXPECT_EQ(anotacoes.size(), 3);
+    parar.interromper();
+    outra.interromper();
+    EXPECT_EQ(anotacoes, (QStringList{u"a@1001000"_s, u"b@1001000"_s, u"c@1030000"_s}))
+        << "a wait that ended resumes nothing twice";
+    apoio::aguardar(std::move(a));
+    apoio::aguardar(std::move(b));
+    apoio::aguardar(std::move(c));
 }
 
 TEST_F(RelogioManualTest, NowMsIsTheFloorOfMicroseconds) {

@@ -147,6 +147,9 @@ TEST_F(LojaDePlugins, ListsThePublishedPluginsAndMarksAnInstalledOneWithoutReloa
     EXPECT_TRUE(textos.contains(u"de Ana <i>Lima</i> · Faz uma coisa."_s))
         << textos.join(u" | "_s).toStdString();
     auto* longa = pagina->findChild<QFrame*>(u"loja-b.plugin"_s)->findChild<QLabel*>(u"loja-detalhe"_s);
+    // The cards came with the answer; their show and layout are posted events that run before
+    // the first paint, and may still be queued when the load ends outside such a run.
+    QCoreApplication::sendPostedEvents();
     EXPECT_TRUE(longa->text().endsWith(u'…')) << "a long description is cut";
     EXPECT_TRUE(
         apoio::girarAte([&] { return longa->height() <= longa->fontMetrics().lineSpacing() * 3 + 8; }, 5'000))
