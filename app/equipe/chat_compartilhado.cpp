@@ -931,6 +931,12 @@ void ChatCompartilhado::seguirAoVivo(const std::optional<QString>& conversaId) {
     assincrono::soltar(_lacoAoVivo(*sala, geracao), u"[equipe] sala ao vivo: "_s);
 }
 
+void ChatCompartilhado::seguirDeNovo(const QString& conversaId) {
+    if (!salaDe(conversaId)) return;
+    _salaAoVivo.reset();
+    seguirAoVivo(conversaId);
+}
+
 QCoro::Task<> ChatCompartilhado::_lacoAoVivo(QString sala, quint64 geracao) {
     const QPointer<ChatCompartilhado> eu = this;
     const ContaDaSala conta(_store(), this, sala);

@@ -259,6 +259,9 @@ public:
     // shared, stops following). Starting a room's loop also resumes this account's own
     // requests of that room that still wait.
     void seguirAoVivo(const std::optional<QString>& conversaId);
+    // A shared chat opened again by the person, even one that stayed the open conversation
+    // meanwhile: a new live session, whose unread divider stands over what is unread now.
+    void seguirDeNovo(const QString& conversaId);
     std::optional<QString> salaAoVivo() const { return _salaAoVivo; }
 
     // Waits for the turn of queue request `fid` (POST /fila/<fid>/vez, held by the server up to

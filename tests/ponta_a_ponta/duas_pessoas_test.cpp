@@ -5,9 +5,11 @@
 // and whose key is the account's. Ana owns the team; Bruno is a member. What the program does
 // between them today, through its windows: a customer message the server puts into Ana's
 // inbox queue lands in her inbox store; both open the team's shared AI chat from the
-// workspaces centre and see its history; from her inbox page's "Contas e equipe" sheet Ana calls
-// Bruno into the shop's website chat, whose visitor then reaches his list, and the archive she
-// applies to it reaches his list too; from "Chat do site" he reads that chat's report and keeps
+// workspaces centre and see its history, Bruno under one "N mensagens não lidas" divider over
+// what he had not read (none once he read it, when he opens it again), and the settings Ana gives
+// her shared chat reach Bruno's copy while the change he sends is refused; from her inbox page's "Contas e
+// equipe" sheet Ana calls Bruno into the shop's website chat, whose visitor then reaches his list, and the
+// archive she applies to it reaches his list too; from "Chat do site" he reads that chat's report and keeps
 // notifications of his own but may not edit it, and Ana's rename of it reaches his page; in the
 // team's channel Ana writes, Bruno's desktop shows the arrival as a banner whose tap opens the room, he
 // replies, and the reply reaches Ana's open room (a message Bruno forges in Ana's name shows as his); Ana's
@@ -27,6 +29,7 @@
 
 #include "apoio/puxar.h"
 #include "apoio/tarefa.h"
+#include "core/app_state/ajustes/ajustes_da_conversa.h"
 #include "core/app_state/app_state.h"
 #include "core/app_state/conta/sessao_da_conta.h"
 #include "core/app_state/conversa_aberta/conversa_aberta.h"
@@ -472,6 +475,19 @@ void brunoUsaOChatDoSite(QWidget* janela);
 // Ana takes the chat she shared out of the team; Bruno's copy goes (defined at the end).
 void anaTiraAFeiraDaEquipe(QWidget* janela, const QString& conversa);
 void brunoPerdeAFeira(const QString& sala);
+// The shared AI room's unread divider on Bruno's screen, against what the server counts as
+// unread for him, and the owner's settings that reach his mirror (defined at the end).
+struct NaoLidasNoServidor {
+    qint64 quantas = 0;
+    QString primeira; // the text of the first of them
+};
+NaoLidasNoServidor naoLidasDoBrunoNoServidor();
+void brunoVeODivisor(QWidget* janela, const NaoLidasNoServidor& antes, const QString& quem);
+void anaMudaOsAjustesDaSala();
+void anaPublicouOsAjustes();
+void anaGuardaOsAjustes();
+void brunoAindaSemOsAjustesDaAna();
+void brunoTomaOsAjustesDaAnaSemPoderMudar();
 
 class DuasPessoasNaEquipe : public ProgramaDeUmLado {};
 
@@ -769,6 +785,8 @@ TEST_F(DuasPessoasNaEquipe, DISABLED_Ana) {
     // ---- The shared AI chat of the team, and a prompt into its queue.
     abrirSalaCompartilhada(janela, u"ana"_qs);
     ASSERT_FALSE(HasFatalFailure());
+    anaMudaOsAjustesDaSala();
+    ASSERT_FALSE(HasFatalFailure());
     // The queue stands still until Bruno has seen her prompt wait in it.
     pausarFila(true);
     perguntar(janela, kPerguntaDaAna);
@@ -796,6 +814,8 @@ TEST_F(DuasPessoasNaEquipe, DISABLED_Ana) {
     EXPECT_EQ(enviado["corpo"]["texto"], json::js(kPerguntaDaAna));
     EXPECT_EQ(enviado["corpo"]["cid"], json::js(local->id));
     EXPECT_EQ(enviado["corpo"]["executor"], "cliente");
+    anaPublicouOsAjustes();
+    ASSERT_FALSE(HasFatalFailure());
     foto(janela, u"ana_04_pergunta_na_fila"_qs);
     marcar(u"ana:perguntou"_qs);
 
@@ -836,6 +856,8 @@ TEST_F(DuasPessoasNaEquipe, DISABLED_Ana) {
     // ---- Bruno's prompt waits behind hers. Ana opens the team page from her account menu and
     // creates a channel there; it opens for her and reaches Bruno's inbox.
     ASSERT_TRUE(esperarMarco(u"bruno:perguntou"_qs));
+    anaGuardaOsAjustes();
+    ASSERT_FALSE(HasFatalFailure());
     // His open copy of the room told the room what he saw: her answered prompt shows read.
     EXPECT_TRUE(apoio::girarAte(
         [&] {
@@ -1155,8 +1177,16 @@ TEST_F(DuasPessoasNaEquipe, DISABLED_Bruno) {
     entrar(janela, kBruno, kChaveDoBruno, u"bruno"_qs);
     ASSERT_FALSE(HasFatalFailure());
     marcar(u"bruno:entrou"_qs);
-    abrirSalaCompartilhada(janela, u"bruno"_qs);
-    ASSERT_FALSE(HasFatalFailure());
+    {
+        const NaoLidasNoServidor naoLidas = naoLidasDoBrunoNoServidor();
+        ASSERT_GT(naoLidas.quantas, 0) << "the room holds messages of others he has not read";
+        abrirSalaCompartilhada(janela, u"bruno"_qs);
+        ASSERT_FALSE(HasFatalFailure());
+        brunoVeODivisor(janela, naoLidas, u"bruno"_qs);
+        ASSERT_FALSE(HasFatalFailure());
+        brunoAindaSemOsAjustesDaAna();
+        ASSERT_FALSE(HasFatalFailure());
+    }
 
     // ---- Ana handed the shop's customer to him: his inbox learns it from the server.
     ASSERT_TRUE(esperarMarco(u"ana:atribuiu"_qs));
@@ -1402,9 +1432,14 @@ TEST_F(DuasPessoasNaEquipe, DISABLED_Bruno) {
     EXPECT_TRUE(apoio::girarAte([&] { return salaMostra(canal, u"Bruno Lima"_qs, kForjada); }, kLimite));
     foto(janela, u"bruno_02b_resposta_no_canal"_qs);
     marcar(u"bruno:respondeu"_qs);
-    // Back to the shared AI chat for the queue.
-    abrirSalaPelaCaixa(janela, u"bruno_volta"_qs);
-    ASSERT_FALSE(HasFatalFailure());
+    // Back to the shared AI chat for the queue: what he read the first time is not unread again.
+    {
+        const NaoLidasNoServidor naoLidas = naoLidasDoBrunoNoServidor();
+        abrirSalaPelaCaixa(janela, u"bruno_volta"_qs);
+        ASSERT_FALSE(HasFatalFailure());
+        brunoVeODivisor(janela, naoLidas, u"bruno_volta"_qs);
+        ASSERT_FALSE(HasFatalFailure());
+    }
 
     // ---- Ana asked first: Bruno's prompt takes the second place of the room's one queue.
     ASSERT_TRUE(esperarMarco(u"ana:perguntou"_qs));
@@ -1456,6 +1491,8 @@ TEST_F(DuasPessoasNaEquipe, DISABLED_Bruno) {
     apoio::girarAte([] { return false; }, 1'000);
     EXPECT_EQ(respostasA(kPerguntaDaAna).size(), 1) << "one answer, not a copy of it per pulse";
     foto(janela, u"bruno_05_resposta_da_ana"_qs);
+    brunoTomaOsAjustesDaAnaSemPoderMudar();
+    ASSERT_FALSE(HasFatalFailure());
 
     perguntar(janela, kPerguntaDoBruno);
     std::optional<Message> local;
@@ -1976,6 +2013,188 @@ void brunoPerdeAFeira(const QString& sala) {
         kLimite))
         << "and leaves his list";
     marcar(u"bruno:perdeu-a-feira"_qs);
+}
+
+// ---- The shared AI room for a second person: the unread divider and the owner's settings
+
+// What Ana sets on her shared chat before her prompt; the room's default is neither.
+const QString kWebDaAna = u"off"_qs;
+const QString kRaciocinioDaAna = u"high"_qs;
+
+// The shared AI room as the server holds it.
+Json salaDeIaNoServidor() {
+    for (const Json& x : estadoDoServidor()["equipes"].value("salas", Json::array()))
+        if (x.value("id", Json()) == json::js(kSalaDeIa)) return x;
+    return Json::object();
+}
+
+// The room's settings as the server holds them ({} while it has none).
+Json ajustesNoServidor() {
+    const Json a = salaDeIaNoServidor().value("ajustes", Json::object());
+    return a.is_object() ? a : Json::object();
+}
+
+// The PATCH requests of the room's settings that reached the server from `conta`.
+QList<Json> patchesDaSala(const QString& conta) {
+    QList<Json> r;
+    for (const Json& p :
+         pedir("GET", u"/_controle/pedidos?metodo=PATCH&caminho=/v1/zu/equipe/sala/"_qs + kSalaDeIa, Json(),
+               {}, true)
+             .json.value("pedidos", Json::array()))
+        if (p.value("conta", Json()) == json::js(conta)) r << p;
+    return r;
+}
+
+// Bruno's copy of the room, as his database holds it.
+std::optional<Conversation> espelhoDoBruno() {
+    return apoio::aguardar(Db::instance().getConversation(u"sala_"_qs + kSalaDeIa));
+}
+
+NaoLidasNoServidor naoLidasDoBrunoNoServidor() {
+    const Json equipes = estadoDoServidor().value("equipes", Json::object());
+    const Json leitura = equipes.value("leituras", Json::object())
+                             .value(kSalaDeIa.toStdString(), Json::object())
+                             .value(kIdDoBruno.toStdString(), Json::object());
+    const Json v = leitura.value("vista", Json(0));
+    const qint64 vista = v.is_number() ? v.get<qint64>() : 0;
+    NaoLidasNoServidor r;
+    for (const Json& m :
+         equipes.value("mensagens", Json::object()).value(kSalaDeIa.toStdString(), Json::array())) {
+        const Json autor = m.value("autor_id", Json(""));
+        const Json ordem = m.value("ordem", Json(0));
+        if ((ordem.is_number() ? ordem.get<qint64>() : 0) <= vista || autor == json::js(kIdDoBruno) ||
+            autor == json::js(kBruno) || m.value("tipo", Json()) == "sistema" ||
+            m.value("estado", Json()) == "na_fila" || m.value("apagada", Json(false)) == true)
+            continue;
+        if (r.quantas++ == 0) r.primeira = json::formaDeTexto(m.value("texto", Json("")));
+    }
+    return r;
+}
+
+// The unread dividers the open chat shows now.
+QList<SeparadorDaConversa*> divisoresNaTela() {
+    QList<SeparadorDaConversa*> r;
+    if (ChatPage* pagina = paginaDoChat())
+        for (SeparadorDaConversa* s : pagina->findChildren<SeparadorDaConversa*>())
+            if (s->objectName().startsWith(u"nao-lidas-"_qs) && s->isVisible()) r << s;
+    return r;
+}
+
+// The open shared chat shows one divider, "N mensagens não lidas" above the first of the
+// messages the server counted as unread for him before he opened it, and keeps it so as the
+// live room goes on; none when he had read them all.
+void brunoVeODivisor(QWidget* janela, const NaoLidasNoServidor& antes, const QString& quem) {
+    if (antes.quantas == 0) {
+        // The live room's next passes place nothing either.
+        apoio::girarAte([] { return false; }, 1'500);
+        for (SeparadorDaConversa* d : divisoresNaTela())
+            ADD_FAILURE() << "nothing unread, no divider: " << d->rotulo().toStdString() << " at "
+                          << d->objectName().toStdString();
+        return;
+    }
+    ASSERT_TRUE(apoio::girarAte([] { return divisoresNaTela().size() == 1; }, kLimite))
+        << "one divider over the unread messages: " << divisoresNaTela().size();
+    const auto conferir = [&] {
+        const QList<SeparadorDaConversa*> d = divisoresNaTela();
+        ASSERT_EQ(d.size(), 1) << "placed once";
+        EXPECT_EQ(d.first()->rotulo(), conversa_entre_pessoas::rotuloDasNaoLidas(int(antes.quantas)));
+        const QString linha = d.first()->objectName().mid(QStringLiteral("nao-lidas-").size());
+        std::optional<Message> acima;
+        for (const Message& m : apoio::aguardar(Db::instance().listMessages(u"sala_"_qs + kSalaDeIa)))
+            if (m.id == linha) acima = m;
+        ASSERT_TRUE(acima) << "above a message of the room";
+        EXPECT_EQ(acima->text(), antes.primeira) << "above the first he had not read";
+    };
+    conferir();
+    ASSERT_FALSE(::testing::Test::HasFatalFailure());
+    foto(janela, quem + u"_03b_nao_lidas"_qs);
+    // The room's next live passes, which report what he saw, neither move it nor add another.
+    apoio::girarAte([] { return false; }, 1'500);
+    conferir();
+}
+
+void anaMudaOsAjustesDaSala() {
+    const std::optional<Conversation> antes = AppState::instance().conversaAberta().atual();
+    ASSERT_TRUE(antes && antes->id == u"sala_"_qs + kSalaDeIa);
+    ASSERT_FALSE(antes->webMode == kWebDaAna && antes->thinking == kRaciocinioDaAna);
+    apoio::aguardar(AppState::instance().ajustes().definirModoPesquisa(kWebDaAna));
+    apoio::aguardar(AppState::instance().ajustes().definirRaciocinio(kRaciocinioDaAna));
+    const std::optional<Conversation> depois = AppState::instance().conversaAberta().atual();
+    ASSERT_TRUE(depois);
+    EXPECT_EQ(depois->webMode, kWebDaAna);
+    EXPECT_EQ(depois->thinking, kRaciocinioDaAna);
+}
+
+// Her prompt carried her settings to the room first, as its owner's.
+void anaPublicouOsAjustes() {
+    const QList<Json> dela = patchesDaSala(kAna);
+    ASSERT_FALSE(dela.isEmpty()) << "the owner's settings went to the room before her prompt";
+    const Json corpo = dela.last().value("corpo", Json::object());
+    EXPECT_EQ(corpo.value("modo", Json()), "chat");
+    const Json ajustes = corpo.value("ajustes", Json::object());
+    EXPECT_EQ(ajustes.value("web", Json()), json::js(kWebDaAna)) << corpo.dump();
+    EXPECT_EQ(ajustes.value("thinking", Json()), json::js(kRaciocinioDaAna)) << corpo.dump();
+    EXPECT_EQ(ajustesNoServidor(), ajustes) << "the room holds them";
+}
+
+// What Bruno tried changed nothing for her: the room's settings her program reads are hers.
+void anaGuardaOsAjustes() {
+    const Json ajustes = ajustesNoServidor();
+    EXPECT_EQ(ajustes.value("web", Json()), json::js(kWebDaAna)) << ajustes.dump();
+    EXPECT_EQ(ajustes.value("thinking", Json()), json::js(kRaciocinioDaAna)) << ajustes.dump();
+    EXPECT_EQ(salaDeIaNoServidor().value("modo", Json()), "chat");
+    const std::optional<Json> estado = ChatCompartilhado::instance().estadoDeSala(kSalaDeIa);
+    ASSERT_TRUE(estado);
+    EXPECT_EQ(estado->value("sala", Json::object()).value("ajustes", Json()), ajustes)
+        << "her copy of the room's settings";
+    const std::optional<Conversation> minha =
+        apoio::aguardar(Db::instance().getConversation(u"sala_"_qs + kSalaDeIa));
+    ASSERT_TRUE(minha);
+    EXPECT_EQ(minha->webMode, kWebDaAna);
+    EXPECT_EQ(minha->thinking, kRaciocinioDaAna);
+}
+
+void brunoAindaSemOsAjustesDaAna() {
+    const std::optional<Conversation> meu = espelhoDoBruno();
+    ASSERT_TRUE(meu) << "his copy of the room";
+    EXPECT_FALSE(meu->webMode == kWebDaAna && meu->thinking == kRaciocinioDaAna)
+        << "his copy does not run as Ana will set it yet";
+}
+
+// His copy runs as Ana set the room; what he sends to change it is refused and moves nothing.
+void brunoTomaOsAjustesDaAnaSemPoderMudar() {
+    EXPECT_TRUE(apoio::girarAte(
+        [] {
+            const std::optional<Conversation> meu = espelhoDoBruno();
+            return meu && meu->webMode == kWebDaAna && meu->thinking == kRaciocinioDaAna;
+        },
+        kLimite))
+        << "his copy takes the owner's settings";
+    {
+        const std::optional<Conversation> aberta = AppState::instance().conversaAberta().atual();
+        ASSERT_TRUE(aberta && aberta->id == u"sala_"_qs + kSalaDeIa);
+        EXPECT_EQ(aberta->webMode, kWebDaAna) << "and so does the chat he has open";
+        EXPECT_EQ(aberta->thinking, kRaciocinioDaAna);
+    }
+    EXPECT_TRUE(patchesDaSala(kBruno).isEmpty()) << "a guest's program never sends the settings";
+    const Json antes = salaDeIaNoServidor();
+    const Resposta tentativa =
+        pedir("PATCH", u"/v1/zu/equipe/sala/"_qs + kSalaDeIa,
+              Json{{"modo", "code"},
+                   {"ajustes", Json{{"mcps", Json::array()}, {"web", "on"}, {"thinking", "max"}}},
+                   {"modelo", "outro"},
+                   {"onde", "nuvem"}},
+              kChaveDoBruno.toUtf8());
+    EXPECT_EQ(tentativa.status, 403) << tentativa.json.dump();
+    const Json depois = salaDeIaNoServidor();
+    for (const char* chave : {"modo", "ajustes", "modelo", "onde"})
+        EXPECT_EQ(depois.value(chave, Json()), antes.value(chave, Json())) << chave;
+    // The live room's next passes keep his copy as the room is.
+    apoio::girarAte([] { return false; }, 1'500);
+    const std::optional<Conversation> meu = espelhoDoBruno();
+    ASSERT_TRUE(meu);
+    EXPECT_EQ(meu->webMode, kWebDaAna);
+    EXPECT_EQ(meu->thinking, kRaciocinioDaAna);
 }
 
 } // namespace

@@ -40,7 +40,7 @@ QCoro::Task<> abrirChatCompartilhado(QWidget* contexto, QString sala, ServicosDo
     const QPointer<Navegador> navegador = Navegador::atual();
     // The list shows the conversations of the local owner: the mirror is one of them.
     const QString dono = servicos.sessao.conta() ? servicos.sessao.contaDasConversas() : QString();
-    auto garantindo = ChatCompartilhado::instance().garantirConversa(sala, dono);
+    auto garantindo = servicos.compartilhado.garantirConversa(sala, dono);
     const std::optional<Conversation> conversa = co_await std::move(garantindo);
     if (!conversa) {
         if (avisos)
@@ -54,6 +54,9 @@ QCoro::Task<> abrirChatCompartilhado(QWidget* contexto, QString sala, ServicosDo
     if (navegador) navegador->voltarAoInicio();
     auto abrindo = servicos.conversaAberta.abrirConversa(conversa->id);
     co_await std::move(abrindo);
+    // Opened again while it stayed the open conversation behind another screen: what was read
+    // since is not shown as unread.
+    servicos.compartilhado.seguirDeNovo(conversa->id);
 }
 
 acoes_da_conversa::ServicosDasAcoes servicosDasAcoes(ChatCompartilhado& compartilhado,

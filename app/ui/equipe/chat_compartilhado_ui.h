@@ -28,6 +28,7 @@ struct ServicosDoChatCompartilhado {
     SessaoDaConta& sessao = servicos::sessaoDaConta();
     ConversaAberta& conversaAberta = servicos::conversaAberta();
     ListaDeConversas& lista = servicos::lista();
+    ChatCompartilhado& compartilhado = servicos::chatCompartilhado();
     static ServicosDoChatCompartilhado doSistema();
 };
 
