@@ -31,8 +31,9 @@ qint64 intervalo(const RotinaDaSinapse& rotina);
 // A routine the account brings runs only once the person confirmed it here (new, or with
 // another instruction); `daqui` holds the routines this computer itself just sent (routine id
 // to instruction), which need no confirmation.
+// (No default arguments and named values at the call: see core/base/gcc12.h.)
 QCoro::Task<> sincronizar(Zerudad sinapse, std::optional<QList<RotinaDaSinapse>> anteriores,
-                          QHash<QString, QString> daqui = {});
+                          QHash<QString, QString> daqui);
 
 // For each automation of the companion whose mission may still run: a task that ended while
 // nobody listened is finished (logbook, report, scheduler); a stopped worker of the
