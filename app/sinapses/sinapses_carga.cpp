@@ -431,8 +431,7 @@ QCoro::Task<bool> SinapsesEstado::_passoDoServidor(QString conta) {
     if (_conta() != conta) co_return false;
     const QList<Zerudad> aplicadas = _lista;
     for (const Zerudad& s : aplicadas) {
-        // Named before the await (core/base/gcc12.h): a conditional's temporary in the awaited
-        // call was released twice, taking a reference from the routines it shares with the list.
+        // Named before the await (core/base/gcc12.h).
         std::optional<QList<RotinaDaSinapse>> antesDela;
         if (const auto antes = anteriores.constFind(s.id); antes != anteriores.cend()) antesDela = antes.value();
         QCoro::Task<> sincronizando = RotinasNoPc::sincronizar(s, std::move(antesDela), {});
@@ -512,8 +511,7 @@ QCoro::Task<> SinapsesEstado::editar(QString sinapseId, Json mudancas) {
         for (const Json& r : *rotinas)
             if (r.is_object())
                 daqui.insert(json::qs(r.value("id", Json())), json::qs(r.value("instrucao", Json())));
-    // Named before the await (core/base/gcc12.h): the routines' converted temporary was released
-    // twice there.
+    // Named before the await (core/base/gcc12.h).
     std::optional<QList<RotinaDaSinapse>> antesDela = enviada->rotinas;
     QCoro::Task<> sincronizando = RotinasNoPc::sincronizar(lida, std::move(antesDela), std::move(daqui));
     co_await std::move(sincronizando);
