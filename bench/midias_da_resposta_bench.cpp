@@ -102,6 +102,21 @@ QCoro::Task<bool> tique(MiniaturasCompartilhadas* p, QList<AcaoDaIa> acoes, QStr
     co_return mudou;
 }
 
+// One tick run to its end: its time is the iteration's, its longest hold of the interface thread
+// raises `maior`.
+void tiqueMedido(benchmark::State& estado, MiniaturasCompartilhadas* p, const QList<AcaoDaIa>& acoes,
+                 QString* ultimo, double& maior) {
+    bool feito = false;
+    const auto inicio = std::chrono::steady_clock::now();
+    auto t = [](MiniaturasCompartilhadas* p, QList<AcaoDaIa> acoes, QString* ultimo,
+                bool& feito) -> QCoro::Task<> {
+        co_await tique(p, std::move(acoes), ultimo);
+        feito = true;
+    }(p, acoes, ultimo, feito);
+    maior = std::max(maior, maiorParadaMs([&] { return feito; }));
+    estado.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - inicio).count());
+}
+
 void BM_TiqueDoPulso(benchmark::State& estado) {
     Resposta r(256 * 1024);
     auto p = r.publicador();
@@ -110,16 +125,7 @@ void BM_TiqueDoPulso(benchmark::State& estado) {
     if (p->enviosFeitos() != kMidias) estado.SkipWithError("the media were not all published");
     double maior = 0;
     for (auto _ : estado) {
-        bool feito = false;
-        const auto inicio = std::chrono::steady_clock::now();
-        auto t = [](MiniaturasCompartilhadas* p, QList<AcaoDaIa> acoes, QString* ultimo,
-                    bool& feito) -> QCoro::Task<> {
-            co_await tique(p, std::move(acoes), ultimo);
-            feito = true;
-        }(p.get(), r.acoes, &ultimo, feito);
-        maior = std::max(maior, maiorParadaMs([&] { return feito; }));
-        estado.SetIterationTime(
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - inicio).count());
+        tiqueMedido(estado, p.get(), r.acoes, &ultimo, maior);
     }
     if (p->enviosFeitos() != kMidias) estado.SkipWithError("a tick uploaded again");
     estado.counters["maior_parada_ms"] = maior;
@@ -135,16 +141,7 @@ void BM_PrimeiraPublicacao(benchmark::State& estado) {
         QString ultimo;
         zerarPico();
         const qint64 antes = memoriaKiB("VmRSS");
-        bool feito = false;
-        const auto inicio = std::chrono::steady_clock::now();
-        auto t = [](MiniaturasCompartilhadas* p, QList<AcaoDaIa> acoes, QString* ultimo,
-                    bool& feito) -> QCoro::Task<> {
-            co_await tique(p, std::move(acoes), ultimo);
-            feito = true;
-        }(p.get(), r.acoes, &ultimo, feito);
-        maior = std::max(maior, maiorParadaMs([&] { return feito; }));
-        estado.SetIterationTime(
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - inicio).count());
+        tiqueMedido(estado, p.get(), r.acoes, &ultimo, maior);
         pico = std::max(pico, memoriaKiB("VmHWM") - antes);
         if (p->enviosFeitos() != kMidias) estado.SkipWithError("the media were not all published");
     }
