@@ -7,7 +7,7 @@
 
 #include "apoio/cofre_na_memoria.h"
 #include "data/store.h"
-#include "mensagens/banco_mensagens.h"
+#include "mensagens/banco/banco_mensagens.h"
 
 #include <QCoreApplication>
 #include <QCoro/QCoroTask>

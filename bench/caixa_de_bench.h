@@ -10,7 +10,7 @@
 #include "apoio/tarefa.h"
 #include "core/portas/conta_de_sync.h"
 #include "data/store.h"
-#include "mensagens/banco_mensagens.h"
+#include "mensagens/banco/banco_mensagens.h"
 #include "mensagens/mensagens_estado.h"
 
 #include <QTemporaryDir>

@@ -8,8 +8,8 @@
 #include "apoio/conta_simulada.h"
 #include "core/portas/conta_de_sync.h"
 #include "data/store.h"
-#include "mensagens/banco_mensagens.h"
-#include "mensagens/cripto_mensagens.h"
+#include "mensagens/banco/banco_mensagens.h"
+#include "mensagens/banco/cripto_mensagens.h"
 #include "mensagens/mensagens_api.h"
 #include "mensagens/mensagens_estado.h"
 

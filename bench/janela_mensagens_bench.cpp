@@ -4,8 +4,8 @@
 // cost of writing a snapshot and hashing it, which it pays every 2 s.
 
 #include "core/base/cifra.h"
-#include "mensagens/janela_mensagens_codec.h"
-#include "mensagens/janela_mensagens_protocolo.h"
+#include "mensagens/janela/janela_mensagens_codec.h"
+#include "mensagens/janela/janela_mensagens_protocolo.h"
 
 #include <benchmark/benchmark.h>
 

@@ -13,8 +13,8 @@
 #include "caixa_de_bench.h"
 
 #include "equipe/caixa_equipe.h"
-#include "mensagens/atendente_estado.h"
-#include "mensagens/banco_mensagens.h"
+#include "mensagens/atendente/atendente_estado.h"
+#include "mensagens/banco/banco_mensagens.h"
 #include "mensagens/filtros_mensagens.h"
 #include "mensagens/mensagens_estado.h"
 #include "ui/base/tema.h"

@@ -4,8 +4,8 @@
 // a whole 16 MiB attachment through the POST + poll cycle: 256 chunks of 64 KiB up and the same
 // bytes down again as the window fetches a message's media.
 
-#include "mensagens/cliente_janela_mensagens.h"
-#include "mensagens/servidor_janela_mensagens.h"
+#include "mensagens/janela/cliente_janela_mensagens.h"
+#include "mensagens/janela/servidor_janela_mensagens.h"
 
 #include "medidas_do_processo.h"
 

@@ -4,8 +4,8 @@
 #include "core/texto/idioma.h"
 #include "main/modos.h"
 #include "main/raiz.h"
-#include "mensagens/controle_conversa_remoto.h"
-#include "mensagens/fechamento_janela_mensagens.h"
+#include "mensagens/conversa/controle_conversa_remoto.h"
+#include "mensagens/janela/fechamento_janela_mensagens.h"
 #include "ui/mensagens/conversa_mensagens_view.h"
 #include "ui/navegacao/geometria_janela_desktop.h"
 

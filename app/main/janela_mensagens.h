@@ -2,7 +2,7 @@
 
 // The start of a messages-window process.
 
-#include "mensagens/janela_mensagens_protocolo.h"
+#include "mensagens/janela/janela_mensagens_protocolo.h"
 
 #include <QCoro/QCoroTask>
 #include <functional>

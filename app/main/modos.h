@@ -4,7 +4,7 @@
 // order: the messages window, the mascot window, a floating chat window, else the main
 // window (hidden in the tray with "--segundo-plano").
 
-#include "mensagens/janela_mensagens_protocolo.h"
+#include "mensagens/janela/janela_mensagens_protocolo.h"
 
 #include <QString>
 #include <QStringList>

@@ -12,7 +12,7 @@
 #include "data/store.h"
 #include "equipe/caixa_equipe.h"
 #include "equipe/equipe_estado.h"
-#include "mensagens/atendente_estado.h"
+#include "mensagens/atendente/atendente_estado.h"
 #include "mensagens/mensagens_estado.h"
 #include "plataforma/canal_de_metodos.h"
 #include "plataforma/instancia_unica.h"

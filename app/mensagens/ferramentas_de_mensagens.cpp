@@ -6,8 +6,8 @@
 #include "core/permissoes/permissoes.h"
 #include "core/portas/conta_de_sync.h"
 #include "core/texto/idioma.h"
-#include "mensagens/banco_mensagens.h"
-#include "mensagens/controle_conversa_local.h"
+#include "mensagens/banco/banco_mensagens.h"
+#include "mensagens/conversa/controle_conversa_local.h"
 #include "mensagens/mensageiros.h"
 #include "mensagens/mensagens_estado.h"
 

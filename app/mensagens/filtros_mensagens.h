@@ -6,7 +6,7 @@
 // values out, so the page recomputes them at each rebuild without any state of its own here.
 
 #include "equipe/conversa_da_caixa.h"
-#include "mensagens/atendimento_modelos.h"
+#include "mensagens/atendente/atendimento_modelos.h"
 #include "mensagens/conta_mensageiro.h"
 #include "mensagens/registros_mensagens.h"
 

@@ -1,12 +1,12 @@
 #include "mensagens/mensageiros.h"
 
-#include "mensagens/acoes_conversa_textos.h"
+#include "mensagens/conversa/acoes_conversa_textos.h"
 
 #include "core/base/erros.h"
 #include "core/nucleo/trabalho.h"
 #include "core/texto/idioma.h"
 #include "mensagens/conta_mensageiro.h"
-#include "mensagens/envio_chatwoot.h"
+#include "mensagens/site/envio_chatwoot.h"
 
 #include <QHash>
 #include <QRegularExpression>

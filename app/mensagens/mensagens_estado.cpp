@@ -13,9 +13,9 @@
 #include "core/rede/transport_erro.h"
 #include "core/texto/idioma.h"
 #include "data/db_desktop.h"
-#include "mensagens/atendente_estado.h"
-#include "mensagens/banco_mensagens.h"
-#include "mensagens/cripto_mensagens.h"
+#include "mensagens/atendente/atendente_estado.h"
+#include "mensagens/banco/banco_mensagens.h"
+#include "mensagens/banco/cripto_mensagens.h"
 #include "mensagens/mensageiros.h"
 #include "plataforma/plataforma.h"
 

@@ -3,7 +3,7 @@
 #include "core/base/relogio.h"
 #include "core/texto/idioma.h"
 #include "mensagens/conta_mensageiro.h"
-#include "mensagens/moderacao_previa.h"
+#include "mensagens/site/moderacao_previa.h"
 
 #include <QRegularExpression>
 #include <cmath>

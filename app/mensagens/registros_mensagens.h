@@ -6,7 +6,7 @@
 // JSON forms here are those objects, key for key.
 
 #include "core/base/json.h"
-#include "mensagens/perfil_visitante_site.h"
+#include "mensagens/site/perfil_visitante_site.h"
 
 #include <QString>
 #include <QStringList>

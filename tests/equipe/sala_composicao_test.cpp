@@ -8,7 +8,7 @@
 #include "equipe/equipe_apoio.h"
 
 #include "core/base/erros.h"
-#include "mensagens/emojis_mensagens.h"
+#include "mensagens/conversa/emojis_mensagens.h"
 #include "plataforma/gravador_de_audio.h"
 
 #include <QDir>

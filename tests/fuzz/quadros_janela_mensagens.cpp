@@ -2,7 +2,7 @@
 // the request's own checks. Whatever the decoder accepts, written back in the canonical form,
 // reads back as the same value (both ends must agree on exactly what travelled).
 #include "alvo_fuzz.h"
-#include "mensagens/janela_mensagens_protocolo.h"
+#include "mensagens/janela/janela_mensagens_protocolo.h"
 
 #include <exception>
 

@@ -8,8 +8,8 @@
 #include "apoio/captura.h"
 #include "apoio/servidor_simulado.h"
 #include "core/base/janela_secundaria.h"
-#include "mensagens/controle_conversa_local.h"
-#include "mensagens/janela_mensagens_relay.h"
+#include "mensagens/conversa/controle_conversa_local.h"
+#include "mensagens/janela/janela_mensagens_relay.h"
 
 #include <QApplication>
 #include <QCoreApplication>

@@ -7,9 +7,9 @@
 #include "core/registros/models_provedor.h"
 #include "core/tarefas/retomada_duravel.h"
 #include "data/store_cofre.h"
-#include "mensagens/janela_mensagens_codec.h"
-#include "mensagens/janela_mensagens_protocolo.h"
-#include "mensagens/servidor_janela_mensagens.h"
+#include "mensagens/janela/janela_mensagens_codec.h"
+#include "mensagens/janela/janela_mensagens_protocolo.h"
+#include "mensagens/janela/servidor_janela_mensagens.h"
 #include "plataforma/argumentos_herdados.h"
 
 #include <QCoreApplication>

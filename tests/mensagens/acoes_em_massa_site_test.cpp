@@ -2,7 +2,7 @@
 // selection, which rule forbids an action first, the request body's shape and order, the
 // only answers that confirm an action, and how typed labels are cleaned.
 
-#include "mensagens/acoes_em_massa_site.h"
+#include "mensagens/site/acoes_em_massa_site.h"
 
 #include <gtest/gtest.h>
 

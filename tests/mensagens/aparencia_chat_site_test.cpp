@@ -2,7 +2,7 @@
 // over a background, the window's texts in the visitor's language, the pre-chat form's height
 // and labels, and where the window and the launcher stand in the preview box.
 
-#include "mensagens/aparencia_chat_site.h"
+#include "mensagens/site/aparencia_chat_site.h"
 
 #include <gtest/gtest.h>
 

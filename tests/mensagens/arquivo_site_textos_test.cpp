@@ -1,7 +1,7 @@
 // The archive view's own translation table: exact keys, English and Japanese only, the
 // language code compared exactly.
 
-#include "mensagens/arquivo_site_textos.h"
+#include "mensagens/site/arquivo_site_textos.h"
 
 #include <gtest/gtest.h>
 

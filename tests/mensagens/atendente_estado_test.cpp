@@ -5,8 +5,8 @@
 
 #include "apoio/conta_simulada.h"
 #include "apoio/tarefa.h"
-#include "mensagens/atendente_estado.h"
-#include "mensagens/banco_mensagens.h"
+#include "mensagens/atendente/atendente_estado.h"
+#include "mensagens/banco/banco_mensagens.h"
 #include "mensagens/mensagens_apoio.h"
 #include "mensagens/registros_mensagens.h"
 

@@ -6,8 +6,8 @@
 #include "apoio/tarefa.h"
 #include "core/rede/transport_erro.h"
 #include "core/texto/atendimento_textos.h"
-#include "mensagens/atendimento_cliente.h"
-#include "mensagens/atendimento_modelos.h"
+#include "mensagens/atendente/atendimento_cliente.h"
+#include "mensagens/atendente/atendimento_modelos.h"
 #include "mensagens/mensagens_apoio.h"
 #include "mensagens/registros_mensagens.h"
 

@@ -1,7 +1,7 @@
 // The messaging store against a real Secret Service (gnome-keyring in the private D-Bus
 // session that scripts/test starts): its key lives in the desktop's vault and nowhere on disk.
 
-#include "mensagens/banco_mensagens.h"
+#include "mensagens/banco/banco_mensagens.h"
 
 #include "apoio/cofre_na_memoria.h"
 #include "apoio/tarefa.h"

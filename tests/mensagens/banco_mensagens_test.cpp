@@ -1,11 +1,11 @@
-#include "mensagens/banco_mensagens.h"
+#include "mensagens/banco/banco_mensagens.h"
 
 #include "apoio/cofre_na_memoria.h"
 #include "apoio/store_de_teste.h"
 #include "apoio/tarefa.h"
 #include "core/base/cifra.h"
 #include "core/portas/chaves_da_fila.h"
-#include "mensagens/cripto_mensagens.h"
+#include "mensagens/banco/cripto_mensagens.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -3,9 +3,9 @@
 // appearance defaults, the chat colour, the logo made small, the accessors' defaults, and the
 // advanced groups built over what the server stored.
 
-#include "mensagens/chat_do_site.h"
+#include "mensagens/site/chat_do_site.h"
 
-#include "mensagens/aparencia_chat_site.h"
+#include "mensagens/site/aparencia_chat_site.h"
 #include "mensagens_apoio.h"
 
 #include <QBuffer>

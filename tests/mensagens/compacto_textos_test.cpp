@@ -1,8 +1,8 @@
 // The compact composer's own texts by language code and the labels typed in the labels
 // dialog.
 
-#include "mensagens/compacto_textos.h"
-#include "mensagens/conversa_mensagens.h"
+#include "mensagens/conversa/compacto_textos.h"
+#include "mensagens/conversa/conversa_mensagens.h"
 
 #include <gtest/gtest.h>
 

@@ -2,19 +2,19 @@
 // the website chat's own actions, the people offered as one-time capabilities and the AI mode,
 // against the account server's messaging stand-in with a real store and session.
 
-#include "mensagens/controle_conversa_local.h"
+#include "mensagens/conversa/controle_conversa_local.h"
 
-#include "mensagens/atendente_estado.h"
-#include "mensagens/atendimento_conversa_local.h"
+#include "mensagens/atendente/atendente_estado.h"
+#include "mensagens/atendente/atendimento_conversa_local.h"
 #include "mensagens_apoio.h"
 
 #include "core/base/erros.h"
 #include "core/rede/transport_erro.h"
-#include "mensagens/banco_mensagens.h"
-#include "mensagens/emojis_mensagens.h"
-#include "mensagens/envio_chatwoot.h"
+#include "mensagens/banco/banco_mensagens.h"
+#include "mensagens/conversa/emojis_mensagens.h"
+#include "mensagens/site/envio_chatwoot.h"
 #include "mensagens/mensageiros.h"
-#include "mensagens/midia_mensagens.h"
+#include "mensagens/banco/midia_mensagens.h"
 
 #include <QDir>
 #include <QFile>

@@ -2,13 +2,13 @@
 // revision that moves only with the content, the target every answer must keep, the outcome
 // of every answer state, chunked attachments and media, and invalidation for good.
 
-#include "mensagens/controle_conversa_remoto.h"
+#include "mensagens/conversa/controle_conversa_remoto.h"
 
 #include "apoio/tarefa.h"
 #include "core/base/relogio.h"
-#include "mensagens/banco_mensagens.h"
-#include "mensagens/controle_conversa_local.h"
-#include "mensagens/janela_mensagens_codec.h"
+#include "mensagens/banco/banco_mensagens.h"
+#include "mensagens/conversa/controle_conversa_local.h"
+#include "mensagens/janela/janela_mensagens_codec.h"
 
 #include <QCoro/QCoroTimer>
 #include <QCryptographicHash>

@@ -2,7 +2,7 @@
 // header menu, banners, live activity and subtitle, and the bubble's and the medium's
 // decisions.
 
-#include "mensagens/conversa_mensagens.h"
+#include "mensagens/conversa/conversa_mensagens.h"
 
 #include "core/base/relogio.h"
 #include "mensagens/conta_mensageiro.h"

@@ -1,5 +1,5 @@
-#include "mensagens/banco_mensagens.h"
-#include "mensagens/cripto_mensagens.h"
+#include "mensagens/banco/banco_mensagens.h"
+#include "mensagens/banco/cripto_mensagens.h"
 
 #include "apoio/cofre_na_memoria.h"
 #include "apoio/store_de_teste.h"

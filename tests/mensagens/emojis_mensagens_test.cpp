@@ -1,4 +1,4 @@
-#include "mensagens/emojis_mensagens.h"
+#include "mensagens/conversa/emojis_mensagens.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "mensagens/fechamento_janela_mensagens.h"
+#include "mensagens/janela/fechamento_janela_mensagens.h"
 
 #include "apoio/tarefa.h"
 #include "core/base/erros.h"

@@ -1,6 +1,6 @@
-#include "mensagens/janela_mensagens_codec.h"
+#include "mensagens/janela/janela_mensagens_codec.h"
 
-#include "mensagens/janela_mensagens_protocolo.h"
+#include "mensagens/janela/janela_mensagens_protocolo.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "mensagens/janela_mensagens_protocolo.h"
+#include "mensagens/janela/janela_mensagens_protocolo.h"
 
 #include "core/base/json.h"
 

@@ -3,16 +3,16 @@
 // attachment moved up in chunks, media handed down in chunks, refusals with their codes and
 // the revocation once the window stops being valid.
 
-#include "mensagens/janela_mensagens_relay.h"
+#include "mensagens/janela/janela_mensagens_relay.h"
 
 #include "mensagens_apoio.h"
 
 #include "core/base/erros.h"
 #include "core/base/sinal_de_fim.h"
-#include "mensagens/controle_conversa_local.h"
-#include "mensagens/controle_conversa_remoto.h"
-#include "mensagens/janelas_mensagens.h"
-#include "mensagens/servidor_janela_mensagens.h"
+#include "mensagens/conversa/controle_conversa_local.h"
+#include "mensagens/conversa/controle_conversa_remoto.h"
+#include "mensagens/janela/janelas_mensagens.h"
+#include "mensagens/janela/servidor_janela_mensagens.h"
 
 #include <QCryptographicHash>
 #include <QHostAddress>

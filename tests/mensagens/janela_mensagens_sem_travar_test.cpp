@@ -1,7 +1,7 @@
 #include "apoio/tarefa.h"
 #include "apoio/vigia_da_interface.h"
-#include "mensagens/cliente_janela_mensagens.h"
-#include "mensagens/servidor_janela_mensagens.h"
+#include "mensagens/janela/cliente_janela_mensagens.h"
+#include "mensagens/janela/servidor_janela_mensagens.h"
 
 #include <QTcpSocket>
 

@@ -1,9 +1,9 @@
-#include "mensagens/janela_mensagens_transporte.h"
+#include "mensagens/janela/janela_mensagens_transporte.h"
 
 #include "apoio/tarefa.h"
 #include "core/base/erros.h"
 #include "core/base/relogio.h"
-#include "mensagens/janela_mensagens_protocolo.h"
+#include "mensagens/janela/janela_mensagens_protocolo.h"
 
 #include <QBuffer>
 #include <QNetworkAccessManager>

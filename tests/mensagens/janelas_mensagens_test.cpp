@@ -2,14 +2,14 @@
 // appearance handed to the child, and the real child process (this program's build in
 // messages-window mode) served by the relay until the person signs out.
 
-#include "mensagens/janelas_mensagens.h"
+#include "mensagens/janela/janelas_mensagens.h"
 
 #include "mensagens_apoio.h"
 
 #include "core/base/janela_secundaria.h"
 #include "core/desktop/janelas_flutuantes.h"
 #include "data/store.h"
-#include "mensagens/janela_mensagens_codec.h"
+#include "mensagens/janela/janela_mensagens_codec.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -4,10 +4,10 @@
 
 #include "mensagens/mensageiros.h"
 
-#include "mensagens/atendente_estado.h"
+#include "mensagens/atendente/atendente_estado.h"
 #include "mensagens/conta_mensageiro.h"
-#include "mensagens/envio_chatwoot.h"
-#include "mensagens/midia_mensagens.h"
+#include "mensagens/site/envio_chatwoot.h"
+#include "mensagens/banco/midia_mensagens.h"
 #include "mensagens_apoio.h"
 
 #include "core/base/erros.h"

@@ -13,8 +13,8 @@
 #include "core/base/relogio.h"
 #include "core/permissoes/permissoes_apoio.h"
 #include "core/portas/conta_de_sync.h"
-#include "mensagens/banco_mensagens.h"
-#include "mensagens/cripto_mensagens.h"
+#include "mensagens/banco/banco_mensagens.h"
+#include "mensagens/banco/cripto_mensagens.h"
 #include "mensagens/mensagens_api.h"
 #include "mensagens/mensagens_estado.h"
 

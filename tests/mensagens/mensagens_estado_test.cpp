@@ -5,7 +5,7 @@
 
 #include "mensagens/mensagens_estado.h"
 
-#include "mensagens/atendente_estado.h"
+#include "mensagens/atendente/atendente_estado.h"
 
 #include "mensagens_apoio.h"
 

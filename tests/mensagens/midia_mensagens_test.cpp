@@ -1,13 +1,13 @@
 // The inbox's media cache, the media saved for the system and the files a person attaches:
 // real files on disk, with hostile entries planted where the cache reads and writes.
 
-#include "mensagens/midia_mensagens.h"
+#include "mensagens/banco/midia_mensagens.h"
 
 #include "apoio/caminhos_hostis.h"
 #include "apoio/store_de_teste.h"
 #include "apoio/tarefa.h"
 #include "core/base/erros.h"
-#include "mensagens/banco_mensagens.h"
+#include "mensagens/banco/banco_mensagens.h"
 
 #include <QDir>
 #include <QElapsedTimer>

@@ -1,4 +1,4 @@
-#include "mensagens/moderacao_previa.h"
+#include "mensagens/site/moderacao_previa.h"
 #include "mensagens/origem_mensagens.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "mensagens/perfil_visitante_site.h"
+#include "mensagens/site/perfil_visitante_site.h"
 
 #include <gtest/gtest.h>
 

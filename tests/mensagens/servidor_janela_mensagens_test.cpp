@@ -1,9 +1,9 @@
-#include "mensagens/servidor_janela_mensagens.h"
+#include "mensagens/janela/servidor_janela_mensagens.h"
 
 #include "apoio/tarefa.h"
 #include "core/base/espera_com_prazo.h"
 #include "core/base/relogio.h"
-#include "mensagens/janela_mensagens_protocolo.h"
+#include "mensagens/janela/janela_mensagens_protocolo.h"
 
 #include <QTcpSocket>
 

@@ -2,7 +2,7 @@
 // local time), a contact's colour, the state and Meta labels and the message actions' own
 // translation table.
 
-#include "mensagens/acoes_conversa_textos.h"
+#include "mensagens/conversa/acoes_conversa_textos.h"
 #include "mensagens/visual_mensagens.h"
 
 #include "core/base/relogio.h"

@@ -5,7 +5,7 @@
 #include "core/texto/idioma.h"
 #include "equipe/caixa_equipe.h"
 #include "equipe/sala_page.h"
-#include "mensagens/emojis_mensagens.h"
+#include "mensagens/conversa/emojis_mensagens.h"
 #include "plataforma/recursos.h"
 #include "ui/base/componentes.h"
 #include "ui/base/entrada_desktop.h"

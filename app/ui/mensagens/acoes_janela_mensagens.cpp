@@ -1,6 +1,6 @@
 #include "ui/mensagens/acoes_janela_mensagens.h"
 
-#include "mensagens/janelas_mensagens.h"
+#include "mensagens/janela/janelas_mensagens.h"
 #include "ui/base/aviso_no_topo.h"
 #include "ui/mensagens/chat_do_site.h"
 

@@ -4,7 +4,7 @@
 #include "core/documentos/documentos.h"
 #include "core/nucleo/trabalho.h"
 #include "core/texto/idioma.h"
-#include "mensagens/atendente_estado.h"
+#include "mensagens/atendente/atendente_estado.h"
 #include "plataforma/recursos.h"
 #include "ui/base/componentes.h"
 #include "ui/base/controles.h"

@@ -1,7 +1,7 @@
 #include "ui/mensagens/aparencia_chat_site.h"
 
 #include "core/texto/idioma.h"
-#include "mensagens/aparencia_chat_site.h"
+#include "mensagens/site/aparencia_chat_site.h"
 #include "plataforma/recursos.h"
 #include "ui/base/componentes.h"
 #include "ui/base/tema.h"

@@ -2,7 +2,7 @@
 
 #include "core/texto/atendimento_textos.h"
 #include "core/texto/idioma.h"
-#include "mensagens/controle_conversa_mensagens.h"
+#include "mensagens/conversa/controle_conversa_mensagens.h"
 #include "ui/base/controles.h"
 #include "ui/base/tema.h"
 

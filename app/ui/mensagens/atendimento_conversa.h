@@ -10,7 +10,7 @@
 
 #include "core/base/json.h"
 #include "core/base/relogio.h"
-#include "mensagens/controle_conversa_mensagens.h"
+#include "mensagens/conversa/controle_conversa_mensagens.h"
 
 #include <QCoro/QCoroTask>
 #include <QHash>

@@ -3,7 +3,7 @@
 #include "core/base/assincrono.h"
 #include "core/base/relogio.h"
 #include "core/texto/atendimento_textos.h"
-#include "mensagens/atendimento_cliente.h"
+#include "mensagens/atendente/atendimento_cliente.h"
 #include "ui/base/componentes.h"
 #include "ui/base/controles.h"
 #include "ui/base/esvaziar.h"

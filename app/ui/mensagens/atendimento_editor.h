@@ -7,7 +7,7 @@
 // it hands back. Fields are checked only when "Salvar" is pressed.
 
 #include "core/base/json.h"
-#include "mensagens/atendimento_modelos.h"
+#include "mensagens/atendente/atendimento_modelos.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>

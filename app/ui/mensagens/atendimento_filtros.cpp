@@ -3,7 +3,7 @@
 #include "core/base/assincrono.h"
 #include "core/texto/atendimento_textos.h"
 #include "core/texto/idioma.h"
-#include "mensagens/atendimento_cliente.h"
+#include "mensagens/atendente/atendimento_cliente.h"
 #include "mensagens/registros_mensagens.h"
 #include "ui/base/tema.h"
 

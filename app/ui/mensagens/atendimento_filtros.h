@@ -11,7 +11,7 @@
 // lists its account again, so switching back to an account shows its data again at once.
 
 #include "core/base/relogio.h"
-#include "mensagens/atendimento_modelos.h"
+#include "mensagens/atendente/atendimento_modelos.h"
 
 #include <QCoro/QCoroTask>
 #include <QStringList>

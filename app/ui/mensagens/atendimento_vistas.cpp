@@ -2,7 +2,7 @@
 
 #include "core/texto/atendimento_textos.h"
 #include "core/texto/idioma.h"
-#include "mensagens/atendimento_modelos.h"
+#include "mensagens/atendente/atendimento_modelos.h"
 #include "ui/base/componentes.h"
 #include "ui/base/fluxo.h"
 #include "ui/base/tema.h"

@@ -8,8 +8,8 @@
 // from here: it goes to the media viewer or to the desktop file menu, which asks first for a
 // file that could run.
 
-#include "mensagens/controle_conversa_mensagens.h"
-#include "mensagens/conversa_mensagens.h"
+#include "mensagens/conversa/controle_conversa_mensagens.h"
+#include "mensagens/conversa/conversa_mensagens.h"
 #include "ui/arquivos/visualizador_midia.h"
 
 #include <QColor>

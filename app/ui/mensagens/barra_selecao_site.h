@@ -4,7 +4,7 @@
 // cancel, how many are selected, select every one the filter shows, and the actions menu,
 // whose forbidden actions stay listed, disabled, with the reason.
 
-#include "mensagens/acoes_em_massa_site.h"
+#include "mensagens/site/acoes_em_massa_site.h"
 
 #include <QFrame>
 #include <QList>

@@ -5,7 +5,7 @@
 // message, never) and their quiet hours. The server keeps the choice per member and chat;
 // the dialog loads it on every opening and saves it back with PATCH.
 
-#include "mensagens/janelas_mensagens.h"
+#include "mensagens/janela/janelas_mensagens.h"
 #include "mensagens/mensagens_api.h"
 
 #include <QCoro/QCoroTask>

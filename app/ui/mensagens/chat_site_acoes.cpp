@@ -2,7 +2,7 @@
 
 #include "core/base/assincrono.h"
 #include "core/texto/idioma.h"
-#include "mensagens/chat_do_site.h"
+#include "mensagens/site/chat_do_site.h"
 #include "plataforma/recursos.h"
 #include "ui/base/componentes.h"
 #include "ui/base/controles.h"

@@ -7,7 +7,7 @@
 // a send that fails before the server took it puts the text back.
 
 #include "core/fila_prompts/anexos.h"
-#include "mensagens/controle_conversa_mensagens.h"
+#include "mensagens/conversa/controle_conversa_mensagens.h"
 #include "mensagens/registros_mensagens.h"
 
 #include <QCoro/QCoroTask>

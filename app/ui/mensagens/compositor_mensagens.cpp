@@ -1,6 +1,6 @@
 #include "ui/mensagens/compositor_mensagens.h"
 
-#include "mensagens/compacto_textos.h"
+#include "mensagens/conversa/compacto_textos.h"
 #include "plataforma/recursos.h"
 #include "ui/base/componentes.h"
 #include "ui/base/enter_envia.h"

@@ -4,8 +4,8 @@
 
 #include "core/base/assincrono.h"
 #include "core/texto/idioma.h"
-#include "mensagens/acoes_conversa_textos.h"
-#include "mensagens/envio_chatwoot.h"
+#include "mensagens/conversa/acoes_conversa_textos.h"
+#include "mensagens/site/envio_chatwoot.h"
 #include "mensagens/mensageiros.h"
 #include "mensagens/mensagens_api.h"
 #include "ui/base/componentes.h"

@@ -7,8 +7,8 @@
 // controller still current and the channel account of the same kind); once that no longer
 // holds, everything is cleared and only "Nenhuma mensagem neste aparelho ainda." shows.
 
-#include "mensagens/controle_conversa_mensagens.h"
-#include "mensagens/conversa_mensagens.h"
+#include "mensagens/conversa/controle_conversa_mensagens.h"
+#include "mensagens/conversa/conversa_mensagens.h"
 #include "ui/arquivos/visualizador_midia.h"
 
 #include <QCoro/QCoroTask>

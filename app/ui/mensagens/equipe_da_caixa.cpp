@@ -3,7 +3,7 @@
 #include "core/base/assincrono.h"
 #include "core/base/erros.h"
 #include "core/texto/idioma.h"
-#include "mensagens/banco_mensagens.h"
+#include "mensagens/banco/banco_mensagens.h"
 #include "mensagens/mensageiros.h"
 #include "mensagens/mensagens_estado.h"
 #include "mensagens/registros_mensagens.h"

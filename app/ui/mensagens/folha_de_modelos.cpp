@@ -2,7 +2,7 @@
 
 #include "core/base/assincrono.h"
 #include "core/texto/idioma.h"
-#include "mensagens/controle_conversa_local.h"
+#include "mensagens/conversa/controle_conversa_local.h"
 #include "mensagens/mensagens_api.h"
 #include "mensagens/modelo_mensagens.h"
 #include "ui/base/componentes.h"

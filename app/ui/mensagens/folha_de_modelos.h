@@ -6,7 +6,7 @@
 // capability serves one send, so a failed send loads a fresh catalogue instead of trying the
 // old one again.
 
-#include "mensagens/controle_conversa_mensagens.h"
+#include "mensagens/conversa/controle_conversa_mensagens.h"
 
 #include <QPointer>
 #include <QWidget>

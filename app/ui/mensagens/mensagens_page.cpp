@@ -6,7 +6,7 @@
 #include "core/texto/idioma.h"
 #include "data/store.h"
 #include "equipe/caixa_equipe.h"
-#include "mensagens/atendente_estado.h"
+#include "mensagens/atendente/atendente_estado.h"
 #include "mensagens/mensageiros.h"
 #include "mensagens/mensagens_api.h"
 #include "mensagens/mensagens_estado.h"

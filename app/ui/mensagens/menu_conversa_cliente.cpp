@@ -2,8 +2,8 @@
 
 #include "core/base/erros.h"
 #include "core/texto/idioma.h"
-#include "mensagens/acoes_em_massa_site.h"
-#include "mensagens/atendente_estado.h"
+#include "mensagens/site/acoes_em_massa_site.h"
+#include "mensagens/atendente/atendente_estado.h"
 #include "mensagens/mensagens_api.h"
 #include "mensagens/mensagens_estado.h"
 #include "ui/base/dialogos_da_gaveta.h"

@@ -1,7 +1,7 @@
 #include "ui/mensagens/painel_emoji_mensagens.h"
 
-#include "mensagens/compacto_textos.h"
-#include "mensagens/emojis_mensagens.h"
+#include "mensagens/conversa/compacto_textos.h"
+#include "mensagens/conversa/emojis_mensagens.h"
 #include "plataforma/recursos.h"
 #include "ui/base/componentes.h"
 #include "ui/base/tema.h"

@@ -1,7 +1,7 @@
 #include "ui/mensagens/perfil_visitante_painel.h"
 
-#include "mensagens/conversa_mensagens.h"
-#include "mensagens/envio_chatwoot.h"
+#include "mensagens/conversa/conversa_mensagens.h"
+#include "mensagens/site/envio_chatwoot.h"
 #include "plataforma/abrir_externo.h"
 #include "ui/base/componentes.h"
 #include "ui/base/largura.h"

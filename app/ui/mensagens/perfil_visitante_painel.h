@@ -6,8 +6,8 @@
 // while the conversation screen still holds the conversation and empties the moment it no
 // longer does.
 
-#include "mensagens/controle_conversa_mensagens.h"
-#include "mensagens/perfil_visitante_site.h"
+#include "mensagens/conversa/controle_conversa_mensagens.h"
+#include "mensagens/site/perfil_visitante_site.h"
 
 #include <QCoro/QCoroTask>
 #include <QPointer>

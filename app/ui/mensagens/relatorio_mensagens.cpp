@@ -2,7 +2,7 @@
 
 #include "core/base/assincrono.h"
 #include "core/texto/idioma.h"
-#include "mensagens/atendente_estado.h"
+#include "mensagens/atendente/atendente_estado.h"
 #include "plataforma/recursos.h"
 #include "ui/arquivos/visualizador_de_imagens.h"
 #include "ui/base/componentes.h"

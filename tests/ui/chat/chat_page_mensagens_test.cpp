@@ -4,7 +4,7 @@
 #include "mensagens/mensagens_apoio.h"
 
 #include "data/store.h"
-#include "mensagens/atendente_estado.h"
+#include "mensagens/atendente/atendente_estado.h"
 #include "ui/base/navegador.h"
 #include "ui/base/tela_no_layout.h"
 #include "ui/chat/chat_page.h"

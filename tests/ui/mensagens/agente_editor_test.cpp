@@ -8,7 +8,7 @@
 
 #include "core/base/assincrono.h"
 #include "core/documentos/documentos.h"
-#include "mensagens/atendente_estado.h"
+#include "mensagens/atendente/atendente_estado.h"
 #include "mensagens/mensagens_apoio.h"
 #include "sync/zu_sync.h"
 

@@ -5,7 +5,7 @@
 
 #include "ui/mensagens/atendente_page.h"
 
-#include "mensagens/atendente_estado.h"
+#include "mensagens/atendente/atendente_estado.h"
 #include "mensagens/mensagens_apoio.h"
 
 #include "ui/base/aviso_no_topo.h"

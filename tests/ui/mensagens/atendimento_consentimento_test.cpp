@@ -5,8 +5,8 @@
 
 #include "ui/mensagens/atendimento_consentimento.h"
 
-#include "mensagens/atendimento_conversa_local.h"
-#include "mensagens/controle_conversa_local.h"
+#include "mensagens/atendente/atendimento_conversa_local.h"
+#include "mensagens/conversa/controle_conversa_local.h"
 #include "mensagens/mensagens_apoio.h"
 
 #include "ui/base/controles.h"

@@ -7,8 +7,8 @@
 #include "ui/mensagens/atendimento_conversa.h"
 #include "ui/mensagens/compositor_conversa_mensagens.h"
 
-#include "mensagens/atendimento_conversa_local.h"
-#include "mensagens/controle_conversa_local.h"
+#include "mensagens/atendente/atendimento_conversa_local.h"
+#include "mensagens/conversa/controle_conversa_local.h"
 #include "mensagens/mensagens_apoio.h"
 
 #include "core/base/erros.h"

@@ -5,7 +5,7 @@
 
 #include "ui/mensagens/atendimento_filtros.h"
 
-#include "mensagens/atendimento_cliente.h"
+#include "mensagens/atendente/atendimento_cliente.h"
 #include "mensagens/mensagens_apoio.h"
 
 #include "ui/base/tema.h"

@@ -10,8 +10,8 @@
 
 #include "core/base/assincrono.h"
 #include "data/store.h"
-#include "mensagens/atendente_estado.h"
-#include "mensagens/atendimento_cliente.h"
+#include "mensagens/atendente/atendente_estado.h"
+#include "mensagens/atendente/atendimento_cliente.h"
 #include "ui/base/aviso_no_topo.h"
 #include "ui/base/controles.h"
 #include "ui/base/largura.h"

@@ -4,7 +4,7 @@
 
 #include "ui/mensagens/atendimento_vistas.h"
 
-#include "mensagens/atendimento_modelos.h"
+#include "mensagens/atendente/atendimento_modelos.h"
 #include "ui/base/tema.h"
 
 #include <QApplication>

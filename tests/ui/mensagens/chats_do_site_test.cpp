@@ -11,7 +11,7 @@
 #include "core/base/assincrono.h"
 #include "core/diagnostico/log_local.h"
 #include "data/store.h"
-#include "mensagens/aparencia_chat_site.h"
+#include "mensagens/site/aparencia_chat_site.h"
 #include "ui/base/aviso_no_topo.h"
 #include "ui/base/controles.h"
 #include "ui/base/largura.h"

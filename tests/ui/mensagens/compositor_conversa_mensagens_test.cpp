@@ -9,8 +9,8 @@
 
 #include "data/store.h"
 #include "data/store_preferencias.h"
-#include "mensagens/controle_conversa_local.h"
-#include "mensagens/emojis_mensagens.h"
+#include "mensagens/conversa/controle_conversa_local.h"
+#include "mensagens/conversa/emojis_mensagens.h"
 #include "plataforma/gravador_de_audio.h"
 #include "ui/base/aviso_no_topo.h"
 #include "ui/base/entrada_desktop.h"

@@ -4,7 +4,7 @@
 #include "ui/mensagens/compositor_mensagens.h"
 #include "ui/mensagens/painel_emoji_mensagens.h"
 
-#include "mensagens/emojis_mensagens.h"
+#include "mensagens/conversa/emojis_mensagens.h"
 
 #include <QAction>
 #include <QApplication>

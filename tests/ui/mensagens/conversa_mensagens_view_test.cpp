@@ -10,7 +10,7 @@
 
 #include "core/avisos/push.h"
 #include "main/telas_por_link.h"
-#include "mensagens/controle_conversa_local.h"
+#include "mensagens/conversa/controle_conversa_local.h"
 #include "plataforma/midia.h"
 #include "ui/base/avatares.h"
 #include "ui/base/aviso_no_topo.h"

@@ -12,7 +12,7 @@
 #include "core/base/assincrono.h"
 #include "core/base/erros.h"
 #include "data/store.h"
-#include "mensagens/atendente_estado.h"
+#include "mensagens/atendente/atendente_estado.h"
 #include "ui/base/aviso_no_topo.h"
 #include "ui/base/largura.h"
 #include "ui/base/navegador.h"

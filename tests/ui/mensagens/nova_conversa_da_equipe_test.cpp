@@ -8,7 +8,7 @@
 #include "mensagens/mensagens_apoio.h"
 
 #include "data/store.h"
-#include "mensagens/atendente_estado.h"
+#include "mensagens/atendente/atendente_estado.h"
 #include "ui/base/aviso_no_topo.h"
 #include "ui/base/navegador.h"
 

@@ -6,7 +6,7 @@
 #include "ui/mensagens/aparencia_chat_site.h"
 
 #include "core/texto/idioma.h"
-#include "mensagens/aparencia_chat_site.h"
+#include "mensagens/site/aparencia_chat_site.h"
 #include "ui/base/tema.h"
 
 #include <QComboBox>

@@ -5,7 +5,7 @@
 
 #include "ui/mensagens/relatorio_mensagens.h"
 
-#include "mensagens/atendente_estado.h"
+#include "mensagens/atendente/atendente_estado.h"
 #include "mensagens/mensagens_apoio.h"
 
 #include "core/base/assincrono.h"

@@ -9,7 +9,7 @@
 
 #include "data/store.h"
 #include "equipe/caixa_equipe.h"
-#include "mensagens/atendente_estado.h"
+#include "mensagens/atendente/atendente_estado.h"
 #include "ui/base/aviso_no_topo.h"
 #include "ui/base/navegador.h"
 #include "ui/base/tema.h"
