@@ -77,12 +77,16 @@ FiltrosAtendimento::FiltrosAtendimento(QStringList contas, QWidget* inicio,
         for (const auto& [valor, texto] : entradasDeEtiqueta()) {
             QAction* a = m->addAction(QString(texto).replace(u'&', u"&&"_s));
             if (const qsizetype barra = valor.indexOf(u'|'); barra >= 0)
-                for (const auto& [conta, c] : _clientes)
-                    if (conta == valor.left(barra) && c->retrato())
-                        for (const Json& e : c->retrato()->etiquetas)
-                            if (textoDe(e, "id") == valor.mid(barra + 1))
-                                a->setIcon(ponto(atendimento_modelos::corDeEtiqueta(textoDe(e, "cor"))
-                                                     .value_or(0xFF2563EBu)));
+                for (const auto& [conta, c] : _clientes) {
+                    if (conta != valor.left(barra)) continue;
+                    // Held here: the loop reads the snapshot's labels, which live in it.
+                    const std::optional<RetratoAtendimento> retrato = c->retrato();
+                    if (!retrato) continue;
+                    for (const Json& e : retrato->etiquetas)
+                        if (textoDe(e, "id") == valor.mid(barra + 1))
+                            a->setIcon(ponto(atendimento_modelos::corDeEtiqueta(textoDe(e, "cor"))
+                                                 .value_or(0xFF2563EBu)));
+                }
             connect(a, &QAction::triggered, this, [this, v = valor] { escolherEtiqueta(v); });
         }
     });

@@ -11,9 +11,13 @@
 #include "ui/base/tema.h"
 
 #include <QDir>
+#include <QImage>
 #include <QLabel>
+#include <QMenu>
 #include <QPushButton>
 #include <QToolButton>
+
+#include <optional>
 
 using namespace Qt::StringLiterals;
 using namespace mensagens_teste;
@@ -119,6 +123,36 @@ TEST_F(BarraDeFiltros, EveryAccountsRecordsAndTheChoiceReachTheInboxOncePerTurn)
     const auto cargas = servidor.mensagens.pedidos("GET", u"/atendimento/conta/line:2"_s).size();
     avancar(FiltrosAtendimento::kRecargaMs, 10'000);
     EXPECT_EQ(servidor.mensagens.pedidos("GET", u"/atendimento/conta/line:2"_s).size(), cargas + 1);
+}
+
+// The label menu, as it opens: every label of every account, each with its colour's dot (the
+// account's own colour, or the default blue for a label without one).
+TEST_F(BarraDeFiltros, TheLabelMenuShowsEachLabelWithItsColour) {
+    criar({u"whatsapp:1"_s, u"line:2"_s});
+    ASSERT_TRUE(esperarRegistros(2));
+    auto* botao = barra->findChild<QToolButton*>(u"atendimento-filtro-etiquetas"_s);
+    ASSERT_TRUE(botao && botao->menu());
+    Q_EMIT botao->menu()->aboutToShow();
+    const QList<QAction*> acoes = botao->menu()->actions();
+    ASSERT_EQ(acoes.size(), 5);
+    const struct {
+        const char* texto;
+        std::optional<QColor> cor;
+    } esperados[] = {
+        {"Todas", std::nullopt},
+        {"VIP · whatsapp", QColor(0x16, 0xa3, 0x4a)},
+        {"Novo · whatsapp", QColor(0x25, 0x63, 0xEB)},
+        {"VIP · line", QColor(0x16, 0xa3, 0x4a)},
+        {"Novo · line", QColor(0x25, 0x63, 0xEB)},
+    };
+    for (qsizetype i = 0; i < acoes.size(); ++i) {
+        SCOPED_TRACE(esperados[i].texto);
+        EXPECT_EQ(acoes[i]->text(), QString::fromUtf8(esperados[i].texto));
+        ASSERT_EQ(!acoes[i]->icon().isNull(), esperados[i].cor.has_value());
+        if (!esperados[i].cor) continue;
+        const QImage ponto = acoes[i]->icon().pixmap(16, 16).toImage();
+        EXPECT_EQ(ponto.pixelColor(ponto.width() / 2, ponto.height() / 2).rgb(), esperados[i].cor->rgb());
+    }
 }
 
 TEST_F(BarraDeFiltros, WithoutDataOnlyTheInboxsOwnControlsShow) {
