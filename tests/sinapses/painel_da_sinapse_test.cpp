@@ -1165,6 +1165,68 @@ TEST_F(PainelDaSinapseTest, APausedCompanionIsResumedAfterItsConfirmationAndItsD
     EXPECT_EQ(ultimoCorpo("PATCH", u"/s2"_s)["estado"], "ativa");
 }
 
+// The drawer's entries stay while a change leaves what they show alone (a routine, a goal, a
+// load of the same list), so a choice in a menu open on one still reaches its confirmation; a new
+// name, look or state builds them again.
+TEST_F(PainelDaSinapseTest, AnEntryAndItsOpenMenuOutliveChangesTheEntryDoesNotShow) {
+    const Json lia = sinapse("s1", "Lia");
+    const Json tico = sinapse("s2", "Tico");
+    struct Caso {
+        const char* nome;
+        std::function<void(Json&)> mudar;
+        bool fica;
+    };
+    const Caso casos[] = {
+        {"the same list loaded again", [](Json&) {}, true},
+        {"a routine added", [](Json& s) { s["rotinas"] = Json::array({rotina("r1", "nuvem")}); }, true},
+        {"a goal added",
+         [](Json& s) { s["objetivos"] = Json::array({{{"id", "o1"}, {"texto", "Ler"}, {"feito", false}}}); }, true},
+        {"a new name", [](Json& s) { s["nome"] = "Tiquinho"; }, false},
+        {"a new look", [](Json& s) { s["aparencia"]["cor"] = "#E5484D"; }, false},
+        {"paused", [](Json& s) { s["estado"] = "pausada"; }, false},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        carregar({lia, tico});
+        QWidget janela;
+        janela.resize(400, 600);
+        auto* lista = new ItensDasSinapses(servicos(), &janela);
+        janela.show();
+        const QPointer<ItemDaSinapse> item = lista->itens()[1];
+        assincrono::soltar(item->menu(QPoint(10, 10)), u"teste: "_s);
+        QPointer<MenuAberto> menu;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return (menu = janela.findChild<MenuAberto*>()) != nullptr; }, 3000));
+
+        Json mudada = tico;
+        c.mudar(mudada);
+        carregar({lia, mudada});
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
+        ASSERT_EQ(lista->itens().size(), 2);
+        EXPECT_EQ(item && lista->itens().contains(item.data()), c.fica);
+        if (!c.fica) {
+            EXPECT_EQ(lista->itens()[1]->sinapse().nome, json::qs(mudada["nome"]));
+            EXPECT_EQ(lista->itens()[1]->sinapse().estado, json::qs(mudada["estado"]));
+            if (menu) menu->fechar(QVariant());
+            QCoreApplication::processEvents();
+            continue;
+        }
+        // The entry holds the companion as it is now, and the choice made after the change is
+        // asked for.
+        EXPECT_EQ(item->sinapse().rotinas.size(), qsizetype(mudada["rotinas"].size()));
+        EXPECT_EQ(item->sinapse().objetivos.size(), qsizetype(mudada["objetivos"].size()));
+        QStringList perguntas;
+        item->confirmar = [&perguntas](QWidget*, QString titulo, QString) -> QCoro::Task<bool> {
+            perguntas << titulo;
+            co_return false;
+        };
+        ASSERT_TRUE(menu && menu->isVisible());
+        menu->fechar(QVariant(u"pausa"_s));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !perguntas.isEmpty(); }, 3000));
+        EXPECT_EQ(perguntas, QStringList{u"Pausar Zerudad?"_s});
+    }
+}
+
 TEST_F(PainelDaSinapseTest, TheFirstCompanionIsCreatedFromTheDrawersInvitation) {
     carregar({});
     QWidget janela;

@@ -1,6 +1,7 @@
 #include "ui/sinapses/itens_das_sinapses.h"
 
 #include "core/base/assincrono.h"
+#include "core/base/json.h"
 #include "core/texto/idioma.h"
 #include "plataforma/recursos.h"
 #include "sinapses/sinapses_estado.h"
@@ -170,16 +171,30 @@ QList<ItemDaSinapse*> ItensDasSinapses::itens() const {
 }
 
 void ItensDasSinapses::_montar() {
+    const SinapsesEstado& estado = _servicos.estado;
+    // Hidden, it takes no room in the drawer; a list of its own is shown by its owner.
+    const bool mostrar = estado.temConta() && estado.preferenciasAtuais().mostrarNaLista;
+    const QList<Zerudad>& todas = estado.todas();
+    const qsizetype quantas = mostrar ? std::min<qsizetype>(kMaisItens, todas.size()) : 0;
+    // The state changes with every routine, goal, activity or load; the entries are built again
+    // only when what they show does, so a menu or confirmation open on one stays open.
+    QStringList mostrado{mostrar ? u"1"_s : u"0"_s};
+    for (qsizetype i = 0; i < quantas; ++i)
+        mostrado << todas[i].id << todas[i].nome << todas[i].estado << json::texto(todas[i].aparencia.toJson());
+    if (mostrado == _mostrado) {
+        const QList<ItemDaSinapse*> atuais = itens();
+        for (ItemDaSinapse* item : atuais)
+            for (qsizetype i = 0; i < quantas; ++i)
+                if (todas[i].id == item->sinapse().id) item->atualizar(todas[i]);
+        return;
+    }
+    _mostrado = mostrado;
     while (QLayoutItem* item = _coluna->takeAt(0)) {
         if (QWidget* w = item->widget()) componentes::tirarDaTela(w);
         delete item;
     }
-    const SinapsesEstado& estado = _servicos.estado;
-    // Hidden, it takes no room in the drawer; a list of its own is shown by its owner.
-    const bool mostrar = estado.temConta() && estado.preferenciasAtuais().mostrarNaLista;
     if (parentWidget()) setVisible(mostrar);
     if (!mostrar) return;
-    const QList<Zerudad>& todas = estado.todas();
     if (todas.isEmpty()) {
         const tema::Cores& c = tema::atual().cores();
         auto* criar = new QPushButton(idioma::t(u"Criar sua Zerudad"_s));
@@ -201,7 +216,7 @@ void ItensDasSinapses::_montar() {
         _coluna->addWidget(margem);
         return;
     }
-    for (int i = 0; i < std::min<qsizetype>(kMaisItens, todas.size()); ++i) {
+    for (qsizetype i = 0; i < quantas; ++i) {
         auto* item = new ItemDaSinapse(todas[i], _servicos);
         QPointer<ItemDaSinapse> alvo(item);
         _coluna->addWidget(new ComMenuDeContexto(item, [alvo](QPoint global) {

@@ -10,6 +10,7 @@
 
 #include <QPointer>
 #include <QWidget>
+#include <optional>
 
 class QVBoxLayout;
 class VigiaDoHumor;
@@ -30,6 +31,9 @@ public:
 
     ItemDaSinapse(Zerudad sinapse, ServicosDaPersonalizacao servicos = {}, QWidget* pai = nullptr);
     const Zerudad& sinapse() const { return _sinapse; }
+    // The same companion as it is now (its name, look and state unchanged): what a menu opened
+    // afterwards decides on.
+    void atualizar(Zerudad sinapse) { _sinapse = std::move(sinapse); }
     // "pausada", "ocupada" or "ativa": the dot's grey, blue or green.
     QString ponto() const;
     // The menu at `global`, then the chosen change after its confirmation.
@@ -60,4 +64,6 @@ private:
 
     ServicosDaPersonalizacao _servicos;
     QVBoxLayout* _coluna = nullptr;
+    // What the entries built last show; none before the first build.
+    std::optional<QStringList> _mostrado;
 };
