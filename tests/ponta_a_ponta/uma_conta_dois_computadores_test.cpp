@@ -23,7 +23,6 @@
 #include "ui/sinapses/personalizar.h"
 
 #include <QApplication>
-#include <QContextMenuEvent>
 #include <QDateTime>
 #include <QGuiApplication>
 #include <QLineEdit>
@@ -193,9 +192,8 @@ void excluirPelaLista(const QString& id) {
     companheirasNaLista();
     ItemDaSinapse* linha = linhaDaCompanheira(id);
     ASSERT_TRUE(linha);
-    QContextMenuEvent clique(QContextMenuEvent::Mouse, linha->rect().center(),
-                             linha->mapToGlobal(linha->rect().center()));
-    QApplication::sendEvent(linha, &clique);
+    // A right click, as a person opens it: the press opens the menu.
+    QTest::mouseClick(linha, Qt::RightButton, {}, linha->rect().center());
     MenuAberto* menu = nullptr;
     ASSERT_TRUE(apoio::girarAte(
         [&] {
@@ -254,7 +252,9 @@ TEST_F(UmaContaDoisComputadores, DISABLED_Notebook) {
         kLimite))
         << "the account took the routine";
     const RotinaDaSinapse rotina = [&] {
-        for (const RotinaDaSinapse& r : companheira(kNina)->rotinas)
+        // Named: a loop over a member reached through a returned optional would outlive it.
+        const std::optional<Zerudad> dela = companheira(kNina);
+        for (const RotinaDaSinapse& r : dela.value_or(Zerudad{}).rotinas)
             if (r.id == regar) return r;
         return RotinaDaSinapse{};
     }();
@@ -380,10 +380,7 @@ TEST_F(UmaContaDoisComputadores, DISABLED_Escritorio) {
     ASSERT_TRUE(esperarMarco(u"notebook:terminou"_qs));
 }
 
-// Disabled for now: under the sanitizers, the notebook's next load after its routine is added
-// meets a heap-use-after-free of the companion's routine list (freed with a row of the
-// companions' list while the load still held it), and the notebook's process ends there.
-TEST_F(UmaContaDoisComputadores, DISABLED_UmaContaDuasCasasUmServidor) {
+TEST_F(UmaContaDoisComputadores, UmaContaDuasCasasUmServidor) {
     // ---- The account server, as a person starts it.
     QProcess servidor;
     iniciarContaLocal(servidor);
