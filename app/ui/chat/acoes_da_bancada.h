@@ -9,6 +9,7 @@
 #include "core/app_state/servicos.h"
 #include "core/base/relogio.h"
 #include "ui/base/area_trabalho.h"
+#include "ui/base/servicos_da_interface.h"
 
 #include <QList>
 #include <QMetaObject>
@@ -42,7 +43,7 @@ public:
     explicit AcoesDaBancadaNoCabecalho(const ConversaAberta& aberta = servicos::conversaAberta(),
                                        const MotorDoTurno& motor = servicos::motor(),
                                        const SessoesDoTurno& sessoes = servicos::sessoesDoTurno(),
-                                       QWidget* pai = nullptr, AreaTrabalho& area = AreaTrabalho::instance());
+                                       QWidget* pai = nullptr, AreaTrabalho& area = servicos_ui::areaTrabalho());
 
     // Brings the buttons up to date with the state.
     void atualizar();

@@ -9,6 +9,7 @@
 #include "core/app_state/servicos.h"
 #include "core/projetos/projeto.h"
 #include "ui/base/area_trabalho.h"
+#include "ui/base/servicos_da_interface.h"
 
 #include <QFrame>
 #include <QPointer>
@@ -82,7 +83,7 @@ public:
                      ListaDeConversas& lista = servicos::lista(), QWidget* pai = nullptr,
                      RevisaoDeAlteracoes& revisao = servicos::revisao(),
                      Projetos& projetos = servicos::projetos(),
-                     AreaTrabalho& area = AreaTrabalho::instance());
+                     AreaTrabalho& area = servicos_ui::areaTrabalho());
     ~Bancada() override;
 
     QWidget* conteudo() const { return _conteudo; }

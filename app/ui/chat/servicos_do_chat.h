@@ -16,6 +16,7 @@
 #include "equipe/chat_compartilhado.h"
 #include "plataforma/movimento_reduzido.h"
 #include "ui/base/area_trabalho.h"
+#include "ui/base/servicos_da_interface.h"
 #include "ui/base/tema.h"
 #include "ui/mensagem/servicos_da_mensagem.h"
 
@@ -57,11 +58,11 @@ struct ServicosDoChat {
     Terminais& terminais = servicos::terminais();
     AprenderLumora& aprender = servicos::aprender();
     Ditado& ditado = servicos::ditado();
-    tema::Avisos& avisos = tema::Avisos::instance();
+    tema::Avisos& avisos = servicos_ui::avisos();
     // The settings store (layout, sending preferences, the local account's generation) and the
     // workspace (the side panels, the mosaic).
     Store& store = servicos::loja();
-    AreaTrabalho& area = AreaTrabalho::instance();
+    AreaTrabalho& area = servicos_ui::areaTrabalho();
     // The shared chats' engine: the room of an open shared chat is followed live.
     ChatCompartilhado& compartilhado = servicos::chatCompartilhado();
     // What other applications share in: the main window's page takes it into its composer.
