@@ -1108,7 +1108,8 @@ void ChatPage::_definirSanfona(LinhaDoHistoricoView* linha, const chat_page::Lin
         cartao->setObjectName(u"plano-"_s + m.id);
         dentro->addWidget(cartao);
     }
-    dentro->addWidget(new SanfonaDeAcoes(std::move(e)));
+    dentro->addWidget(new SanfonaDeAcoes(std::move(e), nullptr, _servicos.sanfonas, _servicos.projetos,
+                                         _servicos.servidorPrevia));
     linha->definirSanfona(caixa);
 }
 

@@ -747,7 +747,8 @@ void PainelDeChat::_definirSanfona(LinhaDoHistoricoView* linha, const chat_page:
     };
     // The same answer's cards take its new state in place: the task card follows its stages.
     if (auto* atual = qobject_cast<SanfonaDeAcoes*>(linha->sanfona()); atual && atual->atualizar(e)) return;
-    auto* sanfona = new SanfonaDeAcoes(std::move(e));
+    auto* sanfona = new SanfonaDeAcoes(std::move(e), nullptr, _servicos.sanfonas, _servicos.projetos,
+                                       _servicos.servidorPrevia);
     sanfona->setObjectName(u"acoes-"_s + l.mensagem.id);
     linha->definirSanfona(sanfona);
 }
