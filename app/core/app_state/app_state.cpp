@@ -36,11 +36,17 @@
 #include "core/base/relogio.h"
 #include "core/checkpoints/checkpoints_comandos.h"
 #include "core/desktop/inicio_com_sistema.h"
+#include "core/desktop/janelas_flutuantes.h"
+#include "core/documentos/previas_de_link.h"
 #include "core/documentos/servidor_previa.h"
 #include "core/ferramentas/ditado.h"
+#include "core/ferramentas/ferramentas.h"
+#include "core/ferramentas/sugestoes_de_chat.h"
 #include "core/fila_prompts/fila_compartilhada.h"
 #include "core/indice/inteligencia_projeto.h"
+#include "core/js/motor_js.h"
 #include "core/lsp/lsp.h"
+#include "core/mcp/estado_mcp.h"
 #include "core/mcp/mcp.h"
 #include "core/memoria_projeto/sessao_memoria_projeto.h"
 #include "core/pasta_rede/cliente_de_pasta.h"
@@ -54,6 +60,7 @@
 #include "core/tarefas/missao_longa.h"
 #include "core/tarefas/recursos_tarefa.h"
 #include "core/tarefas/tarefas.h"
+#include "core/terminal/ambiente.h"
 #include "core/terminal/terminal.h"
 #include "core/texto/atendimento_textos.h"
 #include "core/texto/idioma.h"
@@ -406,6 +413,27 @@ PerfisAgente& perfisAgente() {
 }
 Mcp& mcp() {
     return Mcp::instance();
+}
+SugestoesDeChat& sugestoesDeChat() {
+    return SugestoesDeChat::instance();
+}
+Ambiente& ambiente() {
+    return Ambiente::instance();
+}
+EstadosMcp& estadosMcp() {
+    return EstadosMcp::instance();
+}
+Ferramentas& ferramentas() {
+    return Ferramentas::instance();
+}
+JanelasFlutuantes& janelasFlutuantes() {
+    return JanelasFlutuantes::instance();
+}
+MotorJs& motorJs() {
+    return MotorJs::instance();
+}
+PreviasDeLink& previasDeLink() {
+    return PreviasDeLink::instance();
 }
 
 } // namespace servicos

@@ -61,6 +61,13 @@ class AtualizadorDeProvedores;
 class LeituraDosProvedores;
 class PerfisAgente;
 class Mcp;
+class SugestoesDeChat;
+class Ambiente;
+class EstadosMcp;
+class Ferramentas;
+class JanelasFlutuantes;
+class MotorJs;
+class PreviasDeLink;
 
 #include <QCoro/QCoroTask>
 #include <QList>
@@ -151,5 +158,15 @@ LeituraDosProvedores& leituraDosProvedores();
 // The worker agent profiles, and the MCP registry whose listed tools a profile may allow.
 PerfisAgente& perfisAgente();
 Mcp& mcp();
+// What the chat and message screens read and drive beyond the above: the invitations to a
+// chat, the shell environment probe, the MCP servers' states, the tools a mention runs, the
+// floating chat windows, the script engine (code highlighting, formulas) and the link previews.
+SugestoesDeChat& sugestoesDeChat();
+Ambiente& ambiente();
+EstadosMcp& estadosMcp();
+Ferramentas& ferramentas();
+JanelasFlutuantes& janelasFlutuantes();
+MotorJs& motorJs();
+PreviasDeLink& previasDeLink();
 
 } // namespace servicos

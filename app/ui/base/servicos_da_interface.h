@@ -24,6 +24,7 @@ class ComandosDaBarraDesktop;
 class MemoriaDaConversa;
 class Formulas;
 class BlocosCongelados;
+class MensagensEstado;
 
 namespace servicos_ui {
 
@@ -57,5 +58,7 @@ Formulas& formulas();
 BlocosCongelados& blocosCongelados();
 // The count of requests to open a companion's chat, which the chat page follows.
 sinapse_page::PedidoDeAbrirSinapse& pedidoDeAbrirSinapse();
+// The inbox's state (its count of conversations that need a person, on the rail).
+MensagensEstado& mensagensEstado();
 
 } // namespace servicos_ui

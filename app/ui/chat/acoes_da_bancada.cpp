@@ -67,12 +67,12 @@ QString dicaDoPainel(Painel painel) {
 }
 
 area_trabalho::EntradasDaAtividade entradasDe(const QString& conversaId, const ConversaAberta& aberta,
-                                              const SessoesDoTurno& sessoes) {
+                                              const SessoesDoTurno& sessoes, const Registros& registros) {
     area_trabalho::EntradasDaAtividade e;
     if (conversaId.isEmpty()) return e;
     const QList<Message>& mensagens = aberta.mensagens();
     int seguidas = 0;
-    for (const Tarefa& t : Tarefas::instance().tudo()) {
+    for (const Tarefa& t : registros.tarefas.tudo()) {
         if (t.conversaId != conversaId || t.estado != models::EstadoTarefa::rodando) continue;
         ++seguidas;
         if (t.tipo == models::TipoTarefa::comando) ++e.processosRodando;
@@ -82,13 +82,13 @@ area_trabalho::EntradasDaAtividade entradasDe(const QString& conversaId, const C
                                return m.conversationId == conversaId && tarefas_painel::execucaoEstaViva(m);
                            });
     e.tarefasRodando = seguidas + (turnoVivo ? 1 : 0);
-    e.falhasNaoVistas = FalhasRecentes::instance().naoVistas(conversaId);
-    if (const std::shared_ptr<Terminal> t = Terminais::instance().porId(conversaId)) {
+    e.falhasNaoVistas = registros.falhas.naoVistas(conversaId);
+    if (const std::shared_ptr<Terminal> t = registros.terminais.porId(conversaId)) {
         e.terminalLigado = t->shellRodando;
         e.terminalConectando = t->conectando;
         e.terminalFalhou = !t->falha.trimmed().isEmpty();
     }
-    if (const SessaoDeNavegador* s = Navegadores::instance().existente(conversaId))
+    if (const SessaoDeNavegador* s = registros.navegadores.existente(conversaId))
         e.navegadorCarregando = s->carregando();
     return e;
 }
@@ -97,8 +97,9 @@ area_trabalho::EntradasDaAtividade entradasDe(const QString& conversaId, const C
 
 AcoesDaBancadaNoCabecalho::AcoesDaBancadaNoCabecalho(const ConversaAberta& aberta, const MotorDoTurno& motor,
                                                      const SessoesDoTurno& sessoes, QWidget* pai,
-                                                     AreaTrabalho& area)
-    : QWidget(pai), _aberta(aberta), _area(area), _sessoes(sessoes) {
+                                                     AreaTrabalho& area,
+                                                     acoes_da_bancada::Registros registros)
+    : QWidget(pai), _aberta(aberta), _area(area), _sessoes(sessoes), _registros(registros) {
     setObjectName(u"acoes-da-bancada-no-cabecalho"_s);
     setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
     _linha = new QHBoxLayout(this);
@@ -117,10 +118,10 @@ AcoesDaBancadaNoCabecalho::AcoesDaBancadaNoCabecalho(const ConversaAberta& abert
         if (_aberta.idAberto() == id && _sessoes.nomesDeFerramentasEmCursoDe(id) != _emCursoMostradas)
             atualizar();
     });
-    seguir(&Tarefas::instance(), &Tarefas::mudou);
-    seguir(&FalhasRecentes::instance(), &FalhasRecentes::mudou);
-    seguir(&Terminais::instance(), &Terminais::mudou);
-    seguir(&Navegadores::instance(), &Navegadores::mudou);
+    seguir(&_registros.tarefas, &Tarefas::mudou);
+    seguir(&_registros.falhas, &FalhasRecentes::mudou);
+    seguir(&_registros.terminais, &Terminais::mudou);
+    seguir(&_registros.navegadores, &Navegadores::mudou);
     _vencimento = new relogio::Temporizador(this);
     connect(_vencimento, &relogio::Temporizador::disparou, this, [this] { atualizar(); });
     atualizar();
@@ -143,12 +144,13 @@ void AcoesDaBancadaNoCabecalho::_seguirSessao(SessaoDeNavegador* sessao) {
 void AcoesDaBancadaNoCabecalho::atualizar() {
     AreaTrabalho& area = _area;
     const QString id = _aberta.idAberto().value_or(QString());
-    _seguirSessao(id.isEmpty() ? nullptr : Navegadores::instance().existente(id));
+    _seguirSessao(id.isEmpty() ? nullptr : _registros.navegadores.existente(id));
 
     const QStringList emCurso = id.isEmpty() ? QStringList() : _sessoes.nomesDeFerramentasEmCursoDe(id);
     _emCursoMostradas = emCurso;
-    const area_trabalho::EntradasDaAtividade entradas = acoes_da_bancada::entradasDe(id, _aberta, _sessoes);
-    if (const std::optional<qint64> falta = FalhasRecentes::instance().proximaSaida(id))
+    const area_trabalho::EntradasDaAtividade entradas =
+        acoes_da_bancada::entradasDe(id, _aberta, _sessoes, _registros);
+    if (const std::optional<qint64> falta = _registros.falhas.proximaSaida(id))
         _vencimento->iniciar(*falta + 1);
     else
         _vencimento->parar();
@@ -185,7 +187,7 @@ void AcoesDaBancadaNoCabecalho::atualizar() {
         }
         _botoes.clear();
         for (int i = 0; i < tipos.size(); ++i) {
-            auto* botao = new BotaoDePainel(dados.at(i), this);
+            auto* botao = new BotaoDePainel(dados.at(i), this, _registros.movimento);
             botao->setObjectName(u"painel-"_s + AreaTrabalho::texto(tipos.at(i)));
             _linha->addWidget(botao);
             _botoes << botao;

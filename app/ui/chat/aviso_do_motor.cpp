@@ -11,7 +11,7 @@
 #include <QToolButton>
 
 AvisoDoMotorDaConversa::AvisoDoMotorDaConversa(std::optional<QString> conversaId, AjustesDaConversa& ajustes,
-                                               QWidget* pai)
+                                               QWidget* pai, tema::Avisos& avisos)
     : QWidget(pai), _ajustes(ajustes), _conversaId(std::move(conversaId)) {
     auto* fora = new QHBoxLayout(this);
     fora->setContentsMargins(0, tema::espaco::xs, 0, tema::espaco::xs);
@@ -45,7 +45,7 @@ AvisoDoMotorDaConversa::AvisoDoMotorDaConversa(std::optional<QString> conversaId
                               QString::number(tema::raio::aviso) + QStringLiteral("px; }"));
     };
     pintar();
-    connect(&tema::Avisos::instance(), &tema::Avisos::mudou, this, pintar);
+    connect(&avisos, &tema::Avisos::mudou, this, pintar);
     connect(_fechar, &QToolButton::clicked, this, [this] {
         if (_conversaId) _ajustes.dispensarAvisoDoMotor(*_conversaId);
     });

@@ -5,6 +5,7 @@
 // conversation's settings, which it follows.
 
 #include "core/app_state/servicos.h"
+#include "ui/base/servicos_da_interface.h"
 
 #include <QString>
 #include <QWidget>
@@ -17,7 +18,8 @@ class AvisoDoMotorDaConversa : public QWidget {
     Q_OBJECT
 public:
     explicit AvisoDoMotorDaConversa(std::optional<QString> conversaId,
-                                    AjustesDaConversa& ajustes = servicos::ajustes(), QWidget* pai = nullptr);
+                                    AjustesDaConversa& ajustes = servicos::ajustes(), QWidget* pai = nullptr,
+                                    tema::Avisos& avisos = servicos_ui::avisos());
     void definirConversa(std::optional<QString> conversaId);
 
     QLabel* texto() const { return _texto; }

@@ -312,13 +312,14 @@ private:
 
 } // namespace
 
-ConvitesDeChat::ConvitesDeChat(std::function<void(SugestaoDeChat)> abrir, QWidget* pai)
-    : QWidget(pai), _abrir(std::move(abrir)) {
+ConvitesDeChat::ConvitesDeChat(std::function<void(SugestaoDeChat)> abrir, QWidget* pai,
+                               SugestoesDeChat& sugestoes)
+    : QWidget(pai), _abrir(std::move(abrir)), _sugestoes(sugestoes) {
     setObjectName(u"convites-de-chat"_s);
     _coluna = new QVBoxLayout(this);
     _coluna->setContentsMargins(0, 0, 0, 0);
     _coluna->setSpacing(tema::espaco::p);
-    connect(&SugestoesDeChat::instance(), &SugestoesDeChat::mudou, this, &ConvitesDeChat::_montar);
+    connect(&_sugestoes, &SugestoesDeChat::mudou, this, &ConvitesDeChat::_montar);
     _montar();
 }
 
@@ -337,7 +338,7 @@ void ConvitesDeChat::_montar() {
         }
         delete item;
     }
-    const QList<SugestaoDeChat> sugestoes = SugestoesDeChat::instance().de(_conversaId);
+    const QList<SugestaoDeChat> sugestoes = _sugestoes.de(_conversaId);
     _quantos = int(sugestoes.size());
     for (const SugestaoDeChat& s : sugestoes) {
         QPointer<ConvitesDeChat> eu = this;
@@ -346,7 +347,7 @@ void ConvitesDeChat::_montar() {
         });
         const QString id = s.id;
         connect(cartao->fechar, &QToolButton::clicked, this,
-                [id] { SugestoesDeChat::instance().dispensar(id); });
+                [&sugestoes = _sugestoes, id] { sugestoes.dispensar(id); });
         _coluna->addWidget(cartao, 0, Qt::AlignRight);
     }
     setVisible(_quantos > 0);

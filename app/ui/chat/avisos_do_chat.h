@@ -72,7 +72,8 @@ private:
 class ConvitesDeChat : public QWidget {
     Q_OBJECT
 public:
-    ConvitesDeChat(std::function<void(SugestaoDeChat)> abrir, QWidget* pai = nullptr);
+    ConvitesDeChat(std::function<void(SugestaoDeChat)> abrir, QWidget* pai = nullptr,
+                   SugestoesDeChat& sugestoes = servicos::sugestoesDeChat());
     void definirConversa(const std::optional<QString>& conversaId);
     int quantos() const { return _quantos; }
     // Built again (the theme changed).
@@ -81,6 +82,7 @@ public:
 private:
     void _montar();
     std::function<void(SugestaoDeChat)> _abrir;
+    SugestoesDeChat& _sugestoes;
     QString _conversaId;
     QVBoxLayout* _coluna = nullptr;
     int _quantos = 0;

@@ -49,8 +49,8 @@ bool AtalhoDaBancada::aceita(const QKeyEvent& evento) const {
 
 const QList<AtalhoDaBancada>& atalhosDaBancada() {
     static const QList<AtalhoDaBancada> atalhos = [] {
-        auto painel = [](Painel p) { return [p] { AreaTrabalho::instance().abrirPainelEm(p); }; };
-        auto doca = [] { AreaTrabalho::instance().alternarDoca(); };
+        auto painel = [](Painel p) { return [p](AreaTrabalho& area) { area.abrirPainelEm(p); }; };
+        auto doca = [](AreaTrabalho& area) { area.alternarDoca(); };
         return QList<AtalhoDaBancada>{
             {Qt::Key_QuoteLeft, false, doca},
             {Qt::Key_J, false, doca},
@@ -60,7 +60,7 @@ const QList<AtalhoDaBancada>& atalhosDaBancada() {
             {Qt::Key_V, true, painel(Painel::arquivo)},
             {Qt::Key_B, true, painel(Painel::tarefas)},
             {Qt::Key_Comma, false,
-             [] {
+             [](AreaTrabalho&) {
                  // Only while the bench is on screen; the settings open in the layout.
                  Bancada* bancada = Bancada::naTela();
                  if (!bancada) return;
@@ -73,12 +73,12 @@ const QList<AtalhoDaBancada>& atalhosDaBancada() {
     return atalhos;
 }
 
-bool atalhoDaBancada(QObject* foco, QKeyEvent* evento) {
+bool atalhoDaBancada(QObject* foco, QKeyEvent* evento, AreaTrabalho& area) {
     Q_UNUSED(foco);
     if (!evento) return false;
     for (const AtalhoDaBancada& a : atalhosDaBancada())
         if (a.aceita(*evento)) {
-            a.acao();
+            a.acao(area);
             return true;
         }
     return false;
@@ -88,16 +88,14 @@ bool atalhoDaBancada(QObject* foco, QKeyEvent* evento) {
 
 namespace {
 
-// The terminal's screen takes every key for its shell; the bench's shortcuts go first.
+// The terminal's screen takes every key for its shell; the bench's shortcuts go first, on the
+// window's layout.
 [[maybe_unused]] const bool atalhosNoTerminal = [] {
-    terminal_view::atalhosDaPagina() = &area_trabalho::atalhoDaBancada;
+    terminal_view::atalhosDaPagina() = [](QObject* foco, QKeyEvent* evento) {
+        return area_trabalho::atalhoDaBancada(foco, evento, servicos_ui::areaTrabalho());
+    };
     return true;
 }();
-
-// The conversation's active viewer file, or none.
-std::optional<ArquivoVisualizavel> arquivoAtivo(const QString& conversaId) {
-    return VisualizadoresDeArquivo::instance().de(conversaId);
-}
 
 QString prefixoDo(Painel p) {
     switch (p) {
@@ -252,9 +250,11 @@ CabecalhoPainel::CabecalhoPainel(Painel painel, AreaTrabalho& area, QWidget* pai
 
 Bancada::Bancada(QWidget* conteudo, ConversaAberta& conversa, const AjustesDaConversa& ajustes,
                  SessaoDaConta& sessao, ListaDeConversas& lista, QWidget* pai, RevisaoDeAlteracoes& revisao,
-                 Projetos& projetos, AreaTrabalho& area)
+                 Projetos& projetos, AreaTrabalho& area, VisualizadoresDeArquivo& visualizadores,
+                 tema::Avisos& avisos)
     : QWidget(pai), _aberta(conversa), _ajustes(ajustes), _sessao(sessao), _lista(lista), _revisao(revisao),
-      _projetos(projetos), _area(area), _conteudo(conteudo) {
+      _projetos(projetos), _area(area), _visualizadores(visualizadores), _avisos(avisos),
+      _conteudo(conteudo) {
     setObjectName(QString::fromLatin1(area_trabalho::chaveDaBancada));
     const std::optional<Conversation>& aberta = _aberta.atual();
     _conversaId = aberta ? std::optional<QString>(aberta->id) : std::nullopt;
@@ -288,10 +288,10 @@ Bancada::Bancada(QWidget* conteudo, ConversaAberta& conversa, const AjustesDaCon
     connect(&_projetos, &Projetos::mudou, this, [this] {
         if (_area.painelAberto() && _area.atual().qual == Painel::projeto) _reconstruir();
     });
-    connect(&VisualizadoresDeArquivo::instance(), &VisualizadoresDeArquivo::mudou, this, [this] {
+    connect(&_visualizadores, &VisualizadoresDeArquivo::mudou, this, [this] {
         if (_area.painelAberto() && _area.atual().qual == Painel::arquivo) _reconstruir();
     });
-    connect(&tema::Avisos::instance(), &tema::Avisos::mudou, this, [this] {
+    connect(&_avisos, &tema::Avisos::mudou, this, [this] {
         estilizarSuperficie(_doca, true);
         estilizarSuperficie(_painel, false);
         _chaveDoPainel.clear();
@@ -319,7 +319,7 @@ bool Bancada::eventFilter(QObject* objeto, QEvent* evento) {
     // Taken at its first delivery inside the bench: a handled key never travels on.
     if (!alvo || !isAncestorOf(alvo) || !isVisible()) return false;
     bancadaNaTela() = this;
-    return area_trabalho::atalhoDaBancada(alvo, static_cast<QKeyEvent*>(evento));
+    return area_trabalho::atalhoDaBancada(alvo, static_cast<QKeyEvent*>(evento), _area);
 }
 
 void Bancada::_aoMudarEstado() {
@@ -400,9 +400,12 @@ QWidget* Bancada::_conteudoDoPainel(Painel painel, const QString& id) {
             campos.rotuloDaAcao = idioma::t(u"Escolher pasta"_s);
             QPointer<Bancada> eu = this;
             ConversaAberta* aberta = &_aberta;
-            campos.acaoComContexto = [eu, aberta](QWidget* botao) {
-                assincrono::soltar(tela_vazia::escolherProjetoDaConversa(botao, eu.data(), false, *aberta),
-                                   u"[bancada] projeto: "_s);
+            Projetos* projetos = &_projetos;
+            AreaTrabalho* area = &_area;
+            campos.acaoComContexto = [eu, aberta, projetos, area](QWidget* botao) {
+                assincrono::soltar(
+                    tela_vazia::escolherProjetoDaConversa(botao, eu.data(), false, *aberta, *projetos, *area),
+                    u"[bancada] projeto: "_s);
             };
             auto* caixa = new QWidget;
             auto* v = new QVBoxLayout(caixa);
@@ -426,7 +429,7 @@ QWidget* Bancada::_conteudoDoPainel(Painel painel, const QString& id) {
     case Painel::tarefas:
         return new TarefasPainel(id, nullptr, AutomacoesLumoraPage::motoresDoSistema());
     case Painel::arquivo:
-        if (!arquivoAtivo(id))
+        if (!_visualizadores.de(id))
             return _textoNoCentro(idioma::t(u"Abra um arquivo da conversa ou do projeto para visualizar."_s),
                                   u"sem-arquivo"_s);
         return new VisualizadorArquivo(id);
@@ -435,7 +438,7 @@ QWidget* Bancada::_conteudoDoPainel(Painel painel, const QString& id) {
         // placement buttons (only the loose terminal's view does).
         return new terminal_view::TerminalView(id, _sessao);
     case Painel::resumo:
-        return new ResumoPainel({}, id, _lista, _aberta);
+        return new ResumoPainel({}, id, _lista, _aberta, nullptr, _avisos);
     case Painel::biblioteca:
     case Painel::navegador:
         break;
@@ -478,7 +481,7 @@ void Bancada::_reconstruir() {
         chave = u"sem-conversa"_s;
     } else {
         if (qual == Painel::arquivo) {
-            const auto ativo = arquivoAtivo(id);
+            const auto ativo = _visualizadores.de(id);
             chave = u"arquivo-"_s + (ativo ? ativo->identidade() : QString());
         } else {
             chave = prefixoDo(qual) + id;

@@ -9,6 +9,7 @@
 #include "core/app_state/servicos.h"
 #include "core/projetos/projeto.h"
 #include "ui/base/area_trabalho.h"
+#include "ui/base/servicos_da_interface.h"
 
 #include <QFrame>
 #include <QPointer>
@@ -22,20 +23,21 @@ class QLabel;
 
 namespace area_trabalho {
 
-// One bench shortcut: Control held, Command (Meta) and Shift not, Alt exactly when `alt`.
+// One bench shortcut: Control held, Command (Meta) and Shift not, Alt exactly when `alt`. Its
+// action works the layout it is given.
 struct AtalhoDaBancada {
     Qt::Key tecla;
     bool alt = false;
-    std::function<void()> acao;
+    std::function<void(AreaTrabalho&)> acao;
     bool aceita(const QKeyEvent& evento) const;
 };
 // The shortcuts, in order: Control+` and Control+J toggle the dock; Control+Alt+S, T, N, P
 // and L toggle the summary, terminal, browser, project and library panels; Control+,
 // opens the settings while the bench is on screen.
 const QList<AtalhoDaBancada>& atalhosDaBancada();
-// Runs the first shortcut that accepts the key event and answers whether one did. Views
-// that swallow keys call it before handling a key themselves.
-bool atalhoDaBancada(QObject* foco, QKeyEvent* evento);
+// Runs the first shortcut that accepts the key event on `area` and answers whether one did.
+// Views that swallow keys call it before handling a key themselves.
+bool atalhoDaBancada(QObject* foco, QKeyEvent* evento, AreaTrabalho& area);
 // The object name that identifies the bench's focus element.
 inline constexpr char chaveDaBancada[] = "bancada";
 
@@ -82,7 +84,9 @@ public:
                      ListaDeConversas& lista = servicos::lista(), QWidget* pai = nullptr,
                      RevisaoDeAlteracoes& revisao = servicos::revisao(),
                      Projetos& projetos = servicos::projetos(),
-                     AreaTrabalho& area = AreaTrabalho::instance());
+                     AreaTrabalho& area = servicos_ui::areaTrabalho(),
+                     VisualizadoresDeArquivo& visualizadores = servicos_ui::visualizadoresDeArquivo(),
+                     tema::Avisos& avisos = servicos_ui::avisos());
     ~Bancada() override;
 
     QWidget* conteudo() const { return _conteudo; }
@@ -129,6 +133,10 @@ private:
     Projetos& _projetos;
     // The side panel, the dock and their sizes.
     AreaTrabalho& _area;
+    // The file panel shows the conversation's active viewer file.
+    VisualizadoresDeArquivo& _visualizadores;
+    // The theme's changes: the surfaces and the summary panel are drawn again.
+    tema::Avisos& _avisos;
     std::optional<QString> _conversaId;
     bool _zu = false;
     std::optional<bool> _codigo;

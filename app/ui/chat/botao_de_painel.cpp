@@ -56,7 +56,8 @@ QString dica(const QString& texto, int contagem) {
 
 } // namespace botao_de_painel
 
-BotaoDePainel::BotaoDePainel(Dados dados, QWidget* pai) : QAbstractButton(pai), _dados(std::move(dados)) {
+BotaoDePainel::BotaoDePainel(Dados dados, QWidget* pai, MovimentoReduzido& movimento)
+    : QAbstractButton(pai), _dados(std::move(dados)), _movimento(movimento) {
     setFixedSize(lado, lado);
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::TabFocus);
@@ -86,7 +87,7 @@ BotaoDePainel::BotaoDePainel(Dados dados, QWidget* pai) : QAbstractButton(pai), 
         // Only the ring: the icon and the badges stay as they are.
         update(retanguloDoAnel());
     });
-    connect(&MovimentoReduzido::instance(), &MovimentoReduzido::mudou, this, [this] { _acertarGiro(); });
+    connect(&_movimento, &MovimentoReduzido::mudou, this, [this] { _acertarGiro(); });
     // The action is copied first: running it may hand this button new values.
     connect(this, &QAbstractButton::clicked, this, [this] {
         const std::function<void()> acao = _dados.tocar;
@@ -152,7 +153,7 @@ bool BotaoDePainel::girando() const {
 }
 
 void BotaoDePainel::_acertarGiro() {
-    const bool deve = emMovimento(_dados.atividade) && isVisible() && !MovimentoReduzido::instance().ativo();
+    const bool deve = emMovimento(_dados.atividade) && isVisible() && !_movimento.ativo();
     if (deve && !girando()) {
         _inicioDoGiroMs = relogio::agoraMs();
         _anguloDoAnel = 0;

@@ -4,6 +4,7 @@
 // what is going on in that area (a turning ring while busy, a count badge, a failure dot,
 // the terminal's light). Draws from its values only; a tap runs its action.
 
+#include "core/app_state/servicos.h"
 #include "ui/base/area_trabalho.h"
 
 #include <QAbstractButton>
@@ -38,7 +39,8 @@ public:
         std::function<void()> tocar;
         AtividadeDoPainel atividade;
     };
-    explicit BotaoDePainel(Dados dados, QWidget* pai = nullptr);
+    explicit BotaoDePainel(Dados dados, QWidget* pai = nullptr,
+                           MovimentoReduzido& movimento = servicos::movimentoReduzido());
 
     const Dados& dados() const { return _dados; }
     void definir(Dados dados);
@@ -66,6 +68,7 @@ private:
     QWidget* _avisoDeFalha = nullptr;
     QWidget* _pontoDoTerminal = nullptr;
     // The ring's turn, on the window's frame clock: once a second, from when it started.
+    MovimentoReduzido& _movimento;
     PulsoDeQuadros* _giro = nullptr;
     qint64 _inicioDoGiroMs = 0;
     double _anguloDoAnel = 0;

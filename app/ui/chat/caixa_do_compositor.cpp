@@ -411,7 +411,7 @@ void CompositorDaConversa::_montar() {
         return mencoes_compositor::fontesDeMencoes(eu->_lista, conversa, mensagens, eu->_e.anexos);
     });
     coluna->addWidget(_menu);
-    coluna->addWidget(new ChipsDeMencoes(_e.controlador));
+    coluna->addWidget(new ChipsDeMencoes(_e.controlador, nullptr, _servicos.avisos));
     coluna->addWidget(_entrada);
 
     // The footer: "+", the pills strip, the model selector, dictation, stop and send.
@@ -470,9 +470,10 @@ void CompositorDaConversa::_montar() {
     pastilhas->addWidget(_pastilhaDoTipo);
     _pastilhaMcp = new PastilhaMcp(_e.conversa, false, _servicos);
     pastilhas->addWidget(_pastilhaMcp);
-    _chipDePolitica = new ChipDePolitica(false);
+    _chipDePolitica = new ChipDePolitica(false, nullptr, _servicos.permissoes, _servicos.avisos);
     pastilhas->addWidget(_chipDePolitica);
-    _medidor = new MedidorDaConversa(_e.conversa, _e.mensagensNaTela, false, _aberta, _provedores);
+    _medidor = new MedidorDaConversa(_e.conversa, _e.mensagensNaTela, false, _aberta, _provedores, _motor,
+                                     _sessoes, _servicos.janelaDoContexto, nullptr, _servicos.store);
     pastilhas->addWidget(_medidor);
     // A pill keeps its label whole: short of room the strip ends at its edge instead.
     for (QWidget* pilula :
@@ -501,13 +502,17 @@ void CompositorDaConversa::_montar() {
     fim->setObjectName(u"fim-do-rodape"_s);
     _fimDoRodape = fim;
     if (_e.guia)
-        fim->acrescentar(new AlvoAprender(*_e.guia, u"modelo"_s, _seletorDeModelo));
+        fim->acrescentar(
+            new AlvoAprender(*_e.guia, u"modelo"_s, _seletorDeModelo, nullptr, _servicos.avisos));
     else
         fim->acrescentar(_seletorDeModelo);
     fim->acrescentarEspaco(3);
-    _ditado = new BotaoDitado(_donoDoDitado(), [eu](const QString& texto) {
-        if (eu) eu->ditou(texto);
-    });
+    _ditado = new BotaoDitado(
+        _donoDoDitado(),
+        [eu](const QString& texto) {
+            if (eu) eu->ditou(texto);
+        },
+        false, nullptr, _servicos.ditado);
     fim->acrescentar(_ditado, Qt::AlignVCenter);
     _parar = new QToolButton;
     _parar->setObjectName(u"compositor-parar"_s);
@@ -536,7 +541,7 @@ void CompositorDaConversa::_montar() {
     linha->addWidget(fim);
     coluna->addWidget(_rodape);
     if (_e.guia)
-        pilha->addWidget(new AlvoAprender(*_e.guia, u"rascunho"_s, _caixa));
+        pilha->addWidget(new AlvoAprender(*_e.guia, u"rascunho"_s, _caixa, nullptr, _servicos.avisos));
     else
         pilha->addWidget(_caixa);
 
@@ -824,7 +829,7 @@ void CompositorDaConversa::_atualizarRodape() {
 EstadoDoCompositor::EstadoDoCompositor(Dono dono, QObject* pai, ServicosDoChat servicos)
     : QObject(pai), _dono(std::move(dono)), _aberta(servicos.conversaAberta), _envio(servicos.envio),
       _sessao(servicos.sessaoDaConta), _comandos(servicos.comandos), _provedores(servicos.provedores),
-      _loja(servicos.store) {
+      _loja(servicos.store), _leituras{servicos.projetos, servicos.ferramentas, servicos.banco} {
     _controlador = new EntradaComMencoes(this);
     QPointer<EstadoDoCompositor> eu = this;
     _preparo = new PreparoDeAnexos(
@@ -1006,7 +1011,8 @@ QCoro::Task<> EstadoDoCompositor::enviar(bool enfileirar) {
         std::optional<QList<ContentPart>> preparadas;
         std::exception_ptr falha;
         try {
-            auto preparo = mencoes_compositor::prepararMencoes(sessao, conversa, fontes, mencoes, expandido);
+            auto preparo =
+                mencoes_compositor::prepararMencoes(sessao, conversa, fontes, mencoes, expandido, _leituras);
             preparadas = co_await std::move(preparo);
         } catch (...) {
             falha = std::current_exception();

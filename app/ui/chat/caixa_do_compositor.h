@@ -12,6 +12,7 @@
 #include "core/fila_prompts/anexos.h"
 #include "core/registros/models.h"
 #include "core/turno/contexto_mencionado.h"
+#include "ui/chat/mencoes_compositor.h"
 #include "ui/chat/servicos_do_chat.h"
 
 #include <QCoro/QCoroTask>
@@ -273,6 +274,8 @@ private:
     const Provedores& _provedores;
     // The local account's generation: a send or a pick that crosses a switch is dropped.
     const Store& _loja;
+    // What preparing a send's mentions reads.
+    mencoes_compositor::Leituras _leituras;
     EntradaComMencoes* _controlador = nullptr;
     PreparoDeAnexos* _preparo = nullptr;
     QList<ContentPart> _anexos;

@@ -432,8 +432,8 @@ void LinhaDeBloco::keyPressEvent(QKeyEvent* e) {
 // ---- Section of the task card
 
 SecaoDaTarefa::SecaoDaTarefa(const QString& titulo, QList<LinhaDaSecao> linhas, bool recolhida,
-                             const QString& identidade, QWidget* pai)
-    : QWidget(pai), _titulo(titulo), _linhas(std::move(linhas)),
+                             const QString& identidade, QWidget* pai, EstadoDasSanfonas& sanfonas)
+    : QWidget(pai), _sanfonas(sanfonas), _titulo(titulo), _linhas(std::move(linhas)),
       _recolhivel(recolhida || !identidade.isEmpty()), _identidade(identidade) {
     setObjectName(u"secao"_s);
     setProperty("titulo", titulo);
@@ -442,7 +442,7 @@ SecaoDaTarefa::SecaoDaTarefa(const QString& titulo, QList<LinhaDaSecao> linhas, 
     coluna->setContentsMargins(0, 0, 0, 0);
     coluna->setSpacing(tema::espaco::xxs);
     if (_recolhivel) {
-        _aberta = EstadoDasSanfonas::instance().aberta(identidade).value_or(!recolhida);
+        _aberta = _sanfonas.aberta(identidade).value_or(!recolhida);
         _botao = new QToolButton;
         _botao->setObjectName(u"cabecalho-da-secao"_s);
         _botao->setAutoRaise(true);
@@ -504,7 +504,7 @@ void SecaoDaTarefa::alternar() {
     if (!_recolhivel) return;
     _aberta = !_aberta;
     _desenharLinhas();
-    EstadoDasSanfonas::instance().definir(_identidade, _aberta);
+    _sanfonas.definir(_identidade, _aberta);
 }
 
 void SecaoDaTarefa::_desenharLinhas() {
@@ -516,11 +516,11 @@ void SecaoDaTarefa::_desenharLinhas() {
 
 // ---- Task card
 
-CartaoDeTarefa::CartaoDeTarefa(EntradasDoCartaoDeTarefa entradas, QWidget* pai)
-    : QFrame(pai), _e(std::move(entradas)) {
+CartaoDeTarefa::CartaoDeTarefa(EntradasDoCartaoDeTarefa entradas, QWidget* pai, EstadoDasSanfonas& sanfonas)
+    : QFrame(pai), _e(std::move(entradas)), _sanfonas(sanfonas) {
     setObjectName(u"cartao-de-tarefa"_s);
     estilizarCartao(this);
-    _aberto = EstadoDasSanfonas::instance().aberta(_e.chave).value_or(false);
+    _aberto = _sanfonas.aberta(_e.chave).value_or(false);
     _etapaVisual = _e.execucao.etapaEfetiva();
     _conclusaoVista = etapaFinal(_etapaVisual);
     _coluna = new QVBoxLayout(this);
@@ -567,7 +567,7 @@ SecaoDaTarefa* CartaoDeTarefa::secao(const QString& titulo) const {
 void CartaoDeTarefa::alternar() {
     _aberto = !_aberto;
     _desenhar();
-    EstadoDasSanfonas::instance().definir(_e.chave, _aberto);
+    _sanfonas.definir(_e.chave, _aberto);
 }
 
 void CartaoDeTarefa::_desenhar() {
@@ -740,7 +740,7 @@ QWidget* CartaoDeTarefa::_corpo() {
             linhas << LinhaDaSecao{l.texto, l.tom, {}, {}, {}};
         }
         col->addWidget(new SecaoDaTarefa(idioma::t(u"Evidências executadas"_s), linhas, true,
-                                         _e.chave + u"#evidencias"_s));
+                                         _e.chave + u"#evidencias"_s, nullptr, _sanfonas));
     }
     // 6. What is still missing (of a stopped run, already said above as why it stopped).
     if (const QStringList pendencias = x.pendencias(); !pendencias.isEmpty() && motivos.isEmpty()) {
@@ -781,8 +781,8 @@ QWidget* CartaoDeTarefa::_corpo() {
                                                             : TomDaLinha::neutro;
             linhas << LinhaDaSecao{rotuloEstadoDiario(r.estado) + u" — "_s + r.rotulo, tom, {}, {}, {}};
         }
-        col->addWidget(
-            new SecaoDaTarefa(idioma::t(u"Diário persistente"_s), linhas, true, _e.chave + u"#diario"_s));
+        col->addWidget(new SecaoDaTarefa(idioma::t(u"Diário persistente"_s), linhas, true,
+                                         _e.chave + u"#diario"_s, nullptr, _sanfonas));
     }
     // 10. The local checkpoint, folded.
     const std::optional<CheckpointDoTurno> checkpoint = checkpointDoRegistro(x);
@@ -796,8 +796,8 @@ QWidget* CartaoDeTarefa::_corpo() {
                 texto += u" — "_s + a.erro;
             linhas << LinhaDaSecao{texto, TomDaLinha::neutro, u"atualizar"_s, c.naSuperficieVariante, {}};
         }
-        col->addWidget(
-            new SecaoDaTarefa(idioma::t(u"Checkpoint local"_s), linhas, true, _e.chave + u"#checkpoint"_s));
+        col->addWidget(new SecaoDaTarefa(idioma::t(u"Checkpoint local"_s), linhas, true,
+                                         _e.chave + u"#checkpoint"_s, nullptr, _sanfonas));
     }
     // 11. Undo the turn.
     if (_e.aoDesfazerTurno && checkpoint && checkpoint->podeDesfazer()) {
@@ -1243,11 +1243,12 @@ QCoro::Task<> LinhaDeAcao::testar(bool noLumora, QWidget* ancora) {
 
 // ---- Edits card
 
-CartaoDeEdicoes::CartaoDeEdicoes(EntradasDoCartaoDeEdicoes entradas, QWidget* pai)
-    : QFrame(pai), _e(std::move(entradas)) {
+CartaoDeEdicoes::CartaoDeEdicoes(EntradasDoCartaoDeEdicoes entradas, QWidget* pai,
+                                 EstadoDasSanfonas& sanfonas)
+    : QFrame(pai), _e(std::move(entradas)), _sanfonas(sanfonas) {
     setObjectName(u"cartao-de-edicoes"_s);
     estilizarCartao(this);
-    _aberto = EstadoDasSanfonas::instance().aberta(_e.chave).value_or(false);
+    _aberto = _sanfonas.aberta(_e.chave).value_or(false);
     _coluna = new QVBoxLayout(this);
     _coluna->setContentsMargins(tema::espaco::m, tema::espaco::xs, tema::espaco::m, tema::espaco::xs);
     _coluna->setSpacing(tema::espaco::xs);
@@ -1288,7 +1289,7 @@ bool CartaoDeEdicoes::temRevisaoProfissional() const {
 void CartaoDeEdicoes::alternar() {
     _aberto = !_aberto;
     _desenhar();
-    EstadoDasSanfonas::instance().definir(_e.chave, _aberto);
+    _sanfonas.definir(_e.chave, _aberto);
 }
 
 void CartaoDeEdicoes::revisar() {
@@ -1475,21 +1476,19 @@ void LinhaEmCurso::_mostrar() {
 
 // ---- Tools card
 
-bool CartaoDeFerramentas::abertoPorPadrao() {
-    Store& s = Store::instance();
+bool CartaoDeFerramentas::abertoPorPadrao(const Store& s) {
     if (!s.preferenciasCarregadas()) return false;
     return !s.recolherFerramentasConcluidas();
 }
 
 CartaoDeFerramentas::CartaoDeFerramentas(QList<AcaoDaIa> acoes, QStringList emCurso,
                                          std::optional<Json> escrevendo, std::optional<QString> chave,
-                                         QWidget* pai)
-    : QFrame(pai), _acoes(std::move(acoes)), _emCurso(std::move(emCurso)), _escrevendo(std::move(escrevendo)),
-      _chave(std::move(chave)) {
+                                         QWidget* pai, EstadoDasSanfonas& sanfonas, const Store& store)
+    : QFrame(pai), _sanfonas(sanfonas), _store(store), _acoes(std::move(acoes)), _emCurso(std::move(emCurso)),
+      _escrevendo(std::move(escrevendo)), _chave(std::move(chave)) {
     setObjectName(u"cartao-de-ferramentas"_s);
     estilizarCartao(this);
-    _aberto = _chave ? EstadoDasSanfonas::instance().aberta(*_chave).value_or(abertoPorPadrao())
-                     : abertoPorPadrao();
+    _aberto = _chave ? _sanfonas.aberta(*_chave).value_or(abertoPorPadrao(_store)) : abertoPorPadrao(_store);
     _chaveLida = _chave.has_value();
     _coluna = new QVBoxLayout(this);
     _coluna->setContentsMargins(tema::espaco::m, tema::espaco::xs, tema::espaco::m, tema::espaco::xs);
@@ -1508,8 +1507,7 @@ void CartaoDeFerramentas::showEvent(QShowEvent* e) {
         if (const std::optional<QString> k = EscopoDaSanfona::de(this)) {
             _chave = *k;
             _chaveLida = true;
-            if (const std::optional<bool> lembrada = EstadoDasSanfonas::instance().aberta(*k);
-                lembrada && *lembrada != _aberto) {
+            if (const std::optional<bool> lembrada = _sanfonas.aberta(*k); lembrada && *lembrada != _aberto) {
                 _aberto = *lembrada;
                 _desenhar();
             }
@@ -1526,7 +1524,7 @@ void CartaoDeFerramentas::definir(QList<AcaoDaIa> acoes, QStringList emCurso, st
     if (chave && chave != _chave) {
         _chave = chave;
         _chaveLida = true;
-        _aberto = EstadoDasSanfonas::instance().aberta(*_chave).value_or(abertoPorPadrao());
+        _aberto = _sanfonas.aberta(*_chave).value_or(abertoPorPadrao(_store));
     }
     _desenhar();
 }
@@ -1534,7 +1532,7 @@ void CartaoDeFerramentas::definir(QList<AcaoDaIa> acoes, QStringList emCurso, st
 void CartaoDeFerramentas::alternar() {
     _aberto = !_aberto;
     _desenhar();
-    if (_chave) EstadoDasSanfonas::instance().definir(*_chave, _aberto);
+    if (_chave) _sanfonas.definir(*_chave, _aberto);
 }
 
 QList<LinhaEmCurso*> CartaoDeFerramentas::linhasEmCurso() const {

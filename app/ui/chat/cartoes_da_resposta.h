@@ -6,9 +6,11 @@
 // tools card of a group of tool calls with the rows of the tools still running. Cards keep
 // their open flag in `EstadoDasSanfonas` by key; outside text is always plain text.
 
+#include "core/app_state/servicos.h"
 #include "core/checkpoints/checkpoint.h"
 #include "core/registros/execucao_tarefa.h"
 #include "core/registros/models.h"
+#include "ui/base/servicos_da_interface.h"
 #include "ui/mensagem/execucao_visual.h"
 
 #include <QCoro/QCoroTask>
@@ -102,12 +104,13 @@ struct LinhaDaSecao {
 };
 
 // One titled section of an open task card; a collapsible one shows "title · count" and
-// remembers its open flag under its key.
+// remembers its open flag under its key in `sanfonas`.
 class SecaoDaTarefa : public QWidget {
     Q_OBJECT
 public:
     SecaoDaTarefa(const QString& titulo, QList<LinhaDaSecao> linhas, bool recolhida = false,
-                  const QString& identidade = {}, QWidget* pai = nullptr);
+                  const QString& identidade = {}, QWidget* pai = nullptr,
+                  EstadoDasSanfonas& sanfonas = servicos_ui::sanfonas());
     bool aberta() const { return _aberta; }
     QString cabecalho() const;
     QStringList textos() const;
@@ -116,6 +119,7 @@ public:
 
 private:
     void _desenharLinhas();
+    EstadoDasSanfonas& _sanfonas;
     QString _titulo;
     QList<LinhaDaSecao> _linhas;
     bool _recolhivel;
@@ -139,11 +143,13 @@ struct EntradasDoCartaoDeTarefa {
     std::function<void(QWidget* contexto)> aoAbrirAreaIsolada;
 };
 
-// The task card, identified "cartao-de-tarefa".
+// The task card, identified "cartao-de-tarefa". It and its folded sections remember their
+// open flags in `sanfonas`.
 class CartaoDeTarefa : public QFrame {
     Q_OBJECT
 public:
-    explicit CartaoDeTarefa(EntradasDoCartaoDeTarefa entradas, QWidget* pai = nullptr);
+    explicit CartaoDeTarefa(EntradasDoCartaoDeTarefa entradas, QWidget* pai = nullptr,
+                            EstadoDasSanfonas& sanfonas = servicos_ui::sanfonas());
     // New inputs of the same card: the shown stage follows the record (see `_seguir`).
     void definir(EntradasDoCartaoDeTarefa entradas);
     bool aberto() const { return _aberto; }
@@ -168,6 +174,7 @@ private:
     QWidget* _corpo();
 
     EntradasDoCartaoDeTarefa _e;
+    EstadoDasSanfonas& _sanfonas;
     bool _aberto = false;
     QString _etapaVisual;
     bool _conclusaoVista = false;
@@ -246,11 +253,12 @@ struct EntradasDoCartaoDeEdicoes {
     std::function<void(QWidget* contexto)> aoRevisar;
 };
 
-// The edits card, identified "cartao-de-edicoes".
+// The edits card, identified "cartao-de-edicoes"; its open flag is remembered in `sanfonas`.
 class CartaoDeEdicoes : public QFrame {
     Q_OBJECT
 public:
-    explicit CartaoDeEdicoes(EntradasDoCartaoDeEdicoes entradas, QWidget* pai = nullptr);
+    explicit CartaoDeEdicoes(EntradasDoCartaoDeEdicoes entradas, QWidget* pai = nullptr,
+                             EstadoDasSanfonas& sanfonas = servicos_ui::sanfonas());
     void definir(EntradasDoCartaoDeEdicoes entradas);
     bool aberto() const { return _aberto; }
     bool revisando() const { return _revisando; }
@@ -265,6 +273,7 @@ private:
     void _desenhar();
     void _refazerLinhas();
     EntradasDoCartaoDeEdicoes _e;
+    EstadoDasSanfonas& _sanfonas;
     bool _aberto = false;
     bool _revisando = false;
     bool _mostrarTodos = false;
@@ -309,12 +318,15 @@ private:
     QLabel* _texto = nullptr;
 };
 
-// The tools card of one group of tool calls, identified "cartao-de-ferramentas".
+// The tools card of one group of tool calls, identified "cartao-de-ferramentas". Its open
+// flag is remembered in `sanfonas`; unremembered, it follows the preferences of `store`.
 class CartaoDeFerramentas : public QFrame {
     Q_OBJECT
 public:
     CartaoDeFerramentas(QList<AcaoDaIa> acoes, QStringList emCurso, std::optional<Json> escrevendo,
-                        std::optional<QString> chave, QWidget* pai = nullptr);
+                        std::optional<QString> chave, QWidget* pai = nullptr,
+                        EstadoDasSanfonas& sanfonas = servicos_ui::sanfonas(),
+                        const Store& store = servicos::loja());
     void definir(QList<AcaoDaIa> acoes, QStringList emCurso, std::optional<Json> escrevendo,
                  std::optional<QString> chave);
     bool aberto() const { return _aberto; }
@@ -324,13 +336,15 @@ public:
     QList<LinhaEmCurso*> linhasEmCurso() const;
     // The opposite of "recolher_ferramentas_concluidas" (true when unset); false when the
     // preferences cannot be read.
-    static bool abertoPorPadrao();
+    static bool abertoPorPadrao(const Store& store = servicos::loja());
 
 protected:
     void showEvent(QShowEvent* evento) override;
 
 private:
     void _desenhar();
+    EstadoDasSanfonas& _sanfonas;
+    const Store& _store;
     QList<AcaoDaIa> _acoes;
     QStringList _emCurso;
     std::optional<Json> _escrevendo;

@@ -203,7 +203,7 @@ AcimaDaLinha::AcimaDaLinha(const Message& m) : id(m.id), role(m.role), createdAt
     if (const std::optional<AutorDaMensagem> a = m.autor()) autorId = a->texto("id");
 }
 
-QString LinhaDoHistorico::assinatura() const {
+QString LinhaDoHistorico::assinatura(const Store& store) const {
     const auto hash = [](const QString& t) { return QString::number(qHash(t), 16); };
     const Message& m = mensagem;
     QStringList acoes;
@@ -211,7 +211,6 @@ QString LinhaDoHistorico::assinatura() const {
         acoes << (a.aposTexto() ? QString::number(*a.aposTexto()) : QString()) + u':' +
                      QString::number(int(a.ok())) + u':' + hash(a.rotulo());
     const std::optional<AutorDaMensagem> autor = m.autor();
-    const Store& store = Store::instance();
     const QStringList partes = {
         m.id,
         m.status,
@@ -423,10 +422,10 @@ PartesDaLinha partesDaLinha(const LinhaDoHistorico& l) {
 
 namespace {
 QString sanfonaDe(const LinhaDoHistorico& l, const QString& conversaId, const QString& nomeDoProjeto,
-                  const ServicosDoChat* servicos, EntradasDaSanfona* entradas) {
+                  const Projetos& projetos, const ServicosDoChat* servicos, EntradasDaSanfona* entradas) {
     const Message& m = l.mensagem;
     const QString nome = nomeDoProjeto.trimmed();
-    const std::optional<Projeto> projeto = nome.isEmpty() ? std::nullopt : Projetos::instance().porNome(nome);
+    const std::optional<Projeto> projeto = nome.isEmpty() ? std::nullopt : projetos.porNome(nome);
     if (entradas && servicos) {
         EntradasDaSanfona& e = *entradas;
         e.acoes = m.acoes;
@@ -448,13 +447,14 @@ QString sanfonaDe(const LinhaDoHistorico& l, const QString& conversaId, const QS
 }
 } // namespace
 
-QString sanfonaDaLinha(const LinhaDoHistorico& l, const QString& conversaId, const QString& nomeDoProjeto) {
-    return sanfonaDe(l, conversaId, nomeDoProjeto, nullptr, nullptr);
+QString sanfonaDaLinha(const LinhaDoHistorico& l, const QString& conversaId, const QString& nomeDoProjeto,
+                       const Projetos& projetos) {
+    return sanfonaDe(l, conversaId, nomeDoProjeto, projetos, nullptr, nullptr);
 }
 
 QString sanfonaDaLinha(const LinhaDoHistorico& l, const QString& conversaId, const QString& nomeDoProjeto,
                        const ServicosDoChat& servicos, EntradasDaSanfona& entradas) {
-    return sanfonaDe(l, conversaId, nomeDoProjeto, &servicos, &entradas);
+    return sanfonaDe(l, conversaId, nomeDoProjeto, servicos.projetos, &servicos, &entradas);
 }
 
 MessageView* construirLinha(const LinhaDoHistorico& linha, const ServicosDoChat& servicos,
@@ -594,13 +594,12 @@ ChatPage::ChatPage(bool flutuante, ServicosDoChat servicos, QWidget* pai)
     if (!_flutuante) connect(&_servicos.aprender, &AprenderLumora::mudou, this, &ChatPage::_aoMudarGuia);
     // A companion's chat asked to open: the screen shown inside the layout and an open drawer
     // give way to it.
-    connect(&sinapse_page::PedidoDeAbrirSinapse::instance(), &sinapse_page::PedidoDeAbrirSinapse::mudou, this,
-            [this] {
-                TelasNoLayout::instance().fechar();
-                if (auto* sobre = static_cast<largura::Sobreposicao*>(_gavetaSobreposta.data());
-                    sobre && !sobre->fechado())
-                    sobre->fechar();
-            });
+    connect(&_servicos.pedidoDeAbrirSinapse, &sinapse_page::PedidoDeAbrirSinapse::mudou, this, [this] {
+        _servicos.telasNoLayout.fechar();
+        if (auto* sobre = static_cast<largura::Sobreposicao*>(_gavetaSobreposta.data());
+            sobre && !sobre->fechado())
+            sobre->fechar();
+    });
     // A companion known later (its list arrives after the conversation opened) brings its button.
     connect(&servicos::sinapses().avisos(), &AvisosDasSinapses::mudou, this, [this] { _atualizarMoldura(); });
     if (!_flutuante)
@@ -623,7 +622,7 @@ ChatPage::~ChatPage() {
                                                             &_sessoes, &_religador})
         disconnect(servico, nullptr, this, nullptr);
     disconnect(&_provedores, nullptr, this, nullptr);
-    ComandosDaBarraDesktop::instance().retirarLateral(this);
+    _servicos.comandosDaBarra.retirarLateral(this);
     if (_gavetaSobreposta) _gavetaSobreposta->deleteLater();
     // Nothing of the prompt state reaches the page while its children go.
     disconnect(_estado, nullptr, this, nullptr);
@@ -648,7 +647,8 @@ void ChatPage::_montar() {
     auto* coluna = new QVBoxLayout(centro);
     coluna->setContentsMargins(0, 0, 0, tema::espaco::g);
     coluna->setSpacing(0);
-    auto* chips = new ChipsDeContexto(_conversa, _ajustes, _motor, _sessoes);
+    auto* chips = new ChipsDeContexto(_conversa, _ajustes, _motor, _sessoes, nullptr, _servicos.projetos,
+                                      _servicos.terminais, _servicos.avisos, _servicos.area);
     _faixa = chips->faixa();
     coluna->addWidget(chips);
 
@@ -742,7 +742,7 @@ void ChatPage::_montar() {
         [eu](SugestaoDeChat s) {
             if (eu) assincrono::soltar(eu->_abrirConviteDeChat(std::move(s)), u"[chat] convite: "_s);
         },
-        centro);
+        centro, _servicos.sugestoes);
     _historico->installEventFilter(this);
     if (!_flutuante) {
         // A companion whose presence is the app (or the desktop) floats over the messages.
@@ -832,7 +832,7 @@ void ChatPage::receberArquivosParaTeste(const QList<ArquivoEscolhido>& arquivos,
 
 void ChatPage::receberSoltosParaTeste(const QList<ArquivoEscolhido>& arquivos) {
     // A drop or paste belongs to the conversation open when it was made.
-    const GuardaDaTela guarda(this, &_conversa);
+    const GuardaDaTela guarda(this, &_conversa, _servicos.store);
     receberArquivosParaTeste(arquivos, [this, guarda] { return guarda.valida() && isVisible(); });
 }
 
@@ -894,7 +894,7 @@ bool ChatPage::eventFilter(QObject* objeto, QEvent* evento) {
 QCoro::Task<> ChatPage::chegouCompartilhadoParaTeste(QString texto, QList<ContentPart> partes) {
     if (texto.isEmpty() && partes.isEmpty()) co_return;
     // What was shared under one account never lands in another's composer.
-    const GuardaDaTela guarda(this);
+    const GuardaDaTela guarda(this, nullptr, _servicos.store);
     if (_conversa.atual() && !_conversa.mensagens().isEmpty()) {
         auto nova = _conversa.novaConversa();
         auto depois = guarda.depois(std::move(nova));
@@ -922,7 +922,7 @@ void ChatPage::_aoMudarRascunho() {
     const bool digitando = !texto.trimmed().isEmpty();
     const std::optional<QString> aberta = _conversa.idAberto();
     if (aberta)
-        if (const std::optional<Zerudad> sinapse = SinapsesEstado::instance().daConversa(*aberta))
+        if (const std::optional<Zerudad> sinapse = _servicos.sinapses.daConversa(*aberta))
             VigiaDoHumor::compartilhado(*sinapse).usuarioDigitando(digitando);
     if (digitando) _servicos.compartilhado.digitando(aberta);
 }
@@ -1108,7 +1108,8 @@ void ChatPage::_definirSanfona(LinhaDoHistoricoView* linha, const chat_page::Lin
         cartao->setObjectName(u"plano-"_s + m.id);
         dentro->addWidget(cartao);
     }
-    dentro->addWidget(new SanfonaDeAcoes(std::move(e)));
+    dentro->addWidget(new SanfonaDeAcoes(std::move(e), nullptr, _servicos.sanfonas, _servicos.projetos,
+                                         _servicos.servidorPrevia));
     linha->definirSanfona(caixa);
 }
 
@@ -1177,7 +1178,7 @@ QString ChatPage::_assinaturaDaSanfona(const chat_page::LinhaDoHistorico& l,
                                        const chat_page::PartesDaLinha& partes) const {
     if (!partes.sanfona && !partes.plano) return QString();
     const QString nomeDoProjeto = _conversa.atual() ? _conversa.atual()->projeto : QString();
-    QString assinatura = chat_page::sanfonaDaLinha(l, QString(), nomeDoProjeto);
+    QString assinatura = chat_page::sanfonaDaLinha(l, QString(), nomeDoProjeto, _servicos.projetos);
     if (const std::optional<PlanoDoTurno> plano = chat_page::planoDaResposta(l))
         assinatura += u'|' + plano->codificar();
     return assinatura;
@@ -1188,7 +1189,7 @@ void ChatPage::_atualizarLinha(MensagemViva* viva, const chat_page::LinhaDoHisto
     const chat_page::PartesDaLinha partes = chat_page::partesDaLinha(l);
     // A streaming row is new content at every build (below): its signature, which hashes the
     // whole text, is not needed to tell.
-    QString assinatura = l.transmitindo ? QString() : l.assinatura();
+    QString assinatura = l.transmitindo ? QString() : l.assinatura(_servicos.store);
     // One's own message of a shared chat shows how far it got, which the room's read marks
     // change without touching the message.
     if (!assinatura.isEmpty() && l.mensagem.role == u"user"_s)

@@ -161,8 +161,8 @@ struct LinhaDoHistorico {
     // Changes whenever what the message element shows changes: its status, text, update
     // time, rating, actions, place in its answer group, the author of it and of the
     // previous message, the four display preferences, the theme and the language. A
-    // streaming row is built again whatever its signature.
-    QString assinatura() const;
+    // streaming row is built again whatever its signature. The preferences are read in `store`.
+    QString assinatura(const Store& store = servicos::loja()) const;
 };
 
 // What a row holds besides its message: the turn divider, the day separator (its
@@ -181,9 +181,10 @@ PartesDaLinha partesDaLinha(const LinhaDoHistorico& linha);
 // named `nomeDoProjeto` (none when blank or unknown): the signature of what it shows, which
 // changes whenever its actions or their output, the task run, the project, the theme or the
 // language change, and, given `entradas`, its inputs with the checkpoint cards wired to
-// `servicos`. The caller adds what opens its own panels (tasks, the project).
-QString sanfonaDaLinha(const LinhaDoHistorico& linha, const QString& conversaId,
-                       const QString& nomeDoProjeto);
+// `servicos`. The caller adds what opens its own panels (tasks, the project). Without
+// `servicos`, the project is looked up in `projetos`.
+QString sanfonaDaLinha(const LinhaDoHistorico& linha, const QString& conversaId, const QString& nomeDoProjeto,
+                       const Projetos& projetos = servicos::projetos());
 QString sanfonaDaLinha(const LinhaDoHistorico& linha, const QString& conversaId, const QString& nomeDoProjeto,
                        const ServicosDoChat& servicos, EntradasDaSanfona& entradas);
 

@@ -27,7 +27,7 @@ using namespace Qt::StringLiterals;
 
 QCoro::Task<> ChatPage::_abrirConviteDeChat(SugestaoDeChat sugestao) {
     // The suggestion's prompt waits in the composer only under the account it was chosen in.
-    const GuardaDaTela guarda(this);
+    const GuardaDaTela guarda(this, nullptr, _servicos.store);
     ConversaAberta& aberta = _conversa;
     auto criar = aberta.abrirSugestaoDeChat(sugestao);
     auto criada = guarda.depois(std::move(criar));

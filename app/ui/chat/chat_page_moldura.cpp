@@ -321,10 +321,10 @@ void ChatPage::_montarMoldura(QWidget* coluna) {
     // The side-panel bench frames the chat column in every layout.
     // A companion's own conversation has its panel at the right on a wide window.
     ConversaAberta* aberta = &_conversa;
-    _sinapseNoChat =
-        new sinapse_page::SinapseNoChat(new Bancada(coluna, _conversa, _ajustes, _sessao, _lista, nullptr,
-                                                    _servicos.revisao, _servicos.projetos, _servicos.area),
-                                        [aberta] { return aberta->idAberto(); });
+    _sinapseNoChat = new sinapse_page::SinapseNoChat(
+        new Bancada(coluna, _conversa, _ajustes, _sessao, _lista, nullptr, _servicos.revisao,
+                    _servicos.projetos, _servicos.area, _servicos.visualizadores, _servicos.avisos),
+        [aberta] { return aberta->idAberto(); });
     connect(aberta, &ConversaAberta::mudou, _sinapseNoChat, &sinapse_page::SinapseNoChat::atualizar);
     _colunaDaArea->addWidget(_sinapseNoChat, 1);
     auto* pilhaDaArea = new QVBoxLayout(_areaDoChat);
@@ -336,9 +336,12 @@ void ChatPage::_montarMoldura(QWidget* coluna) {
     if (!_flutuante) {
         // The learning guide's card heads the chat column.
         QPointer<ChatPage> eu = this;
-        _guia = new GuiaNoChat(_servicos.aprender, [eu](const QString& alvo) {
-            if (eu) eu->_irAoAlvoDoGuia(alvo);
-        });
+        _guia = new GuiaNoChat(
+            _servicos.aprender,
+            [eu](const QString& alvo) {
+                if (eu) eu->_irAoAlvoDoGuia(alvo);
+            },
+            nullptr, _servicos.avisos);
         if (auto* pilha = qobject_cast<QBoxLayout*>(coluna->layout())) pilha->insertWidget(0, _guia);
     }
 
@@ -368,12 +371,12 @@ void ChatPage::_montarMoldura(QWidget* coluna) {
         _corpo->addWidget(_divisorDaLateral);
         _corpo->addWidget(_palco, 1);
         _montarTrilho();
-        connect(&TelasNoLayout::instance(), &TelasNoLayout::mudou, this, [eu] {
+        connect(&_servicos.telasNoLayout, &TelasNoLayout::mudou, this, [eu] {
             if (!eu) return;
             eu->_montarTrilho();
             eu->_aplicarModo();
         });
-        ComandosDaBarraDesktop::instance().registrarLateral(this, [eu] {
+        _servicos.comandosDaBarra.registrarLateral(this, [eu] {
             if (eu) eu->_alternarLateral();
         });
     }
@@ -419,7 +422,7 @@ void ChatPage::_montarTrilho() {
         };
     };
     ChamadasDoTrilho c;
-    c.aoInicio = [] { TelasNoLayout::instance().fechar(); };
+    c.aoInicio = [&telas = _servicos.telasNoLayout] { telas.fechar(); };
     c.aoAjustes = abrir(
         u"ajustes"_s, [] { return new SettingsPage(u"conta"_s); }, DestinoDoTrilho::ajustes);
     c.aoConexoes = abrir(
@@ -437,11 +440,11 @@ void ChatPage::_montarTrilho() {
         u"tarefas-longas"_s, [] { return new TarefasLongasPage(true); }, DestinoDoTrilho::tarefas);
     c.missoesAtivas = &lumora_rail::missoesParaAcompanhar;
     // The inbox's unread count of conversations that need a person (none: no channel connected).
-    c.mensagens = [] { return MensagensEstado::instance().contagemDoTrilho(); };
+    c.mensagens = [&caixa = _servicos.mensagensEstado] { return caixa.contagemDoTrilho(); };
     c.aoMensagens = abrir(
         u"mensagens"_s, [] { return MensagensPage::nova({}); }, DestinoDoTrilho::mensagens);
     const DestinoDoTrilho destacado =
-        TelasNoLayout::instance().destinoDestacado().value_or(DestinoDoTrilho::inicio);
+        _servicos.telasNoLayout.destinoDestacado().value_or(DestinoDoTrilho::inicio);
     auto* novo = new LumoraRail(destacado, false, std::move(c));
     if (_trilho) {
         delete _corpo->replaceWidget(_trilho, novo);
@@ -467,7 +470,7 @@ void ChatPage::_aplicarModo() {
     _comColunaDaSinapse = comColuna;
     if (!_flutuante) {
         const bool lateral = _modo != ModoLateral::oculta;
-        const bool telaAberta = TelasNoLayout::instance().atual().has_value();
+        const bool telaAberta = _servicos.telasNoLayout.atual().has_value();
         if (_trilho) _trilho->setVisible(lateral);
         _divisorDoTrilho->setVisible(lateral);
         const bool listaFixa = _modo == ModoLateral::fixa && !telaAberta;
@@ -496,8 +499,8 @@ void ChatPage::showEvent(QShowEvent* evento) {
         // with the first answer for the cores (and that turn waiting for them). What the first
         // send compiles on its first use is done then too, out of its key press.
         _sondaAdiantada = true;
-        QTimer::singleShot(kAdiantarSondaMs, this, [] {
-            Ambiente::instance().adiantar();
+        QTimer::singleShot(kAdiantarSondaMs, this, [&ambiente = _servicos.ambiente] {
+            ambiente.adiantar();
             FilaDeEnvio::prepararOPrimeiroEnvio();
         });
     }
@@ -520,7 +523,7 @@ void ChatPage::_irAoAlvoDoGuia(const QString& alvo) {
 }
 
 void ChatPage::_escolheuNaLista() {
-    TelasNoLayout::instance().fechar();
+    _servicos.telasNoLayout.fechar();
 }
 
 ConversationDrawer* ChatPage::gavetaAberta() const {
@@ -787,9 +790,12 @@ MenuDaConversa::Dados dadosDoMenuDoCabecalho(ChatPage* pagina, const ConversaAbe
 }
 
 MenuDaConversa* menuDoCabecalho(ChatPage* pagina, const ConversaAberta& aberta) {
-    return new MenuDaConversa(
-        dadosDoMenuDoCabecalho(pagina, aberta),
-        menu_conversa::AcoesDoMenu::doSistema().comSalasDe(pagina->servicos().compartilhado));
+    const ServicosDoChat& s = pagina->servicos();
+    return new MenuDaConversa(dadosDoMenuDoCabecalho(pagina, aberta),
+                              menu_conversa::AcoesDoMenu::doSistema(s.sessaoDaConta, s.lista,
+                                                                    s.conversaAberta, s.provedores, s.revisao,
+                                                                    s.store, s.banco, s.area)
+                                  .comSalasDe(s.compartilhado));
 }
 } // namespace
 
@@ -811,7 +817,8 @@ QList<QWidget*> ChatPage::_acoesDoCabecalho() {
                               " font-weight: 600; }"_s.arg(tema::css(cores.primaria), tema::css(fundo)));
         acoes << rotulo;
     }
-    acoes << new AcoesDaBancadaNoCabecalho(_conversa, _motor, _servicos.sessoes, nullptr, _servicos.area);
+    acoes << new AcoesDaBancadaNoCabecalho(_conversa, _motor, _servicos.sessoes, nullptr, _servicos.area,
+                                           _servicos.daBancada());
     // A shared chat shows the people of its room beside its menu (hidden while the chat is not
     // shared; it shows once it is, without the header being built again).
     acoes << new FotinhasDoChatCompartilhado(

@@ -204,14 +204,15 @@ QWidget* menuDePoliticas(largura::Dropdown& dropdown, std::optional<Politica> at
 
 } // namespace
 
-ChipDePolitica::ChipDePolitica(bool compacto, QWidget* pai) : QToolButton(pai), _compacto(compacto) {
+ChipDePolitica::ChipDePolitica(bool compacto, QWidget* pai, Permissoes& permissoes, tema::Avisos& avisos)
+    : QToolButton(pai), _permissoes(permissoes), _compacto(compacto) {
     setObjectName(u"chip-de-politica"_s);
     setAutoRaise(true);
     setCursor(Qt::PointingHandCursor);
     setToolTip(idioma::t(u"Política de aprovação"_s) + u"\n"_s +
                idioma::t(u"(o que a IA pode fazer sem perguntar)"_s));
-    connect(&Permissoes::instance(), &Permissoes::mudou, this, &ChipDePolitica::_redesenhar);
-    connect(&tema::Avisos::instance(), &tema::Avisos::mudou, this, &ChipDePolitica::_redesenhar);
+    connect(&_permissoes, &Permissoes::mudou, this, &ChipDePolitica::_redesenhar);
+    connect(&avisos, &tema::Avisos::mudou, this, &ChipDePolitica::_redesenhar);
     connect(this, &QToolButton::clicked, this,
             [this] { assincrono::soltar(escolherPolitica(), u"[permissoes] política: "_s); });
     _redesenhar();
@@ -223,7 +224,7 @@ void ChipDePolitica::definirCompacto(bool compacto) {
 }
 
 std::optional<Politica> ChipDePolitica::politica() const {
-    return Permissoes::instance().politica(Zona{});
+    return _permissoes.politica(Zona{});
 }
 
 void ChipDePolitica::_redesenhar() {
@@ -273,6 +274,6 @@ QCoro::Task<> ChipDePolitica::escolherPolitica() {
         const bool sim = co_await std::move(pergunta);
         if (!sim || !eu) co_return;
     }
-    auto aplicar = Permissoes::instance().aplicar(Zona{}, preset);
+    auto aplicar = _permissoes.aplicar(Zona{}, preset);
     co_await std::move(aplicar);
 }

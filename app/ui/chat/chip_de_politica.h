@@ -4,7 +4,9 @@
 // AI may do on this computer without asking, and a small menu to pick another preset or
 // open the permissions page. The policy is not per conversation: every composer shows it.
 
+#include "core/app_state/servicos.h"
 #include "core/permissoes/permissoes.h"
+#include "ui/base/servicos_da_interface.h"
 
 #include <QCoro/QCoroTask>
 #include <QToolButton>
@@ -30,7 +32,11 @@ Confirmacao& confirmacao();
 class ChipDePolitica : public QToolButton {
     Q_OBJECT
 public:
-    explicit ChipDePolitica(bool compacto, QWidget* pai = nullptr);
+    // It shows and changes the policy kept in `permissoes`, drawn again when it or the theme
+    // changes.
+    explicit ChipDePolitica(bool compacto, QWidget* pai = nullptr,
+                            Permissoes& permissoes = servicos::permissoes(),
+                            tema::Avisos& avisos = servicos_ui::avisos());
 
     void definirCompacto(bool compacto);
     bool compacto() const { return _compacto; }
@@ -42,6 +48,7 @@ public:
 private:
     void _redesenhar();
 
+    Permissoes& _permissoes;
     bool _compacto = false;
     // What the chip was last drawn from: drawn again only when it changes.
     QString _desenhado;

@@ -26,13 +26,13 @@ namespace {
 // The nickname of an SSH server: the current project's when it lives there, else the first
 // SSH project on that host, user and port that has one; "Remoto" when none has.
 QString apelidoDoServidor(const QString& host, const QString& usuario, int porta,
-                          const std::optional<Projeto>& atual) {
+                          const std::optional<Projeto>& atual, const Projetos& projetos) {
     const auto mesmoServidor = [&](const Projeto& p) {
         return p.remoto() && p.host.trimmed().compare(host.trimmed(), Qt::CaseInsensitive) == 0 &&
                p.usuario.trimmed() == usuario.trimmed() && p.porta == porta;
     };
     if (atual && mesmoServidor(*atual) && !atual->apelido.trimmed().isEmpty()) return atual->apelido.trimmed();
-    for (const Projeto& p : Projetos::instance().todos())
+    for (const Projeto& p : projetos.todos())
         if (mesmoServidor(p) && !p.apelido.trimmed().isEmpty()) return p.apelido.trimmed();
     return idioma::t(u"Remoto"_s);
 }
@@ -42,7 +42,8 @@ QString apelidoDoServidor(const QString& host, const QString& usuario, int porta
 namespace chips_de_contexto {
 
 std::optional<FaixaDeTrabalho> faixaDe(const ConversaAberta& conversa, const AjustesDaConversa& ajustes,
-                                       const SessoesDoTurno& sessoes) {
+                                       const SessoesDoTurno& sessoes, const Projetos& projetos,
+                                       const Terminais& terminais) {
     const std::optional<Conversation>& aberta = conversa.atual();
     if (ajustes.precisaEscolherModo()) return std::nullopt;
     if (aberta && aberta->origem == u"sinapse"_s && conversa.mensagens().isEmpty())
@@ -50,7 +51,7 @@ std::optional<FaixaDeTrabalho> faixaDe(const ConversaAberta& conversa, const Aju
 
     // The interface runs outside any companion's folder fence: the registry's current
     // project is the one in use.
-    const std::optional<Projeto> atual = Projetos::instance().atual();
+    const std::optional<Projeto> atual = projetos.atual();
     FaixaDeTrabalho f;
     f.contexto = ajustes.zu()                   ? ContextoVisual::zuSuporte
                  : ajustes.modoCodigoDe(aberta) ? ContextoVisual::vibeCoding
@@ -90,7 +91,7 @@ std::optional<FaixaDeTrabalho> faixaDe(const ConversaAberta& conversa, const Aju
         if (f.contexto == ContextoVisual::vibeCoding) {
             f.rotuloDoProjeto = projeto;
             const std::shared_ptr<Terminal> terminal =
-                aberta ? Terminais::instance().porId(aberta->id) : std::shared_ptr<Terminal>();
+                aberta ? terminais.porId(aberta->id) : std::shared_ptr<Terminal>();
             const bool projetoRemoto = atual && atual->remoto();
             if (projetoRemoto || (terminal && terminal->emSsh())) {
                 // The server is where the terminal points (else the project's host); its
@@ -99,7 +100,7 @@ std::optional<FaixaDeTrabalho> faixaDe(const ConversaAberta& conversa, const Aju
                 const QString host = peloTerminal ? terminal->host : atual->host;
                 const QString usuario = peloTerminal ? terminal->usuario : atual->usuario;
                 const int porta = peloTerminal ? terminal->porta : atual->porta;
-                f.rotuloDoLugar = apelidoDoServidor(host, usuario, porta, atual);
+                f.rotuloDoLugar = apelidoDoServidor(host, usuario, porta, atual, projetos);
             } else {
                 f.rotuloDoLugar = idioma::t(u"Neste aparelho"_s);
             }
@@ -114,8 +115,11 @@ std::optional<FaixaDeTrabalho> faixaDe(const ConversaAberta& conversa, const Aju
 } // namespace chips_de_contexto
 
 ChipsDeContexto::ChipsDeContexto(ConversaAberta& conversa, const AjustesDaConversa& ajustes,
-                                 const MotorDoTurno& motor, const SessoesDoTurno& sessoes, QWidget* pai)
-    : QWidget(pai), _conversa(conversa), _ajustes(ajustes), _sessoes(sessoes) {
+                                 const MotorDoTurno& motor, const SessoesDoTurno& sessoes, QWidget* pai,
+                                 Projetos& projetos, Terminais& terminais, tema::Avisos& avisos,
+                                 AreaTrabalho& area)
+    : QWidget(pai), _conversa(conversa), _ajustes(ajustes), _sessoes(sessoes), _projetos(projetos),
+      _terminais(terminais), _area(area) {
     setObjectName(u"chips-de-contexto"_s);
     auto* coluna = new QVBoxLayout(this);
     coluna->setContentsMargins(0, 0, 0, 0);
@@ -125,22 +129,24 @@ ChipsDeContexto::ChipsDeContexto(ConversaAberta& conversa, const AjustesDaConver
     connect(&_ajustes, &AjustesDaConversa::mudou, this, &ChipsDeContexto::reconstruir);
     connect(&motor, &MotorDoTurno::mudou, this, &ChipsDeContexto::reconstruir);
     connect(&sessoes, &SessoesDoTurno::mudou, this, &ChipsDeContexto::reconstruir);
-    connect(&Projetos::instance(), &Projetos::mudou, this, &ChipsDeContexto::reconstruir);
+    connect(&_projetos, &Projetos::mudou, this, &ChipsDeContexto::reconstruir);
     // The place follows the terminal: connecting it to a server (or leaving one) redraws.
-    connect(&Terminais::instance(), &Terminais::mudou, this, &ChipsDeContexto::reconstruir);
-    connect(&tema::Avisos::instance(), &tema::Avisos::mudou, this, &ChipsDeContexto::reconstruir);
+    connect(&_terminais, &Terminais::mudou, this, &ChipsDeContexto::reconstruir);
+    connect(&avisos, &tema::Avisos::mudou, this, &ChipsDeContexto::reconstruir);
     reconstruir();
 }
 
 void ChipsDeContexto::reconstruir() {
-    std::optional<FaixaDeTrabalho> f = chips_de_contexto::faixaDe(_conversa, _ajustes, _sessoes);
+    std::optional<FaixaDeTrabalho> f =
+        chips_de_contexto::faixaDe(_conversa, _ajustes, _sessoes, _projetos, _terminais);
     setVisible(f.has_value());
     if (!f) return;
     QPointer<ChipsDeContexto> eu = this;
     auto escolher = [eu](QWidget* pastilha) {
         if (!eu) return;
         assincrono::soltar(tela_vazia::escolherProjetoDaConversa(pastilha ? pastilha : eu.data(), eu.data(),
-                                                                 true, eu->_conversa),
+                                                                 true, eu->_conversa, eu->_projetos,
+                                                                 eu->_area),
                            u"[chat] projeto: "_s);
     };
     if (f->contexto == ContextoVisual::vibeCoding) {
@@ -154,8 +160,8 @@ void ChipsDeContexto::reconstruir() {
                 if (!aberta.lugarTravado(aberta.atual()))
                     return escolher(pastilha);
                 // A locked place: its project comes back, with its panel.
-                Projetos::instance().irPara(projeto);
-                if (eu && eu->isVisible()) AreaTrabalho::instance().mostrarPainelEm(Painel::projeto);
+                eu->_projetos.irPara(projeto);
+                if (eu && eu->isVisible()) eu->_area.mostrarPainelEm(Painel::projeto);
             };
         }
     }

@@ -8,6 +8,7 @@
 
 #include "core/app_state/servicos.h"
 #include "ui/base/contexto_conversa.h"
+#include "ui/base/servicos_da_interface.h"
 
 #include <QWidget>
 
@@ -15,9 +16,12 @@ namespace chips_de_contexto {
 
 // The strip's values for the open conversation (the actions are left empty), or none when
 // the strip shows nothing: while the empty screen asks how to start, and for a
-// companion's conversation without messages.
+// companion's conversation without messages. The project and its server's nickname come from
+// `projetos`, the place from the conversation's terminal in `terminais`.
 std::optional<FaixaDeTrabalho> faixaDe(const ConversaAberta& conversa, const AjustesDaConversa& ajustes,
-                                       const SessoesDoTurno& sessoes);
+                                       const SessoesDoTurno& sessoes,
+                                       const Projetos& projetos = servicos::projetos(),
+                                       const Terminais& terminais = servicos::terminais());
 
 } // namespace chips_de_contexto
 
@@ -28,7 +32,10 @@ public:
                              const AjustesDaConversa& ajustes = servicos::ajustes(),
                              const MotorDoTurno& motor = servicos::motor(),
                              const SessoesDoTurno& sessoes = servicos::sessoesDoTurno(),
-                             QWidget* pai = nullptr);
+                             QWidget* pai = nullptr, Projetos& projetos = servicos::projetos(),
+                             Terminais& terminais = servicos::terminais(),
+                             tema::Avisos& avisos = servicos_ui::avisos(),
+                             AreaTrabalho& area = servicos_ui::areaTrabalho());
     FaixaDeTrabalhoView* faixa() const { return _faixa; }
     void reconstruir();
 
@@ -36,5 +43,8 @@ private:
     ConversaAberta& _conversa;
     const AjustesDaConversa& _ajustes;
     const SessoesDoTurno& _sessoes;
+    Projetos& _projetos;
+    Terminais& _terminais;
+    AreaTrabalho& _area;
     FaixaDeTrabalhoView* _faixa = nullptr;
 };

@@ -436,8 +436,9 @@ QCoro::Task<> ControleDePlano::mudar(bool ligado) {
 
 // ---- Dictation button
 
-BotaoDitado::BotaoDitado(QObject* dono, std::function<void(const QString&)> alvo, bool grande, QWidget* pai)
-    : QWidget(pai), _dono(dono), _alvo(std::move(alvo)), _grande(grande) {
+BotaoDitado::BotaoDitado(QObject* dono, std::function<void(const QString&)> alvo, bool grande, QWidget* pai,
+                         Ditado& ditado)
+    : QWidget(pai), _dono(dono), _ditado(ditado), _alvo(std::move(alvo)), _grande(grande) {
     setObjectName(u"compositor-ditado"_s);
     auto* h = new QHBoxLayout(this);
     h->setContentsMargins(0, 0, 0, 0);
@@ -455,7 +456,7 @@ BotaoDitado::BotaoDitado(QObject* dono, std::function<void(const QString&)> alvo
     _segundos = std::make_unique<relogio::Temporizador>();
     _segundos->setRepetir(true);
     connect(_segundos.get(), &relogio::Temporizador::disparou, this, &BotaoDitado::_atualizar);
-    connect(&Ditado::instance(), &Ditado::mudou, this, &BotaoDitado::_atualizar);
+    connect(&_ditado, &Ditado::mudou, this, &BotaoDitado::_atualizar);
     _atualizar();
 }
 
@@ -466,7 +467,7 @@ QString BotaoDitado::tempo() const {
 }
 
 void BotaoDitado::tocar() {
-    Ditado& d = Ditado::instance();
+    Ditado& d = _ditado;
     if (d.transcrevendo()) return;
     if (d.gravando()) {
         if (d.dono() == _dono) assincrono::soltar(d.parar(), u"[ditado] parar: "_s);
@@ -477,7 +478,7 @@ void BotaoDitado::tocar() {
 }
 
 void BotaoDitado::_atualizar() {
-    Ditado& d = Ditado::instance();
+    Ditado& d = _ditado;
     const tema::Cores& cores = tema::atual().cores();
     setVisible(d.disponivel() != std::optional<bool>(false));
     const bool meu = d.dono() == _dono;

@@ -107,9 +107,10 @@ private:
 class BotaoDitado : public QWidget {
     Q_OBJECT
 public:
-    // `dono` owns the result target (the page or panel); `alvo` receives the final text.
+    // `dono` owns the result target (the page or panel); `alvo` receives the final text, which
+    // `ditado` records and transcribes.
     BotaoDitado(QObject* dono, std::function<void(const QString&)> alvo, bool grande = false,
-                QWidget* pai = nullptr);
+                QWidget* pai = nullptr, Ditado& ditado = servicos::ditado());
     ~BotaoDitado() override;
     QToolButton* botao() const { return _botao; }
     // The elapsed-time pill's text ("m:ss"), empty when not shown.
@@ -121,6 +122,7 @@ private:
     void _atualizar();
 
     QObject* _dono;
+    Ditado& _ditado;
     std::function<void(const QString&)> _alvo;
     bool _grande;
     bool _estreito = false;

@@ -101,12 +101,13 @@ std::optional<QString> escolherPrevia(const QString& pasta, const std::set<QStri
 
 std::optional<EntregaDaTarefa> EntregaDaTarefa::resolver(const QList<AcaoDaIa>& acoes,
                                                          const std::optional<ExecucaoDaTarefa>& execucao,
-                                                         const std::optional<Projeto>& projeto) {
+                                                         const std::optional<Projeto>& projeto,
+                                                         const Projetos& projetos) {
     if (!execucao || !projeto) return std::nullopt;
     if (leitura_da_execucao::etapaEfetiva(*execucao) != u"concluida"_s ||
         !leitura_da_execucao::comprovanteValido(*execucao))
         return std::nullopt;
-    if (projeto->remoto() || projeto->naRede() || !Projetos::instance().daquiMesmo(*projeto))
+    if (projeto->remoto() || projeto->naRede() || !projetos.daquiMesmo(*projeto))
         return EntregaDaTarefa{*projeto, std::nullopt, false};
 
     std::set<QString> candidatos;
@@ -148,13 +149,14 @@ void EntregaDaTarefa::reiniciarParaTeste() {
     cacheDeConferidas().clear();
 }
 
-QCoro::Task<> EntregaDaTarefa::abrirPrevia(EntregaDaTarefa entrega, QWidget* contexto, bool noLumora) {
+QCoro::Task<> EntregaDaTarefa::abrirPrevia(EntregaDaTarefa entrega, QWidget* contexto, bool noLumora,
+                                           ServidorPrevia& servidor) {
     if (!entrega.previa) co_return;
     QPointer<QWidget> guarda(contexto);
     const QString arquivo = *entrega.previa;
     QUrl endereco;
     try {
-        endereco = (co_await ServidorPrevia::instance().abrir(arquivo, entrega.projeto.caminho)).url;
+        endereco = (co_await servidor.abrir(arquivo, entrega.projeto.caminho)).url;
     } catch (const FalhaServidorPrevia& falha) {
         if (guarda)
             AvisoNoTopo::avisarNoTopo(guarda, idioma::t(servidor_previa::mensagemFalhaServidorPrevia(falha)));
@@ -183,8 +185,9 @@ void EntregaDaTarefa::abrirPasta(const EntregaDaTarefa& entrega, QWidget* contex
         AvisoNoTopo::avisarNoTopo(contexto, idioma::t(u"Não consegui abrir a pasta"_s));
 }
 
-AcoesDaEntrega::AcoesDaEntrega(EntregaDaTarefa entrega, std::function<void()> abrirProjeto, QWidget* pai)
-    : QWidget(pai), _entrega(std::move(entrega)) {
+AcoesDaEntrega::AcoesDaEntrega(EntregaDaTarefa entrega, std::function<void()> abrirProjeto, QWidget* pai,
+                               ServidorPrevia& servidor)
+    : QWidget(pai), _entrega(std::move(entrega)), _servidor(servidor) {
     setObjectName(u"acoes-pos-conclusao"_s);
     auto* linha = new QHBoxLayout(this);
     linha->setContentsMargins(0, tema::espaco::xs, 0, tema::espaco::xs);
@@ -212,10 +215,12 @@ AcoesDaEntrega::AcoesDaEntrega(EntregaDaTarefa entrega, std::function<void()> ab
               [this] { EntregaDaTarefa::abrirPasta(_entrega, this); });
     if (_entrega.previa) {
         botao(u"conclusao-abrir-lumora"_s, u"olho"_s, idioma::t(u"Abrir no Lumora"_s), [this] {
-            assincrono::soltar(EntregaDaTarefa::abrirPrevia(_entrega, this, true), u"[entrega] "_s);
+            assincrono::soltar(EntregaDaTarefa::abrirPrevia(_entrega, this, true, _servidor),
+                               u"[entrega] "_s);
         });
         botao(u"conclusao-testar-navegador"_s, u"globo"_s, idioma::t(u"Testar no navegador"_s), [this] {
-            assincrono::soltar(EntregaDaTarefa::abrirPrevia(_entrega, this, false), u"[entrega] "_s);
+            assincrono::soltar(EntregaDaTarefa::abrirPrevia(_entrega, this, false, _servidor),
+                               u"[entrega] "_s);
         });
     }
     linha->addStretch();

@@ -160,10 +160,11 @@ QLabel* selo(const QString& texto, const QColor& cor) {
 FolhaDoModelo::FolhaDoModelo(folha_do_modelo::AoEscolherNivel aoEscolherNivel,
                              std::optional<Conversation> conversa, std::optional<QString> conversaId,
                              Provedores& provedores, AjustesDaConversa& ajustes, const ConversaAberta& aberta,
-                             const SessaoDaConta& sessao, QWidget* pai)
+                             const SessaoDaConta& sessao, QWidget* pai, tema::Avisos& avisos,
+                             std::function<Db&()> banco)
     : QWidget(pai), _provedores(provedores), _ajustes(ajustes), _aberta(aberta), _sessao(sessao),
-      _aoEscolherNivel(std::move(aoEscolherNivel)), _conversaId(std::move(conversaId)),
-      _alvo(std::move(conversa)) {
+      _banco(std::move(banco)), _aoEscolherNivel(std::move(aoEscolherNivel)),
+      _conversaId(std::move(conversaId)), _alvo(std::move(conversa)) {
     setObjectName(u"seletor-modelo-e-raciocinio"_s);
     _coluna = new QVBoxLayout(this);
     _coluna->setContentsMargins(tema::espaco::m, tema::espaco::m, tema::espaco::m, tema::espaco::p);
@@ -214,7 +215,7 @@ FolhaDoModelo::FolhaDoModelo(folha_do_modelo::AoEscolherNivel aoEscolherNivel,
     connect(&_ajustes, &AjustesDaConversa::mudou, this, &FolhaDoModelo::_redesenhar);
     connect(&_aberta, &ConversaAberta::mudou, this, &FolhaDoModelo::_redesenhar);
     connect(&_sessao, &SessaoDaConta::mudou, this, &FolhaDoModelo::_redesenhar);
-    connect(&tema::Avisos::instance(), &tema::Avisos::mudou, this, &FolhaDoModelo::_redesenhar);
+    connect(&avisos, &tema::Avisos::mudou, this, &FolhaDoModelo::_redesenhar);
     if (const auto perfil = _provedores.provedorDaConversa(_alvo ? _alvo : _aberta.atual()))
         _expandidos.insert(perfil->id);
     _redesenhar();
@@ -225,8 +226,8 @@ void FolhaDoModelo::comecar() {
         _provedores.provedorDaConversa(_alvo ? _alvo : _aberta.atual());
     if (!_alvo && _conversaId) {
         assincrono::soltar(
-            [](QPointer<FolhaDoModelo> folha, QString id) -> QCoro::Task<> {
-                auto leitura = Db::instance().getConversation(id);
+            [](QPointer<FolhaDoModelo> folha, QString id, Db& banco) -> QCoro::Task<> {
+                auto leitura = banco.getConversation(id);
                 const std::optional<Conversation> lida = co_await std::move(leitura);
                 if (!folha) co_return;
                 folha->_alvo = lida;
@@ -236,7 +237,7 @@ void FolhaDoModelo::comecar() {
                     folha->_atualizarEmSegundoPlano(*perfil);
                 }
                 folha->_redesenhar();
-            }(this, *_conversaId),
+            }(this, *_conversaId, _banco()),
             u"[modelos] conversa da folha: "_s);
     }
     if (primeiro) _atualizarEmSegundoPlano(*primeiro);

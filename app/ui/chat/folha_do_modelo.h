@@ -10,6 +10,7 @@
 #include "core/base/json.h"
 #include "core/registros/models.h"
 #include "core/registros/models_provedor.h"
+#include "ui/base/servicos_da_interface.h"
 
 #include <QCoro/QCoroTask>
 #include <QFrame>
@@ -109,7 +110,9 @@ public:
                   std::optional<QString> conversaId, Provedores& provedores = servicos::provedores(),
                   AjustesDaConversa& ajustes = servicos::ajustes(),
                   const ConversaAberta& aberta = servicos::conversaAberta(),
-                  const SessaoDaConta& sessao = servicos::sessaoDaConta(), QWidget* pai = nullptr);
+                  const SessaoDaConta& sessao = servicos::sessaoDaConta(), QWidget* pai = nullptr,
+                  tema::Avisos& avisos = servicos_ui::avisos(),
+                  std::function<Db&()> banco = &servicos::banco);
 
     // ---- State (read by tests)
     const std::optional<QString>& recarregando() const { return _recarregando; }
@@ -154,6 +157,8 @@ private:
     AjustesDaConversa& _ajustes;
     const ConversaAberta& _aberta;
     const SessaoDaConta& _sessao;
+    // The local database, asked for when the sheet reads its conversation.
+    std::function<Db&()> _banco;
     folha_do_modelo::AoEscolherNivel _aoEscolherNivel;
     std::optional<QString> _conversaId;
     std::optional<Conversation> _alvo;

@@ -6,6 +6,7 @@
 
 #include "core/app_state/servicos.h"
 #include "ui/base/area_trabalho.h"
+#include "ui/base/servicos_da_interface.h"
 
 #include <QHash>
 #include <QPointer>
@@ -42,7 +43,7 @@ public:
     // The panels follow the mosaic and the open conversation (never beside itself).
     GradeDoMosaico(QWidget* celula, std::function<bool()> permitido,
                    const ConversaAberta& aberta = servicos::conversaAberta(), QWidget* pai = nullptr,
-                   AreaTrabalho& area = AreaTrabalho::instance());
+                   AreaTrabalho& area = servicos_ui::areaTrabalho());
     QWidget* celula() const { return _celula; }
     // The panels shown now, in the mosaic's order.
     QList<PainelDeChat*> paineis() const;

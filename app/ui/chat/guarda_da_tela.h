@@ -10,6 +10,7 @@
 // shared content made a fresh conversation, and when dropped files are ready.
 
 #include "core/app_state/conversa_aberta/conversa_aberta.h"
+#include "core/app_state/servicos.h"
 #include "data/store.h"
 
 #include <QCoro/QCoroTask>
@@ -20,9 +21,11 @@
 
 class GuardaDaTela {
 public:
-    // With `aberta`, the conversation it has open now must still be the open one.
-    explicit GuardaDaTela(QObject* tela, const ConversaAberta* aberta = nullptr)
-        : _tela(tela), _geracao(Store::instance().geracaoContaLocal()), _aberta(aberta),
+    // With `aberta`, the conversation it has open now must still be the open one. The
+    // local-account generation is read in `store`.
+    explicit GuardaDaTela(QObject* tela, const ConversaAberta* aberta = nullptr,
+                          const Store& store = servicos::loja())
+        : _tela(tela), _store(&store), _geracao(store.geracaoContaLocal()), _aberta(aberta),
           _conversa(aberta ? aberta->idAberto() : std::nullopt) {}
 
     // The screen still exists.
@@ -30,7 +33,7 @@ public:
     // The screen exists, the local account did not change and, when asked, the same
     // conversation is open.
     bool valida() const {
-        return telaViva() && Store::instance().geracaoContaLocal() == _geracao &&
+        return telaViva() && _store->geracaoContaLocal() == _geracao &&
                (!_aberta || _aberta->idAberto() == _conversa);
     }
     qint64 geracao() const { return _geracao; }
@@ -50,6 +53,7 @@ public:
 
 private:
     QPointer<QObject> _tela;
+    const Store* _store;
     qint64 _geracao = 0;
     const ConversaAberta* _aberta = nullptr;
     std::optional<QString> _conversa;

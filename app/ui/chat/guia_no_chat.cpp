@@ -75,7 +75,8 @@ QPushButton* botaoDoGuia(const QString& chave, const QString& texto, const char*
 
 } // namespace
 
-GuiaNoChat::GuiaNoChat(AprenderLumora& guia, std::function<void(QString)> irAoAlvo, QWidget* pai)
+GuiaNoChat::GuiaNoChat(AprenderLumora& guia, std::function<void(QString)> irAoAlvo, QWidget* pai,
+                       tema::Avisos& avisos)
     : QWidget(pai), _guia(guia), _irAoAlvo(std::move(irAoAlvo)) {
     setObjectName(u"guia-no-chat"_s);
     auto* coluna = new QVBoxLayout(this);
@@ -94,7 +95,7 @@ GuiaNoChat::GuiaNoChat(AprenderLumora& guia, std::function<void(QString)> irAoAl
             if (eu) eu->_reconstruir();
         });
     });
-    connect(&tema::Avisos::instance(), &tema::Avisos::mudou, this, &GuiaNoChat::_reconstruir);
+    connect(&avisos, &tema::Avisos::mudou, this, &GuiaNoChat::_reconstruir);
     _reconstruir();
 }
 
@@ -249,7 +250,8 @@ protected:
 
 } // namespace
 
-AlvoAprender::AlvoAprender(AprenderLumora& guia, QString passo, QWidget* filho, QWidget* pai)
+AlvoAprender::AlvoAprender(AprenderLumora& guia, QString passo, QWidget* filho, QWidget* pai,
+                           tema::Avisos& avisos)
     : QWidget(pai), _guia(guia), _passo(std::move(passo)), _filho(filho) {
     setObjectName(u"alvo-aprender-"_s + _passo);
     auto* caixa = new QVBoxLayout(this);
@@ -260,7 +262,7 @@ AlvoAprender::AlvoAprender(AprenderLumora& guia, QString passo, QWidget* filho, 
     _moldura = new MolduraDoAlvo(this);
     _moldura->setObjectName(u"alvo-aprender-moldura"_s);
     connect(&_guia, &AprenderLumora::mudou, this, &AlvoAprender::_atualizar);
-    connect(&tema::Avisos::instance(), &tema::Avisos::mudou, _moldura, qOverload<>(&QWidget::update));
+    connect(&avisos, &tema::Avisos::mudou, _moldura, qOverload<>(&QWidget::update));
     _atualizar();
 }
 

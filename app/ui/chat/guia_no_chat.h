@@ -5,6 +5,8 @@
 // about, skip the step or pause the guide. It shows nothing while the guide has no current
 // step, and rebuilds whenever the guide changes.
 
+#include "ui/base/servicos_da_interface.h"
+
 #include <QString>
 #include <QWidget>
 #include <functional>
@@ -32,7 +34,8 @@ class GuiaNoChat : public QWidget {
     Q_OBJECT
 public:
     // `irAoAlvo` is called with the step's key ("biblioteca" or "ajustes").
-    GuiaNoChat(AprenderLumora& guia, std::function<void(QString)> irAoAlvo, QWidget* pai = nullptr);
+    GuiaNoChat(AprenderLumora& guia, std::function<void(QString)> irAoAlvo, QWidget* pai = nullptr,
+               tema::Avisos& avisos = servicos_ui::avisos());
 
     QSize sizeHint() const override;
 
@@ -57,7 +60,8 @@ private:
 class AlvoAprender : public QWidget {
     Q_OBJECT
 public:
-    AlvoAprender(AprenderLumora& guia, QString passo, QWidget* filho, QWidget* pai = nullptr);
+    AlvoAprender(AprenderLumora& guia, QString passo, QWidget* filho, QWidget* pai = nullptr,
+                 tema::Avisos& avisos = servicos_ui::avisos());
     const QString& passo() const { return _passo; }
     QWidget* filho() const { return _filho; }
     bool destacado() const { return _destacado; }

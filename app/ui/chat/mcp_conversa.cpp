@@ -91,8 +91,9 @@ QCoro::Task<> abrirSeletorMcpDaConversa(QWidget* abridor, std::optional<Conversa
     const bool escolhaDeModo = servicos.ajustes.precisaEscolherModo();
     QPointer<QWidget> dono = abridor;
     auto construir = [dono, conversa, escolhaDeModo, servicos](largura::Dropdown& dropdown) -> QWidget* {
-        auto* seletor = new SeletorMcp(dono, conversa, escolhaDeModo, servicos.ajustes,
-                                       servicos.conversaAberta, servicos.sincronia);
+        auto* seletor =
+            new SeletorMcp(dono, conversa, escolhaDeModo, servicos.ajustes, servicos.conversaAberta,
+                           servicos.sincronia, nullptr, servicos.mcp, servicos.estadosMcp);
         QPointer<largura::Dropdown> d = &dropdown;
         QObject::connect(seletor, &SeletorMcp::fecharPedido, &dropdown, [d] {
             if (d) d->fechar();
@@ -140,16 +141,16 @@ QWidget* caixaDeAviso(const QString& t, const QString& nome) {
 
 SeletorMcp::SeletorMcp(QWidget* abridor, std::optional<Conversation> conversa, bool escolhaDeModo,
                        AjustesDaConversa& ajustes, ConversaAberta& aberta, const SincroniaDaConta& sincronia,
-                       QWidget* pai)
-    : QWidget(pai), _ajustes(ajustes), _aberta(aberta), _abridor(abridor), _conversa(std::move(conversa)),
-      _escolhaDeModo(escolhaDeModo) {
+                       QWidget* pai, const Mcp& registro, EstadosMcp& estados)
+    : QWidget(pai), _ajustes(ajustes), _aberta(aberta), _registro(registro), _abridor(abridor),
+      _conversa(std::move(conversa)), _escolhaDeModo(escolhaDeModo) {
     setObjectName(u"seletor-mcp"_s);
     auto* coluna = new QVBoxLayout(this);
     coluna->setContentsMargins(tema::espaco::m, tema::espaco::m, tema::espaco::m, tema::espaco::m);
     connect(&_ajustes, &AjustesDaConversa::mudou, this, &SeletorMcp::_redesenhar);
     connect(&_aberta, &ConversaAberta::mudou, this, &SeletorMcp::_redesenhar);
     connect(&sincronia, &SincroniaDaConta::mudou, this, &SeletorMcp::_redesenhar);
-    connect(&EstadosMcp::instance(), &EstadosMcp::mudou, this, &SeletorMcp::_redesenhar);
+    connect(&estados, &EstadosMcp::mudou, this, &SeletorMcp::_redesenhar);
     _redesenhar();
 }
 
@@ -359,7 +360,7 @@ void SeletorMcp::_redesenhar() {
 }
 
 QWidget* SeletorMcp::_linha(const ServidorMcp& s, const std::optional<ServidorMcp>& fixo) {
-    const Mcp& registro = Mcp::instance();
+    const Mcp& registro = _registro;
     const tema::Cores& cores = tema::atual().cores();
     const QString slug = s.slug();
     const bool ligado = _ajustes.mcpsSelecionadosDe(_conversa).contains(slug);
@@ -453,8 +454,8 @@ PastilhaMcp::PastilhaMcp(std::optional<Conversation> conversa, bool compacto, Se
     connect(&_ajustes, &AjustesDaConversa::mudou, this, &PastilhaMcp::_atualizar);
     connect(&servicos.conversaAberta, &ConversaAberta::mudou, this, &PastilhaMcp::_atualizar);
     connect(&servicos.sincronia, &SincroniaDaConta::mudou, this, &PastilhaMcp::_atualizar);
-    connect(&EstadosMcp::instance(), &EstadosMcp::mudou, this, &PastilhaMcp::_atualizar);
-    connect(&tema::Avisos::instance(), &tema::Avisos::mudou, this, &PastilhaMcp::_atualizar);
+    connect(&servicos.estadosMcp, &EstadosMcp::mudou, this, &PastilhaMcp::_atualizar);
+    connect(&servicos.avisos, &tema::Avisos::mudou, this, &PastilhaMcp::_atualizar);
     _atualizar();
 }
 

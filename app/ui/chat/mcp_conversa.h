@@ -40,14 +40,16 @@ QString estadoMcpParaTeste(const Mcp& registro, const ServidorMcp& servidor);
 
 // The chooser's body. It asks its drop-down to close with `fecharPedido`. It follows the
 // settings, the open conversation (read without `conversa`) and the account sync (which
-// brings the account's servers).
+// brings the account's servers), and the servers' states; the servers' tools are read in
+// `registro`.
 class SeletorMcp : public QWidget {
     Q_OBJECT
 public:
     SeletorMcp(QWidget* abridor, std::optional<Conversation> conversa, bool escolhaDeModo,
                AjustesDaConversa& ajustes = servicos::ajustes(),
                ConversaAberta& aberta = servicos::conversaAberta(),
-               const SincroniaDaConta& sincronia = servicos::sincronia(), QWidget* pai = nullptr);
+               const SincroniaDaConta& sincronia = servicos::sincronia(), QWidget* pai = nullptr,
+               const Mcp& registro = servicos::mcp(), EstadosMcp& estados = servicos::estadosMcp());
 
     bool ocupado() const { return _ocupado; }
     // The servers the all-button works on and whether it switches them on.
@@ -72,6 +74,7 @@ private:
 
     AjustesDaConversa& _ajustes;
     ConversaAberta& _aberta;
+    const Mcp& _registro;
     QPointer<QWidget> _abridor;
     std::optional<Conversation> _conversa;
     bool _escolhaDeModo = false;

@@ -110,7 +110,7 @@ ValoresDoPainel valoresDoPainel(const ConversaAberta& aberta, const Provedores& 
                                 const SessoesDoTurno& e, const JanelaDoContexto& janela,
                                 const std::optional<Conversation>& conversa,
                                 const std::optional<QList<Message>>& mensagensNaTela, const QString& modelo,
-                                const Medicao& doMedidor) {
+                                const Medicao& doMedidor, const Store& store) {
     const std::optional<Conversation> medida = conversa ? conversa : aberta.atual();
     const bool ehAberta = medida && aberta.ehAberta(medida->id);
     std::optional<QList<Message>> mensagens =
@@ -157,8 +157,8 @@ ValoresDoPainel valoresDoPainel(const ConversaAberta& aberta, const Provedores& 
                                  modelo.isEmpty() ? std::nullopt : std::optional<QString>(modelo));
     v.janelaConhecida = daCasa && v.janela > 0;
     v.resumindo = janela.compactando();
-    v.resumoAutomatico = ativo && ativo->autoResumo ? *ativo->autoResumo : Store::instance().autoCompact();
-    v.limiteDoResumo = ativo ? ativo->limiteDeResumo() : Store::instance().compactLimit();
+    v.resumoAutomatico = ativo && ativo->autoResumo ? *ativo->autoResumo : store.autoCompact();
+    v.limiteDoResumo = ativo ? ativo->limiteDeResumo() : store.compactLimit();
     return v;
 }
 
@@ -344,9 +344,9 @@ MedidorDaConversa::MedidorDaConversa(std::optional<Conversation> conversa,
                                      std::optional<QList<Message>> mensagensNaTela, bool estreito,
                                      const ConversaAberta& aberta, const Provedores& provedores,
                                      const MotorDoTurno& motor, const SessoesDoTurno& sessoes,
-                                     const JanelaDoContexto& janela, QWidget* pai)
+                                     const JanelaDoContexto& janela, QWidget* pai, const Store& store)
     : QToolButton(pai), _aberta(aberta), _provedores(provedores), _motor(motor), _sessoes(sessoes),
-      _janela(janela), _conversa(std::move(conversa)), _mensagens(std::move(mensagensNaTela)),
+      _janela(janela), _store(store), _conversa(std::move(conversa)), _mensagens(std::move(mensagensNaTela)),
       _estreito(estreito) {
     _soltarAsDaAberta();
     setObjectName(u"medidor-contexto"_s);
@@ -421,7 +421,8 @@ void MedidorDaConversa::atualizar() {
 }
 
 ValoresDoPainel MedidorDaConversa::valores() const {
-    return valoresDoPainel(_aberta, _provedores, _sessoes, _janela, _conversa, _mensagens, _modelo, _medicao);
+    return valoresDoPainel(_aberta, _provedores, _sessoes, _janela, _conversa, _mensagens, _modelo, _medicao,
+                           _store);
 }
 
 void MedidorDaConversa::detalheParaTeste() {

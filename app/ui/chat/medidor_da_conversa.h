@@ -83,7 +83,7 @@ ValoresDoPainel valoresDoPainel(const ConversaAberta& aberta, const Provedores& 
                                 const SessoesDoTurno& sessoes, const JanelaDoContexto& janela,
                                 const std::optional<Conversation>& conversa,
                                 const std::optional<QList<Message>>& mensagensNaTela, const QString& modelo,
-                                const Medicao& doMedidor);
+                                const Medicao& doMedidor, const Store& store = servicos::loja());
 
 } // namespace medidor_da_conversa
 
@@ -138,7 +138,8 @@ public:
                       const Provedores& provedores = servicos::provedores(),
                       const MotorDoTurno& motor = servicos::motor(),
                       const SessoesDoTurno& sessoes = servicos::sessoesDoTurno(),
-                      const JanelaDoContexto& janela = servicos::janelaDoContexto(), QWidget* pai = nullptr);
+                      const JanelaDoContexto& janela = servicos::janelaDoContexto(), QWidget* pai = nullptr,
+                      const Store& store = servicos::loja());
     void definir(std::optional<Conversation> conversa, std::optional<QList<Message>> mensagensNaTela);
     // Reads the central state again.
     void atualizar();
@@ -157,6 +158,8 @@ private:
     const MotorDoTurno& _motor;
     const SessoesDoTurno& _sessoes;
     const JanelaDoContexto& _janela;
+    // The automatic summary's preferences when the provider sets none.
+    const Store& _store;
     std::optional<Conversation> _conversa;
     std::optional<QList<Message>> _mensagens;
     bool _estreito;

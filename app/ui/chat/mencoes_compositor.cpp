@@ -100,13 +100,14 @@ bool mesmasMencoes(const QList<MencaoPrompt>& a, const QList<MencaoPrompt>& b) {
 
 } // namespace
 
-ChipsDeMencoes::ChipsDeMencoes(EntradaComMencoes* entrada, QWidget* pai) : QWidget(pai), _entrada(entrada) {
+ChipsDeMencoes::ChipsDeMencoes(EntradaComMencoes* entrada, QWidget* pai, tema::Avisos& avisos)
+    : QWidget(pai), _entrada(entrada) {
     setObjectName(u"chips-de-mencoes"_s);
     // The chips wrap to new rows: eight long mentions never widen the composer.
     auto* linha = new LayoutDeFluxo(4, 2, Qt::AlignLeft, this);
     linha->setContentsMargins(10, 0, 10, 0);
     connect(_entrada, &EntradaComMencoes::mudou, this, &ChipsDeMencoes::_reconstruir);
-    connect(&tema::Avisos::instance(), &tema::Avisos::mudou, this, [this] {
+    connect(&avisos, &tema::Avisos::mudou, this, [this] {
         _primeira = true;
         _reconstruir();
     });
@@ -270,7 +271,7 @@ QList<MencaoPrompt> fontesDeMencoes(const ListaDeConversas& lista, const std::op
 QCoro::Task<QList<ContentPart>> prepararMencoes(const SessaoDaConta& sessao,
                                                 std::optional<Conversation> conversa,
                                                 QList<ContentPart> candidatos, QList<MencaoPrompt> mencoes,
-                                                QString prompt) {
+                                                QString prompt, Leituras leituras) {
     if (mencoes.isEmpty()) co_return QList<ContentPart>{};
     if (!conversa) recusar(u"Selecione uma conversa."_s);
     const QString dono = sessao.contaDasConversas();
@@ -278,9 +279,8 @@ QCoro::Task<QList<ContentPart>> prepararMencoes(const SessaoDaConta& sessao,
     // rest of the system reads it.
     if (!app_state::pertenceAoDono(app_state::normalizarDono(conversa->conta), dono))
         recusar(u"Referência bloqueada."_s);
-    const std::optional<Projeto> projeto = conversa->projeto.trimmed().isEmpty()
-                                               ? std::nullopt
-                                               : Projetos::instance().porNome(conversa->projeto);
+    const std::optional<Projeto> projeto =
+        conversa->projeto.trimmed().isEmpty() ? std::nullopt : leituras.projetos.porNome(conversa->projeto);
     auto mapa = std::make_shared<std::optional<std::optional<MapaDoProjeto>>>();
     const SessaoDaConta* e = &sessao;
     const Conversation daConversa = *conversa;
@@ -289,16 +289,16 @@ QCoro::Task<QList<ContentPart>> prepararMencoes(const SessaoDaConta& sessao,
         if (e->contaDasConversas() != dono) recusar(u"A conta mudou durante o envio."_s);
     };
 
-    ContextoMencionado::Leitor leitor = [daConversa, projeto, candidatos, mapa,
-                                         conferirDono](MencaoPrompt m) -> QCoro::Task<QString> {
+    ContextoMencionado::Leitor leitor = [daConversa, projeto, candidatos, mapa, conferirDono,
+                                         leituras](MencaoPrompt m) -> QCoro::Task<QString> {
         conferirDono();
         switch (m.tipo) {
         case TipoMencao::url: {
             if (!BuscaDeMencoes::urlPublicavel(m.valor)) recusar(u"Referência bloqueada."_s);
             const Json argumentos{{"url", json::js(m.valor)}};
             const QString nome = u"ler_pagina"_s;
-            const Acao r = co_await Ferramentas::instance().executar(Zona{}.comConversa(daConversa.id), nome,
-                                                                     argumentos, daConversa.id);
+            const Acao r = co_await leituras.ferramentas.executar(Zona{}.comConversa(daConversa.id), nome,
+                                                                  argumentos, daConversa.id);
             conferirDono();
             if (!r.ok) recusar(u"Não foi possível ler a referência."_s);
             co_return r.saida;
@@ -324,12 +324,12 @@ QCoro::Task<QList<ContentPart>> prepararMencoes(const SessaoDaConta& sessao,
             co_return leitura.texto;
         }
         case TipoMencao::conversa: {
-            const std::optional<Conversation> outra = co_await Db::instance().getConversation(m.valor);
+            const std::optional<Conversation> outra = co_await leituras.banco().getConversation(m.valor);
             conferirDono();
             if (!outra ||
                 app_state::normalizarDono(outra->conta) != app_state::normalizarDono(daConversa.conta))
                 recusar(u"Referência bloqueada."_s);
-            const QList<Message> todas = co_await Db::instance().listMessages(m.valor);
+            const QList<Message> todas = co_await leituras.banco().listMessages(m.valor);
             conferirDono();
             QStringList linhas;
             for (const Message& msg : todas)
@@ -341,7 +341,7 @@ QCoro::Task<QList<ContentPart>> prepararMencoes(const SessaoDaConta& sessao,
         case TipoMencao::pasta:
         case TipoMencao::simbolo: {
             const bool local = projeto && !projeto->remoto() && !projeto->naRede();
-            if (!projeto || (local && !Projetos::instance().daquiMesmo(*projeto)))
+            if (!projeto || (local && !leituras.projetos.daquiMesmo(*projeto)))
                 recusar(u"As menções de arquivos exigem um projeto neste aparelho."_s);
             if (m.raiz.trimmed().isEmpty() || normalizado(m.raiz) != normalizado(projeto->caminho))
                 recusar(u"Referência fora do projeto."_s);

@@ -5,8 +5,10 @@
 // conversation (other conversations, attached documents, links), and the preparation
 // that turns the mentions of a send into "mencao" content parts.
 
+#include "core/app_state/servicos.h"
 #include "core/registros/models.h"
 #include "core/turno/contexto_mencionado.h"
+#include "ui/base/servicos_da_interface.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>
@@ -65,7 +67,8 @@ private:
 class ChipsDeMencoes : public QWidget {
     Q_OBJECT
 public:
-    explicit ChipsDeMencoes(EntradaComMencoes* entrada, QWidget* pai = nullptr);
+    explicit ChipsDeMencoes(EntradaComMencoes* entrada, QWidget* pai = nullptr,
+                            tema::Avisos& avisos = servicos_ui::avisos());
 
 private:
     void _reconstruir();
@@ -97,11 +100,19 @@ QList<MencaoPrompt> fontesDeMencoes(const ListaDeConversas& lista, const std::op
 // envio.", "Não foi possível ler a referência.", "Arquivo grande demais para uma
 // menção.", "As menções de arquivos exigem um projeto neste aparelho.", "Referência fora
 // do projeto."); "Muitas menções." is a format error.
+// What the preparation reads: the projects (the conversation's, for file mentions), the
+// tools (a link's page) and the local database (a mentioned conversation), asked for at each
+// read.
+struct Leituras {
+    const Projetos& projetos = servicos::projetos();
+    Ferramentas& ferramentas = servicos::ferramentas();
+    std::function<Db&()> banco = &servicos::banco;
+};
 // `sessao` tells the local owner, checked again after every reading.
 QCoro::Task<QList<ContentPart>> prepararMencoes(const SessaoDaConta& sessao,
                                                 std::optional<Conversation> conversa,
                                                 QList<ContentPart> candidatos, QList<MencaoPrompt> mencoes,
-                                                QString prompt);
+                                                QString prompt, Leituras leituras = {});
 
 // The icon name of a mention kind.
 QString iconeDoTipo(TipoMencao tipo);

@@ -101,16 +101,17 @@ QCoro::Task<> mostrarCheckpoints(QWidget* contexto, RevisaoDeAlteracoes& revisao
 
 AcoesDoMenu AcoesDoMenu::doSistema(const SessaoDaConta& sessao, ListaDeConversas& lista,
                                    ConversaAberta& aberta, const Provedores& provedores,
-                                   RevisaoDeAlteracoes& revisao) {
+                                   RevisaoDeAlteracoes& revisao, const Store& store,
+                                   std::function<Db&()> banco, AreaTrabalho& area) {
     AcoesDoMenu a;
     a.contaLocal = [&sessao] { return sessao.contaDasConversas(); };
     a.contaConectada = [&sessao]() -> std::optional<QString> {
         const auto& conta = sessao.conta();
         return conta ? std::optional(conta->id) : std::nullopt;
     };
-    a.geracaoDaConta = [] { return Store::instance().geracaoContaLocal(); };
-    a.lerConversa = [](QString id) { return Db::instance().getConversation(std::move(id)); };
-    a.lerMensagens = [](QString id) { return Db::instance().listMessages(std::move(id)); };
+    a.geracaoDaConta = [&store] { return store.geracaoContaLocal(); };
+    a.lerConversa = [banco](QString id) { return banco().getConversation(std::move(id)); };
+    a.lerMensagens = [banco](QString id) { return banco().listMessages(std::move(id)); };
     a.alternarFixada = [&lista](QString id) { return lista.alternarFixada(std::move(id)); };
     a.renomear = [&lista](QString id, QString nome) {
         return lista.renomearConversa(std::move(id), std::move(nome));
@@ -126,7 +127,7 @@ AcoesDoMenu AcoesDoMenu::doSistema(const SessaoDaConta& sessao, ListaDeConversas
         return aberta.novaConversa(projeto, perfil, false);
     };
     a.abrirConversa = [&aberta](QString id) { return aberta.abrirConversa(std::move(id)); };
-    a.colocarNoMosaico = [](QString id) { AreaTrabalho::instance().abrirNoMosaico(id); };
+    a.colocarNoMosaico = [&area](QString id) { area.abrirNoMosaico(id); };
     a.checkpoints = [&revisao](QWidget* contexto, QString id) {
         assincrono::soltar(mostrarCheckpoints(contexto, revisao, std::move(id)),
                            QStringLiteral("[conversa] checkpoints: "));

@@ -10,6 +10,7 @@
 #include "core/app_state/servicos.h"
 #include "core/base/json.h"
 #include "core/registros/models.h"
+#include "ui/base/servicos_da_interface.h"
 
 #include <QCoro/QCoroTask>
 #include <QString>
@@ -77,7 +78,10 @@ struct AcoesDoMenu {
                                  ListaDeConversas& lista = servicos::lista(),
                                  ConversaAberta& aberta = servicos::conversaAberta(),
                                  const Provedores& provedores = servicos::provedores(),
-                                 RevisaoDeAlteracoes& revisao = servicos::revisao());
+                                 RevisaoDeAlteracoes& revisao = servicos::revisao(),
+                                 const Store& store = servicos::loja(),
+                                 std::function<Db&()> banco = &servicos::banco,
+                                 AreaTrabalho& area = servicos_ui::areaTrabalho());
     // The same with the room actions of the shared chats `compartilhado` follows and sharing
     // into a room.
     AcoesDoMenu comSalasDe(ChatCompartilhado& compartilhado, EquipeEstado& equipes = servicos::equipeEstado(),

@@ -228,7 +228,7 @@ void PainelDeChat::_montar() {
     _coluna->addWidget(_cabecalho);
     _faixa = new FaixaDeTrabalhoView({});
     _coluna->addWidget(_faixa);
-    _avisoDoMotor = new AvisoDoMotorDaConversa(_id, _ajustes);
+    _avisoDoMotor = new AvisoDoMotorDaConversa(_id, _ajustes, nullptr, _servicos.avisos);
     _coluna->addWidget(_avisoDoMotor);
 
     _corpo = new QStackedWidget;
@@ -486,7 +486,7 @@ void PainelDeChat::_montarCabecalho() {
             dados.tocar = [eu, chave = v.chave] {
                 if (eu) eu->_alternarVista(chave);
             };
-            auto* botao = new BotaoDePainel(std::move(dados));
+            auto* botao = new BotaoDePainel(std::move(dados), nullptr, _servicos.movimento);
             botao->setObjectName(u"painel-"_s + v.chave);
             _botoesDeVista.append({v.chave, v.painel, botao});
             acoes << botao;
@@ -556,7 +556,7 @@ void PainelDeChat::_atualizarVista() {
         } else if (chave == u"resumo") {
             // The messages on this panel's screen, never the main chat's.
             _vista = new ResumoPainel([eu] { return eu ? eu->naTela() : QList<Message>{}; }, _id,
-                                      _listaDeConversas, _aberta);
+                                      _listaDeConversas, _aberta, nullptr, _servicos.avisos);
             _vista->setObjectName(u"resumo-mosaico-"_s + _id);
         } else if (chave == u"term") {
             _vista = new terminal_view::TerminalView(
@@ -582,7 +582,7 @@ void PainelDeChat::_atualizarBotoesDeVista() {
     if (_botoesDeVista.isEmpty()) return;
     const SessoesDoTurno& e = _sessoes;
     const QStringList emCurso = e.nomesDeFerramentasEmCursoDe(_id);
-    const auto entradas = acoes_da_bancada::entradasDe(_id, _aberta, _sessoes);
+    const auto entradas = acoes_da_bancada::entradasDe(_id, _aberta, _sessoes, _servicos.daBancada());
     for (const BotaoDaVista& b : std::as_const(_botoesDeVista)) {
         if (!b.botao) continue;
         BotaoDePainel::Dados d = b.botao->dados();
@@ -698,7 +698,7 @@ MensagemViva* PainelDeChat::_construirLinhaViva(int indice) {
 void PainelDeChat::_atualizarLinha(MensagemViva* viva, const chat_page::LinhaDoHistorico& l) {
     const bool divisor =
         divisor_turno::separarTurnos(l.anterior ? &l.anterior->role : nullptr, l.mensagem.role);
-    const QString assinatura = l.assinatura();
+    const QString assinatura = l.assinatura(_servicos.store);
     QString versao = assinatura + u'\x1f' + QString::number(int(divisor)) + u':' +
                      QString::number(_geracaoDasLinhas) + u':' + (_conversa ? _conversa->projeto : QString());
     if (l.transmitindo) versao += u'#' + QString::number(++_versaoTransmitida);
@@ -729,7 +729,7 @@ void PainelDeChat::_definirSanfona(LinhaDoHistoricoView* linha, const chat_page:
         return;
     }
     const QString nome = _conversa ? _conversa->projeto : QString();
-    const QString assinatura = chat_page::sanfonaDaLinha(l, _id, nome);
+    const QString assinatura = chat_page::sanfonaDaLinha(l, _id, nome, _servicos.projetos);
     if (linha->sanfona() && linha->assinaturaDaSanfona == assinatura) return;
     linha->assinaturaDaSanfona = assinatura;
 
@@ -747,7 +747,8 @@ void PainelDeChat::_definirSanfona(LinhaDoHistoricoView* linha, const chat_page:
     };
     // The same answer's cards take its new state in place: the task card follows its stages.
     if (auto* atual = qobject_cast<SanfonaDeAcoes*>(linha->sanfona()); atual && atual->atualizar(e)) return;
-    auto* sanfona = new SanfonaDeAcoes(std::move(e));
+    auto* sanfona = new SanfonaDeAcoes(std::move(e), nullptr, _servicos.sanfonas, _servicos.projetos,
+                                       _servicos.servidorPrevia);
     sanfona->setObjectName(u"acoes-"_s + l.mensagem.id);
     linha->definirSanfona(sanfona);
 }
@@ -822,7 +823,7 @@ QCoro::Task<> PainelDeChat::_abrirProjetoDesteChat(QString nome) {
 QCoro::Task<> PainelDeChat::abrirEmNovaJanelaParaTeste() {
     QPointer<PainelDeChat> eu = this;
     const QString id = _id;
-    auto abrir = JanelasFlutuantes::instance().abrir(id);
+    auto abrir = _servicos.janelasFlutuantes.abrir(id);
     const ResultadoJanelaFlutuante resultado = co_await std::move(abrir);
     if (!eu) co_return;
     if (resultado == ResultadoJanelaFlutuante::abriu) {

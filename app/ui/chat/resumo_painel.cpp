@@ -136,7 +136,8 @@ std::optional<QUrl> enderecoParaAbrir(const QString& link) {
 } // namespace resumo_painel
 
 ResumoPainel::ResumoPainel(std::function<QList<Message>()> mensagens, std::optional<QString> conversaId,
-                           ListaDeConversas& lista, const ConversaAberta& aberta, QWidget* pai)
+                           ListaDeConversas& lista, const ConversaAberta& aberta, QWidget* pai,
+                           tema::Avisos& avisos)
     : QWidget(pai), _fonteDasMensagens(std::move(mensagens)), _conversaId(std::move(conversaId)),
       _lista(lista), _aberta(aberta) {
     setObjectName(u"resumo-painel"_s);
@@ -146,7 +147,7 @@ ResumoPainel::ResumoPainel(std::function<QList<Message>()> mensagens, std::optio
     connect(&_lista, &ListaDeConversas::mudou, this, &ResumoPainel::_mudou);
     connect(&_aberta, &ConversaAberta::mudou, this, &ResumoPainel::_mudou);
     // Its colours are the theme's, drawn in: a change of theme draws it again.
-    connect(&tema::Avisos::instance(), &tema::Avisos::mudou, this, &ResumoPainel::_mudou);
+    connect(&avisos, &tema::Avisos::mudou, this, &ResumoPainel::_mudou);
     _desenhar();
 }
 

@@ -7,6 +7,7 @@
 
 #include "core/app_state/servicos.h"
 #include "core/registros/models.h"
+#include "ui/base/servicos_da_interface.h"
 
 #include <QUrl>
 
@@ -44,7 +45,8 @@ public:
     explicit ResumoPainel(std::function<QList<Message>()> mensagens = {},
                           std::optional<QString> conversaId = std::nullopt,
                           ListaDeConversas& lista = servicos::lista(),
-                          const ConversaAberta& aberta = servicos::conversaAberta(), QWidget* pai = nullptr);
+                          const ConversaAberta& aberta = servicos::conversaAberta(), QWidget* pai = nullptr,
+                          tema::Avisos& avisos = servicos_ui::avisos());
     ~ResumoPainel() override;
 
     // The host gives another conversation: its summary is asked for.

@@ -209,11 +209,11 @@ QString CartaoDePlano::contagem() const {
 
 // ---- The stack
 
-QStringList SanfonaDeAcoes::_cartoesDe(const EntradasDaSanfona& e) {
+QStringList SanfonaDeAcoes::_cartoesDe(const EntradasDaSanfona& e, const Projetos& projetos) {
     QStringList r;
     if (PassoDoPlano::doUltimoPlano(e.acoes)) r << u"cartao-de-plano"_s;
     if (e.execucao) r << u"cartao-de-tarefa"_s;
-    if (EntregaDaTarefa::resolver(e.acoes, e.execucao, e.projeto)) r << u"entrega"_s;
+    if (EntregaDaTarefa::resolver(e.acoes, e.execucao, e.projeto, projetos)) r << u"entrega"_s;
     if (std::any_of(e.acoes.cbegin(), e.acoes.cend(),
                     [](const AcaoDaIa& a) { return chat_page::acaoEhEdicaoDeArquivo(a); }))
         r << u"cartao-de-edicoes"_s;
@@ -246,41 +246,44 @@ EntradasDoCartaoDeEdicoes SanfonaDeAcoes::_dasEdicoes(const EntradasDaSanfona& e
     return d;
 }
 
-SanfonaDeAcoes::SanfonaDeAcoes(EntradasDaSanfona e, QWidget* pai) : QWidget(pai) {
+SanfonaDeAcoes::SanfonaDeAcoes(EntradasDaSanfona e, QWidget* pai, EstadoDasSanfonas& sanfonas,
+                               const Projetos& projetos, ServidorPrevia& servidor)
+    : QWidget(pai), _sanfonas(sanfonas), _projetos(projetos), _servidor(servidor) {
     setObjectName(u"blocos-de-execucao"_s);
     _mensagemId = e.mensagemId;
     _aparencia = QString::number(int(tema::atual().escuro())) + Idioma::codigo();
-    _cartoes = _cartoesDe(e);
+    _cartoes = _cartoesDe(e, _projetos);
     _coluna = new QVBoxLayout(this);
     _coluna->setContentsMargins(0, tema::espaco::xs, 0, tema::espaco::xs);
     _coluna->setSpacing(tema::espaco::p);
     if (const std::optional<QList<PassoDoPlano>> passos = PassoDoPlano::doUltimoPlano(e.acoes))
         _coluna->addWidget(new CartaoDePlano(*passos));
     if (e.execucao) {
-        _tarefa = new CartaoDeTarefa(_daTarefa(e));
+        _tarefa = new CartaoDeTarefa(_daTarefa(e), nullptr, _sanfonas);
         _coluna->addWidget(_tarefa);
     }
     if (const std::optional<EntregaDaTarefa> entrega =
-            EntregaDaTarefa::resolver(e.acoes, e.execucao, e.projeto)) {
-        _entrega = new AcoesDaEntrega(*entrega, e.operacoes.abrirProjeto);
+            EntregaDaTarefa::resolver(e.acoes, e.execucao, e.projeto, _projetos)) {
+        _entrega = new AcoesDaEntrega(*entrega, e.operacoes.abrirProjeto, nullptr, _servidor);
         _coluna->addWidget(_entrega);
     }
     if (_cartoes.contains(u"cartao-de-edicoes"_s)) {
-        _edicoes = new CartaoDeEdicoes(_dasEdicoes(e));
+        _edicoes = new CartaoDeEdicoes(_dasEdicoes(e), nullptr, _sanfonas);
         _coluna->addWidget(_edicoes);
     }
 }
 
 bool SanfonaDeAcoes::atualizar(const EntradasDaSanfona& e) {
     // A plan card is made once for its steps: a stack with one is built again.
-    if (e.mensagemId != _mensagemId || _cartoes.contains(u"cartao-de-plano"_s) || _cartoesDe(e) != _cartoes ||
+    if (e.mensagemId != _mensagemId || _cartoes.contains(u"cartao-de-plano"_s) ||
+        _cartoesDe(e, _projetos) != _cartoes ||
         _aparencia != QString::number(int(tema::atual().escuro())) + Idioma::codigo())
         return false;
     if (_tarefa) _tarefa->definir(_daTarefa(e));
     if (_entrega) {
         if (const std::optional<EntregaDaTarefa> entrega =
-                EntregaDaTarefa::resolver(e.acoes, e.execucao, e.projeto)) {
-            QWidget* nova = new AcoesDaEntrega(*entrega, e.operacoes.abrirProjeto);
+                EntregaDaTarefa::resolver(e.acoes, e.execucao, e.projeto, _projetos)) {
+            QWidget* nova = new AcoesDaEntrega(*entrega, e.operacoes.abrirProjeto, nullptr, _servidor);
             _coluna->replaceWidget(_entrega, nova);
             componentes::tirarDaTela(_entrega);
             _entrega = nova;

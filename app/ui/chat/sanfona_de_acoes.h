@@ -5,8 +5,10 @@
 // and the tools card the message view places between the pieces of an answer for each
 // group of tool calls. Cards remember whether they are open by key.
 
+#include "core/app_state/servicos.h"
 #include "core/projetos/projeto.h"
 #include "core/registros/models.h"
+#include "ui/base/servicos_da_interface.h"
 #include "ui/chat/cartoes_da_resposta.h"
 #include "ui/mensagem/respostas_intercaladas.h"
 
@@ -101,11 +103,16 @@ struct EntradasDaSanfona {
     OperacoesDaSanfona operacoes;
 };
 
-// The stack, identified "blocos-de-execucao".
+// The stack, identified "blocos-de-execucao". Its cards keep their open flags in `sanfonas`;
+// whether a finished task's project lives here is read in `projetos`, and its page is
+// previewed through `servidor`.
 class SanfonaDeAcoes : public QWidget {
     Q_OBJECT
 public:
-    explicit SanfonaDeAcoes(EntradasDaSanfona entradas, QWidget* pai = nullptr);
+    explicit SanfonaDeAcoes(EntradasDaSanfona entradas, QWidget* pai = nullptr,
+                            EstadoDasSanfonas& sanfonas = servicos_ui::sanfonas(),
+                            const Projetos& projetos = servicos::projetos(),
+                            ServidorPrevia& servidor = servicos::servidorPrevia());
     // The object names of the cards shown, top to bottom.
     QStringList cartoes() const;
     // Takes the answer's new state in place when it shows the same cards (the task card then
@@ -113,9 +120,12 @@ public:
     bool atualizar(const EntradasDaSanfona& entradas);
 
 private:
-    static QStringList _cartoesDe(const EntradasDaSanfona& e);
+    static QStringList _cartoesDe(const EntradasDaSanfona& e, const Projetos& projetos);
     static EntradasDoCartaoDeTarefa _daTarefa(const EntradasDaSanfona& e);
     static EntradasDoCartaoDeEdicoes _dasEdicoes(const EntradasDaSanfona& e);
+    EstadoDasSanfonas& _sanfonas;
+    const Projetos& _projetos;
+    ServidorPrevia& _servidor;
     QVBoxLayout* _coluna = nullptr;
     QString _mensagemId;
     // The theme and language the cards were drawn in: another builds them again.

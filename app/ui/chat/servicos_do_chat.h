@@ -16,7 +16,9 @@
 #include "equipe/chat_compartilhado.h"
 #include "plataforma/movimento_reduzido.h"
 #include "ui/base/area_trabalho.h"
+#include "ui/base/servicos_da_interface.h"
 #include "ui/base/tema.h"
+#include "ui/chat/acoes_da_bancada.h"
 #include "ui/mensagem/servicos_da_mensagem.h"
 
 struct ServicosDoChat {
@@ -57,11 +59,11 @@ struct ServicosDoChat {
     Terminais& terminais = servicos::terminais();
     AprenderLumora& aprender = servicos::aprender();
     Ditado& ditado = servicos::ditado();
-    tema::Avisos& avisos = tema::Avisos::instance();
+    tema::Avisos& avisos = servicos_ui::avisos();
     // The settings store (layout, sending preferences, the local account's generation) and the
     // workspace (the side panels, the mosaic).
     Store& store = servicos::loja();
-    AreaTrabalho& area = AreaTrabalho::instance();
+    AreaTrabalho& area = servicos_ui::areaTrabalho();
     // The shared chats' engine: the room of an open shared chat is followed live.
     ChatCompartilhado& compartilhado = servicos::chatCompartilhado();
     // What other applications share in: the main window's page takes it into its composer.
@@ -78,6 +80,37 @@ struct ServicosDoChat {
     // The local database of conversations and messages, asked for at each read.
     std::function<Db&()> banco = &servicos::banco;
 
+    // What the page and its panels drive besides: the screens shown in the layout, the title
+    // bar's commands, the requests to open a companion's chat, the companions' state, the
+    // inbox's count on the rail, the shell probe and the floating chat windows.
+    TelasNoLayout& telasNoLayout = servicos_ui::telasNoLayout();
+    ComandosDaBarraDesktop& comandosDaBarra = servicos_ui::comandosDaBarra();
+    sinapse_page::PedidoDeAbrirSinapse& pedidoDeAbrirSinapse = servicos_ui::pedidoDeAbrirSinapse();
+    SinapsesEstado& sinapses = servicos::sinapses();
+    MensagensEstado& mensagensEstado = servicos_ui::mensagensEstado();
+    Ambiente& ambiente = servicos::ambiente();
+    JanelasFlutuantes& janelasFlutuantes = servicos::janelasFlutuantes();
+    // What the panels' buttons show: the recent background failures, the browser sessions and
+    // the desktop's less-motion setting (their rings then stay still).
+    FalhasRecentes& falhasRecentes = servicos_ui::falhasRecentes();
+    Navegadores& navegadores = servicos_ui::navegadores();
+    MovimentoReduzido& movimento = servicos::movimentoReduzido();
+    // The files of the in-app viewer and the open states of the collapsible cards.
+    VisualizadoresDeArquivo& visualizadores = servicos_ui::visualizadoresDeArquivo();
+    EstadoDasSanfonas& sanfonas = servicos_ui::sanfonas();
+    // The composer's chips and pickers: the permissions, the invitations to a chat, the MCP
+    // servers and their states, the tools a mention runs and the file preview server.
+    Permissoes& permissoes = servicos::permissoes();
+    SugestoesDeChat& sugestoes = servicos::sugestoesDeChat();
+    Mcp& mcp = servicos::mcp();
+    EstadosMcp& estadosMcp = servicos::estadosMcp();
+    Ferramentas& ferramentas = servicos::ferramentas();
+    ServidorPrevia& servidorPrevia = servicos::servidorPrevia();
+
+    // The registries the side-panel buttons read.
+    acoes_da_bancada::Registros daBancada() const {
+        return {tarefas, falhasRecentes, terminais, navegadores, movimento};
+    }
     // The part of them the page side of a message uses.
     ServicosDaMensagem daMensagem() const {
         return {conversaAberta, lista, sessaoDaConta, provedores,       projetos,

@@ -119,18 +119,17 @@ bool mostraCompositor(const ConversaAberta& conversa, const AjustesDaConversa& a
 }
 
 QCoro::Task<> escolherProjetoDaConversa(QWidget* ancora, QPointer<QWidget> tela, bool abrirPainel,
-                                        ConversaAberta& aberta) {
+                                        ConversaAberta& aberta, Projetos& projetos, AreaTrabalho& area) {
     if (!ancora || !tela) co_return;
     auto escolha = projeto_painel::escolherProjeto(ancora);
     co_await std::move(escolha);
     if (!tela || !tela->isVisible()) co_return;
     // The interface itself never runs inside a companion's folder fence: the current
     // project (none when there is none) becomes the conversation's.
-    const std::optional<Projeto> atual = Projetos::instance().atual();
+    const std::optional<Projeto> atual = projetos.atual();
     auto definir = aberta.definirProjetoDaConversa(atual ? atual->nome : QString());
     co_await std::move(definir);
-    if (tela && tela->isVisible() && abrirPainel && Projetos::instance().atual())
-        AreaTrabalho::instance().mostrarPainelEm(Painel::projeto);
+    if (tela && tela->isVisible() && abrirPainel && projetos.atual()) area.mostrarPainelEm(Painel::projeto);
 }
 
 TelaVazia* paraAPagina(ChatPage* pagina) {
@@ -145,8 +144,10 @@ TelaVazia* paraAPagina(ChatPage* pagina) {
         if (eu) eu->openSettings();
     };
     ConversaAberta* aberta = &pagina->servicos().conversaAberta;
-    acoes.escolherProjeto = [eu, aberta](QWidget* contexto) -> QCoro::Task<> {
-        return escolherProjetoDaConversa(contexto, eu.data(), false, *aberta);
+    Projetos* projetos = &pagina->servicos().projetos;
+    AreaTrabalho* area = &pagina->servicos().area;
+    acoes.escolherProjeto = [eu, aberta, projetos, area](QWidget* contexto) -> QCoro::Task<> {
+        return escolherProjetoDaConversa(contexto, eu.data(), false, *aberta, *projetos, *area);
     };
     return new TelaVazia(std::move(acoes), pagina->servicos());
 }
@@ -387,8 +388,7 @@ QString TelaVazia::_assinatura() const {
     const std::optional<Conversation>& aberta = _conversa.atual();
     // Of the conversation itself the screen shows its companion's welcome, its project and
     // its mode: a conversation created by a send shows what the screen already shows.
-    const std::optional<Zerudad> sinapse =
-        SinapsesEstado::instance().daConversa(aberta ? aberta->id : QString());
+    const std::optional<Zerudad> sinapse = _servicos.sinapses.daConversa(aberta ? aberta->id : QString());
     const QStringList partes = {
         sinapse ? sinapse->id : QString(),
         aberta ? aberta->projeto : QString(),
@@ -485,8 +485,7 @@ void TelaVazia::reconstruir() {
     _bifurcacao = nullptr;
 
     QPointer<TelaVazia> eu = this;
-    const std::optional<Zerudad> sinapse =
-        SinapsesEstado::instance().daConversa(aberta ? aberta->id : QString());
+    const std::optional<Zerudad> sinapse = _servicos.sinapses.daConversa(aberta ? aberta->id : QString());
     if (sinapse && temProvedor) {
         coluna->addWidget(
             new BoasVindasDaSinapse(*sinapse, nullptr, _acoes.porNoCompositor,

@@ -57,10 +57,12 @@ bool mostraCompositor(const ConversaAberta& conversa, const AjustesDaConversa& a
                       const AprenderLumora& guia);
 
 // The project choice of the open conversation: the project chooser anchored at `ancora`,
-// then, while `tela` is still shown, the conversation is bound to the current project (none
-// when there is none); with `abrirPainel` and a current project, its side panel opens.
+// then, while `tela` is still shown, the conversation is bound to the current project of
+// `projetos` (none when there is none); with `abrirPainel` and a current project, its side
+// panel opens in `area`.
 QCoro::Task<> escolherProjetoDaConversa(QWidget* ancora, QPointer<QWidget> tela, bool abrirPainel,
-                                        ConversaAberta& aberta);
+                                        ConversaAberta& aberta, Projetos& projetos = servicos::projetos(),
+                                        AreaTrabalho& area = servicos_ui::areaTrabalho());
 
 // The screen as the chat page shows it: a chip replaces the composer's text and gives it
 // the focus, the key button opens the settings, the folder card runs the project choice.

@@ -280,7 +280,8 @@ void BarraDoVideo::paintEvent(QPaintEvent*) {
 
 // ---- The card
 
-CartaoDoVideo::CartaoDoVideo(Message mensagem, ContentPart parte, Gravar gravar, QWidget* pai)
+CartaoDoVideo::CartaoDoVideo(Message mensagem, ContentPart parte, Gravar gravar, QWidget* pai,
+                             const MovimentoReduzido& movimento)
     : QWidget(pai), _mensagem(std::move(mensagem)), _gravarParte(std::move(gravar)),
       _parte(std::move(parte)) {
     _leituras = CancelamentoDaResposta::criar();
@@ -308,7 +309,7 @@ CartaoDoVideo::CartaoDoVideo(Message mensagem, ContentPart parte, Gravar gravar,
     _c->setLoopCount(-1);
     connect(_c, &QVariantAnimation::valueChanged, this,
             [this](const QVariant& v) { _aoAnimar(v.toDouble()); });
-    if (!MovimentoReduzido::instance().ativo()) _c->start();
+    if (!movimento.ativo()) _c->start();
 
     _tiqueDoRelogio = std::make_unique<relogio::Temporizador>();
     _tiqueDoRelogio->setRepetir(true);

@@ -9,6 +9,7 @@
 // and its download (a new card of the same job asks again); a cancel or retry a person
 // asked for still runs to its end.
 
+#include "core/app_state/servicos.h"
 #include "core/base/json.h"
 #include "core/registros/models.h"
 
@@ -77,8 +78,10 @@ public:
     // copy's document part).
     using Gravar = std::function<QCoro::Task<>(Message, ContentPart, std::optional<QString>,
                                                std::optional<ContentPart>)>;
-    // What the card learns of its job (the file, the cover) goes to `gravar`.
-    CartaoDoVideo(Message mensagem, ContentPart parte, Gravar gravar, QWidget* pai = nullptr);
+    // What the card learns of its job (the file, the cover) goes to `gravar`. Its waiting
+    // figure stays still when `movimento` asks for less motion.
+    CartaoDoVideo(Message mensagem, ContentPart parte, Gravar gravar, QWidget* pai = nullptr,
+                  const MovimentoReduzido& movimento = servicos::movimentoReduzido());
     ~CartaoDoVideo() override;
 
     // As wide as the job's format allows (380, 300 or 230), as tall as that width needs.

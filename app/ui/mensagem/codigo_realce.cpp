@@ -237,9 +237,9 @@ std::shared_ptr<const Spans> daMemoria(const QString& linguagem, const TemaCodig
 }
 
 void spansDeCodigo(const QString& linguagem, const TemaCodigo& tema, const QString& codigo, QObject* contexto,
-                   std::function<void(std::shared_ptr<const Spans>)> resposta) {
+                   std::function<void(std::shared_ptr<const Spans>)> resposta, MotorJs& motor) {
     if (codigo.size() > maiorTextoMemorizado) {
-        spansDePassagem(linguagem, tema, codigo, contexto, std::move(resposta));
+        spansDePassagem(linguagem, tema, codigo, contexto, std::move(resposta), motor);
         return;
     }
     if (auto achado = daMemoria(linguagem, tema, codigo)) {
@@ -252,24 +252,25 @@ void spansDeCodigo(const QString& linguagem, const TemaCodigo& tema, const QStri
     fila.append({QPointer<QObject>(contexto), std::move(resposta)});
     if (fila.size() > 1) return;
     const TemaCodigo* t = &tema;
-    MotorJs::instance().chamar(recurso, global, QStringLiteral("arvore"), {codigo, linguagem}, receptor(),
-                               [t, k, codigo](ResultadoJs r) {
-                                   auto spans = doResultado(r, codigo, *t);
-                                   guardar(k, codigo, spans);
-                                   const auto esperando = memoria().esperando.take(k);
-                                   for (const auto& [contexto, cb] : esperando)
-                                       if (contexto && cb) cb(spans);
-                               });
+    motor.chamar(recurso, global, QStringLiteral("arvore"), {codigo, linguagem}, receptor(),
+                 [t, k, codigo](ResultadoJs r) {
+                     auto spans = doResultado(r, codigo, *t);
+                     guardar(k, codigo, spans);
+                     const auto esperando = memoria().esperando.take(k);
+                     for (const auto& [contexto, cb] : esperando)
+                         if (contexto && cb) cb(spans);
+                 });
 }
 
 void spansDePassagem(const QString& linguagem, const TemaCodigo& tema, const QString& codigo,
-                     QObject* contexto, std::function<void(std::shared_ptr<const Spans>)> resposta) {
+                     QObject* contexto, std::function<void(std::shared_ptr<const Spans>)> resposta,
+                     MotorJs& motor) {
     const TemaCodigo* t = &tema;
     QPointer<QObject> quem(contexto);
-    MotorJs::instance().chamar(recurso, global, QStringLiteral("arvore"), {codigo, linguagem}, receptor(),
-                               [t, codigo, quem, resposta = std::move(resposta)](ResultadoJs r) {
-                                   if (quem && resposta) resposta(doResultado(r, codigo, *t));
-                               });
+    motor.chamar(recurso, global, QStringLiteral("arvore"), {codigo, linguagem}, receptor(),
+                 [t, codigo, quem, resposta = std::move(resposta)](ResultadoJs r) {
+                     if (quem && resposta) resposta(doResultado(r, codigo, *t));
+                 });
 }
 
 QString htmlDosSpans(const Spans& spans) {

@@ -7,6 +7,7 @@
 // are never kept. Highlighting a text takes a while the first time, so callers draw the
 // plain text first and take the spans when they arrive.
 
+#include "core/app_state/servicos.h"
 #include "core/base/json.h"
 
 #include <QColor>
@@ -63,15 +64,17 @@ std::shared_ptr<const Spans> daMemoria(const QString& linguagem, const TemaCodig
 // Highlights `codigo` as `linguagem` under `tema`. `resposta` runs with the spans (at once
 // when memoised, else on the interface thread once the worker answers), unless `contexto`
 // is gone by then. A language the highlighter does not know, or any failure, gives one
-// plain span holding the whole text, memoised like any result.
+// plain span holding the whole text, memoised like any result. The highlighter runs in `motor`.
 void spansDeCodigo(const QString& linguagem, const TemaCodigo& tema, const QString& codigo, QObject* contexto,
-                   std::function<void(std::shared_ptr<const Spans>)> resposta);
+                   std::function<void(std::shared_ptr<const Spans>)> resposta,
+                   MotorJs& motor = servicos::motorJs());
 
 // Highlights `codigo` as `spansDeCodigo` does, without the memo: for a text that will not be
 // asked for again (the lines a growing block has so far). Nothing is converted when
 // `contexto` is gone by the time the worker answers.
-void spansDePassagem(const QString& linguagem, const TemaCodigo& tema, const QString& codigo, QObject* contexto,
-                     std::function<void(std::shared_ptr<const Spans>)> resposta);
+void spansDePassagem(const QString& linguagem, const TemaCodigo& tema, const QString& codigo,
+                     QObject* contexto, std::function<void(std::shared_ptr<const Spans>)> resposta,
+                     MotorJs& motor = servicos::motorJs());
 
 // Rich text of the spans, for a text drawn in the theme's root colour.
 QString htmlDosSpans(const Spans& spans);

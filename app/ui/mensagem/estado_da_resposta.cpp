@@ -206,7 +206,8 @@ void pintarMalha(QPainter& p, const QSizeF& tamanho, double t, const QColor& cor
 // A 6 (or 3) pixel bar: determinate, moving to its value over 900 ms, or running stripes.
 class BarraDaForja : public QWidget {
 public:
-    BarraDaForja(int altura, QWidget* pai) : QWidget(pai), _altura(altura) {
+    BarraDaForja(int altura, QWidget* pai, const MovimentoReduzido& movimento)
+        : QWidget(pai), _movimento(movimento), _altura(altura) {
         setObjectName(u"forja-barra"_s);
         setFixedHeight(altura);
         _anim = new AnimacaoNoRelogio(900, QEasingCurve::OutCubic, this);
@@ -218,7 +219,7 @@ public:
     void definir(bool indeterminada, double valor, double t) {
         const bool mudou = indeterminada != _indeterminada || (indeterminada && t != _t);
         _indeterminada = indeterminada;
-        if (!MovimentoReduzido::instance().ativo()) _t = t;
+        if (!_movimento.ativo()) _t = t;
         if (!indeterminada && valor != _alvo) {
             // Under reduced motion the animation has no length: its one step lands on the value.
             _de = _mostrado;
@@ -253,6 +254,7 @@ protected:
     }
 
 private:
+    const MovimentoReduzido& _movimento;
     int _altura;
     bool _indeterminada = false;
     double _alvo = -1;
@@ -335,8 +337,9 @@ private:
 
 } // namespace
 
-EstadoDaResposta::EstadoDaResposta(EntradasDoEstado entradas, QWidget* pai)
-    : QWidget(pai), _entradas(std::move(entradas)) {
+EstadoDaResposta::EstadoDaResposta(EntradasDoEstado entradas, QWidget* pai,
+                                   const MovimentoReduzido& movimento)
+    : QWidget(pai), _entradas(std::move(entradas)), _movimento(movimento) {
     setObjectName(u"estado-ao-vivo"_s);
     _inicioMs = relogio::agoraMs();
     _tiquetaque = std::make_unique<relogio::Temporizador>();
@@ -406,7 +409,7 @@ QString EstadoDaResposta::textoDaTira() const {
 }
 
 void EstadoDaResposta::_animar() {
-    if (_c || MovimentoReduzido::instance().ativo()) return;
+    if (_c || _movimento.ativo()) return;
     // The sweep rides the window's frame clock at about 30 steps a second, its place read from
     // the clock: one turn every 1.4 s from the first build.
     _c = new PulsoDeQuadros(kPassoDaCintilacaoMs, PulsoDeQuadros::Compasso::solto, this);
@@ -458,7 +461,7 @@ void EstadoDaResposta::_montar() {
         _tira = rotuloDe(u"tira-texto"_s, tema::Papel::legenda, c.naSuperficieVariante, _conteudo, true);
         h->addWidget(_tira);
         v->addLayout(h);
-        _barra = new BarraDaForja(3, _conteudo);
+        _barra = new BarraDaForja(3, _conteudo, _movimento);
         v->addWidget(_barra);
     } else {
         auto* v = new QVBoxLayout(_conteudo);
@@ -493,7 +496,7 @@ void EstadoDaResposta::_montar() {
         gira->setText(u"◌"_s);
         topo->addWidget(gira);
         pv->addLayout(topo);
-        _barra = new BarraDaForja(6, painel);
+        _barra = new BarraDaForja(6, painel, _movimento);
         pv->addWidget(_barra);
         auto* baixo = new QHBoxLayout;
         _esquerda = rotuloDe(u"forja-esquerda"_s, tema::Papel::legenda, c.naSuperficie, painel, true);

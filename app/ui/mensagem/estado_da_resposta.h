@@ -8,6 +8,8 @@
 //
 // The status words are the same in every language, by design of the answer's look.
 
+#include "core/app_state/servicos.h"
+
 #include <QPointer>
 #include <QString>
 #include <QWidget>
@@ -59,7 +61,9 @@ struct EntradasDoEstado {
 class EstadoDaResposta : public QWidget {
     Q_OBJECT
 public:
-    explicit EstadoDaResposta(EntradasDoEstado entradas, QWidget* pai = nullptr);
+    // Its line and bars stand still when `movimento` asks for less motion.
+    explicit EstadoDaResposta(EntradasDoEstado entradas, QWidget* pai = nullptr,
+                              const MovimentoReduzido& movimento = servicos::movimentoReduzido());
     ~EstadoDaResposta() override;
 
     // New inputs from the message view; the clock keeps running.
@@ -84,6 +88,7 @@ private:
     void _animar();
 
     EntradasDoEstado _entradas;
+    const MovimentoReduzido& _movimento;
     qint64 _inicioMs = 0;
     qint64 _decorridoMs = 0;
     std::unique_ptr<relogio::Temporizador> _tiquetaque;

@@ -72,20 +72,20 @@ std::optional<QString> Formulas::svg(const QString& tex, bool exibida) {
         _svgs.remove(_ordemDosSvgs.front());
         _ordemDosSvgs.pop_front();
     }
-    MotorJs::instance().chamar(QString::fromLatin1(formulas::recurso), QString::fromLatin1(formulas::global),
-                               u"tex2svg"_qs, {tex, exibida}, this, [this, k, tex, exibida](ResultadoJs r) {
-                                   auto it = _svgs.find(k);
-                                   if (it == _svgs.end()) return;
-                                   // MathJax answers a formula it cannot read with an
-                                   // error drawing; the source reads better than that.
-                                   const bool erro = !r.ok || r.valor.contains(u"data-mjx-error"_qs) ||
-                                                     !r.valor.startsWith(u"<svg"_qs);
-                                   if (erro)
-                                       it->falhou = true;
-                                   else
-                                       it->svg = r.valor;
-                                   Q_EMIT pronta(tex, exibida);
-                               });
+    _motor.chamar(QString::fromLatin1(formulas::recurso), QString::fromLatin1(formulas::global),
+                  u"tex2svg"_qs, {tex, exibida}, this, [this, k, tex, exibida](ResultadoJs r) {
+                      auto it = _svgs.find(k);
+                      if (it == _svgs.end()) return;
+                      // MathJax answers a formula it cannot read with an
+                      // error drawing; the source reads better than that.
+                      const bool erro =
+                          !r.ok || r.valor.contains(u"data-mjx-error"_qs) || !r.valor.startsWith(u"<svg"_qs);
+                      if (erro)
+                          it->falhou = true;
+                      else
+                          it->svg = r.valor;
+                      Q_EMIT pronta(tex, exibida);
+                  });
     return std::nullopt;
 }
 

@@ -5,6 +5,8 @@
 // pictures made from it are kept per colour, size and pixel density. Both caches are
 // bounded. Interface thread only.
 
+#include "core/app_state/servicos.h"
+
 #include <QColor>
 #include <QHash>
 #include <QImage>
@@ -40,13 +42,16 @@ Q_SIGNALS:
     void pronta(const QString& tex, bool exibida);
 
 private:
-    Formulas() = default;
+    // The formulas are drawn by MathJax in `motor`.
+    explicit Formulas(MotorJs& motor = servicos::motorJs()) : _motor(motor) {}
     struct Entrada {
         std::optional<QString> svg;
         bool falhou = false;
     };
     static QString chave(const QString& tex, bool exibida);
     void _guardarImagem(const QString& chave, const QImage& imagem);
+
+    MotorJs& _motor;
 
     QHash<QString, Entrada> _svgs;
     std::list<QString> _ordemDosSvgs;

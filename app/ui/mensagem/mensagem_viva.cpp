@@ -58,8 +58,9 @@ void MemoriaDaConversa::_varrer() {
 
 // ---- The row
 
-MensagemViva::MensagemViva(const QString& idDaLinha, QWidget* filho, QWidget* pai)
-    : QWidget(pai), _id(idDaLinha), _filho(filho) {
+MensagemViva::MensagemViva(const QString& idDaLinha, QWidget* filho, QWidget* pai,
+                           std::function<MemoriaDaConversa&()> memoria)
+    : QWidget(pai), _id(idDaLinha), _filho(filho), _memoria(std::move(memoria)) {
     // Draws nothing of its own: a row that grows paints only what comes into view.
     setAttribute(Qt::WA_StaticContents);
     // Shown with the row, as a layout would, unless the caller hid it.
@@ -98,17 +99,17 @@ MensagemViva::~MensagemViva() {
 void MensagemViva::descartar() {
     if (_descartada) return;
     _descartada = true;
-    MemoriaDaConversa::instance().esquecer(_id);
+    _memoria().esquecer(_id);
 }
 
 bool MensagemViva::querFicarViva() const {
-    return !_descartada && MemoriaDaConversa::instance().estaViva(_id);
+    return !_descartada && _memoria().estaViva(_id);
 }
 
 void MensagemViva::construir(const QString& versao, std::function<void()> aplicar) {
     if (!_descartada) {
         QPointer<MensagemViva> eu = this;
-        MemoriaDaConversa::instance().tocar(_id, [eu] {
+        _memoria().tocar(_id, [eu] {
             if (eu) Q_EMIT eu->desejoMudou();
         });
     }

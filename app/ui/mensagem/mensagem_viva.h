@@ -6,6 +6,8 @@
 // keeps. A kept row out of view keeps showing what it showed: new content waits until the
 // list lays the row out again (see ListaDeMensagens).
 
+#include "ui/base/servicos_da_interface.h"
+
 #include <QHash>
 #include <QList>
 #include <QObject>
@@ -60,7 +62,9 @@ private:
 class MensagemViva : public QWidget {
     Q_OBJECT
 public:
-    MensagemViva(const QString& idDaLinha, QWidget* filho, QWidget* pai = nullptr);
+    // The row enters the register `memoria` gives, asked for at each use (tests make it again).
+    MensagemViva(const QString& idDaLinha, QWidget* filho, QWidget* pai = nullptr,
+                 std::function<MemoriaDaConversa&()> memoria = &servicos_ui::memoriaDaConversa);
     ~MensagemViva() override;
 
     const QString& idDaLinha() const { return _id; }
@@ -95,6 +99,7 @@ Q_SIGNALS:
 private:
     QString _id;
     QWidget* _filho;
+    std::function<MemoriaDaConversa&()> _memoria;
     std::optional<QString> _mostrado;
     bool _esperandoMedida = false;
     bool _foraDaTela = false;

@@ -207,10 +207,10 @@ void ImagensDaMensagem::abrir(int indice) {
                        u"[visualizador]"_s);
 }
 
-
 OndeMoraAImagem::OndeMoraAImagem(ContentPart parte, std::optional<Message> mensagem, int posicao,
-                                 QWidget* pai)
-    : QWidget(pai), _parte(std::move(parte)), _mensagem(std::move(mensagem)), _posicao(posicao) {
+                                 QWidget* pai, std::function<ServicosDasMidias&()> midias)
+    : QWidget(pai), _parte(std::move(parte)), _mensagem(std::move(mensagem)), _posicao(posicao),
+      _midias(std::move(midias)) {
     setObjectName(u"onde-mora-a-imagem"_s);
     auto* h = new QHBoxLayout(this);
     h->setContentsMargins(2, 0, 2, 0);
@@ -220,7 +220,7 @@ OndeMoraAImagem::OndeMoraAImagem(ContentPart parte, std::optional<Message> mensa
 
 bool OndeMoraAImagem::podeAgir() const {
     return _mensagem && _posicao >= 0 && !_parte.path().value_or(QString()).isEmpty() &&
-           bool(ServicosDasMidias::instance().alternarNuvem);
+           bool(_midias().alternarNuvem);
 }
 
 void OndeMoraAImagem::_desenhar() {
@@ -286,7 +286,7 @@ void OndeMoraAImagem::alternar() {
 QCoro::Task<> OndeMoraAImagem::_mover() {
     QPointer<OndeMoraAImagem> eu = this;
     const bool paraANuvem = !naNuvem();
-    auto mover = ServicosDasMidias::instance().alternarNuvem(*_mensagem, _posicao, paraANuvem);
+    auto mover = _midias().alternarNuvem(*_mensagem, _posicao, paraANuvem);
     const std::pair<bool, QString> r = co_await std::move(mover);
     if (!eu) co_return;
     eu->_ocupado = false;
@@ -348,7 +348,8 @@ ArquivosProntos::ArquivosProntos(const QList<ContentPart>& partes, QWidget* pai)
     }
 }
 
-QCoro::Task<bool> ArquivosProntos::baixarArquivo(QWidget* contexto, QString endereco, QString nome) {
+QCoro::Task<bool> ArquivosProntos::baixarArquivo(QWidget* contexto, QString endereco, QString nome,
+                                                 const ServicosDasMidias& midias) {
     QPointer<QWidget> tela = contexto;
     const auto avisar = [&tela](const QString& texto) {
         if (!tela) return;
@@ -361,7 +362,7 @@ QCoro::Task<bool> ArquivosProntos::baixarArquivo(QWidget* contexto, QString ende
         avisar(idioma::t(u"Não consegui salvar o arquivo"_s));
         co_return false;
     }
-    const auto& ondeSalvar = ServicosDasMidias::instance().ondeSalvar;
+    const auto& ondeSalvar = midias.ondeSalvar;
     const QString sugerido = QFileInfo(nome.isEmpty() ? QUrl(endereco).fileName() : nome).fileName();
     const std::optional<QString> destino =
         ondeSalvar ? ondeSalvar(tela, sugerido) : [&]() -> std::optional<QString> {
@@ -480,8 +481,10 @@ private:
 
 } // namespace
 
-MiniaturasDaAcao::MiniaturasDaAcao(const QList<MidiaDaAcao>& midias, const QString& rotulo, QWidget* pai)
-    : QWidget(pai), _midias(models::protegerMidiasDaAcao(midias)), _rotulo(rotulo) {
+MiniaturasDaAcao::MiniaturasDaAcao(const QList<MidiaDaAcao>& midias, const QString& rotulo, QWidget* pai,
+                                   std::function<ServicosDasMidias&()> servicos)
+    : QWidget(pai), _midias(models::protegerMidiasDaAcao(midias)), _rotulo(rotulo),
+      _servicos(std::move(servicos)) {
     setObjectName(u"miniaturas-da-acao"_s);
     auto* h = new QHBoxLayout(this);
     h->setContentsMargins(0, 0, 0, 0);
@@ -532,8 +535,7 @@ void MiniaturasDaAcao::abrir(int indice) {
     QStringList legendas;
     for (int i = 0; i < _midias.size(); ++i)
         legendas << midias_da_mensagem::legendaDaMidia(_rotulo, i, int(_midias.size()));
-    if (const auto& abrirImagem = ServicosDasMidias::instance().abrirImagem)
-        abrirImagem(this, _midias, legendas, indice);
+    if (const auto& abrirImagem = _servicos().abrirImagem) abrirImagem(this, _midias, legendas, indice);
 }
 
 // ---- Mention chips

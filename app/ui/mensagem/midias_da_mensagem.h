@@ -10,6 +10,7 @@
 #include "core/app_state/servicos.h"
 #include "core/registros/midias_ferramenta.h"
 #include "core/registros/models.h"
+#include "ui/base/servicos_da_interface.h"
 #include "ui/base/servicos_das_midias.h"
 
 #include <QCoro/QCoroTask>
@@ -64,7 +65,9 @@ private:
 class OndeMoraAImagem : public QWidget {
     Q_OBJECT
 public:
-    OndeMoraAImagem(ContentPart parte, std::optional<Message> mensagem, int posicao, QWidget* pai = nullptr);
+    // The move to or from the cloud is what `midias` gives, asked for at each use.
+    OndeMoraAImagem(ContentPart parte, std::optional<Message> mensagem, int posicao, QWidget* pai = nullptr,
+                    std::function<ServicosDasMidias&()> midias = &servicos_ui::midias);
     bool naNuvem() const { return _parte.naNuvem(); }
     bool podeAgir() const;
     bool ocupado() const { return _ocupado; }
@@ -82,6 +85,7 @@ private:
     ContentPart _parte;
     std::optional<Message> _mensagem;
     int _posicao;
+    std::function<ServicosDasMidias&()> _midias;
     bool _ocupado = false;
 };
 
@@ -90,8 +94,9 @@ class ArquivosProntos : public QWidget {
     Q_OBJECT
 public:
     explicit ArquivosProntos(const QList<ContentPart>& partes, QWidget* pai = nullptr);
-    // Saves the file at a secure address where the person chooses.
-    static QCoro::Task<bool> baixarArquivo(QWidget* contexto, QString endereco, QString nome);
+    // Saves the file at a secure address where the person chooses (asked through `midias`).
+    static QCoro::Task<bool> baixarArquivo(QWidget* contexto, QString endereco, QString nome,
+                                           const ServicosDasMidias& midias = servicos_ui::midias());
 };
 
 class MidiasExcluidas : public QFrame {
@@ -105,7 +110,9 @@ public:
 class MiniaturasDaAcao : public QWidget {
     Q_OBJECT
 public:
-    MiniaturasDaAcao(const QList<MidiaDaAcao>& midias, const QString& rotulo, QWidget* pai = nullptr);
+    // A tap opens the viewer `servicos` gives, asked for at each use.
+    MiniaturasDaAcao(const QList<MidiaDaAcao>& midias, const QString& rotulo, QWidget* pai = nullptr,
+                     std::function<ServicosDasMidias&()> servicos = &servicos_ui::midias);
     const QList<MidiaDaAcao>& midias() const { return _midias; }
     // The cover of one medium (small: 32 x 28 thumbnail; large: the preview's).
     static QWidget* capa(const MidiaDaAcao& midia, bool grande, QWidget* pai = nullptr);
@@ -114,6 +121,7 @@ public:
 private:
     QList<MidiaDaAcao> _midias;
     QString _rotulo;
+    std::function<ServicosDasMidias&()> _servicos;
 };
 
 // The "mencao" parts of a message as chips (at most 8).

@@ -217,8 +217,9 @@ QImage capa(const QImage& imagem, const QSize& tamanho, qreal raio) {
 
 } // namespace
 
-CartaoPreviaDeLink::CartaoPreviaDeLink(const QUrl& uri, const QString& titulo, QWidget* pai)
-    : QFrame(pai), _uri(uri), _titulo(titulo) {
+CartaoPreviaDeLink::CartaoPreviaDeLink(const QUrl& uri, const QString& titulo, QWidget* pai,
+                                       PreviasDeLink& previas)
+    : QFrame(pai), _previas(previas), _uri(uri), _titulo(titulo) {
     setFixedWidth(largura);
     setAttribute(Qt::WA_TranslucentBackground);
     _coluna = new QVBoxLayout(this);
@@ -226,10 +227,10 @@ CartaoPreviaDeLink::CartaoPreviaDeLink(const QUrl& uri, const QString& titulo, Q
     _coluna->setSpacing(0);
     const QString endereco = uri.toString();
     // Listening first: an address without an account answers at once.
-    connect(&PreviasDeLink::instance(), &PreviasDeLink::chegou, this, [this, endereco](const QString& e) {
+    connect(&_previas, &PreviasDeLink::chegou, this, [this, endereco](const QString& e) {
         if (e == endereco) _montar();
     });
-    PreviasDeLink::instance().buscar(endereco);
+    _previas.buscar(endereco);
     _montar();
 }
 
@@ -244,7 +245,7 @@ void CartaoPreviaDeLink::_montar() {
     coluna->setSpacing(0);
     const tema::Cores& c = tema::atual().cores();
     const QString endereco = _uri.toString();
-    const auto entrada = PreviasDeLink::instance().emCache(endereco);
+    const auto entrada = _previas.emCache(endereco);
     const bool carregando = entrada && entrada->pendente;
     const std::optional<PreviaDeLink> previa = entrada ? entrada->previa : std::nullopt;
     setObjectName(carregando                 ? u"link-previa-carregando"_qs

@@ -14,6 +14,7 @@
 #include <QUrl>
 #include <functional>
 
+#include "core/app_state/servicos.h"
 #include "core/texto/links_no_texto.h"
 
 class QLabel;
@@ -74,7 +75,9 @@ class CartaoPreviaDeLink : public QFrame {
     Q_OBJECT
 public:
     static constexpr int largura = 296;
-    CartaoPreviaDeLink(const QUrl& uri, const QString& titulo, QWidget* pai = nullptr);
+    // The page's preview is fetched and read in `previas`.
+    CartaoPreviaDeLink(const QUrl& uri, const QString& titulo, QWidget* pai = nullptr,
+                       PreviasDeLink& previas = servicos::previasDeLink());
 
     // "link-previa-carregando", "link-previa-rica" or "link-previa-simples".
     QString estado() const { return objectName(); }
@@ -93,6 +96,7 @@ private:
     void _pedirFiguras(const std::optional<QByteArray>& imagem, const std::optional<QByteArray>& icone);
     QCoro::Task<> _decodificar(QByteArray imagem, QByteArray icone, quint64 vez);
 
+    PreviasDeLink& _previas;
     QUrl _uri;
     QString _titulo;
     Figuras _figuras;

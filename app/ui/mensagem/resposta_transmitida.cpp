@@ -774,8 +774,9 @@ void MarkdownEmQuadros::_disporAsFeitas() {
 
 // ==== RespostaTransmitida
 
-RespostaTransmitida::RespostaTransmitida(EntradasDoTrecho entradas, QWidget* pai)
-    : QWidget(pai), _entradas(std::move(entradas)) {
+RespostaTransmitida::RespostaTransmitida(EntradasDoTrecho entradas, QWidget* pai,
+                                         const MovimentoReduzido& movimento)
+    : QWidget(pai), _entradas(std::move(entradas)), _movimento(movimento) {
     // Draws nothing of its own: as the text grows, only the new part is painted.
     setAttribute(Qt::WA_StaticContents);
     _coluna = new QVBoxLayout(this);
@@ -788,7 +789,7 @@ RespostaTransmitida::RespostaTransmitida(EntradasDoTrecho entradas, QWidget* pai
     // A code block's first-use work is done while the answer's first lines come, not in the
     // frame that first shows one.
     if (_entradas.emTransmissao) bloco_de_codigo::prepararPrimeiroBloco(_entradas.escuro);
-    connect(&MovimentoReduzido::instance(), &MovimentoReduzido::mudou, this, [this] {
+    connect(&_movimento, &MovimentoReduzido::mudou, this, [this] {
         _sincronizar();
         _montar();
     });
@@ -801,7 +802,7 @@ RespostaTransmitida::~RespostaTransmitida() {
 }
 
 bool RespostaTransmitida::_movimentoReduzido() const {
-    return MovimentoReduzido::instance().ativo();
+    return _movimento.ativo();
 }
 
 bool RespostaTransmitida::revelando() const {

@@ -11,6 +11,7 @@
 // stretch is drawn once and kept while nothing it depends on changes. Under the same
 // identity the shown text never shrinks while streaming.
 
+#include "core/app_state/servicos.h"
 #include "ui/mensagem/pedaco_markdown.h"
 #include "ui/mensagem/texto_assentado.h"
 
@@ -183,7 +184,9 @@ private:
 class RespostaTransmitida : public QWidget {
     Q_OBJECT
 public:
-    explicit RespostaTransmitida(EntradasDoTrecho entradas, QWidget* pai = nullptr);
+    // The reveal follows the desktop's less-motion setting in `movimento`.
+    explicit RespostaTransmitida(EntradasDoTrecho entradas, QWidget* pai = nullptr,
+                                 const MovimentoReduzido& movimento = servicos::movimentoReduzido());
     ~RespostaTransmitida() override;
 
     // New inputs for the same component.
@@ -255,6 +258,7 @@ private:
                                bool textoLongo);
 
     EntradasDoTrecho _entradas;
+    const MovimentoReduzido& _movimento;
     QString _textoEstavel;
     qsizetype _visiveis = 0;
     PulsoDeQuadros* _revelacao = nullptr;

@@ -228,7 +228,8 @@ SalvarBlocoDoTrecho contandoDesde(SalvarBlocoDoTrecho salvar, QString antes) {
 }
 } // namespace
 
-CorpoDaResposta::CorpoDaResposta(QWidget* pai) : QWidget(pai) {
+CorpoDaResposta::CorpoDaResposta(QWidget* pai, std::function<BlocosCongelados&()> congelados)
+    : QWidget(pai), _congelados(std::move(congelados)) {
     // Draws nothing of its own: as the answer grows, only the new part is painted.
     setAttribute(Qt::WA_StaticContents);
     _coluna = new QVBoxLayout(this);
@@ -319,7 +320,7 @@ void CorpoDaResposta::definir(const EntradasDoCorpo& e) {
         vivo = continuarOuCriar(std::move(t), e.mensagemId + u":resposta"_qs);
         novos.append(vivo);
     } else {
-        auto& congelado = BlocosCongelados::instance().de(e.mensagemId);
+        auto& congelado = _congelados().de(e.mensagemId);
         QHash<QString, QPointer<QWidget>> novoMapa;
         const QString assinatura = QStringList{QString::number(e.escuro), e.densidade, e.estiloDosLinks,
                                                QString::number(final), identidade(e.fontes.constData())}

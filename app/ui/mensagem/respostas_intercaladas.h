@@ -11,6 +11,7 @@
 
 #include "core/base/json.h"
 #include "core/registros/models_partes.h"
+#include "ui/base/servicos_da_interface.h"
 #include "ui/mensagem/pedaco_markdown.h"
 
 #include <QHash>
@@ -129,7 +130,10 @@ struct EntradasDoCorpo {
 class CorpoDaResposta : public QWidget {
     Q_OBJECT
 public:
-    explicit CorpoDaResposta(QWidget* pai = nullptr);
+    // The frozen blocks of its tool groups are kept in what `congelados` gives, asked for at
+    // each build (tests make it again).
+    explicit CorpoDaResposta(QWidget* pai = nullptr,
+                             std::function<BlocosCongelados&()> congelados = &servicos_ui::blocosCongelados);
     void definir(const EntradasDoCorpo& entradas);
     // How many builds changed something (the same finished inputs again count none).
     int definicoes() const { return _definicoes; }
@@ -148,6 +152,7 @@ public:
     SelecaoSegura* selecao() const { return _selecao; }
 
 private:
+    std::function<BlocosCongelados&()> _congelados;
     SelecaoSegura* _selecao = nullptr;
     int _definicoes = 0;
 

@@ -52,9 +52,10 @@ ArquivoVisualizavel arquivoDaTabelaParaTeste(const QList<markdown::LinhaDaTabela
     return a;
 }
 
-void _visualizarTabela(const QList<markdown::LinhaDaTabela>& linhas, const QString& conversaId) {
-    VisualizadoresDeArquivo::instance().definir(arquivoDaTabelaParaTeste(linhas), conversaId);
-    AreaTrabalho::instance().mostrarPainelEm(Painel::arquivo);
+void _visualizarTabela(const QList<markdown::LinhaDaTabela>& linhas, const QString& conversaId,
+                       VisualizadoresDeArquivo& visualizadores, AreaTrabalho& area) {
+    visualizadores.definir(arquivoDaTabelaParaTeste(linhas), conversaId);
+    area.mostrarPainelEm(Painel::arquivo);
 }
 
 QList<int> largurasDasColunas(const QList<int>& estiramentos, int largura, int menorColuna) {

@@ -6,6 +6,7 @@
 // opens the table as a tab-separated file in the conversation's file viewer.
 
 #include "ui/arquivos/visualizadores_de_arquivo.h"
+#include "ui/base/servicos_da_interface.h"
 #include "ui/mensagem/markdown.h"
 
 #include <QWidget>
@@ -25,7 +26,9 @@ QString textoTabuladoDaTabela(const QList<markdown::LinhaDaTabela>& linhas);
 // The file the viewer shows for the table.
 ArquivoVisualizavel arquivoDaTabelaParaTeste(const QList<markdown::LinhaDaTabela>& linhas);
 // Opens the table in the conversation's viewer and shows the file panel.
-void _visualizarTabela(const QList<markdown::LinhaDaTabela>& linhas, const QString& conversaId);
+void _visualizarTabela(const QList<markdown::LinhaDaTabela>& linhas, const QString& conversaId,
+                       VisualizadoresDeArquivo& visualizadores = servicos_ui::visualizadoresDeArquivo(),
+                       AreaTrabalho& area = servicos_ui::areaTrabalho());
 } // namespace tabela_da_conversa
 
 class TabelaDaConversa : public QWidget {

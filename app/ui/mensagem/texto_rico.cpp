@@ -128,7 +128,7 @@ protected:
                 QImage& guardada = _imagens[i];
                 if (guardada.isNull()) {
                     const auto& f = _dono->_formulas.at(i);
-                    guardada = Formulas::instance().imagemOuEspera(
+                    guardada = _dono->_desenhoDasFormulas().imagemOuEspera(
                         f.tex, f.exibida, _dono->_cor, defaultFont().pixelSize(), _dono->devicePixelRatioF());
                 }
                 return guardada;
@@ -173,7 +173,8 @@ void DesenhoDePecas::drawObject(QPainter* p, const QRectF& caixa, QTextDocument*
     p->restore();
 }
 
-TextoRico::TextoRico(QWidget* pai) : QWidget(pai), _doc(std::make_unique<Documento>(this)) {
+TextoRico::TextoRico(QWidget* pai, std::function<Formulas&()> formulas)
+    : QWidget(pai), _desenhoDasFormulas(std::move(formulas)), _doc(std::make_unique<Documento>(this)) {
     // Grown taller, only the new part is painted (a new width lays the text out again and
     // paints it whole: see resizeEvent).
     setAttribute(Qt::WA_StaticContents);
@@ -194,7 +195,7 @@ TextoRico::TextoRico(QWidget* pai) : QWidget(pai), _doc(std::make_unique<Documen
     QSizePolicy p(QSizePolicy::Preferred, QSizePolicy::Preferred);
     p.setHeightForWidth(true);
     setSizePolicy(p);
-    connect(&Formulas::instance(), &Formulas::pronta, this, &TextoRico::_formulaPronta);
+    connect(&_desenhoDasFormulas(), &Formulas::pronta, this, &TextoRico::_formulaPronta);
     // The selectable region around it takes it once it has its place.
     SelecaoSegura::anunciar(this);
 }

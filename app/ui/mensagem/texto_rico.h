@@ -7,6 +7,8 @@
 // Pieces with a look of their own (a link's box, a file chip) are images named "peca:<n>"
 // that become inline objects drawn by their `PecaEmLinha`.
 
+#include "ui/base/servicos_da_interface.h"
+
 #include <QColor>
 #include <QFont>
 #include <QList>
@@ -15,6 +17,7 @@
 #include <QString>
 #include <QTextObjectInterface>
 #include <QWidget>
+#include <functional>
 #include <memory>
 
 class QAbstractTextDocumentLayout;
@@ -76,7 +79,9 @@ public:
         bool exibida = false;
     };
 
-    explicit TextoRico(QWidget* pai = nullptr);
+    // Its formulas are drawn by what `formulas` gives, asked for at each drawing (tests make
+    // it again).
+    explicit TextoRico(QWidget* pai = nullptr, std::function<Formulas&()> formulas = &servicos_ui::formulas);
     ~TextoRico() override;
 
     using Pecas = QList<std::shared_ptr<const PecaEmLinha>>;
@@ -228,6 +233,7 @@ private:
     QString _textoEntre(int de, int ate) const;
 
     static int _larguraPrevista;
+    std::function<Formulas&()> _desenhoDasFormulas;
     std::unique_ptr<Documento> _doc;
     QString _html;
     // The parts the content was given in (one, the whole markup, when given by `definir`), and

@@ -25,6 +25,8 @@
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <functional>
+#include <memory>
 
 #include <gtest/gtest.h>
 
@@ -741,6 +743,51 @@ TEST_F(CartoesNaTela, TheToolsCardTitlesAndItsRunningRows) {
             [&] { return selo->pos().y() == 0 && !selo->graphicsEffect()->isEnabled(); }, 2'000));
         apoio::salvarCaptura(&coluna,
                              escuro ? u"cartao_de_ferramentas_escuro"_s : u"cartao_de_ferramentas_claro"_s);
+    }
+}
+
+// A card keeps its open flag in the open states it is given: a later card on the same states
+// opens as it was left, and the process's states are neither read nor written.
+TEST_F(CartoesNaTela, EachCardKeepsItsOpenFlagInTheStatesItIsGiven) {
+    EntradasDoCartaoDeEdicoes edicoes;
+    edicoes.edicoes = {edicao(u"src/a.c"_s)};
+    edicoes.acoes = edicoes.edicoes;
+    edicoes.chave = u"m1#arquivos"_s;
+    // Builds the card on `estados`, toggles it when asked, and answers whether it is open.
+    using Abrir = std::function<bool(EstadoDasSanfonas & estados, bool alternar)>;
+    const auto abrir = [](auto criar) -> Abrir {
+        return [criar](EstadoDasSanfonas& estados, bool alternar) {
+            auto cartao = criar(estados);
+            if (alternar) cartao->alternar();
+            return cartao->aberto();
+        };
+    };
+    const struct {
+        const char* nome;
+        QString chave;
+        Abrir abrir;
+    } casos[] = {
+        {"tarefa", u"m1#tarefa"_s, abrir([](EstadoDasSanfonas& s) {
+             return std::make_unique<CartaoDeTarefa>(tarefa(registro(u"concluida"_s)), nullptr, s);
+         })},
+        {"edicoes", u"m1#arquivos"_s, abrir([edicoes](EstadoDasSanfonas& s) {
+             return std::make_unique<CartaoDeEdicoes>(edicoes, nullptr, s);
+         })},
+        {"ferramentas", u"m1#ferramentas-1"_s, abrir([](EstadoDasSanfonas& s) {
+             return std::make_unique<CartaoDeFerramentas>(QList<AcaoDaIa>{acao(u"ler_arquivo"_s)},
+                                                          QStringList{}, std::nullopt, u"m1#ferramentas-1"_s,
+                                                          nullptr, s);
+         })},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        EstadoDasSanfonas proprios;
+        const bool antes = c.abrir(proprios, false);
+        EXPECT_EQ(c.abrir(proprios, true), !antes);
+        EXPECT_EQ(proprios.aberta(c.chave), !antes);
+        EXPECT_EQ(EstadoDasSanfonas::instance().aberta(c.chave), std::nullopt);
+        EXPECT_EQ(c.abrir(proprios, false), !antes);
+        EXPECT_EQ(c.abrir(EstadoDasSanfonas::instance(), false), antes);
     }
 }
 

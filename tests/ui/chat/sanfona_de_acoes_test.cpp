@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QToolButton>
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -205,6 +206,46 @@ TEST_F(SanfonaNaTela, TheCardsFollowWhatTheAnswerDid) {
         apoio::salvarCaptura(&vista, escuro ? u"sanfona_escuro"_s : u"sanfona_claro"_s);
     }
     tema::aplicar(tema::Modo::claro, 1.0);
+}
+
+// The stack hands its open states to its cards: each card's flag goes there, never to the
+// process's, and a stack built again on the same states shows the cards as they were left.
+TEST_F(SanfonaNaTela, TheCardsKeepTheirOpenFlagsInTheStacksStates) {
+    EntradasDaSanfona e;
+    e.mensagemId = u"m1"_s;
+    e.acoes = {acao(u"editar_arquivo"_s, true, {}, u"+3 -1"_s, u"a.c"_s)};
+    e.execucao = ExecucaoDaTarefa();
+    const struct {
+        const char* nome;
+        QString chave;
+        std::function<QFrame*(SanfonaDeAcoes&)> cartao;
+        std::function<bool(QFrame*)> aberto;
+    } casos[] = {
+        {"cartao-de-tarefa", u"m1#tarefa"_s,
+         [](SanfonaDeAcoes& s) -> QFrame* { return s.findChild<CartaoDeTarefa*>(u"cartao-de-tarefa"_s); },
+         [](QFrame* c) { return static_cast<CartaoDeTarefa*>(c)->aberto(); }},
+        {"cartao-de-edicoes", u"m1#arquivos"_s,
+         [](SanfonaDeAcoes& s) -> QFrame* { return s.findChild<CartaoDeEdicoes*>(u"cartao-de-edicoes"_s); },
+         [](QFrame* c) { return static_cast<CartaoDeEdicoes*>(c)->aberto(); }},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        EstadoDasSanfonas proprios;
+        {
+            SanfonaDeAcoes sanfona(e, nullptr, proprios);
+            QFrame* cartao = c.cartao(sanfona);
+            ASSERT_TRUE(cartao);
+            EXPECT_FALSE(c.aberto(cartao));
+            if (auto* t = qobject_cast<CartaoDeTarefa*>(cartao)) t->alternar();
+            if (auto* d = qobject_cast<CartaoDeEdicoes*>(cartao)) d->alternar();
+        }
+        EXPECT_EQ(proprios.aberta(c.chave), true);
+        EXPECT_EQ(EstadoDasSanfonas::instance().aberta(c.chave), std::nullopt);
+        SanfonaDeAcoes denovo(e, nullptr, proprios);
+        EXPECT_TRUE(c.aberto(c.cartao(denovo)));
+        SanfonaDeAcoes doProcesso(e);
+        EXPECT_FALSE(c.aberto(c.cartao(doProcesso)));
+    }
 }
 
 // A run that stopped short says why on its card (its record's words, as plain text, or its
