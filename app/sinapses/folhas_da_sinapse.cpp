@@ -277,14 +277,22 @@ QCoro::Task<> FolhasDaSinapse::_decodificar(QPointer<FolhasDaSinapse> eu, QStrin
     } catch (...) {
         falhou = true;
     }
-    if (!eu || eu->_geracao != geracao) co_return;
-    auto e = eu->_entradas.find(arquivo);
-    if (e == eu->_entradas.end()) co_return;
-    falhou = falhou || d.imagem.isNull();
-    e->estado = falhou ? Estado::falhou : Estado::pronta;
-    e->imagem = falhou ? QImage() : std::move(d.imagem);
-    e->duracaoUs = d.duracaoUs;
-    Q_EMIT eu->terminou(arquivo);
+    if (!eu) co_return;
+    // A decoding done before it was awaited would end inside the request that started it, with
+    // its asker half made: the end is told on a later turn of the event loop, always.
+    QMetaObject::invokeMethod(
+        eu.data(),
+        [eu, arquivo, geracao, falhou, d = std::move(d)]() mutable {
+            if (!eu || eu->_geracao != geracao) return;
+            auto e = eu->_entradas.find(arquivo);
+            if (e == eu->_entradas.end()) return;
+            const bool semImagem = falhou || d.imagem.isNull();
+            e->estado = semImagem ? Estado::falhou : Estado::pronta;
+            e->imagem = semImagem ? QImage() : std::move(d.imagem);
+            e->duracaoUs = d.duracaoUs;
+            Q_EMIT eu->terminou(arquivo);
+        },
+        Qt::QueuedConnection);
 }
 
 std::optional<FolhasDaSinapse::Entrada> FolhasDaSinapse::entrada(const QString& arquivo) const {
