@@ -13,6 +13,7 @@
 
 #include <csignal>
 #include <pwd.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace apoio {
@@ -47,6 +48,20 @@ pid_t pidVivoDoSshd(const QString& arquivo) {
     if (!f.open(QIODevice::ReadOnly)) return 0;
     const pid_t pid = pid_t(f.readAll().trimmed().toLongLong());
     return pid > 0 && ::kill(pid, 0) == 0 ? pid : 0;
+}
+
+// Whether `pid` has not ended yet. sshd leaves the program that started it, so it ends as a
+// child of this one (the test program collects orphans, as the app does): an ended server is
+// collected here at once, not left as a zombie that still answers kill(pid, 0) until the
+// event loop's collector passes.
+bool aindaRoda(pid_t pid) {
+    if (::waitpid(pid, nullptr, WNOHANG) == pid || ::kill(pid, 0) != 0) return false;
+    QFile estado(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!estado.open(QIODevice::ReadOnly)) return false;
+    const QByteArray linha = estado.readAll();
+    const qsizetype fim = linha.lastIndexOf(')');
+    // Ended, but a child of another that has not collected it yet.
+    return !(fim >= 0 && fim + 2 < linha.size() && linha[fim + 2] == 'Z');
 }
 
 QByteArray lidoDesde(const QString& caminho, qint64 inicio) {
@@ -209,7 +224,7 @@ void SshdLocal::parar() {
     const pid_t pid = pidVivoDoSshd(arquivo);
     if (pid > 0) {
         ::kill(pid, SIGTERM);
-        for (int i = 0; i < 50 && ::kill(pid, 0) == 0; ++i)
+        for (int i = 0; i < 50 && aindaRoda(pid); ++i)
             QThread::msleep(50);
     }
     QFile::remove(arquivo);

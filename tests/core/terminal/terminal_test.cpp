@@ -132,6 +132,19 @@ TEST(SshdDeTeste, APortTakenBeforeTheServerBindsItIsLeftForAnother) {
         << "the start never took the program holding the old port for the server";
 }
 
+// Stopping the test server leaves no process of it behind, not even one that ended and was
+// never collected (sshd leaves its starter and ends as this program's child).
+TEST(SshdDeTeste, StoppingLeavesNoProcessOfTheServerBehind) {
+    apoio::SshdLocal sshd;
+    ASSERT_TRUE(sshd.iniciar());
+    QFile arquivo(QFileInfo(sshd.registro()).path() + QStringLiteral("/sshd.pid"));
+    ASSERT_TRUE(arquivo.open(QIODevice::ReadOnly));
+    const QString proc = QStringLiteral("/proc/") + QString::fromLatin1(arquivo.readAll().trimmed());
+    ASSERT_TRUE(QFileInfo::exists(proc));
+    sshd.parar();
+    EXPECT_FALSE(QFileInfo::exists(proc)) << "the stopped server is gone, collected";
+}
+
 class TerminalSsh : public ::testing::Test {
 public:
     void SetUp() override {

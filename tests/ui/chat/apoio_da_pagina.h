@@ -57,14 +57,18 @@ protected:
         girar();
     }
 
-    // Saves the window as `nome`_claro and `nome`_escuro, then goes back to the light theme.
+    // Draws the window and saves it as `nome`_claro. A theme change restyles every widget of
+    // the program, the most a page test spends: only with LUMORA_CAPTURAS set does each capture
+    // also go to the dark theme, save `nome`_escuro and come back to the light one. The round
+    // trip itself is checked by a case of its own, over the page's layouts
+    // (MolduraDaPagina.TheDarkThemeAndBackRestylesEveryLayoutAndKeepsIt).
     void capturar(const QString& nome) {
-        for (const bool escuro : {false, true}) {
-            tema::aplicar(escuro ? tema::Modo::escuro : tema::Modo::claro, 1.0);
-            girar();
-            apoio::salvarCaptura(janela.get(),
-                                 nome + (escuro ? QStringLiteral("_escuro") : QStringLiteral("_claro")));
-        }
+        girar();
+        apoio::salvarCaptura(janela.get(), nome + QStringLiteral("_claro"));
+        if (qEnvironmentVariableIsEmpty("LUMORA_CAPTURAS")) return;
+        tema::aplicar(tema::Modo::escuro, 1.0);
+        girar();
+        apoio::salvarCaptura(janela.get(), nome + QStringLiteral("_escuro"));
         tema::aplicar(tema::Modo::claro, 1.0);
         girar();
     }

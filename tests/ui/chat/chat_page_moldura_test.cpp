@@ -53,6 +53,7 @@
 #include <QDialog>
 #include <QDragEnterEvent>
 #include <QGuiApplication>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
@@ -65,6 +66,7 @@
 #include <QTest>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <functional>
 
 using namespace estado_teste;
 using namespace Qt::StringLiterals;
@@ -728,6 +730,69 @@ TEST_F(MolduraDaPagina, FloatingPageHasTheAppBarWithoutDrawerOrRail) {
     EXPECT_EQ(achar(u"abrir-gaveta"_s), nullptr);
     EXPECT_FALSE(ComandosDaBarraDesktop::instance().temLateral()) << "a floating page never registers";
     EXPECT_FALSE(TelasNoLayout::instance().hospeda());
+}
+
+// The page's layouts each go to the dark theme and back (what a person's switch of theme does
+// to a page left open): the dark one reaches what is drawn, and back in the light theme the
+// page keeps its layout and its light colours.
+TEST_F(MolduraDaPagina, TheDarkThemeAndBackRestylesEveryLayoutAndKeepsIt) {
+    struct Caso {
+        const char* nome;
+        std::function<void()> preparar;
+        ModoLateral modo;
+        bool gaveta, cabecalho;
+    };
+    const Caso casos[] = {
+        {"side list beside a conversation",
+         [&] {
+             abrir(u"c1"_s, u"Uma conversa"_s);
+             largura(900);
+         },
+         ModoLateral::fixa, false, true},
+        {"app bar of a narrow window", [&] { largura(899); }, ModoLateral::oculta, false, false},
+        {"drawer open from the app bar",
+         [&] {
+             achar<QToolButton>(u"abrir-gaveta"_s)->click();
+             girar();
+         },
+         ModoLateral::oculta, true, false},
+        {"collapsed side list of a wide window",
+         [&] {
+             largura(1280);
+             ComandosDaBarraDesktop::instance().alternarLateral();
+             girar();
+         },
+         ModoLateral::recolhida, false, true},
+    };
+    const auto layoutConfere = [&](const Caso& c) {
+        EXPECT_EQ(pagina->modoLateral(), c.modo);
+        EXPECT_EQ(pagina->gavetaAberta() != nullptr, c.gaveta);
+        EXPECT_EQ(pagina->cabecalho() != nullptr, c.cabecalho);
+        EXPECT_EQ(pagina->barraDoApp() != nullptr, !c.cabecalho);
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        c.preparar();
+        girar();
+        layoutConfere(c);
+        const QImage claro = janela->grab().toImage();
+        tema::aplicar(tema::Modo::escuro, 1.0);
+        girar();
+        const QImage escuro = janela->grab().toImage();
+        layoutConfere(c);
+        // Two corners of the window: the page's background (bottom left) and its top bar.
+        const QPoint pontos[] = {QPoint(2, claro.height() - 3), QPoint(claro.width() - 3, 3)};
+        for (const QPoint ponto : pontos)
+            EXPECT_LT(escuro.pixelColor(ponto).lightness(), claro.pixelColor(ponto).lightness())
+                << "dark at " << ponto.x() << "," << ponto.y();
+        tema::aplicar(tema::Modo::claro, 1.0);
+        girar();
+        layoutConfere(c);
+        const QImage volta = janela->grab().toImage();
+        for (const QPoint ponto : pontos)
+            EXPECT_EQ(volta.pixelColor(ponto), claro.pixelColor(ponto))
+                << "light again at " << ponto.x() << "," << ponto.y();
+    }
 }
 
 namespace {

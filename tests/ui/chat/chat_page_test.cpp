@@ -249,9 +249,15 @@ protected:
         return caminho;
     }
 
-    // Saves the page as `nome`_claro and `nome`_escuro, then goes back to the light theme.
+    // Saves the page as `nome`_claro. A test's first capture also takes the page to the dark
+    // theme, saves `nome`_escuro and comes back to the light one, so the rest of the test runs
+    // on a page restyled twice; its later captures do so only with LUMORA_CAPTURAS set (a theme
+    // change restyles every widget of the program, most of what a capture costs).
     void capturar(const QString& nome) {
+        const bool idaEVolta = !_temaJaFoiEVoltou || !qEnvironmentVariableIsEmpty("LUMORA_CAPTURAS");
+        _temaJaFoiEVoltou = true;
         for (const bool escuro : {false, true}) {
+            if (escuro && !idaEVolta) return;
             tema::aplicar(escuro ? tema::Modo::escuro : tema::Modo::claro, 1.0);
             avisarMudancaDosServicos();
             girar();
@@ -261,6 +267,7 @@ protected:
         avisarMudancaDosServicos();
         girar();
     }
+    bool _temaJaFoiEVoltou = false;
 
     apoio::ServidorSimulado atualizacoes;
     std::unique_ptr<Navegador> navegador;
