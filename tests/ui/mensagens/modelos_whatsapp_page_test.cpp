@@ -14,6 +14,7 @@
 #include <QDir>
 #include <cstdlib>
 #include <QImage>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -297,7 +298,7 @@ TEST(ModelosWhatsappTextos, LabelsLanguagesAndTheBadge) {
 // The preview's body answers each width's height once per text and font, and always what a
 // plain label of the same text and font answers.
 TEST(ModelosWhatsappTextos, ThePreviewMeasuresEachWidthOncePerTextAndAnswersAsAPlainLabel) {
-    TextoDaPrevia previa;
+    TextoDaPrevia previa(340);
     QLabel simples;
     for (QLabel* l : {static_cast<QLabel*>(&previa), &simples}) {
         l->setTextFormat(Qt::PlainText);
@@ -329,6 +330,85 @@ TEST(ModelosWhatsappTextos, ThePreviewMeasuresEachWidthOncePerTextAndAnswersAsAP
         for (int largura : p.larguras)
             EXPECT_EQ(previa.heightForWidth(largura), simples.heightForWidth(largura)) << largura;
         EXPECT_EQ(previa.medicoes() - antes, p.medicoes);
+    }
+}
+
+// The preview's body measures as a plain label of the same text and font does, in each
+// script and shape of text: the height at each width up to the bubble's, the least width (its
+// longest run that cannot break) and, when the text fits in the bubble, its own size; a text
+// that wraps there asks the bubble's whole width.
+TEST(ModelosWhatsappTextos, ThePreviewBodyMeasuresAsAPlainLabelInEveryScript) {
+    constexpr int kLimite = 340;
+    const struct {
+        const char* nome;
+        QString texto;
+    } casos[] = {
+        {"a short line", u"Olá Ana, seu pedido saiu."_s},
+        {"a long paragraph", QString(u"Olá {{1}}, seu pedido {{2}} saiu para entrega hoje. "_s).repeated(12)},
+        {"paragraphs and an empty line", u"Olá Ana,\n\nseu pedido saiu.\nAté logo"_s},
+        {"tabs and carriage returns", u"Pedido\t123\r\nchega\thoje"_s},
+        {"a word wider than the bubble", u"veja "_s + QString(u"x"_s).repeated(90) + u" ok"_s},
+        {"Japanese", QString(u"ご注文の商品は本日発送されました。お届けまでしばらくお待ちください。"_s).repeated(3)},
+        {"Arabic", QString(u"مرحبا، تم شحن طلبك اليوم وسيصل قريبا. "_s).repeated(4)},
+        {"Hebrew and Latin", u"שלום Ana, ההזמנה {{1}} נשלחה היום."_s},
+        {"emoji", u"Chegou 📦 hoje 🎉 obrigado 🙏"_s},
+        {"nothing", QString()},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        TextoDaPrevia previa(kLimite);
+        QLabel simples;
+        for (QLabel* l : {static_cast<QLabel*>(&previa), &simples}) {
+            l->setTextFormat(Qt::PlainText);
+            l->setWordWrap(true);
+            l->setText(c.texto);
+        }
+        // Wider than the bubble lets it be, the height it has at the bubble's width.
+        for (int largura : {0, 60, 150, 250, kLimite, 700, 4000})
+            EXPECT_EQ(previa.heightForWidth(largura), simples.heightForWidth(qMin(largura, kLimite))) << largura;
+        EXPECT_EQ(previa.minimumSizeHint().width(), simples.minimumSizeHint().width());
+        // The label's own measure of the text unwrapped, and at the bubble's width.
+        const QRect solto = simples.fontMetrics().boundingRect(QRect(0, 0, QWIDGETSIZE_MAX, 2000),
+                                                               Qt::AlignLeft | Qt::TextWordWrap, c.texto);
+        const QSize esperado = solto.width() <= kLimite ? solto.size()
+                                                        : QSize(kLimite, simples.heightForWidth(kLimite));
+        EXPECT_EQ(previa.sizeHint(), esperado);
+    }
+}
+
+// A keystroke in a long body lays the preview's text out once where the bubble has its whole
+// width, and once more at a narrower bubble's own width; the body then sits at its height.
+TEST_F(PaginasDeModelos, AKeystrokeInALongBodyLaysThePreviewOutOnceAtTheBubblesWidth) {
+    const struct {
+        int largura;
+        int medicoes;
+    } casos[] = {{1100, 1}, {620, 2}};
+    QString corpo = u"Olá"_s;
+    for (int i = 1; i <= 20; ++i)
+        corpo += u" texto do aviso número %1 com {{%1}} e"_s.arg(i);
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.largura);
+        NovoModeloPage novo(ContaMensageiro::deMapa(contaWhats(kConta, u"dono"_s)),
+                            MensagensApi::capturarSessao(), u"pt"_s, &tela);
+        novo.resize(c.largura, 900);
+        novo.show();
+        auto* texto = novo.findChild<QPlainTextEdit*>(u"modelo-texto"_s);
+        texto->setPlainText(corpo);
+        QTextCursor cur = texto->textCursor();
+        cur.setPosition(int(corpo.indexOf(u" com "_s, 300)));
+        texto->setTextCursor(cur);
+        girar(30);
+        auto* previa = novo.findChild<TextoDaPrevia*>(u"modelo-previa-texto"_s);
+        ASSERT_TRUE(previa);
+        for (int tecla : {int(Qt::Key_A), int(Qt::Key_Backspace)}) {
+            const int antes = previa->medicoes();
+            QKeyEvent premida(QEvent::KeyPress, tecla, Qt::NoModifier, tecla == Qt::Key_A ? u"a"_s : QString());
+            QCoreApplication::sendEvent(texto, &premida);
+            girar(30);
+            EXPECT_EQ(previa->medicoes() - antes, c.medicoes) << tecla;
+            EXPECT_EQ(previa->height(), previa->heightForWidth(previa->width()));
+        }
+        EXPECT_EQ(previa->text(), corpo);
     }
 }
 
