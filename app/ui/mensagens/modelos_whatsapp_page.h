@@ -92,11 +92,11 @@ protected:
 
 private:
     struct Medida {
-        int altura = 0;          // the text's height at the width
-        int largura = 0;         // its widest line
-        int menorLargura = 0;    // its longest run that cannot break
+        int altura = 0;           // the text's height at the width
+        int largura = 0;          // its widest line
+        int menorLargura = 0;     // its longest run that cannot break
         int alturaDeUmaLinha = 0; // one line for each paragraph: the first line of each
-        bool quebrou = false;    // a paragraph took more than one line
+        bool quebrou = false;     // a paragraph took more than one line
     };
     const Medida& _medida(int largura) const;
 

@@ -299,18 +299,30 @@ const TextoDaPrevia::Medida& TextoDaPrevia::_medida(int largura) const {
     const QMargins margens = contentsMargins();
     const int extraH = margens.left() + margens.right() + 2 * margin();
     const int extraV = margens.top() + margens.bottom() + 2 * margin();
-    // As a label's text is measured: a new line breaks the paragraph, tabs and carriage
-    // returns are spaces; only the first of several length variants counts.
+    Medida m;
+    // Tabs and length variants are rare in a template: such a text is measured by the label's
+    // own rules, at each width it needs.
+    if (text().contains(u'\t') || text().contains(QChar(0x9C))) {
+        const QRect solto =
+            fontMetrics().boundingRect(QRect(0, 0, QWIDGETSIZE_MAX, 2000),
+                                       Qt::AlignLeft | Qt::TextWordWrap | Qt::TextExpandTabs, text());
+        m.altura = QLabel::heightForWidth(largura);
+        m.largura = solto.width() + extraH;
+        m.menorLargura = QLabel::minimumSizeHint().width();
+        m.alturaDeUmaLinha = solto.height() + extraV;
+        m.quebrou = m.largura > largura;
+        return *_medidas.insert(largura, m);
+    }
+    // As a label's text is measured: a new line breaks the paragraph, a carriage return is a
+    // space.
     QString texto = text();
-    if (const qsizetype variante = texto.indexOf(QChar(0x9C)); variante >= 0) texto.truncate(variante);
     for (QChar& c : texto) {
         if (c == u'\n')
             c = QChar::LineSeparator;
-        else if (c == u'\r' || c == u'\t')
+        else if (c == u'\r')
             c = u' ';
     }
     const QFontMetricsF fm(font());
-    Medida m;
     if (texto.isEmpty()) {
         m.altura = m.alturaDeUmaLinha = qCeil(fm.height()) + extraV;
         m.largura = m.menorLargura = extraH;

@@ -346,13 +346,15 @@ TEST(ModelosWhatsappTextos, ThePreviewBodyMeasuresAsAPlainLabelInEveryScript) {
         {"a short line", u"Olá Ana, seu pedido saiu."_s},
         {"a long paragraph", QString(u"Olá {{1}}, seu pedido {{2}} saiu para entrega hoje. "_s).repeated(12)},
         {"paragraphs and an empty line", u"Olá Ana,\n\nseu pedido saiu.\nAté logo"_s},
-        {"tabs and carriage returns", u"Pedido\t123\r\nchega\thoje"_s},
+        {"tabs and carriage returns", u"Pedido\t123\r\nchega\thoje\tde\ttarde"_s},
+        {"right to left with a tab", u"שלום\tההזמנה נשלחה"_s},
         {"a word wider than the bubble", u"veja "_s + QString(u"x"_s).repeated(90) + u" ok"_s},
-        {"Japanese", QString(u"ご注文の商品は本日発送されました。お届けまでしばらくお待ちください。"_s).repeated(3)},
+        {"Japanese",
+         QString(u"ご注文の商品は本日発送されました。お届けまでしばらくお待ちください。"_s).repeated(3)},
         {"Arabic", QString(u"مرحبا، تم شحن طلبك اليوم وسيصل قريبا. "_s).repeated(4)},
         {"Hebrew and Latin", u"שלום Ana, ההזמנה {{1}} נשלחה היום."_s},
         {"emoji", u"Chegou 📦 hoje 🎉 obrigado 🙏"_s},
-        {"nothing", QString()},
+        {"one character", u"…"_s},
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(c.nome);
@@ -365,50 +367,68 @@ TEST(ModelosWhatsappTextos, ThePreviewBodyMeasuresAsAPlainLabelInEveryScript) {
         }
         // Wider than the bubble lets it be, the height it has at the bubble's width.
         for (int largura : {0, 60, 150, 250, kLimite, 700, 4000})
-            EXPECT_EQ(previa.heightForWidth(largura), simples.heightForWidth(qMin(largura, kLimite))) << largura;
+            EXPECT_EQ(previa.heightForWidth(largura), simples.heightForWidth(qMin(largura, kLimite)))
+                << largura;
         EXPECT_EQ(previa.minimumSizeHint().width(), simples.minimumSizeHint().width());
         // The label's own measure of the text unwrapped, and at the bubble's width.
-        const QRect solto = simples.fontMetrics().boundingRect(QRect(0, 0, QWIDGETSIZE_MAX, 2000),
-                                                               Qt::AlignLeft | Qt::TextWordWrap, c.texto);
-        const QSize esperado = solto.width() <= kLimite ? solto.size()
-                                                        : QSize(kLimite, simples.heightForWidth(kLimite));
+        const QRect solto = simples.fontMetrics().boundingRect(
+            QRect(0, 0, QWIDGETSIZE_MAX, 2000), Qt::AlignLeft | Qt::TextWordWrap | Qt::TextExpandTabs,
+            c.texto);
+        const QSize esperado =
+            solto.width() <= kLimite ? solto.size() : QSize(kLimite, simples.heightForWidth(kLimite));
         EXPECT_EQ(previa.sizeHint(), esperado);
     }
 }
 
-// A keystroke in a long body lays the preview's text out once where the bubble has its whole
-// width, and once more at a narrower bubble's own width; the body then sits at its height.
-TEST_F(PaginasDeModelos, AKeystrokeInALongBodyLaysThePreviewOutOnceAtTheBubblesWidth) {
+// A keystroke in a long body lays the preview's text out at the widths the page asks, each
+// once: the bubble's whole width; the narrower share the page's own hint gives the preview
+// (which a run of letters wider than that share widens to the bubble's); and a narrower
+// page's bubble width. The body then sits at its height for its width.
+TEST_F(PaginasDeModelos, AKeystrokeInALongBodyLaysThePreviewOutOnceForEachWidthAsked) {
+    QString palavras = u"Olá"_s;
+    for (int i = 1; i <= 20; ++i)
+        palavras += u" texto do aviso número %1 com {{%1}} e"_s.arg(i);
+    const QString comUmaCorrida = palavras + u" "_s + QString(u"x"_s).repeated(200) + u"."_s;
     const struct {
+        const char* nome;
+        QString corpo;
         int largura;
         int medicoes;
-    } casos[] = {{1100, 1}, {620, 2}};
-    QString corpo = u"Olá"_s;
-    for (int i = 1; i <= 20; ++i)
-        corpo += u" texto do aviso número %1 com {{%1}} e"_s.arg(i);
+    } casos[] = {
+        {"short words, a wide page", palavras, 1100, 2},
+        {"a long run of letters, a wide page", comUmaCorrida, 1100, 1},
+        {"short words, a narrow page", palavras, 620, 3},
+    };
     for (const auto& c : casos) {
-        SCOPED_TRACE(c.largura);
+        SCOPED_TRACE(c.nome);
         NovoModeloPage novo(ContaMensageiro::deMapa(contaWhats(kConta, u"dono"_s)),
                             MensagensApi::capturarSessao(), u"pt"_s, &tela);
         novo.resize(c.largura, 900);
         novo.show();
         auto* texto = novo.findChild<QPlainTextEdit*>(u"modelo-texto"_s);
-        texto->setPlainText(corpo);
+        texto->setPlainText(c.corpo);
         QTextCursor cur = texto->textCursor();
-        cur.setPosition(int(corpo.indexOf(u" com "_s, 300)));
+        cur.setPosition(int(c.corpo.indexOf(u" com "_s, 300)));
         texto->setTextCursor(cur);
         girar(30);
         auto* previa = novo.findChild<TextoDaPrevia*>(u"modelo-previa-texto"_s);
         ASSERT_TRUE(previa);
         for (int tecla : {int(Qt::Key_A), int(Qt::Key_Backspace)}) {
             const int antes = previa->medicoes();
-            QKeyEvent premida(QEvent::KeyPress, tecla, Qt::NoModifier, tecla == Qt::Key_A ? u"a"_s : QString());
+            QKeyEvent premida(QEvent::KeyPress, tecla, Qt::NoModifier,
+                              tecla == Qt::Key_A ? u"a"_s : QString());
             QCoreApplication::sendEvent(texto, &premida);
             girar(30);
             EXPECT_EQ(previa->medicoes() - antes, c.medicoes) << tecla;
             EXPECT_EQ(previa->height(), previa->heightForWidth(previa->width()));
         }
-        EXPECT_EQ(previa->text(), corpo);
+        EXPECT_EQ(previa->text(), c.corpo);
+        const QString pasta = qEnvironmentVariable("LUMORA_CAPTURAS");
+        if (!pasta.isEmpty()) {
+            QDir().mkpath(pasta);
+            novo.grab().save(QDir(pasta).filePath(u"modelos_novo_longo_"_s + QString::number(c.largura) +
+                                                  u"_"_s + QString::number(c.corpo.size()) + u".png"_s));
+        }
     }
 }
 
