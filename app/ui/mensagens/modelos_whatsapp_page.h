@@ -73,14 +73,15 @@ private:
 // The preview's body: the bubble's wrapped plain text, drawn as a plain label draws it. One
 // layout of the text at a width answers that width's height, its widest line, its longest
 // unbreakable run and whether any paragraph wraps there; each width's answer is kept until
-// the text, font or margins change. Its hint is the text's own size when it fits in `limite`
-// (the widest the bubble lets it be) and `limite` wide otherwise, so the layouts ask the
-// height at the one width the bubble gives it and a keystroke lays the text out once, where
-// a label's hints would lay it out at five more widths. The measures follow the rules of
-// QFontMetrics::boundingRect, as a label's do.
+// the text, font or margins change. It is never wider than the bubble lets it be
+// (`larguraDaBolha` less the bubble layout's margins, when it sits in one): its hint is the
+// text's own size when it fits there and that width otherwise, and a wider width asked gets
+// the height at that one, so a keystroke lays the text out at the widths the bubble really
+// takes, where a label's hints would lay it out at five or six. The measures follow the rules
+// of QFontMetrics::boundingRect, as a label's do.
 class TextoDaPrevia : public QLabel {
 public:
-    explicit TextoDaPrevia(int limite, QWidget* pai = nullptr);
+    explicit TextoDaPrevia(int larguraDaBolha, QWidget* pai = nullptr);
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
     int heightForWidth(int largura) const override;
@@ -99,8 +100,9 @@ private:
         bool quebrou = false;     // a paragraph took more than one line
     };
     const Medida& _medida(int largura) const;
+    int _limite() const;
 
-    int _limite;
+    int _larguraDaBolha;
     mutable QString _textoMedido;
     mutable QHash<int, Medida> _medidas;
     mutable int _medicoes = 0;

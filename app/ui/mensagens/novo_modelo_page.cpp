@@ -182,10 +182,7 @@ NovoModeloPage::NovoModeloPage(ContaMensageiro conta, SessaoDeMensagens sessao, 
     auto* vb = new QVBoxLayout(caixaDaBolha);
     vb->setSpacing(tema::espaco::xs);
     _previaCabecalho = componentes::textoSimples({}, tema::Papel::corpo, tinta, true);
-    // At most the bubble's width inside its margins.
-    const QMargins margensDaBolha = vb->contentsMargins();
-    _previaTexto =
-        new TextoDaPrevia(caixaDaBolha->maximumWidth() - margensDaBolha.left() - margensDaBolha.right());
+    _previaTexto = new TextoDaPrevia(caixaDaBolha->maximumWidth());
     _previaTexto->setTextFormat(Qt::PlainText);
     {
         // As componentes::textoSimples dresses a label.
@@ -285,8 +282,15 @@ void NovoModeloPage::_inserirVariavel() {
     _texto->setFocus();
 }
 
-TextoDaPrevia::TextoDaPrevia(int limite, QWidget* pai) : QLabel(pai), _limite(limite) {
-    setMaximumWidth(limite);
+TextoDaPrevia::TextoDaPrevia(int larguraDaBolha, QWidget* pai)
+    : QLabel(pai), _larguraDaBolha(larguraDaBolha) {}
+
+int TextoDaPrevia::_limite() const {
+    // The bubble's layout puts its margins in once the style is known, so they are read here.
+    const QWidget* bolha = parentWidget();
+    if (!bolha || !bolha->layout()) return _larguraDaBolha;
+    const QMargins m = bolha->layout()->contentsMargins();
+    return _larguraDaBolha - m.left() - m.right();
 }
 
 const TextoDaPrevia::Medida& TextoDaPrevia::_medida(int largura) const {
@@ -364,20 +368,21 @@ const TextoDaPrevia::Medida& TextoDaPrevia::_medida(int largura) const {
 
 QSize TextoDaPrevia::sizeHint() const {
     ensurePolished();
-    const Medida& m = _medida(_limite);
-    return QSize(m.quebrou ? _limite : m.largura, m.altura).expandedTo(minimumSize());
+    const int limite = _limite();
+    const Medida& m = _medida(limite);
+    return QSize(m.quebrou ? limite : m.largura, m.altura).expandedTo(minimumSize());
 }
 
 QSize TextoDaPrevia::minimumSizeHint() const {
     ensurePolished();
-    const Medida& m = _medida(_limite);
+    const Medida& m = _medida(_limite());
     return QSize(m.menorLargura, qMin(m.alturaDeUmaLinha, m.altura)).expandedTo(minimumSize());
 }
 
 int TextoDaPrevia::heightForWidth(int largura) const {
     // Never wider than the bubble lets it be: the layouts that ask a wider width (the bubble's
     // own hint, the preview's width before the bubble's limit) get the height it will have.
-    const int w = qBound(minimumWidth(), largura, _limite);
+    const int w = qBound(minimumWidth(), largura, _limite());
     return QSize(0, _medida(w).altura).expandedTo(minimumSize()).height();
 }
 
