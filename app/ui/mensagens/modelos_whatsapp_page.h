@@ -70,25 +70,6 @@ private:
     QVBoxLayout* _lista = nullptr;
 };
 
-// A wrapped plain-text label that keeps its height for each width until its text, font or
-// margins change: a keystroke in the body has the page's layouts ask the same widths of the
-// form's hints again, each a new layout of the text for a plain label.
-class RotuloDeAlturaGuardada : public QLabel {
-public:
-    using QLabel::QLabel;
-    int heightForWidth(int largura) const override;
-    // How many heights were measured (not answered from what was kept).
-    int medicoes() const { return _medicoes; }
-
-protected:
-    void changeEvent(QEvent* e) override;
-
-private:
-    mutable QString _textoMedido;
-    mutable QHash<int, int> _alturas;
-    mutable int _medicoes = 0;
-};
-
 // The preview's body: the bubble's wrapped plain text, drawn as a plain label draws it. One
 // layout of the text at a width answers that width's height, its widest line, its longest
 // unbreakable run and whether any paragraph wraps there; each width's answer is kept until

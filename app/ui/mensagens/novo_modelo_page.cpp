@@ -34,19 +34,6 @@ QLabel* rotuloDoCampo(const QString& texto) {
     return componentes::rotulo(texto, "secundario");
 }
 
-// Dresses a label of ours as componentes::textoSimples dresses one: plain text, the role's
-// font, the ink.
-template <class Rotulo> Rotulo* vestido(Rotulo* l, tema::Papel papel, const QColor& cor) {
-    l->setTextFormat(Qt::PlainText);
-    QFont f = tema::atual().fonte(papel);
-    f.setBold(false);
-    l->setFont(f);
-    QPalette p = l->palette();
-    p.setColor(QPalette::WindowText, cor);
-    l->setPalette(p);
-    return l;
-}
-
 QLineEdit* campo(const QString& chave, int limite) {
     auto* e = new QLineEdit;
     e->setObjectName(chave);
@@ -90,7 +77,7 @@ NovoModeloPage::NovoModeloPage(ContaMensageiro conta, SessaoDeMensagens sessao, 
     form->addWidget(rotuloDoCampo(idioma::t(u"Nome do modelo"_s)));
     _nome = campo(u"modelo-nome"_s, 512);
     form->addWidget(_nome);
-    _dicaDoNome = vestido(new RotuloDeAlturaGuardada, tema::Papel::subtituloDeLista, c.naSuperficieVariante);
+    _dicaDoNome = componentes::textoSimples({}, tema::Papel::subtituloDeLista, c.naSuperficieVariante);
     _dicaDoNome->setObjectName(u"modelo-nome-dica"_s);
     _dicaDoNome->setWordWrap(true);
     form->addWidget(_dicaDoNome);
@@ -126,8 +113,7 @@ NovoModeloPage::NovoModeloPage(ContaMensageiro conta, SessaoDeMensagens sessao, 
     }
     hc->addStretch(1);
     form->addWidget(categorias);
-    _dicaDaCategoria =
-        vestido(new RotuloDeAlturaGuardada, tema::Papel::subtituloDeLista, c.naSuperficieVariante);
+    _dicaDaCategoria = componentes::textoSimples({}, tema::Papel::subtituloDeLista, c.naSuperficieVariante);
     _dicaDaCategoria->setWordWrap(true);
     form->addWidget(_dicaDaCategoria);
     form->addSpacing(tema::espaco::p);
@@ -153,8 +139,9 @@ NovoModeloPage::NovoModeloPage(ContaMensageiro conta, SessaoDeMensagens sessao, 
     _texto->setMinimumHeight(linha * 4 + 12);
     _texto->setMaximumHeight(linha * 10 + 12);
     form->addWidget(_texto);
-    QLabel* dica = vestido(new RotuloDeAlturaGuardada, tema::Papel::subtituloDeLista, c.naSuperficieVariante);
-    dica->setText(idioma::t(u"Use {{1}}, {{2}}… para o que muda em cada envio (nome, número do pedido)."_s));
+    QLabel* dica = componentes::textoSimples(
+        idioma::t(u"Use {{1}}, {{2}}… para o que muda em cada envio (nome, número do pedido)."_s),
+        tema::Papel::subtituloDeLista, c.naSuperficieVariante);
     dica->setWordWrap(true);
     form->addWidget(dica);
     QPushButton* variavel = componentes::botao(idioma::t(u"Adicionar variável"_s));
@@ -195,7 +182,17 @@ NovoModeloPage::NovoModeloPage(ContaMensageiro conta, SessaoDeMensagens sessao, 
     auto* vb = new QVBoxLayout(caixaDaBolha);
     vb->setSpacing(tema::espaco::xs);
     _previaCabecalho = componentes::textoSimples({}, tema::Papel::corpo, tinta, true);
-    _previaTexto = vestido(new TextoDaPrevia(caixaDaBolha->maximumWidth()), tema::Papel::corpo, tinta);
+    _previaTexto = new TextoDaPrevia(caixaDaBolha->maximumWidth());
+    _previaTexto->setTextFormat(Qt::PlainText);
+    {
+        // As componentes::textoSimples dresses a label.
+        QFont f = tema::atual().fonte(tema::Papel::corpo);
+        f.setBold(false);
+        _previaTexto->setFont(f);
+        QPalette p = _previaTexto->palette();
+        p.setColor(QPalette::WindowText, tinta);
+        _previaTexto->setPalette(p);
+    }
     _previaTexto->setObjectName(u"modelo-previa-texto"_s);
     _previaRodape =
         componentes::textoSimples({}, tema::Papel::subtituloDeLista, componentes::comAlfa(tinta, 0.6));
@@ -283,26 +280,6 @@ void NovoModeloPage::_inserirVariavel() {
     cur.insertText(u"{{"_s + QString::number(n + 1) + u"}}"_s);
     _texto->setTextCursor(cur);
     _texto->setFocus();
-}
-
-int RotuloDeAlturaGuardada::heightForWidth(int largura) const {
-    if (_textoMedido != text()) {
-        _textoMedido = text();
-        _alturas.clear();
-    }
-    if (const auto it = _alturas.constFind(largura); it != _alturas.cend()) return *it;
-    ++_medicoes;
-    const int altura = QLabel::heightForWidth(largura);
-    _alturas.insert(largura, altura);
-    return altura;
-}
-
-void RotuloDeAlturaGuardada::changeEvent(QEvent* e) {
-    // What changes the measure other than the text.
-    if (e->type() == QEvent::FontChange || e->type() == QEvent::StyleChange ||
-        e->type() == QEvent::ContentsRectChange)
-        _alturas.clear();
-    QLabel::changeEvent(e);
 }
 
 TextoDaPrevia::TextoDaPrevia(int larguraDaBolha, QWidget* pai)

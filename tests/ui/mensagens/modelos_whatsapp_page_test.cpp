@@ -295,16 +295,17 @@ TEST(ModelosWhatsappTextos, LabelsLanguagesAndTheBadge) {
     }
 }
 
-// The preview's body and the form's hints answer each width's height once per text and font,
-// and always what a plain label of the same text and font answers.
-template <class Rotulo> void medeCadaLarguraUmaVez(Rotulo& guardado) {
+// The preview's body answers each width's height once per text and font, and always what a
+// plain label of the same text and font answers.
+TEST(ModelosWhatsappTextos, ThePreviewMeasuresEachWidthOncePerTextAndAnswersAsAPlainLabel) {
+    TextoDaPrevia previa(340);
     QLabel simples;
-    for (QLabel* l : {static_cast<QLabel*>(&guardado), &simples}) {
+    for (QLabel* l : {static_cast<QLabel*>(&previa), &simples}) {
         l->setTextFormat(Qt::PlainText);
         l->setWordWrap(true);
     }
     const QString longo = QString(u"Olá {{1}}, seu pedido {{2}} saiu para entrega hoje. "_s).repeated(20);
-    QFont grande = guardado.font();
+    QFont grande = previa.font();
     grande.setPointSizeF(grande.pointSizeF() * 2);
     const struct {
         const char* nome;
@@ -321,27 +322,14 @@ template <class Rotulo> void medeCadaLarguraUmaVez(Rotulo& guardado) {
     };
     for (const auto& p : passos) {
         SCOPED_TRACE(p.nome);
-        for (QLabel* l : {static_cast<QLabel*>(&guardado), &simples}) {
+        for (QLabel* l : {static_cast<QLabel*>(&previa), &simples}) {
             l->setText(p.texto);
             if (p.fonte) l->setFont(*p.fonte);
         }
-        const int antes = guardado.medicoes();
+        const int antes = previa.medicoes();
         for (int largura : p.larguras)
-            EXPECT_EQ(guardado.heightForWidth(largura), simples.heightForWidth(largura)) << largura;
-        EXPECT_EQ(guardado.medicoes() - antes, p.medicoes);
-    }
-}
-
-TEST(ModelosWhatsappTextos, ThePreviewMeasuresEachWidthOncePerTextAndAnswersAsAPlainLabel) {
-    {
-        SCOPED_TRACE("the preview's body");
-        TextoDaPrevia previa(340);
-        medeCadaLarguraUmaVez(previa);
-    }
-    {
-        SCOPED_TRACE("a hint of the form");
-        RotuloDeAlturaGuardada dica;
-        medeCadaLarguraUmaVez(dica);
+            EXPECT_EQ(previa.heightForWidth(largura), simples.heightForWidth(largura)) << largura;
+        EXPECT_EQ(previa.medicoes() - antes, p.medicoes);
     }
 }
 
