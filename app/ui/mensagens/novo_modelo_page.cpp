@@ -382,7 +382,7 @@ QSize TextoDaPrevia::minimumSizeHint() const {
 int TextoDaPrevia::heightForWidth(int largura) const {
     // Never wider than the bubble lets it be: the layouts that ask a wider width (the bubble's
     // own hint, the preview's width before the bubble's limit) get the height it will have.
-    const int w = qBound(minimumWidth(), largura, _limite());
+    const int w = qMax(minimumWidth(), qMin(largura, _limite()));
     return QSize(0, _medida(w).altura).expandedTo(minimumSize()).height();
 }
 

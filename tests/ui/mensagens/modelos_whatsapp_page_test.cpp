@@ -423,12 +423,8 @@ TEST_F(PaginasDeModelos, AKeystrokeInALongBodyLaysThePreviewOutOnceForEachWidthA
             EXPECT_EQ(previa->height(), previa->heightForWidth(previa->width()));
         }
         EXPECT_EQ(previa->text(), c.corpo);
-        const QString pasta = qEnvironmentVariable("LUMORA_CAPTURAS");
-        if (!pasta.isEmpty()) {
-            QDir().mkpath(pasta);
-            novo.grab().save(QDir(pasta).filePath(u"modelos_novo_longo_"_s + QString::number(c.largura) +
-                                                  u"_"_s + QString::number(c.corpo.size()) + u".png"_s));
-        }
+        capturar(u"modelos_novo_longo_"_s + QString::number(c.largura) + u"_"_s +
+                 QString::number(c.corpo.size()));
     }
 }
 
