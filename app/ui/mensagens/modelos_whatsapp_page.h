@@ -70,22 +70,41 @@ private:
     QVBoxLayout* _lista = nullptr;
 };
 
-// The preview's body: a wrapped plain-text label whose height for a width is measured once
-// per text. A keystroke in a long body otherwise has the layouts ask the same width several
-// times, each a full shaping of the text; the answers are the label's own.
+// The preview's body: the bubble's wrapped plain text, drawn as a plain label draws it. One
+// layout of the text at a width answers that width's height, its widest line, its longest
+// unbreakable run and whether any paragraph wraps there; each width's answer is kept until
+// the text, font or margins change. It is never wider than the bubble lets it be
+// (`larguraDaBolha` less the bubble layout's margins, when it sits in one): its hint is the
+// text's own size when it fits there and that width otherwise, and a wider width asked gets
+// the height at that one, so a keystroke lays the text out at the widths the bubble really
+// takes, where a label's hints would lay it out at five or six. The measures follow the rules
+// of QFontMetrics::boundingRect, as a label's do.
 class TextoDaPrevia : public QLabel {
 public:
-    using QLabel::QLabel;
+    explicit TextoDaPrevia(int larguraDaBolha, QWidget* pai = nullptr);
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
     int heightForWidth(int largura) const override;
-    // How many heights were measured (not answered from what was kept).
+    // How many layouts of the text were made (not answered from what was kept).
     int medicoes() const { return _medicoes; }
 
 protected:
     void changeEvent(QEvent* e) override;
 
 private:
+    struct Medida {
+        int altura = 0;           // the text's height at the width
+        int largura = 0;          // its widest line
+        int menorLargura = 0;     // its longest run that cannot break
+        int alturaDeUmaLinha = 0; // one line for each paragraph: the first line of each
+        bool quebrou = false;     // a paragraph took more than one line
+    };
+    const Medida& _medida(int largura) const;
+    int _limite() const;
+
+    int _larguraDaBolha;
     mutable QString _textoMedido;
-    mutable QHash<int, int> _alturas;
+    mutable QHash<int, Medida> _medidas;
     mutable int _medicoes = 0;
 };
 

@@ -10,6 +10,8 @@
 
 #include <QButtonGroup>
 #include <QComboBox>
+#include <QFontMetricsF>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -17,7 +19,9 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTextCursor>
+#include <QTextLayout>
 #include <QVBoxLayout>
+#include <QtMath>
 
 using namespace Qt::StringLiterals;
 
@@ -178,7 +182,7 @@ NovoModeloPage::NovoModeloPage(ContaMensageiro conta, SessaoDeMensagens sessao, 
     auto* vb = new QVBoxLayout(caixaDaBolha);
     vb->setSpacing(tema::espaco::xs);
     _previaCabecalho = componentes::textoSimples({}, tema::Papel::corpo, tinta, true);
-    _previaTexto = new TextoDaPrevia;
+    _previaTexto = new TextoDaPrevia(caixaDaBolha->maximumWidth());
     _previaTexto->setTextFormat(Qt::PlainText);
     {
         // As componentes::textoSimples dresses a label.
@@ -278,23 +282,115 @@ void NovoModeloPage::_inserirVariavel() {
     _texto->setFocus();
 }
 
-int TextoDaPrevia::heightForWidth(int largura) const {
+TextoDaPrevia::TextoDaPrevia(int larguraDaBolha, QWidget* pai)
+    : QLabel(pai), _larguraDaBolha(larguraDaBolha) {}
+
+int TextoDaPrevia::_limite() const {
+    // The bubble's layout puts its margins in once the style is known, so they are read here.
+    const QWidget* bolha = parentWidget();
+    if (!bolha || !bolha->layout()) return _larguraDaBolha;
+    const QMargins m = bolha->layout()->contentsMargins();
+    return _larguraDaBolha - m.left() - m.right();
+}
+
+const TextoDaPrevia::Medida& TextoDaPrevia::_medida(int largura) const {
     if (_textoMedido != text()) {
         _textoMedido = text();
-        _alturas.clear();
+        _medidas.clear();
     }
-    if (const auto it = _alturas.constFind(largura); it != _alturas.cend()) return *it;
+    if (const auto it = _medidas.constFind(largura); it != _medidas.cend()) return *it;
     ++_medicoes;
-    const int altura = QLabel::heightForWidth(largura);
-    _alturas.insert(largura, altura);
-    return altura;
+    const QMargins margens = contentsMargins();
+    const int extraH = margens.left() + margens.right() + 2 * margin();
+    const int extraV = margens.top() + margens.bottom() + 2 * margin();
+    Medida m;
+    // Tabs and length variants are rare in a template: such a text is measured by the label's
+    // own rules, at each width it needs.
+    if (text().contains(u'\t') || text().contains(QChar(0x9C))) {
+        const QRect solto =
+            fontMetrics().boundingRect(QRect(0, 0, QWIDGETSIZE_MAX, 2000),
+                                       Qt::AlignLeft | Qt::TextWordWrap | Qt::TextExpandTabs, text());
+        m.altura = QLabel::heightForWidth(largura);
+        m.largura = solto.width() + extraH;
+        m.menorLargura = QLabel::minimumSizeHint().width();
+        m.alturaDeUmaLinha = solto.height() + extraV;
+        m.quebrou = m.largura > largura;
+        return *_medidas.insert(largura, m);
+    }
+    // As a label's text is measured: a new line breaks the paragraph, a carriage return is a
+    // space.
+    QString texto = text();
+    for (QChar& c : texto) {
+        if (c == u'\n')
+            c = QChar::LineSeparator;
+        else if (c == u'\r')
+            c = u' ';
+    }
+    const QFontMetricsF fm(font());
+    if (texto.isEmpty()) {
+        m.altura = m.alturaDeUmaLinha = qCeil(fm.height()) + extraV;
+        m.largura = m.menorLargura = extraH;
+        return *_medidas.insert(largura, m);
+    }
+    QTextOption opcao;
+    opcao.setTextDirection(QGuiApplication::layoutDirection());
+    opcao.setAlignment(Qt::AlignLeft);
+    opcao.setWrapMode(QTextOption::WordWrap);
+    QTextLayout layout(texto, font());
+    layout.setTextOption(opcao);
+    const qreal leading = fm.leading();
+    const qreal larguraDaLinha = qMax<qreal>(0, largura - extraH);
+    // Lines sit on whole pixels, one leading apart; the paragraphs' first lines alone give
+    // the height of the text unwrapped.
+    qreal altura = -leading, alturaDeUmaLinha = -leading, maisLarga = 0;
+    int linhas = 0, paragrafos = 0;
+    layout.beginLayout();
+    for (QTextLine l = layout.createLine(); l.isValid(); l = layout.createLine()) {
+        l.setLineWidth(larguraDaLinha);
+        altura = qCeil(altura + leading);
+        l.setPosition(QPointF(0, altura));
+        altura += l.ascent() + l.descent();
+        maisLarga = qMax(maisLarga, l.naturalTextWidth());
+        ++linhas;
+        if (l.textStart() == 0 || texto.at(l.textStart() - 1) == QChar::LineSeparator) {
+            ++paragrafos;
+            alturaDeUmaLinha = qCeil(alturaDeUmaLinha + leading) + l.ascent() + l.descent();
+        }
+    }
+    layout.endLayout();
+    m.altura = qCeil(altura) + extraV;
+    m.largura = qCeil(maisLarga) + extraH;
+    m.menorLargura = qCeil(layout.minimumWidth()) + extraH;
+    m.alturaDeUmaLinha = qCeil(alturaDeUmaLinha) + extraV;
+    m.quebrou = linhas > paragrafos;
+    return *_medidas.insert(largura, m);
+}
+
+QSize TextoDaPrevia::sizeHint() const {
+    ensurePolished();
+    const int limite = _limite();
+    const Medida& m = _medida(limite);
+    return QSize(m.quebrou ? limite : m.largura, m.altura).expandedTo(minimumSize());
+}
+
+QSize TextoDaPrevia::minimumSizeHint() const {
+    ensurePolished();
+    const Medida& m = _medida(_limite());
+    return QSize(m.menorLargura, qMin(m.alturaDeUmaLinha, m.altura)).expandedTo(minimumSize());
+}
+
+int TextoDaPrevia::heightForWidth(int largura) const {
+    // Never wider than the bubble lets it be: the layouts that ask a wider width (the bubble's
+    // own hint, the preview's width before the bubble's limit) get the height it will have.
+    const int w = qMax(minimumWidth(), qMin(largura, _limite()));
+    return QSize(0, _medida(w).altura).expandedTo(minimumSize()).height();
 }
 
 void TextoDaPrevia::changeEvent(QEvent* e) {
     // What changes the measure other than the text.
     if (e->type() == QEvent::FontChange || e->type() == QEvent::StyleChange ||
-        e->type() == QEvent::ContentsRectChange)
-        _alturas.clear();
+        e->type() == QEvent::ContentsRectChange || e->type() == QEvent::LayoutDirectionChange)
+        _medidas.clear();
     QLabel::changeEvent(e);
 }
 

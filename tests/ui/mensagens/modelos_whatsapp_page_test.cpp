@@ -14,6 +14,7 @@
 #include <QDir>
 #include <cstdlib>
 #include <QImage>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -297,7 +298,7 @@ TEST(ModelosWhatsappTextos, LabelsLanguagesAndTheBadge) {
 // The preview's body answers each width's height once per text and font, and always what a
 // plain label of the same text and font answers.
 TEST(ModelosWhatsappTextos, ThePreviewMeasuresEachWidthOncePerTextAndAnswersAsAPlainLabel) {
-    TextoDaPrevia previa;
+    TextoDaPrevia previa(340);
     QLabel simples;
     for (QLabel* l : {static_cast<QLabel*>(&previa), &simples}) {
         l->setTextFormat(Qt::PlainText);
@@ -329,6 +330,101 @@ TEST(ModelosWhatsappTextos, ThePreviewMeasuresEachWidthOncePerTextAndAnswersAsAP
         for (int largura : p.larguras)
             EXPECT_EQ(previa.heightForWidth(largura), simples.heightForWidth(largura)) << largura;
         EXPECT_EQ(previa.medicoes() - antes, p.medicoes);
+    }
+}
+
+// The preview's body measures as a plain label of the same text and font does, in each
+// script and shape of text: the height at each width up to the bubble's, the least width (its
+// longest run that cannot break) and, when the text fits in the bubble, its own size; a text
+// that wraps there asks the bubble's whole width.
+TEST(ModelosWhatsappTextos, ThePreviewBodyMeasuresAsAPlainLabelInEveryScript) {
+    constexpr int kLimite = 340;
+    const struct {
+        const char* nome;
+        QString texto;
+    } casos[] = {
+        {"a short line", u"Olá Ana, seu pedido saiu."_s},
+        {"a long paragraph", QString(u"Olá {{1}}, seu pedido {{2}} saiu para entrega hoje. "_s).repeated(12)},
+        {"paragraphs and an empty line", u"Olá Ana,\n\nseu pedido saiu.\nAté logo"_s},
+        {"tabs and carriage returns", u"Pedido\t123\r\nchega\thoje\tde\ttarde"_s},
+        {"right to left with a tab", u"שלום\tההזמנה נשלחה"_s},
+        {"a word wider than the bubble", u"veja "_s + QString(u"x"_s).repeated(90) + u" ok"_s},
+        {"Japanese",
+         QString(u"ご注文の商品は本日発送されました。お届けまでしばらくお待ちください。"_s).repeated(3)},
+        {"Arabic", QString(u"مرحبا، تم شحن طلبك اليوم وسيصل قريبا. "_s).repeated(4)},
+        {"Hebrew and Latin", u"שלום Ana, ההזמנה {{1}} נשלחה היום."_s},
+        {"emoji", u"Chegou 📦 hoje 🎉 obrigado 🙏"_s},
+        {"one character", u"…"_s},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        TextoDaPrevia previa(kLimite);
+        QLabel simples;
+        for (QLabel* l : {static_cast<QLabel*>(&previa), &simples}) {
+            l->setTextFormat(Qt::PlainText);
+            l->setWordWrap(true);
+            l->setText(c.texto);
+        }
+        // Wider than the bubble lets it be, the height it has at the bubble's width.
+        for (int largura : {0, 60, 150, 250, kLimite, 700, 4000})
+            EXPECT_EQ(previa.heightForWidth(largura), simples.heightForWidth(qMin(largura, kLimite)))
+                << largura;
+        EXPECT_EQ(previa.minimumSizeHint().width(), simples.minimumSizeHint().width());
+        // The label's own measure of the text unwrapped, and at the bubble's width.
+        const QRect solto = simples.fontMetrics().boundingRect(
+            QRect(0, 0, QWIDGETSIZE_MAX, 2000), Qt::AlignLeft | Qt::TextWordWrap | Qt::TextExpandTabs,
+            c.texto);
+        const QSize esperado =
+            solto.width() <= kLimite ? solto.size() : QSize(kLimite, simples.heightForWidth(kLimite));
+        EXPECT_EQ(previa.sizeHint(), esperado);
+    }
+}
+
+// A keystroke in a long body lays the preview's text out at the widths the page asks, each
+// once: the bubble's whole width; the narrower share the page's own hint gives the preview
+// (which a run of letters wider than that share widens to the bubble's); and a narrower
+// page's bubble width. The body then sits at its height for its width.
+TEST_F(PaginasDeModelos, AKeystrokeInALongBodyLaysThePreviewOutOnceForEachWidthAsked) {
+    QString palavras = u"Olá"_s;
+    for (int i = 1; i <= 20; ++i)
+        palavras += u" texto do aviso número %1 com {{%1}} e"_s.arg(i);
+    const QString comUmaCorrida = palavras + u" "_s + QString(u"x"_s).repeated(200) + u"."_s;
+    const struct {
+        const char* nome;
+        QString corpo;
+        int largura;
+        int medicoes;
+    } casos[] = {
+        {"short words, a wide page", palavras, 1100, 2},
+        {"a long run of letters, a wide page", comUmaCorrida, 1100, 1},
+        {"short words, a narrow page", palavras, 620, 3},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        NovoModeloPage novo(ContaMensageiro::deMapa(contaWhats(kConta, u"dono"_s)),
+                            MensagensApi::capturarSessao(), u"pt"_s, &tela);
+        novo.resize(c.largura, 900);
+        novo.show();
+        auto* texto = novo.findChild<QPlainTextEdit*>(u"modelo-texto"_s);
+        texto->setPlainText(c.corpo);
+        QTextCursor cur = texto->textCursor();
+        cur.setPosition(int(c.corpo.indexOf(u" com "_s, 300)));
+        texto->setTextCursor(cur);
+        girar(30);
+        auto* previa = novo.findChild<TextoDaPrevia*>(u"modelo-previa-texto"_s);
+        ASSERT_TRUE(previa);
+        for (int tecla : {int(Qt::Key_A), int(Qt::Key_Backspace)}) {
+            const int antes = previa->medicoes();
+            QKeyEvent premida(QEvent::KeyPress, tecla, Qt::NoModifier,
+                              tecla == Qt::Key_A ? u"a"_s : QString());
+            QCoreApplication::sendEvent(texto, &premida);
+            girar(30);
+            EXPECT_EQ(previa->medicoes() - antes, c.medicoes) << tecla;
+            EXPECT_EQ(previa->height(), previa->heightForWidth(previa->width()));
+        }
+        EXPECT_EQ(previa->text(), c.corpo);
+        capturar(u"modelos_novo_longo_"_s + QString::number(c.largura) + u"_"_s +
+                 QString::number(c.corpo.size()));
     }
 }
 
