@@ -22,4 +22,9 @@ struct ServicosDosAjustes {
     std::function<std::optional<Projeto>()> projetoDosComandos = &servicos::projetoDosComandos;
     // The local AI, whose local API server the page opens; made when first asked for.
     std::function<IaLocal&()> iaLocal = &servicos::iaLocal;
+    // The local database: the memories the memory page lists and writes.
+    Db& banco = servicos::banco();
+    // The notes vault and the browser extension's bridge the connections page switches.
+    CofreObsidian& cofre = servicos::cofreObsidian();
+    IntegracaoNavegador& integracaoNavegador = servicos::integracaoNavegador();
 };
