@@ -14,15 +14,7 @@
 #include "core/tarefas/tarefas.h"
 #include "core/terminal/terminal.h"
 #include "data/store.h"
-#include "equipe/coordenador_equipes.h"
 #include "ui/base/servicos_da_interface.h"
-#include "ui/base/tela_no_layout.h"
-#include "ui/base/tema.h"
-#include "ui/tarefas/falhas_recentes.h"
-
-class Db;
-class Permissoes;
-class PastasEmRede;
 
 struct ServicosDasTarefas {
     // The open conversation: the executions the panel searches, and the project of a task.
