@@ -113,7 +113,8 @@ QCoro::Task<bool> mostrarAbrirCom(QWidget* contexto, QUrl uri, QString caminho, 
     }
     if (local && !QFileInfo::exists(*local)) co_return falhou();
     if (valor == kPasta) {
-        const bool pode = co_await previa_page::portaDireta(valido.contexto, Capacidade::aplicativos, u"abrir pasta"_s, servicos.permissoes);
+        const bool pode = co_await previa_page::portaDireta(valido.contexto, Capacidade::aplicativos,
+                                                            u"abrir pasta"_s, servicos.permissoes);
         if (!pode || !valido()) co_return false;
         if (!abrir_externo::abrir(QUrl::fromLocalFile(QFileInfo(*local).absolutePath()))) co_return falhou();
         co_return true;
@@ -145,7 +146,8 @@ QCoro::Task<bool> mostrarAbrirCom(QWidget* contexto, QUrl uri, QString caminho, 
     }
     if (valor == kLumora) {
         const bool pode =
-            co_await previa_page::portaDireta(valido.contexto, Capacidade::navegador, u"prévia interna"_s, servicos.permissoes);
+            co_await previa_page::portaDireta(valido.contexto, Capacidade::navegador, u"prévia interna"_s,
+                                              servicos.permissoes);
         if (!pode || !valido()) co_return false;
         co_await servicos.loja.setUltimoAbrirCom(kLumora);
         Navegador* nav = Navegador::atual();

@@ -51,10 +51,12 @@ public:
     // opens in the mosaic of `area`.
     PainelDaFilaDaConversa(std::optional<QString> conversaId, bool compacto,
                            FilaDeEnvio& envio = servicos::envio(), QWidget* pai = nullptr,
-                           tema::Avisos& avisos = servicos_ui::avisos(), AreaTrabalho& area = servicos_ui::areaTrabalho());
+                           tema::Avisos& avisos = servicos_ui::avisos(),
+                           AreaTrabalho& area = servicos_ui::areaTrabalho());
     PainelDaFilaDaConversa(std::optional<QString> conversaId, Forma forma,
                            FilaDeEnvio& envio = servicos::envio(), QWidget* pai = nullptr,
-                           tema::Avisos& avisos = servicos_ui::avisos(), AreaTrabalho& area = servicos_ui::areaTrabalho());
+                           tema::Avisos& avisos = servicos_ui::avisos(),
+                           AreaTrabalho& area = servicos_ui::areaTrabalho());
     ~PainelDaFilaDaConversa() override;
 
     void definirConversa(std::optional<QString> conversaId);

@@ -460,7 +460,8 @@ QCoro::Task<std::optional<Projeto>> abrirPastaDeOutroAparelho(QWidget* contexto,
 }
 
 QCoro::Task<> compartilharPasta(QWidget* contexto, QString pasta, ServidorDePasta& servidor) {
-    std::function<QWidget*(largura::Painel&)> construir = [pasta, servidor = &servidor](largura::Painel& painel) -> QWidget* {
+    std::function<QWidget*(largura::Painel&)> construir = [pasta,
+                                                           servidor = &servidor](largura::Painel& painel) -> QWidget* {
         auto* tela = new Compartilhando(*servidor, pasta);
         QPointer<largura::Painel> p = &painel;
         QObject::connect(tela, &Compartilhando::concluiu, tela, [p] {

@@ -301,7 +301,8 @@ QSize ObjetivoDaConversa::sizeHint() const {
 }
 
 void ObjetivoDaConversa::reconstruir() {
-    const std::optional<MissaoLonga> m = objetivo_conversa::tarefaLongaVisivel(_conversaId, _registros.tarefas, _registros.missoes);
+    const std::optional<MissaoLonga> m =
+        objetivo_conversa::tarefaLongaVisivel(_conversaId, _registros.tarefas, _registros.missoes);
     _acertarRelogio(m);
     setVisible(m.has_value());
     if (!m) return;
@@ -362,7 +363,8 @@ void CartaoDaTarefaLonga::reconstruir() {
     // The registries change often while a mission runs (a tick a second, every task's news):
     // a press on Retomar or Pausar is never swallowed by a rebuild before its release.
     if (componentes::adiarAteSoltar(_corpo, this, [this] { reconstruir(); })) return;
-    const std::optional<MissaoLonga> m = objetivo_conversa::tarefaLongaVisivel(_conversaId, _registros.tarefas, _registros.missoes);
+    const std::optional<MissaoLonga> m =
+        objetivo_conversa::tarefaLongaVisivel(_conversaId, _registros.tarefas, _registros.missoes);
     _acertarRelogio(m);
     componentes::tirarDaTela(_corpo);
     _corpo = nullptr;
@@ -501,7 +503,8 @@ QCoro::Task<> CartaoDaTarefaLonga::_retomar() {
 
 QCoro::Task<> CartaoDaTarefaLonga::_editar() {
     const QString id = _conversaId;
-    const std::optional<MissaoLonga> m = objetivo_conversa::tarefaLongaVisivel(id, _registros.tarefas, _registros.missoes);
+    const std::optional<MissaoLonga> m =
+        objetivo_conversa::tarefaLongaVisivel(id, _registros.tarefas, _registros.missoes);
     if (!m) co_return;
     auto dialogo =
         dialogo_de_texto::pedir(this, formaDoPedido(idioma::t(u"Editar a meta"_s), QString(), m->pedido));

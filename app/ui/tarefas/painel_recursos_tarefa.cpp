@@ -301,11 +301,13 @@ void PainelRecursosTarefa::redesenhar() {
     if (_conversaId) missao = _servicos.missoes.daConversa(*_conversaId);
     bool comLocal = false;
     if (!_conversaId)
-        comLocal = !recursos_executor_local::missoesLocaisEmAndamento(_servicos.tarefas, _servicos.missoes, _servicos.store)
+        comLocal = !recursos_executor_local::missoesLocaisEmAndamento(_servicos.tarefas, _servicos.missoes,
+                                                                      _servicos.store)
                         .isEmpty();
     else
         comLocal =
-            missao && missao->emAndamento() && recursos_executor_local::missaoRodaNesteAparelho(*missao, _servicos.store);
+            missao && missao->emAndamento() &&
+            recursos_executor_local::missaoRodaNesteAparelho(*missao, _servicos.store);
     const QList<Tarefa> todas =
         _conversaId ? _servicos.tarefas.daConversa(*_conversaId) : _servicos.tarefas.daContaAtual();
     const QList<Tarefa> seguidas = tarefas::tarefasParaAcompanhar(todas);

@@ -445,7 +445,8 @@ TerminalView::TerminalView(std::optional<QString> conversaId, SessaoDaConta& ses
 
     QPointer<TerminalView> eu(this);
     connect(_destino, &QPushButton::clicked, this, [this, eu] {
-        assincrono::soltar(escolherDestino(_destino, _terminal, _sessao, _servicos.terminais), u"[terminal_view] destino: "_s);
+        assincrono::soltar(escolherDestino(_destino, _terminal, _sessao, _servicos.terminais),
+                           u"[terminal_view] destino: "_s);
     });
     connect(_limpar, &QPushButton::clicked, this, [this] {
         _terminal->limpar();
