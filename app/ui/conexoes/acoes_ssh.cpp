@@ -48,7 +48,7 @@ QCoro::Task<> esquecerCredencialSeSozinha(Projeto p, const Projetos& projetos) {
 }
 
 QCoro::Task<bool> novaConexao(QWidget* contexto, std::optional<Projeto> pre, SessaoDaConta& sessao,
-                              Terminais& terminais, Store& loja) {
+                              Terminais& terminais) {
     QPointer<QWidget> alvo = contexto;
     const std::shared_ptr<Terminal> terminal = terminais.de();
     if (terminal->conectado()) {
@@ -65,7 +65,7 @@ QCoro::Task<bool> novaConexao(QWidget* contexto, std::optional<Projeto> pre, Ses
     opcoes.lateral = true;
     opcoes.exigirTeste = true;
     if (pre) opcoes.pre = servidorDe(*pre);
-    co_return co_await terminal_view::conectarSsh(alvo, terminal, std::move(opcoes), sessao, loja);
+    co_return co_await terminal_view::conectarSsh(alvo, terminal, std::move(opcoes), sessao);
 }
 
 QCoro::Task<std::optional<QString>> testar(Projeto p, Store& loja) {

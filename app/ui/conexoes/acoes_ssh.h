@@ -32,7 +32,7 @@ QCoro::Task<> esquecerCredencialSeSozinha(Projeto p, const Projetos& projetos = 
 // The SSH form on the terminal used without a conversation, filled with `pre` and requiring
 // a test; asks first when that terminal is connected. True when it connected.
 QCoro::Task<bool> novaConexao(QWidget* contexto, std::optional<Projeto> pre, SessaoDaConta& sessao,
-                              Terminais& terminais = servicos::terminais(), Store& loja = servicos::loja());
+                              Terminais& terminais = servicos::terminais());
 // Tries the connection's stored password or key path without keeping the connection: none
 // when it logged in, else the failure's text (translated).
 QCoro::Task<std::optional<QString>> testar(Projeto p, Store& loja = servicos::loja());

@@ -108,7 +108,7 @@ QCoro::Task<std::optional<QString>> dialogoDaChave(QWidget* contexto, QString ti
 
 // The account pair the cloud terminal's guard compares: the signed-in account (none when
 // signed out) and the preference "conta_local".
-terminal_view::ParDaConta parDoGuarda(const Store& s) {
+terminal_view::ParDaConta parDoGuarda(const Store& s = servicos::loja()) {
     terminal_view::ParDaConta par;
     app_state::ContaDeSync* conta = app_state::contaDeSync();
     if (conta && conta->contaConectada()) par.conta = conta->idDaConta();
@@ -726,7 +726,7 @@ QCoro::Task<> ListaDeConexoes::_conectar(Projeto p) {
 QCoro::Task<> ListaDeConexoes::_anexar(Projeto p, Json sessao) {
     QPointer<ListaDeConexoes> eu = this;
     const Par par = _par();
-    const terminal_view::ParDaConta guarda = parDoGuarda(_s.loja);
+    const terminal_view::ParDaConta guarda = parDoGuarda();
     if (!_nuvemLiberada(p)) co_return;
     if (!lugares_trabalho::sessaoSshDoDestino(sessao, p.host, p.porta, p.usuario)) {
         _aviso(t(QString::fromUtf8(kRevise)));
@@ -750,8 +750,9 @@ QCoro::Task<> ListaDeConexoes::_anexar(Projeto p, Json sessao) {
     const Json* id = json::campo(sessao, "conexao_id");
     conexoes_ssh::TerminalNaNuvem destino{perfil->baseUrl, chave, id ? json::formaDeTexto(*id) : p.nome,
                                           p.usuario + u'@' + p.host};
-    co_await conexoes_ssh::abrirTerminalNaNuvem(
-        eu, eu->_s.sessao, [loja = &eu->_s.loja] { return parDoGuarda(*loja); }, guarda, std::move(destino));
+    // The guard compares the pair at each account change, with the store of that moment.
+    co_await conexoes_ssh::abrirTerminalNaNuvem(eu, eu->_s.sessao, [] { return parDoGuarda(); }, guarda,
+                                                std::move(destino));
     if (eu && eu->_mostrada()) co_await eu->olharParaTeste();
 }
 
@@ -782,7 +783,7 @@ QCoro::Task<> ListaDeConexoes::testarParaTeste(Projeto p) {
 QCoro::Task<> ListaDeConexoes::_novoSsh(QWidget* controle, std::optional<Projeto> pre) {
     QPointer<ListaDeConexoes> eu = this;
     SessaoDaConta& sessao = _s.sessao;
-    const bool ok = co_await conexoes_ssh::novaConexao(controle, std::move(pre), sessao, _s.terminais, _s.loja);
+    const bool ok = co_await conexoes_ssh::novaConexao(controle, std::move(pre), sessao, _s.terminais);
     if (ok && eu) eu->_reconstruir();
 }
 

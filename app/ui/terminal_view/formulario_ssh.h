@@ -106,9 +106,10 @@ private:
 
 // Asks for the server and its credentials and connects `terminal`; true when it connected
 // and the account did not change meanwhile. A failed connection shows one top notice. `loja`
-// holds the local account and the server's saved password.
+// gives the store of the local account and the server's saved password; it is asked at each
+// check, as the store may be replaced while the form is open.
 QCoro::Task<bool> conectarSsh(QWidget* contexto, std::shared_ptr<Terminal> terminal, OpcoesDoFormularioSsh opcoes,
-                              SessaoDaConta& sessao, Store& loja = servicos::loja());
+                              SessaoDaConta& sessao, std::function<Store&()> loja = &servicos::loja);
 // The picker of this computer's ~/.ssh: a host of the config or a key alone; none when
 // dismissed, or when there is nothing (a top notice says so).
 QCoro::Task<std::optional<HostSsh>> escolherDoSsh(QWidget* contexto);
