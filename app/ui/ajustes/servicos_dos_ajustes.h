@@ -10,6 +10,8 @@
 #include "core/projetos/projeto.h"
 #include "data/store.h"
 
+#include <functional>
+
 struct ServicosDosAjustes {
     // The person's settings: the work areas' root and limits, the memory switch, the
     // personality, the imports' sync, the language.
@@ -24,7 +26,8 @@ struct ServicosDosAjustes {
     std::function<IaLocal&()> iaLocal = &servicos::iaLocal;
     // The local database: the memories the memory page lists and writes.
     Db& banco = servicos::banco();
-    // The notes vault and the browser extension's bridge the connections page switches.
-    CofreObsidian& cofre = servicos::cofreObsidian();
-    IntegracaoNavegador& integracaoNavegador = servicos::integracaoNavegador();
+    // The notes vault and the browser extension's bridge the connections page switches, made
+    // when first asked for.
+    std::function<CofreObsidian&()> cofre = &servicos::cofreObsidian;
+    std::function<IntegracaoNavegador&()> integracaoNavegador = &servicos::integracaoNavegador;
 };

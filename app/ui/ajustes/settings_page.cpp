@@ -169,7 +169,7 @@ SettingsPage::SettingsPage(const QString& secao, Provedores& provedores, SessaoD
     conexoes->setObjectName(QStringLiteral("abrirConexoes"));
     connect(conexoes, &QPushButton::clicked, this, [this] {
         if (Navegador* nav = Navegador::atual())
-            nav->empurrar(new ConexoesPage(_daPagina.cofre, _daPagina.integracaoNavegador));
+            nav->empurrar(new ConexoesPage(_daPagina.cofre(), _daPagina.integracaoNavegador()));
     });
     coluna->addWidget(conexoes, 0, Qt::AlignLeft);
     _montarServidorLocal(coluna);

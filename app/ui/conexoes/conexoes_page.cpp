@@ -177,7 +177,7 @@ void ListaDeConexoes::_iniciar() {
     _escutas << connect(&_s.projetos, &Projetos::mudou, this, mudou)
              << connect(&_s.lista, &ListaDeConversas::mudou, this, mudou)
              << connect(&_s.sessao, &SessaoDaConta::mudou, this, mudou)
-             << connect(&_s.permissoes, &Permissoes::mudou, this, mudou)
+             << connect(&_s.permissoes(), &Permissoes::mudou, this, mudou)
              << connect(&_s.missoes, &MissoesLongas::mudou, this, mudou)
              << connect(&_s.diario, &DiarioDeConexoes::mudou, this, mudou);
     if (app_state::ContaDeSync* conta = app_state::contaDeSync()) {
@@ -518,8 +518,9 @@ QWidget* ListaDeConexoes::detalheParaTeste(const LugarDeTrabalho& lugar) {
     }
     if (P && P->remoto())
         d.eventos = _s.diario.registros(lugares_trabalho::destino(*P), 200);
-    const bool cercaLigada = _s.permissoes.cercaLigada(Zona{});
-    if (P && !P->remoto() && !P->naRede() && cercaLigada) d.pastas = _s.permissoes.pastas(Zona{});
+    Permissoes& permissoes = _s.permissoes();
+    const bool cercaLigada = permissoes.cercaLigada(Zona{});
+    if (P && !P->remoto() && !P->naRede() && cercaLigada) d.pastas = permissoes.pastas(Zona{});
     if (P && (P->remoto() || P->naRede()))
         d.cerca =
             u"Aqui, o que pode ser lido ou alterado depende das permissões da sua conta no servidor. As pastas que você liberou neste computador não valem lá."_s;

@@ -52,8 +52,9 @@ struct ServicosDasConexoes {
     MissoesLongas& missoes = servicos::missoesLongas();
     // The local store: the local account, the chat folders and the saved SSH credentials.
     Store& loja = servicos::loja();
-    // The local fence's folders, the log of connections and the automatic reconnection.
-    Permissoes& permissoes = servicos::permissoes();
+    // The local fence's folders (asked for when the list starts: the permissions are made when
+    // first asked for), the log of connections and the automatic reconnection.
+    std::function<Permissoes&()> permissoes = &servicos::permissoes;
     DiarioDeConexoes& diario = servicos::diarioDeConexoes();
     ConexaoAutomatica& conexaoAutomatica = servicos::conexaoAutomatica();
     // The screens in the layout, closed when a place's chat opens; the theme's change signal.

@@ -211,7 +211,7 @@ QCoro::Task<> GitTarefaParalelaPage::_operar(Operacao operacao, Opcoes opcoes) {
             _conferir();
         }
         if (!opcoes.escreve && opcoes.rede) {
-            co_await _servicos.permissoes.exigir(Zona{}, Capacidade::redeExterna,
+            co_await _servicos.permissoes().exigir(Zona{}, Capacidade::redeExterna,
                                                  opcoes.confirmacao.value_or(u"Git"_s));
             if (!eu) co_return;
             _conferir();
@@ -226,16 +226,16 @@ QCoro::Task<> GitTarefaParalelaPage::_operar(Operacao operacao, Opcoes opcoes) {
             const QString motivo = opcoes.confirmacao.value_or(u"Git"_s);
             const bool naOrigem = _naOrigem;
             const bool rede = opcoes.rede;
-            Permissoes* permissoes = &_servicos.permissoes;
+            const std::function<Permissoes&()> permissoes = _servicos.permissoes;
             const GitParalelo::Revalidar revalidar = [eu, motivo, naOrigem, rede, area,
                                                       permissoes]() -> QCoro::Task<> {
                 if (!eu) throw FalhaGitParalelo(u"conta"_s);
                 eu->_conferirMutacao();
-                co_await permissoes->exigir(Zona{}, Capacidade::terminalLocal, motivo);
+                co_await permissoes().exigir(Zona{}, Capacidade::terminalLocal, motivo);
                 if (!eu) throw FalhaGitParalelo(u"conta"_s);
                 eu->_conferirMutacao();
                 if (rede) {
-                    co_await permissoes->exigir(Zona{}, Capacidade::redeExterna, motivo);
+                    co_await permissoes().exigir(Zona{}, Capacidade::redeExterna, motivo);
                     if (!eu) throw FalhaGitParalelo(u"conta"_s);
                     eu->_conferirMutacao();
                 }

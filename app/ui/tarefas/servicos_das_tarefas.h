@@ -16,6 +16,8 @@
 #include "data/store.h"
 #include "ui/base/servicos_da_interface.h"
 
+#include <functional>
+
 struct ServicosDasTarefas {
     // The open conversation: the executions the panel searches, and the project of a task.
     ConversaAberta& conversaAberta = servicos::conversaAberta();
@@ -48,9 +50,9 @@ struct ServicosDasTarefas {
     Store& store = servicos::loja();
     // The local database: the conversation of a parallel task.
     Db& banco = servicos::banco();
-    // The permissions a parallel task's git steps ask for, and the network folders whose
-    // projects a long task may run in.
-    Permissoes& permissoes = servicos::permissoes();
+    // The permissions a parallel task's git steps ask for (made when first asked for), and the
+    // network folders whose projects a long task may run in.
+    std::function<Permissoes&()> permissoes = &servicos::permissoes;
     PastasEmRede& pastasEmRede = servicos::pastasEmRede();
     // The agent teams' plans of a conversation.
     CoordenadorEquipes& equipes = servicos::coordenadorEquipes();
