@@ -8,6 +8,7 @@
 
 #include "equipe/caixa_equipe.h"
 #include "equipe/chat_compartilhado.h"
+#include "equipe/coordenador_equipes.h"
 #include "equipe/equipe_estado.h"
 #include "ia_local/ia_local.h"
 
@@ -43,24 +44,32 @@
 #include "core/ferramentas/ferramentas.h"
 #include "core/ferramentas/sugestoes_de_chat.h"
 #include "core/fila_prompts/fila_compartilhada.h"
+#include "core/hooks_lumora/hooks_lumora.h"
 #include "core/indice/inteligencia_projeto.h"
 #include "core/js/motor_js.h"
+#include "core/integracao_navegador/integracao_navegador.h"
+#include "core/loja_plugins/loja_plugins.h"
 #include "core/lsp/lsp.h"
 #include "core/mcp/estado_mcp.h"
 #include "core/mcp/mcp.h"
 #include "core/memoria_projeto/sessao_memoria_projeto.h"
+#include "core/obsidian/cofre_obsidian.h"
 #include "core/pasta_rede/cliente_de_pasta.h"
+#include "core/pasta_rede/servidor_de_pasta.h"
 #include "core/permissoes/permissoes.h"
+#include "core/plugins_lumora/plugins_lumora.h"
 #include "core/portas/conta_de_sync.h"
 #include "core/projetos/projeto.h"
 #include "core/provedores/atualizacao_provedores.h"
 #include "core/registros/uso_do_contexto.h"
+#include "core/ssh/diario_conexoes.h"
 #include "core/tarefas/execucoes_externas.h"
 #include "core/tarefas/executor_externo.h"
 #include "core/tarefas/missao_longa.h"
 #include "core/tarefas/recursos_tarefa.h"
 #include "core/tarefas/tarefas.h"
 #include "core/terminal/ambiente.h"
+#include "core/terminal/conexao_automatica.h"
 #include "core/terminal/terminal.h"
 #include "core/texto/atendimento_textos.h"
 #include "core/texto/idioma.h"
@@ -434,6 +443,32 @@ MotorJs& motorJs() {
 }
 PreviasDeLink& previasDeLink() {
     return PreviasDeLink::instance();
+CoordenadorEquipes& coordenadorEquipes() {
+    return CoordenadorEquipes::instance();
+}
+DiarioDeConexoes& diarioDeConexoes() {
+    return DiarioDeConexoes::instance();
+}
+ConexaoAutomatica& conexaoAutomatica() {
+    return ConexaoAutomatica::instance();
+}
+CofreObsidian& cofreObsidian() {
+    return CofreObsidian::instance();
+}
+IntegracaoNavegador& integracaoNavegador() {
+    return IntegracaoNavegador::instance();
+}
+CatalogoHooksLumora& hooksLumora() {
+    return CatalogoHooksLumora::instance();
+}
+CatalogoPluginsLumora& pluginsLumora() {
+    return CatalogoPluginsLumora::instance();
+}
+LojaPlugins& lojaPlugins() {
+    return LojaPlugins::instance();
+}
+ServidorDePasta& servidorDePasta() {
+    return ServidorDePasta::instance();
 }
 
 } // namespace servicos

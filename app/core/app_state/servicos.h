@@ -68,6 +68,15 @@ class Ferramentas;
 class JanelasFlutuantes;
 class MotorJs;
 class PreviasDeLink;
+class CoordenadorEquipes;
+class DiarioDeConexoes;
+class ConexaoAutomatica;
+class CofreObsidian;
+class IntegracaoNavegador;
+class CatalogoHooksLumora;
+class CatalogoPluginsLumora;
+class LojaPlugins;
+class ServidorDePasta;
 
 #include <QCoro/QCoroTask>
 #include <QList>
@@ -168,5 +177,19 @@ Ferramentas& ferramentas();
 JanelasFlutuantes& janelasFlutuantes();
 MotorJs& motorJs();
 PreviasDeLink& previasDeLink();
+// The agent teams' plans, per conversation.
+CoordenadorEquipes& coordenadorEquipes();
+// The log of connections to remote places, and the automatic reconnection of their terminals.
+DiarioDeConexoes& diarioDeConexoes();
+ConexaoAutomatica& conexaoAutomatica();
+// The notes vault and the browser integration the connections page switches.
+CofreObsidian& cofreObsidian();
+IntegracaoNavegador& integracaoNavegador();
+// The hooks and plugins of the automations page, and the plugin store.
+CatalogoHooksLumora& hooksLumora();
+CatalogoPluginsLumora& pluginsLumora();
+LojaPlugins& lojaPlugins();
+// This computer's server of shared folders.
+ServidorDePasta& servidorDePasta();
 
 } // namespace servicos

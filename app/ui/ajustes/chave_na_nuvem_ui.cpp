@@ -17,8 +17,8 @@
 
 using namespace Qt::StringLiterals;
 
-InterruptorChaveNaNuvem::InterruptorChaveNaNuvem(Religador& religador, QWidget* pai)
-    : QWidget(pai), _religador(religador) {
+InterruptorChaveNaNuvem::InterruptorChaveNaNuvem(Religador& religador, QWidget* pai, Store& loja)
+    : QWidget(pai), _religador(religador), _loja(loja) {
     setObjectName(u"conexoes-chave-na-nuvem"_s);
     auto* coluna = new QVBoxLayout(this);
     coluna->setContentsMargins(0, 0, 0, 0);
@@ -48,7 +48,7 @@ InterruptorChaveNaNuvem::InterruptorChaveNaNuvem(Religador& religador, QWidget* 
 
 void InterruptorChaveNaNuvem::_redesenhar() {
     const QSignalBlocker sem(_chave);
-    Store& s = Store::instance();
+    const Store& s = _loja;
     // A choice stored by an earlier version is kept as it was; only an unset one takes the default.
     _chave->setChecked(s.preferenciasCarregadas() && s.chaveNaNuvem());
     _chave->setEnabled(s.preferenciasCarregadas() && !_gravando && !_apagando);
@@ -58,7 +58,7 @@ QCoro::Task<> InterruptorChaveNaNuvem::_trocar(bool ligar) {
     const QPointer<InterruptorChaveNaNuvem> eu(this);
     _gravando = true;
     _redesenhar();
-    const bool gravou = co_await Store::instance().setChaveNaNuvem(ligar);
+    const bool gravou = co_await _loja.setChaveNaNuvem(ligar);
     if (!eu) co_return;
     _gravando = false;
     _resultado->setVisible(!gravou);

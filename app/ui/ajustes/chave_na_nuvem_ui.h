@@ -17,7 +17,9 @@ class QLabel;
 class InterruptorChaveNaNuvem : public QWidget {
     Q_OBJECT
 public:
-    explicit InterruptorChaveNaNuvem(Religador& religador = servicos::religador(), QWidget* pai = nullptr);
+    // The choice is kept in `loja`.
+    explicit InterruptorChaveNaNuvem(Religador& religador = servicos::religador(), QWidget* pai = nullptr,
+                                     Store& loja = servicos::loja());
 
     // The confirmation shown after switching off, while it is open.
     QDialog* confirmacao() const { return _confirmacao; }
@@ -31,6 +33,7 @@ private:
     QCoro::Task<> _apagar();
 
     Religador& _religador;
+    Store& _loja;
     QCheckBox* _chave = nullptr;
     QLabel* _resultado = nullptr;
     QPointer<QDialog> _confirmacao;

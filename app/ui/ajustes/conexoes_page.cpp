@@ -24,7 +24,7 @@ using namespace Qt::StringLiterals;
 
 ConexoesPage::ConexoesPage(CofreObsidian& cofre, IntegracaoNavegador& ponte, ServicosDasConexoes servicos,
                            QWidget* pai, Religador& religador)
-    : QWidget(pai), _cofre(cofre), _ponte(ponte) {
+    : QWidget(pai), _cofre(cofre), _ponte(ponte), _loja(servicos.loja) {
     setObjectName(u"conexoes"_s);
     auto* fora = new QVBoxLayout(this);
     fora->setContentsMargins(0, 0, 0, 0);
@@ -52,7 +52,7 @@ ConexoesPage::ConexoesPage(CofreObsidian& cofre, IntegracaoNavegador& ponte, Ser
 
     // The SSH keys of the connections made by hand and the account's vault.
     coluna->addWidget(componentes::rotulo(idioma::t(u"Chaves SSH"_s), "tituloDeLista"));
-    coluna->addWidget(new InterruptorChaveNaNuvem(religador));
+    coluna->addWidget(new InterruptorChaveNaNuvem(religador, nullptr, _loja));
     coluna->addSpacing(tema::espaco::m);
 
     // The note vault.
@@ -104,12 +104,12 @@ ConexoesPage::ConexoesPage(CofreObsidian& cofre, IntegracaoNavegador& ponte, Ser
     connect(_ligarPonte, &QPushButton::clicked, this, [this] {
         const bool ligar = !_ponte.ligada();
         assincrono::soltar(
-            [](QPointer<ConexoesPage> eu, IntegracaoNavegador* ponte, bool ligar) -> QCoro::Task<> {
-                co_await Store::instance().setIntegracaoNavegadorAtiva(ligar);
+            [](QPointer<ConexoesPage> eu, IntegracaoNavegador* ponte, Store* loja, bool ligar) -> QCoro::Task<> {
+                co_await loja->setIntegracaoNavegadorAtiva(ligar);
                 if (ligar) co_await ponte->iniciar();
                 else co_await ponte->parar();
                 if (eu) eu->_atualizarPonte();
-            }(this, &_ponte, ligar),
+            }(this, &_ponte, &_loja, ligar),
             u"[navegador] "_s);
     });
     auto* gerar = componentes::botao(idioma::t(u"Gerar código de pareamento"_s));
@@ -143,13 +143,13 @@ ConexoesPage::ConexoesPage(CofreObsidian& cofre, IntegracaoNavegador& ponte, Ser
     politica->setObjectName(u"conexoes-politica"_s);
     politica->addItem(idioma::t(u"Perguntar em cada site"_s), u"perguntar"_s);
     politica->addItem(idioma::t(u"Todos os sites"_s), u"todos"_s);
-    politica->setCurrentIndex(Store::instance().politicaSitesNavegador() == u"todos"_s ? 1 : 0);
+    politica->setCurrentIndex(_loja.politicaSitesNavegador() == u"todos"_s ? 1 : 0);
     connect(politica, &QComboBox::currentIndexChanged, this, [this, politica] {
         assincrono::soltar(
-            [](IntegracaoNavegador* ponte, QString valor) -> QCoro::Task<> {
-                co_await Store::instance().setPoliticaSitesNavegador(valor);
+            [](IntegracaoNavegador* ponte, Store* loja, QString valor) -> QCoro::Task<> {
+                co_await loja->setPoliticaSitesNavegador(valor);
                 ponte->sincronizarConfiguracao();
-            }(&_ponte, politica->currentData().toString()),
+            }(&_ponte, &_loja, politica->currentData().toString()),
             u"[navegador] "_s);
     });
     linhaDaPolitica->addWidget(politica);

@@ -41,6 +41,8 @@ private:
 
     CofreObsidian& _cofre;
     IntegracaoNavegador& _ponte;
+    // The browser extension's switch and site policy are kept here.
+    Store& _loja;
     ConexoesCentralPage* _central = nullptr;
     QLabel* _estadoDoCofre = nullptr;
     QLabel* _resultadoDoTeste = nullptr;

@@ -33,9 +33,9 @@ using namespace Qt::StringLiterals;
 
 namespace diagnostico_coding {
 
-Json montarDiagnostico(const std::optional<ResultadoAvaliacoesCoding>& avaliacao) {
+Json montarDiagnostico(const std::optional<ResultadoAvaliacoesCoding>& avaliacao, FontesDoDiagnostico fontes) {
     const plataforma::InformacaoDoPacote pacote = plataforma::informacaoDoPacote();
-    Store& store = Store::instance();
+    Store& store = fontes.loja;
     const MetricasCoding placar(store);
     Json metricas = placar.resumo().toJson();
     Json replay = Json::array();
@@ -46,7 +46,7 @@ Json montarDiagnostico(const std::optional<ResultadoAvaliacoesCoding>& avaliacao
     QMap<QString, qint64> porDecisao;
     // The sanitiser reads values, not keys: a decision text becomes a key here, so it is
     // sanitised first.
-    for (const RegistroDePermissao& r : Permissoes::instance().historico(Zona{}))
+    for (const RegistroDePermissao& r : fontes.permissoes.historico(Zona{}))
         ++porDecisao[RedatorDeSegredos::sanitizarDiagnostico(r.decisao)];
     Json decisoes = Json::object();
     for (auto it = porDecisao.cbegin(); it != porDecisao.cend(); ++it)
@@ -63,12 +63,12 @@ Json montarDiagnostico(const std::optional<ResultadoAvaliacoesCoding>& avaliacao
     o["replay_sanitizado"] = std::move(replay);
     o["decisoes_de_permissao"] = std::move(decisoes);
     o["avaliacao_local"] = (avaliacao ? *avaliacao : AvaliadorCoding::executar()).toJson();
-    o["missoes_longas"] = MissoesLongas::instance().resumoSanitizado();
+    o["missoes_longas"] = fontes.missoes.resumoSanitizado();
     return o;
 }
 
-QString textoDoDiagnostico(const std::optional<ResultadoAvaliacoesCoding>& avaliacao) {
-    return RedatorDeSegredos::codificarDiagnostico(montarDiagnostico(avaliacao));
+QString textoDoDiagnostico(const std::optional<ResultadoAvaliacoesCoding>& avaliacao, FontesDoDiagnostico fontes) {
+    return RedatorDeSegredos::codificarDiagnostico(montarDiagnostico(avaliacao, fontes));
 }
 
 } // namespace diagnostico_coding
@@ -84,8 +84,10 @@ QCoro::Task<std::optional<QString>> perguntarOndeSalvarDiagnostico(QWidget* pai,
 
 } // namespace
 
-DiagnosticoCodingPage::DiagnosticoCodingPage(QWidget* pai)
-    : QWidget(pai), escolherOndeSalvar(&perguntarOndeSalvarDiagnostico), _vivo(std::make_shared<bool>(true)) {
+DiagnosticoCodingPage::DiagnosticoCodingPage(QWidget* pai, diagnostico_coding::FontesDoDiagnostico fontes,
+                                             tema::Avisos& avisos)
+    : QWidget(pai), escolherOndeSalvar(&perguntarOndeSalvarDiagnostico), _fontes(fontes),
+      _vivo(std::make_shared<bool>(true)) {
     setObjectName(u"diagnostico-coding"_s);
     auto* externa = new QVBoxLayout(this);
     externa->setContentsMargins(0, 0, 0, 0);
@@ -121,7 +123,7 @@ DiagnosticoCodingPage::DiagnosticoCodingPage(QWidget* pai)
     coluna->addSpacing(tema::espaco::p);
     coluna->addWidget(nota);
     coluna->addStretch(1);
-    connect(&tema::Avisos::instance(), &tema::Avisos::mudou, this, &DiagnosticoCodingPage::_redesenhar);
+    connect(&avisos, &tema::Avisos::mudou, this, &DiagnosticoCodingPage::_redesenhar);
     _redesenhar();
 }
 
@@ -227,7 +229,7 @@ QCoro::Task<> DiagnosticoCodingPage::exportar() {
         if (!escolher) escolher = &perguntarOndeSalvarDiagnostico;
         const std::optional<QString> destino = co_await escolher(this, u"lumora-diagnostico-coding.json"_s);
         if (destino && *vivo) {
-            const QString texto = diagnostico_coding::textoDoDiagnostico(_avaliacao);
+            const QString texto = diagnostico_coding::textoDoDiagnostico(_avaliacao, _fontes);
             co_await ArquivoAtomico::gravarTexto(*destino, texto);
             if (*vivo && eu) AvisoNoTopo::avisarNoTopo(eu, idioma::t(u"Diagnóstico sanitizado exportado."_s));
         }

@@ -7,8 +7,10 @@
 // diagnostic sanitiser of the redactor, so no secret, e-mail address or home folder reaches it.
 // Opened from the settings hub and from the long tasks page.
 
+#include "core/app_state/servicos.h"
 #include "core/base/json.h"
 #include "core/turno/metricas_coding.h"
+#include "ui/base/servicos_da_interface.h"
 
 #include <QCoro/QCoroTask>
 #include <QString>
@@ -23,18 +25,30 @@ class QVBoxLayout;
 
 namespace diagnostico_coding {
 
+// What the diagnostic reads: the preferences and local metrics, the permission history and
+// the long missions.
+struct FontesDoDiagnostico {
+    Store& loja = servicos::loja();
+    Permissoes& permissoes = servicos::permissoes();
+    MissoesLongas& missoes = servicos::missoesLongas();
+};
+
 // The diagnostic object, in the order the file shows it; without an evaluation result the local
 // evaluation runs now.
-Json montarDiagnostico(const std::optional<ResultadoAvaliacoesCoding>& avaliacao = std::nullopt);
+Json montarDiagnostico(const std::optional<ResultadoAvaliacoesCoding>& avaliacao = std::nullopt,
+                       FontesDoDiagnostico fontes = {});
 // That object as the exported text: every text sanitised, indented by two spaces.
-QString textoDoDiagnostico(const std::optional<ResultadoAvaliacoesCoding>& avaliacao = std::nullopt);
+QString textoDoDiagnostico(const std::optional<ResultadoAvaliacoesCoding>& avaliacao = std::nullopt,
+                           FontesDoDiagnostico fontes = {});
 
 } // namespace diagnostico_coding
 
 class DiagnosticoCodingPage : public QWidget {
     Q_OBJECT
 public:
-    explicit DiagnosticoCodingPage(QWidget* pai = nullptr);
+    // The exported file reads `fontes`; a theme change told by `avisos` draws the page again.
+    explicit DiagnosticoCodingPage(QWidget* pai = nullptr, diagnostico_coding::FontesDoDiagnostico fontes = {},
+                                   tema::Avisos& avisos = servicos_ui::avisos());
     ~DiagnosticoCodingPage() override;
 
     // Where to save (a system dialog by default): the path chosen, or none when the person
@@ -54,6 +68,7 @@ private:
     void _redesenhar();
     QWidget* _cartaoDaAvaliacao();
 
+    diagnostico_coding::FontesDoDiagnostico _fontes;
     bool _exportando = false;
     std::optional<ResultadoAvaliacoesCoding> _avaliacao;
     QWidget* _cartao = nullptr;

@@ -377,7 +377,7 @@ QCoro::Task<> MemoriaPage::carregar() {
     const int minha = ++_cargas;
     SincroniaDaConta& sincronia = _sincronia;
     const QString conta = _sessao.contaDasConversas();
-    QList<Memoria> lista = co_await Db::instance().listMemorias(conta);
+    QList<Memoria> lista = co_await _ajustes.banco.listMemorias(conta);
     if (eu && eu->_cargas == minha) {
         _memorias = std::move(lista);
         _carregando = false;
@@ -414,6 +414,7 @@ QCoro::Task<> MemoriaPage::salvar(QString texto, std::optional<Memoria> existent
     if (texto.isEmpty()) co_return;
     QPointer<MemoriaPage> eu = this;
     SincroniaDaConta& sincronia = _sincronia;
+    Db& banco = _ajustes.banco;
     const bool comConta = this->comConta();
     const qint64 agora = app_state::nowMs();
     Memoria m;
@@ -434,7 +435,7 @@ QCoro::Task<> MemoriaPage::salvar(QString texto, std::optional<Memoria> existent
         m.createdAt = agora;
     }
     m.updatedAt = agora;
-    co_await Db::instance().upsertMemoria(m);
+    co_await banco.upsertMemoria(m);
     if (comConta) co_await sincronia.sincronizarMemorias();
     if (eu) co_await eu->carregar();
 }
@@ -442,11 +443,12 @@ QCoro::Task<> MemoriaPage::salvar(QString texto, std::optional<Memoria> existent
 QCoro::Task<> MemoriaPage::alternar(Memoria memoria, bool ativa) {
     QPointer<MemoriaPage> eu = this;
     SincroniaDaConta& sincronia = _sincronia;
+    Db& banco = _ajustes.banco;
     const bool comConta = this->comConta();
     memoria.ativa = ativa;
     memoria.updatedAt = app_state::nowMs();
     memoria.syncState = u"dirty"_s;
-    co_await Db::instance().upsertMemoria(memoria);
+    co_await banco.upsertMemoria(memoria);
     if (comConta) co_await sincronia.sincronizarMemorias();
     if (eu) co_await eu->carregar();
 }

@@ -10,6 +10,8 @@
 #include "core/projetos/projeto.h"
 #include "data/store.h"
 
+#include <functional>
+
 struct ServicosDosAjustes {
     // The person's settings: the work areas' root and limits, the memory switch, the
     // personality, the imports' sync, the language.
@@ -22,4 +24,10 @@ struct ServicosDosAjustes {
     std::function<std::optional<Projeto>()> projetoDosComandos = &servicos::projetoDosComandos;
     // The local AI, whose local API server the page opens; made when first asked for.
     std::function<IaLocal&()> iaLocal = &servicos::iaLocal;
+    // The local database: the memories the memory page lists and writes.
+    Db& banco = servicos::banco();
+    // The notes vault and the browser extension's bridge the connections page switches, made
+    // when first asked for.
+    std::function<CofreObsidian&()> cofre = &servicos::cofreObsidian;
+    std::function<IntegracaoNavegador&()> integracaoNavegador = &servicos::integracaoNavegador;
 };

@@ -167,9 +167,9 @@ SettingsPage::SettingsPage(const QString& secao, Provedores& provedores, SessaoD
     auto* conexoes =
         componentes::botao(idioma::t(u"Lugares, servidores SSH, Obsidian e extensão do navegador"_qs));
     conexoes->setObjectName(QStringLiteral("abrirConexoes"));
-    connect(conexoes, &QPushButton::clicked, this, [] {
+    connect(conexoes, &QPushButton::clicked, this, [this] {
         if (Navegador* nav = Navegador::atual())
-            nav->empurrar(new ConexoesPage(CofreObsidian::instance(), IntegracaoNavegador::instance()));
+            nav->empurrar(new ConexoesPage(_daPagina.cofre(), _daPagina.integracaoNavegador()));
     });
     coluna->addWidget(conexoes, 0, Qt::AlignLeft);
     _montarServidorLocal(coluna);

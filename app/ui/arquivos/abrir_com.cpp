@@ -27,20 +27,25 @@ const QString kPadrao = u"navegadorPadrao"_s;
 const QString kPasta = u"pasta"_s;
 const QString kCopiar = u"copiar"_s;
 
-std::optional<QString> projetoAtual() {
-    if (const std::optional<Projeto> p = Projetos::instance().atual()) return p->identidadeEstavel();
+std::optional<QString> projetoAtual(const Projetos& projetos) {
+    if (const std::optional<Projeto> p = projetos.atual()) return p->identidadeEstavel();
     return std::nullopt;
 }
 
 // What the menu was opened for still holds: the caller is on screen, the local account and
 // the current project are the ones of the start.
 struct Validade {
+    Validade(QWidget* contexto, const ServicosDoAbrirCom& servicos)
+        : contexto(contexto), projetos(servicos.projetos), loja(servicos.loja), conta(loja.geracaoContaLocal()),
+          projeto(projetoAtual(projetos)) {}
     QPointer<QWidget> contexto;
-    qint64 conta = Store::instance().geracaoContaLocal();
-    std::optional<QString> projeto = projetoAtual();
+    const Projetos& projetos;
+    const Store& loja;
+    qint64 conta;
+    std::optional<QString> projeto;
     bool operator()() const {
-        return contexto && contexto->isVisible() && Store::instance().geracaoContaLocal() == conta &&
-               projetoAtual() == projeto;
+        return contexto && contexto->isVisible() && loja.geracaoContaLocal() == conta &&
+               projetoAtual(projetos) == projeto;
     }
 };
 
@@ -78,9 +83,9 @@ QList<SecaoDoMenu> secoes(const QList<NavegadorInstalado>& navegadores, const QS
 }
 
 QCoro::Task<bool> mostrarAbrirCom(QWidget* contexto, QUrl uri, QString caminho, std::optional<QString> raizProjeto,
-                                  bool permitirLumora, std::optional<QString> conteudoAtual) {
-    Validade valido;
-    valido.contexto = contexto;
+                                  bool permitirLumora, std::optional<QString> conteudoAtual,
+                                  ServicosDoAbrirCom servicos) {
+    const Validade valido(contexto, servicos);
     if (!valido()) co_return false;
     const QString esquema = uri.scheme().toLower();
     if (esquema == u"file"_s ? !uri.host().isEmpty() : esquema != u"http"_s && esquema != u"https"_s)
@@ -93,7 +98,7 @@ QCoro::Task<bool> mostrarAbrirCom(QWidget* contexto, QUrl uri, QString caminho, 
         co_return false;
     }
     const QList<NavegadorInstalado> navegadores = Previa::navegadoresInstalados();
-    QList<SecaoDoMenu> menu = secoes(navegadores, Store::instance().ultimoAbrirCom(), permitirLumora, local.has_value());
+    QList<SecaoDoMenu> menu = secoes(navegadores, servicos.loja.ultimoAbrirCom(), permitirLumora, local.has_value());
     const std::optional<QVariant> escolha = co_await menuNoControle(contexto, std::move(menu));
     if (!escolha || !valido()) co_return false;
     const QString valor = escolha->toString();
@@ -108,14 +113,15 @@ QCoro::Task<bool> mostrarAbrirCom(QWidget* contexto, QUrl uri, QString caminho, 
     }
     if (local && !QFileInfo::exists(*local)) co_return falhou();
     if (valor == kPasta) {
-        const bool pode = co_await previa_page::portaDireta(valido.contexto, Capacidade::aplicativos, u"abrir pasta"_s);
+        const bool pode = co_await previa_page::portaDireta(valido.contexto, Capacidade::aplicativos,
+                                                            u"abrir pasta"_s, servicos.permissoes);
         if (!pode || !valido()) co_return false;
         if (!abrir_externo::abrir(QUrl::fromLocalFile(QFileInfo(*local).absolutePath()))) co_return falhou();
         co_return true;
     }
     if (valor != kLumora) {
         const bool pode = co_await previa_page::portaDireta(valido.contexto, Capacidade::aplicativos,
-                                                            u"abrir navegador escolhido"_s);
+                                                            u"abrir navegador escolhido"_s, servicos.permissoes);
         if (!pode || !valido()) co_return false;
     }
     // A file reaches the page or browser through the preview server.
@@ -131,7 +137,7 @@ QCoro::Task<bool> mostrarAbrirCom(QWidget* contexto, QUrl uri, QString caminho, 
                 arquivo = servido.arquivo;
                 raiz = servido.raiz;
             }
-            const ServidorPrevia::Aberta aberta = co_await ServidorPrevia::instance().abrir(arquivo, raiz, conteudoAtual);
+            const ServidorPrevia::Aberta aberta = co_await servicos.previa.abrir(arquivo, raiz, conteudoAtual);
             uri = aberta.url;
         } catch (...) {
             co_return falhou();
@@ -140,9 +146,10 @@ QCoro::Task<bool> mostrarAbrirCom(QWidget* contexto, QUrl uri, QString caminho, 
     }
     if (valor == kLumora) {
         const bool pode =
-            co_await previa_page::portaDireta(valido.contexto, Capacidade::navegador, u"prévia interna"_s);
+            co_await previa_page::portaDireta(valido.contexto, Capacidade::navegador, u"prévia interna"_s,
+                                              servicos.permissoes);
         if (!pode || !valido()) co_return false;
-        co_await Store::instance().setUltimoAbrirCom(kLumora);
+        co_await servicos.loja.setUltimoAbrirCom(kLumora);
         Navegador* nav = Navegador::atual();
         if (!valido() || !nav) co_return falhou();
         nav->empurrar(new PreviaPage(uri, local, QString()));
@@ -160,7 +167,7 @@ QCoro::Task<bool> mostrarAbrirCom(QWidget* contexto, QUrl uri, QString caminho, 
         avisar(valido, u"Não consegui abrir o navegador."_s);
         co_return false;
     }
-    co_await Store::instance().setUltimoAbrirCom(valor);
+    co_await servicos.loja.setUltimoAbrirCom(valor);
     co_return true;
 }
 

@@ -7,6 +7,7 @@
 // its loopback address on the preview server (token-checked), never as a file address, so a
 // page cannot read the person's other files.
 
+#include "core/app_state/servicos.h"
 #include "core/documentos/navegadores_instalados.h"
 #include "ui/base/menu_com_secoes.h"
 
@@ -18,6 +19,17 @@
 class QWidget;
 
 namespace abrir_com {
+
+// What the menu reads and drives: the current project and the local account (a choice made
+// after either changed does nothing), the last choice, and the preview server a file goes
+// through.
+struct ServicosDoAbrirCom {
+    Projetos& projetos = servicos::projetos();
+    Store& loja = servicos::loja();
+    ServidorPrevia& previa = servicos::servidorPrevia();
+    // The permissions a browser, the folder and the own preview pass first.
+    Permissoes& permissoes = servicos::permissoes();
+};
 
 // The values of the items: "lumora", "navegadorPadrao", a browser's id, "pasta", "copiar".
 // The first section is titled "Abrir com"; the item whose value is `lembrado` is marked; the
@@ -34,6 +46,7 @@ QList<SecaoDoMenu> secoes(const QList<NavegadorInstalado>& navegadores, const QS
 // abrir a prévia". A choice made after the screen, the local account or the current project
 // changed does nothing. Answers whether something was opened or done.
 QCoro::Task<bool> mostrarAbrirCom(QWidget* contexto, QUrl uri, QString caminho, std::optional<QString> raizProjeto,
-                                  bool permitirLumora, std::optional<QString> conteudoAtual);
+                                  bool permitirLumora, std::optional<QString> conteudoAtual,
+                                  ServicosDoAbrirCom servicos = {});
 
 } // namespace abrir_com

@@ -265,9 +265,8 @@ QCoro::Task<bool> testarNoDestinoPadrao(QWidget* contexto, QString arquivo) {
     co_return abriu;
 }
 
-QCoro::Task<bool> portaDireta(QWidget* contexto, Capacidade capacidade, QString descricao) {
+QCoro::Task<bool> portaDireta(QWidget* contexto, Capacidade capacidade, QString descricao, Permissoes& regras) {
     QPointer<QWidget> guarda(contexto);
-    Permissoes& regras = Permissoes::instance();
     if (regras.de(Zona{}, capacidade) == Permissao::negar) {
         if (guarda)
             AvisoNoTopo::avisarNoTopo(guarda, idioma::t(CapacidadeInfo::nome(capacidade)) + u": "_s +

@@ -8,6 +8,7 @@
 // the page says so and offers the same page in a browser. The page reaches only its own server:
 // a request elsewhere is refused and a band under the bar says so, with the way to a browser.
 
+#include "core/app_state/servicos.h"
 #include "core/documentos/previa.h"
 #include "core/permissoes/permissoes.h"
 
@@ -30,8 +31,10 @@ QCoro::Task<bool> testarNoDestinoPadrao(QWidget* contexto, QString arquivo);
 
 // The door of an opening the person asked for: unless the AI permissions deny `capacidade`,
 // the use is noted in the permission history as "aberto por você" and it goes on; denied, the
-// notice "<capability>: bloqueado em Ajustes → Permissões." and false.
-QCoro::Task<bool> portaDireta(QWidget* contexto, Capacidade capacidade, QString descricao);
+// notice "<capability>: bloqueado em Ajustes → Permissões." and false. `regras` holds the
+// permissions and their history.
+QCoro::Task<bool> portaDireta(QWidget* contexto, Capacidade capacidade, QString descricao,
+                              Permissoes& regras = servicos::permissoes());
 
 // The application's own preview: after the door of the integrated browser lets it through
 // (a blocked door gives its notice), a "file" address is served through the preview server

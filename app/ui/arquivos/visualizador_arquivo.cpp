@@ -387,8 +387,8 @@ int CodigoVisual::primeiraLinhaVisivel() const {
 
 // ---- The viewer panel
 
-VisualizadorArquivo::VisualizadorArquivo(QString chave, QWidget* pai)
-    : QWidget(pai), _chave(std::move(chave)) {
+VisualizadorArquivo::VisualizadorArquivo(QString chave, QWidget* pai, VisualizadoresDeArquivo& abas)
+    : QWidget(pai), _chave(std::move(chave)), _visualizadores(abas) {
     setObjectName(u"visualizador-de-arquivo"_s);
     const tema::Cores& c = tema::atual().cores();
     auto* coluna = new QVBoxLayout(this);
@@ -468,11 +468,11 @@ VisualizadorArquivo::VisualizadorArquivo(QString chave, QWidget* pai)
     coluna->addWidget(_corpo, 1);
 
     connect(_abas, &QTabBar::currentChanged, this, [this](int i) {
-        if (!_ajustandoAbas && i >= 0) VisualizadoresDeArquivo::instance().focar(_chave, i);
+        if (!_ajustandoAbas && i >= 0) _visualizadores.focar(_chave, i);
     });
     connect(_abas, &QTabBar::tabCloseRequested, this,
-            [this](int i) { VisualizadoresDeArquivo::instance().fechar(_chave, i); });
-    connect(&VisualizadoresDeArquivo::instance(), &VisualizadoresDeArquivo::mudou, this,
+            [this](int i) { _visualizadores.fechar(_chave, i); });
+    connect(&_visualizadores, &VisualizadoresDeArquivo::mudou, this,
             &VisualizadorArquivo::_aoMudarAbas);
     _aoMudarAbas();
 }
@@ -482,7 +482,7 @@ QString VisualizadorArquivo::erro() const {
 }
 
 void VisualizadorArquivo::_aoMudarAbas() {
-    const VisualizadoresDeArquivo& v = VisualizadoresDeArquivo::instance();
+    const VisualizadoresDeArquivo& v = _visualizadores;
     const QList<ArquivoVisualizavel> abas = v.abas(_chave);
     const int ativa = v.indiceAtivo(_chave);
     _ajustandoAbas = true;
@@ -671,7 +671,8 @@ QString VisualizadorArquivo::fonteParaSaida() {
     const QString texto = _texto.value_or(_atual ? _atual->conteudo : QString());
     const QString extensao = _atual ? Documentos::extensaoDe(_atual->nome) : QString();
     const std::optional<QString> copia =
-        copias_do_visualizador::guardar(texto.toUtf8(), extensao.isEmpty() ? u"txt"_s : extensao);
+        copias_do_visualizador::guardar(texto.toUtf8(), extensao.isEmpty() ? u"txt"_s : extensao,
+                                        _visualizadores);
     if (!copia) return {};
     _arquivo = copia;
     return *copia;

@@ -100,8 +100,9 @@ class VisualizadorArquivo : public QWidget {
     Q_OBJECT
 public:
     enum class Estado { carregando, pronto, erro };
-    // The tabs of the key `chave` (a conversation id; "_avulsa" without one).
-    explicit VisualizadorArquivo(QString chave, QWidget* pai = nullptr);
+    // The tabs of the key `chave` (a conversation id; "_avulsa" without one) in `abas`.
+    explicit VisualizadorArquivo(QString chave, QWidget* pai = nullptr,
+                                 VisualizadoresDeArquivo& abas = servicos_ui::visualizadoresDeArquivo());
 
     Estado estado() const { return _estado; }
     QString erro() const;
@@ -136,6 +137,7 @@ private:
     QCoro::Task<> _carregar();
     void _mostrarImagem();
     QString _chave;
+    VisualizadoresDeArquivo& _visualizadores;
     std::optional<ArquivoVisualizavel> _atual;
     Estado _estado = Estado::carregando;
     std::optional<QString> _arquivo;

@@ -24,6 +24,7 @@
 #include "ui/base/aviso_no_topo.h"
 #include "ui/base/componentes.h"
 #include "ui/base/menu_com_secoes.h"
+#include "ui/base/servicos_da_interface.h"
 #include "ui/base/servicos_das_midias.h"
 #include "ui/base/tema.h"
 
@@ -108,8 +109,9 @@ void avisar(const QPointer<QWidget>& tela, const DescricaoDoAviso& aviso) {
     AvisoNoTopo::avisarNoTopo(tela, aviso);
 }
 
-std::optional<QString> ondeSalvar(QWidget* tela, const QString& sugerido) {
-    if (const auto& escolher = ServicosDasMidias::instance().ondeSalvar) return escolher(tela, sugerido);
+std::optional<QString> ondeSalvar(QWidget* tela, const QString& sugerido,
+                                  const ServicosDasMidias& midias = servicos_ui::midias()) {
+    if (const auto& escolher = midias.ondeSalvar) return escolher(tela, sugerido);
     const QString escolhido = QFileDialog::getSaveFileName(tela, idioma::t(u"Salvar arquivo"_s), sugerido);
     if (escolhido.isEmpty()) return std::nullopt;
     return escolhido;
@@ -134,12 +136,12 @@ QImage desfocada(const QImage& imagem, double sigma) {
 
 } // namespace
 
-QString _sessaoDaMidia(const SessaoDaConta& sessao, const Provedores& provedores) {
+QString _sessaoDaMidia(const SessaoDaConta& sessao, const Provedores& provedores, const Store& loja) {
     const auto& conta = sessao.conta();
     const auto sync = provedores.provedorDaSincronia();
     const auto casa = provedores.provedorDaCasa();
     const QStringList partes{
-        QString::number(Store::instance().geracaoContaLocal()),
+        QString::number(loja.geracaoContaLocal()),
         conta ? conta->id : u"null"_s,
         ouNulo(sync ? std::optional<QString>(sync->id) : std::nullopt),
         ouNulo(sync ? std::optional<QString>(sync->baseUrl) : std::nullopt),

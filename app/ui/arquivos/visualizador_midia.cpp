@@ -75,9 +75,9 @@ bool extensaoExecutavel(const QString& nome) {
     return ponto >= 0 && executaveis.contains(nome.mid(ponto + 1).toLower());
 }
 
-QString _sessao(const SessaoDaConta& sessao) {
+QString _sessao(const SessaoDaConta& sessao, const Store& loja) {
     const auto& conta = sessao.conta();
-    return QString::number(Store::instance().geracaoContaLocal()) + u'|' + (conta ? conta->id : u"null"_s);
+    return QString::number(loja.geracaoContaLocal()) + u'|' + (conta ? conta->id : u"null"_s);
 }
 
 QString fmt(qint64 milissegundos) {

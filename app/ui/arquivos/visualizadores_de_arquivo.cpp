@@ -140,9 +140,9 @@ CopiasPrivadas& copias() {
 }
 
 // Copies no viewer tab names any more are removed.
-void limparCopias() {
+void limparCopias(const VisualizadoresDeArquivo& abas) {
     CopiasPrivadas& c = copias();
-    const QSet<QString> usados = VisualizadoresDeArquivo::instance().caminhosLocais();
+    const QSet<QString> usados = abas.caminhosLocais();
     c.arquivos.removeIf([&usados](const QString& caminho) {
         if (usados.contains(caminho)) return false;
         QFile::remove(caminho);
@@ -158,7 +158,7 @@ QString pasta() {
     return copias().pasta ? copias().pasta->path() : QString();
 }
 
-std::optional<QString> guardar(const QByteArray& bytes, const QString& extensao) {
+std::optional<QString> guardar(const QByteArray& bytes, const QString& extensao, VisualizadoresDeArquivo& abas) {
     CopiasPrivadas& c = copias();
     if (!c.pasta) {
         // QTemporaryDir makes the folder with mode 0700; it goes with the program.
@@ -172,9 +172,9 @@ std::optional<QString> guardar(const QByteArray& bytes, const QString& extensao)
                               QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     }
     // The store of tabs the copies follow (made again when tests start afresh).
-    if (c.vigiado != &VisualizadoresDeArquivo::instance()) {
-        c.vigiado = &VisualizadoresDeArquivo::instance();
-        QObject::connect(c.vigiado, &VisualizadoresDeArquivo::mudou, c.vigiado, [] { limparCopias(); });
+    if (c.vigiado != &abas) {
+        c.vigiado = &abas;
+        QObject::connect(&abas, &VisualizadoresDeArquivo::mudou, &abas, [vigiado = &abas] { limparCopias(*vigiado); });
     }
     // QTemporaryFile creates its file with mode 0600.
     QTemporaryFile copia(QDir(c.pasta->path()).filePath(QStringLiteral("arquivo-XXXXXX.") + extensao));

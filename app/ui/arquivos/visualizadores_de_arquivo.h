@@ -3,6 +3,8 @@
 // Files shown in the in-app file viewer, as tabs per conversation, and which file names
 // the viewer opens. The viewer panel (`VisualizadorArquivo`) draws them.
 
+#include "ui/base/servicos_da_interface.h"
+
 #include <QHash>
 #include <QList>
 #include <QObject>
@@ -29,9 +31,10 @@ bool arquivoPodeSerVisualizado(const QString& nome);
 namespace copias_do_visualizador {
 // Keeps `bytes` as a file with that extension in this program's private folder of copies
 // (entered only by this user, its files readable only by them); none when it could not be
-// written. A copy no viewer tab names any more is removed at the store's next change, and
+// written. A copy no tab of `abas` names any more is removed at that store's next change, and
 // the folder with the last copy (a new one is made for the next).
-std::optional<QString> guardar(const QByteArray& bytes, const QString& extensao);
+std::optional<QString> guardar(const QByteArray& bytes, const QString& extensao,
+                               VisualizadoresDeArquivo& abas = servicos_ui::visualizadoresDeArquivo());
 // The private folder of copies (empty before the first copy).
 QString pasta();
 } // namespace copias_do_visualizador

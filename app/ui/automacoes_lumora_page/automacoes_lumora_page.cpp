@@ -154,9 +154,9 @@ AutomacoesLumoraPage::AutomacoesLumoraPage(CatalogoHooksLumora& hooks, CatalogoP
 AutomacoesLumoraPage::~AutomacoesLumoraPage() = default;
 
 AutomacoesLumoraPage::PecasDoSistema AutomacoesLumoraPage::pecasDoSistema() {
-    CatalogoHooksLumora& hooks = CatalogoHooksLumora::instance();
-    return {hooks, CatalogoPluginsLumora::instance(), LojaPlugins::instance(),
-            [hooks = &hooks, mcp = &Mcp::instance(), perfis = &PerfisAgente::instance()] {
+    CatalogoHooksLumora& hooks = servicos::hooksLumora();
+    return {hooks, servicos::pluginsLumora(), servicos::lojaPlugins(),
+            [hooks = &hooks, mcp = &servicos::mcp(), perfis = &servicos::perfisAgente()] {
                 ValidadorPluginLumora::Disponiveis d;
                 d[TipoComponentePlugin::habilidade] = {};
                 for (const ServidorMcp& s : mcp->servidores())
@@ -173,7 +173,7 @@ AutomacoesLumoraPage* AutomacoesLumoraPage::doSistema(const ConversaAberta& aber
                                                       const Provedores& provedores) {
     const PecasDoSistema pecas = pecasDoSistema();
     return new AutomacoesLumoraPage(
-        pecas.hooks, pecas.plugins, pecas.loja, pecas.disponiveis, Automacoes::instance(),
+        pecas.hooks, pecas.plugins, pecas.loja, pecas.disponiveis, servicos::automacoes(),
         [aberta = &aberta] { return aberta->idAberto().value_or(QString()); },
         [lista = &lista](const QString& id) {
             for (const Conversation& c : lista->conversas())
@@ -183,10 +183,11 @@ AutomacoesLumoraPage* AutomacoesLumoraPage::doSistema(const ConversaAberta& aber
         nullptr, motoresDoSistema(provedores));
 }
 
-std::function<QList<EntradaDoMotor>()> AutomacoesLumoraPage::motoresDoSistema(const Provedores& provedores) {
-    return [provedores = &provedores] {
+std::function<QList<EntradaDoMotor>()> AutomacoesLumoraPage::motoresDoSistema(const Provedores& provedores,
+                                                                               const PerfisAgente& perfis) {
+    return [provedores = &provedores, agentes = &perfis] {
         QList<std::pair<QString, QString>> perfis;
-        for (const PerfilAgente& p : PerfisAgente::instance().todos())
+        for (const PerfilAgente& p : agentes->todos())
             perfis.append({p.id, p.nome});
         return dialogo_de_automacao::entradasDoMotor(provedores->provedores(), perfis);
     };

@@ -57,9 +57,10 @@ public:
         std::function<ValidadorPluginLumora::Disponiveis()> disponiveis;
     };
     static PecasDoSistema pecasDoSistema();
-    // The automation editor's engine menu over `provedores` and this process's agent profiles.
+    // The automation editor's engine menu over `provedores` and the agent profiles of `perfis`.
     static std::function<QList<EntradaDoMotor>()>
-    motoresDoSistema(const Provedores& provedores = servicos::provedores());
+    motoresDoSistema(const Provedores& provedores = servicos::provedores(),
+                     const PerfisAgente& perfis = servicos::perfisAgente());
 
     AutomacoesPainel* painelDeAutomacoes() const { return _painel; }
 

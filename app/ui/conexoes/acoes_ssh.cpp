@@ -34,10 +34,10 @@ QCoro::Task<bool> confirmarExclusao(QWidget* contexto) {
     co_return sim.has_value();
 }
 
-QCoro::Task<> esquecerCredencialSeSozinha(Projeto p) {
+QCoro::Task<> esquecerCredencialSeSozinha(Projeto p, const Projetos& projetos) {
     const Servidor servidor = servidorDe(p);
     const QString identidade = p.identidadeNoCatalogo();
-    for (const Projeto& outro : Projetos::instance().todos()) {
+    for (const Projeto& outro : projetos.todos()) {
         if (!outro.remoto() || outro.identidadeNoCatalogo() == identidade) continue;
         // The stored password belongs to the server (host, port, user), not to one name.
         if (outro.host.trimmed().toLower() == servidor.host.trimmed().toLower() && outro.porta == servidor.porta &&
@@ -47,9 +47,10 @@ QCoro::Task<> esquecerCredencialSeSozinha(Projeto p) {
     co_await Terminal::esquecerSenha(servidor);
 }
 
-QCoro::Task<bool> novaConexao(QWidget* contexto, std::optional<Projeto> pre, SessaoDaConta& sessao) {
+QCoro::Task<bool> novaConexao(QWidget* contexto, std::optional<Projeto> pre, SessaoDaConta& sessao,
+                              Terminais& terminais) {
     QPointer<QWidget> alvo = contexto;
-    const std::shared_ptr<Terminal> terminal = Terminais::instance().de();
+    const std::shared_ptr<Terminal> terminal = terminais.de();
     if (terminal->conectado()) {
         auto pergunta = dialogos_da_gaveta::perguntar(
             contexto, idioma::t(u"Substituir a sessão avulsa?"_s),
@@ -67,20 +68,21 @@ QCoro::Task<bool> novaConexao(QWidget* contexto, std::optional<Projeto> pre, Ses
     co_return co_await terminal_view::conectarSsh(alvo, terminal, std::move(opcoes), sessao);
 }
 
-QCoro::Task<std::optional<QString>> testar(Projeto p) {
+QCoro::Task<std::optional<QString>> testar(Projeto p, Store& loja) {
     Servidor s = servidorDe(p);
-    std::optional<QString> senha = co_await Store::instance().readSshPassword(s.host, s.porta, s.usuario);
+    std::optional<QString> senha = co_await loja.readSshPassword(s.host, s.porta, s.usuario);
     if (s.chave.isEmpty())
-        if (const std::optional<QString> guardada = Store::instance().readSshKeyPath(s.host, s.porta, s.usuario))
+        if (const std::optional<QString> guardada = loja.readSshKeyPath(s.host, s.porta, s.usuario))
             s.chave = *guardada;
     const std::optional<QString> falha = co_await terminal::testarConexao(s, senha, std::nullopt);
     if (!falha) co_return std::nullopt;
     co_return idioma::t(*falha);
 }
 
-QCoro::Task<> abrirTerminalEmPainel(QWidget* contexto, std::shared_ptr<Terminal> t, SessaoDaConta& sessao) {
+QCoro::Task<> abrirTerminalEmPainel(QWidget* contexto, std::shared_ptr<Terminal> t, SessaoDaConta& sessao,
+                                    const Terminais& terminais) {
     if (!t) co_return;
-    const std::optional<QString> id = Terminais::instance().idDe(t);
+    const std::optional<QString> id = terminais.idDe(t);
     SessaoDaConta* s = &sessao;
     std::function<QWidget*(largura::Painel&)> construir = [id, s, t](largura::Painel&) -> QWidget* {
         auto* caixa = new QWidget;

@@ -6,6 +6,7 @@
 // terminal in a panel, and the cloud terminal of a connection the account's cloud holds,
 // inside the account guard, in a panel.
 
+#include "core/app_state/servicos.h"
 #include "core/projetos/projeto.h"
 #include "core/terminal/terminal.h"
 #include "ui/terminal_view/sessao_ssh_da_conta.h"
@@ -27,15 +28,17 @@ Servidor servidorDe(const Projeto& p);
 QCoro::Task<bool> confirmarExclusao(QWidget* contexto);
 // Forgets the stored password and key path of the connection's server, unless another
 // listed SSH connection (a duplicate under another name) still uses that same server.
-QCoro::Task<> esquecerCredencialSeSozinha(Projeto p);
+QCoro::Task<> esquecerCredencialSeSozinha(Projeto p, const Projetos& projetos = servicos::projetos());
 // The SSH form on the terminal used without a conversation, filled with `pre` and requiring
 // a test; asks first when that terminal is connected. True when it connected.
-QCoro::Task<bool> novaConexao(QWidget* contexto, std::optional<Projeto> pre, SessaoDaConta& sessao);
+QCoro::Task<bool> novaConexao(QWidget* contexto, std::optional<Projeto> pre, SessaoDaConta& sessao,
+                              Terminais& terminais = servicos::terminais());
 // Tries the connection's stored password or key path without keeping the connection: none
 // when it logged in, else the failure's text (translated).
-QCoro::Task<std::optional<QString>> testar(Projeto p);
+QCoro::Task<std::optional<QString>> testar(Projeto p, Store& loja = servicos::loja());
 // The terminal's view in a panel over the window.
-QCoro::Task<> abrirTerminalEmPainel(QWidget* contexto, std::shared_ptr<Terminal> terminal, SessaoDaConta& sessao);
+QCoro::Task<> abrirTerminalEmPainel(QWidget* contexto, std::shared_ptr<Terminal> terminal, SessaoDaConta& sessao,
+                                    const Terminais& terminais = servicos::terminais());
 
 struct TerminalNaNuvem {
     QString base;      // the account server's address (the page keeps its scheme, host and port)

@@ -118,7 +118,7 @@ QToolButton* botaoDeFerramenta(const QString& icone, const QString& dica, const 
 
 } // namespace
 
-CentralDeLugares::CentralDeLugares(EntradasDaCentral entradas, QWidget* pai)
+CentralDeLugares::CentralDeLugares(EntradasDaCentral entradas, QWidget* pai, tema::Avisos& avisos)
     : QWidget(pai), _e(std::move(entradas)) {
     setObjectName(u"central-de-lugares"_s);
     _coluna = new QVBoxLayout(this);
@@ -245,7 +245,7 @@ CentralDeLugares::CentralDeLugares(EntradasDaCentral entradas, QWidget* pai)
     _coluna->addLayout(resumo);
     _coluna->addWidget(componentes::divisor());
 
-    connect(&tema::Avisos::instance(), &tema::Avisos::mudou, this, [this] {
+    connect(&avisos, &tema::Avisos::mudou, this, [this] {
         const tema::Cores& cores = tema::atual().cores();
         _hub->setPixmap(recursos::iconeDaInterface(u"hub"_s, cores.primaria).pixmap(22, 22));
         _adicionar->setIcon(recursos::iconeDaInterface(u"adicionar"_s, cores.naPrimaria));

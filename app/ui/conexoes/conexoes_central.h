@@ -10,6 +10,7 @@
 
 #include "core/app_state/servicos.h"
 #include "core/projetos/lugares_trabalho.h"
+#include "ui/base/servicos_da_interface.h"
 #include "ui/base/tema.h"
 
 #include <QDateTime>
@@ -64,7 +65,9 @@ struct EntradasDaCentral {
 class CentralDeLugares : public QWidget {
     Q_OBJECT
 public:
-    explicit CentralDeLugares(EntradasDaCentral entradas, QWidget* pai = nullptr);
+    // `avisos` tells of a theme change, which draws the hub again in the new colours.
+    explicit CentralDeLugares(EntradasDaCentral entradas, QWidget* pai = nullptr,
+                              tema::Avisos& avisos = servicos_ui::avisos());
 
     // New inputs from the connections list; the view state stays.
     void definir(EntradasDaCentral entradas);

@@ -108,11 +108,10 @@ QCoro::Task<std::optional<QString>> dialogoDaChave(QWidget* contexto, QString ti
 
 // The account pair the cloud terminal's guard compares: the signed-in account (none when
 // signed out) and the preference "conta_local".
-terminal_view::ParDaConta parDoGuarda() {
+terminal_view::ParDaConta parDoGuarda(const Store& s = servicos::loja()) {
     terminal_view::ParDaConta par;
     app_state::ContaDeSync* conta = app_state::contaDeSync();
     if (conta && conta->contaConectada()) par.conta = conta->idDaConta();
-    Store& s = Store::instance();
     par.contaLocal = s.preferenciasCarregadas() ? s.contaLocal() : QString();
     return par;
 }
@@ -154,7 +153,7 @@ ListaDeConexoes::ListaDeConexoes(ServicosDasConexoes servicos, QWidget* pai)
     auto* v = new QVBoxLayout(this);
     v->setContentsMargins(0, 0, 0, 0);
     _contaOlhada = app_state::contaDeSync() ? app_state::contaDeSync()->idDaConta() : QString();
-    _central = new CentralDeLugares(EntradasDaCentral{});
+    _central = new CentralDeLugares(EntradasDaCentral{}, nullptr, _s.avisos);
     v->addWidget(_central);
     _reconstruir();
 }
@@ -178,9 +177,9 @@ void ListaDeConexoes::_iniciar() {
     _escutas << connect(&_s.projetos, &Projetos::mudou, this, mudou)
              << connect(&_s.lista, &ListaDeConversas::mudou, this, mudou)
              << connect(&_s.sessao, &SessaoDaConta::mudou, this, mudou)
-             << connect(&Permissoes::instance(), &Permissoes::mudou, this, mudou)
+             << connect(&_s.permissoes(), &Permissoes::mudou, this, mudou)
              << connect(&_s.missoes, &MissoesLongas::mudou, this, mudou)
-             << connect(&DiarioDeConexoes::instance(), &DiarioDeConexoes::mudou, this, mudou);
+             << connect(&_s.diario, &DiarioDeConexoes::mudou, this, mudou);
     if (app_state::ContaDeSync* conta = app_state::contaDeSync()) {
         QPointer<ListaDeConexoes> eu = this;
         _escutas << conta->aoMudarConta([eu] {
@@ -204,7 +203,7 @@ bool ListaDeConexoes::_mostrada() const {
 
 ListaDeConexoes::Par ListaDeConexoes::_par() const {
     app_state::ContaDeSync* conta = app_state::contaDeSync();
-    return {conta ? conta->idDaConta() : QString(), Store::instance().contaLocal()};
+    return {conta ? conta->idDaConta() : QString(), _s.loja.contaLocal()};
 }
 
 void ListaDeConexoes::mudouParaTeste() {
@@ -329,7 +328,7 @@ FontesDosLugares ListaDeConexoes::fontes() const {
     Projetos& registro = _s.projetos;
     f.recentes = registro.recentes();
     f.conhecidos = registro.conhecidos();
-    Store& store = Store::instance();
+    Store& store = _s.loja;
     if (store.preferenciasCarregadas()) {
         f.projetosEm = hashDe(store.projetosEm());
         f.projetosApagados = hashDe(store.projetosApagados());
@@ -348,22 +347,22 @@ FontesDosLugares ListaDeConexoes::fontes() const {
     f.salas = _salas;
     f.estadoDosPcs = _estadoDosPcs;
     f.esteComputador = _esteComputador;
-    f.situacaoSsh = [](const Projeto& p) {
+    f.situacaoSsh = [terminais = &_s.terminais, diario = &_s.diario, loja = &_s.loja,
+                     automatica = &_s.conexaoAutomatica](const Projeto& p) {
         SituacaoSsh s;
-        if (const std::shared_ptr<Terminal> t =
-                Terminais::instance().terminalEm(p.host, p.usuario, p.porta)) {
+        if (const std::shared_ptr<Terminal> t = terminais->terminalEm(p.host, p.usuario, p.porta)) {
             s.conectado = t->conectado();
             s.conectando = t->conectando;
             s.ultimaFalha = t->falha.trimmed();
             if (s.conectado) s.sessaoDesde = t->conectadoDesde;
         }
         const QList<RegistroDeConexao> r =
-            DiarioDeConexoes::instance().registros(lugares_trabalho::destino(p), 1);
+            diario->registros(lugares_trabalho::destino(p), 1);
         if (!r.isEmpty()) s.ultimoRegistro = r.first().em.toMSecsSinceEpoch();
-        s.ultimaConexao = Store::instance().readSshLastConnection(p.host, p.porta, p.usuario);
+        s.ultimaConexao = loja->readSshLastConnection(p.host, p.porta, p.usuario);
         if (const auto d = conexao_automatica_ui::destinoAutomaticoDe(p))
             s.automatica = nomeDoEstadoAutomatico(
-                ConexaoAutomatica::instance().estadoDe(ConexaoAutomatica::chaveDe(*d)));
+                automatica->estadoDe(ConexaoAutomatica::chaveDe(*d)));
         return s;
     };
     return f;
@@ -518,16 +517,17 @@ QWidget* ListaDeConexoes::detalheParaTeste(const LugarDeTrabalho& lugar) {
             d.tarefas << AtividadeDoLugar{m.pedido, t(rotuloDaMissao(m.estado)), abrirConversa(m.conversaId)};
     }
     if (P && P->remoto())
-        d.eventos = DiarioDeConexoes::instance().registros(lugares_trabalho::destino(*P), 200);
-    const bool cercaLigada = Permissoes::instance().cercaLigada(Zona{});
-    if (P && !P->remoto() && !P->naRede() && cercaLigada) d.pastas = Permissoes::instance().pastas(Zona{});
+        d.eventos = _s.diario.registros(lugares_trabalho::destino(*P), 200);
+    Permissoes& permissoes = _s.permissoes();
+    const bool cercaLigada = permissoes.cercaLigada(Zona{});
+    if (P && !P->remoto() && !P->naRede() && cercaLigada) d.pastas = permissoes.pastas(Zona{});
     if (P && (P->remoto() || P->naRede()))
         d.cerca =
             u"Aqui, o que pode ser lido ou alterado depende das permissões da sua conta no servidor. As pastas que você liberou neste computador não valem lá."_s;
     else
         d.cerca = cercaLigada ? u"Cerca local ativa. Só estas pastas estão liberadas."_s
                               : u"Sem cerca local adicional. As permissões do sistema continuam valendo."_s;
-    d.historicoFalhou = DiarioDeConexoes::instance().falhou();
+    d.historicoFalhou = _s.diario.falhou();
 
     const tema::Cores& c = tema::atual().cores();
     const auto agir = [eu, lugar](AcaoDoLugar a, QWidget* controle, bool seguro) {
@@ -566,9 +566,10 @@ QWidget* ListaDeConexoes::detalheParaTeste(const LugarDeTrabalho& lugar) {
         auto* terminal = componentes::botao(t(u"Abrir terminal"_s));
         terminal->setObjectName(u"acao-terminal"_s);
         SessaoDaConta* sessao = &_s.sessao;
+        const Terminais* terminais = &_s.terminais;
         if (T && T->conectado())
-            QObject::connect(terminal, &QPushButton::clicked, terminal, [terminal, T, sessao] {
-                assincrono::soltar(conexoes_ssh::abrirTerminalEmPainel(terminal, T, *sessao),
+            QObject::connect(terminal, &QPushButton::clicked, terminal, [terminal, T, sessao, terminais] {
+                assincrono::soltar(conexoes_ssh::abrirTerminalEmPainel(terminal, T, *sessao, *terminais),
                                    u"[conexoes] terminal: "_s);
             });
         else
@@ -750,7 +751,9 @@ QCoro::Task<> ListaDeConexoes::_anexar(Projeto p, Json sessao) {
     const Json* id = json::campo(sessao, "conexao_id");
     conexoes_ssh::TerminalNaNuvem destino{perfil->baseUrl, chave, id ? json::formaDeTexto(*id) : p.nome,
                                           p.usuario + u'@' + p.host};
-    co_await conexoes_ssh::abrirTerminalNaNuvem(eu, eu->_s.sessao, parDoGuarda, guarda, std::move(destino));
+    // The guard compares the pair at each account change, with the store of that moment.
+    co_await conexoes_ssh::abrirTerminalNaNuvem(eu, eu->_s.sessao, [] { return parDoGuarda(); }, guarda,
+                                                std::move(destino));
     if (eu && eu->_mostrada()) co_await eu->olharParaTeste();
 }
 
@@ -762,7 +765,7 @@ QCoro::Task<> ListaDeConexoes::testarParaTeste(Projeto p) {
     _reconstruir();
     std::optional<QString> falha;
     try {
-        falha = co_await conexoes_ssh::testar(p);
+        falha = co_await conexoes_ssh::testar(p, _s.loja);
     } catch (...) {
         // `_seguro` tells of the failure; the line does not stay at "Testando…".
         if (eu) {
@@ -781,7 +784,7 @@ QCoro::Task<> ListaDeConexoes::testarParaTeste(Projeto p) {
 QCoro::Task<> ListaDeConexoes::_novoSsh(QWidget* controle, std::optional<Projeto> pre) {
     QPointer<ListaDeConexoes> eu = this;
     SessaoDaConta& sessao = _s.sessao;
-    const bool ok = co_await conexoes_ssh::novaConexao(controle, std::move(pre), sessao);
+    const bool ok = co_await conexoes_ssh::novaConexao(controle, std::move(pre), sessao, _s.terminais);
     if (ok && eu) eu->_reconstruir();
 }
 
@@ -798,7 +801,7 @@ QCoro::Task<> ListaDeConexoes::_excluir(Projeto p) {
         }
     }
     ListaDeConversas& lista = _s.lista;
-    if (p.remoto()) co_await conexoes_ssh::esquecerCredencialSeSozinha(p);
+    if (p.remoto()) co_await conexoes_ssh::esquecerCredencialSeSozinha(p, _s.projetos);
     co_await lista.esquecerConexao(p);
     if (eu) eu->_reconstruir();
 }
@@ -993,7 +996,7 @@ QCoro::Task<> ListaDeConexoes::_abrirSala(QString sala) {
 
 void ListaDeConexoes::_irAoChat() {
     if (!isVisible()) return;
-    TelasNoLayout::instance().fechar();
+    _s.telas.fechar();
     if (Navegador* nav = Navegador::atual()) nav->voltarAoInicio();
 }
 

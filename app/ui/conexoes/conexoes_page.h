@@ -15,6 +15,7 @@
 #include "core/projetos/projeto.h"
 #include "core/tarefas/missao_longa.h"
 #include "core/terminal/terminal.h"
+#include "ui/base/servicos_da_interface.h"
 #include "ui/conexoes/conexoes_central.h"
 #include "ui/conexoes/dialogo_de_novo_projeto.h"
 
@@ -49,6 +50,16 @@ struct ServicosDasConexoes {
     Projetos& projetos = servicos::projetos();
     Terminais& terminais = servicos::terminais();
     MissoesLongas& missoes = servicos::missoesLongas();
+    // The local store: the local account, the chat folders and the saved SSH credentials.
+    Store& loja = servicos::loja();
+    // The local fence's folders (asked for when the list starts: the permissions are made when
+    // first asked for), the log of connections and the automatic reconnection.
+    std::function<Permissoes&()> permissoes = &servicos::permissoes;
+    DiarioDeConexoes& diario = servicos::diarioDeConexoes();
+    ConexaoAutomatica& conexaoAutomatica = servicos::conexaoAutomatica();
+    // The screens in the layout, closed when a place's chat opens; the theme's change signal.
+    TelasNoLayout& telas = servicos_ui::telasNoLayout();
+    tema::Avisos& avisos = servicos_ui::avisos();
     // The phone bridge (the computers paired for their local AI), made when first asked for.
     std::function<PonteCelularApp&()> ponteCelular = &servicos::ponteCelular;
     std::function<LogosDaIaLocal&()> logosDosModelos = &servicos::logosDosModelos;

@@ -101,19 +101,22 @@ void avisar(QWidget* contexto, const QString& texto, std::optional<qint64> durac
 // ---- The panel
 
 PainelDaFilaDaConversa::PainelDaFilaDaConversa(std::optional<QString> conversaId, bool compacto,
-                                               FilaDeEnvio& envio, QWidget* pai)
-    : PainelDaFilaDaConversa(std::move(conversaId), compacto ? Forma::compacta : Forma::pagina, envio, pai) {
+                                               FilaDeEnvio& envio, QWidget* pai, tema::Avisos& avisos,
+                                               AreaTrabalho& area)
+    : PainelDaFilaDaConversa(std::move(conversaId), compacto ? Forma::compacta : Forma::pagina, envio, pai, avisos,
+                             area) {
 }
 
 PainelDaFilaDaConversa::PainelDaFilaDaConversa(std::optional<QString> conversaId, Forma forma,
-                                               FilaDeEnvio& envio, QWidget* pai)
-    : QWidget(pai), _envio(envio), _conversaId(std::move(conversaId)), _forma(forma) {
+                                               FilaDeEnvio& envio, QWidget* pai, tema::Avisos& avisos,
+                                               AreaTrabalho& area)
+    : QWidget(pai), _envio(envio), _avisos(avisos), _area(area), _conversaId(std::move(conversaId)), _forma(forma) {
     setObjectName(u"painelDaFila"_s);
     _raiz = new QVBoxLayout(this);
     _raiz->setContentsMargins(0, 0, 0, 0);
     _raiz->setSpacing(0);
     connect(&_envio, &FilaDeEnvio::mudou, this, &PainelDaFilaDaConversa::_aoMudarOEnvio);
-    connect(&tema::Avisos::instance(), &tema::Avisos::mudou, this, &PainelDaFilaDaConversa::reconstruir);
+    connect(&_avisos, &tema::Avisos::mudou, this, &PainelDaFilaDaConversa::reconstruir);
     _relogio = new relogio::Temporizador(this);
     _relogio->setRepetir(true);
     connect(_relogio, &relogio::Temporizador::disparou, this, [this] {
@@ -454,7 +457,7 @@ QWidget* PainelDaFilaDaConversa::_lista(bool comControles) {
         col->setSpacing(0);
         const bool compacta = _forma != Forma::pagina;
         for (const Message& m : fila) {
-            auto* etiqueta = new EtiquetaDaFila(m, compacta, _envio);
+            auto* etiqueta = new EtiquetaDaFila(m, compacta, _envio, nullptr, _area);
             etiqueta->setFixedHeight(kAlturaPorPrompt);
             etiqueta->alca()->installEventFilter(this);
             col->addWidget(etiqueta);
@@ -523,9 +526,12 @@ QWidget* PainelDaFilaDaConversa::_lista(bool comControles) {
 QCoro::Task<> PainelDaFilaDaConversa::abrirFolha() {
     if (!_conversaId) co_return;
     FilaDeEnvio* envio = &_envio;
+    tema::Avisos* avisos = &_avisos;
+    AreaTrabalho* area = &_area;
     const std::optional<QString> conversa = _conversaId;
-    std::function<QWidget*(largura::Painel&)> construir = [envio, conversa](largura::Painel&) -> QWidget* {
-        return new PainelDaFilaDaConversa(conversa, Forma::folha, *envio);
+    std::function<QWidget*(largura::Painel&)> construir = [envio, avisos, area,
+                                                           conversa](largura::Painel&) -> QWidget* {
+        return new PainelDaFilaDaConversa(conversa, Forma::folha, *envio, nullptr, *avisos, *area);
     };
     QWidget* contexto = this;
     const std::optional<QColor> semCor;
@@ -534,8 +540,8 @@ QCoro::Task<> PainelDaFilaDaConversa::abrirFolha() {
 
 // ---- The label
 
-EtiquetaDaFila::EtiquetaDaFila(Message mensagem, bool compacta, FilaDeEnvio& envio, QWidget* pai)
-    : QWidget(pai), _envio(envio), _mensagem(std::move(mensagem)), _compacta(compacta) {
+EtiquetaDaFila::EtiquetaDaFila(Message mensagem, bool compacta, FilaDeEnvio& envio, QWidget* pai, AreaTrabalho& area)
+    : QWidget(pai), _envio(envio), _area(area), _mensagem(std::move(mensagem)), _compacta(compacta) {
     const tema::Cores& c = tema::atual().cores();
     setObjectName(u"linha-fila-"_s + _mensagem.id);
     setMinimumHeight(kAlturaMinima);
@@ -689,6 +695,7 @@ QCoro::Task<> EtiquetaDaFila::abrirMenuParaTeste() {
 QCoro::Task<> EtiquetaDaFila::escolherParaTeste(QString valor) {
     QPointer<EtiquetaDaFila> eu(this);
     FilaDeEnvio& envio = _envio;
+    AreaTrabalho& area = _area;
     const QString conversa = _conversaId();
     const QString id = _mensagem.id;
     if (valor == u"editar"_s) {
@@ -696,7 +703,7 @@ QCoro::Task<> EtiquetaDaFila::escolherParaTeste(QString valor) {
     } else if (valor == u"lateral"_s) {
         const std::optional<QString> nova =
             co_await envio.abrirMensagemDaFilaEmNovoChat(conversa, id);
-        if (eu && nova) AreaTrabalho::instance().abrirNoMosaico(*nova);
+        if (eu && nova) area.abrirNoMosaico(*nova);
     } else if (valor == u"alternar"_s) {
         // The reason is read again now: the queue may have moved while the menu was open.
         const auto parada = envio.filaParadaDe(conversa);

@@ -11,6 +11,7 @@
 #include "core/app_state/servicos.h"
 #include "core/fila_prompts/previsao_da_fila.h"
 #include "core/registros/models.h"
+#include "ui/base/servicos_da_interface.h"
 
 #include <QCoro/QCoroTask>
 #include <QDateTime>
@@ -46,10 +47,16 @@ public:
     static constexpr int kLarguraDosControlesNoCabecalho = 760;
     static constexpr qint64 kIntervaloMs = 15'000;
 
+    // A theme change told by `avisos` draws the panel again; a prompt moved to a new chat
+    // opens in the mosaic of `area`.
     PainelDaFilaDaConversa(std::optional<QString> conversaId, bool compacto,
-                           FilaDeEnvio& envio = servicos::envio(), QWidget* pai = nullptr);
+                           FilaDeEnvio& envio = servicos::envio(), QWidget* pai = nullptr,
+                           tema::Avisos& avisos = servicos_ui::avisos(),
+                           AreaTrabalho& area = servicos_ui::areaTrabalho());
     PainelDaFilaDaConversa(std::optional<QString> conversaId, Forma forma,
-                           FilaDeEnvio& envio = servicos::envio(), QWidget* pai = nullptr);
+                           FilaDeEnvio& envio = servicos::envio(), QWidget* pai = nullptr,
+                           tema::Avisos& avisos = servicos_ui::avisos(),
+                           AreaTrabalho& area = servicos_ui::areaTrabalho());
     ~PainelDaFilaDaConversa() override;
 
     void definirConversa(std::optional<QString> conversaId);
@@ -83,6 +90,8 @@ private:
     void _aoMudarOEnvio();
 
     FilaDeEnvio& _envio;
+    tema::Avisos& _avisos;
+    AreaTrabalho& _area;
     std::optional<QString> _conversaId;
     Forma _forma;
     bool _estreito = false;
@@ -106,8 +115,9 @@ public:
     static constexpr int kAlturaMinima = 42;
     static constexpr int kLarguraDaPosicao = 390;
 
+    // A prompt moved to a new chat opens in the mosaic of `area`.
     EtiquetaDaFila(Message mensagem, bool compacta, FilaDeEnvio& envio = servicos::envio(),
-                   QWidget* pai = nullptr);
+                   QWidget* pai = nullptr, AreaTrabalho& area = servicos_ui::areaTrabalho());
 
     const Message& mensagem() const { return _mensagem; }
     // The drag handle (only an icon outside a reorderable list).
@@ -129,6 +139,7 @@ private:
     QString _conversaId() const { return _mensagem.conversationId; }
 
     FilaDeEnvio& _envio;
+    AreaTrabalho& _area;
     Message _mensagem;
     bool _compacta;
     QWidget* _alca = nullptr;

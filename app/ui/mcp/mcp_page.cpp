@@ -206,40 +206,41 @@ bool McpPage::confirmarComandoNaoRevisado(QWidget* pai, const ItemDaLojaMcp& ite
     return caixa.clickedButton() == sim;
 }
 
-McpPage::Servicos McpPage::servicosDoSistema() {
+McpPage::Servicos McpPage::servicosDoSistema(Mcp& registro, const EquipeEstado& equipes) {
+    Mcp* const mcp = &registro;
     Servicos s;
-    s.servidores = [] { return Mcp::instance().externos(); };
+    s.servidores = [mcp] { return mcp->externos(); };
     s.baseDaLoja = [] {
         const app_state::ContaDeSync* conta = app_state::contaDeSync();
         const auto perfil = conta ? conta->provedorDaSincronia() : std::nullopt;
         return perfil && !perfil->baseUrl.isEmpty() ? perfil->baseUrl : presets::baseUrlDaCasa();
     };
     s.buscarLoja = [](QString base) { return mcp_loja::buscarLojaMcpDetalhado(std::move(base)); };
-    s.adicionar = [](ServidorMcp servidor) { return Mcp::instance().adicionar(std::move(servidor), true); };
+    s.adicionar = [mcp](ServidorMcp servidor) { return mcp->adicionar(std::move(servidor), true); };
     s.instalar = &DialogoInstalacaoMcp::pedir;
     s.confirmarComando = &McpPage::confirmarComandoNaoRevisado;
-    s.ferramentasDe = [](const ServidorMcp& x) { return Mcp::instance().nomesDasFerramentasDe(x); };
-    s.estadoDe = [](const ServidorMcp& x) { return Mcp::instance().estadoDe(x); };
-    s.erroDe = [](const ServidorMcp& x) { return Mcp::instance().erroDe(x); };
-    s.ferramentasListadas = [](const ServidorMcp& x) { return Mcp::instance().ferramentasDe(x); };
-    s.todosOsServidores = [] { return Mcp::instance().servidores(); };
-    s.reconectar = [](ServidorMcp x) { return Mcp::instance().conectar(std::move(x)); };
+    s.ferramentasDe = [mcp](const ServidorMcp& x) { return mcp->nomesDasFerramentasDe(x); };
+    s.estadoDe = [mcp](const ServidorMcp& x) { return mcp->estadoDe(x); };
+    s.erroDe = [mcp](const ServidorMcp& x) { return mcp->erroDe(x); };
+    s.ferramentasListadas = [mcp](const ServidorMcp& x) { return mcp->ferramentasDe(x); };
+    s.todosOsServidores = [mcp] { return mcp->servidores(); };
+    s.reconectar = [mcp](ServidorMcp x) { return mcp->conectar(std::move(x)); };
     s.categoriaDe = [](const QString& slug) { return Mcp::categoriaDe(slug); };
-    s.definirCategoria = [](QString slug, QString categoria) {
-        return Mcp::instance().definirCategoria(std::move(slug), std::move(categoria));
+    s.definirCategoria = [mcp](QString slug, QString categoria) {
+        return mcp->definirCategoria(std::move(slug), std::move(categoria));
     };
-    s.eventos = ServicosDeEventosMcp::doSistema(&Mcp::instance(), &EquipeEstado::instance());
+    s.eventos = ServicosDeEventosMcp::doSistema(mcp, &equipes);
     s.abrirEventos = &mcp_eventos_painel::abrirEventosDoMcp;
     s.abrirRelatorios = [eventos = *s.eventos](QWidget* tela) {
         tela_no_layout::abrirTela(
             tela, u"relatorios-programados"_s, [eventos] { return new RelatoriosProgramadosPage(eventos); },
             std::nullopt, Navegador::atual());
     };
-    s.alternar = [](ServidorMcp x, bool ligado) { return Mcp::instance().alternar(std::move(x), ligado); };
-    s.renomear = [](ServidorMcp x, QString nome) {
-        return Mcp::instance().renomear(std::move(x), std::move(nome));
+    s.alternar = [mcp](ServidorMcp x, bool ligado) { return mcp->alternar(std::move(x), ligado); };
+    s.renomear = [mcp](ServidorMcp x, QString nome) {
+        return mcp->renomear(std::move(x), std::move(nome));
     };
-    s.remover = [](ServidorMcp x) { return Mcp::instance().remover(std::move(x)); };
+    s.remover = [mcp](ServidorMcp x) { return mcp->remover(std::move(x)); };
     s.pedirServidorProprio = &FormularioServidorProprio::pedir;
     s.confirmarRemocao = &McpPage::confirmarRemocaoDoServidor;
     s.temContaDeSincronia = [] {

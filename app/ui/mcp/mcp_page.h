@@ -7,6 +7,7 @@
 // dialog first, a remote server by its address, a local item that is not reviewed only once
 // the person read its command and said yes.
 
+#include "core/app_state/servicos.h"
 #include "core/mcp/mcp.h"
 #include "core/mcp/mcp_loja.h"
 #include "ui/mcp/mcp_eventos_painel.h"
@@ -195,8 +196,10 @@ public:
 
     explicit McpPage(Servicos servicos, QWidget* pai = nullptr);
     // The program's own services (the registry, the store at the account's address, the
-    // system dialogs); doSistema builds the page on them.
-    static Servicos servicosDoSistema();
+    // system dialogs); doSistema builds the page on them. The registry is `registro`, the
+    // teams the events are read for `equipes`.
+    static Servicos servicosDoSistema(Mcp& registro = servicos::mcp(),
+                                      const EquipeEstado& equipes = servicos::equipeEstado());
     static McpPage* doSistema();
     // The same page on these services (the system's, completed by the caller).
     static McpPage* doSistema(Servicos servicos);

@@ -67,15 +67,15 @@ QString mensagemDe(std::exception_ptr e) {
 
 } // namespace
 
-ServicosDaProcura ServicosDaProcura::doSistema() {
+ServicosDaProcura ServicosDaProcura::doSistema(ServidorDePasta& servidor, PastasEmRede& pastas) {
     ServicosDaProcura s;
     s.procurar = [] { return ClienteDePasta::procurar(); };
     s.parear = [](QString codigo, QString endereco, int porta) {
         return ClienteDePasta::parear(std::move(codigo), std::move(endereco), porta);
     };
-    s.portaPropria = [] { return ServidorDePasta::instance().porta(); };
+    s.portaPropria = [servidor = &servidor] { return servidor->porta(); };
     s.enderecosProprios = [] { return QNetworkInterface::allAddresses(); };
-    s.esquecerCliente = [](const QString& nome) { PastasEmRede::instance().fechar(nome); };
+    s.esquecerCliente = [pastas = &pastas](const QString& nome) { pastas->fechar(nome); };
     s.pedirCodigo = [](QWidget* contexto, AparelhoNaRede a) { return pasta_rede_page::pedirCodigo(contexto, std::move(a)); };
     return s;
 }
@@ -459,9 +459,10 @@ QCoro::Task<std::optional<Projeto>> abrirPastaDeOutroAparelho(QWidget* contexto,
     co_return *projeto;
 }
 
-QCoro::Task<> compartilharPasta(QWidget* contexto, QString pasta) {
-    std::function<QWidget*(largura::Painel&)> construir = [pasta](largura::Painel& painel) -> QWidget* {
-        auto* tela = new Compartilhando(ServidorDePasta::instance(), pasta);
+QCoro::Task<> compartilharPasta(QWidget* contexto, QString pasta, ServidorDePasta& servidor) {
+    std::function<QWidget*(largura::Painel&)> construir = [pasta,
+                                                           servidor = &servidor](largura::Painel& painel) -> QWidget* {
+        auto* tela = new Compartilhando(*servidor, pasta);
         QPointer<largura::Painel> p = &painel;
         QObject::connect(tela, &Compartilhando::concluiu, tela, [p] {
             if (p) p->fechar(QVariant(true));

@@ -9,6 +9,7 @@
 // Not yet: no connections list registers a paired folder without opening it, so the project
 // chooser is the one way in.
 
+#include "core/app_state/servicos.h"
 #include "core/pasta_rede/cliente_de_pasta.h"
 #include "core/projetos/projeto.h"
 
@@ -40,7 +41,9 @@ struct ServicosDaProcura {
     // The code prompt; none when cancelled.
     std::function<QCoro::Task<std::optional<QString>>(QWidget*, AparelhoNaRede)> pedirCodigo;
 
-    static ServicosDaProcura doSistema();
+    // Over this computer's share `servidor` and its kept clients `pastas`.
+    static ServicosDaProcura doSistema(ServidorDePasta& servidor = servicos::servidorDePasta(),
+                                       PastasEmRede& pastas = servicos::pastasEmRede());
 };
 
 // The code prompt: "Código de <device>", six digits at most, "Cancelar" or "Abrir".
@@ -107,6 +110,7 @@ inline QCoro::Task<std::optional<Projeto>> abrirPastaDeOutroAparelho(QWidget* co
     return abrirPastaDeOutroAparelho(contexto, ServicosDaProcura::doSistema());
 }
 // Opens the sharing panel of a local folder in a panel 440 × 540; completes when it closes.
-QCoro::Task<> compartilharPasta(QWidget* contexto, QString pasta);
+QCoro::Task<> compartilharPasta(QWidget* contexto, QString pasta,
+                                ServidorDePasta& servidor = servicos::servidorDePasta());
 
 } // namespace pasta_rede_page

@@ -166,7 +166,8 @@ void DialogoDeAutorizacao::responder(Resposta resposta) {
 namespace permissoes_page {
 
 QCoro::Task<bool> pedirAutorizacao(QWidget* pai, Zona zona, Capacidade capacidade, PedidoDeAutorizacao pedido,
-                                   std::shared_ptr<SinalDeFim> cancelamento, bool somenteUmaVez) {
+                                   std::shared_ptr<SinalDeFim> cancelamento, bool somenteUmaVez,
+                                   Permissoes& permissoes) {
     ContextoDeEdicao::conferir(zona);
     if (cancelamento && cancelamento->completado()) co_return false;
     QPointer<DialogoDeAutorizacao> dialogo = new DialogoDeAutorizacao(capacidade, pedido, somenteUmaVez, pai);
@@ -187,7 +188,7 @@ QCoro::Task<bool> pedirAutorizacao(QWidget* pai, Zona zona, Capacidade capacidad
     const bool cancelado = cancelamento && cancelamento->completado();
     if (cancelado || resposta == DialogoDeAutorizacao::Resposta::recusar) co_return false;
     if (resposta == DialogoDeAutorizacao::Resposta::sempre)
-        co_await Permissoes::instance().lembrarSempre(zona, capacidade, pedido.pedido);
+        co_await permissoes.lembrarSempre(zona, capacidade, pedido.pedido);
     ContextoDeEdicao::conferir(zona);
     co_return true;
 }
@@ -239,7 +240,7 @@ void abrirPagina(QWidget* contexto) {
 
 // ---- The permissions page
 
-PermissoesPage::PermissoesPage(QWidget* pai) : QWidget(pai) {
+PermissoesPage::PermissoesPage(QWidget* pai, Permissoes& permissoes) : QWidget(pai), _permissoes(permissoes) {
     setObjectName(QStringLiteral("permissoes"));
     // Taller than a small window or a panel: the rows keep their height and the page scrolls.
     auto* externa = new QVBoxLayout(this);
@@ -298,7 +299,7 @@ PermissoesPage::PermissoesPage(QWidget* pai) : QWidget(pai) {
         seletor->addItem(idioma::t(QStringLiteral("Liberar")), int(Permissao::permitir));
         connect(seletor, &QComboBox::activated, this, [this, seletor, c](int indice) {
             const auto nivel = static_cast<Permissao>(seletor->itemData(indice).toInt());
-            assincrono::soltar(Permissoes::instance().definir(_zona(), c, nivel),
+            assincrono::soltar(_permissoes.definir(_zona(), c, nivel),
                                QStringLiteral("[permissoes] porta: "));
         });
         linha->addWidget(seletor);
@@ -333,7 +334,7 @@ PermissoesPage::PermissoesPage(QWidget* pai) : QWidget(pai) {
         idioma::t(u"O botão principal de testar usa este destino. Em Revisar, os dois destinos continuam disponíveis."_s),
         "secundario"));
     coluna->addStretch();
-    connect(&Permissoes::instance(), &Permissoes::mudou, this, &PermissoesPage::_atualizar);
+    connect(&_permissoes, &Permissoes::mudou, this, &PermissoesPage::_atualizar);
     _atualizar();
 }
 
@@ -346,7 +347,7 @@ QComboBox* PermissoesPage::seletorDe(Capacidade capacidade) const {
 void PermissoesPage::_atualizar() {
     for (const auto& [c, s] : _seletores) {
         const QSignalBlocker bloqueio(s);
-        s->setCurrentIndex(s->findData(int(Permissoes::instance().de(_zona(), c))));
+        s->setCurrentIndex(s->findData(int(_permissoes.de(_zona(), c))));
     }
     if (const int i = _escopo->findData(_projetoDoEscopo); i >= 0) {
         const QSignalBlocker semSinal(_escopo);

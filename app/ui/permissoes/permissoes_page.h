@@ -7,6 +7,7 @@
 // offer only the once-only answers. The dialog closes itself with no when the turn that
 // asked is cancelled.
 
+#include "core/app_state/servicos.h"
 #include "core/permissoes/permissoes.h"
 
 #include <QCoro/QCoroTask>
@@ -55,9 +56,11 @@ namespace permissoes_page {
 
 // Shows the prompt over `pai` and answers whether the person allowed it. "Sempre este
 // comando" remembers the request for the door before answering yes. The zone's edit
-// check runs before and after; `cancelamento` (may be none) closes the dialog with no.
+// check runs before and after; `cancelamento` (may be none) closes the dialog with no. What is
+// remembered goes to `permissoes`.
 QCoro::Task<bool> pedirAutorizacao(QWidget* pai, Zona zona, Capacidade capacidade, PedidoDeAutorizacao pedido,
-                                   std::shared_ptr<SinalDeFim> cancelamento, bool somenteUmaVez);
+                                   std::shared_ptr<SinalDeFim> cancelamento, bool somenteUmaVez,
+                                   Permissoes& permissoes = servicos::permissoes());
 
 // Opens the permissions page: in the main layout beside the rail when it hosts screens,
 // else as a page of its own ("permissoes", under the settings destination); asked from inside
@@ -73,7 +76,8 @@ void abrirPagina(QWidget* contexto);
 class PermissoesPage : public QWidget {
     Q_OBJECT
 public:
-    explicit PermissoesPage(QWidget* pai = nullptr);
+    // The doors shown and set are those of `permissoes`.
+    explicit PermissoesPage(QWidget* pai = nullptr, Permissoes& permissoes = servicos::permissoes());
     QComboBox* seletorDe(Capacidade capacidade) const;
     // The default destination of page tests ("destino-previa").
     QComboBox* seletorDoDestino() const { return _destino; }
@@ -84,6 +88,7 @@ public:
 private:
     void _atualizar();
     Zona _zona() const { return Permissoes::zonaDoEscopo(_projetoDoEscopo); }
+    Permissoes& _permissoes;
     QString _projetoDoEscopo;
     QComboBox* _escopo = nullptr;
     QList<std::pair<Capacidade, QComboBox*>> _seletores;

@@ -229,7 +229,7 @@ void achatar(const codigo_realce::SpanDeCodigo& s, const codigo_realce::EstiloDe
 
 } // namespace
 
-ControladorDeCodigo::ControladorDeCodigo(QPlainTextEdit* campo, QString nomeDoArquivo)
+ControladorDeCodigo::ControladorDeCodigo(QPlainTextEdit* campo, QString nomeDoArquivo, tema::Avisos& avisos)
     : _campo(campo), _linguagem(editor_de_arquivo::linguagemDoArquivo(nomeDoArquivo)) {
     _atraso = new QTimer(this);
     _atraso->setSingleShot(true);
@@ -238,7 +238,7 @@ ControladorDeCodigo::ControladorDeCodigo(QPlainTextEdit* campo, QString nomeDoAr
     connect(_atraso, &QTimer::timeout, this, &ControladorDeCodigo::colorir);
     // Only a change of the text: moving the cursor or the selection asks for nothing.
     connect(campo->document(), &QTextDocument::contentsChanged, _atraso, qOverload<>(&QTimer::start));
-    connect(&tema::Avisos::instance(), &tema::Avisos::mudou, this, &ControladorDeCodigo::colorir);
+    connect(&avisos, &tema::Avisos::mudou, this, &ControladorDeCodigo::colorir);
 }
 
 void ControladorDeCodigo::colorir() {
@@ -576,9 +576,10 @@ void EditorDeArquivo::esquecerPosicoesParaTeste() {
 }
 
 EditorDeArquivo::EditorDeArquivo(Projeto projeto, QString conversaId,
-                                 std::function<void(QString)> navegarParaPasta, QWidget* pai)
+                                 std::function<void(QString)> navegarParaPasta, QWidget* pai,
+                                 Permissoes& permissoes, tema::Avisos& avisos)
     : QWidget(pai), _projeto(std::move(projeto)), _conversa(std::move(conversaId)),
-      _navegar(std::move(navegarParaPasta)) {
+      _navegar(std::move(navegarParaPasta)), _permissoes(permissoes), _avisos(avisos) {
     setObjectName(u"editor-de-arquivo"_s);
     const tema::Cores& c = tema::atual().cores();
     auto* coluna = new QVBoxLayout(this);
@@ -718,9 +719,9 @@ EditorDeArquivo::EditorDeArquivo(Projeto projeto, QString conversaId,
         auto* liberar = componentes::botao(idioma::t(u"Permitir edição"_s), "tonal", _travado);
         liberar->setObjectName(u"editor-permitir-edicao"_s);
         liberar->setToolTip(idioma::t(u"Muda Arquivos de Negar para Perguntar nas permissões."_s));
-        connect(liberar, &QPushButton::clicked, this, [] {
+        connect(liberar, &QPushButton::clicked, this, [this] {
             assincrono::soltar(
-                Permissoes::instance().definir(Zona{}, Capacidade::arquivos, Permissao::perguntar),
+                _permissoes.definir(Zona{}, Capacidade::arquivos, Permissao::perguntar),
                 u"[editor] permissão: "_s);
         });
         linha->addWidget(liberar, 0, Qt::AlignVCenter);
@@ -771,7 +772,7 @@ EditorDeArquivo::EditorDeArquivo(Projeto projeto, QString conversaId,
                 recursos::iconeDaInterface(u"cadeado"_s, cores.naContainerSecundario).pixmap(14, 14));
     };
     estilizarFaixas();
-    connect(&tema::Avisos::instance(), &tema::Avisos::mudou, this, estilizarFaixas);
+    connect(&_avisos, &tema::Avisos::mudou, this, estilizarFaixas);
     _vigia = new QFileSystemWatcher(this);
     _atrasoDaVigia = new QTimer(this);
     _atrasoDaVigia->setSingleShot(true);
@@ -787,7 +788,7 @@ EditorDeArquivo::EditorDeArquivo(Projeto projeto, QString conversaId,
         if (aberto() && isVisible()) assincrono::soltar(conferirDisco(), u"[editor] disco: "_s);
     });
     // The door set to refuse, or no longer: the code follows at once.
-    connect(&Permissoes::instance(), &Permissoes::mudou, this, &EditorDeArquivo::_atualizar);
+    connect(&_permissoes, &Permissoes::mudou, this, &EditorDeArquivo::_atualizar);
 
     auto* campo = new CampoDeCodigoDoEditor(this);
     _codigo = campo;
@@ -809,7 +810,7 @@ EditorDeArquivo::EditorDeArquivo(Projeto projeto, QString conversaId,
             componentes::comAlfa(destaque, 0.22));
     };
     estilizar();
-    connect(&tema::Avisos::instance(), &tema::Avisos::mudou, this, estilizar);
+    connect(&_avisos, &tema::Avisos::mudou, this, estilizar);
     auto* area = new QHBoxLayout;
     area->setContentsMargins(0, 0, 0, 0);
     area->setSpacing(0);
@@ -911,7 +912,7 @@ bool EditorDeArquivo::retomar() {
         const QSignalBlocker calado(_codigo);
         _codigo->setPlainText(r.texto);
     }
-    _controlador = std::make_unique<ControladorDeCodigo>(_codigo, QFileInfo(_caminho).fileName());
+    _controlador = std::make_unique<ControladorDeCodigo>(_codigo, QFileInfo(_caminho).fileName(), _avisos);
     _controlador->colorir();
     _montarArquivo();
     _atualizar();
@@ -938,7 +939,7 @@ bool EditorDeArquivo::_podeEditar() const {
 QString EditorDeArquivo::motivoSomenteLeitura() const {
     // The person's own edits do not wait on what the AI may do without asking; only a door the
     // person set to refuse (which refuses the person's writes too) keeps the file as it is.
-    if (Permissoes::instance().de(Zona{}, Capacidade::arquivos) == Permissao::negar)
+    if (_permissoes.de(Zona{}, Capacidade::arquivos) == Permissao::negar)
         return idioma::t(
             u"Somente leitura: a permissão Arquivos está em Negar, e nada é gravado nos arquivos."_s);
     if (_linhasQuebradas) return _motivoSemGravar;
@@ -1009,7 +1010,7 @@ QCoro::Task<bool> EditorDeArquivo::abrir(QString caminho) {
         _codigo->setPlainText(mostrado);
     }
     _marcarPedacos();
-    _controlador = std::make_unique<ControladorDeCodigo>(_codigo, QFileInfo(_caminho).fileName());
+    _controlador = std::make_unique<ControladorDeCodigo>(_codigo, QFileInfo(_caminho).fileName(), _avisos);
     _controlador->colorir();
     _montarArquivo();
     _atualizar();

@@ -13,10 +13,12 @@
 // the other or cancel. Scroll positions are remembered per conversation, project and file
 // while the program runs.
 
+#include "core/app_state/servicos.h"
 #include "core/documentos/previa.h"
 #include "core/projetos/arquivos_do_projeto.h"
 #include "core/projetos/projeto.h"
 #include "core/texto/diff_profissional.h"
+#include "ui/base/servicos_da_interface.h"
 
 #include <QCoro/QCoroTask>
 #include <QHash>
@@ -108,7 +110,8 @@ TextoEmPedacos emPedacos(const QString& texto);
 class ControladorDeCodigo : public QObject {
     Q_OBJECT
 public:
-    ControladorDeCodigo(QPlainTextEdit* campo, QString nomeDoArquivo);
+    // A change of theme told by `avisos` colours the text again.
+    ControladorDeCodigo(QPlainTextEdit* campo, QString nomeDoArquivo, tema::Avisos& avisos = servicos_ui::avisos());
     // How many times the spans were asked for.
     int calculos() const { return _calculos; }
     const QString& linguagem() const { return _linguagem; }
@@ -130,9 +133,11 @@ private:
 class EditorDeArquivo : public QWidget {
     Q_OBJECT
 public:
-    // `navegarParaPasta` is what a folder segment of the path bar does.
+    // `navegarParaPasta` is what a folder segment of the path bar does. The files door of
+    // `permissoes` set to refuse keeps the file read-only; `avisos` tells of a theme change.
     EditorDeArquivo(Projeto projeto, QString conversaId, std::function<void(QString)> navegarParaPasta,
-                    QWidget* pai = nullptr);
+                    QWidget* pai = nullptr, Permissoes& permissoes = servicos::permissoes(),
+                    tema::Avisos& avisos = servicos_ui::avisos());
     ~EditorDeArquivo() override;
 
     // Opens a file of the project (a local file with its links resolved inside the project
@@ -260,6 +265,8 @@ private:
     bool _salvando = false;
     int _indice = 0;
     std::unique_ptr<ControladorDeCodigo> _controlador;
+    Permissoes& _permissoes;
+    tema::Avisos& _avisos;
     std::shared_ptr<bool> _vivo = std::make_shared<bool>(true);
     QVBoxLayout* _lugarDoCaminho = nullptr;
     QWidget* _caminhoVisivel = nullptr;

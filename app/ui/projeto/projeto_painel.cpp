@@ -495,7 +495,7 @@ void ProjetoPainel::_montarCorpo(QVBoxLayout* coluna) {
         _modelo->recolorir();
     };
     estilizarLista();
-    connect(&tema::Avisos::instance(), &tema::Avisos::mudou, _modelo, estilizarLista);
+    connect(&_servicos.avisos, &tema::Avisos::mudou, _modelo, estilizarLista);
     _lista->setContextMenuPolicy(Qt::CustomContextMenu);
     // Rows are dragged onto folders (or the root) to move them; files of the system are dropped
     // in to be added at the root.
@@ -524,7 +524,7 @@ void ProjetoPainel::_montarCorpo(QVBoxLayout* coluna) {
         [eu](QString pasta) {
             if (eu) assincrono::soltar(eu->navegarParaPasta(pasta), QStringLiteral("[projeto] pasta: "));
         },
-        _corpo);
+        _corpo, _servicos.permissoes, _servicos.avisos);
     _edicao->setVisible(false);
     // "Abrir em" on the path bar: the code editors of this computer, for a folder that is here.
     if (projeto_painel::podeAbrirEmIde(_projeto, _servicos.projetos))
@@ -1138,7 +1138,7 @@ QCoro::Task<> ProjetoPainel::abrirArquivo(QString caminho) {
         chave = conversa;
     else if (const std::optional<Conversation>& aberta = _servicos.conversaAberta.atual())
         chave = aberta->id;
-    VisualizadoresDeArquivo::instance().definir(arquivo, chave);
+    _servicos.visualizadores.definir(arquivo, chave);
     _servicos.area.mostrarPainelEm(Painel::arquivo);
     Q_EMIT arquivoAberto(caminho);
 }

@@ -8,6 +8,7 @@
 #include "core/tarefas/tarefas.h"
 #include "core/terminal/terminal.h"
 #include "ui/base/area_trabalho.h"
+#include "ui/base/servicos_da_interface.h"
 
 class Lsp;
 class PastasEmRede;
@@ -33,7 +34,10 @@ struct ServicosDoProjeto {
     ServidorPrevia& previa = servicos::servidorPrevia();
     Permissoes& permissoes = servicos::permissoes();
     // The explorer's width, and the file viewer's and tasks' panels it opens.
-    AreaTrabalho& area = AreaTrabalho::instance();
+    AreaTrabalho& area = servicos_ui::areaTrabalho();
+    // The file viewer's tabs a file opens in, and the theme's change signal.
+    VisualizadoresDeArquivo& visualizadores = servicos_ui::visualizadoresDeArquivo();
+    tema::Avisos& avisos = servicos_ui::avisos();
 };
 
 // What the project chooser and its follow-ups (a new local project, an SSH folder, a moved

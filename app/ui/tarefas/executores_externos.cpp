@@ -425,8 +425,8 @@ void BlocoNuvemDaCasa::resizeEvent(QResizeEvent* evento) {
 
 ExecutoresExternosDaPagina::ExecutoresExternosDaPagina(QWidget* dono, ConversaAberta& aberta,
                                                        CatalogoExecutoresExternos& executores,
-                                                       ExecucoesExternas& execucoes)
-    : QObject(dono), _dono(dono), _aberta(aberta), _executores(executores), _execucoes(execucoes),
+                                                       ExecucoesExternas& execucoes, Store& loja)
+    : QObject(dono), _dono(dono), _aberta(aberta), _executores(executores), _execucoes(execucoes), _loja(loja),
       _vivo(std::make_shared<bool>(true)) {
     escolherNoMenu = [](QWidget* botao,
                         const QList<QPair<QString, QString>>& itens) -> std::optional<QString> {
@@ -700,6 +700,7 @@ QCoro::Task<> ExecutoresExternosDaPagina::testar(ConfiguracaoExecutorExterno con
 QCoro::Task<> ExecutoresExternosDaPagina::editar(std::optional<ConfiguracaoExecutorExterno> existente) {
     const std::shared_ptr<bool> vivo = _vivo;
     CatalogoExecutoresExternos& executores = _executores;
+    Store& loja = _loja;
     QPointer<DialogoExecutorExterno> dialogo =
         new DialogoExecutorExterno(existente, _dono ? _dono->window() : nullptr);
     const bool salvo = co_await aberto(QPointer<QDialog>(dialogo.data()));
@@ -720,7 +721,7 @@ QCoro::Task<> ExecutoresExternosDaPagina::editar(std::optional<ConfiguracaoExecu
         c.networkAllowed = dados->rede;
         // Nothing is written for a configuration the catalogue would refuse.
         c.validar();
-        if (comToken) co_await Store::instance().writeKey(chave, dados->token.trimmed());
+        if (comToken) co_await loja.writeKey(chave, dados->token.trimmed());
         co_await executores.salvar(c);
     } catch (...) {
         falha = textoDaFalha(std::current_exception());
@@ -731,6 +732,7 @@ QCoro::Task<> ExecutoresExternosDaPagina::editar(std::optional<ConfiguracaoExecu
 QCoro::Task<> ExecutoresExternosDaPagina::remover(ConfiguracaoExecutorExterno configuracao) {
     const std::shared_ptr<bool> vivo = _vivo;
     CatalogoExecutoresExternos& executores = _executores;
+    Store& loja = _loja;
     const bool sim = co_await confirmar(_dono, idioma::t(u"Remover executor?"_s),
                                         idioma::t(u"Isto remove somente a conexão deste aparelho."_s),
                                         idioma::t(u"Remover"_s), true);
@@ -738,7 +740,7 @@ QCoro::Task<> ExecutoresExternosDaPagina::remover(ConfiguracaoExecutorExterno co
     QString falha;
     try {
         if (!configuracao.vaultReference.isEmpty())
-            co_await Store::instance().deleteKey(configuracao.vaultReference);
+            co_await loja.deleteKey(configuracao.vaultReference);
         co_await executores.remover(configuracao.id);
     } catch (...) {
         falha = textoDaFalha(std::current_exception());

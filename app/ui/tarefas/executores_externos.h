@@ -22,6 +22,7 @@
 #include <optional>
 
 class ConversaAberta;
+class Store;
 class Interruptor;
 class QComboBox;
 class QLabel;
@@ -126,9 +127,10 @@ private:
 class ExecutoresExternosDaPagina : public QObject {
     Q_OBJECT
 public:
-    // `executores` and `execucoes` are the registered runners and their runs; they outlive the page.
+    // `executores` and `execucoes` are the registered runners and their runs, `loja` keeps their
+    // tokens; they outlive the page.
     ExecutoresExternosDaPagina(QWidget* dono, ConversaAberta& aberta, CatalogoExecutoresExternos& executores,
-                               ExecucoesExternas& execucoes);
+                               ExecucoesExternas& execucoes, Store& loja);
     ~ExecutoresExternosDaPagina() override;
 
     // The card, built anew from the catalogue, the registry and the diagnostics.
@@ -172,6 +174,7 @@ private:
     ConversaAberta& _aberta;
     CatalogoExecutoresExternos& _executores;
     ExecucoesExternas& _execucoes;
+    Store& _loja;
     QMap<QString, DiagnosticoExecutorExterno> _diagnosticos;
     qint64 _geracao = 0;
     bool _conectandoNuvem = false;

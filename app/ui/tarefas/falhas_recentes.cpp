@@ -1,5 +1,6 @@
 #include "ui/tarefas/falhas_recentes.h"
 
+#include "core/app_state/servicos.h"
 #include "core/base/relogio.h"
 #include "core/tarefas/tarefas.h"
 
@@ -10,13 +11,15 @@ std::unique_ptr<FalhasRecentes> g_falhas;
 } // namespace
 
 FalhasRecentes& FalhasRecentes::instance() {
-    if (!g_falhas) g_falhas.reset(new FalhasRecentes());
+    if (!g_falhas) g_falhas = std::make_unique<FalhasRecentes>(servicos::tarefas());
     return *g_falhas;
 }
 
 void FalhasRecentes::reiniciarParaTeste() {
     g_falhas.reset();
 }
+
+FalhasRecentes::FalhasRecentes(Tarefas& tarefas) : _tarefas(tarefas) {}
 
 namespace {
 bool falhou(const Tarefa& t) {
@@ -34,7 +37,7 @@ int FalhasRecentes::naoVistas(const QString& conversaId) const {
     if (conversaId.trimmed().isEmpty()) return 0;
     const qint64 agora = relogio::agoraMs();
     int n = 0;
-    for (const Tarefa& t : Tarefas::instance().tudo())
+    for (const Tarefa& t : _tarefas.tudo())
         if (t.conversaId == conversaId && naoVista(t, agora)) ++n;
     return n;
 }
@@ -43,7 +46,7 @@ std::optional<qint64> FalhasRecentes::proximaSaida(const QString& conversaId) co
     if (conversaId.trimmed().isEmpty()) return std::nullopt;
     const qint64 agora = relogio::agoraMs();
     std::optional<qint64> primeira;
-    for (const Tarefa& t : Tarefas::instance().tudo()) {
+    for (const Tarefa& t : _tarefas.tudo()) {
         if (t.conversaId != conversaId || !naoVista(t, agora)) continue;
         const qint64 falta = t.fim.value_or(t.inicio) + janelaMs - agora;
         if (!primeira || falta < *primeira) primeira = falta;
@@ -61,7 +64,7 @@ void FalhasRecentes::marcarVistas(const QString& conversaId) {
     const QString id = conversaId.trimmed();
     if (id.isEmpty()) return;
     bool nova = false;
-    for (const Tarefa& t : Tarefas::instance().daConversa(id)) {
+    for (const Tarefa& t : _tarefas.daConversa(id)) {
         if (!falhou(t) || _vistas.contains(t.id)) continue;
         _vistas.insert(t.id);
         nova = true;

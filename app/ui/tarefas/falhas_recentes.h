@@ -12,12 +12,15 @@
 #include <optional>
 
 class Tarefa;
+class Tarefas;
 
 class FalhasRecentes : public QObject {
     Q_OBJECT
 public:
     static FalhasRecentes& instance();
     static void reiniciarParaTeste();
+    // Reads the failures among `tarefas`.
+    explicit FalhasRecentes(Tarefas& tarefas);
 
     static constexpr qint64 janelaMs = 2 * 60 * 60 * 1000;
 
@@ -37,6 +40,6 @@ Q_SIGNALS:
     void mudou();
 
 private:
-    FalhasRecentes() = default;
+    Tarefas& _tarefas;
     QSet<QString> _vistas;
 };

@@ -39,9 +39,9 @@ QString mensagemGitParalelo(const std::exception_ptr& falha) {
 }
 
 FormularioParalelo::FormularioParalelo(QString titulo, QStringList campos, QStringList valores, bool oculto,
-                                       Acao aoEnviar, QWidget* pai)
+                                       Acao aoEnviar, QWidget* pai, const Store& loja)
     : QWidget(pai), _titulo(std::move(titulo)), _campos(std::move(campos)), _valores(std::move(valores)),
-      _oculto(oculto), _aoEnviar(std::move(aoEnviar)) {
+      _oculto(oculto), _aoEnviar(std::move(aoEnviar)), _loja(loja) {
     setObjectName(u"formulario-paralelo"_s);
     auto* h = new QHBoxLayout(this);
     h->setContentsMargins(0, 0, 0, 0);
@@ -225,7 +225,7 @@ void FormularioParalelo::_mostrarImpedimento(const Impedimento& impedimento, con
 
 QCoro::Task<> FormularioParalelo::_enviar(QStringList valores) {
     if (_enviando) co_return;
-    const QString atual = Store::instance().chaveDoDonoDasTarefas();
+    const QString atual = _loja.chaveDoDonoDasTarefas();
     if (!_dono) _dono = atual;
     _fechar();
     if (*_dono != atual) {

@@ -8,6 +8,8 @@
 // and says so. A failure of the action is shown as a notice at the top of the window, through
 // `mensagemGitParalelo`.
 
+#include "core/app_state/servicos.h"
+
 #include <QCoro/QCoroTask>
 #include <QPointer>
 #include <QString>
@@ -41,9 +43,10 @@ public:
     using Conferencia = std::function<QCoro::Task<std::optional<Impedimento>>(QStringList)>;
 
     // `campos`: the fields' labels, in order; `valores`: prefilled values by position (missing
-    // ones are empty); `oculto`: the fields take a secret.
+    // ones are empty); `oculto`: the fields take a secret; `loja` holds the account whose tasks
+    // these are, which must not change between the opening and the sending.
     FormularioParalelo(QString titulo, QStringList campos, QStringList valores, bool oculto, Acao aoEnviar,
-                       QWidget* pai = nullptr);
+                       QWidget* pai = nullptr, const Store& loja = servicos::loja());
     ~FormularioParalelo() override;
 
     // The check run before the action (none by default).
@@ -75,5 +78,6 @@ private:
     QToolButton* _botao = nullptr;
     QPointer<QFrame> _janela;
     std::optional<QString> _dono;
+    const Store& _loja;
     bool _enviando = false;
 };

@@ -211,8 +211,8 @@ QCoro::Task<> GitTarefaParalelaPage::_operar(Operacao operacao, Opcoes opcoes) {
             _conferir();
         }
         if (!opcoes.escreve && opcoes.rede) {
-            co_await Permissoes::instance().exigir(Zona{}, Capacidade::redeExterna,
-                                                   opcoes.confirmacao.value_or(u"Git"_s));
+            co_await _servicos.permissoes().exigir(Zona{}, Capacidade::redeExterna,
+                                                 opcoes.confirmacao.value_or(u"Git"_s));
             if (!eu) co_return;
             _conferir();
         }
@@ -226,14 +226,16 @@ QCoro::Task<> GitTarefaParalelaPage::_operar(Operacao operacao, Opcoes opcoes) {
             const QString motivo = opcoes.confirmacao.value_or(u"Git"_s);
             const bool naOrigem = _naOrigem;
             const bool rede = opcoes.rede;
-            const GitParalelo::Revalidar revalidar = [eu, motivo, naOrigem, rede, area]() -> QCoro::Task<> {
+            const std::function<Permissoes&()> permissoes = _servicos.permissoes;
+            const GitParalelo::Revalidar revalidar = [eu, motivo, naOrigem, rede, area,
+                                                      permissoes]() -> QCoro::Task<> {
                 if (!eu) throw FalhaGitParalelo(u"conta"_s);
                 eu->_conferirMutacao();
-                co_await Permissoes::instance().exigir(Zona{}, Capacidade::terminalLocal, motivo);
+                co_await permissoes().exigir(Zona{}, Capacidade::terminalLocal, motivo);
                 if (!eu) throw FalhaGitParalelo(u"conta"_s);
                 eu->_conferirMutacao();
                 if (rede) {
-                    co_await Permissoes::instance().exigir(Zona{}, Capacidade::redeExterna, motivo);
+                    co_await permissoes().exigir(Zona{}, Capacidade::redeExterna, motivo);
                     if (!eu) throw FalhaGitParalelo(u"conta"_s);
                     eu->_conferirMutacao();
                 }
@@ -618,7 +620,8 @@ void GitTarefaParalelaPage::_redesenhar() {
         auto* form = new FormularioParalelo(idioma::t(u"Commit"_s), {idioma::t(u"Mensagem do commit"_s)},
                                             {sugestao}, false, [eu](QStringList valores) -> QCoro::Task<> {
                                                 if (eu) co_await eu->commit(valores.value(0));
-                                            });
+                                            },
+                                            nullptr, _servicos.store);
         form->setObjectName(u"acao-commit"_s);
         acoesLinha->addWidget(form);
         // A form's opener is a flat button, lower than the row's others: centred on their line.
@@ -633,7 +636,8 @@ void GitTarefaParalelaPage::_redesenhar() {
         auto* form = new FormularioParalelo(titulo, std::move(campos), std::move(valores), oculto,
                                             [eu, acao](QStringList v) -> QCoro::Task<> {
                                                 if (eu) co_await acao(eu, std::move(v));
-                                            });
+                                            },
+                                            nullptr, _servicos.store);
         form->setObjectName(u"acao-"_s + nome);
         acoesLinha->addWidget(form);
         acoesLinha->setAlignment(form, Qt::AlignVCenter);

@@ -37,10 +37,10 @@ const QString kMotivoDaPausa =
 const QString kMotivoDoDescarte = TEXTO_TRADUZIVEL(u"Tarefa longa descartada pela pessoa."_s);
 
 // The conversation's tasks of the given kinds and states, newest first.
-QList<Tarefa> tarefasDe(const QString& conversaId, QList<models::TipoTarefa> tipos,
+QList<Tarefa> tarefasDe(const Tarefas& tarefas, const QString& conversaId, QList<models::TipoTarefa> tipos,
                         QList<models::EstadoTarefa> estados) {
     QList<Tarefa> saida;
-    for (const Tarefa& t : Tarefas::instance().tudo())
+    for (const Tarefa& t : tarefas.tudo())
         if (t.conversaId == conversaId && tipos.contains(t.tipo) &&
             (estados.isEmpty() || estados.contains(t.estado)))
             saida << t;
@@ -49,10 +49,11 @@ QList<Tarefa> tarefasDe(const QString& conversaId, QList<models::TipoTarefa> tip
 
 } // namespace
 
-std::optional<MissaoLonga> tarefaLongaVisivel(const std::optional<QString>& conversaId) {
+std::optional<MissaoLonga> tarefaLongaVisivel(const std::optional<QString>& conversaId, const Tarefas& tarefas,
+                                              const MissoesLongas& missoes) {
     const QString id = conversaId.value_or(QString()).trimmed();
-    if (id.isEmpty() || !Tarefas::instance().conversaVisivel(id)) return std::nullopt;
-    std::optional<MissaoLonga> m = MissoesLongas::instance().daConversa(id);
+    if (id.isEmpty() || !tarefas.conversaVisivel(id)) return std::nullopt;
+    std::optional<MissaoLonga> m = missoes.daConversa(id);
     if (!m || m->estado == EstadoMissaoLonga::concluida || m->estado == EstadoMissaoLonga::parada)
         return std::nullopt;
     return m;
@@ -123,37 +124,38 @@ PedidoDeAba& pedidoDeAbaDasTarefas() {
     return pedido;
 }
 
-QCoro::Task<> pausar(QString conversaId, SessoesDoTurno& sessoes) {
+QCoro::Task<> pausar(QString conversaId, SessoesDoTurno& sessoes, Tarefas& tarefas, MissoesLongas& missoesLongas) {
     sessoes.pararEm(conversaId, false);
     // Workers pause through their hook; a command's whole process tree is frozen.
-    for (const Tarefa& t : tarefasDe(conversaId, {models::TipoTarefa::agente, models::TipoTarefa::comando},
+    for (const Tarefa& t : tarefasDe(tarefas, conversaId, {models::TipoTarefa::agente, models::TipoTarefa::comando},
                                      {models::EstadoTarefa::rodando})) {
-        auto pausa = Tarefas::instance().pausar(t.id);
+        auto pausa = tarefas.pausar(t.id);
         co_await std::move(pausa);
     }
-    auto missao = MissoesLongas::instance().pausar(conversaId, kMotivoDaPausa);
+    auto missao = missoesLongas.pausar(conversaId, kMotivoDaPausa);
     co_await std::move(missao);
 }
 
-QCoro::Task<bool> retomar(QString conversaId, MissoesDoTurno& missoes) {
-    const std::optional<MissaoLonga> m = MissoesLongas::instance().daConversa(conversaId);
+QCoro::Task<bool> retomar(QString conversaId, MissoesDoTurno& missoes, Tarefas& tarefas,
+                          MissoesLongas& missoesLongas) {
+    const std::optional<MissaoLonga> m = missoesLongas.daConversa(conversaId);
     const QString mensagemId = m ? m->ultimaMensagemId.trimmed() : QString();
     // Without a last message there is no safe point to start from.
     if (mensagemId.isEmpty()) co_return false;
     auto retomada = missoes.retomarTarefa(conversaId, mensagemId, false);
     const bool comecou = co_await std::move(retomada);
     if (!comecou) co_return false;
-    for (const Tarefa& t : tarefasDe(conversaId, {models::TipoTarefa::agente, models::TipoTarefa::comando},
+    for (const Tarefa& t : tarefasDe(tarefas, conversaId, {models::TipoTarefa::agente, models::TipoTarefa::comando},
                                      {models::EstadoTarefa::pausada})) {
-        auto volta = Tarefas::instance().retomar(t.id);
+        auto volta = tarefas.retomar(t.id);
         co_await std::move(volta);
     }
     co_return true;
 }
 
-QCoro::Task<> atualizarObjetivo(QString conversaId, std::optional<QString> texto) {
+QCoro::Task<> atualizarObjetivo(QString conversaId, std::optional<QString> texto, MissoesLongas& missoesLongas) {
     if (!texto || texto->trimmed().isEmpty()) co_return;
-    auto troca = MissoesLongas::instance().atualizarObjetivo(conversaId, *texto);
+    auto troca = missoesLongas.atualizarObjetivo(conversaId, *texto);
     co_await std::move(troca);
 }
 
@@ -163,14 +165,15 @@ std::optional<QString> recusaDaRetomada(const QString& conversaId, const Missoes
     return idioma::t(it->motivo);
 }
 
-QCoro::Task<> descartar(QString conversaId, SessoesDoTurno& sessoes) {
+QCoro::Task<> descartar(QString conversaId, SessoesDoTurno& sessoes, Tarefas& tarefas,
+                        MissoesLongas& missoesLongas) {
     // The mission stops first, with the discard's own reason: stopped, no task's end starts another
     // cycle, and the reason on record is this one while the tasks stop (not the turn's stop's).
     sessoes.pararEm(conversaId, false);
-    auto missao = MissoesLongas::instance().parar(conversaId, kMotivoDoDescarte);
-    for (const Tarefa& t : tarefasDe(conversaId, {models::TipoTarefa::agente, models::TipoTarefa::comando},
+    auto missao = missoesLongas.parar(conversaId, kMotivoDoDescarte);
+    for (const Tarefa& t : tarefasDe(tarefas, conversaId, {models::TipoTarefa::agente, models::TipoTarefa::comando},
                                      {models::EstadoTarefa::rodando, models::EstadoTarefa::pausada})) {
-        auto parada = Tarefas::instance().parar(t.id);
+        auto parada = tarefas.parar(t.id);
         co_await std::move(parada);
     }
     co_await std::move(missao);
@@ -298,7 +301,8 @@ QSize ObjetivoDaConversa::sizeHint() const {
 }
 
 void ObjetivoDaConversa::reconstruir() {
-    const std::optional<MissaoLonga> m = objetivo_conversa::tarefaLongaVisivel(_conversaId);
+    const std::optional<MissaoLonga> m =
+        objetivo_conversa::tarefaLongaVisivel(_conversaId, _registros.tarefas, _registros.missoes);
     _acertarRelogio(m);
     setVisible(m.has_value());
     if (!m) return;
@@ -359,7 +363,8 @@ void CartaoDaTarefaLonga::reconstruir() {
     // The registries change often while a mission runs (a tick a second, every task's news):
     // a press on Retomar or Pausar is never swallowed by a rebuild before its release.
     if (componentes::adiarAteSoltar(_corpo, this, [this] { reconstruir(); })) return;
-    const std::optional<MissaoLonga> m = objetivo_conversa::tarefaLongaVisivel(_conversaId);
+    const std::optional<MissaoLonga> m =
+        objetivo_conversa::tarefaLongaVisivel(_conversaId, _registros.tarefas, _registros.missoes);
     _acertarRelogio(m);
     componentes::tirarDaTela(_corpo);
     _corpo = nullptr;
@@ -464,7 +469,11 @@ void CartaoDaTarefaLonga::reconstruir() {
     } else {
         connect(botao(u"pausar-objetivo"_s, idioma::t(u"Pausar"_s), u"pausa"_s, c.primaria),
                 &QPushButton::clicked, this,
-                [id] { assincrono::soltar(objetivo_conversa::pausar(id), u"[tarefa longa] pausar: "_s); });
+                [this, id] {
+                    assincrono::soltar(objetivo_conversa::pausar(id, servicos::sessoesDoTurno(), _registros.tarefas,
+                                                                 _registros.missoes),
+                                       u"[tarefa longa] pausar: "_s);
+                });
     }
     connect(botao(u"editar-objetivo"_s, idioma::t(u"Editar meta"_s), u"editar"_s, c.primaria),
             &QPushButton::clicked, this, [eu] {
@@ -484,7 +493,7 @@ void CartaoDaTarefaLonga::reconstruir() {
 QCoro::Task<> CartaoDaTarefaLonga::_retomar() {
     QPointer<CartaoDaTarefaLonga> eu = this;
     const QString id = _conversaId;
-    auto retomada = objetivo_conversa::retomar(id);
+    auto retomada = objetivo_conversa::retomar(id, servicos::missoes(), _registros.tarefas, _registros.missoes);
     const bool comecou = co_await std::move(retomada);
     if (comecou || !eu || !eu->isVisible()) co_return;
     const std::optional<QString> recusa = objetivo_conversa::recusaDaRetomada(id);
@@ -494,12 +503,13 @@ QCoro::Task<> CartaoDaTarefaLonga::_retomar() {
 
 QCoro::Task<> CartaoDaTarefaLonga::_editar() {
     const QString id = _conversaId;
-    const std::optional<MissaoLonga> m = objetivo_conversa::tarefaLongaVisivel(id);
+    const std::optional<MissaoLonga> m =
+        objetivo_conversa::tarefaLongaVisivel(id, _registros.tarefas, _registros.missoes);
     if (!m) co_return;
     auto dialogo =
         dialogo_de_texto::pedir(this, formaDoPedido(idioma::t(u"Editar a meta"_s), QString(), m->pedido));
     const std::optional<QString> texto = co_await std::move(dialogo);
-    auto troca = objetivo_conversa::atualizarObjetivo(id, texto);
+    auto troca = objetivo_conversa::atualizarObjetivo(id, texto, _registros.missoes);
     co_await std::move(troca);
 }
 
@@ -515,6 +525,7 @@ QCoro::Task<> CartaoDaTarefaLonga::_descartar() {
     auto dialogo = dialogo_de_texto::pedir(this, std::move(forma));
     const std::optional<QString> sim = co_await std::move(dialogo);
     if (!sim) co_return;
-    auto descarte = objetivo_conversa::descartar(id);
+    auto descarte =
+        objetivo_conversa::descartar(id, servicos::sessoesDoTurno(), _registros.tarefas, _registros.missoes);
     co_await std::move(descarte);
 }

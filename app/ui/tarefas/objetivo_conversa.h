@@ -10,6 +10,7 @@
 #include "core/app_state/servicos.h"
 #include "core/tarefas/missao_longa.h"
 #include "core/tarefas/tarefas.h"
+#include "ui/base/servicos_da_interface.h"
 #include "ui/base/tema.h"
 
 #include <QColor>
@@ -30,7 +31,9 @@ namespace objetivo_conversa {
 
 // The mission shown for a conversation: none for a blank id, a conversation the current
 // account does not see, no mission, or a finished or discarded one.
-std::optional<MissaoLonga> tarefaLongaVisivel(const std::optional<QString>& conversaId);
+std::optional<MissaoLonga> tarefaLongaVisivel(const std::optional<QString>& conversaId,
+                                              const Tarefas& tarefas = servicos::tarefas(),
+                                              const MissoesLongas& missoes = servicos::missoesLongas());
 // The state as the chip and the card read it (translated).
 QString estadoDaTarefaLonga(const MissaoLonga& missao);
 // Waiting for a continuation, paused or at its limit: drawn in amber with a pause mark.
@@ -60,17 +63,25 @@ private:
 };
 PedidoDeAba& pedidoDeAbaDasTarefas();
 
-// The person's controls of a conversation's long task.
-QCoro::Task<> pausar(QString conversaId, SessoesDoTurno& sessoes = servicos::sessoesDoTurno());
+// The person's controls of a conversation's long task; they act on the conversation's
+// mission in `missoesLongas` and its agent and command tasks in `tarefas`.
+QCoro::Task<> pausar(QString conversaId, SessoesDoTurno& sessoes = servicos::sessoesDoTurno(),
+                     Tarefas& tarefas = servicos::tarefas(),
+                     MissoesLongas& missoesLongas = servicos::missoesLongas());
 // Resumes from the last safe point; answers whether it started. A mission without a last
 // message has no safe point and the resume is refused.
-QCoro::Task<bool> retomar(QString conversaId, MissoesDoTurno& missoes = servicos::missoes());
+QCoro::Task<bool> retomar(QString conversaId, MissoesDoTurno& missoes = servicos::missoes(),
+                          Tarefas& tarefas = servicos::tarefas(),
+                          MissoesLongas& missoesLongas = servicos::missoesLongas());
 // The reason recorded when the conversation's last resume was refused, or none.
 std::optional<QString> recusaDaRetomada(const QString& conversaId,
                                         const MissoesDoTurno& missoes = servicos::missoes());
-QCoro::Task<> descartar(QString conversaId, SessoesDoTurno& sessoes = servicos::sessoesDoTurno());
+QCoro::Task<> descartar(QString conversaId, SessoesDoTurno& sessoes = servicos::sessoesDoTurno(),
+                        Tarefas& tarefas = servicos::tarefas(),
+                        MissoesLongas& missoesLongas = servicos::missoesLongas());
 // Replaces the goal with the text the person saved; none or a blank text changes nothing.
-QCoro::Task<> atualizarObjetivo(QString conversaId, std::optional<QString> texto);
+QCoro::Task<> atualizarObjetivo(QString conversaId, std::optional<QString> texto,
+                                MissoesLongas& missoesLongas = servicos::missoesLongas());
 
 } // namespace objetivo_conversa
 
@@ -79,7 +90,7 @@ QCoro::Task<> atualizarObjetivo(QString conversaId, std::optional<QString> texto
 struct RegistrosDaTarefaLonga {
     Tarefas& tarefas = servicos::tarefas();
     MissoesLongas& missoes = servicos::missoesLongas();
-    tema::Avisos& avisos = tema::Avisos::instance();
+    tema::Avisos& avisos = servicos_ui::avisos();
 };
 
 // Follows the mission and task registries and ticks once a second while the shown

@@ -245,8 +245,8 @@ void GraficosDaTarefa::definir(const QList<AmostraRecursosTarefa>& recebidas) {
 }
 
 PainelRecursosTarefa::PainelRecursosTarefa(std::optional<MissaoLonga> missao, bool cabecalho, QWidget* pai,
-                                           const ConversaAberta& aberta)
-    : QWidget(pai), _cabecalho(cabecalho) {
+                                           ServicosDasTarefas servicos)
+    : QWidget(pai), _cabecalho(cabecalho), _servicos(servicos) {
     setObjectName(u"painel-recursos-tarefa"_s);
     // As tall as its content: extra height stays below it.
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
@@ -263,11 +263,11 @@ PainelRecursosTarefa::PainelRecursosTarefa(std::optional<MissaoLonga> missao, bo
         titulo->setObjectName(u"titulo-recursos"_s);
         _coluna->addWidget(titulo);
     }
-    connect(&MissoesLongas::instance(), &MissoesLongas::mudou, this, &PainelRecursosTarefa::_pedirRedesenho);
-    connect(&RecursosTarefaLonga::instance(), &RecursosTarefaLonga::mudou, this,
+    connect(&_servicos.missoes, &MissoesLongas::mudou, this, &PainelRecursosTarefa::_pedirRedesenho);
+    connect(&_servicos.recursos, &RecursosTarefaLonga::mudou, this,
             &PainelRecursosTarefa::_pedirRedesenho);
-    connect(&Tarefas::instance(), &Tarefas::mudou, this, &PainelRecursosTarefa::_pedirRedesenho);
-    connect(&aberta, &ConversaAberta::mudou, this, &PainelRecursosTarefa::_pedirRedesenho);
+    connect(&_servicos.tarefas, &Tarefas::mudou, this, &PainelRecursosTarefa::_pedirRedesenho);
+    connect(&_servicos.conversaAberta, &ConversaAberta::mudou, this, &PainelRecursosTarefa::_pedirRedesenho);
     redesenhar();
 }
 
@@ -298,20 +298,24 @@ void PainelRecursosTarefa::redesenhar() {
     _sujo = false;
     ++_redesenhos;
     std::optional<MissaoLonga> missao;
-    if (_conversaId) missao = MissoesLongas::instance().daConversa(*_conversaId);
+    if (_conversaId) missao = _servicos.missoes.daConversa(*_conversaId);
     bool comLocal = false;
     if (!_conversaId)
-        comLocal = !recursos_executor_local::missoesLocaisEmAndamento().isEmpty();
+        comLocal = !recursos_executor_local::missoesLocaisEmAndamento(_servicos.tarefas, _servicos.missoes,
+                                                                      _servicos.store)
+                        .isEmpty();
     else
         comLocal =
-            missao && missao->emAndamento() && recursos_executor_local::missaoRodaNesteAparelho(*missao);
+            missao && missao->emAndamento() &&
+            recursos_executor_local::missaoRodaNesteAparelho(*missao, _servicos.store);
     const QList<Tarefa> todas =
-        _conversaId ? Tarefas::instance().daConversa(*_conversaId) : Tarefas::instance().daContaAtual();
+        _conversaId ? _servicos.tarefas.daConversa(*_conversaId) : _servicos.tarefas.daContaAtual();
     const QList<Tarefa> seguidas = tarefas::tarefasParaAcompanhar(todas);
 
     // The local meter is kept while it stays: it holds its own timer and samples.
     if (comLocal && !_local) {
-        auto* medidor = new RecursosDoExecutorLocal(&recursos_executor_local::lerGpuLocal, 10'000);
+        auto* medidor = new RecursosDoExecutorLocal(&recursos_executor_local::lerGpuLocal, 10'000, nullptr,
+                                                    _servicos.recursos);
         _local = tarefas_longas_page::caixa(medidor);
         _local->setObjectName(u"cartao-executor-local"_s);
         _coluna->insertWidget(_cabecalho ? 1 : 0, _local);
@@ -362,7 +366,7 @@ void PainelRecursosTarefa::redesenhar() {
             v->addWidget(c.graficos);
         }
         c.titulo->setText(t.titulo + u" · "_s + rotuloDoEstado(t));
-        c.graficos->definir(RecursosTarefaLonga::instance().de(t.id));
+        c.graficos->definir(_servicos.recursos.de(t.id));
         if (_coluna->indexOf(c.caixa) != posicao) _coluna->insertWidget(posicao, c.caixa);
         ++posicao;
     }

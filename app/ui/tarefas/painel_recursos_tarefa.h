@@ -8,6 +8,7 @@
 // while it is on screen.
 
 #include "core/app_state/servicos.h"
+#include "ui/tarefas/servicos_das_tarefas.h"
 #include "core/base/json.h"
 #include "core/tarefas/missao_longa.h"
 #include "core/tarefas/recursos_tarefa.h"
@@ -87,9 +88,10 @@ class PainelRecursosTarefa : public QWidget {
     Q_OBJECT
 public:
     // `missao`: one mission's tasks (none: the account's); `cabecalho`: the heading on top.
-    // It follows `aberta` (the open conversation's mission).
+    // It follows the open conversation's mission, the missions, the tasks and their samples
+    // of `servicos`.
     explicit PainelRecursosTarefa(std::optional<MissaoLonga> missao, bool cabecalho, QWidget* pai = nullptr,
-                                  const ConversaAberta& aberta = servicos::conversaAberta());
+                                  ServicosDasTarefas servicos = {});
 
     // Redraws now (the listeners ask for one after the event that changed something).
     void redesenhar();
@@ -105,6 +107,7 @@ private:
     std::optional<QString> _missaoId;
     std::optional<QString> _conversaId;
     bool _cabecalho = false;
+    ServicosDasTarefas _servicos;
     QVBoxLayout* _coluna = nullptr;
     QWidget* _local = nullptr;
     QWidget* _vazio = nullptr;

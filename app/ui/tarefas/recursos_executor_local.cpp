@@ -25,18 +25,18 @@ QCoro::Task<std::optional<LeituraDeGpu>> lerGpuLocal() {
     co_return std::nullopt;
 }
 
-bool missaoRodaNesteAparelho(const MissaoLonga& missao) {
+bool missaoRodaNesteAparelho(const MissaoLonga& missao, const Store& loja) {
     const QString id = missao.executorId.trimmed();
-    if (!id.isEmpty()) return id == u"local:"_s + Store::instance().idAparelho();
+    if (!id.isEmpty()) return id == u"local:"_s + loja.idAparelho();
     return missao.executor.trimmed().toLower() == u"macos local"_s;
 }
 
-QList<MissaoLonga> missoesLocaisEmAndamento() {
+QList<MissaoLonga> missoesLocaisEmAndamento(const Tarefas& tarefas, const MissoesLongas& missoes,
+                                            const Store& loja) {
     QList<MissaoLonga> r;
-    const Tarefas& tarefas = Tarefas::instance();
-    for (const MissaoLonga& m : MissoesLongas::instance().tudo())
+    for (const MissaoLonga& m : missoes.tudo())
         if (m.emAndamento() && !m.conversaId.isEmpty() && tarefas.conversaVisivel(m.conversaId) &&
-            missaoRodaNesteAparelho(m))
+            missaoRodaNesteAparelho(m, loja))
             r << m;
     return r;
 }
@@ -146,8 +146,9 @@ void SerieDoExecutorLocal::paintEvent(QPaintEvent*) {
 }
 
 RecursosDoExecutorLocal::RecursosDoExecutorLocal(recursos_executor_local::LeitorDeGpu leitorDeGpu,
-                                                 qint64 periodoMs, QWidget* pai)
-    : QWidget(pai), _leitor(std::move(leitorDeGpu)), _periodoMs(periodoMs) {
+                                                 qint64 periodoMs, QWidget* pai,
+                                                 RecursosTarefaLonga& recursos)
+    : QWidget(pai), _leitor(std::move(leitorDeGpu)), _periodoMs(periodoMs), _recursos(recursos) {
     setObjectName(u"recursos-executor-local"_s);
     const tema::Cores& c = tema::atual().cores();
     _coluna = new QVBoxLayout(this);
@@ -164,7 +165,7 @@ RecursosDoExecutorLocal::RecursosDoExecutorLocal(recursos_executor_local::Leitor
     _relogio->setRepetir(true);
     connect(_relogio, &relogio::Temporizador::disparou, this,
             [this] { assincrono::soltar(_medir(), u"[recursos] "_s); });
-    connect(&RecursosTarefaLonga::instance(), &RecursosTarefaLonga::mudou, this, [this] {
+    connect(&_recursos, &RecursosTarefaLonga::mudou, this, [this] {
         if (isVisible()) _redesenhar();
     });
     _redesenhar();
@@ -198,12 +199,13 @@ QCoro::Task<> RecursosDoExecutorLocal::_medir() {
     _medindo = true;
     QPointer<RecursosDoExecutorLocal> eu = this;
     const recursos_executor_local::LeitorDeGpu leitor = _leitor;
+    RecursosTarefaLonga* recursos = &_recursos;
     std::optional<recursos_executor_local::LeituraDeGpu> gpu;
     try {
         auto leitura = recursos_tarefa_longa::coletorLocal()();
         const std::optional<AmostraRecursosTarefa> amostra = co_await std::move(leitura);
         if (amostra)
-            RecursosTarefaLonga::instance().registrar(
+            recursos->registrar(
                 QString::fromUtf16(recursos_executor_local::kIdDoExecutorLocal), *amostra);
         if (leitor) {
             auto g = leitor();
@@ -268,7 +270,7 @@ QWidget* RecursosDoExecutorLocal::_linha(const QString& nome, const QString& rot
 
 void RecursosDoExecutorLocal::_redesenhar() {
     const QList<AmostraRecursosTarefa> amostras =
-        RecursosTarefaLonga::instance().de(QString::fromUtf16(recursos_executor_local::kIdDoExecutorLocal));
+        _recursos.de(QString::fromUtf16(recursos_executor_local::kIdDoExecutorLocal));
     const std::optional<AmostraRecursosTarefa> ultima =
         amostras.isEmpty() ? std::nullopt : std::optional<AmostraRecursosTarefa>(amostras.last());
     QList<std::optional<double>> cpu, memoria;

@@ -7,6 +7,7 @@
 // Also the two questions that decide whether it is shown: which missions run here, and whether one
 // given mission does.
 
+#include "core/app_state/servicos.h"
 #include "core/tarefas/missao_longa.h"
 
 #include <QCoro/QCoroTask>
@@ -40,11 +41,14 @@ using LeitorDeGpu = std::function<QCoro::Task<std::optional<LeituraDeGpu>>()>;
 QCoro::Task<std::optional<LeituraDeGpu>> lerGpuLocal();
 
 // With an executor id (trimmed), exactly "local:" followed by this device's id; without one, the
-// executor label, trimmed and lower-cased, is "macos local".
-bool missaoRodaNesteAparelho(const MissaoLonga& missao);
+// executor label, trimmed and lower-cased, is "macos local". The device's id is the one `loja`
+// keeps.
+bool missaoRodaNesteAparelho(const MissaoLonga& missao, const Store& loja = servicos::loja());
 // The missions in progress (newest update first) of a conversation the current account sees that
 // run here.
-QList<MissaoLonga> missoesLocaisEmAndamento();
+QList<MissaoLonga> missoesLocaisEmAndamento(const Tarefas& tarefas = servicos::tarefas(),
+                                            const MissoesLongas& missoes = servicos::missoesLongas(),
+                                            const Store& loja = servicos::loja());
 
 // "12,5 %"-style value with one decimal and the unit, or "Sem leitura" (translated) when missing or
 // not finite.
@@ -81,7 +85,8 @@ class RecursosDoExecutorLocal : public QWidget {
 public:
     explicit RecursosDoExecutorLocal(
         recursos_executor_local::LeitorDeGpu leitorDeGpu = &recursos_executor_local::lerGpuLocal,
-        qint64 periodoMs = 10'000, QWidget* pai = nullptr);
+        qint64 periodoMs = 10'000, QWidget* pai = nullptr,
+        RecursosTarefaLonga& recursos = servicos::recursosDasTarefas());
     ~RecursosDoExecutorLocal() override;
 
     bool medido() const { return _medido; }
@@ -101,6 +106,8 @@ private:
 
     recursos_executor_local::LeitorDeGpu _leitor;
     qint64 _periodoMs;
+    // Where the samples are kept, under the meter's reserved id.
+    RecursosTarefaLonga& _recursos;
     relogio::Temporizador* _relogio = nullptr;
     QVBoxLayout* _coluna = nullptr;
     std::optional<recursos_executor_local::LeituraDeGpu> _gpu;

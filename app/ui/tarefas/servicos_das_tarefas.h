@@ -14,6 +14,9 @@
 #include "core/tarefas/tarefas.h"
 #include "core/terminal/terminal.h"
 #include "data/store.h"
+#include "ui/base/servicos_da_interface.h"
+
+#include <functional>
 
 struct ServicosDasTarefas {
     // The open conversation: the executions the panel searches, and the project of a task.
@@ -45,4 +48,17 @@ struct ServicosDasTarefas {
     Automacoes& automacoes = servicos::automacoes();
     // The settings store: the task owner, the long-task profile and the account generation.
     Store& store = servicos::loja();
+    // The local database: the conversation of a parallel task.
+    Db& banco = servicos::banco();
+    // The permissions a parallel task's git steps ask for (made when first asked for), and the
+    // network folders whose projects a long task may run in.
+    std::function<Permissoes&()> permissoes = &servicos::permissoes;
+    PastasEmRede& pastasEmRede = servicos::pastasEmRede();
+    // The agent teams' plans of a conversation.
+    CoordenadorEquipes& equipes = servicos::coordenadorEquipes();
+    // The recent failures a shown panel marks as seen, the screens in the layout a page
+    // closes, and the theme's change signal.
+    FalhasRecentes& falhas = servicos_ui::falhasRecentes();
+    TelasNoLayout& telas = servicos_ui::telasNoLayout();
+    tema::Avisos& avisos = servicos_ui::avisos();
 };

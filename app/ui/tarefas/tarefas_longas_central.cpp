@@ -260,19 +260,19 @@ QList<AcaoDaMissao> acoesDaMissao(const MissaoLonga& missao, bool permiteControl
 }
 
 namespace {
-QList<Tarefa> tarefasNoEstado(const QString& conversaId,
+QList<Tarefa> tarefasNoEstado(const Tarefas& tarefas, const QString& conversaId,
                               std::initializer_list<models::EstadoTarefa> estados) {
     QList<Tarefa> r;
-    for (const Tarefa& t : Tarefas::instance().daConversa(conversaId))
+    for (const Tarefa& t : tarefas.daConversa(conversaId))
         if (std::find(estados.begin(), estados.end(), t.estado) != estados.end()) r << t;
     return r;
 }
 } // namespace
 
 QCoro::Task<> agirNaMissao(QPointer<QWidget> contexto, MissaoLonga missao, AcaoDaMissao acao,
-                           SessoesDoTurno& sessoes, ConversaAberta& aberta, MissoesDoTurno& missoes) {
+                           SessoesDoTurno& sessoes, ConversaAberta& aberta, MissoesDoTurno& missoes,
+                           Tarefas& tarefas, MissoesLongas& missoesLongas, TelasNoLayout& telas) {
     const QString conversa = missao.conversaId;
-    Tarefas& tarefas = Tarefas::instance();
     if (!tarefas.conversaVisivel(conversa)) co_return;
     switch (acao) {
     case AcaoDaMissao::abrirConversa: {
@@ -281,26 +281,26 @@ QCoro::Task<> agirNaMissao(QPointer<QWidget> contexto, MissaoLonga missao, AcaoD
         co_await std::move(abrir);
         // Back to the home screen, which shows the conversation now.
         if (navegador) {
-            TelasNoLayout::instance().fechar();
+            telas.fechar();
             navegador->voltarAoInicio();
         }
         break;
     }
     case AcaoDaMissao::pausar: {
         sessoes.pararEm(conversa, false);
-        for (const Tarefa& t : tarefasNoEstado(conversa, {models::EstadoTarefa::rodando})) {
+        for (const Tarefa& t : tarefasNoEstado(tarefas, conversa, {models::EstadoTarefa::rodando})) {
             auto pausa = tarefas.pausar(t.id);
             co_await std::move(pausa);
         }
         if (tarefas.conversaVisivel(conversa)) {
-            auto m = MissoesLongas::instance().pausar(conversa, u"Pausada pela pessoa."_s);
+            auto m = missoesLongas.pausar(conversa, u"Pausada pela pessoa."_s);
             co_await std::move(m);
         }
         break;
     }
     case AcaoDaMissao::retomar: {
         bool todas = true;
-        for (const Tarefa& t : tarefasNoEstado(conversa, {models::EstadoTarefa::pausada})) {
+        for (const Tarefa& t : tarefasNoEstado(tarefas, conversa, {models::EstadoTarefa::pausada})) {
             auto volta = tarefas.retomar(t.id);
             if (!co_await std::move(volta)) todas = false;
         }
@@ -315,9 +315,9 @@ QCoro::Task<> agirNaMissao(QPointer<QWidget> contexto, MissaoLonga missao, AcaoD
         // The mission stops first, with this reason: stopped, no task's end starts another cycle,
         // and the reason on record is this one while the tasks stop.
         sessoes.pararEm(conversa, false);
-        auto m = MissoesLongas::instance().parar(conversa, u"Parada pela pessoa."_s);
+        auto m = missoesLongas.parar(conversa, u"Parada pela pessoa."_s);
         for (const Tarefa& t :
-             tarefasNoEstado(conversa, {models::EstadoTarefa::rodando, models::EstadoTarefa::pausada})) {
+             tarefasNoEstado(tarefas, conversa, {models::EstadoTarefa::rodando, models::EstadoTarefa::pausada})) {
             auto parada = tarefas.parar(t.id);
             co_await std::move(parada);
         }

@@ -7,6 +7,7 @@
 // only the rows in view.
 
 #include "core/app_state/servicos.h"
+#include "ui/base/servicos_da_interface.h"
 #include "core/tarefas/missao_longa.h"
 
 #include <QAbstractScrollArea>
@@ -80,7 +81,10 @@ QList<AcaoDaMissao> acoesDaMissao(const MissaoLonga& missao, bool permiteControl
 QCoro::Task<> agirNaMissao(QPointer<QWidget> contexto, MissaoLonga missao, AcaoDaMissao acao,
                            SessoesDoTurno& sessoes = servicos::sessoesDoTurno(),
                            ConversaAberta& aberta = servicos::conversaAberta(),
-                           MissoesDoTurno& missoes = servicos::missoes());
+                           MissoesDoTurno& missoes = servicos::missoes(),
+                           Tarefas& tarefas = servicos::tarefas(),
+                           MissoesLongas& missoesLongas = servicos::missoesLongas(),
+                           TelasNoLayout& telas = servicos_ui::telasNoLayout());
 
 } // namespace tarefas_longas_central
 

@@ -95,7 +95,7 @@ QLabel* tituloDeSecao(const QString& texto) {
 
 // -- The regression scenario card.
 
-CenarioRegressaoCard::CenarioRegressaoCard(CenarioRegressaoMissao regressao, QWidget* pai)
+CenarioRegressaoCard::CenarioRegressaoCard(CenarioRegressaoMissao regressao, QWidget* pai, MissoesLongas& missoes)
     : QFrame(pai), _regressao(std::move(regressao)) {
     setObjectName(u"cenario-"_s + _regressao.id);
     const tema::Cores& c = tema::atual().cores();
@@ -140,10 +140,10 @@ CenarioRegressaoCard::CenarioRegressaoCard(CenarioRegressaoMissao regressao, QWi
     botoes->addWidget(aprovar);
     v->addLayout(botoes);
     for (const auto& [botao, aprovado] : {std::pair{descartar, false}, std::pair{aprovar, true}})
-        connect(botao, &QPushButton::clicked, this, [id = _regressao.id, aprovado] {
+        connect(botao, &QPushButton::clicked, this, [id = _regressao.id, aprovado, missoes = &missoes] {
             // A scenario already reviewed is left as it is: the registry answers false and the
             // page, which lists only those still waiting, redraws without this card.
-            assincrono::soltar(MissoesLongas::instance().revisarRegressao(relogio::agoraMs(), aprovado, id),
+            assincrono::soltar(missoes->revisarRegressao(relogio::agoraMs(), aprovado, id),
                                u"[missoes] "_s);
         });
     auto* fora = new QVBoxLayout(this);
@@ -200,7 +200,7 @@ TarefasLongasPage::TarefasLongasPage(bool acompanhar, TrabalhosDaPaginaDeTarefas
     connect(&_servicos.execucoes, &ExecucoesExternas::mudou, this, &TarefasLongasPage::_mudouMissoes);
     connect(&_aberta, &ConversaAberta::mudou, this, &TarefasLongasPage::_mudouConversa);
     // Another theme: the tab's content is made again in its colours.
-    connect(&tema::Avisos::instance(), &tema::Avisos::mudou, this, [this] {
+    connect(&_servicos.avisos, &tema::Avisos::mudou, this, [this] {
         _assinaturaDoCorpo.clear();
         _esquecerCorposGuardados();
         _pontoEmExecucao->setStyleSheet(
@@ -213,7 +213,8 @@ TarefasLongasPage::TarefasLongasPage(bool acompanhar, TrabalhosDaPaginaDeTarefas
     // The executors' own jobs, unless the caller gave others; a page opened from here gets what
     // this one was given, and makes its own.
     _trabalhosRecebidos = _trabalhos;
-    _executores = new ExecutoresExternosDaPagina(this, _aberta, _servicos.executores, _servicos.execucoes);
+    _executores = new ExecutoresExternosDaPagina(this, _aberta, _servicos.executores, _servicos.execucoes,
+                                                 _servicos.store);
     _executores->conectarNuvem = [sessao = &_servicos.sessaoDaConta] {
         return sessao->conectarNuvemDaCasa();
     };
@@ -415,7 +416,7 @@ QCoro::Task<> TarefasLongasPage::sondarPareadoParaTeste(bool forcar) {
     bool comRecursos = false;
     std::optional<Json> instantaneo;
     // No client without a pairing record: the machine counts as unreachable.
-    if (const std::shared_ptr<ClienteDePasta> cliente = PastasEmRede::instance().de(projeto)) {
+    if (const std::shared_ptr<ClienteDePasta> cliente = _servicos.pastasEmRede.de(projeto)) {
         try {
             const std::optional<Json> ola = co_await espera_com_prazo::comPrazo(cliente->ola(), 7'000);
             if (ola) {
@@ -598,7 +599,7 @@ QList<QWidget*> TarefasLongasPage::_ajustes() {
     if (!regressoes.isEmpty()) {
         r << tituloDeSecao(idioma::t(u"Regressões aguardando revisão humana"_s));
         for (const CenarioRegressaoMissao& cenario : regressoes)
-            r << new CenarioRegressaoCard(cenario);
+            r << new CenarioRegressaoCard(cenario, nullptr, _servicos.missoes);
     }
     r << _botaoExportarDiagnostico();
     return r;
@@ -634,7 +635,7 @@ QWidget* TarefasLongasPage::_recursosPareados() {
 
 QWidget* TarefasLongasPage::_recursosDaMissao(const MissaoLonga& missao) {
     if (emPareadoParaTeste()) return _recursosPareados();
-    return new PainelRecursosTarefa(missao, false, nullptr, _servicos.conversaAberta);
+    return new PainelRecursosTarefa(missao, false, nullptr, _servicos);
 }
 
 void TarefasLongasPage::_redesenhar() {
@@ -736,7 +737,7 @@ void TarefasLongasPage::_redesenhar() {
     case AbaTarefasLongas::recursos:
         _corpo = _rolavel(
             aba, {pareado ? _recursosPareados()
-                          : new PainelRecursosTarefa(std::nullopt, true, nullptr, _servicos.conversaAberta)});
+                          : new PainelRecursosTarefa(std::nullopt, true, nullptr, _servicos)});
         break;
     case AbaTarefasLongas::ajustes:
         // Drawn again where the person had scrolled to: whole at once, so the place holds.

@@ -60,7 +60,9 @@ std::function<QWidget*()>& paginaDoDiagnostico();
 class CenarioRegressaoCard : public QFrame {
     Q_OBJECT
 public:
-    explicit CenarioRegressaoCard(CenarioRegressaoMissao regressao, QWidget* pai = nullptr);
+    // A review goes to `missoes`, the registry of the scenario's mission.
+    explicit CenarioRegressaoCard(CenarioRegressaoMissao regressao, QWidget* pai = nullptr,
+                                  MissoesLongas& missoes = servicos::missoesLongas());
     const CenarioRegressaoMissao& regressao() const { return _regressao; }
 
 private:

@@ -677,13 +677,13 @@ TarefasPainel::TarefasPainel(QString conversaId, QWidget* pai, std::function<QLi
         _mudou();
     });
     connect(&_servicos.automacoes, &Automacoes::mudou, this, &TarefasPainel::_mudou);
-    connect(&CoordenadorEquipes::instance(), &CoordenadorEquipes::mudou, this, &TarefasPainel::_mudou);
+    connect(&_servicos.equipes, &CoordenadorEquipes::mudou, this, &TarefasPainel::_mudou);
     connect(&_aberta, &ConversaAberta::mudou, this, &TarefasPainel::_mudou);
     connect(&_servicos.missoes, &MissoesLongas::mudou, this, &TarefasPainel::_mudou);
     connect(&objetivo_conversa::pedidoDeAbaDasTarefas(), &objetivo_conversa::PedidoDeAba::mudou, this,
             &TarefasPainel::_irParaAbaPedida);
     // A theme change draws every row again in the new colours.
-    connect(&tema::Avisos::instance(), &tema::Avisos::mudou, this, [this] {
+    connect(&_servicos.avisos, &tema::Avisos::mudou, this, [this] {
         _abas->setStyleSheet(tema::atual().estiloDeAbas());
         _assinatura.reset();
         ++_geracaoDoVisual;
@@ -793,10 +793,10 @@ void TarefasPainel::_redesenhar() {
     n.agora = atuais.size() + vivas;
     if (_todas) {
         for (const MissaoLonga& m : _servicos.missoes.tudo())
-            if (objetivo_conversa::tarefaLongaVisivel(m.conversaId)) ++n.longa;
+            if (objetivo_conversa::tarefaLongaVisivel(m.conversaId, _servicos.tarefas, _servicos.missoes)) ++n.longa;
         n.automacoes = _servicos.automacoes.todas().size();
     } else {
-        n.longa = objetivo_conversa::tarefaLongaVisivel(_conversaId) ? 1 : 0;
+        n.longa = objetivo_conversa::tarefaLongaVisivel(_conversaId, _servicos.tarefas, _servicos.missoes) ? 1 : 0;
         n.automacoes = _servicos.automacoes.daConversa(_conversaId).size();
     }
     n.historico = agrupadas.size() - vivas + legadas.size() + historicas.size();
@@ -818,7 +818,7 @@ void TarefasPainel::_redesenhar() {
         assinatura = qHashMulti(assinatura, m.id, m.updatedAt);
     if (!_todas)
         if (const std::optional<PlanoEquipeAgentes> p =
-                CoordenadorEquipes::instance().porConversa(_conversaId))
+                _servicos.equipes.porConversa(_conversaId))
             assinatura = qHashMulti(assinatura, json::texto(p->toJson()));
     for (const MissaoLonga& m : _servicos.missoes.tudo())
         assinatura = qHashMulti(assinatura, m.conversaId, m.atualizadaEm);
@@ -874,7 +874,7 @@ void TarefasPainel::_marcarFalhasVistas() {
     if (_todas) return;
     // After the frame that shows them, and only while the panel is on screen.
     QTimer::singleShot(0, this, [this] {
-        if (isVisible()) FalhasRecentes::instance().marcarVistas(_conversaId);
+        if (isVisible()) _servicos.falhas.marcarVistas(_conversaId);
     });
 }
 
@@ -893,14 +893,14 @@ QWidget* TarefasPainel::_corpoDaLonga() {
     v->setSpacing(tema::espaco::p);
     if (!_todas) {
         v->addWidget(new CartaoDaTarefaLonga(_conversaId, _servicos.provedores, nullptr,
-                                             {_servicos.tarefas, _servicos.missoes}));
+                                             {_servicos.tarefas, _servicos.missoes, _servicos.avisos}));
         return corpo;
     }
     int n = 0;
     for (const MissaoLonga& m : _servicos.missoes.tudo()) {
-        if (!objetivo_conversa::tarefaLongaVisivel(m.conversaId)) continue;
+        if (!objetivo_conversa::tarefaLongaVisivel(m.conversaId, _servicos.tarefas, _servicos.missoes)) continue;
         v->addWidget(new CartaoDaTarefaLonga(m.conversaId, _servicos.provedores, nullptr,
-                                             {_servicos.tarefas, _servicos.missoes}));
+                                             {_servicos.tarefas, _servicos.missoes, _servicos.avisos}));
         ++n;
     }
     if (n == 0)
@@ -1010,7 +1010,7 @@ QList<TarefasPainel::EntradaDaLista> TarefasPainel::_entradasDoAgora(const QList
     for (const Message& m : agrupadas)
         if (execucaoEstaViva(m)) execucoes << m;
     std::optional<PlanoEquipeAgentes> plano;
-    if (!_todas) plano = CoordenadorEquipes::instance().porConversa(_conversaId);
+    if (!_todas) plano = _servicos.equipes.porConversa(_conversaId);
     if (atuais.isEmpty() && execucoes.isEmpty() && !plano) {
         r.append(
             {u"sem-tarefas"_s + visual,

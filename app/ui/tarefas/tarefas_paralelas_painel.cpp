@@ -67,8 +67,7 @@ qint64 tempoDeExecucao(const Tarefa& tarefa, qint64 agora) {
     return 0;
 }
 
-std::optional<qint64> esperaEstimada(const Tarefa& tarefa) {
-    const Tarefas& tarefas = Tarefas::instance();
+std::optional<qint64> esperaEstimada(const Tarefa& tarefa, const Tarefas& tarefas) {
     const std::optional<int> posicao = tarefas.posicaoEstimadaNaFilaParalela(tarefa);
     if (!posicao) return std::nullopt;
     const qint64 agora = relogio::agoraMs();
@@ -94,16 +93,16 @@ namespace {
 
 // The signed-in account's key for its tasks; empty while no account's store is open (a panel
 // made before the sign-in offers no form and marks no row as its own).
-QString donoDasTarefas() {
-    return Store::instance().preferenciasCarregadas() ? Store::instance().chaveDoDonoDasTarefas() : QString();
+QString donoDasTarefas(const Store& store) {
+    return store.preferenciasCarregadas() ? store.chaveDoDonoDasTarefas() : QString();
 }
 
 using namespace tarefas_paralelas_painel;
 
 // The rows of the panel: the account's tasks with a parallel work area, newest first.
-QList<Tarefa> linhasDe(const QString& conversaId, bool todas) {
+QList<Tarefa> linhasDe(const Tarefas& tarefas, const QString& conversaId, bool todas) {
     QList<Tarefa> linhas;
-    for (const Tarefa& t : Tarefas::instance().daContaAtual())
+    for (const Tarefa& t : tarefas.daContaAtual())
         if (t.areaParalela && t.areaGit && (todas || t.conversaId == conversaId)) linhas << t;
     return linhas;
 }
@@ -130,10 +129,11 @@ QWidget* paginaDoTerminal(const QString& tarefaId, const QString& titulo, Sessao
 
 // The origin's pending changes in the guided git flow (diff, commit) in a panel over the window:
 // what a parallel task waits for when the project is not clean.
-QCoro::Task<> revisarAlteracoes(QPointer<QWidget> contexto, QString conversa, Projetos* projetos) {
+QCoro::Task<> revisarAlteracoes(QPointer<QWidget> contexto, QString conversa, Projetos* projetos, Db* banco) {
     if (!contexto) co_return;
-    FluxoGitGuiado::PastaDoProjeto pasta = [conversa, projetos]() -> QCoro::Task<std::optional<QString>> {
-        const std::optional<Conversation> c = co_await Db::instance().getConversation(conversa);
+    FluxoGitGuiado::PastaDoProjeto pasta = [conversa, projetos,
+                                            banco]() -> QCoro::Task<std::optional<QString>> {
+        const std::optional<Conversation> c = co_await banco->getConversation(conversa);
         const std::optional<Projeto> p = c ? projetos->porNome(c->projeto) : std::nullopt;
         co_return p ? std::optional<QString>(p->caminho) : std::nullopt;
     };
@@ -186,7 +186,7 @@ QCoro::Task<> revisarAlteracoes(QPointer<QWidget> contexto, QString conversa, Pr
 // which keeps what was typed; uncommitted changes offer their review.
 QCoro::Task<std::optional<FormularioParalelo::Impedimento>>
 conferirParalela(TrabalhadoresDaConversa& trabalhadores, QPointer<QWidget> contexto, QString conversa,
-                 Projetos* projetos, QStringList valores) {
+                 Projetos* projetos, Db* banco, QStringList valores) {
     std::exception_ptr falha;
     QString codigo;
     try {
@@ -201,8 +201,8 @@ conferirParalela(TrabalhadoresDaConversa& trabalhadores, QPointer<QWidget> conte
     FormularioParalelo::Impedimento impedimento{mensagemGitParalelo(falha), {}, {}};
     if (codigo == u"alteracoes_pendentes") {
         impedimento.rotuloDaAcao = idioma::t(u"Revisar alterações"_s);
-        impedimento.agir = [contexto, conversa, projetos] {
-            assincrono::soltar(revisarAlteracoes(contexto, conversa, projetos), u"[paralelas] revisar: "_s);
+        impedimento.agir = [contexto, conversa, projetos, banco] {
+            assincrono::soltar(revisarAlteracoes(contexto, conversa, projetos, banco), u"[paralelas] revisar: "_s);
         };
     }
     co_return impedimento;
@@ -242,7 +242,7 @@ TarefasParalelasPainel::~TarefasParalelasPainel() {
 
 bool TarefasParalelasPainel::_linhaAtual(const QString& tarefaId, quint64 instancia,
                                          const QString& dono) const {
-    if (dono != donoDasTarefas()) return false;
+    if (dono != donoDasTarefas(_servicos.store)) return false;
     const std::optional<Tarefa> t = _servicos.tarefas.porId(tarefaId);
     if (!t || t->instancia != instancia || !_servicos.tarefas.pertenceAContaAtual(*t)) return false;
     // Still one of this panel's rows.
@@ -252,7 +252,7 @@ bool TarefasParalelasPainel::_linhaAtual(const QString& tarefaId, quint64 instan
 
 void TarefasParalelasPainel::_prepararFormulario() {
     if (_todas || _conversaId.isEmpty()) return;
-    const QString dono = donoDasTarefas();
+    const QString dono = donoDasTarefas(_servicos.store);
     if (_formulario && dono == _donoDoFormulario) return;
     // A form made for one account never runs for another: a switch makes a new one.
     componentes::tirarDaTela(_formulario);
@@ -263,11 +263,12 @@ void TarefasParalelasPainel::_prepararFormulario() {
         {idioma::t(u"Nome da tarefa"_s), idioma::t(u"O que o agente deve fazer"_s)}, {}, false,
         [conversa, trabalhadores = &_servicos.trabalhadores](QStringList valores) {
             return criarParalela(*trabalhadores, conversa, valores.value(1), valores.value(0));
-        });
+        },
+        nullptr, _servicos.store);
     _formulario->definirConferencia([conversa, trabalhadores = &_servicos.trabalhadores,
-                                     projetos = &_servicos.projetos,
+                                     projetos = &_servicos.projetos, banco = &_servicos.banco,
                                      contexto = QPointer<QWidget>(this)](QStringList valores) {
-        return conferirParalela(*trabalhadores, contexto, conversa, projetos, std::move(valores));
+        return conferirParalela(*trabalhadores, contexto, conversa, projetos, banco, std::move(valores));
     });
     _formulario->setContentsMargins(tema::espaco::m, tema::espaco::p, tema::espaco::m, tema::espaco::p);
     _coluna->insertWidget(0, _formulario);
@@ -279,7 +280,7 @@ void TarefasParalelasPainel::_reconstruir() {
     if (_menu) _menu->close();
     componentes::tirarDaTela(_lista);
     const tema::Cores& c = tema::atual().cores();
-    const QList<Tarefa> linhas = linhasDe(_conversaId, _todas);
+    const QList<Tarefa> linhas = linhasDe(_servicos.tarefas, _conversaId, _todas);
     if (linhas.isEmpty()) {
         auto* vazio = componentes::textoSimples(idioma::t(u"Nenhuma tarefa em paralelo."_s),
                                                 tema::Papel::corpo, c.naSuperficieVariante);
@@ -299,7 +300,7 @@ void TarefasParalelasPainel::_reconstruir() {
     auto* v = new QVBoxLayout(corpo);
     v->setContentsMargins(0, 0, 0, 0);
     v->setSpacing(0);
-    const QString dono = donoDasTarefas();
+    const QString dono = donoDasTarefas(_servicos.store);
     for (qsizetype i = 0; i < linhas.size(); ++i) {
         const Tarefa& t = linhas[i];
         if (i > 0) v->addWidget(componentes::divisor());
@@ -322,7 +323,7 @@ void TarefasParalelasPainel::_reconstruir() {
         titulo->setObjectName(u"titulo"_s);
         titulo->setStyleSheet(componentes::estiloDeTextoSimples(13, c.naSuperficie, true));
         textos->addWidget(titulo);
-        const std::optional<qint64> espera = esperaEstimada(t);
+        const std::optional<qint64> espera = esperaEstimada(t, _servicos.tarefas);
         // A failed task says why in that line; a waiting one, how long it may wait.
         const QString causa = tarefas_painel::causaDaTarefa(t);
         const QString terceira = !causa.isEmpty() ? causa

@@ -36,7 +36,7 @@ QString rotuloDoEstado(const Tarefa& tarefa);
 qint64 tempoDeExecucao(const Tarefa& tarefa, qint64 agora);
 // The predicted wait of a task in the parallel queue, in ms; none when it does not wait for a
 // slot or there is too little to learn from.
-std::optional<qint64> esperaEstimada(const Tarefa& tarefa);
+std::optional<qint64> esperaEstimada(const Tarefa& tarefa, const Tarefas& tarefas = servicos::tarefas());
 
 // The screen id of a task's terminal page in the main layout.
 QString idDaTelaDoTerminal(const QString& tarefaId);

@@ -477,12 +477,12 @@ QCoro::Task<std::optional<HostSsh>> escolherDoSsh(QWidget* contexto) {
 // ---- Opening the form and connecting
 
 QCoro::Task<bool> conectarSsh(QWidget* contexto, std::shared_ptr<Terminal> terminal, OpcoesDoFormularioSsh opcoes,
-                              SessaoDaConta& sessao) {
+                              SessaoDaConta& sessao, std::function<Store&()> loja) {
     QPointer<QWidget> ctx(contexto);
     // The pair (signed-in account, local account) as one text.
     SessaoDaConta* const daSessao = &sessao;
-    const std::function<QString()> contaAgora = [daSessao]() -> QString {
-        Store& s = Store::instance();
+    const std::function<QString()> contaAgora = [daSessao, loja]() -> QString {
+        const Store& s = loja();
         return daSessao->idDaConta() + QChar(0) + (s.preferenciasCarregadas() ? s.contaLocal() : QString());
     };
     struct Estado {
@@ -509,7 +509,7 @@ QCoro::Task<bool> conectarSsh(QWidget* contexto, std::shared_ptr<Terminal> termi
     if (opcoes.pre) {
         try {
             QCoro::Task<std::optional<QString>> lendo =
-                Store::instance().readSshPassword(opcoes.pre->host, opcoes.pre->porta, opcoes.pre->usuario);
+                loja().readSshPassword(opcoes.pre->host, opcoes.pre->porta, opcoes.pre->usuario);
             senhaSalva = co_await std::move(lendo);
         } catch (...) {
         }

@@ -8,6 +8,7 @@
 //
 // Not yet: no parallel-tasks panel hosts the terminal view.
 
+#include "core/app_state/servicos.h"
 #include "core/ssh/ssh_config.h"
 #include "core/terminal/terminal.h"
 
@@ -104,9 +105,11 @@ private:
 };
 
 // Asks for the server and its credentials and connects `terminal`; true when it connected
-// and the account did not change meanwhile. A failed connection shows one top notice.
+// and the account did not change meanwhile. A failed connection shows one top notice. `loja`
+// gives the store of the local account and the server's saved password; it is asked at each
+// check, as the store may be replaced while the form is open.
 QCoro::Task<bool> conectarSsh(QWidget* contexto, std::shared_ptr<Terminal> terminal, OpcoesDoFormularioSsh opcoes,
-                              SessaoDaConta& sessao);
+                              SessaoDaConta& sessao, std::function<Store&()> loja = &servicos::loja);
 // The picker of this computer's ~/.ssh: a host of the config or a key alone; none when
 // dismissed, or when there is nothing (a top notice says so).
 QCoro::Task<std::optional<HostSsh>> escolherDoSsh(QWidget* contexto);

@@ -14,8 +14,7 @@ using namespace Qt::StringLiterals;
 
 namespace terminal_view {
 
-ParDaConta parDaConta(const SessaoDaConta& sessao) {
-    Store& s = Store::instance();
+ParDaConta parDaConta(const SessaoDaConta& sessao, const Store& s) {
     ParDaConta par;
     if (sessao.contaConectada()) par.conta = sessao.idDaConta();
     par.contaLocal = s.preferenciasCarregadas() ? s.contaLocal() : QString();

@@ -6,6 +6,8 @@
 // the session (which ends it) and shows "Conexões" with "A conta mudou durante a conexão.
 // Conecte novamente." and "Voltar", for good.
 
+#include "core/app_state/servicos.h"
+
 #include <QPointer>
 #include <QString>
 #include <QWidget>
@@ -24,8 +26,8 @@ struct ParDaConta {
 };
 
 // The account pair as it is now: the signed-in account's id (none when signed out) and
-// the preference "conta_local" (empty before the preferences are loaded).
-ParDaConta parDaConta(const SessaoDaConta& sessao);
+// the preference "conta_local" of `loja` (empty before the preferences are loaded).
+ParDaConta parDaConta(const SessaoDaConta& sessao, const Store& loja = servicos::loja());
 
 class SessaoSshDaConta : public QWidget {
     Q_OBJECT

@@ -41,7 +41,8 @@ QTextBlockFormat formatoDoBloco() {
 
 } // namespace
 
-TelaDoEmulador::TelaDoEmulador(EmuladorDeTerminal& emulador, std::function<bool()> cursorAtivo, QWidget* pai)
+TelaDoEmulador::TelaDoEmulador(EmuladorDeTerminal& emulador, std::function<bool()> cursorAtivo, QWidget* pai,
+                               tema::Avisos& avisos)
     : QTextEdit(pai), _emulador(emulador), _cursorAtivo(std::move(cursorAtivo)) {
     setReadOnly(true);
     setUndoRedoEnabled(false);
@@ -66,7 +67,7 @@ TelaDoEmulador::TelaDoEmulador(EmuladorDeTerminal& emulador, std::function<bool(
     QTextCursor(document()).setBlockFormat(formatoDoBloco());
     _aplicarCores();
     // A change of theme repaints the screen and writes every line again in the new colours.
-    connect(&tema::Avisos::instance(), &tema::Avisos::mudou, this, [this] {
+    connect(&avisos, &tema::Avisos::mudou, this, [this] {
         _aplicarCores();
         _linhas.clear();
         relerTela();

@@ -12,6 +12,7 @@
 // leaving the top); it goes when a line it covers changes or leaves the screen.
 
 #include "core/terminal/emulador.h"
+#include "ui/base/servicos_da_interface.h"
 
 #include <QColor>
 #include <QSize>
@@ -39,7 +40,9 @@ public:
 
     // `emulador` outlives the screen. `cursorAtivo` tells whether the block cursor shows (a
     // shell is open, the session attached); none: always.
-    TelaDoEmulador(EmuladorDeTerminal& emulador, std::function<bool()> cursorAtivo, QWidget* pai = nullptr);
+    // `avisos` tells of a theme change, which repaints the screen in the new colours.
+    TelaDoEmulador(EmuladorDeTerminal& emulador, std::function<bool()> cursorAtivo, QWidget* pai = nullptr,
+                   tema::Avisos& avisos = servicos_ui::avisos());
 
     // What a key sends to the shell; empty for a key that sends nothing.
     static QString teclaParaOShell(const QKeyEvent& evento);

@@ -209,7 +209,8 @@ std::optional<Servidor> servidorConectadoEmOutro(const std::shared_ptr<Terminal>
     return std::nullopt;
 }
 
-QCoro::Task<> escolherDestino(QWidget* contexto, std::shared_ptr<Terminal> terminal, SessaoDaConta& sessao) {
+QCoro::Task<> escolherDestino(QWidget* contexto, std::shared_ptr<Terminal> terminal, SessaoDaConta& sessao,
+                              const Terminais& terminais) {
     QPointer<QWidget> ctx(contexto);
     if (!ctx || !terminal) co_return;
     const bool ssh = terminal->emSsh();
@@ -217,7 +218,7 @@ QCoro::Task<> escolherDestino(QWidget* contexto, std::shared_ptr<Terminal> termi
     const QString titulo = terminal->titulo();
     // Not connected itself: a server connected elsewhere (in Connections) is the one offered.
     const std::optional<Servidor> deOutro =
-        vivo ? std::nullopt : servidorConectadoEmOutro(terminal, Terminais::instance().todos());
+        vivo ? std::nullopt : servidorConectadoEmOutro(terminal, terminais.todos());
     const QString subtitulo =
         vivo      ? idioma::t(u"Conectado em"_s) + u' ' + titulo
         : deOutro ? idioma::t(u"Conectado em"_s) + u' ' + deOutro->usuario + u'@' + deOutro->host
@@ -326,7 +327,7 @@ QCoro::Task<> TerminalView::abrirNaLinha(QString caminho, int linha) {
             arquivo.caminhoLocal = resolvido;
         }
         if (!eu) co_return;
-        VisualizadoresDeArquivo::instance().definir(arquivo, conversa);
+        eu->_servicos.visualizadores.definir(arquivo, conversa);
         eu->_servicos.area.mostrarPainelEm(Painel::arquivo);
     } catch (const ErroDeEstado& e) {
         falha = e.mensagem();
@@ -444,7 +445,8 @@ TerminalView::TerminalView(std::optional<QString> conversaId, SessaoDaConta& ses
 
     QPointer<TerminalView> eu(this);
     connect(_destino, &QPushButton::clicked, this, [this, eu] {
-        assincrono::soltar(escolherDestino(_destino, _terminal, _sessao), u"[terminal_view] destino: "_s);
+        assincrono::soltar(escolherDestino(_destino, _terminal, _sessao, _servicos.terminais),
+                           u"[terminal_view] destino: "_s);
     });
     connect(_limpar, &QPushButton::clicked, this, [this] {
         _terminal->limpar();
@@ -473,8 +475,8 @@ TerminalView::TerminalView(std::optional<QString> conversaId, SessaoDaConta& ses
     connect(&_servicos.area, &AreaTrabalho::mudou, this, &TerminalView::_reconstruirLugar);
     connect(&_servicos.projetos, &Projetos::mudou, this, &TerminalView::_reconstruir);
     // Allowed again: the blocked notices go, and a terminal this view already asked for opens.
-    connect(&Permissoes::instance(), &Permissoes::mudou, this, [this] {
-        const bool liberado = Permissoes::instance().de(Zona{}, _terminal->capacidade()) != Permissao::negar;
+    connect(&_servicos.permissoes, &Permissoes::mudou, this, [this] {
+        const bool liberado = _servicos.permissoes.de(Zona{}, _terminal->capacidade()) != Permissao::negar;
         const bool estavaBloqueado = std::exchange(_bloqueado, !liberado);
         if (!liberado || !estavaBloqueado) return _reconstruir();
         _terminal->esquecerBloqueio();
@@ -684,7 +686,7 @@ void TerminalView::_reconstruir() {
     _projeto->setVisible(projeto.has_value());
 
     const Capacidade porta = t.capacidade();
-    const bool bloqueado = Permissoes::instance().de(Zona{}, porta) == Permissao::negar;
+    const bool bloqueado = _servicos.permissoes.de(Zona{}, porta) == Permissao::negar;
     _bloqueado = bloqueado;
     if (bloqueado) {
         _textoDoAviso->setText(idioma::t(CapacidadeInfo::nome(porta)) + u' ' +

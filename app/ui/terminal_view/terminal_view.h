@@ -17,6 +17,7 @@
 #include "core/terminal/resumo_de_testes.h"
 #include "core/terminal/terminal.h"
 #include "ui/base/area_trabalho.h"
+#include "ui/base/servicos_da_interface.h"
 #include "ui/terminal_view/tela_do_emulador.h"
 
 #include <QCoro/QCoroTask>
@@ -84,8 +85,9 @@ private:
 
 // Asks where the terminal runs: "Este computador" (back to a local shell) or "Servidor por
 // SSH" (the SSH connection form for it, filled with the server connected elsewhere when this
-// terminal has none).
-QCoro::Task<> escolherDestino(QWidget* contexto, std::shared_ptr<Terminal> terminal, SessaoDaConta& sessao);
+// terminal has none, among `terminais`).
+QCoro::Task<> escolherDestino(QWidget* contexto, std::shared_ptr<Terminal> terminal, SessaoDaConta& sessao,
+                              const Terminais& terminais = servicos::terminais());
 // The server another terminal is connected to now (the connections page's, an automatic
 // one): the first among `terminais` other than `este`; none when none is.
 std::optional<Servidor> servidorConectadoEmOutro(const std::shared_ptr<Terminal>& este,
@@ -119,7 +121,11 @@ struct ServicosDaVistaDoTerminal {
     Projetos& projetos = servicos::projetos();
     Terminais& terminais = servicos::terminais();
     // The dock and the side panel the view sits in, and the file viewer's panel it opens.
-    AreaTrabalho& area = AreaTrabalho::instance();
+    AreaTrabalho& area = servicos_ui::areaTrabalho();
+    // The tabs of the file viewer a clicked path opens in.
+    VisualizadoresDeArquivo& visualizadores = servicos_ui::visualizadoresDeArquivo();
+    // The permission of the terminal's kind (local shell, SSH), which may block it.
+    Permissoes& permissoes = servicos::permissoes();
 };
 
 class TerminalView : public QWidget {

@@ -477,6 +477,37 @@ TEST_F(PainelDaFila, FollowsTheSendingServiceAndNoUnrelatedOne) {
     EXPECT_EQ(titulo(p), u"3 na fila (máx. 15)"_s);
 }
 
+// A theme change draws the panel again, but only the one of the theme signal it was given: a
+// second window's signal leaves it as it was drawn.
+TEST_F(PainelDaFila, RedrawsOnTheThemeSignalItWasGivenAndNoOther) {
+    tema::Avisos proprios;
+    const Conversation c = conversa(u"c"_s);
+    estado().lista().definirConversasParaTeste({c});
+    enfileirar(c, u"1"_s);
+    auto* p = new PainelDaFilaDaConversa(c.id, PainelDaFilaDaConversa::Forma::pagina, estado().envio(), nullptr,
+                                         proprios);
+    coluna->addWidget(p);
+    janela->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(janela.get()));
+    girar();
+    struct Caso {
+        const char* nome;
+        tema::Avisos* sinal;
+        QString titulo;
+    };
+    // Each case queues one more prompt without telling the panel, then emits a theme signal.
+    const Caso casos[] = {
+        {"the process's signal", &tema::Avisos::instance(), u"1 na fila (máx. 15)"_s},
+        {"the panel's own signal", &proprios, u"3 na fila (máx. 15)"_s},
+    };
+    for (const Caso& caso : casos) {
+        enfileirar(c, u"mais"_s);
+        Q_EMIT caso.sinal->mudou();
+        girar();
+        EXPECT_EQ(titulo(p), caso.titulo) << caso.nome;
+    }
+}
+
 // The sending service changes often while a prompt waits; the rows are built again only when
 // what they show changed: the prompts, their order and text, a pause, the queue emptied.
 TEST_F(PainelDaFila, TheSendingServicesChangesRebuildTheRowsOnlyWhenWhatTheyShowChanged) {
