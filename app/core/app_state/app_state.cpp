@@ -443,6 +443,7 @@ MotorJs& motorJs() {
 }
 PreviasDeLink& previasDeLink() {
     return PreviasDeLink::instance();
+}
 CoordenadorEquipes& coordenadorEquipes() {
     return CoordenadorEquipes::instance();
 }
