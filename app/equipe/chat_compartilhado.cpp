@@ -148,6 +148,7 @@ void ChatCompartilhado::reiniciarParaTeste() {
     _respostasPendentes.clear();
     _posicoesNaFila.clear();
     _esperandoAVez.clear();
+    _levandoAFila.clear();
     _respondendo.clear();
     _respondidas.clear();
     _naoEntregues.clear();

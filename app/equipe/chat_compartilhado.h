@@ -389,6 +389,8 @@ private:
                         QString exigida = {});
     QHash<QString, int> _posicoesNaFila;
     QSet<QString> _esperandoAVez;
+    // The prompts (by message id) on their way to their room's queue.
+    QSet<QString> _levandoAFila;
     // The inbox's watchers and checks: keys in progress, each key's last attempt (ms).
     QSet<QString> _verificacoesEmCurso;
     QSet<QString> _finsEmRecuperacao;

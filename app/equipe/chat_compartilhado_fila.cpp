@@ -27,6 +27,13 @@ using namespace chat_compartilhado_apoio;
 QCoro::Task<> ChatCompartilhado::levarAFila(QString conversaId, Message mensagem, Json eu) {
     const std::optional<QString> sala = salaDe(conversaId);
     if (!sala) co_return;
+    // One trip to the room per prompt: a resumption while the first is on its way sends nothing.
+    if (_levandoAFila.contains(mensagem.id)) co_return;
+    _levandoAFila.insert(mensagem.id);
+    const QPointer<ChatCompartilhado> euMesmo = this;
+    const auto chegou = qScopeGuard([euMesmo, id = mensagem.id] {
+        if (euMesmo) euMesmo->_levandoAFila.remove(id);
+    });
     const ContaDaSala conta(_store());
     // The message it answers: the prompt's own, else the one the person chose in this chat.
     QString alvo = textoDe(autorDe(mensagem), "responde_a");

@@ -152,6 +152,35 @@ TEST_F(VezNaSalaCompartilhada, APromptWaitsForItsTurnAndIsAnsweredOnceOnThisDesk
     EXPECT_EQ(respostasLocais().size(), 1);
 }
 
+// The room opened while a prompt is still on its way to it (its request unanswered): the
+// room's resumption of this person's queued prompts does not send that one a second time.
+TEST_F(VezNaSalaCompartilhada, APromptOnItsWayIsNotSentAgainWhenTheRoomOpens) {
+    (*conta.equipes.sala(sala))["pausada"] = true;
+    const QString caminho = u"/sala/"_s + sala + u"/mensagens"_s;
+    conta.falharAssim("POST", u"/v1/zu/equipe"_s + caminho, apoio::Falha{0, {}, 3'000});
+    const auto idas = [&] {
+        QStringList cids;
+        for (const apoio::PedidoGravado& p : pedidosEm(caminho))
+            if (p.metodo == "POST") cids << json::formaDeTexto(json::tentarLer(p.corpo).value_or(Json())["cid"]);
+        return cids;
+    };
+    EXPECT_EQ(aguardar(estado().envio().enviarEm(conversaId, kPergunta)), ResultadoEnvio::enviado);
+    ate([&] { return idas().size() == 1; });
+    // The person leaves the room and comes back while the request is held.
+    ChatCompartilhado::instance().seguirAoVivo(std::nullopt);
+    ChatCompartilhado::instance().seguirAoVivo(conversaId);
+    for (int i = 0; i < 20; ++i)
+        girar();
+    avancar(3'000);
+    ate([&] { return pedidosDaSala().size() == 1; });
+    ChatCompartilhado::instance().seguirAoVivo(std::nullopt);
+    girar();
+    const std::optional<Message> pedido = pedidoLocal();
+    ASSERT_TRUE(pedido);
+    EXPECT_EQ(idas(), QStringList{pedido->id}) << "one trip to the room";
+    EXPECT_EQ(pedidosDaSala().size(), 1) << "one place in its queue";
+}
+
 // Waiting behind someone else's prompt: the position is kept for the status bar, and a
 // second waiter for the same request is not started.
 TEST_F(VezNaSalaCompartilhada, BehindAnotherPromptItWaitsWithOneWaiterAndItsPosition) {
