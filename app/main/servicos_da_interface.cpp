@@ -1,5 +1,6 @@
 #include "ui/base/servicos_da_interface.h"
 
+#include "mensagens/mensagens_estado.h"
 #include "ui/ajustes/navegadores.h"
 #include "ui/arquivos/visualizadores_de_arquivo.h"
 #include "ui/base/area_trabalho.h"
@@ -64,6 +65,10 @@ BlocosCongelados& blocosCongelados() {
 }
 sinapse_page::PedidoDeAbrirSinapse& pedidoDeAbrirSinapse() {
     return sinapse_page::PedidoDeAbrirSinapse::instance();
+}
+
+MensagensEstado& mensagensEstado() {
+    return MensagensEstado::instance();
 }
 
 } // namespace servicos_ui

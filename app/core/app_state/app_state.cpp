@@ -35,6 +35,7 @@
 #include "core/automacoes/automacoes.h"
 #include "core/base/relogio.h"
 #include "core/checkpoints/checkpoints_comandos.h"
+#include "core/conversas/status_na_lista.h"
 #include "core/desktop/inicio_com_sistema.h"
 #include "core/documentos/servidor_previa.h"
 #include "core/ferramentas/ditado.h"
@@ -54,6 +55,7 @@
 #include "core/tarefas/missao_longa.h"
 #include "core/tarefas/recursos_tarefa.h"
 #include "core/tarefas/tarefas.h"
+#include "core/terminal/conexao_automatica.h"
 #include "core/terminal/terminal.h"
 #include "core/texto/atendimento_textos.h"
 #include "core/texto/idioma.h"
@@ -406,6 +408,13 @@ PerfisAgente& perfisAgente() {
 }
 Mcp& mcp() {
     return Mcp::instance();
+}
+
+ConexaoAutomatica& conexaoAutomatica() {
+    return ConexaoAutomatica::instance();
+}
+StatusDasConversas& statusDasConversas() {
+    return StatusDasConversas::instance();
 }
 
 } // namespace servicos

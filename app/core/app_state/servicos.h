@@ -61,6 +61,8 @@ class AtualizadorDeProvedores;
 class LeituraDosProvedores;
 class PerfisAgente;
 class Mcp;
+class ConexaoAutomatica;
+class StatusDasConversas;
 
 #include <QCoro/QCoroTask>
 #include <QList>
@@ -151,5 +153,10 @@ LeituraDosProvedores& leituraDosProvedores();
 // The worker agent profiles, and the MCP registry whose listed tools a profile may allow.
 PerfisAgente& perfisAgente();
 Mcp& mcp();
+
+// The automatic SSH connections: each destination's switch and state, and the global switch.
+ConexaoAutomatica& conexaoAutomatica();
+// The live status of the listed conversations (running, waiting for the person, done unread).
+StatusDasConversas& statusDasConversas();
 
 } // namespace servicos

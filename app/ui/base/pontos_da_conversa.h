@@ -3,6 +3,8 @@
 // Someone is typing: three small dots that pulse one after another, each a little behind the
 // one on its left. It stands still when the desktop asks for fewer animations.
 
+#include "core/app_state/servicos.h"
+
 #include <QWidget>
 
 class QVariantAnimation;
@@ -14,7 +16,9 @@ public:
     static constexpr int kLado = 5;   // each dot, in points
     static constexpr int kEspaco = 2; // on each side of a dot
 
-    explicit PontosDaConversa(QWidget* pai = nullptr);
+    // `movimento`: whether the desktop asks for fewer animations, followed as it changes.
+    explicit PontosDaConversa(QWidget* pai = nullptr,
+                              MovimentoReduzido& movimento = servicos::movimentoReduzido());
     ~PontosDaConversa() override;
 
     // The opacity of dot `i` (0, 1, 2 from the left) at the animation value `t` (0 to 1):
@@ -37,5 +41,6 @@ private:
     // Runs or stops the animation as the desktop's setting asks.
     void _seguirAjuste();
 
+    MovimentoReduzido& _movimento;
     QVariantAnimation* _animacao;
 };

@@ -24,6 +24,7 @@ class ComandosDaBarraDesktop;
 class MemoriaDaConversa;
 class Formulas;
 class BlocosCongelados;
+class MensagensEstado;
 
 namespace servicos_ui {
 
@@ -57,5 +58,9 @@ Formulas& formulas();
 BlocosCongelados& blocosCongelados();
 // The count of requests to open a companion's chat, which the chat page follows.
 sinapse_page::PedidoDeAbrirSinapse& pedidoDeAbrirSinapse();
+
+// The messaging inbox's state, whose counts the rail shows: it belongs to the messaging area,
+// which the core's accessors do not reach.
+MensagensEstado& mensagensEstado();
 
 } // namespace servicos_ui
