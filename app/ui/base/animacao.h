@@ -19,6 +19,7 @@
 
 #include <QEasingCurve>
 #include <QObject>
+#include <functional>
 
 class QWidget;
 
@@ -102,10 +103,10 @@ public:
     static constexpr qint64 kQuadroMs = PulsoDeQuadros::kMenorPeriodoMs;
 
     // `essencial`: the animation tells something (a countdown), so reduced motion keeps it.
-    // `movimento`: whether the desktop asks for less motion.
+    // `movimento`: whether the desktop asks for less motion, asked at each start.
     explicit AnimacaoNoRelogio(qint64 duracaoMs, QEasingCurve curva = QEasingCurve::Linear,
                                QObject* pai = nullptr, bool essencial = false,
-                               MovimentoReduzido& movimento = servicos::movimentoReduzido());
+                               std::function<MovimentoReduzido&()> movimento = &servicos::movimentoReduzido);
 
     // Starts over from the beginning: a step at once, then one per frame until the end.
     // Without length (reduced motion) the first step is the last.
@@ -131,7 +132,7 @@ private:
     qint64 _duracaoMs;
     QEasingCurve _curva;
     bool _essencial;
-    MovimentoReduzido& _movimento;
+    std::function<MovimentoReduzido&()> _movimento;
     PulsoDeQuadros _pulso;
     qint64 _inicioMs = 0;
     qint64 _duracaoDestaVez = 0;

@@ -300,9 +300,9 @@ GeometriaDoDropdown geometriaDoDropdown(QRect ancora, QSize tamanho, QMargins ar
 }
 
 Dropdown::Dropdown(QWidget* janela, QRect ancoraNaJanela, int largura, int alturaMax,
-                   MovimentoReduzido& movimento)
-    : Sobreposicao(janela, QStringLiteral("dropdown")), _movimento(movimento), _ancora(ancoraNaJanela),
-      _largura(largura), _alturaMax(alturaMax) {
+                   std::function<MovimentoReduzido&()> movimento)
+    : Sobreposicao(janela, QStringLiteral("dropdown")), _movimento(std::move(movimento)),
+      _ancora(ancoraNaJanela), _largura(largura), _alturaMax(alturaMax) {
     moldura()->setObjectName(QStringLiteral("moldura-do-dropdown"));
     moldura()->layout()->setContentsMargins(1, 1, 1, 1);
     const tema::Cores& c = tema::atual().cores();
@@ -331,7 +331,7 @@ void Dropdown::posicionar() {
 
 void Dropdown::showEvent(QShowEvent* evento) {
     Sobreposicao::showEvent(evento);
-    if (_entrada || _movimento.ativo()) return;
+    if (_entrada || _movimento().ativo()) return;
     auto* animacao = new AnimacaoNoRelogio(140, QEasingCurve::Linear, this, false, _movimento);
     connect(animacao, &AnimacaoNoRelogio::passo, this, [this](double t) { _passoDaEntrada(t); });
     connect(animacao, &AnimacaoNoRelogio::terminou, animacao, &QObject::deleteLater);

@@ -153,9 +153,10 @@ GeometriaDoDropdown geometriaDoDropdown(QRect ancora, QSize tamanho, QMargins ar
 class Dropdown : public Sobreposicao {
     Q_OBJECT
 public:
-    // `movimento`: under reduced motion the dropdown shows without its entrance.
+    // `movimento`: under reduced motion the dropdown shows without its entrance (asked when
+    // it shows).
     Dropdown(QWidget* janela, QRect ancoraNaJanela, int largura, int alturaMax,
-             MovimentoReduzido& movimento = servicos::movimentoReduzido());
+             std::function<MovimentoReduzido&()> movimento = &servicos::movimentoReduzido);
     const GeometriaDoDropdown& geometria() const { return _geometria; }
     // Places the panel again for its content's present height.
     void reposicionar() { posicionar(); }
@@ -168,7 +169,7 @@ protected:
 
 private:
     void _passoDaEntrada(double t);
-    MovimentoReduzido& _movimento;
+    std::function<MovimentoReduzido&()> _movimento;
     QPointer<QObject> _entrada;
     QRect _ancora;
     int _largura, _alturaMax;

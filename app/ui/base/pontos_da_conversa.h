@@ -6,6 +6,7 @@
 #include "core/app_state/servicos.h"
 
 #include <QWidget>
+#include <functional>
 
 class QVariantAnimation;
 
@@ -16,9 +17,10 @@ public:
     static constexpr int kLado = 5;   // each dot, in points
     static constexpr int kEspaco = 2; // on each side of a dot
 
-    // `movimento`: whether the desktop asks for fewer animations, followed as it changes.
+    // `movimento`: whether the desktop asks for fewer animations (followed from the object it
+    // answers at construction, asked again at each change).
     explicit PontosDaConversa(QWidget* pai = nullptr,
-                              MovimentoReduzido& movimento = servicos::movimentoReduzido());
+                              std::function<MovimentoReduzido&()> movimento = &servicos::movimentoReduzido);
     ~PontosDaConversa() override;
 
     // The opacity of dot `i` (0, 1, 2 from the left) at the animation value `t` (0 to 1):
@@ -41,6 +43,6 @@ private:
     // Runs or stops the animation as the desktop's setting asks.
     void _seguirAjuste();
 
-    MovimentoReduzido& _movimento;
+    std::function<MovimentoReduzido&()> _movimento;
     QVariantAnimation* _animacao;
 };

@@ -73,10 +73,11 @@ QLabel* icone(const QString& nome, int lado) {
 } // namespace
 
 ConversasArquivadasPage::ConversasArquivadasPage(const SessaoDaConta& sessao, ListaDeConversas& lista,
-                                                 ConversaAberta& aberta, QWidget* pai, const Store& store,
-                                                 std::function<Db&()> banco, tema::Avisos& avisos)
-    : QWidget(pai), _sessao(sessao), _lista(lista), _aberta(aberta), _store(store), _banco(std::move(banco)),
-      _avisos(avisos) {
+                                                 ConversaAberta& aberta, QWidget* pai,
+                                                 std::function<Store&()> loja, std::function<Db&()> banco,
+                                                 tema::Avisos& avisos)
+    : QWidget(pai), _sessao(sessao), _lista(lista), _aberta(aberta), _loja(std::move(loja)),
+      _banco(std::move(banco)), _avisos(avisos) {
     setObjectName(QStringLiteral("conversas-arquivadas"));
     QVBoxLayout* coluna = componentes::paginaEm(this, 620);
     coluna->addWidget(componentes::rotulo(idioma::t(u"Arquivadas"_qs), "tituloDePagina"));
@@ -134,7 +135,7 @@ void ConversasArquivadasPage::_mostrar(Estado estado) {
 }
 
 void ConversasArquivadasPage::_carregar() {
-    const Store& s = _store;
+    const Store& s = _loja();
     _conta = _sessao.contaDasConversas();
     _ids = s.preferenciasCarregadas() ? s.conversasArquivadas() : QSet<QString>();
     const quint64 geracao = ++_geracao;
@@ -169,7 +170,7 @@ void ConversasArquivadasPage::_carregar() {
 
 void ConversasArquivadasPage::mudouParaTeste() {
     if (!isVisible()) return;
-    const Store& s = _store;
+    const Store& s = _loja();
     const QSet<QString> ids = s.preferenciasCarregadas() ? s.conversasArquivadas() : QSet<QString>();
     if (_sessao.contaDasConversas() == _conta && ids.size() == _ids.size() && _ids.contains(ids)) return;
     _carregar();
@@ -239,7 +240,7 @@ QWidget* ConversasArquivadasPage::_linha(const Conversation& conversa) {
 }
 
 void ConversasArquivadasPage::abrir(const QString& conversaId) {
-    const Store& s = _store;
+    const Store& s = _loja();
     if (_sessao.contaDasConversas() != _conta || !s.preferenciasCarregadas() ||
         !s.conversasArquivadas().contains(conversaId))
         return;

@@ -23,12 +23,13 @@ class ConversasArquivadasPage : public QWidget {
     Q_OBJECT
 public:
     // `sessao` gives the local owner, `lista` takes conversations out of the archive (and
-    // announces archive changes), `aberta` opens them; `store` holds the archived ids, `banco`
-    // (asked for at each load) the conversations, and `avisos` repaints the rows with the theme.
+    // announces archive changes), `aberta` opens them; `loja` holds the archived ids and `banco`
+    // the conversations (both asked for at each read), and `avisos` repaints the rows with the
+    // theme.
     explicit ConversasArquivadasPage(const SessaoDaConta& sessao = servicos::sessaoDaConta(),
                                      ListaDeConversas& lista = servicos::lista(),
                                      ConversaAberta& aberta = servicos::conversaAberta(),
-                                     QWidget* pai = nullptr, const Store& store = servicos::loja(),
+                                     QWidget* pai = nullptr, std::function<Store&()> loja = &servicos::loja,
                                      std::function<Db&()> banco = &servicos::banco,
                                      tema::Avisos& avisos = servicos_ui::avisos());
 
@@ -65,7 +66,7 @@ private:
     const SessaoDaConta& _sessao;
     ListaDeConversas& _lista;
     ConversaAberta& _aberta;
-    const Store& _store;
+    std::function<Store&()> _loja;
     std::function<Db&()> _banco;
     tema::Avisos& _avisos;
     QString _conta;

@@ -669,7 +669,7 @@ AcoesDoMenuDaConversa acoesDe(const ServicosDaGaveta& servicos) {
     SincroniaDaConta& sincronia = servicos.sincronia;
     AcoesDoMenuDaConversa a;
     a.contaLocal = [&sessao] { return sessao.contaDasConversas(); };
-    a.geracaoDaConta = [&store = servicos.store] { return store.geracaoContaLocal(); };
+    a.geracaoDaConta = [loja = servicos.loja] { return loja().geracaoContaLocal(); };
     a.contaConectada = [&sessao] { return sessao.conta().has_value(); };
     a.email = [&sessao] {
         const auto& conta = sessao.conta();
@@ -690,7 +690,10 @@ AcoesDoMenuDaConversa acoesDe(const ServicosDaGaveta& servicos) {
         return std::any_of(conversas.cbegin(), conversas.cend(),
                            [&](const Conversation& c) { return c.id == id; });
     };
-    a.pastas = [&s = servicos.store] { return s.preferenciasCarregadas() ? s.pastas() : QStringList(); };
+    a.pastas = [loja = servicos.loja] {
+        const Store& s = loja();
+        return s.preferenciasCarregadas() ? s.pastas() : QStringList();
+    };
     a.lerConversa = [banco = servicos.banco](QString id) { return banco().getConversation(std::move(id)); };
     a.lerMensagens = [banco = servicos.banco](QString id) { return banco().listMessages(std::move(id)); };
     a.arquivar = [&lista](QString id) { return lista.definirConversaArquivada(std::move(id), true); };
@@ -708,11 +711,11 @@ AcoesDoMenuDaConversa acoesDe(const ServicosDaGaveta& servicos) {
     a.alternarSincronia = [&sincronia](QString id) { return sincronia.alternarSincronia(std::move(id)); };
     a.alternarFixada = [&lista](QString id) { return lista.alternarFixada(std::move(id)); };
     a.abrirAoLado = [&area = servicos.area](QString id) { area.abrirNoMosaico(id); };
-    a.descartar = [&area = servicos.area, &navegadores = servicos.navegadores,
-                   &visualizadores = servicos.visualizadores](QString id) {
+    a.descartar = [&area = servicos.area, navegadores = servicos.navegadores,
+                   visualizadores = servicos.visualizadores](QString id) {
         area.descartar(id);
-        navegadores.descartar(id);
-        visualizadores.descartar(id);
+        navegadores().descartar(id);
+        visualizadores().descartar(id);
     };
     return a;
 }
@@ -912,7 +915,7 @@ bool ConversationDrawer::temAbas() const {
 
 QList<AbaDaGaveta> ConversationDrawer::abasDaLista() {
     ListaDeConversas& lista = _servicos.lista;
-    const Store& s = _servicos.store;
+    const Store& s = _servicos.loja();
     const QStringList pastas = s.preferenciasCarregadas() ? s.pastas() : QStringList();
     const QList<Projeto> recentes = _servicos.projetos.recentes();
     QStringList nomesRecentes;
@@ -979,7 +982,7 @@ QList<LinhaDaGaveta> ConversationDrawer::linhasParaMostrar() {
         _campoDeBusca->text(),
         QVariant::fromValue(identidade(lista.conversas())),
         lista.estiloLista(),
-        chaveDoRetrato(_servicos.store),
+        chaveDoRetrato(_servicos.loja()),
         chaveDasContagens(lista.contagemPorProjeto()),
         Idioma::codigo(),
         _servicos.sessoes.conversaTransmitindoId().value_or(QString()),
@@ -1619,7 +1622,7 @@ QCoro::Task<> ConversationDrawer::escolherOrganizacao(QString valor) {
             this, QStringLiteral("arquivadas"),
             [servicos = _servicos] {
                 return new ConversasArquivadasPage(servicos.sessaoDaConta, servicos.lista,
-                                                   servicos.conversaAberta, nullptr, servicos.store,
+                                                   servicos.conversaAberta, nullptr, servicos.loja,
                                                    servicos.banco, servicos.avisos);
             },
             std::nullopt, nullptr, _servicos.telas);

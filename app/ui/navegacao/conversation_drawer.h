@@ -213,13 +213,15 @@ struct ServicosDaGaveta {
     CaixaDaEquipe& caixa = servicos::caixaDaEquipe();
     // The work area's mosaic: rows open beside the chat and are marked while there.
     AreaTrabalho& area = servicos_ui::areaTrabalho();
-    // The preferences: the folders, the projects' catalogue and the local account's generation.
-    Store& store = servicos::loja();
+    // The preferences: the folders, the projects' catalogue and the local account's generation,
+    // asked for at each read.
+    std::function<Store&()> loja = &servicos::loja;
     // The stored conversations and messages the conversation menu reads, asked for at each read.
     std::function<Db&()> banco = &servicos::banco;
-    // A deleted conversation's browser sessions and file viewer tabs go with it.
-    Navegadores& navegadores = servicos_ui::navegadores();
-    VisualizadoresDeArquivo& visualizadores = servicos_ui::visualizadoresDeArquivo();
+    // A deleted conversation's browser sessions and file viewer tabs go with it (both asked
+    // for then).
+    std::function<Navegadores&()> navegadores = &servicos_ui::navegadores;
+    std::function<VisualizadoresDeArquivo&()> visualizadores = &servicos_ui::visualizadoresDeArquivo;
     // A screen open in the layout unmarks the open conversation's row.
     TelasNoLayout& telas = servicos_ui::telasNoLayout();
     // The theme's changes: the drawer is drawn again.

@@ -275,7 +275,7 @@ QCoro::Task<> ConversationDrawer::_acaoDaPasta(QWidget* cabecalho, QString valor
                                          .missoes = _servicos.missoes,
                                          .tarefas = _servicos.tarefas,
                                          .projetos = _servicos.projetos,
-                                         .store = _servicos.store,
+                                         .store = _servicos.loja(),
                                          .terminais = _servicos.terminais,
                                          .pastasEmRede = _servicos.pastasEmRede};
         ServicosDaFicha ficha = ServicosDaFicha::doSistema(registros);
