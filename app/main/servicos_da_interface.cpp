@@ -66,7 +66,6 @@ BlocosCongelados& blocosCongelados() {
 sinapse_page::PedidoDeAbrirSinapse& pedidoDeAbrirSinapse() {
     return sinapse_page::PedidoDeAbrirSinapse::instance();
 }
-
 MensagensEstado& mensagensEstado() {
     return MensagensEstado::instance();
 }

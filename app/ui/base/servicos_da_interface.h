@@ -58,9 +58,7 @@ Formulas& formulas();
 BlocosCongelados& blocosCongelados();
 // The count of requests to open a companion's chat, which the chat page follows.
 sinapse_page::PedidoDeAbrirSinapse& pedidoDeAbrirSinapse();
-
-// The messaging inbox's state, whose counts the rail shows: it belongs to the messaging area,
-// which the core's accessors do not reach.
+// The inbox's state (its count of conversations that need a person, on the rail).
 MensagensEstado& mensagensEstado();
 
 } // namespace servicos_ui
