@@ -36,6 +36,7 @@
 #include "core/automacoes/automacoes.h"
 #include "core/base/relogio.h"
 #include "core/checkpoints/checkpoints_comandos.h"
+#include "core/conversas/status_na_lista.h"
 #include "core/desktop/inicio_com_sistema.h"
 #include "core/desktop/janelas_flutuantes.h"
 #include "core/documentos/previas_de_link.h"
@@ -470,6 +471,9 @@ LojaPlugins& lojaPlugins() {
 }
 ServidorDePasta& servidorDePasta() {
     return ServidorDePasta::instance();
+}
+StatusDasConversas& statusDasConversas() {
+    return StatusDasConversas::instance();
 }
 
 } // namespace servicos

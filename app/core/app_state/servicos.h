@@ -77,6 +77,7 @@ class CatalogoHooksLumora;
 class CatalogoPluginsLumora;
 class LojaPlugins;
 class ServidorDePasta;
+class StatusDasConversas;
 
 #include <QCoro/QCoroTask>
 #include <QList>
@@ -191,5 +192,7 @@ CatalogoPluginsLumora& pluginsLumora();
 LojaPlugins& lojaPlugins();
 // This computer's server of shared folders.
 ServidorDePasta& servidorDePasta();
+// The live status of the listed conversations (running, waiting for the person, done unread).
+StatusDasConversas& statusDasConversas();
 
 } // namespace servicos

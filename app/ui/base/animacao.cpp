@@ -197,14 +197,15 @@ void GiroNoRelogio::_passo() {
 
 // ---- A timed animation
 
-AnimacaoNoRelogio::AnimacaoNoRelogio(qint64 duracaoMs, QEasingCurve curva, QObject* pai, bool essencial)
+AnimacaoNoRelogio::AnimacaoNoRelogio(qint64 duracaoMs, QEasingCurve curva, QObject* pai, bool essencial,
+                                     std::function<MovimentoReduzido&()> movimento)
     : QObject(pai), _duracaoMs(std::max<qint64>(0, duracaoMs)), _curva(std::move(curva)),
-      _essencial(essencial), _pulso(kQuadroMs) {
+      _essencial(essencial), _movimento(std::move(movimento)), _pulso(kQuadroMs) {
     connect(&_pulso, &PulsoDeQuadros::pulso, this, &AnimacaoNoRelogio::_passo);
 }
 
 qint64 AnimacaoNoRelogio::duracaoEfetivaMs() const {
-    return !_essencial && MovimentoReduzido::instance().ativo() ? 0 : _duracaoMs;
+    return !_essencial && _movimento().ativo() ? 0 : _duracaoMs;
 }
 
 void AnimacaoNoRelogio::iniciar() {

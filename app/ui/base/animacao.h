@@ -14,10 +14,12 @@
 // read from the clock, so a test steps it with the manual clock instead of waiting. With the
 // desktop's reduced motion it has no length: it ends as it starts and asks for no frame.
 
+#include "core/app_state/servicos.h"
 #include "core/base/relogio.h"
 
 #include <QEasingCurve>
 #include <QObject>
+#include <functional>
 
 class QWidget;
 
@@ -101,8 +103,10 @@ public:
     static constexpr qint64 kQuadroMs = PulsoDeQuadros::kMenorPeriodoMs;
 
     // `essencial`: the animation tells something (a countdown), so reduced motion keeps it.
+    // `movimento`: whether the desktop asks for less motion, asked at each start.
     explicit AnimacaoNoRelogio(qint64 duracaoMs, QEasingCurve curva = QEasingCurve::Linear,
-                               QObject* pai = nullptr, bool essencial = false);
+                               QObject* pai = nullptr, bool essencial = false,
+                               std::function<MovimentoReduzido&()> movimento = &servicos::movimentoReduzido);
 
     // Starts over from the beginning: a step at once, then one per frame until the end.
     // Without length (reduced motion) the first step is the last.
@@ -128,6 +132,7 @@ private:
     qint64 _duracaoMs;
     QEasingCurve _curva;
     bool _essencial;
+    std::function<MovimentoReduzido&()> _movimento;
     PulsoDeQuadros _pulso;
     qint64 _inicioMs = 0;
     qint64 _duracaoDestaVez = 0;

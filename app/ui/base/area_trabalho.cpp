@@ -144,7 +144,7 @@ QString AreaTrabalho::rotulo(Painel painel) {
 }
 
 void AreaTrabalho::carregar() {
-    const std::optional<Json> salvo = Store::instance().areaTrabalho();
+    const std::optional<Json> salvo = loja().areaTrabalho();
     if (!salvo || !salvo->is_object()) return;
     _alturaDaDoca = std::clamp(numeroOu(*salvo, "altura", 260), 140.0, 700.0);
     _larguraDoPainel = std::clamp(numeroOu(*salvo, "largura", 380), 280.0, 720.0);
@@ -214,9 +214,9 @@ void AreaTrabalho::_salvar() {
                    {"porConversa", porConversa}};
     // The write is not awaited; the layout in memory stays as set whatever happens to it.
     assincrono::soltar(
-        [](Json o) -> QCoro::Task<> {
-            co_await Store::instance().setAreaTrabalho(std::move(o));
-        }(std::move(objeto)),
+        [](Store& store, Json o) -> QCoro::Task<> {
+            co_await store.setAreaTrabalho(std::move(o));
+        }(loja(), std::move(objeto)),
         u"[area] não salvei: "_s);
     Q_EMIT mudou();
 }

@@ -6,6 +6,8 @@
 // the mosaic, the conversations shown beside the open one, with its ceiling. Everything
 // but the mosaic is kept in the preference "area_trabalho".
 
+#include "core/app_state/servicos.h"
+
 #include <QHash>
 #include <QObject>
 #include <QString>
@@ -73,6 +75,8 @@ public:
     std::function<std::optional<QString>()> conversaAberta;
     std::function<bool()> modoCodigo;
     std::function<bool()> modoZu;
+    // The store the layout is read from and written to, asked for at each use.
+    std::function<Store&()> loja = &servicos::loja;
 
     // Loads the preference; keeps the defaults when it is missing or not an object.
     void carregar();

@@ -286,25 +286,25 @@ DescricaoDoAviso snackBarDeCopia(QWidget* contexto, const QString& texto) {
 
 } // namespace aviso_no_topo
 
-void AvisoNoTopo::avisarNoTopo(QWidget* contexto, const DescricaoDoAviso& descricao) {
+void AvisoNoTopo::avisarNoTopo(QWidget* contexto, const DescricaoDoAviso& descricao, FaixasDoTopo& faixas) {
     FaixaPtr faixa = aviso_no_topo::faixaDoSnackBar(descricao);
     QWidget* overlay = overlayDoApp() ? overlayDoApp()() : nullptr;
     if (!overlay && contexto) overlay = contexto->window();
-    FaixasDoTopo::instance().mostrar(faixa, overlay);
+    faixas.mostrar(faixa, overlay);
 }
 
-void AvisoNoTopo::avisarNoTopo(QWidget* contexto, const QString& texto) {
-    avisarNoTopo(contexto, DescricaoDoAviso::deTexto(texto));
+void AvisoNoTopo::avisarNoTopo(QWidget* contexto, const QString& texto, FaixasDoTopo& faixas) {
+    avisarNoTopo(contexto, DescricaoDoAviso::deTexto(texto), faixas);
 }
 
-void AvisoNoTopo::esconderAvisos() {
-    FaixasDoTopo::instance().dispensarAvisosDoApp();
+void AvisoNoTopo::esconderAvisos(FaixasDoTopo& faixas) {
+    faixas.dispensarAvisosDoApp();
 }
 
-QStringList AvisoNoTopo::avisosVisiveis() {
+QStringList AvisoNoTopo::avisosVisiveis(const FaixasDoTopo& faixas) {
     QStringList textos;
-    if (!FaixasDoTopo::instance().entrada()) return textos;
-    const QList<FaixaPtr>& lista = FaixasDoTopo::instance().faixas();
+    if (!faixas.entrada()) return textos;
+    const QList<FaixaPtr>& lista = faixas.faixas();
     for (auto it = lista.rbegin(); it != lista.rend(); ++it)
         if ((*it)->tom) textos << (*it)->texto;
     return textos;

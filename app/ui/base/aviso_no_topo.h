@@ -7,6 +7,7 @@
 // callers never state a tone.
 
 #include "ui/base/faixa_do_topo.h"
+#include "ui/base/servicos_da_interface.h"
 
 #include <QColor>
 #include <QList>
@@ -70,14 +71,16 @@ struct DescricaoDoAviso {
 
 class AvisoNoTopo {
 public:
-    // Converts and shows, on the app's overlay when the hook answers one, else on the
-    // window that holds `contexto`.
-    static void avisarNoTopo(QWidget* contexto, const DescricaoDoAviso& descricao);
-    static void avisarNoTopo(QWidget* contexto, const QString& texto);
+    // Converts and shows on the stack `faixas`, on the app's overlay when the hook answers
+    // one, else on the window that holds `contexto`.
+    static void avisarNoTopo(QWidget* contexto, const DescricaoDoAviso& descricao,
+                             FaixasDoTopo& faixas = servicos_ui::faixasDoTopo());
+    static void avisarNoTopo(QWidget* contexto, const QString& texto,
+                             FaixasDoTopo& faixas = servicos_ui::faixasDoTopo());
     // Removes every app notice from the stack; message banners stay.
-    static void esconderAvisos();
+    static void esconderAvisos(FaixasDoTopo& faixas = servicos_ui::faixasDoTopo());
     // The texts of the app notices on the stack now, oldest first.
-    static QStringList avisosVisiveis();
+    static QStringList avisosVisiveis(const FaixasDoTopo& faixas = servicos_ui::faixasDoTopo());
 };
 
 namespace aviso_no_topo {

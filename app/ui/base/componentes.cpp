@@ -219,13 +219,13 @@ QPushButton* botao(const QString& texto, const char* papel, QWidget* pai) {
     return b;
 }
 
-QToolButton* botaoDeIcone(const QString& icone, const QString& dica, QWidget* pai) {
+QToolButton* botaoDeIcone(const QString& icone, const QString& dica, QWidget* pai, tema::Avisos& avisos) {
     auto* b = new QToolButton(pai);
     const auto pintar = [b, icone] {
         b->setIcon(recursos::iconeDaInterface(icone, tema::atual().cores().naSuperficieVariante));
     };
     pintar();
-    QObject::connect(&tema::Avisos::instance(), &tema::Avisos::mudou, b, pintar);
+    QObject::connect(&avisos, &tema::Avisos::mudou, b, pintar);
     b->setIconSize(QSize(tema::icone::acao, tema::icone::acao));
     b->setToolTip(dicaLiteral(dica));
     b->setAccessibleName(dica);

@@ -5,6 +5,7 @@
 // Small building blocks every screen shares, styled by the theme.
 
 #include "core/texto/texto_literal.h"
+#include "ui/base/servicos_da_interface.h"
 #include "ui/base/tema.h"
 
 #include <QList>
@@ -59,8 +60,10 @@ QLabel* iconeFixo(const QString& nome, const QColor& cor, int lado);
 QWidget* ponto(const QColor& cor, int lado);
 // A text button or, with `papel` "preenchido" or "perigo", a filled one.
 QPushButton* botao(const QString& texto, const char* papel = nullptr, QWidget* pai = nullptr);
-// An icon button of bars: the named interface icon in the theme's colour, with a tooltip.
-QToolButton* botaoDeIcone(const QString& icone, const QString& dica, QWidget* pai = nullptr);
+// An icon button of bars: the named interface icon in the theme's colour, with a tooltip;
+// `avisos` repaints it when the theme changes.
+QToolButton* botaoDeIcone(const QString& icone, const QString& dica, QWidget* pai = nullptr,
+                          tema::Avisos& avisos = servicos_ui::avisos());
 // A small ring turning in the theme's primary colour (or `cor`), `lado` points square, drawn with a
 // stroke of `espessura`: something is under way.
 QWidget* girador(int lado, double espessura, const QColor& cor = QColor());

@@ -38,8 +38,7 @@ QString rotuloDoEstado(EstadoAutoConexao estado) {
     return QString();
 }
 
-QCoro::Task<> alternarConexaoAutomatica(DestinoAutomatico destino) {
-    ConexaoAutomatica& c = ConexaoAutomatica::instance();
+QCoro::Task<> alternarConexaoAutomatica(DestinoAutomatico destino, ConexaoAutomatica& c) {
     const bool ligar = !c.ligadaPara(ConexaoAutomatica::chaveDe(destino));
     co_await c.definir(destino, ligar);
     if (ligar && c.global()) co_await c.tentarAgora(destino);
@@ -59,8 +58,9 @@ QCheckBox* novaChave(QWidget* pai, const char* chave) {
 
 } // namespace
 
-InterruptorConexaoAutomatica::InterruptorConexaoAutomatica(DestinoAutomatico destino, QWidget* pai)
-    : QWidget(pai), _destino(std::move(destino)) {
+InterruptorConexaoAutomatica::InterruptorConexaoAutomatica(DestinoAutomatico destino, QWidget* pai,
+                                                           ConexaoAutomatica& conexoes)
+    : QWidget(pai), _conexoes(conexoes), _destino(std::move(destino)) {
     setMaximumWidth(420);
     auto* coluna = new QVBoxLayout(this);
     coluna->setContentsMargins(0, 0, 0, 0);
@@ -76,19 +76,19 @@ InterruptorConexaoAutomatica::InterruptorConexaoAutomatica(DestinoAutomatico des
     coluna->addWidget(_tentar, 0, Qt::AlignLeft);
 
     connect(_chave, &QCheckBox::clicked, this, [this] {
-        assincrono::soltar(conexao_automatica_ui::alternarConexaoAutomatica(_destino),
+        assincrono::soltar(conexao_automatica_ui::alternarConexaoAutomatica(_destino, _conexoes),
                            QStringLiteral("[conexao-automatica] não troquei o interruptor: "));
     });
     connect(_tentar, &QPushButton::clicked, this, [this] {
-        assincrono::soltar(ConexaoAutomatica::instance().tentarAgora(_destino),
+        assincrono::soltar(_conexoes.tentarAgora(_destino),
                            QStringLiteral("[conexao-automatica] não tentei de novo: "));
     });
-    connect(&ConexaoAutomatica::instance(), &ConexaoAutomatica::mudou, this, [this] { _redesenhar(); });
+    connect(&_conexoes, &ConexaoAutomatica::mudou, this, [this] { _redesenhar(); });
     _redesenhar();
 }
 
 void InterruptorConexaoAutomatica::_redesenhar() {
-    ConexaoAutomatica& c = ConexaoAutomatica::instance();
+    ConexaoAutomatica& c = _conexoes;
     const QString k = ConexaoAutomatica::chaveDe(_destino);
     const bool ligada = c.ligadaPara(k);
     const bool global = c.global();
@@ -111,7 +111,8 @@ void InterruptorConexaoAutomatica::_redesenhar() {
                          estado == EstadoAutoConexao::precisaEntrar || estado == EstadoAutoConexao::parada));
 }
 
-ChaveGlobalConexaoAutomatica::ChaveGlobalConexaoAutomatica(QWidget* pai) : QWidget(pai) {
+ChaveGlobalConexaoAutomatica::ChaveGlobalConexaoAutomatica(QWidget* pai, ConexaoAutomatica& conexoes)
+    : QWidget(pai), _conexoes(conexoes) {
     auto* coluna = new QVBoxLayout(this);
     coluna->setContentsMargins(0, 0, 0, 0);
     coluna->setSpacing(tema::espaco::xs);
@@ -124,15 +125,15 @@ ChaveGlobalConexaoAutomatica::ChaveGlobalConexaoAutomatica(QWidget* pai) : QWidg
     subtitulo->setWordWrap(true);
     coluna->addWidget(_chave);
     coluna->addWidget(subtitulo);
-    connect(_chave, &QCheckBox::clicked, this, [](bool ligado) {
-        assincrono::soltar(ConexaoAutomatica::instance().definirGlobal(ligado),
+    connect(_chave, &QCheckBox::clicked, this, [this](bool ligado) {
+        assincrono::soltar(_conexoes.definirGlobal(ligado),
                            QStringLiteral("[conexao-automatica] não troquei a chave geral: "));
     });
-    connect(&ConexaoAutomatica::instance(), &ConexaoAutomatica::mudou, this, [this] { _redesenhar(); });
+    connect(&_conexoes, &ConexaoAutomatica::mudou, this, [this] { _redesenhar(); });
     _redesenhar();
 }
 
 void ChaveGlobalConexaoAutomatica::_redesenhar() {
     const QSignalBlocker sem(_chave);
-    _chave->setChecked(ConexaoAutomatica::instance().global());
+    _chave->setChecked(_conexoes.global());
 }

@@ -4,6 +4,7 @@
 // a retry button) and the global one of the settings. Both redraw on every change of
 // ConexaoAutomatica.
 
+#include "core/app_state/servicos.h"
 #include "core/projetos/projeto.h"
 #include "core/terminal/conexao_automatica.h"
 
@@ -20,18 +21,21 @@ namespace conexao_automatica_ui {
 std::optional<DestinoAutomatico> destinoAutomaticoDe(const std::optional<Projeto>& projeto);
 // The label of a state; empty for `desligada`.
 QString rotuloDoEstado(EstadoAutoConexao estado);
-// Flips the destination's switch; switched on with the global switch on, it tries at once.
-QCoro::Task<> alternarConexaoAutomatica(DestinoAutomatico destino);
+// Flips the destination's switch in `conexoes`; switched on with the global switch on, it
+// tries at once.
+QCoro::Task<> alternarConexaoAutomatica(DestinoAutomatico destino, ConexaoAutomatica& conexoes);
 
 } // namespace conexao_automatica_ui
 
 class InterruptorConexaoAutomatica : public QWidget {
     Q_OBJECT
 public:
-    explicit InterruptorConexaoAutomatica(DestinoAutomatico destino, QWidget* pai = nullptr);
+    explicit InterruptorConexaoAutomatica(DestinoAutomatico destino, QWidget* pai = nullptr,
+                                          ConexaoAutomatica& conexoes = servicos::conexaoAutomatica());
 
 private:
     void _redesenhar();
+    ConexaoAutomatica& _conexoes;
     DestinoAutomatico _destino;
     QCheckBox* _chave;
     QLabel* _subtitulo;
@@ -41,9 +45,11 @@ private:
 class ChaveGlobalConexaoAutomatica : public QWidget {
     Q_OBJECT
 public:
-    explicit ChaveGlobalConexaoAutomatica(QWidget* pai = nullptr);
+    explicit ChaveGlobalConexaoAutomatica(QWidget* pai = nullptr,
+                                          ConexaoAutomatica& conexoes = servicos::conexaoAutomatica());
 
 private:
     void _redesenhar();
+    ConexaoAutomatica& _conexoes;
     QCheckBox* _chave;
 };

@@ -63,16 +63,15 @@ QString comoTexto(const DestinoDoAviso& d) {
            u")"_qs;
 }
 
-std::optional<QString> _contaDoWhatsapp() {
-    const auto& s = ServicosDoDestino::instance();
+std::optional<QString> _contaDoWhatsapp(const ServicosDoDestino& s) {
     if (!s.contasDeMensagens) return std::nullopt;
     for (const auto& [canal, id] : s.contasDeMensagens())
         if (canal == u"whatsapp") return id;
     return std::nullopt;
 }
 
-void _abrirTarefas(Navegador* navegador, std::optional<QString> aba, std::optional<QString> conversaId) {
-    const auto& s = ServicosDoDestino::instance();
+void _abrirTarefas(Navegador* navegador, std::optional<QString> aba, std::optional<QString> conversaId,
+                   const ServicosDoDestino& s, TelasNoLayout& telas) {
     if (aba && s.pedirAbaDasTarefas) s.pedirAbaDasTarefas(*aba);
     if (!navegador) return;
     if (!conversaId && s.painelGlobalDeTarefas) {
@@ -84,14 +83,19 @@ void _abrirTarefas(Navegador* navegador, std::optional<QString> aba, std::option
     // tasks panel on the chat screen, in front of any screen pushed over it.
     if (!conversaId) {
         navegador->voltarAoInicio();
-        TelasNoLayout::instance().fechar();
+        telas.fechar();
     }
     s.mostrarPainelDeTarefas();
 }
 
-QCoro::Task<> abrirDestinoDoAviso(Navegador* navegador, DestinoDoAviso d) {
+QCoro::Task<> abrirDestinoDoAviso(Navegador* navegador, DestinoDoAviso destino) {
+    return abrirDestinoDoAviso(navegador, std::move(destino), servicos_ui::destinoDosAvisos(),
+                               servicos_ui::telasNoLayout());
+}
+
+QCoro::Task<> abrirDestinoDoAviso(Navegador* navegador, DestinoDoAviso d, const ServicosDoDestino& s,
+                                  TelasNoLayout& telas) {
     QPointer<Navegador> nav = navegador;
-    const ServicosDoDestino& s = ServicosDoDestino::instance();
     switch (d.tipo) {
     case TipoDeDestino::sinapse:
         if (!d.sinapseId.isEmpty() && nav && s.abrirSinapse) {
@@ -107,7 +111,7 @@ QCoro::Task<> abrirDestinoDoAviso(Navegador* navegador, DestinoDoAviso d) {
             if (nav) nav->voltarAoInicio();
             if (d.aba) {
                 const QString aberta = s.conversaAberta ? s.conversaAberta() : d.conversaId;
-                _abrirTarefas(nav, d.aba, aberta);
+                _abrirTarefas(nav, d.aba, aberta, s, telas);
             }
             co_return;
         }
@@ -120,11 +124,11 @@ QCoro::Task<> abrirDestinoDoAviso(Navegador* navegador, DestinoDoAviso d) {
     case TipoDeDestino::avisos: {
         if (s.atualizarNaoLidas) co_await s.atualizarNaoLidas();
         if (nav && s.caixaDeAvisos)
-            tela_no_layout::abrirTela(nav, u"avisos"_qs, s.caixaDeAvisos, std::nullopt, nav);
+            tela_no_layout::abrirTela(nav, u"avisos"_qs, s.caixaDeAvisos, std::nullopt, nav, telas);
         co_return;
     }
     case TipoDeDestino::tarefas:
-        _abrirTarefas(nav, d.aba, std::nullopt);
+        _abrirTarefas(nav, d.aba, std::nullopt, s, telas);
         co_return;
     case TipoDeDestino::atualizar:
         if (s.abrirVersaoNova) s.abrirVersaoNova();
@@ -136,7 +140,7 @@ QCoro::Task<> abrirDestinoDoAviso(Navegador* navegador, DestinoDoAviso d) {
             tela_no_layout::abrirTela(
                 nav, u"mensagens"_qs,
                 [construir, equipe, sala, convite] { return construir(equipe, sala, convite); },
-                DestinoDoTrilho::mensagens, nav);
+                DestinoDoTrilho::mensagens, nav, telas);
         }
         co_return;
     case TipoDeDestino::mensagens:
@@ -146,7 +150,7 @@ QCoro::Task<> abrirDestinoDoAviso(Navegador* navegador, DestinoDoAviso d) {
                 canal = d.contaDoCanal;
             else if (!d.conversaDoCanal.isEmpty()) {
                 // A channel key is "channel:account": the bare account id would name no channel.
-                if (const auto conta = _contaDoWhatsapp()) canal = u"whatsapp:"_qs + *conta;
+                if (const auto conta = _contaDoWhatsapp(s)) canal = u"whatsapp:"_qs + *conta;
             }
             const auto construir = s.paginaDeMensagens;
             const QString contato = d.conversaDoCanal;
@@ -154,7 +158,7 @@ QCoro::Task<> abrirDestinoDoAviso(Navegador* navegador, DestinoDoAviso d) {
             tela_no_layout::abrirTela(
                 nav, u"mensagens"_qs,
                 [construir, canal, contato, acao] { return construir(canal, contato, acao); },
-                DestinoDoTrilho::mensagens, nav);
+                DestinoDoTrilho::mensagens, nav, telas);
         }
         co_return;
     case TipoDeDestino::creditos:

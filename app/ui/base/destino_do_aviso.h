@@ -6,6 +6,7 @@
 // handed over opens nothing.
 
 #include "core/avisos/push.h"
+#include "ui/base/servicos_da_interface.h"
 
 #include <QCoro/QCoroTask>
 #include <QString>
@@ -44,9 +45,15 @@ namespace destino_do_aviso {
 // The text form: "DestinoDoAviso(TipoDeDestino.<kind>, <conversaId>, <aba>)".
 QString comoTexto(const DestinoDoAviso& destino);
 
+// Opens what `destino` names through the screens `servicos` hands over; a screen opened in
+// the layout goes to `telas`.
+QCoro::Task<> abrirDestinoDoAviso(Navegador* navegador, DestinoDoAviso destino,
+                                  const ServicosDoDestino& servicos, TelasNoLayout& telas);
+// The same through the process's own.
 QCoro::Task<> abrirDestinoDoAviso(Navegador* navegador, DestinoDoAviso destino);
-void _abrirTarefas(Navegador* navegador, std::optional<QString> aba, std::optional<QString> conversaId);
-// The id of the first connected WhatsApp account, or none.
-std::optional<QString> _contaDoWhatsapp();
+void _abrirTarefas(Navegador* navegador, std::optional<QString> aba, std::optional<QString> conversaId,
+                   const ServicosDoDestino& servicos, TelasNoLayout& telas);
+// The id of the first connected WhatsApp account of `servicos`, or none.
+std::optional<QString> _contaDoWhatsapp(const ServicosDoDestino& servicos);
 
 } // namespace destino_do_aviso

@@ -144,7 +144,7 @@ void FaixasDoTopo::garantirEntradaParaTeste(QWidget* overlay) {
     QPointer<QWidget> alvo = overlay ? overlay : _overlay.data();
     if (!alvo || _faixas.isEmpty()) return;
     if (_entrada) _tirarEntrada();
-    _entrada = new PilhaDeFaixas(alvo, _geracao);
+    _entrada = new PilhaDeFaixas(alvo, _geracao, *this);
     _overlay = alvo;
     _entrada->show();
     _entrada->raise();
@@ -207,20 +207,21 @@ void FaixasDoTopo::pilhaDesmontadaParaTeste(int geracao) {
 
 // ----- the overlay entry -----
 
-PilhaDeFaixas::PilhaDeFaixas(QWidget* overlay, int geracao) : QWidget(overlay), _geracao(geracao) {
+PilhaDeFaixas::PilhaDeFaixas(QWidget* overlay, int geracao, FaixasDoTopo& faixas)
+    : QWidget(overlay), _geracao(geracao), _faixas(faixas) {
     setObjectName(u"pilha-de-faixas"_qs);
     setAttribute(Qt::WA_TranslucentBackground);
     _coluna = new QVBoxLayout(this);
     _coluna->setContentsMargins(0, 0, 0, 0);
     _coluna->setSpacing(0);
     overlay->installEventFilter(this);
-    connect(&FaixasDoTopo::instance(), &FaixasDoTopo::mudou, this, &PilhaDeFaixas::_reconstruir);
+    connect(&_faixas, &FaixasDoTopo::mudou, this, &PilhaDeFaixas::_reconstruir);
     _reconstruir();
 }
 
 PilhaDeFaixas::~PilhaDeFaixas() {
-    disconnect(&FaixasDoTopo::instance(), nullptr, this, nullptr);
-    FaixasDoTopo::instance().pilhaDesmontadaParaTeste(_geracao);
+    disconnect(&_faixas, nullptr, this, nullptr);
+    _faixas.pilhaDesmontadaParaTeste(_geracao);
 }
 
 QList<Faixa*> PilhaDeFaixas::widgets() const {
@@ -238,7 +239,7 @@ QRect PilhaDeFaixas::geometriaPara(int largura, int alturaDoConteudo) {
 }
 
 void PilhaDeFaixas::_reconstruir() {
-    const QList<FaixaPtr>& lista = FaixasDoTopo::instance().faixas();
+    const QList<FaixaPtr>& lista = _faixas.faixas();
     QHash<FaixaDoAviso*, QPointer<Faixa>> novos;
     QList<QPointer<Faixa>> ordem;
     for (const FaixaPtr& f : lista) {
@@ -246,7 +247,7 @@ void PilhaDeFaixas::_reconstruir() {
         if (!w) {
             FaixaPtr guardada = f;
             w = new Faixa(
-                f, [guardada] { FaixasDoTopo::instance().dispensar(guardada); }, this);
+                f, [guardada, faixas = &_faixas] { faixas->dispensar(guardada); }, this, _faixas);
         } else {
             w->programar();
         }
@@ -284,8 +285,8 @@ bool PilhaDeFaixas::eventFilter(QObject* alvo, QEvent* evento) {
 
 // ----- one banner -----
 
-Faixa::Faixa(FaixaPtr aviso, std::function<void()> aoDispensar, QWidget* pai)
-    : QFrame(pai), _aviso(std::move(aviso)), _aoDispensar(std::move(aoDispensar)) {
+Faixa::Faixa(FaixaPtr aviso, std::function<void()> aoDispensar, QWidget* pai, FaixasDoTopo& faixas)
+    : QFrame(pai), _aviso(std::move(aviso)), _aoDispensar(std::move(aoDispensar)), _faixas(faixas) {
     setObjectName(u"faixa-do-topo"_qs);
     setAttribute(Qt::WA_TranslucentBackground);
     setAccessibleDescription(_aviso->texto);
@@ -498,12 +499,12 @@ void Faixa::_carregarFoto(AvatarUsuario* avatar) {
 }
 
 void Faixa::enterEvent(QEnterEvent* evento) {
-    if (_aviso->tom) FaixasDoTopo::instance()._segurar(_aviso);
+    if (_aviso->tom) _faixas._segurar(_aviso);
     QFrame::enterEvent(evento);
 }
 
 void Faixa::leaveEvent(QEvent* evento) {
-    if (_aviso->tom) FaixasDoTopo::instance()._soltar(_aviso);
+    if (_aviso->tom) _faixas._soltar(_aviso);
     QFrame::leaveEvent(evento);
 }
 

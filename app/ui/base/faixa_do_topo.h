@@ -20,6 +20,7 @@
 #include <optional>
 
 #include "core/base/relogio.h"
+#include "ui/base/servicos_da_interface.h"
 
 class AnimacaoNoRelogio;
 class QLabel;
@@ -117,7 +118,8 @@ class Faixa;
 class PilhaDeFaixas : public QWidget {
     Q_OBJECT
 public:
-    PilhaDeFaixas(QWidget* overlay, int geracao);
+    // Shows the banners of `faixas`, and tells it when it goes.
+    PilhaDeFaixas(QWidget* overlay, int geracao, FaixasDoTopo& faixas);
     ~PilhaDeFaixas() override;
 
     int geracao() const { return _geracao; }
@@ -134,6 +136,7 @@ private:
     void _posicionar();
 
     int _geracao;
+    FaixasDoTopo& _faixas;
     QVBoxLayout* _coluna;
     QHash<FaixaDoAviso*, QPointer<Faixa>> _porFaixa;
     QList<QPointer<Faixa>> _ordem;
@@ -143,7 +146,9 @@ private:
 class Faixa : public QFrame {
     Q_OBJECT
 public:
-    Faixa(FaixaPtr aviso, std::function<void()> aoDispensar, QWidget* pai = nullptr);
+    // `faixas`: the stack that holds an app notice's expiry while the pointer is over it.
+    Faixa(FaixaPtr aviso, std::function<void()> aoDispensar, QWidget* pai = nullptr,
+          FaixasDoTopo& faixas = servicos_ui::faixasDoTopo());
     ~Faixa() override;
 
     const FaixaPtr& aviso() const { return _aviso; }
@@ -173,6 +178,7 @@ private:
 
     FaixaPtr _aviso;
     std::function<void()> _aoDispensar;
+    FaixasDoTopo& _faixas;
     relogio::Temporizador _fim;
     AnimacaoNoRelogio* _anim = nullptr;
     double _inicioDaEntrada = 0;

@@ -135,11 +135,11 @@ template <class T> T* abertaNaJanela(QWidget* contexto) {
 
 } // namespace
 
-Painel::Painel(QWidget* janela, OpcoesDoPainel opcoes)
+Painel::Painel(QWidget* janela, OpcoesDoPainel opcoes, tema::Avisos& avisos)
     : Sobreposicao(janela, QStringLiteral("painelDeLargura")), _opcoes(std::move(opcoes)) {
     moldura()->setProperty("papel", QStringLiteral("painel"));
     _estilizar();
-    connect(&tema::Avisos::instance(), &tema::Avisos::mudou, this, &Painel::_estilizar);
+    connect(&avisos, &tema::Avisos::mudou, this, &Painel::_estilizar);
 }
 
 void Painel::_estilizar() {
@@ -299,9 +299,10 @@ GeometriaDoDropdown geometriaDoDropdown(QRect ancora, QSize tamanho, QMargins ar
     return g;
 }
 
-Dropdown::Dropdown(QWidget* janela, QRect ancoraNaJanela, int largura, int alturaMax)
-    : Sobreposicao(janela, QStringLiteral("dropdown")), _ancora(ancoraNaJanela), _largura(largura),
-      _alturaMax(alturaMax) {
+Dropdown::Dropdown(QWidget* janela, QRect ancoraNaJanela, int largura, int alturaMax,
+                   std::function<MovimentoReduzido&()> movimento)
+    : Sobreposicao(janela, QStringLiteral("dropdown")), _movimento(std::move(movimento)),
+      _ancora(ancoraNaJanela), _largura(largura), _alturaMax(alturaMax) {
     moldura()->setObjectName(QStringLiteral("moldura-do-dropdown"));
     moldura()->layout()->setContentsMargins(1, 1, 1, 1);
     const tema::Cores& c = tema::atual().cores();
@@ -330,8 +331,8 @@ void Dropdown::posicionar() {
 
 void Dropdown::showEvent(QShowEvent* evento) {
     Sobreposicao::showEvent(evento);
-    if (_entrada || MovimentoReduzido::instance().ativo()) return;
-    auto* animacao = new AnimacaoNoRelogio(140, QEasingCurve::Linear, this);
+    if (_entrada || _movimento().ativo()) return;
+    auto* animacao = new AnimacaoNoRelogio(140, QEasingCurve::Linear, this, false, _movimento);
     connect(animacao, &AnimacaoNoRelogio::passo, this, [this](double t) { _passoDaEntrada(t); });
     connect(animacao, &AnimacaoNoRelogio::terminou, animacao, &QObject::deleteLater);
     _entrada = animacao;

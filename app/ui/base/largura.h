@@ -4,6 +4,9 @@
 // centred within a maximum width and height. A panel closes with a value, or with none
 // when it is dismissed (a click outside or Escape, unless it is not dismissible).
 
+#include "core/app_state/servicos.h"
+#include "ui/base/servicos_da_interface.h"
+
 #include <QColor>
 #include <QCoro/QCoroTask>
 #include <QMargins>
@@ -83,7 +86,8 @@ private:
 class Painel : public Sobreposicao {
     Q_OBJECT
 public:
-    Painel(QWidget* janela, OpcoesDoPainel opcoes);
+    // `avisos`: the theme's changes, which the panel's colours follow.
+    Painel(QWidget* janela, OpcoesDoPainel opcoes, tema::Avisos& avisos = servicos_ui::avisos());
     const OpcoesDoPainel& opcoes() const { return _opcoes; }
     // A side panel sliding in or out.
     bool deslizando() const { return _deslize != nullptr; }
@@ -149,7 +153,10 @@ GeometriaDoDropdown geometriaDoDropdown(QRect ancora, QSize tamanho, QMargins ar
 class Dropdown : public Sobreposicao {
     Q_OBJECT
 public:
-    Dropdown(QWidget* janela, QRect ancoraNaJanela, int largura, int alturaMax);
+    // `movimento`: under reduced motion the dropdown shows without its entrance (asked when
+    // it shows).
+    Dropdown(QWidget* janela, QRect ancoraNaJanela, int largura, int alturaMax,
+             std::function<MovimentoReduzido&()> movimento = &servicos::movimentoReduzido);
     const GeometriaDoDropdown& geometria() const { return _geometria; }
     // Places the panel again for its content's present height.
     void reposicionar() { posicionar(); }
@@ -162,6 +169,7 @@ protected:
 
 private:
     void _passoDaEntrada(double t);
+    std::function<MovimentoReduzido&()> _movimento;
     QPointer<QObject> _entrada;
     QRect _ancora;
     int _largura, _alturaMax;

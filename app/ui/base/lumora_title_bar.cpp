@@ -248,8 +248,8 @@ QList<QList<SecaoDoMenu>> LumoraTitleBar::secoesDosMenus() {
     };
 }
 
-LumoraTitleBar::LumoraTitleBar(AcoesDaMoldura acoes, QWidget* pai)
-    : QWidget(pai), _acoes(std::move(acoes)), _paginas(_acoes.paginas) {
+LumoraTitleBar::LumoraTitleBar(AcoesDaMoldura acoes, QWidget* pai, ServicosDaBarra servicos)
+    : QWidget(pai), _acoes(std::move(acoes)), _servicos(servicos), _paginas(_acoes.paginas) {
     setObjectName(u"barra-superior-desktop"_qs);
     setFixedHeight(kAltura);
     auto* linha = new QHBoxLayout(this);
@@ -264,8 +264,7 @@ LumoraTitleBar::LumoraTitleBar(AcoesDaMoldura acoes, QWidget* pai)
     _avancar->setEnabled(false);
     _lateral =
         botaoDaBarra(u"barra-lateral"_qs, u"lateral"_qs, idioma::t(u"Mostrar ou ocultar conversas"_qs), this);
-    connect(_lateral, &QToolButton::clicked, this,
-            [] { ComandosDaBarraDesktop::instance().alternarLateral(); });
+    connect(_lateral, &QToolButton::clicked, this, [this] { _servicos.comandos.alternarLateral(); });
     linha->addWidget(_voltar);
     linha->addWidget(_avancar);
     linha->addWidget(_lateral);
@@ -302,7 +301,7 @@ LumoraTitleBar::LumoraTitleBar(AcoesDaMoldura acoes, QWidget* pai)
 
     // Built once for the window's life: a theme chosen later redraws the bar's ink, or dark
     // controls would stay on a dark bar.
-    connect(&tema::Avisos::instance(), &tema::Avisos::mudou, this, [this] {
+    connect(&_servicos.avisos, &tema::Avisos::mudou, this, [this] {
         for (auto* b : findChildren<BotaoDaBarra*>())
             b->estilizar();
         for (QPushButton* m : std::as_const(_menus))
@@ -310,9 +309,8 @@ LumoraTitleBar::LumoraTitleBar(AcoesDaMoldura acoes, QWidget* pai)
         update();
     });
     if (_paginas) connect(_paginas, &NavegacaoDaBarraDesktop::mudou, this, &LumoraTitleBar::_atualizarVoltar);
-    connect(&TelasNoLayout::instance(), &TelasNoLayout::mudou, this, &LumoraTitleBar::_atualizarVoltar);
-    connect(&ComandosDaBarraDesktop::instance(), &ComandosDaBarraDesktop::mudou, this,
-            &LumoraTitleBar::_atualizarLateral);
+    connect(&_servicos.telas, &TelasNoLayout::mudou, this, &LumoraTitleBar::_atualizarVoltar);
+    connect(&_servicos.comandos, &ComandosDaBarraDesktop::mudou, this, &LumoraTitleBar::_atualizarLateral);
     connect(qApp, &QApplication::focusChanged, this,
             [this](QWidget*, QWidget* agora) { _guardarEditorFocado(agora); });
     _atualizarVoltar();
@@ -361,12 +359,11 @@ void LumoraTitleBar::onWindowUnmaximize() {
 }
 
 void LumoraTitleBar::_atualizarVoltar() {
-    _voltar->setEnabled((_paginas && _paginas->contagem() > 1) ||
-                        TelasNoLayout::instance().atual());
+    _voltar->setEnabled((_paginas && _paginas->contagem() > 1) || _servicos.telas.atual());
 }
 
 void LumoraTitleBar::_atualizarLateral() {
-    _lateral->setEnabled(ComandosDaBarraDesktop::instance().temLateral());
+    _lateral->setEnabled(_servicos.comandos.temLateral());
 }
 
 void LumoraTitleBar::_guardarEditorFocado(QWidget* agora) {
@@ -403,7 +400,7 @@ void LumoraTitleBar::executar(const QString& valor) {
     else if (valor == u"selecionarTudo")
         _editar("selectAll");
     else if (valor == u"lateral")
-        ComandosDaBarraDesktop::instance().alternarLateral();
+        _servicos.comandos.alternarLateral();
     else if (valor == u"telaCheia")
         lumora_title_bar::alternarTelaCheia(this);
     else if (valor == u"relatar")

@@ -6,6 +6,8 @@
 // `NavegacaoDaBarraDesktop` counts the pages of the main navigator so back knows when it
 // can act; `ComandosDaBarraDesktop` carries the list toggle the bar and shortcuts share.
 
+#include "ui/base/servicos_da_interface.h"
+
 #include <QCoro/QCoroTask>
 #include <QList>
 #include <QObject>
@@ -88,12 +90,22 @@ private:
     std::function<void()> _alternar;
 };
 
+// What the bar follows and drives, each the process's own unless a test gives another.
+struct ServicosDaBarra {
+    // The theme's changes: the bar's ink is drawn again.
+    tema::Avisos& avisos = servicos_ui::avisos();
+    // A screen open inside the layout enables back.
+    TelasNoLayout& telas = servicos_ui::telasNoLayout();
+    // The conversation list's toggle a page registers.
+    ComandosDaBarraDesktop& comandos = servicos_ui::comandosDaBarra();
+};
+
 class LumoraTitleBar : public QWidget {
     Q_OBJECT
 public:
     static constexpr int kAltura = 42;
 
-    explicit LumoraTitleBar(AcoesDaMoldura acoes, QWidget* pai = nullptr);
+    explicit LumoraTitleBar(AcoesDaMoldura acoes, QWidget* pai = nullptr, ServicosDaBarra servicos = {});
     ~LumoraTitleBar() override;
 
     QToolButton* botaoVoltar() const { return _voltar; }
@@ -136,6 +148,7 @@ private:
     void _abrirMenu(int i);
 
     AcoesDaMoldura _acoes;
+    ServicosDaBarra _servicos;
     QPointer<NavegacaoDaBarraDesktop> _paginas;
     QToolButton* _voltar;
     QToolButton* _avancar;

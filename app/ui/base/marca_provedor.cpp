@@ -133,14 +133,14 @@ QColor corDaMarca(MarcaProvedor marca, bool escuro) {
 } // namespace marca_provedor
 
 MarcaDoProvedor::MarcaDoProvedor(const QString& modelo, std::optional<ProviderProfile> perfil, double tamanho,
-                                 QWidget* pai)
+                                 QWidget* pai, tema::Avisos& avisos)
     : QWidget(pai), _marca(marca_provedor::marcaProvedorDaResposta(modelo, perfil)), _tamanho(tamanho) {
     const QString nome = marca_provedor::nomeDaMarca(_marca);
     setObjectName(u"marca-provedor-" + nome);
     setAccessibleName(nome);
     const int lado = qRound(tamanho);
     setFixedSize(lado, lado);
-    connect(&tema::Avisos::instance(), &tema::Avisos::mudou, this, qOverload<>(&QWidget::update));
+    connect(&avisos, &tema::Avisos::mudou, this, qOverload<>(&QWidget::update));
 }
 
 QSize MarcaDoProvedor::sizeHint() const {

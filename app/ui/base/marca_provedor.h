@@ -5,6 +5,7 @@
 // the model's name second.
 
 #include "core/registros/models_provedor.h"
+#include "ui/base/servicos_da_interface.h"
 
 #include <QColor>
 #include <QString>
@@ -44,8 +45,9 @@ QColor corDaMarca(MarcaProvedor marca, bool escuro);
 class MarcaDoProvedor : public QWidget {
     Q_OBJECT
 public:
+    // `avisos`: the theme's changes, on which it paints again.
     MarcaDoProvedor(const QString& modelo, std::optional<ProviderProfile> perfil, double tamanho,
-                    QWidget* pai = nullptr);
+                    QWidget* pai = nullptr, tema::Avisos& avisos = servicos_ui::avisos());
 
     MarcaProvedor marca() const { return _marca; }
     double tamanho() const { return _tamanho; }

@@ -9,7 +9,8 @@
 #include <cmath>
 #include <numbers>
 
-PontosDaConversa::PontosDaConversa(QWidget* pai) : QWidget(pai), _animacao(new QVariantAnimation(this)) {
+PontosDaConversa::PontosDaConversa(QWidget* pai, std::function<MovimentoReduzido&()> movimento)
+    : QWidget(pai), _movimento(std::move(movimento)), _animacao(new QVariantAnimation(this)) {
     setObjectName(QStringLiteral("pontos-da-conversa"));
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     _animacao->setStartValue(0.0);
@@ -17,8 +18,7 @@ PontosDaConversa::PontosDaConversa(QWidget* pai) : QWidget(pai), _animacao(new Q
     _animacao->setDuration(kCicloMs);
     _animacao->setLoopCount(-1);
     connect(_animacao, &QVariantAnimation::valueChanged, this, [this] { update(); });
-    connect(&MovimentoReduzido::instance(), &MovimentoReduzido::mudou, this,
-            &PontosDaConversa::_seguirAjuste);
+    connect(&_movimento(), &MovimentoReduzido::mudou, this, &PontosDaConversa::_seguirAjuste);
 }
 
 PontosDaConversa::~PontosDaConversa() {
@@ -42,7 +42,7 @@ QSize PontosDaConversa::sizeHint() const {
 }
 
 void PontosDaConversa::_seguirAjuste() {
-    if (MovimentoReduzido::instance().ativo()) {
+    if (_movimento().ativo()) {
         if (animando()) _animacao->pause();
         update();
         return;

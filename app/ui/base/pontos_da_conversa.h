@@ -3,7 +3,10 @@
 // Someone is typing: three small dots that pulse one after another, each a little behind the
 // one on its left. It stands still when the desktop asks for fewer animations.
 
+#include "core/app_state/servicos.h"
+
 #include <QWidget>
+#include <functional>
 
 class QVariantAnimation;
 
@@ -14,7 +17,10 @@ public:
     static constexpr int kLado = 5;   // each dot, in points
     static constexpr int kEspaco = 2; // on each side of a dot
 
-    explicit PontosDaConversa(QWidget* pai = nullptr);
+    // `movimento`: whether the desktop asks for fewer animations (followed from the object it
+    // answers at construction, asked again at each change).
+    explicit PontosDaConversa(QWidget* pai = nullptr,
+                              std::function<MovimentoReduzido&()> movimento = &servicos::movimentoReduzido);
     ~PontosDaConversa() override;
 
     // The opacity of dot `i` (0, 1, 2 from the left) at the animation value `t` (0 to 1):
@@ -37,5 +43,6 @@ private:
     // Runs or stops the animation as the desktop's setting asks.
     void _seguirAjuste();
 
+    std::function<MovimentoReduzido&()> _movimento;
     QVariantAnimation* _animacao;
 };

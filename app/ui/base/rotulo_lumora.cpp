@@ -23,10 +23,10 @@ QColor corDoModo(ContextoVisual contexto) {
 
 } // namespace
 
-RotuloLumora::RotuloLumora(ContextoVisual contexto, double tamanho, QWidget* pai)
+RotuloLumora::RotuloLumora(ContextoVisual contexto, double tamanho, QWidget* pai, tema::Avisos& avisos)
     : QWidget(pai), _contexto(contexto), _tamanho(tamanho) {
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-    connect(&tema::Avisos::instance(), &tema::Avisos::mudou, this, [this] { update(); });
+    connect(&avisos, &tema::Avisos::mudou, this, [this] { update(); });
 }
 
 QString RotuloLumora::palavraDo(ContextoVisual contexto) {

@@ -4,6 +4,8 @@
 // followed by the mode word on the mode's colour. Stateless: it reads its two values
 // and the theme's brightness.
 
+#include "ui/base/servicos_da_interface.h"
+
 #include <QColor>
 #include <QString>
 #include <QWidget>
@@ -13,8 +15,10 @@ enum class ContextoVisual { zuSuporte, chatAgent, vibeCoding };
 class RotuloLumora : public QWidget {
     Q_OBJECT
 public:
-    // `tamanho` is the font size in points (the callers use 11 to 17).
-    RotuloLumora(ContextoVisual contexto, double tamanho, QWidget* pai = nullptr);
+    // `tamanho` is the font size in points (the callers use 11 to 17); `avisos`: the theme's
+    // changes, on which it paints again.
+    RotuloLumora(ContextoVisual contexto, double tamanho, QWidget* pai = nullptr,
+                 tema::Avisos& avisos = servicos_ui::avisos());
 
     struct Cores {
         QColor fundo;   // behind the mode word

@@ -6,13 +6,13 @@
 
 using namespace Qt::StringLiterals;
 
-LinhaDeEstado::LinhaDeEstado(const QString& nomeDoObjeto, QWidget* pai) : QLabel(pai) {
+LinhaDeEstado::LinhaDeEstado(const QString& nomeDoObjeto, QWidget* pai, tema::Avisos& avisos) : QLabel(pai) {
     setObjectName(nomeDoObjeto);
     setTextFormat(Qt::PlainText);
     setProperty("papel", u"secundario"_s);
     setWordWrap(true);
     hide();
-    connect(&tema::Avisos::instance(), &tema::Avisos::mudou, this, &LinhaDeEstado::_pintar);
+    connect(&avisos, &tema::Avisos::mudou, this, &LinhaDeEstado::_pintar);
 }
 
 void LinhaDeEstado::mostrar(const QString& texto, bool erro) {

@@ -5,6 +5,8 @@
 // a file held; hidden while there is nothing to say; in the error colour for a failure,
 // following the theme) and the box its items are laid out in.
 
+#include "ui/base/servicos_da_interface.h"
+
 #include <QLabel>
 #include <QString>
 
@@ -12,7 +14,9 @@ class QVBoxLayout;
 
 class LinhaDeEstado : public QLabel {
 public:
-    explicit LinhaDeEstado(const QString& nomeDoObjeto, QWidget* pai = nullptr);
+    // `avisos`: the theme's changes, which its colour follows.
+    explicit LinhaDeEstado(const QString& nomeDoObjeto, QWidget* pai = nullptr,
+                           tema::Avisos& avisos = servicos_ui::avisos());
 
     // Shows `texto` (none hides the line), in the error colour when `erro`.
     void mostrar(const QString& texto, bool erro);

@@ -63,8 +63,8 @@ bool TelasNoLayout::voltar() {
 
 // ----- the area -----
 
-AreaDaTelaNoLayout::AreaDaTelaNoLayout(const TelaNoLayout& tela, QWidget* pai)
-    : QWidget(pai), _geracao(TelasNoLayout::instance().geracao()) {
+AreaDaTelaNoLayout::AreaDaTelaNoLayout(const TelaNoLayout& tela, QWidget* pai, TelasNoLayout& telas)
+    : QWidget(pai), _telas(telas), _geracao(telas.geracao()) {
     setObjectName(u"area-tela-"_qs + QString::number(_geracao));
     auto* coluna = new QVBoxLayout(this);
     coluna->setContentsMargins(0, 0, 0, 0);
@@ -81,43 +81,43 @@ AreaDaTelaNoLayout::AreaDaTelaNoLayout(const TelaNoLayout& tela, QWidget* pai)
     caixa->setContentsMargins(0, 0, 0, 0);
     caixa->addWidget(conteudo);
     _navegador->empurrar(rota);
-    TelasNoLayout::instance().definirNavegador(_navegador);
+    _telas.definirNavegador(_navegador);
     const int geracao = _geracao;
     QPointer<Navegador> nav = _navegador;
-    connect(_navegador, &Navegador::mudou, this, [nav, geracao] {
+    connect(_navegador, &Navegador::mudou, this, [nav, geracao, telas = &_telas] {
         if (!nav || nav->count() != 1) return;
         // The screen's own page was left: close after this event, unless a newer
         // opening replaced this area meanwhile.
-        QTimer::singleShot(0, qApp, [geracao] {
-            if (TelasNoLayout::instance().geracao() == geracao) TelasNoLayout::instance().fechar();
+        QTimer::singleShot(0, qApp, [geracao, telas] {
+            if (telas->geracao() == geracao) telas->fechar();
         });
     });
 }
 
 AreaDaTelaNoLayout::~AreaDaTelaNoLayout() {
-    if (TelasNoLayout::instance().navegador() == _navegador)
-        TelasNoLayout::instance().definirNavegador(nullptr);
+    if (_telas.navegador() == _navegador) _telas.definirNavegador(nullptr);
 }
 
 // ----- the host -----
 
-PalcoDasTelas::PalcoDasTelas(QWidget* conteudo, QWidget* pai) : QWidget(pai), _conteudo(conteudo) {
+PalcoDasTelas::PalcoDasTelas(QWidget* conteudo, QWidget* pai, TelasNoLayout& telas)
+    : QWidget(pai), _telas(telas), _conteudo(conteudo) {
     setObjectName(u"palco-das-telas"_qs);
     auto* coluna = new QVBoxLayout(this);
     coluna->setContentsMargins(0, 0, 0, 0);
     _pilha = new QStackedWidget(this);
     coluna->addWidget(_pilha);
     _pilha->addWidget(conteudo);
-    connect(&TelasNoLayout::instance(), &TelasNoLayout::mudou, this, &PalcoDasTelas::_aoMudar);
+    connect(&_telas, &TelasNoLayout::mudou, this, &PalcoDasTelas::_aoMudar);
     _aoMudar();
 }
 
 PalcoDasTelas::~PalcoDasTelas() {
-    TelasNoLayout::instance().definirHospeda(false);
+    _telas.definirHospeda(false);
 }
 
 void PalcoDasTelas::_aoMudar() {
-    const auto& atual = TelasNoLayout::instance().atual();
+    const auto& atual = _telas.atual();
     if (!atual) {
         if (_area) {
             _pilha->removeWidget(_area);
@@ -127,21 +127,21 @@ void PalcoDasTelas::_aoMudar() {
         _geracaoMostrada = -1;
         return;
     }
-    const int geracao = TelasNoLayout::instance().geracao();
+    const int geracao = _telas.geracao();
     if (geracao == _geracaoMostrada) return;
     _geracaoMostrada = geracao;
     if (_area) {
         _pilha->removeWidget(_area);
         _area->deleteLater();
     }
-    _area = new AreaDaTelaNoLayout(*atual);
+    _area = new AreaDaTelaNoLayout(*atual, nullptr, _telas);
     _pilha->addWidget(_area);
     _pilha->setCurrentWidget(_area);
 }
 
 void PalcoDasTelas::_avaliarHospedagem() {
     const bool hospeda = isVisible() && Tela::ehLargo(this);
-    TelasNoLayout& telas = TelasNoLayout::instance();
+    TelasNoLayout& telas = _telas;
     const bool antes = telas.hospeda();
     telas.definirHospeda(hospeda);
     if (antes && !hospeda && telas.atual()) {
@@ -150,7 +150,7 @@ void PalcoDasTelas::_avaliarHospedagem() {
         QPointer<PalcoDasTelas> eu = this;
         QTimer::singleShot(0, this, [eu, tela] {
             if (!eu) return;
-            TelasNoLayout::instance().fechar();
+            eu->_telas.fechar();
             Navegador* nav = Navegador::atual();
             if (nav && tela.construtor) nav->empurrar(tela.construtor());
         });
@@ -179,9 +179,8 @@ Navegador* maisExterno(QWidget* contexto) {
 } // namespace
 
 void abrirTela(QWidget* contexto, const QString& id, std::function<QWidget*()> construtor,
-               std::optional<DestinoDoTrilho> destino, Navegador* navegador) {
+               std::optional<DestinoDoTrilho> destino, Navegador* navegador, TelasNoLayout& telas) {
     if (!construtor) return;
-    TelasNoLayout& telas = TelasNoLayout::instance();
     if (telas.hospeda()) {
         Navegador* nav = navegador ? navegador : contexto ? maisExterno(contexto) : nullptr;
         if (nav) nav->voltarAoInicio();
@@ -196,8 +195,8 @@ void abrirTela(QWidget* contexto, const QString& id, std::function<QWidget*()> c
 }
 
 void abrirTela(const QString& id, const std::function<QWidget*()>& construtor, Navegador* navegador,
-               const QString& destino) {
-    abrirTela(nullptr, id, construtor, destinoDoTrilhoDeTexto(destino), navegador);
+               const QString& destino, TelasNoLayout& telas) {
+    abrirTela(nullptr, id, construtor, destinoDoTrilhoDeTexto(destino), navegador, telas);
 }
 
 } // namespace tela_no_layout

@@ -7,6 +7,8 @@
 // same screen as an ordinary page. The open screen has its own nested navigator, so back
 // first pops inside the area, then closes the screen.
 
+#include "ui/base/servicos_da_interface.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -76,12 +78,15 @@ private:
 class AreaDaTelaNoLayout : public QWidget {
     Q_OBJECT
 public:
-    AreaDaTelaNoLayout(const TelaNoLayout& tela, QWidget* pai = nullptr);
+    // `telas`: the opened screens this area shows one of.
+    AreaDaTelaNoLayout(const TelaNoLayout& tela, QWidget* pai = nullptr,
+                       TelasNoLayout& telas = servicos_ui::telasNoLayout());
     ~AreaDaTelaNoLayout() override;
     Navegador* navegador() const { return _navegador; }
     int geracao() const { return _geracao; }
 
 private:
+    TelasNoLayout& _telas;
     Navegador* _navegador;
     int _geracao;
 };
@@ -92,7 +97,9 @@ private:
 class PalcoDasTelas : public QWidget {
     Q_OBJECT
 public:
-    PalcoDasTelas(QWidget* conteudo, QWidget* pai = nullptr);
+    // `telas`: the opened screens it shows, and tells whether it hosts them.
+    PalcoDasTelas(QWidget* conteudo, QWidget* pai = nullptr,
+                  TelasNoLayout& telas = servicos_ui::telasNoLayout());
     ~PalcoDasTelas() override;
     AreaDaTelaNoLayout* area() const { return _area; }
     QWidget* conteudo() const { return _conteudo; }
@@ -105,6 +112,7 @@ private:
     void _aoMudar();
     void _avaliarHospedagem();
 
+    TelasNoLayout& _telas;
     QStackedWidget* _pilha;
     QPointer<QWidget> _conteudo;
     QPointer<AreaDaTelaNoLayout> _area;
@@ -113,13 +121,14 @@ private:
 
 namespace tela_no_layout {
 
-// Opens a screen: in the layout when it hosts screens (after popping the navigator back to
+// Opens a screen: in the layout when `telas` is hosted (after popping the navigator back to
 // its first page), else as a full page on `navegador` (or the nearest navigator of
 // `contexto`); nothing without either.
 void abrirTela(QWidget* contexto, const QString& id, std::function<QWidget*()> construtor,
-               std::optional<DestinoDoTrilho> destino, Navegador* navegador);
+               std::optional<DestinoDoTrilho> destino, Navegador* navegador,
+               TelasNoLayout& telas = servicos_ui::telasNoLayout());
 // The same with the rail destination as text ("ajustes").
 void abrirTela(const QString& id, const std::function<QWidget*()>& construtor, Navegador* navegador,
-               const QString& destino);
+               const QString& destino, TelasNoLayout& telas = servicos_ui::telasNoLayout());
 
 } // namespace tela_no_layout

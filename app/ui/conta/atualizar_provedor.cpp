@@ -89,7 +89,7 @@ PassoManual::PassoManual(const QString& comando, QWidget* pai) : QWidget(pai), _
     coluna->addLayout(linha);
 }
 
-LinhaAtualizarProvedores::LinhaAtualizarProvedores(QWidget* pai) : QFrame(pai) {
+LinhaAtualizarProvedores::LinhaAtualizarProvedores(QWidget* pai, tema::Avisos& avisos) : QFrame(pai) {
     setObjectName(QStringLiteral("provedores-atualizar-todos"));
     setProperty("papel", QStringLiteral("cartao"));
     auto* coluna = new QVBoxLayout(this);
@@ -129,7 +129,7 @@ LinhaAtualizarProvedores::LinhaAtualizarProvedores(QWidget* pai) : QFrame(pai) {
             Q_EMIT conferirPedido();
     });
     connect(_automatico, &QCheckBox::clicked, this, [this](bool ligado) { Q_EMIT automaticoPedido(ligado); });
-    connect(&tema::Avisos::instance(), &tema::Avisos::mudou, this, [this] { _redesenhar(); });
+    connect(&avisos, &tema::Avisos::mudou, this, [this] { _redesenhar(); });
     _redesenhar();
 }
 

@@ -7,6 +7,7 @@
 // updater.
 
 #include "core/provedores/atualizacao_provedores.h"
+#include "ui/base/servicos_da_interface.h"
 #include "ui/conta/servicos_do_provedor_na_tela.h"
 
 #include <QFrame>
@@ -33,7 +34,8 @@ private:
 class LinhaAtualizarProvedores : public QFrame {
     Q_OBJECT
 public:
-    explicit LinhaAtualizarProvedores(QWidget* pai = nullptr);
+    // `avisos`: the theme's changes, on which it is drawn again.
+    explicit LinhaAtualizarProvedores(QWidget* pai = nullptr, tema::Avisos& avisos = servicos_ui::avisos());
 
     // Shows nothing while no client is in use.
     void definir(const ResumoDasAtualizacoes& resumo);

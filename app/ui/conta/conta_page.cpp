@@ -167,14 +167,14 @@ QString ContaPage::mensagemDeFalha(std::exception_ptr falha) {
 
 // ---- the page
 
-ContaPage::ContaPage(bool criando, bool dialogo, SessaoDaConta& sessao, QWidget* pai)
+ContaPage::ContaPage(bool criando, bool dialogo, SessaoDaConta& sessao, QWidget* pai, tema::Avisos& avisos)
     : QWidget(pai), noDialogo(dialogo), _sessao(sessao), _criando(criando) {
     setObjectName(QStringLiteral("contaPage"));
     setProperty("papel", QStringLiteral("pagina"));
     setAttribute(Qt::WA_StyledBackground);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
     _montar();
-    connect(&tema::Avisos::instance(), &tema::Avisos::mudou, this, [this] {
+    connect(&avisos, &tema::Avisos::mudou, this, [this] {
         // The colours are drawn into the widgets: build again, keeping what was typed.
         const QString nome = _nome->text(), email = _email->text(), senha = _senha->text();
         const bool aceito = _termos->aceito();

@@ -6,6 +6,7 @@
 // once an account session was entered.
 
 #include "core/app_state/servicos.h"
+#include "ui/base/servicos_da_interface.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>
@@ -28,8 +29,9 @@ class ContaPage : public QWidget {
     Q_OBJECT
 public:
     // Signs in and enters sessions through `sessao`.
+    // `avisos`: the theme's changes, on which the page is built again.
     ContaPage(bool criando, bool noDialogo, SessaoDaConta& sessao = servicos::sessaoDaConta(),
-              QWidget* pai = nullptr);
+              QWidget* pai = nullptr, tema::Avisos& avisos = servicos_ui::avisos());
     ~ContaPage() override;
 
     // Pushes the full page on the root navigator; true once signed in, false when left.

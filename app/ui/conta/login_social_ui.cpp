@@ -185,7 +185,8 @@ QCoro::Task<std::optional<ZuSessao>> fluxoLoginSocial(QWidget* pagina, QString b
 
 // ---- BotaoLoginSocial
 
-BotaoLoginSocial::BotaoLoginSocial(QString p, std::function<void()> acao, bool criando, QWidget* pai)
+BotaoLoginSocial::BotaoLoginSocial(QString p, std::function<void()> acao, bool criando, QWidget* pai,
+                                   tema::Avisos& avisos)
     : QPushButton(pai), provider(std::move(p)), _criando(criando) {
     setObjectName(u"social-" + provider);
     setCursor(Qt::PointingHandCursor);
@@ -195,7 +196,7 @@ BotaoLoginSocial::BotaoLoginSocial(QString p, std::function<void()> acao, bool c
     connect(this, &QPushButton::clicked, this, [this] {
         if (_acao) _acao();
     });
-    connect(&tema::Avisos::instance(), &tema::Avisos::mudou, this, &BotaoLoginSocial::_pintar);
+    connect(&avisos, &tema::Avisos::mudou, this, &BotaoLoginSocial::_pintar);
     definirAcao(std::move(acao));
 }
 

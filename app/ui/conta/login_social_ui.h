@@ -7,6 +7,7 @@
 
 #include "core/conta/login_social.h"
 #include "sync/zu_sync.h"
+#include "ui/base/servicos_da_interface.h"
 
 #include <QColor>
 #include <QCoro/QCoroTask>
@@ -48,7 +49,9 @@ QCoro::Task<bool> pedirTermos(QWidget* contexto, QString email);
 class BotaoLoginSocial : public QPushButton {
     Q_OBJECT
 public:
-    BotaoLoginSocial(QString provider, std::function<void()> acao, bool criando, QWidget* pai = nullptr);
+    // `avisos`: the theme's changes, on which it is painted again.
+    BotaoLoginSocial(QString provider, std::function<void()> acao, bool criando, QWidget* pai = nullptr,
+                     tema::Avisos& avisos = servicos_ui::avisos());
     const QString provider;
     // A page turns its buttons off while busy.
     void definirAcao(std::function<void()> acao);

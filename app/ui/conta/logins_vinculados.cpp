@@ -76,12 +76,12 @@ bool confirmarDesvinculo(QWidget* pai, const QString& provedor) {
 
 } // namespace login_social_ui
 
-LoginsVinculados::LoginsVinculados(QWidget* pai) : QFrame(pai) {
+LoginsVinculados::LoginsVinculados(QWidget* pai, tema::Avisos& avisos) : QFrame(pai) {
     setProperty("papel", QStringLiteral("cartao"));
     _linhas = new QVBoxLayout(this);
     _linhas->setContentsMargins(tema::espaco::g, tema::espaco::p, tema::espaco::g, tema::espaco::p);
     _linhas->setSpacing(0);
-    connect(&tema::Avisos::instance(), &tema::Avisos::mudou, this, [this] { _redesenhar(); });
+    connect(&avisos, &tema::Avisos::mudou, this, [this] { _redesenhar(); });
     _redesenhar();
 }
 

@@ -5,6 +5,7 @@
 // confirms it); whoever shows it talks to the account server and tells it what changed.
 
 #include "core/base/json.h"
+#include "ui/base/servicos_da_interface.h"
 
 #include <QFrame>
 #include <QMap>
@@ -37,7 +38,8 @@ bool confirmarDesvinculo(QWidget* pai, const QString& provedor);
 class LoginsVinculados : public QFrame {
     Q_OBJECT
 public:
-    explicit LoginsVinculados(QWidget* pai = nullptr);
+    // `avisos`: the theme's changes, on which it is drawn again.
+    explicit LoginsVinculados(QWidget* pai = nullptr, tema::Avisos& avisos = servicos_ui::avisos());
 
     // None while the links are loading; `ocupado` is the provider whose link or unlink
     // runs now (empty when none).

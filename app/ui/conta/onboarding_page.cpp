@@ -104,11 +104,13 @@ std::shared_ptr<PartidaDoConvidado>& partidaEmCurso() {
     return partida;
 }
 
-// `sessao` outlives every page that starts the guest session.
-QCoro::Task<> correr(SessaoDaConta* sessao, std::shared_ptr<PartidaDoConvidado> partida) {
+// `sessao` outlives every page that starts the guest session; `loja` is asked for the store
+// once the session started.
+QCoro::Task<> correr(SessaoDaConta* sessao, std::shared_ptr<PartidaDoConvidado> partida,
+                     std::function<Store&()> loja) {
     try {
         co_await sessao->comecarComoConvidado();
-        if (partida->pularBoasVindas) co_await Store::instance().setPulaBoasVindas();
+        if (partida->pularBoasVindas) co_await loja().setPulaBoasVindas();
     } catch (...) {
         partida->erro = std::current_exception();
         depuracao::escrever(u"[boas-vindas] o início como convidado falhou: "_qs +
@@ -118,12 +120,13 @@ QCoro::Task<> correr(SessaoDaConta* sessao, std::shared_ptr<PartidaDoConvidado> 
     Q_EMIT partida->gatilho.disparou();
 }
 
-std::shared_ptr<PartidaDoConvidado> partirOuJuntar(SessaoDaConta& sessao, bool pular) {
+std::shared_ptr<PartidaDoConvidado> partirOuJuntar(SessaoDaConta& sessao, bool pular,
+                                                   const std::function<Store&()>& loja) {
     std::shared_ptr<PartidaDoConvidado>& emCurso = partidaEmCurso();
     if (!emCurso || emCurso->fim) {
         emCurso = std::make_shared<PartidaDoConvidado>();
         emCurso->pularBoasVindas = pular;
-        assincrono::soltar(correr(&sessao, emCurso), u"[boas-vindas] "_qs);
+        assincrono::soltar(correr(&sessao, emCurso, loja), u"[boas-vindas] "_qs);
     } else {
         emCurso->pularBoasVindas = emCurso->pularBoasVindas || pular;
     }
@@ -199,8 +202,8 @@ QString versaoDoApp() {
 
 } // namespace
 
-OnboardingPage::OnboardingPage(SessaoDaConta& sessao, QWidget* pai)
-    : QWidget(pai), versao(versaoDoApp()), _sessao(sessao) {
+OnboardingPage::OnboardingPage(SessaoDaConta& sessao, QWidget* pai, std::function<Store&()> loja)
+    : QWidget(pai), versao(versaoDoApp()), _sessao(sessao), _loja(std::move(loja)) {
     setObjectName(QStringLiteral("onboardingPage"));
     setProperty("papel", QStringLiteral("pagina"));
     setAttribute(Qt::WA_StyledBackground);
@@ -346,7 +349,7 @@ QCoro::Task<> OnboardingPage::_comecar() {
     preparando = true;
     erro.reset();
     _atualizar();
-    const std::shared_ptr<PartidaDoConvidado> partida = partirOuJuntar(_sessao, naoMostrarDeNovo);
+    const std::shared_ptr<PartidaDoConvidado> partida = partirOuJuntar(_sessao, naoMostrarDeNovo, _loja);
     const bool terminou = co_await esperarPartida(partida, kPrazoDoConvidadoMs);
     if (!eu) co_return;
     if (!terminou) {

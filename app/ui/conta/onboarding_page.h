@@ -47,8 +47,10 @@ public:
     // How long the guest start may take before the page gives up waiting.
     static constexpr qint64 kPrazoDoConvidadoMs = 40'000;
 
-    // The guest start and the sign-in go through `sessao`.
-    explicit OnboardingPage(SessaoDaConta& sessao = servicos::sessaoDaConta(), QWidget* pai = nullptr);
+    // The guest start and the sign-in go through `sessao`; "não mostrar de novo" is kept in the
+    // store `loja` answers once the start ends.
+    explicit OnboardingPage(SessaoDaConta& sessao = servicos::sessaoDaConta(), QWidget* pai = nullptr,
+                            std::function<Store&()> loja = &servicos::loja);
 
     // A guest start is running (it outlives the page that began it, and a page joins it).
     static bool partidaEmCurso();
@@ -74,6 +76,7 @@ private:
     void _aoEscolherPreset(const Preset& p);
 
     SessaoDaConta& _sessao;
+    std::function<Store&()> _loja;
     const Preset* _presetEscolhido = nullptr;
     bool _noChat = false;
     QLabel* _erro = nullptr;

@@ -83,8 +83,8 @@ QImage desenharQr(const QString& texto) {
 
 // ---- Send panel
 
-PainelEnviar::PainelEnviar(Provedores& provedores, QWidget* pai)
-    : QWidget(pai), _provedores(provedores), _coluna(new QVBoxLayout(this)),
+PainelEnviar::PainelEnviar(Provedores& provedores, QWidget* pai, const Store& store)
+    : QWidget(pai), _provedores(provedores), _store(store), _coluna(new QVBoxLayout(this)),
       _relogio(std::make_unique<relogio::Temporizador>()), _rendezvous(std::make_unique<Rendezvous>()) {
     _coluna->setContentsMargins(0, 0, 0, 0);
     const QList<ProviderProfile>& lista = _provedores.provedores();
@@ -138,7 +138,7 @@ void PainelEnviar::_carregarChave() {
 
 std::optional<Pacote> PainelEnviar::montarPacoteParaTeste() const {
     if (!escolhido || chaveIlegivel) return std::nullopt;
-    return Pacote::deProvedor(*escolhido, chave, Store::instance().localName());
+    return Pacote::deProvedor(*escolhido, chave, _store.localName());
 }
 
 QCoro::Task<> PainelEnviar::girarCodigoParaTeste() {
@@ -409,7 +409,8 @@ std::function<bool(QWidget*, const QString&, const QString&)>& PainelReceber::co
     return f;
 }
 
-PainelReceber::PainelReceber(Provedores& provedores, QWidget* pai) : QWidget(pai), _provedores(provedores) {
+PainelReceber::PainelReceber(Provedores& provedores, QWidget* pai, Store& store)
+    : QWidget(pai), _provedores(provedores), _store(store) {
     auto* c = new QVBoxLayout(this);
     c->setContentsMargins(0, 0, 0, 0);
     c->setSpacing(12);
@@ -493,8 +494,9 @@ QCoro::Task<> PainelReceber::porCodigoParaTeste() {
 
 QCoro::Task<> PainelReceber::_aplicar(Pacote pacote) {
     QPointer<PainelReceber> eu(this);
-    // The service outlives the panel, which may be gone after a wait.
+    // The services outlive the panel, which may be gone after a wait.
     Provedores& provedores = _provedores;
+    Store& store = _store;
     ProviderProfile perfil = pacote.provedor;
     // Account sync follows only a profile made on this device: a received one could
     // point sync and key use at an endpoint the sender chose.
@@ -514,7 +516,7 @@ QCoro::Task<> PainelReceber::_aplicar(Pacote pacote) {
     const QString chave = pacote.chave.trimmed();
     if (!chave.isEmpty()) {
         try {
-            co_await Store::instance().writeKey(perfil.id, chave);
+            co_await store.writeKey(perfil.id, chave);
         } catch (const CofreIndisponivel& e) {
             if (eu) erro = fraseDaChaveNaoGuardada(e.causa());
             co_return;
@@ -539,8 +541,8 @@ QCoro::Task<> PainelReceber::_aplicar(Pacote pacote) {
 
 // ---- Page
 
-PareamentoPage::PareamentoPage(Provedores& provedores, QWidget* pai)
-    : QWidget(pai), _provedores(provedores), _troca(new QButtonGroup(this)) {
+PareamentoPage::PareamentoPage(Provedores& provedores, QWidget* pai, Store& store)
+    : QWidget(pai), _provedores(provedores), _store(store), _troca(new QButtonGroup(this)) {
     _coluna = componentes::paginaEm(this, 620);
     _coluna->addWidget(
         componentes::rotulo(idioma::t(u"Passar provedor para outro aparelho"_s), "tituloDePagina"));
@@ -565,7 +567,7 @@ void PareamentoPage::mostrar(int lado) {
         _coluna->removeWidget(_painel);
         delete _painel;
     }
-    _painel =
-        lado == 0 ? static_cast<QWidget*>(new PainelEnviar(_provedores)) : new PainelReceber(_provedores);
+    _painel = lado == 0 ? static_cast<QWidget*>(new PainelEnviar(_provedores, nullptr, _store))
+                        : new PainelReceber(_provedores, nullptr, _store);
     _coluna->insertWidget(2, _painel);
 }

@@ -41,7 +41,9 @@ public:
     static constexpr int kMaiorQr = 1700;
 
     // Sends one of the profiles of `provedores`, with its key.
-    explicit PainelEnviar(Provedores& provedores = servicos::provedores(), QWidget* pai = nullptr);
+    // `store` gives this device's name, which the package carries.
+    explicit PainelEnviar(Provedores& provedores = servicos::provedores(), QWidget* pai = nullptr,
+                          const Store& store = servicos::loja());
     ~PainelEnviar() override;
 
     QCoro::Task<> girarCodigoParaTeste();
@@ -70,6 +72,7 @@ private:
     QWidget* _codigoNaTela();
     QWidget* _qrNaTela();
     Provedores& _provedores;
+    const Store& _store;
     QVBoxLayout* _coluna;
     QWidget* _corpo = nullptr;
     // The countdown moves every second without rebuilding the panel (an open
@@ -89,8 +92,9 @@ public:
     // Asks the person before a received provider is installed; tests answer here.
     static std::function<bool(QWidget*, const QString& titulo, const QString& texto)>& confirmar();
 
-    // Installs a received profile in `provedores`.
-    explicit PainelReceber(Provedores& provedores = servicos::provedores(), QWidget* pai = nullptr);
+    // Installs a received profile in `provedores`, its key in the vault of `store`.
+    explicit PainelReceber(Provedores& provedores = servicos::provedores(), QWidget* pai = nullptr,
+                           Store& store = servicos::loja());
 
     QCoro::Task<> porCodigoParaTeste();
 
@@ -102,6 +106,7 @@ public:
 private:
     void _redesenhar();
     Provedores& _provedores;
+    Store& _store;
     QLineEdit* _campo;
     QPushButton* _botao;
     QLabel* _erro;
@@ -113,13 +118,15 @@ private:
 class PareamentoPage : public QWidget {
     Q_OBJECT
 public:
-    // Both panels work on `provedores`.
-    explicit PareamentoPage(Provedores& provedores = servicos::provedores(), QWidget* pai = nullptr);
+    // Both panels work on `provedores` and `store`.
+    explicit PareamentoPage(Provedores& provedores = servicos::provedores(), QWidget* pai = nullptr,
+                            Store& store = servicos::loja());
     void mostrar(int lado); // 0 = Enviar, 1 = Receber
     QWidget* painel() const { return _painel; }
 
 private:
     Provedores& _provedores;
+    Store& _store;
     QVBoxLayout* _coluna;
     QButtonGroup* _troca;
     QPointer<QWidget> _painel;

@@ -10,6 +10,7 @@
 #include "core/provedores/certificacao_modelo.h"
 #include "core/registros/models_provedor.h"
 #include "runtime_oficial/runtime_oficial_conta.h"
+#include "ui/base/servicos_da_interface.h"
 #include "ui/conta/servicos_do_provedor_na_tela.h"
 
 #include <QCoro/QCoroTask>
@@ -147,7 +148,9 @@ private:
 class DialogoInstalacaoOficial : public QWidget {
     Q_OBJECT
 public:
-    DialogoInstalacaoOficial(QString runtimeId, QString nome, QWidget* pai = nullptr);
+    // `avisos`: the theme's changes, on which the command's box takes its colours again.
+    DialogoInstalacaoOficial(QString runtimeId, QString nome, QWidget* pai = nullptr,
+                             tema::Avisos& avisos = servicos_ui::avisos());
     ~DialogoInstalacaoOficial() override;
 
     // Opens the dialog over the window of `contexto` (not dismissible by a click outside),

@@ -77,7 +77,8 @@ private:
 
 } // namespace
 
-DialogoInstalacaoOficial::DialogoInstalacaoOficial(QString runtimeId, QString nome, QWidget* pai)
+DialogoInstalacaoOficial::DialogoInstalacaoOficial(QString runtimeId, QString nome, QWidget* pai,
+                                                   tema::Avisos& avisos)
     : QWidget(pai), _runtimeId(std::move(runtimeId)), _nome(std::move(nome)) {
     setObjectName(QStringLiteral("dialogoInstalacaoOficial"));
     _relogio = std::make_unique<relogio::Temporizador>();
@@ -206,7 +207,7 @@ DialogoInstalacaoOficial::DialogoInstalacaoOficial(QString runtimeId, QString no
     botoes->addWidget(_instalar);
     coluna->addLayout(botoes);
     // The command's box takes the theme's colours again when the theme changes.
-    connect(&tema::Avisos::instance(), &tema::Avisos::mudou, this, [this] { _redesenhar(); });
+    connect(&avisos, &tema::Avisos::mudou, this, [this] { _redesenhar(); });
     _redesenhar();
     [[maybe_unused]] auto lendo = _lerComando();
 }

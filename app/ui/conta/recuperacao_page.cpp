@@ -71,13 +71,13 @@ QString RecuperacaoPage::_humano(std::exception_ptr falha) {
     return t(kNaoConsegui);
 }
 
-RecuperacaoPage::RecuperacaoPage(Provedores& provedores, QWidget* pai)
+RecuperacaoPage::RecuperacaoPage(Provedores& provedores, QWidget* pai, tema::Avisos& avisos)
     : QWidget(pai), _provedores(provedores) {
     setObjectName(QStringLiteral("recuperacaoPage"));
     setProperty("papel", QStringLiteral("pagina"));
     setAttribute(Qt::WA_StyledBackground);
     _montar();
-    connect(&tema::Avisos::instance(), &tema::Avisos::mudou, this, [this] {
+    connect(&avisos, &tema::Avisos::mudou, this, [this] {
         const QString digitado = _campoEndereco->text(), codigo = _campoCodigo->text();
         qDeleteAll(findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly));
         delete layout();

@@ -6,6 +6,7 @@
 
 #include "core/app_state/servicos.h"
 #include "sync/zu_sync.h"
+#include "ui/base/servicos_da_interface.h"
 
 #include <QCoro/QCoroTask>
 #include <QString>
@@ -23,7 +24,9 @@ class RecuperacaoPage : public QWidget {
     Q_OBJECT
 public:
     // Asks the account server of the sync profile of `provedores`.
-    explicit RecuperacaoPage(Provedores& provedores = servicos::provedores(), QWidget* pai = nullptr);
+    // `avisos`: the theme's changes, on which the page is built again.
+    explicit RecuperacaoPage(Provedores& provedores = servicos::provedores(), QWidget* pai = nullptr,
+                             tema::Avisos& avisos = servicos_ui::avisos());
     ~RecuperacaoPage() override;
 
     // Pushes the page on the root navigator; completes when it closes.

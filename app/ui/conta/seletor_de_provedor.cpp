@@ -160,7 +160,7 @@ void LinhaDePreset::paintEvent(QPaintEvent*) {
 
 // ---- The picker
 
-SeletorDeProvedor::SeletorDeProvedor(QWidget* pai) : QDialog(pai) {
+SeletorDeProvedor::SeletorDeProvedor(QWidget* pai, tema::Avisos& avisos) : QDialog(pai) {
     setModal(true);
     setWindowTitle(idioma::t(u"Escolha o provedor"_qs));
     setFixedSize(kLargura, kAltura);
@@ -249,7 +249,7 @@ SeletorDeProvedor::SeletorDeProvedor(QWidget* pai) : QDialog(pai) {
     _giro->setLoopCount(-1);
     connect(_giro, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) { _girar(v.toReal()); });
 
-    connect(&tema::Avisos::instance(), &tema::Avisos::mudou, this, &SeletorDeProvedor::_mostrarEstado);
+    connect(&avisos, &tema::Avisos::mudou, this, &SeletorDeProvedor::_mostrarEstado);
     _mostrarEstado();
 }
 

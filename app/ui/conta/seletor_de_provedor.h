@@ -5,6 +5,7 @@
 // when dismissed.
 
 #include "core/registros/presets.h"
+#include "ui/base/servicos_da_interface.h"
 
 #include <QAbstractButton>
 #include <QDialog>
@@ -54,7 +55,8 @@ public:
     static constexpr int kLargura = 560;
     static constexpr int kAltura = 680;
 
-    explicit SeletorDeProvedor(QWidget* pai = nullptr);
+    // `avisos`: the theme's changes, on which its state is shown again.
+    explicit SeletorDeProvedor(QWidget* pai = nullptr, tema::Avisos& avisos = servicos_ui::avisos());
     ~SeletorDeProvedor() override;
 
     // The preset it closed with; none while open or when dismissed.

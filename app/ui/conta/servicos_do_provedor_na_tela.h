@@ -6,9 +6,10 @@
 
 #include "core/app_state/servicos.h"
 #include "core/provedores/atualizacao_provedores.h"
+#include "ui/base/servicos_da_interface.h"
 #include "ui/base/tema.h"
 
 struct ServicosDoProvedorNaTela {
     AtualizadorDeProvedores& atualizador = servicos::atualizadorDeProvedores();
-    tema::Avisos& avisos = tema::Avisos::instance();
+    tema::Avisos& avisos = servicos_ui::avisos();
 };

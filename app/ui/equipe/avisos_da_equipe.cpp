@@ -30,17 +30,21 @@ FaixaPtr faixaDe(const ChegadaNaCaixa& chegada, std::function<void()> aoTocar) {
     return f;
 }
 
-void _mostrar(QWidget* overlay, const ChegadaNaCaixa& chegada, std::function<void()> aoTocar) {
-    FaixasDoTopo::instance().mostrar(faixaDe(chegada, std::move(aoTocar)), overlay);
+void _mostrar(QWidget* overlay, const ChegadaNaCaixa& chegada, std::function<void()> aoTocar,
+              FaixasDoTopo& faixas) {
+    faixas.mostrar(faixaDe(chegada, std::move(aoTocar)), overlay);
 }
 
 void ligarCaixaDaEquipe(CaixaDaEquipe& caixa, std::function<QWidget*()> overlay,
-                        std::function<void(const ChegadaNaCaixa&)> abrirSala) {
+                        std::function<void(const ChegadaNaCaixa&)> abrirSala, FaixasDoTopo& faixas) {
     caixa.aoAbrir = abrirSala;
-    caixa.aoChegar = [overlay, abrirSala](const ChegadaNaCaixa& c) {
-        _mostrar(overlay ? overlay() : nullptr, c, [abrirSala, c] {
-            if (abrirSala) abrirSala(c);
-        });
+    caixa.aoChegar = [overlay, abrirSala, todas = &faixas](const ChegadaNaCaixa& c) {
+        _mostrar(
+            overlay ? overlay() : nullptr, c,
+            [abrirSala, c] {
+                if (abrirSala) abrirSala(c);
+            },
+            *todas);
     };
     caixa.ligar();
 }

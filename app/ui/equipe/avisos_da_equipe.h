@@ -6,6 +6,7 @@
 // opens the room.
 
 #include "ui/base/faixa_do_topo.h"
+#include "ui/base/servicos_da_interface.h"
 
 #include <functional>
 
@@ -21,12 +22,15 @@ namespace avisos_da_equipe {
 QString linhaDeContexto(const ConversaDaCaixa& sala);
 // The banner of an arrival (keyed by the room, so a second arrival replaces the first).
 FaixaPtr faixaDe(const ChegadaNaCaixa& chegada, std::function<void()> aoTocar);
-// Shows the banner on `overlay` (the banner stack's own when none).
-void _mostrar(QWidget* overlay, const ChegadaNaCaixa& chegada, std::function<void()> aoTocar);
+// Shows the banner in `faixas` on `overlay` (the banner stack's own when none).
+void _mostrar(QWidget* overlay, const ChegadaNaCaixa& chegada, std::function<void()> aoTocar,
+              FaixasDoTopo& faixas);
 
 // Sets the inbox's arrival and tap hooks and starts it. `overlay` gives the main window's
-// overlay (none while it is not built); `abrirSala` opens a tapped arrival's room.
+// overlay (none while it is not built); `abrirSala` opens a tapped arrival's room; the
+// banners go to `faixas`.
 void ligarCaixaDaEquipe(CaixaDaEquipe& caixa, std::function<QWidget*()> overlay,
-                        std::function<void(const ChegadaNaCaixa&)> abrirSala);
+                        std::function<void(const ChegadaNaCaixa&)> abrirSala,
+                        FaixasDoTopo& faixas = servicos_ui::faixasDoTopo());
 
 } // namespace avisos_da_equipe

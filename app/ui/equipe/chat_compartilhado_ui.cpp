@@ -50,7 +50,7 @@ QCoro::Task<> abrirChatCompartilhado(QWidget* contexto, QString sala, ServicosDo
     }
     auto listando = servicos.lista.recarregarConversas();
     co_await std::move(listando);
-    TelasNoLayout::instance().fechar();
+    servicos.telas.fechar();
     if (navegador) navegador->voltarAoInicio();
     auto abrindo = servicos.conversaAberta.abrirConversa(conversa->id);
     co_await std::move(abrindo);

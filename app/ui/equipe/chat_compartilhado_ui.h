@@ -10,6 +10,7 @@
 #include "core/app_state/servicos.h"
 #include "core/base/json.h"
 #include "ui/base/menu_com_secoes.h"
+#include "ui/base/servicos_da_interface.h"
 #include "ui/equipe/acoes_da_conversa.h"
 
 #include <QCoro/QCoroTask>
@@ -29,6 +30,8 @@ struct ServicosDoChatCompartilhado {
     ConversaAberta& conversaAberta = servicos::conversaAberta();
     ListaDeConversas& lista = servicos::lista();
     ChatCompartilhado& compartilhado = servicos::chatCompartilhado();
+    // The in-layout screen closed before the chat opens.
+    TelasNoLayout& telas = servicos_ui::telasNoLayout();
     static ServicosDoChatCompartilhado doSistema();
 };
 

@@ -111,7 +111,7 @@ void HabilidadesPage::instalarCanaisDeMensagens(CanaisDeMensagens canais) {
     canaisDeMensagensDoSistema() = std::move(canais);
 }
 
-HabilidadesPage::Servicos HabilidadesPage::servicosDoSistema() {
+HabilidadesPage::Servicos HabilidadesPage::servicosDoSistema(Mcp& mcp) {
     Servicos s;
     // A client of the account at the sync provider, or none signed in.
     const auto cliente = []() -> QCoro::Task<std::optional<ZuSync>> {
@@ -144,8 +144,8 @@ HabilidadesPage::Servicos HabilidadesPage::servicosDoSistema() {
     s.conectarMeta = canais.conectarMeta;
     s.desconectarMeta = canais.desconectarMeta;
     s.recarregarContasDasMensagens = canais.recarregarContas;
-    s.servidoresMcp = [] { return Mcp::instance().externos(); };
-    s.ferramentasMcp = [](const ServidorMcp& x) { return Mcp::instance().ferramentasDe(x).size(); };
+    s.servidoresMcp = [&mcp] { return mcp.externos(); };
+    s.ferramentasMcp = [&mcp](const ServidorMcp& x) { return mcp.ferramentasDe(x).size(); };
     s.aoMudarMcp = avisos_do_mcp::doSistema();
     s.cliente = cliente;
     s.abrirNoNavegador = [](const QUrl& url) { return abrir_externo::abrir(url); };

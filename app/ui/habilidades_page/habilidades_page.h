@@ -5,6 +5,7 @@
 // of them embedded in another. The catalogue is loaded from the account, normalised, written
 // to the home folder and published to `UltimoCatalogoDeHabilidades`.
 
+#include "core/app_state/servicos.h"
 #include "core/base/json.h"
 #include "core/mcp/mcp.h"
 #include "sync/zu_sync.h"
@@ -71,8 +72,8 @@ public:
     explicit HabilidadesPage(Servicos servicos, QWidget* pai = nullptr)
         : HabilidadesPage(std::move(servicos), {}, pai) {}
     // The program's own services: the account at the sync provider (20 s), the home folder, the
-    // MCP registry and the house tools; `recarregarCasa` is installed at boot.
-    static Servicos servicosDoSistema();
+    // MCP registry `mcp` and the house tools; `recarregarCasa` is installed at boot.
+    static Servicos servicosDoSistema(Mcp& mcp = servicos::mcp());
     static HabilidadesPage* doSistema(int abaInicial = 0);
     // The process-wide last catalogue.
     static UltimoCatalogoDeHabilidades& ultimoCatalogo();

@@ -80,8 +80,9 @@ ChatDaIaLocal ChatDaIaLocal::doApp(Provedores& provedores, const ConversaAberta&
 }
 
 IaLocalPage::IaLocalPage(AbaDaIaLocal abaInicial, bool carregarAoAbrir, IaLocal* ia,
-                         std::optional<ChatDaIaLocal> chat, QWidget* pai)
-    : QWidget(pai), _ia(ia ? *ia : servicos::iaLocal()),
+                         std::optional<ChatDaIaLocal> chat, QWidget* pai, tema::Avisos& avisos,
+                         std::function<EquipeEstado&()> equipes)
+    : QWidget(pai), _ia(ia ? *ia : servicos::iaLocal()), _equipes(std::move(equipes)),
       _chat(chat ? std::move(*chat) : ChatDaIaLocal::doApp()), _abas(abasPresentes()) {
     setObjectName(u"ia-local-pagina"_s);
     const tema::Cores& c = tema::atual().cores();
@@ -168,7 +169,7 @@ IaLocalPage::IaLocalPage(AbaDaIaLocal abaInicial, bool carregarAoAbrir, IaLocal*
     _redesenho->setInterval(0);
     connect(_redesenho, &QTimer::timeout, this, &IaLocalPage::_redesenharNaVez);
     // A change of theme redraws the page in the new colours.
-    connect(&tema::Avisos::instance(), &tema::Avisos::mudou, this, &IaLocalPage::_pedirRedesenho);
+    connect(&avisos, &tema::Avisos::mudou, this, &IaLocalPage::_pedirRedesenho);
     connect(&_ia, &IaLocal::mudou, this, [this] {
         _registrarAmostra();
         _pedirRedesenho();

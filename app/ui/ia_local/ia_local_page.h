@@ -16,6 +16,7 @@
 #include "ia_local/baixador.h"
 #include "ia_local/modelos_no_pc.h"
 #include "ia_local/planejamento.h"
+#include "ui/base/servicos_da_interface.h"
 #include "ui/ia_local/blocos_ia_local.h"
 #include "ui/ia_local/vitrine.h"
 
@@ -66,9 +67,12 @@ struct ChatDaIaLocal {
 class IaLocalPage : public QWidget {
     Q_OBJECT
 public:
+    // `avisos`: the theme's changes, on which the page is drawn again; `equipes` (asked for
+    // when the phone card is built): the teams whose shared queues may run here.
     explicit IaLocalPage(AbaDaIaLocal abaInicial = AbaDaIaLocal::visao, bool carregarAoAbrir = true,
                          IaLocal* ia = nullptr, std::optional<ChatDaIaLocal> chat = std::nullopt,
-                         QWidget* pai = nullptr);
+                         QWidget* pai = nullptr, tema::Avisos& avisos = servicos_ui::avisos(),
+                         std::function<EquipeEstado&()> equipes = &servicos::equipeEstado);
     ~IaLocalPage() override;
 
     // The tabs this page has so far, in tab order; the models, catalogue, computer, settings
@@ -223,6 +227,7 @@ private:
     void _atualizarPeriodicamente();
 
     IaLocal& _ia;
+    std::function<EquipeEstado&()> _equipes;
     ChatDaIaLocal _chat;
     QTabBar* _barra = nullptr;
     // The tabs scroll sideways in this area when they do not fit, between two arrows of the

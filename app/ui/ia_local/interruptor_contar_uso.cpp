@@ -1,5 +1,6 @@
 #include "ui/ia_local/interruptor_contar_uso.h"
 
+#include "core/app_state/servicos.h"
 #include "core/base/assincrono.h"
 #include "core/texto/idioma.h"
 #include "data/store.h"
@@ -14,7 +15,7 @@
 using namespace Qt::StringLiterals;
 
 InterruptorContarUsoIaLocal::InterruptorContarUsoIaLocal(Store* store, QWidget* pai)
-    : QWidget(pai), _store(store ? *store : Store::instance()) {
+    : QWidget(pai), _store(store ? *store : servicos::loja()) {
     setObjectName(u"ia-local-contar-uso"_s);
     const tema::Cores& c = tema::atual().cores();
     auto* linha = new QHBoxLayout(this);

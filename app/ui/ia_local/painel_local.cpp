@@ -166,15 +166,16 @@ QWidget* IaLocalPage::_cartaoUsarNoCelular() {
     // The computer's phone bridge: it follows the bridge and rebuilds itself on its changes.
     IaLocal* ia = &_ia;
     // The teams whose shared queues may run here are the signed-in account's.
+    EquipeEstado& equipes = _equipes();
     auto* cartao = new CartaoUsarNoCelular(
         _ia.ponteDoPc(), [ia] { return ia->config.ativo; },
-        [] {
+        [todas = &equipes] {
             QList<ponte_pc_cartao::EquipeDoCartao> r;
-            for (const ResumoEquipe& e : EquipeEstado::instance().equipes())
+            for (const ResumoEquipe& e : todas->equipes())
                 r.append({e.id, e.nome});
             return r;
         });
-    connect(&EquipeEstado::instance(), &EquipeEstado::mudou, cartao, &CartaoUsarNoCelular::reconstruir);
+    connect(&equipes, &EquipeEstado::mudou, cartao, &CartaoUsarNoCelular::reconstruir);
     return cartao;
 }
 

@@ -73,8 +73,11 @@ QLabel* icone(const QString& nome, int lado) {
 } // namespace
 
 ConversasArquivadasPage::ConversasArquivadasPage(const SessaoDaConta& sessao, ListaDeConversas& lista,
-                                                 ConversaAberta& aberta, QWidget* pai)
-    : QWidget(pai), _sessao(sessao), _lista(lista), _aberta(aberta) {
+                                                 ConversaAberta& aberta, QWidget* pai,
+                                                 std::function<Store&()> loja, std::function<Db&()> banco,
+                                                 tema::Avisos& avisos)
+    : QWidget(pai), _sessao(sessao), _lista(lista), _aberta(aberta), _loja(std::move(loja)),
+      _banco(std::move(banco)), _avisos(avisos) {
     setObjectName(QStringLiteral("conversas-arquivadas"));
     QVBoxLayout* coluna = componentes::paginaEm(this, 620);
     coluna->addWidget(componentes::rotulo(idioma::t(u"Arquivadas"_qs), "tituloDePagina"));
@@ -92,7 +95,8 @@ ConversasArquivadasPage::ConversasArquivadasPage(const SessaoDaConta& sessao, Li
     auto* falha =
         componentes::rotulo(idioma::t(u"Não consegui abrir as conversas arquivadas."_qs), "secundario");
     falha->setAlignment(Qt::AlignHCenter);
-    _tentarDeNovo = componentes::botaoDeIcone(u"atualizar"_qs, idioma::t(u"Tentar novamente"_qs));
+    _tentarDeNovo =
+        componentes::botaoDeIcone(u"atualizar"_qs, idioma::t(u"Tentar novamente"_qs), nullptr, _avisos);
     _tentarDeNovo->setObjectName(QStringLiteral("tentar-novamente"));
     _tentarDeNovo->setText(idioma::t(u"Tentar novamente"_qs));
     _tentarDeNovo->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
@@ -121,7 +125,7 @@ ConversasArquivadasPage::ConversasArquivadasPage(const SessaoDaConta& sessao, Li
     connect(&_sessao, &SessaoDaConta::mudou, this, &ConversasArquivadasPage::mudouParaTeste);
     connect(&_lista, &ListaDeConversas::mudou, this, &ConversasArquivadasPage::mudouParaTeste);
     // Colours of the rows follow the theme.
-    connect(&tema::Avisos::instance(), &tema::Avisos::mudou, this, &ConversasArquivadasPage::_montarLinhas);
+    connect(&_avisos, &tema::Avisos::mudou, this, &ConversasArquivadasPage::_montarLinhas);
     _carregar();
 }
 
@@ -131,7 +135,7 @@ void ConversasArquivadasPage::_mostrar(Estado estado) {
 }
 
 void ConversasArquivadasPage::_carregar() {
-    Store& s = Store::instance();
+    const Store& s = _loja();
     _conta = _sessao.contaDasConversas();
     _ids = s.preferenciasCarregadas() ? s.conversasArquivadas() : QSet<QString>();
     const quint64 geracao = ++_geracao;
@@ -140,11 +144,11 @@ void ConversasArquivadasPage::_carregar() {
     Db::FiltroDaLista filtro;
     filtro.conta = _conta;
     filtro.somenteIds = _ids;
-    auto carregar = [](QPointer<ConversasArquivadasPage> pagina, quint64 geracao,
-                       Db::FiltroDaLista filtro) -> QCoro::Task<> {
+    auto carregar = [](QPointer<ConversasArquivadasPage> pagina, quint64 geracao, Db::FiltroDaLista filtro,
+                       Db& banco) -> QCoro::Task<> {
         std::optional<QList<Conversation>> lidas;
         try {
-            lidas = co_await Db::instance().listConversations(filtro);
+            lidas = co_await banco.listConversations(filtro);
         } catch (...) {
             depuracao::escrever(u"[arquivadas] nao li a lista: "_qs +
                                 depuracao::textoDoErro(std::current_exception()));
@@ -159,13 +163,14 @@ void ConversasArquivadasPage::_carregar() {
         pagina->_montarLinhas();
         pagina->_mostrar(lidas->isEmpty() ? Estado::vazia : Estado::lista);
     };
-    assincrono::soltar(carregar(QPointer<ConversasArquivadasPage>(this), geracao, std::move(filtro)),
-                       u"[arquivadas] "_qs);
+    assincrono::soltar(
+        carregar(QPointer<ConversasArquivadasPage>(this), geracao, std::move(filtro), _banco()),
+        u"[arquivadas] "_qs);
 }
 
 void ConversasArquivadasPage::mudouParaTeste() {
     if (!isVisible()) return;
-    Store& s = Store::instance();
+    const Store& s = _loja();
     const QSet<QString> ids = s.preferenciasCarregadas() ? s.conversasArquivadas() : QSet<QString>();
     if (_sessao.contaDasConversas() == _conta && ids.size() == _ids.size() && _ids.contains(ids)) return;
     _carregar();
@@ -207,7 +212,8 @@ QWidget* ConversasArquivadasPage::_linha(const Conversation& conversa) {
     titulo->setMinimumWidth(0);
     titulo->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     fila->addWidget(titulo, 1);
-    auto* volta = componentes::botaoDeIcone(u"desarquivar"_qs, idioma::t(u"Desarquivar"_qs));
+    auto* volta =
+        componentes::botaoDeIcone(u"desarquivar"_qs, idioma::t(u"Desarquivar"_qs), nullptr, _avisos);
     volta->setObjectName(QStringLiteral("desarquivar"));
     fila->addWidget(volta);
 
@@ -234,7 +240,7 @@ QWidget* ConversasArquivadasPage::_linha(const Conversation& conversa) {
 }
 
 void ConversasArquivadasPage::abrir(const QString& conversaId) {
-    Store& s = Store::instance();
+    const Store& s = _loja();
     if (_sessao.contaDasConversas() != _conta || !s.preferenciasCarregadas() ||
         !s.conversasArquivadas().contains(conversaId))
         return;

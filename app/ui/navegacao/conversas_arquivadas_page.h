@@ -7,6 +7,7 @@
 
 #include "core/app_state/servicos.h"
 #include "core/registros/models.h"
+#include "ui/base/servicos_da_interface.h"
 
 #include <QList>
 #include <QSet>
@@ -22,11 +23,15 @@ class ConversasArquivadasPage : public QWidget {
     Q_OBJECT
 public:
     // `sessao` gives the local owner, `lista` takes conversations out of the archive (and
-    // announces archive changes), `aberta` opens them.
+    // announces archive changes), `aberta` opens them; `loja` holds the archived ids and `banco`
+    // the conversations (both asked for at each read), and `avisos` repaints the rows with the
+    // theme.
     explicit ConversasArquivadasPage(const SessaoDaConta& sessao = servicos::sessaoDaConta(),
                                      ListaDeConversas& lista = servicos::lista(),
                                      ConversaAberta& aberta = servicos::conversaAberta(),
-                                     QWidget* pai = nullptr);
+                                     QWidget* pai = nullptr, std::function<Store&()> loja = &servicos::loja,
+                                     std::function<Db&()> banco = &servicos::banco,
+                                     tema::Avisos& avisos = servicos_ui::avisos());
 
     // Every change of the account session or the list: reloads only when the account or
     // the archived ids changed, and only while the page is on screen.
@@ -61,6 +66,9 @@ private:
     const SessaoDaConta& _sessao;
     ListaDeConversas& _lista;
     ConversaAberta& _aberta;
+    std::function<Store&()> _loja;
+    std::function<Db&()> _banco;
+    tema::Avisos& _avisos;
     QString _conta;
     QSet<QString> _ids;
     QList<Conversation> _conversas;

@@ -631,8 +631,8 @@ QLabel* rotuloPequeno(const QString& texto, const QColor& cor, int tamanho, int 
     return l;
 }
 
-QToolButton* botaoDoCabecalho(const QString& icone, const QString& dica, QWidget* pai) {
-    auto* b = componentes::botaoDeIcone(icone, dica, pai);
+QToolButton* botaoDoCabecalho(const QString& icone, const QString& dica, QWidget* pai, tema::Avisos& avisos) {
+    auto* b = componentes::botaoDeIcone(icone, dica, pai, avisos);
     b->setAutoRaise(true);
     b->setIconSize(QSize(18, 18));
     b->setFixedSize(24, 24);
@@ -644,8 +644,7 @@ QToolButton* botaoDoCabecalho(const QString& icone, const QString& dica, QWidget
 }
 
 // The work of the rows read once per build.
-QString chaveDoRetrato() {
-    Store& s = Store::instance();
+QString chaveDoRetrato(const Store& s) {
     if (!s.preferenciasCarregadas()) return QString();
     const RetratoDoCatalogoDeProjetos r = s.retratoDoCatalogoDeProjetos();
     return r.conta + u'\x1f' + r.projetosEm.value_or(QString()) + u'\x1f' +
@@ -670,7 +669,7 @@ AcoesDoMenuDaConversa acoesDe(const ServicosDaGaveta& servicos) {
     SincroniaDaConta& sincronia = servicos.sincronia;
     AcoesDoMenuDaConversa a;
     a.contaLocal = [&sessao] { return sessao.contaDasConversas(); };
-    a.geracaoDaConta = [] { return Store::instance().geracaoContaLocal(); };
+    a.geracaoDaConta = [loja = servicos.loja] { return loja().geracaoContaLocal(); };
     a.contaConectada = [&sessao] { return sessao.conta().has_value(); };
     a.email = [&sessao] {
         const auto& conta = sessao.conta();
@@ -691,12 +690,12 @@ AcoesDoMenuDaConversa acoesDe(const ServicosDaGaveta& servicos) {
         return std::any_of(conversas.cbegin(), conversas.cend(),
                            [&](const Conversation& c) { return c.id == id; });
     };
-    a.pastas = [] {
-        Store& s = Store::instance();
+    a.pastas = [loja = servicos.loja] {
+        const Store& s = loja();
         return s.preferenciasCarregadas() ? s.pastas() : QStringList();
     };
-    a.lerConversa = [](QString id) { return Db::instance().getConversation(std::move(id)); };
-    a.lerMensagens = [](QString id) { return Db::instance().listMessages(std::move(id)); };
+    a.lerConversa = [banco = servicos.banco](QString id) { return banco().getConversation(std::move(id)); };
+    a.lerMensagens = [banco = servicos.banco](QString id) { return banco().listMessages(std::move(id)); };
     a.arquivar = [&lista](QString id) { return lista.definirConversaArquivada(std::move(id), true); };
     a.criarPasta = [&lista](QString nome) { return lista.criarPasta(std::move(nome)); };
     a.moverParaPasta = [&aberta](QString id, QString nome) {
@@ -712,10 +711,11 @@ AcoesDoMenuDaConversa acoesDe(const ServicosDaGaveta& servicos) {
     a.alternarSincronia = [&sincronia](QString id) { return sincronia.alternarSincronia(std::move(id)); };
     a.alternarFixada = [&lista](QString id) { return lista.alternarFixada(std::move(id)); };
     a.abrirAoLado = [&area = servicos.area](QString id) { area.abrirNoMosaico(id); };
-    a.descartar = [&area = servicos.area](QString id) {
+    a.descartar = [&area = servicos.area, navegadores = servicos.navegadores,
+                   visualizadores = servicos.visualizadores](QString id) {
         area.descartar(id);
-        Navegadores::instance().descartar(id);
-        VisualizadoresDeArquivo::instance().descartar(id);
+        navegadores().descartar(id);
+        visualizadores().descartar(id);
     };
     return a;
 }
@@ -759,7 +759,7 @@ ConversationDrawer::ConversationDrawer(bool fixo, bool comOcultar, ServicosDaGav
     cabecalho->addSpacing(6);
     auto* marca = new QVBoxLayout;
     marca->setSpacing(0);
-    _rotulo = new RotuloLumora(ContextoVisual::chatAgent, 15, this);
+    _rotulo = new RotuloLumora(ContextoVisual::chatAgent, 15, this, _servicos.avisos);
     _rotulo->setProperty("contexto", int(ContextoVisual::chatAgent) + 1);
     marca->addWidget(_rotulo);
     const QString versao = plataforma::informacaoDoPacote().versao;
@@ -769,17 +769,18 @@ ConversationDrawer::ConversationDrawer(bool fixo, bool comOcultar, ServicosDaGav
     marca->addWidget(_versao);
     cabecalho->addLayout(marca, 1);
     cabecalho->addSpacing(4);
-    _busca =
-        botaoDoCabecalho(QStringLiteral("buscar"), idioma::t(QStringLiteral("Buscar no histórico")), this);
+    _busca = botaoDoCabecalho(QStringLiteral("buscar"), idioma::t(QStringLiteral("Buscar no histórico")),
+                              this, _servicos.avisos);
     connect(_busca, &QToolButton::clicked, this, &ConversationDrawer::alternarBusca);
     cabecalho->addWidget(_busca);
-    _organizar =
-        botaoDoCabecalho(QStringLiteral("organizar"), idioma::t(QStringLiteral("Organizar conversas")), this);
+    _organizar = botaoDoCabecalho(QStringLiteral("organizar"),
+                                  idioma::t(QStringLiteral("Organizar conversas")), this, _servicos.avisos);
     connect(_organizar, &QToolButton::clicked, this, &ConversationDrawer::_menuDeAgrupamento);
     cabecalho->addWidget(_organizar);
     if (comOcultar) {
-        auto* ocultar = botaoDoCabecalho(QStringLiteral("ocultarLateral"),
-                                         idioma::t(QStringLiteral("Ocultar conversas")), this);
+        auto* ocultar =
+            botaoDoCabecalho(QStringLiteral("ocultarLateral"), idioma::t(QStringLiteral("Ocultar conversas")),
+                             this, _servicos.avisos);
         connect(ocultar, &QToolButton::clicked, this, &ConversationDrawer::ocultar);
         cabecalho->addWidget(ocultar);
     }
@@ -878,9 +879,9 @@ ConversationDrawer::ConversationDrawer(bool fixo, bool comOcultar, ServicosDaGav
     connect(&_servicos.sessoes, &SessoesDoTurno::mudou, this, &ConversationDrawer::_montar);
     // The open conversation's row is marked only while no screen covers the chat: opening
     // or closing one (Settings, the library) marks it again.
-    connect(&TelasNoLayout::instance(), &TelasNoLayout::mudou, this, &ConversationDrawer::_montar);
+    connect(&_servicos.telas, &TelasNoLayout::mudou, this, &ConversationDrawer::_montar);
     if (_menuDaConta) connect(&_servicos.provedores, &Provedores::mudou, this, &ConversationDrawer::_montar);
-    connect(&tema::Avisos::instance(), &tema::Avisos::mudou, this, [this] {
+    connect(&_servicos.avisos, &tema::Avisos::mudou, this, [this] {
         setStyleSheet(QStringLiteral("#gaveta-de-conversas { background: %1; }")
                           .arg(tema::css(tema::atual().cores().superficie)));
         _assinaturaDasLinhas.clear();
@@ -914,7 +915,7 @@ bool ConversationDrawer::temAbas() const {
 
 QList<AbaDaGaveta> ConversationDrawer::abasDaLista() {
     ListaDeConversas& lista = _servicos.lista;
-    Store& s = Store::instance();
+    const Store& s = _servicos.loja();
     const QStringList pastas = s.preferenciasCarregadas() ? s.pastas() : QStringList();
     const QList<Projeto> recentes = _servicos.projetos.recentes();
     QStringList nomesRecentes;
@@ -981,7 +982,7 @@ QList<LinhaDaGaveta> ConversationDrawer::linhasParaMostrar() {
         _campoDeBusca->text(),
         QVariant::fromValue(identidade(lista.conversas())),
         lista.estiloLista(),
-        chaveDoRetrato(),
+        chaveDoRetrato(_servicos.loja()),
         chaveDasContagens(lista.contagemPorProjeto()),
         Idioma::codigo(),
         _servicos.sessoes.conversaTransmitindoId().value_or(QString()),
@@ -995,9 +996,9 @@ QList<LinhaDaGaveta> ConversationDrawer::linhasParaMostrar() {
         entradas.mostrarArquivados = _mostrarArquivados;
         entradas.arquivadosRecolhidos = _arquivadosRecolhidos;
         entradas.quantosArquivados = quantosArquivados();
-        entradas.pastaArquivada = [&lista](const QString& nome) {
+        entradas.pastaArquivada = [&lista, &projetos = _servicos.projetos](const QString& nome) {
             if (lista.projetoRemovidoDaLista(nome)) return true;
-            const auto p = Projetos::instance().porNome(nome);
+            const auto p = projetos.porNome(nome);
             return p && lista.projetoEstaArquivado(*p);
         };
         const QList<Projeto> recentes = _servicos.projetos.recentes();
@@ -1143,7 +1144,7 @@ void ConversationDrawer::_montar() {
     const ListaDeConversas::TrabalhoPorConversa trabalho =
         lista.trabalhoDasConversasNaLista(_fiacao->trabalho);
     const QSet<QString> precisam = status_na_lista::conversasQuePrecisamDeVoce();
-    StatusDasConversas& status = StatusDasConversas::instance();
+    StatusDasConversas& status = _servicos.status;
     const std::optional<QString> aberta = _servicos.conversaAberta.idAberto();
     // A mark this observation changed reaches the statuses' other readers (the icon's unread
     // badge) too: the watch's own recomputation will find nothing left to announce.
@@ -1168,7 +1169,7 @@ void ConversationDrawer::_montarCabecalho() {
                                         ? ContextoVisual::vibeCoding
                                         : ContextoVisual::chatAgent;
     if (_rotulo->property("contexto").toInt() != int(contexto) + 1) {
-        auto* novo = new RotuloLumora(contexto, 15, this);
+        auto* novo = new RotuloLumora(contexto, 15, this, _servicos.avisos);
         novo->setProperty("contexto", int(contexto) + 1);
         delete _rotulo->parentWidget()->layout()->replaceWidget(_rotulo, novo);
         delete _rotulo;
@@ -1281,8 +1282,8 @@ void ConversationDrawer::_montarLista() {
         QString::number(quintptr(_linhas.constData())) + u'|' + QString::number(_linhas.size()) + u'|' +
         (_servicos.conversaAberta.idAberto().value_or(QString())) + u'|' +
         QString::number(relogio::agoraMs() / 60'000) + u'|' + QString::number(_carregarMais) + u'|' +
-        QString::number(TelasNoLayout::instance().ativo()) + u'|' + QString::number(tema::atual().escuro()) +
-        u'|' + QString::number(listaDeConversas.chatsSoltos()) + u'|' +
+        QString::number(_servicos.telas.ativo()) + u'|' + QString::number(tema::atual().escuro()) + u'|' +
+        QString::number(listaDeConversas.chatsSoltos()) + u'|' +
         QString::number(int(listaDeConversas.agrupamento()));
     for (auto it = _status.cbegin(); it != _status.cend(); ++it)
         assinatura += it.key() + QString::number(int(it.value()));
@@ -1442,7 +1443,7 @@ QWidget* ConversationDrawer::_construirCabecalho(const models::CabecalhoDeGrupo&
         }
         d.deOutroAparelho = !d.ssh && !_servicos.projetos.daquiMesmo(*projeto);
         if (const auto destino = conexao_automatica_ui::destinoAutomaticoDe(projeto); destino && daqui)
-            d.autoConexao = ConexaoAutomatica::instance().estadoDe(ConexaoAutomatica::chaveDe(*destino));
+            d.autoConexao = _servicos.conexoes.estadoDe(ConexaoAutomatica::chaveDe(*destino));
     }
     d.quantidade =
         ehPasta ? lista.contagemPorProjeto().value(nome, cabecalho.quantidade) : cabecalho.quantidade;
@@ -1494,7 +1495,7 @@ DadosDaLinha ConversationDrawer::_dadosDaConversa(const Conversation& conversa) 
     d.comMcp = !conversa.zu && !_servicos.ajustes.mcpsSelecionadosDe(conversa).isEmpty();
     d.origem = conversa.origem;
     d.status = _status.value(conversa.id, StatusNaLista::nenhum);
-    d.ativa = _servicos.conversaAberta.ehAberta(conversa.id) && !TelasNoLayout::instance().ativo();
+    d.ativa = _servicos.conversaAberta.ehAberta(conversa.id) && !_servicos.telas.ativo();
     d.recuada = _servicos.lista.agrupamento() != models::Agrupamento::nenhum;
     if (!conversa.projeto.isEmpty())
         for (const Projeto& p : _servicos.projetos.recentes())
@@ -1621,9 +1622,10 @@ QCoro::Task<> ConversationDrawer::escolherOrganizacao(QString valor) {
             this, QStringLiteral("arquivadas"),
             [servicos = _servicos] {
                 return new ConversasArquivadasPage(servicos.sessaoDaConta, servicos.lista,
-                                                   servicos.conversaAberta);
+                                                   servicos.conversaAberta, nullptr, servicos.loja,
+                                                   servicos.banco, servicos.avisos);
             },
-            std::nullopt, nullptr);
+            std::nullopt, nullptr, _servicos.telas);
         co_return;
     }
     const QString atual =

@@ -18,6 +18,7 @@
 #include "core/terminal/terminal.h"
 #include "equipe/conversa_da_caixa.h"
 #include "ui/base/area_trabalho.h"
+#include "ui/base/servicos_da_interface.h"
 
 #include <QCoro/QCoroTask>
 #include <QHash>
@@ -211,7 +212,26 @@ struct ServicosDaGaveta {
     // The team inbox: its shared AI rooms join the chats, each row opens its room.
     CaixaDaEquipe& caixa = servicos::caixaDaEquipe();
     // The work area's mosaic: rows open beside the chat and are marked while there.
-    AreaTrabalho& area = AreaTrabalho::instance();
+    AreaTrabalho& area = servicos_ui::areaTrabalho();
+    // The preferences: the folders, the projects' catalogue and the local account's generation,
+    // asked for at each read.
+    std::function<Store&()> loja = &servicos::loja;
+    // The stored conversations and messages the conversation menu reads, asked for at each read.
+    std::function<Db&()> banco = &servicos::banco;
+    // A deleted conversation's browser sessions and file viewer tabs go with it (both asked
+    // for then).
+    std::function<Navegadores&()> navegadores = &servicos_ui::navegadores;
+    std::function<VisualizadoresDeArquivo&()> visualizadores = &servicos_ui::visualizadoresDeArquivo;
+    // A screen open in the layout unmarks the open conversation's row.
+    TelasNoLayout& telas = servicos_ui::telasNoLayout();
+    // The theme's changes: the drawer is drawn again.
+    tema::Avisos& avisos = servicos_ui::avisos();
+    // The folders' automatic SSH connections: their marks and switches.
+    ConexaoAutomatica& conexoes = servicos::conexaoAutomatica();
+    // The rows' live statuses (running, waiting, done unread).
+    StatusDasConversas& status = servicos::statusDasConversas();
+    // The shared folders' clients, which the folder card measures through.
+    PastasEmRede& pastasEmRede = servicos::pastasEmRede();
 };
 
 class ConversationDrawer : public QWidget {

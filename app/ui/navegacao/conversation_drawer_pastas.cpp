@@ -226,7 +226,7 @@ SituacaoDaPasta ConversationDrawer::situacaoDaPasta(const std::optional<Projeto>
     s.podeReconectar = s.ssh && desteAparelho &&
                        !_servicos.terminais.conectadoEm(projeto->host, projeto->usuario, projeto->porta);
     if (const auto destino = conexao_automatica_ui::destinoAutomaticoDe(projeto))
-        s.autoLigada = ConexaoAutomatica::instance().ligadaPara(ConexaoAutomatica::chaveDe(*destino));
+        s.autoLigada = _servicos.conexoes.ligadaPara(ConexaoAutomatica::chaveDe(*destino));
     return s;
 }
 
@@ -269,9 +269,17 @@ QCoro::Task<> ConversationDrawer::_acaoDaPasta(QWidget* cabecalho, QString valor
     // The services outlive the drawer, which may close during a wait.
     ListaDeConversas& lista = _servicos.lista;
     if (valor == u"detalhes") {
-        co_await ficha_da_pasta::fichaDaPasta(
-            this, cabecalho, nome, projeto, quantidade,
-            ServicosDaFicha::doSistema(_servicos.lista, _servicos.conversaAberta, _servicos.provedores));
+        const RegistrosDaFicha registros{.lista = _servicos.lista,
+                                         .aberta = _servicos.conversaAberta,
+                                         .provedores = _servicos.provedores,
+                                         .missoes = _servicos.missoes,
+                                         .tarefas = _servicos.tarefas,
+                                         .projetos = _servicos.projetos,
+                                         .store = _servicos.loja(),
+                                         .terminais = _servicos.terminais,
+                                         .pastasEmRede = _servicos.pastasEmRede};
+        ServicosDaFicha ficha = ServicosDaFicha::doSistema(registros);
+        co_await ficha_da_pasta::fichaDaPasta(this, cabecalho, nome, projeto, quantidade, std::move(ficha));
     } else if (valor == u"renomear") {
         co_await renomearPastaParaTeste(nome);
     } else if (valor == u"excluir") {
@@ -291,7 +299,7 @@ QCoro::Task<> ConversationDrawer::_acaoDaPasta(QWidget* cabecalho, QString valor
         co_await reconectarPastaParaTeste(*projeto);
     } else if (valor == u"auto-conexao") {
         if (const auto destino = conexao_automatica_ui::destinoAutomaticoDe(projeto))
-            co_await conexao_automatica_ui::alternarConexaoAutomatica(*destino);
+            co_await conexao_automatica_ui::alternarConexaoAutomatica(*destino, _servicos.conexoes);
     } else if (valor == u"remover-lista") {
         co_await lista.esquecerConexao(*projeto);
     } else if (valor == u"localizar") {

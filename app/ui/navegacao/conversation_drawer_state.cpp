@@ -29,12 +29,11 @@ void ConversationDrawerState::initState() {
     connect(&_servicos.tarefas, &Tarefas::mudou, this, &ConversationDrawerState::_tarefasMudaram);
     connect(&_servicos.missoes, &MissoesLongas::mudou, this, &ConversationDrawerState::_tarefasMudaram);
     connect(&_servicos.projetos, &Projetos::mudou, this, &ConversationDrawerState::_projetosMudaram);
-    connect(&ConexaoAutomatica::instance(), &ConexaoAutomatica::mudou, this,
+    connect(&_servicos.conexoes, &ConexaoAutomatica::mudou, this,
             &ConversationDrawerState::_autoConexaoMudou);
     // The rows mark the conversations open in the work area's mosaic.
     connect(&_servicos.area, &AreaTrabalho::mudou, this, &ConversationDrawerState::_mosaicoMudou);
-    connect(&StatusDasConversas::instance(), &StatusDasConversas::mudou, this,
-            &ConversationDrawerState::_mosaicoMudou);
+    connect(&_servicos.status, &StatusDasConversas::mudou, this, &ConversationDrawerState::_mosaicoMudou);
 
     // After the first frame: nothing of this holds up the drawer's first drawing.
     QMetaObject::invokeMethod(

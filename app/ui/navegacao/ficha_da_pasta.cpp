@@ -333,56 +333,60 @@ QCoro::Task<std::optional<Json>> sessoesDaNuvemDaConta(Provedores& provedores) {
     co_return co_await cliente.nuvemSessoes();
 }
 
+// Measures a place: an SSH project through the live connection to its server (none is opened
+// for it); a shared folder through the paired device's folder client; else this device's folder.
+QCoro::Task<std::optional<MetricasProjeto>> metricasDe(Terminais& terminais, PastasEmRede& pastas,
+                                                       Projeto p) {
+    if (p.remoto()) {
+        const auto terminal = terminais.conectadoEm(p.host, p.usuario, p.porta);
+        const std::shared_ptr<ClienteSsh> cliente = terminal ? terminal->clienteSsh() : nullptr;
+        if (!cliente) co_return std::nullopt;
+        co_return co_await metricas_projeto::coletarMetricasProjetoSsh(cliente, p.caminho);
+    }
+    if (p.naRede()) {
+        const std::shared_ptr<ClienteDePasta> cliente = pastas.de(p);
+        if (!cliente) co_return std::nullopt;
+        co_return co_await cliente->metricas(p.caminho);
+    }
+    co_return co_await metricas_projeto::coletarMetricasProjetoLocal(p.caminho);
+}
+
 } // namespace
 
-ServicosDaFicha ServicosDaFicha::doSistema(const ListaDeConversas& lista, const ConversaAberta& aberta,
-                                           Provedores& provedores) {
+ServicosDaFicha ServicosDaFicha::doSistema(RegistrosDaFicha r) {
     ServicosDaFicha s;
-    s.conversas = [&lista] { return lista.conversas(); };
-    s.conversaAberta = [&aberta] {
+    s.conversas = [&lista = r.lista] { return lista.conversas(); };
+    s.conversaAberta = [&aberta = r.aberta] {
         const auto& c = aberta.atual();
         return c ? c->id : QString();
     };
-    s.missaoDe = [](QString id) { return MissoesLongas::instance().daConversa(id); };
-    s.tarefasDe = [](QString id) {
+    s.missaoDe = [&missoes = r.missoes](QString id) { return missoes.daConversa(id); };
+    s.tarefasDe = [&tarefas = r.tarefas](QString id) {
         int n = 0;
-        for (const Tarefa& t : Tarefas::instance().tudo())
+        for (const Tarefa& t : tarefas.tudo())
             if (t.conversaId == id) ++n;
         return n;
     };
-    s.sessoesDaNuvem = [&provedores] { return sessoesDaNuvemDaConta(provedores); };
-    s.daquiMesmo = [](const Projeto& p) { return Projetos::instance().daquiMesmo(p); };
-    s.ultimaConexao = [](const Projeto& p) -> std::optional<qint64> {
-        return Store::instance().readSshLastConnection(p.host, p.porta, p.usuario);
+    s.sessoesDaNuvem = [&provedores = r.provedores] { return sessoesDaNuvemDaConta(provedores); };
+    s.daquiMesmo = [&projetos = r.projetos](const Projeto& p) { return projetos.daquiMesmo(p); };
+    s.ultimaConexao = [&store = r.store](const Projeto& p) -> std::optional<qint64> {
+        return store.readSshLastConnection(p.host, p.porta, p.usuario);
     };
-    s.conectadoSsh = [](const Projeto& p) {
-        const auto t = Terminais::instance().terminalEm(p.host, p.usuario, p.porta);
+    s.conectadoSsh = [&terminais = r.terminais](const Projeto& p) {
+        const auto t = terminais.terminalEm(p.host, p.usuario, p.porta);
         return t && t->conectado();
     };
-    s.metricas = [](Projeto p) -> QCoro::Task<std::optional<MetricasProjeto>> {
-        // An SSH project through the live connection to its server (none is opened for it); a
-        // shared folder through the paired device's folder client; else this device's folder.
-        if (p.remoto()) {
-            const auto terminal = Terminais::instance().conectadoEm(p.host, p.usuario, p.porta);
-            const std::shared_ptr<ClienteSsh> cliente = terminal ? terminal->clienteSsh() : nullptr;
-            if (!cliente) co_return std::nullopt;
-            co_return co_await metricas_projeto::coletarMetricasProjetoSsh(cliente, p.caminho);
-        }
-        if (p.naRede()) {
-            const std::shared_ptr<ClienteDePasta> cliente = PastasEmRede::instance().de(p);
-            if (!cliente) co_return std::nullopt;
-            co_return co_await cliente->metricas(p.caminho);
-        }
-        co_return co_await metricas_projeto::coletarMetricasProjetoLocal(p.caminho);
+    s.metricas = [&terminais = r.terminais, &pastas = r.pastasEmRede](Projeto p) {
+        return metricasDe(terminais, pastas, std::move(p));
     };
-    s.renomearConexao = [](const Projeto& p, QString texto) {
+    s.renomearConexao = [&projetos = r.projetos](const Projeto& p, QString texto) {
         const QString apelido = texto.trimmed();
         if (apelido.size() > 60) throw ErroDeArgumento(u"Apelido muito longo (máximo 60 caracteres)."_qs);
         bool achou = false;
-        for (Projeto registrado : Projetos::instance().todos()) {
+        for (Projeto registrado : projetos.todos()) {
             if (registrado.identidadeEstavel() != p.identidadeEstavel()) continue;
             registrado.apelido = apelido;
-            Projetos::instance().registrar(registrado);
+            projetos.registrar(registrado);
             achou = true;
         }
         if (!achou) throw ErroDeArgumento(u"Não achei essa conexão para renomear."_qs);

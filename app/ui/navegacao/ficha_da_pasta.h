@@ -56,6 +56,22 @@ struct ChipDaFicha {
     CorDaFicha cor;
 };
 
+// What the running system's lookups read, each the process's own unless given.
+struct RegistrosDaFicha {
+    const ListaDeConversas& lista = servicos::lista();
+    const ConversaAberta& aberta = servicos::conversaAberta();
+    Provedores& provedores = servicos::provedores();
+    // The long missions and the tasks of the folder's latest conversation.
+    MissoesLongas& missoes = servicos::missoesLongas();
+    Tarefas& tarefas = servicos::tarefas();
+    // The places: where they live, their nicknames, the last SSH connection, the live
+    // terminals and the shared folders' clients.
+    Projetos& projetos = servicos::projetos();
+    Store& store = servicos::loja();
+    Terminais& terminais = servicos::terminais();
+    PastasEmRede& pastasEmRede = servicos::pastasEmRede();
+};
+
 // The lookups of an opening; `doSistema` wires them to the conversation services and their
 // neighbours.
 struct ServicosDaFicha {
@@ -75,9 +91,7 @@ struct ServicosDaFicha {
     std::function<void(const Projeto&, QString)> renomearConexao;
     std::function<void()> reconstruir;
 
-    static ServicosDaFicha doSistema(const ListaDeConversas& lista = servicos::lista(),
-                                     const ConversaAberta& aberta = servicos::conversaAberta(),
-                                     Provedores& provedores = servicos::provedores());
+    static ServicosDaFicha doSistema(RegistrosDaFicha registros = {});
 };
 
 namespace ficha_da_pasta {

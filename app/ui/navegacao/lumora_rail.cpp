@@ -41,9 +41,12 @@ std::optional<QString> rotuloDoSelo(int quantidade) {
 }
 
 int missoesParaAcompanhar() {
-    const Tarefas& tarefas = Tarefas::instance();
+    return missoesParaAcompanharEm(servicos::missoesLongas(), servicos::tarefas());
+}
+
+int missoesParaAcompanharEm(const MissoesLongas& missoes, const Tarefas& tarefas) {
     int n = 0;
-    for (const MissaoLonga& m : MissoesLongas::instance().tudo()) {
+    for (const MissaoLonga& m : missoes.tudo()) {
         switch (m.estado) {
         case EstadoMissaoLonga::ativa:
         case EstadoMissaoLonga::aguardandoTarefa:
@@ -301,7 +304,7 @@ LumoraRail::LumoraRail(DestinoDoTrilho destinoAtual, bool modoSimples, ChamadasD
     connect(&_servicos.missoes, &MissoesLongas::mudou, this, &LumoraRail::_montarDestinos);
     // The messages button follows the inbox's count and its connected channels.
     if (_chamadas.mensagens) {
-        connect(&MensagensEstado::instance(), &MensagensEstado::mudou, this, [this] {
+        connect(&_servicos.mensagens(), &MensagensEstado::mudou, this, [this] {
             const std::optional<int> agora = _chamadas.mensagens();
             if (agora == _mensagensMostradas) return;
             _montarDestinos();
@@ -534,7 +537,7 @@ QList<ItemDaConta> LumoraRail::itensDoMenu() const {
 void LumoraRail::abrirPaginaDaConta(const ItemDaConta& item) {
     if (!item.pagina) return;
     tela_no_layout::abrirTela(this, menu_da_conta::idDaTela(item.titulo), item.pagina,
-                              DestinoDoTrilho::ajustes, Navegador::atual());
+                              DestinoDoTrilho::ajustes, Navegador::atual(), _servicos.telas);
 }
 
 void LumoraRail::_abrirMenuDaConta(QWidget* ancora) {
@@ -698,7 +701,8 @@ void LumoraRail::_abrirMenuAdmin(QWidget* ancora) {
 
 QCoro::Task<> LumoraRail::executarAcaoAdmin(AcaoDoMenuAdmin acao) {
     if (acao.pagina) {
-        tela_no_layout::abrirTela(this, idDaTelaAdmin(acao), acao.pagina, std::nullopt, nullptr);
+        tela_no_layout::abrirTela(this, idDaTelaAdmin(acao), acao.pagina, std::nullopt, nullptr,
+                                  _servicos.telas);
         co_return;
     }
     if (acao.url.isEmpty()) co_return;

@@ -14,6 +14,7 @@
 #include "core/registros/zu_account.h"
 #include "core/tarefas/missao_longa.h"
 #include "ui/base/navegador.h"
+#include "ui/base/servicos_da_interface.h"
 #include "ui/base/tela_no_layout.h"
 #include "ui/base/tema.h"
 #include "ui/navegacao/menu_da_conta.h"
@@ -62,7 +63,9 @@ struct ChamadasDoTrilho {
 namespace lumora_rail {
 
 // The long missions the tasks button counts: running or waiting for a task, the network or
-// SSH, in a conversation the current account sees.
+// SSH, in a conversation the current account sees (of `tarefas`).
+int missoesParaAcompanharEm(const MissoesLongas& missoes, const Tarefas& tarefas);
+// The same of the process's missions and tasks.
 int missoesParaAcompanhar();
 // The badge text of a count: none at 0 or less, "99+" above 99.
 std::optional<QString> rotuloDoSelo(int quantidade);
@@ -112,12 +115,14 @@ QString idDaTelaAdmin(const AcaoDoMenuAdmin& acao);
 } // namespace lumora_rail
 
 // What the rail follows to redraw, each the process's own unless a test gives another: the
-// in-layout screens (the highlighted one), the long missions (the long-tasks button) and the
-// theme's notices.
+// in-layout screens (the highlighted one), the long missions (the long-tasks button), the
+// theme's notices and, when the rail shows the messages button, the inbox (made when first
+// asked for).
 struct ServicosDoTrilho {
-    TelasNoLayout& telas = TelasNoLayout::instance();
+    TelasNoLayout& telas = servicos_ui::telasNoLayout();
     MissoesLongas& missoes = servicos::missoesLongas();
-    tema::Avisos& avisos = tema::Avisos::instance();
+    tema::Avisos& avisos = servicos_ui::avisos();
+    std::function<MensagensEstado&()> mensagens = &servicos_ui::mensagensEstado;
 };
 
 class LumoraRail : public QWidget {

@@ -56,20 +56,21 @@ QCoro::Task<bool> confirmarExecutavel(QPointer<QWidget> contexto, QString nome) 
     co_return resposta && resposta->toBool();
 }
 
-QCoro::Task<> executar(QPointer<QWidget> contexto, QString nome, Caminho caminho, Acao acao) {
-    const qint64 geracao = Store::instance().geracaoContaLocal();
+QCoro::Task<> executar(QPointer<QWidget> contexto, QString nome, Caminho caminho, Acao acao,
+                       const Store& store) {
+    const qint64 geracao = store.geracaoContaLocal();
     bool ok = false;
     try {
         auto busca = caminho();
         const QString arquivo = co_await std::move(busca);
-        if (Store::instance().geracaoContaLocal() != geracao) co_return;
+        if (store.geracaoContaLocal() != geracao) co_return;
         if (arquivo.isEmpty() || !QFileInfo::exists(arquivo)) throw std::runtime_error("arquivo ausente");
         switch (acao) {
         case Acao::abrir: {
             if (!Documentos::permitidoNaBiblioteca(arquivo)) {
                 auto perguntando = confirmarExecutavel(contexto, nome);
                 const bool sim = co_await std::move(perguntando);
-                if (!sim || !contexto || Store::instance().geracaoContaLocal() != geracao) co_return;
+                if (!sim || !contexto || store.geracaoContaLocal() != geracao) co_return;
             }
             ok = abrir_externo::abrir(QUrl::fromLocalFile(arquivo));
             break;
@@ -77,7 +78,7 @@ QCoro::Task<> executar(QPointer<QWidget> contexto, QString nome, Caminho caminho
         case Acao::salvarComo: {
             const QString destino =
                 QFileDialog::getSaveFileName(contexto, idioma::t(u"Salvar como"_s), nomeParaSalvar(nome));
-            if (destino.isEmpty() || Store::instance().geracaoContaLocal() != geracao) co_return;
+            if (destino.isEmpty() || store.geracaoContaLocal() != geracao) co_return;
             QFile::remove(destino);
             ok = QFile::copy(arquivo, destino);
             if (ok && contexto) AvisoNoTopo::avisarNoTopo(contexto, idioma::t(u"Arquivo salvo"_s));
@@ -109,7 +110,8 @@ QString nomeParaSalvar(const QString& nome) {
     return base.isEmpty() ? u"arquivo"_s : base;
 }
 
-QMenu* menuArquivoDesktop(QWidget* contexto, QPoint naTela, QString nome, Caminho caminho) {
+QMenu* menuArquivoDesktop(QWidget* contexto, QPoint naTela, QString nome, Caminho caminho,
+                          const Store& store) {
     auto* menu = new QMenu(contexto);
     menu->setObjectName(u"menu-arquivo-desktop"_s);
     menu->setAttribute(Qt::WA_DeleteOnClose);
@@ -122,8 +124,8 @@ QMenu* menuArquivoDesktop(QWidget* contexto, QPoint naTela, QString nome, Caminh
     const auto acao = [&](const QString& texto, const QString& id, Acao a) {
         QAction* item = menu->addAction(texto);
         item->setObjectName(id);
-        QObject::connect(item, &QAction::triggered, menu, [dono, nome, caminho, a] {
-            assincrono::soltar(executar(dono, nome, caminho, a), u"[arquivos] menu: "_s);
+        QObject::connect(item, &QAction::triggered, menu, [dono, nome, caminho, a, &store] {
+            assincrono::soltar(executar(dono, nome, caminho, a, store), u"[arquivos] menu: "_s);
         });
     };
     acao(idioma::t(u"Abrir"_s), u"arquivo-abrir"_s, Acao::abrir);

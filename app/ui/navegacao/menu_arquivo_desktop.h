@@ -6,6 +6,8 @@
 // failure shows "Não foi possível concluir esta ação. Tente de novo.". A file whose type can
 // run programs opens only after the person confirms it.
 
+#include "core/app_state/servicos.h"
+
 #include <QCoro/QCoroTask>
 #include <QPoint>
 #include <QString>
@@ -19,8 +21,9 @@ namespace menu_arquivo_desktop {
 using Caminho = std::function<QCoro::Task<QString>()>;
 
 // Shows the menu at `naTela` (screen coordinates), titled `nome`; answers the menu, which
-// deletes itself when closed.
-QMenu* menuArquivoDesktop(QWidget* contexto, QPoint naTela, QString nome, Caminho caminho);
+// deletes itself when closed. `store` tells which local account is signed in.
+QMenu* menuArquivoDesktop(QWidget* contexto, QPoint naTela, QString nome, Caminho caminho,
+                          const Store& store = servicos::loja());
 // The default name of the saved copy: the display name's base name, else "arquivo".
 QString nomeParaSalvar(const QString& nome);
 

@@ -137,7 +137,7 @@ PersonalizarPage* PersonalizarPage::doSistema(SecaoPersonalizar primeira) {
     auto acoes = std::make_shared<AcoesDePlugins>(
         AcoesDePlugins::servicosDoSistema(pecas.plugins, pecas.loja, pecas.disponiveis));
     Servicos s;
-    s.habilidades = &HabilidadesPage::servicosDoSistema;
+    s.habilidades = [] { return HabilidadesPage::servicosDoSistema(); };
     s.plugins = &pecas.plugins;
     s.ultimoCatalogo = &HabilidadesPage::ultimoCatalogo();
     s.instalarPorLink = [acoes](QWidget* tela) { return acoes->instalarPorLink(tela); };

@@ -177,6 +177,53 @@ TEST_F(DestinoTest, TasksAndMessagesDestinations) {
     }
 }
 
+// Services handed to the opening are the ones it uses: each kind reaches the given screens,
+// never the process's (which the fixture wired to `feito`).
+TEST_F(DestinoTest, TheServicesHandedOverAreTheOnesThatOpen) {
+    QStringList proprio;
+    ServicosDoDestino dados;
+    dados.abrirConversaPorLink = [&proprio](QString id) -> QCoro::Task<bool> {
+        proprio << u"abrir:"_qs + id;
+        co_return true;
+    };
+    dados.conversaAberta = [] { return u"c-propria"_qs; };
+    dados.pedirAbaDasTarefas = [&proprio](QString aba) { proprio << u"aba:"_qs + aba; };
+    dados.mostrarPainelDeTarefas = [&proprio] { proprio << u"painel"_qs; };
+    dados.abrirVersaoNova = [&proprio] { proprio << u"versao"_qs; };
+    dados.contasDeMensagens = [] { return QList<std::pair<QString, QString>>{{u"whatsapp"_qs, u"w9"_qs}}; };
+    dados.paginaDeMensagens = [&proprio](std::optional<QString> canal, QString contato, std::optional<QString>) {
+        proprio << u"mensagens:"_qs + canal.value_or(u"nenhum"_qs) + u"/"_qs + contato;
+        return new QLabel;
+    };
+    DestinoDoAviso conversa = destino(TipoDeDestino::conversa);
+    conversa.conversaId = u"c1"_qs;
+    conversa.aba = u"execucoes"_qs;
+    DestinoDoAviso tarefas = destino(TipoDeDestino::tarefas);
+    tarefas.aba = u"agendadas"_qs;
+    DestinoDoAviso mensagens = destino(TipoDeDestino::mensagens);
+    mensagens.conversaDoCanal = u"5511"_qs;
+    const struct {
+        const char* caso;
+        DestinoDoAviso destino;
+        QStringList esperado;
+    } casos[] = {
+        {"a conversation and its tasks tab", conversa,
+         {u"abrir:c1"_qs, u"aba:execucoes"_qs, u"painel"_qs}},
+        // No page of every conversation's work is handed over: the panel beside the chat.
+        {"the tasks", tarefas, {u"aba:agendadas"_qs, u"painel"_qs}},
+        {"a new version", destino(TipoDeDestino::atualizar), {u"versao"_qs}},
+        {"a messaging contact, on the given accounts", mensagens, {u"mensagens:whatsapp:w9/5511"_qs}},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.caso);
+        feito.clear();
+        proprio.clear();
+        apoio::aguardar(destino_do_aviso::abrirDestinoDoAviso(nav, c.destino, dados, TelasNoLayout::instance()));
+        EXPECT_EQ(proprio, c.esperado);
+        EXPECT_TRUE(feito.isEmpty()) << feito.join(u", ").toStdString();
+    }
+}
+
 TEST(RemetenteIa, ZaiSubdomainsAndTheHouseBrand) {
     const QHash<QString, QString> semLogos;
     ProviderProfile zai;

@@ -2,6 +2,7 @@
 
 #include "apoio/captura.h"
 #include "ui/base/componentes.h"
+#include "ui/base/secao_de_estado.h"
 #include "ui/navegacao/contador_de_nao_lidas.h"
 
 #include <QApplication>
@@ -13,6 +14,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
@@ -118,6 +120,44 @@ TEST(Tema, AppliedToTheApplicationInBothModes) {
         std::unique_ptr<QWidget> w(mostruario());
         w->show();
         apoio::salvarCaptura(w.get(), escuro ? u"tema_escuro"_qs : u"tema_claro"_qs);
+    }
+    tema::aplicar(tema::Modo::claro, 1.0);
+}
+
+// A piece built with a change signal of its own takes the new theme's colours when that
+// signal fires, and not when the process's does: a test or a second window hands its own.
+TEST(Tema, APieceFollowsTheChangeSignalItWasGiven) {
+    struct Caso {
+        const char* nome;
+        // Builds the piece on `avisos` and answers what its look is now.
+        std::function<std::function<QString()>(tema::Avisos& avisos, QWidget* pai)> montar;
+    };
+    const Caso casos[] = {
+        {"icon button",
+         [](tema::Avisos& avisos, QWidget* pai) -> std::function<QString()> {
+             QToolButton* b = componentes::botaoDeIcone(u"fechar"_qs, u"Fechar"_qs, pai, avisos);
+             return [b] { return QString::number(b->icon().cacheKey()); };
+         }},
+        {"status line",
+         [](tema::Avisos& avisos, QWidget* pai) -> std::function<QString()> {
+             auto* l = new LinhaDeEstado(u"estado"_qs, pai, avisos);
+             l->mostrar(u"Salvo"_qs, false);
+             return [l] { return l->styleSheet(); };
+         }},
+    };
+    for (const Caso& caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        tema::aplicar(tema::Modo::claro, 1.0);
+        tema::Avisos proprios;
+        QWidget pai;
+        const std::function<QString()> aparencia = caso.montar(proprios, &pai);
+        const QString clara = aparencia();
+        // The process's signal: the new theme is not taken.
+        tema::aplicar(tema::Modo::escuro, 1.0);
+        EXPECT_EQ(aparencia(), clara);
+        // Its own signal: it is.
+        Q_EMIT proprios.mudou();
+        EXPECT_NE(aparencia(), clara);
     }
     tema::aplicar(tema::Modo::claro, 1.0);
 }

@@ -40,7 +40,7 @@ constexpr QRgb kVerdeDaPagina = 0xFF43A047;
 
 } // namespace
 
-IaDoMeuPcPage::IaDoMeuPcPage(PonteCelularApp& app, LogosDaIaLocal& logos, QWidget* pai)
+IaDoMeuPcPage::IaDoMeuPcPage(PonteCelularApp& app, LogosDaIaLocal& logos, QWidget* pai, tema::Avisos& avisos)
     : QWidget(pai), _app(app), _logos(logos) {
     setObjectName(u"ponte-celular-pagina"_s);
     auto* col = new QVBoxLayout(this);
@@ -53,7 +53,7 @@ IaDoMeuPcPage::IaDoMeuPcPage(PonteCelularApp& app, LogosDaIaLocal& logos, QWidge
     _rolagem->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     col->addWidget(_rolagem, 1);
     connect(&_app, &PonteCelularApp::mudou, this, &IaDoMeuPcPage::reconstruir);
-    connect(&tema::Avisos::instance(), &tema::Avisos::mudou, this, &IaDoMeuPcPage::reconstruir);
+    connect(&avisos, &tema::Avisos::mudou, this, &IaDoMeuPcPage::reconstruir);
     reconstruir();
     assincrono::soltar(atualizar(), u"[ponte] atualizar: "_s);
 }

@@ -5,6 +5,8 @@
 // off, the model they serve), their cloud flag and a way to forget them. A computer is paired
 // by reading its pairing dialog's QR code with the camera, or from the code the dialog copies.
 
+#include "ui/base/servicos_da_interface.h"
+
 #include <QColor>
 #include <QCoro/QCoroTask>
 #include <QPointer>
@@ -25,7 +27,9 @@ class QVBoxLayout;
 class IaDoMeuPcPage : public QWidget {
     Q_OBJECT
 public:
-    IaDoMeuPcPage(PonteCelularApp& app, LogosDaIaLocal& logos, QWidget* pai = nullptr);
+    // `avisos`: the theme's changes, on which the page is built again.
+    IaDoMeuPcPage(PonteCelularApp& app, LogosDaIaLocal& logos, QWidget* pai = nullptr,
+                  tema::Avisos& avisos = servicos_ui::avisos());
     ~IaDoMeuPcPage() override;
 
     // The state line of a computer and its colour, from its state and its engine's state text.
