@@ -193,6 +193,10 @@ QCoro::Task<QByteArray> RespostaHttp::corpo(qint64 teto) {
         abortar();
         throw nucleo::LeituraExcedida(teto, _host);
     }
+    // Without a read buffer of its own the reply takes in whatever the network thread reads,
+    // however far the reader lags behind (a busy interface thread), past any ceiling: this
+    // bounds what is held to one piece, and the network thread stops reading the socket.
+    if (_reply) _reply->setReadBufferSize(std::clamp<qint64>(teto + 1, 1, kPedacoDaResposta));
     QCORO_FOREACH(const QByteArray& p, pedacos()) {
         if (!acumulado.acrescentar(p)) break;
     }

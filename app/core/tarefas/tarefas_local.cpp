@@ -166,18 +166,31 @@ void Tarefas::_notificarConclusaoSeCanonica(const Tarefa& t) {
     _aoTerminar(copia);
 }
 
-QList<Tarefa> Tarefas::daConversa(const QString& conversaId) const {
+namespace {
+
+// The tasks `cabe` keeps, in order. When it keeps every one (a panel of hundreds of tasks of
+// one account asks at each redraw) the list itself is handed on, shared: copying hundreds of
+// tasks, each with its output and events, held the interface thread for tens of milliseconds.
+template <typename F> QList<Tarefa> filtradas(const QList<Tarefa>& tarefas, F&& cabe) {
+    qsizetype n = 0;
+    for (const Tarefa& t : tarefas)
+        if (cabe(t)) ++n;
+    if (n == tarefas.size()) return tarefas;
     QList<Tarefa> l;
-    for (const Tarefa& t : _tarefas)
-        if (t.conversaId == conversaId) l << t;
+    l.reserve(n);
+    for (const Tarefa& t : tarefas)
+        if (cabe(t)) l << t;
     return l;
 }
 
+} // namespace
+
+QList<Tarefa> Tarefas::daConversa(const QString& conversaId) const {
+    return filtradas(_tarefas, [&](const Tarefa& t) { return t.conversaId == conversaId; });
+}
+
 QList<Tarefa> Tarefas::daContaAtual() const {
-    QList<Tarefa> l;
-    for (const Tarefa& t : _tarefas)
-        if (pertenceAContaAtual(t)) l << t;
-    return l;
+    return filtradas(_tarefas, [this](const Tarefa& t) { return pertenceAContaAtual(t); });
 }
 
 void Tarefas::limparTerminadas(const std::optional<QString>& conversaId) {

@@ -168,22 +168,31 @@ TextoEmPedacos emPedacos(const QString& texto) {
     r.texto.reserve(texto.size() + texto.size() / kPedacoDaLinhaLonga + 1);
     int linha = 1;
     r.linhas << linha;
-    qsizetype naLinha = 0;
-    for (qsizetype i = 0; i < texto.size(); ++i) {
-        const QChar c = texto.at(i);
-        if (c == u'\n') {
-            naLinha = 0;
-            r.texto += c;
-            r.linhas << ++linha;
-            continue;
-        }
-        if (naLinha >= kPedacoDaLinhaLonga && !c.isLowSurrogate()) {
+    // Copied a run at a time, not a character at a time: a minified file is one line of
+    // hundreds of thousands of characters, read while the window waits.
+    const QStringView todo(texto);
+    qsizetype inicio = 0;
+    while (true) {
+        qsizetype fim = texto.indexOf(u'\n', inicio);
+        const bool ultima = fim < 0;
+        if (ultima) fim = texto.size();
+        qsizetype p = inicio;
+        while (fim - p > kPedacoDaLinhaLonga) {
+            // Never between the two halves of a surrogate pair.
+            qsizetype corte = p + kPedacoDaLinhaLonga;
+            while (corte < fim && texto.at(corte).isLowSurrogate())
+                ++corte;
+            if (corte >= fim) break;
+            r.texto += todo.sliced(p, corte - p);
             r.texto += u'\n';
             r.linhas << 0;
-            naLinha = 0;
+            p = corte;
         }
-        r.texto += c;
-        ++naLinha;
+        r.texto += todo.sliced(p, fim - p);
+        if (ultima) break;
+        r.texto += u'\n';
+        r.linhas << ++linha;
+        inicio = fim + 1;
     }
     return r;
 }

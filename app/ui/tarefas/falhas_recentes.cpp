@@ -64,7 +64,9 @@ void FalhasRecentes::marcarVistas(const QString& conversaId) {
     const QString id = conversaId.trimmed();
     if (id.isEmpty()) return;
     bool nova = false;
-    for (const Tarefa& t : _tarefas.daConversa(id)) {
+    // Held const: the list may be the service's own, shared, and iterating it must not copy it.
+    const QList<Tarefa> daConversa = _tarefas.daConversa(id);
+    for (const Tarefa& t : daConversa) {
         if (!falhou(t) || _vistas.contains(t.id)) continue;
         _vistas.insert(t.id);
         nova = true;

@@ -143,18 +143,30 @@ bool missaoNoFiltro(const MissaoLonga& missao, FiltroDeMissoes filtro) {
 QList<MissaoLonga> filtrarMissoes(const QList<MissaoLonga>& missoes, const QString& busca,
                                   FiltroDeMissoes filtro) {
     const QString termo = busca.trimmed().toLower();
-    QList<MissaoLonga> r;
-    for (const MissaoLonga& m : missoes) {
+    // Positions are sorted and each mission copied once: sorting the missions themselves moved
+    // hundreds of them, each with its milestones, many times over.
+    struct Chave {
+        qsizetype i;
+        bool emAndamento;
+        qint64 atualizadaEm;
+    };
+    QList<Chave> chaves;
+    for (qsizetype i = 0; i < missoes.size(); ++i) {
+        const MissaoLonga& m = missoes[i];
         if (!missaoNoFiltro(m, filtro)) continue;
         if (!termo.isEmpty() && !m.pedido.toLower().contains(termo) && !m.modelo.toLower().contains(termo) &&
             !m.provedorId.toLower().contains(termo) && !m.executor.toLower().contains(termo))
             continue;
-        r << m;
+        chaves << Chave{i, m.emAndamento(), m.atualizadaEm};
     }
-    std::stable_sort(r.begin(), r.end(), [](const MissaoLonga& a, const MissaoLonga& b) {
-        if (a.emAndamento() != b.emAndamento()) return a.emAndamento();
+    std::stable_sort(chaves.begin(), chaves.end(), [](const Chave& a, const Chave& b) {
+        if (a.emAndamento != b.emAndamento) return a.emAndamento;
         return a.atualizadaEm > b.atualizadaEm;
     });
+    QList<MissaoLonga> r;
+    r.reserve(chaves.size());
+    for (const Chave& c : std::as_const(chaves))
+        r << missoes[c.i];
     return r;
 }
 
@@ -706,7 +718,6 @@ void ListaDeMissoes::_posicionar(bool refazer) {
     const int ultima =
         altura > 0 ? std::min<int>(int(_missoes.size()) - 1, (topo + viewport()->height()) / altura) : -1;
     QHash<QString, LinhaDeMissao*> antigas = std::exchange(_linhas, {});
-    int feitas = 0;
     for (int i = primeira; i <= ultima; ++i) {
         const MissaoLonga& m = _missoes[i];
         LinhaDeMissao* l = antigas.take(m.id);
@@ -717,19 +728,22 @@ void ListaDeMissoes::_posicionar(bool refazer) {
             componentes::tirarDaTela(l);
             l = nullptr;
         }
-        if (!l && feitas >= kLinhasPorPasso) {
+        if (!l && _feitasNestaVolta >= kLinhasPorPasso) {
             // The rest of the view in the next turn.
-            if (!_passoAgendado) {
-                _passoAgendado = true;
-                QTimer::singleShot(0, this, [this] {
-                    _passoAgendado = false;
-                    _posicionar(false);
-                });
-            }
+            _faltouNestaVolta = true;
             continue;
         }
         if (!l) {
-            ++feitas;
+            // Counted per turn of the loop, not per call: showing the list lays it out and
+            // resizes it in the same turn, and each of those places rows.
+            if (_feitasNestaVolta++ == 0 && !_passoAgendado) {
+                _passoAgendado = true;
+                QTimer::singleShot(0, this, [this] {
+                    _passoAgendado = false;
+                    _feitasNestaVolta = 0;
+                    if (std::exchange(_faltouNestaVolta, false)) _posicionar(false);
+                });
+            }
             l = new LinhaDeMissao(
                 m, _largo && _selecionada == m.id, _largo, _permiteControle,
                 [f = _aoTocar, id = m.id] {

@@ -182,6 +182,9 @@ private:
     // of the loop, so a screenful of rows never holds the window at once.
     static constexpr int kLinhasPorPasso = 6;
     bool _passoAgendado = false;
+    // Rows made in this turn of the loop, and whether some in view were left for the next.
+    int _feitasNestaVolta = 0;
+    bool _faltouNestaVolta = false;
 
     QList<MissaoLonga> _missoes;
     std::optional<QString> _selecionada;

@@ -504,7 +504,10 @@ void mostrarAosPoucos(QPointer<QWidget> dono, QList<QPointer<QWidget>> ocultas) 
 } // namespace
 
 QWidget* TarefasLongasPage::_rolavel(AbaTarefasLongas aba, QList<QWidget*> elementos, bool aosPoucos) {
-    auto* rolagem = new QScrollArea;
+    // Made from the page down, the sections last: each widget given a new parent has its whole
+    // subtree styled again under the program's style sheet, so a body of sections put into a
+    // column, the column into the scroll area and that into the page was styled four times.
+    auto* rolagem = new QScrollArea(this);
     rolagem->setObjectName(u"rolagem-tarefas-"_s + nomeDaAba(aba));
     rolagem->setFrameShape(QFrame::NoFrame);
     rolagem->setWidgetResizable(true);
@@ -512,11 +515,13 @@ QWidget* TarefasLongasPage::_rolavel(AbaTarefasLongas aba, QList<QWidget*> eleme
     auto* fundo = new QWidget;
     auto* h = new QHBoxLayout(fundo);
     h->setContentsMargins(16, 12, 16, 36);
-    auto* coluna = new QWidget;
+    auto* coluna = new QWidget(fundo);
     coluna->setMaximumWidth(920);
     auto* v = new QVBoxLayout(coluna);
     v->setContentsMargins(0, 0, 0, 0);
     v->setSpacing(tema::espaco::m);
+    h->addWidget(coluna, 1);
+    rolagem->setWidget(fundo);
     QList<QPointer<QWidget>> ocultas;
     for (QWidget* e : elementos) {
         // A section its maker hid stays hidden.
@@ -528,8 +533,6 @@ QWidget* TarefasLongasPage::_rolavel(AbaTarefasLongas aba, QList<QWidget*> eleme
         v->addWidget(e);
     }
     v->addStretch(1);
-    h->addWidget(coluna, 1);
-    rolagem->setWidget(fundo);
     mostrarAosPoucos(rolagem, std::move(ocultas));
     return rolagem;
 }

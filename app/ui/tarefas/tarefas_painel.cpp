@@ -369,33 +369,42 @@ qint64 momentoDaExecucao(const Message& m) {
     return r >= 1 ? r : m.updatedAt;
 }
 
+namespace {
+
+// The tasks of the conversation (all with `todas`) that `cabe` keeps, copied once: the panel
+// reads hundreds of tasks at each redraw, and every copy of them holds the interface thread.
+template <typename F>
+QList<Tarefa> visiveisQue(const QList<Tarefa>& tarefas, const std::optional<QString>& conversaId, bool todas,
+                          F&& cabe) {
+    const QString id = todas ? QString() : idAparadoDoPainel(conversaId).value_or(QString());
+    if (!todas && id.isEmpty()) return {};
+    const auto fica = [&](const Tarefa& t) { return (todas || t.conversaId == id) && cabe(t); };
+    qsizetype n = 0;
+    for (const Tarefa& t : tarefas)
+        if (fica(t)) ++n;
+    if (n == tarefas.size()) return tarefas;
+    QList<Tarefa> r;
+    r.reserve(n);
+    for (const Tarefa& t : tarefas)
+        if (fica(t)) r << t;
+    return r;
+}
+
+} // namespace
+
 QList<Tarefa> tarefasVisiveisParaConversa(const QList<Tarefa>& tarefas,
                                           const std::optional<QString>& conversaId, bool todas) {
-    if (todas) return tarefas;
-    const QString id = idAparadoDoPainel(conversaId).value_or(QString());
-    QList<Tarefa> r;
-    if (id.isEmpty()) return r;
-    for (const Tarefa& t : tarefas)
-        if (t.conversaId == id) r << t;
-    return r;
+    return visiveisQue(tarefas, conversaId, todas, [](const Tarefa&) { return true; });
 }
 
 QList<Tarefa> tarefasAtuaisParaConversa(const QList<Tarefa>& tarefas,
                                         const std::optional<QString>& conversaId, bool todas) {
-    QList<Tarefa> r;
-    r.reserve(tarefas.size());
-    for (const Tarefa& t : tarefasVisiveisParaConversa(tarefas, conversaId, todas))
-        if (tarefaAtivaNoPainel(t)) r << t;
-    return r;
+    return visiveisQue(tarefas, conversaId, todas, [](const Tarefa& t) { return tarefaAtivaNoPainel(t); });
 }
 
 QList<Tarefa> tarefasHistoricasParaConversa(const QList<Tarefa>& tarefas,
                                             const std::optional<QString>& conversaId, bool todas) {
-    QList<Tarefa> r;
-    r.reserve(tarefas.size());
-    for (const Tarefa& t : tarefasVisiveisParaConversa(tarefas, conversaId, todas))
-        if (!tarefaAtivaNoPainel(t)) r << t;
-    return r;
+    return visiveisQue(tarefas, conversaId, todas, [](const Tarefa& t) { return !tarefaAtivaNoPainel(t); });
 }
 
 QList<Message> execucoesVisiveisParaConversa(const QList<Message>& mensagens,
@@ -426,6 +435,12 @@ QList<Message> execucoesAgrupadasParaConversa(const QList<Message>& mensagens,
             atual = *it;
         }
     };
+    // Each run's moment read once: reading it parses the run's record, and the sort below
+    // would read it at every comparison.
+    QList<qint64> momentos;
+    momentos.reserve(visiveis.size());
+    for (const Message& m : visiveis)
+        momentos << momentoDaExecucao(m);
     QStringList ordemDasRaizes;
     QHash<QString, qsizetype> mantida;
     for (qsizetype i = 0; i < visiveis.size(); ++i) {
@@ -434,16 +449,20 @@ QList<Message> execucoesAgrupadasParaConversa(const QList<Message>& mensagens,
         if (it == mantida.end()) {
             mantida.insert(raiz, i);
             ordemDasRaizes << raiz;
-        } else if (momentoDaExecucao(visiveis[i]) >= momentoDaExecucao(visiveis[*it])) {
+        } else if (momentos[i] >= momentos[*it]) {
             *it = i;
         }
     }
-    QList<Message> r;
+    QList<qsizetype> ordem;
+    ordem.reserve(ordemDasRaizes.size());
     for (const QString& raiz : std::as_const(ordemDasRaizes))
-        r << visiveis[mantida.value(raiz)];
-    std::stable_sort(r.begin(), r.end(), [](const Message& a, const Message& b) {
-        return momentoDaExecucao(a) > momentoDaExecucao(b);
-    });
+        ordem << mantida.value(raiz);
+    std::stable_sort(ordem.begin(), ordem.end(),
+                     [&](qsizetype a, qsizetype b) { return momentos[a] > momentos[b]; });
+    QList<Message> r;
+    r.reserve(ordem.size());
+    for (const qsizetype i : std::as_const(ordem))
+        r << visiveis[i];
     return r;
 }
 

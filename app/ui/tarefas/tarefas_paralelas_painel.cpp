@@ -73,7 +73,9 @@ std::optional<qint64> esperaEstimada(const Tarefa& tarefa, const Tarefas& tarefa
     const qint64 agora = relogio::agoraMs();
     QList<qint64> finalizadas;
     QList<qint64> decorridos;
-    for (const Tarefa& t : tarefas.daContaAtual()) {
+    // Held const: the list may be the service's own, shared, and iterating it must not copy it.
+    const QList<Tarefa> daConta = tarefas.daContaAtual();
+    for (const Tarefa& t : daConta) {
         if (t.areaParalela && t.estado == models::EstadoTarefa::terminou)
             finalizadas << tempoDeExecucao(t, agora);
         if (t.tipo == models::TipoTarefa::agente && t.estado == models::EstadoTarefa::rodando)
@@ -102,7 +104,8 @@ using namespace tarefas_paralelas_painel;
 // The rows of the panel: the account's tasks with a parallel work area, newest first.
 QList<Tarefa> linhasDe(const Tarefas& tarefas, const QString& conversaId, bool todas) {
     QList<Tarefa> linhas;
-    for (const Tarefa& t : tarefas.daContaAtual())
+    const QList<Tarefa> daConta = tarefas.daContaAtual();
+    for (const Tarefa& t : daConta)
         if (t.areaParalela && t.areaGit && (todas || t.conversaId == conversaId)) linhas << t;
     return linhas;
 }

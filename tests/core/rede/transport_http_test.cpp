@@ -1,13 +1,18 @@
 #include "llm/transport.h"
 
+#include "apoio/servidor_hostil.h"
 #include "apoio/servidor_simulado.h"
 #include "apoio/tarefa.h"
 #include "apoio/tls_simulado.h"
 #include "core/base/relogio.h"
+#include "core/nucleo/leitura_limitada.h"
 #include "core/texto/idioma.h"
 
+#include <QElapsedTimer>
+#include <QFile>
 #include <QNetworkAccessManager>
 #include <QTcpServer>
+#include <QThread>
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
@@ -372,4 +377,94 @@ TEST(TransportHttpRedirecionamento, AKeyNeverFollowsARedirect) {
     // Nothing secret aboard: the redirect is followed as before (the head first seen is the 3xx).
     EXPECT_EQ(apoio::aguardar(ler(comChave("Accept", "application/json"))).second, R"({"de":"outro"})");
     EXPECT_EQ(outro.pedidos().size(), 1);
+}
+
+namespace {
+
+// The hostile peer on a thread of its own: it writes as fast as the socket drains even while
+// the interface thread is held.
+class PeerNoSeuFio {
+public:
+    PeerNoSeuFio() {
+        _contexto.moveToThread(&_fio);
+        _fio.start();
+        QMetaObject::invokeMethod(
+            &_contexto,
+            [this] {
+                _peer = std::make_unique<apoio::ServidorHostil>(apoio::ServidorHostil::Corpo::pedacosSemFim);
+            },
+            Qt::BlockingQueuedConnection);
+    }
+    ~PeerNoSeuFio() {
+        QMetaObject::invokeMethod(
+            &_contexto, [this] { _peer.reset(); }, Qt::BlockingQueuedConnection);
+        _fio.quit();
+        _fio.wait();
+    }
+    QString url() const { return _peer->url(); }
+    qint64 enviados() {
+        qint64 n = 0;
+        QMetaObject::invokeMethod(
+            &_contexto, [&] { n = _peer->enviados(); }, Qt::BlockingQueuedConnection);
+        return n;
+    }
+
+private:
+    QThread _fio;
+    QObject _contexto;
+    std::unique_ptr<apoio::ServidorHostil> _peer;
+};
+
+// What this computer's loopback may hold between two ends on its own: the largest receive and
+// send buffers TCP grows to (the last field of each setting).
+qint64 buffersDoNucleo() {
+    qint64 total = 0;
+    for (const char* caminho : {"/proc/sys/net/ipv4/tcp_rmem", "/proc/sys/net/ipv4/tcp_wmem"}) {
+        QFile f(QString::fromLatin1(caminho));
+        if (f.open(QIODevice::ReadOnly)) total += f.readAll().simplified().split(' ').last().toLongLong();
+    }
+    return total;
+}
+
+} // namespace
+
+// A reader held busy (a loaded machine, a long layout) while the peer writes for ever: the
+// client stops taking bytes in near its ceiling instead of queueing whatever the network
+// thread reads, so the peer stalls at the ceiling plus the kernel's buffers.
+TEST(TransportHttpTeto, ABusyReaderTakesInNoMoreThanItsCeilingHoweverFastThePeerWrites) {
+    const qint64 folga = buffersDoNucleo() + 4LL * 1024 * 1024;
+    for (const qint64 teto : {qint64(4) * 1024 * 1024, qint64(16) * 1024 * 1024}) {
+        SCOPED_TRACE(teto);
+        PeerNoSeuFio peer;
+        auto cliente = transport::newClient();
+        const auto ler = [&]() -> QCoro::Task<bool> {
+            auto resposta = co_await transport::sendOrThrow(*cliente, PedidoHttp(QUrl(peer.url() + u"/x"_s)));
+            QCoro::Task<QByteArray> leitura = resposta->corpo(teto);
+            // The interface thread held until the peer stalls, or has sent well past the ceiling.
+            QElapsedTimer desde;
+            desde.start();
+            qint64 antes = -1;
+            QElapsedTimer parado;
+            parado.start();
+            while (desde.elapsed() < 5000) {
+                const qint64 agora = peer.enviados();
+                if (agora > teto + folga + 16LL * 1024 * 1024) break;
+                if (agora != antes) {
+                    antes = agora;
+                    parado.restart();
+                } else if (parado.elapsed() > 300) {
+                    break;
+                }
+                QThread::msleep(5);
+            }
+            try {
+                co_await std::move(leitura);
+            } catch (const nucleo::LeituraExcedida&) {
+                co_return true;
+            }
+            co_return false;
+        };
+        EXPECT_TRUE(apoio::aguardar(ler())) << "the endless body is cut at its ceiling";
+        EXPECT_LE(peer.enviados(), teto + folga);
+    }
 }

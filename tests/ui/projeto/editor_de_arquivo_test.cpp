@@ -208,6 +208,8 @@ TEST(EditorDeArquivoRegras, LinesOverTenThousandCharactersAreShownInPieces) {
         {u"x\n"_s + pedaco + pedaco + u"cc\ny"_s,
          u"x\n"_s + pedaco + u'\n' + pedaco + u"\ncc\ny"_s,
          {1, 2, 0, 0, 3}},
+        // Two whole pieces and a line end last: the empty last line is a line of its own.
+        {pedaco + pedaco + u"\n"_s, pedaco + u'\n' + pedaco + u"\n"_s, {1, 0, 2}},
         // A pair of surrogates across the end of a piece stays whole in it.
         {QString(kPedacoDaLinhaLonga - 1, u'a') + emoji + u"z"_s,
          QString(kPedacoDaLinhaLonga - 1, u'a') + emoji + u"\nz"_s,

@@ -792,6 +792,22 @@ namespace {
 
 class PainelDeTarefasSemTravar : public PainelDeTarefas {
 protected:
+    // A panel opened and closed once with one task first: the first widgets of each kind this
+    // process makes pay the font database's loading and the style's and icons' first costs,
+    // which the running program paid long before; what is measured is what the tasks cost.
+    void SetUp() override {
+        PainelDeTarefas::SetUp();
+        Tarefas::instance().definirParaTeste({tarefa(u"aquecer"_s, models::EstadoTarefa::terminou)});
+        auto* p = new TarefasPainel(u"c"_s, nullptr, {}, false, {});
+        janela.layout()->addWidget(p);
+        for (int aba = 0; aba < p->abas()->count(); ++aba) {
+            p->abas()->setCurrentIndex(aba);
+            girar(5);
+        }
+        delete p;
+        girar();
+        Tarefas::instance().definirParaTeste({});
+    }
     // 500 ended commands of "c" (newest last), each with a few events and some output.
     QList<Tarefa> historicas(int n, const QString& conversa = u"c"_s) const {
         QList<Tarefa> r;
