@@ -1,6 +1,7 @@
 #include "equipe/sala_page.h"
 
 #include "core/base/assincrono.h"
+#include "core/base/cifra.h"
 #include "core/base/erros.h"
 #include "core/base/relogio.h"
 #include "core/nucleo/cerca.h"
@@ -18,6 +19,7 @@
 
 #include <QDebug>
 #include <QDir>
+#include <QFile>
 #include <QNetworkAccessManager>
 
 #include <QCoro/QCoroSignal>
@@ -569,17 +571,26 @@ QString nomeDoAnexoMaterializado(const Json& anexo) {
     return u"equipe-"_s + textoDe(anexo, "id") + u'-' + nome;
 }
 
+namespace {
+// Never the shared temporary folder: another local user could read the team's files there or
+// plant a link under the predictable name. The private runtime folder is shared by every
+// program of this user, so the folder is this home's own: another home's sign-out (a second
+// copy of the program on another home) never takes this one's attachments away.
+QString pastaDosAnexosDestaCasa() {
+    const QString casa = cifra::sha256Hex(QFile::encodeName(pastas::suporteDoApp())).left(16);
+    return QDir(pastas::execucaoPrivada()).filePath(u"anexos-da-equipe-"_s + casa);
+}
+} // namespace
+
 QString pastaDosAnexos() {
-    // Never the shared temporary folder: another local user could read the team's files there
-    // or plant a link under the predictable name.
-    const QString pasta = QDir(pastas::execucaoPrivada()).filePath(u"anexos-da-equipe"_s);
+    const QString pasta = pastaDosAnexosDestaCasa();
     pastas::criarPrivada(pasta);
     return pasta;
 }
 
 void apagarAnexosMaterializados() {
     try {
-        const QString pasta = QDir(pastas::execucaoPrivada()).filePath(u"anexos-da-equipe"_s);
+        const QString pasta = pastaDosAnexosDestaCasa();
         QDir d(pasta);
         if (d.exists()) d.removeRecursively();
     } catch (const std::exception& e) {

@@ -377,10 +377,11 @@ bool idDeAnexoValido(const QString& id);
 // "equipe-<id>-<name>", every character of the name other than A-Z, a-z, 0-9, ".", "_" and
 // "-" turned into "_"; "anexo" for a missing name.
 QString nomeDoAnexoMaterializado(const Json& anexo);
-// This user's own folder of downloaded room attachments (0700, under the private run folder),
+// This home's own folder of downloaded room attachments (0700, under the private run folder),
 // made when missing. Throws std::runtime_error when it cannot be had safely.
 QString pastaDosAnexos();
-// Removes every downloaded room attachment (at sign-out: they belong to that account).
+// Removes every downloaded room attachment of this home (at sign-out: they belong to that
+// account); another home's are left alone.
 void apagarAnexosMaterializados();
 
 // Downloads the attachment into its file and answers the path. None without a credential, a

@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QUrlQuery>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -653,6 +654,32 @@ TEST_F(AnexoDaEquipe, TheBodyIsKeptWholeUpToFourMebibytesInAPrivateFileReplacedI
     sair();
     girar();
     EXPECT_FALSE(QFileInfo::exists(QFileInfo(*caminho).absolutePath()));
+}
+
+TEST_F(AnexoDaEquipe, AnotherHomesSignOutLeavesThisHomesAttachments) {
+    // Two copies of the program on two homes share this user's private run folder; the other
+    // one signing out must not take away what this one downloaded.
+    entrar(kAna);
+    const std::optional<EquipeApi::Credencial> c = credencial();
+    ASSERT_TRUE(c);
+    const Json a = anexo("do meu lado", u"meu.pdf"_s);
+    const std::optional<QString> caminho = aguardar(sala_page::materializarAnexoDaEquipe(a, c, geral));
+    ASSERT_TRUE(caminho);
+
+    QTemporaryDir outraCasa;
+    ASSERT_TRUE(outraCasa.isValid());
+    const QByteArray estaCasa = qgetenv("HOME"), estesDados = qgetenv("XDG_DATA_HOME");
+    qputenv("HOME", QFile::encodeName(outraCasa.path()));
+    qputenv("XDG_DATA_HOME", QFile::encodeName(outraCasa.path() + u"/.local/share"_s));
+    const QString pastaDaOutra = sala_page::pastaDosAnexos();
+    sala_page::apagarAnexosMaterializados();
+    qputenv("HOME", estaCasa);
+    qputenv("XDG_DATA_HOME", estesDados);
+
+    EXPECT_NE(pastaDaOutra, QFileInfo(*caminho).absolutePath());
+    QFile f(*caminho);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << "the other home's sign-out removed this home's file";
+    EXPECT_EQ(f.readAll(), "do meu lado");
 }
 
 TEST_F(AnexoDaEquipe, AnAnswerPastTheCapOrNotOkIsAFailureAndWritesNothing) {
