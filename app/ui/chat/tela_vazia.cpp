@@ -310,7 +310,10 @@ int BifurcacaoDeModo::heightForWidth(int largura) const {
 }
 
 QSize BifurcacaoDeModo::sizeHint() const {
-    const int largura = std::max(width(), 320);
+    // As wide as the screen's content may be: the centred column then takes what the window
+    // gives it up to that, whatever width the fork had before (its own width would keep a fork
+    // built narrow in one column after the window widens, and a rebuilt one at a default width).
+    const int largura = tela_vazia::larguraDoConteudo;
     return {largura, heightForWidth(largura)};
 }
 
@@ -476,7 +479,7 @@ void TelaVazia::reconstruir() {
 
     auto* conteudo = new QWidget;
     conteudo->setObjectName(u"lumora-empty-content"_s);
-    conteudo->setMaximumWidth(720);
+    conteudo->setMaximumWidth(tela_vazia::larguraDoConteudo);
     auto* coluna = new QVBoxLayout(conteudo);
     const int margem = largo ? 32 : 20;
     coluna->setContentsMargins(margem, margem, margem, margem);

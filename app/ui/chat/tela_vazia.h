@@ -70,6 +70,8 @@ TelaVazia* paraAPagina(ChatPage* pagina);
 
 // The mode fork lays its tiles in a grid of two from this width, in one column below it.
 inline constexpr int larguraDaGrade = 620;
+// The screen's content is centred and at most this wide.
+inline constexpr int larguraDoConteudo = 720;
 
 } // namespace tela_vazia
 

@@ -4,6 +4,7 @@
 #include "ui/base/area_trabalho.h"
 #include "ui/chat/acoes_da_bancada.h"
 #include "ui/chat/menu_conversa.h"
+#include "ui/chat/tela_vazia.h"
 #include "ui/navegacao/linhas_da_gaveta.h"
 
 #include "apoio/captura.h"
@@ -224,6 +225,12 @@ TEST_F(MolduraDaPagina, NineHundredShowsTheSideListAndNarrowerTheAppBarAndDrawer
     EXPECT_EQ(titulo->text(), u"Uma conversa com um tít…"_s);
     EXPECT_EQ(titulo->parentWidget()->toolTip(), u"Uma conversa com um título bem comprido demais"_s);
     capturar(u"moldura_899"_s);
+    // Past the side list the main area is wide: the mode fork lays its tiles side by side, as a
+    // screen first opened at this width does, not in the column it had beside the list.
+    auto* bifurcacao = janela->findChild<BifurcacaoDeModo*>();
+    ASSERT_NE(bifurcacao, nullptr);
+    EXPECT_TRUE(bifurcacao->isVisible());
+    EXPECT_TRUE(bifurcacao->emGrade());
 
     // The drawer opens from the app bar; a choice in it closes it.
     auto* abrirGaveta = achar<QToolButton>(u"abrir-gaveta"_s);

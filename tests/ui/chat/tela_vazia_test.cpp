@@ -196,6 +196,40 @@ TEST_F(TelaDaConversaVazia, TheForkIsOneColumnBelow620AndAGridFrom620) {
     }
 }
 
+TEST_F(TelaDaConversaVazia, TheForkFollowsTheWindowsWidthWhateverItWasBuiltAtAndAfterAThemeChange) {
+    // The fork is laid out for the width the screen has now: not for the one it was first
+    // built at, nor for a default width when a theme change rebuilds it.
+    struct Caso {
+        int antes, depois;
+        bool voltaDoTema;
+        bool grade;
+    };
+    const Caso casos[] = {
+        {560, 900, false, true}, {900, 560, false, false}, {560, 900, true, true},
+        {900, 560, true, false}, {560, 560, true, false},  {900, 900, true, true},
+        {900, 899, false, true}, {899, 900, false, true},  {660, 899, false, true},
+        {700, 1200, false, true}, {640, 899, true, true},
+    };
+    entrar(u"Ana"_s);
+    for (const Caso& caso : casos) {
+        SCOPED_TRACE(testing::Message() << caso.antes << " -> " << caso.depois << (caso.voltaDoTema ? " + tema" : ""));
+        criar(caso.antes, 720);
+        tela->resize(caso.depois, 720);
+        girar();
+        if (caso.voltaDoTema) {
+            tema::aplicar(tema::Modo::escuro, 1.0);
+            girar();
+        }
+        ASSERT_TRUE(tela->bifurcacao());
+        EXPECT_EQ(tela->bifurcacao()->emGrade(), caso.grade);
+        auto* conteudo = tela->findChild<QWidget*>(u"lumora-empty-content"_s);
+        ASSERT_TRUE(conteudo);
+        EXPECT_EQ(conteudo->width(), std::min(caso.depois, tela_vazia::larguraDoConteudo));
+        tema::aplicar(tema::Modo::claro, 1.0);
+        delete tela.data();
+    }
+}
+
 TEST_F(TelaDaConversaVazia, AZuChipPutsItsPromptInTheComposerUnsent) {
     entrar(u"Ana Maria"_s, true);
     Conversation c = nova(u"zu"_s);
