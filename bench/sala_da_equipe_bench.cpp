@@ -318,6 +318,8 @@ BENCHMARK(BM_AplicarNaPagina10000)->Unit(benchmark::kMillisecond)->UseManualTime
 void BM_AbrirPainelDeDados10000(benchmark::State& st) {
     SalaPage p(u"s1"_s, QString(), CaixaDaEquipe::instance());
     p._aplicar(respostaVariada(10'000, 1));
+    // No team listed: the panel reads an empty team state of its own.
+    EquipeEstado equipes;
     for (auto _ : st) {
         QElapsedTimer t;
         t.start();
@@ -326,7 +328,7 @@ void BM_AbrirPainelDeDados10000(benchmark::State& st) {
         e.midias = p.midias();
         acoes_da_conversa::ServicosDasAcoes servicos{CaixaDaEquipe::instance(),
                                                      ChatCompartilhado::instance(),
-                                                     [] { return EquipeEstado::instance().equipes(); },
+                                                     [&equipes] { return equipes.equipes(); },
                                                      {},
                                                      {}};
         auto painel = std::make_unique<PainelDaConversa>(std::move(e), std::move(servicos));

@@ -10,6 +10,7 @@
 #include "core/app_state/lista/lista_de_conversas.h"
 #include "core/app_state/provedores/provedores.h"
 #include "core/app_state/religador/religador.h"
+#include "core/app_state/servicos.h"
 #include "core/app_state/turno/oferta_de_ferramentas.h"
 #include "core/app_state/turno/sessoes_do_turno.h"
 #include "core/atualizacoes/updater.h"
@@ -369,7 +370,7 @@ void depoisDoPrimeiroQuadro(QPointer<QWidget> janela, bool flutuante, qint64 ini
     if (flutuante || !janela) return;
     assincrono::soltar(bandeja_ligacao::ligarBandeja(), QStringLiteral("[bandeja] nao liguei a bandeja: "));
     // The team state and the team inbox follow the signed-in account; both join the badge.
-    EquipeEstado::instance().ligar();
+    servicos::equipeEstado().ligar();
     {
         CaixaDaEquipe& caixa = CaixaDaEquipe::instance();
         caixa.notificar = [](QString texto, QString titulo, int id, std::optional<RemetenteDoAviso> remetente,
@@ -400,7 +401,7 @@ void depoisDoPrimeiroQuadro(QPointer<QWidget> janela, bool flutuante, qint64 ini
                                       std::function<void()> aoSair) {
         acoes_da_conversa::ServicosDasAcoes servicos{CaixaDaEquipe::instance(),
                                                      ChatCompartilhado::instance(),
-                                                     [] { return EquipeEstado::instance().equipes(); },
+                                                     [] { return servicos::equipeEstado().equipes(); },
                                                      {},
                                                      {}};
         servicos.abrirPessoas = pessoas_da_conversa::abridor(servicos);
@@ -415,7 +416,7 @@ void depoisDoPrimeiroQuadro(QPointer<QWidget> janela, bool flutuante, qint64 ini
                                      std::function<void()> aoSair) -> QWidget* {
         acoes_da_conversa::ServicosDasAcoes servicos{CaixaDaEquipe::instance(),
                                                      ChatCompartilhado::instance(),
-                                                     [] { return EquipeEstado::instance().equipes(); },
+                                                     [] { return servicos::equipeEstado().equipes(); },
                                                      {},
                                                      {}};
         servicos.abrirPessoas = pessoas_da_conversa::abridor(servicos);
@@ -449,7 +450,7 @@ void depoisDoPrimeiroQuadro(QPointer<QWidget> janela, bool flutuante, qint64 ini
     SalaDaEquipeTela::definirGanchos(std::move(ganchosDaSala));
     menu_da_conta::definirPaginaDaEquipe([] {
         return static_cast<QWidget*>(
-            new ConfiguracoesDaEquipePage(EquipeEstado::instance(), CaixaDaEquipe::instance()));
+            new ConfiguracoesDaEquipePage(servicos::equipeEstado(), CaixaDaEquipe::instance()));
     });
     // The shared chats' engine: its links and per-account facts back from the preferences, then
     // what the team inbox tells; its watchers' failures go to the local log.
@@ -459,7 +460,7 @@ void depoisDoPrimeiroQuadro(QPointer<QWidget> janela, bool flutuante, qint64 ini
     assincrono::soltar(ChatCompartilhado::instance().ligarMotor(),
                        QStringLiteral("[equipe] chats compartilhados: "));
     contador_nao_lidas::adicionarFonte(
-        caixa_equipe::fonteDoContador(CaixaDaEquipe::instance(), EquipeEstado::instance()));
+        caixa_equipe::fonteDoContador(CaixaDaEquipe::instance(), servicos::equipeEstado()));
     // The companions reach the account server with the messaging credential of the account.
     SinapsesApi::definirCredencial([]() -> QCoro::Task<std::optional<SinapsesApi::Credencial>> {
         const auto cred = co_await MensagensApi::credencial(MensagensApi::capturarSessao());

@@ -1,5 +1,6 @@
 #include "main/telas_por_link.h"
 
+#include "core/app_state/servicos.h"
 #include "data/store.h"
 
 #include "core/app_state/app_state.h"
@@ -191,7 +192,7 @@ void ligarDestinos() {
     // A team notice opens its room, or the team page when it names none (an invitation).
     destinos.salaDaEquipe = [](QString equipe, QString sala, QString) -> QWidget* {
         if (sala.isEmpty())
-            return new ConfiguracoesDaEquipePage(EquipeEstado::instance(), CaixaDaEquipe::instance());
+            return new ConfiguracoesDaEquipePage(servicos::equipeEstado(), CaixaDaEquipe::instance());
         return new SalaDaEquipeTela(sala, equipe, CaixaDaEquipe::instance());
     };
     // The inbox page the rail opens reads the process's inbox, attendant and settings.
@@ -200,17 +201,17 @@ void ligarDestinos() {
             &MensagensEstado::instance(), &AtendenteEstado::instance(), &Store::instance(), {}};
         s.configuracoesDaEquipe = [](std::optional<QString> equipe,
                                      std::optional<QString> convite) -> QWidget* {
-            return new ConfiguracoesDaEquipePage(EquipeEstado::instance(), CaixaDaEquipe::instance(),
+            return new ConfiguracoesDaEquipePage(servicos::equipeEstado(), CaixaDaEquipe::instance(),
                                                  std::move(equipe), std::move(convite));
         };
         s.abrirAtendente = [](QWidget* contexto) {
             return canais_mensagens::abrirPaginaDoAtendente(contexto);
         };
         s.escolherEquipe = [](QString equipe) {
-            return EquipeEstado::instance().escolher(std::move(equipe));
+            return servicos::equipeEstado().escolher(std::move(equipe));
         };
-        s.equipes = [] { return EquipeEstado::instance().equipes(); };
-        s.equipeAtiva = [] { return EquipeEstado::instance().ativa(); };
+        s.equipes = [] { return servicos::equipeEstado().equipes(); };
+        s.equipeAtiva = [] { return servicos::equipeEstado().ativa(); };
         s.criarConversaDaEquipe = [](QWidget* contexto, ResumoEquipe equipe, QString tipo, QWidget* ancora) {
             return equipe_page::criarConversaDaEquipe(contexto, std::move(equipe), std::move(tipo), ancora,
                                                       CaixaDaEquipe::instance());

@@ -4,6 +4,7 @@
 
 #include "equipe/caixa_equipe.h"
 
+#include "core/app_state/servicos.h"
 #include "core/rede/transport_erro.h"
 #include "equipe/equipe_apoio.h"
 
@@ -452,7 +453,7 @@ TEST_F(LacoDaCaixa, TheBadgeCountsTheTeamStateUntilTheInboxHasLoaded) {
                                                                {"token", "tk"},
                                                                {"expira_em", 4'000'000'000LL}});
     entrar(kAna);
-    EquipeEstado& estado = EquipeEstado::instance();
+    EquipeEstado& estado = servicos::equipeEstado();
     aguardar(estado.carregar());
     ASSERT_EQ(estado.naoLidas(), 2) << "one unread message and one invitation";
     EXPECT_EQ(caixa_equipe::naoLidasDaEquipe(caixa(), estado), 2);

@@ -23,7 +23,6 @@ public:
     void SetUp() override {
         estado_teste::EstadoTeste::SetUp();
         abrirStore();
-        EquipeEstado::instance().reiniciarParaTeste();
         CaixaDaEquipe::instance().reiniciarParaTeste();
         conta.exigirChave = true;
         apoio::Titular& ana = conta.titulares.first();
@@ -38,7 +37,6 @@ public:
     }
     void TearDown() override {
         CaixaDaEquipe::instance().reiniciarParaTeste();
-        EquipeEstado::instance().reiniciarParaTeste();
         estado().sessaoDaConta().definirContaParaTeste(std::nullopt);
         girar();
         estado_teste::EstadoTeste::TearDown();

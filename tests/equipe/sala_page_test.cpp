@@ -5,6 +5,7 @@
 
 #include "equipe/sala_page.h"
 
+#include "core/app_state/servicos.h"
 #include "equipe/equipe_apoio.h"
 
 #include "core/base/erros.h"
@@ -612,7 +613,7 @@ TEST_F(AnexoDaEquipe, OnlyTheServersOwnIdsAreFetchedAndTheNameIsMadeSafe) {
 
 TEST_F(AnexoDaEquipe, TheBodyIsKeptWholeUpToFourMebibytesInAPrivateFileReplacedInOneStep) {
     entrar(kAna);
-    EquipeEstado::instance().ligar();
+    servicos::equipeEstado().ligar();
     const std::optional<EquipeApi::Credencial> c = credencial();
     ASSERT_TRUE(c);
     const QByteArray corpo(sala_page::kMaiorAnexo, 'x');

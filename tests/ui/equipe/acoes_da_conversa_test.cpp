@@ -5,6 +5,7 @@
 #include "ui/equipe/acoes_da_conversa.h"
 
 #include "apoio/captura.h"
+#include "core/app_state/servicos.h"
 #include "core/texto/idioma.h"
 #include "data/db.h"
 #include "equipe/chat_compartilhado.h"
@@ -883,14 +884,14 @@ TEST_F(AcoesDaSala, TheChatHeaderMenuMovesAPersonalShareIntoAnActiveTeam) {
         return menu;
     };
     // Every team inactive: no entry.
-    EquipeEstado::instance().definirParaTeste(
+    servicos::equipeEstado().definirParaTeste(
         {ResumoEquipe{.id = aurora, .nome = u"Aurora"_s, .papel = u"dono"_s, .membros = 3, .ativa = false}});
     MenuAberto* menu = abrirMenu();
     EXPECT_EQ(menu->cartao()->findChild<QWidget*>(u"menu-conversa-item-levar"_s), nullptr);
     menu->fechar();
     girar();
 
-    EquipeEstado::instance().definirParaTeste(
+    servicos::equipeEstado().definirParaTeste(
         {ResumoEquipe{.id = aurora, .nome = u"Aurora"_s, .papel = u"dono"_s, .membros = 3}});
     menu = abrirMenu();
     QWidget* levar = menu->cartao()->findChild<QWidget*>(u"menu-conversa-item-levar"_s);

@@ -6,6 +6,7 @@
 #include "ui/equipe/compartilhar.h"
 
 #include "apoio/captura.h"
+#include "core/app_state/servicos.h"
 #include "core/texto/contexto_interno.h"
 #include "core/texto/idioma.h"
 #include "core/texto/redator.h"
@@ -97,7 +98,7 @@ public:
         aurora = conta.equipes.criar(
             Json{{"nome", "Aurora"}},
             {{kAna, u"dono"_s}, {kBruno, u"membro"_s}, {kCarla, u"membro"_s}, {kDavi, u"membro"_s}});
-        EquipeEstado::instance().definirParaTeste(
+        servicos::equipeEstado().definirParaTeste(
             {ResumoEquipe{.id = aurora, .nome = u"Aurora"_s, .papel = u"dono"_s, .membros = 4}});
         navegador = std::make_unique<Navegador>();
         navegador->definirInicio(new QWidget);
@@ -121,7 +122,7 @@ public:
     compartilhar::ServicosDoCompartilhar servicos() {
         return {CaixaDaEquipe::instance(),
                 ChatCompartilhado::instance(),
-                EquipeEstado::instance(),
+                servicos::equipeEstado(),
                 [](QString id) { return Db::instance().listMessages(std::move(id)); },
                 [this] { return estado().provedores().provedorDaSincronia(); },
                 [this](QWidget*, QString sala) -> QCoro::Task<> {
@@ -184,7 +185,7 @@ QCoro::Task<> guardarEm(QCoro::Task<std::optional<DestinoDoCompartilhar>> t,
 
 TEST_F(Compartilhar, APersonalShareHoldsFourPeopleAtMost) {
     std::optional<std::optional<DestinoDoCompartilhar>> r;
-    auto escolhendo = guardarEm(compartilhar::escolherComQuem(navegador.get(), EquipeEstado::instance()), &r);
+    auto escolhendo = guardarEm(compartilhar::escolherComQuem(navegador.get(), servicos::equipeEstado()), &r);
     // Known people arrive from the server; the personal option is the first choice.
     for (const QString& id : {kBruno, kCarla, kDavi})
         esperar(u"com-quem-marca-"_s + id);
@@ -234,7 +235,7 @@ TEST_F(Compartilhar, APersonalShareHoldsFourPeopleAtMost) {
 TEST_F(Compartilhar, ATeamOfChosenPeopleNeedsSomeoneMarked) {
     std::optional<std::optional<DestinoDoCompartilhar>> r;
     auto escolhendo =
-        guardarEm(compartilhar::escolherComQuem(navegador.get(), EquipeEstado::instance(), true), &r);
+        guardarEm(compartilhar::escolherComQuem(navegador.get(), servicos::equipeEstado(), true), &r);
     EXPECT_TRUE(esperar<QPushButton>(u"com-quem-eq:"_s + aurora + u":todos"_s)->isChecked());
     clicar(u"com-quem-eq:"_s + aurora + u":escolher"_s);
     // The team's members, never oneself.
@@ -255,7 +256,7 @@ TEST_F(Compartilhar, ATeamOfChosenPeopleNeedsSomeoneMarked) {
     // Team-only mode: no personal option, no known people asked for.
     std::optional<std::optional<DestinoDoCompartilhar>> s;
     auto levando =
-        guardarEm(compartilhar::escolherComQuem(navegador.get(), EquipeEstado::instance(), false, true), &s);
+        guardarEm(compartilhar::escolherComQuem(navegador.get(), servicos::equipeEstado(), false, true), &s);
     esperar(u"com-quem-eq:"_s + aurora + u":todos"_s);
     EXPECT_EQ(noPainel(u"com-quem-pessoal"_s), nullptr);
     EXPECT_EQ(esperar<QPushButton>(u"com-quem-confirmar"_s)->text(), u"Levar");

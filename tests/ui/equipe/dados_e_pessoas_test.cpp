@@ -3,6 +3,7 @@
 // people screen, driven on screen against the account-server stand-in (the requests that reach
 // it, the notices, what is drawn after each answer).
 
+#include "core/app_state/servicos.h"
 #include "ui/equipe/painel_da_conversa.h"
 
 #include "apoio/captura.h"
@@ -608,7 +609,7 @@ TEST_F(ChatCompartilhadoComPessoas, TheAvatarsShowTheRoomsPeopleATapOpensThemALo
     // Made while the chat is not shared yet (as its header is): nothing shows until it is.
     auto* fotinhas = new FotinhasDoChatCompartilhado(
         u"c-viagem"_s,
-        chat_compartilhado_ui::servicosDasAcoes(ChatCompartilhado::instance(), EquipeEstado::instance()),
+        chat_compartilhado_ui::servicosDasAcoes(ChatCompartilhado::instance(), servicos::equipeEstado()),
         inicio);
     fotinhas->show();
     girar();

@@ -2,6 +2,7 @@
 // invitations and settings tabs, driven on screen against the account-server stand-in: the
 // requests that reach it (path, method, body), what the screens show and what they refuse.
 
+#include "core/app_state/servicos.h"
 #include "ui/equipe/configuracoes_da_equipe_page.h"
 
 #include "apoio/captura.h"
@@ -68,7 +69,7 @@ public:
     // The settings page as the account menu opens it.
     ConfiguracoesDaEquipePage* abrirPagina(std::optional<QString> equipe = {},
                                            std::optional<QString> convite = {}) {
-        pagina = new ConfiguracoesDaEquipePage(EquipeEstado::instance(), CaixaDaEquipe::instance(), equipe,
+        pagina = new ConfiguracoesDaEquipePage(servicos::equipeEstado(), CaixaDaEquipe::instance(), equipe,
                                                convite);
         navegador->empurrar(pagina);
         girar();
@@ -177,7 +178,7 @@ TEST_F(GestaoDaEquipe, EachRoomKindSendsItsBodyOnlyWhenThePersonGaveWhatItNeeds)
     const auto deNovo = [&] {
         navegador->voltarAoInicio();
         girar();
-        navegador->empurrar(pagina = new ConfiguracoesDaEquipePage(EquipeEstado::instance(),
+        navegador->empurrar(pagina = new ConfiguracoesDaEquipePage(servicos::equipeEstado(),
                                                                    CaixaDaEquipe::instance(), aurora));
         ate([&] { return !pagina->carregando(); });
         nova = pagina->findChild<QPushButton*>(u"equipe-nova-conversa"_s);
@@ -351,7 +352,7 @@ TEST_F(GestaoDaEquipe, TheAccountMenuOffersTheTeamPageOnlyWhenTheStartUpHandedIt
     EXPECT_FALSE(temEquipe());
     menu_da_conta::definirPaginaDaEquipe([] {
         return static_cast<QWidget*>(
-            new ConfiguracoesDaEquipePage(EquipeEstado::instance(), CaixaDaEquipe::instance()));
+            new ConfiguracoesDaEquipePage(servicos::equipeEstado(), CaixaDaEquipe::instance()));
     });
     EXPECT_TRUE(temEquipe());
     l.conta.reset();
