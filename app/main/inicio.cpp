@@ -372,7 +372,7 @@ void depoisDoPrimeiroQuadro(QPointer<QWidget> janela, bool flutuante, qint64 ini
     // The team state and the team inbox follow the signed-in account; both join the badge.
     servicos::equipeEstado().ligar();
     {
-        CaixaDaEquipe& caixa = CaixaDaEquipe::instance();
+        CaixaDaEquipe& caixa = servicos::caixaDaEquipe();
         caixa.notificar = [](QString texto, QString titulo, int id, std::optional<RemetenteDoAviso> remetente,
                              std::function<void()> aoTocar) {
             return Notificacoes::instance().avisar(std::move(texto), std::move(titulo), id,
@@ -399,8 +399,8 @@ void depoisDoPrimeiroQuadro(QPointer<QWidget> janela, bool flutuante, qint64 ini
     ganchosDaSala.menuDaConversa = [](QWidget* contexto, QPoint onde, Json sala,
                                       std::function<void()> aoDados, std::function<void()> aoMudar,
                                       std::function<void()> aoSair) {
-        acoes_da_conversa::ServicosDasAcoes servicos{CaixaDaEquipe::instance(),
-                                                     ChatCompartilhado::instance(),
+        acoes_da_conversa::ServicosDasAcoes servicos{servicos::caixaDaEquipe(),
+                                                     servicos::chatCompartilhado(),
                                                      [] { return servicos::equipeEstado().equipes(); },
                                                      {},
                                                      {}};
@@ -414,8 +414,8 @@ void depoisDoPrimeiroQuadro(QPointer<QWidget> janela, bool flutuante, qint64 ini
     ganchosDaSala.painelDeDados = [](Json sala, MidiasDaConversa midias, std::function<void()> aoFechar,
                                      std::function<void()> aoMudar,
                                      std::function<void()> aoSair) -> QWidget* {
-        acoes_da_conversa::ServicosDasAcoes servicos{CaixaDaEquipe::instance(),
-                                                     ChatCompartilhado::instance(),
+        acoes_da_conversa::ServicosDasAcoes servicos{servicos::caixaDaEquipe(),
+                                                     servicos::chatCompartilhado(),
                                                      [] { return servicos::equipeEstado().equipes(); },
                                                      {},
                                                      {}};
@@ -450,17 +450,17 @@ void depoisDoPrimeiroQuadro(QPointer<QWidget> janela, bool flutuante, qint64 ini
     SalaDaEquipeTela::definirGanchos(std::move(ganchosDaSala));
     menu_da_conta::definirPaginaDaEquipe([] {
         return static_cast<QWidget*>(
-            new ConfiguracoesDaEquipePage(servicos::equipeEstado(), CaixaDaEquipe::instance()));
+            new ConfiguracoesDaEquipePage(servicos::equipeEstado(), servicos::caixaDaEquipe()));
     });
     // The shared chats' engine: its links and per-account facts back from the preferences, then
     // what the team inbox tells; its watchers' failures go to the local log.
-    ChatCompartilhado::instance().registrarNoLog = [](const QString& evento, const QString& nivel) {
+    servicos::chatCompartilhado().registrarNoLog = [](const QString& evento, const QString& nivel) {
         LogLocal::instance().registrar(evento, nivel);
     };
-    assincrono::soltar(ChatCompartilhado::instance().ligarMotor(),
+    assincrono::soltar(servicos::chatCompartilhado().ligarMotor(),
                        QStringLiteral("[equipe] chats compartilhados: "));
     contador_nao_lidas::adicionarFonte(
-        caixa_equipe::fonteDoContador(CaixaDaEquipe::instance(), servicos::equipeEstado()));
+        caixa_equipe::fonteDoContador(servicos::caixaDaEquipe(), servicos::equipeEstado()));
     // The companions reach the account server with the messaging credential of the account.
     SinapsesApi::definirCredencial([]() -> QCoro::Task<std::optional<SinapsesApi::Credencial>> {
         const auto cred = co_await MensagensApi::credencial(MensagensApi::capturarSessao());

@@ -75,7 +75,7 @@ public:
         SalaPage::pedidoDeDados().reset();
         NaContaDaEquipe::TearDown();
     }
-    static CaixaDaEquipe& caixa() { return CaixaDaEquipe::instance(); }
+    static CaixaDaEquipe& caixa() { return servicos::caixaDaEquipe(); }
     QList<apoio::PedidoGravado> leituras(const QString& sala) const { return pedidosEm(u"/sala/"_s + sala); }
     SalaPage& abrir(const QString& sala) {
         pagina = std::make_unique<SalaPage>(sala, aurora, caixa());

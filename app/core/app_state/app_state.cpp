@@ -304,7 +304,7 @@ EquipeEstado& equipeEstado() {
     return AppState::instance().equipes().estado();
 }
 CaixaDaEquipe& caixaDaEquipe() {
-    return CaixaDaEquipe::instance();
+    return AppState::instance().equipes().caixa();
 }
 
 PresencaDasSinapses& presencaDasSinapses() {
@@ -340,7 +340,7 @@ RevisaoDasMensagensFixadas& revisaoDasFixadas() {
     return AppState::instance().revisaoDasFixadas();
 }
 ChatCompartilhado& chatCompartilhado() {
-    return ChatCompartilhado::instance();
+    return AppState::instance().equipes().chat();
 }
 Compartilhado& conteudoCompartilhado() {
     return AppState::instance().conteudoCompartilhado();

@@ -93,7 +93,7 @@ public:
         NaContaDaEquipe::SetUp();
         Idioma::aplicar(u"pt"_s);
         AvisoNoTopo::esconderAvisos();
-        ChatCompartilhado::instance().reiniciarParaTeste();
+        servicos::chatCompartilhado().reiniciarParaTeste();
         conta.adicionarTitular({kDavi, u"davi@lumora.local"_s, u"Davi"_s, u"chave-davi"_s, {}});
         aurora = conta.equipes.criar(
             Json{{"nome", "Aurora"}},
@@ -116,12 +116,12 @@ public:
         AvisoNoTopo::esconderAvisos();
         navegador.reset();
         girar();
-        ChatCompartilhado::instance().reiniciarParaTeste();
+        servicos::chatCompartilhado().reiniciarParaTeste();
         NaContaDaEquipe::TearDown();
     }
     compartilhar::ServicosDoCompartilhar servicos() {
-        return {CaixaDaEquipe::instance(),
-                ChatCompartilhado::instance(),
+        return {servicos::caixaDaEquipe(),
+                servicos::chatCompartilhado(),
                 servicos::equipeEstado(),
                 [](QString id) { return Db::instance().listMessages(std::move(id)); },
                 [this] { return estado().provedores().provedorDaSincronia(); },
@@ -291,7 +291,7 @@ TEST_F(Compartilhar, APersonalShareSendsTheHistoryInvitesAndOpensTheSharedChat) 
     EXPECT_EQ(corpos("POST", u"/"_s + pessoal + u"/convites"_s),
               (QList<Json>{Json{{"email", "fora@exemplo.com"}}, Json{{"email", "outra@exemplo.com"}}}));
     ASSERT_EQ(abertas.size(), 1);
-    EXPECT_EQ(ChatCompartilhado::instance().salaDe(conversa.id), abertas[0]) << "linked as the room's origin";
+    EXPECT_EQ(servicos::chatCompartilhado().salaDe(conversa.id), abertas[0]) << "linked as the room's origin";
     EXPECT_EQ(AvisoNoTopo::avisosVisiveis(), QStringList{u"Conversa compartilhada."_s});
 }
 
@@ -306,7 +306,7 @@ TEST_F(Compartilhar, ATeamShareCreatesTheRoomInTheTeam) {
     EXPECT_EQ(enviados[0]["origem"], "c-viagem");
     EXPECT_TRUE(corpos("POST", u"/compartilhar"_s).isEmpty());
     ASSERT_EQ(abertas.size(), 1);
-    EXPECT_EQ(ChatCompartilhado::instance().salaDe(conversa.id), abertas[0]);
+    EXPECT_EQ(servicos::chatCompartilhado().salaDe(conversa.id), abertas[0]);
     EXPECT_EQ(AvisoNoTopo::avisosVisiveis(), QStringList{u"Conversa compartilhada com Aurora."_s});
 }
 
@@ -331,7 +331,7 @@ TEST_F(Compartilhar, WhatTheServerDoesNotConfirmIsNeitherLinkedNorOpened) {
         clicar(u"com-quem-confirmar"_s);
         ate([&] { return compartilhando.isReady(); });
         EXPECT_TRUE(abertas.isEmpty());
-        EXPECT_FALSE(ChatCompartilhado::instance().salaDe(conversa.id).has_value());
+        EXPECT_FALSE(servicos::chatCompartilhado().salaDe(conversa.id).has_value());
         ASSERT_EQ(AvisoNoTopo::avisosVisiveis().size(), 1);
         EXPECT_NE(AvisoNoTopo::avisosVisiveis()[0], u"Conversa compartilhada.");
         if (c.status == 409)
@@ -366,7 +366,7 @@ TEST_F(Compartilhar, AShareWhoseAnswerNeverCameFindsTheRoomItMadeInsteadOfMaking
         SCOPED_TRACE(c.nome);
         AvisoNoTopo::esconderAvisos();
         abertas.clear();
-        ChatCompartilhado::instance().reiniciarParaTeste();
+        servicos::chatCompartilhado().reiniciarParaTeste();
         for (const QString& id : conta.equipes.salas.keys())
             conta.equipes.salas[id]["compartilhamento_ativo"] = false;
         if (c.salaAlheia)
@@ -391,13 +391,13 @@ TEST_F(Compartilhar, AShareWhoseAnswerNeverCameFindsTheRoomItMadeInsteadOfMaking
         EXPECT_EQ(corpos("GET", u"/caixa"_s).size(), caixasAntes + (c.falha.status == 409 ? 0 : 1));
         if (c.achada) {
             ASSERT_EQ(abertas.size(), 1);
-            EXPECT_EQ(ChatCompartilhado::instance().salaDe(conversa.id), abertas[0]);
+            EXPECT_EQ(servicos::chatCompartilhado().salaDe(conversa.id), abertas[0]);
             EXPECT_EQ(json::formaDeTexto((*conta.equipes.sala(abertas[0]))["origem"]), conversa.id);
             EXPECT_EQ(AvisoNoTopo::avisosVisiveis().size(), 1);
             EXPECT_TRUE(AvisoNoTopo::avisosVisiveis().value(0).startsWith(u"Conversa compartilhada"_s));
         } else {
             EXPECT_TRUE(abertas.isEmpty());
-            EXPECT_FALSE(ChatCompartilhado::instance().salaDe(conversa.id).has_value());
+            EXPECT_FALSE(servicos::chatCompartilhado().salaDe(conversa.id).has_value());
             ASSERT_EQ(AvisoNoTopo::avisosVisiveis().size(), 1);
             EXPECT_FALSE(AvisoNoTopo::avisosVisiveis()[0].startsWith(u"Conversa compartilhada"_s));
         }
@@ -410,7 +410,7 @@ TEST_F(Compartilhar, AShareWhoseAnswerNeverCameFindsTheRoomItMadeInsteadOfMaking
 TEST_F(Compartilhar, TheConversationMenuOffersSharingOnlyWhatIsNotSharedYet) {
     auto* botao = new MenuDaConversa(
         {.conversa = conversa},
-        menu_conversa::AcoesDoMenu::doSistema().comSalasDe(ChatCompartilhado::instance()), navegador.get());
+        menu_conversa::AcoesDoMenu::doSistema().comSalasDe(servicos::chatCompartilhado()), navegador.get());
     botao->show();
     const auto abrirMenu = [&]() -> MenuAberto* {
         QTest::mouseClick(botao, Qt::LeftButton);
@@ -427,8 +427,8 @@ TEST_F(Compartilhar, TheConversationMenuOffersSharingOnlyWhatIsNotSharedYet) {
     clicar(u"com-quem-confirmar"_s);
     ate([&] { return AvisoNoTopo::avisosVisiveis().contains(u"Conversa compartilhada."_s); });
     EXPECT_EQ(corpos("POST", u"/compartilhar"_s).size(), 1);
-    ASSERT_TRUE(ChatCompartilhado::instance().salaDe(conversa.id).has_value());
-    CaixaDaEquipe::instance().aplicar(aguardar(EquipeApi::pedir("GET", u"/caixa"_s)));
+    ASSERT_TRUE(servicos::chatCompartilhado().salaDe(conversa.id).has_value());
+    servicos::caixaDaEquipe().aplicar(aguardar(EquipeApi::pedir("GET", u"/caixa"_s)));
     girar();
     // Shared now: no second share, and its sharing may be stopped.
     menu = abrirMenu();

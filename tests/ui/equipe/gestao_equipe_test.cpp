@@ -2,11 +2,11 @@
 // invitations and settings tabs, driven on screen against the account-server stand-in: the
 // requests that reach it (path, method, body), what the screens show and what they refuse.
 
-#include "core/app_state/servicos.h"
 #include "ui/equipe/configuracoes_da_equipe_page.h"
 
 #include "apoio/captura.h"
 #include "apoio/conta_simulada_comum.h"
+#include "core/app_state/servicos.h"
 #include "core/base/assincrono.h"
 #include "core/texto/idioma.h"
 #include "equipe/equipe_apoio.h"
@@ -69,7 +69,7 @@ public:
     // The settings page as the account menu opens it.
     ConfiguracoesDaEquipePage* abrirPagina(std::optional<QString> equipe = {},
                                            std::optional<QString> convite = {}) {
-        pagina = new ConfiguracoesDaEquipePage(servicos::equipeEstado(), CaixaDaEquipe::instance(), equipe,
+        pagina = new ConfiguracoesDaEquipePage(servicos::equipeEstado(), servicos::caixaDaEquipe(), equipe,
                                                convite);
         navegador->empurrar(pagina);
         girar();
@@ -179,7 +179,7 @@ TEST_F(GestaoDaEquipe, EachRoomKindSendsItsBodyOnlyWhenThePersonGaveWhatItNeeds)
         navegador->voltarAoInicio();
         girar();
         navegador->empurrar(pagina = new ConfiguracoesDaEquipePage(servicos::equipeEstado(),
-                                                                   CaixaDaEquipe::instance(), aurora));
+                                                                   servicos::caixaDaEquipe(), aurora));
         ate([&] { return !pagina->carregando(); });
         nova = pagina->findChild<QPushButton*>(u"equipe-nova-conversa"_s);
     };
@@ -352,7 +352,7 @@ TEST_F(GestaoDaEquipe, TheAccountMenuOffersTheTeamPageOnlyWhenTheStartUpHandedIt
     EXPECT_FALSE(temEquipe());
     menu_da_conta::definirPaginaDaEquipe([] {
         return static_cast<QWidget*>(
-            new ConfiguracoesDaEquipePage(servicos::equipeEstado(), CaixaDaEquipe::instance()));
+            new ConfiguracoesDaEquipePage(servicos::equipeEstado(), servicos::caixaDaEquipe()));
     });
     EXPECT_TRUE(temEquipe());
     l.conta.reset();

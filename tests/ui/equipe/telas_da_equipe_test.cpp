@@ -3,12 +3,12 @@
 // removed), the colour picker, the creation wizard, the header and selector, and the tasks,
 // memory, audit-log and usage tabs, with the requests that reach the stand-in.
 
-#include "core/app_state/servicos.h"
 #include "ui/equipe/configuracoes_da_equipe_page.h"
 
 #include "apoio/captura.h"
 #include "apoio/conta_simulada_comum.h"
 #include "apoio/puxar.h"
+#include "core/app_state/servicos.h"
 #include "core/base/assincrono.h"
 #include "core/texto/idioma.h"
 #include "equipe/equipe_apoio.h"
@@ -85,7 +85,7 @@ public:
         NaContaDaEquipe::TearDown();
     }
     ConfiguracoesDaEquipePage* abrirPagina(std::optional<QString> equipe = {}) {
-        pagina = new ConfiguracoesDaEquipePage(servicos::equipeEstado(), CaixaDaEquipe::instance(), equipe);
+        pagina = new ConfiguracoesDaEquipePage(servicos::equipeEstado(), servicos::caixaDaEquipe(), equipe);
         navegador->empurrar(pagina);
         girar();
         ate([&] { return !pagina->carregando(); });

@@ -169,8 +169,9 @@ protected:
         return c;
     }
     void abrir(AbaDaIaLocal aba = AbaDaIaLocal::visao, bool carregar = false) {
-        pagina = std::make_unique<IaLocalPage>(aba, carregar, ia.get(), chat(), nullptr, servicos_ui::avisos(),
-                                               [this]() -> EquipeEstado& { return equipes; });
+        pagina =
+            std::make_unique<IaLocalPage>(aba, carregar, ia.get(), chat(), nullptr, servicos_ui::avisos(),
+                                          [this]() -> EquipeEstado& { return equipes; });
         pagina->resize(1100, 900);
         pagina->show();
         pagina->redesenhar();

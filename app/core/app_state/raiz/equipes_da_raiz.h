@@ -7,6 +7,8 @@
 #include <memory>
 
 class AppState;
+class CaixaDaEquipe;
+class ChatCompartilhado;
 class EquipeEstado;
 
 class EquipesDaRaiz {
@@ -18,6 +20,10 @@ public:
 
     // The team access state (the person's teams).
     EquipeEstado& estado();
+    // The team inbox (every team room, the shared AI rooms of the chat list among them).
+    CaixaDaEquipe& caixa();
+    // The shared chats' engine, following the inbox.
+    ChatCompartilhado& chat();
 
 private:
     // The root's test reset puts fresh objects in place of the ones that may go.
@@ -25,4 +31,7 @@ private:
 
     [[maybe_unused]] AppState& _raiz;
     std::unique_ptr<EquipeEstado> _estado;
+    // Never replaced: their work in flight holds them, and tests reset them in place.
+    std::unique_ptr<CaixaDaEquipe> _caixa;
+    std::unique_ptr<ChatCompartilhado> _chat;
 };
