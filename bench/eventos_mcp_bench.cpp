@@ -142,8 +142,9 @@ void BM_CargaPorEquipes(benchmark::State& estado) {
             Json{{"nome", json::js(u"Equipe %1"_s.arg(e))}},
             {{u"conta-principal"_s, u"dono"_s}, {u"u-0"_s, u"membro"_s}, {u"u-1"_s, u"membro"_s}});
     ContaDoBench sessao(conta.base());
-    EquipeEstado& estadoDasEquipes = EquipeEstado::instance();
-    estadoDasEquipes.reiniciarParaTeste();
+    // A team client kept from before belongs to an earlier account.
+    EquipeApi::esquecer();
+    EquipeEstado estadoDasEquipes;
     apoio::aguardar(estadoDasEquipes.carregar());
     ServicosDeEventosMcp s = ServicosDeEventosMcp::doSistema(nullptr, &estadoDasEquipes);
     s.tipos = [](ServidorMcp) -> QCoro::Task<QList<TipoDeEventoMcp>> { co_return QList<TipoDeEventoMcp>{}; };
@@ -156,7 +157,6 @@ void BM_CargaPorEquipes(benchmark::State& estado) {
         benchmark::DoNotOptimize(d.pessoas.size());
     }
     estado.counters["equipes"] = equipes;
-    estadoDasEquipes.reiniciarParaTeste();
 }
 BENCHMARK(BM_CargaPorEquipes)->Arg(1)->Arg(4)->Arg(16)->Unit(benchmark::kMillisecond)->UseManualTime();
 

@@ -12,6 +12,7 @@
 
 #include "caixa_de_bench.h"
 
+#include "core/app_state/servicos.h"
 #include "equipe/caixa_equipe.h"
 #include "mensagens/atendente/atendente_estado.h"
 #include "mensagens/banco/banco_mensagens.h"
@@ -86,7 +87,7 @@ void salasNaCaixa(int n) {
     Json conversas = Json::array();
     for (int i = 0; i < n; ++i)
         conversas.push_back(salaDeBench(i));
-    CaixaDaEquipe::instance().aplicar(Json{
+    servicos::caixaDaEquipe().aplicar(Json{
         {"conversas", std::move(conversas)}, {"convites", Json::array()}, {"nao_lidas", 0}, {"seq", n + 1}});
 }
 
@@ -192,7 +193,7 @@ int main(int argc, char** argv) {
     janela.resize(1280, 860);
     ServicosDaPaginaDeMensagens servicos{
         &MensagensEstado::instance(), &AtendenteEstado::instance(), &Store::instance(), {}};
-    servicos.caixaDaEquipe = &CaixaDaEquipe::instance();
+    servicos.caixaDaEquipe = &servicos::caixaDaEquipe();
     pagina = new MensagensPage({}, servicos, &janela);
     pagina->resize(janela.size());
     janela.show();

@@ -18,6 +18,7 @@
 #include "apoio/servidor_simulado.h"
 #include "apoio/store_de_teste.h"
 #include "apoio/tarefa.h"
+#include "core/app_state/servicos.h"
 #include "core/portas/conta_de_sync.h"
 #include "core/rede/transport_http.h"
 #include "equipe/caixa_equipe.h"
@@ -91,7 +92,7 @@ Json resposta(int n, qint64 seq) {
 }
 
 std::unique_ptr<SalaDaEquipeTela> novaTela() {
-    auto t = std::make_unique<SalaDaEquipeTela>(u"s1"_s, QString(), CaixaDaEquipe::instance());
+    auto t = std::make_unique<SalaDaEquipeTela>(u"s1"_s, QString(), servicos::caixaDaEquipe());
     t->resize(900, 700);
     t->show();
     return t;
@@ -185,7 +186,7 @@ void BM_PassoDeRolagem2000(benchmark::State& st) {
 BENCHMARK(BM_PassoDeRolagem2000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(200);
 
 void BM_ListaVisivel2000(benchmark::State& st) {
-    SalaPage p(u"s1"_s, QString(), CaixaDaEquipe::instance());
+    SalaPage p(u"s1"_s, QString(), servicos::caixaDaEquipe());
     p._aplicar(resposta(2000, 1));
     for (auto _ : st)
         benchmark::DoNotOptimize(p.mensagensNaTela().size());
@@ -305,7 +306,7 @@ BENCHMARK(BM_UmaNovaEIrAoFim10000)->Unit(benchmark::kMillisecond)->UseManualTime
 void BM_AplicarNaPagina10000(benchmark::State& st) {
     const Json r = respostaVariada(10'000, 1);
     for (auto _ : st) {
-        SalaPage p(u"s1"_s, QString(), CaixaDaEquipe::instance());
+        SalaPage p(u"s1"_s, QString(), servicos::caixaDaEquipe());
         QElapsedTimer t;
         t.start();
         p._aplicar(r);
@@ -316,17 +317,19 @@ void BM_AplicarNaPagina10000(benchmark::State& st) {
 BENCHMARK(BM_AplicarNaPagina10000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 
 void BM_AbrirPainelDeDados10000(benchmark::State& st) {
-    SalaPage p(u"s1"_s, QString(), CaixaDaEquipe::instance());
+    SalaPage p(u"s1"_s, QString(), servicos::caixaDaEquipe());
     p._aplicar(respostaVariada(10'000, 1));
+    // No team listed: the panel reads an empty team state of its own.
+    EquipeEstado equipes;
     for (auto _ : st) {
         QElapsedTimer t;
         t.start();
         PainelDaConversa::Entradas e;
         e.sala = p.sala();
         e.midias = p.midias();
-        acoes_da_conversa::ServicosDasAcoes servicos{CaixaDaEquipe::instance(),
-                                                     ChatCompartilhado::instance(),
-                                                     [] { return EquipeEstado::instance().equipes(); },
+        acoes_da_conversa::ServicosDasAcoes servicos{servicos::caixaDaEquipe(),
+                                                     servicos::chatCompartilhado(),
+                                                     [&equipes] { return equipes.equipes(); },
                                                      {},
                                                      {}};
         auto painel = std::make_unique<PainelDaConversa>(std::move(e), std::move(servicos));

@@ -122,9 +122,8 @@ ChegadaNaCaixa chegadaDe(const ConversaDaCaixa& sala, const Json& ultima) {
 
 } // namespace
 
-CaixaDaEquipe& CaixaDaEquipe::instance() {
-    static CaixaDaEquipe* unica = new CaixaDaEquipe();
-    return *unica;
+CaixaDaEquipe::~CaixaDaEquipe() {
+    QObject::disconnect(_ouvinteDaConta);
 }
 
 void CaixaDaEquipe::ligar() {

@@ -66,7 +66,11 @@ public:
     static constexpr int kEsperaSeg = 25;
     static constexpr qint64 kPrazoMs = 45'000;
 
-    static CaixaDaEquipe& instance();
+    // The application's inbox is the root's (`servicos::caixaDaEquipe()`), handed down to the
+    // screens and to the shared chats' engine; tests use the root's.
+    explicit CaixaDaEquipe(QObject* pai = nullptr) : QObject(pai) {}
+    // Stops the account listener, which would call back into it.
+    ~CaixaDaEquipe() override;
 
     const QList<ConversaDaCaixa>& salas() const { return _salas; }
     // The invitation objects as the server sent them.
@@ -139,7 +143,6 @@ Q_SIGNALS:
     void despertou();
 
 private:
-    CaixaDaEquipe() = default;
     void _contaMudou();
     QCoro::Task<> _laco(int geracao);
     QCoro::Task<> _esperar(qint64 ms);

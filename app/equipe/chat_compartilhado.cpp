@@ -126,13 +126,6 @@ constexpr const char* kPrefFinsPendentes = "chat_compartilhado_fins_pendentes";
 constexpr const char* kPrefPapeis = "chat_compartilhado_papeis";
 } // namespace
 
-ChatCompartilhado& ChatCompartilhado::instance() {
-    // The store and the database are taken when used: a test opens new ones under the engine.
-    static ChatCompartilhado c([]() -> Db& { return Db::instance(); },
-                               []() -> Store& { return Store::instance(); }, CaixaDaEquipe::instance());
-    return c;
-}
-
 ChatCompartilhado::ChatCompartilhado(std::function<Db&()> db, std::function<Store&()> store,
                                      CaixaDaEquipe& caixa)
     : _db(std::move(db)), _store(std::move(store)), _caixa(caixa) {

@@ -86,7 +86,12 @@ class Store;
 class ChatCompartilhado : public QObject {
     Q_OBJECT
 public:
-    static ChatCompartilhado& instance();
+    // The application's engine is the root's (`servicos::chatCompartilhado()`), following the
+    // root's inbox; the store and the database are taken when used (a test opens new ones under
+    // the engine).
+    ChatCompartilhado(std::function<Db&()> db, std::function<Store&()> store, CaixaDaEquipe& caixa);
+    // Test-only: the engine as a new process finds it (work under way goes stale), in place:
+    // its work in flight is never waited for, so the object itself stays.
     void reiniciarParaTeste();
 
     // The send path that runs this desktop's turns; none until it registers.
@@ -352,7 +357,6 @@ Q_SIGNALS:
     void mudou();
 
 private:
-    ChatCompartilhado(std::function<Db&()> db, std::function<Store&()> store, CaixaDaEquipe& caixa);
     QCoro::Task<> _lacoAoVivo(QString sala, quint64 geracao);
     // The end of an answer, up to 6 attempts, 2 + 3n s after failed attempt n; true once the
     // room took it. A refusal that names the request as no longer this desktop's turn (403,

@@ -207,9 +207,8 @@ ConviteEquipe ConviteEquipe::deJson(const Json& j) {
 
 // ---- EquipeEstado
 
-EquipeEstado& EquipeEstado::instance() {
-    static EquipeEstado* unico = new EquipeEstado();
-    return *unico;
+EquipeEstado::~EquipeEstado() {
+    dispose();
 }
 
 void EquipeEstado::ligar() {
@@ -313,18 +312,6 @@ void EquipeEstado::dispose() {
     _recarga.reset();
     QObject::disconnect(_ouvinteDaConta);
     _ouvinteDaConta = {};
-}
-
-void EquipeEstado::reiniciarParaTeste() {
-    dispose();
-    EquipeApi::esquecer();
-    _ligado = false;
-    _ultimaConta.reset();
-    _visivel = false;
-    _podeCriar = false;
-    _equipes.clear();
-    _convites.clear();
-    _ativaId.reset();
 }
 
 void EquipeEstado::definirParaTeste(QList<ResumoEquipe> equipes, QList<ConviteEquipe> convites,

@@ -128,16 +128,20 @@ struct ConviteEquipe {
     bool operator==(const ConviteEquipe&) const = default;
 };
 
-// The process-wide team access state. Started once after the main window's first frame; from
-// then on it follows the signed-in account (signing out empties it and forgets the team
-// client; signing in or switching loads "/acesso") and reloads every 180 s. The picked team
-// survives signing out through the preference "equipe_ativa".
+// The team access state. Started once after the main window's first frame; from then on it
+// follows the signed-in account (signing out empties it and forgets the team client; signing in
+// or switching loads "/acesso") and reloads every 180 s. The picked team survives signing out
+// through the preference "equipe_ativa".
 class EquipeEstado : public QObject {
     Q_OBJECT
 public:
     static constexpr qint64 kRecargaMs = 180'000;
 
-    static EquipeEstado& instance();
+    // The application's one is the root's (`AppState::equipeEstado()`), handed down to the
+    // screens; tests make their own or use the root's.
+    explicit EquipeEstado(QObject* pai = nullptr) : QObject(pai) {}
+    // Stops the reload and the account listener, which would call back into it.
+    ~EquipeEstado() override;
 
     bool visivel() const { return _visivel; }
     bool podeCriar() const { return _podeCriar; }
@@ -163,7 +167,6 @@ public:
     // Stops the reload and the account listener.
     void dispose();
 
-    void reiniciarParaTeste();
     // Screens' tests: the teams as if the server had listed them, announced.
     void definirParaTeste(QList<ResumoEquipe> equipes, QList<ConviteEquipe> convites = {},
                           bool visivel = true);
@@ -173,7 +176,6 @@ Q_SIGNALS:
     void mudou();
 
 private:
-    EquipeEstado() = default;
     void _contaMudou();
 
     bool _visivel = false;

@@ -10,6 +10,7 @@
 #include "core/app_state/lista/lista_de_conversas.h"
 #include "core/app_state/provedores/provedores.h"
 #include "core/app_state/religador/religador.h"
+#include "core/app_state/servicos.h"
 #include "core/app_state/turno/oferta_de_ferramentas.h"
 #include "core/app_state/turno/sessoes_do_turno.h"
 #include "core/atualizacoes/updater.h"
@@ -369,9 +370,9 @@ void depoisDoPrimeiroQuadro(QPointer<QWidget> janela, bool flutuante, qint64 ini
     if (flutuante || !janela) return;
     assincrono::soltar(bandeja_ligacao::ligarBandeja(), QStringLiteral("[bandeja] nao liguei a bandeja: "));
     // The team state and the team inbox follow the signed-in account; both join the badge.
-    EquipeEstado::instance().ligar();
+    servicos::equipeEstado().ligar();
     {
-        CaixaDaEquipe& caixa = CaixaDaEquipe::instance();
+        CaixaDaEquipe& caixa = servicos::caixaDaEquipe();
         caixa.notificar = [](QString texto, QString titulo, int id, std::optional<RemetenteDoAviso> remetente,
                              std::function<void()> aoTocar) {
             return Notificacoes::instance().avisar(std::move(texto), std::move(titulo), id,
@@ -398,9 +399,9 @@ void depoisDoPrimeiroQuadro(QPointer<QWidget> janela, bool flutuante, qint64 ini
     ganchosDaSala.menuDaConversa = [](QWidget* contexto, QPoint onde, Json sala,
                                       std::function<void()> aoDados, std::function<void()> aoMudar,
                                       std::function<void()> aoSair) {
-        acoes_da_conversa::ServicosDasAcoes servicos{CaixaDaEquipe::instance(),
-                                                     ChatCompartilhado::instance(),
-                                                     [] { return EquipeEstado::instance().equipes(); },
+        acoes_da_conversa::ServicosDasAcoes servicos{servicos::caixaDaEquipe(),
+                                                     servicos::chatCompartilhado(),
+                                                     [] { return servicos::equipeEstado().equipes(); },
                                                      {},
                                                      {}};
         servicos.abrirPessoas = pessoas_da_conversa::abridor(servicos);
@@ -413,9 +414,9 @@ void depoisDoPrimeiroQuadro(QPointer<QWidget> janela, bool flutuante, qint64 ini
     ganchosDaSala.painelDeDados = [](Json sala, MidiasDaConversa midias, std::function<void()> aoFechar,
                                      std::function<void()> aoMudar,
                                      std::function<void()> aoSair) -> QWidget* {
-        acoes_da_conversa::ServicosDasAcoes servicos{CaixaDaEquipe::instance(),
-                                                     ChatCompartilhado::instance(),
-                                                     [] { return EquipeEstado::instance().equipes(); },
+        acoes_da_conversa::ServicosDasAcoes servicos{servicos::caixaDaEquipe(),
+                                                     servicos::chatCompartilhado(),
+                                                     [] { return servicos::equipeEstado().equipes(); },
                                                      {},
                                                      {}};
         servicos.abrirPessoas = pessoas_da_conversa::abridor(servicos);
@@ -449,17 +450,17 @@ void depoisDoPrimeiroQuadro(QPointer<QWidget> janela, bool flutuante, qint64 ini
     SalaDaEquipeTela::definirGanchos(std::move(ganchosDaSala));
     menu_da_conta::definirPaginaDaEquipe([] {
         return static_cast<QWidget*>(
-            new ConfiguracoesDaEquipePage(EquipeEstado::instance(), CaixaDaEquipe::instance()));
+            new ConfiguracoesDaEquipePage(servicos::equipeEstado(), servicos::caixaDaEquipe()));
     });
     // The shared chats' engine: its links and per-account facts back from the preferences, then
     // what the team inbox tells; its watchers' failures go to the local log.
-    ChatCompartilhado::instance().registrarNoLog = [](const QString& evento, const QString& nivel) {
+    servicos::chatCompartilhado().registrarNoLog = [](const QString& evento, const QString& nivel) {
         LogLocal::instance().registrar(evento, nivel);
     };
-    assincrono::soltar(ChatCompartilhado::instance().ligarMotor(),
+    assincrono::soltar(servicos::chatCompartilhado().ligarMotor(),
                        QStringLiteral("[equipe] chats compartilhados: "));
     contador_nao_lidas::adicionarFonte(
-        caixa_equipe::fonteDoContador(CaixaDaEquipe::instance(), EquipeEstado::instance()));
+        caixa_equipe::fonteDoContador(servicos::caixaDaEquipe(), servicos::equipeEstado()));
     // The companions reach the account server with the messaging credential of the account.
     SinapsesApi::definirCredencial([]() -> QCoro::Task<std::optional<SinapsesApi::Credencial>> {
         const auto cred = co_await MensagensApi::credencial(MensagensApi::capturarSessao());

@@ -6,6 +6,7 @@
 #include "core/app_state/canal_executor/canal_do_executor.h"
 #include "core/app_state/conta/sessao_da_conta.h"
 #include "core/app_state/conversa_aberta/conversa_aberta.h"
+#include "core/app_state/servicos.h"
 #include "core/avisos/push.h"
 #include "core/base/assincrono.h"
 #include "core/texto/idioma.h"
@@ -191,8 +192,8 @@ void ligarDestinos() {
     // A team notice opens its room, or the team page when it names none (an invitation).
     destinos.salaDaEquipe = [](QString equipe, QString sala, QString) -> QWidget* {
         if (sala.isEmpty())
-            return new ConfiguracoesDaEquipePage(EquipeEstado::instance(), CaixaDaEquipe::instance());
-        return new SalaDaEquipeTela(sala, equipe, CaixaDaEquipe::instance());
+            return new ConfiguracoesDaEquipePage(servicos::equipeEstado(), servicos::caixaDaEquipe());
+        return new SalaDaEquipeTela(sala, equipe, servicos::caixaDaEquipe());
     };
     // The inbox page the rail opens reads the process's inbox, attendant and settings.
     MensagensPage::instalar([] {
@@ -200,30 +201,30 @@ void ligarDestinos() {
             &MensagensEstado::instance(), &AtendenteEstado::instance(), &Store::instance(), {}};
         s.configuracoesDaEquipe = [](std::optional<QString> equipe,
                                      std::optional<QString> convite) -> QWidget* {
-            return new ConfiguracoesDaEquipePage(EquipeEstado::instance(), CaixaDaEquipe::instance(),
+            return new ConfiguracoesDaEquipePage(servicos::equipeEstado(), servicos::caixaDaEquipe(),
                                                  std::move(equipe), std::move(convite));
         };
         s.abrirAtendente = [](QWidget* contexto) {
             return canais_mensagens::abrirPaginaDoAtendente(contexto);
         };
         s.escolherEquipe = [](QString equipe) {
-            return EquipeEstado::instance().escolher(std::move(equipe));
+            return servicos::equipeEstado().escolher(std::move(equipe));
         };
-        s.equipes = [] { return EquipeEstado::instance().equipes(); };
-        s.equipeAtiva = [] { return EquipeEstado::instance().ativa(); };
+        s.equipes = [] { return servicos::equipeEstado().equipes(); };
+        s.equipeAtiva = [] { return servicos::equipeEstado().ativa(); };
         s.criarConversaDaEquipe = [](QWidget* contexto, ResumoEquipe equipe, QString tipo, QWidget* ancora) {
             return equipe_page::criarConversaDaEquipe(contexto, std::move(equipe), std::move(tipo), ancora,
-                                                      CaixaDaEquipe::instance());
+                                                      servicos::caixaDaEquipe());
         };
-        s.caixaDaEquipe = &CaixaDaEquipe::instance();
+        s.caixaDaEquipe = &servicos::caixaDaEquipe();
         s.salaDaEquipe = [](QString sala, QString equipe, bool, std::function<void()> fechar) -> QWidget* {
-            auto* tela = new SalaDaEquipeTela(sala, equipe, CaixaDaEquipe::instance());
+            auto* tela = new SalaDaEquipeTela(sala, equipe, servicos::caixaDaEquipe());
             tela->aoFechar = std::move(fechar);
             return tela;
         };
         s.abrirSalaDeIa = [](QWidget* contexto, QString sala, QString equipe) {
             return equipe_page::abrirSalaDaEquipe(contexto, std::move(sala), std::move(equipe),
-                                                  CaixaDaEquipe::instance());
+                                                  servicos::caixaDaEquipe());
         };
         // The room id comes from a link: one encoded segment of the team server's path.
         s.buscarSala = [](QString sala) {

@@ -9,6 +9,7 @@
 #include "core/app_state/app_state.h"
 #include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/app_state/envio/fila_de_envio.h"
+#include "core/app_state/servicos.h"
 #include "core/base/assincrono.h"
 #include "core/registros/ids.h"
 #include "data/db.h"
@@ -41,7 +42,7 @@ protected:
         chat().reiniciarParaTeste();
         NaContaDaEquipe::TearDown();
     }
-    static ChatCompartilhado& chat() { return ChatCompartilhado::instance(); }
+    static ChatCompartilhado& chat() { return servicos::chatCompartilhado(); }
     // The mirror of the room, stored as the opening would, without pulling the room.
     Conversation espelho() {
         const qint64 agora = app_state::nowMs();

@@ -4,6 +4,7 @@
 
 #include "equipe/chat_compartilhado.h"
 
+#include "core/app_state/servicos.h"
 #include "core/base/cifra.h"
 #include "data/db.h"
 #include "equipe/equipe_apoio.h"
@@ -24,7 +25,7 @@ class AnexosDaSalaCompartilhada : public NaContaDaEquipe {
 protected:
     void SetUp() override {
         NaContaDaEquipe::SetUp();
-        ChatCompartilhado::instance().reiniciarParaTeste();
+        servicos::chatCompartilhado().reiniciarParaTeste();
         QDir(pasta()).removeRecursively();
         const QString equipe = equipeDaAnaEDoBruno(u"Loja"_s);
         sala = conta.equipes.criarSala(equipe,
@@ -35,7 +36,7 @@ protected:
         entrar(kAna);
     }
     void TearDown() override {
-        ChatCompartilhado::instance().reiniciarParaTeste();
+        servicos::chatCompartilhado().reiniciarParaTeste();
         NaContaDaEquipe::TearDown();
     }
     static QString pasta() { return QDir(pastas::suporteDoApp()).filePath(u"equipe-anexos"_s); }
@@ -71,7 +72,7 @@ protected:
     }
     void abrir() {
         const std::optional<Conversation> c =
-            aguardar(ChatCompartilhado::instance().garantirConversa(sala, u"ana@lumora.local"_s));
+            aguardar(servicos::chatCompartilhado().garantirConversa(sala, u"ana@lumora.local"_s));
         ASSERT_TRUE(c);
         conversaId = c->id;
     }
@@ -166,7 +167,7 @@ TEST_F(AnexosDaSalaCompartilhada, AFailedOrCutAttachmentIsFetchedAgainByALaterUp
     EXPECT_TRUE(anexosDe(*copia(sid)).isEmpty());
     EXPECT_FALSE(QFile::exists(arquivo)) << "a failure leaves no file behind";
 
-    ASSERT_TRUE(aguardar(ChatCompartilhado::instance().sincronizar(sala)));
+    ASSERT_TRUE(aguardar(servicos::chatCompartilhado().sincronizar(sala)));
     ASSERT_EQ(anexosDe(*copia(sid)).size(), 1);
     EXPECT_EQ(lerArquivo(arquivo), pdf);
 
@@ -176,13 +177,13 @@ TEST_F(AnexosDaSalaCompartilhada, AFailedOrCutAttachmentIsFetchedAgainByALaterUp
     cortado.write(pdf.left(5));
     cortado.close();
     const QString outro = mensagemDoBruno({{id, u"contrato.pdf"_s, u"application/pdf"_s, pdf}});
-    ASSERT_TRUE(aguardar(ChatCompartilhado::instance().sincronizar(sala)));
+    ASSERT_TRUE(aguardar(servicos::chatCompartilhado().sincronizar(sala)));
     ASSERT_TRUE(copia(outro));
     EXPECT_EQ(anexosDe(*copia(outro)).size(), 1);
     EXPECT_EQ(lerArquivo(arquivo), pdf);
     // Whole and unchanged, the file is used as it is: nothing is asked again.
     const qsizetype antes = pedidosEm(u"/sala/"_s + sala + u"/anexo"_s).size();
     mensagemDoBruno({{id, u"contrato.pdf"_s, u"application/pdf"_s, pdf}});
-    ASSERT_TRUE(aguardar(ChatCompartilhado::instance().sincronizar(sala)));
+    ASSERT_TRUE(aguardar(servicos::chatCompartilhado().sincronizar(sala)));
     EXPECT_EQ(pedidosEm(u"/sala/"_s + sala + u"/anexo"_s).size(), antes);
 }

@@ -4,6 +4,7 @@
 
 #include "equipe/caixa_equipe.h"
 
+#include "core/app_state/servicos.h"
 #include "core/rede/transport_erro.h"
 #include "equipe/equipe_apoio.h"
 
@@ -110,15 +111,15 @@ Json resposta(QList<Json> salas, std::optional<qint64> seq = std::nullopt, Json 
 class AplicarNaCaixa : public ::testing::Test {
 protected:
     void SetUp() override {
-        CaixaDaEquipe::instance().reiniciarParaTeste();
+        servicos::caixaDaEquipe().reiniciarParaTeste();
         caixa().aoChegar = [this](const ChegadaNaCaixa& c) { chegadas << c; };
         caixa().aoAvisarNoDesktop = [this](ChegadaNaCaixa c) -> QCoro::Task<> {
             noDesktop << c;
             co_return;
         };
     }
-    void TearDown() override { CaixaDaEquipe::instance().reiniciarParaTeste(); }
-    static CaixaDaEquipe& caixa() { return CaixaDaEquipe::instance(); }
+    void TearDown() override { servicos::caixaDaEquipe().reiniciarParaTeste(); }
+    static CaixaDaEquipe& caixa() { return servicos::caixaDaEquipe(); }
     QList<ChegadaNaCaixa> chegadas, noDesktop;
 };
 
@@ -293,14 +294,14 @@ protected:
         conta.equipes.mensagemNaSala(geral, kBruno, u"Bom dia"_s);
         caixa().aoChegar = [this](const ChegadaNaCaixa& c) { chegadas << c; };
     }
-    static CaixaDaEquipe& caixa() { return CaixaDaEquipe::instance(); }
+    static CaixaDaEquipe& caixa() { return servicos::caixaDaEquipe(); }
     QList<apoio::PedidoGravado> polls() const { return pedidosEm(u"/caixa"_s); }
     static QString consulta(const apoio::PedidoGravado& p, const QString& chave) {
         return QUrlQuery(p.consulta).queryItemValue(chave);
     }
     // Once the client took the failure of the last poll in and waits to try again.
     void esperaComecou() {
-        ate([] { return CaixaDaEquipe::instance().esperandoParaTeste(); });
+        ate([] { return servicos::caixaDaEquipe().esperandoParaTeste(); });
     }
     // A wait of `ms` after a failure: still waiting 1 ms before its end, and the next poll
     // (the `n`th) right at it.
@@ -406,7 +407,7 @@ TEST_F(LacoDaCaixa, UnauthorisedOrMissingStopsThePollUntilARestart) {
         // The held poll of the loop left behind ends at its deadline.
         sair();
         avancar(CaixaDaEquipe::kPrazoMs);
-        ate([] { return !CaixaDaEquipe::instance().lacoAtivoParaTeste(); });
+        ate([] { return !servicos::caixaDaEquipe().lacoAtivoParaTeste(); });
     }
 }
 
@@ -452,7 +453,7 @@ TEST_F(LacoDaCaixa, TheBadgeCountsTheTeamStateUntilTheInboxHasLoaded) {
                                                                {"token", "tk"},
                                                                {"expira_em", 4'000'000'000LL}});
     entrar(kAna);
-    EquipeEstado& estado = EquipeEstado::instance();
+    EquipeEstado& estado = servicos::equipeEstado();
     aguardar(estado.carregar());
     ASSERT_EQ(estado.naoLidas(), 2) << "one unread message and one invitation";
     EXPECT_EQ(caixa_equipe::naoLidasDaEquipe(caixa(), estado), 2);

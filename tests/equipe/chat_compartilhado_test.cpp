@@ -3,6 +3,7 @@
 #include "apoio/servidor_simulado.h"
 #include "core/app_state/conta/sessao_da_conta.h"
 #include "core/app_state/estado_apoio.h"
+#include "core/app_state/servicos.h"
 #include "core/base/erros.h"
 #include "equipe/equipe_estado.h"
 
@@ -14,7 +15,7 @@ using namespace Qt::StringLiterals;
 namespace {
 
 TEST(SalaDaConversa, OnlyARoomsMirrorConversationHasARoom) {
-    const ChatCompartilhado& c = ChatCompartilhado::instance();
+    const ChatCompartilhado& c = servicos::chatCompartilhado();
     const struct {
         const char* id;
         std::optional<QString> sala;
@@ -88,18 +89,18 @@ class PresencaNaSala : public EstadoComConta {
 protected:
     void SetUp() override {
         EstadoComConta::SetUp();
-        ChatCompartilhado::instance().reiniciarParaTeste();
+        servicos::chatCompartilhado().reiniciarParaTeste();
         estado().sessaoDaConta().definirContaParaTeste(contaDe("u1", "ana@exemplo.com"));
         servidor.roteirizar("POST", u"/zu/equipe/sala/*"_s, apoio::Roteiro::json(200, "{}"));
     }
     void TearDown() override {
-        ChatCompartilhado::instance().reiniciarParaTeste();
+        servicos::chatCompartilhado().reiniciarParaTeste();
         EstadoComConta::TearDown();
     }
 };
 
 TEST_F(PresencaNaSala, TypingIsToldToTheRoomAtMostOnceEveryThreeSeconds) {
-    ChatCompartilhado& c = ChatCompartilhado::instance();
+    ChatCompartilhado& c = servicos::chatCompartilhado();
     c.digitando(u"sala_r1"_s);
     ate([&] { return servidor.pedidos().size() == 1; });
     const apoio::PedidoGravado& p = servidor.pedidos().first();
@@ -132,7 +133,7 @@ TEST_F(PresencaNaSala, TypingIsToldToTheRoomAtMostOnceEveryThreeSeconds) {
 
 TEST_F(PresencaNaSala, AFailedReportIsDroppedAndTheNextAfterTheSpacingGoes) {
     servidor.roteirizar("POST", u"/zu/equipe/sala/*"_s, apoio::Roteiro::json(500, R"({"error":"x"})"));
-    ChatCompartilhado& c = ChatCompartilhado::instance();
+    ChatCompartilhado& c = servicos::chatCompartilhado();
     c.digitando(u"sala_r9"_s);
     ate([&] { return servidor.pedidos().size() == 1; });
     girar();

@@ -7,6 +7,7 @@
 #include "apoio/conta_simulada.h"
 #include "core/app_state/conta/sessao_da_conta.h"
 #include "core/app_state/estado_apoio.h"
+#include "core/app_state/servicos.h"
 #include "equipe/caixa_equipe.h"
 #include "equipe/equipe_estado.h"
 
@@ -23,8 +24,7 @@ public:
     void SetUp() override {
         estado_teste::EstadoTeste::SetUp();
         abrirStore();
-        EquipeEstado::instance().reiniciarParaTeste();
-        CaixaDaEquipe::instance().reiniciarParaTeste();
+        servicos::caixaDaEquipe().reiniciarParaTeste();
         conta.exigirChave = true;
         apoio::Titular& ana = conta.titulares.first();
         ana = {kAna, u"ana@lumora.local"_s, u"Ana"_s, u"chave-ana"_s, u"/zu/equipe/foto/ana.png"_s};
@@ -37,8 +37,7 @@ public:
         estado().provedores().definirProvedores({p});
     }
     void TearDown() override {
-        CaixaDaEquipe::instance().reiniciarParaTeste();
-        EquipeEstado::instance().reiniciarParaTeste();
+        servicos::caixaDaEquipe().reiniciarParaTeste();
         estado().sessaoDaConta().definirContaParaTeste(std::nullopt);
         girar();
         estado_teste::EstadoTeste::TearDown();

@@ -6,6 +6,7 @@
 
 #include "apoio/cliente_tls_de_teste.h"
 #include "apoio/retransmissor_tls.h"
+#include "core/app_state/servicos.h"
 #include "core/base/erros.h"
 #include "core/rede/transport_erro.h"
 #include "core/texto/idioma.h"
@@ -294,7 +295,7 @@ protected:
     }
     static QStringList ids() {
         QStringList r;
-        for (const ResumoEquipe& e : EquipeEstado::instance().equipes())
+        for (const ResumoEquipe& e : servicos::equipeEstado().equipes())
             r << e.id;
         return r;
     }
@@ -302,7 +303,7 @@ protected:
 };
 
 TEST_F(EstadoDaEquipe, StartedTwiceItKeepsOneTimerAndOneListenerAndFollowsTheAccount) {
-    EquipeEstado& e = EquipeEstado::instance();
+    EquipeEstado& e = servicos::equipeEstado();
     QSignalSpy mudou(&e, &EquipeEstado::mudou);
     e.ligar();
     e.ligar();
@@ -364,8 +365,8 @@ TEST_F(EstadoDaEquipe, UnreadCountsOfEveryTeamPlusInvitations) {
                                                                  {"token", "tk-1"},
                                                                  {"expira_em", 4'000'000'000LL}});
     entrar(kAna);
-    aguardar(EquipeEstado::instance().carregar());
-    const EquipeEstado& e = EquipeEstado::instance();
+    aguardar(servicos::equipeEstado().carregar());
+    const EquipeEstado& e = servicos::equipeEstado();
     ASSERT_EQ(e.convites().size(), 1);
     EXPECT_EQ(e.convites()[0], (ConviteEquipe{u"cv1"_s, u"Cometa"_s, u"Carla"_s, u"tk-1"_s}));
     EXPECT_EQ(e.equipes()[0].naoLidas, 3);
@@ -374,7 +375,7 @@ TEST_F(EstadoDaEquipe, UnreadCountsOfEveryTeamPlusInvitations) {
 }
 
 TEST_F(EstadoDaEquipe, ThePickedTeamFallsBackToTheFirstAndSurvivesSigningOut) {
-    EquipeEstado& e = EquipeEstado::instance();
+    EquipeEstado& e = servicos::equipeEstado();
     EXPECT_FALSE(e.ativa()) << "no teams: none";
     entrar(kAna);
     aguardar(e.carregar());
@@ -393,14 +394,14 @@ TEST_F(EstadoDaEquipe, ThePickedTeamFallsBackToTheFirstAndSurvivesSigningOut) {
     EXPECT_EQ(e.ativaId(), boreal) << "emptying keeps the pick";
     EXPECT_FALSE(e.ativa());
     // A fresh start reads the pick from the preference once the teams arrive.
-    e.reiniciarParaTeste();
-    EXPECT_FALSE(e.ativaId());
-    aguardar(e.carregar());
-    EXPECT_EQ(e.ativa()->id, boreal);
+    EquipeEstado nova;
+    EXPECT_FALSE(nova.ativaId());
+    aguardar(nova.carregar());
+    EXPECT_EQ(nova.ativa()->id, boreal);
 }
 
 TEST_F(EstadoDaEquipe, AMalformedTeamOrAFailureAbandonsTheLoadWithoutTellingAnyone) {
-    EquipeEstado& e = EquipeEstado::instance();
+    EquipeEstado& e = servicos::equipeEstado();
     entrar(kAna);
     aguardar(e.carregar());
     ASSERT_EQ(ids(), (QStringList{aurora, boreal}));

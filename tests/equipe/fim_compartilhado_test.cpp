@@ -9,6 +9,7 @@
 #include "core/app_state/app_state.h"
 #include "core/app_state/envio/fila_de_envio.h"
 #include "core/app_state/lista/lista_de_conversas.h"
+#include "core/app_state/servicos.h"
 #include "core/base/relogio.h"
 #include "data/db.h"
 #include "data/store.h"
@@ -41,7 +42,7 @@ protected:
         chat().reiniciarParaTeste();
         NaContaDaEquipe::TearDown();
     }
-    static ChatCompartilhado& chat() { return ChatCompartilhado::instance(); }
+    static ChatCompartilhado& chat() { return servicos::chatCompartilhado(); }
     // The engine as the program starts it: the saved facts back, then the inbox followed.
     static void ligar() {
         chat().reiniciarParaTeste();
@@ -82,7 +83,7 @@ protected:
             if (ajustar) ajustar(linha);
             lista.push_back(linha);
         }
-        CaixaDaEquipe::instance().aplicar(Json{{"conversas", lista}, {"seq", ++seqDaCaixa}});
+        servicos::caixaDaEquipe().aplicar(Json{{"conversas", lista}, {"seq", ++seqDaCaixa}});
     }
     // The queries of the GETs of a room, in order.
     QStringList leituras(const QString& sala) const {
@@ -212,10 +213,10 @@ TEST_F(FimDoCompartilhamento, ALinkTheInboxDoesNotListIsDroppedOnlyWhenTwoMinute
                              .preferencias()
                              .lerTexto(u"chat_compartilhado_origens"_s)
                              .value_or(u"{}"_s)) ==
-               Json{{"c-listada", json::js(ChatCompartilhado::instance().origens().value(u"c-listada"_s))}};
+               Json{{"c-listada", json::js(servicos::chatCompartilhado().origens().value(u"c-listada"_s))}};
     });
     // Before the inbox has loaded nothing is dropped.
-    CaixaDaEquipe::instance().reiniciarParaTeste();
+    servicos::caixaDaEquipe().reiniciarParaTeste();
     chat().registrarOrigem(u"c-outra"_s, u"outra"_s);
     avancar(200'000);
     chat()._aoMudarCaixa();

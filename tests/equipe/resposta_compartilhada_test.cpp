@@ -5,6 +5,7 @@
 
 #include "equipe/chat_compartilhado.h"
 
+#include "core/app_state/servicos.h"
 #include "core/base/assincrono.h"
 #include "core/base/sinal_de_fim.h"
 #include "core/registros/ids.h"
@@ -96,7 +97,7 @@ protected:
         chat().reiniciarParaTeste();
         NaContaDaEquipe::TearDown();
     }
-    static ChatCompartilhado& chat() { return ChatCompartilhado::instance(); }
+    static ChatCompartilhado& chat() { return servicos::chatCompartilhado(); }
 
     // Bruno's prompt goes into the room and its turn comes: answers its queue request.
     Json perguntar() {

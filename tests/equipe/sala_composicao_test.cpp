@@ -7,6 +7,7 @@
 
 #include "equipe/equipe_apoio.h"
 
+#include "core/app_state/servicos.h"
 #include "core/base/erros.h"
 #include "mensagens/conversa/emojis_mensagens.h"
 #include "plataforma/gravador_de_audio.h"
@@ -179,7 +180,7 @@ public:
         s.fazerGravador = [r = gravacoes] { return std::make_unique<GravadorFalso>(r); };
         s.microfonePermitido = [microfone] { return microfone; };
         s.emojiValido = [](const QString& e) { return emojis_mensagens::emojiDeReacaoMensagensValido(e); };
-        pagina = std::make_unique<SalaPage>(sala, aurora, CaixaDaEquipe::instance(), std::move(s));
+        pagina = std::make_unique<SalaPage>(sala, aurora, servicos::caixaDaEquipe(), std::move(s));
         pagina->aoAvisar = [this](const QString& t) { avisos << t; };
         pagina->textoDoCompositor = [this] { return compositor; };
         pagina->aoEsvaziarCompositor = [this] { compositor.clear(); };
@@ -566,7 +567,7 @@ TEST_F(ComposicaoDaSala, MentionCandidatesAreTheAiAndTheOtherMembersButNeverOnes
 
 TEST_F(ComposicaoDaSala, TheHeaderTextsFollowWhoIsHereAndWhatTheRoomIs) {
     entrar(kCarla);
-    SalaPage p(geral, aurora, CaixaDaEquipe::instance());
+    SalaPage p(geral, aurora, servicos::caixaDaEquipe());
     const Json pessoas = Json::array({Json{{"id", json::js(kAna)}, {"nome", "Ana Souza"}},
                                       Json{{"id", json::js(kBruno)}, {"nome", "Bruno Lima"}},
                                       Json{{"id", json::js(kCarla)}, {"nome", "Carla"}}});
@@ -699,7 +700,7 @@ TEST_F(ComposicaoDaSala, TheHeaderTextsFollowWhoIsHereAndWhatTheRoomIs) {
 
 TEST_F(ComposicaoDaSala, ReadersOfTheNewestOwnMessageAndItsTick) {
     entrar(kAna);
-    SalaPage p(geral, aurora, CaixaDaEquipe::instance());
+    SalaPage p(geral, aurora, servicos::caixaDaEquipe());
     const QString carlaFora = u"fora0000000000000000000000000004"_s;
     p.definirMembrosDaEquipe({Json{{"user_id", json::js(kCarla)}, {"nome", "Carla"}}});
     const auto minha = [&](const char* id, int ordem) {
@@ -741,7 +742,7 @@ TEST_F(ComposicaoDaSala, ReadersOfTheNewestOwnMessageAndItsTick) {
 
 TEST_F(ComposicaoDaSala, PinnedMessagesAndQueuedCopiesOnScreen) {
     entrar(kAna);
-    SalaPage p(geral, aurora, CaixaDaEquipe::instance());
+    SalaPage p(geral, aurora, servicos::caixaDaEquipe());
     const auto msg = [](const char* id, int ordem, bool fixa, bool apagada = false) {
         return Json{
             {"id", id}, {"ordem", ordem}, {"texto", id}, {"extra", {{"fixada", fixa}}}, {"apagada", apagada}};
@@ -760,7 +761,7 @@ TEST_F(ComposicaoDaSala, PinnedMessagesAndQueuedCopiesOnScreen) {
 
 TEST_F(ComposicaoDaSala, TheMessageMenuDependsOnWhoWroteItAndWhatTheRoomAllows) {
     entrar(kAna);
-    SalaPage p(geral, aurora, CaixaDaEquipe::instance());
+    SalaPage p(geral, aurora, servicos::caixaDaEquipe());
     const auto menu = [&](const Json& sala, const Json& m) {
         p._aplicar(Json{{"sala", sala},
                         {"recursos_mensagens", sala.value("recursos", Json::array())},

@@ -5,6 +5,7 @@
 
 #include "equipe/sala_page.h"
 
+#include "core/app_state/servicos.h"
 #include "equipe/equipe_apoio.h"
 
 #include "core/base/erros.h"
@@ -75,7 +76,7 @@ public:
         SalaPage::pedidoDeDados().reset();
         NaContaDaEquipe::TearDown();
     }
-    static CaixaDaEquipe& caixa() { return CaixaDaEquipe::instance(); }
+    static CaixaDaEquipe& caixa() { return servicos::caixaDaEquipe(); }
     QList<apoio::PedidoGravado> leituras(const QString& sala) const { return pedidosEm(u"/sala/"_s + sala); }
     SalaPage& abrir(const QString& sala) {
         pagina = std::make_unique<SalaPage>(sala, aurora, caixa());
@@ -613,7 +614,7 @@ TEST_F(AnexoDaEquipe, OnlyTheServersOwnIdsAreFetchedAndTheNameIsMadeSafe) {
 
 TEST_F(AnexoDaEquipe, TheBodyIsKeptWholeUpToFourMebibytesInAPrivateFileReplacedInOneStep) {
     entrar(kAna);
-    EquipeEstado::instance().ligar();
+    servicos::equipeEstado().ligar();
     const std::optional<EquipeApi::Credencial> c = credencial();
     ASSERT_TRUE(c);
     const QByteArray corpo(sala_page::kMaiorAnexo, 'x');

@@ -6,6 +6,7 @@
 
 #include "core/app_state/app_state.h"
 #include "core/app_state/envio/fila_de_envio.h"
+#include "core/app_state/servicos.h"
 #include "core/base/assincrono.h"
 #include "core/base/cifra.h"
 #include "core/projetos/casa_lumora.h"
@@ -29,7 +30,7 @@ class VezNaSalaCompartilhada : public NaContaDaEquipe {
 protected:
     void SetUp() override {
         NaContaDaEquipe::SetUp();
-        ChatCompartilhado::instance().reiniciarParaTeste();
+        servicos::chatCompartilhado().reiniciarParaTeste();
         const QString equipe = equipeDaAnaEDoBruno(u"Loja"_s);
         sala = conta.equipes.criarSala(equipe,
                                        Json{{"tipo", "ia"},
@@ -38,12 +39,12 @@ protected:
                                        kAna);
         entrar(kAna);
         const std::optional<Conversation> c =
-            aguardar(ChatCompartilhado::instance().garantirConversa(sala, u"ana@lumora.local"_s));
+            aguardar(servicos::chatCompartilhado().garantirConversa(sala, u"ana@lumora.local"_s));
         ASSERT_TRUE(c);
         conversaId = c->id;
     }
     void TearDown() override {
-        ChatCompartilhado::instance().reiniciarParaTeste();
+        servicos::chatCompartilhado().reiniciarParaTeste();
         NaContaDaEquipe::TearDown();
     }
 
@@ -92,7 +93,7 @@ TEST_F(VezNaSalaCompartilhada, APromptWaitsForItsTurnAndIsAnsweredOnceOnThisDesk
     const QString fid = json::formaDeTexto(pedidosDaSala().first()["id"]);
     const QString respostaId = json::formaDeTexto(pedidosDaSala().first()["resposta_id"]);
     EXPECT_EQ(estadoDoPedido(), u"rodando") << "the turn came and this desktop took it";
-    EXPECT_TRUE(ChatCompartilhado::instance().respondendo(respostaId));
+    EXPECT_TRUE(servicos::chatCompartilhado().respondendo(respostaId));
     const QList<apoio::PedidoGravado> vezes = pedidosEm(u"/fila/"_s + fid + u"/vez"_s);
     ASSERT_EQ(vezes.size(), 1);
     EXPECT_EQ(json::tentarLer(vezes.first().corpo).value_or(Json()), (Json{{"espera", 20}}));
@@ -110,12 +111,12 @@ TEST_F(VezNaSalaCompartilhada, APromptWaitsForItsTurnAndIsAnsweredOnceOnThisDesk
     // A stale or repeated grant of the same turn, while this desktop answers it, is no second turn.
     std::optional<Message> pedido = pedidoLocal();
     ASSERT_TRUE(pedido);
-    aguardar(ChatCompartilhado::instance()._responder(conversaId, sala, *pedido, fid, respostaId));
+    aguardar(servicos::chatCompartilhado()._responder(conversaId, sala, *pedido, fid, respostaId));
     EXPECT_EQ(transporte->modelos.size(), 1);
 
     portao->completar();
     ate([&] {
-        return estadoDoPedido() == u"concluido" && !ChatCompartilhado::instance().respondendo(respostaId);
+        return estadoDoPedido() == u"concluido" && !servicos::chatCompartilhado().respondendo(respostaId);
     });
     const QList<apoio::PedidoGravado> fins = pedidosEm(u"/fila/"_s + fid + u"/fim"_s);
     ASSERT_EQ(fins.size(), 1);
@@ -143,8 +144,8 @@ TEST_F(VezNaSalaCompartilhada, APromptWaitsForItsTurnAndIsAnsweredOnceOnThisDesk
     EXPECT_LT(pedido->createdAt, aqui.first().createdAt);
 
     // Granted again after the end (a replayed answer of the server, a second waiter): nothing.
-    aguardar(ChatCompartilhado::instance()._responder(conversaId, sala, *pedido, fid, respostaId));
-    aguardar(ChatCompartilhado::instance()._esperarAVez(conversaId, sala, *pedido, fid));
+    aguardar(servicos::chatCompartilhado()._responder(conversaId, sala, *pedido, fid, respostaId));
+    aguardar(servicos::chatCompartilhado()._esperarAVez(conversaId, sala, *pedido, fid));
     girar();
     EXPECT_EQ(transporte->modelos.size(), 1);
     EXPECT_EQ(pedidosEm(u"/fila/"_s + fid + u"/fim"_s).size(), 1u);
@@ -167,13 +168,13 @@ TEST_F(VezNaSalaCompartilhada, APromptOnItsWayIsNotSentAgainWhenTheRoomOpens) {
     EXPECT_EQ(aguardar(estado().envio().enviarEm(conversaId, kPergunta)), ResultadoEnvio::enviado);
     ate([&] { return idas().size() == 1; });
     // The person leaves the room and comes back while the request is held.
-    ChatCompartilhado::instance().seguirAoVivo(std::nullopt);
-    ChatCompartilhado::instance().seguirAoVivo(conversaId);
+    servicos::chatCompartilhado().seguirAoVivo(std::nullopt);
+    servicos::chatCompartilhado().seguirAoVivo(conversaId);
     for (int i = 0; i < 20; ++i)
         girar();
     avancar(3'000);
     ate([&] { return pedidosDaSala().size() == 1; });
-    ChatCompartilhado::instance().seguirAoVivo(std::nullopt);
+    servicos::chatCompartilhado().seguirAoVivo(std::nullopt);
     girar();
     const std::optional<Message> pedido = pedidoLocal();
     ASSERT_TRUE(pedido);
@@ -200,17 +201,17 @@ TEST_F(VezNaSalaCompartilhada, BehindAnotherPromptItWaitsWithOneWaiterAndItsPosi
         return !fid.isEmpty() && pedidosEm(u"/fila/"_s + fid + u"/vez"_s).size() == 1;
     });
     // Not its turn: the server holds the request its 20 s, then tells the place.
-    EXPECT_EQ(ChatCompartilhado::instance().posicaoNaFila(fid), 0);
+    EXPECT_EQ(servicos::chatCompartilhado().posicaoNaFila(fid), 0);
     avancar(20'000);
-    ate([&] { return ChatCompartilhado::instance().posicaoNaFila(fid) == 2; });
-    EXPECT_TRUE(ChatCompartilhado::instance().esperandoAVez(fid));
+    ate([&] { return servicos::chatCompartilhado().posicaoNaFila(fid) == 2; });
+    EXPECT_TRUE(servicos::chatCompartilhado().esperandoAVez(fid));
     const std::optional<Message> pedido = pedidoLocal();
     ASSERT_TRUE(pedido);
     EXPECT_EQ(pedido->status, u"queued") << "still waiting for its turn";
     ASSERT_TRUE(pedido->autor());
     EXPECT_EQ(pedido->autor()->texto("fid"), fid);
     const qsizetype vezesAntes = pedidosEm(u"/fila/"_s + fid + u"/vez"_s).size();
-    aguardar(ChatCompartilhado::instance()._esperarAVez(conversaId, sala, *pedido, fid));
+    aguardar(servicos::chatCompartilhado()._esperarAVez(conversaId, sala, *pedido, fid));
     EXPECT_EQ(pedidosEm(u"/fila/"_s + fid + u"/vez"_s).size(), vezesAntes) << "one waiter per request";
     EXPECT_TRUE(transporte->modelos.isEmpty());
 
@@ -223,7 +224,7 @@ TEST_F(VezNaSalaCompartilhada, BehindAnotherPromptItWaitsWithOneWaiterAndItsPosi
             if (json::formaDeTexto(p["id"]) == fid) return p.value("estado", Json()) == "concluido";
         return false;
     });
-    ate([&] { return !ChatCompartilhado::instance().esperandoAVez(fid); });
+    ate([&] { return !servicos::chatCompartilhado().esperandoAVez(fid); });
     EXPECT_EQ(transporte->modelos.size(), 1);
     EXPECT_EQ(conta.equipes.finsRecebidos.value(fid), 1);
     EXPECT_EQ(pedidosEm(u"/fila/"_s + fid + u"/vez"_s).size(), 2u)
@@ -239,10 +240,10 @@ TEST_F(VezNaSalaCompartilhada, ARefusedTurnEndsTheWaitAndAFailureIsAskedAgainAft
                                       {"autor_id", json::js(kBruno)},
                                       {"estado", "na_fila"}});
     Message m(u"m1"_s, conversaId, u"user"_s, {ContentPart::text(u"oi"_s)}, 1, 1);
-    aguardar(ChatCompartilhado::instance()._esperarAVez(conversaId, sala, m, u"fila-alheia"_s));
+    aguardar(servicos::chatCompartilhado()._esperarAVez(conversaId, sala, m, u"fila-alheia"_s));
     EXPECT_EQ(pedidosEm(u"/fila/fila-alheia/vez"_s).size(), 1u) << "403: not asked again";
-    EXPECT_FALSE(ChatCompartilhado::instance().esperandoAVez(u"fila-alheia"_s));
-    aguardar(ChatCompartilhado::instance()._esperarAVez(conversaId, sala, m, u"nao-existe"_s));
+    EXPECT_FALSE(servicos::chatCompartilhado().esperandoAVez(u"fila-alheia"_s));
+    aguardar(servicos::chatCompartilhado()._esperarAVez(conversaId, sala, m, u"nao-existe"_s));
     EXPECT_EQ(pedidosEm(u"/fila/nao-existe/vez"_s).size(), 1u) << "404: not asked again";
     EXPECT_TRUE(transporte->modelos.isEmpty());
 
@@ -260,7 +261,7 @@ TEST_F(VezNaSalaCompartilhada, ARefusedTurnEndsTheWaitAndAFailureIsAskedAgainAft
         }
         return passado;
     };
-    assincrono::soltar(ChatCompartilhado::instance()._esperarAVez(conversaId, sala, m, u"fila-alheia"_s),
+    assincrono::soltar(servicos::chatCompartilhado()._esperarAVez(conversaId, sala, m, u"fila-alheia"_s),
                        u"vez"_s);
     ate([&] { return pedidosEm(u"/fila/fila-alheia/vez"_s).size() == 2; });
     girar();
@@ -270,7 +271,7 @@ TEST_F(VezNaSalaCompartilhada, ARefusedTurnEndsTheWaitAndAFailureIsAskedAgainAft
     const qint64 segunda = proximoDepois(4);
     EXPECT_GE(segunda, 4'000);
     ASSERT_EQ(pedidosEm(u"/fila/fila-alheia/vez"_s).size(), 4u);
-    ate([&] { return !ChatCompartilhado::instance().esperandoAVez(u"fila-alheia"_s); });
+    ate([&] { return !servicos::chatCompartilhado().esperandoAVez(u"fila-alheia"_s); });
     EXPECT_TRUE(transporte->modelos.isEmpty()) << "403 after the failures: still not this desktop's turn";
 }
 
@@ -314,7 +315,7 @@ TEST_F(VezNaSalaCompartilhada, OnlyOnesOwnUnsyncedPromptIsFoundByTheRoomsLocalId
                       {"texto", "reescrito"},
                       {"ordem", 10 + n},
                       {"criada_em", 1'700'000'100}};
-        aguardar(ChatCompartilhado::instance().aplicar(sala, Json{{"mensagens", Json::array({rm})}}));
+        aguardar(servicos::chatCompartilhado().aplicar(sala, Json{{"mensagens", Json::array({rm})}}));
         std::optional<Message> alvo;
         bool copia = false;
         for (const Message& m : locais()) {
@@ -383,7 +384,7 @@ TEST_F(VezNaSalaCompartilhada, AnAnswersImageGoesUpAsTheRoomsAttachmentAndTheOth
     const QString respostaId = json::formaDeTexto(pedidosDaSala().first()["resposta_id"]);
     ate([&] {
         const QList<Message> r = respostasLocais();
-        return !ChatCompartilhado::instance().respondendo(respostaId) && r.size() == 1 &&
+        return !servicos::chatCompartilhado().respondendo(respostaId) && r.size() == 1 &&
                !r.first().acoes.isEmpty() && !r.first().acoes.first().midias().isEmpty() &&
                r.first().acoes.first().midias().first().fonte == referencia;
     });

@@ -7,6 +7,7 @@
 
 #include "core/app_state/app_state.h"
 #include "core/app_state/conversa_aberta/conversa_aberta.h"
+#include "core/app_state/servicos.h"
 #include "data/db.h"
 #include "data/store.h"
 #include "equipe/equipe_apoio.h"
@@ -49,12 +50,12 @@ protected:
         chat().reiniciarParaTeste();
         NaContaDaEquipe::TearDown();
     }
-    static ChatCompartilhado& chat() { return ChatCompartilhado::instance(); }
+    static ChatCompartilhado& chat() { return servicos::chatCompartilhado(); }
     static void caixaCom(const QList<Json>& linhas) {
         Json lista = Json::array();
         for (const Json& l : linhas)
             lista.push_back(l);
-        CaixaDaEquipe::instance().aplicar(Json{{"conversas", lista}});
+        servicos::caixaDaEquipe().aplicar(Json{{"conversas", lista}});
     }
     // A local chat of the signed-in person.
     Conversation chatLocal(const QString& id) {
@@ -123,7 +124,7 @@ TEST_F(VinculosCompartilhados, TheRoomBehindAConversationFollowsLinksEndsAndTheI
     };
     for (const Caso& c : casos) {
         chat().reiniciarParaTeste();
-        CaixaDaEquipe::instance().reiniciarParaTeste();
+        servicos::caixaDaEquipe().reiniciarParaTeste();
         c.preparar();
         EXPECT_EQ(chat().salaDe(c.conversa), c.esperada) << c.caso;
     }
@@ -265,7 +266,7 @@ TEST_F(VinculosCompartilhados, OpeningAnUnknownRoomCreatesItsMirrorFromTheInboxR
     };
     for (const Caso& c : casos) {
         chat().reiniciarParaTeste();
-        CaixaDaEquipe::instance().reiniciarParaTeste();
+        servicos::caixaDaEquipe().reiniciarParaTeste();
         aguardar(Db::instance().excluirConversa(u"sala_"_s + sala));
         if (c.linha) caixaCom({*c.linha});
         const std::optional<Conversation> aberta = aguardar(chat().garantirConversa(sala, u"dono-local"_s));

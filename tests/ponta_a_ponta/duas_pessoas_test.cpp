@@ -35,6 +35,7 @@
 #include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/app_state/lista/lista_de_conversas.h"
 #include "core/app_state/provedores/provedores.h"
+#include "core/app_state/servicos.h"
 #include "core/atualizacoes/updater.h"
 #include "core/avisos/bandeja.h"
 #include "core/base/assincrono.h"
@@ -448,7 +449,7 @@ AtendimentoPage* abrirAtendimentoDaLoja(QWidget* janela) {
 // chat it lists: once its owner runs it on the account's cloud, no PC of the team holds it.
 void abrirSalaPelaCaixa(QWidget* janela, const QString& quem) {
     ASSERT_TRUE(
-        apoio::girarAte([] { return CaixaDaEquipe::instance().porId(kSalaDeIa).has_value(); }, kLimite))
+        apoio::girarAte([] { return servicos::caixaDaEquipe().porId(kSalaDeIa).has_value(); }, kLimite))
         << "the team inbox lists the shared room";
     ativar(janela);
     apoio::aguardar(chat_compartilhado_ui::abrirChatCompartilhado(janela, kSalaDeIa));
@@ -751,7 +752,7 @@ TEST_F(DuasPessoasNaEquipe, DISABLED_Ana) {
     // writes once Bruno's inbox is following the team.
     ASSERT_TRUE(esperarMarco(u"bruno:caixa"_qs));
     ativar(janela);
-    apoio::aguardar(equipe_page::abrirSalaDaEquipe(janela, kGeral, kEquipe, CaixaDaEquipe::instance()));
+    apoio::aguardar(equipe_page::abrirSalaDaEquipe(janela, kGeral, kEquipe, servicos::caixaDaEquipe()));
     SalaDaEquipeTela* canal = salaAberta();
     ASSERT_TRUE(canal) << "the channel opens in its screen";
     EXPECT_TRUE(salaMostra(canal, u"Bruno Lima"_qs, u"Combinado, separo as fotos até terça."_qs))
@@ -863,7 +864,7 @@ TEST_F(DuasPessoasNaEquipe, DISABLED_Ana) {
         [&] {
             const std::optional<Message> dela = mensagemLocal(kPerguntaDaAna);
             return dela &&
-                   ChatCompartilhado::tiqueDe(*dela, ChatCompartilhado::instance().estadoDeSala(kSalaDeIa),
+                   ChatCompartilhado::tiqueDe(*dela, servicos::chatCompartilhado().estadoDeSala(kSalaDeIa),
                                               kIdDaAna) == EstadoDoTique::lida;
         },
         kLimite))
@@ -872,7 +873,7 @@ TEST_F(DuasPessoasNaEquipe, DISABLED_Ana) {
     ASSERT_TRUE(esperarMarco(u"bruno:digitando"_qs));
     EXPECT_TRUE(apoio::girarAte(
         [] {
-            for (const Json& p : ChatCompartilhado::instance().presencaViva(kSalaDeIa))
+            for (const Json& p : servicos::chatCompartilhado().presencaViva(kSalaDeIa))
                 if (p.value("id", Json()) == json::js(kIdDoBruno)) return true;
             return false;
         },
@@ -925,7 +926,7 @@ TEST_F(DuasPessoasNaEquipe, DISABLED_Ana) {
         foto(janela, u"ana_06b_compartilhar_com_a_equipe"_qs);
         clicarEm(u"com-quem-confirmar"_qs);
         ASSERT_TRUE(apoio::girarAte(
-            [&] { return ChatCompartilhado::instance().salaDe(minha.id).has_value(); }, kLimite))
+            [&] { return servicos::chatCompartilhado().salaDe(minha.id).has_value(); }, kLimite))
             << "the chat is linked to the room the server made";
         const Json estado = estadoDoServidor();
         bool naEquipe = false;
@@ -937,9 +938,9 @@ TEST_F(DuasPessoasNaEquipe, DISABLED_Ana) {
         foto(janela, u"ana_06c_compartilhada"_qs);
         // ---- Who is in it: the header menu's "Pessoas da conversa" lists Bruno, and she turns
         // the whole team off, so the room goes on for its people one by one.
-        const QString sala = *ChatCompartilhado::instance().salaDe(minha.id);
+        const QString sala = *servicos::chatCompartilhado().salaDe(minha.id);
         ASSERT_TRUE(
-            apoio::girarAte([&] { return CaixaDaEquipe::instance().porId(sala).has_value(); }, kLimite))
+            apoio::girarAte([&] { return servicos::caixaDaEquipe().porId(sala).has_value(); }, kLimite))
             << "her inbox lists the room";
         clicarEm(u"menu-conversa-"_qs + minha.id);
         clicarEm(u"menu-conversa-item-ver-pessoas"_qs);
@@ -1353,7 +1354,7 @@ TEST_F(DuasPessoasNaEquipe, DISABLED_Bruno) {
 
     // ---- Ana writes in the team's channel: a banner, whose tap opens the room, where he
     // replies.
-    ASSERT_TRUE(apoio::girarAte([] { return CaixaDaEquipe::instance().carregada(); }, kLimite));
+    ASSERT_TRUE(apoio::girarAte([] { return servicos::caixaDaEquipe().carregada(); }, kLimite));
     // What the inbox announces, kept as it comes: a banner while the window is in front (it
     // leaves the stack after a few seconds), else a desktop notification.
     FaixaPtr faixa;
@@ -1364,7 +1365,7 @@ TEST_F(DuasPessoasNaEquipe, DISABLED_Bruno) {
     std::function<void()> tocarNoDesktop;
     QString tituloNoDesktop;
     {
-        CaixaDaEquipe& caixa = CaixaDaEquipe::instance();
+        CaixaDaEquipe& caixa = servicos::caixaDaEquipe();
         auto notificar = caixa.notificar;
         caixa.notificar = [notificar, &tocarNoDesktop, &tituloNoDesktop](
                               QString texto, QString titulo, int id, std::optional<RemetenteDoAviso> r,
@@ -1386,7 +1387,7 @@ TEST_F(DuasPessoasNaEquipe, DISABLED_Bruno) {
         EXPECT_EQ(tituloNoDesktop, u"geral"_qs) << "the room's own name on the desktop";
     }
     {
-        const std::optional<ConversaDaCaixa> sala = CaixaDaEquipe::instance().porId(kGeral);
+        const std::optional<ConversaDaCaixa> sala = servicos::caixaDaEquipe().porId(kGeral);
         ASSERT_TRUE(sala);
         EXPECT_GE(sala->naoLidas(), 1) << "unread for him";
     }
@@ -1414,7 +1415,7 @@ TEST_F(DuasPessoasNaEquipe, DISABLED_Bruno) {
     // Seen: the server marks it read, and his inbox follows.
     EXPECT_TRUE(apoio::girarAte(
         [] {
-            const std::optional<ConversaDaCaixa> sala = CaixaDaEquipe::instance().porId(kGeral);
+            const std::optional<ConversaDaCaixa> sala = servicos::caixaDaEquipe().porId(kGeral);
             return sala && sala->naoLidas() == 0;
         },
         kLimite))
@@ -1446,7 +1447,7 @@ TEST_F(DuasPessoasNaEquipe, DISABLED_Bruno) {
     // His team inbox, polling the server on its own, lists the team's AI room.
     ASSERT_TRUE(apoio::girarAte(
         [] {
-            const std::optional<ConversaDaCaixa> sala = CaixaDaEquipe::instance().porId(kSalaDeIa);
+            const std::optional<ConversaDaCaixa> sala = servicos::caixaDaEquipe().porId(kSalaDeIa);
             return sala && sala->equipeId() == kEquipe;
         },
         kLimite))
@@ -1456,7 +1457,7 @@ TEST_F(DuasPessoasNaEquipe, DISABLED_Bruno) {
     QString fidDaAna;
     ASSERT_TRUE(apoio::girarAte(
         [&] {
-            const std::optional<Json> sala = ChatCompartilhado::instance().estadoDeSala(kSalaDeIa);
+            const std::optional<Json> sala = servicos::chatCompartilhado().estadoDeSala(kSalaDeIa);
             const Json* fila = sala ? json::campo(*sala, "fila") : nullptr;
             if (fila && fila->is_array())
                 for (const Json& e : *fila)
@@ -1468,7 +1469,7 @@ TEST_F(DuasPessoasNaEquipe, DISABLED_Bruno) {
         kLimite))
         << "Ana's prompt is seen queued in the room";
     EXPECT_TRUE(respostasA(kPerguntaDaAna).isEmpty());
-    EXPECT_FALSE(ChatCompartilhado::instance().esperandoAVez(fidDaAna)) << "not his request";
+    EXPECT_FALSE(servicos::chatCompartilhado().esperandoAVez(fidDaAna)) << "not his request";
     // Her turn claimed with his key: refused.
     EXPECT_EQ(pedir("POST", u"/v1/zu/equipe/fila/"_qs + fidDaAna + u"/vez"_qs, Json{{"espera", 0}},
                     kChaveDoBruno.toUtf8())
@@ -1515,8 +1516,8 @@ TEST_F(DuasPessoasNaEquipe, DISABLED_Bruno) {
     digitarSemEnviar(janela, u"Mais uma coisa"_qs);
     ASSERT_TRUE(apoio::girarAte(
         [] {
-            return ChatCompartilhado::instance().ultimoDigitandoMs() > 0 &&
-                   relogio::agoraMs() - ChatCompartilhado::instance().ultimoDigitandoMs() < 3'000;
+            return servicos::chatCompartilhado().ultimoDigitandoMs() > 0 &&
+                   relogio::agoraMs() - servicos::chatCompartilhado().ultimoDigitandoMs() < 3'000;
         },
         kLimite));
     paginaDoChat()->compositor()->entrada()->clear();
@@ -1527,7 +1528,7 @@ TEST_F(DuasPessoasNaEquipe, DISABLED_Bruno) {
     ASSERT_TRUE(esperarMarco(u"ana:criou-canal"_qs));
     EXPECT_TRUE(apoio::girarAte(
         [] {
-            for (const ConversaDaCaixa& c : CaixaDaEquipe::instance().salas())
+            for (const ConversaDaCaixa& c : servicos::caixaDaEquipe().salas())
                 if (c.nome() == kCanalNovo && c.tipo() == u"canal") return true;
             return false;
         },
@@ -1555,7 +1556,7 @@ TEST_F(DuasPessoasNaEquipe, DISABLED_Bruno) {
     std::optional<ConversaDaCaixa> compartilhada;
     ASSERT_TRUE(apoio::girarAte(
         [&] {
-            for (const ConversaDaCaixa& c : CaixaDaEquipe::instance().salas())
+            for (const ConversaDaCaixa& c : servicos::caixaDaEquipe().salas())
                 if (c.tipo() == u"ia" && c.id() != kSalaDeIa && c.compartilhamentoAtivo()) compartilhada = c;
             return compartilhada.has_value();
         },
@@ -1633,9 +1634,9 @@ TEST_F(DuasPessoasNaEquipe, DISABLED_Bruno) {
     // ---- Out of the team: the held poll of his inbox answers without the room, and the room
     // refuses his next prompt, and he sees it failed.
     ASSERT_TRUE(esperarMarco(u"bruno:removido"_qs));
-    EXPECT_TRUE(apoio::girarAte([] { return !CaixaDaEquipe::instance().porId(kSalaDeIa); }, kLimite))
+    EXPECT_TRUE(apoio::girarAte([] { return !servicos::caixaDaEquipe().porId(kSalaDeIa); }, kLimite))
         << "the room left his team inbox as soon as Ana took him out";
-    EXPECT_TRUE(apoio::girarAte([] { return !CaixaDaEquipe::instance().porId(kGeral); }, kLimite))
+    EXPECT_TRUE(apoio::girarAte([] { return !servicos::caixaDaEquipe().porId(kGeral); }, kLimite))
         << "and so did the team's channel";
     perguntar(janela, kDepoisDeSair);
     std::optional<Message> recusada;
@@ -1665,7 +1666,7 @@ TEST_F(DuasPessoasNaEquipe, DISABLED_Bruno) {
     foto(janela, u"bruno_08_fora_da_equipe"_qs);
     // The channel, opened again from where he had it, is cut off and takes no more messages.
     ativar(janela);
-    apoio::aguardar(equipe_page::abrirSalaDaEquipe(janela, kGeral, kEquipe, CaixaDaEquipe::instance()));
+    apoio::aguardar(equipe_page::abrirSalaDaEquipe(janela, kGeral, kEquipe, servicos::caixaDaEquipe()));
     SalaDaEquipeTela* fora = nullptr;
     ASSERT_TRUE(apoio::girarAte(
         [&] {
@@ -1684,7 +1685,7 @@ TEST_F(DuasPessoasNaEquipe, DISABLED_Bruno) {
     foto(janela, u"bruno_10_sem_equipe"_qs);
     // And his prompt no longer waits for a turn that cannot come.
     const QString fid = local->autor()->texto("fid");
-    EXPECT_TRUE(apoio::girarAte([&] { return !ChatCompartilhado::instance().esperandoAVez(fid); }, kLimite))
+    EXPECT_TRUE(apoio::girarAte([&] { return !servicos::chatCompartilhado().esperandoAVez(fid); }, kLimite))
         << "the wait for the turn ends once he is out of the team";
 
     // ---- The template Ana wrote for the shop is listed on his program; he only answers the
@@ -1960,7 +1961,7 @@ QStringList leiturasDaSala(const QString& sala, const QString& quem) {
 }
 
 void anaTiraAFeiraDaEquipe(QWidget* janela, const QString& conversa) {
-    const std::optional<QString> sala = ChatCompartilhado::instance().salaDe(conversa);
+    const std::optional<QString> sala = servicos::chatCompartilhado().salaDe(conversa);
     ASSERT_TRUE(sala) << "her chat is the team's shared one";
     ativar(janela);
     clicarEm(u"trilho-inicio"_qs);
@@ -1983,7 +1984,7 @@ void anaTiraAFeiraDaEquipe(QWidget* janela, const QString& conversa) {
     // (Her open chat's live loop may read it from the start too.)
     EXPECT_GE(leiturasDaSala(*sala, kAna).count(u"desde=0&espera=0&limite=2000"_qs), antes + 1)
         << "its whole history was read before the chat went private";
-    EXPECT_EQ(ChatCompartilhado::instance().salaDe(conversa), std::nullopt) << "an ordinary private chat";
+    EXPECT_EQ(servicos::chatCompartilhado().salaDe(conversa), std::nullopt) << "an ordinary private chat";
     QStringList textos;
     for (const Message& m : apoio::aguardar(Db::instance().listMessages(conversa)))
         textos << m.text();
@@ -1997,7 +1998,7 @@ void brunoPerdeAFeira(const QString& sala) {
     const QString espelho = u"sala_"_qs + sala;
     ASSERT_TRUE(apoio::aguardar(Db::instance().conversationExists(espelho))) << "his copy of Ana's chat";
     ASSERT_TRUE(esperarMarco(u"ana:tirou-a-feira"_qs));
-    EXPECT_TRUE(apoio::girarAte([&] { return !CaixaDaEquipe::instance().porId(sala); }, kLimite))
+    EXPECT_TRUE(apoio::girarAte([&] { return !servicos::caixaDaEquipe().porId(sala); }, kLimite))
         << "the room left his team inbox";
     EXPECT_TRUE(apoio::girarAte([&] { return !apoio::aguardar(Db::instance().conversationExists(espelho)); },
                                 kLimite))
@@ -2143,7 +2144,7 @@ void anaGuardaOsAjustes() {
     EXPECT_EQ(ajustes.value("web", Json()), json::js(kWebDaAna)) << ajustes.dump();
     EXPECT_EQ(ajustes.value("thinking", Json()), json::js(kRaciocinioDaAna)) << ajustes.dump();
     EXPECT_EQ(salaDeIaNoServidor().value("modo", Json()), "chat");
-    const std::optional<Json> estado = ChatCompartilhado::instance().estadoDeSala(kSalaDeIa);
+    const std::optional<Json> estado = servicos::chatCompartilhado().estadoDeSala(kSalaDeIa);
     ASSERT_TRUE(estado);
     EXPECT_EQ(estado->value("sala", Json::object()).value("ajustes", Json()), ajustes)
         << "her copy of the room's settings";

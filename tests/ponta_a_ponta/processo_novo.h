@@ -49,7 +49,6 @@ inline void processoNovo(const QString& servicoDoCofre) {
     PushLumora::instance().abrirLink = nullptr;
     AvisoNoTopo::esconderAvisos();
     TelasNoLayout::instance().reiniciarParaTeste();
-    EquipeEstado::instance().reiniciarParaTeste();
 }
 
 } // namespace ponta_a_ponta

@@ -22,6 +22,7 @@
 #include "core/app_state/plano/plano_da_conversa.h"
 #include "core/app_state/provedores/provedores.h"
 #include "core/app_state/raiz/anfitrioes.h"
+#include "core/app_state/raiz/equipes_da_raiz.h"
 #include "core/app_state/raiz/leitura_da_raiz.h"
 #include "core/app_state/religador/religador.h"
 #include "core/app_state/revisao/revisao_de_alteracoes.h"
@@ -300,10 +301,10 @@ PonteCelularApp& ponteCelular() {
     return AppState::instance().ponteCelular();
 }
 EquipeEstado& equipeEstado() {
-    return EquipeEstado::instance();
+    return AppState::instance().equipes().estado();
 }
 CaixaDaEquipe& caixaDaEquipe() {
-    return CaixaDaEquipe::instance();
+    return AppState::instance().equipes().caixa();
 }
 
 PresencaDasSinapses& presencaDasSinapses() {
@@ -339,7 +340,7 @@ RevisaoDasMensagensFixadas& revisaoDasFixadas() {
     return AppState::instance().revisaoDasFixadas();
 }
 ChatCompartilhado& chatCompartilhado() {
-    return ChatCompartilhado::instance();
+    return AppState::instance().equipes().chat();
 }
 Compartilhado& conteudoCompartilhado() {
     return AppState::instance().conteudoCompartilhado();
@@ -499,6 +500,7 @@ void AppState::reiniciarParaTeste() {
     _comandosSalvos->reiniciarParaTeste();
     _memoriaDosProjetos->reiniciarParaTeste();
     _revisaoDasFixadas.reiniciarParaTeste();
+    _reiniciarEquipes();
     _reiniciarRaiz();
     _valoresIniciais();
 }

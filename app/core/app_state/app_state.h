@@ -118,6 +118,7 @@ class AnfitriaoDoCanal;
 class PresencaDasSinapses;
 class AlertasDaSinapse;
 class IntegracoesDasSinapses;
+class EquipesDaRaiz;
 
 class AppState : public QObject {
     Q_OBJECT
@@ -195,6 +196,9 @@ public:
     Compartilhado& conteudoCompartilhado() { return _compartilhado; }
     // Whether the program starts with the session, and the switch that sets it.
     InicioComSistema& inicioComSistema() { return *_inicioComSistema; }
+    // -- raiz/equipes_da_raiz.cpp: the teams' and companions' process objects, made on first
+    // use and never destroyed.
+    EquipesDaRaiz& equipes();
 
     // -- bandeja_e_encerramento.cpp: mirrored preferences, the count of working conversations.
     // Conversations with a live turn or a prompt queue that is not stopped.
@@ -274,6 +278,7 @@ private:
     AlertasDaSinapse* _alertasDaSinapse = nullptr;
     IntegracoesDasSinapses* _integracoesDasSinapses = nullptr;
     PonteCelularApp* _ponteCelular = nullptr;
+    EquipesDaRaiz* _equipes = nullptr;
 
     // -- app_state.cpp: construction, the hooks every block installs, this block's test reset.
     AppState();
@@ -281,6 +286,8 @@ private:
     void _criarServicos();
     void _valoresIniciais();
     void _reiniciarRaiz();
+    // -- raiz/equipes_da_raiz.cpp: the teams' and companions' part of the test reset.
+    void _reiniciarEquipes();
 
     // -- boot.cpp: the boot's account work, after the capability review; nobody waits for it.
     QCoro::Task<> _continuarContaDoBoot();

@@ -1793,7 +1793,7 @@ class GanchosDoCompositor : public PaginaDoChat {
 protected:
     void SetUp() override {
         VigiaDoHumor::reiniciarParaTeste();
-        ChatCompartilhado::instance().reiniciarParaTeste();
+        servicos::chatCompartilhado().reiniciarParaTeste();
         servicos::aprender().reiniciarParaTeste();
         PaginaDoChat::SetUp();
     }
@@ -1804,7 +1804,7 @@ protected:
         QDir(pasta).removeRecursively();
         servicos::aprender().reiniciarParaTeste();
         VigiaDoHumor::reiniciarParaTeste();
-        ChatCompartilhado::instance().reiniciarParaTeste();
+        servicos::chatCompartilhado().reiniciarParaTeste();
     }
     static void guiaEm(int posicao) {
         servicos::aprender().mudar([=](ProgressoAprender& p) {
@@ -1832,7 +1832,7 @@ TEST_F(GanchosDoCompositor, TypingReachesTheCompanionAndTheRoomBlanksDoNot) {
     EXPECT_FALSE(humor.pessoaDigitando());
 
     // A team-shared room hears of real text only.
-    ChatCompartilhado& sala = ChatCompartilhado::instance();
+    ChatCompartilhado& sala = servicos::chatCompartilhado();
     abrir(u"sala_r1"_s);
     digitar(u"  "_s);
     EXPECT_EQ(sala.ultimoDigitandoMs(), 0);
@@ -1858,7 +1858,7 @@ TEST_F(GanchosDoCompositor, TheGuideWatchesItsDraftsAndNothingOfThemIsSent) {
     // An exercise: no typing is reported, and it is never sent.
     digitar(u"exemplo"_s);
     EXPECT_TRUE(pagina->rascunhoDoGuia().temRascunho());
-    EXPECT_EQ(ChatCompartilhado::instance().ultimoDigitandoMs(), 0);
+    EXPECT_EQ(servicos::chatCompartilhado().ultimoDigitandoMs(), 0);
     aguardar(pagina->send(false));
     EXPECT_EQ(ultimoAviso(),
               u"Este é um rascunho do guia. Apague o exemplo antes de enviar uma mensagem de verdade."_s);
@@ -3043,7 +3043,7 @@ TEST_F(PaginaDoChat, ASidePanelNeverCrushesTheChat) {
 // One's own message in a shared chat: the room's read marks alone, without any change of the
 // message, move its tick on the open page.
 TEST_F(PaginaDoChat, TheTickOfOnesOwnSharedMessageFollowsTheRoomsReadMarks) {
-    ChatCompartilhado& chat = ChatCompartilhado::instance();
+    ChatCompartilhado& chat = servicos::chatCompartilhado();
     chat.reiniciarParaTeste();
     abrir(u"sala_r1"_s);
     Message minha = usuario(u"sala_r1"_s, u"Pode ser azul?"_s, 1'000);

@@ -5,6 +5,7 @@
 #include "ui/equipe/acoes_da_conversa.h"
 
 #include "apoio/captura.h"
+#include "core/app_state/servicos.h"
 #include "core/texto/idioma.h"
 #include "data/db.h"
 #include "equipe/chat_compartilhado.h"
@@ -207,8 +208,8 @@ QStringList valores(const QList<SecaoDoMenu>& secoes) {
 
 TEST(MenuDaSala, EntriesPerKindOfRoom) {
     Idioma::aplicar(u"pt"_s);
-    CaixaDaEquipe& caixa = CaixaDaEquipe::instance();
-    ChatCompartilhado& compartilhado = ChatCompartilhado::instance();
+    CaixaDaEquipe& caixa = servicos::caixaDaEquipe();
+    ChatCompartilhado& compartilhado = servicos::chatCompartilhado();
     const ServicosDasAcoes completo{
         caixa, compartilhado, [] { return QList<ResumoEquipe>{ResumoEquipe{.id = u"e1"_s}}; },
         [](QWidget*, Json) -> QCoro::Task<> { co_return; },
@@ -312,7 +313,7 @@ public:
         NaContaDaEquipe::SetUp();
         Idioma::aplicar(u"pt"_s);
         AvisoNoTopo::esconderAvisos();
-        ChatCompartilhado::instance().reiniciarParaTeste();
+        servicos::chatCompartilhado().reiniciarParaTeste();
         aurora = conta.equipes.criar(Json{{"nome", "Aurora"}},
                                      {{kAna, u"dono"_s}, {kBruno, u"membro"_s}, {kCarla, u"membro"_s}});
         navegador = std::make_unique<Navegador>();
@@ -325,12 +326,12 @@ public:
         AvisoNoTopo::esconderAvisos();
         navegador.reset();
         girar();
-        ChatCompartilhado::instance().reiniciarParaTeste();
+        servicos::chatCompartilhado().reiniciarParaTeste();
         NaContaDaEquipe::TearDown();
     }
 
     ServicosDasAcoes servicos() {
-        return {CaixaDaEquipe::instance(), ChatCompartilhado::instance(), {}, {}, {}};
+        return {servicos::caixaDaEquipe(), servicos::chatCompartilhado(), {}, {}, {}};
     }
     // A room of Aurora and its record as the signed-in person's inbox lists it.
     QString novaSala(Json sala, const QString& por = kAna) {
@@ -338,8 +339,8 @@ public:
     }
     Json registro(const QString& id) {
         const Json caixa = aguardar(EquipeApi::pedir("GET", u"/caixa"_s));
-        CaixaDaEquipe::instance().aplicar(caixa);
-        const std::optional<ConversaDaCaixa> linha = CaixaDaEquipe::instance().porId(id);
+        servicos::caixaDaEquipe().aplicar(caixa);
+        const std::optional<ConversaDaCaixa> linha = servicos::caixaDaEquipe().porId(id);
         EXPECT_TRUE(linha.has_value());
         return linha ? linha->sala : Json::object();
     }
@@ -354,7 +355,7 @@ public:
                                                            {"pessoas", Json::array({kBruno.toStdString()})},
                                                            {"mensagens", Json::array()}}));
         const QString id = json::formaDeTexto(criada["sala"]["id"]);
-        ChatCompartilhado::instance().registrarOrigem(local, id);
+        servicos::chatCompartilhado().registrarOrigem(local, id);
         return id;
     }
     largura::Painel* painel() const { return largura::painelAberto(navegador.get()); }
@@ -541,12 +542,12 @@ TEST_F(AcoesDaSala, EachActionSendsItsOneRequestThenRestartsTheInbox) {
         Json sala = registro(id);
         for (auto it = c.marcas.begin(); it != c.marcas.end(); ++it)
             sala[it.key()] = it.value();
-        const int antes = CaixaDaEquipe::instance().geracaoParaTeste();
+        const int antes = servicos::caixaDaEquipe().geracaoParaTeste();
         const Chamadas ch = executar(c.acao, sala, c.responder);
         const QList<Json> enviados = corpos(c.metodo, u"/sala/"_s + id + c.sub);
         ASSERT_EQ(enviados.size(), 1);
         EXPECT_EQ(enviados[0], c.corpo);
-        EXPECT_GT(CaixaDaEquipe::instance().geracaoParaTeste(), antes) << "the inbox restarts";
+        EXPECT_GT(servicos::caixaDaEquipe().geracaoParaTeste(), antes) << "the inbox restarts";
         EXPECT_EQ(ch.mudou, 1);
         EXPECT_EQ(ch.saiu, c.saiu);
         if (!c.aviso.isEmpty()) EXPECT_TRUE(AvisoNoTopo::avisosVisiveis().contains(c.aviso));
@@ -561,7 +562,7 @@ TEST_F(AcoesDaSala, WhatIsGivenUpOrRefusedSendsNothing) {
     const Json sala = registro(id);
     const auto patches = [&] { return corpos("PATCH", u"/sala/"_s + id).size(); };
     const auto prefs = [&] { return corpos("POST", u"/sala/"_s + id + u"/prefs"_s).size(); };
-    const int antes = CaixaDaEquipe::instance().geracaoParaTeste();
+    const int antes = servicos::caixaDaEquipe().geracaoParaTeste();
 
     // A name shorter than two letters once trimmed, and a cancelled rename.
     EXPECT_EQ(executar(u"renomear"_s, sala, [&] { escrever(u" a "_s); }).mudou, 0);
@@ -576,7 +577,7 @@ TEST_F(AcoesDaSala, WhatIsGivenUpOrRefusedSendsNothing) {
     EXPECT_EQ(prefs(), 0);
     // An unknown action.
     executar(u"renomear-tudo"_s, sala);
-    EXPECT_EQ(CaixaDaEquipe::instance().geracaoParaTeste(), antes);
+    EXPECT_EQ(servicos::caixaDaEquipe().geracaoParaTeste(), antes);
 
     // A record whose id is no server id: nothing reaches the server, the person is told.
     const struct {
@@ -661,7 +662,7 @@ TEST_F(AcoesDaSala, AnAccountSwitchWhileAConfirmationIsOpenSendsNothing) {
     for (const QString& acao : {u"excluir"_s, u"arquivar-canal"_s}) {
         SCOPED_TRACE(acao.toStdString());
         entrar(kAna);
-        const int antes = CaixaDaEquipe::instance().geracaoParaTeste();
+        const int antes = servicos::caixaDaEquipe().geracaoParaTeste();
         AvisoNoTopo::esconderAvisos();
         const Chamadas ch = executar(acao, sala, [&] {
             ate([&] { return noPainel<QPushButton>(u"equipe-confirmar"_s) != nullptr; });
@@ -669,7 +670,7 @@ TEST_F(AcoesDaSala, AnAccountSwitchWhileAConfirmationIsOpenSendsNothing) {
             clicar(u"equipe-confirmar"_s);
         });
         EXPECT_EQ(ch.mudou + ch.saiu, 0);
-        EXPECT_EQ(CaixaDaEquipe::instance().geracaoParaTeste(), antes);
+        EXPECT_EQ(servicos::caixaDaEquipe().geracaoParaTeste(), antes);
         EXPECT_TRUE(AvisoNoTopo::avisosVisiveis().isEmpty());
     }
     EXPECT_TRUE(pedidosEm(u"/sala/"_s + id).isEmpty());
@@ -713,7 +714,7 @@ TEST_F(AcoesDaSala, TakingATeamAiChatOutClosesItOnlyForWhoDoesNotOwnIt) {
             aguardar(Db::instance().upsertConversation(Conversation(
                 c.local, u"Plano"_s, u"p1"_s, {}, 1, 1, estado().sessaoDaConta().contaDasConversas())));
             conta.equipes.sala(id)->operator[]("origem") = json::js(c.local);
-            ChatCompartilhado::instance().registrarOrigem(c.local, id);
+            servicos::chatCompartilhado().registrarOrigem(c.local, id);
         }
         const Json sala = registro(id);
         ASSERT_TRUE(ConversaGerenciavel{sala}.podeTirarDaEquipe());
@@ -770,7 +771,7 @@ TEST_F(AcoesDaSala, StoppingAShareSaysWhetherTheLocalHistoryIsFinal) {
     EXPECT_EQ(deNovo, true);
     EXPECT_EQ(AvisoNoTopo::avisosVisiveis(), QStringList{u"Compartilhamento encerrado."_s});
     EXPECT_EQ(pedidosEm(u"/sala/"_s + id + u"/tirar"_s).size(), 1);
-    EXPECT_FALSE(ChatCompartilhado::instance().salaDe(u"c-final"_s).has_value()) << "private again";
+    EXPECT_FALSE(servicos::chatCompartilhado().salaDe(u"c-final"_s).has_value()) << "private again";
 
     // Someone who may not stop it: nothing asked, nothing sent.
     Json alheia = ativa;
@@ -833,7 +834,7 @@ TEST_F(AcoesDaSala, TheChatHeaderMenuOffersStoppingTheShareOfTheOpenSharedChat) 
                                 estado().sessaoDaConta().contaDasConversas());
     auto* botao = new MenuDaConversa(
         {.conversa = conversa},
-        menu_conversa::AcoesDoMenu::doSistema().comSalasDe(ChatCompartilhado::instance()), navegador.get());
+        menu_conversa::AcoesDoMenu::doSistema().comSalasDe(servicos::chatCompartilhado()), navegador.get());
     botao->show();
     QTest::mouseClick(botao, Qt::LeftButton);
     MenuAberto* menu = nullptr;
@@ -874,7 +875,7 @@ TEST_F(AcoesDaSala, TheChatHeaderMenuMovesAPersonalShareIntoAnActiveTeam) {
                                 estado().sessaoDaConta().contaDasConversas());
     auto* botao = new MenuDaConversa(
         {.conversa = conversa},
-        menu_conversa::AcoesDoMenu::doSistema().comSalasDe(ChatCompartilhado::instance()), navegador.get());
+        menu_conversa::AcoesDoMenu::doSistema().comSalasDe(servicos::chatCompartilhado()), navegador.get());
     botao->show();
     const auto abrirMenu = [&]() -> MenuAberto* {
         QTest::mouseClick(botao, Qt::LeftButton);
@@ -883,14 +884,14 @@ TEST_F(AcoesDaSala, TheChatHeaderMenuMovesAPersonalShareIntoAnActiveTeam) {
         return menu;
     };
     // Every team inactive: no entry.
-    EquipeEstado::instance().definirParaTeste(
+    servicos::equipeEstado().definirParaTeste(
         {ResumoEquipe{.id = aurora, .nome = u"Aurora"_s, .papel = u"dono"_s, .membros = 3, .ativa = false}});
     MenuAberto* menu = abrirMenu();
     EXPECT_EQ(menu->cartao()->findChild<QWidget*>(u"menu-conversa-item-levar"_s), nullptr);
     menu->fechar();
     girar();
 
-    EquipeEstado::instance().definirParaTeste(
+    servicos::equipeEstado().definirParaTeste(
         {ResumoEquipe{.id = aurora, .nome = u"Aurora"_s, .papel = u"dono"_s, .membros = 3}});
     menu = abrirMenu();
     QWidget* levar = menu->cartao()->findChild<QWidget*>(u"menu-conversa-item-levar"_s);

@@ -7,6 +7,7 @@
 #include "apoio/captura.h"
 #include "apoio/cliente_tls_de_teste.h"
 #include "apoio/retransmissor_tls.h"
+#include "core/app_state/servicos.h"
 #include "core/avisos/notificacoes.h"
 #include "core/texto/idioma.h"
 #include "equipe/caixa_equipe.h"
@@ -153,11 +154,11 @@ public:
         girar();
         NaContaDaEquipe::TearDown();
     }
-    static CaixaDaEquipe& caixa() { return CaixaDaEquipe::instance(); }
+    static CaixaDaEquipe& caixa() { return servicos::caixaDaEquipe(); }
     void comecarAoFundo(const QString& quem) {
         entrar(quem);
         caixa().ligar();
-        ate([] { return CaixaDaEquipe::instance().carregada(); });
+        ate([] { return servicos::caixaDaEquipe().carregada(); });
         caixa()._aoMudarEstadoDoApp(Qt::ApplicationInactive);
     }
 
@@ -190,7 +191,7 @@ TEST_F(AvisosNoDesktop, AnArrivalInTheBackgroundIsOneNotificationWithTheSendersP
     EXPECT_EQ(tocadas, 1);
     EXPECT_EQ(abertas, QStringList{geral});
     entrar(kCarla);
-    ate([] { return CaixaDaEquipe::instance().carregada(); });
+    ate([] { return servicos::caixaDaEquipe().carregada(); });
     n.aoTocar();
     EXPECT_EQ(tocadas, 1) << "another account: the old notification does nothing";
     EXPECT_EQ(abertas.size(), 1);
@@ -363,7 +364,7 @@ public:
         FaixasDoTopo::instance().reiniciarParaTeste();
         NaContaDaEquipe::TearDown();
     }
-    static CaixaDaEquipe& caixa() { return CaixaDaEquipe::instance(); }
+    static CaixaDaEquipe& caixa() { return servicos::caixaDaEquipe(); }
     QString aurora, geral;
     std::unique_ptr<Navegador> navegador;
 };
@@ -381,7 +382,7 @@ TEST_F(SalaPeloAviso, ATappedBannerOpensTheRoomWhereTheReplyIsWrittenAndSent) {
         [janela](const ChegadaNaCaixa& c) {
             aguardar(equipe_page::abrirSalaDaEquipe(janela, c.sala.id(), c.sala.equipeId(), caixa()));
         });
-    ate([] { return CaixaDaEquipe::instance().carregada(); });
+    ate([] { return servicos::caixaDaEquipe().carregada(); });
     conta.equipes.mensagemNaSala(geral, kBruno, u"Alguém revisa o texto da vitrine?"_s);
     ate([] { return !FaixasDoTopo::instance().faixas().isEmpty(); });
     const FaixaPtr faixa = FaixasDoTopo::instance().faixas().first();

@@ -6,6 +6,7 @@
 #include "ui/equipe/barra_do_chat_compartilhado.h"
 
 #include "apoio/captura.h"
+#include "core/app_state/servicos.h"
 #include "core/texto/idioma.h"
 #include "data/db.h"
 #include "equipe/chat_compartilhado.h"
@@ -80,7 +81,7 @@ public:
         Idioma::aplicar(u"pt"_s);
         NaContaDaEquipe::TearDown();
     }
-    static ChatCompartilhado& chat() { return ChatCompartilhado::instance(); }
+    static ChatCompartilhado& chat() { return servicos::chatCompartilhado(); }
     void entrarNaSala(const QString& quem) {
         entrar(quem);
         const std::optional<Conversation> c =

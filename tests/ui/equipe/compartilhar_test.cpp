@@ -6,6 +6,7 @@
 #include "ui/equipe/compartilhar.h"
 
 #include "apoio/captura.h"
+#include "core/app_state/servicos.h"
 #include "core/texto/contexto_interno.h"
 #include "core/texto/idioma.h"
 #include "core/texto/redator.h"
@@ -92,12 +93,12 @@ public:
         NaContaDaEquipe::SetUp();
         Idioma::aplicar(u"pt"_s);
         AvisoNoTopo::esconderAvisos();
-        ChatCompartilhado::instance().reiniciarParaTeste();
+        servicos::chatCompartilhado().reiniciarParaTeste();
         conta.adicionarTitular({kDavi, u"davi@lumora.local"_s, u"Davi"_s, u"chave-davi"_s, {}});
         aurora = conta.equipes.criar(
             Json{{"nome", "Aurora"}},
             {{kAna, u"dono"_s}, {kBruno, u"membro"_s}, {kCarla, u"membro"_s}, {kDavi, u"membro"_s}});
-        EquipeEstado::instance().definirParaTeste(
+        servicos::equipeEstado().definirParaTeste(
             {ResumoEquipe{.id = aurora, .nome = u"Aurora"_s, .papel = u"dono"_s, .membros = 4}});
         navegador = std::make_unique<Navegador>();
         navegador->definirInicio(new QWidget);
@@ -115,13 +116,13 @@ public:
         AvisoNoTopo::esconderAvisos();
         navegador.reset();
         girar();
-        ChatCompartilhado::instance().reiniciarParaTeste();
+        servicos::chatCompartilhado().reiniciarParaTeste();
         NaContaDaEquipe::TearDown();
     }
     compartilhar::ServicosDoCompartilhar servicos() {
-        return {CaixaDaEquipe::instance(),
-                ChatCompartilhado::instance(),
-                EquipeEstado::instance(),
+        return {servicos::caixaDaEquipe(),
+                servicos::chatCompartilhado(),
+                servicos::equipeEstado(),
                 [](QString id) { return Db::instance().listMessages(std::move(id)); },
                 [this] { return estado().provedores().provedorDaSincronia(); },
                 [this](QWidget*, QString sala) -> QCoro::Task<> {
@@ -184,7 +185,7 @@ QCoro::Task<> guardarEm(QCoro::Task<std::optional<DestinoDoCompartilhar>> t,
 
 TEST_F(Compartilhar, APersonalShareHoldsFourPeopleAtMost) {
     std::optional<std::optional<DestinoDoCompartilhar>> r;
-    auto escolhendo = guardarEm(compartilhar::escolherComQuem(navegador.get(), EquipeEstado::instance()), &r);
+    auto escolhendo = guardarEm(compartilhar::escolherComQuem(navegador.get(), servicos::equipeEstado()), &r);
     // Known people arrive from the server; the personal option is the first choice.
     for (const QString& id : {kBruno, kCarla, kDavi})
         esperar(u"com-quem-marca-"_s + id);
@@ -234,7 +235,7 @@ TEST_F(Compartilhar, APersonalShareHoldsFourPeopleAtMost) {
 TEST_F(Compartilhar, ATeamOfChosenPeopleNeedsSomeoneMarked) {
     std::optional<std::optional<DestinoDoCompartilhar>> r;
     auto escolhendo =
-        guardarEm(compartilhar::escolherComQuem(navegador.get(), EquipeEstado::instance(), true), &r);
+        guardarEm(compartilhar::escolherComQuem(navegador.get(), servicos::equipeEstado(), true), &r);
     EXPECT_TRUE(esperar<QPushButton>(u"com-quem-eq:"_s + aurora + u":todos"_s)->isChecked());
     clicar(u"com-quem-eq:"_s + aurora + u":escolher"_s);
     // The team's members, never oneself.
@@ -255,7 +256,7 @@ TEST_F(Compartilhar, ATeamOfChosenPeopleNeedsSomeoneMarked) {
     // Team-only mode: no personal option, no known people asked for.
     std::optional<std::optional<DestinoDoCompartilhar>> s;
     auto levando =
-        guardarEm(compartilhar::escolherComQuem(navegador.get(), EquipeEstado::instance(), false, true), &s);
+        guardarEm(compartilhar::escolherComQuem(navegador.get(), servicos::equipeEstado(), false, true), &s);
     esperar(u"com-quem-eq:"_s + aurora + u":todos"_s);
     EXPECT_EQ(noPainel(u"com-quem-pessoal"_s), nullptr);
     EXPECT_EQ(esperar<QPushButton>(u"com-quem-confirmar"_s)->text(), u"Levar");
@@ -290,7 +291,7 @@ TEST_F(Compartilhar, APersonalShareSendsTheHistoryInvitesAndOpensTheSharedChat) 
     EXPECT_EQ(corpos("POST", u"/"_s + pessoal + u"/convites"_s),
               (QList<Json>{Json{{"email", "fora@exemplo.com"}}, Json{{"email", "outra@exemplo.com"}}}));
     ASSERT_EQ(abertas.size(), 1);
-    EXPECT_EQ(ChatCompartilhado::instance().salaDe(conversa.id), abertas[0]) << "linked as the room's origin";
+    EXPECT_EQ(servicos::chatCompartilhado().salaDe(conversa.id), abertas[0]) << "linked as the room's origin";
     EXPECT_EQ(AvisoNoTopo::avisosVisiveis(), QStringList{u"Conversa compartilhada."_s});
 }
 
@@ -305,7 +306,7 @@ TEST_F(Compartilhar, ATeamShareCreatesTheRoomInTheTeam) {
     EXPECT_EQ(enviados[0]["origem"], "c-viagem");
     EXPECT_TRUE(corpos("POST", u"/compartilhar"_s).isEmpty());
     ASSERT_EQ(abertas.size(), 1);
-    EXPECT_EQ(ChatCompartilhado::instance().salaDe(conversa.id), abertas[0]);
+    EXPECT_EQ(servicos::chatCompartilhado().salaDe(conversa.id), abertas[0]);
     EXPECT_EQ(AvisoNoTopo::avisosVisiveis(), QStringList{u"Conversa compartilhada com Aurora."_s});
 }
 
@@ -330,7 +331,7 @@ TEST_F(Compartilhar, WhatTheServerDoesNotConfirmIsNeitherLinkedNorOpened) {
         clicar(u"com-quem-confirmar"_s);
         ate([&] { return compartilhando.isReady(); });
         EXPECT_TRUE(abertas.isEmpty());
-        EXPECT_FALSE(ChatCompartilhado::instance().salaDe(conversa.id).has_value());
+        EXPECT_FALSE(servicos::chatCompartilhado().salaDe(conversa.id).has_value());
         ASSERT_EQ(AvisoNoTopo::avisosVisiveis().size(), 1);
         EXPECT_NE(AvisoNoTopo::avisosVisiveis()[0], u"Conversa compartilhada.");
         if (c.status == 409)
@@ -365,7 +366,7 @@ TEST_F(Compartilhar, AShareWhoseAnswerNeverCameFindsTheRoomItMadeInsteadOfMaking
         SCOPED_TRACE(c.nome);
         AvisoNoTopo::esconderAvisos();
         abertas.clear();
-        ChatCompartilhado::instance().reiniciarParaTeste();
+        servicos::chatCompartilhado().reiniciarParaTeste();
         for (const QString& id : conta.equipes.salas.keys())
             conta.equipes.salas[id]["compartilhamento_ativo"] = false;
         if (c.salaAlheia)
@@ -390,13 +391,13 @@ TEST_F(Compartilhar, AShareWhoseAnswerNeverCameFindsTheRoomItMadeInsteadOfMaking
         EXPECT_EQ(corpos("GET", u"/caixa"_s).size(), caixasAntes + (c.falha.status == 409 ? 0 : 1));
         if (c.achada) {
             ASSERT_EQ(abertas.size(), 1);
-            EXPECT_EQ(ChatCompartilhado::instance().salaDe(conversa.id), abertas[0]);
+            EXPECT_EQ(servicos::chatCompartilhado().salaDe(conversa.id), abertas[0]);
             EXPECT_EQ(json::formaDeTexto((*conta.equipes.sala(abertas[0]))["origem"]), conversa.id);
             EXPECT_EQ(AvisoNoTopo::avisosVisiveis().size(), 1);
             EXPECT_TRUE(AvisoNoTopo::avisosVisiveis().value(0).startsWith(u"Conversa compartilhada"_s));
         } else {
             EXPECT_TRUE(abertas.isEmpty());
-            EXPECT_FALSE(ChatCompartilhado::instance().salaDe(conversa.id).has_value());
+            EXPECT_FALSE(servicos::chatCompartilhado().salaDe(conversa.id).has_value());
             ASSERT_EQ(AvisoNoTopo::avisosVisiveis().size(), 1);
             EXPECT_FALSE(AvisoNoTopo::avisosVisiveis()[0].startsWith(u"Conversa compartilhada"_s));
         }
@@ -409,7 +410,7 @@ TEST_F(Compartilhar, AShareWhoseAnswerNeverCameFindsTheRoomItMadeInsteadOfMaking
 TEST_F(Compartilhar, TheConversationMenuOffersSharingOnlyWhatIsNotSharedYet) {
     auto* botao = new MenuDaConversa(
         {.conversa = conversa},
-        menu_conversa::AcoesDoMenu::doSistema().comSalasDe(ChatCompartilhado::instance()), navegador.get());
+        menu_conversa::AcoesDoMenu::doSistema().comSalasDe(servicos::chatCompartilhado()), navegador.get());
     botao->show();
     const auto abrirMenu = [&]() -> MenuAberto* {
         QTest::mouseClick(botao, Qt::LeftButton);
@@ -426,8 +427,8 @@ TEST_F(Compartilhar, TheConversationMenuOffersSharingOnlyWhatIsNotSharedYet) {
     clicar(u"com-quem-confirmar"_s);
     ate([&] { return AvisoNoTopo::avisosVisiveis().contains(u"Conversa compartilhada."_s); });
     EXPECT_EQ(corpos("POST", u"/compartilhar"_s).size(), 1);
-    ASSERT_TRUE(ChatCompartilhado::instance().salaDe(conversa.id).has_value());
-    CaixaDaEquipe::instance().aplicar(aguardar(EquipeApi::pedir("GET", u"/caixa"_s)));
+    ASSERT_TRUE(servicos::chatCompartilhado().salaDe(conversa.id).has_value());
+    servicos::caixaDaEquipe().aplicar(aguardar(EquipeApi::pedir("GET", u"/caixa"_s)));
     girar();
     // Shared now: no second share, and its sharing may be stopped.
     menu = abrirMenu();

@@ -6,6 +6,7 @@
 #include "ui/equipe/painel_da_conversa.h"
 
 #include "apoio/captura.h"
+#include "core/app_state/servicos.h"
 #include "core/base/assincrono.h"
 #include "core/texto/idioma.h"
 #include "data/db.h"
@@ -194,7 +195,7 @@ TEST(PainelDaConversa, WhatARoomRecordShows) {
         e.sala = c.sala;
         e.midias = c.midias;
         PainelDaConversa painel(std::move(e),
-                                {CaixaDaEquipe::instance(), ChatCompartilhado::instance(), {}, {}, {}});
+                                {servicos::caixaDaEquipe(), servicos::chatCompartilhado(), {}, {}, {}});
         painel.resize(340, 900);
         EXPECT_EQ(textoDoRotulo(&painel, u"painel-dados-nome"_s), c.nome);
         EXPECT_EQ(textoDoRotulo(&painel, u"painel-dados-subtitulo"_s), c.subtitulo);
@@ -256,7 +257,7 @@ TEST(PainelDaConversa, TheFootFollowsWhatThePersonMayDo) {
         e.sala = c.sala;
         e.sala["id"] = "r";
         PainelDaConversa painel(std::move(e),
-                                {CaixaDaEquipe::instance(), ChatCompartilhado::instance(), {}, {}, {}});
+                                {servicos::caixaDaEquipe(), servicos::chatCompartilhado(), {}, {}, {}});
         QStringList rodape;
         for (QToolButton* b : painel.findChildren<QToolButton*>())
             if (b->parentWidget() && b->parentWidget()->objectName() == u"painel-dados-rodape")
@@ -311,7 +312,7 @@ public:
         NaContaDaEquipe::SetUp();
         Idioma::aplicar(u"pt"_s);
         AvisoNoTopo::esconderAvisos();
-        ChatCompartilhado::instance().reiniciarParaTeste();
+        servicos::chatCompartilhado().reiniciarParaTeste();
         aurora = conta.equipes.criar(Json{{"nome", "Aurora"}},
                                      {{kAna, u"dono"_s}, {kBruno, u"membro"_s}, {kCarla, u"membro"_s}});
         navegador = std::make_unique<Navegador>();
@@ -327,19 +328,19 @@ public:
         AvisoNoTopo::esconderAvisos();
         navegador.reset();
         girar();
-        ChatCompartilhado::instance().reiniciarParaTeste();
+        servicos::chatCompartilhado().reiniciarParaTeste();
         NaContaDaEquipe::TearDown();
     }
     acoes_da_conversa::ServicosDasAcoes servicos() {
         acoes_da_conversa::ServicosDasAcoes s{
-            CaixaDaEquipe::instance(), ChatCompartilhado::instance(), {}, {}, {}};
+            servicos::caixaDaEquipe(), servicos::chatCompartilhado(), {}, {}, {}};
         s.abrirPessoas = pessoas_da_conversa::abridor(s);
         return s;
     }
     Json registro(const QString& id) {
         const Json caixa = aguardar(EquipeApi::pedir("GET", u"/caixa"_s));
-        CaixaDaEquipe::instance().aplicar(caixa);
-        const std::optional<ConversaDaCaixa> linha = CaixaDaEquipe::instance().porId(id);
+        servicos::caixaDaEquipe().aplicar(caixa);
+        const std::optional<ConversaDaCaixa> linha = servicos::caixaDaEquipe().porId(id);
         EXPECT_TRUE(linha.has_value());
         return linha ? linha->sala : Json::object();
     }
@@ -351,8 +352,8 @@ public:
         };
         e.recarregar = [this, id = json::formaDeTexto(sala["id"])]() -> QCoro::Task<std::optional<Json>> {
             const Json caixa = co_await EquipeApi::pedir("GET", u"/caixa"_s);
-            CaixaDaEquipe::instance().aplicar(caixa);
-            const std::optional<ConversaDaCaixa> linha = CaixaDaEquipe::instance().porId(id);
+            servicos::caixaDaEquipe().aplicar(caixa);
+            const std::optional<ConversaDaCaixa> linha = servicos::caixaDaEquipe().porId(id);
             co_return linha ? std::optional(linha->sala) : std::nullopt;
         };
         auto* p = new PainelDaConversa(std::move(e), servicos());
@@ -540,7 +541,7 @@ public:
                                                            {"pessoas", Json::array({kBruno.toStdString()})},
                                                            {"mensagens", Json::array()}}));
         const QString id = json::formaDeTexto(criada["sala"]["id"]);
-        ChatCompartilhado::instance().registrarOrigem(local, id);
+        servicos::chatCompartilhado().registrarOrigem(local, id);
         return id;
     }
 };
@@ -552,7 +553,7 @@ TEST_F(ChatCompartilhadoComPessoas, TheHeaderMenuOffersTheRoomsDataAndPeople) {
                                 estado().sessaoDaConta().contaDasConversas());
     auto* botao = new MenuDaConversa(
         {.conversa = conversa},
-        menu_conversa::AcoesDoMenu::doSistema().comSalasDe(ChatCompartilhado::instance()), inicio);
+        menu_conversa::AcoesDoMenu::doSistema().comSalasDe(servicos::chatCompartilhado()), inicio);
     botao->show();
     const auto entrada = [&](const char* valor) {
         QTest::mouseClick(botao, Qt::LeftButton);
@@ -593,7 +594,7 @@ TEST_F(ChatCompartilhadoComPessoas, TheHeaderMenuOffersTheRoomsDataAndPeople) {
     auto* outro = new MenuDaConversa(
         {.conversa = Conversation(u"c-solo"_s, u"Solo"_s, u"p1"_s, {}, 1, 1,
                                   estado().sessaoDaConta().contaDasConversas())},
-        menu_conversa::AcoesDoMenu::doSistema().comSalasDe(ChatCompartilhado::instance()), inicio);
+        menu_conversa::AcoesDoMenu::doSistema().comSalasDe(servicos::chatCompartilhado()), inicio);
     outro->show();
     QTest::mouseClick(outro, Qt::LeftButton);
     MenuAberto* menu = nullptr;
@@ -608,7 +609,7 @@ TEST_F(ChatCompartilhadoComPessoas, TheAvatarsShowTheRoomsPeopleATapOpensThemALo
     // Made while the chat is not shared yet (as its header is): nothing shows until it is.
     auto* fotinhas = new FotinhasDoChatCompartilhado(
         u"c-viagem"_s,
-        chat_compartilhado_ui::servicosDasAcoes(ChatCompartilhado::instance(), EquipeEstado::instance()),
+        chat_compartilhado_ui::servicosDasAcoes(servicos::chatCompartilhado(), servicos::equipeEstado()),
         inicio);
     fotinhas->show();
     girar();

@@ -6,6 +6,7 @@
 
 #include "apoio/captura.h"
 #include "apoio/conta_simulada_comum.h"
+#include "core/app_state/servicos.h"
 #include "core/base/assincrono.h"
 #include "core/texto/idioma.h"
 #include "equipe/equipe_apoio.h"
@@ -68,7 +69,7 @@ public:
     // The settings page as the account menu opens it.
     ConfiguracoesDaEquipePage* abrirPagina(std::optional<QString> equipe = {},
                                            std::optional<QString> convite = {}) {
-        pagina = new ConfiguracoesDaEquipePage(EquipeEstado::instance(), CaixaDaEquipe::instance(), equipe,
+        pagina = new ConfiguracoesDaEquipePage(servicos::equipeEstado(), servicos::caixaDaEquipe(), equipe,
                                                convite);
         navegador->empurrar(pagina);
         girar();
@@ -177,8 +178,8 @@ TEST_F(GestaoDaEquipe, EachRoomKindSendsItsBodyOnlyWhenThePersonGaveWhatItNeeds)
     const auto deNovo = [&] {
         navegador->voltarAoInicio();
         girar();
-        navegador->empurrar(pagina = new ConfiguracoesDaEquipePage(EquipeEstado::instance(),
-                                                                   CaixaDaEquipe::instance(), aurora));
+        navegador->empurrar(pagina = new ConfiguracoesDaEquipePage(servicos::equipeEstado(),
+                                                                   servicos::caixaDaEquipe(), aurora));
         ate([&] { return !pagina->carregando(); });
         nova = pagina->findChild<QPushButton*>(u"equipe-nova-conversa"_s);
     };
@@ -351,7 +352,7 @@ TEST_F(GestaoDaEquipe, TheAccountMenuOffersTheTeamPageOnlyWhenTheStartUpHandedIt
     EXPECT_FALSE(temEquipe());
     menu_da_conta::definirPaginaDaEquipe([] {
         return static_cast<QWidget*>(
-            new ConfiguracoesDaEquipePage(EquipeEstado::instance(), CaixaDaEquipe::instance()));
+            new ConfiguracoesDaEquipePage(servicos::equipeEstado(), servicos::caixaDaEquipe()));
     });
     EXPECT_TRUE(temEquipe());
     l.conta.reset();

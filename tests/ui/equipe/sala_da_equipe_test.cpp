@@ -7,6 +7,7 @@
 
 #include "apoio/captura.h"
 #include "apoio/puxar.h"
+#include "core/app_state/servicos.h"
 #include "core/texto/idioma.h"
 #include "equipe/caixa_equipe.h"
 #include "equipe/equipe_apoio.h"
@@ -73,7 +74,7 @@ public:
         navegador->definirInicio(new QWidget);
         navegador->resize(tamanho);
         navegador->show();
-        auto* tela = new SalaDaEquipeTela(sala, aurora, CaixaDaEquipe::instance());
+        auto* tela = new SalaDaEquipeTela(sala, aurora, servicos::caixaDaEquipe());
         navegador->empurrar(tela);
         ate([&] { return tela->estado().carregada(); });
         girar();

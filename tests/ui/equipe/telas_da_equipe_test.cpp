@@ -8,6 +8,7 @@
 #include "apoio/captura.h"
 #include "apoio/conta_simulada_comum.h"
 #include "apoio/puxar.h"
+#include "core/app_state/servicos.h"
 #include "core/base/assincrono.h"
 #include "core/texto/idioma.h"
 #include "equipe/equipe_apoio.h"
@@ -84,7 +85,7 @@ public:
         NaContaDaEquipe::TearDown();
     }
     ConfiguracoesDaEquipePage* abrirPagina(std::optional<QString> equipe = {}) {
-        pagina = new ConfiguracoesDaEquipePage(EquipeEstado::instance(), CaixaDaEquipe::instance(), equipe);
+        pagina = new ConfiguracoesDaEquipePage(servicos::equipeEstado(), servicos::caixaDaEquipe(), equipe);
         navegador->empurrar(pagina);
         girar();
         ate([&] { return !pagina->carregando(); });
@@ -296,7 +297,7 @@ TEST_F(TelasDaEquipe, TheLogoTileFetchesOnlyWithTheCachedKeyAndOnlyAtTheServersO
         EXPECT_EQ(FotoDaPessoa::inicialDe(u"   "_s), u"?"_s);
     }
     entrar(kAna);
-    aguardar(EquipeEstado::instance().carregar()); // the credential is cached by the first request
+    aguardar(servicos::equipeEstado().carregar()); // the credential is cached by the first request
     ASSERT_TRUE(EquipeApi::credencialEmCache().has_value());
     conta.servidor.limparPedidos();
     for (const QString& forjado :
@@ -342,7 +343,7 @@ TEST_F(TelasDaEquipe, AnOwnerChangesAndRemovesTheLogoRenamesAndAPlainMembersChan
     const QString foto = gestao_equipe::textoDe(*a->detalhe().detalhe(), "foto");
     EXPECT_TRUE(foto.startsWith(u"/zu/equipe/foto/"_s)) << foto.toStdString();
     // The header and the selector follow the new logo.
-    ate([&] { return EquipeEstado::instance().ativa() && EquipeEstado::instance().ativa()->foto == foto; });
+    ate([&] { return servicos::equipeEstado().ativa() && servicos::equipeEstado().ativa()->foto == foto; });
     capturar(u"equipe-ajustes-com-logo"_s);
     // The tab was drawn again in each theme: its button as it is now.
     QPushButton* tirar = nullptr;
@@ -428,9 +429,9 @@ TEST_F(TelasDaEquipe, TheWizardCreatesTheTeamInvitesEachAddressAndShowsTheLinkWi
     const QList<Json> criacao = corpos("POST", QString());
     ASSERT_EQ(criacao.size(), 1);
     EXPECT_EQ(criacao.first(), (Json{{"nome", "Loja Centro"}})) << "no description, colour or logo";
-    const QString id = EquipeEstado::instance().ativa() ? EquipeEstado::instance().ativa()->id : QString();
+    const QString id = servicos::equipeEstado().ativa() ? servicos::equipeEstado().ativa()->id : QString();
     ASSERT_FALSE(id.isEmpty());
-    EXPECT_EQ(EquipeEstado::instance().ativa()->nome, u"Loja Centro"_s);
+    EXPECT_EQ(servicos::equipeEstado().ativa()->nome, u"Loja Centro"_s);
     const QList<Json> convites = corpos("POST", u"/"_s + id + u"/convites"_s);
     EXPECT_EQ(convites,
               (QList<Json>{Json{{"email", "a@b.com"}}, Json{{"email", "volta@loja.example"}},
@@ -524,7 +525,7 @@ TEST_F(TelasDaEquipe, AFailedCreationKeepsTheWizardOnItsLastStepAndSendsNoInvita
     conta.servidor.roteirizar(
         "POST", u"/v1/zu/equipe"_s,
         apoio::conta_simulada::erro(422, "limite_equipes", u"Você chegou ao limite de equipes."_s));
-    auto criando = criar_equipe::abrirCriarEquipe(pagina, EquipeEstado::instance());
+    auto criando = criar_equipe::abrirCriarEquipe(pagina, servicos::equipeEstado());
     auto* assistente = esperarNoPainel<CriarEquipeAssistente>(u"equipe-assistente"_s);
     noPainel<QLineEdit>(u"equipe-nome-da-equipe"_s)->setText(u"Loja"_s);
     assistente->irPara(2);

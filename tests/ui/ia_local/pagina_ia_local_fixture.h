@@ -10,10 +10,12 @@
 #include "apoio/tarefa.h"
 #include "apoio/vigia_da_interface.h"
 #include "core/texto/idioma.h"
+#include "equipe/equipe_estado.h"
 #include "ia_local/ia_local.h"
 #include "ui/base/aviso_no_topo.h"
 #include "ui/base/controles.h"
 #include "ui/base/rotulo_limitado.h"
+#include "ui/base/servicos_da_interface.h"
 #include "ui/base/tema.h"
 #include "ui/ia_local/estado_visivel.h"
 #include "ui/ia_local/selo_da_ia_local.h"
@@ -167,7 +169,9 @@ protected:
         return c;
     }
     void abrir(AbaDaIaLocal aba = AbaDaIaLocal::visao, bool carregar = false) {
-        pagina = std::make_unique<IaLocalPage>(aba, carregar, ia.get(), chat());
+        pagina =
+            std::make_unique<IaLocalPage>(aba, carregar, ia.get(), chat(), nullptr, servicos_ui::avisos(),
+                                          [this]() -> EquipeEstado& { return equipes; });
         pagina->resize(1100, 900);
         pagina->show();
         pagina->redesenhar();
@@ -213,6 +217,8 @@ protected:
     EstadoFalso estado;
     ChatGravado gravado;
     QString meminfo = u"MemTotal: 33554432 kB\nMemAvailable: 25165824 kB\n"_s;
+    // The teams the phone card lists: the page's own, never the process's.
+    EquipeEstado equipes;
     std::unique_ptr<IaLocal> ia;
     std::unique_ptr<IaLocalPage> pagina;
 };

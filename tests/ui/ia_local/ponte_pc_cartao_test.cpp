@@ -364,7 +364,6 @@ TEST_F(CelularNaPaginaIaLocal, OCartaoDaVisaoGeralLigaAPonteDoPc) {
 }
 
 TEST_F(CelularNaPaginaIaLocal, AsEquipesDaContaAparecemNoCartaoEAutorizamAFila) {
-    EquipeEstado::instance().reiniciarParaTeste();
     ia->ponteDoPc().definirEscutaParaTeste(QHostAddress::LocalHost, 0, 0);
     apoio::aguardar(ia->ponteDoPc().definirUsarNoCelular(true, false));
     abrir(AbaDaIaLocal::visao);
@@ -373,7 +372,7 @@ TEST_F(CelularNaPaginaIaLocal, AsEquipesDaContaAparecemNoCartaoEAutorizamAFila) 
     EXPECT_EQ(achar(u"ponte-equipes"_s), nullptr);
 
     // The account's teams arrive: the card rebuilds with one switch per team, in order.
-    EquipeEstado::instance().definirParaTeste({{u"t1"_s, u"Suporte <b>N1</b>"_s}, {u"t2"_s, u"Vendas"_s}});
+    equipes.definirParaTeste({{u"t1"_s, u"Suporte <b>N1</b>"_s}, {u"t2"_s, u"Vendas"_s}});
     ASSERT_TRUE(QTest::qWaitFor([&] { return achar(u"ponte-equipe-t2"_s) != nullptr; }, 5'000));
     ASSERT_NE(achar(u"ponte-equipes"_s), nullptr);
     auto* linha1 = achar(u"ponte-equipe-t1"_s);
@@ -414,9 +413,8 @@ TEST_F(CelularNaPaginaIaLocal, AsEquipesDaContaAparecemNoCartaoEAutorizamAFila) 
     ASSERT_TRUE(QTest::qWaitFor([&] { return ia->ponteDoPc().equipes() == QStringList{u"t1"_s}; }, 5'000));
 
     // Signed out: the list empties and the section goes.
-    EquipeEstado::instance().limpar();
+    equipes.limpar();
     ASSERT_TRUE(QTest::qWaitFor([&] { return achar(u"ponte-equipes"_s) == nullptr; }, 5'000));
     apoio::aguardar(ia->ponteDoPc().definirEquipe(u"t1"_s, false));
     apoio::aguardar(ia->ponteDoPc().definirUsarNoCelular(false, false));
-    EquipeEstado::instance().reiniciarParaTeste();
 }

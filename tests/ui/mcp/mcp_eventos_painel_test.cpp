@@ -363,8 +363,9 @@ TEST_F(EventosNaTela, TheSystemsServicesOfferThePeopleOfEveryTeamOfTheAccount) {
     // A team the account is not in is never asked about.
     const QString alheia = servidor.equipes.criar(Json{{"nome", "Alheia"}}, {{u"u-caio"_s, u"dono"_s}});
     ContaNaSimulada conta(servidor.base());
-    EquipeEstado& equipes = EquipeEstado::instance();
-    equipes.reiniciarParaTeste();
+    // A team client kept from before belongs to an earlier account.
+    EquipeApi::esquecer();
+    EquipeEstado equipes;
     apoio::aguardar(equipes.carregar());
     ASSERT_EQ(equipes.equipes().size(), 2);
 
@@ -411,7 +412,7 @@ TEST_F(EventosNaTela, TheSystemsServicesOfferThePeopleOfEveryTeamOfTheAccount) {
     servidor.falhar("GET", u"/v1/zu/equipe/"_s + vendas, {500});
     EXPECT_ANY_THROW(carregar());
     // Without teams nobody is asked and nobody is offered.
-    equipes.reiniciarParaTeste();
+    equipes.limpar();
     const int antes = pedidosA(suporte);
     EXPECT_TRUE(carregar().pessoas.isEmpty());
     EXPECT_EQ(pedidosA(suporte), antes);
@@ -423,8 +424,9 @@ TEST_F(EventosNaTela, TheSystemsServicesOfferThePeopleOfEveryTeamOfTheAccount) {
 TEST_F(EventosNaTela, ThePanelSavesThroughTheAccountServer) {
     apoio::ContaSimulada servidor;
     ContaNaSimulada conta(servidor.base());
-    EquipeEstado& equipes = EquipeEstado::instance();
-    equipes.reiniciarParaTeste();
+    // A team client kept from before belongs to an earlier account.
+    EquipeApi::esquecer();
+    EquipeEstado equipes;
     apoio::DadosDaConta* dados = servidor.dadosDe(u"conta-principal"_s);
     ASSERT_NE(dados, nullptr);
     const auto agenda = AgendaDeRelatorio{u"diaria"_s, {}, std::nullopt, 9, 0}.toJson();

@@ -7,6 +7,7 @@
 
 #include "mensagens/mensagens_apoio.h"
 
+#include "core/app_state/servicos.h"
 #include "data/store.h"
 #include "equipe/caixa_equipe.h"
 #include "mensagens/atendente/atendente_estado.h"
@@ -44,7 +45,7 @@ protected:
     void SetUp() override {
         MensagensBase::SetUp();
         AvisoNoTopo::esconderAvisos();
-        CaixaDaEquipe::instance().reiniciarParaTeste();
+        servicos::caixaDaEquipe().reiniciarParaTeste();
         nav = std::make_unique<Navegador>(nullptr, false);
         nav->resize(1100, 760);
         nav->show();
@@ -53,16 +54,16 @@ protected:
         nav.reset();
         girar(50);
         AvisoNoTopo::esconderAvisos();
-        CaixaDaEquipe::instance().reiniciarParaTeste();
+        servicos::caixaDaEquipe().reiniciarParaTeste();
         MensagensBase::TearDown();
     }
     static void caixaCom(const Json& conversas) {
-        CaixaDaEquipe::instance().aplicar(
+        servicos::caixaDaEquipe().aplicar(
             Json{{"conversas", conversas}, {"convites", Json::array()}, {"nao_lidas", 0}, {"seq", 1}});
     }
     MensagensPage& abrirPagina(MensagensPage::Parametros p = {}) {
         ServicosDaPaginaDeMensagens s{&estado(), &AtendenteEstado::instance(), &Store::instance(), {}};
-        s.caixaDaEquipe = &CaixaDaEquipe::instance();
+        s.caixaDaEquipe = &servicos::caixaDaEquipe();
         s.salaDaEquipe = [this](QString id, QString equipe, bool embutida,
                                 std::function<void()> fechar) -> QWidget* {
             feitas << id + u'|' + equipe + (embutida ? u"|embutida"_s : u"|pagina"_s);

@@ -12,6 +12,7 @@
 #include "core/app_state/app_state.h"
 #include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/app_state/lista/lista_de_conversas.h"
+#include "core/app_state/servicos.h"
 #include "core/base/relogio.h"
 #include "core/texto/idioma.h"
 #include "equipe/caixa_equipe.h"
@@ -49,7 +50,7 @@ void naCaixa(QList<Json> salas) {
     Json lista = Json::array();
     for (Json& s : salas)
         lista.push_back(std::move(s));
-    CaixaDaEquipe::instance().aplicar(
+    servicos::caixaDaEquipe().aplicar(
         Json{{"conversas", lista}, {"convites", Json::array()}, {"nao_lidas", 0}});
 }
 
@@ -183,12 +184,12 @@ class GavetaComSalas : public Gaveta {
 public:
     void SetUp() override {
         Gaveta::SetUp();
-        CaixaDaEquipe::instance().reiniciarParaTeste();
+        servicos::caixaDaEquipe().reiniciarParaTeste();
         Idioma::aplicar(u"pt"_qs);
     }
     void TearDown() override {
         Gaveta::TearDown();
-        CaixaDaEquipe::instance().reiniciarParaTeste();
+        servicos::caixaDaEquipe().reiniciarParaTeste();
     }
     LinhaDaSalaCompartilhada* linhaDaSala(const QString& id) {
         return gaveta->findChild<LinhaDaSalaCompartilhada*>(u"sala-compartilhada-"_qs + id);

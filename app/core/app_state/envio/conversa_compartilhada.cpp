@@ -14,14 +14,14 @@
 using namespace Qt::StringLiterals;
 
 bool FilaDeEnvio::ehCompartilhada(const std::optional<QString>& conversaId) const {
-    return conversaId && ChatCompartilhado::instance().salaDe(*conversaId).has_value();
+    return conversaId && _anfitriao.chatCompartilhado().salaDe(*conversaId).has_value();
 }
 
 namespace {
 // The room's answer to a prompt, shown in the open conversation once it is in.
 QCoro::Task<> levarPromptASala(QPointer<FilaDeEnvio> fila, AnfitriaoDoEnvio* anfitriao, QString conversaId,
                                Message mensagem, Json eu) {
-    auto levando = ChatCompartilhado::instance().levarAFila(conversaId, std::move(mensagem), std::move(eu));
+    auto levando = anfitriao->chatCompartilhado().levarAFila(conversaId, std::move(mensagem), std::move(eu));
     co_await std::move(levando);
     if (!fila) co_return;
     QList<Message> guardadas = co_await Db::instance().listMessages(conversaId);
@@ -156,11 +156,12 @@ private:
 
 void FilaDeEnvio::_ligarChatCompartilhado() {
     _doChatCompartilhado = std::make_unique<TurnosCompartilhados>(_anfitriao);
-    ChatCompartilhado::instance().ligar(_doChatCompartilhado.get());
+    _anfitriao.chatCompartilhado().ligar(_doChatCompartilhado.get());
 }
 
 void FilaDeEnvio::_desligarChatCompartilhado() {
-    if (_doChatCompartilhado && ChatCompartilhado::instance().anfitriao() == _doChatCompartilhado.get())
-        ChatCompartilhado::instance().ligar(nullptr);
+    if (!_doChatCompartilhado) return;
+    ChatCompartilhado& chat = _anfitriao.chatCompartilhado();
+    if (chat.anfitriao() == _doChatCompartilhado.get()) chat.ligar(nullptr);
     _doChatCompartilhado.reset();
 }

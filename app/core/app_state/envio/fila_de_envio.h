@@ -27,6 +27,7 @@
 #include <optional>
 
 class AnfitriaoDoChatCompartilhado;
+class ChatCompartilhado;
 
 // Why chatting is not possible now: the banner's title and text and the label of the
 // button that resolves it (none when nothing does). Already translated.
@@ -125,6 +126,10 @@ public:
     // ---- Account sync
     virtual QString idRemotoDaMensagem(const Conversation& conversa, const Message& mensagem) const = 0;
     virtual void definirErroDeSincronia(QString erro) = 0;
+
+    // ---- Shared chats
+    // The shared chats' engine: the rooms some conversations are, and the turns it runs here.
+    virtual ChatCompartilhado& chatCompartilhado() = 0;
 };
 
 class FilaDeEnvio : public QObject, private AnfitriaoDasFilas {

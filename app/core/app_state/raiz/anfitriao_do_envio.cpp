@@ -9,6 +9,7 @@
 #include "core/app_state/plano/plano_da_conversa.h"
 #include "core/app_state/provedores/provedores.h"
 #include "core/app_state/raiz/anfitrioes.h"
+#include "core/app_state/raiz/equipes_da_raiz.h"
 #include "core/app_state/raiz/leitura_da_raiz.h"
 #include "core/app_state/religador/religador.h"
 #include "core/app_state/sincronia/sincronia_da_conta.h"
@@ -190,6 +191,9 @@ public:
     void definirErroDeSincronia(QString erro) override {
         _raiz.sincronia().mostrarErroDeSincronia(std::move(erro));
     }
+
+    // ---- Shared chats
+    ChatCompartilhado& chatCompartilhado() override { return _raiz.equipes().chat(); }
 
 private:
     AppState& _raiz;

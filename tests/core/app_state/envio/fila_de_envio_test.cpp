@@ -5,6 +5,10 @@
 #include "core/app_state/envio/fila_de_envio.h"
 #include "core/fila_prompts/fila_compartilhada.h"
 #include "core/registros/ids.h"
+#include "data/db.h"
+#include "data/store.h"
+#include "equipe/caixa_equipe.h"
+#include "equipe/chat_compartilhado.h"
 
 #include <QSignalSpy>
 
@@ -108,6 +112,12 @@ public:
     void cancelarEsperasDosTurnos() override { ++esperasCanceladas; }
     QString idRemotoDaMensagem(const Conversation&, const Message& m) const override { return m.id; }
     void definirErroDeSincronia(QString) override {}
+    ChatCompartilhado& chatCompartilhado() override { return chat; }
+
+    // A shared chats' engine of its own, with no room.
+    CaixaDaEquipe caixa;
+    ChatCompartilhado chat{[]() -> Db& { return Db::instance(); },
+                           []() -> Store& { return Store::instance(); }, caixa};
 };
 
 Message naFila(const QString& conversaId, const QString& texto) {

@@ -1,0 +1,42 @@
+// The teams' and companions' process objects the root makes and owns, and their part of the
+// test reset.
+
+#include "core/app_state/raiz/equipes_da_raiz.h"
+
+#include "core/app_state/app_state.h"
+#include "data/db.h"
+#include "data/store.h"
+#include "equipe/caixa_equipe.h"
+#include "equipe/chat_compartilhado.h"
+#include "equipe/equipe_estado.h"
+
+EquipesDaRaiz::~EquipesDaRaiz() = default;
+
+EquipeEstado& EquipesDaRaiz::estado() {
+    if (!_estado) _estado = std::make_unique<EquipeEstado>();
+    return *_estado;
+}
+
+CaixaDaEquipe& EquipesDaRaiz::caixa() {
+    if (!_caixa) _caixa = std::make_unique<CaixaDaEquipe>();
+    return *_caixa;
+}
+
+ChatCompartilhado& EquipesDaRaiz::chat() {
+    // The store and the database are taken when used: a test opens new ones under the engine.
+    if (!_chat)
+        _chat = std::make_unique<ChatCompartilhado>([]() -> Db& { return Db::instance(); },
+                                                    []() -> Store& { return Store::instance(); }, caixa());
+    return *_chat;
+}
+
+EquipesDaRaiz& AppState::equipes() {
+    if (!_equipes) _equipes = new EquipesDaRaiz(*this);
+    return *_equipes;
+}
+
+void AppState::_reiniciarEquipes() {
+    if (_equipes) _equipes->_estado.reset();
+    // The team client and its kept key belong to the state that went.
+    EquipeApi::esquecer();
+}
