@@ -48,6 +48,7 @@
 #include "core/texto/redator.h"
 #include "data/db.h"
 #include "llm/perfis_agente.h"
+#include "plataforma/instancia_unica.h"
 #include "runtime_oficial/runtime_oficial.h"
 #include "sinapses/rotinas_no_pc.h"
 #include "sinapses/sinapses_api.h"
@@ -110,7 +111,7 @@ QCoro::Task<> AppState::boot() {
     assincrono::soltar(Projetos::instance().conferirPastas(), u"[projetos] pastas: "_qs);
     lista().restaurarResumos();
     // Answers a stopped run left streaming are closed before any list or task reads them.
-    co_await execucoes_interrompidas::recuperar();
+    co_await execucoes_interrompidas::recuperar(Db::instance(), InstanciaUnica::instance());
 
     ChavesConhecidas::instance().carregarDaLoja();
 

@@ -12,22 +12,22 @@
 
 namespace execucoes_interrompidas {
 
-QCoro::Task<int> recuperar() {
+QCoro::Task<int> recuperar(Db& db, const InstanciaUnica& instancia) {
     if (janela_secundaria::janelaSecundaria()) co_return 0;
     // A main start serves the socket before its boot: then what answers there is this very
     // process, never another window.
-    if (!InstanciaUnica::instance().servindo() && instancia_unica::janelaPrincipalResponde()) co_return 0;
+    if (!instancia.servindo() && instancia_unica::janelaPrincipalResponde()) co_return 0;
     // A main window whose interface thread is frozen (or a process stopped) answers no
     // socket, yet its answers may still be streaming: the home's lock it holds says so.
-    const QString pasta = QFileInfo(Db::instance().caminho()).absolutePath();
+    const QString pasta = QFileInfo(db.caminho()).absolutePath();
     const bool sozinho =
         co_await QtConcurrent::run([pasta] { return instancia_unica::sozinhoNaCasa(pasta); });
     if (!sozinho) co_return 0;
-    QList<Message> abertas = co_await Db::instance().listMessagesEmAndamento();
+    QList<Message> abertas = co_await db.listMessagesEmAndamento();
     const qint64 agora = relogio::agoraMs();
     for (Message& m : abertas) {
         retomada_duravel::prepararInterrupcao(m, agora);
-        co_await Db::instance().upsertMessage(m);
+        co_await db.upsertMessage(m);
     }
     co_return int(abertas.size());
 }

@@ -7,6 +7,9 @@
 
 #include <QCoro/QCoroTask>
 
+class Db;
+class InstanciaUnica;
+
 namespace execucoes_interrompidas {
 
 // Every assistant answer still "streaming", oldest first, is blocked as interrupted
@@ -15,7 +18,7 @@ namespace execucoes_interrompidas {
 // person answers or another process holds the home's lock (`instancia_unica::sozinhoNaCasa`,
 // taken here for this process's life): their answers may still be streaming for real. The
 // single-instance socket this very process serves (a main start claims it before its boot) is
-// no other window.
-QCoro::Task<int> recuperar();
+// no other window. `db` holds the answers; `instancia` is this process's single-instance socket.
+QCoro::Task<int> recuperar(Db& db, const InstanciaUnica& instancia);
 
 } // namespace execucoes_interrompidas

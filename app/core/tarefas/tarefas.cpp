@@ -53,10 +53,7 @@ PerfilAgenteSnapshot PerfilAgenteSnapshot::doPerfil(const PerfilAgente& p) {
     return s;
 }
 
-Tarefas& Tarefas::instance() {
-    static Tarefas t;
-    return t;
-}
+Tarefas::Tarefas(AnfitriaoDasTarefas& anfitriao) : _anfitriao(anfitriao) {}
 
 std::optional<Tarefa> Tarefas::porId(const QString& id) const {
     for (const Tarefa& t : _tarefas)
@@ -68,7 +65,7 @@ bool Tarefas::pertenceAContaAtual(const Tarefa& tarefa) const {
     // A record kept before tasks had owners is the account's that sees its conversation, or
     // this computer's when it has none.
     if (tarefa.donoLocal.isEmpty()) return tarefa.conversaId.isEmpty() || conversaVisivel(tarefa.conversaId);
-    Store& s = Store::instance();
+    Store& s = _anfitriao.store();
     return s.preferenciasCarregadas() && tarefa.donoLocal == s.chaveDoDonoDasTarefas();
 }
 
@@ -250,7 +247,7 @@ Json Tarefa::resumo() const {
 
 QCoro::Task<Tarefa> Tarefas::iniciarTrabalhador(QString conversaId, QString instrucao, QString titulo,
                                                 OpcoesDoTrabalhador opcoes) {
-    Store& store = Store::instance();
+    Store& store = _anfitriao.store();
     const QString dono = store.chaveDoDonoDasTarefas();
     if (!executarAgente)
         throw ErroDeEstado(QStringLiteral("O executor de agentes ainda não foi inicializado."));
@@ -278,8 +275,8 @@ QCoro::Task<Tarefa> Tarefas::iniciarTrabalhador(QString conversaId, QString inst
     std::optional<PerfilAgente> perfil;
     const QString nomeDoPerfil = opcoes.perfil.trimmed();
     if (!nomeDoPerfil.isEmpty()) {
-        perfil = PerfisAgente::instance().resolver(nomeDoPerfil, fotografia ? fotografia->conta : QString(),
-                                                   fotografia ? fotografia->projeto : QString());
+        perfil = _anfitriao.perfis().resolver(nomeDoPerfil, fotografia ? fotografia->conta : QString(),
+                                              fotografia ? fotografia->projeto : QString());
         if (!perfil)
             throw ErroDeEstado(u"O perfil de agente \""_qs + nomeDoPerfil +
                                u"\" não existe ou não se aplica ao projeto desta conversa."_qs);

@@ -28,8 +28,14 @@
 #include <memory>
 #include <optional>
 
+class CheckpointsComandos;
 class ClienteSsh;
+class Db;
 class GrupoRuntimePosix;
+class LogLocal;
+class Permissoes;
+class Store;
+class Terminais;
 struct AmostraRecursosTarefa;
 class SinalDeFim;
 namespace relogio {
@@ -252,10 +258,30 @@ bool redigirArquivoDeSaidaAgora(const QString& caminho);
 QString arquivoDeRedacaoDevida(const QString& saidaArquivo);
 } // namespace tarefas
 
+// What the task registry uses of the rest of the program: the preferences and the owner key,
+// the conversations' database, the permission doors, the commands' checkpoints, the local
+// log, the agent profiles and the terminals an SSH task runs over. The root answers it with
+// its process objects as they are at each call (a test that replaces one is seen at once).
+class AnfitriaoDasTarefas {
+public:
+    virtual ~AnfitriaoDasTarefas() = default;
+    virtual Store& store() = 0;
+    virtual Db& db() = 0;
+    virtual Permissoes& permissoes() = 0;
+    virtual CheckpointsComandos& checkpoints() = 0;
+    virtual LogLocal& log() = 0;
+    virtual PerfisAgente& perfis() = 0;
+    virtual Terminais& terminais() = 0;
+};
+
 class Tarefas : public QObject {
     Q_OBJECT
 public:
+    // The program's registry is the root's, made on the root's host
+    // (core/app_state/raiz/objetos_das_tarefas.cpp). Transitional: other wings still ask for
+    // it here until each takes it from the root; new code takes it through its constructor.
     static Tarefas& instance();
+    explicit Tarefas(AnfitriaoDasTarefas& anfitriao);
 
     // Newest first.
     const QList<Tarefa>& tudo() const { return _tarefas; }
@@ -589,7 +615,7 @@ private:
     QHash<QString, std::optional<double>> _cpuDaTarefa;
     QHash<QString, std::optional<qint64>> _memoriaDaTarefa;
     QHash<QString, HardwareTarefaLonga> _hardwarePorTarefa;
-    Tarefas() = default;
+    AnfitriaoDasTarefas& _anfitriao;
     QList<Tarefa> _tarefas;
     // The launcher processes of running local command tasks.
     QHash<QString, std::shared_ptr<nucleo::Processo>> _processos;
@@ -635,7 +661,7 @@ private:
 
     // One place's free space against the reserve: unknown is logged and accepted; below the
     // reserve is logged and refused.
-    static void _validarEspacoMedido(const QString& rotulo, std::optional<qint64> livres, qint64 reserva);
+    void _validarEspacoMedido(const QString& rotulo, std::optional<qint64> livres, qint64 reserva);
 
     // The four checks a running task's monitor makes, in this order, each at most once per
     // interval (30 s for disk and memory, 10 s for CPU and processes; a call inside it answers

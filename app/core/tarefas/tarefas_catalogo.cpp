@@ -488,14 +488,15 @@ QCoro::Task<> Tarefas::carregarComandos() {
     try {
         copia = co_await ArquivoAtomico::preservarInvalido(caminho);
     } catch (...) {
-        LogLocal::instance().registrar(u"tarefas_estado_backup_falhou"_s, u"erro"_s,
-                                       Json{{"erro", json::utf8(depuracao::textoDoErro(std::current_exception()))}});
+        _anfitriao.log().registrar(
+            u"tarefas_estado_backup_falhou"_s, u"erro"_s,
+            Json{{"erro", json::utf8(depuracao::textoDoErro(std::current_exception()))}});
     }
     if (!copia.isEmpty()) {
         _estadoInvalidoPendente.reset();
         dados["copia_preservada"] = json::utf8(copia);
     }
-    LogLocal::instance().registrar(u"tarefas_estado_invalido"_s, u"erro"_s, dados);
+    _anfitriao.log().registrar(u"tarefas_estado_invalido"_s, u"erro"_s, dados);
     Q_EMIT mudou();
 }
 
@@ -525,14 +526,14 @@ QCoro::Task<> Tarefas::carregarAgentes() {
             }
         } catch (...) {
             // What was read so far is kept; the workers are rebuilt from their conversations.
-            LogLocal::instance().registrar(
+            _anfitriao.log().registrar(
                 u"agentes_estado_invalido"_s, u"erro"_s,
                 Json{{"erro", json::utf8(depuracao::textoDoErro(std::current_exception()))}});
         }
     }
 
     // Every worker is rebuilt from its conversation, oldest update first.
-    const QList<Conversation> conversas = co_await Db::instance().listConversasEmSegundoPlano();
+    const QList<Conversation> conversas = co_await _anfitriao.db().listConversasEmSegundoPlano();
     QSet<QString> restauradas;
     for (auto c = conversas.crbegin(); c != conversas.crend(); ++c) {
         if (c->conversaPaiId.trimmed().isEmpty() || restauradas.contains(c->id)) continue;
@@ -551,9 +552,9 @@ QCoro::Task<> Tarefas::carregarAgentes() {
             // It ran when the program stopped: nothing runs it any more.
             conversa.estadoSegundoPlano = u"interrompida"_s;
             conversa.updatedAt = relogio::agoraMs();
-            co_await Db::instance().upsertConversation(conversa);
+            co_await _anfitriao.db().upsertConversation(conversa);
         }
-        const QList<Message> mensagens = co_await Db::instance().listMessages(conversa.id);
+        const QList<Message> mensagens = co_await _anfitriao.db().listMessages(conversa.id);
         std::optional<Message> primeira, ultima;
         for (const Message& m : mensagens) {
             if (m.role == u"user" && !primeira) primeira = m;

@@ -214,12 +214,12 @@ LimitesTarefaLonga Tarefas::calcularLimitesAtuais(const Tarefa& tarefa) const {
 LimitesTarefaLonga Tarefas::limites(const QString& id) {
     Tarefa* t = _porIdEditavel(id);
     if (!t)
-        return LimitesTarefaLonga::calcular(Store::instance().hardwareTarefaLonga(),
+        return LimitesTarefaLonga::calcular(_anfitriao.store().hardwareTarefaLonga(),
                                             PerfilTarefaLonga::recomendado);
     if (t->limitesAdmitidos) return *t->limitesAdmitidos;
     t->limitesAdmitidos = pertenceAContaAtual(*t)
                               ? calcularLimitesAtuais(*t)
-                              : LimitesTarefaLonga::calcular(Store::instance().hardwareTarefaLonga(),
+                              : LimitesTarefaLonga::calcular(_anfitriao.store().hardwareTarefaLonga(),
                                                              PerfilTarefaLonga::recomendado);
     return *t->limitesAdmitidos;
 }
@@ -230,7 +230,7 @@ QCoro::Task<Tarefa> Tarefas::iniciar(Zona zona, QString comando, QString convers
                                      OpcoesDoComando opcoes) {
     if (opcoes.execucaoBasicaDeRevisao && !opcoes.protegerConclusao)
         throw ErroDeArgumento(u"A execução básica de revisão exige conclusão protegida."_s);
-    Store& s = Store::instance();
+    Store& s = _anfitriao.store();
     const QString dono = s.preferenciasCarregadas() ? s.chaveDoDonoDasTarefas() : QString();
     const Zona zonaDoLancamento = zona;
     // One admission at a time, in call order; a failed one lets the next through.
@@ -248,13 +248,13 @@ QCoro::Task<Tarefa> Tarefas::iniciar(Zona zona, QString comando, QString convers
 
 QCoro::Task<Tarefa> Tarefas::_iniciarAdmitido(Zona zona, QString comando, QString conversaId, QString titulo,
                                               OpcoesDoComando opcoes, QString dono) {
-    Store& s = Store::instance();
+    Store& s = _anfitriao.store();
     auto donoAtual = [&s] { return s.preferenciasCarregadas() ? s.chaveDoDonoDasTarefas() : QString(); };
     if (donoAtual() != dono) throw ErroDeEstado(textoContaMudou());
     if (!conversaId.isEmpty()) {
         std::optional<Conversation> conversa;
         try {
-            conversa = co_await Db::instance().getConversation(conversaId);
+            conversa = co_await _anfitriao.db().getConversation(conversaId);
         } catch (...) {
             // Without a database there is no conversation to belong to another account.
         }
@@ -275,7 +275,7 @@ QCoro::Task<Tarefa> Tarefas::_iniciarAdmitido(Zona zona, QString comando, QStrin
     // A companion with its own fence works in its first folder, and nowhere outside it.
     if (zona.cercaDaSinapse) {
         if (pasta.isEmpty()) pasta = zona.cercaDaSinapse->value(0);
-        if (!Permissoes::instance().dentroDaCerca(zona, pasta))
+        if (!_anfitriao.permissoes().dentroDaCerca(zona, pasta))
             throw ErroDeEstado(idioma::t(u"A Zerudad só usa pastas locais liberadas."_s));
     }
     // A folder that is gone is no reason to run the command somewhere else.
@@ -284,8 +284,8 @@ QCoro::Task<Tarefa> Tarefas::_iniciarAdmitido(Zona zona, QString comando, QStrin
 
     const Capacidade capacidade = remota ? Capacidade::terminalSsh : Capacidade::terminalLocal;
     if (opcoes.porIA) {
-        co_await Permissoes::instance().exigirComando(zona, capacidade, comando, opcoes.escopo);
-    } else if (Permissoes::instance().de(zona, capacidade) == Permissao::negar) {
+        co_await _anfitriao.permissoes().exigirComando(zona, capacidade, comando, opcoes.escopo);
+    } else if (_anfitriao.permissoes().de(zona, capacidade) == Permissao::negar) {
         throw ErroDeEstado(idioma::t(CapacidadeInfo::nome(capacidade)) +
                            idioma::t(u" está desligado nos Ajustes."_s));
     }
@@ -338,14 +338,14 @@ QCoro::Task<Tarefa> Tarefas::_iniciarAdmitido(Zona zona, QString comando, QStrin
 
     if (remota) {
         // Launched by the caller once this admission is over.
-        co_await Permissoes::instance().anotar(zona, capacidade, comando, u"em segundo plano"_s);
+        co_await _anfitriao.permissoes().anotar(zona, capacidade, comando, u"em segundo plano"_s);
         co_return t;
     }
     co_await _iniciarLocal(t, zona);
 
     std::exception_ptr falha;
     try {
-        co_await Permissoes::instance().anotar(zona, capacidade, comando, u"em segundo plano"_s);
+        co_await _anfitriao.permissoes().anotar(zona, capacidade, comando, u"em segundo plano"_s);
     } catch (...) {
         falha = std::current_exception();
     }
@@ -366,7 +366,7 @@ QCoro::Task<Tarefa> Tarefas::_iniciarAdmitido(Zona zona, QString comando, QStrin
 
 QCoro::Task<> Tarefas::_falhouAoIniciar(QString id, QString erro) {
     if (const QString chave = _ticketsDeCheckpoint.take(id); !chave.isEmpty())
-        CheckpointsComandos::instance().abandonar(chave);
+        _anfitriao.checkpoints().abandonar(chave);
     Tarefa* t = _porIdEditavel(id);
     if (!t) co_return;
     t->estado = EstadoTarefa::falhou;
@@ -387,7 +387,7 @@ QCoro::Task<> Tarefas::_iniciarLocal(Tarefa tarefa, Zona zona) {
     QString erro;
     try {
         exigirDono(tarefa);
-        CheckpointsComandos::instance().validarEscopo(tarefa.escopo);
+        _anfitriao.checkpoints().validarEscopo(tarefa.escopo);
         // What the command changes in its project is kept as a command checkpoint of the
         // turn (a protected command is the turn's own wait, checked by it).
         if (!tarefa.protegerConclusao && !tarefa.pastaDeTrabalho.trimmed().isEmpty()) {
@@ -395,11 +395,11 @@ QCoro::Task<> Tarefas::_iniciarLocal(Tarefa tarefa, Zona zona) {
             const std::optional<SnapshotDoProjeto> snapshot =
                 co_await SnapshotsProjeto::antesDeComandoLocal(projeto);
             const std::optional<TicketDeComando> ticket =
-                co_await CheckpointsComandos::instance().antes(id, tarefa.escopo, projeto, snapshot);
+                co_await _anfitriao.checkpoints().antes(id, tarefa.escopo, projeto, snapshot);
             // The task may end after its turn: the ticket outlives the turn's closing.
             if (ticket) {
                 _ticketsDeCheckpoint.insert(id, ticket->chave);
-                CheckpointsComandos::instance().manterAposOTurno(ticket->chave);
+                _anfitriao.checkpoints().manterAposOTurno(ticket->chave);
             }
         }
         const QString pasta = pastaDasTarefas() + u'/' + id;
@@ -588,7 +588,7 @@ QCoro::Task<> Tarefas::_anotarFalhaDoIniciador(QString id, int codigo, QString c
     } else if (Tarefa* e = _porIdEditavel(id)) {
         e->escrever(nota);
     }
-    LogLocal::instance().registrar(
+    _anfitriao.log().registrar(
         u"tarefa_iniciador_falhou"_s, u"aviso"_s,
         Json{{"codigo", codigo}, {"mecanismo", json::utf8(mecanismo)}, {"com_mensagem", !aparado.isEmpty()}});
 }
@@ -644,7 +644,7 @@ void Tarefas::_registrarFalhaMonitor(const QString& id, const QString& erro) {
     if (ultima != _ultimaFalhaMonitor.cend() && agora - *ultima < 60'000) return;
     _ultimaFalhaMonitor.insert(id, agora);
     const Tarefa* t = _porIdEditavel(id);
-    LogLocal::instance().registrar(
+    _anfitriao.log().registrar(
         u"tarefa_monitor_falhou"_s, u"aviso"_s,
         Json{{"tarefa_id", json::utf8(id)}, {"remota", t && t->remota}, {"erro", json::utf8(erro)}});
 }
@@ -936,10 +936,10 @@ QCoro::Task<> Tarefas::_encerrou(QString id, int codigo) {
     // Its changes are captured once the command has its exit code.
     if (const QString chave = _ticketsDeCheckpoint.take(id); !chave.isEmpty()) {
         if (pertenceAContaAtual(copia))
-            assincrono::soltar(CheckpointsComandos::instance().finalizarComando(chave),
+            assincrono::soltar(_anfitriao.checkpoints().finalizarComando(chave),
                                u"[tarefas] checkpoint do comando: "_s);
         else
-            CheckpointsComandos::instance().abandonar(chave);
+            _anfitriao.checkpoints().abandonar(chave);
     }
     Q_EMIT mudou();
     _notificarConclusaoSeCanonica(copia);
@@ -1129,7 +1129,7 @@ QCoro::Task<bool> Tarefas::parar(QString id) {
         co_await _gravarFimAgora();
         // A stopped command has no exit code to capture against.
         if (const QString chave = _ticketsDeCheckpoint.take(id); !chave.isEmpty())
-            CheckpointsComandos::instance().abandonar(chave);
+            _anfitriao.checkpoints().abandonar(chave);
         _limparMonitor(id);
         // The log is replaced by its redacted copy only once nothing of the tree can still
         // write to it: what the stop could not end is waited for first.
@@ -1270,7 +1270,7 @@ QCoro::Task<bool> Tarefas::_controlarFocoComando(QString id, bool pausando) {
         // The script acts on the stored pid: only while it still names the task's process.
         if (!processoDaTarefaVivo(referencia)) co_return false;
         r = co_await controle_foco_tarefa::controlarFocoLocalComResultado(
-            l.cpuPercentual, l.memoriaMb, l.nice, Store::instance().hardwareTarefaLonga().nucleos, pausando,
+            l.cpuPercentual, l.memoriaMb, l.nice, _anfitriao.store().hardwareTarefaLonga().nucleos, pausando,
             *referencia.pid, l.processosPorTarefa, id, referencia.alvoIsolamento);
     }
     const Tarefa* agora = _registrada(referencia);

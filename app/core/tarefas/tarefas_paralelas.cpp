@@ -28,7 +28,7 @@ bool agenteRodando(const Tarefa& t) {
 } // namespace
 
 int Tarefas::limiteParalelas() const {
-    Store& s = Store::instance();
+    Store& s = _anfitriao.store();
     if (!s.preferenciasCarregadas()) return kLimiteDoAparelho;
     const int simultaneas = std::clamp(s.limitesParaHardware(s.hardwareTarefaLonga()).simultaneas, 1, kLimiteDoAparelho);
     return std::min(kLimiteDoAparelho, simultaneas);

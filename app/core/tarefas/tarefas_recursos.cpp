@@ -242,10 +242,10 @@ QCoro::Task<> Tarefas::_interromperPorRecurso(Tarefa tarefa, QString evento, QSt
         if (f.open(QIODevice::Append)) f.write((u"\n"_s + mensagem + u"\n"_s).toUtf8());
     }
     if (const QString chave = _ticketsDeCheckpoint.take(id); !chave.isEmpty())
-        CheckpointsComandos::instance().abandonar(chave);
+        _anfitriao.checkpoints().abandonar(chave);
     _limparMonitor(id);
-    LogLocal::instance().registrar(evento, u"aviso"_s,
-                                   Json{{"tarefa", json::utf8(id)}, {"remota", referencia.remota}});
+    _anfitriao.log().registrar(evento, u"aviso"_s,
+                               Json{{"tarefa", json::utf8(id)}, {"remota", referencia.remota}});
     // Only once nothing of the tree can still write to the log it replaces (what the stop
     // could not end is waited for first).
     co_await _redigirSaidaDoFim(id, false);
@@ -290,12 +290,12 @@ QCoro::Task<> Tarefas::_interromperPorExcessoDeProcessos(Tarefa tarefa) {
 
 void Tarefas::_validarEspacoMedido(const QString& rotulo, std::optional<qint64> livres, qint64 reserva) {
     if (!livres) {
-        LogLocal::instance().registrar(u"tarefa_espaco_indisponivel"_s, u"aviso"_s,
-                                       Json{{"destino", json::utf8(rotulo)}});
+        _anfitriao.log().registrar(u"tarefa_espaco_indisponivel"_s, u"aviso"_s,
+                                   Json{{"destino", json::utf8(rotulo)}});
         return;
     }
     if (*livres >= reserva) return;
-    LogLocal::instance().registrar(
+    _anfitriao.log().registrar(
         u"tarefa_espaco_insuficiente"_s, u"aviso"_s,
         Json{{"destino", json::utf8(rotulo)}, {"livre", *livres}, {"reserva", reserva}});
     throw ErroDeEstado(idioma::t(
@@ -305,7 +305,7 @@ void Tarefas::_validarEspacoMedido(const QString& rotulo, std::optional<qint64> 
 QCoro::Task<> Tarefas::validarRecursosAntesDeIniciarParaTeste(QString pasta, bool remota, HostDaTarefa host) {
     if (_aplicandoPerfil)
         throw ErroDeEstado(idioma::t(u"O perfil de recursos está sendo aplicado. Aguarde um instante."_s));
-    Store& s = Store::instance();
+    Store& s = _anfitriao.store();
     const QString aparada = pasta.trimmed();
     if (remota) {
         if (!host.conectado()) co_return;
@@ -369,7 +369,8 @@ QCoro::Task<> Tarefas::_medirRecursos(Tarefa tarefa) {
         co_await protegerPcPorTravamento();
         co_return;
     }
-    if (Store::instance().perfilTarefaLonga() != PerfilTarefaLonga::foco || !(maquina->naBateria || maquina->telaCheia))
+    if (_anfitriao.store().perfilTarefaLonga() != PerfilTarefaLonga::foco ||
+        !(maquina->naBateria || maquina->telaCheia))
         co_return;
     const bool pausou = co_await pausar(tarefa.id);
     if (pausou && conversaVisivel(conversa)) {
@@ -391,7 +392,7 @@ QCoro::Task<> Tarefas::protegerPcPorTravamento() {
     if (locaisRodando().isEmpty()) co_return;
     _protegendo = true;
     ++_protecoes;
-    Store& s = Store::instance();
+    Store& s = _anfitriao.store();
     const QString dono = s.chaveDoDonoDasTarefas();
     std::exception_ptr falha;
     try {
@@ -424,7 +425,7 @@ QString Tarefas::_maquinaDe(const Tarefa& tarefa) const {
 }
 
 LimitesTarefaLonga Tarefas::_limitesDaMaquina(const Tarefa& tarefa) const {
-    Store& s = Store::instance();
+    Store& s = _anfitriao.store();
     if (!tarefa.remota) return s.limitesParaHardware(s.hardwareTarefaLonga());
     return s.limitesParaHardware(_hardwarePorTarefa.value(tarefa.id, HardwareTarefaLonga{}));
 }
@@ -440,7 +441,7 @@ int Tarefas::prioridadesParciaisDaConta() const {
 
 QCoro::Task<int> Tarefas::aplicarPerfilAoTrabalhoAtual() {
     if (_aplicandoPerfil) co_return 0;
-    Store& s = Store::instance();
+    Store& s = _anfitriao.store();
     const QString dono = s.chaveDoDonoDasTarefas();
     _aplicandoPerfil = true;
     std::exception_ptr falha;

@@ -502,9 +502,9 @@ std::shared_ptr<ClienteSsh> Tarefas::_clienteDaTarefa(const Tarefa& t) const {
     // The conversation's own terminal while it still points at the task's host; else any live
     // connection to that host. A terminal that moved to another server is never asked about
     // this task (its pid means nothing there).
-    if (const auto proprio = Terminais::instance().porId(t.conversaId); noDestino(proprio))
+    if (const auto proprio = _anfitriao.terminais().porId(t.conversaId); noDestino(proprio))
         return proprio->clienteSsh();
-    if (const auto outro = Terminais::instance().conectadoEm(d.host, d.usuario, d.porta); noDestino(outro))
+    if (const auto outro = _anfitriao.terminais().conectadoEm(d.host, d.usuario, d.porta); noDestino(outro))
         return outro->clienteSsh();
     return nullptr;
 }
@@ -534,19 +534,19 @@ QCoro::Task<> Tarefas::_iniciarRemota(Tarefa tarefa, Zona zona) {
             co_await hardware_tarefa_longa::detectarHardwareSshTarefaLonga(cliente);
         exigirDono(tarefa);
         _hardwarePorTarefa.insert(id, hardware);
-        const LimitesTarefaLonga limitesDoHost = Store::instance().limitesParaHardware(hardware);
+        const LimitesTarefaLonga limitesDoHost = _anfitriao.store().limitesParaHardware(hardware);
         if (Tarefa* t = _porIdEditavel(id)) t->limitesAdmitidos = limitesDoHost;
         const bool bloquear = tarefa.politicaRede == u"bloqueada";
         const bool systemd = co_await _suportaSystemdRemoto(cliente, bloquear);
         if (bloquear && !systemd) throw ErroDeEstado(idioma::t(kRedeBloqueada));
-        CheckpointsComandos::instance().validarEscopo(tarefa.escopo);
+        _anfitriao.checkpoints().validarEscopo(tarefa.escopo);
         const QString projeto = tarefa.pastaDeTrabalho.trimmed();
         // A protected command is the turn's own wait, checked by it.
         if (!tarefa.protegerConclusao && !projeto.isEmpty()) {
             const std::optional<SnapshotDoProjeto> snapshot =
                 co_await SnapshotsProjeto::antesDeComandoRemoto(cliente, projeto);
             const std::optional<TicketDeComando> ticket =
-                co_await CheckpointsComandos::instance().antes(id, tarefa.escopo, projeto, snapshot);
+                co_await _anfitriao.checkpoints().antes(id, tarefa.escopo, projeto, snapshot);
             if (ticket) _ticketsDeCheckpoint.insert(id, ticket->chave);
         }
         Tarefa* t = _porIdEditavel(id);

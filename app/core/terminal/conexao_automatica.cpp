@@ -8,11 +8,6 @@
 #include <algorithm>
 #include <vector>
 
-ConexaoAutomatica& ConexaoAutomatica::instance() {
-    static ConexaoAutomatica c;
-    return c;
-}
-
 ConexaoAutomatica::~ConexaoAutomatica() = default;
 
 QString ConexaoAutomatica::chaveDe(const DestinoAutomatico& d) {
@@ -24,7 +19,7 @@ void ConexaoAutomatica::usarLoja() {
 }
 
 void ConexaoAutomatica::_carregar() {
-    const Store& loja = Store::instance();
+    const Store& loja = _anfitriao.store();
     const bool aberta = _naLoja && loja.preferenciasCarregadas();
     const QString conta = aberta ? loja.contaLocal() : QString();
     if (_contaCarregada == conta) return;
@@ -55,7 +50,7 @@ void ConexaoAutomatica::_carregar() {
 }
 
 bool ConexaoAutomatica::_ligadaPorPadrao(const DestinoAutomatico& d) const {
-    const Store& loja = Store::instance();
+    const Store& loja = _anfitriao.store();
     return _naLoja && loja.preferenciasCarregadas() &&
            loja.readSshLastConnection(d.host, d.porta, d.usuario).has_value();
 }
@@ -77,7 +72,7 @@ QCoro::Task<> ConexaoAutomatica::_salvar() {
     try {
         const QString conta = *_contaCarregada;
         const QString texto = json::texto(o);
-        co_await Store::instance().gravarConexaoAutomatica(conta, texto);
+        co_await _anfitriao.store().gravarConexaoAutomatica(conta, texto);
     } catch (...) {
         // Kept in memory; the next change writes it again.
     }

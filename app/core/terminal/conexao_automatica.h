@@ -19,6 +19,7 @@
 #include <memory>
 #include <optional>
 
+class AnfitriaoDosTerminais;
 class Terminal;
 namespace relogio {
 class Temporizador;
@@ -45,7 +46,11 @@ struct SessaoAutomatica {
 class ConexaoAutomatica : public QObject {
     Q_OBJECT
 public:
+    // The program's switches are the root's, made on the terminals' host
+    // (core/app_state/raiz/objetos_das_tarefas.cpp). Transitional: other wings still ask for
+    // them here until each takes them from the root.
     static ConexaoAutomatica& instance();
+    explicit ConexaoAutomatica(AnfitriaoDosTerminais& anfitriao) : _anfitriao(anfitriao) {}
     ~ConexaoAutomatica() override;
 
     // The trimmed user, "@", the trimmed host in lower case, ":", the port.
@@ -93,7 +98,7 @@ Q_SIGNALS:
     void mudou();
 
 private:
-    ConexaoAutomatica() = default;
+    AnfitriaoDosTerminais& _anfitriao;
     void _carregar();
     QCoro::Task<> _salvar();
     bool _ligadaPorPadrao(const DestinoAutomatico& destino) const;

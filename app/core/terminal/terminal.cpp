@@ -71,7 +71,7 @@ void Terminal::anotarConexao(EventoDeConexao evento, std::optional<FalhaDeConexa
     r.falha = falhaDoEvento;
     r.duracao = duracaoMs;
     r.codigo = codigo;
-    DiarioDeConexoes::instance().anotar(std::move(r), *contaDoDiario);
+    terminal::anfitriao().diario().anotar(std::move(r), *contaDoDiario);
 }
 
 QCoro::Task<> Terminal::conectar(Servidor servidor, std::optional<QString> senha) {
@@ -89,9 +89,9 @@ QHash<QString, QString>& senhasNaMemoria() {
 
 // The run's passwords are kept per account and server.
 QString chaveDoServidor(const Servidor& s) {
-    Store& store = Store::instance();
+    Store& store = terminal::anfitriao().store();
     const QString local = store.preferenciasCarregadas() ? store.contaLocal() : QString();
-    return DiarioDeConexoes::instance().conta() + QChar(0) + local + QChar(0) + s.usuario + u'@' + s.host +
+    return terminal::anfitriao().diario().conta() + QChar(0) + local + QChar(0) + s.usuario + u'@' + s.host +
            u':' + QString::number(s.porta);
 }
 
@@ -168,8 +168,8 @@ QString motivoDaFalha(std::exception_ptr erro, bool usouChave, bool usouSenha) {
 } // namespace terminal
 
 QString Terminal::contaDaConexao() {
-    Store& store = Store::instance();
-    return DiarioDeConexoes::instance().conta() + QChar(0) +
+    Store& store = terminal::anfitriao().store();
+    return terminal::anfitriao().diario().conta() + QChar(0) +
            (store.preferenciasCarregadas() ? store.contaLocal() : QString());
 }
 
@@ -202,7 +202,7 @@ QCoro::Task<> Terminal::_prepararCasa(Servidor servidor, bool podePerguntar) {
     const std::shared_ptr<Estado> e = _e;
     const std::shared_ptr<ClienteSsh> cliente = _cliente;
     if (!cliente) co_return;
-    Store& store = Store::instance();
+    Store& store = terminal::anfitriao().store();
     std::optional<bool> permitida = store.readSshCasaRemota(servidor.host, servidor.porta, servidor.usuario);
     if (!permitida) {
         const auto& perguntar = ganchoPermitirCasa();
@@ -254,7 +254,7 @@ QCoro::Task<bool> Terminal::arquivarChat(QString nome, QString texto, bool podeP
     const std::shared_ptr<ClienteSsh> cliente = _cliente;
     if (!cliente || terminal::conexaoEncerrada(*cliente) || !emSsh() || texto.isEmpty()) co_return false;
     const Servidor servidor{host, usuario, porta, chave};
-    Store& store = Store::instance();
+    Store& store = terminal::anfitriao().store();
     // One question per server and owner, even when several answers end together.
     static QSet<QString> perguntando;
     const QString conta = contaDaConexao();
@@ -341,10 +341,10 @@ void deixarIdentidadePendente(const DesafioDeIdentidade& desafio) {
     std::function<void()> aoTocar = [host, porta] {
         assincrono::soltar(terminal::conferirIdentidadePendente(host, porta), u"[terminal] "_qs);
     };
-    assincrono::soltar(Notificacoes::instance().avisar(texto, idioma::t(u"Identidade do servidor"_qs),
-                                                       Notificacoes::idPadrao, std::nullopt,
-                                                       std::move(aoTocar)),
-                       u"[terminal] "_qs);
+    assincrono::soltar(
+        terminal::anfitriao().notificacoes().avisar(texto, idioma::t(u"Identidade do servidor"_qs),
+                                                    Notificacoes::idPadrao, std::nullopt, std::move(aoTocar)),
+        u"[terminal] "_qs);
 }
 
 QCoro::Task<bool> conferirIdentidadePendente(QString host, int porta) {
@@ -360,14 +360,14 @@ QCoro::Task<bool> conferirIdentidadePendente(QString host, int porta) {
         pendentes()[agora].tipo != desafio.tipo)
         co_return false;
     pendentes().removeAt(agora);
-    co_await ChavesConhecidas::instance().confiar(desafio.host, desafio.porta, desafio.tipo,
-                                                  desafio.impressao);
+    co_await terminal::anfitriao().chavesConhecidas().confiar(desafio.host, desafio.porta, desafio.tipo,
+                                                              desafio.impressao);
     co_return true;
 }
 
 QCoro::Task<> conferirIdentidade(Servidor servidor, QString tipo, QString impressao, bool perguntar,
                                  std::function<void()> depoisDaPergunta) {
-    ChavesConhecidas& conhecidas = ChavesConhecidas::instance();
+    ChavesConhecidas& conhecidas = terminal::anfitriao().chavesConhecidas();
     const Reconhecimento r = conhecidas.conferir(servidor.host, servidor.porta, tipo, impressao);
     if (r == Reconhecimento::conhecido) co_return;
     const std::optional<QString> guardada =
@@ -400,7 +400,7 @@ QCoro::Task<> conferirIdentidade(Servidor servidor, QString tipo, QString impres
 } // namespace terminal
 
 QCoro::Task<> Terminal::conectar(Servidor servidor, OpcoesDeConexao opcoes) {
-    Store& store = Store::instance();
+    Store& store = terminal::anfitriao().store();
     // The account the connection is made for: a change during any wait ends it.
     const QString contaDoInicio = contaDaConexao();
     _pararReligamento();
@@ -422,7 +422,7 @@ QCoro::Task<> Terminal::conectar(Servidor servidor, OpcoesDeConexao opcoes) {
     porta = servidor.porta;
     chave = servidor.chave;
     apelido = servidor.apelido.trimmed();
-    contaDoDiario = DiarioDeConexoes::instance().conta();
+    contaDoDiario = terminal::anfitriao().diario().conta();
     anotarConexao(EventoDeConexao::conectando);
     falha.clear();
     const QString chaveDaSenha = chaveDoServidor(servidor);
@@ -570,9 +570,8 @@ QCoro::Task<> Terminal::desconectar() {
     if (tinha) avisarMudanca();
 }
 
-Terminais& Terminais::instance() {
-    static Terminais t;
-    return t;
+AnfitriaoDosTerminais& terminal::anfitriao() {
+    return Terminais::instance().anfitriao();
 }
 
 std::optional<Terminal> Terminais::registrado(const QString& id) const {
@@ -723,7 +722,7 @@ QCoro::Task<> Terminais::fecharTodos() {
 }
 
 QCoro::Task<bool> Terminal::temCredencialLocal(Servidor servidor) {
-    Store& store = Store::instance();
+    Store& store = terminal::anfitriao().store();
     QString chave = servidor.chave.trimmed();
     if (chave.isEmpty() || !QFileInfo(chave).isFile())
         chave = store.readSshKeyPath(servidor.host, servidor.porta, servidor.usuario)
@@ -743,7 +742,7 @@ QCoro::Task<bool> Terminal::temCredencialLocal(Servidor servidor) {
 
 QCoro::Task<> Terminal::esquecerSenha(Servidor servidor) {
     senhasNaMemoria().remove(chaveDoServidor(servidor));
-    Store& store = Store::instance();
+    Store& store = terminal::anfitriao().store();
     try {
         co_await store.deleteSshPassword(servidor.host, servidor.porta, servidor.usuario);
     } catch (...) {
@@ -757,7 +756,7 @@ QCoro::Task<> Terminais::religarCaidos() {
     const QList<std::shared_ptr<Terminal>> terminais = todos();
     for (const std::shared_ptr<Terminal>& t : terminais) {
         if (!t->emSsh() || t->conectado() || t->conectando || t->automatico) continue;
-        Store& store = Store::instance();
+        Store& store = _anfitriao.store();
         const Servidor servidor{t->host, t->usuario, t->porta,
                                 store.readSshKeyPath(t->host, t->porta, t->usuario).value_or(QString())};
         const bool daqui = co_await Terminal::temCredencialLocal(servidor);

@@ -29,12 +29,16 @@
 #include <optional>
 #include <stdexcept>
 
+class CheckpointsComandos;
 class ClienteSsh;
 class EmuladorDeTerminal;
 struct TicketDeComando;
 class EntregaAoTerminal;
 class PtyIsolado;
+class Notificacoes;
+class Permissoes;
 class SessaoSsh;
+class Store;
 enum class Capacidade;
 
 // What one command run through a terminal gave back. At most one flag is set, and none
@@ -395,12 +399,33 @@ private:
     std::shared_ptr<ClienteSsh> _cliente;
 };
 
+// What the terminals use of the rest of the program: the preferences (the local account, the
+// servers' stored logins), the permission doors, the commands' checkpoints, the connections'
+// journal, the known server identities and the notices. The root answers it with its
+// process objects as they are at each call (a test that replaces one is seen at once).
+class AnfitriaoDosTerminais {
+public:
+    virtual ~AnfitriaoDosTerminais() = default;
+    virtual Store& store() = 0;
+    virtual Permissoes& permissoes() = 0;
+    virtual CheckpointsComandos& checkpoints() = 0;
+    virtual DiarioDeConexoes& diario() = 0;
+    virtual ChavesConhecidas& chavesConhecidas() = 0;
+    virtual Notificacoes& notificacoes() = 0;
+};
+
 // Notifies (`mudou`) when a terminal is made or removed and when one starts or ends a
 // connection or its shell. Terminals are kept in the order they were made.
 class Terminais : public QObject {
     Q_OBJECT
 public:
+    // The program's registry is the root's, made on the root's host
+    // (core/app_state/raiz/objetos_das_tarefas.cpp). Transitional: other wings still ask for
+    // it here until each takes it from the root; new code takes it through its constructor.
     static Terminais& instance();
+    explicit Terminais(AnfitriaoDosTerminais& anfitriao) : _anfitriao(anfitriao) {}
+    // What this registry's terminals use of the rest of the program.
+    AnfitriaoDosTerminais& anfitriao() const { return _anfitriao; }
     // Called by a terminal whose state changed.
     void avisar() { Q_EMIT mudou(); }
 
@@ -442,6 +467,6 @@ Q_SIGNALS:
     void mudou();
 
 private:
-    Terminais() = default;
+    AnfitriaoDosTerminais& _anfitriao;
     QList<std::pair<QString, std::shared_ptr<Terminal>>> _terminais;
 };

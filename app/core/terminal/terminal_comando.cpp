@@ -428,7 +428,7 @@ QCoro::Task<std::optional<SaidaDoComando>> Terminal::rodar(Zona zona, QString co
     if (zona.cercaDaSinapse) {
         if (emSsh()) throw ErroDeEstado(semCerca);
         if (!pasta || pasta->trimmed().isEmpty()) pasta = zona.primeiraPastaDaCerca();
-        if (!Permissoes::instance().dentroDaCerca(zona, *pasta)) throw ErroDeEstado(semCerca);
+        if (!terminal::anfitriao().permissoes().dentroDaCerca(zona, *pasta)) throw ErroDeEstado(semCerca);
     }
     const QString limpo = comando.trimmed();
     const QString onde = pasta.value_or(QString()).trimmed();
@@ -440,8 +440,8 @@ QCoro::Task<std::optional<SaidaDoComando>> Terminal::rodar(Zona zona, QString co
         linha = u"cd -- '"_s + aspas + u"' && "_s + limpo;
     }
     const Capacidade porta = capacidade();
-    co_await Permissoes::instance().exigirComando(zona, porta, linha, escopo);
-    CheckpointsComandos::instance().validarEscopo(escopo);
+    co_await terminal::anfitriao().permissoes().exigirComando(zona, porta, linha, escopo);
+    terminal::anfitriao().checkpoints().validarEscopo(escopo);
     const std::optional<QString> pastaDoShell = onde.isEmpty() ? std::nullopt : std::optional<QString>(onde);
     co_return co_await _rodarNoShell(std::move(zona), linha, limpo, pastaDoShell, escopo);
 }
@@ -498,7 +498,7 @@ QCoro::Task<Terminal::AntesDoComando> Terminal::_checkpointAntes(Zona zona, QStr
         if (!remoto && !QFileInfo(pasta.trimmed()).isDir()) std::rethrow_exception(falhou);
         const QString motivo = motivoDoSnapshot(falhou);
         // A command of a turn that keeps no command checkpoint loses nothing without it.
-        if (!CheckpointsComandos::instance().guardaComandosDe(escopo)) {
+        if (!terminal::anfitriao().checkpoints().guardaComandosDe(escopo)) {
             depuracao::escrever(u"[terminal] snapshot falhou fora de um escopo de checkpoint: "_s + motivo);
             co_return AntesDoComando{std::nullopt, motivo};
         }
@@ -507,8 +507,8 @@ QCoro::Task<Terminal::AntesDoComando> Terminal::_checkpointAntes(Zona zona, QStr
         const QString pedido = linha + u"\n\n"_s + idioma::t(u"O que falhou: "_s) + motivo;
         bool aceito = true;
         try {
-            co_await Permissoes::instance().exigirConfirmacao(zona, capacidade(), pedido,
-                                                              QString::fromUtf16(kSemCheckpoint), true);
+            co_await terminal::anfitriao().permissoes().exigirConfirmacao(
+                zona, capacidade(), pedido, QString::fromUtf16(kSemCheckpoint), true);
         } catch (const SemPermissao&) {
             aceito = false;
         }
@@ -521,7 +521,7 @@ QCoro::Task<Terminal::AntesDoComando> Terminal::_checkpointAntes(Zona zona, QStr
     }
     const QString id = snapshot ? snapshot->id : QString();
     std::optional<TicketDeComando> ticket =
-        co_await CheckpointsComandos::instance().antes(id, escopo, pasta, snapshot);
+        co_await terminal::anfitriao().checkpoints().antes(id, escopo, pasta, snapshot);
     co_return AntesDoComando{std::move(ticket), QString()};
 }
 

@@ -273,7 +273,7 @@ QCoro::Task<bool> Terminal::abrir(Zona zona, std::optional<QString> pasta) {
 }
 
 QCoro::Task<bool> Terminal::_abrir(Zona zona, std::optional<QString> pasta) {
-    Permissoes& permissoes = Permissoes::instance();
+    Permissoes& permissoes = terminal::anfitriao().permissoes();
     const Capacidade porta = capacidade();
     const std::shared_ptr<Estado> e = _e;
     if (permissoes.de(zona, porta) == Permissao::negar) {
@@ -368,7 +368,7 @@ QCoro::Task<bool> Terminal::_abrir(Zona zona, std::optional<QString> pasta) {
         const QString pedido = u"abrir terminal em "_s + (onde.isEmpty() ? titulo() : onde);
         const QString decisao = u"aberto"_s;
         // Looked up again after the start's waits: the service may have been made anew meanwhile.
-        co_await Permissoes::instance().anotar(zona, porta, pedido, decisao);
+        co_await terminal::anfitriao().permissoes().anotar(zona, porta, pedido, decisao);
     }
     avisarMudanca();
     co_return shellRodando;
@@ -728,7 +728,7 @@ QCoro::Task<> Terminal::_liberarShell() {
 void Terminal::_esquecerTicket() {
     _e->marcaDoTicket.reset();
     if (const std::optional<TicketDeComando> t = std::exchange(_e->ticketPendente, std::nullopt))
-        CheckpointsComandos::instance().abandonar(t->chave);
+        terminal::anfitriao().checkpoints().abandonar(t->chave);
 }
 
 QCoro::Task<std::optional<SaidaDoComando>> Terminal::_rodarNoShell(Zona zona, QString linha, QString comando,
@@ -799,7 +799,7 @@ QCoro::Task<std::optional<SaidaDoComando>> Terminal::_rodarNoShellAgora(Zona zon
     }
     const Capacidade porta = capacidade();
     const QString decisao = u"executado pela IA"_s;
-    co_await Permissoes::instance().anotar(zona, porta, linha, decisao);
+    co_await terminal::anfitriao().permissoes().anotar(zona, porta, linha, decisao);
     if (e->dono != this || !shellRodando) {
         semTicket();
         co_return std::nullopt;
@@ -910,7 +910,7 @@ QCoro::Task<std::optional<SaidaDoComando>> Terminal::_rodarNoShellAgora(Zona zon
             e->ticketPendente.reset();
             e->marcaDoTicket.reset();
         }
-        co_await CheckpointsComandos::instance().finalizarComando(ticket->chave);
+        co_await terminal::anfitriao().checkpoints().finalizarComando(ticket->chave);
     }
     co_return saida;
 }
@@ -957,9 +957,9 @@ QCoro::Task<QString> Terminal::_responderNoShell(Zona zona, QString texto, bool 
         // ":!"), however harmless the text looks: the forced confirmation, never "always".
         const bool lidoPorShell = frente && (frente->doShell || formas_de_comando::ehShell(frente->programa));
         if (lidoPorShell)
-            co_await Permissoes::instance().exigirComando(zona, porta, pedido, escopo);
+            co_await terminal::anfitriao().permissoes().exigirComando(zona, porta, pedido, escopo);
         else
-            co_await Permissoes::instance().exigirResposta(zona, porta, pedido, texto, escopo);
+            co_await terminal::anfitriao().permissoes().exigirResposta(zona, porta, pedido, texto, escopo);
         if (e->dono != this || !shellRodando) co_return idioma::t(u"O terminal não está aberto."_s);
         // What was approved was an answer to that program: another one reads nothing of it.
         const std::optional<FrenteDoShell> agora = co_await frenteDoShell(e, cliente);
@@ -1003,7 +1003,7 @@ QCoro::Task<QString> Terminal::_responderNoShell(Zona zona, QString texto, bool 
         e->ticketPendente->chave == ticket->chave) {
         e->ticketPendente.reset();
         e->marcaDoTicket.reset();
-        co_await CheckpointsComandos::instance().finalizarComando(ticket->chave);
+        co_await terminal::anfitriao().checkpoints().finalizarComando(ticket->chave);
     }
     co_return terminal::saidaSemEco(captura->toString(), digitado.texto(), pendente);
 }

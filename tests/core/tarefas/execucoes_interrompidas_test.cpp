@@ -79,7 +79,8 @@ protected:
 } // namespace
 
 TEST_F(ExecucoesInterrompidas, TheStartClosesEveryAnswerLeftStreamingAndKeepsItsText) {
-    EXPECT_EQ(apoio::aguardar(execucoes_interrompidas::recuperar()), 2);
+    EXPECT_EQ(apoio::aguardar(execucoes_interrompidas::recuperar(Db::instance(), InstanciaUnica::instance())),
+              2);
     for (const QString& id : {u"cortada"_qs, u"vazia"_qs}) {
         const Message m = lida(id);
         EXPECT_EQ(m.status, u"blocked") << id.toStdString();
@@ -92,7 +93,8 @@ TEST_F(ExecucoesInterrompidas, TheStartClosesEveryAnswerLeftStreamingAndKeepsIts
     EXPECT_EQ(lida(u"pedido"_qs).updatedAt, 100);
     EXPECT_TRUE(apoio::aguardar(Db::instance().listMessagesEmAndamento()).isEmpty());
     // A second start finds nothing left to close.
-    EXPECT_EQ(apoio::aguardar(execucoes_interrompidas::recuperar()), 0);
+    EXPECT_EQ(apoio::aguardar(execucoes_interrompidas::recuperar(Db::instance(), InstanciaUnica::instance())),
+              0);
 }
 
 // Run as a second process by the test below: another main window of this person, serving
@@ -111,7 +113,8 @@ TEST(ExecucoesInterrompidasFilho, ServesTheSocketAndKeepsRunning) {
 TEST_F(ExecucoesInterrompidas, NothingIsClosedWhileAnotherMainWindowMayStillBeStreaming) {
     const QStringList antes = estados();
     janela_secundaria::marcarJanelaSecundaria();
-    EXPECT_EQ(apoio::aguardar(execucoes_interrompidas::recuperar()), 0);
+    EXPECT_EQ(apoio::aguardar(execucoes_interrompidas::recuperar(Db::instance(), InstanciaUnica::instance())),
+              0);
     janela_secundaria::desmarcarParaTeste();
 
     QProcess outra;
@@ -130,7 +133,8 @@ TEST_F(ExecucoesInterrompidas, NothingIsClosedWhileAnotherMainWindowMayStillBeSt
         240'000));
     ASSERT_TRUE(saida.contains("pronto\n")) << saida.constData() << outra.readAllStandardError().constData();
     EXPECT_FALSE(InstanciaUnica::instance().servir([](QString) {})) << "the other window holds the socket";
-    EXPECT_EQ(apoio::aguardar(execucoes_interrompidas::recuperar()), 0);
+    EXPECT_EQ(apoio::aguardar(execucoes_interrompidas::recuperar(Db::instance(), InstanciaUnica::instance())),
+              0);
     EXPECT_EQ(estados(), antes);
 
     // That window is gone and this start serves the socket itself: it closes them.
@@ -138,7 +142,8 @@ TEST_F(ExecucoesInterrompidas, NothingIsClosedWhileAnotherMainWindowMayStillBeSt
     ASSERT_TRUE(outra.waitForFinished(60'000));
     ASSERT_TRUE(InstanciaUnica::instance().servir(nullptr));
     ASSERT_TRUE(instancia_unica::janelaPrincipalResponde());
-    EXPECT_EQ(apoio::aguardar(execucoes_interrompidas::recuperar()), 2);
+    EXPECT_EQ(apoio::aguardar(execucoes_interrompidas::recuperar(Db::instance(), InstanciaUnica::instance())),
+              2);
     EXPECT_EQ(lida(u"cortada"_qs).status, u"blocked");
     // The home's lock is taken for this process's life.
     EXPECT_TRUE(QFileInfo::exists(QDir(pasta.path()).filePath(u"lumora.trava"_qs)));
@@ -150,7 +155,7 @@ TEST(ExecucoesInterrompidasFilho, StartsOnTheHomeAndKeepsRunning) {
     const QString pasta = qEnvironmentVariable(kVarDoFilho);
     if (pasta.isEmpty()) GTEST_SKIP() << "só como segundo processo";
     Db::reiniciarParaTeste({pasta});
-    apoio::aguardar(execucoes_interrompidas::recuperar(), 600'000);
+    apoio::aguardar(execucoes_interrompidas::recuperar(Db::instance(), InstanciaUnica::instance()), 600'000);
     std::fputs("pronto\n", stdout);
     std::fflush(stdout);
     apoio::girarAte([] { return false; }, 600'000);
@@ -180,12 +185,14 @@ TEST_F(ExecucoesInterrompidas, AStoppedProgramOnTheSameHomeKeepsItsStreamingAnsw
     const QStringList antes = estados();
     ASSERT_EQ(::kill(pid_t(filho.processId()), SIGSTOP), 0);
 
-    EXPECT_EQ(apoio::aguardar(execucoes_interrompidas::recuperar()), 0);
+    EXPECT_EQ(apoio::aguardar(execucoes_interrompidas::recuperar(Db::instance(), InstanciaUnica::instance())),
+              0);
     EXPECT_EQ(estados(), antes);
 
     // The program is gone: the next start closes them.
     ::kill(pid_t(filho.processId()), SIGKILL);
     ASSERT_TRUE(filho.waitForFinished(60'000));
-    EXPECT_EQ(apoio::aguardar(execucoes_interrompidas::recuperar()), 2);
+    EXPECT_EQ(apoio::aguardar(execucoes_interrompidas::recuperar(Db::instance(), InstanciaUnica::instance())),
+              2);
     EXPECT_EQ(lida(u"cortada"_qs).status, u"blocked");
 }
