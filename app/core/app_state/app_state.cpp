@@ -44,6 +44,7 @@
 #include "core/documentos/servidor_previa.h"
 #include "core/ferramentas/ditado.h"
 #include "core/ferramentas/ferramentas.h"
+#include "core/ferramentas/pesquisa_web.h"
 #include "core/ferramentas/sugestoes_de_chat.h"
 #include "core/fila_prompts/fila_compartilhada.h"
 #include "core/hooks_lumora/hooks_lumora.h"
@@ -507,6 +508,10 @@ void AppState::reiniciarParaTeste() {
 
 void AppState::_reiniciarRaiz() {
     app_state::esquecerFrasesLegiveisParaTeste();
+    // What a boot wired from the process-wide services to this object goes too: left in place,
+    // a mission change in a later case would start a drain that case never asked for.
+    disconnect(&MissoesLongas::instance(), &MissoesLongas::mudou, this, nullptr);
+    disconnect(&PesquisaWeb::instance(), &PesquisaWeb::mudou, this, nullptr);
     _themeMode = QStringLiteral("system");
     _emPrimeiroPlano = true;
     _encerrando = false;

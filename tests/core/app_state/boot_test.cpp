@@ -2,6 +2,7 @@
 #include "core/app_state/estado_apoio.h"
 #include "core/app_state/sincronia/sincronia_da_conta.h"
 #include "core/base/json.h"
+#include "core/ferramentas/pesquisa_web.h"
 #include "core/ssh/chaves_conhecidas.h"
 
 #include "core/app_state/conta/sessao_da_conta.h"
@@ -10,6 +11,7 @@
 #include "core/base/erros.h"
 #include "core/hooks_lumora/hooks_lumora.h"
 #include "core/projetos/projeto.h"
+#include "core/tarefas/missao_longa.h"
 #include "core/registros/presets.h"
 
 #include <QDir>
@@ -48,6 +50,8 @@ protected:
         estado().reiniciarParaTeste();
     }
     QStringList etapas;
+    int avisosDoEstado = 0;
+    const SinalDeFim* drenagemAntes = nullptr;
     QObject ouvinte;
 };
 
@@ -137,6 +141,41 @@ TEST_F(Boot, AgrupamentoSempreProjeto) {
         EXPECT_EQ(estado().lista().agrupamento(), models::Agrupamento::projeto) << salvo.toStdString();
         EXPECT_EQ(Store::instance().agrupamentoSalvo(), QStringLiteral("projeto")) << salvo.toStdString();
     }
+}
+
+// A reset leaves the central state as no boot had run: what the boot wired from the
+// process-wide services answers them while booted and is gone after the reset, so a later case
+// never sees a drain or a repaint it did not ask for.
+TEST_F(Boot, AResetDropsWhatTheBootWiredToTheProcessWideServices) {
+    const struct {
+        const char* caso;
+        std::function<void()> mudar;
+        std::function<bool()> respondeu;
+    } casos[] = {
+        {"a mission change starts the queue", [] { MissoesLongas::instance().definirParaTeste({}); },
+         [this] { return estado().envio().drenagem() != drenagemAntes; }},
+        {"a change of the search servers repaints", [] { Q_EMIT PesquisaWeb::instance().mudou(); },
+         [this] { return avisosDoEstado > 0; }},
+    };
+    const auto conexao =
+        QObject::connect(&estado(), &AppState::mudou, &ouvinte, [this] { ++avisosDoEstado; });
+    for (const bool reiniciado : {false, true}) {
+        preparar([](Store&) {});
+        aguardar(estado().boot());
+        ASSERT_TRUE(apoio::girarAte([] { return !AppState::instance().continuacaoDoBootEmCurso(); }, 20'000));
+        ate([&] { return !estado().envio().drenando(); });
+        if (reiniciado) estado().reiniciarParaTeste();
+        for (const auto& c : casos) {
+            girar();
+            avisosDoEstado = 0;
+            drenagemAntes = estado().envio().drenagem();
+            c.mudar();
+            EXPECT_EQ(c.respondeu(), !reiniciado)
+                << c.caso << (reiniciado ? ", after the reset" : ", booted");
+            ate([&] { return !estado().envio().drenando(); });
+        }
+    }
+    QObject::disconnect(conexao);
 }
 
 TEST_F(Boot, AdocaoDeConversasSemDono) {
