@@ -336,13 +336,13 @@ void imprimirContagem(const QHash<QString, int>& contagem, qsizetype quantas) {
         std::fprintf(stderr, "%6d %s\n", l[i].first, qPrintable(l[i].second));
 }
 
-struct Ambiente {
+struct AmbienteDoBench {
     QThread linhaDoProvedor;
     Provedor* provedor = nullptr;
     std::unique_ptr<Navegador> navegador;
     QPointer<ChatPage> pagina;
 };
-Ambiente* ambiente = nullptr;
+AmbienteDoBench* ambiente = nullptr;
 
 // Lets the loop run for `ms`, waiting for events as the program's own loop does (a loop of
 // processEvents calls would spin a core and count as the program's work).
@@ -705,7 +705,7 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     const double rssOcioso = residenteMb();
 
-    Ambiente amb;
+    AmbienteDoBench amb;
     ambiente = &amb;
     amb.provedor = new Provedor;
     amb.provedor->moveToThread(&amb.linhaDoProvedor);
