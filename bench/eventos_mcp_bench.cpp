@@ -13,6 +13,7 @@
 #include "apoio/tarefa.h"
 #include "core/base/relogio.h"
 #include "core/portas/conta_de_sync.h"
+#include "data/store.h"
 #include "equipe/equipe_estado.h"
 #include "ui/base/tema.h"
 
@@ -144,7 +145,7 @@ void BM_CargaPorEquipes(benchmark::State& estado) {
     ContaDoBench sessao(conta.base());
     // A team client kept from before belongs to an earlier account.
     EquipeApi::esquecer();
-    EquipeEstado estadoDasEquipes;
+    EquipeEstado estadoDasEquipes{[]() -> Store& { return Store::instance(); }};
     apoio::aguardar(estadoDasEquipes.carregar());
     ServicosDeEventosMcp s = ServicosDeEventosMcp::doSistema(nullptr, &estadoDasEquipes);
     s.tipos = [](ServidorMcp) -> QCoro::Task<QList<TipoDeEventoMcp>> { co_return QList<TipoDeEventoMcp>{}; };

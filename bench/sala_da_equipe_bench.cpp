@@ -21,6 +21,7 @@
 #include "core/app_state/servicos.h"
 #include "core/portas/conta_de_sync.h"
 #include "core/rede/transport_http.h"
+#include "data/store.h"
 #include "equipe/caixa_equipe.h"
 #include "equipe/chat_compartilhado.h"
 #include "equipe/equipe_estado.h"
@@ -320,7 +321,7 @@ void BM_AbrirPainelDeDados10000(benchmark::State& st) {
     SalaPage p(u"s1"_s, QString(), servicos::caixaDaEquipe());
     p._aplicar(respostaVariada(10'000, 1));
     // No team listed: the panel reads an empty team state of its own.
-    EquipeEstado equipes;
+    EquipeEstado equipes{[]() -> Store& { return Store::instance(); }};
     for (auto _ : st) {
         QElapsedTimer t;
         t.start();

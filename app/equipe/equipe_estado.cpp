@@ -267,7 +267,7 @@ QCoro::Task<> EquipeEstado::carregar() {
     _equipes = std::move(equipes);
     _convites = std::move(convites);
     if (!_ativaId) {
-        Store& store = Store::instance();
+        Store& store = _loja();
         if (store.preferenciasCarregadas()) _ativaId = store.equipeAtiva();
     }
     Q_EMIT mudou();
@@ -277,7 +277,7 @@ QCoro::Task<> EquipeEstado::escolher(QString id) {
     _ativaId = id;
     Q_EMIT mudou();
     try {
-        auto gravando = Store::instance().setEquipeAtiva(std::move(id));
+        auto gravando = _loja().setEquipeAtiva(std::move(id));
         co_await std::move(gravando);
     } catch (...) {
     }
@@ -312,6 +312,18 @@ void EquipeEstado::dispose() {
     _recarga.reset();
     QObject::disconnect(_ouvinteDaConta);
     _ouvinteDaConta = {};
+}
+
+void EquipeEstado::reiniciarParaTeste() {
+    dispose();
+    EquipeApi::esquecer();
+    _ligado = false;
+    _ultimaConta.reset();
+    _visivel = false;
+    _podeCriar = false;
+    _equipes.clear();
+    _convites.clear();
+    _ativaId.reset();
 }
 
 void EquipeEstado::definirParaTeste(QList<ResumoEquipe> equipes, QList<ConviteEquipe> convites,

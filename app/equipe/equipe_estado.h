@@ -19,9 +19,11 @@
 #include <QPair>
 #include <QString>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <optional>
 
+class Store;
 namespace relogio {
 class Temporizador;
 }
@@ -137,9 +139,11 @@ class EquipeEstado : public QObject {
 public:
     static constexpr qint64 kRecargaMs = 180'000;
 
-    // The application's one is the root's (`AppState::equipeEstado()`), handed down to the
-    // screens; tests make their own or use the root's.
-    explicit EquipeEstado(QObject* pai = nullptr) : QObject(pai) {}
+    // The application's one is the root's (`servicos::equipeEstado()`), handed down to the
+    // screens; tests make their own or use the root's. `loja`: the settings store the picked
+    // team is kept in, taken when used (a test opens a new one under the state).
+    explicit EquipeEstado(std::function<Store&()> loja, QObject* pai = nullptr)
+        : QObject(pai), _loja(std::move(loja)) {}
     // Stops the reload and the account listener, which would call back into it.
     ~EquipeEstado() override;
 
@@ -167,6 +171,9 @@ public:
     // Stops the reload and the account listener.
     void dispose();
 
+    // Test-only: back to its state before `ligar`, in place (the badge's sources and the
+    // screens hold it past a test), the team client forgotten.
+    void reiniciarParaTeste();
     // Screens' tests: the teams as if the server had listed them, announced.
     void definirParaTeste(QList<ResumoEquipe> equipes, QList<ConviteEquipe> convites = {},
                           bool visivel = true);
@@ -178,6 +185,7 @@ Q_SIGNALS:
 private:
     void _contaMudou();
 
+    std::function<Store&()> _loja;
     bool _visivel = false;
     bool _podeCriar = false;
     QList<ResumoEquipe> _equipes;

@@ -24,6 +24,7 @@ public:
     void SetUp() override {
         estado_teste::EstadoTeste::SetUp();
         abrirStore();
+        servicos::equipeEstado().reiniciarParaTeste();
         servicos::caixaDaEquipe().reiniciarParaTeste();
         conta.exigirChave = true;
         apoio::Titular& ana = conta.titulares.first();
@@ -38,6 +39,7 @@ public:
     }
     void TearDown() override {
         servicos::caixaDaEquipe().reiniciarParaTeste();
+        servicos::equipeEstado().reiniciarParaTeste();
         estado().sessaoDaConta().definirContaParaTeste(std::nullopt);
         girar();
         estado_teste::EstadoTeste::TearDown();

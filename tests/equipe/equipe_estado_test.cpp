@@ -394,7 +394,7 @@ TEST_F(EstadoDaEquipe, ThePickedTeamFallsBackToTheFirstAndSurvivesSigningOut) {
     EXPECT_EQ(e.ativaId(), boreal) << "emptying keeps the pick";
     EXPECT_FALSE(e.ativa());
     // A fresh start reads the pick from the preference once the teams arrive.
-    EquipeEstado nova;
+    EquipeEstado nova([]() -> Store& { return Store::instance(); });
     EXPECT_FALSE(nova.ativaId());
     aguardar(nova.carregar());
     EXPECT_EQ(nova.ativa()->id, boreal);

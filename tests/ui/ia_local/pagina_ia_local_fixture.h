@@ -10,6 +10,7 @@
 #include "apoio/tarefa.h"
 #include "apoio/vigia_da_interface.h"
 #include "core/texto/idioma.h"
+#include "data/store.h"
 #include "equipe/equipe_estado.h"
 #include "ia_local/ia_local.h"
 #include "ui/base/aviso_no_topo.h"
@@ -218,7 +219,7 @@ protected:
     ChatGravado gravado;
     QString meminfo = u"MemTotal: 33554432 kB\nMemAvailable: 25165824 kB\n"_s;
     // The teams the phone card lists: the page's own, never the process's.
-    EquipeEstado equipes;
+    EquipeEstado equipes{[]() -> Store& { return Store::instance(); }};
     std::unique_ptr<IaLocal> ia;
     std::unique_ptr<IaLocalPage> pagina;
 };

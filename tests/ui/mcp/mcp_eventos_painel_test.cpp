@@ -13,6 +13,7 @@
 #include "core/mcp/mcp_eventos_api.h"
 #include "core/permissoes/permissoes.h"
 #include "core/portas/conta_de_sync.h"
+#include "data/store.h"
 #include "equipe/equipe_estado.h"
 #include "ui/base/componentes.h"
 #include "ui/base/controles.h"
@@ -365,7 +366,7 @@ TEST_F(EventosNaTela, TheSystemsServicesOfferThePeopleOfEveryTeamOfTheAccount) {
     ContaNaSimulada conta(servidor.base());
     // A team client kept from before belongs to an earlier account.
     EquipeApi::esquecer();
-    EquipeEstado equipes;
+    EquipeEstado equipes{[]() -> Store& { return Store::instance(); }};
     apoio::aguardar(equipes.carregar());
     ASSERT_EQ(equipes.equipes().size(), 2);
 
@@ -426,7 +427,7 @@ TEST_F(EventosNaTela, ThePanelSavesThroughTheAccountServer) {
     ContaNaSimulada conta(servidor.base());
     // A team client kept from before belongs to an earlier account.
     EquipeApi::esquecer();
-    EquipeEstado equipes;
+    EquipeEstado equipes{[]() -> Store& { return Store::instance(); }};
     apoio::DadosDaConta* dados = servidor.dadosDe(u"conta-principal"_s);
     ASSERT_NE(dados, nullptr);
     const auto agenda = AgendaDeRelatorio{u"diaria"_s, {}, std::nullopt, 9, 0}.toJson();

@@ -10,10 +10,20 @@
 #include "equipe/chat_compartilhado.h"
 #include "equipe/equipe_estado.h"
 
+namespace {
+// The store and the database are taken when used: a test opens new ones under the objects.
+Store& lojaDoProcesso() {
+    return Store::instance();
+}
+Db& bancoDoProcesso() {
+    return Db::instance();
+}
+} // namespace
+
 EquipesDaRaiz::~EquipesDaRaiz() = default;
 
 EquipeEstado& EquipesDaRaiz::estado() {
-    if (!_estado) _estado = std::make_unique<EquipeEstado>();
+    if (!_estado) _estado = std::make_unique<EquipeEstado>(lojaDoProcesso);
     return *_estado;
 }
 
@@ -23,10 +33,7 @@ CaixaDaEquipe& EquipesDaRaiz::caixa() {
 }
 
 ChatCompartilhado& EquipesDaRaiz::chat() {
-    // The store and the database are taken when used: a test opens new ones under the engine.
-    if (!_chat)
-        _chat = std::make_unique<ChatCompartilhado>([]() -> Db& { return Db::instance(); },
-                                                    []() -> Store& { return Store::instance(); }, caixa());
+    if (!_chat) _chat = std::make_unique<ChatCompartilhado>(bancoDoProcesso, lojaDoProcesso, caixa());
     return *_chat;
 }
 
@@ -36,7 +43,5 @@ EquipesDaRaiz& AppState::equipes() {
 }
 
 void AppState::_reiniciarEquipes() {
-    if (_equipes) _equipes->_estado.reset();
-    // The team client and its kept key belong to the state that went.
-    EquipeApi::esquecer();
+    if (_equipes && _equipes->_estado) _equipes->_estado->reiniciarParaTeste();
 }

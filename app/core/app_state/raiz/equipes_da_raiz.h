@@ -1,8 +1,9 @@
 #pragma once
 
 // The teams' and companions' process objects the root makes and owns, each made on first use.
-// The root never destroys this holder: the account listeners, timers and children these objects
-// start call back into them until the process ends.
+// The root never destroys this holder nor replaces what it holds: the account listeners, timers
+// and children these objects start call back into them until the process ends, and the badge's
+// sources and the screens hold them; the test reset resets them in place.
 
 #include <memory>
 
@@ -26,12 +27,11 @@ public:
     ChatCompartilhado& chat();
 
 private:
-    // The root's test reset puts fresh objects in place of the ones that may go.
+    // The root's test reset reaches only the objects already made.
     friend class AppState;
 
     [[maybe_unused]] AppState& _raiz;
     std::unique_ptr<EquipeEstado> _estado;
-    // Never replaced: their work in flight holds them, and tests reset them in place.
     std::unique_ptr<CaixaDaEquipe> _caixa;
     std::unique_ptr<ChatCompartilhado> _chat;
 };
