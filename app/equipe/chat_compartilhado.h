@@ -138,6 +138,8 @@ public:
     // one) after it, so an older snapshot never lands after a newer one. Completes when a
     // write holding this snapshot or a later one is done.
     QCoro::Task<> _guardar();
+    // Whether a write of those preferences is still on its way.
+    bool guardando() const { return _gravando; }
     // Reads them back; a malformed value ends the restore with what was read before it.
     QCoro::Task<> _restaurarVinculos();
 

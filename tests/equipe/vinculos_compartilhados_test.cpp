@@ -47,6 +47,9 @@ protected:
         entrar(kAna);
     }
     void TearDown() override {
+        // A save a case started lands before the next case resets the store under it (or the
+        // program ends with it halfway).
+        ate([] { return !chat().guardando(); });
         chat().reiniciarParaTeste();
         NaContaDaEquipe::TearDown();
     }
