@@ -741,6 +741,318 @@ void TextoRico::_mostrarATroca(qreal alturaAntes, int primeiroBloco) {
     if (alturaInteira(alturaDepois, sobra) != alturaInteira(alturaAntes, sobra)) updateGeometry();
 }
 
+namespace {
+// Reading the end of a part's markup whose last block is a paragraph or a list item written with
+// inline tags only, as the markup reader does (spaces folded, entities read, each stretch of text
+// in the format its open tags give), so that what that paragraph gained at its end is written into
+// the document without reading the part into a draft again.
+//
+// Where that paragraph's text lies in the markup.
+struct LeituraEmLinha {
+    // Where the last block's text starts in the markup (after its opening tag), and where the
+    // closing tags that end the markup start.
+    qsizetype inicioDoBloco = -1;
+    qsizetype fecho = -1;
+};
+
+bool nomeEmLinha(QStringView nome) {
+    return nome == u"b" || nome == u"i" || nome == u"s" || nome == u"u" || nome == u"span" || nome == u"a";
+}
+
+QStringView nomeDaTag(QStringView tag) {
+    // `tag` is "<name …>" or "</name>".
+    qsizetype i = tag.startsWith(u"</") ? 2 : 1;
+    qsizetype j = i;
+    while (j < tag.size() && tag.at(j).isLetterOrNumber())
+        ++j;
+    return tag.mid(i, j - i);
+}
+
+// Where the last block of `parte` starts its text: the markup must end in a paragraph or a list
+// item holding only inline tags and text, followed by closing tags alone.
+std::optional<LeituraEmLinha> lerOFimEmLinha(const QString& parte) {
+    LeituraEmLinha l;
+    // The closing tags of the block and those around it (an inline tag closed at the end is
+    // part of the text).
+    l.fecho = parte.size();
+    while (l.fecho > 0 && parte.at(l.fecho - 1) == u'>') {
+        const qsizetype abre = parte.lastIndexOf(u'<', l.fecho - 1);
+        if (abre < 0 || abre + 1 >= l.fecho || parte.at(abre + 1) != u'/' ||
+            nomeEmLinha(nomeDaTag(QStringView(parte).mid(abre, l.fecho - abre))))
+            break;
+        l.fecho = abre;
+    }
+    if (l.fecho <= 0 || l.fecho >= parte.size()) return std::nullopt;
+    // Back from the end of the text to the last block tag.
+    qsizetype i = l.fecho;
+    while (i > 0) {
+        const qsizetype abre = parte.lastIndexOf(u'<', i - 1);
+        if (abre < 0) return std::nullopt;
+        const qsizetype fim = parte.indexOf(u'>', abre);
+        if (fim < 0 || fim >= i) return std::nullopt;
+        const QStringView tag = QStringView(parte).mid(abre, fim + 1 - abre);
+        const QStringView nome = nomeDaTag(tag);
+        if (!nomeEmLinha(nome) && nome != u"img") {
+            if ((nome == u"p" || nome == u"li") && !tag.startsWith(u"</")) {
+                l.inicioDoBloco = fim + 1;
+                return l;
+            }
+            return std::nullopt;
+        }
+        i = abre;
+    }
+    return std::nullopt;
+}
+
+// A stretch of text as the reader writes it, with the open tags it sits in.
+struct TrechoLido {
+    QString texto;
+    QString pilha;
+};
+
+// Reads the markup `trecho` (inline tags and text) on from the open tags `pilha` and whether the
+// text so far ends in a space (or has none yet): the stretches it writes. False when it holds
+// anything else (an image, a line break, a tag not closed as opened, an entity not known).
+bool lerEmLinha(QStringView trecho, QList<QStringView>& pilha, bool& emEspaco, QList<TrechoLido>& saida,
+                bool comImagens = false) {
+    QString texto;
+    const auto fechar = [&] {
+        if (texto.isEmpty()) return;
+        QString chave;
+        for (const QStringView t : std::as_const(pilha))
+            chave += t;
+        if (!saida.isEmpty() && saida.back().pilha == chave)
+            saida.back().texto += texto;
+        else
+            saida.append({texto, chave});
+        texto.clear();
+    };
+    qsizetype i = 0;
+    while (i < trecho.size()) {
+        const QChar c = trecho.at(i);
+        if (c == u'<') {
+            const qsizetype fim = trecho.indexOf(u'>', i);
+            if (fim < 0) return false;
+            const QStringView tag = trecho.mid(i, fim + 1 - i);
+            const QStringView nome = nomeDaTag(tag);
+            if (comImagens && nome == u"img" && !tag.startsWith(u"</")) {
+                // An image (a piece, a formula) is one character of the text.
+                texto += QChar::ObjectReplacementCharacter;
+                emEspaco = false;
+                i = fim + 1;
+                continue;
+            }
+            if (!nomeEmLinha(nome)) return false;
+            fechar();
+            if (tag.startsWith(u"</")) {
+                if (pilha.isEmpty() || nomeDaTag(pilha.constLast()) != nome) return false;
+                pilha.removeLast();
+            } else {
+                pilha.append(tag);
+            }
+            i = fim + 1;
+            continue;
+        }
+        if (c == u'>') return false;
+        if (c == u'&') {
+            static constexpr std::pair<char16_t, QStringView> entidades[] = {
+                {u'&', u"&amp;"}, {u'<', u"&lt;"}, {u'>', u"&gt;"}, {u'"', u"&quot;"}, {0xA0, u"&nbsp;"}};
+            bool achou = false;
+            for (const auto& [letra, entidade] : entidades)
+                if (trecho.mid(i).startsWith(entidade)) {
+                    texto += QChar(letra);
+                    emEspaco = false;
+                    i += entidade.size();
+                    achou = true;
+                    break;
+                }
+            if (!achou) return false;
+            continue;
+        }
+        if (c == u' ' || c == u'\n' || c == u'\t' || c == u'\r' || c == u'\f') {
+            if (!emEspaco) texto += u' ';
+            emEspaco = true;
+            ++i;
+            continue;
+        }
+        if (c.category() == QChar::Other_Control || c.category() == QChar::Other_PrivateUse ||
+            c == QChar::ObjectReplacementCharacter || c == QChar::LineSeparator || c == QChar::ParagraphSeparator)
+            return false;
+        texto += c;
+        emEspaco = false;
+        ++i;
+    }
+    fechar();
+    return true;
+}
+
+// The format the reader gives text inside the open tags `pilha` (the markup's tags from the
+// part's start), read once into the draft and kept.
+std::optional<QTextCharFormat> formatoDaPilha(const QTextDocument& modelo, const QFont& fonte, const QString& pilha) {
+    static QHash<QString, QTextCharFormat> feitos;
+    static QString chaveDaFonte;
+    static qreal margem = -1;
+    if (chaveDaFonte != fonte.key() || margem != modelo.documentMargin() || feitos.size() > 512) {
+        feitos.clear();
+        chaveDaFonte = fonte.key();
+        margem = modelo.documentMargin();
+    }
+    if (const auto achado = feitos.constFind(pilha); achado != feitos.constEnd()) return *achado;
+    RascunhoDoTextoRico* const rascunho = rascunhoDoTextoRico(modelo, fonte);
+    const auto esvaziar = qScopeGuard([rascunho] { rascunho->clear(); });
+    rascunho->setHtml(pilha + u'x');
+    const QTextBlock b = rascunho->lastBlock();
+    QList<QTextCharFormat> formatos;
+    for (auto it = b.begin(); !it.atEnd(); ++it)
+        if (it.fragment().isValid()) formatos.append(it.fragment().charFormat());
+    if (b.text() != u"x"_qs || formatos.size() != 1) return std::nullopt;
+    feitos.insert(pilha, formatos.first());
+    return formatos.first();
+}
+} // namespace
+
+bool TextoRico::_escreverOFimDoParagrafo(const QStringList& partes, const QString& html, const QFont& fonte,
+                                         const QColor& cor, QList<FormulaEmLinha>& formulas, Pecas& pecas) {
+    if (_html.isEmpty() || _semQuebra || cor != _cor || _doc->defaultFont() != fonte || _partes.isEmpty() ||
+        partes.size() != _partes.size() || formulas.size() != _formulas.size() ||
+        temQuadros(*_doc, !_formulas.isEmpty()) ||
+        pecas.size() != _pecas.size() || primeiraPecaMudada(_pecas, pecas) < pecas.size())
+        return false;
+    for (qsizetype i = 0; i < formulas.size(); ++i)
+        if (formulas.at(i).tex != _formulas.at(i).tex || formulas.at(i).exibida != _formulas.at(i).exibida)
+            return false;
+    for (qsizetype i = 0; i + 1 < partes.size(); ++i)
+        if (partes.at(i) != _partes.at(i)) return false;
+    const QString& antigo = _partes.constLast();
+    const QString& novo = partes.constLast();
+    if (antigo == novo) return false;
+    // Both end in the same paragraph (the same markup up to its text, the same closing tags).
+    const std::optional<LeituraEmLinha> a = lerOFimEmLinha(antigo);
+    const std::optional<LeituraEmLinha> n = lerOFimEmLinha(novo);
+    if (!a || !n || a->inicioDoBloco != n->inicioDoBloco ||
+        QStringView(antigo).mid(a->fecho) != QStringView(novo).mid(n->fecho) ||
+        QStringView(antigo).left(a->inicioDoBloco) != QStringView(novo).left(n->inicioDoBloco))
+        return false;
+    // The markup both read the same up to (the tag or entity that holds) their first difference.
+    qsizetype igual = a->inicioDoBloco;
+    const qsizetype limite = qMin(a->fecho, n->fecho);
+    while (igual < limite && antigo.at(igual) == novo.at(igual))
+        ++igual;
+    {
+        const qsizetype tag = antigo.lastIndexOf(u'<', igual - 1);
+        if (tag >= a->inicioDoBloco && antigo.indexOf(u'>', tag) >= igual) igual = tag;
+        const qsizetype entidade = antigo.lastIndexOf(u'&', igual - 1);
+        if (entidade >= a->inicioDoBloco && antigo.indexOf(u';', entidade) >= igual &&
+            antigo.lastIndexOf(u'<', igual - 1) < entidade)
+            igual = entidade;
+        // Never between the two halves of a surrogate pair.
+        if (igual > a->inicioDoBloco && antigo.at(igual - 1).isHighSurrogate()) --igual;
+    }
+    // The open tags of the part, read from its start up to the paragraph's text.
+    QList<QStringView> pilha;
+    {
+        qsizetype i = 0;
+        while (i < a->inicioDoBloco) {
+            const qsizetype abre = antigo.indexOf(u'<', i);
+            if (abre < 0 || abre >= a->inicioDoBloco) break;
+            const qsizetype fim = antigo.indexOf(u'>', abre);
+            if (fim < 0) return false;
+            const QStringView tag = QStringView(antigo).mid(abre, fim + 1 - abre);
+            const QStringView nome = nomeDaTag(tag);
+            if (tag.startsWith(u"</")) {
+                while (!pilha.isEmpty() && nomeDaTag(pilha.constLast()) != nome)
+                    pilha.removeLast();
+                if (pilha.isEmpty()) return false;
+                pilha.removeLast();
+            } else if (nome != u"br" && nome != u"img" && nome != u"hr") {
+                pilha.append(tag);
+            }
+            i = fim + 1;
+        }
+    }
+    // The paragraph's text before the difference, then the two ends.
+    QList<TrechoLido> comum, fimAntigo, fimNovo;
+    bool emEspaco = true;
+    if (!lerEmLinha(QStringView(antigo).mid(a->inicioDoBloco, igual - a->inicioDoBloco), pilha, emEspaco, comum,
+                    true))
+        return false;
+    QList<QStringView> pilhaNova = pilha;
+    bool espacoNovo = emEspaco;
+    if (!lerEmLinha(QStringView(antigo).mid(igual, a->fecho - igual), pilha, emEspaco, fimAntigo) ||
+        !lerEmLinha(QStringView(novo).mid(igual, n->fecho - igual), pilhaNova, espacoNovo, fimNovo))
+        return false;
+    if (fimNovo.isEmpty()) return false;
+    // The document's last block holds what the old markup reads as, formats and all: else this
+    // reading is not the reader's, and the part is read into the draft as before.
+    const QTextBlock bloco = _doc->lastBlock();
+    const QString textoDoBloco = bloco.text();
+    qsizetype noComum = 0;
+    for (const TrechoLido& t : std::as_const(comum))
+        noComum += t.texto.size();
+    QList<std::pair<qsizetype, QTextCharFormat>> esperados;
+    for (const TrechoLido& t : std::as_const(fimAntigo)) {
+        const std::optional<QTextCharFormat> f = formatoDaPilha(*_doc, fonte, t.pilha);
+        if (!f) return false;
+        if (!esperados.isEmpty() && esperados.back().second == *f)
+            esperados.back().first += t.texto.size();
+        else
+            esperados.append({t.texto.size(), *f});
+    }
+    QList<std::pair<QString, QTextCharFormat>> escritos;
+    for (const TrechoLido& t : std::as_const(fimNovo)) {
+        const std::optional<QTextCharFormat> f = formatoDaPilha(*_doc, fonte, t.pilha);
+        if (!f) return false;
+        escritos.append({t.texto, *f});
+    }
+    qsizetype noFim = 0;
+    for (const auto& e : std::as_const(esperados))
+        noFim += e.first;
+    // A paragraph with no text yet may have made no block of its own.
+    if (noComum + noFim == 0 || textoDoBloco.size() != noComum + noFim) return false;
+    {
+        QString lidoNoFim;
+        for (const TrechoLido& t : std::as_const(fimAntigo))
+            lidoNoFim += t.texto;
+        if (QStringView(textoDoBloco).mid(noComum) != lidoNoFim) return false;
+        QString lidoNoComum;
+        for (const TrechoLido& t : std::as_const(comum))
+            lidoNoComum += t.texto;
+        if (QStringView(textoDoBloco).left(noComum) != lidoNoComum) return false;
+    }
+    // The runs of the block from there on, neighbours of one format joined.
+    QList<std::pair<qsizetype, QTextCharFormat>> nossos;
+    for (auto it = bloco.begin(); !it.atEnd(); ++it) {
+        const QTextFragment f = it.fragment();
+        if (!f.isValid()) continue;
+        const qsizetype inicio = f.position() - bloco.position();
+        const qsizetype fim = inicio + f.length();
+        if (fim <= noComum) continue;
+        const qsizetype tamanho = fim - qMax(inicio, noComum);
+        if (!nossos.isEmpty() && nossos.back().second == f.charFormat())
+            nossos.back().first += tamanho;
+        else
+            nossos.append({tamanho, f.charFormat()});
+    }
+    if (nossos != esperados) return false;
+
+    _html = html;
+    _pecas = std::move(pecas);
+    _ancora = _posicao = -1;
+    _partes = partes;
+    _partesLidas = 1;
+    const qreal alturaAntes = _disposto ? _doc->size().height() : -1;
+    QTextCursor c(_doc.get());
+    c.beginEditBlock();
+    c.setPosition(bloco.position() + int(noComum));
+    c.setPosition(bloco.position() + bloco.length() - 1, QTextCursor::KeepAnchor);
+    c.removeSelectedText();
+    for (const auto& [texto, formato] : std::as_const(escritos))
+        c.insertText(texto, formato);
+    c.endEditBlock();
+    _mostrarATroca(alturaAntes, bloco.blockNumber());
+    return true;
+}
+
 bool TextoRico::_trocarAsPartesDoFim(const QStringList& partes, const QString& html, const QFont& fonte,
                                      const QColor& cor, QList<FormulaEmLinha>& formulas, Pecas& pecas) {
     if (_html.isEmpty() || _semQuebra || cor != _cor || _doc->defaultFont() != fonte || _partes.isEmpty() ||
@@ -849,6 +1161,7 @@ void TextoRico::definirPorPartes(const QStringList& partes, const QFont& fonte, 
         _partesLidas = 0;
         return;
     }
+    if (_escreverOFimDoParagrafo(partes, html, fonte, cor, formulas, pecas)) return;
     if (_trocarAsPartesDoFim(partes, html, fonte, cor, formulas, pecas)) return;
     _partesLidas = int(partes.size());
     // The first part changed: its blocks (a list growing by an item) or the start of its first
