@@ -217,13 +217,6 @@ private:
     // before changed.
     bool _trocarAsPartesDoFim(const QStringList& partes, const QString& html, const QFont& fonte,
                               const QColor& cor, QList<FormulaEmLinha>& formulas, Pecas& pecas);
-    // Fills `partes` when only the last part changed and only at the end of its last paragraph
-    // (or list item), which the document's last block holds: the new end is written into that
-    // block in the formats its tags give, without reading the part into a draft. False (nothing
-    // changed) when anything else changed, or the document's block does not read as the old
-    // markup does.
-    bool _escreverOFimDoParagrafo(const QStringList& partes, const QString& html, const QFont& fonte,
-                                  const QColor& cor, QList<FormulaEmLinha>& formulas, Pecas& pecas);
     // After blocks from `primeiroBloco` on were written again: the heights known and what is
     // painted again.
     void _mostrarATroca(qreal alturaAntes, int primeiroBloco);
