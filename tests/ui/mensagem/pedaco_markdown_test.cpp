@@ -30,6 +30,7 @@
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextFragment>
+#include <QTextList>
 
 #include <gtest/gtest.h>
 
@@ -661,4 +662,145 @@ TEST_F(PedacoTeste, ATailWithAChipReadsOnlyThePartsOfItsRunThatChanged) {
         EXPECT_EQ(html(viva), html(nova));
         EXPECT_TRUE(imagem(p.texto, &viva) == imagem(p.texto));
     }
+}
+
+namespace {
+// A block of a run's document as it reads: its text, its formats, the runs of its text, and the
+// list it sits in (that list's format and the item's place in it).
+struct BlocoLido {
+    QString texto;
+    QTextBlockFormat formato;
+    QTextCharFormat formatoDoBloco;
+    QList<std::pair<QString, QTextCharFormat>> trechos;
+    QTextListFormat lista;
+    int item = -1;
+    bool operator==(const BlocoLido&) const = default;
+};
+
+QList<BlocoLido> blocosLidos(const TextoRico& t) {
+    QList<BlocoLido> r;
+    const QTextDocument* d = t.documento();
+    for (QTextBlock b = d->begin(); b.isValid(); b = b.next()) {
+        BlocoLido l{b.text(), b.blockFormat(), b.charFormat(), {}, {}, -1};
+        l.formato.clearProperty(QTextFormat::ObjectIndex);
+        // An indent of none set and none at all lay out the same (a list item read first in a
+        // markup gets the one, read after other blocks the other).
+        if (l.formato.hasProperty(QTextFormat::BlockIndent) && l.formato.indent() == 0)
+            l.formato.clearProperty(QTextFormat::BlockIndent);
+        if (const QTextList* lista = b.textList()) {
+            l.lista = lista->format();
+            l.item = lista->itemNumber(b);
+        }
+        for (auto it = b.begin(); !it.atEnd(); ++it) {
+            const QTextFragment f = it.fragment();
+            if (!f.isValid()) continue;
+            // The objects a document numbers (lists, the empty frame a piece is read with) are
+            // numbered by that document: compared by what they hold, not by their numbers.
+            QTextCharFormat formato = f.charFormat();
+            formato.clearProperty(QTextFormat::ObjectIndex);
+            if (!l.trechos.isEmpty() && l.trechos.back().second == formato)
+                l.trechos.back().first += f.text();
+            else
+                l.trechos.append({f.text(), formato});
+        }
+        r.append(l);
+    }
+    return r;
+}
+
+// Where two documents' blocks first read apart, for the failure's message.
+std::string diferencaDosBlocos(const QList<BlocoLido>& a, const QList<BlocoLido>& b) {
+    for (qsizetype i = 0; i < qMin(a.size(), b.size()); ++i) {
+        if (a.at(i) == b.at(i)) continue;
+        std::string r = "block " + std::to_string(i) + ": \"" + a.at(i).texto.toStdString() + "\" vs \"" +
+                        b.at(i).texto.toStdString() + "\"" +
+                        (a.at(i).formato == b.at(i).formato ? "" : " (block formats differ)") +
+                        (a.at(i).formatoDoBloco == b.at(i).formatoDoBloco ? "" : " (block char formats differ)") +
+                        (a.at(i).lista == b.at(i).lista && a.at(i).item == b.at(i).item ? "" : " (lists differ)");
+        if (!(a.at(i).formato == b.at(i).formato))
+            for (const auto& [k, v] : a.at(i).formato.properties().asKeyValueRange())
+                if (b.at(i).formato.property(k) != v) r += " prop " + std::to_string(k);
+        for (const auto& [k, v] : b.at(i).formato.properties().asKeyValueRange())
+            if (!a.at(i).formato.hasProperty(k)) r += " missing " + std::to_string(k);
+        for (qsizetype k = 0; k < qMax(a.at(i).trechos.size(), b.at(i).trechos.size()); ++k)
+            r += "\n  [" + a.at(i).trechos.value(k).first.toStdString() + "] [" +
+                 b.at(i).trechos.value(k).first.toStdString() + "]" +
+                 (a.at(i).trechos.value(k).second == b.at(i).trechos.value(k).second ? "" : " formats differ:");
+        for (qsizetype k = 0; k < qMin(a.at(i).trechos.size(), b.at(i).trechos.size()); ++k) {
+            const QTextCharFormat& x = a.at(i).trechos.at(k).second;
+            const QTextCharFormat& y = b.at(i).trechos.at(k).second;
+            for (const auto& [p, v] : x.properties().asKeyValueRange())
+                if (y.property(p) != v) r += " " + std::to_string(p) + "=" + v.toString().toStdString() + "/" + y.property(p).toString().toStdString();
+            for (const auto& [p, v] : y.properties().asKeyValueRange())
+                if (!x.hasProperty(p)) r += " +" + std::to_string(p);
+        }
+        return r;
+    }
+    return "blocks: " + std::to_string(a.size()) + " vs " + std::to_string(b.size());
+}
+} // namespace
+
+// A tail drawn again in place at every length a reveal could stop at (cut anywhere, even inside
+// markup, an entity, a word of CJK or an emoji's pair) holds, block by block, the document the
+// same text drawn at once holds: the same text, formats and runs. The answers hold what models
+// write: headings, lists nested and numbered, task items, nested quotes, fences, tables, links,
+// citations, emphasis, code spans, markup, entities, CJK and emoji.
+TEST_F(PedacoTeste, ATailDrawnAgainAtAnyLengthIsTheDocumentDrawnAtOnce) {
+    const QStringList respostas = {
+        u"## Seção 1\n\nUm parágrafo com **negrito**, `código` e um [link](https://exemplo.com/a), longo o "
+        u"bastante para quebrar em duas linhas, e a fonte [1](https://um.example/a) depois.\n\n"
+        u"- primeiro item da lista\n- segundo item, com *ênfase* e ~~risco~~\n  - dentro, com `x < y`\n"
+        u"- terceiro item &amp; mais\n\n1. um\n2. dois **forte *e inclinado***\n\n"
+        u"> Uma citação curta\n> que segue\n>\n> > e uma dentro dela com _ênfase_\n\nFim."_s,
+        u"Texto com   espaços  seguidos e\nquebra de linha suave, uma dura  \naqui e outra\\\nali. "
+        u"Markup <b>cru</b> e <span style=\"color:red\">span</span>, entidades &copy; &lt;tag&gt; "
+        u"&#x41; e um & solto.\n\nTítulo setext\n=====\n\nOutro\n---\n\n- [x] feito\n- [ ] falta "
+        u"**isto**\n\n***\n\nDepois da régua, `a`b`c` e ``d ` e``."_s,
+        u"日本語の文章です。**太字**と*斜体*、そして`コード`。絵文字 😀👍🏽 と 👨‍👩‍👧 も。\n\n"
+        u"- 項目一 😀\n- 項目二、[リンク](https://exemplo.com/日本)\n\n> 引用 🎉 の中の **強調**\n\n"
+        u"| a | b |\n|---|:-:|\n| 1 | 2 😀 |\n\n完了。"_s,
+        u"Veja [o site][ref] e [outro].\n\n[ref]: https://exemplo.com \"Título\"\n\n"
+        u"```python\ndef f(x):\n    return x * 2\n```\n\nE um ~~~\ncerca til\n~~~\n\n"
+        u"Um parágrafo final com https://exemplo.com/caminho?a=1&b=2, e-mail a@b.com e [2](https://dois.example/b)."_s,
+        u"# Um título com *ênfase*\n\nTexto **aberto sem fechar e `código sem fim e [link sem fim](https://"
+        u"\n\n> citação com - lista\n> - item\n> - outro *item*\n\n"
+        u"3) três\n4) quatro com \\*escape\\* e \\_outro\\_\n\nFim com <br> e <!-- comentário --> e &nbsp;."_s,
+    };
+    // Cut points: every one for the first answer's start, then steps of a few code units (the reveal's
+    // sizes and smaller), never between the halves of a surrogate pair.
+    const auto cortes = [](const QString& r, bool todos) {
+        QList<qsizetype> c;
+        std::uint32_t semente = 12345;
+        qsizetype n = 0;
+        while (n < r.size()) {
+            semente = semente * 1103515245u + 12345u;
+            n += todos && n < 400 ? 1 : 1 + qsizetype((semente >> 16) % 23);
+            n = qMin(n, r.size());
+            if (n < r.size() && r.at(n).isLowSurrogate()) ++n;
+            c.append(n);
+        }
+        return c;
+    };
+    int passos = 0;
+    for (qsizetype k = 0; k < respostas.size(); ++k) {
+        const QString& resposta = respostas.at(k);
+        VistaDoPedaco viva(resposta.left(1), u"cauda"_s, {}, entradas());
+        viva.resize(420, 600);
+        for (const qsizetype n : cortes(resposta, k == 0)) {
+            const QString texto = resposta.left(n);
+            SCOPED_TRACE(texto.toStdString());
+            viva.redefinir(texto, {}, entradas().fontes);
+            VistaDoPedaco nova(texto, u"cauda"_s, {}, entradas());
+            const QList<TextoRico*> a = viva.markdown()->textos();
+            const QList<TextoRico*> b = nova.markdown()->textos();
+            ASSERT_EQ(a.size(), b.size());
+            for (qsizetype i = 0; i < a.size(); ++i) {
+                const QList<BlocoLido> x = blocosLidos(*a.at(i));
+                const QList<BlocoLido> y = blocosLidos(*b.at(i));
+                ASSERT_TRUE(x == y) << diferencaDosBlocos(x, y);
+            }
+            ++passos;
+        }
+    }
+    EXPECT_GT(passos, 400);
 }
