@@ -16,6 +16,10 @@
 #include <QString>
 #include <optional>
 
+class Db;
+class MissoesLongas;
+class Store;
+
 // The central state the queues read and act on: the account, the open conversation, the
 // turns and the plan's server copy.
 class VizinhosDasFilas : public LeituraDosProvedores {
@@ -61,6 +65,14 @@ public:
     virtual QString hashDoPlano(const QString& texto) const = 0;
     // Some assistant message descends (through its parents) from `execucao`.
     virtual bool planoJaTemResposta(const QList<Message>& mensagens, const Message& execucao) const = 0;
+
+    // ---- The process objects the queues work with, as they are at each call
+    // The preferences, the queues' keys and the owner key of the tasks.
+    virtual Store& store() const = 0;
+    // The conversations and their messages.
+    virtual Db& db() const = 0;
+    // The long missions, whose state holds a queue's next prompt back.
+    virtual MissoesLongas& missoesLongas() const = 0;
 };
 
 // The owner of the queue state.

@@ -79,7 +79,7 @@ QCoro::Task<> prepararVinculoDaFila(Conversation conversa, ZuSync cliente, QStri
         co_await sincronizarChavesDaFila();
         co_return;
     }
-    if (ec.vinculos.contains(conversa.id) || !Store::instance().filaPromptsSalva(conversa.id).isEmpty()) {
+    if (ec.vinculos.contains(conversa.id) || !vizinhos().store().filaPromptsSalva(conversa.id).isEmpty()) {
         estadoDasFilas().vinculadas.insert(conversa.id);
         co_return;
     }
@@ -92,7 +92,7 @@ QCoro::Task<> prepararVinculoDaFila(Conversation conversa, ZuSync cliente, QStri
     if (!viva()) co_return;
     if (textoDe(aceito, "state") != u"accepted") co_return;
     const qint64 expiraEm = inteiroDe(aceito, "expires_at").value_or(0);
-    co_await Store::instance().salvarCanalDaFila(pareamento, segredo, expiraEm);
+    co_await vizinhos().store().salvarCanalDaFila(pareamento, segredo, expiraEm);
     if (!viva()) co_return;
     const Json vinculo = co_await cliente.vinculoDaFila(remoto, aparelhoId);
     if (!viva()) co_return;
@@ -158,9 +158,9 @@ QCoro::Task<> receberEnvelopes(ZuSync cliente, QString contaId, QString aparelho
             if (ChavesDaFila::deB64(conteudo).size() != 32) continue;
 
             // What this device already holds for the channel wins over what the server relays.
-            const std::optional<QString> guardado = co_await Store::instance().lerConteudoDaFila(pareamento);
+            const std::optional<QString> guardado = co_await vizinhos().store().lerConteudoDaFila(pareamento);
             if (!vida.viva()) co_return;
-            const std::vector<CanalPareado> canais = co_await Store::instance().canaisFilaPrompts();
+            const std::vector<CanalPareado> canais = co_await vizinhos().store().canaisFilaPrompts();
             if (!vida.viva()) co_return;
             std::optional<CanalPareado> canal;
             for (const CanalPareado& c : canais)
@@ -177,7 +177,7 @@ QCoro::Task<> receberEnvelopes(ZuSync cliente, QString contaId, QString aparelho
                 depuracao::escrever(QStringLiteral("[fila] envelope recusado: chaves diferentes das guardadas para ") +
                                     pareamento);
                 ec.envelopesRecebidos.insert(recibo);
-                const std::optional<Conversation> local = co_await Db::instance().byRemoteId(conversaRemota);
+                const std::optional<Conversation> local = co_await vizinhos().db().byRemoteId(conversaRemota);
                 if (!vida.viva()) co_return;
                 if (local) {
                     estadoDasFilas().conflitosDeChave.insert(local->id);
@@ -186,11 +186,11 @@ QCoro::Task<> receberEnvelopes(ZuSync cliente, QString contaId, QString aparelho
                 continue;
             }
             if (!temConteudo) {
-                co_await Store::instance().salvarConteudoDaFila(pareamento, conteudo);
+                co_await vizinhos().store().salvarConteudoDaFila(pareamento, conteudo);
                 if (!vida.viva()) co_return;
                 // The server relays the key without the executor's signature: the person
                 // compares its fingerprint with the executor's before trusting the queue.
-                const std::optional<Conversation> local = co_await Db::instance().byRemoteId(conversaRemota);
+                const std::optional<Conversation> local = co_await vizinhos().db().byRemoteId(conversaRemota);
                 if (!vida.viva()) co_return;
                 if (local) {
                     estadoDasFilas().impressoesNovas.insert(local->id,
@@ -201,7 +201,7 @@ QCoro::Task<> receberEnvelopes(ZuSync cliente, QString contaId, QString aparelho
             // The same keys again: only a later expiry is taken.
             const qint64 expiraEm = expiraMs / 1000;
             if (!canal || expiraEm > canal->expiraEm) {
-                co_await Store::instance().salvarCanalDaFila(pareamento, auth, expiraEm);
+                co_await vizinhos().store().salvarCanalDaFila(pareamento, auth, expiraEm);
                 if (!vida.viva()) co_return;
             }
             ec.envelopesRecebidos.insert(recibo);
@@ -219,10 +219,10 @@ QCoro::Task<> entregarChaves(ZuSync cliente, QString contaId, QString aparelhoId
     EstadoFilasPrompts& ec = estadoDasFilas();
     const Json listaDeAparelhos = co_await cliente.aparelhosDaFila(aparelhoId);
     if (!vida.viva()) co_return;
-    std::vector<CanalPareado> canais = co_await Store::instance().canaisFilaPrompts();
+    std::vector<CanalPareado> canais = co_await vizinhos().store().canaisFilaPrompts();
     if (!vida.viva()) co_return;
     const QString dono = vizinhos().contaDasConversas();
-    const QList<Conversation> conversas = co_await Db::instance().listConversationsDaConta(dono);
+    const QList<Conversation> conversas = co_await vizinhos().db().listConversationsDaConta(dono);
     if (!vida.viva()) co_return;
     QList<Json> aparelhos;
     if (const Json* d = json::campo(listaDeAparelhos, "devices"); d && d->is_array())
@@ -256,11 +256,11 @@ QCoro::Task<> entregarChaves(ZuSync cliente, QString contaId, QString aparelhoId
         const CanalPareado canal = *canalIt;
         const qint64 expiraEm = inteiroDe(vinculo, "expires_at").value_or(0);
         if (expiraEm > canal.expiraEm) {
-            co_await Store::instance().salvarCanalDaFila(canal.id, canal.segredo, expiraEm);
+            co_await vizinhos().store().salvarCanalDaFila(canal.id, canal.segredo, expiraEm);
             if (!vida.viva()) co_return;
             canalIt->expiraEm = expiraEm;
         }
-        const std::optional<QString> conteudo = co_await Store::instance().lerConteudoDaFila(canal.id);
+        const std::optional<QString> conteudo = co_await vizinhos().store().lerConteudoDaFila(canal.id);
         if (!vida.viva()) co_return;
         if (!conteudo || conteudo->isEmpty()) continue;
         const Json segredoDaFila{{"auth_secret", json::js(canal.segredo)},
@@ -319,7 +319,7 @@ QCoro::Task<> sincronizar(FilasDePrompts::VidaDaFila vida) {
     const QString contaId = vida.conta;
     const QByteArray nova = cifra::aleatorios(32);
     std::function<QByteArray()> gerar = [nova] { return nova; };
-    const QByteArray privada = co_await Store::instance().privadaFilaPrompts(contaId, aparelhoId, gerar);
+    const QByteArray privada = co_await vizinhos().store().privadaFilaPrompts(contaId, aparelhoId, gerar);
     if (!vida.viva()) co_return;
     const QByteArray publica = co_await ChavesDaFila::publicaDe(privada);
     if (!vida.viva()) co_return;

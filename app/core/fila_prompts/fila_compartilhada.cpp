@@ -79,11 +79,11 @@ QCoro::Task<> persistirFila(QString conversaId, FilasDePrompts::VidaDaFila vida,
             op.erase("lease");
         }
     const QString guardados = tokens.empty() ? QString() : json::texto(tokens);
-    co_await Store::instance().salvarLeasesDaFila(conversaId, guardados);
+    co_await vizinhos().store().salvarLeasesDaFila(conversaId, guardados);
     if (!vida.viva()) throw ConflitoNaFila(QStringLiteral("account_changed"));
     const QString texto = json::texto(forma);
     // A state that did not reach the disk is not kept: the step that changed it is undone.
-    if (!co_await Store::instance().salvarFilaPrompts(conversaId, texto))
+    if (!co_await vizinhos().store().salvarFilaPrompts(conversaId, texto))
         throw ConflitoNaFila(QStringLiteral("not_saved"));
 }
 
@@ -109,7 +109,7 @@ QCoro::Task<> preparar(Conversation conversa, bool criarFila, bool atualizar);
 QCoro::Task<> montar(Conversation conversa, bool criarFila, bool mover, std::optional<Json> salvo,
                      FilasDePrompts::VidaDaFila vida) {
     EstadoFilasPrompts& ec = estadoDasFilas();
-    Store& s = Store::instance();
+    Store& s = vizinhos().store();
     const QString id = conversa.id;
     const auto perfil = vizinhos().provedorDaSincronia();
     if (!perfil) co_return;
@@ -274,7 +274,7 @@ QCoro::Task<> preparar(Conversation conversa, bool criarFila, bool atualizar) {
         !vizinhos().provedorDaSincronia())
         co_return;
     EstadoFilasPrompts& ec = estadoDasFilas();
-    Store& s = Store::instance();
+    Store& s = vizinhos().store();
     const QString id = conversa.id;
 
     std::optional<Json> salvo;
@@ -375,7 +375,7 @@ QCoro::Task<> preparar(Conversation conversa, bool criarFila, bool atualizar) {
 namespace FilasDePrompts {
 
 bool VidaDaFila::vivaSemConta() const {
-    return estadoDasFilas().geracao == geracao && Store::instance().chaveDoDonoDasTarefas() == dono;
+    return estadoDasFilas().geracao == geracao && vizinhos().store().chaveDoDonoDasTarefas() == dono;
 }
 
 bool VidaDaFila::viva() const {
@@ -385,7 +385,7 @@ bool VidaDaFila::viva() const {
 
 VidaDaFila VidaDaFila::agora() {
     const auto conta = vizinhos().conta();
-    return VidaDaFila{estadoDasFilas().geracao, Store::instance().chaveDoDonoDasTarefas(),
+    return VidaDaFila{estadoDasFilas().geracao, vizinhos().store().chaveDoDonoDasTarefas(),
                       conta ? conta->id : QString()};
 }
 
@@ -491,7 +491,7 @@ QCoro::Task<> descobrirFilasCompartilhadasParaTeste() {
     if (!vida.vivaSemConta()) co_return;
     const QString aparelhoId = co_await vizinhos().garantirIdAparelho();
     if (!vida.vivaSemConta()) co_return;
-    const std::vector<CanalPareado> canais = co_await Store::instance().canaisFilaPrompts();
+    const std::vector<CanalPareado> canais = co_await vizinhos().store().canaisFilaPrompts();
     if (!vida.vivaSemConta()) co_return;
     const ZuSync cliente(perfil->baseUrl, chave, ZuSync::limitePadraoMs);
 
@@ -517,7 +517,7 @@ QCoro::Task<> descobrirFilasCompartilhadasParaTeste() {
     }
 
     const QList<Conversation> conversas =
-        co_await Db::instance().listConversationsDaConta(vizinhos().contaDasConversas());
+        co_await vizinhos().db().listConversationsDaConta(vizinhos().contaDasConversas());
     if (!vida.vivaSemConta()) co_return;
     for (const Conversation& c : conversas) {
         if (!vida.vivaSemConta()) co_return;
@@ -531,8 +531,8 @@ QCoro::Task<> descobrirFilasCompartilhadasParaTeste() {
 
 QCoro::Task<> filaMudouPeloEvento(QString conversaId) {
     const VidaDaFila vida = VidaDaFila::agora();
-    std::optional<Conversation> conversa = co_await Db::instance().byRemoteId(conversaId);
-    if (!conversa) conversa = co_await Db::instance().getConversation(conversaId);
+    std::optional<Conversation> conversa = co_await vizinhos().db().byRemoteId(conversaId);
+    if (!conversa) conversa = co_await vizinhos().db().getConversation(conversaId);
     if (!vida.vivaSemConta()) co_return;
     if (conversa && conversa->conta.trimmed().toLower() == vizinhos().contaDasConversas()) {
         estadoDasFilas().consultarLogo.insert(conversa->id);

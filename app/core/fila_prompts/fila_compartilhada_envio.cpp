@@ -43,7 +43,7 @@ QCoro::Task<QByteArray> lerParaFila(QString caminho, std::shared_ptr<FilaRemota>
     if (QFileInfo(caminho).size() > anexos::kMaximoInlineDaFila)
         throw json::ErroDeFormato(
             idioma::t(QStringLiteral("Envie anexos grandes pelo aparelho executor.")).toStdString());
-    if (fila->descartada || Store::instance().chaveDoDonoDasTarefas() != dono)
+    if (fila->descartada || vizinhos().store().chaveDoDonoDasTarefas() != dono)
         throw ConflitoNaFila(QStringLiteral("account_changed"));
     // A regular file only (a FIFO or a device never hangs the send), never past the ceiling:
     // the file may have grown since its size was asked.
@@ -86,7 +86,7 @@ void _conferirSuporteAoPlanoNaFila(const FilaRemota& fila) {
 QCoro::Task<Json> selarItemDaFilaParaTeste(Conversation conversa, Message mensagem) {
     const auto fila = filaCompartilhadaDe(conversa.id);
     if (!fila || !estadoDasFilas().canais.contains(conversa.id)) throw ErroDeEstado(aguardaExecutor());
-    const QString dono = Store::instance().chaveDoDonoDasTarefas();
+    const QString dono = vizinhos().store().chaveDoDonoDasTarefas();
     QList<Json> partes;
     for (const ContentPart& p : mensagem.parts)
         partes.append(p.toJson());
@@ -106,7 +106,7 @@ QCoro::Task<Json> selarItemDaFilaParaTeste(Conversation conversa, Message mensag
         throw json::ErroDeFormato(
             idioma::t(QStringLiteral("Use o computador executor ou envie uma cópia deste arquivo."))
                 .toStdString());
-    if (fila->descartada || Store::instance().chaveDoDonoDasTarefas() != dono)
+    if (fila->descartada || vizinhos().store().chaveDoDonoDasTarefas() != dono)
         throw ConflitoNaFila(QStringLiteral("account_changed"));
 
     if (fila->executor()) {
@@ -171,10 +171,10 @@ QCoro::Task<ResultadoEnvio> enfileirarMensagemCompartilhadaParaTeste(Conversatio
     }
     if (esperando >= fila->limite()) co_return ResultadoEnvio::filaCheia;
 
-    const QString dono = Store::instance().chaveDoDonoDasTarefas();
+    const QString dono = vizinhos().store().chaveDoDonoDasTarefas();
     const Json selado = co_await selarItemDaFilaParaTeste(conversa, mensagem);
     const auto mesmoDono = [&] {
-        return Store::instance().chaveDoDonoDasTarefas() == dono && !fila->descartada;
+        return vizinhos().store().chaveDoDonoDasTarefas() == dono && !fila->descartada;
     };
     if (!mesmoDono()) co_return ResultadoEnvio::indisponivel;
 
@@ -251,7 +251,7 @@ QCoro::Task<> enfileirarPlanoCompartilhado(Conversation conversa, PlanoDoTurno p
 
 QCoro::Task<bool> editarMensagemCompartilhada(QString conversaId, QString itemId, QString texto) {
     const auto fila = filaCompartilhadaDe(conversaId);
-    const std::optional<Conversation> conversa = co_await Db::instance().getConversation(conversaId);
+    const std::optional<Conversation> conversa = co_await vizinhos().db().getConversation(conversaId);
     if (!fila || !conversa || fila->descartada) co_return false;
     const qint64 revisao = fila->revisao();
     std::optional<Json> item;

@@ -37,7 +37,7 @@ QList<ContentPart> partesDoTipo(const Message& m, const QString& tipo) {
 }
 
 bool missaoEsperando(const QString& conversaId) {
-    const auto missao = MissoesLongas::instance().daConversa(conversaId);
+    const auto missao = vizinhos().missoesLongas().daConversa(conversaId);
     if (!missao) return false;
     switch (missao->estado) {
     case EstadoMissaoLonga::ativa:
@@ -53,7 +53,7 @@ bool missaoEsperando(const QString& conversaId) {
 // The lease is dropped here only: the server keeps the item and decides what becomes of it.
 void liberarLease(const std::shared_ptr<FilaRemota>& fila, const QString& itemId, qint64 geracao,
                   const QString& dono) {
-    if (estadoDasFilas().geracao != geracao || Store::instance().chaveDoDonoDasTarefas() != dono) return;
+    if (estadoDasFilas().geracao != geracao || vizinhos().store().chaveDoDonoDasTarefas() != dono) return;
     if (fila->finalizando(itemId)) return;
     fila->leases.remove(itemId);
     estadoDasFilas().ultimoPulso.remove(itemId);
@@ -70,28 +70,28 @@ QCoro::Task<std::optional<Message>> materializar(Conversation conversa, Message 
         throw invalido();
     if (!FilasDePrompts::leaseDoPlanoViva(conversaId, mensagem.id)) throw invalido();
     const auto referencia = json::tentarLer(filas.first().text().value_or(QString()));
-    if (!referencia || !FilasDePrompts::planoDaFilaValido(*referencia, Store::instance().idAparelho()))
+    if (!referencia || !FilasDePrompts::planoDaFilaValido(*referencia, vizinhos().store().idAparelho()))
         throw invalido();
     const QString mensagemRemota = textoDe(*referencia, "message_id");
     const QString revisao = textoDe(*referencia, "revision");
 
-    const QString dono = Store::instance().chaveDoDonoDasTarefas();
+    const QString dono = vizinhos().store().chaveDoDonoDasTarefas();
     const Json lido = co_await vizinhos().lerPlanoDoServidor(conversaId, mensagemRemota);
     const Json* membro = json::campo(lido, "plano");
     const Json plano = membro && membro->is_object() ? *membro : lido;
     const QString texto = textoDe(plano, "texto");
     const Json* textoJson = json::campo(plano, "texto");
-    const bool confere = Store::instance().chaveDoDonoDasTarefas() == dono &&
+    const bool confere = vizinhos().store().chaveDoDonoDasTarefas() == dono &&
                          FilasDePrompts::leaseDoPlanoViva(conversaId, mensagem.id) &&
                          textoDe(plano, "estado") == u"aprovado" &&
-                         textoDe(plano, "executor") == Store::instance().idAparelho() &&
+                         textoDe(plano, "executor") == vizinhos().store().idAparelho() &&
                          textoDe(plano, "aprovacao_id") == mensagem.id && textoJson &&
                          textoJson->is_string() && textoDe(plano, "revision") == revisao &&
                          vizinhos().hashDoPlano(texto) == revisao;
     if (!confere) throw json::ErroDeFormato("plan_queue_conflict");
 
-    const QList<Message> mensagens = co_await Db::instance().listMessages(conversaId);
-    if (Store::instance().chaveDoDonoDasTarefas() != dono ||
+    const QList<Message> mensagens = co_await vizinhos().db().listMessages(conversaId);
+    if (vizinhos().store().chaveDoDonoDasTarefas() != dono ||
         !FilasDePrompts::leaseDoPlanoViva(conversaId, mensagem.id))
         throw ConflitoNaFila(QStringLiteral("account_changed"));
     if (vizinhos().planoJaTemResposta(mensagens, mensagem)) co_return std::nullopt;
@@ -107,8 +107,8 @@ QCoro::Task<std::optional<Message>> materializar(Conversation conversa, Message 
     for (const ContentPart& p : mensagem.parts)
         if (p.type() != u"text") partes.append(p);
     mensagem.parts = partes;
-    co_await Db::instance().upsertMessage(mensagem);
-    if (Store::instance().chaveDoDonoDasTarefas() != dono ||
+    co_await vizinhos().db().upsertMessage(mensagem);
+    if (vizinhos().store().chaveDoDonoDasTarefas() != dono ||
         !FilasDePrompts::leaseDoPlanoViva(conversaId, mensagem.id))
         co_return std::nullopt;
     co_return mensagem;
@@ -132,19 +132,19 @@ bool planoDaFilaValido(const Json& plano, const QString& aparelhoId) {
 
 QCoro::Task<> executarItemCompartilhado(Conversation conversa, Message mensagem,
                                         std::shared_ptr<FilaRemota> fila) {
-    const QString dono = Store::instance().chaveDoDonoDasTarefas();
+    const QString dono = vizinhos().store().chaveDoDonoDasTarefas();
     if (!fila || fila->descartada || !fila->executor() || !fila->leases.contains(mensagem.id)) co_return;
     const qint64 geracao = estadoDasFilas().geracao;
     const QString conversaId = conversa.id;
     const auto mudou = [&] {
-        return !temAnfitriao() || fila->descartada || Store::instance().chaveDoDonoDasTarefas() != dono ||
+        return !temAnfitriao() || fila->descartada || vizinhos().store().chaveDoDonoDasTarefas() != dono ||
                estadoDasFilas().geracao != geracao;
     };
 
     QList<Message> antes;
     bool leituraFalhou = false;
     try {
-        antes = co_await Db::instance().listMessages(conversaId);
+        antes = co_await vizinhos().db().listMessages(conversaId);
     } catch (...) {
         leituraFalhou = true;
     }
@@ -213,7 +213,7 @@ QCoro::Task<> executarItemCompartilhado(Conversation conversa, Message mensagem,
             largarMedida();
             co_return;
         }
-        const QList<Message> depois = co_await Db::instance().listMessages(conversaId);
+        const QList<Message> depois = co_await vizinhos().db().listMessages(conversaId);
         if (mudou()) {
             largarMedida();
             co_return;
@@ -221,7 +221,7 @@ QCoro::Task<> executarItemCompartilhado(Conversation conversa, Message mensagem,
         std::optional<Message> resposta;
         for (const Message& m : depois)
             if (m.role == u"assistant" && !idsNoInicio.contains(m.id)) resposta = m;
-        const auto missao = MissoesLongas::instance().daConversa(conversaId);
+        const auto missao = vizinhos().missoesLongas().daConversa(conversaId);
         if (missao && missao->iniciadaEm >= mensagem.createdAt &&
             missao->estado != EstadoMissaoLonga::concluida)
             estadoFinal = QStringLiteral("interrupted");

@@ -263,7 +263,7 @@ QCoro::Task<> aplicarFilaCompartilhada(QString conversaId, std::shared_ptr<FilaR
 
     std::optional<Conversation> conversa = vizinhos().conversaAberta();
     if (!conversa || conversa->id != conversaId) {
-        auto lida = co_await Db::instance().getConversation(conversaId);
+        auto lida = co_await vizinhos().db().getConversation(conversaId);
         conversa = std::move(lida);
     }
     if (!conversa || fila->descartada) co_return;
@@ -273,13 +273,13 @@ QCoro::Task<> aplicarFilaCompartilhada(QString conversaId, std::shared_ptr<FilaR
         estadoDasFilas().aplicadas.value(conversaId) == assinatura)
         co_return;
 
-    const QString dono = Store::instance().chaveDoDonoDasTarefas();
+    const QString dono = vizinhos().store().chaveDoDonoDasTarefas();
     std::function<bool()> vivo = [fila, revisao, dono, conversaId] {
         return temAnfitriao() && !fila->descartada && fila->revisao() == revisao &&
-               Store::instance().chaveDoDonoDasTarefas() == dono && filaCompartilhadaDe(conversaId) == fila;
+               vizinhos().store().chaveDoDonoDasTarefas() == dono && filaCompartilhadaDe(conversaId) == fila;
     };
 
-    QList<Message> guardadas = co_await Db::instance().listMessages(conversaId);
+    QList<Message> guardadas = co_await vizinhos().db().listMessages(conversaId);
     if (!vivo()) co_return;
     QHash<QString, Message> porId;
     qint64 maisNova = 0;
@@ -304,7 +304,7 @@ QCoro::Task<> aplicarFilaCompartilhada(QString conversaId, std::shared_ptr<FilaR
         m.status = QString::fromLatin1(models::statusFalhou);
         m.error = idioma::t(QStringLiteral("O pedido saiu da fila compartilhada sem ser executado."));
         m.updatedAt = app_state::nowMs();
-        co_await Db::instance().upsertMessageRow(m.toRow());
+        co_await vizinhos().db().upsertMessageRow(m.toRow());
         if (!vivo()) co_return;
         porId.insert(rid, m);
     }
@@ -323,7 +323,7 @@ QCoro::Task<> aplicarFilaCompartilhada(QString conversaId, std::shared_ptr<FilaR
         if (estado == u"removed" || estado == u"expired") {
             if (porId.contains(itemId) &&
                 porId.constFind(itemId)->status == QLatin1String(models::statusNaFila)) {
-                co_await Db::instance().excluirMensagem(itemId);
+                co_await vizinhos().db().excluirMensagem(itemId);
                 if (!vivo()) co_return;
                 porId.remove(itemId);
             }
@@ -407,7 +407,7 @@ QCoro::Task<> aplicarFilaCompartilhada(QString conversaId, std::shared_ptr<FilaR
         // before, opens the items; writing the copy read then would put the old text back
         // under the turn, and the turn would send that.
         if (executor && fila->leases.contains(itemId)) continue;
-        co_await Db::instance().upsertMessageRow(m.toRow());
+        co_await vizinhos().db().upsertMessageRow(m.toRow());
         if (!vivo()) co_return;
     }
 
@@ -434,7 +434,7 @@ QCoro::Task<> aplicarFilaCompartilhada(QString conversaId, std::shared_ptr<FilaR
     }
 
     if (vizinhos().estaAberta(conversaId)) {
-        QList<Message> relidas = co_await Db::instance().listMessages(conversaId);
+        QList<Message> relidas = co_await vizinhos().db().listMessages(conversaId);
         if (!vivo()) co_return;
         // The stored messages, with the live answer in place, replace what the open
         // conversation shows (the host checks that it is still this one).

@@ -210,7 +210,7 @@ QList<Message> itensRodandoNaFila(const QString& conversaId) {
 
 void carregarHistoricoDaFila() {
     EstadoFilasPrompts& f = estadoDasFilas();
-    Store& s = Store::instance();
+    Store& s = vizinhos().store();
     if (!s.preferenciasCarregadas()) return;
     const QString dono = s.chaveDoDonoDasTarefas();
     if (f.donoDoHistorico == dono) return;
@@ -236,12 +236,12 @@ QCoro::Task<> salvarAmostraDaFila(AmostraDeDuracao amostra) {
     for (const AmostraDeDuracao& a : f.estimador.historico())
         lista.push_back(a.toJson());
     const QString texto = json::texto(lista);
-    co_await Store::instance().salvarHistoricoFilaPrompts(texto);
+    co_await vizinhos().store().salvarHistoricoFilaPrompts(texto);
 }
 
 QCoro::Task<> registrarDuracaoDaFila(Conversation conversa, std::optional<Message> resposta, qint64 geracao) {
     if (geracao != estadoDasFilas().geracao || !resposta) co_return;
-    Store& s = Store::instance();
+    Store& s = vizinhos().store();
     if (!s.preferenciasCarregadas()) co_return;
     // The conversation of another local account leaves no sample here.
     if (!conversa.conta.trimmed().isEmpty() &&
@@ -260,14 +260,14 @@ QCoro::Task<> registrarDuracaoDaFila(Conversation conversa, std::optional<Messag
     if (estadoDasFilas().medidos.contains(resposta->id)) co_return;
     estadoDasFilas().medidos.insert(resposta->id);
 
-    const QList<Message> mensagens = co_await Db::instance().listMessages(conversa.id);
+    const QList<Message> mensagens = co_await vizinhos().db().listMessages(conversa.id);
     if (!temAnfitriao() || geracao != estadoDasFilas().geracao || dono != s.chaveDoDonoDasTarefas())
         co_return;
     const auto pedido = std::find_if(mensagens.cbegin(), mensagens.cend(), [&](const Message& m) {
         return resposta->parentId && m.id == *resposta->parentId;
     });
     if (pedido == mensagens.cend() || pedido->role != u"user") co_return;
-    if (const auto missao = MissoesLongas::instance().daConversa(conversa.id);
+    if (const auto missao = vizinhos().missoesLongas().daConversa(conversa.id);
         missao && missao->iniciadaEm >= pedido->createdAt && missao->iniciadaEm <= resposta->createdAt)
         co_return;
     AmostraDeDuracao amostra;
@@ -329,7 +329,7 @@ std::optional<PrevisaoDaFila> previsaoDaFila(const QString& conversaId,
     qint64 soma = 0;
     int limiteDeAmostras = EstimadorDaFila::kMaximoDeAmostras;
     if (!medida) {
-        if (const auto missao = MissoesLongas::instance().daConversa(conversaId);
+        if (const auto missao = vizinhos().missoesLongas().daConversa(conversaId);
             missao && missaoEmCurso(missao->estado))
             return std::nullopt;
         if (viva && estado.conversaGerando(conversaId)) {
@@ -347,7 +347,7 @@ std::optional<PrevisaoDaFila> previsaoDaFila(const QString& conversaId,
             if (itemId && *itemId == pedido->id) return PrevisaoDaFila{soma, limiteDeAmostras};
         }
     } else {
-        if (medida->dono != Store::instance().chaveDoDonoDasTarefas() || medida->geracao != f.geracao)
+        if (medida->dono != vizinhos().store().chaveDoDonoDasTarefas() || medida->geracao != f.geracao)
             return std::nullopt;
         if (viva) medida->observar(*viva);
         const PrevisaoDaFila atual = f.estimador.estimar(medida->caracteres, medida->modelo, medida->modo,

@@ -19,6 +19,9 @@
 #include "core/app_state/turno/motor_do_turno.h"
 #include "core/app_state/turno/sessoes_do_turno.h"
 #include "core/mcp/mcp.h"
+#include "core/tarefas/missao_longa.h"
+#include "data/db.h"
+#include "data/store.h"
 #include "sync/zu_sync.h"
 
 namespace {
@@ -67,6 +70,9 @@ public:
     bool planoJaTemResposta(const QList<Message>& mensagens, const Message& execucao) const override {
         return app_state::planoJaTemResposta(mensagens, execucao);
     }
+    Store& store() const override { return Store::instance(); }
+    Db& db() const override { return Db::instance(); }
+    MissoesLongas& missoesLongas() const override { return MissoesLongas::instance(); }
 
     // ---- AnfitriaoDoEnvio
     bool encerrando() const override { return _raiz.encerrando(); }

@@ -48,6 +48,9 @@ public:
     }
     QCoro::Task<Json> lerPlanoDoServidor(QString, QString) override { co_return Json::object(); }
     QString hashDoPlano(const QString& texto) const override { return texto; }
+    Store& store() const override { return Store::instance(); }
+    Db& db() const override { return Db::instance(); }
+    MissoesLongas& missoesLongas() const override { return MissoesLongas::instance(); }
     bool planoJaTemResposta(const QList<Message>&, const Message&) const override { return false; }
 
     bool encerrando() const override { return false; }
