@@ -36,7 +36,7 @@ protected:
         MensagensBase::TearDown();
     }
     QCoro::Task<ResultadoJanelaFlutuante> abrir(const QString& caixa, const QString& conversa) {
-        return janelas_mensagens::abrirJanelaMensagens(&tela, caixa, conversa, {});
+        return janelas_mensagens::abrirJanelaMensagens(estado(), &tela, caixa, conversa, {});
     }
     QWidget tela;
 };
@@ -53,8 +53,9 @@ TEST_F(AberturaDeJanela, NothingStartsForAStaleOrUnknownConversation) {
     JanelasFlutuantes::instance().definirProgramaParaTeste(u"/nao/existe"_s);
     EXPECT_EQ(aguardar(abrir(u"whatsapp:9"_s, u"5511"_s)), ResultadoJanelaFlutuante::falhou);
     EXPECT_EQ(aguardar(abrir(u"whatsapp:1"_s, u""_s)), ResultadoJanelaFlutuante::falhou);
-    EXPECT_EQ(aguardar(janelas_mensagens::abrirJanelaMensagens(nullptr, u"whatsapp:1"_s, u"5511"_s, {})),
-              ResultadoJanelaFlutuante::falhou);
+    EXPECT_EQ(
+        aguardar(janelas_mensagens::abrirJanelaMensagens(estado(), nullptr, u"whatsapp:1"_s, u"5511"_s, {})),
+        ResultadoJanelaFlutuante::falhou);
     EXPECT_EQ(JanelasFlutuantes::instance().quantidade(), 0);
     // A child process opens no windows of its own.
     janela_secundaria::marcarJanelaSecundaria();

@@ -26,6 +26,7 @@ namespace {
 
 // What one window holds while it exists; the callbacks given to the windows service share it.
 struct Janela {
+    MensagensEstado* estado = nullptr;
     QPointer<QWidget> tela;
     QString caixaId;
     QString conversaId;
@@ -39,7 +40,7 @@ struct Janela {
 
     bool valida() const {
         if (!aberta || !sessao.atual() || janela_secundaria::janelaSecundaria()) return false;
-        const std::optional<ContaMensageiro> conta = MensagensEstado::instance().conta(caixaId);
+        const std::optional<ContaMensageiro> conta = estado->conta(caixaId);
         return conta && conta->canal() == canal;
     }
 };
@@ -122,15 +123,17 @@ QCoro::Task<> notificacoesNoPai(QPointer<QWidget> contexto, QString caixaId, Ses
     if (!*abriu || !valida()) recusar();
 }
 
-QCoro::Task<ResultadoJanelaFlutuante> abrirJanelaMensagens(QWidget* tela, QString caixaId, QString conversaId,
+QCoro::Task<ResultadoJanelaFlutuante> abrirJanelaMensagens(MensagensEstado& estado, QWidget* tela,
+                                                           QString caixaId, QString conversaId,
                                                            AbridorDeNotificacoesSite notificacoes) {
     if (janela_secundaria::janelaSecundaria()) co_return ResultadoJanelaFlutuante::indisponivel;
     const SessaoDeMensagens sessao = MensagensApi::capturarSessao();
-    const std::optional<ContaMensageiro> conta = MensagensEstado::instance().conta(caixaId);
+    const std::optional<ContaMensageiro> conta = estado.conta(caixaId);
     if (!sessao.atual() || sessao.conta().isEmpty() || !conta || conversaId.isEmpty() || !tela)
         co_return ResultadoJanelaFlutuante::falhou;
 
     auto j = std::make_shared<Janela>();
+    j->estado = &estado;
     j->tela = tela;
     j->caixaId = caixaId;
     j->conversaId = conversaId;
@@ -152,8 +155,8 @@ QCoro::Task<ResultadoJanelaFlutuante> abrirJanelaMensagens(QWidget* tela, QStrin
             return notificacoesNoPai(j->tela ? j->tela->window() : nullptr, j->caixaId, j->sessao,
                                      j->controle.get(), valida, notificacoes);
         };
-        j->controle = std::make_unique<ControleConversaLocal>(std::move(abrir), j->caixaId, j->conversaId,
-                                                              j->sessao, true);
+        j->controle = std::make_unique<ControleConversaLocal>(*j->estado, std::move(abrir), j->caixaId,
+                                                              j->conversaId, j->sessao, true);
         j->relay = co_await RelayPaiConversaMensagens::abrir(valida, j->aparencia, j->controle.get());
         const ConfiguracaoJanelaMensagens& c = j->relay->configuracao();
         co_return LancamentoDoFilho{c.argumentosPublicos(), {c.argumentoSecreto()}};

@@ -20,6 +20,7 @@
 #include <memory>
 #include <optional>
 
+class MensagensEstado;
 class QWidget;
 
 namespace janelas_mensagens {
@@ -81,8 +82,10 @@ QCoro::Task<> notificacoesNoPai(QPointer<QWidget> contexto, QString caixaId, Ses
                                 QPointer<ControleConversaMensagens> controle, std::function<bool()> valida,
                                 AbridorDeNotificacoesSite abrir);
 
-// `notificacoes` opens the website chat's notification settings when the window asks.
-QCoro::Task<ResultadoJanelaFlutuante> abrirJanelaMensagens(QWidget* tela, QString caixaId, QString conversaId,
+// `estado` is the inbox the conversation belongs to (it outlives the window); `notificacoes`
+// opens the website chat's notification settings when the window asks.
+QCoro::Task<ResultadoJanelaFlutuante> abrirJanelaMensagens(MensagensEstado& estado, QWidget* tela,
+                                                           QString caixaId, QString conversaId,
                                                            AbridorDeNotificacoesSite notificacoes);
 
 // What the person is told when the window did not open (none when it opened).

@@ -8,10 +8,13 @@
 #include <QCoro/QCoroTask>
 #include <QString>
 
+class MensagensEstado;
 class QWidget;
 
 namespace acoes_janela_mensagens {
 
-QCoro::Task<ResultadoJanelaFlutuante> abrirEmJanela(QWidget* tela, QString caixaId, QString conversaId);
+// `estado` is the inbox the conversation belongs to.
+QCoro::Task<ResultadoJanelaFlutuante> abrirEmJanela(MensagensEstado& estado, QWidget* tela, QString caixaId,
+                                                    QString conversaId);
 
 } // namespace acoes_janela_mensagens

@@ -28,7 +28,7 @@ TEST_F(TrilhoDasMensagens, TheRailsMessagesButtonOpensTheInboxBesideIt) {
     c.estado = u"pessoa"_s;
     aguardar(banco()->gravarConversaParaTeste(c));
     MensagensPage::instalar([] {
-        return ServicosDaPaginaDeMensagens{&estado(), &AtendenteEstado::instance(), &Store::instance(), {}};
+        return ServicosDaPaginaDeMensagens{&estado(), &atendente(), &Store::instance(), {}};
     });
     TelasNoLayout::instance().reiniciarParaTeste();
     QWidget janela;
@@ -36,7 +36,8 @@ TEST_F(TrilhoDasMensagens, TheRailsMessagesButtonOpensTheInboxBesideIt) {
     coluna->setContentsMargins(0, 0, 0, 0);
     auto* raiz = new Navegador;
     coluna->addWidget(raiz);
-    raiz->definirInicio(new ChatPage(false));
+    // The page counts and follows the case's inbox on its rail.
+    raiz->definirInicio(new ChatPage(false, ServicosDoChat{.mensagensEstado = estado()}));
     // The chat page brings up the application state, which puts the real account port in
     // place: this test's signed-in account comes back.
     app_state::instalarContaDeSync(&conta);
