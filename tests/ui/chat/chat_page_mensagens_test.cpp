@@ -64,3 +64,30 @@ TEST_F(TrilhoDasMensagens, TheRailsMessagesButtonOpensTheInboxBesideIt) {
     MensagensPage::instalar(nullptr);
     girar(50);
 }
+
+// The rail follows the inbox its page was given: once that inbox connects a channel, the
+// messages button comes, and goes again when the channel does.
+TEST_F(TrilhoDasMensagens, TheRailsMessagesButtonFollowsThePagesInbox) {
+    TelasNoLayout::instance().reiniciarParaTeste();
+    QWidget janela;
+    auto* coluna = new QVBoxLayout(&janela);
+    coluna->setContentsMargins(0, 0, 0, 0);
+    auto* raiz = new Navegador;
+    coluna->addWidget(raiz);
+    raiz->definirInicio(new ChatPage(false, ServicosDoChat{.mensagensEstado = estado()}));
+    app_state::instalarContaDeSync(&conta);
+    janela.resize(1280, 760);
+    janela.show();
+    const auto botaoVisivel = [&janela] {
+        auto* botao = janela.findChild<QToolButton*>(u"trilho-mensagens"_s);
+        return botao && botao->isVisibleTo(&janela);
+    };
+    girar(200);
+    EXPECT_FALSE(botaoVisivel()) << "no channel connected yet";
+    carregarCom(Json::array({contaWhats()}));
+    EXPECT_TRUE(apoio::girarAte(botaoVisivel, 20'000));
+    estado().limpar();
+    EXPECT_TRUE(apoio::girarAte([&] { return !botaoVisivel(); }, 20'000));
+    TelasNoLayout::instance().reiniciarParaTeste();
+    girar(50);
+}
