@@ -56,17 +56,17 @@ void instalarModoDoTema(std::function<QString()> modo) {
     modoDoTema() = std::move(modo);
 }
 
-double escalaDoTexto() {
-    const double escala = Store::instance().fontScale();
+double escalaDoTexto(const Store& store) {
+    const double escala = store.fontScale();
     if (!std::isfinite(escala)) return 1.0;
     return std::clamp(escala, 0.5, 3.0);
 }
 
-AparenciaJanelaConversa aparenciaAtual() {
+AparenciaJanelaConversa aparenciaAtual(const Store& store) {
     AparenciaJanelaConversa a;
     const QString tema = modoDoTema() ? modoDoTema()() : u"system"_qs;
     a.tema = tema == u"light" || tema == u"dark" ? tema : u"system"_qs;
-    a.escalaFonte = escalaDoTexto();
+    a.escalaFonte = escalaDoTexto(store);
     const QString idioma = Idioma::codigo();
     a.idioma = idioma == u"en" || idioma == u"es" || idioma == u"ja" ? idioma : u"pt"_qs;
     a.pidPai = QCoreApplication::applicationPid();
@@ -123,23 +123,23 @@ QCoro::Task<> notificacoesNoPai(QPointer<QWidget> contexto, QString caixaId, Ses
     if (!*abriu || !valida()) recusar();
 }
 
-QCoro::Task<ResultadoJanelaFlutuante> abrirJanelaMensagens(MensagensEstado& estado, QWidget* tela,
+QCoro::Task<ResultadoJanelaFlutuante> abrirJanelaMensagens(ServicosDaJanela servicos, QWidget* tela,
                                                            QString caixaId, QString conversaId,
                                                            AbridorDeNotificacoesSite notificacoes) {
     if (janela_secundaria::janelaSecundaria()) co_return ResultadoJanelaFlutuante::indisponivel;
     const SessaoDeMensagens sessao = MensagensApi::capturarSessao();
-    const std::optional<ContaMensageiro> conta = estado.conta(caixaId);
+    const std::optional<ContaMensageiro> conta = servicos.estado.conta(caixaId);
     if (!sessao.atual() || sessao.conta().isEmpty() || !conta || conversaId.isEmpty() || !tela)
         co_return ResultadoJanelaFlutuante::falhou;
 
     auto j = std::make_shared<Janela>();
-    j->estado = &estado;
+    j->estado = &servicos.estado;
     j->tela = tela;
     j->caixaId = caixaId;
     j->conversaId = conversaId;
     j->sessao = sessao;
     j->canal = conta->canal();
-    j->aparencia = aparenciaAtual();
+    j->aparencia = aparenciaAtual(servicos.store);
     const std::weak_ptr<Janela> fraca = j;
     const auto valida = [fraca] {
         const std::shared_ptr<Janela> j = fraca.lock();
@@ -176,7 +176,7 @@ QCoro::Task<ResultadoJanelaFlutuante> abrirJanelaMensagens(MensagensEstado& esta
         j->relay.reset();
         j->controle.reset();
     };
-    co_return co_await JanelasFlutuantes::instance().abrirMensagens(
+    co_return co_await servicos.janelas.abrirMensagens(
         valida, encerrar, chaveDaJanela(sessao.conta(), caixaId, conversaId), atividade, preparar);
 }
 

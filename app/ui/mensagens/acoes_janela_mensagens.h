@@ -4,17 +4,17 @@
 // of its own and, when that does not happen, tells the person why in a notice.
 
 #include "core/desktop/janelas_flutuantes.h"
+#include "mensagens/janela/janelas_mensagens.h"
 
 #include <QCoro/QCoroTask>
 #include <QString>
 
-class MensagensEstado;
 class QWidget;
 
 namespace acoes_janela_mensagens {
 
-// `estado` is the inbox the conversation belongs to.
-QCoro::Task<ResultadoJanelaFlutuante> abrirEmJanela(MensagensEstado& estado, QWidget* tela, QString caixaId,
-                                                    QString conversaId);
+// `servicos` hold the inbox the conversation belongs to and what opens its window.
+QCoro::Task<ResultadoJanelaFlutuante> abrirEmJanela(janelas_mensagens::ServicosDaJanela servicos,
+                                                    QWidget* tela, QString caixaId, QString conversaId);
 
 } // namespace acoes_janela_mensagens

@@ -869,8 +869,11 @@ void MensagensPage::abrir(const QString& conta, const QString& conversa) {
 }
 
 QCoro::Task<ResultadoJanelaFlutuante> MensagensPage::abrirEmJanela(QString conta, QString conversa) {
-    co_return co_await acoes_janela_mensagens::abrirEmJanela(*_servicos.estado, this, std::move(conta),
-                                                             std::move(conversa));
+    // The window reads its text scale from the settings store: a page given none opens none.
+    if (!_servicos.store) co_return ResultadoJanelaFlutuante::falhou;
+    co_return co_await acoes_janela_mensagens::abrirEmJanela(
+        {*_servicos.estado, *_servicos.store, _servicos.janelasFlutuantes()}, this, std::move(conta),
+        std::move(conversa));
 }
 
 void MensagensPage::_tocar(const QModelIndex& indice) {
