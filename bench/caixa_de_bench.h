@@ -2,7 +2,8 @@
 
 // The inbox the messaging benchmarks run against: the settings store with Ana signed in as the
 // local account, the encrypted messaging store in a temporary folder, the account stand-in
-// behind a signed-in session with the accounts given, and the inbox state loaded from it.
+// behind a signed-in session with the accounts given, and the process's inbox state loaded
+// from it.
 // Torn down in the reverse order when it goes.
 
 #include "apoio/conta_simulada.h"
@@ -11,7 +12,9 @@
 #include "core/portas/conta_de_sync.h"
 #include "data/store.h"
 #include "mensagens/banco/banco_mensagens.h"
+#include "mensagens/mensagens_api.h"
 #include "mensagens/mensagens_estado.h"
+#include "ui/base/servicos_da_interface.h"
 
 #include <QTemporaryDir>
 
@@ -41,12 +44,13 @@ public:
     bool ligar(Json contas) {
         servidor.mensagens.contas = std::move(contas);
         app_state::instalarContaDeSync(&conta);
-        MensagensEstado::reiniciarParaTeste();
-        MensagensEstado::instance().ligar();
-        return apoio::girarAte([] { return MensagensEstado::instance().carregado(); }, 20'000);
+        MensagensApi::esquecer();
+        servicos_ui::mensagensEstado().ligar();
+        return apoio::girarAte([] { return servicos_ui::mensagensEstado().carregado(); }, 20'000);
     }
     ~CaixaDeBench() {
-        MensagensEstado::reiniciarParaTeste();
+        servicos_ui::mensagensEstado().desligar();
+        servicos_ui::mensagensEstado().limpar();
         apoio::aguardar(BancoMensagens::fechar());
         BancoMensagens::definirPastaParaTeste(std::nullopt);
         app_state::instalarContaDeSync(nullptr);

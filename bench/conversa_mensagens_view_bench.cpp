@@ -20,6 +20,7 @@
 #include "ui/mensagens/balao_de_mensagem.h"
 #include "ui/mensagens/conversa_mensagens_view.h"
 
+#include "ui/base/servicos_da_interface.h"
 #include "ui/base/tema.h"
 
 #include <QApplication>
@@ -198,8 +199,8 @@ template <typename F> bool esperarAte(F&& pronto, int limiteMs) {
 // out. False when it did not come. The reading is told by the revision it carries: a new list
 // may well be allocated where the one it replaced was.
 bool releitura(ConversaMensagensView& v, int esperaMs = 20'000) {
-    MensagensEstado::instance().avisarMudanca();
-    const qint64 revisao = MensagensEstado::instance().mudancas();
+    servicos_ui::mensagensEstado().avisarMudanca();
+    const qint64 revisao = servicos_ui::mensagensEstado().mudancas();
     if (!esperarAte([&] { return v.revisaoLida() >= revisao; }, esperaMs)) return false;
     QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     return true;

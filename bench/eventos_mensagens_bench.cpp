@@ -12,6 +12,7 @@
 #include "mensagens/banco/cripto_mensagens.h"
 #include "mensagens/mensagens_api.h"
 #include "mensagens/mensagens_estado.h"
+#include "ui/base/servicos_da_interface.h"
 
 #include <QCoreApplication>
 #include <QCoro/QCoroTask>
@@ -83,7 +84,7 @@ void BM_LoteDeMilEventos(benchmark::State& estado) {
         });
         tique.start();
         relogio.start();
-        esperar(MensagensEstado::instance().processarLote(std::move(l)));
+        esperar(servicos_ui::mensagensEstado().processarLote(std::move(l)));
         totalNs += relogio.nsecsElapsed();
         tique.stop();
     }
@@ -109,14 +110,15 @@ int main(int argc, char** argv) {
     ContaDoBench conta;
     conta.base = s.base();
     app_state::instalarContaDeSync(&conta);
-    esperar(MensagensEstado::instance().carregar());
+    esperar(servicos_ui::mensagensEstado().carregar());
     const QByteArray segredo =
-        esperar(MensagensEstado::instance().chaveDoAparelhoParaTeste(MensagensApi::capturarSessao()));
+        esperar(servicos_ui::mensagensEstado().chaveDoAparelhoParaTeste(MensagensApi::capturarSessao()));
     publica = esperar(CriptoMensagens::publicaDe(segredo));
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    MensagensEstado::reiniciarParaTeste();
+    servicos_ui::mensagensEstado().desligar();
+    servicos_ui::mensagensEstado().limpar();
     esperar(BancoMensagens::fechar());
     app_state::instalarContaDeSync(nullptr);
     return 0;

@@ -18,6 +18,7 @@
 #include "mensagens/banco/banco_mensagens.h"
 #include "mensagens/filtros_mensagens.h"
 #include "mensagens/mensagens_estado.h"
+#include "ui/base/servicos_da_interface.h"
 #include "ui/base/tema.h"
 #include "ui/mensagens/linha_da_caixa.h"
 #include "ui/mensagens/mensagens_page.h"
@@ -141,7 +142,7 @@ void BM_RajadaDeEventos(benchmark::State& estado) {
         rajada.setInterval(20);
         int enviados = 0;
         QObject::connect(&rajada, &QTimer::timeout, [&] {
-            if (enviados++ < 100) MensagensEstado::instance().avisarMudanca();
+            if (enviados++ < 100) servicos_ui::mensagensEstado().avisarMudanca();
         });
         quadro.start();
         rajada.start();
@@ -192,7 +193,7 @@ int main(int argc, char** argv) {
     QWidget janela;
     janela.resize(1280, 860);
     ServicosDaPaginaDeMensagens servicos{
-        &MensagensEstado::instance(), &AtendenteEstado::instance(), &Store::instance(), {}};
+        &servicos_ui::mensagensEstado(), &servicos_ui::atendenteEstado(), &Store::instance(), {}};
     servicos.caixaDaEquipe = &servicos::caixaDaEquipe();
     pagina = new MensagensPage({}, servicos, &janela);
     pagina->resize(janela.size());

@@ -18,6 +18,7 @@
 #include "mensagens/mensagens_estado.h"
 #include "sinapses/mascote_desktop.h"
 #include "ui/base/navegador.h"
+#include "ui/base/servicos_da_interface.h"
 #include "ui/base/tela_no_layout.h"
 #include "ui/conta/uso_page.h"
 #include "ui/navegacao/alerta_saida_lumora.h"
@@ -82,7 +83,7 @@ std::vector<std::pair<const char*, std::function<QCoro::Task<>()>>> passosAntesD
         // The inbox's receiver ends here, not suspended on its pause when the program exits.
         {"mensagens",
          []() -> QCoro::Task<> {
-             MensagensEstado::instance().desligar();
+             servicos_ui::mensagensEstado().desligar();
              co_return;
          }},
         {"estado", [] { return AppState::instance().encerrar(); }},

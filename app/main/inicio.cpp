@@ -76,6 +76,7 @@
 #include "ui/base/destino_do_aviso.h"
 #include "ui/base/menu_com_secoes.h"
 #include "ui/base/navegador.h"
+#include "ui/base/servicos_da_interface.h"
 #include "ui/base/tela_no_layout.h"
 #include "ui/base/tema.h"
 #include "ui/chat/chat_page.h"
@@ -289,18 +290,23 @@ void falhou(QWidget* janela, const modos::Escolha& escolha, std::exception_ptr f
 // The business inbox of the main window: it follows the signed-in account from now on, its
 // unread count joins the icon badge, and its tools answer the assistant's "mensagens_" calls.
 void ligarMensagens() {
-    MensagensEstado& mensagens = MensagensEstado::instance();
+    MensagensEstado& mensagens = servicos_ui::mensagensEstado();
+    AtendenteEstado& atendente = servicos_ui::atendenteEstado();
     contador_nao_lidas::adicionarFonte({[&mensagens] { return mensagens.naoLidas(); },
                                         [&mensagens](std::function<void()> aoMudar) {
                                             return QList{QObject::connect(&mensagens, &MensagensEstado::mudou,
                                                                           &mensagens, std::move(aoMudar))};
                                         }});
     Ferramentas& ferramentas = Ferramentas::instance();
-    ferramentas.especsDeMensagens = [](const Zona& zona) { return FerramentasDeMensagens::especs(zona); };
-    ferramentas.executarMensagens = [](Zona zona, QString nome,
-                                       Json argumentos) -> QCoro::Task<Ferramentas::ResultadoSimples> {
-        const FerramentasDeMensagens::Resultado r = co_await FerramentasDeMensagens::executar(
-            std::move(zona), std::move(nome), std::move(argumentos));
+    // The permissions are asked for at each call, so they are made when first needed, as before.
+    ferramentas.especsDeMensagens = [&mensagens](const Zona& zona) {
+        return FerramentasDeMensagens(mensagens, servicos::permissoes()).especs(zona);
+    };
+    ferramentas.executarMensagens =
+        [&mensagens](Zona zona, QString nome, Json argumentos) -> QCoro::Task<Ferramentas::ResultadoSimples> {
+        const FerramentasDeMensagens::Resultado r =
+            co_await FerramentasDeMensagens(mensagens, servicos::permissoes())
+                .executar(std::move(zona), std::move(nome), std::move(argumentos));
         co_return Ferramentas::ResultadoSimples{r.ok, r.rotulo, r.saida};
     };
     canais_mensagens::ServicosDosCanais canais;
@@ -309,12 +315,10 @@ void ligarMensagens() {
     canais.aoMudar = [&mensagens](QObject* contexto, std::function<void()> f) {
         QObject::connect(&mensagens, &MensagensEstado::mudou, contexto, std::move(f));
     };
-    canais.agentes = [] { return AtendenteEstado::instance().agentes(); };
-    canais.atendenteCarregado = [] { return AtendenteEstado::instance().carregado(); };
-    canais.carregarAtendente = [] {
-        return AtendenteEstado::instance().carregar(MensagensApi::capturarSessao());
-    };
-    canais.atendente.estado = &AtendenteEstado::instance();
+    canais.agentes = [&atendente] { return atendente.agentes(); };
+    canais.atendenteCarregado = [&atendente] { return atendente.carregado(); };
+    canais.carregarAtendente = [&atendente] { return atendente.carregar(MensagensApi::capturarSessao()); };
+    canais.atendente.estado = &atendente;
     canais.atendente.sessao = [] { return MensagensApi::capturarSessao(); };
     canais.atendente.contas = [&mensagens] { return mensagens.contas(); };
     canais.atendente.canais = [&mensagens] { return mensagens.canaisConectados(); };

@@ -1,6 +1,9 @@
 #include "ui/base/servicos_da_interface.h"
 
-#include "mensagens/mensagens_estado.h"
+#include "core/avisos/notificacoes.h"
+#include "core/avisos/push.h"
+#include "core/diagnostico/log_local.h"
+#include "mensagens/estados_da_caixa.h"
 #include "ui/ajustes/navegadores.h"
 #include "ui/arquivos/visualizadores_de_arquivo.h"
 #include "ui/base/area_trabalho.h"
@@ -16,6 +19,18 @@
 #include "ui/mensagem/respostas_intercaladas.h"
 #include "ui/sinapses/pedido_de_abrir_sinapse.h"
 #include "ui/tarefas/falhas_recentes.h"
+
+namespace {
+
+// The inbox's states, made on first use and never destroyed: their loops and timers may still
+// wake after the shutdown stopped them, and find them there.
+EstadosDaCaixa& estadosDaCaixa() {
+    static EstadosDaCaixa* estados =
+        new EstadosDaCaixa({&Notificacoes::instance, &PushLumora::instance, &LogLocal::instance});
+    return *estados;
+}
+
+} // namespace
 
 // The window process's root hands these down; until each is one of its members, it is the
 // process's one object of its kind.
@@ -67,7 +82,10 @@ sinapse_page::PedidoDeAbrirSinapse& pedidoDeAbrirSinapse() {
     return sinapse_page::PedidoDeAbrirSinapse::instance();
 }
 MensagensEstado& mensagensEstado() {
-    return MensagensEstado::instance();
+    return estadosDaCaixa().mensagens();
+}
+AtendenteEstado& atendenteEstado() {
+    return estadosDaCaixa().atendente();
 }
 
 } // namespace servicos_ui

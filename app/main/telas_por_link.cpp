@@ -24,6 +24,7 @@
 #include "ui/base/componentes.h"
 #include "ui/base/destino_do_aviso.h"
 #include "ui/base/navegador.h"
+#include "ui/base/servicos_da_interface.h"
 #include "ui/base/tela_no_layout.h"
 #include "ui/equipe/configuracoes_da_equipe_page.h"
 #include "ui/equipe/equipe_page.h"
@@ -198,7 +199,7 @@ void ligarDestinos() {
     // The inbox page the rail opens reads the process's inbox, attendant and settings.
     MensagensPage::instalar([] {
         ServicosDaPaginaDeMensagens s{
-            &MensagensEstado::instance(), &AtendenteEstado::instance(), &Store::instance(), {}};
+            &servicos_ui::mensagensEstado(), &servicos_ui::atendenteEstado(), &Store::instance(), {}};
         s.configuracoesDaEquipe = [](std::optional<QString> equipe,
                                      std::optional<QString> convite) -> QWidget* {
             return new ConfiguracoesDaEquipePage(servicos::equipeEstado(), servicos::caixaDaEquipe(),

@@ -161,9 +161,9 @@ QString hora(qint64 ts) {
     return QDateTime::fromSecsSinceEpoch(ts).toLocalTime().toString(u"dd/MM HH:mm"_s);
 }
 
-QString rotuloDaConta(const QString& contaId) {
+QString rotuloDaConta(const MensagensEstado& estado, const QString& contaId) {
     const QString canal = contaId.section(u':', 0, 0);
-    const auto conta = MensagensEstado::instance().conta(contaId);
+    const auto conta = estado.conta(contaId);
     return Mensageiros::de(canal)->nome() + u" · "_s + (conta ? conta->apelido : contaId);
 }
 
@@ -193,8 +193,7 @@ QString contaDoApp() {
         u"Nada foi lido; as conversas não sumiram."_s);
 }
 
-QCoro::Task<std::vector<ConversaMsg>> guardadas(SessaoDeMensagens sessao) {
-    MensagensEstado& estado = MensagensEstado::instance();
+QCoro::Task<std::vector<ConversaMsg>> guardadas(MensagensEstado& estado, SessaoDeMensagens sessao) {
     const auto b = co_await estado.banco(sessao);
     if (!b && estado.problemaDoBanco() == ProblemaDoBanco::naoAbre) falharSemCaixa();
     if (!b) co_return std::vector<ConversaMsg>{};
@@ -202,12 +201,12 @@ QCoro::Task<std::vector<ConversaMsg>> guardadas(SessaoDeMensagens sessao) {
     co_return co_await b->conversas(contas);
 }
 
-QCoro::Task<ConversaMsg> achar(SessaoDeMensagens sessao, Json argumentos) {
+QCoro::Task<ConversaMsg> achar(MensagensEstado& estado, SessaoDeMensagens sessao, Json argumentos) {
     const QString alvo = argumento(argumentos, "conversa").trimmed();
     const QString conta = argumento(argumentos, "conta").trimmed();
     if (alvo.isEmpty()) falhar(u"Diga qual conversa."_s);
     std::vector<ConversaMsg> candidatas;
-    for (ConversaMsg& c : co_await guardadas(sessao))
+    for (ConversaMsg& c : co_await guardadas(estado, sessao))
         if (conta.isEmpty() || c.conta_id == conta) candidatas.push_back(std::move(c));
     QString digitos = alvo;
     digitos.remove(QRegularExpression(u"[^0-9]"_s));
@@ -232,15 +231,14 @@ QCoro::Task<ConversaMsg> achar(SessaoDeMensagens sessao, Json argumentos) {
                             partes.join(u"; "_s) + u". Passe o id e a conta."_s));
 }
 
-QCoro::Task<Resultado> listar(SessaoDeMensagens sessao, Json argumentos) {
+QCoro::Task<Resultado> listar(MensagensEstado& estado, SessaoDeMensagens sessao, Json argumentos) {
     const QString filtro =
         argumento(argumentos, "filtro").isEmpty() ? u"todas"_s : argumento(argumentos, "filtro");
     const int limite = inteiro(argumentos, "limite", 20, 1, 50);
-    MensagensEstado& estado = MensagensEstado::instance();
     const QString eu = contaDoApp();
     Cercado cercado;
     QStringList linhas;
-    for (const ConversaMsg& c : co_await guardadas(sessao)) {
+    for (const ConversaMsg& c : co_await guardadas(estado, sessao)) {
         if (linhas.size() >= limite) break;
         const auto atribuida = estado.atribuidaA(c.conta_id, c.conversa_id);
         if (filtro == u"nao_lidas" && c.nao_lidas < 1) continue;
@@ -250,7 +248,7 @@ QCoro::Task<Resultado> listar(SessaoDeMensagens sessao, Json argumentos) {
             if (id == atribuida->end() || json::formaDeTexto(*id) != eu || eu.isEmpty()) continue;
         }
         QString l = u"- "_s + cercado.nome(c.nome()) + u" (id "_s + c.conversa_id + u", conta "_s +
-                    c.conta_id + u", "_s + rotuloDaConta(c.conta_id) + u") · "_s +
+                    c.conta_id + u", "_s + rotuloDaConta(estado, c.conta_id) + u") · "_s +
                     (c.nao_lidas < 1 ? u"lida"_s : QString::number(c.nao_lidas) + u" não lida(s)"_s) +
                     u" · "_s + hora(c.ultimo_em) + u" · "_s +
                     (c.previa_minha ? u"Você: "_s + c.previa : cercado.texto(c.previa));
@@ -265,10 +263,10 @@ QCoro::Task<Resultado> listar(SessaoDeMensagens sessao, Json argumentos) {
                         cercado.comAviso(linhas.join(u'\n'))};
 }
 
-QCoro::Task<Resultado> ler(SessaoDeMensagens sessao, Json argumentos) {
-    const ConversaMsg c = co_await achar(sessao, argumentos);
+QCoro::Task<Resultado> ler(MensagensEstado& estado, SessaoDeMensagens sessao, Json argumentos) {
+    const ConversaMsg c = co_await achar(estado, sessao, argumentos);
     const int limite = inteiro(argumentos, "limite", 60, 1, 200);
-    const auto b = co_await MensagensEstado::instance().banco(sessao);
+    const auto b = co_await estado.banco(sessao);
     std::vector<MensagemMsg> mensagens;
     if (b) mensagens = co_await b->mensagens(c.conta_id, c.conversa_id, limite);
     QString nota;
@@ -281,7 +279,7 @@ QCoro::Task<Resultado> ler(SessaoDeMensagens sessao, Json argumentos) {
     const QString nome = c.nome();
     Cercado cercado;
     QStringList linhas{u"Conversa com "_s + cercado.nome(nome) + u" (id "_s + c.conversa_id + u", conta "_s +
-                       c.conta_id + u", "_s + rotuloDaConta(c.conta_id) + u"). "_s + nota};
+                       c.conta_id + u", "_s + rotuloDaConta(estado, c.conta_id) + u"). "_s + nota};
     if (mensagens.empty()) linhas << u"(sem mensagens neste aparelho)"_s;
     for (const MensagemMsg& m : mensagens)
         linhas << linha(m, nome, cercado);
@@ -290,8 +288,7 @@ QCoro::Task<Resultado> ler(SessaoDeMensagens sessao, Json argumentos) {
                         cercado.comAviso(linhas.join(u'\n'))};
 }
 
-QCoro::Task<Resultado> buscar(SessaoDeMensagens sessao, Json argumentos) {
-    MensagensEstado& estado = MensagensEstado::instance();
+QCoro::Task<Resultado> buscar(MensagensEstado& estado, SessaoDeMensagens sessao, Json argumentos) {
     const auto b = co_await estado.banco(sessao);
     if (!b && estado.problemaDoBanco() == ProblemaDoBanco::naoAbre) falharSemCaixa();
     if (!b) falhar(idioma::t(u"Não consegui falar com o servidor. Tente de novo."_s));
@@ -313,8 +310,7 @@ QCoro::Task<Resultado> buscar(SessaoDeMensagens sessao, Json argumentos) {
                         cercado.comAviso(linhas.join(u'\n'))};
 }
 
-QCoro::Task<Resultado> doDia(SessaoDeMensagens sessao, Json argumentos) {
-    MensagensEstado& estado = MensagensEstado::instance();
+QCoro::Task<Resultado> doDia(MensagensEstado& estado, SessaoDeMensagens sessao, Json argumentos) {
     const auto b = co_await estado.banco(sessao);
     if (!b && estado.problemaDoBanco() == ProblemaDoBanco::naoAbre) falharSemCaixa();
     if (!b) falhar(idioma::t(u"Não consegui falar com o servidor. Tente de novo."_s));
@@ -356,9 +352,9 @@ QCoro::Task<Resultado> doDia(SessaoDeMensagens sessao, Json argumentos) {
     co_return Resultado{true, t(u"{n} mensagens do dia", QString::number(total)), cercado.comAviso(saida)};
 }
 
-QCoro::Task<bool> perguntar(Zona zona, QString texto, TipoDePedido tipo = TipoDePedido::comum,
-                            QString motivo = {}) {
-    const auto& perguntar = Permissoes::instance().aoPedirAutorizacao;
+QCoro::Task<bool> perguntar(const Permissoes& permissoes, Zona zona, QString texto,
+                            TipoDePedido tipo = TipoDePedido::comum, QString motivo = {}) {
+    const auto& perguntar = permissoes.aoPedirAutorizacao;
     if (!perguntar) co_return false;
     try {
         PedidoDeAutorizacao pedido{tipo, texto, motivo};
@@ -368,8 +364,9 @@ QCoro::Task<bool> perguntar(Zona zona, QString texto, TipoDePedido tipo = TipoDe
     }
 }
 
-QCoro::Task<Resultado> rascunhar(Zona zona, SessaoDeMensagens sessao, Json argumentos) {
-    const ConversaMsg c = co_await achar(sessao, argumentos);
+QCoro::Task<Resultado> rascunhar(MensagensEstado& estado, Permissoes& permissoes, Zona zona,
+                                 SessaoDeMensagens sessao, Json argumentos) {
+    const ConversaMsg c = co_await achar(estado, sessao, argumentos);
     const QString texto = argumento(argumentos, "texto").trimmed();
     if (texto.isEmpty()) falhar(u"Rascunho vazio."_s);
     const QString nome = c.nome();
@@ -379,11 +376,11 @@ QCoro::Task<Resultado> rascunhar(Zona zona, SessaoDeMensagens sessao, Json argum
         // The person's own draft is replaced only when the person says so, each time.
         const QString aviso =
             u"[O rascunho atual da pessoa será substituído]\n"_s + anterior + u"\n\n"_s + pedido;
-        if (!co_await perguntar(zona, aviso)) throw SemPermissao(Capacidade::mensagens, pedido);
+        if (!co_await perguntar(permissoes, zona, aviso)) throw SemPermissao(Capacidade::mensagens, pedido);
     } else {
-        co_await Permissoes::instance().exigir(zona, Capacidade::mensagens, pedido);
+        co_await permissoes.exigir(zona, Capacidade::mensagens, pedido);
     }
-    const auto b = co_await MensagensEstado::instance().banco(sessao);
+    const auto b = co_await estado.banco(sessao);
     if (!b)
         falhar(u"Não achei a conversa \""_s + argumento(argumentos, "conversa").trimmed() +
                u"\" neste aparelho."_s);
@@ -394,7 +391,7 @@ QCoro::Task<Resultado> rascunhar(Zona zona, SessaoDeMensagens sessao, Json argum
         co_return Resultado{false, idioma::t(u"Rascunho mudou"_s),
                             u"A pessoa mudou o rascunho dessa conversa agora há pouco. Nada foi trocado."_s};
     }
-    MensagensEstado::instance().avisarMudanca();
+    estado.avisarMudanca();
     Cercado cercado;
     co_return Resultado{
         true, t(u"Rascunho para {nome}", {}, numaLinha(nome)),
@@ -402,9 +399,9 @@ QCoro::Task<Resultado> rascunhar(Zona zona, SessaoDeMensagens sessao, Json argum
                          u", em Mensagens. NADA foi enviado: a pessoa revisa e envia ela mesma."_s)};
 }
 
-QCoro::Task<Resultado> enviar(Zona zona, SessaoDeMensagens sessao, Json argumentos) {
-    MensagensEstado& estado = MensagensEstado::instance();
-    const ConversaMsg c = co_await achar(sessao, argumentos);
+QCoro::Task<Resultado> enviar(MensagensEstado& estado, Permissoes& permissoes, Zona zona,
+                              SessaoDeMensagens sessao, Json argumentos) {
+    const ConversaMsg c = co_await achar(estado, sessao, argumentos);
     const auto conta = estado.conta(c.conta_id);
     const QString texto = argumento(argumentos, "texto").trimmed();
     if (!conta) falhar(u"Esta conta não está mais conectada."_s);
@@ -436,18 +433,18 @@ QCoro::Task<Resultado> enviar(Zona zona, SessaoDeMensagens sessao, Json argument
                            (rotuloDoId.isEmpty() ? QString() : u" ("_s + numaLinha(rotuloDoId) + u")"_s) +
                            u":\n\n"_s + texto;
     // A send is a sensitive action confirmed once: its kind travels beside the text.
-    const bool aprovado =
-        co_await perguntar(zona, u"[CONFIRMAÇÃO OBRIGATÓRIA — mensagem para um contato]\n"_s + previa,
-                           TipoDePedido::confirmacao, u"mensagem para um contato"_s);
-    co_await Permissoes::instance().anotar(zona, Capacidade::mensagens, u"enviar para "_s + numaLinha(nome),
-                                           aprovado ? u"envio aprovado uma vez"_s : u"envio negado"_s);
+    const bool aprovado = co_await perguntar(
+        permissoes, zona, u"[CONFIRMAÇÃO OBRIGATÓRIA — mensagem para um contato]\n"_s + previa,
+        TipoDePedido::confirmacao, u"mensagem para um contato"_s);
+    co_await permissoes.anotar(zona, Capacidade::mensagens, u"enviar para "_s + numaLinha(nome),
+                               aprovado ? u"envio aprovado uma vez"_s : u"envio negado"_s);
     if (!aprovado)
         co_return Resultado{false, idioma::t(u"Envio cancelado"_s),
                             u"A pessoa não confirmou. Nada foi enviado."_s};
     Mensageiro::OpcoesDoTexto opcoes;
     opcoes.pelaIa = true;
-    const MensagemMsg enviada =
-        co_await mensageiro->enviarTexto(sessao, *conta, c.conversa_id, texto, estado.aparelho(), opcoes);
+    const MensagemMsg enviada = co_await mensageiro->enviarTexto(estado, sessao, *conta, c.conversa_id, texto,
+                                                                 estado.aparelho(), opcoes);
     // From here the server has the message: a store that cannot keep it (a full disk, an account
     // switch) is told apart and never reads as a failed send, which would invite a second one.
     QString naoGuardada;
@@ -478,10 +475,12 @@ QCoro::Task<Resultado> enviar(Zona zona, SessaoDeMensagens sessao, Json argument
 
 } // namespace
 
-QList<FerramentaSpec> FerramentasDeMensagens::especs(const Zona& zona) {
-    MensagensEstado& estado = MensagensEstado::instance();
-    if (!estado.visivel() || Permissoes::instance().de(zona, Capacidade::mensagens) == Permissao::negar)
-        return {};
+FerramentasDeMensagens::FerramentasDeMensagens(MensagensEstado& estado, Permissoes& permissoes)
+    : _estado(estado), _permissoes(permissoes) {}
+
+QList<FerramentaSpec> FerramentasDeMensagens::especs(const Zona& zona) const {
+    const MensagensEstado& estado = _estado;
+    if (!estado.visivel() || _permissoes.de(zona, Capacidade::mensagens) == Permissao::negar) return {};
     bool escrita = false;
     for (const ContaMensageiro& c : estado.contas())
         escrita = escrita || c.possoResponder();
@@ -502,40 +501,43 @@ bool FerramentasDeMensagens::escreve(const QString& nome) {
     return nome == u"mensagens_enviar" || nome == u"mensagens_rascunhar";
 }
 
-QCoro::Task<Resultado> FerramentasDeMensagens::executar(Zona zona, QString nome, Json argumentos) {
-    if (!MensagensEstado::instance().visivel())
+QCoro::Task<Resultado> FerramentasDeMensagens::executar(Zona zona, QString nome, Json argumentos) const {
+    // Both outlive every call; read here, before the first wait, so the call never reads this
+    // object afterwards.
+    MensagensEstado& estado = _estado;
+    Permissoes& p = _permissoes;
+    if (!estado.visivel())
         co_return Resultado{
             false, idioma::t(u"Mensagens não conectado"_s),
             u"Nenhum mensageiro está conectado. A pessoa conecta o WhatsApp Business em Ajustes › "
             u"Conexões."_s};
-    if (Permissoes::instance().de(zona, Capacidade::mensagens) == Permissao::negar)
+    if (p.de(zona, Capacidade::mensagens) == Permissao::negar)
         co_return Resultado{false, idioma::t(u"Mensagens bloqueado"_s),
                             u"O acesso às Mensagens está bloqueado nas permissões."_s};
     if (!argumentos.is_object()) argumentos = Json::object();
     const SessaoDeMensagens sessao = MensagensApi::capturarSessao();
     std::exception_ptr erro;
     try {
-        Permissoes& p = Permissoes::instance();
         if (nome == u"mensagens_listar_conversas") {
             co_await p.exigir(zona, Capacidade::mensagens, u"listar conversas"_s);
-            co_return co_await listar(sessao, argumentos);
+            co_return co_await listar(estado, sessao, argumentos);
         }
         if (nome == u"mensagens_ler_conversa") {
             co_await p.exigir(zona, Capacidade::mensagens,
                               u"ler a conversa "_s + argumento(argumentos, "conversa"));
-            co_return co_await ler(sessao, argumentos);
+            co_return co_await ler(estado, sessao, argumentos);
         }
         if (nome == u"mensagens_buscar") {
             co_await p.exigir(zona, Capacidade::mensagens,
                               u"buscar \""_s + argumento(argumentos, "consulta") + u"\""_s);
-            co_return co_await buscar(sessao, argumentos);
+            co_return co_await buscar(estado, sessao, argumentos);
         }
         if (nome == u"mensagens_do_dia") {
             co_await p.exigir(zona, Capacidade::mensagens, u"mensagens do dia"_s);
-            co_return co_await doDia(sessao, argumentos);
+            co_return co_await doDia(estado, sessao, argumentos);
         }
-        if (nome == u"mensagens_rascunhar") co_return co_await rascunhar(zona, sessao, argumentos);
-        if (nome == u"mensagens_enviar") co_return co_await enviar(zona, sessao, argumentos);
+        if (nome == u"mensagens_rascunhar") co_return co_await rascunhar(estado, p, zona, sessao, argumentos);
+        if (nome == u"mensagens_enviar") co_return co_await enviar(estado, p, zona, sessao, argumentos);
         co_return Resultado{false, idioma::t(u"Desconhecida"_s),
                             u"Ferramenta desconhecida: "_s + nome + u"."_s};
     } catch (...) {

@@ -17,8 +17,14 @@
 #include <QList>
 #include <QString>
 
+class MensagensEstado;
+class Permissoes;
+
 class FerramentasDeMensagens {
 public:
+    // The inbox they read and write, and the permissions that guard them; both outlive this.
+    FerramentasDeMensagens(MensagensEstado& estado, Permissoes& permissoes);
+
     struct Resultado {
         bool ok = false;
         QString rotulo;
@@ -27,8 +33,12 @@ public:
 
     // None while no channel account is connected or the door is refused; the two writing
     // tools only when some account lets the person answer.
-    static QList<FerramentaSpec> especs(const Zona& zona);
-    static QCoro::Task<Resultado> executar(Zona zona, QString nome, Json argumentos);
+    QList<FerramentaSpec> especs(const Zona& zona) const;
+    QCoro::Task<Resultado> executar(Zona zona, QString nome, Json argumentos) const;
     // True for "mensagens_enviar" and "mensagens_rascunhar".
     static bool escreve(const QString& nome);
+
+private:
+    MensagensEstado& _estado;
+    Permissoes& _permissoes;
 };

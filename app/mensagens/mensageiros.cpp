@@ -88,17 +88,18 @@ public:
                 .icone = u"language"_s,
                 .cor = qRgb(0x4F, 0x46, 0xE5),
                 .encaminha = true}) {}
-    QCoro::Task<MensagemMsg> enviarTexto(SessaoDeMensagens sessao, ContaMensageiro conta, QString conversaId,
-                                         QString texto, QString aparelho,
-                                         OpcoesDoTexto opcoes) const override {
+    QCoro::Task<MensagemMsg> enviarTexto(MensagensEstado& estado, SessaoDeMensagens sessao,
+                                         ContaMensageiro conta, QString conversaId, QString texto,
+                                         QString aparelho, OpcoesDoTexto opcoes) const override {
         // A bridged inbox's conversations live in the helpdesk: its text goes as one operation
         // the bridge can be asked about later (the human-agent tag does not apply there).
         if (envio_chatwoot::caixaSiteChatwoot(conta))
             co_return co_await EnvioSiteChatwoot::enviarTexto(
-                std::move(sessao), std::move(conta), std::move(conversaId), std::move(texto),
+                estado, std::move(sessao), std::move(conta), std::move(conversaId), std::move(texto),
                 std::move(aparelho), opcoes.pelaIa, opcoes.respondeA, opcoes.sugestao);
-        co_return co_await Fixo::enviarTexto(std::move(sessao), std::move(conta), std::move(conversaId),
-                                             std::move(texto), std::move(aparelho), std::move(opcoes));
+        co_return co_await Fixo::enviarTexto(estado, std::move(sessao), std::move(conta),
+                                             std::move(conversaId), std::move(texto), std::move(aparelho),
+                                             std::move(opcoes));
     }
     QCoro::Task<MensagemMsg> enviarAnexo(SessaoDeMensagens sessao, ContaMensageiro conta, QString conversaId,
                                          Anexo anexo, QString aparelho,
@@ -199,9 +200,9 @@ QCoro::Task<QString> Mensageiro::novaConversa(SessaoDeMensagens sessao, ContaMen
     co_return textoDe(r, "conversa");
 }
 
-QCoro::Task<MensagemMsg> Mensageiro::enviarTexto(SessaoDeMensagens sessao, ContaMensageiro conta,
-                                                 QString conversaId, QString texto, QString aparelho,
-                                                 OpcoesDoTexto opcoes) const {
+QCoro::Task<MensagemMsg> Mensageiro::enviarTexto(MensagensEstado&, SessaoDeMensagens sessao,
+                                                 ContaMensageiro conta, QString conversaId, QString texto,
+                                                 QString aparelho, OpcoesDoTexto opcoes) const {
     Json corpo = Json::object();
     corpo["texto"] = json::js(texto);
     if (opcoes.atendimentoHumano) corpo["tag"] = "HUMAN_AGENT";
@@ -257,8 +258,9 @@ QCoro::Task<> Mensageiro::reagir(SessaoDeMensagens sessao, ContaMensageiro conta
     if (!registros_mensagens::verdade(r, "ok")) throw ErroDeEstado(mensageiros_textos::reacaoIndisponivel());
 }
 
-QCoro::Task<MensagemMsg> Mensageiro::encaminhar(SessaoDeMensagens sessao, ContaMensageiro origem,
-                                                MensagemMsg m, ContaMensageiro destino, ConversaMsg alvo,
+QCoro::Task<MensagemMsg> Mensageiro::encaminhar(MensagensEstado& estado, SessaoDeMensagens sessao,
+                                                ContaMensageiro origem, MensagemMsg m,
+                                                ContaMensageiro destino, ConversaMsg alvo,
                                                 std::function<bool()> valido, QString aparelho) const {
     if (!valido || !valido()) throw ErroDeEstado(mensageiros_textos::contaMudou());
     sessao.conferir();
@@ -267,8 +269,8 @@ QCoro::Task<MensagemMsg> Mensageiro::encaminhar(SessaoDeMensagens sessao, ContaM
         throw ErroDeEstado(mensageiros_textos::encaminhamentoIndisponivel());
     if (janelaDe24h() && alvo.janelaS() == 0) throw ErroDeEstado(mensageiros_textos::janelaFechada());
     if (m.midia_id.isEmpty())
-        co_return co_await enviarTexto(std::move(sessao), std::move(destino), alvo.conversa_id, m.texto,
-                                       std::move(aparelho), OpcoesDoTexto{});
+        co_return co_await enviarTexto(estado, std::move(sessao), std::move(destino), alvo.conversa_id,
+                                       m.texto, std::move(aparelho), OpcoesDoTexto{});
     if (m.midia_mime.isEmpty()) throw ErroDeEstado(mensageiros_textos::tipoDeMidiaIndisponivel());
     Anexo anexo;
     anexo.bytes = co_await Mensageiros::de(origem.canal())->baixarMidia(sessao, origem, m.midia_id);

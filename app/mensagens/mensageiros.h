@@ -22,6 +22,7 @@
 #include <vector>
 
 struct ContaMensageiro;
+class MensagensEstado;
 
 // A message template of a channel account, over the server's template map.
 struct ModeloDeMensagem {
@@ -103,10 +104,11 @@ public:
         QString respondeA;
         QString sugestao;
     };
-    // POST _base + "/texto"; the stored-message record of the answer's "mensagem".
-    virtual QCoro::Task<MensagemMsg> enviarTexto(SessaoDeMensagens sessao, ContaMensageiro conta,
-                                                 QString conversaId, QString texto, QString aparelho,
-                                                 OpcoesDoTexto opcoes) const;
+    // POST _base + "/texto"; the stored-message record of the answer's "mensagem". `estado` is
+    // the inbox that keeps a send stored before it goes (the website chat's bridge does).
+    virtual QCoro::Task<MensagemMsg> enviarTexto(MensagensEstado& estado, SessaoDeMensagens sessao,
+                                                 ContaMensageiro conta, QString conversaId, QString texto,
+                                                 QString aparelho, OpcoesDoTexto opcoes) const;
     struct Anexo {
         QByteArray bytes;
         QString mime;
@@ -131,8 +133,8 @@ public:
     // as a text or, with its medium downloaded by the source's messenger, as an attachment.
     // `valido` is asked before anything and again after the download: false fails with "A conta
     // mudou. Abra a conversa novamente." and nothing goes out.
-    QCoro::Task<MensagemMsg> encaminhar(SessaoDeMensagens sessao, ContaMensageiro origem,
-                                        MensagemMsg mensagem, ContaMensageiro destino,
+    QCoro::Task<MensagemMsg> encaminhar(MensagensEstado& estado, SessaoDeMensagens sessao,
+                                        ContaMensageiro origem, MensagemMsg mensagem, ContaMensageiro destino,
                                         ConversaMsg conversaDestino, std::function<bool()> valido,
                                         QString aparelho) const;
     // The medium's bytes (MensagensApi::baixarMidia).

@@ -36,11 +36,6 @@ QString contaDoApp() {
     return c && c->contaConectada() ? c->idDaConta() : QString();
 }
 
-bool emPrimeiroPlano() {
-    const auto& f = PushLumora::instance().emPrimeiroPlano;
-    return f ? f() : true;
-}
-
 QString chaveDe(const QString& conta, const QString& conversa) {
     return conta + u'|' + conversa;
 }
@@ -101,11 +96,6 @@ QString letraDoSelo(const QString& conta) {
     return {};
 }
 
-MensagensEstado*& unico() {
-    static MensagensEstado* e = nullptr;
-    return e;
-}
-
 } // namespace
 
 bool politica_caixa_humana::entraNaCaixaHumana(bool precisaDePessoa, bool acompanhada, bool ultimaMinha,
@@ -119,13 +109,8 @@ bool politica_caixa_humana::entraNaCaixaHumana(bool precisaDePessoa, bool acompa
 
 static_assert(MensagensEstado::kTetoDaFila == 16 * CriptoMensagens::kMaximoDoEnvelope + 1024 * 1024);
 
-MensagensEstado& MensagensEstado::instance() {
-    // Never destroyed: loops and timers that outlive a test's reset find a stopped object.
-    if (!unico()) unico() = new MensagensEstado();
-    return *unico();
-}
-
-MensagensEstado::MensagensEstado() {
+MensagensEstado::MensagensEstado(AtendenteEstado& atendente, ServicosDaCaixa servicos, QObject* pai)
+    : QObject(pai), _atendente(atendente), _servicos(std::move(servicos)) {
     _relogioDeRecarga.setRepetir(true);
     connect(&_relogioDeRecarga, &relogio::Temporizador::disparou, this,
             [this] { assincrono::soltar(carregar(), u"[mensagens] recarga: "_s); });
@@ -135,7 +120,7 @@ MensagensEstado::MensagensEstado() {
     connect(&_relogioDeDigitacao, &relogio::Temporizador::disparou, this,
             [this] { _reverDigitacoes(false); });
     // A hand-over set or cleared by the AI attendant moves conversations in or out of the human box.
-    connect(&AtendenteEstado::instance(), &AtendenteEstado::mudou, this, [this] {
+    connect(&_atendente, &AtendenteEstado::mudou, this, [this] {
         if (contaDoApp().isEmpty() || !_carregado) return;
         const SessaoDeMensagens sessao = MensagensApi::capturarSessao();
         assincrono::soltar(
@@ -151,26 +136,9 @@ MensagensEstado::MensagensEstado() {
     });
 }
 
-void MensagensEstado::reiniciarParaTeste() {
-    MensagensEstado& e = instance();
-    QObject::disconnect(e._ouvinteDaConta);
-    e._ligado = false;
-    e._relogioDeRecarga.parar();
-    ++e._geracaoDaConta;
-    ++e._geracaoDaCarga;
-    e._contaVista.reset();
-    e._caudaDeAplicacao.reset();
-    e._chavePrivada.reset();
-    e._bancoAberto.reset();
-    e._geracaoDoReceptor.reset();
-    e._falhasPorEvento.clear();
-    e._problemaDoBanco = ProblemaDoBanco::nenhum;
-    e._envelopesDescartados = 0;
-    e._versao = -1;
-    e._aparelho.clear();
-    e._mudancas = 0;
-    MensagensApi::esquecer();
-    e.limpar();
+bool MensagensEstado::_emPrimeiroPlano() const {
+    const auto& f = _servicos.push().emPrimeiroPlano;
+    return f ? f() : true;
 }
 
 void MensagensEstado::ligar() {
@@ -237,7 +205,7 @@ void MensagensEstado::limpar() {
     _atribuicoes.clear();
     _metaDasContas.clear();
     _carregado = false;
-    AtendenteEstado::instance().limpar();
+    _atendente.limpar();
     Q_EMIT mudou();
 }
 
@@ -275,7 +243,7 @@ void MensagensEstado::_definirProblemaDoBanco(ProblemaDoBanco problema) {
     _problemaDoBanco = problema;
     Q_EMIT mudou();
     if (problema == ProblemaDoBanco::nenhum) {
-        assincrono::soltar(Notificacoes::instance().limpar(idDoAvisoDaCaixa()), u"[mensagens] "_s);
+        assincrono::soltar(_servicos.notificacoes().limpar(idDoAvisoDaCaixa()), u"[mensagens] "_s);
         return;
     }
     const QString texto =
@@ -284,7 +252,7 @@ void MensagensEstado::_definirProblemaDoBanco(ProblemaDoBanco problema) {
                         u"as mensagens novas esperam no servidor."_s)
             : idioma::t(u"Não há espaço (ou permissão) para guardar as mensagens novas neste aparelho. Elas "
                         u"esperam no servidor e chegam quando houver espaço."_s);
-    assincrono::soltar(Notificacoes::instance().avisar(texto, idioma::t(u"Mensagens"_s), idDoAvisoDaCaixa()),
+    assincrono::soltar(_servicos.notificacoes().avisar(texto, idioma::t(u"Mensagens"_s), idDoAvisoDaCaixa()),
                        u"[mensagens] "_s);
 }
 
@@ -293,13 +261,13 @@ void MensagensEstado::_anotarDescartados(int quantos) {
     _envelopesDescartados += quantos;
     depuracao::escrever(u"[mensagens] "_s + QString::number(quantos) +
                         u" envelope(s) não abriram e foram descartados"_s);
-    LogLocal::instance().registrar(u"mensagens_envelopes_descartados"_s, u"aviso"_s,
-                                   Json{{"quantos", quantos}, {"total", _envelopesDescartados}});
+    _servicos.log().registrar(u"mensagens_envelopes_descartados"_s, u"aviso"_s,
+                              Json{{"quantos", quantos}, {"total", _envelopesDescartados}});
     const QString texto =
         idioma::t(u"{n} mensagens chegaram seladas para uma chave que este aparelho não tem "
                   u"e não puderam ser abertas."_s)
             .replace(u"{n}"_s, QString::number(_envelopesDescartados));
-    assincrono::soltar(Notificacoes::instance().avisar(texto, idioma::t(u"Mensagens"_s), idDoAvisoDaCaixa()),
+    assincrono::soltar(_servicos.notificacoes().avisar(texto, idioma::t(u"Mensagens"_s), idDoAvisoDaCaixa()),
                        u"[mensagens] "_s);
     Q_EMIT mudou();
 }
@@ -339,7 +307,7 @@ void MensagensEstado::avisarMudanca() {
 bool MensagensEstado::exigePessoa(const ConversaMsg& c) const {
     const QString eu = contaDoApp();
     const bool acompanhada = c.acompanhada || _acompanhadas.contains(chaveDe(c.conta_id, c.conversa_id));
-    const bool precisa = AtendenteEstado::instance().precisa(c.conta_id, c.conversa_id).has_value();
+    const bool precisa = _atendente.precisa(c.conta_id, c.conversa_id).has_value();
     const bool ultimaMinha = c.previa_autor == u"humano" && !eu.isEmpty() && c.previa_por_id == eu;
     bool atribuidaAMim = false;
     if (!eu.isEmpty())
@@ -472,7 +440,7 @@ QCoro::Task<> MensagensEstado::_carregar(SessaoDeMensagens sessao, qint64 geraca
         Q_EMIT mudou();
         if (!_contas.isEmpty()) {
             assincrono::soltar(_atualizarMetadados(sessao, _contas), u"[mensagens] metadados: "_s);
-            assincrono::soltar(AtendenteEstado::instance().carregar(sessao), u"[mensagens] atendente: "_s);
+            assincrono::soltar(_atendente.carregar(sessao), u"[mensagens] atendente: "_s);
             _garantirReceptor();
         }
     } catch (...) {
@@ -765,7 +733,7 @@ bool MensagensEstado::_vista(const QString& conta, const QString& conversa) {
     }
     // A conversation on screen while the app is in the background is not being read: its
     // new messages still count and still raise a notice.
-    if (!emPrimeiroPlano()) return false;
+    if (!_emPrimeiroPlano()) return false;
     if (_contaAberta == conta && _conversaAberta == conversa && !conta.isEmpty()) return true;
     for (const Vista& v : std::as_const(_vistas))
         if (v.conta == conta && v.conversa == conversa) return true;
@@ -869,7 +837,7 @@ QCoro::Task<> MensagensEstado::_aplicarEvento(Json evento, SessaoDeMensagens ses
         sessao.conferir();
         if (verdade(evento, "excluida")) {
             if (auto it = _atribuicoes.find(conta); it != _atribuicoes.end()) it->remove(conversa);
-            AtendenteEstado::instance().aplicarEvento(Json{
+            _atendente.aplicarEvento(Json{
                 {"t", "precisa_resolvido"}, {"conta", json::js(conta)}, {"conversa", json::js(conversa)}});
         }
         co_await recontar(sessao, std::nullopt);
@@ -921,9 +889,9 @@ QCoro::Task<> MensagensEstado::_aplicarEvento(Json evento, SessaoDeMensagens ses
     } else if (t == u"estado" || t == u"meta") {
         co_await b->atualizarEstado(evento);
         sessao.conferir();
-        AtendenteEstado::instance().aplicarEvento(evento);
+        _atendente.aplicarEvento(evento);
     } else if (t == u"precisa_humano" || t == u"precisa_resolvido" || t == u"atendente_mudou") {
-        AtendenteEstado::instance().aplicarEvento(evento);
+        _atendente.aplicarEvento(evento);
     } else if (t == u"status") {
         co_await b->atualizarStatus(conta, textoDe(evento, "id"), textoDe(evento, "status"),
                                     textoDe(evento, "erro"), conferir);
@@ -972,8 +940,8 @@ QCoro::Task<> MensagensEstado::_avisar(Json aviso, QString app) {
     if (!b) co_return;
     const auto c = co_await b->conversa(conta, conversa);
     sessao.conferir();
-    if (!c || !exigePessoa(*c) || emPrimeiroPlano()) co_return;
-    if (!PushLumora::instance().ligado(u"whatsapp"_s)) co_return;
+    if (!c || !exigePessoa(*c) || _emPrimeiroPlano()) co_return;
+    if (!_servicos.push().ligado(u"whatsapp"_s)) co_return;
     if (!this->conta(conta)) co_return;
     if (verdade(aviso, "moderada") || verdade(aviso, "bloqueada")) co_return;
     const qint64 agora = relogio::agoraMs() / 1000;
@@ -996,7 +964,7 @@ QCoro::Task<> MensagensEstado::_avisar(Json aviso, QString app) {
     if (!foto.isEmpty()) imagem = co_await ImagensPublicasDosAvisos::baixar(foto);
 
     // The photo took its time: everything is checked again before anything shows.
-    if (!sessao.atual() || contaDoApp() != app || emPrimeiroPlano() || !this->conta(conta)) co_return;
+    if (!sessao.atual() || contaDoApp() != app || _emPrimeiroPlano() || !this->conta(conta)) co_return;
     const auto depois = co_await b->conversa(conta, conversa);
     if (!sessao.atual() || !depois || !exigePessoa(*depois)) co_return;
 
@@ -1006,14 +974,15 @@ QCoro::Task<> MensagensEstado::_avisar(Json aviso, QString app) {
     remetente.letraDoSelo = letraDoSelo(conta);
     remetente.foto = imagem;
     const QString link = linkDaConversaParaTeste(conta, conversa);
-    std::function<void()> aoTocar = [sessao, app, link] {
+    std::function<void()> aoTocar = [sessao, app, link, notificacoes = _servicos.notificacoes,
+                                     push = _servicos.push] {
         if (!sessao.atual() || contaDoApp() != app) return;
         // The shell's own click first (the main window comes forward), then the conversation.
-        Notificacoes::instance().tocarNoComputador();
-        if (const auto& abrir = PushLumora::instance().abrirLink) abrir(link);
+        notificacoes().tocarNoComputador();
+        if (const auto& abrir = push().abrirLink) abrir(link);
     };
     const int id = Notificacoes::idDaConversa(u"canal:"_s + conta + u'/' + conversa);
-    co_await Notificacoes::instance().avisar(textoDe(aviso, "texto"), nome, id, remetente,
+    co_await _servicos.notificacoes().avisar(textoDe(aviso, "texto"), nome, id, remetente,
                                              std::move(aoTocar));
 }
 

@@ -10,6 +10,9 @@
 // person while the app is in the background, and counts the unread messages of the
 // conversations that need a person (the rail's and the icon badge's count).
 //
+// It takes the attendant's state it follows and the process's services it reaches through its
+// constructor: whoever makes both states (EstadosDaCaixa) wires them.
+//
 // Everything runs on the interface thread; the store does its own work off it. Overlapping
 // work is kept apart by generations: of the account, of the load, of the recount.
 
@@ -27,10 +30,15 @@
 #include <QPointer>
 #include <QSet>
 #include <QString>
+#include <functional>
 #include <memory>
 #include <optional>
 
+class AtendenteEstado;
 class BancoMensagens;
+class LogLocal;
+class Notificacoes;
+class PushLumora;
 class SinalDeFim;
 
 namespace politica_caixa_humana {
@@ -52,13 +60,20 @@ enum class ProblemaDoBanco {
     naoGrava,
 };
 
+// The process's services the inbox reaches, each asked for when used (so each is made when
+// first needed, as before): the desktop notices, the push settings (whether the window is in
+// front, the channels pushed to the phone, how a notice's link opens) and the local log.
+struct ServicosDaCaixa {
+    std::function<Notificacoes&()> notificacoes;
+    std::function<PushLumora&()> push;
+    std::function<LogLocal&()> log;
+};
+
 class MensagensEstado : public QObject {
     Q_OBJECT
 public:
-    static MensagensEstado& instance();
-    // Test-only: stops the loops and timers and forgets everything (the next instance()
-    // is a fresh object).
-    static void reiniciarParaTeste();
+    // Its loops and timers may still wake on it after desligar(): it is kept to the process's end.
+    MensagensEstado(AtendenteEstado& atendente, ServicosDaCaixa servicos, QObject* pai = nullptr);
 
     static constexpr qint64 kRecargaMs = 120'000;
     static constexpr qint64 kPrazoDaFilaMs = 40'000;
@@ -91,6 +106,8 @@ public:
     QCoro::Task<> carregar();
     void limpar();
 
+    // The attendant's state this inbox follows (its hand-overs count in the human box).
+    AtendenteEstado& atendente() const { return _atendente; }
     const QList<ContaMensageiro>& contas() const { return _contas; }
     bool carregado() const { return _carregado; }
     int naoLidas() const { return _naoLidas; }
@@ -162,7 +179,6 @@ Q_SIGNALS:
     void mudou();
 
 private:
-    MensagensEstado();
     struct Vista {
         QString conta, conversa;
         SessaoDeMensagens sessao;
@@ -181,6 +197,8 @@ private:
         qint64 emMs = 0;
     };
 
+    // The window is in front (no notice then); in front when nobody says.
+    bool _emPrimeiroPlano() const;
     void _conferirConta();
     void _definirProblemaDoBanco(ProblemaDoBanco problema);
     void _anotarDescartados(int quantos);
@@ -197,6 +215,8 @@ private:
                             SessaoDeMensagens sessao);
     bool _vista(const QString& conta, const QString& conversa);
 
+    AtendenteEstado& _atendente;
+    ServicosDaCaixa _servicos;
     QList<ContaMensageiro> _contas;
     bool _carregado = false;
     int _naoLidas = 0;

@@ -44,6 +44,7 @@
 #include "ui/base/aviso_no_topo.h"
 #include "ui/base/destino_do_aviso.h"
 #include "ui/base/navegador.h"
+#include "ui/base/servicos_da_interface.h"
 #include "ui/base/tela_no_layout.h"
 #include "ui/chat/chat_page.h"
 #include "ui/navegacao/confirmacao_de_pareamento.h"
@@ -396,7 +397,7 @@ TEST_F(Inicio, ANoticeAboutACompanionOpensItsConversationThenItsPage) {
 
 TEST_F(Inicio, TheMainStartStartsTheInboxAndRoutesTheMessagingToolsToIt) {
     ASSERT_TRUE(iniciar({}));
-    ASSERT_TRUE(apoio::girarAte([] { return MensagensEstado::instance().ligado(); }));
+    ASSERT_TRUE(apoio::girarAte([] { return servicos_ui::mensagensEstado().ligado(); }));
     ASSERT_TRUE(Ferramentas::instance().especsDeMensagens);
     // Nobody is signed in and no channel is connected: nothing is offered, and a call still
     // reaches the inbox's tools, which say so.
@@ -405,7 +406,9 @@ TEST_F(Inicio, TheMainStartStartsTheInboxAndRoutesTheMessagingToolsToIt) {
         Ferramentas::instance().executar(Zona{}, u"mensagens_listar_conversas"_qs, Json::object(), u"c1"_qs));
     EXPECT_FALSE(a.ok);
     EXPECT_EQ(a.rotulo, u"Mensagens não conectado");
-    MensagensEstado::reiniciarParaTeste();
+    // The root's inbox stops as the shutdown stops it; the next start follows the account again.
+    servicos_ui::mensagensEstado().desligar();
+    servicos_ui::mensagensEstado().limpar();
 }
 
 // From the start on, the list's marks follow real turns: a running turn marks its

@@ -46,8 +46,9 @@ protected:
     }
     void abrirPrincipal() {
         carregarCom(Json::array({contaWhats()}));
-        controle = std::make_unique<ControleConversaLocal>(ControleConversaLocal::AbrirNotificacoes{},
-                                                           u"whatsapp:1"_s, u"5511"_s, std::nullopt, true);
+        controle =
+            std::make_unique<ControleConversaLocal>(estado(), ControleConversaLocal::AbrirNotificacoes{},
+                                                    u"whatsapp:1"_s, u"5511"_s, std::nullopt, true);
         relay = aguardar(
             RelayPaiConversaMensagens::abrir([] { return true; }, AparenciaJanelaConversa{}, controle.get()));
     }

@@ -24,14 +24,9 @@ class EstadoDoAtendente : public mensagens_teste::MensagensBase {
 protected:
     void SetUp() override {
         MensagensBase::SetUp();
-        AtendenteEstado::instance().limpar();
         servidor.mensagens.contas = Json::array({contaWhats(u"whatsapp:1"_s, u"dono"_s)});
     }
-    void TearDown() override {
-        AtendenteEstado::instance().limpar();
-        MensagensBase::TearDown();
-    }
-    static AtendenteEstado& at() { return AtendenteEstado::instance(); }
+    static AtendenteEstado& at() { return atendente(); }
     static SessaoDeMensagens sessao() { return MensagensApi::capturarSessao(); }
     void carregar(const Json& resposta) {
         servidor.mensagens.atendente = resposta;

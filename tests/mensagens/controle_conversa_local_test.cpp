@@ -53,11 +53,11 @@ class ControleLocal : public MensagensBase {
 protected:
     void TearDown() override {
         controles.clear();
-        AtendenteEstado::instance().limpar();
         MensagensBase::TearDown();
     }
     ControleConversaLocal& controle(const QString& caixa, const QString& conversa = u"c 1/2"_s) {
         controles.push_back(std::make_unique<ControleConversaLocal>(
+            estado(),
             [this]() -> QCoro::Task<> {
                 ++notificacoesAbertas;
                 co_return;

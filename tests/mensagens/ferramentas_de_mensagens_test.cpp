@@ -50,15 +50,17 @@ protected:
                    contaId));
         aguardar(banco()->gravarMensagem(m, u"ana"_s, {}, true, nome));
     }
+    // The tools over the case's inbox, guarded by the process's permissions.
+    static FerramentasDeMensagens ferramentas() { return {estado(), Permissoes::instance()}; }
     FerramentasDeMensagens::Resultado rodar(const QString& nome, Json argumentos) {
-        return aguardar(FerramentasDeMensagens::executar(Zona{}, nome, std::move(argumentos)));
+        return aguardar(ferramentas().executar(Zona{}, nome, std::move(argumentos)));
     }
     void porta(Permissao nivel) {
         aguardar(Permissoes::instance().definir(Zona{}, Capacidade::mensagens, nivel));
     }
     QStringList nomes() const {
         QStringList r;
-        for (const FerramentaSpec& f : FerramentasDeMensagens::especs(Zona{}))
+        for (const FerramentaSpec& f : ferramentas().especs(Zona{}))
             r << f.nome;
         return r;
     }
@@ -74,7 +76,7 @@ private:
 };
 
 TEST_F(FerramentasDaCaixa, SemContaNadaEOferecidoEAChamadaDizNaoConectado) {
-    EXPECT_TRUE(FerramentasDeMensagens::especs(Zona{}).isEmpty());
+    EXPECT_TRUE(ferramentas().especs(Zona{}).isEmpty());
     const auto r = rodar(u"mensagens_listar_conversas"_s, Json::object());
     EXPECT_FALSE(r.ok);
     EXPECT_EQ(r.rotulo, u"Mensagens não conectado");
@@ -101,7 +103,7 @@ TEST_F(FerramentasDaCaixa, SoContasDeVerTemQuatroFerramentasEEnviarAindaRecusa) 
     aguardar(estado().carregar());
     porta(Permissao::permitir);
     EXPECT_EQ(nomes().size(), 6);
-    const auto especs = FerramentasDeMensagens::especs(Zona{});
+    const auto especs = ferramentas().especs(Zona{});
     EXPECT_EQ(
         especs[5].parametros.json(),
         json::ler(std::string_view(
@@ -469,7 +471,7 @@ TEST_F(FerramentasDaCaixa, BancoQueNaoAbreNaoEUmaCaixaVazia) {
     porta(Permissao::permitir);
     guardar(u"whatsapp:1"_s, u"5511"_s, u"Bia"_s);
     aguardar(BancoMensagens::fechar());
-    MensagensEstado::reiniciarParaTeste();
+    reiniciarEstados();
     auto& cofre = static_cast<apoio::CofreNaMemoria&>(Store::instance().cofre());
     cofre.itens[u"mensagens_chave_"_s + BancoMensagens::nomeDeParaTeste(u"ana"_s)] =
         ChavesDaFila::b64(QByteArray(32, '\x22'));

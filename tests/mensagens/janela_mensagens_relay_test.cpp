@@ -101,8 +101,8 @@ protected:
     }
     RelayPaiConversaMensagens& abrir(const QString& caixa = u"whatsapp:1"_s,
                                      const QString& conversa = u"5511"_s) {
-        controle = std::make_unique<ControleConversaLocal>(ControleConversaLocal::AbrirNotificacoes{}, caixa,
-                                                           conversa, std::nullopt, true);
+        controle = std::make_unique<ControleConversaLocal>(
+            estado(), ControleConversaLocal::AbrirNotificacoes{}, caixa, conversa, std::nullopt, true);
         relay = std::make_unique<RelayPaiConversaMensagens>([this] { return janelaValida; }, aparencia,
                                                             controle.get());
         return *relay;
@@ -399,7 +399,7 @@ TEST_F(Relay, TheOpenersCheckAndADisposedControllerEndTheWindow) {
 
 TEST_F(Relay, SigningOutClosesTheWindowsPortAndARevokedWindowCannotOpen) {
     carregarCom(Json::array({contaWhats()}));
-    controle = std::make_unique<ControleConversaLocal>(ControleConversaLocal::AbrirNotificacoes{},
+    controle = std::make_unique<ControleConversaLocal>(estado(), ControleConversaLocal::AbrirNotificacoes{},
                                                        u"whatsapp:1"_s, u"5511"_s, std::nullopt, true);
     relay = aguardar(
         RelayPaiConversaMensagens::abrir([this] { return janelaValida; }, aparencia, controle.get()));
@@ -432,7 +432,7 @@ TEST_F(Relay, TheWindowsControllerWorksTheConversationOverTheRealLoopback) {
     carregarCom(Json::array({contaWhats()}));
     for (int i = 1; i <= 4; ++i)
         guardarDoCliente(u"5511"_s, u"w"_s + QString::number(i), agoraS() - 100 + i);
-    controle = std::make_unique<ControleConversaLocal>(ControleConversaLocal::AbrirNotificacoes{},
+    controle = std::make_unique<ControleConversaLocal>(estado(), ControleConversaLocal::AbrirNotificacoes{},
                                                        u"whatsapp:1"_s, u"5511"_s, std::nullopt, true);
     relay = aguardar(
         RelayPaiConversaMensagens::abrir([this] { return janelaValida; }, aparencia, controle.get()));
@@ -476,7 +476,7 @@ TEST_F(Relay, TheWindowReadsPastAPageOfMessagesThatShareOneSecond) {
     const qint64 segundo = agoraS() - 500;
     for (int i = 1; i <= 260; ++i)
         guardarDoCliente(u"5511"_s, u"s"_s + QString::number(i), segundo);
-    controle = std::make_unique<ControleConversaLocal>(ControleConversaLocal::AbrirNotificacoes{},
+    controle = std::make_unique<ControleConversaLocal>(estado(), ControleConversaLocal::AbrirNotificacoes{},
                                                        u"whatsapp:1"_s, u"5511"_s, std::nullopt, true);
     relay = aguardar(
         RelayPaiConversaMensagens::abrir([this] { return janelaValida; }, aparencia, controle.get()));
@@ -618,6 +618,7 @@ TEST_F(Relay, AWindowsNotificationRequestIsAnsweredOnceTheMainWindowShowsTheSett
             if (caso.abridor == Abridor::mostra) co_await fim->aguardar();
         };
         controle = std::make_unique<ControleConversaLocal>(
+            estado(),
             [&]() -> QCoro::Task<> {
                 return janelas_mensagens::notificacoesNoPai(
                     &principal, caixa, sessao, controle.get(), [&valida] { return valida; }, abridor);
@@ -649,6 +650,7 @@ TEST_F(Relay, AWindowsNotificationRequestIsAnsweredOnceTheMainWindowShowsTheSett
     }
     // Another channel's conversation has no website chat settings to open.
     controle = std::make_unique<ControleConversaLocal>(
+        estado(),
         [&]() -> QCoro::Task<> {
             return janelas_mensagens::notificacoesNoPai(
                 &principal, u"whatsapp:1"_s, MensagensApi::capturarSessao(), controle.get(),

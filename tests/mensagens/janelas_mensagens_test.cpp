@@ -36,7 +36,8 @@ protected:
         MensagensBase::TearDown();
     }
     QCoro::Task<ResultadoJanelaFlutuante> abrir(const QString& caixa, const QString& conversa) {
-        return janelas_mensagens::abrirJanelaMensagens(&tela, caixa, conversa, {});
+        return janelas_mensagens::abrirJanelaMensagens(
+            {estado(), Store::instance(), JanelasFlutuantes::instance()}, &tela, caixa, conversa, {});
     }
     QWidget tela;
 };
@@ -53,7 +54,9 @@ TEST_F(AberturaDeJanela, NothingStartsForAStaleOrUnknownConversation) {
     JanelasFlutuantes::instance().definirProgramaParaTeste(u"/nao/existe"_s);
     EXPECT_EQ(aguardar(abrir(u"whatsapp:9"_s, u"5511"_s)), ResultadoJanelaFlutuante::falhou);
     EXPECT_EQ(aguardar(abrir(u"whatsapp:1"_s, u""_s)), ResultadoJanelaFlutuante::falhou);
-    EXPECT_EQ(aguardar(janelas_mensagens::abrirJanelaMensagens(nullptr, u"whatsapp:1"_s, u"5511"_s, {})),
+    EXPECT_EQ(aguardar(janelas_mensagens::abrirJanelaMensagens(
+                  {estado(), Store::instance(), JanelasFlutuantes::instance()}, nullptr, u"whatsapp:1"_s,
+                  u"5511"_s, {})),
               ResultadoJanelaFlutuante::falhou);
     EXPECT_EQ(JanelasFlutuantes::instance().quantidade(), 0);
     // A child process opens no windows of its own.
@@ -71,9 +74,10 @@ TEST_F(AberturaDeJanela, TheAppearanceHoldsTheTextScaleInRange) {
     };
     for (const Caso& c : {Caso{std::nullopt, 1.0}, Caso{5.0, 3.0}, Caso{0.1, 0.5}, Caso{1.25, 1.25}}) {
         if (c.preferencia) aguardar(Store::instance().setFontScale(*c.preferencia));
-        EXPECT_EQ(janelas_mensagens::escalaDoTexto(), c.esperado) << c.preferencia.value_or(-1);
+        EXPECT_EQ(janelas_mensagens::escalaDoTexto(Store::instance()), c.esperado)
+            << c.preferencia.value_or(-1);
     }
-    const AparenciaJanelaConversa a = janelas_mensagens::aparenciaAtual();
+    const AparenciaJanelaConversa a = janelas_mensagens::aparenciaAtual(Store::instance());
     EXPECT_EQ(a.pidPai, QCoreApplication::applicationPid());
     // What the child is handed reads back under its own strict rules.
     EXPECT_NO_THROW(AparenciaJanelaConversa::deJson(a.paraJson()));
@@ -93,7 +97,8 @@ TEST_F(AberturaDeJanela, TheWindowTakesTheThemeTheStartInstalled) {
             janelas_mensagens::instalarModoDoTema([m = *c.modo] { return m; });
         else
             janelas_mensagens::instalarModoDoTema({});
-        EXPECT_EQ(janelas_mensagens::aparenciaAtual().tema, c.esperado) << c.modo.value_or(u"(nenhum)"_s);
+        EXPECT_EQ(janelas_mensagens::aparenciaAtual(Store::instance()).tema, c.esperado)
+            << c.modo.value_or(u"(nenhum)"_s);
     }
     janelas_mensagens::instalarModoDoTema({});
 }

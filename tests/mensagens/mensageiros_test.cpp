@@ -229,8 +229,8 @@ TEST_F(MensageirosEnvios, CadaEnvioFalhaComORecusadoOuMalFormadoSemSeDarPorFeito
     const Envio envios[] = {
         {"texto", "POST", u"/conta/whatsapp:1/conversa/5511/texto"_s,
          [&] {
-             return ignorar(whatsapp->enviarTexto(sessao(), whats(), u"5511"_s, u"oi"_s, u"aparelho-1"_s,
-                                                  Mensageiro::OpcoesDoTexto{}));
+             return ignorar(whatsapp->enviarTexto(estado(), sessao(), whats(), u"5511"_s, u"oi"_s,
+                                                  u"aparelho-1"_s, Mensageiro::OpcoesDoTexto{}));
          }},
         {"modelo", "POST", u"/conta/whatsapp:1/conversa/5511/modelo"_s,
          [&] {
@@ -395,9 +395,9 @@ TEST_F(MensageirosEnvios, EncaminharTextoOuMidiaSegueAsRegrasDoDestino) {
     alvo.ultima_entrada_em = agoraS() - 60;
     const std::function<bool()> sempre = [] { return true; };
 
-    const MensagemMsg texto =
-        aguardar(messenger->encaminhar(sessao(), origem, mensagem(u"whatsapp:1"_s, u"text"_s, u"preço?"_s),
-                                       destino, alvo, sempre, u"aparelho-1"_s));
+    const MensagemMsg texto = aguardar(
+        messenger->encaminhar(estado(), sessao(), origem, mensagem(u"whatsapp:1"_s, u"text"_s, u"preço?"_s),
+                              destino, alvo, sempre, u"aparelho-1"_s));
     EXPECT_EQ(texto.texto, u"preço?");
     ASSERT_EQ(servidor.mensagens.pedidos("POST", u"/conta/messenger:9/conversa/p/1/texto"_s).size(), 1);
 
@@ -405,7 +405,7 @@ TEST_F(MensageirosEnvios, EncaminharTextoOuMidiaSegueAsRegrasDoDestino) {
     servidor.mensagens.midias.insert(u"voz-1"_s, QByteArray("OggS..."));
     MensagemMsg voz = mensagem(u"whatsapp:1"_s, u"audio"_s, {}, u"voz-1"_s, u"audio/ogg"_s);
     voz.voz = true;
-    aguardar(messenger->encaminhar(sessao(), origem, voz, destino, alvo, sempre, u"aparelho-1"_s));
+    aguardar(messenger->encaminhar(estado(), sessao(), origem, voz, destino, alvo, sempre, u"aparelho-1"_s));
     const auto anexos = servidor.mensagens.pedidos("POST", u"/conta/messenger:9/conversa/p/1/anexo"_s);
     ASSERT_EQ(anexos.size(), 1);
     const Json corpo = json::ler(anexos[0].corpo);
@@ -414,27 +414,29 @@ TEST_F(MensageirosEnvios, EncaminharTextoOuMidiaSegueAsRegrasDoDestino) {
     EXPECT_EQ(servidor.mensagens.anexosRecebidos, QList<QByteArray>{QByteArray("OggS...")});
 
     const auto antes = servidor.servidor.pedidos().size();
-    EXPECT_EQ(
-        falhaDe(messenger->encaminhar(sessao(), origem, mensagem(u"whatsapp:1"_s, u"image"_s, {}, u"x"_s),
-                                      destino, alvo, sempre, u"aparelho-1"_s)),
-        u"Tipo de mídia indisponível.");
-    EXPECT_EQ(falhaDe(messenger->encaminhar(sessao(), whats(u"whatsapp:1"_s, u"ver"_s),
+    EXPECT_EQ(falhaDe(messenger->encaminhar(estado(), sessao(), origem,
+                                            mensagem(u"whatsapp:1"_s, u"image"_s, {}, u"x"_s), destino, alvo,
+                                            sempre, u"aparelho-1"_s)),
+              u"Tipo de mídia indisponível.");
+    EXPECT_EQ(falhaDe(messenger->encaminhar(estado(), sessao(), whats(u"whatsapp:1"_s, u"ver"_s),
                                             mensagem(u"whatsapp:1"_s, u"text"_s, u"oi"_s), destino, alvo,
                                             sempre, u"aparelho-1"_s)),
               u"Encaminhamento indisponível.");
     // A target record of another account, or a target of another channel.
-    EXPECT_EQ(falhaDe(messenger->encaminhar(sessao(), origem, mensagem(u"whatsapp:1"_s, u"text"_s, u"oi"_s),
-                                            destino, ConversaMsg::nova(u"messenger:8"_s, u"p"_s), sempre,
-                                            u"aparelho-1"_s)),
+    EXPECT_EQ(falhaDe(messenger->encaminhar(
+                  estado(), sessao(), origem, mensagem(u"whatsapp:1"_s, u"text"_s, u"oi"_s), destino,
+                  ConversaMsg::nova(u"messenger:8"_s, u"p"_s), sempre, u"aparelho-1"_s)),
               u"Encaminhamento indisponível.");
-    EXPECT_EQ(falhaDe(Mensageiros::de(u"instagram"_s)
-                          ->encaminhar(sessao(), origem, mensagem(u"whatsapp:1"_s, u"text"_s, u"oi"_s),
-                                       destino, alvo, sempre, u"aparelho-1"_s)),
-              u"Encaminhamento indisponível.");
+    EXPECT_EQ(
+        falhaDe(Mensageiros::de(u"instagram"_s)
+                    ->encaminhar(estado(), sessao(), origem, mensagem(u"whatsapp:1"_s, u"text"_s, u"oi"_s),
+                                 destino, alvo, sempre, u"aparelho-1"_s)),
+        u"Encaminhamento indisponível.");
     ConversaMsg fechada = alvo;
     fechada.ultima_entrada_em = agoraS() - 25 * 3600;
-    EXPECT_EQ(falhaDe(messenger->encaminhar(sessao(), origem, mensagem(u"whatsapp:1"_s, u"text"_s, u"oi"_s),
-                                            destino, fechada, sempre, u"aparelho-1"_s)),
+    EXPECT_EQ(falhaDe(messenger->encaminhar(estado(), sessao(), origem,
+                                            mensagem(u"whatsapp:1"_s, u"text"_s, u"oi"_s), destino, fechada,
+                                            sempre, u"aparelho-1"_s)),
               u"A janela de resposta deste contato está fechada.");
     EXPECT_EQ(servidor.servidor.pedidos().size(), antes);
 
@@ -442,7 +444,7 @@ TEST_F(MensageirosEnvios, EncaminharTextoOuMidiaSegueAsRegrasDoDestino) {
     // came down, nothing is sent.
     const auto pedidosAntes = servidor.servidor.pedidos().size();
     EXPECT_EQ(falhaDe(messenger->encaminhar(
-                  sessao(), origem, mensagem(u"whatsapp:1"_s, u"text"_s, u"oi"_s), destino, alvo,
+                  estado(), sessao(), origem, mensagem(u"whatsapp:1"_s, u"text"_s, u"oi"_s), destino, alvo,
                   [] { return false; }, u"aparelho-1"_s)),
               u"A conta mudou. Abra a conversa novamente.");
     EXPECT_EQ(servidor.servidor.pedidos().size(), pedidosAntes);
@@ -453,7 +455,8 @@ TEST_F(MensageirosEnvios, EncaminharTextoOuMidiaSegueAsRegrasDoDestino) {
                                      return apoio::Roteiro::json(200, "OggS...");
                                  });
     EXPECT_EQ(falhaDe(messenger->encaminhar(
-                  sessao(), origem, voz, destino, alvo, [&aindaVale] { return aindaVale; }, u"aparelho-1"_s)),
+                  estado(), sessao(), origem, voz, destino, alvo, [&aindaVale] { return aindaVale; },
+                  u"aparelho-1"_s)),
               u"A conta mudou. Abra a conversa novamente.");
     EXPECT_EQ(servidor.mensagens.pedidos("POST", u"/conta/messenger:9/conversa/p/1/anexo"_s).size(), 1);
 }
@@ -469,8 +472,9 @@ protected:
     }
     ContaMensageiro caixa() const { return *estado().conta(u"site:cw.2.3"_s); }
     QCoro::Task<MensagemMsg> enviar(const QString& texto, const QString& conversa = u"42"_s) {
-        return Mensageiros::de(u"site"_s)->enviarTexto(MensagensApi::capturarSessao(), caixa(), conversa,
-                                                       texto, u"aparelho-1"_s, Mensageiro::OpcoesDoTexto{});
+        return Mensageiros::de(u"site"_s)->enviarTexto(estado(), MensagensApi::capturarSessao(), caixa(),
+                                                       conversa, texto, u"aparelho-1"_s,
+                                                       Mensageiro::OpcoesDoTexto{});
     }
     std::optional<MensagemMsg> guardada(const QString& id) {
         return aguardar(banco()->mensagem(u"site:cw.2.3"_s, id));
@@ -569,16 +573,16 @@ TEST_F(EnvioDaPonte, FalhaDoPostOuRelatorioForjadoDeixaIncertaEAConsultaResolveS
     servidor.mensagens.operacoes.insert(
         op, servidor.mensagens.relatorio(u"confirmada"_s, op, u"site:cw.2.3"_s, u"42"_s));
     const auto antes = posts().size();
-    const MensagemMsg consultada = aguardar(
-        EnvioSiteChatwoot::consultar(MensagensApi::capturarSessao(), caixa(), incerta, u"aparelho-1"_s));
+    const MensagemMsg consultada = aguardar(EnvioSiteChatwoot::consultar(
+        estado(), MensagensApi::capturarSessao(), caixa(), incerta, u"aparelho-1"_s));
     EXPECT_EQ(consultada.status, u"sent");
     EXPECT_EQ(guardada(incerta.id)->status, u"sent");
     const auto consultas =
         servidor.servidor.pedidosEm(kPrefixo() + u"/conta/site:cw.2.3/conversa/42/operacao/"_s + op);
     ASSERT_EQ(consultas.size(), 1);
     EXPECT_EQ(consultas[0].consulta, u"aparelho=aparelho-1&bridge_chatwoot_v1=1");
-    aguardar(
-        EnvioSiteChatwoot::consultar(MensagensApi::capturarSessao(), caixa(), consultada, u"aparelho-1"_s));
+    aguardar(EnvioSiteChatwoot::consultar(estado(), MensagensApi::capturarSessao(), caixa(), consultada,
+                                          u"aparelho-1"_s));
     EXPECT_EQ(
         servidor.servidor.pedidosEm(kPrefixo() + u"/conta/site:cw.2.3/conversa/42/operacao/"_s + op).size(),
         1);
@@ -686,7 +690,7 @@ TEST_F(EnvioDaPonte, TextosEConversasInvalidosSaoRecusadosAntesDeGuardar) {
     ContaMensageiro outra = caixa();
     outra.id = u"site:cw.2.4"_s;
     const QString falha = falhaDe(EnvioSiteChatwoot::enviarTexto(
-        MensagensApi::capturarSessao(), outra, u"42"_s, u"oi"_s, u"aparelho-1"_s, false, {}, {}));
+        estado(), MensagensApi::capturarSessao(), outra, u"42"_s, u"oi"_s, u"aparelho-1"_s, false, {}, {}));
     Idioma::aplicar(u"pt"_s);
     EXPECT_EQ(falha, u"The message was not sent.");
 }
@@ -716,11 +720,6 @@ protected:
         // The server takes the attendant's writes only from someone who answers the inbox.
         servidor.mensagens.contas = Json::array({contaWhats()});
     }
-    void TearDown() override {
-        AtendenteEstado::instance().limpar();
-        MensagensBase::TearDown();
-    }
-    static AtendenteEstado& atendente() { return AtendenteEstado::instance(); }
     static SessaoDeMensagens sessao() { return MensagensApi::capturarSessao(); }
 };
 

@@ -11,12 +11,15 @@
 #include "core/avisos/notificacoes.h"
 #include "core/avisos/push.h"
 #include "core/base/relogio.h"
+#include "core/diagnostico/log_local.h"
 #include "core/permissoes/permissoes_apoio.h"
 #include "core/portas/conta_de_sync.h"
 #include "mensagens/banco/banco_mensagens.h"
 #include "mensagens/banco/cripto_mensagens.h"
+#include "mensagens/estados_da_caixa.h"
 #include "mensagens/mensagens_api.h"
 #include "mensagens/mensagens_estado.h"
+#include "ui/base/servicos_da_interface.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
@@ -62,6 +65,15 @@ inline Json contaWhats(const QString& id = QStringLiteral("whatsapp:1"),
     return Json{{"id", json::js(id)}, {"canal", "whatsapp"}, {"apelido", "Loja"}, {"papel", json::js(papel)}};
 }
 
+// A fresh pair of inbox states, kept to the end of the test program: a loop or a wait of an
+// earlier case may still wake on its states after they were stopped, and finds them there.
+inline EstadosDaCaixa& novosEstadosDaCaixa() {
+    // Never destroyed either, so that the states stay reachable to the end.
+    static auto* feitos = new QList<EstadosDaCaixa*>();
+    *feitos << new EstadosDaCaixa({&Notificacoes::instance, &PushLumora::instance, &LogLocal::instance});
+    return *feitos->last();
+}
+
 class MensagensBase : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -77,10 +89,13 @@ protected:
         PushLumora::instance().emPrimeiroPlano = [this] { return primeiroPlano; };
         conta.base = servidor.base();
         app_state::instalarContaDeSync(&conta);
-        MensagensEstado::reiniciarParaTeste();
+        MensagensApi::esquecer();
+        EstadosDaCaixa& novos = novosEstadosDaCaixa();
+        estado_ = &novos.mensagens();
+        atendente_ = &novos.atendente();
     }
     void TearDown() override {
-        MensagensEstado::reiniciarParaTeste();
+        pararEstados();
         // The inbox's receiver waits on the clock or on a poll the stand-in holds on it: moved
         // past both, it wakes, finds its account gone and ends, instead of staying suspended
         // until the test program exits.
@@ -92,7 +107,31 @@ protected:
         Permissoes::reiniciarParaTeste();
         relogio::RelogioManual::desinstalar();
     }
-    static MensagensEstado& estado() { return MensagensEstado::instance(); }
+    static MensagensEstado& estado() { return *estado_; }
+    static AtendenteEstado& atendente() { return *atendente_; }
+    // The case's inbox stops (its receiver ends, its loads are dropped) and a fresh one takes
+    // its place, as after a restart of the program.
+    void reiniciarEstados() {
+        pararEstados();
+        EstadosDaCaixa& novos = novosEstadosDaCaixa();
+        estado_ = &novos.mensagens();
+        atendente_ = &novos.atendente();
+    }
+    // The case goes on with the program's own inbox, the one the root hands to the screens it
+    // opens itself (a notice's page, a link); the end of the case stops it.
+    void usarOsDoPrograma() {
+        pararEstados();
+        estado_ = &servicos_ui::mensagensEstado();
+        atendente_ = &servicos_ui::atendenteEstado();
+    }
+    // Stops the case's inbox: the account is no longer followed, its timers stop, its receiver
+    // ends and what it held is forgotten; the account's listeners it left go with it.
+    void pararEstados() {
+        estado().desligar();
+        estado().limpar();
+        conta.ouvintes.clear();
+        MensagensApi::esquecer();
+    }
     static void girar(int ms = 30) {
         apoio::girarAte([] { return false; }, ms);
     }
@@ -140,6 +179,9 @@ protected:
     }
     Json item(qint64 id, const Json& ev) { return Json{{"id", id}, {"envelope", json::js(selado(ev))}}; }
 
+    // The case's inbox states (the messaging state and the attendant's it follows).
+    static inline MensagensEstado* estado_ = nullptr;
+    static inline AtendenteEstado* atendente_ = nullptr;
     QTemporaryDir pasta;
     apoio::ContaSimulada servidor;
     ContaTrocavel conta;

@@ -178,7 +178,7 @@ TEST_F(EstadoSobFalha, EnvelopesDeUmaChavePerdidaSaoContadosNoLogEMostrados) {
         servidor.mensagens.enfileirarCru(item(id, doCliente(u"5511"_s, u"k%1"_s.arg(id), agoraS())));
     const QByteArray antiga = aguardar(estado().chaveDoAparelhoParaTeste(MensagensApi::capturarSessao()));
     // The keyring is emptied; the inbox starts again and makes a new device key.
-    MensagensEstado::reiniciarParaTeste();
+    reiniciarEstados();
     auto& cofre = static_cast<apoio::CofreNaMemoria&>(Store::instance().cofre());
     ASSERT_EQ(cofre.itens.remove(MensagensEstado::nomeDaChaveDoAparelhoParaTeste(u"ana"_s)), 1);
     estado().ligar();
@@ -240,7 +240,7 @@ TEST_F(EstadoSobFalha, BancoQueNaoAbreFicaIndisponivelEAvisaUmaVez) {
     ligarComWhats();
     processar(lote(Json::array({item(1, doCliente(u"5511"_s, u"w1"_s, agoraS()))})));
     aguardar(BancoMensagens::fechar());
-    MensagensEstado::reiniciarParaTeste();
+    reiniciarEstados();
     auto& cofre = static_cast<apoio::CofreNaMemoria&>(Store::instance().cofre());
     const QString nome = u"mensagens_chave_"_s + BancoMensagens::nomeDeParaTeste(u"ana"_s);
     const QString certa = cofre.itens.value(nome);

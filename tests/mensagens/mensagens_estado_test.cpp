@@ -215,7 +215,7 @@ TEST_F(EstadoDasMensagens, DesligadoOReceptorTerminaSemNadaEsperandoEReligaDepoi
     };
     for (const Caso& caso : casos) {
         SCOPED_TRACE(caso.nome);
-        MensagensEstado::reiniciarParaTeste();
+        reiniciarEstados();
         avancar(servidor.mensagens.esperaDaFilaMs + MensagensEstado::kEsperaLongaMs + 1'000, 5'000);
         ASSERT_TRUE(apoio::girarAte([] { return !estado().recebendo(); }, 5'000));
         if (caso.falhaAntes) servidor.mensagens.falhar("GET", u"/fila"_s, {500});
@@ -449,7 +449,7 @@ TEST_F(EstadoDasMensagens, ChaveDoBancoIlegivelNaoViraChaveNovaNemConfirmaEvento
     const auto confirmadosAntes = servidor.mensagens.pedidos("POST", u"/fila/confirmar"_s).size();
     // The store's key is replaced in the vault by one that does not open its rows.
     aguardar(BancoMensagens::fechar());
-    MensagensEstado::reiniciarParaTeste();
+    reiniciarEstados();
     auto& cofre = static_cast<apoio::CofreNaMemoria&>(Store::instance().cofre());
     const QString nome = u"mensagens_chave_"_s + BancoMensagens::nomeDeParaTeste(u"ana"_s);
     const QString certa = cofre.itens.value(nome);
@@ -511,10 +511,10 @@ TEST_F(EstadoDasMensagens, PedidoDePessoaDoAtendentePoeAConversaNaCaixaHumanaAte
     processar(lote(Json::array({item(1, doCliente(u"5511"_s, u"w1"_s, agoraS())),
                                 item(2, evento(u"estado"_s, u"5511"_s, Json{{"estado", "ia"}}))})));
     EXPECT_EQ(estado().naoLidas(), 0);
-    EXPECT_EQ(AtendenteEstado::instance().modo(u"whatsapp:1"_s, u"5511"_s), u"automatico");
+    EXPECT_EQ(atendente().modo(u"whatsapp:1"_s, u"5511"_s), u"automatico");
     processar(lote(Json::array(
         {item(3, evento(u"precisa_humano"_s, u"5511"_s, Json{{"motivo", "pediu"}, {"ts", 5}}))})));
-    EXPECT_EQ(AtendenteEstado::instance().precisa(u"whatsapp:1"_s, u"5511"_s),
+    EXPECT_EQ(atendente().precisa(u"whatsapp:1"_s, u"5511"_s),
               std::optional<Json>(Json{{"motivo", "pediu"}, {"em", 5}}));
     EXPECT_EQ(estado().naoLidas(), 1);
     processar(lote(Json::array({item(4, evento(u"precisa_resolvido"_s, u"5511"_s))})));
@@ -533,7 +533,7 @@ TEST_F(EstadoDasMensagens, PedidoDePessoaDoAtendentePoeAConversaNaCaixaHumanaAte
     // An account switch forgets the hand-overs.
     processar(lote(Json::array({item(7, evento(u"precisa_humano"_s, u"5511"_s))})));
     conta.trocar(u"bia"_s);
-    EXPECT_FALSE(AtendenteEstado::instance().precisa(u"whatsapp:1"_s, u"5511"_s).has_value());
+    EXPECT_FALSE(atendente().precisa(u"whatsapp:1"_s, u"5511"_s).has_value());
 }
 
 // ---- Typing

@@ -26,6 +26,7 @@
 #include "plataforma/instancia_unica.h"
 #include "ponta_a_ponta/interface.h"
 #include "ponta_a_ponta/processo_novo.h"
+#include "ui/base/servicos_da_interface.h"
 
 #include <QAbstractButton>
 #include <QCoreApplication>
@@ -257,7 +258,7 @@ protected:
         // left suspended on its timer for the leak check at exit to find.
         for (auto& [nome, passo] : bandeja_ligacao::passosAntesDeSair())
             if (std::string_view(nome) == "mensagens") apoio::aguardar(passo());
-        EXPECT_TRUE(apoio::girarAte([] { return !MensagensEstado::instance().recebendo(); }, kLimite));
+        EXPECT_TRUE(apoio::girarAte([] { return !servicos_ui::mensagensEstado().recebendo(); }, kLimite));
         if (janela) delete janela.data();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         if (!servico.isEmpty()) try {

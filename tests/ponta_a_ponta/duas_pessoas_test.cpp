@@ -396,7 +396,7 @@ void abrirAtendenteDaLoja(QWidget* janela) {
                        u"[teste] "_qs);
     clicarEm(u"canais-atendente"_qs);
     ASSERT_TRUE(esperar<AtendentePage>(u"atendente-page"_qs)) << "the channels card opens the attendant page";
-    ASSERT_TRUE(apoio::girarAte([] { return AtendenteEstado::instance().carregado(); }, kLimite));
+    ASSERT_TRUE(apoio::girarAte([] { return servicos_ui::atendenteEstado().carregado(); }, kLimite));
 }
 
 // Clicks a tab of the open attendant page, as a person does.
@@ -504,8 +504,8 @@ TEST_F(DuasPessoasNaEquipe, DISABLED_Ana) {
     // ---- The inbox: once this device is registered, a customer writes to the shop.
     ASSERT_TRUE(apoio::girarAte(
         [] {
-            return MensagensEstado::instance().carregado() &&
-                   !MensagensEstado::instance().aparelho().isEmpty();
+            return servicos_ui::mensagensEstado().carregado() &&
+                   !servicos_ui::mensagensEstado().aparelho().isEmpty();
         },
         kLimite))
         << "the inbox loads the shop's account and registers this device";
@@ -526,7 +526,7 @@ TEST_F(DuasPessoasNaEquipe, DISABLED_Ana) {
     ASSERT_TRUE(apoio::girarAte(
         [&] {
             const auto banco =
-                apoio::aguardar(MensagensEstado::instance().banco(MensagensApi::capturarSessao()));
+                apoio::aguardar(servicos_ui::mensagensEstado().banco(MensagensApi::capturarSessao()));
             if (!banco) return false;
             noBanco = apoio::aguardar(banco->mensagens(kCanal, kCliente, 50));
             return !noBanco.empty();
@@ -546,14 +546,15 @@ TEST_F(DuasPessoasNaEquipe, DISABLED_Ana) {
     // ---- Ana hands the customer to Bruno, who answers the same inbox: she picks him from
     // the people the server offers, and the assignment is hers to see at once.
     {
-        ControleConversaLocal conversa(ControleConversaLocal::AbrirNotificacoes{}, kCanal, kCliente);
+        ControleConversaLocal conversa(servicos_ui::mensagensEstado(),
+                                       ControleConversaLocal::AbrirNotificacoes{}, kCanal, kCliente);
         const QList<PessoaDaConversa> pessoas = apoio::aguardar(conversa.pessoasAtribuicao());
         const auto bruno = std::find_if(pessoas.begin(), pessoas.end(),
                                         [](const PessoaDaConversa& p) { return p.nome == u"Bruno Lima"; });
         ASSERT_NE(bruno, pessoas.end()) << "Bruno answers the shop's inbox";
         EXPECT_FALSE(bruno->souEu);
         apoio::aguardar(conversa.atribuir(bruno->capacidade));
-        const auto atribuida = MensagensEstado::instance().atribuidaA(kCanal, kCliente);
+        const auto atribuida = servicos_ui::mensagensEstado().atribuidaA(kCanal, kCliente);
         ASSERT_TRUE(atribuida);
         EXPECT_EQ(atribuida->value("id", ""), kIdDoBruno.toStdString());
         conversa.dispose();
@@ -562,13 +563,14 @@ TEST_F(DuasPessoasNaEquipe, DISABLED_Ana) {
 
     // ---- She switches the AI off for this customer; the server keeps it for the whole inbox.
     {
-        ControleConversaLocal conversa(ControleConversaLocal::AbrirNotificacoes{}, kCanal, kCliente);
-        EXPECT_EQ(AtendenteEstado::instance().modoEfetivo(kCanal, kCliente).modo, u"automatico")
+        ControleConversaLocal conversa(servicos_ui::mensagensEstado(),
+                                       ControleConversaLocal::AbrirNotificacoes{}, kCanal, kCliente);
+        EXPECT_EQ(servicos_ui::atendenteEstado().modoEfetivo(kCanal, kCliente).modo, u"automatico")
             << "the shop's default answers by itself";
         apoio::aguardar(conversa.definirModo(ModoIaConversa::desligado));
         conversa.dispose();
     }
-    EXPECT_EQ(AtendenteEstado::instance().modoEfetivo(kCanal, kCliente).modo, u"desligado");
+    EXPECT_EQ(servicos_ui::atendenteEstado().modoEfetivo(kCanal, kCliente).modo, u"desligado");
     marcar(u"ana:desligou-a-ia"_qs);
 
     // Ana keeps the customer's conversation open on her screen, as its notice opens it.
@@ -608,7 +610,7 @@ TEST_F(DuasPessoasNaEquipe, DISABLED_Ana) {
     ASSERT_TRUE(apoio::girarAte(
         [&] {
             const auto banco =
-                apoio::aguardar(MensagensEstado::instance().banco(MensagensApi::capturarSessao()));
+                apoio::aguardar(servicos_ui::mensagensEstado().banco(MensagensApi::capturarSessao()));
             if (!banco) return false;
             for (MensagemMsg& m : apoio::aguardar(banco->mensagens(kCanal, kCliente, 50)))
                 if (m.texto == kRespostaDoBruno) resposta = std::move(m);
@@ -1099,12 +1101,12 @@ TEST_F(DuasPessoasNaEquipe, DISABLED_Ana) {
     }
     ASSERT_TRUE(apoio::girarAte(
         [] {
-            const QList<Json>& agentes = AtendenteEstado::instance().agentes();
+            const QList<Json>& agentes = servicos_ui::atendenteEstado().agentes();
             return !agentes.isEmpty() && agentes.first().value("nome", Json()) == "Bia da Loja";
         },
         kLimite))
         << "the agent she saved comes back with the attendant's state";
-    const QString idDaBia = json::qs(AtendenteEstado::instance().agentes().first()["id"]);
+    const QString idDaBia = json::qs(servicos_ui::atendenteEstado().agentes().first()["id"]);
     ASSERT_TRUE(esperar<QWidget>(u"atendente-agente-"_qs + idDaBia)) << "her page lists the new agent";
     abrirAbaDoAtendente(1);
     clicarEm(u"atendente-caixa-"_qs + kCanal);
@@ -1193,7 +1195,7 @@ TEST_F(DuasPessoasNaEquipe, DISABLED_Bruno) {
     ASSERT_TRUE(esperarMarco(u"ana:atribuiu"_qs));
     EXPECT_TRUE(apoio::girarAte(
         [] {
-            const auto a = MensagensEstado::instance().atribuidaA(kCanal, kCliente);
+            const auto a = servicos_ui::mensagensEstado().atribuidaA(kCanal, kCliente);
             return a && a->value("id", "") == kIdDoBruno.toStdString();
         },
         kLimite))
@@ -1203,16 +1205,18 @@ TEST_F(DuasPessoasNaEquipe, DISABLED_Bruno) {
     // his own.
     ASSERT_TRUE(esperarMarco(u"ana:desligou-a-ia"_qs));
     EXPECT_TRUE(apoio::girarAte(
-        [] { return AtendenteEstado::instance().modoDaConversa(kCanal, kCliente) == u"desligado"; }, kLimite))
+        [] { return servicos_ui::atendenteEstado().modoDaConversa(kCanal, kCliente) == u"desligado"; },
+        kLimite))
         << "the attendant's change reaches the other person who answers the inbox";
-    EXPECT_EQ(AtendenteEstado::instance().modoEfetivo(kCanal, kCliente),
+    EXPECT_EQ(servicos_ui::atendenteEstado().modoEfetivo(kCanal, kCliente),
               (ModoEfetivo{false, u"desligado"_qs, false}));
 
     // ---- Ana resolved the customer's conversation: his panel on it shows it resolved, and he
     // reopens it from there.
     ASSERT_TRUE(esperarMarco(u"ana:resolveu"_qs));
     {
-        ControleConversaLocal conversa(ControleConversaLocal::AbrirNotificacoes{}, kCanal, kCliente);
+        ControleConversaLocal conversa(servicos_ui::mensagensEstado(),
+                                       ControleConversaLocal::AbrirNotificacoes{}, kCanal, kCliente);
         TextoDoCompositor campo;
         AtendimentoDaConversa painel(AtendimentoDaConversa::Parametros{.conta = kCanal,
                                                                        .contato = kCliente,
@@ -1243,7 +1247,7 @@ TEST_F(DuasPessoasNaEquipe, DISABLED_Bruno) {
     ASSERT_TRUE(apoio::girarAte(
         [] {
             const auto banco =
-                apoio::aguardar(MensagensEstado::instance().banco(MensagensApi::capturarSessao()));
+                apoio::aguardar(servicos_ui::mensagensEstado().banco(MensagensApi::capturarSessao()));
             return banco && !apoio::aguardar(banco->mensagens(kCanal, kCliente, 50)).empty();
         },
         kLimite))
@@ -1280,7 +1284,8 @@ TEST_F(DuasPessoasNaEquipe, DISABLED_Bruno) {
         apoio::girarAte([] { return false; }, 50);
     }
     {
-        ControleConversaLocal conversa(ControleConversaLocal::AbrirNotificacoes{}, kCanal, kCliente);
+        ControleConversaLocal conversa(servicos_ui::mensagensEstado(),
+                                       ControleConversaLocal::AbrirNotificacoes{}, kCanal, kCliente);
         apoio::aguardar(conversa.abrir());
         const EnvioDaConversa envio = apoio::aguardar(conversa.enviarTexto(kRespostaDoBruno, {}, {}));
         ASSERT_TRUE(envio.mensagem);
@@ -1302,7 +1307,7 @@ TEST_F(DuasPessoasNaEquipe, DISABLED_Bruno) {
     ASSERT_TRUE(apoio::girarAte(
         [&] {
             const auto banco =
-                apoio::aguardar(MensagensEstado::instance().banco(MensagensApi::capturarSessao()));
+                apoio::aguardar(servicos_ui::mensagensEstado().banco(MensagensApi::capturarSessao()));
             if (!banco) return false;
             for (MensagemMsg& m : apoio::aguardar(banco->mensagens(kCanal, kCliente, 50)))
                 if (m.texto == kNotaDaAna) nota = std::move(m);
@@ -1322,9 +1327,9 @@ TEST_F(DuasPessoasNaEquipe, DISABLED_Bruno) {
     // program, its visitor reaches his list, and the archive Ana applies reaches it too.
     ASSERT_TRUE(esperarMarco(u"ana:chamou-o-bruno"_qs));
     // As the inbox's own periodic reload of the accounts does.
-    apoio::aguardar(MensagensEstado::instance().carregar());
+    apoio::aguardar(servicos_ui::mensagensEstado().carregar());
     {
-        const std::optional<ContaMensageiro> site = MensagensEstado::instance().conta(kSite);
+        const std::optional<ContaMensageiro> site = servicos_ui::mensagensEstado().conta(kSite);
         ASSERT_TRUE(site) << "the website chat is among his inboxes";
         EXPECT_EQ(site->papel(), u"responder"_qs);
         EXPECT_TRUE(site->compartilhada());
@@ -1716,7 +1721,7 @@ TEST_F(DuasPessoasNaEquipe, DISABLED_Bruno) {
         kLimite))
         << "the mode Ana chose for the shop's inbox reaches his page";
     EXPECT_FALSE(esperar<QWidget>(u"atendente-caixa-"_qs + kCanal)->isEnabled());
-    EXPECT_TRUE(AtendenteEstado::instance().agentes().isEmpty()) << "her agent stays hers";
+    EXPECT_TRUE(servicos_ui::atendenteEstado().agentes().isEmpty()) << "her agent stays hers";
     foto(janela, u"bruno_12_caixa_sugere"_qs);
 
     // ---- The canned reply Ana added reaches his settings page of the shop's inbox, which he

@@ -6,7 +6,6 @@
 #include "mensagens/banco/banco_mensagens.h"
 #include "mensagens/conta_mensageiro.h"
 #include "mensagens/mensageiros.h"
-#include "mensagens/mensagens_estado.h"
 #include "mensagens/registros_mensagens.h"
 
 using namespace Qt::StringLiterals;
@@ -41,25 +40,18 @@ bool temRegras(const Json& escopo) {
     return horario != escopo.end() && horario->is_object() && verdade(*horario, "ligado");
 }
 
-// A bridged website chat's conversations live in the helpdesk: the attendant never acts on them.
-void recusarNaPonte(const QString& conta) {
-    const auto c = MensagensEstado::instance().conta(conta);
-    if (c && envio_chatwoot::caixaSiteChatwoot(*c))
-        throw ErroDeEstado(idioma::t(u"Não foi possível salvar"_s));
-}
-
 } // namespace
 
-AtendenteEstado& AtendenteEstado::instance() {
-    // Never destroyed: the messaging state listens to it for the life of the process.
-    static AtendenteEstado* e = new AtendenteEstado();
-    return *e;
-}
-
-AtendenteEstado::AtendenteEstado() {
+AtendenteEstado::AtendenteEstado(CaixaDoAtendente& caixa, QObject* pai) : QObject(pai), _caixa(caixa) {
     connect(&_recarga, &relogio::Temporizador::disparou, this, [this] {
         assincrono::soltar(carregar(MensagensApi::capturarSessao()), u"[atendente] recarga: "_s);
     });
+}
+
+void AtendenteEstado::_recusarNaPonte(const QString& conta) const {
+    const auto c = _caixa.conta(conta);
+    if (c && envio_chatwoot::caixaSiteChatwoot(*c))
+        throw ErroDeEstado(idioma::t(u"Não foi possível salvar"_s));
 }
 
 QString AtendenteEstado::_base(const QString& conta, const QString& conversa) {
@@ -226,7 +218,7 @@ void AtendenteEstado::aplicarEvento(const Json& evento) {
 }
 
 QCoro::Task<> AtendenteEstado::assumir(SessaoDeMensagens sessao, QString conta, QString conversa) {
-    recusarNaPonte(conta);
+    _recusarNaPonte(conta);
     const QString caminho = _base(conta, conversa) + u"/assumir"_s;
     co_await MensagensApi::pedir(sessao, u"POST"_s, caminho);
     _conversas[chaveDe(conta, conversa)].precisa = Json{{"motivo", "manual"}};
@@ -235,7 +227,7 @@ QCoro::Task<> AtendenteEstado::assumir(SessaoDeMensagens sessao, QString conta, 
 }
 
 QCoro::Task<> AtendenteEstado::devolver(SessaoDeMensagens sessao, QString conta, QString conversa) {
-    recusarNaPonte(conta);
+    _recusarNaPonte(conta);
     const QString caminho = _base(conta, conversa) + u"/devolver"_s;
     co_await MensagensApi::pedir(sessao, u"POST"_s, caminho);
     _conversas[chaveDe(conta, conversa)].precisa.reset();
@@ -247,7 +239,7 @@ QCoro::Task<std::optional<QString>> AtendenteEstado::definirModo(SessaoDeMensage
                                                                  QString conversa, QString modo) {
     if (modo != u"padrao" && modo != u"desligado" && modo != u"sugerir" && modo != u"automatico")
         throw ErroDeArgumento(u"modo_invalido"_s);
-    recusarNaPonte(conta);
+    _recusarNaPonte(conta);
     const QString caminho = _base(conta, conversa) + u"/modo"_s;
     const Json r = co_await MensagensApi::pedir(sessao, u"PUT"_s, caminho, Json{{"modo", json::js(modo)}});
     _conversas[chaveDe(conta, conversa)].modo = modo == u"padrao" ? QString() : modo;
@@ -304,10 +296,9 @@ QCoro::Task<> AtendenteEstado::apagarAgente(SessaoDeMensagens sessao, QString id
 QCoro::Task<> AtendenteEstado::_esquecerProposta(SessaoDeMensagens sessao, const Json& proposta) {
     const QString id = textoDe(proposta, "id");
     // A store that did not open keeps the proposal; the rest goes on.
-    if (std::shared_ptr<BancoMensagens> banco = co_await MensagensEstado::instance().banco(sessao);
-        banco && !id.isEmpty())
+    if (std::shared_ptr<BancoMensagens> banco = co_await _caixa.banco(sessao); banco && !id.isEmpty())
         co_await banco->apagarAprendizadoProposto(id);
-    MensagensEstado::instance().avisarMudanca();
+    _caixa.avisarMudanca();
 }
 
 QCoro::Task<> AtendenteEstado::aprovarAprendizado(SessaoDeMensagens sessao, Json proposta, QString texto) {

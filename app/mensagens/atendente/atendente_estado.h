@@ -15,13 +15,28 @@
 
 #include "core/base/json.h"
 #include "core/base/relogio.h"
+#include "mensagens/conta_mensageiro.h"
 #include "mensagens/mensagens_api.h"
 
 #include <QCoro/QCoroTask>
 #include <QHash>
 #include <QObject>
 #include <QString>
+#include <memory>
 #include <optional>
+
+class BancoMensagens;
+
+// What the attendant asks of the inbox it serves: a channel account by id (to refuse the
+// helpdesk bridge's chats), the account's open store (to drop a learning proposal) and the
+// word that the inbox's data changed. Whoever makes both states implements it.
+class CaixaDoAtendente {
+public:
+    virtual ~CaixaDoAtendente() = default;
+    virtual std::optional<ContaMensageiro> conta(const QString& id) const = 0;
+    virtual QCoro::Task<std::shared_ptr<BancoMensagens>> banco(SessaoDeMensagens sessao) = 0;
+    virtual void avisarMudanca() = 0;
+};
 
 // The AI mode in force in a conversation.
 struct ModoEfetivo {
@@ -36,7 +51,7 @@ struct ModoEfetivo {
 class AtendenteEstado : public QObject {
     Q_OBJECT
 public:
-    static AtendenteEstado& instance();
+    explicit AtendenteEstado(CaixaDoAtendente& caixa, QObject* pai = nullptr);
     static constexpr qint64 kRecargaAposMudancaMs = 400;
 
     // GET "/atendente" in the session; the answer becomes the configuration and the
@@ -105,13 +120,16 @@ Q_SIGNALS:
     void mudou();
 
 private:
-    AtendenteEstado();
     struct DaConversa {
         std::optional<Json> precisa;
         QString modo;
         QStringList etiquetas;
     };
     QCoro::Task<> _esquecerProposta(SessaoDeMensagens sessao, const Json& proposta);
+    // A bridged website chat's conversations live in the helpdesk: the attendant never acts on them.
+    void _recusarNaPonte(const QString& conta) const;
+
+    CaixaDoAtendente& _caixa;
 
     QHash<QString, DaConversa> _conversas;
     Json _configuracao = Json::object();

@@ -71,14 +71,15 @@ QString textoDoMapa(const Json& objeto, const char* chave) {
 
 } // namespace
 
-ControleConversaLocal::ControleConversaLocal(AbrirNotificacoes abrirNotificacoes, QString caixaId,
-                                             QString conversaId, std::optional<SessaoDeMensagens> sessao,
-                                             bool vistaSecundaria, QObject* pai)
-    : ControleConversaMensagens(pai), _abrirNotificacoes(std::move(abrirNotificacoes)),
+ControleConversaLocal::ControleConversaLocal(MensagensEstado& estado, AbrirNotificacoes abrirNotificacoes,
+                                             QString caixaId, QString conversaId,
+                                             std::optional<SessaoDeMensagens> sessao, bool vistaSecundaria,
+                                             QObject* pai)
+    : ControleConversaMensagens(pai), _estado(estado), _abrirNotificacoes(std::move(abrirNotificacoes)),
       _sessao(sessao ? *sessao : MensagensApi::capturarSessao()), _vistaSecundaria(vistaSecundaria) {
     _alvo = AlvoConversaMensagens{_sessao.conta(), std::move(caixaId), std::move(conversaId)};
-    _ligacoes << connect(&MensagensEstado::instance(), &MensagensEstado::mudou, this, [this] { _mudou(); });
-    _ligacoes << connect(&AtendenteEstado::instance(), &AtendenteEstado::mudou, this, [this] { _mudou(); });
+    _ligacoes << connect(&_estado, &MensagensEstado::mudou, this, [this] { _mudou(); });
+    _ligacoes << connect(&_estado.atendente(), &AtendenteEstado::mudou, this, [this] { _mudou(); });
     if (app_state::ContaDeSync* c = app_state::contaDeSync()) {
         // The account service may keep the listener past this controller: it checks first.
         std::weak_ptr<bool> vivo = _vivo;
@@ -96,23 +97,23 @@ ControleConversaLocal::~ControleConversaLocal() {
 
 bool ControleConversaLocal::atual() const {
     if (_descartado || !_sessao.atual() || _alvo.contaLumora.isEmpty()) return false;
-    const auto c = MensagensEstado::instance().conta(_alvo.caixaId);
+    const auto c = _estado.conta(_alvo.caixaId);
     return c && c->canal() == _alvo.canal();
 }
 
 std::optional<ContaMensageiro> ControleConversaLocal::conta() const {
     if (!atual()) return std::nullopt;
-    return MensagensEstado::instance().conta(_alvo.caixaId);
+    return _estado.conta(_alvo.caixaId);
 }
 
 qint64 ControleConversaLocal::revisao() const {
-    return MensagensEstado::instance().mudancas();
+    return _estado.mudancas();
 }
 
 EstadoOperacionalConversa ControleConversaLocal::operacional() const {
     if (!atual()) return {};
-    const MensagensEstado& m = MensagensEstado::instance();
-    const AtendenteEstado& a = AtendenteEstado::instance();
+    const MensagensEstado& m = _estado;
+    const AtendenteEstado& a = _estado.atendente();
     EstadoOperacionalConversa o;
     o.quemResponde = m.quemResponde(_alvo.caixaId, _alvo.conversaId);
     o.atribuida = m.atribuidaA(_alvo.caixaId, _alvo.conversaId);
@@ -207,10 +208,10 @@ QCoro::Task<> ControleConversaLocal::_aplicarEstadoSite(Json resposta) {
         textoDoMapa(conversa, "conversa") != _alvo.conversaId)
         _recusar();
     std::weak_ptr<bool> vivo = _vivo;
-    co_await MensagensEstado::instance().aplicar(conversa);
+    co_await _estado.aplicar(conversa);
     if (vivo.expired()) _recusar();
     _conferir();
-    MensagensEstado::instance().avisarMudanca();
+    _estado.avisarMudanca();
 }
 
 template <typename T>
@@ -266,8 +267,7 @@ void ControleConversaLocal::dispose() {
 QCoro::Task<> ControleConversaLocal::abrir() {
     _conferir();
     std::weak_ptr<bool> vivo = _vivo;
-    co_await MensagensEstado::instance().abrir(_alvo.caixaId, _alvo.conversaId,
-                                               _vistaSecundaria ? this : nullptr, _sessao);
+    co_await _estado.abrir(_alvo.caixaId, _alvo.conversaId, _vistaSecundaria ? this : nullptr, _sessao);
     if (vivo.expired()) _recusar();
     _conferir();
 }
@@ -276,12 +276,11 @@ void ControleConversaLocal::fechar() {
     // A main view whose account or channel is gone must not clear what the main window opened
     // since (the same ids under the account signed in now).
     if (!_vistaSecundaria && !atual()) {
-        MensagensEstado::instance().pararDigitacaoDaVista(this);
+        _estado.pararDigitacaoDaVista(this);
         return;
     }
-    MensagensEstado::instance().fecharNaVista(_alvo.caixaId, _alvo.conversaId,
-                                              _vistaSecundaria ? this : nullptr);
-    MensagensEstado::instance().pararDigitacaoDaVista(this);
+    _estado.fecharNaVista(_alvo.caixaId, _alvo.conversaId, _vistaSecundaria ? this : nullptr);
+    _estado.pararDigitacaoDaVista(this);
 }
 
 void ControleConversaLocal::digitando(bool ativo, QString estado, QString ultima) {
@@ -289,7 +288,7 @@ void ControleConversaLocal::digitando(bool ativo, QString estado, QString ultima
     if (!c || !papelQueResponde(c->papel())) return;
     if (estado != u"digitando" && estado != u"gravando")
         throw ErroDeArgumento(u"estado_digitacao_invalido"_qs);
-    MensagensEstado::instance().digitandoDaVista(this, *c, _alvo.conversaId, ativo, estado, _sessao, ultima);
+    _estado.digitandoDaVista(this, *c, _alvo.conversaId, ativo, estado, _sessao, ultima);
 }
 
 QCoro::Task<QList<PessoaDaConversa>> ControleConversaLocal::pessoasAtribuicao() {
@@ -339,10 +338,10 @@ QCoro::Task<> ControleConversaLocal::atribuir(QString capacidade) {
     if (para == resposta.end() || !(para->is_object() || para->is_null())) co_return;
     // Shown at once, not at the next delivery of events.
     std::weak_ptr<bool> vivo = _vivo;
-    co_await MensagensEstado::instance().aplicar(Json{{"t", "atribuicao"},
-                                                      {"conta", json::js(_alvo.caixaId)},
-                                                      {"conversa", json::js(_alvo.conversaId)},
-                                                      {"para", *para}});
+    co_await _estado.aplicar(Json{{"t", "atribuicao"},
+                                  {"conta", json::js(_alvo.caixaId)},
+                                  {"conversa", json::js(_alvo.conversaId)},
+                                  {"para", *para}});
     if (vivo.expired()) _recusar();
     _conferir();
 }
@@ -360,9 +359,10 @@ QCoro::Task<> ControleConversaLocal::etiquetar(QStringList etiquetas) {
     }
     const SessaoDeMensagens sessao = _sessao;
     const AlvoConversaMensagens alvo = _alvo;
-    co_await _atendenteNaSessao<void>([sessao, alvo, etiquetas]() -> QCoro::Task<> {
-        co_await AtendenteEstado::instance().etiquetar(sessao, alvo.caixaId, alvo.conversaId, etiquetas);
-    });
+    co_await _atendenteNaSessao<void>(
+        [atendente = &_estado.atendente(), sessao, alvo, etiquetas]() -> QCoro::Task<> {
+            co_await atendente->etiquetar(sessao, alvo.caixaId, alvo.conversaId, etiquetas);
+        });
 }
 
 QCoro::Task<std::optional<QString>> ControleConversaLocal::definirModo(ModoIaConversa modo) {
@@ -370,14 +370,14 @@ QCoro::Task<std::optional<QString>> ControleConversaLocal::definirModo(ModoIaCon
     const AlvoConversaMensagens alvo = _alvo;
     QPointer<ControleConversaLocal> eu(this);
     co_return co_await _atendenteNaSessao<std::optional<QString>>(
-        [sessao, alvo, modo, eu]() -> QCoro::Task<std::optional<QString>> {
+        [atendente = &_estado.atendente(), sessao, alvo, modo, eu]() -> QCoro::Task<std::optional<QString>> {
             // Only those who administer the inbox hand a conversation to the AI altogether.
             if (modo == ModoIaConversa::automatico) {
                 const auto c = eu ? eu->conta() : std::nullopt;
                 if (!c || !c->possoAdministrar()) _recusar();
             }
-            co_return co_await AtendenteEstado::instance().definirModo(sessao, alvo.caixaId, alvo.conversaId,
-                                                                       controle_conversa::nome(modo));
+            co_return co_await atendente->definirModo(sessao, alvo.caixaId, alvo.conversaId,
+                                                      controle_conversa::nome(modo));
         });
 }
 
@@ -385,8 +385,8 @@ QCoro::Task<> ControleConversaLocal::assumir() {
     if (legacySiteParaTeste()) co_return co_await _acaoSite(u"assumir"_qs);
     const SessaoDeMensagens sessao = _sessao;
     const AlvoConversaMensagens alvo = _alvo;
-    co_await _atendenteNaSessao<void>([sessao, alvo]() -> QCoro::Task<> {
-        co_await AtendenteEstado::instance().assumir(sessao, alvo.caixaId, alvo.conversaId);
+    co_await _atendenteNaSessao<void>([atendente = &_estado.atendente(), sessao, alvo]() -> QCoro::Task<> {
+        co_await atendente->assumir(sessao, alvo.caixaId, alvo.conversaId);
     });
 }
 
@@ -394,8 +394,8 @@ QCoro::Task<> ControleConversaLocal::devolver() {
     if (legacySiteParaTeste()) co_return co_await _acaoSite(u"devolver_ia"_qs);
     const SessaoDeMensagens sessao = _sessao;
     const AlvoConversaMensagens alvo = _alvo;
-    co_await _atendenteNaSessao<void>([sessao, alvo]() -> QCoro::Task<> {
-        co_await AtendenteEstado::instance().devolver(sessao, alvo.caixaId, alvo.conversaId);
+    co_await _atendenteNaSessao<void>([atendente = &_estado.atendente(), sessao, alvo]() -> QCoro::Task<> {
+        co_await atendente->devolver(sessao, alvo.caixaId, alvo.conversaId);
     });
 }
 
@@ -430,7 +430,7 @@ QCoro::Task<> ControleConversaLocal::configurarNotificacoesSite() {
 QCoro::Task<std::shared_ptr<BancoMensagens>> ControleConversaLocal::_banco() {
     _conferir();
     std::weak_ptr<bool> vivo = _vivo;
-    std::shared_ptr<BancoMensagens> b = co_await MensagensEstado::instance().banco(_sessao);
+    std::shared_ptr<BancoMensagens> b = co_await _estado.banco(_sessao);
     if (vivo.expired()) _recusar();
     _conferir();
     // A store of another account is never read or written for this one.
@@ -470,7 +470,7 @@ QCoro::Task<std::optional<LeituraConversaMensagens>> ControleConversaLocal::ler(
     };
     LeituraConversaMensagens leitura;
     // The revision is taken before reading: a change that lands meanwhile raises it past this one.
-    leitura.revisao = MensagensEstado::instance().mudancas();
+    leitura.revisao = _estado.mudancas();
     leitura.conversa = co_await b->conversa(_alvo.caixaId, _alvo.conversaId);
     conferir();
     for (MensagemMsg& m : co_await b->mensagens(_alvo.caixaId, _alvo.conversaId, tamanho, antes, antesId))
@@ -495,7 +495,7 @@ QCoro::Task<> ControleConversaLocal::lerEstadoSite() {
 QCoro::Task<> ControleConversaLocal::atualizarCaixa() {
     _conferir();
     std::weak_ptr<bool> vivo = _vivo;
-    co_await MensagensEstado::instance().carregar();
+    co_await _estado.carregar();
     if (vivo.expired()) _recusar();
     _conferir();
 }
@@ -518,7 +518,7 @@ QCoro::Task<> ControleConversaLocal::descartarSugestao() {
     co_await b->guardarSugestaoIa(_alvo.caixaId, _alvo.conversaId, std::nullopt, _conferirNoBanco());
     if (vivo.expired()) _recusar();
     _conferir();
-    MensagensEstado::instance().avisarMudanca();
+    _estado.avisarMudanca();
 }
 
 // ---- sending ----
@@ -569,7 +569,7 @@ QCoro::Task<EnvioDaConversa> ControleConversaLocal::_guardarAceite(MensagemMsg m
     if (!intencaoJaGuardada) {
         bool falhou = false;
         try {
-            co_await MensagensEstado::instance().guardarEnviada(std::move(mensagem), _sessao);
+            co_await _estado.guardarEnviada(std::move(mensagem), _sessao);
         } catch (...) {
             falhou = true;
         }
@@ -597,8 +597,8 @@ QCoro::Task<EnvioDaConversa> ControleConversaLocal::enviarTexto(QString texto, Q
     opcoes.atendimentoHumano = ctx.humano;
     opcoes.respondeA = respondeA;
     opcoes.sugestao = sugestao;
-    MensagemMsg enviada = co_await ctx.mensageiro->enviarTexto(
-        _sessao, ctx.conta, _alvo.conversaId, texto, MensagensEstado::instance().aparelho(), opcoes);
+    MensagemMsg enviada = co_await ctx.mensageiro->enviarTexto(_estado, _sessao, ctx.conta, _alvo.conversaId,
+                                                               texto, _estado.aparelho(), opcoes);
     if (vivo.expired()) throw IntencaoConversaConsumida();
     // The helpdesk bridge stores a website chat's send before it goes out.
     co_return co_await _guardarAceite(std::move(enviada), envio_chatwoot::caixaSiteChatwoot(ctx.conta));
@@ -609,7 +609,7 @@ QCoro::Task<> ControleConversaLocal::verificarEnvio(QString mensagemId) {
     const MensagemMsg m = co_await _mensagemDoAlvo(std::move(mensagemId));
     _conferirEnvio();
     std::weak_ptr<bool> vivo = _vivo;
-    co_await EnvioSiteChatwoot::consultar(_sessao, *conta(), m, MensagensEstado::instance().aparelho());
+    co_await EnvioSiteChatwoot::consultar(_estado, _sessao, *conta(), m, _estado.aparelho());
     if (vivo.expired()) _recusar();
     _conferirEnvio();
 }
@@ -638,7 +638,7 @@ QCoro::Task<EnvioDaConversa> ControleConversaLocal::enviarNota(QString texto, QS
     // Both ids are always encoded: an id with "/" or "?" must not lead the note elsewhere.
     const QString caminho =
         (mencoes.isEmpty() ? QString() : u"/atendimento"_qs) + _caminhoDaConversa() + u"/nota"_qs;
-    Json corpo{{"texto", json::js(texto)}, {"aparelho", json::js(MensagensEstado::instance().aparelho())}};
+    Json corpo{{"texto", json::js(texto)}, {"aparelho", json::js(_estado.aparelho())}};
     if (!mencoes.isEmpty()) {
         Json lista = Json::array();
         for (const QString& m : mencoes)
@@ -671,7 +671,7 @@ QCoro::Task<EnvioDaConversa> ControleConversaLocal::enviarAnexo(QByteArray bytes
     const QByteArray copia = bytes;
     MensagemMsg enviada = co_await m.enviarAnexo(
         _sessao, ctx.conta, _alvo.conversaId, Mensageiro::Anexo{std::move(bytes), mime, nome, legenda, voz},
-        MensagensEstado::instance().aparelho(), ctx.humano);
+        _estado.aparelho(), ctx.humano);
     if (vivo.expired()) throw IntencaoConversaConsumida();
     _conferirDepoisDoAceite();
     if (enviada.id.isEmpty() || enviada.conta_id != _alvo.caixaId || enviada.conversa_id != _alvo.conversaId)
@@ -756,9 +756,9 @@ QCoro::Task<EnvioDaConversa> ControleConversaLocal::enviarModelo(QString capacid
     previa += modelo.texto.mid(desde);
     _modelos.remove(capacidade);
     std::weak_ptr<bool> vivo = _vivo;
-    MensagemMsg enviada = co_await ctx.mensageiro->enviarModelo(
-        _sessao, ctx.conta, _alvo.conversaId, MensagensEstado::instance().aparelho(), modelo.idioma,
-        modelo.nome, previa, variaveis);
+    MensagemMsg enviada =
+        co_await ctx.mensageiro->enviarModelo(_sessao, ctx.conta, _alvo.conversaId, _estado.aparelho(),
+                                              modelo.idioma, modelo.nome, previa, variaveis);
     if (vivo.expired()) throw IntencaoConversaConsumida();
     co_return co_await _guardarAceite(std::move(enviada), false);
 }
@@ -770,7 +770,7 @@ QCoro::Task<QList<DestinoDaConversa>> ControleConversaLocal::destinosEncaminhame
     const MensagemMsg m = co_await _mensagemDoAlvo(mensagemId);
     const auto b = co_await _banco();
     if (!b) co_return {};
-    MensagensEstado& estado = MensagensEstado::instance();
+    MensagensEstado& estado = _estado;
     BancoMensagens::Contas contas;
     for (const ContaMensageiro& c : estado.contas())
         if (papelQueResponde(c.papel())) contas.insert(c.id);
@@ -812,7 +812,7 @@ QCoro::Task<EnvioDaConversa> ControleConversaLocal::encaminhar(QString mensagemI
         co_await b->conversa(oferta.conversa.conta_id, oferta.conversa.conversa_id);
     if (vivo.expired()) _recusar();
     _conferirEnvio();
-    const auto destino = MensagensEstado::instance().conta(oferta.conversa.conta_id);
+    const auto destino = _estado.conta(oferta.conversa.conta_id);
     if (!alvo || !destino || !papelQueResponde(destino->papel())) _recusar();
     const auto mensageiro = Mensageiros::de(destino->canal());
     if (!mensageiro->podeEncaminhar(m)) _recusar();
@@ -824,11 +824,11 @@ QCoro::Task<EnvioDaConversa> ControleConversaLocal::encaminhar(QString mensagemI
     const auto valido = [this, vivo, destinoId] {
         if (vivo.expired() || !atual()) return false;
         const auto c = conta();
-        const auto d = MensagensEstado::instance().conta(destinoId);
+        const auto d = _estado.conta(destinoId);
         return c && d && papelQueResponde(c->papel()) && papelQueResponde(d->papel());
     };
-    MensagemMsg enviada = co_await mensageiro->encaminhar(_sessao, *conta(), m, *destino, *alvo, valido,
-                                                          MensagensEstado::instance().aparelho());
+    MensagemMsg enviada = co_await mensageiro->encaminhar(_estado, _sessao, *conta(), m, *destino, *alvo,
+                                                          valido, _estado.aparelho());
     if (vivo.expired()) throw IntencaoConversaConsumida();
     _conferir();
     if (enviada.id.isEmpty() || enviada.conta_id != alvo->conta_id ||
@@ -839,7 +839,7 @@ QCoro::Task<EnvioDaConversa> ControleConversaLocal::encaminhar(QString mensagemI
     EnvioDaConversa envio{enviada, ponte, false};
     if (!ponte) {
         try {
-            co_await MensagensEstado::instance().guardarEnviada(std::move(enviada), _sessao);
+            co_await _estado.guardarEnviada(std::move(enviada), _sessao);
         } catch (...) {
             envio.falhaPersistenciaLocal = true;
         }
@@ -929,7 +929,7 @@ QCoro::Task<> ControleConversaLocal::fixar(QString mensagemId) {
     co_await b->fixarLocal(_alvo.caixaId, _alvo.conversaId, std::move(mensagemId), _conferirNoBanco());
     if (vivo.expired()) _recusar();
     _conferir();
-    MensagensEstado::instance().avisarMudanca();
+    _estado.avisarMudanca();
 }
 
 QCoro::Task<> ControleConversaLocal::reagir(QString mensagemId, QString emoji) {
@@ -938,7 +938,7 @@ QCoro::Task<> ControleConversaLocal::reagir(QString mensagemId, QString emoji) {
     const ContextoDeEnvio ctx = co_await _contextoEnvio(false);
     const MensagemMsg m = co_await _mensagemDoAlvo(std::move(mensagemId));
     std::weak_ptr<bool> vivo = _vivo;
-    co_await ctx.mensageiro->reagir(_sessao, ctx.conta, m, emoji, MensagensEstado::instance().aparelho());
+    co_await ctx.mensageiro->reagir(_sessao, ctx.conta, m, emoji, _estado.aparelho());
     if (vivo.expired()) _recusar();
     _conferirEnvio();
     co_await ctx.banco->reagir(_alvo.caixaId, m.id, emoji, true, [vivo, this] {
@@ -946,7 +946,7 @@ QCoro::Task<> ControleConversaLocal::reagir(QString mensagemId, QString emoji) {
         _conferirEnvio();
     });
     if (vivo.expired()) _recusar();
-    MensagensEstado::instance().avisarMudanca();
+    _estado.avisarMudanca();
 }
 
 QCoro::Task<Json> ControleConversaLocal::_trecho(int quantas) {

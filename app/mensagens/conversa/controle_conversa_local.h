@@ -18,6 +18,7 @@
 #include <functional>
 #include <memory>
 
+class MensagensEstado;
 class Mensageiro;
 
 // The server accepted a send but this controller could no longer act on it afterwards (the
@@ -34,8 +35,9 @@ public:
     // Opens the website chat's notification settings; done once they are on screen, failing
     // when they could not be shown.
     using AbrirNotificacoes = std::function<QCoro::Task<>()>;
-    ControleConversaLocal(AbrirNotificacoes abrirNotificacoes, QString caixaId, QString conversaId,
-                          std::optional<SessaoDeMensagens> sessao = std::nullopt,
+    // `estado` is the inbox the conversation belongs to; it outlives the controller.
+    ControleConversaLocal(MensagensEstado& estado, AbrirNotificacoes abrirNotificacoes, QString caixaId,
+                          QString conversaId, std::optional<SessaoDeMensagens> sessao = std::nullopt,
                           bool vistaSecundaria = false, QObject* pai = nullptr);
     ~ControleConversaLocal() override;
 
@@ -148,6 +150,7 @@ private:
     void _contaMudou();
     [[noreturn]] static void _recusar();
 
+    MensagensEstado& _estado;
     AbrirNotificacoes _abrirNotificacoes;
     SessaoDeMensagens _sessao;
     AlvoConversaMensagens _alvo;

@@ -26,6 +26,7 @@ namespace {
 
 // What one window holds while it exists; the callbacks given to the windows service share it.
 struct Janela {
+    MensagensEstado* estado = nullptr;
     QPointer<QWidget> tela;
     QString caixaId;
     QString conversaId;
@@ -39,7 +40,7 @@ struct Janela {
 
     bool valida() const {
         if (!aberta || !sessao.atual() || janela_secundaria::janelaSecundaria()) return false;
-        const std::optional<ContaMensageiro> conta = MensagensEstado::instance().conta(caixaId);
+        const std::optional<ContaMensageiro> conta = estado->conta(caixaId);
         return conta && conta->canal() == canal;
     }
 };
@@ -55,17 +56,17 @@ void instalarModoDoTema(std::function<QString()> modo) {
     modoDoTema() = std::move(modo);
 }
 
-double escalaDoTexto() {
-    const double escala = Store::instance().fontScale();
+double escalaDoTexto(const Store& store) {
+    const double escala = store.fontScale();
     if (!std::isfinite(escala)) return 1.0;
     return std::clamp(escala, 0.5, 3.0);
 }
 
-AparenciaJanelaConversa aparenciaAtual() {
+AparenciaJanelaConversa aparenciaAtual(const Store& store) {
     AparenciaJanelaConversa a;
     const QString tema = modoDoTema() ? modoDoTema()() : u"system"_qs;
     a.tema = tema == u"light" || tema == u"dark" ? tema : u"system"_qs;
-    a.escalaFonte = escalaDoTexto();
+    a.escalaFonte = escalaDoTexto(store);
     const QString idioma = Idioma::codigo();
     a.idioma = idioma == u"en" || idioma == u"es" || idioma == u"ja" ? idioma : u"pt"_qs;
     a.pidPai = QCoreApplication::applicationPid();
@@ -122,21 +123,23 @@ QCoro::Task<> notificacoesNoPai(QPointer<QWidget> contexto, QString caixaId, Ses
     if (!*abriu || !valida()) recusar();
 }
 
-QCoro::Task<ResultadoJanelaFlutuante> abrirJanelaMensagens(QWidget* tela, QString caixaId, QString conversaId,
+QCoro::Task<ResultadoJanelaFlutuante> abrirJanelaMensagens(ServicosDaJanela servicos, QWidget* tela,
+                                                           QString caixaId, QString conversaId,
                                                            AbridorDeNotificacoesSite notificacoes) {
     if (janela_secundaria::janelaSecundaria()) co_return ResultadoJanelaFlutuante::indisponivel;
     const SessaoDeMensagens sessao = MensagensApi::capturarSessao();
-    const std::optional<ContaMensageiro> conta = MensagensEstado::instance().conta(caixaId);
+    const std::optional<ContaMensageiro> conta = servicos.estado.conta(caixaId);
     if (!sessao.atual() || sessao.conta().isEmpty() || !conta || conversaId.isEmpty() || !tela)
         co_return ResultadoJanelaFlutuante::falhou;
 
     auto j = std::make_shared<Janela>();
+    j->estado = &servicos.estado;
     j->tela = tela;
     j->caixaId = caixaId;
     j->conversaId = conversaId;
     j->sessao = sessao;
     j->canal = conta->canal();
-    j->aparencia = aparenciaAtual();
+    j->aparencia = aparenciaAtual(servicos.store);
     const std::weak_ptr<Janela> fraca = j;
     const auto valida = [fraca] {
         const std::shared_ptr<Janela> j = fraca.lock();
@@ -152,8 +155,8 @@ QCoro::Task<ResultadoJanelaFlutuante> abrirJanelaMensagens(QWidget* tela, QStrin
             return notificacoesNoPai(j->tela ? j->tela->window() : nullptr, j->caixaId, j->sessao,
                                      j->controle.get(), valida, notificacoes);
         };
-        j->controle = std::make_unique<ControleConversaLocal>(std::move(abrir), j->caixaId, j->conversaId,
-                                                              j->sessao, true);
+        j->controle = std::make_unique<ControleConversaLocal>(*j->estado, std::move(abrir), j->caixaId,
+                                                              j->conversaId, j->sessao, true);
         j->relay = co_await RelayPaiConversaMensagens::abrir(valida, j->aparencia, j->controle.get());
         const ConfiguracaoJanelaMensagens& c = j->relay->configuracao();
         co_return LancamentoDoFilho{c.argumentosPublicos(), {c.argumentoSecreto()}};
@@ -173,7 +176,7 @@ QCoro::Task<ResultadoJanelaFlutuante> abrirJanelaMensagens(QWidget* tela, QStrin
         j->relay.reset();
         j->controle.reset();
     };
-    co_return co_await JanelasFlutuantes::instance().abrirMensagens(
+    co_return co_await servicos.janelas.abrirMensagens(
         valida, encerrar, chaveDaJanela(sessao.conta(), caixaId, conversaId), atividade, preparar);
 }
 

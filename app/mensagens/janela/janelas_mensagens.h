@@ -20,7 +20,9 @@
 #include <memory>
 #include <optional>
 
+class MensagensEstado;
 class QWidget;
+class Store;
 
 namespace janelas_mensagens {
 
@@ -62,10 +64,10 @@ using AbridorDeNotificacoesSite =
 // state's; "system" until then. An empty function uninstalls it.
 void instalarModoDoTema(std::function<QString()> modo);
 // The window's text scale: the "font_scale" preference held to 0.5 … 3.0 (1.0 when unset).
-double escalaDoTexto();
+double escalaDoTexto(const Store& store);
 // What the window looks like: the theme mode, the text scale, the interface language and this
 // process's id.
-AparenciaJanelaConversa aparenciaAtual();
+AparenciaJanelaConversa aparenciaAtual(const Store& store);
 // The windows service's key of a conversation: the JSON list [signed-in account, channel
 // account id, conversation id].
 QString chaveDaJanela(const QString& contaLumora, const QString& caixaId, const QString& conversaId);
@@ -81,8 +83,17 @@ QCoro::Task<> notificacoesNoPai(QPointer<QWidget> contexto, QString caixaId, Ses
                                 QPointer<ControleConversaMensagens> controle, std::function<bool()> valida,
                                 AbridorDeNotificacoesSite abrir);
 
+// What a messages window is opened with, each outliving the window: the inbox the conversation
+// belongs to, the settings store its text scale is read from and the floating windows service
+// that starts it.
+struct ServicosDaJanela {
+    MensagensEstado& estado;
+    Store& store;
+    JanelasFlutuantes& janelas;
+};
 // `notificacoes` opens the website chat's notification settings when the window asks.
-QCoro::Task<ResultadoJanelaFlutuante> abrirJanelaMensagens(QWidget* tela, QString caixaId, QString conversaId,
+QCoro::Task<ResultadoJanelaFlutuante> abrirJanelaMensagens(ServicosDaJanela servicos, QWidget* tela,
+                                                           QString caixaId, QString conversaId,
                                                            AbridorDeNotificacoesSite notificacoes);
 
 // What the person is told when the window did not open (none when it opened).

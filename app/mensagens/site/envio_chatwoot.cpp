@@ -28,9 +28,9 @@ namespace {
 
 // The session is current, the inbox is still connected under the same id, both records are
 // bridged inboxes and the person may still answer on it.
-void conferir(const SessaoDeMensagens& sessao, const ContaMensageiro& conta) {
+void conferir(const MensagensEstado& estado, const SessaoDeMensagens& sessao, const ContaMensageiro& conta) {
     sessao.conferir();
-    const auto atual = MensagensEstado::instance().conta(conta.id);
+    const auto atual = estado.conta(conta.id);
     if (!atual || !envio_chatwoot::caixaSiteChatwoot(conta) || !envio_chatwoot::caixaSiteChatwoot(*atual) ||
         !atual->possoResponder())
         naoEnviada();
@@ -56,8 +56,9 @@ bool idDaPonteValido(const QString& id, const ContaMensageiro& conta, const QStr
 }
 
 // The store's own copy of the record (its monotonic status rule may have kept a stronger one).
-QCoro::Task<MensagemMsg> guardar(MensagemMsg m, SessaoDeMensagens sessao, std::shared_ptr<BancoMensagens> b) {
-    co_await MensagensEstado::instance().guardarEnviada(m, sessao);
+QCoro::Task<MensagemMsg> guardar(MensagensEstado& estado, MensagemMsg m, SessaoDeMensagens sessao,
+                                 std::shared_ptr<BancoMensagens> b) {
+    co_await estado.guardarEnviada(m, sessao);
     sessao.conferir();
     const auto guardada = co_await b->mensagem(m.conta_id, m.id);
     sessao.conferir();
@@ -68,9 +69,10 @@ QCoro::Task<MensagemMsg> guardar(MensagemMsg m, SessaoDeMensagens sessao, std::s
     co_return m;
 }
 
-QCoro::Task<std::shared_ptr<BancoMensagens>> bancoDa(SessaoDeMensagens sessao, ContaMensageiro conta) {
-    auto b = co_await MensagensEstado::instance().banco(sessao);
-    conferir(sessao, conta);
+QCoro::Task<std::shared_ptr<BancoMensagens>> bancoDa(MensagensEstado& estado, SessaoDeMensagens sessao,
+                                                     ContaMensageiro conta) {
+    auto b = co_await estado.banco(sessao);
+    conferir(estado, sessao, conta);
     if (!b || b->conta() != sessao.conta()) naoEnviada();
     co_return b;
 }
@@ -129,15 +131,16 @@ void EnvioSiteChatwoot::_aplicarResposta(MensagemMsg& m, const Json& r) {
     }
 }
 
-QCoro::Task<MensagemMsg> EnvioSiteChatwoot::enviarTexto(SessaoDeMensagens sessao, ContaMensageiro conta,
-                                                        QString conversaId, QString texto, QString aparelho,
-                                                        bool pelaIa, QString respondeA, QString sugestao) {
-    conferir(sessao, conta);
+QCoro::Task<MensagemMsg> EnvioSiteChatwoot::enviarTexto(MensagensEstado& estado, SessaoDeMensagens sessao,
+                                                        ContaMensageiro conta, QString conversaId,
+                                                        QString texto, QString aparelho, bool pelaIa,
+                                                        QString respondeA, QString sugestao) {
+    conferir(estado, sessao, conta);
     const QString rota = base(conta, conversaId);
     if (texto.trimmed().isEmpty() || texto.contains(QChar(u'\0')) || texto.toUcs4().size() > kMaiorTexto ||
         aparelho.isEmpty())
         naoEnviada();
-    const auto b = co_await bancoDa(sessao, conta);
+    const auto b = co_await bancoDa(estado, sessao, conta);
 
     const QString operacao = QUuid::createUuid().toString(QUuid::WithoutBraces).toLower();
     MensagemMsg m;
@@ -153,10 +156,10 @@ QCoro::Task<MensagemMsg> EnvioSiteChatwoot::enviarTexto(SessaoDeMensagens sessao
     m.responde_a = respondeA;
     m.por_id = sessao.conta();
     m.autor_tipo = u"humano"_s;
-    m = co_await guardar(std::move(m), sessao, b);
+    m = co_await guardar(estado, std::move(m), sessao, b);
     // From here the intent is stored on this device: a failure of a check says so.
     try {
-        conferir(sessao, conta);
+        conferir(estado, sessao, conta);
         Json corpo = {{"operacao_id", json::js(operacao)},
                       {"texto", json::js(texto)},
                       {"aparelho", json::js(aparelho)},
@@ -168,26 +171,26 @@ QCoro::Task<MensagemMsg> EnvioSiteChatwoot::enviarTexto(SessaoDeMensagens sessao
         try {
             const Json r = co_await MensagensApi::pedir(sessao, u"POST"_s, rota + u"/texto"_s,
                                                         std::move(corpo), std::nullopt, kPrazoMs);
-            conferir(sessao, conta);
+            conferir(estado, sessao, conta);
             _aplicarResposta(m, r);
             aplicada = true;
         } catch (const ErroDeEstado&) {
             // A guard (the account, the inbox or the role changed): not the post's outcome.
             if (!sessao.atual()) throw;
-            conferir(sessao, conta);
+            conferir(estado, sessao, conta);
         } catch (...) {
         }
         if (!aplicada) {
-            conferir(sessao, conta);
+            conferir(estado, sessao, conta);
             _incerta(m);
         }
         try {
-            m = co_await guardar(m, sessao, b);
+            m = co_await guardar(estado, m, sessao, b);
         } catch (...) {
-            conferir(sessao, conta);
+            conferir(estado, sessao, conta);
             _incerta(m);
         }
-        conferir(sessao, conta);
+        conferir(estado, sessao, conta);
         co_return m;
     } catch (...) {
         if (sessao.atual()) throw IntencaoSiteJaGuardada();
@@ -195,17 +198,18 @@ QCoro::Task<MensagemMsg> EnvioSiteChatwoot::enviarTexto(SessaoDeMensagens sessao
     }
 }
 
-QCoro::Task<MensagemMsg> EnvioSiteChatwoot::consultar(SessaoDeMensagens sessao, ContaMensageiro conta,
-                                                      MensagemMsg mensagem, QString aparelho) {
-    conferir(sessao, conta);
+QCoro::Task<MensagemMsg> EnvioSiteChatwoot::consultar(MensagensEstado& estado, SessaoDeMensagens sessao,
+                                                      ContaMensageiro conta, MensagemMsg mensagem,
+                                                      QString aparelho) {
+    conferir(estado, sessao, conta);
     const QString operacao = operacaoParaTeste(mensagem.id);
     if (operacao.isEmpty() || mensagem.conta_id != conta.id || mensagem.autorEfetivo() == u"visitante" ||
         mensagem.tipo != u"text" || aparelho.isEmpty())
         naoEnviada();
     const QString rota = base(conta, mensagem.conversa_id);
-    const auto b = co_await bancoDa(sessao, conta);
+    const auto b = co_await bancoDa(estado, sessao, conta);
     auto guardada = co_await b->mensagem(conta.id, mensagem.id);
-    conferir(sessao, conta);
+    conferir(estado, sessao, conta);
     if (!guardada || guardada->conversa_id != mensagem.conversa_id) naoEnviada();
     MensagemMsg m = *guardada;
     if (m.status != u"sending" && m.status != u"uncertain") co_return m;
@@ -213,19 +217,19 @@ QCoro::Task<MensagemMsg> EnvioSiteChatwoot::consultar(SessaoDeMensagens sessao, 
         const Json r = co_await MensagensApi::pedir(
             sessao, u"GET"_s, rota + u"/operacao/"_s + MensagensApi::segmento(operacao), std::nullopt,
             MensagensApi::Consulta{{u"aparelho"_s, aparelho}, {u"bridge_chatwoot_v1"_s, u"1"_s}}, kPrazoMs);
-        conferir(sessao, conta);
+        conferir(estado, sessao, conta);
         _aplicarResposta(m, r);
     } catch (...) {
-        conferir(sessao, conta);
+        conferir(estado, sessao, conta);
         _incerta(m);
     }
     try {
-        m = co_await guardar(m, sessao, b);
+        m = co_await guardar(estado, m, sessao, b);
     } catch (...) {
-        conferir(sessao, conta);
+        conferir(estado, sessao, conta);
         _incerta(m);
     }
-    conferir(sessao, conta);
+    conferir(estado, sessao, conta);
     co_return m;
 }
 

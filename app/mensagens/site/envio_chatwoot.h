@@ -18,6 +18,7 @@
 #include <QString>
 
 struct ContaMensageiro;
+class MensagensEstado;
 
 // A website-chat send is stored on this device but its sending could not be finished or
 // confirmed; the person checks its state before sending again. A state error, so screens and
@@ -35,14 +36,15 @@ public:
 
     // The stored record with its final status ("sent", "failed" or "uncertain", or a stronger
     // one the store already held). Refusals before anything is stored are a state error
-    // with "A mensagem não foi enviada.".
-    static QCoro::Task<MensagemMsg> enviarTexto(SessaoDeMensagens sessao, ContaMensageiro conta,
-                                                QString conversaId, QString texto, QString aparelho,
-                                                bool pelaIa, QString respondeA, QString sugestao);
+    // with "A mensagem não foi enviada.". `estado` is the inbox that keeps the record.
+    static QCoro::Task<MensagemMsg> enviarTexto(MensagensEstado& estado, SessaoDeMensagens sessao,
+                                                ContaMensageiro conta, QString conversaId, QString texto,
+                                                QString aparelho, bool pelaIa, QString respondeA,
+                                                QString sugestao);
     // The stored record of a bridge send, after consulting its operation when it is still
     // "sending" or "uncertain" (unchanged, and nothing asked, otherwise).
-    static QCoro::Task<MensagemMsg> consultar(SessaoDeMensagens sessao, ContaMensageiro conta,
-                                              MensagemMsg mensagem, QString aparelho);
+    static QCoro::Task<MensagemMsg> consultar(MensagensEstado& estado, SessaoDeMensagens sessao,
+                                              ContaMensageiro conta, MensagemMsg mensagem, QString aparelho);
 
     // The operation id of a local bridge-send id ("" when it is not one).
     static QString operacaoParaTeste(const QString& id);

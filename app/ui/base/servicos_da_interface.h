@@ -25,6 +25,7 @@ class MemoriaDaConversa;
 class Formulas;
 class BlocosCongelados;
 class MensagensEstado;
+class AtendenteEstado;
 
 namespace servicos_ui {
 
@@ -60,5 +61,7 @@ BlocosCongelados& blocosCongelados();
 sinapse_page::PedidoDeAbrirSinapse& pedidoDeAbrirSinapse();
 // The inbox's state (its count of conversations that need a person, on the rail).
 MensagensEstado& mensagensEstado();
+// The inbox's AI attendant state (its agents, modes and hand-overs), made with the inbox's state.
+AtendenteEstado& atendenteEstado();
 
 } // namespace servicos_ui

@@ -445,7 +445,11 @@ void ChatPage::_montarTrilho() {
         u"mensagens"_s, [] { return MensagensPage::nova({}); }, DestinoDoTrilho::mensagens);
     const DestinoDoTrilho destacado =
         _servicos.telasNoLayout.destinoDestacado().value_or(DestinoDoTrilho::inicio);
-    auto* novo = new LumoraRail(destacado, false, std::move(c));
+    // The rail redraws on the changes of the inbox it counts: the page's own.
+    ServicosDoTrilho doTrilho{_servicos.telasNoLayout, _servicos.missoes, _servicos.avisos,
+                              [&caixa = _servicos.mensagensEstado]() -> MensagensEstado& { return caixa; }};
+    auto* novo = new LumoraRail(destacado, false, std::move(c), _servicos.sessaoDaConta, _servicos.provedores,
+                                nullptr, std::move(doTrilho));
     if (_trilho) {
         delete _corpo->replaceWidget(_trilho, novo);
         // Later: the rail's own button may be the one that asked for this.

@@ -9,12 +9,14 @@
 
 namespace acoes_janela_mensagens {
 
-QCoro::Task<ResultadoJanelaFlutuante> abrirEmJanela(QWidget* tela, QString caixaId, QString conversaId) {
+QCoro::Task<ResultadoJanelaFlutuante> abrirEmJanela(janelas_mensagens::ServicosDaJanela servicos,
+                                                    QWidget* tela, QString caixaId, QString conversaId) {
     QPointer<QWidget> contexto(tela);
     ResultadoJanelaFlutuante resultado = ResultadoJanelaFlutuante::falhou;
     try {
-        resultado = co_await janelas_mensagens::abrirJanelaMensagens(
-            tela, std::move(caixaId), std::move(conversaId), chat_do_site::abrirNotificacoesDoPedido);
+        resultado = co_await janelas_mensagens::abrirJanelaMensagens(servicos, tela, std::move(caixaId),
+                                                                     std::move(conversaId),
+                                                                     chat_do_site::abrirNotificacoesDoPedido);
     } catch (...) {
         // A start that failed on its way is a window that did not open.
     }

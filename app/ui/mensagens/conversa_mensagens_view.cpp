@@ -99,6 +99,7 @@ void ConversaMensagensView::_iniciar(ControleConversaMensagens* dado) {
         QPointer<ConversaMensagensView> eu(this);
         const QString chat = _contaDaTela.mid(5);
         _proprio = std::make_unique<ControleConversaLocal>(
+            *_opcoes.estado,
             [eu, chat]() -> QCoro::Task<> {
                 if (!eu) throw ErroDeEstado(idioma::t(u"Não foi possível salvar"_s));
                 co_await chat_do_site::abrirNotificacoesDoChatSite(eu, chat);

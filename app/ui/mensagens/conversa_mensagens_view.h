@@ -10,6 +10,7 @@
 #include "mensagens/conversa/controle_conversa_mensagens.h"
 #include "mensagens/conversa/conversa_mensagens.h"
 #include "ui/arquivos/visualizador_midia.h"
+#include "ui/base/servicos_da_interface.h"
 
 #include <QCoro/QCoroTask>
 #include <QHash>
@@ -50,6 +51,8 @@ public:
         std::function<std::unique_ptr<GravadorDeAudio>()> fabricaDeGravador;
         // Where the bubbles play audio (none: this computer's sound output).
         std::function<ControleDeMidia*(QObject*)> fabricaDeTocador;
+        // The inbox of the local controller made here when none is given.
+        MensagensEstado* estado = &servicos_ui::mensagensEstado();
     };
 
     // `controle` given: used and never disposed here. None: a local controller for the ids is

@@ -820,6 +820,7 @@ void MensagensPage::_atualizarPainel() {
         ConversaMensagensView::Opcoes opcoes;
         opcoes.acao = _acaoPara(_aberta->first, _aberta->second);
         opcoes.embutida = true;
+        opcoes.estado = _servicos.estado;
         _vista = new ConversaMensagensView(_aberta->first, _aberta->second, nullptr, std::move(opcoes));
         _vista->setObjectName(chave);
         _painel->addWidget(_vista);
@@ -854,6 +855,7 @@ void MensagensPage::abrir(const QString& conta, const QString& conversa) {
     try {
         ConversaMensagensView::Opcoes opcoes;
         opcoes.acao = _acaoPara(conta, conversa);
+        opcoes.estado = _servicos.estado;
         auto* tela = new ConversaMensagensView(conta, conversa, nullptr, std::move(opcoes));
         tela->setObjectName(u"mensagens-aberta-"_s + conta + u'-' + conversa);
         QPointer<ConversaMensagensView> t(tela);
@@ -867,7 +869,11 @@ void MensagensPage::abrir(const QString& conta, const QString& conversa) {
 }
 
 QCoro::Task<ResultadoJanelaFlutuante> MensagensPage::abrirEmJanela(QString conta, QString conversa) {
-    co_return co_await acoes_janela_mensagens::abrirEmJanela(this, std::move(conta), std::move(conversa));
+    // The window reads its text scale from the settings store: a page given none opens none.
+    if (!_servicos.store) co_return ResultadoJanelaFlutuante::falhou;
+    co_return co_await acoes_janela_mensagens::abrirEmJanela(
+        {*_servicos.estado, *_servicos.store, _servicos.janelasFlutuantes()}, this, std::move(conta),
+        std::move(conversa));
 }
 
 void MensagensPage::_tocar(const QModelIndex& indice) {

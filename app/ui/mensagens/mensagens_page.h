@@ -10,15 +10,16 @@
 // reads the store off the interface thread; a reload overtaken by a newer one, by an account
 // switch or by the page's closing is dropped.
 
+#include "core/app_state/servicos.h"
 #include "core/base/relogio.h"
 #include "core/desktop/janelas_flutuantes.h"
 #include "equipe/equipe_estado.h"
-#include "mensagens/site/acoes_em_massa_site.h"
 #include "mensagens/atendente/atendimento_modelos.h"
 #include "mensagens/banco/banco_mensagens.h"
 #include "mensagens/caixa_unificada.h"
 #include "mensagens/filtros_mensagens.h"
 #include "mensagens/mensagens_api.h"
+#include "mensagens/site/acoes_em_massa_site.h"
 #include "ui/base/menu_com_secoes.h"
 #include "ui/mensagens/equipe_da_caixa.h"
 #include "ui/mensagens/linha_da_caixa.h"
@@ -83,6 +84,8 @@ struct ServicosDaPaginaDeMensagens {
     std::function<QCoro::Task<>(QWidget* contexto, QString sala, QString equipe)> abrirSalaDeIa;
     std::function<QCoro::Task<Json>(QString sala)> buscarSala;
     std::function<QString(std::exception_ptr)> textoDoErroDaEquipe;
+    // What starts a conversation's own messages window, asked for when one opens.
+    std::function<JanelasFlutuantes&()> janelasFlutuantes = &servicos::janelasFlutuantes;
 };
 
 class MensagensPage : public QWidget {

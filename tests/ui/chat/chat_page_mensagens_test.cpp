@@ -18,7 +18,28 @@ using namespace Qt::StringLiterals;
 using namespace mensagens_teste;
 
 namespace {
-class TrilhoDasMensagens : public MensagensBase {};
+class TrilhoDasMensagens : public MensagensBase {
+protected:
+    // The chat page over the case's inbox (its rail counts and follows it) as the window's
+    // home, shown. The chat page brings up the application state, which puts the real account
+    // port in place: this case's signed-in account comes back.
+    void mostrarPagina() {
+        auto* coluna = new QVBoxLayout(&janela);
+        coluna->setContentsMargins(0, 0, 0, 0);
+        auto* raiz = new Navegador;
+        coluna->addWidget(raiz);
+        raiz->definirInicio(new ChatPage(false, ServicosDoChat{.mensagensEstado = estado()}));
+        app_state::instalarContaDeSync(&conta);
+        janela.resize(1280, 760);
+        janela.show();
+    }
+    // The rail's messages button, while it is shown.
+    QToolButton* botaoDoTrilho() {
+        auto* botao = janela.findChild<QToolButton*>(u"trilho-mensagens"_s);
+        return botao && botao->isVisibleTo(&janela) ? botao : nullptr;
+    }
+    QWidget janela;
+};
 } // namespace
 
 TEST_F(TrilhoDasMensagens, TheRailsMessagesButtonOpensTheInboxBesideIt) {
@@ -28,28 +49,12 @@ TEST_F(TrilhoDasMensagens, TheRailsMessagesButtonOpensTheInboxBesideIt) {
     c.estado = u"pessoa"_s;
     aguardar(banco()->gravarConversaParaTeste(c));
     MensagensPage::instalar([] {
-        return ServicosDaPaginaDeMensagens{&estado(), &AtendenteEstado::instance(), &Store::instance(), {}};
+        return ServicosDaPaginaDeMensagens{&estado(), &atendente(), &Store::instance(), {}};
     });
     TelasNoLayout::instance().reiniciarParaTeste();
-    QWidget janela;
-    auto* coluna = new QVBoxLayout(&janela);
-    coluna->setContentsMargins(0, 0, 0, 0);
-    auto* raiz = new Navegador;
-    coluna->addWidget(raiz);
-    raiz->definirInicio(new ChatPage(false));
-    // The chat page brings up the application state, which puts the real account port in
-    // place: this test's signed-in account comes back.
-    app_state::instalarContaDeSync(&conta);
-    janela.resize(1280, 760);
-    janela.show();
-    QToolButton* botao = nullptr;
-    ASSERT_TRUE(apoio::girarAte(
-        [&] {
-            botao = janela.findChild<QToolButton*>(u"trilho-mensagens"_s);
-            return botao && botao->isVisibleTo(&janela);
-        },
-        20'000));
-    botao->click();
+    mostrarPagina();
+    ASSERT_TRUE(apoio::girarAte([&] { return botaoDoTrilho() != nullptr; }, 20'000));
+    botaoDoTrilho()->click();
     MensagensPage* aberta = nullptr;
     ASSERT_TRUE(apoio::girarAte(
         [&] {
@@ -61,5 +66,21 @@ TEST_F(TrilhoDasMensagens, TheRailsMessagesButtonOpensTheInboxBesideIt) {
     EXPECT_EQ(TelasNoLayout::instance().atual()->id, u"mensagens"_s);
     TelasNoLayout::instance().reiniciarParaTeste();
     MensagensPage::instalar(nullptr);
+    girar(50);
+}
+
+// The rail follows the inbox its page was given: once that inbox connects a channel, the
+// messages button comes, and goes again when the channel does.
+TEST_F(TrilhoDasMensagens, TheRailsMessagesButtonFollowsThePagesInbox) {
+    TelasNoLayout::instance().reiniciarParaTeste();
+    mostrarPagina();
+    const auto botaoVisivel = [&] { return botaoDoTrilho() != nullptr; };
+    girar(200);
+    EXPECT_FALSE(botaoVisivel()) << "no channel connected yet";
+    carregarCom(Json::array({contaWhats()}));
+    EXPECT_TRUE(apoio::girarAte(botaoVisivel, 20'000));
+    estado().limpar();
+    EXPECT_TRUE(apoio::girarAte([&] { return !botaoVisivel(); }, 20'000));
+    TelasNoLayout::instance().reiniciarParaTeste();
     girar(50);
 }

@@ -35,14 +35,18 @@ protected:
 
 TEST_F(AcaoJanelaMensagens, AWindowThatDoesNotOpenIsExplainedInANotice) {
     carregarCom(Json::array({contaWhats()}));
-    EXPECT_EQ(aguardar(acoes_janela_mensagens::abrirEmJanela(&tela, u"whatsapp:9"_s, u"5511"_s)),
-              ResultadoJanelaFlutuante::falhou);
+    EXPECT_EQ(
+        aguardar(acoes_janela_mensagens::abrirEmJanela(
+            {estado(), Store::instance(), JanelasFlutuantes::instance()}, &tela, u"whatsapp:9"_s, u"5511"_s)),
+        ResultadoJanelaFlutuante::falhou);
     EXPECT_TRUE(AvisoNoTopo::avisosVisiveis().contains(u"Não foi possível abrir a janela de Mensagens."_s))
         << AvisoNoTopo::avisosVisiveis().join(u" | "_s).toStdString();
     AvisoNoTopo::esconderAvisos();
     janela_secundaria::marcarJanelaSecundaria();
-    EXPECT_EQ(aguardar(acoes_janela_mensagens::abrirEmJanela(&tela, u"whatsapp:1"_s, u"5511"_s)),
-              ResultadoJanelaFlutuante::indisponivel);
+    EXPECT_EQ(
+        aguardar(acoes_janela_mensagens::abrirEmJanela(
+            {estado(), Store::instance(), JanelasFlutuantes::instance()}, &tela, u"whatsapp:1"_s, u"5511"_s)),
+        ResultadoJanelaFlutuante::indisponivel);
     EXPECT_FALSE(AvisoNoTopo::avisosVisiveis().isEmpty());
     EXPECT_EQ(JanelasFlutuantes::instance().quantidade(), 0);
 }

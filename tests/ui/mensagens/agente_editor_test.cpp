@@ -38,20 +38,18 @@ class EditorDoAgente : public MensagensBase {
 protected:
     void SetUp() override {
         MensagensBase::SetUp();
-        AtendenteEstado::instance().limpar();
         AvisoNoTopo::esconderAvisos();
     }
     void TearDown() override {
         pagina.reset();
         janela.reset();
-        AtendenteEstado::instance().limpar();
         AvisoNoTopo::esconderAvisos();
         tema::aplicar(tema::Modo::claro, 1.0);
         MensagensBase::TearDown();
     }
     ServicosDoAgente servicos() {
         ServicosDoAgente s;
-        s.estado = &AtendenteEstado::instance();
+        s.estado = &atendente();
         s.sessao = [] { return MensagensApi::capturarSessao(); };
         s.escolherArquivo = [this](QWidget*) -> QCoro::Task<std::optional<QString>> { co_return escolhido; };
         return s;
@@ -59,7 +57,7 @@ protected:
     void preparar(Json atendente, std::optional<Json> agente) {
         servidor.mensagens.atendente = std::move(atendente);
         carregarCom(Json::array({contaWhats(u"whatsapp:1"_s, u"dono"_s)}));
-        ASSERT_TRUE(apoio::girarAte([] { return AtendenteEstado::instance().carregado(); }, 20'000));
+        ASSERT_TRUE(apoio::girarAte([] { return MensagensBase::atendente().carregado(); }, 20'000));
         janela = std::make_unique<QWidget>();
         janela->resize(1000, 900);
         janela->show();

@@ -38,29 +38,27 @@ class PaginaDoAtendente : public MensagensBase {
 protected:
     void SetUp() override {
         MensagensBase::SetUp();
-        AtendenteEstado::instance().limpar();
         AvisoNoTopo::esconderAvisos();
     }
     void TearDown() override {
         pagina.reset();
         janela.reset();
         canais_mensagens::instalar({});
-        AtendenteEstado::instance().limpar();
         AvisoNoTopo::esconderAvisos();
         tema::aplicar(tema::Modo::claro, 1.0);
         MensagensBase::TearDown();
     }
     ServicosDoAtendente servicos() {
         ServicosDoAtendente s;
-        s.estado = &AtendenteEstado::instance();
+        s.estado = &atendente();
         s.sessao = [] { return MensagensApi::capturarSessao(); };
-        s.contas = [] { return MensagensEstado::instance().contas(); };
-        s.canais = [] { return MensagensEstado::instance().canaisConectados(); };
+        s.contas = [] { return estado().contas(); };
+        s.canais = [] { return estado().canaisConectados(); };
         s.propostos = []() -> QCoro::Task<QList<Json>> {
             QList<Json> r;
-            const auto banco = co_await MensagensEstado::instance().banco(MensagensApi::capturarSessao());
+            const auto banco = co_await estado().banco(MensagensApi::capturarSessao());
             if (!banco) co_return r;
-            for (Json& p : co_await banco->aprendizadosPropostos(MensagensEstado::instance().idsDasContas()))
+            for (Json& p : co_await banco->aprendizadosPropostos(estado().idsDasContas()))
                 r << std::move(p);
             co_return r;
         };
@@ -71,7 +69,7 @@ protected:
         carregarCom(Json::array({contaWhats(u"whatsapp:1"_s, u"dono"_s),
                                  contaWhats(u"whatsapp:2"_s, u"administrar"_s),
                                  contaWhats(u"whatsapp:3"_s, u"responder"_s)}));
-        ASSERT_TRUE(apoio::girarAte([] { return AtendenteEstado::instance().carregado(); }, 20'000));
+        ASSERT_TRUE(apoio::girarAte([] { return MensagensBase::atendente().carregado(); }, 20'000));
         janela = std::make_unique<QWidget>();
         janela->resize(1000, 760);
         janela->show();
@@ -201,7 +199,7 @@ TEST_F(PaginaDoAtendente, TheChannelsCardLeadsToThePage) {
     preparar(atendenteDeExemplo());
     pagina.reset();
     canais_mensagens::ServicosDosCanais s;
-    s.contas = [] { return MensagensEstado::instance().contas(); };
+    s.contas = [] { return estado().contas(); };
     s.atendente = servicos();
     canais_mensagens::instalar(s);
     std::unique_ptr<QWidget> cartao(canais_mensagens::cartaoDosCanais());
@@ -319,7 +317,7 @@ TEST_F(PaginaDoAtendente, AnApprovedLearningIsSavedOrDeletedOnItsOwnPath) {
     p->findChild<QPushButton*>(u"aprendizado-salvar"_s)->click();
     ASSERT_TRUE(apoio::girarAte(
         [&] {
-            const auto a = AtendenteEstado::instance().agente(u"ag1"_s);
+            const auto a = atendente().agente(u"ag1"_s);
             return a && a->dump().find("cidade toda") != std::string::npos;
         },
         20'000));
@@ -351,8 +349,8 @@ TEST_F(PaginaDoAtendente, CreatingAnAgentOpensTheEditorAndTheCardsFollowWhatWasS
     editor->findChild<QPushButton*>(u"agente-salvar"_s)->click();
     ASSERT_TRUE(apoio::girarAte([&] { return largura::painelAberto(janela.get()) == nullptr; }, 20'000));
     ASSERT_EQ(servidor.mensagens.pedidos("POST", u"/atendente/agentes"_s).size(), 1);
-    ASSERT_TRUE(apoio::girarAte([&] { return AtendenteEstado::instance().agentes().size() == 3; }, 20'000));
-    const QString id = json::formaDeTexto(AtendenteEstado::instance().agentes().last().value("id", Json()));
+    ASSERT_TRUE(apoio::girarAte([&] { return atendente().agentes().size() == 3; }, 20'000));
+    const QString id = json::formaDeTexto(atendente().agentes().last().value("id", Json()));
     girar(30);
     ASSERT_TRUE(pagina->findChild<QWidget*>(u"atendente-agente-"_s + id));
     // A card opens its agent.

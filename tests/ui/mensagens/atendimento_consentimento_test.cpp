@@ -32,8 +32,8 @@ protected:
         MensagensBase::SetUp();
         servidor.mensagens.atendimento.insert(u"whatsapp:1"_s, Json{{"conversas", {{{"id", "5511"}}}}});
         carregarCom(Json::array({contaWhats(u"whatsapp:1"_s, u"dono"_s)}));
-        controle = std::make_unique<ControleConversaLocal>(ControleConversaLocal::AbrirNotificacoes{},
-                                                           u"whatsapp:1"_s, u"5511"_s);
+        controle = std::make_unique<ControleConversaLocal>(
+            estado(), ControleConversaLocal::AbrirNotificacoes{}, u"whatsapp:1"_s, u"5511"_s);
         porta = qobject_cast<AtendimentoConversaLocal*>(controle->atendimento());
         ASSERT_TRUE(porta);
         apoio::aguardar(porta->carregar());

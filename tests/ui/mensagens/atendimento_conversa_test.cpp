@@ -88,8 +88,8 @@ protected:
         if (comRetrato)
             servidor.mensagens.atendimento.insert(u"whatsapp:1"_s, retratoDeTeste(std::move(registro)));
         carregarCom(Json::array({contaWhats(u"whatsapp:1"_s, papel)}));
-        controle = std::make_unique<ControleConversaLocal>(ControleConversaLocal::AbrirNotificacoes{},
-                                                           u"whatsapp:1"_s, u"5511"_s);
+        controle = std::make_unique<ControleConversaLocal>(
+            estado(), ControleConversaLocal::AbrirNotificacoes{}, u"whatsapp:1"_s, u"5511"_s);
         porta = qobject_cast<AtendimentoConversaLocal*>(controle->atendimento());
         ASSERT_TRUE(porta);
         janela = std::make_unique<QWidget>();
@@ -226,7 +226,7 @@ TEST_F(PainelDeAtendimento, HeaderButtonsFollowTheRoleAndTheRecord) {
         SCOPED_TRACE(c.contato.toStdString() + (c.podeResponder ? " responde" : " só lê"));
         painel.reset();
         auto controleDoCaso = std::make_unique<ControleConversaLocal>(
-            ControleConversaLocal::AbrirNotificacoes{}, u"whatsapp:1"_s, c.contato);
+            estado(), ControleConversaLocal::AbrirNotificacoes{}, u"whatsapp:1"_s, c.contato);
         auto p = parametros(c.podeResponder);
         p.contato = c.contato;
         p.porta = controleDoCaso->atendimento();
@@ -558,7 +558,7 @@ TEST_F(PainelDeAtendimento, NewValuesWithTheSamePortKeepTheTimerAndAnotherPortSt
     EXPECT_TRUE(relogio::RelogioManual::atual()->venceEm(30'000));
 
     // A new controller for the same conversation gives a new port: the panel starts over.
-    auto outro = std::make_unique<ControleConversaLocal>(ControleConversaLocal::AbrirNotificacoes{},
+    auto outro = std::make_unique<ControleConversaLocal>(estado(), ControleConversaLocal::AbrirNotificacoes{},
                                                          u"whatsapp:1"_s, u"5511"_s);
     auto p = parametros();
     p.porta = outro->atendimento();
@@ -568,8 +568,8 @@ TEST_F(PainelDeAtendimento, NewValuesWithTheSamePortKeepTheTimerAndAnotherPortSt
     EXPECT_FALSE(painel->chavePendente(u"resposta:r1"_s));
     EXPECT_EQ(painel->porta(), outro->atendimento());
     // A port of another conversation is refused when given as new values too.
-    auto alheio = std::make_unique<ControleConversaLocal>(ControleConversaLocal::AbrirNotificacoes{},
-                                                          u"whatsapp:1"_s, u"5599"_s);
+    auto alheio = std::make_unique<ControleConversaLocal>(
+        estado(), ControleConversaLocal::AbrirNotificacoes{}, u"whatsapp:1"_s, u"5599"_s);
     p.porta = alheio->atendimento();
     EXPECT_THROW(painel->atualizar(p), ErroDeArgumento);
     painel.reset();
@@ -577,7 +577,10 @@ TEST_F(PainelDeAtendimento, NewValuesWithTheSamePortKeepTheTimerAndAnotherPortSt
 
 TEST_F(PainelDeAtendimento, TheConversationViewHostsThePanelInItsHeader) {
     preparar(registroAberto());
-    auto vista = std::make_unique<ConversaMensagensView>(u"whatsapp:1"_s, u"5511"_s, nullptr, janela.get());
+    ConversaMensagensView::Opcoes opcoes;
+    opcoes.estado = &estado();
+    auto vista = std::make_unique<ConversaMensagensView>(u"whatsapp:1"_s, u"5511"_s, nullptr,
+                                                         std::move(opcoes), janela.get());
     vista->resize(760, 600);
     vista->show();
     ASSERT_TRUE(apoio::girarAte(

@@ -157,7 +157,7 @@ TEST_F(PaginaDoAtendimento, TheInboxHeaderOpensTheSettingsOfEachInbox) {
     Navegador nav(nullptr, false);
     nav.resize(1000, 760);
     nav.show();
-    ServicosDaPaginaDeMensagens s{&estado(), &AtendenteEstado::instance(), &Store::instance(), {}};
+    ServicosDaPaginaDeMensagens s{&estado(), &atendente(), &Store::instance(), {}};
     auto* caixa = new MensagensPage({}, s);
     nav.definirInicio(caixa);
     ASSERT_TRUE(apoio::girarAte([&] { return caixa->carregada(); }, 20'000));

@@ -98,6 +98,7 @@ protected:
     ConversaMensagensView& abrir() {
         ConversaMensagensView::Opcoes opcoes;
         opcoes.preferencias = &Store::instance().preferencias();
+        opcoes.estado = &estado();
         vista = new ConversaMensagensView(u"whatsapp:1"_s, u"5511"_s, nullptr, std::move(opcoes), &tela);
         tela.layout()->addWidget(vista);
         EXPECT_TRUE(apoio::girarAte([this] { return vista->carregou(); }, 20'000));

@@ -120,6 +120,7 @@ protected:
         ConversaMensagensView::Opcoes opcoes;
         opcoes.preferencias = &Store::instance().preferencias();
         opcoes.fabricaDeGravador = [m = microfone] { return std::make_unique<GravadorFalso>(m); };
+        opcoes.estado = &estado();
         vista = new ConversaMensagensView(conta_, u"5511"_s, nullptr, std::move(opcoes), &tela);
         tela.layout()->addWidget(vista);
         EXPECT_TRUE(apoio::girarAte([this] { return vista->carregou(); }, 20'000));
@@ -251,7 +252,7 @@ TEST_F(CompositorDaTela, WhatTheBottomOffersFollowsTheRoleAndTheReplyWindow) {
         delete vista;
         vista = nullptr;
         girar(20);
-        MensagensEstado::reiniciarParaTeste();
+        reiniciarEstados();
     }
 }
 
@@ -385,7 +386,8 @@ TEST_F(CompositorDaTela, TheDraftIsSavedOncePerPauseAndAConflictIsToldOnceWithou
 
     // Another window wrote its own draft while this one was typing.
     escrever(u"!"_s);
-    ControleConversaLocal outraJanela([]() -> QCoro::Task<> { co_return; }, u"whatsapp:1"_s, u"5511"_s);
+    ControleConversaLocal outraJanela(
+        estado(), []() -> QCoro::Task<> { co_return; }, u"whatsapp:1"_s, u"5511"_s);
     EXPECT_TRUE(aguardar(outraJanela.guardarRascunho(u"de outra janela"_s, u"Bom dia"_s)));
     outraJanela.dispose();
     avancar(900, 100);
@@ -689,7 +691,7 @@ TEST_F(CompositorDaTela, TheComposerLooksRightLightAndDark) {
         delete vista;
         vista = nullptr;
         girar(20);
-        MensagensEstado::reiniciarParaTeste();
+        reiniciarEstados();
         carregarCom(Json::array({contaDe(u"whatsapp:2"_s, u"whatsapp"_s, u"dono"_s, true)}));
         conversaDe(u"whatsapp:2"_s, 30 * 3'600);
         abrir(u"whatsapp:2"_s);
@@ -705,7 +707,7 @@ TEST_F(CompositorDaTela, TheComposerLooksRightLightAndDark) {
         delete vista;
         vista = nullptr;
         girar(20);
-        MensagensEstado::reiniciarParaTeste();
+        reiniciarEstados();
     }
 }
 

@@ -88,6 +88,7 @@ protected:
     }
     ConversaMensagensView& abrir(const QString& conta_, const QString& conversa = u"5511"_s,
                                  ConversaMensagensView::Opcoes opcoes = {}) {
+        opcoes.estado = &estado();
         vista = new ConversaMensagensView(conta_, conversa, nullptr, std::move(opcoes), &tela);
         tela.layout()->addWidget(vista);
         EXPECT_TRUE(apoio::girarAte([this] { return vista->carregou(); }, 20'000));
@@ -131,7 +132,8 @@ QByteArray png(int largura, int altura) {
 
 TEST_F(TelaDaConversa, AControllerOfAnotherConversationIsRefusedAndLeftAlone) {
     carregarCom(Json::array({contaWhats()}));
-    ControleConversaLocal outra([]() -> QCoro::Task<> { co_return; }, u"whatsapp:1"_s, u"outra"_s);
+    ControleConversaLocal outra(
+        estado(), []() -> QCoro::Task<> { co_return; }, u"whatsapp:1"_s, u"outra"_s);
     try {
         ConversaMensagensView v(u"whatsapp:1"_s, u"5511"_s, &outra);
         ADD_FAILURE() << "accepted";
@@ -421,6 +423,8 @@ TEST_F(TelaDaConversa, AFetchedMediumIsHandedOutWholeEveryTime) {
 }
 
 TEST_F(TelaDaConversa, AMessagingNoticeOpensItsConversationAsAPage) {
+    // The notice's page is the root's: it reads the program's inbox.
+    usarOsDoPrograma();
     carregarCom(Json::array({contaWhats()}));
     guardar(u"5511"_s, u"c1"_s, agoraS() - 60, true, u"Chegou meu pedido?"_s);
     ServicosDoDestino::instance().reiniciarParaTeste();
@@ -553,7 +557,7 @@ TEST_F(TelaDaConversa, ANotificationThatBringsNothingNewRebuildsAndRepaintsNothi
         guardar(u"5511"_s, u"m"_s + QString::number(i), base + i * 30, i % 3 != 0);
     mudarConversa(u"whatsapp:1"_s, u"5511"_s, [&](ConversaMsg& c) { c.ultima_entrada_em = base + 330; });
     ConversaMensagensView& v = abrir(u"whatsapp:1"_s);
-    const auto assentou = [&] { return v.revisaoLida() >= MensagensEstado::instance().mudancas(); };
+    const auto assentou = [&] { return v.revisaoLida() >= estado().mudancas(); };
     ASSERT_TRUE(apoio::girarAte(assentou, 20'000));
     girar(300);
     tela.grab();
@@ -562,7 +566,7 @@ TEST_F(TelaDaConversa, ANotificationThatBringsNothingNewRebuildsAndRepaintsNothi
     {
         PinturasDaTela pinturas(&v, v.compositor()->campo());
         for (int i = 0; i < 3; ++i) {
-            MensagensEstado::instance().avisarMudanca();
+            estado().avisarMudanca();
             ASSERT_TRUE(apoio::girarAte(assentou, 20'000));
             girar(60);
         }

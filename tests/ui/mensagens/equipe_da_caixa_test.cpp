@@ -135,7 +135,7 @@ protected:
 
     // The sheet as a person reaches it: the inbox page's "Mais" menu, "Contas e equipe".
     ContasEEquipe& abrirFolha() {
-        ServicosDaPaginaDeMensagens s{&estado(), &AtendenteEstado::instance(), &Store::instance(), {}};
+        ServicosDaPaginaDeMensagens s{&estado(), &atendente(), &Store::instance(), {}};
         s.contasEEquipe = servicos();
         s.contasEEquipe.estado = nullptr;
         auto* pagina = new MensagensPage({}, s);

@@ -66,7 +66,7 @@ protected:
         aguardar(banco()->gravarConversaParaTeste(c));
     }
     MensagensPage& abrirPagina(MensagensPage::Parametros p = {}) {
-        ServicosDaPaginaDeMensagens s{&estado(), &AtendenteEstado::instance(), &Store::instance(), {}};
+        ServicosDaPaginaDeMensagens s{&estado(), &atendente(), &Store::instance(), {}};
         pagina = new MensagensPage(std::move(p), s);
         nav->definirInicio(pagina);
         EXPECT_TRUE(apoio::girarAte([this] { return pagina->carregada(); }, 20'000));
@@ -545,7 +545,7 @@ TEST_F(PaginaDeMensagens, TheHeaderMenuAndTheTeamParametersLeadToTheTeamSettings
     QStringList escolhidas;
     int atendente = 0;
     const auto servicos = [&] {
-        ServicosDaPaginaDeMensagens s{&estado(), &AtendenteEstado::instance(), &Store::instance(), {}};
+        ServicosDaPaginaDeMensagens s{&estado(), &MensagensBase::atendente(), &Store::instance(), {}};
         s.configuracoesDaEquipe = [&](std::optional<QString> equipe,
                                       std::optional<QString> convite) -> QWidget* {
             configuracoes.append({equipe, convite});

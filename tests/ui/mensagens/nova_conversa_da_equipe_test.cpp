@@ -45,7 +45,7 @@ protected:
         MensagensBase::TearDown();
     }
     MensagensPage& abrirPagina() {
-        ServicosDaPaginaDeMensagens s{&estado(), &AtendenteEstado::instance(), &Store::instance(), {}};
+        ServicosDaPaginaDeMensagens s{&estado(), &atendente(), &Store::instance(), {}};
         s.equipes = [this] { return equipes; };
         s.equipeAtiva = [this]() -> std::optional<ResumoEquipe> {
             for (const ResumoEquipe& e : equipes)

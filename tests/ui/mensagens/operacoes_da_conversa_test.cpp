@@ -49,7 +49,7 @@ protected:
         aguardar(banco()->gravarConversaParaTeste(c));
     }
     MensagensPage& abrirPagina() {
-        ServicosDaPaginaDeMensagens s{&estado(), &AtendenteEstado::instance(), &Store::instance(), {}};
+        ServicosDaPaginaDeMensagens s{&estado(), &atendente(), &Store::instance(), {}};
         pagina = new MensagensPage({}, s);
         nav->definirInicio(pagina);
         EXPECT_TRUE(apoio::girarAte([this] { return pagina->carregada(); }, 20'000));

@@ -31,14 +31,12 @@ class RelatorioDoAtendente : public MensagensBase {
 protected:
     void SetUp() override {
         MensagensBase::SetUp();
-        AtendenteEstado::instance().limpar();
         AvisoNoTopo::esconderAvisos();
     }
     void TearDown() override {
         pagina.reset();
         janela.reset();
         ServicosDasMidias::instance().ondeSalvar = {};
-        AtendenteEstado::instance().limpar();
         AvisoNoTopo::esconderAvisos();
         tema::aplicar(tema::Modo::claro, 1.0);
         MensagensBase::TearDown();
@@ -51,9 +49,9 @@ protected:
         janela->resize(1100, 900);
         janela->show();
         ServicosDoAtendente s;
-        s.estado = &AtendenteEstado::instance();
+        s.estado = &atendente();
         s.sessao = [] { return MensagensApi::capturarSessao(); };
-        s.contas = [] { return MensagensEstado::instance().contas(); };
+        s.contas = [] { return estado().contas(); };
         pagina = std::make_unique<AtendentePage>(s, janela.get());
         pagina->resize(1100, 900);
         pagina->show();
@@ -196,7 +194,7 @@ TEST_F(RelatorioDoAtendente, TheAnswerIsLaidOutWithItsBlocksAndEmptyListsLeaveTh
     tema::aplicar(tema::Modo::escuro, 1.0);
     pagina.reset();
     ServicosDoAtendente s;
-    s.estado = &AtendenteEstado::instance();
+    s.estado = &atendente();
     s.sessao = [] { return MensagensApi::capturarSessao(); };
     pagina = std::make_unique<AtendentePage>(s, janela.get());
     pagina->resize(1100, 900);

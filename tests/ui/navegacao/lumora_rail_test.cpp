@@ -294,14 +294,14 @@ TEST_F(TrilhoNaTela, TheMessagesButtonFollowsTheInboxCount) {
     EXPECT_EQ(t->findChild<QToolButton*>(u"trilho-mensagens"_qs), nullptr);
     // A channel connected with two conversations waiting: the button and its badge appear.
     contagem = 2;
-    Q_EMIT MensagensEstado::instance().mudou();
+    Q_EMIT servicos_ui::mensagensEstado().mudou();
     girar();
     ASSERT_NE(t->findChild<QToolButton*>(u"trilho-mensagens"_qs), nullptr);
     auto* selo = t->findChild<QLabel*>(u"trilho-mensagens-selo"_qs);
     ASSERT_NE(selo, nullptr);
     EXPECT_EQ(selo->text(), u"2");
     contagem = 0;
-    Q_EMIT MensagensEstado::instance().mudou();
+    Q_EMIT servicos_ui::mensagensEstado().mudou();
     girar();
     EXPECT_EQ(t->findChild<QLabel*>(u"trilho-mensagens-selo"_qs), nullptr);
     EXPECT_NE(t->findChild<QToolButton*>(u"trilho-mensagens"_qs), nullptr);
