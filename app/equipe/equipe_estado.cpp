@@ -15,6 +15,7 @@
 
 #include <QNetworkAccessManager>
 #include <QPointer>
+#include <QScopeGuard>
 #include <cmath>
 
 using namespace Qt::StringLiterals;
@@ -134,7 +135,8 @@ void EquipeApi::esquecer() {
 }
 
 QCoro::Task<Json> EquipeApi::pedir(QByteArray metodo, QString caminho, std::optional<Json> corpo,
-                                   qint64 prazoMs, std::optional<ConsultaDaEquipe> query) {
+                                   qint64 prazoMs, std::optional<ConsultaDaEquipe> query,
+                                   std::shared_ptr<CancelamentoDaResposta> doChamador) {
     conferirCaminho(caminho);
     const ContextoDaContaApi::Captura captura = contexto().capturar();
     auto lendo = credencial();
@@ -152,7 +154,19 @@ QCoro::Task<Json> EquipeApi::pedir(QByteArray metodo, QString caminho, std::opti
     // This request keeps the client it started on, even when the team client is forgotten
     // meanwhile.
     const std::shared_ptr<QNetworkAccessManager> cliente = p.cliente;
-    const std::shared_ptr<CancelamentoDaResposta> cancelamento = p.cancelamento;
+    std::shared_ptr<CancelamentoDaResposta> cancelamento = p.cancelamento;
+    // The caller's handle aborts only this request; the shared one still aborts them all.
+    quint64 ouvinte = 0;
+    if (doChamador) {
+        cancelamento = CancelamentoDaResposta::criar(p.cancelamento);
+        if (doChamador->cancelado()) cancelamento->cancelar();
+        ouvinte = doChamador->ouvir([c = std::weak_ptr(cancelamento)] {
+            if (const auto vivo = c.lock()) vivo->cancelar();
+        });
+    }
+    const auto pararDeOuvir = qScopeGuard([&] {
+        if (doChamador) doChamador->deixarDeOuvir(ouvinte);
+    });
     const ZuSync servidor(cred->baseUrl, cred->chave, prazoMs, cliente.get(), kTetoDaResposta);
     Json resposta;
     try {

@@ -23,6 +23,7 @@
 #include <memory>
 #include <optional>
 
+class CancelamentoDaResposta;
 class Store;
 namespace relogio {
 class Temporizador;
@@ -60,9 +61,12 @@ public:
     // novamente.", no status) and for connection failures; std::invalid_argument for a path
     // that does not begin with "/" or climbs out of the team family ("." or ".." segments,
     // plain or percent-encoded, a backslash, a fragment or a control character).
+    // `cancelamento`, when given, is the caller's own: cancelling it aborts this request (its
+    // connection goes back to the shared client at once, not when the server answers).
     static QCoro::Task<Json> pedir(QByteArray metodo, QString caminho,
                                    std::optional<Json> corpo = std::nullopt, qint64 prazoMs = kPrazoPadraoMs,
-                                   std::optional<ConsultaDaEquipe> query = std::nullopt);
+                                   std::optional<ConsultaDaEquipe> query = std::nullopt,
+                                   std::shared_ptr<CancelamentoDaResposta> cancelamento = nullptr);
 
     // The credential of the signed-in account, or none when nobody is signed in, there is no
     // sync provider, its key is empty, or the account changed while the key was read. The key

@@ -7,6 +7,7 @@
 #include "core/nucleo/cerca.h"
 #include "core/nucleo/trabalho.h"
 #include "core/portas/conta_de_sync.h"
+#include "core/rede/transport_cancelamento.h"
 #include "core/rede/transport_erro.h"
 #include "core/rede/transport_http.h"
 #include "core/texto/idioma.h"
@@ -250,6 +251,7 @@ void SalaPage::abrir() {
     _contaDaVista = contaAtual();
     _geracaoDaVista = geracaoAtual();
     _vivo = true;
+    _leitura = CancelamentoDaResposta::criar();
     _caixa.salaAberta = _salaId;
     paginasAbertas().removeAll(nullptr);
     paginasAbertas() << QPointer<SalaPage>(this);
@@ -269,6 +271,8 @@ void SalaPage::fechar() {
     if (!_aberta) return;
     _aberta = false;
     _vivo = false;
+    // After `_vivo`: the aborted read may resume its loop right here, which then ends.
+    if (const auto leitura = std::exchange(_leitura, nullptr)) leitura->cancelar();
     paginasAbertas().removeAll(QPointer<SalaPage>(this));
     paginasAbertas().removeAll(nullptr);
     if (_caixa.salaAberta == _salaId) _caixa.salaAberta.reset();
@@ -298,13 +302,15 @@ bool SalaPage::ehIa() const {
 
 QCoro::Task<> SalaPage::_laco() {
     QPointer<SalaPage> eu(this);
+    const std::shared_ptr<CancelamentoDaResposta> leitura = _leitura;
     while (eu && _vivo) {
         std::optional<int> status;
         QString mensagem;
         try {
             const ConsultaDaEquipe consulta{{u"desde"_s, QString::number(_seq)},
                                             {u"espera"_s, _carregada ? QString::number(kEsperaSeg) : u"0"_s}};
-            auto pedindo = EquipeApi::pedir("GET", caminhoDaSala(_salaId), std::nullopt, kPrazoMs, consulta);
+            auto pedindo =
+                EquipeApi::pedir("GET", caminhoDaSala(_salaId), std::nullopt, kPrazoMs, consulta, leitura);
             const Json resposta = co_await std::move(pedindo);
             if (!eu || !_vistaAtual()) co_return;
             _aplicar(resposta);

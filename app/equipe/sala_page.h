@@ -310,6 +310,9 @@ private:
     bool _viraChatDeIa = false;
     bool _dadosPendentes = false;
     bool _esperando = false;
+    // The open page's reads of the room: closing the page aborts the one in flight, so a held
+    // read does not keep a connection of the team client for the rest of its wait.
+    std::shared_ptr<CancelamentoDaResposta> _leitura;
     int _falhas = 0;
     std::optional<QString> _erro;
     Json _sala = Json::object();

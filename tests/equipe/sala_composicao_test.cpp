@@ -383,6 +383,27 @@ TEST_F(ComposicaoDaSala, AnAccountSwitchDuringTheReadQueuesNothingAndSaysNothing
     EXPECT_TRUE(p.anexosNaFila().isEmpty());
 }
 
+// A page that closes aborts its held read of the room: more pages opened and closed one after
+// another than the team client keeps connections to one server still each load at once, though
+// the server holds every read that waits for news (here for good: the manual clock stands still).
+TEST_F(ComposicaoDaSala, AClosedPageLeavesNoHeldReadBehindSoPagesOpenedOneAfterAnotherAllLoad) {
+    entrar(kAna);
+    const auto leituras = [&] {
+        qsizetype n = 0;
+        for (const apoio::PedidoGravado& p : pedidosEm(u"/sala/"_s + geral))
+            n += p.metodo == "GET";
+        return n;
+    };
+    for (int vez = 0; vez < 10; ++vez) {
+        const qsizetype antes = leituras();
+        abrir(geral);
+        ASSERT_TRUE(pagina->carregada()) << "page " << vez;
+        // Loaded, and a read after the first one (held, unless news woke it) is under way.
+        ate([&] { return leituras() >= antes + 2; });
+        pagina.reset();
+    }
+}
+
 TEST_F(ComposicaoDaSala, TypingNoticesGoOnceEveryThreeSecondsAndOffAfterFourOrOnBlankText) {
     entrar(kAna);
     SalaPage& p = abrir(geral);

@@ -603,6 +603,9 @@ void SalaDaEquipeTela::_redesenharFaixas() {
         delete item;
     }
     const tema::Cores& c = tema::atual().cores();
+    // Asked for once the strip is whole: a decode that ends at once draws the strip again right
+    // inside the request, which must not happen halfway through this one.
+    QList<qsizetype> aDecodificar;
     for (qsizetype i = 0; i < fila.size(); ++i) {
         const Json& a = fila[i];
         auto* chip = new QWidget(_faixaDeAnexos);
@@ -616,7 +619,7 @@ void SalaDaEquipeTela::_redesenharFaixas() {
         const auto miniatura = _miniaturas.constFind(chaves.at(i));
         if (textoDe(a, "tipo").startsWith(u"image/") && miniatura == _miniaturas.cend()) {
             // The picture's icon until its thumbnail is decoded.
-            _pedirMiniatura(chaves.at(i), a);
+            aDecodificar << i;
             avatar = componentes::iconeFixo(u"imagem"_s, c.naSuperficieVariante, 20);
             avatar->setObjectName(u"equipe-anexo-icone-imagem"_s);
         } else if (textoDe(a, "tipo").startsWith(u"image/")) {
@@ -644,10 +647,13 @@ void SalaDaEquipeTela::_redesenharFaixas() {
         _chips->addWidget(chip);
     }
     _chips->addStretch();
+    for (const qsizetype i : std::as_const(aDecodificar))
+        _pedirMiniatura(chaves.at(i), fila[i]);
 }
 
 void SalaDaEquipeTela::_pedirMiniatura(const QString& chave, const Json& anexo) {
-    if (_miniaturasPedidas.contains(chave)) return;
+    // Decoded meanwhile too: a request before this one may have ended at once.
+    if (_miniaturasPedidas.contains(chave) || _miniaturas.contains(chave)) return;
     _miniaturasPedidas.insert(chave);
     const Json* b64 = json::campo(anexo, "base64");
     std::string base64 = b64 && b64->is_string() ? b64->get<std::string>() : std::string();
