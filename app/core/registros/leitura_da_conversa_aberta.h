@@ -63,9 +63,9 @@ public:
     virtual bool streaming() const = 0;
 };
 
-class LeituraDaConta {
+class DonoDasConversas {
 public:
-    virtual ~LeituraDaConta() = default;
+    virtual ~DonoDasConversas() = default;
     // The local owner of conversations, trimmed and lower-cased.
     virtual QString contaDasConversas() const = 0;
     // The signed-in account's id, empty when signed out.
@@ -87,4 +87,4 @@ class ConversaAbertaEVizinhos : public LeituraDaConversaAberta,
                                 public EdicaoDaConversaAberta,
                                 public RecargaDasConversas,
                                 public LeituraDosTurnos,
-                                public LeituraDaConta {};
+                                public DonoDasConversas {};

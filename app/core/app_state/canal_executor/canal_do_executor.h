@@ -46,7 +46,7 @@ class Temporizador;
 }
 
 // What the channel needs of its neighbours; the central state implements it.
-class AnfitriaoDoCanal : public LeituraDosProvedores, public LeituraDosTurnos, public LeituraDaConta {
+class AnfitriaoDoCanal : public LeituraDosProvedores, public LeituraDosTurnos, public DonoDasConversas {
 public:
     virtual ~AnfitriaoDoCanal() = default;
 

@@ -27,7 +27,7 @@ class EspelhoDaConta;
 class AnfitriaoDaConversaAberta : public LeituraDosProvedores,
                                   public RecargaDasConversas,
                                   public LeituraDosTurnos,
-                                  public LeituraDaConta {
+                                  public DonoDasConversas {
 public:
     virtual ~AnfitriaoDaConversaAberta() = default;
 

@@ -45,7 +45,7 @@ bool filtrosDeConversasIguais(const std::optional<FiltroDaLista>& a, const std::
 // What ListaDeConversas needs of its neighbours; the central state implements it.
 class AnfitriaoDaLista : public LeituraDosProvedores,
                          public EdicaoDaConversaAberta,
-                         public LeituraDaConta,
+                         public DonoDasConversas,
                          public LeituraDoProvedorDaConversa {
 public:
     virtual ~AnfitriaoDaLista() = default;

@@ -34,7 +34,7 @@
 class AnfitriaoDoPlano : public LeituraDosProvedores,
                          public EdicaoDaConversaAberta,
                          public LeituraDosTurnos,
-                         public LeituraDaConta,
+                         public DonoDasConversas,
                          public LeituraDoProvedorDaConversa {
 public:
     virtual ~AnfitriaoDoPlano() = default;

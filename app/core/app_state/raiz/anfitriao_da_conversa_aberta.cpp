@@ -17,7 +17,7 @@
 namespace {
 
 using AnfitriaoDaConversaAbertaComPortas =
-    ComRecargaDaRaiz<ComTurnosDaRaiz<ComContaDaRaiz<ComLeituraDaRaiz<AnfitriaoDaConversaAberta>>>>;
+    ComRecargaDaRaiz<ComTurnosDaRaiz<ComDonoDaRaiz<ComLeituraDaRaiz<AnfitriaoDaConversaAberta>>>>;
 
 class AnfitriaoDaConversaAbertaDaRaiz final : public AnfitriaoDaConversaAbertaComPortas {
 public:

@@ -16,7 +16,7 @@
 namespace {
 
 using AnfitriaoDaListaComPortas =
-    ComEdicaoDaRaiz<ComContaDaRaiz<ComProvedorDaConversaDaRaiz<ComLeituraDaRaiz<AnfitriaoDaLista>>>>;
+    ComEdicaoDaRaiz<ComDonoDaRaiz<ComProvedorDaConversaDaRaiz<ComLeituraDaRaiz<AnfitriaoDaLista>>>>;
 
 class AnfitriaoDaListaDaRaiz final : public AnfitriaoDaListaComPortas {
 public:

@@ -11,7 +11,7 @@
 namespace {
 
 using AnfitriaoDaRevisaoComPortas =
-    ComConversaAbertaDaRaiz<ComEdicaoDaRaiz<ComTurnosDaRaiz<ComContaDaRaiz<AnfitriaoDaRevisao>>>>;
+    ComConversaAbertaDaRaiz<ComEdicaoDaRaiz<ComTurnosDaRaiz<ComDonoDaRaiz<AnfitriaoDaRevisao>>>>;
 
 class AnfitriaoDaRevisaoDaRaiz final : public AnfitriaoDaRevisaoComPortas {
 public:

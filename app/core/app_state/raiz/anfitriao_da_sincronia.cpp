@@ -16,8 +16,8 @@
 
 namespace {
 
-using AnfitriaoDaSincroniaComPortas = ComConversaAbertaDaRaiz<ComEdicaoDaRaiz<ComRecargaDaRaiz<
-    ComTurnosDaRaiz<ComContaDaRaiz<ComVidaDaRaiz<ComLeituraDaRaiz<AnfitriaoDaSincronia>>>>>>>;
+using AnfitriaoDaSincroniaComPortas = ComConversaAbertaDaRaiz<ComEdicaoDaRaiz<
+    ComRecargaDaRaiz<ComTurnosDaRaiz<ComDonoDaRaiz<ComVidaDaRaiz<ComLeituraDaRaiz<AnfitriaoDaSincronia>>>>>>>;
 
 class AnfitriaoDaSincroniaDaRaiz final : public AnfitriaoDaSincroniaComPortas {
 public:

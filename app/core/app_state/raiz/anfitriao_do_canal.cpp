@@ -20,7 +20,7 @@
 
 namespace {
 
-using AnfitriaoDoCanalComPortas = ComTurnosDaRaiz<ComContaDaRaiz<ComLeituraDaRaiz<AnfitriaoDoCanal>>>;
+using AnfitriaoDoCanalComPortas = ComTurnosDaRaiz<ComDonoDaRaiz<ComLeituraDaRaiz<AnfitriaoDoCanal>>>;
 
 class AnfitriaoDoCanalDaRaiz final : public AnfitriaoDoCanalComPortas {
 public:

@@ -17,7 +17,7 @@
 namespace {
 
 using AnfitriaoDoPlanoComPortas = ComEdicaoDaRaiz<
-    ComTurnosDaRaiz<ComContaDaRaiz<ComProvedorDaConversaDaRaiz<ComLeituraDaRaiz<AnfitriaoDoPlano>>>>>;
+    ComTurnosDaRaiz<ComDonoDaRaiz<ComProvedorDaConversaDaRaiz<ComLeituraDaRaiz<AnfitriaoDoPlano>>>>>;
 
 class AnfitriaoDoPlanoDaRaiz final : public AnfitriaoDoPlanoComPortas {
 public:

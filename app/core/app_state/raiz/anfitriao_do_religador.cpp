@@ -14,7 +14,7 @@
 
 namespace {
 
-using AnfitriaoDoReligadorComPortas = ComContaDaRaiz<ComVidaDaRaiz<ComLeituraDaRaiz<AnfitriaoDoReligador>>>;
+using AnfitriaoDoReligadorComPortas = ComDonoDaRaiz<ComVidaDaRaiz<ComLeituraDaRaiz<AnfitriaoDoReligador>>>;
 
 class AnfitriaoDoReligadorDaRaiz final : public AnfitriaoDoReligadorComPortas {
 public:

@@ -90,7 +90,7 @@ public:
     bool streaming() const final { return this->_portas.streaming(); }
 };
 
-template <class Anfitriao> class ComContaDaRaiz : public NaRaiz<Anfitriao> {
+template <class Anfitriao> class ComDonoDaRaiz : public NaRaiz<Anfitriao> {
 public:
     using NaRaiz<Anfitriao>::NaRaiz;
 

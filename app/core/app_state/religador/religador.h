@@ -51,7 +51,7 @@ struct OpcoesDoProjetoRemoto {
 
 // What Religador needs of its neighbours (the account-sync provider, whose server keeps the
 // account's SSH key vault, and its key among them); the central state implements it.
-class AnfitriaoDoReligador : public LeituraDosProvedores, public LeituraDaConta, public VidaDoProcesso {
+class AnfitriaoDoReligador : public LeituraDosProvedores, public DonoDasConversas, public VidaDoProcesso {
 public:
     virtual ~AnfitriaoDoReligador() = default;
 

@@ -24,7 +24,7 @@
 class AnfitriaoDaRevisao : public LeituraDaConversaAberta,
                            public EdicaoDaConversaAberta,
                            public LeituraDosTurnos,
-                           public LeituraDaConta {
+                           public DonoDasConversas {
 public:
     virtual ~AnfitriaoDaRevisao() = default;
 };
