@@ -14,6 +14,7 @@
 #include "aprender/aprender_lumora.h"
 #include "core/app_state/envio/sessao_de_conversa.h"
 #include "core/app_state/raiz/anfitrioes.h"
+#include "core/app_state/raiz/leitura_da_raiz.h"
 #include "core/app_state/turno/motor_do_turno.h"
 #include "core/avisos/aviso_conversa.h"
 #include "core/base/json.h"
@@ -154,6 +155,9 @@ public:
     // -- app_state.cpp: the services, one accessor each.
     // What every host reads of the providers, made once.
     LeituraDosProvedores& leituraDosProvedores() { return *_leituraDosProvedores; }
+    // What every host reads and changes of the open conversation, the turns, the account and
+    // the process's life, made with the root.
+    PortasDaRaiz& portasDaRaiz() { return *_portasDaRaiz; }
     Provedores& provedores() { return *_provedores; }
     SessaoDaConta& sessaoDaConta() { return *_sessaoDaConta; }
     SincroniaDaConta& sincronia() { return *_sincronia; }
@@ -230,6 +234,7 @@ private:
 
     // The providers' read port and the services' hosts come first, so they outlive the
     // services that hold them.
+    std::unique_ptr<PortasDaRaiz> _portasDaRaiz = criarPortasDaRaiz(*this);
     std::unique_ptr<LeituraDosProvedores> _leituraDosProvedores;
     std::unique_ptr<AnfitriaoDosProvedores> _anfitriaoDosProvedores;
     std::unique_ptr<AnfitriaoDaSessaoDaConta> _anfitriaoDaSessaoDaConta;

@@ -20,9 +20,11 @@
 #include "core/base/json.h"
 #include "core/base/sincronia_coalescida.h"
 #include "core/registros/aviso_mcp.h"
+#include "core/registros/leitura_da_conversa_aberta.h"
 #include "core/registros/leitura_dos_provedores.h"
 #include "core/registros/models.h"
 #include "core/registros/models_provedor.h"
+#include "core/registros/vida_do_processo.h"
 #include "core/registros/zu_account.h"
 #include "sync/zu_sync.h"
 
@@ -46,15 +48,12 @@ class Temporizador;
 }
 
 // What the mirror needs of the account sync and, through it, of the central state.
-class AnfitriaoDoEspelho : public LeituraDosProvedores {
+class AnfitriaoDoEspelho : public LeituraDosProvedores, public ConversaAbertaEVizinhos, public VidaDoProcesso {
 public:
     virtual ~AnfitriaoDoEspelho() = default;
 
     // ---- Account
-    // The local owner of conversations, trimmed and lower-cased.
-    virtual QString contaDasConversas() const = 0;
     virtual std::optional<ZuAccount> conta() const = 0;
-    virtual bool emPrimeiroPlano() const = 0;
 
     // ---- Local storage: the database of conversations and messages and the settings store
     // (the mirror's markers and the workspace's saved state), asked for at each use.
@@ -73,16 +72,6 @@ public:
     virtual void marcarRedeOk() = 0;
 
     // ---- Open conversation, turns and queues
-    virtual std::optional<Conversation> conversaAberta() const = 0;
-    // Applies `mudar` to the open conversation when `id` is the open one.
-    virtual void mudarConversaAberta(const QString& id, const std::function<void(Conversation&)>& mudar) = 0;
-    virtual QList<Message> mensagensAbertas() const = 0;
-    // Puts `mensagem` in place of the open message with its id, when that conversation is open.
-    virtual void substituirMensagemAberta(const Message& mensagem) = 0;
-    // Marked busy, or its live turn is generating or finishing.
-    virtual bool conversaOcupada(const QString& id) const = 0;
-    // The open conversation's live turn is generating and was not cancelled.
-    virtual bool streaming() const = 0;
     virtual bool filaVazia(const QString& conversaId) const = 0;
     // Its live session exists and was marked cancelled (stop, deletion, owner change).
     virtual bool sessaoCancelada(const QString& conversaId) const = 0;
@@ -90,7 +79,6 @@ public:
     virtual std::optional<QString> idRemotoEmCache(const QString& chave) const = 0;
 
     // ---- Conversation list
-    virtual QCoro::Task<> recarregarConversas() = 0;
     // Reloads the open conversation and its messages from the database, without notifying.
     virtual QCoro::Task<> reabrirConversa(QString id) = 0;
     // Opens `fica` only while `sai` is still the open conversation.

@@ -66,8 +66,10 @@ public:
     std::optional<ProviderProfile> provedorAtivo() const override { return perfil; }
     QCoro::Task<QString> chaveDoPerfil(QString) override { co_return QStringLiteral("chave-zu"); }
     QString contaDasConversas() const override { return dono; }
+    QString idDaConta() const override { return contaAtual ? contaAtual->id : QString(); }
     std::optional<ZuAccount> conta() const override { return contaAtual; }
     bool emPrimeiroPlano() const override { return primeiroPlano; }
+    bool encerrando() const override { return false; }
     Db& banco() override { return Db::instance(); }
     Store& loja() override { return Store::instance(); }
     bool sincronizando() const override { return sinc; }

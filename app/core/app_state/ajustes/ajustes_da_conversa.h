@@ -9,11 +9,12 @@
 #include "core/avisos/aviso_conversa.h"
 #include "core/base/json.h"
 #include "core/mcp/mcp.h"
-#include "core/registros/zona.h"
-#include "core/registros/leitura_dos_provedores.h"
 #include "core/registros/aviso_mcp.h"
+#include "core/registros/leitura_da_conversa_aberta.h"
+#include "core/registros/leitura_dos_provedores.h"
 #include "core/registros/models.h"
 #include "core/registros/models_provedor.h"
+#include "core/registros/zona.h"
 
 #include <QCoro/QCoroTask>
 #include <QHash>
@@ -44,15 +45,16 @@ enum class ContextoMcp { chat, projetoLocal, projetoRemoto };
 enum class BloqueioDePesquisa { desligada, indisponivel };
 
 // What AjustesDaConversa needs of its neighbours; the central state implements it.
-class AnfitriaoDosAjustes : public LeituraDosProvedores {
+class AnfitriaoDosAjustes : public LeituraDosProvedores,
+                            public LeituraDaConversaAberta,
+                            public EdicaoDaConversaAberta,
+                            public RecargaDasConversas,
+                            public LeituraDosTurnos,
+                            public LeituraDoProvedorDaConversa {
 public:
     virtual ~AnfitriaoDosAjustes() = default;
 
     // ---- Open conversation
-    virtual std::optional<Conversation> conversaAberta() const = 0;
-    // Applies `mudar` to the open conversation when `id` is the open one.
-    virtual void mudarConversaAberta(const QString& id, const std::function<void(Conversation&)>& mudar) = 0;
-    virtual QList<Message> mensagensAbertas() const = 0;
     // Appends to the open messages when `conversaId` is the open conversation.
     virtual void acrescentarMensagensAbertas(const QString& conversaId, const QList<Message>& novas) = 0;
     // Drops that message from the open messages when `conversaId` is the open conversation.
@@ -67,12 +69,8 @@ public:
     // ---- Conversation list
     // The loaded list's row of that conversation.
     virtual std::optional<Conversation> conversaDaLista(const QString& id) const = 0;
-    virtual QCoro::Task<> recarregarConversas() = 0;
 
     // ---- Providers and account
-    // The conversation's provider (the active one without a conversation).
-    virtual std::optional<ProviderProfile>
-    provedorDaConversa(const std::optional<Conversation>& conversa) const = 0;
     virtual bool ehDaCasa(const ProviderProfile& perfil) const = 0;
     // The house engine the model should be for that code mode; none when it already is one.
     virtual std::optional<QString> motorDaCasaCorrigido(const QString& modelo, bool modoCodigo) const = 0;
@@ -85,8 +83,6 @@ public:
     virtual QCoro::Task<> sincronizarModeloDaConversa(Conversation conversa) = 0;
 
     // ---- Turns
-    // Marked busy, or its live turn is generating or finishing.
-    virtual bool conversaOcupada(const QString& id) const = 0;
     // Runs a turn that answers the stored prompt `pedido`.
     virtual QCoro::Task<> responderPedidoGuardado(Conversation conversa, Message pedido) = 0;
     virtual QCoro::Task<> tituloProvisorio(Conversation conversa, QString texto) = 0;

@@ -16,6 +16,7 @@
 // again to whoever polls next with a valid proof.
 
 #include "core/base/json.h"
+#include "core/registros/leitura_da_conversa_aberta.h"
 #include "core/registros/leitura_dos_provedores.h"
 #include "core/registros/models.h"
 #include "core/registros/models_provedor.h"
@@ -45,13 +46,12 @@ class Temporizador;
 }
 
 // What the channel needs of its neighbours; the central state implements it.
-class AnfitriaoDoCanal : public LeituraDosProvedores {
+class AnfitriaoDoCanal : public LeituraDosProvedores, public LeituraDosTurnos, public DonoDasConversas {
 public:
     virtual ~AnfitriaoDoCanal() = default;
 
     // ---- Providers and the account session
     virtual std::optional<ZuAccount> conta() const = 0;
-    virtual QString contaDasConversas() const = 0;
     virtual QCoro::Task<QString> garantirIdAparelho() = 0;
     // Registers this device's session again (which starts the poll once more).
     virtual QCoro::Task<> registrarAparelho() = 0;
@@ -59,7 +59,6 @@ public:
     // ---- Conversations and turns
     virtual QCoro::Task<bool> abrirConversaPorLink(QString conversaId) = 0;
     virtual QList<Conversation> conversasListadas() const = 0;
-    virtual bool conversaOcupada(const QString& conversaId) const = 0;
     // Stops the conversation's answer and leaves its mission as it is.
     virtual void pararRespostaSemMissao(const QString& conversaId) = 0;
     // Resumes the interrupted turn of `mensagemId` without waiting for its end.

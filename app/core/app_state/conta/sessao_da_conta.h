@@ -16,6 +16,7 @@
 #include "core/registros/models.h"
 #include "core/registros/models_provedor.h"
 #include "core/registros/pesquisa_web.h"
+#include "core/registros/vida_do_processo.h"
 #include "core/registros/zu_account.h"
 
 #include <QByteArray>
@@ -43,7 +44,7 @@ class Temporizador;
 }
 
 // What SessaoDaConta needs of its neighbours; the central state implements it.
-class AnfitriaoDaSessaoDaConta : public LeituraDosProvedores {
+class AnfitriaoDaSessaoDaConta : public LeituraDosProvedores, public VidaDoProcesso {
 public:
     virtual ~AnfitriaoDaSessaoDaConta() = default;
 
@@ -83,7 +84,6 @@ public:
     virtual void iniciarCanalExecutor() = 0;
 
     // ---- Others
-    virtual bool emPrimeiroPlano() const = 0;
     // The loaded conversation list.
     virtual const QList<Conversation>& conversas() const = 0;
     // The generation of the shared prompt queues, renewed when they are disposed.

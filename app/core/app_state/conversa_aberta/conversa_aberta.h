@@ -7,6 +7,7 @@
 // screens read atual() and mensagens() and never get a mutable reference.
 
 #include "core/ferramentas/sugestoes_de_chat.h"
+#include "core/registros/leitura_da_conversa_aberta.h"
 #include "core/registros/leitura_dos_provedores.h"
 #include "core/registros/models.h"
 #include "core/registros/models_provedor.h"
@@ -23,15 +24,14 @@
 class EspelhoDaConta;
 
 // What ConversaAberta needs of its neighbours; the central state implements it.
-class AnfitriaoDaConversaAberta : public LeituraDosProvedores {
+class AnfitriaoDaConversaAberta : public LeituraDosProvedores,
+                                  public RecargaDasConversas,
+                                  public LeituraDosTurnos,
+                                  public DonoDasConversas {
 public:
     virtual ~AnfitriaoDaConversaAberta() = default;
 
-    // The account session: the local owner, the signed-in account.
-    virtual QString contaDasConversas() const = 0;
     virtual bool contaConectada() const = 0;
-    // The signed-in account's id; empty without one.
-    virtual QString idDaConta() const = 0;
 
     // Providers and engines.
     virtual bool conversaSemMotor(const Conversation& conversa) const = 0;
@@ -43,7 +43,6 @@ public:
     // The account mirror and the list.
     virtual EspelhoDaConta& espelho() = 0;
     virtual QCoro::Task<> sincronizarEspaco() = 0;
-    virtual QCoro::Task<> recarregarConversas() = 0;
 
     // The conversation's settings.
     // The empty screen asks again how to start.
@@ -53,9 +52,6 @@ public:
     virtual bool modoCodigoDe(const Conversation& conversa) const = 0;
     virtual bool zu(const Conversation& conversa) const = 0;
 
-    // The turn.
-    virtual bool conversaOcupada(const QString& conversaId) const = 0;
-    virtual bool streaming() const = 0;
     virtual std::optional<Message> mensagemViva(const QString& conversaId) const = 0;
     // A new answer to the stored prompt `pedido`.
     virtual QCoro::Task<> responderDeNovo(Conversation conversa, Message pedido) = 0;

@@ -13,8 +13,10 @@
 #include "core/fila_prompts/anfitriao_das_filas.h"
 #include "core/fila_prompts/app_fila.h"
 #include "core/portas/contexto_da_conta_api.h"
+#include "core/registros/leitura_da_conversa_aberta.h"
 #include "core/registros/models.h"
 #include "core/registros/models_provedor.h"
+#include "core/registros/vida_do_processo.h"
 #include "core/tarefas/missao_longa.h"
 
 #include <QCoro/QCoroTask>
@@ -40,13 +42,9 @@ struct MotivoIndisponivel {
 
 // What FilaDeEnvio needs of its neighbours; the central state implements it. The part the
 // shared queues need too is VizinhosDasFilas.
-class AnfitriaoDoEnvio : public VizinhosDasFilas {
+class AnfitriaoDoEnvio : public VizinhosDasFilas, public EdicaoDaConversaAberta, public VidaDoProcesso {
 public:
     ~AnfitriaoDoEnvio() override = default;
-
-    // ---- The program
-    // Set by the shutdown: no drain starts.
-    virtual bool encerrando() const = 0;
 
     // ---- Providers and account
     // Some provider profile exists.
@@ -62,12 +60,8 @@ public:
     // ---- The open conversation (each does nothing unless that conversation is the open one)
     // `mensagem` goes last in the open conversation's messages, leaving its old place.
     virtual void acrescentarMensagemAberta(const Message& mensagem) = 0;
-    // `mensagem` takes the place of the open message with its id.
-    virtual void substituirMensagemAberta(const Message& mensagem) = 0;
     virtual void removerMensagemAberta(const QString& conversaId, const QString& mensagemId) = 0;
     virtual void substituirMensagensAbertas(const QString& conversaId, QList<Message> mensagens) = 0;
-    virtual void mudarConversaAberta(const QString& conversaId,
-                                     const std::function<void(Conversation&)>& mudar) = 0;
 
     // ---- The conversation list
     // Opens a new conversation with the preferences' defaults.

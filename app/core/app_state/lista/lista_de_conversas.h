@@ -9,12 +9,13 @@
 
 #include "core/base/json.h"
 #include "core/conversas/lista_de_conversas.h"
-#include "core/registros/zona.h"
+#include "core/registros/leitura_da_conversa_aberta.h"
 #include "core/registros/leitura_dos_provedores.h"
 #include "core/registros/models.h"
 #include "core/registros/models_lista.h"
 #include "core/registros/models_provedor.h"
 #include "core/registros/trabalho_na_lista.h"
+#include "core/registros/zona.h"
 #include "data/store.h"
 
 #include <QCoro/QCoroTask>
@@ -42,22 +43,18 @@ bool filtrosDeConversasIguais(const std::optional<FiltroDaLista>& a, const std::
 } // namespace app_state
 
 // What ListaDeConversas needs of its neighbours; the central state implements it.
-class AnfitriaoDaLista : public LeituraDosProvedores {
+class AnfitriaoDaLista : public LeituraDosProvedores,
+                         public EdicaoDaConversaAberta,
+                         public DonoDasConversas,
+                         public LeituraDoProvedorDaConversa {
 public:
     virtual ~AnfitriaoDaLista() = default;
 
     // ---- The account and its owner
-    // The local owner of conversations, trimmed and lower-cased.
-    virtual QString contaDasConversas() const = 0;
-    // The signed-in account's id, empty when signed out.
-    virtual QString idDaConta() const = 0;
     // An owner field as the local owner is written: trimmed and lower-cased.
     virtual QString normalizarDono(const QString& conta) const = 0;
     // Whether a conversation with owner field `conta` belongs to the local owner `dono`.
     virtual bool pertenceAoDono(const QString& conta, const QString& dono) const = 0;
-    // The provider a conversation's turns use.
-    virtual std::optional<ProviderProfile>
-    provedorDaConversa(const std::optional<Conversation>& conversa) const = 0;
 
     // ---- The account's mirror and workspace
     virtual EspelhoDaConta& espelho() = 0;
@@ -69,8 +66,6 @@ public:
 
     // ---- The open conversation
     virtual const std::optional<Conversation>& conversaAberta() const = 0;
-    // Applies `mudar` to the open conversation when `id` is the open one.
-    virtual void mudarConversaAberta(const QString& id, const std::function<void(Conversation&)>& mudar) = 0;
     // Stops the open conversation's turn.
     virtual void pararConversaAberta() = 0;
     // No conversation is open any more, and no message is shown.

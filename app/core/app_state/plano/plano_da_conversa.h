@@ -13,11 +13,12 @@
 // before any wait and removed when it ends, also on failure. Every wait is followed by a
 // new comparison of the owner, account and sync provider the operation was built for.
 
-#include "core/registros/zona.h"
+#include "core/registros/leitura_da_conversa_aberta.h"
 #include "core/registros/leitura_dos_provedores.h"
 #include "core/registros/models.h"
 #include "core/registros/models_provedor.h"
 #include "core/registros/plano_do_turno.h"
+#include "core/registros/zona.h"
 #include "sync/zu_sync.h"
 
 #include <QCoro/QCoroTask>
@@ -30,18 +31,16 @@
 #include <optional>
 
 // What PlanoDaConversa needs of its neighbours; the central state implements it.
-class AnfitriaoDoPlano : public LeituraDosProvedores {
+class AnfitriaoDoPlano : public LeituraDosProvedores,
+                         public EdicaoDaConversaAberta,
+                         public LeituraDosTurnos,
+                         public DonoDasConversas,
+                         public LeituraDoProvedorDaConversa {
 public:
     virtual ~AnfitriaoDoPlano() = default;
 
     // ---- The account session
-    virtual QString contaDasConversas() const = 0;
     virtual bool contaConectada() const = 0;
-    // The signed-in account's id; empty without one.
-    virtual QString idDaConta() const = 0;
-
-    // ---- Providers
-    virtual std::optional<ProviderProfile> provedorDaConversa(const Conversation& conversa) const = 0;
 
     // ---- Conversation settings
     // The conversation's tools reach a remote project.
@@ -53,8 +52,6 @@ public:
     // Each does nothing unless that conversation is the open one.
     virtual void editarConversaAberta(const QString& conversaId,
                                       const std::function<void(Conversation&)>& mudar) = 0;
-    // `mensagem` takes the place of the open message with its id.
-    virtual void substituirMensagemAberta(const Message& mensagem) = 0;
     // `mensagem` goes last in the open conversation's messages unless it is there already.
     virtual void mostrarMensagemAberta(const Message& mensagem) = 0;
 
@@ -73,7 +70,6 @@ public:
     virtual QCoro::Task<> arquivarLocalmente(Conversation conversa) = 0;
 
     // ---- Turns
-    virtual bool conversaOcupada(const QString& conversaId) const = 0;
     // A turn for `mensagem` inside `zona`; the caller decides whether to wait.
     virtual QCoro::Task<> gerar(Conversation conversa, Message mensagem, Zona zona) = 0;
 };

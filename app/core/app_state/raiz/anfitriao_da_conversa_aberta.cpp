@@ -16,14 +16,17 @@
 
 namespace {
 
-class AnfitriaoDaConversaAbertaDaRaiz final : public ComLeituraDaRaiz<AnfitriaoDaConversaAberta> {
+using AnfitriaoDaConversaAbertaComPortas =
+    ComRecargaDaRaiz<ComTurnosDaRaiz<ComDonoDaRaiz<ComLeituraDaRaiz<AnfitriaoDaConversaAberta>>>>;
+
+class AnfitriaoDaConversaAbertaDaRaiz final : public AnfitriaoDaConversaAbertaComPortas {
 public:
     explicit AnfitriaoDaConversaAbertaDaRaiz(AppState& raiz)
-        : ComLeituraDaRaiz<AnfitriaoDaConversaAberta>(raiz.leituraDosProvedores()), _raiz(raiz) {}
+        : AnfitriaoDaConversaAbertaComPortas(raiz.portasDaRaiz(), raiz.portasDaRaiz(), raiz.portasDaRaiz(),
+                                             raiz.leituraDosProvedores()),
+          _raiz(raiz) {}
 
-    QString contaDasConversas() const override { return _raiz.sessaoDaConta().contaDasConversas(); }
     bool contaConectada() const override { return _raiz.sessaoDaConta().contaConectada(); }
-    QString idDaConta() const override { return _raiz.sessaoDaConta().idDaConta(); }
 
     bool conversaSemMotor(const Conversation& conversa) const override {
         return _raiz.provedores().conversaSemMotor(conversa);
@@ -39,7 +42,6 @@ public:
 
     EspelhoDaConta& espelho() override { return _raiz.sincronia().espelho(); }
     QCoro::Task<> sincronizarEspaco() override { return _raiz.sincronia().sincronizarEspaco(); }
-    QCoro::Task<> recarregarConversas() override { return _raiz.lista().recarregarConversas(); }
 
     void esquecerModoDaTelaVazia() override { _raiz.ajustes().esquecerModoEscolhido(QString()); }
     QCoro::Task<> adotarMcpsDaTelaLimpa(QString novoId) override {
@@ -54,10 +56,6 @@ public:
     }
     bool zu(const Conversation& conversa) const override { return _raiz.ajustes().zu(conversa); }
 
-    bool conversaOcupada(const QString& conversaId) const override {
-        return _raiz.sessoesDoTurno().conversaOcupada(conversaId);
-    }
-    bool streaming() const override { return _raiz.sessoesDoTurno().streaming(); }
     std::optional<Message> mensagemViva(const QString& conversaId) const override {
         return _raiz.sessoesDoTurno().mensagemViva(conversaId);
     }

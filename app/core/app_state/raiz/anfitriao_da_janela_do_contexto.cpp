@@ -15,21 +15,20 @@
 
 namespace {
 
-class AnfitriaoDaJanelaDoContextoDaRaiz final : public ComLeituraDaRaiz<AnfitriaoDaJanelaDoContexto> {
+using AnfitriaoDaJanelaDoContextoComPortas = ComConversaAbertaDaRaiz<
+    ComProvedorDaConversaDaRaiz<ComTurnosDaRaiz<ComLeituraDaRaiz<AnfitriaoDaJanelaDoContexto>>>>;
+
+class AnfitriaoDaJanelaDoContextoDaRaiz final : public AnfitriaoDaJanelaDoContextoComPortas {
 public:
     explicit AnfitriaoDaJanelaDoContextoDaRaiz(AppState& raiz)
-        : ComLeituraDaRaiz<AnfitriaoDaJanelaDoContexto>(raiz.leituraDosProvedores()), _raiz(raiz) {}
+        : AnfitriaoDaJanelaDoContextoComPortas(raiz.portasDaRaiz(), raiz.portasDaRaiz(), raiz.portasDaRaiz(),
+                                               raiz.leituraDosProvedores()),
+          _raiz(raiz) {}
 
-    std::optional<ProviderProfile>
-    provedorDaConversa(const std::optional<Conversation>& conversa) const override {
-        return _raiz.provedores().provedorDaConversa(conversa);
-    }
     bool ehDaCasa(const ProviderProfile& perfil) const override {
         return _raiz.provedores().ehDaCasa(perfil);
     }
 
-    std::optional<Conversation> conversaAberta() const override { return _raiz.conversaAberta().atual(); }
-    QList<Message> mensagensAbertas() const override { return _raiz.conversaAberta().mensagens(); }
     void mudarMensagensAbertas(QList<Message> mensagens) override {
         _raiz.conversaAberta().mudarMensagens(std::move(mensagens));
     }
@@ -37,7 +36,6 @@ public:
         return _raiz.ajustes().mcpsAtivosDe(conversa).size();
     }
 
-    bool streaming() const override { return _raiz.sessoesDoTurno().streaming(); }
     bool temPedidosNaFila(const QString& conversaId) const override {
         return !_raiz.envio().filaDe(conversaId).isEmpty();
     }

@@ -15,20 +15,19 @@
 
 namespace {
 
-class AnfitriaoDaListaDaRaiz final : public ComLeituraDaRaiz<AnfitriaoDaLista> {
+using AnfitriaoDaListaComPortas =
+    ComEdicaoDaRaiz<ComDonoDaRaiz<ComProvedorDaConversaDaRaiz<ComLeituraDaRaiz<AnfitriaoDaLista>>>>;
+
+class AnfitriaoDaListaDaRaiz final : public AnfitriaoDaListaComPortas {
 public:
     explicit AnfitriaoDaListaDaRaiz(AppState& raiz)
-        : ComLeituraDaRaiz<AnfitriaoDaLista>(raiz.leituraDosProvedores()), _raiz(raiz) {}
+        : AnfitriaoDaListaComPortas(raiz.portasDaRaiz(), raiz.portasDaRaiz(), raiz.portasDaRaiz(),
+                                    raiz.leituraDosProvedores()),
+          _raiz(raiz) {}
 
-    QString contaDasConversas() const override { return _raiz.sessaoDaConta().contaDasConversas(); }
-    QString idDaConta() const override { return _raiz.sessaoDaConta().idDaConta(); }
     QString normalizarDono(const QString& conta) const override { return app_state::normalizarDono(conta); }
     bool pertenceAoDono(const QString& conta, const QString& dono) const override {
         return app_state::pertenceAoDono(conta, dono);
-    }
-    std::optional<ProviderProfile>
-    provedorDaConversa(const std::optional<Conversation>& conversa) const override {
-        return _raiz.provedores().provedorDaConversa(conversa);
     }
 
     EspelhoDaConta& espelho() override { return _raiz.sincronia().espelho(); }
@@ -42,9 +41,6 @@ public:
 
     const std::optional<Conversation>& conversaAberta() const override {
         return _raiz.conversaAberta().atual();
-    }
-    void mudarConversaAberta(const QString& id, const std::function<void(Conversation&)>& mudar) override {
-        _raiz.conversaAberta().editarAtual(id, mudar);
     }
     void pararConversaAberta() override { _raiz.sessoesDoTurno().parar(); }
     void fecharConversaAberta() override { _raiz.conversaAberta().fechar(); }

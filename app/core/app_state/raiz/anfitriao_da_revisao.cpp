@@ -10,30 +10,15 @@
 
 namespace {
 
-class AnfitriaoDaRevisaoDaRaiz final : public AnfitriaoDaRevisao {
+using AnfitriaoDaRevisaoComPortas =
+    ComConversaAbertaDaRaiz<ComEdicaoDaRaiz<ComTurnosDaRaiz<ComDonoDaRaiz<AnfitriaoDaRevisao>>>>;
+
+class AnfitriaoDaRevisaoDaRaiz final : public AnfitriaoDaRevisaoComPortas {
 public:
-    explicit AnfitriaoDaRevisaoDaRaiz(AppState& raiz) : _raiz(raiz) {}
-
-    // ---- The account session
-    QString contaDasConversas() const override { return _raiz.sessaoDaConta().contaDasConversas(); }
-
-    // ---- The open conversation
-    std::optional<Conversation> conversaAberta(const QString& conversaId) const override {
-        if (!_raiz.conversaAberta().ehAberta(conversaId)) return std::nullopt;
-        return _raiz.conversaAberta().atual();
-    }
-    std::optional<QList<Message>> mensagensAbertas(const QString& conversaId) const override {
-        if (!_raiz.conversaAberta().ehAberta(conversaId)) return std::nullopt;
-        return _raiz.conversaAberta().mensagens();
-    }
-    void substituirMensagemAberta(const Message& mensagem) override {
-        _raiz.conversaAberta().substituirMensagem(mensagem);
-    }
-
-    // ---- Turns
-    bool conversaOcupada(const QString& conversaId) const override {
-        return _raiz.sessoesDoTurno().conversaOcupada(conversaId);
-    }
+    explicit AnfitriaoDaRevisaoDaRaiz(AppState& raiz)
+        : AnfitriaoDaRevisaoComPortas(raiz.portasDaRaiz(), raiz.portasDaRaiz(), raiz.portasDaRaiz(),
+                                      raiz.portasDaRaiz()),
+          _raiz(raiz) {}
 
 private:
     AppState& _raiz;

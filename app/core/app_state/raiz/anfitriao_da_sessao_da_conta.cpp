@@ -17,10 +17,12 @@
 
 namespace {
 
-class AnfitriaoDaSessaoDaContaDaRaiz final : public ComLeituraDaRaiz<AnfitriaoDaSessaoDaConta> {
+using AnfitriaoDaSessaoDaContaComPortas = ComVidaDaRaiz<ComLeituraDaRaiz<AnfitriaoDaSessaoDaConta>>;
+
+class AnfitriaoDaSessaoDaContaDaRaiz final : public AnfitriaoDaSessaoDaContaComPortas {
 public:
     explicit AnfitriaoDaSessaoDaContaDaRaiz(AppState& raiz)
-        : ComLeituraDaRaiz<AnfitriaoDaSessaoDaConta>(raiz.leituraDosProvedores()), _raiz(raiz) {}
+        : AnfitriaoDaSessaoDaContaComPortas(raiz.portasDaRaiz(), raiz.leituraDosProvedores()), _raiz(raiz) {}
 
     std::optional<ProviderProfile> provedorDaCasa() const override {
         return _raiz.provedores().provedorDaCasa();
@@ -64,7 +66,6 @@ public:
     void esquecerFalhasDeSsh() override { _raiz.religador().esquecerFalhasDeSsh(); }
     void iniciarCanalExecutor() override { _raiz.canalExecutor().iniciarCanalExecutor(); }
 
-    bool emPrimeiroPlano() const override { return _raiz.emPrimeiroPlano(); }
     const QList<Conversation>& conversas() const override { return _raiz.lista().conversas(); }
     qint64 geracaoDasFilas() const override { return _raiz.envio().geracaoDasFilas(); }
     QCoro::Task<> filaMudouPeloEvento(QString id) override {

@@ -16,14 +16,18 @@
 
 namespace {
 
-class AnfitriaoDaSincroniaDaRaiz final : public ComLeituraDaRaiz<AnfitriaoDaSincronia> {
+using AnfitriaoDaSincroniaComPortas = ComConversaAbertaDaRaiz<ComEdicaoDaRaiz<
+    ComRecargaDaRaiz<ComTurnosDaRaiz<ComDonoDaRaiz<ComVidaDaRaiz<ComLeituraDaRaiz<AnfitriaoDaSincronia>>>>>>>;
+
+class AnfitriaoDaSincroniaDaRaiz final : public AnfitriaoDaSincroniaComPortas {
 public:
     explicit AnfitriaoDaSincroniaDaRaiz(AppState& raiz)
-        : ComLeituraDaRaiz<AnfitriaoDaSincronia>(raiz.leituraDosProvedores()), _raiz(raiz) {}
+        : AnfitriaoDaSincroniaComPortas(raiz.portasDaRaiz(), raiz.portasDaRaiz(), raiz.portasDaRaiz(),
+                                        raiz.portasDaRaiz(), raiz.portasDaRaiz(), raiz.portasDaRaiz(),
+                                        raiz.leituraDosProvedores()),
+          _raiz(raiz) {}
 
-    QString contaDasConversas() const override { return _raiz.sessaoDaConta().contaDasConversas(); }
     std::optional<ZuAccount> conta() const override { return _raiz.sessaoDaConta().conta(); }
-    bool emPrimeiroPlano() const override { return _raiz.emPrimeiroPlano(); }
     void marcarFalhaDeRede() override { _raiz.sessaoDaConta().marcarFalhaDeRede(); }
     void marcarRedeOk() override { _raiz.sessaoDaConta().marcarRedeOk(); }
     QString erroParaTela(const std::optional<QString>& erro) const override {
@@ -31,20 +35,10 @@ public:
     }
     QCoro::Task<> ligarServidorDaCasa() override { return _raiz.sessaoDaConta().ligarServidorDaCasa(); }
 
-    std::optional<Conversation> conversaAberta() const override { return _raiz.conversaAberta().atual(); }
-    void mudarConversaAberta(const QString& id, const std::function<void(Conversation&)>& mudar) override {
-        _raiz.conversaAberta().editarAtual(id, mudar);
-    }
-    QList<Message> mensagensAbertas() const override { return _raiz.conversaAberta().mensagens(); }
-    void substituirMensagemAberta(const Message& m) override { _raiz.conversaAberta().substituirMensagem(m); }
     QCoro::Task<> abrirConversa(QString id, QString enquantoAberta) override {
         return _raiz.conversaAberta().abrirConversa(std::move(id), std::optional(std::move(enquantoAberta)),
                                                     false);
     }
-    bool conversaOcupada(const QString& id) const override {
-        return _raiz.sessoesDoTurno().conversaOcupada(id);
-    }
-    bool streaming() const override { return _raiz.sessoesDoTurno().streaming(); }
     bool filaVazia(const QString& id) const override { return _raiz.envio().filaDe(id).isEmpty(); }
     bool sessaoCancelada(const QString& id) const override {
         const auto s = _raiz.sessoesDoTurno().sessoes().value(id);
@@ -64,7 +58,6 @@ public:
     }
 
     QList<Conversation> conversasDaLista() const override { return _raiz.lista().conversas(); }
-    QCoro::Task<> recarregarConversas() override { return _raiz.lista().recarregarConversas(); }
     void recalcularLista() override { _raiz.lista().recalcularLista(); }
     QCoro::Task<bool> apagarConversaLocal(QString id) override {
         _raiz.sessoesDoTurno().pararEm(id);

@@ -15,16 +15,16 @@
 
 namespace {
 
-class AnfitriaoDasMissoesDaRaiz final : public ComLeituraDaRaiz<AnfitriaoDasMissoes> {
+using AnfitriaoDasMissoesComPortas = ComConversaAbertaDaRaiz<ComEdicaoDaRaiz<
+    ComTurnosDaRaiz<ComProvedorDaConversaDaRaiz<ComVidaDaRaiz<ComLeituraDaRaiz<AnfitriaoDasMissoes>>>>>>;
+
+class AnfitriaoDasMissoesDaRaiz final : public AnfitriaoDasMissoesComPortas {
 public:
     explicit AnfitriaoDasMissoesDaRaiz(AppState& raiz)
-        : ComLeituraDaRaiz<AnfitriaoDasMissoes>(raiz.leituraDosProvedores()), _raiz(raiz) {}
+        : AnfitriaoDasMissoesComPortas(raiz.portasDaRaiz(), raiz.portasDaRaiz(), raiz.portasDaRaiz(),
+                                       raiz.portasDaRaiz(), raiz.portasDaRaiz(), raiz.leituraDosProvedores()),
+          _raiz(raiz) {}
 
-    bool encerrando() const override { return _raiz.encerrando(); }
-
-    bool conversaOcupada(const QString& conversaId) const override {
-        return _raiz.sessoesDoTurno().conversaOcupada(conversaId);
-    }
     bool conversaGerando(const QString& conversaId) const override {
         return _raiz.sessoesDoTurno().conversaGerando(conversaId);
     }
@@ -32,18 +32,8 @@ public:
         return _raiz.motor().gerar(std::move(conversa), std::nullopt, std::move(origem));
     }
 
-    std::optional<Conversation> conversaAberta() const override { return _raiz.conversaAberta().atual(); }
-    QList<Message> mensagensAbertas() const override { return _raiz.conversaAberta().mensagens(); }
-    void substituirMensagemAberta(const Message& mensagem) override {
-        _raiz.conversaAberta().substituirMensagem(mensagem);
-    }
-
     bool modoCodigoDe(const std::optional<Conversation>& conversa) const override {
         return _raiz.ajustes().modoCodigoDe(conversa);
-    }
-    std::optional<ProviderProfile>
-    provedorDaConversa(const std::optional<Conversation>& conversa) const override {
-        return _raiz.provedores().provedorDaConversa(conversa);
     }
     void limparParadaDe(const QString& conversaId) override { _raiz.envio().limparParadaDe(conversaId); }
 

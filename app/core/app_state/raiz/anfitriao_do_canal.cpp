@@ -20,14 +20,16 @@
 
 namespace {
 
-class AnfitriaoDoCanalDaRaiz final : public ComLeituraDaRaiz<AnfitriaoDoCanal> {
+using AnfitriaoDoCanalComPortas = ComTurnosDaRaiz<ComDonoDaRaiz<ComLeituraDaRaiz<AnfitriaoDoCanal>>>;
+
+class AnfitriaoDoCanalDaRaiz final : public AnfitriaoDoCanalComPortas {
 public:
     explicit AnfitriaoDoCanalDaRaiz(AppState& raiz)
-        : ComLeituraDaRaiz<AnfitriaoDoCanal>(raiz.leituraDosProvedores()), _raiz(raiz) {}
+        : AnfitriaoDoCanalComPortas(raiz.portasDaRaiz(), raiz.portasDaRaiz(), raiz.leituraDosProvedores()),
+          _raiz(raiz) {}
 
     // ---- Providers and the account session
     std::optional<ZuAccount> conta() const override { return _raiz.sessaoDaConta().conta(); }
-    QString contaDasConversas() const override { return _raiz.sessaoDaConta().contaDasConversas(); }
     QCoro::Task<QString> garantirIdAparelho() override { return _raiz.sessaoDaConta().garantirIdAparelho(); }
     QCoro::Task<> registrarAparelho() override { return _raiz.sessaoDaConta().registrarAparelho(); }
 
@@ -36,9 +38,6 @@ public:
         return _raiz.conversaAberta().abrirConversaPorLink(std::move(conversaId));
     }
     QList<Conversation> conversasListadas() const override { return _raiz.lista().conversas(); }
-    bool conversaOcupada(const QString& conversaId) const override {
-        return _raiz.sessoesDoTurno().conversaOcupada(conversaId);
-    }
     void pararRespostaSemMissao(const QString& conversaId) override {
         _raiz.sessoesDoTurno().pararEm(conversaId, false);
     }

@@ -26,10 +26,13 @@
 
 namespace {
 
-class AnfitriaoDoEnvioDaRaiz final : public ComLeituraDaRaiz<AnfitriaoDoEnvio> {
+using AnfitriaoDoEnvioComPortas = ComEdicaoDaRaiz<ComVidaDaRaiz<ComLeituraDaRaiz<AnfitriaoDoEnvio>>>;
+
+class AnfitriaoDoEnvioDaRaiz final : public AnfitriaoDoEnvioComPortas {
 public:
     explicit AnfitriaoDoEnvioDaRaiz(AppState& raiz)
-        : ComLeituraDaRaiz<AnfitriaoDoEnvio>(raiz.leituraDosProvedores()), _raiz(raiz) {}
+        : AnfitriaoDoEnvioComPortas(raiz.portasDaRaiz(), raiz.portasDaRaiz(), raiz.leituraDosProvedores()),
+          _raiz(raiz) {}
 
     // ---- VizinhosDasFilas
     QCoro::Task<QString> garantirIdAparelho() override { return _raiz.sessaoDaConta().garantirIdAparelho(); }
@@ -75,7 +78,6 @@ public:
     MissoesLongas& missoesLongas() const override { return MissoesLongas::instance(); }
 
     // ---- AnfitriaoDoEnvio
-    bool encerrando() const override { return _raiz.encerrando(); }
     bool temProvedores() const override { return _raiz.provedores().temProvedorConfigurado(); }
     bool temProvedorPara(const Conversation& conversa) const override {
         return _raiz.provedores().provedorDaConversa(conversa).has_value();
@@ -92,9 +94,6 @@ public:
             lista.append(mensagem);
         });
     }
-    void substituirMensagemAberta(const Message& mensagem) override {
-        _raiz.conversaAberta().substituirMensagem(mensagem);
-    }
     void removerMensagemAberta(const QString& conversaId, const QString& mensagemId) override {
         if (!_raiz.conversaAberta().ehAberta(conversaId)) return;
         _raiz.conversaAberta().mudarMensagens([&](QList<Message>& lista) {
@@ -104,10 +103,6 @@ public:
     void substituirMensagensAbertas(const QString& conversaId, QList<Message> mensagens) override {
         if (_raiz.conversaAberta().ehAberta(conversaId))
             _raiz.conversaAberta().mudarMensagens(std::move(mensagens));
-    }
-    void mudarConversaAberta(const QString& conversaId,
-                             const std::function<void(Conversation&)>& mudar) override {
-        _raiz.conversaAberta().editarAtual(conversaId, mudar);
     }
     QCoro::Task<Conversation> novaConversa() override {
         return _raiz.conversaAberta().novaConversa(std::nullopt, std::nullopt, false);

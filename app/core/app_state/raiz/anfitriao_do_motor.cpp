@@ -10,13 +10,14 @@
 
 namespace {
 
-class AnfitriaoDoMotorDaRaiz final : public AnfitriaoDoMotor {
+using AnfitriaoDoMotorComPortas = ComVidaDaRaiz<AnfitriaoDoMotor>;
+
+class AnfitriaoDoMotorDaRaiz final : public AnfitriaoDoMotorComPortas {
 public:
-    explicit AnfitriaoDoMotorDaRaiz(AppState& raiz) : _raiz(raiz) {}
+    explicit AnfitriaoDoMotorDaRaiz(AppState& raiz)
+        : AnfitriaoDoMotorComPortas(raiz.portasDaRaiz()), _raiz(raiz) {}
 
     // ---- The program
-    bool encerrando() const override { return _raiz.encerrando(); }
-    bool emPrimeiroPlano() const override { return _raiz.emPrimeiroPlano(); }
     void guardarFraseLegivel(const QString& frase) override { app_state::guardarFraseLegivel(frase); }
 
     // ---- The services a turn works with throughout

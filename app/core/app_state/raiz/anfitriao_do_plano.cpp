@@ -16,20 +16,18 @@
 
 namespace {
 
-class AnfitriaoDoPlanoDaRaiz final : public ComLeituraDaRaiz<AnfitriaoDoPlano> {
+using AnfitriaoDoPlanoComPortas = ComEdicaoDaRaiz<
+    ComTurnosDaRaiz<ComDonoDaRaiz<ComProvedorDaConversaDaRaiz<ComLeituraDaRaiz<AnfitriaoDoPlano>>>>>;
+
+class AnfitriaoDoPlanoDaRaiz final : public AnfitriaoDoPlanoComPortas {
 public:
     explicit AnfitriaoDoPlanoDaRaiz(AppState& raiz)
-        : ComLeituraDaRaiz<AnfitriaoDoPlano>(raiz.leituraDosProvedores()), _raiz(raiz) {}
+        : AnfitriaoDoPlanoComPortas(raiz.portasDaRaiz(), raiz.portasDaRaiz(), raiz.portasDaRaiz(),
+                                    raiz.portasDaRaiz(), raiz.leituraDosProvedores()),
+          _raiz(raiz) {}
 
     // ---- The account session
-    QString contaDasConversas() const override { return _raiz.sessaoDaConta().contaDasConversas(); }
     bool contaConectada() const override { return _raiz.sessaoDaConta().contaConectada(); }
-    QString idDaConta() const override { return _raiz.sessaoDaConta().idDaConta(); }
-
-    // ---- Providers
-    std::optional<ProviderProfile> provedorDaConversa(const Conversation& conversa) const override {
-        return _raiz.provedores().provedorDaConversa(conversa);
-    }
 
     // ---- Conversation settings
     bool mcpEmProjetoRemoto(const Conversation& conversa) const override {
@@ -46,9 +44,6 @@ public:
     void editarConversaAberta(const QString& conversaId,
                               const std::function<void(Conversation&)>& mudar) override {
         _raiz.conversaAberta().editarAtual(conversaId, mudar);
-    }
-    void substituirMensagemAberta(const Message& mensagem) override {
-        _raiz.conversaAberta().substituirMensagem(mensagem);
     }
     void mostrarMensagemAberta(const Message& mensagem) override {
         ConversaAberta& aberta = _raiz.conversaAberta();
@@ -83,9 +78,6 @@ public:
     }
 
     // ---- Turns
-    bool conversaOcupada(const QString& conversaId) const override {
-        return _raiz.sessoesDoTurno().conversaOcupada(conversaId);
-    }
     QCoro::Task<> gerar(Conversation conversa, Message mensagem, Zona zona) override {
         return _raiz.motor().gerar(std::move(conversa), std::move(mensagem), std::nullopt, std::move(zona));
     }

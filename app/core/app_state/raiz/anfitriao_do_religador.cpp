@@ -14,20 +14,22 @@
 
 namespace {
 
-class AnfitriaoDoReligadorDaRaiz final : public ComLeituraDaRaiz<AnfitriaoDoReligador> {
+using AnfitriaoDoReligadorComPortas = ComDonoDaRaiz<ComVidaDaRaiz<ComLeituraDaRaiz<AnfitriaoDoReligador>>>;
+
+class AnfitriaoDoReligadorDaRaiz final : public AnfitriaoDoReligadorComPortas {
 public:
     explicit AnfitriaoDoReligadorDaRaiz(AppState& raiz)
-        : ComLeituraDaRaiz<AnfitriaoDoReligador>(raiz.leituraDosProvedores()), _raiz(raiz) {}
+        : AnfitriaoDoReligadorComPortas(raiz.portasDaRaiz(), raiz.portasDaRaiz(),
+                                        raiz.leituraDosProvedores()),
+          _raiz(raiz) {}
 
     // ---- The program
-    bool encerrando() const override { return _raiz.encerrando(); }
     QMetaObject::Connection aoMudarOEstado(QObject* contexto, std::function<void()> aoMudar) override {
         return QObject::connect(&_raiz, &AppState::mudou, contexto, std::move(aoMudar));
     }
 
     // ---- The account session
     bool contaConectada() const override { return _raiz.sessaoDaConta().contaConectada(); }
-    QString idDaConta() const override { return _raiz.sessaoDaConta().idDaConta(); }
 
     // ---- The open conversation
     bool estaAberta(const QString& conversaId) const override {

@@ -18,16 +18,16 @@
 
 namespace {
 
-class AnfitriaoDosAjustesDaRaiz final : public ComLeituraDaRaiz<AnfitriaoDosAjustes> {
+using AnfitriaoDosAjustesComPortas = ComConversaAbertaDaRaiz<ComEdicaoDaRaiz<
+    ComRecargaDaRaiz<ComTurnosDaRaiz<ComProvedorDaConversaDaRaiz<ComLeituraDaRaiz<AnfitriaoDosAjustes>>>>>>;
+
+class AnfitriaoDosAjustesDaRaiz final : public AnfitriaoDosAjustesComPortas {
 public:
     explicit AnfitriaoDosAjustesDaRaiz(AppState& raiz)
-        : ComLeituraDaRaiz<AnfitriaoDosAjustes>(raiz.leituraDosProvedores()), _raiz(raiz) {}
+        : AnfitriaoDosAjustesComPortas(raiz.portasDaRaiz(), raiz.portasDaRaiz(), raiz.portasDaRaiz(),
+                                       raiz.portasDaRaiz(), raiz.portasDaRaiz(), raiz.leituraDosProvedores()),
+          _raiz(raiz) {}
 
-    std::optional<Conversation> conversaAberta() const override { return _raiz.conversaAberta().atual(); }
-    void mudarConversaAberta(const QString& id, const std::function<void(Conversation&)>& mudar) override {
-        _raiz.conversaAberta().editarAtual(id, mudar);
-    }
-    QList<Message> mensagensAbertas() const override { return _raiz.conversaAberta().mensagens(); }
     void acrescentarMensagensAbertas(const QString& conversaId, const QList<Message>& novas) override {
         if (_raiz.conversaAberta().ehAberta(conversaId))
             _raiz.conversaAberta().mudarMensagens([&](QList<Message>& lista) { lista << novas; });
@@ -51,12 +51,7 @@ public:
                                      [&](const Conversation& c) { return c.id == id; });
         return it == conversas.cend() ? std::nullopt : std::optional(*it);
     }
-    QCoro::Task<> recarregarConversas() override { co_await _raiz.lista().recarregarConversas(); }
 
-    std::optional<ProviderProfile>
-    provedorDaConversa(const std::optional<Conversation>& conversa) const override {
-        return _raiz.provedores().provedorDaConversa(conversa);
-    }
     bool ehDaCasa(const ProviderProfile& perfil) const override {
         return _raiz.provedores().ehDaCasa(perfil);
     }
@@ -72,9 +67,6 @@ public:
         co_await _raiz.sincronia().sincronizarModeloDaConversa(conversa);
     }
 
-    bool conversaOcupada(const QString& id) const override {
-        return _raiz.sessoesDoTurno().conversaOcupada(id);
-    }
     QCoro::Task<> responderPedidoGuardado(Conversation conversa, Message pedido) override {
         co_await _raiz.motor().gerar(conversa, std::nullopt, pedido);
     }

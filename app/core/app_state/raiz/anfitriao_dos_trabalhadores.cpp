@@ -15,13 +15,15 @@
 
 namespace {
 
-class AnfitriaoDosTrabalhadoresDaRaiz final : public ComLeituraDaRaiz<AnfitriaoDosTrabalhadores> {
+using AnfitriaoDosTrabalhadoresComPortas =
+    ComConversaAbertaDaRaiz<ComTurnosDaRaiz<ComVidaDaRaiz<ComLeituraDaRaiz<AnfitriaoDosTrabalhadores>>>>;
+
+class AnfitriaoDosTrabalhadoresDaRaiz final : public AnfitriaoDosTrabalhadoresComPortas {
 public:
     explicit AnfitriaoDosTrabalhadoresDaRaiz(AppState& raiz)
-        : ComLeituraDaRaiz<AnfitriaoDosTrabalhadores>(raiz.leituraDosProvedores()), _raiz(raiz) {}
-
-    // ---- The program
-    bool emPrimeiroPlano() const override { return _raiz.emPrimeiroPlano(); }
+        : AnfitriaoDosTrabalhadoresComPortas(raiz.portasDaRaiz(), raiz.portasDaRaiz(), raiz.portasDaRaiz(),
+                                             raiz.leituraDosProvedores()),
+          _raiz(raiz) {}
 
     // ---- Providers and settings
     QSet<QString> mcpsCravadosDe(const Conversation& conversa) const override {
@@ -36,16 +38,7 @@ public:
         return nomes;
     }
 
-    // ---- The open conversation
-    std::optional<Conversation> conversaAberta(const QString& conversaId) const override {
-        if (!_raiz.conversaAberta().ehAberta(conversaId)) return std::nullopt;
-        return _raiz.conversaAberta().atual();
-    }
-
     // ---- Turns
-    bool conversaOcupada(const QString& conversaId) const override {
-        return _raiz.sessoesDoTurno().conversaOcupada(conversaId);
-    }
     QCoro::Task<> gerar(Conversation conversa, Message pedido, Zona zona) override {
         return _raiz.motor().gerar(std::move(conversa), std::move(pedido), std::nullopt, std::move(zona));
     }

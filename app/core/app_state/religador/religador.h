@@ -14,8 +14,10 @@
 // them.
 
 #include "core/fila_prompts/app_fila.h"
+#include "core/registros/leitura_da_conversa_aberta.h"
 #include "core/registros/leitura_dos_provedores.h"
 #include "core/registros/models_provedor.h"
+#include "core/registros/vida_do_processo.h"
 #include "core/terminal/conexao_automatica.h"
 
 #include <QCoro/QCoroTask>
@@ -49,19 +51,16 @@ struct OpcoesDoProjetoRemoto {
 
 // What Religador needs of its neighbours (the account-sync provider, whose server keeps the
 // account's SSH key vault, and its key among them); the central state implements it.
-class AnfitriaoDoReligador : public LeituraDosProvedores {
+class AnfitriaoDoReligador : public LeituraDosProvedores, public DonoDasConversas, public VidaDoProcesso {
 public:
     virtual ~AnfitriaoDoReligador() = default;
 
     // ---- The program
-    // Set by the shutdown: no automatic work starts.
-    virtual bool encerrando() const = 0;
     // Calls `aoMudar` (in `contexto`) on every change of anything the screens show.
     virtual QMetaObject::Connection aoMudarOEstado(QObject* contexto, std::function<void()> aoMudar) = 0;
 
     // ---- The account session
     virtual bool contaConectada() const = 0;
-    virtual QString idDaConta() const = 0;
 
     // ---- The open conversation
     virtual bool estaAberta(const QString& conversaId) const = 0;

@@ -66,7 +66,7 @@ QCoro::Task<T> noContextoDaRevisao(AnfitriaoDaRevisao* estado, QString conversaI
     const QString dono = donoDasTarefas();
     const QString conta = estado->contaDasConversas();
     auto conferir = [estado, conversaId, exigirLivre, dono, conta]() -> QCoro::Task<> {
-        std::optional<Conversation> c = estado->conversaAberta(conversaId);
+        std::optional<Conversation> c = estado->conversaSeAberta(conversaId);
         if (!c) c = co_await Db::instance().getConversation(conversaId);
         if (donoDasTarefas() != dono || estado->contaDasConversas() != conta || !c ||
             app_state::normalizarDono(c->conta) != conta)
@@ -88,11 +88,11 @@ QCoro::Task<T> noContextoDaRevisao(AnfitriaoDaRevisao* estado, QString conversaI
 QCoro::Task<Revisao> revisaoDe(AnfitriaoDaRevisao* estado, QString conversaId, QString mensagemId,
                                bool projetoPeloNome) {
     Revisao r;
-    std::optional<Conversation> conversa = estado->conversaAberta(conversaId);
+    std::optional<Conversation> conversa = estado->conversaSeAberta(conversaId);
     if (!conversa) conversa = co_await Db::instance().getConversation(conversaId);
     if (!conversa) throw ErroDeEstado(idioma::t(u"Conversa não encontrada."_s));
     r.conversa = conversa;
-    const std::optional<QList<Message>> abertas = estado->mensagensAbertas(conversaId);
+    const std::optional<QList<Message>> abertas = estado->mensagensSeAberta(conversaId);
     QList<Message> mensagens;
     if (abertas)
         mensagens = *abertas;
@@ -172,7 +172,7 @@ RevisaoDeAlteracoes::RevisaoDeAlteracoes(AnfitriaoDaRevisao& anfitriao, QObject*
 void RevisaoDeAlteracoes::reiniciarParaTeste() {}
 
 QCoro::Task<QList<Message>> RevisaoDeAlteracoes::checkpointsDaConversa(QString conversaId) {
-    const std::optional<QList<Message>> abertas = _anfitriao.mensagensAbertas(conversaId);
+    const std::optional<QList<Message>> abertas = _anfitriao.mensagensSeAberta(conversaId);
     QList<Message> mensagens;
     if (abertas)
         mensagens = *abertas;
@@ -371,7 +371,7 @@ QCoro::Task<> RevisaoDeAlteracoes::aceitarHunk(QString conversaId, QString mensa
 }
 
 QCoro::Task<std::optional<QString>> RevisaoDeAlteracoes::pastaGitDaRevisao(QString conversaId) {
-    std::optional<Conversation> conversa = _anfitriao.conversaAberta(conversaId);
+    std::optional<Conversation> conversa = _anfitriao.conversaSeAberta(conversaId);
     if (!conversa) conversa = co_await Db::instance().getConversation(conversaId);
     if (!conversa || conversa->projeto.trimmed().isEmpty()) co_return std::nullopt;
     const auto projeto = Projetos::instance().porNome(conversa->projeto.trimmed());

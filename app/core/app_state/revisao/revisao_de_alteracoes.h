@@ -11,6 +11,7 @@
 // record and saved; a file the person changed after the turn is never overwritten.
 
 #include "core/checkpoints/revisao_do_checkpoint.h"
+#include "core/registros/leitura_da_conversa_aberta.h"
 #include "core/registros/models.h"
 
 #include <QCoro/QCoroTask>
@@ -20,23 +21,12 @@
 #include <optional>
 
 // What RevisaoDeAlteracoes needs of its neighbours; the central state implements it.
-class AnfitriaoDaRevisao {
+class AnfitriaoDaRevisao : public LeituraDaConversaAberta,
+                           public EdicaoDaConversaAberta,
+                           public LeituraDosTurnos,
+                           public DonoDasConversas {
 public:
     virtual ~AnfitriaoDaRevisao() = default;
-
-    // ---- The account session
-    virtual QString contaDasConversas() const = 0;
-
-    // ---- The open conversation
-    // The open conversation and its messages when it is `conversaId`; none otherwise.
-    virtual std::optional<Conversation> conversaAberta(const QString& conversaId) const = 0;
-    virtual std::optional<QList<Message>> mensagensAbertas(const QString& conversaId) const = 0;
-    // `mensagem` takes the place of the open message with its id.
-    virtual void substituirMensagemAberta(const Message& mensagem) = 0;
-
-    // ---- Turns
-    // An answer of the conversation runs, or its turn is being prepared.
-    virtual bool conversaOcupada(const QString& conversaId) const = 0;
 };
 
 class RevisaoDeAlteracoes : public QObject {

@@ -28,8 +28,10 @@ public:
         co_return co_await _a.chaveDoPerfil(std::move(id));
     }
     QString contaDasConversas() const override { return _a.contaDasConversas(); }
+    QString idDaConta() const override { return _a.idDaConta(); }
     std::optional<ZuAccount> conta() const override { return _a.conta(); }
     bool emPrimeiroPlano() const override { return _a.emPrimeiroPlano(); }
+    bool encerrando() const override { return _a.encerrando(); }
     Db& banco() override { return Db::instance(); }
     Store& loja() override { return Store::instance(); }
 

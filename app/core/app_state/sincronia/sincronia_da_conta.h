@@ -12,9 +12,11 @@
 #include "core/base/sincronia_coalescida.h"
 #include "core/espelho/espelho.h"
 #include "core/registros/aviso_mcp.h"
+#include "core/registros/leitura_da_conversa_aberta.h"
 #include "core/registros/leitura_dos_provedores.h"
 #include "core/registros/models.h"
 #include "core/registros/models_provedor.h"
+#include "core/registros/vida_do_processo.h"
 #include "core/registros/zu_account.h"
 
 #include <QCoro/QCoroTask>
@@ -41,15 +43,12 @@ int paginasParaSincronizarConta(qint64 conversas);
 } // namespace app_state
 
 // What SincroniaDaConta needs of its neighbours; the central state implements it.
-class AnfitriaoDaSincronia : public LeituraDosProvedores {
+class AnfitriaoDaSincronia : public LeituraDosProvedores, public ConversaAbertaEVizinhos, public VidaDoProcesso {
 public:
     virtual ~AnfitriaoDaSincronia() = default;
 
     // ---- The account
-    // The local owner of conversations, trimmed and lower-cased.
-    virtual QString contaDasConversas() const = 0;
     virtual std::optional<ZuAccount> conta() const = 0;
-    virtual bool emPrimeiroPlano() const = 0;
     virtual void marcarFalhaDeRede() = 0;
     virtual void marcarRedeOk() = 0;
     // The sentence people see for a failure text.
@@ -58,18 +57,8 @@ public:
     virtual QCoro::Task<> ligarServidorDaCasa() = 0;
 
     // ---- The open conversation, turns and queues
-    virtual std::optional<Conversation> conversaAberta() const = 0;
-    // Applies `mudar` to the open conversation when `id` is the open one.
-    virtual void mudarConversaAberta(const QString& id, const std::function<void(Conversation&)>& mudar) = 0;
-    virtual QList<Message> mensagensAbertas() const = 0;
-    // Puts `mensagem` in place of the open message with its id, when that conversation is open.
-    virtual void substituirMensagemAberta(const Message& mensagem) = 0;
     // A silent opening that publishes only while `enquantoAberta` is still the open conversation.
     virtual QCoro::Task<> abrirConversa(QString id, QString enquantoAberta) = 0;
-    // Marked busy, or its live turn is generating or finishing.
-    virtual bool conversaOcupada(const QString& id) const = 0;
-    // The open conversation's live turn is generating and was not cancelled.
-    virtual bool streaming() const = 0;
     virtual bool filaVazia(const QString& conversaId) const = 0;
     // Its live session exists and was marked cancelled.
     virtual bool sessaoCancelada(const QString& conversaId) const = 0;
@@ -81,7 +70,6 @@ public:
 
     // ---- The conversation list
     virtual QList<Conversation> conversasDaLista() const = 0;
-    virtual QCoro::Task<> recarregarConversas() = 0;
     virtual void recalcularLista() = 0;
     // Deletes locally only: stops its turn, deletes it with its messages, reloads the list.
     virtual QCoro::Task<bool> apagarConversaLocal(QString id) = 0;

@@ -74,7 +74,7 @@ void TrabalhadoresDaConversa::pararPulsos() {
 }
 
 QCoro::Task<Conversation> TrabalhadoresDaConversa::_conversaQueDelegou(QString id) {
-    if (const std::optional<Conversation> aberta = _anfitriao.conversaAberta(id)) co_return *aberta;
+    if (const std::optional<Conversation> aberta = _anfitriao.conversaSeAberta(id)) co_return *aberta;
     const std::optional<Conversation> guardada = co_await Db::instance().getConversation(id);
     if (!guardada)
         throw ErroDeEstado(QStringLiteral("A conversa que delegou este trabalho não existe mais."));

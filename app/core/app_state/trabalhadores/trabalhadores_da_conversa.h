@@ -10,10 +10,12 @@
 // when the follower ends, also on failure; a second follower of the same worker returns at once.
 
 #include "core/fila_prompts/app_fila.h"
-#include "core/registros/zona.h"
+#include "core/registros/leitura_da_conversa_aberta.h"
 #include "core/registros/leitura_dos_provedores.h"
 #include "core/registros/models.h"
 #include "core/registros/models_provedor.h"
+#include "core/registros/vida_do_processo.h"
+#include "core/registros/zona.h"
 #include "core/tarefas/missao_longa.h"
 
 #include <QCoro/QCoroTask>
@@ -35,12 +37,12 @@ class Temporizador;
 }
 
 // What TrabalhadoresDaConversa needs of its neighbours; the central state implements it.
-class AnfitriaoDosTrabalhadores : public LeituraDosProvedores {
+class AnfitriaoDosTrabalhadores : public LeituraDosProvedores,
+                                  public LeituraDaConversaAberta,
+                                  public LeituraDosTurnos,
+                                  public VidaDoProcesso {
 public:
     virtual ~AnfitriaoDosTrabalhadores() = default;
-
-    // ---- The program
-    virtual bool emPrimeiroPlano() const = 0;
 
     // ---- Providers and settings
     virtual QSet<QString> mcpsCravadosDe(const Conversation& conversa) const = 0;
@@ -48,12 +50,7 @@ public:
     virtual QStringList nomesDasFerramentasPara(const ProviderProfile& perfil, const QString& modelo,
                                                 const Conversation& conversa) const = 0;
 
-    // ---- The open conversation
-    // The open conversation when it is `conversaId`; none otherwise.
-    virtual std::optional<Conversation> conversaAberta(const QString& conversaId) const = 0;
-
     // ---- Turns
-    virtual bool conversaOcupada(const QString& conversaId) const = 0;
     // The turn of `pedido` inside `zona`, waited for.
     virtual QCoro::Task<> gerar(Conversation conversa, Message pedido, Zona zona) = 0;
     // Stops the conversation's answer and its long mission.

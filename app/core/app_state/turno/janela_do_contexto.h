@@ -11,6 +11,7 @@
 // compaction's result applies only while the open conversation and the local account are the ones it began
 // with.
 
+#include "core/registros/leitura_da_conversa_aberta.h"
 #include "core/registros/leitura_dos_provedores.h"
 #include "core/registros/models.h"
 #include "core/registros/models_provedor.h"
@@ -27,26 +28,23 @@ struct MedidaDoTexto;
 struct FracaoDoContexto;
 
 // What JanelaDoContexto needs of its neighbours; the central state implements it.
-class AnfitriaoDaJanelaDoContexto : public LeituraDosProvedores {
+class AnfitriaoDaJanelaDoContexto : public LeituraDosProvedores,
+                                    public LeituraDaConversaAberta,
+                                    public LeituraDoProvedorDaConversa,
+                                    public LeituraDosTurnos {
 public:
     virtual ~AnfitriaoDaJanelaDoContexto() = default;
 
     // ---- Providers
-    virtual std::optional<ProviderProfile>
-    provedorDaConversa(const std::optional<Conversation>& conversa) const = 0;
     // The house provider (the only one that describes its models' windows).
     virtual bool ehDaCasa(const ProviderProfile& perfil) const = 0;
 
     // ---- The open conversation
-    virtual std::optional<Conversation> conversaAberta() const = 0;
-    virtual QList<Message> mensagensAbertas() const = 0;
     virtual void mudarMensagensAbertas(QList<Message> mensagens) = 0;
     // The MCP servers switched on for the conversation (the open one when none).
     virtual qsizetype mcpsAtivosDe(const std::optional<Conversation>& conversa) const = 0;
 
     // ---- What must not run beside a manual summary
-    // An answer streams in the open conversation.
-    virtual bool streaming() const = 0;
     // Prompts wait in the conversation's queue.
     virtual bool temPedidosNaFila(const QString& conversaId) const = 0;
 

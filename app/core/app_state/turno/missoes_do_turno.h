@@ -16,9 +16,11 @@
 // (`esperasDaMissaoEncerradas`), and the mission is checked again after each wait.
 
 #include "core/registros/execucao_tarefa.h"
+#include "core/registros/leitura_da_conversa_aberta.h"
 #include "core/registros/leitura_dos_provedores.h"
 #include "core/registros/models.h"
 #include "core/registros/models_provedor.h"
+#include "core/registros/vida_do_processo.h"
 #include "core/tarefas/missao_longa.h"
 #include "core/tarefas/tarefas.h"
 
@@ -33,32 +35,23 @@
 #include <utility>
 
 // What MissoesDoTurno needs of its neighbours; the central state implements it.
-class AnfitriaoDasMissoes : public LeituraDosProvedores {
+class AnfitriaoDasMissoes : public LeituraDosProvedores,
+                            public LeituraDaConversaAberta,
+                            public EdicaoDaConversaAberta,
+                            public LeituraDosTurnos,
+                            public LeituraDoProvedorDaConversa,
+                            public VidaDoProcesso {
 public:
     virtual ~AnfitriaoDasMissoes() = default;
 
-    // ---- The program
-    // Set by the shutdown and never cleared: nothing new starts.
-    virtual bool encerrando() const = 0;
-
     // ---- The turn engine
-    // A turn of the conversation is live or still ending.
-    virtual bool conversaOcupada(const QString& conversaId) const = 0;
     // A turn of the conversation streams now.
     virtual bool conversaGerando(const QString& conversaId) const = 0;
     // The turn that answers `origem` again in the conversation; it takes the resumption waiting for it.
     virtual QCoro::Task<> responderDeNovo(Conversation conversa, Message origem) = 0;
 
-    // ---- The open conversation
-    virtual std::optional<Conversation> conversaAberta() const = 0;
-    virtual QList<Message> mensagensAbertas() const = 0;
-    // The open message with that message's id takes its place (nothing when there is none).
-    virtual void substituirMensagemAberta(const Message& mensagem) = 0;
-
     // ---- Settings, providers and the queue
     virtual bool modoCodigoDe(const std::optional<Conversation>& conversa) const = 0;
-    virtual std::optional<ProviderProfile>
-    provedorDaConversa(const std::optional<Conversation>& conversa) const = 0;
     // The conversation's queue is no longer held by a stop.
     virtual void limparParadaDe(const QString& conversaId) = 0;
 

@@ -19,6 +19,7 @@
 #include "core/registros/execucao_tarefa.h"
 #include "core/registros/models.h"
 #include "core/registros/models_provedor.h"
+#include "core/registros/vida_do_processo.h"
 #include "core/registros/zona.h"
 #include "core/tarefas/missao_longa.h"
 #include "core/tarefas/tarefas.h"
@@ -66,15 +67,11 @@ struct FimDaAreaDoTurno;
 struct AreaIsoladaDeTarefa;
 
 // What MotorDoTurno needs of its neighbours; the central state implements it.
-class AnfitriaoDoMotor {
+class AnfitriaoDoMotor : public VidaDoProcesso {
 public:
     virtual ~AnfitriaoDoMotor() = default;
 
     // ---- The program
-    // Set by the shutdown and never cleared: no new turn starts.
-    virtual bool encerrando() const = 0;
-    // The window is in front (no desktop notice for a finished answer).
-    virtual bool emPrimeiroPlano() const = 0;
     // Keeps a failure sentence already written for people (once).
     virtual void guardarFraseLegivel(const QString& frase) = 0;
 
@@ -135,7 +132,8 @@ public:
     // that failed before its answer existed runs them.
     QCoro::Task<> falharTurnoParaTeste(Conversation c, std::exception_ptr erro);
     // Test-only: one live inspection of the session's area for the message.
-    void agendarInspecaoDaAreaParaTeste(std::shared_ptr<SessaoDeConversa> sessao, std::shared_ptr<Message> mensagem) {
+    void agendarInspecaoDaAreaParaTeste(std::shared_ptr<SessaoDeConversa> sessao,
+                                        std::shared_ptr<Message> mensagem) {
         _agendarInspecaoDaArea(std::move(sessao), std::move(mensagem));
     }
     // Test-only: the OCR texts cached for images are forgotten.

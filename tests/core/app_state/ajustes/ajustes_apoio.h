@@ -23,6 +23,10 @@ public:
         if (aberta && aberta->id == id) mudar(*aberta);
     }
     QList<Message> mensagensAbertas() const override { return abertas; }
+    void substituirMensagemAberta(const Message& mensagem) override {
+        for (Message& m : abertas)
+            if (m.id == mensagem.id) m = mensagem;
+    }
     void acrescentarMensagensAbertas(const QString& conversaId, const QList<Message>& novas) override {
         if (aberta && aberta->id == conversaId) abertas << novas;
     }
@@ -70,6 +74,7 @@ public:
     QCoro::Task<> aplicarConversaDaConta(ProviderProfile, ZuConversation) override { co_return; }
     QCoro::Task<> sincronizarModeloDaConversa(Conversation) override { co_return; }
     bool conversaOcupada(const QString& id) const override { return ocupadas.contains(id); }
+    bool streaming() const override { return false; }
     QCoro::Task<> responderPedidoGuardado(Conversation, Message) override { co_return; }
     QCoro::Task<> tituloProvisorio(Conversation, QString) override { co_return; }
     qint64 instanteDepoisDe(const QList<Message>& mensagens) const override {

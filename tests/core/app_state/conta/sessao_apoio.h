@@ -52,6 +52,7 @@ public:
     int canaisIniciados = 0;
 
     bool emPrimeiroPlano() const override { return primeiroPlano; }
+    bool encerrando() const override { return false; }
     const QList<Conversation>& conversas() const override { return lista; }
     qint64 geracaoDasFilas() const override { return geracaoDeFilas; }
     QCoro::Task<> filaMudouPeloEvento(QString id) override {

@@ -54,6 +54,7 @@ public:
     bool planoJaTemResposta(const QList<Message>&, const Message&) const override { return false; }
 
     bool encerrando() const override { return false; }
+    bool emPrimeiroPlano() const override { return true; }
     bool temProvedores() const override { return true; }
     std::optional<ProviderProfile> provedorAtivo() const override { return std::nullopt; }
     bool temProvedorPara(const Conversation&) const override { return true; }

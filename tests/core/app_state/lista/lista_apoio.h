@@ -144,6 +144,8 @@ public:
     void mudarConversaAberta(const QString& id, const std::function<void(Conversation&)>& mudar) override {
         if (aberta && aberta->id == id) mudar(*aberta);
     }
+    // The list keeps no open messages.
+    void substituirMensagemAberta(const Message&) override {}
     void pararConversaAberta() override {}
     void fecharConversaAberta() override { aberta.reset(); }
     const QHash<QString, std::shared_ptr<SessaoDeConversa>>& sessoes() const override { return vivas; }

@@ -22,8 +22,10 @@ public:
     std::optional<ProviderProfile> provedorAtivo() const override { return perfil; }
     QCoro::Task<QString> chaveDoPerfil(QString) override { co_return assincrono::copia(chave); }
     QString contaDasConversas() const override { return dono; }
+    QString idDaConta() const override { return {}; }
     std::optional<ZuAccount> conta() const override { return std::nullopt; }
     bool emPrimeiroPlano() const override { return true; }
+    bool encerrando() const override { return false; }
     void marcarFalhaDeRede() override {}
     void marcarRedeOk() override {}
     QString erroParaTela(const std::optional<QString>& erro) const override {

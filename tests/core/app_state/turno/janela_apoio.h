@@ -67,6 +67,7 @@ public:
         return conversa ? mcps : 0;
     }
     bool streaming() const override { return gerando; }
+    bool conversaOcupada(const QString&) const override { return false; }
     bool temPedidosNaFila(const QString& conversaId) const override { return comFila.contains(conversaId); }
     void salvarResumoDoProjeto(const Conversation& conversa, const Message&, qint64,
                                const std::optional<Projeto>&, const QString& nome, qint64) override {
