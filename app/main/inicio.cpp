@@ -113,7 +113,7 @@ namespace {
 // The browser extension's bridge: the executor's browser tools go through it, and it starts
 // listening without holding the start up.
 void ligarPonteDoNavegador() {
-    integracao_navegador::ligarAoExecutor(Ferramentas::instance());
+    integracao_navegador::ligarAoExecutor(servicos::ferramentas());
     assincrono::soltar(IntegracaoNavegador::instance().iniciar(), QStringLiteral("[navegador] "));
 }
 
@@ -294,7 +294,7 @@ void ligarMensagens() {
                                             return QList{QObject::connect(&mensagens, &MensagensEstado::mudou,
                                                                           &mensagens, std::move(aoMudar))};
                                         }});
-    Ferramentas& ferramentas = Ferramentas::instance();
+    Ferramentas& ferramentas = servicos::ferramentas();
     ferramentas.especsDeMensagens = [](const Zona& zona) { return FerramentasDeMensagens::especs(zona); };
     ferramentas.executarMensagens = [](Zona zona, QString nome,
                                        Json argumentos) -> QCoro::Task<Ferramentas::ResultadoSimples> {

@@ -434,7 +434,7 @@ EstadosMcp& estadosMcp() {
     return EstadosMcp::instance();
 }
 Ferramentas& ferramentas() {
-    return Ferramentas::instance();
+    return AppState::instance().ferramentas();
 }
 JanelasFlutuantes& janelasFlutuantes() {
     return JanelasFlutuantes::instance();

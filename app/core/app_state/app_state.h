@@ -118,6 +118,8 @@ class AnfitriaoDoCanal;
 class PresencaDasSinapses;
 class AlertasDaSinapse;
 class IntegracoesDasSinapses;
+class Ferramentas;
+class AnfitriaoDasFerramentas;
 
 class AppState : public QObject {
     Q_OBJECT
@@ -181,6 +183,10 @@ public:
     PresencaDasSinapses& presencaDasSinapses();
     AlertasDaSinapse& alertasDaSinapse();
     IntegracoesDasSinapses& integracoesDasSinapses();
+    // -- raiz/anfitriao_das_ferramentas.cpp: the tool executor, made on first use over what
+    // its bodies reach of the rest of the program, and never destroyed (a tool call may still
+    // be under way while the process ends).
+    Ferramentas& ferramentas();
     // The saved slash commands the composers expand and the commands page edits.
     ComandosSalvos& comandosSalvos() { return *_comandosSalvos; }
     // The projects' memory sessions: their proposals, notices and change signal.
@@ -274,6 +280,8 @@ private:
     AlertasDaSinapse* _alertasDaSinapse = nullptr;
     IntegracoesDasSinapses* _integracoesDasSinapses = nullptr;
     PonteCelularApp* _ponteCelular = nullptr;
+    AnfitriaoDasFerramentas* _anfitriaoDasFerramentas = nullptr;
+    Ferramentas* _ferramentas = nullptr;
 
     // -- app_state.cpp: construction, the hooks every block installs, this block's test reset.
     AppState();

@@ -10,6 +10,7 @@
 #include "core/app_state/lista/lista_de_conversas.h"
 #include "core/app_state/provedores/provedores.h"
 #include "core/app_state/raiz/anfitrioes.h"
+#include "core/app_state/servicos.h"
 #include "core/app_state/sincronia/sincronia_da_conta.h"
 #include "core/app_state/terminal_e_projetos.h"
 #include "core/app_state/trabalhadores/trabalhadores_da_conversa.h"
@@ -63,13 +64,13 @@ QCoro::Task<> AppState::boot() {
     };
     terminal_e_projetos::ligarPastaDoShell();
     RuntimeOficialTransport::ganchoConversaDeExecucao() = [](const QString& id) {
-        return Ferramentas::instance().conversaDeExecucao(id);
+        return servicos::ferramentas().conversaDeExecucao(id);
     };
     // The web-search tool reaches the account's house search through the central state.
-    Ferramentas::instance().pesquisarNaCasa = [](QString consulta, int limite) {
+    servicos::ferramentas().pesquisarNaCasa = [](QString consulta, int limite) {
         return AppState::instance().sessaoDaConta().pesquisarInternetNaCasa(std::move(consulta), limite);
     };
-    Ferramentas::instance().aoEntregarEmOutroChat = [](QString chat, QString mensagem, QString origem) {
+    servicos::ferramentas().aoEntregarEmOutroChat = [](QString chat, QString mensagem, QString origem) {
         return AppState::instance().envio().entregarEmOutroChat(std::move(chat), std::move(mensagem),
                                                                 std::move(origem));
     };
