@@ -6,6 +6,7 @@
 
 class AnfitriaoDasFerramentas;
 class Ferramentas;
+class PesquisaWeb;
 
 namespace apoio {
 
@@ -17,5 +18,9 @@ AnfitriaoDasFerramentas& anfitriaoDasFerramentas();
 Ferramentas& executorDeTeste();
 // Replaces the executor with a new one.
 void reiniciarExecutorDeTeste();
+// The search servers the executor's search tool reads, over the store of the moment; made on
+// first use, new after reiniciarPesquisaWebDeTeste().
+PesquisaWeb& pesquisaWebDeTeste();
+void reiniciarPesquisaWebDeTeste();
 
 } // namespace apoio

@@ -476,6 +476,10 @@ StatusDasConversas& statusDasConversas() {
     return StatusDasConversas::instance();
 }
 
+PesquisaWeb& pesquisaWeb() {
+    return AppState::instance().pesquisaWeb();
+}
+
 } // namespace servicos
 
 // Sessions go first: a cancelled turn must find nothing it reads already gone.

@@ -120,6 +120,7 @@ class AlertasDaSinapse;
 class IntegracoesDasSinapses;
 class Ferramentas;
 class AnfitriaoDasFerramentas;
+class PesquisaWeb;
 
 class AppState : public QObject {
     Q_OBJECT
@@ -187,6 +188,9 @@ public:
     // its bodies reach of the rest of the program, and never destroyed (a tool call may still
     // be under way while the process ends).
     Ferramentas& ferramentas();
+    // The web search servers and their selection, made on first use over the store (the boot
+    // loads them) and never destroyed, like the executor that searches through them.
+    PesquisaWeb& pesquisaWeb();
     // The saved slash commands the composers expand and the commands page edits.
     ComandosSalvos& comandosSalvos() { return *_comandosSalvos; }
     // The projects' memory sessions: their proposals, notices and change signal.
@@ -282,6 +286,7 @@ private:
     PonteCelularApp* _ponteCelular = nullptr;
     AnfitriaoDasFerramentas* _anfitriaoDasFerramentas = nullptr;
     Ferramentas* _ferramentas = nullptr;
+    PesquisaWeb* _pesquisaWeb = nullptr;
 
     // -- app_state.cpp: construction, the hooks every block installs, this block's test reset.
     AppState();

@@ -79,9 +79,9 @@ QCoro::Task<> AppState::boot() {
     co_await s.init();
     Idioma::iniciar(s.preferenciaDeIdioma());
     // The person's search servers; a change of them repaints like any other state.
-    co_await PesquisaWeb::instance().carregar(&s);
-    disconnect(&PesquisaWeb::instance(), &PesquisaWeb::mudou, this, nullptr);
-    connect(&PesquisaWeb::instance(), &PesquisaWeb::mudou, this, [this] { Q_EMIT mudou(); });
+    co_await pesquisaWeb().carregar(&s);
+    disconnect(&pesquisaWeb(), &PesquisaWeb::mudou, this, nullptr);
+    connect(&pesquisaWeb(), &PesquisaWeb::mudou, this, [this] { Q_EMIT mudou(); });
     // Worker profiles are in memory before the first turn.
     PerfisAgente::instance().carregar();
     ArranqueLumora::mostrar(QStringLiteral("Restaurando tarefas salvas"));

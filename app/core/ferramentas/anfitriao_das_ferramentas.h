@@ -2,9 +2,10 @@
 
 // What the tool executor and its bodies reach of the other parts of the program: the
 // projects, the permissions, the tasks and terminals, the language servers, the project
-// index, the teams, the store, the preview server, the note vault, the MCP servers and the
-// network folders. The root answers it with the process's own objects; each call asks
-// again, so an object the root replaces (a test's fresh one) is the one a body meets.
+// index, the teams, the store, the preview server, the note vault, the MCP servers, the
+// network folders and the web search servers. The root answers it with the process's own
+// objects; each call asks again, so an object the root replaces (a test's fresh one) is the
+// one a body meets.
 
 class CofreObsidian;
 class CoordenadorEquipes;
@@ -13,6 +14,7 @@ class Lsp;
 class Mcp;
 class MissoesLongas;
 class PastasEmRede;
+class PesquisaWeb;
 class Permissoes;
 class Projetos;
 class ServidorPrevia;
@@ -37,4 +39,5 @@ public:
     virtual CofreObsidian& cofreObsidian() = 0;
     virtual Mcp& mcp() = 0;
     virtual PastasEmRede& pastasEmRede() = 0;
+    virtual PesquisaWeb& pesquisaWeb() = 0;
 };

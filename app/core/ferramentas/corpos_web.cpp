@@ -57,10 +57,11 @@ QCoro::Task<Acao> pesquisarInternet(ChamadaDeFerramenta c) {
     co_await autorizarOuRecusar(c.servicos->permissoes(), c.zona, Capacidade::navegador,
                                 u"pesquisar na internet por \""_s + consulta + u'"');
 
-    const auto servidor = PesquisaWeb::instance().servidorAtivo();
+    PesquisaWeb& pesquisa = c.servicos->pesquisaWeb();
+    const auto servidor = pesquisa.servidorAtivo();
     QList<ResultadoPesquisa> resultados;
     if (servidor) {
-        resultados = co_await PesquisaWeb::instance().pesquisar(consulta, limite);
+        resultados = co_await pesquisa.pesquisar(consulta, limite);
     } else {
         const auto daCasa = c.executor->pesquisarNaCasa;
         if (!daCasa) throw FalhaPesquisa(u"Entre na conta Lumora ou configure um servidor de pesquisa."_s);

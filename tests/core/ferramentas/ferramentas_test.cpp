@@ -357,6 +357,7 @@ public:
     CofreObsidian& cofreObsidian() override { return contar(u"cofreObsidian"_s).cofreObsidian(); }
     Mcp& mcp() override { return contar(u"mcp"_s).mcp(); }
     PastasEmRede& pastasEmRede() override { return contar(u"pastasEmRede"_s).pastasEmRede(); }
+    PesquisaWeb& pesquisaWeb() override { return contar(u"pesquisaWeb"_s).pesquisaWeb(); }
 
 private:
     AnfitriaoDasFerramentas& contar(const QString& qual) {

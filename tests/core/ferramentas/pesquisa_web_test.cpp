@@ -133,16 +133,16 @@ class PesquisaWebServidores : public PermissoesTeste {
 protected:
     void SetUp() override {
         PermissoesTeste::SetUp();
-        PesquisaWeb::reiniciarParaTeste();
+        apoio::reiniciarPesquisaWebDeTeste();
         apoio::reiniciarExecutorDeTeste();
         pessoa.instalar();
     }
     void TearDown() override {
-        PesquisaWeb::reiniciarParaTeste();
+        apoio::reiniciarPesquisaWebDeTeste();
         apoio::reiniciarExecutorDeTeste();
         PermissoesTeste::TearDown();
     }
-    PesquisaWeb& p() { return PesquisaWeb::instance(); }
+    PesquisaWeb& p() { return apoio::pesquisaWebDeTeste(); }
     apoio::ServidorSimulado stand;
     Pessoa pessoa;
 };

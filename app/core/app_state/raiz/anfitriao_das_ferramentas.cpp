@@ -1,11 +1,13 @@
 // What the tool executor's bodies reach of the rest of the program, answered with the
-// process's own objects; the root's executor is made here, on first use.
+// process's own objects; the root's executor and search servers are made here, on first use.
 
-#include "core/ferramentas/anfitriao_das_ferramentas.h"
+#include "core/app_state/raiz/anfitriao_das_ferramentas.h"
+
 #include "core/app_state/app_state.h"
 #include "core/app_state/raiz/anfitrioes.h"
 #include "core/documentos/servidor_previa.h"
 #include "core/ferramentas/ferramentas.h"
+#include "core/ferramentas/pesquisa_web.h"
 #include "core/indice/inteligencia_projeto.h"
 #include "core/lsp/lsp.h"
 #include "core/mcp/mcp.h"
@@ -19,31 +21,62 @@
 #include "data/store.h"
 #include "equipe/coordenador_equipes.h"
 
+Projetos& AnfitriaoDasFerramentasDoProcesso::projetos() {
+    return Projetos::instance();
+}
+Permissoes& AnfitriaoDasFerramentasDoProcesso::permissoes() {
+    return Permissoes::instance();
+}
+Tarefas& AnfitriaoDasFerramentasDoProcesso::tarefas() {
+    return Tarefas::instance();
+}
+Terminais& AnfitriaoDasFerramentasDoProcesso::terminais() {
+    return Terminais::instance();
+}
+MissoesLongas& AnfitriaoDasFerramentasDoProcesso::missoesLongas() {
+    return MissoesLongas::instance();
+}
+Lsp& AnfitriaoDasFerramentasDoProcesso::lsp() {
+    return Lsp::instance();
+}
+InteligenciaProjeto& AnfitriaoDasFerramentasDoProcesso::inteligenciaProjeto() {
+    return InteligenciaProjeto::instance();
+}
+CoordenadorEquipes& AnfitriaoDasFerramentasDoProcesso::equipes() {
+    return CoordenadorEquipes::instance();
+}
+Store& AnfitriaoDasFerramentasDoProcesso::store() {
+    return Store::instance();
+}
+ServidorPrevia& AnfitriaoDasFerramentasDoProcesso::servidorPrevia() {
+    return ServidorPrevia::instance();
+}
+CofreObsidian& AnfitriaoDasFerramentasDoProcesso::cofreObsidian() {
+    return CofreObsidian::instance();
+}
+Mcp& AnfitriaoDasFerramentasDoProcesso::mcp() {
+    return Mcp::instance();
+}
+PastasEmRede& AnfitriaoDasFerramentasDoProcesso::pastasEmRede() {
+    return PastasEmRede::instance();
+}
+
 namespace {
 
-// Each answer asks the object's owner again, as the bodies did before they were handed
-// this: an object a test replaces is the one the next call meets.
-class AnfitriaoDasFerramentasDaRaiz final : public AnfitriaoDasFerramentas {
+// The root's: its own search servers.
+class AnfitriaoDasFerramentasDaRaiz final : public AnfitriaoDasFerramentasDoProcesso {
 public:
-    Projetos& projetos() override { return Projetos::instance(); }
-    Permissoes& permissoes() override { return Permissoes::instance(); }
-    Tarefas& tarefas() override { return Tarefas::instance(); }
-    Terminais& terminais() override { return Terminais::instance(); }
-    MissoesLongas& missoesLongas() override { return MissoesLongas::instance(); }
-    Lsp& lsp() override { return Lsp::instance(); }
-    InteligenciaProjeto& inteligenciaProjeto() override { return InteligenciaProjeto::instance(); }
-    CoordenadorEquipes& equipes() override { return CoordenadorEquipes::instance(); }
-    Store& store() override { return Store::instance(); }
-    ServidorPrevia& servidorPrevia() override { return ServidorPrevia::instance(); }
-    CofreObsidian& cofreObsidian() override { return CofreObsidian::instance(); }
-    Mcp& mcp() override { return Mcp::instance(); }
-    PastasEmRede& pastasEmRede() override { return PastasEmRede::instance(); }
+    explicit AnfitriaoDasFerramentasDaRaiz(AppState& raiz) : _raiz(raiz) {}
+    PesquisaWeb& pesquisaWeb() override { return _raiz.pesquisaWeb(); }
+
+private:
+    AppState& _raiz;
 };
 
 } // namespace
 
-std::unique_ptr<AnfitriaoDasFerramentas> criarAnfitriaoDasFerramentas(AppState&) {
-    return std::make_unique<AnfitriaoDasFerramentasDaRaiz>();
+std::unique_ptr<AnfitriaoDasFerramentas> criarAnfitriaoDasFerramentas(AppState& raiz) {
+    return std::make_unique<AnfitriaoDasFerramentasDaRaiz>(raiz);
 }
 
 Ferramentas& AppState::ferramentas() {
@@ -53,4 +86,9 @@ Ferramentas& AppState::ferramentas() {
         _ferramentas->servirArquivosDasConversas();
     }
     return *_ferramentas;
+}
+
+PesquisaWeb& AppState::pesquisaWeb() {
+    if (!_pesquisaWeb) _pesquisaWeb = new PesquisaWeb(Store::instance());
+    return *_pesquisaWeb;
 }

@@ -146,7 +146,7 @@ QList<FerramentaSpec> OfertaDeFerramentas::ferramentasPara(const ProviderProfile
         if (s.exclusivo && ativos.contains(s.slug())) e.mcpExclusivoAtivo = true;
     e.webPermitida = _anfitriao.pesquisaNaWebEm(conversa);
     e.buscaDisponivel =
-        PesquisaWeb::instance().usaServidorPersonalizado() || _anfitriao.buscaDaContaDisponivel();
+        servicos::pesquisaWeb().usaServidorPersonalizado() || _anfitriao.buscaDaContaDisponivel();
     e.mcp = Mcp::instance().especsPara(oferecidos);
     e.cofreDeNotas = CofreObsidian::instance().especs(zona);
     if (const auto& especs = servicos::ferramentas().especsDeMensagens) e.mensagens = especs(zona);
