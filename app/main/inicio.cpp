@@ -115,7 +115,7 @@ namespace {
 // The browser extension's bridge: the executor's browser tools go through it, and it starts
 // listening without holding the start up.
 void ligarPonteDoNavegador() {
-    integracao_navegador::ligarAoExecutor(Ferramentas::instance());
+    integracao_navegador::ligarAoExecutor(servicos::ferramentas());
     assincrono::soltar(IntegracaoNavegador::instance().iniciar(), QStringLiteral("[navegador] "));
 }
 
@@ -297,7 +297,7 @@ void ligarMensagens() {
                                             return QList{QObject::connect(&mensagens, &MensagensEstado::mudou,
                                                                           &mensagens, std::move(aoMudar))};
                                         }});
-    Ferramentas& ferramentas = Ferramentas::instance();
+    Ferramentas& ferramentas = servicos::ferramentas();
     // The permissions are asked for at each call, so they are made when first needed, as before.
     ferramentas.especsDeMensagens = [&mensagens](const Zona& zona) {
         return FerramentasDeMensagens(mensagens, servicos::permissoes()).especs(zona);

@@ -1,3 +1,4 @@
+#include "core/app_state/servicos.h"
 #include "main/inicio.h"
 
 #include "apoio/captura.h"
@@ -398,12 +399,12 @@ TEST_F(Inicio, ANoticeAboutACompanionOpensItsConversationThenItsPage) {
 TEST_F(Inicio, TheMainStartStartsTheInboxAndRoutesTheMessagingToolsToIt) {
     ASSERT_TRUE(iniciar({}));
     ASSERT_TRUE(apoio::girarAte([] { return servicos_ui::mensagensEstado().ligado(); }));
-    ASSERT_TRUE(Ferramentas::instance().especsDeMensagens);
+    ASSERT_TRUE(servicos::ferramentas().especsDeMensagens);
     // Nobody is signed in and no channel is connected: nothing is offered, and a call still
     // reaches the inbox's tools, which say so.
-    EXPECT_TRUE(Ferramentas::instance().especsDeMensagens(Zona{}).isEmpty());
+    EXPECT_TRUE(servicos::ferramentas().especsDeMensagens(Zona{}).isEmpty());
     const Acao a = apoio::aguardar(
-        Ferramentas::instance().executar(Zona{}, u"mensagens_listar_conversas"_qs, Json::object(), u"c1"_qs));
+        servicos::ferramentas().executar(Zona{}, u"mensagens_listar_conversas"_qs, Json::object(), u"c1"_qs));
     EXPECT_FALSE(a.ok);
     EXPECT_EQ(a.rotulo, u"Mensagens não conectado");
     // The root's inbox stops as the shutdown stops it; the next start follows the account again.

@@ -436,7 +436,7 @@ EstadosMcp& estadosMcp() {
     return EstadosMcp::instance();
 }
 Ferramentas& ferramentas() {
-    return Ferramentas::instance();
+    return AppState::instance().ferramentas();
 }
 JanelasFlutuantes& janelasFlutuantes() {
     return JanelasFlutuantes::instance();
@@ -476,6 +476,10 @@ ServidorDePasta& servidorDePasta() {
 }
 StatusDasConversas& statusDasConversas() {
     return StatusDasConversas::instance();
+}
+
+PesquisaWeb& pesquisaWeb() {
+    return AppState::instance().pesquisaWeb();
 }
 
 } // namespace servicos

@@ -120,6 +120,9 @@ class PresencaDasSinapses;
 class AlertasDaSinapse;
 class IntegracoesDasSinapses;
 class EquipesDaRaiz;
+class Ferramentas;
+class AnfitriaoDasFerramentas;
+class PesquisaWeb;
 
 class AppState : public QObject {
     Q_OBJECT
@@ -186,6 +189,13 @@ public:
     PresencaDasSinapses& presencaDasSinapses();
     AlertasDaSinapse& alertasDaSinapse();
     IntegracoesDasSinapses& integracoesDasSinapses();
+    // -- raiz/anfitriao_das_ferramentas.cpp: the tool executor, made on first use over what
+    // its bodies reach of the rest of the program, and never destroyed (a tool call may still
+    // be under way while the process ends).
+    Ferramentas& ferramentas();
+    // The web search servers and their selection, made on first use over the store (the boot
+    // loads them) and never destroyed, like the executor that searches through them.
+    PesquisaWeb& pesquisaWeb();
     // The saved slash commands the composers expand and the commands page edits.
     ComandosSalvos& comandosSalvos() { return *_comandosSalvos; }
     // The projects' memory sessions: their proposals, notices and change signal.
@@ -284,6 +294,9 @@ private:
     IntegracoesDasSinapses* _integracoesDasSinapses = nullptr;
     PonteCelularApp* _ponteCelular = nullptr;
     EquipesDaRaiz* _equipes = nullptr;
+    AnfitriaoDasFerramentas* _anfitriaoDasFerramentas = nullptr;
+    Ferramentas* _ferramentas = nullptr;
+    PesquisaWeb* _pesquisaWeb = nullptr;
 
     // -- app_state.cpp: construction, the hooks every block installs, this block's test reset.
     AppState();

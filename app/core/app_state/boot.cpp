@@ -10,6 +10,7 @@
 #include "core/app_state/lista/lista_de_conversas.h"
 #include "core/app_state/provedores/provedores.h"
 #include "core/app_state/raiz/anfitrioes.h"
+#include "core/app_state/servicos.h"
 #include "core/app_state/sincronia/sincronia_da_conta.h"
 #include "core/app_state/terminal_e_projetos.h"
 #include "core/app_state/trabalhadores/trabalhadores_da_conversa.h"
@@ -64,13 +65,13 @@ QCoro::Task<> AppState::boot() {
     };
     terminal_e_projetos::ligarPastaDoShell();
     RuntimeOficialTransport::ganchoConversaDeExecucao() = [](const QString& id) {
-        return Ferramentas::instance().conversaDeExecucao(id);
+        return servicos::ferramentas().conversaDeExecucao(id);
     };
     // The web-search tool reaches the account's house search through the central state.
-    Ferramentas::instance().pesquisarNaCasa = [](QString consulta, int limite) {
+    servicos::ferramentas().pesquisarNaCasa = [](QString consulta, int limite) {
         return AppState::instance().sessaoDaConta().pesquisarInternetNaCasa(std::move(consulta), limite);
     };
-    Ferramentas::instance().aoEntregarEmOutroChat = [](QString chat, QString mensagem, QString origem) {
+    servicos::ferramentas().aoEntregarEmOutroChat = [](QString chat, QString mensagem, QString origem) {
         return AppState::instance().envio().entregarEmOutroChat(std::move(chat), std::move(mensagem),
                                                                 std::move(origem));
     };
@@ -79,9 +80,9 @@ QCoro::Task<> AppState::boot() {
     co_await s.init();
     Idioma::iniciar(s.preferenciaDeIdioma());
     // The person's search servers; a change of them repaints like any other state.
-    co_await PesquisaWeb::instance().carregar(&s);
-    disconnect(&PesquisaWeb::instance(), &PesquisaWeb::mudou, this, nullptr);
-    connect(&PesquisaWeb::instance(), &PesquisaWeb::mudou, this, [this] { Q_EMIT mudou(); });
+    co_await pesquisaWeb().carregar(&s);
+    disconnect(&pesquisaWeb(), &PesquisaWeb::mudou, this, nullptr);
+    connect(&pesquisaWeb(), &PesquisaWeb::mudou, this, [this] { Q_EMIT mudou(); });
     // Worker profiles are in memory before the first turn.
     PerfisAgente::instance().carregar();
     ArranqueLumora::mostrar(QStringLiteral("Restaurando tarefas salvas"));

@@ -78,6 +78,7 @@ class CatalogoPluginsLumora;
 class LojaPlugins;
 class ServidorDePasta;
 class StatusDasConversas;
+class PesquisaWeb;
 
 #include <QCoro/QCoroTask>
 #include <QList>
@@ -194,5 +195,7 @@ LojaPlugins& lojaPlugins();
 ServidorDePasta& servidorDePasta();
 // The live status of the listed conversations (running, waiting for the person, done unread).
 StatusDasConversas& statusDasConversas();
+// The web search servers the search tool and the tool offer read.
+PesquisaWeb& pesquisaWeb();
 
 } // namespace servicos

@@ -155,8 +155,8 @@ QString erroDaExtensao(const QString& codigo) {
 
 namespace AberturaNoNavegador {
 
-QCoro::Task<Preparo> prepararAberturaNoNavegador(const Ferramenta* f, QString texto,
-                                                 std::optional<Projeto> dado, Zona zona) {
+QCoro::Task<Preparo> prepararAberturaNoNavegador(AnfitriaoDasFerramentas& servicos, const Ferramenta* f,
+                                                 QString texto, std::optional<Projeto> dado, Zona zona) {
     const PedidoDeAbertura pedido = AberturaDePagina::classificar(texto);
     switch (pedido.tipo) {
     case TipoDeAbertura::vazio:
@@ -189,7 +189,7 @@ QCoro::Task<Preparo> prepararAberturaNoNavegador(const Ferramenta* f, QString te
     }
 
     std::optional<Projeto> projeto = dado;
-    if (!projeto && !Permissoes::naCercaDaSinapse(zona)) projeto = Projetos::instance().atual();
+    if (!projeto && !Permissoes::naCercaDaSinapse(zona)) projeto = servicos.projetos().atual();
     if (projeto && (projeto->remoto() || projeto->naRede()))
         co_return Preparo{
             {},
@@ -200,12 +200,12 @@ QCoro::Task<Preparo> prepararAberturaNoNavegador(const Ferramenta* f, QString te
             {}};
     QString caminho;
     try {
-        caminho = Projetos::instance().resolver(zona, pedido.caminho, dado, true);
+        caminho = servicos.projetos().resolver(zona, pedido.caminho, dado, true);
     } catch (const ErroDeEstado& e) {
         co_return Preparo{
             {}, falhaDe(f, idioma::t(u"Endereço recusado"_s), e.mensagem(), pedido.caminho), {}};
     }
-    if (!Permissoes::instance().dentroDaCerca(zona, caminho))
+    if (!servicos.permissoes().dentroDaCerca(zona, caminho))
         co_return Preparo{{},
                           falhaDe(f, idioma::t(u"Fora das pastas permitidas"_s),
                                   u"Fora das pastas permitidas: "_s + caminho, caminho),
@@ -223,7 +223,7 @@ QCoro::Task<Preparo> prepararAberturaNoNavegador(const Ferramenta* f, QString te
         if (nucleo::Cerca::sobEstrito(pasta, arquivo)) raiz = pasta;
     }
     try {
-        const ServidorPrevia::Aberta aberta = co_await ServidorPrevia::instance().abrir(arquivo, raiz);
+        const ServidorPrevia::Aberta aberta = co_await servicos.servidorPrevia().abrir(arquivo, raiz);
         co_return Preparo{arquivo, std::nullopt, aberta.url};
     } catch (const FalhaServidorPrevia& falha) {
         co_return Preparo{{},

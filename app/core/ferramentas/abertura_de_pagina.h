@@ -41,7 +41,9 @@ struct Preparo {
     std::optional<Acao> falha;
     QUrl url;
 };
-QCoro::Task<Preparo> prepararAberturaNoNavegador(const Ferramenta* ferramenta, QString texto,
+// `servicos` answers the project, the fence and the preview server.
+QCoro::Task<Preparo> prepararAberturaNoNavegador(AnfitriaoDasFerramentas& servicos,
+                                                 const Ferramenta* ferramenta, QString texto,
                                                  std::optional<Projeto> projeto, Zona zona);
 
 } // namespace AberturaNoNavegador

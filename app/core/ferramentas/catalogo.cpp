@@ -1834,12 +1834,11 @@ FerramentaSpec _specDeLeituraPlano(const Ferramenta& f) {
     return FerramentaSpec{f.nome, descricao, parametros};
 }
 
-QList<FerramentaSpec> especsDoCatalogo(const Zona& zona, bool modoCodigo) {
+QList<FerramentaSpec> especsDoCatalogo(Permissoes& permissoes, const Zona& zona, bool modoCodigo) {
     static const QSet<Capacidade> soEmCodigo = {Capacidade::arquivos, Capacidade::aplicativos,
                                                 Capacidade::controleAparelho, Capacidade::terminalLocal,
                                                 Capacidade::terminalSsh};
     const bool plano = ModoPlano::ativo(zona);
-    Permissoes& permissoes = Permissoes::instance();
     QList<FerramentaSpec> lista;
     for (const Ferramenta& f : catalogo()) {
         if (!modoCodigo && soEmCodigo.contains(f.capacidade)) continue;
@@ -1852,7 +1851,7 @@ QList<FerramentaSpec> especsDoCatalogo(const Zona& zona, bool modoCodigo) {
     return lista;
 }
 
-QString instrucaoDeFerramentas(const Zona& zona, const QList<FerramentaSpec>& ferramentas,
+QString instrucaoDeFerramentas(Projetos& projetos, const Zona& zona, const QList<FerramentaSpec>& ferramentas,
                                const std::optional<Projeto>& projeto) {
     if (ferramentas.isEmpty()) return {};
     QSet<QString> nomes;
@@ -1977,9 +1976,9 @@ QString instrucaoDeFerramentas(const Zona& zona, const QList<FerramentaSpec>& fe
     // A vanished project folder is named as such, never swapped for the home folder.
     const QString pasta =
         projeto && projeto->remoto() ? projeto->usuario + u'@' + projeto->host + u':' + projeto->caminho
-        : !zona.cercaDaSinapse && projeto && Projetos::instance().pastaSumiu(*projeto)
+        : !zona.cercaDaSinapse && projeto && projetos.pastaSumiu(*projeto)
             ? projeto->caminho.trimmed() + u' ' + idioma::t(u"(esta pasta não existe mais)"_s)
-            : Projetos::instance().pastaDeTrabalhoDe(zona, projeto);
+            : projetos.pastaDeTrabalhoDe(zona, projeto);
     return texto.join(u'\n') + u'\n' + idioma::t(u"Pasta de trabalho:"_s) + u' ' + pasta + web + delegacao;
 }
 

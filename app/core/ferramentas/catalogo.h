@@ -31,12 +31,13 @@ const Ferramenta* ferramentaPor(const QString& nome);
 
 // The specifications offered to a model, in catalogue order: without code mode no file,
 // terminal, program or device tool; never a tool whose door is denied; in plan mode the
-// four reads get their reduced specifications.
-QList<FerramentaSpec> especsDoCatalogo(const Zona& zona, bool modoCodigo);
+// four reads get their reduced specifications. `permissoes` answers the doors.
+QList<FerramentaSpec> especsDoCatalogo(Permissoes& permissoes, const Zona& zona, bool modoCodigo);
 // What the model is told of one of the four read tools in plan mode.
 FerramentaSpec _specDeLeituraPlano(const Ferramenta& ferramenta);
-// The guidance paragraphs for the offered tools; empty without tools.
-QString instrucaoDeFerramentas(const Zona& zona, const QList<FerramentaSpec>& ferramentas,
+// The guidance paragraphs for the offered tools; empty without tools. `projetos` names the
+// working folder.
+QString instrucaoDeFerramentas(Projetos& projetos, const Zona& zona, const QList<FerramentaSpec>& ferramentas,
                                const std::optional<Projeto>& projeto);
 // False for the device-control tools this desktop cannot serve.
 bool ferramentaDisponivelNestaPlataforma(const QString& nome);

@@ -117,22 +117,21 @@ QCoro::Task<OrigemDoComando> origem(QString pasta, QString comando) {
         [pasta, comando](nucleo::Andamento&) { return origemBloqueando(pasta, comando); });
 }
 
-bool aprovado(const QString& pasta, const QString& comando, const QString& impressao) {
-    return Store::instance()
-        .preferencias()
+bool aprovado(Store& loja, const QString& pasta, const QString& comando, const QString& impressao) {
+    return loja.preferencias()
         .lerLista(kChave)
         .value_or(QStringList())
         .contains(marca(pasta, comando, impressao));
 }
 
-QCoro::Task<> aprovar(QString pasta, QString comando, QString impressao) {
-    QStringList lista = Store::instance().preferencias().lerLista(kChave).value_or(QStringList());
+QCoro::Task<> aprovar(Store& loja, QString pasta, QString comando, QString impressao) {
+    QStringList lista = loja.preferencias().lerLista(kChave).value_or(QStringList());
     const QString nova = marca(pasta, comando, impressao);
     lista.removeAll(nova);
     lista << nova;
     while (lista.size() > kAprovacoesGuardadas)
         lista.removeFirst();
-    co_await Store::instance().preferencias().gravar(kChave, lista);
+    co_await loja.preferencias().gravar(kChave, lista);
 }
 
 } // namespace comando_de_teste

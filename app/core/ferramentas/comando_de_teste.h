@@ -10,6 +10,8 @@
 #include <QStringList>
 #include <optional>
 
+class Store;
+
 namespace comando_de_teste {
 
 // What one detected command runs.
@@ -27,10 +29,11 @@ struct OrigemDoComando {
 // 262,144 bytes each, on a worker; a missing, oversized or broken file gives an empty origin.
 QCoro::Task<OrigemDoComando> origem(QString pasta, QString comando);
 
-// The person let this command run in this project folder while it ran what `impressao` names.
-bool aprovado(const QString& pasta, const QString& comando, const QString& impressao);
+// The person let this command run in this project folder while it ran what `impressao` names;
+// the answers live in the preferences of `loja`.
+bool aprovado(Store& loja, const QString& pasta, const QString& comando, const QString& impressao);
 // Remembers that answer (the newest 200 answers are kept).
-QCoro::Task<> aprovar(QString pasta, QString comando, QString impressao);
+QCoro::Task<> aprovar(Store& loja, QString pasta, QString comando, QString impressao);
 inline constexpr int kAprovacoesGuardadas = 200;
 
 } // namespace comando_de_teste

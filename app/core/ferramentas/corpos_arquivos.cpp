@@ -96,7 +96,7 @@ QCoro::Task<QByteArray> lerAte25MiB(const ChamadaDeFerramenta& c, QString caminh
 QCoro::Task<Acao> lerArquivo(ChamadaDeFerramenta c) {
     const QString caminho = ferramentas::argumentoObrigatorio(c.argumentos, "caminho");
     const QString nome = ferramentas::_base(caminho);
-    Projetos& registro = Projetos::instance();
+    Projetos& registro = c.servicos->projetos();
     const QString resolvido = registro.resolver(c.zona, caminho, c.projeto, true);
     const QString extensao = Documentos::extensaoDe(caminho);
     Acao acao{
@@ -175,7 +175,7 @@ QCoro::Task<Acao> escreverArquivo(ChamadaDeFerramenta c) {
     const QString caminho = ferramentas::argumentoObrigatorio(c.argumentos, "caminho");
     const QString conteudo = ferramentas::argumentoObrigatorio(c.argumentos, "conteudo");
     const QString nome = ferramentas::_base(caminho);
-    const QString resolvido = Projetos::instance().resolver(c.zona, caminho, c.projeto, true);
+    const QString resolvido = c.servicos->projetos().resolver(c.zona, caminho, c.projeto, true);
     if (numero_de_linha::pareceNumeracaoDeLeitura(conteudo))
         throw json::ErroDeFormato(
             QString(
@@ -215,7 +215,7 @@ QCoro::Task<Acao> editarArquivo(ChamadaDeFerramenta c) {
     QString novo = ferramentas::argumentoObrigatorio(c.argumentos, "trecho_novo");
     const bool todas = ligado(json::campo(c.argumentos, "substituir_todas"));
     const QString nome = ferramentas::_base(caminho);
-    const QString resolvido = Projetos::instance().resolver(c.zona, caminho, c.projeto, true);
+    const QString resolvido = c.servicos->projetos().resolver(c.zona, caminho, c.projeto, true);
     const auto guardarAntes = c.guardarAntes;
     arquivos::AntesDeMudar antes = [guardarAntes, resolvido](bool existia,
                                                              QByteArray bytes) -> QCoro::Task<> {
@@ -254,7 +254,7 @@ QCoro::Task<Acao> editarArquivo(ChamadaDeFerramenta c) {
 QCoro::Task<Acao> removerArquivo(ChamadaDeFerramenta c) {
     const QString caminho = ferramentas::argumentoObrigatorio(c.argumentos, "caminho");
     const QString nome = ferramentas::_base(caminho);
-    const QString resolvido = Projetos::instance().resolver(c.zona, caminho, c.projeto, true);
+    const QString resolvido = c.servicos->projetos().resolver(c.zona, caminho, c.projeto, true);
     auto anterior = std::make_shared<QString>();
     const auto guardarAntes = c.guardarAntes;
     arquivos::AntesDeMudar antes = [guardarAntes, anterior, resolvido](bool existia,
@@ -279,7 +279,7 @@ QCoro::Task<Acao> removerArquivo(ChamadaDeFerramenta c) {
 QCoro::Task<Acao> aplicarPatch(ChamadaDeFerramenta c) {
     const Json alteracoes = c.argumentos.value("alteracoes", Json());
     const QStringList caminhos = PatchEstruturado::caminhos(alteracoes);
-    Projetos& registro = Projetos::instance();
+    Projetos& registro = c.servicos->projetos();
     QHash<QString, QString> resolvidos;
     QHash<QString, std::optional<QString>> atuais;
     QHash<QString, QString> quebras;
@@ -371,7 +371,7 @@ QCoro::Task<Acao> aplicarPatch(ChamadaDeFerramenta c) {
             if (!alvo) throw ErroDeEstado(u"Abra um projeto primeiro."_s);
             const QString identidade = alvo->identidadeNoCatalogo();
             const std::function<void()> semOutraConferencia;
-            falhasAoRestaurar = co_await Permissoes::instance().rodarComEscritaAutorizada<QStringList>(
+            falhasAoRestaurar = co_await c.servicos->permissoes().rodarComEscritaAutorizada<QStringList>(
                 c.zona, alvo->caminho, desfazer, identidade, semOutraConferencia);
         } catch (...) {
             falhasAoRestaurar << depuracao::textoDoErro(std::current_exception());

@@ -35,7 +35,7 @@ QCoro::Task<Acao> listarPasta(ChamadaDeFerramenta c) {
                    .ok = true,
                    .rotulo = idioma::t(u"Listou "_s) + caminho,
                    .saida = linhas.join(QLatin1Char('\n')),
-                   .detalhe = Projetos::instance().resolver(c.zona, caminho, c.projeto, true)};
+                   .detalhe = c.servicos->projetos().resolver(c.zona, caminho, c.projeto, true)};
 }
 
 // A public web page as text. A refused address answers at once, without asking; every
@@ -48,7 +48,7 @@ QCoro::Task<Acao> lerPagina(ChamadaDeFerramenta c) {
                        .rotulo = idioma::t(u"Endereço recusado"_s),
                        .saida = *recusa,
                        .detalhe = url};
-    co_await Permissoes::instance().exigir(c.zona, Capacidade::navegador, u"abrir a página "_s + url);
+    co_await c.servicos->permissoes().exigir(c.zona, Capacidade::navegador, u"abrir a página "_s + url);
     const LeitorDePagina leitor(LeitorDePagina::userAgentPadrao());
     QString texto = co_await leitor.ler(url);
     const QString host = QUrl(url).host();

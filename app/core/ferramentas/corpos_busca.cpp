@@ -50,8 +50,8 @@ bool verdadeiroJson(const Json* v) {
 }
 
 // The live SSH terminal of the conversation that runs the commands, or none.
-std::shared_ptr<Terminal> terminalSshDe(const QString& conversaId) {
-    const auto terminal = Terminais::instance().de(Ferramentas::instance().conversaDeExecucao(conversaId));
+std::shared_ptr<Terminal> terminalSshDe(const ChamadaDeFerramenta& c) {
+    const auto terminal = c.servicos->terminais().de(c.executor->conversaDeExecucao(c.conversaId));
     if (!terminal || !terminal->emSsh() || !terminal->conectado()) return nullptr;
     return terminal;
 }
@@ -60,8 +60,8 @@ std::shared_ptr<Terminal> terminalSshDe(const QString& conversaId) {
 QCoro::Task<std::optional<QStringList>> rodarNoServidor(const ChamadaDeFerramenta& c, QString pasta,
                                                         QString comando) {
     const QString resolvido = arquivos::confinar(c.zona, pasta, c.projeto);
-    co_await Permissoes::instance().exigir(c.zona, Capacidade::arquivos, resolvido);
-    const auto terminal = terminalSshDe(c.conversaId);
+    co_await c.servicos->permissoes().exigir(c.zona, Capacidade::arquivos, resolvido);
+    const auto terminal = terminalSshDe(c);
     if (!terminal) co_return std::nullopt;
     const std::optional<QString> naPasta = resolvido;
     const auto saida = co_await terminal->rodar(c.zona, comando, naPasta, c.turnoId);
@@ -89,10 +89,10 @@ QCoro::Task<std::optional<QStringList>> procurarNoServidor(const ChamadaDeFerram
 QCoro::Task<std::optional<QStringList>> procurarComRg(const ChamadaDeFerramenta& c,
                                                       std::optional<Projeto> projeto, Busca b) {
     // Not installed: the walker answers instead, and asks the door itself.
-    const QString programa = Ferramentas::instance().comandoRg;
+    const QString programa = c.executor->comandoRg;
     if (QStandardPaths::findExecutable(programa).isEmpty() && !QFileInfo(programa).isExecutable())
         co_return std::nullopt;
-    const QString raiz = Projetos::instance().resolver(c.zona, b.pasta, projeto, true);
+    const QString raiz = c.servicos->projetos().resolver(c.zona, b.pasta, projeto, true);
     // The listing applies the file door and the fence, and fails for a missing folder.
     const QList<arquivos::ItemArquivo> conferida = co_await arquivos::listar(c.zona, b.pasta, projeto, true);
     Q_UNUSED(conferida)
@@ -169,7 +169,7 @@ QCoro::Task<std::optional<QStringList>> procurarComRg(const ChamadaDeFerramenta&
 QCoro::Task<QStringList> procurarComAndarilho(const ChamadaDeFerramenta& c, std::optional<Projeto> projeto,
                                               Busca b) {
     const QString raiz = arquivos::confinar(c.zona, b.pasta, projeto);
-    co_await Permissoes::instance().exigir(c.zona, Capacidade::arquivos, raiz);
+    co_await c.servicos->permissoes().exigir(c.zona, Capacidade::arquivos, raiz);
     const auto opcoes =
         b.diferenciar ? QRegularExpression::NoPatternOption : QRegularExpression::CaseInsensitiveOption;
     const QRegularExpression expressao(b.regex ? b.texto : QString(), opcoes);
@@ -233,7 +233,7 @@ QCoro::Task<QStringList> procurar(const ChamadaDeFerramenta& c, Busca b) {
         if (!teste.isValid()) throw ErroDeEstado(teste.errorString());
     }
     std::optional<Projeto> projeto = c.projeto;
-    if (!projeto && !c.zona.cercaDaSinapse) projeto = Projetos::instance().atual(c.zona);
+    if (!projeto && !c.zona.cercaDaSinapse) projeto = c.servicos->projetos().atual(c.zona);
     if (projeto && projeto->remoto()) {
         if (auto achados = co_await procurarNoServidor(c, b)) co_return *achados;
     } else if (!projeto || !projeto->naRede()) {
@@ -250,7 +250,7 @@ QCoro::Task<Acao> buscarArquivos(ChamadaDeFerramenta c) {
     else if (c.projeto)
         b.pasta = c.projeto->caminho;
     else
-        b.pasta = Projetos::instance().pastaDeTrabalhoDe(c.zona, c.projeto);
+        b.pasta = c.servicos->projetos().pastaDeTrabalhoDe(c.zona, c.projeto);
     b.regex = verdadeiroJson(json::campo(c.argumentos, "regex"));
     const Json* diferenciar = json::campo(c.argumentos, "diferenciar_maiusculas");
     b.diferenciar = !(diferenciar && diferenciar->is_boolean() && !diferenciar->get<bool>());
@@ -270,7 +270,7 @@ QCoro::Task<Acao> encontrarArquivos(ChamadaDeFerramenta c) {
     std::optional<QString> pasta;
     if (const Json* v = json::campo(c.argumentos, "caminho"); v && !v->is_null())
         pasta = json::formaDeTexto(*v);
-    std::optional<Projeto> projeto = c.projeto ? c.projeto : Projetos::instance().atual(c.zona);
+    std::optional<Projeto> projeto = c.projeto ? c.projeto : c.servicos->projetos().atual(c.zona);
     std::optional<QStringList> caminhos;
     QString aviso;
     if (projeto && projeto->remoto()) {

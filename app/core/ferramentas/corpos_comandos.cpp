@@ -49,7 +49,7 @@ QCoro::Task<Acao> rodarComando(ChamadaDeFerramenta c) {
     if (const auto aviso = seguranca_coding::varreduraDoDiscoInteiro(comando)) {
         const QString pedido = u"varrer o disco inteiro: "_s + comando;
         const QString motivo = *aviso;
-        co_await Permissoes::instance().exigirConfirmacao(c.zona, porta, pedido, motivo);
+        co_await c.servicos->permissoes().exigirConfirmacao(c.zona, porta, pedido, motivo);
         varredura = true;
     }
     if (ClassificadorDeComando::tentaAbrirPreviaGrafica(comando))
@@ -62,13 +62,13 @@ QCoro::Task<Acao> rodarComando(ChamadaDeFerramenta c) {
     const std::optional<QString> pasta =
         projeto && !projeto->naRede() ? std::optional(projeto->caminho) : std::nullopt;
     const QString escopo = c.turnoId;
-    const QString execucao = Ferramentas::instance().conversaDeExecucao(c.conversaId);
+    const QString execucao = c.executor->conversaDeExecucao(c.conversaId);
     const auto aguardar = c.aguardarComandoDuravel;
     const std::optional<double> segundos =
         estimativa ? std::optional<double>(double(*estimativa)) : std::optional<double>();
     const bool longo = ClassificadorDeComando::deveIrParaSegundoPlano(comando, segundos);
 
-    Tarefas& tarefas = Tarefas::instance();
+    Tarefas& tarefas = c.servicos->tarefas();
     if (aguardar && ClassificadorDeComando::ehServidorLocal(comando) && !emSsh) {
         OpcoesDoComando opcoes;
         opcoes.pasta = pasta;
@@ -88,7 +88,7 @@ QCoro::Task<Acao> rodarComando(ChamadaDeFerramenta c) {
     // Durable tasks run on this computer only so far: an SSH project's command stays in
     // its terminal, where it belongs.
     if (emSsh || (!aguardar && !varredura && !longo)) {
-        const auto terminal = Terminais::instance().de(execucao);
+        const auto terminal = c.servicos->terminais().de(execucao);
         const std::optional<SaidaDoComando> saida = co_await terminal->rodar(c.zona, comando, pasta, escopo);
         if (c.validarFimDoComando) co_await c.validarFimDoComando(saida);
         if (!saida)
@@ -137,7 +137,7 @@ QCoro::Task<Acao> rodarComando(ChamadaDeFerramenta c) {
     opcoes.execucaoBasicaDeRevisao = bool(aguardar) && !varredura && !longo;
     const Tarefa t = co_await tarefas.iniciar(c.zona, comando, execucao, resumo, opcoes);
     if (!aguardar) {
-        co_await ferramentas::vincularTarefaDaMissaoParaTeste(execucao, t);
+        co_await ferramentas::vincularTarefaDaMissaoParaTeste(*c.servicos, execucao, t);
         Acao a = ferramentas::acaoDe(
             c, true, idioma::t(u"Rodando atrás: "_s) + t.titulo,
             varredura ? u"Varredura do disco inteiro autorizada e posta para rodar ATRÁS, para não prender a "
@@ -154,12 +154,12 @@ QCoro::Task<Acao> rodarComando(ChamadaDeFerramenta c) {
     }
     std::exception_ptr falhaDoVinculo;
     try {
-        co_await ferramentas::vincularTarefaDaMissaoParaTeste(execucao, t);
+        co_await ferramentas::vincularTarefaDaMissaoParaTeste(*c.servicos, execucao, t);
     } catch (...) {
         falhaDoVinculo = std::current_exception();
     }
     const std::optional<QString> limite =
-        co_await ferramentas::_aguardarComandoComLimites(t, aguardar, estimativa);
+        co_await ferramentas::_aguardarComandoComLimites(tarefas, t, aguardar, estimativa);
     if (falhaDoVinculo) throw CheckpointRuntimeIncompleto(falhaDoVinculo);
     if (!limite && t.protegerConclusao) {
         // The turn goes on only once the command's whole process group is proven gone and
@@ -203,9 +203,9 @@ QCoro::Task<Acao> rodarEmSegundoPlano(ChamadaDeFerramenta c) {
     if (c.projeto && c.projeto->remoto())
         opcoes.ssh = DestinoSsh{c.projeto->host, c.projeto->usuario, c.projeto->porta};
     opcoes.escopo = c.turnoId;
-    const QString execucao = Ferramentas::instance().conversaDeExecucao(c.conversaId);
-    const Tarefa t = co_await Tarefas::instance().iniciar(c.zona, comando, execucao, titulo, opcoes);
-    co_await ferramentas::vincularTarefaDaMissaoParaTeste(execucao, t);
+    const QString execucao = c.executor->conversaDeExecucao(c.conversaId);
+    const Tarefa t = co_await c.servicos->tarefas().iniciar(c.zona, comando, execucao, titulo, opcoes);
+    co_await ferramentas::vincularTarefaDaMissaoParaTeste(*c.servicos, execucao, t);
     co_return ferramentas::acaoDe(
         c, true, idioma::t(u"Rodando atrás: "_s) + t.titulo,
         u"Comecei em segundo plano. id="_s + t.id +
@@ -214,16 +214,16 @@ QCoro::Task<Acao> rodarEmSegundoPlano(ChamadaDeFerramenta c) {
 }
 
 // Another account's tasks never reach the model (tasks without an owner are this computer's).
-bool visivelAoModelo(const Tarefa& t) {
-    return t.donoLocal.isEmpty() || Tarefas::instance().pertenceAContaAtual(t);
+bool visivelAoModelo(const Tarefas& tarefas, const Tarefa& t) {
+    return t.donoLocal.isEmpty() || tarefas.pertenceAContaAtual(t);
 }
 
 QCoro::Task<Acao> verTarefas(ChamadaDeFerramenta c) {
-    Tarefas& tarefas = Tarefas::instance();
+    Tarefas& tarefas = c.servicos->tarefas();
     const QString id = ferramentas::textoOpcional(c.argumentos, "id").trimmed();
     if (!id.isEmpty()) {
         const auto t = tarefas.porId(id);
-        if (!t || !visivelAoModelo(*t))
+        if (!t || !visivelAoModelo(tarefas, *t))
             co_return ferramentas::acaoDe(c, false,
                                           idioma::t(u"Tarefa "_s) + id + idioma::t(u" não existe"_s),
                                           u"Não há tarefa com id "_s + id + u'.', QString());
@@ -233,7 +233,7 @@ QCoro::Task<Acao> verTarefas(ChamadaDeFerramenta c) {
     }
     QStringList linhas;
     for (const Tarefa& t : tarefas.tudo())
-        if (visivelAoModelo(t)) linhas << json::texto(t.resumo());
+        if (visivelAoModelo(tarefas, t)) linhas << json::texto(t.resumo());
     co_return ferramentas::acaoDe(
         c, true, QString::number(linhas.size()) + idioma::t(u" tarefa(s)"_s),
         linhas.isEmpty() ? u"Nenhuma tarefa em segundo plano."_s : linhas.join(u'\n'), QString());
@@ -241,9 +241,10 @@ QCoro::Task<Acao> verTarefas(ChamadaDeFerramenta c) {
 
 QCoro::Task<Acao> pararTarefa(ChamadaDeFerramenta c) {
     const QString id = ferramentas::argumentoObrigatorio(c.argumentos, "id").trimmed();
-    const auto t = Tarefas::instance().porId(id);
+    Tarefas& tarefas = c.servicos->tarefas();
+    const auto t = tarefas.porId(id);
     bool parou = false;
-    if (t && Tarefas::instance().pertenceAContaAtual(*t)) parou = co_await Tarefas::instance().parar(id);
+    if (t && tarefas.pertenceAContaAtual(*t)) parou = co_await tarefas.parar(id);
     if (parou)
         co_return ferramentas::acaoDe(c, true, idioma::t(u"Parou "_s) + id, u"Tarefa "_s + id + u" parada."_s,
                                       QString());
@@ -261,7 +262,7 @@ QCoro::Task<Acao> responderNoTerminal(ChamadaDeFerramenta c) {
     const bool pareceSegredo = segredo.match(texto).hasMatch() && maiuscula.match(texto).hasMatch() &&
                                digito.match(texto).hasMatch();
     if (pareceSegredo) depuracao::escrever(u"[terminal] resposta com cara de segredo — não registrada"_s);
-    const auto terminal = Terminais::instance().de(Ferramentas::instance().conversaDeExecucao(c.conversaId));
+    const auto terminal = c.servicos->terminais().de(c.executor->conversaDeExecucao(c.conversaId));
     const QString tela = co_await terminal->responder(c.zona, texto, comEnter, c.turnoId);
     const QString detalhe = pareceSegredo ? QString() : (texto.size() > 60 ? texto.left(60) + u"…"_s : texto);
     co_return ferramentas::acaoDe(c, true, idioma::t(u"Respondeu no terminal"_s),
@@ -286,7 +287,7 @@ qint64 tetoDoComandoParaTeste(std::optional<qint64> estimativa) {
                               Ferramentas::tetoMaximoDoComando);
 }
 
-QCoro::Task<std::optional<QString>> _aguardarComandoComLimites(Tarefa tarefa,
+QCoro::Task<std::optional<QString>> _aguardarComandoComLimites(Tarefas& tarefas, Tarefa tarefa,
                                                                std::function<QCoro::Task<>(Tarefa)> aguardar,
                                                                std::optional<qint64> estimativa) {
     struct Estado {
@@ -298,28 +299,30 @@ QCoro::Task<std::optional<QString>> _aguardarComandoComLimites(Tarefa tarefa,
     const QString id = tarefa.id;
     relogio::Temporizador conferencia;
     conferencia.setRepetir(true);
-    QObject::connect(&conferencia, &relogio::Temporizador::disparou, [estado, id, tetoMs, silencioMs] {
-        if (estado->limite) return;
-        const auto t = Tarefas::instance().porId(id);
-        if (!t || t->estado != models::EstadoTarefa::rodando) return;
-        const qint64 agora = relogio::agoraMs();
-        if (agora - t->ultimaSaida.value_or(t->inicio) >= silencioMs)
-            estado->limite = u"sem nenhuma saída por "_s + duracaoLegivelParaTeste(silencioMs / 1000);
-        else if (agora - t->inicio >= tetoMs)
-            estado->limite = u"passou do limite de "_s + duracaoLegivelParaTeste(tetoMs / 1000);
-        // Stopping ends the process and its children, which lets the wait complete. It
-        // starts from the event loop: the stop wakes the wait, which ends this timer.
-        if (estado->limite)
-            QMetaObject::invokeMethod(
-                &Tarefas::instance(),
-                [id] {
-                    auto parar = [](QString tarefa) -> QCoro::Task<> {
-                        co_await Tarefas::instance().parar(tarefa);
-                    };
-                    assincrono::soltar(parar(id), u"[ferramentas] parar tarefa no limite"_s);
-                },
-                Qt::QueuedConnection);
-    });
+    QObject::connect(
+        &conferencia, &relogio::Temporizador::disparou, [&tarefas, estado, id, tetoMs, silencioMs] {
+            if (estado->limite) return;
+            const auto t = tarefas.porId(id);
+            if (!t || t->estado != models::EstadoTarefa::rodando) return;
+            const qint64 agora = relogio::agoraMs();
+            if (agora - t->ultimaSaida.value_or(t->inicio) >= silencioMs)
+                estado->limite = u"sem nenhuma saída por "_s + duracaoLegivelParaTeste(silencioMs / 1000);
+            else if (agora - t->inicio >= tetoMs)
+                estado->limite = u"passou do limite de "_s + duracaoLegivelParaTeste(tetoMs / 1000);
+            // Stopping ends the process and its children, which lets the wait complete. It
+            // starts from the event loop: the stop wakes the wait, which ends this timer.
+            if (estado->limite)
+                QMetaObject::invokeMethod(
+                    &tarefas,
+                    [&tarefas, id] {
+                        // The registry travels as an argument: a coroutine lambda's captures end with it.
+                        auto parar = [](Tarefas* dono, QString tarefa) -> QCoro::Task<> {
+                            co_await dono->parar(tarefa);
+                        };
+                        assincrono::soltar(parar(&tarefas, id), u"[ferramentas] parar tarefa no limite"_s);
+                    },
+                    Qt::QueuedConnection);
+        });
     conferencia.iniciar(1'000);
     std::exception_ptr erro;
     try {
@@ -329,10 +332,10 @@ QCoro::Task<std::optional<QString>> _aguardarComandoComLimites(Tarefa tarefa,
     }
     conferencia.parar();
     if (erro && !estado->limite) {
-        const auto t = Tarefas::instance().porId(id);
+        const auto t = tarefas.porId(id);
         if (t && (t->estado == models::EstadoTarefa::rodando || t->estado == models::EstadoTarefa::pausada)) {
             try {
-                co_await Tarefas::instance().parar(id);
+                co_await tarefas.parar(id);
             } catch (...) {
             }
         }
@@ -341,11 +344,13 @@ QCoro::Task<std::optional<QString>> _aguardarComandoComLimites(Tarefa tarefa,
     co_return estado->limite;
 }
 
-QCoro::Task<> vincularTarefaDaMissaoParaTeste(QString conversaId, Tarefa tarefa) {
-    MissoesLongas& missoes = MissoesLongas::instance();
+QCoro::Task<> vincularTarefaDaMissaoParaTeste(AnfitriaoDasFerramentas& servicos, QString conversaId,
+                                              Tarefa tarefa) {
+    MissoesLongas& missoes = servicos.missoesLongas();
+    Tarefas& tarefas = servicos.tarefas();
     co_await missoes.registrarTarefa(relogio::agoraMs(), conversaId, tarefa.id);
     // The registry reported an end that came before the link to no mission: report it again.
-    const Tarefa atual = Tarefas::instance().porId(tarefa.id).value_or(tarefa);
+    const Tarefa atual = tarefas.porId(tarefa.id).value_or(tarefa);
     if (atual.estado == models::EstadoTarefa::rodando) co_return;
     const bool ok = atual.estado == models::EstadoTarefa::terminou && atual.codigoDeSaida.value_or(-1) == 0;
     co_await missoes.concluirTarefa(relogio::agoraMs(), conversaId, atual.saida, ok, atual.id);
@@ -355,7 +360,7 @@ QCoro::Task<> vincularTarefaDaMissaoParaTeste(QString conversaId, Tarefa tarefa)
     const bool vinculada = missao && std::any_of(missao->tarefas.cbegin(), missao->tarefas.cend(),
                                                  [&](const TarefaDaMissao& t) { return t.id == atual.id; });
     if (!vinculada) co_return;
-    if (const auto& aoTerminar = Tarefas::instance().aoTerminar()) aoTerminar(atual);
+    if (const auto& aoTerminar = tarefas.aoTerminar()) aoTerminar(atual);
 }
 
 } // namespace ferramentas

@@ -12,6 +12,7 @@
 #include <functional>
 #include <optional>
 
+class AnfitriaoDasFerramentas;
 class Ferramentas;
 
 namespace corpos_comandos {
@@ -30,11 +31,12 @@ qint64 tetoDoComandoParaTeste(std::optional<qint64> estimativaSegundos);
 // Waits for a durable task through `aguardar`, checking once a second for the ceiling and
 // the silence limit; a limit stops the task. None when it ended by itself, else the limit
 // ("passou do limite de …" or "sem nenhuma saída por …").
-QCoro::Task<std::optional<QString>> _aguardarComandoComLimites(Tarefa tarefa,
+QCoro::Task<std::optional<QString>> _aguardarComandoComLimites(Tarefas& tarefas, Tarefa tarefa,
                                                                std::function<QCoro::Task<>(Tarefa)> aguardar,
                                                                std::optional<qint64> estimativaSegundos);
 // Links a started task to the conversation's mission, if one is in progress; a task that
 // already ended before the link has its end recorded and passed to the task-end hook.
-QCoro::Task<> vincularTarefaDaMissaoParaTeste(QString conversaId, Tarefa tarefa);
+QCoro::Task<> vincularTarefaDaMissaoParaTeste(AnfitriaoDasFerramentas& servicos, QString conversaId,
+                                              Tarefa tarefa);
 
 } // namespace ferramentas

@@ -15,10 +15,9 @@ using namespace Qt::StringLiterals;
 namespace {
 
 // A worker's conversation or an agent task: nobody is looking at the screen.
-bool semNinguemOlhando(const QString& conversaId) {
+bool semNinguemOlhando(const Tarefas& tarefas, const QString& conversaId) {
     const QString id = conversaId.trimmed();
     if (id.isEmpty()) return false;
-    const Tarefas& tarefas = Tarefas::instance();
     if (tarefas.porConversaFilha(id)) return true;
     const auto tarefa = tarefas.porId(id);
     return tarefa && tarefa->tipo == models::TipoTarefa::agente;
@@ -33,7 +32,7 @@ QCoro::Task<Acao> perguntarAPessoa(ChamadaDeFerramenta c) {
         !(outra && ((outra->is_boolean() && !outra->get<bool>()) ||
                     (outra->is_string() && json::qs(*outra).compare(u"false"_s, Qt::CaseInsensitive) == 0)));
 
-    const bool semNinguem = semNinguemOlhando(c.conversaId);
+    const bool semNinguem = semNinguemOlhando(c.servicos->tarefas(), c.conversaId);
     std::optional<QString> resposta;
     if (!semNinguem) {
         PerguntaParaPessoa p{.pergunta = pergunta, .opcoes = opcoes, .permitirOutra = permitirOutra};
@@ -68,7 +67,7 @@ QCoro::Task<Acao> sugerirNovoChat(ChamadaDeFerramenta c) {
     if (titulo.isEmpty() || prompt.isEmpty())
         throw json::ErroDeFormato("O convite precisa de título e prompt.");
     std::optional<Projeto> projeto = c.projeto;
-    if (!projeto) projeto = Projetos::instance().atual();
+    if (!projeto) projeto = c.servicos->projetos().atual();
     const QString nomeDoProjeto = projeto ? projeto->nome : QString();
     SugestoesDeChat::instance().registrar(
         SugestaoDeChat{.id = u"sug-"_s + QString::number(relogio::agoraUs()),
@@ -88,7 +87,7 @@ QCoro::Task<Acao> sugerirNovoChat(ChamadaDeFerramenta c) {
 
 QCoro::Task<Acao> mandarParaOutroChat(ChamadaDeFerramenta c) {
     const QString chat = ferramentas::textoOpcional(c.argumentos, "chat");
-    const auto entregar = Ferramentas::instance().aoEntregarEmOutroChat;
+    const auto entregar = c.executor->aoEntregarEmOutroChat;
     if (!entregar)
         co_return ferramentas::acaoDe(c, false, idioma::t(u"Sem entrega entre conversas"_s),
                                       u"Esta versão do aplicativo não entrega entre conversas."_s, chat);
@@ -128,8 +127,8 @@ QCoro::Task<Acao> mandarParaOutroChat(ChamadaDeFerramenta c) {
     std::pair<QString, QString> escolhida = candidatas.first();
     if (candidatas.size() > 1) {
         // A closed door refuses before the person is asked to pick.
-        if (Permissoes::instance().de(c.zona, Capacidade::agentes) == Permissao::negar)
-            co_await Permissoes::instance().exigirConfirmacao(
+        if (c.servicos->permissoes().de(c.zona, Capacidade::agentes) == Permissao::negar)
+            co_await c.servicos->permissoes().exigirConfirmacao(
                 c.zona, Capacidade::agentes, u"Para a conversa: "_s + alvo + u"\n\n"_s + mensagem, motivo,
                 true);
         QStringList opcoes;
@@ -152,7 +151,7 @@ QCoro::Task<Acao> mandarParaOutroChat(ChamadaDeFerramenta c) {
     // A prompt placed in another conversation starts a turn there: the person sees where it
     // goes and what it says, every time.
     const QString pedido = u"Para a conversa: "_s + escolhida.second + u"\n\n"_s + mensagem;
-    co_await Permissoes::instance().exigirConfirmacao(c.zona, Capacidade::agentes, pedido, motivo, true);
+    co_await c.servicos->permissoes().exigirConfirmacao(c.zona, Capacidade::agentes, pedido, motivo, true);
     const QString r = co_await entregar(escolhida.first, mensagem, c.conversaId);
     if (r.startsWith(u"ok:"_s)) {
         const QString titulo = r.mid(3);

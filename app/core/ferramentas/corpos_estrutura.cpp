@@ -36,7 +36,7 @@ QString caminhoObrigatorio(const ChamadaDeFerramenta& c, const char* chave) {
 std::optional<Projeto> projetoDaChamada(const ChamadaDeFerramenta& c) {
     if (c.projeto) return c.projeto;
     if (Permissoes::naCercaDaSinapse(c.zona)) return std::nullopt;
-    return Projetos::instance().atual();
+    return c.servicos->projetos().atual();
 }
 
 Acao falhou(const ChamadaDeFerramenta& c, const QString& rotulo, const QString& saida,
@@ -136,7 +136,7 @@ QCoro::Task<Acao> arquivoEstrutura(ChamadaDeFerramenta c) {
     const auto projeto = projetoDaChamada(c);
     if (!projeto) throw ErroDeEstado(u"Abra um projeto antes."_s);
     const QString nome = c.ferramenta->nome;
-    Projetos& registro = Projetos::instance();
+    Projetos& registro = c.servicos->projetos();
 
     if (nome == u"criar_pasta") {
         const QString caminho = caminhoObrigatorio(c, "caminho");

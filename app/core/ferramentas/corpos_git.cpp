@@ -62,7 +62,7 @@ QCoro::Task<QStringList> caminhosDoGuardado(const FluxoGit& fluxo) {
 QCoro::Task<Acao> git(ChamadaDeFerramenta c) {
     const QString nome = c.ferramenta->nome;
     std::optional<Projeto> projeto = c.projeto;
-    if (!projeto) projeto = Projetos::instance().atual();
+    if (!projeto) projeto = c.servicos->projetos().atual();
     if (!projeto) throw ErroDeEstado(u"Abra um projeto antes de usar o Git."_s);
     if (projeto->naRede())
         throw ErroDeEstado(
@@ -110,8 +110,8 @@ QCoro::Task<Acao> git(ChamadaDeFerramenta c) {
             u"guardo credencial sua."_s,
             projeto->caminho);
     if ((nome == u"git_push" || nome == u"abrir_pr") && !projeto->remoto())
-        co_await Permissoes::instance().exigir(c.zona, Capacidade::redeExterna,
-                                               idioma::t(u"Git e revisão"_s));
+        co_await c.servicos->permissoes().exigir(c.zona, Capacidade::redeExterna,
+                                                 idioma::t(u"Git e revisão"_s));
 
     ResultadoDoFluxoGit r;
     if (nome == u"git_diff") {
@@ -162,7 +162,7 @@ QCoro::Task<Acao> git(ChamadaDeFerramenta c) {
                 for (const QString& v : validos)
                     linha << terminal::aspasDeShell(v);
                 const QString comando = linha.join(u' ');
-                co_await Permissoes::instance().exigir(c.zona, Capacidade::arquivos, comando);
+                co_await c.servicos->permissoes().exigir(c.zona, Capacidade::arquivos, comando);
             }
             const ArquivosProtegidos protegidos = co_await protegerAntes(c, *projeto, validos);
             r = co_await fluxo.restaurar(caminhos, origem);
@@ -201,14 +201,15 @@ bool branchProtegida(const QString& branch) {
 
 ExecutorDeGit _gitNoServidor(const ChamadaDeFerramenta& chamada) {
     const Zona zona = chamada.zona;
-    const QString execucao = Ferramentas::instance().conversaDeExecucao(chamada.conversaId);
-    return [zona, execucao](QString programa, QStringList argumentos,
-                            QString pasta) -> QCoro::Task<ResultadoDeProcesso> {
+    const QString execucao = chamada.executor->conversaDeExecucao(chamada.conversaId);
+    AnfitriaoDasFerramentas* servicos = chamada.servicos;
+    return [zona, execucao, servicos](QString programa, QStringList argumentos,
+                                      QString pasta) -> QCoro::Task<ResultadoDeProcesso> {
         QStringList partes{terminal::aspasDeShell(programa)};
         for (const QString& a : argumentos)
             partes << terminal::aspasDeShell(a);
         const QString linha = partes.join(u' ');
-        const auto terminal = Terminais::instance().de(execucao);
+        const auto terminal = servicos->terminais().de(execucao);
         const std::optional<SaidaDoComando> saida = co_await terminal->rodar(zona, linha, pasta);
         ResultadoDeProcesso r;
         if (!saida) {

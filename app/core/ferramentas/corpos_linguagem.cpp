@@ -22,12 +22,12 @@ struct Alvo {
 
 Alvo alvoDe(const ChamadaDeFerramenta& c) {
     std::optional<Projeto> projeto = c.projeto;
-    if (!projeto) projeto = Projetos::instance().atual();
+    if (!projeto) projeto = c.servicos->projetos().atual();
     if (!projeto || projeto->remoto() || projeto->naRede())
         throw ErroDeEstado(
             idioma::t(u"A análise de linguagem precisa de um projeto local neste computador. Em "
                       u"projeto remoto, use o LSP do Desk/remote pareado."_s));
-    const QString raiz = Projetos::instance().pastaDeTrabalhoDe(c.zona, projeto);
+    const QString raiz = c.servicos->projetos().pastaDeTrabalhoDe(c.zona, projeto);
     const QString caminho = ferramentas::textoOpcional(c.argumentos, "caminho").trimmed();
     if (caminho.isEmpty())
         throw json::ErroDeFormato(idioma::t(u"Informe o arquivo do projeto."_s).toStdString());
@@ -41,7 +41,7 @@ int posicao(const ChamadaDeFerramenta& c, const char* chave, const QString& nome
 QCoro::Task<Acao> definicao(ChamadaDeFerramenta c) {
     const Alvo a = alvoDe(c);
     const int linha = posicao(c, "linha", u"linha"_s), coluna = posicao(c, "coluna", u"coluna"_s);
-    const ResultadoLsp r = co_await Lsp::instance().definicao(a.raiz, a.caminho, linha, coluna);
+    const ResultadoLsp r = co_await c.servicos->lsp().definicao(a.raiz, a.caminho, linha, coluna);
     co_return ferramentas::acaoDe(c, true,
                                   idioma::t(u"Achou definição em %1"_s).arg(ferramentas::_base(a.caminho)),
                                   ResumoLsp::definicao(r.dados, a.raiz, r.servidor), r.servidor);
@@ -50,7 +50,7 @@ QCoro::Task<Acao> definicao(ChamadaDeFerramenta c) {
 QCoro::Task<Acao> descricao(ChamadaDeFerramenta c) {
     const Alvo a = alvoDe(c);
     const int linha = posicao(c, "linha", u"linha"_s), coluna = posicao(c, "coluna", u"coluna"_s);
-    const ResultadoLsp r = co_await Lsp::instance().hover(a.raiz, a.caminho, linha, coluna);
+    const ResultadoLsp r = co_await c.servicos->lsp().hover(a.raiz, a.caminho, linha, coluna);
     co_return ferramentas::acaoDe(c, true,
                                   idioma::t(u"Leu descrição em %1"_s).arg(ferramentas::_base(a.caminho)),
                                   ResumoLsp::descricao(r.dados, r.servidor), r.servidor);
@@ -62,7 +62,8 @@ QCoro::Task<Acao> chamadas(ChamadaDeFerramenta c) {
     const bool entrada = direcao != u"saida";
     const bool saida = direcao != u"entrada";
     const int linha = posicao(c, "linha", u"linha"_s), coluna = posicao(c, "coluna", u"coluna"_s);
-    const ResultadoLsp r = co_await Lsp::instance().chamadas(a.raiz, a.caminho, linha, coluna, entrada, saida);
+    const ResultadoLsp r =
+        co_await c.servicos->lsp().chamadas(a.raiz, a.caminho, linha, coluna, entrada, saida);
     co_return ferramentas::acaoDe(c, true,
                                   idioma::t(u"Mapeou chamadas em %1"_s).arg(ferramentas::_base(a.caminho)),
                                   ResumoLsp::chamadas(r.dados, a.raiz, r.servidor), r.servidor);
@@ -74,14 +75,14 @@ QCoro::Task<Acao> cru(ChamadaDeFerramenta c, const QString& qual) {
     ResultadoLsp r;
     QString rotulo;
     if (qual == u"diagnosticos") {
-        r = co_await Lsp::instance().diagnosticar(a.raiz, a.caminho);
+        r = co_await c.servicos->lsp().diagnosticar(a.raiz, a.caminho);
         rotulo = idioma::t(u"Diagnosticou %1"_s).arg(nome);
     } else if (qual == u"simbolos") {
-        r = co_await Lsp::instance().simbolos(a.raiz, a.caminho);
+        r = co_await c.servicos->lsp().simbolos(a.raiz, a.caminho);
         rotulo = idioma::t(u"Leu símbolos de %1"_s).arg(nome);
     } else {
         const int linha = posicao(c, "linha", u"linha"_s), coluna = posicao(c, "coluna", u"coluna"_s);
-        r = co_await Lsp::instance().referencias(a.raiz, a.caminho, linha, coluna);
+        r = co_await c.servicos->lsp().referencias(a.raiz, a.caminho, linha, coluna);
         rotulo = idioma::t(u"Encontrou referências em %1"_s).arg(nome);
     }
     co_return ferramentas::acaoDe(c, true, rotulo, json::texto(r.toJson()), r.servidor);
@@ -92,7 +93,7 @@ QCoro::Task<Acao> renomear(ChamadaDeFerramenta c) {
     const QString novo = ferramentas::textoOpcional(c.argumentos, "novo_nome").trimmed();
     const int linha = posicao(c, "linha", u"linha"_s), coluna = posicao(c, "coluna", u"coluna"_s);
     const std::vector<EdicaoLsp> edicoes =
-        co_await Lsp::instance().prepararRenomeacao(a.raiz, a.caminho, linha, coluna, novo);
+        co_await c.servicos->lsp().prepararRenomeacao(a.raiz, a.caminho, linha, coluna, novo);
     if (edicoes.empty())
         throw ErroDeEstado(idioma::t(u"O servidor da linguagem não encontrou referências para renomear."_s));
     // Each file is written as a write made by the AI, in the file's own format (its byte-order
@@ -101,7 +102,7 @@ QCoro::Task<Acao> renomear(ChamadaDeFerramenta c) {
     QStringList escritos;
     int adicionadas = 0, removidas = 0;
     for (const EdicaoLsp& e : edicoes) {
-        const QString resolvido = Projetos::instance().resolver(c.zona, e.caminho, c.projeto, true);
+        const QString resolvido = c.servicos->projetos().resolver(c.zona, e.caminho, c.projeto, true);
         auto anterior = std::make_shared<QString>();
         auto preparado = std::make_shared<QString>(e.conteudo);
         arquivos::OpcoesDeGravacaoDoProjeto opcoes;
@@ -118,7 +119,7 @@ QCoro::Task<Acao> renomear(ChamadaDeFerramenta c) {
         const QByteArray gravados = preparado->toUtf8();
         co_await c.guardarDepois(resolvido, gravados);
         std::optional<Projeto> projeto = c.projeto;
-        InteligenciaProjeto::instance().invalidar(projeto, e.caminho);
+        c.servicos->inteligenciaProjeto().invalidar(projeto, e.caminho);
         const auto [mais, menos] = ferramentas::contarLinhas(*anterior, *preparado);
         adicionadas += mais;
         removidas += menos;

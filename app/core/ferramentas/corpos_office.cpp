@@ -101,7 +101,7 @@ struct Gravado {
 QCoro::Task<Gravado> gravar(const ChamadaDeFerramenta& c, QString caminho, QByteArray bytes,
                             std::optional<QByteArray> anterior) {
     // Every awaited call takes named values only: no temporaries live across a suspension.
-    const QString resolvido = Projetos::instance().resolver(c.zona, caminho, c.projeto, true);
+    const QString resolvido = c.servicos->projetos().resolver(c.zona, caminho, c.projeto, true);
     bool existia = anterior.has_value();
     if (!existia) existia = co_await arquivos::existe(c.zona, caminho, c.projeto, true);
     QByteArray antes = anterior.value_or(QByteArray());
@@ -302,7 +302,7 @@ QCoro::Task<Acao> editarNotebook(ChamadaDeFerramenta c) {
     const QByteArray bytes = co_await foraDaThread(std::move(emFundo));
     if (acao == u"ler_celulas") {
         Acao lida =
-            acaoDe(c, u"Leu "_s, caminho, Projetos::instance().resolver(c.zona, caminho, c.projeto, true),
+            acaoDe(c, u"Leu "_s, caminho, c.servicos->projetos().resolver(c.zona, caminho, c.projeto, true),
                    ferramentas::paginarSemNumero(mudanca->relato, c.argumentos));
         co_return lida;
     }

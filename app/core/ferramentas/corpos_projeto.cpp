@@ -28,9 +28,9 @@ QString cortado(const QString& texto, int limite) {
 
 std::optional<Projeto> projetoDaChamada(const ChamadaDeFerramenta& c) {
     // Inside a companion's fence only the call's own (already fenced) project counts.
-    if (c.zona.cercaDaSinapse) return Projetos::instance().resolverProjeto(c.zona, c.projeto);
+    if (c.zona.cercaDaSinapse) return c.servicos->projetos().resolverProjeto(c.zona, c.projeto);
     if (c.projeto) return c.projeto;
-    return Projetos::instance().atual();
+    return c.servicos->projetos().atual();
 }
 
 QCoro::Task<Acao> memoriaDoProjeto(ChamadaDeFerramenta c) {
@@ -136,7 +136,7 @@ std::optional<QString> comandoDaPorta(const QString& marcador, const QString& sq
 
 QCoro::Task<Acao> consultarBanco(ChamadaDeFerramenta c) {
     std::optional<Projeto> projeto = c.projeto;
-    if (!projeto) projeto = Projetos::instance().atual();
+    if (!projeto) projeto = c.servicos->projetos().atual();
     if (!projeto) throw ErroDeEstado(u"Abra um projeto antes."_s);
     if (projeto->naRede())
         throw ErroDeEstado(u"Pasta em rede não tem terminal do outro lado; não dá para consultar o banco por ela."_s);
@@ -179,7 +179,7 @@ QCoro::Task<Acao> consultarBanco(ChamadaDeFerramenta c) {
     // backslash starts a meta-command ("\!" runs a shell on that side); Laravel's goes
     // through PHP, which has none.
     if (escolhida->marcador != u"artisan"_s && checado.contains(u'\\')) co_return recusada;
-    const auto terminal = Terminais::instance().de(Ferramentas::instance().conversaDeExecucao(c.conversaId));
+    const auto terminal = c.servicos->terminais().de(c.executor->conversaDeExecucao(c.conversaId));
     const Acao semTerminal{.nome = nome,
                            .ok = false,
                            .rotulo = idioma::t(u"Não consultei"_s),

@@ -22,8 +22,8 @@ QString texto(const ChamadaDeFerramenta& c, const char* chave) {
     return ferramentas::textoOpcional(c.argumentos, chave);
 }
 
-bool doTrabalhador(const QString& conversaId) {
-    return Tarefas::instance().porConversaFilha(conversaId).has_value();
+bool doTrabalhador(const ChamadaDeFerramenta& c, const QString& conversaId) {
+    return c.servicos->tarefas().porConversaFilha(conversaId).has_value();
 }
 
 // A token budget the model gave: a number, its fraction dropped. One past what a 64-bit count
@@ -45,8 +45,9 @@ qint64 orcamentoDe(const Json& v) {
 }
 
 // The worker task `id` when it was started from this conversation.
-std::optional<Tarefa> trabalhadorDaConversa(const QString& id, const QString& conversaId) {
-    const std::optional<Tarefa> t = Tarefas::instance().porId(id);
+std::optional<Tarefa> trabalhadorDaConversa(const ChamadaDeFerramenta& c, const QString& id,
+                                            const QString& conversaId) {
+    const std::optional<Tarefa> t = c.servicos->tarefas().porId(id);
     if (!t || t->tipo != models::TipoTarefa::agente || t->conversaId != conversaId) return std::nullopt;
     return t;
 }
@@ -57,7 +58,7 @@ QCoro::Task<Acao> delegar(ChamadaDeFerramenta c) {
     if (conversa.isEmpty() || instrucao.isEmpty())
         co_return ferramentas::acaoDe(c, false, idioma::t(u"Não delegou o trabalho"_s),
                                       u"É preciso uma conversa ativa e uma instrução completa para delegar."_s, {});
-    if (doTrabalhador(conversa))
+    if (doTrabalhador(c, conversa))
         co_return ferramentas::acaoDe(c, false, idioma::t(u"Não abriu outro trabalhador"_s),
                                       u"Um trabalhador delegado não pode criar novos trabalhadores. Oriente a "
                                       u"conversa principal a dividir outra frente."_s,
@@ -67,10 +68,10 @@ QCoro::Task<Acao> delegar(ChamadaDeFerramenta c) {
     if (const Json* orcamento = json::campo(c.argumentos, "orcamento_tokens")) {
         opcoes.orcamentoTokens = orcamentoDe(*orcamento);
     }
-    opcoes.permissoesHerdadas = Permissoes::instance().fotografia(c.zona);
+    opcoes.permissoesHerdadas = c.servicos->permissoes().fotografia(c.zona);
     opcoes.perfil = texto(c, "perfil");
     const QString titulo = texto(c, "titulo");
-    const Tarefa t = co_await Tarefas::instance().iniciarTrabalhador(conversa, instrucao, titulo, opcoes);
+    const Tarefa t = co_await c.servicos->tarefas().iniciarTrabalhador(conversa, instrucao, titulo, opcoes);
     co_return ferramentas::acaoDe(
         c, true, idioma::t(u"Delegou "_s) + t.titulo,
         u"Trabalhador iniciado. id="_s + t.id +
@@ -84,7 +85,7 @@ QCoro::Task<Acao> verTrabalhos(ChamadaDeFerramenta c) {
     const QString conversa = c.conversaId.trimmed();
     const QString id = texto(c, "id").trimmed();
     if (!id.isEmpty()) {
-        const std::optional<Tarefa> t = trabalhadorDaConversa(id, conversa);
+        const std::optional<Tarefa> t = trabalhadorDaConversa(c, id, conversa);
         if (!t)
             co_return ferramentas::acaoDe(c, false, idioma::t(u"Trabalhador "_s) + id + idioma::t(u" não encontrado"_s),
                                           u"Não há um trabalhador com id "_s + id + u" nesta conversa."_s, {});
@@ -94,7 +95,7 @@ QCoro::Task<Acao> verTrabalhos(ChamadaDeFerramenta c) {
                                       t->comando);
     }
     QStringList linhas;
-    for (const Tarefa& t : Tarefas::instance().daConversa(conversa))
+    for (const Tarefa& t : c.servicos->tarefas().daConversa(conversa))
         if (t.tipo == models::TipoTarefa::agente) linhas << json::texto(t.resumo());
     co_return ferramentas::acaoDe(
         c, true, QString::number(linhas.size()) + idioma::t(u" trabalhador(es)"_s),
@@ -105,9 +106,9 @@ QCoro::Task<Acao> orientar(ChamadaDeFerramenta c) {
     const QString conversa = c.conversaId.trimmed();
     const QString id = texto(c, "id").trimmed();
     const QString orientacao = texto(c, "orientacao").trimmed();
-    const std::optional<Tarefa> t = trabalhadorDaConversa(id, conversa);
+    const std::optional<Tarefa> t = trabalhadorDaConversa(c, id, conversa);
     bool entregue = false;
-    if (t) entregue = co_await Tarefas::instance().orientar(id, orientacao);
+    if (t) entregue = co_await c.servicos->tarefas().orientar(id, orientacao);
     if (entregue)
         co_return ferramentas::acaoDe(c, true, idioma::t(u"Orientou "_s) + t->titulo,
                                       u"Orientação entregue ao trabalhador "_s + id + u"."_s, orientacao);
@@ -119,9 +120,9 @@ QCoro::Task<Acao> orientar(ChamadaDeFerramenta c) {
 QCoro::Task<Acao> cancelar(ChamadaDeFerramenta c) {
     const QString conversa = c.conversaId.trimmed();
     const QString id = texto(c, "id").trimmed();
-    const std::optional<Tarefa> t = trabalhadorDaConversa(id, conversa);
+    const std::optional<Tarefa> t = trabalhadorDaConversa(c, id, conversa);
     bool parou = false;
-    if (t) parou = co_await Tarefas::instance().parar(id);
+    if (t) parou = co_await c.servicos->tarefas().parar(id);
     if (parou)
         co_return ferramentas::acaoDe(c, true, idioma::t(u"Cancelou "_s) + t->titulo, u"Trabalhador "_s + id + u" cancelado."_s,
                                       {});
@@ -131,7 +132,7 @@ QCoro::Task<Acao> cancelar(ChamadaDeFerramenta c) {
 
 QCoro::Task<Acao> criarEquipe(ChamadaDeFerramenta c) {
     const QString conversa = c.conversaId.trimmed();
-    if (conversa.isEmpty() || doTrabalhador(conversa))
+    if (conversa.isEmpty() || doTrabalhador(c, conversa))
         co_return ferramentas::acaoDe(c, false, idioma::t(u"Não criou a equipe"_s),
                                       u"A equipe só pode ser criada pela conversa principal ativa."_s, {});
     const Json* frentes = json::campo(c.argumentos, "frentes");
@@ -149,7 +150,7 @@ QCoro::Task<Acao> criarEquipe(ChamadaDeFerramenta c) {
     }
     const PlanoEquipeAgentes plano(conversa, lista, u"e"_s + QString::number(relogio::agoraUs()));
     const QString equipe = plano.id;
-    CoordenadorEquipes& coordenador = CoordenadorEquipes::instance();
+    CoordenadorEquipes& coordenador = c.servicos->equipes();
     co_await coordenador.adicionar(plano);
     const QList<Tarefa> iniciadas = co_await coordenador.iniciarProntas(equipe);
     Json ids = Json::array();
@@ -171,13 +172,13 @@ QCoro::Task<Acao> criarEquipe(ChamadaDeFerramenta c) {
 }
 
 // The team of the conversation that owns it: for a worker, the one that started it.
-std::optional<PlanoEquipeAgentes> equipeDe(const QString& conversa) {
-    const std::optional<Tarefa> trabalhador = Tarefas::instance().porConversaFilha(conversa);
-    return CoordenadorEquipes::instance().porConversa(trabalhador ? trabalhador->conversaId : conversa);
+std::optional<PlanoEquipeAgentes> equipeDe(const ChamadaDeFerramenta& c, const QString& conversa) {
+    const std::optional<Tarefa> trabalhador = c.servicos->tarefas().porConversaFilha(conversa);
+    return c.servicos->equipes().porConversa(trabalhador ? trabalhador->conversaId : conversa);
 }
 
 QCoro::Task<Acao> verEquipe(ChamadaDeFerramenta c) {
-    const std::optional<PlanoEquipeAgentes> plano = equipeDe(c.conversaId.trimmed());
+    const std::optional<PlanoEquipeAgentes> plano = equipeDe(c, c.conversaId.trimmed());
     if (!plano)
         co_return ferramentas::acaoDe(c, false, idioma::t(u"Nenhuma equipe ativa"_s),
                                       u"Esta conversa não possui equipe de agentes."_s, {});
@@ -186,11 +187,12 @@ QCoro::Task<Acao> verEquipe(ChamadaDeFerramenta c) {
 
 QCoro::Task<Acao> mensagemDaEquipe(ChamadaDeFerramenta c) {
     const QString conversa = c.conversaId.trimmed();
-    const std::optional<Tarefa> trabalhador = Tarefas::instance().porConversaFilha(conversa);
+    const std::optional<Tarefa> trabalhador = c.servicos->tarefas().porConversaFilha(conversa);
     if (!trabalhador)
         co_return ferramentas::acaoDe(c, false, idioma::t(u"Mensagem de equipe recusada"_s),
                                       u"Somente um trabalhador da equipe pode enviar esta mensagem."_s, {});
-    const std::optional<PlanoEquipeAgentes> plano = CoordenadorEquipes::instance().porConversa(trabalhador->conversaId);
+    const std::optional<PlanoEquipeAgentes> plano =
+        c.servicos->equipes().porConversa(trabalhador->conversaId);
     const FrenteAgente* remetente = nullptr;
     if (plano)
         for (const FrenteAgente& f : plano->frentes)
@@ -208,7 +210,7 @@ QCoro::Task<Acao> mensagemDaEquipe(ChamadaDeFerramenta c) {
     const QString para = texto(c, "para").trimmed();
     const MensagemEquipeAgentes mensagem(remetente->id, para, texto(c, "resumo").trimmed(), *tipo);
     const QString equipe = plano->id;
-    co_await CoordenadorEquipes::instance().registrarMensagem(equipe, mensagem);
+    co_await c.servicos->equipes().registrarMensagem(equipe, mensagem);
     co_return ferramentas::acaoDe(c, true, idioma::t(u"Mensagem enviada para "_s) + para,
                                   u"Mensagem registrada no diário da equipe."_s, {});
 }

@@ -45,7 +45,7 @@ std::function<QCoro::Task<std::optional<QString>>(QString)> leitorLocal(const QS
 
 QCoro::Task<Acao> validarProjeto(ChamadaDeFerramenta c) {
     std::optional<Projeto> projeto = c.projeto;
-    if (!projeto) projeto = Projetos::instance().atual();
+    if (!projeto) projeto = c.servicos->projetos().atual();
     if (!projeto) throw ErroDeEstado(u"Abra um projeto antes de validar."_s);
     if (projeto->naRede())
         throw ErroDeEstado(
@@ -53,7 +53,7 @@ QCoro::Task<Acao> validarProjeto(ChamadaDeFerramenta c) {
             u"aparelho e tente novamente."_s);
     std::function<QCoro::Task<std::optional<QString>>(QString)> ler;
     if (projeto->remoto()) {
-        const auto& f = Ferramentas::instance();
+        const auto& f = *c.executor;
         if (f.leitorRemoto) ler = f.leitorRemoto(c.zona, *projeto, c.conversaId);
     } else {
         ler = leitorLocal(projeto->caminho);
@@ -63,7 +63,7 @@ QCoro::Task<Acao> validarProjeto(ChamadaDeFerramenta c) {
     if (!projeto->remoto()) {
         try {
             const Projeto local = *projeto;
-            if (const auto mapa = co_await InteligenciaProjeto::instance().mapear(local))
+            if (const auto mapa = co_await c.servicos->inteligenciaProjeto().mapear(local))
                 comandos = ferramentas::ordenarValidadoresParaTeste(mapa->comandos);
         } catch (...) {
             comandos.clear();
@@ -83,7 +83,7 @@ QCoro::Task<Acao> validarProjeto(ChamadaDeFerramenta c) {
     const Json* nivel = json::campo(c.argumentos, "nivel");
     if (!(nivel && nivel->is_string() && json::qs(*nivel) == u"completo")) comandos = comandos.mid(0, 1);
 
-    const auto terminal = Terminais::instance().de(Ferramentas::instance().conversaDeExecucao(c.conversaId));
+    const auto terminal = c.servicos->terminais().de(c.executor->conversaDeExecucao(c.conversaId));
     QStringList blocos;
     for (const QString& comando : comandos) {
         const std::optional<SaidaDoComando> saida =

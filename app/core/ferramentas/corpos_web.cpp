@@ -34,8 +34,8 @@ QString textoDoArgumento(const ChamadaDeFerramenta& c, const char* chave) {
     return v ? json::formaDeTexto(*v).trimmed() : QString();
 }
 
-QCoro::Task<> autorizarOuRecusar(Zona zona, Capacidade capacidade, QString pedido) {
-    const bool sim = co_await Permissoes::instance().autorizar(zona, capacidade, pedido);
+QCoro::Task<> autorizarOuRecusar(Permissoes& permissoes, Zona zona, Capacidade capacidade, QString pedido) {
+    const bool sim = co_await permissoes.autorizar(zona, capacidade, pedido);
     if (!sim) throw SemPermissao(capacidade, pedido);
 }
 
@@ -54,15 +54,16 @@ QCoro::Task<Acao> pesquisarInternet(ChamadaDeFerramenta c) {
     }
     limite = std::clamp(limite, 1, 10);
 
-    co_await autorizarOuRecusar(c.zona, Capacidade::navegador,
+    co_await autorizarOuRecusar(c.servicos->permissoes(), c.zona, Capacidade::navegador,
                                 u"pesquisar na internet por \""_s + consulta + u'"');
 
-    const auto servidor = PesquisaWeb::instance().servidorAtivo();
+    PesquisaWeb& pesquisa = c.servicos->pesquisaWeb();
+    const auto servidor = pesquisa.servidorAtivo();
     QList<ResultadoPesquisa> resultados;
     if (servidor) {
-        resultados = co_await PesquisaWeb::instance().pesquisar(consulta, limite);
+        resultados = co_await pesquisa.pesquisar(consulta, limite);
     } else {
-        const auto daCasa = Ferramentas::instance().pesquisarNaCasa;
+        const auto daCasa = c.executor->pesquisarNaCasa;
         if (!daCasa) throw FalhaPesquisa(u"Entre na conta Lumora ou configure um servidor de pesquisa."_s);
         resultados = co_await daCasa(consulta, limite);
     }
@@ -105,12 +106,13 @@ QCoro::Task<Acao> capturarPaginaLocal(ChamadaDeFerramenta c) {
             u"não há como abrir um navegador invisível."_s,
             url);
     std::optional<Projeto> projeto = c.projeto;
-    if (!projeto) projeto = Projetos::instance().atual();
+    if (!projeto) projeto = c.servicos->projetos().atual();
     std::optional<QString> pasta;
     if (projeto && !projeto->remoto() && !projeto->naRede()) pasta = projeto->caminho;
     const Zona zona = c.zona;
-    const auto naCerca = [zona](const QString& caminho) {
-        return Permissoes::instance().dentroDaCerca(zona, caminho);
+    AnfitriaoDasFerramentas* servicos = c.servicos;
+    const auto naCerca = [zona, servicos](const QString& caminho) {
+        return servicos->permissoes().dentroDaCerca(zona, caminho);
     };
 
     std::optional<QString> recusa = CercaDeCapturaLocal::recusa(url, naCerca, pasta);
@@ -130,8 +132,8 @@ QCoro::Task<Acao> capturarPaginaLocal(ChamadaDeFerramenta c) {
     }
     if (recusa) co_return falhou(c, idioma::t(u"Endereço recusado"_s), *recusa, url);
 
-    co_await Permissoes::instance().exigir(c.zona, Capacidade::aplicativos,
-                                           u"capturar página local: "_s + url);
+    co_await c.servicos->permissoes().exigir(c.zona, Capacidade::aplicativos,
+                                             u"capturar página local: "_s + url);
     const auto navegador = CapturaLocal::localizar();
     if (!navegador)
         co_return falhou(
@@ -176,8 +178,9 @@ QCoro::Task<Acao> capturarPaginaLocal(ChamadaDeFerramenta c) {
 // ---- The connected browser
 
 QCoro::Task<Acao> verNavegadorAberto(ChamadaDeFerramenta c) {
-    co_await autorizarOuRecusar(c.zona, Capacidade::navegador, u"ler a aba aberta no navegador"_s);
-    const auto ler = Ferramentas::instance().lerAbaAtiva;
+    co_await autorizarOuRecusar(c.servicos->permissoes(), c.zona, Capacidade::navegador,
+                                u"ler a aba aberta no navegador"_s);
+    const auto ler = c.executor->lerAbaAtiva;
     std::optional<QString> aba;
     if (ler) aba = co_await ler(c.conversaId);
     const bool tem = aba && !aba->isEmpty();
@@ -189,8 +192,9 @@ QCoro::Task<Acao> verNavegadorAberto(ChamadaDeFerramenta c) {
 }
 
 QCoro::Task<Acao> capturarNavegador(ChamadaDeFerramenta c) {
-    co_await autorizarOuRecusar(c.zona, Capacidade::navegador, u"capturar a aba aberta no navegador"_s);
-    const auto capturar = Ferramentas::instance().capturarAbaAtiva;
+    co_await autorizarOuRecusar(c.servicos->permissoes(), c.zona, Capacidade::navegador,
+                                u"capturar a aba aberta no navegador"_s);
+    const auto capturar = c.executor->capturarAbaAtiva;
     std::optional<QString> resposta;
     if (capturar) resposta = co_await capturar();
     QString endereco;
@@ -257,7 +261,7 @@ QString pedidoDoNavegador(const QString& acao, const QUrl& url, const QString& a
 QCoro::Task<Acao> agirNoNavegador(ChamadaDeFerramenta c) {
     const QString acao = textoDoArgumento(c, "acao");
     if (acao.isEmpty()) throw json::ErroDeFormato("Informe a ação.");
-    const auto agir = Ferramentas::instance().agirNoNavegador;
+    const auto agir = c.executor->agirNoNavegador;
     const auto semNavegador = [&c, &acao] {
         return falhou(c, idioma::t(u"Navegador não conectado"_s),
                       u"Conecte a extensão Lumora no Chrome, Edge ou Safari."_s, acao);
@@ -270,15 +274,16 @@ QCoro::Task<Acao> agirNoNavegador(ChamadaDeFerramenta c) {
         if (!agir) co_return semNavegador();
         const AberturaNoNavegador::Preparo preparo =
             co_await AberturaNoNavegador::prepararAberturaNoNavegador(
-                c.ferramenta, textoDoArgumento(c, "url"), c.projeto, c.zona);
+                *c.servicos, c.ferramenta, textoDoArgumento(c, "url"), c.projeto, c.zona);
         if (preparo.falha) co_return *preparo.falha;
-        co_await autorizarOuRecusar(c.zona, Capacidade::navegador,
+        co_await autorizarOuRecusar(c.servicos->permissoes(), c.zona, Capacidade::navegador,
                                     pedidoDoNavegador(acao, preparo.url, preparo.caminhoLocal));
         argumentos["url"] = json::utf8(preparo.url.toString());
         arquivoLocal = preparo.caminhoLocal;
         detalhe = arquivoLocal.isEmpty() ? preparo.url.toString() : arquivoLocal;
     } else {
-        co_await autorizarOuRecusar(c.zona, Capacidade::navegador, pedidoDoNavegador(acao, {}, {}));
+        co_await autorizarOuRecusar(c.servicos->permissoes(), c.zona, Capacidade::navegador,
+                                    pedidoDoNavegador(acao, {}, {}));
         if (!agir) co_return semNavegador();
     }
     const QString resposta = co_await agir(acao, argumentos);
@@ -321,7 +326,7 @@ QCoro::Task<Acao> abrirNoAparelho(ChamadaDeFerramenta c) {
         mostrado = alvo;
     } else {
         std::optional<Projeto> projeto = c.projeto;
-        if (!projeto) projeto = Projetos::instance().atual();
+        if (!projeto) projeto = c.servicos->projetos().atual();
         if (projeto && (projeto->remoto() || projeto->naRede()))
             throw json::ErroDeFormato(
                 "Arquivo remoto não pode ser aberto por um aplicativo deste aparelho. Baixe-o primeiro.");
@@ -347,7 +352,7 @@ QCoro::Task<Acao> abrirNoAparelho(ChamadaDeFerramenta c) {
         destino = QUrl::fromLocalFile(caminho);
         mostrado = caminho;
     }
-    co_await Permissoes::instance().exigir(c.zona, Capacidade::aplicativos, u"abrir "_s + mostrado);
+    co_await c.servicos->permissoes().exigir(c.zona, Capacidade::aplicativos, u"abrir "_s + mostrado);
     const bool abriu = abrir_externo::abrir(destino);
     co_return Acao{.nome = c.ferramenta->nome,
                    .ok = abriu,
@@ -359,8 +364,8 @@ QCoro::Task<Acao> abrirNoAparelho(ChamadaDeFerramenta c) {
 }
 
 QCoro::Task<Acao> verAparelho(ChamadaDeFerramenta c) {
-    co_await Permissoes::instance().exigir(c.zona, Capacidade::controleAparelho,
-                                           u"ler os controles visíveis da tela"_s);
+    co_await c.servicos->permissoes().exigir(c.zona, Capacidade::controleAparelho,
+                                             u"ler os controles visíveis da tela"_s);
     const Json tela = co_await ControleAparelho::observar();
     QString detalhe;
     if (const Json* j = json::campo(tela, "janela"))
@@ -389,7 +394,7 @@ QCoro::Task<Acao> controlarAparelho(ChamadaDeFerramenta c) {
     if (precisaTexto && texto.trimmed().isEmpty())
         throw json::ErroDeFormato(QString(acao + u" precisa do campo texto."_s).toStdString());
     const QString pedido = texto.trimmed().isEmpty() ? acao : acao + u": "_s + texto.simplified();
-    co_await Permissoes::instance().exigir(c.zona, Capacidade::controleAparelho, pedido);
+    co_await c.servicos->permissoes().exigir(c.zona, Capacidade::controleAparelho, pedido);
     Json argumentos = c.argumentos;
     argumentos["acao"] = json::utf8(acao);
     const Json resposta = co_await ControleAparelho::agir(acao, argumentos);

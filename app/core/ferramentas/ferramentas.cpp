@@ -48,11 +48,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-std::unique_ptr<Ferramentas>& instanciaAtual() {
-    static std::unique_ptr<Ferramentas> f;
-    return f;
-}
-
 QString jsonDosArgumentos(const Json& argumentos) {
     return json::texto(argumentos);
 }
@@ -64,6 +59,8 @@ Acao falha(const QString& nome, const QString& rotulo, const QString& saida, con
 // The checkpoint of one call: created by the first write, extended by the later ones and
 // handed back to the turn after every change.
 struct CheckpointDaChamada {
+    // Where the project the conversation names is looked up.
+    Projetos* projetos = nullptr;
     std::optional<CheckpointDoTurno> checkpoint;
     std::function<QCoro::Task<>(CheckpointDoTurno)> aoAtualizar;
     QString turnoId;
@@ -101,8 +98,7 @@ QCoro::Task<> guardarAntesNaChamada(std::shared_ptr<CheckpointDaChamada> c, QStr
     // The turn's first change records where it ran: the project the conversation names then.
     if (!c->checkpoint->lugar) {
         const QString nome = c->projetoEsperado.trimmed();
-        const std::optional<Projeto> nomeado =
-            nome.isEmpty() ? std::nullopt : Projetos::instance().porNome(nome);
+        const std::optional<Projeto> nomeado = nome.isEmpty() ? std::nullopt : c->projetos->porNome(nome);
         c->checkpoint->lugar = LugarDoCheckpoint::de(nomeado ? nomeado : c->projeto);
     }
     if (c->aoAtualizar) {
@@ -123,18 +119,26 @@ QCoro::Task<> guardarDepoisNaChamada(std::shared_ptr<CheckpointDaChamada> c, QSt
 
 // "Caminho pedido: …; caminho resolvido: …." for file tools given a path; empty when the
 // path cannot be resolved.
-QString notaDoCaminho(const Ferramenta& f, const Json& argumentos, const Zona& zona,
+QString notaDoCaminho(Projetos& projetos, const Ferramenta& f, const Json& argumentos, const Zona& zona,
                       const std::optional<Projeto>& projeto) {
     if (f.capacidade != Capacidade::arquivos) return {};
     const Json* caminho = json::campo(argumentos, "caminho");
     if (!caminho || !caminho->is_string()) return {};
     const QString pedido = json::qs(*caminho);
     try {
-        const QString resolvido = Projetos::instance().resolver(zona, pedido, projeto, true);
+        const QString resolvido = projetos.resolver(zona, pedido, projeto, true);
         return u"\nCaminho pedido: \""_s + pedido + u"\"; caminho resolvido: \""_s + resolvido + u"\"."_s;
     } catch (...) {
         return {};
     }
+}
+
+// The SSH client of the conversation's cached file channel; none without one.
+QCoro::Task<std::shared_ptr<ClienteSsh>> clienteDoCanal(Ferramentas* executor, QString conversa,
+                                                        Projeto projeto) {
+    const std::shared_ptr<canal_sftp::CanalAberto> canal =
+        co_await executor->sftpDaConversa(std::move(conversa), std::move(projeto));
+    co_return canal ? canal->cliente : std::shared_ptr<ClienteSsh>();
 }
 
 } // namespace
@@ -163,17 +167,8 @@ RespostaFerramenta Acao::paraOModelo(const QString& chamadaId) const {
 
 // ---- The executor
 
-Ferramentas& Ferramentas::instance() {
-    auto& f = instanciaAtual();
-    if (!f) f.reset(new Ferramentas);
-    return *f;
-}
-
-void Ferramentas::reiniciarParaTeste() {
-    instanciaAtual().reset(new Ferramentas);
-}
-
-Ferramentas::Ferramentas() : _cacheSftp(std::make_unique<CacheSftpDaConversa>()) {
+Ferramentas::Ferramentas(AnfitriaoDasFerramentas& anfitriao)
+    : _anfitriao(anfitriao), _cacheSftp(std::make_unique<CacheSftpDaConversa>()) {
     corpos_basicos::registrar(*this);
     corpos_arquivos::registrar(*this);
     corpos_office::registrar(*this);
@@ -185,18 +180,24 @@ Ferramentas::Ferramentas() : _cacheSftp(std::make_unique<CacheSftpDaConversa>())
     corpos_validacao::registrar(*this);
     corpos_linguagem::registrar(*this);
     corpos_projeto::registrar(*this);
-    lerNoPlano = LeiturasDoPlano::executar;
-    leitorRemoto = leitorDoLugar;
-    // The project files a conversation's tools read on an SSH server (a turn's zone names its
-    // conversation) come over its own cached file channel, as the instruction files do.
-    arquivos_do_projeto::definirClienteDaConversa(
-        [](QString conversa, Projeto projeto) -> QCoro::Task<std::shared_ptr<ClienteSsh>> {
-            const std::shared_ptr<canal_sftp::CanalAberto> canal =
-                co_await Ferramentas::instance().sftpDaConversa(std::move(conversa), std::move(projeto));
-            co_return canal ? canal->cliente : std::shared_ptr<ClienteSsh>();
-        });
+    lerNoPlano = [this](Zona zona, QString ferramenta, Json argumentos, QString conversaId,
+                        std::optional<Projeto> projeto) {
+        return LeiturasDoPlano::executar(_anfitriao.permissoes(), std::move(zona), std::move(ferramenta),
+                                         std::move(argumentos), std::move(conversaId), std::move(projeto));
+    };
+    leitorRemoto = [this](Zona zona, Projeto projeto, QString conversaId) {
+        return leitorDoLugar(std::move(zona), std::move(projeto), std::move(conversaId));
+    };
     corpos_web::registrar(*this);
     corpos_estrutura::registrar(*this);
+}
+
+void Ferramentas::servirArquivosDasConversas() {
+    // The project files a conversation's tools read on an SSH server (a turn's zone names its
+    // conversation) come over its own cached file channel, as the instruction files do.
+    arquivos_do_projeto::definirClienteDaConversa([this](QString conversa, Projeto projeto) {
+        return clienteDoCanal(this, std::move(conversa), std::move(projeto));
+    });
 }
 
 void Ferramentas::registrar(const QString& nome, CorpoDeFerramenta corpo) {
@@ -209,7 +210,7 @@ bool Ferramentas::atende(const Zona& zona, const QString& nome) const {
 }
 
 QString Ferramentas::conversaDeExecucao(const QString& id) const {
-    const auto tarefa = Tarefas::instance().porId(id);
+    const auto tarefa = _anfitriao.tarefas().porId(id);
     if (tarefa && tarefa->tipo == models::TipoTarefa::agente && !tarefa->areaGit &&
         !tarefa->conversaId.isEmpty())
         return tarefa->conversaId;
@@ -265,7 +266,7 @@ QCoro::Task<Acao> Ferramentas::executar(Zona zona, QString nome, Json argumentos
         ResultadoSimples r;
         if (cofre) {
             const CofreObsidian::Resultado c =
-                co_await CofreObsidian::instance().executar(zona, nome, argumentos);
+                co_await _anfitriao.cofreObsidian().executar(zona, nome, argumentos);
             r = ResultadoSimples{c.ok, c.rotulo, c.saida};
         } else {
             const auto rota = executarMensagens;
@@ -301,7 +302,7 @@ QCoro::Task<Acao> Ferramentas::executar(Zona zona, QString nome, Json argumentos
                         pedido);
     } catch (...) {
     }
-    const QString nota = notaDoCaminho(*ferramenta, argumentos, zona, opcoes.projeto);
+    const QString nota = notaDoCaminho(_anfitriao.projetos(), *ferramenta, argumentos, zona, opcoes.projeto);
     co_return falha(nome, idioma::t(u"Falhou: "_s) + curto,
                     u"Erro em "_s + nome + u": "_s + depuracao::textoDoErro(erro) + nota, pedido);
 }
@@ -313,7 +314,7 @@ QCoro::Task<Acao> Ferramentas::_executarMcp(Zona zona, QString nome, Json argume
     ResultadoMcp resultado;
     try {
         ContextoDeEdicao::conferir(zona);
-        resultado = co_await Mcp::instance().executar(zona, nome, argumentos, conversaId);
+        resultado = co_await _anfitriao.mcp().executar(zona, nome, argumentos, conversaId);
     } catch (...) {
         erro = std::current_exception();
     }
@@ -360,10 +361,10 @@ QCoro::Task<Acao> Ferramentas::_fazer(const Ferramenta& ferramenta, Json argumen
                                       Zona zona, OpcoesDaChamada opcoes) {
     const QString nome = ferramenta.nome;
     std::optional<Projeto> projeto = opcoes.projeto;
-    if (Permissoes::naCercaDaSinapse(zona)) projeto = Projetos::instance().resolverProjeto(zona, projeto);
+    if (Permissoes::naCercaDaSinapse(zona)) projeto = _anfitriao.projetos().resolverProjeto(zona, projeto);
     if (ferramenta.capacidade == Capacidade::agentes) {
         const QString pedido = pedidoLegivelParaTeste(ferramenta, argumentos);
-        const bool sim = co_await Permissoes::instance().autorizar(zona, Capacidade::agentes, pedido);
+        const bool sim = co_await _anfitriao.permissoes().autorizar(zona, Capacidade::agentes, pedido);
         if (!sim) throw SemPermissao(Capacidade::agentes, pedido);
     } else if (!opcoes.projetoEsperado.trimmed().isEmpty() && !projeto) {
         throw std::runtime_error(QString(u"O projeto \""_s + opcoes.projetoEsperado.trimmed() +
@@ -373,6 +374,7 @@ QCoro::Task<Acao> Ferramentas::_fazer(const Ferramenta& ferramenta, Json argumen
     }
 
     auto checkpoint = std::make_shared<CheckpointDaChamada>();
+    checkpoint->projetos = &_anfitriao.projetos();
     checkpoint->checkpoint = opcoes.checkpoint;
     checkpoint->aoAtualizar = opcoes.aoAtualizarCheckpoint;
     checkpoint->turnoId = opcoes.turnoId;
@@ -384,6 +386,8 @@ QCoro::Task<Acao> Ferramentas::_fazer(const Ferramenta& ferramenta, Json argumen
 
     ChamadaDeFerramenta chamada;
     chamada.ferramenta = &ferramenta;
+    chamada.executor = this;
+    chamada.servicos = &_anfitriao;
     chamada.argumentos = std::move(argumentos);
     chamada.projeto = projeto;
     chamada.conversaId = conversaId;
@@ -394,9 +398,10 @@ QCoro::Task<Acao> Ferramentas::_fazer(const Ferramenta& ferramenta, Json argumen
         return guardarAntesNaChamada(checkpoint, std::move(caminho), existia, std::move(antes));
     };
     // Every change a tool reports marks the path in the project index, so the next map reads it.
-    auto invalidarNoIndice = [projeto](const QString& caminho) {
-        const std::optional<Projeto> dono = projeto ? projeto : Projetos::instance().atual();
-        InteligenciaProjeto::instance().invalidar(dono, caminho);
+    AnfitriaoDasFerramentas* servicos = &_anfitriao;
+    auto invalidarNoIndice = [projeto, servicos](const QString& caminho) {
+        const std::optional<Projeto> dono = projeto ? projeto : servicos->projetos().atual();
+        servicos->inteligenciaProjeto().invalidar(dono, caminho);
     };
     chamada.guardarDepois = [checkpoint, invalidarNoIndice](QString caminho, QByteArray depois) {
         invalidarNoIndice(caminho);
@@ -461,7 +466,7 @@ Ferramentas::LeitorRemoto Ferramentas::leitorDoLugar(Zona, Projeto projeto, QStr
     };
     const QString raiz = QDir::cleanPath(projeto.caminho);
     if (projeto.naRede()) {
-        const std::shared_ptr<ClienteDePasta> rede = PastasEmRede::instance().de(projeto);
+        const std::shared_ptr<ClienteDePasta> rede = _anfitriao.pastasEmRede().de(projeto);
         if (!rede) return nullptr;
         return [rede, raiz, dentro](QString relativo) -> QCoro::Task<std::optional<QString>> {
             if (!dentro(relativo)) co_return std::nullopt;
@@ -488,20 +493,19 @@ Ferramentas::LeitorRemoto Ferramentas::leitorDoLugar(Zona, Projeto projeto, QStr
         co_return textoSemMarca(*bytes);
     };
     // The conversation's own connection to the server, through its cached file channel.
-    const Ferramentas& f = Ferramentas::instance();
-    const auto proprio = Terminais::instance().porId(f.conversaDeExecucao(conversaId));
+    const auto proprio = _anfitriao.terminais().porId(conversaDeExecucao(conversaId));
     if (proprio && proprio->conectado() && proprio->host == projeto.host && proprio->usuario == projeto.usuario &&
         proprio->porta == projeto.porta) {
-        return [conversaId, projeto, leitura](QString relativo) -> QCoro::Task<std::optional<QString>> {
+        return [this, conversaId, projeto, leitura](QString relativo) -> QCoro::Task<std::optional<QString>> {
             const std::shared_ptr<canal_sftp::CanalAberto> canal =
-                co_await Ferramentas::instance().sftpDaConversa(conversaId, projeto);
+                co_await sftpDaConversa(conversaId, projeto);
             std::shared_ptr<ClienteSsh> cliente;
             if (canal) cliente = canal->cliente;
             co_return co_await leitura(cliente, relativo);
         };
     }
     // Else any live connection to that server.
-    const auto terminal = Terminais::instance().conectadoEm(projeto.host, projeto.usuario, projeto.porta);
+    const auto terminal = _anfitriao.terminais().conectadoEm(projeto.host, projeto.usuario, projeto.porta);
     if (!terminal || !terminal->clienteSsh()) return nullptr;
     const std::shared_ptr<ClienteSsh> cliente = terminal->clienteSsh();
     return [cliente, leitura](QString relativo) { return leitura(cliente, relativo); };
@@ -510,7 +514,8 @@ Ferramentas::LeitorRemoto Ferramentas::leitorDoLugar(Zona, Projeto projeto, QStr
 QCoro::Task<std::shared_ptr<canal_sftp::CanalAberto>> Ferramentas::sftpDaConversa(QString conversaId,
                                                                                   Projeto projeto) {
     const QString id = conversaDeExecucao(conversaId);
-    const auto terminal = Terminais::instance().porId(id);
+    AnfitriaoDasFerramentas* servicos = &_anfitriao;
+    const auto terminal = servicos->terminais().porId(id);
     const std::shared_ptr<ClienteSsh> cliente = terminal ? terminal->clienteSsh() : nullptr;
     auto miraNoProjeto = [projeto](const Terminal& t) {
         return t.emSsh() && t.host == projeto.host && t.usuario == projeto.usuario && t.porta == projeto.porta;
@@ -521,10 +526,10 @@ QCoro::Task<std::shared_ptr<canal_sftp::CanalAberto>> Ferramentas::sftpDaConvers
     }
     const QString dono = Terminal::contaDaConexao();
     const std::weak_ptr<Terminal> fraco = terminal;
-    std::function<bool()> aindaVale = [id, fraco, cliente, dono, miraNoProjeto] {
+    std::function<bool()> aindaVale = [servicos, id, fraco, cliente, dono, miraNoProjeto] {
         const auto t = fraco.lock();
-        return t && Terminal::contaDaConexao() == dono && Terminais::instance().porId(id) == t && t->conectado() &&
-               t->clienteSsh() == cliente && miraNoProjeto(*t);
+        return t && Terminal::contaDaConexao() == dono && servicos->terminais().porId(id) == t &&
+               t->conectado() && t->clienteSsh() == cliente && miraNoProjeto(*t);
     };
     std::shared_ptr<canal_sftp::CanalAberto> canal;
     try {

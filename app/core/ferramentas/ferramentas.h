@@ -9,6 +9,7 @@
 // Built-in bodies plug in through `Ferramentas::registrar`, one call per tool.
 
 #include "core/checkpoints/checkpoint.h"
+#include "core/ferramentas/anfitriao_das_ferramentas.h"
 #include "core/ferramentas/catalogo.h"
 #include "core/portas/transport_tipos.h"
 #include "core/projetos/projeto.h"
@@ -66,9 +67,14 @@ struct OpcoesDaChamada {
     std::function<QCoro::Task<>(std::optional<SaidaDoComando>)> validarFimDoComando;
 };
 
+class Ferramentas;
+
 // Everything one built-in body receives.
 struct ChamadaDeFerramenta {
     const Ferramenta* ferramenta = nullptr;
+    // The executor running the call, and what its bodies reach of the rest of the program.
+    Ferramentas* executor = nullptr;
+    AnfitriaoDasFerramentas* servicos = nullptr;
     Json argumentos = Json::object();
     // The call's project, replaced by the fenced one inside a companion's fence.
     std::optional<Projeto> projeto;
@@ -90,9 +96,17 @@ using CorpoDeFerramenta = std::function<QCoro::Task<Acao>(ChamadaDeFerramenta)>;
 
 class Ferramentas {
 public:
-    static Ferramentas& instance();
-    // Test-only: a new executor with the built-in bodies and no callbacks.
-    static void reiniciarParaTeste();
+    // Made by the root, which answers `anfitriao` and outlives it. The registry starts with
+    // the built-in bodies and no callbacks.
+    explicit Ferramentas(AnfitriaoDasFerramentas& anfitriao);
+    Ferramentas(const Ferramentas&) = delete;
+    Ferramentas& operator=(const Ferramentas&) = delete;
+
+    AnfitriaoDasFerramentas& servicos() const { return _anfitriao; }
+
+    // Serves the SSH project files a conversation's tools read over this executor's channel
+    // of the conversation; called by the executor's owner once it is made.
+    void servirArquivosDasConversas();
 
     // The one registration point of a built-in body.
     void registrar(const QString& nome, CorpoDeFerramenta corpo);
@@ -158,7 +172,7 @@ public:
     std::function<LeitorRemoto(Zona, Projeto, QString)> leitorRemoto;
     // The default reader: a paired device's folder through its client, an SSH project through
     // the live terminal of its server; none for a local project or an unreachable place.
-    static LeitorRemoto leitorDoLugar(Zona zona, Projeto projeto, QString conversaId);
+    LeitorRemoto leitorDoLugar(Zona zona, Projeto projeto, QString conversaId);
     // The conversation's file channel to the SSH project's server, from the cache, while the
     // conversation's terminal holds a live connection to that server for the same account;
     // otherwise the cache forgets the conversation's channel and there is none. A channel
@@ -177,7 +191,7 @@ public:
     static QString rotuloCurtoParaTeste(const Ferramenta& ferramenta, const Json& argumentos);
 
 private:
-    Ferramentas();
+    AnfitriaoDasFerramentas& _anfitriao;
     std::unique_ptr<CacheSftpDaConversa> _cacheSftp;
     QCoro::Task<Acao> _executarMcp(Zona zona, QString nome, Json argumentos, QString conversaId);
     QHash<QString, CorpoDeFerramenta> _corpos;

@@ -16,8 +16,8 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-void exigirArquivosLiberados(const Zona& zona) {
-    if (Permissoes::instance().de(zona, Capacidade::arquivos) == Permissao::negar)
+void exigirArquivosLiberados(Permissoes& permissoes, const Zona& zona) {
+    if (permissoes.de(zona, Capacidade::arquivos) == Permissao::negar)
         throw ErroDeEstado(
             idioma::t(u"Arquivos estão bloqueados. Libere a porta em Ajustes → Permissões."_s));
 }
@@ -26,10 +26,10 @@ void exigirArquivosLiberados(const Zona& zona) {
 
 void Ferramentas::_conferirPastasDoCheckpoint(const Zona& zona, const ArquivoDoCheckpoint& arquivo,
                                               const std::optional<Projeto>& projeto) {
-    exigirArquivosLiberados(zona);
+    exigirArquivosLiberados(_anfitriao.permissoes(), zona);
     if (projeto && projeto->naRede()) return;
     for (const QString& caminho : {arquivo.caminho, arquivo.caminhoDestino})
-        if (!caminho.isEmpty() && !Permissoes::instance().dentroDaCerca(zona, caminho))
+        if (!caminho.isEmpty() && !_anfitriao.permissoes().dentroDaCerca(zona, caminho))
             throw ErroDeEstado(idioma::t(u"Fora das pastas permitidas: "_s) + caminho);
 }
 
@@ -37,7 +37,7 @@ QCoro::Task<ResultadoDeRestauracao>
 Ferramentas::desfazerCheckpoint(Zona zona, std::shared_ptr<CheckpointDoTurno> checkpoint, QString conversaId,
                                 std::optional<Projeto> projeto, std::optional<QStringList> somente) {
     Q_UNUSED(conversaId);
-    exigirArquivosLiberados(zona);
+    exigirArquivosLiberados(_anfitriao.permissoes(), zona);
     for (const ArquivoDoCheckpoint& a : checkpoint->arquivos)
         if (Checkpoints::contemCaminho(somente, a.caminho)) _conferirPastasDoCheckpoint(zona, a, projeto);
     // Restored where the change happened: an SSH project's files on its server.
@@ -46,8 +46,8 @@ Ferramentas::desfazerCheckpoint(Zona zona, std::shared_ptr<CheckpointDoTurno> ch
     opcoes.somente = somente;
     const ResultadoDeRestauracao r = co_await Checkpoints::restaurarEm(acesso, *checkpoint, opcoes);
     for (const QString& caminho : r.restaurados)
-        co_await Permissoes::instance().anotar(zona, Capacidade::arquivos, caminho,
-                                               u"restaurado pela pessoa"_s);
+        co_await _anfitriao.permissoes().anotar(zona, Capacidade::arquivos, caminho,
+                                                u"restaurado pela pessoa"_s);
     co_return r;
 }
 
@@ -61,8 +61,8 @@ QCoro::Task<QString> Ferramentas::aceitarArquivoDoCheckpoint(Zona zona,
     _conferirPastasDoCheckpoint(zona, *a, projeto);
     const AcessoAosArquivos acesso = acesso_do_projeto::paraDesfazer(zona, projeto);
     const QString onde = co_await RevisaoDoCheckpoint::aceitar(acesso, *checkpoint->arquivo(caminho));
-    co_await Permissoes::instance().anotar(zona, Capacidade::arquivos, onde,
-                                           u"alteração aceita pela pessoa"_s);
+    co_await _anfitriao.permissoes().anotar(zona, Capacidade::arquivos, onde,
+                                            u"alteração aceita pela pessoa"_s);
     co_return onde;
 }
 
@@ -71,43 +71,45 @@ QCoro::Task<> Ferramentas::aceitarTodosDoCheckpoint(Zona zona, std::shared_ptr<C
     Q_UNUSED(conversaId);
     for (const ArquivoDoCheckpoint& a : checkpoint->arquivos)
         if (a.mudou() && !a.restaurado) _conferirPastasDoCheckpoint(zona, a, projeto);
-    exigirArquivosLiberados(zona);
+    exigirArquivosLiberados(_anfitriao.permissoes(), zona);
     const AcessoAosArquivos acesso = acesso_do_projeto::paraDesfazer(zona, projeto);
     co_await RevisaoDoCheckpoint::aceitarTodos(acesso, *checkpoint);
 }
 
 QCoro::Task<ArquivoParaRevisao>
-ferramentas::revisarArquivoDoCheckpoint(Zona zona, std::shared_ptr<CheckpointDoTurno> checkpoint,
-                                        QString caminho, QString conversaId, std::optional<Projeto> projeto) {
+ferramentas::revisarArquivoDoCheckpoint(Ferramentas& executor, Zona zona,
+                                        std::shared_ptr<CheckpointDoTurno> checkpoint, QString caminho,
+                                        QString conversaId, std::optional<Projeto> projeto) {
     Q_UNUSED(conversaId);
     const ArquivoDoCheckpoint* a = checkpoint->arquivo(caminho);
     if (!a) throw ErroDeEstado(idioma::t(u"Arquivo fora deste checkpoint."_s));
-    Ferramentas::instance()._conferirPastasDoCheckpoint(zona, *a, projeto);
+    executor._conferirPastasDoCheckpoint(zona, *a, projeto);
     const AcessoAosArquivos acesso = acesso_do_projeto::paraDesfazer(zona, projeto);
     co_return co_await RevisaoDoCheckpoint::revisar(acesso, *a);
 }
 
 QCoro::Task<ResultadoDeRestauracao>
-ferramentas::desfazerHunkDoCheckpoint(Zona zona, std::shared_ptr<CheckpointDoTurno> checkpoint,
-                                      QString caminho, int hunk, QString conversaId,
-                                      std::optional<Projeto> projeto) {
+ferramentas::desfazerHunkDoCheckpoint(Ferramentas& executor, Zona zona,
+                                      std::shared_ptr<CheckpointDoTurno> checkpoint, QString caminho,
+                                      int hunk, QString conversaId, std::optional<Projeto> projeto) {
     Q_UNUSED(conversaId);
     ArquivoDoCheckpoint* a = checkpoint->arquivo(caminho);
     if (!a) throw ErroDeEstado(idioma::t(u"Arquivo fora deste checkpoint."_s));
-    Ferramentas::instance()._conferirPastasDoCheckpoint(zona, *a, projeto);
+    executor._conferirPastasDoCheckpoint(zona, *a, projeto);
     const AcessoAosArquivos acesso = acesso_do_projeto::paraDesfazer(zona, projeto);
     const ResultadoDeRestauracao r = co_await RevisaoDoCheckpoint::restaurarHunk(acesso, *checkpoint, *a, hunk);
     for (const QString& restaurado : r.restaurados)
-        co_await Permissoes::instance().anotar(zona, Capacidade::arquivos, restaurado,
-                                               u"trecho restaurado pela pessoa"_s);
+        co_await executor.servicos().permissoes().anotar(zona, Capacidade::arquivos, restaurado,
+                                                         u"trecho restaurado pela pessoa"_s);
     co_return r;
 }
 
-QCoro::Task<> ferramentas::aceitarTrechoDoCheckpoint(Zona zona, std::shared_ptr<CheckpointDoTurno> checkpoint,
+QCoro::Task<> ferramentas::aceitarTrechoDoCheckpoint(Ferramentas& executor, Zona zona,
+                                                     std::shared_ptr<CheckpointDoTurno> checkpoint,
                                                      QString caminho, int hunk, QString conversaId,
                                                      std::optional<Projeto> projeto) {
     // The review step checks the door and the folders.
-    co_await revisarArquivoDoCheckpoint(zona, checkpoint, caminho, conversaId, projeto);
+    co_await revisarArquivoDoCheckpoint(executor, zona, checkpoint, caminho, conversaId, projeto);
     const AcessoAosArquivos acesso = acesso_do_projeto::paraDesfazer(zona, projeto);
     co_await RevisaoDoCheckpoint::aceitarHunk(acesso, *checkpoint->arquivo(caminho), hunk);
 }

@@ -14,21 +14,23 @@
 #include <memory>
 #include <optional>
 
+class Ferramentas;
+
 namespace ferramentas {
 
 // One file of the checkpoint set against its before-state.
-QCoro::Task<ArquivoParaRevisao> revisarArquivoDoCheckpoint(Zona zona,
+QCoro::Task<ArquivoParaRevisao> revisarArquivoDoCheckpoint(Ferramentas& executor, Zona zona,
                                                            std::shared_ptr<CheckpointDoTurno> checkpoint,
                                                            QString caminho, QString conversaId,
                                                            std::optional<Projeto> projeto);
 // One hunk of a file undone or accepted, where the file lives (this computer, the SSH
 // server over its live connection, a paired device's folder).
-QCoro::Task<ResultadoDeRestauracao> desfazerHunkDoCheckpoint(Zona zona,
+QCoro::Task<ResultadoDeRestauracao> desfazerHunkDoCheckpoint(Ferramentas& executor, Zona zona,
                                                              std::shared_ptr<CheckpointDoTurno> checkpoint,
                                                              QString caminho, int hunk, QString conversaId,
                                                              std::optional<Projeto> projeto);
-QCoro::Task<> aceitarTrechoDoCheckpoint(Zona zona, std::shared_ptr<CheckpointDoTurno> checkpoint,
-                                        QString caminho, int hunk, QString conversaId,
-                                        std::optional<Projeto> projeto);
+QCoro::Task<> aceitarTrechoDoCheckpoint(Ferramentas& executor, Zona zona,
+                                        std::shared_ptr<CheckpointDoTurno> checkpoint, QString caminho,
+                                        int hunk, QString conversaId, std::optional<Projeto> projeto);
 
 } // namespace ferramentas

@@ -53,11 +53,12 @@ QString cortado(const QString& t) {
 
 // The file read itself: binary names and texts refused, the file door and the fence asked
 // for the real path, the secrets redacted.
-QCoro::Task<QString> lerArquivo(const Zona& zona, const LeitorLocalDeReferencias& leitor, QString relativo,
-                                qint64 maxBytes, qint64& lidos) {
+QCoro::Task<QString> lerArquivo(Permissoes& permissoes, const Zona& zona,
+                                const LeitorLocalDeReferencias& leitor, QString relativo, qint64 maxBytes,
+                                qint64& lidos) {
     const QString real = leitor.canonico(relativo);
-    co_await Permissoes::instance().exigir(zona, Capacidade::arquivos, real);
-    if (!Permissoes::instance().dentroDaCerca(zona, real)) falhar("reference_outside_project");
+    co_await permissoes.exigir(zona, Capacidade::arquivos, real);
+    if (!permissoes.dentroDaCerca(zona, real)) falhar("reference_outside_project");
     const QString conteudo = co_await leitor.ler(relativo, maxBytes);
     lidos += conteudo.toUtf8().size();
     co_return RedatorDeSegredos::redigir(conteudo);
@@ -217,8 +218,9 @@ bool padraoPlanoCasa(const QString& padraoBruto, const QString& caminhoBruto) {
 
 } // namespace leituras_plano
 
-QCoro::Task<QString> LeiturasDoPlano::executar(Zona zona, QString ferramenta, Json argumentos,
-                                               QString conversaId, std::optional<Projeto> projeto) {
+QCoro::Task<QString> LeiturasDoPlano::executar(Permissoes& permissoes, Zona zona, QString ferramenta,
+                                               Json argumentos, QString conversaId,
+                                               std::optional<Projeto> projeto) {
     if (!projeto || conversaId.trimmed().isEmpty()) falhar("project_required");
     const bool pastas = ferramenta != u"ler_arquivo";
     const bool remoto = projeto->remoto() || projeto->naRede();
@@ -245,8 +247,8 @@ QCoro::Task<QString> LeiturasDoPlano::executar(Zona zona, QString ferramenta, Js
     qint64 lidos = 0;
 
     if (ferramenta == u"ler_arquivo") {
-        const QString conteudo =
-            co_await lerArquivo(zona, leitor, pedido, LeitorLocalDeReferencias::kMaximoDeBytes, lidos);
+        const QString conteudo = co_await lerArquivo(permissoes, zona, leitor, pedido,
+                                                     LeitorLocalDeReferencias::kMaximoDeBytes, lidos);
         prazo.conferir();
         const QStringList linhas = conteudo.split(u'\n');
         const qint64 total = linhas.size();
@@ -268,8 +270,8 @@ QCoro::Task<QString> LeiturasDoPlano::executar(Zona zona, QString ferramenta, Js
 
     // The folder itself: the file door and the fence, like every file.
     const QString realDaPasta = leitor.canonico(pedido);
-    co_await Permissoes::instance().exigir(zona, Capacidade::arquivos, realDaPasta);
-    if (!Permissoes::instance().dentroDaCerca(zona, realDaPasta)) falhar("reference_outside_project");
+    co_await permissoes.exigir(zona, Capacidade::arquivos, realDaPasta);
+    if (!permissoes.dentroDaCerca(zona, realDaPasta)) falhar("reference_outside_project");
     const QList<ReferenciaLocal> entradas = co_await leitor.listar(pedido, ferramenta != u"listar_pasta");
     prazo.conferir();
 
@@ -316,7 +318,7 @@ QCoro::Task<QString> LeiturasDoPlano::executar(Zona zona, QString ferramenta, Js
         const qint64 maximo = std::clamp<qint64>(kTotal - lidos, 0, LeitorLocalDeReferencias::kMaximoDeBytes);
         QString conteudo;
         try {
-            conteudo = co_await lerArquivo(zona, leitor, e.caminho, maximo, lidos);
+            conteudo = co_await lerArquivo(permissoes, zona, leitor, e.caminho, maximo, lidos);
         } catch (const json::ErroDeFormato&) {
             continue;
         }

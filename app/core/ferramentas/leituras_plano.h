@@ -14,14 +14,17 @@
 #include <QString>
 #include <optional>
 
+class Permissoes;
+
 class LeiturasDoPlano {
 public:
     static constexpr qint64 kPrazoMs = 5'000;
     static constexpr qsizetype kCaracteres = 16'000;
 
-    // The text answer of one plan read; throws a failure code or SemPermissao.
-    static QCoro::Task<QString> executar(Zona zona, QString ferramenta, Json argumentos, QString conversaId,
-                                         std::optional<Projeto> projeto);
+    // The text answer of one plan read; throws a failure code or SemPermissao. `permissoes`
+    // answers the file door and the fence.
+    static QCoro::Task<QString> executar(Permissoes& permissoes, Zona zona, QString ferramenta,
+                                         Json argumentos, QString conversaId, std::optional<Projeto> projeto);
 };
 
 namespace leituras_plano {

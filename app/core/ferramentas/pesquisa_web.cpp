@@ -18,11 +18,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-std::unique_ptr<PesquisaWeb>& instanciaAtual() {
-    static std::unique_ptr<PesquisaWeb> p;
-    return p;
-}
-
 constexpr qsizetype kMaiorConsulta = 500;
 constexpr qsizetype kMaiorTitulo = 240;
 constexpr qsizetype kMaiorTrecho = 1'200;
@@ -193,17 +188,7 @@ QList<ResultadoPesquisa> conferirFontesPesquisa(const QList<ResultadoPesquisa>& 
 
 // ---- The configuration
 
-PesquisaWeb& PesquisaWeb::instance() {
-    auto& p = instanciaAtual();
-    if (!p) p.reset(new PesquisaWeb);
-    return *p;
-}
-
-void PesquisaWeb::reiniciarParaTeste() {
-    instanciaAtual().reset(new PesquisaWeb);
-}
-
-PesquisaWeb::PesquisaWeb() : _store(&Store::instance()) {}
+PesquisaWeb::PesquisaWeb(Store& store) : _store(&store) {}
 
 QCoro::Task<> PesquisaWeb::carregar(Store* store) {
     _store = store;

@@ -22,8 +22,8 @@ inline constexpr QLatin1String kPesquisaDaCasa("lumora_auto");
 class PesquisaWeb : public QObject {
     Q_OBJECT
 public:
-    static PesquisaWeb& instance();
-    static void reiniciarParaTeste();
+    // Made by the root over the store that keeps the servers, the selection and the keys.
+    explicit PesquisaWeb(Store& store);
 
     static constexpr int kLimitePadrao = 6;
     static constexpr qint64 kMaiorResposta = 2'097'152;
@@ -60,7 +60,6 @@ Q_SIGNALS:
     void mudou();
 
 private:
-    PesquisaWeb();
     QCoro::Task<> _gravarServidores();
     Store* _store = nullptr;
     QList<ServidorPesquisa> _servidores;

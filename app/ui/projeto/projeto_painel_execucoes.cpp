@@ -324,7 +324,7 @@ QCoro::Task<> ProjetoPainel::rodarTesteProjeto(QString comando) {
     const QString pasta = _projeto.caminho;
     const comando_de_teste::OrigemDoComando origem = co_await comando_de_teste::origem(pasta, comando);
     if (!eu || !isVisible()) co_return;
-    if (!comando_de_teste::aprovado(pasta, comando, origem.impressao)) {
+    if (!comando_de_teste::aprovado(_servicos.loja, pasta, comando, origem.impressao)) {
         const QString de =
             origem.arquivo.isEmpty() ? idioma::t(u"Comando detectado nos arquivos do projeto."_s)
             : origem.script
@@ -337,7 +337,7 @@ QCoro::Task<> ProjetoPainel::rodarTesteProjeto(QString comando) {
             origem.script ? idioma::t(u"O que ele roda (scripts de %1):"_s).arg(origem.arquivo) : QString(),
             origem.script.value_or(QString()), idioma::t(u"Rodar testes"_s));
         if (!eu || !sim) co_return;
-        co_await comando_de_teste::aprovar(pasta, comando, origem.impressao);
+        co_await comando_de_teste::aprovar(_servicos.loja, pasta, comando, origem.impressao);
         if (!eu) co_return;
     }
     OpcoesDoComando opcoes;

@@ -7,12 +7,13 @@
 
 #include "core/checkpoints/checkpoints_comandos.h"
 
+#include "apoio/executor_de_teste.h"
 #include "apoio/repositorio_git.h"
-#include "core/ferramentas/projeto_ssh_apoio.h"
 #include "core/base/erros.h"
 #include "core/checkpoints/checkpoint.h"
 #include "core/checkpoints/revisao_do_checkpoint.h"
 #include "core/checkpoints/snapshots_projeto.h"
+#include "core/ferramentas/projeto_ssh_apoio.h"
 
 using namespace Qt::StringLiterals;
 using apoio::aguardar;
@@ -270,7 +271,7 @@ TEST_F(CheckpointsComandosEmSsh, TheServersSnapshotRunsNoRepositoryProgramAndNoG
     sshd.parar();
     sshd.acrescentarAoConfig(u"SetEnv GIT_DIR="_s + outro + u"/.git"_s);
     ASSERT_TRUE(sshd.iniciar()) << sshd.registro().toStdString();
-    terminal = Terminais::instance().de(Ferramentas::instance().conversaDeExecucao(u"c1"_s));
+    terminal = Terminais::instance().de(apoio::executorDeTeste().conversaDeExecucao(u"c1"_s));
     aguardar(
         terminal->conectar(Servidor{projeto.host, projeto.usuario, projeto.porta, sshd.chaveAutorizada()}));
     ASSERT_TRUE(terminal->conectado());

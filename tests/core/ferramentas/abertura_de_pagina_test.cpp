@@ -3,6 +3,7 @@
 
 #include "core/ferramentas/abertura_de_pagina.h"
 
+#include "apoio/executor_de_teste.h"
 #include "core/documentos/servidor_previa.h"
 #include "core/permissoes/permissoes_apoio.h"
 
@@ -91,7 +92,8 @@ protected:
         f.write(bytes);
     }
     AberturaNoNavegador::Preparo preparar(const QString& texto, std::optional<Projeto> p) {
-        return aguardar(AberturaNoNavegador::prepararAberturaNoNavegador(nullptr, texto, p, Zona{}));
+        return aguardar(AberturaNoNavegador::prepararAberturaNoNavegador(apoio::anfitriaoDasFerramentas(),
+                                                                         nullptr, texto, p, Zona{}));
     }
     static std::pair<int, QByteArray> baixar(const QUrl& url) {
         QNetworkAccessManager rede;

@@ -4,6 +4,7 @@
 
 #include "core/ferramentas/captura_local.h"
 
+#include "apoio/executor_de_teste.h"
 #include "core/ferramentas/ferramentas.h"
 #include "core/permissoes/permissoes_apoio.h"
 
@@ -235,7 +236,7 @@ class FerramentaDeCaptura : public PermissoesTeste {
 protected:
     void SetUp() override {
         PermissoesTeste::SetUp();
-        Ferramentas::reiniciarParaTeste();
+        apoio::reiniciarExecutorDeTeste();
         pessoa.instalar();
         raiz = QFileInfo(pasta.path()).canonicalFilePath();
         projeto.nome = u"site"_s;
@@ -249,7 +250,7 @@ protected:
     }
     void TearDown() override {
         qputenv("LUMORA_NAVEGADOR", antigo);
-        Ferramentas::reiniciarParaTeste();
+        apoio::reiniciarExecutorDeTeste();
         PermissoesTeste::TearDown();
     }
     Acao rodar(const Json& argumentos) {
@@ -257,7 +258,7 @@ protected:
         o.projeto = projeto;
         falso.esquecer();
         return comRelogio(
-            Ferramentas::instance().executar(Zona{}, u"capturar_pagina_local"_s, argumentos, u"c1"_s, o),
+            apoio::executorDeTeste().executar(Zona{}, u"capturar_pagina_local"_s, argumentos, u"c1"_s, o),
             falso.fim());
     }
     QTemporaryDir pasta;

@@ -80,7 +80,8 @@ class OfertaDoCatalogo : public PermissoesTeste {};
 
 TEST_F(OfertaDoCatalogo, WithoutCodeModeNoFileTerminalProgramOrDeviceToolIsOffered) {
     aguardar(p().aplicar(Zona{}, Politica::acessoCompleto));
-    const QList<FerramentaSpec> conversa = ferramentas::especsDoCatalogo(Zona{}, false);
+    const QList<FerramentaSpec> conversa =
+        ferramentas::especsDoCatalogo(Permissoes::instance(), Zona{}, false);
     const QSet<Capacidade> soEmCodigo = {Capacidade::arquivos, Capacidade::aplicativos,
                                          Capacidade::controleAparelho, Capacidade::terminalLocal,
                                          Capacidade::terminalSsh};
@@ -89,34 +90,37 @@ TEST_F(OfertaDoCatalogo, WithoutCodeModeNoFileTerminalProgramOrDeviceToolIsOffer
             << f.nome.toStdString();
     EXPECT_TRUE(nomes(conversa).contains(u"pesquisar_internet"_s));
     EXPECT_TRUE(nomes(conversa).contains(u"delegar_em_segundo_plano"_s));
-    EXPECT_EQ(ferramentas::especsDoCatalogo(Zona{}, true).size(), 64);
+    EXPECT_EQ(ferramentas::especsDoCatalogo(Permissoes::instance(), Zona{}, true).size(), 64);
     // In catalogue order.
-    const QStringList todos = nomes(ferramentas::especsDoCatalogo(Zona{}, true));
+    const QStringList todos = nomes(ferramentas::especsDoCatalogo(Permissoes::instance(), Zona{}, true));
     EXPECT_EQ(todos.mid(0, 3), (QStringList{u"ler_arquivo"_s, u"escrever_arquivo"_s, u"editar_arquivo"_s}));
 }
 
 TEST_F(OfertaDoCatalogo, ADeniedDoorTakesItsToolsAwayEvenInCodeMode) {
     // By default the terminals are denied.
-    QStringList n = nomes(ferramentas::especsDoCatalogo(Zona{}, true));
+    QStringList n = nomes(ferramentas::especsDoCatalogo(Permissoes::instance(), Zona{}, true));
     EXPECT_TRUE(n.contains(u"ler_arquivo"_s));
     EXPECT_FALSE(n.contains(u"rodar_comando"_s));
     EXPECT_FALSE(n.contains(u"ver_aparelho"_s));
     aguardar(p().definir(Zona{}, Capacidade::arquivos, Permissao::negar));
     aguardar(p().definir(Zona{}, Capacidade::terminalLocal, Permissao::perguntar));
-    n = nomes(ferramentas::especsDoCatalogo(Zona{}, true));
+    n = nomes(ferramentas::especsDoCatalogo(Permissoes::instance(), Zona{}, true));
     EXPECT_FALSE(n.contains(u"ler_arquivo"_s));
     EXPECT_FALSE(n.contains(u"escrever_arquivo"_s));
     EXPECT_TRUE(n.contains(u"rodar_comando"_s));
     // The project's own scope decides inside a turn bound to it.
-    EXPECT_TRUE(
-        nomes(ferramentas::especsDoCatalogo(noProjeto(u"outro"_s), true)).contains(u"rodar_comando"_s));
+    EXPECT_TRUE(nomes(ferramentas::especsDoCatalogo(Permissoes::instance(), noProjeto(u"outro"_s), true))
+                    .contains(u"rodar_comando"_s));
     aguardar(p().definir(noProjeto(u"outro"_s), Capacidade::arquivos, Permissao::permitir));
-    EXPECT_TRUE(nomes(ferramentas::especsDoCatalogo(noProjeto(u"outro"_s), true)).contains(u"ler_arquivo"_s));
-    EXPECT_FALSE(nomes(ferramentas::especsDoCatalogo(Zona{}, true)).contains(u"ler_arquivo"_s));
+    EXPECT_TRUE(nomes(ferramentas::especsDoCatalogo(Permissoes::instance(), noProjeto(u"outro"_s), true))
+                    .contains(u"ler_arquivo"_s));
+    EXPECT_FALSE(nomes(ferramentas::especsDoCatalogo(Permissoes::instance(), Zona{}, true))
+                     .contains(u"ler_arquivo"_s));
 }
 
 TEST_F(OfertaDoCatalogo, PlanModeNarrowsTheFourReads) {
-    const QList<FerramentaSpec> plano = ferramentas::especsDoCatalogo(Zona{}.comModoPlano(true), true);
+    const QList<FerramentaSpec> plano =
+        ferramentas::especsDoCatalogo(Permissoes::instance(), Zona{}.comModoPlano(true), true);
     const FerramentaSpec* ler = daLista(plano, u"ler_arquivo"_s);
     ASSERT_TRUE(ler);
     EXPECT_EQ(ler->parametros["properties"]["quantidade_linhas"]["maximum"], 300);
@@ -146,12 +150,14 @@ TEST_F(OfertaDoCatalogo, PlanModeNarrowsTheFourReads) {
 }
 
 TEST_F(OfertaDoCatalogo, TheGuidanceFollowsTheOfferedTools) {
-    EXPECT_TRUE(ferramentas::instrucaoDeFerramentas(Zona{}, {}, std::nullopt).isEmpty());
+    EXPECT_TRUE(
+        ferramentas::instrucaoDeFerramentas(Projetos::instance(), Zona{}, {}, std::nullopt).isEmpty());
 
     const QList<FerramentaSpec> conversa = {
         FerramentaSpec{u"pesquisar_internet"_s, {}, Json::object()},
         FerramentaSpec{u"delegar_em_segundo_plano"_s, {}, Json::object()}};
-    const QString modoConversa = ferramentas::instrucaoDeFerramentas(Zona{}, conversa, std::nullopt);
+    const QString modoConversa =
+        ferramentas::instrucaoDeFerramentas(Projetos::instance(), Zona{}, conversa, std::nullopt);
     EXPECT_TRUE(modoConversa.startsWith(u"Nesta conversa você não tem as ferramentas de mexer em arquivo"_s));
     EXPECT_TRUE(modoConversa.contains(u"que o botão \"Código\" na barra de escrever liga as ferramentas"_s));
     EXPECT_TRUE(modoConversa.contains(u"\nQuando a pergunta depender de informação atual"_s));
@@ -164,7 +170,7 @@ TEST_F(OfertaDoCatalogo, TheGuidanceFollowsTheOfferedTools) {
     ssh.host = u"srv.exemplo.com"_s;
     ssh.caminho = u"/var/www/app"_s;
     const QList<FerramentaSpec> codigo = {FerramentaSpec{u"ler_arquivo"_s, {}, Json::object()}};
-    const QString comProjeto = ferramentas::instrucaoDeFerramentas(Zona{}, codigo, ssh);
+    const QString comProjeto = ferramentas::instrucaoDeFerramentas(Projetos::instance(), Zona{}, codigo, ssh);
     EXPECT_TRUE(comProjeto.startsWith(u"Você não está só conversando"_s));
     EXPECT_TRUE(comProjeto.endsWith(u"\nPasta de trabalho: deploy@srv.exemplo.com:/var/www/app"_s));
     EXPECT_EQ(comProjeto.count(u'\n'), 7);
@@ -174,14 +180,14 @@ TEST_F(OfertaDoCatalogo, TheGuidanceFollowsTheOfferedTools) {
     QTemporaryDir pasta;
     Projeto local;
     local.caminho = pasta.path();
-    EXPECT_TRUE(ferramentas::instrucaoDeFerramentas(Zona{}, codigo, local)
+    EXPECT_TRUE(ferramentas::instrucaoDeFerramentas(Projetos::instance(), Zona{}, codigo, local)
                     .endsWith(u"Pasta de trabalho: "_s + pasta.path()));
-    EXPECT_TRUE(ferramentas::instrucaoDeFerramentas(Zona{}, codigo, std::nullopt)
+    EXPECT_TRUE(ferramentas::instrucaoDeFerramentas(Projetos::instance(), Zona{}, codigo, std::nullopt)
                     .endsWith(u"Pasta de trabalho: "_s + QDir::homePath()));
     // A project whose folder was deleted is named with a note, not replaced by the home folder.
     Projeto sumiu;
     sumiu.caminho = pasta.path() + u"/apagada"_s;
-    const QString semPasta = ferramentas::instrucaoDeFerramentas(Zona{}, codigo, sumiu);
+    const QString semPasta = ferramentas::instrucaoDeFerramentas(Projetos::instance(), Zona{}, codigo, sumiu);
     EXPECT_TRUE(semPasta.endsWith(u"Pasta de trabalho: "_s + sumiu.caminho + u" (esta pasta não existe mais)"_s))
         << semPasta.toStdString();
 }

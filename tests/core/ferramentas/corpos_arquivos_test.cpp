@@ -2,6 +2,7 @@
 // pictures and their limit, notebooks, writes refused for read-out numbers, snippet edits,
 // removal with its checkpoint, and structured patches that restore what they wrote.
 
+#include "apoio/executor_de_teste.h"
 #include "confinamento_apoio.h"
 #include "core/checkpoints/revisao_do_checkpoint.h"
 #include "core/ferramentas/corpos_arquivos.h"
@@ -29,7 +30,7 @@ class CorposDeArquivos : public PermissoesTeste {
 protected:
     void SetUp() override {
         PermissoesTeste::SetUp();
-        Ferramentas::reiniciarParaTeste();
+        apoio::reiniciarExecutorDeTeste();
         pessoa.instalar();
         raiz = QFileInfo(pasta.path()).canonicalFilePath();
         projeto.nome = u"site"_s;
@@ -37,7 +38,7 @@ protected:
         aguardar(p().definir(Zona{}, Capacidade::arquivos, Permissao::permitir));
     }
     void TearDown() override {
-        Ferramentas::reiniciarParaTeste();
+        apoio::reiniciarExecutorDeTeste();
         PermissoesTeste::TearDown();
     }
     Acao rodar(const QString& nome, const Json& argumentos, const QString& turno = u"turno-1"_s) {
@@ -50,7 +51,7 @@ protected:
             checkpoint = std::move(c);
             co_return;
         };
-        return aguardar(Ferramentas::instance().executar(Zona{}, nome, argumentos, u"c1"_s, o));
+        return aguardar(apoio::executorDeTeste().executar(Zona{}, nome, argumentos, u"c1"_s, o));
     }
     void escrever(const QString& relativo, const QByteArray& bytes) {
         QDir().mkpath(QFileInfo(QDir(raiz).filePath(relativo)).path());

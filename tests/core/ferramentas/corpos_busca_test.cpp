@@ -1,6 +1,7 @@
 // The search bodies on a real temporary project: the real ripgrep, the walker when ripgrep
 // cannot start, the skipped folders, the limits, and the exact commands an SSH host runs.
 
+#include "apoio/executor_de_teste.h"
 #include "core/ferramentas/corpos_busca.h"
 #include "core/ferramentas/ferramentas.h"
 #include "core/permissoes/permissoes_apoio.h"
@@ -19,23 +20,23 @@ class CorposDeBusca : public PermissoesTeste, public ::testing::WithParamInterfa
 protected:
     void SetUp() override {
         PermissoesTeste::SetUp();
-        Ferramentas::reiniciarParaTeste();
+        apoio::reiniciarExecutorDeTeste();
         // With false, ripgrep "is not installed" and the walker answers.
-        if (!GetParam()) Ferramentas::instance().comandoRg = u"rg-que-nao-existe"_s;
+        if (!GetParam()) apoio::executorDeTeste().comandoRg = u"rg-que-nao-existe"_s;
         raiz = QFileInfo(pasta.path()).canonicalFilePath();
         projeto.nome = u"site"_s;
         projeto.caminho = raiz;
         aguardar(p().definir(Zona{}, Capacidade::arquivos, Permissao::permitir));
     }
     void TearDown() override {
-        Ferramentas::reiniciarParaTeste();
+        apoio::reiniciarExecutorDeTeste();
         PermissoesTeste::TearDown();
     }
     Acao buscar(Json argumentos) {
         OpcoesDaChamada o;
         o.projeto = projeto;
         return aguardar(
-            Ferramentas::instance().executar(Zona{}, u"buscar_arquivos"_s, argumentos, u"c1"_s, o));
+            apoio::executorDeTeste().executar(Zona{}, u"buscar_arquivos"_s, argumentos, u"c1"_s, o));
     }
     void escrever(const QString& relativo, const QByteArray& bytes) {
         QDir().mkpath(QFileInfo(QDir(raiz).filePath(relativo)).path());
@@ -161,23 +162,23 @@ TEST_F(PermissoesTeste, FindingFilesByNameSkipsDependencyFolders) {
         QFile f(raiz + u'/' + QString::fromUtf8(c));
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     }
-    Ferramentas::reiniciarParaTeste();
+    apoio::reiniciarExecutorDeTeste();
     aguardar(p().definir(Zona{}, Capacidade::arquivos, Permissao::permitir));
     OpcoesDaChamada o;
     o.projeto = Projeto{};
     o.projeto->nome = u"p"_s;
     o.projeto->caminho = raiz;
-    Acao a = aguardar(Ferramentas::instance().executar(Zona{}, u"encontrar_arquivos"_s,
-                                                       Json{{"padrao", "*.md"}}, u"c1"_s, o));
+    Acao a = aguardar(apoio::executorDeTeste().executar(Zona{}, u"encontrar_arquivos"_s,
+                                                        Json{{"padrao", "*.md"}}, u"c1"_s, o));
     EXPECT_EQ(a.rotulo, u"Encontrou 2 para *.md"_s);
     EXPECT_EQ(a.saida, u"a.md\ndocs/b.md"_s);
-    a = aguardar(Ferramentas::instance().executar(Zona{}, u"encontrar_arquivos"_s,
-                                                  Json{{"padrao", "docs/*.txt"}}, u"c1"_s, o));
+    a = aguardar(apoio::executorDeTeste().executar(Zona{}, u"encontrar_arquivos"_s,
+                                                   Json{{"padrao", "docs/*.txt"}}, u"c1"_s, o));
     EXPECT_EQ(a.saida, u"docs/d.txt"_s);
-    a = aguardar(Ferramentas::instance().executar(Zona{}, u"encontrar_arquivos"_s, Json{{"padrao", "*.zip"}},
-                                                  u"c1"_s, o));
+    a = aguardar(apoio::executorDeTeste().executar(Zona{}, u"encontrar_arquivos"_s, Json{{"padrao", "*.zip"}},
+                                                   u"c1"_s, o));
     EXPECT_EQ(a.saida, u"Nenhum arquivo casa com \"*.zip\""_s);
-    Ferramentas::reiniciarParaTeste();
+    apoio::reiniciarExecutorDeTeste();
 }
 
 namespace {
@@ -227,7 +228,7 @@ TEST_F(PermissoesTeste, SearchesStayInsideTheProjectAndAskOncePerSearch) {
         f.write("alvo aqui\n");
     }
     ASSERT_TRUE(QFile::link(foraReal + u"/x.md"_s, raiz + u"/docs/ligado.md"_s));
-    Ferramentas::reiniciarParaTeste();
+    apoio::reiniciarExecutorDeTeste();
     Projetos::instance().fechar();
     Pessoa pessoa;
     pessoa.instalar();
@@ -237,7 +238,7 @@ TEST_F(PermissoesTeste, SearchesStayInsideTheProjectAndAskOncePerSearch) {
     o.projeto->nome = u"p"_s;
     o.projeto->caminho = raiz;
     auto rodar = [&](const QString& nome, const Json& argumentos, const OpcoesDaChamada& opcoes) {
-        return aguardar(Ferramentas::instance().executar(Zona{}, nome, argumentos, u"c1"_s, opcoes));
+        return aguardar(apoio::executorDeTeste().executar(Zona{}, nome, argumentos, u"c1"_s, opcoes));
     };
 
     pessoa.respostas = {true};
@@ -262,7 +263,7 @@ TEST_F(PermissoesTeste, SearchesStayInsideTheProjectAndAskOncePerSearch) {
 
     // Without ripgrep the walker reads every folder and file, and asks once for the root;
     // the link that leads out is not read.
-    Ferramentas::instance().comandoRg = u"rg-que-nao-existe"_s;
+    apoio::executorDeTeste().comandoRg = u"rg-que-nao-existe"_s;
     pessoa.perguntas.clear();
     pessoa.respostas = {true};
     a = rodar(u"buscar_arquivos"_s, Json{{"texto", "alvo"}}, o);
@@ -273,5 +274,5 @@ TEST_F(PermissoesTeste, SearchesStayInsideTheProjectAndAskOncePerSearch) {
                                     u"docs/sub/c.md:1:1: alvo aqui"_s, u"docs/sub/d.txt:1:1: alvo aqui"_s}));
     ASSERT_EQ(pessoa.perguntas.size(), 1);
     EXPECT_EQ(pessoa.perguntas.first().texto, raiz);
-    Ferramentas::reiniciarParaTeste();
+    apoio::reiniciarExecutorDeTeste();
 }

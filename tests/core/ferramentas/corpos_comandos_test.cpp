@@ -2,11 +2,12 @@
 // runs, long commands promoted to durable tasks, the limits of a durable wait on the
 // manual clock, the preview and disk-scan guards, and the task tools.
 
+#include "apoio/executor_de_teste.h"
+#include "core/checkpoints/checkpoints_comandos.h"
 #include "core/ferramentas/corpos_comandos.h"
 #include "core/ferramentas/ferramentas.h"
 #include "core/nucleo/processo.h"
 #include "core/permissoes/permissoes_apoio.h"
-#include "core/checkpoints/checkpoints_comandos.h"
 #include "core/tarefas/missao_longa.h"
 #include "core/terminal/emulador.h"
 #include "core/terminal/pty_isolado.h"
@@ -32,7 +33,7 @@ protected:
     void SetUp() override {
         PermissoesTeste::SetUp();
         aguardar(Terminais::instance().fecharTodos());
-        Ferramentas::reiniciarParaTeste();
+        apoio::reiniciarExecutorDeTeste();
         Tarefas::instance().reiniciarParaTeste();
         MissoesLongas::instance().reiniciarParaTeste();
         pessoa.instalar();
@@ -57,7 +58,7 @@ protected:
         Tarefas::instance().definirAoTerminar({});
         aguardar(Terminais::instance().fecharTodos());
         MissoesLongas::instance().reiniciarParaTeste();
-        Ferramentas::reiniciarParaTeste();
+        apoio::reiniciarExecutorDeTeste();
         recursos_tarefa_longa::coletorLocal() = coletorAntes;
         RecursosTarefaLonga::instance().reiniciarParaTeste();
         PermissoesTeste::TearDown();
@@ -70,7 +71,7 @@ protected:
         return o;
     }
     Acao rodar(const QString& nome, const Json& argumentos, OpcoesDaChamada o) {
-        return aguardar(Ferramentas::instance().executar(Zona{}, nome, argumentos, u"c1"_s, std::move(o)));
+        return aguardar(apoio::executorDeTeste().executar(Zona{}, nome, argumentos, u"c1"_s, std::move(o)));
     }
     Acao rodar(const QString& nome, const Json& argumentos) { return rodar(nome, argumentos, opcoes()); }
 
@@ -469,7 +470,7 @@ TEST_F(CorposDeComandos, TextTypedIntoAWaitingShellPassesTheCommandCheck) {
 }
 
 TEST_F(CorposDeComandos, DurableTasksJoinTheConversationsMission) {
-    const QString execucao = Ferramentas::instance().conversaDeExecucao(u"c1"_s);
+    const QString execucao = apoio::executorDeTeste().conversaDeExecucao(u"c1"_s);
     MissoesLongas::instance().definirParaTeste({missaoEm(execucao, EstadoMissaoLonga::ativa)});
     QList<Tarefa> fins;
     Tarefas::instance().definirAoTerminar([&fins](const Tarefa& t) { fins << t; });
@@ -510,7 +511,7 @@ TEST_F(CorposDeComandos, DurableTasksJoinTheConversationsMission) {
 }
 
 TEST_F(CorposDeComandos, ATaskThatEndedBeforeTheLinkIsReportedAtOnce) {
-    const QString execucao = Ferramentas::instance().conversaDeExecucao(u"c1"_s);
+    const QString execucao = apoio::executorDeTeste().conversaDeExecucao(u"c1"_s);
     MissoesLongas::instance().definirParaTeste({missaoEm(execucao, EstadoMissaoLonga::ativa)});
     QList<Tarefa> fins;
     Tarefas::instance().definirAoTerminar([&fins](const Tarefa& t) { fins << t; });
@@ -522,7 +523,7 @@ TEST_F(CorposDeComandos, ATaskThatEndedBeforeTheLinkIsReportedAtOnce) {
     feita.saida = u"erro de compilação"_s;
     Tarefas::instance().definirParaTeste({feita});
 
-    aguardar(ferramentas::vincularTarefaDaMissaoParaTeste(execucao, feita));
+    aguardar(ferramentas::vincularTarefaDaMissaoParaTeste(apoio::anfitriaoDasFerramentas(), execucao, feita));
     const MissaoLonga m = *MissoesLongas::instance().daConversa(execucao);
     ASSERT_EQ(m.tarefas.size(), 1);
     EXPECT_TRUE(m.tarefas.first().terminouEm);
@@ -534,6 +535,6 @@ TEST_F(CorposDeComandos, ATaskThatEndedBeforeTheLinkIsReportedAtOnce) {
 
     // Without a mission waiting, the hook (which already heard of the end) is not told again.
     MissoesLongas::instance().reiniciarParaTeste();
-    aguardar(ferramentas::vincularTarefaDaMissaoParaTeste(execucao, feita));
+    aguardar(ferramentas::vincularTarefaDaMissaoParaTeste(apoio::anfitriaoDasFerramentas(), execucao, feita));
     EXPECT_EQ(fins.size(), 1);
 }

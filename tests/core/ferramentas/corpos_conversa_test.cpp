@@ -2,6 +2,7 @@
 // no screen, a worker's conversation), suggestions, deliveries to another conversation and
 // the step list.
 
+#include "apoio/executor_de_teste.h"
 #include "core/ferramentas/corpos_conversa.h"
 #include "core/ferramentas/ferramentas.h"
 #include "core/ferramentas/pergunta_para_pessoa.h"
@@ -18,7 +19,7 @@ class CorposDeConversa : public PermissoesTeste {
 protected:
     void SetUp() override {
         PermissoesTeste::SetUp();
-        Ferramentas::reiniciarParaTeste();
+        apoio::reiniciarExecutorDeTeste();
         Tarefas::instance().reiniciarParaTeste();
         SugestoesDeChat::reiniciarParaTeste();
         PerguntaParaPessoa::responsavel() = nullptr;
@@ -29,11 +30,11 @@ protected:
         PerguntaParaPessoa::responsavel() = nullptr;
         SugestoesDeChat::reiniciarParaTeste();
         Tarefas::instance().reiniciarParaTeste();
-        Ferramentas::reiniciarParaTeste();
+        apoio::reiniciarExecutorDeTeste();
         PermissoesTeste::TearDown();
     }
     Acao rodar(const QString& nome, const Json& argumentos, const QString& conversa = u"c1"_s) {
-        return aguardar(Ferramentas::instance().executar(Zona{}, nome, argumentos, conversa));
+        return aguardar(apoio::executorDeTeste().executar(Zona{}, nome, argumentos, conversa));
     }
     // The screen answers with `resposta` and keeps the questions it was shown.
     void tela(std::optional<QString> resposta) {
@@ -196,7 +197,7 @@ TEST_F(CorposDeConversa, SuggestionsKeepTheLastThreeAndReplaceBySameTitle) {
     projeto.caminho = u"/tmp"_s;
     OpcoesDaChamada o;
     o.projeto = projeto;
-    const Acao a = aguardar(Ferramentas::instance().executar(
+    const Acao a = aguardar(apoio::executorDeTeste().executar(
         Zona{}, u"sugerir_novo_chat"_s,
         Json{{"titulo", " Testes "}, {"prompt", "Escreva os testes"}, {"motivo", " outro assunto "}}, u"c1"_s,
         o));
@@ -246,8 +247,8 @@ TEST_F(CorposDeConversa, DeliveryGoesThroughTheInstalledHook) {
     QList<QStringList> consultas;
     QString candidatas = uR"(candidatas:[{"id":"id-outra","titulo":"Outra conversa"}])"_s;
     QString resposta = u"ok:Outra conversa"_s;
-    Ferramentas::instance().aoEntregarEmOutroChat = [&](QString chat, QString msg,
-                                                        QString origem) -> QCoro::Task<QString> {
+    apoio::executorDeTeste().aoEntregarEmOutroChat = [&](QString chat, QString msg,
+                                                         QString origem) -> QCoro::Task<QString> {
         // A copy: GCC 12 moves a captured name given to co_return (see core/base/gcc12.h).
         if (msg.isEmpty()) {
             consultas << QStringList{chat, origem};

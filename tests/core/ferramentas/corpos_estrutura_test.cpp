@@ -4,6 +4,7 @@
 
 #include "core/ferramentas/corpos_estrutura.h"
 
+#include "apoio/executor_de_teste.h"
 #include "apoio/servidor_simulado.h"
 #include "confinamento_apoio.h"
 #include "core/ferramentas/ferramentas.h"
@@ -26,7 +27,7 @@ class CorposDeEstrutura : public PermissoesTeste {
 protected:
     void SetUp() override {
         PermissoesTeste::SetUp();
-        Ferramentas::reiniciarParaTeste();
+        apoio::reiniciarExecutorDeTeste();
         pessoa.instalar();
         raiz = QFileInfo(pasta.path()).canonicalFilePath();
         projeto.nome = u"site"_s;
@@ -40,7 +41,7 @@ protected:
     }
     void TearDown() override {
         LeitorDePagina::definirRedeParaTeste({});
-        Ferramentas::reiniciarParaTeste();
+        apoio::reiniciarExecutorDeTeste();
         PermissoesTeste::TearDown();
     }
     Acao rodar(const QString& nome, const Json& argumentos) {
@@ -53,7 +54,7 @@ protected:
             checkpoint = std::move(c);
             co_return;
         };
-        return aguardar(Ferramentas::instance().executar(Zona{}, nome, argumentos, u"c1"_s, o));
+        return aguardar(apoio::executorDeTeste().executar(Zona{}, nome, argumentos, u"c1"_s, o));
     }
     void liberarArquivos() { aguardar(p().definir(Zona{}, Capacidade::arquivos, Permissao::permitir)); }
     void escrever(const QString& relativo, const QByteArray& bytes) {

@@ -1,6 +1,7 @@
 // The git tools against real repositories in temporary folders, with a fake "gh" on PATH
 // (signed in or out) and a bare repository, served by a real sshd, standing in for the remote.
 
+#include "apoio/executor_de_teste.h"
 #include "core/checkpoints/revisao_do_checkpoint.h"
 #include "core/ferramentas/corpos_git.h"
 #include "core/ferramentas/ferramentas.h"
@@ -24,7 +25,7 @@ class CorposGit : public PermissoesTeste {
 protected:
     void SetUp() override {
         PermissoesTeste::SetUp();
-        Ferramentas::reiniciarParaTeste();
+        apoio::reiniciarExecutorDeTeste();
         pessoa.instalar();
         caminhoOriginal = qgetenv("PATH");
         qputenv("PATH", falsos.pasta().toUtf8() + ':' + caminhoOriginal);
@@ -38,7 +39,7 @@ protected:
     }
     void TearDown() override {
         qputenv("PATH", caminhoOriginal);
-        Ferramentas::reiniciarParaTeste();
+        apoio::reiniciarExecutorDeTeste();
         PermissoesTeste::TearDown();
     }
     // The fake gh: "auth status" answers as signed in or out; "pr create" prints an address.
@@ -49,7 +50,7 @@ protected:
     }
     Acao rodar(const QString& nome, const Json& argumentos = Json::object(), OpcoesDaChamada o = {}) {
         if (!o.projeto) o.projeto = projeto;
-        return aguardar(Ferramentas::instance().executar(Zona{}, nome, argumentos, u"c1"_s, std::move(o)));
+        return aguardar(apoio::executorDeTeste().executar(Zona{}, nome, argumentos, u"c1"_s, std::move(o)));
     }
     QString git(QStringList args) { return apoio::git(raiz, std::move(args)); }
     // A call inside a turn whose checkpoint lands in `checkpoint`.
@@ -119,7 +120,7 @@ TEST_F(CorposGit, OutsideARepositoryEveryToolSaysSo) {
     // No project at all is a failure reported by the executor.
     OpcoesDaChamada sem;
     const Acao a =
-        aguardar(Ferramentas::instance().executar(Zona{}, u"git_estado"_s, Json::object(), u"c1"_s, sem));
+        aguardar(apoio::executorDeTeste().executar(Zona{}, u"git_estado"_s, Json::object(), u"c1"_s, sem));
     EXPECT_FALSE(a.ok);
     EXPECT_TRUE(a.saida.contains(u"Abra um projeto antes de usar o Git."_s));
 }

@@ -1,6 +1,7 @@
 // The language tools of a turn against real clangd: the definition's summary, the raw
 // symbols, the rename written into the project, and the refusal for a project elsewhere.
 
+#include "apoio/executor_de_teste.h"
 #include "core/ferramentas/ferramentas.h"
 #include "core/lsp/lsp.h"
 #include "core/permissoes/permissoes_apoio.h"
@@ -27,7 +28,7 @@ protected:
             if (qEnvironmentVariableIsSet("LUMORA_EXIGIR_CLANGD")) FAIL() << "clangd is not installed";
             GTEST_SKIP() << "clangd is not installed (scripts/deps installs it)";
         }
-        Ferramentas::reiniciarParaTeste();
+        apoio::reiniciarExecutorDeTeste();
         aguardar(p().definir(Zona{}, Capacidade::arquivos, Permissao::permitir));
         raiz = QFileInfo(pasta.path()).canonicalFilePath();
         escrever(u"compile_flags.txt"_s, "-std=c++17\n");
@@ -43,7 +44,7 @@ protected:
     Acao executar(const QString& nome, const Json& argumentos) {
         OpcoesDaChamada o;
         o.projeto = projeto;
-        return aguardar(Ferramentas::instance().executar(Zona{}, nome, argumentos, u"c1"_s, o));
+        return aguardar(apoio::executorDeTeste().executar(Zona{}, nome, argumentos, u"c1"_s, o));
     }
 
     QTemporaryDir pasta;
@@ -105,9 +106,9 @@ TEST_F(CorposDeLinguagem, ProjectsElsewhereAndBadPositionsAreRefused) {
     ssh.host = u"h"_s;
     OpcoesDaChamada o;
     o.projeto = ssh;
-    Acao a = aguardar(Ferramentas::instance().executar(Zona{}, u"linguagem_definicao"_s,
-                                                       Json{{"caminho", "main.cpp"}, {"linha", 1}, {"coluna", 1}},
-                                                       u"c1"_s, o));
+    Acao a = aguardar(apoio::executorDeTeste().executar(
+        Zona{}, u"linguagem_definicao"_s, Json{{"caminho", "main.cpp"}, {"linha", 1}, {"coluna", 1}}, u"c1"_s,
+        o));
     EXPECT_FALSE(a.ok);
     EXPECT_TRUE(
         a.saida.contains(u"A análise de linguagem precisa de um projeto local neste computador. Em projeto "
@@ -118,8 +119,8 @@ TEST_F(CorposDeLinguagem, ProjectsElsewhereAndBadPositionsAreRefused) {
     Projeto sumiu = projeto;
     sumiu.caminho = raiz + u"/sumiu"_s;
     o.projeto = sumiu;
-    a = aguardar(Ferramentas::instance().executar(Zona{}, u"linguagem_simbolos"_s,
-                                                  Json{{"caminho", "main.cpp"}}, u"c1"_s, o));
+    a = aguardar(apoio::executorDeTeste().executar(Zona{}, u"linguagem_simbolos"_s,
+                                                   Json{{"caminho", "main.cpp"}}, u"c1"_s, o));
     EXPECT_FALSE(a.ok);
     EXPECT_TRUE(a.saida.contains(u"A pasta do projeto não existe mais: "_s + sumiu.caminho))
         << a.saida.toStdString();

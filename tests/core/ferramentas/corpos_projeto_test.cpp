@@ -2,6 +2,7 @@
 // project, and the framework doors run in the conversation's terminal against fake "wp",
 // "php" and "python3" programs that print exactly what they were given.
 
+#include "apoio/executor_de_teste.h"
 #include "core/ferramentas/corpos_projeto.h"
 #include "core/ferramentas/ferramentas.h"
 #include "core/permissoes/permissoes_apoio.h"
@@ -24,7 +25,7 @@ protected:
     void SetUp() override {
         PermissoesTeste::SetUp();
         aguardar(Terminais::instance().fecharTodos());
-        Ferramentas::reiniciarParaTeste();
+        apoio::reiniciarExecutorDeTeste();
         Tarefas::instance().reiniciarParaTeste();
         aguardar(p().definir(Zona{}, Capacidade::terminalLocal, Permissao::permitir));
         aguardar(p().definir(Zona{}, Capacidade::arquivos, Permissao::permitir));
@@ -40,13 +41,13 @@ protected:
         aguardar(Terminais::instance().fecharTodos());
         qputenv("PATH", caminhoOriginal);
         Tarefas::instance().reiniciarParaTeste();
-        Ferramentas::reiniciarParaTeste();
+        apoio::reiniciarExecutorDeTeste();
         PermissoesTeste::TearDown();
     }
     Acao chamar(const QString& ferramenta, const Json& argumentos, std::optional<Projeto> p) {
         OpcoesDaChamada o;
         o.projeto = std::move(p);
-        return aguardar(Ferramentas::instance().executar(Zona{}, ferramenta, argumentos, u"c1"_s, o));
+        return aguardar(apoio::executorDeTeste().executar(Zona{}, ferramenta, argumentos, u"c1"_s, o));
     }
     Acao memoria(const Json& argumentos) { return chamar(u"memoria_do_projeto"_s, argumentos, projeto); }
     Acao consultar(const QString& sql) { return chamar(u"consultar_banco"_s, Json{{"sql", json::utf8(sql)}}, projeto); }

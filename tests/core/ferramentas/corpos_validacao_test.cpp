@@ -1,6 +1,7 @@
 // The validation tool: verifiers found from marker files (a table of projects), and real
 // runs through the conversation's terminal with a fake "npm" that passes or fails.
 
+#include "apoio/executor_de_teste.h"
 #include "core/ferramentas/corpos_validacao.h"
 #include "core/ferramentas/ferramentas.h"
 #include "core/indice/inteligencia_projeto.h"
@@ -33,7 +34,7 @@ protected:
     void SetUp() override {
         PermissoesTeste::SetUp();
         aguardar(Terminais::instance().fecharTodos());
-        Ferramentas::reiniciarParaTeste();
+        apoio::reiniciarExecutorDeTeste();
         Tarefas::instance().reiniciarParaTeste();
         aguardar(p().definir(Zona{}, Capacidade::terminalLocal, Permissao::permitir));
         caminhoOriginal = qgetenv("PATH");
@@ -49,14 +50,14 @@ protected:
         aguardar(Terminais::instance().fecharTodos());
         qputenv("PATH", caminhoOriginal);
         Tarefas::instance().reiniciarParaTeste();
-        Ferramentas::reiniciarParaTeste();
+        apoio::reiniciarExecutorDeTeste();
         PermissoesTeste::TearDown();
     }
     Acao validar(const Json& argumentos) {
         OpcoesDaChamada o;
         o.projeto = projeto;
         return aguardar(
-            Ferramentas::instance().executar(Zona{}, u"validar_projeto"_s, argumentos, u"c1"_s, o));
+            apoio::executorDeTeste().executar(Zona{}, u"validar_projeto"_s, argumentos, u"c1"_s, o));
     }
     void falhar(const QByteArray& scripts) {
         apoio::escreverArquivo(falsos.pasta() + u"/falhar.txt"_s, scripts);
@@ -134,7 +135,8 @@ TEST_F(CorpoDeValidacao, NoMarkersAndNoProject) {
               u"ou rode explicitamente o comando recomendado pelo próprio projeto."_s);
     EXPECT_EQ(a.detalhe, raiz);
 
-    a = aguardar(Ferramentas::instance().executar(Zona{}, u"validar_projeto"_s, Json::object(), u"c1"_s, {}));
+    a = aguardar(
+        apoio::executorDeTeste().executar(Zona{}, u"validar_projeto"_s, Json::object(), u"c1"_s, {}));
     EXPECT_FALSE(a.ok);
     EXPECT_TRUE(a.saida.contains(u"Abra um projeto antes de validar."_s));
 
@@ -142,7 +144,7 @@ TEST_F(CorpoDeValidacao, NoMarkersAndNoProject) {
     rede.onde = u"rede"_s;
     OpcoesDaChamada o;
     o.projeto = rede;
-    a = aguardar(Ferramentas::instance().executar(Zona{}, u"validar_projeto"_s, Json::object(), u"c1"_s, o));
+    a = aguardar(apoio::executorDeTeste().executar(Zona{}, u"validar_projeto"_s, Json::object(), u"c1"_s, o));
     EXPECT_TRUE(a.saida.contains(u"A validação precisa rodar no Desk que compartilha esta pasta."_s));
 }
 

@@ -5,6 +5,7 @@
 
 #include "core/ferramentas/corpos_web.h"
 
+#include "apoio/executor_de_teste.h"
 #include "core/documentos/servidor_previa.h"
 #include "core/ferramentas/ferramentas.h"
 #include "core/permissoes/permissoes_apoio.h"
@@ -26,7 +27,7 @@ class CorposDaWeb : public PermissoesTeste {
 protected:
     void SetUp() override {
         PermissoesTeste::SetUp();
-        Ferramentas::reiniciarParaTeste();
+        apoio::reiniciarExecutorDeTeste();
         ServidorPrevia::reiniciarParaTeste();
         pessoa.instalar();
         raiz = QFileInfo(pasta.path()).canonicalFilePath();
@@ -42,7 +43,7 @@ protected:
     void TearDown() override {
         abrir_externo::reiniciarParaTeste();
         ServidorPrevia::reiniciarParaTeste();
-        Ferramentas::reiniciarParaTeste();
+        apoio::reiniciarExecutorDeTeste();
         PermissoesTeste::TearDown();
     }
     void escrever(const QString& relativo, const QByteArray& bytes) {
@@ -53,9 +54,9 @@ protected:
     Acao rodar(const QString& nome, const Json& argumentos, std::optional<Projeto> p = std::nullopt) {
         OpcoesDaChamada o;
         o.projeto = p ? p : std::optional(projeto);
-        return aguardar(Ferramentas::instance().executar(Zona{}, nome, argumentos, u"c1"_s, o));
+        return aguardar(apoio::executorDeTeste().executar(Zona{}, nome, argumentos, u"c1"_s, o));
     }
-    static Ferramentas& f() { return Ferramentas::instance(); }
+    static Ferramentas& f() { return apoio::executorDeTeste(); }
 
     QTemporaryDir pasta;
     QString raiz;
@@ -230,7 +231,7 @@ TEST_F(CorposDaWeb, OpeningAnAddressAsksWithItAndAlwaysCoversOnlyThatSite) {
     const qsizetype perguntasAntes = pessoa.perguntas.size();
     OpcoesDaChamada o;
     o.projeto = projeto;
-    QCoro::Task<Acao> abrindo = Ferramentas::instance().executar(
+    QCoro::Task<Acao> abrindo = apoio::executorDeTeste().executar(
         Zona{}, u"agir_no_navegador"_s, Json{{"acao", "open_url"}, {"url", "app.php"}}, u"c1"_s, o);
     ASSERT_TRUE(apoio::girarAte(
         [&] {

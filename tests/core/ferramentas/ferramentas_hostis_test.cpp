@@ -3,6 +3,7 @@
 // (a link put in by something else writing in the project then). Refused, the outside never
 // read into the project, written or removed, and nothing of it kept for undo.
 
+#include "apoio/executor_de_teste.h"
 #include "core/checkpoints/checkpoint.h"
 #include "core/ferramentas/ferramentas.h"
 #include "core/permissoes/permissoes_apoio.h"
@@ -30,11 +31,11 @@ class FerramentasHostis : public PermissoesTeste {
 protected:
     void SetUp() override {
         PermissoesTeste::SetUp();
-        Ferramentas::reiniciarParaTeste();
+        apoio::reiniciarExecutorDeTeste();
         pessoa.instalar();
     }
     void TearDown() override {
-        Ferramentas::reiniciarParaTeste();
+        apoio::reiniciarExecutorDeTeste();
         PermissoesTeste::TearDown();
     }
     Acao rodar(const apoio::CenaHostil& cena, const QString& nome, const Json& argumentos) {
@@ -46,7 +47,7 @@ protected:
         o.projetoEsperado = projeto.nome;
         o.turnoId = u"turno-1"_s;
         o.aoAtualizarCheckpoint = [](CheckpointDoTurno) -> QCoro::Task<> { co_return; };
-        return aguardar(Ferramentas::instance().executar(Zona{}, nome, argumentos, u"c1"_s, o));
+        return aguardar(apoio::executorDeTeste().executar(Zona{}, nome, argumentos, u"c1"_s, o));
     }
     // No copy of the outside secret anywhere the turn keeps files for undo.
     static void nadaGuardadoDeFora() {

@@ -2,6 +2,7 @@
 // server over the connection (a real sshd on loopback), and without the connection the
 // undo is refused with nothing restored anywhere.
 
+#include "apoio/executor_de_teste.h"
 #include "core/ferramentas/ferramentas_revisao.h"
 #include "projeto_ssh_apoio.h"
 
@@ -27,14 +28,14 @@ protected:
             checkpoint = std::move(c);
             co_return;
         };
-        return apoio::aguardar(Ferramentas::instance().executar(
+        return apoio::aguardar(apoio::executorDeTeste().executar(
             Zona{}, u"escrever_arquivo"_s,
             Json{{"caminho", json::utf8(caminho)}, {"conteudo", json::utf8(conteudo)}}, u"c1"_s, o));
     }
     QString falhaAoDesfazer(std::shared_ptr<CheckpointDoTurno> c, std::optional<Projeto> onde) {
         try {
             apoio::aguardar(
-                Ferramentas::instance().desfazerCheckpoint(Zona{}, c, u"c1"_s, onde, std::nullopt));
+                apoio::executorDeTeste().desfazerCheckpoint(Zona{}, c, u"c1"_s, onde, std::nullopt));
         } catch (const ErroDeEstado& e) {
             return e.mensagem();
         }
@@ -101,8 +102,8 @@ TEST_F(DesfazerEmSsh, UndoRestoresOnTheServerOrRefusesWithoutTouchingAnything) {
     // A hunk of a server's file is undone on the server: without a connection it is refused.
     QString falha;
     try {
-        apoio::aguardar(
-            ferramentas::desfazerHunkDoCheckpoint(Zona{}, c, raiz + u"/a.txt"_s, 0, u"c1"_s, projeto));
+        apoio::aguardar(ferramentas::desfazerHunkDoCheckpoint(apoio::executorDeTeste(), Zona{}, c,
+                                                              raiz + u"/a.txt"_s, 0, u"c1"_s, projeto));
     } catch (const ErroDeEstado& e) {
         falha = e.mensagem();
     }
@@ -114,14 +115,14 @@ TEST_F(DesfazerEmSsh, UndoRestoresOnTheServerOrRefusesWithoutTouchingAnything) {
         terminal->conectar(Servidor{projeto.host, projeto.usuario, projeto.porta, sshd.chaveAutorizada()}));
     ASSERT_TRUE(terminal->conectado());
     // Connected, the review reads the server's file against its before-state.
-    const ArquivoParaRevisao revisao = apoio::aguardar(
-        ferramentas::revisarArquivoDoCheckpoint(Zona{}, c, raiz + u"/a.txt"_s, u"c1"_s, projeto));
+    const ArquivoParaRevisao revisao = apoio::aguardar(ferramentas::revisarArquivoDoCheckpoint(
+        apoio::executorDeTeste(), Zona{}, c, raiz + u"/a.txt"_s, u"c1"_s, projeto));
     EXPECT_FALSE(revisao.conflito);
     ASSERT_TRUE(revisao.diff);
     ASSERT_EQ(revisao.diff->hunks.size(), 1);
     EXPECT_EQ(revisao.textoAtual, u"depois\n"_s);
     const ResultadoDeRestauracao r = apoio::aguardar(
-        Ferramentas::instance().desfazerCheckpoint(Zona{}, c, u"c1"_s, projeto, std::nullopt));
+        apoio::executorDeTeste().desfazerCheckpoint(Zona{}, c, u"c1"_s, projeto, std::nullopt));
     EXPECT_TRUE(r.concluiu()) << r.erros.join(u"; "_s).toStdString();
     EXPECT_EQ(r.restaurados.size(), 2);
     EXPECT_EQ(ler(u"a.txt"_s), "antes\n");
@@ -146,7 +147,7 @@ TEST_F(DesfazerSoNoServidor, UndoWritesOnTheServerSideOnly) {
 
     auto c = std::make_shared<CheckpointDoTurno>(*checkpoint);
     const ResultadoDeRestauracao r = apoio::aguardar(
-        Ferramentas::instance().desfazerCheckpoint(Zona{}, c, u"c1"_s, projeto, std::nullopt));
+        apoio::executorDeTeste().desfazerCheckpoint(Zona{}, c, u"c1"_s, projeto, std::nullopt));
     EXPECT_TRUE(r.concluiu()) << r.erros.join(u"; "_s).toStdString();
     EXPECT_EQ(r.restaurados.size(), 2);
     EXPECT_EQ(ler(u"src/main.c"_s), "antes\n");

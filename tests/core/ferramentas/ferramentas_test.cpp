@@ -3,9 +3,11 @@
 // project rule, the checkpoint of one call, the MCP route against a real stdio server,
 // and the small routines the tool bodies share.
 
+#include "apoio/executor_de_teste.h"
 #include "core/checkpoints/revisao_do_checkpoint.h"
-#include "core/ferramentas/ferramentas.h"
+#include "core/ferramentas/anfitriao_das_ferramentas.h"
 #include "core/ferramentas/catalogo.h"
+#include "core/ferramentas/ferramentas.h"
 #include "core/permissoes/permissoes_apoio.h"
 
 #include "apoio/servidor_simulado.h"
@@ -22,6 +24,7 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QMap>
 
 using namespace Qt::StringLiterals;
 using namespace permissoes_teste;
@@ -40,7 +43,7 @@ class Executor : public PermissoesTeste {
 protected:
     void SetUp() override {
         PermissoesTeste::SetUp();
-        Ferramentas::reiniciarParaTeste();
+        apoio::reiniciarExecutorDeTeste();
         Mcp::instance().reiniciarParaTeste();
         pessoa.instalar();
         raiz = QFileInfo(pasta.path()).canonicalFilePath();
@@ -48,11 +51,11 @@ protected:
         projeto.caminho = raiz;
     }
     void TearDown() override {
-        Ferramentas::reiniciarParaTeste();
+        apoio::reiniciarExecutorDeTeste();
         Mcp::instance().reiniciarParaTeste();
         PermissoesTeste::TearDown();
     }
-    static Ferramentas& f() { return Ferramentas::instance(); }
+    static Ferramentas& f() { return apoio::executorDeTeste(); }
     OpcoesDaChamada noProjeto(const QString& turno = {}) const {
         OpcoesDaChamada o;
         o.projeto = projeto;
@@ -331,6 +334,70 @@ TEST_F(Executor, TheBuiltInReadersAskForTheFilesDoorAndStayInsideTheProject) {
     EXPECT_FALSE(a.ok);
     EXPECT_TRUE(a.saida.contains(u"A operação precisa ficar dentro do projeto."_s));
     EXPECT_EQ(pessoa.perguntas.size(), 2);
+}
+
+// What an executor's bodies reach of the rest of the program comes from the host its maker
+// gave it: a host that counts what it is asked for, over the process's own objects.
+class AnfitriaoQueConta final : public AnfitriaoDasFerramentas {
+public:
+    QMap<QString, int> pedidos;
+
+    Projetos& projetos() override { return contar(u"projetos"_s).projetos(); }
+    Permissoes& permissoes() override { return contar(u"permissoes"_s).permissoes(); }
+    Tarefas& tarefas() override { return contar(u"tarefas"_s).tarefas(); }
+    Terminais& terminais() override { return contar(u"terminais"_s).terminais(); }
+    MissoesLongas& missoesLongas() override { return contar(u"missoesLongas"_s).missoesLongas(); }
+    Lsp& lsp() override { return contar(u"lsp"_s).lsp(); }
+    InteligenciaProjeto& inteligenciaProjeto() override {
+        return contar(u"inteligenciaProjeto"_s).inteligenciaProjeto();
+    }
+    CoordenadorEquipes& equipes() override { return contar(u"equipes"_s).equipes(); }
+    Store& store() override { return contar(u"store"_s).store(); }
+    ServidorPrevia& servidorPrevia() override { return contar(u"servidorPrevia"_s).servidorPrevia(); }
+    CofreObsidian& cofreObsidian() override { return contar(u"cofreObsidian"_s).cofreObsidian(); }
+    Mcp& mcp() override { return contar(u"mcp"_s).mcp(); }
+    PastasEmRede& pastasEmRede() override { return contar(u"pastasEmRede"_s).pastasEmRede(); }
+    PesquisaWeb& pesquisaWeb() override { return contar(u"pesquisaWeb"_s).pesquisaWeb(); }
+
+private:
+    AnfitriaoDasFerramentas& contar(const QString& qual) {
+        ++pedidos[qual];
+        return apoio::anfitriaoDasFerramentas();
+    }
+};
+
+TEST_F(Executor, TheBodiesReachWhatTheirExecutorWasGiven) {
+    aguardar(p().definir(Zona{}, Capacidade::arquivos, Permissao::permitir));
+    QFile arquivo(QDir(raiz).filePath(u"leia.txt"_s));
+    ASSERT_TRUE(arquivo.open(QIODevice::WriteOnly));
+    arquivo.write("conteúdo\n");
+    arquivo.close();
+    struct Caso {
+        const char* nome;
+        Zona zona;
+        QString ferramenta;
+        Json argumentos;
+        QString pedido;
+    };
+    const Caso casos[] = {
+        {"a file read resolves its path", Zona{}, u"ler_arquivo"_s, Json{{"caminho", "leia.txt"}},
+         u"projetos"_s},
+        {"a plan read asks the files door", Zona{}.comModoPlano(true), u"ler_arquivo"_s,
+         Json{{"caminho", "leia.txt"}}, u"permissoes"_s},
+        {"the task list reads the tasks", Zona{}, u"ver_tarefas"_s, Json::object(), u"tarefas"_s},
+        {"a stop looks the task up", Zona{}, u"parar_tarefa"_s, Json{{"id", "t-nenhuma"}}, u"tarefas"_s},
+        {"the team view reads the teams", Zona{}, u"ver_equipe_de_agentes"_s, Json::object(), u"equipes"_s},
+        {"an MCP call goes to the servers", Zona{}, u"mcp__sumiu__x"_s, Json::object(), u"mcp"_s},
+    };
+    for (const Caso& caso : casos) {
+        AnfitriaoQueConta anfitriao;
+        Ferramentas executor(anfitriao);
+        const Acao a =
+            aguardar(executor.executar(caso.zona, caso.ferramenta, caso.argumentos, u"c1"_s, noProjeto()));
+        EXPECT_GT(anfitriao.pedidos.value(caso.pedido), 0)
+            << caso.nome << ": " << a.saida.toStdString() << " "
+            << QStringList(anfitriao.pedidos.keys()).join(u',').toStdString();
+    }
 }
 
 // The folder listing is the file facade's: inside the project once links are followed,
@@ -680,26 +747,26 @@ TEST(RotinasDasFerramentas, RemoteInstructionsAreHeadedRedactedAndCut) {
 }
 
 TEST(RotinasDasFerramentas, OnlyRemoteProjectsHaveRemoteInstructions) {
-    Ferramentas::reiniciarParaTeste();
+    apoio::reiniciarExecutorDeTeste();
     Projeto local;
     local.caminho = QDir::tempPath();
     int pedidos = 0;
-    Ferramentas::instance().leitorRemoto = [&](Zona, Projeto, QString) -> Ferramentas::LeitorRemoto {
+    apoio::executorDeTeste().leitorRemoto = [&](Zona, Projeto, QString) -> Ferramentas::LeitorRemoto {
         ++pedidos;
         return [](QString arquivo) -> QCoro::Task<std::optional<QString>> {
             co_return arquivo == u"LUMORA.md" ? std::optional<QString>(u"remoto"_s) : std::nullopt;
         };
     };
     EXPECT_TRUE(
-        aguardar(Ferramentas::instance().instrucoesDoProjetoRemoto(Zona{}, local, u"c1"_s, true)).isEmpty());
+        aguardar(apoio::executorDeTeste().instrucoesDoProjetoRemoto(Zona{}, local, u"c1"_s, true)).isEmpty());
     EXPECT_EQ(pedidos, 0);
     Projeto ssh = local;
     ssh.onde = u"ssh"_s;
-    EXPECT_EQ(aguardar(Ferramentas::instance().instrucoesDoProjetoRemoto(Zona{}, ssh, u"c1"_s, true)),
+    EXPECT_EQ(aguardar(apoio::executorDeTeste().instrucoesDoProjetoRemoto(Zona{}, ssh, u"c1"_s, true)),
               u"# Instruções da raiz do projeto\nremoto"_s);
-    Ferramentas::reiniciarParaTeste();
+    apoio::reiniciarExecutorDeTeste();
     EXPECT_TRUE(
-        aguardar(Ferramentas::instance().instrucoesDoProjetoRemoto(Zona{}, ssh, u"c1"_s, true)).isEmpty());
+        aguardar(apoio::executorDeTeste().instrucoesDoProjetoRemoto(Zona{}, ssh, u"c1"_s, true)).isEmpty());
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // folders are made level by level, the bytes go through a hidden temporary file beside the
 // target that never stays behind, and the old file's format is kept.
 
+#include "apoio/executor_de_teste.h"
 #include "core/base/erros.h"
 #include "core/base/sinal_de_fim.h"
 #include "core/permissoes/contexto_de_edicao.h"
@@ -117,7 +118,7 @@ TEST_F(GravacaoEmSsh, AServerThatStopsMidFileKeepsTheOldOneAndNoTemporaryFile) {
     sshd.parar();
     sshd.limitarArquivosEmKib(512);
     ASSERT_TRUE(sshd.iniciar());
-    terminal = Terminais::instance().de(Ferramentas::instance().conversaDeExecucao(u"c1"_s));
+    terminal = Terminais::instance().de(apoio::executorDeTeste().conversaDeExecucao(u"c1"_s));
     apoio::aguardar(terminal->conectar(Servidor{projeto.host, projeto.usuario, projeto.porta, sshd.chaveAutorizada()}));
     ASSERT_TRUE(terminal->conectado());
     escrever(u"g.txt"_s, "antes\n");

@@ -2,6 +2,7 @@
 // of the project, large and binary files, unsupported patterns), paging and the limits of
 // listings and searches, and the pattern matcher's rules.
 
+#include "apoio/executor_de_teste.h"
 #include "core/ferramentas/ferramentas.h"
 #include "core/ferramentas/leituras_plano.h"
 #include "core/permissoes/permissoes_apoio.h"
@@ -17,21 +18,22 @@ class LeiturasPlano : public PermissoesTeste {
 protected:
     void SetUp() override {
         PermissoesTeste::SetUp();
-        Ferramentas::reiniciarParaTeste();
+        apoio::reiniciarExecutorDeTeste();
         aguardar(p().definir(Zona{}, Capacidade::arquivos, Permissao::permitir));
         raiz = QFileInfo(pasta.path()).canonicalFilePath();
         projeto.nome = u"site"_s;
         projeto.caminho = raiz;
     }
     void TearDown() override {
-        Ferramentas::reiniciarParaTeste();
+        apoio::reiniciarExecutorDeTeste();
         PermissoesTeste::TearDown();
     }
     void escrever(const QString& relativo, const QByteArray& bytes) {
         apoio::escreverArquivo(raiz + u'/' + relativo, bytes);
     }
     QString ler(const QString& ferramenta, const Json& argumentos) {
-        return aguardar(LeiturasDoPlano::executar(Zona{}, ferramenta, argumentos, u"c1"_s, projeto));
+        return aguardar(LeiturasDoPlano::executar(Permissoes::instance(), Zona{}, ferramenta, argumentos,
+                                                  u"c1"_s, projeto));
     }
     // The failure code of a read, or "" when it succeeded.
     QString codigo(const QString& ferramenta, const Json& argumentos) {
@@ -125,12 +127,12 @@ TEST_F(LeiturasPlano, PrivatePathsLinksAndLargeFilesAreRefused) {
     // Through the executor in plan mode a refusal reads "Referência bloqueada.".
     OpcoesDaChamada o;
     o.projeto = projeto;
-    const Acao a = aguardar(Ferramentas::instance().executar(Zona{}.comModoPlano(true), u"ler_arquivo"_s,
-                                                             Json{{"caminho", ".env"}}, u"c1"_s, o));
+    const Acao a = aguardar(apoio::executorDeTeste().executar(Zona{}.comModoPlano(true), u"ler_arquivo"_s,
+                                                              Json{{"caminho", ".env"}}, u"c1"_s, o));
     EXPECT_FALSE(a.ok);
     EXPECT_EQ(a.saida, u"Referência bloqueada."_s);
-    const Acao lida = aguardar(Ferramentas::instance().executar(Zona{}.comModoPlano(true), u"ler_arquivo"_s,
-                                                                Json{{"caminho", "ok.txt"}}, u"c1"_s, o));
+    const Acao lida = aguardar(apoio::executorDeTeste().executar(Zona{}.comModoPlano(true), u"ler_arquivo"_s,
+                                                                 Json{{"caminho", "ok.txt"}}, u"c1"_s, o));
     EXPECT_TRUE(lida.ok);
     EXPECT_EQ(lida.saida, u"1\tok\n2\t"_s);
 }

@@ -3,6 +3,7 @@
 
 #include "core/ferramentas/projeto_ssh_apoio.h"
 
+#include "apoio/executor_de_teste.h"
 #include "apoio/repositorio_git.h"
 #include "apoio/tarefa.h"
 #include "core/ferramentas/regras_do_plano.h"
@@ -18,7 +19,7 @@ using apoio::aguardar;
 
 class MencoesEmSsh : public projeto_ssh_teste::ProjetoEmSsh {
 protected:
-    QString conversa() const { return Ferramentas::instance().conversaDeExecucao(u"c1"_s); }
+    QString conversa() const { return apoio::executorDeTeste().conversaDeExecucao(u"c1"_s); }
     QString lerMencao(const Projeto& p, const QString& caminho) {
         return aguardar(MencoesDoProjeto::ler(p, conversa(), caminho));
     }

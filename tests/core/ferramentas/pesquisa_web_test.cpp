@@ -5,6 +5,7 @@
 #include "core/ferramentas/pesquisa_web.h"
 
 #include "apoio/cofre_na_memoria.h"
+#include "apoio/executor_de_teste.h"
 #include "apoio/servidor_simulado.h"
 #include "core/ferramentas/ferramentas.h"
 #include "core/permissoes/permissoes_apoio.h"
@@ -132,16 +133,16 @@ class PesquisaWebServidores : public PermissoesTeste {
 protected:
     void SetUp() override {
         PermissoesTeste::SetUp();
-        PesquisaWeb::reiniciarParaTeste();
-        Ferramentas::reiniciarParaTeste();
+        apoio::reiniciarPesquisaWebDeTeste();
+        apoio::reiniciarExecutorDeTeste();
         pessoa.instalar();
     }
     void TearDown() override {
-        PesquisaWeb::reiniciarParaTeste();
-        Ferramentas::reiniciarParaTeste();
+        apoio::reiniciarPesquisaWebDeTeste();
+        apoio::reiniciarExecutorDeTeste();
         PermissoesTeste::TearDown();
     }
-    PesquisaWeb& p() { return PesquisaWeb::instance(); }
+    PesquisaWeb& p() { return apoio::pesquisaWebDeTeste(); }
     apoio::ServidorSimulado stand;
     Pessoa pessoa;
 };
@@ -368,7 +369,7 @@ TEST_F(PesquisaWebServidores, TheToolSearchesTheSelectedServerAndAnswersInOrder)
 
     auto rodar = [&](const Json& argumentos) {
         return aguardar(
-            Ferramentas::instance().executar(Zona{}, u"pesquisar_internet"_s, argumentos, u"c1"_s));
+            apoio::executorDeTeste().executar(Zona{}, u"pesquisar_internet"_s, argumentos, u"c1"_s));
     };
     Acao a = rodar(Json{{"consulta", "gatos"}});
     EXPECT_EQ(a.saida, u"Sem permissão para pesquisar_internet. Navegador integrado: recusado."_s);
@@ -406,8 +407,8 @@ TEST_F(PesquisaWebServidores, TheToolSearchesTheSelectedServerAndAnswersInOrder)
 TEST_F(PesquisaWebServidores, WithoutAServerTheToolUsesTheHouseSearchOrSaysHowToGetOne) {
     auto rodar = [&] {
         pessoa.respostas = {true};
-        return aguardar(Ferramentas::instance().executar(Zona{}, u"pesquisar_internet"_s,
-                                                         Json{{"consulta", "gatos"}}, u"c1"_s));
+        return aguardar(apoio::executorDeTeste().executar(Zona{}, u"pesquisar_internet"_s,
+                                                          Json{{"consulta", "gatos"}}, u"c1"_s));
     };
     Acao a = rodar();
     EXPECT_FALSE(a.ok);
@@ -415,8 +416,8 @@ TEST_F(PesquisaWebServidores, WithoutAServerTheToolUsesTheHouseSearchOrSaysHowTo
               u"Erro em pesquisar_internet: Entre na conta Lumora ou configure um servidor de pesquisa."_s);
 
     int limitePedido = 0;
-    Ferramentas::instance().pesquisarNaCasa = [&](QString,
-                                                  int limite) -> QCoro::Task<QList<ResultadoPesquisa>> {
+    apoio::executorDeTeste().pesquisarNaCasa = [&](QString,
+                                                   int limite) -> QCoro::Task<QList<ResultadoPesquisa>> {
         limitePedido = limite;
         co_return QList<ResultadoPesquisa>{
             {u"Casa"_s, u"https://casa.example/a"_s, u"t"_s, u"casa.example"_s},
@@ -430,7 +431,7 @@ TEST_F(PesquisaWebServidores, WithoutAServerTheToolUsesTheHouseSearchOrSaysHowTo
     EXPECT_EQ(saida["servidor"], "Lumora");
     EXPECT_EQ(saida["resultados"].size(), 1u); // the credentials address is dropped
 
-    Ferramentas::instance().pesquisarNaCasa = [](QString, int) -> QCoro::Task<QList<ResultadoPesquisa>> {
+    apoio::executorDeTeste().pesquisarNaCasa = [](QString, int) -> QCoro::Task<QList<ResultadoPesquisa>> {
         throw FalhaPesquisa(u"Entre na conta Lumora para usar a pesquisa automática da casa."_s);
         co_return QList<ResultadoPesquisa>{};
     };

@@ -4,6 +4,7 @@
 // with the authorised key, the project's folder a temporary folder that the server and the
 // test both see. Skips only when sshd is not installed.
 
+#include "apoio/executor_de_teste.h"
 #include "apoio/sshd_local.h"
 #include "core/ferramentas/ferramentas.h"
 #include "core/permissoes/permissoes_apoio.h"
@@ -22,7 +23,7 @@ class ProjetoEmSsh : public permissoes_teste::PermissoesTeste {
 protected:
     void SetUp() override {
         permissoes_teste::PermissoesTeste::SetUp();
-        Ferramentas::reiniciarParaTeste();
+        apoio::reiniciarExecutorDeTeste();
         ChavesConhecidas::reiniciarParaTeste();
         if (!QFileInfo(QStringLiteral("/usr/sbin/sshd")).isExecutable())
             GTEST_SKIP() << "/usr/sbin/sshd is not installed (Debian package openssh-server)";
@@ -35,7 +36,8 @@ protected:
         projeto.usuario = sshd.usuario();
         projeto.porta = sshd.porta();
         projeto.caminho = raiz;
-        terminal = Terminais::instance().de(Ferramentas::instance().conversaDeExecucao(QStringLiteral("c1")));
+        terminal =
+            Terminais::instance().de(apoio::executorDeTeste().conversaDeExecucao(QStringLiteral("c1")));
         const Servidor servidor{projeto.host, projeto.usuario, projeto.porta, sshd.chaveAutorizada()};
         aguardar(terminal->conectar(servidor));
         ASSERT_TRUE(terminal->conectado());
@@ -50,7 +52,7 @@ protected:
         apoio::girarAte([] { return false; }, 300);
         ChavesConhecidas::reiniciarParaTeste();
         sshd.parar();
-        Ferramentas::reiniciarParaTeste();
+        apoio::reiniciarExecutorDeTeste();
         permissoes_teste::PermissoesTeste::TearDown();
     }
     // A fixture's own server options (a private home, say), set before the server starts.
@@ -59,7 +61,7 @@ protected:
         OpcoesDaChamada o;
         o.projeto = projeto;
         o.turnoId = turno;
-        return aguardar(Ferramentas::instance().executar(Zona{}, nome, argumentos, QStringLiteral("c1"), o));
+        return aguardar(apoio::executorDeTeste().executar(Zona{}, nome, argumentos, QStringLiteral("c1"), o));
     }
     void escrever(const QString& relativo, const QByteArray& bytes) const {
         const QString c = QDir(raiz).filePath(relativo);

@@ -4,6 +4,7 @@
 
 #include "core/ferramentas/projeto_ssh_apoio.h"
 
+#include "apoio/executor_de_teste.h"
 #include "apoio/tarefa.h"
 #include "core/base/erros.h"
 #include "core/projetos/arquivos_do_projeto.h"
@@ -22,7 +23,7 @@ class SftpDaConversa : public projeto_ssh_teste::ProjetoEmSsh {};
 TEST_F(SftpDaConversa, TheConversationsChannelServesItsProjectsReads) {
     escrever(u"LUMORA.md"_s, "Regra do servidor: testes antes de tudo.\n");
     escrever(u"package.json"_s, R"({"scripts": {"test": "true"}})");
-    Ferramentas& f = Ferramentas::instance();
+    Ferramentas& f = apoio::executorDeTeste();
     const std::shared_ptr<ClienteSsh> cliente = terminal->clienteSsh();
     const int antes = cliente->canaisAbertos.load();
 
@@ -78,7 +79,7 @@ TEST_F(SftpDaConversa, TheToolsReadsGoOverTheirConversationsOwnChannel) {
     ASSERT_EQ(Terminais::instance().conectadoEm(projeto.host, projeto.usuario, projeto.porta), terminal);
     const int antesC1 = deC1->canaisAbertos.load();
     const int antesC2 = deC2->canaisAbertos.load();
-    Ferramentas& f = Ferramentas::instance();
+    Ferramentas& f = apoio::executorDeTeste();
     const auto emC2 = [&](const QString& nome, const Json& argumentos) {
         OpcoesDaChamada o;
         o.projeto = projeto;

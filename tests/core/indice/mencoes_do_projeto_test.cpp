@@ -108,14 +108,15 @@ TEST_F(MencoesPorSsh, PathsAreCheckedBeforeAnyConnectionAndRealPathsOnTheServer)
     EXPECT_EQ(codigoDe(MencoesDoProjeto::ler(projeto, kConversa, u"pasta"_s)), "FormatException: reference_too_large");
     // A plan-mode turn reads the same way: numbered lines, and folders from the map.
     const Zona zona = Zona{}.comConversa(kConversa);
-    EXPECT_EQ(aguardar(LeiturasDoPlano::executar(zona, u"ler_arquivo"_s, Json{{"caminho", "elo.txt"}}, kConversa, projeto)),
+    EXPECT_EQ(aguardar(LeiturasDoPlano::executar(Permissoes::instance(), zona, u"ler_arquivo"_s,
+                                                 Json{{"caminho", "elo.txt"}}, kConversa, projeto)),
               u"1\tdentro"_s);
-    const QString listagem =
-        aguardar(LeiturasDoPlano::executar(zona, u"listar_pasta"_s, Json{{"caminho", "."}}, kConversa, projeto));
+    const QString listagem = aguardar(LeiturasDoPlano::executar(
+        Permissoes::instance(), zona, u"listar_pasta"_s, Json{{"caminho", "."}}, kConversa, projeto));
     EXPECT_TRUE(listagem.contains(u"dentro.txt"_s)) << listagem.toStdString();
     EXPECT_FALSE(listagem.contains(u"atalho.txt"_s)) << listagem.toStdString();
-    EXPECT_THROW(aguardar(LeiturasDoPlano::executar(zona, u"ler_arquivo"_s, Json{{"caminho", "atalho.txt"}}, kConversa,
-                                                     projeto)),
+    EXPECT_THROW(aguardar(LeiturasDoPlano::executar(Permissoes::instance(), zona, u"ler_arquivo"_s,
+                                                    Json{{"caminho", "atalho.txt"}}, kConversa, projeto)),
                  json::ErroDeFormato);
     // Nothing there: no real path inside the project, as the local reader answers too.
     EXPECT_EQ(codigoDe(MencoesDoProjeto::ler(projeto, kConversa, u"nada.txt"_s)),

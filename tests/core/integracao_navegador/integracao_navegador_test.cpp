@@ -8,6 +8,7 @@
 
 #include "core/integracao_navegador/integracao_navegador.h"
 
+#include "apoio/executor_de_teste.h"
 #include "apoio/store_de_teste.h"
 #include "apoio/tarefa.h"
 #include "apoio/vigia_da_interface.h"
@@ -388,7 +389,7 @@ TEST_F(IntegracaoNavegadorTeste, TheScreenshotCeilingAndTheHistoryCap) {
 }
 
 TEST_F(IntegracaoNavegadorTeste, TheExecutorsCaptureIsACompactImageInTheLibrary) {
-    Ferramentas& executor = Ferramentas::instance();
+    Ferramentas& executor = apoio::executorDeTeste();
     integracao_navegador::ligarAoExecutor(executor);
     Extensao e(porta);
     int lidas = 0;

@@ -4,6 +4,7 @@
 
 #include "core/obsidian/cofre_obsidian.h"
 
+#include "apoio/executor_de_teste.h"
 #include "apoio/store_de_teste.h"
 #include "apoio/tarefa.h"
 #include "apoio/vigia_da_interface.h"
@@ -336,11 +337,11 @@ TEST_F(CofreObsidianTeste, TodaysNoteFollowsTheVaultsSettings) {
 // The tool executor hands every "obsidian_" call to the vault itself, with no wiring of the
 // window process: a read, a refused path and an unlinked vault answer as the vault does.
 TEST_F(CofreObsidianTeste, TheToolExecutorAnswersVaultToolsThroughTheVault) {
-    Ferramentas::reiniciarParaTeste();
+    apoio::reiniciarExecutorDeTeste();
     nota(u"Projetos/Ideias.md"_s, u"ideias"_s);
     const auto executar = [](const char* nome, Json args) {
         return aguardar(
-            Ferramentas::instance().executar(Zona{}, QString::fromUtf8(nome), std::move(args), u"c1"_s));
+            apoio::executorDeTeste().executar(Zona{}, QString::fromUtf8(nome), std::move(args), u"c1"_s));
     };
     Acao a = executar("obsidian_ler", Json{{"caminho", "Projetos/Ideias"}});
     EXPECT_TRUE(a.ok);
@@ -357,7 +358,7 @@ TEST_F(CofreObsidianTeste, TheToolExecutorAnswersVaultToolsThroughTheVault) {
     a = executar("obsidian_buscar", Json{{"consulta", "ideias"}});
     EXPECT_FALSE(a.ok);
     EXPECT_EQ(a.rotulo, u"Obsidian não conectado"_s);
-    Ferramentas::reiniciarParaTeste();
+    apoio::reiniciarExecutorDeTeste();
 }
 
 TEST_F(CofreObsidianTeste, SavesConversationsUnderFreeDatedNames) {

@@ -2,6 +2,7 @@
 // loopback: reads and listings over SFTP, every link below the root refused, and a write
 // whose target changed since leaving the target and no temporary file behind.
 
+#include "apoio/executor_de_teste.h"
 #include "core/checkpoints/acesso_do_projeto.h"
 #include "core/checkpoints/checkpoint.h"
 #include "core/ferramentas/projeto_ssh_apoio.h"
@@ -195,7 +196,7 @@ TEST_F(ExecutorEmSsh, ARestoreChecksTheTargetOnceTheUploadIsDoneAndNeverWritesOv
     sshd.parar();
     sshd.registrarPedidosDeArquivos();
     ASSERT_TRUE(sshd.iniciar()) << sshd.registro().toStdString();
-    terminal = Terminais::instance().de(Ferramentas::instance().conversaDeExecucao(u"c1"_s));
+    terminal = Terminais::instance().de(apoio::executorDeTeste().conversaDeExecucao(u"c1"_s));
     aguardar(terminal->conectar(Servidor{projeto.host, projeto.usuario, projeto.porta, sshd.chaveAutorizada()}));
     ASSERT_TRUE(terminal->conectado());
 

@@ -3,6 +3,7 @@
 // order, a model's write in the old file's format, paths kept inside the project before
 // anything is asked of the device, the search held to the local rules, and undo.
 
+#include "apoio/executor_de_teste.h"
 #include "core/base/erros.h"
 #include "core/base/relogio.h"
 #include "core/checkpoints/acesso_do_projeto.h"
@@ -312,13 +313,13 @@ TEST_F(FachadaEmRede, TrashingOnTheDeviceRemovesItsOldFilesButNoFolder) {
 }
 
 TEST_F(FachadaEmRede, TheProjectsInstructionsAreReadFromTheDevice) {
-    Ferramentas::reiniciarParaTeste();
+    apoio::reiniciarExecutorDeTeste();
     apoio::escreverArquivo(raiz + u"/LUMORA.md"_s, "\xEF\xBB\xBFuse tabs");
-    EXPECT_EQ(aguardar(Ferramentas::instance().instrucoesDoProjetoRemoto(Zona{}, projeto, u"c1"_s, true)),
+    EXPECT_EQ(aguardar(apoio::executorDeTeste().instrucoesDoProjetoRemoto(Zona{}, projeto, u"c1"_s, true)),
               u"# Instruções da raiz do projeto\nuse tabs"_s);
     EXPECT_FALSE(aparelho->pedidosEm(u"/ler"_s).isEmpty());
     // A reader never leaves the project, whatever name it is given.
-    const Ferramentas::LeitorRemoto ler = Ferramentas::leitorDoLugar(Zona{}, projeto, u"c1"_s);
+    const Ferramentas::LeitorRemoto ler = apoio::executorDeTeste().leitorDoLugar(Zona{}, projeto, u"c1"_s);
     ASSERT_TRUE(ler);
     apoio::escreverArquivo(QFileInfo(raiz).path() + u"/fora.md"_s, "fora");
     EXPECT_EQ(aguardar(ler(u"../fora.md"_s)), std::nullopt);
@@ -326,19 +327,20 @@ TEST_F(FachadaEmRede, TheProjectsInstructionsAreReadFromTheDevice) {
 
     Projeto semChave = projeto;
     semChave.ficha.clear();
-    EXPECT_FALSE(Ferramentas::leitorDoLugar(Zona{}, semChave, u"c1"_s));
-    EXPECT_TRUE(aguardar(Ferramentas::instance().instrucoesDoProjetoRemoto(Zona{}, semChave, u"c1"_s, true))
+    EXPECT_FALSE(apoio::executorDeTeste().leitorDoLugar(Zona{}, semChave, u"c1"_s));
+    EXPECT_TRUE(aguardar(apoio::executorDeTeste().instrucoesDoProjetoRemoto(Zona{}, semChave, u"c1"_s, true))
                     .isEmpty());
 }
 
 // The project's memory file lives on the device that shares the folder: read, added to after
 // one blank line and rewritten there, never in a local copy.
 TEST_F(FachadaEmRede, TheMemoryToolReadsAndWritesTheSharedFoldersOwnFile) {
-    Ferramentas::reiniciarParaTeste();
+    apoio::reiniciarExecutorDeTeste();
     const auto memoria = [&](const Json& argumentos) {
         OpcoesDaChamada o;
         o.projeto = projeto;
-        return aguardar(Ferramentas::instance().executar(Zona{}, u"memoria_do_projeto"_s, argumentos, u"c1"_s, o));
+        return aguardar(
+            apoio::executorDeTeste().executar(Zona{}, u"memoria_do_projeto"_s, argumentos, u"c1"_s, o));
     };
     Acao a = memoria(Json::object());
     ASSERT_TRUE(a.ok) << a.saida.toStdString();
@@ -358,5 +360,5 @@ TEST_F(FachadaEmRede, TheMemoryToolReadsAndWritesTheSharedFoldersOwnFile) {
         return p.rota == u"/gravar"_s && p.c == raiz + u"/LUMORA.md"_s;
     });
     EXPECT_TRUE(pelaRede);
-    Ferramentas::reiniciarParaTeste();
+    apoio::reiniciarExecutorDeTeste();
 }

@@ -4,6 +4,7 @@
 // and keeps running; while a connection to a real sshd on loopback is open, it holds no
 // descriptor but 0, 1 and 2: neither libssh's socket nor any other of this program's.
 
+#include "apoio/executor_de_teste.h"
 #include "apoio/sshd_local.h"
 #include "apoio/store_de_teste.h"
 #include "apoio/tarefa.h"
@@ -83,7 +84,7 @@ protected:
         TelasNoLayout::instance().reiniciarParaTeste();
         Permissoes::reiniciarParaTeste();
         Projetos::instance().reiniciarParaTeste();
-        Ferramentas::reiniciarParaTeste();
+        apoio::reiniciarExecutorDeTeste();
         ChavesConhecidas::reiniciarParaTeste();
         apoio::aguardar(Permissoes::instance().definir(Zona{}, Capacidade::terminalSsh, Permissao::permitir));
         apoio::aguardar(Permissoes::instance().definir(Zona{}, Capacidade::aplicativos, Permissao::permitir));
@@ -98,7 +99,7 @@ protected:
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         apoio::aguardar(Terminais::instance().fecharTodos());
         ChavesConhecidas::reiniciarParaTeste();
-        Ferramentas::reiniciarParaTeste();
+        apoio::reiniciarExecutorDeTeste();
         Projetos::instance().reiniciarParaTeste();
         Permissoes::reiniciarParaTeste();
         TelasNoLayout::instance().reiniciarParaTeste();
@@ -193,7 +194,7 @@ TEST_F(AbrirComOSistema, EverySiteOpensThroughTheRunnerWithOnlyTheStandardDescri
          [&] {
              OpcoesDaChamada o;
              o.projeto = projeto;
-             const Acao a = apoio::aguardar(Ferramentas::instance().executar(
+             const Acao a = apoio::aguardar(apoio::executorDeTeste().executar(
                  Zona{}, u"abrir_no_aparelho"_s, Json{{"alvo", "notas.pdf"}}, u"c1"_s, o));
              EXPECT_TRUE(a.ok) << a.saida.toStdString();
          },

@@ -465,12 +465,14 @@ TEST_F(ExecucoesDoProjeto, ABuildToolsCommandNamesItsFilesAndAnswersAreKeptPerPr
     ASSERT_TRUE(QFile::link(fora.filePath(u"package.json"_s), raiz + u"/package.json"_s));
     EXPECT_FALSE(apoio::aguardar(origem(raiz, u"npm run test"_s)).script);
     // An answer belongs to its folder, command and print.
-    apoio::aguardar(comando_de_teste::aprovar(raiz, u"./gradlew test"_s, gradle.impressao));
-    EXPECT_TRUE(comando_de_teste::aprovado(raiz, u"./gradlew test"_s, gradle.impressao));
-    EXPECT_FALSE(comando_de_teste::aprovado(fora.path(), u"./gradlew test"_s, gradle.impressao));
-    EXPECT_FALSE(comando_de_teste::aprovado(raiz, u"mvn test"_s, gradle.impressao));
+    apoio::aguardar(
+        comando_de_teste::aprovar(Store::instance(), raiz, u"./gradlew test"_s, gradle.impressao));
+    EXPECT_TRUE(comando_de_teste::aprovado(Store::instance(), raiz, u"./gradlew test"_s, gradle.impressao));
+    EXPECT_FALSE(
+        comando_de_teste::aprovado(Store::instance(), fora.path(), u"./gradlew test"_s, gradle.impressao));
+    EXPECT_FALSE(comando_de_teste::aprovado(Store::instance(), raiz, u"mvn test"_s, gradle.impressao));
     apoio::escreverArquivo(raiz + u"/build.gradle"_s, "plugins { id 'java' }\ntask x { exec { } }\n");
     const comando_de_teste::OrigemDoComando mudou = apoio::aguardar(origem(raiz, u"./gradlew test"_s));
     EXPECT_NE(mudou.impressao, gradle.impressao);
-    EXPECT_FALSE(comando_de_teste::aprovado(raiz, u"./gradlew test"_s, mudou.impressao));
+    EXPECT_FALSE(comando_de_teste::aprovado(Store::instance(), raiz, u"./gradlew test"_s, mudou.impressao));
 }

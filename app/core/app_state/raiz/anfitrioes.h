@@ -23,6 +23,7 @@ class AnfitriaoDosTrabalhadores;
 class AnfitriaoDoPlano;
 class AnfitriaoDoCanal;
 class AnfitriaoDaIaLocal;
+class AnfitriaoDasFerramentas;
 
 std::unique_ptr<AnfitriaoDosProvedores> criarAnfitriaoDosProvedores(AppState& raiz);
 std::unique_ptr<AnfitriaoDaSessaoDaConta> criarAnfitriaoDaSessaoDaConta(AppState& raiz);
@@ -42,6 +43,7 @@ std::unique_ptr<AnfitriaoDosTrabalhadores> criarAnfitriaoDosTrabalhadores(AppSta
 std::unique_ptr<AnfitriaoDoPlano> criarAnfitriaoDoPlano(AppState& raiz);
 std::unique_ptr<AnfitriaoDoCanal> criarAnfitriaoDoCanal(AppState& raiz);
 std::unique_ptr<AnfitriaoDaIaLocal> criarAnfitriaoDaIaLocal(AppState& raiz);
+std::unique_ptr<AnfitriaoDasFerramentas> criarAnfitriaoDasFerramentas(AppState& raiz);
 
 class Preferencias;
 // What the companions' moods, presence and alerts read of the central state and the store.

@@ -7,18 +7,18 @@
 #include "core/app_state/revisao/revisao_de_alteracoes.h"
 
 #include "core/app_state/conta/dono_local.h"
+#include "core/app_state/servicos.h"
 #include "core/base/erros.h"
 #include "core/base/relogio.h"
+#include "core/checkpoints/checkpoints_comandos.h"
 #include "core/ferramentas/ferramentas.h"
 #include "core/ferramentas/ferramentas_revisao.h"
-#include "core/checkpoints/checkpoints_comandos.h"
 #include "core/git/git_paralelo.h"
 #include "core/projetos/projeto.h"
 #include "core/registros/caminhos_da_mensagem.h"
 #include "core/texto/idioma.h"
 #include "data/db.h"
 #include "data/store.h"
-
 
 using namespace Qt::StringLiterals;
 
@@ -200,7 +200,7 @@ QCoro::Task<ResultadoDeRestauracao> RevisaoDeAlteracoes::desfazerArquivo(QString
         if (!r.checkpoint->arquivo(caminho))
             throw ErroDeEstado(idioma::t(u"Arquivo fora deste checkpoint."_s));
         const std::optional<QStringList> somente = QStringList{caminho};
-        const ResultadoDeRestauracao resultado = co_await Ferramentas::instance().desfazerCheckpoint(
+        const ResultadoDeRestauracao resultado = co_await servicos::ferramentas().desfazerCheckpoint(
             r.zona, r.checkpoint, conversaId, r.projeto, somente);
         const bool resta = r.checkpoint->podeDesfazer();
         const std::function<void(Json&)> mudar = [&](Json& registro) {
@@ -228,7 +228,7 @@ QCoro::Task<> RevisaoDeAlteracoes::aceitarArquivo(QString conversaId, QString me
     std::function<QCoro::Task<>()> acao = [this, conversaId, mensagemId, caminho]() -> QCoro::Task<> {
         exigirRevisaoLivre(_anfitriao, conversaId);
         Revisao r = co_await revisaoDe(&_anfitriao, conversaId, mensagemId, false);
-        const QString onde = co_await Ferramentas::instance().aceitarArquivoDoCheckpoint(
+        const QString onde = co_await servicos::ferramentas().aceitarArquivoDoCheckpoint(
             r.zona, r.checkpoint, caminho, conversaId, r.projeto);
         // An area's file now lives at its destination: the message says so.
         rebasearArquivoAceito(*r.mensagem, caminho, onde);
@@ -246,7 +246,7 @@ QCoro::Task<> RevisaoDeAlteracoes::aceitarTodasAsAlteracoes(QString conversaId, 
     std::function<QCoro::Task<>()> acao = [this, conversaId, mensagemId]() -> QCoro::Task<> {
         exigirRevisaoLivre(_anfitriao, conversaId);
         Revisao r = co_await revisaoDe(&_anfitriao, conversaId, mensagemId, false);
-        co_await Ferramentas::instance().aceitarTodosDoCheckpoint(r.zona, r.checkpoint, conversaId,
+        co_await servicos::ferramentas().aceitarTodosDoCheckpoint(r.zona, r.checkpoint, conversaId,
                                                                   r.projeto);
         const std::function<void(Json&)> nada = [](Json&) {};
         co_await gravarRevisao(this, &_anfitriao, r, nada);
@@ -265,7 +265,7 @@ QCoro::Task<ResultadoDeRestauracao> RevisaoDeAlteracoes::desfazerTurno(QString c
             throw ErroDeEstado(idioma::t(u"Um comando desta resposta ainda roda em segundo plano. Espere ele "
                                          u"terminar antes de desfazer a resposta."_s));
         const std::optional<QStringList> todos;
-        ResultadoDeRestauracao resultado = co_await Ferramentas::instance().desfazerCheckpoint(
+        ResultadoDeRestauracao resultado = co_await servicos::ferramentas().desfazerCheckpoint(
             r.zona, r.checkpoint, conversaId, r.projeto, todos);
         // A command that ended without its capture (stopped, or the program closed while it
         // ran) changed files no checkpoint holds: the undo is not complete.
@@ -321,8 +321,8 @@ QCoro::Task<ArquivoParaRevisao> RevisaoDeAlteracoes::revisarArquivo(QString conv
         Revisao r = co_await revisaoDe(e, conversaId, mensagemId, false);
         if (!r.checkpoint->arquivo(caminho))
             throw ErroDeEstado(idioma::t(u"Arquivo fora deste checkpoint."_s));
-        co_return co_await ferramentas::revisarArquivoDoCheckpoint(r.zona, r.checkpoint, caminho, conversaId,
-                                                                   r.projeto);
+        co_return co_await ferramentas::revisarArquivoDoCheckpoint(
+            servicos::ferramentas(), r.zona, r.checkpoint, caminho, conversaId, r.projeto);
     };
     co_return co_await noContextoDaRevisao<ArquivoParaRevisao>(e, conversaId, false, acao);
 }
@@ -337,7 +337,7 @@ QCoro::Task<ResultadoDeRestauracao> RevisaoDeAlteracoes::desfazerHunk(QString co
         if (!r.checkpoint->arquivo(caminho))
             throw ErroDeEstado(idioma::t(u"Arquivo fora deste checkpoint."_s));
         const ResultadoDeRestauracao resultado = co_await ferramentas::desfazerHunkDoCheckpoint(
-            r.zona, r.checkpoint, caminho, hunk, conversaId, r.projeto);
+            servicos::ferramentas(), r.zona, r.checkpoint, caminho, hunk, conversaId, r.projeto);
         const bool resta = r.checkpoint->podeDesfazer();
         const std::function<void(Json&)> mudar = [&](Json& registro) {
             if (resultado.concluiu()) {
@@ -362,8 +362,8 @@ QCoro::Task<> RevisaoDeAlteracoes::aceitarHunk(QString conversaId, QString mensa
         Revisao r = co_await revisaoDe(e, conversaId, mensagemId, false);
         if (!r.checkpoint->arquivo(caminho))
             throw ErroDeEstado(idioma::t(u"Arquivo fora deste checkpoint."_s));
-        co_await ferramentas::aceitarTrechoDoCheckpoint(r.zona, r.checkpoint, caminho, hunk, conversaId,
-                                                        r.projeto);
+        co_await ferramentas::aceitarTrechoDoCheckpoint(servicos::ferramentas(), r.zona, r.checkpoint,
+                                                        caminho, hunk, conversaId, r.projeto);
         const std::function<void(Json&)> nada = [](Json&) {};
         co_await gravarRevisao(this, e, r, nada);
     };

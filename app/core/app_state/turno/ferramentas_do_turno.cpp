@@ -4,6 +4,7 @@
 #include "core/app_state/turno/ferramentas_do_turno.h"
 
 #include "core/app_state/conversa_aberta/conversa_aberta.h"
+#include "core/app_state/servicos.h"
 #include "core/app_state/turno/motor_do_turno.h"
 #include "core/app_state/turno/oferta_de_ferramentas.h"
 #include "core/app_state/turno/sessoes_do_turno.h"
@@ -126,9 +127,10 @@ QList<FerramentaSpec> OfertaDeFerramentas::ferramentasPara(const ProviderProfile
     if (conversa.zu) return {};
 
     app_state::EntradaDasFerramentas e;
-    e.catalogo = ferramentas::especsDoCatalogo(zona, _anfitriao.modoCodigoDe(conversa, zona));
+    e.catalogo =
+        ferramentas::especsDoCatalogo(Permissoes::instance(), zona, _anfitriao.modoCodigoDe(conversa, zona));
     // A tool is offered only once the executor can run it.
-    const Ferramentas& executor = Ferramentas::instance();
+    const Ferramentas& executor = servicos::ferramentas();
     e.catalogo.removeIf([&](const FerramentaSpec& f) { return !executor.atende(zona, f.nome); });
     e.segundoPlano = conversa.segundoPlano;
     // Language tools for a project on this computer, when some language server is installed.
@@ -144,10 +146,10 @@ QList<FerramentaSpec> OfertaDeFerramentas::ferramentasPara(const ProviderProfile
         if (s.exclusivo && ativos.contains(s.slug())) e.mcpExclusivoAtivo = true;
     e.webPermitida = _anfitriao.pesquisaNaWebEm(conversa);
     e.buscaDisponivel =
-        PesquisaWeb::instance().usaServidorPersonalizado() || _anfitriao.buscaDaContaDisponivel();
+        servicos::pesquisaWeb().usaServidorPersonalizado() || _anfitriao.buscaDaContaDisponivel();
     e.mcp = Mcp::instance().especsPara(oferecidos);
     e.cofreDeNotas = CofreObsidian::instance().especs(zona);
-    if (const auto& especs = Ferramentas::instance().especsDeMensagens) e.mensagens = especs(zona);
+    if (const auto& especs = servicos::ferramentas().especsDeMensagens) e.mensagens = especs(zona);
     // Image generation only goes through the OpenAI-compatible transport, which serves
     // exactly the "openai" profiles (modeloPodeGerarImagem checks the kind).
     e.gerarImagem = app_state::modeloPodeGerarImagem(perfil, modelo);
@@ -170,9 +172,9 @@ QList<FerramentaSpec> OfertaDeFerramentas::ferramentasDoRuntime(const ProviderPr
                                          u"editar_arquivo"_s,     u"aplicar_patch"_s,  u"remover_arquivo"_s,
                                          u"encontrar_arquivos"_s, u"buscar_arquivos"_s};
     QList<FerramentaSpec> r;
-    const Ferramentas& executor = Ferramentas::instance();
+    const Ferramentas& executor = servicos::ferramentas();
     for (const FerramentaSpec& f :
-         ferramentas::especsDoCatalogo(zona, _anfitriao.modoCodigoDe(conversa, zona)))
+         ferramentas::especsDoCatalogo(Permissoes::instance(), zona, _anfitriao.modoCodigoDe(conversa, zona)))
         if (deArquivo.contains(f.nome) && executor.atende(zona, f.nome)) r << f;
     Mcp::instance().relerFerramentasSeVelhas();
     r << Mcp::instance().especsPara(_anfitriao.mcpsOferecidosEm(conversa));

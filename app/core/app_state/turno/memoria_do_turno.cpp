@@ -2,6 +2,7 @@
 
 #include "core/app_state/conta/sessao_da_conta.h"
 #include "core/app_state/lista/lista_de_conversas.h"
+#include "core/app_state/servicos.h"
 #include "core/base/depuracao.h"
 #include "core/ferramentas/ferramentas.h"
 #include "core/ssh/canal_sftp.h"
@@ -22,7 +23,7 @@ AnfitriaoMemoriaProjeto anfitriaoDaMemoria(ListaDeConversas& lista, SessaoDaCont
     };
     a.sftpDaConversa = [](QString conversaId, Projeto projeto) -> QCoro::Task<std::shared_ptr<ClienteSsh>> {
         const std::shared_ptr<canal_sftp::CanalAberto> canal =
-            co_await Ferramentas::instance().sftpDaConversa(conversaId, projeto);
+            co_await servicos::ferramentas().sftpDaConversa(conversaId, projeto);
         co_return canal ? canal->cliente : nullptr;
     };
     return a;

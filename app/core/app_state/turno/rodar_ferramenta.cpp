@@ -6,6 +6,7 @@
 #include "core/app_state/ajustes/ajustes_da_conversa.h"
 #include "core/app_state/conta/sessao_da_conta.h"
 #include "core/app_state/provedores/provedores.h"
+#include "core/app_state/servicos.h"
 #include "core/app_state/turno/escuta.h"
 #include "core/app_state/turno/motor_do_turno.h"
 #include "core/app_state/turno/oferta_de_ferramentas.h"
@@ -178,7 +179,7 @@ QCoro::Task<RespostaFerramenta> MotorDoTurno::_rodarFerramenta(std::shared_ptr<T
                 t->checkpoint = std::move(c);
                 co_return;
             };
-            r = co_await Ferramentas::instance().atender(zona, p, t->conversa.id, std::move(opcoes));
+            r = co_await servicos::ferramentas().atender(zona, p, t->conversa.id, std::move(opcoes));
         }
     } catch (...) {
         erro = std::current_exception();

@@ -4,6 +4,7 @@
 // not stopped, tools not closed).
 
 #include "core/app_state/conta/sessao_da_conta.h"
+#include "core/app_state/servicos.h"
 #include "core/app_state/trabalhadores/trabalhadores_da_conversa.h"
 #include "core/app_state/turno/guardas_da_rota.h"
 #include "core/app_state/turno/motor_do_turno.h"
@@ -80,7 +81,7 @@ PedidoDoLaco MotorDoTurno::pedidoDoLaco(std::shared_ptr<Turno> t) {
                 opcoes.projeto = t->projetoEfetivo;
                 opcoes.projetoEsperado = t->conversa.projeto;
                 opcoes.turnoId = t->placeholder->id;
-                return Ferramentas::instance().atender(std::move(z), p, t->conversa.id, std::move(opcoes));
+                return servicos::ferramentas().atender(std::move(z), p, t->conversa.id, std::move(opcoes));
             };
             RespostaFerramenta r =
                 co_await ModoPlano::somenteLeitura<RespostaFerramenta>(t->zona, std::move(ler));

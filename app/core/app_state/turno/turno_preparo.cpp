@@ -12,6 +12,7 @@
 #include "core/app_state/conta/sessao_da_conta.h"
 #include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/app_state/provedores/provedores.h"
+#include "core/app_state/servicos.h"
 #include "core/app_state/turno/memoria_do_turno.h"
 #include "core/app_state/turno/motor_do_turno.h"
 #include "core/app_state/turno/oferta_de_ferramentas.h"
@@ -395,7 +396,7 @@ QCoro::Task<> MotorDoTurno::_prepararLugar(std::shared_ptr<Turno> t) {
         const QString conversaDasRegras =
             c.segundoPlano && !c.conversaPaiId.isEmpty() ? c.conversaPaiId : c.id;
         const Projeto remoto = *t->projetoEfetivo;
-        remotas = co_await Ferramentas::instance().instrucoesDoProjetoRemoto(t->zona, remoto,
+        remotas = co_await servicos::ferramentas().instrucoesDoProjetoRemoto(t->zona, remoto,
                                                                              conversaDasRegras, true);
         if (!t->memoriaDoProjeto.isEmpty()) remotas = continuidade_projeto::guiaSemMemoriaGerenciada(remotas);
         if (!remotas.isEmpty())

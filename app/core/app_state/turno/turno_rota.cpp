@@ -127,7 +127,8 @@ QCoro::Task<> MotorDoTurno::_montarPedidoDaRota(std::shared_ptr<Turno> t, QList<
     e.contaOficial = t->perfil.usaContaOficial();
     e.modoCodigo = codigo;
     e.temFerramentas = !t->ferramentas.isEmpty();
-    e.guiaDeFerramentas = ferramentas::instrucaoDeFerramentas(t->zona, t->ferramentas, t->projetoEfetivo);
+    e.guiaDeFerramentas =
+        ferramentas::instrucaoDeFerramentas(Projetos::instance(), t->zona, t->ferramentas, t->projetoEfetivo);
     const bool delega =
         std::any_of(t->ferramentas.cbegin(), t->ferramentas.cend(),
                     [](const FerramentaSpec& f) { return f.nome == u"delegar_em_segundo_plano"; });

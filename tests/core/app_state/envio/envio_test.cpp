@@ -4,6 +4,7 @@
 #include "core/app_state/conta/sessao_da_conta.h"
 #include "core/app_state/plano/plano_da_conversa.h"
 #include "core/app_state/religador/religador.h"
+#include "core/app_state/servicos.h"
 #include "core/app_state/trabalhadores/trabalhadores_da_conversa.h"
 #include "core/app_state/turno/sessoes_do_turno.h"
 #include "core/automacoes/automacoes.h"
@@ -522,7 +523,7 @@ TEST_F(Envio, ARecadoToWordsThatNameTwoConversationsGoesToTheOnePicked) {
     comMensagem(u"outra"_qs, u"Lista de compras"_qs);
     pausar(semanal.id);
     pausar(mensal.id);
-    Ferramentas::instance().aoEntregarEmOutroChat = [](QString chat, QString mensagem, QString origem) {
+    servicos::ferramentas().aoEntregarEmOutroChat = [](QString chat, QString mensagem, QString origem) {
         return AppState::instance().envio().entregarEmOutroChat(std::move(chat), std::move(mensagem),
                                                                 std::move(origem));
     };
@@ -542,10 +543,10 @@ TEST_F(Envio, ARecadoToWordsThatNameTwoConversationsGoesToTheOnePicked) {
     };
 
     const Acao a = aguardar(
-        Ferramentas::instance().executar(Zona{}, u"mandar_para_outro_chat"_qs,
+        servicos::ferramentas().executar(Zona{}, u"mandar_para_outro_chat"_qs,
                                          Json{{"chat", "relatório"}, {"mensagem", "bom dia"}}, u"origem"_qs));
     PerguntaParaPessoa::responsavel() = nullptr;
-    Ferramentas::instance().aoEntregarEmOutroChat = nullptr;
+    servicos::ferramentas().aoEntregarEmOutroChat = nullptr;
 
     ASSERT_TRUE(a.ok) << a.saida.toStdString();
     ASSERT_EQ(mostradas.size(), 1);

@@ -4,6 +4,7 @@
 // executor and the automations' hooks the boot installs.
 
 #include "core/app_state/estado_apoio.h"
+#include "core/app_state/servicos.h"
 #include "core/app_state/trabalhadores/trabalhadores_da_conversa.h"
 #include "core/app_state/turno/sessoes_do_turno.h"
 
@@ -970,7 +971,7 @@ TEST_F(TarefasParalelas, ACreationNeedsALocalGitProjectAndRefusesTheTwentyFirstW
 namespace {
 
 Acao ferramenta(const QString& nome, const Json& argumentos, const QString& conversa) {
-    return apoio::aguardar(Ferramentas::instance().executar(Zona{}, nome, argumentos, conversa));
+    return apoio::aguardar(servicos::ferramentas().executar(Zona{}, nome, argumentos, conversa));
 }
 
 } // namespace

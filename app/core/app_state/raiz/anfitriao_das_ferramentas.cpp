@@ -1,0 +1,94 @@
+// What the tool executor's bodies reach of the rest of the program, answered with the
+// process's own objects; the root's executor and search servers are made here, on first use.
+
+#include "core/app_state/raiz/anfitriao_das_ferramentas.h"
+
+#include "core/app_state/app_state.h"
+#include "core/app_state/raiz/anfitrioes.h"
+#include "core/documentos/servidor_previa.h"
+#include "core/ferramentas/ferramentas.h"
+#include "core/ferramentas/pesquisa_web.h"
+#include "core/indice/inteligencia_projeto.h"
+#include "core/lsp/lsp.h"
+#include "core/mcp/mcp.h"
+#include "core/obsidian/cofre_obsidian.h"
+#include "core/pasta_rede/cliente_de_pasta.h"
+#include "core/permissoes/permissoes.h"
+#include "core/projetos/projeto.h"
+#include "core/tarefas/missao_longa.h"
+#include "core/tarefas/tarefas.h"
+#include "core/terminal/terminal.h"
+#include "data/store.h"
+#include "equipe/coordenador_equipes.h"
+
+Projetos& AnfitriaoDasFerramentasDoProcesso::projetos() {
+    return Projetos::instance();
+}
+Permissoes& AnfitriaoDasFerramentasDoProcesso::permissoes() {
+    return Permissoes::instance();
+}
+Tarefas& AnfitriaoDasFerramentasDoProcesso::tarefas() {
+    return Tarefas::instance();
+}
+Terminais& AnfitriaoDasFerramentasDoProcesso::terminais() {
+    return Terminais::instance();
+}
+MissoesLongas& AnfitriaoDasFerramentasDoProcesso::missoesLongas() {
+    return MissoesLongas::instance();
+}
+Lsp& AnfitriaoDasFerramentasDoProcesso::lsp() {
+    return Lsp::instance();
+}
+InteligenciaProjeto& AnfitriaoDasFerramentasDoProcesso::inteligenciaProjeto() {
+    return InteligenciaProjeto::instance();
+}
+CoordenadorEquipes& AnfitriaoDasFerramentasDoProcesso::equipes() {
+    return CoordenadorEquipes::instance();
+}
+Store& AnfitriaoDasFerramentasDoProcesso::store() {
+    return Store::instance();
+}
+ServidorPrevia& AnfitriaoDasFerramentasDoProcesso::servidorPrevia() {
+    return ServidorPrevia::instance();
+}
+CofreObsidian& AnfitriaoDasFerramentasDoProcesso::cofreObsidian() {
+    return CofreObsidian::instance();
+}
+Mcp& AnfitriaoDasFerramentasDoProcesso::mcp() {
+    return Mcp::instance();
+}
+PastasEmRede& AnfitriaoDasFerramentasDoProcesso::pastasEmRede() {
+    return PastasEmRede::instance();
+}
+
+namespace {
+
+// The root's: its own search servers.
+class AnfitriaoDasFerramentasDaRaiz final : public AnfitriaoDasFerramentasDoProcesso {
+public:
+    explicit AnfitriaoDasFerramentasDaRaiz(AppState& raiz) : _raiz(raiz) {}
+    PesquisaWeb& pesquisaWeb() override { return _raiz.pesquisaWeb(); }
+
+private:
+    AppState& _raiz;
+};
+
+} // namespace
+
+std::unique_ptr<AnfitriaoDasFerramentas> criarAnfitriaoDasFerramentas(AppState& raiz) {
+    return std::make_unique<AnfitriaoDasFerramentasDaRaiz>(raiz);
+}
+
+Ferramentas& AppState::ferramentas() {
+    if (!_ferramentas) {
+        _anfitriaoDasFerramentas = criarAnfitriaoDasFerramentas(*this).release();
+        _ferramentas = new Ferramentas(*_anfitriaoDasFerramentas);
+        _ferramentas->servirArquivosDasConversas();
+    }
+    return *_ferramentas;
+}
+
+PesquisaWeb& AppState::pesquisaWeb() {
+    if (!_pesquisaWeb) _pesquisaWeb = new PesquisaWeb(Store::instance());
+    return *_pesquisaWeb;
+}
