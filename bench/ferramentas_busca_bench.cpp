@@ -4,6 +4,7 @@
 // Reading a 10 MB file reports the longest time the event loop went without a turn while
 // the read ran ("maior_trava_ms"): the interface thread must stay free.
 
+#include "core/app_state/servicos.h"
 #include "core/ferramentas/ferramentas.h"
 #include "core/permissoes/permissoes.h"
 #include "core/projetos/arquivos_do_projeto.h"
@@ -60,7 +61,7 @@ Acao executar(const QString& nome, const Json& argumentos) {
     projeto.caminho = raiz;
     OpcoesDaChamada o;
     o.projeto = projeto;
-    return esperar(Ferramentas::instance().executar(Zona{}, nome, argumentos, QStringLiteral("c1"), o));
+    return esperar(servicos::ferramentas().executar(Zona{}, nome, argumentos, QStringLiteral("c1"), o));
 }
 
 // ripgrep alone over the same files: the folders the tool never enters are skipped here

@@ -6,6 +6,7 @@
 // first use; encerrarServidorSshDoBench stops it before the application goes.
 
 #include "apoio/sshd_local.h"
+#include "core/app_state/servicos.h"
 #include "core/ferramentas/ferramentas.h"
 #include "core/permissoes/permissoes.h"
 #include "core/projetos/projeto.h"
@@ -63,7 +64,7 @@ inline ServidorSshDoBench& servidorSshDoBench() {
     s.projeto.usuario = s.sshd.usuario();
     s.projeto.porta = s.sshd.porta();
     s.projeto.caminho = QFileInfo(s.pasta.path()).canonicalFilePath();
-    s.terminal = Terminais::instance().de(Ferramentas::instance().conversaDeExecucao(QStringLiteral("c1")));
+    s.terminal = Terminais::instance().de(servicos::ferramentas().conversaDeExecucao(QStringLiteral("c1")));
     const OpcoesDeConexao opcoes = opcoesDoServidorDoBench();
     const Servidor servidor{s.projeto.host, s.projeto.usuario, s.projeto.porta, s.sshd.chaveAutorizada()};
     try {

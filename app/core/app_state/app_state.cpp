@@ -515,7 +515,7 @@ void AppState::_reiniciarRaiz() {
     // What a boot wired from the process-wide services to this object goes too: left in place,
     // a mission change in a later case would start a drain that case never asked for.
     disconnect(&MissoesLongas::instance(), &MissoesLongas::mudou, this, nullptr);
-    disconnect(&PesquisaWeb::instance(), &PesquisaWeb::mudou, this, nullptr);
+    if (_pesquisaWeb) disconnect(_pesquisaWeb, &PesquisaWeb::mudou, this, nullptr);
     _themeMode = QStringLiteral("system");
     _emPrimeiroPlano = true;
     _encerrando = false;

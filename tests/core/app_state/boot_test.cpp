@@ -2,6 +2,7 @@
 #include "core/app_state/estado_apoio.h"
 #include "core/app_state/sincronia/sincronia_da_conta.h"
 #include "core/base/json.h"
+#include "core/app_state/servicos.h"
 #include "core/ferramentas/pesquisa_web.h"
 #include "core/ssh/chaves_conhecidas.h"
 
@@ -154,7 +155,7 @@ TEST_F(Boot, AResetDropsWhatTheBootWiredToTheProcessWideServices) {
     } casos[] = {
         {"a mission change starts the queue", [] { MissoesLongas::instance().definirParaTeste({}); },
          [this] { return estado().envio().drenagem() != drenagemAntes; }},
-        {"a change of the search servers repaints", [] { Q_EMIT PesquisaWeb::instance().mudou(); },
+        {"a change of the search servers repaints", [] { Q_EMIT servicos::pesquisaWeb().mudou(); },
          [this] { return avisosDoEstado > 0; }},
     };
     const auto conexao =
