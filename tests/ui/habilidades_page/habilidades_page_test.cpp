@@ -4,6 +4,7 @@
 #include "apoio/conta_simulada.h"
 #include "apoio/store_de_teste.h"
 #include "apoio/tarefa.h"
+#include "core/app_state/app_state.h"
 #include "core/base/relogio.h"
 #include "core/mcp/estado_mcp.h"
 #include "core/mcp/servidor_mcp_apoio.h"
@@ -177,7 +178,7 @@ namespace {
 class ContaNaSimulada : public app_state::ContaDeSync {
 public:
     explicit ContaNaSimulada(std::optional<QString> base)
-        : _base(std::move(base)), _anterior(app_state::contaDeSync()) {
+        : _base(std::move(base)), _anterior(contaDoPrograma()) {
         app_state::instalarContaDeSync(this);
     }
     ~ContaNaSimulada() override { app_state::instalarContaDeSync(_anterior); }
@@ -188,6 +189,12 @@ public:
     QCoro::Task<QString> chaveDoPerfil(QString) override { co_return u"chave-principal"_s; }
 
 private:
+    // The root puts in the program's account when it is made: made first (a screen's services
+    // may make it later, as the MCP tab's reading of the teams does), it does not replace this one.
+    static app_state::ContaDeSync* contaDoPrograma() {
+        AppState::instance();
+        return app_state::contaDeSync();
+    }
     std::optional<QString> _base;
     app_state::ContaDeSync* _anterior;
 };
