@@ -60,13 +60,10 @@ bool elegivel(const Message& m) {
 
 } // namespace
 
-Cerebro& Cerebro::instance() {
-    static Cerebro c;
-    return c;
-}
+Cerebro::Cerebro(AnfitriaoDoCerebro& anfitriao) : _anfitriao(anfitriao) {}
 
-QString Cerebro::contaLocal() {
-    Store& s = Store::instance();
+QString Cerebro::contaLocal() const {
+    Store& s = _anfitriao.store();
     return s.preferenciasCarregadas() ? normalizar(s.contaLocal()) : QString();
 }
 
@@ -114,17 +111,17 @@ QStringList Cerebro::lerListaParaTeste(const QString& resposta) {
     return itens;
 }
 
-Cerebro::DonoDaMemoria Cerebro::DonoDaMemoria::agora() {
-    return {contaLocal(), Store::instance().geracaoContaLocal()};
+Cerebro::DonoDaMemoria Cerebro::donoDaMemoriaAgora() const {
+    return {contaLocal(), _anfitriao.store().geracaoContaLocal()};
 }
 
-bool Cerebro::DonoDaMemoria::aindaLocal() const {
-    return Store::instance().geracaoContaLocal() == geracao && contaLocal() == conta;
+bool Cerebro::aindaLocal(const DonoDaMemoria& dono) const {
+    return _anfitriao.store().geracaoContaLocal() == dono.geracao && contaLocal() == dono.conta;
 }
 
 QCoro::Task<int> Cerebro::extrair(QString chave, QList<Message> mensagens, QString modelo, QString titulo,
                                   ProviderProfile perfil, DonoDaMemoria dono) {
-    Store& store = Store::instance();
+    Store& store = _anfitriao.store();
     if (store.preferenciasCarregadas() && !store.memoriaAtiva()) co_return 0;
     QList<Message> elegiveis;
     for (const Message& m : mensagens)
@@ -138,9 +135,9 @@ QCoro::Task<int> Cerebro::extrair(QString chave, QList<Message> mensagens, QStri
             m.role == u"assistant" ? QStringLiteral("Assistente") : QStringLiteral("Usuário");
         linhas << quem + QStringLiteral(": ") + contexto_interno::textoPublicoDoModelo(m.text());
     }
-    if (!dono.aindaLocal()) co_return 0;
+    if (!aindaLocal(dono)) co_return 0;
     const QString conta = dono.conta;
-    const QList<Memoria> existentes = co_await Db::instance().listMemorias(conta);
+    const QList<Memoria> existentes = co_await _anfitriao.db().listMemorias(conta);
     QString sistema = instrucaoDeExtracao();
     if (!existentes.isEmpty())
         sistema += QStringLiteral("\n\nJá está guardado (não repita):\n") + linhasDeMemoria(existentes);
@@ -161,7 +158,7 @@ QCoro::Task<int> Cerebro::extrair(QString chave, QList<Message> mensagens, QStri
         if (conhecidas.contains(k)) continue;
         conhecidas.insert(k);
         // The answer took a while: another account may be local by now.
-        if (!dono.aindaLocal()) co_return guardadas;
+        if (!aindaLocal(dono)) co_return guardadas;
         Memoria nova(app_state::newId());
         nova.texto = texto;
         nova.origem = titulo;
@@ -171,16 +168,16 @@ QCoro::Task<int> Cerebro::extrair(QString chave, QList<Message> mensagens, QStri
         nova.syncState = QStringLiteral("local");
         nova.conta = conta;
         nova.createdAt = nova.updatedAt = app_state::nowMs();
-        co_await Db::instance().upsertMemoria(nova);
+        co_await _anfitriao.db().upsertMemoria(nova);
         ++guardadas;
     }
     co_return guardadas;
 }
 
 QCoro::Task<QString> Cerebro::blocoDeMemoria() {
-    Store& store = Store::instance();
+    Store& store = _anfitriao.store();
     if (store.preferenciasCarregadas() && !store.memoriaAtiva()) co_return QString();
-    const QList<Memoria> ativas = co_await Db::instance().listMemorias(contaLocal(), true);
+    const QList<Memoria> ativas = co_await _anfitriao.db().listMemorias(contaLocal(), true);
     if (ativas.isEmpty()) co_return QString();
     co_return QStringLiteral(
         "O que você já sabe sobre esta pessoa (memória privada da conta, com cache neste aparelho):\n") +
@@ -205,7 +202,7 @@ bool Cerebro::precisaCompactar(const QList<Message>& mensagens, qint64 janela, s
 
 bool Cerebro::precisaCompactar(TotaisParaCompactar totais, qint64 janela, std::optional<bool> autoResumo,
                                qint64 limiar, qint64 emUso) const {
-    Store& store = Store::instance();
+    Store& store = _anfitriao.store();
     const bool ligada = autoResumo ? *autoResumo : (!store.preferenciasCarregadas() || store.autoCompact());
     if (!ligada) return false;
     if (totais.mensagens < kMinimoParaCompactar) return false;
@@ -216,7 +213,7 @@ bool Cerebro::precisaCompactar(TotaisParaCompactar totais, qint64 janela, std::o
 QCoro::Task<std::optional<Message>> Cerebro::compactar(QString chave, Conversation conversa,
                                                        QList<Message>& mensagens, QString modelo,
                                                        ProviderProfile perfil) {
-    Store& store = Store::instance();
+    Store& store = _anfitriao.store();
     const QString conta = contaLocal();
     const qint64 geracao = store.geracaoContaLocal();
     const QString contaDaConversa = normalizar(conversa.conta);
@@ -246,8 +243,8 @@ QCoro::Task<std::optional<Message>> Cerebro::compactar(QString chave, Conversati
     if (!documento) co_return std::nullopt;
 
     // Only the account that owned the conversation when this began may store its summary.
-    auto identidadeValida = [conta, geracao, contaDaConversa] {
-        Store& s = Store::instance();
+    auto identidadeValida = [this, conta, geracao, contaDaConversa] {
+        Store& s = _anfitriao.store();
         return s.geracaoContaLocal() == geracao && contaLocal() == conta &&
                (contaDaConversa.isEmpty() || contaDaConversa == conta);
     };
@@ -266,7 +263,7 @@ QCoro::Task<std::optional<Message>> Cerebro::compactar(QString chave, Conversati
         ids << m.id;
         revisoes.insert(m.id, m.updatedAt);
     }
-    co_await Db::instance().salvarCompactacao(conta, ids, resumo, revisoes, identidadeValida);
+    co_await _anfitriao.db().salvarCompactacao(conta, ids, resumo, revisoes, identidadeValida);
     const QSet<QString> marcadas(ids.cbegin(), ids.cend());
     for (Message& m : mensagens)
         if (marcadas.contains(m.id)) m.compacted = true;

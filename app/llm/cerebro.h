@@ -31,9 +31,27 @@ inline constexpr int kMemoriasNoTexto = 40;
 
 } // namespace cerebro
 
+class Db;
+class Store;
+
+// What the memory service uses of the rest of the program: the settings store (the local
+// account, the memory and compaction switches) and the conversations' database (the
+// memories, the summaries). The root answers it with its process objects as they are at each
+// call (a test that replaces one is seen at once).
+class AnfitriaoDoCerebro {
+public:
+    virtual ~AnfitriaoDoCerebro() = default;
+    virtual Store& store() = 0;
+    virtual Db& db() = 0;
+};
+
 class Cerebro {
 public:
+    // The program's service is the root's, made on the root's host
+    // (core/app_state/raiz/objetos_do_cerebro.cpp). Transitional: the root's turn and the
+    // tests still ask for it here; new code takes it through its constructor.
     static Cerebro& instance();
+    explicit Cerebro(AnfitriaoDoCerebro& anfitriao);
 
     // The model's whole answer to one user text under `sistema`, trimmed. An "error"
     // event raises LlmException.
@@ -47,10 +65,10 @@ public:
     struct DonoDaMemoria {
         QString conta;
         qint64 geracao = 0;
-        static DonoDaMemoria agora();
-        // The same account is still the local one (no switch in between).
-        bool aindaLocal() const;
     };
+    DonoDaMemoria donoDaMemoriaAgora() const;
+    // The same account is still the local one (no switch in between).
+    bool aindaLocal(const DonoDaMemoria& dono) const;
     // Learns new facts from the last messages; the number of memories stored (0 to 5). They
     // are written under `dono`, and none once another account became local.
     QCoro::Task<int> extrair(QString chave, QList<Message> mensagens, QString modelo, QString titulo,
@@ -78,7 +96,10 @@ public:
                                                   ProviderProfile perfil);
 
     // The local account: preference "conta_local", trimmed and lower-cased.
-    static QString contaLocal();
+    QString contaLocal() const;
+
+private:
+    AnfitriaoDoCerebro& _anfitriao;
 };
 
 // Titles and topic summaries, asked through the memory service.

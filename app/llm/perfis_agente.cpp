@@ -155,11 +155,12 @@ QString perfis_agente::identidadeEstavelPerfilProjeto(const Projeto& p) {
     return QString::fromLatin1(QCryptographicHash::hash(partes.toUtf8(), QCryptographicHash::Sha256).toHex());
 }
 
-std::optional<QString> perfis_agente::_identidadeUnicaPorNome(const QString& nome) {
+std::optional<QString> perfis_agente::_identidadeUnicaPorNome(const QList<Projeto>& projetos,
+                                                              const QString& nome) {
     const QString alvo = nome.trimmed();
     if (alvo.isEmpty()) return std::nullopt;
     QStringList identidades;
-    for (const Projeto& p : Projetos::instance().todos()) {
+    for (const Projeto& p : projetos) {
         if (p.nome.trimmed() != alvo) continue;
         const QString id = identidadeEstavelPerfilProjeto(p);
         if (!identidades.contains(id)) identidades << id;
@@ -170,10 +171,7 @@ std::optional<QString> perfis_agente::_identidadeUnicaPorNome(const QString& nom
 
 // ---- The registry
 
-PerfisAgente& PerfisAgente::instance() {
-    static PerfisAgente registro;
-    return registro;
-}
+PerfisAgente::PerfisAgente(AnfitriaoDosPerfis& anfitriao) : _anfitriao(anfitriao) {}
 
 void PerfisAgente::reiniciarParaTeste() {
     _perfis.clear();
@@ -184,7 +182,7 @@ void PerfisAgente::reiniciarParaTeste() {
 void PerfisAgente::carregar() {
     _perfis.clear();
     _ilegivel.reset();
-    const std::optional<QString> guardado = Store::instance().perfisAgente();
+    const std::optional<QString> guardado = _anfitriao.store().perfisAgente();
     if (!guardado || guardado->trimmed().isEmpty()) return;
     try {
         const Json lista = json::ler(*guardado);
@@ -196,7 +194,8 @@ void PerfisAgente::carregar() {
             PerfilAgente p = PerfilAgente::fromJson(item);
             if (p.id.isEmpty() || p.nome.isEmpty()) continue;
             if (p.escopo == EscopoPerfilAgente::projeto && p.projetoId.isEmpty()) {
-                if (const auto id = perfis_agente::_identidadeUnicaPorNome(p.projeto)) {
+                if (const auto id =
+                        perfis_agente::_identidadeUnicaPorNome(_anfitriao.projetos().todos(), p.projeto)) {
                     p = p.copiar(*id);
                     migrou = true;
                 }
@@ -209,9 +208,9 @@ void PerfisAgente::carregar() {
             for (const PerfilAgente& p : _perfis)
                 saida.push_back(p.toJson());
             assincrono::soltar(
-                [](QString texto) -> QCoro::Task<> {
-                    co_await Store::instance().setPerfisAgente(texto);
-                }(QString::fromStdString(json::compacto(saida))),
+                [](AnfitriaoDosPerfis& anfitriao, QString texto) -> QCoro::Task<> {
+                    co_await anfitriao.store().setPerfisAgente(texto);
+                }(_anfitriao, QString::fromStdString(json::compacto(saida))),
                 QStringLiteral("[perfis] migração não gravada: "));
         }
     } catch (const std::exception& e) {
@@ -224,7 +223,8 @@ void PerfisAgente::carregar() {
 }
 
 QList<PerfilAgente> PerfisAgente::paraContexto(const QString& conta, const QString& projeto) const {
-    const QString identidade = perfis_agente::_identidadeUnicaPorNome(projeto).value_or(QString());
+    const QString identidade =
+        perfis_agente::_identidadeUnicaPorNome(_anfitriao.projetos().todos(), projeto).value_or(QString());
     QList<PerfilAgente> aplicaveis;
     for (const PerfilAgente& p : _perfis)
         if (p.aplicavel(conta, identidade)) aplicaveis << p;
@@ -262,7 +262,8 @@ QCoro::Task<> PerfisAgente::salvar(PerfilAgente perfil) {
     if (deProjeto) {
         identidade = perfil.projetoId.trimmed();
         if (identidade.isEmpty()) {
-            const auto unica = perfis_agente::_identidadeUnicaPorNome(perfil.projeto);
+            const auto unica =
+                perfis_agente::_identidadeUnicaPorNome(_anfitriao.projetos().todos(), perfil.projeto);
             if (!unica) throw json::ErroDeFormato("projeto ambíguo");
             identidade = *unica;
         }
@@ -320,7 +321,7 @@ QCoro::Task<> PerfisAgente::_gravar(QList<PerfilAgente> anteriores) {
     }
     bool gravou = false;
     try {
-        gravou = co_await Store::instance().setPerfisAgente(QString::fromStdString(json::compacto(lista)));
+        gravou = co_await _anfitriao.store().setPerfisAgente(QString::fromStdString(json::compacto(lista)));
     } catch (...) {
         _perfis = anteriores;
         throw;

@@ -52,14 +52,34 @@ struct PerfilAgente {
 
 namespace perfis_agente {
 QString identidadeEstavelPerfilProjeto(const Projeto& projeto);
-// The one identity of the projects with that name; none when unknown or ambiguous.
-std::optional<QString> _identidadeUnicaPorNome(const QString& nome);
+// The one identity of the projects of `projetos` with that name; none when unknown or
+// ambiguous.
+std::optional<QString> _identidadeUnicaPorNome(const QList<Projeto>& projetos, const QString& nome);
 } // namespace perfis_agente
+
+class Projetos;
+class Store;
+
+// What the agent profiles use of the rest of the program: the settings store (the stored
+// list) and the project registry (a project-scoped profile's project by name). The root
+// answers it with its process objects as they are at each call (a test that replaces one is
+// seen at once).
+class AnfitriaoDosPerfis {
+public:
+    virtual ~AnfitriaoDosPerfis() = default;
+    virtual Store& store() = 0;
+    virtual Projetos& projetos() = 0;
+};
 
 class PerfisAgente : public QObject {
     Q_OBJECT
 public:
+    // The program's profiles are the root's, made on the root's host
+    // (core/app_state/raiz/objetos_dos_modelos.cpp). Transitional: other wings still ask for
+    // them here until each takes them from the root; new code takes them through its
+    // constructor.
     static PerfisAgente& instance();
+    explicit PerfisAgente(AnfitriaoDosPerfis& anfitriao);
 
     void carregar();
     // Throws json::ErroDeFormato with "nome vazio", "projeto vazio", "projeto ambíguo",
@@ -83,7 +103,7 @@ Q_SIGNALS:
     void mudou();
 
 private:
-    PerfisAgente() = default;
+    AnfitriaoDosPerfis& _anfitriao;
     QCoro::Task<> _gravar(QList<PerfilAgente> anteriores);
 
     QList<PerfilAgente> _perfis;

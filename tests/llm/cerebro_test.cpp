@@ -105,7 +105,7 @@ protected:
     }
     int extrair(const QList<Message>& mensagens) {
         return apoio::aguardar(Cerebro::instance().extrair(u"k"_s, mensagens, u"m"_s, u"Conversa A"_s, perfil,
-                                                           Cerebro::DonoDaMemoria::agora()));
+                                                           Cerebro::instance().donoDaMemoriaAgora()));
     }
 
     QTemporaryDir pasta;

@@ -15,6 +15,7 @@
 #include "core/app_state/envio/sessao_de_conversa.h"
 #include "core/app_state/raiz/anfitrioes.h"
 #include "core/app_state/raiz/leitura_da_raiz.h"
+#include "core/app_state/raiz/objetos_da_memoria_dos_projetos.h"
 #include "core/app_state/turno/motor_do_turno.h"
 #include "core/avisos/aviso_conversa.h"
 #include "core/base/json.h"
@@ -282,7 +283,7 @@ private:
     std::unique_ptr<CanalDoExecutor> _canalExecutor;
     std::unique_ptr<ComandosSalvos> _comandosSalvos = std::make_unique<ComandosSalvos>();
     std::unique_ptr<CoordenadorMemoriaProjeto> _memoriaDosProjetos =
-        std::make_unique<CoordenadorMemoriaProjeto>();
+        std::make_unique<CoordenadorMemoriaProjeto>(objetosDaMemoriaDosProjetos());
     std::unique_ptr<AprenderLumora> _aprender = std::make_unique<AprenderLumora>();
     Importador _importador;
     RevisaoDasMensagensFixadas _revisaoDasFixadas;

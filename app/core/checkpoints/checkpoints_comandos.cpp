@@ -163,8 +163,9 @@ QString EscopoCheckpointComando::raiz() const {
     return nucleo::caminhoReal(projeto.caminho);
 }
 
-QCoro::Task<std::optional<QByteArray>> EscopoCheckpointComando::lerAtual(Zona zona, QString absoluto) const {
-    Permissoes::instance().validarAlvoNoEscopoDeEscrita(zona, absoluto, projeto.identidadeNoCatalogo());
+QCoro::Task<std::optional<QByteArray>> EscopoCheckpointComando::lerAtual(Permissoes& permissoes, Zona zona,
+                                                                         QString absoluto) const {
+    permissoes.validarAlvoNoEscopoDeEscrita(zona, absoluto, projeto.identidadeNoCatalogo());
     const QString base = raiz();
     // A path beneath the project's folder, never the folder itself.
     QString relativo;
@@ -180,10 +181,7 @@ QCoro::Task<std::optional<QByteArray>> EscopoCheckpointComando::lerAtual(Zona zo
                                                    Checkpoints::kLimiteDeBytes);
 }
 
-CheckpointsComandos& CheckpointsComandos::instance() {
-    static CheckpointsComandos c;
-    return c;
-}
+CheckpointsComandos::CheckpointsComandos(AnfitriaoDosCheckpoints& anfitriao) : _anfitriao(anfitriao) {}
 
 void CheckpointsComandos::abrirEscopo(std::shared_ptr<EscopoCheckpointComando> escopo) {
     if (!escopo) return;
@@ -440,13 +438,13 @@ QCoro::Task<> CheckpointsComandos::_capturar(Pendente p) {
     if (raiz.isEmpty()) throw ErroDeEstado(u"command_checkpoint_not_authorized"_s);
     std::function<QCoro::Task<>(Zona)> corpo = [this, p](Zona zona) { return _capturarAutorizado(p, zona); };
     std::function<void()> conferir = [escopo] { escopo->conferir(); };
-    co_await Permissoes::instance().rodarComEscritaAutorizada<void>(
+    co_await _anfitriao.permissoes().rodarComEscritaAutorizada<void>(
         escopo->zona, raiz, std::move(corpo), escopo->projeto.identidadeNoCatalogo(), std::move(conferir));
 }
 
 QCoro::Task<> CheckpointsComandos::_capturarAutorizado(Pendente p, Zona zona) {
     p.escopo->conferir();
-    Permissoes::instance().validarEscopoDeEscrita(zona);
+    _anfitriao.permissoes().validarEscopoDeEscrita(zona);
     const QString raizDoProjeto = p.escopo->raiz();
     const ComandoProjeto comando = p.escopo->comando();
     co_await conferirEstadoGit(comando, p.campos);
@@ -569,7 +567,8 @@ QCoro::Task<> CheckpointsComandos::_capturarAutorizado(Pendente p, Zona zona) {
             anterior = antes.saida;
         }
         const QString absoluto = raizDoProjeto + u'/' + m.relativo;
-        const std::optional<QByteArray> depois = co_await p.escopo->lerAtual(zona, absoluto);
+        const std::optional<QByteArray> depois =
+            co_await p.escopo->lerAtual(_anfitriao.permissoes(), zona, absoluto);
         if (Checkpoints::hashEstado(anterior) == Checkpoints::hashEstado(depois)) continue;
         if (temSegredo(anterior) || temSegredo(depois)) {
             naoGuardados.insert(m.relativo);
@@ -599,7 +598,8 @@ QCoro::Task<> CheckpointsComandos::_capturarAutorizado(Pendente p, Zona zona) {
     co_await gravarRegistro(pastaDosRegistros(*p.escopo), p.registro, registro);
     // A file that moved on while it was being kept would be undone to the wrong state.
     for (const AlteracaoArquivoRuntime& a : std::as_const(alteracoes)) {
-        const std::optional<QByteArray> agora = co_await p.escopo->lerAtual(zona, a.caminho);
+        const std::optional<QByteArray> agora =
+            co_await p.escopo->lerAtual(_anfitriao.permissoes(), zona, a.caminho);
         if (Checkpoints::hashEstado(agora) != Checkpoints::hashEstado(a.depois))
             throw ErroDeEstado(u"command_checkpoint_changed_after_capture"_s);
     }
@@ -817,7 +817,7 @@ CheckpointsComandos::restaurar(std::shared_ptr<EscopoCheckpointComando> escopo, 
         return _restaurarAutorizado(escopo, id, zona);
     };
     std::function<void()> conferir = [escopo] { escopo->conferir(); };
-    co_return co_await Permissoes::instance().rodarComEscritaAutorizada<ResultadoDeRestauracao>(
+    co_return co_await _anfitriao.permissoes().rodarComEscritaAutorizada<ResultadoDeRestauracao>(
         escopo->zona, QDir::cleanPath(escopo->projeto.caminho), std::move(corpo),
         escopo->projeto.identidadeNoCatalogo(), std::move(conferir));
 }
@@ -837,22 +837,24 @@ CheckpointsComandos::_restaurarAutorizado(std::shared_ptr<EscopoCheckpointComand
                                    ? acesso_do_projeto::porSftp(zona, escopo->projeto, escopo->cliente)
                                    : acesso_do_projeto::paraDesfazer(zona, escopo->projeto);
     OpcoesDeRestauracao opcoes;
-    opcoes.validar = [escopo, zona] {
+    opcoes.validar = [this, escopo, zona] {
         escopo->conferir();
-        Permissoes::instance().validarEscopoDeEscrita(zona);
+        _anfitriao.permissoes().validarEscopoDeEscrita(zona);
     };
     // The present content as the project's own reader gives it: a second witness of what
     // the restore is about to replace.
-    opcoes.lerAtual = [escopo, zona](QString caminho) -> QCoro::Task<EstadoDoArquivo> {
+    opcoes.lerAtual = [this, escopo, zona](QString caminho) -> QCoro::Task<EstadoDoArquivo> {
         escopo->conferir();
-        const std::optional<QByteArray> bytes = co_await escopo->lerAtual(zona, caminho);
+        const std::optional<QByteArray> bytes =
+            co_await escopo->lerAtual(_anfitriao.permissoes(), zona, caminho);
         if (!bytes) co_return EstadoDoArquivo{};
         co_return EstadoDoArquivo{*bytes, true};
     };
     const CheckpointDoTurno capturado = registro->checkpoint;
-    opcoes.antesDeRestaurar = [escopo, capturado, zona](QString caminho) -> QCoro::Task<> {
+    opcoes.antesDeRestaurar = [this, escopo, capturado, zona](QString caminho) -> QCoro::Task<> {
         escopo->conferir();
-        const std::optional<QByteArray> agora = co_await escopo->lerAtual(zona, caminho);
+        const std::optional<QByteArray> agora =
+            co_await escopo->lerAtual(_anfitriao.permissoes(), zona, caminho);
         for (const ArquivoDoCheckpoint& a : capturado.arquivos)
             if (Checkpoints::mesmoCaminho(a.caminho, caminho) &&
                 Checkpoints::hashEstado(agora) != a.hashDepois)

@@ -45,6 +45,8 @@
 #include <memory>
 #include <optional>
 
+class Permissoes;
+
 // The scope of one turn's command checkpoints.
 struct EscopoCheckpointComando {
     QString turno;
@@ -82,8 +84,10 @@ struct EscopoCheckpointComando {
     // The project's root as its own side writes it (a real path on this computer).
     QString raiz() const;
     // The present bytes of a file of the project (an absolute path inside it), none when it is
-    // absent (ComandoProjeto::lerLimitado: links refused, 8 MiB at most).
-    QCoro::Task<std::optional<QByteArray>> lerAtual(Zona zona, QString absoluto) const;
+    // absent (ComandoProjeto::lerLimitado: links refused, 8 MiB at most). The path must lie
+    // in the write scope `permissoes` holds for the zone (checked before the read begins).
+    QCoro::Task<std::optional<QByteArray>> lerAtual(Permissoes& permissoes, Zona zona,
+                                                    QString absoluto) const;
 };
 
 // A captured command checkpoint: the record id and the turn checkpoint of its files.
@@ -92,9 +96,23 @@ struct RegistroCheckpointComando {
     CheckpointDoTurno checkpoint;
 };
 
+// What the commands' checkpoints use of the rest of the program: the permission doors (the
+// write scope a capture or a restore runs in). The root answers it with its process object
+// as it is at each call (a test that replaces it is seen at once).
+class AnfitriaoDosCheckpoints {
+public:
+    virtual ~AnfitriaoDosCheckpoints() = default;
+    virtual Permissoes& permissoes() = 0;
+};
+
 class CheckpointsComandos {
 public:
+    // The program's checkpoints are the root's, made on the root's host
+    // (core/app_state/raiz/objetos_dos_checkpoints.cpp). Transitional: other wings still ask
+    // for them here until each takes them from the root; new code takes them through its
+    // constructor.
     static CheckpointsComandos& instance();
+    explicit CheckpointsComandos(AnfitriaoDosCheckpoints& anfitriao);
 
     // Checks the scope, then keeps it for its turn (replacing an earlier one).
     void abrirEscopo(std::shared_ptr<EscopoCheckpointComando> escopo);
@@ -184,7 +202,7 @@ private:
         // size; over SSH only the names are known).
         QHash<QString, QString> ignoradosAntes;
     };
-    CheckpointsComandos() = default;
+    AnfitriaoDosCheckpoints& _anfitriao;
     QCoro::Task<std::optional<TicketDeComando>> _antes(QString idDoComando, QString turno, QString pasta,
                                                        std::optional<SnapshotDoProjeto> snapshot);
     // Deletes the snapshot refs ("refs/lumora/checkpoints/…") of the scope's repository that

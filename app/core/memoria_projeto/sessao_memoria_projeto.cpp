@@ -27,13 +27,11 @@ QString sha(const QString& texto) {
     return QString::fromLatin1(QCryptographicHash::hash(texto.toUtf8(), QCryptographicHash::Sha256).toHex());
 }
 
-QString contaLocalAgora() {
-    Store& s = Store::instance();
+QString contaLocalAgora(Store& s) {
     return s.preferenciasCarregadas() ? s.contaLocal().trimmed().toLower() : QString();
 }
 
-qint64 geracaoAgora() {
-    Store& s = Store::instance();
+qint64 geracaoAgora(Store& s) {
     return s.preferenciasCarregadas() ? s.geracaoContaLocal() : 0;
 }
 
@@ -83,10 +81,13 @@ QString continuidade_projeto::guiaSemMemoriaGerenciada(const QString& guia) {
 
 // ---- Session
 
-SessaoMemoriaProjeto::SessaoMemoriaProjeto(AnfitriaoMemoriaProjeto a, Zona z, Conversation c, Projeto p)
-    : anfitriao(std::move(a)), zona(std::move(z)), conversa(std::move(c)), projeto(std::move(p)) {
-    conta = contaLocalAgora();
-    geracao = geracaoAgora();
+SessaoMemoriaProjeto::SessaoMemoriaProjeto(CoordenadorMemoriaProjeto& coordenador, AnfitriaoMemoriaProjeto a,
+                                           Zona z, Conversation c, Projeto p)
+    : anfitriao(std::move(a)), zona(std::move(z)), conversa(std::move(c)), projeto(std::move(p)),
+      _coordenador(&coordenador) {
+    Store& s = coordenador.objetos().store();
+    conta = contaLocalAgora(s);
+    geracao = geracaoAgora(s);
     contaId = anfitriao.contaId ? anfitriao.contaId() : std::nullopt;
 }
 
@@ -104,8 +105,10 @@ bool SessaoMemoriaProjeto::valida() {
         anfitriao.conversa ? anfitriao.conversa(conversa.id) : std::nullopt;
     const Conversation& c = agora ? *agora : conversa;
     const std::optional<QString> id = anfitriao.contaId ? anfitriao.contaId() : std::nullopt;
-    const std::optional<Projeto> registrado = Projetos::instance().porNome(projeto.nome);
-    const bool ok = contaLocalAgora() == conta && geracaoAgora() == geracao && id == contaId &&
+    AnfitriaoDaMemoriaDosProjetos& objetos = _coordenador->objetos();
+    const std::optional<Projeto> registrado = objetos.projetos().porNome(projeto.nome);
+    Store& s = objetos.store();
+    const bool ok = contaLocalAgora(s) == conta && geracaoAgora(s) == geracao && id == contaId &&
                     c.conta.trimmed().toLower() == conta && c.projeto.trimmed() == projeto.nome.trimmed() &&
                     (!registrado || registrado->identidadeNoCatalogo() == projeto.identidadeNoCatalogo());
     if (!ok) invalidada = true;
@@ -118,7 +121,11 @@ void SessaoMemoriaProjeto::validar() {
 
 void SessaoMemoriaProjeto::validarIO(const Zona& z) {
     validar();
-    Permissoes::instance().validarEscopoDeEscrita(z);
+    _permissoes().validarEscopoDeEscrita(z);
+}
+
+Permissoes& SessaoMemoriaProjeto::_permissoes() const {
+    return _coordenador->objetos().permissoes();
 }
 
 std::optional<QString> SessaoMemoriaProjeto::arquivoPortavelParaTeste(const QString& caminho) const {
@@ -149,14 +156,17 @@ QString SessaoMemoriaProjeto::entradaDaEtapaParaTeste(const QString& marca, cons
 
 PreferenciasDaMemoria SessaoMemoriaProjeto::preferencias() const {
     const PreferenciasMemoriaProjeto p =
-        Store::instance().preferenciasMemoriaProjeto(projeto.identidadeNoCatalogo());
+        _coordenador->objetos().store().preferenciasMemoriaProjeto(projeto.identidadeNoCatalogo());
     return {p.automatica, p.checkpoints};
 }
 
 QCoro::Task<> SessaoMemoriaProjeto::preferencia(QString nome, bool valor) {
     const QString identidade = projeto.identidadeNoCatalogo();
-    std::function<QCoro::Task<bool>(Zona)> acao = [identidade, nome, valor](Zona) -> QCoro::Task<bool> {
-        co_return co_await Store::instance().setPreferenciaMemoriaProjeto(identidade, nome, valor);
+    // The host is the root's, alive for the whole process.
+    AnfitriaoDaMemoriaDosProjetos* objetos = &_coordenador->objetos();
+    std::function<QCoro::Task<bool>(Zona)> acao = [objetos, identidade, nome,
+                                                   valor](Zona) -> QCoro::Task<bool> {
+        co_return co_await objetos->store().setPreferenciaMemoriaProjeto(identidade, nome, valor);
     };
     co_await escrever<bool>(std::move(acao));
     validar();
@@ -363,11 +373,10 @@ QCoro::Task<std::shared_ptr<SessaoMemoriaProjeto>>
 CoordenadorMemoriaProjeto::abrir(AnfitriaoMemoriaProjeto anfitriao, Zona zona, Conversation conversa,
                                  Projeto projeto) {
     std::shared_ptr<SessaoMemoriaProjeto> s(new SessaoMemoriaProjeto(
-        std::move(anfitriao), std::move(zona), std::move(conversa), std::move(projeto)));
-    s->_coordenador = this;
+        *this, std::move(anfitriao), std::move(zona), std::move(conversa), std::move(projeto)));
     s->validar();
     const Projeto& p = s->projeto;
-    if (!p.remoto() && !p.naRede() && !Projetos::instance().daquiMesmo(p))
+    if (!p.remoto() && !p.naRede() && !_objetos.projetos().daquiMesmo(p))
         throw ErroDeEstado(u"project_executor_unavailable"_s);
     std::shared_ptr<ClienteSsh> sftp;
     if (p.remoto()) {
@@ -380,7 +389,7 @@ CoordenadorMemoriaProjeto::abrir(AnfitriaoMemoriaProjeto anfitriao, Zona zona, C
     s->memoria = std::make_shared<MemoriaProjeto>(s->conta, p, sftp, [fraca](const Zona& z) {
         const auto viva = fraca.lock();
         if (!viva) return false;
-        Permissoes::instance().validarEscopoDeEscrita(z);
+        viva->_permissoes().validarEscopoDeEscrita(z);
         return viva->valida();
     });
     co_return s;

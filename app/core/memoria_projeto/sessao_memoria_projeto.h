@@ -26,7 +26,20 @@
 #include <optional>
 
 class ClienteSsh;
+class Store;
 struct EscopoCheckpointComando;
+
+// What the coordinator and its sessions use of the other wings: the settings store (the
+// local account and its generation, the memory preferences), the permission doors (the
+// authorised write scope) and the project registry. The root answers it with its process
+// objects as they are at each call (a test that replaces one is seen at once).
+class AnfitriaoDaMemoriaDosProjetos {
+public:
+    virtual ~AnfitriaoDaMemoriaDosProjetos() = default;
+    virtual Store& store() = 0;
+    virtual Permissoes& permissoes() = 0;
+    virtual Projetos& projetos() = 0;
+};
 
 // What a session asks of the program around it.
 struct AnfitriaoMemoriaProjeto {
@@ -64,8 +77,8 @@ public:
         // Named before they are awaited (see core/base/gcc12.h).
         std::function<void()> revalidar = [eu] { eu->validar(); };
         const QString identidade = projeto.identidadeNoCatalogo();
-        co_return co_await Permissoes::instance().rodarComEscritaAutorizada<T>(zona, projeto.caminho, std::move(acao),
-                                                                              identidade, std::move(revalidar));
+        co_return co_await _permissoes().rodarComEscritaAutorizada<T>(zona, projeto.caminho, std::move(acao),
+                                                                      identidade, std::move(revalidar));
     }
 
     // Records the turn of the final message `mensagem` (nothing for a turn that did no work).
@@ -106,7 +119,10 @@ public:
 
 private:
     friend class CoordenadorMemoriaProjeto;
-    SessaoMemoriaProjeto(AnfitriaoMemoriaProjeto a, Zona z, Conversation c, Projeto p);
+    SessaoMemoriaProjeto(CoordenadorMemoriaProjeto& coordenador, AnfitriaoMemoriaProjeto a, Zona z,
+                         Conversation c, Projeto p);
+    // The coordinator's permission doors.
+    Permissoes& _permissoes() const;
     CoordenadorMemoriaProjeto* _coordenador = nullptr;
     QCoro::Task<> _concluirAutorizado(Zona zona, Message mensagem);
     QCoro::Task<> _aplicarAutorizado(Zona zona, PropostaMemoriaProjeto proposta);
@@ -116,7 +132,10 @@ private:
 class CoordenadorMemoriaProjeto : public QObject {
     Q_OBJECT
 public:
-    CoordenadorMemoriaProjeto() = default;
+    explicit CoordenadorMemoriaProjeto(AnfitriaoDaMemoriaDosProjetos& objetos) : _objetos(objetos) {}
+    // The host it was made on; its sessions reach the store, the permission doors and the
+    // project registry through it.
+    AnfitriaoDaMemoriaDosProjetos& objetos() const { return _objetos; }
 
     // A new session for the conversation and its project; "project_executor_unavailable" for
     // a folder of another computer or an SSH project without its SFTP channel.
@@ -133,6 +152,9 @@ public:
 
 Q_SIGNALS:
     void mudou();
+
+private:
+    AnfitriaoDaMemoriaDosProjetos& _objetos;
 };
 
 namespace continuidade_projeto {

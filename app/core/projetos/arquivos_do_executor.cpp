@@ -35,8 +35,8 @@ QString base(const QString& relativo) {
     return barra < 0 ? relativo : relativo.mid(barra + 1);
 }
 
-void exigirPermissaoArquivos(const Zona& zona) {
-    if (Permissoes::instance().de(zona, Capacidade::arquivos) == Permissao::negar)
+void exigirPermissaoArquivos(AnfitriaoDosProjetos& anfitriao, const Zona& zona) {
+    if (anfitriao.permissoes().de(zona, Capacidade::arquivos) == Permissao::negar)
         recusar("files_permission_denied");
 }
 
@@ -65,17 +65,17 @@ QString lembrancaDoPainel(const QString& pareamento) {
     return u"painel-executor|"_s + pareamento;
 }
 
-void observarNiveis() {
+void observarNiveis(AnfitriaoDosProjetos& anfitriao) {
     ConsentimentosDoPainel& c = consentimentos();
-    Permissoes& perm = Permissoes::instance();
+    Permissoes& perm = anfitriao.permissoes();
     if (c.observadas == &perm) return;
     c.observadas = &perm;
-    QObject::connect(&perm, &Permissoes::mudou, &perm, [] {
+    QObject::connect(&perm, &Permissoes::mudou, &perm, [&anfitriao] {
         ConsentimentosDoPainel& c = consentimentos();
         for (auto it = c.recusados.begin(); it != c.recusados.end();) {
             bool ainda = false;
             try {
-                ainda = Permissoes::instance().de(it.value(), Capacidade::arquivos) == Permissao::perguntar;
+                ainda = anfitriao.permissoes().de(it.value(), Capacidade::arquivos) == Permissao::perguntar;
             } catch (...) {
             }
             it = ainda ? std::next(it) : c.recusados.erase(it);
@@ -83,10 +83,12 @@ void observarNiveis() {
     });
 }
 
-QCoro::Task<> perguntarPeloPainel(Zona zona, QString nomeDoProjeto, QString pareamento, QString chave) {
+// The host is the root's, alive for the whole process, so the question may outlive its caller.
+QCoro::Task<> perguntarPeloPainel(AnfitriaoDosProjetos& anfitriao, Zona zona, QString nomeDoProjeto,
+                                  QString pareamento, QString chave) {
     bool sim = false;
     try {
-        const Permissoes& perm = Permissoes::instance();
+        const Permissoes& perm = anfitriao.permissoes();
         PedidoDeAutorizacao pedido;
         // Asked once for the pairing: the dialog offers no "always" of its own.
         pedido.tipo = TipoDePedido::confirmacao;
@@ -99,7 +101,7 @@ QCoro::Task<> perguntarPeloPainel(Zona zona, QString nomeDoProjeto, QString pare
             sim = co_await std::move(perguntando);
         }
         // An answer given while the door left "perguntar" counts for nothing.
-        Permissoes& depois = Permissoes::instance();
+        Permissoes& depois = anfitriao.permissoes();
         if (sim && depois.de(zona, Capacidade::arquivos) == Permissao::perguntar)
             co_await depois.lembrarSempre(zona, Capacidade::arquivos, lembrancaDoPainel(pareamento));
     } catch (...) {
@@ -108,14 +110,14 @@ QCoro::Task<> perguntarPeloPainel(Zona zona, QString nomeDoProjeto, QString pare
     ConsentimentosDoPainel& c = consentimentos();
     c.pendentes.remove(chave);
     if (!sim) {
-        observarNiveis();
+        observarNiveis(anfitriao);
         c.recusados.insert(chave, zona);
     }
 }
 
-void exigirLeitura(const Zona& zona, const QString& absoluto) {
-    exigirPermissaoArquivos(zona);
-    if (!Permissoes::instance().dentroDaCerca(zona, absoluto)) recusar("path_outside_allowed_folders");
+void exigirLeitura(AnfitriaoDosProjetos& anfitriao, const Zona& zona, const QString& absoluto) {
+    exigirPermissaoArquivos(anfitriao, zona);
+    if (!anfitriao.permissoes().dentroDaCerca(zona, absoluto)) recusar("path_outside_allowed_folders");
 }
 
 // The project's sensitive places, asked by the fence about the path as written and about the
@@ -356,9 +358,9 @@ bool ArquivosDoExecutor::textoPermitido(const QString& relativo) {
     return ponto >= 0 && extensoes.contains(nome.mid(ponto));
 }
 
-void ArquivosDoExecutor::exigirConsentimentoDoPainel(const Zona& zona, const Projeto& projeto,
-                                                     const QString& pareamento) {
-    Permissoes& perm = Permissoes::instance();
+void ArquivosDoExecutor::exigirConsentimentoDoPainel(AnfitriaoDosProjetos& anfitriao, const Zona& zona,
+                                                     const Projeto& projeto, const QString& pareamento) {
+    Permissoes& perm = anfitriao.permissoes();
     const Permissao nivel = perm.de(zona, Capacidade::arquivos);
     if (nivel == Permissao::permitir) return;
     if (nivel == Permissao::negar) recusar("files_permission_denied");
@@ -367,7 +369,7 @@ void ArquivosDoExecutor::exigirConsentimentoDoPainel(const Zona& zona, const Pro
     const QString chave = chaveDoPainel(zona, projeto, pareamento);
     if (!c.pendentes.contains(chave) && !c.recusados.contains(chave)) {
         c.pendentes.insert(chave);
-        assincrono::soltar(perguntarPeloPainel(zona, projeto.nome, pareamento, chave),
+        assincrono::soltar(perguntarPeloPainel(anfitriao, zona, projeto.nome, pareamento, chave),
                            u"[arquivos-do-executor] "_s);
     }
     recusar("files_permission_denied");
@@ -387,9 +389,9 @@ qsizetype ArquivosDoExecutor::corteUtf8(const QByteArray& bytes, qsizetype limit
     return (uchar(bytes[corte]) & 0xC0) == 0x80 ? limite : corte;
 }
 
-QCoro::Task<Json> ArquivosDoExecutor::ler(Zona zona, Projeto projeto, QString caminho,
-                                          std::shared_ptr<ClienteSsh> sftp) {
-    exigirPermissaoArquivos(zona);
+QCoro::Task<Json> ArquivosDoExecutor::ler(AnfitriaoDosProjetos& anfitriao, Zona zona, Projeto projeto,
+                                          QString caminho, std::shared_ptr<ClienteSsh> sftp) {
+    exigirPermissaoArquivos(anfitriao, zona);
     if (projeto.remoto()) {
         if (!sftp) recusar("remote_executor_offline");
         co_return co_await lerRemoto(projeto, caminho, sftp);
@@ -399,7 +401,7 @@ QCoro::Task<Json> ArquivosDoExecutor::ler(Zona zona, Projeto projeto, QString ca
     const nucleo::Cerca cerca = cercaDoProjeto(projeto);
     const Resolvido r = resolver(cerca, relativo);
     if (!r.arquivo) recusar("path_not_file");
-    exigirLeitura(zona, r.caminho);
+    exigirLeitura(anfitriao, zona, r.caminho);
     // Opened by the fence again: a link swapped in since the look above is refused here.
     nucleo::Descritor d;
     try {
@@ -419,9 +421,9 @@ QCoro::Task<Json> ArquivosDoExecutor::ler(Zona zona, Projeto projeto, QString ca
     co_return respostaDeLeitura(projeto, relativo, tamanho, texto, truncado);
 }
 
-QCoro::Task<Json> ArquivosDoExecutor::listar(Zona zona, Projeto projeto, QString caminho,
-                                             std::shared_ptr<ClienteSsh> sftp) {
-    exigirPermissaoArquivos(zona);
+QCoro::Task<Json> ArquivosDoExecutor::listar(AnfitriaoDosProjetos& anfitriao, Zona zona, Projeto projeto,
+                                             QString caminho, std::shared_ptr<ClienteSsh> sftp) {
+    exigirPermissaoArquivos(anfitriao, zona);
     if (projeto.remoto()) {
         if (!sftp) recusar("remote_executor_offline");
         co_return co_await listarRemoto(projeto, caminho, sftp);
@@ -430,7 +432,7 @@ QCoro::Task<Json> ArquivosDoExecutor::listar(Zona zona, Projeto projeto, QString
     const nucleo::Cerca cerca = cercaDoProjeto(projeto);
     const Resolvido pasta = resolver(cerca, relativo);
     if (!pasta.pasta) recusar("path_not_directory");
-    exigirLeitura(zona, pasta.caminho);
+    exigirLeitura(anfitriao, zona, pasta.caminho);
     nucleo::Descritor aberta;
     try {
         aberta = cerca.abrirPasta(relativo.isEmpty() ? u"."_s : relativo);

@@ -32,19 +32,23 @@ public:
     // A listing returns at most this many items.
     static constexpr int kLimiteDeItens = 200;
 
+    // Each of these asks the permission doors of `anfitriao` (the project registry's host).
+
     // The "project.read" reply: ok, operation, project, path, name, size, content, truncated.
-    static QCoro::Task<Json> ler(Zona zona, Projeto projeto, QString caminho, std::shared_ptr<ClienteSsh> sftp);
+    static QCoro::Task<Json> ler(AnfitriaoDosProjetos& anfitriao, Zona zona, Projeto projeto, QString caminho,
+                                 std::shared_ptr<ClienteSsh> sftp);
     // The "project.list" reply: ok, operation, project, path, items (name, path, directory,
     // size, readable), truncated. Folders first, then names without regard to case.
-    static QCoro::Task<Json> listar(Zona zona, Projeto projeto, QString caminho, std::shared_ptr<ClienteSsh> sftp);
+    static QCoro::Task<Json> listar(AnfitriaoDosProjetos& anfitriao, Zona zona, Projeto projeto,
+                                    QString caminho, std::shared_ptr<ClienteSsh> sftp);
 
     // Whether the panel of `pareamento` may list and read this project now. At "negar" and,
     // at "perguntar", until the person answers: the refusal "files_permission_denied", never a
     // wait (the channel's poll goes on). At "perguntar" the person is asked once per project
     // and pairing: a yes is kept with the door's remembered approvals (forgotten when the
     // door's level changes), a no until the level changes or the program ends.
-    static void exigirConsentimentoDoPainel(const Zona& zona, const Projeto& projeto,
-                                            const QString& pareamento);
+    static void exigirConsentimentoDoPainel(AnfitriaoDosProjetos& anfitriao, const Zona& zona,
+                                            const Projeto& projeto, const QString& pareamento);
 
     // A clean relative path with "/" separators; "" names the project root. Throws
     // "invalid_relative_path".

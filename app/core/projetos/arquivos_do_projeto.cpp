@@ -32,6 +32,12 @@ namespace arquivos_do_projeto {
 
 namespace {
 
+// The settings store and the permission doors, as the host the project registry was made on
+// answers them at this moment.
+AnfitriaoDosProjetos& anfitriao() {
+    return Projetos::instance().anfitriao();
+}
+
 constexpr qint64 kMaiorLeitura = 409'600;
 constexpr int kMaximoEncontrados = 200;
 constexpr int kMaximoDePastas = 2'000;
@@ -59,7 +65,7 @@ QString noProjeto(const Zona& zona, const QString& caminho, const Projeto& alvo)
 // Inside a write scope the path must be covered by it.
 void conferirEscrita(const Zona& zona, const QString& alvo, const Projeto& projeto, bool porIA,
                      const QString& recusa) {
-    Permissoes& permissoes = Permissoes::instance();
+    Permissoes& permissoes = anfitriao().permissoes();
     const QString identidade = projeto.identidadeNoCatalogo();
     if (!porIA && !permissoes.escritaDeArquivosAutorizada(zona, alvo, identidade)) throw ErroDeEstado(recusa);
     permissoes.validarEscopoDeEscrita(zona);
@@ -98,7 +104,7 @@ QCoro::Task<QString> acessar(Zona zona, QString caminho, std::optional<Projeto> 
     if (!alvo) throw ErroDeEstado(u"Abra um projeto primeiro."_s);
     const QString resolvido =
         porIA ? noProjeto(zona, caminho, *alvo) : registro.resolver(zona, caminho, alvo, false);
-    Permissoes& permissoes = Permissoes::instance();
+    Permissoes& permissoes = anfitriao().permissoes();
     if (porIA)
         co_await permissoes.exigir(zona, Capacidade::arquivos, resolvido);
     else if (permissoes.de(zona, Capacidade::arquivos) == Permissao::negar)
@@ -328,7 +334,7 @@ QCoro::Task<> escreverEm(std::shared_ptr<ClienteSsh> cliente, QString caminho, Q
 // (or a scope that lapsed) midway makes no further level.
 void conferirNivelRemoto(const Zona& zona) {
     ContextoDeEdicao::conferir(zona);
-    Permissoes::instance().validarEscopoDeEscrita(zona);
+    anfitriao().permissoes().validarEscopoDeEscrita(zona);
 }
 
 QCoro::Task<> criarNiveisRemotos(Zona zona, std::shared_ptr<ClienteSsh> cliente, QString raiz,
@@ -398,9 +404,9 @@ QCoro::Task<> semLinksNoCaminho(std::shared_ptr<ClienteSsh> cliente, std::shared
 // Whether the person was asked (and approved).
 QCoro::Task<bool> aprovarSePedido(Zona zona, QString caminho, bool porIA, QString antes, QString depois) {
     ContextoDeEdicao::conferir(zona);
-    if (!porIA || !Store::instance().aprovarAntesDeGravar()) co_return false;
+    if (!porIA || !anfitriao().store().aprovarAntesDeGravar()) co_return false;
     Q_UNUSED(antes)
-    co_await Permissoes::instance().aprovarEdicao(zona, caminho, depois);
+    co_await anfitriao().permissoes().aprovarEdicao(zona, caminho, depois);
     co_return true;
 }
 
@@ -764,7 +770,7 @@ QCoro::Task<> gravar(Zona zona, QString caminho, QString texto, std::optional<Pr
         throw ErroDeEstado(kMudouNaAprovacao);
     const ModosDaGravacao semModos;
     co_await escreverEm(cliente, noDisco, preparado.toUtf8(), rede, semModos, raiz);
-    co_await Permissoes::instance().anotar(zona, Capacidade::arquivos, alvo, u"gravado"_s);
+    co_await anfitriao().permissoes().anotar(zona, Capacidade::arquivos, alvo, u"gravado"_s);
 }
 
 QCoro::Task<> gravarBytes(Zona zona, QString caminho, QByteArray bytes, std::optional<Projeto> projeto,
@@ -794,7 +800,7 @@ QCoro::Task<> gravarBytes(Zona zona, QString caminho, QByteArray bytes, std::opt
     if (cliente && co_await destinoNoServidor(zona, projeto, cliente, alvo, porIA) != noDisco)
         throw ErroDeEstado(kMudouNaAprovacao);
     co_await escreverEm(cliente, noDisco, bytes, rede, modos, raiz);
-    co_await Permissoes::instance().anotar(zona, Capacidade::arquivos, alvo, u"gravado"_s);
+    co_await anfitriao().permissoes().anotar(zona, Capacidade::arquivos, alvo, u"gravado"_s);
 }
 
 QCoro::Task<QByteArray> editarBytes(Zona zona, QString caminho,
@@ -827,7 +833,7 @@ QCoro::Task<QByteArray> editarBytes(Zona zona, QString caminho,
         throw ErroDeEstado(kMudouNaAprovacao);
     const ModosDaGravacao semModos;
     co_await escreverEm(cliente, noDisco, novos, rede, semModos, raiz);
-    co_await Permissoes::instance().anotar(zona, Capacidade::arquivos, alvo, u"gravado"_s);
+    co_await anfitriao().permissoes().anotar(zona, Capacidade::arquivos, alvo, u"gravado"_s);
     co_return novos;
 }
 
@@ -845,7 +851,7 @@ QString caminhoDeEstrutura(const Zona& zona, const QString& caminho, const std::
     Projetos& registro = Projetos::instance();
     const std::optional<Projeto> alvo = registro.resolverProjeto(zona, projeto);
     if (!alvo) throw ErroDeEstado(u"Abra um projeto primeiro."_s);
-    Permissoes& permissoes = Permissoes::instance();
+    Permissoes& permissoes = anfitriao().permissoes();
     if (permissoes.de(zona, Capacidade::arquivos) != Permissao::permitir)
         throw ErroDeEstado(acao + u" precisa de permissão de arquivos liberada."_s);
     const QString resolvido = registro.resolver(zona, caminho, alvo, true);
@@ -959,7 +965,7 @@ QCoro::Task<NovoItem> conferirNovoItem(Zona zona, QString pai, QString nome, std
     const bool existe = co_await existeNo(novo.cliente, novo.alvo, novo.rede, novo.raiz);
     if (existe) throw ErroDeEstado(u"Já existe um item com esse nome."_s);
     // The folder fence is this computer's folders.
-    if (!novo.rede && !Permissoes::instance().dentroDaCerca(zona, novo.alvo))
+    if (!novo.rede && !anfitriao().permissoes().dentroDaCerca(zona, novo.alvo))
         throw ErroDeEstado(u"Fora das pastas permitidas: "_s + novo.alvo);
     ContextoDeEdicao::conferir(zona);
     co_return novo;
@@ -989,7 +995,7 @@ QCoro::Task<QString> criarPasta(Zona zona, QString pai, QString nome, std::optio
         };
         co_await agir(alvo, std::move(criar), recusa);
     }
-    co_await Permissoes::instance().anotar(zona, Capacidade::arquivos, alvo, u"criado"_s);
+    co_await anfitriao().permissoes().anotar(zona, Capacidade::arquivos, alvo, u"criado"_s);
     co_return alvo;
 }
 
@@ -1015,7 +1021,7 @@ QCoro::Task<QString> criarArquivo(Zona zona, QString pai, QString nome, std::opt
         };
         co_await agir(alvo, std::move(criar), recusa);
     }
-    co_await Permissoes::instance().anotar(zona, Capacidade::arquivos, alvo, u"criado"_s);
+    co_await anfitriao().permissoes().anotar(zona, Capacidade::arquivos, alvo, u"criado"_s);
     co_return alvo;
 }
 
@@ -1041,7 +1047,7 @@ QCoro::Task<QString> mover(Zona zona, QString origem, bool ehPasta, QString dest
     const QString pastaDoDestino = QFileInfo(para).path();
     const bool temPasta = co_await ehPastaEm(cliente, pastaDoDestino, rede, raiz);
     if (!temPasta) throw ErroDeEstado(u"A pasta de destino não existe mais."_s);
-    Permissoes& permissoes = Permissoes::instance();
+    Permissoes& permissoes = anfitriao().permissoes();
     // The entry itself is where its folder is: a link is moved, never followed.
     if (!rede &&
         (!permissoes.dentroDaCerca(zona, QFileInfo(de).path()) || !permissoes.dentroDaCerca(zona, para)))
@@ -1250,7 +1256,7 @@ QCoro::Task<EdicaoFeita> editar(Zona zona, QString caminho, QString antigo, QStr
                     kArquivosBloqueados);
     const ModosDaGravacao semModos;
     co_await escreverEm(cliente, alvo, conteudo.toUtf8(), rede, semModos, raiz);
-    co_await Permissoes::instance().anotar(zona, Capacidade::arquivos, alvo, u"gravado"_s);
+    co_await anfitriao().permissoes().anotar(zona, Capacidade::arquivos, alvo, u"gravado"_s);
     co_return EdicaoFeita{conteudo, trecho.tirouNumeracao, todas ? int(trecho.quantidade()) : 1};
 }
 
@@ -1301,14 +1307,14 @@ QCoro::Task<> remover(Zona zona, QString caminho, std::optional<Projeto> projeto
         const std::function<void(const nucleo::ForaDaCerca&)> comum;
         co_await agir(alvo, std::move(apagar), comum);
     }
-    co_await Permissoes::instance().anotar(zona, Capacidade::arquivos, alvo, u"removido"_s);
+    co_await anfitriao().permissoes().anotar(zona, Capacidade::arquivos, alvo, u"removido"_s);
 }
 
 QString confinar(const Zona& zona, const QString& caminho, const std::optional<Projeto>& projeto) {
     const std::optional<Projeto> alvo = Projetos::instance().resolverProjeto(zona, projeto);
     if (!alvo) throw ErroDeEstado(u"Abra um projeto primeiro."_s);
     const QString resolvido = noProjeto(zona, caminho, *alvo);
-    if (!alvo->naRede() && !Permissoes::instance().dentroDaCerca(zona, resolvido))
+    if (!alvo->naRede() && !anfitriao().permissoes().dentroDaCerca(zona, resolvido))
         throw ErroDeEstado(u"Fora das pastas permitidas: "_s + resolvido);
     return resolvido;
 }
@@ -1386,11 +1392,11 @@ QCoro::Task<ArquivosEncontrados> encontrar(Zona zona, QString padrao, std::optio
         throw ErroDeEstado(u"Abra um projeto primeiro."_s);
     }
     const bool naRede = alvo && alvo->naRede();
-    if (!naRede && !Permissoes::instance().dentroDaCerca(zona, inicio))
+    if (!naRede && !anfitriao().permissoes().dentroDaCerca(zona, inicio))
         throw ErroDeEstado(u"Fora das pastas permitidas: "_s + inicio);
     // The person sees where the search goes, not only what it looks for.
     const QString pedido = inicio + u" (encontrar "_s + padrao.trimmed() + u')';
-    co_await Permissoes::instance().exigir(zona, Capacidade::arquivos, pedido);
+    co_await anfitriao().permissoes().exigir(zona, Capacidade::arquivos, pedido);
     const auto rede = naRede ? PastaCompartilhada::de(alvo) : nullptr;
     if (naRede && !rede) throw ErroDeEstado(u"Sem ligação com o outro aparelho."_s);
     const auto cliente = alvo && alvo->remoto() ? co_await clienteDaLeitura(zona, alvo) : nullptr;

@@ -135,14 +135,9 @@ Projeto Projeto::fromJson(const Json& entrada) {
     return p;
 }
 
-Projetos& Projetos::instance() {
-    static Projetos p;
-    return p;
-}
-
 // The permission model sits below the registry and reads the current project through its
 // hook, set where the registry comes into being: before that no project is current.
-Projetos::Projetos() {
+Projetos::Projetos(AnfitriaoDosProjetos& anfitriao) : _anfitriao(anfitriao) {
     Permissoes::ganchoProjetoAtual() = [this](const Zona& zona) {
         const std::optional<Projeto> projeto = atual(zona);
         return projeto ? projeto->identidadeNoCatalogo() : QString();
@@ -365,7 +360,7 @@ QString Projetos::textoGravado() const {
 
 void Projetos::_mudou() {
     Q_EMIT mudou();
-    Store& store = Store::instance();
+    Store& store = _anfitriao.store();
     if (!store.preferenciasCarregadas()) return;
     // The access keys first: a list that names a network folder finds its key in the vault.
     for (const Projeto& p : _candidatos())
@@ -403,7 +398,7 @@ QCoro::Task<> Projetos::gravacoesFeitas() {
 }
 
 QCoro::Task<> Projetos::carregar() {
-    const std::optional<QString> guardado = Store::instance().projetos();
+    const std::optional<QString> guardado = _anfitriao.store().projetos();
     if (!guardado) co_return;
     QList<Projeto> recentes;
     std::optional<Projeto> atual;
@@ -468,7 +463,7 @@ QCoro::Task<> Projetos::carregar() {
         const QString nome = nomeDaFichaNoCofre(p);
         if (fichas.contains(nome)) continue;
         try {
-            fichas.insert(nome, (co_await Store::instance().lerSegredo(nome)).value_or(QString()));
+            fichas.insert(nome, (co_await _anfitriao.store().lerSegredo(nome)).value_or(QString()));
         } catch (const std::exception& e) {
             depuracao::escrever(u"[projetos] nao li a ficha de uma pasta em rede: "_s +
                                 QString::fromUtf8(e.what()));
@@ -505,7 +500,7 @@ void Projetos::_porNaFrente(const Projeto& projeto) {
 }
 
 void Projetos::_carimbarAdicao(const QString& nome) {
-    Store& store = Store::instance();
+    Store& store = _anfitriao.store();
     if (!store.preferenciasCarregadas()) return;
     const qint64 agora = relogio::agoraMs() / 1000;
     const qint64 apagado = store.projetosApagados().value(nome, 0);
@@ -630,17 +625,18 @@ void Projetos::registrar(Projeto projeto) {
 }
 
 QCoro::Task<> Projetos::registrarSemAbrir(Projeto projeto) {
-    Store& store = Store::instance();
+    Store& store = _anfitriao.store();
     const QString conta = store.preferenciasCarregadas() ? store.contaLocal() : QString();
     _carimbarAdicao(projeto.nome);
     co_await gravacoesFeitas();
-    if ((Store::instance().preferenciasCarregadas() ? Store::instance().contaLocal() : QString()) != conta)
+    if ((_anfitriao.store().preferenciasCarregadas() ? _anfitriao.store().contaLocal() : QString()) != conta)
         co_return;
     _porNaFrente(projeto);
     _lembrar(projeto);
     _mudou();
     co_await gravacoesFeitas();
-    if ((Store::instance().preferenciasCarregadas() ? Store::instance().contaLocal() : QString()) == conta &&
+    if ((_anfitriao.store().preferenciasCarregadas() ? _anfitriao.store().contaLocal() : QString()) ==
+            conta &&
         pedirEspelho)
         pedirEspelho();
 }
@@ -850,7 +846,7 @@ QCoro::Task<> Projetos::localizarPasta(Projeto projeto, QString novoCaminho,
                                        std::function<bool()> permitido) {
     QPointer<Projetos> self(this);
     if (projeto.onde != u"local" || !daquiMesmo(projeto)) co_return;
-    Store& store = Store::instance();
+    Store& store = _anfitriao.store();
     const qint64 geracao = store.geracaoContaLocal();
     const QString caminho = novoCaminho.trimmed();
     if (caminho.isEmpty()) co_return;
@@ -921,7 +917,7 @@ QCoro::Task<> Projetos::conferirPastas() {
 
 QCoro::Task<> Projetos::_conferir() {
     QPointer<Projetos> self(this);
-    Store& store = Store::instance();
+    Store& store = _anfitriao.store();
     const QString conta = store.preferenciasCarregadas() ? store.contaLocal().trimmed().toLower() : QString();
     const qint64 geracao = store.geracaoContaLocal();
     const QString aparelho = esteAparelho();
@@ -951,7 +947,7 @@ QCoro::Task<> Projetos::_conferir() {
     bool espelhar = false;
     // The account changed meanwhile: its projects are not these any more. The store is asked
     // again: the one read before the wait may have been replaced since.
-    if (Store::instance().geracaoContaLocal() == geracao) {
+    if (_anfitriao.store().geracaoContaLocal() == geracao) {
         for (qsizetype i = 0; i < chaves.size(); ++i) {
             if (vistas[i] == Pasta::incerta) continue;
             const auto atualizar = [&](Projeto& p) {

@@ -105,10 +105,33 @@ QString resolverCaminhoDoProjeto(const QString& caminho, const QString& raiz,
 
 } // namespace projeto
 
+class Permissoes;
+class Store;
+
+// What the project registry and its wing's file operations use of the rest of the program:
+// the settings store (the lists, the account, the vault) and the permission doors. The root
+// answers it with its process objects as they are at each call (a test that replaces one is
+// seen at once).
+class AnfitriaoDosProjetos {
+public:
+    virtual ~AnfitriaoDosProjetos() = default;
+    virtual Store& store() = 0;
+    virtual Permissoes& permissoes() = 0;
+};
+
 class Projetos : public QObject {
     Q_OBJECT
 public:
+    // The program's registry is the root's, made on the root's host
+    // (core/app_state/raiz/objetos_dos_projetos.cpp). Transitional: other wings still ask for
+    // it here until each takes it from the root; new code takes it through its constructor.
     static Projetos& instance();
+    // Sets the permission scope's hook to the current project's catalogue identity.
+    explicit Projetos(AnfitriaoDosProjetos& anfitriao);
+
+    // The host the registry was made on; the wing's file operations reach the store and the
+    // permission doors through it.
+    AnfitriaoDosProjetos& anfitriao() const { return _anfitriao; }
 
     // ---- Storage (preference "projetos"; network access keys in the vault)
 
@@ -231,8 +254,7 @@ Q_SIGNALS:
     void mudou();
 
 private:
-    // Sets the permission scope's hook to the current project's catalogue identity.
-    Projetos();
+    AnfitriaoDosProjetos& _anfitriao;
     QCoro::Task<> _conferir();
     // Puts a record into the catalogue under its name (keeping an existing entry's place),
     // then drops the oldest entry beyond 200.

@@ -9,12 +9,13 @@
 #include "core/checkpoints/checkpoints_git_projeto.h"
 
 #include "apoio/repositorio_git.h"
-#include "core/ferramentas/projeto_ssh_apoio.h"
+#include "core/app_state/raiz/objetos_da_memoria_dos_projetos.h"
 #include "core/base/erros.h"
-#include "core/memoria_projeto/sessao_memoria_projeto.h"
 #include "core/checkpoints/checkpoint.h"
 #include "core/checkpoints/checkpoints_comandos.h"
 #include "core/checkpoints/snapshots_projeto.h"
+#include "core/ferramentas/projeto_ssh_apoio.h"
+#include "core/memoria_projeto/sessao_memoria_projeto.h"
 
 #include <QCryptographicHash>
 #include <QRegularExpression>
@@ -307,7 +308,7 @@ TEST_F(PontosGitEmSsh, SecretsALinkedRecordFolderAndAMissingConnectionAreRefused
 }
 
 TEST_F(PontosGitEmSsh, TheMemorySessionOfAnSshProjectReadsItsGitAndItsScopeTakesTickets) {
-    CoordenadorMemoriaProjeto coordenador;
+    CoordenadorMemoriaProjeto coordenador{objetosDaMemoriaDosProjetos()};
     AnfitriaoMemoriaProjeto a;
     a.conversa = [](const QString&) -> std::optional<Conversation> {
         Conversation c(u"c1"_s, u"t"_s, u"p"_s, u"m"_s, 1, 1, u"ana@exemplo.com"_s);

@@ -12,6 +12,7 @@
 #include "apoio/repositorio_git.h"
 #include "apoio/store_de_teste.h"
 #include "apoio/tarefa.h"
+#include "core/app_state/raiz/objetos_da_memoria_dos_projetos.h"
 #include "core/base/assincrono.h"
 #include "core/base/erros.h"
 #include "core/base/json.h"
@@ -75,7 +76,7 @@ protected:
     void TearDown() override { Permissoes::reiniciarParaTeste(); }
 
     // The sessions' own coordinator, fresh for each case.
-    CoordenadorMemoriaProjeto coordenador;
+    CoordenadorMemoriaProjeto coordenador{objetosDaMemoriaDosProjetos()};
 
     Conversation conversa() const {
         Conversation c(u"conv-1"_s, u"t"_s, u"p"_s, u"m"_s, 1, 1, u"ana"_s);

@@ -45,31 +45,49 @@ TEST_F(ExecutorEmSsh, ReadsAndListsOverSftpAndRefusesLinks) {
     const auto sftp = terminal->clienteSsh();
     ASSERT_TRUE(sftp);
 
-    const Json lido = aguardar(ArquivosDoExecutor::ler(Zona{}, projeto, u"src/main.cpp"_s, sftp));
+    const Json lido = aguardar(
+        ArquivosDoExecutor::ler(Projetos::instance().anfitriao(), Zona{}, projeto, u"src/main.cpp"_s, sftp));
     EXPECT_EQ(lido["content"], "int main() {}\n");
     EXPECT_EQ(lido["size"], 14);
     EXPECT_EQ(lido["truncated"], false);
 
-    const Json lista = aguardar(ArquivosDoExecutor::listar(Zona{}, projeto, QString(), sftp));
+    const Json lista = aguardar(
+        ArquivosDoExecutor::listar(Projetos::instance().anfitriao(), Zona{}, projeto, QString(), sftp));
     QStringList nomes;
     for (const Json& i : lista["items"])
         nomes << json::qs(i["name"]);
     // Links, ".git" and ".env" are left out; folders first.
     EXPECT_EQ(nomes, (QStringList{u"real"_s, u"src"_s})) << nomes.join(u", "_s).toStdString();
 
-    EXPECT_EQ(falha([&] { aguardar(ArquivosDoExecutor::ler(Zona{}, projeto, u"atalho/nota.md"_s, sftp)); }),
+    EXPECT_EQ(falha([&] {
+                  aguardar(ArquivosDoExecutor::ler(Projetos::instance().anfitriao(), Zona{}, projeto,
+                                                   u"atalho/nota.md"_s, sftp));
+              }),
               u"path_outside_project"_s);
-    EXPECT_EQ(falha([&] { aguardar(ArquivosDoExecutor::ler(Zona{}, projeto, u"elo.md"_s, sftp)); }),
+    EXPECT_EQ(falha([&] {
+                  aguardar(ArquivosDoExecutor::ler(Projetos::instance().anfitriao(), Zona{}, projeto,
+                                                   u"elo.md"_s, sftp));
+              }),
               u"path_outside_project"_s);
-    EXPECT_EQ(falha([&] { aguardar(ArquivosDoExecutor::listar(Zona{}, projeto, u"atalho"_s, sftp)); }),
+    EXPECT_EQ(falha([&] {
+                  aguardar(ArquivosDoExecutor::listar(Projetos::instance().anfitriao(), Zona{}, projeto,
+                                                      u"atalho"_s, sftp));
+              }),
               u"path_outside_project"_s);
-    EXPECT_EQ(falha([&] { aguardar(ArquivosDoExecutor::listar(Zona{}, projeto, u".git"_s, sftp)); }),
+    EXPECT_EQ(falha([&] {
+                  aguardar(ArquivosDoExecutor::listar(Projetos::instance().anfitriao(), Zona{}, projeto,
+                                                      u".git"_s, sftp));
+              }),
               u"sensitive_path"_s);
-    EXPECT_EQ(falha([&] { aguardar(ArquivosDoExecutor::ler(Zona{}, projeto, u"src"_s, sftp)); }),
+    EXPECT_EQ(falha([&] {
+                  aguardar(ArquivosDoExecutor::ler(Projetos::instance().anfitriao(), Zona{}, projeto,
+                                                   u"src"_s, sftp));
+              }),
               u"file_type_not_readable"_s);
 
     escrever(u"grande.txt"_s, QByteArray(409'601, 'a'));
-    const Json grande = aguardar(ArquivosDoExecutor::ler(Zona{}, projeto, u"grande.txt"_s, sftp));
+    const Json grande = aguardar(
+        ArquivosDoExecutor::ler(Projetos::instance().anfitriao(), Zona{}, projeto, u"grande.txt"_s, sftp));
     EXPECT_EQ(grande["truncated"], true);
     EXPECT_EQ(grande["size"], 409'601);
     EXPECT_EQ(json::qs(grande["content"]).size(), 409'600);
@@ -107,11 +125,17 @@ TEST_F(ExecutorEmSsh, TheHostilePathsAreRefusedOverSftpAndNothingOutsideChanges)
         const auto esperado = std::find_if(std::begin(esperados), std::end(esperados),
                                            [&](const auto& e) { return e.tipo == caso.tipo; });
         ASSERT_NE(esperado, std::end(esperados));
-        EXPECT_EQ(falha([&] { aguardar(ArquivosDoExecutor::ler(Zona{}, hostil, caso.caminho, sftp)); }),
+        EXPECT_EQ(falha([&] {
+                      aguardar(ArquivosDoExecutor::ler(Projetos::instance().anfitriao(), Zona{}, hostil,
+                                                       caso.caminho, sftp));
+                  }),
                   QString::fromUtf16(esperado->leitura));
         EXPECT_TRUE(cena.foraIntacto()) << cena.conteudoDeFora().toStdString();
     }
-    EXPECT_EQ(falha([&] { aguardar(ArquivosDoExecutor::listar(Zona{}, hostil, u"ligada"_s, sftp)); }),
+    EXPECT_EQ(falha([&] {
+                  aguardar(ArquivosDoExecutor::listar(Projetos::instance().anfitriao(), Zona{}, hostil,
+                                                      u"ligada"_s, sftp));
+              }),
               u"path_outside_project"_s);
 
     // The model's writes, reads and removes through the file facade walk the same way.

@@ -30,7 +30,8 @@ protected:
     QString arquivo(const QString& nome) const { return raiz + u'/' + nome; }
     QString falhaAoLer(const QString& caminho, std::optional<Projeto> outro = {}) {
         try {
-            apoio::aguardar(ArquivosDoExecutor::ler(Zona{}, outro.value_or(projeto), caminho, nullptr));
+            apoio::aguardar(ArquivosDoExecutor::ler(Projetos::instance().anfitriao(), Zona{},
+                                                    outro.value_or(projeto), caminho, nullptr));
         } catch (const json::ErroDeFormato& e) {
             return QString::fromUtf8(e.what()).remove(u"FormatException: "_s);
         }
@@ -38,7 +39,8 @@ protected:
     }
     QString falhaAoListar(const QString& caminho, std::optional<Projeto> outro = {}) {
         try {
-            apoio::aguardar(ArquivosDoExecutor::listar(Zona{}, outro.value_or(projeto), caminho, nullptr));
+            apoio::aguardar(ArquivosDoExecutor::listar(Projetos::instance().anfitriao(), Zona{},
+                                                       outro.value_or(projeto), caminho, nullptr));
         } catch (const json::ErroDeFormato& e) {
             return QString::fromUtf8(e.what()).remove(u"FormatException: "_s);
         }
@@ -80,7 +82,8 @@ TEST_F(ArquivosDoExecutorTeste, SensitiveAndUnknownFilesAreNeverRead) {
     // The root listing leaves out ".git", ".env" and "id_rsa".
     apoio::escreverArquivo(arquivo(u".env"_s), "X=1");
     apoio::escreverArquivo(arquivo(u"id_rsa"_s), "chave");
-    const Json lista = apoio::aguardar(ArquivosDoExecutor::listar(Zona{}, projeto, QString(), nullptr));
+    const Json lista = apoio::aguardar(
+        ArquivosDoExecutor::listar(Projetos::instance().anfitriao(), Zona{}, projeto, QString(), nullptr));
     QStringList nomes;
     for (const Json& i : lista["items"])
         nomes << json::qs(i["name"]);
@@ -102,10 +105,12 @@ TEST_F(ArquivosDoExecutorTeste, LinksAreFollowedOnlyInsideTheProjectAndToPlacesT
     // The requested name looks harmless; the resolved target is a secret.
     EXPECT_EQ(falhaAoLer(u"notes.txt"_s), u"sensitive_path"_s);
     EXPECT_EQ(falhaAoLer(u"config.txt"_s), u"sensitive_path"_s);
-    const Json lido = apoio::aguardar(ArquivosDoExecutor::ler(Zona{}, projeto, u"atalho.md"_s, nullptr));
+    const Json lido = apoio::aguardar(
+        ArquivosDoExecutor::ler(Projetos::instance().anfitriao(), Zona{}, projeto, u"atalho.md"_s, nullptr));
     EXPECT_EQ(lido["content"], "# real\n");
 
-    const Json lista = apoio::aguardar(ArquivosDoExecutor::listar(Zona{}, projeto, QString(), nullptr));
+    const Json lista = apoio::aguardar(
+        ArquivosDoExecutor::listar(Projetos::instance().anfitriao(), Zona{}, projeto, QString(), nullptr));
     QStringList nomes;
     for (const Json& i : lista["items"])
         nomes << json::qs(i["name"]);
@@ -114,7 +119,8 @@ TEST_F(ArquivosDoExecutorTeste, LinksAreFollowedOnlyInsideTheProjectAndToPlacesT
 
 TEST_F(ArquivosDoExecutorTeste, ReadsAreCutAtTheLimitWithoutSplittingACharacter) {
     apoio::escreverArquivo(arquivo(u"grande.txt"_s), QByteArray(409'601, 'a'));
-    Json r = apoio::aguardar(ArquivosDoExecutor::ler(Zona{}, projeto, u"grande.txt"_s, nullptr));
+    Json r = apoio::aguardar(
+        ArquivosDoExecutor::ler(Projetos::instance().anfitriao(), Zona{}, projeto, u"grande.txt"_s, nullptr));
     EXPECT_EQ(r["truncated"], true);
     EXPECT_EQ(r["size"], 409'601);
     EXPECT_EQ(json::qs(r["content"]).size(), 409'600);
@@ -125,7 +131,8 @@ TEST_F(ArquivosDoExecutorTeste, ReadsAreCutAtTheLimitWithoutSplittingACharacter)
     QByteArray utf8(409'599, 'a');
     utf8 += "\xC3\xA9\xC3\xA9";
     apoio::escreverArquivo(arquivo(u"acento.txt"_s), utf8);
-    r = apoio::aguardar(ArquivosDoExecutor::ler(Zona{}, projeto, u"acento.txt"_s, nullptr));
+    r = apoio::aguardar(
+        ArquivosDoExecutor::ler(Projetos::instance().anfitriao(), Zona{}, projeto, u"acento.txt"_s, nullptr));
     EXPECT_EQ(r["truncated"], true);
     EXPECT_EQ(json::qs(r["content"]).toUtf8().size(), 409'599);
 
@@ -143,7 +150,8 @@ TEST_F(ArquivosDoExecutorTeste, ListingsStopAtTwoHundredFoldersFirst) {
         apoio::escreverArquivo(arquivo(u"muitos/F"_s + QString::number(1000 + i) + u".txt"_s), "x");
     for (int i = 0; i < 5; ++i)
         QDir().mkpath(arquivo(u"muitos/pasta"_s + QString::number(i)));
-    const Json r = apoio::aguardar(ArquivosDoExecutor::listar(Zona{}, projeto, u"muitos"_s, nullptr));
+    const Json r = apoio::aguardar(
+        ArquivosDoExecutor::listar(Projetos::instance().anfitriao(), Zona{}, projeto, u"muitos"_s, nullptr));
     EXPECT_EQ(r["truncated"], true);
     ASSERT_EQ(r["items"].size(), 200u);
     EXPECT_EQ(r["items"][0]["directory"], true);
@@ -219,7 +227,8 @@ TEST_F(ArquivosDoExecutorTeste, TheHostilePathsAreRefusedOrConfinedAndNothingOut
         const apoio::TrocaNaAbertura troca(cena);
         EXPECT_EQ(falhaAoListar(pasta, hostil), u"path_outside_project"_s);
     }
-    const Json lista = apoio::aguardar(ArquivosDoExecutor::listar(Zona{}, hostil, QString(), nullptr));
+    const Json lista = apoio::aguardar(
+        ArquivosDoExecutor::listar(Projetos::instance().anfitriao(), Zona{}, hostil, QString(), nullptr));
     QStringList nomes;
     for (const Json& i : lista["items"])
         nomes << json::qs(i["name"]);

@@ -464,13 +464,14 @@ CanalDoExecutor::_operacaoDoProjeto(QString operacao, Json pedido, Json tarefa, 
         zona.donoDasPermissoes = Store::instance().donoDasPermissoes();
         zona.projetoDasPermissoes = projeto.identidadeNoCatalogo();
         zona.conversa = conversaId;
-        ArquivosDoExecutor::exigirConsentimentoDoPainel(zona, projeto, canal.id);
+        AnfitriaoDosProjetos& doRegistro = Projetos::instance().anfitriao();
+        ArquivosDoExecutor::exigirConsentimentoDoPainel(doRegistro, zona, projeto, canal.id);
         // No co_await inside a conditional expression: compilers get its lifetimes wrong.
         Json r;
         if (operacao == u"project.list")
-            r = co_await ArquivosDoExecutor::listar(zona, projeto, caminho, ssh);
+            r = co_await ArquivosDoExecutor::listar(doRegistro, zona, projeto, caminho, ssh);
         else
-            r = co_await ArquivosDoExecutor::ler(zona, projeto, caminho, ssh);
+            r = co_await ArquivosDoExecutor::ler(doRegistro, zona, projeto, caminho, ssh);
         if (!contaViva()) throw SemResposta{};
         co_return Resposta{r, false};
     }

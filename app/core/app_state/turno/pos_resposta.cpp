@@ -123,7 +123,7 @@ QCoro::Task<> MotorDoTurno::titular(ProviderProfile perfil, QString modelo, Conv
 }
 
 QCoro::Task<> MotorDoTurno::talvezLembrar(ProviderProfile perfil, QString modelo, Conversation conversa) {
-    const Cerebro::DonoDaMemoria dono = Cerebro::DonoDaMemoria::agora();
+    const Cerebro::DonoDaMemoria dono = Cerebro::instance().donoDaMemoriaAgora();
     try {
         // Read before the first wait: the store is not held across waits.
         Store& store = Store::instance();
