@@ -1,0 +1,26 @@
+#include "core/app_state/raiz/objetos_da_raiz.h"
+
+#include "core/avisos/notificacoes.h"
+#include "core/diagnostico/log_local.h"
+#include "core/permissoes/permissoes.h"
+#include "core/ssh/chaves_conhecidas.h"
+#include "core/ssh/diario_conexoes.h"
+#include "data/db.h"
+#include "data/store.h"
+
+Store& ObjetosDaRaiz::store() { return Store::instance(); }
+Db& ObjetosDaRaiz::db() { return Db::instance(); }
+Permissoes& ObjetosDaRaiz::permissoes() { return Permissoes::instance(); }
+CheckpointsComandos& ObjetosDaRaiz::checkpoints() { return CheckpointsComandos::instance(); }
+LogLocal& ObjetosDaRaiz::log() { return LogLocal::instance(); }
+PerfisAgente& ObjetosDaRaiz::perfis() { return PerfisAgente::instance(); }
+Terminais& ObjetosDaRaiz::terminais() { return Terminais::instance(); }
+DiarioDeConexoes& ObjetosDaRaiz::diario() { return DiarioDeConexoes::instance(); }
+ChavesConhecidas& ObjetosDaRaiz::chavesConhecidas() { return ChavesConhecidas::instance(); }
+Notificacoes& ObjetosDaRaiz::notificacoes() { return Notificacoes::instance(); }
+Projetos& ObjetosDaRaiz::projetos() { return Projetos::instance(); }
+
+ObjetosDaRaiz& objetosDaRaiz() {
+    static ObjetosDaRaiz objetos;
+    return objetos;
+}

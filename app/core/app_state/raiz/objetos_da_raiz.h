@@ -1,0 +1,39 @@
+#pragma once
+
+// One host for every wing the root makes on the process objects it works with: the task and
+// terminal registries, the automatic connections, the project registry, the account memory
+// service, the agent profiles, the commands' checkpoints and the project memory. Each answer
+// is the object of this moment, so a test that replaces the store, the database or the
+// permissions is seen by the next call.
+
+#include "core/checkpoints/checkpoints_comandos.h"
+#include "core/memoria_projeto/sessao_memoria_projeto.h"
+#include "core/projetos/projeto.h"
+#include "core/tarefas/tarefas.h"
+#include "core/terminal/terminal.h"
+#include "llm/cerebro.h"
+#include "llm/perfis_agente.h"
+
+class ObjetosDaRaiz final : public AnfitriaoDasTarefas,
+                            public AnfitriaoDosTerminais,
+                            public AnfitriaoDosProjetos,
+                            public AnfitriaoDoCerebro,
+                            public AnfitriaoDosPerfis,
+                            public AnfitriaoDosCheckpoints,
+                            public AnfitriaoDaMemoriaDosProjetos {
+public:
+    Store& store() override;
+    Db& db() override;
+    Permissoes& permissoes() override;
+    CheckpointsComandos& checkpoints() override;
+    LogLocal& log() override;
+    PerfisAgente& perfis() override;
+    Terminais& terminais() override;
+    DiarioDeConexoes& diario() override;
+    ChavesConhecidas& chavesConhecidas() override;
+    Notificacoes& notificacoes() override;
+    Projetos& projetos() override;
+};
+
+// The root's one, kept for the whole process.
+ObjetosDaRaiz& objetosDaRaiz();
