@@ -256,11 +256,7 @@ QCoro::Task<std::optional<QString>> SnapshotsProjeto::arvoreAtual(QString raiz) 
     if (!privada.isValid()) co_return std::nullopt;
     const QString indice = privada.filePath(u"index"_s);
     // The person's index copied first: its file stamps spare hashing unchanged files.
-    const QStringList args1{u"rev-parse"_s, u"--git-path"_s, u"index"_s};
-    const auto caminho = co_await git_paralelo::executarGitBruto(args1, raiz);
-    if (caminho.codigo != 0) co_return std::nullopt;
-    const QString doRepositorio = QDir(raiz).absoluteFilePath(linha(caminho.saida));
-    if (QFileInfo(doRepositorio).isFile()) QFile::copy(doRepositorio, indice);
+    if (!co_await git_paralelo::copiarIndicePrivado(raiz, indice)) co_return std::nullopt;
     const QHash<QString, QString> ambiente{{u"GIT_INDEX_FILE"_s, indice}};
     // The repository's filters (git-lfs and the like) emptied and not required: the private
     // index takes each file's bytes as they are on disk, and no filter program runs.

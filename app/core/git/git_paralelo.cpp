@@ -2,6 +2,7 @@
 
 #include "core/nucleo/cerca.h"
 #include "core/nucleo/git.h"
+#include "core/nucleo/leitura_limitada.h"
 #include "core/nucleo/processo.h"
 #include "core/texto/idioma.h"
 
@@ -299,6 +300,29 @@ QCoro::Task<ResultadoBrutoDeGit> executarGitBruto(QStringList argumentos, QStrin
     r.erro = QString::fromUtf8(g.erro);
     if (r.codigo != 0 && filtroRecusado().match(r.erro).hasMatch()) throw FalhaGitParalelo(u"filtro_git"_s);
     co_return r;
+}
+
+QCoro::Task<bool> copiarIndicePrivado(QString pasta, QString destino, QHash<QString, QString> ambiente) {
+    const QStringList args{u"rev-parse"_s, u"--path-format=absolute"_s, u"--git-path"_s, u"index"_s};
+    const ResultadoBrutoDeGit r = co_await executarGitBruto(args, pasta, ambiente);
+    const QString caminho = QString::fromUtf8(r.saida).trimmed();
+    if (r.codigo != 0 || caminho.isEmpty()) co_return false;
+    // An index is a few hundred bytes per tracked file: a quarter of a GiB is far past any real one.
+    constexpr qint64 kTetoDoIndice = 268'435'456;
+    const QFileInfo info(QDir(pasta).absoluteFilePath(caminho));
+    QByteArray bytes;
+    try {
+        const nucleo::Cerca pastaDoIndice(info.path());
+        if (!pastaDoIndice.existe(info.fileName())) co_return true;
+        bytes = pastaDoIndice.ler(info.fileName(), kTetoDoIndice);
+    } catch (const nucleo::ForaDaCerca&) {
+        co_return true;
+    } catch (const nucleo::LeituraExcedida&) {
+        co_return true;
+    }
+    const QFileInfo alvo(destino);
+    nucleo::Cerca(alvo.path()).gravar(alvo.fileName(), bytes);
+    co_return true;
 }
 
 QCoro::Task<ResultadoDeProcesso> executarGitLocal(QString executavel, QStringList argumentos, QString pasta) {

@@ -134,6 +134,15 @@ inline QCoro::Task<ResultadoBrutoDeGit> executarGitBruto(QStringList argumentos,
     return executarGitBruto(std::move(argumentos), std::move(pasta), QHash<QString, QString>());
 }
 
+// Copies the index of the repository at `pasta` to `destino` (a file in a private folder of
+// the caller's), for runs that add entries (intent-to-add, a snapshot's tree) through
+// GIT_INDEX_FILE without taking or changing the index the person and their tools use: no
+// git of theirs meets our run at its lock, and their staging stays as they left it. The
+// copy's file stamps spare hashing unchanged files. The index is read beneath its own folder
+// within a ceiling (a link out, a FIFO or a device where it should be is no index); with none
+// copied, git reads the missing file as an empty index. False when git could not name it.
+QCoro::Task<bool> copiarIndicePrivado(QString pasta, QString destino, QHash<QString, QString> ambiente = {});
+
 ResultadoDeProcesso resultadoProcessoGit(qint64 pid, int codigo, QString saida, QString erro, bool truncada,
                                          bool utf8Invalido);
 

@@ -28,6 +28,7 @@
 #include <QHash>
 #include <QRegularExpression>
 #include <QSet>
+#include <QTemporaryDir>
 
 #include <cerrno>
 #include <fcntl.h>
@@ -287,6 +288,31 @@ QCoro::Task<> gravarPorTemporario(QString destino, QByteArray bytes, std::option
     }
 }
 
+// The inspection's own index, a private copy of the area's (git_paralelo::copiarIndicePrivado):
+// its intent-to-add entries never hold the area's index lock while the task's own git runs
+// there (a commit of the task's would fail on it), nor show up in the task's staging. Where no
+// private folder can be made, the area's own index serves, as it always could.
+struct IndiceDaInspecao {
+    std::shared_ptr<QTemporaryDir> pasta;
+    QMap<QString, QString> ambiente;
+};
+
+QCoro::Task<IndiceDaInspecao> indiceDaInspecao(QString area, QMap<QString, QString> ambiente) {
+    IndiceDaInspecao r{std::make_shared<QTemporaryDir>(), ambiente};
+    if (!r.pasta->isValid()) co_return r;
+    QHash<QString, QString> doGit;
+    for (auto i = ambiente.cbegin(); i != ambiente.cend(); ++i)
+        doGit.insert(i.key(), i.value());
+    const QString indice = r.pasta->filePath(u"index"_s);
+    if (co_await git_paralelo::copiarIndicePrivado(area, indice, doGit))
+        r.ambiente.insert(u"GIT_INDEX_FILE"_s, indice);
+    co_return r;
+}
+
+// The real project's status, read without git's optional index refresh: the person's own git
+// never finds its index locked by our look.
+const QMap<QString, QString> kSemTravasOpcionais{{u"GIT_OPTIONAL_LOCKS"_s, u"0"_s}};
+
 } // namespace
 
 // ---- The worktree area
@@ -300,17 +326,18 @@ bool AreaIsoladaGit::_arquivoDaPessoa(const QString& relativo) {
 
 QCoro::Task<InspecaoDaAreaIsolada> AreaIsoladaGit::inspecionar(bool validarDestino, Zona zona) {
     const std::function<void()> conferir = [zona] { ContextoDeEdicao::conferir(zona); };
-    const QMap<QString, QString> nada;
+    conferir();
+    const IndiceDaInspecao indice = co_await indiceDaInspecao(_caminho, {});
     conferir();
     const QStringList argsIntencao{u"add"_s, u"-N"_s, u"."_s};
-    const SaidaDaInspecao intencao = co_await gitDaInspecao(_caminho, argsIntencao, nada);
+    const SaidaDaInspecao intencao = co_await gitDaInspecao(_caminho, argsIntencao, indice.ambiente);
     conferir();
     if (!intencao.ok)
         co_return InspecaoDaAreaIsolada{
             {}, false, u"Não foi possível preparar a comparação da área isolada."_s};
     const QStringList argsDiff{u"diff"_s, u"--name-status"_s, u"--no-renames"_s,
                                u"-z"_s,   _commitBase,        u"--"_s};
-    const SaidaDaInspecao diff = co_await gitDaInspecao(_caminho, argsDiff, nada);
+    const SaidaDaInspecao diff = co_await gitDaInspecao(_caminho, argsDiff, indice.ambiente);
     conferir();
     if (!diff.ok) falhaDaInspecao("checkpoint_inventory_unavailable");
 
@@ -350,7 +377,7 @@ QCoro::Task<InspecaoDaAreaIsolada> AreaIsoladaGit::inspecionar(bool validarDesti
     if (!validarDestino) co_return r;
 
     const QStringList argsEstado{u"status"_s, u"--porcelain=v1"_s};
-    const SaidaDaInspecao estado = co_await gitDaInspecao(_raiz, argsEstado, nada);
+    const SaidaDaInspecao estado = co_await gitDaInspecao(_raiz, argsEstado, kSemTravasOpcionais);
     conferir();
     if (!estado.ok || !estado.texto.isEmpty()) {
         r.aplicavel = false;
@@ -464,7 +491,8 @@ QCoro::Task<QList<AreaIsoladaCopia::_MudancaCofre>> AreaIsoladaCopia::_mudancas(
 }
 
 QCoro::Task<QList<AreaIsoladaCopia::_MudancaCofre>> AreaIsoladaCopia::_mudancasComGit() const {
-    const QMap<QString, QString> ambiente = IsolamentoGit::_ambienteDoCofre();
+    const IndiceDaInspecao indice = co_await indiceDaInspecao(_caminho, IsolamentoGit::_ambienteDoCofre());
+    const QMap<QString, QString>& ambiente = indice.ambiente;
     const QStringList argsIntencao{u"add"_s, u"-N"_s, u"."_s};
     const SaidaDaInspecao intencao = co_await gitDaInspecao(_caminho, argsIntencao, ambiente);
     if (!intencao.ok)

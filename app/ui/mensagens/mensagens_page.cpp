@@ -543,12 +543,17 @@ void MensagensPage::_mudou() {
         ids << conta.id;
     _barra->definirContas(ids);
     if (_servicos.estado->mudancas() != _versaoVista) {
-        // A burst of changes while a reload runs makes one more reload when it ends, not one
-        // per change (each reads every conversation). Another account's list starts at once.
-        if (_recargasEmCurso > 0 && !outraConta)
+        // A burst of changes makes one reload, not one per change (each reads every
+        // conversation): changes in one turn of the event loop share the reload it starts, and
+        // those while a reload runs make one more when it ends. A reload whose reads were done
+        // before it awaited them ends at once, so the burst cannot count on one being under
+        // way. Another account's list starts at once.
+        if (outraConta)
+            assincrono::soltar(recarregar(), u"[mensagens] recarga: "_s);
+        else if (_recargasEmCurso > 0)
             _recargaPendente = true;
         else
-            assincrono::soltar(recarregar(), u"[mensagens] recarga: "_s);
+            _agendarRecarga();
     }
     // Only what the rows show of the inbox changed (who answers, assignments): the loaded
     // list is rebuilt; the reload rebuilds again when it ends.
@@ -560,6 +565,18 @@ void MensagensPage::_buscar() {
     _esperaDaBusca.iniciar(kEsperaDaBuscaMs);
 }
 
+void MensagensPage::_agendarRecarga() {
+    if (std::exchange(_recargaAgendada, true)) return;
+    QMetaObject::invokeMethod(
+        this,
+        [eu = QPointer<MensagensPage>(this)] {
+            if (!eu) return;
+            eu->_recargaAgendada = false;
+            assincrono::soltar(eu->recarregar(), u"[mensagens] recarga: "_s);
+        },
+        Qt::QueuedConnection);
+}
+
 QCoro::Task<> MensagensPage::recarregar() {
     const qint64 geracao = ++_geracaoDaRecarga;
     const QString eu = _eu();
@@ -567,15 +584,7 @@ QCoro::Task<> MensagensPage::recarregar() {
     const std::shared_ptr<void> fim(nullptr, [eu = QPointer<MensagensPage>(this)](void*) {
         if (!eu || --eu->_recargasEmCurso > 0 || !std::exchange(eu->_recargaPendente, false)) return;
         if (eu->_servicos.estado->mudancas() == eu->_versaoVista) return;
-        eu->_recargaAgendada = true;
-        QMetaObject::invokeMethod(
-            eu.data(),
-            [eu] {
-                if (!eu) return;
-                eu->_recargaAgendada = false;
-                assincrono::soltar(eu->recarregar(), u"[mensagens] recarga: "_s);
-            },
-            Qt::QueuedConnection);
+        eu->_agendarRecarga();
     });
     const QString busca = _busca->text().trimmed();
     MensagensEstado* estado = _servicos.estado;

@@ -211,6 +211,7 @@ private:
     QWidget* _montarCabecalho();
     QWidget* _montarFiltros();
     void _mudou();
+    void _agendarRecarga();
     void _buscar();
     void _reconstruir();
     void _atualizarChips(const filtros_mensagens::Contagens& n);

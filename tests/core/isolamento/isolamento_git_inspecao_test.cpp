@@ -8,6 +8,7 @@
 #include "apoio/tarefa.h"
 #include "core/base/erros.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -125,6 +126,47 @@ TEST_F(InspecaoDaArea, AWorktreeReportsWhatThePersonsFilesBecame) {
                                             u"A\tnovo.txt"_s, u"A\t"_s + kAcentos, u"M\trun.sh"_s}));
     EXPECT_TRUE(i.aplicavel);
     EXPECT_EQ(i.motivo, QString());
+}
+
+// The live inspection runs while the task works in its area: its own git never takes the
+// area's index (a commit the task makes meanwhile would fail on the lock), never changes what
+// the task has staged, and never refreshes the real project's index behind the person's git.
+TEST_F(InspecaoDaArea, AnInspectionLeavesTheAreasAndTheProjectsIndexAlone) {
+    for (const bool ehCopia : {false, true}) {
+        SCOPED_TRACE(ehCopia ? "copy" : "worktree");
+        const QString p = ehCopia ? solta() : repo;
+        const std::shared_ptr<AreaIsoladaDeTarefa> area =
+            ehCopia ? std::shared_ptr<AreaIsoladaDeTarefa>(copia(p, true)) : worktree();
+        ASSERT_TRUE(area);
+        const QString a = area->caminho();
+        escreverArquivo(a + u"/novo.txt"_s, "novo\n");
+        const QString indice = git(a, {u"rev-parse"_s, u"--path-format=absolute"_s, u"--git-path"_s, u"index"_s});
+        const QString antes = apoio::sha256Hex(lido(indice));
+        // A worktree's project is a repository too, its index made stale: a status that
+        // refreshes it writes it. (A copy's project is a plain folder.)
+        QString doProjeto;
+        if (!ehCopia) {
+            doProjeto = git(p, {u"rev-parse"_s, u"--path-format=absolute"_s, u"--git-path"_s, u"index"_s});
+            QFile rastreado(p + u"/src/main.c"_s);
+            ASSERT_TRUE(rastreado.open(QIODevice::ReadWrite));
+            ASSERT_TRUE(rastreado.setFileTime(QDateTime::currentDateTime().addSecs(5),
+                                              QFileDevice::FileModificationTime));
+        }
+        const QString antesNoProjeto = doProjeto.isEmpty() ? QString() : apoio::sha256Hex(lido(doProjeto));
+
+        const InspecaoDaAreaIsolada livre = aguardar(area->inspecionar(true));
+        EXPECT_TRUE(serializadas(livre).contains(u"A\tnovo.txt"_s)) << serializadas(livre).join(u' ').toStdString();
+        EXPECT_EQ(apoio::sha256Hex(lido(indice)), antes) << "the area's index was rewritten";
+        EXPECT_TRUE(git(a, {u"status"_s, u"--porcelain"_s}).contains(u"?? novo.txt"_s)) << "still untracked";
+        if (!doProjeto.isEmpty()) EXPECT_EQ(apoio::sha256Hex(lido(doProjeto)), antesNoProjeto) << "the project's index was refreshed";
+
+        // The task's own git holds the area's index lock: the inspection still sees the change.
+        escreverArquivo(indice + u".lock"_s, "");
+        const InspecaoDaAreaIsolada travada = aguardar(area->inspecionar());
+        EXPECT_EQ(serializadas(travada), serializadas(livre));
+        EXPECT_TRUE(travada.motivo.isEmpty()) << travada.motivo.toStdString();
+        ASSERT_TRUE(QFile::remove(indice + u".lock"_s));
+    }
 }
 
 TEST_F(InspecaoDaArea, AWorktreeAppliesItsChangesOnceAndGoes) {

@@ -608,14 +608,25 @@ TEST_F(PaginaDeMensagens, ABurstOfInboxChangesWhileAReloadRunsMakesOneMoreReload
     conversa(u"whatsapp:1"_s, u"5501"_s);
     MensagensPage& p = abrirPagina();
     assentar();
+    // Changes in one turn of the event loop share one reload, however soon a reload's reads are
+    // done; the inbox's own work (its queue's answers) may add a few of its own meanwhile,
+    // never one per change.
     const qint64 antes = p.recargasIniciadas();
     for (int i = 0; i < 20; ++i)
         estado().avisarMudanca();
     assentar();
-    // The first change reloads and the others wait for one more; the inbox's own work (its
-    // queue's answers) may add a few of its own meanwhile, never one per change.
-    EXPECT_GE(p.recargasIniciadas(), antes + 2);
+    EXPECT_GE(p.recargasIniciadas(), antes + 1);
     EXPECT_LT(p.recargasIniciadas(), antes + 10);
+    // Changes while a reload runs make one more when it ends.
+    const qint64 depois = p.recargasIniciadas();
+    estado().avisarMudanca();
+    ASSERT_TRUE(apoio::girarAte([&] { return p.recargasIniciadas() > depois; }, 20'000));
+    const bool emCurso = p.recarregando();
+    for (int i = 0; i < 19; ++i)
+        estado().avisarMudanca();
+    assentar();
+    EXPECT_GE(p.recargasIniciadas(), depois + (emCurso ? 2 : 1));
+    EXPECT_LT(p.recargasIniciadas(), depois + 10);
     // What changed during the burst is in the list in the end.
     conversa(u"whatsapp:1"_s, u"5502"_s);
     estado().avisarMudanca();
