@@ -4,14 +4,18 @@
 #include "core/base/espera_com_prazo.h"
 #include "core/base/relogio.h"
 #include "core/rede/servidor_http.h"
+#include "core/rede/transport_http.h"
 #include "mensagens/janela/janela_mensagens_protocolo.h"
 #include "mensagens/janela/servidor_janela_mensagens.h"
 
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QPointer>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <deque>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -128,7 +132,121 @@ void esperaResposta(const RespostaJanelaMensagens& r, qint64 seq, Estado estado,
     EXPECT_EQ(r.codigo() ? p::nome(*r.codigo()) : QString(), codigo ? p::nome(*codigo) : QString()) << caso;
 }
 
+// The client's own side of a connection the server cut: the failure comes before the request
+// was written whole, or after (`escrita`), with the socket's error.
+struct Corte {
+    bool escrita;
+    QNetworkReply::NetworkError erro;
+};
+
+class RespostaCortada : public QNetworkReply {
+public:
+    RespostaCortada(const QNetworkRequest& pedido, QNetworkAccessManager::Operation op, Corte corte, QObject* pai)
+        : QNetworkReply(pai) {
+        setRequest(pedido);
+        setOperation(op);
+        setUrl(pedido.url());
+        open(QIODevice::ReadOnly);
+        QMetaObject::invokeMethod(
+            this,
+            [this, corte] {
+                if (corte.escrita) Q_EMIT requestSent();
+                setError(corte.erro, u"cortada"_s);
+                Q_EMIT errorOccurred(corte.erro);
+                setFinished(true);
+                Q_EMIT finished();
+            },
+            Qt::QueuedConnection);
+    }
+    void abort() override {}
+
+protected:
+    qint64 readData(char*, qint64) override { return -1; }
+};
+
+// The client's HTTP client: its next connections end as `cortes` says, the later ones reach
+// the real network.
+class RedeQueCorta : public QNetworkAccessManager {
+public:
+    std::deque<Corte> cortes;
+    int conexoes = 0;
+
+protected:
+    QNetworkReply* createRequest(Operation op, const QNetworkRequest& pedido, QIODevice* dados) override {
+        ++conexoes;
+        if (cortes.empty()) return QNetworkAccessManager::createRequest(op, pedido, dados);
+        const Corte c = cortes.front();
+        cortes.pop_front();
+        return new RespostaCortada(pedido, op, c, this);
+    }
+};
+
+// Makes the next client's HTTP client a RedeQueCorta while it lives.
+struct RedeDoTeste {
+    transport::FabricaDeClientes anterior = transport::clienteHttp();
+    RedeQueCorta* rede = nullptr;
+    explicit RedeDoTeste(std::deque<Corte> cortes) {
+        transport::clienteHttp() = [this, cortes] {
+            auto c = std::make_unique<RedeQueCorta>();
+            c->cortes = cortes;
+            rede = c.get();
+            return std::unique_ptr<QNetworkAccessManager>(std::move(c));
+        };
+    }
+    ~RedeDoTeste() { transport::clienteHttp() = anterior; }
+};
+
 } // namespace
+
+// Another process crowding the port can get the client's new connection pushed out before
+// the request is written: that request reached no one and goes again, a few times within the
+// exchange's time. A cut after the request left, or a refused connection, closes the client
+// at once, and nothing is sent twice.
+TEST(ClienteJanelaMensagens, ARequestCutBeforeItLeftGoesAgainAndOneCutAfterClosesTheClient) {
+    constexpr auto fechada = QNetworkReply::RemoteHostClosedError;
+    const Corte antes{false, fechada};
+    const struct Caso {
+        const char* nome;
+        std::deque<Corte> cortes;
+        bool ok;
+        int conexoesAteFechar; // when the client closes
+    } casos[] = {
+        {"one cut before the request left", {antes}, true, 0},
+        {"two cuts before", {antes, antes}, true, 0},
+        {"three cuts before: the tries are spent", {antes, antes, antes}, false, 3},
+        {"a cut after the request left", {{true, fechada}, antes}, false, 1},
+        {"a refused connection", {{false, QNetworkReply::ConnectionRefusedError}, antes}, false, 1},
+        {"a reset", {{false, QNetworkReply::UnknownNetworkError}, antes}, false, 1},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        Principal principal;
+        RedeDoTeste rede(c.cortes);
+        ClienteJanelaMensagens cliente(principal.servidor->configuracao());
+        ASSERT_TRUE(rede.rede);
+        const RespostaJanelaMensagens r = apoio::aguardar(cliente.executar(ComandoJanelaMensagens::ler, limite(1)));
+        if (c.ok) {
+            // Every cut was met, then the command went through once.
+            esperaResposta(r, 1, Estado::ok, std::nullopt, c.nome);
+            EXPECT_FALSE(cliente.fechado());
+            EXPECT_TRUE(rede.rede->cortes.empty());
+            EXPECT_EQ(principal.executados.size(), 1u);
+            EXPECT_TRUE(apoio::aguardar(cliente.pulso()));
+        } else {
+            esperaResposta(r, 1, Estado::incerta, Codigo::prazo, c.nome);
+            EXPECT_TRUE(cliente.fechado());
+            EXPECT_EQ(rede.rede->conexoes, c.conexoesAteFechar);
+            EXPECT_TRUE(principal.executados.empty());
+        }
+    }
+    // A pulse is tried again the same way.
+    Principal principal;
+    RedeDoTeste rede({antes});
+    ClienteJanelaMensagens cliente(principal.servidor->configuracao());
+    EXPECT_TRUE(apoio::aguardar(cliente.pulso()));
+    EXPECT_FALSE(cliente.fechado());
+    EXPECT_EQ(rede.rede->conexoes, 2);
+}
 
 TEST(ClienteJanelaMensagens, RunsCommandsOnTheRealServerInOrderAndNumbersThemFromOne) {
     Principal principal;
@@ -239,15 +357,27 @@ TEST(ClienteJanelaMensagens, PollsAtOnceAfterTheAcceptanceThenEveryHalfSecond) {
     };
     ClienteJanelaMensagens cliente(s.configuracao());
     auto r = comecar(cliente.executar(ComandoJanelaMensagens::ler, limite(1)));
-    ASSERT_TRUE(relogio.avancarAte([&] { return r->has_value(); }, 50, 5'000));
+    // The first poll comes with the clock standing still.
+    ASSERT_TRUE(apoio::girarAte([&] { return quando.size() >= 2; }, 5'000));
+    // Then each pause: the clock stands still until the client waits on it, and the poll comes
+    // when the pause is over, not a moment before.
+    constexpr qint64 pausa = ClienteJanelaMensagens::pausaEntreConsultasMs;
+    while (quando.size() < 4) {
+        const size_t vistos = quando.size();
+        ASSERT_TRUE(apoio::girarAte([&] { return relogio.r.venceEm(pausa); }, 5'000)) << vistos;
+        relogio.r.avancar(pausa - 1);
+        apoio::girarAte([&] { return quando.size() > vistos; }, 20);
+        EXPECT_EQ(quando.size(), vistos) << "a poll before its pause was over";
+        relogio.r.avancar(1);
+        ASSERT_TRUE(apoio::girarAte([&] { return quando.size() > vistos; }, 5'000)) << vistos;
+    }
+    ASSERT_TRUE(apoio::girarAte([&] { return r->has_value(); }, 5'000));
     esperaResposta(**r, 1, Estado::ok, std::nullopt);
     ASSERT_EQ(s.pedidos, (std::vector<QByteArray>{"POST /comando", "GET /resultado/1", "GET /resultado/1",
                                                   "GET /resultado/1"}));
     EXPECT_EQ(quando[1], quando[0]) << "the first poll follows the acceptance without a pause";
-    for (size_t i = 2; i < quando.size(); ++i) {
-        EXPECT_GE(quando[i] - quando[i - 1], ClienteJanelaMensagens::pausaEntreConsultasMs) << i;
-        EXPECT_LT(quando[i] - quando[i - 1], ClienteJanelaMensagens::pausaEntreConsultasMs + 100) << i;
-    }
+    for (size_t i = 2; i < quando.size(); ++i)
+        EXPECT_EQ(quando[i] - quando[i - 1], pausa) << i;
     EXPECT_FALSE(cliente.fechado());
 }
 

@@ -230,6 +230,13 @@ QCoro::Task<std::unique_ptr<RespostaHttp>> sendOrThrow(QNetworkAccessManager& cl
                                        QNetworkRequest::ManualRedirectPolicy);
     QNetworkReply* cru = client.sendCustomRequest(pedido.requisicao, pedido.metodo, pedido.corpo);
     if (pedido.certificadoFixado) fixarCertificado(cru, *pedido.certificadoFixado);
+    if (auto rastro = pedido.rastro) {
+        *rastro = RastroDoPedido{};
+        QObject::connect(cru, &QNetworkReply::requestSent, cru, [rastro] { rastro->escrito = true; });
+        QObject::connect(cru, &QNetworkReply::errorOccurred, cru, [rastro](QNetworkReply::NetworkError e) {
+            if (rastro->falha == QNetworkReply::NoError) rastro->falha = e;
+        });
+    }
     std::unique_ptr<RespostaHttp> resposta(new RespostaHttp(cru, host));
     QPointer<QNetworkReply> reply = cru;
     if (auto& c = pedido.cancelamento) {

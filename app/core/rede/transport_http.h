@@ -31,6 +31,13 @@ using FabricaDeClientes = std::function<std::unique_ptr<QNetworkAccessManager>()
 FabricaDeClientes& clienteHttp();
 std::unique_ptr<QNetworkAccessManager> newClient();
 
+// How far one request got. A request that failed before it was written whole never reached
+// the server: for a server that acts only on whole requests, nothing of it was done.
+struct RastroDoPedido {
+    bool escrito = false;
+    QNetworkReply::NetworkError falha = QNetworkReply::NoError;
+};
+
 // One request: address and headers, method, body, cancellation and head limit.
 struct PedidoHttp {
     PedidoHttp() = default;
@@ -60,6 +67,9 @@ struct PedidoHttp {
     // first contact whose own proof covers the certificate seen
     // (RespostaHttp::impressaoDoCertificado). Only over https.
     std::optional<QByteArray> certificadoFixado;
+    // When set, tells the caller how far the request got: written whole to the connection
+    // or not, and the connection's failure if it had one.
+    std::shared_ptr<RastroDoPedido> rastro;
 };
 
 // A response whose head has arrived; the body streams without a limit of its own.

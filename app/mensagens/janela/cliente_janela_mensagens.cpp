@@ -114,13 +114,12 @@ struct Vez {
     }
 };
 
-// One HTTP exchange; never fails, always yields a response frame.
-QCoro::Task<RespostaJanelaMensagens> trocar(EstadoPtr est, QByteArray metodo, QString caminho, qint64 seq,
-                                            std::optional<QByteArray> corpo,
-                                            std::optional<qint64> prazoGeral) {
-    if (est->fechado) co_return RespostaJanelaMensagens(seq, Estado::incerta, Codigo::clienteFechado);
-    qint64 prazo = relogio::agoraMs() + ClienteJanelaMensagens::trocaMs;
-    if (prazoGeral) prazo = std::min(prazo, *prazoGeral);
+// One try of an HTTP exchange, until `prazo`: the response frame, or nothing when it failed
+// (`rastro` then tells how far the request got).
+QCoro::Task<std::optional<RespostaJanelaMensagens>> tentarTroca(EstadoPtr est, QByteArray metodo, QString caminho,
+                                                                qint64 seq, std::optional<QByteArray> corpo,
+                                                                qint64 prazo,
+                                                                std::shared_ptr<transport::RastroDoPedido> rastro) {
     std::unique_ptr<transport::RespostaHttp> resposta;
     std::optional<Vez> vez;
     try {
@@ -140,6 +139,7 @@ QCoro::Task<RespostaJanelaMensagens> trocar(EstadoPtr est, QByteArray metodo, QS
             pedido.corpo = *corpo;
         }
         pedido.cancelamento = est->cancelamento;
+        pedido.rastro = rastro;
         const qint64 resta = janela_mensagens_transporte::restante(prazo);
         pedido.limiteCabecalhoMs = resta;
         pedido.limiteConexaoMs = resta;
@@ -186,6 +186,29 @@ QCoro::Task<RespostaJanelaMensagens> trocar(EstadoPtr est, QByteArray metodo, QS
     if (resposta) resposta->abortar();
     resposta.reset();
     vez.reset();
+    co_return std::nullopt;
+}
+
+// One HTTP exchange; never fails, always yields a response frame.
+QCoro::Task<RespostaJanelaMensagens> trocar(EstadoPtr est, QByteArray metodo, QString caminho, qint64 seq,
+                                            std::optional<QByteArray> corpo,
+                                            std::optional<qint64> prazoGeral) {
+    if (est->fechado) co_return RespostaJanelaMensagens(seq, Estado::incerta, Codigo::clienteFechado);
+    qint64 prazo = relogio::agoraMs() + ClienteJanelaMensagens::trocaMs;
+    if (prazoGeral) prazo = std::min(prazo, *prazoGeral);
+    const auto rastro = std::make_shared<transport::RastroDoPedido>();
+    for (int tentativa = 1;; ++tentativa) {
+        *rastro = {};
+        if (auto r = co_await tentarTroca(est, metodo, caminho, seq, corpo, prazo, rastro))
+            co_return *std::move(r);
+        // When others crowd the port, the server pushes out a connection that has shown no
+        // request yet, and on a busy computer ours can go before its request is written. A
+        // request that never left this side reached no one: it goes again on a new connection
+        // while the exchange has time. A refused connection (nobody listens) is not tried again.
+        if (est->fechado || rastro->escrito || rastro->falha != QNetworkReply::RemoteHostClosedError ||
+            tentativa >= ClienteJanelaMensagens::tentativasSemEnvio || relogio::agoraMs() >= prazo)
+            break;
+    }
     // A poll that merely ran out of its command's own time says nothing about the connection.
     const bool soPrazoDoComando = metodo == "GET" && prazoGeral && relogio::agoraMs() >= *prazoGeral;
     if (!soPrazoDoComando) est->fechar();

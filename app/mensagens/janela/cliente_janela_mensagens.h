@@ -23,6 +23,8 @@ public:
     static constexpr qint64 trocaMs = 5'000;   // one HTTP exchange at most
     static constexpr int pendentesMaximos = 8; // commands handed over and not yet answered
     static constexpr qint64 pausaEntreConsultasMs = 500;
+    // Tries of one exchange whose connection the server closed before the request was written.
+    static constexpr int tentativasSemEnvio = 3;
 
     explicit ClienteJanelaMensagens(ConfiguracaoJanelaMensagens configuracao, QObject* pai = nullptr);
     // Closes the client; commands still in flight end as after fechar().
