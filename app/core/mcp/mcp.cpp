@@ -25,9 +25,9 @@ namespace {
 
 // An address's credentials that no longer belong to any record; a vault that fails to forget
 // them is noted, never the person's failure.
-QCoro::Task<> apagarUrlIgnorando(QString slug) {
+QCoro::Task<> apagarUrlIgnorando(AnfitriaoDoMcp& anfitriao, QString slug) {
     try {
-        co_await Store::instance().apagarUrlMcp(slug);
+        co_await anfitriao.store().apagarUrlMcp(slug);
     } catch (...) {
         depuracao::escrever(u"[mcp] não apaguei a credencial do endereço de "_s + slug);
     }
@@ -199,10 +199,7 @@ bool mcp::_ferramentaSumiu(const QString& texto) {
 
 // ---- The registry
 
-Mcp& Mcp::instance() {
-    static Mcp mcp;
-    return mcp;
-}
+Mcp::Mcp(AnfitriaoDoMcp& anfitriao) : _anfitriao(anfitriao) {}
 
 Mcp::~Mcp() = default;
 
@@ -358,7 +355,7 @@ QCoro::Task<> Mcp::_gravar() {
         if (!s.aparelhoOrigem.isEmpty()) r["aparelho_origem"] = json::js(s.aparelhoOrigem);
         retrato.push_back(std::move(r));
     }
-    co_await Store::instance().setServidoresMcp(json::texto(lista));
+    co_await _anfitriao.store().setServidoresMcp(json::texto(lista));
     assincrono::soltar(CasaLumora::gravarRetrato(u"mcps"_s, u"servidores.json"_s,
                                                  QString::fromStdString(retrato.dump(2))),
                        u"[mcp] retrato: "_s);
@@ -369,7 +366,7 @@ void Mcp::carregar() {
     _servidores.clear();
     _falhas.clear();
     EstadosMcp::instance().reiniciarEstados();
-    Store& store = Store::instance();
+    Store& store = _anfitriao.store();
     const std::optional<QString> texto = store.servidoresMcp();
     if (texto && !texto->trimmed().isEmpty()) {
         const auto lida = json::tentarLer(*texto);
@@ -565,7 +562,7 @@ QCoro::Task<std::optional<QString>> Mcp::adicionar(ServidorMcp servidor, bool ag
     const QString slug = servidor.slug();
     if (slug.isEmpty()) co_return u"Servidor MCP sem nome."_s;
     const std::optional<ServidorMcp> anterior = porSlug(slug);
-    Store& store = Store::instance();
+    Store& store = _anfitriao.store();
     if (!servidor.token.isEmpty()) {
         bool protegido = true;
         try {
@@ -585,7 +582,7 @@ QCoro::Task<std::optional<QString>> Mcp::adicionar(ServidorMcp servidor, bool ag
         }
         if (!protegido) co_return u"Não foi possível proteger a credencial MCP no cofre seguro deste aparelho."_s;
     } else if (!servidor.urlNoCofre) {
-        co_await apagarUrlIgnorando(slug);
+        co_await apagarUrlIgnorando(_anfitriao, slug);
     }
     // A record that replaces the slug without a token of its own never inherits the old one
     // (it may point elsewhere); a failed test below puts it back with the old record.
@@ -623,7 +620,7 @@ QCoro::Task<std::optional<QString>> Mcp::adicionar(ServidorMcp servidor, bool ag
                 depuracao::escrever(u"[mcp] não apaguei o token de "_s + slug);
             }
         }
-        co_await apagarUrlIgnorando(slug);
+        co_await apagarUrlIgnorando(_anfitriao, slug);
         co_await _gravar();
         co_await _enfileirarConta(u"apagar"_s, novo);
     } else {
@@ -632,7 +629,7 @@ QCoro::Task<std::optional<QString>> Mcp::adicionar(ServidorMcp servidor, bool ag
         if (credencial_na_url::temCredencial(anterior->url))
             co_await store.salvarUrlMcp(slug, anterior->url);
         else
-            co_await apagarUrlIgnorando(slug);
+            co_await apagarUrlIgnorando(_anfitriao, slug);
         co_await _gravar();
         co_await _enfileirarConta(u"salvar"_s, *anterior);
         if (anterior->ligado && !anterior->referenciaLocal) co_await conectar(*anterior);
@@ -687,13 +684,13 @@ QCoro::Task<> Mcp::remover(ServidorMcp servidor) {
     std::exception_ptr falhaDoCofre;
     if (servidor.temToken() || (atual && atual->temToken())) {
         try {
-            co_await Store::instance().apagarTokenMcp(slug);
+            co_await _anfitriao.store().apagarTokenMcp(slug);
         } catch (...) {
             falhaDoCofre = std::current_exception();
         }
     }
     try {
-        co_await Store::instance().apagarUrlMcp(slug);
+        co_await _anfitriao.store().apagarUrlMcp(slug);
     } catch (...) {
         if (!falhaDoCofre) falhaDoCofre = std::current_exception();
     }
@@ -707,7 +704,7 @@ QCoro::Task<> Mcp::remover(ServidorMcp servidor) {
 QCoro::Task<> Mcp::_enfileirarConta(QString operacao, ServidorMcp servidor) {
     const QString slug = servidor.slug();
     if (slug == kSlugDaCasa) co_return;
-    Store& store = Store::instance();
+    Store& store = _anfitriao.store();
     std::vector<Json> fila = store.filaSyncMcp();
     std::erase_if(fila, [&](const Json& op) { return formaDe(op, "slug") == slug; });
     Json op = Json::object();
@@ -721,7 +718,7 @@ QCoro::Task<> Mcp::_enfileirarConta(QString operacao, ServidorMcp servidor) {
 }
 
 QCoro::Task<> Mcp::substituirRemotosDaConta(QList<ServidorMcp> daConta, bool manterCasa) {
-    Store& store = Store::instance();
+    Store& store = _anfitriao.store();
     // 1-2: the incoming records with their tokens; a command line never comes from the account
     // (another device or the account could otherwise choose what runs here), so every incoming
     // process record is a reference.
@@ -819,12 +816,12 @@ QCoro::Task<> Mcp::substituirRemotosDaConta(QList<ServidorMcp> daConta, bool man
 }
 
 QCoro::Task<> Mcp::definirCategoria(QString slug, QString categoria) {
-    MapaDeTextos mapa = Store::instance().categoriasMcp();
+    MapaDeTextos mapa = _anfitriao.store().categoriasMcp();
     if (categoria == u"utilidade")
         mapa.insert(slug, categoria);
     else
         mapa.remove(slug);
-    co_await Store::instance().setCategoriasMcp(mapa);
+    co_await _anfitriao.store().setCategoriasMcp(mapa);
     EstadosMcp::instance().avisar();
 }
 
@@ -983,7 +980,7 @@ QCoro::Task<ResultadoMcp> Mcp::executar(Zona zona, QString nome, Json argumentos
         mcp::resumirArgumentosMcp(argumentosDaChamada, conhecida ? conhecida->inputSchema.json() : Json());
     // A tool the server did not list cannot prove it is harmless: it is confirmed like a
     // destructive one.
-    Permissoes& permissoes = Permissoes::instance();
+    Permissoes& permissoes = _anfitriao.permissoes();
     if (!conhecida || conhecida->pedeConfirmacao)
         co_await permissoes.exigirConfirmacao(zona, Capacidade::mcp, resumo, u"ação externa sensível"_s);
     else
@@ -1027,8 +1024,8 @@ QCoro::Task<ResultadoMcp> Mcp::executar(Zona zona, QString nome, Json argumentos
 
 // ---- Categories and conversation rules
 
-QString Mcp::categoriaDe(const QString& slug) {
-    return Store::instance().categoriasMcp().value(slug) == u"utilidade" ? QStringLiteral("utilidade")
+QString Mcp::categoriaDe(const QString& slug) const {
+    return _anfitriao.store().categoriasMcp().value(slug) == u"utilidade" ? QStringLiteral("utilidade")
                                                                          : QStringLiteral("sistema");
 }
 

@@ -98,10 +98,32 @@ struct FerramentaMcp {
 // A server's state, in this order.
 enum class EstadoMcp { desligado, incompativel, conectando, pronto, erro };
 
+class Permissoes;
+class Store;
+
+// What the MCP registry uses of the rest of the program: the settings store (the list, the
+// categories, the vault's tokens and addresses, the account queue) and the permission doors
+// every call passes. The root answers it with its process objects as they are at each call (a
+// test that replaces one is seen at once).
+class AnfitriaoDoMcp {
+public:
+    virtual ~AnfitriaoDoMcp() = default;
+    virtual Store& store() = 0;
+    virtual Permissoes& permissoes() = 0;
+};
+
 class Mcp : public QObject {
     Q_OBJECT
 public:
+    // The program's registry is the root's, made on the root's host
+    // (core/app_state/raiz/objetos_do_mcp.cpp). Transitional: other wings still ask for it here
+    // until each takes it from the root; new code takes it through its constructor.
     static Mcp& instance();
+    explicit Mcp(AnfitriaoDoMcp& anfitriao);
+    ~Mcp() override;
+
+    // The host the registry was made on.
+    AnfitriaoDoMcp& anfitriao() const { return _anfitriao; }
 
     // The tools this service runs: "mcp__" + server + "__" + tool, and the four generic ones.
     static bool minha(const QString& nome);
@@ -176,8 +198,8 @@ public:
     static QString descricaoComServidor(const ServidorMcp& servidor, const QString& descricao);
 
     // "utilidade" when the person marked the slug so, else "sistema".
-    static QString categoriaDe(const QString& slug);
-    static bool ehSistema(const QString& slug) { return categoriaDe(slug) == u"sistema"; }
+    QString categoriaDe(const QString& slug) const;
+    bool ehSistema(const QString& slug) const { return categoriaDe(slug) == u"sistema"; }
     QCoro::Task<> definirCategoria(QString slug, QString categoria);
 
     // Test-only.
@@ -194,8 +216,7 @@ Q_SIGNALS:
     void conexaoPedida(const QString& slug);
 
 private:
-    Mcp() = default;
-    ~Mcp() override;
+    AnfitriaoDoMcp& _anfitriao;
     QCoro::Task<> _gravar();
     void _desconectar(const QString& slug);
     void _esquecerConexao(const QString& slug);

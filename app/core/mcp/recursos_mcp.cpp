@@ -248,7 +248,7 @@ QCoro::Task<ResultadoMcp> Mcp::_executarGenerica(Zona zona, QString nome, Json a
         detalhe += u": listar prompts"_s;
     else
         detalhe += u": usar prompt "_s + nomeDoPrompt + u' ' + mcp::resumirArgumentosMcp(valores);
-    Permissoes& permissoes = Permissoes::instance();
+    Permissoes& permissoes = _anfitriao.permissoes();
     co_await permissoes.exigir(zona, Capacidade::mcp, detalhe);
 
     ResultadoMcp resultado;

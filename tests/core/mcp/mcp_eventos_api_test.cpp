@@ -306,7 +306,7 @@ TEST_F(EventosApi, ReportOrdersInTheChat) {
     ASSERT_TRUE(ordem);
     // Nothing is created until the person says yes, even with the MCP door open.
     pessoa.respostas = {false};
-    EXPECT_EQ(aguardar(mcp_relatorio_chat::executarRelatorioNoChat(*ordem, u"Etc/GMT+3"_s, Zona{})),
+    EXPECT_EQ(aguardar(mcp_relatorio_chat::executarRelatorioNoChat(Mcp::instance().anfitriao(), *ordem, u"Etc/GMT+3"_s, Zona{})),
               u"Nada mudou: a alteração do relatório não foi confirmada."_s);
     EXPECT_TRUE(em("POST", u"/v1/zu/mcp-relatorios"_s).isEmpty());
     ASSERT_EQ(pessoa.perguntas.size(), 1);
@@ -314,7 +314,7 @@ TEST_F(EventosApi, ReportOrdersInTheChat) {
               u"Criar o relatório «o resumo de vendas» na conexão Loja, todo dia às 09:00 (fuso Etc/GMT+3). "
               u"Pedido: o resumo de vendas"_s);
     pessoa.respostas = {true};
-    EXPECT_EQ(aguardar(mcp_relatorio_chat::executarRelatorioNoChat(*ordem, u"Etc/GMT+3"_s, Zona{})),
+    EXPECT_EQ(aguardar(mcp_relatorio_chat::executarRelatorioNoChat(Mcp::instance().anfitriao(), *ordem, u"Etc/GMT+3"_s, Zona{})),
               u"Pronto: vou mandar «Resumo» todo dia às 09:00 aqui no Lumora."_s);
     const auto post = em("POST", u"/v1/zu/mcp-relatorios"_s);
     ASSERT_EQ(post.size(), 1);
@@ -333,33 +333,33 @@ TEST_F(EventosApi, ReportOrdersInTheChat) {
         u"pausa o relatório vendas"_s, std::nullopt,
         [](const ServidorMcp& x) { return Mcp::instance().nomesDasFerramentasDe(x); }, Mcp::instance().servidores());
     ASSERT_TRUE(pausa);
-    EXPECT_EQ(aguardar(mcp_relatorio_chat::executarRelatorioNoChat(*pausa, {}, Zona{})),
+    EXPECT_EQ(aguardar(mcp_relatorio_chat::executarRelatorioNoChat(Mcp::instance().anfitriao(), *pausa, {}, Zona{})),
               u"Diga o nome exato do relatório.\n«Vendas», «Vendas semanais»"_s);
     conta_.roteirizar("POST", u"/v1/zu/mcp-relatorios/v2/pausar"_s, apoio::Roteiro::json(204, ""));
     auto semanais = *pausa;
     semanais.pedido.texto = u"Vendas Semanais"_s;
     pessoa.perguntas.clear();
     pessoa.respostas = {false};
-    EXPECT_EQ(aguardar(mcp_relatorio_chat::executarRelatorioNoChat(semanais, {}, Zona{})),
+    EXPECT_EQ(aguardar(mcp_relatorio_chat::executarRelatorioNoChat(Mcp::instance().anfitriao(), semanais, {}, Zona{})),
               u"Nada mudou: a alteração do relatório não foi confirmada."_s);
     EXPECT_TRUE(em("POST", u"/v1/zu/mcp-relatorios/v2/pausar"_s).isEmpty());
     ASSERT_EQ(pessoa.perguntas.size(), 1);
     EXPECT_EQ(pessoa.perguntas[0].pedido.pedido, u"Pausar o relatório «Vendas semanais» da conexão Loja."_s);
     pessoa.respostas = {true};
-    EXPECT_EQ(aguardar(mcp_relatorio_chat::executarRelatorioNoChat(semanais, {}, Zona{})),
+    EXPECT_EQ(aguardar(mcp_relatorio_chat::executarRelatorioNoChat(Mcp::instance().anfitriao(), semanais, {}, Zona{})),
               u"Relatório «Vendas semanais» pausado."_s);
     EXPECT_EQ(em("POST", u"/v1/zu/mcp-relatorios/v2/pausar"_s).size(), 1);
     // With the door closed no order acts, and nobody is asked.
     aguardar(p().definir(Zona{}, Capacidade::mcp, Permissao::negar));
     pessoa.perguntas.clear();
-    EXPECT_EQ(aguardar(mcp_relatorio_chat::executarRelatorioNoChat(semanais, {}, Zona{})),
+    EXPECT_EQ(aguardar(mcp_relatorio_chat::executarRelatorioNoChat(Mcp::instance().anfitriao(), semanais, {}, Zona{})),
               u"Nada mudou: a alteração do relatório não foi confirmada."_s);
     EXPECT_TRUE(pessoa.perguntas.isEmpty());
     EXPECT_EQ(em("POST", u"/v1/zu/mcp-relatorios/v2/pausar"_s).size(), 1);
     aguardar(p().definir(Zona{}, Capacidade::mcp, Permissao::permitir));
 
     conta_.roteirizar("GET", u"/v1/zu/mcp-relatorios"_s, apoio::Roteiro::json(500, "{}"));
-    EXPECT_EQ(aguardar(mcp_relatorio_chat::executarRelatorioNoChat(*pausa, {}, Zona{})),
+    EXPECT_EQ(aguardar(mcp_relatorio_chat::executarRelatorioNoChat(Mcp::instance().anfitriao(), *pausa, {}, Zona{})),
               u"Não consegui atualizar o relatório. Tente novamente."_s);
 }
 

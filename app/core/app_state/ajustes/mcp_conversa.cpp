@@ -122,7 +122,7 @@ AjustesDaConversa::mcpSistemaFixoDe(const std::optional<Conversation>& conversa)
     const QSet<QString> cravados = mcpsCravadosDe(conversa);
     if (cravados.isEmpty()) return std::nullopt;
     for (const ServidorMcp& s : servidoresMcpExternos())
-        if (cravados.contains(s.slug()) && Mcp::ehSistema(s.slug())) return s;
+        if (cravados.contains(s.slug()) && Mcp::instance().ehSistema(s.slug())) return s;
     return std::nullopt;
 }
 
@@ -174,7 +174,8 @@ AjustesDaConversa::alternarMcpNaConversa(ServidorMcp servidor, bool ligar,
     const QSet<QString> nova =
         mcp::proximaSelecaoMcp(QSet<QString>(guardada.cbegin(), guardada.cend()), exclusivo, ligar, slug);
     if (const auto recusa =
-            mcp::recusaDaTravaMcp(mcpsCravadosDe(conversa), &Mcp::ehSistema, ligar, nova, slug))
+            mcp::recusaDaTravaMcp(
+                mcpsCravadosDe(conversa), [](const QString& s) { return Mcp::instance().ehSistema(s); }, ligar, nova, slug))
         co_return _textoDaTravaMcp(*recusa, conversa);
 
     QStringList lista(nova.cbegin(), nova.cend());

@@ -63,8 +63,8 @@ QCoro::Task<bool> FilaDeEnvio::relatorioPeloChat(Conversation conversa, QString 
         conferirConta(captura, geracao);
         // The person confirms the change before it reaches the account (the conversation's
         // zone, so the prompt is marked on it).
-        resposta = co_await mcp_relatorio_chat::executarRelatorioNoChat(*relatorio, fuso,
-                                                                        Zona{}.comConversa(conversa.id));
+        resposta = co_await mcp_relatorio_chat::executarRelatorioNoChat(Mcp::instance().anfitriao(), *relatorio,
+                                                                        fuso, Zona{}.comConversa(conversa.id));
     } catch (...) {
         resposta = idioma::t(QStringLiteral("Não consegui atualizar o relatório. Tente novamente."));
     }
