@@ -9,6 +9,7 @@
 #include "core/base/json.h"
 #include "core/mcp/resultado_mcp.h"
 #include "core/portas/transport_tipos.h"
+#include "core/registros/objetos_do_processo.h"
 #include "core/registros/zona.h"
 
 #include <QCoro/QCoroTask>
@@ -98,32 +99,34 @@ struct FerramentaMcp {
 // A server's state, in this order.
 enum class EstadoMcp { desligado, incompativel, conectando, pronto, erro };
 
-class Permissoes;
-class Store;
+class EstadosMcp;
 
 // What the MCP registry uses of the rest of the program: the settings store (the list, the
-// categories, the vault's tokens and addresses, the account queue) and the permission doors
-// every call passes. The root answers it with its process objects as they are at each call (a
-// test that replaces one is seen at once).
-class AnfitriaoDoMcp {
+// categories, the vault's tokens and addresses, the account queue), the permission doors
+// every call passes, the servers a conversation may use and the account's sync. The root
+// answers it with its process objects as they are at each call (a test that replaces one is
+// seen at once).
+class AnfitriaoDoMcp : public StoreDoProcesso, public PermissoesDoProcesso {
 public:
-    virtual ~AnfitriaoDoMcp() = default;
-    virtual Store& store() = 0;
-    virtual Permissoes& permissoes() = 0;
+    // The slugs a conversation may use; none when it cannot be found or nothing answers yet
+    // (a tool call then goes unchecked, a resource or prompt tool is refused).
+    virtual QCoro::Task<std::optional<QSet<QString>>> escopoDaConversa(QString conversaId) = 0;
+    // A change was queued for the account: a sync of the servers may start.
+    virtual void mcpsEnfileirados() = 0;
 };
 
 class Mcp : public QObject {
     Q_OBJECT
 public:
-    // The program's registry is the root's, made on the root's host
-    // (core/app_state/raiz/objetos_do_mcp.cpp). Transitional: other wings still ask for it here
-    // until each takes it from the root; new code takes it through its constructor.
-    static Mcp& instance();
-    explicit Mcp(AnfitriaoDoMcp& anfitriao);
+    // The program's registry is the root's (`AppState::mcp()`, on the root's host, with the
+    // root's states) and is handed down; tests make their own with a host of their own.
+    Mcp(AnfitriaoDoMcp& anfitriao, EstadosMcp& estados);
     ~Mcp() override;
 
     // The host the registry was made on.
     AnfitriaoDoMcp& anfitriao() const { return _anfitriao; }
+    // The servers' stored states and the change signal this registry reports to.
+    EstadosMcp& estados() const { return _estados; }
 
     // The tools this service runs: "mcp__" + server + "__" + tool, and the four generic ones.
     static bool minha(const QString& nome);
@@ -133,10 +136,6 @@ public:
     // Runs one MCP tool (or a generic resource or prompt tool) for the conversation after its
     // permission; failures (a refusal included) are thrown as ready sentences for the model.
     QCoro::Task<ResultadoMcp> executar(Zona zona, QString nome, Json argumentos, QString conversaId);
-    // The slugs a conversation may use; none when it cannot be found (installed at boot).
-    std::function<QCoro::Task<std::optional<QSet<QString>>>(QString conversaId)> escopoDaConversa;
-    // Starts an account sync of the servers; installed at boot.
-    std::function<void()> aoEnfileirar;
 
     static inline const QString kSlugDaCasa = QStringLiteral("lumora_casa");
     static constexpr char16_t kSemCredencial[] =
@@ -202,7 +201,8 @@ public:
     bool ehSistema(const QString& slug) const { return categoriaDe(slug) == u"sistema"; }
     QCoro::Task<> definirCategoria(QString slug, QString categoria);
 
-    // Test-only.
+    // The root's test reset: every record, channel, failure and tool list goes, and the states
+    // with them.
     void reiniciarParaTeste();
 
     // A tool list's signature: names, descriptions and input schemas in order (titles and
@@ -217,6 +217,7 @@ Q_SIGNALS:
 
 private:
     AnfitriaoDoMcp& _anfitriao;
+    EstadosMcp& _estados;
     QCoro::Task<> _gravar();
     void _desconectar(const QString& slug);
     void _esquecerConexao(const QString& slug);

@@ -51,7 +51,8 @@ QString primeiros(const QString& texto, int n) {
 QCoro::Task<bool> confirmar(AnfitriaoDoMcp& anfitriao, Zona zona, QString resumo) {
     try {
         co_await anfitriao.permissoes().exigirConfirmacao(std::move(zona), Capacidade::mcp, std::move(resumo),
-                                                          idioma::t(u"relatório programado pelo chat"_s), true);
+                                                          idioma::t(u"relatório programado pelo chat"_s),
+                                                          true);
     } catch (const SemPermissao&) {
         co_return false;
     }
@@ -69,7 +70,8 @@ QCoro::Task<QString> executar(AnfitriaoDoMcp& anfitriao, RelatorioNoChat r, QStr
         const AgendaDeRelatorio agendaPedida = *p.agenda;
         const QString nome = primeiros(p.texto, 60);
         const QString slug = r.servidor.slug();
-        if (!co_await confirmar(anfitriao, zona, resumoParaConfirmar(r, nome, &agendaPedida, fuso))) co_return naoConfirmado();
+        if (!co_await confirmar(anfitriao, zona, resumoParaConfirmar(r, nome, &agendaPedida, fuso)))
+            co_return naoConfirmado();
         const RelatorioProgramado criado =
             co_await McpEventosApi::criarRelatorio(agendaPedida, fuso, r.servidor.url, nome, p.texto, slug);
         QString agenda = criado.agenda.descrever(Idioma::codigo());
@@ -88,7 +90,8 @@ QCoro::Task<QString> executar(AnfitriaoDoMcp& anfitriao, RelatorioNoChat r, QStr
         if (normalizarNomeDeRelatorio(x.nome).contains(alvo)) achados << x;
     if (achados.size() == 1) {
         const RelatorioProgramado& x = achados.first();
-        if (!co_await confirmar(anfitriao, zona, resumoParaConfirmar(r, x.nome, nullptr, {}))) co_return naoConfirmado();
+        if (!co_await confirmar(anfitriao, zona, resumoParaConfirmar(r, x.nome, nullptr, {})))
+            co_return naoConfirmado();
         QString modelo;
         if (p.acao == u"pausar") {
             co_await McpEventosApi::pausarRelatorio(x.id);
@@ -131,8 +134,8 @@ QString resumoParaConfirmar(const RelatorioNoChat& relatorio, const QString& nom
     return QString(modelo).replace(u"{nome}"_s, nome).replace(u"{conexao}"_s, conexao);
 }
 
-QCoro::Task<QString> executarRelatorioNoChat(AnfitriaoDoMcp& anfitriao, RelatorioNoChat relatorio, QString fuso,
-                                             Zona zona) {
+QCoro::Task<QString> executarRelatorioNoChat(AnfitriaoDoMcp& anfitriao, RelatorioNoChat relatorio,
+                                             QString fuso, Zona zona) {
     try {
         co_return co_await executar(anfitriao, std::move(relatorio), std::move(fuso), std::move(zona));
     } catch (...) {

@@ -40,7 +40,7 @@ QString resumoParaConfirmar(const RelatorioNoChat& relatorio, const QString& nom
 // after the person confirms that one change (asked even when the MCP door is open, refused when
 // it is closed); a refusal changes nothing and says so. The permission doors are the host's
 // (the registry's).
-QCoro::Task<QString> executarRelatorioNoChat(AnfitriaoDoMcp& anfitriao, RelatorioNoChat relatorio, QString fuso,
-                                             Zona zona);
+QCoro::Task<QString> executarRelatorioNoChat(AnfitriaoDoMcp& anfitriao, RelatorioNoChat relatorio,
+                                             QString fuso, Zona zona);
 
 } // namespace mcp_relatorio_chat

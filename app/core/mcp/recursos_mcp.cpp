@@ -186,8 +186,8 @@ QCoro::Task<ResultadoMcp> Mcp::_executarGenerica(Zona zona, QString nome, Json a
     const QString pedido = formaDe(args, "servidor").trimmed();
 
     std::optional<QSet<QString>> escopo;
-    if (escopoDaConversa && !conversaId.isEmpty()) {
-        auto consulta = escopoDaConversa(conversaId);
+    if (!conversaId.isEmpty()) {
+        auto consulta = _anfitriao.escopoDaConversa(conversaId);
         escopo = co_await std::move(consulta);
     }
     if (!escopo)

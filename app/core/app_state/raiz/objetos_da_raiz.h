@@ -35,6 +35,8 @@ public:
     ChavesConhecidas& chavesConhecidas() override;
     Notificacoes& notificacoes() override;
     Projetos& projetos() override;
+    QCoro::Task<std::optional<QSet<QString>>> escopoDaConversa(QString conversaId) override;
+    void mcpsEnfileirados() override;
 };
 
 // The root's one, kept for the whole process.
