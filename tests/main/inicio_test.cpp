@@ -205,6 +205,7 @@ TEST_F(Inicio, TheReadyLineDoesNotWaitForAnMcpServerThatNeverAnswers) {
     EXPECT_EQ(servicos::mcp().estadoDe(*mudo), EstadoMcp::conectando)
         << "ready came before the server's answer, which never comes";
     apoio::aguardar(servicos::mcp().fecharTodos());
+    servicos::mcp().reiniciarParaTeste();
 }
 
 TEST_F(Inicio, AConversationTitledLikeAPictureOfAnEndlessFileOpensAtStartAsText) {

@@ -47,8 +47,6 @@ public:
                                     QSet<QString> permissoes);
 
     QString arquivoParaTeste() const;
-    // Test-only.
-    void reiniciarParaTeste() { _itens.clear(); }
 
 Q_SIGNALS:
     void mudou();

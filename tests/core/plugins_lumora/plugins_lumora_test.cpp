@@ -194,8 +194,12 @@ protected:
     // A catalogue of the case's own, on the tests' registry.
     CatalogoPluginsLumora& c() { return *catalogo; }
     static Mcp& mcp() { return apoio::mcpDeTeste().mcp; }
+    // The next start: a new catalogue reads the file back.
+    void reabrir() {
+        catalogo = std::make_unique<CatalogoPluginsLumora>(mcp());
+        aguardar(c().carregar());
+    }
     void limpar() {
-        c().reiniciarParaTeste();
         const QFileInfo f(c().arquivoParaTeste());
         QFile::remove(f.absoluteFilePath());
         for (const QString& n : QDir(f.absolutePath()).entryList({f.fileName() + u".corrupt-*"_s}, QDir::Files))
@@ -268,8 +272,7 @@ TEST_F(CatalogoDePlugins, InstallingAddsItsServersSwitchedOffAndRecordsThePlugin
               u"Plugin não encontrado: nenhum."_s);
 
     // The file holds it as installed; the next start reads it back, switch included.
-    c().reiniciarParaTeste();
-    aguardar(c().carregar());
+    reabrir();
     ASSERT_EQ(c().itens().size(), 1);
     EXPECT_TRUE(c().itens()[0].habilitado);
     EXPECT_EQ(c().itens()[0].mcpServidores.size(), 2);
@@ -278,8 +281,7 @@ TEST_F(CatalogoDePlugins, InstallingAddsItsServersSwitchedOffAndRecordsThePlugin
     aguardar(c().remover(u"relatorios.diarios"_s));
     EXPECT_TRUE(c().itens().isEmpty());
     EXPECT_TRUE(mcp().porSlug(u"docs"_s));
-    c().reiniciarParaTeste();
-    aguardar(c().carregar());
+    reabrir();
     EXPECT_TRUE(c().itens().isEmpty());
 }
 

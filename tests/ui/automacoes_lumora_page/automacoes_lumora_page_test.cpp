@@ -48,12 +48,10 @@ protected:
         QFile::remove(CatalogoHooksLumora::instance().arquivoParaTeste());
         CatalogoHooksLumora::instance().reiniciarParaTeste();
         QFile::remove(plugins.arquivoParaTeste());
-        plugins.reiniciarParaTeste();
     }
     void TearDown() override {
         CatalogoHooksLumora::instance().reiniciarParaTeste();
         QFile::remove(CatalogoHooksLumora::instance().arquivoParaTeste());
-        plugins.reiniciarParaTeste();
         QFile::remove(plugins.arquivoParaTeste());
         tema::aplicar(tema::Modo::claro, 1.0);
     }

@@ -54,7 +54,6 @@ protected:
     CatalogoPluginsLumora plugins{apoio::mcpDeTeste().mcp};
     void SetUp() override {
         QFile::remove(plugins.arquivoParaTeste());
-        plugins.reiniciarParaTeste();
         http.rota(
             "GET", u"/loja.json"_s,
             [this](const servidor_http::PedidoAoServidorHttp&, servidor_http::RespostaDoServidorHttp* r) {
@@ -94,7 +93,6 @@ protected:
     void TearDown() override {
         delete pagina;
         apoio::girarAte([] { return false; }, 30);
-        plugins.reiniciarParaTeste();
         QFile::remove(plugins.arquivoParaTeste());
         transport::clienteHttp() = original;
         tema::aplicar(tema::Modo::claro, 1.0);

@@ -39,11 +39,9 @@ protected:
     CatalogoPluginsLumora plugins{apoio::mcpDeTeste().mcp};
     void SetUp() override {
         QFile::remove(plugins.arquivoParaTeste());
-        plugins.reiniciarParaTeste();
         ultimo.definir({Json{{"id", "internet"}, {"categoria", "habilidade"}}});
     }
     void TearDown() override {
-        plugins.reiniciarParaTeste();
         QFile::remove(plugins.arquivoParaTeste());
         tema::aplicar(tema::Modo::claro, 1.0);
     }

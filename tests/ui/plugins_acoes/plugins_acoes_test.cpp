@@ -87,7 +87,6 @@ protected:
         tela.reset();
         conta.reset();
         servidor.reset();
-        plugins.reiniciarParaTeste();
         QFile::remove(plugins.arquivoParaTeste());
     }
     QString gravar(const QString& nome, const QByteArray& bytes) {
