@@ -3,6 +3,7 @@
 // calls in flight on one channel, the memory of several 4 MiB answers in flight at once,
 // and a connection that lists 20 pages of 100 tools.
 
+#include "apoio/mcp_de_teste.h"
 #include "core/mcp/canal_mcp.h"
 #include "core/mcp/estado_mcp.h"
 #include "core/mcp/mcp.h"
@@ -168,8 +169,8 @@ void BM_ListarVintePaginas(benchmark::State& estado) {
         const std::string cursor = m["params"].value("cursor", "p0");
         apoio_mcp::ServidorHttpMcp::padrao(m, r, paginas.at(std::stoul(cursor.substr(1))));
     };
-    Mcp& mcp = Mcp::instance();
-    mcp.reiniciarParaTeste();
+    apoio::reiniciarMcpDeTeste();
+    Mcp& mcp = apoio::mcpDeTeste().mcp;
     ServidorMcp servidor;
     servidor.nome = QStringLiteral("Bancada");
     servidor.url = http.url();
@@ -183,7 +184,7 @@ void BM_ListarVintePaginas(benchmark::State& estado) {
     }
     estado.SetItemsProcessed(estado.iterations() * 2000);
     aguardar(mcp.fecharTodos());
-    mcp.reiniciarParaTeste();
+    apoio::reiniciarMcpDeTeste();
 }
 BENCHMARK(BM_ListarVintePaginas)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -21,6 +21,7 @@
 #include "core/app_state/app_state.h"
 #include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/app_state/lista/lista_de_conversas.h"
+#include "core/app_state/servicos.h"
 #include "core/base/relogio.h"
 #include "core/mcp/mcp.h"
 #include "core/nucleo/processo.h"
@@ -244,7 +245,7 @@ QCoro::Task<> semear() {
         ServidorMcp mcp;
         mcp.nome = QStringLiteral("Everything");
         mcp.comando = qEnvironmentVariable("BENCH_MCP_COMANDO");
-        if (const std::optional<QString> erro = co_await Mcp::instance().adicionar(mcp, true))
+        if (const std::optional<QString> erro = co_await servicos::mcp().adicionar(mcp, true))
             throw std::runtime_error("the MCP server was not added: " + erro->toStdString());
         // The open conversation's work area: its terminal docked and the project panel open.
         AreaTrabalho& area = AreaTrabalho::instance();

@@ -1,6 +1,7 @@
 // The tools a turn offers are built from the MCP registry's cache for every turn and every
 // tool call: 50 ready servers of 200 tools each must stay well under a millisecond.
 
+#include "apoio/mcp_de_teste.h"
 #include "core/mcp/mcp.h"
 #include "core/portas/transport_tipos.h"
 
@@ -14,8 +15,8 @@ namespace {
 void BM_EspecsPara(benchmark::State& estado) {
     const int servidores = int(estado.range(0));
     const int ferramentas = int(estado.range(1));
-    Mcp& mcp = Mcp::instance();
-    mcp.reiniciarParaTeste();
+    apoio::reiniciarMcpDeTeste();
+    Mcp& mcp = apoio::mcpDeTeste().mcp;
     QSet<QString> slugs;
     for (int s = 0; s < servidores; ++s) {
         ServidorMcp servidor;
@@ -34,7 +35,7 @@ void BM_EspecsPara(benchmark::State& estado) {
     for (auto _ : estado)
         benchmark::DoNotOptimize(mcp.especsPara(slugs));
     estado.SetItemsProcessed(estado.iterations() * servidores * ferramentas);
-    mcp.reiniciarParaTeste();
+    apoio::reiniciarMcpDeTeste();
 }
 BENCHMARK(BM_EspecsPara)->Args({5, 20})->Args({50, 200})->Unit(benchmark::kMicrosecond);
 

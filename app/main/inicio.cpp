@@ -203,7 +203,7 @@ void ligarServicos(bool flutuante) {
         [] { return AppState::instance().ofertaDeFerramentas().recarregarFerramentasDaCasa(); });
     // The MCP screens follow the registry's servers, states and tool lists through this.
     avisos_do_mcp::instalar([](QObject* contexto, std::function<void()> f) {
-        QObject::connect(&EstadosMcp::instance(), &EstadosMcp::mudou, contexto, std::move(f));
+        QObject::connect(&servicos::estadosMcp(), &EstadosMcp::mudou, contexto, std::move(f));
     });
     // A messages window opens in the theme the main window shows.
     janelas_mensagens::instalarModoDoTema([] { return AppState::instance().modoDoTema(); });

@@ -1,5 +1,6 @@
 #include "apoio/executor_de_teste.h"
 
+#include "apoio/mcp_de_teste.h"
 #include "core/app_state/raiz/anfitriao_das_ferramentas.h"
 #include "core/ferramentas/ferramentas.h"
 #include "core/ferramentas/pesquisa_web.h"
@@ -11,10 +12,11 @@ namespace apoio {
 
 namespace {
 
-// The process's objects, and this file's search servers.
+// The process's objects, this file's search servers and the tests' MCP registry.
 class AnfitriaoDeTeste final : public AnfitriaoDasFerramentasDoProcesso {
 public:
     PesquisaWeb& pesquisaWeb() override { return pesquisaWebDeTeste(); }
+    Mcp& mcp() override { return mcpDeTeste().mcp; }
 };
 
 std::unique_ptr<Ferramentas>& atual() {

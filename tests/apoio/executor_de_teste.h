@@ -1,7 +1,8 @@
 #pragma once
 
-// The tool executor the tool tests drive: built over the process's own objects, as the root
-// builds the program's, with the built-in bodies and no callbacks. A test that needs a fresh
+// The tool executor the tool tests drive: built over the process's own objects (the MCP
+// registry the tests' own, apoio/mcp_de_teste.h), as the root builds the program's, with the
+// built-in bodies and no callbacks. A test that needs a fresh
 // one (its callbacks gone, its SFTP cache empty) asks for a new one.
 
 class AnfitriaoDasFerramentas;

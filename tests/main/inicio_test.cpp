@@ -195,18 +195,17 @@ TEST_F(Inicio, TheReadyLineDoesNotWaitForAnMcpServerThatNeverAnswers) {
                                               {"tipo_execucao", "processo_local"},
                                               {"ligado", true}}});
     apoio::preferir(u"mcp_servidores"_qs, QString::fromUtf8(json::bytes(servidores)));
-    Mcp::instance().reiniciarParaTeste();
-    QSignalSpy pedidas(&Mcp::instance(), &Mcp::conexaoPedida);
+    QSignalSpy pedidas(&servicos::mcp(), &Mcp::conexaoPedida);
     ASSERT_TRUE(iniciar({}));
     ASSERT_TRUE(apoio::girarAte([] { return eventos(linhasDoLog()).contains(u"aplicativo_pronto"_qs); }));
     ASSERT_EQ(pedidas.count(), 1) << "the start asks for the server's connection";
     EXPECT_EQ(pedidas.first().first().toString(), u"mudo");
-    const std::optional<ServidorMcp> mudo = Mcp::instance().porSlug(u"mudo"_qs);
+    const std::optional<ServidorMcp> mudo = servicos::mcp().porSlug(u"mudo"_qs);
     ASSERT_TRUE(mudo);
-    EXPECT_EQ(Mcp::instance().estadoDe(*mudo), EstadoMcp::conectando)
+    EXPECT_EQ(servicos::mcp().estadoDe(*mudo), EstadoMcp::conectando)
         << "ready came before the server's answer, which never comes";
-    apoio::aguardar(Mcp::instance().fecharTodos());
-    Mcp::instance().reiniciarParaTeste();
+    apoio::aguardar(servicos::mcp().fecharTodos());
+    servicos::mcp().reiniciarParaTeste();
 }
 
 TEST_F(Inicio, AConversationTitledLikeAPictureOfAnEndlessFileOpensAtStartAsText) {

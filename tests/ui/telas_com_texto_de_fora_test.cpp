@@ -6,6 +6,7 @@
 #include "apoio/texto_de_fora.h"
 #include "core/app_state/ajustes/ajustes_da_conversa.h"
 #include "core/app_state/estado_apoio.h"
+#include "core/app_state/servicos.h"
 #include "core/mcp/estado_mcp.h"
 #include "core/mcp/mcp.h"
 #include "core/registros/presets.h"
@@ -88,14 +89,10 @@ protected:
     void SetUp() override {
         TurnoDoDono::SetUp();
         tema::aplicar(tema::Modo::claro, 1.0);
-        Mcp::instance().reiniciarParaTeste();
-        EstadosMcp::instance().reiniciarParaTeste();
     }
     void TearDown() override {
         AvisoNoTopo::esconderAvisos();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        Mcp::instance().reiniciarParaTeste();
-        EstadosMcp::instance().reiniciarParaTeste();
         TurnoDoDono::TearDown();
     }
 };
@@ -180,7 +177,7 @@ TEST_F(TelasComTextoDeFora, ShowTheValueAsWrittenAndNeverReadThePictureItNames) 
              s.nome = v;
              s.slugGravado = u"s1"_s;
              s.url = u"https://mcp.example.test/s1"_s;
-             Mcp::instance().registrar(s);
+             servicos::mcp().registrar(s);
              auto* seletor = new SeletorMcp(j, std::nullopt, false, estado().ajustes(), estado().conversaAberta(), estado().sincronia(), j);
              girar();
              return seletor;

@@ -424,7 +424,7 @@ PerfisAgente& perfisAgente() {
     return PerfisAgente::instance();
 }
 Mcp& mcp() {
-    return Mcp::instance();
+    return AppState::instance().mcp();
 }
 SugestoesDeChat& sugestoesDeChat() {
     return SugestoesDeChat::instance();
@@ -433,7 +433,7 @@ Ambiente& ambiente() {
     return Ambiente::instance();
 }
 EstadosMcp& estadosMcp() {
-    return EstadosMcp::instance();
+    return AppState::instance().estadosMcp();
 }
 Ferramentas& ferramentas() {
     return AppState::instance().ferramentas();
@@ -466,7 +466,7 @@ CatalogoHooksLumora& hooksLumora() {
     return CatalogoHooksLumora::instance();
 }
 CatalogoPluginsLumora& pluginsLumora() {
-    return CatalogoPluginsLumora::instance();
+    return AppState::instance().pluginsLumora();
 }
 LojaPlugins& lojaPlugins() {
     return LojaPlugins::instance();
@@ -506,6 +506,7 @@ void AppState::reiniciarParaTeste() {
     _memoriaDosProjetos->reiniciarParaTeste();
     _revisaoDasFixadas.reiniciarParaTeste();
     _reiniciarEquipes();
+    _reiniciarMcp();
     _reiniciarRaiz();
     _valoresIniciais();
 }

@@ -124,6 +124,7 @@ class EquipesDaRaiz;
 class Ferramentas;
 class AnfitriaoDasFerramentas;
 class PesquisaWeb;
+class CatalogoPluginsLumora;
 
 class AppState : public QObject {
     Q_OBJECT
@@ -197,6 +198,16 @@ public:
     // The web search servers and their selection, made on first use over the store (the boot
     // loads them) and never destroyed, like the executor that searches through them.
     PesquisaWeb& pesquisaWeb();
+    // -- raiz/objetos_do_mcp.cpp: the MCP registry and its servers' states, made on first use
+    // on the root's host and never destroyed (a connection or a call may still be under way
+    // while the process ends; the shutdown closes the channels). The servers a conversation's
+    // tool call may reach are answered once the boot has loaded the registry.
+    Mcp& mcp();
+    EstadosMcp& estadosMcp();
+    QCoro::Task<std::optional<QSet<QString>>> escopoMcpDaConversa(QString conversaId);
+    // -- raiz/objetos_dos_plugins.cpp: the installed plugins' catalogue, made on first use on
+    // the root's MCP registry and never destroyed (the boot loads it).
+    CatalogoPluginsLumora& pluginsLumora();
     // The saved slash commands the composers expand and the commands page edits.
     ComandosSalvos& comandosSalvos() { return *_comandosSalvos; }
     // The projects' memory sessions: their proposals, notices and change signal.
@@ -298,6 +309,10 @@ private:
     AnfitriaoDasFerramentas* _anfitriaoDasFerramentas = nullptr;
     Ferramentas* _ferramentas = nullptr;
     PesquisaWeb* _pesquisaWeb = nullptr;
+    Mcp* _mcp = nullptr;
+    EstadosMcp* _estadosMcp = nullptr;
+    CatalogoPluginsLumora* _pluginsLumora = nullptr;
+    bool _escopoMcpLigado = false;
 
     // -- app_state.cpp: construction, the hooks every block installs, this block's test reset.
     AppState();
@@ -307,6 +322,9 @@ private:
     void _reiniciarRaiz();
     // -- raiz/equipes_da_raiz.cpp: the teams' and companions' part of the test reset.
     void _reiniciarEquipes();
+    // -- raiz/objetos_do_mcp.cpp: the MCP registry's part of the test reset (until a boot
+    // loads it again, no conversation's servers are answered).
+    void _reiniciarMcp();
 
     // -- boot.cpp: the boot's account work, after the capability review; nobody waits for it.
     QCoro::Task<> _continuarContaDoBoot();

@@ -232,7 +232,7 @@ QCoro::Task<> AppState::boot() {
     }
 
     // The installed plugins first, then the hooks' executors, then the hooks.
-    co_await CatalogoPluginsLumora::instance().carregar();
+    co_await pluginsLumora().carregar();
     // Before any hook can run.
     _sessaoDaConta->registrarExecutoresDeHook();
     // The person's hooks reach the bus once their executors are there.
@@ -246,16 +246,9 @@ QCoro::Task<> AppState::boot() {
     co_await Automacoes::instance().carregar();
     // The configured MCP servers, the scope a tool call of a conversation may reach, and
     // their connections.
-    Mcp::instance().carregar();
-    {
-        const QPointer<AppState> eu(this);
-        Mcp::instance().escopoDaConversa = [eu](QString id) -> QCoro::Task<std::optional<QSet<QString>>> {
-            if (!eu) co_return std::nullopt;
-            auto escopo = eu->ajustes().escopoMcpDaConversa(std::move(id));
-            co_return co_await std::move(escopo);
-        };
-    }
-    Mcp::instance().acordar();
+    mcp().carregar();
+    _escopoMcpLigado = true;
+    mcp().acordar();
     // The note vault's link; its tools answer every "obsidian_" call of the executor.
     CofreObsidian::instance().carregar();
 

@@ -5,6 +5,7 @@
 #include "core/app_state/conta/sessao_da_conta.h"
 #include "core/app_state/envio/fila_de_envio.h"
 #include "core/app_state/religador/religador.h"
+#include "core/app_state/servicos.h"
 #include "core/app_state/turno/sessoes_do_turno.h"
 
 #include "core/app_state/envio/sessao_de_conversa.h"
@@ -107,7 +108,7 @@ QCoro::Task<> AppState::encerrar() {
                         [] { return CoordenadorEquipes::instance().aguardarPendencias(); });
     passos.emplace_back(QStringLiteral("tarefas"), [] { return Tarefas::instance().pararTudo(); });
     passos.emplace_back(QStringLiteral("automacoes"), [] { return Automacoes::instance().encerrar(); });
-    passos.emplace_back(QStringLiteral("mcp"), [] { return Mcp::instance().fecharTodos(); });
+    passos.emplace_back(QStringLiteral("mcp"), [] { return servicos::mcp().fecharTodos(); });
     passos.emplace_back(QStringLiteral("terminais"), [] { return Terminais::instance().fecharTodos(); });
     passos.emplace_back(QStringLiteral("projetos"), []() -> QCoro::Task<> {
         Projetos::instance().fechar();

@@ -1,11 +1,6 @@
 #include "core/mcp/estado_mcp.h"
 
-EstadosMcp& EstadosMcp::instance() {
-    static EstadosMcp estados;
-    return estados;
-}
-
-void EstadosMcp::reiniciarParaTeste() {
+void EstadosMcp::reiniciar() {
     _estados.clear();
     _conexoes.clear();
 }

@@ -13,9 +13,9 @@
 class EstadosMcp : public QObject {
     Q_OBJECT
 public:
-    static EstadosMcp& instance();
-    // Test-only.
-    void reiniciarParaTeste();
+    // The root's are made with its registry (`AppState::estadosMcp()`); a test's own registry
+    // takes a set of its own.
+    EstadosMcp() = default;
 
     // The stored state (desligado when none).
     EstadoMcp guardado(const QString& slug) const { return _estados.value(slug, EstadoMcp::desligado); }
@@ -35,7 +35,10 @@ Q_SIGNALS:
     void mudou();
 
 private:
-    EstadosMcp() = default;
+    friend class Mcp;
+    // With the registry's test reset: every state and connection count goes.
+    void reiniciar();
+
     QHash<QString, EstadoMcp> _estados;
     QHash<QString, qint64> _conexoes;
 };

@@ -25,9 +25,9 @@ namespace {
 
 // An address's credentials that no longer belong to any record; a vault that fails to forget
 // them is noted, never the person's failure.
-QCoro::Task<> apagarUrlIgnorando(QString slug) {
+QCoro::Task<> apagarUrlIgnorando(AnfitriaoDoMcp& anfitriao, QString slug) {
     try {
-        co_await Store::instance().apagarUrlMcp(slug);
+        co_await anfitriao.store().apagarUrlMcp(slug);
     } catch (...) {
         depuracao::escrever(u"[mcp] não apaguei a credencial do endereço de "_s + slug);
     }
@@ -199,10 +199,7 @@ bool mcp::_ferramentaSumiu(const QString& texto) {
 
 // ---- The registry
 
-Mcp& Mcp::instance() {
-    static Mcp mcp;
-    return mcp;
-}
+Mcp::Mcp(AnfitriaoDoMcp& anfitriao, EstadosMcp& estados) : _anfitriao(anfitriao), _estados(estados) {}
 
 Mcp::~Mcp() = default;
 
@@ -215,8 +212,7 @@ void Mcp::reiniciarParaTeste() {
     _ultimaOferta.reset();
     _listadasEmUs.clear();
     _releitura.reset();
-    aoEnfileirar = nullptr;
-    escopoDaConversa = nullptr;
+    _estados.reiniciar();
 }
 
 QList<ServidorMcp> Mcp::externos() const {
@@ -236,11 +232,11 @@ void Mcp::registrar(ServidorMcp servidor) {
     for (ServidorMcp& s : _servidores)
         if (s.slug() == servidor.slug()) {
             s = std::move(servidor);
-            EstadosMcp::instance().avisar();
+            _estados.avisar();
             return;
         }
     _servidores << std::move(servidor);
-    EstadosMcp::instance().avisar();
+    _estados.avisar();
 }
 
 EstadoMcp Mcp::estadoDe(const ServidorMcp& servidor) const {
@@ -251,7 +247,7 @@ EstadoMcp Mcp::_estadoDe(const ServidorMcp& servidor, const QString& slug) const
     if (servidor.referenciaLocal) return EstadoMcp::incompativel;
     if (!_falhas.value(slug).isEmpty()) return EstadoMcp::erro;
     if (!servidor.ligado) return EstadoMcp::desligado;
-    return EstadosMcp::instance().guardado(slug);
+    return _estados.guardado(slug);
 }
 
 QList<FerramentaMcp> Mcp::ferramentasDe(const ServidorMcp& servidor) const {
@@ -313,7 +309,7 @@ QList<FerramentaMcp> ferramentasDaPagina(const QString& slug, const Json& result
 void Mcp::definirFerramentas(const QString& slug, Json ferramentas) {
     _guardarFerramentas(slug, ferramentasDaPagina(slug, Json{{"tools", ferramentas.is_array() ? ferramentas : Json::array()}}));
     _listadasEmUs[slug] = relogio::agoraUs();
-    EstadosMcp::instance().definir(slug, EstadoMcp::pronto);
+    _estados.definir(slug, EstadoMcp::pronto);
 }
 
 QString Mcp::assinaturaParaTeste(const QList<FerramentaMcp>& lista) {
@@ -358,18 +354,18 @@ QCoro::Task<> Mcp::_gravar() {
         if (!s.aparelhoOrigem.isEmpty()) r["aparelho_origem"] = json::js(s.aparelhoOrigem);
         retrato.push_back(std::move(r));
     }
-    co_await Store::instance().setServidoresMcp(json::texto(lista));
+    co_await _anfitriao.store().setServidoresMcp(json::texto(lista));
     assincrono::soltar(CasaLumora::gravarRetrato(u"mcps"_s, u"servidores.json"_s,
                                                  QString::fromStdString(retrato.dump(2))),
                        u"[mcp] retrato: "_s);
-    EstadosMcp::instance().avisar();
+    _estados.avisar();
 }
 
 void Mcp::carregar() {
     _servidores.clear();
     _falhas.clear();
-    EstadosMcp::instance().reiniciarEstados();
-    Store& store = Store::instance();
+    _estados.reiniciarEstados();
+    Store& store = _anfitriao.store();
     const std::optional<QString> texto = store.servidoresMcp();
     if (texto && !texto->trimmed().isEmpty()) {
         const auto lida = json::tentarLer(*texto);
@@ -385,13 +381,13 @@ void Mcp::carregar() {
                 const bool semUrl = s.urlNoCofre && !credencial_na_url::temCredencial(s.url);
                 if ((s.tokenNoCofre && s.token.isEmpty()) || semUrl) {
                     _falhas.insert(s.slug(), QString::fromUtf16(kSemCredencial));
-                    EstadosMcp::instance().definir(s.slug(), EstadoMcp::erro);
+                    _estados.definir(s.slug(), EstadoMcp::erro);
                 }
                 _servidores << std::move(s);
             }
         }
     }
-    EstadosMcp::instance().avisar();
+    _estados.avisar();
 }
 
 void Mcp::acordar() {
@@ -428,7 +424,7 @@ void Mcp::_esquecerConexao(const QString& slug) {
     _ferramentas.remove(slug);
     _especs.remove(slug);
     _listadasEmUs.remove(slug);
-    EstadosMcp::instance().esquecer(slug);
+    _estados.esquecer(slug);
 }
 
 QCoro::Task<> Mcp::conectar(ServidorMcp pedido) {
@@ -436,7 +432,7 @@ QCoro::Task<> Mcp::conectar(ServidorMcp pedido) {
     const ServidorMcp servidor = achado ? *achado : pedido;
     if (!servidor.ligado || servidor.referenciaLocal) co_return;
     const QString slug = servidor.slug();
-    EstadosMcp& estados = EstadosMcp::instance();
+    EstadosMcp& estados = _estados;
     _desconectar(slug);
     const qint64 geracao = estados.novaConexao(slug);
     _falhas.remove(slug);
@@ -511,7 +507,7 @@ QCoro::Task<> Mcp::_atualizarFerramentas(QString slug, std::shared_ptr<CanalMcp>
     _listadasEmUs.insert(slug, relogio::agoraUs());
     const bool mudou = !mesmaAssinaturaParaTeste(_ferramentas.value(slug), lista);
     _guardarFerramentas(slug, std::move(lista), !mudou);
-    if (mudou) EstadosMcp::instance().avisar();
+    if (mudou) _estados.avisar();
 }
 
 void Mcp::_aoAvisar(const QString& slug, const CanalMcp* canal, const QString& metodo) {
@@ -520,7 +516,7 @@ void Mcp::_aoAvisar(const QString& slug, const CanalMcp* canal, const QString& m
     if (metodo == u"notifications/tools/list_changed")
         assincrono::soltar(_atualizarFerramentas(slug, registrado), u"[mcp] releitura: "_s);
     else if (metodo == u"notifications/resources/list_changed" || metodo == u"notifications/prompts/list_changed")
-        EstadosMcp::instance().avisar();
+        _estados.avisar();
 }
 
 void Mcp::relerFerramentasSeVelhas() {
@@ -544,7 +540,7 @@ QCoro::Task<> Mcp::fecharTodos() {
     // Channels replaced or removed earlier may still be ending their processes.
     for (int i = 0; _fechamentos > 0 && i < 1'000; ++i)
         co_await QCoro::sleepFor(std::chrono::milliseconds(5));
-    EstadosMcp::instance().desligarTodos();
+    _estados.desligarTodos();
 }
 
 QCoro::Task<std::shared_ptr<CanalMcp>> Mcp::_canalDe(ServidorMcp servidor) {
@@ -565,7 +561,7 @@ QCoro::Task<std::optional<QString>> Mcp::adicionar(ServidorMcp servidor, bool ag
     const QString slug = servidor.slug();
     if (slug.isEmpty()) co_return u"Servidor MCP sem nome."_s;
     const std::optional<ServidorMcp> anterior = porSlug(slug);
-    Store& store = Store::instance();
+    Store& store = _anfitriao.store();
     if (!servidor.token.isEmpty()) {
         bool protegido = true;
         try {
@@ -585,7 +581,7 @@ QCoro::Task<std::optional<QString>> Mcp::adicionar(ServidorMcp servidor, bool ag
         }
         if (!protegido) co_return u"Não foi possível proteger a credencial MCP no cofre seguro deste aparelho."_s;
     } else if (!servidor.urlNoCofre) {
-        co_await apagarUrlIgnorando(slug);
+        co_await apagarUrlIgnorando(_anfitriao, slug);
     }
     // A record that replaces the slug without a token of its own never inherits the old one
     // (it may point elsewhere); a failed test below puts it back with the old record.
@@ -623,7 +619,7 @@ QCoro::Task<std::optional<QString>> Mcp::adicionar(ServidorMcp servidor, bool ag
                 depuracao::escrever(u"[mcp] não apaguei o token de "_s + slug);
             }
         }
-        co_await apagarUrlIgnorando(slug);
+        co_await apagarUrlIgnorando(_anfitriao, slug);
         co_await _gravar();
         co_await _enfileirarConta(u"apagar"_s, novo);
     } else {
@@ -632,12 +628,12 @@ QCoro::Task<std::optional<QString>> Mcp::adicionar(ServidorMcp servidor, bool ag
         if (credencial_na_url::temCredencial(anterior->url))
             co_await store.salvarUrlMcp(slug, anterior->url);
         else
-            co_await apagarUrlIgnorando(slug);
+            co_await apagarUrlIgnorando(_anfitriao, slug);
         co_await _gravar();
         co_await _enfileirarConta(u"salvar"_s, *anterior);
         if (anterior->ligado && !anterior->referenciaLocal) co_await conectar(*anterior);
     }
-    EstadosMcp::instance().avisar();
+    _estados.avisar();
     co_return erro.isEmpty() ? u"O servidor MCP não respondeu ao teste."_s : erro;
 }
 
@@ -659,9 +655,9 @@ QCoro::Task<> Mcp::alternar(ServidorMcp servidor, bool ligado) {
         assincrono::soltar(conectar(*mudado), u"[mcp] conexão: "_s);
     } else {
         _desconectar(slug);
-        EstadosMcp::instance().novaConexao(slug);
+        _estados.novaConexao(slug);
         _falhas.remove(slug);
-        EstadosMcp::instance().definir(slug, EstadoMcp::desligado);
+        _estados.definir(slug, EstadoMcp::desligado);
     }
 }
 
@@ -687,13 +683,13 @@ QCoro::Task<> Mcp::remover(ServidorMcp servidor) {
     std::exception_ptr falhaDoCofre;
     if (servidor.temToken() || (atual && atual->temToken())) {
         try {
-            co_await Store::instance().apagarTokenMcp(slug);
+            co_await _anfitriao.store().apagarTokenMcp(slug);
         } catch (...) {
             falhaDoCofre = std::current_exception();
         }
     }
     try {
-        co_await Store::instance().apagarUrlMcp(slug);
+        co_await _anfitriao.store().apagarUrlMcp(slug);
     } catch (...) {
         if (!falhaDoCofre) falhaDoCofre = std::current_exception();
     }
@@ -707,7 +703,7 @@ QCoro::Task<> Mcp::remover(ServidorMcp servidor) {
 QCoro::Task<> Mcp::_enfileirarConta(QString operacao, ServidorMcp servidor) {
     const QString slug = servidor.slug();
     if (slug == kSlugDaCasa) co_return;
-    Store& store = Store::instance();
+    Store& store = _anfitriao.store();
     std::vector<Json> fila = store.filaSyncMcp();
     std::erase_if(fila, [&](const Json& op) { return formaDe(op, "slug") == slug; });
     Json op = Json::object();
@@ -717,11 +713,11 @@ QCoro::Task<> Mcp::_enfileirarConta(QString operacao, ServidorMcp servidor) {
     if (operacao == u"salvar") op["servidor"] = servidor.paraSincronia(store.idAparelho());
     fila.push_back(std::move(op));
     co_await store.setFilaSyncMcp(std::move(fila));
-    if (aoEnfileirar) aoEnfileirar();
+    _anfitriao.mcpsEnfileirados();
 }
 
 QCoro::Task<> Mcp::substituirRemotosDaConta(QList<ServidorMcp> daConta, bool manterCasa) {
-    Store& store = Store::instance();
+    Store& store = _anfitriao.store();
     // 1-2: the incoming records with their tokens; a command line never comes from the account
     // (another device or the account could otherwise choose what runs here), so every incoming
     // process record is a reference.
@@ -804,28 +800,28 @@ QCoro::Task<> Mcp::substituirRemotosDaConta(QList<ServidorMcp> daConta, bool man
         if (!s.url.isEmpty())
             if (const auto recusa = CercaMcp::recusa(s.url, !s.token.isEmpty())) {
                 _falhas.insert(s.slug(), *recusa);
-                EstadosMcp::instance().definir(s.slug(), EstadoMcp::erro);
+                _estados.definir(s.slug(), EstadoMcp::erro);
                 continue;
             }
         if (s.tokenNoCofre && s.token.isEmpty()) {
             _falhas.insert(s.slug(), QString::fromUtf16(kSemCredencial));
-            EstadosMcp::instance().definir(s.slug(), EstadoMcp::erro);
+            _estados.definir(s.slug(), EstadoMcp::erro);
             continue;
         }
         assincrono::soltar(conectar(s), u"[mcp] conexão: "_s);
     }
-    EstadosMcp::instance().avisar();
+    _estados.avisar();
     if (falhaDoCofre) std::rethrow_exception(falhaDoCofre);
 }
 
 QCoro::Task<> Mcp::definirCategoria(QString slug, QString categoria) {
-    MapaDeTextos mapa = Store::instance().categoriasMcp();
+    MapaDeTextos mapa = _anfitriao.store().categoriasMcp();
     if (categoria == u"utilidade")
         mapa.insert(slug, categoria);
     else
         mapa.remove(slug);
-    co_await Store::instance().setCategoriasMcp(mapa);
-    EstadosMcp::instance().avisar();
+    co_await _anfitriao.store().setCategoriasMcp(mapa);
+    _estados.avisar();
 }
 
 // ---- The model's side
@@ -955,8 +951,8 @@ QCoro::Task<ResultadoMcp> Mcp::executar(Zona zona, QString nome, Json argumentos
     const std::optional<ServidorMcp> achado = porSlug(slug);
     if (!achado) throw falhaMcp(u"Servidor MCP \""_s + slug + u"\" não está cadastrado."_s);
     const ServidorMcp servidor = *achado;
-    if (!conversaId.isEmpty() && escopoDaConversa) {
-        auto consulta = escopoDaConversa(conversaId);
+    if (!conversaId.isEmpty()) {
+        auto consulta = _anfitriao.escopoDaConversa(conversaId);
         const std::optional<QSet<QString>> escopo = co_await std::move(consulta);
         if (escopo && !escopo->contains(slug))
             throw falhaMcp(u"O servidor MCP "_s + servidor.nome +
@@ -983,7 +979,7 @@ QCoro::Task<ResultadoMcp> Mcp::executar(Zona zona, QString nome, Json argumentos
         mcp::resumirArgumentosMcp(argumentosDaChamada, conhecida ? conhecida->inputSchema.json() : Json());
     // A tool the server did not list cannot prove it is harmless: it is confirmed like a
     // destructive one.
-    Permissoes& permissoes = Permissoes::instance();
+    Permissoes& permissoes = _anfitriao.permissoes();
     if (!conhecida || conhecida->pedeConfirmacao)
         co_await permissoes.exigirConfirmacao(zona, Capacidade::mcp, resumo, u"ação externa sensível"_s);
     else
@@ -1027,9 +1023,9 @@ QCoro::Task<ResultadoMcp> Mcp::executar(Zona zona, QString nome, Json argumentos
 
 // ---- Categories and conversation rules
 
-QString Mcp::categoriaDe(const QString& slug) {
-    return Store::instance().categoriasMcp().value(slug) == u"utilidade" ? QStringLiteral("utilidade")
-                                                                         : QStringLiteral("sistema");
+QString Mcp::categoriaDe(const QString& slug) const {
+    return _anfitriao.store().categoriasMcp().value(slug) == u"utilidade" ? QStringLiteral("utilidade")
+                                                                          : QStringLiteral("sistema");
 }
 
 std::optional<BloqueioMcp> mcp::bloqueioDoMcp(const ServidorMcp& servidor, int contexto) {

@@ -9,6 +9,7 @@
 #include "core/base/json.h"
 #include "core/mcp/resultado_mcp.h"
 #include "core/portas/transport_tipos.h"
+#include "core/registros/objetos_do_processo.h"
 #include "core/registros/zona.h"
 
 #include <QCoro/QCoroTask>
@@ -98,10 +99,34 @@ struct FerramentaMcp {
 // A server's state, in this order.
 enum class EstadoMcp { desligado, incompativel, conectando, pronto, erro };
 
+class EstadosMcp;
+
+// What the MCP registry uses of the rest of the program: the settings store (the list, the
+// categories, the vault's tokens and addresses, the account queue), the permission doors
+// every call passes, the servers a conversation may use and the account's sync. The root
+// answers it with its process objects as they are at each call (a test that replaces one is
+// seen at once).
+class AnfitriaoDoMcp : public StoreDoProcesso, public PermissoesDoProcesso {
+public:
+    // The slugs a conversation may use; none when it cannot be found or nothing answers yet
+    // (a tool call then goes unchecked, a resource or prompt tool is refused).
+    virtual QCoro::Task<std::optional<QSet<QString>>> escopoDaConversa(QString conversaId) = 0;
+    // A change was queued for the account: a sync of the servers may start.
+    virtual void mcpsEnfileirados() = 0;
+};
+
 class Mcp : public QObject {
     Q_OBJECT
 public:
-    static Mcp& instance();
+    // The program's registry is the root's (`AppState::mcp()`, on the root's host, with the
+    // root's states) and is handed down; tests make their own with a host of their own.
+    Mcp(AnfitriaoDoMcp& anfitriao, EstadosMcp& estados);
+    ~Mcp() override;
+
+    // The host the registry was made on.
+    AnfitriaoDoMcp& anfitriao() const { return _anfitriao; }
+    // The servers' stored states and the change signal this registry reports to.
+    EstadosMcp& estados() const { return _estados; }
 
     // The tools this service runs: "mcp__" + server + "__" + tool, and the four generic ones.
     static bool minha(const QString& nome);
@@ -111,10 +136,6 @@ public:
     // Runs one MCP tool (or a generic resource or prompt tool) for the conversation after its
     // permission; failures (a refusal included) are thrown as ready sentences for the model.
     QCoro::Task<ResultadoMcp> executar(Zona zona, QString nome, Json argumentos, QString conversaId);
-    // The slugs a conversation may use; none when it cannot be found (installed at boot).
-    std::function<QCoro::Task<std::optional<QSet<QString>>>(QString conversaId)> escopoDaConversa;
-    // Starts an account sync of the servers; installed at boot.
-    std::function<void()> aoEnfileirar;
 
     static inline const QString kSlugDaCasa = QStringLiteral("lumora_casa");
     static constexpr char16_t kSemCredencial[] =
@@ -176,11 +197,12 @@ public:
     static QString descricaoComServidor(const ServidorMcp& servidor, const QString& descricao);
 
     // "utilidade" when the person marked the slug so, else "sistema".
-    static QString categoriaDe(const QString& slug);
-    static bool ehSistema(const QString& slug) { return categoriaDe(slug) == u"sistema"; }
+    QString categoriaDe(const QString& slug) const;
+    bool ehSistema(const QString& slug) const { return categoriaDe(slug) == u"sistema"; }
     QCoro::Task<> definirCategoria(QString slug, QString categoria);
 
-    // Test-only.
+    // The root's test reset: every record, channel, failure and tool list goes, and the states
+    // with them.
     void reiniciarParaTeste();
 
     // A tool list's signature: names, descriptions and input schemas in order (titles and
@@ -194,8 +216,8 @@ Q_SIGNALS:
     void conexaoPedida(const QString& slug);
 
 private:
-    Mcp() = default;
-    ~Mcp() override;
+    AnfitriaoDoMcp& _anfitriao;
+    EstadosMcp& _estados;
     QCoro::Task<> _gravar();
     void _desconectar(const QString& slug);
     void _esquecerConexao(const QString& slug);

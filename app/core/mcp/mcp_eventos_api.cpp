@@ -62,13 +62,24 @@ McpEventosApi::Executor& McpEventosApi::executor() {
 }
 
 McpEventosApi::GuardaRemota& McpEventosApi::guarda() {
-    static GuardaRemota g{
-        [](const QString& chave) { return Store::instance().lerIdRemotoMcp(chave.mid(kPrefixoRemoto.size())); },
-        [](QString chave, QString id) {
-            return Store::instance().gravarIdRemotoMcp(chave.mid(kPrefixoRemoto.size()), std::move(id));
-        },
-        [](QString chave) { return Store::instance().removerIdRemotoMcp(chave.mid(kPrefixoRemoto.size())); }};
+    static GuardaRemota g;
     return g;
+}
+
+std::optional<QString> McpEventosApi::_lerIdRemoto(Mcp* registro, const QString& chave) {
+    if (guarda().ler) return guarda().ler(chave);
+    return registro->anfitriao().store().lerIdRemotoMcp(chave.mid(kPrefixoRemoto.size()));
+}
+
+QCoro::Task<bool> McpEventosApi::_gravarIdRemoto(Mcp* registro, QString chave, QString id) {
+    if (guarda().gravar) co_return co_await guarda().gravar(std::move(chave), std::move(id));
+    co_return co_await registro->anfitriao().store().gravarIdRemotoMcp(chave.mid(kPrefixoRemoto.size()),
+                                                                       std::move(id));
+}
+
+QCoro::Task<bool> McpEventosApi::_removerIdRemoto(Mcp* registro, QString chave) {
+    if (guarda().remover) co_return co_await guarda().remover(std::move(chave));
+    co_return co_await registro->anfitriao().store().removerIdRemotoMcp(chave.mid(kPrefixoRemoto.size()));
 }
 
 std::function<QString()>& McpEventosApi::fusoDoAparelho() {
@@ -270,7 +281,7 @@ QCoro::Task<AssinaturaDeEventos> McpEventosApi::ligarNotificacoes(Mcp* registro,
         _conferir(s);
         const QString chave = _chaveRemota(s, idConta);
         const QString valor = *idServidor;
-        const bool gravou = co_await guarda().gravar(chave, valor);
+        const bool gravou = co_await _gravarIdRemoto(registro, chave, valor);
         if (!gravou)
             throw ErroDeEstado(u"Persistência MCP indisponível."_s);
         _conferir(s);
@@ -300,7 +311,7 @@ QCoro::Task<> McpEventosApi::desligarNotificacoes(Mcp* registro, ServidorMcp ser
     if (a.conexaoSlug != slug) formato("Conexão MCP inválida.");
     _conferir(s);
     const QString chave = _chaveRemota(s, a.id);
-    const std::optional<QString> idServidor = guarda().ler(chave);
+    const std::optional<QString> idServidor = _lerIdRemoto(registro, chave);
     // The server's own subscription goes first when its id is known, so that no live
     // subscription keeps posting to a webhook the account no longer serves.
     bool servidorCancelado = false;
@@ -316,7 +327,7 @@ QCoro::Task<> McpEventosApi::desligarNotificacoes(Mcp* registro, ServidorMcp ser
     }
     co_await cancelar(a.id);
     if (!servidorCancelado) throw ErroDeEstado(falhaAoCancelar());
-    co_await guarda().remover(chave);
+    co_await _removerIdRemoto(registro, chave);
     _conferir(s);
 }
 

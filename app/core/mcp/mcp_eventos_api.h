@@ -71,8 +71,8 @@ public:
     // The tool runner (the registry's own unless a test puts another).
     using Executor = std::function<QCoro::Task<ResultadoMcp>(Mcp*, QString nome, Json argumentos)>;
     static Executor& executor();
-    // The remote-id store (the settings store unless a test puts another): read, write (false:
-    // not written), remove.
+    // The remote-id store a test puts in place of the registry's settings store: read, write
+    // (false: not written), remove. Empty functions leave the settings store's.
     struct GuardaRemota {
         std::function<std::optional<QString>(const QString&)> ler;
         std::function<QCoro::Task<bool>(QString, QString)> gravar;
@@ -87,6 +87,11 @@ private:
 
     // Where the server's own subscription id is kept, per account and account subscription.
     static QString _chaveRemota(const Sessao& sessao, const QString& idDaAssinatura);
+    // The server's own subscription id under that key: the test's store when one is put, else
+    // the registry's settings store.
+    static std::optional<QString> _lerIdRemoto(Mcp* registro, const QString& chave);
+    static QCoro::Task<bool> _gravarIdRemoto(Mcp* registro, QString chave, QString id);
+    static QCoro::Task<bool> _removerIdRemoto(Mcp* registro, QString chave);
 
     // Inside a session.
     static Sessao _capturar();

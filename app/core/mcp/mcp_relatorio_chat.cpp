@@ -48,10 +48,11 @@ QString primeiros(const QString& texto, int n) {
 }
 
 // The person's yes to one change; false when refused (or the MCP door is closed).
-QCoro::Task<bool> confirmar(Zona zona, QString resumo) {
+QCoro::Task<bool> confirmar(AnfitriaoDoMcp& anfitriao, Zona zona, QString resumo) {
     try {
-        co_await Permissoes::instance().exigirConfirmacao(std::move(zona), Capacidade::mcp, std::move(resumo),
-                                                          idioma::t(u"relatório programado pelo chat"_s), true);
+        co_await anfitriao.permissoes().exigirConfirmacao(std::move(zona), Capacidade::mcp, std::move(resumo),
+                                                          idioma::t(u"relatório programado pelo chat"_s),
+                                                          true);
     } catch (const SemPermissao&) {
         co_return false;
     }
@@ -62,14 +63,15 @@ QString naoConfirmado() {
     return idioma::t(u"Nada mudou: a alteração do relatório não foi confirmada."_s);
 }
 
-QCoro::Task<QString> executar(RelatorioNoChat r, QString fuso, Zona zona) {
+QCoro::Task<QString> executar(AnfitriaoDoMcp& anfitriao, RelatorioNoChat r, QString fuso, Zona zona) {
     const PedidoDeRelatorioNoChat& p = r.pedido;
     if (p.acao == u"criar") {
         if (!p.agenda) co_return idioma::t(u"Não consegui atualizar o relatório. Tente novamente."_s);
         const AgendaDeRelatorio agendaPedida = *p.agenda;
         const QString nome = primeiros(p.texto, 60);
         const QString slug = r.servidor.slug();
-        if (!co_await confirmar(zona, resumoParaConfirmar(r, nome, &agendaPedida, fuso))) co_return naoConfirmado();
+        if (!co_await confirmar(anfitriao, zona, resumoParaConfirmar(r, nome, &agendaPedida, fuso)))
+            co_return naoConfirmado();
         const RelatorioProgramado criado =
             co_await McpEventosApi::criarRelatorio(agendaPedida, fuso, r.servidor.url, nome, p.texto, slug);
         QString agenda = criado.agenda.descrever(Idioma::codigo());
@@ -88,7 +90,8 @@ QCoro::Task<QString> executar(RelatorioNoChat r, QString fuso, Zona zona) {
         if (normalizarNomeDeRelatorio(x.nome).contains(alvo)) achados << x;
     if (achados.size() == 1) {
         const RelatorioProgramado& x = achados.first();
-        if (!co_await confirmar(zona, resumoParaConfirmar(r, x.nome, nullptr, {}))) co_return naoConfirmado();
+        if (!co_await confirmar(anfitriao, zona, resumoParaConfirmar(r, x.nome, nullptr, {})))
+            co_return naoConfirmado();
         QString modelo;
         if (p.acao == u"pausar") {
             co_await McpEventosApi::pausarRelatorio(x.id);
@@ -131,9 +134,10 @@ QString resumoParaConfirmar(const RelatorioNoChat& relatorio, const QString& nom
     return QString(modelo).replace(u"{nome}"_s, nome).replace(u"{conexao}"_s, conexao);
 }
 
-QCoro::Task<QString> executarRelatorioNoChat(RelatorioNoChat relatorio, QString fuso, Zona zona) {
+QCoro::Task<QString> executarRelatorioNoChat(AnfitriaoDoMcp& anfitriao, RelatorioNoChat relatorio,
+                                             QString fuso, Zona zona) {
     try {
-        co_return co_await executar(std::move(relatorio), std::move(fuso), std::move(zona));
+        co_return co_await executar(anfitriao, std::move(relatorio), std::move(fuso), std::move(zona));
     } catch (...) {
     }
     co_return idioma::t(u"Não consegui atualizar o relatório. Tente novamente."_s);

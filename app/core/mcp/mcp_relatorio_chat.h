@@ -38,7 +38,9 @@ QString resumoParaConfirmar(const RelatorioNoChat& relatorio, const QString& nom
 
 // The reply for the person; never throws. A report is created, paused, resumed or removed only
 // after the person confirms that one change (asked even when the MCP door is open, refused when
-// it is closed); a refusal changes nothing and says so.
-QCoro::Task<QString> executarRelatorioNoChat(RelatorioNoChat relatorio, QString fuso, Zona zona);
+// it is closed); a refusal changes nothing and says so. The permission doors are the host's
+// (the registry's).
+QCoro::Task<QString> executarRelatorioNoChat(AnfitriaoDoMcp& anfitriao, RelatorioNoChat relatorio,
+                                             QString fuso, Zona zona);
 
 } // namespace mcp_relatorio_chat

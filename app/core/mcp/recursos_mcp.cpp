@@ -186,8 +186,8 @@ QCoro::Task<ResultadoMcp> Mcp::_executarGenerica(Zona zona, QString nome, Json a
     const QString pedido = formaDe(args, "servidor").trimmed();
 
     std::optional<QSet<QString>> escopo;
-    if (escopoDaConversa && !conversaId.isEmpty()) {
-        auto consulta = escopoDaConversa(conversaId);
+    if (!conversaId.isEmpty()) {
+        auto consulta = _anfitriao.escopoDaConversa(conversaId);
         escopo = co_await std::move(consulta);
     }
     if (!escopo)
@@ -248,7 +248,7 @@ QCoro::Task<ResultadoMcp> Mcp::_executarGenerica(Zona zona, QString nome, Json a
         detalhe += u": listar prompts"_s;
     else
         detalhe += u": usar prompt "_s + nomeDoPrompt + u' ' + mcp::resumirArgumentosMcp(valores);
-    Permissoes& permissoes = Permissoes::instance();
+    Permissoes& permissoes = _anfitriao.permissoes();
     co_await permissoes.exigir(zona, Capacidade::mcp, detalhe);
 
     ResultadoMcp resultado;

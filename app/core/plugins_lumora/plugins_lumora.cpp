@@ -17,10 +17,10 @@ namespace {
     throw json::ErroDeFormato(texto.toStdString());
 }
 
-QCoro::Task<> desfazerServidores(QList<ServidorMcp> servidores) {
+QCoro::Task<> desfazerServidores(Mcp& mcp, QList<ServidorMcp> servidores) {
     for (const ServidorMcp& s : servidores) {
         try {
-            co_await Mcp::instance().remover(s);
+            co_await mcp.remover(s);
         } catch (const std::exception& e) {
             depuracao::escrever(u"[plugins] não consegui tirar o servidor "_s + s.slug() + u": "_s +
                                 QString::fromUtf8(e.what()));
@@ -49,10 +49,7 @@ ServidorMcp _criarServidorMcpPadrao(const DefinicaoServidorMcp& d) {
 
 } // namespace plugins_lumora
 
-CatalogoPluginsLumora& CatalogoPluginsLumora::instance() {
-    static CatalogoPluginsLumora c;
-    return c;
-}
+CatalogoPluginsLumora::CatalogoPluginsLumora(Mcp& mcp) : _mcp(mcp) {}
 
 QString CatalogoPluginsLumora::arquivoParaTeste() const {
     return pastas::noSuporte(u"plugins/catalogo.json"_s);
@@ -85,7 +82,7 @@ QCoro::Task<ManifestoPluginLumora> CatalogoPluginsLumora::instalar(ManifestoPlug
     for (const ManifestoPluginLumora& i : std::as_const(_itens))
         if (i.id == m.id) throw ErroDeEstado(u"Plugin já instalado: "_s + m.id + u"."_s);
 
-    Mcp& mcp = Mcp::instance();
+    Mcp& mcp = _mcp;
     // A plugin never takes over a server the person configured: conversations may have it
     // pinned, and its address and token are theirs.
     for (const DefinicaoServidorMcp& d : m.mcpServidores)
@@ -108,7 +105,7 @@ QCoro::Task<ManifestoPluginLumora> CatalogoPluginsLumora::instalar(ManifestoPlug
         adicionados << servidor;
     }
     if (recusa) {
-        co_await desfazerServidores(adicionados);
+        co_await desfazerServidores(mcp, adicionados);
         recusarPlugin(u"Não instalei "_s + m.nome + u": o servidor "_s + recusado + u" foi recusado ("_s + *recusa +
                       u")."_s);
     }
@@ -121,7 +118,7 @@ QCoro::Task<ManifestoPluginLumora> CatalogoPluginsLumora::instalar(ManifestoPlug
         falhaDaGravacao = std::current_exception();
     }
     if (falhaDaGravacao) {
-        co_await desfazerServidores(adicionados);
+        co_await desfazerServidores(mcp, adicionados);
         std::rethrow_exception(falhaDaGravacao);
     }
     _itens = std::move(novos);

@@ -13,6 +13,7 @@
 #include <QSet>
 #include <QString>
 
+class Mcp;
 class ServidorMcp;
 
 namespace plugins_lumora {
@@ -25,7 +26,10 @@ ServidorMcp _criarServidorMcpPadrao(const DefinicaoServidorMcp& definicao);
 class CatalogoPluginsLumora : public QObject {
     Q_OBJECT
 public:
-    static CatalogoPluginsLumora& instance();
+    // The program's catalogue is the root's (`AppState::pluginsLumora()`, on the root's MCP
+    // registry) and is handed down; tests make their own on a registry of their own. A
+    // plugin's servers go into (and, on a refusal, out of) this registry.
+    explicit CatalogoPluginsLumora(Mcp& mcp);
 
     // An unreadable file is copied aside and leaves the catalogue empty.
     QCoro::Task<> carregar();
@@ -43,14 +47,12 @@ public:
                                     QSet<QString> permissoes);
 
     QString arquivoParaTeste() const;
-    // Test-only.
-    void reiniciarParaTeste() { _itens.clear(); }
 
 Q_SIGNALS:
     void mudou();
 
 private:
-    CatalogoPluginsLumora() = default;
+    Mcp& _mcp;
     QCoro::Task<> _persistir(QList<ManifestoPluginLumora> itens);
     QList<ManifestoPluginLumora> _itens;
 };

@@ -167,7 +167,7 @@ SeletorMcp::ListaDeTodos SeletorMcp::listaDeTodos() const {
         const QString slug = s.slug();
         const bool selecionado = selecionados.contains(slug);
         if (selecionado && cravados.contains(slug)) continue;
-        if (!selecionado && temFixo && Mcp::ehSistema(slug)) continue;
+        if (!selecionado && temFixo && _registro.ehSistema(slug)) continue;
         if (selecionado) {
             desligar << s;
         } else if (!mcp_conversa::motivoBloqueioParaTeste(_ajustes, s, _conversa) && !s.exclusivo) {
@@ -365,7 +365,7 @@ QWidget* SeletorMcp::_linha(const ServidorMcp& s, const std::optional<ServidorMc
     const QString slug = s.slug();
     const bool ligado = _ajustes.mcpsSelecionadosDe(_conversa).contains(slug);
     const bool fixoAqui = ligado && _ajustes.mcpsCravadosDe(_conversa).contains(slug);
-    const bool utilidade = Mcp::categoriaDe(slug) == u"utilidade";
+    const bool utilidade = registro.categoriaDe(slug) == u"utilidade";
     const bool outroSistema = !ligado && fixo.has_value() && !utilidade;
     const std::optional<QString> bloqueio = mcp_conversa::motivoBloqueioParaTeste(_ajustes, s, _conversa);
 

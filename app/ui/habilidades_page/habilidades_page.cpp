@@ -149,8 +149,8 @@ HabilidadesPage::Servicos HabilidadesPage::servicosDoSistema(Mcp& mcp) {
     s.aoMudarMcp = avisos_do_mcp::doSistema();
     s.cliente = cliente;
     s.abrirNoNavegador = [](const QUrl& url) { return abrir_externo::abrir(url); };
-    s.criarListaMcp = [](HabilidadesPage* pagina) -> QWidget* {
-        McpPage::Servicos servicos = McpPage::servicosDoSistema();
+    s.criarListaMcp = [&mcp](HabilidadesPage* pagina) -> QWidget* {
+        McpPage::Servicos servicos = McpPage::servicosDoSistema(mcp);
         QPointer<HabilidadesPage> dona(pagina);
         // A server's sheet lists the MCP tab's skills it serves and opens their sheets.
         servicos.adicionaisDe = [dona](const ServidorMcp& servidor) {

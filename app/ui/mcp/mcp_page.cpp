@@ -225,7 +225,7 @@ McpPage::Servicos McpPage::servicosDoSistema(Mcp& registro, const EquipeEstado& 
     s.ferramentasListadas = [mcp](const ServidorMcp& x) { return mcp->ferramentasDe(x); };
     s.todosOsServidores = [mcp] { return mcp->servidores(); };
     s.reconectar = [mcp](ServidorMcp x) { return mcp->conectar(std::move(x)); };
-    s.categoriaDe = [](const QString& slug) { return Mcp::categoriaDe(slug); };
+    s.categoriaDe = [mcp](const QString& slug) { return mcp->categoriaDe(slug); };
     s.definirCategoria = [mcp](QString slug, QString categoria) {
         return mcp->definirCategoria(std::move(slug), std::move(categoria));
     };

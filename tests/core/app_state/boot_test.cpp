@@ -157,6 +157,11 @@ TEST_F(Boot, AResetDropsWhatTheBootWiredToTheProcessWideServices) {
          [this] { return estado().envio().drenagem() != drenagemAntes; }},
         {"a change of the search servers repaints", [] { Q_EMIT servicos::pesquisaWeb().mudou(); },
          [this] { return avisosDoEstado > 0; }},
+        // The registry's host answers a listed conversation's servers only while booted: a
+        // tool call then is held to them, and after the reset goes unchecked again.
+        {"the MCP registry reads a conversation's servers",
+         [this] { estado().lista().definirConversasParaTeste({conversa(u"listada"_qs)}); },
+         [] { return aguardar(servicos::mcp().anfitriao().escopoDaConversa(u"listada"_qs)).has_value(); }},
     };
     const auto conexao =
         QObject::connect(&estado(), &AppState::mudou, &ouvinte, [this] { ++avisosDoEstado; });

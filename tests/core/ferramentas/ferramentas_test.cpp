@@ -10,6 +10,7 @@
 #include "core/ferramentas/ferramentas.h"
 #include "core/permissoes/permissoes_apoio.h"
 
+#include "apoio/mcp_de_teste.h"
 #include "apoio/servidor_simulado.h"
 #include "core/ferramentas/leitor_de_pagina.h"
 
@@ -44,7 +45,7 @@ protected:
     void SetUp() override {
         PermissoesTeste::SetUp();
         apoio::reiniciarExecutorDeTeste();
-        Mcp::instance().reiniciarParaTeste();
+        apoio::reiniciarMcpDeTeste();
         pessoa.instalar();
         raiz = QFileInfo(pasta.path()).canonicalFilePath();
         projeto.nome = u"site"_s;
@@ -52,7 +53,7 @@ protected:
     }
     void TearDown() override {
         apoio::reiniciarExecutorDeTeste();
-        Mcp::instance().reiniciarParaTeste();
+        apoio::reiniciarMcpDeTeste();
         PermissoesTeste::TearDown();
     }
     static Ferramentas& f() { return apoio::executorDeTeste(); }
@@ -543,7 +544,7 @@ TEST_F(Executor, AnMcpCallRunsTheServersToolAndKeepsItsImagesForTheModel) {
     ServidorMcp s;
     s.nome = u"Desenhos"_s;
     s.comando = servidorMcp(raiz, conteudo);
-    Mcp::instance().registrar(s);
+    apoio::mcpDeTeste().mcp.registrar(s);
     aguardar(p().definir(Zona{}, Capacidade::mcp, Permissao::permitir));
 
     const RespostaFerramenta r = aguardar(
@@ -566,7 +567,7 @@ TEST_F(Executor, McpTextUnreadableImagesRefusalsAndUnknownServers) {
     ServidorMcp s;
     s.nome = u"Busca"_s;
     s.comando = servidorMcp(raiz, conteudo);
-    Mcp::instance().registrar(s);
+    apoio::mcpDeTeste().mcp.registrar(s);
 
     // Asked and refused.
     Acao a =
@@ -588,7 +589,7 @@ TEST_F(Executor, McpTextUnreadableImagesRefusalsAndUnknownServers) {
     EXPECT_EQ(a.saida, u"Erro em x: Servidor MCP \"sumiu\" não está cadastrado."_s);
 
     // A server switched off in the conversation runs nothing.
-    Mcp::instance().escopoDaConversa = [](QString) -> QCoro::Task<std::optional<QSet<QString>>> {
+    apoio::mcpDeTeste().anfitriao.escopo = [](QString) -> QCoro::Task<std::optional<QSet<QString>>> {
         co_return QSet<QString>{u"outro"_s};
     };
     a = aguardar(f().executar(Zona{}, u"mcp__busca__procurar"_s, Json::object(), u"c1"_s, noProjeto()));

@@ -2,6 +2,7 @@
 
 #include "core/permissoes/permissoes_apoio.h"
 
+#include "apoio/mcp_de_teste.h"
 #include "apoio/servidor_simulado.h"
 #include "core/mcp/estado_mcp.h"
 #include "core/mcp/mcp_relatorio_chat.h"
@@ -74,8 +75,7 @@ class EventosApi : public PermissoesTeste {
 protected:
     void SetUp() override {
         PermissoesTeste::SetUp();
-        Mcp::instance().reiniciarParaTeste();
-        EstadosMcp::instance().reiniciarParaTeste();
+        apoio::reiniciarMcpDeTeste();
         pessoa.instalar();
         aguardar(p().definir(Zona{}, Capacidade::mcp, Permissao::permitir));
         conta.base = conta_.url() + u"/v1"_s;
@@ -85,9 +85,8 @@ protected:
     void TearDown() override {
         McpEventosApi::esquecer();
         app_state::instalarContaDeSync(nullptr);
-        aguardar(Mcp::instance().fecharTodos());
-        Mcp::instance().reiniciarParaTeste();
-        EstadosMcp::instance().reiniciarParaTeste();
+        aguardar(apoio::mcpDeTeste().mcp.fecharTodos());
+        apoio::reiniciarMcpDeTeste();
         PermissoesTeste::TearDown();
     }
     ServidorMcp servidor(const QString& modos = {}) {
@@ -99,8 +98,8 @@ protected:
         ServidorMcp s;
         s.nome = u"Loja"_s;
         s.comando = u"python3 '"_s + script + u"' '"_s + registro() + u"' "_s + modos;
-        EXPECT_EQ(aguardar(Mcp::instance().adicionar(s, true)), std::nullopt);
-        return *Mcp::instance().porSlug(s.slug());
+        EXPECT_EQ(aguardar(apoio::mcpDeTeste().mcp.adicionar(s, true)), std::nullopt);
+        return *apoio::mcpDeTeste().mcp.porSlug(s.slug());
     }
     QString registro() const { return QDir(pasta.path()).filePath(u"chamadas.jsonl"_s); }
     QStringList ferramentasChamadas() const {
@@ -185,13 +184,13 @@ TEST_F(EventosApi, RequestsCarryTheKeyAndReadStrictReplies) {
 
 TEST_F(EventosApi, SubscribingIsUndoneOnBothSidesWhenAStepFails) {
     const ServidorMcp s = servidor();
-    EXPECT_EQ(aguardar(McpEventosApi::tipos(&Mcp::instance(), s)).value(0).id, u"pedido"_s);
+    EXPECT_EQ(aguardar(McpEventosApi::tipos(&apoio::mcpDeTeste().mcp, s)).value(0).id, u"pedido"_s);
 
     // An account reply with a plain-http address: the account subscription goes, no tool runs.
     Json http = assinaturaBoa();
     http["url"] = "http://conta.exemplo/webhook";
     assinaturaDaConta(http);
-    EXPECT_EQ(falhaDe(McpEventosApi::ligarNotificacoes(&Mcp::instance(), s, {u"pedido"_s})),
+    EXPECT_EQ(falhaDe(McpEventosApi::ligarNotificacoes(&apoio::mcpDeTeste().mcp, s, {u"pedido"_s})),
               u"Não foi possível ativar as notificações do MCP."_s);
     auto apagadas = em("DELETE", u"/v1/zu/mcp-eventos/assinaturas"_s);
     ASSERT_EQ(apagadas.size(), 1);
@@ -203,7 +202,7 @@ TEST_F(EventosApi, SubscribingIsUndoneOnBothSidesWhenAStepFails) {
     assinaturaDaConta(assinaturaBoa());
     McpEventosApi::GuardaRemota original = McpEventosApi::guarda();
     McpEventosApi::guarda().gravar = [](QString, QString) -> QCoro::Task<bool> { co_return false; };
-    EXPECT_EQ(falhaDe(McpEventosApi::ligarNotificacoes(&Mcp::instance(), s, {u"pedido"_s})),
+    EXPECT_EQ(falhaDe(McpEventosApi::ligarNotificacoes(&apoio::mcpDeTeste().mcp, s, {u"pedido"_s})),
               u"Não foi possível ativar as notificações do MCP."_s);
     McpEventosApi::guarda() = original;
     EXPECT_EQ(em("DELETE", u"/v1/zu/mcp-eventos/assinaturas"_s).size(), 1);
@@ -212,7 +211,8 @@ TEST_F(EventosApi, SubscribingIsUndoneOnBothSidesWhenAStepFails) {
 
     // The main road: the server's id is kept per account and subscription, the secret nowhere.
     conta_.limparPedidos();
-    const AssinaturaDeEventos a = aguardar(McpEventosApi::ligarNotificacoes(&Mcp::instance(), s, {u"pedido"_s}));
+    const AssinaturaDeEventos a =
+        aguardar(McpEventosApi::ligarNotificacoes(&apoio::mcpDeTeste().mcp, s, {u"pedido"_s}));
     EXPECT_EQ(a.id, u"conta-1"_s);
     EXPECT_EQ(a.estado, u"ativa"_s);
     const auto pedido = em("POST", u"/v1/zu/mcp-eventos/assinaturas"_s);
@@ -224,22 +224,22 @@ TEST_F(EventosApi, SubscribingIsUndoneOnBothSidesWhenAStepFails) {
         EXPECT_FALSE(Store::instance().preferencias().lerTexto(k).value_or(QString()).contains(u"s3gr3d0"_s)) << k.toStdString();
 
     // Switching off cancels both and forgets the id.
-    aguardar(McpEventosApi::desligarNotificacoes(&Mcp::instance(), s, a));
+    aguardar(McpEventosApi::desligarNotificacoes(&apoio::mcpDeTeste().mcp, s, a));
     EXPECT_FALSE(Store::instance().lerIdRemotoMcp(chave));
     EXPECT_EQ(ferramentasChamadas().last(), u"notificacoes_cancelar"_s);
     // A subscription made elsewhere: the account's goes, and the person is told.
-    EXPECT_EQ(falhaDe(McpEventosApi::desligarNotificacoes(&Mcp::instance(), s, a)),
+    EXPECT_EQ(falhaDe(McpEventosApi::desligarNotificacoes(&apoio::mcpDeTeste().mcp, s, a)),
               u"Não foi possível cancelar a assinatura remota do MCP."_s);
     AssinaturaDeEventos outra = a;
     outra.conexaoSlug = u"outra"_s;
-    EXPECT_EQ(falhaDe(McpEventosApi::desligarNotificacoes(&Mcp::instance(), s, outra)),
+    EXPECT_EQ(falhaDe(McpEventosApi::desligarNotificacoes(&apoio::mcpDeTeste().mcp, s, outra)),
               u"FormatException: Conexão MCP inválida."_s);
 }
 
 TEST_F(EventosApi, AFailingSubscribeToolIsNotCancelledOnTheServer) {
     const ServidorMcp s = servidor(u"assinar_falha"_s);
     assinaturaDaConta(assinaturaBoa());
-    EXPECT_EQ(falhaDe(McpEventosApi::ligarNotificacoes(&Mcp::instance(), s, {u"pedido"_s})),
+    EXPECT_EQ(falhaDe(McpEventosApi::ligarNotificacoes(&apoio::mcpDeTeste().mcp, s, {u"pedido"_s})),
               u"Não foi possível ativar as notificações do MCP."_s);
     EXPECT_EQ(em("DELETE", u"/v1/zu/mcp-eventos/assinaturas"_s).size(), 1);
     EXPECT_EQ(ferramentasChamadas(), QStringList{u"notificacoes_assinar"_s});
@@ -252,10 +252,10 @@ TEST_F(EventosApi, TheSubscriptionSecretIsNeitherShownNorSaved) {
     aguardar(p().definir(Zona{}, Capacidade::mcp, Permissao::perguntar));
     assinaturaDaConta(assinaturaBoa());
     pessoa.respostas = {false};
-    EXPECT_EQ(falhaDe(McpEventosApi::ligarNotificacoes(&Mcp::instance(), s, {u"pedido"_s})),
+    EXPECT_EQ(falhaDe(McpEventosApi::ligarNotificacoes(&apoio::mcpDeTeste().mcp, s, {u"pedido"_s})),
               u"Não foi possível ativar as notificações do MCP."_s);
     pessoa.respostas = {true};
-    EXPECT_EQ(aguardar(McpEventosApi::ligarNotificacoes(&Mcp::instance(), s, {u"pedido"_s})).estado,
+    EXPECT_EQ(aguardar(McpEventosApi::ligarNotificacoes(&apoio::mcpDeTeste().mcp, s, {u"pedido"_s})).estado,
               u"ativa"_s);
 
     // The server itself received it.
@@ -302,11 +302,13 @@ TEST_F(EventosApi, ReportOrdersInTheChat) {
     conta_.roteirizar("POST", u"/v1/zu/mcp-relatorios"_s, apoio::Roteiro::json(200, json::bytes(criado)));
     const auto ordem = mcp_relatorio_chat::reconhecerRelatorioNoChat(
         u"Programe um relatório todo dia às 9h com o resumo de vendas"_s, std::nullopt,
-        [](const ServidorMcp& x) { return Mcp::instance().nomesDasFerramentasDe(x); }, Mcp::instance().servidores());
+        [](const ServidorMcp& x) { return apoio::mcpDeTeste().mcp.nomesDasFerramentasDe(x); },
+        apoio::mcpDeTeste().mcp.servidores());
     ASSERT_TRUE(ordem);
     // Nothing is created until the person says yes, even with the MCP door open.
     pessoa.respostas = {false};
-    EXPECT_EQ(aguardar(mcp_relatorio_chat::executarRelatorioNoChat(*ordem, u"Etc/GMT+3"_s, Zona{})),
+    EXPECT_EQ(aguardar(mcp_relatorio_chat::executarRelatorioNoChat(apoio::mcpDeTeste().mcp.anfitriao(),
+                                                                   *ordem, u"Etc/GMT+3"_s, Zona{})),
               u"Nada mudou: a alteração do relatório não foi confirmada."_s);
     EXPECT_TRUE(em("POST", u"/v1/zu/mcp-relatorios"_s).isEmpty());
     ASSERT_EQ(pessoa.perguntas.size(), 1);
@@ -314,7 +316,8 @@ TEST_F(EventosApi, ReportOrdersInTheChat) {
               u"Criar o relatório «o resumo de vendas» na conexão Loja, todo dia às 09:00 (fuso Etc/GMT+3). "
               u"Pedido: o resumo de vendas"_s);
     pessoa.respostas = {true};
-    EXPECT_EQ(aguardar(mcp_relatorio_chat::executarRelatorioNoChat(*ordem, u"Etc/GMT+3"_s, Zona{})),
+    EXPECT_EQ(aguardar(mcp_relatorio_chat::executarRelatorioNoChat(apoio::mcpDeTeste().mcp.anfitriao(),
+                                                                   *ordem, u"Etc/GMT+3"_s, Zona{})),
               u"Pronto: vou mandar «Resumo» todo dia às 09:00 aqui no Lumora."_s);
     const auto post = em("POST", u"/v1/zu/mcp-relatorios"_s);
     ASSERT_EQ(post.size(), 1);
@@ -331,35 +334,41 @@ TEST_F(EventosApi, ReportOrdersInTheChat) {
     conta_.roteirizar("GET", u"/v1/zu/mcp-relatorios"_s, apoio::Roteiro::json(200, json::bytes(lista)));
     const auto pausa = mcp_relatorio_chat::reconhecerRelatorioNoChat(
         u"pausa o relatório vendas"_s, std::nullopt,
-        [](const ServidorMcp& x) { return Mcp::instance().nomesDasFerramentasDe(x); }, Mcp::instance().servidores());
+        [](const ServidorMcp& x) { return apoio::mcpDeTeste().mcp.nomesDasFerramentasDe(x); },
+        apoio::mcpDeTeste().mcp.servidores());
     ASSERT_TRUE(pausa);
-    EXPECT_EQ(aguardar(mcp_relatorio_chat::executarRelatorioNoChat(*pausa, {}, Zona{})),
+    EXPECT_EQ(aguardar(mcp_relatorio_chat::executarRelatorioNoChat(apoio::mcpDeTeste().mcp.anfitriao(),
+                                                                   *pausa, {}, Zona{})),
               u"Diga o nome exato do relatório.\n«Vendas», «Vendas semanais»"_s);
     conta_.roteirizar("POST", u"/v1/zu/mcp-relatorios/v2/pausar"_s, apoio::Roteiro::json(204, ""));
     auto semanais = *pausa;
     semanais.pedido.texto = u"Vendas Semanais"_s;
     pessoa.perguntas.clear();
     pessoa.respostas = {false};
-    EXPECT_EQ(aguardar(mcp_relatorio_chat::executarRelatorioNoChat(semanais, {}, Zona{})),
+    EXPECT_EQ(aguardar(mcp_relatorio_chat::executarRelatorioNoChat(apoio::mcpDeTeste().mcp.anfitriao(),
+                                                                   semanais, {}, Zona{})),
               u"Nada mudou: a alteração do relatório não foi confirmada."_s);
     EXPECT_TRUE(em("POST", u"/v1/zu/mcp-relatorios/v2/pausar"_s).isEmpty());
     ASSERT_EQ(pessoa.perguntas.size(), 1);
     EXPECT_EQ(pessoa.perguntas[0].pedido.pedido, u"Pausar o relatório «Vendas semanais» da conexão Loja."_s);
     pessoa.respostas = {true};
-    EXPECT_EQ(aguardar(mcp_relatorio_chat::executarRelatorioNoChat(semanais, {}, Zona{})),
+    EXPECT_EQ(aguardar(mcp_relatorio_chat::executarRelatorioNoChat(apoio::mcpDeTeste().mcp.anfitriao(),
+                                                                   semanais, {}, Zona{})),
               u"Relatório «Vendas semanais» pausado."_s);
     EXPECT_EQ(em("POST", u"/v1/zu/mcp-relatorios/v2/pausar"_s).size(), 1);
     // With the door closed no order acts, and nobody is asked.
     aguardar(p().definir(Zona{}, Capacidade::mcp, Permissao::negar));
     pessoa.perguntas.clear();
-    EXPECT_EQ(aguardar(mcp_relatorio_chat::executarRelatorioNoChat(semanais, {}, Zona{})),
+    EXPECT_EQ(aguardar(mcp_relatorio_chat::executarRelatorioNoChat(apoio::mcpDeTeste().mcp.anfitriao(),
+                                                                   semanais, {}, Zona{})),
               u"Nada mudou: a alteração do relatório não foi confirmada."_s);
     EXPECT_TRUE(pessoa.perguntas.isEmpty());
     EXPECT_EQ(em("POST", u"/v1/zu/mcp-relatorios/v2/pausar"_s).size(), 1);
     aguardar(p().definir(Zona{}, Capacidade::mcp, Permissao::permitir));
 
     conta_.roteirizar("GET", u"/v1/zu/mcp-relatorios"_s, apoio::Roteiro::json(500, "{}"));
-    EXPECT_EQ(aguardar(mcp_relatorio_chat::executarRelatorioNoChat(*pausa, {}, Zona{})),
+    EXPECT_EQ(aguardar(mcp_relatorio_chat::executarRelatorioNoChat(apoio::mcpDeTeste().mcp.anfitriao(),
+                                                                   *pausa, {}, Zona{})),
               u"Não consegui atualizar o relatório. Tente novamente."_s);
 }
 
@@ -371,7 +380,7 @@ TEST_F(EventosApi, ThePanelLoadsTypesSubscriptionsAndPreferencesInOneAccount) {
                                                 R"({"id":"a2","conexao_slug":"outra","estado":"ativa","tipos":["x"]}]})"));
     conta_.roteirizar("GET", u"/v1/zu/mcp-eventos/preferencias"_s,
                       apoio::Roteiro::json(200, R"({"descanso_inicio":"22:00","descanso_fim":420})"));
-    const ServicosDeEventosMcp servicos = ServicosDeEventosMcp::doSistema(&Mcp::instance(), nullptr);
+    const ServicosDeEventosMcp servicos = ServicosDeEventosMcp::doSistema(&apoio::mcpDeTeste().mcp, nullptr);
     const DadosEventosMcp d = aguardar(mcp_eventos_painel::carregarEventosDoMcp(servicos, s, servicos.capturar()));
     ASSERT_EQ(d.tipos.size(), 1);
     EXPECT_EQ(d.tipos[0].id, u"pedido"_s);

@@ -3,6 +3,7 @@
 #include "core/permissoes/permissoes_apoio.h"
 
 #include "apoio/cofre_na_memoria.h"
+#include "apoio/mcp_de_teste.h"
 #include "core/mcp/canal_mcp.h"
 #include "core/mcp/estado_mcp.h"
 #include "core/portas/transport_tipos.h"
@@ -23,17 +24,15 @@ class RegistroMcp : public PermissoesTeste {
 protected:
     void SetUp() override {
         PermissoesTeste::SetUp();
-        Mcp::instance().reiniciarParaTeste();
-        EstadosMcp::instance().reiniciarParaTeste();
+        apoio::reiniciarMcpDeTeste();
         pessoa.instalar();
     }
     void TearDown() override {
-        aguardar(Mcp::instance().fecharTodos());
-        Mcp::instance().reiniciarParaTeste();
-        EstadosMcp::instance().reiniciarParaTeste();
+        aguardar(apoio::mcpDeTeste().mcp.fecharTodos());
+        apoio::reiniciarMcpDeTeste();
         PermissoesTeste::TearDown();
     }
-    static Mcp& mcp() { return Mcp::instance(); }
+    static Mcp& mcp() { return apoio::mcpDeTeste().mcp; }
     static apoio::CofreNaMemoria& cofre() { return dynamic_cast<apoio::CofreNaMemoria&>(Store::instance().cofre()); }
     ServidorMcp processo(const QString& nome, const QString& modos = {}) {
         ServidorMcp s;
@@ -45,7 +44,8 @@ protected:
     ServidorMcp pronto(const QString& nome, QSet<QString> escopo, const QString& modos = {}) {
         const ServidorMcp s = processo(nome, modos);
         EXPECT_EQ(aguardar(mcp().adicionar(s, true)), std::nullopt);
-        mcp().escopoDaConversa = [escopo](QString) -> QCoro::Task<std::optional<QSet<QString>>> { co_return escopo; };
+        apoio::mcpDeTeste().anfitriao.escopo =
+            [escopo](QString) -> QCoro::Task<std::optional<QSet<QString>>> { co_return escopo; };
         return *mcp().porSlug(s.slug());
     }
     static QString falhaDe(QCoro::Task<ResultadoMcp>&& t) {
@@ -92,7 +92,7 @@ TEST_F(RegistroMcp, TokensStayInTheVaultAndAMissingOneIsAnErrorAfterARestart) {
 
     // Restarted on a device whose vault lacks the entry.
     aguardar(mcp().fecharTodos());
-    mcp().reiniciarParaTeste();
+    apoio::reiniciarMcpDeTeste();
     Store::reiniciarParaTeste(std::make_unique<apoio::CofreNaMemoria>());
     aguardar(Store::instance().init());
     mcp().carregar();
@@ -145,7 +145,7 @@ TEST_F(RegistroMcp, TheMainRoadListsToolsOverPagesAndCallsThemFromAConversation)
               u"mcp__teste__segredo, mcp__teste__vazia."_s);
 
     // Outside the conversation's scope nothing reaches the server.
-    mcp().escopoDaConversa = [](QString) -> QCoro::Task<std::optional<QSet<QString>>> {
+    apoio::mcpDeTeste().anfitriao.escopo = [](QString) -> QCoro::Task<std::optional<QSet<QString>>> {
         co_return QSet<QString>{u"outro"_s};
     };
     const qsizetype antes = apoio_mcp::recebidas(pasta.path()).size();
@@ -217,10 +217,12 @@ TEST_F(RegistroMcp, ResourcesAndPromptsThroughTheGenericTools) {
     EXPECT_EQ(falhaDe(generica("mcp_listar_prompts", Json{{"servidor", "nada"}})),
               u"Servidor MCP \"nada\" não está cadastrado."_s);
 
-    mcp().escopoDaConversa = [](QString) -> QCoro::Task<std::optional<QSet<QString>>> { co_return std::nullopt; };
+    apoio::mcpDeTeste().anfitriao.escopo = [](QString) -> QCoro::Task<std::optional<QSet<QString>>> {
+        co_return std::nullopt;
+    };
     EXPECT_EQ(falhaDe(generica("mcp_listar_recursos", Json::object())),
               u"Não foi possível confirmar os servidores MCP desta conversa; nada foi consultado."_s);
-    mcp().escopoDaConversa = nullptr;
+    apoio::mcpDeTeste().anfitriao.escopo = nullptr;
     EXPECT_EQ(falhaDe(generica("mcp_listar_recursos", Json::object())),
               u"Não foi possível confirmar os servidores MCP desta conversa; nada foi consultado."_s);
 }
@@ -249,7 +251,7 @@ TEST_F(RegistroMcp, OldListsAreReReadAfter600sAndAnUnchangedListWakesNoOne) {
         return n;
     };
     const int antes = listagens();
-    QSignalSpy avisos(&EstadosMcp::instance(), &EstadosMcp::mudou);
+    QSignalSpy avisos(&apoio::mcpDeTeste().estados, &EstadosMcp::mudou);
     relogio::RelogioManual::atual()->avancar(599'999);
     mcp().relerFerramentasSeVelhas();
     apoio::girarAte([] { return false; }, 200);
@@ -290,6 +292,8 @@ TEST_F(RegistroMcp, TheAccountQueueAndTheAccountsList) {
     }
     ASSERT_EQ(fila().size(), 1u);
     EXPECT_EQ(fila()[0]["operacao"], "salvar");
+    // Each queued change is told to the host (the root starts the account's sync on it).
+    EXPECT_EQ(apoio::mcpDeTeste().anfitriao.enfileirados, 6);
     const Json sinc = local.paraSincronia(u"este"_s);
     EXPECT_FALSE(sinc.contains("comando"));
     EXPECT_FALSE(sinc.contains("url"));
@@ -321,6 +325,7 @@ TEST_F(RegistroMcp, TheAccountQueueAndTheAccountsList) {
     EXPECT_EQ(cofre().itens.size(), 2);
 
     aguardar(mcp().substituirRemotosDaConta({}, false));
+    EXPECT_EQ(apoio::mcpDeTeste().anfitriao.enfileirados, 6) << "the account's list queues nothing";
     ASSERT_EQ(mcp().servidores().size(), 1);
     EXPECT_EQ(mcp().servidores()[0].slug(), u"local"_s);
     EXPECT_TRUE(cofre().itens.isEmpty());
@@ -360,7 +365,7 @@ TEST_F(RegistroMcp, ATokenFollowsOnlyTheAddressItWasSavedFor) {
     for (const Caso& caso : casos) {
         SCOPED_TRACE(caso.nome);
         aguardar(mcp().fecharTodos());
-        mcp().reiniciarParaTeste();
+        apoio::reiniciarMcpDeTeste();
         http.recebidos.clear();
         outra.recebidos.clear();
         ServidorMcp s;
@@ -393,7 +398,7 @@ TEST_F(RegistroMcp, ATokenFollowsOnlyTheAddressItWasSavedFor) {
 
     // The person (or a plugin) replaces the slug with a record of another address and no token.
     aguardar(mcp().fecharTodos());
-    mcp().reiniciarParaTeste();
+    apoio::reiniciarMcpDeTeste();
     ServidorMcp s;
     s.nome = u"Git"_s;
     s.url = http.url();
@@ -427,7 +432,7 @@ TEST_F(RegistroMcp, ToolNamesThatCollideAcrossServersAreOfferedOnce) {
     };
     for (const Caso& caso : casos) {
         SCOPED_TRACE(caso.segundo.toStdString());
-        mcp().reiniciarParaTeste();
+        apoio::reiniciarMcpDeTeste();
         ServidorMcp a;
         a.nome = u"A"_s;
         ServidorMcp segundo;
@@ -480,9 +485,9 @@ TEST_F(RegistroMcp, TheOfferedToolsFollowEveryChangeOfAServersList) {
         EXPECT_EQ(oferecidas(), passo.linhas); // the kept lists answer the same
     }
     // A server that is no longer ready offers nothing, and its return offers its list again.
-    EstadosMcp::instance().definir(u"b"_s, EstadoMcp::erro);
+    apoio::mcpDeTeste().estados.definir(u"b"_s, EstadoMcp::erro);
     EXPECT_TRUE(oferecidas().isEmpty());
-    EstadosMcp::instance().definir(u"b"_s, EstadoMcp::pronto);
+    apoio::mcpDeTeste().estados.definir(u"b"_s, EstadoMcp::pronto);
     EXPECT_EQ(oferecidas(), QStringList{fixa});
     // A renamed server's descriptions carry its new name.
     b.nome = u"Bê"_s;

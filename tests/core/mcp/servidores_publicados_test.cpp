@@ -10,6 +10,7 @@
 #include "core/permissoes/permissoes_apoio.h"
 
 #include "apoio/fontes.h"
+#include "apoio/mcp_de_teste.h"
 #include "core/mcp/canal_mcp.h"
 #include "core/mcp/estado_mcp.h"
 #include "core/nucleo/processo.h"
@@ -54,22 +55,20 @@ protected:
             GTEST_SKIP() << falta << " (scripts/deps installs them)";
         }
         PermissoesTeste::SetUp();
-        Mcp::instance().reiniciarParaTeste();
-        EstadosMcp::instance().reiniciarParaTeste();
+        apoio::reiniciarMcpDeTeste();
         pessoa.instalar();
-        mcp().escopoDaConversa = [](QString) -> QCoro::Task<std::optional<QSet<QString>>> {
+        apoio::mcpDeTeste().anfitriao.escopo = [](QString) -> QCoro::Task<std::optional<QSet<QString>>> {
             co_return QSet<QString>{u"everything"_s, u"arquivos"_s};
         };
         preparado = true;
     }
     void TearDown() override {
         if (!preparado) return;
-        aguardar(Mcp::instance().fecharTodos());
-        Mcp::instance().reiniciarParaTeste();
-        EstadosMcp::instance().reiniciarParaTeste();
+        aguardar(apoio::mcpDeTeste().mcp.fecharTodos());
+        apoio::reiniciarMcpDeTeste();
         PermissoesTeste::TearDown();
     }
-    static Mcp& mcp() { return Mcp::instance(); }
+    static Mcp& mcp() { return apoio::mcpDeTeste().mcp; }
 
     ServidorMcp everythingPorStdio() const {
         ServidorMcp s;

@@ -1,5 +1,6 @@
 #include "core/plugins_lumora/plugins_lumora.h"
 
+#include "apoio/mcp_de_teste.h"
 #include "apoio/store_de_teste.h"
 #include "apoio/tarefa.h"
 #include "core/base/erros.h"
@@ -180,19 +181,25 @@ class CatalogoDePlugins : public ::testing::Test {
 protected:
     void SetUp() override {
         apoio::abrirStoreDeTeste();
-        Mcp::instance().reiniciarParaTeste();
-        EstadosMcp::instance().reiniciarParaTeste();
+        apoio::reiniciarMcpDeTeste();
+        catalogo = std::make_unique<CatalogoPluginsLumora>(mcp());
         limpar();
     }
     void TearDown() override {
-        aguardar(Mcp::instance().fecharTodos());
-        Mcp::instance().reiniciarParaTeste();
-        EstadosMcp::instance().reiniciarParaTeste();
+        aguardar(mcp().fecharTodos());
         limpar();
+        catalogo.reset();
+        apoio::reiniciarMcpDeTeste();
     }
-    static CatalogoPluginsLumora& c() { return CatalogoPluginsLumora::instance(); }
-    static void limpar() {
-        c().reiniciarParaTeste();
+    // A catalogue of the case's own, on the tests' registry.
+    CatalogoPluginsLumora& c() { return *catalogo; }
+    static Mcp& mcp() { return apoio::mcpDeTeste().mcp; }
+    // The next start: a new catalogue reads the file back.
+    void reabrir() {
+        catalogo = std::make_unique<CatalogoPluginsLumora>(mcp());
+        aguardar(c().carregar());
+    }
+    void limpar() {
         const QFileInfo f(c().arquivoParaTeste());
         QFile::remove(f.absoluteFilePath());
         for (const QString& n : QDir(f.absolutePath()).entryList({f.fileName() + u".corrupt-*"_s}, QDir::Files))
@@ -209,6 +216,8 @@ protected:
     static QString falhaDe(const std::function<QCoro::Task<>()>& f) {
         return textoDoErro([&] { aguardar(f()); });
     }
+
+    std::unique_ptr<CatalogoPluginsLumora> catalogo;
 };
 
 TEST_F(CatalogoDePlugins, InstallingAddsItsServersSwitchedOffAndRecordsThePluginSwitchedOff) {
@@ -222,14 +231,14 @@ TEST_F(CatalogoDePlugins, InstallingAddsItsServersSwitchedOffAndRecordsThePlugin
     EXPECT_EQ(avisos, 1);
     for (const char* slug : {"docs", "busca"}) {
         SCOPED_TRACE(slug);
-        const auto s = Mcp::instance().porSlug(QString::fromLatin1(slug));
+        const auto s = mcp().porSlug(QString::fromLatin1(slug));
         ASSERT_TRUE(s);
         EXPECT_FALSE(s->ligado);
         EXPECT_FALSE(s->permiteProjetoLocal || s->permiteProjetoRemoto || s->exclusivo);
         EXPECT_TRUE(s->token.isEmpty() && s->comando.isEmpty());
         EXPECT_EQ(s->timeoutFerramentaSegundos, 300);
     }
-    EXPECT_EQ(Mcp::instance().porSlug(u"docs"_s)->nome, u"Docs"_s);
+    EXPECT_EQ(mcp().porSlug(u"docs"_s)->nome, u"Docs"_s);
 
     // A second install: its problems first, then the id already there.
     EXPECT_EQ(falhaDe([&]() -> QCoro::Task<> {
@@ -263,8 +272,7 @@ TEST_F(CatalogoDePlugins, InstallingAddsItsServersSwitchedOffAndRecordsThePlugin
               u"Plugin não encontrado: nenhum."_s);
 
     // The file holds it as installed; the next start reads it back, switch included.
-    c().reiniciarParaTeste();
-    aguardar(c().carregar());
+    reabrir();
     ASSERT_EQ(c().itens().size(), 1);
     EXPECT_TRUE(c().itens()[0].habilitado);
     EXPECT_EQ(c().itens()[0].mcpServidores.size(), 2);
@@ -272,9 +280,8 @@ TEST_F(CatalogoDePlugins, InstallingAddsItsServersSwitchedOffAndRecordsThePlugin
     // Removing keeps its servers.
     aguardar(c().remover(u"relatorios.diarios"_s));
     EXPECT_TRUE(c().itens().isEmpty());
-    EXPECT_TRUE(Mcp::instance().porSlug(u"docs"_s));
-    c().reiniciarParaTeste();
-    aguardar(c().carregar());
+    EXPECT_TRUE(mcp().porSlug(u"docs"_s));
+    reabrir();
     EXPECT_TRUE(c().itens().isEmpty());
 }
 
@@ -285,13 +292,13 @@ TEST_F(CatalogoDePlugins, AConfiguredSlugIsNeverTakenOver) {
     meu.nome = u"Busca"_s;
     meu.url = u"https://minha.example/mcp"_s;
     meu.ligado = false;
-    ASSERT_EQ(aguardar(Mcp::instance().adicionar(meu)), std::nullopt);
+    ASSERT_EQ(aguardar(mcp().adicionar(meu)), std::nullopt);
     EXPECT_EQ(falhaDe([&]() -> QCoro::Task<> {
                   co_await c().instalar(comServidores(), disponiveis(), plugin_manifesto::permissoesConhecidas());
               }),
               u"Não instalei Relatórios diários: o servidor busca foi recusado (já existe um servidor MCP com este identificador)."_s);
-    EXPECT_EQ(Mcp::instance().porSlug(u"busca"_s)->url, u"https://minha.example/mcp"_s);
-    EXPECT_FALSE(Mcp::instance().porSlug(u"docs"_s));
+    EXPECT_EQ(mcp().porSlug(u"busca"_s)->url, u"https://minha.example/mcp"_s);
+    EXPECT_FALSE(mcp().porSlug(u"docs"_s));
     EXPECT_TRUE(c().itens().isEmpty());
     EXPECT_FALSE(QFile::exists(c().arquivoParaTeste()));
 }

@@ -4,6 +4,7 @@
 
 #include "apoio/captura.h"
 #include "apoio/cliente_tls_de_teste.h"
+#include "apoio/mcp_de_teste.h"
 #include "apoio/tarefa.h"
 #include "core/hooks_lumora/hooks_lumora.h"
 #include "core/plugins_lumora/plugins_lumora.h"
@@ -41,17 +42,17 @@ void escolherAcao(DialogoDeHook& d, TipoAcaoHookLumora acao) {
 
 class EditorDeHook : public ::testing::Test {
 protected:
+    // The case's own catalogue, on the tests' MCP registry; first, so it outlives what uses it.
+    CatalogoPluginsLumora plugins{apoio::mcpDeTeste().mcp};
     void SetUp() override {
         QFile::remove(CatalogoHooksLumora::instance().arquivoParaTeste());
         CatalogoHooksLumora::instance().reiniciarParaTeste();
-        QFile::remove(CatalogoPluginsLumora::instance().arquivoParaTeste());
-        CatalogoPluginsLumora::instance().reiniciarParaTeste();
+        QFile::remove(plugins.arquivoParaTeste());
     }
     void TearDown() override {
         CatalogoHooksLumora::instance().reiniciarParaTeste();
         QFile::remove(CatalogoHooksLumora::instance().arquivoParaTeste());
-        CatalogoPluginsLumora::instance().reiniciarParaTeste();
-        QFile::remove(CatalogoPluginsLumora::instance().arquivoParaTeste());
+        QFile::remove(plugins.arquivoParaTeste());
         tema::aplicar(tema::Modo::claro, 1.0);
     }
 };
@@ -118,7 +119,7 @@ TEST_F(EditorDeHook, CreateFollowsTheChipsAndTheIdentifierAndGivesAHookSwitchedO
 // The page saves what the editor gives: "Hook criado (desligado): <id>" and a card switched off;
 // a refusal of the catalogue is shown as it came; the switch and the removal reach the file.
 TEST_F(EditorDeHook, ThePageSavesShowsRefusalsSwitchesAndRemoves) {
-    AutomacoesLumoraPage pagina(CatalogoHooksLumora::instance(), CatalogoPluginsLumora::instance(),
+    AutomacoesLumoraPage pagina(CatalogoHooksLumora::instance(), plugins,
                                 LojaPlugins::instance(), {}, Automacoes::instance(), {}, {});
     pagina.resize(620, 600);
     pagina.show();
@@ -273,7 +274,7 @@ TEST_F(EditorDeHook, PluginsByLinkAndFromTheStore) {
     apoio::RetransmissorTls tls(http.porta());
     const auto original = apoio::ClienteTlsDeTeste::instalar(tls.porta());
     bool temHook = false;
-    AutomacoesLumoraPage pagina(CatalogoHooksLumora::instance(), CatalogoPluginsLumora::instance(),
+    AutomacoesLumoraPage pagina(CatalogoHooksLumora::instance(), plugins,
                                 LojaPlugins::instance(),
                                 [&] {
                                     ValidadorPluginLumora::Disponiveis d;
@@ -322,10 +323,10 @@ TEST_F(EditorDeHook, PluginsByLinkAndFromTheStore) {
     EXPECT_EQ(clicar(instalar), u"Componente não encontrado: hook:aviso-de-falha."_s);
     temHook = true;
     EXPECT_EQ(clicar(instalar), u"Instalado (desligado): Aviso de falhas"_s);
-    ASSERT_EQ(CatalogoPluginsLumora::instance().itens().size(), 1);
+    ASSERT_EQ(plugins.itens().size(), 1);
     EXPECT_EQ(fichas, (QStringList{u"aviso.plugin"_s, u"aviso.plugin"_s}));
     EXPECT_EQ(contagens, 1) << "only the install that went through is counted";
-    EXPECT_FALSE(CatalogoPluginsLumora::instance().itens()[0].habilitado);
+    EXPECT_FALSE(plugins.itens()[0].habilitado);
 
     pagina.findChild<QPushButton*>(u"ver-loja"_s)->click();
     QFrame* daLoja = nullptr;
@@ -364,7 +365,7 @@ TEST_F(EditorDeHook, PluginsByLinkAndFromTheStore) {
     EXPECT_EQ(
         clicar(pagina.findChild<QFrame*>(u"loja-faltando.plugin"_s)->findChild<QPushButton*>(u"instalar"_s)),
         u"Componente não encontrado: hook:nenhum."_s);
-    ASSERT_EQ(CatalogoPluginsLumora::instance().itens().size(), 2);
+    ASSERT_EQ(plugins.itens().size(), 2);
     pagina.findChild<QToolButton*>(u"loja-plugins-voltar"_s)->click();
     ASSERT_TRUE(apoio::girarAte([&] { return !pagina.findChild<LojaPluginsPage*>(); }, 20'000));
 
@@ -375,13 +376,13 @@ TEST_F(EditorDeHook, PluginsByLinkAndFromTheStore) {
     temHook = false;
     EXPECT_EQ(clicar(cartao->findChild<Interruptor*>(u"ligado"_s)),
               u"Componente não encontrado: hook:aviso-de-falha."_s);
-    EXPECT_FALSE(CatalogoPluginsLumora::instance().itens()[0].habilitado);
+    EXPECT_FALSE(plugins.itens()[0].habilitado);
     temHook = true;
     ASSERT_TRUE(
         apoio::girarAte([&] { return (cartao = visivel(u"plugin-aviso.plugin"_s)) != nullptr; }, 5'000));
     cartao->findChild<Interruptor*>(u"ligado"_s)->click();
     EXPECT_TRUE(
-        apoio::girarAte([] { return CatalogoPluginsLumora::instance().itens()[0].habilitado; }, 10'000));
+        apoio::girarAte([this] { return plugins.itens()[0].habilitado; }, 10'000));
 
     // In another language every sentence of a refusal is translated, the names kept.
     Idioma::aplicar(u"en"_s);

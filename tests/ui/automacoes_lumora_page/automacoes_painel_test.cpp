@@ -1,6 +1,7 @@
 #include "ui/automacoes_lumora_page/automacoes_painel.h"
 
 #include "apoio/captura.h"
+#include "apoio/mcp_de_teste.h"
 #include "apoio/tarefa.h"
 #include "core/base/relogio.h"
 #include "core/hooks_lumora/hooks_lumora.h"
@@ -41,6 +42,8 @@ constexpr qint64 kInicio = 1'700'000'000'000;
 
 class PainelDeAutomacoes : public ::testing::Test {
 protected:
+    // The case's own catalogue, on the tests' MCP registry; first, so it outlives what uses it.
+    CatalogoPluginsLumora plugins{apoio::mcpDeTeste().mcp};
     void SetUp() override {
         relogio::RelogioManual::instalar(kInicio);
         a().reiniciarParaTeste();
@@ -299,7 +302,7 @@ TEST_F(PainelDeAutomacoes, TheFirstRunIsPickedFromNowOn) {
 TEST_F(PainelDeAutomacoes, ThePageListsCreatesSwitchesRunsEditsAndDeletes) {
     QString aberta;
     AutomacoesLumoraPage pagina(
-        CatalogoHooksLumora::instance(), CatalogoPluginsLumora::instance(), LojaPlugins::instance(), {}, a(),
+        CatalogoHooksLumora::instance(), plugins, LojaPlugins::instance(), {}, a(),
         [&] { return aberta; },
         [](const QString& id) { return id == u"c1" ? u"Planejamento <i>semanal</i>"_s : QString(); });
     pagina.resize(620, 720);

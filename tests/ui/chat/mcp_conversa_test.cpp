@@ -4,6 +4,7 @@
 #include "core/app_state/ajustes/ajustes_da_conversa.h"
 #include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/app_state/estado_apoio.h"
+#include "core/app_state/servicos.h"
 #include "core/mcp/estado_mcp.h"
 #include "core/texto/idioma.h"
 #include "plataforma/movimento_reduzido.h"
@@ -56,8 +57,6 @@ class SeletorDeMcp : public TurnoDoDono {
 protected:
     void SetUp() override {
         TurnoDoDono::SetUp();
-        Mcp::instance().reiniciarParaTeste();
-        EstadosMcp::instance().reiniciarParaTeste();
         tema::aplicar(tema::Modo::claro, 1.0);
         janela = std::make_unique<QWidget>();
         janela->resize(820, 620);
@@ -72,8 +71,6 @@ protected:
         AvisoNoTopo::esconderAvisos();
         janela.reset();
         girar();
-        Mcp::instance().reiniciarParaTeste();
-        EstadosMcp::instance().reiniciarParaTeste();
         TurnoDoDono::TearDown();
     }
     SeletorMcp* seletor(std::optional<Conversation> c = std::nullopt, bool modo = false) {
@@ -113,8 +110,8 @@ TEST_F(SeletorDeMcp, NoServersShowsTheNoticeAndACountOfNone) {
 }
 
 TEST_F(SeletorDeMcp, ZuModeShowsOnlyTheZuNotice) {
-    Mcp::instance().registrar(servidor(u"Drive"_s, u"drive"_s));
-    Mcp::instance().registrar(servidor(u"Agenda"_s, u"agenda"_s));
+    servicos::mcp().registrar(servidor(u"Drive"_s, u"drive"_s));
+    servicos::mcp().registrar(servidor(u"Agenda"_s, u"agenda"_s));
     Conversation c = conversa(u"c1"_s);
     c.zu = true;
     SeletorMcp* s = seletor(c);
@@ -127,11 +124,11 @@ TEST_F(SeletorDeMcp, ZuModeShowsOnlyTheZuNotice) {
 }
 
 TEST_F(SeletorDeMcp, SwitchingServersOnAndOffAndTheLabelOfActiveOnes) {
-    Mcp::instance().registrar(servidor(u"Drive"_s, u"drive"_s));
-    Mcp::instance().registrar(servidor(u"Agenda"_s, u"agenda"_s));
+    servicos::mcp().registrar(servidor(u"Drive"_s, u"drive"_s));
+    servicos::mcp().registrar(servidor(u"Agenda"_s, u"agenda"_s));
     ServidorMcp desligado = servidor(u"Velho"_s, u"velho"_s);
     desligado.ligado = false;
-    Mcp::instance().registrar(desligado);
+    servicos::mcp().registrar(desligado);
     SeletorMcp* s = seletor();
     auto* todos = s->findChild<QPushButton*>(u"mcp-conversa-todos"_s);
     ASSERT_TRUE(todos);
@@ -161,11 +158,11 @@ TEST_F(SeletorDeMcp, SwitchingServersOnAndOffAndTheLabelOfActiveOnes) {
 }
 
 TEST_F(SeletorDeMcp, AllOnLeavesExclusiveServersToTheirOwnSwitch) {
-    Mcp::instance().registrar(servidor(u"Drive"_s, u"drive"_s));
-    Mcp::instance().registrar(servidor(u"Agenda"_s, u"agenda"_s));
+    servicos::mcp().registrar(servidor(u"Drive"_s, u"drive"_s));
+    servicos::mcp().registrar(servidor(u"Agenda"_s, u"agenda"_s));
     ServidorMcp so = servidor(u"Cofre"_s, u"cofre"_s);
     so.exclusivo = true;
-    Mcp::instance().registrar(so);
+    servicos::mcp().registrar(so);
     SeletorMcp* s = seletor();
     const SeletorMcp::ListaDeTodos lista = s->listaDeTodos();
     ASSERT_TRUE(lista.ligar);
@@ -177,9 +174,9 @@ TEST_F(SeletorDeMcp, AllOnLeavesExclusiveServersToTheirOwnSwitch) {
 }
 
 TEST_F(SeletorDeMcp, APinnedSystemServerLocksItsRowAndOffersNewConversationsForOthers) {
-    Mcp::instance().registrar(servidor(u"Banco"_s, u"banco"_s));
-    Mcp::instance().registrar(servidor(u"Loja"_s, u"loja"_s));
-    Mcp::instance().registrar(servidor(u"Relógio"_s, u"relogio"_s));
+    servicos::mcp().registrar(servidor(u"Banco"_s, u"banco"_s));
+    servicos::mcp().registrar(servidor(u"Loja"_s, u"loja"_s));
+    servicos::mcp().registrar(servidor(u"Relógio"_s, u"relogio"_s));
     categorizar(u"relogio"_s, u"utilidade"_s);
     Conversation c = nova(u"c1"_s);
     aguardar(Db::instance().upsertConversation(c));
@@ -221,7 +218,7 @@ TEST_F(SeletorDeMcp, APinnedSystemServerLocksItsRowAndOffersNewConversationsForO
 }
 
 TEST_F(SeletorDeMcp, TheMcpPillFollowsTheActiveServers) {
-    Mcp::instance().registrar(servidor(u"Drive"_s, u"drive"_s));
+    servicos::mcp().registrar(servidor(u"Drive"_s, u"drive"_s));
     PastilhaMcp pilula(std::nullopt, false);
     EXPECT_FALSE(pilula.entradas().ativo);
     EXPECT_FALSE(pilula.entradas().rotulo);
@@ -250,16 +247,16 @@ TEST_F(SeletorDeMcp, StatesFollowARealStdioServerFromConnectingToReadyOrError) {
     ServidorMcp ruim = servidor(u"Quebrado"_s, u"quebrado"_s);
     ruim.url.clear();
     ruim.comando = u"python3 "_s + script + u" falhar"_s;
-    Mcp::instance().registrar(bom);
-    Mcp::instance().registrar(ruim);
-    const Mcp& registro = Mcp::instance();
+    servicos::mcp().registrar(bom);
+    servicos::mcp().registrar(ruim);
+    const Mcp& registro = servicos::mcp();
     EXPECT_EQ(mcp_conversa::estadoMcpParaTeste(registro, bom), u"Desligado em Habilidades"_s);
 
     SeletorMcp* s = seletor();
     QStringList vistos;
     QObject contexto; // ends the connection before `vistos` goes
-    QObject::connect(&EstadosMcp::instance(), &EstadosMcp::mudou, &contexto,
-                     [&] { vistos << mcp_conversa::estadoMcpParaTeste(Mcp::instance(), bom); });
+    QObject::connect(&servicos::estadosMcp(), &EstadosMcp::mudou, &contexto,
+                     [&] { vistos << mcp_conversa::estadoMcpParaTeste(servicos::mcp(), bom); });
     aguardar(estado().ajustes().alternarMcpNaConversa(bom, true, std::nullopt));
     ate([&] { return mcp::estadoDe(registro, bom) == EstadoMcp::pronto; });
     EXPECT_TRUE(vistos.contains(u"Conectando…"_s));
@@ -278,8 +275,8 @@ TEST_F(SeletorDeMcp, StatesFollowARealStdioServerFromConnectingToReadyOrError) {
     ServidorMcp vaza = servidor(u"Vaza"_s, u"vaza"_s);
     vaza.url.clear();
     vaza.comando = u"python3 "_s + script + u" falhar 'https://mcp.test/s?token=abc123&x=1'"_s;
-    Mcp::instance().registrar(vaza);
-    aguardar(Mcp::instance().conectar(vaza));
+    servicos::mcp().registrar(vaza);
+    aguardar(servicos::mcp().conectar(vaza));
     // A bare value runs to the next line break, comma, semicolon or closing brace: the rest of
     // the query goes with the token.
     EXPECT_EQ(mcp_conversa::estadoMcpParaTeste(registro, vaza),
@@ -289,8 +286,8 @@ TEST_F(SeletorDeMcp, StatesFollowARealStdioServerFromConnectingToReadyOrError) {
     ServidorMcp sai = servidor(u"Sai"_s, u"sai"_s);
     sai.url.clear();
     sai.comando = u"exit 3"_s;
-    Mcp::instance().registrar(sai);
-    aguardar(Mcp::instance().conectar(sai));
+    servicos::mcp().registrar(sai);
+    aguardar(servicos::mcp().conectar(sai));
     aguardar(estado().ajustes().alternarMcpNaConversa(vaza, true, std::nullopt));
     aguardar(estado().ajustes().alternarMcpNaConversa(sai, true, std::nullopt));
     ate([&] {
@@ -332,9 +329,9 @@ TEST_F(SeletorDeMcp, AReadyServerCountsItsToolsInTheSingularAndThePlural) {
     ServidorMcp dois = servidor(u"Dois"_s, u"dois"_s);
     dois.url.clear();
     dois.comando = u"python3 "_s + script;
-    Mcp::instance().registrar(um);
-    Mcp::instance().registrar(dois);
-    const Mcp& registro = Mcp::instance();
+    servicos::mcp().registrar(um);
+    servicos::mcp().registrar(dois);
+    const Mcp& registro = servicos::mcp();
     for (const ServidorMcp& s : {um, dois}) {
         aguardar(estado().ajustes().alternarMcpNaConversa(s, true, std::nullopt));
         ate([&] { return mcp::estadoDe(registro, s) == EstadoMcp::pronto; });
@@ -352,5 +349,5 @@ TEST_F(SeletorDeMcp, AReadyServerCountsItsToolsInTheSingularAndThePlural) {
         EXPECT_EQ(mcp_conversa::estadoMcpParaTeste(registro, dois), QString::fromUtf16(c.duasFerramentas));
     }
     Idioma::aplicar(u"pt"_s);
-    aguardar(Mcp::instance().fecharTodos());
+    aguardar(servicos::mcp().fecharTodos());
 }

@@ -5,6 +5,7 @@
 #include "core/app_state/conta/sessao_da_conta.h"
 #include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/app_state/estado_apoio.h"
+#include "core/app_state/servicos.h"
 #include "core/mcp/mcp.h"
 #include "core/projetos/projeto.h"
 #include "sinapses/sinapses_estado.h"
@@ -29,11 +30,9 @@ protected:
     void SetUp() override {
         TurnoDoDono::SetUp();
         tema::aplicar(tema::Modo::claro, 1.0);
-        Mcp::instance().reiniciarParaTeste();
     }
     void TearDown() override {
         delete tela.data();
-        Mcp::instance().reiniciarParaTeste();
         tema::aplicar(tema::Modo::claro, 1.0);
         TurnoDoDono::TearDown();
     }
@@ -156,7 +155,7 @@ TEST_F(TelaDaConversaVazia, TheForkOffersZuAndMcpOnlyWhenTheyExistAndPlainChatEn
     s.nome = u"Drive"_s;
     s.slugGravado = u"drive"_s;
     s.url = u"https://mcp.example.test/drive"_s;
-    Mcp::instance().registrar(s);
+    servicos::mcp().registrar(s);
     Q_EMIT estado().ajustes().mudou();
     girar();
     EXPECT_EQ(modos(), (QStringList{u"conversar"_s, u"codar"_s, u"zu"_s, u"mcp"_s}));

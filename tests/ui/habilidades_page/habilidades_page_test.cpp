@@ -2,9 +2,11 @@
 
 #include "apoio/captura.h"
 #include "apoio/conta_simulada.h"
+#include "apoio/mcp_de_teste.h"
 #include "apoio/store_de_teste.h"
 #include "apoio/tarefa.h"
 #include "core/app_state/app_state.h"
+#include "core/app_state/servicos.h"
 #include "core/base/relogio.h"
 #include "core/mcp/estado_mcp.h"
 #include "core/mcp/servidor_mcp_apoio.h"
@@ -508,8 +510,7 @@ TEST_F(PaginaDeHabilidades, LooksRightLightAndDark) {
 // tools are offered to the model; switched off they are not, and removed it is gone.
 TEST(PaginaDeHabilidadesComMcp, AServerAddedInTheMcpTabOffersItsToolsUntilSwitchedOff) {
     apoio::abrirStoreDeTeste();
-    Mcp::instance().reiniciarParaTeste();
-    EstadosMcp::instance().reiniciarParaTeste();
+    apoio::reiniciarMcpDeTeste();
     QTemporaryDir pasta;
     const QString comando = apoio_mcp::comandoStdio(pasta.path());
     apoio::ContaSimulada servidor;
@@ -536,7 +537,7 @@ TEST(PaginaDeHabilidadesComMcp, AServerAddedInTheMcpTabOffersItsToolsUntilSwitch
                                                  }})}})));
     ContaNaSimulada conta(servidor.base());
     UltimoCatalogoDeHabilidades ultimo;
-    HabilidadesPage::Servicos s = HabilidadesPage::servicosDoSistema();
+    HabilidadesPage::Servicos s = HabilidadesPage::servicosDoSistema(apoio::mcpDeTeste().mcp);
     s.ultimoCatalogo = &ultimo;
     s.gravarCatalogo = nullptr;
     HabilidadesPage::Opcoes o;
@@ -560,7 +561,7 @@ TEST(PaginaDeHabilidadesComMcp, AServerAddedInTheMcpTabOffersItsToolsUntilSwitch
     achar(u"mcp-loja-slim-arquivos"_s)->findChild<QAbstractButton*>(u"acao"_s)->click();
     const auto oferecidas = [] {
         QStringList r;
-        for (const FerramentaSpec& f : Mcp::instance().especsPara({u"arquivos"_s}))
+        for (const FerramentaSpec& f : apoio::mcpDeTeste().mcp.especsPara({u"arquivos"_s}))
             r << f.nome;
         return r;
     };
@@ -589,7 +590,7 @@ TEST(PaginaDeHabilidadesComMcp, AServerAddedInTheMcpTabOffersItsToolsUntilSwitch
     ASSERT_TRUE(
         apoio::girarAte([&] { return linha() && linha()->findChild<QAbstractButton*>(u"ligado"_s); }));
     linha()->findChild<QAbstractButton*>(u"ligado"_s)->click();
-    ASSERT_TRUE(apoio::girarAte([&] { return !Mcp::instance().porSlug(u"arquivos"_s)->ligado; }));
+    ASSERT_TRUE(apoio::girarAte([&] { return !apoio::mcpDeTeste().mcp.porSlug(u"arquivos"_s)->ligado; }));
     EXPECT_TRUE(oferecidas().isEmpty());
     EXPECT_TRUE(apoio::girarAte([&] { return pagina->contagens().value(2) == 0; }));
 
@@ -607,7 +608,7 @@ TEST(PaginaDeHabilidadesComMcp, AServerAddedInTheMcpTabOffersItsToolsUntilSwitch
     confirma.start();
     ASSERT_TRUE(apoio::girarAte([&] { return linha() && linha()->findChild<QAction*>(u"acao-remover"_s); }));
     linha()->findChild<QAction*>(u"acao-remover"_s)->trigger();
-    ASSERT_TRUE(apoio::girarAte([&] { return !Mcp::instance().porSlug(u"arquivos"_s); }));
+    ASSERT_TRUE(apoio::girarAte([&] { return !apoio::mcpDeTeste().mcp.porSlug(u"arquivos"_s); }));
     EXPECT_EQ(perguntado, u"Remover servidor? | Arquivos"_s);
     EXPECT_TRUE(
         apoio::girarAte([&] { return linha() == nullptr && achar(u"mcp-loja-slim-arquivos"_s) != nullptr; }));
@@ -619,12 +620,11 @@ TEST(PaginaDeHabilidadesComMcp, AServerAddedInTheMcpTabOffersItsToolsUntilSwitch
     ASSERT_TRUE(apoio::girarAte([] { return !AvisoNoTopo::avisosVisiveis().isEmpty(); }, 20'000));
     EXPECT_NE(AvisoNoTopo::avisosVisiveis().first(), u"Instalado e testado"_s);
     EXPECT_FALSE(AvisoNoTopo::avisosVisiveis().first().isEmpty());
-    EXPECT_FALSE(Mcp::instance().porSlug(u"quebrado"_s).has_value());
+    EXPECT_FALSE(apoio::mcpDeTeste().mcp.porSlug(u"quebrado"_s).has_value());
     pagina.reset();
     AvisoNoTopo::esconderAvisos();
-    apoio::aguardar(Mcp::instance().fecharTodos());
-    Mcp::instance().reiniciarParaTeste();
-    EstadosMcp::instance().reiniciarParaTeste();
+    apoio::aguardar(apoio::mcpDeTeste().mcp.fecharTodos());
+    apoio::reiniciarMcpDeTeste();
 }
 
 // The account menu's "Habilidades" opens this page on its skills tab.
@@ -639,5 +639,5 @@ TEST(PaginaDeHabilidadesComMcp, TheAccountMenusSkillsEntryOpensThePage) {
     ASSERT_TRUE(apoio::girarAte([&] { return !habilidades->carregando(); }));
     EXPECT_EQ(habilidades->erro(), u"Entre na sua conta para escolher as habilidades."_s);
     pagina.reset();
-    apoio::aguardar(Mcp::instance().fecharTodos());
+    apoio::aguardar(servicos::mcp().fecharTodos());
 }

@@ -6,6 +6,7 @@
 
 #include "apoio/captura.h"
 #include "apoio/cliente_tls_de_teste.h"
+#include "apoio/mcp_de_teste.h"
 #include "apoio/tarefa.h"
 #include "core/plugins_lumora/plugins_lumora.h"
 #include "core/rede/servidor_http.h"
@@ -49,9 +50,10 @@ QByteArray catalogoDaLoja(std::initializer_list<QByteArray> manifestos) {
 
 class LojaDePlugins : public ::testing::Test {
 protected:
+    // The case's own catalogue, on the tests' MCP registry; first, so it outlives what uses it.
+    CatalogoPluginsLumora plugins{apoio::mcpDeTeste().mcp};
     void SetUp() override {
-        QFile::remove(CatalogoPluginsLumora::instance().arquivoParaTeste());
-        CatalogoPluginsLumora::instance().reiniciarParaTeste();
+        QFile::remove(plugins.arquivoParaTeste());
         http.rota(
             "GET", u"/loja.json"_s,
             [this](const servidor_http::PedidoAoServidorHttp&, servidor_http::RespostaDoServidorHttp* r) {
@@ -70,7 +72,7 @@ protected:
         tls = std::make_unique<apoio::RetransmissorTls>(http.porta());
         original = apoio::ClienteTlsDeTeste::instalar(tls->porta());
         AcoesDePlugins::Servicos s;
-        s.catalogo = &CatalogoPluginsLumora::instance();
+        s.catalogo = &plugins;
         s.loja = &LojaPlugins::instance();
         s.componentes = [] {
             ValidadorPluginLumora::Disponiveis d;
@@ -91,13 +93,12 @@ protected:
     void TearDown() override {
         delete pagina;
         apoio::girarAte([] { return false; }, 30);
-        CatalogoPluginsLumora::instance().reiniciarParaTeste();
-        QFile::remove(CatalogoPluginsLumora::instance().arquivoParaTeste());
+        QFile::remove(plugins.arquivoParaTeste());
         transport::clienteHttp() = original;
         tema::aplicar(tema::Modo::claro, 1.0);
     }
     LojaPluginsPage* abrir() {
-        pagina = new LojaPluginsPage(LojaPlugins::instance(), CatalogoPluginsLumora::instance(), *acoes,
+        pagina = new LojaPluginsPage(LojaPlugins::instance(), plugins, *acoes,
                                      apoio::ClienteTlsDeTeste::endereco(u"/loja.json"_s));
         pagina->resize(900, 640);
         pagina->show();
@@ -176,8 +177,8 @@ TEST_F(LojaDePlugins, ListsThePublishedPluginsAndMarksAnInstalledOneWithoutReloa
     EXPECT_EQ(pedidos, 2) << "the mark needs no new catalogue";
     EXPECT_EQ(avisos, QStringList{u"Instalado (desligado): Alfa"_s});
     EXPECT_EQ(contagens, 1);
-    ASSERT_EQ(CatalogoPluginsLumora::instance().itens().size(), 1);
-    EXPECT_FALSE(CatalogoPluginsLumora::instance().itens()[0].habilitado) << "a store plugin arrives off";
+    ASSERT_EQ(plugins.itens().size(), 1);
+    EXPECT_FALSE(plugins.itens()[0].habilitado) << "a store plugin arrives off";
 }
 
 TEST_F(LojaDePlugins, RefusalsOfTheCatalogueShowOverTheLastList) {

@@ -4,6 +4,7 @@
 
 #include "apoio/captura.h"
 #include "apoio/conta_simulada.h"
+#include "apoio/mcp_de_teste.h"
 #include "apoio/store_de_teste.h"
 #include "apoio/tarefa.h"
 #include "core/base/erros.h"
@@ -1327,9 +1328,8 @@ TEST_F(EventosNaTela, ToolsListedAfterThePanelOpenedLoadItOnce) {
     apoio::abrirStoreDeTeste();
     Permissoes::reiniciarParaTeste();
     apoio::aguardar(Permissoes::instance().definir(Zona{}, Capacidade::mcp, Permissao::permitir));
-    Mcp& mcp = Mcp::instance();
-    mcp.reiniciarParaTeste();
-    EstadosMcp::instance().reiniciarParaTeste();
+    apoio::reiniciarMcpDeTeste();
+    Mcp& mcp = apoio::mcpDeTeste().mcp;
     QTemporaryDir pasta;
     const QString script = QDir(pasta.path()).filePath(u"eventos.py"_s);
     const QString registroDeChamadas = QDir(pasta.path()).filePath(u"chamadas.log"_s);
@@ -1360,7 +1360,7 @@ TEST_F(EventosNaTela, ToolsListedAfterThePanelOpenedLoadItOnce) {
     s.aoMudarConta = falsos.aoMudarConta;
     // As the root hands it down.
     s.aoMudarMcp = [](QObject* contexto, std::function<void()> f) {
-        QObject::connect(&EstadosMcp::instance(), &EstadosMcp::mudou, contexto, std::move(f));
+        QObject::connect(&apoio::mcpDeTeste().estados, &EstadosMcp::mudou, contexto, std::move(f));
     };
     auto painel = std::make_unique<PainelEventosDoMcp>(*mcp.porSlug(loja.slug()), s);
     painel->resize(560, 760);
@@ -1400,7 +1400,7 @@ TEST_F(EventosNaTela, ToolsListedAfterThePanelOpenedLoadItOnce) {
         {"a run of notices",
          [] {
              for (int i = 0; i < 50; ++i)
-                 EstadosMcp::instance().avisar();
+                 apoio::mcpDeTeste().estados.avisar();
          }},
     };
     for (const auto& c : calmos) {
@@ -1414,7 +1414,6 @@ TEST_F(EventosNaTela, ToolsListedAfterThePanelOpenedLoadItOnce) {
 
     painel.reset();
     apoio::aguardar(mcp.fecharTodos());
-    mcp.reiniciarParaTeste();
-    EstadosMcp::instance().reiniciarParaTeste();
+    apoio::reiniciarMcpDeTeste();
     Permissoes::reiniciarParaTeste();
 }

@@ -2,6 +2,7 @@
 #include "ui/mcp/mcp_page.h"
 
 #include "apoio/captura.h"
+#include "apoio/mcp_de_teste.h"
 #include "apoio/servidor_simulado.h"
 #include "apoio/store_de_teste.h"
 #include "apoio/tarefa.h"
@@ -189,7 +190,7 @@ struct RespostaAoAviso {
 // registry start it.
 TEST(PaginaMcp, ANotReviewedCommandRunsOnlyAfterThePersonReadItAndSaidYes) {
     apoio::abrirStoreDeTeste();
-    Mcp::instance().reiniciarParaTeste();
+    apoio::reiniciarMcpDeTeste();
     QTemporaryDir pasta;
     const QString marca = QDir(pasta.path()).filePath(u"marca"_s);
     const QString comando = u"touch '"_s + marca + u"'"_s;
@@ -204,10 +205,12 @@ TEST(PaginaMcp, ANotReviewedCommandRunsOnlyAfterThePersonReadItAndSaidYes) {
                                                                       {"plataformas", Json::array({"linux"})},
                                                                   }})}})));
     McpPage::Servicos s;
-    s.servidores = [] { return Mcp::instance().externos(); };
+    s.servidores = [] { return apoio::mcpDeTeste().mcp.externos(); };
     s.baseDaLoja = [&catalogo]() -> QString { return catalogo.url() + u"/api/v2"_s; };
     s.buscarLoja = [](QString base) { return mcp_loja::buscarLojaMcpDetalhado(std::move(base)); };
-    s.adicionar = [](ServidorMcp servidor) { return Mcp::instance().adicionar(std::move(servidor), true); };
+    s.adicionar = [](ServidorMcp servidor) {
+        return apoio::mcpDeTeste().mcp.adicionar(std::move(servidor), true);
+    };
     s.confirmarComando = &McpPage::confirmarComandoNaoRevisado;
     McpPage pagina(std::move(s));
     pagina.carregarLoja();
@@ -224,7 +227,7 @@ TEST(PaginaMcp, ANotReviewedCommandRunsOnlyAfterThePersonReadItAndSaidYes) {
     }
     apoio::girarAte([] { return false; }, 300);
     EXPECT_FALSE(QFileInfo::exists(marca));
-    EXPECT_TRUE(Mcp::instance().externos().isEmpty());
+    EXPECT_TRUE(apoio::mcpDeTeste().mcp.externos().isEmpty());
 
     {
         RespostaAoAviso resposta(u"adicionar-e-rodar"_s);
@@ -234,8 +237,8 @@ TEST(PaginaMcp, ANotReviewedCommandRunsOnlyAfterThePersonReadItAndSaidYes) {
     // It runs now (and, being no MCP server, fails its test and is not kept).
     EXPECT_TRUE(apoio::girarAte([&] { return QFileInfo::exists(marca); }, 20'000));
     EXPECT_TRUE(apoio::girarAte([&] { return !pagina.textoDoEstado().startsWith(u"Conectando"_s); }, 20'000));
-    apoio::aguardar(Mcp::instance().fecharTodos());
-    Mcp::instance().reiniciarParaTeste();
+    apoio::aguardar(apoio::mcpDeTeste().mcp.fecharTodos());
+    apoio::reiniciarMcpDeTeste();
 }
 
 namespace {
@@ -259,8 +262,7 @@ int processosDoServidor(const QString& pasta) {
 // start leaves it off), rename and remove (gone from the preferences, the vault and the list).
 TEST(PaginaMcp, AServerFromTheStoreIsSwitchedOffRenamedAndRemoved) {
     Store& store = apoio::abrirStoreDeTeste();
-    Mcp::instance().reiniciarParaTeste();
-    EstadosMcp::instance().reiniciarParaTeste();
+    apoio::reiniciarMcpDeTeste();
     QTemporaryDir pasta;
     const QString comando = apoio_mcp::comandoStdio(pasta.path());
     apoio::ServidorSimulado catalogo;
@@ -274,14 +276,14 @@ TEST(PaginaMcp, AServerFromTheStoreIsSwitchedOffRenamedAndRemoved) {
                                                                       {"plataformas", Json::array({"linux"})},
                                                                   }})}})));
     QStringList nomesPedidos;
-    McpPage::Servicos s = McpPage::servicosDoSistema();
+    McpPage::Servicos s = McpPage::servicosDoSistema(apoio::mcpDeTeste().mcp);
     s.baseDaLoja = [&catalogo] { return catalogo.url(); };
     s.pedirNome = [&nomesPedidos](QWidget*, QString atual) -> QCoro::Task<std::optional<QString>> {
         nomesPedidos << atual;
         co_return std::optional<QString>(u"Meus arquivos"_s);
     };
     auto pagina = std::make_unique<McpPage>(s);
-    QObject::connect(&EstadosMcp::instance(), &EstadosMcp::mudou, pagina.get(),
+    QObject::connect(&apoio::mcpDeTeste().estados, &EstadosMcp::mudou, pagina.get(),
                      &McpPage::atualizarServidores);
     pagina->carregarLoja();
     ASSERT_TRUE(
@@ -292,8 +294,9 @@ TEST(PaginaMcp, AServerFromTheStoreIsSwitchedOffRenamedAndRemoved) {
     }
     ASSERT_TRUE(apoio::girarAte(
         [&] {
-            return Mcp::instance().porSlug(u"arquivos"_s) &&
-                   Mcp::instance().estadoDe(*Mcp::instance().porSlug(u"arquivos"_s)) == EstadoMcp::pronto;
+            return apoio::mcpDeTeste().mcp.porSlug(u"arquivos"_s) &&
+                   apoio::mcpDeTeste().mcp.estadoDe(*apoio::mcpDeTeste().mcp.porSlug(u"arquivos"_s)) ==
+                       EstadoMcp::pronto;
         },
         20'000))
         << pagina->textoDoEstado();
@@ -306,17 +309,21 @@ TEST(PaginaMcp, AServerFromTheStoreIsSwitchedOffRenamedAndRemoved) {
     QAbstractButton* chave = cartao()->findChild<QAbstractButton*>(u"ligado"_s);
     EXPECT_TRUE(chave->isChecked());
     chave->click();
-    ASSERT_TRUE(apoio::girarAte([&] { return !Mcp::instance().porSlug(u"arquivos"_s)->ligado; }));
+    ASSERT_TRUE(apoio::girarAte([&] { return !apoio::mcpDeTeste().mcp.porSlug(u"arquivos"_s)->ligado; }));
     EXPECT_TRUE(apoio::girarAte([&] { return processosDoServidor(pasta.path()) == 0; }, 10'000));
-    apoio::aguardar(Mcp::instance().fecharTodos());
-    Mcp::instance().reiniciarParaTeste();
-    Mcp::instance().carregar();
-    Mcp::instance().acordar();
-    ASSERT_TRUE(Mcp::instance().porSlug(u"arquivos"_s));
-    EXPECT_EQ(Mcp::instance().estadoDe(*Mcp::instance().porSlug(u"arquivos"_s)), EstadoMcp::desligado);
-    apoio::girarAte([] { return false; }, 500);
-    EXPECT_EQ(processosDoServidor(pasta.path()), 0);
-    EXPECT_FALSE(Mcp::instance().canalDe(u"arquivos"_s));
+    apoio::aguardar(apoio::mcpDeTeste().mcp.fecharTodos());
+    {
+        // The registry of a new start reads the same store.
+        apoio::McpDeTeste novoInicio;
+        novoInicio.mcp.carregar();
+        novoInicio.mcp.acordar();
+        ASSERT_TRUE(novoInicio.mcp.porSlug(u"arquivos"_s));
+        EXPECT_EQ(novoInicio.mcp.estadoDe(*novoInicio.mcp.porSlug(u"arquivos"_s)), EstadoMcp::desligado);
+        apoio::girarAte([] { return false; }, 500);
+        EXPECT_EQ(processosDoServidor(pasta.path()), 0);
+        EXPECT_FALSE(novoInicio.mcp.canalDe(u"arquivos"_s));
+        apoio::aguardar(novoInicio.mcp.fecharTodos());
+    }
 
     // On again, renamed (the slug stays), then removed while it runs.
     pagina->atualizarServidores();
@@ -327,8 +334,8 @@ TEST(PaginaMcp, AServerFromTheStoreIsSwitchedOffRenamedAndRemoved) {
     ASSERT_TRUE(
         apoio::girarAte([&] { return cartao() && cartao()->findChild<QAction*>(u"acao-renomear"_s); }));
     cartao()->findChild<QAction*>(u"acao-renomear"_s)->trigger();
-    ASSERT_TRUE(
-        apoio::girarAte([&] { return Mcp::instance().porSlug(u"arquivos"_s)->nome == u"Meus arquivos"_s; }));
+    ASSERT_TRUE(apoio::girarAte(
+        [&] { return apoio::mcpDeTeste().mcp.porSlug(u"arquivos"_s)->nome == u"Meus arquivos"_s; }));
     EXPECT_EQ(nomesPedidos, QStringList{u"Arquivos"_s});
     ASSERT_TRUE(apoio::girarAte([&] { return cartao() && textos(cartao()).contains(u"Meus arquivos"_s); }));
     // Removing asks first, naming the server; "Cancelar" keeps it running.
@@ -339,14 +346,14 @@ TEST(PaginaMcp, AServerFromTheStoreIsSwitchedOffRenamedAndRemoved) {
         EXPECT_EQ(resposta.texto, u"Meus arquivos"_s);
     }
     apoio::girarAte([] { return false; }, 100);
-    EXPECT_TRUE(Mcp::instance().porSlug(u"arquivos"_s));
+    EXPECT_TRUE(apoio::mcpDeTeste().mcp.porSlug(u"arquivos"_s));
     EXPECT_EQ(processosDoServidor(pasta.path()), 1);
     {
         RespostaAoAviso resposta(u"remover"_s, u"confirmar-remocao"_s);
         cartao()->findChild<QAction*>(u"acao-remover"_s)->trigger();
         ASSERT_TRUE(apoio::girarAte([&] { return !resposta.texto.isEmpty(); }));
     }
-    ASSERT_TRUE(apoio::girarAte([&] { return !Mcp::instance().porSlug(u"arquivos"_s); }));
+    ASSERT_TRUE(apoio::girarAte([&] { return !apoio::mcpDeTeste().mcp.porSlug(u"arquivos"_s); }));
     EXPECT_TRUE(apoio::girarAte([&] { return processosDoServidor(pasta.path()) == 0; }, 10'000));
     EXPECT_FALSE(store.servidoresMcp().value_or(QString()).contains(u"arquivos"_s));
     EXPECT_FALSE(store.tokensMcp().contains(u"arquivos"_s));
@@ -354,9 +361,8 @@ TEST(PaginaMcp, AServerFromTheStoreIsSwitchedOffRenamedAndRemoved) {
     ASSERT_TRUE(apoio::girarAte([&] { return !cartao(); }));
     EXPECT_TRUE(pagina->findChild<QWidget*>(u"servidores-vazio"_s));
     pagina.reset();
-    apoio::aguardar(Mcp::instance().fecharTodos());
-    Mcp::instance().reiniciarParaTeste();
-    EstadosMcp::instance().reiniciarParaTeste();
+    apoio::aguardar(apoio::mcpDeTeste().mcp.fecharTodos());
+    apoio::reiniciarMcpDeTeste();
 }
 
 TEST(DialogoDeInstalacao, RunsCannotBeClosedAndRetries) {
@@ -473,12 +479,11 @@ TEST(PaginaMcp, AServerOfOnesOwnIsCheckedBeforeAnythingRuns) {
 // servers are.
 TEST(PaginaMcp, AnOwnCommandRunsOnlyOnceConfirmedAndIsStoredLikeTheStores) {
     Store& store = apoio::abrirStoreDeTeste();
-    Mcp::instance().reiniciarParaTeste();
-    EstadosMcp::instance().reiniciarParaTeste();
+    apoio::reiniciarMcpDeTeste();
     QTemporaryDir pasta;
     // As the form keeps it: one line, trimmed.
     const QString comando = apoio_mcp::comandoStdio(pasta.path()).trimmed();
-    McpPage::Servicos s = McpPage::servicosDoSistema();
+    McpPage::Servicos s = McpPage::servicosDoSistema(apoio::mcpDeTeste().mcp);
     s.buscarLoja = nullptr;
     QWidget janela;
     janela.resize(900, 800);
@@ -520,17 +525,17 @@ TEST(PaginaMcp, AnOwnCommandRunsOnlyOnceConfirmedAndIsStoredLikeTheStores) {
         if (!aceita) {
             apoio::girarAte([] { return false; }, 300);
             EXPECT_EQ(processosDoServidor(pasta.path()), 0);
-            EXPECT_TRUE(Mcp::instance().externos().isEmpty());
+            EXPECT_TRUE(apoio::mcpDeTeste().mcp.externos().isEmpty());
         }
     }
     ASSERT_TRUE(apoio::girarAte(
         [&] {
-            const auto x = Mcp::instance().porSlug(u"meus_arquivos"_s);
-            return x && Mcp::instance().estadoDe(*x) == EstadoMcp::pronto;
+            const auto x = apoio::mcpDeTeste().mcp.porSlug(u"meus_arquivos"_s);
+            return x && apoio::mcpDeTeste().mcp.estadoDe(*x) == EstadoMcp::pronto;
         },
         20'000))
         << pagina->textoDoEstado().toStdString();
-    const ServidorMcp guardado = *Mcp::instance().porSlug(u"meus_arquivos"_s);
+    const ServidorMcp guardado = *apoio::mcpDeTeste().mcp.porSlug(u"meus_arquivos"_s);
     EXPECT_EQ(guardado.comando, comando);
     EXPECT_EQ(guardado.tipoExecucao, u"processo_local"_s);
     EXPECT_TRUE(store.servidoresMcp().value_or(QString()).contains(u"meus_arquivos"_s));
@@ -546,7 +551,7 @@ TEST(PaginaMcp, AnOwnCommandRunsOnlyOnceConfirmedAndIsStoredLikeTheStores) {
     // What a person sees, light and dark: the form with its refusal, and the page.
     for (const bool escuro : {false, true}) {
         tema::aplicar(escuro ? tema::Modo::escuro : tema::Modo::claro, 1.0);
-        FormularioServidorProprio visto(Mcp::instance().externos());
+        FormularioServidorProprio visto(apoio::mcpDeTeste().mcp.externos());
         visto.opcaoEndereco()->setChecked(true);
         visto.campoValor()->setText(u"http://docs.exemplo.com/mcp"_s);
         visto.campoToken()->setText(u"segredo"_s);
@@ -560,9 +565,8 @@ TEST(PaginaMcp, AnOwnCommandRunsOnlyOnceConfirmedAndIsStoredLikeTheStores) {
     tema::aplicar(tema::Modo::claro, 1.0);
     QTest::mouseClick(f->findChild<QPushButton*>(u"cancelar"_s), Qt::LeftButton);
     delete pagina;
-    apoio::aguardar(Mcp::instance().fecharTodos());
-    Mcp::instance().reiniciarParaTeste();
-    EstadosMcp::instance().reiniciarParaTeste();
+    apoio::aguardar(apoio::mcpDeTeste().mcp.fecharTodos());
+    apoio::reiniciarMcpDeTeste();
 }
 
 TEST(PaginaMcp, Screenshots) {

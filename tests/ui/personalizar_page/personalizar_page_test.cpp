@@ -8,6 +8,7 @@
 
 #include "apoio/captura.h"
 #include "apoio/conta_simulada.h"
+#include "apoio/mcp_de_teste.h"
 #include "apoio/store_de_teste.h"
 #include "apoio/tarefa.h"
 #include "core/base/sinal_de_fim.h"
@@ -34,14 +35,14 @@ namespace {
 
 class PaginaPersonalizar : public ::testing::Test {
 protected:
+    // The case's own catalogue, on the tests' MCP registry; first, so it outlives what uses it.
+    CatalogoPluginsLumora plugins{apoio::mcpDeTeste().mcp};
     void SetUp() override {
-        QFile::remove(CatalogoPluginsLumora::instance().arquivoParaTeste());
-        CatalogoPluginsLumora::instance().reiniciarParaTeste();
+        QFile::remove(plugins.arquivoParaTeste());
         ultimo.definir({Json{{"id", "internet"}, {"categoria", "habilidade"}}});
     }
     void TearDown() override {
-        CatalogoPluginsLumora::instance().reiniciarParaTeste();
-        QFile::remove(CatalogoPluginsLumora::instance().arquivoParaTeste());
+        QFile::remove(plugins.arquivoParaTeste());
         tema::aplicar(tema::Modo::claro, 1.0);
     }
     PersonalizarPage::Servicos servicos() {
@@ -57,7 +58,7 @@ protected:
             };
             return h;
         };
-        s.plugins = &CatalogoPluginsLumora::instance();
+        s.plugins = &plugins;
         s.ultimoCatalogo = &ultimo;
         s.instalarPorLink = [this](QWidget*) -> QCoro::Task<> {
             fluxos << u"link"_s;
@@ -293,7 +294,7 @@ TEST_F(PaginaPersonalizar, TheSideMenuOrTheStripLeadToWhatIsInstalled) {
              {"origem", "externo"},
              {"autor", "Ana"},
              {"componentes", Json::array({Json{{"tipo", "hook"}, {"id", "aviso"}}})}});
-    apoio::aguardar(CatalogoPluginsLumora::instance().instalar(
+    apoio::aguardar(plugins.instalar(
         plugin, {{TipoComponentePlugin::hook, {u"aviso"_s}}}, plugin_manifesto::permissoesConhecidas()));
     ASSERT_TRUE(apoio::girarAte(
         [&] { return p.findChild<QPushButton*>(u"personalizar-faixa-plugin-planilhas"_s) != nullptr; },

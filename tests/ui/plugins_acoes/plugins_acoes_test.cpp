@@ -3,6 +3,7 @@
 #include "apoio/captura.h"
 #include "apoio/cliente_tls_de_teste.h"
 #include "apoio/conta_simulada.h"
+#include "apoio/mcp_de_teste.h"
 #include "apoio/tarefa.h"
 #include "core/base/json.h"
 #include "core/loja_plugins/loja_plugins.h"
@@ -57,14 +58,15 @@ Json manifesto(const char* id, Json componentes, Json extra = Json::object()) {
 
 class AcoesDePluginsNaTela : public ::testing::Test {
 protected:
+    // The case's own catalogue, on the tests' MCP registry; first, so it outlives what uses it.
+    CatalogoPluginsLumora plugins{apoio::mcpDeTeste().mcp};
     void SetUp() override {
-        QFile::remove(CatalogoPluginsLumora::instance().arquivoParaTeste());
-        CatalogoPluginsLumora::instance().reiniciarParaTeste();
+        QFile::remove(plugins.arquivoParaTeste());
         servidor = std::make_unique<apoio::ContaSimulada>();
         conta = std::make_unique<ContaNaSimulada>(servidor->base());
         tela = std::make_unique<QWidget>();
         AcoesDePlugins::Servicos s =
-            AcoesDePlugins::servicosDoSistema(CatalogoPluginsLumora::instance(), LojaPlugins::instance(), [] {
+            AcoesDePlugins::servicosDoSistema(plugins, LojaPlugins::instance(), [] {
                 ValidadorPluginLumora::Disponiveis d;
                 d[TipoComponentePlugin::habilidade] = {};
                 d[TipoComponentePlugin::hook] = {u"aviso-de-falha"_s};
@@ -85,8 +87,7 @@ protected:
         tela.reset();
         conta.reset();
         servidor.reset();
-        CatalogoPluginsLumora::instance().reiniciarParaTeste();
-        QFile::remove(CatalogoPluginsLumora::instance().arquivoParaTeste());
+        QFile::remove(plugins.arquivoParaTeste());
     }
     QString gravar(const QString& nome, const QByteArray& bytes) {
         QFile f(pasta.filePath(nome));
@@ -157,7 +158,7 @@ TEST_F(AcoesDePluginsNaTela, AFileIsReadCheckedShownAndInstalledSwitchedOff) {
         EXPECT_EQ(avisos, QStringList{c.aviso}) << c.caso;
         EXPECT_EQ(!fichas.isEmpty(), c.ficha) << c.caso;
     }
-    EXPECT_TRUE(CatalogoPluginsLumora::instance().itens().isEmpty());
+    EXPECT_TRUE(plugins.itens().isEmpty());
 
     const QString bom =
         gravar(u"bom.json"_s,
@@ -167,8 +168,8 @@ TEST_F(AcoesDePluginsNaTela, AFileIsReadCheckedShownAndInstalledSwitchedOff) {
     avisos.clear();
     apoio::aguardar(acoes->instalarDeArquivo(tela.get()));
     EXPECT_EQ(avisos, QStringList{u"Instalado (desligado): Relatórios <b>do time</b>"_s});
-    ASSERT_EQ(CatalogoPluginsLumora::instance().itens().size(), 1);
-    EXPECT_FALSE(CatalogoPluginsLumora::instance().itens()[0].habilitado) << "off whatever the file says";
+    ASSERT_EQ(plugins.itens().size(), 1);
+    EXPECT_FALSE(plugins.itens()[0].habilitado) << "off whatever the file says";
     esperarContagens(1);
     EXPECT_EQ(contagens(), QList<QByteArray>{"POST {\"recurso\":\"loja_instalou\"}"});
     EXPECT_EQ(servidor->dadosDe(u"conta-principal"_s)->usosDeRecurso.value(u"loja_instalou"_s), 1);
@@ -198,7 +199,7 @@ TEST_F(AcoesDePluginsNaTela, CancellingAnywhereInstallsNothing) {
     apoio::aguardar(acoes->instalarDeArquivo(tela.get()));
     EXPECT_EQ(fichas, QStringList{u"relatorios.time"_s});
     EXPECT_TRUE(avisos.isEmpty());
-    EXPECT_TRUE(CatalogoPluginsLumora::instance().itens().isEmpty());
+    EXPECT_TRUE(plugins.itens().isEmpty());
     apoio::girarAte([] { return false; }, 50);
     EXPECT_TRUE(contagens().isEmpty());
 }

@@ -2,6 +2,7 @@
 // works (no project, a project here, a project or terminal on an SSH host).
 
 #include "core/app_state/ajustes/ajustes_da_conversa.h"
+#include "core/app_state/servicos.h"
 #include "core/base/assincrono.h"
 #include "core/projetos/projeto.h"
 #include "core/registros/ids.h"
@@ -19,7 +20,7 @@ bool AjustesDaConversa::zu(const std::optional<Conversation>& conversa) const {
 }
 
 QList<ServidorMcp> AjustesDaConversa::servidoresMcpExternos() const {
-    return Mcp::instance().externos();
+    return servicos::mcp().externos();
 }
 
 QSet<QString> AjustesDaConversa::mcpsSelecionadosDe(const std::optional<Conversation>& conversa) const {
@@ -122,7 +123,7 @@ AjustesDaConversa::mcpSistemaFixoDe(const std::optional<Conversation>& conversa)
     const QSet<QString> cravados = mcpsCravadosDe(conversa);
     if (cravados.isEmpty()) return std::nullopt;
     for (const ServidorMcp& s : servidoresMcpExternos())
-        if (cravados.contains(s.slug()) && Mcp::ehSistema(s.slug())) return s;
+        if (cravados.contains(s.slug()) && servicos::mcp().ehSistema(s.slug())) return s;
     return std::nullopt;
 }
 
@@ -167,14 +168,14 @@ AjustesDaConversa::alternarMcpNaConversa(ServidorMcp servidor, bool ligar,
     MapaDeListas mapa = Store::instance().mcpsPorConversa();
     const QStringList guardada = mapa.value(chave);
     const auto exclusivo = [](const QString& s) {
-        for (const ServidorMcp& c : Mcp::instance().servidores())
+        for (const ServidorMcp& c : servicos::mcp().servidores())
             if (c.slug() == s) return c.exclusivo;
         return false;
     };
     const QSet<QString> nova =
         mcp::proximaSelecaoMcp(QSet<QString>(guardada.cbegin(), guardada.cend()), exclusivo, ligar, slug);
-    if (const auto recusa =
-            mcp::recusaDaTravaMcp(mcpsCravadosDe(conversa), &Mcp::ehSistema, ligar, nova, slug))
+    const auto ehSistema = [](const QString& s) { return servicos::mcp().ehSistema(s); };
+    if (const auto recusa = mcp::recusaDaTravaMcp(mcpsCravadosDe(conversa), ehSistema, ligar, nova, slug))
         co_return _textoDaTravaMcp(*recusa, conversa);
 
     QStringList lista(nova.cbegin(), nova.cend());
@@ -195,7 +196,7 @@ AjustesDaConversa::alternarMcpNaConversa(ServidorMcp servidor, bool ligar,
         _anfitriao.mudarConversaAberta(gravada.id, [&gravada](Conversation& c) { c = gravada; });
     }
     if (ligar)
-        assincrono::soltar(Mcp::instance().conectar(servidor), QStringLiteral("[mcp] conexão falhou: "));
+        assincrono::soltar(servicos::mcp().conectar(servidor), QStringLiteral("[mcp] conexão falhou: "));
     Q_EMIT mudou();
     co_return std::nullopt;
 }
@@ -252,7 +253,7 @@ QCoro::Task<std::optional<QString>> AjustesDaConversa::abrirNovaConversaComMcp(S
 bool AjustesDaConversa::mcpDaCasaNaConversa(const Conversation& conversa) const {
     const QStringList hosts = presets::hostsDoMcpDaCasa();
     const QSet<QString> oferecidos = mcpsOferecidosEm(conversa);
-    for (const ServidorMcp& s : Mcp::instance().servidores()) {
+    for (const ServidorMcp& s : servicos::mcp().servidores()) {
         if (s.slug() == Mcp::kSlugDaCasa || !oferecidos.contains(s.slug()) || !s.ligado) continue;
         const QUrl url(s.url.trimmed(), QUrl::StrictMode);
         if (url.isValid() && url.scheme() == u"https" && hosts.contains(url.host())) return true;

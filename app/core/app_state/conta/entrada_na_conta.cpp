@@ -3,6 +3,7 @@
 // bottom, rewriting the house profile and its key and switching the local owner.
 
 #include "core/app_state/conta/sessao_da_conta.h"
+#include "core/app_state/servicos.h"
 #include "core/avisos/notificacoes.h"
 #include "core/avisos/push.h"
 #include "core/base/assincrono.h"
@@ -134,7 +135,7 @@ QCoro::Task<> SessaoDaConta::sairDaConta() {
         _avatarDaConta.reset();
         _ultimaConsultaDoUso.reset();
         co_await atualizarBandeja(true);
-        co_await Mcp::instance().substituirRemotosDaConta({}, false);
+        co_await servicos::mcp().substituirRemotosDaConta({}, false);
         Store& s = Store::instance();
         co_await s.setMcpContaDona(QString());
         co_await s.setFilaSyncMcp({});

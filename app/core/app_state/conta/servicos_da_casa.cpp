@@ -5,6 +5,7 @@
 #include "core/registros/uso_do_contexto.h"
 
 #include "core/app_state/conta/sessao_da_conta.h"
+#include "core/app_state/servicos.h"
 #include "core/avisos/notificacoes.h"
 #include "core/base/erros.h"
 #include "core/diagnostico/falha_de_sync.h"
@@ -119,7 +120,7 @@ QCoro::Task<QList<ResultadoPesquisa>> SessaoDaConta::pesquisarInternetNaCasa(QSt
 QCoro::Task<> SessaoDaConta::ligarServidorDaCasa(bool forcarCatalogo) {
     const auto perfil = _anfitriao.provedorDaSincronia();
     if (!perfil || !_conta) co_return;
-    Mcp& mcp = Mcp::instance();
+    Mcp& mcp = servicos::mcp();
     std::optional<ServidorMcp> existente;
     for (const ServidorMcp& s : mcp.servidores())
         if (s.slug() == Mcp::kSlugDaCasa) {

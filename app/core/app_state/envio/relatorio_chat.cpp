@@ -3,6 +3,7 @@
 // account server when the conversation syncs.
 
 #include "core/app_state/envio/fila_de_envio.h"
+#include "core/app_state/servicos.h"
 #include "core/base/erros.h"
 #include "core/mcp/mcp_relatorio_chat.h"
 #include "core/registros/ids.h"
@@ -36,7 +37,8 @@ QCoro::Task<bool> FilaDeEnvio::relatorioPeloChat(Conversation conversa, QString 
         permitidos.insert(slug);
     const auto relatorio = mcp_relatorio_chat::reconhecerRelatorioNoChat(
         texto, permitidos.isEmpty() ? std::nullopt : std::optional(permitidos),
-        [](const ServidorMcp& s) { return Mcp::instance().nomesDasFerramentasDe(s); }, Mcp::instance().servidores());
+        [](const ServidorMcp& s) { return servicos::mcp().nomesDasFerramentasDe(s); },
+        servicos::mcp().servidores());
     if (!relatorio) co_return false;
 
     const ContextoDaContaApi::Captura captura = ContextoDaContaApi().capturar();
@@ -63,8 +65,8 @@ QCoro::Task<bool> FilaDeEnvio::relatorioPeloChat(Conversation conversa, QString 
         conferirConta(captura, geracao);
         // The person confirms the change before it reaches the account (the conversation's
         // zone, so the prompt is marked on it).
-        resposta = co_await mcp_relatorio_chat::executarRelatorioNoChat(*relatorio, fuso,
-                                                                        Zona{}.comConversa(conversa.id));
+        resposta = co_await mcp_relatorio_chat::executarRelatorioNoChat(
+            servicos::mcp().anfitriao(), *relatorio, fuso, Zona{}.comConversa(conversa.id));
     } catch (...) {
         resposta = idioma::t(QStringLiteral("Não consegui atualizar o relatório. Tente novamente."));
     }

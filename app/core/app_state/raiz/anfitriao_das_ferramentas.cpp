@@ -5,6 +5,7 @@
 
 #include "core/app_state/app_state.h"
 #include "core/app_state/raiz/anfitrioes.h"
+#include "core/app_state/servicos.h"
 #include "core/documentos/servidor_previa.h"
 #include "core/ferramentas/ferramentas.h"
 #include "core/ferramentas/pesquisa_web.h"
@@ -55,7 +56,7 @@ CofreObsidian& AnfitriaoDasFerramentasDoProcesso::cofreObsidian() {
     return CofreObsidian::instance();
 }
 Mcp& AnfitriaoDasFerramentasDoProcesso::mcp() {
-    return Mcp::instance();
+    return servicos::mcp();
 }
 PastasEmRede& AnfitriaoDasFerramentasDoProcesso::pastasEmRede() {
     return PastasEmRede::instance();

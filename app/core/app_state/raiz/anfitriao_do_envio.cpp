@@ -12,6 +12,7 @@
 #include "core/app_state/raiz/equipes_da_raiz.h"
 #include "core/app_state/raiz/leitura_da_raiz.h"
 #include "core/app_state/religador/religador.h"
+#include "core/app_state/servicos.h"
 #include "core/app_state/sincronia/sincronia_da_conta.h"
 #include "core/app_state/trabalhadores/trabalhadores_da_conversa.h"
 #include "core/app_state/turno/escuta.h"
@@ -154,7 +155,7 @@ public:
         // id it does not know, or a server switched off here, never reaches its turns.
         if (mcps) {
             QSet<QString> daqui;
-            for (const ServidorMcp& s : Mcp::instance().servidores())
+            for (const ServidorMcp& s : servicos::mcp().servidores())
                 if (s.ligado) daqui.insert(s.slug());
             mcps->removeIf([&daqui](const QString& id) { return !daqui.contains(id); });
         }

@@ -2,11 +2,12 @@
 
 // One host for every wing the root makes on the process objects it works with: the task and
 // terminal registries, the automatic connections, the project registry, the account memory
-// service, the agent profiles, the commands' checkpoints and the project memory. Each answer
-// is the object of this moment, so a test that replaces the store, the database or the
-// permissions is seen by the next call.
+// service, the agent profiles, the commands' checkpoints, the project memory and the MCP
+// registry. Each answer is the object of this moment, so a test that replaces the store, the
+// database or the permissions is seen by the next call.
 
 #include "core/checkpoints/checkpoints_comandos.h"
+#include "core/mcp/mcp.h"
 #include "core/memoria_projeto/sessao_memoria_projeto.h"
 #include "core/projetos/projeto.h"
 #include "core/tarefas/tarefas.h"
@@ -20,7 +21,8 @@ class ObjetosDaRaiz final : public AnfitriaoDasTarefas,
                             public AnfitriaoDoCerebro,
                             public AnfitriaoDosPerfis,
                             public AnfitriaoDosCheckpoints,
-                            public AnfitriaoDaMemoriaDosProjetos {
+                            public AnfitriaoDaMemoriaDosProjetos,
+                            public AnfitriaoDoMcp {
 public:
     Store& store() override;
     Db& db() override;
@@ -33,6 +35,8 @@ public:
     ChavesConhecidas& chavesConhecidas() override;
     Notificacoes& notificacoes() override;
     Projetos& projetos() override;
+    QCoro::Task<std::optional<QSet<QString>>> escopoDaConversa(QString conversaId) override;
+    void mcpsEnfileirados() override;
 };
 
 // The root's one, kept for the whole process.

@@ -5,9 +5,10 @@
 
 #include "core/app_state/sincronia/sincronia_da_conta.h"
 
+#include "core/app_state/servicos.h"
+#include "core/automacoes/automacoes.h"
 #include "core/base/assincrono.h"
 #include "core/base/depuracao.h"
-#include "core/automacoes/automacoes.h"
 #include "core/mcp/mcp.h"
 #include "core/rede/transport_erro.h"
 #include "data/store.h"
@@ -51,12 +52,14 @@ QCoro::Task<Json> enviarOperacao(const ZuSync& cliente, const Json& op, QString 
 void SincroniaDaConta::ligarEspelhosDeMcpEAutomacoes() {
     // The registries outlive this service: their hooks do nothing once it is gone.
     const QPointer<SincroniaDaConta> eu(this);
-    Mcp::instance().aoEnfileirar = [eu] {
-        if (eu) assincrono::soltar(eu->sincronizarMcps(), QStringLiteral("[mcp] sincronia: "));
-    };
+    _espelhoDosMcpsLigado = true;
     Automacoes::instance().sincronizarConta = [eu] {
         if (eu) assincrono::soltar(eu->sincronizarAutomacoesConta(), QStringLiteral("[automacoes] "));
     };
+}
+
+void SincroniaDaConta::mcpsEnfileirados() {
+    if (_espelhoDosMcpsLigado) assincrono::soltar(sincronizarMcps(), QStringLiteral("[mcp] sincronia: "));
 }
 
 QCoro::Task<> SincroniaDaConta::sincronizarMcps() {
@@ -71,7 +74,7 @@ QCoro::Task<> SincroniaDaConta::sincronizarMcps() {
     bool outraRodada = false;
     try {
         Store& store = Store::instance();
-        Mcp& mcp = Mcp::instance();
+        Mcp& mcp = servicos::mcp();
         const QString dona = store.mcpContaDona();
         const bool trocouDeDona = !dona.isEmpty() && dona != idDaConta;
         if (trocouDeDona) {

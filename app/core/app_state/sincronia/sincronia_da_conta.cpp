@@ -29,6 +29,7 @@ void SincroniaDaConta::reiniciarParaTeste() {
     _memoriasDaUltimaSincronia = 0;
     _sincronizandoMcps = false;
     _erroDosMcps.clear();
+    _espelhoDosMcpsLigado = false;
     _substitutoDeSincronizar = nullptr;
     _ligarEspelho();
 }

@@ -139,6 +139,9 @@ public:
     QCoro::Task<> sincronizarAutomacoesConta();
     // The MCP registry and the automations ask for their mirror after each change.
     void ligarEspelhosDeMcpEAutomacoes();
+    // The MCP registry queued a change for the account: its mirror runs once the mirrors are
+    // on, else nothing happens.
+    void mcpsEnfileirados();
 
     // -- memorias.cpp: the memories' two-way sync.
     int quantidadeDeMemorias() const { return _quantidadeDeMemorias; }
@@ -208,6 +211,7 @@ private:
     int _memoriasDaUltimaSincronia = 0;
     bool _sincronizandoMcps = false;
     QString _erroDosMcps;
+    bool _espelhoDosMcpsLigado = false;
     std::function<QCoro::Task<int>(int paginas)> _substitutoDeSincronizar;
 
     // The mirror's host comes first: a retired mirror still reaches this service through it.

@@ -138,16 +138,16 @@ QList<FerramentaSpec> OfertaDeFerramentas::ferramentasPara(const ProviderProfile
     e.servidoresDeLinguagem = projeto && !projeto->remoto() && !projeto->naRede() &&
                               !Lsp::instance().capacidadesInstaladas().empty();
 
-    Mcp::instance().relerFerramentasSeVelhas();
+    servicos::mcp().relerFerramentasSeVelhas();
     const QStringList ativos = _anfitriao.mcpsAtivosDe(conversa);
     const QSet<QString> oferecidos = _anfitriao.mcpsOferecidosEm(conversa);
     e.algumMcpAtivo = !ativos.isEmpty();
-    for (const ServidorMcp& s : Mcp::instance().externos())
+    for (const ServidorMcp& s : servicos::mcp().externos())
         if (s.exclusivo && ativos.contains(s.slug())) e.mcpExclusivoAtivo = true;
     e.webPermitida = _anfitriao.pesquisaNaWebEm(conversa);
     e.buscaDisponivel =
         servicos::pesquisaWeb().usaServidorPersonalizado() || _anfitriao.buscaDaContaDisponivel();
-    e.mcp = Mcp::instance().especsPara(oferecidos);
+    e.mcp = servicos::mcp().especsPara(oferecidos);
     e.cofreDeNotas = CofreObsidian::instance().especs(zona);
     if (const auto& especs = servicos::ferramentas().especsDeMensagens) e.mensagens = especs(zona);
     // Image generation only goes through the OpenAI-compatible transport, which serves
@@ -176,8 +176,8 @@ QList<FerramentaSpec> OfertaDeFerramentas::ferramentasDoRuntime(const ProviderPr
     for (const FerramentaSpec& f :
          ferramentas::especsDoCatalogo(Permissoes::instance(), zona, _anfitriao.modoCodigoDe(conversa, zona)))
         if (deArquivo.contains(f.nome) && executor.atende(zona, f.nome)) r << f;
-    Mcp::instance().relerFerramentasSeVelhas();
-    r << Mcp::instance().especsPara(_anfitriao.mcpsOferecidosEm(conversa));
+    servicos::mcp().relerFerramentasSeVelhas();
+    r << servicos::mcp().especsPara(_anfitriao.mcpsOferecidosEm(conversa));
     return r;
 }
 

@@ -1,6 +1,7 @@
 #include "core/app_state/ajustes/ajustes_da_conversa.h"
 #include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/app_state/estado_apoio.h"
+#include "core/app_state/servicos.h"
 #include "core/app_state/turno/sessoes_do_turno.h"
 
 #include "core/base/depuracao.h"
@@ -16,22 +17,20 @@ class AvisoMcpNaConversa : public EstadoComConta {
 public:
     void SetUp() override {
         EstadoComConta::SetUp();
-        Mcp::instance().reiniciarParaTeste();
         ServidorMcp loja;
         loja.nome = u"Loja"_s;
         loja.url = u"https://loja.exemplo.com/mcp/"_s;
         ServidorMcp outro;
         outro.nome = u"Outro"_s;
         outro.url = u"https://outro.exemplo.com/mcp"_s;
-        Mcp::instance().registrar(loja);
-        Mcp::instance().registrar(outro);
+        servicos::mcp().registrar(loja);
+        servicos::mcp().registrar(outro);
         depuracao::desviarParaTeste([this](const QString& l) {
             if (l.startsWith(u"[aviso-mcp]")) linhas << l;
         });
     }
     void TearDown() override {
         depuracao::desviarParaTeste({});
-        Mcp::instance().reiniciarParaTeste();
         EstadoComConta::TearDown();
     }
 

@@ -2,6 +2,7 @@
 #include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/app_state/estado_apoio.h"
 
+#include "core/app_state/servicos.h"
 #include "core/mcp/mcp.h"
 #include "core/terminal/terminal.h"
 
@@ -16,7 +17,6 @@ public:
     void SetUp() override {
         EstadoTeste::SetUp();
         abrirStore();
-        Mcp::instance().reiniciarParaTeste();
         apoio::aguardar(Terminais::instance().fecharTodos());
         ServidorMcp casa;
         casa.nome = u"Lumora Casa"_s;
@@ -38,10 +38,9 @@ public:
         remoto.slugGravado = u"meu_remoto"_s;
         remoto.permiteProjetoLocal = false;
         for (auto* s : {&casa, &jira, &soChat, &desligado, &referencia, &remoto})
-            Mcp::instance().registrar(*s);
+            servicos::mcp().registrar(*s);
     }
     void TearDown() override {
-        Mcp::instance().reiniciarParaTeste();
         apoio::aguardar(Terminais::instance().fecharTodos());
         EstadoTeste::TearDown();
     }

@@ -2,6 +2,7 @@
 #include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/app_state/estado_apoio.h"
 
+#include "core/app_state/servicos.h"
 #include "core/mcp/mcp.h"
 #include "core/registros/presets.h"
 
@@ -15,20 +16,19 @@ public:
     void SetUp() override {
         EstadoTeste::SetUp();
         abrirStore();
-        Mcp::instance().reiniciarParaTeste();
         for (const char16_t* nome : {u"jira", u"github", u"notion"}) {
             ServidorMcp s;
             s.nome = QString::fromUtf16(nome);
-            Mcp::instance().registrar(s);
+            servicos::mcp().registrar(s);
         }
         ServidorMcp exclusivo;
         exclusivo.nome = u"banco"_s;
         exclusivo.exclusivo = true;
-        Mcp::instance().registrar(exclusivo);
+        servicos::mcp().registrar(exclusivo);
         ServidorMcp desligado;
         desligado.nome = u"parado"_s;
         desligado.ligado = false;
-        Mcp::instance().registrar(desligado);
+        servicos::mcp().registrar(desligado);
         MapaDeTextos categorias;
         categorias.insert(u"notion"_s, u"utilidade"_s);
         ASSERT_TRUE(aguardar(Store::instance().setCategoriasMcp(categorias)));
@@ -38,12 +38,9 @@ public:
         aguardar(Db::instance().upsertConversation(c));
         estado().conversaAberta().mudarAtual(c);
     }
-    void TearDown() override {
-        Mcp::instance().reiniciarParaTeste();
-        EstadoTeste::TearDown();
-    }
+    void TearDown() override { EstadoTeste::TearDown(); }
     static ServidorMcp servidor(const QString& slug) {
-        for (const ServidorMcp& s : Mcp::instance().servidores())
+        for (const ServidorMcp& s : servicos::mcp().servidores())
             if (s.slug() == slug) return s;
         ADD_FAILURE() << slug.toStdString();
         return {};
@@ -201,11 +198,11 @@ TEST_F(EscolhaDeMcp, McpHospedadoPelaCasa) {
     };
     for (const QString& host : hosts)
         for (const auto& caso : casos) {
-            Mcp::instance().reiniciarParaTeste();
+            servicos::mcp().reiniciarParaTeste();
             ServidorMcp s;
             s.nome = u"hospedado"_s;
             s.url = QString::fromLatin1(caso.url).replace(u"HOST"_s, host);
-            Mcp::instance().registrar(s);
+            servicos::mcp().registrar(s);
             ASSERT_EQ(aguardar(estado().ajustes().alternarMcpNaConversa(s, true)), std::nullopt);
             EXPECT_EQ(estado().ajustes().mcpDaCasaNaConversa(*estado().conversaAberta().atual()), caso.daCasa)
                 << s.url.toStdString();

@@ -6,6 +6,7 @@
 #include "core/app_state/conta/sessao_da_conta.h"
 #include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/app_state/estado_apoio.h"
+#include "core/app_state/servicos.h"
 
 using namespace estado_teste;
 using namespace Qt::StringLiterals;
@@ -113,15 +114,11 @@ public:
         EstadoTeste::SetUp();
         abrirStore();
         estado().provedores().definirProvedores({perfil(u"p1"_s)});
-        Mcp::instance().reiniciarParaTeste();
         ServidorMcp s;
         s.nome = u"jira"_s;
-        Mcp::instance().registrar(s);
+        servicos::mcp().registrar(s);
     }
-    void TearDown() override {
-        Mcp::instance().reiniciarParaTeste();
-        EstadoTeste::TearDown();
-    }
+    void TearDown() override { EstadoTeste::TearDown(); }
     static void comZu() {
         estado().sessaoDaConta().definirContaParaTeste(
             ZuAccount::fromJson(lj(R"({"id":"u1","email":"a@b.c","features":{"zu_mode":true}})")));
@@ -167,7 +164,7 @@ TEST_F(ModosDaConversa, ZuModeOnlyForAnAllowedEmptyPlainChat) {
     Conversation c = conversa(u"z"_s);
     aguardar(Db::instance().upsertConversation(c));
     estado().conversaAberta().mudarAtual(c);
-    ASSERT_EQ(aguardar(estado().ajustes().alternarMcpNaConversa(Mcp::instance().servidores().first(), true)),
+    ASSERT_EQ(aguardar(estado().ajustes().alternarMcpNaConversa(servicos::mcp().servidores().first(), true)),
               std::nullopt);
 
     aguardar(estado().ajustes().definirZu());

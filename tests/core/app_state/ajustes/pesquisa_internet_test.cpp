@@ -3,6 +3,7 @@
 #include "core/app_state/estado_apoio.h"
 
 #include "core/app_state/ajustes/pesquisa_internet.h"
+#include "core/app_state/servicos.h"
 #include "core/app_state/turno/sessoes_do_turno.h"
 #include "core/mcp/mcp.h"
 
@@ -60,15 +61,11 @@ public:
     void SetUp() override {
         EstadoTeste::SetUp();
         abrirStore();
-        Mcp::instance().reiniciarParaTeste();
         ProviderProfile p = perfil(u"p1"_s);
         p.supportsWeb = true;
         estado().provedores().definirProvedores({p, perfil(u"sem_web"_s)});
     }
-    void TearDown() override {
-        Mcp::instance().reiniciarParaTeste();
-        EstadoTeste::TearDown();
-    }
+    void TearDown() override { EstadoTeste::TearDown(); }
     Conversation abrir(const QString& modo, const QString& provedor = u"p1"_s) {
         Conversation c = conversa(u"c1"_s, provedor);
         c.webMode = modo;
@@ -80,7 +77,7 @@ public:
     void ativarMcp() {
         ServidorMcp jira;
         jira.nome = u"jira"_s;
-        Mcp::instance().registrar(jira);
+        servicos::mcp().registrar(jira);
         MapaDeListas mapa;
         mapa.insert(u"c1"_s, {u"jira"_s});
         ASSERT_TRUE(aguardar(Store::instance().setMcpsPorConversa(mapa)));

@@ -2,6 +2,7 @@
 #include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/app_state/estado_apoio.h"
 
+#include "core/app_state/servicos.h"
 #include "core/mcp/mcp.h"
 
 using namespace estado_teste;
@@ -100,11 +101,10 @@ TEST_F(Raciocinio, EscolherUmNivel) {
 }
 
 TEST_F(Raciocinio, AjustesParaCompartilharJuntamOsMcpsSemRepetir) {
-    Mcp::instance().reiniciarParaTeste();
     for (const char* nome : {"jira", "notion"}) {
         ServidorMcp s;
         s.nome = QString::fromLatin1(nome);
-        Mcp::instance().registrar(s);
+        servicos::mcp().registrar(s);
     }
     Conversation c = em(u"outro"_s, u"modelo-a"_s, u"high"_s);
     c.webMode = u"on"_s;
@@ -112,7 +112,6 @@ TEST_F(Raciocinio, AjustesParaCompartilharJuntamOsMcpsSemRepetir) {
     ASSERT_TRUE(aguardar(Store::instance().setMcpsCravados({{u"c"_s, {u"jira"_s}}})));
     const Json ajustes = estado().ajustes().ajustesDaConversa(c);
     EXPECT_EQ(json::compacto(ajustes), R"({"mcps":["jira","notion"],"web":"on","thinking":"high"})");
-    Mcp::instance().reiniciarParaTeste();
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/app_state/estado_apoio.h"
+#include "core/app_state/servicos.h"
 #include "core/app_state/turno/janela_do_contexto.h"
 #include "core/app_state/turno/sessoes_do_turno.h"
 
@@ -28,19 +29,17 @@ public:
         // The house server is now connected when it is added: a name that never resolves keeps
         // the tests off the network.
         presets::definirDominioDaCasaParaTeste(QStringLiteral("lumora.invalid"));
-        Mcp::instance().reiniciarParaTeste();
         EventosLumora::instance().reiniciarParaTeste();
         Permissoes::reiniciarParaTeste();
     }
     void TearDown() override {
         presets::definirDominioDaCasaParaTeste({});
-        Mcp::instance().reiniciarParaTeste();
         EventosLumora::instance().reiniciarParaTeste();
         Permissoes::reiniciarParaTeste();
         EstadoComConta::TearDown();
     }
     static std::optional<ServidorMcp> daCasa() {
-        for (const ServidorMcp& s : Mcp::instance().servidores())
+        for (const ServidorMcp& s : servicos::mcp().servidores())
             if (s.slug() == Mcp::kSlugDaCasa) return s;
         return std::nullopt;
     }
@@ -58,7 +57,7 @@ public:
     }
     static int quantosDaCasa() {
         int n = 0;
-        for (const ServidorMcp& s : Mcp::instance().servidores())
+        for (const ServidorMcp& s : servicos::mcp().servidores())
             n += s.slug() == Mcp::kSlugDaCasa;
         return n;
     }
@@ -70,7 +69,7 @@ TEST_F(ServicosDaCasa, ServidorMcpDaCasaSegueAChaveDaConta) {
     QStringList conexoes;
     // Ends with the test: the server list outlives it and later tests ask for connections too.
     QObject guarda;
-    QObject::connect(&Mcp::instance(), &Mcp::conexaoPedida, &guarda,
+    QObject::connect(&servicos::mcp(), &Mcp::conexaoPedida, &guarda,
                      [&](const QString& slug) { conexoes << slug; });
     aguardar(sessao().ligarServidorDaCasa());
     auto casa = daCasa();
@@ -88,7 +87,7 @@ TEST_F(ServicosDaCasa, ServidorMcpDaCasaSegueAChaveDaConta) {
     EXPECT_EQ(conexoes.size(), 1);
 
     // Same key: switched off, it is switched on again; on, it is reconnected only when forced.
-    aguardar(Mcp::instance().alternar(*casa, false));
+    aguardar(servicos::mcp().alternar(*casa, false));
     aguardar(sessao().ligarServidorDaCasa());
     EXPECT_TRUE(daCasa()->ligado);
     EXPECT_EQ(conexoes.size(), 2);

@@ -1,5 +1,6 @@
 #include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/app_state/estado_apoio.h"
+#include "core/app_state/servicos.h"
 #include "core/app_state/sincronia/sincronia_da_conta.h"
 
 #include "core/app_state/conta/sessao_da_conta.h"
@@ -22,25 +23,21 @@ class RelatorioPeloChat : public EstadoComConta {
 public:
     void SetUp() override {
         EstadoComConta::SetUp();
-        Mcp::instance().reiniciarParaTeste();
         estado().sessaoDaConta().definirContaParaTeste(contaDe("u1", "ana@exemplo.com"));
         servidor.roteirizar("POST", u"/zu/plano/conversa"_s,
                             apoio::Roteiro::json(200, R"({"conversation_id":"r-9"})"));
     }
-    void TearDown() override {
-        Mcp::instance().reiniciarParaTeste();
-        EstadoComConta::TearDown();
-    }
+    void TearDown() override { EstadoComConta::TearDown(); }
 
     static void servidorMcp(const QString& nome, bool comEventos, bool ligado = true) {
         ServidorMcp s;
         s.nome = nome;
         s.ligado = ligado;
-        Mcp::instance().registrar(s);
+        servicos::mcp().registrar(s);
         Json lista = Json::array();
         for (const QString& nome : comEventos ? kFerramentasDeEventos : QStringList{u"pedidos"_s})
             lista.push_back(Json{{"name", json::js(nome)}});
-        Mcp::instance().definirFerramentas(s.slug(), lista);
+        servicos::mcp().definirFerramentas(s.slug(), lista);
     }
     static Conversation guardada(const QString& id, const std::optional<QString>& remoto = {}) {
         Conversation c = conversa(id);

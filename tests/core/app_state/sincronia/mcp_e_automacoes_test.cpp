@@ -1,4 +1,5 @@
 #include "core/app_state/estado_apoio.h"
+#include "core/app_state/servicos.h"
 #include "core/app_state/sincronia/sincronia_da_conta.h"
 
 #include "core/app_state/conta/sessao_da_conta.h"
@@ -30,7 +31,6 @@ public:
     void SetUp() override {
         EstadoComConta::SetUp();
         estado().sessaoDaConta().definirContaParaTeste(contaDe("u1", "ana@x.com"));
-        Mcp::instance().reiniciarParaTeste();
         Automacoes::instance().reiniciarParaTeste();
         estado().sincronia().ligarEspelhosDeMcpEAutomacoes();
         // Automation tests run their exchanges themselves.
@@ -38,13 +38,12 @@ public:
     }
     void TearDown() override {
         girar();
-        Mcp::instance().reiniciarParaTeste();
         Automacoes::instance().reiniciarParaTeste();
         EstadoComConta::TearDown();
     }
     static QStringList slugs() {
         QStringList r;
-        for (const ServidorMcp& s : Mcp::instance().servidores())
+        for (const ServidorMcp& s : servicos::mcp().servidores())
             r << s.slug();
         return r;
     }
@@ -72,13 +71,13 @@ public:
 } // namespace
 
 TEST_F(EspelhoMcp, PrimeiraSincroniaSobeSoServidoresDeUrlENuncaACasa) {
-    Mcp::instance().registrar(servidorUrl("Busca", "segredo-1"));
-    Mcp::instance().registrar(servidorComando("Local"));
+    servicos::mcp().registrar(servidorUrl("Busca", "segredo-1"));
+    servicos::mcp().registrar(servidorComando("Local"));
     ServidorMcp casa = servidorUrl("Lumora Casa");
     casa.slugGravado = Mcp::kSlugDaCasa;
-    Mcp::instance().registrar(casa);
+    servicos::mcp().registrar(casa);
     ServidorMcp jaNaConta = servidorUrl("Agenda");
-    Mcp::instance().registrar(jaNaConta);
+    servicos::mcp().registrar(jaNaConta);
     conta.lista.push_back(jaNaConta.toJson());
 
     aguardar(estado().sincronia().sincronizarMcps());
@@ -102,8 +101,9 @@ TEST_F(EspelhoMcp, PrimeiraSincroniaSobeSoServidoresDeUrlENuncaACasa) {
 
 TEST_F(EspelhoMcp, AFilaGuardadaNuncaTemToken) {
     aguardar(Store::instance().setMcpContaDona(u"u1"_qs));
-    Mcp::instance().aoEnfileirar = nullptr;
-    aguardar(Mcp::instance().adicionar(servidorUrl("Busca", "segredo-1")));
+    // The mirrors off again: the queue stays as it was written.
+    estado().sincronia().reiniciarParaTeste();
+    aguardar(servicos::mcp().adicionar(servidorUrl("Busca", "segredo-1")));
     // A queue handed over with a token keeps only the mark; the token goes to the vault.
     std::vector<Json> fila = Store::instance().filaSyncMcp();
     ASSERT_EQ(fila.size(), 1);
@@ -130,12 +130,12 @@ TEST_F(EspelhoMcp, AFilaGuardadaNuncaTemToken) {
 TEST_F(EspelhoMcp, ConflitoRelêUmaVezESegundoConflitoMantemAOperacao) {
     aguardar(Store::instance().setMcpContaDona(u"u1"_qs));
     conta.revisao = 7;
-    aguardar(Mcp::instance().remover(servidorUrl("Velho")));
+    aguardar(servicos::mcp().remover(servidorUrl("Velho")));
     assentar();
     servidor.limparPedidos();
 
     conta.conflitos = 1;
-    aguardar(Mcp::instance().adicionar(servidorUrl("Novo")));
+    aguardar(servicos::mcp().adicionar(servidorUrl("Novo")));
     assentar();
     EXPECT_TRUE(Store::instance().filaSyncMcp().empty());
     EXPECT_EQ(servidor.pedidosEm(u"/zu/mcps"_qs).size(), 2) << "the list, then a re-read after the 409";
@@ -143,7 +143,7 @@ TEST_F(EspelhoMcp, ConflitoRelêUmaVezESegundoConflitoMantemAOperacao) {
     EXPECT_TRUE(estado().sincronia().erroDosMcps().isEmpty());
 
     conta.conflitos = 2;
-    aguardar(Mcp::instance().alternar(servidorUrl("Novo"), false));
+    aguardar(servicos::mcp().alternar(servidorUrl("Novo"), false));
     assentar();
     EXPECT_EQ(slugsNaFila(), QStringList{u"novo:salvar"_qs});
     EXPECT_FALSE(estado().sincronia().erroDosMcps().isEmpty());
@@ -163,7 +163,7 @@ TEST_F(EspelhoMcp, NoMaximo100OperacoesPorRodada) {
     aguardar(Store::instance().setFilaSyncMcp(fila));
     // A change made while the run drains: the 101st operation.
     conta.aoEscrever = [](int escritas) {
-        auto adicionar = []() -> QCoro::Task<> { co_await Mcp::instance().adicionar(servidorUrl("Extra")); };
+        auto adicionar = []() -> QCoro::Task<> { co_await servicos::mcp().adicionar(servidorUrl("Extra")); };
         if (escritas == 50) assincrono::soltar(adicionar(), u"[teste] "_qs);
     };
     aguardar(estado().sincronia().sincronizarMcps());
@@ -182,8 +182,8 @@ TEST_F(EspelhoMcp, NoMaximo100OperacoesPorRodada) {
 
 TEST_F(EspelhoMcp, TrocaDeContaDescartaOsServidoresDaAnterior) {
     aguardar(Store::instance().setMcpContaDona(u"outra"_qs));
-    Mcp::instance().registrar(servidorUrl("DaOutra"));
-    Mcp::instance().registrar(servidorComando("Local"));
+    servicos::mcp().registrar(servidorUrl("DaOutra"));
+    servicos::mcp().registrar(servidorComando("Local"));
     aguardar(
         Store::instance().setFilaSyncMcp({Json{{"id", 1}, {"operacao", "salvar"}, {"slug", "daoutra"}}}));
     ServidorMcp daConta = servidorUrl("Nova");
@@ -197,7 +197,7 @@ TEST_F(EspelhoMcp, TrocaDeContaDescartaOsServidoresDaAnterior) {
     EXPECT_FALSE(slugs().contains(u"daoutra"_qs));
     EXPECT_TRUE(slugs().contains(u"nova"_qs));
     EXPECT_TRUE(slugs().contains(u"local"_qs));
-    const QList<ServidorMcp> servidores = Mcp::instance().servidores();
+    const QList<ServidorMcp> servidores = servicos::mcp().servidores();
     const auto nova = std::find_if(servidores.begin(), servidores.end(),
                                    [](const ServidorMcp& s) { return s.slug() == u"nova"; });
     ASSERT_NE(nova, servidores.end());

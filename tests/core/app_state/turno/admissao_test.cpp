@@ -6,6 +6,7 @@
 
 #include "apoio/repositorio_git.h"
 #include "core/app_state/conta/sessao_da_conta.h"
+#include "core/app_state/servicos.h"
 #include "core/app_state/turno/pedido_da_rota.h"
 #include "core/app_state/turno/sessoes_do_turno.h"
 #include "core/app_state/turno/turno.h"
@@ -198,10 +199,9 @@ TEST_F(Admissao, TheExecutionRecordFollowsTheConversationsZuModeNotTheAccountsAl
 // Correcting the house engine for the mode and pinning the conversation's active MCP servers
 // start in plan mode too (after the account check), as in every other turn.
 TEST_F(Admissao, EveryTurnCorrectsTheHouseEngineAndPinsTheActiveServers) {
-    Mcp::instance().reiniciarParaTeste();
     ServidorMcp jira;
     jira.nome = u"Jira"_s;
-    Mcp::instance().registrar(jira);
+    servicos::mcp().registrar(jira);
     struct Caso {
         const char* nome;
         bool plano;
@@ -222,16 +222,14 @@ TEST_F(Admissao, EveryTurnCorrectsTheHouseEngineAndPinsTheActiveServers) {
         ate([&] { return aguardar(Db::instance().getConversation(conversa.id))->model == u"Tesku"_s; });
         ate([&] { return Store::instance().mcpsCravados().value(conversa.id) == QStringList{u"jira"_s}; });
     }
-    Mcp::instance().reiniciarParaTeste();
 }
 
 // Pinning the active servers is the turn's side errand: when its write fails (the preferences
 // file can no longer be replaced), the turn, in a plain chat or in a project, still answers.
 TEST_F(Admissao, AFailingPinNeverFailsTheTurn) {
-    Mcp::instance().reiniciarParaTeste();
     ServidorMcp jira;
     jira.nome = u"Jira"_s;
-    Mcp::instance().registrar(jira);
+    servicos::mcp().registrar(jira);
     QTemporaryDir pasta;
     ASSERT_TRUE(pasta.isValid());
     Projeto app;
@@ -263,7 +261,6 @@ TEST_F(Admissao, AFailingPinNeverFailsTheTurn) {
         EXPECT_EQ(Store::instance().mcpsCravados().value(conversa.id), QStringList{u"jira"_s}) << c.nome;
     }
     Projetos::instance().esquecerTudo();
-    Mcp::instance().reiniciarParaTeste();
 }
 
 // ---- A worker conversation's parallel git area

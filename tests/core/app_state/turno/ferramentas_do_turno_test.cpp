@@ -1,6 +1,7 @@
 #include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/app_state/estado_apoio.h"
 
+#include "core/app_state/servicos.h"
 #include "core/app_state/turno/ferramentas_do_turno.h"
 #include "core/app_state/turno/oferta_de_ferramentas.h"
 #include "core/app_state/turno/sessoes_do_turno.h"
@@ -139,21 +140,17 @@ public:
     void SetUp() override {
         EstadoTeste::SetUp();
         abrirStore();
-        Mcp::instance().reiniciarParaTeste();
         estado().provedores().definirProvedores({perfil(u"p1"_s)});
         // The real registry: these profiles reach the vendor transports.
         registry::substituirParaTeste(nullptr);
     }
-    void TearDown() override {
-        Mcp::instance().reiniciarParaTeste();
-        EstadoTeste::TearDown();
-    }
+    void TearDown() override { EstadoTeste::TearDown(); }
     static ServidorMcp servidor(const char* nome, bool exclusivo = false) {
         ServidorMcp s;
         s.nome = QString::fromLatin1(nome);
         s.exclusivo = exclusivo;
-        Mcp::instance().registrar(s);
-        Mcp::instance().definirFerramentas(s.slug(), json::ler(std::string_view(
+        servicos::mcp().registrar(s);
+        servicos::mcp().definirFerramentas(s.slug(), json::ler(std::string_view(
                                                          R"([{"name":"buscar","description":"Busca",
                                                               "inputSchema":{"type":"object"}}])")));
         return s;

@@ -1,5 +1,6 @@
 #include "core/app_state/estado_apoio.h"
 
+#include "core/app_state/servicos.h"
 #include "core/app_state/turno/missoes_do_turno.h"
 #include "core/app_state/turno/pedido_da_rota.h"
 #include "core/app_state/turno/sessoes_do_turno.h"
@@ -133,8 +134,8 @@ TEST_F(Preparo, AnOfficialClientsCodeTurnOnAnSshHostGetsTheRuntimeCheckpoint) {
 TEST_F(Preparo, AnOfficialClientsRouteHandsItsBridgeTheMcpAndFileToolsAndNamesOnlyThose) {
     ServidorMcp jira;
     jira.nome = u"jira"_s;
-    Mcp::instance().registrar(jira);
-    Mcp::instance().definirFerramentas(jira.slug(), json::ler(std::string_view(
+    servicos::mcp().registrar(jira);
+    servicos::mcp().definirFerramentas(jira.slug(), json::ler(std::string_view(
                                                         R"([{"name":"buscar","description":"Busca",
                                                              "inputSchema":{"type":"object"}}])")));
     ProviderProfile codex = perfil("codex");

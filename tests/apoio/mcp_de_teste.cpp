@@ -1,0 +1,50 @@
+#include "apoio/mcp_de_teste.h"
+
+#include "core/permissoes/permissoes.h"
+#include "data/store.h"
+
+#include <memory>
+#include <vector>
+
+namespace apoio {
+
+namespace {
+
+std::unique_ptr<McpDeTeste>& atual() {
+    static std::unique_ptr<McpDeTeste> m;
+    return m;
+}
+
+} // namespace
+
+Store& AnfitriaoDoMcpDeTeste::store() {
+    return Store::instance();
+}
+
+Permissoes& AnfitriaoDoMcpDeTeste::permissoes() {
+    return Permissoes::instance();
+}
+
+QCoro::Task<std::optional<QSet<QString>>> AnfitriaoDoMcpDeTeste::escopoDaConversa(QString conversaId) {
+    if (!escopo) co_return std::nullopt;
+    auto consulta = escopo(std::move(conversaId));
+    co_return co_await std::move(consulta);
+}
+
+McpDeTeste& mcpDeTeste() {
+    if (!atual()) reiniciarMcpDeTeste();
+    return *atual();
+}
+
+void reiniciarMcpDeTeste() {
+    // A connection or a listing a case left under way may still resume after it, inside the
+    // registry that started it: the one replaced is emptied and kept until the process ends.
+    static std::vector<std::unique_ptr<McpDeTeste>> substituidos;
+    if (atual()) {
+        atual()->mcp.reiniciarParaTeste();
+        substituidos.push_back(std::move(atual()));
+    }
+    atual() = std::make_unique<McpDeTeste>();
+}
+
+} // namespace apoio
