@@ -158,7 +158,7 @@ nucleo::Processo* ligarFilho(benchmark::State& state) {
     m().programa = [] { return gComTela; };
     m().pasta = [] { return gPasta->path(); };
     QFile::remove(caminhoDoEstado() + u".log"_s);
-    esperar(m().atualizar(HumorDaSinapse::neutro, lia(), false));
+    esperar(m().atualizar(HumorDaSinapse::neutro, lia(), false, true));
     if (!esperar(m().ligar(true)) || !m().filho()) {
         state.SkipWithError("the mascot did not start");
         return nullptr;
@@ -186,7 +186,7 @@ void BM_FilhoDoControlador(benchmark::State& state) {
         m().programa = [] { return QStringLiteral(LUMORA_PROGRAMA); };
         m().pasta = [] { return gPasta->path(); };
         QFile::remove(caminhoDoEstado() + u".log"_s);
-        esperar(m().atualizar(HumorDaSinapse::neutro, lia(), false));
+        esperar(m().atualizar(HumorDaSinapse::neutro, lia(), false, true));
         if (!esperar(m().ligar(true)) || !m().filho()) {
             state.SkipWithError("the mascot did not start");
             return;
@@ -289,7 +289,7 @@ void BM_FilhoSemPulso(benchmark::State& state) {
         m().reiniciarParaTeste();
         const QString p = caminhoDoEstado();
         ArquivosDoMascote a(p);
-        esperar(a.gravar(MascoteDesktop::estadoPara(HumorDaSinapse::neutro, lia(), false)));
+        esperar(a.gravar(MascoteDesktop::estadoPara(HumorDaSinapse::neutro, lia(), false, true)));
         esperar(a.bater());
         nucleo::Pedido pedido;
         pedido.programa = gComTela;
@@ -344,6 +344,5 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     m().reiniciarParaTeste();
-    SinapsesEstado::instance().reiniciarParaTeste();
     return 0;
 }

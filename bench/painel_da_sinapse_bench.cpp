@@ -26,6 +26,7 @@
 #include "sinapses/sinapses_estado.h"
 #include "ui/sinapses/diario_e_resultados.h"
 #include "ui/sinapses/painel_da_sinapse.h"
+#include "apoio/sinapses_de_teste.h"
 
 #include <QCoreApplication>
 #include <QCoro/QCoroTask>
@@ -40,6 +41,12 @@
 using namespace Qt::StringLiterals;
 
 namespace {
+
+// The companions' state of this run, on a host the run fills.
+apoio::SinapsesDeTeste& sinapsesDaMedida() {
+    static apoio::SinapsesDeTeste s;
+    return s;
+}
 
 const QString kConta = u"conta"_s;
 const QString kSinapse = u"s1"_s;
@@ -56,7 +63,7 @@ template <typename T> T esperar(QCoro::Task<T>&& t) {
 qint64 gLidas = 0;
 
 ServicosDaPersonalizacao servicos() {
-    ServicosDaPersonalizacao s{SinapsesEstado::instance(), *gPresenca, *gAlertas};
+    ServicosDaPersonalizacao s{sinapsesDaMedida().estado(), *gPresenca, *gAlertas};
     s.loja = nullptr;
     s.lerMensagens = [](QString id) -> QCoro::Task<QList<Message>> {
         QList<Message> r = co_await Db::instance().listMessages(std::move(id));
@@ -70,9 +77,9 @@ ServicosDaPersonalizacao servicos() {
 // The companion and its conversation of `n` messages, written once per size.
 void conversa(int n) {
     static int feita = -1;
-    SinapsesEstado& estado = SinapsesEstado::instance();
-    estado.reiniciarParaTeste();
-    estado.contaAtual = [] { return kConta; };
+    SinapsesEstado& estado = sinapsesDaMedida().estado();
+    sinapsesDaMedida().refazer();
+    sinapsesDaMedida().contaAtual = [] { return kConta; };
     estado.registrarParaTeste(Zerudad{kSinapse, u"Lia"_s}, kConversa);
     if (feita == n) return;
     feita = n;

@@ -10,6 +10,7 @@
 
 #include "aplicacao_de_bench.h"
 
+#include "apoio/sinapses_de_teste.h"
 #include "apoio/conta_simulada.h"
 #include "apoio/store_de_teste.h"
 #include "apoio/tarefa.h"
@@ -124,14 +125,16 @@ struct Bancada {
         });
     }
     ~Bancada() {
-        estado().reiniciarParaTeste();
+        sinapses->refazer();
         Automacoes::instance().reiniciarParaTeste();
         SinapsesApi::definirCredencial({});
         drenarGravacoes();
         QCoro::waitFor(Db::instance().fechar());
     }
 
-    static SinapsesEstado& estado() { return SinapsesEstado::instance(); }
+    SinapsesEstado& estado() const { return sinapses->estado(); }
+    // The program's: a load a case leaves running ends on the state the next case made again.
+    apoio::SinapsesDeTeste* const sinapses = &apoio::sinapsesDoPrograma();
 
     // An empty computer and the account as seeded.
     void preparar() {

@@ -18,12 +18,14 @@
 
 class AlertasDaSinapse;
 class PresencaDasSinapses;
+class SinapsesEstado;
 
 class IntegracoesDasSinapses {
 public:
-    // The root makes one with the presence and alerts it made, and registers it once.
-    IntegracoesDasSinapses(PresencaDasSinapses& presenca, AlertasDaSinapse& alertas)
-        : _presenca(presenca), _alertas(alertas) {}
+    // The root makes one with the companions' state, presence and alerts it made, and
+    // registers it once.
+    IntegracoesDasSinapses(SinapsesEstado& estado, PresencaDasSinapses& presenca, AlertasDaSinapse& alertas)
+        : _estado(estado), _presenca(presenca), _alertas(alertas) {}
     ~IntegracoesDasSinapses();
     IntegracoesDasSinapses(const IntegracoesDasSinapses&) = delete;
     IntegracoesDasSinapses& operator=(const IntegracoesDasSinapses&) = delete;
@@ -62,6 +64,7 @@ private:
     void _humorMudou();
     void _naFila(std::function<QCoro::Task<>()> passo);
 
+    SinapsesEstado& _estado;
     PresencaDasSinapses& _presenca;
     AlertasDaSinapse& _alertas;
     bool _registrado = false;

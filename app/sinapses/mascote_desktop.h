@@ -224,13 +224,13 @@ public:
     // Runs after every start, stop and write queued before it.
     QCoro::Task<bool> ligar(bool ligado);
     // The state for this mood and companion becomes the last state; written while a child runs.
-    QCoro::Task<> atualizar(HumorDaSinapse humor, Zerudad sinapse, bool reduzirMovimento,
+    QCoro::Task<> atualizar(HumorDaSinapse humor, Zerudad sinapse, bool reduzirMovimento, bool seguirMouse,
                             std::optional<AlertaDaSinapse> alerta = std::nullopt);
     // The state `atualizar` builds (the alert, the name, the look, the mood, the person's
-    // follow-the-mouse choice, reduced motion, the language).
+    // follow-the-mouse choice `seguirMouse`, reduced motion, the language).
     // `alerta` is the one its balloon shows, none when balloons are off; a paused companion
     // shows none.
-    static Json estadoPara(HumorDaSinapse humor, const Zerudad& sinapse, bool reduzirMovimento,
+    static Json estadoPara(HumorDaSinapse humor, const Zerudad& sinapse, bool reduzirMovimento, bool seguirMouse,
                            const std::optional<AlertaDaSinapse>& alerta = std::nullopt);
 
     bool ligado() const;

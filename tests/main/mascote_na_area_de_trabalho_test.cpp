@@ -148,12 +148,10 @@ protected:
         ASSERT_TRUE(pasta.isValid());
         _displayAntes = qgetenv("DISPLAY");
         _plataformaAntes = qgetenv("QT_QPA_PLATFORM");
-        SinapsesEstado::instance().reiniciarParaTeste();
         m().reiniciarParaTeste();
     }
     void TearDown() override {
         m().reiniciarParaTeste();
-        SinapsesEstado::instance().reiniciarParaTeste();
         qputenv("DISPLAY", _displayAntes);
         qputenv("QT_QPA_PLATFORM", _plataformaAntes);
         gerenciador.reset();
@@ -200,7 +198,7 @@ protected:
 
     // Starts the mascot for Lia and answers its window once the window manager shows it.
     std::optional<xcb_window_t> ligar() {
-        aguardar(m().atualizar(HumorDaSinapse::neutro, lia(), false));
+        aguardar(m().atualizar(HumorDaSinapse::neutro, lia(), false, true));
         if (!aguardar(m().ligar(true)) || !m().filho()) {
             ADD_FAILURE() << "the controller started no child";
             return std::nullopt;
@@ -408,7 +406,7 @@ TEST_F(MascoteNaAreaDeTrabalho, ADraggedMascotStaysWhereItWasLeftForTheNextStart
 TEST_F(MascoteNaAreaDeTrabalho, WithoutTheParentsHeartbeatTheChildLeavesTheDesktop) {
     ASSERT_TRUE(abrirSessao(QSize(1280, 800)));
     ArquivosDoMascote arquivos(estado());
-    aguardar(arquivos.gravar(MascoteDesktop::estadoPara(HumorDaSinapse::neutro, lia(), false)));
+    aguardar(arquivos.gravar(MascoteDesktop::estadoPara(HumorDaSinapse::neutro, lia(), false, true)));
     aguardar(arquivos.bater());
     QTimer batidas;
     QObject::connect(&batidas, &QTimer::timeout, [&arquivos] { aguardar(arquivos.bater()); });

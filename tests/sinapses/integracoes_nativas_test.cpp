@@ -4,6 +4,7 @@
 
 #include "sinapses/integracoes_nativas.h"
 
+#include "apoio/sinapses_de_teste.h"
 #include "apoio/tarefa.h"
 #include "core/base/relogio.h"
 #include "core/nucleo/processo.h"
@@ -33,24 +34,26 @@ Zerudad sinapse(const char* id, const char* nome) {
 
 class IntegracoesNativas : public ::testing::Test {
 protected:
+    // The program's: a load a case leaves running ends on the state the next case made again.
+    apoio::SinapsesDeTeste& sinapses = apoio::sinapsesDoPrograma();
+
     void SetUp() override {
         ASSERT_TRUE(pasta.isValid());
         limpar();
         MascoteDesktop& m = MascoteDesktop::instance();
         m.programa = [] { return QCoreApplication::applicationFilePath(); };
         m.pasta = [this] { return pasta.path(); };
-        SinapsesEstado& e = SinapsesEstado::instance();
-        e.contaAtual = [this] { return conta; };
-        e.registrarParaTeste(sinapse("s1", "Lia"));
-        e.registrarParaTeste(sinapse("s2", "Tico"));
+        sinapses.contaAtual = [this] { return conta; };
+        sinapses.estado().registrarParaTeste(sinapse("s1", "Lia"));
+        sinapses.estado().registrarParaTeste(sinapse("s2", "Tico"));
     }
     void TearDown() override {
         integracoes.reset();
         limpar();
     }
-    static void limpar() {
+    void limpar() {
         MascoteDesktop::instance().reiniciarParaTeste();
-        SinapsesEstado::instance().reiniciarParaTeste();
+        sinapses.refazer();
         VigiaDoHumor::reiniciarParaTeste();
     }
     void registrar() {
@@ -80,7 +83,7 @@ protected:
     PresencaDasSinapses presenca;
     AlertasDaSinapse alertas;
     std::unique_ptr<IntegracoesDasSinapses> integracoes =
-        std::make_unique<IntegracoesDasSinapses>(presenca, alertas);
+        std::make_unique<IntegracoesDasSinapses>(sinapses.estado(), presenca, alertas);
     QString conta = u"conta"_s;
     bool emFrente = true;
     std::function<void()> cicloMudou;
@@ -105,19 +108,19 @@ TEST_F(IntegracoesNativas, TheDesktopCompanionRunsOnlyWhileTheAppIsBehind) {
     EXPECT_EQ(estado()["humor"], "acenando"); // the engine's current mood
 
     // The desktop companion's mood reaches the file; another companion's does not.
-    VigiaDoHumor::compartilhado(sinapse("s1", "Lia")).reagir(HumorDaSinapse::bravo);
+    VigiaDoHumor::compartilhado(sinapses.estado(), sinapse("s1", "Lia")).reagir(HumorDaSinapse::bravo);
     esperarAFila();
     EXPECT_EQ(estado()["humor"], "acenando");
-    VigiaDoHumor::compartilhado(sinapse("s2", "Tico")).reagir(HumorDaSinapse::rindo);
+    VigiaDoHumor::compartilhado(sinapses.estado(), sinapse("s2", "Tico")).reagir(HumorDaSinapse::rindo);
     esperarAFila();
     EXPECT_EQ(estado()["humor"], "rindo");
 
     // Two on the desktop: the chosen one wins.
     sistema("s1");
     EXPECT_EQ(i.chave(), u"conta:s1"_s); // none chosen: the first in the list
-    SinapsesEstado::instance().preferencias({.mascoteEscolhida = u"s2"_s});
+    sinapses.estado().preferencias({.mascoteEscolhida = u"s2"_s});
     EXPECT_EQ(i.chave(), u"conta:s2"_s);
-    SinapsesEstado::instance().preferencias({.mascoteEscolhida = u"s1"_s});
+    sinapses.estado().preferencias({.mascoteEscolhida = u"s1"_s});
     EXPECT_EQ(i.chave(), u"conta:s1"_s);
     esperarAFila();
     EXPECT_EQ(estado()["sinapseId"], "s1");
@@ -132,11 +135,11 @@ TEST_F(IntegracoesNativas, TheDesktopCompanionRunsOnlyWhileTheAppIsBehind) {
     EXPECT_TRUE(MascoteDesktop::instance().ligado());
 
     // The mascot switched off, or signed out: no desktop companion, whatever the presence says.
-    SinapsesEstado::instance().preferencias({.modoMascote = u"desligado"_s});
+    sinapses.estado().preferencias({.modoMascote = u"desligado"_s});
     EXPECT_EQ(i.modo(), u"desligado"_s);
     esperarAFila();
     EXPECT_FALSE(MascoteDesktop::instance().ligado());
-    SinapsesEstado::instance().preferencias({.modoMascote = u"app"_s});
+    sinapses.estado().preferencias({.modoMascote = u"app"_s});
     esperarAFila();
     EXPECT_TRUE(MascoteDesktop::instance().ligado());
     conta.clear();

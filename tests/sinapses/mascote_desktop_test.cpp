@@ -365,11 +365,9 @@ protected:
         m().reiniciarParaTeste();
         m().programa = [] { return QCoreApplication::applicationFilePath(); };
         m().pasta = [this] { return pasta.path(); };
-        SinapsesEstado::instance().reiniciarParaTeste();
     }
     void TearDown() override {
         m().reiniciarParaTeste();
-        SinapsesEstado::instance().reiniciarParaTeste();
     }
     static MascoteDesktop& m() { return MascoteDesktop::instance(); }
     static Zerudad lia() {
@@ -392,7 +390,7 @@ protected:
 TEST_F(MascoteDesktopNoProcesso, ItStartsOnceAfterAStateAndStopsOnTheChildsRequests) {
     EXPECT_FALSE(aguardar(m().ligar(true))); // no state yet
     EXPECT_FALSE(m().ligado());
-    aguardar(m().atualizar(HumorDaSinapse::acenando, lia(), false));
+    aguardar(m().atualizar(HumorDaSinapse::acenando, lia(), false, true));
     EXPECT_FALSE(QFile::exists(pasta.filePath(u"sinapse-mascote.json"_s))); // written only with a child
 
     ASSERT_TRUE(aguardar(m().ligar(true)));
@@ -414,7 +412,7 @@ TEST_F(MascoteDesktopNoProcesso, ItStartsOnceAfterAStateAndStopsOnTheChildsReque
     EXPECT_TRUE(esperarAte([&] { return QFile::exists(p + u".log"_s); }, 10'000));
 
     // A new mood is written while the child runs; the heartbeat stays fresh.
-    aguardar(m().atualizar(HumorDaSinapse::rindo, lia(), true));
+    aguardar(m().atualizar(HumorDaSinapse::rindo, lia(), true, true));
     EXPECT_EQ((*ArquivosDoMascote::ler(p))["humor"], "rindo");
     const QByteArray primeiro = [&] {
         QFile f(p + u".pulso"_s);
@@ -469,7 +467,7 @@ TEST_F(MascoteDesktopNoProcesso, TheChildGetsTheDesktopsVariablesAndNoOtherSecre
     qputenv("DISPLAY", ":77");
     qputenv("LUMORA_SEGREDO_DE_TESTE", "nao-deve-chegar");
     m().programa = [espiao] { return espiao; };
-    aguardar(m().atualizar(HumorDaSinapse::acenando, lia(), false));
+    aguardar(m().atualizar(HumorDaSinapse::acenando, lia(), false, true));
     ASSERT_TRUE(aguardar(m().ligar(true)));
     ASSERT_TRUE(esperarAte(
         [&] {
@@ -493,7 +491,7 @@ TEST_F(MascoteDesktopNoProcesso, AChildWhoseParentStopsBeatingLeavesWithCodeZero
     // The child started by hand with a heartbeat nobody renews.
     const QString p = pasta.filePath(u"sinapse-mascote.json"_s);
     ArquivosDoMascote a(p);
-    aguardar(a.gravar(MascoteDesktop::estadoPara(HumorDaSinapse::neutro, lia(), false)));
+    aguardar(a.gravar(MascoteDesktop::estadoPara(HumorDaSinapse::neutro, lia(), false, true)));
     aguardar(a.bater());
     nucleo::Pedido pedido;
     pedido.programa = QCoreApplication::applicationFilePath();
@@ -551,7 +549,7 @@ TEST_F(MascoteDesktopNoProcesso, AKilledChildIsStartedAgainAfterItsWaitUntilItGi
         relogio::RelogioManual::desinstalar();
     });
     m().programa = [dorminhoco] { return dorminhoco; };
-    aguardar(m().atualizar(HumorDaSinapse::neutro, lia(), false));
+    aguardar(m().atualizar(HumorDaSinapse::neutro, lia(), false, true));
     ASSERT_TRUE(aguardar(m().ligar(true)));
 
     // Kills the running child and waits until the controller saw it go.
@@ -611,7 +609,7 @@ TEST_F(MascoteDesktopNoProcesso, AKilledChildIsStartedAgainAfterItsWaitUntilItGi
 // The real mascot child (this program in mascot mode) on the real clock: a crash brings a new
 // window back after the first wait, with its own start-up written again; a clean stop does not.
 TEST_F(MascoteDesktopNoProcesso, TheMascotChildKilledComesBackAndAStoppedOneStaysClosed) {
-    aguardar(m().atualizar(HumorDaSinapse::acenando, lia(), false));
+    aguardar(m().atualizar(HumorDaSinapse::acenando, lia(), false, true));
     ASSERT_TRUE(aguardar(m().ligar(true)));
     const QString registro = pasta.filePath(u"sinapse-mascote.json.log"_s);
     ASSERT_TRUE(esperarAte([&] { return QFile::exists(registro); }, 15'000));

@@ -6,6 +6,7 @@
 #include "apoio/texto_de_fora.h"
 #include "core/app_state/ajustes/ajustes_da_conversa.h"
 #include "core/app_state/estado_apoio.h"
+#include "core/app_state/servicos.h"
 #include "core/mcp/estado_mcp.h"
 #include "core/mcp/mcp.h"
 #include "core/registros/presets.h"
@@ -342,7 +343,7 @@ TEST_F(TelasComTextoDeFora, ShowTheValueAsWrittenAndNeverReadThePictureItNames) 
              Zerudad s;
              s.id = u"s1"_s;
              s.nome = v;
-             return new BoasVindasDaSinapse(s, j);
+             return new BoasVindasDaSinapse(servicos::sinapses(), s, j);
          }},
         {"link preview card",
          [](const QString& v, QWidget* j) -> QWidget* {

@@ -321,7 +321,7 @@ MovimentoReduzido& movimentoReduzido() {
 }
 
 SinapsesEstado& sinapses() {
-    return SinapsesEstado::instance();
+    return AppState::instance().sinapses();
 }
 
 InicioComSistema& inicioComSistema() {
@@ -507,6 +507,7 @@ void AppState::reiniciarParaTeste() {
     _revisaoDasFixadas.reiniciarParaTeste();
     _reiniciarEquipes();
     _reiniciarRaiz();
+    _refazerSinapses();
     _valoresIniciais();
 }
 

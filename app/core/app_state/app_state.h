@@ -46,6 +46,7 @@
 #include "core/turno/avaliacao_resposta.h"
 #include "core/turno/fallback_motor.h"
 #include "data/store.h"
+#include "sinapses/sinapses_estado.h"
 
 #include <QByteArray>
 #include <QCoro/QCoroTask>
@@ -190,6 +191,9 @@ public:
     PresencaDasSinapses& presencaDasSinapses();
     AlertasDaSinapse& alertasDaSinapse();
     IntegracoesDasSinapses& integracoesDasSinapses();
+    // -- raiz/objetos_das_sinapses.cpp: the companions' state, made on first use on the root's
+    // host; a test reset makes it again in the same place.
+    SinapsesEstado& sinapses();
     // -- raiz/anfitriao_das_ferramentas.cpp: the tool executor, made on first use over what
     // its bodies reach of the rest of the program, and never destroyed (a tool call may still
     // be under way while the process ends).
@@ -293,6 +297,7 @@ private:
     PresencaDasSinapses* _presencaDasSinapses = nullptr;
     AlertasDaSinapse* _alertasDaSinapse = nullptr;
     IntegracoesDasSinapses* _integracoesDasSinapses = nullptr;
+    std::optional<SinapsesEstado> _sinapses;
     PonteCelularApp* _ponteCelular = nullptr;
     EquipesDaRaiz* _equipes = nullptr;
     AnfitriaoDasFerramentas* _anfitriaoDasFerramentas = nullptr;
@@ -305,6 +310,7 @@ private:
     void _criarServicos();
     void _valoresIniciais();
     void _reiniciarRaiz();
+    void _refazerSinapses();
     // -- raiz/equipes_da_raiz.cpp: the teams' and companions' part of the test reset.
     void _reiniciarEquipes();
 

@@ -34,7 +34,8 @@ AlertasDaSinapse& AppState::alertasDaSinapse() {
 
 IntegracoesDasSinapses& AppState::integracoesDasSinapses() {
     if (!_integracoesDasSinapses)
-        _integracoesDasSinapses = new IntegracoesDasSinapses(presencaDasSinapses(), alertasDaSinapse());
+        _integracoesDasSinapses =
+            new IntegracoesDasSinapses(sinapses(), presencaDasSinapses(), alertasDaSinapse());
     return *_integracoesDasSinapses;
 }
 
@@ -136,7 +137,7 @@ void ligarFontesDasSinapses(AppState& raiz, Preferencias& loja) {
         co_return opcoesDe(conta, sinapseId);
     };
     auto* fonte =
-        new FonteDosAlertasDaSinapse(SinapsesEstado::instance(), raiz.alertasDaSinapse(), fa, &raiz);
+        new FonteDosAlertasDaSinapse(raiz.sinapses(), raiz.alertasDaSinapse(), fa, &raiz);
     QObject::connect(&raiz, &AppState::mudou, fonte, [fonte] { fonte->mudou(); });
     QObject::connect(presenca, &PresencaDasSinapses::mudou, fonte, [fonte] { fonte->mudou(); });
 }

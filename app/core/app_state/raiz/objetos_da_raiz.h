@@ -2,7 +2,8 @@
 
 // One host for every wing the root makes on the process objects it works with: the task and
 // terminal registries, the automatic connections, the project registry, the account memory
-// service, the agent profiles, the commands' checkpoints and the project memory. Each answer
+// service, the agent profiles, the commands' checkpoints, the project memory and the companions'
+// state. Each answer
 // is the object of this moment, so a test that replaces the store, the database or the
 // permissions is seen by the next call.
 
@@ -13,6 +14,7 @@
 #include "core/terminal/terminal.h"
 #include "llm/cerebro.h"
 #include "llm/perfis_agente.h"
+#include "sinapses/sinapses_estado.h"
 
 class ObjetosDaRaiz final : public AnfitriaoDasTarefas,
                             public AnfitriaoDosTerminais,
@@ -20,7 +22,8 @@ class ObjetosDaRaiz final : public AnfitriaoDasTarefas,
                             public AnfitriaoDoCerebro,
                             public AnfitriaoDosPerfis,
                             public AnfitriaoDosCheckpoints,
-                            public AnfitriaoDaMemoriaDosProjetos {
+                            public AnfitriaoDaMemoriaDosProjetos,
+                            public AnfitriaoDasSinapses {
 public:
     Store& store() override;
     Db& db() override;
@@ -33,6 +36,27 @@ public:
     ChavesConhecidas& chavesConhecidas() override;
     Notificacoes& notificacoes() override;
     Projetos& projetos() override;
+
+    // The companions' state's (objetos_das_sinapses.cpp).
+    QString contaAtual() override;
+    bool emPrimeiroPlano() override;
+    bool temServidor() override;
+    QCoro::Task<Json> pedirAoServidor(QByteArray verbo, QString caminho, Json corpo) override;
+    Preferencias* loja() override;
+    void ouvirEstadoCentral(std::function<void()> aoMudar) override;
+    QString donoDasConversas() override;
+    std::pair<QString, QString> provedorAtivo() override;
+    int fusoAtual() override;
+    Automacoes* agendador() override;
+    QCoro::Task<> apagarConversa(QString conversaId) override;
+    QCoro::Task<> reabrirSeAberta(QString conversaId) override;
+    QString falaComparavel(const QString& texto) override;
+    const PortasDosLegados& portasDosLegados() override;
+
+private:
+    // Over the local database, the scheduler, the tasks and the account mirror of this moment.
+    static PortasDosLegados _portasDosLegados();
+    const PortasDosLegados _legados = _portasDosLegados();
 };
 
 // The root's one, kept for the whole process.
