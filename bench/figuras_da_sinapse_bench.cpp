@@ -13,6 +13,7 @@
 //   BM_ListaAbre            opening a list of 30 companions of the three catalogue mascots:
 //                           the cache's hit rate on the first opening (cold) and on the next.
 
+#include "apoio/sinapses_de_teste.h"
 #include "core/base/relogio.h"
 #include "sinapses/catalogo.h"
 #include "sinapses/folhas_da_sinapse.h"
@@ -22,7 +23,6 @@
 #include "ui/sinapses/mascote_da_sinapse.h"
 #include "ui/sinapses/mascote_flutuante.h"
 #include "ui/sinapses/mascote_vivo.h"
-#include "apoio/sinapses_de_teste.h"
 
 #include <QApplication>
 #include <QCoro/QCoroTask>

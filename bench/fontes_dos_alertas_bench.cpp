@@ -12,6 +12,7 @@
 // comes at 16 Hz while an answer streams.
 //   cpu_a_16hz       share of one core the key takes at 16 builds a second
 
+#include "apoio/sinapses_de_teste.h"
 #include "core/base/relogio.h"
 #include "core/registros/models.h"
 #include "data/db.h"
@@ -19,7 +20,6 @@
 #include "sinapses/alertas.h"
 #include "sinapses/fontes_dos_alertas.h"
 #include "sinapses/sinapses_estado.h"
-#include "apoio/sinapses_de_teste.h"
 
 #include <QCoreApplication>
 #include <QCoro/QCoroTask>
@@ -114,8 +114,8 @@ void BM_PassoDosAlertas(benchmark::State& state) {
     for (const Zerudad& z : sinapsesDaMedida().estado().todas())
         candidatos +=
             alertas_chat::alertasDeEvidenciasDaSinapse(
-                u"conta"_s, esperar(Db::instance().listMessages(sinapsesDaMedida().estado().conversaDe(z.id))),
-                z)
+                u"conta"_s,
+                esperar(Db::instance().listMessages(sinapsesDaMedida().estado().conversaDe(z.id))), z)
                 .size();
     // The first pass the constructor's change asked for, out of the time: a pass that starts
     // while another runs does nothing.

@@ -17,6 +17,7 @@
 //   mudancas           mood changes the listener heard during the timed notifications (none
 //                      is right: the streaming answer holds it)
 
+#include "apoio/sinapses_de_teste.h"
 #include "core/app_state/app_state.h"
 #include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/app_state/envio/sessao_de_conversa.h"
@@ -27,7 +28,6 @@
 #include "data/store_preferencias.h"
 #include "sinapses/sinapses_estado.h"
 #include "sinapses/vigia_do_humor.h"
-#include "apoio/sinapses_de_teste.h"
 
 #include <QCoreApplication>
 #include <QCoro/QCoroTask>

@@ -26,6 +26,7 @@
 // dbus-run-session, as a desktop session has its bus.
 
 #include "aplicacao_de_bench.h"
+#include "apoio/mascote_do_programa.h"
 #include "core/base/relogio.h"
 #include "core/nucleo/processo.h"
 #include "sinapses/mascote_desktop.h"
@@ -145,7 +146,7 @@ Zerudad lia() {
 }
 
 MascoteDesktop& m() {
-    return MascoteDesktop::instance();
+    return apoio::mascoteDoPrograma();
 }
 
 QString caminhoDoEstado() {
@@ -267,7 +268,7 @@ void BM_HumorAteOFilho(benchmark::State& state) {
             abriuOEstado(); // what came before the change does not count
             QElapsedTimer t;
             t.start();
-            esperar(m().atualizar(humores[size_t(i) % humores.size()], lia(), false));
+            esperar(m().atualizar(humores[size_t(i) % humores.size()], lia(), false, true));
             if (!rodarAte(abriuOEstado, 5'000)) continue;
             const double ms = double(t.nsecsElapsed()) / 1e6;
             soma += ms;

@@ -9,13 +9,13 @@
 //                           allows at most two per 66 ms window, about 30 per second) and the
 //                           gazes the figure applied (olhares_s; at most one per 66 ms, about 15).
 
+#include "apoio/sinapses_de_teste.h"
 #include "core/base/relogio.h"
 #include "sinapses/presenca.h"
 #include "sinapses/sinapses_estado.h"
 #include "ui/base/tema.h"
 #include "ui/sinapses/mascote_da_sinapse.h"
 #include "ui/sinapses/mascote_flutuante.h"
-#include "apoio/sinapses_de_teste.h"
 
 #include <QApplication>
 #include <QCoro/QCoroTask>

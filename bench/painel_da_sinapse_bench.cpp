@@ -15,6 +15,7 @@
 // until its reads have shown. The waits turn the event loop without sleeping, so the CPU time
 // counts them too: the wall time is the figure.
 
+#include "apoio/sinapses_de_teste.h"
 #include "core/base/relogio.h"
 #include "core/registros/models.h"
 #include "data/db.h"
@@ -26,7 +27,6 @@
 #include "sinapses/sinapses_estado.h"
 #include "ui/sinapses/diario_e_resultados.h"
 #include "ui/sinapses/painel_da_sinapse.h"
-#include "apoio/sinapses_de_teste.h"
 
 #include <QCoreApplication>
 #include <QCoro/QCoroTask>
@@ -115,7 +115,7 @@ void diario(int rodadas) {
         e.resumo = longo;
         e.proximo = longo;
         e.objetivo = u"Organizar a semana"_s;
-        esperar(DiarioDeBordo::instance().anexar(kConta, kSinapse, e));
+        esperar(sinapsesDaMedida().diario.anexar(kConta, kSinapse, e));
     }
 }
 

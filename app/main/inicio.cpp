@@ -477,7 +477,7 @@ void depoisDoPrimeiroQuadro(QPointer<QWidget> janela, bool flutuante, qint64 ini
     // The desktop mascot follows the companions, their presence and whether the app is in front.
     {
         QPointer<QWidget> principal(janela);
-        MascoteDesktop::instance().mostrarJanela = [principal] {
+        AppState::instance().mascoteDesktop().mostrarJanela = [principal] {
             if (!principal) return;
             principal->showNormal();
             principal->raise();

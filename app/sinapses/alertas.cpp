@@ -188,7 +188,8 @@ PortasDaEntrega& portas() {
 }
 
 QCoro::Task<bool> entregarAlertaDaSinapseSemContexto(SinapsesEstado& estado, AlertasDaSinapse& alertas,
-                                                     AlertaDaSinapse alerta, std::function<void(QString)> abrir,
+                                                     AlertaDaSinapse alerta,
+                                                     std::function<void(QString)> abrir,
                                                      std::function<bool()> destinoValido) {
     const PortasDaEntrega p = portas();
     if (!p.lerConversa || !p.listarMensagens || !p.gravarMensagem) co_return false;

@@ -121,7 +121,8 @@ PortasDaEntrega& portas();
 // `abrir` and dismisses it from `alertas`. Stops with false when the account, the conversations'
 // owner or the companion changed, the companion is paused or `destinoValido` says no.
 QCoro::Task<bool> entregarAlertaDaSinapseSemContexto(SinapsesEstado& estado, AlertasDaSinapse& alertas,
-                                                     AlertaDaSinapse alerta, std::function<void(QString)> abrir,
+                                                     AlertaDaSinapse alerta,
+                                                     std::function<void(QString)> abrir,
                                                      std::function<bool()> destinoValido = {});
 } // namespace alertas_chat
 

@@ -20,7 +20,7 @@ void IntegracoesDasSinapses::registrar(Ligacoes ligacoes) {
     _emFrente = !_ligacoes.emFrente || _ligacoes.emFrente();
     _escuta = std::make_unique<QObject>();
 
-    MascoteDesktop& mascote = MascoteDesktop::instance();
+    MascoteDesktop& mascote = _mascote;
     mascote.aoAbrir = _ligacoes.abrir;
     mascote.aoAbrirAlerta = [this](QString sinapseId, QString alertaId) {
         _abrirAlerta(sinapseId, alertaId);
@@ -86,7 +86,7 @@ void IntegracoesDasSinapses::_ler() {
     if (modo != _modo) {
         _modo = modo;
         const bool ligar = modo == u"desktop";
-        _naFila([ligar]() -> QCoro::Task<> { co_await MascoteDesktop::instance().ligar(ligar); });
+        _naFila([&mascote = _mascote, ligar]() -> QCoro::Task<> { co_await mascote.ligar(ligar); });
     }
 }
 
@@ -100,8 +100,8 @@ void IntegracoesDasSinapses::_enviar(HumorDaSinapse humor, Zerudad sinapse) {
         const bool reduzir = _ligacoes.reduzirMovimento && _ligacoes.reduzirMovimento();
         std::optional<AlertaDaSinapse> alerta;
         if (presenca.baloesDeAlerta) alerta = _alertas.atual(conta, sinapse.id);
-        co_await MascoteDesktop::instance().atualizar(humor, sinapse, reduzir,
-                                                      _estado.preferenciasAtuais().seguirMouse, std::move(alerta));
+        co_await _mascote.atualizar(humor, sinapse, reduzir, _estado.preferenciasAtuais().seguirMouse,
+                                    std::move(alerta));
     });
 }
 
@@ -133,7 +133,7 @@ QCoro::Task<> IntegracoesDasSinapses::_esperarParaTeste() {
 IntegracoesDasSinapses::~IntegracoesDasSinapses() {
     // The desktop mascot outlives this object: it must not call back into it.
     if (!_registrado) return;
-    MascoteDesktop& mascote = MascoteDesktop::instance();
+    MascoteDesktop& mascote = _mascote;
     mascote.aoAbrir = {};
     mascote.aoAbrirAlerta = {};
     mascote.voltarParaConversa = {};

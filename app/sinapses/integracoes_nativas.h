@@ -17,15 +17,17 @@
 #include <memory>
 
 class AlertasDaSinapse;
+class MascoteDesktop;
 class PresencaDasSinapses;
 class SinapsesEstado;
 
 class IntegracoesDasSinapses {
 public:
-    // The root makes one with the companions' state, presence and alerts it made, and
-    // registers it once.
-    IntegracoesDasSinapses(SinapsesEstado& estado, PresencaDasSinapses& presenca, AlertasDaSinapse& alertas)
-        : _estado(estado), _presenca(presenca), _alertas(alertas) {}
+    // The root makes one with the companions' state, presence, alerts and desktop mascot it
+    // made, and registers it once.
+    IntegracoesDasSinapses(SinapsesEstado& estado, PresencaDasSinapses& presenca, AlertasDaSinapse& alertas,
+                           MascoteDesktop& mascote)
+        : _estado(estado), _presenca(presenca), _alertas(alertas), _mascote(mascote) {}
     ~IntegracoesDasSinapses();
     IntegracoesDasSinapses(const IntegracoesDasSinapses&) = delete;
     IntegracoesDasSinapses& operator=(const IntegracoesDasSinapses&) = delete;
@@ -67,6 +69,7 @@ private:
     SinapsesEstado& _estado;
     PresencaDasSinapses& _presenca;
     AlertasDaSinapse& _alertas;
+    MascoteDesktop& _mascote;
     bool _registrado = false;
     bool _emFrente = true;
     Ligacoes _ligacoes;

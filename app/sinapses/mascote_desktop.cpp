@@ -534,11 +534,6 @@ MascoteDesktop::MascoteDesktop()
                      [this] { [[maybe_unused]] auto emCurso = _reiniciar(); });
 }
 
-MascoteDesktop& MascoteDesktop::instance() {
-    static MascoteDesktop m;
-    return m;
-}
-
 bool MascoteDesktop::ligado() const {
     return _filho && _filho->rodando();
 }

@@ -206,7 +206,9 @@ private:
 // started again after the wait `ReinicioDoMascote` gives; a stop never restarts it.
 class MascoteDesktop {
 public:
-    static MascoteDesktop& instance();
+    MascoteDesktop();
+    MascoteDesktop(const MascoteDesktop&) = delete;
+    MascoteDesktop& operator=(const MascoteDesktop&) = delete;
 
     // The executable the child runs; the running one when not set (tests set their own).
     std::function<QString()> programa;
@@ -230,8 +232,8 @@ public:
     // follow-the-mouse choice `seguirMouse`, reduced motion, the language).
     // `alerta` is the one its balloon shows, none when balloons are off; a paused companion
     // shows none.
-    static Json estadoPara(HumorDaSinapse humor, const Zerudad& sinapse, bool reduzirMovimento, bool seguirMouse,
-                           const std::optional<AlertaDaSinapse>& alerta = std::nullopt);
+    static Json estadoPara(HumorDaSinapse humor, const Zerudad& sinapse, bool reduzirMovimento,
+                           bool seguirMouse, const std::optional<AlertaDaSinapse>& alerta = std::nullopt);
 
     bool ligado() const;
     // A start after an unasked exit is waiting for its back-off.
@@ -246,7 +248,6 @@ public:
     void reiniciarParaTeste();
 
 private:
-    MascoteDesktop();
     QCoro::Task<bool> _ligar(bool ligado);
     QCoro::Task<> _iniciar();
     QCoro::Task<> _desligar();

@@ -69,8 +69,9 @@ QCoro::Task<QString> instrucao(SinapsesEstado& estado, Automacao automacao) {
     if (!ehMissao(automacao)) co_return automacao.instrucao;
     if (!podeExecutar(estado, automacao)) throw ErroDeEstado(u"mission_closed"_s);
     const QString conta = estado._conta();
-    const CadernoDaSinapse caderno = co_await DiarioDeBordo::instance().ler(conta, automacao.sinapseId);
-    if (estado._conta() != conta || !podeExecutar(estado, automacao)) throw ErroDeEstado(u"diary_account_changed"_s);
+    const CadernoDaSinapse caderno = co_await estado.diarioDeBordo().ler(conta, automacao.sinapseId);
+    if (estado._conta() != conta || !podeExecutar(estado, automacao))
+        throw ErroDeEstado(u"diary_account_changed"_s);
     const QString cabecalho = automacao.instrucao + QString::fromUtf16(kCabecalhoDoDiario);
     const QString checkpoint = caderno.checkpoint();
     if (checkpoint.isEmpty()) co_return cabecalho;
@@ -106,7 +107,7 @@ QCoro::Task<> concluir(SinapsesEstado& estado, Automacao automacao, Tarefa taref
               : idioma::t(alcancou ? u"Concluída"_s : u"Continuar do último checkpoint confirmado."_s);
     entrada.objetivo = alvo->id;
     entrada.concluida = alcancou;
-    co_await DiarioDeBordo::instance().anexar(conta, automacao.sinapseId, entrada);
+    co_await estado.diarioDeBordo().anexar(conta, automacao.sinapseId, entrada);
     if (estado._conta() != conta) co_return;
     if (alcancou) co_await estado.marcar(automacao.sinapseId, alvo->id, true);
     const std::optional<Zerudad> sinapse = estado.porId(automacao.sinapseId);

@@ -398,12 +398,12 @@ QCoro::Task<bool> SinapsesEstado::_passoDoServidor(QString conta) {
         const Json rotinas = rotinasEmJson(filtrada.rotinas);
         if (objetivos == objetivosEmJson(crua.objetivos) && rotinas == rotinasEmJson(crua.rotinas)) continue;
         const int fuso = _fuso();
-        const Json r =
-            co_await _anfitriao->pedirAoServidor(QByteArrayLiteral("PATCH"), SinapsesApi::caminho({filtrada.id}),
-                                     Json{{"objetivos", objetivos},
-                                          {"rotinas", rotinas},
-                                          {"revisao", filtrada.revisao},
-                                          {"fuso", fuso}});
+        const Json r = co_await _anfitriao->pedirAoServidor(QByteArrayLiteral("PATCH"),
+                                                            SinapsesApi::caminho({filtrada.id}),
+                                                            Json{{"objetivos", objetivos},
+                                                                 {"rotinas", rotinas},
+                                                                 {"revisao", filtrada.revisao},
+                                                                 {"fuso", fuso}});
         if (_conta() != conta) co_return false;
         trocarPelaResposta(filtrada.id, r);
         _fusosEnviados.insert(filtrada.id, fuso);
@@ -419,8 +419,8 @@ QCoro::Task<bool> SinapsesEstado::_passoDoServidor(QString conta) {
         if (!naNuvem) continue;
         if (const auto it = _fusosEnviados.constFind(s.id); it != _fusosEnviados.cend() && *it == fuso)
             continue;
-        const Json r = co_await _anfitriao->pedirAoServidor(QByteArrayLiteral("PATCH"), SinapsesApi::caminho({s.id}),
-                                                Json{{"fuso", fuso}});
+        const Json r = co_await _anfitriao->pedirAoServidor(
+            QByteArrayLiteral("PATCH"), SinapsesApi::caminho({s.id}), Json{{"fuso", fuso}});
         if (_conta() != conta) co_return false;
         trocarPelaResposta(s.id, r);
         _fusosEnviados.insert(s.id, fuso);
@@ -471,7 +471,8 @@ QCoro::Task<> SinapsesEstado::editar(QString sinapseId, Json mudancas) {
     Json resposta;
     std::exception_ptr primeira;
     try {
-        resposta = co_await _anfitriao->pedirAoServidor(QByteArrayLiteral("PATCH"), caminho, pedido(enviada->revisao));
+        resposta = co_await _anfitriao->pedirAoServidor(QByteArrayLiteral("PATCH"), caminho,
+                                                        pedido(enviada->revisao));
     } catch (...) {
         primeira = std::current_exception();
     }
@@ -482,13 +483,15 @@ QCoro::Task<> SinapsesEstado::editar(QString sinapseId, Json mudancas) {
         // Lists of goals and routines edited on two devices are not merged by a blind resend.
         if (!ehConflitoDeRevisao(primeira) || !(soAparencia || copia.size() == 1))
             std::rethrow_exception(primeira);
-        const Json lido = co_await _anfitriao->pedirAoServidor(QByteArrayLiteral("GET"), QString(), Json::object());
+        const Json lido =
+            co_await _anfitriao->pedirAoServidor(QByteArrayLiteral("GET"), QString(), Json::object());
         if (_conta() != conta) co_return;
         _aplicar(lido);
         _buscado = true;
         enviada = porId(sinapseId);
         if (!enviada) std::rethrow_exception(primeira);
-        resposta = co_await _anfitriao->pedirAoServidor(QByteArrayLiteral("PATCH"), caminho, pedido(enviada->revisao));
+        resposta = co_await _anfitriao->pedirAoServidor(QByteArrayLiteral("PATCH"), caminho,
+                                                        pedido(enviada->revisao));
     }
     if (_conta() != conta) co_return;
     const Json* dentro = json::campo(resposta, "sinapse");
@@ -515,6 +518,7 @@ QCoro::Task<> SinapsesEstado::editar(QString sinapseId, Json mudancas) {
                 daqui.insert(json::qs(r.value("id", Json())), json::qs(r.value("instrucao", Json())));
     // Named before the await (core/base/gcc12.h).
     std::optional<QList<RotinaDaSinapse>> antesDela = enviada->rotinas;
-    QCoro::Task<> sincronizando = RotinasNoPc::sincronizar(*this, lida, std::move(antesDela), std::move(daqui));
+    QCoro::Task<> sincronizando =
+        RotinasNoPc::sincronizar(*this, lida, std::move(antesDela), std::move(daqui));
     co_await std::move(sincronizando);
 }

@@ -136,9 +136,9 @@ QCoro::Task<> SinapsesEstado::_conciliarConversas(QString conta) {
                 if (_conta() != conta) co_return;
             }
             if (sinapse.conversaId.isEmpty() && _anfitriao->temServidor()) {
-                const Json r = co_await _anfitriao->pedirAoServidor(QByteArrayLiteral("POST"),
-                                                        SinapsesApi::caminho({sinapse.id, u"conversa"_s}),
-                                                        Json{{"conversa_id", json::js(id)}});
+                const Json r = co_await _anfitriao->pedirAoServidor(
+                    QByteArrayLiteral("POST"), SinapsesApi::caminho({sinapse.id, u"conversa"_s}),
+                    Json{{"conversa_id", json::js(id)}});
                 if (_conta() != conta) co_return;
                 const Json* dado = json::campo(r, "sinapse");
                 if (dado && dado->is_object() && json::qs(dado->value("id", Json())) == sinapse.id)

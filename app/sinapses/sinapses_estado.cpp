@@ -166,19 +166,20 @@ QCoro::Task<> SinapsesEstado::_despacharPreferencias() {
         bool conflito = false;
         try {
             resposta = co_await _anfitriao->pedirAoServidor(QByteArrayLiteral("PATCH"), u"/preferencias"_s,
-                                                pedido(_revisaoDasPreferencias));
+                                                            pedido(_revisaoDasPreferencias));
         } catch (const LlmException& e) {
             if (e.status != 409 || e.tipo != u"sinapses_revisao"_s) throw;
             conflito = true;
         }
         if (conflito) {
             // Another device moved the revision on: read it and send once more.
-            const Json lido = co_await _anfitriao->pedirAoServidor(QByteArrayLiteral("GET"), QString(), Json::object());
+            const Json lido =
+                co_await _anfitriao->pedirAoServidor(QByteArrayLiteral("GET"), QString(), Json::object());
             if (_conta() != conta) co_return;
             if (const Json* p = json::campo(lido, "preferencias"); p && p->is_object())
                 _revisaoDasPreferencias = json::inteiroExato(p->value("revisao", Json(0))).value_or(0);
             resposta = co_await _anfitriao->pedirAoServidor(QByteArrayLiteral("PATCH"), u"/preferencias"_s,
-                                                pedido(_revisaoDasPreferencias));
+                                                            pedido(_revisaoDasPreferencias));
         }
         if (_conta() != conta) co_return;
         // A value changed while the upload ran stays pending for the next one.

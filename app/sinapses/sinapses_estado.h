@@ -26,6 +26,7 @@
 struct Automacao;
 class Automacoes;
 class Conversation;
+class DiarioDeBordo;
 class Message;
 class Preferencias;
 class Tarefa;
@@ -128,6 +129,8 @@ public:
     virtual QString falaComparavel(const QString& texto) = 0;
     // What merging a companion's older conversations reads and writes.
     virtual const PortasDosLegados& portasDosLegados() = 0;
+    // This computer's mission logbooks, one for the whole process.
+    virtual DiarioDeBordo& diarioDeBordo() = 0;
 };
 
 class SinapsesEstado {
@@ -161,6 +164,8 @@ public:
     QString donoDasConversas() const { return _anfitriao->donoDasConversas(); }
     // The scheduler this computer runs the companions' routines in; none when the host has none.
     Automacoes* agendador() const { return _anfitriao->agendador(); }
+    // The mission logbooks the routines read and append to.
+    DiarioDeBordo& diarioDeBordo() const { return _anfitriao->diarioDeBordo(); }
 
     // ---- The list.
     const QList<Zerudad>& todas() const { return _lista; }

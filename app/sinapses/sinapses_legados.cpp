@@ -100,9 +100,9 @@ QCoro::Task<> SinapsesEstado::_importarLegado(Zerudad sinapse) {
             fatia.push_back(itens[i]);
             ids.insert(json::qs(itens[i]["id"]));
         }
-        const Json r =
-            co_await _anfitriao->pedirAoServidor(QByteArrayLiteral("POST"), caminho,
-                                     Json{{"conversa_id", json::js(conversa)}, {"mensagens", fatia}});
+        const Json r = co_await _anfitriao->pedirAoServidor(
+            QByteArrayLiteral("POST"), caminho,
+            Json{{"conversa_id", json::js(conversa)}, {"mensagens", fatia}});
         if (_conta() != conta) co_return;
         const Json* remota = json::campo(r, "conversa_remota");
         const QString idRemoto = remota && remota->is_string() ? json::qs(*remota).trimmed() : QString();

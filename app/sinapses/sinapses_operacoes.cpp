@@ -68,9 +68,9 @@ QCoro::Task<> SinapsesEstado::executarRotina(QString sinapseId, QString rotinaId
     const QString conta = _conta();
     exigirConta(conta);
     if (!_anfitriao->temServidor()) co_return;
-    co_await _anfitriao->pedirAoServidor(QByteArrayLiteral("POST"),
-                             SinapsesApi::caminho({sinapseId, u"rotinas"_s, rotinaId, u"agora"_s}),
-                             Json::object());
+    co_await _anfitriao->pedirAoServidor(
+        QByteArrayLiteral("POST"), SinapsesApi::caminho({sinapseId, u"rotinas"_s, rotinaId, u"agora"_s}),
+        Json::object());
     if (_conta() == conta) co_await carregar();
 }
 
@@ -96,8 +96,8 @@ QCoro::Task<> SinapsesEstado::reiniciar(QString sinapseId) {
     const QString conta = _conta();
     exigirConta(conta);
     if (!_anfitriao->temServidor()) co_return;
-    co_await _anfitriao->pedirAoServidor(QByteArrayLiteral("POST"), SinapsesApi::caminho({sinapseId, u"reiniciar"_s}),
-                             Json::object());
+    co_await _anfitriao->pedirAoServidor(QByteArrayLiteral("POST"),
+                                         SinapsesApi::caminho({sinapseId, u"reiniciar"_s}), Json::object());
     if (_conta() == conta) co_await carregar();
 }
 
@@ -105,7 +105,8 @@ QCoro::Task<> SinapsesEstado::excluir(QString sinapseId) {
     const QString conta = _conta();
     exigirConta(conta);
     if (!_anfitriao->temServidor()) co_return;
-    co_await _anfitriao->pedirAoServidor(QByteArrayLiteral("DELETE"), SinapsesApi::caminho({sinapseId}), Json::object());
+    co_await _anfitriao->pedirAoServidor(QByteArrayLiteral("DELETE"), SinapsesApi::caminho({sinapseId}),
+                                         Json::object());
     VigiaDoHumor::soltar(sinapseId);
     // The automations are this computer's, whoever is signed in now: a deleted companion's
     // computer routines must not keep running because the account changed during the request.
@@ -155,7 +156,8 @@ QCoro::Task<Zerudad> SinapsesEstado::criar(QString nome, AparenciaDaSinapse apar
         }
         if (!_lista.isEmpty()) co_return _lista.first();
     }
-    if (!_anfitriao->temServidor()) throw ErroDeEstado(idioma::t(u"Sem conexão com a sua conta. Tente novamente."_s));
+    if (!_anfitriao->temServidor())
+        throw ErroDeEstado(idioma::t(u"Sem conexão com a sua conta. Tente novamente."_s));
     const int fuso = _fuso();
     Json corpo{{"nome", json::js(nome.trimmed())}};
     if (primeira) corpo["primeira"] = true;

@@ -34,9 +34,7 @@ QCoro::Task<> SinapsesEstado::puxarRelatorios() {
 QCoro::Task<> SinapsesEstado::_relatorios() {
     const QString conta = _conta();
     if (conta.isEmpty() || _relatoriosNoChat || !_anfitriao->temServidor()) co_return;
-    const auto comparavel = [this](const QString& texto) {
-        return _anfitriao->falaComparavel(texto);
-    };
+    const auto comparavel = [this](const QString& texto) { return _anfitriao->falaComparavel(texto); };
     if (!alertas_chat::portas().listarMensagens || !alertas_chat::portas().gravarMensagem) co_return;
     const QList<Zerudad> foto = _lista;
     for (const Zerudad& sinapse : foto) {
@@ -83,9 +81,9 @@ QCoro::Task<> SinapsesEstado::_relatorios() {
             respostas.insert(falaDoCorpo);
         }
         if (_conta() != conta) co_return;
-        co_await _anfitriao->pedirAoServidor(QByteArrayLiteral("POST"),
-                                 SinapsesApi::caminho({sinapse.id, u"relatorios"_s, u"confirmar"_s}),
-                                 Json{{"ids", confirmados}});
+        co_await _anfitriao->pedirAoServidor(
+            QByteArrayLiteral("POST"), SinapsesApi::caminho({sinapse.id, u"relatorios"_s, u"confirmar"_s}),
+            Json{{"ids", confirmados}});
         if (_conta() != conta) co_return;
         co_await _anfitriao->reabrirSeAberta(conversa);
         _notificar();

@@ -5,8 +5,9 @@
 // the foreground, no account server, so what would be sent stays pending, no cache, the
 // system's offset, no scheduler, nothing deleted or reopened, texts compared as they are,
 // nothing merged). `refazer` starts over in the same place, so whatever holds the state (a
-// screen, a mood engine) reaches the fresh one.
+// screen, a mood engine) reaches the fresh one; the mission logbooks stay, as the process's do.
 
+#include "sinapses/diario.h"
 #include "sinapses/sinapses_estado.h"
 
 #include <functional>
@@ -38,6 +39,8 @@ public:
     SinapsesDeTeste& operator=(const SinapsesDeTeste&) = delete;
 
     SinapsesEstado& estado() { return *_estado; }
+    // The logbooks the state's missions read and append to; a test reads and writes them too.
+    DiarioDeBordo diario;
     // A fresh state in the same place, every field empty again.
     void refazer() {
         _estado.reset();
@@ -48,7 +51,7 @@ public:
 private:
     class Anfitriao final : public AnfitriaoDasSinapses {
     public:
-        explicit Anfitriao(GanchosDasSinapses& g) : _g(g) {}
+        Anfitriao(GanchosDasSinapses& g, DiarioDeBordo& diario) : _g(g), _diario(diario) {}
         QString contaAtual() override { return _g.contaAtual ? _g.contaAtual() : QString(); }
         bool emPrimeiroPlano() override { return !_g.emPrimeiroPlano || _g.emPrimeiroPlano(); }
         bool temServidor() override { return bool(_g.pedirAoServidor); }
@@ -60,7 +63,9 @@ private:
         void ouvirEstadoCentral(std::function<void()> aoMudar) override {
             if (_g.ouvirEstadoCentral) _g.ouvirEstadoCentral(std::move(aoMudar));
         }
-        QString donoDasConversas() override { return _g.donoDasConversas ? _g.donoDasConversas() : QString(); }
+        QString donoDasConversas() override {
+            return _g.donoDasConversas ? _g.donoDasConversas() : QString();
+        }
         std::pair<QString, QString> provedorAtivo() override {
             return _g.provedorAtivo ? _g.provedorAtivo() : std::pair<QString, QString>();
         }
@@ -76,12 +81,14 @@ private:
             return _g.falaComparavel ? _g.falaComparavel(texto) : texto;
         }
         const PortasDosLegados& portasDosLegados() override { return _g.portasDosLegados; }
+        DiarioDeBordo& diarioDeBordo() override { return _diario; }
 
     private:
         GanchosDasSinapses& _g;
+        DiarioDeBordo& _diario;
     };
 
-    Anfitriao _anfitriao{*this};
+    Anfitriao _anfitriao{*this, diario};
     std::optional<SinapsesEstado> _estado;
 };
 

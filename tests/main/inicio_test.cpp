@@ -1,8 +1,8 @@
 #include "core/app_state/servicos.h"
 #include "main/inicio.h"
 
-#include "apoio/conta_de_sync_de_teste.h"
 #include "apoio/captura.h"
+#include "apoio/conta_de_sync_de_teste.h"
 #include "apoio/store_de_teste.h"
 #include "apoio/tarefa.h"
 #include "apoio/texto_de_fora.h"

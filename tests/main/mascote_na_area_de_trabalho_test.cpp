@@ -5,6 +5,7 @@
 // beside the figure reach the window below while a double click on the figure reaches the
 // parent, and that it is there on every workspace.
 
+#include "apoio/mascote_do_programa.h"
 #include "apoio/servidor_x.h"
 #include "apoio/tarefa.h"
 #include "core/base/json.h"
@@ -157,7 +158,7 @@ protected:
         gerenciador.reset();
         servidor.reset();
     }
-    static MascoteDesktop& m() { return MascoteDesktop::instance(); }
+    static MascoteDesktop& m() { return apoio::mascoteDoPrograma(); }
     static Zerudad lia() {
         Zerudad s;
         s.id = u"s1"_s;

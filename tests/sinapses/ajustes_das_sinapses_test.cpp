@@ -3,8 +3,8 @@
 
 #include "ui/sinapses/ajustes_das_sinapses.h"
 
-#include "apoio/sinapses_de_teste.h"
 #include "apoio/captura.h"
+#include "apoio/sinapses_de_teste.h"
 #include "apoio/store_de_teste.h"
 #include "apoio/tarefa.h"
 #include "core/desktop/inicio_com_sistema.h"

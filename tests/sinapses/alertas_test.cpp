@@ -340,7 +340,8 @@ TEST_F(EntregaNaConversa, TheOpenedAlertIsWrittenOnceAsTheCompanionsAnswerAndGoe
     ASSERT_TRUE(oferecer(a));
     QStringList abertas;
     const auto abrir = [&abertas](QString id) { abertas << id; };
-    EXPECT_TRUE(aguardar(alertas_chat::entregarAlertaDaSinapseSemContexto(sinapses.estado(), alertas(), a, abrir)));
+    EXPECT_TRUE(
+        aguardar(alertas_chat::entregarAlertaDaSinapseSemContexto(sinapses.estado(), alertas(), a, abrir)));
     EXPECT_EQ(abertas, QStringList{u"s1"_s});
     EXPECT_FALSE(alertas().atual(u"conta"_s, u"s1"_s));
     const QList<Message> ms = aguardar(Db::instance().listMessages(u"sinapse-s1"_s));
@@ -351,7 +352,8 @@ TEST_F(EntregaNaConversa, TheOpenedAlertIsWrittenOnceAsTheCompanionsAnswerAndGoe
     EXPECT_EQ(ms[0].syncState, u"local"_s);
 
     // Again: found, not written twice, opened again.
-    EXPECT_TRUE(aguardar(alertas_chat::entregarAlertaDaSinapseSemContexto(sinapses.estado(), alertas(), a, abrir)));
+    EXPECT_TRUE(
+        aguardar(alertas_chat::entregarAlertaDaSinapseSemContexto(sinapses.estado(), alertas(), a, abrir)));
     EXPECT_EQ(aguardar(Db::instance().listMessages(u"sinapse-s1"_s)).size(), 1);
     EXPECT_EQ(abertas.size(), 2);
 }

@@ -16,8 +16,8 @@
 #include "ui/sinapses/pedido_de_abrir_sinapse.h"
 #include "ui/sinapses/sinapse_page.h"
 
-#include "apoio/sinapses_de_teste.h"
 #include "apoio/conta_simulada.h"
+#include "apoio/sinapses_de_teste.h"
 #include "apoio/store_de_teste.h"
 #include "apoio/tarefa.h"
 #include "core/automacoes/automacoes.h"

@@ -3,8 +3,8 @@
 // account stand-in and a real database; a file that cannot go keeps its message local, so it
 // is offered again at the next load.
 
-#include "core/espelho/espelho_apoio.h"
 #include "apoio/sinapses_de_teste.h"
+#include "core/espelho/espelho_apoio.h"
 
 #include "core/projetos/casa_lumora.h"
 #include "sinapses/sinapses_api.h"

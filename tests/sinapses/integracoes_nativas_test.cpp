@@ -4,6 +4,7 @@
 
 #include "sinapses/integracoes_nativas.h"
 
+#include "apoio/mascote_do_programa.h"
 #include "apoio/sinapses_de_teste.h"
 #include "apoio/tarefa.h"
 #include "core/base/relogio.h"
@@ -40,7 +41,7 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(pasta.isValid());
         limpar();
-        MascoteDesktop& m = MascoteDesktop::instance();
+        MascoteDesktop& m = apoio::mascoteDoPrograma();
         m.programa = [] { return QCoreApplication::applicationFilePath(); };
         m.pasta = [this] { return pasta.path(); };
         sinapses.contaAtual = [this] { return conta; };
@@ -52,7 +53,7 @@ protected:
         limpar();
     }
     void limpar() {
-        MascoteDesktop::instance().reiniciarParaTeste();
+        apoio::mascoteDoPrograma().reiniciarParaTeste();
         sinapses.refazer();
         VigiaDoHumor::reiniciarParaTeste();
     }
@@ -82,8 +83,8 @@ protected:
     QTemporaryDir pasta;
     PresencaDasSinapses presenca;
     AlertasDaSinapse alertas;
-    std::unique_ptr<IntegracoesDasSinapses> integracoes =
-        std::make_unique<IntegracoesDasSinapses>(sinapses.estado(), presenca, alertas);
+    std::unique_ptr<IntegracoesDasSinapses> integracoes = std::make_unique<IntegracoesDasSinapses>(
+        sinapses.estado(), presenca, alertas, apoio::mascoteDoPrograma());
     QString conta = u"conta"_s;
     bool emFrente = true;
     std::function<void()> cicloMudou;
@@ -98,12 +99,12 @@ TEST_F(IntegracoesNativas, TheDesktopCompanionRunsOnlyWhileTheAppIsBehind) {
     EXPECT_EQ(i.chave(), u"conta:s2"_s);
     EXPECT_EQ(i.modo(), u"desktop-interno"_s); // the app is in front
     esperarAFila();
-    EXPECT_FALSE(MascoteDesktop::instance().ligado());
+    EXPECT_FALSE(apoio::mascoteDoPrograma().ligado());
 
     irPara(false);
     EXPECT_EQ(i.modo(), u"desktop"_s);
     esperarAFila();
-    ASSERT_TRUE(MascoteDesktop::instance().ligado());
+    ASSERT_TRUE(apoio::mascoteDoPrograma().ligado());
     EXPECT_EQ(estado()["sinapseId"], "s2");
     EXPECT_EQ(estado()["humor"], "acenando"); // the engine's current mood
 
@@ -129,24 +130,24 @@ TEST_F(IntegracoesNativas, TheDesktopCompanionRunsOnlyWhileTheAppIsBehind) {
     irPara(true);
     EXPECT_EQ(i.modo(), u"desktop-interno"_s);
     esperarAFila();
-    EXPECT_FALSE(MascoteDesktop::instance().ligado());
+    EXPECT_FALSE(apoio::mascoteDoPrograma().ligado());
     irPara(false);
     esperarAFila();
-    EXPECT_TRUE(MascoteDesktop::instance().ligado());
+    EXPECT_TRUE(apoio::mascoteDoPrograma().ligado());
 
     // The mascot switched off, or signed out: no desktop companion, whatever the presence says.
     sinapses.estado().preferencias({.modoMascote = u"desligado"_s});
     EXPECT_EQ(i.modo(), u"desligado"_s);
     esperarAFila();
-    EXPECT_FALSE(MascoteDesktop::instance().ligado());
+    EXPECT_FALSE(apoio::mascoteDoPrograma().ligado());
     sinapses.estado().preferencias({.modoMascote = u"app"_s});
     esperarAFila();
-    EXPECT_TRUE(MascoteDesktop::instance().ligado());
+    EXPECT_TRUE(apoio::mascoteDoPrograma().ligado());
     conta.clear();
     i._ler();
     EXPECT_EQ(i.modo(), u"desligado"_s);
     esperarAFila();
-    EXPECT_FALSE(MascoteDesktop::instance().ligado());
+    EXPECT_FALSE(apoio::mascoteDoPrograma().ligado());
 }
 
 TEST_F(IntegracoesNativas, TheAlertReachesTheFileAndOnlyTheCurrentOneOpens) {
@@ -154,7 +155,7 @@ TEST_F(IntegracoesNativas, TheAlertReachesTheFileAndOnlyTheCurrentOneOpens) {
     registrar();
     irPara(false);
     esperarAFila();
-    ASSERT_TRUE(MascoteDesktop::instance().ligado());
+    ASSERT_TRUE(apoio::mascoteDoPrograma().ligado());
     EXPECT_TRUE(estado()["alerta"].is_null());
 
     AlertasDaSinapse& alertas = this->alertas;

@@ -6,6 +6,7 @@
 #include "sinapses/mascote_desktop.h"
 
 #include "apoio/captura.h"
+#include "apoio/mascote_do_programa.h"
 #include "apoio/tarefa.h"
 #include "core/base/relogio.h"
 #include "core/nucleo/processo.h"
@@ -366,10 +367,8 @@ protected:
         m().programa = [] { return QCoreApplication::applicationFilePath(); };
         m().pasta = [this] { return pasta.path(); };
     }
-    void TearDown() override {
-        m().reiniciarParaTeste();
-    }
-    static MascoteDesktop& m() { return MascoteDesktop::instance(); }
+    void TearDown() override { m().reiniciarParaTeste(); }
+    static MascoteDesktop& m() { return apoio::mascoteDoPrograma(); }
     static Zerudad lia() {
         Zerudad s;
         s.id = u"s1"_s;
@@ -545,7 +544,7 @@ TEST_F(MascoteDesktopNoProcesso, AKilledChildIsStartedAgainAfterItsWaitUntilItGi
     ASSERT_TRUE(QFile::setPermissions(dorminhoco, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
     relogio::RelogioManual& clock = relogio::RelogioManual::instalar(1'767'225'600'000);
     const auto fim = qScopeGuard([] {
-        MascoteDesktop::instance().reiniciarParaTeste();
+        apoio::mascoteDoPrograma().reiniciarParaTeste();
         relogio::RelogioManual::desinstalar();
     });
     m().programa = [dorminhoco] { return dorminhoco; };

@@ -5,8 +5,8 @@
 
 #include "ui/sinapses/mascote_flutuante.h"
 
-#include "apoio/sinapses_de_teste.h"
 #include "apoio/captura.h"
+#include "apoio/sinapses_de_teste.h"
 #include "apoio/tarefa.h"
 #include "core/base/relogio.h"
 #include "sinapses/sinapses_estado.h"

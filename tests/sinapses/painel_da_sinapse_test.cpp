@@ -4,9 +4,9 @@
 
 #include "ui/sinapses/painel_da_sinapse.h"
 
-#include "apoio/sinapses_de_teste.h"
 #include "apoio/captura.h"
 #include "apoio/conta_simulada.h"
+#include "apoio/sinapses_de_teste.h"
 #include "apoio/store_de_teste.h"
 #include "apoio/tarefa.h"
 #include "core/automacoes/automacoes.h"
@@ -113,7 +113,7 @@ protected:
         sinapses->refazer();
         sinapses->contaAtual = [this] { return contaId; };
         sinapses->pedirAoServidor = [this](QByteArray verbo, QString caminho,
-                                          Json corpo) -> QCoro::Task<Json> {
+                                           Json corpo) -> QCoro::Task<Json> {
             Json r = co_await SinapsesApi::pedir(verbo, caminho, std::move(corpo));
             if (depoisDoPedido) depoisDoPedido(verbo);
             co_return r;
@@ -822,10 +822,9 @@ TEST_F(PainelDaSinapseTest, TheHeaderButtonsBalloonShowsWhileItsAlertIsCurrentAn
 TEST_F(PainelDaSinapseTest, TheLogbookShowsTheNewestFiveAndFoldsTheRest) {
     carregar({sinapse("s1", "Lia")});
     for (int i = 1; i <= 7; ++i)
-        aguardar(
-            DiarioDeBordo::instance().anexar(kAna, u"s1"_s,
-                                             {u"t"_s + QString::number(i), u"2026-01-0%1T10:00:00"_s.arg(i),
-                                              u"rodada %1"_s.arg(i), u"passo %1"_s.arg(i), u"o1"_s, false}));
+        aguardar(sinapses->diario.anexar(kAna, u"s1"_s,
+                                         {u"t"_s + QString::number(i), u"2026-01-0%1T10:00:00"_s.arg(i),
+                                          u"rodada %1"_s.arg(i), u"passo %1"_s.arg(i), u"o1"_s, false}));
     DiarioNoPainel diario(kAna, u"s1"_s, servicos());
     aguardar(diario.ler());
     const QList<QLabel*> visiveis = diario.findChildren<QLabel*>(u"sinapse-diario-entrada"_s);

@@ -3,9 +3,10 @@
 
 #include "ui/sinapses/personalizar.h"
 
-#include "apoio/sinapses_de_teste.h"
 #include "apoio/captura.h"
 #include "apoio/conta_simulada.h"
+#include "apoio/mascote_do_programa.h"
+#include "apoio/sinapses_de_teste.h"
 #include "apoio/store_de_teste.h"
 #include "apoio/tarefa.h"
 #include "core/automacoes/automacoes.h"
@@ -239,13 +240,13 @@ TEST_F(PersonalizarSinapseTest, ANewNameLookAndTheDesktopModeAreSavedAndMakeItTh
 // it at once, and the mascot process starts once the app goes behind.
 TEST_F(PersonalizarSinapseTest, TheSystemPresenceChosenHereMakesItTheDesktopCompanion) {
     QTemporaryDir pasta;
-    MascoteDesktop& mascote = MascoteDesktop::instance();
+    MascoteDesktop& mascote = apoio::mascoteDoPrograma();
     mascote.programa = [] { return QCoreApplication::applicationFilePath(); };
     mascote.pasta = [&pasta] { return pasta.path(); };
     AlertasDaSinapse alertas;
     bool emFrente = true;
     std::function<void()> cicloMudou;
-    auto integracoes = std::make_unique<IntegracoesDasSinapses>(estado(), *presenca, alertas);
+    auto integracoes = std::make_unique<IntegracoesDasSinapses>(estado(), *presenca, alertas, mascote);
     integracoes->registrar({
         .abrir = {},
         .emFrente = [&emFrente] { return emFrente; },

@@ -5,8 +5,8 @@
 #include "sinapses/sinapses_api.h"
 #include "sinapses/sinapses_estado.h"
 
-#include "apoio/sinapses_de_teste.h"
 #include "apoio/conta_simulada.h"
+#include "apoio/sinapses_de_teste.h"
 #include "apoio/tarefa.h"
 #include "core/base/depuracao.h"
 #include "core/base/relogio.h"

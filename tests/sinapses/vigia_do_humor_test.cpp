@@ -59,7 +59,8 @@ TEST(NomesDoHumor, OrderIsFixedAndNamesRoundTrip) {
 TEST_F(Humor, ANewEngineWavesThenTheTypingPersonMakesItCurious) {
     VigiaDoHumor& v = VigiaDoHumor::compartilhado(sinapses.estado(), sinapse(u"s1"_s));
     EXPECT_EQ(v.humor(), H::acenando);
-    EXPECT_EQ(&VigiaDoHumor::compartilhado(sinapses.estado(), sinapse(u"s1"_s)), &v); // one engine per companion
+    EXPECT_EQ(&VigiaDoHumor::compartilhado(sinapses.estado(), sinapse(u"s1"_s)),
+              &v); // one engine per companion
     QSignalSpy mudou(&v, &VigiaDoHumor::mudou);
 
     // Typing outranks the welcome wave.

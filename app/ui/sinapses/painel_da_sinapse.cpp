@@ -59,7 +59,8 @@ const QString kTag = u"[sinapses] "_s;
 class AvatarDoPainel : public QWidget {
 public:
     AvatarDoPainel(const Zerudad& sinapse, const ServicosDaPersonalizacao& servicos)
-        : _cor(aparencia::corDaAparencia(sinapse.aparencia)), _motor(&VigiaDoHumor::compartilhado(servicos.estado, sinapse)) {
+        : _cor(aparencia::corDaAparencia(sinapse.aparencia)),
+          _motor(&VigiaDoHumor::compartilhado(servicos.estado, sinapse)) {
         setObjectName(u"sinapse-avatar"_s);
         setFixedSize(116, 116);
         setCursor(Qt::PointingHandCursor);
@@ -603,7 +604,9 @@ QWidget* PainelDaSinapse::_objetivos(const Zerudad& sinapse) {
             trabalhar->setObjectName(u"sinapse-objetivo-missao"_s);
             const Objetivo objetivo = o;
             connect(trabalhar, &QPushButton::clicked, this, [this, id, objetivo] {
-                _soltar(acao([this, id, objetivo] { return MissoesDaSinapse::criar(_servicos.estado, id, objetivo); }));
+                _soltar(acao([this, id, objetivo] {
+                    return MissoesDaSinapse::criar(_servicos.estado, id, objetivo);
+                }));
             });
             v->addWidget(trabalhar, 0, Qt::AlignLeft);
         }

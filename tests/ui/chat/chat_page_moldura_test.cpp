@@ -7,8 +7,8 @@
 #include "ui/chat/tela_vazia.h"
 #include "ui/navegacao/linhas_da_gaveta.h"
 
-#include "apoio/conta_de_sync_de_teste.h"
 #include "apoio/captura.h"
+#include "apoio/conta_de_sync_de_teste.h"
 #include "apoio/programas_falsos.h"
 #include "apoio/servidor_simulado.h"
 #include "apoio/tarefa.h"

@@ -52,6 +52,7 @@ public:
     QCoro::Task<> reabrirSeAberta(QString conversaId) override;
     QString falaComparavel(const QString& texto) override;
     const PortasDosLegados& portasDosLegados() override;
+    DiarioDeBordo& diarioDeBordo() override;
 
 private:
     // Over the local database, the scheduler, the tasks and the account mirror of this moment.

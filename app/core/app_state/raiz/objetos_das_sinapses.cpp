@@ -19,11 +19,17 @@
 #include "data/db.h"
 #include "data/store.h"
 #include "data/store_preferencias.h"
+#include "sinapses/diario.h"
 #include "sinapses/sinapses_api.h"
 
 SinapsesEstado& AppState::sinapses() {
     if (!_sinapses) _sinapses.emplace(objetosDaRaiz());
     return *_sinapses;
+}
+
+DiarioDeBordo& AppState::diarioDeBordo() {
+    if (!_diarioDeBordo) _diarioDeBordo = new DiarioDeBordo;
+    return *_diarioDeBordo;
 }
 
 void AppState::_refazerSinapses() {
@@ -92,6 +98,10 @@ QString ObjetosDaRaiz::falaComparavel(const QString& texto) {
 
 const PortasDosLegados& ObjetosDaRaiz::portasDosLegados() {
     return _legados;
+}
+
+DiarioDeBordo& ObjetosDaRaiz::diarioDeBordo() {
+    return AppState::instance().diarioDeBordo();
 }
 
 PortasDosLegados ObjetosDaRaiz::_portasDosLegados() {

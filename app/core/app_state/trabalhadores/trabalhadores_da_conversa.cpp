@@ -604,8 +604,8 @@ QCoro::Task<> TrabalhadoresDaConversa::naCercaDaSinapse(Tarefa tarefa, Zona zona
     }
     if (sinapse->estado == u"pausada")
         throw ErroDeEstado(idioma::t(QStringLiteral("Esta Zerudad está pausada.")));
-    co_await Permissoes::rodarNaCercaDaSinapse(
-        std::move(zona), _anfitriao.sinapses().pastasDe(sinapse->id), std::move(acao));
+    co_await Permissoes::rodarNaCercaDaSinapse(std::move(zona), _anfitriao.sinapses().pastasDe(sinapse->id),
+                                               std::move(acao));
 }
 
 namespace app_state {

@@ -636,9 +636,9 @@ TEST_F(EstadoTeste, AWorkerRunsInItsCompanionsFenceOrNotAtAll) {
     rotina.conversaId = u"da-rotina"_s;
     aguardar(Automacoes::instance().adicionarDaSinapse(rotina));
     estado().sinapses().registrarParaTeste(Zerudad{u"z1"_s, {}, {}, u"ativa"_s}, u"cercada"_s,
-                                                  {u"/srv/z1"_s});
+                                           {u"/srv/z1"_s});
     estado().sinapses().registrarParaTeste(Zerudad{u"z2"_s, {}, {}, u"pausada"_s}, u"pausada"_s,
-                                                  {u"/srv/z2"_s});
+                                           {u"/srv/z2"_s});
 
     struct Caso {
         const char* conversa;
