@@ -34,6 +34,12 @@ namespace {
 
 const QString kConta = u"conta"_s;
 
+// The logbooks measured, one for the whole program as the process has.
+DiarioDeBordo& diarioDaMedida() {
+    static DiarioDeBordo d;
+    return d;
+}
+
 template <typename T> T esperar(QCoro::Task<T>&& t) {
     return QCoro::waitFor(std::move(t));
 }
@@ -55,7 +61,7 @@ void BM_AnexarNoDiario(benchmark::State& state) {
     const QString arquivo = DiarioDeBordo::caminho(kConta, sinapse);
     QFile::remove(arquivo);
     for (int i = 0; i < antes; ++i)
-        esperar(DiarioDeBordo::instance().anexar(kConta, sinapse, rodada(i)));
+        esperar(diarioDaMedida().anexar(kConta, sinapse, rodada(i)));
     QFile f(arquivo);
     const QByteArray base = antes > 0 && f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     f.close();
@@ -70,9 +76,9 @@ void BM_AnexarNoDiario(benchmark::State& state) {
             g.write(base);
         }
         state.ResumeTiming();
-        esperar(DiarioDeBordo::instance().anexar(kConta, sinapse, rodada(n++)));
+        esperar(diarioDaMedida().anexar(kConta, sinapse, rodada(n++)));
     }
-    const CadernoDaSinapse c = esperar(DiarioDeBordo::instance().ler(kConta, sinapse));
+    const CadernoDaSinapse c = esperar(diarioDaMedida().ler(kConta, sinapse));
     state.counters["resumo_cp"] = double(c.resumo.toUcs4().size());
 }
 BENCHMARK(BM_AnexarNoDiario)->Arg(0)->Arg(11)->Arg(12)->Unit(benchmark::kMicrosecond);
@@ -82,9 +88,9 @@ void BM_LerDiario(benchmark::State& state) {
     const QString sinapse = u"ler-"_s + QString::number(rodadas);
     QFile::remove(DiarioDeBordo::caminho(kConta, sinapse));
     for (int i = 0; i < rodadas; ++i)
-        esperar(DiarioDeBordo::instance().anexar(kConta, sinapse, rodada(i)));
+        esperar(diarioDaMedida().anexar(kConta, sinapse, rodada(i)));
     for (auto _ : state) {
-        CadernoDaSinapse c = esperar(DiarioDeBordo::instance().ler(kConta, sinapse));
+        CadernoDaSinapse c = esperar(diarioDaMedida().ler(kConta, sinapse));
         benchmark::DoNotOptimize(c);
     }
     state.counters["bytes"] = double(QFileInfo(DiarioDeBordo::caminho(kConta, sinapse)).size());
@@ -106,12 +112,12 @@ void BM_AnexosAoMesmoTempo(benchmark::State& state) {
         state.ResumeTiming();
         parede.restart();
         for (int i = 0; i < k; ++i)
-            tarefas.push_back(DiarioDeBordo::instance().anexar(kConta, sinapse, rodada(proxima++)));
+            tarefas.push_back(diarioDaMedida().anexar(kConta, sinapse, rodada(proxima++)));
         for (QCoro::Task<>& t : tarefas)
             esperar(std::move(t));
         ns += parede.nsecsElapsed();
         state.PauseTiming();
-        const CadernoDaSinapse c = esperar(DiarioDeBordo::instance().ler(kConta, sinapse));
+        const CadernoDaSinapse c = esperar(diarioDaMedida().ler(kConta, sinapse));
         rodadas = int(c.entradas.size());
         bool ordem = true;
         for (int i = 0; i < c.entradas.size(); ++i)

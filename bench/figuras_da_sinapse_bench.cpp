@@ -13,6 +13,7 @@
 //   BM_ListaAbre            opening a list of 30 companions of the three catalogue mascots:
 //                           the cache's hit rate on the first opening (cold) and on the next.
 
+#include "apoio/sinapses_de_teste.h"
 #include "core/base/relogio.h"
 #include "sinapses/catalogo.h"
 #include "sinapses/folhas_da_sinapse.h"
@@ -39,6 +40,12 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
+// The companions' state of this run, on a host the run fills.
+apoio::SinapsesDeTeste& sinapsesDaMedida() {
+    static apoio::SinapsesDeTeste s;
+    return s;
+}
+
 PresencaDasSinapses* gPresenca = nullptr;
 
 void esperar(QCoro::Task<> tarefa) {
@@ -60,7 +67,7 @@ void girarAte(const std::function<bool()>& pronto) {
 }
 
 ServicosDaPersonalizacao servicos() {
-    ServicosDaPersonalizacao s{SinapsesEstado::instance(), *gPresenca};
+    ServicosDaPersonalizacao s{sinapsesDaMedida().estado(), *gPresenca};
     s.abrirSinapse = [](QString) {};
     s.movimentoReduzido = [] { return false; };
     return s;
@@ -97,7 +104,7 @@ void BM_VinteFigurasA120Hz(benchmark::State& state) {
             auto mascote = std::make_unique<MascoteFlutuante>(
                 pagina, [] { return QString(); }, [](const Zerudad&) { return new QWidget; }, servicos());
             mascote->definirEscopo(&janela);
-            Zerudad lia = *SinapsesEstado::instance().porId(u"s1"_s);
+            Zerudad lia = *sinapsesDaMedida().estado().porId(u"s1"_s);
             QList<MascoteVivoDaSinapse*> figuras;
             for (int i = 0; i < 20; ++i) {
                 auto* f = new MascoteVivoDaSinapse(lia, i % 2 ? 28 : 60, servicos(), pagina);
@@ -231,8 +238,8 @@ int main(int argc, char** argv) {
     tema::aplicar(tema::Modo::claro, 1.0);
     PresencaDasSinapses presenca;
     gPresenca = &presenca;
-    SinapsesEstado& estado = SinapsesEstado::instance();
-    estado.contaAtual = [] { return u"ana"_s; };
+    SinapsesEstado& estado = sinapsesDaMedida().estado();
+    sinapsesDaMedida().contaAtual = [] { return u"ana"_s; };
     Zerudad lia;
     lia.id = u"s1"_s;
     lia.nome = u"Lia"_s;
@@ -244,6 +251,6 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    estado.reiniciarParaTeste();
+    sinapsesDaMedida().refazer();
     return 0;
 }

@@ -12,6 +12,7 @@
 // comes at 16 Hz while an answer streams.
 //   cpu_a_16hz       share of one core the key takes at 16 builds a second
 
+#include "apoio/sinapses_de_teste.h"
 #include "core/base/relogio.h"
 #include "core/registros/models.h"
 #include "data/db.h"
@@ -34,6 +35,12 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
+// The companions' state of this run, on a host the run fills.
+apoio::SinapsesDeTeste& sinapsesDaMedida() {
+    static apoio::SinapsesDeTeste s;
+    return s;
+}
+
 Preferencias* gLoja = nullptr;
 
 template <typename T> T esperar(QCoro::Task<T>&& t) {
@@ -50,9 +57,9 @@ QString conversaDe(int s) {
 void preparar(int sinapses, int mensagens) {
     static QString feito;
     const QString forma = QString::number(sinapses) + u'x' + QString::number(mensagens);
-    SinapsesEstado& estado = SinapsesEstado::instance();
-    estado.reiniciarParaTeste();
-    estado.contaAtual = [] { return u"conta"_s; };
+    SinapsesEstado& estado = sinapsesDaMedida().estado();
+    sinapsesDaMedida().refazer();
+    sinapsesDaMedida().contaAtual = [] { return u"conta"_s; };
     for (int s = 0; s < sinapses; ++s) {
         Zerudad z{u"s"_s + QString::number(s), u"Lia"_s};
         estado.registrarParaTeste(z, conversaDe(s));
@@ -102,13 +109,13 @@ void BM_PassoDosAlertas(benchmark::State& state) {
     fontes.chaveDaConversaAberta = [] { return QString(); };
     fontes.opcoes = [](QString, QString) -> QCoro::Task<OpcoesDosAlertas> { co_return OpcoesDosAlertas{}; };
     fontes.opcoesAgora = [](QString, QString) { return OpcoesDosAlertas{}; };
-    FonteDosAlertasDaSinapse fonte(SinapsesEstado::instance(), alertas, fontes);
+    FonteDosAlertasDaSinapse fonte(sinapsesDaMedida().estado(), alertas, fontes);
     qint64 candidatos = 0;
-    for (const Zerudad& z : SinapsesEstado::instance().todas())
+    for (const Zerudad& z : sinapsesDaMedida().estado().todas())
         candidatos +=
             alertas_chat::alertasDeEvidenciasDaSinapse(
-                u"conta"_s, esperar(Db::instance().listMessages(SinapsesEstado::instance().conversaDe(z.id))),
-                z)
+                u"conta"_s,
+                esperar(Db::instance().listMessages(sinapsesDaMedida().estado().conversaDe(z.id))), z)
                 .size();
     // The first pass the constructor's change asked for, out of the time: a pass that starts
     // while another runs does nothing.
@@ -129,9 +136,9 @@ BENCHMARK(BM_PassoDosAlertas)->Args({20, 5'000})->Unit(benchmark::kMillisecond)-
 void BM_ChaveDeMudanca(benchmark::State& state) {
     const int sinapses = int(state.range(0));
     const int atividades = int(state.range(1));
-    SinapsesEstado& estado = SinapsesEstado::instance();
-    estado.reiniciarParaTeste();
-    estado.contaAtual = [] { return u"conta"_s; };
+    SinapsesEstado& estado = sinapsesDaMedida().estado();
+    sinapsesDaMedida().refazer();
+    sinapsesDaMedida().contaAtual = [] { return u"conta"_s; };
     for (int s = 0; s < sinapses; ++s) {
         Zerudad z{u"s"_s + QString::number(s), u"Lia"_s};
         for (int a = 0; a < atividades; ++a)
@@ -173,7 +180,7 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    SinapsesEstado::instance().reiniciarParaTeste();
+    sinapsesDaMedida().refazer();
     while (Preferencias::gravacoesEmCurso() > 0)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     Db::reiniciarParaTeste();

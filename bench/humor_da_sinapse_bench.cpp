@@ -17,6 +17,7 @@
 //   mudancas           mood changes the listener heard during the timed notifications (none
 //                      is right: the streaming answer holds it)
 
+#include "apoio/sinapses_de_teste.h"
 #include "core/app_state/app_state.h"
 #include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/app_state/envio/sessao_de_conversa.h"
@@ -41,6 +42,12 @@
 using namespace Qt::StringLiterals;
 
 namespace {
+
+// The companions' state of this run, on a host the run fills.
+apoio::SinapsesDeTeste& sinapsesDaMedida() {
+    static apoio::SinapsesDeTeste s;
+    return s;
+}
 
 Preferencias* gLoja = nullptr;
 
@@ -77,14 +84,14 @@ void BM_NotificacaoDoEstadoComRespostaTransmitindo(benchmark::State& state) {
     AppState& raiz = AppState::instance();
     VigiaDoHumor::reiniciarParaTeste();
     ligarFontesDasSinapses(raiz, *gLoja);
-    SinapsesEstado::instance().reiniciarParaTeste();
+    sinapsesDaMedida().refazer();
 
     Zerudad s;
     s.id = u"s1"_s;
     s.nome = u"Bia"_s;
     s.estado = u"ativa"_s;
     const QString conversaId = u"sinapse-s1"_s;
-    SinapsesEstado::instance().registrarParaTeste(s, conversaId);
+    sinapsesDaMedida().estado().registrarParaTeste(s, conversaId);
 
     const qint64 agora = relogio::agoraMs();
     const Conversation c(conversaId, u"Bia"_s, u"lumora"_s, u"modelo"_s, agora - n * 1000, agora, QString());
@@ -98,7 +105,7 @@ void BM_NotificacaoDoEstadoComRespostaTransmitindo(benchmark::State& state) {
 
     relogio::RelogioManual* relogioManual = relogio::RelogioManual::atual();
     const int pendentesAntes = relogioManual->pendentes();
-    VigiaDoHumor& motor = VigiaDoHumor::compartilhado(s);
+    VigiaDoHumor& motor = VigiaDoHumor::compartilhado(sinapsesDaMedida().estado(), s);
     QObject ouvinte;
     qint64 mudancas = 0;
     if (!semMotor) motor.ouvir(&ouvinte, [&mudancas] { ++mudancas; });
@@ -128,7 +135,7 @@ void BM_NotificacaoDoEstadoComRespostaTransmitindo(benchmark::State& state) {
     raiz.sessoesDoTurno().definirSessaoParaTeste(conversaId, nullptr);
     raiz.conversaAberta().fechar();
     VigiaDoHumor::reiniciarParaTeste();
-    SinapsesEstado::instance().reiniciarParaTeste();
+    sinapsesDaMedida().refazer();
 }
 BENCHMARK(BM_NotificacaoDoEstadoComRespostaTransmitindo)->Arg(-1)->Arg(0)->Arg(1);
 

@@ -26,6 +26,7 @@
 // dbus-run-session, as a desktop session has its bus.
 
 #include "aplicacao_de_bench.h"
+#include "apoio/mascote_do_programa.h"
 #include "core/base/relogio.h"
 #include "core/nucleo/processo.h"
 #include "sinapses/mascote_desktop.h"
@@ -145,7 +146,7 @@ Zerudad lia() {
 }
 
 MascoteDesktop& m() {
-    return MascoteDesktop::instance();
+    return apoio::mascoteDoPrograma();
 }
 
 QString caminhoDoEstado() {
@@ -158,7 +159,7 @@ nucleo::Processo* ligarFilho(benchmark::State& state) {
     m().programa = [] { return gComTela; };
     m().pasta = [] { return gPasta->path(); };
     QFile::remove(caminhoDoEstado() + u".log"_s);
-    esperar(m().atualizar(HumorDaSinapse::neutro, lia(), false));
+    esperar(m().atualizar(HumorDaSinapse::neutro, lia(), false, true));
     if (!esperar(m().ligar(true)) || !m().filho()) {
         state.SkipWithError("the mascot did not start");
         return nullptr;
@@ -186,7 +187,7 @@ void BM_FilhoDoControlador(benchmark::State& state) {
         m().programa = [] { return QStringLiteral(LUMORA_PROGRAMA); };
         m().pasta = [] { return gPasta->path(); };
         QFile::remove(caminhoDoEstado() + u".log"_s);
-        esperar(m().atualizar(HumorDaSinapse::neutro, lia(), false));
+        esperar(m().atualizar(HumorDaSinapse::neutro, lia(), false, true));
         if (!esperar(m().ligar(true)) || !m().filho()) {
             state.SkipWithError("the mascot did not start");
             return;
@@ -267,7 +268,7 @@ void BM_HumorAteOFilho(benchmark::State& state) {
             abriuOEstado(); // what came before the change does not count
             QElapsedTimer t;
             t.start();
-            esperar(m().atualizar(humores[size_t(i) % humores.size()], lia(), false));
+            esperar(m().atualizar(humores[size_t(i) % humores.size()], lia(), false, true));
             if (!rodarAte(abriuOEstado, 5'000)) continue;
             const double ms = double(t.nsecsElapsed()) / 1e6;
             soma += ms;
@@ -289,7 +290,7 @@ void BM_FilhoSemPulso(benchmark::State& state) {
         m().reiniciarParaTeste();
         const QString p = caminhoDoEstado();
         ArquivosDoMascote a(p);
-        esperar(a.gravar(MascoteDesktop::estadoPara(HumorDaSinapse::neutro, lia(), false)));
+        esperar(a.gravar(MascoteDesktop::estadoPara(HumorDaSinapse::neutro, lia(), false, true)));
         esperar(a.bater());
         nucleo::Pedido pedido;
         pedido.programa = gComTela;
@@ -344,6 +345,5 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     m().reiniciarParaTeste();
-    SinapsesEstado::instance().reiniciarParaTeste();
     return 0;
 }

@@ -9,6 +9,7 @@
 //                           allows at most two per 66 ms window, about 30 per second) and the
 //                           gazes the figure applied (olhares_s; at most one per 66 ms, about 15).
 
+#include "apoio/sinapses_de_teste.h"
 #include "core/base/relogio.h"
 #include "sinapses/presenca.h"
 #include "sinapses/sinapses_estado.h"
@@ -27,6 +28,12 @@
 using namespace Qt::StringLiterals;
 
 namespace {
+
+// The companions' state of this run, on a host the run fills.
+apoio::SinapsesDeTeste& sinapsesDaMedida() {
+    static apoio::SinapsesDeTeste s;
+    return s;
+}
 
 PresencaDasSinapses* gPresenca = nullptr;
 
@@ -62,7 +69,7 @@ struct Janela {
 };
 
 std::unique_ptr<MascoteFlutuante> mascoteSobre(QWidget* pagina) {
-    ServicosDaPersonalizacao s{SinapsesEstado::instance(), *gPresenca};
+    ServicosDaPersonalizacao s{sinapsesDaMedida().estado(), *gPresenca};
     s.abrirSinapse = [](QString) {};
     s.movimentoReduzido = [] { return false; };
     return std::make_unique<MascoteFlutuante>(
@@ -113,8 +120,8 @@ int main(int argc, char** argv) {
     tema::aplicar(tema::Modo::claro, 1.0);
     PresencaDasSinapses presenca;
     gPresenca = &presenca;
-    SinapsesEstado& estado = SinapsesEstado::instance();
-    estado.contaAtual = [] { return u"ana"_s; };
+    SinapsesEstado& estado = sinapsesDaMedida().estado();
+    sinapsesDaMedida().contaAtual = [] { return u"ana"_s; };
     Zerudad lia;
     lia.id = u"s1"_s;
     lia.nome = u"Lia"_s;
@@ -123,6 +130,6 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    estado.reiniciarParaTeste();
+    sinapsesDaMedida().refazer();
     return 0;
 }

@@ -15,6 +15,7 @@
 // until its reads have shown. The waits turn the event loop without sleeping, so the CPU time
 // counts them too: the wall time is the figure.
 
+#include "apoio/sinapses_de_teste.h"
 #include "core/base/relogio.h"
 #include "core/registros/models.h"
 #include "data/db.h"
@@ -41,6 +42,12 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
+// The companions' state of this run, on a host the run fills.
+apoio::SinapsesDeTeste& sinapsesDaMedida() {
+    static apoio::SinapsesDeTeste s;
+    return s;
+}
+
 const QString kConta = u"conta"_s;
 const QString kSinapse = u"s1"_s;
 const QString kConversa = u"sinapse-s1"_s;
@@ -56,7 +63,7 @@ template <typename T> T esperar(QCoro::Task<T>&& t) {
 qint64 gLidas = 0;
 
 ServicosDaPersonalizacao servicos() {
-    ServicosDaPersonalizacao s{SinapsesEstado::instance(), *gPresenca, *gAlertas};
+    ServicosDaPersonalizacao s{sinapsesDaMedida().estado(), *gPresenca, *gAlertas};
     s.loja = nullptr;
     s.lerMensagens = [](QString id) -> QCoro::Task<QList<Message>> {
         QList<Message> r = co_await Db::instance().listMessages(std::move(id));
@@ -70,9 +77,9 @@ ServicosDaPersonalizacao servicos() {
 // The companion and its conversation of `n` messages, written once per size.
 void conversa(int n) {
     static int feita = -1;
-    SinapsesEstado& estado = SinapsesEstado::instance();
-    estado.reiniciarParaTeste();
-    estado.contaAtual = [] { return kConta; };
+    SinapsesEstado& estado = sinapsesDaMedida().estado();
+    sinapsesDaMedida().refazer();
+    sinapsesDaMedida().contaAtual = [] { return kConta; };
     estado.registrarParaTeste(Zerudad{kSinapse, u"Lia"_s}, kConversa);
     if (feita == n) return;
     feita = n;
@@ -108,7 +115,7 @@ void diario(int rodadas) {
         e.resumo = longo;
         e.proximo = longo;
         e.objetivo = u"Organizar a semana"_s;
-        esperar(DiarioDeBordo::instance().anexar(kConta, kSinapse, e));
+        esperar(sinapsesDaMedida().diario.anexar(kConta, kSinapse, e));
     }
 }
 

@@ -11,6 +11,7 @@
 #include "aplicacao_de_bench.h"
 
 #include "apoio/conta_simulada.h"
+#include "apoio/sinapses_de_teste.h"
 #include "apoio/store_de_teste.h"
 #include "apoio/tarefa.h"
 #include "core/automacoes/automacoes.h"
@@ -124,14 +125,16 @@ struct Bancada {
         });
     }
     ~Bancada() {
-        estado().reiniciarParaTeste();
+        sinapses->refazer();
         Automacoes::instance().reiniciarParaTeste();
         SinapsesApi::definirCredencial({});
         drenarGravacoes();
         QCoro::waitFor(Db::instance().fechar());
     }
 
-    static SinapsesEstado& estado() { return SinapsesEstado::instance(); }
+    SinapsesEstado& estado() const { return sinapses->estado(); }
+    // The program's: a load a case leaves running ends on the state the next case made again.
+    apoio::SinapsesDeTeste* const sinapses = &apoio::sinapsesDoPrograma();
 
     // An empty computer and the account as seeded.
     void preparar() {
@@ -151,16 +154,15 @@ struct Bancada {
 
     // The state as a start of the program finds it: nothing in memory, the hooks installed.
     void religar() {
-        SinapsesEstado& e = estado();
-        e.reiniciarParaTeste();
-        e.contaAtual = [] { return kConta; };
-        e.pedirAoServidor = [](QByteArray verbo, QString caminho, Json corpo) {
+        sinapses->refazer();
+        sinapses->contaAtual = [] { return kConta; };
+        sinapses->pedirAoServidor = [](QByteArray verbo, QString caminho, Json corpo) {
             return SinapsesApi::pedir(std::move(verbo), std::move(caminho), std::move(corpo));
         };
-        e.loja = &Store::instance().preferencias();
-        e.fusoAtual = [] { return -180; };
-        e.donoDasConversas = [] { return u"ana-local"_s; };
-        e.provedorAtivo = [] { return std::pair{u"p1"_s, u"modelo-1"_s}; };
+        sinapses->loja = &Store::instance().preferencias();
+        sinapses->fusoAtual = [] { return -180; };
+        sinapses->donoDasConversas = [] { return u"ana-local"_s; };
+        sinapses->provedorAtivo = [] { return std::pair{u"p1"_s, u"modelo-1"_s}; };
     }
 
     // One load, timed by the caller; the requests it sent.
@@ -196,8 +198,9 @@ void contar(benchmark::State& estado, const Pedidos& p, int gravacoes, bool conf
     estado.counters["cache_bytes"] = double(Bancada::bytesDoCache());
     estado.counters["arquivo_bytes"] = double(QFileInfo(Store::caminhoDasPreferencias()).size());
     estado.counters["gravacoes_arquivo"] = gravacoes;
-    estado.counters["sinapses"] = double(Bancada::estado().todas().size());
-    if (Bancada::estado().todas().size() != kSinapses) estado.SkipWithError("sinapses faltando");
+    const SinapsesEstado& sinapses = apoio::sinapsesDoPrograma().estado();
+    estado.counters["sinapses"] = double(sinapses.todas().size());
+    if (sinapses.todas().size() != kSinapses) estado.SkipWithError("sinapses faltando");
     // The offsets were sent by the first load and kept: a later load has nothing to patch.
     else if (conferir && p.patches != 0)
         estado.SkipWithError("a carga seguinte mandou PATCH");
@@ -280,7 +283,7 @@ void BM_DiarioAnexarComDobra(benchmark::State& estado) {
     const int pontos = int(estado.range(0));
     const QString sinapseId = u"sin-diario-"_s + QString::number(pontos);
     QFile::remove(DiarioDeBordo::caminho(kConta, sinapseId));
-    DiarioDeBordo& d = DiarioDeBordo::instance();
+    DiarioDeBordo& d = apoio::sinapsesDoPrograma().diario;
     // Enough rounds folded that the summary already stands at its ceiling, whatever the
     // length of a round.
     int i = 0;
@@ -301,7 +304,7 @@ BENCHMARK(BM_DiarioAnexarComDobra)->Arg(80)->Arg(600)->Unit(benchmark::kMicrosec
 // writes them one after another, in the order asked.
 void BM_DiarioAnexosAoMesmoTempo(benchmark::State& estado) {
     const int n = int(estado.range(0));
-    DiarioDeBordo& d = DiarioDeBordo::instance();
+    DiarioDeBordo& d = apoio::sinapsesDoPrograma().diario;
     int rodada = 0;
     bool emOrdem = true;
     for (auto _ : estado) {

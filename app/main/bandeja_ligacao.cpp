@@ -71,7 +71,7 @@ std::vector<std::pair<const char*, std::function<QCoro::Task<>()>>> passosAntesD
     // The central state closes the database, so it goes last, whatever failed before it.
     return {
         {"janela", [] { return geometria_janela::guardarAntesDeSair(); }},
-        {"mascote", []() -> QCoro::Task<> { co_await MascoteDesktop::instance().ligar(false); }},
+        {"mascote", []() -> QCoro::Task<> { co_await AppState::instance().mascoteDesktop().ligar(false); }},
         {"janelas", [] { return JanelasFlutuantes::instance().fecharTodas(); }},
         {"ia_local", [] { return AppState::instance().iaLocal().encerrar(); }},
         // Team room attachments downloaded to be opened or saved do not outlive the program.

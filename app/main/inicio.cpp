@@ -473,11 +473,11 @@ void depoisDoPrimeiroQuadro(QPointer<QWidget> janela, bool flutuante, qint64 ini
     });
     ligarMensagens();
     // The companions' state follows the signed-in account from here on.
-    SinapsesEstado::instance().ligar();
+    AppState::instance().sinapses().ligar();
     // The desktop mascot follows the companions, their presence and whether the app is in front.
     {
         QPointer<QWidget> principal(janela);
-        MascoteDesktop::instance().mostrarJanela = [principal] {
+        AppState::instance().mascoteDesktop().mostrarJanela = [principal] {
             if (!principal) return;
             principal->showNormal();
             principal->raise();
@@ -487,7 +487,7 @@ void depoisDoPrimeiroQuadro(QPointer<QWidget> janela, bool flutuante, qint64 ini
         // conversation in the central state, then its page from the navigator asked for.
         const auto abrirSinapseEm = [](Navegador* navegador, QString sinapseId) {
             return sinapse_page::abrirSinapseNoNavegador(
-                SinapsesEstado::instance(), std::move(sinapseId),
+                AppState::instance().sinapses(), std::move(sinapseId),
                 [](QString conversa) {
                     return AppState::instance().conversaAberta().abrirConversa(std::move(conversa),
                                                                                std::nullopt, false);

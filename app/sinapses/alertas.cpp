@@ -187,20 +187,20 @@ PortasDaEntrega& portas() {
     return p;
 }
 
-QCoro::Task<bool> entregarAlertaDaSinapseSemContexto(AlertasDaSinapse& alertas, AlertaDaSinapse alerta,
+QCoro::Task<bool> entregarAlertaDaSinapseSemContexto(SinapsesEstado& estado, AlertasDaSinapse& alertas,
+                                                     AlertaDaSinapse alerta,
                                                      std::function<void(QString)> abrir,
                                                      std::function<bool()> destinoValido) {
-    SinapsesEstado& estado = SinapsesEstado::instance();
     const PortasDaEntrega p = portas();
     if (!p.lerConversa || !p.listarMensagens || !p.gravarMensagem) co_return false;
-    const QString dono = estado.donoDasConversas ? estado.donoDasConversas() : QString();
+    const QString dono = estado.donoDasConversas();
     const QString contaCapturada = estado._conta();
     EntregaDoAlerta e;
     e.valido = [&estado, alerta, dono, contaCapturada, destinoValido] {
         if (destinoValido && !destinoValido()) return false;
         const QString conta = estado._conta();
         if (conta.isEmpty() || conta != alerta.conta || conta != contaCapturada) return false;
-        if ((estado.donoDasConversas ? estado.donoDasConversas() : QString()) != dono) return false;
+        if ((estado.donoDasConversas()) != dono) return false;
         const std::optional<Zerudad> s = estado.porId(alerta.sinapseId);
         return s && s->estado != u"pausada";
     };

@@ -21,6 +21,7 @@
 class Conversation;
 class Message;
 class Preferencias;
+class SinapsesEstado;
 
 // The order is fixed; the desktop mascot gets it by name.
 enum class TipoDeAlertaDaSinapse { recomendacao, lembrete, atencao };
@@ -119,7 +120,8 @@ PortasDaEntrega& portas();
 // Writes the alert into its companion's conversation (once), opens the companion with
 // `abrir` and dismisses it from `alertas`. Stops with false when the account, the conversations'
 // owner or the companion changed, the companion is paused or `destinoValido` says no.
-QCoro::Task<bool> entregarAlertaDaSinapseSemContexto(AlertasDaSinapse& alertas, AlertaDaSinapse alerta,
+QCoro::Task<bool> entregarAlertaDaSinapseSemContexto(SinapsesEstado& estado, AlertasDaSinapse& alertas,
+                                                     AlertaDaSinapse alerta,
                                                      std::function<void(QString)> abrir,
                                                      std::function<bool()> destinoValido = {});
 } // namespace alertas_chat

@@ -74,11 +74,6 @@ QString CadernoDaSinapse::checkpoint() const {
     return partes.join(u"\n\n"_s);
 }
 
-DiarioDeBordo& DiarioDeBordo::instance() {
-    static DiarioDeBordo d;
-    return d;
-}
-
 QString DiarioDeBordo::caminho(const QString& contaId, const QString& sinapseId) {
     if (contaId.isEmpty()) throw ErroDeEstado(u"diary_account_required"_s);
     return QDir(pastas::suporteDoApp())

@@ -48,7 +48,9 @@ struct CadernoDaSinapse {
 
 class DiarioDeBordo {
 public:
-    static DiarioDeBordo& instance();
+    DiarioDeBordo() = default;
+    DiarioDeBordo(const DiarioDeBordo&) = delete;
+    DiarioDeBordo& operator=(const DiarioDeBordo&) = delete;
 
     // Fails with "diary_account_required" for a blank account.
     static QString caminho(const QString& contaId, const QString& sinapseId);
@@ -61,7 +63,6 @@ public:
     QCoro::Task<CadernoDaSinapse> ler(QString contaId, QString sinapseId);
 
 private:
-    DiarioDeBordo() = default;
     static CadernoDaSinapse _lerAgora(const QString& caminho);
     FilaSerial _gravacao;
 };

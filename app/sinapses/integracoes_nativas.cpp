@@ -20,13 +20,13 @@ void IntegracoesDasSinapses::registrar(Ligacoes ligacoes) {
     _emFrente = !_ligacoes.emFrente || _ligacoes.emFrente();
     _escuta = std::make_unique<QObject>();
 
-    MascoteDesktop& mascote = MascoteDesktop::instance();
+    MascoteDesktop& mascote = _mascote;
     mascote.aoAbrir = _ligacoes.abrir;
     mascote.aoAbrirAlerta = [this](QString sinapseId, QString alertaId) {
         _abrirAlerta(sinapseId, alertaId);
     };
     mascote.voltarParaConversa = [this](std::optional<QString> sinapseId) {
-        SinapsesEstado& estado = SinapsesEstado::instance();
+        SinapsesEstado& estado = _estado;
         std::optional<Zerudad> s = sinapseId ? estado.porId(*sinapseId) : estado.escolhida();
         if (!s) return;
         const QString conta = estado._conta();
@@ -46,15 +46,14 @@ void IntegracoesDasSinapses::registrar(Ligacoes ligacoes) {
             _ler();
         });
     if (_ligacoes.ouvirMovimento) _ligacoes.ouvirMovimento(escuta, [this] { _ler(); });
-    QObject::connect(&SinapsesEstado::instance().avisos(), &AvisosDasSinapses::mudou, escuta,
-                     [this] { _ler(); });
+    QObject::connect(&_estado.avisos(), &AvisosDasSinapses::mudou, escuta, [this] { _ler(); });
     QObject::connect(&_presenca, &PresencaDasSinapses::mudou, escuta, [this] { _ler(); });
     QObject::connect(&_alertas, &AlertasDaSinapse::mudou, escuta, [this] { _ler(); });
     _ler();
 }
 
 void IntegracoesDasSinapses::_ler() {
-    SinapsesEstado& estado = SinapsesEstado::instance();
+    SinapsesEstado& estado = _estado;
     PresencaDasSinapses& presenca = _presenca;
     const QString conta = estado._conta();
     QList<Zerudad> candidatas;
@@ -77,7 +76,7 @@ void IntegracoesDasSinapses::_ler() {
         _chave = chave;
         if (noDesktop) {
             _escutaDoHumor = std::make_unique<QObject>();
-            VigiaDoHumor& motor = VigiaDoHumor::compartilhado(*noDesktop);
+            VigiaDoHumor& motor = VigiaDoHumor::compartilhado(estado, *noDesktop);
             _motor = &motor;
             motor.ouvir(_escutaDoHumor.get(), [this] { _humorMudou(); });
         }
@@ -87,21 +86,22 @@ void IntegracoesDasSinapses::_ler() {
     if (modo != _modo) {
         _modo = modo;
         const bool ligar = modo == u"desktop";
-        _naFila([ligar]() -> QCoro::Task<> { co_await MascoteDesktop::instance().ligar(ligar); });
+        _naFila([&mascote = _mascote, ligar]() -> QCoro::Task<> { co_await mascote.ligar(ligar); });
     }
 }
 
 void IntegracoesDasSinapses::_enviar(HumorDaSinapse humor, Zerudad sinapse) {
-    const QString conta = SinapsesEstado::instance()._conta();
+    const QString conta = _estado._conta();
     _naFila([this, humor, sinapse = std::move(sinapse), conta]() -> QCoro::Task<> {
         // A sign-out or an account switch since the call drops the write.
-        if (conta.isEmpty() || SinapsesEstado::instance()._conta() != conta) co_return;
+        if (conta.isEmpty() || _estado._conta() != conta) co_return;
         const ConfiguracaoDePresenca presenca = _presenca.ler(conta, sinapse.id);
         if (presenca.modo != ModoDePresenca::sistema) co_return;
         const bool reduzir = _ligacoes.reduzirMovimento && _ligacoes.reduzirMovimento();
         std::optional<AlertaDaSinapse> alerta;
         if (presenca.baloesDeAlerta) alerta = _alertas.atual(conta, sinapse.id);
-        co_await MascoteDesktop::instance().atualizar(humor, sinapse, reduzir, std::move(alerta));
+        co_await _mascote.atualizar(humor, sinapse, reduzir, _estado.preferenciasAtuais().seguirMouse,
+                                    std::move(alerta));
     });
 }
 
@@ -114,12 +114,12 @@ void IntegracoesDasSinapses::_naFila(std::function<QCoro::Task<>()> passo) {
 }
 
 void IntegracoesDasSinapses::_abrirAlerta(const QString& sinapseId, const QString& alertaId) {
-    const QString conta = SinapsesEstado::instance()._conta();
+    const QString conta = _estado._conta();
     const std::optional<AlertaDaSinapse> alerta = _alertas.atual(conta, sinapseId);
     if (!alerta || alerta->id() != alertaId) return;
     if (!_presenca.ler(conta, sinapseId).baloesDeAlerta) return;
     auto abrir = _ligacoes.abrir;
-    assincrono::soltar(alertas_chat::entregarAlertaDaSinapseSemContexto(_alertas, *alerta,
+    assincrono::soltar(alertas_chat::entregarAlertaDaSinapseSemContexto(_estado, _alertas, *alerta,
                                                                         [abrir](QString id) {
                                                                             if (abrir) abrir(id);
                                                                         }),
@@ -133,7 +133,7 @@ QCoro::Task<> IntegracoesDasSinapses::_esperarParaTeste() {
 IntegracoesDasSinapses::~IntegracoesDasSinapses() {
     // The desktop mascot outlives this object: it must not call back into it.
     if (!_registrado) return;
-    MascoteDesktop& mascote = MascoteDesktop::instance();
+    MascoteDesktop& mascote = _mascote;
     mascote.aoAbrir = {};
     mascote.aoAbrirAlerta = {};
     mascote.voltarParaConversa = {};

@@ -17,13 +17,17 @@
 #include <memory>
 
 class AlertasDaSinapse;
+class MascoteDesktop;
 class PresencaDasSinapses;
+class SinapsesEstado;
 
 class IntegracoesDasSinapses {
 public:
-    // The root makes one with the presence and alerts it made, and registers it once.
-    IntegracoesDasSinapses(PresencaDasSinapses& presenca, AlertasDaSinapse& alertas)
-        : _presenca(presenca), _alertas(alertas) {}
+    // The root makes one with the companions' state, presence, alerts and desktop mascot it
+    // made, and registers it once.
+    IntegracoesDasSinapses(SinapsesEstado& estado, PresencaDasSinapses& presenca, AlertasDaSinapse& alertas,
+                           MascoteDesktop& mascote)
+        : _estado(estado), _presenca(presenca), _alertas(alertas), _mascote(mascote) {}
     ~IntegracoesDasSinapses();
     IntegracoesDasSinapses(const IntegracoesDasSinapses&) = delete;
     IntegracoesDasSinapses& operator=(const IntegracoesDasSinapses&) = delete;
@@ -62,8 +66,10 @@ private:
     void _humorMudou();
     void _naFila(std::function<QCoro::Task<>()> passo);
 
+    SinapsesEstado& _estado;
     PresencaDasSinapses& _presenca;
     AlertasDaSinapse& _alertas;
+    MascoteDesktop& _mascote;
     bool _registrado = false;
     bool _emFrente = true;
     Ligacoes _ligacoes;

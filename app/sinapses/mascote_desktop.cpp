@@ -534,11 +534,6 @@ MascoteDesktop::MascoteDesktop()
                      [this] { [[maybe_unused]] auto emCurso = _reiniciar(); });
 }
 
-MascoteDesktop& MascoteDesktop::instance() {
-    static MascoteDesktop m;
-    return m;
-}
-
 bool MascoteDesktop::ligado() const {
     return _filho && _filho->rodando();
 }
@@ -723,8 +718,7 @@ QCoro::Task<> MascoteDesktop::_bater() {
 }
 
 Json MascoteDesktop::estadoPara(HumorDaSinapse humor, const Zerudad& sinapse, bool reduzirMovimento,
-                                const std::optional<AlertaDaSinapse>& a) {
-    SinapsesEstado& estado = SinapsesEstado::instance();
+                                bool seguirMouse, const std::optional<AlertaDaSinapse>& a) {
     Json alerta = nullptr;
     if (sinapse.estado != u"pausada" && a)
         alerta =
@@ -734,14 +728,14 @@ Json MascoteDesktop::estadoPara(HumorDaSinapse humor, const Zerudad& sinapse, bo
                 {"nome", json::utf8(sinapse.nome)},
                 {"aparencia", sinapse.aparencia.toJson()},
                 {"humor", json::utf8(humor_da_sinapse::nome(humor))},
-                {"seguirMouse", estado.preferenciasAtuais().seguirMouse},
+                {"seguirMouse", seguirMouse},
                 {"reduzirMovimento", reduzirMovimento},
                 {"idioma", json::utf8(Idioma::codigo())}};
 }
 
 QCoro::Task<> MascoteDesktop::atualizar(HumorDaSinapse humor, Zerudad sinapse, bool reduzirMovimento,
-                                        std::optional<AlertaDaSinapse> alerta) {
-    Json novo = estadoPara(humor, sinapse, reduzirMovimento, alerta);
+                                        bool seguirMouse, std::optional<AlertaDaSinapse> alerta) {
+    Json novo = estadoPara(humor, sinapse, reduzirMovimento, seguirMouse, alerta);
     _ultimo = novo;
     try {
         co_await _naFila([this, novo]() -> QCoro::Task<> {

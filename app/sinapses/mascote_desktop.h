@@ -206,7 +206,9 @@ private:
 // started again after the wait `ReinicioDoMascote` gives; a stop never restarts it.
 class MascoteDesktop {
 public:
-    static MascoteDesktop& instance();
+    MascoteDesktop();
+    MascoteDesktop(const MascoteDesktop&) = delete;
+    MascoteDesktop& operator=(const MascoteDesktop&) = delete;
 
     // The executable the child runs; the running one when not set (tests set their own).
     std::function<QString()> programa;
@@ -224,14 +226,14 @@ public:
     // Runs after every start, stop and write queued before it.
     QCoro::Task<bool> ligar(bool ligado);
     // The state for this mood and companion becomes the last state; written while a child runs.
-    QCoro::Task<> atualizar(HumorDaSinapse humor, Zerudad sinapse, bool reduzirMovimento,
+    QCoro::Task<> atualizar(HumorDaSinapse humor, Zerudad sinapse, bool reduzirMovimento, bool seguirMouse,
                             std::optional<AlertaDaSinapse> alerta = std::nullopt);
     // The state `atualizar` builds (the alert, the name, the look, the mood, the person's
-    // follow-the-mouse choice, reduced motion, the language).
+    // follow-the-mouse choice `seguirMouse`, reduced motion, the language).
     // `alerta` is the one its balloon shows, none when balloons are off; a paused companion
     // shows none.
     static Json estadoPara(HumorDaSinapse humor, const Zerudad& sinapse, bool reduzirMovimento,
-                           const std::optional<AlertaDaSinapse>& alerta = std::nullopt);
+                           bool seguirMouse, const std::optional<AlertaDaSinapse>& alerta = std::nullopt);
 
     bool ligado() const;
     // A start after an unasked exit is waiting for its back-off.
@@ -246,7 +248,6 @@ public:
     void reiniciarParaTeste();
 
 private:
-    MascoteDesktop();
     QCoro::Task<bool> _ligar(bool ligado);
     QCoro::Task<> _iniciar();
     QCoro::Task<> _desligar();

@@ -42,18 +42,17 @@ bool ehMissao(const Automacao& automacao) {
     return automacao.id.startsWith(prefixo(automacao) + u"missao_"_s);
 }
 
-std::optional<Objetivo> objetivo(const Automacao& automacao) {
-    const std::optional<Zerudad> sinapse = SinapsesEstado::instance().porId(automacao.sinapseId);
+std::optional<Objetivo> objetivo(const SinapsesEstado& estado, const Automacao& automacao) {
+    const std::optional<Zerudad> sinapse = estado.porId(automacao.sinapseId);
     if (!sinapse) return std::nullopt;
     for (const Objetivo& o : sinapse->objetivos)
         if (automacao.id.endsWith(u":"_s + rotinaId(o.id))) return o;
     return std::nullopt;
 }
 
-bool podeExecutar(const Automacao& automacao) {
+bool podeExecutar(const SinapsesEstado& estado, const Automacao& automacao) {
     if (!ehMissao(automacao)) return true;
-    return SinapsesEstado::instance().missaoPodeExecutar(automacao.sinapseId,
-                                                         automacao.id.mid(prefixo(automacao).size()));
+    return estado.missaoPodeExecutar(automacao.sinapseId, automacao.id.mid(prefixo(automacao).size()));
 }
 
 std::optional<QString> proximoPasso(const QString& resposta) {
@@ -66,13 +65,13 @@ std::optional<QString> proximoPasso(const QString& resposta) {
     return m.captured(1).trimmed();
 }
 
-QCoro::Task<QString> instrucao(Automacao automacao) {
+QCoro::Task<QString> instrucao(SinapsesEstado& estado, Automacao automacao) {
     if (!ehMissao(automacao)) co_return automacao.instrucao;
-    if (!podeExecutar(automacao)) throw ErroDeEstado(u"mission_closed"_s);
-    SinapsesEstado& estado = SinapsesEstado::instance();
+    if (!podeExecutar(estado, automacao)) throw ErroDeEstado(u"mission_closed"_s);
     const QString conta = estado._conta();
-    const CadernoDaSinapse caderno = co_await DiarioDeBordo::instance().ler(conta, automacao.sinapseId);
-    if (estado._conta() != conta || !podeExecutar(automacao)) throw ErroDeEstado(u"diary_account_changed"_s);
+    const CadernoDaSinapse caderno = co_await estado.diarioDeBordo().ler(conta, automacao.sinapseId);
+    if (estado._conta() != conta || !podeExecutar(estado, automacao))
+        throw ErroDeEstado(u"diary_account_changed"_s);
     const QString cabecalho = automacao.instrucao + QString::fromUtf16(kCabecalhoDoDiario);
     const QString checkpoint = caderno.checkpoint();
     if (checkpoint.isEmpty()) co_return cabecalho;
@@ -83,10 +82,9 @@ QCoro::Task<QString> instrucao(Automacao automacao) {
         u'\n' + revisao_nao_confiavel::blocoNaoConfiavel(u"diario"_s, marca, checkpoint);
 }
 
-QCoro::Task<> concluir(Automacao automacao, Tarefa tarefa) {
-    const std::optional<Objetivo> alvo = objetivo(automacao);
+QCoro::Task<> concluir(SinapsesEstado& estado, Automacao automacao, Tarefa tarefa) {
+    const std::optional<Objetivo> alvo = objetivo(estado, automacao);
     if (!alvo) co_return;
-    SinapsesEstado& estado = SinapsesEstado::instance();
     const QString conta = estado._conta();
     QString texto;
     if (!tarefa.conversaFilhaId.isEmpty()) {
@@ -109,7 +107,7 @@ QCoro::Task<> concluir(Automacao automacao, Tarefa tarefa) {
               : idioma::t(alcancou ? u"Concluída"_s : u"Continuar do último checkpoint confirmado."_s);
     entrada.objetivo = alvo->id;
     entrada.concluida = alcancou;
-    co_await DiarioDeBordo::instance().anexar(conta, automacao.sinapseId, entrada);
+    co_await estado.diarioDeBordo().anexar(conta, automacao.sinapseId, entrada);
     if (estado._conta() != conta) co_return;
     if (alcancou) co_await estado.marcar(automacao.sinapseId, alvo->id, true);
     const std::optional<Zerudad> sinapse = estado.porId(automacao.sinapseId);

@@ -11,6 +11,7 @@
 
 struct Automacao;
 struct Objetivo;
+class SinapsesEstado;
 class Tarefa;
 
 namespace MissoesDaSinapse {
@@ -28,9 +29,9 @@ QString rotinaId(const QString& objetivoId);
 // The automation's id starts with "sinapse:<companion>:missao_".
 bool ehMissao(const Automacao& automacao);
 // The companion's goal this mission works on; none when it is no live mission.
-std::optional<Objetivo> objetivo(const Automacao& automacao);
+std::optional<Objetivo> objetivo(const SinapsesEstado& estado, const Automacao& automacao);
 // True for an automation that is no mission; a mission while its goal is open here.
-bool podeExecutar(const Automacao& automacao);
+bool podeExecutar(const SinapsesEstado& estado, const Automacao& automacao);
 // The next step a round's answer names after its first "Próximo passo:" (or its English,
 // Spanish or Japanese form, any case, either colon); none without one.
 std::optional<QString> proximoPasso(const QString& resposta);
@@ -38,13 +39,13 @@ std::optional<QString> proximoPasso(const QString& resposta);
 // The instruction a run hands to its worker: the automation's own, and for a mission the
 // logbook heading and checkpoint after it. Fails with "mission_closed" for a closed mission
 // and "diary_account_changed" when the account changed while the logbook was read.
-QCoro::Task<QString> instrucao(Automacao automacao);
+QCoro::Task<QString> instrucao(SinapsesEstado& estado, Automacao automacao);
 // The end of a mission round: its logbook entry, the goal closed when reached, a notice.
 // Nothing for an automation that is no live mission.
-QCoro::Task<> concluir(Automacao automacao, Tarefa tarefa);
+QCoro::Task<> concluir(SinapsesEstado& estado, Automacao automacao, Tarefa tarefa);
 
 // Saves the goal's mission: the routine "missao_<goal>" every 120 minutes on this computer,
 // titled after the goal's first 70 characters, its instruction holding the whole goal.
-QCoro::Task<> criar(QString sinapseId, Objetivo objetivo);
+QCoro::Task<> criar(SinapsesEstado& estado, QString sinapseId, Objetivo objetivo);
 
 } // namespace MissoesDaSinapse

@@ -108,9 +108,8 @@ QDateTime proxima(const RotinaDaSinapse& rotina) {
     return candidato;
 }
 
-QCoro::Task<> sincronizar(Zerudad sinapse, std::optional<QList<RotinaDaSinapse>> anteriores,
-                          QHash<QString, QString> daqui) {
-    SinapsesEstado& estado = SinapsesEstado::instance();
+QCoro::Task<> sincronizar(SinapsesEstado& estado, Zerudad sinapse,
+                          std::optional<QList<RotinaDaSinapse>> anteriores, QHash<QString, QString> daqui) {
     Automacoes& automacoes = Automacoes::instance();
     const QString aparelho = automacoes.idAparelho();
     QList<RotinaDaSinapse> locais;
@@ -178,14 +177,13 @@ QCoro::Task<> sincronizar(Zerudad sinapse, std::optional<QList<RotinaDaSinapse>>
     }
 }
 
-QCoro::Task<> recuperar(Zerudad sinapse) {
+QCoro::Task<> recuperar(SinapsesEstado& estado, Zerudad sinapse) {
     if (sinapse.estado == u"pausada") co_return;
-    SinapsesEstado& estado = SinapsesEstado::instance();
     Tarefas& tarefas = Tarefas::instance();
     const QString conta = estado._conta();
     const QList<Automacao> foto = Automacoes::instance().todas();
     for (const Automacao& a : foto) {
-        if (a.sinapseId != sinapse.id || !MissoesDaSinapse::podeExecutar(a)) continue;
+        if (a.sinapseId != sinapse.id || !MissoesDaSinapse::podeExecutar(estado, a)) continue;
         // Only the routines still switched on.
         if (!a.ativa) continue;
         const std::optional<Tarefa> tarefa = tarefas.porId(a.ultimaTarefaId);

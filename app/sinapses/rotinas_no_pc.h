@@ -12,6 +12,7 @@
 #include <optional>
 
 class Automacoes;
+class SinapsesEstado;
 struct RotinaDaSinapse;
 struct Zerudad;
 
@@ -32,8 +33,8 @@ qint64 intervalo(const RotinaDaSinapse& rotina);
 // another instruction); `daqui` holds the routines this computer itself just sent (routine id
 // to instruction), which need no confirmation.
 // (No default arguments and named values at the call: see core/base/gcc12.h.)
-QCoro::Task<> sincronizar(Zerudad sinapse, std::optional<QList<RotinaDaSinapse>> anteriores,
-                          QHash<QString, QString> daqui);
+QCoro::Task<> sincronizar(SinapsesEstado& estado, Zerudad sinapse,
+                          std::optional<QList<RotinaDaSinapse>> anteriores, QHash<QString, QString> daqui);
 
 // For each automation of the companion whose mission may still run: a task that ended while
 // nobody listened is finished (logbook, report, scheduler); a stopped worker of the
@@ -41,7 +42,7 @@ QCoro::Task<> sincronizar(Zerudad sinapse, std::optional<QList<RotinaDaSinapse>>
 // automation runs again. A resume that does not take puts everything back and fails with
 // "sinapse_recovery_pending" (a failure of the resume itself is passed on). A paused
 // companion is left alone.
-QCoro::Task<> recuperar(Zerudad sinapse);
+QCoro::Task<> recuperar(SinapsesEstado& estado, Zerudad sinapse);
 
 // Deletes, one after another, every automation of the companion on this computer.
 QCoro::Task<> remover(Automacoes& agendador, QString sinapseId);

@@ -83,7 +83,7 @@ QString sinapses_estado::mensagemDeErroDaSinapse(const std::exception_ptr& erro)
 void SinapsesEstado::ligar() {
     if (_ligado) return;
     _ligado = true;
-    if (ouvirEstadoCentral) ouvirEstadoCentral([this] { _contaMudou(); });
+    _anfitriao->ouvirEstadoCentral([this] { _contaMudou(); });
     auto* temporizador = new relogio::Temporizador;
     temporizador->setRepetir(true);
     QObject::connect(temporizador, &relogio::Temporizador::disparou, _avisos.get(),
@@ -219,6 +219,7 @@ Json SinapsesEstado::_paraCache() const {
 
 void SinapsesEstado::_guardar() {
     const QString conta = _conta();
+    Preferencias* loja = _anfitriao->loja();
     // Only the loaded account's cache: nothing of one account lands in another's.
     if (!loja || conta.isEmpty() || conta != _contaCarregada) return;
     QString texto = json::texto(_paraCache());
@@ -232,6 +233,7 @@ void SinapsesEstado::_lerCache(const QString& conta) {
     // What is on disk is read again: the next save writes whatever it holds.
     _cacheGravado.clear();
     _contaDoCacheGravado.clear();
+    Preferencias* loja = _anfitriao->loja();
     if (!loja) return;
     try {
         const Json cache = json::ler(loja->lerTexto(_chave(conta)).value_or(u"{}"_s));
@@ -313,7 +315,7 @@ QCoro::Task<> SinapsesEstado::_carregar(QString conta) {
     try {
         const QList<Zerudad> foto = _lista;
         for (const Zerudad& s : foto) {
-            co_await RotinasNoPc::recuperar(s);
+            co_await RotinasNoPc::recuperar(*this, s);
             if (_conta() != conta) co_return;
         }
     } catch (...) {
@@ -330,7 +332,7 @@ QCoro::Task<> SinapsesEstado::_carregar(QString conta) {
     const QList<Zerudad> foto = _lista;
     for (const Zerudad& s : foto) {
         try {
-            co_await RotinasNoPc::recuperar(s);
+            co_await RotinasNoPc::recuperar(*this, s);
         } catch (...) {
             // The recovery flag stays set: no routine starts until a later load gets through.
             registrarFalha(u"recuperação: "_s);
@@ -343,13 +345,13 @@ QCoro::Task<> SinapsesEstado::_carregar(QString conta) {
 }
 
 QCoro::Task<bool> SinapsesEstado::_passoDoServidor(QString conta) {
-    if (!pedirAoServidor) co_return true;
+    if (!_anfitriao->temServidor()) co_return true;
     QSet<QString> antesDoPedido;
     for (const Zerudad& s : std::as_const(_lista))
         antesDoPedido.insert(s.id);
     Json resposta;
     try {
-        resposta = co_await pedirAoServidor(QByteArrayLiteral("GET"), QString(), Json::object());
+        resposta = co_await _anfitriao->pedirAoServidor(QByteArrayLiteral("GET"), QString(), Json::object());
     } catch (const ErroDeEstado&) {
         // No key for the account yet: nothing went out. Its key is usually stored a moment later.
         if (_conta() == conta) _tentarDeNovoSemChave();
@@ -396,12 +398,12 @@ QCoro::Task<bool> SinapsesEstado::_passoDoServidor(QString conta) {
         const Json rotinas = rotinasEmJson(filtrada.rotinas);
         if (objetivos == objetivosEmJson(crua.objetivos) && rotinas == rotinasEmJson(crua.rotinas)) continue;
         const int fuso = _fuso();
-        const Json r =
-            co_await pedirAoServidor(QByteArrayLiteral("PATCH"), SinapsesApi::caminho({filtrada.id}),
-                                     Json{{"objetivos", objetivos},
-                                          {"rotinas", rotinas},
-                                          {"revisao", filtrada.revisao},
-                                          {"fuso", fuso}});
+        const Json r = co_await _anfitriao->pedirAoServidor(QByteArrayLiteral("PATCH"),
+                                                            SinapsesApi::caminho({filtrada.id}),
+                                                            Json{{"objetivos", objetivos},
+                                                                 {"rotinas", rotinas},
+                                                                 {"revisao", filtrada.revisao},
+                                                                 {"fuso", fuso}});
         if (_conta() != conta) co_return false;
         trocarPelaResposta(filtrada.id, r);
         _fusosEnviados.insert(filtrada.id, fuso);
@@ -417,8 +419,8 @@ QCoro::Task<bool> SinapsesEstado::_passoDoServidor(QString conta) {
         if (!naNuvem) continue;
         if (const auto it = _fusosEnviados.constFind(s.id); it != _fusosEnviados.cend() && *it == fuso)
             continue;
-        const Json r = co_await pedirAoServidor(QByteArrayLiteral("PATCH"), SinapsesApi::caminho({s.id}),
-                                                Json{{"fuso", fuso}});
+        const Json r = co_await _anfitriao->pedirAoServidor(
+            QByteArrayLiteral("PATCH"), SinapsesApi::caminho({s.id}), Json{{"fuso", fuso}});
         if (_conta() != conta) co_return false;
         trocarPelaResposta(s.id, r);
         _fusosEnviados.insert(s.id, fuso);
@@ -434,7 +436,7 @@ QCoro::Task<bool> SinapsesEstado::_passoDoServidor(QString conta) {
         // Named before the await (core/base/gcc12.h).
         std::optional<QList<RotinaDaSinapse>> antesDela;
         if (const auto antes = anteriores.constFind(s.id); antes != anteriores.cend()) antesDela = antes.value();
-        QCoro::Task<> sincronizando = RotinasNoPc::sincronizar(s, std::move(antesDela), {});
+        QCoro::Task<> sincronizando = RotinasNoPc::sincronizar(*this, s, std::move(antesDela), {});
         co_await std::move(sincronizando);
     }
     for (const QString& id : std::as_const(apagadasNoutroLugar)) {
@@ -456,7 +458,7 @@ QCoro::Task<> SinapsesEstado::editar(QString sinapseId, Json mudancas) {
     if (conta.isEmpty()) throw ErroDeEstado(idioma::t(u"Entre na sua conta Lumora."_s));
     const int fuso = _fuso();
     std::optional<Zerudad> enviada = porId(sinapseId);
-    if (!enviada || !pedirAoServidor) co_return;
+    if (!enviada || !_anfitriao->temServidor()) co_return;
     // A deep copy: what the caller holds never changes under the request.
     const Json copia = json::ler(json::texto(mudancas));
     const auto pedido = [&copia, fuso](qint64 revisao) {
@@ -469,7 +471,8 @@ QCoro::Task<> SinapsesEstado::editar(QString sinapseId, Json mudancas) {
     Json resposta;
     std::exception_ptr primeira;
     try {
-        resposta = co_await pedirAoServidor(QByteArrayLiteral("PATCH"), caminho, pedido(enviada->revisao));
+        resposta = co_await _anfitriao->pedirAoServidor(QByteArrayLiteral("PATCH"), caminho,
+                                                        pedido(enviada->revisao));
     } catch (...) {
         primeira = std::current_exception();
     }
@@ -480,13 +483,15 @@ QCoro::Task<> SinapsesEstado::editar(QString sinapseId, Json mudancas) {
         // Lists of goals and routines edited on two devices are not merged by a blind resend.
         if (!ehConflitoDeRevisao(primeira) || !(soAparencia || copia.size() == 1))
             std::rethrow_exception(primeira);
-        const Json lido = co_await pedirAoServidor(QByteArrayLiteral("GET"), QString(), Json::object());
+        const Json lido =
+            co_await _anfitriao->pedirAoServidor(QByteArrayLiteral("GET"), QString(), Json::object());
         if (_conta() != conta) co_return;
         _aplicar(lido);
         _buscado = true;
         enviada = porId(sinapseId);
         if (!enviada) std::rethrow_exception(primeira);
-        resposta = co_await pedirAoServidor(QByteArrayLiteral("PATCH"), caminho, pedido(enviada->revisao));
+        resposta = co_await _anfitriao->pedirAoServidor(QByteArrayLiteral("PATCH"), caminho,
+                                                        pedido(enviada->revisao));
     }
     if (_conta() != conta) co_return;
     const Json* dentro = json::campo(resposta, "sinapse");
@@ -513,6 +518,7 @@ QCoro::Task<> SinapsesEstado::editar(QString sinapseId, Json mudancas) {
                 daqui.insert(json::qs(r.value("id", Json())), json::qs(r.value("instrucao", Json())));
     // Named before the await (core/base/gcc12.h).
     std::optional<QList<RotinaDaSinapse>> antesDela = enviada->rotinas;
-    QCoro::Task<> sincronizando = RotinasNoPc::sincronizar(lida, std::move(antesDela), std::move(daqui));
+    QCoro::Task<> sincronizando =
+        RotinasNoPc::sincronizar(*this, lida, std::move(antesDela), std::move(daqui));
     co_await std::move(sincronizando);
 }

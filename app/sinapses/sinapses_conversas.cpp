@@ -34,7 +34,7 @@ QCoro::Task<QString> SinapsesEstado::garantirConversa(Zerudad sinapse) {
 QCoro::Task<QString> SinapsesEstado::_garantir(Zerudad sinapse) {
     const QString conta = _conta();
     if (conta.isEmpty()) throw ErroDeEstado(idioma::t(u"Entre na sua conta Lumora."_s));
-    const QString dono = donoDasConversas ? donoDasConversas() : QString();
+    const QString dono = _anfitriao->donoDasConversas();
     const QString id = idDaConversa(sinapse);
     Db& db = Db::instance();
 
@@ -60,7 +60,7 @@ QCoro::Task<QString> SinapsesEstado::_garantir(Zerudad sinapse) {
     std::optional<Conversation> existente = co_await db.getConversation(id);
     if (_conta() != conta) contaMudou();
     if (!existente) {
-        const auto [provedor, modelo] = provedorAtivo ? provedorAtivo() : std::pair<QString, QString>();
+        const auto [provedor, modelo] = _anfitriao->provedorAtivo();
         const qint64 agora = relogio::agoraMs();
         Conversation nova(id, sinapse.nome, provedor, modelo, agora, agora, dono);
         nova.systemPrompt = instrucao;
@@ -126,7 +126,7 @@ QCoro::Task<> SinapsesEstado::_conciliarConversas(QString conta) {
     for (const Zerudad& sinapse : foto) {
         try {
             const QString id = idDaConversa(sinapse);
-            const PortasDosLegados& p = portasDosLegados;
+            const PortasDosLegados& p = _anfitriao->portasDosLegados();
             const bool existe = p.lerConversa && (co_await p.lerConversa(id)).has_value();
             const QStringList antigas = co_await _legadosDe(sinapse, id);
             if (_conta() != conta) co_return;
@@ -135,10 +135,10 @@ QCoro::Task<> SinapsesEstado::_conciliarConversas(QString conta) {
                 co_await garantirConversa(sinapse);
                 if (_conta() != conta) co_return;
             }
-            if (sinapse.conversaId.isEmpty() && pedirAoServidor) {
-                const Json r = co_await pedirAoServidor(QByteArrayLiteral("POST"),
-                                                        SinapsesApi::caminho({sinapse.id, u"conversa"_s}),
-                                                        Json{{"conversa_id", json::js(id)}});
+            if (sinapse.conversaId.isEmpty() && _anfitriao->temServidor()) {
+                const Json r = co_await _anfitriao->pedirAoServidor(
+                    QByteArrayLiteral("POST"), SinapsesApi::caminho({sinapse.id, u"conversa"_s}),
+                    Json{{"conversa_id", json::js(id)}});
                 if (_conta() != conta) co_return;
                 const Json* dado = json::campo(r, "sinapse");
                 if (dado && dado->is_object() && json::qs(dado->value("id", Json())) == sinapse.id)

@@ -88,19 +88,15 @@ int sinapses_estado::_fusoMinutos() {
     return relogio::agora().toLocalTime().offsetFromUtc() / 60;
 }
 
-SinapsesEstado& SinapsesEstado::instance() {
-    static SinapsesEstado s;
-    return s;
-}
-
-SinapsesEstado::SinapsesEstado() : _avisos(std::make_unique<AvisosDasSinapses>()) {}
+SinapsesEstado::SinapsesEstado(AnfitriaoDasSinapses& anfitriao)
+    : _anfitriao(&anfitriao), _avisos(std::make_unique<AvisosDasSinapses>()) {}
 
 void SinapsesEstado::_notificar() {
     Q_EMIT _avisos->mudou();
 }
 
 int SinapsesEstado::_fuso() const {
-    return fusoAtual ? fusoAtual() : sinapses_estado::_fusoMinutos();
+    return _anfitriao->fusoAtual();
 }
 
 void SinapsesEstado::registrarParaTeste(Zerudad sinapse, QString conversa, QStringList pastas) {
@@ -118,33 +114,6 @@ void SinapsesEstado::registrarParaTeste(Zerudad sinapse, QString conversa, QStri
 void SinapsesEstado::esquecerParaTeste(const QString& id) {
     _lista.removeIf([&id](const Zerudad& z) { return z.id == id; });
     _notificar();
-}
-
-void SinapsesEstado::reiniciarParaTeste() {
-    _limpar();
-    _recuperando = true;
-    _ligado = false;
-    _temporizador.reset();
-    _novaTentativaSemChave.reset();
-    _avisos = std::make_unique<AvisosDasSinapses>();
-    _contaCarregada.clear();
-    _envio.reset();
-    _finalizando.clear();
-    _cargas.clear();
-    contaAtual = {};
-    emPrimeiroPlano = {};
-    pedirAoServidor = {};
-    loja = nullptr;
-    ouvirEstadoCentral = {};
-    donoDasConversas = {};
-    provedorAtivo = {};
-    fusoAtual = {};
-    agendador = nullptr;
-    apagarConversa = {};
-    reabrirSeAberta = {};
-    falaComparavel = {};
-    portasDosLegados = {};
-    _envioDePreferencias.reset();
 }
 
 void SinapsesEstado::preferencias(const MudancaDasPreferencias& mudanca) {
@@ -185,7 +154,7 @@ QCoro::Task<> SinapsesEstado::_enviarPreferencias() {
 
 QCoro::Task<> SinapsesEstado::_despacharPreferencias() {
     const QString conta = _conta();
-    if (conta.isEmpty() || _preferenciasPendentes.empty() || !pedirAoServidor) co_return;
+    if (conta.isEmpty() || _preferenciasPendentes.empty() || !_anfitriao->temServidor()) co_return;
     const Json enviadas = _preferenciasPendentes;
     const auto pedido = [&enviadas](qint64 revisao) {
         Json corpo = enviadas;
@@ -196,20 +165,21 @@ QCoro::Task<> SinapsesEstado::_despacharPreferencias() {
         Json resposta;
         bool conflito = false;
         try {
-            resposta = co_await pedirAoServidor(QByteArrayLiteral("PATCH"), u"/preferencias"_s,
-                                                pedido(_revisaoDasPreferencias));
+            resposta = co_await _anfitriao->pedirAoServidor(QByteArrayLiteral("PATCH"), u"/preferencias"_s,
+                                                            pedido(_revisaoDasPreferencias));
         } catch (const LlmException& e) {
             if (e.status != 409 || e.tipo != u"sinapses_revisao"_s) throw;
             conflito = true;
         }
         if (conflito) {
             // Another device moved the revision on: read it and send once more.
-            const Json lido = co_await pedirAoServidor(QByteArrayLiteral("GET"), QString(), Json::object());
+            const Json lido =
+                co_await _anfitriao->pedirAoServidor(QByteArrayLiteral("GET"), QString(), Json::object());
             if (_conta() != conta) co_return;
             if (const Json* p = json::campo(lido, "preferencias"); p && p->is_object())
                 _revisaoDasPreferencias = json::inteiroExato(p->value("revisao", Json(0))).value_or(0);
-            resposta = co_await pedirAoServidor(QByteArrayLiteral("PATCH"), u"/preferencias"_s,
-                                                pedido(_revisaoDasPreferencias));
+            resposta = co_await _anfitriao->pedirAoServidor(QByteArrayLiteral("PATCH"), u"/preferencias"_s,
+                                                            pedido(_revisaoDasPreferencias));
         }
         if (_conta() != conta) co_return;
         // A value changed while the upload ran stays pending for the next one.
@@ -295,7 +265,7 @@ void SinapsesEstado::_substituir(const Zerudad& sinapse) {
 bool SinapsesEstado::podeExecutarRotina(const Automacao& automacao) const {
     if (_recuperando || !_carregado || _conta().isEmpty()) return false;
     const std::optional<Zerudad> sinapse = daConversa(automacao.conversaId);
-    return sinapse && sinapse->estado != u"pausada" && MissoesDaSinapse::podeExecutar(automacao);
+    return sinapse && sinapse->estado != u"pausada" && MissoesDaSinapse::podeExecutar(*this, automacao);
 }
 
 bool SinapsesEstado::missaoPodeExecutar(const QString& sinapseId, const QString& rotinaId) const {
@@ -441,7 +411,7 @@ QCoro::Task<> SinapsesEstado::enviarAtividadeParaTeste() {
 }
 
 QCoro::Task<> SinapsesEstado::_despacharAtividade() {
-    if (!pedirAoServidor) co_return;
+    if (!_anfitriao->temServidor()) co_return;
     const QString conta = _conta();
     const QStringList ids = _pendentes.keys();
     for (const QString& id : ids) {
@@ -454,7 +424,7 @@ QCoro::Task<> SinapsesEstado::_despacharAtividade() {
                 itens.push_back(a.toJson());
             const Json corpo{{"itens", std::move(itens)}};
             const QString caminho = SinapsesApi::caminho({id, u"atividade"_s});
-            co_await pedirAoServidor(QByteArrayLiteral("POST"), caminho, corpo);
+            co_await _anfitriao->pedirAoServidor(QByteArrayLiteral("POST"), caminho, corpo);
             if (_conta() != conta) co_return;
             QList<AtividadeDaSinapse>& pendentes = _pendentes[id];
             pendentes.remove(0, std::min(lote.size(), pendentes.size()));
@@ -512,10 +482,10 @@ QCoro::Task<> SinapsesEstado::relatarConclusaoDaRotina(Tarefa tarefa) {
     if (!automacao) co_return;
     const Automacao a = *automacao;
     const bool terminou = tarefa.estado == models::EstadoTarefa::terminou;
-    co_await MissoesDaSinapse::concluir(a, tarefa);
+    co_await MissoesDaSinapse::concluir(*this, a, tarefa);
     const std::optional<Zerudad> sinapse = porId(a.sinapseId);
-    const bool frente = emPrimeiroPlano ? emPrimeiroPlano() : true;
-    if (!MissoesDaSinapse::objetivo(a) && !frente) {
+    const bool frente = _anfitriao->emPrimeiroPlano();
+    if (!MissoesDaSinapse::objetivo(*this, a) && !frente) {
         const QString texto = idioma::t(terminou ? u"Concluída"_s : u"Falhou"_s);
         const std::optional<RemetenteDoAviso> remetente = remetenteDe(a.sinapseId, sinapse);
         co_await Notificacoes::instance().avisar(texto, a.titulo, Notificacoes::idDaConversa(a.conversaId),

@@ -26,6 +26,7 @@
 struct Automacao;
 class Automacoes;
 class Conversation;
+class DiarioDeBordo;
 class Message;
 class Preferencias;
 class Tarefa;
@@ -53,8 +54,8 @@ QString mensagemDeErroDaSinapse(const std::exception_ptr& erro);
 
 } // namespace sinapses_estado
 
-// What merging a companion's older conversations reads and writes; the root installs it, and
-// without it nothing is merged.
+// What merging a companion's older conversations reads and writes; a port left empty is not
+// used (without the reads and the merge, nothing is merged).
 struct PortasDosLegados {
     std::function<QCoro::Task<QStringList>()> idsDeOrigemSinapse;
     std::function<QCoro::Task<std::optional<Conversation>>(QString)> lerConversa;
@@ -90,44 +91,56 @@ struct MudancaDasPreferencias {
     std::optional<bool> seguirMouse;
 };
 
-class SinapsesEstado {
+// What the companions' state asks of the rest of the program; the root answers it. Each answer
+// is of this moment (the account, the store, the scheduler), never one kept from before.
+class AnfitriaoDasSinapses {
 public:
-    static SinapsesEstado& instance();
-
-    // ---- Hooks the central state object installs at boot.
-    // The signed-in account's id; empty (or none) when nobody is signed in.
-    std::function<QString()> contaAtual;
-    // Whether the application is in the foreground; none counts as yes.
-    std::function<bool()> emPrimeiroPlano;
+    virtual ~AnfitriaoDasSinapses() = default;
+    // The signed-in account's id; empty when nobody is signed in.
+    virtual QString contaAtual() = 0;
+    // Whether the application is in the foreground.
+    virtual bool emPrimeiroPlano() = 0;
+    // Whether requests reach the account server's companion routes; without them what would be
+    // sent stays pending.
+    virtual bool temServidor() = 0;
     // One request to the account server's companion routes (method, path after "/sinapses",
-    // body); none keeps what would be sent pending.
-    std::function<QCoro::Task<Json>(QByteArray, QString, Json)> pedirAoServidor;
+    // body).
+    virtual QCoro::Task<Json> pedirAoServidor(QByteArray verbo, QString caminho, Json corpo) = 0;
     // The preferences store the "sinapses:<account>" cache lives in; none keeps no cache.
-    Preferencias* loja = nullptr;
+    virtual Preferencias* loja() = 0;
     // Calls the given function on every change of the central state (the account check).
-    std::function<void(std::function<void()>)> ouvirEstadoCentral;
+    virtual void ouvirEstadoCentral(std::function<void()> aoMudar) = 0;
     // The owner key of conversations and the active provider's (id, model), for a new
     // companion conversation.
-    std::function<QString()> donoDasConversas;
-    std::function<std::pair<QString, QString>()> provedorAtivo;
-    // This computer's UTC offset in minutes; none asks the system (tests fix it).
-    std::function<int()> fusoAtual;
+    virtual QString donoDasConversas() = 0;
+    virtual std::pair<QString, QString> provedorAtivo() = 0;
+    // This computer's UTC offset in minutes.
+    virtual int fusoAtual() = 0;
     // This computer's scheduler: its device id names where a computer routine runs, and a
     // deleted companion's automations leave it. None: no device id, nothing to delete.
-    Automacoes* agendador = nullptr;
+    virtual Automacoes* agendador() = 0;
     // Deletes a local conversation when it exists (the central state's deletion, so an open
     // one closes too).
-    std::function<QCoro::Task<>(QString)> apagarConversa;
+    virtual QCoro::Task<> apagarConversa(QString conversaId) = 0;
     // Opens the conversation again when it is the one open in the chat, so what was written
-    // into it shows; none does nothing.
-    std::function<QCoro::Task<>(QString conversaId)> reabrirSeAberta;
-    // An answer as the account sync compares two of them (spacing, case, length); none
-    // compares the texts as they are.
-    std::function<QString(const QString&)> falaComparavel;
-    PortasDosLegados portasDosLegados;
+    // into it shows.
+    virtual QCoro::Task<> reabrirSeAberta(QString conversaId) = 0;
+    // An answer as the account sync compares two of them (spacing, case, length).
+    virtual QString falaComparavel(const QString& texto) = 0;
+    // What merging a companion's older conversations reads and writes.
+    virtual const PortasDosLegados& portasDosLegados() = 0;
+    // This computer's mission logbooks, one for the whole process.
+    virtual DiarioDeBordo& diarioDeBordo() = 0;
+};
+
+class SinapsesEstado {
+public:
+    explicit SinapsesEstado(AnfitriaoDasSinapses& anfitriao);
+    SinapsesEstado(const SinapsesEstado&) = delete;
+    SinapsesEstado& operator=(const SinapsesEstado&) = delete;
 
     // Every change of the state.
-    AvisosDasSinapses& avisos() { return *_avisos; }
+    AvisosDasSinapses& avisos() const { return *_avisos; }
 
     // ---- Lifecycle and load.
     // Once, after the main window's first frame: listens to the central state, loads every
@@ -147,6 +160,12 @@ public:
     bool recuperando() const { return _recuperando; }
     bool relatoriosNoChat() const { return _relatoriosNoChat; }
     int _fuso() const;
+    // The owner key of this computer's conversations.
+    QString donoDasConversas() const { return _anfitriao->donoDasConversas(); }
+    // The scheduler this computer runs the companions' routines in; none when the host has none.
+    Automacoes* agendador() const { return _anfitriao->agendador(); }
+    // The mission logbooks the routines read and append to.
+    DiarioDeBordo& diarioDeBordo() const { return _anfitriao->diarioDeBordo(); }
 
     // ---- The list.
     const QList<Zerudad>& todas() const { return _lista; }
@@ -269,7 +288,7 @@ public:
     // pending laid over them.
     void _aplicarPreferenciasDaConta(const Json& valor);
 
-    QString _conta() const { return contaAtual ? contaAtual() : QString(); }
+    QString _conta() const { return _anfitriao->contaAtual(); }
     static QString _chave(const QString& conta) { return QStringLiteral("sinapses:") + conta; }
     // The account check: another signed-in account resets the state and loads it.
     void _contaMudou();
@@ -283,10 +302,8 @@ public:
     void registrarParaTeste(Zerudad sinapse, QString conversa = {}, QStringList pastas = {});
     // Test-only: the companion leaves the list (as a deletion elsewhere would), with a notice.
     void esquecerParaTeste(const QString& id);
-    void reiniciarParaTeste();
 
 private:
-    SinapsesEstado();
     void _notificar();
     void _limpar();
     // Reads every entry of `sinapses`; an unreadable one is skipped and logged, so one bad
@@ -317,6 +334,7 @@ private:
     // The companion with the closed missions' markers applied.
     Zerudad _aplicarEncerramentos(Zerudad sinapse) const;
 
+    AnfitriaoDasSinapses* _anfitriao;
     std::unique_ptr<AvisosDasSinapses> _avisos;
     std::unique_ptr<QObject> _temporizador;
     // A load that found no key for the signed-in account (the sign-in names the account a moment

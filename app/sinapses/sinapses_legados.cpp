@@ -23,7 +23,8 @@ bool SinapsesEstado::_ehAntiga(const Zerudad& sinapse, const QString& conversaId
 QCoro::Task<QStringList> SinapsesEstado::_legadosDe(Zerudad sinapse, QString conversa) {
     QStringList candidatos;
     if (const QString ligada = _conversas.value(sinapse.id); !ligada.isEmpty()) candidatos << ligada;
-    if (portasDosLegados.idsDeOrigemSinapse) candidatos << co_await portasDosLegados.idsDeOrigemSinapse();
+    if (const PortasDosLegados& p = _anfitriao->portasDosLegados(); p.idsDeOrigemSinapse)
+        candidatos << co_await p.idsDeOrigemSinapse();
     candidatos.removeDuplicates();
     QStringList r;
     for (const QString& id : std::as_const(candidatos))
@@ -32,7 +33,7 @@ QCoro::Task<QStringList> SinapsesEstado::_legadosDe(Zerudad sinapse, QString con
 }
 
 QCoro::Task<> SinapsesEstado::_juntarLegados(Zerudad sinapse, QString conversa) {
-    const PortasDosLegados& p = portasDosLegados;
+    const PortasDosLegados& p = _anfitriao->portasDosLegados();
     if (!p.lerConversa || !p.listarMensagens || !p.juntar) co_return;
     const QString conta = _conta();
     const QStringList legados = co_await _legadosDe(sinapse, conversa);
@@ -66,10 +67,8 @@ QCoro::Task<> SinapsesEstado::_juntarLegados(Zerudad sinapse, QString conversa) 
         marcarLegadoJuntado(antiga, 0);
         depuracao::escrever(u"[sinapses] conversa antiga juntada ("_s + QString::number(novas.size()) +
                             u" novas)"_s);
-        if (reabrirSeAberta) {
-            co_await reabrirSeAberta(antiga);
-            co_await reabrirSeAberta(conversa);
-        }
+        co_await _anfitriao->reabrirSeAberta(antiga);
+        co_await _anfitriao->reabrirSeAberta(conversa);
     }
 }
 
@@ -84,8 +83,8 @@ bool temAnexoSoAqui(const Message& m) {
 } // namespace
 
 QCoro::Task<> SinapsesEstado::_importarLegado(Zerudad sinapse) {
-    const PortasDosLegados& p = portasDosLegados;
-    if (!p.lerConversa || !p.listarMensagens || !p.gravarMensagem || !pedirAoServidor) co_return;
+    const PortasDosLegados& p = _anfitriao->portasDosLegados();
+    if (!p.lerConversa || !p.listarMensagens || !p.gravarMensagem || !_anfitriao->temServidor()) co_return;
     const QString conta = _conta();
     if (conta.isEmpty()) co_return;
     const QString ligada = _conversas.value(sinapse.id);
@@ -101,9 +100,9 @@ QCoro::Task<> SinapsesEstado::_importarLegado(Zerudad sinapse) {
             fatia.push_back(itens[i]);
             ids.insert(json::qs(itens[i]["id"]));
         }
-        const Json r =
-            co_await pedirAoServidor(QByteArrayLiteral("POST"), caminho,
-                                     Json{{"conversa_id", json::js(conversa)}, {"mensagens", fatia}});
+        const Json r = co_await _anfitriao->pedirAoServidor(
+            QByteArrayLiteral("POST"), caminho,
+            Json{{"conversa_id", json::js(conversa)}, {"mensagens", fatia}});
         if (_conta() != conta) co_return;
         const Json* remota = json::campo(r, "conversa_remota");
         const QString idRemoto = remota && remota->is_string() ? json::qs(*remota).trimmed() : QString();

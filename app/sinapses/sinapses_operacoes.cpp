@@ -67,10 +67,10 @@ QCoro::Task<> SinapsesEstado::removerRotina(QString sinapseId, QString rotinaId)
 QCoro::Task<> SinapsesEstado::executarRotina(QString sinapseId, QString rotinaId) {
     const QString conta = _conta();
     exigirConta(conta);
-    if (!pedirAoServidor) co_return;
-    co_await pedirAoServidor(QByteArrayLiteral("POST"),
-                             SinapsesApi::caminho({sinapseId, u"rotinas"_s, rotinaId, u"agora"_s}),
-                             Json::object());
+    if (!_anfitriao->temServidor()) co_return;
+    co_await _anfitriao->pedirAoServidor(
+        QByteArrayLiteral("POST"), SinapsesApi::caminho({sinapseId, u"rotinas"_s, rotinaId, u"agora"_s}),
+        Json::object());
     if (_conta() == conta) co_await carregar();
 }
 
@@ -95,30 +95,31 @@ QCoro::Task<> SinapsesEstado::retomar(QString sinapseId) {
 QCoro::Task<> SinapsesEstado::reiniciar(QString sinapseId) {
     const QString conta = _conta();
     exigirConta(conta);
-    if (!pedirAoServidor) co_return;
-    co_await pedirAoServidor(QByteArrayLiteral("POST"), SinapsesApi::caminho({sinapseId, u"reiniciar"_s}),
-                             Json::object());
+    if (!_anfitriao->temServidor()) co_return;
+    co_await _anfitriao->pedirAoServidor(QByteArrayLiteral("POST"),
+                                         SinapsesApi::caminho({sinapseId, u"reiniciar"_s}), Json::object());
     if (_conta() == conta) co_await carregar();
 }
 
 QCoro::Task<> SinapsesEstado::excluir(QString sinapseId) {
     const QString conta = _conta();
     exigirConta(conta);
-    if (!pedirAoServidor) co_return;
-    co_await pedirAoServidor(QByteArrayLiteral("DELETE"), SinapsesApi::caminho({sinapseId}), Json::object());
+    if (!_anfitriao->temServidor()) co_return;
+    co_await _anfitriao->pedirAoServidor(QByteArrayLiteral("DELETE"), SinapsesApi::caminho({sinapseId}),
+                                         Json::object());
     VigiaDoHumor::soltar(sinapseId);
     // The automations are this computer's, whoever is signed in now: a deleted companion's
     // computer routines must not keep running because the account changed during the request.
-    if (agendador) co_await RotinasNoPc::remover(*agendador, sinapseId);
+    if (Automacoes* agendador = _anfitriao->agendador()) co_await RotinasNoPc::remover(*agendador, sinapseId);
     if (_conta() != conta) co_return;
     const std::optional<Zerudad> sinapse = porId(sinapseId);
     QString conversa = _conversas.value(sinapseId);
     if (conversa.isEmpty() && sinapse) conversa = idDaConversa(*sinapse);
     _lista.removeIf([&sinapseId](const Zerudad& z) { return z.id == sinapseId; });
     _esquecerLocal(sinapseId);
-    if (!conversa.isEmpty() && apagarConversa) {
+    if (!conversa.isEmpty()) {
         try {
-            co_await apagarConversa(conversa);
+            co_await _anfitriao->apagarConversa(conversa);
         } catch (...) {
             // The companion is gone on the account; a conversation left here is no reason to
             // show it again.
@@ -140,7 +141,7 @@ void SinapsesEstado::_esquecerLocal(const QString& sinapseId) {
 
 QCoro::Task<> SinapsesEstado::_esquecerApagada(QString sinapseId) {
     VigiaDoHumor::soltar(sinapseId);
-    if (agendador) co_await RotinasNoPc::remover(*agendador, sinapseId);
+    if (Automacoes* agendador = _anfitriao->agendador()) co_await RotinasNoPc::remover(*agendador, sinapseId);
     _esquecerLocal(sinapseId);
 }
 
@@ -155,13 +156,14 @@ QCoro::Task<Zerudad> SinapsesEstado::criar(QString nome, AparenciaDaSinapse apar
         }
         if (!_lista.isEmpty()) co_return _lista.first();
     }
-    if (!pedirAoServidor) throw ErroDeEstado(idioma::t(u"Sem conexão com a sua conta. Tente novamente."_s));
+    if (!_anfitriao->temServidor())
+        throw ErroDeEstado(idioma::t(u"Sem conexão com a sua conta. Tente novamente."_s));
     const int fuso = _fuso();
     Json corpo{{"nome", json::js(nome.trimmed())}};
     if (primeira) corpo["primeira"] = true;
     corpo["aparencia"] = aparencia.toJson();
     corpo["fuso"] = fuso;
-    const Json resposta = co_await pedirAoServidor(QByteArrayLiteral("POST"), QString(), corpo);
+    const Json resposta = co_await _anfitriao->pedirAoServidor(QByteArrayLiteral("POST"), QString(), corpo);
     if (_conta() != conta) contaMudou();
     const Json* dentro = json::campo(resposta, "sinapse");
     const Zerudad nova = Zerudad::fromJson(dentro && dentro->is_object() ? *dentro : resposta);
@@ -173,8 +175,7 @@ QCoro::Task<Zerudad> SinapsesEstado::criar(QString nome, AparenciaDaSinapse apar
     co_return nova;
 }
 
-QCoro::Task<> MissoesDaSinapse::criar(QString sinapseId, Objetivo objetivo) {
-    SinapsesEstado& estado = SinapsesEstado::instance();
+QCoro::Task<> MissoesDaSinapse::criar(SinapsesEstado& estado, QString sinapseId, Objetivo objetivo) {
     RotinaDaSinapse rotina;
     rotina.id = rotinaId(objetivo.id);
     rotina.titulo =
@@ -188,7 +189,8 @@ QCoro::Task<> MissoesDaSinapse::criar(QString sinapseId, Objetivo objetivo) {
             .replace(u"{objetivo}"_s, objetivo.texto);
     rotina.quando = Json{{"freq", "intervalo"}, {"minutos", 120}};
     rotina.onde = u"pc"_s;
-    rotina.aparelho = estado.agendador ? estado.agendador->idAparelho() : QString();
+    const Automacoes* agendador = estado.agendador();
+    rotina.aparelho = agendador ? agendador->idAparelho() : QString();
     rotina.ativa = true;
     co_await estado.salvarRotina(std::move(sinapseId), std::move(rotina));
 }

@@ -33,14 +33,12 @@ QCoro::Task<> SinapsesEstado::puxarRelatorios() {
 
 QCoro::Task<> SinapsesEstado::_relatorios() {
     const QString conta = _conta();
-    if (conta.isEmpty() || _relatoriosNoChat || !pedirAoServidor) co_return;
-    const auto comparavel = [this](const QString& texto) {
-        return falaComparavel ? falaComparavel(texto) : texto;
-    };
+    if (conta.isEmpty() || _relatoriosNoChat || !_anfitriao->temServidor()) co_return;
+    const auto comparavel = [this](const QString& texto) { return _anfitriao->falaComparavel(texto); };
     if (!alertas_chat::portas().listarMensagens || !alertas_chat::portas().gravarMensagem) co_return;
     const QList<Zerudad> foto = _lista;
     for (const Zerudad& sinapse : foto) {
-        const Json resposta = co_await pedirAoServidor(
+        const Json resposta = co_await _anfitriao->pedirAoServidor(
             QByteArrayLiteral("GET"), SinapsesApi::caminho({sinapse.id, u"relatorios"_s}), Json::object());
         if (_conta() != conta) co_return;
         const Json* lista = json::campo(resposta, "relatorios");
@@ -83,11 +81,11 @@ QCoro::Task<> SinapsesEstado::_relatorios() {
             respostas.insert(falaDoCorpo);
         }
         if (_conta() != conta) co_return;
-        co_await pedirAoServidor(QByteArrayLiteral("POST"),
-                                 SinapsesApi::caminho({sinapse.id, u"relatorios"_s, u"confirmar"_s}),
-                                 Json{{"ids", confirmados}});
+        co_await _anfitriao->pedirAoServidor(
+            QByteArrayLiteral("POST"), SinapsesApi::caminho({sinapse.id, u"relatorios"_s, u"confirmar"_s}),
+            Json{{"ids", confirmados}});
         if (_conta() != conta) co_return;
-        if (reabrirSeAberta) co_await reabrirSeAberta(conversa);
+        co_await _anfitriao->reabrirSeAberta(conversa);
         _notificar();
     }
 }

@@ -81,7 +81,8 @@ FontesDoHumor& VigiaDoHumor::fontes() {
     return f;
 }
 
-VigiaDoHumor::VigiaDoHumor(Zerudad sinapse) : _sinapse(std::move(sinapse)) {
+VigiaDoHumor::VigiaDoHumor(const SinapsesEstado& estado, Zerudad sinapse)
+    : _estado(&estado), _sinapse(std::move(sinapse)) {
     const qint64 agora = relogio::agoraMs();
     _fimDaReacaoMs = agora + kAcenoMs;
     _ultimaAtividadeMs = agora;
@@ -91,10 +92,11 @@ VigiaDoHumor::~VigiaDoHumor() {
     dispose();
 }
 
-VigiaDoHumor& VigiaDoHumor::compartilhado(const Zerudad& sinapse) {
+VigiaDoHumor& VigiaDoHumor::compartilhado(const SinapsesEstado& estado, const Zerudad& sinapse) {
     auto& m = motores();
     auto it = m.find(sinapse.id);
-    if (it == m.end()) it = m.insert(sinapse.id, std::shared_ptr<VigiaDoHumor>(new VigiaDoHumor(sinapse)));
+    if (it == m.end() || (*it)->_estado != &estado)
+        it = m.insert(sinapse.id, std::shared_ptr<VigiaDoHumor>(new VigiaDoHumor(estado, sinapse)));
     return **it;
 }
 
@@ -152,8 +154,7 @@ void VigiaDoHumor::_acordar() {
     _acordado = true;
     _escuta = std::make_unique<QObject>();
     QObject* escuta = _escuta.get();
-    connect(&SinapsesEstado::instance().avisos(), &AvisosDasSinapses::mudou, escuta,
-            [this] { _lerEstado(); });
+    connect(&_estado->avisos(), &AvisosDasSinapses::mudou, escuta, [this] { _lerEstado(); });
     const FontesDoHumor& f = fontes();
     if (f.ouvirEstado) f.ouvirEstado(escuta, [this] { _lerEstado(); });
     if (f.ouvirEventos) f.ouvirEventos(escuta, [this](const EventoLumora& e) { evento(e); });
@@ -168,7 +169,7 @@ void VigiaDoHumor::_adormecer() {
 }
 
 void VigiaDoHumor::_lerEstado() {
-    const SinapsesEstado& estado = SinapsesEstado::instance();
+    const SinapsesEstado& estado = *_estado;
     if (std::optional<Zerudad> s = estado.porId(_sinapse.id)) _sinapse = std::move(*s);
     const QString conversa = estado.conversaDe(_sinapse.id);
     const FontesDoHumor& f = fontes();
@@ -256,7 +257,7 @@ void VigiaDoHumor::usuarioDigitando(bool digitando) {
 }
 
 void VigiaDoHumor::mensagemDoUsuario(const QString& texto, const QString& conversaId) {
-    const QString conversa = SinapsesEstado::instance().conversaDe(_sinapse.id);
+    const QString conversa = _estado->conversaDe(_sinapse.id);
     if (conversa.isEmpty() || conversaId != conversa) return;
     const QString baixo = texto.toLower();
     using H = HumorDaSinapse;
@@ -269,7 +270,7 @@ void VigiaDoHumor::mensagemDoUsuario(const QString& texto, const QString& conver
 }
 
 void VigiaDoHumor::evento(const EventoLumora& e) {
-    const QString conversa = SinapsesEstado::instance().conversaDe(_sinapse.id);
+    const QString conversa = _estado->conversaDe(_sinapse.id);
     if (conversa.isEmpty()) return;
     if (e.conversaId != conversa) {
         const FontesDoHumor& f = fontes();

@@ -18,6 +18,7 @@
 #include <optional>
 
 struct EventoLumora;
+class SinapsesEstado;
 namespace relogio {
 class Temporizador;
 }
@@ -82,8 +83,9 @@ class VigiaDoHumor : public QObject {
 public:
     static FontesDoHumor& fontes();
 
-    // The engine of `sinapse` (by its id), made on first use with that record.
-    static VigiaDoHumor& compartilhado(const Zerudad& sinapse);
+    // The engine of `sinapse` (by its id), made on first use with that record and the
+    // companions' state it reads; an engine made on another state (a test's own) is made again.
+    static VigiaDoHumor& compartilhado(const SinapsesEstado& estado, const Zerudad& sinapse);
     // Drops the engine of a companion that was deleted.
     static void soltar(const QString& sinapseId);
     static void reiniciarParaTeste();
@@ -131,7 +133,7 @@ Q_SIGNALS:
     void mudou();
 
 private:
-    explicit VigiaDoHumor(Zerudad sinapse);
+    VigiaDoHumor(const SinapsesEstado& estado, Zerudad sinapse);
     HumorDaSinapse _avaliar(std::optional<bool> pausada) const;
     void _acordar();
     void _adormecer();
@@ -139,6 +141,7 @@ private:
     void _agendar();
     void _ouvinteSaiu(QObject* contexto);
 
+    const SinapsesEstado* _estado;
     Zerudad _sinapse;
     HumorDaSinapse _humor = HumorDaSinapse::acenando;
     HumorDaSinapse _reacao = HumorDaSinapse::acenando;

@@ -2,6 +2,7 @@
 #include "main/inicio.h"
 
 #include "apoio/captura.h"
+#include "apoio/conta_de_sync_de_teste.h"
 #include "apoio/store_de_teste.h"
 #include "apoio/tarefa.h"
 #include "apoio/texto_de_fora.h"
@@ -356,14 +357,9 @@ TEST_F(Inicio, TheMainStartGivesTheUpdatersTheirHooks) {
 // conversation in the central state, then its page on the main window.
 TEST_F(Inicio, ANoticeAboutACompanionOpensItsConversationThenItsPage) {
     ASSERT_TRUE(iniciar({}));
-    SinapsesEstado& sinapses = SinapsesEstado::instance();
-    const std::function<QString()> contaAntes = sinapses.contaAtual;
-    const auto limpar = qScopeGuard([&] {
-        sinapses.reiniciarParaTeste();
-        sinapses.contaAtual = contaAntes;
-        TelasNoLayout::instance().fechar();
-    });
-    sinapses.contaAtual = [] { return u"a11ce000000000000000000000000001"_qs; };
+    SinapsesEstado& sinapses = servicos::sinapses();
+    const auto limpar = qScopeGuard([] { TelasNoLayout::instance().fechar(); });
+    const apoio::ContaDeSyncDeTeste conta(u"a11ce000000000000000000000000001"_qs);
     Zerudad lia;
     lia.id = u"s1"_qs;
     lia.nome = u"Lia"_qs;

@@ -5,6 +5,7 @@
 // beside the figure reach the window below while a double click on the figure reaches the
 // parent, and that it is there on every workspace.
 
+#include "apoio/mascote_do_programa.h"
 #include "apoio/servidor_x.h"
 #include "apoio/tarefa.h"
 #include "core/base/json.h"
@@ -148,18 +149,16 @@ protected:
         ASSERT_TRUE(pasta.isValid());
         _displayAntes = qgetenv("DISPLAY");
         _plataformaAntes = qgetenv("QT_QPA_PLATFORM");
-        SinapsesEstado::instance().reiniciarParaTeste();
         m().reiniciarParaTeste();
     }
     void TearDown() override {
         m().reiniciarParaTeste();
-        SinapsesEstado::instance().reiniciarParaTeste();
         qputenv("DISPLAY", _displayAntes);
         qputenv("QT_QPA_PLATFORM", _plataformaAntes);
         gerenciador.reset();
         servidor.reset();
     }
-    static MascoteDesktop& m() { return MascoteDesktop::instance(); }
+    static MascoteDesktop& m() { return apoio::mascoteDoPrograma(); }
     static Zerudad lia() {
         Zerudad s;
         s.id = u"s1"_s;
@@ -200,7 +199,7 @@ protected:
 
     // Starts the mascot for Lia and answers its window once the window manager shows it.
     std::optional<xcb_window_t> ligar() {
-        aguardar(m().atualizar(HumorDaSinapse::neutro, lia(), false));
+        aguardar(m().atualizar(HumorDaSinapse::neutro, lia(), false, true));
         if (!aguardar(m().ligar(true)) || !m().filho()) {
             ADD_FAILURE() << "the controller started no child";
             return std::nullopt;
@@ -408,7 +407,7 @@ TEST_F(MascoteNaAreaDeTrabalho, ADraggedMascotStaysWhereItWasLeftForTheNextStart
 TEST_F(MascoteNaAreaDeTrabalho, WithoutTheParentsHeartbeatTheChildLeavesTheDesktop) {
     ASSERT_TRUE(abrirSessao(QSize(1280, 800)));
     ArquivosDoMascote arquivos(estado());
-    aguardar(arquivos.gravar(MascoteDesktop::estadoPara(HumorDaSinapse::neutro, lia(), false)));
+    aguardar(arquivos.gravar(MascoteDesktop::estadoPara(HumorDaSinapse::neutro, lia(), false, true)));
     aguardar(arquivos.bater());
     QTimer batidas;
     QObject::connect(&batidas, &QTimer::timeout, [&arquivos] { aguardar(arquivos.bater()); });

@@ -11,6 +11,7 @@
 // kept by the stand-in's control routes. Pictures go under capturas/ponta_a_ponta/.
 
 #include "apoio/tarefa.h"
+#include "core/app_state/servicos.h"
 #include "core/automacoes/automacoes.h"
 #include "core/base/json.h"
 #include "core/texto/idioma.h"
@@ -52,7 +53,7 @@ const QString kResumo = u"Resumo do dia"_qs;
 void voltarAoPrograma() {
     Q_EMIT qGuiApp->applicationStateChanged(Qt::ApplicationInactive);
     Q_EMIT qGuiApp->applicationStateChanged(Qt::ApplicationActive);
-    apoio::aguardar(SinapsesEstado::instance().carregar(), kLimite);
+    apoio::aguardar(servicos::sinapses().carregar(), kLimite);
 }
 
 // The companions in the conversation list, opening its drawer when the window keeps it there.
@@ -70,7 +71,7 @@ ItemDaSinapse* linhaDaCompanheira(const QString& id) {
 }
 
 std::optional<Zerudad> companheira(const QString& nome) {
-    for (const Zerudad& z : SinapsesEstado::instance().todas())
+    for (const Zerudad& z : servicos::sinapses().todas())
         if (z.nome == nome) return z;
     return std::nullopt;
 }
@@ -184,7 +185,7 @@ void adicionarRotinaNestePc(const QString& id, const QString& titulo, const QStr
     r.onde = u"pc"_qs;
     r.aparelho = Automacoes::instance().idAparelho();
     r.ativa = true;
-    apoio::aguardar(SinapsesEstado::instance().salvarRotina(id, r), kLimite);
+    apoio::aguardar(servicos::sinapses().salvarRotina(id, r), kLimite);
 }
 
 // Deletes a companion from its row's context menu in the list, confirming it.
@@ -217,7 +218,7 @@ protected:
         entrar(janela, kAna, kChaveDaAna, quem);
         ASSERT_FALSE(HasFatalFailure());
         janela->resize(1280, 860);
-        ASSERT_TRUE(apoio::girarAte([] { return SinapsesEstado::instance().buscado(); }, kLimite))
+        ASSERT_TRUE(apoio::girarAte([] { return servicos::sinapses().buscado(); }, kLimite))
             << "the account's companions are read at sign-in";
     }
 };

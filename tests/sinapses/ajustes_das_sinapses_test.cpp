@@ -4,6 +4,7 @@
 #include "ui/sinapses/ajustes_das_sinapses.h"
 
 #include "apoio/captura.h"
+#include "apoio/sinapses_de_teste.h"
 #include "apoio/store_de_teste.h"
 #include "apoio/tarefa.h"
 #include "core/desktop/inicio_com_sistema.h"
@@ -27,6 +28,9 @@ namespace {
 
 class AjustesDasSinapsesTest : public ::testing::Test {
 protected:
+    // The program's: a load a case leaves running ends on the state the next case made again.
+    apoio::SinapsesDeTeste& sinapses = apoio::sinapsesDoPrograma();
+
     void SetUp() override {
         ASSERT_TRUE(config.isValid());
         apoio::abrirStoreDeTeste();
@@ -35,12 +39,12 @@ protected:
         qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
         inicio().reiniciarParaTeste();
         inicio().definirExecutavelParaTeste(u"/opt/lumora/lumora"_s);
-        SinapsesEstado::instance().reiniciarParaTeste();
+        sinapses.refazer();
         janela.resize(700, 900);
     }
     void TearDown() override {
         AvisoNoTopo::esconderAvisos();
-        SinapsesEstado::instance().reiniciarParaTeste();
+        sinapses.refazer();
         inicio().reiniciarParaTeste();
         qputenv("XDG_CONFIG_HOME", configAntes);
         tema::aplicar(tema::Modo::claro, 1.0);
@@ -112,7 +116,7 @@ TEST_F(AjustesDasSinapsesTest, AFailedWriteIsToldAndTheSwitchShowsWhatReallyHold
 }
 
 TEST_F(AjustesDasSinapsesTest, TheSectionFollowsTheCompanionsAndTheirPreferences) {
-    SinapsesEstado& estado = SinapsesEstado::instance();
+    SinapsesEstado& estado = sinapses.estado();
     AjustesDasSinapses secao(servicos(), estado, &janela);
     EXPECT_TRUE(filho<QWidget>(&secao, "sinapse-linha-qual")->isHidden()) << "no companion, no choice";
 

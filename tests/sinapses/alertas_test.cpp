@@ -4,6 +4,7 @@
 
 #include "sinapses/alertas.h"
 
+#include "apoio/sinapses_de_teste.h"
 #include "apoio/store_de_teste.h"
 #include "apoio/tarefa.h"
 #include "core/base/relogio.h"
@@ -28,6 +29,9 @@ constexpr qint64 kMinutoMs = 60'000;
 
 class AlertasDaSinapseTest : public ::testing::Test {
 protected:
+    // The program's: a load a case leaves running ends on the state the next case made again.
+    apoio::SinapsesDeTeste& sinapses = apoio::sinapsesDoPrograma();
+
     void SetUp() override {
         relogio::RelogioManual::instalar(1'767'225'600'000);
         apoio::abrirStoreDeTeste();
@@ -307,15 +311,14 @@ protected:
         AlertasDaSinapseTest::SetUp();
         ASSERT_TRUE(banco.isValid());
         Db::reiniciarParaTeste({banco.path()});
-        SinapsesEstado& e = SinapsesEstado::instance();
-        e.reiniciarParaTeste();
-        e.contaAtual = [this] { return conta; };
-        e.donoDasConversas = [this] { return dono; };
-        e.provedorAtivo = [] { return std::pair{u"p1"_s, u"modelo-1"_s}; };
+        sinapses.refazer();
+        sinapses.contaAtual = [this] { return conta; };
+        sinapses.donoDasConversas = [this] { return dono; };
+        sinapses.provedorAtivo = [] { return std::pair{u"p1"_s, u"modelo-1"_s}; };
         Zerudad s;
         s.id = u"s1"_s;
         s.nome = u"Lia"_s;
-        e.registrarParaTeste(s);
+        sinapses.estado().registrarParaTeste(s);
         alertas_chat::portas() = {
             [](QString id) { return Db::instance().getConversation(std::move(id)); },
             [](QString id) { return Db::instance().listMessages(std::move(id)); },
@@ -324,7 +327,7 @@ protected:
     }
     void TearDown() override {
         alertas_chat::portas() = {};
-        SinapsesEstado::instance().reiniciarParaTeste();
+        sinapses.refazer();
         Db::reiniciarParaTeste();
         AlertasDaSinapseTest::TearDown();
     }
@@ -337,7 +340,8 @@ TEST_F(EntregaNaConversa, TheOpenedAlertIsWrittenOnceAsTheCompanionsAnswerAndGoe
     ASSERT_TRUE(oferecer(a));
     QStringList abertas;
     const auto abrir = [&abertas](QString id) { abertas << id; };
-    EXPECT_TRUE(aguardar(alertas_chat::entregarAlertaDaSinapseSemContexto(alertas(), a, abrir)));
+    EXPECT_TRUE(
+        aguardar(alertas_chat::entregarAlertaDaSinapseSemContexto(sinapses.estado(), alertas(), a, abrir)));
     EXPECT_EQ(abertas, QStringList{u"s1"_s});
     EXPECT_FALSE(alertas().atual(u"conta"_s, u"s1"_s));
     const QList<Message> ms = aguardar(Db::instance().listMessages(u"sinapse-s1"_s));
@@ -348,7 +352,8 @@ TEST_F(EntregaNaConversa, TheOpenedAlertIsWrittenOnceAsTheCompanionsAnswerAndGoe
     EXPECT_EQ(ms[0].syncState, u"local"_s);
 
     // Again: found, not written twice, opened again.
-    EXPECT_TRUE(aguardar(alertas_chat::entregarAlertaDaSinapseSemContexto(alertas(), a, abrir)));
+    EXPECT_TRUE(
+        aguardar(alertas_chat::entregarAlertaDaSinapseSemContexto(sinapses.estado(), alertas(), a, abrir)));
     EXPECT_EQ(aguardar(Db::instance().listMessages(u"sinapse-s1"_s)).size(), 1);
     EXPECT_EQ(abertas.size(), 2);
 }
@@ -357,7 +362,7 @@ TEST_F(EntregaNaConversa, AnotherAccountAPausedCompanionOrAGoneViewDeliverNothin
     const auto tentar = [this](const AlertaDaSinapse& a, std::function<bool()> destino = {}) {
         int aberturas = 0;
         const bool r = aguardar(alertas_chat::entregarAlertaDaSinapseSemContexto(
-            alertas(), a, [&aberturas](QString) { ++aberturas; }, std::move(destino)));
+            sinapses.estado(), alertas(), a, [&aberturas](QString) { ++aberturas; }, std::move(destino)));
         return std::pair{r, aberturas};
     };
     AlertaDaSinapse deOutra = alerta(u"atividade:1"_s);
@@ -371,7 +376,7 @@ TEST_F(EntregaNaConversa, AnotherAccountAPausedCompanionOrAGoneViewDeliverNothin
     pausada.id = u"s1"_s;
     pausada.nome = u"Lia"_s;
     pausada.estado = u"pausada"_s;
-    SinapsesEstado::instance().registrarParaTeste(pausada);
+    sinapses.estado().registrarParaTeste(pausada);
     EXPECT_EQ(tentar(alerta(u"atividade:1"_s)), std::pair(false, 0));
     EXPECT_TRUE(aguardar(Db::instance().listMessages(u"sinapse-s1"_s)).isEmpty());
 }

@@ -17,6 +17,7 @@
 #include "ui/sinapses/sinapse_page.h"
 
 #include "apoio/conta_simulada.h"
+#include "apoio/sinapses_de_teste.h"
 #include "apoio/store_de_teste.h"
 #include "apoio/tarefa.h"
 #include "core/automacoes/automacoes.h"
@@ -85,17 +86,17 @@ protected:
             if (contaId.isEmpty() || semChave) co_return std::nullopt;
             co_return SinapsesApi::Credencial{base, contaId == kAna ? u"chave-ana"_s : u"chave-bruno"_s};
         });
-        estado().reiniciarParaTeste();
-        estado().contaAtual = [this] { return contaId; };
-        estado().pedirAoServidor = [](QByteArray verbo, QString caminho, Json corpo) {
+        sinapses->refazer();
+        sinapses->contaAtual = [this] { return contaId; };
+        sinapses->pedirAoServidor = [](QByteArray verbo, QString caminho, Json corpo) {
             return SinapsesApi::pedir(std::move(verbo), std::move(caminho), std::move(corpo));
         };
-        estado().loja = &Store::instance().preferencias();
-        estado().fusoAtual = [this] { return fuso; };
-        estado().donoDasConversas = [] { return u"ana-local"_s; };
-        estado().provedorAtivo = [] { return std::pair{u"p1"_s, u"modelo-1"_s}; };
-        estado().falaComparavel = [](const QString& t) { return juncao_de_conversas::falaComparavel(t); };
-        estado().portasDosLegados = portasDoBanco();
+        sinapses->loja = &Store::instance().preferencias();
+        sinapses->fusoAtual = [this] { return fuso; };
+        sinapses->donoDasConversas = [] { return u"ana-local"_s; };
+        sinapses->provedorAtivo = [] { return std::pair{u"p1"_s, u"modelo-1"_s}; };
+        sinapses->falaComparavel = [](const QString& t) { return juncao_de_conversas::falaComparavel(t); };
+        sinapses->portasDosLegados = portasDoBanco();
         alertas_chat::portas() = {
             [](QString id) { return Db::instance().getConversation(std::move(id)); },
             [](QString conversaId) { return Db::instance().listMessages(std::move(conversaId)); },
@@ -111,13 +112,15 @@ protected:
         alertas_chat::portas() = {};
         Automacoes::instance().reiniciarParaTeste();
         QFile::remove(Automacoes::instance().arquivoParaTeste());
-        estado().reiniciarParaTeste();
+        sinapses->refazer();
         SinapsesApi::definirCredencial({});
         conta.reset();
         Db::reiniciarParaTeste();
         relogio::RelogioManual::desinstalar();
     }
-    static SinapsesEstado& estado() { return SinapsesEstado::instance(); }
+    SinapsesEstado& estado() const { return sinapses->estado(); }
+    // The program's: a load a case leaves running ends on the state the next case made again.
+    apoio::SinapsesDeTeste* const sinapses = &apoio::sinapsesDoPrograma();
     // What the root installs, over the real database.
     static PortasDosLegados portasDoBanco() {
         PortasDosLegados p;
@@ -467,7 +470,7 @@ TEST_F(EstadoDasSinapsesNaConta, UmaCargaSemChaveTentaDeNovoCincoSegundosDepois)
 TEST_F(EstadoDasSinapsesNaConta, LigarCarregaACada120SegundosESegueATrocaDeConta) {
     doServidor() = {sinapse("sin-1", "Lia")};
     std::function<void()> aoMudar;
-    estado().ouvirEstadoCentral = [&aoMudar](std::function<void()> f) { aoMudar = std::move(f); };
+    sinapses->ouvirEstadoCentral = [&aoMudar](std::function<void()> f) { aoMudar = std::move(f); };
     estado().ligar();
     estado().ligar();
     ASSERT_TRUE(aoMudar);
@@ -631,7 +634,7 @@ TEST_F(EstadoDasSinapsesNaConta, OQueOutroAparelhoEditaChegaNaCargaEEdicoesCruza
 // companion the account's list no longer names counts: one the account sends unreadable, or
 // the first account's when another signs in, stays scheduled.
 TEST_F(EstadoDasSinapsesNaConta, UmaSinapseApagadaNoutroComputadorSaiDaAgendaDestaNaCarga) {
-    estado().agendador = &Automacoes::instance();
+    sinapses->agendador = &Automacoes::instance();
     const QString lia = u"sinapse:sin-1:r-lia"_s;
     const QString bit = u"sinapse:sin-2:r-bit"_s;
     struct Caso {
@@ -909,7 +912,7 @@ TEST_F(EstadoDasSinapsesNaConta, AsConversasAntigasSeJuntamNaDaSinapseSemPerderA
     doServidor() = {sinapse("sin-1", "Lia")};
     aguardar(estado().carregar());
     bool ocupada = true;
-    estado().portasDosLegados.ocupada = [&ocupada](QString) { return ocupada; };
+    sinapses->portasDosLegados.ocupada = [&ocupada](QString) { return ocupada; };
     const auto gravar = [](const QString& id, qint64 criada, QList<Message> mensagens,
                            const QString& pai = {}) {
         Conversation c(id, u"Lia"_s, u"p1"_s, u"m"_s, criada, criada + 1, u"ana-local"_s);
@@ -965,7 +968,7 @@ TEST_F(EstadoDasSinapsesNaConta, AsConversasAntigasSeJuntamNaDaSinapseSemPerderA
     EXPECT_TRUE(log.contains(u"[sinapses] conversa antiga juntada (2 novas)"_s))
         << log.join(u"\n"_s).toStdString();
     EXPECT_TRUE(cache(kAna)["legados_juntados"].dump().find(antiga.toStdString()) != std::string::npos);
-    estado().portasDosLegados = {};
+    sinapses->portasDosLegados = {};
 }
 
 // The companion's conversation here holding `n` merged messages not synced yet (user and

@@ -4,6 +4,7 @@
 
 #include "sinapses/fontes_dos_alertas.h"
 
+#include "apoio/sinapses_de_teste.h"
 #include "apoio/tarefa.h"
 #include "core/base/cifra.h"
 #include "core/registros/models.h"
@@ -28,6 +29,9 @@ Message mensagem(const QString& id, const QString& papel, const QString& texto, 
 
 class FontesDosAlertas : public ::testing::Test {
 protected:
+    // The program's: a load a case leaves running ends on the state the next case made again.
+    apoio::SinapsesDeTeste& sinapses = apoio::sinapsesDoPrograma();
+
     void SetUp() override { Idioma::reiniciarParaTeste(); }
     void TearDown() override { Idioma::reiniciarParaTeste(); }
     Zerudad lia{u"lia"_s, u"Lia"_s};
@@ -163,10 +167,10 @@ TEST_F(FontesDosAlertas, OnlyTheNewestAnswerThatAdvisesRemindsAsksOrReportsGives
 }
 
 TEST_F(FontesDosAlertas, ABurstOfChangesGivesOnePassThatOffersWhatTheEvidenceHolds) {
-    SinapsesEstado& estado = SinapsesEstado::instance();
-    estado.reiniciarParaTeste();
+    sinapses.refazer();
+    SinapsesEstado& estado = sinapses.estado();
     QString conta = u"conta-1"_s;
-    estado.contaAtual = [&conta] { return conta; };
+    sinapses.contaAtual = [&conta] { return conta; };
     Zerudad s = lia;
     s.atividade = {AtividadeDaSinapse{u"Backup"_s, u"rotina"_s, u"erro"_s, u"pc"_s,
                                       QDateTime::currentSecsSinceEpoch() - 60}};
@@ -192,7 +196,6 @@ TEST_F(FontesDosAlertas, ABurstOfChangesGivesOnePassThatOffersWhatTheEvidenceHol
     EXPECT_EQ(passes, 1);
     // Without a store no alert shows; the pass still went through the companion.
     EXPECT_FALSE(alertas.atual(conta, u"lia"_s).has_value());
-    estado.reiniciarParaTeste();
 }
 
 } // namespace

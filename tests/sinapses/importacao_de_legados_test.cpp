@@ -3,6 +3,7 @@
 // account stand-in and a real database; a file that cannot go keeps its message local, so it
 // is offered again at the next load.
 
+#include "apoio/sinapses_de_teste.h"
 #include "core/espelho/espelho_apoio.h"
 
 #include "core/projetos/casa_lumora.h"
@@ -28,33 +29,35 @@ ContentPart documento(const QString& caminho) {
 
 class ImportacaoDeLegados : public EspelhoTeste {
 protected:
+    // The program's: a load a case leaves running ends on the state the next case made again.
+    apoio::SinapsesDeTeste& sinapses = apoio::sinapsesDoPrograma();
+
     void SetUp() override {
         EspelhoTeste::SetUp();
         const QString base = conta.base();
         SinapsesApi::definirCredencial([base]() -> QCoro::Task<std::optional<SinapsesApi::Credencial>> {
             co_return SinapsesApi::Credencial{base, u"chave-zu"_qs};
         });
-        SinapsesEstado& e = SinapsesEstado::instance();
-        e.reiniciarParaTeste();
-        e.contaAtual = [] { return u"ana"_qs; };
-        e.pedirAoServidor = [](QByteArray verbo, QString caminho, Json corpo) {
+        sinapses.refazer();
+        sinapses.contaAtual = [] { return u"ana"_qs; };
+        sinapses.pedirAoServidor = [](QByteArray verbo, QString caminho, Json corpo) {
             return SinapsesApi::pedir(std::move(verbo), std::move(caminho), std::move(corpo));
         };
-        e.portasDosLegados.lerConversa = [](QString id) {
+        sinapses.portasDosLegados.lerConversa = [](QString id) {
             return Db::instance().getConversation(std::move(id));
         };
-        e.portasDosLegados.listarMensagens = [](QString id) {
+        sinapses.portasDosLegados.listarMensagens = [](QString id) {
             return Db::instance().listMessages(std::move(id));
         };
-        e.portasDosLegados.gravarMensagem = [](Message m) {
+        sinapses.portasDosLegados.gravarMensagem = [](Message m) {
             return Db::instance().upsertMessage(std::move(m));
         };
-        e.portasDosLegados.subirAnexos = [this](Conversation c, QString remota, Message m) {
+        sinapses.portasDosLegados.subirAnexos = [this](Conversation c, QString remota, Message m) {
             return espelho->subirAnexosLegadosDaSinapse(std::move(c), std::move(remota), std::move(m));
         };
     }
     void TearDown() override {
-        SinapsesEstado::instance().reiniciarParaTeste();
+        sinapses.refazer();
         SinapsesApi::definirCredencial({});
         EspelhoTeste::TearDown();
     }
@@ -82,7 +85,7 @@ TEST_F(ImportacaoDeLegados, OArquivoDeUmLegadoSobeParaAConversaDaContaEOQueNaoSo
     Conversation c(u"sinapse-sin-1"_qs, u"Lia"_qs, u"zu"_qs, u"m"_qs, kInicioMs, kInicioMs, host.dono);
     c.origem = u"sinapse"_qs;
     aguardar(Db::instance().upsertConversation(c));
-    SinapsesEstado::instance().registrarParaTeste(lia, c.id);
+    sinapses.estado().registrarParaTeste(lia, c.id);
 
     const QString pasta = casa_lumora::pastaLocalDaBiblioteca(u"documentos"_qs);
     const QString contrato = QDir(pasta).filePath(u"contrato.pdf"_qs);
@@ -96,7 +99,7 @@ TEST_F(ImportacaoDeLegados, OArquivoDeUmLegadoSobeParaAConversaDaContaEOQueNaoSo
     legado(u"sinapse-legado-d2"_qs, {documento(QDir(pasta).filePath(u"sumiu.pdf"_qs))}, kInicioMs + 1000);
     legado(u"sinapse-legado-t3"_qs, {ContentPart::text(u"obrigada"_qs)}, kInicioMs + 2000);
 
-    aguardar(SinapsesEstado::instance()._importarLegado(lia));
+    aguardar(sinapses.estado()._importarLegado(lia));
 
     const auto importacoes = conta.servidor.pedidosEm(u"/v1/zu/sinapses/sin-1/conversa"_qs);
     ASSERT_EQ(importacoes.size(), 1);
@@ -128,7 +131,7 @@ TEST_F(ImportacaoDeLegados, OArquivoDeUmLegadoSobeParaAConversaDaContaEOQueNaoSo
 
     // The next import offers only the one whose file is still here.
     conta.servidor.limparPedidos();
-    aguardar(SinapsesEstado::instance()._importarLegado(lia));
+    aguardar(sinapses.estado()._importarLegado(lia));
     const auto segunda = conta.servidor.pedidosEm(u"/v1/zu/sinapses/sin-1/conversa"_qs);
     ASSERT_EQ(segunda.size(), 1);
     const Json outra = json::ler(segunda[0].corpo);
@@ -147,7 +150,7 @@ TEST_F(ImportacaoDeLegados, UmaConversaApagadaDuranteOEnvioNaoVolta) {
     Conversation c(u"sinapse-sin-1"_qs, u"Lia"_qs, u"zu"_qs, u"m"_qs, kInicioMs, kInicioMs, host.dono);
     c.origem = u"sinapse"_qs;
     aguardar(Db::instance().upsertConversation(c));
-    SinapsesEstado::instance().registrarParaTeste(lia, c.id);
+    sinapses.estado().registrarParaTeste(lia, c.id);
     legado(u"sinapse-legado-t1"_qs, {ContentPart::text(u"oi"_qs)}, kInicioMs);
 
     apoio::Falha lenta;
@@ -158,7 +161,7 @@ TEST_F(ImportacaoDeLegados, UmaConversaApagadaDuranteOEnvioNaoVolta) {
     QString falha;
     auto tarefa = [&]() -> QCoro::Task<> {
         try {
-            co_await SinapsesEstado::instance()._importarLegado(lia);
+            co_await sinapses.estado()._importarLegado(lia);
         } catch (...) {
             falha = depuracao::textoDoErro(std::current_exception());
         }

@@ -4,6 +4,8 @@
 
 #include "sinapses/integracoes_nativas.h"
 
+#include "apoio/mascote_do_programa.h"
+#include "apoio/sinapses_de_teste.h"
 #include "apoio/tarefa.h"
 #include "core/base/relogio.h"
 #include "core/nucleo/processo.h"
@@ -33,24 +35,26 @@ Zerudad sinapse(const char* id, const char* nome) {
 
 class IntegracoesNativas : public ::testing::Test {
 protected:
+    // The program's: a load a case leaves running ends on the state the next case made again.
+    apoio::SinapsesDeTeste& sinapses = apoio::sinapsesDoPrograma();
+
     void SetUp() override {
         ASSERT_TRUE(pasta.isValid());
         limpar();
-        MascoteDesktop& m = MascoteDesktop::instance();
+        MascoteDesktop& m = apoio::mascoteDoPrograma();
         m.programa = [] { return QCoreApplication::applicationFilePath(); };
         m.pasta = [this] { return pasta.path(); };
-        SinapsesEstado& e = SinapsesEstado::instance();
-        e.contaAtual = [this] { return conta; };
-        e.registrarParaTeste(sinapse("s1", "Lia"));
-        e.registrarParaTeste(sinapse("s2", "Tico"));
+        sinapses.contaAtual = [this] { return conta; };
+        sinapses.estado().registrarParaTeste(sinapse("s1", "Lia"));
+        sinapses.estado().registrarParaTeste(sinapse("s2", "Tico"));
     }
     void TearDown() override {
         integracoes.reset();
         limpar();
     }
-    static void limpar() {
-        MascoteDesktop::instance().reiniciarParaTeste();
-        SinapsesEstado::instance().reiniciarParaTeste();
+    void limpar() {
+        apoio::mascoteDoPrograma().reiniciarParaTeste();
+        sinapses.refazer();
         VigiaDoHumor::reiniciarParaTeste();
     }
     void registrar() {
@@ -79,8 +83,8 @@ protected:
     QTemporaryDir pasta;
     PresencaDasSinapses presenca;
     AlertasDaSinapse alertas;
-    std::unique_ptr<IntegracoesDasSinapses> integracoes =
-        std::make_unique<IntegracoesDasSinapses>(presenca, alertas);
+    std::unique_ptr<IntegracoesDasSinapses> integracoes = std::make_unique<IntegracoesDasSinapses>(
+        sinapses.estado(), presenca, alertas, apoio::mascoteDoPrograma());
     QString conta = u"conta"_s;
     bool emFrente = true;
     std::function<void()> cicloMudou;
@@ -95,29 +99,29 @@ TEST_F(IntegracoesNativas, TheDesktopCompanionRunsOnlyWhileTheAppIsBehind) {
     EXPECT_EQ(i.chave(), u"conta:s2"_s);
     EXPECT_EQ(i.modo(), u"desktop-interno"_s); // the app is in front
     esperarAFila();
-    EXPECT_FALSE(MascoteDesktop::instance().ligado());
+    EXPECT_FALSE(apoio::mascoteDoPrograma().ligado());
 
     irPara(false);
     EXPECT_EQ(i.modo(), u"desktop"_s);
     esperarAFila();
-    ASSERT_TRUE(MascoteDesktop::instance().ligado());
+    ASSERT_TRUE(apoio::mascoteDoPrograma().ligado());
     EXPECT_EQ(estado()["sinapseId"], "s2");
     EXPECT_EQ(estado()["humor"], "acenando"); // the engine's current mood
 
     // The desktop companion's mood reaches the file; another companion's does not.
-    VigiaDoHumor::compartilhado(sinapse("s1", "Lia")).reagir(HumorDaSinapse::bravo);
+    VigiaDoHumor::compartilhado(sinapses.estado(), sinapse("s1", "Lia")).reagir(HumorDaSinapse::bravo);
     esperarAFila();
     EXPECT_EQ(estado()["humor"], "acenando");
-    VigiaDoHumor::compartilhado(sinapse("s2", "Tico")).reagir(HumorDaSinapse::rindo);
+    VigiaDoHumor::compartilhado(sinapses.estado(), sinapse("s2", "Tico")).reagir(HumorDaSinapse::rindo);
     esperarAFila();
     EXPECT_EQ(estado()["humor"], "rindo");
 
     // Two on the desktop: the chosen one wins.
     sistema("s1");
     EXPECT_EQ(i.chave(), u"conta:s1"_s); // none chosen: the first in the list
-    SinapsesEstado::instance().preferencias({.mascoteEscolhida = u"s2"_s});
+    sinapses.estado().preferencias({.mascoteEscolhida = u"s2"_s});
     EXPECT_EQ(i.chave(), u"conta:s2"_s);
-    SinapsesEstado::instance().preferencias({.mascoteEscolhida = u"s1"_s});
+    sinapses.estado().preferencias({.mascoteEscolhida = u"s1"_s});
     EXPECT_EQ(i.chave(), u"conta:s1"_s);
     esperarAFila();
     EXPECT_EQ(estado()["sinapseId"], "s1");
@@ -126,24 +130,24 @@ TEST_F(IntegracoesNativas, TheDesktopCompanionRunsOnlyWhileTheAppIsBehind) {
     irPara(true);
     EXPECT_EQ(i.modo(), u"desktop-interno"_s);
     esperarAFila();
-    EXPECT_FALSE(MascoteDesktop::instance().ligado());
+    EXPECT_FALSE(apoio::mascoteDoPrograma().ligado());
     irPara(false);
     esperarAFila();
-    EXPECT_TRUE(MascoteDesktop::instance().ligado());
+    EXPECT_TRUE(apoio::mascoteDoPrograma().ligado());
 
     // The mascot switched off, or signed out: no desktop companion, whatever the presence says.
-    SinapsesEstado::instance().preferencias({.modoMascote = u"desligado"_s});
+    sinapses.estado().preferencias({.modoMascote = u"desligado"_s});
     EXPECT_EQ(i.modo(), u"desligado"_s);
     esperarAFila();
-    EXPECT_FALSE(MascoteDesktop::instance().ligado());
-    SinapsesEstado::instance().preferencias({.modoMascote = u"app"_s});
+    EXPECT_FALSE(apoio::mascoteDoPrograma().ligado());
+    sinapses.estado().preferencias({.modoMascote = u"app"_s});
     esperarAFila();
-    EXPECT_TRUE(MascoteDesktop::instance().ligado());
+    EXPECT_TRUE(apoio::mascoteDoPrograma().ligado());
     conta.clear();
     i._ler();
     EXPECT_EQ(i.modo(), u"desligado"_s);
     esperarAFila();
-    EXPECT_FALSE(MascoteDesktop::instance().ligado());
+    EXPECT_FALSE(apoio::mascoteDoPrograma().ligado());
 }
 
 TEST_F(IntegracoesNativas, TheAlertReachesTheFileAndOnlyTheCurrentOneOpens) {
@@ -151,7 +155,7 @@ TEST_F(IntegracoesNativas, TheAlertReachesTheFileAndOnlyTheCurrentOneOpens) {
     registrar();
     irPara(false);
     esperarAFila();
-    ASSERT_TRUE(MascoteDesktop::instance().ligado());
+    ASSERT_TRUE(apoio::mascoteDoPrograma().ligado());
     EXPECT_TRUE(estado()["alerta"].is_null());
 
     AlertasDaSinapse& alertas = this->alertas;

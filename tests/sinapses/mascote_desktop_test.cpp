@@ -6,6 +6,7 @@
 #include "sinapses/mascote_desktop.h"
 
 #include "apoio/captura.h"
+#include "apoio/mascote_do_programa.h"
 #include "apoio/tarefa.h"
 #include "core/base/relogio.h"
 #include "core/nucleo/processo.h"
@@ -365,13 +366,9 @@ protected:
         m().reiniciarParaTeste();
         m().programa = [] { return QCoreApplication::applicationFilePath(); };
         m().pasta = [this] { return pasta.path(); };
-        SinapsesEstado::instance().reiniciarParaTeste();
     }
-    void TearDown() override {
-        m().reiniciarParaTeste();
-        SinapsesEstado::instance().reiniciarParaTeste();
-    }
-    static MascoteDesktop& m() { return MascoteDesktop::instance(); }
+    void TearDown() override { m().reiniciarParaTeste(); }
+    static MascoteDesktop& m() { return apoio::mascoteDoPrograma(); }
     static Zerudad lia() {
         Zerudad s;
         s.id = u"s1"_s;
@@ -392,7 +389,7 @@ protected:
 TEST_F(MascoteDesktopNoProcesso, ItStartsOnceAfterAStateAndStopsOnTheChildsRequests) {
     EXPECT_FALSE(aguardar(m().ligar(true))); // no state yet
     EXPECT_FALSE(m().ligado());
-    aguardar(m().atualizar(HumorDaSinapse::acenando, lia(), false));
+    aguardar(m().atualizar(HumorDaSinapse::acenando, lia(), false, true));
     EXPECT_FALSE(QFile::exists(pasta.filePath(u"sinapse-mascote.json"_s))); // written only with a child
 
     ASSERT_TRUE(aguardar(m().ligar(true)));
@@ -414,7 +411,7 @@ TEST_F(MascoteDesktopNoProcesso, ItStartsOnceAfterAStateAndStopsOnTheChildsReque
     EXPECT_TRUE(esperarAte([&] { return QFile::exists(p + u".log"_s); }, 10'000));
 
     // A new mood is written while the child runs; the heartbeat stays fresh.
-    aguardar(m().atualizar(HumorDaSinapse::rindo, lia(), true));
+    aguardar(m().atualizar(HumorDaSinapse::rindo, lia(), true, true));
     EXPECT_EQ((*ArquivosDoMascote::ler(p))["humor"], "rindo");
     const QByteArray primeiro = [&] {
         QFile f(p + u".pulso"_s);
@@ -469,7 +466,7 @@ TEST_F(MascoteDesktopNoProcesso, TheChildGetsTheDesktopsVariablesAndNoOtherSecre
     qputenv("DISPLAY", ":77");
     qputenv("LUMORA_SEGREDO_DE_TESTE", "nao-deve-chegar");
     m().programa = [espiao] { return espiao; };
-    aguardar(m().atualizar(HumorDaSinapse::acenando, lia(), false));
+    aguardar(m().atualizar(HumorDaSinapse::acenando, lia(), false, true));
     ASSERT_TRUE(aguardar(m().ligar(true)));
     ASSERT_TRUE(esperarAte(
         [&] {
@@ -493,7 +490,7 @@ TEST_F(MascoteDesktopNoProcesso, AChildWhoseParentStopsBeatingLeavesWithCodeZero
     // The child started by hand with a heartbeat nobody renews.
     const QString p = pasta.filePath(u"sinapse-mascote.json"_s);
     ArquivosDoMascote a(p);
-    aguardar(a.gravar(MascoteDesktop::estadoPara(HumorDaSinapse::neutro, lia(), false)));
+    aguardar(a.gravar(MascoteDesktop::estadoPara(HumorDaSinapse::neutro, lia(), false, true)));
     aguardar(a.bater());
     nucleo::Pedido pedido;
     pedido.programa = QCoreApplication::applicationFilePath();
@@ -547,11 +544,11 @@ TEST_F(MascoteDesktopNoProcesso, AKilledChildIsStartedAgainAfterItsWaitUntilItGi
     ASSERT_TRUE(QFile::setPermissions(dorminhoco, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
     relogio::RelogioManual& clock = relogio::RelogioManual::instalar(1'767'225'600'000);
     const auto fim = qScopeGuard([] {
-        MascoteDesktop::instance().reiniciarParaTeste();
+        apoio::mascoteDoPrograma().reiniciarParaTeste();
         relogio::RelogioManual::desinstalar();
     });
     m().programa = [dorminhoco] { return dorminhoco; };
-    aguardar(m().atualizar(HumorDaSinapse::neutro, lia(), false));
+    aguardar(m().atualizar(HumorDaSinapse::neutro, lia(), false, true));
     ASSERT_TRUE(aguardar(m().ligar(true)));
 
     // Kills the running child and waits until the controller saw it go.
@@ -611,7 +608,7 @@ TEST_F(MascoteDesktopNoProcesso, AKilledChildIsStartedAgainAfterItsWaitUntilItGi
 // The real mascot child (this program in mascot mode) on the real clock: a crash brings a new
 // window back after the first wait, with its own start-up written again; a clean stop does not.
 TEST_F(MascoteDesktopNoProcesso, TheMascotChildKilledComesBackAndAStoppedOneStaysClosed) {
-    aguardar(m().atualizar(HumorDaSinapse::acenando, lia(), false));
+    aguardar(m().atualizar(HumorDaSinapse::acenando, lia(), false, true));
     ASSERT_TRUE(aguardar(m().ligar(true)));
     const QString registro = pasta.filePath(u"sinapse-mascote.json.log"_s);
     ASSERT_TRUE(esperarAte([&] { return QFile::exists(registro); }, 15'000));

@@ -6,6 +6,7 @@
 #include "ui/sinapses/mascote_flutuante.h"
 
 #include "apoio/captura.h"
+#include "apoio/sinapses_de_teste.h"
 #include "apoio/tarefa.h"
 #include "core/base/relogio.h"
 #include "sinapses/sinapses_estado.h"
@@ -139,8 +140,8 @@ protected:
         relogio::RelogioManual::instalar(1'767'225'600'000);
         tema::aplicar(tema::Modo::claro, 1.0);
         SinapsesEstado& e = estado();
-        e.reiniciarParaTeste();
-        e.contaAtual = [this] { return conta; };
+        sinapses->refazer();
+        sinapses->contaAtual = [this] { return conta; };
         e.registrarParaTeste(sinapse("s1", "Lia"));
         e.registrarParaTeste(sinapse("s2", "Tico"));
         janela.resize(1000, 700);
@@ -151,11 +152,13 @@ protected:
     void TearDown() override {
         mascote.reset();
         VigiaDoHumor::reiniciarParaTeste();
-        estado().reiniciarParaTeste();
+        sinapses->refazer();
         tema::aplicar(tema::Modo::claro, 1.0);
         relogio::RelogioManual::desinstalar();
     }
-    static SinapsesEstado& estado() { return SinapsesEstado::instance(); }
+    SinapsesEstado& estado() const { return sinapses->estado(); }
+    // The program's: a load a case leaves running ends on the state the next case made again.
+    apoio::SinapsesDeTeste* const sinapses = &apoio::sinapsesDoPrograma();
     void modo(const char* id, ModoDePresenca m, bool fixada = true) {
         aguardar(presenca.definir(conta, QString::fromLatin1(id), {.modo = m, .fixada = fixada}));
     }

@@ -6,6 +6,7 @@
 
 #include "ui/sinapses/mascote_vivo.h"
 
+#include "apoio/sinapses_de_teste.h"
 #include "apoio/tarefa.h"
 #include "core/base/relogio.h"
 #include "sinapses/presenca.h"
@@ -111,8 +112,8 @@ protected:
         relogio::RelogioManual::instalar(1'767'225'600'000);
         tema::aplicar(tema::Modo::claro, 1.0);
         SinapsesEstado& e = estado();
-        e.reiniciarParaTeste();
-        e.contaAtual = [this] { return conta; };
+        sinapses->refazer();
+        sinapses->contaAtual = [this] { return conta; };
         e.registrarParaTeste(sinapse("s1", "Lia"));
         e.registrarParaTeste(sinapse("s2", "Tico"));
         janela.resize(1000, 700);
@@ -123,10 +124,12 @@ protected:
         for (QWidget* w : janela.findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
             delete w;
         VigiaDoHumor::reiniciarParaTeste();
-        estado().reiniciarParaTeste();
+        sinapses->refazer();
         relogio::RelogioManual::desinstalar();
     }
-    static SinapsesEstado& estado() { return SinapsesEstado::instance(); }
+    SinapsesEstado& estado() const { return sinapses->estado(); }
+    // The program's: a load a case leaves running ends on the state the next case made again.
+    apoio::SinapsesDeTeste* const sinapses = &apoio::sinapsesDoPrograma();
     ServicosDaPersonalizacao servicos() {
         ServicosDaPersonalizacao s{estado(), presenca};
         s.movimentoReduzido = [this] { return reduzido; };
@@ -226,7 +229,7 @@ TEST_F(MascoteVivoTest, ALivingFigureTakesNoRoomWithNothingToShowAndATapPetsIt) 
     // Three taps cycle shy, wink, laugh; the fourth is shy again.
     for (const H esperado : {H::timido, H::piscando, H::rindo, H::timido}) {
         QTest::mouseClick(v, Qt::LeftButton, {}, QPoint(50, 50));
-        EXPECT_EQ(VigiaDoHumor::compartilhado(sinapse("s1", "")).humor(), esperado);
+        EXPECT_EQ(VigiaDoHumor::compartilhado(estado(), sinapse("s1", "")).humor(), esperado);
         EXPECT_EQ(v->figura()->humor(), esperado);
     }
     const struct {
@@ -307,7 +310,7 @@ TEST_F(MascoteVivoTest, ThePlainFiguresHonourReducedMotionToo) {
         reduzido = pedido;
         const Zerudad lia = sinapse("s1", "Lia");
         auto* item = new ItemDaSinapse(lia, servicos(), &janela);
-        auto* boasVindas = new BoasVindasDaSinapse(lia, &janela, {}, pedido);
+        auto* boasVindas = new BoasVindasDaSinapse(estado(), lia, &janela, {}, pedido);
         auto* criacao = new PersonalizarSinapse(Zerudad{}, servicos(), &janela);
         for (QWidget* tela : QList<QWidget*>{item, boasVindas, criacao}) {
             const QList<MascoteDaSinapse*> figuras = tela->findChildren<MascoteDaSinapse*>();

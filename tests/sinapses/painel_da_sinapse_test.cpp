@@ -6,6 +6,7 @@
 
 #include "apoio/captura.h"
 #include "apoio/conta_simulada.h"
+#include "apoio/sinapses_de_teste.h"
 #include "apoio/store_de_teste.h"
 #include "apoio/tarefa.h"
 #include "core/automacoes/automacoes.h"
@@ -109,20 +110,20 @@ protected:
             if (contaId.isEmpty()) co_return std::nullopt;
             co_return SinapsesApi::Credencial{base, u"chave-ana"_s};
         });
-        estado().reiniciarParaTeste();
-        estado().contaAtual = [this] { return contaId; };
-        estado().pedirAoServidor = [this](QByteArray verbo, QString caminho,
-                                          Json corpo) -> QCoro::Task<Json> {
+        sinapses->refazer();
+        sinapses->contaAtual = [this] { return contaId; };
+        sinapses->pedirAoServidor = [this](QByteArray verbo, QString caminho,
+                                           Json corpo) -> QCoro::Task<Json> {
             Json r = co_await SinapsesApi::pedir(verbo, caminho, std::move(corpo));
             if (depoisDoPedido) depoisDoPedido(verbo);
             co_return r;
         };
-        estado().loja = &Store::instance().preferencias();
-        estado().fusoAtual = [] { return -180; };
-        estado().donoDasConversas = [] { return u"ana-local"_s; };
-        estado().provedorAtivo = [] { return std::pair{u"p1"_s, u"modelo-1"_s}; };
-        estado().agendador = &Automacoes::instance();
-        estado().apagarConversa = [](QString id) -> QCoro::Task<> {
+        sinapses->loja = &Store::instance().preferencias();
+        sinapses->fusoAtual = [] { return -180; };
+        sinapses->donoDasConversas = [] { return u"ana-local"_s; };
+        sinapses->provedorAtivo = [] { return std::pair{u"p1"_s, u"modelo-1"_s}; };
+        sinapses->agendador = &Automacoes::instance();
+        sinapses->apagarConversa = [](QString id) -> QCoro::Task<> {
             if (co_await Db::instance().getConversation(id)) co_await Db::instance().excluirConversa(id);
         };
         Automacoes::instance().reiniciarParaTeste();
@@ -138,14 +139,16 @@ protected:
         presenca.reset();
         Automacoes::instance().reiniciarParaTeste();
         QFile::remove(Automacoes::instance().arquivoParaTeste());
-        estado().reiniciarParaTeste();
+        sinapses->refazer();
         SinapsesApi::definirCredencial({});
         conta.reset();
         Db::reiniciarParaTeste();
         tema::aplicar(tema::Modo::claro, 1.0);
         relogio::RelogioManual::desinstalar();
     }
-    static SinapsesEstado& estado() { return SinapsesEstado::instance(); }
+    SinapsesEstado& estado() const { return sinapses->estado(); }
+    // The program's: a load a case leaves running ends on the state the next case made again.
+    apoio::SinapsesDeTeste* const sinapses = &apoio::sinapsesDoPrograma();
     QList<Json>& doServidor() { return conta->dadosDe(kEmail)->sinapses; }
     void carregar(QList<Json> sinapses) {
         doServidor() = sinapses;
@@ -348,13 +351,13 @@ TEST_F(PainelDaSinapseTest, TheOtherChangesSendTheirOwnRequests) {
     };
     const QList<Caso> casos = {
         // The account's restart empties the goals; it goes first here.
-        {"restart", [] { return estado().reiniciar(u"s1"_s); }, u"POST /s1/reiniciar"_s, Json()},
-        {"goal, trimmed", [] { return estado().adicionarObjetivo(u"s1"_s, u"  ler mais  "_s); },
+        {"restart", [this] { return estado().reiniciar(u"s1"_s); }, u"POST /s1/reiniciar"_s, Json()},
+        {"goal, trimmed", [this] { return estado().adicionarObjetivo(u"s1"_s, u"  ler mais  "_s); },
          u"PATCH /s1"_s, Json::object()},
-        {"pause", [] { return estado().pausar(u"s1"_s); }, u"PATCH /s1"_s, Json{{"estado", "pausada"}}},
-        {"resume", [] { return estado().retomar(u"s1"_s); }, u"PATCH /s1"_s, Json{{"estado", "ativa"}}},
+        {"pause", [this] { return estado().pausar(u"s1"_s); }, u"PATCH /s1"_s, Json{{"estado", "pausada"}}},
+        {"resume", [this] { return estado().retomar(u"s1"_s); }, u"PATCH /s1"_s, Json{{"estado", "ativa"}}},
         // A server-given routine id never retargets the request.
-        {"run now", [] { return estado().executarRotina(u"s1"_s, u"r/1"_s); },
+        {"run now", [this] { return estado().executarRotina(u"s1"_s, u"r/1"_s); },
          u"POST /s1/rotinas/r%2F1/agora"_s, Json()},
     };
     for (const Caso& c : casos) {
@@ -819,10 +822,9 @@ TEST_F(PainelDaSinapseTest, TheHeaderButtonsBalloonShowsWhileItsAlertIsCurrentAn
 TEST_F(PainelDaSinapseTest, TheLogbookShowsTheNewestFiveAndFoldsTheRest) {
     carregar({sinapse("s1", "Lia")});
     for (int i = 1; i <= 7; ++i)
-        aguardar(
-            DiarioDeBordo::instance().anexar(kAna, u"s1"_s,
-                                             {u"t"_s + QString::number(i), u"2026-01-0%1T10:00:00"_s.arg(i),
-                                              u"rodada %1"_s.arg(i), u"passo %1"_s.arg(i), u"o1"_s, false}));
+        aguardar(sinapses->diario.anexar(kAna, u"s1"_s,
+                                         {u"t"_s + QString::number(i), u"2026-01-0%1T10:00:00"_s.arg(i),
+                                          u"rodada %1"_s.arg(i), u"passo %1"_s.arg(i), u"o1"_s, false}));
     DiarioNoPainel diario(kAna, u"s1"_s, servicos());
     aguardar(diario.ler());
     const QList<QLabel*> visiveis = diario.findChildren<QLabel*>(u"sinapse-diario-entrada"_s);
@@ -1129,9 +1131,9 @@ TEST_F(PainelDaSinapseTest, APausedCompanionIsResumedAfterItsConfirmationAndItsD
     auto* lista = new ItensDasSinapses(servicos(), &janela);
     janela.show();
     ItemDaSinapse* pausada = lista->itens()[1];
-    VigiaDoHumor::compartilhado(*estado().porId(u"s2"_s)).reagir(HumorDaSinapse::pensando);
+    VigiaDoHumor::compartilhado(estado(), *estado().porId(u"s2"_s)).reagir(HumorDaSinapse::pensando);
     EXPECT_EQ(pausada->ponto(), u"pausada"_s) << "grey even while busy";
-    VigiaDoHumor::compartilhado(*estado().porId(u"s1"_s)).reagir(HumorDaSinapse::pensando);
+    VigiaDoHumor::compartilhado(estado(), *estado().porId(u"s1"_s)).reagir(HumorDaSinapse::pensando);
     EXPECT_EQ(lista->itens()[0]->ponto(), u"ocupada"_s);
 
     struct Caso {

@@ -5,6 +5,8 @@
 
 #include "apoio/captura.h"
 #include "apoio/conta_simulada.h"
+#include "apoio/mascote_do_programa.h"
+#include "apoio/sinapses_de_teste.h"
 #include "apoio/store_de_teste.h"
 #include "apoio/tarefa.h"
 #include "core/automacoes/automacoes.h"
@@ -74,15 +76,15 @@ protected:
             if (contaId.isEmpty()) co_return std::nullopt;
             co_return SinapsesApi::Credencial{base, u"chave-ana"_s};
         });
-        estado().reiniciarParaTeste();
-        estado().contaAtual = [this] { return contaId; };
-        estado().pedirAoServidor = [](QByteArray verbo, QString caminho, Json corpo) {
+        sinapses->refazer();
+        sinapses->contaAtual = [this] { return contaId; };
+        sinapses->pedirAoServidor = [](QByteArray verbo, QString caminho, Json corpo) {
             return SinapsesApi::pedir(std::move(verbo), std::move(caminho), std::move(corpo));
         };
-        estado().loja = &Store::instance().preferencias();
-        estado().fusoAtual = [] { return -180; };
-        estado().donoDasConversas = [] { return u"ana-local"_s; };
-        estado().provedorAtivo = [] { return std::pair{u"p1"_s, u"modelo-1"_s}; };
+        sinapses->loja = &Store::instance().preferencias();
+        sinapses->fusoAtual = [] { return -180; };
+        sinapses->donoDasConversas = [] { return u"ana-local"_s; };
+        sinapses->provedorAtivo = [] { return std::pair{u"p1"_s, u"modelo-1"_s}; };
         Automacoes::instance().reiniciarParaTeste();
         conta->dadosDe(kEmail)->sinapses = {sinapse("s1", "Lia"), sinapse("s2", "Tico", "pausada")};
         aguardar(estado().carregar());
@@ -93,14 +95,16 @@ protected:
         VigiaDoHumor::reiniciarParaTeste();
         presenca.reset();
         Automacoes::instance().reiniciarParaTeste();
-        estado().reiniciarParaTeste();
+        sinapses->refazer();
         SinapsesApi::definirCredencial({});
         conta.reset();
         Db::reiniciarParaTeste();
         tema::aplicar(tema::Modo::claro, 1.0);
         relogio::RelogioManual::desinstalar();
     }
-    static SinapsesEstado& estado() { return SinapsesEstado::instance(); }
+    SinapsesEstado& estado() const { return sinapses->estado(); }
+    // The program's: a load a case leaves running ends on the state the next case made again.
+    apoio::SinapsesDeTeste* const sinapses = &apoio::sinapsesDoPrograma();
     ServicosDaPersonalizacao servicos() { return {estado(), *presenca}; }
     QStringList pedidos() const {
         QStringList r;
@@ -236,13 +240,13 @@ TEST_F(PersonalizarSinapseTest, ANewNameLookAndTheDesktopModeAreSavedAndMakeItTh
 // it at once, and the mascot process starts once the app goes behind.
 TEST_F(PersonalizarSinapseTest, TheSystemPresenceChosenHereMakesItTheDesktopCompanion) {
     QTemporaryDir pasta;
-    MascoteDesktop& mascote = MascoteDesktop::instance();
+    MascoteDesktop& mascote = apoio::mascoteDoPrograma();
     mascote.programa = [] { return QCoreApplication::applicationFilePath(); };
     mascote.pasta = [&pasta] { return pasta.path(); };
     AlertasDaSinapse alertas;
     bool emFrente = true;
     std::function<void()> cicloMudou;
-    auto integracoes = std::make_unique<IntegracoesDasSinapses>(*presenca, alertas);
+    auto integracoes = std::make_unique<IntegracoesDasSinapses>(estado(), *presenca, alertas, mascote);
     integracoes->registrar({
         .abrir = {},
         .emFrente = [&emFrente] { return emFrente; },
@@ -394,11 +398,12 @@ TEST_F(PersonalizarSinapseTest, TheDialogReadsInTheDarkTheme) {
 TEST_F(PersonalizarSinapseTest, TheWelcomeCardOffersFourStartsThatOnlyFillTheComposer) {
     QStringList postos;
     const int antes = int(conta->servidor.pedidos().size());
-    BoasVindasDaSinapse cartao(*estado().porId(u"s1"_s), &janela, [&postos](QString t) { postos << t; });
+    BoasVindasDaSinapse cartao(estado(), *estado().porId(u"s1"_s), &janela,
+                               [&postos](QString t) { postos << t; });
     EXPECT_EQ(cartao.findChild<QLabel*>(u"saudacao-da-sinapse"_s)->text(), u"Oi, eu sou Lia."_s);
     EXPECT_EQ(cartao.findChild<QLabel*>(u"saudacao-da-sinapse"_s)->textFormat(), Qt::PlainText);
     // The figure follows the companion's mood engine.
-    VigiaDoHumor& motor = VigiaDoHumor::compartilhado(*estado().porId(u"s1"_s));
+    VigiaDoHumor& motor = VigiaDoHumor::compartilhado(estado(), *estado().porId(u"s1"_s));
     MascoteDaSinapse* figura = cartao.findChild<MascoteDaSinapse*>();
     ASSERT_TRUE(figura);
     EXPECT_TRUE(motor.acordado()) << "the card listens, so the engine is awake";
@@ -428,13 +433,13 @@ TEST_F(PersonalizarSinapseTest, TheWelcomeCardOffersFourStartsThatOnlyFillTheCom
     cartao.resize(560, cartao.sizeHint().height());
     apoio::salvarCaptura(&cartao, u"boas_vindas_da_sinapse_claro"_s);
     tema::aplicar(tema::Modo::escuro, 1.0);
-    BoasVindasDaSinapse escuro(*estado().porId(u"s1"_s), &janela);
+    BoasVindasDaSinapse escuro(estado(), *estado().porId(u"s1"_s), &janela);
     escuro.resize(560, escuro.sizeHint().height());
     apoio::salvarCaptura(&escuro, u"boas_vindas_da_sinapse_escuro"_s);
 }
 
 TEST_F(PersonalizarSinapseTest, AFigureGoneLetsTheMoodEngineSleep) {
-    VigiaDoHumor& motor = VigiaDoHumor::compartilhado(*estado().porId(u"s2"_s));
+    VigiaDoHumor& motor = VigiaDoHumor::compartilhado(estado(), *estado().porId(u"s2"_s));
     ASSERT_FALSE(motor.acordado());
     {
         MascoteDaSinapse figura({}, HumorDaSinapse::neutro, 28, &janela);

@@ -6,6 +6,7 @@
 #include "sinapses/sinapses_estado.h"
 
 #include "apoio/conta_simulada.h"
+#include "apoio/sinapses_de_teste.h"
 #include "apoio/tarefa.h"
 #include "core/base/depuracao.h"
 #include "core/base/relogio.h"
@@ -31,21 +32,23 @@ protected:
         SinapsesApi::definirCredencial([base]() -> QCoro::Task<std::optional<SinapsesApi::Credencial>> {
             co_return SinapsesApi::Credencial{base, u"chave-ana"_s};
         });
-        estado().reiniciarParaTeste();
-        estado().contaAtual = [this] { return contaId; };
-        estado().pedirAoServidor = [](QByteArray verbo, QString caminho, Json corpo) {
+        sinapses->refazer();
+        sinapses->contaAtual = [this] { return contaId; };
+        sinapses->pedirAoServidor = [](QByteArray verbo, QString caminho, Json corpo) {
             return SinapsesApi::pedir(std::move(verbo), std::move(caminho), std::move(corpo));
         };
         depuracao::desviarParaTeste([this](const QString& linha) { log << linha; });
     }
     void TearDown() override {
         depuracao::desviarParaTeste({});
-        estado().reiniciarParaTeste();
+        sinapses->refazer();
         SinapsesApi::definirCredencial({});
         conta.reset();
         relogio::RelogioManual::desinstalar();
     }
-    static SinapsesEstado& estado() { return SinapsesEstado::instance(); }
+    SinapsesEstado& estado() const { return sinapses->estado(); }
+    // The program's: a load a case leaves running ends on the state the next case made again.
+    apoio::SinapsesDeTeste* const sinapses = &apoio::sinapsesDoPrograma();
     Json& daConta() { return conta->dadosDe(kEmail)->preferenciasDasSinapses; }
     QList<QByteArray> metodos() const {
         QList<QByteArray> r;
@@ -150,9 +153,9 @@ TEST_F(PreferenciasDaSinapseNaConta, UmaFalhaDeixaOPendenteParaOProximoEnvio) {
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nome);
-        estado().reiniciarParaTeste();
-        estado().contaAtual = [this] { return contaId; };
-        estado().pedirAoServidor = [](QByteArray verbo, QString caminho, Json corpo) {
+        sinapses->refazer();
+        sinapses->contaAtual = [this] { return contaId; };
+        sinapses->pedirAoServidor = [](QByteArray verbo, QString caminho, Json corpo) {
             return SinapsesApi::pedir(std::move(verbo), std::move(caminho), std::move(corpo));
         };
         conta->servidor.limparPedidos();
@@ -194,8 +197,8 @@ TEST_F(PreferenciasDaSinapseNaConta, OQueAContaDizFicaPorBaixoDoQueEstaPendente)
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nome);
-        estado().reiniciarParaTeste();
-        estado().contaAtual = [this] { return contaId; };
+        sinapses->refazer();
+        sinapses->contaAtual = [this] { return contaId; };
         contaId.clear();
         estado().preferencias({u"antes"_s, c.modoAntes, true, std::nullopt});
         contaId = u"a11ce000000000000000000000000001"_s;

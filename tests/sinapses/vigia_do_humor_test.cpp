@@ -1,5 +1,6 @@
 #include "sinapses/vigia_do_humor.h"
 
+#include "apoio/sinapses_de_teste.h"
 #include "core/base/relogio.h"
 #include "core/eventos_lumora/eventos_lumora.h"
 
@@ -21,13 +22,16 @@ qint64 as(int hora, int minuto = 0) {
 
 class Humor : public ::testing::Test {
 protected:
+    // The program's: a load a case leaves running ends on the state the next case made again.
+    apoio::SinapsesDeTeste& sinapses = apoio::sinapsesDoPrograma();
+
     void SetUp() override {
         VigiaDoHumor::reiniciarParaTeste();
         relogio::RelogioManual::instalar(as(12));
     }
     void TearDown() override {
         VigiaDoHumor::reiniciarParaTeste();
-        SinapsesEstado::instance().reiniciarParaTeste();
+        sinapses.refazer();
         relogio::RelogioManual::desinstalar();
     }
     static void avancar(qint64 ms) { relogio::RelogioManual::atual()->avancar(ms); }
@@ -53,9 +57,10 @@ TEST(NomesDoHumor, OrderIsFixedAndNamesRoundTrip) {
 }
 
 TEST_F(Humor, ANewEngineWavesThenTheTypingPersonMakesItCurious) {
-    VigiaDoHumor& v = VigiaDoHumor::compartilhado(sinapse(u"s1"_s));
+    VigiaDoHumor& v = VigiaDoHumor::compartilhado(sinapses.estado(), sinapse(u"s1"_s));
     EXPECT_EQ(v.humor(), H::acenando);
-    EXPECT_EQ(&VigiaDoHumor::compartilhado(sinapse(u"s1"_s)), &v); // one engine per companion
+    EXPECT_EQ(&VigiaDoHumor::compartilhado(sinapses.estado(), sinapse(u"s1"_s)),
+              &v); // one engine per companion
     QSignalSpy mudou(&v, &VigiaDoHumor::mudou);
 
     // Typing outranks the welcome wave.
@@ -89,7 +94,7 @@ TEST_F(Humor, RulesTakeTheFirstThatApplies) {
     };
     for (const auto& c : casos) {
         VigiaDoHumor::reiniciarParaTeste();
-        VigiaDoHumor& v = VigiaDoHumor::compartilhado(sinapse(u"s"_s));
+        VigiaDoHumor& v = VigiaDoHumor::compartilhado(sinapses.estado(), sinapse(u"s"_s));
         avancar(5'000); // past the wave
         v.usuarioDigitando(c.pessoaDigitando);
         // Only the inputs that matter for each case are set; the generation's end is not
@@ -100,7 +105,7 @@ TEST_F(Humor, RulesTakeTheFirstThatApplies) {
 }
 
 TEST_F(Humor, ReactionsLastTheirTimeAndAWorriedOneOutranksWork) {
-    VigiaDoHumor& v = VigiaDoHumor::compartilhado(sinapse(u"s1"_s));
+    VigiaDoHumor& v = VigiaDoHumor::compartilhado(sinapses.estado(), sinapse(u"s1"_s));
     avancar(3'000);
     v.atualizar({.gerando = true});
     EXPECT_EQ(v.humor(), H::pensando);
@@ -122,7 +127,7 @@ TEST_F(Humor, ReactionsLastTheirTimeAndAWorriedOneOutranksWork) {
 }
 
 TEST_F(Humor, IdleItSleepsAtNightItYawnsAndTypingWakesIt) {
-    VigiaDoHumor& v = VigiaDoHumor::compartilhado(sinapse(u"s1"_s));
+    VigiaDoHumor& v = VigiaDoHumor::compartilhado(sinapses.estado(), sinapse(u"s1"_s));
     avancar(299'999);
     v.atualizar();
     EXPECT_EQ(v.humor(), H::neutro);
@@ -139,17 +144,17 @@ TEST_F(Humor, IdleItSleepsAtNightItYawnsAndTypingWakesIt) {
     VigiaDoHumor::reiniciarParaTeste();
     relogio::RelogioManual::desinstalar();
     relogio::RelogioManual::instalar(as(23, 30));
-    VigiaDoHumor& noite = VigiaDoHumor::compartilhado(sinapse(u"s2"_s));
+    VigiaDoHumor& noite = VigiaDoHumor::compartilhado(sinapses.estado(), sinapse(u"s2"_s));
     avancar(3'000);
     noite.atualizar();
     EXPECT_EQ(noite.humor(), H::bocejando);
-    VigiaDoHumor& pausada = VigiaDoHumor::compartilhado(sinapse(u"s3"_s, u"pausada"_s));
+    VigiaDoHumor& pausada = VigiaDoHumor::compartilhado(sinapses.estado(), sinapse(u"s3"_s, u"pausada"_s));
     pausada.usuarioDigitando(true);
     EXPECT_EQ(pausada.humor(), H::descansando);
 
     // A deleted companion's engine is dropped: the next one starts waving again.
     VigiaDoHumor::soltar(u"s2"_s);
-    EXPECT_EQ(VigiaDoHumor::compartilhado(sinapse(u"s2"_s)).humor(), H::acenando);
+    EXPECT_EQ(VigiaDoHumor::compartilhado(sinapses.estado(), sinapse(u"s2"_s)).humor(), H::acenando);
 }
 
 // A companion with its own conversation, watched the way the program watches it: the
@@ -158,8 +163,8 @@ class HumorObservado : public Humor {
 protected:
     void SetUp() override {
         Humor::SetUp();
-        SinapsesEstado::instance().reiniciarParaTeste();
-        SinapsesEstado::instance().registrarParaTeste(sinapse(u"s1"_s), u"sinapse-s1"_s);
+        sinapses.refazer();
+        sinapses.estado().registrarParaTeste(sinapse(u"s1"_s), u"sinapse-s1"_s);
         FontesDoHumor& f = VigiaDoHumor::fontes();
         f.ultimaDoUsuario = [this](const QString& c) {
             return c == aberta ? ultima : std::optional<FontesDoHumor::MensagemDoUsuario>();
@@ -176,7 +181,7 @@ protected:
         f.ouvirEventos = [this](QObject* contexto, std::function<void(const EventoLumora&)> aoEvento) {
             eventos.ouvintes.append({contexto, std::move(aoEvento)});
         };
-        v = &VigiaDoHumor::compartilhado(sinapse(u"s1"_s));
+        v = &VigiaDoHumor::compartilhado(sinapses.estado(), sinapse(u"s1"_s));
     }
     // The event bus's listeners, each while its context lives.
     struct EventosDeTeste {
@@ -252,7 +257,7 @@ TEST_F(HumorObservado, AtNightAWakingEngineYawnsUntilSixAndTheTimerAimsAtTheBoun
     relogio::RelogioManual::desinstalar();
     relogio::RelogioManual::instalar(as(22, 59));
     VigiaDoHumor::soltar(u"s1"_s);
-    v = &VigiaDoHumor::compartilhado(sinapse(u"s1"_s));
+    v = &VigiaDoHumor::compartilhado(sinapses.estado(), sinapse(u"s1"_s));
     v->ouvir(&tela, [] {});
     avancar(2'000);
     EXPECT_EQ(v->humor(), H::neutro);
@@ -304,7 +309,7 @@ TEST_F(HumorObservado, EventsOfItsConversationAndItsTasksMoveTheMood) {
     EXPECT_EQ(v->humor(), H::neutro);
 
     // Paused, it rests whatever happens; the events still count underneath.
-    SinapsesEstado::instance().registrarParaTeste(sinapse(u"s1"_s, u"pausada"_s), u"sinapse-s1"_s);
+    sinapses.estado().registrarParaTeste(sinapse(u"s1"_s, u"pausada"_s), u"sinapse-s1"_s);
     mudarEstado();
     eventos.emitir(T::antesFerramenta);
     EXPECT_EQ(v->humor(), H::descansando);
@@ -312,8 +317,8 @@ TEST_F(HumorObservado, EventsOfItsConversationAndItsTasksMoveTheMood) {
 }
 
 TEST_F(HumorObservado, ACompanionWithoutItsConversationIgnoresEvents) {
-    SinapsesEstado::instance().reiniciarParaTeste();
-    SinapsesEstado::instance().registrarParaTeste(sinapse(u"s1"_s));
+    sinapses.refazer();
+    sinapses.estado().registrarParaTeste(sinapse(u"s1"_s));
     v->ouvir(&tela, [] {});
     avancar(2'000);
     eventos.emitir(TipoEventoLumora::antesFerramenta, SinapsesEstado::idDaConversa(sinapse(u"s1"_s)));
@@ -373,8 +378,26 @@ TEST_F(HumorObservado, TheToneOfTheLastMessageIsReadOnceAndOnlyWhenRecent) {
     EXPECT_EQ(v->humor(), H::surpreso);
 }
 
+// An engine reads the companions' state it was made on; asked for on another state, the
+// companion's engine is made again on that one, and the conversation it follows is that state's.
+TEST_F(Humor, AnEngineAskedForOnAnotherStateIsMadeAgainOnIt) {
+    apoio::SinapsesDeTeste outra;
+    outra.estado().registrarParaTeste(sinapse(u"s1"_s), u"conversa-de-la"_s);
+    sinapses.estado().registrarParaTeste(sinapse(u"s1"_s), u"conversa-daqui"_s);
+    const QPointer<VigiaDoHumor> daqui = &VigiaDoHumor::compartilhado(sinapses.estado(), sinapse(u"s1"_s));
+    VigiaDoHumor& dela = VigiaDoHumor::compartilhado(outra.estado(), sinapse(u"s1"_s));
+    EXPECT_TRUE(daqui.isNull()) << "the engine made on the first state is gone";
+    EXPECT_EQ(&VigiaDoHumor::compartilhado(outra.estado(), sinapse(u"s1"_s)), &dela);
+    dela.mensagemDoUsuario(u"wow"_s, u"conversa-daqui"_s);
+    EXPECT_EQ(dela.humor(), H::acenando) << "the first state's conversation is not its companion's here";
+    dela.mensagemDoUsuario(u"wow"_s, u"conversa-de-la"_s);
+    EXPECT_EQ(dela.humor(), H::surpreso);
+    // Before the other state goes.
+    VigiaDoHumor::reiniciarParaTeste();
+}
+
 TEST_F(Humor, PettingTurnsShyWinkingAndLaughingInTurn) {
-    VigiaDoHumor& v = VigiaDoHumor::compartilhado(sinapse(u"s1"_s));
+    VigiaDoHumor& v = VigiaDoHumor::compartilhado(sinapses.estado(), sinapse(u"s1"_s));
     for (H esperado : {H::timido, H::piscando, H::rindo, H::timido}) {
         v.carinho();
         EXPECT_EQ(v.humor(), esperado);

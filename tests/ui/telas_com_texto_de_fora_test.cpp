@@ -339,7 +339,7 @@ TEST_F(TelasComTextoDeFora, ShowTheValueAsWrittenAndNeverReadThePictureItNames) 
              Zerudad s;
              s.id = u"s1"_s;
              s.nome = v;
-             return new BoasVindasDaSinapse(s, j);
+             return new BoasVindasDaSinapse(servicos::sinapses(), s, j);
          }},
         {"link preview card",
          [](const QString& v, QWidget* j) -> QWidget* {

@@ -49,8 +49,8 @@
 #include "core/fila_prompts/fila_compartilhada.h"
 #include "core/hooks_lumora/hooks_lumora.h"
 #include "core/indice/inteligencia_projeto.h"
-#include "core/js/motor_js.h"
 #include "core/integracao_navegador/integracao_navegador.h"
+#include "core/js/motor_js.h"
 #include "core/loja_plugins/loja_plugins.h"
 #include "core/lsp/lsp.h"
 #include "core/mcp/estado_mcp.h"
@@ -81,7 +81,6 @@
 #include "llm/registry.h"
 #include "plataforma/movimento_reduzido.h"
 #include "runtime_oficial/runtime_oficial.h"
-#include "sinapses/diario.h"
 #include "sinapses/integracoes_nativas.h"
 #include "sinapses/sinapses_estado.h"
 
@@ -321,7 +320,7 @@ MovimentoReduzido& movimentoReduzido() {
 }
 
 SinapsesEstado& sinapses() {
-    return SinapsesEstado::instance();
+    return AppState::instance().sinapses();
 }
 
 InicioComSistema& inicioComSistema() {
@@ -345,9 +344,6 @@ ChatCompartilhado& chatCompartilhado() {
 }
 Compartilhado& conteudoCompartilhado() {
     return AppState::instance().conteudoCompartilhado();
-}
-DiarioDeBordo& diarioDeBordo() {
-    return DiarioDeBordo::instance();
 }
 Tarefas& tarefas() {
     return Tarefas::instance();
@@ -508,6 +504,7 @@ void AppState::reiniciarParaTeste() {
     _reiniciarEquipes();
     _reiniciarMcp();
     _reiniciarRaiz();
+    _refazerSinapses();
     _valoresIniciais();
 }
 

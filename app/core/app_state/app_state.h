@@ -46,6 +46,7 @@
 #include "core/turno/avaliacao_resposta.h"
 #include "core/turno/fallback_motor.h"
 #include "data/store.h"
+#include "sinapses/sinapses_estado.h"
 
 #include <QByteArray>
 #include <QCoro/QCoroTask>
@@ -120,6 +121,7 @@ class AnfitriaoDoCanal;
 class PresencaDasSinapses;
 class AlertasDaSinapse;
 class IntegracoesDasSinapses;
+class MascoteDesktop;
 class EquipesDaRaiz;
 class Ferramentas;
 class AnfitriaoDasFerramentas;
@@ -191,6 +193,15 @@ public:
     PresencaDasSinapses& presencaDasSinapses();
     AlertasDaSinapse& alertasDaSinapse();
     IntegracoesDasSinapses& integracoesDasSinapses();
+    // The desktop mascot's controller, made on first use and never destroyed: its child is
+    // stopped by the quit, not by static destruction.
+    MascoteDesktop& mascoteDesktop();
+    // -- raiz/objetos_das_sinapses.cpp: the companions' state, made on first use on the root's
+    // host; a test reset makes it again in the same place.
+    SinapsesEstado& sinapses();
+    // -- raiz/objetos_das_sinapses.cpp: the companions' mission logbooks, made on first use and
+    // kept for the whole process (an append may still be under way after a test reset).
+    DiarioDeBordo& diarioDeBordo();
     // -- raiz/anfitriao_das_ferramentas.cpp: the tool executor, made on first use over what
     // its bodies reach of the rest of the program, and never destroyed (a tool call may still
     // be under way while the process ends).
@@ -304,6 +315,9 @@ private:
     PresencaDasSinapses* _presencaDasSinapses = nullptr;
     AlertasDaSinapse* _alertasDaSinapse = nullptr;
     IntegracoesDasSinapses* _integracoesDasSinapses = nullptr;
+    MascoteDesktop* _mascoteDesktop = nullptr;
+    std::optional<SinapsesEstado> _sinapses;
+    DiarioDeBordo* _diarioDeBordo = nullptr;
     PonteCelularApp* _ponteCelular = nullptr;
     EquipesDaRaiz* _equipes = nullptr;
     AnfitriaoDasFerramentas* _anfitriaoDasFerramentas = nullptr;
@@ -320,6 +334,7 @@ private:
     void _criarServicos();
     void _valoresIniciais();
     void _reiniciarRaiz();
+    void _refazerSinapses();
     // -- raiz/equipes_da_raiz.cpp: the teams' and companions' part of the test reset.
     void _reiniciarEquipes();
     // -- raiz/objetos_do_mcp.cpp: the MCP registry's part of the test reset (until a boot

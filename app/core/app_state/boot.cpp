@@ -119,71 +119,7 @@ QCoro::Task<> AppState::boot() {
     const QString dono = s.contaLocal().trimmed();
     if (!dono.isEmpty()) co_await Db::instance().adotarSemDono(dono.toLower());
 
-    {
-        // What the companions ask of the central state: the account, the foreground and the
-        // account server's companion routes.
-        SinapsesEstado& sinapses = SinapsesEstado::instance();
-        sinapses.contaAtual = [] {
-            const app_state::ContaDeSync* conta = app_state::contaDeSync();
-            return conta && conta->contaConectada() ? conta->idDaConta() : QString();
-        };
-        const QPointer<AppState> eu(this);
-        sinapses.emPrimeiroPlano = [eu] { return !eu || eu->emPrimeiroPlano(); };
-        sinapses.pedirAoServidor = [](QByteArray verbo, QString caminho, Json corpo) {
-            return SinapsesApi::pedir(std::move(verbo), std::move(caminho), std::move(corpo));
-        };
-        sinapses.loja = &s.preferencias();
-        ligarFontesDasSinapses(*this, s.preferencias());
-        sinapses.ouvirEstadoCentral = [eu](std::function<void()> aoMudar) {
-            if (eu) QObject::connect(eu.data(), &AppState::mudou, eu.data(), std::move(aoMudar));
-        };
-        sinapses.donoDasConversas = [eu] { return eu ? eu->sessaoDaConta().contaDasConversas() : QString(); };
-        sinapses.portasDosLegados = {
-            [] { return Db::instance().idsDeConversasDeOrigem(); },
-            [](QString id) { return Db::instance().getConversation(std::move(id)); },
-            [](QString id) { return Db::instance().listMessages(std::move(id)); },
-            [](Conversation mantida, QString sai, QList<Message> mensagens) {
-                return Db::instance().juntarConversas(std::move(mantida), std::move(sai),
-                                                      std::move(mensagens));
-            },
-            [](QString antiga, QString nova) {
-                return Automacoes::instance().trocarConversaDaSinapse(std::move(antiga), std::move(nova));
-            },
-            [eu](QString conversaId) {
-                if (eu && eu->sessoesDoTurno().conversaGerando(conversaId)) return true;
-                for (const Automacao& a : Automacoes::instance().todas())
-                    if (a.executando && a.conversaId == conversaId) return true;
-                for (const Tarefa& t : Tarefas::instance().tudo())
-                    if (t.conversaId == conversaId && (t.estado == models::EstadoTarefa::rodando ||
-                                                       t.estado == models::EstadoTarefa::pausada))
-                        return true;
-                return false;
-            },
-            [](Message m) { return Db::instance().upsertMessage(std::move(m)); },
-            [eu](Conversation conversa, QString idRemoto, Message m) -> QCoro::Task<> {
-                if (!eu) co_return;
-                co_await eu->sincronia().espelho().subirAnexosLegadosDaSinapse(
-                    std::move(conversa), std::move(idRemoto), std::move(m));
-            },
-        };
-        sinapses.falaComparavel = [](const QString& texto) {
-            return juncao_de_conversas::falaComparavel(texto);
-        };
-        sinapses.reabrirSeAberta = [eu](QString conversaId) -> QCoro::Task<> {
-            if (!eu) co_return;
-            const std::optional<Conversation>& aberta = eu->conversaAberta().atual();
-            if (aberta && aberta->id == conversaId) co_await eu->conversaAberta().abrirConversa(conversaId);
-        };
-        sinapses.provedorAtivo = [eu] {
-            const std::optional<ProviderProfile> p = eu ? eu->provedores().provedorAtivo() : std::nullopt;
-            return p ? std::pair{p->id, p->model} : std::pair<QString, QString>();
-        };
-        sinapses.agendador = &Automacoes::instance();
-        sinapses.apagarConversa = [eu](QString id) -> QCoro::Task<> {
-            if (!(co_await Db::instance().getConversation(id)) || !eu) co_return;
-            co_await eu->lista().excluirConversa(id);
-        };
-    }
+    ligarFontesDasSinapses(*this, s.preferencias());
     co_await _trabalhadores->instalarGanchosDeTarefas();
     // A remote task record from before tasks carried their server counts with its
     // conversation's server.
@@ -299,9 +235,9 @@ QCoro::Task<> AppState::boot() {
     notificar();
     // The companions' runs that a restart cut short are finished or taken up again before
     // anything new is dispatched; one that cannot be taken up waits for the next start.
-    for (const Zerudad& sinapse : SinapsesEstado::instance().todas()) {
+    for (const Zerudad& sinapse : sinapses().todas()) {
         try {
-            co_await RotinasNoPc::recuperar(sinapse);
+            co_await RotinasNoPc::recuperar(sinapses(), sinapse);
         } catch (...) {
             LogLocal::instance().registrar(
                 QStringLiteral("sinapse_recuperacao_pendente"), QStringLiteral("aviso"),

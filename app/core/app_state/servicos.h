@@ -36,7 +36,6 @@ class Importador;
 class RevisaoDasMensagensFixadas;
 class ChatCompartilhado;
 class Compartilhado;
-class DiarioDeBordo;
 class Tarefas;
 class Message;
 class Store;
@@ -127,9 +126,8 @@ RevisaoDasMensagensFixadas& revisaoDasFixadas();
 // The shared chats' engine (the rooms behind shared conversations).
 ChatCompartilhado& chatCompartilhado();
 Compartilhado& conteudoCompartilhado();
-// What a companion's panel reads beyond the companions' state: its logbook, the tasks and the
-// stored messages of its conversation; and the opening of a companion's conversation.
-DiarioDeBordo& diarioDeBordo();
+// What a companion's panel reads beyond the companions' state (which gives its logbook): the
+// tasks and the stored messages of its conversation; and the opening of a companion's conversation.
 Tarefas& tarefas();
 QCoro::Task<QList<Message>> lerMensagens(QString conversaId);
 void abrirSinapse(QString sinapseId);

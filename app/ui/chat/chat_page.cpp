@@ -923,7 +923,7 @@ void ChatPage::_aoMudarRascunho() {
     const std::optional<QString> aberta = _conversa.idAberto();
     if (aberta)
         if (const std::optional<Zerudad> sinapse = _servicos.sinapses.daConversa(*aberta))
-            VigiaDoHumor::compartilhado(*sinapse).usuarioDigitando(digitando);
+            VigiaDoHumor::compartilhado(_servicos.sinapses, *sinapse).usuarioDigitando(digitando);
     if (digitando) _servicos.compartilhado.digitando(aberta);
 }
 

@@ -491,7 +491,7 @@ void TelaVazia::reconstruir() {
     const std::optional<Zerudad> sinapse = _servicos.sinapses.daConversa(aberta ? aberta->id : QString());
     if (sinapse && temProvedor) {
         coluna->addWidget(
-            new BoasVindasDaSinapse(*sinapse, nullptr, _acoes.porNoCompositor,
+            new BoasVindasDaSinapse(_servicos.sinapses, *sinapse, nullptr, _acoes.porNoCompositor,
                                     _servicos.movimentoReduzido && _servicos.movimentoReduzido()),
             0, Qt::AlignHCenter);
     } else {

@@ -107,7 +107,7 @@ QCoro::Task<> BalaoDeAlertaDaSinapse::tocar() {
     const std::function<void(QString)> abrir = _servicos.abrirSinapse;
     try {
         const bool entregue = co_await alertas_chat::entregarAlertaDaSinapseSemContexto(
-            alertas, alerta,
+            _servicos.estado, alertas, alerta,
             [abrir](QString id) {
                 if (abrir) abrir(std::move(id));
             },

@@ -22,13 +22,13 @@ namespace {
 // The figure in a soft circle of the companion's colour.
 class Circulo : public QWidget {
 public:
-    Circulo(const Zerudad& sinapse, bool movimentoReduzido)
+    Circulo(const SinapsesEstado& estado, const Zerudad& sinapse, bool movimentoReduzido)
         : _cor(aparencia::corDaAparencia(sinapse.aparencia)) {
         setFixedSize(132, 132);
         auto* figura = new MascoteDaSinapse(sinapse.aparencia, HumorDaSinapse::acenando, 116, this);
         figura->move(8, 8);
         figura->definirMovimentoReduzido(movimentoReduzido);
-        figura->seguir(VigiaDoHumor::compartilhado(sinapse), true);
+        figura->seguir(VigiaDoHumor::compartilhado(estado, sinapse), true);
     }
 
 protected:
@@ -60,7 +60,7 @@ const QList<BoasVindasDaSinapse::Sugestao>& BoasVindasDaSinapse::sugestoes() {
     return s;
 }
 
-BoasVindasDaSinapse::BoasVindasDaSinapse(const Zerudad& sinapse, QWidget* pai,
+BoasVindasDaSinapse::BoasVindasDaSinapse(const SinapsesEstado& estado, const Zerudad& sinapse, QWidget* pai,
                                          std::function<void(QString)> iniciar, bool movimentoReduzido)
     : QFrame(pai) {
     setObjectName(u"sinapse-boas-vindas"_s);
@@ -70,7 +70,7 @@ BoasVindasDaSinapse::BoasVindasDaSinapse(const Zerudad& sinapse, QWidget* pai,
     const int lado = Tela::ehLargo(this) ? 28 : 20;
     coluna->setContentsMargins(lado, 24, lado, 24);
     coluna->setSpacing(12);
-    coluna->addWidget(new Circulo(sinapse, movimentoReduzido), 0, Qt::AlignHCenter);
+    coluna->addWidget(new Circulo(estado, sinapse, movimentoReduzido), 0, Qt::AlignHCenter);
     // The name is the companion's own: never read as rich text, never translated.
     const QString nome = sinapse.nome.trimmed().isEmpty() ? sinapse.id : sinapse.nome.trimmed();
     QLabel* ola = componentes::textoSimples(idioma::t(u"Oi, eu sou {nome}."_s).replace(u"{nome}"_s, nome), 20,

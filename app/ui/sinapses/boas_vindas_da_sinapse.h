@@ -20,7 +20,8 @@ public:
     // In this order; every prompt ends with a blank that stays in the composer.
     static const QList<Sugestao>& sugestoes();
 
-    // With `movimentoReduzido` the figure changes mood without fading.
-    explicit BoasVindasDaSinapse(const Zerudad& sinapse, QWidget* pai = nullptr,
-                                 std::function<void(QString)> iniciar = {}, bool movimentoReduzido = false);
+    // With `movimentoReduzido` the figure changes mood without fading; its mood is the one the
+    // companions' state `estado` gives the companion.
+    BoasVindasDaSinapse(const SinapsesEstado& estado, const Zerudad& sinapse, QWidget* pai = nullptr,
+                        std::function<void(QString)> iniciar = {}, bool movimentoReduzido = false);
 };

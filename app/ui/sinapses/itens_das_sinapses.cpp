@@ -57,7 +57,7 @@ void item_da_lista::erroDaSinapse(QWidget* contexto, const std::exception_ptr& f
 
 ItemDaSinapse::ItemDaSinapse(Zerudad sinapse, ServicosDaPersonalizacao servicos, QWidget* pai)
     : QWidget(pai), _sinapse(std::move(sinapse)), _servicos(std::move(servicos)),
-      _vigia(&VigiaDoHumor::compartilhado(_sinapse)) {
+      _vigia(&VigiaDoHumor::compartilhado(_servicos.estado, _sinapse)) {
     setObjectName(u"sinapse-item-"_s + _sinapse.id);
     setCursor(Qt::PointingHandCursor);
     setFixedHeight(40);

@@ -308,7 +308,8 @@ bool MascoteFlutuante::eventFilter(QObject* objeto, QEvent* evento) {
         }
         if (tipo == QEvent::MouseButtonRelease && e->button() == Qt::LeftButton && _arrastoDe) {
             _arrastoDe.reset();
-            if (!_arrastou && _flutuando) VigiaDoHumor::compartilhado(*_flutuando).carinho();
+            if (!_arrastou && _flutuando)
+                VigiaDoHumor::compartilhado(_servicos.estado, *_flutuando).carinho();
             return true;
         }
     }

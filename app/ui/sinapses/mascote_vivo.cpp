@@ -93,7 +93,7 @@ void MascoteVivoDaSinapse::atualizar() {
     if (!_figura) {
         _figura = new MascoteDaSinapse(_sinapse.aparencia, HumorDaSinapse::neutro, _tamanho, this);
         _figura->setAttribute(Qt::WA_TransparentForMouseEvents);
-        _figura->seguir(VigiaDoHumor::compartilhado(_sinapse));
+        _figura->seguir(VigiaDoHumor::compartilhado(_servicos.estado, _sinapse));
         _figura->show();
     } else if (outraAparencia) {
         _figura->definirAparencia(_sinapse.aparencia);
@@ -136,5 +136,5 @@ bool MascoteVivoDaSinapse::event(QEvent* evento) {
 
 void MascoteVivoDaSinapse::mouseReleaseEvent(QMouseEvent* evento) {
     if (evento->button() != Qt::LeftButton || !_figura) return QWidget::mouseReleaseEvent(evento);
-    VigiaDoHumor::compartilhado(_sinapse).carinho();
+    VigiaDoHumor::compartilhado(_servicos.estado, _sinapse).carinho();
 }

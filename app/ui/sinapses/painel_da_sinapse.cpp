@@ -59,7 +59,8 @@ const QString kTag = u"[sinapses] "_s;
 class AvatarDoPainel : public QWidget {
 public:
     AvatarDoPainel(const Zerudad& sinapse, const ServicosDaPersonalizacao& servicos)
-        : _cor(aparencia::corDaAparencia(sinapse.aparencia)), _motor(&VigiaDoHumor::compartilhado(sinapse)) {
+        : _cor(aparencia::corDaAparencia(sinapse.aparencia)),
+          _motor(&VigiaDoHumor::compartilhado(servicos.estado, sinapse)) {
         setObjectName(u"sinapse-avatar"_s);
         setFixedSize(116, 116);
         setCursor(Qt::PointingHandCursor);
@@ -256,7 +257,8 @@ PainelDaSinapse::PainelDaSinapse(QString sinapseId, ServicosDaPersonalizacao ser
 }
 
 QString PainelDaSinapse::aparelho() const {
-    return _servicos.estado.agendador ? _servicos.estado.agendador->idAparelho() : QString();
+    const Automacoes* agendador = _servicos.estado.agendador();
+    return agendador ? agendador->idAparelho() : QString();
 }
 
 void PainelDaSinapse::_soltar(QCoro::Task<> tarefa) {
@@ -602,7 +604,9 @@ QWidget* PainelDaSinapse::_objetivos(const Zerudad& sinapse) {
             trabalhar->setObjectName(u"sinapse-objetivo-missao"_s);
             const Objetivo objetivo = o;
             connect(trabalhar, &QPushButton::clicked, this, [this, id, objetivo] {
-                _soltar(acao([id, objetivo] { return MissoesDaSinapse::criar(id, objetivo); }));
+                _soltar(acao([this, id, objetivo] {
+                    return MissoesDaSinapse::criar(_servicos.estado, id, objetivo);
+                }));
             });
             v->addWidget(trabalhar, 0, Qt::AlignLeft);
         }

@@ -11,6 +11,7 @@
 #include "sinapses/contas_conectadas.h"
 #include "sinapses/diario.h"
 #include "sinapses/presenca.h"
+#include "sinapses/sinapses_estado.h"
 #include "sinapses/zerudad.h"
 
 #include <QCoro/QCoroTask>
@@ -34,7 +35,7 @@ struct ServicosDaPersonalizacao {
     PresencaDasSinapses& presenca = servicos::presencaDasSinapses();
     // What the companion's panel reads and opens besides the state.
     AlertasDaSinapse& alertas = servicos::alertasDaSinapse();
-    DiarioDeBordo& diario = servicos::diarioDeBordo();
+    DiarioDeBordo& diario = estado.diarioDeBordo();
     Tarefas& tarefas = servicos::tarefas();
     Store* loja = &servicos::loja();
     std::function<QCoro::Task<QList<Message>>(QString)> lerMensagens = servicos::lerMensagens;

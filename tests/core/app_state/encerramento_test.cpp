@@ -404,7 +404,8 @@ TEST_F(FimDaTarefa, TheNoticeHidesSecretsAndACompanionsLastTaskGivesNone) {
     }
     Tarefas::instance().definirParaTeste({t});
 
-    // The automation of a companion whose last task this is reports it itself.
+    // The automation of a companion whose last task this is reports it itself: the one notice
+    // is the companion's, under the routine's title, and none is the task's.
     Automacao a;
     a.id = u"a1"_qs;
     a.titulo = u"Rotina"_qs;
@@ -413,8 +414,10 @@ TEST_F(FimDaTarefa, TheNoticeHidesSecretsAndACompanionsLastTaskGivesNone) {
     aguardar(Automacoes::instance().adicionarDaSinapse(a));
     estado().trabalhadores().aoTerminarTarefa(*Tarefas::instance().porId("t"));
     girar();
-    EXPECT_EQ(Notificacoes::instance().pedidosParaTeste().size(), 2)
-        << "no notice for the companion's own task";
+    ASSERT_EQ(Notificacoes::instance().pedidosParaTeste().size(), 3)
+        << "no notice for the companion's own task beside the companion's report";
+    EXPECT_EQ(Notificacoes::instance().pedidosParaTeste().last().titulo, u"Rotina"_qs);
+    EXPECT_EQ(Notificacoes::instance().pedidosParaTeste().last().texto, u"Concluída"_qs);
     Automacoes::instance().reiniciarParaTeste();
 }
 

@@ -174,7 +174,6 @@ public:
         Projetos::instance().reiniciarParaTeste();
         InteligenciaProjeto::instance().reiniciarParaTeste();
         Permissoes::reiniciarParaTeste();
-        SinapsesEstado::instance().reiniciarParaTeste();
         ArranqueLumora::instance().reiniciarParaTeste();
         Automacoes::instance().reiniciarParaTeste();
         QFile::remove(Automacoes::instance().arquivoParaTeste());

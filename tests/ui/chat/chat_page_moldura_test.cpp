@@ -8,6 +8,7 @@
 #include "ui/navegacao/linhas_da_gaveta.h"
 
 #include "apoio/captura.h"
+#include "apoio/conta_de_sync_de_teste.h"
 #include "apoio/programas_falsos.h"
 #include "apoio/servidor_simulado.h"
 #include "apoio/tarefa.h"
@@ -1112,8 +1113,7 @@ TEST_F(MolduraDaPagina, ASendUpdatesTheHeaderInPlaceAndItDrawsAsAFreshOne) {
 // conversation and the header has no button for it; below, the button (in the header or the
 // narrow app bar) and no column. Another conversation, or a deleted companion, has neither.
 TEST_F(MolduraDaPagina, ACompanionsPanelSitsBesideItsConversationFromAThousandPixelsElseInTheHeader) {
-    SinapsesEstado& sinapses = SinapsesEstado::instance();
-    const QScopeGuard limpar([&sinapses] { sinapses.reiniciarParaTeste(); });
+    SinapsesEstado& sinapses = servicos::sinapses();
     abrir(u"comp"_s);
     Zerudad lia;
     lia.id = u"s1"_s;
@@ -1173,13 +1173,10 @@ TEST_F(MolduraDaPagina, ACompanionsPanelSitsBesideItsConversationFromAThousandPi
 // A companion whose presence is the app floats over the chat's messages, in the corner of the
 // history just above the composer; its double tap opens it; off in its conversation only.
 TEST_F(MolduraDaPagina, ACompanionPresentInTheAppFloatsOverTheMessages) {
-    SinapsesEstado& sinapses = SinapsesEstado::instance();
+    SinapsesEstado& sinapses = servicos::sinapses();
     PresencaDasSinapses& presenca = servicos::presencaDasSinapses();
-    const QScopeGuard limpar([&sinapses, &presenca] {
-        aguardar(presenca.definir(u"ana"_s, u"s1"_s, {}));
-        sinapses.reiniciarParaTeste();
-    });
-    sinapses.contaAtual = [] { return u"ana"_s; };
+    const QScopeGuard limpar([&presenca] { aguardar(presenca.definir(u"ana"_s, u"s1"_s, {})); });
+    const apoio::ContaDeSyncDeTeste conta(u"ana"_s);
     Zerudad lia;
     lia.id = u"s1"_s;
     lia.nome = u"Lia"_s;
@@ -1206,16 +1203,15 @@ TEST_F(MolduraDaPagina, ACompanionPresentInTheAppFloatsOverTheMessages) {
 // The header's button of a companion's conversation hangs its current alert under it, over
 // the messages and within the window, in both themes; dismissed, it goes.
 TEST_F(MolduraDaPagina, TheHeaderButtonHangsItsCompanionsAlertUnderIt) {
-    SinapsesEstado& sinapses = SinapsesEstado::instance();
+    SinapsesEstado& sinapses = servicos::sinapses();
     AlertasDaSinapse& alertas = servicos::alertasDaSinapse();
     Preferencias* const lojaAntes = alertas.loja;
     const QScopeGuard limpar([&] {
         alertas.reiniciarParaTeste();
         alertas.loja = lojaAntes;
-        sinapses.reiniciarParaTeste();
     });
     alertas.loja = &Store::instance().preferencias();
-    sinapses.contaAtual = [] { return u"ana"_s; };
+    const apoio::ContaDeSyncDeTeste conta(u"ana"_s);
     largura(999);
     Zerudad lia;
     lia.id = u"s1"_s;
@@ -1254,8 +1250,7 @@ TEST_F(MolduraDaPagina, TheHeaderButtonHangsItsCompanionsAlertUnderIt) {
 // A companion's conversation has its details button in the header; it opens the companion's
 // panel, and the panel its personalisation, where the desktop presence is chosen.
 TEST_F(MolduraDaPagina, ACompanionsConversationOpensItsPanelAndPersonalisationFromTheHeader) {
-    SinapsesEstado& sinapses = SinapsesEstado::instance();
-    const QScopeGuard limpar([&sinapses] { sinapses.reiniciarParaTeste(); });
+    SinapsesEstado& sinapses = servicos::sinapses();
     // Below 1000 px the header's button is the way to the panel.
     largura(999);
     abrir(u"comp"_s);

@@ -1820,9 +1820,9 @@ protected:
 TEST_F(GanchosDoCompositor, TypingReachesTheCompanionAndTheRoomBlanksDoNot) {
     Zerudad s;
     s.id = u"s1"_s;
-    SinapsesEstado::instance().registrarParaTeste(s, u"c-sinapse"_s);
+    servicos::sinapses().registrarParaTeste(s, u"c-sinapse"_s);
     abrir(u"c-sinapse"_s);
-    VigiaDoHumor& humor = VigiaDoHumor::compartilhado(s);
+    VigiaDoHumor& humor = VigiaDoHumor::compartilhado(servicos::sinapses(), s);
     digitar(u"   "_s);
     EXPECT_FALSE(humor.pessoaDigitando());
     digitar(u"oi"_s);

@@ -275,7 +275,7 @@ TEST_F(TelaDaConversaVazia, ACodeChatWithoutAFolderAsksForOneAndACompanionGreets
     Zerudad lia;
     lia.id = u"s1"_s;
     lia.nome = u"Lia"_s;
-    SinapsesEstado::instance().registrarParaTeste(lia, u"comp"_s);
+    servicos::sinapses().registrarParaTeste(lia, u"comp"_s);
     Conversation dela = nova(u"comp"_s);
     dela.origem = u"sinapse"_s;
     abrir(dela);

@@ -66,6 +66,12 @@ public:
     void definirProjetosUsadosNaConta(QSet<QString> pastas) override {
         _raiz.lista().definirProjetosUsadosNaConta(std::move(pastas));
     }
+    bool legadoDaSinapseJuntado(const QString& conversaId, qint64 revisao) const override {
+        return _raiz.sinapses().legadoJaJuntado(conversaId, revisao);
+    }
+    void conversaDaSinapseChegou(const QString& conversaId) override {
+        _raiz.sinapses().conversaDaContaChegou(conversaId);
+    }
 
 private:
     AppState& _raiz;

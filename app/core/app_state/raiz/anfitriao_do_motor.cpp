@@ -50,6 +50,7 @@ public:
     PoliticaTarefasLongas politicaTarefasLongas() const override {
         return _raiz.trabalhadores().politicaTarefasLongas();
     }
+    SinapsesEstado& sinapses() override { return _raiz.sinapses(); }
 
 private:
     AppState& _raiz;

@@ -59,6 +59,7 @@ public:
         return _raiz.envio().enviarEm(std::move(conversaId), std::move(texto));
     }
     void agendarFila() override { _raiz.envio().agendarFila(); }
+    SinapsesEstado& sinapses() override { return _raiz.sinapses(); }
 
 private:
     AppState& _raiz;

@@ -15,6 +15,7 @@
 #include "sinapses/analise_pc.h"
 #include "sinapses/fontes_dos_alertas.h"
 #include "sinapses/integracoes_nativas.h"
+#include "sinapses/mascote_desktop.h"
 #include "sinapses/presenca.h"
 #include "sinapses/sinapses_estado.h"
 #include "sinapses/vigia_do_humor.h"
@@ -34,8 +35,14 @@ AlertasDaSinapse& AppState::alertasDaSinapse() {
 
 IntegracoesDasSinapses& AppState::integracoesDasSinapses() {
     if (!_integracoesDasSinapses)
-        _integracoesDasSinapses = new IntegracoesDasSinapses(presencaDasSinapses(), alertasDaSinapse());
+        _integracoesDasSinapses = new IntegracoesDasSinapses(sinapses(), presencaDasSinapses(),
+                                                             alertasDaSinapse(), mascoteDesktop());
     return *_integracoesDasSinapses;
+}
+
+MascoteDesktop& AppState::mascoteDesktop() {
+    if (!_mascoteDesktop) _mascoteDesktop = new MascoteDesktop;
+    return *_mascoteDesktop;
 }
 
 void ligarFontesDasSinapses(AppState& raiz, Preferencias& loja) {
@@ -135,8 +142,7 @@ void ligarFontesDasSinapses(AppState& raiz, Preferencias& loja) {
         co_await presenca->carregar(conta, sinapseId);
         co_return opcoesDe(conta, sinapseId);
     };
-    auto* fonte =
-        new FonteDosAlertasDaSinapse(SinapsesEstado::instance(), raiz.alertasDaSinapse(), fa, &raiz);
+    auto* fonte = new FonteDosAlertasDaSinapse(raiz.sinapses(), raiz.alertasDaSinapse(), fa, &raiz);
     QObject::connect(&raiz, &AppState::mudou, fonte, [fonte] { fonte->mudou(); });
     QObject::connect(presenca, &PresencaDasSinapses::mudou, fonte, [fonte] { fonte->mudou(); });
 }

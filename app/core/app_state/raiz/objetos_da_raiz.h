@@ -2,9 +2,9 @@
 
 // One host for every wing the root makes on the process objects it works with: the task and
 // terminal registries, the automatic connections, the project registry, the account memory
-// service, the agent profiles, the commands' checkpoints, the project memory and the MCP
-// registry. Each answer is the object of this moment, so a test that replaces the store, the
-// database or the permissions is seen by the next call.
+// service, the agent profiles, the commands' checkpoints, the project memory, the MCP registry
+// and the companions' state. Each answer is the object of this moment, so a test that replaces
+// the store, the database or the permissions is seen by the next call.
 
 #include "core/checkpoints/checkpoints_comandos.h"
 #include "core/mcp/mcp.h"
@@ -14,6 +14,7 @@
 #include "core/terminal/terminal.h"
 #include "llm/cerebro.h"
 #include "llm/perfis_agente.h"
+#include "sinapses/sinapses_estado.h"
 
 class ObjetosDaRaiz final : public AnfitriaoDasTarefas,
                             public AnfitriaoDosTerminais,
@@ -22,7 +23,8 @@ class ObjetosDaRaiz final : public AnfitriaoDasTarefas,
                             public AnfitriaoDosPerfis,
                             public AnfitriaoDosCheckpoints,
                             public AnfitriaoDaMemoriaDosProjetos,
-                            public AnfitriaoDoMcp {
+                            public AnfitriaoDoMcp,
+                            public AnfitriaoDasSinapses {
 public:
     Store& store() override;
     Db& db() override;
@@ -37,6 +39,28 @@ public:
     Projetos& projetos() override;
     QCoro::Task<std::optional<QSet<QString>>> escopoDaConversa(QString conversaId) override;
     void mcpsEnfileirados() override;
+
+    // The companions' state's (objetos_das_sinapses.cpp).
+    QString contaAtual() override;
+    bool emPrimeiroPlano() override;
+    bool temServidor() override;
+    QCoro::Task<Json> pedirAoServidor(QByteArray verbo, QString caminho, Json corpo) override;
+    Preferencias* loja() override;
+    void ouvirEstadoCentral(std::function<void()> aoMudar) override;
+    QString donoDasConversas() override;
+    std::pair<QString, QString> provedorAtivo() override;
+    int fusoAtual() override;
+    Automacoes* agendador() override;
+    QCoro::Task<> apagarConversa(QString conversaId) override;
+    QCoro::Task<> reabrirSeAberta(QString conversaId) override;
+    QString falaComparavel(const QString& texto) override;
+    const PortasDosLegados& portasDosLegados() override;
+    DiarioDeBordo& diarioDeBordo() override;
+
+private:
+    // Over the local database, the scheduler, the tasks and the account mirror of this moment.
+    static PortasDosLegados _portasDosLegados();
+    const PortasDosLegados _legados = _portasDosLegados();
 };
 
 // The root's one, kept for the whole process.

@@ -95,9 +95,9 @@ public:
     // Calls of the MCP events client still under way fail at their next account check.
     void esquecerSessaoMcp() override { McpEventosApi::esquecer(); }
     bool legadoJaJuntado(const QString& id, qint64 revisao) const override {
-        return SinapsesEstado::instance().legadoJaJuntado(id, revisao);
+        return _a.legadoDaSinapseJuntado(id, revisao);
     }
-    void conversaDaContaChegou(QString id) override { SinapsesEstado::instance().conversaDaContaChegou(id); }
+    void conversaDaContaChegou(QString id) override { _a.conversaDaSinapseChegou(id); }
 
     const QHash<QString, QString>& pastaDoChatNaConta() const override {
         return _s._projetoDaConversaNoEspaco;

@@ -75,6 +75,10 @@ public:
     virtual QCoro::Task<bool> apagarConversaLocal(QString id) = 0;
     // The folders holding chats in the account's workspace, which the list shows.
     virtual void definirProjetosUsadosNaConta(QSet<QString> pastas) = 0;
+    // ---- The companions' conversations: an older one merged into the account's copy at that
+    // revision, and the account's copy of one written here.
+    virtual bool legadoDaSinapseJuntado(const QString& conversaId, qint64 revisao) const = 0;
+    virtual void conversaDaSinapseChegou(const QString& conversaId) = 0;
 };
 
 class SincroniaDaConta : public QObject {

@@ -475,7 +475,7 @@ TrabalhadoresDaConversa::_criarTarefaParalela(QString conversaId, QString instru
 // ---- Automations run as workers
 
 QCoro::Task<QString> TrabalhadoresDaConversa::iniciarAutomacao(Automacao automacao) {
-    const QString instrucao = co_await MissoesDaSinapse::instrucao(automacao);
+    const QString instrucao = co_await MissoesDaSinapse::instrucao(_anfitriao.sinapses(), automacao);
     Tarefas::OpcoesDoTrabalhador opcoes;
     opcoes.perfil = automacao.perfil;
     opcoes.provedorId = automacao.provedorId;
@@ -521,7 +521,7 @@ QCoro::Task<> TrabalhadoresDaConversa::instalarGanchosDeTarefas() {
     Automacoes& automacoes = Automacoes::instance();
     automacoes.permiteExecutar = [this](const Automacao& a) {
         if (!_automacoesPodemRodar) return false;
-        if (!a.sinapseId.isEmpty()) return SinapsesEstado::instance().podeExecutarRotina(a);
+        if (!a.sinapseId.isEmpty()) return _anfitriao.sinapses().podeExecutarRotina(a);
         return true;
     };
     automacoes.iniciarExecucao = [this](Automacao a) { return iniciarAutomacao(std::move(a)); };
@@ -559,7 +559,7 @@ void TrabalhadoresDaConversa::aoTerminarTarefa(const Tarefa& tarefa) {
     // The automation whose run started this task stops running with the task's state; a
     // companion's routine first closes its mission round and reports itself.
     if (!t.id.isEmpty())
-        assincrono::soltar(SinapsesEstado::instance().finalizarTarefaDaRotina(t),
+        assincrono::soltar(_anfitriao.sinapses().finalizarTarefaDaRotina(t),
                            QStringLiteral("[automacoes] conclusão: "));
     if (!app_state::deveAvisarFimDaTarefa(t, _anfitriao.emPrimeiroPlano(), daRotina)) return;
     const auto aviso = app_state::avisoDoFimDaTarefa(t.titulo, t.estado == models::EstadoTarefa::terminou,
@@ -592,7 +592,7 @@ QCoro::Task<> TrabalhadoresDaConversa::naCercaDaSinapse(Tarefa tarefa, Zona zona
         co_return;
     }
     const std::optional<Conversation> conversa = co_await Db::instance().getConversation(tarefa.conversaId);
-    const std::optional<Zerudad> sinapse = SinapsesEstado::instance().daConversa(tarefa.conversaId);
+    const std::optional<Zerudad> sinapse = _anfitriao.sinapses().daConversa(tarefa.conversaId);
     if (!sinapse) {
         // A companion's conversation whose companion is not here must not run unfenced.
         const bool daSinapse =
@@ -604,8 +604,8 @@ QCoro::Task<> TrabalhadoresDaConversa::naCercaDaSinapse(Tarefa tarefa, Zona zona
     }
     if (sinapse->estado == u"pausada")
         throw ErroDeEstado(idioma::t(QStringLiteral("Esta Zerudad está pausada.")));
-    co_await Permissoes::rodarNaCercaDaSinapse(
-        std::move(zona), SinapsesEstado::instance().pastasDe(sinapse->id), std::move(acao));
+    co_await Permissoes::rodarNaCercaDaSinapse(std::move(zona), _anfitriao.sinapses().pastasDe(sinapse->id),
+                                               std::move(acao));
 }
 
 namespace app_state {

@@ -28,6 +28,7 @@
 #include <memory>
 
 class Projeto;
+class SinapsesEstado;
 class Tarefa;
 class SinalDeFim;
 struct FotografiaDelegacao;
@@ -65,6 +66,9 @@ public:
     virtual QList<Message> tirarFilaDe(const QString& conversaId) = 0;
     virtual QCoro::Task<ResultadoEnvio> enviarEm(QString conversaId, QString texto) = 0;
     virtual void agendarFila() = 0;
+
+    // ---- The companions (their routines run as workers, inside their fence)
+    virtual SinapsesEstado& sinapses() = 0;
 };
 
 namespace app_state {

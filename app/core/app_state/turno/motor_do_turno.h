@@ -49,6 +49,7 @@ class ConversaAberta;
 class AjustesDaConversa;
 class FilaDeEnvio;
 class TrabalhadoresDaConversa;
+class SinapsesEstado;
 class PlanoDaConversa;
 class JanelaDoContexto;
 class MissoesDoTurno;
@@ -105,6 +106,8 @@ public:
     // The conversation's background workers are still followed.
     virtual bool acompanhandoTrabalhadores(const QString& conversaId) const = 0;
     virtual PoliticaTarefasLongas politicaTarefasLongas() const = 0;
+    // The companions: a turn of a companion's conversation runs inside its fence.
+    virtual SinapsesEstado& sinapses() = 0;
 };
 
 class MotorDoTurno : public QObject {

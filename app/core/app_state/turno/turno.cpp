@@ -97,11 +97,10 @@ QCoro::Task<> MotorDoTurno::_generateInterna(Zona zona, Conversation conversa,
     t->geracaoDaFila = _anfitriao.envio().geracaoDasFilas();
 
     if (!Permissoes::naCercaDaSinapse(zona)) {
-        auto sinapse = SinapsesEstado::instance().daConversa(conversa.id);
-        if (!sinapse) sinapse = SinapsesEstado::instance().daConversa(conversa.conversaPaiId);
+        auto sinapse = _anfitriao.sinapses().daConversa(conversa.id);
+        if (!sinapse) sinapse = _anfitriao.sinapses().daConversa(conversa.conversaPaiId);
         if (sinapse || conversa.origem == u"sinapse") {
-            const QStringList pastas =
-                sinapse ? SinapsesEstado::instance().pastasDe(sinapse->id) : QStringList{};
+            const QStringList pastas = sinapse ? _anfitriao.sinapses().pastasDe(sinapse->id) : QStringList{};
             std::function<QCoro::Task<>(Zona)> dentro = [this, conversa, mensagem, efetiva](Zona z) {
                 return gerar(conversa, mensagem, efetiva, std::move(z));
             };

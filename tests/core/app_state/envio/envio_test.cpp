@@ -619,7 +619,6 @@ namespace {
 // A background worker's work runs inside the fence of the companion owning its conversation.
 TEST_F(EstadoTeste, AWorkerRunsInItsCompanionsFenceOrNotAtAll) {
     abrirStore();
-    SinapsesEstado::instance().reiniciarParaTeste();
     Automacoes::instance().reiniciarParaTeste();
     auto guardar = [](const QString& id, const QString& origem) {
         Conversation c = conversa(id);
@@ -636,10 +635,10 @@ TEST_F(EstadoTeste, AWorkerRunsInItsCompanionsFenceOrNotAtAll) {
     rotina.sinapseId = u"z9"_s;
     rotina.conversaId = u"da-rotina"_s;
     aguardar(Automacoes::instance().adicionarDaSinapse(rotina));
-    SinapsesEstado::instance().registrarParaTeste(Zerudad{u"z1"_s, {}, {}, u"ativa"_s}, u"cercada"_s,
-                                                  {u"/srv/z1"_s});
-    SinapsesEstado::instance().registrarParaTeste(Zerudad{u"z2"_s, {}, {}, u"pausada"_s}, u"pausada"_s,
-                                                  {u"/srv/z2"_s});
+    estado().sinapses().registrarParaTeste(Zerudad{u"z1"_s, {}, {}, u"ativa"_s}, u"cercada"_s,
+                                           {u"/srv/z1"_s});
+    estado().sinapses().registrarParaTeste(Zerudad{u"z2"_s, {}, {}, u"pausada"_s}, u"pausada"_s,
+                                           {u"/srv/z2"_s});
 
     struct Caso {
         const char* conversa;
@@ -682,7 +681,6 @@ TEST_F(EstadoTeste, AWorkerRunsInItsCompanionsFenceOrNotAtAll) {
         EXPECT_EQ(vista->cercaDaSinapse, k.cerca);
         EXPECT_EQ(vista->tarefaParalela, k.areaParalela);
     }
-    SinapsesEstado::instance().reiniciarParaTeste();
     Automacoes::instance().reiniciarParaTeste();
 }
 

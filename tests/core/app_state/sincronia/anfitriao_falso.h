@@ -52,6 +52,9 @@ public:
     void recalcularLista() override {}
     QCoro::Task<bool> apagarConversaLocal(QString) override { co_return false; }
     void definirProjetosUsadosNaConta(QSet<QString>) override {}
+    // No companions here: nothing merged, nothing to link.
+    bool legadoDaSinapseJuntado(const QString&, qint64) const override { return false; }
+    void conversaDaSinapseChegou(const QString&) override {}
 };
 
 } // namespace sincronia_teste

@@ -8,6 +8,7 @@
 #include "core/app_state/trabalhadores/trabalhadores_da_conversa.h"
 #include "core/app_state/turno/sessoes_do_turno.h"
 
+#include "apoio/conta_de_sync_de_teste.h"
 #include "apoio/repositorio_git.h"
 #include "apoio/servidor_simulado.h"
 #include "core/automacoes/automacoes.h"
@@ -532,10 +533,9 @@ TEST_F(Trabalhadores, TheTeamExecutorStartsAFrontAsAWorkerWithItsJoinedScope) {
 
 TEST_F(Trabalhadores, AutomationsRunOnlyAfterTheBootAndWhenTheirCompanionLetsThem) {
     pai();
-    SinapsesEstado::instance().registrarParaTeste(Zerudad{u"s1"_s, {}, {}, u"ativa"_s}, u"pai"_s);
-    SinapsesEstado::instance().registrarParaTeste(Zerudad{u"s2"_s, {}, {}, u"pausada"_s}, u"dormindo"_s);
-    QString conta = u"conta-1"_s;
-    SinapsesEstado::instance().contaAtual = [&conta] { return conta; };
+    estado().sinapses().registrarParaTeste(Zerudad{u"s1"_s, {}, {}, u"ativa"_s}, u"pai"_s);
+    estado().sinapses().registrarParaTeste(Zerudad{u"s2"_s, {}, {}, u"pausada"_s}, u"dormindo"_s);
+    apoio::ContaDeSyncDeTeste conta(u"conta-1"_s);
     auto automacao = [](const char* sinapse, const char* conversa) {
         Automacao a;
         a.id = u"auto"_s;
@@ -562,10 +562,9 @@ TEST_F(Trabalhadores, AutomationsRunOnlyAfterTheBootAndWhenTheirCompanionLetsThe
         EXPECT_EQ(Automacoes::instance().permiteExecutar(caso.automacao), caso.pode) << caso.nome;
     }
     // Signed out, no companion's routine runs; a plain automation still does.
-    conta.clear();
+    conta.conta.reset();
     EXPECT_FALSE(Automacoes::instance().permiteExecutar(automacao("s1", "pai")));
     EXPECT_TRUE(Automacoes::instance().permiteExecutar(automacao("", "pai")));
-    SinapsesEstado::instance().contaAtual = nullptr;
 }
 
 // A run asked for from another device is confirmed by the person even with background agents
