@@ -37,28 +37,6 @@ Json modelo(const char* nome, const char* idioma, const char* estado = "PENDING"
                 {"estado", estado}};
 }
 
-// Turns the event loop until a whole turn runs no layout: the layouts a change sets off (each
-// level's request reaches its parent on the next turn) have all been made, however long each
-// turn takes on the machine. False if they never settle.
-bool layoutsAssentados() {
-    struct Contador : QObject {
-        int pedidos = 0;
-        bool eventFilter(QObject*, QEvent* e) override {
-            if (e->type() == QEvent::LayoutRequest) ++pedidos;
-            return false;
-        }
-    } contador;
-    QCoreApplication::instance()->installEventFilter(&contador);
-    bool assentou = false;
-    for (int volta = 0; volta < 1'000 && !assentou; ++volta) {
-        contador.pedidos = 0;
-        QCoreApplication::processEvents();
-        assentou = contador.pedidos == 0;
-    }
-    QCoreApplication::instance()->removeEventFilter(&contador);
-    return assentou;
-}
-
 class PaginasDeModelos : public MensagensBase {
 protected:
     void SetUp() override {
@@ -432,7 +410,7 @@ TEST_F(PaginasDeModelos, AKeystrokeInALongBodyLaysThePreviewOutOnceForEachWidthA
         QTextCursor cur = texto->textCursor();
         cur.setPosition(int(c.corpo.indexOf(u" com "_s, 300)));
         texto->setTextCursor(cur);
-        ASSERT_TRUE(layoutsAssentados());
+        ASSERT_TRUE(apoio::layoutsAssentados());
         auto* previa = novo.findChild<TextoDaPrevia*>(u"modelo-previa-texto"_s);
         ASSERT_TRUE(previa);
         for (int tecla : {int(Qt::Key_A), int(Qt::Key_Backspace)}) {
@@ -440,7 +418,7 @@ TEST_F(PaginasDeModelos, AKeystrokeInALongBodyLaysThePreviewOutOnceForEachWidthA
             QKeyEvent premida(QEvent::KeyPress, tecla, Qt::NoModifier,
                               tecla == Qt::Key_A ? u"a"_s : QString());
             QCoreApplication::sendEvent(texto, &premida);
-            ASSERT_TRUE(layoutsAssentados());
+            ASSERT_TRUE(apoio::layoutsAssentados());
             EXPECT_EQ(previa->medicoes() - antes, c.medicoes) << tecla;
             EXPECT_EQ(previa->height(), previa->heightForWidth(previa->width()));
         }
