@@ -64,11 +64,18 @@ def e_simbolizador(linha):
         flags[1] in ("--inlines", "--no-inlines")
 
 
+def terminando(linha):
+    """Whether a child is one that ends by itself: the sanitizer's symbolizer, or a process
+    already exiting (its memory, and with it its command line, is gone before it is a zombie)."""
+    return linha == "" or e_simbolizador(linha)
+
+
 def sem_simbolizadores(vivos, prazo):
-    """`vivos` less the sanitizer's symbolizers, once those ended (they are not the suite's);
-    one still running after `prazo` seconds counts as left behind."""
+    """`vivos` less the sanitizer's symbolizers and the processes on their way out, once those
+    ended (they are not the suite's); one still running after `prazo` seconds counts as left
+    behind."""
     fim = time.monotonic() + prazo
-    while any(e_simbolizador(l) for l in vivos.values()) and time.monotonic() < fim:
+    while any(terminando(l) for l in vivos.values()) and time.monotonic() < fim:
         time.sleep(0.05)
         vivos = filhos()
     return vivos
