@@ -49,6 +49,38 @@ def filhos():
     return vivos
 
 
+def e_simbolizador(linha):
+    """Whether a command line is the sanitizer runtime's own symbolizer, as the runtime starts it
+    (the binary, then its demangle, inline and default-arch flags): it serves the program's
+    reports (LeakSanitizer matching its suppressions at exit) and ends by itself once the pipe
+    from the program closes."""
+    partes = linha.split()
+    if not partes or not os.path.basename(partes[0]).startswith("llvm-symbolizer"):
+        return False
+    flags = partes[1:]
+    if flags and flags[-1].startswith("--default-arch="):
+        flags = flags[:-1]
+    return len(flags) == 2 and flags[0] in ("--demangle", "--no-demangle") and \
+        flags[1] in ("--inlines", "--no-inlines")
+
+
+def terminando(linha):
+    """Whether a child is one that ends by itself: the sanitizer's symbolizer, or a process
+    already exiting (its memory, and with it its command line, is gone before it is a zombie)."""
+    return linha == "" or e_simbolizador(linha)
+
+
+def sem_simbolizadores(vivos, prazo):
+    """`vivos` less the sanitizer's symbolizers and the processes on their way out, once those
+    ended (they are not the suite's); one still running after `prazo` seconds counts as left
+    behind."""
+    fim = time.monotonic() + prazo
+    while any(terminando(l) for l in vivos.values()) and time.monotonic() < fim:
+        time.sleep(0.05)
+        vivos = filhos()
+    return vivos
+
+
 def dispositivos_trocados():
     """The shared devices that are no longer character devices."""
     trocados = []
@@ -83,7 +115,9 @@ def main():
         print(f"a suíte trocou {caminho}: já não é um dispositivo de caracteres", file=sys.stderr)
     if estragados and rc == 0:
         rc = 1
-    deixados = filhos()
+    # The sanitizer's symbolizer outlives the program by as long as it takes to read the end of
+    # its input, which on a loaded machine can be longer than the wait above.
+    deixados = sem_simbolizadores(filhos(), 10)
     if not deixados:
         return rc
     for pid, linha in sorted(deixados.items()):

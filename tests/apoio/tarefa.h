@@ -9,6 +9,7 @@
 #include <QCoreApplication>
 #include <QCoro/QCoroTask>
 #include <QElapsedTimer>
+#include <QEvent>
 #include <QTimer>
 #include <QtGlobal>
 #include <exception>
@@ -59,6 +60,31 @@ template <typename F> bool girarAte(F&& pronto, int limiteMs = 60'000) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     }
     return true;
+}
+
+// Counts the layout requests delivered to the objects it filters.
+struct ContadorDeLayouts : QObject {
+    int pedidos = 0;
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::LayoutRequest) ++pedidos;
+        return false;
+    }
+};
+
+// Turns the event loop until a whole turn runs no layout: the layouts a change sets off (each
+// level's request reaches its parent on the next turn) have all been made, however long each
+// turn takes on the machine. False if they never settle.
+inline bool layoutsAssentados() {
+    ContadorDeLayouts contador;
+    QCoreApplication::instance()->installEventFilter(&contador);
+    bool assentou = false;
+    for (int volta = 0; volta < 1'000 && !assentou; ++volta) {
+        contador.pedidos = 0;
+        QCoreApplication::processEvents();
+        assentou = contador.pedidos == 0;
+    }
+    QCoreApplication::instance()->removeEventFilter(&contador);
+    return assentou;
 }
 
 } // namespace apoio

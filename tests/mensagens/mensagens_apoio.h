@@ -147,8 +147,15 @@ protected:
     // Loads with the given accounts and waits for the load to finish.
     void carregarCom(const Json& contas) {
         servidor.mensagens.contas = contas;
+        const bool carrega = !estado().carregado();
+        const qint64 antes = estado().mudancas();
         estado().ligar();
         ASSERT_TRUE(apoio::girarAte([] { return estado().carregado(); }, 20'000));
+        // With accounts, the load goes on after it reads as loaded: their assignments and reply
+        // windows arrive on their own, and that pass ends with a notice of change. A test that
+        // went on before it would meet that notice in the middle of its own first steps.
+        if (carrega && !estado().idsDasContas().isEmpty())
+            ASSERT_TRUE(apoio::girarAte([antes] { return estado().mudancas() > antes; }, 20'000));
         girar(30);
     }
     std::shared_ptr<BancoMensagens> banco() { return aguardar(BancoMensagens::de(conta.conta)); }

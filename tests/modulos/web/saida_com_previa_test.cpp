@@ -36,6 +36,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -224,6 +225,9 @@ TEST(SaidaComPrevia, DISABLED_TheProgramWithAPreviewUntilItQuits) {
     ASSERT_EQ(previa->estado(), PreviaPage::Estado::pronta) << previa->erro().toStdString();
     std::printf("%s\n", kPronta);
     std::fflush(stdout);
+    // The other process reads what runs and listens now; it says when it has.
+    char vez = 0;
+    ASSERT_EQ(::read(STDIN_FILENO, &vez, 1), 1);
 
     // Ctrl+Q from the window; the loop must end by itself.
     QTimer::singleShot(0, janela, [janela] {
@@ -291,11 +295,14 @@ TEST(SaidaComPrevia, QuittingWithAPreviewOpenEndsTheProgramItsEngineAndItsPorts)
     QSet<QString> inodes = soquetesDe(pid);
     for (const qint64 p : seus)
         inodes += soquetesDe(p);
-    QList<quint16> portas;
+    QList<std::pair<quint16, QString>> portas;
     for (const auto& [porta, inode] : portasOuvindo(u"/proc/%1/net"_s.arg(pid)))
-        if (inodes.contains(inode)) portas << porta;
+        if (inodes.contains(inode)) portas.append({porta, inode});
     EXPECT_FALSE(seus.isEmpty()) << "the engine's helpers run while the preview is open";
     EXPECT_FALSE(portas.isEmpty()) << "the preview server listens while the preview is open";
+    // Only now may it quit: what it runs and listens on was read with the preview open.
+    filho.write("\n");
+    ASSERT_TRUE(filho.waitForBytesWritten(30'000));
 
     ASSERT_TRUE(apoio::girarAte(
         [&] {
@@ -321,9 +328,9 @@ TEST(SaidaComPrevia, QuittingWithAPreviewOpenEndsTheProgramItsEngineAndItsPorts)
         EXPECT_FALSE(vivo(p)) << "process " << p << " is still running";
     for (const qint64 p : seus)
         ::waitpid(pid_t(p), nullptr, WNOHANG);
+    // Its own sockets, not their numbers: another program on this machine may take the same
+    // port once it is free (every instance tries the browser bridge's fixed port first).
     const QList<std::pair<quint16, QString>> agora = portasOuvindo(u"/proc/net"_s);
-    for (const quint16 porta : portas)
-        EXPECT_FALSE(
-            std::any_of(agora.cbegin(), agora.cend(), [&](const auto& p) { return p.first == porta; }))
-            << "port " << porta << " still listens";
+    for (const auto& porta : portas)
+        EXPECT_FALSE(agora.contains(porta)) << "port " << porta.first << " still listens";
 }

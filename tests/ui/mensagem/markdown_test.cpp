@@ -1,5 +1,6 @@
 #include "ui/mensagem/markdown.h"
 
+#include "apoio/tarefa.h"
 #include "core/js/motor_js.h"
 #include "ui/base/tema.h"
 #include "ui/mensagem/texto_rico.h"
@@ -377,13 +378,7 @@ TEST_F(MarkdownTeste, AGrowingTailLooksExactlyLikeTheSameTextDrawnFromScratch) {
 // takes one more line asks it once.
 TEST_F(MarkdownTeste, ATailGrowingOnItsLineAsksNoLayoutOfItsColumn) {
     VistaNaJanela viva(u"Começa"_s);
-    struct Contador : QObject {
-        int pedidos = 0;
-        bool eventFilter(QObject*, QEvent* e) override {
-            if (e->type() == QEvent::LayoutRequest) ++pedidos;
-            return false;
-        }
-    } contador;
+    apoio::ContadorDeLayouts contador;
     viva.vista->installEventFilter(&contador);
     TextoRico* texto = viva.vista->textos().value(0);
     ASSERT_NE(texto, nullptr);

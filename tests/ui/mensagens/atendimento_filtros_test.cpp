@@ -120,9 +120,14 @@ TEST_F(BarraDeFiltros, EveryAccountsRecordsAndTheChoiceReachTheInboxOncePerTurn)
     EXPECT_EQ(valores.last().conta, u"whatsapp:1");
 
     // Every 60 s each account is loaded again.
-    const auto cargas = servidor.mensagens.pedidos("GET", u"/atendimento/conta/line:2"_s).size();
+    const auto cargasDe = [this] {
+        return servidor.mensagens.pedidos("GET", u"/atendimento/conta/line:2"_s).size();
+    };
+    const auto cargas = cargasDe();
     avancar(FiltrosAtendimento::kRecargaMs, 10'000);
-    EXPECT_EQ(servidor.mensagens.pedidos("GET", u"/atendimento/conta/line:2"_s).size(), cargas + 1);
+    // The accounts load one after the other: the second one's request follows the first's answer.
+    ASSERT_TRUE(apoio::girarAte([&] { return cargasDe() > cargas; }, 20'000));
+    EXPECT_EQ(cargasDe(), cargas + 1);
 }
 
 // The label menu, as it opens: every label of every account, each with its colour's dot (the

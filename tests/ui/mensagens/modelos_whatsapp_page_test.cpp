@@ -410,7 +410,7 @@ TEST_F(PaginasDeModelos, AKeystrokeInALongBodyLaysThePreviewOutOnceForEachWidthA
         QTextCursor cur = texto->textCursor();
         cur.setPosition(int(c.corpo.indexOf(u" com "_s, 300)));
         texto->setTextCursor(cur);
-        girar(30);
+        ASSERT_TRUE(apoio::layoutsAssentados());
         auto* previa = novo.findChild<TextoDaPrevia*>(u"modelo-previa-texto"_s);
         ASSERT_TRUE(previa);
         for (int tecla : {int(Qt::Key_A), int(Qt::Key_Backspace)}) {
@@ -418,7 +418,7 @@ TEST_F(PaginasDeModelos, AKeystrokeInALongBodyLaysThePreviewOutOnceForEachWidthA
             QKeyEvent premida(QEvent::KeyPress, tecla, Qt::NoModifier,
                               tecla == Qt::Key_A ? u"a"_s : QString());
             QCoreApplication::sendEvent(texto, &premida);
-            girar(30);
+            ASSERT_TRUE(apoio::layoutsAssentados());
             EXPECT_EQ(previa->medicoes() - antes, c.medicoes) << tecla;
             EXPECT_EQ(previa->height(), previa->heightForWidth(previa->width()));
         }
