@@ -37,7 +37,8 @@
 // Rows: a normal model (250 deltas 20 ms apart), 1,000 and 4,000 deltas 4 ms apart (a fast
 // provider), and 1 MB at 4 ms. With PINTURAS set, each row also prints how many paint events
 // each widget (class and object name) received while it was measured, in frames after a beat of
-// the frame clock ([clock]) and in the others ([other]); with EVENTOS set, every event the loop
+// the frame clock ([clock]) and in the others ([other]), and how many thousand pixels those
+// events asked to be painted (the regions' areas); with EVENTOS set, every event the loop
 // handed out and every frame, in order (what led to a frame); with LAYOUTS set
 // how many layout requests; with RETENCOES set, every hold of the interface thread longer than 16 ms is printed as it happens
 // (those before the first delta marked as the send's; RETENCOES=N, N above 1, prints those longer than N ms).
@@ -81,6 +82,7 @@
 #include <QFile>
 #include <QHash>
 #include <QKeyEvent>
+#include <QPaintEvent>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QStandardPaths>
@@ -226,6 +228,8 @@ public:
     int quadros = 0;
     std::function<void()> aposQuadro;
     QHash<QString, int> pinturas;
+    // The pixels the paint events counted in `pinturas` asked for, by the same key.
+    QHash<QString, qint64> pixelsPintados;
     // The frame clock's beats when the last frame was painted: a frame after none is one the
     // clock did not ask for.
     qint64 batidasDoQuadro = 0;
@@ -283,9 +287,16 @@ public:
         }
         // Read once: a look-up of the environment per event would be measured as the program's.
         static const bool contarPinturas = qEnvironmentVariableIsSet("PINTURAS");
-        if (medindo && tipo == QEvent::Paint && contarPinturas)
-            ++pinturas[(RelogioDeQuadros::batidas() != batidasDoQuadro ? u"[clock] "_qs : u"[other] "_qs) +
-                       QString::fromLatin1(alvo->metaObject()->className()) + u' ' + alvo->objectName()];
+        if (medindo && tipo == QEvent::Paint && contarPinturas) {
+            const QString chave =
+                (RelogioDeQuadros::batidas() != batidasDoQuadro ? u"[clock] "_qs : u"[other] "_qs) +
+                QString::fromLatin1(alvo->metaObject()->className()) + u' ' + alvo->objectName();
+            ++pinturas[chave];
+            qint64 area = 0;
+            for (const QRect& r : static_cast<QPaintEvent*>(evento)->region())
+                area += qint64(r.width()) * r.height();
+            pixelsPintados[chave] += area;
+        }
         if (medindo && tipo == QEvent::UpdateRequest && alvo->isWidgetType() &&
             static_cast<QWidget*>(alvo)->isWindow()) {
             ++quadros;
@@ -509,6 +520,12 @@ void BM_RespostaNaPagina(benchmark::State& estado) {
             std::fprintf(stderr, "paint events:\n");
             imprimirContagem(a.pinturas, 70);
             a.pinturas.clear();
+            QHash<QString, int> milhares;
+            for (auto it = a.pixelsPintados.cbegin(); it != a.pixelsPintados.cend(); ++it)
+                milhares.insert(it.key(), int(it.value() / 1000));
+            std::fprintf(stderr, "thousands of pixels painted:\n");
+            imprimirContagem(milhares, 70);
+            a.pixelsPintados.clear();
         }
         if (!layouts.porAlvo.isEmpty()) {
             std::fprintf(stderr, "layout requests:\n");

@@ -856,11 +856,21 @@ void RespostaTransmitida::_disporOFeito(bool dePasso) {
             v->layout()->activate();
         }
     _quadros->disporFixos();
-    if (_vistaDaCauda)
-        disporAteALista(_vistaDaCauda->markdown(), dePasso);
-    else
+    if (_vistaDaCauda) {
+        // The components of the tail the step made or changed (a code block, its header and
+        // body) are laid out inside now, deepest first: left to their own layout requests, each
+        // level above them would wait for a turn of the loop of its own, and the frames painted
+        // in between would show the block halfway. Where the components sit is the list's
+        // pass's to place.
+        QWidget* markdown = _vistaDaCauda->markdown();
+        const QList<QLayout*> camadas = markdown->findChildren<QLayout*>();
+        for (auto it = camadas.crbegin(); it != camadas.crend(); ++it)
+            if (*it != markdown->layout()) (*it)->activate();
+        disporAteALista(markdown, dePasso);
+    } else {
         for (const QPointer<VistaDoPedaco>& v : feitas)
             if (v) disporAteALista(v);
+    }
 }
 
 void RespostaTransmitida::_pararRevelacao() {

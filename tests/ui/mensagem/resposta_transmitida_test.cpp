@@ -512,6 +512,35 @@ TEST_F(RespostaTransmitidaTeste, AStepOfALongAnswerTouchesOnlyTheNewPiecesAndThe
 // paint a frame, every text of the stretch is as tall as its text asks and the answer's row
 // in the message list is as tall as its content, so no frame shows a step halfway (the text
 // grown, its row not yet). Steps that settle pieces are among them.
+// A streaming answer in a box of its own in a list kept at its end (the scroll bar there from
+// the start, so the rows keep one width), starting from `inicio`.
+struct PaginaDeUmaResposta {
+    ListaDeMensagens lista;
+    RespostaTransmitida* r = nullptr;
+    // The view follows the end until the person scrolls up.
+    bool preso = true;
+    explicit PaginaDeUmaResposta(const QString& inicio) {
+        lista.definirEspacamento(0);
+        lista.definirEstimativa([](int, int) { return 100; });
+        lista.definirPresoAoFim([this] { return preso; });
+        lista.definirConstrutor([this, inicio](int) {
+            auto* corpo = new QWidget;
+            auto* coluna = new QVBoxLayout(corpo);
+            coluna->setContentsMargins(0, 0, 0, 0);
+            r = new RespostaTransmitida(RespostaTransmitidaTeste::trecho(inicio, true));
+            coluna->addWidget(r);
+            auto* viva = new MensagemViva(u"m1"_s, corpo);
+            viva->construir(u"1"_s, [] {});
+            return viva;
+        });
+        lista.definirChaves({u"m1"_s});
+        lista.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+        lista.resize(600, 400);
+        lista.show();
+        QApplication::processEvents();
+    }
+};
+
 TEST_F(RespostaTransmitidaTeste, ARevealStepIsLaidOutWholeBeforeItsFrame) {
     MemoriaDaConversa::reiniciarParaTeste();
     const QString texto =
@@ -561,6 +590,45 @@ TEST_F(RespostaTransmitidaTeste, ARevealStepIsLaidOutWholeBeforeItsFrame) {
         EXPECT_EQ(r->visiveis(), texto.size());
         EXPECT_GT(r->assentado().pedacos().size(), 1);
         EXPECT_GT(cresceu, 5);
+    }
+    MemoriaDaConversa::reiniciarParaTeste();
+}
+
+// A code block the reveal makes and grows in the tail is laid out inside before the frame too:
+// its header and body are where they end up once the step's pass is over, and nothing the loop
+// does before the next step moves any widget of the row (a frame painted then would show the
+// block halfway).
+TEST_F(RespostaTransmitidaTeste, ACodeBlockGrowingInTheTailIsLaidOutWholeBeforeItsFrame) {
+    MemoriaDaConversa::reiniciarParaTeste();
+    const QString texto =
+        QString(u"Um parágrafo antes do código, frase após frase.\n\n```cpp\nint soma(int a, int b) {\n"
+                "    return a + b;\n}\nint dobro(int a) {\n    return 2 * a;\n}\n```\n\n"_s)
+            .repeated(12)
+            .trimmed();
+    {
+        PaginaDeUmaResposta p(texto);
+        RespostaTransmitida* r = p.r;
+        ASSERT_TRUE(r);
+        MensagemViva* linha = p.lista.linha(u"m1"_s);
+        ASSERT_TRUE(linha);
+        int passos = 0, blocos = 0;
+        while (r->visiveis() < texto.size() && passos < 2000) {
+            avancar(30);
+            QCoreApplication::sendPostedEvents(&p.lista, QEvent::MetaCall);
+            ++passos;
+            ASSERT_EQ(linha->height(), linha->heightForWidth(linha->width())) << "step " << passos;
+            QHash<QWidget*, QRect> lugares;
+            for (QWidget* w : linha->findChildren<QWidget*>())
+                lugares.insert(w, w->geometry());
+            QApplication::processEvents();
+            for (QWidget* w : linha->findChildren<QWidget*>())
+                if (w->isVisibleTo(linha) && lugares.contains(w))
+                    ASSERT_EQ(w->geometry(), lugares.value(w))
+                        << w->metaObject()->className() << " moved after the pass, step " << passos;
+            blocos = int(r->findChildren<BlocoDeCodigo*>().size());
+        }
+        EXPECT_EQ(r->visiveis(), texto.size());
+        EXPECT_GE(blocos, 12);
     }
     MemoriaDaConversa::reiniciarParaTeste();
 }
@@ -1181,35 +1249,9 @@ TEST_F(RespostaTransmitidaTeste, TheEndOfALongAnswerShowsAtOnceAndScrollingUpBui
             d.append({v->texto(), v->height()});
         return d;
     };
-    struct Pagina {
-        ListaDeMensagens lista;
-        RespostaTransmitida* r = nullptr;
-        // The view follows the end until the person scrolls up.
-        bool preso = true;
-        Pagina(const QString& inicio) {
-            lista.definirEspacamento(0);
-            lista.definirEstimativa([](int, int) { return 100; });
-            lista.definirPresoAoFim([this] { return preso; });
-            lista.definirConstrutor([this, inicio](int) {
-                auto* corpo = new QWidget;
-                auto* coluna = new QVBoxLayout(corpo);
-                coluna->setContentsMargins(0, 0, 0, 0);
-                r = new RespostaTransmitida(trecho(inicio, true));
-                coluna->addWidget(r);
-                auto* viva = new MensagemViva(u"m1"_s, corpo);
-                viva->construir(u"1"_s, [] {});
-                return viva;
-            });
-            lista.definirChaves({u"m1"_s});
-            lista.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-            lista.resize(600, 400);
-            lista.show();
-            QApplication::processEvents();
-        }
-    };
     QList<std::pair<QString, int>> rolada;
     {
-        Pagina p(texto.left(600));
+        PaginaDeUmaResposta p(texto.left(600));
         ASSERT_TRUE(p.r);
         RespostaTransmitida* r = p.r;
         MensagemViva* linha = p.lista.linha(u"m1"_s);
@@ -1296,7 +1338,7 @@ TEST_F(RespostaTransmitidaTeste, TheEndOfALongAnswerShowsAtOnceAndScrollingUpBui
     }
     {
         // The same stream, finished and built whole at once.
-        Pagina p(texto.left(600));
+        PaginaDeUmaResposta p(texto.left(600));
         for (int i = 0; i < 40; ++i) {
             p.r->definir(trecho(texto.left(600 + i * 300), true));
             avancar(30);
