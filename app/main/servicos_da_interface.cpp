@@ -3,6 +3,7 @@
 #include "core/avisos/notificacoes.h"
 #include "core/avisos/push.h"
 #include "core/diagnostico/log_local.h"
+#include "main/objetos_da_janela.h"
 #include "mensagens/estados_da_caixa.h"
 #include "ui/ajustes/navegadores.h"
 #include "ui/arquivos/visualizadores_de_arquivo.h"
@@ -58,7 +59,7 @@ ServicosDasMidias& midias() {
     return ServicosDasMidias::instance();
 }
 Navegadores& navegadores() {
-    return Navegadores::instance();
+    return objetos_da_janela::daRaiz().navegadores();
 }
 FalhasRecentes& falhasRecentes() {
     return FalhasRecentes::instance();

@@ -39,7 +39,6 @@ protected:
         MovimentoReduzido::reiniciarParaTeste();
         AreaTrabalho::reiniciarParaTeste();
         FalhasRecentes::reiniciarParaTeste();
-        Navegadores::reiniciarParaTeste();
         apoio::aguardar(Terminais::instance().fecharTodos());
         // As start-up wires it: the open conversation and its modes.
         AreaTrabalho& area = AreaTrabalho::instance();
@@ -61,7 +60,6 @@ protected:
         }
         Tarefas::instance().reiniciarParaTeste();
         apoio::aguardar(Terminais::instance().fecharTodos());
-        Navegadores::reiniciarParaTeste();
         FalhasRecentes::reiniciarParaTeste();
         AreaTrabalho::reiniciarParaTeste();
         MovimentoReduzido::reiniciarParaTeste();
@@ -74,7 +72,10 @@ protected:
         avisarMudancaDosServicos();
     }
     void mostrar() {
-        linha = std::make_unique<AcoesDaBancadaNoCabecalho>();
+        acoes_da_bancada::Registros registros{.navegadores = navegadores};
+        linha = std::make_unique<AcoesDaBancadaNoCabecalho>(servicos::conversaAberta(), servicos::motor(),
+                                                            servicos::sessoesDoTurno(), nullptr,
+                                                            servicos_ui::areaTrabalho(), registros);
         linha->show();
     }
     // The shown button of that kind (replaced ones linger until deleted).
@@ -116,6 +117,8 @@ protected:
     }
 
     bool zu = false;
+    // The row's own browser sessions, fresh for each case.
+    Navegadores navegadores;
     std::unique_ptr<AcoesDaBancadaNoCabecalho> linha;
 };
 
@@ -211,7 +214,7 @@ TEST_F(AcoesDaBancada, BadgesCountTheWorkOfEachArea) {
     avisarMudancaDosServicos();
 
     // A loading page brings back no browser button: it has no screen to open.
-    SessaoDeNavegador* sessao = Navegadores::instance().de(u"c1"_s);
+    SessaoDeNavegador* sessao = navegadores.de(u"c1"_s);
     sessao->definirAbas({{u"https://exemplo.org"_s, true}});
     EXPECT_EQ(botao(u"navegador"_s), nullptr);
     EXPECT_EQ(botao(u"projeto"_s), projeto) << "the other buttons stay as they were";
@@ -347,7 +350,7 @@ TEST_F(AcoesDaBancada, ShowingTheButtonsMakesNoTerminalOrBrowserSession) {
     for (BotaoDePainel* b : linha->botoes())
         QTest::mouseMove(b);
     EXPECT_EQ(Terminais::instance().porId(u"c1"_s), nullptr);
-    EXPECT_EQ(Navegadores::instance().existente(u"c1"_s), nullptr);
+    EXPECT_EQ(navegadores.existente(u"c1"_s), nullptr);
     EXPECT_TRUE(Terminais::instance().ids().isEmpty());
 }
 

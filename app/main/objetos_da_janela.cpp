@@ -1,0 +1,36 @@
+#include "main/objetos_da_janela.h"
+
+#include "ui/ajustes/navegadores.h"
+
+namespace {
+
+std::unique_ptr<ObjetosDaJanela> g_objetos;
+
+// The object `guardado` holds, made with `argumentos` on first use.
+template <typename T, typename... Argumentos>
+T& feito(std::unique_ptr<T>& guardado, Argumentos&&... argumentos) {
+    if (!guardado) guardado = std::make_unique<T>(std::forward<Argumentos>(argumentos)...);
+    return *guardado;
+}
+
+} // namespace
+
+ObjetosDaJanela::ObjetosDaJanela() = default;
+ObjetosDaJanela::~ObjetosDaJanela() = default;
+
+Navegadores& ObjetosDaJanela::navegadores() {
+    return feito(_navegadores);
+}
+
+namespace objetos_da_janela {
+
+ObjetosDaJanela& daRaiz() {
+    if (!g_objetos) g_objetos = std::make_unique<ObjetosDaJanela>();
+    return *g_objetos;
+}
+
+void reiniciarParaTeste() {
+    g_objetos.reset();
+}
+
+} // namespace objetos_da_janela

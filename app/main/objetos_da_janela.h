@@ -1,0 +1,30 @@
+#pragma once
+
+// The window process's own interface objects. The window root makes each on first use and
+// owns it; servicos_ui:: (ui/base/servicos_da_interface.h) hands them down to the screens,
+// which take them through their constructors or services.
+
+#include <memory>
+
+class Navegadores;
+
+class ObjetosDaJanela {
+public:
+    ObjetosDaJanela();
+    ~ObjetosDaJanela();
+    ObjetosDaJanela(const ObjetosDaJanela&) = delete;
+    ObjetosDaJanela& operator=(const ObjetosDaJanela&) = delete;
+
+    Navegadores& navegadores();
+
+private:
+    std::unique_ptr<Navegadores> _navegadores;
+};
+
+namespace objetos_da_janela {
+// The window root's, made on first use and kept to the end of the process.
+ObjetosDaJanela& daRaiz();
+// Drops the root's objects, each made anew on its next use: for the tests that go through the
+// root's own screens and need them as a fresh process has them.
+void reiniciarParaTeste();
+} // namespace objetos_da_janela
