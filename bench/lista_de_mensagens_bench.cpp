@@ -6,6 +6,7 @@
 // prompts and Markdown answers.
 
 #include "core/base/relogio.h"
+#include "main/objetos_da_janela.h"
 #include "plataforma/movimento_reduzido.h"
 #include "ui/mensagem/lista_de_mensagens.h"
 #include "ui/mensagem/mensagem_viva.h"
@@ -93,7 +94,7 @@ void BM_AbrirConversaLonga(benchmark::State& state) {
         state.PauseTiming();
         l.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        BlocosCongelados::reiniciarParaTeste();
+        objetos_da_janela::reiniciarParaTeste();
         state.ResumeTiming();
     }
     state.counters["linhas_construidas"] = construidas;
@@ -178,7 +179,7 @@ void BM_RolarDoFimAoInicio(benchmark::State& state) {
         state.PauseTiming();
         l.reset();
         apagarPendentes();
-        BlocosCongelados::reiniciarParaTeste();
+        objetos_da_janela::reiniciarParaTeste();
         state.ResumeTiming();
     }
     const Percentis p = percentis(passos);

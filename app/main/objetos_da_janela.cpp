@@ -1,6 +1,7 @@
 #include "main/objetos_da_janela.h"
 
 #include "ui/ajustes/navegadores.h"
+#include "ui/mensagem/respostas_intercaladas.h"
 
 namespace {
 
@@ -20,6 +21,10 @@ ObjetosDaJanela::~ObjetosDaJanela() = default;
 
 Navegadores& ObjetosDaJanela::navegadores() {
     return feito(_navegadores);
+}
+
+BlocosCongelados& ObjetosDaJanela::blocosCongelados() {
+    return feito(_blocosCongelados);
 }
 
 namespace objetos_da_janela {

@@ -6,6 +6,7 @@
 
 #include <memory>
 
+class BlocosCongelados;
 class Navegadores;
 
 class ObjetosDaJanela {
@@ -16,9 +17,11 @@ public:
     ObjetosDaJanela& operator=(const ObjetosDaJanela&) = delete;
 
     Navegadores& navegadores();
+    BlocosCongelados& blocosCongelados();
 
 private:
     std::unique_ptr<Navegadores> _navegadores;
+    std::unique_ptr<BlocosCongelados> _blocosCongelados;
 };
 
 namespace objetos_da_janela {

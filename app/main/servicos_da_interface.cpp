@@ -77,7 +77,7 @@ Formulas& formulas() {
     return Formulas::instance();
 }
 BlocosCongelados& blocosCongelados() {
-    return BlocosCongelados::instance();
+    return objetos_da_janela::daRaiz().blocosCongelados();
 }
 sinapse_page::PedidoDeAbrirSinapse& pedidoDeAbrirSinapse() {
     return sinapse_page::PedidoDeAbrirSinapse::instance();

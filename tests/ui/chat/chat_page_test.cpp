@@ -4,6 +4,7 @@
 #include "core/base/assincrono.h"
 #include "core/tarefas/retomada_duravel.h"
 #include "core/tarefas/tarefas.h"
+#include "main/objetos_da_janela.h"
 #include "ui/base/contexto_conversa.h"
 #include "ui/chat/apoio_da_area.h"
 #include "ui/chat/avisos_do_chat.h"
@@ -116,7 +117,7 @@ protected:
         // Streamed stretches show at once; their reveal has its own tests.
         MovimentoReduzido::reiniciarParaTeste();
         MovimentoReduzido::instance().definir(true);
-        BlocosCongelados::reiniciarParaTeste();
+        objetos_da_janela::reiniciarParaTeste();
         servicos::comandosSalvos().reiniciarParaTeste();
         atualizacoes.roteirizar("*", u"/*"_s, apoio::Roteiro::json(404, "{}"));
         Updater::instance().reiniciarParaTeste();
@@ -175,7 +176,7 @@ protected:
         servicos::comandosSalvos().reiniciarParaTeste();
         TurnoDoDono::TearDown();
         MovimentoReduzido::reiniciarParaTeste();
-        BlocosCongelados::reiniciarParaTeste();
+        objetos_da_janela::reiniciarParaTeste();
     }
 
     // A chat ready to write in: plain chat was chosen on its empty screen.

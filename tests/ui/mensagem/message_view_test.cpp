@@ -8,6 +8,7 @@
 #include "core/tarefas/retomada_duravel.h"
 #include "core/texto/idioma.h"
 #include "equipe/chat_compartilhado.h"
+#include "main/objetos_da_janela.h"
 #include "plataforma/movimento_reduzido.h"
 #include "ui/arquivos/visualizador_doc.h"
 #include "ui/base/aviso_no_topo.h"
@@ -62,14 +63,14 @@ struct MessageViewTeste : ::testing::Test {
         relogio::RelogioManual::instalar();
         MovimentoReduzido::reiniciarParaTeste();
         MovimentoReduzido::instance().definir(true);
-        BlocosCongelados::reiniciarParaTeste();
+        objetos_da_janela::reiniciarParaTeste();
         message_view::esquecerTextosPublicosParaTeste();
         tema::aplicar(tema::Modo::claro, 1.0);
     }
     void TearDown() override {
         relogio::RelogioManual::desinstalar();
         MovimentoReduzido::reiniciarParaTeste();
-        BlocosCongelados::reiniciarParaTeste();
+        objetos_da_janela::reiniciarParaTeste();
         tema::aplicar(tema::Modo::claro, 1.0);
     }
     static void mostrar(MessageView& v, const Message& m, ContextoDaMensagem ctx = {}, bool vivo = false) {
@@ -736,7 +737,7 @@ TEST_F(MessageViewTeste, TextsAreTranslated) {
 TEST_F(MessageViewTeste, ConversationScreens) {
     for (const bool escuro : {false, true}) {
         tema::aplicar(escuro ? tema::Modo::escuro : tema::Modo::claro, 1.0);
-        BlocosCongelados::reiniciarParaTeste();
+        objetos_da_janela::reiniciarParaTeste();
         QWidget tela;
         tela.setAutoFillBackground(true);
         auto* coluna = new QVBoxLayout(&tela);
