@@ -84,7 +84,7 @@ void BM_AbrirConversaLonga(benchmark::State& state) {
     const QList<Message> mensagens = conversa(int(state.range(0)));
     int construidas = 0;
     for (auto _ : state) {
-        MemoriaDaConversa::reiniciarParaTeste();
+        objetos_da_janela::reiniciarParaTeste();
         construidas = 0;
         auto l = lista(mensagens, construidas);
         l->show();
@@ -140,7 +140,7 @@ void BM_RolarDoFimAoInicio(benchmark::State& state) {
     int construidas = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        MemoriaDaConversa::reiniciarParaTeste();
+        objetos_da_janela::reiniciarParaTeste();
         construidas = 0;
         auto l = lista(mensagens, construidas);
         l->show();

@@ -1,6 +1,7 @@
 #include "main/objetos_da_janela.h"
 
 #include "ui/ajustes/navegadores.h"
+#include "ui/mensagem/mensagem_viva.h"
 #include "ui/mensagem/respostas_intercaladas.h"
 
 namespace {
@@ -25,6 +26,10 @@ Navegadores& ObjetosDaJanela::navegadores() {
 
 BlocosCongelados& ObjetosDaJanela::blocosCongelados() {
     return feito(_blocosCongelados);
+}
+
+MemoriaDaConversa& ObjetosDaJanela::memoriaDaConversa() {
+    return feito(_memoriaDaConversa);
 }
 
 namespace objetos_da_janela {

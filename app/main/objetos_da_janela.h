@@ -7,6 +7,7 @@
 #include <memory>
 
 class BlocosCongelados;
+class MemoriaDaConversa;
 class Navegadores;
 
 class ObjetosDaJanela {
@@ -18,10 +19,12 @@ public:
 
     Navegadores& navegadores();
     BlocosCongelados& blocosCongelados();
+    MemoriaDaConversa& memoriaDaConversa();
 
 private:
     std::unique_ptr<Navegadores> _navegadores;
     std::unique_ptr<BlocosCongelados> _blocosCongelados;
+    std::unique_ptr<MemoriaDaConversa> _memoriaDaConversa;
 };
 
 namespace objetos_da_janela {

@@ -71,7 +71,7 @@ ComandosDaBarraDesktop& comandosDaBarra() {
     return ComandosDaBarraDesktop::instance();
 }
 MemoriaDaConversa& memoriaDaConversa() {
-    return MemoriaDaConversa::instance();
+    return objetos_da_janela::daRaiz().memoriaDaConversa();
 }
 Formulas& formulas() {
     return Formulas::instance();
