@@ -1,6 +1,8 @@
 #include "main/objetos_da_janela.h"
 
+#include "core/app_state/servicos.h"
 #include "ui/ajustes/navegadores.h"
+#include "ui/mensagem/formulas.h"
 #include "ui/mensagem/mensagem_viva.h"
 #include "ui/mensagem/respostas_intercaladas.h"
 
@@ -30,6 +32,10 @@ BlocosCongelados& ObjetosDaJanela::blocosCongelados() {
 
 MemoriaDaConversa& ObjetosDaJanela::memoriaDaConversa() {
     return feito(_memoriaDaConversa);
+}
+
+Formulas& ObjetosDaJanela::formulas() {
+    return feito(_formulas, servicos::motorJs());
 }
 
 namespace objetos_da_janela {

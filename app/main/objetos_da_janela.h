@@ -7,6 +7,7 @@
 #include <memory>
 
 class BlocosCongelados;
+class Formulas;
 class MemoriaDaConversa;
 class Navegadores;
 
@@ -20,11 +21,13 @@ public:
     Navegadores& navegadores();
     BlocosCongelados& blocosCongelados();
     MemoriaDaConversa& memoriaDaConversa();
+    Formulas& formulas();
 
 private:
     std::unique_ptr<Navegadores> _navegadores;
     std::unique_ptr<BlocosCongelados> _blocosCongelados;
     std::unique_ptr<MemoriaDaConversa> _memoriaDaConversa;
+    std::unique_ptr<Formulas> _formulas;
 };
 
 namespace objetos_da_janela {

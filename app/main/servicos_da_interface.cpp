@@ -74,7 +74,7 @@ MemoriaDaConversa& memoriaDaConversa() {
     return objetos_da_janela::daRaiz().memoriaDaConversa();
 }
 Formulas& formulas() {
-    return Formulas::instance();
+    return objetos_da_janela::daRaiz().formulas();
 }
 BlocosCongelados& blocosCongelados() {
     return objetos_da_janela::daRaiz().blocosCongelados();

@@ -546,9 +546,9 @@ TEST_F(PrimeiroChat, FromOwnKeyToThreeAnswersThatOutliveARestart) {
         ASSERT_TRUE(apoio::girarAte([&] { return codigo->colorido(); }, kLimite))
             << "the code is highlighted";
         ASSERT_TRUE(apoio::girarAte(
-            [] { return Formulas::instance().svg(u"\\pi r^2"_qs, false).has_value(); }, kLimite))
+            [] { return servicos_ui::formulas().svg(u"\\pi r^2"_qs, false).has_value(); }, kLimite))
             << "the formula is drawn";
-        EXPECT_FALSE(Formulas::instance().falhou(u"\\pi r^2"_qs, false));
+        EXPECT_FALSE(servicos_ui::formulas().falhou(u"\\pi r^2"_qs, false));
         bool formulaNoTexto = false;
         for (TextoRico* t : md->textos())
             formulaNoTexto = formulaNoTexto || t->html().contains(u"formula:"_qs);

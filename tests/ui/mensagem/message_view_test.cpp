@@ -1277,7 +1277,7 @@ TEST_F(MessageViewTeste, TheEndOfAStreamKeepsTheStreamedBodyAndDrawsAsAFreshBuil
         const QString corrigido = QString(texto).replace(u"Parte 2"_s, u"Parte dois"_s) + u" Corrigida."_s;
         for (const QString& t : {texto, corrigido})
             for (const auto& f : markdown::separarMatematica(t).formulas)
-                ASSERT_TRUE(apoio::girarAte([&] { return Formulas::instance().svg(f.tex, f.exibida).has_value(); },
+                ASSERT_TRUE(apoio::girarAte([&] { return servicos_ui::formulas().svg(f.tex, f.exibida).has_value(); },
                                             120'000));
 
         // Texts the stored answer may end with: what streamed, or another, changed anywhere

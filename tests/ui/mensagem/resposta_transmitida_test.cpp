@@ -1763,7 +1763,7 @@ TEST_F(RespostaTransmitidaTeste, EveryRevealStepLooksAsTheSameTextBuiltAtOnce) {
         const QString texto = inicio + c.texto;
         // The formulas' pictures come from their engine; made first, each drawing shows them.
         for (const auto& f : markdown::separarMatematica(texto).formulas)
-            ASSERT_TRUE(apoio::girarAte([&] { return Formulas::instance().svg(f.tex, f.exibida).has_value(); },
+            ASSERT_TRUE(apoio::girarAte([&] { return servicos_ui::formulas().svg(f.tex, f.exibida).has_value(); },
                                         120'000));
         TrechoNaJanela passo(trecho(inicio, true));
         RespostaTransmitida& r = *passo.r;
