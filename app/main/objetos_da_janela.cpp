@@ -2,6 +2,7 @@
 
 #include "core/app_state/servicos.h"
 #include "ui/ajustes/navegadores.h"
+#include "ui/chat/sanfona_de_acoes.h"
 #include "ui/mensagem/formulas.h"
 #include "ui/mensagem/mensagem_viva.h"
 #include "ui/mensagem/respostas_intercaladas.h"
@@ -36,6 +37,10 @@ MemoriaDaConversa& ObjetosDaJanela::memoriaDaConversa() {
 
 Formulas& ObjetosDaJanela::formulas() {
     return feito(_formulas, servicos::motorJs());
+}
+
+EstadoDasSanfonas& ObjetosDaJanela::sanfonas() {
+    return feito(_sanfonas);
 }
 
 namespace objetos_da_janela {

@@ -7,6 +7,7 @@
 #include <memory>
 
 class BlocosCongelados;
+class EstadoDasSanfonas;
 class Formulas;
 class MemoriaDaConversa;
 class Navegadores;
@@ -22,12 +23,14 @@ public:
     BlocosCongelados& blocosCongelados();
     MemoriaDaConversa& memoriaDaConversa();
     Formulas& formulas();
+    EstadoDasSanfonas& sanfonas();
 
 private:
     std::unique_ptr<Navegadores> _navegadores;
     std::unique_ptr<BlocosCongelados> _blocosCongelados;
     std::unique_ptr<MemoriaDaConversa> _memoriaDaConversa;
     std::unique_ptr<Formulas> _formulas;
+    std::unique_ptr<EstadoDasSanfonas> _sanfonas;
 };
 
 namespace objetos_da_janela {

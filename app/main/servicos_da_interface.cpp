@@ -53,7 +53,7 @@ VisualizadoresDeArquivo& visualizadoresDeArquivo() {
     return VisualizadoresDeArquivo::instance();
 }
 EstadoDasSanfonas& sanfonas() {
-    return EstadoDasSanfonas::instance();
+    return objetos_da_janela::daRaiz().sanfonas();
 }
 ServicosDasMidias& midias() {
     return ServicosDasMidias::instance();
