@@ -6,6 +6,7 @@
 #include "ui/mensagem/formulas.h"
 #include "ui/mensagem/mensagem_viva.h"
 #include "ui/mensagem/respostas_intercaladas.h"
+#include "ui/tarefas/falhas_recentes.h"
 
 namespace {
 
@@ -41,6 +42,10 @@ Formulas& ObjetosDaJanela::formulas() {
 
 EstadoDasSanfonas& ObjetosDaJanela::sanfonas() {
     return feito(_sanfonas);
+}
+
+FalhasRecentes& ObjetosDaJanela::falhasRecentes() {
+    return feito(_falhasRecentes, servicos::tarefas());
 }
 
 namespace objetos_da_janela {

@@ -8,6 +8,7 @@
 
 class BlocosCongelados;
 class EstadoDasSanfonas;
+class FalhasRecentes;
 class Formulas;
 class MemoriaDaConversa;
 class Navegadores;
@@ -24,6 +25,7 @@ public:
     MemoriaDaConversa& memoriaDaConversa();
     Formulas& formulas();
     EstadoDasSanfonas& sanfonas();
+    FalhasRecentes& falhasRecentes();
 
 private:
     std::unique_ptr<Navegadores> _navegadores;
@@ -31,6 +33,7 @@ private:
     std::unique_ptr<MemoriaDaConversa> _memoriaDaConversa;
     std::unique_ptr<Formulas> _formulas;
     std::unique_ptr<EstadoDasSanfonas> _sanfonas;
+    std::unique_ptr<FalhasRecentes> _falhasRecentes;
 };
 
 namespace objetos_da_janela {

@@ -62,7 +62,7 @@ Navegadores& navegadores() {
     return objetos_da_janela::daRaiz().navegadores();
 }
 FalhasRecentes& falhasRecentes() {
-    return FalhasRecentes::instance();
+    return objetos_da_janela::daRaiz().falhasRecentes();
 }
 ServicosDoDestino& destinoDosAvisos() {
     return ServicosDoDestino::instance();

@@ -38,7 +38,6 @@ protected:
         tema::aplicar(tema::Modo::claro, 1.0);
         MovimentoReduzido::reiniciarParaTeste();
         AreaTrabalho::reiniciarParaTeste();
-        FalhasRecentes::reiniciarParaTeste();
         apoio::aguardar(Terminais::instance().fecharTodos());
         // As start-up wires it: the open conversation and its modes.
         AreaTrabalho& area = AreaTrabalho::instance();
@@ -60,7 +59,6 @@ protected:
         }
         Tarefas::instance().reiniciarParaTeste();
         apoio::aguardar(Terminais::instance().fecharTodos());
-        FalhasRecentes::reiniciarParaTeste();
         AreaTrabalho::reiniciarParaTeste();
         MovimentoReduzido::reiniciarParaTeste();
         TurnoDoDono::TearDown();
@@ -72,7 +70,7 @@ protected:
         avisarMudancaDosServicos();
     }
     void mostrar() {
-        acoes_da_bancada::Registros registros{.navegadores = navegadores};
+        acoes_da_bancada::Registros registros{.falhas = falhas, .navegadores = navegadores};
         linha = std::make_unique<AcoesDaBancadaNoCabecalho>(servicos::conversaAberta(), servicos::motor(),
                                                             servicos::sessoesDoTurno(), nullptr,
                                                             servicos_ui::areaTrabalho(), registros);
@@ -117,7 +115,8 @@ protected:
     }
 
     bool zu = false;
-    // The row's own browser sessions, fresh for each case.
+    // The row's own record of failures and browser sessions, fresh for each case.
+    FalhasRecentes falhas{servicos::tarefas()};
     Navegadores navegadores;
     std::unique_ptr<AcoesDaBancadaNoCabecalho> linha;
 };
@@ -255,7 +254,7 @@ TEST_F(AcoesDaBancada, AnUnseenFailureMarksTheTasksButtonForTwoHours) {
     Tarefas::instance().definirParaTeste({falhou, saidaRuim, deOutra});
     mostrar();
     BotaoDePainel* tarefas = botao(u"tarefas"_s);
-    EXPECT_EQ(FalhasRecentes::instance().naoVistas(u"c1"_s), 1) << "the older one is past the window";
+    EXPECT_EQ(falhas.naoVistas(u"c1"_s), 1) << "the older one is past the window";
     EXPECT_TRUE(visivel(tarefas, u"aviso-de-falha"_s));
     EXPECT_EQ(contagem(tarefas), QString());
 
@@ -269,7 +268,7 @@ TEST_F(AcoesDaBancada, AnUnseenFailureMarksTheTasksButtonForTwoHours) {
     // Seen, it goes at once.
     Tarefas::instance().definirParaTeste({falhou});
     EXPECT_TRUE(visivel(tarefas, u"aviso-de-falha"_s));
-    FalhasRecentes::instance().marcarVista(u"t1"_s);
+    falhas.marcarVista(u"t1"_s);
     EXPECT_FALSE(visivel(tarefas, u"aviso-de-falha"_s));
 
     // Past two hours the dot goes by itself, with nothing else to rebuild the row.
