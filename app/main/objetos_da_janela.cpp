@@ -2,6 +2,7 @@
 
 #include "core/app_state/servicos.h"
 #include "ui/ajustes/navegadores.h"
+#include "ui/base/lumora_title_bar.h"
 #include "ui/chat/sanfona_de_acoes.h"
 #include "ui/mensagem/formulas.h"
 #include "ui/mensagem/mensagem_viva.h"
@@ -46,6 +47,10 @@ EstadoDasSanfonas& ObjetosDaJanela::sanfonas() {
 
 FalhasRecentes& ObjetosDaJanela::falhasRecentes() {
     return feito(_falhasRecentes, servicos::tarefas());
+}
+
+ComandosDaBarraDesktop& ObjetosDaJanela::comandosDaBarra() {
+    return feito(_comandosDaBarra);
 }
 
 namespace objetos_da_janela {

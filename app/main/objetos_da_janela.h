@@ -7,6 +7,7 @@
 #include <memory>
 
 class BlocosCongelados;
+class ComandosDaBarraDesktop;
 class EstadoDasSanfonas;
 class FalhasRecentes;
 class Formulas;
@@ -26,6 +27,7 @@ public:
     Formulas& formulas();
     EstadoDasSanfonas& sanfonas();
     FalhasRecentes& falhasRecentes();
+    ComandosDaBarraDesktop& comandosDaBarra();
 
 private:
     std::unique_ptr<Navegadores> _navegadores;
@@ -34,6 +36,7 @@ private:
     std::unique_ptr<Formulas> _formulas;
     std::unique_ptr<EstadoDasSanfonas> _sanfonas;
     std::unique_ptr<FalhasRecentes> _falhasRecentes;
+    std::unique_ptr<ComandosDaBarraDesktop> _comandosDaBarra;
 };
 
 namespace objetos_da_janela {

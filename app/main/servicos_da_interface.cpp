@@ -68,7 +68,7 @@ ServicosDoDestino& destinoDosAvisos() {
     return ServicosDoDestino::instance();
 }
 ComandosDaBarraDesktop& comandosDaBarra() {
-    return ComandosDaBarraDesktop::instance();
+    return objetos_da_janela::daRaiz().comandosDaBarra();
 }
 MemoriaDaConversa& memoriaDaConversa() {
     return objetos_da_janela::daRaiz().memoriaDaConversa();

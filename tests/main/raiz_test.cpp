@@ -5,6 +5,7 @@
 #include "apoio/tarefa.h"
 #include "core/app_state/app_state.h"
 #include "data/store.h"
+#include "main/objetos_da_janela.h"
 #include "ui/ajustes/settings_page.h"
 #include "ui/base/lumora_title_bar.h"
 #include "ui/base/menu_com_secoes.h"
@@ -37,7 +38,7 @@ protected:
     void SetUp() override {
         apoio::abrirStoreDeTeste();
         AppState::instance().reiniciarParaTeste();
-        ComandosDaBarraDesktop::instance().reiniciarParaTeste();
+        objetos_da_janela::reiniciarParaTeste();
     }
 
     std::unique_ptr<ParlatroDoDid> raizPrincipal() {

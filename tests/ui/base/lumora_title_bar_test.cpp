@@ -30,7 +30,6 @@ protected:
     void SetUp() override {
         tema::aplicar(tema::Modo::claro, 1.0);
         TelasNoLayout::instance().reiniciarParaTeste();
-        ComandosDaBarraDesktop::instance().reiniciarParaTeste();
         janela = std::make_unique<QWidget>();
         janela->resize(1000, 320);
         auto* coluna = new QVBoxLayout(janela.get());
@@ -44,7 +43,7 @@ protected:
         acoes.sobre = [this] { chamadas << u"sobre"_qs; };
         acoes.sair = [this] { chamadas << u"sair"_qs; };
         acoes.paginas = &paginas;
-        barra = new LumoraTitleBar(acoes);
+        barra = new LumoraTitleBar(acoes, nullptr, {.comandos = comandos});
         coluna->addWidget(barra);
         nav = new Navegador(nullptr, false);
         nav->definirInicio(new QLabel(u"início"_qs));
@@ -59,6 +58,8 @@ protected:
         tema::aplicar(tema::Modo::claro, 1.0);
     }
     NavegacaoDaBarraDesktop paginas;
+    // The bar's own commands, fresh for each case.
+    ComandosDaBarraDesktop comandos;
     std::unique_ptr<QWidget> janela;
     LumoraTitleBar* barra = nullptr;
     Navegador* nav = nullptr;
@@ -195,7 +196,6 @@ TEST_F(BarraTest, MenusShortcutsListToggleAndFullScreen) {
     int alternadas = 0;
     barra->executar(u"lateral"_qs);
     EXPECT_EQ(alternadas, 0) << "nobody registered: nothing happens";
-    ComandosDaBarraDesktop& comandos = ComandosDaBarraDesktop::instance();
     auto pagina = std::make_unique<QObject>();
     comandos.registrarLateral(pagina.get(), [&] { ++alternadas; });
     EXPECT_TRUE(barra->botaoLateral()->isEnabled());

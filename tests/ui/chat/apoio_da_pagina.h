@@ -6,6 +6,7 @@
 
 #include "apoio/captura.h"
 #include "core/app_state/estado_apoio.h"
+#include "main/objetos_da_janela.h"
 #include "plataforma/movimento_reduzido.h"
 #include "ui/base/area_trabalho.h"
 #include "ui/base/aviso_no_topo.h"
@@ -28,7 +29,7 @@ protected:
         MovimentoReduzido::reiniciarParaTeste();
         MovimentoReduzido::instance().definir(true);
         TelasNoLayout::instance().reiniciarParaTeste();
-        ComandosDaBarraDesktop::instance().reiniciarParaTeste();
+        objetos_da_janela::reiniciarParaTeste();
         AreaTrabalho::reiniciarParaTeste();
     }
     void TearDown() override {

@@ -263,8 +263,8 @@ TEST_F(MolduraDaPagina, NineHundredShowsTheSideListAndNarrowerTheAppBarAndDrawer
 
 TEST_F(MolduraDaPagina, TogglingTwiceRestoresTheLayoutAndThePreference) {
     ASSERT_FALSE(Store::instance().lateralRecolhida());
-    ASSERT_TRUE(ComandosDaBarraDesktop::instance().temLateral());
-    ComandosDaBarraDesktop::instance().alternarLateral();
+    ASSERT_TRUE(servicos_ui::comandosDaBarra().temLateral());
+    servicos_ui::comandosDaBarra().alternarLateral();
     girar();
     EXPECT_EQ(pagina->modoLateral(), ModoLateral::recolhida);
     EXPECT_FALSE(pagina->lateral()->isVisibleTo(janela.get()));
@@ -283,14 +283,14 @@ TEST_F(MolduraDaPagina, TogglingTwiceRestoresTheLayoutAndThePreference) {
     ate([] { return !Store::instance().lateralRecolhida(); });
 
     // A new page starts as the person left the list.
-    ComandosDaBarraDesktop::instance().alternarLateral();
+    servicos_ui::comandosDaBarra().alternarLateral();
     ate([] { return Store::instance().lateralRecolhida(); });
     auto* outra = new ChatPage(false);
     navegador->definirInicio(outra);
     girar();
     EXPECT_EQ(outra->modoLateral(), ModoLateral::recolhida);
     // The page that went away withdrew its toggle; the new one registered its own.
-    ComandosDaBarraDesktop::instance().alternarLateral();
+    servicos_ui::comandosDaBarra().alternarLateral();
     girar();
     EXPECT_EQ(outra->modoLateral(), ModoLateral::fixa);
 }
@@ -735,7 +735,7 @@ TEST_F(MolduraDaPagina, FloatingPageHasTheAppBarWithoutDrawerOrRail) {
     EXPECT_EQ(flutuante->trilho(), nullptr);
     EXPECT_EQ(flutuante->lateral(), nullptr);
     EXPECT_EQ(achar(u"abrir-gaveta"_s), nullptr);
-    EXPECT_FALSE(ComandosDaBarraDesktop::instance().temLateral()) << "a floating page never registers";
+    EXPECT_FALSE(servicos_ui::comandosDaBarra().temLateral()) << "a floating page never registers";
     EXPECT_FALSE(TelasNoLayout::instance().hospeda());
 }
 
@@ -766,7 +766,7 @@ TEST_F(MolduraDaPagina, TheDarkThemeAndBackRestylesEveryLayoutAndKeepsIt) {
         {"collapsed side list of a wide window",
          [&] {
              largura(1280);
-             ComandosDaBarraDesktop::instance().alternarLateral();
+             servicos_ui::comandosDaBarra().alternarLateral();
              girar();
          },
          ModoLateral::recolhida, false, true},
