@@ -2,6 +2,7 @@
 
 #include "core/app_state/servicos.h"
 #include "ui/ajustes/navegadores.h"
+#include "ui/arquivos/visualizadores_de_arquivo.h"
 #include "ui/base/lumora_title_bar.h"
 #include "ui/chat/sanfona_de_acoes.h"
 #include "ui/mensagem/formulas.h"
@@ -51,6 +52,10 @@ FalhasRecentes& ObjetosDaJanela::falhasRecentes() {
 
 ComandosDaBarraDesktop& ObjetosDaJanela::comandosDaBarra() {
     return feito(_comandosDaBarra);
+}
+
+VisualizadoresDeArquivo& ObjetosDaJanela::visualizadoresDeArquivo() {
+    return feito(_visualizadoresDeArquivo);
 }
 
 namespace objetos_da_janela {

@@ -13,6 +13,7 @@ class FalhasRecentes;
 class Formulas;
 class MemoriaDaConversa;
 class Navegadores;
+class VisualizadoresDeArquivo;
 
 class ObjetosDaJanela {
 public:
@@ -28,6 +29,7 @@ public:
     EstadoDasSanfonas& sanfonas();
     FalhasRecentes& falhasRecentes();
     ComandosDaBarraDesktop& comandosDaBarra();
+    VisualizadoresDeArquivo& visualizadoresDeArquivo();
 
 private:
     std::unique_ptr<Navegadores> _navegadores;
@@ -37,6 +39,7 @@ private:
     std::unique_ptr<EstadoDasSanfonas> _sanfonas;
     std::unique_ptr<FalhasRecentes> _falhasRecentes;
     std::unique_ptr<ComandosDaBarraDesktop> _comandosDaBarra;
+    std::unique_ptr<VisualizadoresDeArquivo> _visualizadoresDeArquivo;
 };
 
 namespace objetos_da_janela {

@@ -50,7 +50,7 @@ AreaTrabalho& areaTrabalho() {
     return AreaTrabalho::instance();
 }
 VisualizadoresDeArquivo& visualizadoresDeArquivo() {
-    return VisualizadoresDeArquivo::instance();
+    return objetos_da_janela::daRaiz().visualizadoresDeArquivo();
 }
 EstadoDasSanfonas& sanfonas() {
     return objetos_da_janela::daRaiz().sanfonas();

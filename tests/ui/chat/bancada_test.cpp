@@ -3,6 +3,7 @@
 #include "core/permissoes/permissoes.h"
 #include "core/projetos/projeto.h"
 #include "core/terminal/terminal.h"
+#include "main/objetos_da_janela.h"
 #include "ui/terminal_view/terminal_view.h"
 
 #include "apoio/captura.h"
@@ -55,7 +56,7 @@ protected:
         tema::aplicar(tema::Modo::claro, 1.0);
         AreaTrabalho::reiniciarParaTeste();
         instalarAreaDeTrabalho();
-        VisualizadoresDeArquivo::reiniciarParaTeste();
+        objetos_da_janela::reiniciarParaTeste();
         chat = new Engolidor;
         bancada = new Bancada(chat);
         auto* v = new QVBoxLayout(&janela);
@@ -155,7 +156,7 @@ TEST_F(BancadaDoChat, PanelShortcutsToggleAndTheHeaderCloses) {
     ArquivoVisualizavel a;
     a.caminhoLocal = u"/tmp/a.txt"_s;
     a.nome = u"a.txt"_s;
-    VisualizadoresDeArquivo::instance().definir(a, u"c"_s);
+    servicos_ui::visualizadoresDeArquivo().definir(a, u"c"_s);
     girar();
     EXPECT_EQ(bancada->chaveDoPainel(), u"arquivo-"_s + a.identidade());
     // The viewer panel draws the file (here, that it is gone).

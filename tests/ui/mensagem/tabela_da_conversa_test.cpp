@@ -4,6 +4,7 @@
 #include "apoio/store_de_teste.h"
 #include "core/app_state/app_state.h"
 #include "core/app_state/conversa_aberta/conversa_aberta.h"
+#include "main/objetos_da_janela.h"
 #include "ui/base/area_trabalho.h"
 #include "ui/base/tema.h"
 #include "ui/mensagem/pedaco_markdown.h"
@@ -34,13 +35,13 @@ struct TabelaTeste : ::testing::Test {
     void SetUp() override {
         apoio::abrirStoreDeTeste();
         AppState::instance().reiniciarParaTeste();
-        VisualizadoresDeArquivo::reiniciarParaTeste();
+        objetos_da_janela::reiniciarParaTeste();
         AreaTrabalho::reiniciarParaTeste();
         tema::aplicar(tema::Modo::claro, 1.0);
     }
     void TearDown() override {
         AreaTrabalho::reiniciarParaTeste();
-        VisualizadoresDeArquivo::reiniciarParaTeste();
+        objetos_da_janela::reiniciarParaTeste();
         AppState::instance().reiniciarParaTeste();
     }
 };
@@ -79,10 +80,10 @@ TEST_F(TabelaTeste, ASecondTableReplacesTheFirstInTheSameViewerTab) {
     EXPECT_EQ(primeira.botaoVisualizar()->objectName(), u"visualizar-tabela-chat"_s);
     primeira.botaoVisualizar()->click();
     segunda.botaoVisualizar()->click();
-    const auto abas = VisualizadoresDeArquivo::instance().abas(u"c1"_s);
+    const auto abas = servicos_ui::visualizadoresDeArquivo().abas(u"c1"_s);
     ASSERT_EQ(abas.size(), 1);
     EXPECT_EQ(abas.first().conteudo, u"B\n2"_s);
-    EXPECT_EQ(VisualizadoresDeArquivo::instance().ativa(u"c1"_s), 0);
+    EXPECT_EQ(servicos_ui::visualizadoresDeArquivo().ativa(u"c1"_s), 0);
     ASSERT_TRUE(AreaTrabalho::instance().layoutDe(u"c1"_s));
     EXPECT_TRUE(AreaTrabalho::instance().layoutDe(u"c1"_s)->painel);
     EXPECT_EQ(AreaTrabalho::instance().layoutDe(u"c1"_s)->qual, Painel::arquivo);

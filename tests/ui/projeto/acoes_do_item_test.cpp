@@ -16,6 +16,7 @@
 #include "core/permissoes/permissoes.h"
 #include "core/tarefas/tarefas.h"
 #include "data/store.h"
+#include "main/objetos_da_janela.h"
 #include "plataforma/abrir_externo.h"
 #include "ui/arquivos/visualizador_de_imagens.h"
 #include "ui/arquivos/visualizadores_de_arquivo.h"
@@ -143,7 +144,7 @@ protected:
         ASSERT_TRUE(pasta.isValid());
         apoio::abrirStoreDeTeste();
         AppState::instance().reiniciarParaTeste();
-        VisualizadoresDeArquivo::reiniciarParaTeste();
+        objetos_da_janela::reiniciarParaTeste();
         AreaTrabalho::reiniciarParaTeste();
         EditorDeArquivo::esquecerPosicoesParaTeste();
         raiz = QDir(pasta.path()).canonicalPath();
@@ -162,7 +163,7 @@ protected:
         apoio::aguardar(ServidorPrevia::instance().encerrar());
         Tarefas::instance().reiniciarParaTeste();
         Permissoes::reiniciarParaTeste();
-        VisualizadoresDeArquivo::reiniciarParaTeste();
+        objetos_da_janela::reiniciarParaTeste();
         AreaTrabalho::reiniciarParaTeste();
         apoio::girarAte([] { return false; }, 50);
         EXPECT_TRUE(apoio::girarAte([] { return ProjetoPainel::deteccoesEmCurso() == 0; }));

@@ -12,6 +12,7 @@
 #include "apoio/vigia_da_interface.h"
 #include "core/app_state/app_state.h"
 #include "core/permissoes/permissoes.h"
+#include "main/objetos_da_janela.h"
 #include "ui/arquivos/visualizadores_de_arquivo.h"
 #include "ui/base/area_trabalho.h"
 
@@ -60,7 +61,7 @@ protected:
     void SetUp() override {
         apoio::abrirStoreDeTeste();
         AppState::instance().reiniciarParaTeste();
-        VisualizadoresDeArquivo::reiniciarParaTeste();
+        objetos_da_janela::reiniciarParaTeste();
         AreaTrabalho::reiniciarParaTeste();
         apoio::aguardar(Permissoes::instance().definir(Zona{}, Capacidade::arquivos, Permissao::perguntar));
         Projeto projeto;
@@ -76,7 +77,7 @@ protected:
     }
     void TearDown() override {
         painel.reset();
-        VisualizadoresDeArquivo::reiniciarParaTeste();
+        objetos_da_janela::reiniciarParaTeste();
         AreaTrabalho::reiniciarParaTeste();
     }
     // Waits until the tree shows `n` rows, its work done.

@@ -14,6 +14,7 @@
 #include "core/indice/inteligencia_projeto.h"
 #include "core/permissoes/permissoes.h"
 #include "core/tarefas/tarefas.h"
+#include "main/objetos_da_janela.h"
 #include "ui/arquivos/visualizadores_de_arquivo.h"
 #include "ui/base/area_trabalho.h"
 #include "ui/base/aviso_no_topo.h"
@@ -94,7 +95,7 @@ protected:
         ASSERT_TRUE(pasta.isValid());
         apoio::abrirStoreDeTeste();
         AppState::instance().reiniciarParaTeste();
-        VisualizadoresDeArquivo::reiniciarParaTeste();
+        objetos_da_janela::reiniciarParaTeste();
         AreaTrabalho::reiniciarParaTeste();
         raiz = QDir(pasta.path()).canonicalPath();
         InteligenciaProjeto::instance().reiniciarParaTeste();
@@ -107,7 +108,7 @@ protected:
         AvisoNoTopo::esconderAvisos();
         Tarefas::instance().reiniciarParaTeste();
         Permissoes::reiniciarParaTeste();
-        VisualizadoresDeArquivo::reiniciarParaTeste();
+        objetos_da_janela::reiniciarParaTeste();
         AreaTrabalho::reiniciarParaTeste();
         apoio::girarAte([] { return false; }, 50);
         EXPECT_TRUE(apoio::girarAte([] { return ProjetoPainel::deteccoesEmCurso() == 0; }));

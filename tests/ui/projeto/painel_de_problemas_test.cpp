@@ -11,6 +11,7 @@
 #include "core/app_state/app_state.h"
 #include "core/lsp/observacao_ide.h"
 #include "core/permissoes/permissoes.h"
+#include "main/objetos_da_janela.h"
 #include "ui/arquivos/visualizadores_de_arquivo.h"
 #include "ui/base/area_trabalho.h"
 #include "ui/base/aviso_no_topo.h"
@@ -125,7 +126,7 @@ protected:
         ASSERT_TRUE(pasta.isValid());
         apoio::abrirStoreDeTeste();
         AppState::instance().reiniciarParaTeste();
-        VisualizadoresDeArquivo::reiniciarParaTeste();
+        objetos_da_janela::reiniciarParaTeste();
         AreaTrabalho::reiniciarParaTeste();
         EditorDeArquivo::esquecerPosicoesParaTeste();
         raiz = QDir(pasta.path()).canonicalPath();
@@ -136,7 +137,7 @@ protected:
     void TearDown() override {
         AvisoNoTopo::esconderAvisos();
         Permissoes::reiniciarParaTeste();
-        VisualizadoresDeArquivo::reiniciarParaTeste();
+        objetos_da_janela::reiniciarParaTeste();
         AreaTrabalho::reiniciarParaTeste();
         apoio::girarAte([] { return false; }, 50);
         EXPECT_TRUE(apoio::girarAte([] { return ProjetoPainel::deteccoesEmCurso() == 0; }));

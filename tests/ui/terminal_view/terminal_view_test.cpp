@@ -18,6 +18,7 @@
 #include "core/terminal/emulador.h"
 #include "core/terminal/terminal.h"
 #include "data/store.h"
+#include "main/objetos_da_janela.h"
 #include "ui/arquivos/visualizadores_de_arquivo.h"
 #include "ui/base/area_trabalho.h"
 #include "ui/base/aviso_no_topo.h"
@@ -437,7 +438,7 @@ TEST_F(TelaDoTerminalTeste, AClickedFileReferenceOpensTheFileAtItsLine) {
     p.onde = u"local"_s;
     p.caminho = pasta.path();
     Projetos::instance().abrir(p);
-    VisualizadoresDeArquivo::reiniciarParaTeste();
+    objetos_da_janela::reiniciarParaTeste();
     AreaTrabalho::reiniciarParaTeste();
 
     auto v = vista(QString());
@@ -454,7 +455,7 @@ TEST_F(TelaDoTerminalTeste, AClickedFileReferenceOpensTheFileAtItsLine) {
         c.setPosition(bloco.position() + int(bloco.text().indexOf(trecho)) + 2);
         QTest::mouseClick(tela->viewport(), Qt::LeftButton, {}, tela->cursorRect(c).center());
     };
-    auto abas = [] { return VisualizadoresDeArquivo::instance().abas(QString()); };
+    auto abas = [] { return servicos_ui::visualizadoresDeArquivo().abas(QString()); };
 
     clicar(u"src/app.cpp:12"_s);
     ASSERT_TRUE(apoio::girarAte([&] { return abas().size() == 1; }, 10'000));
@@ -502,7 +503,7 @@ TEST_F(TelaDoTerminalTeste, AClickedReferenceOfAnSshProjectIsReadOverItsConnecti
     p.caminho = pasta.path();
     Projetos::instance().abrir(p);
     ASSERT_TRUE(aguardar(Store::instance().writeSshKeyPath(p.host, p.porta, p.usuario, sshd.chaveAutorizada())));
-    VisualizadoresDeArquivo::reiniciarParaTeste();
+    objetos_da_janela::reiniciarParaTeste();
     AvisoNoTopo::esconderAvisos();
 
     auto v = vista(QString());
@@ -519,15 +520,15 @@ TEST_F(TelaDoTerminalTeste, AClickedReferenceOfAnSshProjectIsReadOverItsConnecti
     clicar();
     ASSERT_TRUE(apoio::girarAte([] { return !AvisoNoTopo::avisosVisiveis().isEmpty(); }, 10'000));
     EXPECT_EQ(AvisoNoTopo::avisosVisiveis().last(), u"Sem conexão com o servidor."_s);
-    EXPECT_TRUE(VisualizadoresDeArquivo::instance().abas(QString()).isEmpty());
+    EXPECT_TRUE(servicos_ui::visualizadoresDeArquivo().abas(QString()).isEmpty());
 
     aguardar(v->terminal()->conectar(Servidor{p.host, p.usuario, p.porta, QString()}));
     ASSERT_TRUE(v->terminal()->conectado());
     v->terminal()->emulador().escrever(u"\r\nTraceback: main.py:1\r\n"_s);
     v->relerTela();
     clicar();
-    ASSERT_TRUE(apoio::girarAte([] { return !VisualizadoresDeArquivo::instance().abas(QString()).isEmpty(); }, 20'000));
-    const ArquivoVisualizavel aberto = VisualizadoresDeArquivo::instance().abas(QString()).first();
+    ASSERT_TRUE(apoio::girarAte([] { return !servicos_ui::visualizadoresDeArquivo().abas(QString()).isEmpty(); }, 20'000));
+    const ArquivoVisualizavel aberto = servicos_ui::visualizadoresDeArquivo().abas(QString()).first();
     EXPECT_TRUE(aberto.caminhoLocal.isEmpty()) << "no local path for a server's file";
     EXPECT_EQ(aberto.conteudo, u"print('<b>oi</b>')\n"_s);
     EXPECT_EQ(aberto.linha, 1);
@@ -548,9 +549,9 @@ TEST_F(TelaDoTerminalTeste, AClickedReferenceOfAnSshProjectIsReadOverItsConnecti
         c.setPosition(bloco.position() + int(bloco.text().indexOf(u"grande.py")) + 1);
         QTest::mouseClick(tela->viewport(), Qt::LeftButton, {}, tela->cursorRect(c).center());
     }
-    ASSERT_TRUE(apoio::girarAte([] { return VisualizadoresDeArquivo::instance().abas(QString()).size() == 2; }, 20'000))
+    ASSERT_TRUE(apoio::girarAte([] { return servicos_ui::visualizadoresDeArquivo().abas(QString()).size() == 2; }, 20'000))
         << AvisoNoTopo::avisosVisiveis().join(u" | "_s).toStdString();
-    const ArquivoVisualizavel cortado = VisualizadoresDeArquivo::instance().abas(QString()).last();
+    const ArquivoVisualizavel cortado = servicos_ui::visualizadoresDeArquivo().abas(QString()).last();
     EXPECT_TRUE(cortado.conteudo.startsWith(QString(409'600, u'a') + u"\n\n[... arquivo cortado"_s));
     EXPECT_FALSE(cortado.conteudo.contains(QString(409'601, u'a')));
     EXPECT_EQ(cortado.linha, 3);
@@ -653,7 +654,7 @@ TEST_F(TelaDoTerminalTeste, TheProblemsListOpensAProblemsFileAtItsLine) {
     p.onde = u"local"_s;
     p.caminho = pasta.path();
     Projetos::instance().abrir(p);
-    VisualizadoresDeArquivo::reiniciarParaTeste();
+    objetos_da_janela::reiniciarParaTeste();
     AreaTrabalho::reiniciarParaTeste();
 
     auto v = vista(QString());
@@ -705,8 +706,8 @@ TEST_F(TelaDoTerminalTeste, TheProblemsListOpensAProblemsFileAtItsLine) {
     }
     EXPECT_FALSE(lista->findChild<QPushButton*>(u"problema-2"_s));
     QTest::mouseClick(lista->findChild<QPushButton*>(u"problema-1"_s), Qt::LeftButton);
-    ASSERT_TRUE(apoio::girarAte([] { return VisualizadoresDeArquivo::instance().abas(QString()).size() == 1; }, 10'000));
-    const ArquivoVisualizavel aberto = VisualizadoresDeArquivo::instance().abas(QString()).first();
+    ASSERT_TRUE(apoio::girarAte([] { return servicos_ui::visualizadoresDeArquivo().abas(QString()).size() == 1; }, 10'000));
+    const ArquivoVisualizavel aberto = servicos_ui::visualizadoresDeArquivo().abas(QString()).first();
     EXPECT_EQ(aberto.caminhoLocal, QDir(pasta.path()).filePath(u"src/<i>a.c"_s));
     EXPECT_EQ(aberto.linha, 10);
     EXPECT_EQ(largura::painelAberto(&janela), nullptr) << "the list closed";
