@@ -492,7 +492,7 @@ void depoisDoPrimeiroQuadro(QPointer<QWidget> janela, bool flutuante, qint64 ini
                     return AppState::instance().conversaAberta().abrirConversa(std::move(conversa),
                                                                                std::nullopt, false);
                 },
-                sinapse_page::PedidoDeAbrirSinapse::instance(), TelasNoLayout::instance(), navegador);
+                servicos_ui::pedidoDeAbrirSinapse(), TelasNoLayout::instance(), navegador);
         };
         ServicosDoDestino::instance().abrirSinapse = abrirSinapseEm;
         AppState::instance().integracoesDasSinapses().registrar({

@@ -8,6 +8,7 @@
 #include "ui/mensagem/formulas.h"
 #include "ui/mensagem/mensagem_viva.h"
 #include "ui/mensagem/respostas_intercaladas.h"
+#include "ui/sinapses/pedido_de_abrir_sinapse.h"
 #include "ui/tarefas/falhas_recentes.h"
 
 namespace {
@@ -56,6 +57,10 @@ ComandosDaBarraDesktop& ObjetosDaJanela::comandosDaBarra() {
 
 VisualizadoresDeArquivo& ObjetosDaJanela::visualizadoresDeArquivo() {
     return feito(_visualizadoresDeArquivo);
+}
+
+sinapse_page::PedidoDeAbrirSinapse& ObjetosDaJanela::pedidoDeAbrirSinapse() {
+    return feito(_pedidoDeAbrirSinapse);
 }
 
 namespace objetos_da_janela {

@@ -14,6 +14,9 @@ class Formulas;
 class MemoriaDaConversa;
 class Navegadores;
 class VisualizadoresDeArquivo;
+namespace sinapse_page {
+class PedidoDeAbrirSinapse;
+}
 
 class ObjetosDaJanela {
 public:
@@ -30,6 +33,7 @@ public:
     FalhasRecentes& falhasRecentes();
     ComandosDaBarraDesktop& comandosDaBarra();
     VisualizadoresDeArquivo& visualizadoresDeArquivo();
+    sinapse_page::PedidoDeAbrirSinapse& pedidoDeAbrirSinapse();
 
 private:
     std::unique_ptr<Navegadores> _navegadores;
@@ -40,6 +44,7 @@ private:
     std::unique_ptr<FalhasRecentes> _falhasRecentes;
     std::unique_ptr<ComandosDaBarraDesktop> _comandosDaBarra;
     std::unique_ptr<VisualizadoresDeArquivo> _visualizadoresDeArquivo;
+    std::unique_ptr<sinapse_page::PedidoDeAbrirSinapse> _pedidoDeAbrirSinapse;
 };
 
 namespace objetos_da_janela {

@@ -80,7 +80,7 @@ BlocosCongelados& blocosCongelados() {
     return objetos_da_janela::daRaiz().blocosCongelados();
 }
 sinapse_page::PedidoDeAbrirSinapse& pedidoDeAbrirSinapse() {
-    return sinapse_page::PedidoDeAbrirSinapse::instance();
+    return objetos_da_janela::daRaiz().pedidoDeAbrirSinapse();
 }
 MensagensEstado& mensagensEstado() {
     return estadosDaCaixa().mensagens();

@@ -1,3 +1,4 @@
+#include "ui/base/servicos_da_interface.h"
 #include "ui/chat/chat_page.h"
 #include "ui/mensagem/lista_de_mensagens.h"
 
@@ -369,7 +370,7 @@ TEST_F(MolduraDaPagina, OpeningACompanionClosesTheScreenInTheLayoutUntilThePageG
     pagina->trilho()->findChild<QToolButton*>(u"trilho-ajustes"_s)->click();
     girar();
     ASSERT_TRUE(TelasNoLayout::instance().atual());
-    sinapse_page::PedidoDeAbrirSinapse::instance().pedir();
+    servicos_ui::pedidoDeAbrirSinapse().pedir();
     girar();
     EXPECT_FALSE(TelasNoLayout::instance().atual());
     EXPECT_TRUE(pagina->lateral()->isVisibleTo(janela.get())) << "the list comes back";
@@ -378,14 +379,14 @@ TEST_F(MolduraDaPagina, OpeningACompanionClosesTheScreenInTheLayoutUntilThePageG
     achar<QToolButton>(u"abrir-gaveta"_s)->click();
     girar();
     ASSERT_NE(pagina->gavetaAberta(), nullptr);
-    sinapse_page::PedidoDeAbrirSinapse::instance().pedir();
+    servicos_ui::pedidoDeAbrirSinapse().pedir();
     girar();
     EXPECT_EQ(pagina->gavetaAberta(), nullptr);
     // A page that went away no longer listens.
     delete pagina.data();
     girar();
     TelasNoLayout::instance().abrir(TelaNoLayout{u"ajustes"_s, [] { return new QWidget; }, std::nullopt});
-    sinapse_page::PedidoDeAbrirSinapse::instance().pedir();
+    servicos_ui::pedidoDeAbrirSinapse().pedir();
     EXPECT_TRUE(TelasNoLayout::instance().atual());
     TelasNoLayout::instance().fechar();
 }
