@@ -4,6 +4,7 @@
 #include "ui/ajustes/navegadores.h"
 #include "ui/arquivos/visualizadores_de_arquivo.h"
 #include "ui/base/lumora_title_bar.h"
+#include "ui/base/servicos_das_midias.h"
 #include "ui/chat/sanfona_de_acoes.h"
 #include "ui/mensagem/formulas.h"
 #include "ui/mensagem/mensagem_viva.h"
@@ -61,6 +62,10 @@ VisualizadoresDeArquivo& ObjetosDaJanela::visualizadoresDeArquivo() {
 
 sinapse_page::PedidoDeAbrirSinapse& ObjetosDaJanela::pedidoDeAbrirSinapse() {
     return feito(_pedidoDeAbrirSinapse);
+}
+
+ServicosDasMidias& ObjetosDaJanela::midias() {
+    return feito(_midias);
 }
 
 namespace objetos_da_janela {

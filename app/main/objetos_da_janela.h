@@ -13,6 +13,7 @@ class FalhasRecentes;
 class Formulas;
 class MemoriaDaConversa;
 class Navegadores;
+struct ServicosDasMidias;
 class VisualizadoresDeArquivo;
 namespace sinapse_page {
 class PedidoDeAbrirSinapse;
@@ -34,6 +35,7 @@ public:
     ComandosDaBarraDesktop& comandosDaBarra();
     VisualizadoresDeArquivo& visualizadoresDeArquivo();
     sinapse_page::PedidoDeAbrirSinapse& pedidoDeAbrirSinapse();
+    ServicosDasMidias& midias();
 
 private:
     std::unique_ptr<Navegadores> _navegadores;
@@ -45,6 +47,7 @@ private:
     std::unique_ptr<ComandosDaBarraDesktop> _comandosDaBarra;
     std::unique_ptr<VisualizadoresDeArquivo> _visualizadoresDeArquivo;
     std::unique_ptr<sinapse_page::PedidoDeAbrirSinapse> _pedidoDeAbrirSinapse;
+    std::unique_ptr<ServicosDasMidias> _midias;
 };
 
 namespace objetos_da_janela {

@@ -56,7 +56,7 @@ EstadoDasSanfonas& sanfonas() {
     return objetos_da_janela::daRaiz().sanfonas();
 }
 ServicosDasMidias& midias() {
-    return ServicosDasMidias::instance();
+    return objetos_da_janela::daRaiz().midias();
 }
 Navegadores& navegadores() {
     return objetos_da_janela::daRaiz().navegadores();

@@ -24,6 +24,7 @@
 #include "ui/base/aviso_no_topo.h"
 #include "ui/base/largura.h"
 #include "ui/base/menu_com_secoes.h"
+#include "ui/base/servicos_da_interface.h"
 #include "ui/base/tema.h"
 #include "ui/mensagem/midias_da_mensagem.h"
 #include "ui/projeto/acoes_do_item.h"
@@ -158,7 +159,7 @@ protected:
     }
     void TearDown() override {
         AvisoNoTopo::esconderAvisos();
-        ServicosDasMidias::instance().ondeSalvar = {};
+        servicos_ui::midias().ondeSalvar = {};
         Previa::abridor() = {};
         apoio::aguardar(ServidorPrevia::instance().encerrar());
         Tarefas::instance().reiniciarParaTeste();
@@ -654,7 +655,7 @@ TEST_F(AcoesDoItem, ALocalFileIsSavedFromItselfAndALinkOutOfTheProjectIsNot) {
     auto p = painel();
     QTemporaryDir destino;
     QString sugerido;
-    ServicosDasMidias::instance().ondeSalvar = [&](QWidget*, QString s) -> std::optional<QString> {
+    servicos_ui::midias().ondeSalvar = [&](QWidget*, QString s) -> std::optional<QString> {
         sugerido = s;
         return destino.filePath(u"copia.py"_s);
     };

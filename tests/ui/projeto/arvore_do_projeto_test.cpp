@@ -24,6 +24,7 @@
 #include "ui/base/area_trabalho.h"
 #include "ui/base/aviso_no_topo.h"
 #include "ui/base/largura.h"
+#include "ui/base/servicos_da_interface.h"
 #include "ui/base/tema.h"
 #include "ui/mensagem/midias_da_mensagem.h"
 #include "ui/projeto/editor_de_arquivo.h"
@@ -603,7 +604,7 @@ TEST_F(ArvoreNoServidor, AServersFileIsSavedFromAPrivateCopyThatGoesAfterwards) 
     QTemporaryDir destino;
     QString vista;
     QFileDevice::Permissions permissoes;
-    ServicosDasMidias::instance().ondeSalvar = [&](QWidget*, QString sugerido) -> std::optional<QString> {
+    servicos_ui::midias().ondeSalvar = [&](QWidget*, QString sugerido) -> std::optional<QString> {
         QStringList novas = copias();
         for (const QString& a : antes)
             novas.removeAll(a);
@@ -617,7 +618,7 @@ TEST_F(ArvoreNoServidor, AServersFileIsSavedFromAPrivateCopyThatGoesAfterwards) 
         return destino.filePath(u"nota.txt"_s);
     };
     aguardar(painel.baixarItem(raiz + u"/p00/nota.txt"_s));
-    ServicosDasMidias::instance().ondeSalvar = {};
+    servicos_ui::midias().ondeSalvar = {};
     QFile salvo(destino.filePath(u"nota.txt"_s));
     ASSERT_TRUE(salvo.open(QIODevice::ReadOnly));
     EXPECT_EQ(salvo.readAll(), "olá <b>servidor</b>\n");
@@ -630,12 +631,12 @@ TEST_F(ArvoreNoServidor, AServersFileIsSavedFromAPrivateCopyThatGoesAfterwards) 
     // A link out of the project on the server: refused, nothing saved.
     AvisoNoTopo::esconderAvisos();
     bool perguntou = false;
-    ServicosDasMidias::instance().ondeSalvar = [&](QWidget*, QString) -> std::optional<QString> {
+    servicos_ui::midias().ondeSalvar = [&](QWidget*, QString) -> std::optional<QString> {
         perguntou = true;
         return std::nullopt;
     };
     aguardar(painel.baixarItem(raiz + u"/p02/atalho.txt"_s));
-    ServicosDasMidias::instance().ondeSalvar = {};
+    servicos_ui::midias().ondeSalvar = {};
     EXPECT_FALSE(perguntou);
     EXPECT_TRUE(AvisoNoTopo::avisosVisiveis().join(u" | "_s).startsWith(u"Não consegui baixar o arquivo: "_s))
         << AvisoNoTopo::avisosVisiveis().join(u" | "_s).toStdString();
