@@ -494,7 +494,7 @@ void depoisDoPrimeiroQuadro(QPointer<QWidget> janela, bool flutuante, qint64 ini
                 },
                 servicos_ui::pedidoDeAbrirSinapse(), TelasNoLayout::instance(), navegador);
         };
-        ServicosDoDestino::instance().abrirSinapse = abrirSinapseEm;
+        servicos_ui::destinoDosAvisos().abrirSinapse = abrirSinapseEm;
         AppState::instance().integracoesDasSinapses().registrar({
             .abrir =
                 [abrirSinapseEm](QString sinapseId) {

@@ -3,6 +3,7 @@
 #include "core/app_state/servicos.h"
 #include "ui/ajustes/navegadores.h"
 #include "ui/arquivos/visualizadores_de_arquivo.h"
+#include "ui/base/destino_do_aviso.h"
 #include "ui/base/lumora_title_bar.h"
 #include "ui/base/servicos_das_midias.h"
 #include "ui/chat/sanfona_de_acoes.h"
@@ -66,6 +67,10 @@ sinapse_page::PedidoDeAbrirSinapse& ObjetosDaJanela::pedidoDeAbrirSinapse() {
 
 ServicosDasMidias& ObjetosDaJanela::midias() {
     return feito(_midias);
+}
+
+ServicosDoDestino& ObjetosDaJanela::destinoDosAvisos() {
+    return feito(_destinoDosAvisos);
 }
 
 namespace objetos_da_janela {

@@ -14,6 +14,7 @@ class Formulas;
 class MemoriaDaConversa;
 class Navegadores;
 struct ServicosDasMidias;
+struct ServicosDoDestino;
 class VisualizadoresDeArquivo;
 namespace sinapse_page {
 class PedidoDeAbrirSinapse;
@@ -36,6 +37,7 @@ public:
     VisualizadoresDeArquivo& visualizadoresDeArquivo();
     sinapse_page::PedidoDeAbrirSinapse& pedidoDeAbrirSinapse();
     ServicosDasMidias& midias();
+    ServicosDoDestino& destinoDosAvisos();
 
 private:
     std::unique_ptr<Navegadores> _navegadores;
@@ -48,6 +50,7 @@ private:
     std::unique_ptr<VisualizadoresDeArquivo> _visualizadoresDeArquivo;
     std::unique_ptr<sinapse_page::PedidoDeAbrirSinapse> _pedidoDeAbrirSinapse;
     std::unique_ptr<ServicosDasMidias> _midias;
+    std::unique_ptr<ServicosDoDestino> _destinoDosAvisos;
 };
 
 namespace objetos_da_janela {

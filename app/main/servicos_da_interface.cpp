@@ -65,7 +65,7 @@ FalhasRecentes& falhasRecentes() {
     return objetos_da_janela::daRaiz().falhasRecentes();
 }
 ServicosDoDestino& destinoDosAvisos() {
-    return ServicosDoDestino::instance();
+    return objetos_da_janela::daRaiz().destinoDosAvisos();
 }
 ComandosDaBarraDesktop& comandosDaBarra() {
     return objetos_da_janela::daRaiz().comandosDaBarra();

@@ -13,6 +13,7 @@
 #include "data/store.h"
 #include "equipe/caixa_equipe.h"
 #include "equipe/equipe_estado.h"
+#include "main/objetos_da_janela.h"
 #include "mensagens/atendente/atendente_estado.h"
 #include "mensagens/mensagens_estado.h"
 #include "plataforma/canal_de_metodos.h"
@@ -172,7 +173,7 @@ QWidget* paginaDaConversaDoAviso(std::optional<QString> canal, QString conversa,
 }
 
 void ligarDestinos() {
-    ServicosDoDestino& destinos = ServicosDoDestino::instance();
+    ServicosDoDestino& destinos = servicos_ui::destinoDosAvisos();
     // Opening the notices refreshes the unread count the rail and the account menu show.
     destinos.atualizarNaoLidas = [] { return AppState::instance().sessaoDaConta().atualizarNaoLidas(); };
     destinos.abrirConversaPorLink = &abrirConversa;

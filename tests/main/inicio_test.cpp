@@ -33,6 +33,7 @@
 #include "core/registros/ids.h"
 #include "core/terminal/ambiente.h"
 #include "data/db.h"
+#include "main/objetos_da_janela.h"
 #include "main/raiz.h"
 #include "main/tela_arranque.h"
 #include "main/telas_por_link.h"
@@ -126,7 +127,7 @@ struct Inicio : ::testing::Test {
     static void reiniciarLinks() {
         InstanciaUnica::instance().reiniciarParaTeste();
         DeepLinks::instance().reiniciarParaTeste();
-        ServicosDoDestino::instance().reiniciarParaTeste();
+        servicos_ui::destinoDosAvisos() = ServicosDoDestino();
         PushLumora::instance().abrirLink = nullptr;
         AvisoNoTopo::esconderAvisos();
     }
@@ -381,7 +382,7 @@ TEST_F(Inicio, ANoticeAboutACompanionOpensItsConversationThenItsPage) {
             paginas << u"pagina:"_qs + p->sinapseId();
     });
     // Handed over after the first frame.
-    ASSERT_TRUE(apoio::girarAte([] { return bool(ServicosDoDestino::instance().abrirSinapse); }));
+    ASSERT_TRUE(apoio::girarAte([] { return bool(servicos_ui::destinoDosAvisos().abrirSinapse); }));
     DestinoDoAviso aviso;
     aviso.tipo = TipoDeDestino::sinapse;
     aviso.sinapseId = u"s1"_qs;

@@ -4,6 +4,7 @@
 #include "ia_local/ia_local.h"
 #include "ui/base/aviso_no_topo.h"
 #include "ui/base/navegador.h"
+#include "ui/base/servicos_da_interface.h"
 #include "ui/base/tela_no_layout.h"
 #include "ui/mensagem/remetente_ia_aviso.h"
 
@@ -20,7 +21,7 @@ namespace {
 class DestinoTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ServicosDoDestino::instance().reiniciarParaTeste();
+        servicos_ui::destinoDosAvisos() = ServicosDoDestino();
         TelasNoLayout::instance().reiniciarParaTeste();
         FaixasDoTopo::instance().reiniciarParaTeste();
         overlayDoApp() = nullptr;
@@ -30,7 +31,7 @@ protected:
         nav->resize(900, 600);
         nav->definirInicio(new QLabel(u"chat"_qs));
         janela->show();
-        auto& s = ServicosDoDestino::instance();
+        auto& s = servicos_ui::destinoDosAvisos();
         s.abrirConversaPorLink = [this](QString id) -> QCoro::Task<bool> {
             feito << u"abrir:"_qs + id;
             co_return abre;
@@ -46,7 +47,7 @@ protected:
     }
     void TearDown() override {
         janela.reset();
-        ServicosDoDestino::instance().reiniciarParaTeste();
+        servicos_ui::destinoDosAvisos() = ServicosDoDestino();
         FaixasDoTopo::instance().reiniciarParaTeste();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
@@ -97,7 +98,8 @@ TEST_F(DestinoTest, AConversationOpensPopsToTheFirstPageAndShowsItsTasks) {
 TEST_F(DestinoTest, ACompanionOpensThroughItsOpenerWithTheNavigatorAndIsWaitedFor) {
     QTimer gatilho;
     gatilho.setSingleShot(true);
-    ServicosDoDestino::instance().abrirSinapse = [this, &gatilho](Navegador* n, QString id) -> QCoro::Task<> {
+    servicos_ui::destinoDosAvisos().abrirSinapse = [this, &gatilho](Navegador* n,
+                                                                    QString id) -> QCoro::Task<> {
         feito << u"sinapse:"_qs + id + (n == nav ? u"@nav"_qs : u"@outro"_qs);
         co_await qCoro(&gatilho, &QTimer::timeout);
         feito << u"aberta"_qs;
@@ -131,7 +133,7 @@ TEST_F(DestinoTest, ACompanionOpensThroughItsOpenerWithTheNavigatorAndIsWaitedFo
     };
     for (const auto& c : casos) {
         feito.clear();
-        if (c.semAbridor) ServicosDoDestino::instance().abrirSinapse = nullptr;
+        if (c.semAbridor) servicos_ui::destinoDosAvisos().abrirSinapse = nullptr;
         DestinoDoAviso nada = destino(TipoDeDestino::sinapse);
         nada.sinapseId = c.id;
         apoio::aguardar(destino_do_aviso::abrirDestinoDoAviso(c.semNavegador ? nullptr : nav, nada));
@@ -149,7 +151,7 @@ TEST_F(DestinoTest, TasksAndMessagesDestinations) {
 
     // Without a page of every conversation's work, the notice leaves the pages pushed over
     // the chat and the screen open in the layout, and shows the tasks panel beside the chat.
-    ServicosDoDestino::instance().painelGlobalDeTarefas = nullptr;
+    servicos_ui::destinoDosAvisos().painelGlobalDeTarefas = nullptr;
     feito.clear();
     TelasNoLayout::instance().abrir(TelaNoLayout{u"conexoes"_qs, [] { return new QLabel; }, std::nullopt});
     apoio::aguardar(destino_do_aviso::abrirDestinoDoAviso(nav, tarefas));
@@ -163,7 +165,7 @@ TEST_F(DestinoTest, TasksAndMessagesDestinations) {
     // A WhatsApp number: the channel key is "whatsapp:" and the first WhatsApp account.
     for (const bool temConta : {true, false}) {
         feito.clear();
-        ServicosDoDestino::instance().contasDeMensagens = [temConta] {
+        servicos_ui::destinoDosAvisos().contasDeMensagens = [temConta] {
             QList<std::pair<QString, QString>> contas{{u"telegram"_qs, u"t1"_qs}};
             if (temConta)
                 contas << std::pair{u"whatsapp"_qs, u"w1"_qs} << std::pair{u"whatsapp"_qs, u"w2"_qs};

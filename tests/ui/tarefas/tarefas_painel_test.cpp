@@ -12,6 +12,7 @@
 #include "ui/base/destino_do_aviso.h"
 #include "ui/base/navegador.h"
 #include "ui/base/rotulo_limitado.h"
+#include "ui/base/servicos_da_interface.h"
 #include "ui/base/tema.h"
 #include "ui/mensagem/markdown.h"
 #include "ui/tarefas/falhas_recentes.h"
@@ -784,7 +785,7 @@ TEST_F(PainelDeTarefas, ATasksNoticeWithoutAConversationOpensEveryConversationsP
     EXPECT_TRUE(linha(p, u"tarefa-b"_s));
     EXPECT_EQ(contador(p, u"agora"_s), u"2"_s);
     capturar(u"tarefas_painel_todas"_s);
-    ServicosDoDestino::instance().reiniciarParaTeste();
+    servicos_ui::destinoDosAvisos() = ServicosDoDestino();
 }
 
 // ---- Measures of the interface thread (run alone: the suite's name ends in "SemTravar")
