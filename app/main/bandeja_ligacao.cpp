@@ -2,6 +2,7 @@
 
 #include "core/app_state/app_state.h"
 #include "core/app_state/conta/sessao_da_conta.h"
+#include "core/app_state/servicos.h"
 #include "core/avisos/bandeja.h"
 #include "core/avisos/contador_icone.h"
 #include "core/avisos/contador_nao_lidas.h"
@@ -40,8 +41,8 @@ QPointer<QWidget>& paginaDeUso() {
 void abrirUso() {
     Navegador* nav = Navegador::atual();
     if (!nav || paginaDeUso()) return;
-    if (TelasNoLayout::instance().hospeda()) {
-        const auto& atual = TelasNoLayout::instance().atual();
+    if (servicos_ui::telasNoLayout().hospeda()) {
+        const auto& atual = servicos_ui::telasNoLayout().atual();
         if (atual && atual->id == u"uso") return;
         tela_no_layout::abrirTela(
             u"uso"_qs, [] { return new UsoPage; }, nav, u"ajustes"_qs);

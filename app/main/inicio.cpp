@@ -492,7 +492,7 @@ void depoisDoPrimeiroQuadro(QPointer<QWidget> janela, bool flutuante, qint64 ini
                     return AppState::instance().conversaAberta().abrirConversa(std::move(conversa),
                                                                                std::nullopt, false);
                 },
-                servicos_ui::pedidoDeAbrirSinapse(), TelasNoLayout::instance(), navegador);
+                servicos_ui::pedidoDeAbrirSinapse(), servicos_ui::telasNoLayout(), navegador);
         };
         servicos_ui::destinoDosAvisos().abrirSinapse = abrirSinapseEm;
         AppState::instance().integracoesDasSinapses().registrar({

@@ -6,6 +6,7 @@
 #include "ui/base/destino_do_aviso.h"
 #include "ui/base/lumora_title_bar.h"
 #include "ui/base/servicos_das_midias.h"
+#include "ui/base/tela_no_layout.h"
 #include "ui/chat/sanfona_de_acoes.h"
 #include "ui/mensagem/formulas.h"
 #include "ui/mensagem/mensagem_viva.h"
@@ -71,6 +72,10 @@ ServicosDasMidias& ObjetosDaJanela::midias() {
 
 ServicosDoDestino& ObjetosDaJanela::destinoDosAvisos() {
     return feito(_destinoDosAvisos);
+}
+
+TelasNoLayout& ObjetosDaJanela::telasNoLayout() {
+    return feito(_telasNoLayout);
 }
 
 namespace objetos_da_janela {

@@ -15,6 +15,7 @@ class MemoriaDaConversa;
 class Navegadores;
 struct ServicosDasMidias;
 struct ServicosDoDestino;
+class TelasNoLayout;
 class VisualizadoresDeArquivo;
 namespace sinapse_page {
 class PedidoDeAbrirSinapse;
@@ -38,6 +39,7 @@ public:
     sinapse_page::PedidoDeAbrirSinapse& pedidoDeAbrirSinapse();
     ServicosDasMidias& midias();
     ServicosDoDestino& destinoDosAvisos();
+    TelasNoLayout& telasNoLayout();
 
 private:
     std::unique_ptr<Navegadores> _navegadores;
@@ -51,6 +53,7 @@ private:
     std::unique_ptr<sinapse_page::PedidoDeAbrirSinapse> _pedidoDeAbrirSinapse;
     std::unique_ptr<ServicosDasMidias> _midias;
     std::unique_ptr<ServicosDoDestino> _destinoDosAvisos;
+    std::unique_ptr<TelasNoLayout> _telasNoLayout;
 };
 
 namespace objetos_da_janela {

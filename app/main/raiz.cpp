@@ -78,7 +78,7 @@ ParlatroDoDid::ParlatroDoDid(ConfigDaRaiz config, QWidget* pai) : QWidget(pai), 
     };
     _acoes.novoChat = comPagina([this] {
         _navegador->voltarAoInicio();
-        TelasNoLayout::instance().fechar();
+        servicos_ui::telasNoLayout().fechar();
         AppState::instance().conversaAberta().novoChat();
     });
     _acoes.voltar = comPagina([this] {
@@ -90,7 +90,7 @@ ParlatroDoDid::ParlatroDoDid(ConfigDaRaiz config, QWidget* pai) : QWidget(pai), 
             _navegador->voltar();
             return;
         }
-        TelasNoLayout::instance().voltar();
+        servicos_ui::telasNoLayout().voltar();
     });
     _acoes.ajustes = comPagina([this] {
         tela_no_layout::abrirTela(

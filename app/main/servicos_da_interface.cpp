@@ -41,7 +41,7 @@ tema::Avisos& avisos() {
     return tema::Avisos::instance();
 }
 TelasNoLayout& telasNoLayout() {
-    return TelasNoLayout::instance();
+    return objetos_da_janela::daRaiz().telasNoLayout();
 }
 FaixasDoTopo& faixasDoTopo() {
     return FaixasDoTopo::instance();

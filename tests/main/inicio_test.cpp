@@ -363,7 +363,7 @@ TEST_F(Inicio, ANoticeAboutACompanionOpensItsConversationThenItsPage) {
     const auto limpar = qScopeGuard([&] {
         sinapses.reiniciarParaTeste();
         sinapses.contaAtual = contaAntes;
-        TelasNoLayout::instance().fechar();
+        servicos_ui::telasNoLayout().fechar();
     });
     sinapses.contaAtual = [] { return u"a11ce000000000000000000000000001"_qs; };
     Zerudad lia;
@@ -372,8 +372,9 @@ TEST_F(Inicio, ANoticeAboutACompanionOpensItsConversationThenItsPage) {
     sinapses.registrarParaTeste(lia);
     QStringList paginas;
     QObject escuta;
-    QObject::connect(&TelasNoLayout::instance(), &TelasNoLayout::mudou, &escuta, [&paginas] {
-        if (TelasNoLayout::instance().atual()) paginas << u"tela:"_qs + TelasNoLayout::instance().atual()->id;
+    QObject::connect(&servicos_ui::telasNoLayout(), &TelasNoLayout::mudou, &escuta, [&paginas] {
+        if (servicos_ui::telasNoLayout().atual())
+            paginas << u"tela:"_qs + servicos_ui::telasNoLayout().atual()->id;
     });
     Navegador* const nav = Navegador::atual();
     ASSERT_NE(nav, nullptr);
@@ -392,9 +393,10 @@ TEST_F(Inicio, ANoticeAboutACompanionOpensItsConversationThenItsPage) {
     EXPECT_EQ(aberta->id, u"sinapse-s1"_qs);
     // The page, for a frame: the screen in the layout where the window hosts screens, else a
     // page on the main navigator.
-    const bool hospeda = TelasNoLayout::instance().hospeda();
+    const bool hospeda = servicos_ui::telasNoLayout().hospeda();
     EXPECT_EQ(paginas, QStringList{hospeda ? u"tela:sinapse-s1"_qs : u"pagina:s1"_qs});
-    EXPECT_TRUE(apoio::girarAte([nav] { return !TelasNoLayout::instance().atual() && nav->count() == 1; }));
+    EXPECT_TRUE(
+        apoio::girarAte([nav] { return !servicos_ui::telasNoLayout().atual() && nav->count() == 1; }));
 }
 
 TEST_F(Inicio, TheMainStartStartsTheInboxAndRoutesTheMessagingToolsToIt) {
@@ -615,10 +617,10 @@ TEST_F(Inicio, UpdateAndPairingLinksFromALaterLaunch) {
     ASSERT_TRUE(apoio::girarAte([&] { return telas_por_link::telaDaAtualizacao(janela) != nullptr; }));
     QPointer<QWidget> tela = telas_por_link::telaDaAtualizacao(janela);
     EXPECT_TRUE(tela->isVisible());
-    const int geracao = TelasNoLayout::instance().geracao();
+    const int geracao = servicos_ui::telasNoLayout().geracao();
     telas_por_link::abrirTelaDaAtualizacao();
     QCoreApplication::processEvents();
-    EXPECT_EQ(TelasNoLayout::instance().geracao(), geracao) << "one update screen at a time";
+    EXPECT_EQ(servicos_ui::telasNoLayout().geracao(), geracao) << "one update screen at a time";
     EXPECT_EQ(telas_por_link::telaDaAtualizacao(janela), tela.data());
 
     const QString pareamento = u"lumora://executor/pair-0123456789abcdef0123456789abcdef?secret="_qs +

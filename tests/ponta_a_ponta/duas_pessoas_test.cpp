@@ -69,6 +69,7 @@
 #include "ui/base/largura.h"
 #include "ui/base/navegador.h"
 #include "ui/base/puxar_para_atualizar.h"
+#include "ui/base/servicos_da_interface.h"
 #include "ui/base/tela_no_layout.h"
 #include "ui/chat/caixa_do_compositor.h"
 #include "ui/chat/chat_page.h"
@@ -743,7 +744,7 @@ TEST_F(DuasPessoasNaEquipe, DISABLED_Ana) {
         EXPECT_TRUE(apoio::girarAte([&] { return !listada(caixa, kSite, kVisitante); }, kLimite))
             << "archived, it leaves her list of every conversation";
         foto(janela, u"ana_02f_site_arquivado"_qs);
-        TelasNoLayout::instance().fechar();
+        servicos_ui::telasNoLayout().fechar();
         apoio::girarAte([] { return false; }, 50);
     }
     marcar(u"ana:arquivou"_qs);
@@ -1280,7 +1281,7 @@ TEST_F(DuasPessoasNaEquipe, DISABLED_Bruno) {
             },
             kLimite))
             << "the conversation Ana assigned to him is in his list of his own";
-        TelasNoLayout::instance().fechar();
+        servicos_ui::telasNoLayout().fechar();
         apoio::girarAte([] { return false; }, 50);
     }
     {
@@ -1351,7 +1352,7 @@ TEST_F(DuasPessoasNaEquipe, DISABLED_Bruno) {
         EXPECT_TRUE(apoio::girarAte([&] { return listada(caixa, kSite, kVisitante); }, kLimite))
             << "and it is under the website chats' archive";
         foto(janela, u"bruno_02e_site_arquivado"_qs);
-        TelasNoLayout::instance().fechar();
+        servicos_ui::telasNoLayout().fechar();
         apoio::girarAte([] { return false; }, 50);
     }
     brunoUsaOChatDoSite(janela);
@@ -1741,7 +1742,7 @@ TEST_F(DuasPessoasNaEquipe, DISABLED_Bruno) {
     EXPECT_TRUE(apoio::girarAte(temResposta, kLimite)) << "Ana's canned reply is in his list";
     EXPECT_TRUE(visiveis<QWidget>(u"atendimento-novo-respostas"_qs).isEmpty()) << "he only reads";
     foto(janela, u"bruno_13_resposta_da_ana"_qs);
-    TelasNoLayout::instance().fechar();
+    servicos_ui::telasNoLayout().fechar();
     apoio::girarAte([] { return false; }, 50);
     marcar(u"bruno:terminou"_qs);
 }
@@ -1850,7 +1851,7 @@ void fecharPaineis(QWidget* janela) {
         p->fechar();
         apoio::girarAte([&] { return largura::painelAberto(janela) != p; }, kLimite);
     }
-    TelasNoLayout::instance().fechar();
+    servicos_ui::telasNoLayout().fechar();
     apoio::girarAte([] { return false; }, 50);
 }
 

@@ -51,7 +51,7 @@ inline void processoNovo(const QString& servicoDoCofre) {
     servicos_ui::destinoDosAvisos() = ServicosDoDestino();
     PushLumora::instance().abrirLink = nullptr;
     AvisoNoTopo::esconderAvisos();
-    TelasNoLayout::instance().reiniciarParaTeste();
+    servicos_ui::telasNoLayout().reiniciarParaTeste();
 }
 
 } // namespace ponta_a_ponta

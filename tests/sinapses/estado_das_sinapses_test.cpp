@@ -808,7 +808,7 @@ namespace {
 TEST_F(EstadoDasSinapsesNaConta, ANoticeOpensItsCompanionsConversationThenItsPageAndNothingElse) {
     doServidor() = {sinapse("sin-1", "Lia"), sinapse("sin-2", "Tico")};
     conta->dadosDe(u"bruno@lumora.local"_s)->sinapses = {sinapse("sin-b", "Bia")};
-    TelasNoLayout& telas = TelasNoLayout::instance();
+    TelasNoLayout& telas = servicos_ui::telasNoLayout();
     telas.reiniciarParaTeste();
     servicos_ui::destinoDosAvisos() = ServicosDoDestino();
     const auto limpar = qScopeGuard([&telas] {

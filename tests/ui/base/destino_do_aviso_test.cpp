@@ -22,7 +22,7 @@ class DestinoTest : public ::testing::Test {
 protected:
     void SetUp() override {
         servicos_ui::destinoDosAvisos() = ServicosDoDestino();
-        TelasNoLayout::instance().reiniciarParaTeste();
+        servicos_ui::telasNoLayout().reiniciarParaTeste();
         FaixasDoTopo::instance().reiniciarParaTeste();
         overlayDoApp() = nullptr;
         janela = std::make_unique<QWidget>();
@@ -153,11 +153,11 @@ TEST_F(DestinoTest, TasksAndMessagesDestinations) {
     // the chat and the screen open in the layout, and shows the tasks panel beside the chat.
     servicos_ui::destinoDosAvisos().painelGlobalDeTarefas = nullptr;
     feito.clear();
-    TelasNoLayout::instance().abrir(TelaNoLayout{u"conexoes"_qs, [] { return new QLabel; }, std::nullopt});
+    servicos_ui::telasNoLayout().abrir(TelaNoLayout{u"conexoes"_qs, [] { return new QLabel; }, std::nullopt});
     apoio::aguardar(destino_do_aviso::abrirDestinoDoAviso(nav, tarefas));
     EXPECT_EQ(feito, (QStringList{u"aba:agendadas"_qs, u"painel"_qs}));
     EXPECT_EQ(nav->count(), 1);
-    EXPECT_FALSE(TelasNoLayout::instance().atual());
+    EXPECT_FALSE(servicos_ui::telasNoLayout().atual());
     feito.clear();
     apoio::aguardar(destino_do_aviso::abrirDestinoDoAviso(nav, destino(TipoDeDestino::tarefas)));
     EXPECT_EQ(feito, QStringList{u"painel"_qs}) << "no tab named";
@@ -220,7 +220,8 @@ TEST_F(DestinoTest, TheServicesHandedOverAreTheOnesThatOpen) {
         SCOPED_TRACE(c.caso);
         feito.clear();
         proprio.clear();
-        apoio::aguardar(destino_do_aviso::abrirDestinoDoAviso(nav, c.destino, dados, TelasNoLayout::instance()));
+        apoio::aguardar(
+            destino_do_aviso::abrirDestinoDoAviso(nav, c.destino, dados, servicos_ui::telasNoLayout()));
         EXPECT_EQ(proprio, c.esperado);
         EXPECT_TRUE(feito.isEmpty()) << feito.join(u", ").toStdString();
     }

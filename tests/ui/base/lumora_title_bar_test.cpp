@@ -6,6 +6,7 @@
 #include "ui/base/largura.h"
 #include "ui/base/menu_com_secoes.h"
 #include "ui/base/navegador.h"
+#include "ui/base/servicos_da_interface.h"
 #include "ui/base/tela_no_layout.h"
 #include "ui/base/tema.h"
 
@@ -29,7 +30,7 @@ class BarraTest : public ::testing::Test {
 protected:
     void SetUp() override {
         tema::aplicar(tema::Modo::claro, 1.0);
-        TelasNoLayout::instance().reiniciarParaTeste();
+        servicos_ui::telasNoLayout().reiniciarParaTeste();
         janela = std::make_unique<QWidget>();
         janela->resize(1000, 320);
         auto* coluna = new QVBoxLayout(janela.get());
@@ -53,7 +54,7 @@ protected:
     void TearDown() override {
         janela.reset();
         paginas.reiniciarParaTeste();
-        TelasNoLayout::instance().reiniciarParaTeste();
+        servicos_ui::telasNoLayout().reiniciarParaTeste();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         tema::aplicar(tema::Modo::claro, 1.0);
     }
@@ -76,13 +77,13 @@ TEST_F(BarraTest, BackFollowsThePagesAndTheOpenScreenForwardNever) {
     EXPECT_TRUE(barra->botaoVoltar()->isEnabled());
     nav->voltar();
     EXPECT_FALSE(barra->botaoVoltar()->isEnabled());
-    TelasNoLayout::instance().abrir({u"ajustes"_qs, [] { return new QLabel; }, DestinoDoTrilho::ajustes});
+    servicos_ui::telasNoLayout().abrir({u"ajustes"_qs, [] { return new QLabel; }, DestinoDoTrilho::ajustes});
     EXPECT_TRUE(barra->botaoVoltar()->isEnabled());
     EXPECT_FALSE(barra->botaoAvancar()->isEnabled());
     janela->show();
     QTest::mouseClick(barra->botaoVoltar(), Qt::LeftButton);
     EXPECT_EQ(chamadas, QStringList{u"voltar"_qs});
-    TelasNoLayout::instance().fechar();
+    servicos_ui::telasNoLayout().fechar();
     EXPECT_FALSE(barra->botaoVoltar()->isEnabled());
 }
 

@@ -12,6 +12,7 @@
 #include "ui/base/aviso_no_topo.h"
 #include "ui/base/lumora_title_bar.h"
 #include "ui/base/navegador.h"
+#include "ui/base/servicos_da_interface.h"
 #include "ui/base/tela_no_layout.h"
 #include "ui/base/tema.h"
 #include "ui/chat/chat_page.h"
@@ -28,14 +29,14 @@ protected:
         tema::aplicar(tema::Modo::claro, 1.0);
         MovimentoReduzido::reiniciarParaTeste();
         MovimentoReduzido::instance().definir(true);
-        TelasNoLayout::instance().reiniciarParaTeste();
+        servicos_ui::telasNoLayout().reiniciarParaTeste();
         objetos_da_janela::reiniciarParaTeste();
         AreaTrabalho::reiniciarParaTeste();
     }
     void TearDown() override {
         janela.reset();
         AvisoNoTopo::esconderAvisos();
-        TelasNoLayout::instance().reiniciarParaTeste();
+        servicos_ui::telasNoLayout().reiniciarParaTeste();
         girar();
         // Closed overlays and replaced parts go now, before the services they listen to.
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

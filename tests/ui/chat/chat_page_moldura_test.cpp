@@ -211,7 +211,7 @@ TEST_F(MolduraDaPagina, NineHundredShowsTheSideListAndNarrowerTheAppBarAndDrawer
     EXPECT_EQ(pagina->barraDoApp(), nullptr);
     ASSERT_NE(pagina->cabecalho(), nullptr);
     EXPECT_EQ(pagina->lateral()->width(), 300);
-    EXPECT_TRUE(TelasNoLayout::instance().hospeda());
+    EXPECT_TRUE(servicos_ui::telasNoLayout().hospeda());
     capturar(u"moldura_900"_s);
 
     largura(899);
@@ -220,7 +220,7 @@ TEST_F(MolduraDaPagina, NineHundredShowsTheSideListAndNarrowerTheAppBarAndDrawer
     EXPECT_FALSE(pagina->trilho()->isVisibleTo(janela.get()));
     EXPECT_EQ(pagina->cabecalho(), nullptr);
     ASSERT_NE(pagina->barraDoApp(), nullptr);
-    EXPECT_FALSE(TelasNoLayout::instance().hospeda());
+    EXPECT_FALSE(servicos_ui::telasNoLayout().hospeda());
     auto* titulo = achar<QLabel>(u"titulo-da-barra"_s);
     ASSERT_NE(titulo, nullptr);
     EXPECT_EQ(titulo->text(), u"Uma conversa com um tít…"_s);
@@ -302,8 +302,8 @@ TEST_F(MolduraDaPagina, TheRailOpensThePersonalisePage) {
     ASSERT_NE(personalizar, nullptr);
     personalizar->click();
     girar();
-    ASSERT_TRUE(TelasNoLayout::instance().atual());
-    EXPECT_EQ(TelasNoLayout::instance().atual()->id, u"personalizar"_s);
+    ASSERT_TRUE(servicos_ui::telasNoLayout().atual());
+    EXPECT_EQ(servicos_ui::telasNoLayout().atual()->id, u"personalizar"_s);
     ASSERT_TRUE(pagina->palco()->area());
     auto* p = pagina->palco()->area()->findChild<PersonalizarPage*>();
     ASSERT_NE(p, nullptr);
@@ -318,8 +318,8 @@ TEST_F(MolduraDaPagina, ScreensOpenBesideTheRailAndMoveToAPageWhenTheWindowNarro
     ASSERT_NE(ajustes, nullptr);
     ajustes->click();
     girar();
-    ASSERT_TRUE(TelasNoLayout::instance().atual());
-    EXPECT_EQ(TelasNoLayout::instance().atual()->id, u"ajustes"_s);
+    ASSERT_TRUE(servicos_ui::telasNoLayout().atual());
+    EXPECT_EQ(servicos_ui::telasNoLayout().atual()->id, u"ajustes"_s);
     ASSERT_TRUE(pagina->palco()->area());
     EXPECT_NE(pagina->palco()->area()->findChild<SettingsPage*>(), nullptr);
     EXPECT_FALSE(pagina->lateral()->isVisibleTo(janela.get())) << "the screen takes the list's place";
@@ -332,15 +332,15 @@ TEST_F(MolduraDaPagina, ScreensOpenBesideTheRailAndMoveToAPageWhenTheWindowNarro
     // "Início" closes it and the list comes back.
     pagina->trilho()->findChild<QToolButton*>(u"trilho-inicio"_s)->click();
     girar();
-    EXPECT_FALSE(TelasNoLayout::instance().atual());
+    EXPECT_FALSE(servicos_ui::telasNoLayout().atual());
     EXPECT_TRUE(pagina->lateral()->isVisibleTo(janela.get()));
 
     // Narrowing with a screen open: it goes on as a page of the navigator, not lost.
     pagina->trilho()->findChild<QToolButton*>(u"trilho-ajustes"_s)->click();
     girar();
-    ASSERT_TRUE(TelasNoLayout::instance().atual());
+    ASSERT_TRUE(servicos_ui::telasNoLayout().atual());
     largura(899);
-    ate([&] { return !TelasNoLayout::instance().atual() && navegador->count() == 2; });
+    ate([&] { return !servicos_ui::telasNoLayout().atual() && navegador->count() == 2; });
     auto* comoPagina = qobject_cast<SettingsPage*>(navegador->paginaAtual());
     ASSERT_NE(comoPagina, nullptr);
     EXPECT_EQ(navegador->widget(0), pagina.data());
@@ -369,10 +369,10 @@ TEST_F(MolduraDaPagina, ScreensOpenBesideTheRailAndMoveToAPageWhenTheWindowNarro
 TEST_F(MolduraDaPagina, OpeningACompanionClosesTheScreenInTheLayoutUntilThePageGoes) {
     pagina->trilho()->findChild<QToolButton*>(u"trilho-ajustes"_s)->click();
     girar();
-    ASSERT_TRUE(TelasNoLayout::instance().atual());
+    ASSERT_TRUE(servicos_ui::telasNoLayout().atual());
     servicos_ui::pedidoDeAbrirSinapse().pedir();
     girar();
-    EXPECT_FALSE(TelasNoLayout::instance().atual());
+    EXPECT_FALSE(servicos_ui::telasNoLayout().atual());
     EXPECT_TRUE(pagina->lateral()->isVisibleTo(janela.get())) << "the list comes back";
     // A narrow window's drawer, where a companion's entry was tapped, closes too.
     largura(899);
@@ -385,10 +385,10 @@ TEST_F(MolduraDaPagina, OpeningACompanionClosesTheScreenInTheLayoutUntilThePageG
     // A page that went away no longer listens.
     delete pagina.data();
     girar();
-    TelasNoLayout::instance().abrir(TelaNoLayout{u"ajustes"_s, [] { return new QWidget; }, std::nullopt});
+    servicos_ui::telasNoLayout().abrir(TelaNoLayout{u"ajustes"_s, [] { return new QWidget; }, std::nullopt});
     servicos_ui::pedidoDeAbrirSinapse().pedir();
-    EXPECT_TRUE(TelasNoLayout::instance().atual());
-    TelasNoLayout::instance().fechar();
+    EXPECT_TRUE(servicos_ui::telasNoLayout().atual());
+    servicos_ui::telasNoLayout().fechar();
 }
 
 // The rail's "Conexões" opens the workspaces centre beside the rail.
@@ -397,14 +397,14 @@ TEST_F(MolduraDaPagina, TheRailOpensTheWorkspacesCentre) {
     ASSERT_NE(conexoes, nullptr);
     conexoes->click();
     girar();
-    ASSERT_TRUE(TelasNoLayout::instance().atual());
-    EXPECT_EQ(TelasNoLayout::instance().atual()->id, u"conexoes"_s);
+    ASSERT_TRUE(servicos_ui::telasNoLayout().atual());
+    EXPECT_EQ(servicos_ui::telasNoLayout().atual()->id, u"conexoes"_s);
     ASSERT_TRUE(pagina->palco()->area());
     auto* centro = pagina->palco()->area()->findChild<ConexoesCentralPage*>();
     ASSERT_NE(centro, nullptr);
     EXPECT_NE(centro->findChild<CentralDeLugares*>(), nullptr);
     capturar(u"moldura_conexoes"_s);
-    TelasNoLayout::instance().fechar();
+    servicos_ui::telasNoLayout().fechar();
 }
 
 // The rail's "IA local" opens the local AI page beside the rail; its badge and tooltip tell the
@@ -420,15 +420,15 @@ TEST_F(MolduraDaPagina, TheRailOpensTheLocalAiPageAndShowsTheEngineState) {
     EXPECT_TRUE(botao->toolTip().startsWith(u"IA local · "_s));
     botao->click();
     girar();
-    ASSERT_TRUE(TelasNoLayout::instance().atual());
-    EXPECT_EQ(TelasNoLayout::instance().atual()->id, u"iaLocal"_s);
+    ASSERT_TRUE(servicos_ui::telasNoLayout().atual());
+    EXPECT_EQ(servicos_ui::telasNoLayout().atual()->id, u"iaLocal"_s);
     ASSERT_TRUE(pagina->palco()->area());
     auto* ia = pagina->palco()->area()->findChild<IaLocalPage*>();
     ASSERT_NE(ia, nullptr);
     EXPECT_NE(ia->findChild<QWidget*>(u"ia-local-cabecalho"_s), nullptr);
     EXPECT_TRUE(pagina->trilho()->findChild<QToolButton*>(u"trilho-iaLocal"_s)->property("marcado").toBool());
     capturar(u"moldura_ia_local"_s);
-    TelasNoLayout::instance().fechar();
+    servicos_ui::telasNoLayout().fechar();
 }
 
 // "Usar no chat" through the central state: the open conversation moves to the local provider's
@@ -508,18 +508,18 @@ TEST_F(MolduraDaPagina, TheRailsTasksButtonCountsTheMissionsAndOpensTheLongTasks
     // Opened over the workspaces centre: the long tasks page takes its place, following only.
     achar<QToolButton>(u"trilho-conexoes"_s)->click();
     girar();
-    ASSERT_TRUE(TelasNoLayout::instance().atual());
+    ASSERT_TRUE(servicos_ui::telasNoLayout().atual());
     achar<QToolButton>(u"trilho-tarefas"_s)->click();
     girar();
-    ASSERT_TRUE(TelasNoLayout::instance().atual());
-    EXPECT_EQ(TelasNoLayout::instance().atual()->id, u"tarefas-longas"_s);
-    EXPECT_EQ(TelasNoLayout::instance().destinoDestacado(), DestinoDoTrilho::tarefas);
+    ASSERT_TRUE(servicos_ui::telasNoLayout().atual());
+    EXPECT_EQ(servicos_ui::telasNoLayout().atual()->id, u"tarefas-longas"_s);
+    EXPECT_EQ(servicos_ui::telasNoLayout().destinoDestacado(), DestinoDoTrilho::tarefas);
     auto* longas = pagina->findChild<TarefasLongasPage*>();
     ASSERT_NE(longas, nullptr);
     EXPECT_TRUE(longas->isVisible());
     EXPECT_TRUE(longas->acompanhar());
     EXPECT_EQ(longas->abaParaTeste(), AbaTarefasLongas::missoes);
-    TelasNoLayout::instance().fechar();
+    servicos_ui::telasNoLayout().fechar();
     girar();
 
     MissoesLongas::instance().reiniciarParaTeste();
@@ -737,7 +737,7 @@ TEST_F(MolduraDaPagina, FloatingPageHasTheAppBarWithoutDrawerOrRail) {
     EXPECT_EQ(flutuante->lateral(), nullptr);
     EXPECT_EQ(achar(u"abrir-gaveta"_s), nullptr);
     EXPECT_FALSE(servicos_ui::comandosDaBarra().temLateral()) << "a floating page never registers";
-    EXPECT_FALSE(TelasNoLayout::instance().hospeda());
+    EXPECT_FALSE(servicos_ui::telasNoLayout().hospeda());
 }
 
 // The page's layouts each go to the dark theme and back (what a person's switch of theme does

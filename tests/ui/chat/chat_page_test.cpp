@@ -6,6 +6,7 @@
 #include "core/tarefas/tarefas.h"
 #include "main/objetos_da_janela.h"
 #include "ui/base/contexto_conversa.h"
+#include "ui/base/servicos_da_interface.h"
 #include "ui/chat/apoio_da_area.h"
 #include "ui/chat/avisos_do_chat.h"
 #include "ui/chat/bancada.h"
@@ -122,7 +123,7 @@ protected:
         atualizacoes.roteirizar("*", u"/*"_s, apoio::Roteiro::json(404, "{}"));
         Updater::instance().reiniciarParaTeste();
         Updater::instance().definirEnderecoDoManifesto(QUrl(atualizacoes.url() + u"/manifesto.json"_s));
-        TelasNoLayout::instance().reiniciarParaTeste();
+        servicos_ui::telasNoLayout().reiniciarParaTeste();
         navegador = std::make_unique<Navegador>();
         pagina = new ChatPage(false);
         navegador->definirInicio(pagina);
@@ -170,7 +171,7 @@ protected:
         avisos.reset();
         navegador.reset();
         AvisoNoTopo::esconderAvisos();
-        TelasNoLayout::instance().reiniciarParaTeste();
+        servicos_ui::telasNoLayout().reiniciarParaTeste();
         girar();
         Updater::instance().pararDeVigiar();
         servicos::comandosSalvos().reiniciarParaTeste();
@@ -987,8 +988,8 @@ TEST_F(PaginaDoChat, WithoutAProviderTheSettingsOpenOnTheAccountAndTheTextStays)
     teclar(Qt::Key_Return);
     girar();
     // The window is wide: the settings open beside the rail, in the layout.
-    ASSERT_TRUE(TelasNoLayout::instance().atual());
-    EXPECT_EQ(TelasNoLayout::instance().atual()->id, u"ajustes"_s);
+    ASSERT_TRUE(servicos_ui::telasNoLayout().atual());
+    EXPECT_EQ(servicos_ui::telasNoLayout().atual()->id, u"ajustes"_s);
     ASSERT_TRUE(pagina->palco()->area());
     auto* ajustes = pagina->palco()->area()->findChild<SettingsPage*>();
     ASSERT_TRUE(ajustes);
@@ -2523,7 +2524,7 @@ TEST_F(PaginaDoChat, TheUnavailableNoticeAndTheInvitations) {
     auto* ajustes = pagina->palco()->area()->findChild<SettingsPage*>();
     ASSERT_TRUE(ajustes);
     EXPECT_EQ(ajustes->secao(), u"conta"_s);
-    TelasNoLayout::instance().fechar();
+    servicos_ui::telasNoLayout().fechar();
     girar();
 
     // With a provider the notice goes away.

@@ -24,6 +24,7 @@
 #include "ui/base/aviso_no_topo.h"
 #include "ui/base/largura.h"
 #include "ui/base/navegador.h"
+#include "ui/base/servicos_da_interface.h"
 #include "ui/base/tamanho_estavel.h"
 #include "ui/base/tela_no_layout.h"
 #include "ui/base/tema.h"
@@ -170,10 +171,10 @@ TEST_F(TelaDoTerminalTeste, TheHeaderAndTheNoticeFollowTheTerminal) {
     EXPECT_FALSE(v->findChild<QPushButton*>(u"abrir-de-novo"_s)->isVisible());
     auto* permissoes = v->findChild<QPushButton*>(u"abrir-permissoes"_s);
     ASSERT_TRUE(permissoes->isVisible());
-    TelasNoLayout::instance().reiniciarParaTeste();
-    TelasNoLayout::instance().definirHospeda(true);
+    servicos_ui::telasNoLayout().reiniciarParaTeste();
+    servicos_ui::telasNoLayout().definirHospeda(true);
     QTest::mouseClick(permissoes, Qt::LeftButton);
-    const std::optional<TelaNoLayout>& aberta = TelasNoLayout::instance().atual();
+    const std::optional<TelaNoLayout>& aberta = servicos_ui::telasNoLayout().atual();
     ASSERT_TRUE(aberta.has_value());
     EXPECT_EQ(aberta->id, u"permissoes"_s);
     EXPECT_EQ(aberta->destino, DestinoDoTrilho::ajustes);
@@ -181,7 +182,7 @@ TEST_F(TelaDoTerminalTeste, TheHeaderAndTheNoticeFollowTheTerminal) {
     auto* pagina_ = qobject_cast<PermissoesPage*>(pagina.get());
     ASSERT_NE(pagina_, nullptr);
     EXPECT_NE(pagina_->seletorDe(Capacidade::terminalLocal), nullptr);
-    TelasNoLayout::instance().reiniciarParaTeste();
+    servicos_ui::telasNoLayout().reiniciarParaTeste();
     // Allowed again, the notice leaves the permissions button behind.
     aguardar(Permissoes::instance().definir(Zona{}, Capacidade::terminalLocal, Permissao::perguntar));
     t->avisarMudanca();
