@@ -4,6 +4,7 @@
 #include "ui/ajustes/navegadores.h"
 #include "ui/arquivos/visualizadores_de_arquivo.h"
 #include "ui/base/destino_do_aviso.h"
+#include "ui/base/faixa_do_topo.h"
 #include "ui/base/lumora_title_bar.h"
 #include "ui/base/servicos_das_midias.h"
 #include "ui/base/tela_no_layout.h"
@@ -76,6 +77,10 @@ ServicosDoDestino& ObjetosDaJanela::destinoDosAvisos() {
 
 TelasNoLayout& ObjetosDaJanela::telasNoLayout() {
     return feito(_telasNoLayout);
+}
+
+FaixasDoTopo& ObjetosDaJanela::faixasDoTopo() {
+    return feito(_faixasDoTopo);
 }
 
 namespace objetos_da_janela {

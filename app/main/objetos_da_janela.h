@@ -9,6 +9,7 @@
 class BlocosCongelados;
 class ComandosDaBarraDesktop;
 class EstadoDasSanfonas;
+class FaixasDoTopo;
 class FalhasRecentes;
 class Formulas;
 class MemoriaDaConversa;
@@ -40,6 +41,7 @@ public:
     ServicosDasMidias& midias();
     ServicosDoDestino& destinoDosAvisos();
     TelasNoLayout& telasNoLayout();
+    FaixasDoTopo& faixasDoTopo();
 
 private:
     std::unique_ptr<Navegadores> _navegadores;
@@ -54,6 +56,7 @@ private:
     std::unique_ptr<ServicosDasMidias> _midias;
     std::unique_ptr<ServicosDoDestino> _destinoDosAvisos;
     std::unique_ptr<TelasNoLayout> _telasNoLayout;
+    std::unique_ptr<FaixasDoTopo> _faixasDoTopo;
 };
 
 namespace objetos_da_janela {

@@ -44,7 +44,7 @@ TelasNoLayout& telasNoLayout() {
     return objetos_da_janela::daRaiz().telasNoLayout();
 }
 FaixasDoTopo& faixasDoTopo() {
-    return FaixasDoTopo::instance();
+    return objetos_da_janela::daRaiz().faixasDoTopo();
 }
 AreaTrabalho& areaTrabalho() {
     return AreaTrabalho::instance();

@@ -782,7 +782,7 @@ TEST_F(DuasPessoasNaEquipe, DISABLED_Ana) {
     EXPECT_TRUE(apoio::girarAte([&] { return salaMostra(canal, u"Bruno Lima"_qs, kForjada); }, kLimite));
     EXPECT_FALSE(salaMostra(canal, u"Ana Souza"_qs, kForjada));
     // The room is on screen: its arrivals raise no banner.
-    for (const FaixaPtr& f : FaixasDoTopo::instance().faixas())
+    for (const FaixaPtr& f : servicos_ui::faixasDoTopo().faixas())
         EXPECT_NE(f->chave, kGeral);
     foto(janela, u"ana_03b_resposta_no_canal"_qs);
 
@@ -1364,8 +1364,8 @@ TEST_F(DuasPessoasNaEquipe, DISABLED_Bruno) {
     // What the inbox announces, kept as it comes: a banner while the window is in front (it
     // leaves the stack after a few seconds), else a desktop notification.
     FaixaPtr faixa;
-    QObject::connect(&FaixasDoTopo::instance(), &FaixasDoTopo::mudou, janela, [&faixa] {
-        for (const FaixaPtr& f : FaixasDoTopo::instance().faixas())
+    QObject::connect(&servicos_ui::faixasDoTopo(), &FaixasDoTopo::mudou, janela, [&faixa] {
+        for (const FaixaPtr& f : servicos_ui::faixasDoTopo().faixas())
             if (f->chave == kGeral && !faixa) faixa = f;
     });
     std::function<void()> tocarNoDesktop;

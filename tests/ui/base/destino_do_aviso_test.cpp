@@ -23,7 +23,7 @@ protected:
     void SetUp() override {
         servicos_ui::destinoDosAvisos() = ServicosDoDestino();
         servicos_ui::telasNoLayout().reiniciarParaTeste();
-        FaixasDoTopo::instance().reiniciarParaTeste();
+        servicos_ui::faixasDoTopo().reiniciarParaTeste();
         overlayDoApp() = nullptr;
         janela = std::make_unique<QWidget>();
         janela->resize(900, 600);
@@ -48,7 +48,7 @@ protected:
     void TearDown() override {
         janela.reset();
         servicos_ui::destinoDosAvisos() = ServicosDoDestino();
-        FaixasDoTopo::instance().reiniciarParaTeste();
+        servicos_ui::faixasDoTopo().reiniciarParaTeste();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
     std::unique_ptr<QWidget> janela;

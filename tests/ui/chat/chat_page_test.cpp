@@ -1019,7 +1019,7 @@ TEST_F(PaginaDoChat, AFullQueueGivesBackTheTypedCommandAndAPausedQueueSaysSo) {
     EXPECT_TRUE(ultimoErro());
     EXPECT_EQ(composto(), u"/revisar outro"_s);
     // The banner on the stack shows it in the error tone.
-    const QList<FaixaPtr>& faixas = FaixasDoTopo::instance().faixas();
+    const QList<FaixaPtr>& faixas = servicos_ui::faixasDoTopo().faixas();
     const auto faixa = std::find_if(faixas.begin(), faixas.end(),
                                     [&](const FaixaPtr& f) { return f->texto == ultimoAviso(); });
     ASSERT_NE(faixa, faixas.end());

@@ -1,4 +1,5 @@
 #include "core/app_state/conversa_aberta/conversa_aberta.h"
+#include "ui/base/servicos_da_interface.h"
 #include "ui/chat/menu_conversa.h"
 
 #include "apoio/tarefa.h"
@@ -86,7 +87,7 @@ TEST(MenuConversa, TheTooltipNamesTheUnreadNotices) {
 class MenuDaConversaNaTela : public Gaveta {
 public:
     void TearDown() override {
-        FaixasDoTopo::instance().reiniciarParaTeste();
+        servicos_ui::faixasDoTopo().reiniciarParaTeste();
         AreaTrabalho::reiniciarParaTeste();
         Gaveta::TearDown();
     }

@@ -1,3 +1,4 @@
+#include "ui/base/servicos_da_interface.h"
 #include "ui/mensagem/message_view.h"
 #include "ui/mensagem/transparencia_da_midia.h"
 
@@ -377,7 +378,7 @@ TEST_F(MessageViewTeste, ActionBarMetaLineAndCopyOfTheWholeAnswer) {
 // Copying an answer from its action bar says so at the top of the window, in the language of
 // the interface, for the moment the copy takes.
 TEST_F(MessageViewTeste, CopyingAnAnswerSaysCopiedAtTheTopOfTheWindow) {
-    FaixasDoTopo::instance().reiniciarParaTeste();
+    servicos_ui::faixasDoTopo().reiniciarParaTeste();
     QWidget janela;
     janela.resize(720, 320);
     auto* coluna = new QVBoxLayout(&janela);
@@ -401,7 +402,7 @@ TEST_F(MessageViewTeste, CopyingAnAnswerSaysCopiedAtTheTopOfTheWindow) {
         QTest::mouseClick(achar<QToolButton>(*v, "copiar"), Qt::LeftButton);
         EXPECT_EQ(QApplication::clipboard()->text(), u"Uma resposta curta."_s);
         EXPECT_EQ(AvisoNoTopo::avisosVisiveis(), QStringList{QString::fromUtf16(c.aviso)});
-        EXPECT_EQ(FaixasDoTopo::instance().overlay(), &janela) << "on the window the answer is in";
+        EXPECT_EQ(servicos_ui::faixasDoTopo().overlay(), &janela) << "on the window the answer is in";
         // A second copy replaces the notice: never two of them stacked.
         QTest::mouseClick(achar<QToolButton>(*v, "copiar"), Qt::LeftButton);
         EXPECT_EQ(AvisoNoTopo::avisosVisiveis().size(), 1);
@@ -416,7 +417,7 @@ TEST_F(MessageViewTeste, CopyingAnAnswerSaysCopiedAtTheTopOfTheWindow) {
         apoio::salvarCaptura(&janela, escuro ? u"resposta_copiada_escuro"_s : u"resposta_copiada_claro"_s);
     }
     AvisoNoTopo::esconderAvisos();
-    FaixasDoTopo::instance().reiniciarParaTeste();
+    servicos_ui::faixasDoTopo().reiniciarParaTeste();
 }
 
 // While a generation streams, the house service's media show where they come from; an

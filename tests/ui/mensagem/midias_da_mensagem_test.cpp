@@ -76,7 +76,7 @@ struct MidiasNaTela : ::testing::Test {
     void SetUp() override {
         tema::aplicar(tema::Modo::claro, 1.0);
         objetos_da_janela::reiniciarParaTeste();
-        FaixasDoTopo::instance().reiniciarParaTeste();
+        servicos_ui::faixasDoTopo().reiniciarParaTeste();
         overlayDoApp() = nullptr;
         janela = std::make_unique<QWidget>();
         janela->resize(600, 400);
@@ -89,7 +89,7 @@ struct MidiasNaTela : ::testing::Test {
         janela.reset();
         AvisoNoTopo::esconderAvisos();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        FaixasDoTopo::instance().reiniciarParaTeste();
+        servicos_ui::faixasDoTopo().reiniciarParaTeste();
         objetos_da_janela::reiniciarParaTeste();
     }
     QTemporaryDir pasta;
