@@ -227,7 +227,7 @@ void ligarServicos(bool flutuante) {
         },
         [] { return AppState::instance().lista().trabalhoDasConversasNaLista(); });
     // The work area reads the open conversation and its modes, and its saved layout.
-    AreaTrabalho& area = AreaTrabalho::instance();
+    AreaTrabalho& area = servicos_ui::areaTrabalho();
     area.conversaAberta = [] {
         const auto& aberta = AppState::instance().conversaAberta().atual();
         return aberta ? std::optional<QString>(aberta->id) : std::nullopt;

@@ -3,6 +3,7 @@
 #include "core/app_state/servicos.h"
 #include "ui/ajustes/navegadores.h"
 #include "ui/arquivos/visualizadores_de_arquivo.h"
+#include "ui/base/area_trabalho.h"
 #include "ui/base/destino_do_aviso.h"
 #include "ui/base/faixa_do_topo.h"
 #include "ui/base/lumora_title_bar.h"
@@ -81,6 +82,10 @@ TelasNoLayout& ObjetosDaJanela::telasNoLayout() {
 
 FaixasDoTopo& ObjetosDaJanela::faixasDoTopo() {
     return feito(_faixasDoTopo);
+}
+
+AreaTrabalho& ObjetosDaJanela::areaTrabalho() {
+    return feito(_areaTrabalho);
 }
 
 namespace objetos_da_janela {

@@ -6,6 +6,7 @@
 
 #include <memory>
 
+class AreaTrabalho;
 class BlocosCongelados;
 class ComandosDaBarraDesktop;
 class EstadoDasSanfonas;
@@ -42,6 +43,7 @@ public:
     ServicosDoDestino& destinoDosAvisos();
     TelasNoLayout& telasNoLayout();
     FaixasDoTopo& faixasDoTopo();
+    AreaTrabalho& areaTrabalho();
 
 private:
     std::unique_ptr<Navegadores> _navegadores;
@@ -57,6 +59,7 @@ private:
     std::unique_ptr<ServicosDoDestino> _destinoDosAvisos;
     std::unique_ptr<TelasNoLayout> _telasNoLayout;
     std::unique_ptr<FaixasDoTopo> _faixasDoTopo;
+    std::unique_ptr<AreaTrabalho> _areaTrabalho;
 };
 
 namespace objetos_da_janela {

@@ -47,7 +47,7 @@ FaixasDoTopo& faixasDoTopo() {
     return objetos_da_janela::daRaiz().faixasDoTopo();
 }
 AreaTrabalho& areaTrabalho() {
-    return AreaTrabalho::instance();
+    return objetos_da_janela::daRaiz().areaTrabalho();
 }
 VisualizadoresDeArquivo& visualizadoresDeArquivo() {
     return objetos_da_janela::daRaiz().visualizadoresDeArquivo();

@@ -186,7 +186,7 @@ void ligarDestinos() {
     destinos.paginaDeMensagens = &paginaDaConversaDoAviso;
     // A notice about a conversation's tasks opens its tasks side panel on the tab it names.
     destinos.pedirAbaDasTarefas = [](QString aba) { objetivo_conversa::pedidoDeAbaDasTarefas().pedir(aba); };
-    destinos.mostrarPainelDeTarefas = [] { AreaTrabalho::instance().mostrarPainelEm(Painel::tarefas); };
+    destinos.mostrarPainelDeTarefas = [] { servicos_ui::areaTrabalho().mostrarPainelEm(Painel::tarefas); };
     // A notice about tasks that names no conversation opens every conversation's tasks.
     destinos.painelGlobalDeTarefas = [] {
         return new TarefasPainel(QString(), nullptr, AutomacoesLumoraPage::motoresDoSistema(), true);

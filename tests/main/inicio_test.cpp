@@ -603,8 +603,8 @@ TEST_F(Inicio, ConversationLinksOpenFromTheLaunchAndFromALaterLaunch) {
         return tarefas != nullptr;
     }));
     EXPECT_EQ(tarefas->abaAtual(), u"longa");
-    EXPECT_TRUE(AreaTrabalho::instance().atual().painel);
-    EXPECT_EQ(AreaTrabalho::instance().atual().qual, Painel::tarefas);
+    EXPECT_TRUE(servicos_ui::areaTrabalho().atual().painel);
+    EXPECT_EQ(servicos_ui::areaTrabalho().atual().qual, Painel::tarefas);
 }
 
 // A later launch's update link opens the update screen once; a pairing link asks the

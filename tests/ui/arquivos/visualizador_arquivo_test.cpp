@@ -15,6 +15,7 @@
 #include "ui/base/area_trabalho.h"
 #include "ui/base/aviso_no_topo.h"
 #include "ui/base/icones_arquivo.h"
+#include "ui/base/servicos_da_interface.h"
 #include "ui/base/tema.h"
 
 #include <QApplication>
@@ -61,12 +62,12 @@ protected:
         apoio::abrirStoreDeTeste();
         AppState::instance().reiniciarParaTeste();
         objetos_da_janela::reiniciarParaTeste();
-        AreaTrabalho::reiniciarParaTeste();
+        servicos_ui::areaTrabalho().reiniciarParaTeste();
         tema::aplicar(tema::Modo::claro, 1.0);
     }
     void TearDown() override {
         objetos_da_janela::reiniciarParaTeste();
-        AreaTrabalho::reiniciarParaTeste();
+        servicos_ui::areaTrabalho().reiniciarParaTeste();
         tema::aplicar(tema::Modo::claro, 1.0);
     }
     QString caminho(const QString& nome) const { return QDir(pasta.path()).filePath(nome); }

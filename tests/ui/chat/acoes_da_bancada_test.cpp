@@ -14,6 +14,7 @@
 #include "core/terminal/terminal.h"
 #include "plataforma/movimento_reduzido.h"
 #include "ui/ajustes/navegadores.h"
+#include "ui/base/servicos_da_interface.h"
 #include "ui/base/tema.h"
 #include "ui/chat/botao_de_painel.h"
 #include "ui/tarefas/falhas_recentes.h"
@@ -37,10 +38,10 @@ protected:
         TurnoDoDono::SetUp();
         tema::aplicar(tema::Modo::claro, 1.0);
         MovimentoReduzido::reiniciarParaTeste();
-        AreaTrabalho::reiniciarParaTeste();
+        servicos_ui::areaTrabalho().reiniciarParaTeste();
         apoio::aguardar(Terminais::instance().fecharTodos());
         // As start-up wires it: the open conversation and its modes.
-        AreaTrabalho& area = AreaTrabalho::instance();
+        AreaTrabalho& area = servicos_ui::areaTrabalho();
         area.conversaAberta = [] {
             const auto& aberta = AppState::instance().conversaAberta().atual();
             return aberta ? std::optional<QString>(aberta->id) : std::nullopt;
@@ -59,7 +60,7 @@ protected:
         }
         Tarefas::instance().reiniciarParaTeste();
         apoio::aguardar(Terminais::instance().fecharTodos());
-        AreaTrabalho::reiniciarParaTeste();
+        servicos_ui::areaTrabalho().reiniciarParaTeste();
         MovimentoReduzido::reiniciarParaTeste();
         TurnoDoDono::TearDown();
     }
@@ -321,7 +322,7 @@ TEST_F(AcoesDaBancada, TheTerminalButtonShowsTheConnectionAndWorksTheDock) {
     EXPECT_TRUE(visivel(terminal, u"ponto-do-terminal"_s));
 
     // The terminal button opens the dock under the chat, not the terminal side panel.
-    AreaTrabalho& area = AreaTrabalho::instance();
+    AreaTrabalho& area = servicos_ui::areaTrabalho();
     QTest::mouseClick(terminal, Qt::LeftButton);
     EXPECT_TRUE(area.docaAberta());
     EXPECT_FALSE(area.painelAberto());
@@ -362,7 +363,7 @@ TEST_F(AcoesDaBancada, Capturas) {
     ferramentas(QStringList(150, u"ler_arquivo"_s) << u"rodar_comando"_s);
     Terminais::instance().de(u"c1"_s)->shellRodando = true;
     Terminais::instance().avisar();
-    AreaTrabalho::instance().abrirPainelEm(Painel::resumo);
+    servicos_ui::areaTrabalho().abrirPainelEm(Painel::resumo);
     mostrar();
     for (const bool escuro : {false, true}) {
         tema::aplicar(escuro ? tema::Modo::escuro : tema::Modo::claro, 1.0);

@@ -31,7 +31,7 @@ protected:
         MovimentoReduzido::instance().definir(true);
         servicos_ui::telasNoLayout().reiniciarParaTeste();
         objetos_da_janela::reiniciarParaTeste();
-        AreaTrabalho::reiniciarParaTeste();
+        servicos_ui::areaTrabalho().reiniciarParaTeste();
     }
     void TearDown() override {
         janela.reset();
@@ -40,7 +40,7 @@ protected:
         girar();
         // Closed overlays and replaced parts go now, before the services they listen to.
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        AreaTrabalho::reiniciarParaTeste();
+        servicos_ui::areaTrabalho().reiniciarParaTeste();
         TurnoDoDono::TearDown();
         MovimentoReduzido::reiniciarParaTeste();
     }

@@ -526,7 +526,7 @@ TEST_F(MolduraDaPagina, TheRailsTasksButtonCountsTheMissionsAndOpensTheLongTasks
     Q_EMIT MissoesLongas::instance().mudou();
     girar();
     EXPECT_EQ(achar<QToolButton>(u"trilho-tarefas"_s), nullptr) << "the missions are over";
-    AreaTrabalho::instance().reiniciarParaTeste();
+    servicos_ui::areaTrabalho().reiniciarParaTeste();
 }
 
 TEST_F(MolduraDaPagina, HeaderCountsTheQueueAndQueuedOnlyConversationsShowTheEmptyScreen) {
@@ -555,8 +555,8 @@ TEST_F(MolduraDaPagina, HeaderCountsTheQueueAndQueuedOnlyConversationsShowTheEmp
 
 TEST_F(MolduraDaPagina, TheHeaderEndsWithThePanelButtonsAndTheConversationMenu) {
     // As start-up wires the work area: the open conversation and its code flag.
-    AreaTrabalho::instance().reiniciarParaTeste();
-    AreaTrabalho& area = AreaTrabalho::instance();
+    servicos_ui::areaTrabalho().reiniciarParaTeste();
+    AreaTrabalho& area = servicos_ui::areaTrabalho();
     area.conversaAberta = [] {
         const auto& aberta = AppState::instance().conversaAberta().atual();
         return aberta ? std::optional<QString>(aberta->id) : std::nullopt;
@@ -623,7 +623,7 @@ TEST_F(MolduraDaPagina, TheHeaderEndsWithThePanelButtonsAndTheConversationMenu) 
     largura::dropdownAberto(janela.get())->fechar();
     girar();
 
-    AreaTrabalho::instance().reiniciarParaTeste();
+    servicos_ui::areaTrabalho().reiniciarParaTeste();
 }
 
 TEST(MolduraDoChat, WhatTheMosaicTakes) {
@@ -649,17 +649,17 @@ TEST(MolduraDoChat, WhatTheMosaicTakes) {
 }
 
 TEST_F(MolduraDaPagina, ADraggedConversationShowsTheVeilOnlyWhenItCanOpenBeside) {
-    AreaTrabalho::instance().reiniciarParaTeste();
+    servicos_ui::areaTrabalho().reiniciarParaTeste();
     abrir(u"aberta"_s);
     QWidget* area = achar(u"area-do-chat"_s);
     ASSERT_NE(area, nullptr);
     QWidget* veu = area->findChild<QWidget*>(u"veu-do-mosaico"_s);
     ASSERT_NE(veu, nullptr);
-    EXPECT_EQ(AreaTrabalho::instance().tetoDoMosaico(), 3) << "a tall wide area takes three";
+    EXPECT_EQ(servicos_ui::areaTrabalho().tetoDoMosaico(), 3) << "a tall wide area takes three";
     // Stored conversations: a panel whose conversation has no row leaves the mosaic.
     for (const QString& id : {u"ja-ao-lado"_s, u"outra"_s, u"terceira"_s})
         aguardar(Db::instance().upsertConversation(nova(id)));
-    AreaTrabalho::instance().abrirNoMosaico(u"ja-ao-lado"_s);
+    servicos_ui::areaTrabalho().abrirNoMosaico(u"ja-ao-lado"_s);
 
     const auto arrastar = [&](const QString& id, bool soltar) {
         QMimeData dados;
@@ -682,17 +682,17 @@ TEST_F(MolduraDaPagina, ADraggedConversationShowsTheVeilOnlyWhenItCanOpenBeside)
     };
     EXPECT_FALSE(arrastar(u"aberta"_s, true));
     EXPECT_FALSE(arrastar(u"ja-ao-lado"_s, true));
-    EXPECT_EQ(AreaTrabalho::instance().mosaico(), QStringList{u"ja-ao-lado"_s});
+    EXPECT_EQ(servicos_ui::areaTrabalho().mosaico(), QStringList{u"ja-ao-lado"_s});
     EXPECT_TRUE(arrastar(u"outra"_s, false));
-    EXPECT_EQ(AreaTrabalho::instance().mosaico().size(), 1) << "hovering opens nothing";
+    EXPECT_EQ(servicos_ui::areaTrabalho().mosaico().size(), 1) << "hovering opens nothing";
     EXPECT_TRUE(arrastar(u"outra"_s, true));
-    EXPECT_EQ(AreaTrabalho::instance().mosaico(), (QStringList{u"ja-ao-lado"_s, u"outra"_s}));
+    EXPECT_EQ(servicos_ui::areaTrabalho().mosaico(), (QStringList{u"ja-ao-lado"_s, u"outra"_s}));
 
     // Narrow: there is no mosaic to drop into; the ids wait, not lost.
     largura(899);
     EXPECT_FALSE(arrastar(u"terceira"_s, true));
-    EXPECT_EQ(AreaTrabalho::instance().mosaico().size(), 2);
-    AreaTrabalho::instance().reiniciarParaTeste();
+    EXPECT_EQ(servicos_ui::areaTrabalho().mosaico().size(), 2);
+    servicos_ui::areaTrabalho().reiniciarParaTeste();
 }
 
 TEST_F(MolduraDaPagina, ReadingBackOffersTheWayToTheEnd) {

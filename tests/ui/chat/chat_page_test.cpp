@@ -896,7 +896,7 @@ TEST_F(PaginaDoChat, InAnEightHundredPixelWindowTheRowsThePillAndTheStatusShowWh
     for (const Caso& caso : {Caso{"sozinho", false}, Caso{"com_painel", true}}) {
         SCOPED_TRACE(caso.nome);
         const Conversation c = abrir(QString::fromLatin1(caso.nome));
-        if (caso.painel) AreaTrabalho::instance().mostrarPainelEm(Painel::tarefas);
+        if (caso.painel) servicos_ui::areaTrabalho().mostrarPainelEm(Painel::tarefas);
         const qint64 t0 = app_state::nowMs() - 60'000;
         // Enough history for the scroll bar, and prompts long enough to fill their bubbles.
         for (int i = 0; i < 4; ++i) {
@@ -913,7 +913,7 @@ TEST_F(PaginaDoChat, InAnEightHundredPixelWindowTheRowsThePillAndTheStatusShowWh
         estado().conversaAberta().mudarMensagens(mensagensDe(c.id));
         avisarMudancaDosServicos();
         girar();
-        ASSERT_EQ(AreaTrabalho::instance().painelAberto(), caso.painel);
+        ASSERT_EQ(servicos_ui::areaTrabalho().painelAberto(), caso.painel);
         digitar(u"E o frete?"_s);
         teclar(Qt::Key_Return);
 
@@ -979,7 +979,7 @@ TEST_F(PaginaDoChat, InAnEightHundredPixelWindowTheRowsThePillAndTheStatusShowWh
         conferirAvatares();
         capturar(u"chat_800_"_s + QString::fromLatin1(caso.nome) + u"_pronta"_s);
     }
-    AreaTrabalho::reiniciarParaTeste();
+    servicos_ui::areaTrabalho().reiniciarParaTeste();
 }
 
 TEST_F(PaginaDoChat, WithoutAProviderTheSettingsOpenOnTheAccountAndTheTextStays) {
@@ -2608,7 +2608,7 @@ TEST_F(PaginaDoChat, TheGoalChipOpensTheBenchTasksPanelOnItsLongTab) {
     MissoesLongas::instance().definirParaTeste({m});
     girar();
     // The tasks panel is already open on another tab.
-    AreaTrabalho::instance().abrirPainelEm(Painel::tarefas);
+    servicos_ui::areaTrabalho().abrirPainelEm(Painel::tarefas);
     girar();
     auto* painel = pagina->findChild<TarefasPainel*>();
     ASSERT_TRUE(painel);
@@ -2619,8 +2619,8 @@ TEST_F(PaginaDoChat, TheGoalChipOpensTheBenchTasksPanelOnItsLongTab) {
     QTest::mouseClick(chip, Qt::LeftButton);
     girar();
     EXPECT_EQ(painel->abaAtual(), u"longa"_s);
-    EXPECT_TRUE(AreaTrabalho::instance().painelAberto());
-    AreaTrabalho::reiniciarParaTeste();
+    EXPECT_TRUE(servicos_ui::areaTrabalho().painelAberto());
+    servicos_ui::areaTrabalho().reiniciarParaTeste();
 }
 
 namespace {
@@ -3016,7 +3016,7 @@ TEST_F(PaginaDoChat, ASidePanelNeverCrushesTheChat) {
     estado().conversaAberta().mudarMensagens(mensagensDe(c.id));
     avisarMudancaDosServicos();
     girar();
-    AreaTrabalho::instance().mostrarPainelEm(Painel::tarefas);
+    servicos_ui::areaTrabalho().mostrarPainelEm(Painel::tarefas);
     girar();
     for (const QSize tamanho : {QSize(1100, 720), QSize(1400, 900)}) {
         SCOPED_TRACE(tamanho.width());

@@ -88,7 +88,7 @@ class MenuDaConversaNaTela : public Gaveta {
 public:
     void TearDown() override {
         servicos_ui::faixasDoTopo().reiniciarParaTeste();
-        AreaTrabalho::reiniciarParaTeste();
+        servicos_ui::areaTrabalho().reiniciarParaTeste();
         Gaveta::TearDown();
     }
 };
@@ -145,7 +145,7 @@ TEST_F(MenuDaConversaNaTela, ASideChatKeepsTheFirstOneOpenAndJoinsTheMosaic) {
     apoio::aguardar(botao->agirParaTeste(u"lado"_qs));
     ASSERT_TRUE(e().conversaAberta().atual());
     EXPECT_EQ(e().conversaAberta().atual()->id, u"c1");
-    const QStringList mosaico = AreaTrabalho::instance().mosaico();
+    const QStringList mosaico = servicos_ui::areaTrabalho().mosaico();
     ASSERT_EQ(mosaico.size(), 1);
     EXPECT_NE(mosaico[0], u"c1");
     const auto nova = apoio::aguardar(Db::instance().getConversation(mosaico[0]));

@@ -6,6 +6,7 @@
 #include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "main/objetos_da_janela.h"
 #include "ui/base/area_trabalho.h"
+#include "ui/base/servicos_da_interface.h"
 #include "ui/base/tema.h"
 #include "ui/mensagem/pedaco_markdown.h"
 #include "ui/mensagem/texto_rico.h"
@@ -36,11 +37,11 @@ struct TabelaTeste : ::testing::Test {
         apoio::abrirStoreDeTeste();
         AppState::instance().reiniciarParaTeste();
         objetos_da_janela::reiniciarParaTeste();
-        AreaTrabalho::reiniciarParaTeste();
+        servicos_ui::areaTrabalho().reiniciarParaTeste();
         tema::aplicar(tema::Modo::claro, 1.0);
     }
     void TearDown() override {
-        AreaTrabalho::reiniciarParaTeste();
+        servicos_ui::areaTrabalho().reiniciarParaTeste();
         objetos_da_janela::reiniciarParaTeste();
         AppState::instance().reiniciarParaTeste();
     }
@@ -71,7 +72,7 @@ TEST_F(TabelaTeste, TabSeparatedTextKeepsRowsAndFlattensCells) {
 TEST_F(TabelaTeste, ASecondTableReplacesTheFirstInTheSameViewerTab) {
     Conversation c(u"c1"_s, u"Tabelas"_s, {}, {}, 1, 1, {});
     AppState::instance().conversaAberta().mudarAtual(c);
-    AreaTrabalho::instance().conversaAberta = [] { return std::optional<QString>(u"c1"_s); };
+    servicos_ui::areaTrabalho().conversaAberta = [] { return std::optional<QString>(u"c1"_s); };
     TabelaDaConversa primeira({linha(true, {u"A"_s}), linha(false, {u"1"_s})},
                               markdown::EstiloDoMarkdown::daDensidade(false), u"c1"_s);
     TabelaDaConversa segunda({linha(true, {u"B"_s}), linha(false, {u"2"_s})},
@@ -84,9 +85,9 @@ TEST_F(TabelaTeste, ASecondTableReplacesTheFirstInTheSameViewerTab) {
     ASSERT_EQ(abas.size(), 1);
     EXPECT_EQ(abas.first().conteudo, u"B\n2"_s);
     EXPECT_EQ(servicos_ui::visualizadoresDeArquivo().ativa(u"c1"_s), 0);
-    ASSERT_TRUE(AreaTrabalho::instance().layoutDe(u"c1"_s));
-    EXPECT_TRUE(AreaTrabalho::instance().layoutDe(u"c1"_s)->painel);
-    EXPECT_EQ(AreaTrabalho::instance().layoutDe(u"c1"_s)->qual, Painel::arquivo);
+    ASSERT_TRUE(servicos_ui::areaTrabalho().layoutDe(u"c1"_s));
+    EXPECT_TRUE(servicos_ui::areaTrabalho().layoutDe(u"c1"_s)->painel);
+    EXPECT_EQ(servicos_ui::areaTrabalho().layoutDe(u"c1"_s)->qual, Painel::arquivo);
     // The layout is kept in the preference "area_trabalho".
     QApplication::processEvents();
     const auto salvo = Store::instance().areaTrabalho();

@@ -78,7 +78,7 @@ protected:
         apoio::abrirStoreDeTeste();
         AppState::instance().reiniciarParaTeste();
         objetos_da_janela::reiniciarParaTeste();
-        AreaTrabalho::reiniciarParaTeste();
+        servicos_ui::areaTrabalho().reiniciarParaTeste();
         abrir_externo::abridor() = [this](const QUrl& u) {
             fora << u.toString();
             return true;
@@ -94,7 +94,7 @@ protected:
         EXPECT_TRUE(apoio::girarAte([] { return ProjetoPainel::deteccoesEmCurso() == 0; }));
         abrir_externo::reiniciarParaTeste();
         objetos_da_janela::reiniciarParaTeste();
-        AreaTrabalho::reiniciarParaTeste();
+        servicos_ui::areaTrabalho().reiniciarParaTeste();
     }
     Projeto projeto() const {
         Projeto p;
@@ -140,8 +140,8 @@ TEST_F(ArvoreDoProjeto, FoldersUnfoldFilesOpenInTheEditorAndViewingOpensTheConve
     EXPECT_EQ(aberto.identidade(), raiz + u"/src/lib/util.py"_s);
     EXPECT_EQ(aberto.caminhoLocal, raiz + u"/src/lib/util.py"_s);
     EXPECT_EQ(aberto.nome, u"util.py"_s);
-    EXPECT_TRUE(AreaTrabalho::instance().painelAberto());
-    EXPECT_EQ(AreaTrabalho::instance().atual().qual, Painel::arquivo);
+    EXPECT_TRUE(servicos_ui::areaTrabalho().painelAberto());
+    EXPECT_EQ(servicos_ui::areaTrabalho().atual().qual, Painel::arquivo);
     EXPECT_TRUE(servicos_ui::visualizadoresDeArquivo().abas(u"_avulsa"_s).isEmpty());
 
     // Enter opens the chosen file in the editor too.
@@ -379,7 +379,7 @@ protected:
             GTEST_SKIP() << "/usr/sbin/sshd is not installed (Debian package openssh-server)";
         ASSERT_TRUE(ligarSshd());
         objetos_da_janela::reiniciarParaTeste();
-        AreaTrabalho::reiniciarParaTeste();
+        servicos_ui::areaTrabalho().reiniciarParaTeste();
         raiz = QFileInfo(pasta.path()).canonicalFilePath();
         QDir d(raiz);
         for (int i = 0; i < 30; ++i)
@@ -391,7 +391,7 @@ protected:
     }
     void TearDown() override {
         objetos_da_janela::reiniciarParaTeste();
-        AreaTrabalho::reiniciarParaTeste();
+        servicos_ui::areaTrabalho().reiniciarParaTeste();
         apoio::TelasSsh::TearDown();
     }
     static void aguardar(QCoro::Task<> t) { apoio::aguardar(std::move(t)); }

@@ -15,6 +15,7 @@
 #include "main/objetos_da_janela.h"
 #include "ui/arquivos/visualizadores_de_arquivo.h"
 #include "ui/base/area_trabalho.h"
+#include "ui/base/servicos_da_interface.h"
 
 #include <QDir>
 #include <QFile>
@@ -62,7 +63,7 @@ protected:
         apoio::abrirStoreDeTeste();
         AppState::instance().reiniciarParaTeste();
         objetos_da_janela::reiniciarParaTeste();
-        AreaTrabalho::reiniciarParaTeste();
+        servicos_ui::areaTrabalho().reiniciarParaTeste();
         apoio::aguardar(Permissoes::instance().definir(Zona{}, Capacidade::arquivos, Permissao::perguntar));
         Projeto projeto;
         projeto.nome = u"grande"_s;
@@ -78,7 +79,7 @@ protected:
     void TearDown() override {
         painel.reset();
         objetos_da_janela::reiniciarParaTeste();
-        AreaTrabalho::reiniciarParaTeste();
+        servicos_ui::areaTrabalho().reiniciarParaTeste();
     }
     // Waits until the tree shows `n` rows, its work done.
     bool linhasSao(int n) {

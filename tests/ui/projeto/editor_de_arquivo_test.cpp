@@ -18,6 +18,7 @@
 #include "ui/base/aviso_no_topo.h"
 #include "ui/base/caminho_navegavel.h"
 #include "ui/base/largura.h"
+#include "ui/base/servicos_da_interface.h"
 #include "ui/base/tema.h"
 #include "ui/projeto/projeto_painel.h"
 
@@ -61,7 +62,7 @@ protected:
         apoio::abrirStoreDeTeste();
         AppState::instance().reiniciarParaTeste();
         objetos_da_janela::reiniciarParaTeste();
-        AreaTrabalho::reiniciarParaTeste();
+        servicos_ui::areaTrabalho().reiniciarParaTeste();
         EditorDeArquivo::esquecerPosicoesParaTeste();
         raiz = QDir(pasta.path()).canonicalPath();
         apoio::escreverArquivo(raiz + u"/LEIA.md"_s, "# leia\n");
@@ -73,7 +74,7 @@ protected:
     void TearDown() override {
         AvisoNoTopo::esconderAvisos();
         objetos_da_janela::reiniciarParaTeste();
-        AreaTrabalho::reiniciarParaTeste();
+        servicos_ui::areaTrabalho().reiniciarParaTeste();
         tema::aplicar(tema::Modo::claro, 1.0);
     }
     Projeto projeto() const {
@@ -270,7 +271,8 @@ TEST_F(EditorDoProjeto, TheExplorerShowsBesideTheEditorFrom720PxAndTheDividerSto
 
     // A saved width too wide for the body shows held to body − 320; too narrow, as 200.
     larguraDoCorpo(*p, 800);
-    AreaTrabalho::instance().redimensionarExplorador(560 - AreaTrabalho::instance().larguraDoExplorador());
+    servicos_ui::areaTrabalho().redimensionarExplorador(560 -
+                                                        servicos_ui::areaTrabalho().larguraDoExplorador());
     QApplication::processEvents();
     larguraDoCorpo(*p, 801);
     larguraDoCorpo(*p, 800);
@@ -285,9 +287,9 @@ TEST_F(EditorDoProjeto, TheExplorerShowsBesideTheEditorFrom720PxAndTheDividerSto
                       Qt::NoModifier);
     QApplication::sendEvent(divisor, &mover);
     QTest::mouseRelease(divisor, Qt::LeftButton, {}, meio + QPoint(1000, 0));
-    EXPECT_EQ(AreaTrabalho::instance().larguraDoExplorador(), 560);
-    AreaTrabalho::instance().redimensionarExplorador(-1000);
-    EXPECT_EQ(AreaTrabalho::instance().larguraDoExplorador(), 200);
+    EXPECT_EQ(servicos_ui::areaTrabalho().larguraDoExplorador(), 560);
+    servicos_ui::areaTrabalho().redimensionarExplorador(-1000);
+    EXPECT_EQ(servicos_ui::areaTrabalho().larguraDoExplorador(), 200);
     larguraDoCorpo(*p, 801);
     EXPECT_EQ(p->explorador()->width(), 200);
 }

@@ -19,6 +19,7 @@
 #include "ui/base/area_trabalho.h"
 #include "ui/base/aviso_no_topo.h"
 #include "ui/base/largura.h"
+#include "ui/base/servicos_da_interface.h"
 #include "ui/base/tema.h"
 #include "ui/projeto/editor_de_arquivo.h"
 #include "ui/projeto/projeto_painel.h"
@@ -96,7 +97,7 @@ protected:
         apoio::abrirStoreDeTeste();
         AppState::instance().reiniciarParaTeste();
         objetos_da_janela::reiniciarParaTeste();
-        AreaTrabalho::reiniciarParaTeste();
+        servicos_ui::areaTrabalho().reiniciarParaTeste();
         raiz = QDir(pasta.path()).canonicalPath();
         InteligenciaProjeto::instance().reiniciarParaTeste();
         apoio::escreverArquivo(raiz + u"/api_test.py"_s, "def test_x():\n    assert True\n");
@@ -109,7 +110,7 @@ protected:
         Tarefas::instance().reiniciarParaTeste();
         Permissoes::reiniciarParaTeste();
         objetos_da_janela::reiniciarParaTeste();
-        AreaTrabalho::reiniciarParaTeste();
+        servicos_ui::areaTrabalho().reiniciarParaTeste();
         apoio::girarAte([] { return false; }, 50);
         EXPECT_TRUE(apoio::girarAte([] { return ProjetoPainel::deteccoesEmCurso() == 0; }));
         tema::aplicar(tema::Modo::claro, 1.0);

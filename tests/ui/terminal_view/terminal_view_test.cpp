@@ -142,7 +142,7 @@ TEST_F(TelaDoTerminalTeste, TheBenchShortcutsGoFirstFromTheScreen) {
     QTest::keyClicks(v->tela(), u"ls"_s);
     EXPECT_EQ(recebido, QString(QChar(11)) + u"ls"_s);
     v->terminal()->emulador().aoDigitar = nullptr;
-    AreaTrabalho::reiniciarParaTeste();
+    servicos_ui::areaTrabalho().reiniciarParaTeste();
 }
 
 TEST_F(TelaDoTerminalTeste, TheHeaderAndTheNoticeFollowTheTerminal) {
@@ -440,7 +440,7 @@ TEST_F(TelaDoTerminalTeste, AClickedFileReferenceOpensTheFileAtItsLine) {
     p.caminho = pasta.path();
     Projetos::instance().abrir(p);
     objetos_da_janela::reiniciarParaTeste();
-    AreaTrabalho::reiniciarParaTeste();
+    servicos_ui::areaTrabalho().reiniciarParaTeste();
 
     auto v = vista(QString());
     Terminal& t = *v->terminal();
@@ -463,8 +463,8 @@ TEST_F(TelaDoTerminalTeste, AClickedFileReferenceOpensTheFileAtItsLine) {
     EXPECT_EQ(abas().first().caminhoLocal, QDir(pasta.path()).filePath(u"src/app.cpp"_s));
     EXPECT_EQ(abas().first().nome, u"app.cpp"_s);
     EXPECT_EQ(abas().first().linha, 12);
-    EXPECT_TRUE(AreaTrabalho::instance().painelAberto());
-    EXPECT_EQ(AreaTrabalho::instance().atual().qual, Painel::arquivo);
+    EXPECT_TRUE(servicos_ui::areaTrabalho().painelAberto());
+    EXPECT_EQ(servicos_ui::areaTrabalho().atual().qual, Painel::arquivo);
 
     clicar(u"nada para abrir"_s);
     const struct {
@@ -656,7 +656,7 @@ TEST_F(TelaDoTerminalTeste, TheProblemsListOpensAProblemsFileAtItsLine) {
     p.caminho = pasta.path();
     Projetos::instance().abrir(p);
     objetos_da_janela::reiniciarParaTeste();
-    AreaTrabalho::reiniciarParaTeste();
+    servicos_ui::areaTrabalho().reiniciarParaTeste();
 
     auto v = vista(QString());
     Terminal& t = *v->terminal();
@@ -717,8 +717,8 @@ TEST_F(TelaDoTerminalTeste, TheProblemsListOpensAProblemsFileAtItsLine) {
 
 // The placement buttons: the terminal sits in the dock or in the side panel, never in both.
 TEST_F(TelaDoTerminalTeste, TheTerminalSitsInTheDockOrBesideNeverInBoth) {
-    AreaTrabalho::reiniciarParaTeste();
-    AreaTrabalho& area = AreaTrabalho::instance();
+    servicos_ui::areaTrabalho().reiniciarParaTeste();
+    AreaTrabalho& area = servicos_ui::areaTrabalho();
     // The terminal's places belong to code mode.
     area.modoCodigo = [] { return true; };
     auto daConversa = vista(u"c1"_s);
@@ -764,7 +764,7 @@ TEST_F(TelaDoTerminalTeste, TheTerminalSitsInTheDockOrBesideNeverInBoth) {
     QTest::mouseClick(v->botaoEmbaixo(), Qt::LeftButton);
     EXPECT_TRUE(area.painelAberto());
     EXPECT_EQ(area.atual().qual, Painel::tarefas);
-    AreaTrabalho::reiniciarParaTeste();
+    servicos_ui::areaTrabalho().reiniciarParaTeste();
 }
 
 // The screen sits in the steady-size wrapper: a resize reaches it only once the size stays.
