@@ -219,7 +219,7 @@ void ligarServicos(bool flutuante) {
     if (!flutuante) assincrono::soltar(estado.iaLocal().iniciar(), QStringLiteral("[ia-local] "));
     if (!flutuante) ligarPonteDoCelular();
     // The list's status marks follow the turns, the background tasks and the missions.
-    StatusDasConversas::instance().vigiar(
+    servicos::statusDasConversas().vigiar(
         {&estado, &Tarefas::instance(), &MissoesLongas::instance()},
         [] {
             const auto& aberta = AppState::instance().conversaAberta().atual();
@@ -528,9 +528,9 @@ void depoisDoPrimeiroQuadro(QPointer<QWidget> janela, bool flutuante, qint64 ini
              [&lista](std::function<void()> aoMudar) {
                  return QObject::connect(&lista, &ListaDeConversas::mudou, &lista, std::move(aoMudar));
              },
-             [](const QStringList& ids) { return StatusDasConversas::instance().concluidasNaoLidas(ids); },
+             [](const QStringList& ids) { return servicos::statusDasConversas().concluidasNaoLidas(ids); },
              [](std::function<void()> aoMudar) {
-                 StatusDasConversas& status = StatusDasConversas::instance();
+                 StatusDasConversas& status = servicos::statusDasConversas();
                  return QObject::connect(&status, &StatusDasConversas::mudou, &status, std::move(aoMudar));
              }});
     }

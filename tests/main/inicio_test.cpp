@@ -103,7 +103,7 @@ struct Inicio : ::testing::Test {
         Bandeja::instance().reiniciarParaTeste();
         ContadorIcone::instance().reiniciarParaTeste([](int, QString) -> QCoro::Task<> { co_return; });
         AtualizadorDeProvedores::instance().reiniciarParaTeste();
-        StatusDasConversas::instance().reiniciarParaTeste();
+        servicos::statusDasConversas().reiniciarParaTeste();
         QObject::connect(&ArranqueLumora::instance(), &ArranqueLumora::mudou, &ArranqueLumora::instance(),
                          [this] {
                              const QString e = ArranqueLumora::instance().etapa();
@@ -118,7 +118,7 @@ struct Inicio : ::testing::Test {
         // Closed while the application still runs: their worker threads end with it.
         VigiaDeTravamento::reiniciarParaTeste();
         AtualizadorDeProvedores::instance().reiniciarParaTeste();
-        StatusDasConversas::instance().reiniciarParaTeste();
+        servicos::statusDasConversas().reiniciarParaTeste();
         Updater::instance().trabalhoEmCurso = nullptr;
         Db::reiniciarParaTeste();
         reiniciarLinks();
@@ -431,7 +431,7 @@ TEST_F(Inicio, TheStatusWatchFollowsTurnsFromTheStart) {
     const Conversation aberta = estado_teste::EstadoTeste::conversa(u"aberta"_qs);
     const Conversation outra = estado_teste::EstadoTeste::conversa(u"outra"_qs);
     estado.conversaAberta().mudarAtual(aberta);
-    StatusDasConversas& status = StatusDasConversas::instance();
+    StatusDasConversas& status = servicos::statusDasConversas();
     const auto marca = [&](const QString& id) {
         return status
             .todos(estado.lista().trabalhoDasConversasNaLista(),

@@ -43,7 +43,7 @@ inline void processoNovo(const QString& servicoDoCofre) {
     Bandeja::instance().reiniciarParaTeste();
     ContadorIcone::instance().reiniciarParaTeste([](int, QString) -> QCoro::Task<> { co_return; });
     AtualizadorDeProvedores::instance().reiniciarParaTeste();
-    StatusDasConversas::instance().reiniciarParaTeste();
+    servicos::statusDasConversas().reiniciarParaTeste();
     VigiaDeTravamento::reiniciarParaTeste();
     Updater::instance().trabalhoEmCurso = nullptr;
     InstanciaUnica::instance().reiniciarParaTeste();

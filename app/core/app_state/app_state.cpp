@@ -475,7 +475,7 @@ ServidorDePasta& servidorDePasta() {
     return ServidorDePasta::instance();
 }
 StatusDasConversas& statusDasConversas() {
-    return StatusDasConversas::instance();
+    return AppState::instance().statusDasConversas();
 }
 
 PesquisaWeb& pesquisaWeb() {

@@ -202,7 +202,7 @@ TEST_F(FiacaoDaGaveta, ChangesRebuildOnlyWhileOnScreen) {
     gaveta.hide();
     const int escondida = reconstrucoes->count();
     Q_EMIT Tarefas::instance().mudou();
-    Q_EMIT StatusDasConversas::instance().mudou();
+    Q_EMIT servicos::statusDasConversas().mudou();
     area.fecharDoMosaico(u"c1"_qs);
     EXPECT_EQ(reconstrucoes->count(), escondida);
     EXPECT_EQ(estado->trabalho.value(u"c1"_qs), TrabalhoNaLista::rodando) << "still captured while hidden";

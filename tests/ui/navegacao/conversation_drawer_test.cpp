@@ -742,7 +742,7 @@ TEST_F(Gaveta, TheOpenConversationIsMarkedAgainWhenAScreenOverTheChatCloses) {
 TEST_F(Gaveta, AMarkClearedWhileBuildingIsAnnounced) {
     const Conversation c1 = guardar(u"c1"_qs);
     abrir();
-    StatusDasConversas& status = StatusDasConversas::instance();
+    StatusDasConversas& status = servicos::statusDasConversas();
     status.observar({{u"c1"_qs, TrabalhoNaLista::rodando}}, std::nullopt, {});
     status.observar({}, std::nullopt, {});
     ASSERT_EQ(status.concluidasNaoLidas({u"c1"_qs}), 1);
