@@ -73,7 +73,7 @@ std::vector<std::pair<const char*, std::function<QCoro::Task<>()>>> passosAntesD
     return {
         {"janela", [] { return geometria_janela::guardarAntesDeSair(); }},
         {"mascote", []() -> QCoro::Task<> { co_await MascoteDesktop::instance().ligar(false); }},
-        {"janelas", [] { return JanelasFlutuantes::instance().fecharTodas(); }},
+        {"janelas", [] { return servicos::janelasFlutuantes().fecharTodas(); }},
         {"ia_local", [] { return AppState::instance().iaLocal().encerrar(); }},
         // Team room attachments downloaded to be opened or saved do not outlive the program.
         {"anexos_da_equipe",

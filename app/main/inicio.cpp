@@ -210,7 +210,7 @@ void ligarServicos(bool flutuante) {
     // An update is held back while a turn, a queue or a child window is still working.
     Updater::instance().trabalhoEmCurso = [] {
         return AppState::instance().sessoesDoTurno().algoAndando() ||
-               JanelasFlutuantes::instance().temTrabalhoAtivo();
+               servicos::janelasFlutuantes().temTrabalhoAtivo();
     };
     // The provider-runtime updater belongs to the main window (its notices: ligarAvisos).
     if (!flutuante) AtualizadorDeProvedores::instance().iniciar();

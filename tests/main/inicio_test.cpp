@@ -154,7 +154,7 @@ TEST_F(Inicio, TheMainStartGoesThroughTheStagesToTheRootAndLogsItsTimings) {
     EXPECT_NE(janela->findChild<ParlatroDoDid*>(), nullptr);
     EXPECT_EQ(janela->findChild<ArranqueQuebrado*>(), nullptr);
     EXPECT_EQ(Bandeja::instance().janela(), janela->windowHandle());
-    EXPECT_TRUE(JanelasFlutuantes::instance().iniciarCanalDoBanco) << "the database channel is plugged in";
+    EXPECT_TRUE(servicos::janelasFlutuantes().iniciarCanalDoBanco) << "the database channel is plugged in";
     // After the first frame: the tray wiring and the ready line.
     ASSERT_TRUE(apoio::girarAte([] { return Bandeja::instance().fecharNaBandeja != nullptr; }));
     ASSERT_TRUE(apoio::girarAte([] { return eventos(linhasDoLog()).contains(u"aplicativo_pronto"_qs); }));

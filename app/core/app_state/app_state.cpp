@@ -233,6 +233,11 @@ void AppState::_criarServicos() {
 
 AppState::~AppState() = default;
 
+JanelasFlutuantes& AppState::janelasFlutuantes() {
+    if (!_janelasFlutuantes) _janelasFlutuantes = std::make_unique<JanelasFlutuantes>();
+    return *_janelasFlutuantes;
+}
+
 // The hooks and services each block installs, at start and again after a test reset.
 void AppState::_valoresIniciais() {
     _lista->ligar();
@@ -439,7 +444,7 @@ Ferramentas& ferramentas() {
     return AppState::instance().ferramentas();
 }
 JanelasFlutuantes& janelasFlutuantes() {
-    return JanelasFlutuantes::instance();
+    return AppState::instance().janelasFlutuantes();
 }
 MotorJs& motorJs() {
     return MotorJs::instance();

@@ -82,6 +82,7 @@ struct UsoDoContexto;
 struct MedidaDoTexto;
 struct FracaoDoContexto;
 struct OutMessage;
+class JanelasFlutuantes;
 class Provedores;
 class AnfitriaoDosProvedores;
 class SessaoDaConta;
@@ -214,6 +215,8 @@ public:
     InicioComSistema& inicioComSistema() { return *_inicioComSistema; }
     // The live status marks of the listed conversations.
     StatusDasConversas& statusDasConversas() { return *_statusDasConversas; }
+    // The child windows run as processes of this program, made on first use.
+    JanelasFlutuantes& janelasFlutuantes();
     // -- raiz/equipes_da_raiz.cpp: the teams' and companions' process objects, made on first
     // use and never destroyed.
     EquipesDaRaiz& equipes();
@@ -293,6 +296,7 @@ private:
     Compartilhado _compartilhado;
     std::unique_ptr<InicioComSistema> _inicioComSistema = std::make_unique<InicioComSistema>();
     std::unique_ptr<StatusDasConversas> _statusDasConversas = std::make_unique<StatusDasConversas>();
+    std::unique_ptr<JanelasFlutuantes> _janelasFlutuantes;
     IaLocal* _iaLocal = nullptr;
     PresencaDasSinapses* _presencaDasSinapses = nullptr;
     AlertasDaSinapse* _alertasDaSinapse = nullptr;
