@@ -1,6 +1,7 @@
 #include "main/objetos_da_janela.h"
 
 #include "core/app_state/servicos.h"
+#include "core/desktop/deep_links.h"
 #include "ui/ajustes/navegadores.h"
 #include "ui/arquivos/visualizadores_de_arquivo.h"
 #include "ui/base/area_trabalho.h"
@@ -86,6 +87,10 @@ FaixasDoTopo& ObjetosDaJanela::faixasDoTopo() {
 
 AreaTrabalho& ObjetosDaJanela::areaTrabalho() {
     return feito(_areaTrabalho);
+}
+
+DeepLinks& ObjetosDaJanela::deepLinks() {
+    return feito(_deepLinks);
 }
 
 namespace objetos_da_janela {

@@ -9,6 +9,7 @@
 class AreaTrabalho;
 class BlocosCongelados;
 class ComandosDaBarraDesktop;
+class DeepLinks;
 class EstadoDasSanfonas;
 class FaixasDoTopo;
 class FalhasRecentes;
@@ -44,6 +45,7 @@ public:
     TelasNoLayout& telasNoLayout();
     FaixasDoTopo& faixasDoTopo();
     AreaTrabalho& areaTrabalho();
+    DeepLinks& deepLinks();
 
 private:
     std::unique_ptr<Navegadores> _navegadores;
@@ -60,6 +62,7 @@ private:
     std::unique_ptr<TelasNoLayout> _telasNoLayout;
     std::unique_ptr<FaixasDoTopo> _faixasDoTopo;
     std::unique_ptr<AreaTrabalho> _areaTrabalho;
+    std::unique_ptr<DeepLinks> _deepLinks;
 };
 
 namespace objetos_da_janela {

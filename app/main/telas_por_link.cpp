@@ -238,7 +238,7 @@ void ligarDestinos() {
 }
 
 void ligarLinks(QStringList argumentos) {
-    DeepLinks& links = DeepLinks::instance();
+    DeepLinks& links = objetos_da_janela::daRaiz().deepLinks();
     links.abrirLinkDoAviso = [](QString link) { abrirLinkDoAvisoParaTeste(link); };
     links.abrirVersaoNova = &_abrirVersaoNova;
     links.confirmarPareamento = &confirmarPareamento;

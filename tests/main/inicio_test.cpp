@@ -126,7 +126,7 @@ struct Inicio : ::testing::Test {
     }
     static void reiniciarLinks() {
         InstanciaUnica::instance().reiniciarParaTeste();
-        DeepLinks::instance().reiniciarParaTeste();
+        objetos_da_janela::daRaiz().deepLinks().reiniciarParaTeste();
         servicos_ui::destinoDosAvisos() = ServicosDoDestino();
         PushLumora::instance().abrirLink = nullptr;
         AvisoNoTopo::esconderAvisos();
@@ -661,7 +661,7 @@ TEST_F(Inicio, AFloatingChatTakesNoLinks) {
                  u"--lumora-db-port=7000"_qs, u"--lumora-db-token=t"_qs, u"lumora://conversa/"_qs + idA}));
     ASSERT_TRUE(apoio::girarAte([] { return eventos(linhasDoLog()).contains(u"aplicativo_pronto"_qs); }));
     QCoreApplication::processEvents();
-    EXPECT_FALSE(DeepLinks::instance().iniciado());
+    EXPECT_FALSE(objetos_da_janela::daRaiz().deepLinks().iniciado());
     EXPECT_FALSE(InstanciaUnica::instance().servindo());
     EXPECT_EQ(aberta(), std::optional(u"c1"_qs));
     relogio::RelogioManual::desinstalar();

@@ -276,7 +276,7 @@ protected:
         Updater::instance().trabalhoEmCurso = nullptr;
         Db::reiniciarParaTeste();
         InstanciaUnica::instance().reiniciarParaTeste();
-        DeepLinks::instance().reiniciarParaTeste();
+        objetos_da_janela::daRaiz().deepLinks().reiniciarParaTeste();
         qputenv("XDG_RUNTIME_DIR", runtimeAntes);
     }
     // The start of one side's process: its own vault service, a fresh program.

@@ -311,7 +311,7 @@ protected:
         Updater::instance().trabalhoEmCurso = nullptr;
         Db::reiniciarParaTeste();
         InstanciaUnica::instance().reiniciarParaTeste();
-        DeepLinks::instance().reiniciarParaTeste();
+        objetos_da_janela::daRaiz().deepLinks().reiniciarParaTeste();
         qputenv("XDG_RUNTIME_DIR", runtimeAntes);
     }
 

@@ -47,7 +47,7 @@ inline void processoNovo(const QString& servicoDoCofre) {
     VigiaDeTravamento::reiniciarParaTeste();
     Updater::instance().trabalhoEmCurso = nullptr;
     InstanciaUnica::instance().reiniciarParaTeste();
-    DeepLinks::instance().reiniciarParaTeste();
+    objetos_da_janela::daRaiz().deepLinks().reiniciarParaTeste();
     servicos_ui::destinoDosAvisos() = ServicosDoDestino();
     PushLumora::instance().abrirLink = nullptr;
     AvisoNoTopo::esconderAvisos();
