@@ -328,6 +328,34 @@ TEST_F(FaixasTest, AMessageBannerShowsTheAuthorsPhotoAndBadge) {
     EXPECT_EQ(widgetDe(sem)->findChild<AvatarUsuario*>(u"faixa-do-topo-avatar"_qs)->forma(), u"letra");
 }
 
+// A list can go before the stacks it made: one it took down (deleted later) and the one still
+// on the overlay, each with a banner the pointer holds. Both go afterwards without reaching
+// the list, and the banner's hover changes nothing.
+TEST_F(FaixasTest, StacksThatOutliveTheirListReachNothing) {
+    auto lista = std::make_unique<FaixasDoTopo>();
+    lista->mostrar(aviso(u"primeira"_qs), janela.get());
+    QPointer<PilhaDeFaixas> tirada = lista->entrada();
+    ASSERT_TRUE(tirada);
+    lista->reiniciarParaTeste();
+    lista->mostrar(aviso(u"segunda"_qs), janela.get());
+    QPointer<PilhaDeFaixas> viva = lista->entrada();
+    ASSERT_TRUE(viva);
+    ASSERT_NE(viva, tirada);
+    ASSERT_EQ(viva->widgets().size(), 1);
+    QPointer<Faixa> banner = viva->widgets().first();
+    lista.reset();
+
+    QEnterEvent entrada(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+    QCoreApplication::sendEvent(banner, &entrada);
+    QEvent saida(QEvent::Leave);
+    QCoreApplication::sendEvent(banner, &saida);
+    avancar(60'000);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(tirada);
+    delete viva.data();
+    EXPECT_FALSE(banner);
+}
+
 TEST_F(FaixasTest, TheStackSitsUnderTheTitleBarAtMost460Wide) {
     EXPECT_EQ(PilhaDeFaixas::geometriaPara(1000, 0).top() + 6, 50);
     EXPECT_EQ(PilhaDeFaixas::geometriaPara(800, 0).top() + 6, 58);
