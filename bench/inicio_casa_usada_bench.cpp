@@ -36,6 +36,7 @@
 #include "ui/base/area_trabalho.h"
 
 #include "apoio/sshd_local.h"
+#include "ui/base/servicos_da_interface.h"
 
 #include <QCoreApplication>
 #include <QCoro/QCoroTask>
@@ -248,7 +249,7 @@ QCoro::Task<> semear() {
         if (const std::optional<QString> erro = co_await servicos::mcp().adicionar(mcp, true))
             throw std::runtime_error("the MCP server was not added: " + erro->toStdString());
         // The open conversation's work area: its terminal docked and the project panel open.
-        AreaTrabalho& area = AreaTrabalho::instance();
+        AreaTrabalho& area = servicos_ui::areaTrabalho();
         if (!area.docaAberta()) area.alternarDoca();
         area.abrirPainelEm(Painel::projeto);
         if (!area.docaAberta() || !area.painelAberto())

@@ -6,6 +6,7 @@
 // prompts and Markdown answers.
 
 #include "core/base/relogio.h"
+#include "main/objetos_da_janela.h"
 #include "plataforma/movimento_reduzido.h"
 #include "ui/mensagem/lista_de_mensagens.h"
 #include "ui/mensagem/mensagem_viva.h"
@@ -83,7 +84,7 @@ void BM_AbrirConversaLonga(benchmark::State& state) {
     const QList<Message> mensagens = conversa(int(state.range(0)));
     int construidas = 0;
     for (auto _ : state) {
-        MemoriaDaConversa::reiniciarParaTeste();
+        objetos_da_janela::reiniciarParaTeste();
         construidas = 0;
         auto l = lista(mensagens, construidas);
         l->show();
@@ -93,7 +94,7 @@ void BM_AbrirConversaLonga(benchmark::State& state) {
         state.PauseTiming();
         l.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        BlocosCongelados::reiniciarParaTeste();
+        objetos_da_janela::reiniciarParaTeste();
         state.ResumeTiming();
     }
     state.counters["linhas_construidas"] = construidas;
@@ -139,7 +140,7 @@ void BM_RolarDoFimAoInicio(benchmark::State& state) {
     int construidas = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        MemoriaDaConversa::reiniciarParaTeste();
+        objetos_da_janela::reiniciarParaTeste();
         construidas = 0;
         auto l = lista(mensagens, construidas);
         l->show();
@@ -178,7 +179,7 @@ void BM_RolarDoFimAoInicio(benchmark::State& state) {
         state.PauseTiming();
         l.reset();
         apagarPendentes();
-        BlocosCongelados::reiniciarParaTeste();
+        objetos_da_janela::reiniciarParaTeste();
         state.ResumeTiming();
     }
     const Percentis p = percentis(passos);

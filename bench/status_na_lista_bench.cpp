@@ -28,8 +28,7 @@ MapaDeTrabalho trabalho(int n, bool metadeParada) {
 
 void BM_Observar(benchmark::State& estado) {
     const int n = int(estado.range(0));
-    StatusDasConversas& status = StatusDasConversas::instance();
-    status.reiniciarParaTeste();
+    StatusDasConversas status;
     const MapaDeTrabalho todos = trabalho(n, false);
     const MapaDeTrabalho metade = trabalho(n, true);
     const std::optional<QString> aberta = QStringLiteral("c0");
@@ -38,7 +37,6 @@ void BM_Observar(benchmark::State& estado) {
         benchmark::DoNotOptimize(status.observar(alterna ? metade : todos, aberta, {}));
         alterna = !alterna;
     }
-    status.reiniciarParaTeste();
     estado.SetItemsProcessed(estado.iterations() * n);
     estado.SetComplexityN(n);
 }
@@ -46,8 +44,7 @@ BENCHMARK(BM_Observar)->RangeMultiplier(10)->Range(100, 100'000)->Complexity()->
 
 void BM_RajadaDeAvisos(benchmark::State& estado) {
     const int n = int(estado.range(0));
-    StatusDasConversas& status = StatusDasConversas::instance();
-    status.reiniciarParaTeste();
+    StatusDasConversas status;
     const MapaDeTrabalho mapa = trabalho(n, false);
     status.vigiar(
         {&Tarefas::instance()}, [] { return std::optional<QString>(); }, [&mapa] { return mapa; });
@@ -60,7 +57,6 @@ void BM_RajadaDeAvisos(benchmark::State& estado) {
         QCoreApplication::processEvents();
         recalculos = std::max(recalculos, status.recalculosParaTeste() - antes);
     }
-    status.reiniciarParaTeste();
     if (recalculos != 1) estado.SkipWithError("a burst gave more than one recomputation");
     estado.counters["recalculos_por_rajada"] = recalculos;
 }

@@ -2,6 +2,7 @@
 
 #include "core/app_state/app_state.h"
 #include "core/app_state/conta/sessao_da_conta.h"
+#include "core/app_state/servicos.h"
 #include "core/avisos/bandeja.h"
 #include "core/avisos/contador_icone.h"
 #include "core/avisos/contador_nao_lidas.h"
@@ -40,8 +41,8 @@ QPointer<QWidget>& paginaDeUso() {
 void abrirUso() {
     Navegador* nav = Navegador::atual();
     if (!nav || paginaDeUso()) return;
-    if (TelasNoLayout::instance().hospeda()) {
-        const auto& atual = TelasNoLayout::instance().atual();
+    if (servicos_ui::telasNoLayout().hospeda()) {
+        const auto& atual = servicos_ui::telasNoLayout().atual();
         if (atual && atual->id == u"uso") return;
         tela_no_layout::abrirTela(
             u"uso"_qs, [] { return new UsoPage; }, nav, u"ajustes"_qs);
@@ -72,7 +73,7 @@ std::vector<std::pair<const char*, std::function<QCoro::Task<>()>>> passosAntesD
     return {
         {"janela", [] { return geometria_janela::guardarAntesDeSair(); }},
         {"mascote", []() -> QCoro::Task<> { co_await AppState::instance().mascoteDesktop().ligar(false); }},
-        {"janelas", [] { return JanelasFlutuantes::instance().fecharTodas(); }},
+        {"janelas", [] { return servicos::janelasFlutuantes().fecharTodas(); }},
         {"ia_local", [] { return AppState::instance().iaLocal().encerrar(); }},
         // Team room attachments downloaded to be opened or saved do not outlive the program.
         {"anexos_da_equipe",

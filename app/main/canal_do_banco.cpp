@@ -1,5 +1,6 @@
 #include "main/canal_do_banco.h"
 
+#include "core/app_state/servicos.h"
 #include "core/base/erros.h"
 #include "core/desktop/janelas_flutuantes.h"
 #include "data/db_ipc.h"
@@ -24,7 +25,7 @@ QCoro::Task<QPair<quint16, QString>> iniciar() {
 } // namespace
 
 void ligarNoProcessoPrincipal() {
-    JanelasFlutuantes& janelas = JanelasFlutuantes::instance();
+    JanelasFlutuantes& janelas = servicos::janelasFlutuantes();
     janelas.iniciarCanalDoBanco = &iniciar;
     janelas.fecharCanalDoBanco = [] {
         if (const auto s = std::exchange(servidor(), nullptr)) s->fechar();

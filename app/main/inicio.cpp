@@ -210,7 +210,7 @@ void ligarServicos(bool flutuante) {
     // An update is held back while a turn, a queue or a child window is still working.
     Updater::instance().trabalhoEmCurso = [] {
         return AppState::instance().sessoesDoTurno().algoAndando() ||
-               JanelasFlutuantes::instance().temTrabalhoAtivo();
+               servicos::janelasFlutuantes().temTrabalhoAtivo();
     };
     // The provider-runtime updater belongs to the main window (its notices: ligarAvisos).
     if (!flutuante) AtualizadorDeProvedores::instance().iniciar();
@@ -219,7 +219,7 @@ void ligarServicos(bool flutuante) {
     if (!flutuante) assincrono::soltar(estado.iaLocal().iniciar(), QStringLiteral("[ia-local] "));
     if (!flutuante) ligarPonteDoCelular();
     // The list's status marks follow the turns, the background tasks and the missions.
-    StatusDasConversas::instance().vigiar(
+    servicos::statusDasConversas().vigiar(
         {&estado, &Tarefas::instance(), &MissoesLongas::instance()},
         [] {
             const auto& aberta = AppState::instance().conversaAberta().atual();
@@ -227,7 +227,7 @@ void ligarServicos(bool flutuante) {
         },
         [] { return AppState::instance().lista().trabalhoDasConversasNaLista(); });
     // The work area reads the open conversation and its modes, and its saved layout.
-    AreaTrabalho& area = AreaTrabalho::instance();
+    AreaTrabalho& area = servicos_ui::areaTrabalho();
     area.conversaAberta = [] {
         const auto& aberta = AppState::instance().conversaAberta().atual();
         return aberta ? std::optional<QString>(aberta->id) : std::nullopt;
@@ -492,9 +492,9 @@ void depoisDoPrimeiroQuadro(QPointer<QWidget> janela, bool flutuante, qint64 ini
                     return AppState::instance().conversaAberta().abrirConversa(std::move(conversa),
                                                                                std::nullopt, false);
                 },
-                sinapse_page::PedidoDeAbrirSinapse::instance(), TelasNoLayout::instance(), navegador);
+                servicos_ui::pedidoDeAbrirSinapse(), servicos_ui::telasNoLayout(), navegador);
         };
-        ServicosDoDestino::instance().abrirSinapse = abrirSinapseEm;
+        servicos_ui::destinoDosAvisos().abrirSinapse = abrirSinapseEm;
         AppState::instance().integracoesDasSinapses().registrar({
             .abrir =
                 [abrirSinapseEm](QString sinapseId) {
@@ -528,9 +528,9 @@ void depoisDoPrimeiroQuadro(QPointer<QWidget> janela, bool flutuante, qint64 ini
              [&lista](std::function<void()> aoMudar) {
                  return QObject::connect(&lista, &ListaDeConversas::mudou, &lista, std::move(aoMudar));
              },
-             [](const QStringList& ids) { return StatusDasConversas::instance().concluidasNaoLidas(ids); },
+             [](const QStringList& ids) { return servicos::statusDasConversas().concluidasNaoLidas(ids); },
              [](std::function<void()> aoMudar) {
-                 StatusDasConversas& status = StatusDasConversas::instance();
+                 StatusDasConversas& status = servicos::statusDasConversas();
                  return QObject::connect(&status, &StatusDasConversas::mudou, &status, std::move(aoMudar));
              }});
     }

@@ -1,5 +1,6 @@
 #include "main/pedidos_a_pessoa.h"
 
+#include "core/app_state/servicos.h"
 #include "core/terminal/terminal.h"
 #include "ui/identidade_servidor/identidade_servidor.h"
 #include "ui/terminal_view/casa_remota.h"
@@ -35,7 +36,7 @@ QCoro::Task<bool> pedirNaJanela(QPointer<QWidget> janela, Zona zona, Capacidade 
         return permissoes_page::pedirAutorizacao(janela.data(), zona, capacidade, pedido,
                                                  ContextoDeEdicao::cancelamento(zona), somenteUmaVez);
     };
-    co_return co_await StatusDasConversas::instance().aguardandoEnquanto<bool>(zona, std::move(pedir));
+    co_return co_await servicos::statusDasConversas().aguardandoEnquanto<bool>(zona, std::move(pedir));
 }
 
 } // namespace
@@ -88,7 +89,7 @@ void ligarPerguntas(QPointer<QWidget> janela) {
         std::function<QCoro::Task<std::optional<QString>>()> perguntar = [janela, pergunta] {
             return dialogo_pergunta::pedirRespostaDaPessoa(janela.data(), pergunta);
         };
-        auto espera = StatusDasConversas::instance().aguardandoEnquanto<std::optional<QString>>(
+        auto espera = servicos::statusDasConversas().aguardandoEnquanto<std::optional<QString>>(
             zona, std::move(perguntar));
         co_return co_await std::move(espera);
     };

@@ -14,6 +14,7 @@
 #include "ui/base/dialogos.h"
 #include "ui/base/faixa_do_topo.h"
 #include "ui/base/navegador.h"
+#include "ui/base/servicos_da_interface.h"
 #include "ui/base/tela_no_layout.h"
 #include "ui/chat/chat_page.h"
 #include "ui/conta/onboarding_page.h"
@@ -77,7 +78,7 @@ ParlatroDoDid::ParlatroDoDid(ConfigDaRaiz config, QWidget* pai) : QWidget(pai), 
     };
     _acoes.novoChat = comPagina([this] {
         _navegador->voltarAoInicio();
-        TelasNoLayout::instance().fechar();
+        servicos_ui::telasNoLayout().fechar();
         AppState::instance().conversaAberta().novoChat();
     });
     _acoes.voltar = comPagina([this] {
@@ -89,7 +90,7 @@ ParlatroDoDid::ParlatroDoDid(ConfigDaRaiz config, QWidget* pai) : QWidget(pai), 
             _navegador->voltar();
             return;
         }
-        TelasNoLayout::instance().voltar();
+        servicos_ui::telasNoLayout().voltar();
     });
     _acoes.ajustes = comPagina([this] {
         tela_no_layout::abrirTela(
@@ -162,7 +163,7 @@ MolduraDesktopLumora::MolduraDesktopLumora(QWidget* conteudo, AcoesDaMoldura aco
     };
     atalho(QKeySequence(Qt::CTRL | Qt::Key_N), acoes.novoChat);
     atalho(QKeySequence(Qt::CTRL | Qt::Key_Comma), acoes.ajustes);
-    atalho(QKeySequence(Qt::CTRL | Qt::Key_B), [] { ComandosDaBarraDesktop::instance().alternarLateral(); });
+    atalho(QKeySequence(Qt::CTRL | Qt::Key_B), [] { servicos_ui::comandosDaBarra().alternarLateral(); });
     atalho(QKeySequence(Qt::Key_F11), [this] { lumora_title_bar::alternarTelaCheia(this); });
     // Quitting holds for the whole window, wherever the focus is: in a panel or dialog laid
     // over the window (a child of the window, not of this frame), or nowhere after the

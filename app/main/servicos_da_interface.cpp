@@ -3,6 +3,7 @@
 #include "core/avisos/notificacoes.h"
 #include "core/avisos/push.h"
 #include "core/diagnostico/log_local.h"
+#include "main/objetos_da_janela.h"
 #include "mensagens/estados_da_caixa.h"
 #include "ui/ajustes/navegadores.h"
 #include "ui/arquivos/visualizadores_de_arquivo.h"
@@ -40,46 +41,46 @@ tema::Avisos& avisos() {
     return tema::Avisos::instance();
 }
 TelasNoLayout& telasNoLayout() {
-    return TelasNoLayout::instance();
+    return objetos_da_janela::daRaiz().telasNoLayout();
 }
 FaixasDoTopo& faixasDoTopo() {
-    return FaixasDoTopo::instance();
+    return objetos_da_janela::daRaiz().faixasDoTopo();
 }
 AreaTrabalho& areaTrabalho() {
-    return AreaTrabalho::instance();
+    return objetos_da_janela::daRaiz().areaTrabalho();
 }
 VisualizadoresDeArquivo& visualizadoresDeArquivo() {
-    return VisualizadoresDeArquivo::instance();
+    return objetos_da_janela::daRaiz().visualizadoresDeArquivo();
 }
 EstadoDasSanfonas& sanfonas() {
-    return EstadoDasSanfonas::instance();
+    return objetos_da_janela::daRaiz().sanfonas();
 }
 ServicosDasMidias& midias() {
-    return ServicosDasMidias::instance();
+    return objetos_da_janela::daRaiz().midias();
 }
 Navegadores& navegadores() {
-    return Navegadores::instance();
+    return objetos_da_janela::daRaiz().navegadores();
 }
 FalhasRecentes& falhasRecentes() {
-    return FalhasRecentes::instance();
+    return objetos_da_janela::daRaiz().falhasRecentes();
 }
 ServicosDoDestino& destinoDosAvisos() {
-    return ServicosDoDestino::instance();
+    return objetos_da_janela::daRaiz().destinoDosAvisos();
 }
 ComandosDaBarraDesktop& comandosDaBarra() {
-    return ComandosDaBarraDesktop::instance();
+    return objetos_da_janela::daRaiz().comandosDaBarra();
 }
 MemoriaDaConversa& memoriaDaConversa() {
-    return MemoriaDaConversa::instance();
+    return objetos_da_janela::daRaiz().memoriaDaConversa();
 }
 Formulas& formulas() {
-    return Formulas::instance();
+    return objetos_da_janela::daRaiz().formulas();
 }
 BlocosCongelados& blocosCongelados() {
-    return BlocosCongelados::instance();
+    return objetos_da_janela::daRaiz().blocosCongelados();
 }
 sinapse_page::PedidoDeAbrirSinapse& pedidoDeAbrirSinapse() {
-    return sinapse_page::PedidoDeAbrirSinapse::instance();
+    return objetos_da_janela::daRaiz().pedidoDeAbrirSinapse();
 }
 MensagensEstado& mensagensEstado() {
     return estadosDaCaixa().mensagens();

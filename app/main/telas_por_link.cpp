@@ -13,6 +13,7 @@
 #include "data/store.h"
 #include "equipe/caixa_equipe.h"
 #include "equipe/equipe_estado.h"
+#include "main/objetos_da_janela.h"
 #include "mensagens/atendente/atendente_estado.h"
 #include "mensagens/mensagens_estado.h"
 #include "plataforma/canal_de_metodos.h"
@@ -172,7 +173,7 @@ QWidget* paginaDaConversaDoAviso(std::optional<QString> canal, QString conversa,
 }
 
 void ligarDestinos() {
-    ServicosDoDestino& destinos = ServicosDoDestino::instance();
+    ServicosDoDestino& destinos = servicos_ui::destinoDosAvisos();
     // Opening the notices refreshes the unread count the rail and the account menu show.
     destinos.atualizarNaoLidas = [] { return AppState::instance().sessaoDaConta().atualizarNaoLidas(); };
     destinos.abrirConversaPorLink = &abrirConversa;
@@ -185,7 +186,7 @@ void ligarDestinos() {
     destinos.paginaDeMensagens = &paginaDaConversaDoAviso;
     // A notice about a conversation's tasks opens its tasks side panel on the tab it names.
     destinos.pedirAbaDasTarefas = [](QString aba) { objetivo_conversa::pedidoDeAbaDasTarefas().pedir(aba); };
-    destinos.mostrarPainelDeTarefas = [] { AreaTrabalho::instance().mostrarPainelEm(Painel::tarefas); };
+    destinos.mostrarPainelDeTarefas = [] { servicos_ui::areaTrabalho().mostrarPainelEm(Painel::tarefas); };
     // A notice about tasks that names no conversation opens every conversation's tasks.
     destinos.painelGlobalDeTarefas = [] {
         return new TarefasPainel(QString(), nullptr, AutomacoesLumoraPage::motoresDoSistema(), true);
@@ -237,7 +238,7 @@ void ligarDestinos() {
 }
 
 void ligarLinks(QStringList argumentos) {
-    DeepLinks& links = DeepLinks::instance();
+    DeepLinks& links = objetos_da_janela::daRaiz().deepLinks();
     links.abrirLinkDoAviso = [](QString link) { abrirLinkDoAvisoParaTeste(link); };
     links.abrirVersaoNova = &_abrirVersaoNova;
     links.confirmarPareamento = &confirmarPareamento;

@@ -1,5 +1,6 @@
 #include "main/bandeja_ligacao.h"
 
+#include "ui/base/servicos_da_interface.h"
 #include "ui/chat/chat_page.h"
 
 #include "apoio/captura.h"
@@ -147,13 +148,13 @@ TEST_F(BandejaLigacaoTest, UsageItemOpensTheUsagePageOnce) {
         auto* palco = raiz->findChild<PalcoDasTelas*>();
         return palco && palco->area() && palco->area()->findChild<UsoPage*>() != nullptr;
     }));
-    const int geracao = TelasNoLayout::instance().geracao();
+    const int geracao = servicos_ui::telasNoLayout().geracao();
     Q_EMIT kit->clicado(u"uso"_qs);
     apoio::girarAte([] { return false; }, 50);
-    EXPECT_EQ(TelasNoLayout::instance().geracao(), geracao);
+    EXPECT_EQ(servicos_ui::telasNoLayout().geracao(), geracao);
     EXPECT_EQ(raiz->navegador()->count(), 1);
     apoio::salvarCaptura(&janela, u"uso_pela_bandeja"_qs);
-    TelasNoLayout::instance().fechar();
+    servicos_ui::telasNoLayout().fechar();
 
     // Narrow, it is a page of the navigator.
     janela.resize(700, 600);

@@ -1,6 +1,7 @@
 #include "main/canal_do_banco.h"
 
 #include "apoio/tarefa.h"
+#include "core/app_state/servicos.h"
 #include "core/base/erros.h"
 #include "core/desktop/janelas_flutuantes.h"
 #include "data/db.h"
@@ -15,12 +16,12 @@ struct CanalDoBanco : ::testing::Test {
     void SetUp() override {
         ASSERT_TRUE(pasta.isValid());
         Db::reiniciarParaTeste(Db::ConfiguracaoDeTeste{pasta.path()});
-        JanelasFlutuantes::instance().reiniciarParaTeste();
+        servicos::janelasFlutuantes().reiniciarParaTeste();
     }
     void TearDown() override {
-        if (JanelasFlutuantes::instance().fecharCanalDoBanco)
-            JanelasFlutuantes::instance().fecharCanalDoBanco();
-        JanelasFlutuantes::instance().reiniciarParaTeste();
+        if (servicos::janelasFlutuantes().fecharCanalDoBanco)
+            servicos::janelasFlutuantes().fecharCanalDoBanco();
+        servicos::janelasFlutuantes().reiniciarParaTeste();
         Db::reiniciarParaTeste();
     }
     QTemporaryDir pasta;
@@ -29,7 +30,7 @@ struct CanalDoBanco : ::testing::Test {
 
 TEST_F(CanalDoBanco, TheMainProcessStartsOneChannelForItsWindowsAndClosesItAtQuit) {
     canal_do_banco::ligarNoProcessoPrincipal();
-    JanelasFlutuantes& janelas = JanelasFlutuantes::instance();
+    JanelasFlutuantes& janelas = servicos::janelasFlutuantes();
     const auto [porta, token] = apoio::aguardar(janelas.iniciarCanalDoBanco());
     const auto segundo = apoio::aguardar(janelas.iniciarCanalDoBanco());
     EXPECT_EQ(segundo.first, porta);

@@ -34,6 +34,7 @@
 #include "core/registros/ids.h"
 #include "core/terminal/ambiente.h"
 #include "data/db.h"
+#include "main/objetos_da_janela.h"
 #include "main/raiz.h"
 #include "main/tela_arranque.h"
 #include "main/telas_por_link.h"
@@ -103,7 +104,7 @@ struct Inicio : ::testing::Test {
         Bandeja::instance().reiniciarParaTeste();
         ContadorIcone::instance().reiniciarParaTeste([](int, QString) -> QCoro::Task<> { co_return; });
         AtualizadorDeProvedores::instance().reiniciarParaTeste();
-        StatusDasConversas::instance().reiniciarParaTeste();
+        servicos::statusDasConversas().reiniciarParaTeste();
         QObject::connect(&ArranqueLumora::instance(), &ArranqueLumora::mudou, &ArranqueLumora::instance(),
                          [this] {
                              const QString e = ArranqueLumora::instance().etapa();
@@ -118,7 +119,7 @@ struct Inicio : ::testing::Test {
         // Closed while the application still runs: their worker threads end with it.
         VigiaDeTravamento::reiniciarParaTeste();
         AtualizadorDeProvedores::instance().reiniciarParaTeste();
-        StatusDasConversas::instance().reiniciarParaTeste();
+        servicos::statusDasConversas().reiniciarParaTeste();
         Updater::instance().trabalhoEmCurso = nullptr;
         Db::reiniciarParaTeste();
         reiniciarLinks();
@@ -126,8 +127,8 @@ struct Inicio : ::testing::Test {
     }
     static void reiniciarLinks() {
         InstanciaUnica::instance().reiniciarParaTeste();
-        DeepLinks::instance().reiniciarParaTeste();
-        ServicosDoDestino::instance().reiniciarParaTeste();
+        objetos_da_janela::daRaiz().deepLinks().reiniciarParaTeste();
+        servicos_ui::destinoDosAvisos() = ServicosDoDestino();
         PushLumora::instance().abrirLink = nullptr;
         AvisoNoTopo::esconderAvisos();
     }
@@ -154,7 +155,7 @@ TEST_F(Inicio, TheMainStartGoesThroughTheStagesToTheRootAndLogsItsTimings) {
     EXPECT_NE(janela->findChild<ParlatroDoDid*>(), nullptr);
     EXPECT_EQ(janela->findChild<ArranqueQuebrado*>(), nullptr);
     EXPECT_EQ(Bandeja::instance().janela(), janela->windowHandle());
-    EXPECT_TRUE(JanelasFlutuantes::instance().iniciarCanalDoBanco) << "the database channel is plugged in";
+    EXPECT_TRUE(servicos::janelasFlutuantes().iniciarCanalDoBanco) << "the database channel is plugged in";
     // After the first frame: the tray wiring and the ready line.
     ASSERT_TRUE(apoio::girarAte([] { return Bandeja::instance().fecharNaBandeja != nullptr; }));
     ASSERT_TRUE(apoio::girarAte([] { return eventos(linhasDoLog()).contains(u"aplicativo_pronto"_qs); }));
@@ -358,7 +359,7 @@ TEST_F(Inicio, TheMainStartGivesTheUpdatersTheirHooks) {
 TEST_F(Inicio, ANoticeAboutACompanionOpensItsConversationThenItsPage) {
     ASSERT_TRUE(iniciar({}));
     SinapsesEstado& sinapses = servicos::sinapses();
-    const auto limpar = qScopeGuard([] { TelasNoLayout::instance().fechar(); });
+    const auto limpar = qScopeGuard([] { servicos_ui::telasNoLayout().fechar(); });
     const apoio::ContaDeSyncDeTeste conta(u"a11ce000000000000000000000000001"_qs);
     Zerudad lia;
     lia.id = u"s1"_qs;
@@ -366,8 +367,9 @@ TEST_F(Inicio, ANoticeAboutACompanionOpensItsConversationThenItsPage) {
     sinapses.registrarParaTeste(lia);
     QStringList paginas;
     QObject escuta;
-    QObject::connect(&TelasNoLayout::instance(), &TelasNoLayout::mudou, &escuta, [&paginas] {
-        if (TelasNoLayout::instance().atual()) paginas << u"tela:"_qs + TelasNoLayout::instance().atual()->id;
+    QObject::connect(&servicos_ui::telasNoLayout(), &TelasNoLayout::mudou, &escuta, [&paginas] {
+        if (servicos_ui::telasNoLayout().atual())
+            paginas << u"tela:"_qs + servicos_ui::telasNoLayout().atual()->id;
     });
     Navegador* const nav = Navegador::atual();
     ASSERT_NE(nav, nullptr);
@@ -376,7 +378,7 @@ TEST_F(Inicio, ANoticeAboutACompanionOpensItsConversationThenItsPage) {
             paginas << u"pagina:"_qs + p->sinapseId();
     });
     // Handed over after the first frame.
-    ASSERT_TRUE(apoio::girarAte([] { return bool(ServicosDoDestino::instance().abrirSinapse); }));
+    ASSERT_TRUE(apoio::girarAte([] { return bool(servicos_ui::destinoDosAvisos().abrirSinapse); }));
     DestinoDoAviso aviso;
     aviso.tipo = TipoDeDestino::sinapse;
     aviso.sinapseId = u"s1"_qs;
@@ -386,9 +388,10 @@ TEST_F(Inicio, ANoticeAboutACompanionOpensItsConversationThenItsPage) {
     EXPECT_EQ(aberta->id, u"sinapse-s1"_qs);
     // The page, for a frame: the screen in the layout where the window hosts screens, else a
     // page on the main navigator.
-    const bool hospeda = TelasNoLayout::instance().hospeda();
+    const bool hospeda = servicos_ui::telasNoLayout().hospeda();
     EXPECT_EQ(paginas, QStringList{hospeda ? u"tela:sinapse-s1"_qs : u"pagina:s1"_qs});
-    EXPECT_TRUE(apoio::girarAte([nav] { return !TelasNoLayout::instance().atual() && nav->count() == 1; }));
+    EXPECT_TRUE(
+        apoio::girarAte([nav] { return !servicos_ui::telasNoLayout().atual() && nav->count() == 1; }));
 }
 
 TEST_F(Inicio, TheMainStartStartsTheInboxAndRoutesTheMessagingToolsToIt) {
@@ -423,7 +426,7 @@ TEST_F(Inicio, TheStatusWatchFollowsTurnsFromTheStart) {
     const Conversation aberta = estado_teste::EstadoTeste::conversa(u"aberta"_qs);
     const Conversation outra = estado_teste::EstadoTeste::conversa(u"outra"_qs);
     estado.conversaAberta().mudarAtual(aberta);
-    StatusDasConversas& status = StatusDasConversas::instance();
+    StatusDasConversas& status = servicos::statusDasConversas();
     const auto marca = [&](const QString& id) {
         return status
             .todos(estado.lista().trabalhoDasConversasNaLista(),
@@ -595,8 +598,8 @@ TEST_F(Inicio, ConversationLinksOpenFromTheLaunchAndFromALaterLaunch) {
         return tarefas != nullptr;
     }));
     EXPECT_EQ(tarefas->abaAtual(), u"longa");
-    EXPECT_TRUE(AreaTrabalho::instance().atual().painel);
-    EXPECT_EQ(AreaTrabalho::instance().atual().qual, Painel::tarefas);
+    EXPECT_TRUE(servicos_ui::areaTrabalho().atual().painel);
+    EXPECT_EQ(servicos_ui::areaTrabalho().atual().qual, Painel::tarefas);
 }
 
 // A later launch's update link opens the update screen once; a pairing link asks the
@@ -609,10 +612,10 @@ TEST_F(Inicio, UpdateAndPairingLinksFromALaterLaunch) {
     ASSERT_TRUE(apoio::girarAte([&] { return telas_por_link::telaDaAtualizacao(janela) != nullptr; }));
     QPointer<QWidget> tela = telas_por_link::telaDaAtualizacao(janela);
     EXPECT_TRUE(tela->isVisible());
-    const int geracao = TelasNoLayout::instance().geracao();
+    const int geracao = servicos_ui::telasNoLayout().geracao();
     telas_por_link::abrirTelaDaAtualizacao();
     QCoreApplication::processEvents();
-    EXPECT_EQ(TelasNoLayout::instance().geracao(), geracao) << "one update screen at a time";
+    EXPECT_EQ(servicos_ui::telasNoLayout().geracao(), geracao) << "one update screen at a time";
     EXPECT_EQ(telas_por_link::telaDaAtualizacao(janela), tela.data());
 
     const QString pareamento = u"lumora://executor/pair-0123456789abcdef0123456789abcdef?secret="_qs +
@@ -653,7 +656,7 @@ TEST_F(Inicio, AFloatingChatTakesNoLinks) {
                  u"--lumora-db-port=7000"_qs, u"--lumora-db-token=t"_qs, u"lumora://conversa/"_qs + idA}));
     ASSERT_TRUE(apoio::girarAte([] { return eventos(linhasDoLog()).contains(u"aplicativo_pronto"_qs); }));
     QCoreApplication::processEvents();
-    EXPECT_FALSE(DeepLinks::instance().iniciado());
+    EXPECT_FALSE(objetos_da_janela::daRaiz().deepLinks().iniciado());
     EXPECT_FALSE(InstanciaUnica::instance().servindo());
     EXPECT_EQ(aberta(), std::optional(u"c1"_qs));
     relogio::RelogioManual::desinstalar();

@@ -6,6 +6,7 @@
 
 #include "apoio/store_de_teste.h"
 #include "apoio/tarefa.h"
+#include "core/app_state/servicos.h"
 #include "core/avisos/notificacoes.h"
 #include "core/avisos/push.h"
 #include "core/base/relogio.h"
@@ -32,7 +33,7 @@ protected:
         apoio::abrirStoreDeTeste();
         aguardar(Store::instance().setContaLocal(u"ana@exemplo.com"_s));
         Permissoes::reiniciarParaTeste();
-        StatusDasConversas::instance().reiniciarParaTeste();
+        servicos::statusDasConversas().reiniciarParaTeste();
     }
     void TearDown() override {
         Permissoes::reiniciarParaTeste();
@@ -64,11 +65,11 @@ TEST_F(PedidosAPessoa, ACapacityPromptIsTheDialogAndTheConversationWaitsMeanwhil
     DialogoDeAutorizacao* d = dialogoEm(*janela);
     ASSERT_TRUE(d);
     EXPECT_EQ(d->tipo(), DialogoDeAutorizacao::Tipo::comum);
-    EXPECT_TRUE(StatusDasConversas::instance().aguardando(u"c1"_s));
+    EXPECT_TRUE(servicos::statusDasConversas().aguardando(u"c1"_s));
     QTest::mouseClick(d->botaoExecutar(), Qt::LeftButton);
     aguardar(std::move(tarefa));
     EXPECT_EQ(resposta, std::optional<bool>(true));
-    EXPECT_FALSE(StatusDasConversas::instance().aguardando(u"c1"_s));
+    EXPECT_FALSE(servicos::statusDasConversas().aguardando(u"c1"_s));
 }
 
 TEST_F(PedidosAPessoa, AFileChangeIsAOnceOnlyPromptWithThePathAndPreview) {

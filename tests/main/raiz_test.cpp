@@ -5,10 +5,12 @@
 #include "apoio/tarefa.h"
 #include "core/app_state/app_state.h"
 #include "data/store.h"
+#include "main/objetos_da_janela.h"
 #include "ui/ajustes/settings_page.h"
 #include "ui/base/lumora_title_bar.h"
 #include "ui/base/menu_com_secoes.h"
 #include "ui/base/navegador.h"
+#include "ui/base/servicos_da_interface.h"
 #include "ui/base/tela_no_layout.h"
 #include "ui/chat/chat_page.h"
 #include "ui/conta/cartao_provedor.h"
@@ -37,7 +39,7 @@ protected:
     void SetUp() override {
         apoio::abrirStoreDeTeste();
         AppState::instance().reiniciarParaTeste();
-        ComandosDaBarraDesktop::instance().reiniciarParaTeste();
+        objetos_da_janela::reiniciarParaTeste();
     }
 
     std::unique_ptr<ParlatroDoDid> raizPrincipal() {
@@ -139,8 +141,8 @@ TEST_F(RaizTest, FrameShortcutsRunTheirActions) {
 
     // A wide window opens the settings inside the layout, beside the chat's place.
     QTest::keyClick(raiz.get(), Qt::Key_Comma, Qt::ControlModifier);
-    ASSERT_TRUE(TelasNoLayout::instance().atual());
-    EXPECT_EQ(TelasNoLayout::instance().atual()->id, u"ajustes");
+    ASSERT_TRUE(servicos_ui::telasNoLayout().atual());
+    EXPECT_EQ(servicos_ui::telasNoLayout().atual()->id, u"ajustes");
     EXPECT_EQ(nav->count(), 1);
     auto* palco = raiz->findChild<PalcoDasTelas*>();
     ASSERT_TRUE(palco && palco->area());
@@ -150,7 +152,7 @@ TEST_F(RaizTest, FrameShortcutsRunTheirActions) {
     apoio::salvarCaptura(raiz.get(), u"raiz_ajustes"_qs);
 
     QTest::keyClick(raiz.get(), Qt::Key_N, Qt::ControlModifier);
-    EXPECT_FALSE(TelasNoLayout::instance().atual());
+    EXPECT_FALSE(servicos_ui::telasNoLayout().atual());
     EXPECT_EQ(nav->count(), 1);
 
     auto* chat = qobject_cast<ChatPage*>(nav->paginaAtual());
@@ -219,7 +221,7 @@ TEST_F(RaizTest, BackFromAPageOpenedInTheSettingsReturnsToTheSettingsInOneClick)
     for (const char* botao : {"abrirPersonalidade", "abrirImportacao"}) {
         SCOPED_TRACE(botao);
         QTest::keyClick(raiz.get(), Qt::Key_Comma, Qt::ControlModifier);
-        ASSERT_TRUE(TelasNoLayout::instance().atual());
+        ASSERT_TRUE(servicos_ui::telasNoLayout().atual());
         auto* palco = raiz->findChild<PalcoDasTelas*>();
         ASSERT_TRUE(palco && palco->area());
         auto* abrir = palco->area()->findChild<QPushButton*>(QString::fromLatin1(botao));
@@ -230,12 +232,12 @@ TEST_F(RaizTest, BackFromAPageOpenedInTheSettingsReturnsToTheSettingsInOneClick)
         QTest::mouseClick(barra->botaoVoltar(), Qt::LeftButton);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         EXPECT_EQ(nav->count(), 1);
-        ASSERT_TRUE(TelasNoLayout::instance().atual()) << "the settings are still open under it";
-        EXPECT_EQ(TelasNoLayout::instance().atual()->id, u"ajustes");
+        ASSERT_TRUE(servicos_ui::telasNoLayout().atual()) << "the settings are still open under it";
+        EXPECT_EQ(servicos_ui::telasNoLayout().atual()->id, u"ajustes");
         EXPECT_TRUE(palco->area()->findChild<SettingsPage*>()->isVisible());
         // One more click leaves the settings for the chat.
         QTest::mouseClick(barra->botaoVoltar(), Qt::LeftButton);
-        EXPECT_TRUE(apoio::girarAte([] { return !TelasNoLayout::instance().atual(); }));
+        EXPECT_TRUE(apoio::girarAte([] { return !servicos_ui::telasNoLayout().atual(); }));
     }
     // The Help menu offers no report page that cannot take a report.
     QStringList ajuda;
@@ -377,7 +379,7 @@ TEST_F(RaizTest, TheSettingsHubKeepsEveryRowWholeAndScrollsAtTheSmallestAndDefau
             EXPECT_TRUE(rolagem->viewport()->rect().contains(noVisor))
                 << "the last link is reached by scrolling";
             apoio::salvarCaptura(raiz, u"raiz_ajustes_%1_%2_fim"_qs.arg(tamanho.width()).arg(tom));
-            TelasNoLayout::instance().fechar();
+            servicos_ui::telasNoLayout().fechar();
         }
     apoio::preferir(u"theme"_qs, std::nullopt);
     AppState::instance().recarregar();

@@ -6,6 +6,7 @@
 #include "core/app_state/estado_apoio.h"
 #include "ui/base/destino_do_aviso.h"
 #include "ui/base/navegador.h"
+#include "ui/base/servicos_da_interface.h"
 
 #include <gtest/gtest.h>
 
@@ -22,7 +23,7 @@ class DestinosDosAvisos : public EstadoComConta {
 protected:
     void SetUp() override {
         EstadoComConta::SetUp();
-        ServicosDoDestino::instance().reiniciarParaTeste();
+        servicos_ui::destinoDosAvisos() = ServicosDoDestino();
         sessao().definirContaParaTeste(contaDe("u1", "ana@x.com"));
         navegador = std::make_unique<Navegador>();
         navegador->resize(800, 600);
@@ -32,7 +33,7 @@ protected:
     void TearDown() override {
         navegador.reset();
         girar();
-        ServicosDoDestino::instance().reiniciarParaTeste();
+        servicos_ui::destinoDosAvisos() = ServicosDoDestino();
         EstadoComConta::TearDown();
     }
     static SessaoDaConta& sessao() { return AppState::instance().sessaoDaConta(); }
@@ -65,7 +66,7 @@ TEST_F(DestinosDosAvisos, ACompanionsLinkReachesTheCompanionsOpenerWithTheNaviga
     telas_por_link::ligarDestinos();
     QStringList abertas;
     Navegador* recebido = nullptr;
-    ServicosDoDestino::instance().abrirSinapse = [&](Navegador* nav, QString id) -> QCoro::Task<> {
+    servicos_ui::destinoDosAvisos().abrirSinapse = [&](Navegador* nav, QString id) -> QCoro::Task<> {
         recebido = nav;
         abertas << id;
         co_return;

@@ -25,19 +25,22 @@ namespace {
 
 class AberturaDeJanela : public MensagensBase {
 protected:
+    // The case's own child windows.
+    JanelasFlutuantes janelas;
+
     void SetUp() override {
         MensagensBase::SetUp();
-        JanelasFlutuantes::instance().reiniciarParaTeste();
+        janelas.reiniciarParaTeste();
     }
     void TearDown() override {
-        aguardar(JanelasFlutuantes::instance().fecharTodas());
-        JanelasFlutuantes::instance().reiniciarParaTeste();
+        aguardar(janelas.fecharTodas());
+        janelas.reiniciarParaTeste();
         janela_secundaria::desmarcarParaTeste();
         MensagensBase::TearDown();
     }
     QCoro::Task<ResultadoJanelaFlutuante> abrir(const QString& caixa, const QString& conversa) {
         return janelas_mensagens::abrirJanelaMensagens(
-            {estado(), Store::instance(), JanelasFlutuantes::instance()}, &tela, caixa, conversa, {});
+            {estado(), Store::instance(), janelas}, &tela, caixa, conversa, {});
     }
     QWidget tela;
 };
@@ -51,14 +54,14 @@ QString programa() {
 
 TEST_F(AberturaDeJanela, NothingStartsForAStaleOrUnknownConversation) {
     carregarCom(Json::array({contaWhats()}));
-    JanelasFlutuantes::instance().definirProgramaParaTeste(u"/nao/existe"_s);
+    janelas.definirProgramaParaTeste(u"/nao/existe"_s);
     EXPECT_EQ(aguardar(abrir(u"whatsapp:9"_s, u"5511"_s)), ResultadoJanelaFlutuante::falhou);
     EXPECT_EQ(aguardar(abrir(u"whatsapp:1"_s, u""_s)), ResultadoJanelaFlutuante::falhou);
     EXPECT_EQ(aguardar(janelas_mensagens::abrirJanelaMensagens(
-                  {estado(), Store::instance(), JanelasFlutuantes::instance()}, nullptr, u"whatsapp:1"_s,
+                  {estado(), Store::instance(), janelas}, nullptr, u"whatsapp:1"_s,
                   u"5511"_s, {})),
               ResultadoJanelaFlutuante::falhou);
-    EXPECT_EQ(JanelasFlutuantes::instance().quantidade(), 0);
+    EXPECT_EQ(janelas.quantidade(), 0);
     // A child process opens no windows of its own.
     janela_secundaria::marcarJanelaSecundaria();
     EXPECT_EQ(aguardar(abrir(u"whatsapp:1"_s, u"5511"_s)), ResultadoJanelaFlutuante::indisponivel);
@@ -106,7 +109,7 @@ TEST_F(AberturaDeJanela, TheWindowTakesTheThemeTheStartInstalled) {
 TEST_F(AberturaDeJanela, RealChildWindowsCountTowardsTheLimitAndCloseWhenThePersonSignsOut) {
     if (!QFileInfo::exists(programa())) GTEST_SKIP() << "o programa não foi construído";
     carregarCom(Json::array({contaWhats()}));
-    JanelasFlutuantes& j = JanelasFlutuantes::instance();
+    JanelasFlutuantes& j = janelas;
     j.definirProgramaParaTeste(programa());
     ASSERT_EQ(aguardar(abrir(u"whatsapp:1"_s, u"5511"_s)), ResultadoJanelaFlutuante::abriu);
     EXPECT_EQ(aguardar(abrir(u"whatsapp:1"_s, u"5511"_s)), ResultadoJanelaFlutuante::jaAberta);

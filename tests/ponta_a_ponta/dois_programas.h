@@ -10,6 +10,7 @@
 #include "core/app_state/app_state.h"
 #include "core/app_state/conta/sessao_da_conta.h"
 #include "core/app_state/provedores/provedores.h"
+#include "core/app_state/servicos.h"
 #include "core/atualizacoes/updater.h"
 #include "core/avisos/bandeja.h"
 #include "core/base/json.h"
@@ -22,6 +23,7 @@
 #include "data/store.h"
 #include "data/store_cofre.h"
 #include "main/bandeja_ligacao.h"
+#include "main/objetos_da_janela.h"
 #include "mensagens/mensagens_estado.h"
 #include "plataforma/instancia_unica.h"
 #include "ponta_a_ponta/interface.h"
@@ -270,11 +272,11 @@ protected:
         Bandeja::instance().reiniciarParaTeste();
         VigiaDeTravamento::reiniciarParaTeste();
         AtualizadorDeProvedores::instance().reiniciarParaTeste();
-        StatusDasConversas::instance().reiniciarParaTeste();
+        servicos::statusDasConversas().reiniciarParaTeste();
         Updater::instance().trabalhoEmCurso = nullptr;
         Db::reiniciarParaTeste();
         InstanciaUnica::instance().reiniciarParaTeste();
-        DeepLinks::instance().reiniciarParaTeste();
+        objetos_da_janela::daRaiz().deepLinks().reiniciarParaTeste();
         qputenv("XDG_RUNTIME_DIR", runtimeAntes);
     }
     // The start of one side's process: its own vault service, a fresh program.

@@ -69,6 +69,7 @@
 #include "ui/base/largura.h"
 #include "ui/base/navegador.h"
 #include "ui/base/puxar_para_atualizar.h"
+#include "ui/base/servicos_da_interface.h"
 #include "ui/base/tela_no_layout.h"
 #include "ui/chat/caixa_do_compositor.h"
 #include "ui/chat/chat_page.h"
@@ -743,7 +744,7 @@ TEST_F(DuasPessoasNaEquipe, DISABLED_Ana) {
         EXPECT_TRUE(apoio::girarAte([&] { return !listada(caixa, kSite, kVisitante); }, kLimite))
             << "archived, it leaves her list of every conversation";
         foto(janela, u"ana_02f_site_arquivado"_qs);
-        TelasNoLayout::instance().fechar();
+        servicos_ui::telasNoLayout().fechar();
         apoio::girarAte([] { return false; }, 50);
     }
     marcar(u"ana:arquivou"_qs);
@@ -781,7 +782,7 @@ TEST_F(DuasPessoasNaEquipe, DISABLED_Ana) {
     EXPECT_TRUE(apoio::girarAte([&] { return salaMostra(canal, u"Bruno Lima"_qs, kForjada); }, kLimite));
     EXPECT_FALSE(salaMostra(canal, u"Ana Souza"_qs, kForjada));
     // The room is on screen: its arrivals raise no banner.
-    for (const FaixaPtr& f : FaixasDoTopo::instance().faixas())
+    for (const FaixaPtr& f : servicos_ui::faixasDoTopo().faixas())
         EXPECT_NE(f->chave, kGeral);
     foto(janela, u"ana_03b_resposta_no_canal"_qs);
 
@@ -1280,7 +1281,7 @@ TEST_F(DuasPessoasNaEquipe, DISABLED_Bruno) {
             },
             kLimite))
             << "the conversation Ana assigned to him is in his list of his own";
-        TelasNoLayout::instance().fechar();
+        servicos_ui::telasNoLayout().fechar();
         apoio::girarAte([] { return false; }, 50);
     }
     {
@@ -1351,7 +1352,7 @@ TEST_F(DuasPessoasNaEquipe, DISABLED_Bruno) {
         EXPECT_TRUE(apoio::girarAte([&] { return listada(caixa, kSite, kVisitante); }, kLimite))
             << "and it is under the website chats' archive";
         foto(janela, u"bruno_02e_site_arquivado"_qs);
-        TelasNoLayout::instance().fechar();
+        servicos_ui::telasNoLayout().fechar();
         apoio::girarAte([] { return false; }, 50);
     }
     brunoUsaOChatDoSite(janela);
@@ -1363,8 +1364,8 @@ TEST_F(DuasPessoasNaEquipe, DISABLED_Bruno) {
     // What the inbox announces, kept as it comes: a banner while the window is in front (it
     // leaves the stack after a few seconds), else a desktop notification.
     FaixaPtr faixa;
-    QObject::connect(&FaixasDoTopo::instance(), &FaixasDoTopo::mudou, janela, [&faixa] {
-        for (const FaixaPtr& f : FaixasDoTopo::instance().faixas())
+    QObject::connect(&servicos_ui::faixasDoTopo(), &FaixasDoTopo::mudou, janela, [&faixa] {
+        for (const FaixaPtr& f : servicos_ui::faixasDoTopo().faixas())
             if (f->chave == kGeral && !faixa) faixa = f;
     });
     std::function<void()> tocarNoDesktop;
@@ -1741,7 +1742,7 @@ TEST_F(DuasPessoasNaEquipe, DISABLED_Bruno) {
     EXPECT_TRUE(apoio::girarAte(temResposta, kLimite)) << "Ana's canned reply is in his list";
     EXPECT_TRUE(visiveis<QWidget>(u"atendimento-novo-respostas"_qs).isEmpty()) << "he only reads";
     foto(janela, u"bruno_13_resposta_da_ana"_qs);
-    TelasNoLayout::instance().fechar();
+    servicos_ui::telasNoLayout().fechar();
     apoio::girarAte([] { return false; }, 50);
     marcar(u"bruno:terminou"_qs);
 }
@@ -1850,7 +1851,7 @@ void fecharPaineis(QWidget* janela) {
         p->fechar();
         apoio::girarAte([&] { return largura::painelAberto(janela) != p; }, kLimite);
     }
-    TelasNoLayout::instance().fechar();
+    servicos_ui::telasNoLayout().fechar();
     apoio::girarAte([] { return false; }, 50);
 }
 

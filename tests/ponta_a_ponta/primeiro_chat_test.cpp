@@ -12,6 +12,7 @@
 #include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/app_state/envio/fila_de_envio.h"
 #include "core/app_state/provedores/provedores.h"
+#include "core/app_state/servicos.h"
 #include "core/app_state/turno/sessoes_do_turno.h"
 #include "core/atualizacoes/updater.h"
 #include "core/avisos/bandeja.h"
@@ -31,6 +32,7 @@
 #include "llm/cerebro.h"
 #include "main/inicio.h"
 #include "main/modos.h"
+#include "main/objetos_da_janela.h"
 #include "plataforma/instancia_unica.h"
 #include "ponta_a_ponta/interface.h"
 #include "ponta_a_ponta/processo_novo.h"
@@ -305,11 +307,11 @@ protected:
         Bandeja::instance().reiniciarParaTeste();
         VigiaDeTravamento::reiniciarParaTeste();
         AtualizadorDeProvedores::instance().reiniciarParaTeste();
-        StatusDasConversas::instance().reiniciarParaTeste();
+        servicos::statusDasConversas().reiniciarParaTeste();
         Updater::instance().trabalhoEmCurso = nullptr;
         Db::reiniciarParaTeste();
         InstanciaUnica::instance().reiniciarParaTeste();
-        DeepLinks::instance().reiniciarParaTeste();
+        objetos_da_janela::daRaiz().deepLinks().reiniciarParaTeste();
         qputenv("XDG_RUNTIME_DIR", runtimeAntes);
     }
 
@@ -546,9 +548,9 @@ TEST_F(PrimeiroChat, FromOwnKeyToThreeAnswersThatOutliveARestart) {
         ASSERT_TRUE(apoio::girarAte([&] { return codigo->colorido(); }, kLimite))
             << "the code is highlighted";
         ASSERT_TRUE(apoio::girarAte(
-            [] { return Formulas::instance().svg(u"\\pi r^2"_qs, false).has_value(); }, kLimite))
+            [] { return servicos_ui::formulas().svg(u"\\pi r^2"_qs, false).has_value(); }, kLimite))
             << "the formula is drawn";
-        EXPECT_FALSE(Formulas::instance().falhou(u"\\pi r^2"_qs, false));
+        EXPECT_FALSE(servicos_ui::formulas().falhou(u"\\pi r^2"_qs, false));
         bool formulaNoTexto = false;
         for (TextoRico* t : md->textos())
             formulaNoTexto = formulaNoTexto || t->html().contains(u"formula:"_qs);

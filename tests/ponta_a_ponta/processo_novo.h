@@ -5,6 +5,7 @@
 // behind are dropped and the vault is the desktop's, on a service name of the run.
 
 #include "core/app_state/app_state.h"
+#include "core/app_state/servicos.h"
 #include "core/atualizacoes/updater.h"
 #include "core/avisos/bandeja.h"
 #include "core/avisos/contador_icone.h"
@@ -19,10 +20,12 @@
 #include "data/store.h"
 #include "data/store_cofre.h"
 #include "equipe/equipe_estado.h"
+#include "main/objetos_da_janela.h"
 #include "plataforma/instancia_unica.h"
 #include "ui/base/aviso_no_topo.h"
 #include "ui/base/destino_do_aviso.h"
 #include "ui/base/lumora_title_bar.h"
+#include "ui/base/servicos_da_interface.h"
 #include "ui/base/tela_no_layout.h"
 
 #include <QCoro/QCoroTask>
@@ -40,15 +43,15 @@ inline void processoNovo(const QString& servicoDoCofre) {
     Bandeja::instance().reiniciarParaTeste();
     ContadorIcone::instance().reiniciarParaTeste([](int, QString) -> QCoro::Task<> { co_return; });
     AtualizadorDeProvedores::instance().reiniciarParaTeste();
-    StatusDasConversas::instance().reiniciarParaTeste();
+    servicos::statusDasConversas().reiniciarParaTeste();
     VigiaDeTravamento::reiniciarParaTeste();
     Updater::instance().trabalhoEmCurso = nullptr;
     InstanciaUnica::instance().reiniciarParaTeste();
-    DeepLinks::instance().reiniciarParaTeste();
-    ServicosDoDestino::instance().reiniciarParaTeste();
+    objetos_da_janela::daRaiz().deepLinks().reiniciarParaTeste();
+    servicos_ui::destinoDosAvisos() = ServicosDoDestino();
     PushLumora::instance().abrirLink = nullptr;
     AvisoNoTopo::esconderAvisos();
-    TelasNoLayout::instance().reiniciarParaTeste();
+    servicos_ui::telasNoLayout().reiniciarParaTeste();
 }
 
 } // namespace ponta_a_ponta

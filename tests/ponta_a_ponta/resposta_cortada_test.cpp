@@ -29,6 +29,7 @@
 #include "data/store.h"
 #include "main/inicio.h"
 #include "main/modos.h"
+#include "main/objetos_da_janela.h"
 #include "plataforma/instancia_unica.h"
 #include "ponta_a_ponta/processo_novo.h"
 #include "ui/base/aviso_no_topo.h"
@@ -159,7 +160,7 @@ protected:
         Updater::instance().trabalhoEmCurso = nullptr;
         Db::reiniciarParaTeste();
         InstanciaUnica::instance().reiniciarParaTeste();
-        DeepLinks::instance().reiniciarParaTeste();
+        objetos_da_janela::daRaiz().deepLinks().reiniciarParaTeste();
         qputenv("XDG_RUNTIME_DIR", runtimeAntes);
     }
 

@@ -12,6 +12,7 @@
 #include "sinapses/sinapses_estado.h"
 #include "ui/base/destino_do_aviso.h"
 #include "ui/base/navegador.h"
+#include "ui/base/servicos_da_interface.h"
 #include "ui/base/tela_no_layout.h"
 #include "ui/sinapses/pedido_de_abrir_sinapse.h"
 #include "ui/sinapses/sinapse_page.h"
@@ -810,11 +811,11 @@ namespace {
 TEST_F(EstadoDasSinapsesNaConta, ANoticeOpensItsCompanionsConversationThenItsPageAndNothingElse) {
     doServidor() = {sinapse("sin-1", "Lia"), sinapse("sin-2", "Tico")};
     conta->dadosDe(u"bruno@lumora.local"_s)->sinapses = {sinapse("sin-b", "Bia")};
-    TelasNoLayout& telas = TelasNoLayout::instance();
+    TelasNoLayout& telas = servicos_ui::telasNoLayout();
     telas.reiniciarParaTeste();
-    ServicosDoDestino::instance().reiniciarParaTeste();
+    servicos_ui::destinoDosAvisos() = ServicosDoDestino();
     const auto limpar = qScopeGuard([&telas] {
-        ServicosDoDestino::instance().reiniciarParaTeste();
+        servicos_ui::destinoDosAvisos() = ServicosDoDestino();
         telas.reiniciarParaTeste();
     });
     sinapse_page::PedidoDeAbrirSinapse pedido;
@@ -826,7 +827,7 @@ TEST_F(EstadoDasSinapsesNaConta, ANoticeOpensItsCompanionsConversationThenItsPag
     // What each step did, in order: the conversation opened, the page pushed, the screen shown.
     QStringList feito;
     QObject escuta;
-    ServicosDoDestino::instance().abrirSinapse = [&](Navegador* nav, QString id) {
+    servicos_ui::destinoDosAvisos().abrirSinapse = [&](Navegador* nav, QString id) {
         return sinapse_page::abrirSinapseNoNavegador(
             estado(), std::move(id),
             [&feito](QString conversa) -> QCoro::Task<> {

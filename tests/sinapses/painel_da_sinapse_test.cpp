@@ -28,6 +28,7 @@
 #include "ui/base/componentes.h"
 #include "ui/base/menu_com_secoes.h"
 #include "ui/base/navegador.h"
+#include "ui/base/servicos_da_interface.h"
 #include "ui/base/tela_no_layout.h"
 #include "ui/base/tema.h"
 #include "ui/sinapses/balao_de_alerta.h"
@@ -888,7 +889,7 @@ TEST_F(PainelDaSinapseTest, TheHeaderAndItsPanelsFiguresShareThePagesPointer) {
 // navigator leaves it, and a newer screen in the layout is never closed by it.
 TEST_F(PainelDaSinapseTest, TheCompanionsPageShowsItsPanelForAFrameAndLeavesNoScreenBehind) {
     carregar({sinapse("s1", "Lia")});
-    TelasNoLayout& telas = TelasNoLayout::instance();
+    TelasNoLayout& telas = servicos_ui::telasNoLayout();
     telas.reiniciarParaTeste();
     const auto limpar = qScopeGuard([&telas] { telas.reiniciarParaTeste(); });
     QList<QPointer<sinapse_page::SinapsePage>> feitas;
@@ -969,10 +970,10 @@ TEST_F(PainelDaSinapseTest, ATaskRowLeadsToTheCompanionsTasksScreen) {
     Tarefas::instance().definirParaTeste({tarefa("t1", "Resumo da semana", models::EstadoTarefa::terminou),
                                           tarefa("t2", "Backup das fotos", models::EstadoTarefa::falhou),
                                           tarefa("t3", "Ainda rodando", models::EstadoTarefa::rodando)});
-    TelasNoLayout::instance().reiniciarParaTeste();
-    TelasNoLayout::instance().definirHospeda(true);
+    servicos_ui::telasNoLayout().reiniciarParaTeste();
+    servicos_ui::telasNoLayout().definirHospeda(true);
     const auto limpar = qScopeGuard([] {
-        TelasNoLayout::instance().reiniciarParaTeste();
+        servicos_ui::telasNoLayout().reiniciarParaTeste();
         Tarefas::instance().definirParaTeste({});
     });
 
@@ -984,10 +985,10 @@ TEST_F(PainelDaSinapseTest, ATaskRowLeadsToTheCompanionsTasksScreen) {
     ASSERT_TRUE(dialogo);
     const QList<QWidget*> linhas = dialogo->findChildren<QWidget*>(u"sinapse-tarefa"_s);
     ASSERT_EQ(linhas.size(), 2) << "finished and failed only";
-    EXPECT_FALSE(TelasNoLayout::instance().ativo());
+    EXPECT_FALSE(servicos_ui::telasNoLayout().ativo());
     QTest::mouseClick(linhas[1], Qt::LeftButton);
 
-    const std::optional<TelaNoLayout>& aberta = TelasNoLayout::instance().atual();
+    const std::optional<TelaNoLayout>& aberta = servicos_ui::telasNoLayout().atual();
     ASSERT_TRUE(aberta.has_value());
     EXPECT_EQ(aberta->id, u"sinapse-resultados-s1"_s);
     ASSERT_TRUE(apoio::girarAte([&] { return !dialogo || !dialogo->isVisible(); }));

@@ -232,6 +232,11 @@ void AppState::_criarServicos() {
 
 AppState::~AppState() = default;
 
+JanelasFlutuantes& AppState::janelasFlutuantes() {
+    if (!_janelasFlutuantes) _janelasFlutuantes = std::make_unique<JanelasFlutuantes>();
+    return *_janelasFlutuantes;
+}
+
 // The hooks and services each block installs, at start and again after a test reset.
 void AppState::_valoresIniciais() {
     _lista->ligar();
@@ -435,7 +440,7 @@ Ferramentas& ferramentas() {
     return AppState::instance().ferramentas();
 }
 JanelasFlutuantes& janelasFlutuantes() {
-    return JanelasFlutuantes::instance();
+    return AppState::instance().janelasFlutuantes();
 }
 MotorJs& motorJs() {
     return MotorJs::instance();
@@ -471,7 +476,7 @@ ServidorDePasta& servidorDePasta() {
     return ServidorDePasta::instance();
 }
 StatusDasConversas& statusDasConversas() {
-    return StatusDasConversas::instance();
+    return AppState::instance().statusDasConversas();
 }
 
 PesquisaWeb& pesquisaWeb() {

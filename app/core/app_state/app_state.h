@@ -24,6 +24,7 @@
 #include "core/checkpoints/checkpoint.h"
 #include "core/conversas/importador.h"
 #include "core/conversas/revisao_das_fixadas.h"
+#include "core/conversas/status_na_lista.h"
 #include "core/desktop/compartilhado.h"
 #include "core/desktop/inicio_com_sistema.h"
 #include "core/espelho/espelho.h"
@@ -82,6 +83,7 @@ struct UsoDoContexto;
 struct MedidaDoTexto;
 struct FracaoDoContexto;
 struct OutMessage;
+class JanelasFlutuantes;
 class Provedores;
 class AnfitriaoDosProvedores;
 class SessaoDaConta;
@@ -233,6 +235,10 @@ public:
     Compartilhado& conteudoCompartilhado() { return _compartilhado; }
     // Whether the program starts with the session, and the switch that sets it.
     InicioComSistema& inicioComSistema() { return *_inicioComSistema; }
+    // The live status marks of the listed conversations.
+    StatusDasConversas& statusDasConversas() { return *_statusDasConversas; }
+    // The child windows run as processes of this program, made on first use.
+    JanelasFlutuantes& janelasFlutuantes();
     // -- raiz/equipes_da_raiz.cpp: the teams' and companions' process objects, made on first
     // use and never destroyed.
     EquipesDaRaiz& equipes();
@@ -311,6 +317,8 @@ private:
     RevisaoDasMensagensFixadas _revisaoDasFixadas;
     Compartilhado _compartilhado;
     std::unique_ptr<InicioComSistema> _inicioComSistema = std::make_unique<InicioComSistema>();
+    std::unique_ptr<StatusDasConversas> _statusDasConversas = std::make_unique<StatusDasConversas>();
+    std::unique_ptr<JanelasFlutuantes> _janelasFlutuantes;
     IaLocal* _iaLocal = nullptr;
     PresencaDasSinapses* _presencaDasSinapses = nullptr;
     AlertasDaSinapse* _alertasDaSinapse = nullptr;

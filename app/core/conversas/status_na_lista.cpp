@@ -87,11 +87,6 @@ resumoPorPasta(const QHash<QString, StatusNaLista>& marcas, const MapaDeTrabalho
 
 } // namespace status_na_lista
 
-StatusDasConversas& StatusDasConversas::instance() {
-    static StatusDasConversas s;
-    return s;
-}
-
 void StatusDasConversas::vigiar(const QList<QObject*>& fontes, FuncaoConversaAberta conversaAberta,
                                 FuncaoTrabalho trabalho) {
     for (const auto& l : _ligacoes)

@@ -49,10 +49,11 @@ resumoPorPasta(const QHash<QString, StatusNaLista>& marcas, const MapaDeTrabalho
 
 } // namespace status_na_lista
 
+// The root makes the one every screen and wing reads (servicos::statusDasConversas()).
 class StatusDasConversas : public QObject {
     Q_OBJECT
 public:
-    static StatusDasConversas& instance();
+    StatusDasConversas() = default;
 
     using FuncaoConversaAberta = std::function<std::optional<QString>()>;
     using FuncaoTrabalho = std::function<MapaDeTrabalho()>;
@@ -106,7 +107,6 @@ private Q_SLOTS:
     void _agendar();
 
 private:
-    StatusDasConversas() = default;
     void _recalcular();
     void _abrirEspera(const QString& id);
     void _fecharEspera(const QString& id);

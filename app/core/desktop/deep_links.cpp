@@ -79,11 +79,6 @@ std::optional<QString> deep_links::linkParaAJanelaAberta(const QStringList& argu
     return std::nullopt;
 }
 
-DeepLinks& DeepLinks::instance() {
-    static DeepLinks d;
-    return d;
-}
-
 QCoro::Task<> DeepLinks::iniciar(AbrirConversa abrirConversa, AceitarPareamento aceitarPareamento,
                                  QStringList argumentos, Desfecho desfechoDaConversa,
                                  Desfecho desfechoDoPareamento) {
@@ -94,14 +89,17 @@ QCoro::Task<> DeepLinks::iniciar(AbrirConversa abrirConversa, AceitarPareamento 
     _desfechoDaConversa = std::move(desfechoDaConversa);
     _desfechoDoPareamento = std::move(desfechoDoPareamento);
     CanalDeMetodos::de(QString::fromUtf16(deep_links::kCanal))
-        .definirManipuladorDoApp([](QString metodo, Json argumentos) -> QCoro::Task<Json> {
-            if (metodo == u"onDeepLink") {
-                std::optional<QString> link;
-                if (argumentos.is_string()) link = json::qs(argumentos);
-                co_await DeepLinks::instance().receber(link);
-            }
-            co_return Json();
-        });
+        .definirManipuladorDoApp(
+            [eu = std::weak_ptr<DeepLinks*>(_eu)](QString metodo, Json argumentos) -> QCoro::Task<Json> {
+                // Taken before the co_await: the handler, and its captures, may be replaced meanwhile.
+                const std::shared_ptr<DeepLinks*> links = eu.lock();
+                if (metodo == u"onDeepLink" && links) {
+                    std::optional<QString> link;
+                    if (argumentos.is_string()) link = json::qs(argumentos);
+                    co_await (*links)->receber(link);
+                }
+                co_return Json();
+            });
     if (const auto link = deep_links::linkDosArgumentos(argumentos)) co_await receber(*link);
 }
 

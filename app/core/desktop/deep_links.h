@@ -12,6 +12,7 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <memory>
 #include <optional>
 
 // A parsed "lumora://executor/pair-<32 hex>?secret=…&conversation=<UUID>".
@@ -41,9 +42,12 @@ std::optional<QString> linkParaAJanelaAberta(const QStringList& argumentos);
 
 } // namespace deep_links
 
+// The window root makes the one its launch and channel hand links to.
 class DeepLinks {
 public:
-    static DeepLinks& instance();
+    DeepLinks() = default;
+    DeepLinks(const DeepLinks&) = delete;
+    DeepLinks& operator=(const DeepLinks&) = delete;
 
     using AbrirConversa = std::function<QCoro::Task<bool>(QString id)>;
     using AceitarPareamento = std::function<QCoro::Task<bool>(PareamentoExecutorDoLink)>;
@@ -70,12 +74,13 @@ public:
     void reiniciarParaTeste();
 
 private:
-    DeepLinks() = default;
-
     bool _iniciado = false;
     AbrirConversa _abrirConversa;
     AceitarPareamento _aceitarPareamento;
     Desfecho _desfechoDaConversa;
     Desfecho _desfechoDoPareamento;
     FilaSerial _cadeia;
+    // What the channel's handler reaches this object through: it outlives the object, which a
+    // test's fresh root may drop, and then hands nothing on.
+    std::shared_ptr<DeepLinks*> _eu = std::make_shared<DeepLinks*>(this);
 };

@@ -46,11 +46,6 @@ QMap<QString, QString> ambienteDoFilho() {
 }
 } // namespace
 
-JanelasFlutuantes& JanelasFlutuantes::instance() {
-    static JanelasFlutuantes j;
-    return j;
-}
-
 JanelasFlutuantes::JanelasFlutuantes() = default;
 
 bool JanelasFlutuantes::temTrabalhoAtivo() const {

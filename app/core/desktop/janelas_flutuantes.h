@@ -36,10 +36,11 @@ struct LancamentoDoFilho {
     QStringList argumentosSecretos;
 };
 
+// The root makes the one the process runs its child windows with (servicos::janelasFlutuantes()).
 class JanelasFlutuantes : public QObject {
     Q_OBJECT
 public:
-    static JanelasFlutuantes& instance();
+    JanelasFlutuantes();
 
     using Construtor = std::function<QCoro::Task<LancamentoDoFilho>()>;
     using AcaoFinal = std::function<QCoro::Task<>()>;
@@ -89,7 +90,6 @@ public:
     qint64 pidDeParaTeste(const QString& chave) const;
 
 private:
-    JanelasFlutuantes();
     struct Filho;
     void _aoTerminar(const QString& chave, nucleo::Processo* processo);
     static void _bater(const QString& caminho);

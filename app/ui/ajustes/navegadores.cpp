@@ -2,10 +2,6 @@
 
 #include <algorithm>
 
-namespace {
-std::unique_ptr<Navegadores> g_navegadores;
-} // namespace
-
 void SessaoDeNavegador::definirAbas(QList<AbaDoNavegador> abas) {
     _abas = std::move(abas);
     Q_EMIT mudou();
@@ -13,15 +9,6 @@ void SessaoDeNavegador::definirAbas(QList<AbaDoNavegador> abas) {
 
 bool SessaoDeNavegador::carregando() const {
     return std::any_of(_abas.cbegin(), _abas.cend(), [](const AbaDoNavegador& a) { return a.carregando; });
-}
-
-Navegadores& Navegadores::instance() {
-    if (!g_navegadores) g_navegadores.reset(new Navegadores());
-    return *g_navegadores;
-}
-
-void Navegadores::reiniciarParaTeste() {
-    g_navegadores.reset();
 }
 
 QString Navegadores::_chave(const QString& chave) {

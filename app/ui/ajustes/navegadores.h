@@ -33,8 +33,7 @@ private:
 class Navegadores : public QObject {
     Q_OBJECT
 public:
-    static Navegadores& instance();
-    static void reiniciarParaTeste();
+    Navegadores() = default;
 
     // The workspace's session, made on first use.
     SessaoDeNavegador* de(const QString& chave);
@@ -48,7 +47,6 @@ Q_SIGNALS:
     void mudou();
 
 private:
-    Navegadores() = default;
     static QString _chave(const QString& chave);
     QHash<QString, std::shared_ptr<SessaoDeNavegador>> _sessoes;
 };

@@ -13,7 +13,6 @@
 #include <memory>
 
 namespace {
-std::unique_ptr<VisualizadoresDeArquivo> g_visualizadores;
 constexpr int maximoDeAbas = 12;
 } // namespace
 
@@ -36,15 +35,6 @@ bool arquivoPodeSerVisualizado(const QString& nome) {
         u"pl"_qs,   u"r"_qs,    u"scala"_qs, u"vue"_qs,  u"gradle"_qs,   u"properties"_qs, u"patch"_qs,
         u"diff"_qs};
     return extensoes.contains(Documentos::extensaoDe(nome).toLower());
-}
-
-VisualizadoresDeArquivo& VisualizadoresDeArquivo::instance() {
-    if (!g_visualizadores) g_visualizadores.reset(new VisualizadoresDeArquivo());
-    return *g_visualizadores;
-}
-
-void VisualizadoresDeArquivo::reiniciarParaTeste() {
-    g_visualizadores.reset();
 }
 
 QString VisualizadoresDeArquivo::chaveParaTeste(const std::optional<QString>& conversaId) {

@@ -43,8 +43,6 @@ class VisualizadoresDeArquivo : public QObject {
     Q_OBJECT
 public:
     static constexpr int kMaximoDeAbas = 12;
-    static VisualizadoresDeArquivo& instance();
-    static void reiniciarParaTeste();
 
     // The key of a conversation's tabs: the given key trimmed; "_avulsa" when none or blank.
     // The store reads no conversation itself: a screen that means "the open one" passes its

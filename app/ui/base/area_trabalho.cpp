@@ -6,12 +6,10 @@
 #include "data/store.h"
 
 #include <algorithm>
-#include <memory>
 
 using namespace Qt::StringLiterals;
 
 namespace {
-std::unique_ptr<AreaTrabalho> g_area;
 
 struct Tipo {
     Painel painel;
@@ -109,20 +107,13 @@ AtividadeDoPainel calcularAtividadeDoPainel(const QStringList& ferramentasEmCurs
 
 } // namespace area_trabalho
 
-AreaTrabalho& AreaTrabalho::instance() {
-    if (!g_area) g_area.reset(new AreaTrabalho());
-    return *g_area;
-}
-
-// In place: screens and services hold the workspace by reference.
 void AreaTrabalho::reiniciarParaTeste() {
-    AreaTrabalho& a = instance();
-    a._layouts.clear();
-    a._alturaDaDoca = 260;
-    a._larguraDoPainel = 380;
-    a._larguraDoExplorador = 280;
-    a._mosaico.clear();
-    a._teto = 3;
+    _layouts.clear();
+    _alturaDaDoca = 260;
+    _larguraDoPainel = 380;
+    _larguraDoExplorador = 280;
+    _mosaico.clear();
+    _teto = 3;
 }
 
 QString AreaTrabalho::texto(Painel painel) {

@@ -4,7 +4,8 @@
 // and which one it shows, and whether the terminal dock under the chat is open; the dock
 // height, the side-panel width and the explorer width shared by all conversations; and
 // the mosaic, the conversations shown beside the open one, with its ceiling. Everything
-// but the mosaic is kept in the preference "area_trabalho".
+// but the mosaic is kept in the preference "area_trabalho". The window root makes the one
+// its screens share.
 
 #include "core/app_state/servicos.h"
 
@@ -61,8 +62,10 @@ AtividadeDoPainel calcularAtividadeDoPainel(const QStringList& ferramentasEmCurs
 class AreaTrabalho : public QObject {
     Q_OBJECT
 public:
-    static AreaTrabalho& instance();
-    static void reiniciarParaTeste();
+    AreaTrabalho() = default;
+    // Test-only, in place (screens hold the work area by reference): no layouts, no mosaic,
+    // the default sizes and ceiling; the readings installed stay.
+    void reiniciarParaTeste();
 
     struct LayoutConversa {
         bool doca = false;
@@ -117,7 +120,6 @@ Q_SIGNALS:
     void mudou();
 
 private:
-    AreaTrabalho() = default;
     QString _chaveAtual() const;
     LayoutConversa& _atualMutavel();
     void _salvar();

@@ -11,11 +11,6 @@
 #include <QPointer>
 #include <QVBoxLayout>
 
-ServicosDoDestino& ServicosDoDestino::instance() {
-    static ServicosDoDestino s;
-    return s;
-}
-
 namespace destino_do_aviso {
 
 namespace {

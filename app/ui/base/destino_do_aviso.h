@@ -2,8 +2,8 @@
 
 // Opening the screen a notice link names (a click on a desktop notification, a push, a
 // deep link received while the app runs). The screens reached live in other areas; the
-// start-up code hands them over in `ServicosDoDestino`, and a kind whose screen is not
-// handed over opens nothing.
+// start-up code hands them over in `ServicosDoDestino` (the window root makes the one it
+// fills), and a kind whose screen is not handed over opens nothing.
 
 #include "core/avisos/push.h"
 #include "ui/base/servicos_da_interface.h"
@@ -35,9 +35,6 @@ struct ServicosDoDestino {
     std::function<QWidget*(std::optional<QString>, QString, std::optional<QString>)> paginaDeMensagens;
     // Connected messaging accounts as (channel, id), in order.
     std::function<QList<std::pair<QString, QString>>()> contasDeMensagens;
-
-    static ServicosDoDestino& instance();
-    void reiniciarParaTeste() { *this = ServicosDoDestino(); }
 };
 
 namespace destino_do_aviso {
@@ -49,7 +46,7 @@ QString comoTexto(const DestinoDoAviso& destino);
 // the layout goes to `telas`.
 QCoro::Task<> abrirDestinoDoAviso(Navegador* navegador, DestinoDoAviso destino,
                                   const ServicosDoDestino& servicos, TelasNoLayout& telas);
-// The same through the process's own.
+// The same through the window root's own.
 QCoro::Task<> abrirDestinoDoAviso(Navegador* navegador, DestinoDoAviso destino);
 void _abrirTarefas(Navegador* navegador, std::optional<QString> aba, std::optional<QString> conversaId,
                    const ServicosDoDestino& servicos, TelasNoLayout& telas);

@@ -105,11 +105,6 @@ std::function<QWidget*()>& overlayDoApp() {
 
 // ----- the stack -----
 
-FaixasDoTopo& FaixasDoTopo::instance() {
-    static FaixasDoTopo f;
-    return f;
-}
-
 void FaixasDoTopo::reiniciarParaTeste() {
     _tirarEntrada();
     _faixas.clear();
@@ -208,20 +203,21 @@ void FaixasDoTopo::pilhaDesmontadaParaTeste(int geracao) {
 // ----- the overlay entry -----
 
 PilhaDeFaixas::PilhaDeFaixas(QWidget* overlay, int geracao, FaixasDoTopo& faixas)
-    : QWidget(overlay), _geracao(geracao), _faixas(faixas) {
+    : QWidget(overlay), _geracao(geracao), _faixas(&faixas) {
     setObjectName(u"pilha-de-faixas"_qs);
     setAttribute(Qt::WA_TranslucentBackground);
     _coluna = new QVBoxLayout(this);
     _coluna->setContentsMargins(0, 0, 0, 0);
     _coluna->setSpacing(0);
     overlay->installEventFilter(this);
-    connect(&_faixas, &FaixasDoTopo::mudou, this, &PilhaDeFaixas::_reconstruir);
+    connect(&faixas, &FaixasDoTopo::mudou, this, &PilhaDeFaixas::_reconstruir);
     _reconstruir();
 }
 
 PilhaDeFaixas::~PilhaDeFaixas() {
-    disconnect(&_faixas, nullptr, this, nullptr);
-    _faixas.pilhaDesmontadaParaTeste(_geracao);
+    if (!_faixas) return;
+    disconnect(_faixas.data(), nullptr, this, nullptr);
+    _faixas->pilhaDesmontadaParaTeste(_geracao);
 }
 
 QList<Faixa*> PilhaDeFaixas::widgets() const {
@@ -239,7 +235,8 @@ QRect PilhaDeFaixas::geometriaPara(int largura, int alturaDoConteudo) {
 }
 
 void PilhaDeFaixas::_reconstruir() {
-    const QList<FaixaPtr>& lista = _faixas.faixas();
+    if (!_faixas) return;
+    const QList<FaixaPtr>& lista = _faixas->faixas();
     QHash<FaixaDoAviso*, QPointer<Faixa>> novos;
     QList<QPointer<Faixa>> ordem;
     for (const FaixaPtr& f : lista) {
@@ -247,7 +244,11 @@ void PilhaDeFaixas::_reconstruir() {
         if (!w) {
             FaixaPtr guardada = f;
             w = new Faixa(
-                f, [guardada, faixas = &_faixas] { faixas->dispensar(guardada); }, this, _faixas);
+                f,
+                [guardada, faixas = _faixas] {
+                    if (faixas) faixas->dispensar(guardada);
+                },
+                this, *_faixas);
         } else {
             w->programar();
         }
@@ -286,7 +287,7 @@ bool PilhaDeFaixas::eventFilter(QObject* alvo, QEvent* evento) {
 // ----- one banner -----
 
 Faixa::Faixa(FaixaPtr aviso, std::function<void()> aoDispensar, QWidget* pai, FaixasDoTopo& faixas)
-    : QFrame(pai), _aviso(std::move(aviso)), _aoDispensar(std::move(aoDispensar)), _faixas(faixas) {
+    : QFrame(pai), _aviso(std::move(aviso)), _aoDispensar(std::move(aoDispensar)), _faixas(&faixas) {
     setObjectName(u"faixa-do-topo"_qs);
     setAttribute(Qt::WA_TranslucentBackground);
     setAccessibleDescription(_aviso->texto);
@@ -499,12 +500,12 @@ void Faixa::_carregarFoto(AvatarUsuario* avatar) {
 }
 
 void Faixa::enterEvent(QEnterEvent* evento) {
-    if (_aviso->tom) _faixas._segurar(_aviso);
+    if (_aviso->tom && _faixas) _faixas->_segurar(_aviso);
     QFrame::enterEvent(evento);
 }
 
 void Faixa::leaveEvent(QEvent* evento) {
-    if (_aviso->tom) _faixas._soltar(_aviso);
+    if (_aviso->tom && _faixas) _faixas->_soltar(_aviso);
     QFrame::leaveEvent(evento);
 }
 

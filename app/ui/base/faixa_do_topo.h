@@ -3,8 +3,9 @@
 // The window's stack of short-lived banners at its top centre, above every screen: the
 // app's own notices (with a tone) and arrivals of messages (without one). At most three,
 // the newest on top; a banner shown again under the same key replaces the old one and
-// counts the repetitions. One process-wide list (`FaixasDoTopo`) and one stack widget
-// (`PilhaDeFaixas`) placed over the overlay widget the banners were shown on.
+// counts the repetitions. One list (`FaixasDoTopo`, the window root makes the one its screens
+// share) and one stack widget (`PilhaDeFaixas`) placed over the overlay widget the banners
+// were shown on.
 
 #include <QByteArray>
 #include <QCoro/QCoroTask>
@@ -75,7 +76,8 @@ class PilhaDeFaixas;
 class FaixasDoTopo : public QObject {
     Q_OBJECT
 public:
-    static FaixasDoTopo& instance();
+    FaixasDoTopo() = default;
+    // Test-only: no banners and no stack, with no notice.
     void reiniciarParaTeste();
 
     static constexpr int kMaximo = 3;
@@ -100,7 +102,6 @@ Q_SIGNALS:
     void mudou();
 
 private:
-    FaixasDoTopo() = default;
     void _publicar(QList<FaixaPtr> lista);
 
     QList<FaixaPtr> _faixas;
@@ -136,7 +137,8 @@ private:
     void _posicionar();
 
     int _geracao;
-    FaixasDoTopo& _faixas;
+    // The list may go first: a stack or banner deleted later outlives a test's fresh root.
+    QPointer<FaixasDoTopo> _faixas;
     QVBoxLayout* _coluna;
     QHash<FaixaDoAviso*, QPointer<Faixa>> _porFaixa;
     QList<QPointer<Faixa>> _ordem;
@@ -178,7 +180,7 @@ private:
 
     FaixaPtr _aviso;
     std::function<void()> _aoDispensar;
-    FaixasDoTopo& _faixas;
+    QPointer<FaixasDoTopo> _faixas;
     relogio::Temporizador _fim;
     AnimacaoNoRelogio* _anim = nullptr;
     double _inicioDaEntrada = 0;

@@ -176,11 +176,6 @@ void NavegacaoDaBarraDesktop::_atualizar() {
 
 // ----- shared commands -----
 
-ComandosDaBarraDesktop& ComandosDaBarraDesktop::instance() {
-    static ComandosDaBarraDesktop c;
-    return c;
-}
-
 void ComandosDaBarraDesktop::registrarLateral(QObject* pagina, std::function<void()> alternar) {
     _pagina = pagina;
     _alternar = std::move(alternar);
@@ -199,11 +194,6 @@ void ComandosDaBarraDesktop::alternarLateral() {
     // A copy: the toggle may register again while it runs.
     const std::function<void()> alternar = _alternar;
     alternar();
-}
-
-void ComandosDaBarraDesktop::reiniciarParaTeste() {
-    _pagina = nullptr;
-    _alternar = nullptr;
 }
 
 // ----- the bar -----

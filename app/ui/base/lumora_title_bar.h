@@ -71,7 +71,6 @@ private:
 class ComandosDaBarraDesktop : public QObject {
     Q_OBJECT
 public:
-    static ComandosDaBarraDesktop& instance();
     // The page that shows the conversation list registers its toggle; the bar's button, its
     // "Exibir" menu and Ctrl+B run it. One page at a time: a newer registration replaces it.
     void registrarLateral(QObject* pagina, std::function<void()> alternar);
@@ -80,7 +79,6 @@ public:
     // Runs the registered toggle; nothing when none is registered.
     void alternarLateral();
     bool temLateral() const { return _pagina && bool(_alternar); }
-    void reiniciarParaTeste();
 Q_SIGNALS:
     // A page registered or withdrew its toggle.
     void mudou();

@@ -2,8 +2,8 @@
 
 // The operations media on screen need from other parts of the system: moving a message's
 // image into the account's cloud, opening the image viewer, asking where to save a file. The
-// message pieces, the viewers and the project tree share them; the start-up code (or a test)
-// fills them.
+// message pieces, the viewers and the project tree share them; the window root makes the one
+// they share, and the start-up code (or a test) fills it.
 
 #include "core/registros/midias_ferramenta.h"
 #include "core/registros/models.h"
@@ -19,9 +19,6 @@
 class QWidget;
 
 struct ServicosDasMidias {
-    static ServicosDasMidias& instance();
-    static void reiniciarParaTeste();
-
     // Moves the image at `posicao` of the message into the account's cloud or out of it;
     // answers success, with the failure text (empty for none) beside.
     std::function<QCoro::Task<std::pair<bool, QString>>(Message mensagem, int posicao, bool paraANuvem)>

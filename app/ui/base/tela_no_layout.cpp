@@ -20,11 +20,6 @@ std::optional<DestinoDoTrilho> destinoDoTrilhoDeTexto(const QString& texto) {
     return std::nullopt;
 }
 
-TelasNoLayout& TelasNoLayout::instance() {
-    static TelasNoLayout t;
-    return t;
-}
-
 void TelasNoLayout::reiniciarParaTeste() {
     _atual.reset();
     _geracao = 0;

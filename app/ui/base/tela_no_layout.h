@@ -2,7 +2,8 @@
 
 // Screens opened inside the main layout. On a wide main window the settings, the inbox,
 // the library and the other full screens open in the area beside the rail instead of
-// over the chat; `TelasNoLayout` holds the one screen open there. When the layout cannot
+// over the chat; `TelasNoLayout` (the window root makes the one its screens share) holds the
+// one screen open there. When the layout cannot
 // host screens (a narrow window, a process without the chat page), `abrirTela` pushes the
 // same screen as an ordinary page. The open screen has its own nested navigator, so back
 // first pops inside the area, then closes the screen.
@@ -42,7 +43,7 @@ struct TelaNoLayout {
 class TelasNoLayout : public QObject {
     Q_OBJECT
 public:
-    static TelasNoLayout& instance();
+    // Test-only: nothing open, not hosted, no navigator, generation 0, with no notice.
     void reiniciarParaTeste();
 
     const std::optional<TelaNoLayout>& atual() const { return _atual; }
@@ -65,7 +66,6 @@ Q_SIGNALS:
     void mudou();
 
 private:
-    TelasNoLayout() = default;
     std::optional<TelaNoLayout> _atual;
     int _geracao = 0;
     QPointer<Navegador> _navegador;

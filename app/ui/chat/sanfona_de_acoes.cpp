@@ -101,18 +101,8 @@ std::optional<QList<PassoDoPlano>> PassoDoPlano::doUltimoPlano(const QList<AcaoD
 // ---- Open states
 
 namespace {
-std::unique_ptr<EstadoDasSanfonas> g_sanfonas;
 constexpr int maximoDeChaves = 4000;
 } // namespace
-
-EstadoDasSanfonas& EstadoDasSanfonas::instance() {
-    if (!g_sanfonas) g_sanfonas = std::make_unique<EstadoDasSanfonas>();
-    return *g_sanfonas;
-}
-
-void EstadoDasSanfonas::reiniciarParaTeste() {
-    g_sanfonas.reset();
-}
 
 std::optional<bool> EstadoDasSanfonas::aberta(const QString& chave) const {
     const auto it = _abertas.constFind(chave);

@@ -54,8 +54,6 @@ struct PassoDoPlano {
 // longest ago dropped first; setting a key again makes it the newest).
 class EstadoDasSanfonas {
 public:
-    static EstadoDasSanfonas& instance();
-    static void reiniciarParaTeste();
     std::optional<bool> aberta(const QString& chave) const;
     void definir(const QString& chave, bool aberta);
 

@@ -11,7 +11,6 @@
 #include <memory>
 
 namespace {
-std::unique_ptr<Formulas> g_formulas;
 
 // The height of an "ex" as MathJax lays formulas out, against the font's pixel size.
 constexpr double exPorPixel = 0.45;
@@ -48,15 +47,6 @@ QImage desenharSvg(const QString& svg, const QColor& cor, int pixelsDaFonte, qre
     return imagem;
 }
 } // namespace formulas
-
-Formulas& Formulas::instance() {
-    if (!g_formulas) g_formulas.reset(new Formulas());
-    return *g_formulas;
-}
-
-void Formulas::reiniciarParaTeste() {
-    g_formulas.reset();
-}
 
 QString Formulas::chave(const QString& tex, bool exibida) {
     return (exibida ? u"D|"_qs : u"I|"_qs) + tex;

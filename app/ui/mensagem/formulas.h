@@ -18,8 +18,8 @@
 class Formulas : public QObject {
     Q_OBJECT
 public:
-    static Formulas& instance();
-    static void reiniciarParaTeste();
+    // The formulas are drawn by MathJax in `motor`.
+    explicit Formulas(MotorJs& motor = servicos::motorJs()) : _motor(motor) {}
 
     // Formulas whose SVG is kept, and pictures kept.
     static constexpr int maximoDeSvgs = 512;
@@ -42,8 +42,6 @@ Q_SIGNALS:
     void pronta(const QString& tex, bool exibida);
 
 private:
-    // The formulas are drawn by MathJax in `motor`.
-    explicit Formulas(MotorJs& motor = servicos::motorJs()) : _motor(motor) {}
     struct Entrada {
         std::optional<QString> svg;
         bool falhou = false;

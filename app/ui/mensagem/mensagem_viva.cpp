@@ -11,20 +11,7 @@ void depoisDoQuadro(QObject* contexto, std::function<void()> fn) {
         contexto, [fn = std::move(fn)] { fn(); }, Qt::QueuedConnection);
 }
 
-namespace {
-std::unique_ptr<MemoriaDaConversa> g_memoria;
-}
-
 MemoriaDaConversa::MemoriaDaConversa() = default;
-
-MemoriaDaConversa& MemoriaDaConversa::instance() {
-    if (!g_memoria) g_memoria.reset(new MemoriaDaConversa());
-    return *g_memoria;
-}
-
-void MemoriaDaConversa::reiniciarParaTeste() {
-    g_memoria.reset();
-}
 
 void MemoriaDaConversa::tocar(const QString& identidade, std::function<void()> aviso) {
     _avisos.insert(identidade, std::move(aviso));

@@ -22,13 +22,12 @@
 // gone by then.
 void depoisDoQuadro(QObject* contexto, std::function<void()> fn);
 
-// The process-wide register of the rows built last.
+// The register of the rows built last, across every list of the window.
 class MemoriaDaConversa {
 public:
     static constexpr int limite = 40;
 
-    static MemoriaDaConversa& instance();
-    static void reiniciarParaTeste();
+    MemoriaDaConversa();
 
     // The row was just built: it moves to the most recent place; `aviso` is called when
     // it drops out of the kept rows (once, after the frame in which it dropped out).
@@ -41,7 +40,6 @@ public:
     bool varreduraAgendada() const { return _varreduraAgendada; }
 
 private:
-    MemoriaDaConversa();
     void _agendarVarredura();
     void _varrer();
 

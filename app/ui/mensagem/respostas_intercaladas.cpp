@@ -149,19 +149,6 @@ void esquecerTextosPublicosParaTeste() {
 
 // ==== BlocosCongelados
 
-namespace {
-std::unique_ptr<BlocosCongelados> g_congelados;
-}
-
-BlocosCongelados& BlocosCongelados::instance() {
-    if (!g_congelados) g_congelados = std::make_unique<BlocosCongelados>();
-    return *g_congelados;
-}
-
-void BlocosCongelados::reiniciarParaTeste() {
-    g_congelados.reset();
-}
-
 QHash<QString, QPointer<QWidget>>& BlocosCongelados::de(const QString& mensagemId) {
     _ordem.removeOne(mensagemId);
     _ordem.append(mensagemId);

@@ -70,9 +70,6 @@ void esquecerTextosPublicosParaTeste();
 // used out past eight messages.
 class BlocosCongelados {
 public:
-    static BlocosCongelados& instance();
-    static void reiniciarParaTeste();
-
     // The message's map (created empty), moved to the most recently used end.
     QHash<QString, QPointer<QWidget>>& de(const QString& mensagemId);
     bool tem(const QString& mensagemId) const { return _mapas.contains(mensagemId); }

@@ -4,11 +4,6 @@
 
 namespace sinapse_page {
 
-PedidoDeAbrirSinapse& PedidoDeAbrirSinapse::instance() {
-    static PedidoDeAbrirSinapse unica;
-    return unica;
-}
-
 void PedidoDeAbrirSinapse::pedir() {
     ++_valor;
     Q_EMIT mudou();

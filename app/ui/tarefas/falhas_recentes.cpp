@@ -1,23 +1,7 @@
 #include "ui/tarefas/falhas_recentes.h"
 
-#include "core/app_state/servicos.h"
 #include "core/base/relogio.h"
 #include "core/tarefas/tarefas.h"
-
-#include <memory>
-
-namespace {
-std::unique_ptr<FalhasRecentes> g_falhas;
-} // namespace
-
-FalhasRecentes& FalhasRecentes::instance() {
-    if (!g_falhas) g_falhas = std::make_unique<FalhasRecentes>(servicos::tarefas());
-    return *g_falhas;
-}
-
-void FalhasRecentes::reiniciarParaTeste() {
-    g_falhas.reset();
-}
 
 FalhasRecentes::FalhasRecentes(Tarefas& tarefas) : _tarefas(tarefas) {}
 

@@ -17,8 +17,6 @@ class Tarefas;
 class FalhasRecentes : public QObject {
     Q_OBJECT
 public:
-    static FalhasRecentes& instance();
-    static void reiniciarParaTeste();
     // Reads the failures among `tarefas`.
     explicit FalhasRecentes(Tarefas& tarefas);
 

@@ -16,6 +16,7 @@
 #include "core/app_state/envio/fila_de_envio.h"
 #include "core/app_state/lista/lista_de_conversas.h"
 #include "core/app_state/provedores/provedores.h"
+#include "core/app_state/servicos.h"
 #include "core/app_state/turno/motor_do_turno.h"
 #include "core/app_state/turno/sessoes_do_turno.h"
 #include "core/automacoes/automacoes.h"
@@ -170,7 +171,7 @@ public:
         Tarefas::instance().reiniciarParaTeste();
         MissoesLongas::instance().reiniciarParaTeste();
         Notificacoes::instance().reiniciarParaTeste();
-        StatusDasConversas::instance().reiniciarParaTeste();
+        servicos::statusDasConversas().reiniciarParaTeste();
         Projetos::instance().reiniciarParaTeste();
         InteligenciaProjeto::instance().reiniciarParaTeste();
         Permissoes::reiniciarParaTeste();

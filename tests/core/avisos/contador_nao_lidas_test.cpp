@@ -30,7 +30,6 @@ public:
     void SetUp() override {
         anterior = app_state::contaDeSync();
         app_state::instalarContaDeSync(&conta);
-        StatusDasConversas::instance().reiniciarParaTeste();
         ContadorIcone::instance().reiniciarParaTeste(
             [contagens = contagens](int n, QString) -> QCoro::Task<> {
                 *contagens << n;
@@ -42,14 +41,12 @@ public:
             apoio::aguardar(contador_nao_lidas::desligarContadorNaoLidas());
         contador_nao_lidas::esquecerFontesParaTeste();
         ContadorIcone::instance().reiniciarParaTeste();
-        StatusDasConversas::instance().reiniciarParaTeste();
         app_state::instalarContaDeSync(anterior);
     }
     // "c1" ran and stopped while another conversation was open: finished and unseen.
-    static void c1ConcluidaSemSerVista() {
-        StatusDasConversas& status = StatusDasConversas::instance();
-        status.observar({{u"c1"_qs, TrabalhoNaLista::rodando}}, u"outra"_qs, {});
-        status.observar({}, u"outra"_qs, {});
+    void c1ConcluidaSemSerVista() {
+        marcas.observar({{u"c1"_qs, TrabalhoNaLista::rodando}}, u"outra"_qs, {});
+        marcas.observar({}, u"outra"_qs, {});
     }
     // The last count handed to the badge once the queue applied it.
     int ultima() {
@@ -57,6 +54,8 @@ public:
         return contagens->isEmpty() ? -1 : contagens->last();
     }
 
+    // The list's status marks the counter reads.
+    StatusDasConversas marcas;
     ContaConectada conta;
     app_state::ContaDeSync* anterior = nullptr;
     std::shared_ptr<QList<int>> contagens = std::make_shared<QList<int>>();
@@ -68,10 +67,9 @@ public:
                 [this](std::function<void()> aoMudar) {
                     return QObject::connect(&lista, &QObject::objectNameChanged, &lista, std::move(aoMudar));
                 },
-                [](const QStringList& ids) { return StatusDasConversas::instance().concluidasNaoLidas(ids); },
-                [](std::function<void()> aoMudar) {
-                    StatusDasConversas& status = StatusDasConversas::instance();
-                    return QObject::connect(&status, &StatusDasConversas::mudou, &status, std::move(aoMudar));
+                [this](const QStringList& quais) { return marcas.concluidasNaoLidas(quais); },
+                [this](std::function<void()> aoMudar) {
+                    return QObject::connect(&marcas, &StatusDasConversas::mudou, &marcas, std::move(aoMudar));
                 }};
     }
 };
@@ -125,7 +123,7 @@ TEST_F(ContadorNaoLidas, RecountsWhenAListedConversationsMarkChangesUntilSwitche
     contador_nao_lidas::ligarContadorNaoLidas(listaDoContador());
     EXPECT_EQ(ultima(), 0);
     // Only the marks change (the list stays): the badge follows them.
-    StatusDasConversas& status = StatusDasConversas::instance();
+    StatusDasConversas& status = marcas;
     status.observar({{u"c1"_qs, TrabalhoNaLista::rodando}}, u"outra"_qs, {});
     status.observar({}, u"outra"_qs, {});
     Q_EMIT status.mudou();

@@ -21,12 +21,13 @@ using S = StatusNaLista;
 
 class StatusTeste : public ::testing::Test {
 protected:
-    void SetUp() override { s().reiniciarParaTeste(); }
-    void TearDown() override { s().reiniciarParaTeste(); }
-    static StatusDasConversas& s() { return StatusDasConversas::instance(); }
-    static S marca(const QString& id, T trabalho = T::parado, bool precisa = false) {
+    StatusDasConversas& s() { return _status; }
+    S marca(const QString& id, T trabalho = T::parado, bool precisa = false) {
         return s().de(id, trabalho, precisa);
     }
+
+    // The case's own marks.
+    StatusDasConversas _status;
 };
 
 TEST_F(StatusTeste, TerminouForaDaTelaEAbrirLimpa) {
@@ -119,9 +120,9 @@ TEST_F(StatusTeste, ConversaDaZonaSegueCadaTrabalhoIntercalado) {
         };
         vistos << QStringLiteral("%1:%2:%3")
                       .arg(StatusDasConversas::conversaDaZona(z).value_or(QString()))
-                      .arg(StatusDasConversas::instance().aguardando("a"))
-                      .arg(StatusDasConversas::instance().aguardando("b"));
-        QString resposta = co_await StatusDasConversas::instance().aguardandoEnquanto<QString>(z, pergunta);
+                      .arg(s().aguardando("a"))
+                      .arg(s().aguardando("b"));
+        QString resposta = co_await s().aguardandoEnquanto<QString>(z, pergunta);
         ++*feitos;
         co_return resposta;
     };
@@ -190,13 +191,13 @@ TEST_F(StatusTeste, RajadaDeAvisosRecalculaUmaVez) {
     s().vigiar(
         {&Tarefas::instance(), &MissoesLongas::instance()}, [] { return std::nullopt; },
         [&] { return trabalho; });
-    ASSERT_TRUE(apoio::girarAte([] { return StatusDasConversas::instance().recalculosParaTeste() == 1; }));
+    ASSERT_TRUE(apoio::girarAte([this] { return s().recalculosParaTeste() == 1; }));
     QSignalSpy avisos(&s(), &StatusDasConversas::mudou);
     trabalho.clear();
     for (int i = 0; i < 100; ++i)
         Q_EMIT Tarefas::instance().mudou();
     Q_EMIT MissoesLongas::instance().mudou();
-    ASSERT_TRUE(apoio::girarAte([] { return StatusDasConversas::instance().recalculosParaTeste() == 2; }));
+    ASSERT_TRUE(apoio::girarAte([this] { return s().recalculosParaTeste() == 2; }));
     for (int i = 0; i < 5; ++i)
         QCoreApplication::processEvents();
     EXPECT_EQ(s().recalculosParaTeste(), 2);

@@ -7,6 +7,7 @@
 #include <QCoro/QCoroFuture>
 #include <QPromise>
 #include <gtest/gtest.h>
+#include <memory>
 
 namespace {
 
@@ -20,11 +21,10 @@ QString linkDePareamento(const QString& codigo, qsizetype tamanhoDoSegredo, cons
 
 class LinksIniciados : public ::testing::Test {
 protected:
-    void SetUp() override { DeepLinks::instance().reiniciarParaTeste(); }
-    void TearDown() override {
-        DeepLinks::instance().reiniciarParaTeste();
-        CanalDeMetodos::reiniciarParaTeste();
-    }
+    void TearDown() override { CanalDeMetodos::reiniciarParaTeste(); }
+
+    // The case's own links.
+    DeepLinks links;
 };
 
 } // namespace
@@ -100,7 +100,7 @@ TEST(LinkDeAtualizacao, EsquemaEHostEmQualquerCaixa) {
 TEST_F(LinksIniciados, SoOPrimeiroLinkDosArgumentosAbre) {
     QStringList abertas;
     QList<bool> desfechos;
-    apoio::aguardar(DeepLinks::instance().iniciar(
+    apoio::aguardar(links.iniciar(
         [&](QString id) -> QCoro::Task<bool> {
             abertas.append(id);
             co_return true;
@@ -114,7 +114,7 @@ TEST_F(LinksIniciados, SoOPrimeiroLinkDosArgumentosAbre) {
     EXPECT_EQ(desfechos, QList<bool>{true});
 
     // A second start does nothing.
-    apoio::aguardar(DeepLinks::instance().iniciar({}, {}, {u"lumora://conversa/" + kUuid}, {}, {}));
+    apoio::aguardar(links.iniciar({}, {}, {u"lumora://conversa/" + kUuid}, {}, {}));
     EXPECT_EQ(abertas.size(), 1);
 }
 
@@ -122,7 +122,7 @@ TEST_F(LinksIniciados, UmSegundoLinkEsperaODesfechoDoPrimeiro) {
     QPromise<bool> primeiro;
     primeiro.start();
     QStringList ordem;
-    apoio::aguardar(DeepLinks::instance().iniciar(
+    apoio::aguardar(links.iniciar(
         [&](QString id) -> QCoro::Task<bool> {
             ordem.append(u"abre " + id.left(1));
             if (id.startsWith(u'3')) co_return co_await primeiro.future();
@@ -130,9 +130,8 @@ TEST_F(LinksIniciados, UmSegundoLinkEsperaODesfechoDoPrimeiro) {
         },
         {}, {}, [&](bool ok) { ordem.append(ok ? QStringLiteral("abriu") : QStringLiteral("falhou")); }, {}));
 
-    auto a = DeepLinks::instance().receber(u"lumora://conversa/" + kUuid);
-    auto b = DeepLinks::instance().receber(
-        QStringLiteral("lumora://conversa/2f2b8c1e-4d5a-4b6c-9e7f-0a1b2c3d4e5f"));
+    auto a = links.receber(u"lumora://conversa/" + kUuid);
+    auto b = links.receber(QStringLiteral("lumora://conversa/2f2b8c1e-4d5a-4b6c-9e7f-0a1b2c3d4e5f"));
     apoio::girarAte([&] { return !ordem.isEmpty(); });
     QCoreApplication::processEvents();
     EXPECT_EQ(ordem, QStringList{QStringLiteral("abre 3")}) << "the second waits";
@@ -146,22 +145,21 @@ TEST_F(LinksIniciados, UmSegundoLinkEsperaODesfechoDoPrimeiro) {
 
 TEST_F(LinksIniciados, UmaFalhaNaoPrejudicaOsLinksSeguintes) {
     int chamadas = 0;
-    apoio::aguardar(DeepLinks::instance().iniciar(
+    apoio::aguardar(links.iniciar(
         [&](QString) -> QCoro::Task<bool> {
             if (++chamadas == 1) throw std::runtime_error("banco indisponível");
             co_return true;
         },
         {}, {}, [](bool) {}, {}));
-    EXPECT_THROW(apoio::aguardar(DeepLinks::instance().receber(u"lumora://conversa/" + kUuid)),
-                 std::runtime_error);
-    EXPECT_NO_THROW(apoio::aguardar(DeepLinks::instance().receber(u"lumora://conversa/" + kUuid)));
+    EXPECT_THROW(apoio::aguardar(links.receber(u"lumora://conversa/" + kUuid)), std::runtime_error);
+    EXPECT_NO_THROW(apoio::aguardar(links.receber(u"lumora://conversa/" + kUuid)));
     EXPECT_EQ(chamadas, 2);
 }
 
 TEST_F(LinksIniciados, PareamentoSoComConfirmacaoDaPessoa) {
     QList<bool> desfechos;
     int aceitos = 0;
-    apoio::aguardar(DeepLinks::instance().iniciar(
+    apoio::aguardar(links.iniciar(
         {},
         [&](PareamentoExecutorDoLink) -> QCoro::Task<bool> {
             ++aceitos;
@@ -169,17 +167,17 @@ TEST_F(LinksIniciados, PareamentoSoComConfirmacaoDaPessoa) {
         },
         {}, {}, [&](bool ok) { desfechos.append(ok); }));
     const QString link = linkDePareamento(kCodigo, 40);
-    apoio::aguardar(DeepLinks::instance().receber(link));
+    apoio::aguardar(links.receber(link));
     EXPECT_EQ(aceitos, 0) << "no confirmation prompt: refused";
 
     bool resposta = false;
-    DeepLinks::instance().confirmarPareamento = [&](PareamentoExecutorDoLink p) -> QCoro::Task<bool> {
+    links.confirmarPareamento = [&](PareamentoExecutorDoLink p) -> QCoro::Task<bool> {
         EXPECT_EQ(p.conversation, kUuid);
         co_return resposta;
     };
-    apoio::aguardar(DeepLinks::instance().receber(link));
+    apoio::aguardar(links.receber(link));
     resposta = true;
-    apoio::aguardar(DeepLinks::instance().receber(link));
+    apoio::aguardar(links.receber(link));
     EXPECT_EQ(aceitos, 1);
     EXPECT_EQ(desfechos, (QList<bool>{false, false, true}));
 }
@@ -188,9 +186,9 @@ TEST_F(LinksIniciados, AtualizacaoEAvisosVaoAosSeusDestinos) {
     int versaoNova = 0;
     QStringList avisos;
     QStringList abertas;
-    DeepLinks::instance().abrirVersaoNova = [&] { ++versaoNova; };
-    DeepLinks::instance().abrirLinkDoAviso = [&](QString l) { avisos.append(l); };
-    apoio::aguardar(DeepLinks::instance().iniciar(
+    links.abrirVersaoNova = [&] { ++versaoNova; };
+    links.abrirLinkDoAviso = [&](QString l) { avisos.append(l); };
+    apoio::aguardar(links.iniciar(
         [&](QString id) -> QCoro::Task<bool> {
             abertas.append(id);
             co_return true;
@@ -208,5 +206,27 @@ TEST_F(LinksIniciados, AtualizacaoEAvisosVaoAosSeusDestinos) {
     EXPECT_EQ(versaoNova, 1);
     EXPECT_EQ(avisos, (QStringList{QStringLiteral("lumora://avisos"),
                                    u"lumora://conversa/" + kUuid + u"?aba=longa"}));
+    EXPECT_EQ(abertas, QStringList{kUuid});
+}
+
+// The channel's handler stays installed after the links it was installed by are gone (a fresh
+// root): a link handed over then reaches nothing, and the next links started take the channel.
+TEST_F(LinksIniciados, AHandlerLeftByLinksThatWentHandsNothingOn) {
+    QStringList abertas;
+    const auto abrir = [&abertas](QString id) -> QCoro::Task<bool> {
+        abertas.append(id);
+        co_return true;
+    };
+    auto idas = std::make_unique<DeepLinks>();
+    apoio::aguardar(idas->iniciar(abrir, {}, {}, [](bool) {}, {}));
+    idas.reset();
+    auto& canal = CanalDeMetodos::de(QString::fromUtf16(deep_links::kCanal));
+    apoio::aguardar(
+        canal.invocarNoApp(QStringLiteral("onDeepLink"), json::js(u"lumora://conversa/" + kUuid)));
+    EXPECT_TRUE(abertas.isEmpty());
+
+    apoio::aguardar(links.iniciar(abrir, {}, {}, [](bool) {}, {}));
+    apoio::aguardar(
+        canal.invocarNoApp(QStringLiteral("onDeepLink"), json::js(u"lumora://conversa/" + kUuid)));
     EXPECT_EQ(abertas, QStringList{kUuid});
 }

@@ -85,7 +85,8 @@ protected:
         if (const qint64 pid = j.pidDeParaTeste(chave)) pids << pid;
     }
 
-    JanelasFlutuantes& j = JanelasFlutuantes::instance();
+    // The case's own child windows.
+    JanelasFlutuantes j;
     QList<qint64> pids;
 };
 

@@ -5,8 +5,7 @@
 #include <gtest/gtest.h>
 
 TEST(Navegadores, ADeletedConversationTakesOnlyItsOwnSession) {
-    Navegadores::reiniciarParaTeste();
-    Navegadores& n = Navegadores::instance();
+    Navegadores n;
     n.de(u"c1"_qs)->definirAbas({{u"https://exemplo.org"_qs, false}});
     n.de(u"c2"_qs);
     n.de(QString()); // the loose session, used without a conversation
@@ -26,5 +25,4 @@ TEST(Navegadores, ADeletedConversationTakesOnlyItsOwnSession) {
 
     // A new session under the same id starts empty.
     EXPECT_TRUE(n.de(u"c1"_qs)->abas().isEmpty());
-    Navegadores::reiniciarParaTeste();
 }

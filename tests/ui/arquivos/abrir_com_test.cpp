@@ -15,6 +15,7 @@
 #include "plataforma/abrir_externo.h"
 #include "ui/base/aviso_no_topo.h"
 #include "ui/base/faixa_do_topo.h"
+#include "ui/base/servicos_da_interface.h"
 #include "ui/base/tema.h"
 
 #include <QApplication>
@@ -81,7 +82,7 @@ protected:
         Permissoes::reiniciarParaTeste();
         ServidorPrevia::reiniciarParaTeste();
         tema::aplicar(tema::Modo::claro, 1.0);
-        FaixasDoTopo::instance().reiniciarParaTeste();
+        servicos_ui::faixasDoTopo().reiniciarParaTeste();
         overlayDoApp() = nullptr;
         // No browser of this machine takes part: only the ones a test makes.
         pathAntes = qgetenv("PATH");
@@ -107,7 +108,7 @@ protected:
         ServidorPrevia::reiniciarParaTeste();
         Permissoes::reiniciarParaTeste();
         Projetos::instance().reiniciarParaTeste();
-        FaixasDoTopo::instance().reiniciarParaTeste();
+        servicos_ui::faixasDoTopo().reiniciarParaTeste();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         tema::aplicar(tema::Modo::claro, 1.0);
     }

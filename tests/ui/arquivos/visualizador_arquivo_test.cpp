@@ -11,9 +11,11 @@
 #include "core/app_state/app_state.h"
 #include "core/documentos/documentos.h"
 #include "core/documentos/documentos_office.h"
+#include "main/objetos_da_janela.h"
 #include "ui/base/area_trabalho.h"
 #include "ui/base/aviso_no_topo.h"
 #include "ui/base/icones_arquivo.h"
+#include "ui/base/servicos_da_interface.h"
 #include "ui/base/tema.h"
 
 #include <QApplication>
@@ -59,13 +61,13 @@ protected:
         ASSERT_TRUE(pasta.isValid());
         apoio::abrirStoreDeTeste();
         AppState::instance().reiniciarParaTeste();
-        VisualizadoresDeArquivo::reiniciarParaTeste();
-        AreaTrabalho::reiniciarParaTeste();
+        objetos_da_janela::reiniciarParaTeste();
+        servicos_ui::areaTrabalho().reiniciarParaTeste();
         tema::aplicar(tema::Modo::claro, 1.0);
     }
     void TearDown() override {
-        VisualizadoresDeArquivo::reiniciarParaTeste();
-        AreaTrabalho::reiniciarParaTeste();
+        objetos_da_janela::reiniciarParaTeste();
+        servicos_ui::areaTrabalho().reiniciarParaTeste();
         tema::aplicar(tema::Modo::claro, 1.0);
     }
     QString caminho(const QString& nome) const { return QDir(pasta.path()).filePath(nome); }
@@ -85,7 +87,7 @@ protected:
 } // namespace
 
 TEST_F(Visualizador, TabsKeepTheLastTwelvePerConversationAndReplaceTheSameFileInPlace) {
-    VisualizadoresDeArquivo& v = VisualizadoresDeArquivo::instance();
+    VisualizadoresDeArquivo& v = servicos_ui::visualizadoresDeArquivo();
     for (int i = 1; i <= 13; ++i)
         v.definir(arquivo(u"/p/a"_s + QString::number(i) + u".txt"_s), u"c"_s);
     const QList<ArquivoVisualizavel> abas = v.abas(u"c"_s);
@@ -131,7 +133,7 @@ TEST_F(Visualizador, TabsKeepTheLastTwelvePerConversationAndReplaceTheSameFileIn
 }
 
 TEST_F(Visualizador, WithoutAConversationFilesGoToTheSharedKey) {
-    VisualizadoresDeArquivo& v = VisualizadoresDeArquivo::instance();
+    VisualizadoresDeArquivo& v = servicos_ui::visualizadoresDeArquivo();
     EXPECT_EQ(VisualizadoresDeArquivo::chaveParaTeste(std::nullopt), u"_avulsa"_s);
     EXPECT_EQ(VisualizadoresDeArquivo::chaveParaTeste(u""_s), u"_avulsa"_s);
     EXPECT_EQ(VisualizadoresDeArquivo::chaveParaTeste(u"  "_s), u"_avulsa"_s);
@@ -164,7 +166,7 @@ TEST_F(Visualizador, TheCodeViewRendersFarEnoughForTheLineAndScrollsTwoLinesAbov
     apoio::escreverArquivo(caminho(u"main.py"_s), linhas(200).toUtf8());
     ArquivoVisualizavel a = arquivo(caminho(u"main.py"_s));
     a.linha = 10;
-    VisualizadoresDeArquivo::instance().definir(a, u"c"_s);
+    servicos_ui::visualizadoresDeArquivo().definir(a, u"c"_s);
     auto v = ver();
     ASSERT_EQ(v->estado(), VisualizadorArquivo::Estado::pronto) << v->erro().toStdString();
     EXPECT_EQ(v->codigo()->primeiraLinhaVisivel(), 7);
@@ -178,7 +180,7 @@ TEST_F(Visualizador, TheCodeViewRendersFarEnoughForTheLineAndScrollsTwoLinesAbov
     apoio::escreverArquivo(caminho(u"longo.txt"_s), linhas(7000).toUtf8());
     ArquivoVisualizavel longo = arquivo(caminho(u"longo.txt"_s));
     longo.linha = 3500;
-    VisualizadoresDeArquivo::instance().definir(longo, u"c"_s);
+    servicos_ui::visualizadoresDeArquivo().definir(longo, u"c"_s);
     ASSERT_TRUE(apoio::girarAte([&] {
         return v->estado() == VisualizadorArquivo::Estado::pronto && v->codigo()->linhasDoTexto() == 7000;
     }));
@@ -193,7 +195,7 @@ TEST_F(Visualizador, TheCodeViewRendersFarEnoughForTheLineAndScrollsTwoLinesAbov
 
     // A tab picked in the bar becomes the active file.
     v->abas()->setCurrentIndex(0);
-    EXPECT_EQ(VisualizadoresDeArquivo::instance().indiceAtivo(u"c"_s), 0);
+    EXPECT_EQ(servicos_ui::visualizadoresDeArquivo().indiceAtivo(u"c"_s), 0);
     ASSERT_TRUE(apoio::girarAte([&] { return v->codigo()->linhasDoTexto() == 200; }));
 }
 
@@ -201,7 +203,7 @@ TEST_F(Visualizador, PicturesAreShownAndDocumentsReadAsText) {
     QImage figura(40, 30, QImage::Format_RGB32);
     figura.fill(Qt::red);
     ASSERT_TRUE(figura.save(caminho(u"foto.png"_s)));
-    VisualizadoresDeArquivo::instance().definir(arquivo(caminho(u"foto.png"_s)), u"c"_s);
+    servicos_ui::visualizadoresDeArquivo().definir(arquivo(caminho(u"foto.png"_s)), u"c"_s);
     auto v = ver();
     ASSERT_EQ(v->estado(), VisualizadorArquivo::Estado::pronto) << v->erro().toStdString();
     EXPECT_EQ(v->imagem()->pixmap().size(), QSize(40, 30)) << "a small picture is never blown up";
@@ -209,7 +211,7 @@ TEST_F(Visualizador, PicturesAreShownAndDocumentsReadAsText) {
 
     apoio::escreverArquivo(caminho(u"nota.docx"_s),
                            DocumentosOffice::criarWord(u"Relatório <b>anual</b>"_s, u"T"_s));
-    VisualizadoresDeArquivo::instance().definir(arquivo(caminho(u"nota.docx"_s)), u"c"_s);
+    servicos_ui::visualizadoresDeArquivo().definir(arquivo(caminho(u"nota.docx"_s)), u"c"_s);
     ASSERT_TRUE(apoio::girarAte([&] { return v->codigo()->toPlainText().contains(u"Relatório"_s); }, 10'000))
         << v->erro().toStdString();
     EXPECT_TRUE(v->codigo()->toPlainText().contains(u"<b>anual</b>"_s)) << "outside text stays plain";
@@ -218,7 +220,7 @@ TEST_F(Visualizador, PicturesAreShownAndDocumentsReadAsText) {
     ArquivoVisualizavel tabela;
     tabela.nome = u"tabela-da-conversa.tsv"_s;
     tabela.conteudo = u"a\tb\n1\t2"_s;
-    VisualizadoresDeArquivo::instance().definir(tabela, u"c"_s);
+    servicos_ui::visualizadoresDeArquivo().definir(tabela, u"c"_s);
     // A table: one cell per tab.
     ASSERT_TRUE(apoio::girarAte([&] { return v->planilha()->rowCount() == 2; }));
     ASSERT_EQ(v->planilha()->columnCount(), 2);
@@ -248,16 +250,16 @@ TEST_F(Visualizador, SourcesThatCannotBeReadSayWhyAndNeverHang) {
         {caminho(u"coisa.bin"_s), u"formato que o app não sabe ler"_s},
     };
     for (const auto& c : casos) {
-        VisualizadoresDeArquivo::reiniciarParaTeste();
-        VisualizadoresDeArquivo::instance().definir(arquivo(c.caminho, QFileInfo(c.caminho).fileName()),
+        objetos_da_janela::reiniciarParaTeste();
+        servicos_ui::visualizadoresDeArquivo().definir(arquivo(c.caminho, QFileInfo(c.caminho).fileName()),
                                                     u"c"_s);
         auto v = ver();
         EXPECT_EQ(v->estado(), VisualizadorArquivo::Estado::erro) << c.caminho.toStdString();
         EXPECT_EQ(v->erro(), c.erro) << c.caminho.toStdString();
         EXPECT_EQ(v->abas()->count(), 1) << "the tab stays";
     }
-    VisualizadoresDeArquivo::reiniciarParaTeste();
-    VisualizadoresDeArquivo::instance().definir(arquivo(caminho(u"falso.pdf"_s)), u"c"_s);
+    objetos_da_janela::reiniciarParaTeste();
+    servicos_ui::visualizadoresDeArquivo().definir(arquivo(caminho(u"falso.pdf"_s)), u"c"_s);
     auto v = ver();
     EXPECT_EQ(v->estado(), VisualizadorArquivo::Estado::erro);
     EXPECT_FALSE(v->erro().isEmpty());
@@ -275,7 +277,7 @@ TEST_F(Visualizador, DataAndWebSourcesComeThroughTheBoundedFetch) {
     ArquivoVisualizavel dado =
         arquivo(u"data:image/png;base64,"_s + QString::fromLatin1(png.toBase64()), u"azul.png"_s);
     dado.tipoDeMidia = u"image/png"_s;
-    VisualizadoresDeArquivo::instance().definir(dado, u"c"_s);
+    servicos_ui::visualizadoresDeArquivo().definir(dado, u"c"_s);
     {
         auto v = ver();
         ASSERT_EQ(v->estado(), VisualizadorArquivo::Estado::pronto) << v->erro().toStdString();
@@ -290,8 +292,8 @@ TEST_F(Visualizador, DataAndWebSourcesComeThroughTheBoundedFetch) {
         {u"https://localhost/x.docx"_s, u"x.docx"_s},
     };
     for (const auto& r : recusadas) {
-        VisualizadoresDeArquivo::reiniciarParaTeste();
-        VisualizadoresDeArquivo::instance().definir(arquivo(r.fonte, r.nome), u"c"_s);
+        objetos_da_janela::reiniciarParaTeste();
+        servicos_ui::visualizadoresDeArquivo().definir(arquivo(r.fonte, r.nome), u"c"_s);
         auto v = ver();
         EXPECT_EQ(v->estado(), VisualizadorArquivo::Estado::erro) << r.fonte.toStdString();
         EXPECT_EQ(v->erro(), u"Não consegui ler o arquivo"_s) << r.fonte.toStdString();
@@ -301,10 +303,10 @@ TEST_F(Visualizador, DataAndWebSourcesComeThroughTheBoundedFetch) {
 TEST_F(Visualizador, TheLastLoadStartedWins) {
     apoio::escreverArquivo(caminho(u"a.txt"_s), "primeiro\n");
     apoio::escreverArquivo(caminho(u"nota.docx"_s), DocumentosOffice::criarWord(u"documento"_s, u"T"_s));
-    VisualizadoresDeArquivo::instance().definir(arquivo(caminho(u"nota.docx"_s)), u"c"_s);
+    servicos_ui::visualizadoresDeArquivo().definir(arquivo(caminho(u"nota.docx"_s)), u"c"_s);
     VisualizadorArquivo v(u"c"_s);
     // A second file before the first (read on a worker) ended: only the second is shown.
-    VisualizadoresDeArquivo::instance().definir(arquivo(caminho(u"a.txt"_s)), u"c"_s);
+    servicos_ui::visualizadoresDeArquivo().definir(arquivo(caminho(u"a.txt"_s)), u"c"_s);
     ASSERT_TRUE(apoio::girarAte([&] { return v.estado() == VisualizadorArquivo::Estado::pronto; }));
     apoio::girarAte([] { return false; }, 300);
     EXPECT_EQ(v.codigo()->toPlainText(), u"primeiro"_s);
@@ -317,18 +319,18 @@ TEST_F(Visualizador, Screenshots) {
     apoio::escreverArquivo(caminho(u"LEIA.md"_s), "# Título\n");
     for (const bool escuro : {false, true}) {
         tema::aplicar(escuro ? tema::Modo::escuro : tema::Modo::claro, 1.0);
-        VisualizadoresDeArquivo::reiniciarParaTeste();
-        VisualizadoresDeArquivo::instance().definir(arquivo(caminho(u"LEIA.md"_s)), u"c"_s);
+        objetos_da_janela::reiniciarParaTeste();
+        servicos_ui::visualizadoresDeArquivo().definir(arquivo(caminho(u"LEIA.md"_s)), u"c"_s);
         ArquivoVisualizavel a = arquivo(caminho(u"principal.cpp"_s));
         a.linha = 4;
-        VisualizadoresDeArquivo::instance().definir(a, u"c"_s);
+        servicos_ui::visualizadoresDeArquivo().definir(a, u"c"_s);
         auto v = ver();
         ASSERT_EQ(v->estado(), VisualizadorArquivo::Estado::pronto);
         apoio::salvarCaptura(v.get(),
                              escuro ? u"visualizador_codigo_escuro"_s : u"visualizador_codigo_claro"_s);
         EXPECT_TRUE(apoio::cortados(v.get()).isEmpty())
             << apoio::cortados(v.get()).join(u", "_s).toStdString();
-        VisualizadoresDeArquivo::instance().definir(arquivo(caminho(u"sumiu.txt"_s)), u"c"_s);
+        servicos_ui::visualizadoresDeArquivo().definir(arquivo(caminho(u"sumiu.txt"_s)), u"c"_s);
         ASSERT_TRUE(apoio::girarAte([&] { return v->estado() == VisualizadorArquivo::Estado::erro; }));
         apoio::salvarCaptura(v.get(), escuro ? u"visualizador_erro_escuro"_s : u"visualizador_erro_claro"_s);
     }
@@ -363,7 +365,7 @@ TEST(PlanilhaVisual, CellsOfPipesTabsAndCommas) {
 }
 
 TEST_F(Visualizador, TabsCloseToTheNewLastAndTheOnlyTabForgetsItsKey) {
-    VisualizadoresDeArquivo& v = VisualizadoresDeArquivo::instance();
+    VisualizadoresDeArquivo& v = servicos_ui::visualizadoresDeArquivo();
     for (int i = 1; i <= 3; ++i)
         v.definir(arquivo(u"/p/t"_s + QString::number(i) + u".txt"_s), u"k"_s);
     ASSERT_EQ(v.indiceAtivo(u"k"_s), 2);
@@ -381,7 +383,7 @@ TEST_F(Visualizador, TheHeaderTheCutBarAndTablesAsCells) {
     for (int i = 1; i <= 3001; ++i)
         texto += u"x = "_s + QString::number(i) + (i < 3001 ? u"\n"_s : u""_s);
     apoio::escreverArquivo(caminho(u"grande.py"_s), texto.toUtf8());
-    VisualizadoresDeArquivo::instance().definir(arquivo(caminho(u"grande.py"_s)), u"c"_s);
+    servicos_ui::visualizadoresDeArquivo().definir(arquivo(caminho(u"grande.py"_s)), u"c"_s);
     auto v = ver();
     ASSERT_EQ(v->estado(), VisualizadorArquivo::Estado::pronto) << v->erro().toStdString();
     EXPECT_FALSE(v->abas()->isVisible()) << "one file needs no strip";
@@ -414,14 +416,14 @@ TEST_F(Visualizador, TheHeaderTheCutBarAndTablesAsCells) {
     apoio::escreverArquivo(caminho(u"dez.py"_s), linhas(10'000).toUtf8());
     ArquivoVisualizavel dez = arquivo(caminho(u"dez.py"_s));
     dez.linha = 7000;
-    VisualizadoresDeArquivo::instance().definir(dez, u"c"_s);
+    servicos_ui::visualizadoresDeArquivo().definir(dez, u"c"_s);
     ASSERT_TRUE(apoio::girarAte([&] { return v->codigo()->linhasDoTexto() == 10'000; }));
     EXPECT_EQ(v->codigo()->linhasRenderizadas(), 9000);
     EXPECT_TRUE(v->abas()->isVisible()) << "two files show their tabs";
 
     // A comma-separated file: a table of cells, the first row its header.
     apoio::escreverArquivo(caminho(u"pessoas.csv"_s), "nome,idade\n\"Silva, Ana\",30\nBob,41\n");
-    VisualizadoresDeArquivo::instance().definir(arquivo(caminho(u"pessoas.csv"_s)), u"c"_s);
+    servicos_ui::visualizadoresDeArquivo().definir(arquivo(caminho(u"pessoas.csv"_s)), u"c"_s);
     ASSERT_TRUE(apoio::girarAte([&] { return v->planilha()->rowCount() == 3; }));
     EXPECT_EQ(v->planilha()->columnCount(), 2);
     EXPECT_EQ(v->planilha()->item(1, 0)->text(), u"Silva, Ana"_s);
@@ -436,7 +438,7 @@ TEST_F(Visualizador, TheHeaderTheCutBarAndTablesAsCells) {
     ArquivoVisualizavel vazia;
     vazia.nome = u"vazia.tsv"_s;
     vazia.conteudo = u"## Folha1\n\n"_s;
-    VisualizadoresDeArquivo::instance().definir(vazia, u"c"_s);
+    servicos_ui::visualizadoresDeArquivo().definir(vazia, u"c"_s);
     ASSERT_TRUE(apoio::girarAte([&] { return v->findChild<QLabel*>(u"planilha-vazia"_s)->isVisible(); }));
     EXPECT_EQ(v->findChild<QLabel*>(u"planilha-vazia"_s)->text(), u"Planilha vazia"_s);
 }

@@ -22,8 +22,10 @@
 #include "core/portas/conta_de_sync.h"
 #include "core/rede/servidor_http.h"
 #include "data/store.h"
+#include "main/objetos_da_janela.h"
 #include "plataforma/abrir_externo.h"
 #include "ui/arquivos/visualizador_midia.h"
+#include "ui/base/servicos_da_interface.h"
 #include "ui/base/tema.h"
 #include "ui/mensagem/midias_da_mensagem.h"
 
@@ -101,7 +103,7 @@ struct VisualizadorTeste : ::testing::Test {
     void TearDown() override {
         abrir_externo::reiniciarParaTeste();
         sessao().definirContaParaTeste(std::nullopt);
-        ServicosDasMidias::reiniciarParaTeste();
+        objetos_da_janela::reiniciarParaTeste();
     }
     QString em(const QString& nome) const { return QDir(pasta.path()).filePath(nome); }
     std::unique_ptr<VisualizadorDeImagens> abrir(QStringList fontes, int inicio,
@@ -260,7 +262,7 @@ TEST_F(VisualizadorTeste, SourcesBecomeLocalFilesOnlyWithinTheirSession) {
 TEST_F(VisualizadorTeste, SavingACopyAsksWhereAndTellsTheOutcome) {
     QStringList sugeridos;
     std::optional<QString> destino = em(u"salvo.png"_s);
-    ServicosDasMidias::instance().ondeSalvar = [&](QWidget*, QString sugerido) {
+    servicos_ui::midias().ondeSalvar = [&](QWidget*, QString sugerido) {
         sugeridos << sugerido;
         return destino;
     };
@@ -345,7 +347,7 @@ TEST_F(VisualizadorTeste, PagingZoomAndTheButtonsOfEachEntry) {
         filme.write("mp4-bytes");
     }
     QStringList sugeridos;
-    ServicosDasMidias::instance().ondeSalvar = [&](QWidget*, QString sugerido) -> std::optional<QString> {
+    servicos_ui::midias().ondeSalvar = [&](QWidget*, QString sugerido) -> std::optional<QString> {
         sugeridos << sugerido;
         return em(u"salvo.mp4"_s);
     };

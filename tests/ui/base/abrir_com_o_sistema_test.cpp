@@ -23,6 +23,7 @@
 #include "ia_local/catalogo.h"
 #include "plataforma/abrir_externo.h"
 #include "ui/ajustes/worktrees_page.h"
+#include "ui/base/servicos_da_interface.h"
 #include "ui/base/tela_no_layout.h"
 #include "ui/conta/pagina_legal.h"
 #include "ui/conta/provider_page.h"
@@ -81,7 +82,7 @@ protected:
 
         apoio::abrirStoreDeTeste();
         AppState::instance().reiniciarParaTeste();
-        TelasNoLayout::instance().reiniciarParaTeste();
+        servicos_ui::telasNoLayout().reiniciarParaTeste();
         Permissoes::reiniciarParaTeste();
         Projetos::instance().reiniciarParaTeste();
         apoio::reiniciarExecutorDeTeste();
@@ -102,7 +103,7 @@ protected:
         apoio::reiniciarExecutorDeTeste();
         Projetos::instance().reiniciarParaTeste();
         Permissoes::reiniciarParaTeste();
-        TelasNoLayout::instance().reiniciarParaTeste();
+        servicos_ui::telasNoLayout().reiniciarParaTeste();
         AppState::instance().reiniciarParaTeste();
         abrir_externo::reiniciarParaTeste();
         qputenv("PATH", caminhoAntes);

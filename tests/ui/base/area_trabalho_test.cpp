@@ -15,13 +15,11 @@ class Area : public ::testing::Test {
 protected:
     void SetUp() override {
         apoio::abrirStoreDeTeste();
-        AreaTrabalho::reiniciarParaTeste();
         instalar(u"c1"_s, true, false);
     }
-    void TearDown() override { AreaTrabalho::reiniciarParaTeste(); }
 
     void instalar(std::optional<QString> aberta, bool codigo, bool zu) {
-        AreaTrabalho& a = AreaTrabalho::instance();
+        AreaTrabalho& a = area();
         a.conversaAberta = [aberta] { return aberta; };
         a.modoCodigo = [codigo] { return codigo; };
         a.modoZu = [zu] { return zu; };
@@ -33,7 +31,10 @@ protected:
             QCoreApplication::processEvents();
         return Store::instance().areaTrabalho().value_or(Json());
     }
-    static AreaTrabalho& area() { return AreaTrabalho::instance(); }
+    AreaTrabalho& area() { return _area; }
+
+    // The case's own work area.
+    AreaTrabalho _area;
 };
 
 } // namespace
@@ -62,7 +63,7 @@ TEST_F(Area, LoadingKeepsSizesInBoundsAndUnknownPanelsAsSummary) {
 
     // Nothing stored, or not an object: the defaults.
     for (const Json& j : {Json(), Json::array({1}), Json{{"porConversa", 3}}}) {
-        AreaTrabalho::reiniciarParaTeste();
+        area().reiniciarParaTeste();
         if (j.is_null())
             apoio::aguardar(Store::instance().preferencias().remover(u"area_trabalho"_s));
         else
@@ -120,7 +121,7 @@ TEST_F(Area, ProjectAndTerminalPanelsAndTheDockNeedCodeModeOutsideZu) {
          {Caso{"code", u"c1"_s, true, false, true}, Caso{"chat", u"c1"_s, false, false, false},
           Caso{"zu", u"c1"_s, true, true, false}, Caso{"none open", std::nullopt, false, false, false}}) {
         SCOPED_TRACE(c.nome);
-        AreaTrabalho::reiniciarParaTeste();
+        area().reiniciarParaTeste();
         apoio::aguardar(Store::instance().preferencias().remover(u"area_trabalho"_s));
         instalar(c.aberta, c.codigo, c.zu);
         QSignalSpy mudou(&area(), &AreaTrabalho::mudou);
@@ -137,7 +138,7 @@ TEST_F(Area, ProjectAndTerminalPanelsAndTheDockNeedCodeModeOutsideZu) {
         EXPECT_TRUE(salvo()["porConversa"].contains(c.aberta ? c.aberta->toStdString() : "_avulsa"));
     }
     // Leaving code mode hides the terminal panel without changing the layout.
-    AreaTrabalho::reiniciarParaTeste();
+    area().reiniciarParaTeste();
     instalar(u"c1"_s, true, false);
     area().abrirPainelEm(Painel::terminal);
     EXPECT_TRUE(area().painelAberto());

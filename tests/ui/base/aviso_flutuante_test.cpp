@@ -3,6 +3,7 @@
 #include "apoio/captura.h"
 #include "core/base/relogio.h"
 #include "plataforma/movimento_reduzido.h"
+#include "ui/base/servicos_da_interface.h"
 #include "ui/base/tema.h"
 
 #include <QApplication>
@@ -20,12 +21,12 @@ protected:
     void SetUp() override {
         relogio::RelogioManual::instalar();
         MovimentoReduzido::reiniciarParaTeste();
-        FaixasDoTopo::instance().reiniciarParaTeste();
+        servicos_ui::faixasDoTopo().reiniciarParaTeste();
         overlayDoApp() = nullptr;
         tema::aplicar(tema::Modo::claro, 1.0);
     }
     void TearDown() override {
-        FaixasDoTopo::instance().reiniciarParaTeste();
+        servicos_ui::faixasDoTopo().reiniciarParaTeste();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         MovimentoReduzido::reiniciarParaTeste();
         relogio::RelogioManual::desinstalar();

@@ -2,6 +2,7 @@
 
 #include "core/base/relogio.h"
 #include "ui/base/aviso_flutuante.h"
+#include "ui/base/servicos_da_interface.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -28,7 +29,7 @@ class AvisoNoTopoTest : public ::testing::Test {
 protected:
     void SetUp() override {
         relogio::RelogioManual::instalar();
-        FaixasDoTopo::instance().reiniciarParaTeste();
+        servicos_ui::faixasDoTopo().reiniciarParaTeste();
         overlayDoApp() = nullptr;
         janela = std::make_unique<QWidget>();
         janela->resize(1000, 500);
@@ -36,7 +37,7 @@ protected:
     }
     void TearDown() override {
         janela.reset();
-        FaixasDoTopo::instance().reiniciarParaTeste();
+        servicos_ui::faixasDoTopo().reiniciarParaTeste();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         relogio::RelogioManual::desinstalar();
     }
@@ -131,38 +132,38 @@ TEST_F(AvisoNoTopoTest, DurationsActionsFloatingAndCustomContent) {
     EXPECT_EQ(a->texto, QString());
     ASSERT_TRUE(a->conteudo);
     EXPECT_NE(a->chave, b->chave);
-    FaixasDoTopo::instance().mostrar(a, janela.get());
-    FaixasDoTopo::instance().mostrar(b, janela.get());
-    EXPECT_EQ(FaixasDoTopo::instance().faixas().size(), 2);
+    servicos_ui::faixasDoTopo().mostrar(a, janela.get());
+    servicos_ui::faixasDoTopo().mostrar(b, janela.get());
+    EXPECT_EQ(servicos_ui::faixasDoTopo().faixas().size(), 2);
 }
 
 TEST_F(AvisoNoTopoTest, ShowingRepeatsAndHidingKeepMessages) {
     AvisoNoTopo::avisarNoTopo(janela.get(), u"Salvo."_qs);
     AvisoNoTopo::avisarNoTopo(janela.get(), u"Salvo."_qs);
-    ASSERT_EQ(FaixasDoTopo::instance().faixas().size(), 1);
-    EXPECT_EQ(FaixasDoTopo::instance().faixas().first()->vezes, 2);
-    EXPECT_EQ(FaixasDoTopo::instance().faixas().first()->duracaoMs, 5'000);
-    EXPECT_EQ(FaixasDoTopo::instance().overlay(), janela.get());
+    ASSERT_EQ(servicos_ui::faixasDoTopo().faixas().size(), 1);
+    EXPECT_EQ(servicos_ui::faixasDoTopo().faixas().first()->vezes, 2);
+    EXPECT_EQ(servicos_ui::faixasDoTopo().faixas().first()->duracaoMs, 5'000);
+    EXPECT_EQ(servicos_ui::faixasDoTopo().overlay(), janela.get());
 
     auto msg = std::make_shared<FaixaDoAviso>();
     msg->chave = u"sala"_qs;
     msg->autor = u"Ana"_qs;
     msg->texto = u"oi"_qs;
-    FaixasDoTopo::instance().mostrar(msg, janela.get());
+    servicos_ui::faixasDoTopo().mostrar(msg, janela.get());
     AvisoNoTopo::avisarNoTopo(janela.get(), u"Não foi possível salvar"_qs);
     EXPECT_EQ(AvisoNoTopo::avisosVisiveis(), (QStringList{u"Salvo."_qs, u"Não foi possível salvar"_qs}));
     AvisoNoTopo::esconderAvisos();
-    ASSERT_EQ(FaixasDoTopo::instance().faixas().size(), 1);
-    EXPECT_EQ(FaixasDoTopo::instance().faixas().first(), msg);
+    ASSERT_EQ(servicos_ui::faixasDoTopo().faixas().size(), 1);
+    EXPECT_EQ(servicos_ui::faixasDoTopo().faixas().first(), msg);
 
     // The app's overlay hook wins over the caller's window.
     QWidget outra;
     outra.resize(900, 400);
     overlayDoApp() = [&outra]() -> QWidget* { return &outra; };
     AvisoNoTopo::avisarNoTopo(janela.get(), u"Copiado"_qs);
-    EXPECT_EQ(FaixasDoTopo::instance().overlay(), &outra);
+    EXPECT_EQ(servicos_ui::faixasDoTopo().overlay(), &outra);
     overlayDoApp() = nullptr;
-    FaixasDoTopo::instance().reiniciarParaTeste();
+    servicos_ui::faixasDoTopo().reiniciarParaTeste();
 }
 
 TEST_F(AvisoNoTopoTest, CopiedNoticeWidthAndLook) {

@@ -4,6 +4,7 @@
 #include "ia_local/ia_local.h"
 #include "ui/base/aviso_no_topo.h"
 #include "ui/base/navegador.h"
+#include "ui/base/servicos_da_interface.h"
 #include "ui/base/tela_no_layout.h"
 #include "ui/mensagem/remetente_ia_aviso.h"
 
@@ -20,9 +21,9 @@ namespace {
 class DestinoTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ServicosDoDestino::instance().reiniciarParaTeste();
-        TelasNoLayout::instance().reiniciarParaTeste();
-        FaixasDoTopo::instance().reiniciarParaTeste();
+        servicos_ui::destinoDosAvisos() = ServicosDoDestino();
+        servicos_ui::telasNoLayout().reiniciarParaTeste();
+        servicos_ui::faixasDoTopo().reiniciarParaTeste();
         overlayDoApp() = nullptr;
         janela = std::make_unique<QWidget>();
         janela->resize(900, 600);
@@ -30,7 +31,7 @@ protected:
         nav->resize(900, 600);
         nav->definirInicio(new QLabel(u"chat"_qs));
         janela->show();
-        auto& s = ServicosDoDestino::instance();
+        auto& s = servicos_ui::destinoDosAvisos();
         s.abrirConversaPorLink = [this](QString id) -> QCoro::Task<bool> {
             feito << u"abrir:"_qs + id;
             co_return abre;
@@ -46,8 +47,8 @@ protected:
     }
     void TearDown() override {
         janela.reset();
-        ServicosDoDestino::instance().reiniciarParaTeste();
-        FaixasDoTopo::instance().reiniciarParaTeste();
+        servicos_ui::destinoDosAvisos() = ServicosDoDestino();
+        servicos_ui::faixasDoTopo().reiniciarParaTeste();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
     std::unique_ptr<QWidget> janela;
@@ -97,7 +98,8 @@ TEST_F(DestinoTest, AConversationOpensPopsToTheFirstPageAndShowsItsTasks) {
 TEST_F(DestinoTest, ACompanionOpensThroughItsOpenerWithTheNavigatorAndIsWaitedFor) {
     QTimer gatilho;
     gatilho.setSingleShot(true);
-    ServicosDoDestino::instance().abrirSinapse = [this, &gatilho](Navegador* n, QString id) -> QCoro::Task<> {
+    servicos_ui::destinoDosAvisos().abrirSinapse = [this, &gatilho](Navegador* n,
+                                                                    QString id) -> QCoro::Task<> {
         feito << u"sinapse:"_qs + id + (n == nav ? u"@nav"_qs : u"@outro"_qs);
         co_await qCoro(&gatilho, &QTimer::timeout);
         feito << u"aberta"_qs;
@@ -131,7 +133,7 @@ TEST_F(DestinoTest, ACompanionOpensThroughItsOpenerWithTheNavigatorAndIsWaitedFo
     };
     for (const auto& c : casos) {
         feito.clear();
-        if (c.semAbridor) ServicosDoDestino::instance().abrirSinapse = nullptr;
+        if (c.semAbridor) servicos_ui::destinoDosAvisos().abrirSinapse = nullptr;
         DestinoDoAviso nada = destino(TipoDeDestino::sinapse);
         nada.sinapseId = c.id;
         apoio::aguardar(destino_do_aviso::abrirDestinoDoAviso(c.semNavegador ? nullptr : nav, nada));
@@ -149,13 +151,13 @@ TEST_F(DestinoTest, TasksAndMessagesDestinations) {
 
     // Without a page of every conversation's work, the notice leaves the pages pushed over
     // the chat and the screen open in the layout, and shows the tasks panel beside the chat.
-    ServicosDoDestino::instance().painelGlobalDeTarefas = nullptr;
+    servicos_ui::destinoDosAvisos().painelGlobalDeTarefas = nullptr;
     feito.clear();
-    TelasNoLayout::instance().abrir(TelaNoLayout{u"conexoes"_qs, [] { return new QLabel; }, std::nullopt});
+    servicos_ui::telasNoLayout().abrir(TelaNoLayout{u"conexoes"_qs, [] { return new QLabel; }, std::nullopt});
     apoio::aguardar(destino_do_aviso::abrirDestinoDoAviso(nav, tarefas));
     EXPECT_EQ(feito, (QStringList{u"aba:agendadas"_qs, u"painel"_qs}));
     EXPECT_EQ(nav->count(), 1);
-    EXPECT_FALSE(TelasNoLayout::instance().atual());
+    EXPECT_FALSE(servicos_ui::telasNoLayout().atual());
     feito.clear();
     apoio::aguardar(destino_do_aviso::abrirDestinoDoAviso(nav, destino(TipoDeDestino::tarefas)));
     EXPECT_EQ(feito, QStringList{u"painel"_qs}) << "no tab named";
@@ -163,7 +165,7 @@ TEST_F(DestinoTest, TasksAndMessagesDestinations) {
     // A WhatsApp number: the channel key is "whatsapp:" and the first WhatsApp account.
     for (const bool temConta : {true, false}) {
         feito.clear();
-        ServicosDoDestino::instance().contasDeMensagens = [temConta] {
+        servicos_ui::destinoDosAvisos().contasDeMensagens = [temConta] {
             QList<std::pair<QString, QString>> contas{{u"telegram"_qs, u"t1"_qs}};
             if (temConta)
                 contas << std::pair{u"whatsapp"_qs, u"w1"_qs} << std::pair{u"whatsapp"_qs, u"w2"_qs};
@@ -218,7 +220,8 @@ TEST_F(DestinoTest, TheServicesHandedOverAreTheOnesThatOpen) {
         SCOPED_TRACE(c.caso);
         feito.clear();
         proprio.clear();
-        apoio::aguardar(destino_do_aviso::abrirDestinoDoAviso(nav, c.destino, dados, TelasNoLayout::instance()));
+        apoio::aguardar(
+            destino_do_aviso::abrirDestinoDoAviso(nav, c.destino, dados, servicos_ui::telasNoLayout()));
         EXPECT_EQ(proprio, c.esperado);
         EXPECT_TRUE(feito.isEmpty()) << feito.join(u", ").toStdString();
     }

@@ -6,6 +6,7 @@
 #include "apoio/captura.h"
 #include "core/base/relogio.h"
 #include "plataforma/movimento_reduzido.h"
+#include "ui/base/servicos_da_interface.h"
 #include "ui/base/tema.h"
 
 #include <QApplication>
@@ -26,7 +27,7 @@ class FaixasTest : public ::testing::Test {
 protected:
     void SetUp() override {
         relogio::RelogioManual::instalar();
-        FaixasDoTopo::instance().reiniciarParaTeste();
+        servicos_ui::faixasDoTopo().reiniciarParaTeste();
         overlayDoApp() = nullptr;
         tema::aplicar(tema::Modo::claro, 1.0);
         janela = std::make_unique<QWidget>();
@@ -36,7 +37,7 @@ protected:
     void TearDown() override {
         janela.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        FaixasDoTopo::instance().reiniciarParaTeste();
+        servicos_ui::faixasDoTopo().reiniciarParaTeste();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         relogio::RelogioManual::desinstalar();
         tema::aplicar(tema::Modo::claro, 1.0);
@@ -56,12 +57,12 @@ protected:
     }
     QStringList textos() const {
         QStringList r;
-        for (const FaixaPtr& f : FaixasDoTopo::instance().faixas())
+        for (const FaixaPtr& f : servicos_ui::faixasDoTopo().faixas())
             r << f->texto;
         return r;
     }
     Faixa* widgetDe(const FaixaPtr& f) const {
-        PilhaDeFaixas* p = FaixasDoTopo::instance().entrada();
+        PilhaDeFaixas* p = servicos_ui::faixasDoTopo().entrada();
         if (!p) return nullptr;
         for (Faixa* w : p->widgets())
             if (w->aviso() == f) return w;
@@ -75,7 +76,7 @@ protected:
 } // namespace
 
 TEST_F(FaixasTest, AtMostThreeNewestFirstAndRepeatsCountUnderOneKey) {
-    FaixasDoTopo& pilha = FaixasDoTopo::instance();
+    FaixasDoTopo& pilha = servicos_ui::faixasDoTopo();
     for (const QString t : {u"a"_qs, u"b"_qs, u"c"_qs, u"d"_qs})
         pilha.mostrar(aviso(t), janela.get());
     EXPECT_EQ(textos(), (QStringList{u"d"_qs, u"c"_qs, u"b"_qs}));
@@ -101,7 +102,7 @@ TEST_F(FaixasTest, AtMostThreeNewestFirstAndRepeatsCountUnderOneKey) {
 }
 
 TEST_F(FaixasTest, ExpiryHoverHoldAndReleaseWithTheFullDuration) {
-    FaixasDoTopo& pilha = FaixasDoTopo::instance();
+    FaixasDoTopo& pilha = servicos_ui::faixasDoTopo();
     const FaixaPtr app = aviso(u"Salvo."_qs);
     pilha.mostrar(app, janela.get());
     avancar(5'999);
@@ -151,7 +152,7 @@ TEST_F(FaixasTest, ExpiryHoverHoldAndReleaseWithTheFullDuration) {
 }
 
 TEST_F(FaixasTest, DismissingAppNoticesLeavesMessagesAndStaleTeardownsChangeNothing) {
-    FaixasDoTopo& pilha = FaixasDoTopo::instance();
+    FaixasDoTopo& pilha = servicos_ui::faixasDoTopo();
     pilha.mostrar(mensagem(u"sala"_qs, u"Ana"_qs, u"Equipe · Geral"_qs, u"oi"_qs), janela.get());
     pilha.mostrar(aviso(u"Um"_qs), janela.get());
     pilha.mostrar(aviso(u"Dois"_qs, TomDoAviso::erro), janela.get());
@@ -178,7 +179,7 @@ TEST_F(FaixasTest, DismissingAppNoticesLeavesMessagesAndStaleTeardownsChangeNoth
 }
 
 TEST_F(FaixasTest, WithoutAnOverlayBannersWaitUnarmedUntilOneComes) {
-    FaixasDoTopo& pilha = FaixasDoTopo::instance();
+    FaixasDoTopo& pilha = servicos_ui::faixasDoTopo();
     const FaixaPtr esperando = aviso(u"Esperando"_qs);
     pilha.mostrar(esperando);
     EXPECT_EQ(pilha.entrada(), nullptr);
@@ -195,7 +196,7 @@ TEST_F(FaixasTest, WithoutAnOverlayBannersWaitUnarmedUntilOneComes) {
 }
 
 TEST_F(FaixasTest, BannerPartsActAndFirstTimeBannersEnterOnce) {
-    FaixasDoTopo& pilha = FaixasDoTopo::instance();
+    FaixasDoTopo& pilha = servicos_ui::faixasDoTopo();
     int agiu = 0;
     bool listaNaHoraDeAgir = true;
     const FaixaPtr comAcao = FaixaDoAviso::doApp(
@@ -251,7 +252,7 @@ TEST_F(FaixasTest, BannerPartsActAndFirstTimeBannersEnterOnce) {
 
 TEST_F(FaixasTest, AFirstBannerSlidesAndFadesInOverItsEntranceOnTheClock) {
     MovimentoReduzido::reiniciarParaTeste();
-    FaixasDoTopo& pilha = FaixasDoTopo::instance();
+    FaixasDoTopo& pilha = servicos_ui::faixasDoTopo();
     const FaixaPtr f = aviso(u"Salvo."_qs, TomDoAviso::sucesso);
     pilha.mostrar(f, janela.get());
     Faixa* w = widgetDe(f);
@@ -290,7 +291,7 @@ TEST_F(FaixasTest, AMessageBannerShowsTheAuthorsPhotoAndBadge) {
     QByteArray bytes;
     QBuffer buffer(&bytes);
     png.save(&buffer, "PNG");
-    FaixasDoTopo& pilha = FaixasDoTopo::instance();
+    FaixasDoTopo& pilha = servicos_ui::faixasDoTopo();
 
     // An inline photo shows at once.
     auto inline_ = mensagem(u"s1"_qs, u"Ana"_qs, {}, u"oi"_qs);
@@ -327,6 +328,34 @@ TEST_F(FaixasTest, AMessageBannerShowsTheAuthorsPhotoAndBadge) {
     EXPECT_EQ(widgetDe(sem)->findChild<AvatarUsuario*>(u"faixa-do-topo-avatar"_qs)->forma(), u"letra");
 }
 
+// A list can go before the stacks it made: one it took down (deleted later) and the one still
+// on the overlay, each with a banner the pointer holds. Both go afterwards without reaching
+// the list, and the banner's hover changes nothing.
+TEST_F(FaixasTest, StacksThatOutliveTheirListReachNothing) {
+    auto lista = std::make_unique<FaixasDoTopo>();
+    lista->mostrar(aviso(u"primeira"_qs), janela.get());
+    QPointer<PilhaDeFaixas> tirada = lista->entrada();
+    ASSERT_TRUE(tirada);
+    lista->reiniciarParaTeste();
+    lista->mostrar(aviso(u"segunda"_qs), janela.get());
+    QPointer<PilhaDeFaixas> viva = lista->entrada();
+    ASSERT_TRUE(viva);
+    ASSERT_NE(viva, tirada);
+    ASSERT_EQ(viva->widgets().size(), 1);
+    QPointer<Faixa> banner = viva->widgets().first();
+    lista.reset();
+
+    QEnterEvent entrada(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+    QCoreApplication::sendEvent(banner, &entrada);
+    QEvent saida(QEvent::Leave);
+    QCoreApplication::sendEvent(banner, &saida);
+    avancar(60'000);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(tirada);
+    delete viva.data();
+    EXPECT_FALSE(banner);
+}
+
 TEST_F(FaixasTest, TheStackSitsUnderTheTitleBarAtMost460Wide) {
     EXPECT_EQ(PilhaDeFaixas::geometriaPara(1000, 0).top() + 6, 50);
     EXPECT_EQ(PilhaDeFaixas::geometriaPara(800, 0).top() + 6, 58);
@@ -336,12 +365,12 @@ TEST_F(FaixasTest, TheStackSitsUnderTheTitleBarAtMost460Wide) {
 
 TEST_F(FaixasTest, Screenshots) {
     for (const bool escuro : {false, true}) {
-        FaixasDoTopo::instance().reiniciarParaTeste();
+        servicos_ui::faixasDoTopo().reiniciarParaTeste();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         tema::aplicar(escuro ? tema::Modo::escuro : tema::Modo::claro, 1.0);
         janela->setObjectName(u"janela"_qs);
         janela->setStyleSheet(u"#janela { background: %1; }"_qs.arg(tema::css(tema::atual().cores().fundo)));
-        FaixasDoTopo& pilha = FaixasDoTopo::instance();
+        FaixasDoTopo& pilha = servicos_ui::faixasDoTopo();
         auto m = mensagem(u"sala"_qs, u"Ana Souza"_qs, u"Produto · Lançamento"_qs,
                           u"Subi a versão nova para revisão, podem olhar antes da reunião de amanhã?"_qs);
         pilha.mostrar(m, janela.get());

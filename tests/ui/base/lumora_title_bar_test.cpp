@@ -6,6 +6,7 @@
 #include "ui/base/largura.h"
 #include "ui/base/menu_com_secoes.h"
 #include "ui/base/navegador.h"
+#include "ui/base/servicos_da_interface.h"
 #include "ui/base/tela_no_layout.h"
 #include "ui/base/tema.h"
 
@@ -29,8 +30,7 @@ class BarraTest : public ::testing::Test {
 protected:
     void SetUp() override {
         tema::aplicar(tema::Modo::claro, 1.0);
-        TelasNoLayout::instance().reiniciarParaTeste();
-        ComandosDaBarraDesktop::instance().reiniciarParaTeste();
+        servicos_ui::telasNoLayout().reiniciarParaTeste();
         janela = std::make_unique<QWidget>();
         janela->resize(1000, 320);
         auto* coluna = new QVBoxLayout(janela.get());
@@ -44,7 +44,7 @@ protected:
         acoes.sobre = [this] { chamadas << u"sobre"_qs; };
         acoes.sair = [this] { chamadas << u"sair"_qs; };
         acoes.paginas = &paginas;
-        barra = new LumoraTitleBar(acoes);
+        barra = new LumoraTitleBar(acoes, nullptr, {.comandos = comandos});
         coluna->addWidget(barra);
         nav = new Navegador(nullptr, false);
         nav->definirInicio(new QLabel(u"início"_qs));
@@ -54,11 +54,13 @@ protected:
     void TearDown() override {
         janela.reset();
         paginas.reiniciarParaTeste();
-        TelasNoLayout::instance().reiniciarParaTeste();
+        servicos_ui::telasNoLayout().reiniciarParaTeste();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         tema::aplicar(tema::Modo::claro, 1.0);
     }
     NavegacaoDaBarraDesktop paginas;
+    // The bar's own commands, fresh for each case.
+    ComandosDaBarraDesktop comandos;
     std::unique_ptr<QWidget> janela;
     LumoraTitleBar* barra = nullptr;
     Navegador* nav = nullptr;
@@ -75,13 +77,13 @@ TEST_F(BarraTest, BackFollowsThePagesAndTheOpenScreenForwardNever) {
     EXPECT_TRUE(barra->botaoVoltar()->isEnabled());
     nav->voltar();
     EXPECT_FALSE(barra->botaoVoltar()->isEnabled());
-    TelasNoLayout::instance().abrir({u"ajustes"_qs, [] { return new QLabel; }, DestinoDoTrilho::ajustes});
+    servicos_ui::telasNoLayout().abrir({u"ajustes"_qs, [] { return new QLabel; }, DestinoDoTrilho::ajustes});
     EXPECT_TRUE(barra->botaoVoltar()->isEnabled());
     EXPECT_FALSE(barra->botaoAvancar()->isEnabled());
     janela->show();
     QTest::mouseClick(barra->botaoVoltar(), Qt::LeftButton);
     EXPECT_EQ(chamadas, QStringList{u"voltar"_qs});
-    TelasNoLayout::instance().fechar();
+    servicos_ui::telasNoLayout().fechar();
     EXPECT_FALSE(barra->botaoVoltar()->isEnabled());
 }
 
@@ -195,7 +197,6 @@ TEST_F(BarraTest, MenusShortcutsListToggleAndFullScreen) {
     int alternadas = 0;
     barra->executar(u"lateral"_qs);
     EXPECT_EQ(alternadas, 0) << "nobody registered: nothing happens";
-    ComandosDaBarraDesktop& comandos = ComandosDaBarraDesktop::instance();
     auto pagina = std::make_unique<QObject>();
     comandos.registrarLateral(pagina.get(), [&] { ++alternadas; });
     EXPECT_TRUE(barra->botaoLateral()->isEnabled());

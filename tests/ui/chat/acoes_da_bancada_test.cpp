@@ -14,6 +14,7 @@
 #include "core/terminal/terminal.h"
 #include "plataforma/movimento_reduzido.h"
 #include "ui/ajustes/navegadores.h"
+#include "ui/base/servicos_da_interface.h"
 #include "ui/base/tema.h"
 #include "ui/chat/botao_de_painel.h"
 #include "ui/tarefas/falhas_recentes.h"
@@ -37,12 +38,10 @@ protected:
         TurnoDoDono::SetUp();
         tema::aplicar(tema::Modo::claro, 1.0);
         MovimentoReduzido::reiniciarParaTeste();
-        AreaTrabalho::reiniciarParaTeste();
-        FalhasRecentes::reiniciarParaTeste();
-        Navegadores::reiniciarParaTeste();
+        servicos_ui::areaTrabalho().reiniciarParaTeste();
         apoio::aguardar(Terminais::instance().fecharTodos());
         // As start-up wires it: the open conversation and its modes.
-        AreaTrabalho& area = AreaTrabalho::instance();
+        AreaTrabalho& area = servicos_ui::areaTrabalho();
         area.conversaAberta = [] {
             const auto& aberta = AppState::instance().conversaAberta().atual();
             return aberta ? std::optional<QString>(aberta->id) : std::nullopt;
@@ -61,9 +60,7 @@ protected:
         }
         Tarefas::instance().reiniciarParaTeste();
         apoio::aguardar(Terminais::instance().fecharTodos());
-        Navegadores::reiniciarParaTeste();
-        FalhasRecentes::reiniciarParaTeste();
-        AreaTrabalho::reiniciarParaTeste();
+        servicos_ui::areaTrabalho().reiniciarParaTeste();
         MovimentoReduzido::reiniciarParaTeste();
         TurnoDoDono::TearDown();
     }
@@ -74,7 +71,10 @@ protected:
         avisarMudancaDosServicos();
     }
     void mostrar() {
-        linha = std::make_unique<AcoesDaBancadaNoCabecalho>();
+        acoes_da_bancada::Registros registros{.falhas = falhas, .navegadores = navegadores};
+        linha = std::make_unique<AcoesDaBancadaNoCabecalho>(servicos::conversaAberta(), servicos::motor(),
+                                                            servicos::sessoesDoTurno(), nullptr,
+                                                            servicos_ui::areaTrabalho(), registros);
         linha->show();
     }
     // The shown button of that kind (replaced ones linger until deleted).
@@ -116,6 +116,9 @@ protected:
     }
 
     bool zu = false;
+    // The row's own record of failures and browser sessions, fresh for each case.
+    FalhasRecentes falhas{servicos::tarefas()};
+    Navegadores navegadores;
     std::unique_ptr<AcoesDaBancadaNoCabecalho> linha;
 };
 
@@ -211,7 +214,7 @@ TEST_F(AcoesDaBancada, BadgesCountTheWorkOfEachArea) {
     avisarMudancaDosServicos();
 
     // A loading page brings back no browser button: it has no screen to open.
-    SessaoDeNavegador* sessao = Navegadores::instance().de(u"c1"_s);
+    SessaoDeNavegador* sessao = navegadores.de(u"c1"_s);
     sessao->definirAbas({{u"https://exemplo.org"_s, true}});
     EXPECT_EQ(botao(u"navegador"_s), nullptr);
     EXPECT_EQ(botao(u"projeto"_s), projeto) << "the other buttons stay as they were";
@@ -252,7 +255,7 @@ TEST_F(AcoesDaBancada, AnUnseenFailureMarksTheTasksButtonForTwoHours) {
     Tarefas::instance().definirParaTeste({falhou, saidaRuim, deOutra});
     mostrar();
     BotaoDePainel* tarefas = botao(u"tarefas"_s);
-    EXPECT_EQ(FalhasRecentes::instance().naoVistas(u"c1"_s), 1) << "the older one is past the window";
+    EXPECT_EQ(falhas.naoVistas(u"c1"_s), 1) << "the older one is past the window";
     EXPECT_TRUE(visivel(tarefas, u"aviso-de-falha"_s));
     EXPECT_EQ(contagem(tarefas), QString());
 
@@ -266,7 +269,7 @@ TEST_F(AcoesDaBancada, AnUnseenFailureMarksTheTasksButtonForTwoHours) {
     // Seen, it goes at once.
     Tarefas::instance().definirParaTeste({falhou});
     EXPECT_TRUE(visivel(tarefas, u"aviso-de-falha"_s));
-    FalhasRecentes::instance().marcarVista(u"t1"_s);
+    falhas.marcarVista(u"t1"_s);
     EXPECT_FALSE(visivel(tarefas, u"aviso-de-falha"_s));
 
     // Past two hours the dot goes by itself, with nothing else to rebuild the row.
@@ -319,7 +322,7 @@ TEST_F(AcoesDaBancada, TheTerminalButtonShowsTheConnectionAndWorksTheDock) {
     EXPECT_TRUE(visivel(terminal, u"ponto-do-terminal"_s));
 
     // The terminal button opens the dock under the chat, not the terminal side panel.
-    AreaTrabalho& area = AreaTrabalho::instance();
+    AreaTrabalho& area = servicos_ui::areaTrabalho();
     QTest::mouseClick(terminal, Qt::LeftButton);
     EXPECT_TRUE(area.docaAberta());
     EXPECT_FALSE(area.painelAberto());
@@ -347,7 +350,7 @@ TEST_F(AcoesDaBancada, ShowingTheButtonsMakesNoTerminalOrBrowserSession) {
     for (BotaoDePainel* b : linha->botoes())
         QTest::mouseMove(b);
     EXPECT_EQ(Terminais::instance().porId(u"c1"_s), nullptr);
-    EXPECT_EQ(Navegadores::instance().existente(u"c1"_s), nullptr);
+    EXPECT_EQ(navegadores.existente(u"c1"_s), nullptr);
     EXPECT_TRUE(Terminais::instance().ids().isEmpty());
 }
 
@@ -360,7 +363,7 @@ TEST_F(AcoesDaBancada, Capturas) {
     ferramentas(QStringList(150, u"ler_arquivo"_s) << u"rodar_comando"_s);
     Terminais::instance().de(u"c1"_s)->shellRodando = true;
     Terminais::instance().avisar();
-    AreaTrabalho::instance().abrirPainelEm(Painel::resumo);
+    servicos_ui::areaTrabalho().abrirPainelEm(Painel::resumo);
     mostrar();
     for (const bool escuro : {false, true}) {
         tema::aplicar(escuro ? tema::Modo::escuro : tema::Modo::claro, 1.0);

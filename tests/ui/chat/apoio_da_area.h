@@ -7,9 +7,10 @@
 #include "core/app_state/app_state.h"
 #include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "ui/base/area_trabalho.h"
+#include "ui/base/servicos_da_interface.h"
 
 inline void instalarAreaDeTrabalho() {
-    AreaTrabalho& a = AreaTrabalho::instance();
+    AreaTrabalho& a = servicos_ui::areaTrabalho();
     a.conversaAberta = []() -> std::optional<QString> {
         AppState& e = AppState::instance();
         return e.conversaAberta().idAberto();

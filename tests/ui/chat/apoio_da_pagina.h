@@ -6,11 +6,13 @@
 
 #include "apoio/captura.h"
 #include "core/app_state/estado_apoio.h"
+#include "main/objetos_da_janela.h"
 #include "plataforma/movimento_reduzido.h"
 #include "ui/base/area_trabalho.h"
 #include "ui/base/aviso_no_topo.h"
 #include "ui/base/lumora_title_bar.h"
 #include "ui/base/navegador.h"
+#include "ui/base/servicos_da_interface.h"
 #include "ui/base/tela_no_layout.h"
 #include "ui/base/tema.h"
 #include "ui/chat/chat_page.h"
@@ -27,18 +29,18 @@ protected:
         tema::aplicar(tema::Modo::claro, 1.0);
         MovimentoReduzido::reiniciarParaTeste();
         MovimentoReduzido::instance().definir(true);
-        TelasNoLayout::instance().reiniciarParaTeste();
-        ComandosDaBarraDesktop::instance().reiniciarParaTeste();
-        AreaTrabalho::reiniciarParaTeste();
+        servicos_ui::telasNoLayout().reiniciarParaTeste();
+        objetos_da_janela::reiniciarParaTeste();
+        servicos_ui::areaTrabalho().reiniciarParaTeste();
     }
     void TearDown() override {
         janela.reset();
         AvisoNoTopo::esconderAvisos();
-        TelasNoLayout::instance().reiniciarParaTeste();
+        servicos_ui::telasNoLayout().reiniciarParaTeste();
         girar();
         // Closed overlays and replaced parts go now, before the services they listen to.
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        AreaTrabalho::reiniciarParaTeste();
+        servicos_ui::areaTrabalho().reiniciarParaTeste();
         TurnoDoDono::TearDown();
         MovimentoReduzido::reiniciarParaTeste();
     }

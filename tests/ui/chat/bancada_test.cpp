@@ -3,6 +3,8 @@
 #include "core/permissoes/permissoes.h"
 #include "core/projetos/projeto.h"
 #include "core/terminal/terminal.h"
+#include "main/objetos_da_janela.h"
+#include "ui/base/servicos_da_interface.h"
 #include "ui/terminal_view/terminal_view.h"
 
 #include "apoio/captura.h"
@@ -53,9 +55,8 @@ protected:
     void SetUp() override {
         TurnoDoDono::SetUp();
         tema::aplicar(tema::Modo::claro, 1.0);
-        AreaTrabalho::reiniciarParaTeste();
+        objetos_da_janela::reiniciarParaTeste();
         instalarAreaDeTrabalho();
-        VisualizadoresDeArquivo::reiniciarParaTeste();
         chat = new Engolidor;
         bancada = new Bancada(chat);
         auto* v = new QVBoxLayout(&janela);
@@ -68,7 +69,7 @@ protected:
     }
     void TearDown() override {
         delete bancada.data();
-        AreaTrabalho::reiniciarParaTeste();
+        servicos_ui::areaTrabalho().reiniciarParaTeste();
         TurnoDoDono::TearDown();
     }
     void abrir(const QString& id, bool codigo, const QString& projeto = {}) {
@@ -150,12 +151,12 @@ TEST_F(BancadaDoChat, PanelShortcutsToggleAndTheHeaderCloses) {
     girar();
     EXPECT_FALSE(bancada->painel()->isVisible());
 
-    AreaTrabalho::instance().abrirPainelEm(Painel::arquivo);
+    servicos_ui::areaTrabalho().abrirPainelEm(Painel::arquivo);
     girar();
     ArquivoVisualizavel a;
     a.caminhoLocal = u"/tmp/a.txt"_s;
     a.nome = u"a.txt"_s;
-    VisualizadoresDeArquivo::instance().definir(a, u"c"_s);
+    servicos_ui::visualizadoresDeArquivo().definir(a, u"c"_s);
     girar();
     EXPECT_EQ(bancada->chaveDoPainel(), u"arquivo-"_s + a.identidade());
     // The viewer panel draws the file (here, that it is gone).
@@ -178,14 +179,14 @@ TEST_F(BancadaDoChat, KindsWithoutAScreenAreNeverShown) {
     EXPECT_EQ(chat->teclas, 3);
     for (const Painel p : {Painel::biblioteca, Painel::navegador}) {
         SCOPED_TRACE(AreaTrabalho::texto(p).toStdString());
-        AreaTrabalho::instance().mostrarPainelEm(p);
+        servicos_ui::areaTrabalho().mostrarPainelEm(p);
         girar();
-        EXPECT_TRUE(AreaTrabalho::instance().painelAberto()) << "the saved layout keeps its kind";
+        EXPECT_TRUE(servicos_ui::areaTrabalho().painelAberto()) << "the saved layout keeps its kind";
         EXPECT_FALSE(bancada->painel()->isVisible());
         EXPECT_FALSE(bancada->puxadorDoPainel()->isVisible());
     }
     // A built panel opens over it as usual.
-    AreaTrabalho::instance().abrirPainelEm(Painel::tarefas);
+    servicos_ui::areaTrabalho().abrirPainelEm(Painel::tarefas);
     girar();
     EXPECT_TRUE(bancada->painel()->isVisible());
 }
@@ -195,7 +196,7 @@ TEST_F(BancadaDoChat, KindsWithoutAScreenAreNeverShown) {
 // the chat's right side and the chat stays whole underneath. Back wide, it is beside it again.
 TEST_F(BancadaDoChat, TheChatKeepsItsWidthAndThePanelGivesWayOrLiesOver) {
     abrir(u"c"_s, true);
-    AreaTrabalho::instance().abrirPainelEm(Painel::tarefas);
+    servicos_ui::areaTrabalho().abrirPainelEm(Painel::tarefas);
     girar();
     struct Caso {
         int largura;
@@ -228,11 +229,11 @@ TEST_F(BancadaDoChat, TheChatKeepsItsWidthAndThePanelGivesWayOrLiesOver) {
     // Closing the panel lying over the chat leaves nothing over it; opening it again there lies over.
     janela.resize(chatMinimo + puxador + 200, 700);
     girar();
-    AreaTrabalho::instance().abrirPainelEm(Painel::tarefas);
+    servicos_ui::areaTrabalho().abrirPainelEm(Painel::tarefas);
     girar();
     EXPECT_FALSE(bancada->painel()->isVisible());
     EXPECT_FALSE(bancada->painelSobreposto());
-    AreaTrabalho::instance().abrirPainelEm(Painel::tarefas);
+    servicos_ui::areaTrabalho().abrirPainelEm(Painel::tarefas);
     girar();
     EXPECT_TRUE(bancada->painelSobreposto());
 }
@@ -250,8 +251,8 @@ TEST_F(BancadaDoChat, WithoutAConversationThePanelAsksForOne) {
 
 TEST_F(BancadaDoChat, EachConversationKeepsItsLayoutAndLeavingCodeModeHidesCodePanels) {
     abrir(u"a"_s, true);
-    AreaTrabalho::instance().abrirPainelEm(Painel::terminal);
-    AreaTrabalho::instance().alternarDoca();
+    servicos_ui::areaTrabalho().abrirPainelEm(Painel::terminal);
+    servicos_ui::areaTrabalho().alternarDoca();
     girar();
     EXPECT_EQ(bancada->chaveDoPainel(), u"term-a"_s);
     EXPECT_TRUE(bancada->doca()->isVisible());
@@ -282,8 +283,8 @@ TEST_F(BancadaDoChat, EachConversationKeepsItsLayoutAndLeavingCodeModeHidesCodeP
 
 TEST_F(BancadaDoChat, DraggingTheHandlesResizesWithinTheBounds) {
     abrir(u"a"_s, true);
-    AreaTrabalho::instance().abrirPainelEm(Painel::tarefas);
-    AreaTrabalho::instance().alternarDoca();
+    servicos_ui::areaTrabalho().abrirPainelEm(Painel::tarefas);
+    servicos_ui::areaTrabalho().alternarDoca();
     girar();
     Puxador* lado = bancada->puxadorDoPainel();
     ASSERT_TRUE(lado->isVisible());
@@ -299,29 +300,29 @@ TEST_F(BancadaDoChat, DraggingTheHandlesResizesWithinTheBounds) {
     };
     arrastar(lado, {-100, 0});
     girar();
-    EXPECT_EQ(AreaTrabalho::instance().larguraDoPainel(), 480);
+    EXPECT_EQ(servicos_ui::areaTrabalho().larguraDoPainel(), 480);
     EXPECT_EQ(bancada->painel()->width(), 480);
     arrastar(lado, {-400, 0});
     girar();
-    EXPECT_EQ(AreaTrabalho::instance().larguraDoPainel(), 720);
+    EXPECT_EQ(servicos_ui::areaTrabalho().larguraDoPainel(), 720);
 
     Puxador* baixo = bancada->puxadorDaDoca();
     EXPECT_EQ(baixo->height(), 6);
     EXPECT_EQ(baixo->cursor().shape(), Qt::SizeVerCursor);
     arrastar(baixo, {0, -100});
     girar();
-    EXPECT_EQ(AreaTrabalho::instance().alturaDaDoca(), 360);
+    EXPECT_EQ(servicos_ui::areaTrabalho().alturaDaDoca(), 360);
     EXPECT_EQ(bancada->doca()->height(), 360);
     arrastar(baixo, {0, -600});
     girar();
-    EXPECT_EQ(AreaTrabalho::instance().alturaDaDoca(), 700);
+    EXPECT_EQ(servicos_ui::areaTrabalho().alturaDaDoca(), 700);
 }
 
 // The dock's handle is something a person sees: a grip in the middle of its strip, in both
 // themes, with a hint of what dragging it does; the height it gives is what the layout keeps.
 TEST_F(BancadaDoChat, TheDocksHandleShowsAGrip) {
     abrir(u"a"_s, true);
-    AreaTrabalho::instance().alternarDoca();
+    servicos_ui::areaTrabalho().alternarDoca();
     for (const bool escuro : {false, true}) {
         tema::aplicar(escuro ? tema::Modo::escuro : tema::Modo::claro, 1.0);
         girar();
@@ -340,8 +341,8 @@ TEST_F(BancadaDoChat, TheDocksHandleShowsAGrip) {
 
 TEST_F(BancadaDoChat, AsAPersonSeesIt) {
     abrir(u"a"_s, true);
-    AreaTrabalho::instance().abrirPainelEm(Painel::tarefas);
-    AreaTrabalho::instance().alternarDoca();
+    servicos_ui::areaTrabalho().abrirPainelEm(Painel::tarefas);
+    servicos_ui::areaTrabalho().alternarDoca();
     for (bool escuro : {false, true}) {
         tema::aplicar(escuro ? tema::Modo::escuro : tema::Modo::claro, 1.0);
         girar();
@@ -350,7 +351,7 @@ TEST_F(BancadaDoChat, AsAPersonSeesIt) {
         EXPECT_TRUE(cortados.isEmpty()) << cortados.join(u" | "_s).toStdString();
     }
     // The conversation's terminal at the side too: its header shows no placement buttons.
-    AreaTrabalho::instance().abrirPainelEm(Painel::terminal);
+    servicos_ui::areaTrabalho().abrirPainelEm(Painel::terminal);
     for (bool escuro : {false, true}) {
         tema::aplicar(escuro ? tema::Modo::escuro : tema::Modo::claro, 1.0);
         girar();
@@ -377,7 +378,7 @@ TEST_F(BancadaDoChat, AProjectFileOpensInThePanelsEditorAndItsViewerFromTheBench
     Projetos::instance().abrir(p);
     aguardar(Permissoes::instance().definir(Zona{}, Capacidade::arquivos, Permissao::permitir));
     abrir(u"c"_s, true, p.nome);
-    AreaTrabalho::instance().abrirPainelEm(Painel::projeto);
+    servicos_ui::areaTrabalho().abrirPainelEm(Painel::projeto);
     girar();
     QPointer<ProjetoPainel> painel = bancada->painel()->findChild<ProjetoPainel*>();
     ASSERT_TRUE(painel);
@@ -399,7 +400,7 @@ TEST_F(BancadaDoChat, AProjectFileOpensInThePanelsEditorAndItsViewerFromTheBench
     ASSERT_TRUE(painel);
     aguardar(painel->abrirArquivo(raiz + u"/main.py"_s));
     girar();
-    EXPECT_EQ(AreaTrabalho::instance().atual().qual, Painel::arquivo);
+    EXPECT_EQ(servicos_ui::areaTrabalho().atual().qual, Painel::arquivo);
     auto* vista = bancada->painel()->findChild<VisualizadorArquivo*>();
     ASSERT_TRUE(vista);
     ASSERT_TRUE(apoio::girarAte([&] { return vista->estado() == VisualizadorArquivo::Estado::pronto; }));
@@ -447,7 +448,7 @@ TEST_F(BancadaDoChat, TheProjectPanelShowsTheProjectItsConversationNames) {
         {u"projeto-que-sumiu"_s, QString()}, {a.nome, u"so_em_a.py"_s},
     };
     abrir(u"c"_s, true, casos.first().nomeDaConversa);
-    AreaTrabalho::instance().abrirPainelEm(Painel::projeto);
+    servicos_ui::areaTrabalho().abrirPainelEm(Painel::projeto);
     girar();
     for (const Caso& caso : casos) {
         SCOPED_TRACE(caso.nomeDaConversa.toStdString());
@@ -456,7 +457,7 @@ TEST_F(BancadaDoChat, TheProjectPanelShowsTheProjectItsConversationNames) {
         c.projeto = caso.nomeDaConversa;
         estado().conversaAberta().mudarAtual(c);
         girar();
-        ASSERT_EQ(AreaTrabalho::instance().atual().qual, Painel::projeto);
+        ASSERT_EQ(servicos_ui::areaTrabalho().atual().qual, Painel::projeto);
         QPointer<ProjetoPainel> painel = bancada->painel()->findChild<ProjetoPainel*>();
         if (caso.arquivoEsperado.isEmpty()) {
             EXPECT_FALSE(painel);

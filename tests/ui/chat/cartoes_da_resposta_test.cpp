@@ -10,6 +10,7 @@
 #include "apoio/tarefa.h"
 #include "core/base/assincrono.h"
 #include "core/base/erros.h"
+#include "main/objetos_da_janela.h"
 #include "ui/base/animacao.h"
 #include "ui/base/aviso_no_topo.h"
 #include "ui/base/tema.h"
@@ -80,7 +81,7 @@ protected:
     void SetUp() override {
         apoio::abrirStoreDeTeste();
         tema::aplicar(tema::Modo::claro, 1.0);
-        EstadoDasSanfonas::reiniciarParaTeste();
+        objetos_da_janela::reiniciarParaTeste();
         padrao = cartoes_da_resposta::perguntar();
         lumora = cartoes_da_resposta::testarNoLumora();
         navegador = cartoes_da_resposta::testarNoNavegador();
@@ -90,7 +91,7 @@ protected:
         cartoes_da_resposta::testarNoLumora() = lumora;
         cartoes_da_resposta::testarNoNavegador() = navegador;
         AvisoNoTopo::esconderAvisos();
-        EstadoDasSanfonas::reiniciarParaTeste();
+        objetos_da_janela::reiniciarParaTeste();
         tema::aplicar(tema::Modo::claro, 1.0);
     }
     cartoes_da_resposta::Pergunta padrao;
@@ -117,8 +118,7 @@ QStringList nomesDosBotoes(QWidget* w) {
 } // namespace
 
 TEST(EstadoDasSanfonas, KeepsAtMost4000KeysAndReSettingMakesAKeyTheNewest) {
-    EstadoDasSanfonas::reiniciarParaTeste();
-    EstadoDasSanfonas& s = EstadoDasSanfonas::instance();
+    EstadoDasSanfonas s;
     s.definir(QString(), true);
     EXPECT_FALSE(s.aberta(QString()));
     for (int i = 0; i < 4000; ++i)
@@ -133,7 +133,6 @@ TEST(EstadoDasSanfonas, KeepsAtMost4000KeysAndReSettingMakesAKeyTheNewest) {
     s.definir(u"k4001"_s, true);
     EXPECT_FALSE(s.aberta(u"k2"_s));
     EXPECT_EQ(s.aberta(u"k3"_s), false);
-    EstadoDasSanfonas::reiniciarParaTeste();
 }
 
 TEST(CartoesDaResposta, LabelsSummariesAndCounts) {
@@ -287,7 +286,7 @@ TEST_F(CartoesNaTela, TheOpenTaskCardShowsItsSectionsAndRemembersFoldedOnes) {
     EXPECT_EQ(abertas, 1);
     cartao->cabecalho()->tocar();
     EXPECT_TRUE(cartao->aberto());
-    EXPECT_EQ(EstadoDasSanfonas::instance().aberta(u"m1#tarefa"_s), true);
+    EXPECT_EQ(servicos_ui::sanfonas().aberta(u"m1#tarefa"_s), true);
 
     SecaoDaTarefa* area = cartao->secao(u"Área de trabalho"_s);
     ASSERT_TRUE(area);
@@ -317,7 +316,7 @@ TEST_F(CartoesNaTela, TheOpenTaskCardShowsItsSectionsAndRemembersFoldedOnes) {
     EXPECT_EQ(cartao->secao(u"Diário persistente"_s)->textos(),
               (QStringList{u"Confirmado — editar a.c"_s, u"Falhou — rodar testes"_s}));
     evidencias->alternar();
-    EXPECT_EQ(EstadoDasSanfonas::instance().aberta(u"m1#tarefa#evidencias"_s), true);
+    EXPECT_EQ(servicos_ui::sanfonas().aberta(u"m1#tarefa#evidencias"_s), true);
     // Outside text is plain text on every label.
     for (QLabel* l : cartao->findChildren<QLabel*>())
         EXPECT_TRUE(l->textFormat() == Qt::PlainText || l->text().isEmpty()) << l->text().toStdString();
@@ -501,7 +500,7 @@ TEST_F(CartoesNaTela, TheEditsCardCountsListsAndReviewsInline) {
     EXPECT_FALSE(cartao.aberto());
     EXPECT_TRUE(cartao.linhasVisiveis().isEmpty());
     cartao.cabecalho()->tocar();
-    EXPECT_EQ(EstadoDasSanfonas::instance().aberta(u"m1#arquivos"_s), true);
+    EXPECT_EQ(servicos_ui::sanfonas().aberta(u"m1#arquivos"_s), true);
     EXPECT_EQ(cartao.linhasVisiveis().size(), 4);
     auto* mais = cartao.findChild<QPushButton*>(u"mostrar-mais"_s);
     ASSERT_TRUE(mais);
@@ -514,11 +513,11 @@ TEST_F(CartoesNaTela, TheEditsCardCountsListsAndReviewsInline) {
 
     // Without the review (no checkpoint): "Revisar" lists and opens every row, then reads
     // "Recolher"; that closes the rows while the card stays open with every edit listed.
-    EstadoDasSanfonas::reiniciarParaTeste();
+    objetos_da_janela::reiniciarParaTeste();
     CartaoDeEdicoes inline_(e);
     inline_.findChild<QPushButton*>(u"revisar"_s)->click();
     EXPECT_TRUE(inline_.aberto());
-    EXPECT_FALSE(EstadoDasSanfonas::instance().aberta(u"m1#arquivos"_s));
+    EXPECT_FALSE(servicos_ui::sanfonas().aberta(u"m1#arquivos"_s));
     ASSERT_EQ(inline_.linhasVisiveis().size(), 6);
     for (LinhaDeAcao* l : inline_.linhasVisiveis())
         EXPECT_TRUE(l->aberta());
@@ -561,7 +560,7 @@ TEST_F(CartoesNaTela, TheEditsCardCountsListsAndReviewsInline) {
 
     for (const bool escuro : {false, true}) {
         tema::aplicar(escuro ? tema::Modo::escuro : tema::Modo::claro, 1.0);
-        EstadoDasSanfonas::reiniciarParaTeste();
+        objetos_da_janela::reiniciarParaTeste();
         EntradasDoCartaoDeEdicoes v = e;
         v.edicoes = {seis[0], edicao(u"index.html"_s, u"+40 -2"_s),
                      acao(u"remover_arquivo"_s, false, u"velho.c"_s, u"-30"_s, {}, u"sem permissão\n\n"_s)};
@@ -722,7 +721,7 @@ TEST_F(CartoesNaTela, TheToolsCardTitlesAndItsRunningRows) {
 
     for (const bool escuro : {false, true}) {
         tema::aplicar(escuro ? tema::Modo::escuro : tema::Modo::claro, 1.0);
-        EstadoDasSanfonas::reiniciarParaTeste();
+        objetos_da_janela::reiniciarParaTeste();
         QWidget coluna;
         auto* col = new QVBoxLayout(&coluna);
         auto* fechado = new CartaoDeFerramentas({acao(u"ler_arquivo"_s), acao(u"buscar_web"_s, false)},
@@ -747,7 +746,7 @@ TEST_F(CartoesNaTela, TheToolsCardTitlesAndItsRunningRows) {
 }
 
 // A card keeps its open flag in the open states it is given: a later card on the same states
-// opens as it was left, and the process's states are neither read nor written.
+// opens as it was left, and the window root's states are neither read nor written.
 TEST_F(CartoesNaTela, EachCardKeepsItsOpenFlagInTheStatesItIsGiven) {
     EntradasDoCartaoDeEdicoes edicoes;
     edicoes.edicoes = {edicao(u"src/a.c"_s)};
@@ -785,9 +784,9 @@ TEST_F(CartoesNaTela, EachCardKeepsItsOpenFlagInTheStatesItIsGiven) {
         const bool antes = c.abrir(proprios, false);
         EXPECT_EQ(c.abrir(proprios, true), !antes);
         EXPECT_EQ(proprios.aberta(c.chave), !antes);
-        EXPECT_EQ(EstadoDasSanfonas::instance().aberta(c.chave), std::nullopt);
+        EXPECT_EQ(servicos_ui::sanfonas().aberta(c.chave), std::nullopt);
         EXPECT_EQ(c.abrir(proprios, false), !antes);
-        EXPECT_EQ(c.abrir(EstadoDasSanfonas::instance(), false), antes);
+        EXPECT_EQ(c.abrir(servicos_ui::sanfonas(), false), antes);
     }
 }
 

@@ -6,6 +6,7 @@
 #include "data/store.h"
 #include "mensagens/atendente/atendente_estado.h"
 #include "ui/base/navegador.h"
+#include "ui/base/servicos_da_interface.h"
 #include "ui/base/tela_no_layout.h"
 #include "ui/chat/chat_page.h"
 #include "ui/mensagens/linha_da_caixa.h"
@@ -51,7 +52,7 @@ TEST_F(TrilhoDasMensagens, TheRailsMessagesButtonOpensTheInboxBesideIt) {
     MensagensPage::instalar([] {
         return ServicosDaPaginaDeMensagens{&estado(), &atendente(), &Store::instance(), {}};
     });
-    TelasNoLayout::instance().reiniciarParaTeste();
+    servicos_ui::telasNoLayout().reiniciarParaTeste();
     mostrarPagina();
     ASSERT_TRUE(apoio::girarAte([&] { return botaoDoTrilho() != nullptr; }, 20'000));
     botaoDoTrilho()->click();
@@ -62,9 +63,9 @@ TEST_F(TrilhoDasMensagens, TheRailsMessagesButtonOpensTheInboxBesideIt) {
             return aberta && aberta->carregada() && aberta->modelo().rowCount() == 1;
         },
         20'000));
-    EXPECT_TRUE(TelasNoLayout::instance().atual());
-    EXPECT_EQ(TelasNoLayout::instance().atual()->id, u"mensagens"_s);
-    TelasNoLayout::instance().reiniciarParaTeste();
+    EXPECT_TRUE(servicos_ui::telasNoLayout().atual());
+    EXPECT_EQ(servicos_ui::telasNoLayout().atual()->id, u"mensagens"_s);
+    servicos_ui::telasNoLayout().reiniciarParaTeste();
     MensagensPage::instalar(nullptr);
     girar(50);
 }
@@ -72,7 +73,7 @@ TEST_F(TrilhoDasMensagens, TheRailsMessagesButtonOpensTheInboxBesideIt) {
 // The rail follows the inbox its page was given: once that inbox connects a channel, the
 // messages button comes, and goes again when the channel does.
 TEST_F(TrilhoDasMensagens, TheRailsMessagesButtonFollowsThePagesInbox) {
-    TelasNoLayout::instance().reiniciarParaTeste();
+    servicos_ui::telasNoLayout().reiniciarParaTeste();
     mostrarPagina();
     const auto botaoVisivel = [&] { return botaoDoTrilho() != nullptr; };
     girar(200);
@@ -81,6 +82,6 @@ TEST_F(TrilhoDasMensagens, TheRailsMessagesButtonFollowsThePagesInbox) {
     EXPECT_TRUE(apoio::girarAte(botaoVisivel, 20'000));
     estado().limpar();
     EXPECT_TRUE(apoio::girarAte([&] { return !botaoVisivel(); }, 20'000));
-    TelasNoLayout::instance().reiniciarParaTeste();
+    servicos_ui::telasNoLayout().reiniciarParaTeste();
     girar(50);
 }

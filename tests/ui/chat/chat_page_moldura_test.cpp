@@ -1,3 +1,4 @@
+#include "ui/base/servicos_da_interface.h"
 #include "ui/chat/chat_page.h"
 #include "ui/mensagem/lista_de_mensagens.h"
 
@@ -211,7 +212,7 @@ TEST_F(MolduraDaPagina, NineHundredShowsTheSideListAndNarrowerTheAppBarAndDrawer
     EXPECT_EQ(pagina->barraDoApp(), nullptr);
     ASSERT_NE(pagina->cabecalho(), nullptr);
     EXPECT_EQ(pagina->lateral()->width(), 300);
-    EXPECT_TRUE(TelasNoLayout::instance().hospeda());
+    EXPECT_TRUE(servicos_ui::telasNoLayout().hospeda());
     capturar(u"moldura_900"_s);
 
     largura(899);
@@ -220,7 +221,7 @@ TEST_F(MolduraDaPagina, NineHundredShowsTheSideListAndNarrowerTheAppBarAndDrawer
     EXPECT_FALSE(pagina->trilho()->isVisibleTo(janela.get()));
     EXPECT_EQ(pagina->cabecalho(), nullptr);
     ASSERT_NE(pagina->barraDoApp(), nullptr);
-    EXPECT_FALSE(TelasNoLayout::instance().hospeda());
+    EXPECT_FALSE(servicos_ui::telasNoLayout().hospeda());
     auto* titulo = achar<QLabel>(u"titulo-da-barra"_s);
     ASSERT_NE(titulo, nullptr);
     EXPECT_EQ(titulo->text(), u"Uma conversa com um tít…"_s);
@@ -264,8 +265,8 @@ TEST_F(MolduraDaPagina, NineHundredShowsTheSideListAndNarrowerTheAppBarAndDrawer
 
 TEST_F(MolduraDaPagina, TogglingTwiceRestoresTheLayoutAndThePreference) {
     ASSERT_FALSE(Store::instance().lateralRecolhida());
-    ASSERT_TRUE(ComandosDaBarraDesktop::instance().temLateral());
-    ComandosDaBarraDesktop::instance().alternarLateral();
+    ASSERT_TRUE(servicos_ui::comandosDaBarra().temLateral());
+    servicos_ui::comandosDaBarra().alternarLateral();
     girar();
     EXPECT_EQ(pagina->modoLateral(), ModoLateral::recolhida);
     EXPECT_FALSE(pagina->lateral()->isVisibleTo(janela.get()));
@@ -284,14 +285,14 @@ TEST_F(MolduraDaPagina, TogglingTwiceRestoresTheLayoutAndThePreference) {
     ate([] { return !Store::instance().lateralRecolhida(); });
 
     // A new page starts as the person left the list.
-    ComandosDaBarraDesktop::instance().alternarLateral();
+    servicos_ui::comandosDaBarra().alternarLateral();
     ate([] { return Store::instance().lateralRecolhida(); });
     auto* outra = new ChatPage(false);
     navegador->definirInicio(outra);
     girar();
     EXPECT_EQ(outra->modoLateral(), ModoLateral::recolhida);
     // The page that went away withdrew its toggle; the new one registered its own.
-    ComandosDaBarraDesktop::instance().alternarLateral();
+    servicos_ui::comandosDaBarra().alternarLateral();
     girar();
     EXPECT_EQ(outra->modoLateral(), ModoLateral::fixa);
 }
@@ -302,8 +303,8 @@ TEST_F(MolduraDaPagina, TheRailOpensThePersonalisePage) {
     ASSERT_NE(personalizar, nullptr);
     personalizar->click();
     girar();
-    ASSERT_TRUE(TelasNoLayout::instance().atual());
-    EXPECT_EQ(TelasNoLayout::instance().atual()->id, u"personalizar"_s);
+    ASSERT_TRUE(servicos_ui::telasNoLayout().atual());
+    EXPECT_EQ(servicos_ui::telasNoLayout().atual()->id, u"personalizar"_s);
     ASSERT_TRUE(pagina->palco()->area());
     auto* p = pagina->palco()->area()->findChild<PersonalizarPage*>();
     ASSERT_NE(p, nullptr);
@@ -318,8 +319,8 @@ TEST_F(MolduraDaPagina, ScreensOpenBesideTheRailAndMoveToAPageWhenTheWindowNarro
     ASSERT_NE(ajustes, nullptr);
     ajustes->click();
     girar();
-    ASSERT_TRUE(TelasNoLayout::instance().atual());
-    EXPECT_EQ(TelasNoLayout::instance().atual()->id, u"ajustes"_s);
+    ASSERT_TRUE(servicos_ui::telasNoLayout().atual());
+    EXPECT_EQ(servicos_ui::telasNoLayout().atual()->id, u"ajustes"_s);
     ASSERT_TRUE(pagina->palco()->area());
     EXPECT_NE(pagina->palco()->area()->findChild<SettingsPage*>(), nullptr);
     EXPECT_FALSE(pagina->lateral()->isVisibleTo(janela.get())) << "the screen takes the list's place";
@@ -332,15 +333,15 @@ TEST_F(MolduraDaPagina, ScreensOpenBesideTheRailAndMoveToAPageWhenTheWindowNarro
     // "Início" closes it and the list comes back.
     pagina->trilho()->findChild<QToolButton*>(u"trilho-inicio"_s)->click();
     girar();
-    EXPECT_FALSE(TelasNoLayout::instance().atual());
+    EXPECT_FALSE(servicos_ui::telasNoLayout().atual());
     EXPECT_TRUE(pagina->lateral()->isVisibleTo(janela.get()));
 
     // Narrowing with a screen open: it goes on as a page of the navigator, not lost.
     pagina->trilho()->findChild<QToolButton*>(u"trilho-ajustes"_s)->click();
     girar();
-    ASSERT_TRUE(TelasNoLayout::instance().atual());
+    ASSERT_TRUE(servicos_ui::telasNoLayout().atual());
     largura(899);
-    ate([&] { return !TelasNoLayout::instance().atual() && navegador->count() == 2; });
+    ate([&] { return !servicos_ui::telasNoLayout().atual() && navegador->count() == 2; });
     auto* comoPagina = qobject_cast<SettingsPage*>(navegador->paginaAtual());
     ASSERT_NE(comoPagina, nullptr);
     EXPECT_EQ(navegador->widget(0), pagina.data());
@@ -369,26 +370,26 @@ TEST_F(MolduraDaPagina, ScreensOpenBesideTheRailAndMoveToAPageWhenTheWindowNarro
 TEST_F(MolduraDaPagina, OpeningACompanionClosesTheScreenInTheLayoutUntilThePageGoes) {
     pagina->trilho()->findChild<QToolButton*>(u"trilho-ajustes"_s)->click();
     girar();
-    ASSERT_TRUE(TelasNoLayout::instance().atual());
-    sinapse_page::PedidoDeAbrirSinapse::instance().pedir();
+    ASSERT_TRUE(servicos_ui::telasNoLayout().atual());
+    servicos_ui::pedidoDeAbrirSinapse().pedir();
     girar();
-    EXPECT_FALSE(TelasNoLayout::instance().atual());
+    EXPECT_FALSE(servicos_ui::telasNoLayout().atual());
     EXPECT_TRUE(pagina->lateral()->isVisibleTo(janela.get())) << "the list comes back";
     // A narrow window's drawer, where a companion's entry was tapped, closes too.
     largura(899);
     achar<QToolButton>(u"abrir-gaveta"_s)->click();
     girar();
     ASSERT_NE(pagina->gavetaAberta(), nullptr);
-    sinapse_page::PedidoDeAbrirSinapse::instance().pedir();
+    servicos_ui::pedidoDeAbrirSinapse().pedir();
     girar();
     EXPECT_EQ(pagina->gavetaAberta(), nullptr);
     // A page that went away no longer listens.
     delete pagina.data();
     girar();
-    TelasNoLayout::instance().abrir(TelaNoLayout{u"ajustes"_s, [] { return new QWidget; }, std::nullopt});
-    sinapse_page::PedidoDeAbrirSinapse::instance().pedir();
-    EXPECT_TRUE(TelasNoLayout::instance().atual());
-    TelasNoLayout::instance().fechar();
+    servicos_ui::telasNoLayout().abrir(TelaNoLayout{u"ajustes"_s, [] { return new QWidget; }, std::nullopt});
+    servicos_ui::pedidoDeAbrirSinapse().pedir();
+    EXPECT_TRUE(servicos_ui::telasNoLayout().atual());
+    servicos_ui::telasNoLayout().fechar();
 }
 
 // The rail's "Conexões" opens the workspaces centre beside the rail.
@@ -397,14 +398,14 @@ TEST_F(MolduraDaPagina, TheRailOpensTheWorkspacesCentre) {
     ASSERT_NE(conexoes, nullptr);
     conexoes->click();
     girar();
-    ASSERT_TRUE(TelasNoLayout::instance().atual());
-    EXPECT_EQ(TelasNoLayout::instance().atual()->id, u"conexoes"_s);
+    ASSERT_TRUE(servicos_ui::telasNoLayout().atual());
+    EXPECT_EQ(servicos_ui::telasNoLayout().atual()->id, u"conexoes"_s);
     ASSERT_TRUE(pagina->palco()->area());
     auto* centro = pagina->palco()->area()->findChild<ConexoesCentralPage*>();
     ASSERT_NE(centro, nullptr);
     EXPECT_NE(centro->findChild<CentralDeLugares*>(), nullptr);
     capturar(u"moldura_conexoes"_s);
-    TelasNoLayout::instance().fechar();
+    servicos_ui::telasNoLayout().fechar();
 }
 
 // The rail's "IA local" opens the local AI page beside the rail; its badge and tooltip tell the
@@ -420,15 +421,15 @@ TEST_F(MolduraDaPagina, TheRailOpensTheLocalAiPageAndShowsTheEngineState) {
     EXPECT_TRUE(botao->toolTip().startsWith(u"IA local · "_s));
     botao->click();
     girar();
-    ASSERT_TRUE(TelasNoLayout::instance().atual());
-    EXPECT_EQ(TelasNoLayout::instance().atual()->id, u"iaLocal"_s);
+    ASSERT_TRUE(servicos_ui::telasNoLayout().atual());
+    EXPECT_EQ(servicos_ui::telasNoLayout().atual()->id, u"iaLocal"_s);
     ASSERT_TRUE(pagina->palco()->area());
     auto* ia = pagina->palco()->area()->findChild<IaLocalPage*>();
     ASSERT_NE(ia, nullptr);
     EXPECT_NE(ia->findChild<QWidget*>(u"ia-local-cabecalho"_s), nullptr);
     EXPECT_TRUE(pagina->trilho()->findChild<QToolButton*>(u"trilho-iaLocal"_s)->property("marcado").toBool());
     capturar(u"moldura_ia_local"_s);
-    TelasNoLayout::instance().fechar();
+    servicos_ui::telasNoLayout().fechar();
 }
 
 // "Usar no chat" through the central state: the open conversation moves to the local provider's
@@ -508,25 +509,25 @@ TEST_F(MolduraDaPagina, TheRailsTasksButtonCountsTheMissionsAndOpensTheLongTasks
     // Opened over the workspaces centre: the long tasks page takes its place, following only.
     achar<QToolButton>(u"trilho-conexoes"_s)->click();
     girar();
-    ASSERT_TRUE(TelasNoLayout::instance().atual());
+    ASSERT_TRUE(servicos_ui::telasNoLayout().atual());
     achar<QToolButton>(u"trilho-tarefas"_s)->click();
     girar();
-    ASSERT_TRUE(TelasNoLayout::instance().atual());
-    EXPECT_EQ(TelasNoLayout::instance().atual()->id, u"tarefas-longas"_s);
-    EXPECT_EQ(TelasNoLayout::instance().destinoDestacado(), DestinoDoTrilho::tarefas);
+    ASSERT_TRUE(servicos_ui::telasNoLayout().atual());
+    EXPECT_EQ(servicos_ui::telasNoLayout().atual()->id, u"tarefas-longas"_s);
+    EXPECT_EQ(servicos_ui::telasNoLayout().destinoDestacado(), DestinoDoTrilho::tarefas);
     auto* longas = pagina->findChild<TarefasLongasPage*>();
     ASSERT_NE(longas, nullptr);
     EXPECT_TRUE(longas->isVisible());
     EXPECT_TRUE(longas->acompanhar());
     EXPECT_EQ(longas->abaParaTeste(), AbaTarefasLongas::missoes);
-    TelasNoLayout::instance().fechar();
+    servicos_ui::telasNoLayout().fechar();
     girar();
 
     MissoesLongas::instance().reiniciarParaTeste();
     Q_EMIT MissoesLongas::instance().mudou();
     girar();
     EXPECT_EQ(achar<QToolButton>(u"trilho-tarefas"_s), nullptr) << "the missions are over";
-    AreaTrabalho::instance().reiniciarParaTeste();
+    servicos_ui::areaTrabalho().reiniciarParaTeste();
 }
 
 TEST_F(MolduraDaPagina, HeaderCountsTheQueueAndQueuedOnlyConversationsShowTheEmptyScreen) {
@@ -555,8 +556,8 @@ TEST_F(MolduraDaPagina, HeaderCountsTheQueueAndQueuedOnlyConversationsShowTheEmp
 
 TEST_F(MolduraDaPagina, TheHeaderEndsWithThePanelButtonsAndTheConversationMenu) {
     // As start-up wires the work area: the open conversation and its code flag.
-    AreaTrabalho::instance().reiniciarParaTeste();
-    AreaTrabalho& area = AreaTrabalho::instance();
+    servicos_ui::areaTrabalho().reiniciarParaTeste();
+    AreaTrabalho& area = servicos_ui::areaTrabalho();
     area.conversaAberta = [] {
         const auto& aberta = AppState::instance().conversaAberta().atual();
         return aberta ? std::optional<QString>(aberta->id) : std::nullopt;
@@ -623,7 +624,7 @@ TEST_F(MolduraDaPagina, TheHeaderEndsWithThePanelButtonsAndTheConversationMenu) 
     largura::dropdownAberto(janela.get())->fechar();
     girar();
 
-    AreaTrabalho::instance().reiniciarParaTeste();
+    servicos_ui::areaTrabalho().reiniciarParaTeste();
 }
 
 TEST(MolduraDoChat, WhatTheMosaicTakes) {
@@ -649,17 +650,17 @@ TEST(MolduraDoChat, WhatTheMosaicTakes) {
 }
 
 TEST_F(MolduraDaPagina, ADraggedConversationShowsTheVeilOnlyWhenItCanOpenBeside) {
-    AreaTrabalho::instance().reiniciarParaTeste();
+    servicos_ui::areaTrabalho().reiniciarParaTeste();
     abrir(u"aberta"_s);
     QWidget* area = achar(u"area-do-chat"_s);
     ASSERT_NE(area, nullptr);
     QWidget* veu = area->findChild<QWidget*>(u"veu-do-mosaico"_s);
     ASSERT_NE(veu, nullptr);
-    EXPECT_EQ(AreaTrabalho::instance().tetoDoMosaico(), 3) << "a tall wide area takes three";
+    EXPECT_EQ(servicos_ui::areaTrabalho().tetoDoMosaico(), 3) << "a tall wide area takes three";
     // Stored conversations: a panel whose conversation has no row leaves the mosaic.
     for (const QString& id : {u"ja-ao-lado"_s, u"outra"_s, u"terceira"_s})
         aguardar(Db::instance().upsertConversation(nova(id)));
-    AreaTrabalho::instance().abrirNoMosaico(u"ja-ao-lado"_s);
+    servicos_ui::areaTrabalho().abrirNoMosaico(u"ja-ao-lado"_s);
 
     const auto arrastar = [&](const QString& id, bool soltar) {
         QMimeData dados;
@@ -682,17 +683,17 @@ TEST_F(MolduraDaPagina, ADraggedConversationShowsTheVeilOnlyWhenItCanOpenBeside)
     };
     EXPECT_FALSE(arrastar(u"aberta"_s, true));
     EXPECT_FALSE(arrastar(u"ja-ao-lado"_s, true));
-    EXPECT_EQ(AreaTrabalho::instance().mosaico(), QStringList{u"ja-ao-lado"_s});
+    EXPECT_EQ(servicos_ui::areaTrabalho().mosaico(), QStringList{u"ja-ao-lado"_s});
     EXPECT_TRUE(arrastar(u"outra"_s, false));
-    EXPECT_EQ(AreaTrabalho::instance().mosaico().size(), 1) << "hovering opens nothing";
+    EXPECT_EQ(servicos_ui::areaTrabalho().mosaico().size(), 1) << "hovering opens nothing";
     EXPECT_TRUE(arrastar(u"outra"_s, true));
-    EXPECT_EQ(AreaTrabalho::instance().mosaico(), (QStringList{u"ja-ao-lado"_s, u"outra"_s}));
+    EXPECT_EQ(servicos_ui::areaTrabalho().mosaico(), (QStringList{u"ja-ao-lado"_s, u"outra"_s}));
 
     // Narrow: there is no mosaic to drop into; the ids wait, not lost.
     largura(899);
     EXPECT_FALSE(arrastar(u"terceira"_s, true));
-    EXPECT_EQ(AreaTrabalho::instance().mosaico().size(), 2);
-    AreaTrabalho::instance().reiniciarParaTeste();
+    EXPECT_EQ(servicos_ui::areaTrabalho().mosaico().size(), 2);
+    servicos_ui::areaTrabalho().reiniciarParaTeste();
 }
 
 TEST_F(MolduraDaPagina, ReadingBackOffersTheWayToTheEnd) {
@@ -736,8 +737,8 @@ TEST_F(MolduraDaPagina, FloatingPageHasTheAppBarWithoutDrawerOrRail) {
     EXPECT_EQ(flutuante->trilho(), nullptr);
     EXPECT_EQ(flutuante->lateral(), nullptr);
     EXPECT_EQ(achar(u"abrir-gaveta"_s), nullptr);
-    EXPECT_FALSE(ComandosDaBarraDesktop::instance().temLateral()) << "a floating page never registers";
-    EXPECT_FALSE(TelasNoLayout::instance().hospeda());
+    EXPECT_FALSE(servicos_ui::comandosDaBarra().temLateral()) << "a floating page never registers";
+    EXPECT_FALSE(servicos_ui::telasNoLayout().hospeda());
 }
 
 // The page's layouts each go to the dark theme and back (what a person's switch of theme does
@@ -767,7 +768,7 @@ TEST_F(MolduraDaPagina, TheDarkThemeAndBackRestylesEveryLayoutAndKeepsIt) {
         {"collapsed side list of a wide window",
          [&] {
              largura(1280);
-             ComandosDaBarraDesktop::instance().alternarLateral();
+             servicos_ui::comandosDaBarra().alternarLateral();
              girar();
          },
          ModoLateral::recolhida, false, true},

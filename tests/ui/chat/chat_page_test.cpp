@@ -4,7 +4,9 @@
 #include "core/base/assincrono.h"
 #include "core/tarefas/retomada_duravel.h"
 #include "core/tarefas/tarefas.h"
+#include "main/objetos_da_janela.h"
 #include "ui/base/contexto_conversa.h"
+#include "ui/base/servicos_da_interface.h"
 #include "ui/chat/apoio_da_area.h"
 #include "ui/chat/avisos_do_chat.h"
 #include "ui/chat/bancada.h"
@@ -116,12 +118,12 @@ protected:
         // Streamed stretches show at once; their reveal has its own tests.
         MovimentoReduzido::reiniciarParaTeste();
         MovimentoReduzido::instance().definir(true);
-        BlocosCongelados::reiniciarParaTeste();
+        objetos_da_janela::reiniciarParaTeste();
         servicos::comandosSalvos().reiniciarParaTeste();
         atualizacoes.roteirizar("*", u"/*"_s, apoio::Roteiro::json(404, "{}"));
         Updater::instance().reiniciarParaTeste();
         Updater::instance().definirEnderecoDoManifesto(QUrl(atualizacoes.url() + u"/manifesto.json"_s));
-        TelasNoLayout::instance().reiniciarParaTeste();
+        servicos_ui::telasNoLayout().reiniciarParaTeste();
         navegador = std::make_unique<Navegador>();
         pagina = new ChatPage(false);
         navegador->definirInicio(pagina);
@@ -169,13 +171,13 @@ protected:
         avisos.reset();
         navegador.reset();
         AvisoNoTopo::esconderAvisos();
-        TelasNoLayout::instance().reiniciarParaTeste();
+        servicos_ui::telasNoLayout().reiniciarParaTeste();
         girar();
         Updater::instance().pararDeVigiar();
         servicos::comandosSalvos().reiniciarParaTeste();
         TurnoDoDono::TearDown();
         MovimentoReduzido::reiniciarParaTeste();
-        BlocosCongelados::reiniciarParaTeste();
+        objetos_da_janela::reiniciarParaTeste();
     }
 
     // A chat ready to write in: plain chat was chosen on its empty screen.
@@ -894,7 +896,7 @@ TEST_F(PaginaDoChat, InAnEightHundredPixelWindowTheRowsThePillAndTheStatusShowWh
     for (const Caso& caso : {Caso{"sozinho", false}, Caso{"com_painel", true}}) {
         SCOPED_TRACE(caso.nome);
         const Conversation c = abrir(QString::fromLatin1(caso.nome));
-        if (caso.painel) AreaTrabalho::instance().mostrarPainelEm(Painel::tarefas);
+        if (caso.painel) servicos_ui::areaTrabalho().mostrarPainelEm(Painel::tarefas);
         const qint64 t0 = app_state::nowMs() - 60'000;
         // Enough history for the scroll bar, and prompts long enough to fill their bubbles.
         for (int i = 0; i < 4; ++i) {
@@ -911,7 +913,7 @@ TEST_F(PaginaDoChat, InAnEightHundredPixelWindowTheRowsThePillAndTheStatusShowWh
         estado().conversaAberta().mudarMensagens(mensagensDe(c.id));
         avisarMudancaDosServicos();
         girar();
-        ASSERT_EQ(AreaTrabalho::instance().painelAberto(), caso.painel);
+        ASSERT_EQ(servicos_ui::areaTrabalho().painelAberto(), caso.painel);
         digitar(u"E o frete?"_s);
         teclar(Qt::Key_Return);
 
@@ -977,7 +979,7 @@ TEST_F(PaginaDoChat, InAnEightHundredPixelWindowTheRowsThePillAndTheStatusShowWh
         conferirAvatares();
         capturar(u"chat_800_"_s + QString::fromLatin1(caso.nome) + u"_pronta"_s);
     }
-    AreaTrabalho::reiniciarParaTeste();
+    servicos_ui::areaTrabalho().reiniciarParaTeste();
 }
 
 TEST_F(PaginaDoChat, WithoutAProviderTheSettingsOpenOnTheAccountAndTheTextStays) {
@@ -986,8 +988,8 @@ TEST_F(PaginaDoChat, WithoutAProviderTheSettingsOpenOnTheAccountAndTheTextStays)
     teclar(Qt::Key_Return);
     girar();
     // The window is wide: the settings open beside the rail, in the layout.
-    ASSERT_TRUE(TelasNoLayout::instance().atual());
-    EXPECT_EQ(TelasNoLayout::instance().atual()->id, u"ajustes"_s);
+    ASSERT_TRUE(servicos_ui::telasNoLayout().atual());
+    EXPECT_EQ(servicos_ui::telasNoLayout().atual()->id, u"ajustes"_s);
     ASSERT_TRUE(pagina->palco()->area());
     auto* ajustes = pagina->palco()->area()->findChild<SettingsPage*>();
     ASSERT_TRUE(ajustes);
@@ -1017,7 +1019,7 @@ TEST_F(PaginaDoChat, AFullQueueGivesBackTheTypedCommandAndAPausedQueueSaysSo) {
     EXPECT_TRUE(ultimoErro());
     EXPECT_EQ(composto(), u"/revisar outro"_s);
     // The banner on the stack shows it in the error tone.
-    const QList<FaixaPtr>& faixas = FaixasDoTopo::instance().faixas();
+    const QList<FaixaPtr>& faixas = servicos_ui::faixasDoTopo().faixas();
     const auto faixa = std::find_if(faixas.begin(), faixas.end(),
                                     [&](const FaixaPtr& f) { return f->texto == ultimoAviso(); });
     ASSERT_NE(faixa, faixas.end());
@@ -2522,7 +2524,7 @@ TEST_F(PaginaDoChat, TheUnavailableNoticeAndTheInvitations) {
     auto* ajustes = pagina->palco()->area()->findChild<SettingsPage*>();
     ASSERT_TRUE(ajustes);
     EXPECT_EQ(ajustes->secao(), u"conta"_s);
-    TelasNoLayout::instance().fechar();
+    servicos_ui::telasNoLayout().fechar();
     girar();
 
     // With a provider the notice goes away.
@@ -2606,7 +2608,7 @@ TEST_F(PaginaDoChat, TheGoalChipOpensTheBenchTasksPanelOnItsLongTab) {
     MissoesLongas::instance().definirParaTeste({m});
     girar();
     // The tasks panel is already open on another tab.
-    AreaTrabalho::instance().abrirPainelEm(Painel::tarefas);
+    servicos_ui::areaTrabalho().abrirPainelEm(Painel::tarefas);
     girar();
     auto* painel = pagina->findChild<TarefasPainel*>();
     ASSERT_TRUE(painel);
@@ -2617,8 +2619,8 @@ TEST_F(PaginaDoChat, TheGoalChipOpensTheBenchTasksPanelOnItsLongTab) {
     QTest::mouseClick(chip, Qt::LeftButton);
     girar();
     EXPECT_EQ(painel->abaAtual(), u"longa"_s);
-    EXPECT_TRUE(AreaTrabalho::instance().painelAberto());
-    AreaTrabalho::reiniciarParaTeste();
+    EXPECT_TRUE(servicos_ui::areaTrabalho().painelAberto());
+    servicos_ui::areaTrabalho().reiniciarParaTeste();
 }
 
 namespace {
@@ -3014,7 +3016,7 @@ TEST_F(PaginaDoChat, ASidePanelNeverCrushesTheChat) {
     estado().conversaAberta().mudarMensagens(mensagensDe(c.id));
     avisarMudancaDosServicos();
     girar();
-    AreaTrabalho::instance().mostrarPainelEm(Painel::tarefas);
+    servicos_ui::areaTrabalho().mostrarPainelEm(Painel::tarefas);
     girar();
     for (const QSize tamanho : {QSize(1100, 720), QSize(1400, 900)}) {
         SCOPED_TRACE(tamanho.width());

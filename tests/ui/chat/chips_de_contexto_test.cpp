@@ -8,6 +8,7 @@
 #include "ui/base/area_trabalho.h"
 #include "ui/base/contexto_conversa.h"
 #include "ui/base/largura.h"
+#include "ui/base/servicos_da_interface.h"
 #include "ui/base/tema.h"
 #include "ui/chat/apoio_da_area.h"
 
@@ -25,12 +26,12 @@ protected:
         TurnoDoDono::SetUp();
         tema::aplicar(tema::Modo::claro, 1.0);
         apoio::aguardar(Terminais::instance().fecharTodos());
-        AreaTrabalho::reiniciarParaTeste();
+        servicos_ui::areaTrabalho().reiniciarParaTeste();
         instalarAreaDeTrabalho();
     }
     void TearDown() override {
         apoio::aguardar(Terminais::instance().fecharTodos());
-        AreaTrabalho::reiniciarParaTeste();
+        servicos_ui::areaTrabalho().reiniciarParaTeste();
         TurnoDoDono::TearDown();
     }
     void abrir(Conversation c, QList<Message> mensagens = {}) {
@@ -184,8 +185,8 @@ TEST_F(FaixaDoChat, ACodeChatWithoutAProjectWaitsAndItsStageOpensTheChooser) {
     ASSERT_TRUE(linha);
     QTest::mouseClick(linha, Qt::LeftButton);
     ate([&] { return estado().conversaAberta().atual()->projeto == u"site"_s; });
-    ate([] { return AreaTrabalho::instance().painelAberto(); });
-    EXPECT_EQ(AreaTrabalho::instance().atual().qual, Painel::projeto);
+    ate([] { return servicos_ui::areaTrabalho().painelAberto(); });
+    EXPECT_EQ(servicos_ui::areaTrabalho().atual().qual, Painel::projeto);
     girar();
     EXPECT_EQ(chips.faixa()->faixa().rotuloDoLugar, u"Neste aparelho"_s);
     EXPECT_TRUE(chips.faixa()->faixa().acaoDoLugar);

@@ -7,6 +7,7 @@
 #include "ui/base/area_trabalho.h"
 #include "ui/base/aviso_no_topo.h"
 #include "ui/base/navegador.h"
+#include "ui/base/servicos_da_interface.h"
 #include "ui/base/tela_no_layout.h"
 #include "ui/base/tema.h"
 #include "ui/chat/apoio_da_pagina.h"
@@ -79,9 +80,9 @@ TEST_F(GradeNaPagina, PanelsJoinTheMainCellByCount) {
     QWidget* celula = grade()->celula();
     EXPECT_EQ(celula->objectName(), u"celula-principal-do-mosaico"_s);
     EXPECT_TRUE(paineis().isEmpty());
-    EXPECT_EQ(AreaTrabalho::instance().tetoDoMosaico(), 3);
+    EXPECT_EQ(servicos_ui::areaTrabalho().tetoDoMosaico(), 3);
 
-    AreaTrabalho::instance().abrirNoMosaico(u"b"_s);
+    servicos_ui::areaTrabalho().abrirNoMosaico(u"b"_s);
     girar();
     ASSERT_EQ(paineis(), QStringList{u"b"_s});
     PainelDeChat* b = grade()->paineis().first();
@@ -93,8 +94,8 @@ TEST_F(GradeNaPagina, PanelsJoinTheMainCellByCount) {
     ate([&] { return b->conversa().has_value(); });
     capturar(u"mosaico_um_painel"_s);
 
-    AreaTrabalho::instance().abrirNoMosaico(u"c"_s);
-    AreaTrabalho::instance().abrirNoMosaico(u"d"_s);
+    servicos_ui::areaTrabalho().abrirNoMosaico(u"c"_s);
+    servicos_ui::areaTrabalho().abrirNoMosaico(u"d"_s);
     girar();
     ASSERT_EQ(paineis(), (QStringList{u"b"_s, u"c"_s, u"d"_s}));
     EXPECT_EQ(grade()->paineis().first(), b) << "a panel keeps its widget while its id stays";
@@ -121,7 +122,7 @@ TEST_F(GradeNaPagina, PanelsJoinTheMainCellByCount) {
     janela->resize(899, 800);
     girar();
     EXPECT_TRUE(paineis().isEmpty());
-    EXPECT_EQ(AreaTrabalho::instance().mosaico().size(), 3);
+    EXPECT_EQ(servicos_ui::areaTrabalho().mosaico().size(), 3);
     janela->resize(1400, 800);
     girar();
     EXPECT_EQ(paineis(), (QStringList{u"b"_s, u"d"_s}));

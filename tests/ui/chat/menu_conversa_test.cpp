@@ -1,4 +1,5 @@
 #include "core/app_state/conversa_aberta/conversa_aberta.h"
+#include "ui/base/servicos_da_interface.h"
 #include "ui/chat/menu_conversa.h"
 
 #include "apoio/tarefa.h"
@@ -86,8 +87,8 @@ TEST(MenuConversa, TheTooltipNamesTheUnreadNotices) {
 class MenuDaConversaNaTela : public Gaveta {
 public:
     void TearDown() override {
-        FaixasDoTopo::instance().reiniciarParaTeste();
-        AreaTrabalho::reiniciarParaTeste();
+        servicos_ui::faixasDoTopo().reiniciarParaTeste();
+        servicos_ui::areaTrabalho().reiniciarParaTeste();
         Gaveta::TearDown();
     }
 };
@@ -144,7 +145,7 @@ TEST_F(MenuDaConversaNaTela, ASideChatKeepsTheFirstOneOpenAndJoinsTheMosaic) {
     apoio::aguardar(botao->agirParaTeste(u"lado"_qs));
     ASSERT_TRUE(e().conversaAberta().atual());
     EXPECT_EQ(e().conversaAberta().atual()->id, u"c1");
-    const QStringList mosaico = AreaTrabalho::instance().mosaico();
+    const QStringList mosaico = servicos_ui::areaTrabalho().mosaico();
     ASSERT_EQ(mosaico.size(), 1);
     EXPECT_NE(mosaico[0], u"c1");
     const auto nova = apoio::aguardar(Db::instance().getConversation(mosaico[0]));

@@ -1,4 +1,5 @@
 #include "core/app_state/servicos.h"
+#include "ui/base/servicos_da_interface.h"
 #include "ui/chat/painel_de_chat.h"
 
 #include "apoio/captura.h"
@@ -127,7 +128,7 @@ protected:
         MovimentoReduzido::reiniciarParaTeste();
         MovimentoReduzido::instance().definir(true);
         servicos::comandosSalvos().reiniciarParaTeste();
-        AreaTrabalho::reiniciarParaTeste();
+        servicos_ui::areaTrabalho().reiniciarParaTeste();
         principal = nova(u"principal"_s);
         aguardar(Db::instance().upsertConversation(principal));
         estado().conversaAberta().mudarAtual(principal);
@@ -142,14 +143,14 @@ protected:
         AvisoNoTopo::esconderAvisos();
         girar();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        AreaTrabalho::reiniciarParaTeste();
+        servicos_ui::areaTrabalho().reiniciarParaTeste();
         servicos::comandosSalvos().reiniciarParaTeste();
         TurnoDoDono::TearDown();
         MovimentoReduzido::reiniciarParaTeste();
     }
     // Opens the conversation beside the main chat and shows its panel once loaded.
     PainelDeChat* mostrar(const QString& id) {
-        AreaTrabalho::instance().abrirNoMosaico(id);
+        servicos_ui::areaTrabalho().abrirNoMosaico(id);
         painel = new PainelDeChat(id);
         janela->layout()->addWidget(painel);
         avisos = std::make_unique<QSignalSpy>(painel.data(), &PainelDeChat::avisou);
@@ -201,7 +202,7 @@ protected:
 
 TEST_F(PainelNaJanela, APanelWithoutARowLeavesTheMosaic) {
     mostrar(u"sumiu"_s);
-    ate([] { return !AreaTrabalho::instance().mosaico().contains(u"sumiu"_s); });
+    ate([] { return !servicos_ui::areaTrabalho().mosaico().contains(u"sumiu"_s); });
     EXPECT_FALSE(painel->conversa().has_value());
 }
 
@@ -232,7 +233,7 @@ TEST_F(PainelNaJanela, ShowsItsOwnStoredMessagesAndNeverTheOpenConversation) {
 
     // "Fechar painel" takes it out of the mosaic.
     painel->findChild<QToolButton*>(u"fechar-painel"_s)->click();
-    EXPECT_FALSE(AreaTrabalho::instance().mosaico().contains(c.id));
+    EXPECT_FALSE(servicos_ui::areaTrabalho().mosaico().contains(c.id));
 }
 
 TEST_F(PainelNaJanela, EmptyStatesTellWhatToDo) {
@@ -265,7 +266,7 @@ TEST_F(PainelNaJanela, EmptyStatesTellWhatToDo) {
             ASSERT_NE(painel->vazio()->botao(), nullptr);
             painel->vazio()->botao()->click();
             ate([&] { return estado().conversaAberta().ehAberta(id); });
-            ate([&] { return !AreaTrabalho::instance().mosaico().contains(id); });
+            ate([&] { return !servicos_ui::areaTrabalho().mosaico().contains(id); });
         }
         delete painel;
     }
@@ -361,13 +362,13 @@ TEST_F(PainelNaJanela, MessageActionsWriteIntoThePanelOrHandOver) {
     // Another window is not offered on this desktop.
     aguardar(painel->abrirEmNovaJanelaParaTeste());
     EXPECT_EQ(ultimoAviso(), u"Janelas flutuantes estão disponíveis no Lumora para Windows."_s);
-    EXPECT_TRUE(AreaTrabalho::instance().mosaico().contains(c.id));
+    EXPECT_TRUE(servicos_ui::areaTrabalho().mosaico().contains(c.id));
 
     // Regenerating moves the conversation to the main chat and closes the panel.
     aguardar(painel->acaoDaMensagemParaTeste(r, u"regenerate"_s));
     ASSERT_TRUE(estado().conversaAberta().atual().has_value());
     EXPECT_EQ(estado().conversaAberta().atual()->id, c.id);
-    EXPECT_FALSE(AreaTrabalho::instance().mosaico().contains(c.id));
+    EXPECT_FALSE(servicos_ui::areaTrabalho().mosaico().contains(c.id));
     ate([&] { return !estado().sessoesDoTurno().conversaGerando(c.id); });
 }
 
@@ -377,7 +378,7 @@ TEST_F(PainelNaJanela, TheTitleHandsTheConversationToTheMainChat) {
     ate([&] { return qobject_cast<ConversationHeader*>(painel->cabecalho()) != nullptr; });
     Q_EMIT qobject_cast<ConversationHeader*>(painel->cabecalho())->tocarTitulo();
     ate([&] { return estado().conversaAberta().ehAberta(c.id); });
-    ate([&] { return !AreaTrabalho::instance().mosaico().contains(c.id); });
+    ate([&] { return !servicos_ui::areaTrabalho().mosaico().contains(c.id); });
 }
 
 TEST_F(PainelNaJanela, ASendWaitsForAttachmentsAndKeepsItsQueueFlag) {

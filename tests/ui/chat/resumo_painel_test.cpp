@@ -14,6 +14,7 @@
 #include "ui/arquivos/visualizador_de_imagens.h"
 #include "ui/base/controles.h"
 #include "ui/base/rotulo_limitado.h"
+#include "ui/base/servicos_da_interface.h"
 #include "ui/base/tema.h"
 #include "ui/chat/apoio_da_area.h"
 #include "ui/chat/bancada.h"
@@ -292,7 +293,7 @@ TEST_F(ResumoDaConversa, ThumbnailsReadOnlyRegularFiles) {
 }
 
 TEST_F(ResumoDaConversa, TheBenchShortcutOpensThePanelForTheOpenConversation) {
-    AreaTrabalho::reiniciarParaTeste();
+    servicos_ui::areaTrabalho().reiniciarParaTeste();
     instalarAreaDeTrabalho();
     auto* chat = new QWidget;
     chat->setFocusPolicy(Qt::StrongFocus);
@@ -317,7 +318,7 @@ TEST_F(ResumoDaConversa, TheBenchShortcutOpensThePanelForTheOpenConversation) {
     ate([&] { return doPainel->pedidosDeResumo() == 1; });
     EXPECT_FALSE(bancada->painel()->findChild<QLabel*>(u"painel-indisponivel"_s));
     delete bancada;
-    AreaTrabalho::reiniciarParaTeste();
+    servicos_ui::areaTrabalho().reiniciarParaTeste();
 }
 
 // The panel's colours are drawn in: a change of theme while it is shown draws it again in the

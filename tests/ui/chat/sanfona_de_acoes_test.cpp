@@ -6,6 +6,7 @@
 #include "core/app_state/app_state.h"
 #include "core/base/assincrono.h"
 #include "core/projetos/projeto.h"
+#include "main/objetos_da_janela.h"
 #include "ui/base/tema.h"
 #include "ui/chat/entrega_da_tarefa.h"
 #include "ui/chat/lista_de_checkpoints.h"
@@ -120,11 +121,11 @@ protected:
     void SetUp() override {
         apoio::abrirStoreDeTeste();
         tema::aplicar(tema::Modo::claro, 1.0);
-        EstadoDasSanfonas::reiniciarParaTeste();
+        objetos_da_janela::reiniciarParaTeste();
         EntregaDaTarefa::reiniciarParaTeste();
     }
     void TearDown() override {
-        EstadoDasSanfonas::reiniciarParaTeste();
+        objetos_da_janela::reiniciarParaTeste();
         EntregaDaTarefa::reiniciarParaTeste();
     }
 };
@@ -162,7 +163,7 @@ TEST_F(SanfonaNaTela, TheCardsFollowWhatTheAnswerDid) {
     tarefa->alternar();
     tarefa->findChild<QToolButton*>(u"abrir-tarefas"_s)->click();
     EXPECT_EQ(abertas, 1);
-    EXPECT_EQ(EstadoDasSanfonas::instance().aberta(u"m1#tarefa"_s), true);
+    EXPECT_EQ(servicos_ui::sanfonas().aberta(u"m1#tarefa"_s), true);
     // No checkpoint in the record: no undo button, even with the operation.
     EntradasDaSanfona comDesfazer = e;
     comDesfazer.operacoes.desfazerTurno = []() -> QCoro::Task<QString> {
@@ -209,7 +210,7 @@ TEST_F(SanfonaNaTela, TheCardsFollowWhatTheAnswerDid) {
 }
 
 // The stack hands its open states to its cards: each card's flag goes there, never to the
-// process's, and a stack built again on the same states shows the cards as they were left.
+// window root's, and a stack built again on the same states shows the cards as they were left.
 TEST_F(SanfonaNaTela, TheCardsKeepTheirOpenFlagsInTheStacksStates) {
     EntradasDaSanfona e;
     e.mensagemId = u"m1"_s;
@@ -240,7 +241,7 @@ TEST_F(SanfonaNaTela, TheCardsKeepTheirOpenFlagsInTheStacksStates) {
             if (auto* d = qobject_cast<CartaoDeEdicoes*>(cartao)) d->alternar();
         }
         EXPECT_EQ(proprios.aberta(c.chave), true);
-        EXPECT_EQ(EstadoDasSanfonas::instance().aberta(c.chave), std::nullopt);
+        EXPECT_EQ(servicos_ui::sanfonas().aberta(c.chave), std::nullopt);
         SanfonaDeAcoes denovo(e, nullptr, proprios);
         EXPECT_TRUE(c.aberto(c.cartao(denovo)));
         SanfonaDeAcoes doProcesso(e);

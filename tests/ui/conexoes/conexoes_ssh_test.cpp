@@ -5,6 +5,7 @@
 // servers show as plain text.
 
 #include "ui/ajustes/conexoes_page.h"
+#include "ui/base/servicos_da_interface.h"
 #include "ui/conexoes/acoes_ssh.h"
 #include "ui/conexoes/conexoes_detalhe.h"
 #include "ui/conexoes/conexoes_page.h"
@@ -348,8 +349,8 @@ TEST_F(ConexoesSshTeste, OpenPermissionsFromTheTerminalPanelOpensThePageAboveIt)
     aguardar(t->conectar(conexoes_ssh::servidorDe(p)));
     l.mudouParaTeste();
     ASSERT_TRUE(acao("acao-terminal"));
-    TelasNoLayout::instance().reiniciarParaTeste();
-    TelasNoLayout::instance().definirHospeda(true);
+    servicos_ui::telasNoLayout().reiniciarParaTeste();
+    servicos_ui::telasNoLayout().definirHospeda(true);
     for (const bool escuro : {false, true}) {
         SCOPED_TRACE(escuro ? "dark" : "light");
         tema::aplicar(escuro ? tema::Modo::escuro : tema::Modo::claro, 1.0);
@@ -369,7 +370,7 @@ TEST_F(ConexoesSshTeste, OpenPermissionsFromTheTerminalPanelOpensThePageAboveIt)
         auto* permissoes = acima->findChild<PermissoesPage*>();
         ASSERT_NE(permissoes, nullptr) << "the topmost panel holds the permissions page";
         EXPECT_TRUE(permissoes->isVisible());
-        EXPECT_FALSE(TelasNoLayout::instance().atual()) << "nothing opened behind the panel";
+        EXPECT_FALSE(servicos_ui::telasNoLayout().atual()) << "nothing opened behind the panel";
         // Stacked above the terminal's panel.
         const QObjectList irmaos = acima->parentWidget()->children();
         EXPECT_GT(irmaos.indexOf(acima), irmaos.indexOf(doTerminal));
@@ -382,6 +383,6 @@ TEST_F(ConexoesSshTeste, OpenPermissionsFromTheTerminalPanelOpensThePageAboveIt)
         doTerminal->fechar();
         ASSERT_TRUE(girarAte([&] { return painel() == nullptr; }, 10'000));
     }
-    TelasNoLayout::instance().reiniciarParaTeste();
+    servicos_ui::telasNoLayout().reiniciarParaTeste();
     tema::aplicar(tema::Modo::claro, 1.0);
 }

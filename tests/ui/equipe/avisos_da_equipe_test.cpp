@@ -15,6 +15,7 @@
 #include "equipe/foto_do_aviso.h"
 #include "equipe/sala_page.h"
 #include "ui/base/navegador.h"
+#include "ui/base/servicos_da_interface.h"
 #include "ui/base/tema.h"
 #include "ui/conversa_entre_pessoas/conversa_entre_pessoas.h"
 #include "ui/conversa_entre_pessoas/tiques.h"
@@ -357,11 +358,11 @@ public:
         conta.equipes.mensagemNaSala(geral, kBruno, u"Bom dia! A vitrine nova sobe na quarta."_s);
         conta.equipes.mensagemNaSala(geral, kAna, u"Combinado, separo as fotos até terça."_s);
         conta.equipes.mensagemNaSala(geral, kBruno, u"Veja https://exemplo.com/vitrine."_s);
-        FaixasDoTopo::instance().reiniciarParaTeste();
+        servicos_ui::faixasDoTopo().reiniciarParaTeste();
     }
     void TearDown() override {
         navegador.reset();
-        FaixasDoTopo::instance().reiniciarParaTeste();
+        servicos_ui::faixasDoTopo().reiniciarParaTeste();
         NaContaDaEquipe::TearDown();
     }
     static CaixaDaEquipe& caixa() { return servicos::caixaDaEquipe(); }
@@ -384,8 +385,8 @@ TEST_F(SalaPeloAviso, ATappedBannerOpensTheRoomWhereTheReplyIsWrittenAndSent) {
         });
     ate([] { return servicos::caixaDaEquipe().carregada(); });
     conta.equipes.mensagemNaSala(geral, kBruno, u"Alguém revisa o texto da vitrine?"_s);
-    ate([] { return !FaixasDoTopo::instance().faixas().isEmpty(); });
-    const FaixaPtr faixa = FaixasDoTopo::instance().faixas().first();
+    ate([] { return !servicos_ui::faixasDoTopo().faixas().isEmpty(); });
+    const FaixaPtr faixa = servicos_ui::faixasDoTopo().faixas().first();
     EXPECT_EQ(faixa->onde, u"Aurora · geral"_s);
     EXPECT_EQ(faixa->texto, u"Alguém revisa o texto da vitrine?"_s);
     faixa->aoTocar();

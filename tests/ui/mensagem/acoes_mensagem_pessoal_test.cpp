@@ -11,6 +11,7 @@
 #include "ui/base/faixa_do_topo.h"
 #include "ui/base/largura.h"
 #include "ui/base/menu_com_secoes.h"
+#include "ui/base/servicos_da_interface.h"
 #include "ui/base/tema.h"
 #include "ui/mensagem/message_view.h"
 
@@ -76,7 +77,7 @@ protected:
         apoio::abrirStoreDeTeste();
         Db::reiniciarParaTeste({pasta.path()});
         AppState::instance().reiniciarParaTeste();
-        FaixasDoTopo::instance().reiniciarParaTeste();
+        servicos_ui::faixasDoTopo().reiniciarParaTeste();
         overlayDoApp() = nullptr;
         janela = std::make_unique<QWidget>();
         janela->resize(900, 700);
@@ -87,7 +88,7 @@ protected:
         janela.reset();
         AvisoNoTopo::esconderAvisos();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        FaixasDoTopo::instance().reiniciarParaTeste();
+        servicos_ui::faixasDoTopo().reiniciarParaTeste();
         AppState::instance().reiniciarParaTeste();
         Db::reiniciarParaTeste();
     }

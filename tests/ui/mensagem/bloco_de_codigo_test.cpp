@@ -11,6 +11,7 @@
 #include "plataforma/modulo_opcional.h"
 #include "ui/base/aviso_no_topo.h"
 #include "ui/base/menu_com_secoes.h"
+#include "ui/base/servicos_da_interface.h"
 #include "ui/base/tema.h"
 #include "ui/mensagem/codigo_realce.h"
 #include "ui/mensagem/pedaco_markdown.h"
@@ -44,7 +45,7 @@ struct BlocoDeCodigoTeste : ::testing::Test {
         ServidorPrevia::reiniciarParaTeste();
         relogio::RelogioManual::instalar();
         tema::aplicar(tema::Modo::claro, 1.0);
-        FaixasDoTopo::instance().reiniciarParaTeste();
+        servicos_ui::faixasDoTopo().reiniciarParaTeste();
         overlayDoApp() = nullptr;
         codigo_realce::reiniciarParaTeste();
         abrir_externo::abridor() = [this](const QUrl& u) {
@@ -56,7 +57,7 @@ struct BlocoDeCodigoTeste : ::testing::Test {
         apoio::aguardar(ServidorPrevia::instance().encerrar());
         ServidorPrevia::reiniciarParaTeste();
         abrir_externo::reiniciarParaTeste();
-        FaixasDoTopo::instance().reiniciarParaTeste();
+        servicos_ui::faixasDoTopo().reiniciarParaTeste();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         relogio::RelogioManual::desinstalar();
     }
@@ -785,7 +786,7 @@ TEST_F(BlocoDeCodigoTeste, TheCopyButtonCopiesTheFencesCodeExactly) {
         QTest::mouseClick(b->botaoDeCopia(), Qt::LeftButton);
         EXPECT_EQ(QApplication::clipboard()->text(), codigo) << codigo.toStdString();
         EXPECT_EQ(AvisoNoTopo::avisosVisiveis(), QStringList{u"Código copiado"_s});
-        FaixasDoTopo::instance().reiniciarParaTeste();
+        servicos_ui::faixasDoTopo().reiniciarParaTeste();
     }
 }
 

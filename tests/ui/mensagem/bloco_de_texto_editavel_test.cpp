@@ -9,6 +9,7 @@
 #include "core/texto/bloco_texto_editavel.h"
 #include "data/db.h"
 #include "ui/base/aviso_no_topo.h"
+#include "ui/base/servicos_da_interface.h"
 #include "ui/base/tema.h"
 #include "ui/mensagem/contexto_da_mensagem.h"
 #include "ui/mensagem/pedaco_markdown.h"
@@ -41,7 +42,7 @@ struct BlocoEditavelTeste : ::testing::Test {
         Db::reiniciarParaTeste({pasta.path()});
         AppState::instance().reiniciarParaTeste();
         EstadoDoBlocoEditavel::reiniciarParaTeste();
-        FaixasDoTopo::instance().reiniciarParaTeste();
+        servicos_ui::faixasDoTopo().reiniciarParaTeste();
         overlayDoApp() = nullptr;
         janela = std::make_unique<QWidget>();
         janela->resize(600, 300);
@@ -53,7 +54,7 @@ struct BlocoEditavelTeste : ::testing::Test {
         AppState::instance().reiniciarParaTeste();
         Db::reiniciarParaTeste();
         EstadoDoBlocoEditavel::reiniciarParaTeste();
-        FaixasDoTopo::instance().reiniciarParaTeste();
+        servicos_ui::faixasDoTopo().reiniciarParaTeste();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 

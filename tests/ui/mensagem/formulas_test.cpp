@@ -11,15 +11,14 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
+// Each case draws with formulas of its own, on the process's JavaScript worker.
 struct FormulasTeste : ::testing::Test {
-    void SetUp() override { Formulas::reiniciarParaTeste(); }
-    void TearDown() override { Formulas::reiniciarParaTeste(); }
+    Formulas f;
     // MathJax loads on the worker the first time; its answer is an event to wait for.
     static bool esperarPronta(QSignalSpy& spy) { return spy.count() > 0 || spy.wait(120'000); }
 };
 
 TEST_F(FormulasTeste, MathJaxDrawsAFormulaOnceAndKeepsIt) {
-    Formulas& f = Formulas::instance();
     QSignalSpy pronta(&f, &Formulas::pronta);
     EXPECT_FALSE(f.svg(u"\\frac{a}{b}"_s, true));
     ASSERT_TRUE(esperarPronta(pronta));
@@ -43,7 +42,6 @@ TEST_F(FormulasTeste, MathJaxDrawsAFormulaOnceAndKeepsIt) {
 }
 
 TEST_F(FormulasTeste, UnreadableTexFallsBackToItsSource) {
-    Formulas& f = Formulas::instance();
     QSignalSpy pronta(&f, &Formulas::pronta);
     EXPECT_FALSE(f.svg(u"\\frac{a"_s, false));
     ASSERT_TRUE(esperarPronta(pronta));

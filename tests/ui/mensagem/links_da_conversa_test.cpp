@@ -8,6 +8,7 @@
 #include "ui/arquivos/abrir_com.h"
 #include "ui/base/aviso_no_topo.h"
 #include "ui/base/menu_com_secoes.h"
+#include "ui/base/servicos_da_interface.h"
 #include "ui/base/tema.h"
 
 #include <QApplication>
@@ -219,7 +220,7 @@ struct AbrirLinkTeste : ::testing::Test {
         apoio::abrirStoreDeTeste();
         relogio::RelogioManual::instalar();
         tema::aplicar(tema::Modo::claro, 1.0);
-        FaixasDoTopo::instance().reiniciarParaTeste();
+        servicos_ui::faixasDoTopo().reiniciarParaTeste();
         overlayDoApp() = nullptr;
         abrir_externo::abridor() = [this](const QUrl& u) {
             abertos.append(u);
@@ -239,7 +240,7 @@ struct AbrirLinkTeste : ::testing::Test {
     void TearDown() override {
         janela.reset();
         abrir_externo::reiniciarParaTeste();
-        FaixasDoTopo::instance().reiniciarParaTeste();
+        servicos_ui::faixasDoTopo().reiniciarParaTeste();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         relogio::RelogioManual::desinstalar();
     }

@@ -1,6 +1,7 @@
 #include "ui/mensagem/lista_de_mensagens.h"
 
 #include "apoio/captura.h"
+#include "main/objetos_da_janela.h"
 #include "ui/base/tema.h"
 #include "ui/mensagem/markdown.h"
 #include "ui/mensagem/mensagem_viva.h"
@@ -34,7 +35,7 @@ void fimDoQuadro() {
 struct ListaPreguicosa : ::testing::Test {
     void SetUp() override {
         tema::aplicar(tema::Modo::claro, 1.0);
-        MemoriaDaConversa::reiniciarParaTeste();
+        objetos_da_janela::reiniciarParaTeste();
         lista = std::make_unique<ListaDeMensagens>();
         lista->resize(400, 300);
         lista->definirEspacamento(0);
@@ -52,7 +53,7 @@ struct ListaPreguicosa : ::testing::Test {
     void TearDown() override {
         lista.reset();
         fimDoQuadro();
-        MemoriaDaConversa::reiniciarParaTeste();
+        objetos_da_janela::reiniciarParaTeste();
     }
 
     void aplicar(MensagemViva* linha) {
@@ -159,7 +160,7 @@ TEST_F(ListaPreguicosa, ARemovedRowIsDiscardedAndAFewRowsSitAtTheBottom) {
     lista->definirChaves({u"m0"_s, u"m2"_s});
     lista->disporAgora();
     EXPECT_FALSE(lista->linha(u"m1"_s));
-    EXPECT_FALSE(MemoriaDaConversa::instance().estaViva(u"m1"_s));
+    EXPECT_FALSE(servicos_ui::memoriaDaConversa().estaViva(u"m1"_s));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(meio.isNull());
     lista->definirChaves({});
@@ -295,7 +296,7 @@ TEST_F(ListaPreguicosa, IdleTurnsPrepareTheRowsAheadOneByOneAndTheNextStepsUseTh
     EXPECT_TRUE(longe->isVisible());
     EXPECT_EQ(longe->y(), lista->linha(u"m"_s + QString::number(primeira))->y() - 6 * 50);
     EXPECT_FALSE(lista->linha(u"m"_s + QString::number(primeira - 7)));
-    EXPECT_TRUE(MemoriaDaConversa::instance().estaViva(acima)) << "a prepared row counts as built";
+    EXPECT_TRUE(servicos_ui::memoriaDaConversa().estaViva(acima)) << "a prepared row counts as built";
 
     // Wheel steps toward the start find their rows ready while the idle turns keep up.
     const int preparadas = construidas;
@@ -343,7 +344,7 @@ TEST_F(ListaPreguicosa, RowsArePreparedOnTheSideThePersonScrollsToAndLeaveByTheK
         turnosOciosos(*lista, 3);
     }
     fimDoQuadro();
-    EXPECT_FALSE(MemoriaDaConversa::instance().estaViva(doFim));
+    EXPECT_FALSE(servicos_ui::memoriaDaConversa().estaViva(doFim));
     EXPECT_FALSE(lista->linha(doFim));
     EXPECT_LE(lista->construidas().size(), MemoriaDaConversa::limite + 30);
 }
@@ -409,7 +410,7 @@ TEST_F(ListaPreguicosa, LooksRightInBothThemes) {
 // directions.
 TEST(ListaNaLargura, TheLineReadAtTheTopStaysInPlaceAcrossAResize) {
     tema::aplicar(tema::Modo::claro, 1.0);
-    MemoriaDaConversa::reiniciarParaTeste();
+    objetos_da_janela::reiniciarParaTeste();
     QWidget* resposta = nullptr;
     {
         ListaDeMensagens lista;
@@ -461,7 +462,7 @@ TEST(ListaNaLargura, TheLineReadAtTheTopStaysInPlaceAcrossAResize) {
             EXPECT_NEAR(noTopo(), lida, 2);
         }
     }
-    MemoriaDaConversa::reiniciarParaTeste();
+    objetos_da_janela::reiniciarParaTeste();
 }
 
 namespace {
@@ -591,7 +592,7 @@ TEST_F(ListaPreguicosa, TheScrollBarRepaintsOnlyWhereItsHandleMovedAndShowsWhatA
         const bool propria = *caso.folhaDaBarra != 0;
         SCOPED_TRACE(propria ? "see-through bar" : caso.modo == tema::Modo::escuro ? "dark" : "light");
         tema::aplicar(caso.modo, 1.0);
-        MemoriaDaConversa::reiniciarParaTeste();
+        objetos_da_janela::reiniciarParaTeste();
         alturas.clear();
         lista = std::make_unique<ListaDeMensagens>();
         lista->definirEspacamento(0);
@@ -924,7 +925,7 @@ TEST(ListaQueCresce, ALiveRowAsksNothingAboveTheListAndDrawsAsAFreshList) {
     for (const tema::Modo modo : {tema::Modo::claro, tema::Modo::escuro}) {
         SCOPED_TRACE(modo == tema::Modo::claro ? "light" : "dark");
         tema::aplicar(modo, 1.0);
-        MemoriaDaConversa::reiniciarParaTeste();
+        objetos_da_janela::reiniciarParaTeste();
         const QSize tamanho(520, 420);
         {
             ListaNaPagina p(tamanho);
@@ -1003,7 +1004,7 @@ TEST(ListaQueCresce, ALiveRowAsksNothingAboveTheListAndDrawsAsAFreshList) {
             p.crescer(u"m13"_s, texto);
             EXPECT_EQ(lista->verticalScrollBar()->value(), lista->verticalScrollBar()->maximum());
         }
-        MemoriaDaConversa::reiniciarParaTeste();
+        objetos_da_janela::reiniciarParaTeste();
     }
     tema::aplicar(tema::Modo::claro, 1.0);
 }

@@ -16,13 +16,16 @@ void fimDoQuadro() {
     QCoreApplication::sendPostedEvents();
 }
 
+// Each case has a register of its own, which its rows enter.
 struct RegistroDasLinhas : ::testing::Test {
-    void SetUp() override { MemoriaDaConversa::reiniciarParaTeste(); }
-    void TearDown() override {
-        fimDoQuadro();
-        MemoriaDaConversa::reiniciarParaTeste();
+    void TearDown() override { fimDoQuadro(); }
+    MemoriaDaConversa& memoria() { return _memoria; }
+    std::function<MemoriaDaConversa&()> doCaso() {
+        return [this]() -> MemoriaDaConversa& { return _memoria; };
     }
-    MemoriaDaConversa& memoria() { return MemoriaDaConversa::instance(); }
+
+private:
+    MemoriaDaConversa _memoria;
 };
 
 TEST_F(RegistroDasLinhas, TheOldestRowLeavesOnlyAfterTheFrameWithOneCallback) {
@@ -67,7 +70,7 @@ TEST_F(RegistroDasLinhas, ABuildBeforeTheSweepMovesTheRowToTheEnd) {
 TEST_F(RegistroDasLinhas, ADisposedRowIsForgottenWithoutItsCallback) {
     bool avisado = false;
     {
-        MensagemViva linha(u"m1"_s, new QLabel(u"um"_s));
+        MensagemViva linha(u"m1"_s, new QLabel(u"um"_s), nullptr, doCaso());
         linha.construir(u"v1"_s, {});
         EXPECT_TRUE(linha.querFicarViva());
         memoria().tocar(u"m1"_s, [&] { avisado = true; });
@@ -80,8 +83,8 @@ TEST_F(RegistroDasLinhas, ADisposedRowIsForgottenWithoutItsCallback) {
 }
 
 TEST_F(RegistroDasLinhas, TheChatAndTheSidePanelRowsOfOneMessageAreSeparateEntries) {
-    MensagemViva doChat(u"m1"_s, new QLabel);
-    MensagemViva doPainel(u"painel-m1"_s, new QLabel);
+    MensagemViva doChat(u"m1"_s, new QLabel, nullptr, doCaso());
+    MensagemViva doPainel(u"painel-m1"_s, new QLabel, nullptr, doCaso());
     doChat.construir(u"v"_s, {});
     doPainel.construir(u"v"_s, {});
     EXPECT_EQ(memoria().ordem(), (QList<QString>{u"m1"_s, u"painel-m1"_s}));
@@ -92,7 +95,7 @@ TEST_F(RegistroDasLinhas, TheChatAndTheSidePanelRowsOfOneMessageAreSeparateEntri
 
 TEST_F(RegistroDasLinhas, ARowOutOfRangeHoldsNewContentUntilItIsLaidOutAgain) {
     auto* texto = new QLabel;
-    MensagemViva linha(u"m1"_s, texto);
+    MensagemViva linha(u"m1"_s, texto, nullptr, doCaso());
     const auto mostrar = [texto](QString t) { return [texto, t] { texto->setText(t); }; };
     linha.construir(u"v1"_s, mostrar(u"primeiro"_s));
     EXPECT_EQ(texto->text(), u"primeiro"_s);

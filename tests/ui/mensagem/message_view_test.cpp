@@ -1,3 +1,4 @@
+#include "ui/base/servicos_da_interface.h"
 #include "ui/mensagem/message_view.h"
 #include "ui/mensagem/transparencia_da_midia.h"
 
@@ -8,6 +9,7 @@
 #include "core/tarefas/retomada_duravel.h"
 #include "core/texto/idioma.h"
 #include "equipe/chat_compartilhado.h"
+#include "main/objetos_da_janela.h"
 #include "plataforma/movimento_reduzido.h"
 #include "ui/arquivos/visualizador_doc.h"
 #include "ui/base/aviso_no_topo.h"
@@ -62,14 +64,14 @@ struct MessageViewTeste : ::testing::Test {
         relogio::RelogioManual::instalar();
         MovimentoReduzido::reiniciarParaTeste();
         MovimentoReduzido::instance().definir(true);
-        BlocosCongelados::reiniciarParaTeste();
+        objetos_da_janela::reiniciarParaTeste();
         message_view::esquecerTextosPublicosParaTeste();
         tema::aplicar(tema::Modo::claro, 1.0);
     }
     void TearDown() override {
         relogio::RelogioManual::desinstalar();
         MovimentoReduzido::reiniciarParaTeste();
-        BlocosCongelados::reiniciarParaTeste();
+        objetos_da_janela::reiniciarParaTeste();
         tema::aplicar(tema::Modo::claro, 1.0);
     }
     static void mostrar(MessageView& v, const Message& m, ContextoDaMensagem ctx = {}, bool vivo = false) {
@@ -376,7 +378,7 @@ TEST_F(MessageViewTeste, ActionBarMetaLineAndCopyOfTheWholeAnswer) {
 // Copying an answer from its action bar says so at the top of the window, in the language of
 // the interface, for the moment the copy takes.
 TEST_F(MessageViewTeste, CopyingAnAnswerSaysCopiedAtTheTopOfTheWindow) {
-    FaixasDoTopo::instance().reiniciarParaTeste();
+    servicos_ui::faixasDoTopo().reiniciarParaTeste();
     QWidget janela;
     janela.resize(720, 320);
     auto* coluna = new QVBoxLayout(&janela);
@@ -400,7 +402,7 @@ TEST_F(MessageViewTeste, CopyingAnAnswerSaysCopiedAtTheTopOfTheWindow) {
         QTest::mouseClick(achar<QToolButton>(*v, "copiar"), Qt::LeftButton);
         EXPECT_EQ(QApplication::clipboard()->text(), u"Uma resposta curta."_s);
         EXPECT_EQ(AvisoNoTopo::avisosVisiveis(), QStringList{QString::fromUtf16(c.aviso)});
-        EXPECT_EQ(FaixasDoTopo::instance().overlay(), &janela) << "on the window the answer is in";
+        EXPECT_EQ(servicos_ui::faixasDoTopo().overlay(), &janela) << "on the window the answer is in";
         // A second copy replaces the notice: never two of them stacked.
         QTest::mouseClick(achar<QToolButton>(*v, "copiar"), Qt::LeftButton);
         EXPECT_EQ(AvisoNoTopo::avisosVisiveis().size(), 1);
@@ -415,7 +417,7 @@ TEST_F(MessageViewTeste, CopyingAnAnswerSaysCopiedAtTheTopOfTheWindow) {
         apoio::salvarCaptura(&janela, escuro ? u"resposta_copiada_escuro"_s : u"resposta_copiada_claro"_s);
     }
     AvisoNoTopo::esconderAvisos();
-    FaixasDoTopo::instance().reiniciarParaTeste();
+    servicos_ui::faixasDoTopo().reiniciarParaTeste();
 }
 
 // While a generation streams, the house service's media show where they come from; an
@@ -736,7 +738,7 @@ TEST_F(MessageViewTeste, TextsAreTranslated) {
 TEST_F(MessageViewTeste, ConversationScreens) {
     for (const bool escuro : {false, true}) {
         tema::aplicar(escuro ? tema::Modo::escuro : tema::Modo::claro, 1.0);
-        BlocosCongelados::reiniciarParaTeste();
+        objetos_da_janela::reiniciarParaTeste();
         QWidget tela;
         tela.setAutoFillBackground(true);
         auto* coluna = new QVBoxLayout(&tela);
@@ -1276,7 +1278,7 @@ TEST_F(MessageViewTeste, TheEndOfAStreamKeepsTheStreamedBodyAndDrawsAsAFreshBuil
         const QString corrigido = QString(texto).replace(u"Parte 2"_s, u"Parte dois"_s) + u" Corrigida."_s;
         for (const QString& t : {texto, corrigido})
             for (const auto& f : markdown::separarMatematica(t).formulas)
-                ASSERT_TRUE(apoio::girarAte([&] { return Formulas::instance().svg(f.tex, f.exibida).has_value(); },
+                ASSERT_TRUE(apoio::girarAte([&] { return servicos_ui::formulas().svg(f.tex, f.exibida).has_value(); },
                                             120'000));
 
         // Texts the stored answer may end with: what streamed, or another, changed anywhere

@@ -3,9 +3,11 @@
 #include "apoio/captura.h"
 #include "apoio/tarefa.h"
 #include "core/base/sinal_de_fim.h"
+#include "main/objetos_da_janela.h"
 #include "ui/arquivos/visualizador_de_imagens.h"
 #include "ui/base/aviso_no_topo.h"
 #include "ui/base/faixa_do_topo.h"
+#include "ui/base/servicos_da_interface.h"
 #include "ui/base/tema.h"
 
 #include <QFile>
@@ -73,8 +75,8 @@ TEST(MidiasPuras, TextsLabelsAndAddresses) {
 struct MidiasNaTela : ::testing::Test {
     void SetUp() override {
         tema::aplicar(tema::Modo::claro, 1.0);
-        ServicosDasMidias::reiniciarParaTeste();
-        FaixasDoTopo::instance().reiniciarParaTeste();
+        objetos_da_janela::reiniciarParaTeste();
+        servicos_ui::faixasDoTopo().reiniciarParaTeste();
         overlayDoApp() = nullptr;
         janela = std::make_unique<QWidget>();
         janela->resize(600, 400);
@@ -87,8 +89,8 @@ struct MidiasNaTela : ::testing::Test {
         janela.reset();
         AvisoNoTopo::esconderAvisos();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        FaixasDoTopo::instance().reiniciarParaTeste();
-        ServicosDasMidias::reiniciarParaTeste();
+        servicos_ui::faixasDoTopo().reiniciarParaTeste();
+        objetos_da_janela::reiniciarParaTeste();
     }
     QTemporaryDir pasta;
     QString foto;
@@ -98,8 +100,8 @@ struct MidiasNaTela : ::testing::Test {
 TEST_F(MidiasNaTela, TwoQuickTapsOnTheBadgeStartOneMove) {
     int movimentos = 0;
     SinalDeFim liberar;
-    ServicosDasMidias::instance().alternarNuvem =
-        [&](Message, int posicao, bool paraANuvem) -> QCoro::Task<std::pair<bool, QString>> {
+    servicos_ui::midias().alternarNuvem = [&](Message, int posicao,
+                                              bool paraANuvem) -> QCoro::Task<std::pair<bool, QString>> {
         ++movimentos;
         EXPECT_EQ(posicao, 1);
         EXPECT_TRUE(paraANuvem);
@@ -150,8 +152,7 @@ TEST_F(MidiasNaTela, AClickOnAnImageOpensTheViewerOnAllOfThem) {
 }
 
 TEST_F(MidiasNaTela, TheBadgeOfTheOwnImageOrAPathlessOneCannotAct) {
-    ServicosDasMidias::instance().alternarNuvem = [](Message, int,
-                                                     bool) -> QCoro::Task<std::pair<bool, QString>> {
+    servicos_ui::midias().alternarNuvem = [](Message, int, bool) -> QCoro::Task<std::pair<bool, QString>> {
         co_return std::pair<bool, QString>{false, QString()};
     };
     Message m(u"m1"_s, u"c1"_s, u"user"_s, {imagem(foto, true)}, 1, 1);
@@ -184,8 +185,8 @@ TEST_F(MidiasNaTela, ThumbnailsShowThreeAndACountAndSensitiveMediaShowALock) {
     }
     cinco[1].sensivel = true;
     QStringList abertas;
-    ServicosDasMidias::instance().abrirImagem = [&](QWidget*, QList<MidiaDaAcao> midias, QStringList legendas,
-                                                    int indice) {
+    servicos_ui::midias().abrirImagem = [&](QWidget*, QList<MidiaDaAcao> midias, QStringList legendas,
+                                            int indice) {
         abertas << legendas.at(indice);
         EXPECT_EQ(midias.size(), 5);
     };
@@ -259,7 +260,7 @@ TEST_F(MidiasNaTela, MentionChipsAndTheDeletedNoteLookRight) {
 
 TEST_F(MidiasNaTela, AReadyFileAtAnUnsafeAddressIsNeverFetched) {
     bool perguntado = false;
-    ServicosDasMidias::instance().ondeSalvar = [&](QWidget*, QString) -> std::optional<QString> {
+    servicos_ui::midias().ondeSalvar = [&](QWidget*, QString) -> std::optional<QString> {
         perguntado = true;
         return std::nullopt;
     };

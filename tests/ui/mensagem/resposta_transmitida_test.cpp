@@ -3,6 +3,7 @@
 #include "apoio/captura.h"
 #include "apoio/tarefa.h"
 #include "core/base/relogio.h"
+#include "main/objetos_da_janela.h"
 #include "plataforma/movimento_reduzido.h"
 #include "ui/base/animacao.h"
 #include "ui/base/tema.h"
@@ -542,7 +543,7 @@ struct PaginaDeUmaResposta {
 };
 
 TEST_F(RespostaTransmitidaTeste, ARevealStepIsLaidOutWholeBeforeItsFrame) {
-    MemoriaDaConversa::reiniciarParaTeste();
+    objetos_da_janela::reiniciarParaTeste();
     const QString texto =
         QString(u"Um parágrafo de texto corrido, longo o bastante para quebrar em mais de uma linha na "
                 "coluna da conversa, frase após frase.\n\n- um item\n- outro item\n\n"_s)
@@ -591,7 +592,7 @@ TEST_F(RespostaTransmitidaTeste, ARevealStepIsLaidOutWholeBeforeItsFrame) {
         EXPECT_GT(r->assentado().pedacos().size(), 1);
         EXPECT_GT(cresceu, 5);
     }
-    MemoriaDaConversa::reiniciarParaTeste();
+    objetos_da_janela::reiniciarParaTeste();
 }
 
 // A code block the reveal makes and grows in the tail is laid out inside before the frame too:
@@ -637,7 +638,7 @@ TEST_F(RespostaTransmitidaTeste, ACodeBlockGrowingInTheTailIsLaidOutWholeBeforeI
 // rows out once in it, before its frame, and the row is then as tall as its content. Layout
 // requests the widgets post on their own afterwards find nothing to change and cost no pass.
 TEST_F(RespostaTransmitidaTeste, ManyChangesInOneTurnOfTheLoopAreLaidOutOnce) {
-    MemoriaDaConversa::reiniciarParaTeste();
+    objetos_da_janela::reiniciarParaTeste();
     const QString texto =
         QString(u"Um parágrafo de texto corrido, longo o bastante para quebrar em mais de uma linha na "
                 "coluna da conversa, frase após frase.\n\n"_s)
@@ -685,7 +686,7 @@ TEST_F(RespostaTransmitidaTeste, ManyChangesInOneTurnOfTheLoopAreLaidOutOnce) {
             EXPECT_EQ(lista.disposicoes(), antes + 1);
         }
     }
-    MemoriaDaConversa::reiniciarParaTeste();
+    objetos_da_janela::reiniciarParaTeste();
 }
 
 // A question and a streaming answer in a list kept at its end, on screen, the answer's first
@@ -758,7 +759,7 @@ QString textoQueAssenta() {
 // that move with the end are moved with their pixels, and the grown text paints only its new
 // part. What the window shows must still be, pixel for pixel, what drawing it afresh gives.
 TEST_F(RespostaTransmitidaTeste, WhatTheWindowShowsWhileStreamingIsAFreshDrawing) {
-    MemoriaDaConversa::reiniciarParaTeste();
+    objetos_da_janela::reiniciarParaTeste();
     const QString texto = textoQueAssenta();
     {
         RespostaNaLista na(texto);
@@ -779,7 +780,7 @@ TEST_F(RespostaTransmitidaTeste, WhatTheWindowShowsWhileStreamingIsAFreshDrawing
         EXPECT_GT(comparados, 5);
         EXPECT_GT(rolou, 5) << "the view never followed the growing answer";
     }
-    MemoriaDaConversa::reiniciarParaTeste();
+    objetos_da_janela::reiniciarParaTeste();
 }
 
 // The paint events of the widgets inside each piece view, by the piece's key, and at every
@@ -816,7 +817,7 @@ struct PinturasDosPedacos : QObject {
 // shows the answer's column as tall as its pieces at once, and the window is what a fresh
 // drawing of it gives.
 TEST_F(RespostaTransmitidaTeste, AStepThatSettlesAPieceRepaintsNoPieceSettledBefore) {
-    MemoriaDaConversa::reiniciarParaTeste();
+    objetos_da_janela::reiniciarParaTeste();
     const QString texto = textoQueAssenta();
     {
         // Tall enough for settled pieces (a view's worth each) to stay in sight above the tail.
@@ -862,7 +863,7 @@ TEST_F(RespostaTransmitidaTeste, AStepThatSettlesAPieceRepaintsNoPieceSettledBef
         EXPECT_GT(assentamentos, 5);
         EXPECT_GT(aVista, 10) << "too few settled pieces were in sight as others settled";
     }
-    MemoriaDaConversa::reiniciarParaTeste();
+    objetos_da_janela::reiniciarParaTeste();
 }
 
 // A long answer streamed faster than the reveal shows it, then finished: the pieces already
@@ -1236,7 +1237,7 @@ TEST_F(RespostaTransmitidaTeste, ASpaceSplitsWhereATextInsideItIsBuilt) {
 // scrolled to the top page by page, the rest is built and the answer ends as the same answer
 // built whole, piece for piece.
 TEST_F(RespostaTransmitidaTeste, TheEndOfALongAnswerShowsAtOnceAndScrollingUpBuildsTheRestAsAWholeDrawing) {
-    MemoriaDaConversa::reiniciarParaTeste();
+    objetos_da_janela::reiniciarParaTeste();
     QString texto;
     for (int i = 0; texto.size() < 60'000; ++i)
         texto += u"## Seção %1\n\nUm parágrafo com **negrito** e `código`, frase após frase, longo o "
@@ -1350,7 +1351,7 @@ TEST_F(RespostaTransmitidaTeste, TheEndOfALongAnswerShowsAtOnceAndScrollingUpBui
             QApplication::processEvents();
         EXPECT_EQ(desenho(p.r), rolada);
     }
-    MemoriaDaConversa::reiniciarParaTeste();
+    objetos_da_janela::reiniciarParaTeste();
 }
 
 // One answer in a list of messages, 600 by 400, the view following its end.
@@ -1392,7 +1393,7 @@ struct ListaDeUmaResposta {
 // the frame does not show. Drawn whole, it looks exactly as the same text built finished from
 // the start, pixel for pixel, at its end and at its top, light and dark.
 TEST_F(RespostaTransmitidaTeste, TheEndOfAStreamBuildsWhatItsFrameShowsAndDrawsAsAFreshBuild) {
-    MemoriaDaConversa::reiniciarParaTeste();
+    objetos_da_janela::reiniciarParaTeste();
     QString texto;
     for (int i = 0; texto.size() < 30'000; ++i)
         texto += u"## Seção %1\n\nUm parágrafo com **negrito** e `código`, frase após frase, longo o "
@@ -1476,7 +1477,7 @@ TEST_F(RespostaTransmitidaTeste, TheEndOfAStreamBuildsWhatItsFrameShowsAndDrawsA
             << apoio::salvarCaptura(topoTransmitido, u"topo_transmitido"_s).toStdString() << " "
             << apoio::salvarCaptura(topoDoZero, u"topo_do_zero"_s).toStdString();
     }
-    MemoriaDaConversa::reiniciarParaTeste();
+    objetos_da_janela::reiniciarParaTeste();
 }
 
 // The end of a long stream on a busy core, where every view takes a whole slice to build: the
@@ -1484,7 +1485,7 @@ TEST_F(RespostaTransmitidaTeste, TheEndOfAStreamBuildsWhatItsFrameShowsAndDrawsA
 // after the end still shows no space in sight and its last view drawn, whatever block ends the
 // answer.
 TEST_F(RespostaTransmitidaTeste, TheEndOfAStreamOnABusyCoreBuildsOneViewPerEventAndFillsItsFrame) {
-    MemoriaDaConversa::reiniciarParaTeste();
+    objetos_da_janela::reiniciarParaTeste();
     QString corpo;
     for (int i = 0; corpo.size() < 30'000; ++i)
         corpo += u"## Seção %1\n\n"_s.arg(i) +
@@ -1553,7 +1554,7 @@ TEST_F(RespostaTransmitidaTeste, TheEndOfAStreamOnABusyCoreBuildsOneViewPerEvent
         EXPECT_EQ(lento.maisPorEvento, 1);
         EXPECT_EQ(r->textosDasVistas().join(QString()), texto);
     }
-    MemoriaDaConversa::reiniciarParaTeste();
+    objetos_da_janela::reiniciarParaTeste();
 }
 
 // A long finished answer seen at its end and at its top, its middle still spaces: a drag from
@@ -1804,7 +1805,7 @@ TEST_F(RespostaTransmitidaTeste, EveryRevealStepLooksAsTheSameTextBuiltAtOnce) {
         const QString texto = inicio + c.texto;
         // The formulas' pictures come from their engine; made first, each drawing shows them.
         for (const auto& f : markdown::separarMatematica(texto).formulas)
-            ASSERT_TRUE(apoio::girarAte([&] { return Formulas::instance().svg(f.tex, f.exibida).has_value(); },
+            ASSERT_TRUE(apoio::girarAte([&] { return servicos_ui::formulas().svg(f.tex, f.exibida).has_value(); },
                                         120'000));
         TrechoNaJanela passo(trecho(inicio, true));
         RespostaTransmitida& r = *passo.r;

@@ -2,6 +2,7 @@
 
 #include "core/base/relogio.h"
 #include "core/texto/contexto_interno.h"
+#include "main/objetos_da_janela.h"
 #include "plataforma/movimento_reduzido.h"
 #include "ui/base/tema.h"
 #include "ui/mensagem/resposta_transmitida.h"
@@ -180,14 +181,14 @@ struct CorpoTeste : ::testing::Test {
         relogio::RelogioManual::instalar();
         MovimentoReduzido::reiniciarParaTeste();
         MovimentoReduzido::instance().definir(true);
-        BlocosCongelados::reiniciarParaTeste();
+        objetos_da_janela::reiniciarParaTeste();
         esquecerTextosPublicosParaTeste();
         tema::aplicar(tema::Modo::claro, 1.0);
     }
     void TearDown() override {
         relogio::RelogioManual::desinstalar();
         MovimentoReduzido::reiniciarParaTeste();
-        BlocosCongelados::reiniciarParaTeste();
+        objetos_da_janela::reiniciarParaTeste();
     }
     static EntradasDoCorpo entradas(const QString& id, const QString& texto, QList<AcaoDaIa> acoes,
                                     bool vivo) {
@@ -343,9 +344,9 @@ TEST_F(CorpoTeste, NinthMessageEvictsTheLeastRecentlyUsed) {
         corpos.push_back(std::make_unique<CorpoDaResposta>());
         corpos.back()->definir(entradas(u"m"_s + QString::number(i), u"ab"_s, {acao(u"x"_s, 1)}, false));
     }
-    EXPECT_EQ(BlocosCongelados::instance().quantas(), message_view::maximoDeMensagensCongeladas);
-    EXPECT_FALSE(BlocosCongelados::instance().tem(u"m0"_s));
-    EXPECT_TRUE(BlocosCongelados::instance().tem(u"m8"_s));
+    EXPECT_EQ(servicos_ui::blocosCongelados().quantas(), message_view::maximoDeMensagensCongeladas);
+    EXPECT_FALSE(servicos_ui::blocosCongelados().tem(u"m0"_s));
+    EXPECT_TRUE(servicos_ui::blocosCongelados().tem(u"m8"_s));
     // The evicted message's next build draws its pieces anew.
     QPointer<QWidget> antes = corpos.front()->componentes().first();
     corpos.front()->definir(entradas(u"m0"_s, u"ab"_s, {acao(u"x"_s, 1)}, false));

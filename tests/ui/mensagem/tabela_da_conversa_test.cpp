@@ -4,7 +4,9 @@
 #include "apoio/store_de_teste.h"
 #include "core/app_state/app_state.h"
 #include "core/app_state/conversa_aberta/conversa_aberta.h"
+#include "main/objetos_da_janela.h"
 #include "ui/base/area_trabalho.h"
+#include "ui/base/servicos_da_interface.h"
 #include "ui/base/tema.h"
 #include "ui/mensagem/pedaco_markdown.h"
 #include "ui/mensagem/texto_rico.h"
@@ -34,13 +36,13 @@ struct TabelaTeste : ::testing::Test {
     void SetUp() override {
         apoio::abrirStoreDeTeste();
         AppState::instance().reiniciarParaTeste();
-        VisualizadoresDeArquivo::reiniciarParaTeste();
-        AreaTrabalho::reiniciarParaTeste();
+        objetos_da_janela::reiniciarParaTeste();
+        servicos_ui::areaTrabalho().reiniciarParaTeste();
         tema::aplicar(tema::Modo::claro, 1.0);
     }
     void TearDown() override {
-        AreaTrabalho::reiniciarParaTeste();
-        VisualizadoresDeArquivo::reiniciarParaTeste();
+        servicos_ui::areaTrabalho().reiniciarParaTeste();
+        objetos_da_janela::reiniciarParaTeste();
         AppState::instance().reiniciarParaTeste();
     }
 };
@@ -70,7 +72,7 @@ TEST_F(TabelaTeste, TabSeparatedTextKeepsRowsAndFlattensCells) {
 TEST_F(TabelaTeste, ASecondTableReplacesTheFirstInTheSameViewerTab) {
     Conversation c(u"c1"_s, u"Tabelas"_s, {}, {}, 1, 1, {});
     AppState::instance().conversaAberta().mudarAtual(c);
-    AreaTrabalho::instance().conversaAberta = [] { return std::optional<QString>(u"c1"_s); };
+    servicos_ui::areaTrabalho().conversaAberta = [] { return std::optional<QString>(u"c1"_s); };
     TabelaDaConversa primeira({linha(true, {u"A"_s}), linha(false, {u"1"_s})},
                               markdown::EstiloDoMarkdown::daDensidade(false), u"c1"_s);
     TabelaDaConversa segunda({linha(true, {u"B"_s}), linha(false, {u"2"_s})},
@@ -79,13 +81,13 @@ TEST_F(TabelaTeste, ASecondTableReplacesTheFirstInTheSameViewerTab) {
     EXPECT_EQ(primeira.botaoVisualizar()->objectName(), u"visualizar-tabela-chat"_s);
     primeira.botaoVisualizar()->click();
     segunda.botaoVisualizar()->click();
-    const auto abas = VisualizadoresDeArquivo::instance().abas(u"c1"_s);
+    const auto abas = servicos_ui::visualizadoresDeArquivo().abas(u"c1"_s);
     ASSERT_EQ(abas.size(), 1);
     EXPECT_EQ(abas.first().conteudo, u"B\n2"_s);
-    EXPECT_EQ(VisualizadoresDeArquivo::instance().ativa(u"c1"_s), 0);
-    ASSERT_TRUE(AreaTrabalho::instance().layoutDe(u"c1"_s));
-    EXPECT_TRUE(AreaTrabalho::instance().layoutDe(u"c1"_s)->painel);
-    EXPECT_EQ(AreaTrabalho::instance().layoutDe(u"c1"_s)->qual, Painel::arquivo);
+    EXPECT_EQ(servicos_ui::visualizadoresDeArquivo().ativa(u"c1"_s), 0);
+    ASSERT_TRUE(servicos_ui::areaTrabalho().layoutDe(u"c1"_s));
+    EXPECT_TRUE(servicos_ui::areaTrabalho().layoutDe(u"c1"_s)->painel);
+    EXPECT_EQ(servicos_ui::areaTrabalho().layoutDe(u"c1"_s)->qual, Painel::arquivo);
     // The layout is kept in the preference "area_trabalho".
     QApplication::processEvents();
     const auto salvo = Store::instance().areaTrabalho();

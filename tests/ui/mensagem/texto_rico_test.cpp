@@ -265,7 +265,7 @@ TEST_F(TextoRicoTeste, APieceIsLaidOutOnceAtItsOwnWidthAndLooksTheSameHoweverItW
     // The formulas' pictures and the code's colours come from their engines; made first, every
     // piece below is drawn whole at once.
     for (const auto& f : markdown::separarMatematica(texto).formulas)
-        ASSERT_TRUE(apoio::girarAte([&] { return Formulas::instance().svg(f.tex, f.exibida).has_value(); },
+        ASSERT_TRUE(apoio::girarAte([&] { return servicos_ui::formulas().svg(f.tex, f.exibida).has_value(); },
                                     120'000));
     for (const bool escuro : {false, true}) {
         tema::aplicar(escuro ? tema::Modo::escuro : tema::Modo::claro, 1.0);
@@ -345,7 +345,7 @@ TEST_F(TextoRicoTeste, WhatAPiecePaintsItselfStaysOutOfTheStyleSheetAndLooksAsIf
     };
     for (const auto& caso : casos)
         for (const auto& f : markdown::separarMatematica(caso.texto).formulas)
-            ASSERT_TRUE(apoio::girarAte([&] { return Formulas::instance().svg(f.tex, f.exibida).has_value(); },
+            ASSERT_TRUE(apoio::girarAte([&] { return servicos_ui::formulas().svg(f.tex, f.exibida).has_value(); },
                                         120'000));
     const auto pintaASi = [](QWidget* w) {
         return qobject_cast<VistaDoPedaco*>(w) || qobject_cast<markdown::VistaMarkdown*>(w) ||

@@ -12,6 +12,7 @@
 #include "ui/base/aviso_no_topo.h"
 #include "ui/base/faixa_do_topo.h"
 #include "ui/base/navegador.h"
+#include "ui/base/servicos_da_interface.h"
 #include "ui/base/tema.h"
 #include "ui/mensagens/barra_selecao_site.h"
 #include "ui/mensagens/linha_da_caixa.h"
@@ -276,7 +277,7 @@ TEST_F(AcoesEmMassaNaCaixa, ADeletionIsAskedFirstAndCanBeUndoneWithinTheServersS
     ASSERT_EQ(corpos(kAcoes).size(), 1);
     const QString operacao = json::qs(corpos(kAcoes).first()["operacao"]);
     EXPECT_EQ(p.modelo().linha(linhaDe(u"v1"_s))->previa, u"Exclusão agendada."_s);
-    const QList<FaixaPtr>& faixas = FaixasDoTopo::instance().faixas();
+    const QList<FaixaPtr>& faixas = servicos_ui::faixasDoTopo().faixas();
     ASSERT_FALSE(faixas.isEmpty());
     const FaixaPtr faixa = faixas.first();
     EXPECT_EQ(faixa->rotuloDaAcao, u"Desfazer"_s);
@@ -306,9 +307,9 @@ TEST_F(AcoesEmMassaNaCaixa, ADeletionIsAskedFirstAndCanBeUndoneWithinTheServersS
     servidor.mensagens.desfazerSegundosDoSite = 0;
     p.selecionarNaLinha(linhaDe(u"v2"_s));
     EXPECT_TRUE(agir(AcaoEmMassaSite::excluir));
-    ASSERT_FALSE(FaixasDoTopo::instance().faixas().isEmpty());
-    EXPECT_FALSE(FaixasDoTopo::instance().faixas().first()->rotuloDaAcao);
-    EXPECT_EQ(FaixasDoTopo::instance().faixas().first()->duracaoMs, 5'000);
+    ASSERT_FALSE(servicos_ui::faixasDoTopo().faixas().isEmpty());
+    EXPECT_FALSE(servicos_ui::faixasDoTopo().faixas().first()->rotuloDaAcao);
+    EXPECT_EQ(servicos_ui::faixasDoTopo().faixas().first()->duracaoMs, 5'000);
 }
 
 TEST_F(AcoesEmMassaNaCaixa, RolesAndTheLimitDisableActionsWithTheirReasonAndTheServerRefusesToo) {

@@ -16,9 +16,12 @@ using namespace mensagens_teste;
 namespace {
 class AcaoJanelaMensagens : public MensagensBase {
 protected:
+    // The case's own child windows.
+    JanelasFlutuantes janelas;
+
     void SetUp() override {
         MensagensBase::SetUp();
-        JanelasFlutuantes::instance().reiniciarParaTeste();
+        janelas.reiniciarParaTeste();
         AvisoNoTopo::esconderAvisos();
         tela.resize(600, 400);
         tela.show();
@@ -26,7 +29,7 @@ protected:
     void TearDown() override {
         AvisoNoTopo::esconderAvisos();
         janela_secundaria::desmarcarParaTeste();
-        JanelasFlutuantes::instance().reiniciarParaTeste();
+        janelas.reiniciarParaTeste();
         MensagensBase::TearDown();
     }
     QWidget tela;
@@ -37,7 +40,7 @@ TEST_F(AcaoJanelaMensagens, AWindowThatDoesNotOpenIsExplainedInANotice) {
     carregarCom(Json::array({contaWhats()}));
     EXPECT_EQ(
         aguardar(acoes_janela_mensagens::abrirEmJanela(
-            {estado(), Store::instance(), JanelasFlutuantes::instance()}, &tela, u"whatsapp:9"_s, u"5511"_s)),
+            {estado(), Store::instance(), janelas}, &tela, u"whatsapp:9"_s, u"5511"_s)),
         ResultadoJanelaFlutuante::falhou);
     EXPECT_TRUE(AvisoNoTopo::avisosVisiveis().contains(u"Não foi possível abrir a janela de Mensagens."_s))
         << AvisoNoTopo::avisosVisiveis().join(u" | "_s).toStdString();
@@ -45,8 +48,8 @@ TEST_F(AcaoJanelaMensagens, AWindowThatDoesNotOpenIsExplainedInANotice) {
     janela_secundaria::marcarJanelaSecundaria();
     EXPECT_EQ(
         aguardar(acoes_janela_mensagens::abrirEmJanela(
-            {estado(), Store::instance(), JanelasFlutuantes::instance()}, &tela, u"whatsapp:1"_s, u"5511"_s)),
+            {estado(), Store::instance(), janelas}, &tela, u"whatsapp:1"_s, u"5511"_s)),
         ResultadoJanelaFlutuante::indisponivel);
     EXPECT_FALSE(AvisoNoTopo::avisosVisiveis().isEmpty());
-    EXPECT_EQ(JanelasFlutuantes::instance().quantidade(), 0);
+    EXPECT_EQ(janelas.quantidade(), 0);
 }

@@ -15,6 +15,7 @@
 #include "ui/base/aviso_no_topo.h"
 #include "ui/base/controles.h"
 #include "ui/base/largura.h"
+#include "ui/base/servicos_da_interface.h"
 #include "ui/base/servicos_das_midias.h"
 #include "ui/base/tema.h"
 #include "ui/mensagens/cartao_dos_canais.h"
@@ -615,7 +616,7 @@ TEST_F(ChatsDoSiteTela, AnExportWithoutCsvStillOffersAnEmptyFileInAPrivateFolder
     QTemporaryDir destino;
     ASSERT_TRUE(destino.isValid());
     const QString salvo = destino.filePath(u"relatorio.csv"_s);
-    ServicosDasMidias::instance().ondeSalvar = [&](QWidget*, QString sugerido) -> std::optional<QString> {
+    servicos_ui::midias().ondeSalvar = [&](QWidget*, QString sugerido) -> std::optional<QString> {
         sugeridos << sugerido;
         return salvo;
     };
@@ -641,7 +642,7 @@ TEST_F(ChatsDoSiteTela, AnExportWithoutCsvStillOffersAnEmptyFileInAPrivateFolder
     EXPECT_TRUE(QDir(QDir::tempPath()).entryList({u"lumora-sitechat-*"_s}).isEmpty())
         << "nothing is written straight into the shared temporary folder";
     delete r;
-    ServicosDasMidias::instance().ondeSalvar = {};
+    servicos_ui::midias().ondeSalvar = {};
 }
 
 TEST_F(ChatsDoSiteTela, ASharedChatIsChangedOnlyByWhoAdministersItsInboxAndNotifiesWhoAnswers) {

@@ -18,6 +18,7 @@
 #include "ui/base/largura.h"
 #include "ui/base/navegador.h"
 #include "ui/base/pontos_da_conversa.h"
+#include "ui/base/servicos_da_interface.h"
 #include "ui/base/tema.h"
 #include "ui/conversa_entre_pessoas/conversa_entre_pessoas.h"
 #include "ui/conversa_entre_pessoas/vistas_da_conversa.h"
@@ -427,7 +428,7 @@ TEST_F(TelaDaConversa, AMessagingNoticeOpensItsConversationAsAPage) {
     usarOsDoPrograma();
     carregarCom(Json::array({contaWhats()}));
     guardar(u"5511"_s, u"c1"_s, agoraS() - 60, true, u"Chegou meu pedido?"_s);
-    ServicosDoDestino::instance().reiniciarParaTeste();
+    servicos_ui::destinoDosAvisos() = ServicosDoDestino();
     telas_por_link::ligarDestinos();
     Navegador nav;
     nav.resize(760, 820);
@@ -453,7 +454,7 @@ TEST_F(TelaDaConversa, AMessagingNoticeOpensItsConversationAsAPage) {
     voltar->click();
     girar(50);
     EXPECT_FALSE(nav.podeVoltar());
-    ServicosDoDestino::instance().reiniciarParaTeste();
+    servicos_ui::destinoDosAvisos() = ServicosDoDestino();
 }
 
 TEST_F(TelaDaConversa, ALargePhotoIsDecodedWithoutHoldingTheInterface) {

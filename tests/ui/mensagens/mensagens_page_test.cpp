@@ -39,10 +39,13 @@ const QString kConversas = u"/conta/whatsapp:1/conversas"_s;
 
 class PaginaDeMensagens : public MensagensBase {
 protected:
+    // The case's own child windows.
+    JanelasFlutuantes janelas;
+
     void SetUp() override {
         MensagensBase::SetUp();
         AvisoNoTopo::esconderAvisos();
-        JanelasFlutuantes::instance().reiniciarParaTeste();
+        janelas.reiniciarParaTeste();
         nav = std::make_unique<Navegador>(nullptr, false);
         nav->resize(1100, 760);
         nav->show();
@@ -52,7 +55,7 @@ protected:
         girar(50);
         AvisoNoTopo::esconderAvisos();
         janela_secundaria::desmarcarParaTeste();
-        JanelasFlutuantes::instance().reiniciarParaTeste();
+        janelas.reiniciarParaTeste();
         tema::aplicar(tema::Modo::claro, 1.0);
         MensagensBase::TearDown();
     }
@@ -67,6 +70,7 @@ protected:
     }
     MensagensPage& abrirPagina(MensagensPage::Parametros p = {}) {
         ServicosDaPaginaDeMensagens s{&estado(), &atendente(), &Store::instance(), {}};
+        s.janelasFlutuantes = [this]() -> JanelasFlutuantes& { return janelas; };
         pagina = new MensagensPage(std::move(p), s);
         nav->definirInicio(pagina);
         EXPECT_TRUE(apoio::girarAte([this] { return pagina->carregada(); }, 20'000));
@@ -357,7 +361,7 @@ TEST_F(PaginaDeMensagens, TheRowMenuOpensAWindowExceptInsideOne) {
     for (const auto& [valor, _] : p.entradasDaLinha(0))
         valores << valor;
     EXPECT_EQ(valores, (QStringList{u"abrir"_s, u"janela"_s, u"nao-lida"_s, u"atribuir"_s, u"etiquetas"_s}));
-    JanelasFlutuantes::instance().definirProgramaParaTeste(u"/nao/existe"_s);
+    janelas.definirProgramaParaTeste(u"/nao/existe"_s);
     // Through the page, a window that cannot start is explained.
     EXPECT_EQ(aguardar(p.abrirEmJanela(u"whatsapp:1"_s, u"5501"_s)), ResultadoJanelaFlutuante::falhou);
     EXPECT_FALSE(AvisoNoTopo::avisosVisiveis().isEmpty());
@@ -471,7 +475,6 @@ TEST_F(PaginaDeMensagens, TheRowMenuOpensTheConversationInARealMessagesWindow) {
     conversa(u"whatsapp:1"_s, u"5501"_s);
     MensagensPage& p = abrirPagina();
     ASSERT_EQ(p.modelo().rowCount(), 1);
-    JanelasFlutuantes& janelas = JanelasFlutuantes::instance();
     janelas.definirProgramaParaTeste(programa);
     p.escolherNaLinha(0, u"janela"_s);
     ASSERT_TRUE(apoio::girarAte([&] { return janelas.quantidade() == 1; }, 30'000));

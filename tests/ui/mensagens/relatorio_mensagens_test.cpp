@@ -10,6 +10,7 @@
 
 #include "core/base/assincrono.h"
 #include "ui/base/aviso_no_topo.h"
+#include "ui/base/servicos_da_interface.h"
 #include "ui/base/servicos_das_midias.h"
 #include "ui/base/tema.h"
 #include "ui/graficos/graficos.h"
@@ -36,7 +37,7 @@ protected:
     void TearDown() override {
         pagina.reset();
         janela.reset();
-        ServicosDasMidias::instance().ondeSalvar = {};
+        servicos_ui::midias().ondeSalvar = {};
         AvisoNoTopo::esconderAvisos();
         tema::aplicar(tema::Modo::claro, 1.0);
         MensagensBase::TearDown();
@@ -254,7 +255,7 @@ TEST_F(RelatorioDoAtendente, AnExportIsSavedFromAPrivateFolderAndARefusalSaysSo)
     QTemporaryDir destino;
     ASSERT_TRUE(destino.isValid());
     const QString salvo = destino.filePath(u"meu.pdf"_s);
-    ServicosDasMidias::instance().ondeSalvar = [&](QWidget*, QString sugerido) -> std::optional<QString> {
+    servicos_ui::midias().ondeSalvar = [&](QWidget*, QString sugerido) -> std::optional<QString> {
         sugeridos << sugerido;
         return salvo;
     };

@@ -9,6 +9,7 @@
 #include "ui/base/aviso_no_topo.h"
 #include "ui/base/faixa_do_topo.h"
 #include "ui/base/largura.h"
+#include "ui/base/servicos_da_interface.h"
 #include "ui/navegacao/gaveta_apoio.h"
 #include "ui/navegacao/linhas_da_gaveta.h"
 #include "ui/terminal_view/formulario_ssh.h"
@@ -37,7 +38,7 @@ class GavetaPastas : public Gaveta {
 public:
     void TearDown() override {
         abrir_externo::reiniciarParaTeste();
-        FaixasDoTopo::instance().reiniciarParaTeste();
+        servicos_ui::faixasDoTopo().reiniciarParaTeste();
         Gaveta::TearDown();
     }
     // The panel open over the drawer's window now, or null.
@@ -56,7 +57,7 @@ public:
     }
     static QStringList avisos() { return AvisoNoTopo::avisosVisiveis(); }
     static FaixaPtr ultimaFaixa() {
-        const auto& f = FaixasDoTopo::instance().faixas();
+        const auto& f = servicos_ui::faixasDoTopo().faixas();
         return f.isEmpty() ? nullptr : f.first();
     }
 };

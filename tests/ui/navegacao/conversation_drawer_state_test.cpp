@@ -6,12 +6,14 @@
 #include "apoio/tarefa.h"
 #include "core/app_state/conta/sessao_da_conta.h"
 #include "core/app_state/provedores/provedores.h"
+#include "core/app_state/servicos.h"
 #include "core/base/relogio.h"
 #include "core/conversas/status_na_lista.h"
 #include "core/projetos/projeto.h"
 #include "core/tarefas/tarefas.h"
 #include "data/db.h"
 #include "ui/base/area_trabalho.h"
+#include "ui/base/servicos_da_interface.h"
 
 #include <QDir>
 #include <QFile>
@@ -191,7 +193,7 @@ TEST_F(FiacaoDaGaveta, ChangesRebuildOnlyWhileOnScreen) {
     EXPECT_EQ(estado->trabalho.value(u"c1"_qs), TrabalhoNaLista::rodando);
     EXPECT_EQ(reconstrucoes->count(), antes + 1);
     // A conversation opened in the work area's mosaic marks its row.
-    AreaTrabalho& area = AreaTrabalho::instance();
+    AreaTrabalho& area = servicos_ui::areaTrabalho();
     area.ajustarTetoDoMosaico(3);
     const int antesDoMosaico = reconstrucoes->count();
     area.abrirNoMosaico(u"c1"_qs);
@@ -200,11 +202,11 @@ TEST_F(FiacaoDaGaveta, ChangesRebuildOnlyWhileOnScreen) {
     gaveta.hide();
     const int escondida = reconstrucoes->count();
     Q_EMIT Tarefas::instance().mudou();
-    Q_EMIT StatusDasConversas::instance().mudou();
+    Q_EMIT servicos::statusDasConversas().mudou();
     area.fecharDoMosaico(u"c1"_qs);
     EXPECT_EQ(reconstrucoes->count(), escondida);
     EXPECT_EQ(estado->trabalho.value(u"c1"_qs), TrabalhoNaLista::rodando) << "still captured while hidden";
-    AreaTrabalho::reiniciarParaTeste();
+    servicos_ui::areaTrabalho().reiniciarParaTeste();
 }
 
 TEST_F(FiacaoDaGaveta, ThePermanentSidePanelRefreshesTheUnreadCount) {

@@ -4,6 +4,8 @@
 
 #include "ui/navegacao/conversation_drawer.h"
 
+#include "core/app_state/servicos.h"
+#include "ui/base/servicos_da_interface.h"
 #include "ui/navegacao/gaveta_apoio.h"
 
 #include "apoio/captura.h"
@@ -726,13 +728,13 @@ TEST_F(Gaveta, TheOpenConversationIsMarkedAgainWhenAScreenOverTheChatCloses) {
         return r;
     };
     EXPECT_EQ(marcadas(), QStringList{u"c1"_qs});
-    TelasNoLayout::instance().abrir({u"ajustes"_qs, [] { return new QWidget; }, DestinoDoTrilho::ajustes});
+    servicos_ui::telasNoLayout().abrir({u"ajustes"_qs, [] { return new QWidget; }, DestinoDoTrilho::ajustes});
     girar();
     EXPECT_TRUE(marcadas().isEmpty());
-    TelasNoLayout::instance().fechar();
+    servicos_ui::telasNoLayout().fechar();
     girar();
     EXPECT_EQ(marcadas(), QStringList{u"c1"_qs});
-    TelasNoLayout::instance().reiniciarParaTeste();
+    servicos_ui::telasNoLayout().reiniciarParaTeste();
 }
 
 // Opening a finished, unseen conversation clears its mark while the drawer builds; the
@@ -740,7 +742,7 @@ TEST_F(Gaveta, TheOpenConversationIsMarkedAgainWhenAScreenOverTheChatCloses) {
 TEST_F(Gaveta, AMarkClearedWhileBuildingIsAnnounced) {
     const Conversation c1 = guardar(u"c1"_qs);
     abrir();
-    StatusDasConversas& status = StatusDasConversas::instance();
+    StatusDasConversas& status = servicos::statusDasConversas();
     status.observar({{u"c1"_qs, TrabalhoNaLista::rodando}}, std::nullopt, {});
     status.observar({}, std::nullopt, {});
     ASSERT_EQ(status.concluidasNaoLidas({u"c1"_qs}), 1);

@@ -7,6 +7,7 @@
 #include "apoio/tarefa.h"
 #include "core/app_state/app_state.h"
 #include "core/app_state/lista/lista_de_conversas.h"
+#include "core/app_state/servicos.h"
 #include "core/base/relogio.h"
 #include "core/conversas/status_na_lista.h"
 #include "core/projetos/projeto.h"
@@ -43,7 +44,7 @@ public:
         e().reiniciarParaTeste();
         Projetos::instance().reiniciarParaTeste();
         Tarefas::instance().reiniciarParaTeste();
-        StatusDasConversas::instance().reiniciarParaTeste();
+        servicos::statusDasConversas().reiniciarParaTeste();
         ASSERT_TRUE(apoio::aguardar(Store::instance().setContaLocal(u"eu"_qs)));
         e().lista().definirAgrupamentoParaTeste(models::Agrupamento::projeto);
     }

@@ -1,8 +1,9 @@
 // The navigation rail: which destinations show, the badges, the account menu of a guest and
 // of a signed-in account, the sign-out question, the operators' tools and screens.
 
-#include "ui/navegacao/lumora_rail.h"
 #include "mensagens/mensagens_estado.h"
+#include "ui/base/servicos_da_interface.h"
+#include "ui/navegacao/lumora_rail.h"
 
 #include "core/tarefas/missao_longa.h"
 
@@ -181,7 +182,7 @@ public:
         QFile::remove(Store::caminhoDasPreferencias());
         apoio::aguardar(Store::instance().init());
         AppState::instance().reiniciarParaTeste();
-        TelasNoLayout::instance().reiniciarParaTeste();
+        servicos_ui::telasNoLayout().reiniciarParaTeste();
         janela = std::make_unique<QWidget>();
         janela->resize(600, 760);
     }
@@ -189,7 +190,7 @@ public:
         janela.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         AppState::instance().reiniciarParaTeste();
-        TelasNoLayout::instance().reiniciarParaTeste();
+        servicos_ui::telasNoLayout().reiniciarParaTeste();
         Idioma::reiniciarParaTeste();
         tema::aplicar(tema::Modo::claro, 1.0);
     }
@@ -265,11 +266,12 @@ TEST_F(TrilhoNaTela, TheOpenScreenIsHighlightedAndTheTasksButtonFollowsTheMissio
         QCoreApplication::processEvents();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     };
-    TelasNoLayout::instance().abrir({u"conexoes"_qs, [] { return new QWidget; }, DestinoDoTrilho::conexoes});
+    servicos_ui::telasNoLayout().abrir(
+        {u"conexoes"_qs, [] { return new QWidget; }, DestinoDoTrilho::conexoes});
     girar();
     EXPECT_TRUE(marcado("trilho-conexoes"));
     EXPECT_FALSE(marcado("trilho-inicio"));
-    TelasNoLayout::instance().fechar();
+    servicos_ui::telasNoLayout().fechar();
     girar();
     EXPECT_TRUE(marcado("trilho-inicio"));
 
@@ -407,7 +409,7 @@ TEST_F(TrilhoNaTela, BothAccountMenusListTheSamePagesAndAPageOpensItsScreen) {
     AppState::instance().provedores().definirProvedores({p});
     iguais("signed in with an account server");
 
-    TelasNoLayout::instance().definirHospeda(true);
+    servicos_ui::telasNoLayout().definirHospeda(true);
     ChamadasDoTrilho c = todas();
     c.paginasDaConta = paginasDeTeste();
     LumoraRail* r = trilho(false, c);
@@ -416,11 +418,11 @@ TEST_F(TrilhoNaTela, BothAccountMenusListTheSamePagesAndAPageOpensItsScreen) {
                                           [](const ItemDaConta& i) { return i.titulo == u"Habilidades"; });
     ASSERT_NE(habilidades, itens.cend());
     r->abrirPaginaDaConta(*habilidades);
-    ASSERT_TRUE(TelasNoLayout::instance().atual().has_value());
-    EXPECT_EQ(TelasNoLayout::instance().atual()->id, menu_da_conta::idDaTela(u"Habilidades"_qs));
-    std::unique_ptr<QWidget> pagina(TelasNoLayout::instance().atual()->construtor());
+    ASSERT_TRUE(servicos_ui::telasNoLayout().atual().has_value());
+    EXPECT_EQ(servicos_ui::telasNoLayout().atual()->id, menu_da_conta::idDaTela(u"Habilidades"_qs));
+    std::unique_ptr<QWidget> pagina(servicos_ui::telasNoLayout().atual()->construtor());
     EXPECT_EQ(pagina->objectName(), u"pagina-habilidades");
-    TelasNoLayout::instance().reiniciarParaTeste();
+    servicos_ui::telasNoLayout().reiniciarParaTeste();
 
     // The menu as a person opens it, light and dark; a click on a page opens it.
     janela->resize(600, 760);
@@ -435,12 +437,12 @@ TEST_F(TrilhoNaTela, BothAccountMenusListTheSamePagesAndAPageOpensItsScreen) {
         apoio::girarAte([] { return false; }, 200);
         apoio::salvarCaptura(cartao, escuro ? u"trilho_menu_conta_escuro"_qs : u"trilho_menu_conta_claro"_qs);
         if (escuro) {
-            TelasNoLayout::instance().definirHospeda(true);
+            servicos_ui::telasNoLayout().definirHospeda(true);
             auto* linha = cartao->findChild<QPushButton*>(u"conta-pagina-Habilidades"_qs);
             ASSERT_TRUE(linha);
             QTest::mouseClick(linha, Qt::LeftButton);
-            ASSERT_TRUE(apoio::girarAte([] { return TelasNoLayout::instance().atual().has_value(); }));
-            EXPECT_EQ(TelasNoLayout::instance().atual()->id, menu_da_conta::idDaTela(u"Habilidades"_qs));
+            ASSERT_TRUE(apoio::girarAte([] { return servicos_ui::telasNoLayout().atual().has_value(); }));
+            EXPECT_EQ(servicos_ui::telasNoLayout().atual()->id, menu_da_conta::idDaTela(u"Habilidades"_qs));
         } else {
             QTest::keyClick(cartao, Qt::Key_Escape);
         }
@@ -469,14 +471,14 @@ TEST_F(TrilhoNaTela, DismissingTheSignOutQuestionSignsNothingOut) {
 }
 
 TEST_F(TrilhoNaTela, AdminScreensOpenUnderTheirPortugueseTitleInAnyLanguage) {
-    TelasNoLayout::instance().definirHospeda(true);
+    servicos_ui::telasNoLayout().definirHospeda(true);
     Idioma::aplicar(u"en"_qs);
     ASSERT_EQ(Idioma::codigo(), u"en");
     LumoraRail* t = trilho(false, todas());
     AcaoDoMenuAdmin visao{u"Visão geral"_qs, QString(), u"radar"_qs, [] { return new QWidget; }, QString()};
     apoio::aguardar(t->executarAcaoAdmin(visao));
-    ASSERT_TRUE(TelasNoLayout::instance().atual().has_value());
-    EXPECT_EQ(TelasNoLayout::instance().atual()->id, u"admin-Visão geral");
+    ASSERT_TRUE(servicos_ui::telasNoLayout().atual().has_value());
+    EXPECT_EQ(servicos_ui::telasNoLayout().atual()->id, u"admin-Visão geral");
 }
 
 TEST_F(TrilhoNaTela, Screenshots) {

@@ -9,6 +9,7 @@
 #include "ui/base/aviso_no_topo.h"
 #include "ui/base/largura.h"
 #include "ui/base/menu_com_secoes.h"
+#include "ui/base/servicos_da_interface.h"
 #include "ui/base/tema.h"
 
 #include <QFile>
@@ -29,7 +30,7 @@ protected:
         tema::aplicar(tema::Modo::claro, 1.0);
         apoio::abrirStoreDeTeste();
         Db::reiniciarParaTeste({pasta.path()});
-        FaixasDoTopo::instance().reiniciarParaTeste();
+        servicos_ui::faixasDoTopo().reiniciarParaTeste();
         overlayDoApp() = nullptr;
         janela = std::make_unique<QWidget>();
         janela->resize(900, 700);
@@ -91,7 +92,7 @@ protected:
     void TearDown() override {
         janela.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        FaixasDoTopo::instance().reiniciarParaTeste();
+        servicos_ui::faixasDoTopo().reiniciarParaTeste();
         Db::reiniciarParaTeste();
     }
 
@@ -215,7 +216,7 @@ TEST_F(MenuDaConversaTest, ExportWritesMarkdownAndCancellingWritesNothing) {
     escolher(u"Exportar"_qs);
     ASSERT_TRUE(apoio::girarAte([&] { return cancelada.fim; }));
     EXPECT_FALSE(QFile::exists(destino));
-    EXPECT_TRUE(FaixasDoTopo::instance().faixas().isEmpty());
+    EXPECT_TRUE(servicos_ui::faixasDoTopo().faixas().isEmpty());
 
     // A place that cannot be written: under a plain file.
     QFile arquivo(pasta.filePath(u"arquivo"_qs));
@@ -409,5 +410,5 @@ TEST_F(MenuDaConversaTest, CloudFlipsOnceOnConfirmAndAnAccountSwitchEndsQuietly)
     escolher(u"Arquivar"_qs);
     ASSERT_TRUE(apoio::girarAte([&] { return e.fim; }));
     EXPECT_TRUE(feito.isEmpty());
-    EXPECT_TRUE(FaixasDoTopo::instance().faixas().isEmpty());
+    EXPECT_TRUE(servicos_ui::faixasDoTopo().faixas().isEmpty());
 }

@@ -16,6 +16,7 @@
 #include "core/permissoes/permissoes.h"
 #include "core/tarefas/tarefas.h"
 #include "data/store.h"
+#include "main/objetos_da_janela.h"
 #include "plataforma/abrir_externo.h"
 #include "ui/arquivos/visualizador_de_imagens.h"
 #include "ui/arquivos/visualizadores_de_arquivo.h"
@@ -23,6 +24,7 @@
 #include "ui/base/aviso_no_topo.h"
 #include "ui/base/largura.h"
 #include "ui/base/menu_com_secoes.h"
+#include "ui/base/servicos_da_interface.h"
 #include "ui/base/tema.h"
 #include "ui/mensagem/midias_da_mensagem.h"
 #include "ui/projeto/acoes_do_item.h"
@@ -143,8 +145,8 @@ protected:
         ASSERT_TRUE(pasta.isValid());
         apoio::abrirStoreDeTeste();
         AppState::instance().reiniciarParaTeste();
-        VisualizadoresDeArquivo::reiniciarParaTeste();
-        AreaTrabalho::reiniciarParaTeste();
+        objetos_da_janela::reiniciarParaTeste();
+        servicos_ui::areaTrabalho().reiniciarParaTeste();
         EditorDeArquivo::esquecerPosicoesParaTeste();
         raiz = QDir(pasta.path()).canonicalPath();
         apoio::escreverArquivo(raiz + u"/a.txt"_s, "a\n");
@@ -157,13 +159,13 @@ protected:
     }
     void TearDown() override {
         AvisoNoTopo::esconderAvisos();
-        ServicosDasMidias::instance().ondeSalvar = {};
+        servicos_ui::midias().ondeSalvar = {};
         Previa::abridor() = {};
         apoio::aguardar(ServidorPrevia::instance().encerrar());
         Tarefas::instance().reiniciarParaTeste();
         Permissoes::reiniciarParaTeste();
-        VisualizadoresDeArquivo::reiniciarParaTeste();
-        AreaTrabalho::reiniciarParaTeste();
+        objetos_da_janela::reiniciarParaTeste();
+        servicos_ui::areaTrabalho().reiniciarParaTeste();
         apoio::girarAte([] { return false; }, 50);
         EXPECT_TRUE(apoio::girarAte([] { return ProjetoPainel::deteccoesEmCurso() == 0; }));
         tema::aplicar(tema::Modo::claro, 1.0);
@@ -653,7 +655,7 @@ TEST_F(AcoesDoItem, ALocalFileIsSavedFromItselfAndALinkOutOfTheProjectIsNot) {
     auto p = painel();
     QTemporaryDir destino;
     QString sugerido;
-    ServicosDasMidias::instance().ondeSalvar = [&](QWidget*, QString s) -> std::optional<QString> {
+    servicos_ui::midias().ondeSalvar = [&](QWidget*, QString s) -> std::optional<QString> {
         sugerido = s;
         return destino.filePath(u"copia.py"_s);
     };

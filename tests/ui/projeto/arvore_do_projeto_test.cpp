@@ -18,11 +18,13 @@
 #include "core/pasta_rede/cliente_de_pasta.h"
 #include "core/permissoes/permissoes.h"
 #include "core/terminal/terminal.h"
+#include "main/objetos_da_janela.h"
 #include "plataforma/abrir_externo.h"
 #include "ui/arquivos/visualizadores_de_arquivo.h"
 #include "ui/base/area_trabalho.h"
 #include "ui/base/aviso_no_topo.h"
 #include "ui/base/largura.h"
+#include "ui/base/servicos_da_interface.h"
 #include "ui/base/tema.h"
 #include "ui/mensagem/midias_da_mensagem.h"
 #include "ui/projeto/editor_de_arquivo.h"
@@ -75,8 +77,8 @@ protected:
         ASSERT_TRUE(pasta.isValid());
         apoio::abrirStoreDeTeste();
         AppState::instance().reiniciarParaTeste();
-        VisualizadoresDeArquivo::reiniciarParaTeste();
-        AreaTrabalho::reiniciarParaTeste();
+        objetos_da_janela::reiniciarParaTeste();
+        servicos_ui::areaTrabalho().reiniciarParaTeste();
         abrir_externo::abridor() = [this](const QUrl& u) {
             fora << u.toString();
             return true;
@@ -91,8 +93,8 @@ protected:
     void TearDown() override {
         EXPECT_TRUE(apoio::girarAte([] { return ProjetoPainel::deteccoesEmCurso() == 0; }));
         abrir_externo::reiniciarParaTeste();
-        VisualizadoresDeArquivo::reiniciarParaTeste();
-        AreaTrabalho::reiniciarParaTeste();
+        objetos_da_janela::reiniciarParaTeste();
+        servicos_ui::areaTrabalho().reiniciarParaTeste();
     }
     Projeto projeto() const {
         Projeto p;
@@ -130,23 +132,23 @@ TEST_F(ArvoreDoProjeto, FoldersUnfoldFilesOpenInTheEditorAndViewingOpensTheConve
     clicar(painel, u"src/lib/util.py"_s);
     ASSERT_TRUE(apoio::girarAte([&] { return painel.editor()->caminho() == raiz + u"/src/lib/util.py"_s; }));
     EXPECT_EQ(painel.editor()->codigo()->toPlainText(), u"x = 1\n"_s);
-    EXPECT_FALSE(VisualizadoresDeArquivo::instance().de(u"c1"_s).has_value());
+    EXPECT_FALSE(servicos_ui::visualizadoresDeArquivo().de(u"c1"_s).has_value());
     // Viewing it (the row menu's "Visualizar") opens this conversation's viewer, the viewer shown.
     apoio::aguardar(painel.abrirArquivo(raiz + u"/src/lib/util.py"_s));
-    ASSERT_TRUE(apoio::girarAte([] { return VisualizadoresDeArquivo::instance().de(u"c1"_s).has_value(); }));
-    const ArquivoVisualizavel aberto = *VisualizadoresDeArquivo::instance().de(u"c1"_s);
+    ASSERT_TRUE(apoio::girarAte([] { return servicos_ui::visualizadoresDeArquivo().de(u"c1"_s).has_value(); }));
+    const ArquivoVisualizavel aberto = *servicos_ui::visualizadoresDeArquivo().de(u"c1"_s);
     EXPECT_EQ(aberto.identidade(), raiz + u"/src/lib/util.py"_s);
     EXPECT_EQ(aberto.caminhoLocal, raiz + u"/src/lib/util.py"_s);
     EXPECT_EQ(aberto.nome, u"util.py"_s);
-    EXPECT_TRUE(AreaTrabalho::instance().painelAberto());
-    EXPECT_EQ(AreaTrabalho::instance().atual().qual, Painel::arquivo);
-    EXPECT_TRUE(VisualizadoresDeArquivo::instance().abas(u"_avulsa"_s).isEmpty());
+    EXPECT_TRUE(servicos_ui::areaTrabalho().painelAberto());
+    EXPECT_EQ(servicos_ui::areaTrabalho().atual().qual, Painel::arquivo);
+    EXPECT_TRUE(servicos_ui::visualizadoresDeArquivo().abas(u"_avulsa"_s).isEmpty());
 
     // Enter opens the chosen file in the editor too.
     painel.lista()->setCurrentIndex(linha(painel, u"LEIA.md"_s));
     QTest::keyClick(painel.lista(), Qt::Key_Return);
     ASSERT_TRUE(apoio::girarAte([&] { return painel.editor()->caminho() == raiz + u"/LEIA.md"_s; }));
-    EXPECT_EQ(VisualizadoresDeArquivo::instance().abas(u"c1"_s).size(), 1);
+    EXPECT_EQ(servicos_ui::visualizadoresDeArquivo().abas(u"c1"_s).size(), 1);
 
     // Folding a folder hides everything under it; its listing stays known.
     apoio::girarAte([] { return false; }, QApplication::doubleClickInterval() + 50);
@@ -159,7 +161,7 @@ TEST_F(ArvoreDoProjeto, FoldersUnfoldFilesOpenInTheEditorAndViewingOpensTheConve
 TEST_F(ArvoreDoProjeto, APanelOfNoConversationViewsAmongTheOpenConversationsTabs) {
     ProjetoPainel painel(projeto());
     ASSERT_TRUE(apoio::girarAte([&] { return painel.quantidadeDeLinhas() == 2; }));
-    VisualizadoresDeArquivo& v = VisualizadoresDeArquivo::instance();
+    VisualizadoresDeArquivo& v = servicos_ui::visualizadoresDeArquivo();
     // Nothing open: the file goes to the shared tabs.
     apoio::aguardar(painel.abrirArquivo(raiz + u"/LEIA.md"_s));
     ASSERT_EQ(v.abas(u"_avulsa"_s).size(), 1);
@@ -186,7 +188,7 @@ TEST_F(ArvoreDoProjeto, AFileReachedThroughALinkOutOfTheProjectNeverOpens) {
     QObject::connect(&painel, &ProjetoPainel::falhaAoAbrir, [&](QString m) { motivo = m; });
     apoio::aguardar(painel.abrirArquivo(raiz + u"/atalho.txt"_s));
     EXPECT_FALSE(motivo.isEmpty());
-    EXPECT_FALSE(VisualizadoresDeArquivo::instance().de(u"c1"_s).has_value());
+    EXPECT_FALSE(servicos_ui::visualizadoresDeArquivo().de(u"c1"_s).has_value());
     EXPECT_EQ(painel.estado()->text(), motivo);
 }
 
@@ -309,7 +311,7 @@ TEST_F(ArvoreDoProjeto, AFolderOfAnotherDeviceIsListedThroughItsOwnClient) {
     EXPECT_EQ(aparelho.pedidosEm(u"/listar"_s).size(), antes) << "unfolded from the prefetched listing";
     EXPECT_EQ(linhas(painel), (QStringList{u"src"_s, u"  src/lib"_s, u"  src/main.py"_s, u"LEIA.md"_s}));
     apoio::aguardar(painel.abrirArquivo(raiz + u"/src/main.py"_s));
-    const std::optional<ArquivoVisualizavel> aberto = VisualizadoresDeArquivo::instance().de(u"c1"_s);
+    const std::optional<ArquivoVisualizavel> aberto = servicos_ui::visualizadoresDeArquivo().de(u"c1"_s);
     ASSERT_TRUE(aberto) << painel.estado()->text().toStdString();
     EXPECT_EQ(aberto->conteudo, u"print('oi')\n"_s);
     EXPECT_EQ(aberto->identidade(), raiz + u"/src/main.py"_s);
@@ -376,8 +378,8 @@ protected:
         if (!sshdInstalado())
             GTEST_SKIP() << "/usr/sbin/sshd is not installed (Debian package openssh-server)";
         ASSERT_TRUE(ligarSshd());
-        VisualizadoresDeArquivo::reiniciarParaTeste();
-        AreaTrabalho::reiniciarParaTeste();
+        objetos_da_janela::reiniciarParaTeste();
+        servicos_ui::areaTrabalho().reiniciarParaTeste();
         raiz = QFileInfo(pasta.path()).canonicalFilePath();
         QDir d(raiz);
         for (int i = 0; i < 30; ++i)
@@ -388,8 +390,8 @@ protected:
         ASSERT_TRUE(terminal().conectado());
     }
     void TearDown() override {
-        VisualizadoresDeArquivo::reiniciarParaTeste();
-        AreaTrabalho::reiniciarParaTeste();
+        objetos_da_janela::reiniciarParaTeste();
+        servicos_ui::areaTrabalho().reiniciarParaTeste();
         apoio::TelasSsh::TearDown();
     }
     static void aguardar(QCoro::Task<> t) { apoio::aguardar(std::move(t)); }
@@ -433,7 +435,7 @@ TEST_F(ArvoreNoServidor, ListsPrefetchesTwelveFoldersAndOpensAFileAsText) {
     EXPECT_EQ(linha(painel, u"p00/nota.txt"_s).isValid(), true);
     aguardar(painel.abrirArquivo(raiz + u"/p00/nota.txt"_s));
     const std::optional<ArquivoVisualizavel> aberto =
-        VisualizadoresDeArquivo::instance().de(u"conversa-do-servidor"_s);
+        servicos_ui::visualizadoresDeArquivo().de(u"conversa-do-servidor"_s);
     ASSERT_TRUE(aberto);
     EXPECT_EQ(aberto->conteudo, u"olá <b>servidor</b>\n"_s);
     EXPECT_TRUE(aberto->caminhoLocal.isEmpty());
@@ -512,7 +514,7 @@ TEST_F(ArvoreNoServidor, AServersFileOpensInTheEditorSavesOverSftpAndACutOrLinke
     QObject::connect(&painel, &ProjetoPainel::falhaAoAbrir, [&](QString m) { motivo = m; });
     aguardar(painel.abrirArquivo(raiz + u"/p02/atalho.txt"_s));
     EXPECT_FALSE(motivo.isEmpty());
-    EXPECT_FALSE(VisualizadoresDeArquivo::instance().de(u"conversa-do-servidor"_s).has_value());
+    EXPECT_FALSE(servicos_ui::visualizadoresDeArquivo().de(u"conversa-do-servidor"_s).has_value());
 }
 
 // A file of an SSH project changed on the server while it is open: the editor looks at it every
@@ -602,7 +604,7 @@ TEST_F(ArvoreNoServidor, AServersFileIsSavedFromAPrivateCopyThatGoesAfterwards) 
     QTemporaryDir destino;
     QString vista;
     QFileDevice::Permissions permissoes;
-    ServicosDasMidias::instance().ondeSalvar = [&](QWidget*, QString sugerido) -> std::optional<QString> {
+    servicos_ui::midias().ondeSalvar = [&](QWidget*, QString sugerido) -> std::optional<QString> {
         QStringList novas = copias();
         for (const QString& a : antes)
             novas.removeAll(a);
@@ -616,7 +618,7 @@ TEST_F(ArvoreNoServidor, AServersFileIsSavedFromAPrivateCopyThatGoesAfterwards) 
         return destino.filePath(u"nota.txt"_s);
     };
     aguardar(painel.baixarItem(raiz + u"/p00/nota.txt"_s));
-    ServicosDasMidias::instance().ondeSalvar = {};
+    servicos_ui::midias().ondeSalvar = {};
     QFile salvo(destino.filePath(u"nota.txt"_s));
     ASSERT_TRUE(salvo.open(QIODevice::ReadOnly));
     EXPECT_EQ(salvo.readAll(), "olá <b>servidor</b>\n");
@@ -629,12 +631,12 @@ TEST_F(ArvoreNoServidor, AServersFileIsSavedFromAPrivateCopyThatGoesAfterwards) 
     // A link out of the project on the server: refused, nothing saved.
     AvisoNoTopo::esconderAvisos();
     bool perguntou = false;
-    ServicosDasMidias::instance().ondeSalvar = [&](QWidget*, QString) -> std::optional<QString> {
+    servicos_ui::midias().ondeSalvar = [&](QWidget*, QString) -> std::optional<QString> {
         perguntou = true;
         return std::nullopt;
     };
     aguardar(painel.baixarItem(raiz + u"/p02/atalho.txt"_s));
-    ServicosDasMidias::instance().ondeSalvar = {};
+    servicos_ui::midias().ondeSalvar = {};
     EXPECT_FALSE(perguntou);
     EXPECT_TRUE(AvisoNoTopo::avisosVisiveis().join(u" | "_s).startsWith(u"Não consegui baixar o arquivo: "_s))
         << AvisoNoTopo::avisosVisiveis().join(u" | "_s).toStdString();

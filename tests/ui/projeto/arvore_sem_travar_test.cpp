@@ -12,8 +12,10 @@
 #include "apoio/vigia_da_interface.h"
 #include "core/app_state/app_state.h"
 #include "core/permissoes/permissoes.h"
+#include "main/objetos_da_janela.h"
 #include "ui/arquivos/visualizadores_de_arquivo.h"
 #include "ui/base/area_trabalho.h"
+#include "ui/base/servicos_da_interface.h"
 
 #include <QDir>
 #include <QFile>
@@ -60,8 +62,8 @@ protected:
     void SetUp() override {
         apoio::abrirStoreDeTeste();
         AppState::instance().reiniciarParaTeste();
-        VisualizadoresDeArquivo::reiniciarParaTeste();
-        AreaTrabalho::reiniciarParaTeste();
+        objetos_da_janela::reiniciarParaTeste();
+        servicos_ui::areaTrabalho().reiniciarParaTeste();
         apoio::aguardar(Permissoes::instance().definir(Zona{}, Capacidade::arquivos, Permissao::perguntar));
         Projeto projeto;
         projeto.nome = u"grande"_s;
@@ -76,8 +78,8 @@ protected:
     }
     void TearDown() override {
         painel.reset();
-        VisualizadoresDeArquivo::reiniciarParaTeste();
-        AreaTrabalho::reiniciarParaTeste();
+        objetos_da_janela::reiniciarParaTeste();
+        servicos_ui::areaTrabalho().reiniciarParaTeste();
     }
     // Waits until the tree shows `n` rows, its work done.
     bool linhasSao(int n) {

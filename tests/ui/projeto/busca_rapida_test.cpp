@@ -1,6 +1,7 @@
 #include "core/base/assincrono.h"
 #include "core/nucleo/trabalho.h"
 #include "core/texto/idioma.h"
+#include "main/objetos_da_janela.h"
 #include "ui/projeto/dialogo_de_busca_rapida.h"
 #include "ui/projeto/editor_de_arquivo.h"
 #include "ui/projeto/projeto_painel.h"
@@ -87,7 +88,7 @@ class BuscaRapidaDoPainel : public ::testing::Test {
 protected:
     void SetUp() override {
         InteligenciaProjeto::instance().reiniciarParaTeste();
-        VisualizadoresDeArquivo::reiniciarParaTeste();
+        objetos_da_janela::reiniciarParaTeste();
         abrir_externo::abridor() = [this](const QUrl& u) {
             abertos << u.toLocalFile();
             return true;
@@ -166,7 +167,7 @@ TEST_F(BuscaRapidaDoPainel, TypingRanksTheFilesAndChoosingOneOpensIt) {
         << painel.estado()->text().toStdString();
     EXPECT_EQ(painel.editor()->caminho(), QDir::cleanPath(escolhido));
     EXPECT_TRUE(painel.editor()->codigo()->toPlainText().contains(u"parseArgs"_s));
-    EXPECT_FALSE(VisualizadoresDeArquivo::instance().de(QString()).has_value());
+    EXPECT_FALSE(servicos_ui::visualizadoresDeArquivo().de(QString()).has_value());
     EXPECT_TRUE(abertos.isEmpty());
 }
 

@@ -12,11 +12,13 @@
 #include "apoio/vigia_da_interface.h"
 #include "core/app_state/app_state.h"
 #include "core/permissoes/permissoes.h"
+#include "main/objetos_da_janela.h"
 #include "ui/arquivos/visualizadores_de_arquivo.h"
 #include "ui/base/area_trabalho.h"
 #include "ui/base/aviso_no_topo.h"
 #include "ui/base/caminho_navegavel.h"
 #include "ui/base/largura.h"
+#include "ui/base/servicos_da_interface.h"
 #include "ui/base/tema.h"
 #include "ui/projeto/projeto_painel.h"
 
@@ -59,8 +61,8 @@ protected:
         ASSERT_TRUE(pasta.isValid());
         apoio::abrirStoreDeTeste();
         AppState::instance().reiniciarParaTeste();
-        VisualizadoresDeArquivo::reiniciarParaTeste();
-        AreaTrabalho::reiniciarParaTeste();
+        objetos_da_janela::reiniciarParaTeste();
+        servicos_ui::areaTrabalho().reiniciarParaTeste();
         EditorDeArquivo::esquecerPosicoesParaTeste();
         raiz = QDir(pasta.path()).canonicalPath();
         apoio::escreverArquivo(raiz + u"/LEIA.md"_s, "# leia\n");
@@ -71,8 +73,8 @@ protected:
     }
     void TearDown() override {
         AvisoNoTopo::esconderAvisos();
-        VisualizadoresDeArquivo::reiniciarParaTeste();
-        AreaTrabalho::reiniciarParaTeste();
+        objetos_da_janela::reiniciarParaTeste();
+        servicos_ui::areaTrabalho().reiniciarParaTeste();
         tema::aplicar(tema::Modo::claro, 1.0);
     }
     Projeto projeto() const {
@@ -269,7 +271,8 @@ TEST_F(EditorDoProjeto, TheExplorerShowsBesideTheEditorFrom720PxAndTheDividerSto
 
     // A saved width too wide for the body shows held to body − 320; too narrow, as 200.
     larguraDoCorpo(*p, 800);
-    AreaTrabalho::instance().redimensionarExplorador(560 - AreaTrabalho::instance().larguraDoExplorador());
+    servicos_ui::areaTrabalho().redimensionarExplorador(560 -
+                                                        servicos_ui::areaTrabalho().larguraDoExplorador());
     QApplication::processEvents();
     larguraDoCorpo(*p, 801);
     larguraDoCorpo(*p, 800);
@@ -284,9 +287,9 @@ TEST_F(EditorDoProjeto, TheExplorerShowsBesideTheEditorFrom720PxAndTheDividerSto
                       Qt::NoModifier);
     QApplication::sendEvent(divisor, &mover);
     QTest::mouseRelease(divisor, Qt::LeftButton, {}, meio + QPoint(1000, 0));
-    EXPECT_EQ(AreaTrabalho::instance().larguraDoExplorador(), 560);
-    AreaTrabalho::instance().redimensionarExplorador(-1000);
-    EXPECT_EQ(AreaTrabalho::instance().larguraDoExplorador(), 200);
+    EXPECT_EQ(servicos_ui::areaTrabalho().larguraDoExplorador(), 560);
+    servicos_ui::areaTrabalho().redimensionarExplorador(-1000);
+    EXPECT_EQ(servicos_ui::areaTrabalho().larguraDoExplorador(), 200);
     larguraDoCorpo(*p, 801);
     EXPECT_EQ(p->explorador()->width(), 200);
 }
@@ -1036,7 +1039,7 @@ TEST_F(EditorDoProjeto, ComparingShowsTheUnsavedLinesAgainstTheSavedText) {
 // ---- Temporary copies of a server's or another device's files
 
 TEST(CopiasPrivadas, LiveInAnOwnerOnlyFolderAndGoWithTheirLastTab) {
-    VisualizadoresDeArquivo::reiniciarParaTeste();
+    objetos_da_janela::reiniciarParaTeste();
     const std::optional<QString> copia = copias_do_visualizador::guardar("%PDF-1.4 segredo", u"pdf"_s);
     ASSERT_TRUE(copia);
     struct stat st {};
@@ -1049,18 +1052,18 @@ TEST(CopiasPrivadas, LiveInAnOwnerOnlyFolderAndGoWithTheirLastTab) {
     a.nome = u"r.pdf"_s;
     a.caminhoLocal = *copia;
     a.identidadeExplicita = u"/srv/r.pdf"_s;
-    VisualizadoresDeArquivo::instance().definir(a, u"c"_s);
+    servicos_ui::visualizadoresDeArquivo().definir(a, u"c"_s);
     EXPECT_TRUE(QFile::exists(*copia)) << "a tab still shows it";
-    VisualizadoresDeArquivo::instance().fechar(u"c"_s, 0);
+    servicos_ui::visualizadoresDeArquivo().fechar(u"c"_s, 0);
     EXPECT_FALSE(QFile::exists(*copia));
-    VisualizadoresDeArquivo::reiniciarParaTeste();
+    objetos_da_janela::reiniciarParaTeste();
 }
 
 // Copies live only as long as a tab needs them, also while the program runs on: a deleted
 // conversation's tabs take theirs with them, another conversation's stay, and the folder goes
 // with its last copy (the next copy gets a new owner-only folder).
 TEST(CopiasPrivadas, ADeletedConversationTakesItsCopiesAndTheLastTakesTheFolder) {
-    VisualizadoresDeArquivo::reiniciarParaTeste();
+    objetos_da_janela::reiniciarParaTeste();
     struct Aba {
         QString conversa;
         QString copia;
@@ -1074,7 +1077,7 @@ TEST(CopiasPrivadas, ADeletedConversationTakesItsCopiesAndTheLastTakesTheFolder)
         a.nome = QFileInfo(*copia).fileName();
         a.caminhoLocal = *copia;
         a.identidadeExplicita = u"/srv/"_s + a.nome;
-        VisualizadoresDeArquivo::instance().definir(a, conversa);
+        servicos_ui::visualizadoresDeArquivo().definir(a, conversa);
         abas << Aba{conversa, *copia};
     }
     const QString pasta = copias_do_visualizador::pasta();
@@ -1083,17 +1086,17 @@ TEST(CopiasPrivadas, ADeletedConversationTakesItsCopiesAndTheLastTakesTheFolder)
         EXPECT_TRUE(QFile::exists(a.copia));
 
     // A blank key names no deleted conversation: nothing goes.
-    VisualizadoresDeArquivo::instance().descartar(u"  "_s);
+    servicos_ui::visualizadoresDeArquivo().descartar(u"  "_s);
     for (const Aba& a : abas)
         EXPECT_TRUE(QFile::exists(a.copia));
 
-    VisualizadoresDeArquivo::instance().descartar(u"apagada"_s);
-    EXPECT_TRUE(VisualizadoresDeArquivo::instance().abas(u"apagada"_s).isEmpty());
+    servicos_ui::visualizadoresDeArquivo().descartar(u"apagada"_s);
+    EXPECT_TRUE(servicos_ui::visualizadoresDeArquivo().abas(u"apagada"_s).isEmpty());
     for (const Aba& a : abas)
         EXPECT_EQ(QFile::exists(a.copia), a.conversa == u"outra"_s) << a.copia.toStdString();
     EXPECT_TRUE(QFileInfo(pasta).isDir());
 
-    VisualizadoresDeArquivo::instance().fechar(u"outra"_s, 0);
+    servicos_ui::visualizadoresDeArquivo().fechar(u"outra"_s, 0);
     EXPECT_FALSE(QFileInfo::exists(pasta)) << "no copy is left, so neither is the folder";
     EXPECT_TRUE(copias_do_visualizador::pasta().isEmpty());
 
@@ -1103,7 +1106,7 @@ TEST(CopiasPrivadas, ADeletedConversationTakesItsCopiesAndTheLastTakesTheFolder)
     ASSERT_EQ(::stat(QFile::encodeName(copias_do_visualizador::pasta()).constData(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0700u);
     EXPECT_TRUE(QFile::exists(*nova));
-    VisualizadoresDeArquivo::reiniciarParaTeste();
+    objetos_da_janela::reiniciarParaTeste();
 }
 
 // Measures of the interface thread run alone (the suite's name ends in "SemTravar").

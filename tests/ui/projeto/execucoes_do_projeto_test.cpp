@@ -14,10 +14,12 @@
 #include "core/indice/inteligencia_projeto.h"
 #include "core/permissoes/permissoes.h"
 #include "core/tarefas/tarefas.h"
+#include "main/objetos_da_janela.h"
 #include "ui/arquivos/visualizadores_de_arquivo.h"
 #include "ui/base/area_trabalho.h"
 #include "ui/base/aviso_no_topo.h"
 #include "ui/base/largura.h"
+#include "ui/base/servicos_da_interface.h"
 #include "ui/base/tema.h"
 #include "ui/projeto/editor_de_arquivo.h"
 #include "ui/projeto/projeto_painel.h"
@@ -94,8 +96,8 @@ protected:
         ASSERT_TRUE(pasta.isValid());
         apoio::abrirStoreDeTeste();
         AppState::instance().reiniciarParaTeste();
-        VisualizadoresDeArquivo::reiniciarParaTeste();
-        AreaTrabalho::reiniciarParaTeste();
+        objetos_da_janela::reiniciarParaTeste();
+        servicos_ui::areaTrabalho().reiniciarParaTeste();
         raiz = QDir(pasta.path()).canonicalPath();
         InteligenciaProjeto::instance().reiniciarParaTeste();
         apoio::escreverArquivo(raiz + u"/api_test.py"_s, "def test_x():\n    assert True\n");
@@ -107,8 +109,8 @@ protected:
         AvisoNoTopo::esconderAvisos();
         Tarefas::instance().reiniciarParaTeste();
         Permissoes::reiniciarParaTeste();
-        VisualizadoresDeArquivo::reiniciarParaTeste();
-        AreaTrabalho::reiniciarParaTeste();
+        objetos_da_janela::reiniciarParaTeste();
+        servicos_ui::areaTrabalho().reiniciarParaTeste();
         apoio::girarAte([] { return false; }, 50);
         EXPECT_TRUE(apoio::girarAte([] { return ProjetoPainel::deteccoesEmCurso() == 0; }));
         tema::aplicar(tema::Modo::claro, 1.0);

@@ -11,10 +11,12 @@
 #include "core/app_state/app_state.h"
 #include "core/lsp/observacao_ide.h"
 #include "core/permissoes/permissoes.h"
+#include "main/objetos_da_janela.h"
 #include "ui/arquivos/visualizadores_de_arquivo.h"
 #include "ui/base/area_trabalho.h"
 #include "ui/base/aviso_no_topo.h"
 #include "ui/base/largura.h"
+#include "ui/base/servicos_da_interface.h"
 #include "ui/base/tema.h"
 #include "ui/projeto/editor_de_arquivo.h"
 #include "ui/projeto/projeto_painel.h"
@@ -125,8 +127,8 @@ protected:
         ASSERT_TRUE(pasta.isValid());
         apoio::abrirStoreDeTeste();
         AppState::instance().reiniciarParaTeste();
-        VisualizadoresDeArquivo::reiniciarParaTeste();
-        AreaTrabalho::reiniciarParaTeste();
+        objetos_da_janela::reiniciarParaTeste();
+        servicos_ui::areaTrabalho().reiniciarParaTeste();
         EditorDeArquivo::esquecerPosicoesParaTeste();
         raiz = QDir(pasta.path()).canonicalPath();
         apoio::escreverArquivo(raiz + u"/principal.cpp"_s,
@@ -136,8 +138,8 @@ protected:
     void TearDown() override {
         AvisoNoTopo::esconderAvisos();
         Permissoes::reiniciarParaTeste();
-        VisualizadoresDeArquivo::reiniciarParaTeste();
-        AreaTrabalho::reiniciarParaTeste();
+        objetos_da_janela::reiniciarParaTeste();
+        servicos_ui::areaTrabalho().reiniciarParaTeste();
         apoio::girarAte([] { return false; }, 50);
         EXPECT_TRUE(apoio::girarAte([] { return ProjetoPainel::deteccoesEmCurso() == 0; }));
     }

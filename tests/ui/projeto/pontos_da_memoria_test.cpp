@@ -5,6 +5,7 @@
 // overwritten nor reported restored. Grabs light and dark.
 
 #include "core/app_state/servicos.h"
+#include "ui/base/servicos_da_interface.h"
 #include "ui/projeto/memoria_projeto_ui.h"
 
 #include "apoio/captura.h"
@@ -539,7 +540,7 @@ protected:
         Projetos::instance().registrar(projeto);
         Projetos::instance().irPara(projeto.nome);
         tema::aplicar(tema::Modo::claro, 1.0);
-        AreaTrabalho::reiniciarParaTeste();
+        servicos_ui::areaTrabalho().reiniciarParaTeste();
         instalarAreaDeTrabalho();
         c = nova(u"c1"_s);
         c.projeto = projeto.nome;
@@ -565,7 +566,7 @@ protected:
         delete bancada.data();
         // The project panel's editor look-up runs processes of its own: it ends before the next test.
         EXPECT_TRUE(apoio::girarAte([] { return ProjetoPainel::deteccoesEmCurso() == 0; }));
-        AreaTrabalho::reiniciarParaTeste();
+        servicos_ui::areaTrabalho().reiniciarParaTeste();
         servicos::memoriaDosProjetos().reiniciarParaTeste();
         TurnoDoDono::TearDown();
     }
@@ -595,7 +596,7 @@ protected:
         estado().conversaAberta().mudarMensagens(abertas);
     }
     MemoriaProjetoPage* abrirPeloChip() {
-        AreaTrabalho::instance().abrirPainelEm(Painel::projeto);
+        servicos_ui::areaTrabalho().abrirPainelEm(Painel::projeto);
         IndicadorMemoriaDoProjeto* indicador = nullptr;
         EXPECT_TRUE(apoio::girarAte([&] {
             indicador = bancada->painel()->findChild<IndicadorMemoriaDoProjeto*>();

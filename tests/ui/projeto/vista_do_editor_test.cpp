@@ -10,10 +10,12 @@
 #include "apoio/tarefa.h"
 #include "core/app_state/app_state.h"
 #include "core/permissoes/permissoes.h"
+#include "main/objetos_da_janela.h"
 #include "ui/arquivos/visualizadores_de_arquivo.h"
 #include "ui/base/area_trabalho.h"
 #include "ui/base/aviso_no_topo.h"
 #include "ui/base/menu_com_secoes.h"
+#include "ui/base/servicos_da_interface.h"
 #include "ui/base/tema.h"
 #include "ui/projeto/projeto_painel.h"
 
@@ -70,8 +72,8 @@ protected:
         ASSERT_TRUE(pasta.isValid());
         apoio::abrirStoreDeTeste();
         AppState::instance().reiniciarParaTeste();
-        VisualizadoresDeArquivo::reiniciarParaTeste();
-        AreaTrabalho::reiniciarParaTeste();
+        objetos_da_janela::reiniciarParaTeste();
+        servicos_ui::areaTrabalho().reiniciarParaTeste();
         EditorDeArquivo::esquecerPosicoesParaTeste();
         raiz = QDir(pasta.path()).canonicalPath();
         apoio::escreverArquivo(raiz + u"/vazio.txt"_s, "");
@@ -85,8 +87,8 @@ protected:
     void TearDown() override {
         AvisoNoTopo::esconderAvisos();
         Permissoes::reiniciarParaTeste();
-        VisualizadoresDeArquivo::reiniciarParaTeste();
-        AreaTrabalho::reiniciarParaTeste();
+        objetos_da_janela::reiniciarParaTeste();
+        servicos_ui::areaTrabalho().reiniciarParaTeste();
         apoio::girarAte([] { return false; }, 50);
         EXPECT_TRUE(apoio::girarAte([] { return ProjetoPainel::deteccoesEmCurso() == 0; }));
         tema::aplicar(tema::Modo::claro, 1.0);

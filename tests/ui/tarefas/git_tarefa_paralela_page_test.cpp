@@ -12,6 +12,7 @@
 #include "core/permissoes/permissoes.h"
 #include "core/tarefas/tarefas.h"
 #include "core/texto/idioma.h"
+#include "ui/base/servicos_da_interface.h"
 #include "ui/base/tela_no_layout.h"
 #include "ui/base/tema.h"
 #include "ui/tarefas/formulario_paralelo.h"
@@ -67,7 +68,7 @@ protected:
         Tarefas::instance().orientarAgente = nullptr;
         delete pagina;
         girar();
-        TelasNoLayout::instance().reiniciarParaTeste();
+        servicos_ui::telasNoLayout().reiniciarParaTeste();
         TurnoDoDono::TearDown();
     }
     void abrir() {
@@ -334,8 +335,8 @@ TEST_F(PaginaGitParalela, AnAccountSwitchLeavesOnlyItsNotice) {
 }
 
 TEST_F(PaginaGitParalela, ARowOfTheParallelTabOpensThePage) {
-    TelasNoLayout::instance().reiniciarParaTeste();
-    TelasNoLayout::instance().definirHospeda(true);
+    servicos_ui::telasNoLayout().reiniciarParaTeste();
+    servicos_ui::telasNoLayout().definirHospeda(true);
     QWidget janela;
     new QVBoxLayout(&janela);
     auto* painel = new TarefasParalelasPainel(u"c"_s);
@@ -350,8 +351,8 @@ TEST_F(PaginaGitParalela, ARowOfTheParallelTabOpensThePage) {
     EXPECT_EQ(git->text(), u"Git e revisão"_s);
     git->trigger();
     girar();
-    ASSERT_TRUE(TelasNoLayout::instance().atual());
-    EXPECT_EQ(TelasNoLayout::instance().atual()->id, git_tarefa_paralela_page::idDaTela(u"t1"_s));
+    ASSERT_TRUE(servicos_ui::telasNoLayout().atual());
+    EXPECT_EQ(servicos_ui::telasNoLayout().atual()->id, git_tarefa_paralela_page::idDaTela(u"t1"_s));
 }
 
 TEST_F(PaginaGitParalela, APushSendsTheTaskBranchToARealBareOriginOnlyPastBothDoors) {

@@ -6,11 +6,13 @@
 #include "core/tarefas/tarefas.h"
 #include "core/texto/idioma.h"
 #include "equipe/coordenador_equipes.h"
+#include "main/objetos_da_janela.h"
 #include "main/telas_por_link.h"
 #include "ui/base/aviso_no_topo.h"
 #include "ui/base/destino_do_aviso.h"
 #include "ui/base/navegador.h"
 #include "ui/base/rotulo_limitado.h"
+#include "ui/base/servicos_da_interface.h"
 #include "ui/base/tema.h"
 #include "ui/mensagem/markdown.h"
 #include "ui/tarefas/falhas_recentes.h"
@@ -182,7 +184,7 @@ protected:
     void SetUp() override {
         TurnoDoDono::SetUp();
         tema::aplicar(tema::Modo::claro, 1.0);
-        FalhasRecentes::reiniciarParaTeste();
+        objetos_da_janela::reiniciarParaTeste();
         CoordenadorEquipes::instance().reiniciarParaTeste();
         objetivo_conversa::pedidoDeAbaDasTarefas().consumir();
         Tarefas::instance().pausarAgente = [this](Tarefa t) -> QCoro::Task<bool> {
@@ -209,7 +211,7 @@ protected:
         AvisoNoTopo::esconderAvisos();
         qDeleteAll(janela.findChildren<QWidget*>(Qt::FindDirectChildrenOnly));
         CoordenadorEquipes::instance().reiniciarParaTeste();
-        FalhasRecentes::reiniciarParaTeste();
+        objetos_da_janela::reiniciarParaTeste();
         girar();
         TurnoDoDono::TearDown();
     }
@@ -730,34 +732,34 @@ TEST_F(PainelDeTarefas, FailuresStayUnseenForTwoHoursUntilAConversationPanelShow
     boa.codigoDeSaida = 0;
     Tarefa alheia = tarefa(u"alheia"_s, models::EstadoTarefa::falhou, models::TipoTarefa::comando, u"c2"_s);
     Tarefas::instance().definirParaTeste({limite, velha, boa, alheia});
-    EXPECT_EQ(FalhasRecentes::instance().naoVistas(u"c"_s), 1) << "exactly two hours is still recent";
+    EXPECT_EQ(servicos_ui::falhasRecentes().naoVistas(u"c"_s), 1) << "exactly two hours is still recent";
 
     // The all-conversations form marks nothing.
     TarefasPainel* todas = painel(QString(), true);
     girar();
-    EXPECT_EQ(FalhasRecentes::instance().naoVistas(u"c"_s), 1);
-    EXPECT_EQ(FalhasRecentes::instance().naoVistas(u"c2"_s), 1);
+    EXPECT_EQ(servicos_ui::falhasRecentes().naoVistas(u"c"_s), 1);
+    EXPECT_EQ(servicos_ui::falhasRecentes().naoVistas(u"c2"_s), 1);
     delete todas;
 
-    QSignalSpy mudou(&FalhasRecentes::instance(), &FalhasRecentes::mudou);
+    QSignalSpy mudou(&servicos_ui::falhasRecentes(), &FalhasRecentes::mudou);
     TarefasPainel* p = painel();
-    ASSERT_TRUE(apoio::girarAte([] { return FalhasRecentes::instance().naoVistas(u"c"_s) == 0; }));
-    EXPECT_EQ(FalhasRecentes::instance().naoVistas(u"c2"_s), 1) << "another conversation's failure";
+    ASSERT_TRUE(apoio::girarAte([] { return servicos_ui::falhasRecentes().naoVistas(u"c"_s) == 0; }));
+    EXPECT_EQ(servicos_ui::falhasRecentes().naoVistas(u"c2"_s), 1) << "another conversation's failure";
     EXPECT_EQ(mudou.count(), 1);
     // A new failure while the panel is open is seen after its next redraw.
     Tarefa nova = tarefa(u"nova"_s, models::EstadoTarefa::falhou);
     Tarefas::instance().definirParaTeste({limite, velha, boa, alheia, nova});
-    EXPECT_EQ(FalhasRecentes::instance().naoVistas(u"c"_s), 1);
+    EXPECT_EQ(servicos_ui::falhasRecentes().naoVistas(u"c"_s), 1);
     girar();
-    EXPECT_EQ(FalhasRecentes::instance().naoVistas(u"c"_s), 0);
+    EXPECT_EQ(servicos_ui::falhasRecentes().naoVistas(u"c"_s), 0);
     // Hidden, it marks nothing.
     p->hide();
     Tarefa escondida = tarefa(u"escondida"_s, models::EstadoTarefa::falhou);
     Tarefas::instance().definirParaTeste({limite, velha, boa, alheia, nova, escondida});
     girar();
-    EXPECT_EQ(FalhasRecentes::instance().naoVistas(u"c"_s), 1);
-    FalhasRecentes::instance().marcarVistas(u"  "_s);
-    EXPECT_EQ(FalhasRecentes::instance().naoVistas(u"c"_s), 1);
+    EXPECT_EQ(servicos_ui::falhasRecentes().naoVistas(u"c"_s), 1);
+    servicos_ui::falhasRecentes().marcarVistas(u"  "_s);
+    EXPECT_EQ(servicos_ui::falhasRecentes().naoVistas(u"c"_s), 1);
 }
 
 TEST_F(PainelDeTarefas, ATasksNoticeWithoutAConversationOpensEveryConversationsPanel) {
@@ -783,7 +785,7 @@ TEST_F(PainelDeTarefas, ATasksNoticeWithoutAConversationOpensEveryConversationsP
     EXPECT_TRUE(linha(p, u"tarefa-b"_s));
     EXPECT_EQ(contador(p, u"agora"_s), u"2"_s);
     capturar(u"tarefas_painel_todas"_s);
-    ServicosDoDestino::instance().reiniciarParaTeste();
+    servicos_ui::destinoDosAvisos() = ServicosDoDestino();
 }
 
 // ---- Measures of the interface thread (run alone: the suite's name ends in "SemTravar")

@@ -12,6 +12,7 @@
 #include "ui/base/largura.h"
 #include "ui/base/navegador.h"
 #include "ui/base/rotulo_limitado.h"
+#include "ui/base/servicos_da_interface.h"
 #include "ui/base/tela_no_layout.h"
 #include "ui/base/tema.h"
 #include "ui/revisao_codigo/fluxo_git_guiado.h"
@@ -57,8 +58,8 @@ protected:
             feitas << u"retomar "_s + t.id;
             co_return true;
         };
-        TelasNoLayout::instance().reiniciarParaTeste();
-        TelasNoLayout::instance().definirHospeda(true);
+        servicos_ui::telasNoLayout().reiniciarParaTeste();
+        servicos_ui::telasNoLayout().definirHospeda(true);
         janela.resize(460, 520);
         new QVBoxLayout(&janela);
         janela.show();
@@ -68,7 +69,7 @@ protected:
         Tarefas::instance().cancelarAgente = nullptr;
         Tarefas::instance().retomarAgente = nullptr;
         qDeleteAll(janela.findChildren<QWidget*>(Qt::FindDirectChildrenOnly));
-        TelasNoLayout::instance().reiniciarParaTeste();
+        servicos_ui::telasNoLayout().reiniciarParaTeste();
         aguardar(Terminais::instance().fecharTodos());
         girar();
         TurnoDoDono::TearDown();
@@ -273,9 +274,9 @@ TEST_F(PainelDeParalelas, TerminalOpensTheTasksOwnShellInItsWorktreeAndShowsItsP
     Tarefas::instance().definirParaTeste({t});
     auto* p = painel();
     acionar(p->abrirMenu(u"r"_s), u"paralela-terminal"_s);
-    ate([] { return TelasNoLayout::instance().atual().has_value(); });
-    ASSERT_TRUE(TelasNoLayout::instance().atual());
-    EXPECT_EQ(TelasNoLayout::instance().atual()->id, u"terminal-paralela-r"_s);
+    ate([] { return servicos_ui::telasNoLayout().atual().has_value(); });
+    ASSERT_TRUE(servicos_ui::telasNoLayout().atual());
+    EXPECT_EQ(servicos_ui::telasNoLayout().atual()->id, u"terminal-paralela-r"_s);
 
     const std::shared_ptr<Terminal> terminal = Terminais::instance().porId(u"r"_s);
     ASSERT_TRUE(terminal);
@@ -285,7 +286,7 @@ TEST_F(PainelDeParalelas, TerminalOpensTheTasksOwnShellInItsWorktreeAndShowsItsP
         QFileInfo(u"/proc/"_s + QString::number(terminal->pty()->pid()) + u"/cwd"_s).canonicalFilePath(),
         QFileInfo(t.areaGit->caminho).canonicalFilePath());
 
-    std::unique_ptr<QWidget> pagina(TelasNoLayout::instance().atual()->construtor());
+    std::unique_ptr<QWidget> pagina(servicos_ui::telasNoLayout().atual()->construtor());
     auto* vista = pagina->findChild<terminal_view::TerminalView*>(u"terminal-da-paralela"_s);
     ASSERT_TRUE(vista);
     EXPECT_EQ(vista->terminal(), terminal);
@@ -299,7 +300,7 @@ TEST_F(PainelDeParalelas, TerminalOpensTheTasksOwnShellInItsWorktreeAndShowsItsP
     ate([&] { return vista->primeiroQuadro(); });
     for (const tema::Modo modo : {tema::Modo::claro, tema::Modo::escuro}) {
         tema::aplicar(modo, 1.0);
-        std::unique_ptr<QWidget> outra(TelasNoLayout::instance().atual()->construtor());
+        std::unique_ptr<QWidget> outra(servicos_ui::telasNoLayout().atual()->construtor());
         outra->resize(700, 420);
         outra->show();
         girar();
@@ -317,7 +318,7 @@ TEST_F(PainelDeParalelas, ATerminalWhoseRowWentMeanwhileShowsNoPage) {
         p->abrirTerminal(t.id, t.instancia, Store::instance().chaveDoDonoDasTarefas());
     Tarefas::instance().definirParaTeste({});
     EXPECT_FALSE(aguardar(std::move(abrindo)));
-    EXPECT_FALSE(TelasNoLayout::instance().atual());
+    EXPECT_FALSE(servicos_ui::telasNoLayout().atual());
 }
 
 TEST_F(PainelDeParalelas, TheTasksPanelHasTheParallelTabAndTakesItsRequest) {

@@ -18,11 +18,13 @@
 #include "core/terminal/emulador.h"
 #include "core/terminal/terminal.h"
 #include "data/store.h"
+#include "main/objetos_da_janela.h"
 #include "ui/arquivos/visualizadores_de_arquivo.h"
 #include "ui/base/area_trabalho.h"
 #include "ui/base/aviso_no_topo.h"
 #include "ui/base/largura.h"
 #include "ui/base/navegador.h"
+#include "ui/base/servicos_da_interface.h"
 #include "ui/base/tamanho_estavel.h"
 #include "ui/base/tela_no_layout.h"
 #include "ui/base/tema.h"
@@ -140,7 +142,7 @@ TEST_F(TelaDoTerminalTeste, TheBenchShortcutsGoFirstFromTheScreen) {
     QTest::keyClicks(v->tela(), u"ls"_s);
     EXPECT_EQ(recebido, QString(QChar(11)) + u"ls"_s);
     v->terminal()->emulador().aoDigitar = nullptr;
-    AreaTrabalho::reiniciarParaTeste();
+    servicos_ui::areaTrabalho().reiniciarParaTeste();
 }
 
 TEST_F(TelaDoTerminalTeste, TheHeaderAndTheNoticeFollowTheTerminal) {
@@ -169,10 +171,10 @@ TEST_F(TelaDoTerminalTeste, TheHeaderAndTheNoticeFollowTheTerminal) {
     EXPECT_FALSE(v->findChild<QPushButton*>(u"abrir-de-novo"_s)->isVisible());
     auto* permissoes = v->findChild<QPushButton*>(u"abrir-permissoes"_s);
     ASSERT_TRUE(permissoes->isVisible());
-    TelasNoLayout::instance().reiniciarParaTeste();
-    TelasNoLayout::instance().definirHospeda(true);
+    servicos_ui::telasNoLayout().reiniciarParaTeste();
+    servicos_ui::telasNoLayout().definirHospeda(true);
     QTest::mouseClick(permissoes, Qt::LeftButton);
-    const std::optional<TelaNoLayout>& aberta = TelasNoLayout::instance().atual();
+    const std::optional<TelaNoLayout>& aberta = servicos_ui::telasNoLayout().atual();
     ASSERT_TRUE(aberta.has_value());
     EXPECT_EQ(aberta->id, u"permissoes"_s);
     EXPECT_EQ(aberta->destino, DestinoDoTrilho::ajustes);
@@ -180,7 +182,7 @@ TEST_F(TelaDoTerminalTeste, TheHeaderAndTheNoticeFollowTheTerminal) {
     auto* pagina_ = qobject_cast<PermissoesPage*>(pagina.get());
     ASSERT_NE(pagina_, nullptr);
     EXPECT_NE(pagina_->seletorDe(Capacidade::terminalLocal), nullptr);
-    TelasNoLayout::instance().reiniciarParaTeste();
+    servicos_ui::telasNoLayout().reiniciarParaTeste();
     // Allowed again, the notice leaves the permissions button behind.
     aguardar(Permissoes::instance().definir(Zona{}, Capacidade::terminalLocal, Permissao::perguntar));
     t->avisarMudanca();
@@ -437,8 +439,8 @@ TEST_F(TelaDoTerminalTeste, AClickedFileReferenceOpensTheFileAtItsLine) {
     p.onde = u"local"_s;
     p.caminho = pasta.path();
     Projetos::instance().abrir(p);
-    VisualizadoresDeArquivo::reiniciarParaTeste();
-    AreaTrabalho::reiniciarParaTeste();
+    objetos_da_janela::reiniciarParaTeste();
+    servicos_ui::areaTrabalho().reiniciarParaTeste();
 
     auto v = vista(QString());
     Terminal& t = *v->terminal();
@@ -454,15 +456,15 @@ TEST_F(TelaDoTerminalTeste, AClickedFileReferenceOpensTheFileAtItsLine) {
         c.setPosition(bloco.position() + int(bloco.text().indexOf(trecho)) + 2);
         QTest::mouseClick(tela->viewport(), Qt::LeftButton, {}, tela->cursorRect(c).center());
     };
-    auto abas = [] { return VisualizadoresDeArquivo::instance().abas(QString()); };
+    auto abas = [] { return servicos_ui::visualizadoresDeArquivo().abas(QString()); };
 
     clicar(u"src/app.cpp:12"_s);
     ASSERT_TRUE(apoio::girarAte([&] { return abas().size() == 1; }, 10'000));
     EXPECT_EQ(abas().first().caminhoLocal, QDir(pasta.path()).filePath(u"src/app.cpp"_s));
     EXPECT_EQ(abas().first().nome, u"app.cpp"_s);
     EXPECT_EQ(abas().first().linha, 12);
-    EXPECT_TRUE(AreaTrabalho::instance().painelAberto());
-    EXPECT_EQ(AreaTrabalho::instance().atual().qual, Painel::arquivo);
+    EXPECT_TRUE(servicos_ui::areaTrabalho().painelAberto());
+    EXPECT_EQ(servicos_ui::areaTrabalho().atual().qual, Painel::arquivo);
 
     clicar(u"nada para abrir"_s);
     const struct {
@@ -502,7 +504,7 @@ TEST_F(TelaDoTerminalTeste, AClickedReferenceOfAnSshProjectIsReadOverItsConnecti
     p.caminho = pasta.path();
     Projetos::instance().abrir(p);
     ASSERT_TRUE(aguardar(Store::instance().writeSshKeyPath(p.host, p.porta, p.usuario, sshd.chaveAutorizada())));
-    VisualizadoresDeArquivo::reiniciarParaTeste();
+    objetos_da_janela::reiniciarParaTeste();
     AvisoNoTopo::esconderAvisos();
 
     auto v = vista(QString());
@@ -519,15 +521,15 @@ TEST_F(TelaDoTerminalTeste, AClickedReferenceOfAnSshProjectIsReadOverItsConnecti
     clicar();
     ASSERT_TRUE(apoio::girarAte([] { return !AvisoNoTopo::avisosVisiveis().isEmpty(); }, 10'000));
     EXPECT_EQ(AvisoNoTopo::avisosVisiveis().last(), u"Sem conexão com o servidor."_s);
-    EXPECT_TRUE(VisualizadoresDeArquivo::instance().abas(QString()).isEmpty());
+    EXPECT_TRUE(servicos_ui::visualizadoresDeArquivo().abas(QString()).isEmpty());
 
     aguardar(v->terminal()->conectar(Servidor{p.host, p.usuario, p.porta, QString()}));
     ASSERT_TRUE(v->terminal()->conectado());
     v->terminal()->emulador().escrever(u"\r\nTraceback: main.py:1\r\n"_s);
     v->relerTela();
     clicar();
-    ASSERT_TRUE(apoio::girarAte([] { return !VisualizadoresDeArquivo::instance().abas(QString()).isEmpty(); }, 20'000));
-    const ArquivoVisualizavel aberto = VisualizadoresDeArquivo::instance().abas(QString()).first();
+    ASSERT_TRUE(apoio::girarAte([] { return !servicos_ui::visualizadoresDeArquivo().abas(QString()).isEmpty(); }, 20'000));
+    const ArquivoVisualizavel aberto = servicos_ui::visualizadoresDeArquivo().abas(QString()).first();
     EXPECT_TRUE(aberto.caminhoLocal.isEmpty()) << "no local path for a server's file";
     EXPECT_EQ(aberto.conteudo, u"print('<b>oi</b>')\n"_s);
     EXPECT_EQ(aberto.linha, 1);
@@ -548,9 +550,9 @@ TEST_F(TelaDoTerminalTeste, AClickedReferenceOfAnSshProjectIsReadOverItsConnecti
         c.setPosition(bloco.position() + int(bloco.text().indexOf(u"grande.py")) + 1);
         QTest::mouseClick(tela->viewport(), Qt::LeftButton, {}, tela->cursorRect(c).center());
     }
-    ASSERT_TRUE(apoio::girarAte([] { return VisualizadoresDeArquivo::instance().abas(QString()).size() == 2; }, 20'000))
+    ASSERT_TRUE(apoio::girarAte([] { return servicos_ui::visualizadoresDeArquivo().abas(QString()).size() == 2; }, 20'000))
         << AvisoNoTopo::avisosVisiveis().join(u" | "_s).toStdString();
-    const ArquivoVisualizavel cortado = VisualizadoresDeArquivo::instance().abas(QString()).last();
+    const ArquivoVisualizavel cortado = servicos_ui::visualizadoresDeArquivo().abas(QString()).last();
     EXPECT_TRUE(cortado.conteudo.startsWith(QString(409'600, u'a') + u"\n\n[... arquivo cortado"_s));
     EXPECT_FALSE(cortado.conteudo.contains(QString(409'601, u'a')));
     EXPECT_EQ(cortado.linha, 3);
@@ -653,8 +655,8 @@ TEST_F(TelaDoTerminalTeste, TheProblemsListOpensAProblemsFileAtItsLine) {
     p.onde = u"local"_s;
     p.caminho = pasta.path();
     Projetos::instance().abrir(p);
-    VisualizadoresDeArquivo::reiniciarParaTeste();
-    AreaTrabalho::reiniciarParaTeste();
+    objetos_da_janela::reiniciarParaTeste();
+    servicos_ui::areaTrabalho().reiniciarParaTeste();
 
     auto v = vista(QString());
     Terminal& t = *v->terminal();
@@ -705,8 +707,8 @@ TEST_F(TelaDoTerminalTeste, TheProblemsListOpensAProblemsFileAtItsLine) {
     }
     EXPECT_FALSE(lista->findChild<QPushButton*>(u"problema-2"_s));
     QTest::mouseClick(lista->findChild<QPushButton*>(u"problema-1"_s), Qt::LeftButton);
-    ASSERT_TRUE(apoio::girarAte([] { return VisualizadoresDeArquivo::instance().abas(QString()).size() == 1; }, 10'000));
-    const ArquivoVisualizavel aberto = VisualizadoresDeArquivo::instance().abas(QString()).first();
+    ASSERT_TRUE(apoio::girarAte([] { return servicos_ui::visualizadoresDeArquivo().abas(QString()).size() == 1; }, 10'000));
+    const ArquivoVisualizavel aberto = servicos_ui::visualizadoresDeArquivo().abas(QString()).first();
     EXPECT_EQ(aberto.caminhoLocal, QDir(pasta.path()).filePath(u"src/<i>a.c"_s));
     EXPECT_EQ(aberto.linha, 10);
     EXPECT_EQ(largura::painelAberto(&janela), nullptr) << "the list closed";
@@ -715,8 +717,8 @@ TEST_F(TelaDoTerminalTeste, TheProblemsListOpensAProblemsFileAtItsLine) {
 
 // The placement buttons: the terminal sits in the dock or in the side panel, never in both.
 TEST_F(TelaDoTerminalTeste, TheTerminalSitsInTheDockOrBesideNeverInBoth) {
-    AreaTrabalho::reiniciarParaTeste();
-    AreaTrabalho& area = AreaTrabalho::instance();
+    servicos_ui::areaTrabalho().reiniciarParaTeste();
+    AreaTrabalho& area = servicos_ui::areaTrabalho();
     // The terminal's places belong to code mode.
     area.modoCodigo = [] { return true; };
     auto daConversa = vista(u"c1"_s);
@@ -762,7 +764,7 @@ TEST_F(TelaDoTerminalTeste, TheTerminalSitsInTheDockOrBesideNeverInBoth) {
     QTest::mouseClick(v->botaoEmbaixo(), Qt::LeftButton);
     EXPECT_TRUE(area.painelAberto());
     EXPECT_EQ(area.atual().qual, Painel::tarefas);
-    AreaTrabalho::reiniciarParaTeste();
+    servicos_ui::areaTrabalho().reiniciarParaTeste();
 }
 
 // The screen sits in the steady-size wrapper: a resize reaches it only once the size stays.

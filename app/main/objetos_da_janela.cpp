@@ -1,0 +1,107 @@
+#include "main/objetos_da_janela.h"
+
+#include "core/app_state/servicos.h"
+#include "core/desktop/deep_links.h"
+#include "ui/ajustes/navegadores.h"
+#include "ui/arquivos/visualizadores_de_arquivo.h"
+#include "ui/base/area_trabalho.h"
+#include "ui/base/destino_do_aviso.h"
+#include "ui/base/faixa_do_topo.h"
+#include "ui/base/lumora_title_bar.h"
+#include "ui/base/servicos_das_midias.h"
+#include "ui/base/tela_no_layout.h"
+#include "ui/chat/sanfona_de_acoes.h"
+#include "ui/mensagem/formulas.h"
+#include "ui/mensagem/mensagem_viva.h"
+#include "ui/mensagem/respostas_intercaladas.h"
+#include "ui/sinapses/pedido_de_abrir_sinapse.h"
+#include "ui/tarefas/falhas_recentes.h"
+
+namespace {
+
+std::unique_ptr<ObjetosDaJanela> g_objetos;
+
+// The object `guardado` holds, made with `argumentos` on first use.
+template <typename T, typename... Argumentos>
+T& feito(std::unique_ptr<T>& guardado, Argumentos&&... argumentos) {
+    if (!guardado) guardado = std::make_unique<T>(std::forward<Argumentos>(argumentos)...);
+    return *guardado;
+}
+
+} // namespace
+
+ObjetosDaJanela::ObjetosDaJanela() = default;
+ObjetosDaJanela::~ObjetosDaJanela() = default;
+
+Navegadores& ObjetosDaJanela::navegadores() {
+    return feito(_navegadores);
+}
+
+BlocosCongelados& ObjetosDaJanela::blocosCongelados() {
+    return feito(_blocosCongelados);
+}
+
+MemoriaDaConversa& ObjetosDaJanela::memoriaDaConversa() {
+    return feito(_memoriaDaConversa);
+}
+
+Formulas& ObjetosDaJanela::formulas() {
+    return feito(_formulas, servicos::motorJs());
+}
+
+EstadoDasSanfonas& ObjetosDaJanela::sanfonas() {
+    return feito(_sanfonas);
+}
+
+FalhasRecentes& ObjetosDaJanela::falhasRecentes() {
+    return feito(_falhasRecentes, servicos::tarefas());
+}
+
+ComandosDaBarraDesktop& ObjetosDaJanela::comandosDaBarra() {
+    return feito(_comandosDaBarra);
+}
+
+VisualizadoresDeArquivo& ObjetosDaJanela::visualizadoresDeArquivo() {
+    return feito(_visualizadoresDeArquivo);
+}
+
+sinapse_page::PedidoDeAbrirSinapse& ObjetosDaJanela::pedidoDeAbrirSinapse() {
+    return feito(_pedidoDeAbrirSinapse);
+}
+
+ServicosDasMidias& ObjetosDaJanela::midias() {
+    return feito(_midias);
+}
+
+ServicosDoDestino& ObjetosDaJanela::destinoDosAvisos() {
+    return feito(_destinoDosAvisos);
+}
+
+TelasNoLayout& ObjetosDaJanela::telasNoLayout() {
+    return feito(_telasNoLayout);
+}
+
+FaixasDoTopo& ObjetosDaJanela::faixasDoTopo() {
+    return feito(_faixasDoTopo);
+}
+
+AreaTrabalho& ObjetosDaJanela::areaTrabalho() {
+    return feito(_areaTrabalho);
+}
+
+DeepLinks& ObjetosDaJanela::deepLinks() {
+    return feito(_deepLinks);
+}
+
+namespace objetos_da_janela {
+
+ObjetosDaJanela& daRaiz() {
+    if (!g_objetos) g_objetos = std::make_unique<ObjetosDaJanela>();
+    return *g_objetos;
+}
+
+void reiniciarParaTeste() {
+    g_objetos.reset();
+}
+
+} // namespace objetos_da_janela

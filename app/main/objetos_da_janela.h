@@ -1,0 +1,74 @@
+#pragma once
+
+// The window process's own interface objects. The window root makes each on first use and
+// owns it; servicos_ui:: (ui/base/servicos_da_interface.h) hands them down to the screens,
+// which take them through their constructors or services.
+
+#include <memory>
+
+class AreaTrabalho;
+class BlocosCongelados;
+class ComandosDaBarraDesktop;
+class DeepLinks;
+class EstadoDasSanfonas;
+class FaixasDoTopo;
+class FalhasRecentes;
+class Formulas;
+class MemoriaDaConversa;
+class Navegadores;
+struct ServicosDasMidias;
+struct ServicosDoDestino;
+class TelasNoLayout;
+class VisualizadoresDeArquivo;
+namespace sinapse_page {
+class PedidoDeAbrirSinapse;
+}
+
+class ObjetosDaJanela {
+public:
+    ObjetosDaJanela();
+    ~ObjetosDaJanela();
+    ObjetosDaJanela(const ObjetosDaJanela&) = delete;
+    ObjetosDaJanela& operator=(const ObjetosDaJanela&) = delete;
+
+    Navegadores& navegadores();
+    BlocosCongelados& blocosCongelados();
+    MemoriaDaConversa& memoriaDaConversa();
+    Formulas& formulas();
+    EstadoDasSanfonas& sanfonas();
+    FalhasRecentes& falhasRecentes();
+    ComandosDaBarraDesktop& comandosDaBarra();
+    VisualizadoresDeArquivo& visualizadoresDeArquivo();
+    sinapse_page::PedidoDeAbrirSinapse& pedidoDeAbrirSinapse();
+    ServicosDasMidias& midias();
+    ServicosDoDestino& destinoDosAvisos();
+    TelasNoLayout& telasNoLayout();
+    FaixasDoTopo& faixasDoTopo();
+    AreaTrabalho& areaTrabalho();
+    DeepLinks& deepLinks();
+
+private:
+    std::unique_ptr<Navegadores> _navegadores;
+    std::unique_ptr<BlocosCongelados> _blocosCongelados;
+    std::unique_ptr<MemoriaDaConversa> _memoriaDaConversa;
+    std::unique_ptr<Formulas> _formulas;
+    std::unique_ptr<EstadoDasSanfonas> _sanfonas;
+    std::unique_ptr<FalhasRecentes> _falhasRecentes;
+    std::unique_ptr<ComandosDaBarraDesktop> _comandosDaBarra;
+    std::unique_ptr<VisualizadoresDeArquivo> _visualizadoresDeArquivo;
+    std::unique_ptr<sinapse_page::PedidoDeAbrirSinapse> _pedidoDeAbrirSinapse;
+    std::unique_ptr<ServicosDasMidias> _midias;
+    std::unique_ptr<ServicosDoDestino> _destinoDosAvisos;
+    std::unique_ptr<TelasNoLayout> _telasNoLayout;
+    std::unique_ptr<FaixasDoTopo> _faixasDoTopo;
+    std::unique_ptr<AreaTrabalho> _areaTrabalho;
+    std::unique_ptr<DeepLinks> _deepLinks;
+};
+
+namespace objetos_da_janela {
+// The window root's, made on first use and kept to the end of the process.
+ObjetosDaJanela& daRaiz();
+// Drops the root's objects, each made anew on its next use: for the tests that go through the
+// root's own screens and need them as a fresh process has them.
+void reiniciarParaTeste();
+} // namespace objetos_da_janela
