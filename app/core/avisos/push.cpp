@@ -112,11 +112,6 @@ std::optional<DestinoDoAviso> push::destinoDoLink(const QString& link) {
     return std::nullopt;
 }
 
-PushLumora& PushLumora::instance() {
-    static PushLumora p;
-    return p;
-}
-
 void PushLumora::abrirSessao() {
     const QString conta = _conta();
     if (conta.isEmpty()) return;
@@ -151,14 +146,14 @@ QCoro::Task<> PushLumora::desregistrar() {
     encerrarSessaoLocal();
     try {
         // "push_token" stays: no token exists on this desktop to hand back.
-        co_await Store::instance().setPushRegistro();
+        co_await _anfitriao.store().setPushRegistro();
     } catch (...) {
     }
 }
 
 bool PushLumora::ligado(const QString& tipoDoAviso) const {
     try {
-        return Store::instance()
+        return _anfitriao.store()
             .preferencias()
             .lerBool(store_chaves::prefixoPush + tipoDoAviso)
             .value_or(true);

@@ -7,6 +7,7 @@
 //
 // Not yet: push registers no device token.
 
+#include "core/avisos/anfitriao_dos_avisos.h"
 #include "core/base/fila_serial.h"
 #include "core/base/json.h"
 
@@ -46,7 +47,11 @@ QString cortar(const QString& texto, qsizetype limite);
 
 class PushLumora {
 public:
+    // The program's push session is the root's, made on the root's host
+    // (core/app_state/raiz/objetos_dos_avisos.cpp). Transitional: other wings still ask for it
+    // here until each takes it from the root; new code takes it through its constructor.
     static PushLumora& instance();
+    explicit PushLumora(AnfitriaoDosAvisos& anfitriao) : _anfitriao(anfitriao) {}
 
     // Installed by the central state object when it starts push.
     std::function<QCoro::Task<Json>(QString metodo, QString caminho, Json corpo)> requisitar;
@@ -79,9 +84,9 @@ public:
     void reiniciarParaTeste();
 
 private:
-    PushLumora() = default;
     QString _conta() const { return contaAtual ? contaAtual() : QString(); }
 
+    AnfitriaoDosAvisos& _anfitriao;
     bool _fechada = true;
     bool _encerradaAqui = false;
     QString _contaDaSessao;

@@ -5,6 +5,7 @@
 
 #include "core/checkpoints/checkpoints_comandos.h"
 
+#include "apoio/acesso_do_processo.h"
 #include "apoio/formas_de_segredo.h"
 #include "apoio/repositorio_git.h"
 #include "apoio/store_de_teste.h"
@@ -12,11 +13,11 @@
 #include "core/base/depuracao.h"
 #include "core/base/erros.h"
 #include "core/base/json.h"
-#include "core/permissoes/permissoes.h"
 #include "core/checkpoints/checkpoint.h"
 #include "core/checkpoints/checkpoint_runtime.h"
 #include "core/checkpoints/checkpoints_git_projeto.h"
 #include "core/checkpoints/snapshots_projeto.h"
+#include "core/permissoes/permissoes.h"
 #include "core/texto/redator.h"
 
 #include <QDateTime>
@@ -150,7 +151,7 @@ TEST_F(CheckpointsComandosDoTurno, WhatACommandChangedComesIntoTheTurnsCheckpoin
 
     // Undoing the turn undoes the command with the tool's edit.
     CheckpointDoTurno c = *doTurno;
-    const ResultadoDeRestauracao r = Checkpoints::restaurar(c);
+    const ResultadoDeRestauracao r = Checkpoints::restaurar(apoio::acessoDoProcesso(), c);
     EXPECT_TRUE(r.concluiu()) << r.erros.join(u" | "_s).toStdString() << r.conflitos.join(u" | "_s).toStdString();
     EXPECT_EQ(ler(repo + u"/notas.txt"_s), "antes\n");
     EXPECT_EQ(ler(repo + u"/apagar.txt"_s), "vai sumir\n");

@@ -8,6 +8,7 @@
 
 #include "core/checkpoints/checkpoints_git_projeto.h"
 
+#include "apoio/acesso_do_processo.h"
 #include "apoio/repositorio_git.h"
 #include "core/app_state/raiz/objetos_da_memoria_dos_projetos.h"
 #include "core/base/erros.h"
@@ -67,7 +68,8 @@ protected:
         return a;
     }
     CheckpointsGitProjeto pontos() {
-        return CheckpointsGitProjeto(remoto, Zona{}, [] {}, terminal->clienteSsh());
+        return CheckpointsGitProjeto(
+            apoio::acessoDoProcesso(), remoto, Zona{}, [] {}, terminal->clienteSsh());
     }
     QString falha(std::function<void()> passo) {
         try {
@@ -302,7 +304,7 @@ TEST_F(PontosGitEmSsh, SecretsALinkedRecordFolderAndAMissingConnectionAreRefused
     EXPECT_EQ(falha([&] { aguardar(git.registrar(bom, true, u"x"_s, u"t3"_s, u"c1"_s)); }), u"checkpoint_symlink"_s);
     EXPECT_TRUE(QDir(fora.path()).isEmpty());
     // Without the server's connection nothing runs.
-    CheckpointsGitProjeto semConexao(remoto, Zona{}, [] {});
+    CheckpointsGitProjeto semConexao(apoio::acessoDoProcesso(), remoto, Zona{}, [] {});
     EXPECT_EQ(falha([&] { aguardar(semConexao.registrar(bom, true, u"x"_s, u"t4"_s, u"c1"_s)); }),
               u"executor_unavailable"_s);
 }

@@ -3,17 +3,18 @@
 
 #include "core/terminal/terminal.h"
 
+#include "apoio/acesso_do_processo.h"
 #include "apoio/repositorio_git.h"
 #include "apoio/store_de_teste.h"
 #include "apoio/tarefa.h"
 #include "core/base/erros.h"
 #include "core/base/json.h"
-#include "core/permissoes/permissoes.h"
 #include "core/checkpoints/checkpoint.h"
 #include "core/checkpoints/checkpoints_comandos.h"
-#include "core/projetos/projeto.h"
 #include "core/checkpoints/revisao_do_checkpoint.h"
 #include "core/checkpoints/snapshots_projeto.h"
+#include "core/permissoes/permissoes.h"
+#include "core/projetos/projeto.h"
 #include "core/terminal/emulador.h"
 #include "data/store.h"
 
@@ -147,7 +148,7 @@ TEST_F(TerminalComCheckpoint, ACommandsChangesAreKeptWithTheirBeforeStates) {
     ASSERT_TRUE(novo);
     EXPECT_FALSE(novo->existia);
     // What was kept undoes the command.
-    const ResultadoDeRestauracao desfeito = Checkpoints::restaurar(c);
+    const ResultadoDeRestauracao desfeito = Checkpoints::restaurar(apoio::acessoDoProcesso(), c);
     EXPECT_TRUE(desfeito.concluiu()) << desfeito.erros.join(u" | "_s).toStdString();
     QFile notasAgora(repo + u"/notas.txt"_s);
     ASSERT_TRUE(notasAgora.open(QIODevice::ReadOnly));
@@ -292,7 +293,7 @@ TEST_F(TerminalComCheckpoint, AnLfsRepositorysCommandRunsAndItsCaptureKeepsTheRa
     EXPECT_EQ(bin->hashAntes, Checkpoints::hash(bruto));
     EXPECT_EQ(bin->hashDepois, Checkpoints::hash("outro"));
     CheckpointDoTurno c = *cp;
-    const ResultadoDeRestauracao desfeito = Checkpoints::restaurar(c);
+    const ResultadoDeRestauracao desfeito = Checkpoints::restaurar(apoio::acessoDoProcesso(), c);
     EXPECT_TRUE(desfeito.concluiu()) << desfeito.erros.join(u" | "_s).toStdString();
     QFile agora(repo + u"/novo.bin"_s);
     ASSERT_TRUE(agora.open(QIODevice::ReadOnly));

@@ -7,16 +7,17 @@
 #include "core/app_state/servicos.h"
 #include "ui/projeto/memoria_projeto_ui.h"
 
+#include "apoio/acesso_do_processo.h"
 #include "apoio/captura.h"
 #include "apoio/repositorio_git.h"
 #include "apoio/store_de_teste.h"
 #include "apoio/tarefa.h"
 #include "core/app_state/estado_apoio.h"
 #include "core/base/erros.h"
-#include "core/ferramentas/projeto_ssh_apoio.h"
-#include "core/permissoes/permissoes.h"
 #include "core/checkpoints/checkpoints_git_projeto.h"
 #include "core/checkpoints/snapshots_projeto.h"
+#include "core/ferramentas/projeto_ssh_apoio.h"
+#include "core/permissoes/permissoes.h"
 #include "core/registros/execucao_tarefa.h"
 #include "core/texto/idioma.h"
 #include "ui/base/tema.h"
@@ -135,7 +136,7 @@ protected:
     // Two points of one task: the first changes notas.txt, the second changes it again and
     // creates extra.txt.
     void doisPontos() {
-        CheckpointsGitProjeto git(projeto, Zona{}, {});
+        CheckpointsGitProjeto git(apoio::acessoDoProcesso(), projeto, Zona{}, {});
         ASSERT_TRUE(aguardar(git.registrar({apoio::mudancaDoTurno(raiz, u"notas.txt"_s, "antes\n", "um\n")}, true,
                                            u"Primeira etapa"_s, u"t1"_s, conversa.id)));
         // Apart in time, so newest first is a fixed order.
@@ -705,7 +706,8 @@ protected:
 
 TEST_F(PontosEmSsh, TheServersGitPointsGoBackAndJoinFromThePage) {
     const QString base = apoio::git(raiz, {u"rev-parse"_s, u"HEAD"_s});
-    CheckpointsGitProjeto git(projeto, Zona{}, [] {}, terminal->clienteSsh());
+    CheckpointsGitProjeto git(
+        apoio::acessoDoProcesso(), projeto, Zona{}, [] {}, terminal->clienteSsh());
     const QList<ArquivoDoCheckpoint> um{apoio::mudancaDoTurno(raiz, u"notas.txt"_s, "antes\n", "um\n")};
     const auto primeiro = aguardar(git.registrar(um, true, u"Primeira etapa"_s, u"t0"_s, u"c1"_s));
     ASSERT_TRUE(primeiro);

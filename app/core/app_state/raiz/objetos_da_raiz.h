@@ -2,12 +2,15 @@
 
 // One host for every wing the root makes on the process objects it works with: the task and
 // terminal registries, the automatic connections, the project registry, the account memory
-// service, the agent profiles, the commands' checkpoints and the project memory. Each answer
-// is the object of this moment, so a test that replaces the store, the database or the
-// permissions is seen by the next call.
+// service, the agent profiles, the commands' checkpoints, the project memory, the permissions,
+// the notices and push, and the project mentions. Each answer is the object of this moment,
+// so a test that replaces the store, the database or the permissions is seen by the next call.
 
+#include "core/avisos/anfitriao_dos_avisos.h"
 #include "core/checkpoints/checkpoints_comandos.h"
+#include "core/indice/anfitriao_das_mencoes.h"
 #include "core/memoria_projeto/sessao_memoria_projeto.h"
+#include "core/permissoes/permissoes.h"
 #include "core/projetos/projeto.h"
 #include "core/tarefas/tarefas.h"
 #include "core/terminal/terminal.h"
@@ -20,7 +23,10 @@ class ObjetosDaRaiz final : public AnfitriaoDasTarefas,
                             public AnfitriaoDoCerebro,
                             public AnfitriaoDosPerfis,
                             public AnfitriaoDosCheckpoints,
-                            public AnfitriaoDaMemoriaDosProjetos {
+                            public AnfitriaoDaMemoriaDosProjetos,
+                            public AnfitriaoDasPermissoes,
+                            public AnfitriaoDosAvisos,
+                            public AnfitriaoDasMencoes {
 public:
     Store& store() override;
     Db& db() override;
@@ -33,6 +39,8 @@ public:
     ChavesConhecidas& chavesConhecidas() override;
     Notificacoes& notificacoes() override;
     Projetos& projetos() override;
+    InteligenciaProjeto& inteligenciaProjeto() override;
+    PastasEmRede& pastasEmRede() override;
 };
 
 // The root's one, kept for the whole process.
