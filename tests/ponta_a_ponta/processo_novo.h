@@ -5,6 +5,7 @@
 // behind are dropped and the vault is the desktop's, on a service name of the run.
 
 #include "core/app_state/app_state.h"
+#include "core/app_state/raiz/objetos_da_raiz.h"
 #include "core/atualizacoes/updater.h"
 #include "core/avisos/bandeja.h"
 #include "core/avisos/contador_icone.h"
@@ -46,7 +47,7 @@ inline void processoNovo(const QString& servicoDoCofre) {
     InstanciaUnica::instance().reiniciarParaTeste();
     DeepLinks::instance().reiniciarParaTeste();
     ServicosDoDestino::instance().reiniciarParaTeste();
-    PushLumora::instance().abrirLink = nullptr;
+    pushDaRaiz().abrirLink = nullptr;
     AvisoNoTopo::esconderAvisos();
     TelasNoLayout::instance().reiniciarParaTeste();
 }

@@ -181,7 +181,7 @@ QCoro::Task<> PushLumora::avisarDoAparelho(QString chave, QString link, QString 
     // Without a way to tell, the application counts as in front: nothing shown, nothing sent.
     if (!emPrimeiroPlano || emPrimeiroPlano()) co_return;
     const int id = Notificacoes::idDoEventoDeTarefa(chave);
-    co_await Notificacoes::instance().avisar(texto, titulo, id);
+    co_await _anfitriao.notificacoes().avisar(texto, titulo, id);
     if (!atual() || conta.isEmpty() || !requisitar) co_return;
     try {
         QString aparelho;

@@ -47,11 +47,9 @@ QString cortar(const QString& texto, qsizetype limite);
 
 class PushLumora {
 public:
-    // The program's push session is the root's, made on the root's host
-    // (core/app_state/raiz/objetos_dos_avisos.cpp). Transitional: other wings still ask for it
-    // here until each takes it from the root; new code takes it through its constructor.
-    static PushLumora& instance();
-    explicit PushLumora(AnfitriaoDosAvisos& anfitriao) : _anfitriao(anfitriao) {}
+    // The program's push session is the root's (AppState::push()), made on the root's host;
+    // whoever needs it is handed it.
+    explicit PushLumora(AnfitriaoDoPush& anfitriao) : _anfitriao(anfitriao) {}
 
     // Installed by the central state object when it starts push.
     std::function<QCoro::Task<Json>(QString metodo, QString caminho, Json corpo)> requisitar;
@@ -86,7 +84,7 @@ public:
 private:
     QString _conta() const { return contaAtual ? contaAtual() : QString(); }
 
-    AnfitriaoDosAvisos& _anfitriao;
+    AnfitriaoDoPush& _anfitriao;
     bool _fechada = true;
     bool _encerradaAqui = false;
     QString _contaDaSessao;

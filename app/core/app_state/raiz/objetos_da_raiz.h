@@ -17,6 +17,8 @@
 #include "llm/cerebro.h"
 #include "llm/perfis_agente.h"
 
+class PushLumora;
+
 class ObjetosDaRaiz final : public AnfitriaoDasTarefas,
                             public AnfitriaoDosTerminais,
                             public AnfitriaoDosProjetos,
@@ -25,7 +27,7 @@ class ObjetosDaRaiz final : public AnfitriaoDasTarefas,
                             public AnfitriaoDosCheckpoints,
                             public AnfitriaoDaMemoriaDosProjetos,
                             public AnfitriaoDasPermissoes,
-                            public AnfitriaoDosAvisos,
+                            public AnfitriaoDoPush,
                             public AnfitriaoDasMencoes {
 public:
     Store& store() override;
@@ -45,3 +47,7 @@ public:
 
 // The root's one, kept for the whole process.
 ObjetosDaRaiz& objetosDaRaiz();
+
+// The root's push session, made on first use on the root's host and kept for the whole
+// process; the account session and the window's start wire it (raiz/objetos_dos_avisos.cpp).
+PushLumora& pushDaRaiz();

@@ -5,15 +5,15 @@
 #include "core/avisos/notificacoes.h"
 #include "core/avisos/push.h"
 
-// Each is made on first use (as before) and kept for the whole process. Transitional: the
-// wings that still ask for them by name reach them here until each is handed the root's.
-
+// Made on first use (as before) and kept for the whole process. Transitional: the wings that
+// still ask for the notices by name reach them here until each is handed the root's.
 Notificacoes& Notificacoes::instance() {
     static Notificacoes notificacoes(objetosDaRaiz());
     return notificacoes;
 }
 
-PushLumora& PushLumora::instance() {
+// Made on first use (as before) and kept for the whole process; only the root names it.
+PushLumora& pushDaRaiz() {
     static PushLumora push(objetosDaRaiz());
     return push;
 }
