@@ -402,9 +402,12 @@ private:
 
 // What the terminals use of the rest of the program: the preferences (the local account, the
 // servers' stored logins), the permission doors, the commands' checkpoints, the connections'
-// journal, the known server identities and the notices. The root answers it with its
-// process objects as they are at each call (a test that replaces one is seen at once).
-class AnfitriaoDosTerminais : public virtual StoreDoProcesso, public virtual PermissoesDoProcesso {
+// journal, the known server identities, the notices and the local log (a command's project
+// snapshot leaves a line there). The root answers it with its process objects as they are at
+// each call (a test that replaces one is seen at once).
+class AnfitriaoDosTerminais : public virtual StoreDoProcesso,
+                              public virtual PermissoesDoProcesso,
+                              public virtual LogDoProcesso {
 public:
     virtual ~AnfitriaoDosTerminais() = default;
     virtual CheckpointsComandos& checkpoints() = 0;

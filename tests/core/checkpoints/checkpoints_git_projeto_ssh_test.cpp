@@ -11,6 +11,7 @@
 #include "apoio/acesso_do_processo.h"
 #include "apoio/repositorio_git.h"
 #include "core/app_state/raiz/objetos_da_memoria_dos_projetos.h"
+#include "core/app_state/raiz/objetos_da_raiz.h"
 #include "core/base/erros.h"
 #include "core/checkpoints/checkpoint.h"
 #include "core/checkpoints/checkpoints_comandos.h"
@@ -368,7 +369,8 @@ TEST_F(PontosGitEmSsh, TheMemorySessionOfAnSshProjectReadsItsGitAndItsScopeTakes
     // The turn's command scope reaches the server: a ticket against its snapshot.
     CheckpointsComandos::instance().reiniciarParaTeste();
     CheckpointsComandos::instance().abrirEscopo(sessao->escopoDeComandos(u"turno-1"_s, true));
-    const auto snapshot = aguardar(SnapshotsProjeto::antesDeComandoRemoto(cliente, pastaEstranha));
+    const auto snapshot =
+        aguardar(SnapshotsProjeto::antesDeComandoRemoto(objetosDaRaiz(), cliente, pastaEstranha));
     ASSERT_TRUE(snapshot);
     EXPECT_EQ(apoio::git(pastaEstranha, {u"log"_s, u"-1"_s, u"--format=%an|%cn|%s"_s, snapshot->referencia}),
               u"Lumora Checkpoint|Lumora Checkpoint|Lumora checkpoint "_s + snapshot->id);

@@ -13,6 +13,7 @@
 #include "apoio/store_de_teste.h"
 #include "apoio/tarefa.h"
 #include "core/app_state/estado_apoio.h"
+#include "core/app_state/raiz/objetos_da_raiz.h"
 #include "core/base/erros.h"
 #include "core/checkpoints/checkpoints_git_projeto.h"
 #include "core/checkpoints/snapshots_projeto.h"
@@ -328,7 +329,8 @@ TEST_F(PontosDaMemoria, AnObservedStateWhoseRecordWasRemovedRestoresNothing) {
     escopo->validar = [] {};
     escopo->permitido = [] { return true; };
     CheckpointsComandos::instance().abrirEscopo(escopo);
-    const std::optional<SnapshotDoProjeto> snapshot = aguardar(SnapshotsProjeto::antesDeComandoLocal(raiz));
+    const std::optional<SnapshotDoProjeto> snapshot =
+        aguardar(SnapshotsProjeto::antesDeComandoLocal(objetosDaRaiz(), raiz));
     ASSERT_TRUE(snapshot);
     const auto ticket =
         aguardar(CheckpointsComandos::instance().antes(snapshot->id, escopo->turno, raiz, snapshot));
@@ -371,7 +373,8 @@ TEST_F(PontosDaMemoria, ACommandsObservedStateIsUndoneFromThePage) {
     escopo->validar = [] {};
     escopo->permitido = [] { return true; };
     CheckpointsComandos::instance().abrirEscopo(escopo);
-    const std::optional<SnapshotDoProjeto> snapshot = aguardar(SnapshotsProjeto::antesDeComandoLocal(raiz));
+    const std::optional<SnapshotDoProjeto> snapshot =
+        aguardar(SnapshotsProjeto::antesDeComandoLocal(objetosDaRaiz(), raiz));
     ASSERT_TRUE(snapshot);
     const auto ticket = aguardar(CheckpointsComandos::instance().antes(snapshot->id, escopo->turno, raiz, snapshot));
     ASSERT_TRUE(ticket);
