@@ -162,3 +162,21 @@ TEST_F(AvisoDoAparelho, SessaoEncerradaDuranteOAvisoNaoEnvia) {
     EXPECT_EQ(Notificacoes::instance().pedidosParaTeste().size(), 1);
     EXPECT_TRUE(enviados.isEmpty());
 }
+
+// The notice shown here is the one of the session's host: a session over notices of its own
+// leaves the process's untouched.
+TEST_F(AvisoDoAparelho, OAvisoDaquiSaiNosAvisosDoAnfitriao) {
+    struct AvisosProprios final : AnfitriaoDoPush {
+        Store& store() override { return Store::instance(); }
+        Notificacoes& notificacoes() override { return proprias; }
+        Notificacoes proprias{*this};
+    } anfitriao;
+    anfitriao.proprias.reiniciarParaTeste();
+    PushLumora propria(anfitriao);
+    propria.emPrimeiroPlano = [] { return false; };
+    apoio::aguardar(
+        propria.avisarDoAparelho(QStringLiteral("k"), {}, QStringLiteral("t"), QStringLiteral("T")));
+    ASSERT_EQ(anfitriao.proprias.pedidosParaTeste().size(), 1);
+    EXPECT_EQ(anfitriao.proprias.pedidosParaTeste()[0].titulo, u"T");
+    EXPECT_TRUE(Notificacoes::instance().pedidosParaTeste().isEmpty());
+}
