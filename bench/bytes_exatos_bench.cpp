@@ -8,6 +8,8 @@
 // peak memory the call added is reported beside the time.
 
 #include "core/base/depuracao.h"
+
+#include "apoio/acesso_do_processo.h"
 #include "core/checkpoints/acesso_do_projeto.h"
 #include "core/checkpoints/aplicacao_bytes_exatos.h"
 #include "data/store.h"
@@ -63,9 +65,9 @@ void medir(benchmark::State& estado, bool noServidor, int arquivos, qint64 taman
         estado.PauseTiming();
         gravarTodos(caminhos, antes);
         AcessoAosArquivos acesso =
-            noServidor
-                ? acesso_do_projeto::porSftp(Zona{}, projeto, servidorSshDoBench().terminal->clienteSsh())
-                : AcessoAosArquivos::local();
+            noServidor ? acesso_do_projeto::porSftp(apoio::acessoDoProcesso(), Zona{}, projeto,
+                                                    servidorSshDoBench().terminal->clienteSsh())
+                       : AcessoAosArquivos::local(apoio::acessoDoProcesso());
         acesso.projeto = projeto;
         // From the refused write to the end of the call: the rollback.
         auto recusa = std::make_shared<QElapsedTimer>();

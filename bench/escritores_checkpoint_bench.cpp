@@ -4,6 +4,8 @@
 // the expected bytes afterwards; the peak memory the batch added is reported beside the time.
 
 #include "core/checkpoints/checkpoint.h"
+
+#include "apoio/acesso_do_processo.h"
 #include "projeto_de_bench.h"
 
 #include <benchmark/benchmark.h>
@@ -46,7 +48,9 @@ void medir(benchmark::State& estado, int arquivos, qint64 tamanho, bool falharNo
         ResultadoDeRestauracao r;
         std::exception_ptr erro;
         QCoro::waitFor(
-            guardandoFalha(Checkpoints::restaurarEm(AcessoAosArquivos::local(), c, std::move(opcoes)), r, erro));
+            guardandoFalha(Checkpoints::restaurarEm(AcessoAosArquivos::local(apoio::acessoDoProcesso()), c,
+                                                    std::move(opcoes)),
+                           r, erro));
         estado.PauseTiming();
         pico.terminar();
         if (erro) {

@@ -8,6 +8,8 @@
 // next to the process's own, and the longest the calling (interface) thread was held at once.
 
 #include "core/base/depuracao.h"
+
+#include "apoio/acesso_do_processo.h"
 #include "core/isolamento/isolamento_git.h"
 #include "medir_bloqueio.h"
 #include "projeto_de_bench.h"
@@ -48,11 +50,13 @@ struct MedidasDaArea {
 };
 
 QCoro::Task<std::shared_ptr<AreaIsoladaDeTarefa>> worktree(QString areas, QString tarefa) {
-    co_return co_await IsolamentoGit::preparar(projetoDoRepositorio(), tarefa, false, 15, false, areas);
+    co_return co_await IsolamentoGit::preparar(apoio::acessoDoProcesso(), projetoDoRepositorio(), tarefa,
+                                               false, 15, false, areas);
 }
 
 QCoro::Task<std::shared_ptr<AreaIsoladaCopia>> copia(QString areas, QString tarefa) {
-    co_return co_await AreaIsoladaCopia::preparar(projetoDoRepositorio(), tarefa, areas, Zona{});
+    co_return co_await AreaIsoladaCopia::preparar(apoio::acessoDoProcesso(), projetoDoRepositorio(), tarefa,
+                                                  areas, Zona{});
 }
 
 // Prepares areas of the repository under "<bench folder>/<pasta>", one a run, each of the
@@ -113,8 +117,9 @@ std::shared_ptr<AreaIsoladaDeTarefa> areaMudada(int tipo) {
     } else {
         const std::shared_ptr<AreaIsoladaCopia> c = QCoro::waitFor(copia(areas, u"inspecao"_s));
         if (c && tipo == 2)
-            area = std::make_shared<AreaIsoladaCopia>(projetoDoRepositorio(), c->raiz(), c->caminho(),
-                                                      c->hashesIniciais(), c->notasIniciais(), false);
+            area = std::make_shared<AreaIsoladaCopia>(apoio::acessoDoProcesso(), projetoDoRepositorio(),
+                                                      c->raiz(), c->caminho(), c->hashesIniciais(),
+                                                      c->notasIniciais(), false);
         else
             area = c;
     }

@@ -5,10 +5,11 @@
 // of the runner may take.
 
 #include "aplicacao_de_bench.h"
+#include "apoio/acesso_do_processo.h"
 #include "apoio/sshd_local.h"
-#include "core/permissoes/permissoes.h"
 #include "core/checkpoints/checkpoints_git_projeto.h"
 #include "core/git/comando_projeto.h"
+#include "core/permissoes/permissoes.h"
 #include "core/terminal/terminal.h"
 #include "data/store.h"
 #include "servidor_ssh_de_bench.h"
@@ -125,7 +126,7 @@ std::unique_ptr<RepositorioDaJuncao> prepararJuncao() {
     Projeto local;
     local.nome = u"app"_s;
     local.caminho = r->raiz;
-    CheckpointsGitProjeto git(local, Zona{}, [] {});
+    CheckpointsGitProjeto git(apoio::acessoDoProcesso(), local, Zona{}, [] {});
     const auto ponto = esperarJuncao(git.registrar(turno, true, u"cem arquivos"_s, u"t1"_s, u"bench"_s));
     if (ponto) r->ponto = *ponto;
     return r;
@@ -162,7 +163,8 @@ void medirJuncao(benchmark::State& estado, bool remoto) {
             projeto.usuario = c->sshd.usuario();
             projeto.porta = c->sshd.porta();
         }
-        CheckpointsGitProjeto git(projeto, Zona{}, [] {}, cliente);
+        CheckpointsGitProjeto git(
+            apoio::acessoDoProcesso(), projeto, Zona{}, [] {}, cliente);
         estado.ResumeTiming();
         QElapsedTimer t;
         t.start();

@@ -6,10 +6,11 @@
 
 #include "aplicacao_de_bench.h"
 #include "apoio/sshd_local.h"
+#include "core/app_state/servicos.h"
+#include "core/indice/mencoes_do_projeto.h"
 #include "core/pasta_rede/cliente_de_pasta.h"
 #include "core/pasta_rede/servidor_de_pasta.h"
 #include "core/permissoes/permissoes.h"
-#include "core/indice/mencoes_do_projeto.h"
 #include "core/rede/transport_http.h"
 #include "core/ssh/chaves_conhecidas.h"
 #include "core/terminal/terminal.h"
@@ -208,14 +209,15 @@ void mapaPorSsh(benchmark::State& estado) {
     double arquivos = 0;
     for (auto _ : estado) {
         MencoesDoProjeto::esquecerMapasParaTeste();
-        const std::optional<MapaDoProjeto> m = esperar(MencoesDoProjeto::mapear(p, conversa));
+        const std::optional<MapaDoProjeto> m =
+            esperar(MencoesDoProjeto::mapear(servicos::mencoes(), p, conversa));
         arquivos = m ? double(m->arquivos.size()) : -1;
     }
     estado.counters["arquivos"] = arquivos;
     QElapsedTimer acerto;
     acerto.start();
     for (int i = 0; i < 1000; ++i)
-        benchmark::DoNotOptimize(esperar(MencoesDoProjeto::mapear(p, conversa)));
+        benchmark::DoNotOptimize(esperar(MencoesDoProjeto::mapear(servicos::mencoes(), p, conversa)));
     estado.counters["acerto_do_cache_us"] = double(acerto.nsecsElapsed()) / 1e3 / 1000;
     esperar(Terminais::instance().descartar(conversa));
     sshd.parar();

@@ -8,6 +8,7 @@
 
 #include "core/registros/models.h"
 #include "core/registros/models_provedor.h"
+#include "core/registros/objetos_do_processo.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>
@@ -38,10 +39,9 @@ class Store;
 // account, the memory and compaction switches) and the conversations' database (the
 // memories, the summaries). The root answers it with its process objects as they are at each
 // call (a test that replaces one is seen at once).
-class AnfitriaoDoCerebro {
+class AnfitriaoDoCerebro : public virtual StoreDoProcesso {
 public:
     virtual ~AnfitriaoDoCerebro() = default;
-    virtual Store& store() = 0;
     virtual Db& db() = 0;
 };
 

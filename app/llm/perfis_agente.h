@@ -4,6 +4,7 @@
 // delegate to, per account and either for every project or for one project.
 
 #include "core/base/json.h"
+#include "core/registros/objetos_do_processo.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>
@@ -64,11 +65,9 @@ class Store;
 // list) and the project registry (a project-scoped profile's project by name). The root
 // answers it with its process objects as they are at each call (a test that replaces one is
 // seen at once).
-class AnfitriaoDosPerfis {
+class AnfitriaoDosPerfis : public virtual StoreDoProcesso, public virtual ProjetosDoProcesso {
 public:
     virtual ~AnfitriaoDosPerfis() = default;
-    virtual Store& store() = 0;
-    virtual Projetos& projetos() = 0;
 };
 
 class PerfisAgente : public QObject {

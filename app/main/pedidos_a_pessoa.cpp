@@ -7,6 +7,7 @@
 
 #include "core/app_state/app_state.h"
 #include "core/app_state/conversa_aberta/conversa_aberta.h"
+#include "core/app_state/raiz/objetos_da_raiz.h"
 #include "core/avisos/push.h"
 #include "core/base/assincrono.h"
 #include "core/base/relogio.h"
@@ -58,9 +59,9 @@ void _avisarQuePrecisaDeVoce(const QString& texto) {
     const QString chave = u"aprovacao#"_s + id + u'#' + QString::number(qHash(preparado)) + u'#' +
                           QString::number(relogio::agoraMs() / 60'000);
     const QString link = id.isEmpty() ? QString() : u"lumora://conversa/"_s + id;
-    assincrono::soltar(PushLumora::instance().avisarDoAparelho(chave, link, preparado,
-                                                               idioma::t(u"O Lumora está esperando você"_s)),
-                       u"[avisos] não avisei que o Lumora espera: "_s);
+    assincrono::soltar(
+        pushDaRaiz().avisarDoAparelho(chave, link, preparado, idioma::t(u"O Lumora está esperando você"_s)),
+        u"[avisos] não avisei que o Lumora espera: "_s);
 }
 
 void ligarPermissoes(QPointer<QWidget> janela) {

@@ -6,6 +6,7 @@
 #include "core/app_state/canal_executor/canal_do_executor.h"
 #include "core/app_state/conta/sessao_da_conta.h"
 #include "core/app_state/conversa_aberta/conversa_aberta.h"
+#include "core/app_state/raiz/objetos_da_raiz.h"
 #include "core/app_state/servicos.h"
 #include "core/avisos/push.h"
 #include "core/base/assincrono.h"
@@ -251,7 +252,7 @@ void ligarLinks(QStringList argumentos) {
                 avisar(QString::fromUtf16(aceito ? kPareamentoAceito : kPareamentoRecusado));
             }),
         u"[deep-links] nao abri o link do lancamento: "_s);
-    PushLumora::instance().abrirLink = [](QString link) { abrirLinkDoAvisoParaTeste(link); };
+    pushDaRaiz().abrirLink = [](QString link) { abrirLinkDoAvisoParaTeste(link); };
     // The channel's handler is in place: later launches may hand their links over now.
     InstanciaUnica::instance().servir(&receberDeOutroLancamento);
 }

@@ -6,6 +6,7 @@
 
 #include "runtime_oficial/runtime_oficial.h"
 
+#include "apoio/acesso_do_processo.h"
 #include "apoio/agentes_oficiais.h"
 #include "apoio/repositorio_git.h"
 #include "apoio/store_de_teste.h"
@@ -433,8 +434,8 @@ TEST_F(AgentesNoTurno, ALinkCostsNothingOfTheReviewAndIsNamedApart) {
     EXPECT_EQ(avisos(c), QStringList{u"Links que mudaram e não podem ser desfeitos: 1 | link"_s});
     EXPECT_EQ(cp.caminhos(), (QStringList{u"a.txt"_s, u"n.txt"_s}));
     ASSERT_TRUE(cp.checkpoint);
-    const ResultadoDeRestauracao r =
-        apoio::aguardar(Checkpoints::restaurarEm(AcessoAosArquivos::local(), *cp.checkpoint, {}));
+    const ResultadoDeRestauracao r = apoio::aguardar(
+        Checkpoints::restaurarEm(AcessoAosArquivos::local(apoio::acessoDoProcesso()), *cp.checkpoint, {}));
     EXPECT_TRUE(r.concluiu());
     EXPECT_EQ(ler(projeto + u"/a.txt"_s), "a antes\n");
     EXPECT_FALSE(QFile::exists(projeto + u"/n.txt"_s));
@@ -478,8 +479,8 @@ TEST_F(AgentesNoTurno, ChangesTheReviewSkipsAreNamedAndModesAreReviewed) {
         EXPECT_EQ(cp.caminhos(), (QStringList{u"modo.sh"_s, u"lib.php"_s}));
         EXPECT_EQ(cp.checkpoint->arquivos[0].modoAntesPosix, 0644);
         EXPECT_EQ(cp.checkpoint->arquivos[0].modoDepoisPosix, 0777);
-        const ResultadoDeRestauracao r =
-            apoio::aguardar(Checkpoints::restaurarEm(AcessoAosArquivos::local(), *cp.checkpoint, {}));
+        const ResultadoDeRestauracao r = apoio::aguardar(Checkpoints::restaurarEm(
+            AcessoAosArquivos::local(apoio::acessoDoProcesso()), *cp.checkpoint, {}));
         EXPECT_TRUE(r.concluiu());
         EXPECT_EQ(modo(projeto + u"/modo.sh"_s), 0644);
     }

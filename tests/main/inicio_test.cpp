@@ -11,6 +11,7 @@
 #include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/app_state/estado_apoio.h"
 #include "core/app_state/lista/lista_de_conversas.h"
+#include "core/app_state/raiz/objetos_da_raiz.h"
 #include "core/app_state/turno/sessoes_do_turno.h"
 #include "core/atualizacoes/updater.h"
 #include "core/avisos/bandeja.h"
@@ -129,7 +130,7 @@ struct Inicio : ::testing::Test {
         InstanciaUnica::instance().reiniciarParaTeste();
         objetos_da_janela::daRaiz().deepLinks().reiniciarParaTeste();
         servicos_ui::destinoDosAvisos() = ServicosDoDestino();
-        PushLumora::instance().abrirLink = nullptr;
+        pushDaRaiz().abrirLink = nullptr;
         AvisoNoTopo::esconderAvisos();
     }
     QWidget* iniciar(const QStringList& argumentos) {
@@ -586,8 +587,8 @@ TEST_F(Inicio, ConversationLinksOpenFromTheLaunchAndFromALaterLaunch) {
     EXPECT_EQ(aberta(), std::optional(idB));
 
     // The push service's link opener reaches the same destinations.
-    ASSERT_TRUE(PushLumora::instance().abrirLink);
-    PushLumora::instance().abrirLink(u"lumora://conversa/"_qs + idA + u"?aba=longa"_qs);
+    ASSERT_TRUE(pushDaRaiz().abrirLink);
+    pushDaRaiz().abrirLink(u"lumora://conversa/"_qs + idA + u"?aba=longa"_qs);
     ASSERT_TRUE(apoio::girarAte([] { return aberta() == std::optional(idA); }));
     // Its tab names the tasks side panel, which opens on that tab.
     TarefasPainel* tarefas = nullptr;

@@ -7,6 +7,7 @@
 #include "apoio/store_de_teste.h"
 #include "apoio/tarefa.h"
 #include "core/app_state/servicos.h"
+#include "core/app_state/raiz/objetos_da_raiz.h"
 #include "core/avisos/notificacoes.h"
 #include "core/avisos/push.h"
 #include "core/base/relogio.h"
@@ -108,7 +109,7 @@ TEST_F(PedidosAPessoa, WithoutAWindowEveryPromptIsANo) {
 // the command's keys never leave this one.
 TEST_F(PedidosAPessoa, TheNoticeOfAPromptCarriesNoKeys) {
     Notificacoes::instance().reiniciarParaTeste();
-    PushLumora& push = PushLumora::instance();
+    PushLumora& push = pushDaRaiz();
     push.reiniciarParaTeste();
     QList<Json> enviados;
     push.contaAtual = [] { return u"u1"_s; };
@@ -153,7 +154,7 @@ TEST_F(PedidosAPessoa, TheNoticeOfAPromptCarriesNoKeys) {
 // is a generic line, never the customer's name nor the message.
 TEST_F(PedidosAPessoa, TheNoticeOfAMessageSendSaysOnlyThatOneWaits) {
     Notificacoes::instance().reiniciarParaTeste();
-    PushLumora& push = PushLumora::instance();
+    PushLumora& push = pushDaRaiz();
     push.reiniciarParaTeste();
     QList<Json> enviados;
     push.contaAtual = [] { return u"u1"_s; };

@@ -35,7 +35,7 @@ protected:
         janela.resize(400, 300);
         janela.winId();
         Bandeja::instance().definirJanela(janela.windowHandle());
-        PushLumora::instance().abrirLink = [this](QString link) { links << link; };
+        pushDaRaiz().abrirLink = [this](QString link) { links << link; };
     }
     void TearDown() override {
         Bandeja::instance().reiniciarParaTeste();

@@ -8,6 +8,7 @@
 #include "apoio/conta_simulada.h"
 #include "apoio/store_de_teste.h"
 #include "apoio/tarefa.h"
+#include "core/app_state/raiz/objetos_da_raiz.h"
 #include "core/avisos/notificacoes.h"
 #include "core/avisos/push.h"
 #include "core/base/relogio.h"
@@ -70,7 +71,7 @@ inline Json contaWhats(const QString& id = QStringLiteral("whatsapp:1"),
 inline EstadosDaCaixa& novosEstadosDaCaixa() {
     // Never destroyed either, so that the states stay reachable to the end.
     static auto* feitos = new QList<EstadosDaCaixa*>();
-    *feitos << new EstadosDaCaixa({&Notificacoes::instance, &PushLumora::instance, &LogLocal::instance});
+    *feitos << new EstadosDaCaixa({&Notificacoes::instance, &pushDaRaiz, &LogLocal::instance});
     return *feitos->last();
 }
 
@@ -85,8 +86,8 @@ protected:
         Permissoes::reiniciarParaTeste();
         pessoa.instalar();
         Notificacoes::instance().reiniciarParaTeste();
-        PushLumora::instance().reiniciarParaTeste();
-        PushLumora::instance().emPrimeiroPlano = [this] { return primeiroPlano; };
+        pushDaRaiz().reiniciarParaTeste();
+        pushDaRaiz().emPrimeiroPlano = [this] { return primeiroPlano; };
         conta.base = servidor.base();
         app_state::instalarContaDeSync(&conta);
         MensagensApi::esquecer();
@@ -103,7 +104,7 @@ protected:
         aguardar(BancoMensagens::fechar());
         BancoMensagens::definirPastaParaTeste(std::nullopt);
         app_state::instalarContaDeSync(nullptr);
-        PushLumora::instance().reiniciarParaTeste();
+        pushDaRaiz().reiniciarParaTeste();
         Permissoes::reiniciarParaTeste();
         relogio::RelogioManual::desinstalar();
     }

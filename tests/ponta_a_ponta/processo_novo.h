@@ -6,6 +6,7 @@
 
 #include "core/app_state/app_state.h"
 #include "core/app_state/servicos.h"
+#include "core/app_state/raiz/objetos_da_raiz.h"
 #include "core/atualizacoes/updater.h"
 #include "core/avisos/bandeja.h"
 #include "core/avisos/contador_icone.h"
@@ -49,7 +50,7 @@ inline void processoNovo(const QString& servicoDoCofre) {
     InstanciaUnica::instance().reiniciarParaTeste();
     objetos_da_janela::daRaiz().deepLinks().reiniciarParaTeste();
     servicos_ui::destinoDosAvisos() = ServicosDoDestino();
-    PushLumora::instance().abrirLink = nullptr;
+    pushDaRaiz().abrirLink = nullptr;
     AvisoNoTopo::esconderAvisos();
     servicos_ui::telasNoLayout().reiniciarParaTeste();
 }

@@ -78,6 +78,7 @@ class LojaPlugins;
 class ServidorDePasta;
 class StatusDasConversas;
 class PesquisaWeb;
+class AnfitriaoDasMencoes;
 
 #include <QCoro/QCoroTask>
 #include <QList>
@@ -195,5 +196,8 @@ ServidorDePasta& servidorDePasta();
 StatusDasConversas& statusDasConversas();
 // The web search servers the search tool and the tool offer read.
 PesquisaWeb& pesquisaWeb();
+
+// What the composer's mentions read a project's files and map through.
+AnfitriaoDasMencoes& mencoes();
 
 } // namespace servicos

@@ -14,12 +14,7 @@ CanalDeMetodos& canalNativo() {
 }
 } // namespace
 
-Notificacoes& Notificacoes::instance() {
-    static Notificacoes n;
-    return n;
-}
-
-Notificacoes::Notificacoes() = default;
+Notificacoes::Notificacoes(AnfitriaoDosAvisos& anfitriao) : _anfitriao(anfitriao) {}
 Notificacoes::~Notificacoes() = default;
 
 quint32 Notificacoes::hashEstavel(const QString& texto) {
@@ -79,7 +74,7 @@ QCoro::Task<> Notificacoes::avisar(QString texto, QString titulo, int id,
     titulo = RedatorDeSegredos::redigir(titulo);
     _anotar({QStringLiteral("avisar"), titulo, texto, id, remetente ? remetente->nome : QString()});
     if (texto.trimmed().isEmpty()) co_return;
-    if (Store::instance().ocultarConteudoDosAvisos()) {
+    if (_anfitriao.store().ocultarConteudoDosAvisos()) {
         texto = idioma::t(u"Mensagem nova"_qs);
         remetente = remetenteAnonimo();
         titulo = u"Lumora"_qs;
@@ -96,7 +91,7 @@ QCoro::Task<> Notificacoes::_avisar(QString texto, QString titulo, int id,
                                     std::function<void()> aoTocar) {
     const qint64 g = _geracaoDaConta;
     const qint64 n = ++_geracaoPorId[id];
-    if (!Store::instance().avisosDesktop()) co_return;
+    if (!_anfitriao.store().avisosDesktop()) co_return;
     const auto atual = [this, g, n, id] { return _geracaoDaConta == g && _geracaoPorId.value(id) == n; };
 
     if (auto aberto = _abertos.take(id)) co_await _destruir(aberto);

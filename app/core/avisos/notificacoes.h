@@ -10,6 +10,7 @@
 // 7000..8023 team rooms. Every id derived from a text uses one stable hash (FNV-1a 32),
 // so the same conversation keeps its id across runs.
 
+#include "core/avisos/anfitriao_dos_avisos.h"
 #include "core/avisos/avatar_do_aviso.h"
 #include "core/avisos/avisos_desktop.h"
 #include "core/base/json.h"
@@ -28,7 +29,11 @@ class AvisoSimples;
 
 class Notificacoes {
 public:
+    // The program's notices are the root's, made on the root's host
+    // (core/app_state/raiz/objetos_dos_avisos.cpp). Transitional: other wings still ask for them
+    // here until each takes them from the root; new code takes them through its constructor.
     static Notificacoes& instance();
+    explicit Notificacoes(AnfitriaoDosAvisos& anfitriao);
 
     static constexpr int idPadrao = 4300;
 
@@ -99,13 +104,13 @@ public:
     ~Notificacoes();
 
 private:
-    Notificacoes();
     QCoro::Task<> _avisar(QString texto, QString titulo, int id, std::optional<RemetenteDoAviso> remetente,
                           std::function<void()> aoTocar);
     std::function<void()> _acaoDoClique(std::function<void()> aoTocar) const;
     static QCoro::Task<> _destruir(std::shared_ptr<plataforma::AvisoSimples> aviso);
     QCoro::Task<> _enviar(const QString& metodo, Json argumentos = nullptr);
 
+    AnfitriaoDosAvisos& _anfitriao;
     AvisosDesktop _desktop;
     AvataresDosAvisos _avatares;
     bool _iniciado = false;

@@ -112,11 +112,6 @@ std::optional<DestinoDoAviso> push::destinoDoLink(const QString& link) {
     return std::nullopt;
 }
 
-PushLumora& PushLumora::instance() {
-    static PushLumora p;
-    return p;
-}
-
 void PushLumora::abrirSessao() {
     const QString conta = _conta();
     if (conta.isEmpty()) return;
@@ -151,14 +146,14 @@ QCoro::Task<> PushLumora::desregistrar() {
     encerrarSessaoLocal();
     try {
         // "push_token" stays: no token exists on this desktop to hand back.
-        co_await Store::instance().setPushRegistro();
+        co_await _anfitriao.store().setPushRegistro();
     } catch (...) {
     }
 }
 
 bool PushLumora::ligado(const QString& tipoDoAviso) const {
     try {
-        return Store::instance()
+        return _anfitriao.store()
             .preferencias()
             .lerBool(store_chaves::prefixoPush + tipoDoAviso)
             .value_or(true);
@@ -186,7 +181,7 @@ QCoro::Task<> PushLumora::avisarDoAparelho(QString chave, QString link, QString 
     // Without a way to tell, the application counts as in front: nothing shown, nothing sent.
     if (!emPrimeiroPlano || emPrimeiroPlano()) co_return;
     const int id = Notificacoes::idDoEventoDeTarefa(chave);
-    co_await Notificacoes::instance().avisar(texto, titulo, id);
+    co_await _anfitriao.notificacoes().avisar(texto, titulo, id);
     if (!atual() || conta.isEmpty() || !requisitar) co_return;
     try {
         QString aparelho;

@@ -7,6 +7,7 @@
 //
 // Not yet: push registers no device token.
 
+#include "core/avisos/anfitriao_dos_avisos.h"
 #include "core/base/fila_serial.h"
 #include "core/base/json.h"
 
@@ -46,7 +47,9 @@ QString cortar(const QString& texto, qsizetype limite);
 
 class PushLumora {
 public:
-    static PushLumora& instance();
+    // The program's push session is the root's (AppState::push()), made on the root's host;
+    // whoever needs it is handed it.
+    explicit PushLumora(AnfitriaoDoPush& anfitriao) : _anfitriao(anfitriao) {}
 
     // Installed by the central state object when it starts push.
     std::function<QCoro::Task<Json>(QString metodo, QString caminho, Json corpo)> requisitar;
@@ -79,9 +82,9 @@ public:
     void reiniciarParaTeste();
 
 private:
-    PushLumora() = default;
     QString _conta() const { return contaAtual ? contaAtual() : QString(); }
 
+    AnfitriaoDoPush& _anfitriao;
     bool _fechada = true;
     bool _encerradaAqui = false;
     QString _contaDaSessao;

@@ -12,13 +12,14 @@ using namespace Qt::StringLiterals;
 
 namespace acesso_do_projeto {
 
-AcessoAosArquivos paraDesfazer(const Zona& zona, const std::optional<Projeto>& projeto) {
+AcessoAosArquivos paraDesfazer(AnfitriaoDoAcessoAosArquivos& anfitriao, const Zona& zona,
+                               const std::optional<Projeto>& projeto) {
     if (!projeto || (!projeto->remoto() && !projeto->naRede())) {
-        AcessoAosArquivos acesso = AcessoAosArquivos::local(zona);
+        AcessoAosArquivos acesso = AcessoAosArquivos::local(anfitriao, zona);
         acesso.projeto = projeto;
         return acesso;
     }
-    AcessoAosArquivos acesso;
+    AcessoAosArquivos acesso(anfitriao);
     acesso.zona = zona;
     acesso.projeto = projeto;
     if (projeto->naRede()) {
@@ -53,11 +54,12 @@ AcessoAosArquivos paraDesfazer(const Zona& zona, const std::optional<Projeto>& p
         throw ErroDeEstado(idioma::t(
             u"Sem conexão com o servidor deste projeto. Conecte o terminal dele para desfazer o que o turno "
             u"mudou lá; nada foi restaurado."_s));
-    return porSftp(zona, *projeto, std::move(cliente));
+    return porSftp(anfitriao, zona, *projeto, std::move(cliente));
 }
 
-AcessoAosArquivos porSftp(const Zona& zona, const Projeto& projeto, std::shared_ptr<ClienteSsh> cliente) {
-    AcessoAosArquivos acesso;
+AcessoAosArquivos porSftp(AnfitriaoDoAcessoAosArquivos& anfitriao, const Zona& zona, const Projeto& projeto,
+                          std::shared_ptr<ClienteSsh> cliente) {
+    AcessoAosArquivos acesso(anfitriao);
     acesso.zona = zona;
     acesso.projeto = projeto;
     acesso.semLinks = [cliente](QString caminho) -> QCoro::Task<> {

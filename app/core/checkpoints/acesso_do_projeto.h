@@ -20,9 +20,11 @@ namespace acesso_do_projeto {
 // (a path through a link there is refused), the device's for a paired device's folder. A
 // paired device's folder without its client, or an SSH project without a live connection,
 // throws a sentence for the person: nothing is restored elsewhere.
-AcessoAosArquivos paraDesfazer(const Zona& zona, const std::optional<Projeto>& projeto);
+AcessoAosArquivos paraDesfazer(AnfitriaoDoAcessoAosArquivos& anfitriao, const Zona& zona,
+                               const std::optional<Projeto>& projeto);
 // The files of an SSH project over `cliente` (none: every step fails "Sem conexão com o
 // servidor.").
-AcessoAosArquivos porSftp(const Zona& zona, const Projeto& projeto, std::shared_ptr<ClienteSsh> cliente);
+AcessoAosArquivos porSftp(AnfitriaoDoAcessoAosArquivos& anfitriao, const Zona& zona, const Projeto& projeto,
+                          std::shared_ptr<ClienteSsh> cliente);
 
 } // namespace acesso_do_projeto

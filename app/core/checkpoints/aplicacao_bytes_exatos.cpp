@@ -40,6 +40,8 @@ struct Leitura {
 
 // The state of one call: nothing of it outlives the call.
 struct Chamada {
+    explicit Chamada(AcessoAosArquivos a) : acesso(std::move(a)) {}
+
     AcessoAosArquivos acesso;
     Projeto projeto;
     std::function<void()> validar;
@@ -59,7 +61,8 @@ struct Chamada {
         const QString c = normalizado(caminho);
         if (!nucleo::Cerca::sobEstrito(raiz, c)) falha("checkpoint_path_outside_project");
         Checkpoints::validarContexto(acesso);
-        Permissoes::instance().validarAlvoNoEscopoDeEscrita(acesso.zona, caminho, projeto.identidadeNoCatalogo());
+        acesso.anfitriao->permissoes().validarAlvoNoEscopoDeEscrita(acesso.zona, caminho,
+                                                                    projeto.identidadeNoCatalogo());
     }
 
     QCoro::Task<Leitura> ler(QString caminho) const {
@@ -154,9 +157,9 @@ struct Chamada {
     }
 };
 
-QString dono(const OpcoesDosBytesExatos& opcoes) {
+QString dono(const OpcoesDosBytesExatos& opcoes, AnfitriaoDoAcessoAosArquivos& anfitriao) {
     if (opcoes.donoAtual) return opcoes.donoAtual();
-    Store& s = Store::instance();
+    Store& s = anfitriao.store();
     return s.preferenciasCarregadas() ? s.chaveDoDonoDasTarefas() : QString();
 }
 
@@ -167,11 +170,10 @@ QCoro::Task<> aplicarBytesExatos(AcessoAosArquivos acesso, QList<TrocaDeBytesExa
     if (!acesso.projeto) throw ErroDeArgumento(u"projeto"_s);
     const Projeto projeto = *acesso.projeto;
     if (projeto.naRede() || trocas.size() > kLimiteDeTrocas) falha("checkpoint_file_count_limit");
-    auto c = std::make_shared<Chamada>();
-    c->acesso = std::move(acesso);
+    auto c = std::make_shared<Chamada>(std::move(acesso));
     c->projeto = projeto;
     c->validar = std::move(validar);
-    c->donoAtual = [opcoes] { return dono(opcoes); };
+    c->donoAtual = [opcoes, anfitriao = c->acesso.anfitriao] { return dono(opcoes, *anfitriao); };
     c->dono = c->donoAtual();
     c->ssh = projeto.remoto();
     c->raiz = QDir::cleanPath(projeto.caminho);
@@ -235,11 +237,12 @@ QCoro::Task<> aplicarBytesExatos(AcessoAosArquivos acesso, QList<TrocaDeBytesExa
     std::rethrow_exception(erro);
 }
 
-QCoro::Task<> aplicarBytesExatos(Zona zona, Projeto projeto, QList<TrocaDeBytesExatos> trocas,
-                                 std::function<void()> validar, OpcoesDosBytesExatos opcoes) {
+QCoro::Task<> aplicarBytesExatos(AnfitriaoDoAcessoAosArquivos& anfitriao, Zona zona, Projeto projeto,
+                                 QList<TrocaDeBytesExatos> trocas, std::function<void()> validar,
+                                 OpcoesDosBytesExatos opcoes) {
     // A paired device's folder is refused before any access to it is looked for.
     if (projeto.naRede() || trocas.size() > kLimiteDeTrocas) falha("checkpoint_file_count_limit");
-    AcessoAosArquivos acesso = acesso_do_projeto::paraDesfazer(zona, projeto);
+    AcessoAosArquivos acesso = acesso_do_projeto::paraDesfazer(anfitriao, zona, projeto);
     acesso.projeto = projeto;
     co_await aplicarBytesExatos(std::move(acesso), std::move(trocas), std::move(validar), std::move(opcoes));
 }

@@ -66,6 +66,6 @@ QCoro::Task<> aplicarBytesExatos(AcessoAosArquivos acesso, QList<TrocaDeBytesExa
 
 // The same on the project's files as undo reaches them (this computer's, or an SSH server's
 // through its live terminal).
-QCoro::Task<> aplicarBytesExatos(Zona zona, Projeto projeto, QList<TrocaDeBytesExatos> trocas,
-                                 std::function<void()> validar,
+QCoro::Task<> aplicarBytesExatos(AnfitriaoDoAcessoAosArquivos& anfitriao, Zona zona, Projeto projeto,
+                                 QList<TrocaDeBytesExatos> trocas, std::function<void()> validar,
                                  aplicacao_bytes_exatos::OpcoesDosBytesExatos opcoes);

@@ -678,7 +678,7 @@ void Checkpoints::validarContexto(const AcessoAosArquivos& acesso) {
     if (acesso.zona.guardaDoCheckpoint) acesso.zona.guardaDoCheckpoint();
     for (const auto& v : acesso.validadores)
         if (v) v();
-    Permissoes::instance().validarEscopoDeEscrita(acesso.zona);
+    acesso.anfitriao->permissoes().validarEscopoDeEscrita(acesso.zona);
 }
 
 namespace {
@@ -695,10 +695,12 @@ QString normalizado(const QString& caminho) {
 
 QCoro::Task<> Checkpoints::validarAlvo(const AcessoAosArquivos& acesso, QString caminho) {
     validarContexto(acesso);
-    Permissoes::instance().validarAlvoNoEscopoDeEscrita(acesso.zona, caminho, identidadeDoProjeto(acesso));
+    acesso.anfitriao->permissoes().validarAlvoNoEscopoDeEscrita(acesso.zona, caminho,
+                                                                identidadeDoProjeto(acesso));
     if (acesso.semLinks) co_await acesso.semLinks(caminho);
     validarContexto(acesso);
-    Permissoes::instance().validarAlvoNoEscopoDeEscrita(acesso.zona, caminho, identidadeDoProjeto(acesso));
+    acesso.anfitriao->permissoes().validarAlvoNoEscopoDeEscrita(acesso.zona, caminho,
+                                                                identidadeDoProjeto(acesso));
 }
 
 QCoro::Task<EstadoDoArquivo> Checkpoints::lerAtual(const AcessoAosArquivos& acesso, QString caminho) {
@@ -946,8 +948,8 @@ QCoro::Task<> Checkpoints::aplicarTrocas(const AcessoAosArquivos& acesso, QList<
 
 // ---- Undoing a turn
 
-AcessoAosArquivos AcessoAosArquivos::local(Zona zona) {
-    AcessoAosArquivos acesso;
+AcessoAosArquivos AcessoAosArquivos::local(AnfitriaoDoAcessoAosArquivos& anfitriao, Zona zona) {
+    AcessoAosArquivos acesso(anfitriao);
     acesso.zona = std::move(zona);
     acesso.ler = [](QString caminho) -> QCoro::Task<std::optional<QByteArray>> {
         const QFileInfo info(caminho);
@@ -979,21 +981,22 @@ AcessoAosArquivos AcessoAosArquivos::local(Zona zona) {
     return acesso;
 }
 
-ResultadoDeRestauracao Checkpoints::restaurar(CheckpointDoTurno& checkpoint,
+ResultadoDeRestauracao Checkpoints::restaurar(AnfitriaoDoAcessoAosArquivos& anfitriao,
+                                              CheckpointDoTurno& checkpoint,
                                               const std::optional<QStringList>& somente) {
     OpcoesDeRestauracao opcoes;
     opcoes.somente = somente;
-    auto envolta = [](CheckpointDoTurno& c, OpcoesDeRestauracao o,
+    auto envolta = [](AnfitriaoDoAcessoAosArquivos& a, CheckpointDoTurno& c, OpcoesDeRestauracao o,
                       std::exception_ptr& erro) -> QCoro::Task<ResultadoDeRestauracao> {
         try {
-            co_return co_await restaurarEm(AcessoAosArquivos::local(), c, std::move(o));
+            co_return co_await restaurarEm(AcessoAosArquivos::local(a), c, std::move(o));
         } catch (...) {
             erro = std::current_exception();
         }
         co_return ResultadoDeRestauracao{};
     };
     std::exception_ptr erro;
-    ResultadoDeRestauracao r = QCoro::waitFor(envolta(checkpoint, std::move(opcoes), erro));
+    ResultadoDeRestauracao r = QCoro::waitFor(envolta(anfitriao, checkpoint, std::move(opcoes), erro));
     if (erro) std::rethrow_exception(erro);
     return r;
 }

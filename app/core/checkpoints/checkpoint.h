@@ -11,6 +11,7 @@
 
 #include "core/base/fila_serial.h"
 #include "core/base/json.h"
+#include "core/checkpoints/anfitriao_do_acesso.h"
 #include "core/diagnostico/checkpoint_incompleto.h"
 #include "core/projetos/projeto.h"
 #include "core/registros/zona.h"
@@ -133,6 +134,10 @@ struct ResultadoDeRestauracao {
 // proven first (the write scope, no link on the way) and the context is validated between
 // steps, so a revoked context stops the operation at its next step.
 struct AcessoAosArquivos {
+    explicit AcessoAosArquivos(AnfitriaoDoAcessoAosArquivos& anfitriao) : anfitriao(&anfitriao) {}
+
+    // What the proofs of every step are asked of; never null.
+    AnfitriaoDoAcessoAosArquivos* anfitriao;
     std::optional<Projeto> projeto;
     // The work's context: its checkpoint guard and its write scope are checked at every step.
     Zona zona;
@@ -153,7 +158,7 @@ struct AcessoAosArquivos {
     std::function<QCoro::Task<>(QString)> remover;
 
     // The files of this computer (no project).
-    static AcessoAosArquivos local(Zona zona = {});
+    static AcessoAosArquivos local(AnfitriaoDoAcessoAosArquivos& anfitriao, Zona zona = {});
 };
 
 // A file's state: its bytes and whether it exists.
@@ -264,7 +269,8 @@ public:
                                                            CheckpointDoTurno& checkpoint,
                                                            OpcoesDeRestauracao opcoes);
     // This computer's files, waited for here.
-    static ResultadoDeRestauracao restaurar(CheckpointDoTurno& checkpoint,
+    static ResultadoDeRestauracao restaurar(AnfitriaoDoAcessoAosArquivos& anfitriao,
+                                            CheckpointDoTurno& checkpoint,
                                             const std::optional<QStringList>& somente = std::nullopt);
 
     // "ativo" (restauradoEm cleared) while some changed file is not restored, else

@@ -612,7 +612,8 @@ QCoro::Task<> CheckpointsComandos::_capturarAutorizado(Pendente p, Zona zona) {
     std::exception_ptr semPonto;
     try {
         const std::shared_ptr<EscopoCheckpointComando> escopo = p.escopo;
-        CheckpointsGitProjeto git(escopo->projeto, zona, [escopo] { escopo->conferir(); }, escopo->cliente);
+        CheckpointsGitProjeto git(
+            _anfitriao, escopo->projeto, zona, [escopo] { escopo->conferir(); }, escopo->cliente);
         ponto =
             co_await git.registrar(checkpoint->arquivos, true, idioma::t(u"Estado observado após comando"_s),
                                    u"observado-"_s + p.registro, escopo->conversa);
@@ -833,9 +834,10 @@ CheckpointsComandos::_restaurarAutorizado(std::shared_ptr<EscopoCheckpointComand
             if (r.id == id) registro = std::move(r);
     if (!registro) throw ErroDeEstado(u"unknown_command_checkpoint"_s);
 
-    AcessoAosArquivos acesso = escopo->projeto.remoto()
-                                   ? acesso_do_projeto::porSftp(zona, escopo->projeto, escopo->cliente)
-                                   : acesso_do_projeto::paraDesfazer(zona, escopo->projeto);
+    AcessoAosArquivos acesso =
+        escopo->projeto.remoto()
+            ? acesso_do_projeto::porSftp(_anfitriao, zona, escopo->projeto, escopo->cliente)
+            : acesso_do_projeto::paraDesfazer(_anfitriao, zona, escopo->projeto);
     OpcoesDeRestauracao opcoes;
     opcoes.validar = [this, escopo, zona] {
         escopo->conferir();

@@ -97,13 +97,10 @@ struct RegistroCheckpointComando {
 };
 
 // What the commands' checkpoints use of the rest of the program: the permission doors (the
-// write scope a capture or a restore runs in). The root answers it with its process object
-// as it is at each call (a test that replaces it is seen at once).
-class AnfitriaoDosCheckpoints {
-public:
-    virtual ~AnfitriaoDosCheckpoints() = default;
-    virtual Permissoes& permissoes() = 0;
-};
+// write scope a capture or a restore runs in) and what the files they capture and restore are
+// reached through. The root answers it with its process objects as they are at each call (a
+// test that replaces one is seen at once).
+class AnfitriaoDosCheckpoints : public virtual AnfitriaoDoAcessoAosArquivos {};
 
 class CheckpointsComandos {
 public:

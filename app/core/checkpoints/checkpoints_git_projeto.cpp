@@ -179,9 +179,10 @@ PontoGitProjeto PontoGitProjeto::ler(const Json& mapa) {
 
 // ---- The object
 
-CheckpointsGitProjeto::CheckpointsGitProjeto(Projeto projeto, Zona zona, std::function<void()> validarIO,
+CheckpointsGitProjeto::CheckpointsGitProjeto(AnfitriaoDoAcessoAosArquivos& anfitriao, Projeto projeto,
+                                             Zona zona, std::function<void()> validarIO,
                                              std::shared_ptr<ClienteSsh> cliente)
-    : _projeto(std::move(projeto)), _zona(std::move(zona)),
+    : _anfitriao(anfitriao), _projeto(std::move(projeto)), _zona(std::move(zona)),
       _cliente(_projeto.remoto() ? std::move(cliente) : nullptr), _validarIO(std::move(validarIO)),
       _pasta(QDir::cleanPath(_projeto.caminho)), _comandoProjeto(_projeto, _cliente, _validarIO) {}
 
@@ -255,7 +256,7 @@ void CheckpointsGitProjeto::_escrita(bool confirmado) {
     if (!confirmado) throw estado("checkpoint_confirmation_required");
     if (_projeto.naRede() || (_projeto.remoto() && !_cliente)) throw estado("executor_unavailable");
     const QString raiz = _projeto.remoto() ? _pasta : nucleo::caminhoReal(_pasta);
-    Permissoes& p = Permissoes::instance();
+    Permissoes& p = _anfitriao.permissoes();
     if (raiz.isEmpty() || !p.escritaDeArquivosAutorizada(_zona, raiz, _projeto.identidadeNoCatalogo()) ||
         !p.dentroDaCerca(_zona, raiz))
         throw estado("project_files_denied");
@@ -400,7 +401,7 @@ QCoro::Task<> CheckpointsGitProjeto::_json(QString relativo, Json mapa, bool nov
     if (_projeto.remoto()) {
         _validar();
         const QString caminho = _pasta + u'/' + relativoSeguro(relativo);
-        Permissoes::instance().validarAlvoNoEscopoDeEscrita(_zona, caminho, _projeto.identidadeNoCatalogo());
+        _anfitriao.permissoes().validarAlvoNoEscopoDeEscrita(_zona, caminho, _projeto.identidadeNoCatalogo());
         co_await canal_sftp::criarPasta(_cliente, QFileInfo(caminho).path());
         co_await _semLinkOnde(relativo);
         _validar();
@@ -414,7 +415,7 @@ QCoro::Task<> CheckpointsGitProjeto::_json(QString relativo, Json mapa, bool nov
     _semLink(relativo);
     _validar();
     const QString caminho = _absoluto(relativoSeguro(relativo));
-    Permissoes::instance().validarAlvoNoEscopoDeEscrita(_zona, caminho, _projeto.identidadeNoCatalogo());
+    _anfitriao.permissoes().validarAlvoNoEscopoDeEscrita(_zona, caminho, _projeto.identidadeNoCatalogo());
     if (!QDir().mkpath(QFileInfo(caminho).path())) throw estado("checkpoint_metadata_not_confirmed");
     _semLink(relativo);
     // Written as the system's own file, not as a change of the person's: it leaves no entry in
@@ -893,8 +894,8 @@ QCoro::Task<std::optional<int>> CheckpointsGitProjeto::_modoDe(QString absoluto)
 }
 
 AcessoAosArquivos CheckpointsGitProjeto::_acesso() const {
-    if (_projeto.remoto()) return acesso_do_projeto::porSftp(_zona, _projeto, _cliente);
-    AcessoAosArquivos acesso = AcessoAosArquivos::local(_zona);
+    if (_projeto.remoto()) return acesso_do_projeto::porSftp(_anfitriao, _zona, _projeto, _cliente);
+    AcessoAosArquivos acesso = AcessoAosArquivos::local(_anfitriao, _zona);
     acesso.projeto = _projeto;
     return acesso;
 }

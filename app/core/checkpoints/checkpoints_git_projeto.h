@@ -83,9 +83,10 @@ class CheckpointsGitProjeto {
 public:
     // `validarIO` throws when the owning session no longer matches its project and account,
     // or its write scope lapsed; it is called before and after every file and git step.
-    // `cliente`: the SSH connection of an SSH project (none for a local one).
-    CheckpointsGitProjeto(Projeto projeto, Zona zona, std::function<void()> validarIO,
-                          std::shared_ptr<ClienteSsh> cliente = nullptr);
+    // `cliente`: the SSH connection of an SSH project (none for a local one). `anfitriao` answers
+    // the permission doors the writes are proven against.
+    CheckpointsGitProjeto(AnfitriaoDoAcessoAosArquivos& anfitriao, Projeto projeto, Zona zona,
+                          std::function<void()> validarIO, std::shared_ptr<ClienteSsh> cliente = nullptr);
 
     // Records the turn's changed (and not restored) files as a point of the conversation's
     // task branch; the same point again for a turn already recorded; nothing when no file
@@ -235,6 +236,7 @@ private:
     QCoro::Task<> _criarTravas(Repositorio repo);
     QString _absoluto(const QString& relativo) const;
 
+    AnfitriaoDoAcessoAosArquivos& _anfitriao;
     Projeto _projeto;
     Zona _zona;
     std::shared_ptr<ClienteSsh> _cliente;

@@ -104,11 +104,11 @@ QString mensagemDe(const QString& id) {
 
 // Each snapshot taken leaves one line in the local log, so a reference met in a repository
 // can be matched to the moment it was taken.
-void registrarSnapshot(const QString& id) {
+void registrarSnapshot(LogDoProcesso& registro, const QString& id) {
     Json dados = Json::object();
     dados["tipo"] = "git";
     dados["id"] = json::js(id);
-    LogLocal::instance().registrar(u"snapshot_projeto"_s, u"info"_s, dados);
+    registro.log().registrar(u"snapshot_projeto"_s, u"info"_s, dados);
 }
 
 QString linha(const QByteArray& saida) {
@@ -297,7 +297,8 @@ QCoro::Task<std::optional<QString>> SnapshotsProjeto::arvoreAtualRemota(std::sha
     co_return m.captured(1);
 }
 
-QCoro::Task<std::optional<SnapshotDoProjeto>> SnapshotsProjeto::antesDeComandoLocal(QString pasta) {
+QCoro::Task<std::optional<SnapshotDoProjeto>> SnapshotsProjeto::antesDeComandoLocal(LogDoProcesso& registro,
+                                                                                    QString pasta) {
     pasta = pasta.trimmed();
     if (pasta.isEmpty()) co_return std::nullopt;
     if (!QFileInfo(pasta).isDir()) throw ErroDeEstado(u"A pasta do projeto nao existe: "_s + pasta);
@@ -333,7 +334,7 @@ QCoro::Task<std::optional<SnapshotDoProjeto>> SnapshotsProjeto::antesDeComandoLo
         throw ErroDeEstado(ref.erro.trimmed());
     }
     co_await gravarManifesto(s, raiz, linha(commit.saida));
-    registrarSnapshot(s.id);
+    registrarSnapshot(registro, s.id);
     co_return s;
 }
 
@@ -343,7 +344,8 @@ QSet<QString>& SnapshotsProjeto::emPreparo() {
 }
 
 QCoro::Task<std::optional<SnapshotDoProjeto>>
-SnapshotsProjeto::antesDeComandoRemoto(std::shared_ptr<ClienteSsh> cliente, QString pasta) {
+SnapshotsProjeto::antesDeComandoRemoto(LogDoProcesso& registro, std::shared_ptr<ClienteSsh> cliente,
+                                       QString pasta) {
     pasta = pasta.trimmed();
     if (!cliente || pasta.isEmpty()) co_return std::nullopt;
     std::optional<PreparoRemoto> preparo;
@@ -380,6 +382,6 @@ SnapshotsProjeto::antesDeComandoRemoto(std::shared_ptr<ClienteSsh> cliente, QStr
         throw ErroDeEstado(u"Nao consegui proteger o projeto remoto: "_s +
                            (r.erro.isEmpty() ? saida : r.erro));
     }
-    registrarSnapshot(s.id);
+    registrarSnapshot(registro, s.id);
     co_return s;
 }

@@ -8,6 +8,8 @@
 // gets no snapshot (no plain copy is made); the command tools say so with
 // `semDesfazerDeComando`.
 
+#include "core/registros/objetos_do_processo.h"
+
 #include <QCoro/QCoroTask>
 #include <QSet>
 #include <QString>
@@ -33,13 +35,15 @@ public:
     // The snapshot of a local project folder before a command; none for an empty folder
     // text, a folder outside a git work tree or a computer without git. Fails with "A
     // pasta do projeto nao existe: <pasta>" for a folder that does not exist, and with
-    // git's own error when the snapshot cannot be written.
-    static QCoro::Task<std::optional<SnapshotDoProjeto>> antesDeComandoLocal(QString pasta);
+    // git's own error when the snapshot cannot be written. Each snapshot taken leaves a line in
+    // the local log `registro` answers.
+    static QCoro::Task<std::optional<SnapshotDoProjeto>> antesDeComandoLocal(LogDoProcesso& registro,
+                                                                             QString pasta);
     // The same on an SSH server, by one script run over the client; none without client
     // or folder, or for a folder without git (a debug line). Fails with "Nao consegui
     // proteger o projeto remoto: " and the script's output when the script fails.
-    static QCoro::Task<std::optional<SnapshotDoProjeto>> antesDeComandoRemoto(std::shared_ptr<ClienteSsh> cliente,
-                                                                             QString pasta);
+    static QCoro::Task<std::optional<SnapshotDoProjeto>>
+    antesDeComandoRemoto(LogDoProcesso& registro, std::shared_ptr<ClienteSsh> cliente, QString pasta);
 
     // The tree id of the work tree of `raiz` (a git top-level folder) as it is now, written
     // through a private index; none when git fails.

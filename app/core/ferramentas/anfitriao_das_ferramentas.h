@@ -5,7 +5,12 @@
 // index, the teams, the store, the preview server, the note vault, the MCP servers, the
 // network folders and the web search servers. The root answers it with the process's own
 // objects; each call asks again, so an object the root replaces (a test's fresh one) is the
-// one a body meets.
+// one a body meets. The permissions, the terminals, the project index and the network folders
+// are the mentions' own host's, which the bodies hand to the mention reads; the permissions and
+// the store are also what the checkpoints' files are reached through.
+
+#include "core/checkpoints/anfitriao_do_acesso.h"
+#include "core/indice/anfitriao_das_mencoes.h"
 
 class CofreObsidian;
 class CoordenadorEquipes;
@@ -22,22 +27,18 @@ class Store;
 class Tarefas;
 class Terminais;
 
-class AnfitriaoDasFerramentas {
+class AnfitriaoDasFerramentas : public AnfitriaoDasMencoes,
+                                public virtual AnfitriaoDoAcessoAosArquivos,
+                                public virtual ProjetosDoProcesso {
 public:
     virtual ~AnfitriaoDasFerramentas() = default;
 
-    virtual Projetos& projetos() = 0;
-    virtual Permissoes& permissoes() = 0;
     virtual Tarefas& tarefas() = 0;
-    virtual Terminais& terminais() = 0;
     virtual MissoesLongas& missoesLongas() = 0;
     virtual Lsp& lsp() = 0;
-    virtual InteligenciaProjeto& inteligenciaProjeto() = 0;
     virtual CoordenadorEquipes& equipes() = 0;
-    virtual Store& store() = 0;
     virtual ServidorPrevia& servidorPrevia() = 0;
     virtual CofreObsidian& cofreObsidian() = 0;
     virtual Mcp& mcp() = 0;
-    virtual PastasEmRede& pastasEmRede() = 0;
     virtual PesquisaWeb& pesquisaWeb() = 0;
 };

@@ -182,7 +182,7 @@ Ferramentas::Ferramentas(AnfitriaoDasFerramentas& anfitriao)
     corpos_projeto::registrar(*this);
     lerNoPlano = [this](Zona zona, QString ferramenta, Json argumentos, QString conversaId,
                         std::optional<Projeto> projeto) {
-        return LeiturasDoPlano::executar(_anfitriao.permissoes(), std::move(zona), std::move(ferramenta),
+        return LeiturasDoPlano::executar(_anfitriao, std::move(zona), std::move(ferramenta),
                                          std::move(argumentos), std::move(conversaId), std::move(projeto));
     };
     leitorRemoto = [this](Zona zona, Projeto projeto, QString conversaId) {

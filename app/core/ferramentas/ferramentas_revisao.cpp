@@ -41,7 +41,7 @@ Ferramentas::desfazerCheckpoint(Zona zona, std::shared_ptr<CheckpointDoTurno> ch
     for (const ArquivoDoCheckpoint& a : checkpoint->arquivos)
         if (Checkpoints::contemCaminho(somente, a.caminho)) _conferirPastasDoCheckpoint(zona, a, projeto);
     // Restored where the change happened: an SSH project's files on its server.
-    const AcessoAosArquivos acesso = acesso_do_projeto::paraDesfazer(zona, projeto);
+    const AcessoAosArquivos acesso = acesso_do_projeto::paraDesfazer(_anfitriao, zona, projeto);
     OpcoesDeRestauracao opcoes;
     opcoes.somente = somente;
     const ResultadoDeRestauracao r = co_await Checkpoints::restaurarEm(acesso, *checkpoint, opcoes);
@@ -59,7 +59,7 @@ QCoro::Task<QString> Ferramentas::aceitarArquivoDoCheckpoint(Zona zona,
     const ArquivoDoCheckpoint* a = checkpoint->arquivo(caminho);
     if (!a) throw ErroDeEstado(idioma::t(u"Arquivo fora deste checkpoint."_s));
     _conferirPastasDoCheckpoint(zona, *a, projeto);
-    const AcessoAosArquivos acesso = acesso_do_projeto::paraDesfazer(zona, projeto);
+    const AcessoAosArquivos acesso = acesso_do_projeto::paraDesfazer(_anfitriao, zona, projeto);
     const QString onde = co_await RevisaoDoCheckpoint::aceitar(acesso, *checkpoint->arquivo(caminho));
     co_await _anfitriao.permissoes().anotar(zona, Capacidade::arquivos, onde,
                                             u"alteração aceita pela pessoa"_s);
@@ -72,7 +72,7 @@ QCoro::Task<> Ferramentas::aceitarTodosDoCheckpoint(Zona zona, std::shared_ptr<C
     for (const ArquivoDoCheckpoint& a : checkpoint->arquivos)
         if (a.mudou() && !a.restaurado) _conferirPastasDoCheckpoint(zona, a, projeto);
     exigirArquivosLiberados(_anfitriao.permissoes(), zona);
-    const AcessoAosArquivos acesso = acesso_do_projeto::paraDesfazer(zona, projeto);
+    const AcessoAosArquivos acesso = acesso_do_projeto::paraDesfazer(_anfitriao, zona, projeto);
     co_await RevisaoDoCheckpoint::aceitarTodos(acesso, *checkpoint);
 }
 
@@ -84,7 +84,7 @@ ferramentas::revisarArquivoDoCheckpoint(Ferramentas& executor, Zona zona,
     const ArquivoDoCheckpoint* a = checkpoint->arquivo(caminho);
     if (!a) throw ErroDeEstado(idioma::t(u"Arquivo fora deste checkpoint."_s));
     executor._conferirPastasDoCheckpoint(zona, *a, projeto);
-    const AcessoAosArquivos acesso = acesso_do_projeto::paraDesfazer(zona, projeto);
+    const AcessoAosArquivos acesso = acesso_do_projeto::paraDesfazer(executor.servicos(), zona, projeto);
     co_return co_await RevisaoDoCheckpoint::revisar(acesso, *a);
 }
 
@@ -96,7 +96,7 @@ ferramentas::desfazerHunkDoCheckpoint(Ferramentas& executor, Zona zona,
     ArquivoDoCheckpoint* a = checkpoint->arquivo(caminho);
     if (!a) throw ErroDeEstado(idioma::t(u"Arquivo fora deste checkpoint."_s));
     executor._conferirPastasDoCheckpoint(zona, *a, projeto);
-    const AcessoAosArquivos acesso = acesso_do_projeto::paraDesfazer(zona, projeto);
+    const AcessoAosArquivos acesso = acesso_do_projeto::paraDesfazer(executor.servicos(), zona, projeto);
     const ResultadoDeRestauracao r = co_await RevisaoDoCheckpoint::restaurarHunk(acesso, *checkpoint, *a, hunk);
     for (const QString& restaurado : r.restaurados)
         co_await executor.servicos().permissoes().anotar(zona, Capacidade::arquivos, restaurado,
@@ -110,6 +110,6 @@ QCoro::Task<> ferramentas::aceitarTrechoDoCheckpoint(Ferramentas& executor, Zona
                                                      std::optional<Projeto> projeto) {
     // The review step checks the door and the folders.
     co_await revisarArquivoDoCheckpoint(executor, zona, checkpoint, caminho, conversaId, projeto);
-    const AcessoAosArquivos acesso = acesso_do_projeto::paraDesfazer(zona, projeto);
+    const AcessoAosArquivos acesso = acesso_do_projeto::paraDesfazer(executor.servicos(), zona, projeto);
     co_await RevisaoDoCheckpoint::aceitarHunk(acesso, *checkpoint->arquivo(caminho), hunk);
 }

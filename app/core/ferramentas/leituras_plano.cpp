@@ -106,16 +106,16 @@ BuscaPedida buscaPedida(const Json& argumentos) {
 
 // The reads of an SSH or network-folder project: files through the mention reader (real
 // paths checked on the server or by the sharing device), folders from its bounded map.
-QCoro::Task<QString> executarRemoto(QString ferramenta, Json argumentos, QString conversaId, Projeto projeto,
-                                    QString pedido) {
+QCoro::Task<QString> executarRemoto(AnfitriaoDasMencoes& mencoes, QString ferramenta, Json argumentos,
+                                    QString conversaId, Projeto projeto, QString pedido) {
     if (ferramenta == u"ler_arquivo") {
-        const QString conteudo = co_await MencoesDoProjeto::ler(projeto, conversaId, pedido);
+        const QString conteudo = co_await MencoesDoProjeto::ler(mencoes, projeto, conversaId, pedido);
         co_return paginar(RedatorDeSegredos::redigir(conteudo), argumentos);
     }
     if (ferramenta != u"listar_pasta" && ferramenta != u"encontrar_arquivos" && ferramenta != u"buscar_arquivos")
         falhar("reference_pattern_unsupported");
     const std::optional<MapaDoProjeto> mapa =
-        co_await MencoesDoProjeto::mapear(projeto, conversaId, false, LeiturasDoPlano::kPrazoMs);
+        co_await MencoesDoProjeto::mapear(mencoes, projeto, conversaId, false, LeiturasDoPlano::kPrazoMs);
     if (!mapa) falhar("project_disconnected");
     // The listed paths begin with this (each one was found beneath the folder asked for).
     const QString prefixo = pedido == u"."_s ? QString() : pedido + u'/';
@@ -152,7 +152,7 @@ QCoro::Task<QString> executarRemoto(QString ferramenta, Json argumentos, QString
         if (arquivos >= 40 || achados.size() >= limite || caracteres >= LeiturasDoPlano::kCaracteres) break;
         QString conteudo;
         try {
-            conteudo = co_await MencoesDoProjeto::ler(projeto, conversaId, c);
+            conteudo = co_await MencoesDoProjeto::ler(mencoes, projeto, conversaId, c);
         } catch (const json::ErroDeFormato&) {
             continue;
         }
@@ -218,7 +218,7 @@ bool padraoPlanoCasa(const QString& padraoBruto, const QString& caminhoBruto) {
 
 } // namespace leituras_plano
 
-QCoro::Task<QString> LeiturasDoPlano::executar(Permissoes& permissoes, Zona zona, QString ferramenta,
+QCoro::Task<QString> LeiturasDoPlano::executar(AnfitriaoDasMencoes& mencoes, Zona zona, QString ferramenta,
                                                Json argumentos, QString conversaId,
                                                std::optional<Projeto> projeto) {
     if (!projeto || conversaId.trimmed().isEmpty()) falhar("project_required");
@@ -239,7 +239,9 @@ QCoro::Task<QString> LeiturasDoPlano::executar(Permissoes& permissoes, Zona zona
     else if (!caminhos_publicaveis::publicavel(pedido))
         falhar("reference_blocked");
 
-    if (remoto) co_return co_await executarRemoto(ferramenta, argumentos, conversaId, *projeto, pedido);
+    if (remoto)
+        co_return co_await executarRemoto(mencoes, ferramenta, argumentos, conversaId, *projeto, pedido);
+    Permissoes& permissoes = mencoes.permissoes();
 
     const Prazo prazo;
     const LeitorLocalDeReferencias leitor = co_await LeitorLocalDeReferencias::abrir(projeto->caminho);

@@ -14,16 +14,16 @@
 #include <QString>
 #include <optional>
 
-class Permissoes;
+class AnfitriaoDasMencoes;
 
 class LeiturasDoPlano {
 public:
     static constexpr qint64 kPrazoMs = 5'000;
     static constexpr qsizetype kCaracteres = 16'000;
 
-    // The text answer of one plan read; throws a failure code or SemPermissao. `permissoes`
-    // answers the file door and the fence.
-    static QCoro::Task<QString> executar(Permissoes& permissoes, Zona zona, QString ferramenta,
+    // The text answer of one plan read; throws a failure code or SemPermissao. `mencoes`
+    // answers the file door and the fence, and reads a remote project's files.
+    static QCoro::Task<QString> executar(AnfitriaoDasMencoes& mencoes, Zona zona, QString ferramenta,
                                          Json argumentos, QString conversaId, std::optional<Projeto> projeto);
 };
 

@@ -17,10 +17,11 @@ QStringList RegrasDoPlano::arquivos() {
             u"LUMORA.md"_s};
 }
 
-QCoro::Task<QString> RegrasDoPlano::ler(std::optional<Projeto> projeto, QString conversaId,
-                                        std::function<void(QString)> aoLer, bool incluirAgents) {
-    LeitorRemoto remoto = [](Projeto p, QString conversa, QString caminho) {
-        return MencoesDoProjeto::ler(std::move(p), std::move(conversa), std::move(caminho));
+QCoro::Task<QString> RegrasDoPlano::ler(AnfitriaoDasMencoes& mencoes, std::optional<Projeto> projeto,
+                                        QString conversaId, std::function<void(QString)> aoLer,
+                                        bool incluirAgents) {
+    LeitorRemoto remoto = [&mencoes](Projeto p, QString conversa, QString caminho) {
+        return MencoesDoProjeto::ler(mencoes, std::move(p), std::move(conversa), std::move(caminho));
     };
     co_return co_await lerParaTeste(std::move(projeto), std::move(conversaId), std::move(aoLer),
                                     incluirAgents, kPrazoMs, std::move(remoto));

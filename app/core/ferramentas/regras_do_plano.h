@@ -17,6 +17,8 @@
 #include <functional>
 #include <optional>
 
+class AnfitriaoDasMencoes;
+
 class RegrasDoPlano {
 public:
     static constexpr qint64 kPrazoMs = 5'000;
@@ -28,9 +30,10 @@ public:
     static QStringList arquivos();
 
     // The blocks joined by a blank line, or the empty text; `aoLer` gets the name of each
-    // file that made it into the answer.
-    static QCoro::Task<QString> ler(std::optional<Projeto> projeto, QString conversaId,
-                                    std::function<void(QString)> aoLer, bool incluirAgents);
+    // file that made it into the answer. A remote project's files are read through `mencoes`.
+    static QCoro::Task<QString> ler(AnfitriaoDasMencoes& mencoes, std::optional<Projeto> projeto,
+                                    QString conversaId, std::function<void(QString)> aoLer,
+                                    bool incluirAgents);
 
     // Test-only: the same with another budget and another reader of remote files.
     using LeitorRemoto = std::function<QCoro::Task<QString>(Projeto, QString, QString)>;

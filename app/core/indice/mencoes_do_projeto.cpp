@@ -84,17 +84,18 @@ Zona zonaDa(const QString& conversaId) {
     return conversaId.isEmpty() ? Zona{} : Zona{}.comConversa(conversaId);
 }
 
-QCoro::Task<> exigirLeituraSftp(QString conversaId, QString caminho) {
+QCoro::Task<> exigirLeituraSftp(AnfitriaoDasMencoes& anfitriao, QString conversaId, QString caminho) {
     const Zona zona = zonaDa(conversaId);
-    co_await Permissoes::instance().exigir(zona, Capacidade::arquivos, caminho);
-    if (!Permissoes::instance().dentroDaCerca(zona, caminho)) recusar("reference_outside_project");
+    co_await anfitriao.permissoes().exigir(zona, Capacidade::arquivos, caminho);
+    if (!anfitriao.permissoes().dentroDaCerca(zona, caminho)) recusar("reference_outside_project");
 }
 
 // The SSH connection of the conversation's terminal, when it reaches exactly the
 // project's host, user and port.
-std::shared_ptr<ClienteSsh> abrirSftp(const Projeto& projeto, const QString& conversaId) {
+std::shared_ptr<ClienteSsh> abrirSftp(AnfitriaoDasMencoes& anfitriao, const Projeto& projeto,
+                                      const QString& conversaId) {
     if (Permissoes::naCercaDaSinapse(zonaDa(conversaId))) return nullptr;
-    const std::shared_ptr<Terminal> t = Terminais::instance().porId(conversaId);
+    const std::shared_ptr<Terminal> t = anfitriao.terminais().porId(conversaId);
     if (!t) return nullptr;
     const std::shared_ptr<ClienteSsh> c = t->clienteSsh();
     if (!c || !c->aberto() || t->host != projeto.host || t->usuario != projeto.usuario || t->porta != projeto.porta)
@@ -103,17 +104,19 @@ std::shared_ptr<ClienteSsh> abrirSftp(const Projeto& projeto, const QString& con
 }
 
 // The same terminal still holds that connection.
-void conferirTerminal(const QString& conversaId, const std::shared_ptr<ClienteSsh>& cliente) {
-    const std::shared_ptr<Terminal> t = Terminais::instance().porId(conversaId);
+void conferirTerminal(AnfitriaoDasMencoes& anfitriao, const QString& conversaId,
+                      const std::shared_ptr<ClienteSsh>& cliente) {
+    const std::shared_ptr<Terminal> t = anfitriao.terminais().porId(conversaId);
     if (!t || t->clienteSsh() != cliente || !cliente->aberto()) recusar("project_disconnected");
 }
 
-QCoro::Task<QString> lerNaRede(Projeto projeto, QString conversaId, QString caminho, const Prazo& prazo) {
-    const std::shared_ptr<ClienteDePasta> cliente = PastasEmRede::instance().de(projeto);
+QCoro::Task<QString> lerNaRede(AnfitriaoDasMencoes& anfitriao, Projeto projeto, QString conversaId,
+                               QString caminho, const Prazo& prazo) {
+    const std::shared_ptr<ClienteDePasta> cliente = anfitriao.pastasEmRede().de(projeto);
     if (!cliente) recusar("project_disconnected");
     const QString junto = juntar(projeto, projeto.caminho, caminho);
     const Zona zona = zonaDa(conversaId);
-    QCoro::Task<> exigida = Permissoes::instance().exigir(zona, Capacidade::arquivos, junto);
+    QCoro::Task<> exigida = anfitriao.permissoes().exigir(zona, Capacidade::arquivos, junto);
     co_await prazo.fazer(std::move(exigida));
     const QByteArray bytes = co_await cliente->lerBytes(junto, kMaiorArquivo, prazo.restante(), projeto.caminho);
     co_return QString::fromUtf8(bytes);
@@ -133,16 +136,17 @@ QList<std::pair<QString, Guardado>>& mapasGuardados() {
 // channel's one guarded reference read (real target strictly inside the real folder, a
 // publishable path, at most `limite` bytes, unchanged through the read), then the real
 // target passed by the fence too.
-QCoro::Task<QString> lerSftp(std::shared_ptr<ClienteSsh> cliente, QString pasta, QString relativo, qint64 limite,
-                             const Prazo& prazo, QString conversaId) {
+QCoro::Task<QString> lerSftp(AnfitriaoDasMencoes& anfitriao, std::shared_ptr<ClienteSsh> cliente,
+                             QString pasta, QString relativo, qint64 limite, const Prazo& prazo,
+                             QString conversaId) {
     while (pasta.size() > 1 && pasta.endsWith(u'/')) pasta.chop(1);
     const QString junto = pasta == u"/"_s ? QString(pasta + relativo) : QString(pasta + u'/' + relativo);
-    co_await prazo.fazer(exigirLeituraSftp(conversaId, junto));
+    co_await prazo.fazer(exigirLeituraSftp(anfitriao, conversaId, junto));
     std::function<bool(QString)> publicavel = [](QString r) { return caminhos_publicaveis::publicavel(r); };
     const canal_sftp::LeituraDeReferencia lida =
         co_await prazo.fazer(canal_sftp::lerReferencia(std::move(cliente), pasta, relativo, limite, publicavel));
     if (!lida.codigo.isEmpty()) throw json::ErroDeFormato(json::utf8(lida.codigo));
-    co_await prazo.fazer(exigirLeituraSftp(conversaId, lida.real));
+    co_await prazo.fazer(exigirLeituraSftp(anfitriao, conversaId, lida.real));
     co_return QString::fromUtf8(lida.bytes);
 }
 
@@ -152,7 +156,8 @@ void esquecerMapasParaTeste() {
     mapasGuardados().clear();
 }
 
-QCoro::Task<QString> ler(Projeto projeto, QString conversaId, QString caminho) {
+QCoro::Task<QString> ler(AnfitriaoDasMencoes& anfitriao, Projeto projeto, QString conversaId,
+                         QString caminho) {
     static const QRegularExpression unidade(u"^[A-Za-z]:"_s);
     if (!caminhos_publicaveis::publicavel(caminho) || unidade.match(caminho).hasMatch())
         recusar("reference_blocked");
@@ -162,20 +167,22 @@ QCoro::Task<QString> ler(Projeto projeto, QString conversaId, QString caminho) {
         co_return co_await leitor.ler(caminho);
     }
     const Prazo prazo(kPrazoDaLeituraMs);
-    if (projeto.naRede()) co_return co_await lerNaRede(projeto, conversaId, caminho, prazo);
-    const std::shared_ptr<ClienteSsh> cliente = abrirSftp(projeto, conversaId);
+    if (projeto.naRede()) co_return co_await lerNaRede(anfitriao, projeto, conversaId, caminho, prazo);
+    const std::shared_ptr<ClienteSsh> cliente = abrirSftp(anfitriao, projeto, conversaId);
     if (!cliente) recusar("project_disconnected");
-    const QString texto = co_await lerSftp(cliente, projeto.caminho, caminho, kMaiorArquivo, prazo, conversaId);
-    conferirTerminal(conversaId, cliente);
+    const QString texto =
+        co_await lerSftp(anfitriao, cliente, projeto.caminho, caminho, kMaiorArquivo, prazo, conversaId);
+    conferirTerminal(anfitriao, conversaId, cliente);
     co_return texto;
 }
 
-QCoro::Task<std::optional<MapaDoProjeto>> mapear(std::optional<Projeto> projeto, QString conversaId, bool lerSimbolos,
-                                                 qint64 prazoMs) {
+QCoro::Task<std::optional<MapaDoProjeto>> mapear(AnfitriaoDasMencoes& anfitriao,
+                                                 std::optional<Projeto> projeto, QString conversaId,
+                                                 bool lerSimbolos, qint64 prazoMs) {
     if (!projeto) co_return std::nullopt;
     if (!projeto->remoto() && !projeto->naRede()) {
         // This disk: the project index, its files with their symbol lines.
-        co_return co_await InteligenciaProjeto::instance().mapear(std::move(*projeto));
+        co_return co_await anfitriao.inteligenciaProjeto().mapear(std::move(*projeto));
     }
     const QString chave = conversaId + u':' + projeto->identidadeNoCatalogo() + u':' +
                           (lerSimbolos ? u"true"_s : u"false"_s);
@@ -188,10 +195,10 @@ QCoro::Task<std::optional<MapaDoProjeto>> mapear(std::optional<Projeto> projeto,
     std::shared_ptr<ClienteSsh> sftp;
     std::shared_ptr<ClienteDePasta> pasta;
     if (ssh) {
-        sftp = abrirSftp(*projeto, conversaId);
+        sftp = abrirSftp(anfitriao, *projeto, conversaId);
         if (!sftp) co_return std::nullopt;
     } else {
-        pasta = PastasEmRede::instance().de(*projeto);
+        pasta = anfitriao.pastasEmRede().de(*projeto);
         if (!pasta) co_return std::nullopt;
     }
     QString raiz = projeto->caminho;
@@ -222,7 +229,7 @@ QCoro::Task<std::optional<MapaDoProjeto>> mapear(std::optional<Projeto> projeto,
             if (ssh) {
                 // The folder's own real path was checked as an entry of its parent (the top one
                 // is the root itself).
-                co_await prazo.fazer(exigirLeituraSftp(conversaId, cheia));
+                co_await prazo.fazer(exigirLeituraSftp(anfitriao, conversaId, cheia));
                 const QList<canal_sftp::ItemRemoto> itens = co_await prazo.fazer(canal_sftp::listar(sftp, cheia));
                 QStringList caminhos;
                 for (const canal_sftp::ItemRemoto& i : itens) {
@@ -233,7 +240,7 @@ QCoro::Task<std::optional<MapaDoProjeto>> mapear(std::optional<Projeto> projeto,
                 reais = co_await prazo.fazer(canal_sftp::caminhosReais(sftp, caminhos));
             } else {
                 const Zona zona = zonaDa(conversaId);
-                QCoro::Task<> exigida = Permissoes::instance().exigir(zona, Capacidade::arquivos, cheia);
+                QCoro::Task<> exigida = anfitriao.permissoes().exigir(zona, Capacidade::arquivos, cheia);
                 co_await prazo.fazer(std::move(exigida));
                 const QList<arquivos_do_projeto::ItemArquivo> itens =
                     co_await pasta->listarParaReferencia(cheia, projeto->caminho, prazo.restante());
@@ -269,9 +276,10 @@ QCoro::Task<std::optional<MapaDoProjeto>> mapear(std::optional<Projeto> projeto,
                     // The entry's real path was checked; the guarded read checks it again.
                     QString texto;
                     if (ssh)
-                        texto = co_await lerSftp(sftp, raiz, rel, kMaiorArquivoDeSimbolos, prazo, conversaId);
+                        texto = co_await lerSftp(anfitriao, sftp, raiz, rel, kMaiorArquivoDeSimbolos, prazo,
+                                                 conversaId);
                     else
-                        texto = co_await lerNaRede(*projeto, conversaId, rel, prazo);
+                        texto = co_await lerNaRede(anfitriao, *projeto, conversaId, rel, prazo);
                     simbolos = InteligenciaProjeto::nomesDeSimbolos(texto, rel);
                 } catch (const std::exception&) {
                     simbolos.clear();
@@ -286,7 +294,7 @@ QCoro::Task<std::optional<MapaDoProjeto>> mapear(std::optional<Projeto> projeto,
         }
         ++listadas;
     }
-    if (ssh) conferirTerminal(conversaId, sftp);
+    if (ssh) conferirTerminal(anfitriao, conversaId, sftp);
     MapaDoProjeto mapa;
     mapa.raiz = projeto->caminho;
     mapa.atualizadoEm = QDateTime::currentMSecsSinceEpoch();

@@ -17,6 +17,7 @@
 // symbols from at most 24 files), which is also the map a turn of an SSH or shared-folder project
 // reads (names only, and only where reading files needs no question).
 
+#include "core/indice/anfitriao_das_mencoes.h"
 #include "core/indice/atalhos_compositor.h"
 #include "core/indice/inteligencia_projeto.h"
 #include "core/projetos/projeto.h"
@@ -44,16 +45,19 @@ inline constexpr qint64 kValidadeDoMapaMs = 20'000;
 // their symbol lines); a remote project's bounded breadth-first map with bare symbol names
 // read by the index's rules, or none when its place offers no client (no matching live
 // terminal of the conversation, no paired device, a companion's fence).
-QCoro::Task<std::optional<MapaDoProjeto>> mapear(std::optional<Projeto> projeto, QString conversaId, bool lerSimbolos,
-                                                 qint64 prazoMs);
-inline QCoro::Task<std::optional<MapaDoProjeto>> mapear(std::optional<Projeto> projeto, QString conversaId) {
-    return mapear(std::move(projeto), std::move(conversaId), true, kPrazoDoMapaMs);
+QCoro::Task<std::optional<MapaDoProjeto>> mapear(AnfitriaoDasMencoes& anfitriao,
+                                                 std::optional<Projeto> projeto, QString conversaId,
+                                                 bool lerSimbolos, qint64 prazoMs);
+inline QCoro::Task<std::optional<MapaDoProjeto>> mapear(AnfitriaoDasMencoes& anfitriao,
+                                                        std::optional<Projeto> projeto, QString conversaId) {
+    return mapear(anfitriao, std::move(projeto), std::move(conversaId), true, kPrazoDoMapaMs);
 }
 // The text of one mentioned file (relative to the project's folder), malformed UTF-8
 // replaced: a local project through the confined local reader; an SSH project over SFTP on
 // the conversation's own terminal when it is connected to the project's server; a network
 // folder through the paired device's reference read.
-QCoro::Task<QString> ler(Projeto projeto, QString conversaId, QString caminho);
+QCoro::Task<QString> ler(AnfitriaoDasMencoes& anfitriao, Projeto projeto, QString conversaId,
+                         QString caminho);
 
 // Test-only: forgets the kept maps.
 void esquecerMapasParaTeste();

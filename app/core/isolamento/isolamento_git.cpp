@@ -38,12 +38,13 @@ QString AreaIsoladaDeTarefa::trocarCaminho(const QString& texto, const QString& 
     return r.replace(area, raiz);
 }
 
-AreaIsoladaGit::AreaIsoladaGit(Projeto projetoReal, QString raiz, QString caminho, QString commitBase,
-                               FotoArquivosRuntime fotoDoProjeto, FotoArquivosRuntime fotoDaArea,
-                               QMap<QString, int> modosDoProjeto)
-    : _projeto(std::move(projetoReal)), _raiz(std::move(raiz)), _caminho(std::move(caminho)),
-      _commitBase(std::move(commitBase)), _fotoDoProjeto(std::move(fotoDoProjeto)),
-      _fotoDaArea(std::move(fotoDaArea)), _modosDoProjeto(std::move(modosDoProjeto)) {}
+AreaIsoladaGit::AreaIsoladaGit(AnfitriaoDoAcessoAosArquivos& anfitriao, Projeto projetoReal, QString raiz,
+                               QString caminho, QString commitBase, FotoArquivosRuntime fotoDoProjeto,
+                               FotoArquivosRuntime fotoDaArea, QMap<QString, int> modosDoProjeto)
+    : AreaIsoladaDeTarefa(anfitriao), _projeto(std::move(projetoReal)), _raiz(std::move(raiz)),
+      _caminho(std::move(caminho)), _commitBase(std::move(commitBase)),
+      _fotoDoProjeto(std::move(fotoDoProjeto)), _fotoDaArea(std::move(fotoDaArea)),
+      _modosDoProjeto(std::move(modosDoProjeto)) {}
 
 namespace IsolamentoGit {
 
@@ -137,10 +138,9 @@ QCoro::Task<bool> marcarAreaParaTeste(QString area, QString base) {
     }
 }
 
-QCoro::Task<std::shared_ptr<AreaIsoladaDeTarefa>> preparar(Projeto projeto, QString tarefaId,
-                                                           bool buscarUpstream, qint64 limite,
-                                                           bool limpezaAutomatica, QString raizWorktrees,
-                                                           Zona zona) {
+QCoro::Task<std::shared_ptr<AreaIsoladaDeTarefa>>
+preparar(AnfitriaoDoAcessoAosArquivos& anfitriao, Projeto projeto, QString tarefaId, bool buscarUpstream,
+         qint64 limite, bool limpezaAutomatica, QString raizWorktrees, Zona zona) {
     if (projeto.remoto() || projeto.naRede()) co_return {};
     const QString raiz = nucleo::caminhoReal(projeto.caminho);
     if (raiz.isEmpty() || !QFileInfo(raiz).isDir()) co_return {};
@@ -153,14 +153,14 @@ QCoro::Task<std::shared_ptr<AreaIsoladaDeTarefa>> preparar(Projeto projeto, QStr
     const GitResult topo = co_await _git(raiz, argsTopo);
     if (!topo.ok || nucleo::caminhoReal(topo.saida) != raiz) {
         std::shared_ptr<AreaIsoladaDeTarefa> copia =
-            co_await AreaIsoladaCopia::preparar(std::move(projeto), tarefaId, raizWorktrees, zona);
+            co_await AreaIsoladaCopia::preparar(anfitriao, std::move(projeto), tarefaId, raizWorktrees, zona);
         co_return copia;
     }
     const QStringList argsEstado{QStringLiteral("status"), QStringLiteral("--porcelain=v1")};
     const GitResult estado = co_await _git(raiz, argsEstado);
     if (!estado.ok || !estado.saida.isEmpty()) {
         std::shared_ptr<AreaIsoladaDeTarefa> copia =
-            co_await AreaIsoladaCopia::preparar(std::move(projeto), tarefaId, raizWorktrees, zona);
+            co_await AreaIsoladaCopia::preparar(anfitriao, std::move(projeto), tarefaId, raizWorktrees, zona);
         co_return copia;
     }
 
@@ -249,15 +249,16 @@ QCoro::Task<std::shared_ptr<AreaIsoladaDeTarefa>> preparar(Projeto projeto, QStr
     if (mudou) throw ErroDeEstado(u"checkpoint_project_changed_during_setup"_s);
     FotoArquivosRuntime fotoDaArea = co_await FotoArquivosRuntime::capturar(area);
     ContextoDeEdicao::conferir(zona);
-    co_return std::make_shared<AreaIsoladaGit>(std::move(projeto), raiz, area, head.saida, fotoDoProjeto,
-                                               std::move(fotoDaArea), std::move(modos));
+    co_return std::make_shared<AreaIsoladaGit>(anfitriao, std::move(projeto), raiz, area, head.saida,
+                                               fotoDoProjeto, std::move(fotoDaArea), std::move(modos));
 }
 
-QCoro::Task<std::shared_ptr<AreaIsoladaDeTarefa>> preparar(Projeto projeto, QString tarefaId,
+QCoro::Task<std::shared_ptr<AreaIsoladaDeTarefa>> preparar(AnfitriaoDoAcessoAosArquivos& anfitriao,
+                                                           Projeto projeto, QString tarefaId,
                                                            bool buscarUpstream, qint64 limite,
                                                            bool limpezaAutomatica, QString raizWorktrees) {
-    return preparar(std::move(projeto), std::move(tarefaId), buscarUpstream, limite, limpezaAutomatica,
-                    std::move(raizWorktrees), Zona{});
+    return preparar(anfitriao, std::move(projeto), std::move(tarefaId), buscarUpstream, limite,
+                    limpezaAutomatica, std::move(raizWorktrees), Zona{});
 }
 
 std::optional<QString> destinoRealLegado(const QString& caminho, const QString& raizDaArea,

@@ -52,9 +52,11 @@ struct InspecaoDaAreaIsolada {
 
 struct CheckpointDoTurno;
 
-// An isolated work area of one turn.
+// An isolated work area of one turn. Its changes reach the real project through what
+// `anfitriao` answers (the permission doors that prove every write).
 class AreaIsoladaDeTarefa {
 public:
+    explicit AreaIsoladaDeTarefa(AnfitriaoDoAcessoAosArquivos& anfitriao) : _anfitriao(anfitriao) {}
     virtual ~AreaIsoladaDeTarefa() = default;
 
     // Absolute path of the area folder.
@@ -85,14 +87,16 @@ public:
 protected:
     static Projeto projetoNaArea(const Projeto& real, const QString& caminho);
     static QString trocarCaminho(const QString& texto, const QString& area, const QString& raiz);
+
+    AnfitriaoDoAcessoAosArquivos& _anfitriao;
 };
 
 // A detached git worktree of the project's HEAD.
 class AreaIsoladaGit : public AreaIsoladaDeTarefa {
 public:
-    AreaIsoladaGit(Projeto projetoReal, QString raiz, QString caminho, QString commitBase,
-                   FotoArquivosRuntime fotoDoProjeto = {}, FotoArquivosRuntime fotoDaArea = {},
-                   QMap<QString, int> modosDoProjeto = {});
+    AreaIsoladaGit(AnfitriaoDoAcessoAosArquivos& anfitriao, Projeto projetoReal, QString raiz,
+                   QString caminho, QString commitBase, FotoArquivosRuntime fotoDoProjeto = {},
+                   FotoArquivosRuntime fotoDaArea = {}, QMap<QString, int> modosDoProjeto = {});
 
     QString caminho() const override { return _caminho; }
     Projeto projeto() const override { return projetoNaArea(_projeto, _caminho); }
@@ -149,9 +153,9 @@ public:
 
     // `commitDoSnapshot`: the private repository's commit made at preparation (empty without
     // one: the changes are then found by the hashes alone).
-    AreaIsoladaCopia(Projeto projetoReal, QString raiz, QString caminho,
-                     QList<QPair<QString, QString>> hashesIniciais, std::optional<QString> notasIniciais,
-                     bool comGit, QString commitDoSnapshot = {});
+    AreaIsoladaCopia(AnfitriaoDoAcessoAosArquivos& anfitriao, Projeto projetoReal, QString raiz,
+                     QString caminho, QList<QPair<QString, QString>> hashesIniciais,
+                     std::optional<QString> notasIniciais, bool comGit, QString commitDoSnapshot = {});
 
     QString caminho() const override { return _caminho; }
     Projeto projeto() const override { return projetoNaArea(_projeto, _caminho); }
@@ -181,7 +185,8 @@ public:
     // and records the copy in a private repository. None for a project not on this computer
     // or a missing folder. Throws the limit error or the snapshot repository's failure, and
     // then leaves no folder behind.
-    static QCoro::Task<std::shared_ptr<AreaIsoladaCopia>> preparar(Projeto projeto, QString tarefaId,
+    static QCoro::Task<std::shared_ptr<AreaIsoladaCopia>> preparar(AnfitriaoDoAcessoAosArquivos& anfitriao,
+                                                                   Projeto projeto, QString tarefaId,
                                                                    QString raizWorktrees, Zona zona);
 
     // Whether a path relative to the project folder stays out of the copy.
@@ -260,13 +265,14 @@ QString resolverRaiz(const QString& raizWorktrees);
 QString nomeDaArea(const QString& raizCanonica, const QString& tarefaId, qint64 agoraUs, bool copia = false);
 
 // Prepares the turn's area, or none when the project cannot be isolated. `zona`'s edit
-// context is checked between steps. Throws what the preparation refuses with.
-QCoro::Task<std::shared_ptr<AreaIsoladaDeTarefa>> preparar(Projeto projeto, QString tarefaId,
-                                                           bool buscarUpstream, qint64 limite,
-                                                           bool limpezaAutomatica, QString raizWorktrees,
-                                                           Zona zona);
+// context is checked between steps. Throws what the preparation refuses with. The area's
+// changes reach the real project through `anfitriao`.
+QCoro::Task<std::shared_ptr<AreaIsoladaDeTarefa>>
+preparar(AnfitriaoDoAcessoAosArquivos& anfitriao, Projeto projeto, QString tarefaId, bool buscarUpstream,
+         qint64 limite, bool limpezaAutomatica, QString raizWorktrees, Zona zona);
 // The same outside an edit context.
-QCoro::Task<std::shared_ptr<AreaIsoladaDeTarefa>> preparar(Projeto projeto, QString tarefaId,
+QCoro::Task<std::shared_ptr<AreaIsoladaDeTarefa>> preparar(AnfitriaoDoAcessoAosArquivos& anfitriao,
+                                                           Projeto projeto, QString tarefaId,
                                                            bool buscarUpstream, qint64 limite,
                                                            bool limpezaAutomatica, QString raizWorktrees);
 

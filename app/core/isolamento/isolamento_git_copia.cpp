@@ -218,12 +218,13 @@ QCoro::Task<std::optional<QString>> criarCofre(QString pasta) {
 
 } // namespace
 
-AreaIsoladaCopia::AreaIsoladaCopia(Projeto projetoReal, QString raiz, QString caminho,
-                                   QList<QPair<QString, QString>> hashesIniciais,
+AreaIsoladaCopia::AreaIsoladaCopia(AnfitriaoDoAcessoAosArquivos& anfitriao, Projeto projetoReal, QString raiz,
+                                   QString caminho, QList<QPair<QString, QString>> hashesIniciais,
                                    std::optional<QString> notasIniciais, bool comGit,
                                    QString commitDoSnapshot)
-    : _projeto(std::move(projetoReal)), _raiz(std::move(raiz)), _caminho(std::move(caminho)),
-      _hashesIniciais(std::move(hashesIniciais)), _notasIniciais(std::move(notasIniciais)), _comGit(comGit),
+    : AreaIsoladaDeTarefa(anfitriao), _projeto(std::move(projetoReal)), _raiz(std::move(raiz)),
+      _caminho(std::move(caminho)), _hashesIniciais(std::move(hashesIniciais)),
+      _notasIniciais(std::move(notasIniciais)), _comGit(comGit),
       _commitDoSnapshot(std::move(commitDoSnapshot)) {}
 
 void AreaIsoladaCopia::entreOlharEAbrirParaTeste(std::function<void(const QString&)> gancho) {
@@ -244,8 +245,9 @@ bool AreaIsoladaCopia::ignorarParaTeste(const QString& relativo) {
     return false;
 }
 
-QCoro::Task<std::shared_ptr<AreaIsoladaCopia>> AreaIsoladaCopia::preparar(Projeto projeto, QString tarefaId,
-                                                                          QString raizWorktrees, Zona zona) {
+QCoro::Task<std::shared_ptr<AreaIsoladaCopia>>
+AreaIsoladaCopia::preparar(AnfitriaoDoAcessoAosArquivos& anfitriao, Projeto projeto, QString tarefaId,
+                           QString raizWorktrees, Zona zona) {
     if (projeto.remoto() || projeto.naRede()) co_return {};
     const QString raiz = nucleo::caminhoReal(projeto.caminho);
     if (raiz.isEmpty() || !QFileInfo(raiz).isDir()) co_return {};
@@ -277,7 +279,7 @@ QCoro::Task<std::shared_ptr<AreaIsoladaCopia>> AreaIsoladaCopia::preparar(Projet
         }
         std::rethrow_exception(falha);
     }
-    co_return std::make_shared<AreaIsoladaCopia>(std::move(projeto), raiz, copia.destino,
+    co_return std::make_shared<AreaIsoladaCopia>(anfitriao, std::move(projeto), raiz, copia.destino,
                                                  std::move(copia.hashes), std::move(copia.notas),
                                                  snapshot.has_value(), snapshot.value_or(QString()));
 }

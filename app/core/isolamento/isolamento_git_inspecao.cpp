@@ -218,6 +218,8 @@ Projeto projetoDaPastaDaArea(const QString& pasta) {
 // The guard of every change a copy makes in the real project: the turn, the checkpoint
 // context, the write scope and the folder fence, and no link on the way.
 struct GuardaDoProjetoReal {
+    explicit GuardaDoProjetoReal(AcessoAosArquivos a) : acesso(std::move(a)) {}
+
     AcessoAosArquivos acesso;
     Projeto projeto;
 
@@ -225,7 +227,7 @@ struct GuardaDoProjetoReal {
         ContextoDeEdicao::conferir(acesso.zona);
         conferirCaminho(caminho);
         Checkpoints::validarContexto(acesso);
-        Permissoes& permissoes = Permissoes::instance();
+        Permissoes& permissoes = acesso.anfitriao->permissoes();
         permissoes.validarAlvoNoEscopoDeEscrita(acesso.zona, caminho, projeto.identidadeNoCatalogo());
         if (!permissoes.dentroDaCerca(acesso.zona, caminho))
             throw ErroDeEstado(u"Fora das pastas permitidas: "_s + caminho);
@@ -391,7 +393,7 @@ QCoro::Task<InspecaoDaAreaIsolada> AreaIsoladaGit::inspecionar(bool validarDesti
         opcoes.somenteConferir = true;
         Projeto real = _projeto;
         real.caminho = _raiz;
-        co_await aplicarBytesExatos(zona, real, std::move(trocas), conferir, opcoes);
+        co_await aplicarBytesExatos(_anfitriao, zona, real, std::move(trocas), conferir, opcoes);
     } catch (...) {
         encaixa = false;
     }
@@ -455,7 +457,7 @@ QCoro::Task<QStringList> AreaIsoladaGit::aplicar(Zona zona) {
     real.caminho = _raiz;
     const std::function<void()> conferir = [zona] { ContextoDeEdicao::conferir(zona); };
     const aplicacao_bytes_exatos::OpcoesDosBytesExatos opcoes;
-    co_await aplicarBytesExatos(zona, real, std::move(trocas), conferir, opcoes);
+    co_await aplicarBytesExatos(_anfitriao, zona, real, std::move(trocas), conferir, opcoes);
     aplicada = true;
     const QMap<QString, QString> nada;
     const QStringList argsRemocao{u"worktree"_s, u"remove"_s, u"--force"_s, _caminho};
@@ -693,11 +695,10 @@ QCoro::Task<QStringList> AreaIsoladaCopia::aplicar(Zona zona) {
     for (const auto& [caminho, hash] : _hashesIniciais)
         iniciais.insert(caminho);
 
-    GuardaDoProjetoReal guarda;
+    GuardaDoProjetoReal guarda(AcessoAosArquivos::local(_anfitriao, zona));
     Projeto real = _projeto;
     real.caminho = _raiz;
     guarda.projeto = real;
-    guarda.acesso = AcessoAosArquivos::local(zona);
     guarda.acesso.projeto = real;
     const Projeto daCopia = projetoDaPastaDaArea(_caminho);
     const QString transacao = _caminho + u'/' + kPrefixoDaTransacao + QString::number(relogio::agoraUs());

@@ -282,7 +282,8 @@ QCoro::Task<> SessaoMemoriaProjeto::_concluirAutorizado(Zona z, Message mensagem
         try {
             const bool repositorio = co_await temRepositorioGit(z);
             if (repositorio) {
-                CheckpointsGitProjeto git(projeto, z, [eu, z] { eu->validarIO(z); }, clienteSsh);
+                CheckpointsGitProjeto git(
+                    coordenador.objetos(), projeto, z, [eu, z] { eu->validarIO(z); }, clienteSsh);
                 co_await git.registrar(portaveis, true, objetivo, mensagem.id, conversa.id);
             }
             validar();

@@ -14,6 +14,7 @@
 // project. The coordinator opens sessions and keeps, per account and project, the pending
 // proposal, the last update time and a warning; screens listen to it.
 
+#include "core/checkpoints/anfitriao_do_acesso.h"
 #include "core/memoria_projeto/memoria_projeto.h"
 #include "core/permissoes/permissoes.h"
 #include "core/registros/models.h"
@@ -31,15 +32,11 @@ struct EscopoCheckpointComando;
 
 // What the coordinator and its sessions use of the other wings: the settings store (the
 // local account and its generation, the memory preferences), the permission doors (the
-// authorised write scope) and the project registry. The root answers it with its process
-// objects as they are at each call (a test that replaces one is seen at once).
-class AnfitriaoDaMemoriaDosProjetos {
-public:
-    virtual ~AnfitriaoDaMemoriaDosProjetos() = default;
-    virtual Store& store() = 0;
-    virtual Permissoes& permissoes() = 0;
-    virtual Projetos& projetos() = 0;
-};
+// authorised write scope) and the project registry; the store and the permissions are also
+// what a stage's checkpoint reaches the project's files through. The root answers it with its
+// process objects as they are at each call (a test that replaces one is seen at once).
+class AnfitriaoDaMemoriaDosProjetos : public virtual AnfitriaoDoAcessoAosArquivos,
+                                      public virtual ProjetosDoProcesso {};
 
 // What a session asks of the program around it.
 struct AnfitriaoMemoriaProjeto {

@@ -26,12 +26,13 @@ QSet<QString>& recusados() {
 }
 } // namespace
 
-QCoro::Task<bool> confirmarPlanoDeOutroAparelho(QString conversaId, QString aprovacaoId, QString texto) {
+QCoro::Task<bool> confirmarPlanoDeOutroAparelho(Permissoes& permissoes, QString conversaId,
+                                                QString aprovacaoId, QString texto) {
     if (recusados().contains(aprovacaoId)) co_return false;
     const Zona zona = Zona{}.comConversa(conversaId);
     const QString motivo = TEXTO_TRADUZIVEL(u"um plano aprovado em outro aparelho vai rodar neste"_s);
     try {
-        co_await Permissoes::instance().exigirConfirmacao(zona, Capacidade::agentes, texto, motivo, true);
+        co_await permissoes.exigirConfirmacao(zona, Capacidade::agentes, texto, motivo, true);
     } catch (const SemPermissao&) {
         recusados().insert(aprovacaoId);
         co_return false;

@@ -10,6 +10,8 @@
 #include <QStringList>
 #include <functional>
 
+class Permissoes;
+
 namespace ModoPlano {
 
 // On only when the zone's value is exactly true.
@@ -35,8 +37,10 @@ template <typename T> QCoro::Task<T> somenteLeitura(Zona zona, std::function<QCo
 
 // A plan approved on another device starts here only once the person, shown the plan on
 // this device, confirms it (asked even with the agents door open; a closed door refuses).
-// A plan the person declines is not asked again while the program runs.
-QCoro::Task<bool> confirmarPlanoDeOutroAparelho(QString conversaId, QString aprovacaoId, QString texto);
+// A plan the person declines is not asked again while the program runs. The confirmation is
+// asked of `permissoes`.
+QCoro::Task<bool> confirmarPlanoDeOutroAparelho(Permissoes& permissoes, QString conversaId,
+                                                QString aprovacaoId, QString texto);
 // Test-only: forgets the declined plans.
 void esquecerRecusasParaTeste();
 

@@ -55,11 +55,6 @@ bool fechadaQuandoNova(Capacidade c) {
     return c == Capacidade::controleAparelho;
 }
 
-std::unique_ptr<Permissoes>& instanciaAtual() {
-    static std::unique_ptr<Permissoes> p;
-    return p;
-}
-
 Json jsonDe(const QString& t) {
     return json::js(t);
 }
@@ -255,19 +250,8 @@ EstadoPermissoes::EstadoPermissoes() {
 
 // ---- The service
 
-Permissoes& Permissoes::instance() {
-    auto& p = instanciaAtual();
-    if (!p) p.reset(new Permissoes);
-    return *p;
-}
-
-void Permissoes::reiniciarParaTeste() {
-    instanciaAtual().reset(new Permissoes);
-}
-
-QString Permissoes::_donoAtual() {
-    Store& store = Store::instance();
-    return store.donoDasPermissoes();
+QString Permissoes::_donoAtual() const {
+    return _anfitriao.store().donoDasPermissoes();
 }
 
 QString Permissoes::canonico(const QString& caminho) {
@@ -291,7 +275,7 @@ QString Permissoes::canonico(const QString& caminho) {
 void Permissoes::carregar() {
     ++_geracao;
     _estados.clear();
-    _geracaoDoStore = Store::instance().aberturas();
+    _geracaoDoStore = _anfitriao.store().aberturas();
     Q_EMIT mudou();
 }
 
@@ -327,7 +311,7 @@ Permissoes::EscopoDaZona Permissoes::escopoAtual(const Zona& zona) {
 }
 
 EstadoPermissoes& Permissoes::_estado(const Zona& zona) {
-    Store& store = Store::instance();
+    Store& store = _anfitriao.store();
     if (store.aberturas() != _geracaoDoStore) {
         _estados.clear();
         _geracaoDoStore = store.aberturas();
@@ -443,7 +427,7 @@ QString Permissoes::_textoDoEstado(const EstadoPermissoes& e) {
 QCoro::Task<> Permissoes::_gravar(Zona zona) {
     const QString projeto = _projetoDaPolitica(zona);
     const QString texto = _textoDoEstado(_estado(zona));
-    co_await Store::instance().gravarPermissoesDoProjeto(projeto, texto);
+    co_await _anfitriao.store().gravarPermissoesDoProjeto(projeto, texto);
     Q_EMIT mudou();
 }
 
@@ -567,6 +551,6 @@ QString Permissoes::assinatura(const QString& pedido) {
 
 GeracaoDaEscrita Permissoes::geracaoDaEscritaParaTeste(const Zona& zona) {
     const EstadoPermissoes& e = _estado(zona);
-    return {_geracao, _donoAtual(), e.versaoDaEscrita, Store::instance().aberturas(),
+    return {_geracao, _donoAtual(), e.versaoDaEscrita, _anfitriao.store().aberturas(),
             _projetoDaPolitica(zona)};
 }

@@ -11,6 +11,7 @@
 // callback, or one that fails, counts as a refusal.
 
 #include "core/base/json.h"
+#include "core/registros/objetos_do_processo.h"
 #include "core/registros/zona.h"
 
 #include <QCoro/QCoroTask>
@@ -151,12 +152,20 @@ struct EscritaAutorizada {
     bool conferindo = false;
 };
 
+// What the permissions use of the rest of the program: the preferences they are kept in (and
+// the owner keys they are kept under). The root answers it with its store as it is at each call.
+class AnfitriaoDasPermissoes : public virtual StoreDoProcesso {};
+
 class Permissoes : public QObject {
     Q_OBJECT
 public:
+    // The program's permissions are the root's, made on the root's host
+    // (core/app_state/raiz/objetos_das_permissoes.cpp). Transitional: other wings still ask for
+    // them here until each takes them from the root; new code takes them through its constructor.
     static Permissoes& instance();
     // Test-only: a new instance with an empty cache and no callbacks.
     static void reiniciarParaTeste();
+    explicit Permissoes(AnfitriaoDasPermissoes& anfitriao) : _anfitriao(anfitriao) {}
 
     static constexpr int kHistoricoMaximo = 200;
 
@@ -230,8 +239,7 @@ public:
     }
     // Binds the current owner with the project key.
     template <typename T>
-    static QCoro::Task<T> rodarNoProjeto(Zona zona, QString projeto,
-                                         std::function<QCoro::Task<T>(Zona)> corpo) {
+    QCoro::Task<T> rodarNoProjeto(Zona zona, QString projeto, std::function<QCoro::Task<T>(Zona)> corpo) {
         co_return co_await rodarNoProjeto<T>(std::move(zona), _donoAtual(), std::move(projeto),
                                              std::move(corpo));
     }
@@ -269,7 +277,7 @@ public:
     static EscopoDaZona escopoAtual(const Zona& zona);
     // A zone bound to one scope of the current owner (an empty project: everything else), so a
     // screen edits the rules it names whatever project becomes current meanwhile.
-    static Zona zonaDoEscopo(const QString& projeto) {
+    Zona zonaDoEscopo(const QString& projeto) const {
         Zona zona;
         zona.donoDasPermissoes = _donoAtual();
         zona.projetoDasPermissoes = projeto;
@@ -311,8 +319,7 @@ Q_SIGNALS:
     void mudou();
 
 private:
-    Permissoes() = default;
-    static QString _donoAtual();
+    QString _donoAtual() const;
     QCoro::Task<> _gravar(Zona zona);
     void _anotarNaMemoria(EstadoPermissoes& estado, Capacidade capacidade, const QString& pedido,
                           const QString& decisao);
@@ -322,6 +329,7 @@ private:
     _concederEscrita(Zona zona, QString raiz, QString identidade, std::function<void()> validador);
     void _validarEscopo(const Zona& zona, const std::shared_ptr<EscritaAutorizada>& escopo);
 
+    AnfitriaoDasPermissoes& _anfitriao;
     qint64 _geracao = 0;
     qint64 _geracaoDoStore = -1;
     QHash<QString, EstadoPermissoes> _estados;

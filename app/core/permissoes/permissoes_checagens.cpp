@@ -179,7 +179,7 @@ QCoro::Task<> Permissoes::exigirConfirmacao(Zona zona, Capacidade capacidade, QS
 
 QCoro::Task<> Permissoes::aprovarEdicao(Zona zona, QString caminho, QString previa) {
     if (de(zona, Capacidade::arquivos) == Permissao::negar) throw SemPermissao(Capacidade::arquivos, caminho);
-    const QString donoDasTarefas = Store::instance().chaveDoDonoDasTarefas();
+    const QString donoDasTarefas = _anfitriao.store().chaveDoDonoDasTarefas();
     ContextoDeEdicao::conferir(zona);
     bool sim = false;
     if (auto callback = aoAprovarEdicao) {
@@ -189,7 +189,7 @@ QCoro::Task<> Permissoes::aprovarEdicao(Zona zona, QString caminho, QString prev
         sim = co_await aguardarResposta(zona, std::move(pergunta));
     }
     ContextoDeEdicao::conferir(zona);
-    const bool mesmoDono = Store::instance().chaveDoDonoDasTarefas() == donoDasTarefas;
+    const bool mesmoDono = _anfitriao.store().chaveDoDonoDasTarefas() == donoDasTarefas;
     if (mesmoDono) {
         const QString decisao = sim ? kDecisaoEdicaoAprovada : kDecisaoEdicaoRecusada;
         co_await anotar(zona, Capacidade::arquivos, caminho, decisao);

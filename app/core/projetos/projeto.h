@@ -9,6 +9,7 @@
 
 #include "core/base/json.h"
 #include "core/projetos/estado_da_pasta.h"
+#include "core/registros/objetos_do_processo.h"
 #include "core/registros/zona.h"
 
 #include <QCoro/QCoroTask>
@@ -112,11 +113,9 @@ class Store;
 // the settings store (the lists, the account, the vault) and the permission doors. The root
 // answers it with its process objects as they are at each call (a test that replaces one is
 // seen at once).
-class AnfitriaoDosProjetos {
+class AnfitriaoDosProjetos : public virtual StoreDoProcesso, public virtual PermissoesDoProcesso {
 public:
     virtual ~AnfitriaoDosProjetos() = default;
-    virtual Store& store() = 0;
-    virtual Permissoes& permissoes() = 0;
 };
 
 class Projetos : public QObject {

@@ -9,6 +9,7 @@
 #include "core/base/fila_serial.h"
 #include "core/isolamento/isolamento_git.h"
 #include "core/registros/models_lista.h"
+#include "core/registros/objetos_do_processo.h"
 #include "core/registros/perfil_tarefa_longa.h"
 #include "llm/perfis_agente.h"
 
@@ -262,14 +263,13 @@ QString arquivoDeRedacaoDevida(const QString& saidaArquivo);
 // the conversations' database, the permission doors, the commands' checkpoints, the local
 // log, the agent profiles and the terminals an SSH task runs over. The root answers it with
 // its process objects as they are at each call (a test that replaces one is seen at once).
-class AnfitriaoDasTarefas {
+class AnfitriaoDasTarefas : public virtual StoreDoProcesso,
+                            public virtual PermissoesDoProcesso,
+                            public virtual LogDoProcesso {
 public:
     virtual ~AnfitriaoDasTarefas() = default;
-    virtual Store& store() = 0;
     virtual Db& db() = 0;
-    virtual Permissoes& permissoes() = 0;
     virtual CheckpointsComandos& checkpoints() = 0;
-    virtual LogLocal& log() = 0;
     virtual PerfisAgente& perfis() = 0;
     virtual Terminais& terminais() = 0;
 };

@@ -393,7 +393,7 @@ QCoro::Task<> Tarefas::_iniciarLocal(Tarefa tarefa, Zona zona) {
         if (!tarefa.protegerConclusao && !tarefa.pastaDeTrabalho.trimmed().isEmpty()) {
             const QString projeto = tarefa.pastaDeTrabalho.trimmed();
             const std::optional<SnapshotDoProjeto> snapshot =
-                co_await SnapshotsProjeto::antesDeComandoLocal(projeto);
+                co_await SnapshotsProjeto::antesDeComandoLocal(_anfitriao, projeto);
             const std::optional<TicketDeComando> ticket =
                 co_await _anfitriao.checkpoints().antes(id, tarefa.escopo, projeto, snapshot);
             // The task may end after its turn: the ticket outlives the turn's closing.

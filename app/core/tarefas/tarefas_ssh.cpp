@@ -544,7 +544,7 @@ QCoro::Task<> Tarefas::_iniciarRemota(Tarefa tarefa, Zona zona) {
         // A protected command is the turn's own wait, checked by it.
         if (!tarefa.protegerConclusao && !projeto.isEmpty()) {
             const std::optional<SnapshotDoProjeto> snapshot =
-                co_await SnapshotsProjeto::antesDeComandoRemoto(cliente, projeto);
+                co_await SnapshotsProjeto::antesDeComandoRemoto(_anfitriao, cliente, projeto);
             const std::optional<TicketDeComando> ticket =
                 co_await _anfitriao.checkpoints().antes(id, tarefa.escopo, projeto, snapshot);
             if (ticket) _ticketsDeCheckpoint.insert(id, ticket->chave);

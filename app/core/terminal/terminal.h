@@ -8,6 +8,7 @@
 // of an automatic one); the AI's commands run in the shell in either place, through the
 // shell input of the safety kernel (core/nucleo/entrada_shell).
 
+#include "core/registros/objetos_do_processo.h"
 #include "core/registros/zona.h"
 #include "core/ssh/chaves_conhecidas.h"
 #include "core/ssh/comando_no_servidor.h"
@@ -401,13 +402,14 @@ private:
 
 // What the terminals use of the rest of the program: the preferences (the local account, the
 // servers' stored logins), the permission doors, the commands' checkpoints, the connections'
-// journal, the known server identities and the notices. The root answers it with its
-// process objects as they are at each call (a test that replaces one is seen at once).
-class AnfitriaoDosTerminais {
+// journal, the known server identities, the notices and the local log (a command's project
+// snapshot leaves a line there). The root answers it with its process objects as they are at
+// each call (a test that replaces one is seen at once).
+class AnfitriaoDosTerminais : public virtual StoreDoProcesso,
+                              public virtual PermissoesDoProcesso,
+                              public virtual LogDoProcesso {
 public:
     virtual ~AnfitriaoDosTerminais() = default;
-    virtual Store& store() = 0;
-    virtual Permissoes& permissoes() = 0;
     virtual CheckpointsComandos& checkpoints() = 0;
     virtual DiarioDeConexoes& diario() = 0;
     virtual ChavesConhecidas& chavesConhecidas() = 0;

@@ -484,9 +484,9 @@ QCoro::Task<Terminal::AntesDoComando> Terminal::_checkpointAntes(Zona zona, QStr
     try {
         if (remoto) {
             const std::shared_ptr<ClienteSsh> cliente = clienteSsh();
-            snapshot = co_await SnapshotsProjeto::antesDeComandoRemoto(cliente, pasta);
+            snapshot = co_await SnapshotsProjeto::antesDeComandoRemoto(terminal::anfitriao(), cliente, pasta);
         } else {
-            snapshot = co_await SnapshotsProjeto::antesDeComandoLocal(pasta);
+            snapshot = co_await SnapshotsProjeto::antesDeComandoLocal(terminal::anfitriao(), pasta);
         }
     } catch (const EdicaoEncerrada&) {
         throw;

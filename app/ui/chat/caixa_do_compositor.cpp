@@ -402,7 +402,7 @@ void CompositorDaConversa::_montar() {
             if (acao) acao();
         },
         _servicos.store);
-    _menu = new MenuDeAtalhos(_e.controlador, _entrada, _servicos.comandos);
+    _menu = new MenuDeAtalhos(_e.controlador, _entrada, _servicos.comandos, _servicos.mencoes);
     _menu->definirMencoesExtras([eu]() -> QList<MencaoPrompt> {
         if (!eu) return {};
         const std::optional<Conversation> conversa = eu->conversaEfetiva();
@@ -829,7 +829,8 @@ void CompositorDaConversa::_atualizarRodape() {
 EstadoDoCompositor::EstadoDoCompositor(Dono dono, QObject* pai, ServicosDoChat servicos)
     : QObject(pai), _dono(std::move(dono)), _aberta(servicos.conversaAberta), _envio(servicos.envio),
       _sessao(servicos.sessaoDaConta), _comandos(servicos.comandos), _provedores(servicos.provedores),
-      _loja(servicos.store), _leituras{servicos.projetos, servicos.ferramentas, servicos.banco} {
+      _loja(servicos.store), _leituras{servicos.projetos, servicos.ferramentas, servicos.banco,
+                                       servicos.mencoes} {
     _controlador = new EntradaComMencoes(this);
     QPointer<EstadoDoCompositor> eu = this;
     _preparo = new PreparoDeAnexos(

@@ -370,11 +370,13 @@ QCoro::Task<QList<ContentPart>> prepararMencoes(const SessaoDaConta& sessao,
                 co_return texto;
             }
             if (m.tipo != TipoMencao::pasta) {
-                QString texto = co_await MencoesDoProjeto::ler(*projeto, daConversa.id, m.caminho);
+                QString texto =
+                    co_await MencoesDoProjeto::ler(leituras.mencoes, *projeto, daConversa.id, m.caminho);
                 conferirDono();
                 co_return texto;
             }
-            if (!mapa->has_value()) *mapa = co_await MencoesDoProjeto::mapear(*projeto, daConversa.id);
+            if (!mapa->has_value())
+                *mapa = co_await MencoesDoProjeto::mapear(leituras.mencoes, *projeto, daConversa.id);
             conferirDono();
             QStringList arquivos;
             if (const std::optional<MapaDoProjeto>& carregado = **mapa) {

@@ -101,12 +101,13 @@ QList<MencaoPrompt> fontesDeMencoes(const ListaDeConversas& lista, const std::op
 // menção.", "As menções de arquivos exigem um projeto neste aparelho.", "Referência fora
 // do projeto."); "Muitas menções." is a format error.
 // What the preparation reads: the projects (the conversation's, for file mentions), the
-// tools (a link's page) and the local database (a mentioned conversation), asked for at each
-// read.
+// tools (a link's page), the local database (a mentioned conversation), asked for at each
+// read, and what a project's files are read and mapped through.
 struct Leituras {
     const Projetos& projetos = servicos::projetos();
     Ferramentas& ferramentas = servicos::ferramentas();
     std::function<Db&()> banco = &servicos::banco;
+    AnfitriaoDasMencoes& mencoes = servicos::mencoes();
 };
 // `sessao` tells the local owner, checked again after every reading.
 QCoro::Task<QList<ContentPart>> prepararMencoes(const SessaoDaConta& sessao,

@@ -91,8 +91,8 @@ private:
 } // namespace
 
 MenuDeAtalhos::MenuDeAtalhos(EntradaComMencoes* entrada, QWidget* foco, ComandosSalvos& comandos,
-                             QWidget* pai)
-    : QWidget(pai), _comandos(comandos) {
+                             AnfitriaoDasMencoes& mencoes, QWidget* pai)
+    : QWidget(pai), _comandos(comandos), _mencoes(mencoes) {
     setObjectName(u"menu-de-atalhos"_s);
     setFixedHeight(0);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -163,7 +163,7 @@ QCoro::Task<> MenuDeAtalhos::_seguir(quint64 geracao, int cursor) {
             try {
                 const Projeto projeto = *_projeto;
                 const QString conversa = _conversaId;
-                mapa = co_await MencoesDoProjeto::mapear(projeto, conversa);
+                mapa = co_await MencoesDoProjeto::mapear(_mencoes, projeto, conversa);
             } catch (...) {
                 mapa.reset();
             }

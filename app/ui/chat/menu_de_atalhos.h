@@ -15,15 +15,17 @@
 #include <functional>
 #include <optional>
 
+class AnfitriaoDasMencoes;
 class EntradaComMencoes;
 class QVBoxLayout;
 
 class MenuDeAtalhos : public QWidget {
     Q_OBJECT
 public:
-    // `comandos`: the saved commands it offers (loaded again for each project).
+    // `comandos`: the saved commands it offers (loaded again for each project); `mencoes`: what
+    // the project's map for "@" is made through.
     MenuDeAtalhos(EntradaComMencoes* entrada, QWidget* foco, ComandosSalvos& comandos,
-                  QWidget* pai = nullptr);
+                  AnfitriaoDasMencoes& mencoes, QWidget* pai = nullptr);
     ~MenuDeAtalhos() override;
 
     void definirFoco(QWidget* foco);
@@ -51,6 +53,7 @@ private:
     void _posicionarLista();
 
     ComandosSalvos& _comandos;
+    AnfitriaoDasMencoes& _mencoes;
     QPointer<EntradaComMencoes> _entrada;
     QPointer<QWidget> _foco;
     QString _conversaId;

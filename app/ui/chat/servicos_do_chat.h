@@ -99,13 +99,15 @@ struct ServicosDoChat {
     VisualizadoresDeArquivo& visualizadores = servicos_ui::visualizadoresDeArquivo();
     EstadoDasSanfonas& sanfonas = servicos_ui::sanfonas();
     // The composer's chips and pickers: the permissions, the invitations to a chat, the MCP
-    // servers and their states, the tools a mention runs and the file preview server.
+    // servers and their states, the tools a mention runs, the file preview server and what a
+    // project's mentions are read and mapped through.
     Permissoes& permissoes = servicos::permissoes();
     SugestoesDeChat& sugestoes = servicos::sugestoesDeChat();
     Mcp& mcp = servicos::mcp();
     EstadosMcp& estadosMcp = servicos::estadosMcp();
     Ferramentas& ferramentas = servicos::ferramentas();
     ServidorPrevia& servidorPrevia = servicos::servidorPrevia();
+    AnfitriaoDasMencoes& mencoes = servicos::mencoes();
 
     // The registries the side-panel buttons read.
     acoes_da_bancada::Registros daBancada() const {

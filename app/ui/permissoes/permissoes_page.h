@@ -87,7 +87,7 @@ public:
 
 private:
     void _atualizar();
-    Zona _zona() const { return Permissoes::zonaDoEscopo(_projetoDoEscopo); }
+    Zona _zona() const { return _permissoes.zonaDoEscopo(_projetoDoEscopo); }
     Permissoes& _permissoes;
     QString _projetoDoEscopo;
     QComboBox* _escopo = nullptr;

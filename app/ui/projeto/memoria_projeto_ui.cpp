@@ -245,7 +245,8 @@ QCoro::Task<DadosPainelMemoriaProjeto> memoria_projeto_ui::carregarDados(std::sh
     if (d.repositorioGit) {
         try {
             auto eu = s;
-            CheckpointsGitProjeto git(s->projeto, s->zona, [eu] { eu->validar(); }, s->clienteSsh);
+            CheckpointsGitProjeto git(
+                s->coordenador().objetos(), s->projeto, s->zona, [eu] { eu->validar(); }, s->clienteSsh);
             d.pontos = co_await git.listar();
             // A backup already put back has nothing left to undo.
             for (const CheckpointDoTurno& b : co_await git.listarBackups())
@@ -334,7 +335,8 @@ QCoro::Task<QStringList> memoria_projeto_ui::mudancasDoCheckpoint(std::shared_pt
     for (const PontoGitProjeto& p : std::as_const(dados.pontos))
         if (p.id == id) {
             auto eu = s;
-            CheckpointsGitProjeto git(s->projeto, s->zona, [eu] { eu->validar(); }, s->clienteSsh);
+            CheckpointsGitProjeto git(
+                s->coordenador().objetos(), s->projeto, s->zona, [eu] { eu->validar(); }, s->clienteSsh);
             const QList<QPair<QString, bool>> mudancas = co_await git.mudancasDoVoltar(p);
             QStringList linhas;
             for (const auto& [caminho, fica] : mudancas)
@@ -351,7 +353,8 @@ QCoro::Task<std::optional<ResultadoDeRestauracao>> memoria_projeto_ui::restaurar
     std::function<QCoro::Task<std::optional<ResultadoDeRestauracao>>(Zona)> acao =
         [s, dados, id, turnos, &comandos](Zona zona) -> QCoro::Task<std::optional<ResultadoDeRestauracao>> {
         auto eu = s;
-        CheckpointsGitProjeto git(s->projeto, zona, [eu, zona] { eu->validarIO(zona); }, s->clienteSsh);
+        CheckpointsGitProjeto git(
+            s->coordenador().objetos(), s->projeto, zona, [eu, zona] { eu->validarIO(zona); }, s->clienteSsh);
         std::optional<ResultadoDeRestauracao> r;
         if (id.startsWith(u"observado:")) {
             const QString rest = depoisDoPrefixo(id, u"observado:");
@@ -400,7 +403,8 @@ QCoro::Task<> memoria_projeto_ui::juntarPonto(std::shared_ptr<SessaoMemoriaProje
     const PontoGitProjeto alvo = *ponto;
     std::function<QCoro::Task<int>(Zona)> acao = [s, alvo](Zona zona) -> QCoro::Task<int> {
         auto eu = s;
-        CheckpointsGitProjeto git(s->projeto, zona, [eu, zona] { eu->validarIO(zona); }, s->clienteSsh);
+        CheckpointsGitProjeto git(
+            s->coordenador().objetos(), s->projeto, zona, [eu, zona] { eu->validarIO(zona); }, s->clienteSsh);
         co_await git.juntar(alvo, s->valida());
         s->validar();
         co_return 0;

@@ -6,6 +6,7 @@
 #include "core/app_state/turno/missoes_do_turno.h"
 #include "core/app_state/turno/sessoes_do_turno.h"
 
+#include "apoio/acesso_do_processo.h"
 #include "apoio/repositorio_git.h"
 #include "core/isolamento/isolamento_git.h"
 #include "core/projetos/projeto.h"
@@ -252,8 +253,10 @@ TEST_F(Retomada, TheAreaKeptForAResumeIsReleasedOnceTheRecordIsHandedOverOrDecli
     enum class Fim { entregue, recusada };
     for (const Fim fim : {Fim::entregue, Fim::recusada}) {
         SCOPED_TRACE(fim == Fim::entregue ? "handed over" : "declined");
-        const auto dela = aguardar(IsolamentoGit::preparar(solta, u"r0"_s, false, 15, false, areas));
-        const auto outra = aguardar(IsolamentoGit::preparar(solta, u"r9"_s, false, 15, false, areas));
+        const auto dela = aguardar(
+            IsolamentoGit::preparar(apoio::acessoDoProcesso(), solta, u"r0"_s, false, 15, false, areas));
+        const auto outra = aguardar(
+            IsolamentoGit::preparar(apoio::acessoDoProcesso(), solta, u"r9"_s, false, 15, false, areas));
         ASSERT_TRUE(dela && outra);
         ASSERT_TRUE(aguardar(IsolamentoGit::guardarParaRetomada(dela->caminho(), u"r0"_s)));
         ASSERT_TRUE(aguardar(IsolamentoGit::guardarParaRetomada(outra->caminho(), u"r9"_s)));

@@ -1,5 +1,6 @@
 #include "core/avisos/push.h"
 
+#include "apoio/avisos_do_processo.h"
 #include "apoio/store_de_teste.h"
 #include "apoio/tarefa.h"
 #include "core/avisos/notificacoes.h"
@@ -94,8 +95,7 @@ protected:
     void SetUp() override {
         apoio::abrirStoreDeTeste();
         Notificacoes::instance().reiniciarParaTeste();
-        PushLumora::instance().reiniciarParaTeste();
-        auto& p = PushLumora::instance();
+        auto& p = sessao;
         p.contaAtual = [this] { return conta; };
         p.idDoAparelho = []() -> QCoro::Task<QString> { co_return QStringLiteral("aparelho-1"); };
         p.emPrimeiroPlano = [this] { return primeiroPlano; };
@@ -104,18 +104,17 @@ protected:
             co_return Json::object();
         };
     }
-    void TearDown() override { PushLumora::instance().reiniciarParaTeste(); }
-
+    // The session under test, over the process's own store and notices.
+    PushLumora sessao{apoio::avisosDoProcesso()};
     QString conta = QStringLiteral("u1");
     bool primeiroPlano = false;
     QList<QPair<QString, Json>> enviados;
 };
 
 TEST_F(AvisoDoAparelho, NoFundoAvisaAquiEAvisaOsOutrosAparelhos) {
-    PushLumora::instance().abrirSessao();
-    apoio::aguardar(
-        PushLumora::instance().avisarDoAparelho(QStringLiteral("m1#3#pausada"), QStringLiteral("lumora://x"),
-                                                QStringLiteral("Texto"), QStringLiteral("Título")));
+    sessao.abrirSessao();
+    apoio::aguardar(sessao.avisarDoAparelho(QStringLiteral("m1#3#pausada"), QStringLiteral("lumora://x"),
+                                            QStringLiteral("Texto"), QStringLiteral("Título")));
     const auto& pedidos = Notificacoes::instance().pedidosParaTeste();
     ASSERT_EQ(pedidos.size(), 1);
     // FNV-1a 32 of the key: the same id in every run.
@@ -130,36 +129,54 @@ TEST_F(AvisoDoAparelho, NoFundoAvisaAquiEAvisaOsOutrosAparelhos) {
 }
 
 TEST_F(AvisoDoAparelho, NaFrenteNadaSemContaSoOAvisoLocal) {
-    PushLumora::instance().abrirSessao();
+    sessao.abrirSessao();
     primeiroPlano = true;
-    apoio::aguardar(PushLumora::instance().avisarDoAparelho(QStringLiteral("k"), {}, QStringLiteral("t"),
-                                                            QStringLiteral("T")));
+    apoio::aguardar(
+        sessao.avisarDoAparelho(QStringLiteral("k"), {}, QStringLiteral("t"), QStringLiteral("T")));
     EXPECT_TRUE(Notificacoes::instance().pedidosParaTeste().isEmpty());
     EXPECT_TRUE(enviados.isEmpty());
 
     primeiroPlano = false;
-    PushLumora::instance().encerrarSessaoLocal();
+    sessao.encerrarSessaoLocal();
     conta.clear();
-    apoio::aguardar(PushLumora::instance().avisarDoAparelho(QStringLiteral("k"), {}, QStringLiteral("t"),
-                                                            QStringLiteral("T")));
+    apoio::aguardar(
+        sessao.avisarDoAparelho(QStringLiteral("k"), {}, QStringLiteral("t"), QStringLiteral("T")));
     EXPECT_EQ(Notificacoes::instance().pedidosParaTeste().size(), 1);
     EXPECT_TRUE(enviados.isEmpty());
 
     // No way to tell the foreground: counts as in front.
-    PushLumora::instance().emPrimeiroPlano = nullptr;
-    apoio::aguardar(PushLumora::instance().avisarDoAparelho(QStringLiteral("k"), {}, QStringLiteral("t"),
-                                                            QStringLiteral("T")));
+    sessao.emPrimeiroPlano = nullptr;
+    apoio::aguardar(
+        sessao.avisarDoAparelho(QStringLiteral("k"), {}, QStringLiteral("t"), QStringLiteral("T")));
     EXPECT_EQ(Notificacoes::instance().pedidosParaTeste().size(), 1);
 }
 
 TEST_F(AvisoDoAparelho, SessaoEncerradaDuranteOAvisoNaoEnvia) {
-    PushLumora::instance().abrirSessao();
-    PushLumora::instance().idDoAparelho = []() -> QCoro::Task<QString> {
-        PushLumora::instance().encerrarSessaoLocal();
+    sessao.abrirSessao();
+    sessao.idDoAparelho = [this]() -> QCoro::Task<QString> {
+        sessao.encerrarSessaoLocal();
         co_return QStringLiteral("aparelho-1");
     };
-    apoio::aguardar(PushLumora::instance().avisarDoAparelho(QStringLiteral("k"), {}, QStringLiteral("t"),
-                                                            QStringLiteral("T")));
+    apoio::aguardar(
+        sessao.avisarDoAparelho(QStringLiteral("k"), {}, QStringLiteral("t"), QStringLiteral("T")));
     EXPECT_EQ(Notificacoes::instance().pedidosParaTeste().size(), 1);
     EXPECT_TRUE(enviados.isEmpty());
+}
+
+// The notice shown here is the one of the session's host: a session over notices of its own
+// leaves the process's untouched.
+TEST_F(AvisoDoAparelho, OAvisoDaquiSaiNosAvisosDoAnfitriao) {
+    struct AvisosProprios final : AnfitriaoDoPush {
+        Store& store() override { return Store::instance(); }
+        Notificacoes& notificacoes() override { return proprias; }
+        Notificacoes proprias{*this};
+    } anfitriao;
+    anfitriao.proprias.reiniciarParaTeste();
+    PushLumora propria(anfitriao);
+    propria.emPrimeiroPlano = [] { return false; };
+    apoio::aguardar(
+        propria.avisarDoAparelho(QStringLiteral("k"), {}, QStringLiteral("t"), QStringLiteral("T")));
+    ASSERT_EQ(anfitriao.proprias.pedidosParaTeste().size(), 1);
+    EXPECT_EQ(anfitriao.proprias.pedidosParaTeste()[0].titulo, u"T");
+    EXPECT_TRUE(Notificacoes::instance().pedidosParaTeste().isEmpty());
 }

@@ -4,6 +4,8 @@
 // fails is put back on the server.
 
 #include "core/checkpoints/acesso_do_projeto.h"
+
+#include "apoio/acesso_do_processo.h"
 #include "core/checkpoints/aplicacao_bytes_exatos.h"
 
 #include "core/base/erros.h"
@@ -53,10 +55,11 @@ TEST_F(BytesExatosNoServidor, SwapsChangeCreateAndRemoveFilesOnTheServer) {
     ASSERT_EQ(::chmod(em(u"a.txt"_s).toUtf8().constData(), 0600), 0);
     escrever(u"b.txt"_s, "b0");
     escrever(u"sub/c.txt"_s, "c0");
-    aguardar(aplicarBytesExatos(Zona{}, projeto,
-                                {troca(em(u"a.txt"_s), "a0", "a1", 0755), troca(em(u"novo.txt"_s), std::nullopt, "n1"),
-                                 troca(em(u"b.txt"_s), "b0", std::nullopt), troca(em(u"sub/c.txt"_s), "c0", "c1")},
-                                {}, opcoes()));
+    aguardar(aplicarBytesExatos(
+        apoio::acessoDoProcesso(), Zona{}, projeto,
+        {troca(em(u"a.txt"_s), "a0", "a1", 0755), troca(em(u"novo.txt"_s), std::nullopt, "n1"),
+         troca(em(u"b.txt"_s), "b0", std::nullopt), troca(em(u"sub/c.txt"_s), "c0", "c1")},
+        {}, opcoes()));
     EXPECT_EQ(ler(u"a.txt"_s), "a1");
     EXPECT_EQ(modo(em(u"a.txt"_s)), 0755);
     EXPECT_EQ(ler(u"novo.txt"_s), "n1");
@@ -72,7 +75,8 @@ TEST_F(BytesExatosNoServidor, AFileChangedOnTheServerSinceTheSnapshotIsRefusedBe
     escrever(u"a.txt"_s, "a0");
     escrever(u"b.txt"_s, "editado no servidor");
     const QString erro = falhaDe([&] {
-        aguardar(aplicarBytesExatos(Zona{}, projeto, {troca(em(u"a.txt"_s), "a0", "a1"), troca(em(u"b.txt"_s), "b0", "b1")},
+        aguardar(aplicarBytesExatos(apoio::acessoDoProcesso(), Zona{}, projeto,
+                                    {troca(em(u"a.txt"_s), "a0", "a1"), troca(em(u"b.txt"_s), "b0", "b1")},
                                     {}, opcoes()));
     });
     EXPECT_EQ(erro, u"checkpoint_changed_since_task");
@@ -85,7 +89,8 @@ TEST_F(BytesExatosNoServidor, AFailedWriteOnTheServerPutsBackEveryFileBegun) {
     ASSERT_EQ(::chmod(em(u"a.txt"_s).toUtf8().constData(), 0600), 0);
     escrever(u"b.txt"_s, "b0");
     escrever(u"c.txt"_s, "c0");
-    AcessoAosArquivos a = acesso_do_projeto::porSftp(Zona{}, projeto, terminal->clienteSsh());
+    AcessoAosArquivos a =
+        acesso_do_projeto::porSftp(apoio::acessoDoProcesso(), Zona{}, projeto, terminal->clienteSsh());
     const auto gravar = a.gravar;
     // b.txt's write lands on the server and then fails: it goes back too.
     a.gravar = [gravar](QString caminho, QByteArray bytes, std::optional<int> m,

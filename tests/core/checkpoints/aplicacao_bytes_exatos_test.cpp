@@ -7,6 +7,7 @@
 #include "core/base/erros.h"
 #include "core/base/json.h"
 
+#include "apoio/acesso_do_processo.h"
 #include "apoio/repositorio_git.h"
 #include "apoio/tarefa.h"
 
@@ -59,7 +60,7 @@ protected:
     }
     QString em(const QString& nome) const { return raiz + u'/' + nome; }
     AcessoAosArquivos acesso() const {
-        AcessoAosArquivos a = AcessoAosArquivos::local();
+        AcessoAosArquivos a = AcessoAosArquivos::local(apoio::acessoDoProcesso());
         a.projeto = projeto;
         return a;
     }
@@ -190,7 +191,10 @@ TEST_F(BytesExatos, RefusalsComeBeforeAnyWrite) {
     aplicar(muitas, true);
     Projeto naRede = projeto;
     naRede.onde = u"rede"_s;
-    EXPECT_EQ(falhaDe([&] { aguardar(aplicarBytesExatos(Zona{}, naRede, {primeira}, validar, opcoes())); }),
+    EXPECT_EQ(falhaDe([&] {
+                  aguardar(aplicarBytesExatos(apoio::acessoDoProcesso(), Zona{}, naRede, {primeira}, validar,
+                                              opcoes()));
+              }),
               u"checkpoint_file_count_limit"_s);
 }
 

@@ -6,6 +6,7 @@
 
 #include "core/base/erros.h"
 
+#include "apoio/acesso_do_processo.h"
 #include "apoio/repositorio_git.h"
 #include "apoio/tarefa.h"
 
@@ -114,7 +115,7 @@ TEST(CofreDoCheckpoint, BeforeStatesAreKeptPrivatelyAndSurviveTheStoredForm) {
     auto lido = CheckpointDoTurno::deJson(c.paraJson());
     ASSERT_TRUE(lido);
     EXPECT_EQ(lido->paraJson(), c.paraJson());
-    const ResultadoDeRestauracao r = Checkpoints::restaurar(*lido);
+    const ResultadoDeRestauracao r = Checkpoints::restaurar(apoio::acessoDoProcesso(), *lido);
     EXPECT_EQ(r.restaurados, QStringList{a});
     EXPECT_EQ(ler(a), "original\n");
     EXPECT_FALSE(lido->podeDesfazer());
@@ -148,14 +149,14 @@ TEST(RestaurarCheckpoint, NeverOverwritesWhatThePersonChanged) {
     apoio::escreverArquivo(mexido, "da pessoa");
     apoio::escreverArquivo(recriado, "também da pessoa");
 
-    ResultadoDeRestauracao r = Checkpoints::restaurar(c, QStringList{editado});
+    ResultadoDeRestauracao r = Checkpoints::restaurar(apoio::acessoDoProcesso(), c, QStringList{editado});
     EXPECT_EQ(r.restaurados, QStringList{editado});
     EXPECT_TRUE(r.concluiu());
     EXPECT_TRUE(c.podeDesfazer());
 
     // The rest: two of them changed since the turn, so nothing at all is written (the one
     // planned first, the last touched, is reported first).
-    r = Checkpoints::restaurar(c);
+    r = Checkpoints::restaurar(apoio::acessoDoProcesso(), c);
     EXPECT_TRUE(r.restaurados.isEmpty());
     EXPECT_EQ(r.conflitos, (QStringList{recriado, mexido}));
     EXPECT_FALSE(r.concluiu());
@@ -170,7 +171,8 @@ TEST(RestaurarCheckpoint, NeverOverwritesWhatThePersonChanged) {
     // What the person changed since cannot be accepted as the turn's.
     QString falha;
     try {
-        apoio::aguardar(RevisaoDoCheckpoint::aceitar(AcessoAosArquivos::local(), *c.arquivo(mexido)));
+        apoio::aguardar(RevisaoDoCheckpoint::aceitar(AcessoAosArquivos::local(apoio::acessoDoProcesso()),
+                                                     *c.arquivo(mexido)));
     } catch (const ErroDeEstado& e) {
         falha = e.mensagem();
     }
@@ -178,12 +180,12 @@ TEST(RestaurarCheckpoint, NeverOverwritesWhatThePersonChanged) {
 
     // Without the files the person changed, the others go back; a second undo restores
     // nothing already restored.
-    r = Checkpoints::restaurar(c, QStringList{criado, removido});
+    r = Checkpoints::restaurar(apoio::acessoDoProcesso(), c, QStringList{criado, removido});
     EXPECT_EQ(r.restaurados, (QStringList{criado, removido}));
     EXPECT_FALSE(QFile::exists(criado));
     EXPECT_EQ(ler(removido), "r0");
     EXPECT_EQ(c.estado, u"ativo"_s);
-    r = Checkpoints::restaurar(c, QStringList{criado, removido});
+    r = Checkpoints::restaurar(apoio::acessoDoProcesso(), c, QStringList{criado, removido});
     EXPECT_TRUE(r.restaurados.isEmpty());
     EXPECT_TRUE(r.concluiu());
 }
@@ -326,7 +328,7 @@ TEST(CofreDoCheckpoint, EachKindHasItsOwnBudgetSoCommandsNeverTakeATurnsUndo) {
     EXPECT_TRUE(QFileInfo::exists(pastaDoTurno(u"voltar-1-1"_s)));
     ASSERT_TRUE(QFileInfo::exists(pastaDoTurno(primeiro.id)));
     EXPECT_TRUE(primeiro.podeDesfazer());
-    const ResultadoDeRestauracao r = Checkpoints::restaurar(primeiro);
+    const ResultadoDeRestauracao r = Checkpoints::restaurar(apoio::acessoDoProcesso(), primeiro);
     EXPECT_TRUE(r.concluiu()) << r.erros.join(u" | "_s).toStdString();
     EXPECT_EQ(ler(a), "antes");
 }
@@ -370,7 +372,7 @@ TEST(CofreDoCheckpoint, EachConversationHasItsOwnBudgetAndKeepsItsNewestTurn) {
         Checkpoints::guardarAntes(std::nullopt, "x", b, true, u"sem-conversa-"_s + QString::number(i));
     ASSERT_TRUE(QFileInfo::exists(pastaDoTurno(primeiro.id)));
     EXPECT_TRUE(primeiro.podeDesfazer());
-    const ResultadoDeRestauracao r = Checkpoints::restaurar(primeiro);
+    const ResultadoDeRestauracao r = Checkpoints::restaurar(apoio::acessoDoProcesso(), primeiro);
     EXPECT_TRUE(r.concluiu()) << r.erros.join(u" | "_s).toStdString();
     EXPECT_EQ(ler(a), "antes");
 }
@@ -401,7 +403,7 @@ TEST(CofreDoCheckpoint, FoldersOfAnEarlierVersionCountAsNoTurnsAndStillUndo) {
     EXPECT_FALSE(QFileInfo::exists(pastaDoTurno(u"turno-0"_s)));
     CheckpointDoTurno antigo = antigos.first();
     ASSERT_TRUE(antigo.podeDesfazer());
-    const ResultadoDeRestauracao r = Checkpoints::restaurar(antigo);
+    const ResultadoDeRestauracao r = Checkpoints::restaurar(apoio::acessoDoProcesso(), antigo);
     EXPECT_TRUE(r.concluiu()) << r.erros.join(u" | "_s).toStdString();
     EXPECT_EQ(ler(a), "antes");
 }
@@ -443,7 +445,7 @@ TEST(CofreDoCheckpoint, FoldersUntouchedForAMonthOrBeyondTheVaultsSizeGoButNever
     EXPECT_FALSE(QFileInfo::exists(pastaDoTurno(u"comando-grande"_s)));
     for (const QString& id : {u"a-novo"_s, u"voltar-recente"_s, u"b-1"_s, u"b-2"_s})
         EXPECT_TRUE(QFileInfo::exists(pastaDoTurno(id))) << id.toStdString();
-    const ResultadoDeRestauracao r = Checkpoints::restaurar(aNovo);
+    const ResultadoDeRestauracao r = Checkpoints::restaurar(apoio::acessoDoProcesso(), aNovo);
     EXPECT_TRUE(r.concluiu()) << r.erros.join(u" | "_s).toStdString();
     EXPECT_EQ(ler(a), "antes");
 }
@@ -485,7 +487,7 @@ TEST(CofreDoCheckpoint, ATurnWhoseVaultFolderWasCleanedUpOffersNoUndo) {
     const QString copia = Checkpoints::pastaDoCofre() + u'/' + c.arquivos[0].referencia;
     ASSERT_EQ(ler(copia), "antes");
     apoio::escreverArquivo(copia, "trocado");
-    const ResultadoDeRestauracao trocado = Checkpoints::restaurar(c);
+    const ResultadoDeRestauracao trocado = Checkpoints::restaurar(apoio::acessoDoProcesso(), c);
     EXPECT_EQ(trocado.restaurados, QStringList());
     EXPECT_EQ(trocado.erros, QStringList{u"O conteúdo anterior não passou na conferência."_s});
     EXPECT_EQ(ler(a), "depois");
@@ -493,7 +495,7 @@ TEST(CofreDoCheckpoint, ATurnWhoseVaultFolderWasCleanedUpOffersNoUndo) {
     ASSERT_TRUE(QDir(pastaDoTurno(u"turno-1"_s)).removeRecursively());
     EXPECT_FALSE(lido->podeDesfazer()) << "the before-bytes are gone";
     EXPECT_FALSE(c.podeDesfazer()) << "the running turn keeps no copy of its own either";
-    EXPECT_EQ(Checkpoints::restaurar(c).restaurados, QStringList());
+    EXPECT_EQ(Checkpoints::restaurar(apoio::acessoDoProcesso(), c).restaurados, QStringList());
     EXPECT_EQ(ler(a), "depois");
 
     // A file the turn created needs no before-bytes: undo (removing it) stays possible.

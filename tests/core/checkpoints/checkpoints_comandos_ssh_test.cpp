@@ -9,6 +9,7 @@
 
 #include "apoio/executor_de_teste.h"
 #include "apoio/repositorio_git.h"
+#include "core/app_state/raiz/objetos_da_raiz.h"
 #include "core/base/erros.h"
 #include "core/checkpoints/checkpoint.h"
 #include "core/checkpoints/revisao_do_checkpoint.h"
@@ -54,7 +55,8 @@ protected:
     }
     // A ticket against a fresh snapshot on the server, `comando` run by hand, the exit code.
     QList<RegistroCheckpointComando> capturar(const std::function<void()>& comando) {
-        const auto snapshot = aguardar(SnapshotsProjeto::antesDeComandoRemoto(terminal->clienteSsh(), pastaEstranha));
+        const auto snapshot = aguardar(
+            SnapshotsProjeto::antesDeComandoRemoto(objetosDaRaiz(), terminal->clienteSsh(), pastaEstranha));
         EXPECT_TRUE(snapshot);
         if (!snapshot) return {};
         const auto ticket =
@@ -218,7 +220,8 @@ TEST_F(CheckpointsComandosEmSsh, ACommandThatMovesGitOrChangesNothingKeepsNoChec
     // Only ".lumora" changed: nothing public.
     EXPECT_TRUE(capturar([this] { apoio::escreverArquivo(em(u".lumora/x.json"_s), "{}"); }).isEmpty());
     // Outside the project's folder, or without a connection: no ticket.
-    const auto snapshot = aguardar(SnapshotsProjeto::antesDeComandoRemoto(terminal->clienteSsh(), pastaEstranha));
+    const auto snapshot = aguardar(
+        SnapshotsProjeto::antesDeComandoRemoto(objetosDaRaiz(), terminal->clienteSsh(), pastaEstranha));
     ASSERT_TRUE(snapshot);
     EXPECT_FALSE(aguardar(CheckpointsComandos::instance().antes(snapshot->id, u"turno-ssh"_s, raiz, snapshot)));
     escopo->cliente.reset();
@@ -239,7 +242,8 @@ TEST_F(CheckpointsComandosEmSsh, ACommandEndingAfterItsTurnIsCapturedOnTheServer
         return apos;
     };
     CheckpointsComandos& cc = CheckpointsComandos::instance();
-    const auto snapshot = aguardar(SnapshotsProjeto::antesDeComandoRemoto(terminal->clienteSsh(), pastaEstranha));
+    const auto snapshot = aguardar(
+        SnapshotsProjeto::antesDeComandoRemoto(objetosDaRaiz(), terminal->clienteSsh(), pastaEstranha));
     ASSERT_TRUE(snapshot);
     const auto ticket = aguardar(cc.antes(u"tarefa-ssh"_s, u"turno-ssh"_s, pastaEstranha, snapshot));
     ASSERT_TRUE(ticket);
@@ -281,8 +285,8 @@ TEST_F(CheckpointsComandosEmSsh, TheServersSnapshotRunsNoRepositoryProgramAndNoG
     apoio::git(pastaEstranha, {u"config"_s, u"filter.marca.required"_s, u"true"_s});
     apoio::escreverArquivo(em(u".gitattributes"_s), "*.txt filter=marca\n");
 
-    const auto snapshot =
-        aguardar(SnapshotsProjeto::antesDeComandoRemoto(terminal->clienteSsh(), pastaEstranha));
+    const auto snapshot = aguardar(
+        SnapshotsProjeto::antesDeComandoRemoto(objetosDaRaiz(), terminal->clienteSsh(), pastaEstranha));
     ASSERT_TRUE(snapshot);
     EXPECT_FALSE(QFileInfo::exists(marca)) << "the repository's filter ran";
     // The snapshot is this repository's, its files' bytes as they are on disk.

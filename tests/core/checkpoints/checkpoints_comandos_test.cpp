@@ -5,18 +5,20 @@
 
 #include "core/checkpoints/checkpoints_comandos.h"
 
+#include "apoio/acesso_do_processo.h"
 #include "apoio/formas_de_segredo.h"
 #include "apoio/repositorio_git.h"
 #include "apoio/store_de_teste.h"
 #include "apoio/tarefa.h"
+#include "core/app_state/raiz/objetos_da_raiz.h"
 #include "core/base/depuracao.h"
 #include "core/base/erros.h"
 #include "core/base/json.h"
-#include "core/permissoes/permissoes.h"
 #include "core/checkpoints/checkpoint.h"
 #include "core/checkpoints/checkpoint_runtime.h"
 #include "core/checkpoints/checkpoints_git_projeto.h"
 #include "core/checkpoints/snapshots_projeto.h"
+#include "core/permissoes/permissoes.h"
 #include "core/texto/redator.h"
 
 #include <QDateTime>
@@ -81,7 +83,8 @@ protected:
 
     // One command: the snapshot and the ticket before, `comando` in between, the exit after.
     template <typename F> std::optional<TicketDeComando> rodar(F&& comando) {
-        const std::optional<SnapshotDoProjeto> snapshot = aguardar(SnapshotsProjeto::antesDeComandoLocal(repo));
+        const std::optional<SnapshotDoProjeto> snapshot =
+            aguardar(SnapshotsProjeto::antesDeComandoLocal(objetosDaRaiz(), repo));
         EXPECT_TRUE(snapshot);
         if (!snapshot) return std::nullopt;
         const auto ticket = aguardar(CheckpointsComandos::instance().antes(snapshot->id, escopo->turno, repo, snapshot));
@@ -150,7 +153,7 @@ TEST_F(CheckpointsComandosDoTurno, WhatACommandChangedComesIntoTheTurnsCheckpoin
 
     // Undoing the turn undoes the command with the tool's edit.
     CheckpointDoTurno c = *doTurno;
-    const ResultadoDeRestauracao r = Checkpoints::restaurar(c);
+    const ResultadoDeRestauracao r = Checkpoints::restaurar(apoio::acessoDoProcesso(), c);
     EXPECT_TRUE(r.concluiu()) << r.erros.join(u" | "_s).toStdString() << r.conflitos.join(u" | "_s).toStdString();
     EXPECT_EQ(ler(repo + u"/notas.txt"_s), "antes\n");
     EXPECT_EQ(ler(repo + u"/apagar.txt"_s), "vai sumir\n");
@@ -241,7 +244,8 @@ TEST_F(CheckpointsComandosDoTurno, SnapshotRefsGoWithTheirCommandAndNeverHoldASe
     apoio::escreverArquivo(repo + u"/.env"_s, "API_KEY=sk-live\n");
     apoio::escreverArquivo(repo + u"/chaves/id_rsa"_s, "PRIVATE\n");
     apoio::escreverArquivo(repo + u"/solto.txt"_s, "solto\n");
-    const std::optional<SnapshotDoProjeto> snapshot = aguardar(SnapshotsProjeto::antesDeComandoLocal(repo));
+    const std::optional<SnapshotDoProjeto> snapshot =
+        aguardar(SnapshotsProjeto::antesDeComandoLocal(objetosDaRaiz(), repo));
     ASSERT_TRUE(snapshot);
     const QStringList arvore =
         apoio::git(repo, {u"ls-tree"_s, u"-r"_s, u"--name-only"_s, snapshot->referencia}).split(u'\n');
@@ -260,14 +264,14 @@ TEST_F(CheckpointsComandosDoTurno, SnapshotRefsGoWithTheirCommandAndNeverHoldASe
     EXPECT_TRUE(refs(repo).isEmpty());
 
     // A snapshot no ticket comes of (a folder that is not the project's) goes at once.
-    const auto deSub = aguardar(SnapshotsProjeto::antesDeComandoLocal(repo + u"/src"_s));
+    const auto deSub = aguardar(SnapshotsProjeto::antesDeComandoLocal(objetosDaRaiz(), repo + u"/src"_s));
     ASSERT_TRUE(deSub);
     EXPECT_FALSE(
         aguardar(CheckpointsComandos::instance().antes(deSub->id, escopo->turno, repo + u"/src"_s, deSub)));
     EXPECT_TRUE(refs(repo).isEmpty());
 
     // The program closed while a command waited: its ref expires with the next command's.
-    const auto esquecido = aguardar(SnapshotsProjeto::antesDeComandoLocal(repo));
+    const auto esquecido = aguardar(SnapshotsProjeto::antesDeComandoLocal(objetosDaRaiz(), repo));
     ASSERT_TRUE(esquecido);
     ASSERT_TRUE(
         aguardar(CheckpointsComandos::instance().antes(esquecido->id, escopo->turno, repo, esquecido)));
@@ -311,7 +315,8 @@ TEST_F(CheckpointsComandosDoTurno, AnLfsRepositoryGetsItsSnapshotAndCaptureWithT
             f.setFileTime(QDateTime::currentDateTime().addSecs(3600), QFileDevice::FileModificationTime));
     }
 
-    const std::optional<SnapshotDoProjeto> snapshot = aguardar(SnapshotsProjeto::antesDeComandoLocal(repo));
+    const std::optional<SnapshotDoProjeto> snapshot =
+        aguardar(SnapshotsProjeto::antesDeComandoLocal(objetosDaRaiz(), repo));
     ASSERT_TRUE(snapshot);
     QProcess blob;
     blob.setWorkingDirectory(repo);
@@ -510,7 +515,8 @@ TEST_F(CheckpointsComandosDoTurno, ACaptureItCannotKeepWhollyFailsWithItsCode) {
 }
 
 TEST_F(CheckpointsComandosDoTurno, ClosingTheScopeDropsItsWaitingTickets) {
-    const std::optional<SnapshotDoProjeto> snapshot = aguardar(SnapshotsProjeto::antesDeComandoLocal(repo));
+    const std::optional<SnapshotDoProjeto> snapshot =
+        aguardar(SnapshotsProjeto::antesDeComandoLocal(objetosDaRaiz(), repo));
     ASSERT_TRUE(snapshot);
     ASSERT_TRUE(aguardar(CheckpointsComandos::instance().antes(u"cmd-1"_s, escopo->turno, repo, snapshot)));
     ASSERT_TRUE(aguardar(CheckpointsComandos::instance().antes(u"cmd-2"_s, escopo->turno, repo, snapshot)));
@@ -707,7 +713,7 @@ TEST_F(CheckpointsComandosDoTurno, ACommandHandedToATaskOutlivesItsTurnAndWhatIt
         return apos;
     };
     CheckpointsComandos& cc = CheckpointsComandos::instance();
-    const auto snapshot = aguardar(SnapshotsProjeto::antesDeComandoLocal(repo));
+    const auto snapshot = aguardar(SnapshotsProjeto::antesDeComandoLocal(objetosDaRaiz(), repo));
     ASSERT_TRUE(snapshot);
     const auto tarefa = aguardar(cc.antes(u"tarefa-longa"_s, escopo->turno, repo, snapshot));
     const auto curto = aguardar(cc.antes(snapshot->id, escopo->turno, repo, snapshot));
@@ -767,7 +773,7 @@ TEST_F(CheckpointsComandosDoTurno, ACommandHandedToATaskOutlivesItsTurnAndWhatIt
 
 TEST_F(CheckpointsComandosDoTurno, WithoutAScopeAfterTheTurnAHandedOverTicketEndsWithTheTurn) {
     CheckpointsComandos& cc = CheckpointsComandos::instance();
-    const auto snapshot = aguardar(SnapshotsProjeto::antesDeComandoLocal(repo));
+    const auto snapshot = aguardar(SnapshotsProjeto::antesDeComandoLocal(objetosDaRaiz(), repo));
     ASSERT_TRUE(snapshot);
     const auto tarefa = aguardar(cc.antes(u"tarefa-longa"_s, escopo->turno, repo, snapshot));
     ASSERT_TRUE(tarefa);

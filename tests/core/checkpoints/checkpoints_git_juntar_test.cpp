@@ -5,6 +5,7 @@
 
 #include "core/checkpoints/checkpoints_git_projeto.h"
 
+#include "apoio/acesso_do_processo.h"
 #include "apoio/repositorio_git.h"
 #include "apoio/store_de_teste.h"
 #include "apoio/tarefa.h"
@@ -70,7 +71,9 @@ protected:
         CheckpointsGitProjeto::falhaDeTeste() = nullptr;
         Permissoes::reiniciarParaTeste();
     }
-    CheckpointsGitProjeto pontos() { return CheckpointsGitProjeto(projeto, Zona{}, [] {}); }
+    CheckpointsGitProjeto pontos() {
+        return CheckpointsGitProjeto(apoio::acessoDoProcesso(), projeto, Zona{}, [] {});
+    }
     PontoGitProjeto registrar(QList<ArquivoDoCheckpoint> turno, const QString& descricao, const QString& id) {
         CheckpointsGitProjeto c = pontos();
         const auto ponto = aguardar(c.registrar(std::move(turno), true, descricao, id, u"conv"_s));

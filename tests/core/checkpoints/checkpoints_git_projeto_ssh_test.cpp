@@ -8,8 +8,10 @@
 
 #include "core/checkpoints/checkpoints_git_projeto.h"
 
+#include "apoio/acesso_do_processo.h"
 #include "apoio/repositorio_git.h"
 #include "core/app_state/raiz/objetos_da_memoria_dos_projetos.h"
+#include "core/app_state/raiz/objetos_da_raiz.h"
 #include "core/base/erros.h"
 #include "core/checkpoints/checkpoint.h"
 #include "core/checkpoints/checkpoints_comandos.h"
@@ -67,7 +69,8 @@ protected:
         return a;
     }
     CheckpointsGitProjeto pontos() {
-        return CheckpointsGitProjeto(remoto, Zona{}, [] {}, terminal->clienteSsh());
+        return CheckpointsGitProjeto(
+            apoio::acessoDoProcesso(), remoto, Zona{}, [] {}, terminal->clienteSsh());
     }
     QString falha(std::function<void()> passo) {
         try {
@@ -302,7 +305,7 @@ TEST_F(PontosGitEmSsh, SecretsALinkedRecordFolderAndAMissingConnectionAreRefused
     EXPECT_EQ(falha([&] { aguardar(git.registrar(bom, true, u"x"_s, u"t3"_s, u"c1"_s)); }), u"checkpoint_symlink"_s);
     EXPECT_TRUE(QDir(fora.path()).isEmpty());
     // Without the server's connection nothing runs.
-    CheckpointsGitProjeto semConexao(remoto, Zona{}, [] {});
+    CheckpointsGitProjeto semConexao(apoio::acessoDoProcesso(), remoto, Zona{}, [] {});
     EXPECT_EQ(falha([&] { aguardar(semConexao.registrar(bom, true, u"x"_s, u"t4"_s, u"c1"_s)); }),
               u"executor_unavailable"_s);
 }
@@ -366,7 +369,8 @@ TEST_F(PontosGitEmSsh, TheMemorySessionOfAnSshProjectReadsItsGitAndItsScopeTakes
     // The turn's command scope reaches the server: a ticket against its snapshot.
     CheckpointsComandos::instance().reiniciarParaTeste();
     CheckpointsComandos::instance().abrirEscopo(sessao->escopoDeComandos(u"turno-1"_s, true));
-    const auto snapshot = aguardar(SnapshotsProjeto::antesDeComandoRemoto(cliente, pastaEstranha));
+    const auto snapshot =
+        aguardar(SnapshotsProjeto::antesDeComandoRemoto(objetosDaRaiz(), cliente, pastaEstranha));
     ASSERT_TRUE(snapshot);
     EXPECT_EQ(apoio::git(pastaEstranha, {u"log"_s, u"-1"_s, u"--format=%an|%cn|%s"_s, snapshot->referencia}),
               u"Lumora Checkpoint|Lumora Checkpoint|Lumora checkpoint "_s + snapshot->id);

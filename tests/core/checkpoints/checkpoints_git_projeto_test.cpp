@@ -4,13 +4,14 @@
 
 #include "core/checkpoints/checkpoints_git_projeto.h"
 
+#include "apoio/acesso_do_processo.h"
 #include "apoio/repositorio_git.h"
 #include "apoio/store_de_teste.h"
 #include "apoio/tarefa.h"
 #include "core/base/erros.h"
 #include "core/base/json.h"
-#include "core/permissoes/permissoes.h"
 #include "core/checkpoints/checkpoint.h"
+#include "core/permissoes/permissoes.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -67,7 +68,7 @@ protected:
     void TearDown() override { Permissoes::reiniciarParaTeste(); }
 
     CheckpointsGitProjeto pontos() {
-        return CheckpointsGitProjeto(projeto, Zona{}, [this] {
+        return CheckpointsGitProjeto(apoio::acessoDoProcesso(), projeto, Zona{}, [this] {
             if (sessaoMudou) throw ErroDeEstado(u"project_memory_identity_changed"_s);
         });
     }
@@ -250,7 +251,7 @@ TEST_F(CheckpointsGitProjetoLocal, TheRepositoryMustBeOnABranchAtTheProjectsRoot
     const ArquivoDoCheckpoint a = mudanca(u"src/main.c"_s, "int main(void) { return 0; }\n", "x\n");
     Projeto sub = projeto;
     sub.caminho = repo + u"/src"_s;
-    CheckpointsGitProjeto naSubpasta(sub, Zona{}, [] {});
+    CheckpointsGitProjeto naSubpasta(apoio::acessoDoProcesso(), sub, Zona{}, [] {});
     EXPECT_EQ(erroDe(naSubpasta.registrar({a}, true, u"d"_s, u"t"_s, u"conv"_s)),
               u"checkpoint_requires_repository_root"_s);
 

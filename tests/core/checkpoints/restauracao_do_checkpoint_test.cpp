@@ -8,6 +8,7 @@
 #include "core/base/erros.h"
 #include "core/base/json.h"
 
+#include "apoio/acesso_do_processo.h"
 #include "apoio/repositorio_git.h"
 #include "apoio/tarefa.h"
 
@@ -66,7 +67,8 @@ protected:
         }
     }
     ResultadoDeRestauracao restaurar(OpcoesDeRestauracao opcoes = {}) {
-        return apoio::aguardar(Checkpoints::restaurarEm(AcessoAosArquivos::local(), c, std::move(opcoes)));
+        return apoio::aguardar(Checkpoints::restaurarEm(AcessoAosArquivos::local(apoio::acessoDoProcesso()),
+                                                        c, std::move(opcoes)));
     }
 
     QTemporaryDir pasta;
@@ -193,8 +195,9 @@ TEST_F(RestauracaoDoCheckpoint, AFailedSecondChangeRollsTheFirstBack) {
         co_return;
     };
     EXPECT_EQ(falhaDe([&] {
-                  apoio::aguardar(Checkpoints::aplicarTrocas(AcessoAosArquivos::local(), trocas, {}, std::nullopt,
-                                                             falharNoSegundo, {}));
+                  apoio::aguardar(
+                      Checkpoints::aplicarTrocas(AcessoAosArquivos::local(apoio::acessoDoProcesso()), trocas,
+                                                 {}, std::nullopt, falharNoSegundo, {}));
               }),
               u"sem espaço"_s);
     EXPECT_EQ(ler(arquivo(u"a.txt"_s)), "a1");
@@ -315,7 +318,7 @@ TEST_F(RestauracaoDoCheckpoint, ReadsStopAtEightMebibytes) {
     const QString acima = arquivo(u"acima.bin"_s);
     apoio::escreverArquivo(no, QByteArray(8'388'608, 'x'));
     apoio::escreverArquivo(acima, QByteArray(8'388'609, 'x'));
-    const AcessoAosArquivos local = AcessoAosArquivos::local();
+    const AcessoAosArquivos local = AcessoAosArquivos::local(apoio::acessoDoProcesso());
     EXPECT_EQ(apoio::aguardar(Checkpoints::lerAtual(local, no)).bytes.size(), 8'388'608);
     EXPECT_EQ(falhaDe([&] { apoio::aguardar(Checkpoints::lerAtual(local, acima)); }),
               u"O arquivo excede o limite de 8 MiB do checkpoint."_s);
@@ -337,7 +340,7 @@ TEST_F(RestauracaoDoCheckpoint, LinksReferencesAndTamperedCopiesAreRefused) {
     QDir().mkpath(arquivo(u"real"_s));
     ASSERT_TRUE(QFile::link(arquivo(u"real"_s), arquivo(u"elo"_s)));
     apoio::escreverArquivo(arquivo(u"real/f.txt"_s), "x");
-    const AcessoAosArquivos local = AcessoAosArquivos::local();
+    const AcessoAosArquivos local = AcessoAosArquivos::local(apoio::acessoDoProcesso());
     EXPECT_EQ(falhaDe([&] { apoio::aguardar(Checkpoints::lerAtual(local, arquivo(u"elo/f.txt"_s))); }), bloqueado);
     EXPECT_EQ(falhaDe([&] {
                   apoio::aguardar(Checkpoints::gravarAtual(local, arquivo(u"elo/f.txt"_s), "y",

@@ -6,6 +6,7 @@
 
 #include "core/base/erros.h"
 
+#include "apoio/acesso_do_processo.h"
 #include "apoio/repositorio_git.h"
 #include "apoio/tarefa.h"
 
@@ -62,20 +63,25 @@ protected:
     static ArquivoParaRevisao revisarEm(CheckpointDoTurno& cp, const QString& caminho) {
         ArquivoDoCheckpoint* a = cp.arquivo(caminho);
         if (!a) throw ErroDeEstado(u"Arquivo fora deste checkpoint."_s);
-        return apoio::aguardar(RevisaoDoCheckpoint::revisar(AcessoAosArquivos::local(), *a));
+        return apoio::aguardar(
+            RevisaoDoCheckpoint::revisar(AcessoAosArquivos::local(apoio::acessoDoProcesso()), *a));
     }
     ArquivoParaRevisao revisar(const QString& caminho) { return revisarEm(c, caminho); }
     ResultadoDeRestauracao desfazerHunk(const QString& caminho, int id) {
-        return apoio::aguardar(RevisaoDoCheckpoint::restaurarHunk(AcessoAosArquivos::local(), c, *c.arquivo(caminho), id));
+        return apoio::aguardar(RevisaoDoCheckpoint::restaurarHunk(
+            AcessoAosArquivos::local(apoio::acessoDoProcesso()), c, *c.arquivo(caminho), id));
     }
     void aceitarHunk(const QString& caminho, int id) {
-        apoio::aguardar(RevisaoDoCheckpoint::aceitarHunk(AcessoAosArquivos::local(), *c.arquivo(caminho), id));
+        apoio::aguardar(RevisaoDoCheckpoint::aceitarHunk(AcessoAosArquivos::local(apoio::acessoDoProcesso()),
+                                                         *c.arquivo(caminho), id));
     }
     QString aceitar(const QString& caminho) {
-        return apoio::aguardar(RevisaoDoCheckpoint::aceitar(AcessoAosArquivos::local(), *c.arquivo(caminho)));
+        return apoio::aguardar(RevisaoDoCheckpoint::aceitar(
+            AcessoAosArquivos::local(apoio::acessoDoProcesso()), *c.arquivo(caminho)));
     }
     static void aceitarTodos(CheckpointDoTurno& cp) {
-        apoio::aguardar(RevisaoDoCheckpoint::aceitarTodos(AcessoAosArquivos::local(), cp));
+        apoio::aguardar(
+            RevisaoDoCheckpoint::aceitarTodos(AcessoAosArquivos::local(apoio::acessoDoProcesso()), cp));
     }
     // The ids of the present review's hunks.
     QList<int> hunks(const QString& nome) {
@@ -242,7 +248,8 @@ TEST_F(RevisaoDoArquivo, AcceptingAFileRefusesOneRestoredOrChangedSince) {
     turno(u"a.txt"_s, QByteArray("a\n"), QByteArray("b\n"));
     turno(u"b.txt"_s, QByteArray("a\n"), QByteArray("b\n"));
     turno(u"c.txt"_s, QByteArray("a\n"), QByteArray("b\n"));
-    ASSERT_TRUE(Checkpoints::restaurar(c, QStringList{arquivo(u"a.txt"_s)}).concluiu());
+    ASSERT_TRUE(
+        Checkpoints::restaurar(apoio::acessoDoProcesso(), c, QStringList{arquivo(u"a.txt"_s)}).concluiu());
     apoio::escreverArquivo(arquivo(u"b.txt"_s), "à mão\n");
 
     const struct {
@@ -381,7 +388,7 @@ TEST_F(RevisaoDaArea, AcceptingTheWholeFileCopiesItToTheProjectAndRestoringPutsB
     c = inicio;
     apoio::escreverArquivo(arquivo(u"projeto/a.txt"_s), duasMudancas());
     entrada().hashDestinoDepois = Checkpoints::hash(duasMudancas());
-    const ResultadoDeRestauracao r = Checkpoints::restaurar(c);
+    const ResultadoDeRestauracao r = Checkpoints::restaurar(apoio::acessoDoProcesso(), c);
     EXPECT_TRUE(r.concluiu()) << r.erros.join(u"; "_s).toStdString();
     EXPECT_EQ(ler(arquivo(u"area/a.txt"_s)), dezLinhas());
     EXPECT_EQ(ler(arquivo(u"projeto/a.txt"_s)), dezLinhas());

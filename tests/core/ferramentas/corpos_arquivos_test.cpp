@@ -2,6 +2,7 @@
 // pictures and their limit, notebooks, writes refused for read-out numbers, snippet edits,
 // removal with its checkpoint, and structured patches that restore what they wrote.
 
+#include "apoio/acesso_do_processo.h"
 #include "apoio/executor_de_teste.h"
 #include "confinamento_apoio.h"
 #include "core/checkpoints/revisao_do_checkpoint.h"
@@ -439,7 +440,7 @@ TEST_F(CorposDeArquivos, AFailedPatchThatRestoredItselfCanStillBeUndone) {
     EXPECT_EQ(ler(u"dois.txt"_s), "<ausente>");
 
     ASSERT_TRUE(checkpoint);
-    const ResultadoDeRestauracao r = Checkpoints::restaurar(*checkpoint);
+    const ResultadoDeRestauracao r = Checkpoints::restaurar(apoio::acessoDoProcesso(), *checkpoint);
     EXPECT_TRUE(r.conflitos.isEmpty()) << r.conflitos.join(u", "_s).toStdString();
     EXPECT_TRUE(r.concluiu());
     EXPECT_EQ(r.restaurados, QStringList{raiz + u"/um.txt"_s});

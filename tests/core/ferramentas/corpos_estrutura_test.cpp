@@ -4,6 +4,7 @@
 
 #include "core/ferramentas/corpos_estrutura.h"
 
+#include "apoio/acesso_do_processo.h"
 #include "apoio/executor_de_teste.h"
 #include "apoio/servidor_simulado.h"
 #include "confinamento_apoio.h"
@@ -331,7 +332,7 @@ TEST_F(CorposDeEstrutura, AMoveKeepsBothPathsOfEveryFileForUndo) {
     EXPECT_EQ(mudados, (QStringList{u"a.txt"_s, u"b.txt"_s, u"docs/sub/dois.md"_s, u"docs/um.md"_s,
                                     u"manual/sub/dois.md"_s, u"manual/um.md"_s}));
 
-    const ResultadoDeRestauracao r = Checkpoints::restaurar(*checkpoint);
+    const ResultadoDeRestauracao r = Checkpoints::restaurar(apoio::acessoDoProcesso(), *checkpoint);
     EXPECT_TRUE(r.concluiu());
     EXPECT_EQ(ler(u"a.txt"_s), "a");
     EXPECT_EQ(ler(u"b.txt"_s), "<ausente>");

@@ -1,6 +1,7 @@
 // The git tools against real repositories in temporary folders, with a fake "gh" on PATH
 // (signed in or out) and a bare repository, served by a real sshd, standing in for the remote.
 
+#include "apoio/acesso_do_processo.h"
 #include "apoio/executor_de_teste.h"
 #include "core/checkpoints/revisao_do_checkpoint.h"
 #include "core/ferramentas/corpos_git.h"
@@ -350,7 +351,7 @@ TEST_F(CorposGit, RestoringNamesFilesAndStaysUndoable) {
     EXPECT_EQ(Checkpoints::antes(checkpoint->arquivos[0]), "editado pela pessoa\n");
     EXPECT_FALSE(checkpoint->arquivos[0].hashDepois.isEmpty());
     f.close();
-    const ResultadoDeRestauracao r = Checkpoints::restaurar(*checkpoint);
+    const ResultadoDeRestauracao r = Checkpoints::restaurar(apoio::acessoDoProcesso(), *checkpoint);
     EXPECT_EQ(r.restaurados, QStringList{raiz + u"/src/main.c"_s});
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), "editado pela pessoa\n");

@@ -8,6 +8,7 @@
 #include "core/permissoes/permissoes_apoio.h"
 
 #include "apoio/repositorio_git.h"
+#include "core/app_state/servicos.h"
 
 using namespace Qt::StringLiterals;
 using namespace permissoes_teste;
@@ -32,8 +33,8 @@ protected:
         apoio::escreverArquivo(raiz + u'/' + relativo, bytes);
     }
     QString ler(const QString& ferramenta, const Json& argumentos) {
-        return aguardar(LeiturasDoPlano::executar(Permissoes::instance(), Zona{}, ferramenta, argumentos,
-                                                  u"c1"_s, projeto));
+        return aguardar(
+            LeiturasDoPlano::executar(servicos::mencoes(), Zona{}, ferramenta, argumentos, u"c1"_s, projeto));
     }
     // The failure code of a read, or "" when it succeeded.
     QString codigo(const QString& ferramenta, const Json& argumentos) {

@@ -6,6 +6,7 @@
 #include "apoio/executor_de_teste.h"
 #include "apoio/repositorio_git.h"
 #include "apoio/tarefa.h"
+#include "core/app_state/servicos.h"
 #include "core/ferramentas/regras_do_plano.h"
 #include "core/indice/mencoes_do_projeto.h"
 
@@ -21,7 +22,7 @@ class MencoesEmSsh : public projeto_ssh_teste::ProjetoEmSsh {
 protected:
     QString conversa() const { return apoio::executorDeTeste().conversaDeExecucao(u"c1"_s); }
     QString lerMencao(const Projeto& p, const QString& caminho) {
-        return aguardar(MencoesDoProjeto::ler(p, conversa(), caminho));
+        return aguardar(MencoesDoProjeto::ler(servicos::mencoes(), p, conversa(), caminho));
     }
     QString codigo(const Projeto& p, const QString& caminho) {
         try {
@@ -69,7 +70,7 @@ TEST_F(MencoesEmSsh, OnlyTheConversationsOwnConnectionToThatServerServes) {
     outroUsuario.usuario = projeto.usuario + u"x"_s;
     EXPECT_EQ(codigo(outroUsuario, u"a.txt"_s), u"project_disconnected"_s);
     try {
-        aguardar(MencoesDoProjeto::ler(projeto, u"outra-conversa"_s, u"a.txt"_s));
+        aguardar(MencoesDoProjeto::ler(servicos::mencoes(), projeto, u"outra-conversa"_s, u"a.txt"_s));
         ADD_FAILURE() << "read without the conversation's terminal";
     } catch (const json::ErroDeFormato& e) {
         EXPECT_TRUE(QString::fromUtf8(e.what()).contains(u"project_disconnected"_s));
@@ -82,8 +83,8 @@ TEST_F(MencoesEmSsh, PlanModeRuleFilesComeOverTheConnection) {
     escrever(u"CLAUDE.md"_s, "Rode os testes com token=abc123segredo antes.");
     escrever(u".lumora/LUMORA.md"_s, "   ");
     QStringList lidos;
-    const QString texto =
-        aguardar(RegrasDoPlano::ler(projeto, conversa(), [&lidos](QString n) { lidos << n; }, true));
+    const QString texto = aguardar(RegrasDoPlano::ler(
+        servicos::mencoes(), projeto, conversa(), [&lidos](QString n) { lidos << n; }, true));
     EXPECT_EQ(lidos, QStringList{u"CLAUDE.md"_s});
     EXPECT_TRUE(texto.startsWith(u"# CLAUDE.md deste projeto\nRode os testes com "_s)) << texto.toStdString();
     EXPECT_FALSE(texto.contains(u"abc123segredo"_s));

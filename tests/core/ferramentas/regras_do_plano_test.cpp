@@ -2,6 +2,7 @@
 
 #include "apoio/repositorio_git.h"
 #include "apoio/tarefa.h"
+#include "core/app_state/servicos.h"
 #include "core/base/relogio.h"
 
 #include <QTemporaryDir>
@@ -29,8 +30,8 @@ struct Leitura {
 
 Leitura lerRegras(const std::optional<Projeto>& projeto, bool agents, const QString& conversa = u"c1"_s) {
     Leitura l;
-    l.texto = apoio::aguardar(
-        RegrasDoPlano::ler(projeto, conversa, [&l](QString nome) { l.lidos << nome; }, agents));
+    l.texto = apoio::aguardar(RegrasDoPlano::ler(
+        servicos::mencoes(), projeto, conversa, [&l](QString nome) { l.lidos << nome; }, agents));
     return l;
 }
 

@@ -2,6 +2,7 @@
 // against real git on temporary repositories (a bare one as the remote where one is
 // needed) and a real second process holding the repository's lock file.
 
+#include "core/app_state/raiz/objetos_da_raiz.h"
 #include "core/base/json.h"
 #include "core/checkpoints/snapshots_projeto.h"
 #include "core/diagnostico/log_local.h"
@@ -390,7 +391,8 @@ TEST_F(RepositorioHostil, ASnapshotBeforeACommandRunsNothingOfTheRepository) {
     git(repo, {u"config"_s, u"filter.lfs.clean"_s, comando(u"clean"_s)});
     escreverArquivo(repo + u"/.gitattributes"_s, "*.txt filter=lfs\n");
     escreverArquivo(repo + u"/src/main.c"_s, "mudou\n");
-    const std::optional<SnapshotDoProjeto> s = aguardar(SnapshotsProjeto::antesDeComandoLocal(repo));
+    const std::optional<SnapshotDoProjeto> s =
+        aguardar(SnapshotsProjeto::antesDeComandoLocal(objetosDaRaiz(), repo));
     ASSERT_TRUE(s);
     EXPECT_EQ(rodados(), QString());
     EXPECT_EQ(git(repo, {u"show"_s, u"-s"_s, u"--format=%G?"_s, s->referencia}), u"N"_s) << "not signed";

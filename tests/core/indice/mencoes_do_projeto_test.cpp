@@ -6,12 +6,13 @@
 
 #include "apoio/repositorio_git.h"
 #include "apoio/sshd_local.h"
+#include "core/app_state/servicos.h"
 #include "core/base/erros.h"
 #include "core/ferramentas/leituras_plano.h"
+#include "core/indice/inteligencia_projeto.h"
 #include "core/pasta_rede/cliente_de_pasta.h"
 #include "core/pasta_rede/servidor_de_pasta.h"
 #include "core/permissoes/permissoes_apoio.h"
-#include "core/indice/inteligencia_projeto.h"
 #include "core/ssh/chaves_conhecidas.h"
 #include "core/terminal/terminal.h"
 
@@ -80,15 +81,17 @@ TEST_F(MencoesPorSsh, PathsAreCheckedBeforeAnyConnectionAndRealPathsOnTheServer)
     // No terminal at all: the path is refused first.
     Projeto semTerminal = projeto;
     for (const QString& c : {u"../secret.txt"_s, u"/etc/passwd"_s, u".env"_s, u"C:/x"_s})
-        EXPECT_EQ(codigoDe(MencoesDoProjeto::ler(semTerminal, u"outra-conversa"_s, c)),
+        EXPECT_EQ(codigoDe(MencoesDoProjeto::ler(servicos::mencoes(), semTerminal, u"outra-conversa"_s, c)),
                   "FormatException: reference_blocked");
-    EXPECT_EQ(codigoDe(MencoesDoProjeto::ler(semTerminal, u"outra-conversa"_s, u"a.txt"_s)),
-              "FormatException: project_disconnected");
+    EXPECT_EQ(
+        codigoDe(MencoesDoProjeto::ler(servicos::mencoes(), semTerminal, u"outra-conversa"_s, u"a.txt"_s)),
+        "FormatException: project_disconnected");
     // A terminal aimed at another port of the same host is not borrowed.
     Projeto outraPorta = projeto;
     outraPorta.porta = projeto.porta + 1;
-    EXPECT_EQ(codigoDe(MencoesDoProjeto::ler(outraPorta, kConversa, u"a.txt"_s)), "FormatException: project_disconnected");
-    EXPECT_EQ(aguardar(MencoesDoProjeto::mapear(outraPorta, kConversa)), std::nullopt);
+    EXPECT_EQ(codigoDe(MencoesDoProjeto::ler(servicos::mencoes(), outraPorta, kConversa, u"a.txt"_s)),
+              "FormatException: project_disconnected");
+    EXPECT_EQ(aguardar(MencoesDoProjeto::mapear(servicos::mencoes(), outraPorta, kConversa)), std::nullopt);
 
     QTemporaryDir fora;
     apoio::escreverArquivo(fora.path() + u"/segredo.txt"_s, "s");
@@ -99,27 +102,30 @@ TEST_F(MencoesPorSsh, PathsAreCheckedBeforeAnyConnectionAndRealPathsOnTheServer)
     escrever(u"grande.bin"_s, QByteArray(409'601, 'a'));
     QDir().mkpath(raiz + u"/pasta"_s);
 
-    EXPECT_EQ(codigoDe(MencoesDoProjeto::ler(projeto, kConversa, u"atalho.txt"_s)),
+    EXPECT_EQ(codigoDe(MencoesDoProjeto::ler(servicos::mencoes(), projeto, kConversa, u"atalho.txt"_s)),
               "FormatException: reference_outside_project");
-    EXPECT_EQ(aguardar(MencoesDoProjeto::ler(projeto, kConversa, u"elo.txt"_s)), u"dentro"_s);
-    EXPECT_EQ(aguardar(MencoesDoProjeto::ler(projeto, kConversa, u"exato.bin"_s)).size(), 409'600);
-    EXPECT_EQ(codigoDe(MencoesDoProjeto::ler(projeto, kConversa, u"grande.bin"_s)),
+    EXPECT_EQ(aguardar(MencoesDoProjeto::ler(servicos::mencoes(), projeto, kConversa, u"elo.txt"_s)),
+              u"dentro"_s);
+    EXPECT_EQ(aguardar(MencoesDoProjeto::ler(servicos::mencoes(), projeto, kConversa, u"exato.bin"_s)).size(),
+              409'600);
+    EXPECT_EQ(codigoDe(MencoesDoProjeto::ler(servicos::mencoes(), projeto, kConversa, u"grande.bin"_s)),
               "FormatException: reference_too_large");
-    EXPECT_EQ(codigoDe(MencoesDoProjeto::ler(projeto, kConversa, u"pasta"_s)), "FormatException: reference_too_large");
+    EXPECT_EQ(codigoDe(MencoesDoProjeto::ler(servicos::mencoes(), projeto, kConversa, u"pasta"_s)),
+              "FormatException: reference_too_large");
     // A plan-mode turn reads the same way: numbered lines, and folders from the map.
     const Zona zona = Zona{}.comConversa(kConversa);
-    EXPECT_EQ(aguardar(LeiturasDoPlano::executar(Permissoes::instance(), zona, u"ler_arquivo"_s,
+    EXPECT_EQ(aguardar(LeiturasDoPlano::executar(servicos::mencoes(), zona, u"ler_arquivo"_s,
                                                  Json{{"caminho", "elo.txt"}}, kConversa, projeto)),
               u"1\tdentro"_s);
-    const QString listagem = aguardar(LeiturasDoPlano::executar(
-        Permissoes::instance(), zona, u"listar_pasta"_s, Json{{"caminho", "."}}, kConversa, projeto));
+    const QString listagem = aguardar(LeiturasDoPlano::executar(servicos::mencoes(), zona, u"listar_pasta"_s,
+                                                                Json{{"caminho", "."}}, kConversa, projeto));
     EXPECT_TRUE(listagem.contains(u"dentro.txt"_s)) << listagem.toStdString();
     EXPECT_FALSE(listagem.contains(u"atalho.txt"_s)) << listagem.toStdString();
-    EXPECT_THROW(aguardar(LeiturasDoPlano::executar(Permissoes::instance(), zona, u"ler_arquivo"_s,
+    EXPECT_THROW(aguardar(LeiturasDoPlano::executar(servicos::mencoes(), zona, u"ler_arquivo"_s,
                                                     Json{{"caminho", "atalho.txt"}}, kConversa, projeto)),
                  json::ErroDeFormato);
     // Nothing there: no real path inside the project, as the local reader answers too.
-    EXPECT_EQ(codigoDe(MencoesDoProjeto::ler(projeto, kConversa, u"nada.txt"_s)),
+    EXPECT_EQ(codigoDe(MencoesDoProjeto::ler(servicos::mencoes(), projeto, kConversa, u"nada.txt"_s)),
               "FormatException: reference_outside_project");
 }
 
@@ -133,7 +139,8 @@ TEST_F(MencoesPorSsh, TheMapIsBoundedBreadthFirstKeptTwentySecondsAndCarriesBare
     apoio::escreverArquivo(fora.path() + u"/x.txt"_s, "x");
     ASSERT_TRUE(QFile::link(fora.path(), raiz + u"/saida"_s));
 
-    const std::optional<MapaDoProjeto> mapa = aguardar(MencoesDoProjeto::mapear(projeto, kConversa));
+    const std::optional<MapaDoProjeto> mapa =
+        aguardar(MencoesDoProjeto::mapear(servicos::mencoes(), projeto, kConversa));
     ASSERT_TRUE(mapa);
     EXPECT_LE(mapa->arquivos.size(), 200);
     EXPECT_TRUE(mapa->truncado);
@@ -152,11 +159,13 @@ TEST_F(MencoesPorSsh, TheMapIsBoundedBreadthFirstKeptTwentySecondsAndCarriesBare
     // The same conversation, place and flag within 20 seconds: the server is not asked
     // (the connection is gone and the map still comes back). Another flag builds anew.
     aguardar(terminal->desconectar());
-    const std::optional<MapaDoProjeto> denovo = aguardar(MencoesDoProjeto::mapear(projeto, kConversa));
+    const std::optional<MapaDoProjeto> denovo =
+        aguardar(MencoesDoProjeto::mapear(servicos::mencoes(), projeto, kConversa));
     ASSERT_TRUE(denovo);
     EXPECT_EQ(denovo->atualizadoEm, mapa->atualizadoEm);
     EXPECT_EQ(denovo->arquivos.size(), mapa->arquivos.size());
-    EXPECT_EQ(aguardar(MencoesDoProjeto::mapear(projeto, kConversa, false, 6'000)), std::nullopt);
+    EXPECT_EQ(aguardar(MencoesDoProjeto::mapear(servicos::mencoes(), projeto, kConversa, false, 6'000)),
+              std::nullopt);
 }
 
 TEST(MencoesLocais, AFileOfThisDiskGoesThroughTheLocalReader) {
@@ -170,8 +179,9 @@ TEST(MencoesLocais, AFileOfThisDiskGoesThroughTheLocalReader) {
     p.nome = u"aqui"_s;
     p.onde = u"local"_s;
     p.caminho = raiz;
-    EXPECT_EQ(aguardar(MencoesDoProjeto::ler(p, QString(), u"a.txt"_s)), u"local"_s);
-    EXPECT_EQ(codigoDe(MencoesDoProjeto::ler(p, QString(), u"elo.txt"_s)), "FormatException: reference_outside_project");
+    EXPECT_EQ(aguardar(MencoesDoProjeto::ler(servicos::mencoes(), p, QString(), u"a.txt"_s)), u"local"_s);
+    EXPECT_EQ(codigoDe(MencoesDoProjeto::ler(servicos::mencoes(), p, QString(), u"elo.txt"_s)),
+              "FormatException: reference_outside_project");
 }
 
 // A remote map names symbols by the project index's rules, bare.
@@ -234,13 +244,18 @@ TEST_F(MencoesNaRede, ReadsAndMapsGoThroughTheSharingDevicesReferenceChecks) {
     apoio::escreverArquivo(fora.path() + u"/segredo.txt"_s, "s");
     ASSERT_TRUE(QFile::link(fora.path() + u"/segredo.txt"_s, raiz + u"/atalho.txt"_s));
 
-    EXPECT_EQ(aguardar(MencoesDoProjeto::ler(projeto, u"c1"_s, u"src/caixa.ts"_s)), u"class Caixa {}\n"_s);
-    EXPECT_EQ(codigoDe(MencoesDoProjeto::ler(projeto, u"c1"_s, u"src/.env.local"_s)), "FormatException: reference_blocked");
+    EXPECT_EQ(aguardar(MencoesDoProjeto::ler(servicos::mencoes(), projeto, u"c1"_s, u"src/caixa.ts"_s)),
+              u"class Caixa {}\n"_s);
+    EXPECT_EQ(codigoDe(MencoesDoProjeto::ler(servicos::mencoes(), projeto, u"c1"_s, u"src/.env.local"_s)),
+              "FormatException: reference_blocked");
     // The device refuses with 500; the link never leads out.
-    EXPECT_THROW(aguardar(MencoesDoProjeto::ler(projeto, u"c1"_s, u"atalho.txt"_s)), ErroDePasta);
-    EXPECT_THROW(aguardar(MencoesDoProjeto::ler(projeto, u"c1"_s, u"grande.txt"_s)), std::exception);
+    EXPECT_THROW(aguardar(MencoesDoProjeto::ler(servicos::mencoes(), projeto, u"c1"_s, u"atalho.txt"_s)),
+                 ErroDePasta);
+    EXPECT_THROW(aguardar(MencoesDoProjeto::ler(servicos::mencoes(), projeto, u"c1"_s, u"grande.txt"_s)),
+                 std::exception);
 
-    const std::optional<MapaDoProjeto> mapa = aguardar(MencoesDoProjeto::mapear(projeto, u"c1"_s));
+    const std::optional<MapaDoProjeto> mapa =
+        aguardar(MencoesDoProjeto::mapear(servicos::mencoes(), projeto, u"c1"_s));
     ASSERT_TRUE(mapa);
     QStringList caminhos;
     for (const ArquivoIndexado& a : mapa->arquivos) {
@@ -256,7 +271,8 @@ TEST_F(MencoesNaRede, TheMapOfASharedFolderGivesTheModelItsOverview) {
     apoio::escreverArquivo(raiz + u"/package.json"_s, "{}\n");
     apoio::escreverArquivo(raiz + u"/src/caixa.ts"_s, "class Caixa {}\n");
     apoio::escreverArquivo(raiz + u"/src/conta.ts"_s, "export function abrir() {}\n");
-    const std::optional<MapaDoProjeto> mapa = aguardar(MencoesDoProjeto::mapear(projeto, u"c1"_s));
+    const std::optional<MapaDoProjeto> mapa =
+        aguardar(MencoesDoProjeto::mapear(servicos::mencoes(), projeto, u"c1"_s));
     ASSERT_TRUE(mapa);
     EXPECT_EQ(mapa->marcadores, QStringList{u"package.json"_s});
     EXPECT_EQ(mapa->contagemDaLinguagem(u"TypeScript"_s), 2);

@@ -4,6 +4,7 @@
 
 #include "core/isolamento/checkpoint_area.h"
 
+#include "apoio/acesso_do_processo.h"
 #include "apoio/repositorio_git.h"
 #include "apoio/tarefa.h"
 #include "core/base/erros.h"
@@ -55,11 +56,11 @@ protected:
         return p;
     }
     std::shared_ptr<AreaIsoladaGit> worktree() const {
-        return std::make_shared<AreaIsoladaGit>(projeto(), real, area, u"base"_s);
+        return std::make_shared<AreaIsoladaGit>(apoio::acessoDoProcesso(), projeto(), real, area, u"base"_s);
     }
     std::shared_ptr<AreaIsoladaCopia> copia() const {
-        return std::make_shared<AreaIsoladaCopia>(projeto(), real, area, QList<QPair<QString, QString>>{},
-                                                  std::nullopt, false);
+        return std::make_shared<AreaIsoladaCopia>(apoio::acessoDoProcesso(), projeto(), real, area,
+                                                  QList<QPair<QString, QString>>{}, std::nullopt, false);
     }
     CheckpointDoTurno proteger(std::shared_ptr<AreaIsoladaDeTarefa> a, std::optional<CheckpointDoTurno> cp,
                                QList<MudancaNaAreaIsolada> mudancas, std::function<void()> conferir = {},

@@ -3,6 +3,7 @@
 
 #include "core/isolamento/isolamento_git.h"
 
+#include "apoio/acesso_do_processo.h"
 #include "apoio/repositorio_git.h"
 #include "apoio/tarefa.h"
 #include "apoio/vigia_da_interface.h"
@@ -48,7 +49,8 @@ TEST(AreaIsoladaCopiaSemTravar, CopyingAndInspecting200MiBNeverHoldTheInterfaceT
     std::shared_ptr<AreaIsoladaDeTarefa> area;
     {
         apoio::VigiaDaInterface vigia;
-        area = apoio::aguardar(IsolamentoGit::preparar(projetoEm(projeto), u"m-grande"_s, false, 15, false,
+        area = apoio::aguardar(IsolamentoGit::preparar(apoio::acessoDoProcesso(), projetoEm(projeto),
+                                                       u"m-grande"_s, false, 15, false,
                                                        pasta.path() + u"/areas"_s),
                                600'000);
         // The figure, in the test report (--gtest_output=xml).
@@ -87,8 +89,8 @@ TEST(AreaIsoladaCopiaGrande, AStopDuringTheCopyEndsItAsStoppedAndLeavesNoArea) {
         if (++checagens == 2) fim->completar();
     });
     const QString areas = pasta.path() + u"/areas"_s;
-    EXPECT_THROW(apoio::aguardar(IsolamentoGit::preparar(projetoEm(projeto), u"m-parada"_s, false, 15, false,
-                                                         areas, zona),
+    EXPECT_THROW(apoio::aguardar(IsolamentoGit::preparar(apoio::acessoDoProcesso(), projetoEm(projeto),
+                                                         u"m-parada"_s, false, 15, false, areas, zona),
                                  600'000),
                  EdicaoEncerrada);
     EXPECT_TRUE(fim->completado());

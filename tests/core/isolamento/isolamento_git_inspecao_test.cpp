@@ -4,6 +4,7 @@
 
 #include "core/isolamento/isolamento_git.h"
 
+#include "apoio/acesso_do_processo.h"
 #include "apoio/repositorio_git.h"
 #include "apoio/tarefa.h"
 #include "core/base/erros.h"
@@ -82,8 +83,8 @@ protected:
         return p;
     }
     std::shared_ptr<AreaIsoladaGit> worktree() {
-        auto area = std::dynamic_pointer_cast<AreaIsoladaGit>(
-            aguardar(IsolamentoGit::preparar(projeto(repo), u"t"_s, false, 15, false, areas)));
+        auto area = std::dynamic_pointer_cast<AreaIsoladaGit>(aguardar(IsolamentoGit::preparar(
+            apoio::acessoDoProcesso(), projeto(repo), u"t"_s, false, 15, false, areas)));
         EXPECT_TRUE(area);
         return area;
     }
@@ -96,14 +97,15 @@ protected:
         return p;
     }
     std::shared_ptr<AreaIsoladaCopia> copia(const QString& p, bool comGit) {
-        auto area = std::dynamic_pointer_cast<AreaIsoladaCopia>(
-            aguardar(IsolamentoGit::preparar(projeto(p), u"t"_s, false, 15, false, areas)));
+        auto area = std::dynamic_pointer_cast<AreaIsoladaCopia>(aguardar(
+            IsolamentoGit::preparar(apoio::acessoDoProcesso(), projeto(p), u"t"_s, false, 15, false, areas)));
         EXPECT_TRUE(area);
         if (!area) return area;
         EXPECT_TRUE(area->comGit());
         if (comGit) return area;
         // The same copy compared by the hashes taken when it was made.
-        return std::make_shared<AreaIsoladaCopia>(projeto(p), area->raiz(), area->caminho(), area->hashesIniciais(),
+        return std::make_shared<AreaIsoladaCopia>(apoio::acessoDoProcesso(), projeto(p), area->raiz(),
+                                                  area->caminho(), area->hashesIniciais(),
                                                   area->notasIniciais(), false);
     }
 };

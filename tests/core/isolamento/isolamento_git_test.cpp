@@ -2,6 +2,7 @@
 
 #include "core/isolamento/isolamento_git.h"
 
+#include "apoio/acesso_do_processo.h"
 #include "apoio/impressao.h"
 #include "apoio/repositorio_git.h"
 #include "apoio/tarefa.h"
@@ -41,7 +42,8 @@ protected:
         return p;
     }
     std::shared_ptr<AreaIsoladaDeTarefa> preparar(const Projeto& p, const QString& tarefa = u"msg-1"_s) {
-        return apoio::aguardar(IsolamentoGit::preparar(p, tarefa, true, 15, true, areas));
+        return apoio::aguardar(
+            IsolamentoGit::preparar(apoio::acessoDoProcesso(), p, tarefa, true, 15, true, areas));
     }
 };
 
@@ -171,7 +173,8 @@ TEST_F(Isolamento, EditingTheProjectDuringSetupStopsIt) {
         if (++chamadas == 1) escreverArquivo(repo + u"/src/main.c"_s, "int main(void) { return 1; }\n");
     });
     try {
-        apoio::aguardar(IsolamentoGit::preparar(projeto(repo), u"msg-1"_s, false, 15, false, areas, zona));
+        apoio::aguardar(IsolamentoGit::preparar(apoio::acessoDoProcesso(), projeto(repo), u"msg-1"_s, false,
+                                                15, false, areas, zona));
         ADD_FAILURE() << "expected the setup to stop";
     } catch (const ErroDeEstado& e) {
         EXPECT_EQ(e.mensagem(), u"checkpoint_project_changed_during_setup"_s);
@@ -188,7 +191,8 @@ TEST_F(Isolamento, AlignmentPastItsDeadlineStops) {
         if (++chamadas == 2) relogio.avancar(45'001);
     });
     try {
-        apoio::aguardar(IsolamentoGit::preparar(projeto(repo), u"msg-1"_s, false, 15, false, areas, zona));
+        apoio::aguardar(IsolamentoGit::preparar(apoio::acessoDoProcesso(), projeto(repo), u"msg-1"_s, false,
+                                                15, false, areas, zona));
         ADD_FAILURE() << "expected the deadline";
     } catch (const ErroDeEstado& e) {
         EXPECT_EQ(e.mensagem(), u"checkpoint_setup_timeout"_s);
@@ -255,7 +259,8 @@ TEST_F(Isolamento, ACopyNeverCopiesTheAreaRootIntoItself) {
     const QString p = pasta.path() + u"/proj"_s;
     escreverArquivo(p + u"/a.txt"_s, "a");
     const QString dentro = p + u"/areas"_s;
-    const auto area = apoio::aguardar(IsolamentoGit::preparar(projeto(p), u"m"_s, false, 15, false, dentro));
+    const auto area = apoio::aguardar(
+        IsolamentoGit::preparar(apoio::acessoDoProcesso(), projeto(p), u"m"_s, false, 15, false, dentro));
     ASSERT_TRUE(area);
     EXPECT_TRUE(QFile::exists(area->caminho() + u"/a.txt"_s));
     EXPECT_FALSE(QFile::exists(area->caminho() + u"/areas"_s));

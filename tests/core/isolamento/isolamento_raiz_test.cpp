@@ -2,6 +2,7 @@
 
 #include "core/isolamento/isolamento_git.h"
 
+#include "apoio/acesso_do_processo.h"
 #include "apoio/repositorio_git.h"
 #include "apoio/tarefa.h"
 #include "core/base/arquivo_atomico.h"
@@ -101,7 +102,8 @@ TEST_F(RaizDasAreas, RemovingAWorktreeUnregistersItAndAForeignCloneStays) {
     Projeto p;
     p.nome = u"app"_s;
     p.caminho = repo;
-    const auto feita = apoio::aguardar(IsolamentoGit::preparar(p, u"m"_s, false, 15, false, areas));
+    const auto feita = apoio::aguardar(
+        IsolamentoGit::preparar(apoio::acessoDoProcesso(), p, u"m"_s, false, 15, false, areas));
     ASSERT_TRUE(feita);
     // The person's own worktree of the same repository, clean, under the same root.
     const QString dela = areas + u"/dela"_s;
@@ -141,7 +143,8 @@ TEST_F(RaizDasAreas, CleanUpNeverTakesCommittedOrResumableAreasAndRemovingOneNam
     const QString repo = pasta.path() + u"/repo"_s;
     apoio::criarRepositorio(repo);
     p.caminho = repo;
-    const auto worktree = apoio::aguardar(IsolamentoGit::preparar(p, u"w"_s, false, 15, false, areas));
+    const auto worktree = apoio::aguardar(
+        IsolamentoGit::preparar(apoio::acessoDoProcesso(), p, u"w"_s, false, 15, false, areas));
     ASSERT_TRUE(worktree);
     escreverArquivo(worktree->caminho() + u"/src/main.c"_s, "int x;\n");
     git(worktree->caminho(), {u"commit"_s, u"-qam"_s, u"da tarefa"_s});
@@ -150,13 +153,15 @@ TEST_F(RaizDasAreas, CleanUpNeverTakesCommittedOrResumableAreasAndRemovingOneNam
     const QString solta = pasta.path() + u"/solta"_s;
     escreverArquivo(solta + u"/a.txt"_s, "a\n");
     p.caminho = solta;
-    const auto copia = apoio::aguardar(IsolamentoGit::preparar(p, u"c"_s, false, 15, false, areas));
+    const auto copia = apoio::aguardar(
+        IsolamentoGit::preparar(apoio::acessoDoProcesso(), p, u"c"_s, false, 15, false, areas));
     ASSERT_TRUE(copia);
     escreverArquivo(copia->caminho() + u"/a.txt"_s, "b\n");
     git(copia->caminho(), {u"commit"_s, u"-qam"_s, u"da tarefa"_s});
     // A clean copy area kept for its task's resumption.
     p.caminho = solta;
-    const auto retomavel = apoio::aguardar(IsolamentoGit::preparar(p, u"r"_s, false, 15, false, areas));
+    const auto retomavel = apoio::aguardar(
+        IsolamentoGit::preparar(apoio::acessoDoProcesso(), p, u"r"_s, false, 15, false, areas));
     ASSERT_TRUE(retomavel);
     EXPECT_TRUE(apoio::aguardar(IsolamentoGit::guardarParaRetomada(retomavel->caminho(), u"r"_s)));
     const QStringList preservadas{worktree->caminho(), copia->caminho(), retomavel->caminho()};
@@ -202,9 +207,12 @@ TEST_F(RaizDasAreas, AnAreaKeptForAResumeIsReleasedWhenItsRecordNoLongerIs) {
     p.caminho = solta;
     const QString tarefa = u"0f7a3c2e-91d4-4b6a-8e55-2c7d1b9a4f60"_s;
     const QString outra = u"8d0c1e2f-3a4b-4c5d-9e6f-7a8b9c0d1e2f"_s;
-    const auto minha = apoio::aguardar(IsolamentoGit::preparar(p, tarefa, false, 15, false, areas));
-    const auto alheia = apoio::aguardar(IsolamentoGit::preparar(p, outra, false, 15, false, areas));
-    const auto antiga = apoio::aguardar(IsolamentoGit::preparar(p, tarefa, false, 15, false, areas));
+    const auto minha = apoio::aguardar(
+        IsolamentoGit::preparar(apoio::acessoDoProcesso(), p, tarefa, false, 15, false, areas));
+    const auto alheia = apoio::aguardar(
+        IsolamentoGit::preparar(apoio::acessoDoProcesso(), p, outra, false, 15, false, areas));
+    const auto antiga = apoio::aguardar(
+        IsolamentoGit::preparar(apoio::acessoDoProcesso(), p, tarefa, false, 15, false, areas));
     ASSERT_TRUE(minha && alheia && antiga);
     EXPECT_TRUE(apoio::aguardar(IsolamentoGit::guardarParaRetomada(minha->caminho(), tarefa)));
     EXPECT_TRUE(apoio::aguardar(IsolamentoGit::guardarParaRetomada(alheia->caminho(), outra)));

@@ -455,7 +455,7 @@ TEST_F(Checagens, TwoInterleavedTurnsKeepTheirOwnPlanModeAndProjectBinding) {
             visto.arquivos = Permissoes::instance().de(z, Capacidade::arquivos);
         };
         std::function<QCoro::Task<>(Zona)> noProjetoDoTurno = [projeto, corpo](Zona z) -> QCoro::Task<> {
-            co_await Permissoes::rodarNoProjeto<void>(std::move(z), projeto, corpo);
+            co_await Permissoes::instance().rodarNoProjeto<void>(std::move(z), projeto, corpo);
         };
         co_await ModoPlano::comModo<void>(std::move(base), plano, noProjetoDoTurno);
     };

@@ -372,6 +372,24 @@ TEST_F(PermissoesModelo, AReloadOrAReopenedStoreEmptiesTheCacheAndTheWriteGenera
     EXPECT_NE(p().geracaoDaEscritaParaTeste(Zona{}), depois);
 }
 
+TEST_F(PermissoesModelo, PermissionsOnTheirOwnHostUseTheStoreItAnswersAtEachCall) {
+    // The host answers the store of the moment: one reopened after the permissions were made
+    // (the old one is gone) is the one they read and write.
+    struct StoreDoMomento final : AnfitriaoDasPermissoes {
+        Store& store() override { return Store::instance(); }
+    } anfitriao;
+    Permissoes proprias(anfitriao);
+    aguardar(proprias.definir(Zona{}, Capacidade::mcp, Permissao::negar));
+    ASSERT_EQ(proprias.de(Zona{}, Capacidade::mcp), Permissao::negar);
+
+    apoio::abrirStoreDeTeste();
+    aguardar(Store::instance().setContaLocal(u"bia@exemplo.com"_s));
+    EXPECT_EQ(proprias.de(Zona{}, Capacidade::mcp), Permissao::perguntar);
+    aguardar(proprias.definir(Zona{}, Capacidade::mcp, Permissao::permitir));
+    EXPECT_EQ(Permissoes(anfitriao).de(Zona{}, Capacidade::mcp), Permissao::permitir);
+    EXPECT_EQ(p().de(Zona{}, Capacidade::mcp), Permissao::permitir);
+}
+
 TEST_F(PermissoesModelo, ARefusalNamesTheRequestAndTheDoor) {
     const SemPermissao recusa(Capacidade::arquivos, u"/tmp/a.txt"_s);
     EXPECT_STREQ(recusa.what(), "Sem permissão para \"/tmp/a.txt\": a porta \"Arquivos\" recusou.");

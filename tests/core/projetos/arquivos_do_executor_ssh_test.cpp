@@ -2,6 +2,7 @@
 // loopback: reads and listings over SFTP, every link below the root refused, and a write
 // whose target changed since leaving the target and no temporary file behind.
 
+#include "apoio/acesso_do_processo.h"
 #include "apoio/executor_de_teste.h"
 #include "core/checkpoints/acesso_do_projeto.h"
 #include "core/checkpoints/checkpoint.h"
@@ -158,7 +159,8 @@ TEST_F(ExecutorEmSsh, TheHostilePathsAreRefusedOverSftpAndNothingOutsideChanges)
 
 TEST_F(ExecutorEmSsh, AGuardedWriteWhoseTargetChangedLeavesItAndNoTemporaryFile) {
     escrever(u"a.txt"_s, "antes\n");
-    const AcessoAosArquivos acesso = acesso_do_projeto::porSftp(Zona{}, projeto, terminal->clienteSsh());
+    const AcessoAosArquivos acesso =
+        acesso_do_projeto::porSftp(apoio::acessoDoProcesso(), Zona{}, projeto, terminal->clienteSsh());
     // The checkpoint expected other bytes: refused before anything reaches the server.
     EXPECT_EQ(falha([&] {
                   aguardar(Checkpoints::gravarAtual(acesso, raiz + u"/a.txt"_s, "novo\n", Checkpoints::hash("outro"),
@@ -203,7 +205,8 @@ TEST_F(ExecutorEmSsh, AGuardedWriteOfSeveralMegabytesEndsWholeAndInOrder) {
     const QByteArray antes = linhas(4 * 1'048'576, "antes ");
     const QByteArray depois = linhas(4 * 1'048'576 + 17, "depois ");
     escrever(u"g.txt"_s, antes);
-    const AcessoAosArquivos acesso = acesso_do_projeto::porSftp(Zona{}, projeto, terminal->clienteSsh());
+    const AcessoAosArquivos acesso =
+        acesso_do_projeto::porSftp(apoio::acessoDoProcesso(), Zona{}, projeto, terminal->clienteSsh());
     aguardar(Checkpoints::gravarAtual(acesso, raiz + u"/g.txt"_s, depois, Checkpoints::hash(antes),
                                       std::nullopt, std::nullopt));
     EXPECT_TRUE(ler(u"g.txt"_s) == depois) << "the bytes on the server differ from the ones written";
@@ -241,7 +244,8 @@ TEST_F(ExecutorEmSsh, ARestoreChecksTheTargetOnceTheUploadIsDoneAndNeverWritesOv
     // Someone else writes a.txt at the moment its before content has fully reached the
     // server, before it takes the file's place. The validator runs at every step of the
     // restore; it acts once it sees the finished temporary file.
-    AcessoAosArquivos acesso = acesso_do_projeto::porSftp(Zona{}, projeto, terminal->clienteSsh());
+    AcessoAosArquivos acesso =
+        acesso_do_projeto::porSftp(apoio::acessoDoProcesso(), Zona{}, projeto, terminal->clienteSsh());
     QString temporarioVisto;
     acesso.validadores << [&] {
         if (!temporarioVisto.isEmpty()) return;

@@ -3,6 +3,7 @@
 // order, a model's write in the old file's format, paths kept inside the project before
 // anything is asked of the device, the search held to the local rules, and undo.
 
+#include "apoio/acesso_do_processo.h"
 #include "apoio/executor_de_teste.h"
 #include "core/base/erros.h"
 #include "core/base/relogio.h"
@@ -199,7 +200,8 @@ TEST_F(FachadaEmRede, TheSearchKeepsTheLocalRulesAndUndoWritesBackThroughTheDevi
     CheckpointDoTurno c = Checkpoints::guardarAntes(std::nullopt, "a", arquivo, true, u"turno-rede"_s);
     apoio::escreverArquivo(arquivo, "depois");
     Checkpoints::guardarDepois(c, arquivo, "depois");
-    const AcessoAosArquivos acesso = acesso_do_projeto::paraDesfazer(Zona{}, projeto);
+    const AcessoAosArquivos acesso =
+        acesso_do_projeto::paraDesfazer(apoio::acessoDoProcesso(), Zona{}, projeto);
     const qsizetype gravacoes = aparelho->pedidosEm(u"/gravar"_s).size();
     const ResultadoDeRestauracao restaurado = aguardar(Checkpoints::restaurarEm(acesso, c, OpcoesDeRestauracao{}));
     EXPECT_EQ(restaurado.restaurados, QStringList{arquivo});

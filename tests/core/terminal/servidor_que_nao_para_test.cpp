@@ -7,6 +7,7 @@
 #include "apoio/sshd_local.h"
 #include "apoio/store_de_teste.h"
 #include "apoio/tarefa.h"
+#include "core/app_state/raiz/objetos_da_raiz.h"
 #include "core/base/depuracao.h"
 #include "core/base/erros.h"
 #include "core/checkpoints/snapshots_projeto.h"
@@ -121,7 +122,7 @@ TEST_F(ServidorQueNaoPara, EachStepOfThisSideStopsAtItsCeiling) {
     apoio::git(sshd.casa(), {u"init"_s, u"-q"_s, repo});
     apoio::escreverArquivo(repo + u"/a.txt"_s, "a\n");
     try {
-        apoio::aguardar(SnapshotsProjeto::antesDeComandoRemoto(t->clienteSsh(), repo));
+        apoio::aguardar(SnapshotsProjeto::antesDeComandoRemoto(objetosDaRaiz(), t->clienteSsh(), repo));
         ADD_FAILURE() << "the snapshot went through a flood";
     } catch (const ErroDeEstado& e) {
         EXPECT_TRUE(e.mensagem().contains(kPassouDoTeto)) << e.mensagem().left(200).toStdString();

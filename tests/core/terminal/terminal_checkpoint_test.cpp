@@ -3,17 +3,19 @@
 
 #include "core/terminal/terminal.h"
 
+#include "apoio/acesso_do_processo.h"
 #include "apoio/repositorio_git.h"
 #include "apoio/store_de_teste.h"
 #include "apoio/tarefa.h"
+#include "core/app_state/raiz/objetos_da_raiz.h"
 #include "core/base/erros.h"
 #include "core/base/json.h"
-#include "core/permissoes/permissoes.h"
 #include "core/checkpoints/checkpoint.h"
 #include "core/checkpoints/checkpoints_comandos.h"
-#include "core/projetos/projeto.h"
 #include "core/checkpoints/revisao_do_checkpoint.h"
 #include "core/checkpoints/snapshots_projeto.h"
+#include "core/permissoes/permissoes.h"
+#include "core/projetos/projeto.h"
 #include "core/terminal/emulador.h"
 #include "data/store.h"
 
@@ -147,7 +149,7 @@ TEST_F(TerminalComCheckpoint, ACommandsChangesAreKeptWithTheirBeforeStates) {
     ASSERT_TRUE(novo);
     EXPECT_FALSE(novo->existia);
     // What was kept undoes the command.
-    const ResultadoDeRestauracao desfeito = Checkpoints::restaurar(c);
+    const ResultadoDeRestauracao desfeito = Checkpoints::restaurar(apoio::acessoDoProcesso(), c);
     EXPECT_TRUE(desfeito.concluiu()) << desfeito.erros.join(u" | "_s).toStdString();
     QFile notasAgora(repo + u"/notas.txt"_s);
     ASSERT_TRUE(notasAgora.open(QIODevice::ReadOnly));
@@ -292,7 +294,7 @@ TEST_F(TerminalComCheckpoint, AnLfsRepositorysCommandRunsAndItsCaptureKeepsTheRa
     EXPECT_EQ(bin->hashAntes, Checkpoints::hash(bruto));
     EXPECT_EQ(bin->hashDepois, Checkpoints::hash("outro"));
     CheckpointDoTurno c = *cp;
-    const ResultadoDeRestauracao desfeito = Checkpoints::restaurar(c);
+    const ResultadoDeRestauracao desfeito = Checkpoints::restaurar(apoio::acessoDoProcesso(), c);
     EXPECT_TRUE(desfeito.concluiu()) << desfeito.erros.join(u" | "_s).toStdString();
     QFile agora(repo + u"/novo.bin"_s);
     ASSERT_TRUE(agora.open(QIODevice::ReadOnly));
@@ -375,13 +377,13 @@ TEST_F(TerminalComCheckpoint, ASnapshotThatFailsAsksToRunWithoutItAndSaysWhy) {
 TEST_F(TerminalComCheckpoint, TicketsAreRefusedOrSkippedByTheirRules) {
     const auto escopo = abrirEscopo(u"t1"_s);
     CheckpointsComandos& cc = CheckpointsComandos::instance();
-    const auto snapshot = aguardar(SnapshotsProjeto::antesDeComandoLocal(repo));
+    const auto snapshot = aguardar(SnapshotsProjeto::antesDeComandoLocal(objetosDaRaiz(), repo));
     ASSERT_TRUE(snapshot);
     EXPECT_EQ(snapshot->tipo, u"git"_s);
     auto antes = [&](const QString& id, const QString& turno, const QString& pasta,
                      std::optional<SnapshotDoProjeto> s) { return aguardar(cc.antes(id, turno, pasta, s)); };
     // A snapshot no ticket comes of is dropped at once: each call gets one of its own.
-    auto fresco = [&] { return aguardar(SnapshotsProjeto::antesDeComandoLocal(repo)); };
+    auto fresco = [&] { return aguardar(SnapshotsProjeto::antesDeComandoLocal(objetosDaRaiz(), repo)); };
     // No ticket: another turn, no snapshot, a snapshot of another kind, a folder below the root.
     EXPECT_FALSE(antes(u"a"_s, u"outro"_s, repo, fresco()));
     EXPECT_FALSE(antes(u"a"_s, u"t1"_s, repo, std::nullopt));
@@ -452,9 +454,10 @@ TEST(CaminhoDeCheckpoint, OnlyPublicProjectFilesAreKept) {
 
 TEST(SnapshotDoProjeto, FoldersOutsideGitGetNone) {
     QTemporaryDir pasta;
-    EXPECT_EQ(aguardar(SnapshotsProjeto::antesDeComandoLocal(pasta.path())), std::nullopt);
-    EXPECT_EQ(aguardar(SnapshotsProjeto::antesDeComandoLocal(u"  "_s)), std::nullopt);
-    EXPECT_THROW(aguardar(SnapshotsProjeto::antesDeComandoLocal(pasta.path() + u"/x"_s)), ErroDeEstado);
+    EXPECT_EQ(aguardar(SnapshotsProjeto::antesDeComandoLocal(objetosDaRaiz(), pasta.path())), std::nullopt);
+    EXPECT_EQ(aguardar(SnapshotsProjeto::antesDeComandoLocal(objetosDaRaiz(), u"  "_s)), std::nullopt);
+    EXPECT_THROW(aguardar(SnapshotsProjeto::antesDeComandoLocal(objetosDaRaiz(), pasta.path() + u"/x"_s)),
+                 ErroDeEstado);
 }
 
 // A snapshot's id says when it was taken and by which process, in the characters a ref and a
@@ -465,8 +468,8 @@ TEST(SnapshotDoProjeto, ItsIdTellsWhenItWasTakenAndItsManifestWhereFrom) {
     apoio::criarRepositorio(repo);
     apoio::escreverArquivo(repo + u"/sub/a.txt"_s, "a\n");
     const qint64 antes = QDateTime::currentMSecsSinceEpoch();
-    const auto primeiro = aguardar(SnapshotsProjeto::antesDeComandoLocal(repo + u"/sub"_s));
-    const auto segundo = aguardar(SnapshotsProjeto::antesDeComandoLocal(repo));
+    const auto primeiro = aguardar(SnapshotsProjeto::antesDeComandoLocal(objetosDaRaiz(), repo + u"/sub"_s));
+    const auto segundo = aguardar(SnapshotsProjeto::antesDeComandoLocal(objetosDaRaiz(), repo));
     ASSERT_TRUE(primeiro && segundo);
     const QRegularExpression forma(
         uR"(^(\d{4}-\d{2}-\d{2})T(\d{2})-(\d{2})-(\d{2})\.(\d{3}|\d{6})Z-(\d+)-(\d+)$)"_s);
@@ -511,7 +514,7 @@ TEST(SnapshotDoProjeto, ARefGitCannotWriteFailsTheSnapshotAndLeavesNothingWaitin
     apoio::escreverArquivo(repo + u"/.git/refs/lumora/checkpoints"_s, "no folder here\n");
     const qsizetype antes = SnapshotsProjeto::emPreparo().size();
     try {
-        aguardar(SnapshotsProjeto::antesDeComandoLocal(repo));
+        aguardar(SnapshotsProjeto::antesDeComandoLocal(objetosDaRaiz(), repo));
         ADD_FAILURE() << "a snapshot whose ref cannot be written";
     } catch (const ErroDeEstado& e) {
         EXPECT_TRUE(e.mensagem().contains(u"refs/lumora/checkpoints/"_s)) << e.mensagem().toStdString();
@@ -526,7 +529,7 @@ TEST(SnapshotDoProjeto, TheProjectTrashIsNeverKept) {
     for (const QString& nome : {u"a.txt"_s, u".lumora-trash/1-x.env"_s, u"sub/.lumora-trash/2-y.txt"_s,
                                 u"sub/b.txt"_s, u"sub/lumora-trash/c.txt"_s})
         apoio::escreverArquivo(repo + u'/' + nome, "x\n");
-    const auto snapshot = aguardar(SnapshotsProjeto::antesDeComandoLocal(repo + u"/sub"_s));
+    const auto snapshot = aguardar(SnapshotsProjeto::antesDeComandoLocal(objetosDaRaiz(), repo + u"/sub"_s));
     ASSERT_TRUE(snapshot);
     QProcess git;
     git.setWorkingDirectory(repo);

@@ -4,6 +4,7 @@
 
 #include "ui/arquivos/revisao_codigo.h"
 
+#include "apoio/acesso_do_processo.h"
 #include "apoio/captura.h"
 #include "apoio/repositorio_git.h"
 #include "apoio/tarefa.h"
@@ -99,27 +100,30 @@ protected:
     OperacoesDaRevisao operacoes(bool todas = true) {
         OperacoesDaRevisao op;
         op.carregarArquivo = [this](QString c) -> QCoro::Task<ArquivoParaRevisao> {
-            co_return co_await RevisaoDoCheckpoint::revisar(AcessoAosArquivos::local(), *checkpoint.arquivo(c));
+            co_return co_await RevisaoDoCheckpoint::revisar(
+                AcessoAosArquivos::local(apoio::acessoDoProcesso()), *checkpoint.arquivo(c));
         };
         op.aceitarArquivo = [this](QString c) -> QCoro::Task<> {
             chamadas << u"aceitar "_s + c;
-            co_await RevisaoDoCheckpoint::aceitar(AcessoAosArquivos::local(), *checkpoint.arquivo(c));
+            co_await RevisaoDoCheckpoint::aceitar(AcessoAosArquivos::local(apoio::acessoDoProcesso()),
+                                                  *checkpoint.arquivo(c));
         };
         op.desfazerArquivo = [this](QString c) -> QCoro::Task<> {
             chamadas << u"desfazer "_s + c;
-            Checkpoints::restaurar(checkpoint, QStringList{c});
+            Checkpoints::restaurar(apoio::acessoDoProcesso(), checkpoint, QStringList{c});
             co_return;
         };
         op.desfazerHunk = [this](QString c, int h) -> QCoro::Task<> {
             chamadas << u"desfazer-trecho "_s + c + u' ' + QString::number(h);
             const ResultadoDeRestauracao r = co_await RevisaoDoCheckpoint::restaurarHunk(
-                AcessoAosArquivos::local(), checkpoint, *checkpoint.arquivo(c), h);
+                AcessoAosArquivos::local(apoio::acessoDoProcesso()), checkpoint, *checkpoint.arquivo(c), h);
             if (!r.concluiu()) throw ErroDeEstado((r.conflitos + r.erros).join(u'\n'));
         };
         if (!todas) return op;
         op.aceitarHunk = [this](QString c, int h) -> QCoro::Task<> {
             chamadas << u"aceitar-trecho "_s + c + u' ' + QString::number(h);
-            co_await RevisaoDoCheckpoint::aceitarHunk(AcessoAosArquivos::local(), *checkpoint.arquivo(c), h);
+            co_await RevisaoDoCheckpoint::aceitarHunk(AcessoAosArquivos::local(apoio::acessoDoProcesso()),
+                                                      *checkpoint.arquivo(c), h);
         };
         op.aceitarTodos = [this]() -> QCoro::Task<> {
             chamadas << u"aceitar-tudo"_s;

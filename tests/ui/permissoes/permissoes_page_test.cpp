@@ -387,7 +387,8 @@ TEST_F(DialogoDePermissao, ThePageNamesTheScopeItEditsAndTheSwitchChangesIt) {
         }
     } restaurar;
     const auto nivel = [](const QString& projeto) {
-        return Permissoes::instance().de(Permissoes::zonaDoEscopo(projeto), Capacidade::arquivos);
+        Permissoes& p = Permissoes::instance();
+        return p.de(p.zonaDoEscopo(projeto), Capacidade::arquivos);
     };
     const auto escolher = [](QComboBox* seletor, const QVariant& dado) {
         const int i = seletor->findData(dado);

@@ -8,16 +8,18 @@
 #include "ui/base/servicos_da_interface.h"
 #include "ui/projeto/memoria_projeto_ui.h"
 
+#include "apoio/acesso_do_processo.h"
 #include "apoio/captura.h"
 #include "apoio/repositorio_git.h"
 #include "apoio/store_de_teste.h"
 #include "apoio/tarefa.h"
 #include "core/app_state/estado_apoio.h"
+#include "core/app_state/raiz/objetos_da_raiz.h"
 #include "core/base/erros.h"
-#include "core/ferramentas/projeto_ssh_apoio.h"
-#include "core/permissoes/permissoes.h"
 #include "core/checkpoints/checkpoints_git_projeto.h"
 #include "core/checkpoints/snapshots_projeto.h"
+#include "core/ferramentas/projeto_ssh_apoio.h"
+#include "core/permissoes/permissoes.h"
 #include "core/registros/execucao_tarefa.h"
 #include "core/texto/idioma.h"
 #include "ui/base/tema.h"
@@ -136,7 +138,7 @@ protected:
     // Two points of one task: the first changes notas.txt, the second changes it again and
     // creates extra.txt.
     void doisPontos() {
-        CheckpointsGitProjeto git(projeto, Zona{}, {});
+        CheckpointsGitProjeto git(apoio::acessoDoProcesso(), projeto, Zona{}, {});
         ASSERT_TRUE(aguardar(git.registrar({apoio::mudancaDoTurno(raiz, u"notas.txt"_s, "antes\n", "um\n")}, true,
                                            u"Primeira etapa"_s, u"t1"_s, conversa.id)));
         // Apart in time, so newest first is a fixed order.
@@ -328,7 +330,8 @@ TEST_F(PontosDaMemoria, AnObservedStateWhoseRecordWasRemovedRestoresNothing) {
     escopo->validar = [] {};
     escopo->permitido = [] { return true; };
     CheckpointsComandos::instance().abrirEscopo(escopo);
-    const std::optional<SnapshotDoProjeto> snapshot = aguardar(SnapshotsProjeto::antesDeComandoLocal(raiz));
+    const std::optional<SnapshotDoProjeto> snapshot =
+        aguardar(SnapshotsProjeto::antesDeComandoLocal(objetosDaRaiz(), raiz));
     ASSERT_TRUE(snapshot);
     const auto ticket =
         aguardar(CheckpointsComandos::instance().antes(snapshot->id, escopo->turno, raiz, snapshot));
@@ -371,7 +374,8 @@ TEST_F(PontosDaMemoria, ACommandsObservedStateIsUndoneFromThePage) {
     escopo->validar = [] {};
     escopo->permitido = [] { return true; };
     CheckpointsComandos::instance().abrirEscopo(escopo);
-    const std::optional<SnapshotDoProjeto> snapshot = aguardar(SnapshotsProjeto::antesDeComandoLocal(raiz));
+    const std::optional<SnapshotDoProjeto> snapshot =
+        aguardar(SnapshotsProjeto::antesDeComandoLocal(objetosDaRaiz(), raiz));
     ASSERT_TRUE(snapshot);
     const auto ticket = aguardar(CheckpointsComandos::instance().antes(snapshot->id, escopo->turno, raiz, snapshot));
     ASSERT_TRUE(ticket);
@@ -706,7 +710,8 @@ protected:
 
 TEST_F(PontosEmSsh, TheServersGitPointsGoBackAndJoinFromThePage) {
     const QString base = apoio::git(raiz, {u"rev-parse"_s, u"HEAD"_s});
-    CheckpointsGitProjeto git(projeto, Zona{}, [] {}, terminal->clienteSsh());
+    CheckpointsGitProjeto git(
+        apoio::acessoDoProcesso(), projeto, Zona{}, [] {}, terminal->clienteSsh());
     const QList<ArquivoDoCheckpoint> um{apoio::mudancaDoTurno(raiz, u"notas.txt"_s, "antes\n", "um\n")};
     const auto primeiro = aguardar(git.registrar(um, true, u"Primeira etapa"_s, u"t0"_s, u"c1"_s));
     ASSERT_TRUE(primeiro);

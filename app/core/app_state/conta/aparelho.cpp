@@ -63,7 +63,7 @@ QCoro::Task<> SessaoDaConta::registrarAparelho(bool sincronizarAutomacoes) {
     const auto perfil = _anfitriao.provedorDaSincronia();
     if (!perfil || !_conta) co_return;
     // Nothing to wait for: there is no push token on this desktop.
-    [[maybe_unused]] auto registro = PushLumora::instance().registrar();
+    [[maybe_unused]] auto registro = _anfitriao.push().registrar();
     const QString idAparelho = co_await garantirIdAparelho();
     if (!_pulsoDoAparelho) {
         _pulsoDoAparelho = std::make_unique<relogio::Temporizador>();
@@ -128,7 +128,7 @@ QString linkComIdRemoto(const QString& link, const QList<Conversation>& conversa
 } // namespace app_state
 
 void SessaoDaConta::ligarPush() {
-    PushLumora& push = PushLumora::instance();
+    PushLumora& push = _anfitriao.push();
     // The service lives as long as the process's central state, which outlives the push service's use.
     push.requisitar = [this](QString metodo, QString caminho, Json corpo) {
         return requisitarPushDaConta(std::move(metodo), std::move(caminho), std::move(corpo));
@@ -155,12 +155,12 @@ void SessaoDaConta::ligarPush() {
 QCoro::Task<> SessaoDaConta::avisarDeTarefaLonga(QString chave, QString link, QString texto, QString titulo) {
     // Other devices open the synced copy of the conversation.
     const QString paraOutros = app_state::linkComIdRemoto(link, _anfitriao.conversas());
-    co_await PushLumora::instance().avisarDoAparelho(std::move(chave), paraOutros, std::move(texto),
-                                                     std::move(titulo));
+    co_await _anfitriao.push().avisarDoAparelho(std::move(chave), paraOutros, std::move(texto),
+                                                std::move(titulo));
 }
 
 QCoro::Task<Json> SessaoDaConta::requisitarPushDaConta(QString metodo, QString caminho, Json corpo) {
-    PushLumora& push = PushLumora::instance();
+    PushLumora& push = _anfitriao.push();
     const auto perfil = _anfitriao.provedorDaSincronia();
     const QString idDaConta = _conta ? _conta->id : QString();
     const qint64 geracao = push.geracao();

@@ -104,7 +104,7 @@ QCoro::Task<std::optional<ZuAccount>> SessaoDaConta::carregarConta(bool forcar,
         co_await trocarDonoLocal(lida.email);
         if (_geracaoDaConta != geracao) co_return copia(_conta);
         _conta = lida;
-        PushLumora::instance().abrirSessao();
+        _anfitriao.push().abrirSessao();
         _avatarDaConta = lerAvatar(lida.avatar_url);
         _freioDoUso.zerar();
         _freioDosEventos.zerar();
@@ -139,7 +139,7 @@ QCoro::Task<std::optional<ZuAccount>> SessaoDaConta::carregarConta(bool forcar,
             co_await Store::instance().setRetratoConta(std::nullopt);
             if (aoRecusarSessao) aoRecusarSessao();
         }
-        PushLumora::instance().encerrarSessaoLocal();
+        _anfitriao.push().encerrarSessaoLocal();
         assincrono::soltar(atualizarBandeja(true), QStringLiteral("[uso] "));
     } catch (...) {
         if (_geracaoDaConta == geracao) _carregandoConta = false;

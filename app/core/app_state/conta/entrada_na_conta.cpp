@@ -40,8 +40,8 @@ ProviderProfile perfilDaSessao(std::optional<ProviderProfile> existente, TipoDeS
     return p;
 }
 
-void encerrarAvisosDaSessao() {
-    PushLumora::instance().encerrarSessaoLocal();
+void encerrarAvisosDaSessao(PushLumora& push) {
+    push.encerrarSessaoLocal();
 }
 
 // A session is entered even when its model list does not come.
@@ -72,7 +72,7 @@ QCoro::Task<> SessaoDaConta::entrarNaConta(QString email, QString indicacao, QSt
 }
 
 QCoro::Task<> SessaoDaConta::entrarComSessao(ZuSessao sessao) {
-    encerrarAvisosDaSessao();
+    encerrarAvisosDaSessao(_anfitriao.push());
     co_await Notificacoes::instance().limparDaConta();
 
     const QString email = sessao.email.trimmed();
@@ -100,7 +100,7 @@ QCoro::Task<> SessaoDaConta::entrarComSessao(ZuSessao sessao) {
 }
 
 QCoro::Task<> SessaoDaConta::comecarComoConvidado() {
-    encerrarAvisosDaSessao();
+    encerrarAvisosDaSessao(_anfitriao.push());
     co_await Notificacoes::instance().limparDaConta();
     const QString idAparelho = co_await garantirIdAparelho();
     co_await trocarDonoLocal(donoConvidado(idAparelho));
@@ -123,9 +123,9 @@ QCoro::Task<> SessaoDaConta::sairDaConta() {
     _saindoDaConta = true;
     std::exception_ptr falha;
     try {
-        encerrarAvisosDaSessao();
+        encerrarAvisosDaSessao(_anfitriao.push());
         co_await Notificacoes::instance().limparDaConta();
-        co_await PushLumora::instance().desregistrar();
+        co_await _anfitriao.push().desregistrar();
         co_await desligarEventos();
         ++_geracaoDaConta;
         _carregandoConta = false;

@@ -33,6 +33,7 @@
 #include <utility>
 
 class FluxoDeEventosZu;
+class PushLumora;
 class VigiaDeTarefasLongas;
 class ZuSync;
 struct ZuDeletedConversation;
@@ -90,6 +91,8 @@ public:
     virtual qint64 geracaoDasFilas() const = 0;
     // What a "prompt_queue.updated" event does to the shared prompt queues.
     virtual QCoro::Task<> filaMudouPeloEvento(QString id) = 0;
+    // The push session the account opens, feeds and ends.
+    virtual PushLumora& push() = 0;
 };
 
 class SessaoDaConta : public QObject {

@@ -11,6 +11,7 @@
 #include "core/fila_prompts/app_fila.h"
 #include "core/fila_prompts/fila_compartilhada.h"
 #include "core/permissoes/modo_plano.h"
+#include "core/permissoes/permissoes.h"
 #include "core/registros/ids.h"
 #include "core/texto/idioma.h"
 #include "core/texto/texto_traduzivel.h"
@@ -509,8 +510,8 @@ QCoro::Task<> PlanoDaConversa::recuperarPlanosAprovados(QString conversaId) {
                         respondido = true;
             if (respondido) continue;
             try {
-                if (!co_await ModoPlano::confirmarPlanoDeOutroAparelho(conversaId, plano->aprovacaoId,
-                                                                       plano->texto))
+                if (!co_await ModoPlano::confirmarPlanoDeOutroAparelho(Permissoes::instance(), conversaId,
+                                                                       plano->aprovacaoId, plano->texto))
                     continue;
                 co_await aprovarPlano(conversaId, m.id, true);
             } catch (...) {

@@ -9,6 +9,7 @@
 #include "core/app_state/provedores/provedores.h"
 #include "core/app_state/raiz/anfitrioes.h"
 #include "core/app_state/raiz/leitura_da_raiz.h"
+#include "core/app_state/raiz/objetos_da_raiz.h"
 #include "core/app_state/religador/religador.h"
 #include "core/app_state/sincronia/sincronia_da_conta.h"
 #include "core/app_state/turno/motor_do_turno.h"
@@ -71,6 +72,7 @@ public:
     QCoro::Task<> filaMudouPeloEvento(QString id) override {
         co_await _raiz.envio().filaMudouPeloEvento(std::move(id));
     }
+    PushLumora& push() override { return pushDaRaiz(); }
 
 private:
     AppState& _raiz;

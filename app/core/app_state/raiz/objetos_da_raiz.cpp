@@ -2,6 +2,8 @@
 
 #include "core/avisos/notificacoes.h"
 #include "core/diagnostico/log_local.h"
+#include "core/indice/inteligencia_projeto.h"
+#include "core/pasta_rede/cliente_de_pasta.h"
 #include "core/permissoes/permissoes.h"
 #include "core/ssh/chaves_conhecidas.h"
 #include "core/ssh/diario_conexoes.h"
@@ -19,6 +21,8 @@ DiarioDeConexoes& ObjetosDaRaiz::diario() { return DiarioDeConexoes::instance();
 ChavesConhecidas& ObjetosDaRaiz::chavesConhecidas() { return ChavesConhecidas::instance(); }
 Notificacoes& ObjetosDaRaiz::notificacoes() { return Notificacoes::instance(); }
 Projetos& ObjetosDaRaiz::projetos() { return Projetos::instance(); }
+InteligenciaProjeto& ObjetosDaRaiz::inteligenciaProjeto() { return InteligenciaProjeto::instance(); }
+PastasEmRede& ObjetosDaRaiz::pastasEmRede() { return PastasEmRede::instance(); }
 
 ObjetosDaRaiz& objetosDaRaiz() {
     static ObjetosDaRaiz objetos;

@@ -2,19 +2,25 @@
 
 // One host for every wing the root makes on the process objects it works with: the task and
 // terminal registries, the automatic connections, the project registry, the account memory
-// service, the agent profiles, the commands' checkpoints, the project memory, the MCP registry
-// and the companions' state. Each answer is the object of this moment, so a test that replaces
-// the store, the database or the permissions is seen by the next call.
+// service, the agent profiles, the commands' checkpoints, the project memory, the MCP registry,
+// the companions' state, the permissions, the notices and push, and the project mentions. Each
+// answer is the object of this moment, so a test that replaces the store, the database or the
+// permissions is seen by the next call.
 
+#include "core/avisos/anfitriao_dos_avisos.h"
 #include "core/checkpoints/checkpoints_comandos.h"
+#include "core/indice/anfitriao_das_mencoes.h"
 #include "core/mcp/mcp.h"
 #include "core/memoria_projeto/sessao_memoria_projeto.h"
+#include "core/permissoes/permissoes.h"
 #include "core/projetos/projeto.h"
 #include "core/tarefas/tarefas.h"
 #include "core/terminal/terminal.h"
 #include "llm/cerebro.h"
 #include "llm/perfis_agente.h"
 #include "sinapses/sinapses_estado.h"
+
+class PushLumora;
 
 class ObjetosDaRaiz final : public AnfitriaoDasTarefas,
                             public AnfitriaoDosTerminais,
@@ -24,7 +30,10 @@ class ObjetosDaRaiz final : public AnfitriaoDasTarefas,
                             public AnfitriaoDosCheckpoints,
                             public AnfitriaoDaMemoriaDosProjetos,
                             public AnfitriaoDoMcp,
-                            public AnfitriaoDasSinapses {
+                            public AnfitriaoDasSinapses,
+                            public AnfitriaoDasPermissoes,
+                            public AnfitriaoDoPush,
+                            public AnfitriaoDasMencoes {
 public:
     Store& store() override;
     Db& db() override;
@@ -37,6 +46,8 @@ public:
     ChavesConhecidas& chavesConhecidas() override;
     Notificacoes& notificacoes() override;
     Projetos& projetos() override;
+    InteligenciaProjeto& inteligenciaProjeto() override;
+    PastasEmRede& pastasEmRede() override;
     QCoro::Task<std::optional<QSet<QString>>> escopoDaConversa(QString conversaId) override;
     void mcpsEnfileirados() override;
 
@@ -65,3 +76,7 @@ private:
 
 // The root's one, kept for the whole process.
 ObjetosDaRaiz& objetosDaRaiz();
+
+// The root's push session, made on first use on the root's host and kept for the whole
+// process; the account session and the window's start wire it (raiz/objetos_dos_avisos.cpp).
+PushLumora& pushDaRaiz();

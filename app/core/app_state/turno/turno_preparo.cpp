@@ -12,6 +12,7 @@
 #include "core/app_state/conta/sessao_da_conta.h"
 #include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/app_state/provedores/provedores.h"
+#include "core/app_state/raiz/objetos_da_raiz.h"
 #include "core/app_state/servicos.h"
 #include "core/app_state/turno/memoria_do_turno.h"
 #include "core/app_state/turno/motor_do_turno.h"
@@ -253,7 +254,7 @@ QCoro::Task<> MotorDoTurno::_prepararLugar(std::shared_ptr<Turno> t) {
         const QString raizDasAreas = store.raizWorktrees();
         const Zona zonaDoPreparo = t->zona;
         auto area = co_await IsolamentoGit::preparar(
-            real, m.id, store.worktreesBuscarUpstream(), store.worktreesLimite(),
+            objetosDaRaiz(), real, m.id, store.worktreesBuscarUpstream(), store.worktreesLimite(),
             store.worktreesLimpezaAutomatica(), raizDasAreas, zonaDoPreparo);
         if (!area)
             throw ErroDeEstado(
@@ -341,7 +342,7 @@ QCoro::Task<> MotorDoTurno::_prepararLugar(std::shared_ptr<Turno> t) {
             const Projeto efetivo = *t->projetoEfetivo;
             const QString conversaDoMapa =
                 c.segundoPlano && !c.conversaPaiId.isEmpty() ? c.conversaPaiId : c.id;
-            mapa = co_await MencoesDoProjeto::mapear(efetivo, conversaDoMapa, true,
+            mapa = co_await MencoesDoProjeto::mapear(objetosDaRaiz(), efetivo, conversaDoMapa, true,
                                                      MencoesDoProjeto::kPrazoDoMapaMs);
         } catch (...) {
             depuracao::escrever(u"[inteligencia-projeto] mapa remoto indisponível: "_qs +
@@ -372,7 +373,8 @@ QCoro::Task<> MotorDoTurno::_prepararLugar(std::shared_ptr<Turno> t) {
             c.segundoPlano && !c.conversaPaiId.isEmpty() ? c.conversaPaiId : c.id;
         const std::optional<Projeto> efetivo = t->projetoEfetivo;
         t->instrucoes = co_await RegrasDoPlano::ler(
-            efetivo, conversaDasRegras, [&lidos](QString f) { lidos << f; }, injetar.value_or(true));
+            objetosDaRaiz(), efetivo, conversaDasRegras, [&lidos](QString f) { lidos << f; },
+            injetar.value_or(true));
     } else if (c.origem != QStringView(app_state::kOrigemAgentesEncontrados)) {
         const std::optional<QString> pasta =
             local ? std::optional<QString>(t->projetoEfetivo->caminho) : std::nullopt;

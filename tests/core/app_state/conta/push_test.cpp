@@ -2,9 +2,10 @@
 
 #include "core/app_state/conta/sessao_apoio.h"
 
+#include "core/app_state/raiz/objetos_da_raiz.h"
+#include "core/avisos/notificacoes.h"
 #include "core/avisos/push.h"
 #include "core/base/erros.h"
-#include "core/avisos/notificacoes.h"
 #include "core/tarefas/missao_longa.h"
 
 using namespace estado_teste;
@@ -15,6 +16,10 @@ SessaoDaConta& sessao() {
     return AppState::instance().sessaoDaConta();
 }
 
+PushLumora& push() {
+    return pushDaRaiz();
+}
+
 const QString kEvento = QStringLiteral("/zu/push/evento");
 const QString kAparelho = QStringLiteral("/zu/push/aparelho");
 
@@ -22,14 +27,14 @@ class Push : public EstadoComConta {
 public:
     void SetUp() override {
         EstadoComConta::SetUp();
-        PushLumora::instance().reiniciarParaTeste();
+        push().reiniciarParaTeste();
         sessao().ligarPush();
         sessao().definirContaParaTeste(contaDe("u1", "ana@x.com"));
         servidor.roteirizar("*", kEvento, apoio::Roteiro::json(200, R"({"ok":true})"));
         servidor.roteirizar("*", kAparelho, apoio::Roteiro::json(200, "{}"));
     }
     void TearDown() override {
-        PushLumora::instance().reiniciarParaTeste();
+        push().reiniciarParaTeste();
         EstadoComConta::TearDown();
     }
     // The state error's text, or "" when the request went out.
@@ -47,7 +52,7 @@ TEST_F(Push, SoSaiComASessaoConfirmadaDaConta) {
     const QString semConta = QStringLiteral("sem conta confirmada");
     EXPECT_EQ(pedir("POST", QStringLiteral("evento"), lj(R"({"x":1})")), semConta) << "no push session yet";
 
-    PushLumora::instance().abrirSessao();
+    push().abrirSessao();
     EXPECT_EQ(pedir("POST", QStringLiteral("evento"), lj(R"({"x":1})")), QString());
     ASSERT_EQ(servidor.pedidosEm(kEvento).size(), 1);
     EXPECT_EQ(json::ler(servidor.pedidosEm(kEvento).first().corpo), lj(R"({"x":1})"));
@@ -63,12 +68,12 @@ TEST_F(Push, SoSaiComASessaoConfirmadaDaConta) {
 
     // The session ended on this device: nothing but the token removal.
     sessao().definirSaindoDaContaParaTeste(false);
-    PushLumora::instance().encerrarSessaoLocal();
+    push().encerrarSessaoLocal();
     EXPECT_EQ(pedir("POST", QStringLiteral("evento"), lj("{}")), semConta);
 }
 
 TEST_F(Push, ContaTrocadaDuranteALeituraDaChaveNaoEnvia) {
-    PushLumora::instance().abrirSessao();
+    push().abrirSessao();
     cofre->durante = [&](const QString& operacao, const QString&) {
         if (operacao == u"ler") sessao().definirContaParaTeste(contaDe("u2", "bia@x.com"));
     };
@@ -103,14 +108,14 @@ public:
         isolada.definirContaParaTeste(contaDe("u1", "ana@x.com"));
         isolada.ligarPush();
     }
-    // Declared first: the session's push hooks are undone in TearDown, before either goes.
+    // Declared first: the host's push session, whose hooks reach the session, outlives it.
     AnfitriaoDaSessaoDeTeste anfitriao;
     SessaoDaConta isolada{anfitriao};
 };
 
 TEST_F(Push, AMissionThatPausesGivesOneNoticeAndAPassWithoutChangeNone) {
-    PushLumora::instance().abrirSessao();
-    PushLumora::instance().emPrimeiroPlano = [] { return false; };
+    push().abrirSessao();
+    push().emPrimeiroPlano = [] { return false; };
     MissaoLonga m;
     m.id = QStringLiteral("m1");
     m.conversaId = QStringLiteral("c1");
@@ -133,7 +138,7 @@ TEST_F(Push, AMissionThatPausesGivesOneNoticeAndAPassWithoutChangeNone) {
 }
 
 TEST_F(PushIsolado, AvisoDeTarefaLongaVaiComOIdRemoto) {
-    PushLumora::instance().abrirSessao();
+    anfitriao.push().abrirSessao();
     Conversation c = conversa(QStringLiteral("loc-1"));
     c.remoteId = QStringLiteral("rem-1");
     anfitriao.lista = {c};

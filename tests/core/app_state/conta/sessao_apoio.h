@@ -4,6 +4,9 @@
 // answers with, the neighbours' values it hands out, and a record of what the service asked of them.
 
 #include "core/app_state/conta/sessao_da_conta.h"
+
+#include "apoio/avisos_do_processo.h"
+#include "core/avisos/push.h"
 #include "sync/zu_sync.h"
 
 class AnfitriaoDaSessaoDeTeste : public AnfitriaoDaSessaoDaConta {
@@ -59,4 +62,7 @@ public:
         filasAvisadas << id;
         co_return;
     }
+    // A push session of the service's own, over the process's store and notices.
+    PushLumora pushDaSessao{apoio::avisosDoProcesso()};
+    PushLumora& push() override { return pushDaSessao; }
 };

@@ -4,6 +4,7 @@
 #include "core/app_state/estado_apoio.h"
 #include "core/app_state/turno/sessoes_do_turno.h"
 
+#include "apoio/acesso_do_processo.h"
 #include "apoio/repositorio_git.h"
 #include "apoio/servidor_simulado.h"
 #include "core/base/assincrono.h"
@@ -349,7 +350,8 @@ TEST(ErroSeguroDaArea, ShowsTheTemporaryFolderByItsLabel) {
     Projeto p;
     p.nome = u"app"_s;
     p.caminho = u"/home/ana/app"_s;
-    const AreaIsoladaCopia area(p, p.caminho, u"/var/areas/msg-1-abc-123"_s, {}, std::nullopt, false);
+    const AreaIsoladaCopia area(apoio::acessoDoProcesso(), p, p.caminho, u"/var/areas/msg-1-abc-123"_s, {},
+                                std::nullopt, false);
     EXPECT_EQ(MotorDoTurno::erroSeguroDaAreaParaTeste(
                   u"Falhou ao ler /var/areas/msg-1-abc-123/src/a.c e /var/areas/msg-1-abc-123/b.c"_s, area),
               u"Falhou ao ler Área temporária do Lumora (msg-1-abc-123)/src/a.c e "
@@ -362,7 +364,8 @@ TEST(ErroSeguroDaArea, ShowsTheTemporaryFolderByItsLabel) {
 // An area that answers its inspections as the test says, and counts them.
 class AreaDeTeste : public AreaIsoladaDeTarefa {
 public:
-    explicit AreaDeTeste(QString pasta) : _pasta(std::move(pasta)) {}
+    explicit AreaDeTeste(QString pasta)
+        : AreaIsoladaDeTarefa(apoio::acessoDoProcesso()), _pasta(std::move(pasta)) {}
     int inspecoes = 0;
     std::shared_ptr<SinalDeFim> portao;
     bool falhar = false;

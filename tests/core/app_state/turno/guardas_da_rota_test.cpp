@@ -3,6 +3,7 @@
 
 #include "core/app_state/estado_apoio.h"
 
+#include "apoio/acesso_do_processo.h"
 #include "core/app_state/turno/guardas_da_rota.h"
 #include "core/app_state/turno/sessoes_do_turno.h"
 #include "core/app_state/turno/turno.h"
@@ -23,7 +24,8 @@ namespace {
 // A folder standing in for safe mode's isolated area.
 class AreaNaPasta : public AreaIsoladaDeTarefa {
 public:
-    explicit AreaNaPasta(QString caminho) : _caminho(std::move(caminho)) {}
+    explicit AreaNaPasta(QString caminho)
+        : AreaIsoladaDeTarefa(apoio::acessoDoProcesso()), _caminho(std::move(caminho)) {}
     QString caminho() const override { return _caminho; }
     Projeto projeto() const override { return {}; }
     QString tipo() const override { return u"cofre"_s; }

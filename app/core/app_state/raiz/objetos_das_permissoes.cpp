@@ -1,0 +1,26 @@
+// The root's permissions, made here on the root's host (objetos_da_raiz.h), so the
+// permissions' wing does not reach into another wing for the store they are kept in.
+
+#include "core/app_state/raiz/objetos_da_raiz.h"
+#include "core/permissoes/permissoes.h"
+
+#include <memory>
+
+namespace {
+std::unique_ptr<Permissoes>& permissoesAtuais() {
+    static std::unique_ptr<Permissoes> p;
+    return p;
+}
+} // namespace
+
+// Made on first use (as before) and kept until a test's reset makes a new one. Transitional:
+// the wings that still ask for them by name reach them here until each is handed the root's.
+Permissoes& Permissoes::instance() {
+    auto& p = permissoesAtuais();
+    if (!p) p = std::make_unique<Permissoes>(objetosDaRaiz());
+    return *p;
+}
+
+void Permissoes::reiniciarParaTeste() {
+    permissoesAtuais() = std::make_unique<Permissoes>(objetosDaRaiz());
+}

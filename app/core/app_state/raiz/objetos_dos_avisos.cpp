@@ -1,0 +1,19 @@
+// The root's notices and push session, made here on the root's host (objetos_da_raiz.h), so the
+// notices' wing does not reach into another wing for the preferences it reads.
+
+#include "core/app_state/raiz/objetos_da_raiz.h"
+#include "core/avisos/notificacoes.h"
+#include "core/avisos/push.h"
+
+// Made on first use (as before) and kept for the whole process. Transitional: the wings that
+// still ask for the notices by name reach them here until each is handed the root's.
+Notificacoes& Notificacoes::instance() {
+    static Notificacoes notificacoes(objetosDaRaiz());
+    return notificacoes;
+}
+
+// Made on first use (as before) and kept for the whole process; only the root names it.
+PushLumora& pushDaRaiz() {
+    static PushLumora push(objetosDaRaiz());
+    return push;
+}

@@ -1,0 +1,23 @@
+#pragma once
+
+// The host of checkpoint work on a project's files answered by the process's own permissions
+// and settings store, each as it is at the call (the ones a test resets and configures).
+
+#include "core/checkpoints/anfitriao_do_acesso.h"
+#include "core/permissoes/permissoes.h"
+#include "data/store.h"
+
+namespace apoio {
+
+class AcessoDoProcesso final : public AnfitriaoDoAcessoAosArquivos {
+public:
+    Permissoes& permissoes() override { return Permissoes::instance(); }
+    Store& store() override { return Store::instance(); }
+};
+
+inline AcessoDoProcesso& acessoDoProcesso() {
+    static AcessoDoProcesso acesso;
+    return acesso;
+}
+
+} // namespace apoio

@@ -1,0 +1,23 @@
+#pragma once
+
+// The host of a push session answered by the process's own settings store and desktop notices,
+// each as it is at the call (the ones a test resets and configures).
+
+#include "core/avisos/anfitriao_dos_avisos.h"
+#include "core/avisos/notificacoes.h"
+#include "data/store.h"
+
+namespace apoio {
+
+class AvisosDoProcesso final : public AnfitriaoDoPush {
+public:
+    Store& store() override { return Store::instance(); }
+    Notificacoes& notificacoes() override { return Notificacoes::instance(); }
+};
+
+inline AvisosDoProcesso& avisosDoProcesso() {
+    static AvisosDoProcesso avisos;
+    return avisos;
+}
+
+} // namespace apoio
