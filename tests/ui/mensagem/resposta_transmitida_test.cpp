@@ -600,7 +600,7 @@ TEST_F(RespostaTransmitidaTeste, ARevealStepIsLaidOutWholeBeforeItsFrame) {
 // does before the next step moves any widget of the row (a frame painted then would show the
 // block halfway).
 TEST_F(RespostaTransmitidaTeste, ACodeBlockGrowingInTheTailIsLaidOutWholeBeforeItsFrame) {
-    MemoriaDaConversa::reiniciarParaTeste();
+    objetos_da_janela::reiniciarParaTeste();
     const QString texto =
         QString(u"Um parágrafo antes do código, frase após frase.\n\n```cpp\nint soma(int a, int b) {\n"
                 "    return a + b;\n}\nint dobro(int a) {\n    return 2 * a;\n}\n```\n\n"_s)
@@ -631,7 +631,7 @@ TEST_F(RespostaTransmitidaTeste, ACodeBlockGrowingInTheTailIsLaidOutWholeBeforeI
         EXPECT_EQ(r->visiveis(), texto.size());
         EXPECT_GE(blocos, 12);
     }
-    MemoriaDaConversa::reiniciarParaTeste();
+    objetos_da_janela::reiniciarParaTeste();
 }
 
 // However many deltas and reveal steps arrive in one turn of the event loop, the list lays its
