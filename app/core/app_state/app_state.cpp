@@ -24,6 +24,7 @@
 #include "core/app_state/raiz/anfitrioes.h"
 #include "core/app_state/raiz/equipes_da_raiz.h"
 #include "core/app_state/raiz/leitura_da_raiz.h"
+#include "core/app_state/raiz/objetos_da_raiz.h"
 #include "core/app_state/religador/religador.h"
 #include "core/app_state/revisao/revisao_de_alteracoes.h"
 #include "core/app_state/servicos.h"
@@ -480,6 +481,13 @@ StatusDasConversas& statusDasConversas() {
 
 PesquisaWeb& pesquisaWeb() {
     return AppState::instance().pesquisaWeb();
+}
+
+AnfitriaoDasCredenciaisGit& anfitriaoDasCredenciaisGit() {
+    return objetosDaRaiz();
+}
+AnfitriaoDaPrevia& anfitriaoDaPrevia() {
+    return objetosDaRaiz();
 }
 
 } // namespace servicos

@@ -79,6 +79,8 @@ class LojaPlugins;
 class ServidorDePasta;
 class StatusDasConversas;
 class PesquisaWeb;
+class AnfitriaoDasCredenciaisGit;
+class AnfitriaoDaPrevia;
 
 #include <QCoro/QCoroTask>
 #include <QList>
@@ -197,5 +199,10 @@ ServidorDePasta& servidorDePasta();
 StatusDasConversas& statusDasConversas();
 // The web search servers the search tool and the tool offer read.
 PesquisaWeb& pesquisaWeb();
+
+// What the account's git hosting tokens are kept with (the settings store of each moment),
+// and what the previews read (the store and the project registry of each moment).
+AnfitriaoDasCredenciaisGit& anfitriaoDasCredenciaisGit();
+AnfitriaoDaPrevia& anfitriaoDaPrevia();
 
 } // namespace servicos

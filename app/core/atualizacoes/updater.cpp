@@ -42,12 +42,8 @@ UpdateInfo UpdateInfo::fromJson(const Json& objeto) {
     return i;
 }
 
-Updater& Updater::instance() {
-    static Updater u;
-    return u;
-}
-
-Updater::Updater() : _manifesto(enderecoPadraoDoManifesto()) {}
+Updater::Updater(AnfitriaoDaAtualizacao& anfitriao)
+    : _anfitriao(anfitriao), _manifesto(enderecoPadraoDoManifesto()) {}
 
 QUrl Updater::enderecoPadraoDoManifesto() {
     const QString p = plataforma::nome();
@@ -118,15 +114,15 @@ QCoro::Task<> Updater::verificarEBaixar() {
 }
 
 QCoro::Task<> Updater::_avisarVersaoNova(UpdateInfo info) {
-    Store& store = Store::instance();
+    Store& store = _anfitriao.store();
     if (codigoEmUso() >= info.versionCode || store.versaoNovaAvisada() >= info.versionCode) co_return;
     if (!co_await store.setVersaoNovaAvisada(info.versionCode)) co_return;
-    const bool mostrou = co_await Notificacoes::instance().avisarAtualizacao(
+    const bool mostrou = co_await _anfitriao.notificacoes().avisarAtualizacao(
         [] { assincrono::soltar(Updater::instance().abrirPaginaDaVersao(), "[atualizacao] página: "); },
         QStringLiteral("Baixar"), u"Chat Lumora IA " + info.versionName + u" chegou");
-    LogLocal::instance().registrar(QStringLiteral("atualizacao_aviso_sistema"),
-                                   mostrou ? QStringLiteral("info") : QStringLiteral("aviso"),
-                                   Json{{"versao", info.versionCode}, {"mostrou", mostrou}});
+    _anfitriao.log().registrar(QStringLiteral("atualizacao_aviso_sistema"),
+                               mostrou ? QStringLiteral("info") : QStringLiteral("aviso"),
+                               Json{{"versao", info.versionCode}, {"mostrou", mostrou}});
 }
 
 QCoro::Task<> Updater::abrirPaginaDaVersao() {

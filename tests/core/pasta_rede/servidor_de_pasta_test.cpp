@@ -145,7 +145,7 @@ protected:
     void TearDown() override {
         cliente.reset();
         aguardar(servidor().desligar());
-        servidor().definirFonte(FonteDasTarefasDaPasta::padrao());
+        servidor().restaurarFontePadrao();
         servidor().definirOpcoes({});
     }
     static ServidorDePasta& servidor() { return ServidorDePasta::instance(); }

@@ -83,7 +83,7 @@ protected:
     void TearDown() override {
         aguardar(servidor().desligar());
         servidor().definirOpcoes({});
-        servidor().definirFonte(FonteDasTarefasDaPasta::padrao());
+        servidor().restaurarFontePadrao();
     }
     static ServidorDePasta& servidor() { return ServidorDePasta::instance(); }
     static QStringList textos(const QWidget& w) {

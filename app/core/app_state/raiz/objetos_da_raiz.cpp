@@ -5,6 +5,8 @@
 #include "core/permissoes/permissoes.h"
 #include "core/ssh/chaves_conhecidas.h"
 #include "core/ssh/diario_conexoes.h"
+#include "core/tarefas/missao_longa.h"
+#include "core/tarefas/recursos_tarefa.h"
 #include "data/db.h"
 #include "data/store.h"
 
@@ -19,6 +21,9 @@ DiarioDeConexoes& ObjetosDaRaiz::diario() { return DiarioDeConexoes::instance();
 ChavesConhecidas& ObjetosDaRaiz::chavesConhecidas() { return ChavesConhecidas::instance(); }
 Notificacoes& ObjetosDaRaiz::notificacoes() { return Notificacoes::instance(); }
 Projetos& ObjetosDaRaiz::projetos() { return Projetos::instance(); }
+Tarefas& ObjetosDaRaiz::tarefas() { return Tarefas::instance(); }
+RecursosTarefaLonga& ObjetosDaRaiz::recursosDasTarefas() { return RecursosTarefaLonga::instance(); }
+MissoesLongas& ObjetosDaRaiz::missoesLongas() { return MissoesLongas::instance(); }
 
 ObjetosDaRaiz& objetosDaRaiz() {
     static ObjetosDaRaiz objetos;

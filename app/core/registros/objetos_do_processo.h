@@ -1,0 +1,35 @@
+#pragma once
+
+// The process objects most wings work with, each as the root has it at the moment of the call:
+// the settings store, the permission doors, the project registry and the local log. One port
+// each, shared by every host that needs it; the root answers them once. A test's reset remakes
+// the store and the permissions, so a caller asks again at each use and never keeps the reference.
+
+class LogLocal;
+class Permissoes;
+class Projetos;
+class Store;
+
+class StoreDoProcesso {
+public:
+    virtual ~StoreDoProcesso() = default;
+    virtual Store& store() = 0;
+};
+
+class PermissoesDoProcesso {
+public:
+    virtual ~PermissoesDoProcesso() = default;
+    virtual Permissoes& permissoes() = 0;
+};
+
+class ProjetosDoProcesso {
+public:
+    virtual ~ProjetosDoProcesso() = default;
+    virtual Projetos& projetos() = 0;
+};
+
+class LogDoProcesso {
+public:
+    virtual ~LogDoProcesso() = default;
+    virtual LogLocal& log() = 0;
+};
