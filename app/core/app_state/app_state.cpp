@@ -451,9 +451,6 @@ PreviasDeLink& previasDeLink() {
 CoordenadorEquipes& coordenadorEquipes() {
     return CoordenadorEquipes::instance();
 }
-DiarioDeConexoes& diarioDeConexoes() {
-    return DiarioDeConexoes::instance();
-}
 ConexaoAutomatica& conexaoAutomatica() {
     return ConexaoAutomatica::instance();
 }
@@ -471,9 +468,6 @@ CatalogoPluginsLumora& pluginsLumora() {
 }
 LojaPlugins& lojaPlugins() {
     return LojaPlugins::instance();
-}
-ServidorDePasta& servidorDePasta() {
-    return ServidorDePasta::instance();
 }
 StatusDasConversas& statusDasConversas() {
     return StatusDasConversas::instance();

@@ -96,9 +96,8 @@ class ServidorDePasta : public QObject {
     Q_OBJECT
 public:
     // The program's share is the root's, made on the root's host
-    // (core/app_state/raiz/objetos_das_integracoes.cpp). Transitional: other wings still ask
-    // for it here until each takes it from the root; new code takes it through its constructor.
-    static ServidorDePasta& instance();
+    // (core/app_state/raiz/objetos_das_integracoes.cpp) and handed down; screens take it from
+    // servicos.h.
     explicit ServidorDePasta(AnfitriaoDaPasta& anfitriao);
 
     // Where the two sockets listen. The defaults are every IPv4 interface and the fixed

@@ -51,9 +51,8 @@ class DiarioDeConexoes : public QObject {
     Q_OBJECT
 public:
     // The program's log is the root's, made on the root's host
-    // (core/app_state/raiz/objetos_das_integracoes.cpp). Transitional: other wings still ask
-    // for it here until each takes it from the root; new code takes it through its constructor.
-    static DiarioDeConexoes& instance();
+    // (core/app_state/raiz/objetos_das_integracoes.cpp): the wings that write to it reach it
+    // through their host, the screens through servicos.h.
     explicit DiarioDeConexoes(AnfitriaoDoSsh& anfitriao);
 
     // The stored log of an account, and its writer (the host's settings store by default).

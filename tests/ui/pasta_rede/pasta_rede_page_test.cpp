@@ -7,6 +7,7 @@
 #include "ui/selo/selo.h"
 
 #include "apoio/tarefa.h"
+#include "core/app_state/servicos.h"
 #include "core/pasta_rede/servidor_de_pasta.h"
 #include "ui/base/tema.h"
 
@@ -85,7 +86,7 @@ protected:
         servidor().definirOpcoes({});
         servidor().restaurarFontePadrao();
     }
-    static ServidorDePasta& servidor() { return ServidorDePasta::instance(); }
+    static ServidorDePasta& servidor() { return servicos::servidorDePasta(); }
     static QStringList textos(const QWidget& w) {
         QStringList r;
         for (const QLabel* l : w.findChildren<QLabel*>())

@@ -5,6 +5,7 @@
 // objects it works with.
 
 #include "core/app_state/raiz/objetos_da_raiz.h"
+#include "core/app_state/servicos.h"
 
 #include <memory>
 
@@ -60,9 +61,21 @@ void ChavesConhecidas::reiniciarParaTeste() {
     chavesUnicas() = std::make_unique<ChavesConhecidas>(objetosDaRaiz());
 }
 
-DiarioDeConexoes& DiarioDeConexoes::instance() {
-    static DiarioDeConexoes diario(objetosDaRaiz());
+// The connection log and the folder share are the root's alone: every wing that writes to the
+// log reaches it through its host (diario()), the screens through servicos.h.
+
+DiarioDeConexoes& ObjetosDaRaiz::diario() {
+    static DiarioDeConexoes diario(*this);
     return diario;
+}
+
+DiarioDeConexoes& servicos::diarioDeConexoes() {
+    return objetosDaRaiz().diario();
+}
+
+ServidorDePasta& servicos::servidorDePasta() {
+    static ServidorDePasta servidor(objetosDaRaiz());
+    return servidor;
 }
 
 Automacoes& Automacoes::instance() {
@@ -83,9 +96,4 @@ AtualizadorDeProvedores& AtualizadorDeProvedores::instance() {
 std::shared_ptr<RuntimeOficialTransport> RuntimeOficialTransport::instance() {
     static const auto unica = std::make_shared<RuntimeOficialTransport>(objetosDaRaiz());
     return unica;
-}
-
-ServidorDePasta& ServidorDePasta::instance() {
-    static ServidorDePasta servidor(objetosDaRaiz());
-    return servidor;
 }
