@@ -213,7 +213,7 @@ void ligarServicos(bool flutuante) {
                JanelasFlutuantes::instance().temTrabalhoAtivo();
     };
     // The provider-runtime updater belongs to the main window (its notices: ligarAvisos).
-    if (!flutuante) AtualizadorDeProvedores::instance().iniciar();
+    if (!flutuante) servicos::atualizadorDeProvedores().iniciar();
     // Local AI (its engine and its provider "lumora-local") belongs to the main window; the
     // start runs on its own, after the boot, and floating chat windows never start it.
     if (!flutuante) assincrono::soltar(estado.iaLocal().iniciar(), QStringLiteral("[ia-local] "));
@@ -545,7 +545,7 @@ void depoisDoPrimeiroQuadro(QPointer<QWidget> janela, bool flutuante, qint64 ini
 // Notices of services without a screen of their own go to the banners at the top of the
 // main window; notice links open their screens on the root navigator.
 void ligarAvisos() {
-    AtualizadorDeProvedores::instance().aviso = [](QString texto) {
+    servicos::atualizadorDeProvedores().aviso = [](QString texto) {
         DescricaoDoAviso d = DescricaoDoAviso::deTexto(texto);
         d.duracaoMs = 6'000;
         AvisoNoTopo::avisarNoTopo(Navegador::atual(), d);

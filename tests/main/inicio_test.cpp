@@ -101,7 +101,7 @@ struct Inicio : ::testing::Test {
         janela_secundaria::desmarcarParaTeste();
         Bandeja::instance().reiniciarParaTeste();
         ContadorIcone::instance().reiniciarParaTeste([](int, QString) -> QCoro::Task<> { co_return; });
-        AtualizadorDeProvedores::instance().reiniciarParaTeste();
+        servicos::atualizadorDeProvedores().reiniciarParaTeste();
         StatusDasConversas::instance().reiniciarParaTeste();
         QObject::connect(&ArranqueLumora::instance(), &ArranqueLumora::mudou, &ArranqueLumora::instance(),
                          [this] {
@@ -116,7 +116,7 @@ struct Inicio : ::testing::Test {
         janela_secundaria::desmarcarParaTeste();
         // Closed while the application still runs: their worker threads end with it.
         VigiaDeTravamento::reiniciarParaTeste();
-        AtualizadorDeProvedores::instance().reiniciarParaTeste();
+        servicos::atualizadorDeProvedores().reiniciarParaTeste();
         StatusDasConversas::instance().reiniciarParaTeste();
         Updater::instance().trabalhoEmCurso = nullptr;
         Db::reiniciarParaTeste();
@@ -319,7 +319,7 @@ TEST_F(Inicio, AFloatingChatOpensItsConversationWithoutTrayOrGeometryAndLeavesWi
     ASSERT_TRUE(apoio::girarAte([] { return eventos(linhasDoLog()).contains(u"aplicativo_pronto"_qs); }));
     EXPECT_EQ(Bandeja::instance().fecharNaBandeja, nullptr);
     // The provider-runtime updater belongs to the main window only.
-    EXPECT_EQ(AtualizadorDeProvedores::instance().aviso, nullptr);
+    EXPECT_EQ(servicos::atualizadorDeProvedores().aviso, nullptr);
     EXPECT_FALSE(Store::instance().preferencias().lerInteiro(u"provedores_conferido_em"_qs).has_value());
     EXPECT_TRUE(Updater::instance().trabalhoEmCurso) << "a floating chat's update waits for work too";
     relogio.avancar(3'000); // the heartbeat cannot be read: the main process is gone
@@ -345,8 +345,8 @@ TEST_F(Inicio, TheMainStartGivesTheUpdatersTheirHooks) {
         return Store::instance().preferencias().lerInteiro(u"provedores_conferido_em"_qs).has_value();
     }));
     // Its notices show as banners at the top of the main window.
-    ASSERT_TRUE(AtualizadorDeProvedores::instance().aviso);
-    AtualizadorDeProvedores::instance().aviso(u"Codex atualizado para 1.2.0"_qs);
+    ASSERT_TRUE(servicos::atualizadorDeProvedores().aviso);
+    servicos::atualizadorDeProvedores().aviso(u"Codex atualizado para 1.2.0"_qs);
     ASSERT_TRUE(apoio::girarAte(
         [] { return AvisoNoTopo::avisosVisiveis() == QStringList{u"Codex atualizado para 1.2.0"_qs}; }));
     apoio::salvarCaptura(janela, u"aviso_no_topo"_qs);

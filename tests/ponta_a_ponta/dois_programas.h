@@ -10,6 +10,7 @@
 #include "core/app_state/app_state.h"
 #include "core/app_state/conta/sessao_da_conta.h"
 #include "core/app_state/provedores/provedores.h"
+#include "core/app_state/servicos.h"
 #include "core/atualizacoes/updater.h"
 #include "core/avisos/bandeja.h"
 #include "core/base/json.h"
@@ -269,7 +270,7 @@ protected:
             }
         Bandeja::instance().reiniciarParaTeste();
         VigiaDeTravamento::reiniciarParaTeste();
-        AtualizadorDeProvedores::instance().reiniciarParaTeste();
+        servicos::atualizadorDeProvedores().reiniciarParaTeste();
         StatusDasConversas::instance().reiniciarParaTeste();
         Updater::instance().trabalhoEmCurso = nullptr;
         Db::reiniciarParaTeste();

@@ -5,6 +5,7 @@
 // behind are dropped and the vault is the desktop's, on a service name of the run.
 
 #include "core/app_state/app_state.h"
+#include "core/app_state/servicos.h"
 #include "core/atualizacoes/updater.h"
 #include "core/avisos/bandeja.h"
 #include "core/avisos/contador_icone.h"
@@ -39,7 +40,7 @@ inline void processoNovo(const QString& servicoDoCofre) {
     janela_secundaria::desmarcarParaTeste();
     Bandeja::instance().reiniciarParaTeste();
     ContadorIcone::instance().reiniciarParaTeste([](int, QString) -> QCoro::Task<> { co_return; });
-    AtualizadorDeProvedores::instance().reiniciarParaTeste();
+    servicos::atualizadorDeProvedores().reiniciarParaTeste();
     StatusDasConversas::instance().reiniciarParaTeste();
     VigiaDeTravamento::reiniciarParaTeste();
     Updater::instance().trabalhoEmCurso = nullptr;

@@ -415,9 +415,6 @@ Automacoes& automacoes() {
 Ditado& ditado() {
     return Ditado::instance();
 }
-AtualizadorDeProvedores& atualizadorDeProvedores() {
-    return AtualizadorDeProvedores::instance();
-}
 LeituraDosProvedores& leituraDosProvedores() {
     return AppState::instance().leituraDosProvedores();
 }

@@ -87,9 +87,8 @@ class AtualizadorDeProvedores : public QObject {
     Q_OBJECT
 public:
     // The program's updater is the root's, made on the root's host
-    // (core/app_state/raiz/objetos_das_integracoes.cpp). Transitional: other wings still ask
-    // for it here until each takes it from the root; new code takes it through its constructor.
-    static AtualizadorDeProvedores& instance();
+    // (core/app_state/raiz/objetos_das_integracoes.cpp) and handed down; screens take it from
+    // servicos.h.
     explicit AtualizadorDeProvedores(AnfitriaoDoAtualizadorDeProvedores& anfitriao) : _anfitriao(anfitriao) {}
 
     static constexpr char16_t kPrefAutomatico[] = u"provedores_atualizar_auto";

@@ -61,8 +61,9 @@ void ChavesConhecidas::reiniciarParaTeste() {
     chavesUnicas() = std::make_unique<ChavesConhecidas>(objetosDaRaiz());
 }
 
-// The connection log and the folder share are the root's alone: every wing that writes to the
-// log reaches it through its host (diario()), the screens through servicos.h.
+// The connection log, the provider updater and the folder share are the root's alone: every
+// wing that writes to the log reaches it through its host (diario()), the screens and the
+// window root through servicos.h.
 
 DiarioDeConexoes& ObjetosDaRaiz::diario() {
     static DiarioDeConexoes diario(*this);
@@ -71,6 +72,11 @@ DiarioDeConexoes& ObjetosDaRaiz::diario() {
 
 DiarioDeConexoes& servicos::diarioDeConexoes() {
     return objetosDaRaiz().diario();
+}
+
+AtualizadorDeProvedores& servicos::atualizadorDeProvedores() {
+    static AtualizadorDeProvedores atualizador(objetosDaRaiz());
+    return atualizador;
 }
 
 ServidorDePasta& servicos::servidorDePasta() {
@@ -88,10 +94,6 @@ Updater& Updater::instance() {
     return updater;
 }
 
-AtualizadorDeProvedores& AtualizadorDeProvedores::instance() {
-    static AtualizadorDeProvedores atualizador(objetosDaRaiz());
-    return atualizador;
-}
 
 std::shared_ptr<RuntimeOficialTransport> RuntimeOficialTransport::instance() {
     static const auto unica = std::make_shared<RuntimeOficialTransport>(objetosDaRaiz());
