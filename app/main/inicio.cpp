@@ -208,7 +208,7 @@ void ligarServicos(bool flutuante) {
     // A messages window opens in the theme the main window shows.
     janelas_mensagens::instalarModoDoTema([] { return AppState::instance().modoDoTema(); });
     // An update is held back while a turn, a queue or a child window is still working.
-    Updater::instance().trabalhoEmCurso = [] {
+    servicos::updater().trabalhoEmCurso = [] {
         return AppState::instance().sessoesDoTurno().algoAndando() ||
                JanelasFlutuantes::instance().temTrabalhoAtivo();
     };
@@ -536,8 +536,8 @@ void depoisDoPrimeiroQuadro(QPointer<QWidget> janela, bool flutuante, qint64 ini
     }
     // The update check starts only once the window is up, so it never delays it: a first
     // check now, then the watch.
-    Updater::instance().vigiar();
-    assincrono::soltar(Updater::instance().verificarEBaixar(), QStringLiteral("[atualizacao] checagem: "));
+    servicos::updater().vigiar();
+    assincrono::soltar(servicos::updater().verificarEBaixar(), QStringLiteral("[atualizacao] checagem: "));
     // A link among the launch arguments opens only now, over the drawn window.
     telas_por_link::ligarLinks(std::move(argumentos));
 }

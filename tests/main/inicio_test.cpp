@@ -118,7 +118,7 @@ struct Inicio : ::testing::Test {
         VigiaDeTravamento::reiniciarParaTeste();
         servicos::atualizadorDeProvedores().reiniciarParaTeste();
         StatusDasConversas::instance().reiniciarParaTeste();
-        Updater::instance().trabalhoEmCurso = nullptr;
+        servicos::updater().trabalhoEmCurso = nullptr;
         Db::reiniciarParaTeste();
         reiniciarLinks();
         qputenv("XDG_RUNTIME_DIR", runtimeAntes);
@@ -321,7 +321,7 @@ TEST_F(Inicio, AFloatingChatOpensItsConversationWithoutTrayOrGeometryAndLeavesWi
     // The provider-runtime updater belongs to the main window only.
     EXPECT_EQ(servicos::atualizadorDeProvedores().aviso, nullptr);
     EXPECT_FALSE(Store::instance().preferencias().lerInteiro(u"provedores_conferido_em"_qs).has_value());
-    EXPECT_TRUE(Updater::instance().trabalhoEmCurso) << "a floating chat's update waits for work too";
+    EXPECT_TRUE(servicos::updater().trabalhoEmCurso) << "a floating chat's update waits for work too";
     relogio.avancar(3'000); // the heartbeat cannot be read: the main process is gone
     ASSERT_TRUE(apoio::girarAte([&] { return !janela; }));
     relogio::RelogioManual::desinstalar();
@@ -331,7 +331,7 @@ TEST_F(Inicio, AFloatingChatOpensItsConversationWithoutTrayOrGeometryAndLeavesWi
 // the provider-runtime updater checks at once and shows its notices over the window.
 TEST_F(Inicio, TheMainStartGivesTheUpdatersTheirHooks) {
     ASSERT_TRUE(iniciar({}));
-    Updater& updater = Updater::instance();
+    Updater& updater = servicos::updater();
     ASSERT_TRUE(updater.trabalhoEmCurso);
     EXPECT_FALSE(updater.bloqueadaPorTrabalho());
     const auto sessao = AppState::instance().sessoesDoTurno().sessaoDe(u"c1"_qs);

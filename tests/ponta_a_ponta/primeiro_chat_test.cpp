@@ -307,7 +307,7 @@ protected:
         VigiaDeTravamento::reiniciarParaTeste();
         servicos::atualizadorDeProvedores().reiniciarParaTeste();
         StatusDasConversas::instance().reiniciarParaTeste();
-        Updater::instance().trabalhoEmCurso = nullptr;
+        servicos::updater().trabalhoEmCurso = nullptr;
         Db::reiniciarParaTeste();
         InstanciaUnica::instance().reiniciarParaTeste();
         DeepLinks::instance().reiniciarParaTeste();

@@ -43,7 +43,7 @@ inline void processoNovo(const QString& servicoDoCofre) {
     servicos::atualizadorDeProvedores().reiniciarParaTeste();
     StatusDasConversas::instance().reiniciarParaTeste();
     VigiaDeTravamento::reiniciarParaTeste();
-    Updater::instance().trabalhoEmCurso = nullptr;
+    servicos::updater().trabalhoEmCurso = nullptr;
     InstanciaUnica::instance().reiniciarParaTeste();
     DeepLinks::instance().reiniciarParaTeste();
     ServicosDoDestino::instance().reiniciarParaTeste();

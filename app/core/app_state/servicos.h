@@ -81,6 +81,7 @@ class StatusDasConversas;
 class PesquisaWeb;
 class AnfitriaoDasCredenciaisGit;
 class AnfitriaoDaPrevia;
+class Updater;
 
 #include <QCoro/QCoroTask>
 #include <QList>
@@ -204,5 +205,7 @@ PesquisaWeb& pesquisaWeb();
 // and what the previews read (the store and the project registry of each moment).
 AnfitriaoDasCredenciaisGit& anfitriaoDasCredenciaisGit();
 AnfitriaoDaPrevia& anfitriaoDaPrevia();
+// The program's own updater (the manifest check, the download, the notice of a new version).
+Updater& updater();
 
 } // namespace servicos

@@ -11,6 +11,8 @@
 #include "plataforma/pacote.h"
 #include "plataforma/plataforma.h"
 
+#include <QPointer>
+
 namespace {
 
 constexpr qint64 kVigiaMs = 60'000;
@@ -118,7 +120,9 @@ QCoro::Task<> Updater::_avisarVersaoNova(UpdateInfo info) {
     if (codigoEmUso() >= info.versionCode || store.versaoNovaAvisada() >= info.versionCode) co_return;
     if (!co_await store.setVersaoNovaAvisada(info.versionCode)) co_return;
     const bool mostrou = co_await _anfitriao.notificacoes().avisarAtualizacao(
-        [] { assincrono::soltar(Updater::instance().abrirPaginaDaVersao(), "[atualizacao] página: "); },
+        [eu = QPointer<Updater>(this)] {
+            if (eu) assincrono::soltar(eu->abrirPaginaDaVersao(), "[atualizacao] página: ");
+        },
         QStringLiteral("Baixar"), u"Chat Lumora IA " + info.versionName + u" chegou");
     _anfitriao.log().registrar(QStringLiteral("atualizacao_aviso_sistema"),
                                mostrou ? QStringLiteral("info") : QStringLiteral("aviso"),

@@ -44,9 +44,8 @@ class Updater : public QObject {
     Q_OBJECT
 public:
     // The program's updater is the root's, made on the root's host
-    // (core/app_state/raiz/objetos_das_integracoes.cpp). Transitional: other wings still ask
-    // for it here until each takes it from the root; new code takes it through its constructor.
-    static Updater& instance();
+    // (core/app_state/raiz/objetos_das_integracoes.cpp) and handed down; the window root and
+    // the screens take it from servicos.h.
     explicit Updater(AnfitriaoDaAtualizacao& anfitriao);
 
     // The access segment is public: anyone holding the app has it.

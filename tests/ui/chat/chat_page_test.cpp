@@ -119,8 +119,8 @@ protected:
         BlocosCongelados::reiniciarParaTeste();
         servicos::comandosSalvos().reiniciarParaTeste();
         atualizacoes.roteirizar("*", u"/*"_s, apoio::Roteiro::json(404, "{}"));
-        Updater::instance().reiniciarParaTeste();
-        Updater::instance().definirEnderecoDoManifesto(QUrl(atualizacoes.url() + u"/manifesto.json"_s));
+        servicos::updater().reiniciarParaTeste();
+        servicos::updater().definirEnderecoDoManifesto(QUrl(atualizacoes.url() + u"/manifesto.json"_s));
         TelasNoLayout::instance().reiniciarParaTeste();
         navegador = std::make_unique<Navegador>();
         pagina = new ChatPage(false);
@@ -171,7 +171,7 @@ protected:
         AvisoNoTopo::esconderAvisos();
         TelasNoLayout::instance().reiniciarParaTeste();
         girar();
-        Updater::instance().pararDeVigiar();
+        servicos::updater().pararDeVigiar();
         servicos::comandosSalvos().reiniciarParaTeste();
         TurnoDoDono::TearDown();
         MovimentoReduzido::reiniciarParaTeste();

@@ -61,9 +61,9 @@ void ChavesConhecidas::reiniciarParaTeste() {
     chavesUnicas() = std::make_unique<ChavesConhecidas>(objetosDaRaiz());
 }
 
-// The connection log, the provider updater and the folder share are the root's alone: every
-// wing that writes to the log reaches it through its host (diario()), the screens and the
-// window root through servicos.h.
+// The connection log, the self-update, the provider updater and the folder share are the root's
+// alone: every wing that writes to the log reaches it through its host (diario()), the screens
+// and the window root through servicos.h.
 
 DiarioDeConexoes& ObjetosDaRaiz::diario() {
     static DiarioDeConexoes diario(*this);
@@ -72,6 +72,11 @@ DiarioDeConexoes& ObjetosDaRaiz::diario() {
 
 DiarioDeConexoes& servicos::diarioDeConexoes() {
     return objetosDaRaiz().diario();
+}
+
+Updater& servicos::updater() {
+    static Updater updater(objetosDaRaiz());
+    return updater;
 }
 
 AtualizadorDeProvedores& servicos::atualizadorDeProvedores() {
@@ -88,12 +93,6 @@ Automacoes& Automacoes::instance() {
     static Automacoes automacoes(objetosDaRaiz());
     return automacoes;
 }
-
-Updater& Updater::instance() {
-    static Updater updater(objetosDaRaiz());
-    return updater;
-}
-
 
 std::shared_ptr<RuntimeOficialTransport> RuntimeOficialTransport::instance() {
     static const auto unica = std::make_shared<RuntimeOficialTransport>(objetosDaRaiz());
