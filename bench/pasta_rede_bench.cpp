@@ -59,20 +59,20 @@ struct Compartilhamento {
         FonteDasTarefasDaPasta f;
         f.donoDasTarefas = [] { return QString(); };
         f.compartilharMetricas = [] { return false; };
-        ServidorDePasta::instance().definirFonte(f);
+        servicos::servidorDePasta().definirFonte(f);
         ServidorDePasta::Opcoes o;
         o.enderecoHttp = QHostAddress::LocalHost;
         o.enderecoProcura = QHostAddress::LocalHost;
         o.portaDaProcura = 0;
-        ServidorDePasta::instance().definirOpcoes(o);
-        esperar(ServidorDePasta::instance().ligar(raiz));
-        cliente = std::make_unique<ClienteDePasta>(u"127.0.0.1"_s, ServidorDePasta::instance().porta(),
-                                                   ServidorDePasta::instance().chaveParaTeste(),
-                                                   ServidorDePasta::instance().impressao());
+        servicos::servidorDePasta().definirOpcoes(o);
+        esperar(servicos::servidorDePasta().ligar(raiz));
+        cliente = std::make_unique<ClienteDePasta>(u"127.0.0.1"_s, servicos::servidorDePasta().porta(),
+                                                   servicos::servidorDePasta().chaveParaTeste(),
+                                                   servicos::servidorDePasta().impressao());
     }
     ~Compartilhamento() {
         cliente.reset();
-        esperar(ServidorDePasta::instance().desligar());
+        esperar(servicos::servidorDePasta().desligar());
     }
 };
 
@@ -80,14 +80,14 @@ struct Compartilhamento {
 // would: what stays resident is the server's.
 QCoro::Task<qint64> lerContando(QString caminho) {
     auto http = transport::newClient();
-    QUrl url(u"https://127.0.0.1:%1/ler"_s.arg(ServidorDePasta::instance().porta()));
+    QUrl url(u"https://127.0.0.1:%1/ler"_s.arg(servicos::servidorDePasta().porta()));
     QUrlQuery q;
     q.addQueryItem(u"c"_s, QString::fromLatin1(QUrl::toPercentEncoding(caminho)));
     url.setQuery(q);
     transport::PedidoHttp pedido(url, "GET");
     pedido.definirCabecalho("authorization",
-                            "Bearer " + ServidorDePasta::instance().chaveParaTeste().toUtf8());
-    pedido.certificadoFixado = ServidorDePasta::instance().impressao();
+                            "Bearer " + servicos::servidorDePasta().chaveParaTeste().toUtf8());
+    pedido.certificadoFixado = servicos::servidorDePasta().impressao();
     auto r = co_await transport::sendOrThrow(*http, std::move(pedido));
     if (QNetworkReply* reply = r->reply()) reply->setReadBufferSize(256 * 1024);
     qint64 n = 0;

@@ -2,6 +2,7 @@
 
 #include "core/app_state/app_state.h"
 #include "core/app_state/conta/sessao_da_conta.h"
+#include "core/app_state/servicos.h"
 #include "core/app_state/sincronia/sincronia_da_conta.h"
 #include "core/atualizacoes/updater.h"
 #include "core/base/assincrono.h"
@@ -61,12 +62,12 @@ void CicloDeVidaDoApp::aoMudar(EstadoDoApp novo) {
         // window merely getting the focus back from another one is not.
         if (!std::exchange(_longeDaTela, false)) break;
         ++_retomadas;
-        if (!_flutuante) Updater::instance().vigiar();
+        if (!_flutuante) servicos::updater().vigiar();
         assincrono::soltar(_sessao.ligarEventos(), u"[eventos] ligar: "_s);
         assincrono::soltar(_sessao.atualizarNaoLidas(), u"[avisos] não lidas: "_s);
         _sincronia.tentarSyncPendenteAoVoltar();
         if (!_flutuante)
-            assincrono::soltar(Updater::instance().verificarEBaixar(), u"[atualizacao] checagem: "_s);
+            assincrono::soltar(servicos::updater().verificarEBaixar(), u"[atualizacao] checagem: "_s);
         assincrono::soltar([](SincroniaDaConta* s) -> QCoro::Task<> { co_await s->recuperarDoServidor(); }(
                                &_sincronia),
                            u"[sync] recuperar: "_s);
@@ -77,7 +78,7 @@ void CicloDeVidaDoApp::aoMudar(EstadoDoApp novo) {
         break;
     case EstadoDoApp::paused:
         _longeDaTela = true;
-        if (!_flutuante && !Store::instance().autoUpdate()) Updater::instance().pararDeVigiar();
+        if (!_flutuante && !Store::instance().autoUpdate()) servicos::updater().pararDeVigiar();
         assincrono::soltar(_sessao.desligarEventos(), u"[eventos] desligar: "_s);
         break;
     default:

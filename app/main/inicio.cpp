@@ -208,12 +208,12 @@ void ligarServicos(bool flutuante) {
     // A messages window opens in the theme the main window shows.
     janelas_mensagens::instalarModoDoTema([] { return AppState::instance().modoDoTema(); });
     // An update is held back while a turn, a queue or a child window is still working.
-    Updater::instance().trabalhoEmCurso = [] {
+    servicos::updater().trabalhoEmCurso = [] {
         return AppState::instance().sessoesDoTurno().algoAndando() ||
                servicos::janelasFlutuantes().temTrabalhoAtivo();
     };
     // The provider-runtime updater belongs to the main window (its notices: ligarAvisos).
-    if (!flutuante) AtualizadorDeProvedores::instance().iniciar();
+    if (!flutuante) servicos::atualizadorDeProvedores().iniciar();
     // Local AI (its engine and its provider "lumora-local") belongs to the main window; the
     // start runs on its own, after the boot, and floating chat windows never start it.
     if (!flutuante) assincrono::soltar(estado.iaLocal().iniciar(), QStringLiteral("[ia-local] "));
@@ -536,8 +536,8 @@ void depoisDoPrimeiroQuadro(QPointer<QWidget> janela, bool flutuante, qint64 ini
     }
     // The update check starts only once the window is up, so it never delays it: a first
     // check now, then the watch.
-    Updater::instance().vigiar();
-    assincrono::soltar(Updater::instance().verificarEBaixar(), QStringLiteral("[atualizacao] checagem: "));
+    servicos::updater().vigiar();
+    assincrono::soltar(servicos::updater().verificarEBaixar(), QStringLiteral("[atualizacao] checagem: "));
     // A link among the launch arguments opens only now, over the drawn window.
     telas_por_link::ligarLinks(std::move(argumentos));
 }
@@ -545,7 +545,7 @@ void depoisDoPrimeiroQuadro(QPointer<QWidget> janela, bool flutuante, qint64 ini
 // Notices of services without a screen of their own go to the banners at the top of the
 // main window; notice links open their screens on the root navigator.
 void ligarAvisos() {
-    AtualizadorDeProvedores::instance().aviso = [](QString texto) {
+    servicos::atualizadorDeProvedores().aviso = [](QString texto) {
         DescricaoDoAviso d = DescricaoDoAviso::deTexto(texto);
         d.duracaoMs = 6'000;
         AvisoNoTopo::avisarNoTopo(Navegador::atual(), d);

@@ -6,11 +6,6 @@
 #include "core/texto/idioma.h"
 #include "runtime_oficial/runtime_oficial_versao.h"
 
-std::shared_ptr<RuntimeOficialTransport> RuntimeOficialTransport::instance() {
-    static const auto unica = std::make_shared<RuntimeOficialTransport>();
-    return unica;
-}
-
 namespace {
 
 QCoro::AsyncGenerator<LlmEvent> recusarPlano(QString runtimeId, bool projetoNoSsh) {
@@ -33,8 +28,8 @@ QCoro::AsyncGenerator<LlmEvent> RuntimeOficialTransport::chat(QString, QList<Out
     if (opcoes.modoPlano &&
         !runtime_oficial::runtimeOficialSuportaPlano(perfil.runtimeId, opcoes.projetoNoSsh))
         return recusarPlano(perfil.runtimeId, opcoes.projetoNoSsh);
-    return _chatComRevisao(std::move(historico), std::move(modelo), std::move(opcoes), std::move(perfil),
-                           std::move(system));
+    return _chatComRevisao(_anfitriao, std::move(historico), std::move(modelo), std::move(opcoes),
+                           std::move(perfil), std::move(system));
 }
 
 QCoro::Task<QStringList> RuntimeOficialTransport::models(QString, ProviderProfile& perfil) {

@@ -6,6 +6,7 @@
 
 #include "core/base/erros.h"
 #include "core/checkpoints/foto_arquivos_runtime.h"
+#include "core/registros/objetos_do_processo.h"
 #include "core/texto/texto_traduzivel.h"
 #include "llm/transport.h"
 
@@ -110,10 +111,21 @@ struct ImagensGravadasRuntime {
     QStringList pastas;
 };
 
+class Terminais;
+
+// What a turn of an official client works with: the permission doors it asks and records at,
+// and the terminals whose SSH connection a turn on a host runs over.
+class AnfitriaoDoRuntimeOficial : public PermissoesDoProcesso {
+public:
+    virtual Terminais& terminais() = 0;
+};
+
 class RuntimeOficialTransport : public LlmTransport {
 public:
-    // The one shared, stateless instance.
+    // The one shared instance, the root's, made on the root's host
+    // (core/app_state/raiz/objetos_das_integracoes.cpp); it keeps no state of its own.
     static std::shared_ptr<RuntimeOficialTransport> instance();
+    explicit RuntimeOficialTransport(AnfitriaoDoRuntimeOficial& anfitriao) : _anfitriao(anfitriao) {}
 
     // A plan-mode turn is refused (no client offers a verifiable read-only plan here); every
     // other turn is the turn with change review.
@@ -286,7 +298,8 @@ private:
     // ends the client at once, silent or not; so does a client silent or running past the
     // limits below. The child sees the runtime's own environment (the runner's base), and
     // its standard error is kept up to 65,536 code units.
-    static QCoro::AsyncGenerator<LlmEvent> _chatComRevisao(QList<OutMessage> historico, QString modelo,
+    static QCoro::AsyncGenerator<LlmEvent> _chatComRevisao(AnfitriaoDoRuntimeOficial& anfitriao,
+                                                           QList<OutMessage> historico, QString modelo,
                                                            ChatOptions opcoes, ProviderProfile perfil,
                                                            std::optional<QString> system);
 
@@ -302,9 +315,12 @@ private:
     // start, runs the client in a process group proven on the host and, once that group is
     // proven ended, records the changes into the checkpoint once (also when the run failed or
     // was stopped) and reports them as file actions before the rest.
-    static QCoro::AsyncGenerator<LlmEvent> _noServidor(QList<OutMessage> historico, QString modelo,
+    static QCoro::AsyncGenerator<LlmEvent> _noServidor(AnfitriaoDoRuntimeOficial& anfitriao,
+                                                       QList<OutMessage> historico, QString modelo,
                                                        ChatOptions opcoes, QString pasta,
                                                        ProviderProfile perfil, std::optional<QString> system);
+
+    AnfitriaoDoRuntimeOficial& _anfitriao;
 };
 
 namespace runtime_oficial {
@@ -422,9 +438,9 @@ QString pedidoDeConsentimento(const QString& runtimeId, const QString& pasta, co
 // commands door `portaDosComandos` are both at "permitir", asks the person once, in the
 // turn's zone, to confirm what the client will be allowed to do; a refusal throws
 // ConsentimentoRecusado ("Nada foi iniciado: …"). Full access and the read-only regime ask nothing.
-QCoro::Task<ConsentimentoDoRuntime> consentirAntesDeIniciar(QString runtimeId, ChatOptions opcoes,
-                                                            QString pasta, Capacidade portaDosComandos,
-                                                            QString linha);
+QCoro::Task<ConsentimentoDoRuntime> consentirAntesDeIniciar(PermissoesDoProcesso& anfitriao, QString runtimeId,
+                                                            ChatOptions opcoes, QString pasta,
+                                                            Capacidade portaDosComandos, QString linha);
 
 // ---- Images (runtime_oficial_imagens.cpp)
 

@@ -24,10 +24,10 @@ QString pedidoDeConsentimento(const QString& runtimeId, const QString& pasta, co
     return texto;
 }
 
-QCoro::Task<ConsentimentoDoRuntime> consentirAntesDeIniciar(QString runtimeId, ChatOptions opcoes,
-                                                            QString pasta, Capacidade portaDosComandos,
-                                                            QString linha) {
-    Permissoes& permissoes = Permissoes::instance();
+QCoro::Task<ConsentimentoDoRuntime> consentirAntesDeIniciar(PermissoesDoProcesso& anfitriao, QString runtimeId,
+                                                            ChatOptions opcoes, QString pasta,
+                                                            Capacidade portaDosComandos, QString linha) {
+    Permissoes& permissoes = anfitriao.permissoes();
     const Zona& zona = opcoes.zona;
     const bool comandos = permissoes.de(zona, portaDosComandos) != Permissao::negar;
     const RegimeDoRuntime regime =

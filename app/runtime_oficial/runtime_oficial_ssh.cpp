@@ -64,6 +64,9 @@ bool ehCheckpointIncompleto(const std::exception_ptr& falha) {
 
 // Everything one turn on the host owns, from its start to the end of its cleanup.
 struct TurnoRemoto {
+    // The root's host: the doors the turn asks at and the terminals it checks its connection
+    // against, asked at each use.
+    AnfitriaoDoRuntimeOficial* anfitriao = nullptr;
     QString runtimeId;
     ChatOptions opcoes;
     QString pasta;
@@ -112,7 +115,7 @@ struct TurnoRemoto {
     void validarConexao() const {
         if (opcoes.validarCofre) opcoes.validarCofre();
         bool ok = false;
-        for (const std::shared_ptr<Terminal>& x : Terminais::instance().todos())
+        for (const std::shared_ptr<Terminal>& x : anfitriao->terminais().todos())
             if (x == terminal) ok = true;
         ok = ok && terminal->emSsh() && terminal->clienteSsh() == cliente && cliente && cliente->aberto();
         if (!ok) throw ErroDeEstado(t(RuntimeOficialTransport::kProtecaoIncompleta));
@@ -458,7 +461,7 @@ QCoro::Task<> preparar(std::shared_ptr<TurnoRemoto> t, QList<OutMessage> histori
 
     // The terminal's door decides the commands a client may run by itself there.
     const Capacidade porta = t->terminal->capacidade();
-    const bool comandos = Permissoes::instance().de(o.zona, porta) != Permissao::negar;
+    const bool comandos = t->anfitriao->permissoes().de(o.zona, porta) != Permissao::negar;
     const QString pedido = t->pastaDoPedido + u"/pedido"_s;
     const QStringList argumentos = runtime_oficial::argumentosDeExecucaoRuntimeOficial(
         id, pedido, t->pasta, modelo, o.thinking, listaDeImagens, servidores, configuracao, o.modoCodigo,
@@ -471,11 +474,12 @@ QCoro::Task<> preparar(std::shared_ptr<TurnoRemoto> t, QList<OutMessage> histori
     // question of the edit regime shows the whole command line: the terminal door's own
     // question would ask the same again.
     const runtime_oficial::ConsentimentoDoRuntime consentimento =
-        co_await runtime_oficial::consentirAntesDeIniciar(id, o, t->pasta, porta, t->linhaDeComando);
+        co_await runtime_oficial::consentirAntesDeIniciar(*t->anfitriao, id, o, t->pasta, porta,
+                                                          t->linhaDeComando);
     const AnaliseDeComando analise = ClassificadorDeComando::analisar(t->linhaDeComando);
     if (consentimento.portaPerguntada != porta || analise.usaRede ||
         analise.risco == RiscoDeComando::destrutivo)
-        co_await Permissoes::instance().exigirComando(o.zona, porta, t->linhaDeComando);
+        co_await t->anfitriao->permissoes().exigirComando(o.zona, porta, t->linhaDeComando);
     t->validarConexao();
 
     co_await canal_sftp::criarUmaPasta(t->cliente, t->pastaDoPedido, 0700);
@@ -538,7 +542,8 @@ RuntimeOficialTransport::LimitesDoTurnoRemoto& RuntimeOficialTransport::limitesD
     return limites;
 }
 
-QCoro::AsyncGenerator<LlmEvent> RuntimeOficialTransport::_noServidor(QList<OutMessage> historico,
+QCoro::AsyncGenerator<LlmEvent> RuntimeOficialTransport::_noServidor(AnfitriaoDoRuntimeOficial& anfitriao,
+                                                                     QList<OutMessage> historico,
                                                                      QString modelo, ChatOptions opcoes,
                                                                      QString pasta, ProviderProfile perfil,
                                                                      std::optional<QString> system) {
@@ -546,7 +551,7 @@ QCoro::AsyncGenerator<LlmEvent> RuntimeOficialTransport::_noServidor(QList<OutMe
     // The terminal the turn's tools use: a parallel task without a work area of its own runs
     // in its conversation's.
     const auto& conversaDeExecucao = ganchoConversaDeExecucao();
-    const std::shared_ptr<Terminal> terminal = Terminais::instance().porId(
+    const std::shared_ptr<Terminal> terminal = anfitriao.terminais().porId(
         conversaDeExecucao ? conversaDeExecucao(opcoes.conversationId) : opcoes.conversationId);
     const std::shared_ptr<ClienteSsh> cliente = terminal ? terminal->clienteSsh() : nullptr;
     if (!terminal || !terminal->emSsh() || !terminal->conectado() || !cliente) {
@@ -555,6 +560,7 @@ QCoro::AsyncGenerator<LlmEvent> RuntimeOficialTransport::_noServidor(QList<OutMe
     }
     auto turno = std::make_shared<TurnoRemoto>();
     GuardaDaLimpezaRemota guarda{turno};
+    turno->anfitriao = &anfitriao;
     turno->runtimeId = id;
     turno->opcoes = opcoes;
     turno->pasta = pasta;
@@ -580,7 +586,7 @@ QCoro::AsyncGenerator<LlmEvent> RuntimeOficialTransport::_noServidor(QList<OutMe
         turno->validarConexao();
         if (turno->grupo) co_await turno->grupo->admitir();
         turno->inicioMs = turno->ultimaAtividadeMs = relogio::agoraMs();
-        assincrono::soltar(Permissoes::instance().anotar(opcoes.zona, terminal->capacidade(),
+        assincrono::soltar(anfitriao.permissoes().anotar(opcoes.zona, terminal->capacidade(),
                                                          u"cliente oficial remoto"_s, u"executado pela IA"_s),
                            u"[runtime ssh] "_s);
         const qint64 silencio = limites.silencioMs >= 0

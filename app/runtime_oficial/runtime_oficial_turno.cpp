@@ -581,7 +581,8 @@ void RuntimeOficialTransport::validarRevisaoParaTeste(const QString& runtimeId, 
     if (opcoes.aprovarAntesDeGravar && !aprova) throw ErroDeEstado(t(kSemAprovacao));
 }
 
-QCoro::AsyncGenerator<LlmEvent> RuntimeOficialTransport::_chatComRevisao(QList<OutMessage> historico,
+QCoro::AsyncGenerator<LlmEvent> RuntimeOficialTransport::_chatComRevisao(AnfitriaoDoRuntimeOficial& anfitriao,
+                                                                         QList<OutMessage> historico,
                                                                          QString modelo, ChatOptions opcoes,
                                                                          ProviderProfile perfil,
                                                                          std::optional<QString> system) {
@@ -614,8 +615,8 @@ QCoro::AsyncGenerator<LlmEvent> RuntimeOficialTransport::_chatComRevisao(QList<O
     }
     // A project on an SSH host is out of this computer's reach: the client runs on the host.
     if (opcoes.projetoNoSsh) {
-        QCORO_FOREACH(LlmEvent & e,
-                      _noServidor(historico, modelo, opcoes, opcoes.caminhoDoProjeto, perfil, system)) {
+        QCORO_FOREACH(LlmEvent & e, _noServidor(anfitriao, historico, modelo, opcoes, opcoes.caminhoDoProjeto,
+                                                perfil, system)) {
             co_yield std::move(e);
         }
         co_return;
@@ -627,7 +628,7 @@ QCoro::AsyncGenerator<LlmEvent> RuntimeOficialTransport::_chatComRevisao(QList<O
         QString recusa;
         try {
             consentimento = co_await runtime_oficial::consentirAntesDeIniciar(
-                id, opcoes, opcoes.caminhoDoProjeto, Capacidade::terminalLocal, QString());
+                anfitriao, id, opcoes, opcoes.caminhoDoProjeto, Capacidade::terminalLocal, QString());
         } catch (...) {
             recusa = runtime_oficial::textoDaFalha(std::current_exception());
         }

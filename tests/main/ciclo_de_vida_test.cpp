@@ -3,6 +3,7 @@
 #include "apoio/servidor_simulado.h"
 #include "core/app_state/app_state.h"
 #include "core/app_state/estado_apoio.h"
+#include "core/app_state/servicos.h"
 #include "core/atualizacoes/updater.h"
 #include "data/store.h"
 
@@ -23,12 +24,12 @@ protected:
         EstadoTeste::SetUp();
         abrirStore();
         atualizacoes.roteirizar("*", u"/*"_s, apoio::Roteiro::json(404, "{}"));
-        Updater::instance().reiniciarParaTeste();
-        Updater::instance().definirEnderecoDoManifesto(QUrl(atualizacoes.url() + u"/manifesto.json"_s));
+        servicos::updater().reiniciarParaTeste();
+        servicos::updater().definirEnderecoDoManifesto(QUrl(atualizacoes.url() + u"/manifesto.json"_s));
     }
     void TearDown() override {
         girar();
-        Updater::instance().pararDeVigiar();
+        servicos::updater().pararDeVigiar();
         EstadoTeste::TearDown();
     }
 
@@ -61,11 +62,11 @@ TEST_F(CicloDeVida, TheAppLifecycleMovesTheForegroundFlagAndTheUpdateWatch) {
     }
     // Paused with automatic updates on: the watch goes on; with them off it stops.
     ciclo.aoMudar(EstadoDoApp::resumed);
-    EXPECT_TRUE(Updater::instance().vigiando());
+    EXPECT_TRUE(servicos::updater().vigiando());
     ciclo.aoMudar(EstadoDoApp::paused);
-    EXPECT_TRUE(Updater::instance().vigiando());
+    EXPECT_TRUE(servicos::updater().vigiando());
     ASSERT_TRUE(aguardar(Store::instance().preferencias().gravar(u"auto_update"_s, false)));
     ciclo.aoMudar(EstadoDoApp::paused);
-    EXPECT_FALSE(Updater::instance().vigiando());
+    EXPECT_FALSE(servicos::updater().vigiando());
     girar();
 }

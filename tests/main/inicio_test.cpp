@@ -104,7 +104,7 @@ struct Inicio : ::testing::Test {
         janela_secundaria::desmarcarParaTeste();
         Bandeja::instance().reiniciarParaTeste();
         ContadorIcone::instance().reiniciarParaTeste([](int, QString) -> QCoro::Task<> { co_return; });
-        AtualizadorDeProvedores::instance().reiniciarParaTeste();
+        servicos::atualizadorDeProvedores().reiniciarParaTeste();
         servicos::statusDasConversas().reiniciarParaTeste();
         QObject::connect(&ArranqueLumora::instance(), &ArranqueLumora::mudou, &ArranqueLumora::instance(),
                          [this] {
@@ -119,9 +119,9 @@ struct Inicio : ::testing::Test {
         janela_secundaria::desmarcarParaTeste();
         // Closed while the application still runs: their worker threads end with it.
         VigiaDeTravamento::reiniciarParaTeste();
-        AtualizadorDeProvedores::instance().reiniciarParaTeste();
+        servicos::atualizadorDeProvedores().reiniciarParaTeste();
         servicos::statusDasConversas().reiniciarParaTeste();
-        Updater::instance().trabalhoEmCurso = nullptr;
+        servicos::updater().trabalhoEmCurso = nullptr;
         Db::reiniciarParaTeste();
         reiniciarLinks();
         qputenv("XDG_RUNTIME_DIR", runtimeAntes);
@@ -321,9 +321,9 @@ TEST_F(Inicio, AFloatingChatOpensItsConversationWithoutTrayOrGeometryAndLeavesWi
     ASSERT_TRUE(apoio::girarAte([] { return eventos(linhasDoLog()).contains(u"aplicativo_pronto"_qs); }));
     EXPECT_EQ(Bandeja::instance().fecharNaBandeja, nullptr);
     // The provider-runtime updater belongs to the main window only.
-    EXPECT_EQ(AtualizadorDeProvedores::instance().aviso, nullptr);
+    EXPECT_EQ(servicos::atualizadorDeProvedores().aviso, nullptr);
     EXPECT_FALSE(Store::instance().preferencias().lerInteiro(u"provedores_conferido_em"_qs).has_value());
-    EXPECT_TRUE(Updater::instance().trabalhoEmCurso) << "a floating chat's update waits for work too";
+    EXPECT_TRUE(servicos::updater().trabalhoEmCurso) << "a floating chat's update waits for work too";
     relogio.avancar(3'000); // the heartbeat cannot be read: the main process is gone
     ASSERT_TRUE(apoio::girarAte([&] { return !janela; }));
     relogio::RelogioManual::desinstalar();
@@ -333,7 +333,7 @@ TEST_F(Inicio, AFloatingChatOpensItsConversationWithoutTrayOrGeometryAndLeavesWi
 // the provider-runtime updater checks at once and shows its notices over the window.
 TEST_F(Inicio, TheMainStartGivesTheUpdatersTheirHooks) {
     ASSERT_TRUE(iniciar({}));
-    Updater& updater = Updater::instance();
+    Updater& updater = servicos::updater();
     ASSERT_TRUE(updater.trabalhoEmCurso);
     EXPECT_FALSE(updater.bloqueadaPorTrabalho());
     const auto sessao = AppState::instance().sessoesDoTurno().sessaoDe(u"c1"_qs);
@@ -347,8 +347,8 @@ TEST_F(Inicio, TheMainStartGivesTheUpdatersTheirHooks) {
         return Store::instance().preferencias().lerInteiro(u"provedores_conferido_em"_qs).has_value();
     }));
     // Its notices show as banners at the top of the main window.
-    ASSERT_TRUE(AtualizadorDeProvedores::instance().aviso);
-    AtualizadorDeProvedores::instance().aviso(u"Codex atualizado para 1.2.0"_qs);
+    ASSERT_TRUE(servicos::atualizadorDeProvedores().aviso);
+    servicos::atualizadorDeProvedores().aviso(u"Codex atualizado para 1.2.0"_qs);
     ASSERT_TRUE(apoio::girarAte(
         [] { return AvisoNoTopo::avisosVisiveis() == QStringList{u"Codex atualizado para 1.2.0"_qs}; }));
     apoio::salvarCaptura(janela, u"aviso_no_topo"_qs);

@@ -306,9 +306,9 @@ protected:
         }
         Bandeja::instance().reiniciarParaTeste();
         VigiaDeTravamento::reiniciarParaTeste();
-        AtualizadorDeProvedores::instance().reiniciarParaTeste();
+        servicos::atualizadorDeProvedores().reiniciarParaTeste();
         servicos::statusDasConversas().reiniciarParaTeste();
-        Updater::instance().trabalhoEmCurso = nullptr;
+        servicos::updater().trabalhoEmCurso = nullptr;
         Db::reiniciarParaTeste();
         InstanciaUnica::instance().reiniciarParaTeste();
         objetos_da_janela::daRaiz().deepLinks().reiniciarParaTeste();

@@ -43,10 +43,10 @@ inline void processoNovo(const QString& servicoDoCofre) {
     janela_secundaria::desmarcarParaTeste();
     Bandeja::instance().reiniciarParaTeste();
     ContadorIcone::instance().reiniciarParaTeste([](int, QString) -> QCoro::Task<> { co_return; });
-    AtualizadorDeProvedores::instance().reiniciarParaTeste();
+    servicos::atualizadorDeProvedores().reiniciarParaTeste();
     servicos::statusDasConversas().reiniciarParaTeste();
     VigiaDeTravamento::reiniciarParaTeste();
-    Updater::instance().trabalhoEmCurso = nullptr;
+    servicos::updater().trabalhoEmCurso = nullptr;
     InstanciaUnica::instance().reiniciarParaTeste();
     objetos_da_janela::daRaiz().deepLinks().reiniciarParaTeste();
     servicos_ui::destinoDosAvisos() = ServicosDoDestino();

@@ -10,6 +10,7 @@
 #include "apoio/tarefa.h"
 #include "core/app_state/app_state.h"
 #include "core/app_state/conversa_aberta/conversa_aberta.h"
+#include "core/app_state/servicos.h"
 #include "core/app_state/turno/sessoes_do_turno.h"
 #include "core/atualizacoes/updater.h"
 #include "core/avisos/bandeja.h"
@@ -157,7 +158,7 @@ protected:
         }
         Bandeja::instance().reiniciarParaTeste();
         VigiaDeTravamento::reiniciarParaTeste();
-        Updater::instance().trabalhoEmCurso = nullptr;
+        servicos::updater().trabalhoEmCurso = nullptr;
         Db::reiniciarParaTeste();
         InstanciaUnica::instance().reiniciarParaTeste();
         objetos_da_janela::daRaiz().deepLinks().reiniciarParaTeste();

@@ -416,9 +416,6 @@ Automacoes& automacoes() {
 Ditado& ditado() {
     return Ditado::instance();
 }
-AtualizadorDeProvedores& atualizadorDeProvedores() {
-    return AtualizadorDeProvedores::instance();
-}
 LeituraDosProvedores& leituraDosProvedores() {
     return AppState::instance().leituraDosProvedores();
 }
@@ -452,9 +449,6 @@ PreviasDeLink& previasDeLink() {
 CoordenadorEquipes& coordenadorEquipes() {
     return CoordenadorEquipes::instance();
 }
-DiarioDeConexoes& diarioDeConexoes() {
-    return DiarioDeConexoes::instance();
-}
 ConexaoAutomatica& conexaoAutomatica() {
     return ConexaoAutomatica::instance();
 }
@@ -473,9 +467,6 @@ CatalogoPluginsLumora& pluginsLumora() {
 LojaPlugins& lojaPlugins() {
     return LojaPlugins::instance();
 }
-ServidorDePasta& servidorDePasta() {
-    return ServidorDePasta::instance();
-}
 StatusDasConversas& statusDasConversas() {
     return AppState::instance().statusDasConversas();
 }
@@ -484,6 +475,10 @@ PesquisaWeb& pesquisaWeb() {
     return AppState::instance().pesquisaWeb();
 }
 
+AnfitriaoDasCredenciaisGit& anfitriaoDasCredenciaisGit() {
+    return objetosDaRaiz();
+}
+AnfitriaoDaPrevia& anfitriaoDaPrevia() {
 AnfitriaoDasMencoes& mencoes() {
     return objetosDaRaiz();
 }

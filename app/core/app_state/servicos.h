@@ -79,6 +79,9 @@ class ServidorDePasta;
 class StatusDasConversas;
 class PesquisaWeb;
 class AnfitriaoDasMencoes;
+class AnfitriaoDasCredenciaisGit;
+class AnfitriaoDaPrevia;
+class Updater;
 
 #include <QCoro/QCoroTask>
 #include <QList>
@@ -199,5 +202,11 @@ PesquisaWeb& pesquisaWeb();
 
 // What the composer's mentions read a project's files and map through.
 AnfitriaoDasMencoes& mencoes();
+// What the account's git hosting tokens are kept with (the settings store of each moment),
+// and what the previews read (the store and the project registry of each moment).
+AnfitriaoDasCredenciaisGit& anfitriaoDasCredenciaisGit();
+AnfitriaoDaPrevia& anfitriaoDaPrevia();
+// The program's own updater (the manifest check, the download, the notice of a new version).
+Updater& updater();
 
 } // namespace servicos

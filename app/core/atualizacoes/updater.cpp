@@ -11,6 +11,8 @@
 #include "plataforma/pacote.h"
 #include "plataforma/plataforma.h"
 
+#include <QPointer>
+
 namespace {
 
 constexpr qint64 kVigiaMs = 60'000;
@@ -42,12 +44,8 @@ UpdateInfo UpdateInfo::fromJson(const Json& objeto) {
     return i;
 }
 
-Updater& Updater::instance() {
-    static Updater u;
-    return u;
-}
-
-Updater::Updater() : _manifesto(enderecoPadraoDoManifesto()) {}
+Updater::Updater(AnfitriaoDaAtualizacao& anfitriao)
+    : _anfitriao(anfitriao), _manifesto(enderecoPadraoDoManifesto()) {}
 
 QUrl Updater::enderecoPadraoDoManifesto() {
     const QString p = plataforma::nome();
@@ -118,15 +116,17 @@ QCoro::Task<> Updater::verificarEBaixar() {
 }
 
 QCoro::Task<> Updater::_avisarVersaoNova(UpdateInfo info) {
-    Store& store = Store::instance();
+    Store& store = _anfitriao.store();
     if (codigoEmUso() >= info.versionCode || store.versaoNovaAvisada() >= info.versionCode) co_return;
     if (!co_await store.setVersaoNovaAvisada(info.versionCode)) co_return;
-    const bool mostrou = co_await Notificacoes::instance().avisarAtualizacao(
-        [] { assincrono::soltar(Updater::instance().abrirPaginaDaVersao(), "[atualizacao] página: "); },
+    const bool mostrou = co_await _anfitriao.notificacoes().avisarAtualizacao(
+        [eu = QPointer<Updater>(this)] {
+            if (eu) assincrono::soltar(eu->abrirPaginaDaVersao(), "[atualizacao] página: ");
+        },
         QStringLiteral("Baixar"), u"Chat Lumora IA " + info.versionName + u" chegou");
-    LogLocal::instance().registrar(QStringLiteral("atualizacao_aviso_sistema"),
-                                   mostrou ? QStringLiteral("info") : QStringLiteral("aviso"),
-                                   Json{{"versao", info.versionCode}, {"mostrou", mostrou}});
+    _anfitriao.log().registrar(QStringLiteral("atualizacao_aviso_sistema"),
+                               mostrou ? QStringLiteral("info") : QStringLiteral("aviso"),
+                               Json{{"versao", info.versionCode}, {"mostrou", mostrou}});
 }
 
 QCoro::Task<> Updater::abrirPaginaDaVersao() {

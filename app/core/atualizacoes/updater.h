@@ -7,6 +7,7 @@
 
 #include "core/atualizacoes/detalhes_lancamento.h"
 #include "core/base/relogio.h"
+#include "core/registros/objetos_do_processo.h"
 
 #include <QCoro/QCoroTask>
 #include <QDateTime>
@@ -30,10 +31,22 @@ struct UpdateInfo {
     static UpdateInfo fromJson(const Json& objeto);
 };
 
+class Notificacoes;
+
+// What the self-update works with: the store that remembers the version already announced,
+// the notices that announce one, and the local log that records whether the notice showed.
+class AnfitriaoDaAtualizacao : public StoreDoProcesso, public LogDoProcesso {
+public:
+    virtual Notificacoes& notificacoes() = 0;
+};
+
 class Updater : public QObject {
     Q_OBJECT
 public:
-    static Updater& instance();
+    // The program's updater is the root's, made on the root's host
+    // (core/app_state/raiz/objetos_das_integracoes.cpp) and handed down; the window root and
+    // the screens take it from servicos.h.
+    explicit Updater(AnfitriaoDaAtualizacao& anfitriao);
 
     // The access segment is public: anyone holding the app has it.
     static constexpr char16_t kSegmentoDeAcesso[] = u"5c0e9b7a3d1f8e4a6b2c0d9e7f1a3b5c8d6e4f2a0b9c7d5e";
@@ -76,10 +89,10 @@ Q_SIGNALS:
     void mudou();
 
 private:
-    Updater();
     QCoro::Task<UpdateInfo> _lerManifesto();
     void _definirFase(UpdateFase fase);
 
+    AnfitriaoDaAtualizacao& _anfitriao;
     QUrl _manifesto;
     UpdateFase _fase = UpdateFase::parado;
     std::optional<UpdateInfo> _info;

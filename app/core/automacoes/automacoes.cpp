@@ -191,10 +191,7 @@ std::optional<Automacao> Automacao::fromJson(const Json& o, bool recuperarInterr
 
 // ---- The manager
 
-Automacoes& Automacoes::instance() {
-    static Automacoes a;
-    return a;
-}
+Automacoes::Automacoes(AnfitriaoDasAutomacoes& anfitriao) : _anfitriao(anfitriao) {}
 
 Automacoes::~Automacoes() = default;
 
@@ -283,12 +280,12 @@ QCoro::Task<> Automacoes::carregar() {
             } catch (...) {
                 Json dados = Json::object();
                 dados["erro"] = json::js(depuracao::textoDoErro(std::current_exception()));
-                LogLocal::instance().registrar(u"automacoes_estado_backup_falhou"_s, u"erro"_s, dados);
+                _anfitriao.log().registrar(u"automacoes_estado_backup_falhou"_s, u"erro"_s, dados);
             }
             Json dados = Json::object();
             dados["erro"] = json::js(falha);
             if (!copia.isEmpty()) dados["copia_preservada"] = json::js(copia);
-            LogLocal::instance().registrar(u"automacoes_estado_invalido"_s, u"erro"_s, dados);
+            _anfitriao.log().registrar(u"automacoes_estado_invalido"_s, u"erro"_s, dados);
         }
     }
     const qint64 agora = relogio::agoraMs();
@@ -506,7 +503,7 @@ QCoro::Task<> Automacoes::_despachar(QString id, qint64 quando, bool manual) {
             Json dados = Json::object();
             dados["automacao"] = json::js(id);
             dados["erro"] = json::js(texto);
-            LogLocal::instance().registrar(u"automacao_falhou_ao_iniciar"_s, u"erro"_s, dados);
+            _anfitriao.log().registrar(u"automacao_falhou_ao_iniciar"_s, u"erro"_s, dados);
             Q_EMIT mudou();
             co_await _persistir();
         } catch (...) {

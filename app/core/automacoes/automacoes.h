@@ -12,6 +12,7 @@
 
 #include "core/base/fila_serial.h"
 #include "core/base/json.h"
+#include "core/registros/objetos_do_processo.h"
 
 #include <QCoro/QCoroTask>
 #include <QHash>
@@ -94,10 +95,18 @@ struct Automacao {
     static std::optional<Automacao> fromJson(const Json& objeto, bool recuperarInterrompida = true);
 };
 
+// What the automations work with: the local log their failures are written to.
+class AnfitriaoDasAutomacoes : public LogDoProcesso {};
+
 class Automacoes : public QObject {
     Q_OBJECT
 public:
+    // The program's automations are the root's, made on the root's host
+    // (core/app_state/raiz/objetos_das_integracoes.cpp). Transitional: other wings still ask
+    // for them here until each takes them from the root; new code takes them through its
+    // constructor.
     static Automacoes& instance();
+    explicit Automacoes(AnfitriaoDasAutomacoes& anfitriao);
     ~Automacoes() override;
 
     // ---- Hooks the central state object installs at boot.
@@ -196,7 +205,6 @@ Q_SIGNALS:
     void mudou();
 
 private:
-    Automacoes() = default;
     Automacao* _achar(const QString& id);
     QCoro::Task<> _despachar(QString id, qint64 quando, bool manual);
     // Asks the person about a waiting record; `deNovo` asks even when this version was asked
@@ -208,6 +216,7 @@ private:
     // Notifies and, when asked, starts the account sync.
     void _avisar(bool sincronizar);
 
+    AnfitriaoDasAutomacoes& _anfitriao;
     QList<Automacao> _lista;
     QMap<QString, qint64> _apagadas;
     QSet<QString> _emDespacho;

@@ -66,16 +66,16 @@ QString Previa::nomeDoDestino(DestinoPrevia destino) {
     return u"lumora"_s;
 }
 
-DestinoPrevia Previa::destinoPadrao() {
-    const QString nome = Store::instance().destinoPrevia();
+DestinoPrevia Previa::destinoPadrao(AnfitriaoDaPrevia& anfitriao) {
+    const QString nome = anfitriao.store().destinoPrevia();
     for (DestinoPrevia d :
          {DestinoPrevia::lumora, DestinoPrevia::navegadorPadrao, DestinoPrevia::edge, DestinoPrevia::chrome})
         if (nomeDoDestino(d) == nome) return d;
     return DestinoPrevia::lumora;
 }
 
-QCoro::Task<> Previa::definirDestinoPadrao(DestinoPrevia destino) {
-    co_await Store::instance().setDestinoPrevia(nomeDoDestino(destino));
+QCoro::Task<> Previa::definirDestinoPadrao(AnfitriaoDaPrevia& anfitriao, DestinoPrevia destino) {
+    co_await anfitriao.store().setDestinoPrevia(nomeDoDestino(destino));
 }
 
 QString Previa::gravar(const QString& codigo, const QString& extensao) {
@@ -109,10 +109,11 @@ namespace {
 
 // The longest local project folder (the current one, the recent ones, the known ones) that
 // holds the file; empty for none.
-QString pastaDeProjetoDe(const QString& abs) {
+QString pastaDeProjetoDe(AnfitriaoDaPrevia& anfitriao, const QString& abs) {
+    Projetos& projetos = anfitriao.projetos();
     QList<Projeto> candidatos;
-    if (const auto atual = Projetos::instance().atual()) candidatos << *atual;
-    candidatos << Projetos::instance().recentes() << Projetos::instance().conhecidos();
+    if (const auto atual = projetos.atual()) candidatos << *atual;
+    candidatos << projetos.recentes() << projetos.conhecidos();
     QString melhor;
     for (const Projeto& p : candidatos) {
         if (p.remoto() || p.naRede() || p.caminho.isEmpty()) continue;
@@ -124,15 +125,15 @@ QString pastaDeProjetoDe(const QString& abs) {
 
 } // namespace
 
-QString Previa::raizDoArquivo(const QString& arquivo) {
+QString Previa::raizDoArquivo(AnfitriaoDaPrevia& anfitriao, const QString& arquivo) {
     const QString abs = QDir::cleanPath(QFileInfo(arquivo).absoluteFilePath());
-    const QString melhor = pastaDeProjetoDe(abs);
+    const QString melhor = pastaDeProjetoDe(anfitriao, abs);
     return melhor.isEmpty() ? QFileInfo(abs).absolutePath() : melhor;
 }
 
-Previa::Servido Previa::servidoDe(const QString& arquivo) {
+Previa::Servido Previa::servidoDe(AnfitriaoDaPrevia& anfitriao, const QString& arquivo) {
     const QString abs = QDir::cleanPath(QFileInfo(arquivo).absoluteFilePath());
-    const QString projeto = pastaDeProjetoDe(abs);
+    const QString projeto = pastaDeProjetoDe(anfitriao, abs);
     if (!projeto.isEmpty()) return {abs, projeto};
     const QString pasta = QFileInfo(abs).absolutePath();
     if (pasta == QDir::cleanPath(pastas::noSuporte(u"previas"_s))) return {abs, pasta};
@@ -176,8 +177,8 @@ void Previa::apagarCopiasAvulsas() {
     if (QFileInfo(avulsas).isDir() && !QFileInfo(avulsas).isSymLink()) QDir(avulsas).removeRecursively();
 }
 
-QCoro::Task<QUrl> Previa::enderecoLocal(QString arquivo) {
-    const Servido servido = servidoDe(arquivo);
+QCoro::Task<QUrl> Previa::enderecoLocal(AnfitriaoDaPrevia& anfitriao, QString arquivo) {
+    const Servido servido = servidoDe(anfitriao, arquivo);
     const ServidorPrevia::Aberta aberta =
         co_await ServidorPrevia::instance().abrir(servido.arquivo, servido.raiz);
     co_return aberta.url;
@@ -209,18 +210,19 @@ std::function<bool(QString, QStringList, QUrl)>& Previa::abridor() {
     return f;
 }
 
-QCoro::Task<bool> Previa::abrirUriFora(QUrl endereco, std::optional<QString> local) {
-    co_return co_await abrirUriFora(std::move(endereco), std::move(local), false, false);
+QCoro::Task<bool> Previa::abrirUriFora(AnfitriaoDaPrevia& anfitriao, QUrl endereco,
+                                       std::optional<QString> local) {
+    co_return co_await abrirUriFora(anfitriao, std::move(endereco), std::move(local), false, false);
 }
 
-QCoro::Task<bool> Previa::abrirUriFora(QUrl endereco, std::optional<QString> local, bool preferirChrome,
-                                       bool preferirEdge) {
+QCoro::Task<bool> Previa::abrirUriFora(AnfitriaoDaPrevia& anfitriao, QUrl endereco,
+                                       std::optional<QString> local, bool preferirChrome, bool preferirEdge) {
     try {
         if (endereco.scheme() == u"file"_s && !endereco.host().isEmpty()) co_return false;
         if (arquivoAusente(endereco, local)) co_return false;
         if (endereco.scheme() == u"file"_s) {
             const QString caminho = local ? *local : endereco.toLocalFile();
-            endereco = co_await enderecoLocal(caminho);
+            endereco = co_await enderecoLocal(anfitriao, caminho);
         }
         if (!web(endereco)) co_return false;
         if (!preferirChrome && !preferirEdge) co_return abridor()(QString(), {}, endereco);

@@ -106,18 +106,18 @@ CredenciaisGit::CredenciaisGit(QString dono, std::function<QString()> donoAtual,
         executarProcesso ? std::move(executarProcesso) : ExecutorComAmbiente(executarLocal);
 }
 
-CredenciaisGit CredenciaisGit::daConta() {
-    Store& store = Store::instance();
+CredenciaisGit CredenciaisGit::daConta(AnfitriaoDasCredenciaisGit& anfitriao) {
+    Store& store = anfitriao.store();
     const QString dono = store.preferenciasCarregadas() ? store.chaveDoDonoDasTarefas() : QString();
     return CredenciaisGit(
         dono,
-        [] {
-            Store& s = Store::instance();
+        [&anfitriao] {
+            Store& s = anfitriao.store();
             return s.preferenciasCarregadas() ? s.chaveDoDonoDasTarefas() : QString();
         },
-        [](QString nome) { return Store::instance().lerSegredo(std::move(nome)); },
-        [](QString nome, QString valor) {
-            return Store::instance().gravarSegredo(std::move(nome), std::move(valor));
+        [&anfitriao](QString nome) { return anfitriao.store().lerSegredo(std::move(nome)); },
+        [&anfitriao](QString nome, QString valor) {
+            return anfitriao.store().gravarSegredo(std::move(nome), std::move(valor));
         });
 }
 

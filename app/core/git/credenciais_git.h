@@ -7,6 +7,7 @@
 // stops working for good once the local account changes.
 
 #include "core/git/git_paralelo.h"
+#include "core/registros/objetos_do_processo.h"
 
 #include <QCoro/QCoroTask>
 #include <QMap>
@@ -15,6 +16,10 @@
 #include <functional>
 #include <memory>
 #include <optional>
+
+// What the account's tokens are kept with: the settings store (its owner key and its vault),
+// asked at each use.
+class AnfitriaoDasCredenciaisGit : public StoreDoProcesso {};
 
 class CredenciaisGit {
 public:
@@ -30,8 +35,8 @@ public:
     // `executarProcesso` the local runner runs every step.
     CredenciaisGit(QString dono, std::function<QString()> donoAtual, LerSegredo lerSegredo,
                    GravarSegredo gravarSegredo, ExecutorComAmbiente executarProcesso = {});
-    // The signed-in account's, with the settings store's vault.
-    static CredenciaisGit daConta();
+    // The signed-in account's, with the vault of the host's settings store.
+    static CredenciaisGit daConta(AnfitriaoDasCredenciaisGit& anfitriao);
 
     // GitHub's or GitLab's host for an https address (no user, port other than 443,
     // query or fragment) or the form "git@<host>:<path>"; none otherwise.

@@ -23,11 +23,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-std::unique_ptr<IntegracaoNavegador>& unica() {
-    static std::unique_ptr<IntegracaoNavegador> u;
-    return u;
-}
-
 quint32 aleatorio32() {
     const QByteArray b = cifra::aleatorios(4);
     return qFromBigEndian<quint32>(reinterpret_cast<const uchar*>(b.constData()));
@@ -108,15 +103,7 @@ struct IntegracaoNavegador::Pendente {
     }
 };
 
-IntegracaoNavegador& IntegracaoNavegador::instance() {
-    auto& u = unica();
-    if (!u) u.reset(new IntegracaoNavegador());
-    return *u;
-}
-
-void IntegracaoNavegador::reiniciarParaTeste() {
-    unica().reset(new IntegracaoNavegador());
-}
+IntegracaoNavegador::IntegracaoNavegador(AnfitriaoDaIntegracaoNavegador& anfitriao) : _anfitriao(anfitriao) {}
 
 IntegracaoNavegador::~IntegracaoNavegador() {
     for (const auto& p : std::as_const(_pendentes)) p->terminar(std::nullopt, u"integração encerrada"_s);
@@ -150,8 +137,8 @@ QString IntegracaoNavegador::idDoClienteParaTeste(const QString& token) {
 }
 
 QCoro::Task<> IntegracaoNavegador::iniciar() {
-    if (_servidor || !Store::instance().integracaoNavegadorAtiva()) co_return;
-    _tokens = co_await Store::instance().tokensNavegador();
+    if (_servidor || !_anfitriao.store().integracaoNavegadorAtiva()) co_return;
+    _tokens = co_await _anfitriao.store().tokensNavegador();
     if (_servidor) co_return;
     auto servidor = std::make_unique<servidor_http::ServidorHttp>();
     servidor_http::LimitesDoServidorHttp limites;
@@ -347,12 +334,14 @@ void IntegracaoNavegador::_mensagem(QWebSocket* ws, std::optional<Json> lido) {
         // assistant is the person's choice in the settings.
         if (textoDe(m, "policy") != u"perguntar"_s) return;
         assincrono::soltar(
-            [](QPointer<IntegracaoNavegador> eu) -> QCoro::Task<> {
-                co_await Store::instance().setPoliticaSitesNavegador(u"perguntar"_s);
+            // The host is the root's: it outlives the bridge, which may be gone when the
+            // write ends.
+            [](QPointer<IntegracaoNavegador> eu, AnfitriaoDaIntegracaoNavegador* anfitriao) -> QCoro::Task<> {
+                co_await anfitriao->store().setPoliticaSitesNavegador(u"perguntar"_s);
                 if (!eu) co_return;
                 eu->sincronizarConfiguracao();
                 Q_EMIT eu->mudou();
-            }(this),
+            }(this, &_anfitriao),
             u"[navegador] "_s);
         return;
     }
@@ -390,7 +379,7 @@ QCoro::Task<> IntegracaoNavegador::_concluirPareamento(QPointer<QWebSocket> ws, 
     QMap<QString, QString> tokens = _tokens;
     tokens.insert(id, token);
     try {
-        co_await Store::instance().salvarTokensNavegador(tokens);
+        co_await _anfitriao.store().salvarTokensNavegador(tokens);
     } catch (const std::exception& e) {
         depuracao::escrever(u"[navegador] não guardei o pareamento: "_s + QString::fromUtf8(e.what()));
         co_return;
@@ -482,7 +471,7 @@ QCoro::Task<bool> IntegracaoNavegador::confirmarPareamento(QString codigo) {
 QCoro::Task<> IntegracaoNavegador::revogar(QString clienteId) {
     QMap<QString, QString> tokens = _tokens;
     tokens.remove(clienteId);
-    co_await Store::instance().salvarTokensNavegador(tokens);
+    co_await _anfitriao.store().salvarTokensNavegador(tokens);
     _tokens = tokens;
     for (QWebSocket* ws : _clientes.keys()) {
         if (_clientes.value(ws).id != clienteId) continue;
@@ -494,9 +483,10 @@ QCoro::Task<> IntegracaoNavegador::revogar(QString clienteId) {
 }
 
 Json IntegracaoNavegador::configuracaoDeSites() const {
-    const QString politica = Store::instance().politicaSitesNavegador();
+    const QString politica = _anfitriao.store().politicaSitesNavegador();
     Json bloqueados = Json::array();
-    for (const QString& s : Store::instance().sitesBloqueadosNavegador()) bloqueados.push_back(json::utf8(s));
+    for (const QString& s : _anfitriao.store().sitesBloqueadosNavegador())
+        bloqueados.push_back(json::utf8(s));
     return Json{{"policy", json::utf8(politica.isEmpty() ? u"perguntar"_s : politica)}, {"blocked", bloqueados}};
 }
 

@@ -22,6 +22,7 @@
 // answers' contents (the tab's text, the capture's Base64, the history).
 
 #include "core/base/json.h"
+#include "core/registros/objetos_do_processo.h"
 
 #include <QCoro/QCoroTask>
 #include <QDateTime>
@@ -72,12 +73,20 @@ struct ItemDoHistorico {
     Json hora;
 };
 
+// What the bridge works with: the store that keeps whether it is on, its tokens and the
+// site policy.
+class AnfitriaoDaIntegracaoNavegador : public StoreDoProcesso {};
+
 class IntegracaoNavegador : public QObject {
     Q_OBJECT
 public:
+    // The program's bridge is the root's, made on the root's host
+    // (core/app_state/raiz/objetos_das_integracoes.cpp). Transitional: other wings still ask
+    // for it here until each takes it from the root; new code takes it through its constructor.
     static IntegracaoNavegador& instance();
     // Test-only: a bridge that is off, with nothing loaded.
     static void reiniciarParaTeste();
+    explicit IntegracaoNavegador(AnfitriaoDaIntegracaoNavegador& anfitriao);
     ~IntegracaoNavegador() override;
 
     static constexpr quint16 portaParaEscutar = 43871;
@@ -129,7 +138,6 @@ Q_SIGNALS:
     void mudou();
 
 private:
-    IntegracaoNavegador() = default;
     struct Pendente;
     struct Pedido {
         qint64 expira = 0;
@@ -160,6 +168,7 @@ private:
     void _atualizarAba(QWebSocket* ws, const Json& mensagem);
     QList<QWebSocket*> _clientesEmOrdem() const;
 
+    AnfitriaoDaIntegracaoNavegador& _anfitriao;
     QHash<QWebSocket*, ClienteDoNavegador> _clientes;
     QHash<QWebSocket*, quint64> _ordemDosClientes;
     QHash<QString, std::shared_ptr<Pendente>> _pendentes;

@@ -203,11 +203,6 @@ bool temTag(const QString& nota, const QString& tag) {
 
 namespace {
 
-std::unique_ptr<CofreObsidian>& unico() {
-    static std::unique_ptr<CofreObsidian> u;
-    return u;
-}
-
 QString cortar(const QString& texto, qsizetype n) {
     if (texto.size() <= n) return texto;
     return texto.left(n) + u"\n[… cortado: "_s + QString::number(texto.size() - n) + u" caracteres]"_s;
@@ -319,19 +314,9 @@ const QList<FerramentaDoCofre>& ferramentasDoCofre() {
 
 } // namespace
 
-CofreObsidian& CofreObsidian::instance() {
-    auto& u = unico();
-    if (!u) u.reset(new CofreObsidian());
-    return *u;
-}
-
-void CofreObsidian::reiniciarParaTeste() {
-    unico().reset(new CofreObsidian());
-}
-
 void CofreObsidian::carregar() {
     _link.clear();
-    const QString texto = Store::instance().cofreObsidian();
+    const QString texto = _anfitriao.store().cofreObsidian();
     if (texto.isEmpty()) return;
     const auto lido = json::tentarLer(texto);
     if (!lido || !lido->is_object()) return;
@@ -348,14 +333,14 @@ QCoro::Task<> CofreObsidian::definir(QString nome, QString raiz) {
     _link = {{u"raiz"_s, raiz}, {u"nome"_s, nome}};
     _esquecerCache();
     const Json j{{"raiz", json::utf8(raiz)}, {"nome", json::utf8(nome)}};
-    co_await Store::instance().setCofreObsidian(QString::fromStdString(json::compacto(j)));
+    co_await _anfitriao.store().setCofreObsidian(QString::fromStdString(json::compacto(j)));
     Q_EMIT mudou();
 }
 
 QCoro::Task<> CofreObsidian::desconectar() {
     _link.clear();
     _esquecerCache();
-    co_await Store::instance().setCofreObsidian(QString());
+    co_await _anfitriao.store().setCofreObsidian(QString());
     Q_EMIT mudou();
 }
 
@@ -388,7 +373,8 @@ QCoro::Task<CofreObsidian::Teste> CofreObsidian::testar() {
 }
 
 QList<FerramentaSpec> CofreObsidian::especs(const Zona& zona) const {
-    if (!configurado() || Permissoes::instance().de(zona, Capacidade::obsidian) == Permissao::negar) return {};
+    if (!configurado() || _anfitriao.permissoes().de(zona, Capacidade::obsidian) == Permissao::negar)
+        return {};
     QList<FerramentaSpec> lista;
     for (const FerramentaDoCofre& f : ferramentasDoCofre()) {
         Json obrigatorios = Json::array();
@@ -410,7 +396,7 @@ QCoro::Task<CofreObsidian::Resultado> CofreObsidian::executar(Zona zona, QString
         co_return Resultado{false, idioma::t(u"Obsidian não conectado"_s),
                             u"Nenhum cofre do Obsidian está conectado. A pessoa conecta em Ajustes → Conexões → "
                             u"Obsidian."_s};
-    if (Permissoes::instance().de(zona, Capacidade::obsidian) == Permissao::negar)
+    if (_anfitriao.permissoes().de(zona, Capacidade::obsidian) == Permissao::negar)
         co_return Resultado{false, idioma::t(u"Obsidian bloqueado"_s),
                             u"O acesso ao Obsidian está bloqueado nas permissões."_s};
     if (!argumentos.is_object()) argumentos = Json::object();
@@ -693,7 +679,7 @@ QCoro::Task<CofreObsidian::Resultado> CofreObsidian::_salvarConversa(Zona zona, 
 QCoro::Task<> CofreObsidian::_autorizar(Zona zona, QString acao, QString texto) {
     // The person approves the whole text that will be written, not a cut of it.
     const QString pedido = acao + u":\n"_s + texto;
-    if (!co_await Permissoes::instance().autorizar(zona, Capacidade::obsidian, pedido))
+    if (!co_await _anfitriao.permissoes().autorizar(zona, Capacidade::obsidian, pedido))
         throw SemPermissao(Capacidade::obsidian, pedido);
 }
 

@@ -8,6 +8,7 @@
 // kept inside the vault. A tool call never throws: it gives (ok, label, output).
 
 #include "core/obsidian/armazem_do_cofre.h"
+#include "core/registros/objetos_do_processo.h"
 #include "core/portas/transport_tipos.h"
 #include "core/registros/zona.h"
 
@@ -42,12 +43,19 @@ bool temTag(const QString& nota, const QString& tag);
 
 } // namespace obsidian
 
+// What the vault works with: the store that keeps its link and the door its tools pass.
+class AnfitriaoDoCofre : public StoreDoProcesso, public PermissoesDoProcesso {};
+
 class CofreObsidian : public QObject {
     Q_OBJECT
 public:
+    // The program's vault is the root's, made on the root's host
+    // (core/app_state/raiz/objetos_das_integracoes.cpp). Transitional: other wings still ask
+    // for it here until each takes it from the root; new code takes it through its constructor.
     static CofreObsidian& instance();
     // Test-only: a fresh vault with no link and an empty cache.
     static void reiniciarParaTeste();
+    explicit CofreObsidian(AnfitriaoDoCofre& anfitriao) : _anfitriao(anfitriao) {}
 
     struct Resultado {
         bool ok = false;
@@ -87,7 +95,6 @@ Q_SIGNALS:
     void mudou();
 
 private:
-    CofreObsidian() = default;
     struct Cacheado {
         qint64 modificado = 0;
         QString texto;
@@ -102,6 +109,7 @@ private:
     QCoro::Task<> _autorizar(Zona zona, QString acao, QString texto);
     void _esquecerCache();
 
+    AnfitriaoDoCofre& _anfitriao;
     QHash<QString, QString> _link;
     QHash<QString, Cacheado> _cache;
     qint64 _caracteresNoCache = 0;

@@ -306,15 +306,15 @@ void andar(Descritor pasta, const QString& relativo, Busca& b) {
 
 // ---- The task source of this process
 
-FonteDasTarefasDaPasta FonteDasTarefasDaPasta::padrao() {
+FonteDasTarefasDaPasta FonteDasTarefasDaPasta::padrao(AnfitriaoDaPasta& anfitriao) {
     FonteDasTarefasDaPasta f;
-    f.donoDasTarefas = [] { return Store::instance().chaveDoDonoDasTarefas(); };
-    f.compartilharMetricas = [] { return Store::instance().compartilharMetricasCodigo(); };
-    f.tarefasDaConta = [] { return Tarefas::instance().daContaAtual(); };
-    f.amostras = [](const Tarefa& t) { return RecursosTarefaLonga::instance().de(t.id); };
-    f.conversaVisivel = [](const QString& id) { return Tarefas::instance().conversaVisivel(id); };
-    f.missaoDaConversa = [](const QString& id) -> std::optional<MissaoNaPasta> {
-        const std::optional<MissaoLonga> m = MissoesLongas::instance().daConversa(id);
+    f.donoDasTarefas = [&anfitriao] { return anfitriao.store().chaveDoDonoDasTarefas(); };
+    f.compartilharMetricas = [&anfitriao] { return anfitriao.store().compartilharMetricasCodigo(); };
+    f.tarefasDaConta = [&anfitriao] { return anfitriao.tarefas().daContaAtual(); };
+    f.amostras = [&anfitriao](const Tarefa& t) { return anfitriao.recursosDasTarefas().de(t.id); };
+    f.conversaVisivel = [&anfitriao](const QString& id) { return anfitriao.tarefas().conversaVisivel(id); };
+    f.missaoDaConversa = [&anfitriao](const QString& id) -> std::optional<MissaoNaPasta> {
+        const std::optional<MissaoLonga> m = anfitriao.missoesLongas().daConversa(id);
         if (!m) return std::nullopt;
         MissaoNaPasta r;
         r.estado = QString::fromLatin1(estadoMissaoNome(m->estado));
@@ -334,18 +334,14 @@ struct ServidorDePasta::TrocaAberta {
     qint64 venceEm = 0;
 };
 
-ServidorDePasta::ServidorDePasta() {
+ServidorDePasta::ServidorDePasta(AnfitriaoDaPasta& anfitriao)
+    : _anfitriao(anfitriao), _fonte(FonteDasTarefasDaPasta::padrao(anfitriao)) {
     // A code that ran out is replaced at once, so the sharing panel never shows a dead one.
     connect(&_vencimentoDoCodigo, &relogio::Temporizador::disparou, this, [this] {
         if (_raiz.isEmpty()) return;
         _novoCodigo();
         _mudou();
     });
-}
-
-ServidorDePasta& ServidorDePasta::instance() {
-    static ServidorDePasta unico;
-    return unico;
 }
 
 int ServidorDePasta::porta() const {

@@ -27,6 +27,7 @@
 #include "core/base/relogio.h"
 #include "core/pasta_rede/identidade_tls.h"
 #include "core/pasta_rede/procura.h"
+#include "core/registros/objetos_do_processo.h"
 #include "core/tarefas/recursos_tarefa.h"
 #include "core/tarefas/tarefas.h"
 
@@ -64,8 +65,20 @@ struct MissaoNaPasta {
     QList<MarcoDaMissaoNaPasta> marcos; // oldest first
 };
 
-// What the task snapshot reads of this process; `padrao` reads the task, mission and
-// sample registries and the preferences, tests hand in their own.
+class MissoesLongas;
+
+// What the share reads of this process for its task snapshot: the settings store (the task
+// owner and whether metrics are shared), the task registry, the tasks' samples and the long
+// missions, asked at each read.
+class AnfitriaoDaPasta : public StoreDoProcesso {
+public:
+    virtual Tarefas& tarefas() = 0;
+    virtual RecursosTarefaLonga& recursosDasTarefas() = 0;
+    virtual MissoesLongas& missoesLongas() = 0;
+};
+
+// What the task snapshot reads of this process; `padrao` reads the host's task, mission and
+// sample registries and its preferences, tests hand in their own.
 struct FonteDasTarefasDaPasta {
     std::function<QString()> donoDasTarefas;
     std::function<bool()> compartilharMetricas;
@@ -76,13 +89,16 @@ struct FonteDasTarefasDaPasta {
     std::function<bool(const QString&)> conversaVisivel;
     std::function<std::optional<MissaoNaPasta>(const QString&)> missaoDaConversa;
 
-    static FonteDasTarefasDaPasta padrao();
+    static FonteDasTarefasDaPasta padrao(AnfitriaoDaPasta& anfitriao);
 };
 
 class ServidorDePasta : public QObject {
     Q_OBJECT
 public:
-    static ServidorDePasta& instance();
+    // The program's share is the root's, made on the root's host
+    // (core/app_state/raiz/objetos_das_integracoes.cpp) and handed down; screens take it from
+    // servicos.h.
+    explicit ServidorDePasta(AnfitriaoDaPasta& anfitriao);
 
     // Where the two sockets listen. The defaults are every IPv4 interface and the fixed
     // discovery port; tests listen on loopback and a port of their own.
@@ -97,6 +113,8 @@ public:
     };
     void definirOpcoes(Opcoes opcoes) { _opcoes = std::move(opcoes); }
     void definirFonte(FonteDasTarefasDaPasta fonte) { _fonte = std::move(fonte); }
+    // Back to the host's own source (after a test's).
+    void restaurarFontePadrao() { _fonte = FonteDasTarefasDaPasta::padrao(_anfitriao); }
 
     // Shares a local folder (a running share ends first) and answers the new code. Throws
     // ErroDePasta "Essa pasta não existe mais aqui." when the folder is gone.
@@ -143,8 +161,6 @@ Q_SIGNALS:
     void mudou();
 
 private:
-    ServidorDePasta();
-
     void _novoCodigo();
     // Draws a new code when the one in force has run out.
     void _renovarSeVenceu();
@@ -173,8 +189,9 @@ public:
     QCoro::Task<Json> recursosDasTarefasParaTeste();
 
 private:
+    AnfitriaoDaPasta& _anfitriao;
     Opcoes _opcoes;
-    FonteDasTarefasDaPasta _fonte = FonteDasTarefasDaPasta::padrao();
+    FonteDasTarefasDaPasta _fonte;
     std::unique_ptr<servidor_http::ServidorHttp> _servidorHttp;
     std::unique_ptr<QUdpSocket> _udp;
     QString _raiz;

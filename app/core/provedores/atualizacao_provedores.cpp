@@ -101,16 +101,11 @@ template <typename T> struct AtualizadorDeProvedores::EmCurso {
     }
 };
 
-AtualizadorDeProvedores& AtualizadorDeProvedores::instance() {
-    static AtualizadorDeProvedores a;
-    return a;
-}
-
 void AtualizadorDeProvedores::iniciar() {
     if (_iniciado) return;
     _iniciado = true;
     try {
-        if (auto v = Store::instance().preferencias().lerBool(QString::fromUtf16(kPrefAutomatico)))
+        if (auto v = _anfitriao.store().preferencias().lerBool(QString::fromUtf16(kPrefAutomatico)))
             _automatico = *v;
     } catch (...) {
     }
@@ -120,7 +115,7 @@ void AtualizadorDeProvedores::iniciar() {
     connect(_relogioDiario.get(), &relogio::Temporizador::disparou, this, [this] {
         auto tique = [](AtualizadorDeProvedores* a) -> QCoro::Task<> {
             try {
-                const qint64 em = Store::instance()
+                const qint64 em = a->_anfitriao.store()
                                       .preferencias()
                                       .lerInteiro(QString::fromUtf16(kPrefConferidoEm))
                                       .value_or(0);
@@ -188,7 +183,7 @@ void AtualizadorDeProvedores::definirAutomatico(bool ligado) {
     Q_EMIT mudou();
     try {
         [[maybe_unused]] auto gravacao =
-            Store::instance().preferencias().gravar(QString::fromUtf16(kPrefAutomatico), ligado);
+            _anfitriao.store().preferencias().gravar(QString::fromUtf16(kPrefAutomatico), ligado);
     } catch (...) {
     }
     if (ligado) assincrono::soltar(conferirTodos(true), QStringLiteral("[provedores] conferencia: "));
@@ -209,7 +204,7 @@ QCoro::Task<> AtualizadorDeProvedores::conferirTodos(bool automatico) {
     }
     if (!falha) {
         try {
-            [[maybe_unused]] auto gravacao = Store::instance().preferencias().gravar(
+            [[maybe_unused]] auto gravacao = _anfitriao.store().preferencias().gravar(
                 QString::fromUtf16(kPrefConferidoEm), relogio::agoraMs());
         } catch (...) {
         }
@@ -289,9 +284,9 @@ AtualizadorDeProvedores::_atualizar(QString comando, QString runtimeId, bool sil
         _definir(comando, e);
     }
     const QString dono = perfis().contaDasConversas();
-    const qint64 geracao = Store::instance().geracaoContaLocal();
+    const qint64 geracao = _anfitriao.store().geracaoContaLocal();
     auto mesmaConta = [&] {
-        return perfis().contaDasConversas() == dono && Store::instance().geracaoContaLocal() == geracao;
+        return perfis().contaDasConversas() == dono && _anfitriao.store().geracaoContaLocal() == geracao;
     };
 
     const ResultadoAtualizacaoRuntime r =

@@ -4,6 +4,7 @@
 // newly offers into its profiles, and the service that checks and updates the clients.
 
 #include "core/base/relogio.h"
+#include "core/registros/objetos_do_processo.h"
 #include "core/registros/models_provedor.h"
 #include "core/texto/texto_traduzivel.h"
 #include "runtime_oficial/runtime_oficial_versao.h"
@@ -78,10 +79,17 @@ struct ResumoDasAtualizacoes {
 // Checks the clients in use at start and once a day, updates them through the official
 // installer when asked or automatically (never while a conversation uses one) and then
 // refreshes the models of their profiles. One check and one update per command at a time.
+// What the updater works with: the store that keeps its switch, when it last checked and the
+// local account's generation.
+class AnfitriaoDoAtualizadorDeProvedores : public StoreDoProcesso {};
+
 class AtualizadorDeProvedores : public QObject {
     Q_OBJECT
 public:
-    static AtualizadorDeProvedores& instance();
+    // The program's updater is the root's, made on the root's host
+    // (core/app_state/raiz/objetos_das_integracoes.cpp) and handed down; screens take it from
+    // servicos.h.
+    explicit AtualizadorDeProvedores(AnfitriaoDoAtualizadorDeProvedores& anfitriao) : _anfitriao(anfitriao) {}
 
     static constexpr char16_t kPrefAutomatico[] = u"provedores_atualizar_auto";
     static constexpr char16_t kPrefConferidoEm[] = u"provedores_conferido_em";
@@ -116,7 +124,6 @@ Q_SIGNALS:
     void mudou();
 
 private:
-    AtualizadorDeProvedores() = default;
     QCoro::Task<EstadoAtualizacaoProvedor> _conferir(QString comando, QString runtimeId);
     QCoro::Task<ResultadoAtualizacaoRuntime> _atualizar(QString comando, QString runtimeId, bool silencioso);
     void _definir(const QString& comando, EstadoAtualizacaoProvedor estado);
@@ -126,6 +133,7 @@ private:
                                     std::function<bool()> mesmaConta);
 
     template <typename T> struct EmCurso;
+    AnfitriaoDoAtualizadorDeProvedores& _anfitriao;
     bool _automatico = true;
     bool _iniciado = false;
     bool _conferindo = false;

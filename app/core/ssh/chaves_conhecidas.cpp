@@ -4,15 +4,9 @@
 #include "core/base/json.h"
 #include "data/store.h"
 
-#include <memory>
 #include <stdexcept>
 
 namespace {
-std::unique_ptr<ChavesConhecidas>& unica() {
-    static std::unique_ptr<ChavesConhecidas> u;
-    return u;
-}
-
 // Keys stored before host names were compared without case fold into one server;
 // the first spelling read wins for a key type both hold.
 QString normalizarChaveGuardada(const QString& chave) {
@@ -21,15 +15,6 @@ QString normalizarChaveGuardada(const QString& chave) {
     return chave.left(dois).trimmed().toLower() + chave.mid(dois);
 }
 } // namespace
-
-ChavesConhecidas& ChavesConhecidas::instance() {
-    if (!unica()) unica().reset(new ChavesConhecidas());
-    return *unica();
-}
-
-void ChavesConhecidas::reiniciarParaTeste() {
-    unica().reset(new ChavesConhecidas());
-}
 
 void ChavesConhecidas::carregar(const std::optional<QString>& texto) {
     _chaves.clear();
@@ -52,7 +37,7 @@ void ChavesConhecidas::carregar(const std::optional<QString>& texto) {
 }
 
 void ChavesConhecidas::carregarDaLoja() {
-    carregar(Store::instance().chavesConhecidas());
+    carregar(_anfitriao.store().chavesConhecidas());
     _naLoja = true;
 }
 
@@ -112,7 +97,7 @@ QCoro::Task<> ChavesConhecidas::_gravar() {
     try {
         // A write the store could not make answers false: logged like one that throws, the
         // keys staying trusted in memory.
-        if (!co_await Store::instance().setChavesConhecidas(paraJson()))
+        if (!co_await _anfitriao.store().setChavesConhecidas(paraJson()))
             throw std::runtime_error("a loja de preferencias nao gravou");
     } catch (...) {
         depuracao::escrever(QStringLiteral("[chaves-conhecidas] nao gravei: ") +

@@ -4,6 +4,8 @@
 // server from a new one and from one whose key changed. Held in memory; once loaded from
 // the settings store (by the boot) every change is saved there.
 
+#include "core/ssh/anfitriao_do_ssh.h"
+
 #include <QCoro/QCoroTask>
 #include <QMap>
 #include <QString>
@@ -17,9 +19,14 @@ enum class Reconhecimento {
 
 class ChavesConhecidas {
 public:
+    // The program's keys are the root's, made on the root's host
+    // (core/app_state/raiz/objetos_das_integracoes.cpp). Transitional: other wings still ask
+    // for them here until each takes them from the root; new code takes them through its
+    // constructor.
     static ChavesConhecidas& instance();
     // Test-only: empty, and saving nowhere.
     static void reiniciarParaTeste();
+    explicit ChavesConhecidas(AnfitriaoDoSsh& anfitriao) : _anfitriao(anfitriao) {}
 
     // Replaces the content with the keys kept in the settings store (which must be open) and
     // saves every later change there. Before it, changes stay in memory.
@@ -43,9 +50,9 @@ public:
     QString paraJson() const;
 
 private:
-    ChavesConhecidas() = default;
     QCoro::Task<> _gravar();
 
+    AnfitriaoDoSsh& _anfitriao;
     QMap<QString, QMap<QString, QString>> _chaves;
     bool _naLoja = false;
 };

@@ -68,16 +68,12 @@ Json RegistroDeConexao::toJson() const {
     return j;
 }
 
-DiarioDeConexoes::DiarioDeConexoes() {
-    leitor = [](const QString& conta) { return Store::instance().lerDiarioConexoes(conta); };
-    escritor = [](QString conta, QString texto) {
-        return Store::instance().gravarDiarioConexoes(std::move(conta), std::move(texto));
+DiarioDeConexoes::DiarioDeConexoes(AnfitriaoDoSsh& anfitriao) {
+    // The store is asked at each read and write: the one of that moment.
+    leitor = [&anfitriao](const QString& conta) { return anfitriao.store().lerDiarioConexoes(conta); };
+    escritor = [&anfitriao](QString conta, QString texto) {
+        return anfitriao.store().gravarDiarioConexoes(std::move(conta), std::move(texto));
     };
-}
-
-DiarioDeConexoes& DiarioDeConexoes::instance() {
-    static DiarioDeConexoes d;
-    return d;
 }
 
 QString DiarioDeConexoes::conta() const {

@@ -8,6 +8,7 @@
 
 #include "core/base/fila_serial.h"
 #include "core/base/json.h"
+#include "core/ssh/anfitriao_do_ssh.h"
 
 #include <QCoro/QCoroTask>
 #include <QDateTime>
@@ -49,9 +50,12 @@ QString destinoSsh(const QString& usuario, const QString& host, int porta);
 class DiarioDeConexoes : public QObject {
     Q_OBJECT
 public:
-    static DiarioDeConexoes& instance();
+    // The program's log is the root's, made on the root's host
+    // (core/app_state/raiz/objetos_das_integracoes.cpp): the wings that write to it reach it
+    // through their host, the screens through servicos.h.
+    explicit DiarioDeConexoes(AnfitriaoDoSsh& anfitriao);
 
-    // The stored log of an account, and its writer (the settings store by default).
+    // The stored log of an account, and its writer (the host's settings store by default).
     std::function<std::optional<QString>(const QString& conta)> leitor;
     std::function<QCoro::Task<bool>(QString conta, QString texto)> escritor;
 
@@ -79,7 +83,6 @@ Q_SIGNALS:
     void mudou();
 
 private:
-    DiarioDeConexoes();
     void _carregar();
     void _limitar();
     QString _texto() const;

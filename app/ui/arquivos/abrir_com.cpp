@@ -133,7 +133,7 @@ QCoro::Task<bool> mostrarAbrirCom(QWidget* contexto, QUrl uri, QString caminho, 
             if (raizProjeto) {
                 raiz = *raizProjeto;
             } else {
-                const Previa::Servido servido = Previa::servidoDe(arquivo);
+                const Previa::Servido servido = Previa::servidoDe(servicos.anfitriaoDaPrevia, arquivo);
                 arquivo = servido.arquivo;
                 raiz = servido.raiz;
             }
@@ -152,12 +152,12 @@ QCoro::Task<bool> mostrarAbrirCom(QWidget* contexto, QUrl uri, QString caminho, 
         co_await servicos.loja.setUltimoAbrirCom(kLumora);
         Navegador* nav = Navegador::atual();
         if (!valido() || !nav) co_return falhou();
-        nav->empurrar(new PreviaPage(uri, local, QString()));
+        nav->empurrar(new PreviaPage(uri, local, QString(), nullptr, servicos.anfitriaoDaPrevia));
         co_return true;
     }
     bool abriu = false;
     if (valor == kPadrao) {
-        abriu = co_await Previa::abrirUriFora(uri, local);
+        abriu = co_await Previa::abrirUriFora(servicos.anfitriaoDaPrevia, uri, local);
     } else {
         for (const NavegadorInstalado& n : navegadores)
             if (n.id == valor) abriu = Previa::abrirCom(uri, n);

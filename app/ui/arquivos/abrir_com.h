@@ -29,6 +29,8 @@ struct ServicosDoAbrirCom {
     ServidorPrevia& previa = servicos::servidorPrevia();
     // The permissions a browser, the folder and the own preview pass first.
     Permissoes& permissoes = servicos::permissoes();
+    // What the previews read of this process: the project that holds a file.
+    AnfitriaoDaPrevia& anfitriaoDaPrevia = servicos::anfitriaoDaPrevia();
 };
 
 // The values of the items: "lumora", "navegadorPadrao", a browser's id, "pasta", "copiar".

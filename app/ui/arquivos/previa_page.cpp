@@ -55,8 +55,10 @@ QString origemDe(const QUrl& endereco) {
 
 // ---- The page
 
-PreviaPage::PreviaPage(QUrl endereco, std::optional<QString> caminhoLocal, QString nome, QWidget* pai)
-    : QWidget(pai), _endereco(std::move(endereco)), _caminhoLocal(std::move(caminhoLocal)), _nome(std::move(nome)) {
+PreviaPage::PreviaPage(QUrl endereco, std::optional<QString> caminhoLocal, QString nome, QWidget* pai,
+                       AnfitriaoDaPrevia& previa)
+    : QWidget(pai), _previa(previa), _endereco(std::move(endereco)), _caminhoLocal(std::move(caminhoLocal)),
+      _nome(std::move(nome)) {
     setObjectName(u"previa"_s);
     const tema::Cores& c = tema::atual().cores();
     auto* coluna = new QVBoxLayout(this);
@@ -175,7 +177,8 @@ QCoro::Task<> PreviaPage::_abrir() {
         // preview: the page gets its pictures and style sheets, and reaches no other file
         // of the person's.
         try {
-            carregar = co_await Previa::enderecoLocal(_caminhoLocal.value_or(_endereco.toLocalFile()));
+            carregar =
+                co_await Previa::enderecoLocal(_previa, _caminhoLocal.value_or(_endereco.toLocalFile()));
         } catch (const std::exception& e) {
             if (eu) _mostrarErro(QString::fromUtf8(e.what()));
             co_return;
@@ -279,14 +282,14 @@ QCoro::Task<bool> portaDireta(QWidget* contexto, Capacidade capacidade, QString 
 }
 
 QCoro::Task<bool> testarUriNoLumora(QWidget* contexto, QUrl endereco, QString nome,
-                                    std::optional<QString> caminhoLocal) {
+                                    std::optional<QString> caminhoLocal, AnfitriaoDaPrevia& previa) {
     QPointer<QWidget> guarda(contexto);
     const bool pode = co_await portaDireta(contexto, Capacidade::navegador, u"prévia interna: "_s + endereco.toString());
     if (!pode || !guarda) co_return false;
     if (endereco.isLocalFile()) {
         const QString arquivo = caminhoLocal.value_or(endereco.toLocalFile());
         try {
-            endereco = co_await Previa::enderecoLocal(arquivo);
+            endereco = co_await Previa::enderecoLocal(previa, arquivo);
         } catch (...) {
             if (guarda) AvisoNoTopo::avisarNoTopo(guarda, idioma::t(u"O arquivo não existe ainda"_s));
             co_return false;
@@ -295,12 +298,12 @@ QCoro::Task<bool> testarUriNoLumora(QWidget* contexto, QUrl endereco, QString no
     if (!guarda) co_return false;
     Navegador* nav = Navegador::atual();
     if (!nav) co_return false;
-    nav->empurrar(new PreviaPage(endereco, std::move(caminhoLocal), std::move(nome)));
+    nav->empurrar(new PreviaPage(endereco, std::move(caminhoLocal), std::move(nome), nullptr, previa));
     co_return true;
 }
 
 QCoro::Task<bool> testarUriNoNavegador(QWidget* contexto, QUrl endereco, std::optional<QString> caminhoLocal,
-                                       bool preferirChrome, bool preferirEdge) {
+                                       bool preferirChrome, bool preferirEdge, AnfitriaoDaPrevia& previa) {
     QPointer<QWidget> guarda(contexto);
     if (!preferirChrome && !preferirEdge) {
         const std::optional<QString> semRaiz;
@@ -319,10 +322,10 @@ QCoro::Task<bool> testarUriNoNavegador(QWidget* contexto, QUrl endereco, std::op
     const bool pode =
         co_await portaDireta(contexto, Capacidade::aplicativos, navegador + u": "_s + endereco.toString());
     if (!pode || !guarda) co_return false;
-    bool abriu = co_await Previa::abrirUriFora(endereco, caminhoLocal, preferirChrome, preferirEdge);
+    bool abriu = co_await Previa::abrirUriFora(previa, endereco, caminhoLocal, preferirChrome, preferirEdge);
     if (!abriu && guarda) {
         // The chosen browser is not here: the default one, saying so.
-        abriu = co_await Previa::abrirUriFora(endereco, caminhoLocal);
+        abriu = co_await Previa::abrirUriFora(previa, endereco, caminhoLocal);
         if (abriu && guarda)
             AvisoNoTopo::avisarNoTopo(
                 guarda, idioma::t(preferirChrome ? u"Chrome não encontrado; abri no navegador padrão."_s
@@ -333,22 +336,23 @@ QCoro::Task<bool> testarUriNoNavegador(QWidget* contexto, QUrl endereco, std::op
 }
 
 QCoro::Task<bool> abrirNoDestino(QWidget* contexto, QUrl endereco, QString nome,
-                                 std::optional<QString> caminhoLocal, DestinoPrevia destino) {
+                                 std::optional<QString> caminhoLocal, DestinoPrevia destino,
+                                 AnfitriaoDaPrevia& previa) {
     switch (destino) {
     case DestinoPrevia::lumora:
         co_return co_await testarUriNoLumora(contexto, std::move(endereco), std::move(nome),
-                                             std::move(caminhoLocal));
+                                             std::move(caminhoLocal), previa);
     case DestinoPrevia::navegadorPadrao:
         co_return co_await testarUriNoNavegador(contexto, std::move(endereco), std::move(caminhoLocal), false,
-                                                false);
+                                                false, previa);
     case DestinoPrevia::edge:
         co_return co_await testarUriNoNavegador(contexto, std::move(endereco), std::move(caminhoLocal), false,
-                                                true);
+                                                true, previa);
     case DestinoPrevia::chrome:
         break;
     }
     co_return co_await testarUriNoNavegador(contexto, std::move(endereco), std::move(caminhoLocal), true,
-                                            false);
+                                            false, previa);
 }
 
 } // namespace previa_page

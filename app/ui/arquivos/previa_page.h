@@ -40,8 +40,10 @@ QCoro::Task<bool> portaDireta(QWidget* contexto, Capacidade capacidade, QString 
 // (a blocked door gives its notice), a "file" address is served through the preview server
 // ("O arquivo não existe ainda" when it cannot be), and `PreviaPage` opens on the nearest
 // page stack with the address, `caminhoLocal` and `nome`. Answers whether the page opened.
+// `previa`: what the previews read of this process (the projects that hold a file).
 QCoro::Task<bool> testarUriNoLumora(QWidget* contexto, QUrl endereco, QString nome,
-                                    std::optional<QString> caminhoLocal);
+                                    std::optional<QString> caminhoLocal,
+                                    AnfitriaoDaPrevia& previa = servicos::anfitriaoDaPrevia());
 
 // A page in a chosen browser: without a preference, the "Abrir com" menu. With Chrome or
 // Edge preferred: a missing file says "O arquivo não existe ainda: <name>"; the door of
@@ -49,11 +51,13 @@ QCoro::Task<bool> testarUriNoLumora(QWidget* contexto, QUrl endereco, QString no
 // preview server), else the default browser does, with "Chrome não encontrado; abri no
 // navegador padrão." (or Edge); nothing opened says "Não consegui abrir o navegador.".
 QCoro::Task<bool> testarUriNoNavegador(QWidget* contexto, QUrl endereco, std::optional<QString> caminhoLocal,
-                                       bool preferirChrome, bool preferirEdge);
+                                       bool preferirChrome, bool preferirEdge,
+                                       AnfitriaoDaPrevia& previa = servicos::anfitriaoDaPrevia());
 // The route of a default destination: the application's own preview, the menu for the
 // default browser, or Edge or Chrome preferred.
 QCoro::Task<bool> abrirNoDestino(QWidget* contexto, QUrl endereco, QString nome,
-                                 std::optional<QString> caminhoLocal, DestinoPrevia destino);
+                                 std::optional<QString> caminhoLocal, DestinoPrevia destino,
+                                 AnfitriaoDaPrevia& previa = servicos::anfitriaoDaPrevia());
 
 } // namespace previa_page
 
@@ -67,7 +71,8 @@ public:
     // `endereco`: a loopback address of the preview server, an http or https address, or a
     // file address (`caminhoLocal`, when given, names the file), which is served through the
     // preview server. `nome` is shown as written (a file's name); empty shows "Prévia".
-    PreviaPage(QUrl endereco, std::optional<QString> caminhoLocal, QString nome, QWidget* pai = nullptr);
+    PreviaPage(QUrl endereco, std::optional<QString> caminhoLocal, QString nome, QWidget* pai = nullptr,
+               AnfitriaoDaPrevia& previa = servicos::anfitriaoDaPrevia());
     ~PreviaPage() override;
 
     Estado estado() const { return _estado; }
@@ -99,6 +104,7 @@ private:
     void _abrirFora(QWidget* controle);
     void _fechar();
 
+    AnfitriaoDaPrevia& _previa;
     QUrl _endereco;
     std::optional<QString> _caminhoLocal;
     QString _nome;

@@ -240,7 +240,8 @@ void abrirPagina(QWidget* contexto) {
 
 // ---- The permissions page
 
-PermissoesPage::PermissoesPage(QWidget* pai, Permissoes& permissoes) : QWidget(pai), _permissoes(permissoes) {
+PermissoesPage::PermissoesPage(QWidget* pai, Permissoes& permissoes, AnfitriaoDaPrevia& previa)
+    : QWidget(pai), _permissoes(permissoes), _previa(previa) {
     setObjectName(QStringLiteral("permissoes"));
     // Taller than a small window or a panel: the rows keep their height and the page scrolls.
     auto* externa = new QVBoxLayout(this);
@@ -322,10 +323,11 @@ PermissoesPage::PermissoesPage(QWidget* pai, Permissoes& permissoes) : QWidget(p
     connect(_destino, &QComboBox::activated, this, [this](int indice) {
         const auto destino = static_cast<DestinoPrevia>(_destino->itemData(indice).toInt());
         assincrono::soltar(
-            [](QPointer<PermissoesPage> pagina, DestinoPrevia destino) -> QCoro::Task<> {
-                co_await Previa::definirDestinoPadrao(destino);
+            [](QPointer<PermissoesPage> pagina, AnfitriaoDaPrevia* previa,
+               DestinoPrevia destino) -> QCoro::Task<> {
+                co_await Previa::definirDestinoPadrao(*previa, destino);
                 if (pagina) pagina->_atualizar();
-            }(this, destino),
+            }(this, &_previa, destino),
             u"[permissoes] destino da prévia: "_s);
     });
     linhaDoDestino->addWidget(_destino);
@@ -354,5 +356,5 @@ void PermissoesPage::_atualizar() {
         _escopo->setCurrentIndex(i);
     }
     const QSignalBlocker bloqueio(_destino);
-    _destino->setCurrentIndex(_destino->findData(int(Previa::destinoPadrao())));
+    _destino->setCurrentIndex(_destino->findData(int(Previa::destinoPadrao(_previa))));
 }

@@ -76,8 +76,10 @@ void abrirPagina(QWidget* contexto);
 class PermissoesPage : public QWidget {
     Q_OBJECT
 public:
-    // The doors shown and set are those of `permissoes`.
-    explicit PermissoesPage(QWidget* pai = nullptr, Permissoes& permissoes = servicos::permissoes());
+    // The doors shown and set are those of `permissoes`; the previews' default destination is
+    // read and kept through `previa`.
+    explicit PermissoesPage(QWidget* pai = nullptr, Permissoes& permissoes = servicos::permissoes(),
+                            AnfitriaoDaPrevia& previa = servicos::anfitriaoDaPrevia());
     QComboBox* seletorDe(Capacidade capacidade) const;
     // The default destination of page tests ("destino-previa").
     QComboBox* seletorDoDestino() const { return _destino; }
@@ -89,6 +91,7 @@ private:
     void _atualizar();
     Zona _zona() const { return _permissoes.zonaDoEscopo(_projetoDoEscopo); }
     Permissoes& _permissoes;
+    AnfitriaoDaPrevia& _previa;
     QString _projetoDoEscopo;
     QComboBox* _escopo = nullptr;
     QList<std::pair<Capacidade, QComboBox*>> _seletores;

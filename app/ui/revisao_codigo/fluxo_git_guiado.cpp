@@ -71,8 +71,10 @@ QToolButton* chipDoFluxo(const QString& icone, const QColor& corDoIcone, const Q
 
 } // namespace
 
-FluxoGitGuiado::FluxoGitGuiado(PastaDoProjeto pastaDoProjeto, QString evidencias, QWidget* pai)
-    : QFrame(pai), _pastaDoProjeto(std::move(pastaDoProjeto)), _evidencias(std::move(evidencias)) {
+FluxoGitGuiado::FluxoGitGuiado(PastaDoProjeto pastaDoProjeto, QString evidencias, QWidget* pai,
+                               ServicosDoFluxoGit servicos)
+    : QFrame(pai), _servicos(servicos), _pastaDoProjeto(std::move(pastaDoProjeto)),
+      _evidencias(std::move(evidencias)) {
     setObjectName(u"fluxo-git-guiado"_s);
     _perguntas.pedir = &fluxo_git_guiado::pedir;
     _perguntas.confirmar = &fluxo_git_guiado::confirmar;
@@ -95,7 +97,8 @@ FluxoGit FluxoGitGuiado::_fluxo(const QString& pasta) const {
     // "Enviar branch" authenticates: the account's hosting token for an https origin, the
     // session's SSH key agent for an SSH one.
     return FluxoGit(HospedagemGit::github, pasta,
-                    FluxoGit::executorDoEnvio(ExecutorDeGit(), CredenciaisGit::daConta().comoExecutor()));
+                    FluxoGit::executorDoEnvio(ExecutorDeGit(),
+                                              CredenciaisGit::daConta(_servicos.credenciais).comoExecutor()));
 }
 
 QCoro::Task<std::optional<QString>> FluxoGitGuiado::_obterPasta() {

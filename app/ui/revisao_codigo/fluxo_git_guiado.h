@@ -11,6 +11,8 @@
 // conflicts, branch, commit and push. One operation runs at a time; whatever it throws,
 // the panel leaves its busy state.
 
+#include "core/app_state/servicos.h"
+#include "core/git/credenciais_git.h"
 #include "core/git/fluxo_git.h"
 
 #include <QCoro/QCoroTask>
@@ -34,13 +36,20 @@ struct PerguntasDoFluxoGit {
     std::function<QCoro::Task<std::optional<QString>>(QWidget*, FluxoGit, QStringList)> conflitos;
 };
 
+// What the panel works with beyond git itself: where the account's hosting tokens are kept
+// (a push authenticates with them); the process's own unless a test gives another.
+struct ServicosDoFluxoGit {
+    AnfitriaoDasCredenciaisGit& credenciais = servicos::anfitriaoDasCredenciaisGit();
+};
+
 class FluxoGitGuiado : public QFrame {
     Q_OBJECT
 public:
     using PastaDoProjeto = std::function<QCoro::Task<std::optional<QString>>()>;
 
     // `evidencias`: the review's summary of files, checks and pending items (Markdown).
-    FluxoGitGuiado(PastaDoProjeto pastaDoProjeto, QString evidencias, QWidget* pai = nullptr);
+    FluxoGitGuiado(PastaDoProjeto pastaDoProjeto, QString evidencias, QWidget* pai = nullptr,
+                   ServicosDoFluxoGit servicos = {});
 
     PerguntasDoFluxoGit& perguntas() { return _perguntas; }
 
@@ -72,6 +81,7 @@ private:
     void _definirOcupado(bool ocupado);
     QWidget* _resumoDaPr();
 
+    ServicosDoFluxoGit _servicos;
     PastaDoProjeto _pastaDoProjeto;
     QString _evidencias;
     PerguntasDoFluxoGit _perguntas;

@@ -73,7 +73,8 @@ QCoro::Task<bool> perguntarNaPaginaGit(QWidget* contexto, QString titulo, QStrin
 
 GitTarefaParalelaPage::GitTarefaParalelaPage(Tarefa tarefa, QWidget* pai, ServicosDasTarefas servicos)
     : QWidget(pai), _servicos(servicos), _tarefa(std::move(tarefa)),
-      _dono(_servicos.store.chaveDoDonoDasTarefas()), _credenciais(CredenciaisGit::daConta()) {
+      _dono(_servicos.store.chaveDoDonoDasTarefas()),
+      _credenciais(CredenciaisGit::daConta(_servicos.credenciaisGit)) {
     setObjectName(u"git-tarefa-paralela"_s);
     setAutoFillBackground(true);
     confirmar = &perguntarNaPaginaGit;

@@ -6,6 +6,7 @@
 
 #include "core/app_state/servicos.h"
 #include "core/automacoes/automacoes.h"
+#include "core/git/credenciais_git.h"
 #include "core/projetos/projeto.h"
 #include "core/tarefas/execucoes_externas.h"
 #include "core/tarefas/executor_externo.h"
@@ -61,4 +62,7 @@ struct ServicosDasTarefas {
     FalhasRecentes& falhas = servicos_ui::falhasRecentes();
     TelasNoLayout& telas = servicos_ui::telasNoLayout();
     tema::Avisos& avisos = servicos_ui::avisos();
+    // Where the account's git hosting tokens are kept: a parallel task's push and pull
+    // request authenticate with them.
+    AnfitriaoDasCredenciaisGit& credenciaisGit = servicos::anfitriaoDasCredenciaisGit();
 };

@@ -7,6 +7,7 @@
 #include "core/avisos/avisos_desktop.h"
 #include "core/avisos/notificacoes.h"
 #include "core/diagnostico/log_local.h"
+#include "data/store.h"
 #include "plataforma/pacote.h"
 
 #include <QFile>
@@ -17,6 +18,14 @@ using apoio::Roteiro;
 namespace {
 
 const QString kManifesto = QStringLiteral("/dl/abc/linux/update-linux.json");
+
+// The updater's host: the test's store, the notices on the test bus and the local log.
+class ObjetosDaAtualizacao final : public AnfitriaoDaAtualizacao {
+public:
+    Store& store() override { return Store::instance(); }
+    LogLocal& log() override { return LogLocal::instance(); }
+    Notificacoes& notificacoes() override { return Notificacoes::instance(); }
+};
 
 class Atualizacao : public apoio::ComAvisosNoBarramento {
 protected:
@@ -45,7 +54,8 @@ protected:
         apoio::girarAte([] { return false; }, 150);
     }
 
-    Updater& u = Updater::instance();
+    ObjetosDaAtualizacao objetos;
+    Updater u{objetos};
     apoio::ServidorSimulado servidor;
 };
 

@@ -6,6 +6,7 @@
 
 #include "apoio/store_de_teste.h"
 #include "apoio/tarefa.h"
+#include "core/app_state/servicos.h"
 #include "core/documentos/servidor_previa.h"
 #include "core/projetos/projeto.h"
 #include "plataforma/pastas.h"
@@ -91,33 +92,39 @@ TEST_F(PreviaArquivos, ServesAFileFromTheInnermostLocalProject) {
     ssh.caminho = interno + u"/src"_s;
     ssh.onde = u"ssh"_s;
     Projetos::instance().substituirRecentes({a, ssh, b});
-    EXPECT_EQ(Previa::raizDoArquivo(interno + u"/src/index.html"_s), interno);
-    EXPECT_EQ(Previa::raizDoArquivo(externo + u"/index.html"_s), externo);
-    EXPECT_EQ(Previa::raizDoArquivo(dir.path() + u"/solta/p.html"_s), dir.path() + u"/solta"_s);
+    AnfitriaoDaPrevia& previa = servicos::anfitriaoDaPrevia();
+    EXPECT_EQ(Previa::raizDoArquivo(previa, interno + u"/src/index.html"_s), interno);
+    EXPECT_EQ(Previa::raizDoArquivo(previa, externo + u"/index.html"_s), externo);
+    EXPECT_EQ(Previa::raizDoArquivo(previa, dir.path() + u"/solta/p.html"_s), dir.path() + u"/solta"_s);
 }
 
 TEST_F(PreviaArquivos, NeverOpensWhatIsNotAWebAddressOrAFileThatIsThere) {
-    EXPECT_FALSE(aguardar(Previa::abrirUriFora(QUrl(u"ftp://exemplo.com/a"_s), std::nullopt)));
-    EXPECT_FALSE(aguardar(Previa::abrirUriFora(QUrl(u"http:///sem-host"_s), std::nullopt)));
-    EXPECT_FALSE(aguardar(Previa::abrirUriFora(QUrl(u"file://servidor/compartilhado/a.html"_s), std::nullopt)));
-    EXPECT_FALSE(aguardar(Previa::abrirUriFora(QUrl::fromLocalFile(dir.path() + u"/apagado.html"_s), std::nullopt)));
+    AnfitriaoDaPrevia& previa = servicos::anfitriaoDaPrevia();
+    EXPECT_FALSE(aguardar(Previa::abrirUriFora(previa, QUrl(u"ftp://exemplo.com/a"_s), std::nullopt)));
+    EXPECT_FALSE(aguardar(Previa::abrirUriFora(previa, QUrl(u"http:///sem-host"_s), std::nullopt)));
+    EXPECT_FALSE(aguardar(
+        Previa::abrirUriFora(previa, QUrl(u"file://servidor/compartilhado/a.html"_s), std::nullopt)));
+    EXPECT_FALSE(aguardar(
+        Previa::abrirUriFora(previa, QUrl::fromLocalFile(dir.path() + u"/apagado.html"_s), std::nullopt)));
     EXPECT_TRUE(ServidorPrevia::instance().roteadoresParaTeste().isEmpty());
     EXPECT_TRUE(abertos.isEmpty());
     // Edge preferred but not among the installed browsers.
     const auto instalados = Previa::navegadoresInstalados();
     const bool temEdge = std::any_of(instalados.begin(), instalados.end(),
                                      [](const NavegadorInstalado& n) { return n.id == u"edge"_s; });
-    EXPECT_EQ(aguardar(Previa::abrirUriFora(QUrl(u"https://exemplo.com/"_s), std::nullopt, false, true)), temEdge);
+    EXPECT_EQ(
+        aguardar(Previa::abrirUriFora(previa, QUrl(u"https://exemplo.com/"_s), std::nullopt, false, true)),
+        temEdge);
     abertos.clear();
 
-    EXPECT_TRUE(aguardar(Previa::abrirUriFora(QUrl(u"https://exemplo.com/"_s), std::nullopt)));
+    EXPECT_TRUE(aguardar(Previa::abrirUriFora(previa, QUrl(u"https://exemplo.com/"_s), std::nullopt)));
     const QString pagina = dir.path() + u"/site/index.html"_s;
     QDir().mkpath(dir.path() + u"/site"_s);
     QFile f(pagina);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write("<p>oi</p>");
     f.close();
-    EXPECT_TRUE(aguardar(Previa::abrirUriFora(QUrl::fromLocalFile(pagina), std::nullopt)));
+    EXPECT_TRUE(aguardar(Previa::abrirUriFora(previa, QUrl::fromLocalFile(pagina), std::nullopt)));
     ASSERT_EQ(abertos.size(), 2);
     EXPECT_EQ(abertos.last().second.scheme(), u"http"_s) << "a file opens as its loopback address";
     EXPECT_EQ(abertos.last().second.host(), u"127.0.0.1"_s);

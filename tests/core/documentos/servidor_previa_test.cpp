@@ -10,6 +10,7 @@
 #include "apoio/store_de_teste.h"
 #include "apoio/tarefa.h"
 #include "apoio/vigia_da_interface.h"
+#include "core/app_state/servicos.h"
 #include "core/documentos/previa.h"
 #include "core/permissoes/permissoes.h"
 #include "core/projetos/projeto.h"
@@ -334,10 +335,11 @@ TEST_F(ServidorPreviaTeste, AFileOutsideEveryProjectIsServedAloneAndAProjectsFil
     const QString casa = QFileInfo(fora.path()).canonicalFilePath();
     apoio::escreverArquivo(casa + u"/pagina.html"_s, "<p>solta</p>");
     apoio::escreverArquivo(casa + u"/segredo.txt"_s, "chave");
-    const Previa::Servido servido = Previa::servidoDe(casa + u"/pagina.html"_s);
+    const Previa::Servido servido =
+        Previa::servidoDe(servicos::anfitriaoDaPrevia(), casa + u"/pagina.html"_s);
     EXPECT_NE(servido.raiz, casa);
     EXPECT_EQ(QDir(servido.raiz).entryList(QDir::Files | QDir::Hidden), QStringList{u"pagina.html"_s});
-    const QUrl url = aguardar(Previa::enderecoLocal(casa + u"/pagina.html"_s));
+    const QUrl url = aguardar(Previa::enderecoLocal(servicos::anfitriaoDaPrevia(), casa + u"/pagina.html"_s));
     const Resposta pagina = pedir(url.port(), url.path(QUrl::FullyEncoded).toLatin1());
     EXPECT_EQ(pagina.status, 200);
     EXPECT_EQ(pagina.corpo, "<p>solta</p>");
@@ -349,12 +351,16 @@ TEST_F(ServidorPreviaTeste, AFileOutsideEveryProjectIsServedAloneAndAProjectsFil
 
     // Changed since: previewed again, the copy is the file as it is now.
     apoio::escreverArquivo(casa + u"/pagina.html"_s, "<p>nova</p>");
-    const QUrl denovo = aguardar(Previa::enderecoLocal(casa + u"/pagina.html"_s));
+    const QUrl denovo =
+        aguardar(Previa::enderecoLocal(servicos::anfitriaoDaPrevia(), casa + u"/pagina.html"_s));
     EXPECT_EQ(pedir(denovo.port(), denovo.path(QUrl::FullyEncoded).toLatin1()).corpo, "<p>nova</p>");
 
     ASSERT_EQ(::mkfifo(QFile::encodeName(casa + u"/fila.html"_s).constData(), 0600), 0);
-    EXPECT_EQ(codigoDe([&] { Previa::servidoDe(casa + u"/fila.html"_s); }), u"arquivo_inexistente"_s);
-    EXPECT_EQ(codigoDe([&] { Previa::servidoDe(casa + u"/nao-existe.html"_s); }), u"arquivo_inexistente"_s);
+    EXPECT_EQ(codigoDe([&] { Previa::servidoDe(servicos::anfitriaoDaPrevia(), casa + u"/fila.html"_s); }),
+              u"arquivo_inexistente"_s);
+    EXPECT_EQ(
+        codigoDe([&] { Previa::servidoDe(servicos::anfitriaoDaPrevia(), casa + u"/nao-existe.html"_s); }),
+        u"arquivo_inexistente"_s);
 
     // Inside a local project: the project's folder, its other files with it.
     Projeto p;
@@ -363,7 +369,8 @@ TEST_F(ServidorPreviaTeste, AFileOutsideEveryProjectIsServedAloneAndAProjectsFil
     p.onde = u"local"_s;
     Projetos::instance().substituirRecentes({p});
     escrever(u"index.html"_s, "<p>site</p>");
-    const Previa::Servido doProjeto = Previa::servidoDe(raiz + u"/index.html"_s);
+    const Previa::Servido doProjeto =
+        Previa::servidoDe(servicos::anfitriaoDaPrevia(), raiz + u"/index.html"_s);
     EXPECT_EQ(doProjeto.raiz, raiz);
     EXPECT_EQ(doProjeto.arquivo, raiz + u"/index.html"_s);
     Projetos::instance().esquecerTudo();
@@ -386,7 +393,7 @@ TEST_F(ServidorPreviaTeste, CopiesOfLooseFilesKeepOnlyTheNewestAndGoWhenThePrevi
     for (int i = 0; i < total; ++i) {
         const QString nome = u"/pagina-%1.html"_s.arg(i);
         apoio::escreverArquivo(casa + nome, "<p>" + QByteArray::number(i) + "</p>");
-        const Previa::Servido servido = Previa::servidoDe(casa + nome);
+        const Previa::Servido servido = Previa::servidoDe(servicos::anfitriaoDaPrevia(), casa + nome);
         datar(servido.raiz, base + 60 * i);
         raizes << servido.raiz;
     }
@@ -397,7 +404,8 @@ TEST_F(ServidorPreviaTeste, CopiesOfLooseFilesKeepOnlyTheNewestAndGoWhenThePrevi
 
     // The oldest kept one previewed again takes no other's place: the same ten stay.
     const int antiga = total - Previa::kPreviasGuardadas;
-    const Previa::Servido denovo = Previa::servidoDe(casa + u"/pagina-%1.html"_s.arg(antiga));
+    const Previa::Servido denovo =
+        Previa::servidoDe(servicos::anfitriaoDaPrevia(), casa + u"/pagina-%1.html"_s.arg(antiga));
     EXPECT_EQ(denovo.raiz, raizes.at(antiga));
     EXPECT_TRUE(QFileInfo::exists(denovo.arquivo));
     EXPECT_EQ(avulsas.entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(), Previa::kPreviasGuardadas);
@@ -405,7 +413,8 @@ TEST_F(ServidorPreviaTeste, CopiesOfLooseFilesKeepOnlyTheNewestAndGoWhenThePrevi
         EXPECT_TRUE(QFileInfo::exists(raizes.at(i))) << i;
 
     // A loose page served, then every server stopped: no copy stays, the person's files do.
-    const QUrl url = aguardar(Previa::enderecoLocal(casa + u"/pagina-0.html"_s));
+    const QUrl url =
+        aguardar(Previa::enderecoLocal(servicos::anfitriaoDaPrevia(), casa + u"/pagina-0.html"_s));
     EXPECT_EQ(pedir(url.port(), url.path(QUrl::FullyEncoded).toLatin1()).corpo, "<p>0</p>");
     aguardar(ServidorPrevia::instance().encerrar());
     EXPECT_FALSE(avulsas.exists());

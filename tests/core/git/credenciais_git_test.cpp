@@ -269,12 +269,19 @@ TEST_F(Credenciais, SavingATokenChecksItAndTheHost) {
     EXPECT_EQ(cofre.keys(), QStringList{u"git_token_"_s + kDono + u"_gitlab.com"_s});
 }
 
+// The account's host: the settings store this test opened.
+class LojaDoTeste final : public AnfitriaoDasCredenciaisGit {
+public:
+    Store& store() override { return Store::instance(); }
+};
+
 TEST(CredenciaisDaConta, ATokenGoesToTheSettingsVaultUnderTheAccountsOwnerOnly) {
     Store& store = apoio::abrirStoreDeTeste();
     apoio::preferir(u"conta_local"_s, ValorDePreferencia(u"Pessoa@Exemplo.invalid"_s));
     const QString dono = store.chaveDoDonoDasTarefas();
     ASSERT_FALSE(dono.isEmpty());
-    CredenciaisGit c = CredenciaisGit::daConta();
+    LojaDoTeste anfitriao;
+    CredenciaisGit c = CredenciaisGit::daConta(anfitriao);
     auto codigo = [&](const QString& token) {
         try {
             aguardar(c.salvar(u"github.com"_s, token));

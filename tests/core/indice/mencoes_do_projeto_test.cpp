@@ -212,20 +212,20 @@ protected:
         o.enderecoHttp = QHostAddress::LocalHost;
         o.enderecoProcura = QHostAddress::LocalHost;
         o.portaDaProcura = 0;
-        ServidorDePasta::instance().definirOpcoes(o);
-        aguardar(ServidorDePasta::instance().ligar(raiz));
+        servicos::servidorDePasta().definirOpcoes(o);
+        aguardar(servicos::servidorDePasta().ligar(raiz));
         projeto.nome = u"comp"_s;
         projeto.onde = u"rede"_s;
         projeto.host = u"127.0.0.1"_s;
-        projeto.porta = ServidorDePasta::instance().porta();
+        projeto.porta = servicos::servidorDePasta().porta();
         projeto.caminho = raiz;
-        projeto.ficha = ServidorDePasta::instance().chaveParaTeste();
-        projeto.impressao = QString::fromLatin1(ServidorDePasta::instance().impressao());
+        projeto.ficha = servicos::servidorDePasta().chaveParaTeste();
+        projeto.impressao = QString::fromLatin1(servicos::servidorDePasta().impressao());
     }
     void TearDown() override {
         PastasEmRede::instance().fechar(projeto.nome);
-        aguardar(ServidorDePasta::instance().desligar());
-        ServidorDePasta::instance().definirOpcoes({});
+        aguardar(servicos::servidorDePasta().desligar());
+        servicos::servidorDePasta().definirOpcoes({});
         MencoesDoProjeto::esquecerMapasParaTeste();
         PermissoesTeste::TearDown();
     }

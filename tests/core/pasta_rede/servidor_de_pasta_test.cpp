@@ -12,9 +12,10 @@
 #include "apoio/repositorio_git.h"
 #include "apoio/tarefa.h"
 #include "apoio/vigia_da_interface.h"
-#include "core/nucleo/processo.h"
+#include "core/app_state/servicos.h"
 #include "core/base/erros.h"
 #include "core/base/relogio.h"
+#include "core/nucleo/processo.h"
 #include "core/pasta_rede/cliente_de_pasta.h"
 #include "core/pasta_rede/troca_de_codigo.h"
 #include "core/rede/transport_erro.h"
@@ -54,7 +55,7 @@ Cru pedirCru(int porta, const QByteArray& metodo, const QString& rota, const QUr
     transport::PedidoHttp pedido(url, metodo);
     if (!autorizacao.isEmpty()) pedido.definirCabecalho("authorization", autorizacao);
     pedido.corpo = corpo;
-    pedido.certificadoFixado = fixado.value_or(ServidorDePasta::instance().impressao());
+    pedido.certificadoFixado = fixado.value_or(servicos::servidorDePasta().impressao());
     std::unique_ptr<transport::RespostaHttp> resposta;
     try {
         resposta = aguardar(transport::sendOrThrow(*http, std::move(pedido)));
@@ -91,7 +92,7 @@ Pareamento parearCru(int porta, const QString& codigo) {
     if (oferta.status != 200) return r;
     const Json j = json::ler(oferta.corpo);
     const QByteArray dele = QByteArray::fromBase64(json::qs(j["troca"]).toLatin1(), QByteArray::Base64UrlEncoding);
-    EXPECT_TRUE(troca.concluir(dele, ServidorDePasta::instance().impressao()));
+    EXPECT_TRUE(troca.concluir(dele, servicos::servidorDePasta().impressao()));
     const Cru fim = pedirCru(porta, "POST", u"/parear"_s, {}, {},
                              "{\"sessao\":\"" + json::qs(j["sessao"]).toLatin1() + "\",\"confirmacao\":\"" +
                                  b64(troca.confirmacaoDoCliente()) + "\"}");
@@ -145,10 +146,10 @@ protected:
     void TearDown() override {
         cliente.reset();
         aguardar(servidor().desligar());
-        servidor().definirFonte(FonteDasTarefasDaPasta::padrao());
+        servidor().restaurarFontePadrao();
         servidor().definirOpcoes({});
     }
-    static ServidorDePasta& servidor() { return ServidorDePasta::instance(); }
+    static ServidorDePasta& servidor() { return servicos::servidorDePasta(); }
     QByteArray bearer() const { return "Bearer " + chave.toUtf8(); }
     template <typename F> QString recusa(F&& f) {
         try {
@@ -320,7 +321,7 @@ private:
         transport::PedidoHttp pedido(QUrl(u"https://127.0.0.1:%1%2"_s.arg(_portaReal).arg(p.caminho)), p.metodo);
         pedido.corpo = p.corpo;
         // The real server's certificate is no secret: the middle pins it too.
-        pedido.certificadoFixado = ServidorDePasta::instance().impressao();
+        pedido.certificadoFixado = servicos::servidorDePasta().impressao();
         auto resposta = co_await transport::sendOrThrow(*http, std::move(pedido));
         const int status = resposta->status();
         const QByteArray corpo = co_await resposta->corpo();

@@ -7,6 +7,7 @@
 #include "apoio/impressao.h"
 #include "apoio/store_de_teste.h"
 #include "apoio/tarefa.h"
+#include "data/store.h"
 
 #include <gtest/gtest.h>
 
@@ -15,17 +16,17 @@ using apoio::aguardar;
 
 namespace {
 
+// The log's host: the settings store the test opened, asked at each read and write.
+class LojaDoDiario final : public AnfitriaoDoSsh {
+public:
+    Store& store() override { return Store::instance(); }
+};
+
 class DiarioDeConexoesTeste : public ::testing::Test {
 protected:
-    void SetUp() override {
-        apoio::abrirStoreDeTeste();
-        diario().reiniciarParaTeste();
-    }
-    void TearDown() override {
-        aguardar(diario().gravacoesFeitas());
-        diario().reiniciarParaTeste();
-    }
-    static DiarioDeConexoes& diario() { return DiarioDeConexoes::instance(); }
+    void SetUp() override { apoio::abrirStoreDeTeste(); }
+    void TearDown() override { aguardar(diario().gravacoesFeitas()); }
+    DiarioDeConexoes& diario() { return _diario; }
     static RegistroDeConexao evento(const QString& destino, qint64 segundo,
                                     EventoDeConexao tipo = EventoDeConexao::conectou) {
         RegistroDeConexao r;
@@ -43,6 +44,10 @@ protected:
     // The signed-in account the log reads; none: nobody is signed in.
     apoio::ContaDeSyncDeTeste porta{u"conta-a"_s};
     std::optional<QString>& conta = porta.conta;
+
+private:
+    LojaDoDiario _loja;
+    DiarioDeConexoes _diario{_loja};
 };
 
 TEST_F(DiarioDeConexoesTeste, KeepsTwoHundredPerDestinationAndTheirOrder) {
@@ -50,7 +55,7 @@ TEST_F(DiarioDeConexoesTeste, KeepsTwoHundredPerDestinationAndTheirOrder) {
     EXPECT_EQ(a, u"ssh:ana@servidor.exemplo:22"_s);
     const QString b = diario_conexoes::destinoSsh(u"bia"_s, u"outro"_s, 2222);
     int avisos = 0;
-    // The listener lives only as long as this test: the log is shared by the whole run.
+    // The listener lives only as long as this test.
     QObject ouvinte;
     QObject::connect(&diario(), &DiarioDeConexoes::mudou, &ouvinte, [&] { ++avisos; });
     RegistroDeConexao comando = evento(b, 0, EventoDeConexao::comando);

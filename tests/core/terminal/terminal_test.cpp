@@ -5,6 +5,7 @@
 #include "apoio/sshd_local.h"
 #include "apoio/store_de_teste.h"
 #include "apoio/tarefa.h"
+#include "core/app_state/servicos.h"
 #include "core/avisos/notificacoes.h"
 #include "core/base/assincrono.h"
 #include "core/base/erros.h"
@@ -639,7 +640,7 @@ TEST_F(TerminalSsh, AFloodOnTheServersTerminalWaitsOnTheServerNotInMemory) {
 
 // The account changes while the person is asked about the identity: the connection ends.
 TEST_F(TerminalSsh, AnAccountChangeDuringTheConnectionEndsIt) {
-    DiarioDeConexoes& diario = DiarioDeConexoes::instance();
+    DiarioDeConexoes& diario = servicos::diarioDeConexoes();
     apoio::ContaDeSyncDeTeste porta(QStringLiteral("ana@exemplo.com"));
     Terminal::ganchoPerguntaDeIdentidade() = [&](DesafioDeIdentidade) -> QCoro::Task<bool> {
         porta.conta = QStringLiteral("bia@exemplo.com");
@@ -764,7 +765,7 @@ TEST_F(TerminalSsh, ATerminalThatGoesEndsItsShellOnTheHost) {
 // The session dies with its connection: the terminal reconnects by itself, on the schedule,
 // then gives up.
 TEST_F(TerminalSsh, ADroppedConnectionIsRetriedFiveTimes) {
-    DiarioDeConexoes& diario = DiarioDeConexoes::instance();
+    DiarioDeConexoes& diario = servicos::diarioDeConexoes();
     diario.reiniciarParaTeste();
     const apoio::ContaDeSyncDeTeste porta(QStringLiteral("ana@exemplo.com"));
     const QString destino =

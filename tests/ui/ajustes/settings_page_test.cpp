@@ -12,6 +12,7 @@
 #include "core/app_state/app_state.h"
 #include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/app_state/provedores/provedores_apoio.h"
+#include "core/app_state/servicos.h"
 #include "core/integracao_navegador/integracao_navegador.h"
 #include "core/obsidian/cofre_obsidian.h"
 #include "core/provedores/atualizacao_provedores.h"
@@ -256,7 +257,7 @@ TEST(SettingsPage, TheProvidersSectionOpensWithTheUpdatesRowBoundToTheUpdater) {
     apoio::abrirStoreDeTeste();
     AppState& raiz = AppState::instance();
     raiz.reiniciarParaTeste();
-    AtualizadorDeProvedores& atualizador = AtualizadorDeProvedores::instance();
+    AtualizadorDeProvedores& atualizador = servicos::atualizadorDeProvedores();
     atualizador.reiniciarParaTeste();
     SettingsPage pagina(u"provedores"_s, raiz.provedores(), raiz.sessaoDaConta(), raiz.conversaAberta(),
                         raiz.ajustes());

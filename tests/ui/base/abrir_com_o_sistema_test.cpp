@@ -11,6 +11,7 @@
 #include "core/app_state/app_state.h"
 #include "core/app_state/conta/sessao_da_conta.h"
 #include "core/app_state/provedores/provedores.h"
+#include "core/app_state/servicos.h"
 #include "core/atualizacoes/updater.h"
 #include "core/conta/login_social.h"
 #include "core/documentos/previa.h"
@@ -210,8 +211,8 @@ TEST_F(AbrirComOSistema, EverySiteOpensThroughTheRunnerWithOnlyTheStandardDescri
          web},
         {"the update's page",
          [&] {
-             Updater::instance().abrirNoNavegador = nullptr;
-             apoio::aguardar(Updater::instance().abrirPaginaDaVersao());
+             servicos::updater().abrirNoNavegador = nullptr;
+             apoio::aguardar(servicos::updater().abrirPaginaDaVersao());
          },
          Updater::paginaDeDownload().toString(QUrl::FullyEncoded)},
         {"the social sign-in", [&] { LoginSocial::abrirNavegador()(QUrl(web)); }, web},

@@ -121,8 +121,8 @@ protected:
         objetos_da_janela::reiniciarParaTeste();
         servicos::comandosSalvos().reiniciarParaTeste();
         atualizacoes.roteirizar("*", u"/*"_s, apoio::Roteiro::json(404, "{}"));
-        Updater::instance().reiniciarParaTeste();
-        Updater::instance().definirEnderecoDoManifesto(QUrl(atualizacoes.url() + u"/manifesto.json"_s));
+        servicos::updater().reiniciarParaTeste();
+        servicos::updater().definirEnderecoDoManifesto(QUrl(atualizacoes.url() + u"/manifesto.json"_s));
         servicos_ui::telasNoLayout().reiniciarParaTeste();
         navegador = std::make_unique<Navegador>();
         pagina = new ChatPage(false);
@@ -173,7 +173,7 @@ protected:
         AvisoNoTopo::esconderAvisos();
         servicos_ui::telasNoLayout().reiniciarParaTeste();
         girar();
-        Updater::instance().pararDeVigiar();
+        servicos::updater().pararDeVigiar();
         servicos::comandosSalvos().reiniciarParaTeste();
         TurnoDoDono::TearDown();
         MovimentoReduzido::reiniciarParaTeste();

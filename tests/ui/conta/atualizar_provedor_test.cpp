@@ -7,6 +7,7 @@
 #include "apoio/traducao.h"
 #include "core/app_state/app_state.h"
 #include "core/app_state/provedores/provedores.h"
+#include "core/app_state/servicos.h"
 #include "ui/base/tema.h"
 #include "ui/conta/bloco_de_versao_do_provedor.h"
 
@@ -32,10 +33,10 @@ struct AtualizarProvedorUi : ::testing::Test {
         tema::aplicar(tema::Modo::claro, 1.0);
         apoio::abrirStoreDeTeste();
         AppState::instance().reiniciarParaTeste();
-        AtualizadorDeProvedores::instance().reiniciarParaTeste();
+        servicos::atualizadorDeProvedores().reiniciarParaTeste();
     }
     void TearDown() override {
-        AtualizadorDeProvedores::instance().reiniciarParaTeste();
+        servicos::atualizadorDeProvedores().reiniciarParaTeste();
         AppState::instance().reiniciarParaTeste();
     }
 };
@@ -111,11 +112,11 @@ TEST_F(AtualizarProvedorUi, BoundToTheUpdaterTheRowFollowsItAndSetsTheSwitch) {
     oficial.access = ProviderAccess::contaOficial;
     oficial.runtimeId = u"codex"_s;
     AppState::instance().provedores().definirProvedores({oficial});
-    AtualizadorDeProvedores::instance().definirAutomatico(true);
+    servicos::atualizadorDeProvedores().definirAutomatico(true);
     EXPECT_TRUE(linha->isVisible());
     EXPECT_EQ(linha->resumo().emUso, 1);
     linha->findChild<QCheckBox*>(u"provedores-atualizar-auto"_s)->click();
-    EXPECT_FALSE(AtualizadorDeProvedores::instance().automatico());
+    EXPECT_FALSE(servicos::atualizadorDeProvedores().automatico());
     EXPECT_FALSE(linha->findChild<QCheckBox*>(u"provedores-atualizar-auto"_s)->isChecked());
     apoio::girarAte([] {
         return Store::instance().preferencias().lerBool(u"provedores_atualizar_auto"_s) ==
@@ -123,7 +124,7 @@ TEST_F(AtualizarProvedorUi, BoundToTheUpdaterTheRowFollowsItAndSetsTheSwitch) {
     });
     EXPECT_EQ(Store::instance().preferencias().lerBool(u"provedores_atualizar_auto"_s), std::optional(false));
     // The check the switch started ends before the next test.
-    EXPECT_TRUE(apoio::girarAte([] { return !AtualizadorDeProvedores::instance().conferindo(); }));
+    EXPECT_TRUE(apoio::girarAte([] { return !servicos::atualizadorDeProvedores().conferindo(); }));
 }
 
 TEST_F(AtualizarProvedorUi, TheManualStepShowsTheCommandAndCopiesIt) {
@@ -152,9 +153,9 @@ TEST_F(AtualizarProvedorUi, AFailedUpdateShowsTheManualStepInTheVersionBlock) {
                                        "  view) echo 0.2.0 ;;\n"
                                        "  install) echo 'npm ERR! sem permissão'; exit 1 ;;\n"
                                        "esac\n");
-    const auto r = apoio::aguardar(AtualizadorDeProvedores::instance().atualizar(u"qwen"_s));
+    const auto r = apoio::aguardar(servicos::atualizadorDeProvedores().atualizar(u"qwen"_s));
     ASSERT_FALSE(r.sucesso);
-    const QString comando = AtualizadorDeProvedores::instance().estadoDe(u"qwen"_s).passoManual;
+    const QString comando = servicos::atualizadorDeProvedores().estadoDe(u"qwen"_s).passoManual;
     ASSERT_FALSE(comando.isEmpty());
     BlocoDeVersaoDoProvedor bloco(u"qwen"_s, false);
     bloco.show();

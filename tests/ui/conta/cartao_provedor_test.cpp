@@ -7,6 +7,7 @@
 #include "apoio/tarefa.h"
 #include "core/app_state/app_state.h"
 #include "core/app_state/provedores/provedores.h"
+#include "core/app_state/servicos.h"
 #include "core/provedores/atualizacao_provedores.h"
 #include "core/texto/idioma.h"
 #include "ui/base/tema.h"
@@ -54,7 +55,7 @@ struct Cartao : ::testing::Test {
     void TearDown() override {
         // A card shown starts the check of its client's version; it ends before the next test's
         // state (and, after the last test, before the process's leak check).
-        apoio::girarAte([] { return !AtualizadorDeProvedores::instance().conferindo(); });
+        apoio::girarAte([] { return !servicos::atualizadorDeProvedores().conferindo(); });
         AppState::instance().reiniciarParaTeste();
     }
 };
@@ -356,6 +357,6 @@ TEST_F(Cartao, CardsToLookAt) {
         apoio::salvarCaptura(&pagina, escuro ? u"cartoes_escuro"_qs : u"cartoes_claro"_qs);
     }
     EXPECT_TRUE(apoio::girarAte(
-        [] { return !AtualizadorDeProvedores::instance().estadoDe(u"codex"_qs).instalada.isEmpty(); }));
+        [] { return !servicos::atualizadorDeProvedores().estadoDe(u"codex"_qs).instalada.isEmpty(); }));
     tema::aplicar(tema::Modo::claro, 1.0);
 }

@@ -3,6 +3,7 @@
 #include "apoio/captura.h"
 #include "apoio/store_de_teste.h"
 #include "apoio/tarefa.h"
+#include "core/app_state/servicos.h"
 #include "core/base/relogio.h"
 #include "core/documentos/previa.h"
 #include "core/documentos/servidor_previa.h"
@@ -85,7 +86,7 @@ TEST_F(BlocoDeCodigoTeste, PreviewButtonOnlyForPagesAndItsFileKind) {
         {"python", u"python"_s, u"print('<svg>')"_s, false, {}},
     };
     // Whatever the default destination, the block offers the choice.
-    apoio::aguardar(Previa::definirDestinoPadrao(DestinoPrevia::edge));
+    apoio::aguardar(Previa::definirDestinoPadrao(servicos::anfitriaoDaPrevia(), DestinoPrevia::edge));
     for (const auto& c : casos) {
         abertos.clear();
         QWidget janela;

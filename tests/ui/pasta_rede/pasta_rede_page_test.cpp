@@ -7,6 +7,7 @@
 #include "ui/selo/selo.h"
 
 #include "apoio/tarefa.h"
+#include "core/app_state/servicos.h"
 #include "core/pasta_rede/servidor_de_pasta.h"
 #include "ui/base/tema.h"
 
@@ -83,9 +84,9 @@ protected:
     void TearDown() override {
         aguardar(servidor().desligar());
         servidor().definirOpcoes({});
-        servidor().definirFonte(FonteDasTarefasDaPasta::padrao());
+        servidor().restaurarFontePadrao();
     }
-    static ServidorDePasta& servidor() { return ServidorDePasta::instance(); }
+    static ServidorDePasta& servidor() { return servicos::servidorDePasta(); }
     static QStringList textos(const QWidget& w) {
         QStringList r;
         for (const QLabel* l : w.findChildren<QLabel*>())

@@ -7,6 +7,7 @@
 #include "apoio/captura.h"
 #include "apoio/store_de_teste.h"
 #include "apoio/tarefa.h"
+#include "core/app_state/servicos.h"
 #include "core/base/erros.h"
 #include "core/base/relogio.h"
 #include "core/base/sinal_de_fim.h"
@@ -358,7 +359,7 @@ TEST_F(DialogoDePermissao, ThePageShowsAndChangesTheDefaultPreviewDestination) {
     Q_EMIT destino->activated(2);
     apoio::girarAte([] { return Store::instance().destinoPrevia() == u"edge"_s; });
     EXPECT_EQ(Store::instance().destinoPrevia(), u"edge"_s);
-    EXPECT_EQ(Previa::destinoPadrao(), DestinoPrevia::edge);
+    EXPECT_EQ(Previa::destinoPadrao(servicos::anfitriaoDaPrevia()), DestinoPrevia::edge);
     EXPECT_EQ(destino->currentText(), u"Microsoft Edge"_s);
     EXPECT_TRUE(apoio::cortados(&pagina).isEmpty()) << apoio::cortados(&pagina).join(u"; "_s).toStdString();
     apoio::salvarCaptura(&pagina, u"permissoes_destino_claro"_s);

@@ -5,6 +5,7 @@
 // failure: failures become the safe error map.
 
 #include "core/app_state/canal_executor/canal_do_executor.h"
+#include "core/app_state/servicos.h"
 
 #include "core/base/relogio.h"
 #include "core/fila_prompts/previsao_paralelas.h"
@@ -360,7 +361,8 @@ QCoro::Task<Json> CanalDoExecutor::_gitParaleloNaSecao(std::shared_ptr<Contexto>
     }
     const QString pasta = destino ? area.origem : area.caminho;
     const QString dono = ctx->guarda;
-    auto credenciais = std::make_shared<CredenciaisGit>(CredenciaisGit::daConta());
+    auto credenciais =
+        std::make_shared<CredenciaisGit>(CredenciaisGit::daConta(servicos::anfitriaoDasCredenciaisGit()));
     const ExecutorDeGit conferido = [credenciais, mutacao](QString programa, QStringList args,
                                                            QString onde) -> QCoro::Task<ResultadoDeProcesso> {
         mutacao();

@@ -7,6 +7,8 @@
 #include "core/permissoes/permissoes.h"
 #include "core/ssh/chaves_conhecidas.h"
 #include "core/ssh/diario_conexoes.h"
+#include "core/tarefas/missao_longa.h"
+#include "core/tarefas/recursos_tarefa.h"
 #include "data/db.h"
 #include "data/store.h"
 
@@ -17,12 +19,14 @@ CheckpointsComandos& ObjetosDaRaiz::checkpoints() { return CheckpointsComandos::
 LogLocal& ObjetosDaRaiz::log() { return LogLocal::instance(); }
 PerfisAgente& ObjetosDaRaiz::perfis() { return PerfisAgente::instance(); }
 Terminais& ObjetosDaRaiz::terminais() { return Terminais::instance(); }
-DiarioDeConexoes& ObjetosDaRaiz::diario() { return DiarioDeConexoes::instance(); }
 ChavesConhecidas& ObjetosDaRaiz::chavesConhecidas() { return ChavesConhecidas::instance(); }
 Notificacoes& ObjetosDaRaiz::notificacoes() { return Notificacoes::instance(); }
 Projetos& ObjetosDaRaiz::projetos() { return Projetos::instance(); }
 InteligenciaProjeto& ObjetosDaRaiz::inteligenciaProjeto() { return InteligenciaProjeto::instance(); }
 PastasEmRede& ObjetosDaRaiz::pastasEmRede() { return PastasEmRede::instance(); }
+Tarefas& ObjetosDaRaiz::tarefas() { return Tarefas::instance(); }
+RecursosTarefaLonga& ObjetosDaRaiz::recursosDasTarefas() { return RecursosTarefaLonga::instance(); }
+MissoesLongas& ObjetosDaRaiz::missoesLongas() { return MissoesLongas::instance(); }
 
 ObjetosDaRaiz& objetosDaRaiz() {
     static ObjetosDaRaiz objetos;

@@ -3,21 +3,33 @@
 // One host for every wing the root makes on the process objects it works with: the task and
 // terminal registries, the automatic connections, the project registry, the account memory
 // service, the agent profiles, the commands' checkpoints, the project memory, the MCP registry,
-// the companions' state, the permissions, the notices and push, and the project mentions. Each
-// answer is the object of this moment, so a test that replaces the store, the database or the
-// permissions is seen by the next call.
+// the companions' state, the permissions, the notices and push, the project mentions, and the
+// integration wings (objetos_das_integracoes.cpp) and the previews and git credentials the
+// screens reach through servicos.h. Each answer is the object of this moment, so a test that
+// replaces the store, the database or the permissions is seen by the next call.
 
+#include "core/atualizacoes/updater.h"
+#include "core/automacoes/automacoes.h"
 #include "core/avisos/anfitriao_dos_avisos.h"
 #include "core/checkpoints/checkpoints_comandos.h"
+#include "core/documentos/previa.h"
+#include "core/git/credenciais_git.h"
 #include "core/indice/anfitriao_das_mencoes.h"
+#include "core/integracao_navegador/integracao_navegador.h"
 #include "core/mcp/mcp.h"
 #include "core/memoria_projeto/sessao_memoria_projeto.h"
+#include "core/obsidian/cofre_obsidian.h"
+#include "core/pasta_rede/servidor_de_pasta.h"
 #include "core/permissoes/permissoes.h"
 #include "core/projetos/projeto.h"
+#include "core/provedores/atualizacao_provedores.h"
+#include "core/ssh/chaves_conhecidas.h"
+#include "core/ssh/diario_conexoes.h"
 #include "core/tarefas/tarefas.h"
 #include "core/terminal/terminal.h"
 #include "llm/cerebro.h"
 #include "llm/perfis_agente.h"
+#include "runtime_oficial/runtime_oficial.h"
 #include "sinapses/sinapses_estado.h"
 
 class PushLumora;
@@ -33,7 +45,17 @@ class ObjetosDaRaiz final : public AnfitriaoDasTarefas,
                             public AnfitriaoDasSinapses,
                             public AnfitriaoDasPermissoes,
                             public AnfitriaoDoPush,
-                            public AnfitriaoDasMencoes {
+                            public AnfitriaoDasMencoes,
+                            public AnfitriaoDoCofre,
+                            public AnfitriaoDaIntegracaoNavegador,
+                            public AnfitriaoDoSsh,
+                            public AnfitriaoDasAutomacoes,
+                            public AnfitriaoDaAtualizacao,
+                            public AnfitriaoDoAtualizadorDeProvedores,
+                            public AnfitriaoDoRuntimeOficial,
+                            public AnfitriaoDasCredenciaisGit,
+                            public AnfitriaoDaPasta,
+                            public AnfitriaoDaPrevia {
 public:
     Store& store() override;
     Db& db() override;
@@ -46,6 +68,9 @@ public:
     ChavesConhecidas& chavesConhecidas() override;
     Notificacoes& notificacoes() override;
     Projetos& projetos() override;
+    Tarefas& tarefas() override;
+    RecursosTarefaLonga& recursosDasTarefas() override;
+    MissoesLongas& missoesLongas() override;
     InteligenciaProjeto& inteligenciaProjeto() override;
     PastasEmRede& pastasEmRede() override;
     QCoro::Task<std::optional<QSet<QString>>> escopoDaConversa(QString conversaId) override;

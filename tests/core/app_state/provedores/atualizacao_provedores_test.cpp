@@ -3,6 +3,7 @@
 
 #include "apoio/servidor_simulado.h"
 #include "core/app_state/envio/sessao_de_conversa.h"
+#include "core/app_state/servicos.h"
 #include "core/app_state/turno/sessoes_do_turno.h"
 #include "core/provedores/atualizacao_provedores.h"
 #include "runtime_oficial/runtime_oficial_versao.h"
@@ -24,7 +25,7 @@ public:
         abrirStore();
         // The conversations' owner is settled before an update captures it.
         aguardar(Store::instance().setContaLocal(u"ana@x.com"_qs));
-        AtualizadorDeProvedores::instance().reiniciarParaTeste();
+        servicos::atualizadorDeProvedores().reiniciarParaTeste();
         escrever(u"instalada"_qs, "0.1.0");
         escrever(u"publicada"_qs, "0.2.0");
         QDir().mkpath(dir.filePath(u"node_modules/.bin"_qs));
@@ -63,7 +64,7 @@ public:
         acrescentarPerfis({perfil(u"api"_qs)});
     }
     void TearDown() override {
-        AtualizadorDeProvedores::instance().reiniciarParaTeste();
+        servicos::atualizadorDeProvedores().reiniciarParaTeste();
         qputenv("PATH", pathAntigo);
         RuntimeOficial::enderecoDoRegistroNpm() = registroAntes;
         EstadoTeste::TearDown();
@@ -104,7 +105,7 @@ public:
     apoio::ServidorSimulado registro;
     QString registroAntes;
     QByteArray pathAntigo;
-    AtualizadorDeProvedores& a = AtualizadorDeProvedores::instance();
+    AtualizadorDeProvedores& a = servicos::atualizadorDeProvedores();
 };
 
 } // namespace

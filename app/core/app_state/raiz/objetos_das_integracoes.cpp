@@ -1,0 +1,100 @@
+// The root's objects of the integration wings (the note vault, the browser bridge, the known
+// SSH keys and the connection log, the automations, the self-update, the official clients'
+// updater and transport, the folder share), each made here on the root's host
+// (objetos_da_raiz.h), so none of those wings reaches into another wing for the process
+// objects it works with.
+
+#include "core/app_state/raiz/objetos_da_raiz.h"
+#include "core/app_state/servicos.h"
+
+#include <memory>
+
+namespace {
+
+std::unique_ptr<CofreObsidian>& cofreUnico() {
+    static std::unique_ptr<CofreObsidian> u;
+    return u;
+}
+
+std::unique_ptr<IntegracaoNavegador>& ponteUnica() {
+    static std::unique_ptr<IntegracaoNavegador> u;
+    return u;
+}
+
+std::unique_ptr<ChavesConhecidas>& chavesUnicas() {
+    static std::unique_ptr<ChavesConhecidas> u;
+    return u;
+}
+
+} // namespace
+
+// Each is made on first use (as before) and kept for the whole process. Transitional: the
+// callers that still ask for them by name reach them here until each is handed the root's.
+
+CofreObsidian& CofreObsidian::instance() {
+    auto& u = cofreUnico();
+    if (!u) u = std::make_unique<CofreObsidian>(objetosDaRaiz());
+    return *u;
+}
+
+void CofreObsidian::reiniciarParaTeste() {
+    cofreUnico() = std::make_unique<CofreObsidian>(objetosDaRaiz());
+}
+
+IntegracaoNavegador& IntegracaoNavegador::instance() {
+    auto& u = ponteUnica();
+    if (!u) u = std::make_unique<IntegracaoNavegador>(objetosDaRaiz());
+    return *u;
+}
+
+void IntegracaoNavegador::reiniciarParaTeste() {
+    ponteUnica() = std::make_unique<IntegracaoNavegador>(objetosDaRaiz());
+}
+
+ChavesConhecidas& ChavesConhecidas::instance() {
+    auto& u = chavesUnicas();
+    if (!u) u = std::make_unique<ChavesConhecidas>(objetosDaRaiz());
+    return *u;
+}
+
+void ChavesConhecidas::reiniciarParaTeste() {
+    chavesUnicas() = std::make_unique<ChavesConhecidas>(objetosDaRaiz());
+}
+
+// The connection log, the self-update, the provider updater and the folder share are the root's
+// alone: every wing that writes to the log reaches it through its host (diario()), the screens
+// and the window root through servicos.h.
+
+DiarioDeConexoes& ObjetosDaRaiz::diario() {
+    static DiarioDeConexoes diario(*this);
+    return diario;
+}
+
+DiarioDeConexoes& servicos::diarioDeConexoes() {
+    return objetosDaRaiz().diario();
+}
+
+Updater& servicos::updater() {
+    static Updater updater(objetosDaRaiz());
+    return updater;
+}
+
+AtualizadorDeProvedores& servicos::atualizadorDeProvedores() {
+    static AtualizadorDeProvedores atualizador(objetosDaRaiz());
+    return atualizador;
+}
+
+ServidorDePasta& servicos::servidorDePasta() {
+    static ServidorDePasta servidor(objetosDaRaiz());
+    return servidor;
+}
+
+Automacoes& Automacoes::instance() {
+    static Automacoes automacoes(objetosDaRaiz());
+    return automacoes;
+}
+
+std::shared_ptr<RuntimeOficialTransport> RuntimeOficialTransport::instance() {
+    static const auto unica = std::make_shared<RuntimeOficialTransport>(objetosDaRaiz());
+    return unica;
+}
