@@ -115,7 +115,7 @@ class Terminais;
 
 // What a turn of an official client works with: the permission doors it asks and records at,
 // and the terminals whose SSH connection a turn on a host runs over.
-class AnfitriaoDoRuntimeOficial : public PermissoesDoProcesso {
+class AnfitriaoDoRuntimeOficial : public virtual PermissoesDoProcesso {
 public:
     virtual Terminais& terminais() = 0;
 };

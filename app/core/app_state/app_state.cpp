@@ -479,6 +479,8 @@ AnfitriaoDasCredenciaisGit& anfitriaoDasCredenciaisGit() {
     return objetosDaRaiz();
 }
 AnfitriaoDaPrevia& anfitriaoDaPrevia() {
+    return objetosDaRaiz();
+}
 AnfitriaoDasMencoes& mencoes() {
     return objetosDaRaiz();
 }

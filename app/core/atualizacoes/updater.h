@@ -35,7 +35,7 @@ class Notificacoes;
 
 // What the self-update works with: the store that remembers the version already announced,
 // the notices that announce one, and the local log that records whether the notice showed.
-class AnfitriaoDaAtualizacao : public StoreDoProcesso, public LogDoProcesso {
+class AnfitriaoDaAtualizacao : public virtual StoreDoProcesso, public virtual LogDoProcesso {
 public:
     virtual Notificacoes& notificacoes() = 0;
 };

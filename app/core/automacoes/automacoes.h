@@ -96,7 +96,7 @@ struct Automacao {
 };
 
 // What the automations work with: the local log their failures are written to.
-class AnfitriaoDasAutomacoes : public LogDoProcesso {};
+class AnfitriaoDasAutomacoes : public virtual LogDoProcesso {};
 
 class Automacoes : public QObject {
     Q_OBJECT

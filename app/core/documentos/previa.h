@@ -18,7 +18,7 @@ enum class DestinoPrevia { lumora, navegadorPadrao, edge, chrome };
 
 // What the previews read of this process, asked at each call: the settings store (the
 // default destination) and the project registry (the folder served for a file).
-class AnfitriaoDaPrevia : public StoreDoProcesso, public ProjetosDoProcesso {};
+class AnfitriaoDaPrevia : public virtual StoreDoProcesso, public virtual ProjetosDoProcesso {};
 
 class Previa {
 public:

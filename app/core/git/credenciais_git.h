@@ -19,7 +19,7 @@
 
 // What the account's tokens are kept with: the settings store (its owner key and its vault),
 // asked at each use.
-class AnfitriaoDasCredenciaisGit : public StoreDoProcesso {};
+class AnfitriaoDasCredenciaisGit : public virtual StoreDoProcesso {};
 
 class CredenciaisGit {
 public:

@@ -75,7 +75,7 @@ struct ItemDoHistorico {
 
 // What the bridge works with: the store that keeps whether it is on, its tokens and the
 // site policy.
-class AnfitriaoDaIntegracaoNavegador : public StoreDoProcesso {};
+class AnfitriaoDaIntegracaoNavegador : public virtual StoreDoProcesso {};
 
 class IntegracaoNavegador : public QObject {
     Q_OBJECT

@@ -106,7 +106,7 @@ class EstadosMcp;
 // every call passes, the servers a conversation may use and the account's sync. The root
 // answers it with its process objects as they are at each call (a test that replaces one is
 // seen at once).
-class AnfitriaoDoMcp : public StoreDoProcesso, public PermissoesDoProcesso {
+class AnfitriaoDoMcp : public virtual StoreDoProcesso, public virtual PermissoesDoProcesso {
 public:
     // The slugs a conversation may use; none when it cannot be found or nothing answers yet
     // (a tool call then goes unchecked, a resource or prompt tool is refused).

@@ -44,7 +44,7 @@ bool temTag(const QString& nota, const QString& tag);
 } // namespace obsidian
 
 // What the vault works with: the store that keeps its link and the door its tools pass.
-class AnfitriaoDoCofre : public StoreDoProcesso, public PermissoesDoProcesso {};
+class AnfitriaoDoCofre : public virtual StoreDoProcesso, public virtual PermissoesDoProcesso {};
 
 class CofreObsidian : public QObject {
     Q_OBJECT

@@ -70,7 +70,7 @@ class MissoesLongas;
 // What the share reads of this process for its task snapshot: the settings store (the task
 // owner and whether metrics are shared), the task registry, the tasks' samples and the long
 // missions, asked at each read.
-class AnfitriaoDaPasta : public StoreDoProcesso {
+class AnfitriaoDaPasta : public virtual StoreDoProcesso {
 public:
     virtual Tarefas& tarefas() = 0;
     virtual RecursosTarefaLonga& recursosDasTarefas() = 0;

@@ -81,7 +81,7 @@ struct ResumoDasAtualizacoes {
 // refreshes the models of their profiles. One check and one update per command at a time.
 // What the updater works with: the store that keeps its switch, when it last checked and the
 // local account's generation.
-class AnfitriaoDoAtualizadorDeProvedores : public StoreDoProcesso {};
+class AnfitriaoDoAtualizadorDeProvedores : public virtual StoreDoProcesso {};
 
 class AtualizadorDeProvedores : public QObject {
     Q_OBJECT

@@ -4,6 +4,7 @@
 // the settings store, the permission doors, the project registry and the local log. One port
 // each, shared by every host that needs it; the root answers them once. A test's reset remakes
 // the store and the permissions, so a caller asks again at each use and never keeps the reference.
+// Hosts derive from these virtually: the root's one object answers many hosts, each port once.
 
 class LogLocal;
 class Permissoes;

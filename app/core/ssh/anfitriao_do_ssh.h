@@ -5,4 +5,4 @@
 
 #include "core/registros/objetos_do_processo.h"
 
-class AnfitriaoDoSsh : public StoreDoProcesso {};
+class AnfitriaoDoSsh : public virtual StoreDoProcesso {};
