@@ -54,6 +54,33 @@ TEST_F(StoreTeste, MapsRoundTripThroughTheirSetters) {
     EXPECT_EQ(store().conversasApagadas().value(QStringLiteral("c9")), 99);
 }
 
+// A map is stored in its own order as a plain JSON object, byte for byte, however many entries
+// it has; two names that give the same UTF-8 (two different invalid texts) leave one entry,
+// the later value in the earlier one's place.
+TEST_F(StoreTeste, MapsAreStoredInTheirOrderByteForByte) {
+    abrir();
+    MapaDeInteiros muitos;
+    std::string esperado = "{";
+    for (int i = 0; i < 3000; ++i) {
+        const QString nome = QStringLiteral("k%1").arg(i, 5, 10, QChar(u'0'));
+        muitos.insert(nome, i - 1500);
+        esperado += std::string(i ? "," : "") + '"' + nome.toStdString() + "\":" + std::to_string(i - 1500);
+    }
+    esperado += '}';
+    aguardar(store().setProjetosEm(muitos));
+    EXPECT_EQ(noDisco()["projetos_em"].get<std::string>(), esperado);
+
+    const QString alto(QChar(0xD800)), baixo(QChar(0xDC00));
+    const std::string invalido = json::utf8(alto);
+    ASSERT_EQ(invalido, json::utf8(baixo));
+    aguardar(store().setCategoriasMcp({{QStringLiteral("a"), QStringLiteral("1")},
+                                       {alto, QStringLiteral("primeiro")},
+                                       {baixo, QStringLiteral("segundo")},
+                                       {QStringLiteral("z"), QStringLiteral("2")}}));
+    EXPECT_EQ(noDisco()["mcp_categorias"].get<std::string>(),
+              R"({"a":"1","z":"2",")" + invalido + R"(":"segundo"})");
+}
+
 TEST_F(StoreTeste, ListsAreCleanedAndCutWhenStored) {
     abrir();
     QStringList grupos;
