@@ -799,20 +799,25 @@ TEST_F(RuntimeTurnoSsh, TheWatchdogsOwnLimitsOnATestClock) {
         const char* nome;
         QByteArray corpo;
         qint64 minimo, maximo;
+        // The steady client marks each line it printed in "$REG/linhas".
+        bool marcaAsLinhas;
     } casos[] = {
-        {"silent", "echo $$ > \"$REG/pid\"\nexec sleep 120\n", 300'000, 330'000},
+        {"silent", "echo $$ > \"$REG/pid\"\nexec sleep 120\n", 300'000, 330'000, false},
         {"steady",
-         "echo $$ > \"$REG/pid\"\nwhile :; do echo '{\"type\":\"turn.started\"}'; sleep 0.05; done\n",
-         2'700'000, 2'730'000},
+         "echo $$ > \"$REG/pid\"\nwhile :; do echo '{\"type\":\"turn.started\"}'; echo >> \"$REG/linhas\"; "
+         "sleep 0.005; done\n",
+         2'700'000, 2'730'000, true},
     };
     for (const auto& caso : casos) {
         SCOPED_TRACE(caso.nome);
         QFile::remove(registro(u"pid"_s));
+        QFile::remove(registro(u"linhas"_s));
         instalar(u"codex"_s, caso.corpo);
         relogio::RelogioManual& manual = relogio::RelogioManual::instalar();
         const qint64 inicio = relogio::agoraMs();
         std::optional<qint64> comecou;
         qint64 parou = 0;
+        qint64 linhasVistas = 0;
         QTimer passo;
         QObject::connect(&passo, &QTimer::timeout, [&] {
             const QString pid = QString::fromUtf8(ler(registro(u"pid"_s))).trimmed();
@@ -822,7 +827,15 @@ TEST_F(RuntimeTurnoSsh, TheWatchdogsOwnLimitsOnATestClock) {
                 return;
             }
             if (!comecou) comecou = relogio::agoraMs();
-            manual.avancar(1'000);
+            // The steady client's clock moves only once it printed again, so however slow the
+            // machine, its lines never look silent.
+            if (caso.marcaAsLinhas) {
+                const qint64 linhas = QFileInfo(registro(u"linhas"_s)).size();
+                if (linhas == linhasVistas) return;
+                linhasVistas = linhas;
+            }
+            // By 20 s until the last minute before the limit, then by 1 s.
+            manual.avancar(relogio::agoraMs() - inicio < caso.minimo - 60'000 ? 20'000 : 1'000);
         });
         passo.start(5);
         const apoio::Coleta c = rodar(u"codex"_s, opcoes());
