@@ -1,7 +1,7 @@
-// Storing a map preference of many entries (the deleted conversations' markers, the projects'
-// times grow with every item a person ever had): the time per entry must stay flat from
-// 1,000 to 32,000 entries. Each store writes the whole preferences file, so the figure holds
-// its write too.
+// Storing and reading a map preference of many entries (the deleted conversations' markers,
+// the projects' times grow with every item a person ever had): the time per entry must stay
+// flat from 1,000 to 32,000 entries. Each store writes the whole preferences file, so the
+// figure holds its write too; each read decodes the stored text.
 
 #include "apoio/cofre_na_memoria.h"
 #include "data/store.h"
@@ -28,6 +28,22 @@ void BM_GravarMapaDeInteiros(benchmark::State& s) {
     s.SetItemsProcessed(s.iterations() * s.range(0));
 }
 BENCHMARK(BM_GravarMapaDeInteiros)
+    ->RangeMultiplier(4)
+    ->Range(1000, 32'000)
+    ->Complexity()
+    ->Unit(benchmark::kMillisecond);
+
+void BM_LerMapaDeInteiros(benchmark::State& s) {
+    MapaDeInteiros mapa;
+    for (int64_t i = 0; i < s.range(0); ++i)
+        mapa.insert(QStringLiteral("conversa-%1").arg(i * 7919 % 1'000'003), 1'700'000'000'000 + i);
+    esperar(Store::instance().setConversasApagadas(mapa));
+    for (auto _ : s)
+        benchmark::DoNotOptimize(Store::instance().conversasApagadas());
+    s.SetComplexityN(s.range(0));
+    s.SetItemsProcessed(s.iterations() * s.range(0));
+}
+BENCHMARK(BM_LerMapaDeInteiros)
     ->RangeMultiplier(4)
     ->Range(1000, 32'000)
     ->Complexity()

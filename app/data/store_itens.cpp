@@ -39,7 +39,14 @@ MapaDeInteiros mapaDeInteiros(const std::optional<QString>& texto, bool soAsBoas
             if (soAsBoas) continue;
             return {};
         }
-        r.insert(QString::fromStdString(k), json::inteiroTruncado(*objeto, k.c_str()).value_or(0));
+        // Read from an object of this entry alone: the whole ordered object looks a name up by
+        // walking its entries from the first, once per entry. A name with a NUL in it is still
+        // looked up in the whole object by its text before the NUL.
+        const bool nulNoNome = k.find('\0') != std::string::npos;
+        Json so = Json::object();
+        if (!nulNoNome) so[k] = v;
+        r.insert(QString::fromStdString(k),
+                 json::inteiroTruncado(nulNoNome ? *objeto : so, k.c_str()).value_or(0));
     }
     return r;
 }
