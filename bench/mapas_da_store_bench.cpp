@@ -18,10 +18,16 @@ template <typename T> T esperar(QCoro::Task<T>&& t) {
     return QCoro::waitFor(std::move(t));
 }
 
-void BM_GravarMapaDeInteiros(benchmark::State& s) {
+// `n` markers whose names are not in the order they were made.
+MapaDeInteiros marcas(int64_t n) {
     MapaDeInteiros mapa;
-    for (int64_t i = 0; i < s.range(0); ++i)
+    for (int64_t i = 0; i < n; ++i)
         mapa.insert(QStringLiteral("conversa-%1").arg(i * 7919 % 1'000'003), 1'700'000'000'000 + i);
+    return mapa;
+}
+
+void BM_GravarMapaDeInteiros(benchmark::State& s) {
+    const MapaDeInteiros mapa = marcas(s.range(0));
     for (auto _ : s)
         benchmark::DoNotOptimize(esperar(Store::instance().setConversasApagadas(mapa)));
     s.SetComplexityN(s.range(0));
@@ -34,10 +40,7 @@ BENCHMARK(BM_GravarMapaDeInteiros)
     ->Unit(benchmark::kMillisecond);
 
 void BM_LerMapaDeInteiros(benchmark::State& s) {
-    MapaDeInteiros mapa;
-    for (int64_t i = 0; i < s.range(0); ++i)
-        mapa.insert(QStringLiteral("conversa-%1").arg(i * 7919 % 1'000'003), 1'700'000'000'000 + i);
-    esperar(Store::instance().setConversasApagadas(mapa));
+    esperar(Store::instance().setConversasApagadas(marcas(s.range(0))));
     for (auto _ : s)
         benchmark::DoNotOptimize(Store::instance().conversasApagadas());
     s.SetComplexityN(s.range(0));
