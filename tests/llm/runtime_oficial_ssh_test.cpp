@@ -101,7 +101,8 @@ protected:
         RuntimeOficialTransport::ganchoConversaDeExecucao() = {};
         aguardar(Terminais::instance().fecharTodos());
         terminal.reset();
-        apoio::girarAte([] { return false; }, 300);
+        // The connection closed once the server's sessions for it ended.
+        apoio::girarAte([this] { return processosDoSshd("sshd") <= 0; }, 5'000);
         ChavesConhecidas::reiniciarParaTeste();
         sshd.parar();
         Permissoes::reiniciarParaTeste();
