@@ -102,7 +102,7 @@ protected:
         aguardar(Terminais::instance().fecharTodos());
         terminal.reset();
         // The connection closed once the server's sessions for it ended.
-        apoio::girarAte([this] { return processosDoSshd("sshd") <= 0; }, 5'000);
+        apoio::girarAte([this] { return sshd.processos("sshd") <= 0; }, 5'000);
         ChavesConhecidas::reiniciarParaTeste();
         sshd.parar();
         Permissoes::reiniciarParaTeste();
@@ -177,36 +177,6 @@ protected:
         return erros.isEmpty() ? QString() : erros.last().erro.value_or(QString());
     }
 
-    // The processes named `nome` this test's sshd runs now, found by their ancestors.
-    int processosDoSshd(const QByteArray& nome) const {
-        QFile arquivoDoPid(QFileInfo(sshd.registro()).path() + u"/sshd.pid"_s);
-        if (!arquivoDoPid.open(QIODevice::ReadOnly)) return -1;
-        const qint64 servidor = arquivoDoPid.readAll().trimmed().toLongLong();
-        QHash<qint64, qint64> pais;
-        QHash<qint64, QByteArray> nomes;
-        for (const QString& p : QDir(u"/proc"_s).entryList(QDir::Dirs)) {
-            bool numero = false;
-            const qint64 pid = p.toLongLong(&numero);
-            if (!numero) continue;
-            QFile stat(u"/proc/"_s + p + u"/stat"_s);
-            if (!stat.open(QIODevice::ReadOnly)) continue;
-            const QByteArray linha = stat.readAll();
-            const qsizetype fim = linha.lastIndexOf(')');
-            if (fim < 0) continue;
-            nomes.insert(pid, linha.mid(linha.indexOf('(') + 1, fim - linha.indexOf('(') - 1));
-            pais.insert(pid, linha.mid(fim + 2).split(' ').value(1).toLongLong());
-        }
-        int n = 0;
-        for (auto it = nomes.cbegin(); it != nomes.cend(); ++it) {
-            if (it.value() != nome) continue;
-            for (qint64 p = pais.value(it.key()); p > 1; p = pais.value(p))
-                if (p == servidor) {
-                    ++n;
-                    break;
-                }
-        }
-        return n;
-    }
 
     apoio::SshdLocal sshd;
     QTemporaryDir raiz;
@@ -1013,7 +983,7 @@ TEST_F(RuntimeTurnoSshArquivosMuitoLentos, AFileChannelThatAnswersPastItsLimitFa
     relogio.start();
     const apoio::Coleta c = rodar(u"codex"_s, opcoes());
     EXPECT_GE(relogio.elapsed(), 9'500);
-    EXPECT_GT(processosDoSshd("sleep"), 0) << "the turn waited for the late channel";
+    EXPECT_GT(sshd.processos("sleep"), 0) << "the turn waited for the late channel";
     ASSERT_EQ(c.tipos(), QStringList{u"error"_s});
     EXPECT_EQ(erroDe(c), u"Não consegui executar o cliente no servidor.: O canal de arquivos do servidor não "
                          u"respondeu a tempo.");
@@ -1021,7 +991,7 @@ TEST_F(RuntimeTurnoSshArquivosMuitoLentos, AFileChannelThatAnswersPastItsLimitFa
     EXPECT_EQ(pastasDePedido(), pastasAntes) << "nothing is written before the channel answers";
     // Once the late channel answered (its start delay over), it is closed: the host's file
     // server it started ends (left open, it would run as long as the connection).
-    ASSERT_TRUE(apoio::girarAte([&] { return processosDoSshd("sleep") == 0; }, 10'000));
+    ASSERT_TRUE(apoio::girarAte([&] { return sshd.processos("sleep") == 0; }, 10'000));
     apoio::girarAte([] { return false; }, 1'500);
-    EXPECT_EQ(processosDoSshd("sftp-server"), 0);
+    EXPECT_EQ(sshd.processos("sftp-server"), 0);
 }

@@ -226,7 +226,8 @@ protected:
         Tarefas::instance().reiniciarParaTeste();
         aguardar(Terminais::instance().fecharTodos());
         terminal.reset();
-        girarAte([] { return false; }, 200);
+        // The connection closed once the server's sessions for it ended.
+        girarAte([this] { return sshd.processos("sshd") <= 0; }, 5'000);
         ChavesConhecidas::reiniciarParaTeste();
         sshd.parar();
         Permissoes::reiniciarParaTeste();
