@@ -231,9 +231,9 @@ void SshdLocal::parar() {
     QFile::remove(arquivo);
 }
 
-int SshdLocal::processos(const QByteArray& nome) const {
+QList<qint64> SshdLocal::processos(const QByteArray& nome) const {
     QFile arquivoDoPid(_pasta.filePath(QStringLiteral("sshd.pid")));
-    if (!arquivoDoPid.open(QIODevice::ReadOnly)) return -1;
+    if (!arquivoDoPid.open(QIODevice::ReadOnly)) return {};
     const qint64 servidor = arquivoDoPid.readAll().trimmed().toLongLong();
     QHash<qint64, qint64> pais;
     QHash<qint64, QByteArray> nomes;
@@ -249,16 +249,16 @@ int SshdLocal::processos(const QByteArray& nome) const {
         nomes.insert(pid, linha.mid(linha.indexOf('(') + 1, fim - linha.indexOf('(') - 1));
         pais.insert(pid, linha.mid(fim + 2).split(' ').value(1).toLongLong());
     }
-    int n = 0;
+    QList<qint64> r;
     for (auto it = nomes.cbegin(); it != nomes.cend(); ++it) {
         if (it.value() != nome) continue;
         for (qint64 p = pais.value(it.key()); p > 1; p = pais.value(p))
             if (p == servidor) {
-                ++n;
+                r << it.key();
                 break;
             }
     }
-    return n;
+    return r;
 }
 
 void SshdLocal::acrescentarAoConfig(const QString& linha) {

@@ -67,9 +67,9 @@ public:
     QString chaveAutorizada() const { return _pasta.filePath(QStringLiteral("cliente")); }
     QString chaveDesconhecida() const { return _pasta.filePath(QStringLiteral("estranho")); }
     QString registro() const;
-    // How many processes named `nome` (their /proc comm) this server runs now, found by their
-    // ancestors; -1 when it is not running.
-    int processos(const QByteArray& nome) const;
+    // The processes named `nome` (their /proc comm) this server runs now, found by their
+    // ancestors; none when it is not running.
+    QList<qint64> processos(const QByteArray& nome) const;
 
 private:
     QTemporaryDir _pasta;

@@ -102,7 +102,7 @@ protected:
         aguardar(Terminais::instance().fecharTodos());
         terminal.reset();
         // The connection closed once the server's sessions for it ended.
-        apoio::girarAte([this] { return sshd.processos("sshd") <= 0; }, 5'000);
+        apoio::girarAte([this] { return sshd.processos("sshd").isEmpty(); }, 5'000);
         ChavesConhecidas::reiniciarParaTeste();
         sshd.parar();
         Permissoes::reiniciarParaTeste();
@@ -983,7 +983,7 @@ TEST_F(RuntimeTurnoSshArquivosMuitoLentos, AFileChannelThatAnswersPastItsLimitFa
     relogio.start();
     const apoio::Coleta c = rodar(u"codex"_s, opcoes());
     EXPECT_GE(relogio.elapsed(), 9'500);
-    EXPECT_GT(sshd.processos("sleep"), 0) << "the turn waited for the late channel";
+    EXPECT_FALSE(sshd.processos("sleep").isEmpty()) << "the turn waited for the late channel";
     ASSERT_EQ(c.tipos(), QStringList{u"error"_s});
     EXPECT_EQ(erroDe(c), u"Não consegui executar o cliente no servidor.: O canal de arquivos do servidor não "
                          u"respondeu a tempo.");
@@ -991,7 +991,7 @@ TEST_F(RuntimeTurnoSshArquivosMuitoLentos, AFileChannelThatAnswersPastItsLimitFa
     EXPECT_EQ(pastasDePedido(), pastasAntes) << "nothing is written before the channel answers";
     // Once the late channel answered (its start delay over), it is closed: the host's file
     // server it started ends (left open, it would run as long as the connection).
-    ASSERT_TRUE(apoio::girarAte([&] { return sshd.processos("sleep") == 0; }, 10'000));
+    ASSERT_TRUE(apoio::girarAte([&] { return sshd.processos("sleep").isEmpty(); }, 10'000));
     apoio::girarAte([] { return false; }, 1'500);
-    EXPECT_EQ(sshd.processos("sftp-server"), 0);
+    EXPECT_TRUE(sshd.processos("sftp-server").isEmpty());
 }

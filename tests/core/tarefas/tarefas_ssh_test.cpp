@@ -227,7 +227,7 @@ protected:
         aguardar(Terminais::instance().fecharTodos());
         terminal.reset();
         // The connection closed once the server's sessions for it ended.
-        girarAte([this] { return sshd.processos("sshd") <= 0; }, 5'000);
+        girarAte([this] { return sshd.processos("sshd").isEmpty(); }, 5'000);
         ChavesConhecidas::reiniciarParaTeste();
         sshd.parar();
         Permissoes::reiniciarParaTeste();
