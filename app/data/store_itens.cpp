@@ -10,6 +10,8 @@
 #include <QCoreApplication>
 #include <algorithm>
 #include <coroutine>
+#include <string>
+#include <unordered_set>
 
 namespace ch = store_chaves;
 
@@ -37,15 +39,35 @@ MapaDeInteiros mapaDeInteiros(const std::optional<QString>& texto, bool soAsBoas
             if (soAsBoas) continue;
             return {};
         }
-        r.insert(QString::fromStdString(k), json::inteiroTruncado(*objeto, k.c_str()).value_or(0));
+        // Read from an object of this entry alone: the whole ordered object looks a name up by
+        // walking its entries from the first, once per entry. A name with a NUL in it is still
+        // looked up in the whole object by its text before the NUL.
+        const bool nulNoNome = k.find('\0') != std::string::npos;
+        Json so = Json::object();
+        if (!nulNoNome) so[k] = v;
+        r.insert(QString::fromStdString(k),
+                 json::inteiroTruncado(nulNoNome ? *objeto : so, k.c_str()).value_or(0));
     }
     return r;
 }
 
+// The map's entries in its order. An ordered object looks a name up by walking its entries,
+// so each name is appended instead, in one pass; only two texts that give the same UTF-8 (two
+// different invalid ones) meet, and then the later value replaces the earlier in its place.
 template <typename Mapa, typename F> Json objetoDoMapa(const Mapa& mapa, F valor) {
     Json o = Json::object();
-    for (auto it = mapa.cbegin(); it != mapa.cend(); ++it)
-        o[json::utf8(it.key())] = valor(it.value());
+    auto& campos = static_cast<Json::object_t::Container&>(o.get_ref<Json::object_t&>());
+    campos.reserve(size_t(mapa.size()));
+    std::unordered_set<std::string> nomes;
+    nomes.reserve(size_t(mapa.size()));
+    for (auto it = mapa.cbegin(); it != mapa.cend(); ++it) {
+        std::string nome = json::utf8(it.key());
+        if (nomes.insert(nome).second) {
+            campos.emplace_back(std::move(nome), valor(it.value()));
+        } else {
+            o[nome] = valor(it.value());
+        }
+    }
     return o;
 }
 

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QProcess>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -228,6 +229,36 @@ void SshdLocal::parar() {
             QThread::msleep(50);
     }
     QFile::remove(arquivo);
+}
+
+QList<qint64> SshdLocal::processos(const QByteArray& nome) const {
+    QFile arquivoDoPid(_pasta.filePath(QStringLiteral("sshd.pid")));
+    if (!arquivoDoPid.open(QIODevice::ReadOnly)) return {};
+    const qint64 servidor = arquivoDoPid.readAll().trimmed().toLongLong();
+    QHash<qint64, qint64> pais;
+    QHash<qint64, QByteArray> nomes;
+    for (const QString& p : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        bool numero = false;
+        const qint64 pid = p.toLongLong(&numero);
+        if (!numero) continue;
+        QFile stat(QStringLiteral("/proc/") + p + QStringLiteral("/stat"));
+        if (!stat.open(QIODevice::ReadOnly)) continue;
+        const QByteArray linha = stat.readAll();
+        const qsizetype fim = linha.lastIndexOf(')');
+        if (fim < 0) continue;
+        nomes.insert(pid, linha.mid(linha.indexOf('(') + 1, fim - linha.indexOf('(') - 1));
+        pais.insert(pid, linha.mid(fim + 2).split(' ').value(1).toLongLong());
+    }
+    QList<qint64> r;
+    for (auto it = nomes.cbegin(); it != nomes.cend(); ++it) {
+        if (it.value() != nome) continue;
+        for (qint64 p = pais.value(it.key()); p > 1; p = pais.value(p))
+            if (p == servidor) {
+                r << it.key();
+                break;
+            }
+    }
+    return r;
 }
 
 void SshdLocal::acrescentarAoConfig(const QString& linha) {

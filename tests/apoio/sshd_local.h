@@ -67,6 +67,9 @@ public:
     QString chaveAutorizada() const { return _pasta.filePath(QStringLiteral("cliente")); }
     QString chaveDesconhecida() const { return _pasta.filePath(QStringLiteral("estranho")); }
     QString registro() const;
+    // The processes named `nome` (their /proc comm) this server runs now, found by their
+    // ancestors; none when it is not running.
+    QList<qint64> processos(const QByteArray& nome) const;
 
 private:
     QTemporaryDir _pasta;

@@ -54,6 +54,58 @@ TEST_F(StoreTeste, MapsRoundTripThroughTheirSetters) {
     EXPECT_EQ(store().conversasApagadas().value(QStringLiteral("c9")), 99);
 }
 
+// Each entry of a map of numbers reads its own value, whatever its place; a name with a NUL in
+// it reads what its text before the NUL names (nothing when that name is absent), and a
+// number beyond 64 bits fails the read.
+TEST_F(StoreTeste, EachEntryOfAMapOfNumbersReadsItsOwnValue) {
+    std::string muitos = "{";
+    MapaDeInteiros esperado;
+    for (int i = 0; i < 500; ++i) {
+        const QString nome = QStringLiteral("c%1").arg(i * 37 % 500);
+        muitos += std::string(i ? "," : "") + '"' + nome.toStdString() + "\":" + std::to_string(i) + ".75";
+        esperado.insert(nome, i);
+    }
+    muitos += '}';
+    semear({{"conversas_apagadas", muitos},
+            {"projetos_em", "{\"a\":4,\"a\\u0000b\":9,\"x\\u0000y\":5,\"z\":-2.5}"},
+            {"projetos_apagados", R"({"p1":1,"p2":1e30})"}});
+    abrir();
+    EXPECT_EQ(store().conversasApagadas(), esperado);
+    const MapaDeInteiros comNul = store().projetosEm();
+    EXPECT_EQ(comNul.value(QStringLiteral("a")), 4);
+    EXPECT_EQ(comNul.value(QStringLiteral("a") + QChar(0) + QStringLiteral("b"), -1), 4);
+    EXPECT_EQ(comNul.value(QStringLiteral("x") + QChar(0) + QStringLiteral("y"), -1), 0);
+    EXPECT_EQ(comNul.value(QStringLiteral("z")), -2);
+    EXPECT_THROW(store().projetosApagados(), json::ErroDeFormato);
+}
+
+// A map is stored in its own order as a plain JSON object, byte for byte, however many entries
+// it has; two names that give the same UTF-8 (two different invalid texts) leave one entry,
+// the later value in the earlier one's place.
+TEST_F(StoreTeste, MapsAreStoredInTheirOrderByteForByte) {
+    abrir();
+    MapaDeInteiros muitos;
+    std::string esperado = "{";
+    for (int i = 0; i < 3000; ++i) {
+        const QString nome = QStringLiteral("k%1").arg(i, 5, 10, QChar(u'0'));
+        muitos.insert(nome, i - 1500);
+        esperado += std::string(i ? "," : "") + '"' + nome.toStdString() + "\":" + std::to_string(i - 1500);
+    }
+    esperado += '}';
+    aguardar(store().setProjetosEm(muitos));
+    EXPECT_EQ(noDisco()["projetos_em"].get<std::string>(), esperado);
+
+    const QString alto(QChar(0xD800)), baixo(QChar(0xDC00));
+    const std::string invalido = json::utf8(alto);
+    ASSERT_EQ(invalido, json::utf8(baixo));
+    aguardar(store().setCategoriasMcp({{QStringLiteral("a"), QStringLiteral("1")},
+                                       {alto, QStringLiteral("primeiro")},
+                                       {baixo, QStringLiteral("segundo")},
+                                       {QStringLiteral("z"), QStringLiteral("2")}}));
+    EXPECT_EQ(noDisco()["mcp_categorias"].get<std::string>(),
+              R"({"a":"1","z":"2",")" + invalido + R"(":"segundo"})");
+}
+
 TEST_F(StoreTeste, ListsAreCleanedAndCutWhenStored) {
     abrir();
     QStringList grupos;

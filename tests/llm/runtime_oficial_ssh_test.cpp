@@ -101,7 +101,8 @@ protected:
         RuntimeOficialTransport::ganchoConversaDeExecucao() = {};
         aguardar(Terminais::instance().fecharTodos());
         terminal.reset();
-        apoio::girarAte([] { return false; }, 300);
+        // The connection closed once the server's sessions for it ended.
+        apoio::girarAte([this] { return sshd.processos("sshd").isEmpty(); }, 5'000);
         ChavesConhecidas::reiniciarParaTeste();
         sshd.parar();
         Permissoes::reiniciarParaTeste();
@@ -176,36 +177,6 @@ protected:
         return erros.isEmpty() ? QString() : erros.last().erro.value_or(QString());
     }
 
-    // The processes named `nome` this test's sshd runs now, found by their ancestors.
-    int processosDoSshd(const QByteArray& nome) const {
-        QFile arquivoDoPid(QFileInfo(sshd.registro()).path() + u"/sshd.pid"_s);
-        if (!arquivoDoPid.open(QIODevice::ReadOnly)) return -1;
-        const qint64 servidor = arquivoDoPid.readAll().trimmed().toLongLong();
-        QHash<qint64, qint64> pais;
-        QHash<qint64, QByteArray> nomes;
-        for (const QString& p : QDir(u"/proc"_s).entryList(QDir::Dirs)) {
-            bool numero = false;
-            const qint64 pid = p.toLongLong(&numero);
-            if (!numero) continue;
-            QFile stat(u"/proc/"_s + p + u"/stat"_s);
-            if (!stat.open(QIODevice::ReadOnly)) continue;
-            const QByteArray linha = stat.readAll();
-            const qsizetype fim = linha.lastIndexOf(')');
-            if (fim < 0) continue;
-            nomes.insert(pid, linha.mid(linha.indexOf('(') + 1, fim - linha.indexOf('(') - 1));
-            pais.insert(pid, linha.mid(fim + 2).split(' ').value(1).toLongLong());
-        }
-        int n = 0;
-        for (auto it = nomes.cbegin(); it != nomes.cend(); ++it) {
-            if (it.value() != nome) continue;
-            for (qint64 p = pais.value(it.key()); p > 1; p = pais.value(p))
-                if (p == servidor) {
-                    ++n;
-                    break;
-                }
-        }
-        return n;
-    }
 
     apoio::SshdLocal sshd;
     QTemporaryDir raiz;
@@ -799,20 +770,25 @@ TEST_F(RuntimeTurnoSsh, TheWatchdogsOwnLimitsOnATestClock) {
         const char* nome;
         QByteArray corpo;
         qint64 minimo, maximo;
+        // The steady client marks each line it printed in "$REG/linhas".
+        bool marcaAsLinhas;
     } casos[] = {
-        {"silent", "echo $$ > \"$REG/pid\"\nexec sleep 120\n", 300'000, 330'000},
+        {"silent", "echo $$ > \"$REG/pid\"\nexec sleep 120\n", 300'000, 330'000, false},
         {"steady",
-         "echo $$ > \"$REG/pid\"\nwhile :; do echo '{\"type\":\"turn.started\"}'; sleep 0.05; done\n",
-         2'700'000, 2'730'000},
+         "echo $$ > \"$REG/pid\"\nwhile :; do echo '{\"type\":\"turn.started\"}'; echo >> \"$REG/linhas\"; "
+         "sleep 0.005; done\n",
+         2'700'000, 2'730'000, true},
     };
     for (const auto& caso : casos) {
         SCOPED_TRACE(caso.nome);
         QFile::remove(registro(u"pid"_s));
+        QFile::remove(registro(u"linhas"_s));
         instalar(u"codex"_s, caso.corpo);
         relogio::RelogioManual& manual = relogio::RelogioManual::instalar();
         const qint64 inicio = relogio::agoraMs();
         std::optional<qint64> comecou;
         qint64 parou = 0;
+        qint64 linhasVistas = 0;
         QTimer passo;
         QObject::connect(&passo, &QTimer::timeout, [&] {
             const QString pid = QString::fromUtf8(ler(registro(u"pid"_s))).trimmed();
@@ -822,7 +798,15 @@ TEST_F(RuntimeTurnoSsh, TheWatchdogsOwnLimitsOnATestClock) {
                 return;
             }
             if (!comecou) comecou = relogio::agoraMs();
-            manual.avancar(1'000);
+            // The steady client's clock moves only once it printed again, so however slow the
+            // machine, its lines never look silent.
+            if (caso.marcaAsLinhas) {
+                const qint64 linhas = QFileInfo(registro(u"linhas"_s)).size();
+                if (linhas == linhasVistas) return;
+                linhasVistas = linhas;
+            }
+            // By 20 s until the last minute before the limit, then by 1 s.
+            manual.avancar(relogio::agoraMs() - inicio < caso.minimo - 60'000 ? 20'000 : 1'000);
         });
         passo.start(5);
         const apoio::Coleta c = rodar(u"codex"_s, opcoes());
@@ -999,7 +983,7 @@ TEST_F(RuntimeTurnoSshArquivosMuitoLentos, AFileChannelThatAnswersPastItsLimitFa
     relogio.start();
     const apoio::Coleta c = rodar(u"codex"_s, opcoes());
     EXPECT_GE(relogio.elapsed(), 9'500);
-    EXPECT_GT(processosDoSshd("sleep"), 0) << "the turn waited for the late channel";
+    EXPECT_FALSE(sshd.processos("sleep").isEmpty()) << "the turn waited for the late channel";
     ASSERT_EQ(c.tipos(), QStringList{u"error"_s});
     EXPECT_EQ(erroDe(c), u"Não consegui executar o cliente no servidor.: O canal de arquivos do servidor não "
                          u"respondeu a tempo.");
@@ -1007,7 +991,7 @@ TEST_F(RuntimeTurnoSshArquivosMuitoLentos, AFileChannelThatAnswersPastItsLimitFa
     EXPECT_EQ(pastasDePedido(), pastasAntes) << "nothing is written before the channel answers";
     // Once the late channel answered (its start delay over), it is closed: the host's file
     // server it started ends (left open, it would run as long as the connection).
-    ASSERT_TRUE(apoio::girarAte([&] { return processosDoSshd("sleep") == 0; }, 10'000));
+    ASSERT_TRUE(apoio::girarAte([&] { return sshd.processos("sleep").isEmpty(); }, 10'000));
     apoio::girarAte([] { return false; }, 1'500);
-    EXPECT_EQ(processosDoSshd("sftp-server"), 0);
+    EXPECT_TRUE(sshd.processos("sftp-server").isEmpty());
 }

@@ -2,10 +2,21 @@
 
 #include "core/base/relogio.h"
 #include "core/nucleo/execucao_bloqueante.h"
+#include "core/nucleo/leitura_limitada.h"
+#include "core/nucleo/trabalho.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QHash>
+#include <QMutex>
 #include <QStringDecoder>
+
+#include <cerrno>
+#include <ctime>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -211,6 +222,229 @@ QMap<QString, QString> ambienteDoGit(const QMap<QString, QString>& adicoes) {
     return env;
 }
 
+namespace {
+
+// ---- The configuration query's answers, kept per repository
+//
+// The query's answer depends only on the files git reads for it (the system's, the person's,
+// the repository's own configuration and, for a linked work tree, its shared store's), on which
+// repository the folder is in (the entries of each folder from it up to the root, a ".git"
+// file's target) and on the run's program and environment. Each answer is kept with what stat
+// said of every one of those paths (a missing one too) and given again only while all of them
+// are unchanged. A configuration that includes other files is asked every time: which files
+// those are is git's to resolve.
+
+// One path as stat saw it. A repository's store changes its own entries with almost every
+// command (its index's lock file), so of it only the identity, kind and owner count.
+struct Visto {
+    QByteArray caminho;
+    bool soIdentidade = false;
+    bool existe = false;
+    dev_t dispositivo = 0;
+    ino_t inode = 0;
+    mode_t modo = 0;
+    uid_t dono = 0;
+    off_t tamanho = 0;
+    timespec modificado{};
+    timespec alterado{};
+};
+
+bool mesmoInstante(const timespec& a, const timespec& b) {
+    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+bool mesmo(const Visto& a, const Visto& b) {
+    if (a.caminho != b.caminho || a.soIdentidade != b.soIdentidade || a.existe != b.existe) return false;
+    if (!a.existe) return true;
+    if (a.dispositivo != b.dispositivo || a.inode != b.inode || a.modo != b.modo || a.dono != b.dono)
+        return false;
+    return a.soIdentidade || (a.tamanho == b.tamanho && mesmoInstante(a.modificado, b.modificado) &&
+                              mesmoInstante(a.alterado, b.alterado));
+}
+
+bool mesmos(const QList<Visto>& a, const QList<Visto>& b) {
+    if (a.size() != b.size()) return false;
+    for (qsizetype i = 0; i < a.size(); ++i)
+        if (!mesmo(a[i], b[i])) return false;
+    return true;
+}
+
+Visto ver(QByteArray caminho, bool soIdentidade = false) {
+    Visto v;
+    v.caminho = std::move(caminho);
+    v.soIdentidade = soIdentidade;
+    struct stat st {};
+    if (::stat(v.caminho.constData(), &st) != 0) return v;
+    v.existe = true;
+    v.dispositivo = st.st_dev;
+    v.inode = st.st_ino;
+    v.modo = st.st_mode;
+    v.dono = st.st_uid;
+    v.tamanho = st.st_size;
+    v.modificado = st.st_mtim;
+    v.alterado = st.st_ctim;
+    return v;
+}
+
+// A small file's bytes (a ".git" file, a "commondir"), empty when it cannot be read whole.
+QByteArray lerPequeno(const QByteArray& caminho, qint64 teto) {
+    const int fd = ::open(caminho.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return {};
+    QByteArray b;
+    try {
+        b = lerDescritor(fd, teto, QFile::decodeName(caminho));
+    } catch (const std::exception&) {
+        b.clear();
+    }
+    ::close(fd);
+    return b;
+}
+
+QByteArray juntar(const QByteArray& pasta, const QByteArray& nome) {
+    if (pasta.endsWith('/')) return pasta + nome;
+    return pasta + '/' + nome;
+}
+
+// `alvo` as written in a file of `pasta`: relative to it unless absolute.
+QByteArray relativoA(const QByteArray& pasta, QByteArray alvo) {
+    alvo = alvo.trimmed();
+    if (alvo.startsWith('/')) return alvo;
+    return juntar(pasta, alvo);
+}
+
+QByteArray pai(const QByteArray& pasta) {
+    const qsizetype barra = pasta.lastIndexOf('/');
+    return barra <= 0 ? QByteArrayLiteral("/") : pasta.left(barra);
+}
+
+// What the query in `pasta` with `ambiente` reads, as stat sees it now, in a fixed order;
+// `configuracoes` gets the configuration files among them.
+QList<Visto> dependenciasDaPergunta(const QString& programa, const QString& pasta,
+                                    const QMap<QString, QString>& ambiente,
+                                    QList<QByteArray>* configuracoes) {
+    QList<Visto> vistos;
+    const auto configuracao = [&](const QByteArray& caminho) {
+        vistos << ver(caminho);
+        if (configuracoes && vistos.last().existe) configuracoes->append(caminho);
+    };
+    vistos << ver(QFile::encodeName(programa));
+    // The system's: the usual place and the one under the program's own prefix.
+    if (ambiente.value(u"GIT_CONFIG_NOSYSTEM"_s).isEmpty()) {
+        if (ambiente.contains(u"GIT_CONFIG_SYSTEM"_s)) {
+            configuracao(QFile::encodeName(ambiente.value(u"GIT_CONFIG_SYSTEM"_s)));
+        } else {
+            configuracao(QByteArrayLiteral("/etc/gitconfig"));
+            configuracao(pai(pai(QFile::encodeName(programa))) + "/etc/gitconfig");
+        }
+    }
+    // The person's.
+    const QByteArray casa = QFile::encodeName(ambiente.value(u"HOME"_s));
+    if (ambiente.contains(u"GIT_CONFIG_GLOBAL"_s)) {
+        configuracao(QFile::encodeName(ambiente.value(u"GIT_CONFIG_GLOBAL"_s)));
+    } else {
+        const QString xdg = ambiente.value(u"XDG_CONFIG_HOME"_s);
+        if (!xdg.isEmpty()) configuracao(QFile::encodeName(xdg) + "/git/config");
+        if (!casa.isEmpty()) {
+            configuracao(casa + "/.config/git/config");
+            configuracao(casa + "/.gitconfig");
+        }
+    }
+    // The repository: named by the environment, or found from the folder up.
+    const QByteArray origem = QFile::encodeName(QDir::cleanPath(QDir::current().absoluteFilePath(pasta)));
+    QByteArray armazem;
+    if (ambiente.contains(u"GIT_DIR"_s)) {
+        armazem = relativoA(origem, QFile::encodeName(ambiente.value(u"GIT_DIR"_s)));
+    } else {
+        for (QByteArray d = origem;; d = pai(d)) {
+            // Its entries: a ".git" (or a store) made or removed here moves the repository.
+            vistos << ver(d);
+            const QByteArray ponto = juntar(d, ".git");
+            Visto v = ver(ponto);
+            // A store's own entries change with its commands; a ".git" file's target is its text.
+            if (v.existe && S_ISDIR(v.modo)) v.soIdentidade = true;
+            vistos << v;
+            if (v.existe && S_ISDIR(v.modo)) {
+                armazem = ponto;
+            } else if (v.existe && S_ISREG(v.modo)) {
+                const QByteArray linha = lerPequeno(ponto, 4096);
+                if (linha.startsWith("gitdir:")) armazem = relativoA(d, linha.mid(7).split('\n').value(0));
+            } else if (ver(juntar(d, "HEAD")).existe && ver(juntar(d, "objects")).existe) {
+                armazem = d;
+            }
+            if (!armazem.isEmpty() || d == "/") break;
+        }
+    }
+    if (!armazem.isEmpty()) {
+        vistos << ver(armazem, true) << ver(juntar(armazem, "HEAD"));
+        configuracao(juntar(armazem, "config"));
+        configuracao(juntar(armazem, "config.worktree"));
+        QByteArray comum;
+        if (ambiente.contains(u"GIT_COMMON_DIR"_s)) {
+            comum = relativoA(origem, QFile::encodeName(ambiente.value(u"GIT_COMMON_DIR"_s)));
+        } else {
+            const QByteArray arquivo = juntar(armazem, "commondir");
+            vistos << ver(arquivo);
+            if (vistos.last().existe)
+                comum = relativoA(armazem, lerPequeno(arquivo, 4096).split('\n').value(0));
+        }
+        if (!comum.isEmpty()) {
+            vistos << ver(comum, true);
+            configuracao(juntar(comum, "config"));
+            configuracao(juntar(comum, "config.worktree"));
+        }
+    }
+    return vistos;
+}
+
+// Whether an answer read with these files may be kept: none of them includes another (or
+// could not be read), nor does the environment's configuration, and none changed in the
+// instant the query started (a change in that same instant would keep its times).
+bool podeGuardar(const QList<Visto>& vistos, const QList<QByteArray>& configuracoes,
+                 const QMap<QString, QString>& ambiente, const timespec& inicio) {
+    for (auto i = ambiente.cbegin(); i != ambiente.cend(); ++i)
+        if (i.key().startsWith(u"GIT_CONFIG"_s) && i.value().contains(u"include"_s, Qt::CaseInsensitive))
+            return false;
+    const auto antes = [&inicio](const timespec& t) {
+        return t.tv_sec < inicio.tv_sec || (t.tv_sec == inicio.tv_sec && t.tv_nsec < inicio.tv_nsec);
+    };
+    for (const Visto& v : vistos)
+        if (v.existe && !v.soIdentidade && (!antes(v.modificado) || !antes(v.alterado))) return false;
+    for (const QByteArray& c : configuracoes) {
+        const QByteArray bytes = lerPequeno(c, 1 << 20);
+        if (bytes.isEmpty() && ver(c).tamanho > 0) return false;
+        if (bytes.toLower().contains("include")) return false;
+    }
+    return true;
+}
+
+struct RespostaGuardada {
+    QList<Visto> vistos;
+    QStringList neutralizadores;
+};
+
+struct RespostasDaPergunta {
+    QMutex trava;
+    QHash<QString, RespostaGuardada> porChave;
+};
+
+RespostasDaPergunta& respostasDaPergunta() {
+    static RespostasDaPergunta r;
+    return r;
+}
+
+// How many answers are kept: one per repository and environment a session works in.
+constexpr qsizetype kRespostasGuardadas = 256;
+
+QString chaveDaPergunta(const QString& programa, const QString& pasta,
+                        const QMap<QString, QString>& ambiente) {
+    QString chave = programa + QChar(0) + QDir::cleanPath(QDir::current().absoluteFilePath(pasta));
+    for (auto i = ambiente.cbegin(); i != ambiente.cend(); ++i)
+        chave += QChar(0) + i.key() + u'=' + i.value();
+    return chave;
+}
+
+} // namespace
+
 QCoro::Task<ResultadoGit> executarGit(PedidoGit pedido) {
     ResultadoGit r;
     // Nothing runs yet.
@@ -256,30 +490,69 @@ QCoro::Task<ResultadoGit> executarGit(PedidoGit pedido) {
             r.falha = FalhaDoGit::prazoEsgotado;
             co_return r;
         }
-        const Resultado pergunta =
-            co_await executar(pedidoDe(fixas + perguntaDosProgramasDoGit(), ambienteDoGit(adicoesDaPergunta)),
-                              Limites{kTetoDaPergunta, restante});
-        if (!terminou(pergunta)) {
-            if (r.falha == FalhaDoGit::saidaExcedeu) r.falha = FalhaDoGit::configuracao;
-            r.saida.clear();
-            co_return r;
+        const QMap<QString, QString> ambienteDaPergunta = ambienteDoGit(adicoesDaPergunta);
+        const QString chave = chaveDaPergunta(programa, pedido.pasta, ambienteDaPergunta);
+        const QString pasta = pedido.pasta;
+        // Read off the caller's thread: the folder may be on a slow disk.
+        const QList<Visto> antes = co_await executar([programa, pasta, ambienteDaPergunta](Andamento&) {
+            return dependenciasDaPergunta(programa, pasta, ambienteDaPergunta, nullptr);
+        });
+        std::optional<QStringList> guardados;
+        {
+            RespostasDaPergunta& g = respostasDaPergunta();
+            QMutexLocker l(&g.trava);
+            const auto i = g.porChave.constFind(chave);
+            if (i != g.porChave.cend() && mesmos(i->vistos, antes)) guardados = i->neutralizadores;
         }
-        // 1: nothing of the kind is configured.
-        if (pergunta.codigo != 0 && pergunta.codigo != 1) {
-            r.falha = FalhaDoGit::configuracao;
-            r.codigo = pergunta.codigo;
-            r.erro = pergunta.erro;
-            co_return r;
+        if (guardados) {
+            r.neutralizadores = *guardados;
+        } else {
+            // The instant as file times are stamped: a file changed from it on may keep its times.
+            timespec inicio{};
+            ::clock_gettime(CLOCK_REALTIME_COARSE, &inicio);
+            const qint64 restanteDaPergunta = fimMs - relogio::agoraMs();
+            if (restanteDaPergunta <= 0) {
+                r.falha = FalhaDoGit::prazoEsgotado;
+                co_return r;
+            }
+            const Resultado pergunta =
+                co_await executar(pedidoDe(fixas + perguntaDosProgramasDoGit(), ambienteDaPergunta),
+                                  Limites{kTetoDaPergunta, restanteDaPergunta});
+            if (!terminou(pergunta)) {
+                if (r.falha == FalhaDoGit::saidaExcedeu) r.falha = FalhaDoGit::configuracao;
+                r.saida.clear();
+                co_return r;
+            }
+            // 1: nothing of the kind is configured.
+            if (pergunta.codigo != 0 && pergunta.codigo != 1) {
+                r.falha = FalhaDoGit::configuracao;
+                r.codigo = pergunta.codigo;
+                r.erro = pergunta.erro;
+                co_return r;
+            }
+            // A name git gave that is not text would be switched off under another name.
+            QStringDecoder estrito(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+            const QString nomes = estrito.decode(pergunta.saida);
+            if (estrito.hasError()) {
+                r.falha = FalhaDoGit::configuracao;
+                r.codigo = pergunta.codigo;
+                co_return r;
+            }
+            r.neutralizadores = neutralizadoresDoGit(nomes);
+            // Kept only when nothing it was read from changed while it was asked.
+            const QStringList neutralizadores = r.neutralizadores;
+            co_await executar([=](Andamento&) {
+                QList<QByteArray> configuracoes;
+                const QList<Visto> depois =
+                    dependenciasDaPergunta(programa, pasta, ambienteDaPergunta, &configuracoes);
+                if (!mesmos(antes, depois) || !podeGuardar(depois, configuracoes, ambienteDaPergunta, inicio))
+                    return;
+                RespostasDaPergunta& g = respostasDaPergunta();
+                QMutexLocker l(&g.trava);
+                if (g.porChave.size() >= kRespostasGuardadas) g.porChave.clear();
+                g.porChave.insert(chave, RespostaGuardada{depois, neutralizadores});
+            });
         }
-        // A name git gave that is not text would be switched off under another name.
-        QStringDecoder estrito(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-        const QString nomes = estrito.decode(pergunta.saida);
-        if (estrito.hasError()) {
-            r.falha = FalhaDoGit::configuracao;
-            r.codigo = pergunta.codigo;
-            co_return r;
-        }
-        r.neutralizadores = neutralizadoresDoGit(nomes);
     }
     // The repository names its own program for a remote's other end: a command that talks to a
     // remote does not run at all, so the person hears why instead of a run that behaves

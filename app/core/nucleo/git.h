@@ -74,7 +74,9 @@ struct PedidoGit {
     // Sees the run's standard output as it comes.
     std::function<void(const QByteArray&)> aoPedaco;
     // The switches for the repository's programs when the caller already asked (one runner
-    // that makes several runs in the same repository); none: asked before the run.
+    // that makes several runs in the same repository); none: asked before the run, or the
+    // last answer for the same folder, program and environment while nothing it was read
+    // from changed (the configuration files, the folders that tell which repository it is).
     std::optional<QStringList> neutralizadores;
 };
 

@@ -19,6 +19,7 @@
 #include <QThread>
 #include <QTimer>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -163,6 +164,76 @@ QList<Estado> todosOsProcessos() {
     return lista;
 }
 
+// The pids every thread of `pid` lists as its children, appended to `destino`; false when the
+// process is gone or the kernel keeps no such lists. A thread that ends hands its children to
+// another thread of its process: when the set of threads changed during the reading, it is
+// read again, so a child is not lost between two threads' lists.
+bool filhosDe(qint64 pid, QList<qint64>& destino) {
+    char pasta[64];
+    caminhoNoProc(pasta, pid, "task");
+    const auto tarefas = [&pasta](QList<qint64>& tids) {
+        tids.clear();
+        DIR* d = ::opendir(pasta);
+        if (!d) return false;
+        while (const dirent* t = ::readdir(d))
+            if (const long long tid = std::strtoll(t->d_name, nullptr, 10); tid > 0) tids << tid;
+        ::closedir(d);
+        std::sort(tids.begin(), tids.end());
+        return true;
+    };
+    QList<qint64> antes, depois, achados;
+    if (!tarefas(antes)) return false;
+    QByteArray lidos;
+    for (int tentativa = 0; tentativa < 3; ++tentativa) {
+        achados.clear();
+        bool algum = false;
+        for (const qint64 tid : std::as_const(antes)) {
+            char caminho[96];
+            std::snprintf(caminho, sizeof caminho, "%s/%lld/children", pasta, static_cast<long long>(tid));
+            if (!lerDoProc(caminho, lidos, 1 << 20)) continue;
+            algum = true;
+            for (const char* c = lidos.constData(); *c;) {
+                char* fim = nullptr;
+                const long long filho = std::strtoll(c, &fim, 10);
+                if (fim == c) break;
+                if (filho > 0) achados << filho;
+                c = fim;
+            }
+        }
+        if (!algum) return false;
+        if (!tarefas(depois)) return false;
+        if (depois == antes) break;
+        antes = depois;
+    }
+    destino << achados;
+    return true;
+}
+
+// The state of `raiz` and of every descendant of it alive now (zombies included), walked down
+// the children lists instead of the whole machine's /proc; false when the lists cannot be read.
+bool descendentes(qint64 raiz, QHash<qint64, Estado>& destino) {
+    const auto e = lerEstado(raiz);
+    if (!e) return false;
+    QList<qint64> aVisitar{raiz};
+    destino.insert(raiz, *e);
+    for (qsizetype i = 0; i < aVisitar.size(); ++i) {
+        QList<qint64> filhos;
+        if (!filhosDe(aVisitar[i], filhos)) {
+            // One that ended meanwhile has no list; only the root's tells that there are none.
+            if (i == 0) return false;
+            continue;
+        }
+        for (const qint64 f : std::as_const(filhos)) {
+            if (destino.contains(f)) continue;
+            const auto ef = lerEstado(f);
+            if (!ef) continue;
+            destino.insert(f, *ef);
+            aVisitar << f;
+        }
+    }
+    return true;
+}
+
 QString linhaDeComando(qint64 pid) {
     char caminho[64];
     caminhoNoProc(caminho, pid, "cmdline");
@@ -200,6 +271,10 @@ struct Registro {
     QSet<qint64> filhosDiretos;
     QHash<Processo*, bool> vivos;
     QSet<qint64> zumbisVistos;
+    // The roots this program's runners started, by pid and start time, while their runner
+    // lives: once such a root is gone its group can hold only its own descendants, which stay
+    // under this program (a subreaper).
+    QSet<std::pair<qint64, quint64>> raizes;
     // Starts under way on their own threads: a child of theirs may exist before it is
     // registered as direct.
     int iniciando = 0;
@@ -269,8 +344,41 @@ void colherAdotados(const QList<qint64>& pids) {
     }
 }
 
+// Whether this program is a child subreaper now: then an orphan of its tree is adopted by it,
+// never by a process above it.
+bool somosColhedor() {
+    int ligado = 0;
+    return ::prctl(PR_GET_CHILD_SUBREAPER, &ligado, 0, 0, 0) == 0 && ligado != 0;
+}
+
+// The processes a tree's members are looked for among. Its members are the root, its group, the
+// marked ones and their descendants: all under this program, while it is a subreaper and the
+// root is its own (alive under it, or one its runners started), so only this program's
+// descendants are read (the root's too, when it lives elsewhere). Every process of the machine
+// is read when the root's group still has a member that may be elsewhere (a root this program
+// did not start, or no subreaper), or when the kernel keeps no lists of children.
+QList<Estado> processosDaArvore(qint64 raiz, quint64 inicio) {
+    QHash<qint64, Estado> nossos;
+    if (!descendentes(::getpid(), nossos)) return todosOsProcessos();
+    const bool raizSobNos = nossos.contains(raiz);
+    if (raiz > 1 && !raizSobNos) descendentes(raiz, nossos);
+    const auto grupoSoAqui = [&] {
+        if (raiz <= 1) return true;
+        // Another process under the root's pid: the group is not looked at.
+        if (const auto r = nossos.constFind(raiz); r != nossos.cend() && r->inicio != inicio) return true;
+        if (::kill(pid_t(-raiz), 0) != 0 && errno == ESRCH) return true;
+        if (!somosColhedor()) return false;
+        if (raizSobNos) return true;
+        Registro& reg = registro();
+        QMutexLocker l(&reg.trava);
+        return reg.raizes.contains({raiz, inicio});
+    };
+    if (!grupoSoAqui()) return todosOsProcessos();
+    return QList<Estado>(nossos.cbegin(), nossos.cend());
+}
+
 QList<Membro> membrosDaArvore(qint64 raiz, quint64 inicio, const QByteArray& marca) {
-    const QList<Estado> todos = todosOsProcessos();
+    const QList<Estado> todos = processosDaArvore(raiz, inicio);
     QHash<qint64, QList<qint64>> filhos;
     QHash<qint64, const Estado*> porPid;
     for (const Estado& e : todos) {
@@ -441,6 +549,7 @@ Processo::~Processo() {
         Registro& r = registro();
         QMutexLocker l(&r.trava);
         r.vivos.remove(this);
+        r.raizes.remove({_pid, _inicio});
     }
     if (_pidfd >= 0) ::close(_pidfd);
     // QProcess's own destructor kills and waits for a child still running.
@@ -476,6 +585,7 @@ QCoro::Task<bool> Processo::iniciar() {
             if (pid > 0) {
                 r.filhosDiretos.insert(pid);
                 r.vivos.insert(this, sobrevive);
+                r.raizes.insert({pid, inicio});
             }
             --r.iniciando;
         }
@@ -786,7 +896,10 @@ QList<Membro> membrosDe(qint64 pid, quint64 inicio, const QString& marca) {
 }
 
 QList<Membro> adotadosDesde(quint64 desde) {
-    const QList<Estado> todos = todosOsProcessos();
+    // Only this program's descendants can be its adopted ones' tree.
+    QHash<qint64, Estado> nossos;
+    const QList<Estado> todos =
+        descendentes(::getpid(), nossos) ? QList<Estado>(nossos.cbegin(), nossos.cend()) : todosOsProcessos();
     QHash<qint64, QList<const Estado*>> filhos;
     for (const Estado& e : todos)
         filhos[e.ppid] << &e;

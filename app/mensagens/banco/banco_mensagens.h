@@ -148,6 +148,8 @@ public:
     QCoro::Task<> gravarConversaParaTeste(ConversaMsg c) {
         return gravarConversaParaTeste(std::move(c), Conferir());
     }
+    // Many at once, in one transaction (a case that needs thousands of conversations).
+    QCoro::Task<> gravarConversasParaTeste(QList<ConversaMsg> conversas, Conferir conferir = {});
     QCoro::Task<> atualizarEstado(Json evento);
     QCoro::Task<> aplicarEstadoSite(Json evento);
     QCoro::Task<> atualizarStatus(QString contaId, QString id, QString status, QString erro,

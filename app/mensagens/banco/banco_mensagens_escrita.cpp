@@ -135,15 +135,29 @@ QCoro::Task<> BancoMensagens::_mudarConversa(QString contaId, QString conversaId
 }
 
 QCoro::Task<> BancoMensagens::gravarConversaParaTeste(ConversaMsg c, Conferir conferir) {
-    Linha linha = _linhaDaConversa(c);
-    const Json meta = c.metaJson();
+    co_await gravarConversasParaTeste({std::move(c)}, std::move(conferir));
+}
+
+QCoro::Task<> BancoMensagens::gravarConversasParaTeste(QList<ConversaMsg> conversas, Conferir conferir) {
+    struct Pronta {
+        const ConversaMsg* c;
+        Linha linha;
+        Json meta;
+    };
+    QList<Pronta> prontas;
+    prontas.reserve(conversas.size());
+    for (const ConversaMsg& c : std::as_const(conversas))
+        prontas.append(Pronta{&c, _linhaDaConversa(c), c.metaJson()});
     conferirSe(conferir);
     std::function<QCoro::Task<>(db_desktop::Transacao&)> passo =
-        [this, &c, &linha, &meta, &conferir](db_desktop::Transacao& t) -> QCoro::Task<> {
-        if (co_await _siteExcluida(t, c.conta_id, c.conversa_id)) co_return;
-        linha.definir(u"meta_c"_s, co_await _metaComPerfil(t, c.conta_id, c.conversa_id, meta));
-        conferirSe(conferir);
-        co_await t.inserir(u"conversas"_s, linha, db_desktop::Conflito::Substituir);
+        [this, &prontas, &conferir](db_desktop::Transacao& t) -> QCoro::Task<> {
+        for (Pronta& p : prontas) {
+            const ConversaMsg& c = *p.c;
+            if (co_await _siteExcluida(t, c.conta_id, c.conversa_id)) continue;
+            p.linha.definir(u"meta_c"_s, co_await _metaComPerfil(t, c.conta_id, c.conversa_id, p.meta));
+            conferirSe(conferir);
+            co_await t.inserir(u"conversas"_s, p.linha, db_desktop::Conflito::Substituir);
+        }
     };
     co_await _db.transacao(std::move(passo));
 }

@@ -10,6 +10,9 @@
 
 #include <QTemporaryDir>
 
+#include <filesystem>
+#include <system_error>
+
 #include <utime.h>
 
 #include <gtest/gtest.h>
@@ -31,18 +34,27 @@ class RaizDasAreas : public ::testing::Test {
 protected:
     QTemporaryDir pasta;
     QString areas;
+    QString modelo;
 
     void SetUp() override {
         areas = QFileInfo(pasta.path()).canonicalFilePath() + u"/areas"_s;
         QDir().mkpath(areas);
     }
-    // A clean area as a copy area leaves it: a repository of its own with the mark.
+    // A clean area as a copy area leaves it: a repository of its own with the mark. The
+    // repository is committed once per test and copied for each area.
     QString area(const QString& nome, qint64 quando, bool marcada = true) {
         const QString c = areas + u'/' + nome;
-        escreverArquivo(c + u"/a.txt"_s, "a");
-        git(c, {u"init"_s, u"-q"_s});
-        git(c, {u"add"_s, u"."_s});
-        git(c, {u"commit"_s, u"-q"_s, u"-m"_s, u"x"_s});
+        if (modelo.isEmpty()) {
+            modelo = QFileInfo(pasta.path()).canonicalFilePath() + u"/modelo"_s;
+            escreverArquivo(modelo + u"/a.txt"_s, "a");
+            git(modelo, {u"init"_s, u"-q"_s});
+            git(modelo, {u"add"_s, u"."_s});
+            git(modelo, {u"commit"_s, u"-q"_s, u"-m"_s, u"x"_s});
+        }
+        std::error_code erro;
+        std::filesystem::copy(QFile::encodeName(modelo).toStdString(), QFile::encodeName(c).toStdString(),
+                              std::filesystem::copy_options::recursive, erro);
+        EXPECT_FALSE(erro) << erro.message();
         if (marcada) EXPECT_TRUE(apoio::aguardar(IsolamentoGit::marcarAreaParaTeste(c)));
         datar(c, quando);
         return c;

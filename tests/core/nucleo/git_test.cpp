@@ -7,15 +7,17 @@
 #include "apoio/repositorio_git.h"
 #include "apoio/tarefa.h"
 #include "core/base/relogio.h"
+#include "core/git/comando_projeto.h"
 #include "core/git/git_paralelo.h"
 #include "core/isolamento/isolamento_git_privado.h"
-#include "core/git/comando_projeto.h"
 
 #include <QProcess>
 #include <QTemporaryDir>
 
 #include <cerrno>
 #include <csignal>
+#include <ctime>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -401,6 +403,115 @@ TEST_F(ExecutorDeGit, AMissingGitAndABrokenConfigurationRunNothing) {
     EXPECT_EQ(quebrado.falha, nucleo::FalhaDoGit::configuracao);
     EXPECT_GE(quebrado.codigo, 128);
     EXPECT_TRUE(quebrado.saida.isEmpty());
+}
+
+// ---- the configuration query's answer, kept per repository
+
+// A git that records each of its runs before it runs: how many configuration queries ran.
+class PerguntaGuardada : public ::testing::Test {
+protected:
+    QTemporaryDir pasta;
+    QString raiz, repo, registro, programa, global;
+    void SetUp() override {
+        raiz = QFileInfo(pasta.path()).canonicalFilePath();
+        repo = raiz + u"/repo"_s;
+        apoio::criarRepositorio(repo);
+        registro = raiz + u"/rodadas"_s;
+        programa = raiz + u"/git-registrado"_s;
+        escreverArquivo(programa, "#!/bin/sh\necho \"$*\" >> '" + registro.toUtf8() + "'\nexec git \"$@\"\n");
+        QFile::setPermissions(programa, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        global = raiz + u"/global"_s;
+        escreverArquivo(global, "");
+    }
+    qsizetype perguntas() const {
+        QFile f(registro);
+        return f.open(QIODevice::ReadOnly) ? f.readAll().count("--get-regexp") : 0;
+    }
+    // The switches a run in `onde` was given.
+    QString rodar(const QString& onde) {
+        nucleo::PedidoGit p;
+        p.programa = programa;
+        p.pasta = onde;
+        p.ambiente = {{u"GIT_CONFIG_GLOBAL"_s, global}};
+        p.argumentos = {u"status"_s, u"--porcelain"_s};
+        p.limites = nucleo::Limites{1 << 20, 60'000};
+        const nucleo::ResultadoGit r = aguardar(nucleo::executarGit(std::move(p)));
+        EXPECT_TRUE(r.ok()) << r.erro.toStdString();
+        return r.neutralizadores.join(u' ');
+    }
+    // Waits for the file clock to pass what was just written: an answer read in the same
+    // instant as a change is never kept, and these cases need it kept.
+    static void passarOInstante() {
+        timespec antes{}, agora{};
+        ::clock_gettime(CLOCK_REALTIME_COARSE, &antes);
+        do {
+            ::usleep(1000);
+            ::clock_gettime(CLOCK_REALTIME_COARSE, &agora);
+        } while (agora.tv_sec == antes.tv_sec && agora.tv_nsec == antes.tv_nsec);
+    }
+    // A run in `onde` asks nothing while nothing changed.
+    void guardada(const QString& onde) {
+        passarOInstante();
+        rodar(onde);
+        const qsizetype antes = perguntas();
+        rodar(onde);
+        EXPECT_EQ(perguntas(), antes) << onde.toStdString();
+    }
+};
+
+// Whatever the answer was read from changes between two commands (the repository's file, a
+// file it includes, the person's file, a repository made in a subfolder, the shared store of
+// a linked work tree): the next command gets the new answer.
+TEST_F(PerguntaGuardada, EveryChangeOfWhatTheAnswerWasReadFromIsSeenByTheNextCommand) {
+    const QString sub = repo + u"/src"_s;
+    const QString vinculada = raiz + u"/vinculada"_s;
+    apoio::git(repo, {u"worktree"_s, u"add"_s, u"-q"_s, u"-b"_s, u"outro"_s, vinculada});
+    struct Caso {
+        const char* nome;
+        QString onde;
+        std::function<void()> mudar;
+        const char* depois;
+    };
+    const QList<Caso> casos{
+        {"the repository's file", repo,
+         [&] {
+             apoio::git(repo, {u"config"_s, u"filter.um.clean"_s, u"x"_s});
+         },
+         "filter.um.clean="},
+        {"the person's file", repo, [&] { escreverArquivo(global, "[merge \"tres\"]\n\tdriver = x\n"); },
+         "merge.tres.driver=false"},
+        {"a repository made in a subfolder", sub,
+         [&] {
+             apoio::git(sub, {u"init"_s, u"-q"_s});
+             apoio::git(sub, {u"config"_s, u"core.sshCommand"_s, u"x"_s});
+         },
+         "core.sshCommand=ssh"},
+        {"the shared store of a linked work tree", vinculada,
+         [&] {
+             apoio::git(repo, {u"config"_s, u"merge.quatro.driver"_s, u"x"_s});
+         },
+         "merge.quatro.driver=false"},
+        {"a file the repository's includes", repo,
+         [&] {
+             escreverArquivo(raiz + u"/incluido"_s, "");
+             apoio::git(repo, {u"config"_s, u"include.path"_s, raiz + u"/incluido"_s});
+             passarOInstante();
+             rodar(repo);
+             escreverArquivo(raiz + u"/incluido"_s, "[filter \"dois\"]\n\tsmudge = x\n");
+         },
+         "filter.dois.clean="},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        guardada(c.onde);
+        EXPECT_FALSE(rodar(c.onde).contains(QString::fromUtf8(c.depois)));
+        c.mudar();
+        EXPECT_TRUE(rodar(c.onde).contains(QString::fromUtf8(c.depois)));
+    }
+    // With an include the answer is asked every time.
+    const qsizetype antes = perguntas();
+    rodar(repo);
+    EXPECT_EQ(perguntas(), antes + 1);
 }
 
 TEST(ComandoSemProgramas, DiffLogShowAndBlameGetTheirSwitchesAfterTheCommandsName) {

@@ -16,6 +16,7 @@
 #include <atomic>
 #include <csignal>
 #include <fcntl.h>
+#include <sys/prctl.h>
 #include <thread>
 #include <unistd.h>
 
@@ -188,6 +189,61 @@ TEST(ProcessoParar, StopsDetachedAndBackgroundDescendants) {
     EXPECT_TRUE(p.membrosVivos().isEmpty());
     for (const QString& s : {u"sleep 997"_s, u"sleep 991"_s, u"sleep 992"_s, u"sleep 993"_s})
         EXPECT_TRUE(processosCom(s).isEmpty()) << s.toStdString();
+}
+
+// A tree several levels deep, with grandchildren that forked twice (one staying in the group,
+// one in a session of its own), stops whole; a neighbouring tree of the same shape started by
+// the same program is left running, every member of it.
+TEST(ProcessoParar, TakesEveryLevelOfItsTreeAndNothingOfANeighbours) {
+    // n: the tree's numbers, told apart by their first digits.
+    const auto arvore = [](const QString& n) {
+        return sh(u"sh -c 'sh -c \"sleep @1 & sleep @2\" & sleep @3' & "
+                  "( ( sleep @4 & ) & ); ( setsid sleep @5 & ); sleep @6"_s.replace(u'@', n));
+    };
+    Processo a(arvore(u"861"_s));
+    Processo b(arvore(u"862"_s));
+    ASSERT_TRUE(apoio::aguardar(a.iniciar()));
+    ASSERT_TRUE(apoio::aguardar(b.iniciar()));
+    const auto todos = [](const QString& n) {
+        QStringList nomes;
+        for (int i = 1; i <= 6; ++i)
+            nomes << u"sleep %1%2"_s.arg(n).arg(i);
+        return nomes;
+    };
+    const auto vivos = [](const QStringList& nomes) {
+        qsizetype n = 0;
+        for (const QString& nome : nomes)
+            n += processosCom(nome).isEmpty() ? 0 : 1;
+        return n;
+    };
+    ASSERT_TRUE(ate([&] { return vivos(todos(u"861"_s)) == 6 && vivos(todos(u"862"_s)) == 6; }));
+    // The twice-forked ones were adopted by this program: the tree is found through the group
+    // and the mark, not through the root's descendants alone.
+    EXPECT_GE(a.membrosVivos().size(), 6) << a.membrosVivos().size();
+    const auto r = apoio::aguardar(a.parar(200, 3000));
+    EXPECT_TRUE(r.todosEncerrados) << r.frase().toStdString();
+    for (const QString& nome : todos(u"861"_s))
+        EXPECT_TRUE(processosCom(nome).isEmpty()) << nome.toStdString();
+    for (const QString& nome : todos(u"862"_s))
+        EXPECT_FALSE(processosCom(nome).isEmpty()) << nome.toStdString();
+    EXPECT_TRUE(b.rodando());
+    EXPECT_TRUE(apoio::aguardar(b.parar(200, 3000)).todosEncerrados);
+}
+
+// While this program is no subreaper, a grandchild that forked twice is adopted by a process
+// above it, outside this program's tree: the stop still finds it through the root's group.
+TEST(ProcessoParar, WithoutTheSubreaperTheGroupIsFoundOutsideThisProgram) {
+    ASSERT_EQ(::prctl(PR_SET_CHILD_SUBREAPER, 0, 0, 0, 0), 0);
+    struct Volta {
+        ~Volta() { ::prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0); }
+    } volta;
+    Processo p(sh(u"( sleep 8631 & ); sleep 8632"_s));
+    ASSERT_TRUE(apoio::aguardar(p.iniciar()));
+    ASSERT_TRUE(ate([&] { return !processosCom(u"sleep 8631"_s).isEmpty(); }));
+    const auto r = apoio::aguardar(p.parar(200, 3000));
+    EXPECT_TRUE(r.todosEncerrados) << r.frase().toStdString();
+    EXPECT_TRUE(ate([&] { return processosCom(u"sleep 8631"_s).isEmpty(); }));
+    EXPECT_TRUE(processosCom(u"sleep 8632"_s).isEmpty());
 }
 
 // A stored identity whose pid now names another process (its start time differs) is not

@@ -63,43 +63,20 @@ protected:
     // Ends the sftp-server processes of this test's sshd (found by their parents from the
     // server's pid file): the file channel drops as it would with the connection.
     void derrubarSessaoDeArquivos() const {
-        QFile arquivoDoPid(QFileInfo(sshd.registro()).path() + u"/sshd.pid"_s);
-        ASSERT_TRUE(arquivoDoPid.open(QIODevice::ReadOnly));
-        const qint64 servidor = arquivoDoPid.readAll().trimmed().toLongLong();
-        QHash<qint64, qint64> pais;
-        QHash<qint64, QByteArray> nomes;
-        for (const QString& p : QDir(u"/proc"_s).entryList(QDir::Dirs)) {
-            bool numero = false;
-            const qint64 pid = p.toLongLong(&numero);
-            if (!numero) continue;
-            QFile stat(u"/proc/"_s + p + u"/stat"_s);
-            if (!stat.open(QIODevice::ReadOnly)) continue;
-            const QByteArray linha = stat.readAll();
-            const qsizetype fim = linha.lastIndexOf(')');
-            if (fim < 0) continue;
-            nomes.insert(pid, linha.mid(linha.indexOf('(') + 1, fim - linha.indexOf('(') - 1));
-            pais.insert(pid, linha.mid(fim + 2).split(' ').value(1).toLongLong());
+        const QList<qint64> servidores = sshd.processos("sftp-server");
+        ASSERT_FALSE(servidores.isEmpty());
+        for (const qint64 pid : servidores) {
+            ::kill(pid_t(pid), SIGKILL);
+            // Gone (or a zombie) before anything else is asked of it.
+            const QString estado = u"/proc/"_s + QString::number(pid) + u"/stat"_s;
+            for (int espera = 0; espera < 5'000; ++espera) {
+                QFile f(estado);
+                if (!f.open(QIODevice::ReadOnly)) break;
+                const QByteArray linha = f.readAll();
+                if (linha.mid(linha.lastIndexOf(')') + 2, 1) == "Z") break;
+                ::usleep(1'000);
+            }
         }
-        int derrubados = 0;
-        for (auto i = nomes.cbegin(); i != nomes.cend(); ++i) {
-            if (i.value() != "sftp-server") continue;
-            for (qint64 acima = pais.value(i.key()); acima > 1; acima = pais.value(acima))
-                if (acima == servidor) {
-                    ::kill(pid_t(i.key()), SIGKILL);
-                    ++derrubados;
-                    // Gone (or a zombie) before anything else is asked of it.
-                    const QString estado = u"/proc/"_s + QString::number(i.key()) + u"/stat"_s;
-                    for (int espera = 0; espera < 5'000; ++espera) {
-                        QFile f(estado);
-                        if (!f.open(QIODevice::ReadOnly)) break;
-                        const QByteArray linha = f.readAll();
-                        if (linha.mid(linha.lastIndexOf(')') + 2, 1) == "Z") break;
-                        ::usleep(1'000);
-                    }
-                    break;
-                }
-        }
-        ASSERT_GT(derrubados, 0);
     }
     // The failure text of a call, empty when it worked.
     template <typename T> static QString falhaDe(QCoro::Task<T>&& tarefa) {

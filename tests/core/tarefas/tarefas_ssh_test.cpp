@@ -25,11 +25,13 @@
 #include "data/store.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QScopeGuard>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <csignal>
 #include <unistd.h>
@@ -224,7 +226,8 @@ protected:
         Tarefas::instance().reiniciarParaTeste();
         aguardar(Terminais::instance().fecharTodos());
         terminal.reset();
-        girarAte([] { return false; }, 200);
+        // The connection closed once the server's sessions for it ended.
+        girarAte([this] { return sshd.processos("sshd").isEmpty(); }, 5'000);
         ChavesConhecidas::reiniciarParaTeste();
         sshd.parar();
         Permissoes::reiniciarParaTeste();
@@ -794,6 +797,34 @@ TEST_F(TarefasSsh, TheHostsTaskLimitAndItsFreeSpaceRefuseAStart) {
     EXPECT_GE(shims.vezes(u"df"_s), 1);
 }
 
+// The host's monitor on a manual clock, so its samples (10 s apart) do not take real time:
+// while nothing of the task is under way the clock goes straight to the monitor's next pulse;
+// while a check, a sample or a stop is under way it only follows real time, so none of their
+// deadlines falls sooner than it would.
+struct MonitorNoRelogioManual {
+    static constexpr qint64 kPulsoMs = 3'000;
+    MonitorNoRelogioManual() : manual(relogio::RelogioManual::instalar(relogio::agoraMs())) {
+        real.start();
+        QObject::connect(&passo, &QTimer::timeout, [this] {
+            const qint64 decorrido = real.restart();
+            if (!tarefa.isEmpty() && Tarefas::instance().acompanhamentos(tarefa) == 0)
+                manual.avancar(kPulsoMs);
+            else
+                manual.avancar(decorrido);
+        });
+        passo.start(10);
+    }
+    ~MonitorNoRelogioManual() {
+        passo.stop();
+        relogio::RelogioManual::desinstalar();
+    }
+    relogio::RelogioManual& manual;
+    QElapsedTimer real;
+    QTimer passo;
+    // Empty until the launch answered: the launch follows real time.
+    QString tarefa;
+};
+
 TEST_F(TarefasSsh, MemoryAndCpuAboveTheLimitsOnTheHostInterruptTheTask) {
     semSystemd();
     conectar();
@@ -818,11 +849,15 @@ TEST_F(TarefasSsh, MemoryAndCpuAboveTheLimitsOnTheHostInterruptTheTask) {
     for (const auto& c : casos) {
         aguardar(Store::instance().setMemoriaMaximaPorTarefaLongaMb(c.memoriaMb));
         aguardar(Store::instance().setCpuMaximaPorTarefaLongaPercentual(c.cpu));
+        std::optional<MonitorNoRelogioManual> monitor;
+        monitor.emplace();
         const Tarefa t = iniciar(QString::fromUtf16(c.comando), noHost());
+        monitor->tarefa = t.id;
         ASSERT_TRUE(girarAte([&] { return atual(t.id).pid.has_value(); }, 20'000));
         const qint64 wrapper = *atual(t.id).pid;
         // Three samples 10 s apart for the CPU.
         ASSERT_TRUE(esperarFim(t.id, 180'000)) << atual(t.id).saida.toStdString();
+        monitor.reset();
         const Tarefa fim = atual(t.id);
         EXPECT_EQ(fim.estado, EstadoTarefa::falhou);
         EXPECT_FALSE(fim.codigoDeSaida);

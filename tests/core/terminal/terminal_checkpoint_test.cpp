@@ -14,6 +14,7 @@
 #include "core/checkpoints/checkpoints_comandos.h"
 #include "core/checkpoints/revisao_do_checkpoint.h"
 #include "core/checkpoints/snapshots_projeto.h"
+#include "core/git/git_paralelo.h"
 #include "core/permissoes/permissoes.h"
 #include "core/projetos/projeto.h"
 #include "core/terminal/emulador.h"
@@ -413,9 +414,18 @@ TEST_F(TerminalComCheckpoint, TicketsAreRefusedOrSkippedByTheirRules) {
     EXPECT_NO_THROW(cc.validarEscopo(u"sem-escopo"_s));
     escopo->conta = u"ana@exemplo.com"_s;
 
-    // At most 100 wait for their exit code; an abandoned one frees its place.
+    // At most 100 wait for their exit code; an abandoned one frees its place. Their snapshots
+    // are made first, ten at a time (each is several git runs); each ticket still has its own.
+    std::vector<std::optional<SnapshotDoProjeto>> cem;
+    for (int lote = 0; lote < 10; ++lote) {
+        std::vector<QCoro::Task<std::optional<SnapshotDoProjeto>>> emCurso;
+        for (int i = 0; i < 10; ++i)
+            emCurso.push_back(SnapshotsProjeto::antesDeComandoLocal(repo));
+        for (std::optional<SnapshotDoProjeto>& s : aguardar(git_paralelo::esperarTodos(std::move(emCurso))))
+            cem.push_back(std::move(s));
+    }
     for (int i = 0; i < 100; ++i)
-        ASSERT_TRUE(antes(u"cmd-"_s + QString::number(i), u"t1"_s, repo, fresco()));
+        ASSERT_TRUE(antes(u"cmd-"_s + QString::number(i), u"t1"_s, repo, cem[size_t(i)]));
     try {
         antes(u"cmd-100"_s, u"t1"_s, repo, fresco());
         ADD_FAILURE() << "the 101st ticket";

@@ -59,14 +59,18 @@ protected:
         tema::aplicar(tema::Modo::claro, 1.0);
         MensagensBase::TearDown();
     }
-    void conversa(const QString& conta_, const QString& id, const std::function<void(ConversaMsg&)>& f = {}) {
+    static ConversaMsg novaConversa(const QString& conta_, const QString& id,
+                                    const std::function<void(ConversaMsg&)>& f = {}) {
         ConversaMsg c = ConversaMsg::nova(conta_, id);
         c.nome_perfil = u"Cliente "_s + id;
         c.ultimo_em = agoraS() - 60;
         c.previa = u"Oi"_s;
         c.estado = u"pessoa"_s;
         if (f) f(c);
-        aguardar(banco()->gravarConversaParaTeste(c));
+        return c;
+    }
+    void conversa(const QString& conta_, const QString& id, const std::function<void(ConversaMsg&)>& f = {}) {
+        aguardar(banco()->gravarConversaParaTeste(novaConversa(conta_, id, f)));
     }
     MensagensPage& abrirPagina(MensagensPage::Parametros p = {}) {
         ServicosDaPaginaDeMensagens s{&estado(), &atendente(), &Store::instance(), {}};
@@ -393,11 +397,13 @@ TEST_F(PaginaDeMensagens, TheStripTellsOfAnOwnedAccountNotReceivingAndOfHistoryP
 
 TEST_F(PaginaDeMensagens, AThousandsLongListPaintsOnlyWhatIsInView) {
     carregarCom(Json::array({contaWhats()}));
+    QList<ConversaMsg> muitas;
     for (int i = 0; i < 3000; ++i)
-        conversa(u"whatsapp:1"_s, u"55"_s + QString::number(100000 + i), [i](ConversaMsg& c) {
+        muitas << novaConversa(u"whatsapp:1"_s, u"55"_s + QString::number(100000 + i), [i](ConversaMsg& c) {
             c.ultimo_em = agoraS() - 60 - i;
             c.nao_lidas = i % 4;
         });
+    aguardar(banco()->gravarConversasParaTeste(muitas));
     MensagensPage& p = abrirPagina();
     EXPECT_EQ(p.modelo().rowCount(), 3000);
     auto* lista = p.findChild<QListView*>(u"mensagens-lista"_s);

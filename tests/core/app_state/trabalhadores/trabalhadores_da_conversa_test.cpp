@@ -22,6 +22,7 @@
 #include "equipe/coordenador_equipes.h"
 #include "llm/perfis_agente.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -87,13 +88,29 @@ protected:
         aguardar(Db::instance().upsertConversation(c));
         return c;
     }
+    // Moves the manual clock by `ms`, at most once per real millisecond: a git run or a request
+    // under way takes real time, and a clock moved on every turn of a waiting loop (which spins
+    // as fast as the machine allows when nothing is pending) passes the deadline it runs under
+    // on the same clock before it ends.
+    struct PassosDoRelogio {
+        PassosDoRelogio() { real.start(); }
+        void avancar(qint64 ms) {
+            const qint64 agora = real.elapsed();
+            if (agora <= ultimo) return;
+            ultimo = agora;
+            relogio::RelogioManual::atual()->avancar(ms);
+        }
+        QElapsedTimer real;
+        qint64 ultimo = -1;
+    };
     // Lets the worker's follower poll (its steps run on the manual clock) until the task ends.
     Tarefa ateTerminar(const QString& id) {
         bool terminou = false;
+        PassosDoRelogio passos;
         EXPECT_TRUE(apoio::girarAte([&] {
             // The clock moves in small steps while a turn is in flight: it talks to the loopback
             // stand-in, whose request deadline runs on the same clock.
-            relogio::RelogioManual::atual()->avancar(estado().sessoesDoTurno().conversaOcupada(id) ? 5 : 60);
+            passos.avancar(estado().sessoesDoTurno().conversaOcupada(id) ? 5 : 60);
             const auto t = Tarefas::instance().porId(id);
             terminou =
                 t && t->estado != EstadoTarefa::rodando && !estado().trabalhadores().trabalhadoresAcompanhados().contains(id);
@@ -117,8 +134,9 @@ protected:
         assincrono::soltar([](std::function<QCoro::Task<bool>()> c, std::shared_ptr<std::optional<bool>> r)
                                -> QCoro::Task<> { *r = co_await c(); }(std::move(controle), resposta),
                            u"[teste] "_s);
+        PassosDoRelogio passos;
         EXPECT_TRUE(apoio::girarAte([&] {
-            if (!estado().sessoesDoTurno().conversaOcupada(id)) relogio::RelogioManual::atual()->avancar(20);
+            if (!estado().sessoesDoTurno().conversaOcupada(id)) passos.avancar(20);
             return resposta->has_value();
         })) << "the control never answered";
         return resposta->value_or(false);
@@ -764,8 +782,9 @@ protected:
     }
     // Waits until the queue started the task, then until it ended.
     Tarefa ateSairDaFilaETerminar(const QString& id) {
+        PassosDoRelogio passos;
         EXPECT_TRUE(apoio::girarAte([&] {
-            relogio::RelogioManual::atual()->avancar(20);
+            passos.avancar(20);
             const auto t = Tarefas::instance().porId(id);
             return t && !t->aguardandoVaga;
         })) << "the queue never started " << id.toStdString();
