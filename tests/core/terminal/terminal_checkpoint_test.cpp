@@ -420,7 +420,7 @@ TEST_F(TerminalComCheckpoint, TicketsAreRefusedOrSkippedByTheirRules) {
     for (int lote = 0; lote < 10; ++lote) {
         std::vector<QCoro::Task<std::optional<SnapshotDoProjeto>>> emCurso;
         for (int i = 0; i < 10; ++i)
-            emCurso.push_back(SnapshotsProjeto::antesDeComandoLocal(repo));
+            emCurso.push_back(SnapshotsProjeto::antesDeComandoLocal(objetosDaRaiz(), repo));
         for (std::optional<SnapshotDoProjeto>& s : aguardar(git_paralelo::esperarTodos(std::move(emCurso))))
             cem.push_back(std::move(s));
     }
