@@ -5,8 +5,10 @@
 
 #include "equipe/chat_compartilhado.h"
 
+#include "apoio/tarefa.h"
 #include "core/app_state/servicos.h"
 #include "core/base/assincrono.h"
+#include "core/base/relogio.h"
 #include "core/base/sinal_de_fim.h"
 #include "core/registros/ids.h"
 #include "core/texto/contexto_interno.h"
@@ -182,28 +184,34 @@ TEST_F(RespostaCompartilhada, TheEndReachesTheRoomOrTheAnswerStaysHereShownAsNot
         avancarAte([&] { return !pedidosEm(u"/fila/"_s + fid + u"/pulso"_s).isEmpty(); });
         if (!c.falhas.isEmpty()) conta.falhar("POST", u"/v1/zu/equipe/fila/"_s + fid + u"/fim"_s, c.falhas);
         turno.portao->completar();
-        QList<qint64> intervalos;
-        qsizetype vistos = 0;
         ate([&] { return fins(fid).size() == 1; });
-        vistos = 1;
-        while (vistos < c.tentativas) {
-            intervalos << avancarAte([&] { return fins(fid).size() > vistos; });
-            vistos = fins(fid).size();
+        // Each wait after a refused attempt, and the last one before the answer is marked: the
+        // clock stands still until the end waits on it, and what follows comes when the wait is
+        // over, not a moment before.
+        const auto esperaArmada = [](qint64 ms) {
+            return apoio::girarAte([ms] { return relogio::RelogioManual::atual()->venceEm(ms); }, 10'000);
+        };
+        const qint64 esperas[] = {2'000, 5'000, 8'000, 11'000, 14'000};
+        for (qsizetype vistos = 1; vistos < c.tentativas; ++vistos) {
+            const qint64 espera = esperas[vistos - 1];
+            ASSERT_TRUE(esperaArmada(espera)) << "wait after attempt " << vistos;
+            avancar(espera - 1);
+            girar();
+            EXPECT_EQ(fins(fid).size(), vistos) << "tried again before its wait, after attempt " << vistos;
+            avancar(1);
+            ASSERT_TRUE(apoio::girarAte([&] { return fins(fid).size() > vistos; }, 10'000)) << vistos;
         }
-        // Past the last wait of 17 s, nothing more is sent.
-        // The last wait may be armed late under load (its attempt answered late): the clock goes on
-        // until the answer is done, the wait's length checked below as a lower bound.
-        const qint64 ultimaEspera = avancarAte([&] { return !chat().respondendo(respostaId); }, 60'000);
+        if (c.tentativas == 6) {
+            ASSERT_TRUE(esperaArmada(17'000)) << "the wait after the last attempt";
+            avancar(16'999);
+            girar();
+            EXPECT_TRUE(chat().respondendo(respostaId)) << "marked before the last wait was over";
+            avancar(1);
+        }
+        avancarAte([&] { return !chat().respondendo(respostaId); }, 60'000);
+        // Past the last wait, nothing more is sent.
         avancarAte([] { return false; }, 20'000);
         EXPECT_EQ(fins(fid).size(), c.tentativas);
-        if (c.tentativas == 6) {
-            ASSERT_EQ(intervalos.size(), 5);
-            const qint64 esperados[] = {2'000, 5'000, 8'000, 11'000, 14'000};
-            // Never sooner than its wait (an answer handled late only arms the timer later).
-            for (int i = 0; i < 5; ++i)
-                EXPECT_GE(intervalos[i], esperados[i]) << "wait after attempt " << i;
-            EXPECT_GE(ultimaEspera, 17'000) << "the answer is marked only after the last wait";
-        }
         EXPECT_FALSE(chat().respondendo(respostaId));
         const std::optional<Message> r = local(u"resposta-local"_s);
         ASSERT_TRUE(r);
