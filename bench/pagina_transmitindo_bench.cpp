@@ -49,6 +49,7 @@
 #include "core/app_state/ajustes/ajustes_da_conversa.h"
 #include "core/app_state/app_state.h"
 #include "core/app_state/conversa_aberta/conversa_aberta.h"
+#include "core/app_state/servicos.h"
 #include "core/app_state/lista/lista_de_conversas.h"
 #include "core/app_state/provedores/provedores.h"
 #include "core/app_state/turno/sessoes_do_turno.h"
@@ -743,7 +744,7 @@ int main(int argc, char** argv) {
     AppState::instance().provedores().definirProvedores({perfil});
     Permissoes::instance().aoPedirAutorizacao =
         [](Zona, Capacidade, PedidoDeAutorizacao) -> QCoro::Task<bool> { co_return true; };
-    Updater::instance().definirEnderecoDoManifesto(QUrl(url + u"/manifesto.json"));
+    servicos::updater().definirEnderecoDoManifesto(QUrl(url + u"/manifesto.json"));
 
     tema::aplicar(tema::Modo::claro, 1.0);
     // The reveal runs as on a person's screen.

@@ -6,6 +6,7 @@
 // write ended, writes made and whether they ended in the order they were asked for).
 
 #include "apoio/conta_de_sync_de_teste.h"
+#include "core/app_state/servicos.h"
 #include "core/ssh/canal_sftp.h"
 #include "core/ssh/diario_conexoes.h"
 #include "data/store.h"
@@ -108,7 +109,7 @@ BENCHMARK(BM_SftpCinquentaLeiturasDe1MiB)->Unit(benchmark::kMillisecond)->Iterat
 // of other destinations (a write takes the whole log as it is when its turn comes, so a
 // burst costs a write or two, not one per event).
 void BM_DiarioRajadaDe200Comandos(benchmark::State& estado) {
-    DiarioDeConexoes& diario = DiarioDeConexoes::instance();
+    DiarioDeConexoes& diario = servicos::diarioDeConexoes();
     // The signed-in account the log is kept for, while the burst runs.
     const apoio::ContaDeSyncDeTeste porta{u"conta-do-bench"_s};
     int escritas = 0;
