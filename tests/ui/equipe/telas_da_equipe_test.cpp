@@ -942,7 +942,7 @@ TEST_F(TelasDaEquipe, EveryTabReadsItsPathAgainWhenPulledDownFromItsTop) {
         SCOPED_TRACE(prefixo.toStdString());
         QWidget* aberta = aba<QWidget>(prefixo);
         const auto leituras = [&] { return corpos("GET", a.caminho).size(); };
-        // Its body, once loaded, is the scrolling column that takes a pull.
+        // Its body is the scrolling column that takes a pull.
         QAbstractScrollArea* corpo = nullptr;
         ate([&] {
             corpo = nullptr;
@@ -951,6 +951,9 @@ TEST_F(TelasDaEquipe, EveryTabReadsItsPathAgainWhenPulledDownFromItsTop) {
             return corpo != nullptr;
         });
         ASSERT_NE(corpo, nullptr);
+        // The tasks and memory tabs draw their empty list before the first answer: the body
+        // on screen does not mean the read reached the server yet.
+        ate([&] { return leituras() >= 1; });
         girar();
         const qsizetype antes = leituras();
         ASSERT_GE(antes, 1) << "loaded once when made";

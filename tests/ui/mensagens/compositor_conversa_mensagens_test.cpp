@@ -822,9 +822,15 @@ TEST_F(CompositorDaTela, AVoiceNoteGoesAsAudioAndASmallOrCancelledOneIsDroppedAn
             QTest::mouseClick(tela.findChild<QToolButton*>(u"mensagens-gravacao-cancelar"_s), Qt::LeftButton);
         else
             QTest::mouseClick(rodape().compacto()->botaoDeAcao(), Qt::LeftButton);
-        ASSERT_TRUE(apoio::girarAte([&] { return !rodape().gravando() && !rodape().enviando(); }, 20'000));
+        ASSERT_TRUE(apoio::girarAte([&] { return !rodape().gravando(); }, 20'000));
+        // The stopped file is read on a worker, neither recording nor sending, and deleted
+        // before the note goes: only then is it known whether it goes.
+        ASSERT_TRUE(apoio::girarAte([&] { return !QFile::exists(arquivo); }, 20'000))
+            << "the recording's file stays behind";
         if (c.vai) ++enviados;
-        ASSERT_TRUE(apoio::girarAte([&] { return pedidos("POST", rota).size() == enviados; }, 20'000));
+        // The next recording starts only once the composer is free again.
+        ASSERT_TRUE(apoio::girarAte(
+            [&] { return pedidos("POST", rota).size() == enviados && !rodape().enviando(); }, 20'000));
         girar(50);
         EXPECT_EQ(pedidos("POST", rota).size(), enviados);
         EXPECT_FALSE(QFile::exists(arquivo)) << "the recording's file stays behind";
