@@ -688,12 +688,19 @@ protected:
     void soltarEEsperar(const QString& id) {
         apoio::escreverArquivo(sinal, "");
         // The command's own end first (real time), then the task's monitor notices it: the
-        // manual clock moves only then, so no watch of the mission runs out meanwhile.
+        // manual clock moves only then, so no watch of the mission runs out meanwhile. The
+        // monitor's look at the ended command takes real time too: the clock moves a second at a
+        // time and waits up to 50 ms of real time after each, so it never races ahead of it.
         ate([&] { return lerOuAusente(raiz + u"/src/main.c"_s) == "int x;\n"; });
-        ate([&] {
-            relogio::RelogioManual::atual()->avancar(1'000);
+        const auto acabou = [&] {
             const auto t = Tarefas::instance().porId(id);
             return t && t->estado != models::EstadoTarefa::rodando;
+        };
+        ate([&] {
+            if (acabou()) return true;
+            relogio::RelogioManual::atual()->avancar(1'000);
+            apoio::girarAte(acabou, 50);
+            return acabou();
         });
         ASSERT_EQ(Tarefas::instance().porId(id)->estado, models::EstadoTarefa::terminou);
     }
