@@ -946,6 +946,13 @@ QCoro::Task<ResultadoDaParada> pararArvore(qint64 pid, quint64 inicio, QString m
             co_await esperarFimDosPids(pidsDe(membros), kPassoMs);
             colherAdotados(pidsDe(membros));
             membros = membrosDe(pid, inicio, marca);
+            // One born since the signals went out (a member forked it before it ended) is
+            // asked to end as well: the next step waits for it too.
+            QList<Membro> novos;
+            for (const Membro& m : std::as_const(membros))
+                if (!vistos.contains(m.pid)) novos << m;
+            sinalizarTodos(novos, SIGTERM);
+            sinalizarTodos(novos, SIGCONT);
             anotar();
             if (membros.isEmpty()) break;
         }

@@ -191,6 +191,34 @@ TEST(ProcessoParar, StopsDetachedAndBackgroundDescendants) {
         EXPECT_TRUE(processosCom(s).isEmpty()) << s.toStdString();
 }
 
+// A member born while the stop runs (the root leaves a detached one as it is asked to end) is
+// asked to end as well: a tree whose members all obey ends the stop at once, whatever the clock,
+// so it ends here with the clock standing still.
+TEST(ProcessoParar, AMemberBornDuringTheStopIsAskedToEndToo) {
+    Processo p(sh(u"trap '( sleep 8651 & ); exit 0' TERM; sleep 8652 & wait"_s));
+    ASSERT_TRUE(apoio::aguardar(p.iniciar()));
+    ASSERT_TRUE(ate([&] { return !processosCom(u"sleep 8652"_s).isEmpty(); }));
+    relogio::RelogioManual& manual = relogio::RelogioManual::instalar();
+    struct Volta {
+        ~Volta() { relogio::RelogioManual::desinstalar(); }
+    } volta;
+    std::optional<nucleo::ResultadoDaParada> r;
+    auto parar = [](Processo& p, std::optional<nucleo::ResultadoDaParada>& r) -> QCoro::Task<> {
+        r = co_await p.parar(600, 3000);
+    };
+    QCoro::Task<> parada = parar(p, r);
+    const bool comORelogioParado = apoio::girarAte([&] { return r.has_value(); });
+    EXPECT_TRUE(comORelogioParado) << "the stop waited on a member it never signalled";
+    // Otherwise the clock lets the stop reach its kill, so nothing of the case outlives it.
+    for (int i = 0; i < 10 && !r; ++i) {
+        manual.avancar(1000);
+        apoio::girarAte([&] { return r.has_value(); }, 500);
+    }
+    ASSERT_TRUE(r);
+    EXPECT_TRUE(r->todosEncerrados) << r->frase().toStdString();
+    EXPECT_TRUE(p.membrosVivos().isEmpty());
+}
+
 // A tree several levels deep, with grandchildren that forked twice (one staying in the group,
 // one in a session of its own), stops whole; a neighbouring tree of the same shape started by
 // the same program is left running, every member of it.

@@ -163,16 +163,27 @@ protected:
     static void avancar(int segundos) {
         for (int i = 0; i < segundos; ++i) {
             relogio::RelogioManual::atual()->avancar(1'000);
-            ASSERT_TRUE(girarAte([] {
-                // A live task keeps its launcher's tracking; an ended one (an interruption, say)
-                // has finished everything it started.
-                for (const Tarefa& t : tarefas().tudo()) {
-                    const bool viva = t.estado == EstadoTarefa::rodando || t.estado == EstadoTarefa::pausada;
-                    if (tarefas().acompanhamentos(t.id) > (viva ? 1 : 0)) return false;
-                }
-                return true;
-            }));
+            ASSERT_TRUE(girarAte(verificacoesTerminadas));
         }
+    }
+    // A live task keeps its launcher's tracking; an ended one (an interruption, say) has
+    // finished everything it started.
+    static bool verificacoesTerminadas() {
+        for (const Tarefa& t : tarefas().tudo()) {
+            const bool viva = t.estado == EstadoTarefa::rodando || t.estado == EstadoTarefa::pausada;
+            if (tarefas().acompanhamentos(t.id) > (viva ? 1 : 0)) return false;
+        }
+        return true;
+    }
+    // Starts `comando` once the task's first check (run at once) has ended: a tree that grows
+    // past a limit is then first counted by the check ten seconds later, however fast the
+    // machine lets the command run against that first check.
+    Tarefa iniciarAposAPrimeiraVerificacao(const QString& comando) {
+        apagar("vai");
+        const Tarefa t = iniciar(u"until [ -e '"_s + shims.path() + u"/vai' ]; do sleep 0.05; done; "_s + comando);
+        EXPECT_TRUE(girarAte(verificacoesTerminadas));
+        escrever("vai", {});
+        return t;
     }
     // The first check of a started task (run at once) has ended.
     static void primeiraVerificacao() { avancar(0); girarAte([] { return false; }, 200); }
@@ -322,7 +333,7 @@ TEST_F(RecursosDasTarefas, ATreeAboveItsProcessLimitEndsAtTheFirstCountButOneAtT
     EXPECT_EQ(atual(dentro.id).estado, EstadoTarefa::rodando);
     ASSERT_TRUE(aguardar(tarefas().parar(dentro.id)));
 
-    const Tarefa acima = iniciar(u"for i in $(seq 20); do sleep 300 & done; wait"_s);
+    const Tarefa acima = iniciarAposAPrimeiraVerificacao(u"for i in $(seq 20); do sleep 300 & done; wait"_s);
     ASSERT_TRUE(girarAte([&] { return tamanhoDaArvore(*acima.pid) == 22; }));
     avancar(10);
     const Tarefa fim = atual(acima.id);
@@ -345,7 +356,7 @@ TEST_F(RecursosDasTarefas, DetachedChildrenCountAgainstTheProcessLimitAndEndWith
     aguardar(Store::instance().setMaxProcessosPorTarefaLonga(16));
     // Twenty grandchildren whose parents left: no parent link leads to the task any more, but
     // they carry its mark (this program adopted them).
-    const Tarefa t = iniciar(u"for i in $(seq 20); do ( sleep 301 & ); done; sleep 300"_s);
+    const Tarefa t = iniciarAposAPrimeiraVerificacao(u"for i in $(seq 20); do ( sleep 301 & ); done; sleep 300"_s);
     ASSERT_TRUE(t.pid && t.inicioDoPid);
     auto membros = [&] { return nucleo::membrosDe(*t.pid, *t.inicioDoPid, t.marcaDaArvore).size(); };
     ASSERT_TRUE(girarAte([&] { return membros() >= 23; })) << membros();

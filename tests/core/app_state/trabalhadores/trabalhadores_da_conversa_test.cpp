@@ -780,15 +780,14 @@ protected:
         aguardar(Store::instance().setMaxTarefasLongasSimultaneas(8));
         ASSERT_EQ(Tarefas::instance().limiteParalelas(), 8);
     }
-    // Waits until the queue started the task, then until it ended.
-    Tarefa ateSairDaFilaETerminar(const QString& id) {
-        PassosDoRelogio passos;
+    // Waits until the queue started the task. The clock stands still meanwhile: the start checks
+    // the task's work area with real git runs whose limits of time run on this clock, and a clock
+    // moved past them would end those runs however briefly they really took.
+    void ateSairDaFila(const QString& id) {
         EXPECT_TRUE(apoio::girarAte([&] {
-            passos.avancar(20);
             const auto t = Tarefas::instance().porId(id);
             return t && !t->aguardandoVaga;
         })) << "the queue never started " << id.toStdString();
-        return ateTerminar(id);
     }
     void registrarProjeto() {
         Projeto p;
@@ -853,8 +852,11 @@ TEST_F(TarefasParalelas, TheQueueIsStrictlyFirstInFirstOutAndStartsRealWorkersIn
 
     // One of A's workers ends: the queue starts both, in order, each in its own worktree.
     aguardar(Tarefas::instance().concluirAgente(rodando[0], EstadoTarefa::terminou, u"ok"_s));
-    const Tarefa a = ateSairDaFilaETerminar(deA.id);
-    const Tarefa b = ateSairDaFilaETerminar(deB.id);
+    // Both leave the queue before the clock moves for A's turn: B's start runs right after A's.
+    ateSairDaFila(deA.id);
+    ateSairDaFila(deB.id);
+    const Tarefa a = ateTerminar(deA.id);
+    const Tarefa b = ateTerminar(deB.id);
     for (const Tarefa& t : {a, b})
         for (const EventoTarefa& e : t.eventos)
             EXPECT_NE(e.tipo, u"pausa"_s) << t.id.toStdString() << ": " << e.detalhe.toStdString();
