@@ -336,7 +336,8 @@ TEST_F(AjustesCompartilhados, TheOwnersPromptCarriesItsSettingsToTheRoomOnceAndA
     sair();
     ate([&] {
         avancar(1'000);
-        return std::all_of(esperando.begin(), esperando.end(), [](const QCoro::Task<>& t) { return t.isReady(); });
+        return std::all_of(esperando.begin(), esperando.end(),
+                           [](const QCoro::Task<>& t) { return t.isReady(); });
     });
 }
 
