@@ -10,13 +10,15 @@
 #include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/app_state/envio/fila_de_envio.h"
 #include "core/app_state/servicos.h"
-#include "core/base/assincrono.h"
 #include "core/registros/ids.h"
 #include "data/db.h"
 #include "data/store.h"
 #include "equipe/equipe_apoio.h"
 
+#include <QCoro/QCoroTask>
+#include <algorithm>
 #include <gtest/gtest.h>
+#include <vector>
 
 using namespace equipe_teste;
 using namespace estado_teste;
@@ -289,14 +291,15 @@ TEST_F(AjustesCompartilhados, TheOwnersPromptCarriesItsSettingsToTheRoomOnceAndA
             if (x.value("texto", Json()) == json::utf8(texto)) return true;
         return false;
     };
+    // Each prompt then waits for its turn in the paused room, until its account is gone.
+    std::vector<QCoro::Task<>> esperando;
     const auto perguntarComo = [&](const Conversation& conversa, const QString& quem, const char* nome,
                                    const QString& texto) {
         Message m(app_state::newId(), conversa.id, u"user"_s, {ContentPart::text(texto)}, app_state::nowMs(),
                   app_state::nowMs());
         m.status = QString::fromLatin1(models::statusNaFila);
         aguardar(Db::instance().upsertMessage(m));
-        assincrono::soltar(chat().levarAFila(conversa.id, m, Json{{"id", json::js(quem)}, {"nome", nome}}),
-                           u"[teste] "_s);
+        esperando.push_back(chat().levarAFila(conversa.id, m, Json{{"id", json::js(quem)}, {"nome", nome}}));
         ate([&] { return naSala(texto); });
     };
     const auto perguntar = [&](const QString& texto) { perguntarComo(*c, kAna, "Ana", texto); };
@@ -327,6 +330,15 @@ TEST_F(AjustesCompartilhados, TheOwnersPromptCarriesItsSettingsToTheRoomOnceAndA
     ASSERT_TRUE(dele);
     perguntarComo(*dele, kBruno, "Bruno", u"Dele"_s);
     EXPECT_EQ(patches().size(), 1);
+
+    // Signed out, every wait ends at its next look at the room: the held asks and the pauses
+    // between them run on this case's clock, which is let run until they have.
+    sair();
+    ate([&] {
+        avancar(1'000);
+        return std::all_of(esperando.begin(), esperando.end(),
+                           [](const QCoro::Task<>& t) { return t.isReady(); });
+    });
 }
 
 } // namespace

@@ -480,16 +480,24 @@ QCoro::Task<std::shared_ptr<ConexaoComPc>> PonteDoCelular::_conectar(QString id)
     const PcPareado* p = pc(id);
     if (!p) co_return std::shared_ptr<ConexaoComPc>();
     const PcPareado pareado = *p;
+    const quint64 encerramentos = _encerramentos;
+    const auto encerrada = [&] { return !eu || _encerramentos != encerramentos; };
     const std::optional<QByteArray> privada = co_await _privada(id);
-    if (!eu || !privada) co_return std::shared_ptr<ConexaoComPc>();
+    if (encerrada() || !privada) co_return std::shared_ptr<ConexaoComPc>();
     if (!_estados.contains(id)) _definir(id, u"procurando"_s);
     for (const bool casa : {true, false}) {
         std::shared_ptr<CanalDaPonte> canal = co_await _abrirCano(id, pareado.e, casa, !casa);
-        if (!eu) co_return std::shared_ptr<ConexaoComPc>();
+        if (encerrada()) {
+            if (canal) canal->fechar();
+            co_return std::shared_ptr<ConexaoComPc>();
+        }
         if (!canal) continue;
         try {
             std::shared_ptr<ConexaoComPc> c = co_await ConexaoComPc::abrir(canal, pareado, *privada);
-            if (!eu) co_return std::shared_ptr<ConexaoComPc>();
+            if (encerrada()) {
+                c->fechar();
+                co_return std::shared_ptr<ConexaoComPc>();
+            }
             _conexoes[id] = c;
             c->aoCair = [this, eu, id](ConexaoComPc* caida) {
                 if (!eu) return;
@@ -507,7 +515,7 @@ QCoro::Task<std::shared_ptr<ConexaoComPc>> PonteDoCelular::_conectar(QString id)
         } catch (const std::exception& e) {
             depuracao::escrever(u"[ponte] olá: "_s + QString::fromUtf8(e.what()));
         }
-        if (!eu) co_return std::shared_ptr<ConexaoComPc>();
+        if (encerrada()) co_return std::shared_ptr<ConexaoComPc>();
     }
     _definir(id, u"offline"_s);
     co_return std::shared_ptr<ConexaoComPc>();
@@ -533,6 +541,9 @@ QCoro::Task<> PonteDoCelular::atualizarEstados() {
 }
 
 QCoro::Task<> PonteDoCelular::encerrar() {
+    ++_encerramentos;
+    // A connect after this starts afresh instead of joining an attempt that keeps nothing.
+    _tentativas.clear();
     const auto conexoes = _conexoes;
     for (const auto& c : conexoes)
         c->fechar();

@@ -178,6 +178,8 @@ public:
     // Concurrent calls for one computer share one attempt.
     QCoro::Task<std::shared_ptr<ConexaoComPc>> conectar(QString pc);
     QCoro::Task<> atualizarEstados();
+    // Closes every connection, the ones still being opened included: an attempt under way
+    // when this is called ends with none.
     QCoro::Task<> encerrar();
 
     // Races the endpoints; the first to connect wins, later ones are closed; 3 s at most.
@@ -207,6 +209,8 @@ private:
         espera_com_prazo::Gatilho gatilho;
     };
     QHash<QString, std::shared_ptr<Tentativa>> _tentativas;
+    // Raised by encerrar(): an attempt begun before it keeps no connection it opens.
+    quint64 _encerramentos = 0;
     QHash<QString, QByteArray> _chaves;
 
     QCoro::Task<std::shared_ptr<CanalDaPonte>> _abrirCano(QString pc, QStringList enderecos, bool soCasa,

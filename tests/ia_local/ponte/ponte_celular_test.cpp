@@ -79,6 +79,19 @@ protected:
     std::unique_ptr<PonteDoCelular> celular;
 };
 
+// A case that hands the fixture's phone bridge to an app gives the fixture one of its own back
+// however the case ends (the teardown shuts it down), and shuts the app's down first.
+struct DevolverOCelular {
+    std::unique_ptr<PonteDoCelular>& celular;
+    apoio::CofreNaMemoria& cofre;
+    PonteCelularApp& app;
+    ~DevolverOCelular() {
+        celular = std::make_unique<PonteDoCelular>(
+            std::make_unique<CofreDoSistema>(cofre, [] { return std::optional<QString>(u"conta-1"_s); }));
+        apoio::aguardar(app.ponte().encerrar());
+    }
+};
+
 std::vector<Json> lerChat(FluxoDoChat& f) {
     std::vector<Json> q;
     while (auto j = apoio::aguardar(f.proximo(), 30'000))
@@ -153,6 +166,24 @@ TEST_F(PonteCelular, PareiaGuardaNoCofreEConversaPelaRede) {
     apoio::aguardar(celular->esquecer(pc.pc));
     EXPECT_FALSE(cofre.itens.contains(nomeDaChave));
     EXPECT_EQ(celular->pc(pc.pc), nullptr);
+}
+
+// Shutting down while a connection is still being opened: the attempt keeps nothing it opens
+// (the computer sees its session end), and a connect after the shutdown starts afresh.
+TEST_F(PonteCelular, EncerrarDuranteUmaConexaoNaoDeixaNenhumaAberta) {
+    const PcPareado pc = parear();
+    auto abrindo = celular->conectar(pc.pc);
+    auto juntando = celular->conectar(pc.pc);
+    apoio::aguardar(celular->encerrar());
+    EXPECT_EQ(apoio::aguardar(std::move(abrindo)), nullptr);
+    EXPECT_EQ(apoio::aguardar(std::move(juntando)), nullptr);
+    ASSERT_TRUE(apoio::girarAte([&] { return pcDaPonte->sessoesAtivas() == 0; }, 10'000));
+
+    const auto depois = apoio::aguardar(celular->conectar(pc.pc));
+    ASSERT_TRUE(depois);
+    EXPECT_TRUE(depois->aberta());
+    EXPECT_EQ(celular->estadoDe(pc.pc), u"casa"_s);
+    EXPECT_EQ(pcDaPonte->sessoesAtivas(), 1);
 }
 
 TEST_F(PonteCelular, RevogadoNaRedeNaoTentaORepasseEQuedaEncerraOsChats) {
@@ -327,6 +358,7 @@ TEST_F(PonteCelular, AppAtualizaACada30sNoPrimeiroPlanoEFechaAoSair) {
         ~Desinstalar() { relogio::RelogioManual::desinstalar(); }
     } desinstalar;
     PonteCelularApp app(std::move(celular));
+    DevolverOCelular devolver{celular, cofre, app};
     EXPECT_FALSE(app.relogioArmado()) << "sem PCs pareados, nada a atualizar";
     apoio::aguardar(pcDaPonte->definirUsarNoCelular(true, true));
     const PcPareado pc = apoio::aguardar(app.ponte().parear(convite(), u"Telefone"_s));
@@ -352,10 +384,6 @@ TEST_F(PonteCelular, AppAtualizaACada30sNoPrimeiroPlanoEFechaAoSair) {
     relogio.avancar(1);
     ASSERT_TRUE(apoio::girarAte([&] { return pcDaPonte->sessoesAtivas() == 1; }, 10'000))
         << app.relogioArmado() << " " << app.ponte().estadoDe(pc.pc);
-    celular = std::make_unique<PonteDoCelular>(
-        std::make_unique<CofreDoSistema>(cofre, [] { return std::optional<QString>(u"conta-1"_s); }));
-    apoio::aguardar(app.ponte().encerrar());
-    relogio::RelogioManual::desinstalar();
 }
 
 // The application's own lifecycle reaches the service: hidden or suspended closes the
@@ -363,17 +391,7 @@ TEST_F(PonteCelular, AppAtualizaACada30sNoPrimeiroPlanoEFechaAoSair) {
 // active again refreshes.
 TEST_F(PonteCelular, OCicloDeVidaDoAplicativoChegaAoServico) {
     PonteCelularApp app(std::move(celular));
-    // The fixture gets a phone bridge of its own back however the test ends.
-    struct Devolver {
-        std::unique_ptr<PonteDoCelular>& celular;
-        apoio::CofreNaMemoria& cofre;
-        PonteCelularApp& app;
-        ~Devolver() {
-            celular = std::make_unique<PonteDoCelular>(
-                std::make_unique<CofreDoSistema>(cofre, [] { return std::optional<QString>(u"conta-1"_s); }));
-            apoio::aguardar(app.ponte().encerrar());
-        }
-    } devolver{celular, cofre, app};
+    DevolverOCelular devolver{celular, cofre, app};
     apoio::aguardar(pcDaPonte->definirUsarNoCelular(true, true));
     const PcPareado pc = apoio::aguardar(app.ponte().parear(convite(), u"Telefone"_s));
     ASSERT_TRUE(apoio::aguardar(app.ponte().conectar(pc.pc)));
