@@ -411,7 +411,7 @@ TEST_F(ExecutorDeGit, AMissingGitAndABrokenConfigurationRunNothing) {
 class PerguntaGuardada : public ::testing::Test {
 protected:
     QTemporaryDir pasta;
-    QString raiz, repo, registro, programa, global;
+    QString raiz, repo, registro, programa, global, sistema;
     void SetUp() override {
         raiz = QFileInfo(pasta.path()).canonicalFilePath();
         repo = raiz + u"/repo"_s;
@@ -422,6 +422,8 @@ protected:
         QFile::setPermissions(programa, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         global = raiz + u"/global"_s;
         escreverArquivo(global, "");
+        // Not there yet: the system's file a later case makes.
+        sistema = raiz + u"/sistema"_s;
     }
     qsizetype perguntas() const {
         QFile f(registro);
@@ -432,7 +434,7 @@ protected:
         nucleo::PedidoGit p;
         p.programa = programa;
         p.pasta = onde;
-        p.ambiente = {{u"GIT_CONFIG_GLOBAL"_s, global}};
+        p.ambiente = {{u"GIT_CONFIG_GLOBAL"_s, global}, {u"GIT_CONFIG_SYSTEM"_s, sistema}};
         p.argumentos = {u"status"_s, u"--porcelain"_s};
         p.limites = nucleo::Limites{1 << 20, 60'000};
         const nucleo::ResultadoGit r = aguardar(nucleo::executarGit(std::move(p)));
@@ -460,8 +462,9 @@ protected:
 };
 
 // Whatever the answer was read from changes between two commands (the repository's file, a
-// file it includes, the person's file, a repository made in a subfolder, the shared store of
-// a linked work tree): the next command gets the new answer.
+// file it includes, the person's file, the system's file made where there was none, a
+// repository made in a subfolder, the shared store of a linked work tree, a linked work tree's
+// own file): the next command gets the new answer.
 TEST_F(PerguntaGuardada, EveryChangeOfWhatTheAnswerWasReadFromIsSeenByTheNextCommand) {
     const QString sub = repo + u"/src"_s;
     const QString vinculada = raiz + u"/vinculada"_s;
@@ -480,6 +483,8 @@ TEST_F(PerguntaGuardada, EveryChangeOfWhatTheAnswerWasReadFromIsSeenByTheNextCom
          "filter.um.clean="},
         {"the person's file", repo, [&] { escreverArquivo(global, "[merge \"tres\"]\n\tdriver = x\n"); },
          "merge.tres.driver=false"},
+        {"the system's file, made where there was none", repo,
+         [&] { escreverArquivo(sistema, "[filter \"cinco\"]\n\tprocess = x\n"); }, "filter.cinco.process="},
         {"a repository made in a subfolder", sub,
          [&] {
              apoio::git(sub, {u"init"_s, u"-q"_s});
@@ -491,6 +496,14 @@ TEST_F(PerguntaGuardada, EveryChangeOfWhatTheAnswerWasReadFromIsSeenByTheNextCom
              apoio::git(repo, {u"config"_s, u"merge.quatro.driver"_s, u"x"_s});
          },
          "merge.quatro.driver=false"},
+        {"a linked work tree's own file", vinculada,
+         [&] {
+             apoio::git(repo, {u"config"_s, u"extensions.worktreeConfig"_s, u"true"_s});
+             passarOInstante();
+             rodar(vinculada);
+             apoio::git(vinculada, {u"config"_s, u"--worktree"_s, u"core.sshCommand"_s, u"y"_s});
+         },
+         "core.sshCommand=ssh"},
         {"a file the repository's includes", repo,
          [&] {
              escreverArquivo(raiz + u"/incluido"_s, "");
