@@ -54,9 +54,11 @@ public:
     }
 
     ~ControleQt() override {
-        // Stopped and gone first, so no frame or state reaches a half-destroyed controller.
+        // Gone first, so no frame or state reaches a half-destroyed controller. Not stopped
+        // first: a stop pauses the pipeline and seeks it back to the start, and the decoders'
+        // threads would still be working on that seek (or on one asked just before) while the
+        // player takes the pipeline down; the player's own end takes it down as it is.
         _player->disconnect(this);
-        _player->stop();
         delete _player;
     }
 

@@ -31,7 +31,9 @@
 #include <QTemporaryDir>
 
 #include <cmath>
+#include <fcntl.h>
 #include <limits>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace Qt::StringLiterals;
@@ -64,14 +66,22 @@ QList<Json> eventosDoLog(const QString& evento) {
     return r;
 }
 
-// The CPU ticks a task's tree has spent so far, read from /proc as the monitor reads them.
-quint64 ticksDaArvore(const Tarefa& t) {
+// The CPU ticks a task's tree has spent so far, read from /proc as the monitor reads them, and
+// how many processes it counted them over.
+struct GastoDaArvore {
     quint64 ticks = 0;
+    int membros = 0;
+};
+GastoDaArvore ticksDaArvore(const Tarefa& t) {
+    GastoDaArvore g;
     for (const nucleo::Membro& m : nucleo::membrosDe(*t.pid, t.inicioDoPid.value_or(0), t.marcaDaArvore)) {
         QFile f(u"/proc/"_s + QString::number(m.pid) + u"/stat"_s);
-        if (f.open(QIODevice::ReadOnly)) ticks += tarefas::tempoDeCpuDoStat(f.read(4'096)).value_or(0);
+        if (f.open(QIODevice::ReadOnly)) {
+            g.ticks += tarefas::tempoDeCpuDoStat(f.read(4'096)).value_or(0);
+            ++g.membros;
+        }
     }
-    return ticks;
+    return g;
 }
 
 // The number of processes in a real tree.
@@ -186,7 +196,7 @@ protected:
         return t;
     }
     // The first check of a started task (run at once) has ended.
-    static void primeiraVerificacao() { avancar(0); girarAte([] { return false; }, 200); }
+    static void primeiraVerificacao() { ASSERT_TRUE(girarAte(verificacoesTerminadas)); }
     // A CPU check reads the time the tree spent since the check before over the real time between
     // them, as a share of the whole machine. `marcarGasto` starts that count at the last check;
     // `lerGasto` moves the clock to a second short of the next check, waits until the count is
@@ -195,24 +205,31 @@ protected:
     // of the test clock makes the check read the tree on the other side. The count above starts
     // when the last check has ended, the count below right before it began, so the time the tree
     // spent while that check ran counts against a reading below.
+    // Each process's time is kept in whole ticks, so a count may be up to one tick per process
+    // short of what the tree spent, and the next tick of any of them may land right after the
+    // count: a count above is taken with a tick per process less, one below with a tick more.
+    // Over a short stretch a single tick is a large share of the machine, and no tick at all is
+    // none: without that margin the first few milliseconds of a wait decide it.
     void marcarGasto(const Tarefa& t) {
         gastoDe = t;
         marcar(acimaDesde);
         marcar(abaixoDesde);
     }
     void marcar(std::pair<quint64, QElapsedTimer>& desde) const {
-        desde.first = ticksDaArvore(gastoDe);
+        desde.first = ticksDaArvore(gastoDe).ticks;
         desde.second.start();
     }
-    double gastoPercentual(const std::pair<quint64, QElapsedTimer>& desde) const {
+    double gastoPercentual(const std::pair<quint64, QElapsedTimer>& desde, bool acima) const {
         const double porTick =
             100.0 / double(::sysconf(_SC_CLK_TCK)) / double(::sysconf(_SC_NPROCESSORS_ONLN));
         const double ms = double(std::max<qint64>(desde.second.elapsed(), 1));
-        return double(ticksDaArvore(gastoDe) - desde.first) * porTick * 1'000.0 / ms;
+        const GastoDaArvore agora = ticksDaArvore(gastoDe);
+        const double ticks = double(qint64(agora.ticks - desde.first)) + (acima ? -agora.membros : 1);
+        return std::max(ticks, 0.0) * porTick * 1'000.0 / ms;
     }
     void lerGasto(int segundos, int limite, bool acima) {
         avancar(segundos - 1);
-        const auto lido = [&] { return gastoPercentual(acima ? acimaDesde : abaixoDesde); };
+        const auto lido = [&] { return gastoPercentual(acima ? acimaDesde : abaixoDesde, acima); };
         ASSERT_TRUE(girarAte([&] { return acima ? lido() > 1.5 * limite : lido() < limite / 2.0; }))
             << (acima ? "the tree never got " : "the tree never rested below ") << lido()
             << " % of the machine";
@@ -446,10 +463,13 @@ TEST_F(RecursosDasTarefas,
     EXPECT_LE(tarefas().cpuDaTarefa(parou.id).value_or(100), 1.0);
     ASSERT_TRUE(aguardar(tarefas().parar(parou.id)));
 
+    // At rest for real, blocked reading a pipe: a wait that started a sleep a few times a second
+    // spent a tick now and then, and over the few real milliseconds between the checks of the
+    // hour below one tick reads as a spin.
     const QString vai = shims.path() + u"/vai"_s;
-    const Tarefa acorda = iniciar(
-        u"while [ ! -e '"_s + vai +
-        u"' ]; do sleep 0.2; done; for i in 1 2 3 4 5 6 7 8; do (while :; do :; done) & done; wait"_s);
+    ASSERT_EQ(::mkfifo(QFile::encodeName(vai).constData(), 0600), 0);
+    const Tarefa acorda = iniciar(u"read linha < '"_s + vai +
+                                  u"'; for i in 1 2 3 4 5 6 7 8; do (while :; do :; done) & done; wait"_s);
     primeiraVerificacao();
     // An hour at rest, measured every minute.
     for (int minuto = 0; minuto < 60; ++minuto) {
@@ -458,7 +478,12 @@ TEST_F(RecursosDasTarefas,
     }
     ASSERT_EQ(atual(acorda.id).estado, EstadoTarefa::rodando);
     marcarGasto(acorda);
-    gravar(vai, "");
+    // Opened without waiting once the shell holds the pipe's other end.
+    int pipe = -1;
+    ASSERT_TRUE(girarAte(
+        [&] { return (pipe = ::open(QFile::encodeName(vai).constData(), O_WRONLY | O_NONBLOCK)) >= 0; }));
+    ASSERT_EQ(::write(pipe, "\n", 1), 1);
+    ::close(pipe);
     for (int leitura = 1; leitura <= 3; ++leitura) {
         lerGasto(10, 1, true);
         EXPECT_EQ(atual(acorda.id).estado, leitura < 3 ? EstadoTarefa::rodando : EstadoTarefa::falhou)

@@ -573,6 +573,39 @@ TEST_F(MidiaTeste, VideosPlayHereOrGoToTheSystemsPlayer) {
     EXPECT_EQ(abertos, QList<QUrl>{QUrl::fromLocalFile(em(u"quebrado.mp4"_s))});
 }
 
+// A video closed while a seek is still being carried out goes as it is: no stop on the way out,
+// which pauses the pipeline and seeks it back to the start while the decoders' threads still
+// work on the seek asked before. Closed right after the seek, three times over.
+TEST_F(MidiaTeste, AVideoClosedWhileItSeeksGoesWithoutARewind) {
+    QFile amostra(apoio::pastaDasFontes() + u"/../tests/dados/video/amostra.mp4"_s);
+    ASSERT_TRUE(amostra.open(QIODevice::ReadOnly));
+    escrever(em(u"amostra.mp4"_s), amostra.readAll());
+    for (int vez = 0; vez < 3; ++vez) {
+        SCOPED_TRACE(vez);
+        auto video = std::make_unique<ReprodutorDoVideo>(em(u"amostra.mp4"_s), 0, false);
+        video->resize(320, 180);
+        video->show();
+        ASSERT_TRUE(
+            apoio::girarAte([&] { return video->falhou() || (video->pronto() && video->duracaoMs() > 0); }));
+        ASSERT_TRUE(video->pronto());
+        video->tocar();
+        ASSERT_TRUE(apoio::girarAte([&] { return video->tocando(); }));
+        QObject* tocador = nullptr;
+        for (QObject* o : video->findChildren<QObject*>())
+            if (qstrcmp(o->metaObject()->className(), "QMediaPlayer") == 0) tocador = o;
+        ASSERT_TRUE(tocador) << "the controller plays through Qt Multimedia's player";
+        video->tocar();
+        video->irParaFracao(0.5);
+        QSignalSpy estados(tocador, SIGNAL(playbackStateChanged(QMediaPlayer::PlaybackState)));
+        QSignalSpy posicoes(tocador, SIGNAL(positionChanged(qint64)));
+        ASSERT_TRUE(estados.isValid() && posicoes.isValid());
+        video.reset();
+        EXPECT_EQ(estados.count(), 0) << "the player was stopped on its way out";
+        for (const QList<QVariant>& p : std::as_const(posicoes))
+            EXPECT_NE(p.at(0).toLongLong(), 0) << "the player was sent back to the start on its way out";
+    }
+}
+
 TEST_F(MidiaTeste, TheViewerLightAndDarkAtBothWidths) {
     QImage img(320, 200, QImage::Format_RGB32);
     img.fill(QColor(0x3b, 0x82, 0xf6));
