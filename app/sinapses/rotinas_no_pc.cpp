@@ -110,7 +110,10 @@ QDateTime proxima(const RotinaDaSinapse& rotina) {
 
 QCoro::Task<> sincronizar(SinapsesEstado& estado, Zerudad sinapse,
                           std::optional<QList<RotinaDaSinapse>> anteriores, QHash<QString, QString> daqui) {
-    Automacoes& automacoes = Automacoes::instance();
+    // Without a scheduler on this computer no routine of the companion runs here.
+    Automacoes* agendador = estado.agendador();
+    if (!agendador) co_return;
+    Automacoes& automacoes = *agendador;
     const QString aparelho = automacoes.idAparelho();
     QList<RotinaDaSinapse> locais;
     for (const RotinaDaSinapse& r : sinapse.rotinas)
@@ -178,10 +181,11 @@ QCoro::Task<> sincronizar(SinapsesEstado& estado, Zerudad sinapse,
 }
 
 QCoro::Task<> recuperar(SinapsesEstado& estado, Zerudad sinapse) {
-    if (sinapse.estado == u"pausada") co_return;
+    Automacoes* agendador = estado.agendador();
+    if (sinapse.estado == u"pausada" || !agendador) co_return;
     Tarefas& tarefas = Tarefas::instance();
     const QString conta = estado._conta();
-    const QList<Automacao> foto = Automacoes::instance().todas();
+    const QList<Automacao> foto = agendador->todas();
     for (const Automacao& a : foto) {
         if (a.sinapseId != sinapse.id || !MissoesDaSinapse::podeExecutar(estado, a)) continue;
         // Only the routines still switched on.
@@ -213,7 +217,7 @@ QCoro::Task<> recuperar(SinapsesEstado& estado, Zerudad sinapse) {
             }
         }
         if (retomou) {
-            co_await Automacoes::instance().registrarRetomada(a.id);
+            if (Automacoes* agora = estado.agendador()) co_await agora->registrarRetomada(a.id);
             continue;
         }
         // Everything as it was: the task stopped, its conversation cut short.

@@ -116,8 +116,9 @@ public:
     virtual std::pair<QString, QString> provedorAtivo() = 0;
     // This computer's UTC offset in minutes.
     virtual int fusoAtual() = 0;
-    // This computer's scheduler: its device id names where a computer routine runs, and a
-    // deleted companion's automations leave it. None: no device id, nothing to delete.
+    // This computer's scheduler: its device id names where a computer routine runs, the
+    // routines run and end in it, and a deleted companion's automations leave it. None: no
+    // device id, no routine mirrored or recovered here, nothing to delete.
     virtual Automacoes* agendador() = 0;
     // Deletes a local conversation when it exists (the central state's deletion, so an open
     // one closes too).

@@ -35,7 +35,6 @@
 #include "core/app_state/turno/motor_do_turno.h"
 #include "core/app_state/turno/oferta_de_ferramentas.h"
 #include "core/app_state/turno/sessoes_do_turno.h"
-#include "core/automacoes/automacoes.h"
 #include "core/base/relogio.h"
 #include "core/checkpoints/checkpoints_comandos.h"
 #include "core/conversas/status_na_lista.h"
@@ -409,9 +408,6 @@ ExecucoesExternas& execucoesExternas() {
 }
 RecursosTarefaLonga& recursosDasTarefas() {
     return RecursosTarefaLonga::instance();
-}
-Automacoes& automacoes() {
-    return Automacoes::instance();
 }
 Ditado& ditado() {
     return Ditado::instance();

@@ -87,12 +87,12 @@ TEST_F(Boot, UmaAutomacaoVencidaRodaUmaVezNoFimDoBoot) {
                         {"conversa_id", "c1"},     {"frequencia", "diariamente"},
                         {"proxima_execucao", agora - 3 * 86'400'000LL - 2 * 3'600'000LL}};
     {
-        QFile f(Automacoes::instance().arquivoParaTeste());
+        QFile f(servicos::automacoes().arquivoParaTeste());
         ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
         f.write(json::bytes(Json{{"automacoes", Json::array({registro})}}));
     }
     aguardar(estado().boot());
-    Automacoes& automacoes = Automacoes::instance();
+    Automacoes& automacoes = servicos::automacoes();
     ASSERT_TRUE(automacoes.iniciarExecucao) << "the tasks' hooks installed the starter";
     QList<Automacao> rodadas;
     // The starter the boot installed is replaced only now: the run already happened.

@@ -1,5 +1,6 @@
 #include "ui/automacoes_lumora_page/automacoes_lumora_page.h"
 
+#include "core/app_state/servicos.h"
 #include "core/automacoes/automacoes.h"
 
 #include "apoio/captura.h"
@@ -119,8 +120,8 @@ TEST_F(EditorDeHook, CreateFollowsTheChipsAndTheIdentifierAndGivesAHookSwitchedO
 // The page saves what the editor gives: "Hook criado (desligado): <id>" and a card switched off;
 // a refusal of the catalogue is shown as it came; the switch and the removal reach the file.
 TEST_F(EditorDeHook, ThePageSavesShowsRefusalsSwitchesAndRemoves) {
-    AutomacoesLumoraPage pagina(CatalogoHooksLumora::instance(), plugins,
-                                LojaPlugins::instance(), {}, Automacoes::instance(), {}, {});
+    AutomacoesLumoraPage pagina(CatalogoHooksLumora::instance(), plugins, LojaPlugins::instance(), {},
+                                servicos::automacoes(), {}, {});
     pagina.resize(620, 600);
     pagina.show();
     EXPECT_TRUE(pagina.findChild<QLabel*>(u"sem-hooks"_s));
@@ -274,14 +275,13 @@ TEST_F(EditorDeHook, PluginsByLinkAndFromTheStore) {
     apoio::RetransmissorTls tls(http.porta());
     const auto original = apoio::ClienteTlsDeTeste::instalar(tls.porta());
     bool temHook = false;
-    AutomacoesLumoraPage pagina(CatalogoHooksLumora::instance(), plugins,
-                                LojaPlugins::instance(),
+    AutomacoesLumoraPage pagina(CatalogoHooksLumora::instance(), plugins, LojaPlugins::instance(),
                                 [&] {
                                     ValidadorPluginLumora::Disponiveis d;
                                     if (temHook) d[TipoComponentePlugin::hook] = {u"aviso-de-falha"_s};
                                     return d;
                                 },
-                                Automacoes::instance(), {}, {});
+                                servicos::automacoes(), {}, {});
     pagina.fonteDaLoja = apoio::ClienteTlsDeTeste::endereco(u"/loja.json"_s);
     // Every install shows the plugin's sheet first and is counted after it.
     QStringList fichas;
