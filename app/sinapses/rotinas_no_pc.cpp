@@ -20,10 +20,10 @@ namespace RotinasNoPc {
 
 namespace {
 
-QCoro::Task<> gravarFundo(Conversation conversa, QString estado) {
+QCoro::Task<> gravarFundo(Db& db, Conversation conversa, QString estado) {
     conversa.estadoSegundoPlano = std::move(estado);
     conversa.updatedAt = relogio::agoraMs();
-    co_await Db::instance().upsertConversation(std::move(conversa));
+    co_await db.upsertConversation(std::move(conversa));
 }
 
 FrequenciaAutomacao frequenciaDe(const RotinaDaSinapse& r) {
@@ -183,7 +183,7 @@ QCoro::Task<> sincronizar(SinapsesEstado& estado, Zerudad sinapse,
 QCoro::Task<> recuperar(SinapsesEstado& estado, Zerudad sinapse) {
     Automacoes* agendador = estado.agendador();
     if (sinapse.estado == u"pausada" || !agendador) co_return;
-    Tarefas& tarefas = Tarefas::instance();
+    Tarefas& tarefas = estado.tarefas();
     const QString conta = estado._conta();
     const QList<Automacao> foto = agendador->todas();
     for (const Automacao& a : foto) {
@@ -203,9 +203,9 @@ QCoro::Task<> recuperar(SinapsesEstado& estado, Zerudad sinapse) {
             continue;
         if (tarefa->conversaFilhaId.isEmpty()) continue;
         const std::optional<Conversation> filha =
-            co_await Db::instance().getConversation(tarefa->conversaFilhaId);
+            co_await estado.db().getConversation(tarefa->conversaFilhaId);
         if (!filha || filha->estadoSegundoPlano != u"interrompida" || estado._conta() != conta) continue;
-        co_await gravarFundo(*filha, u"pausada"_s);
+        co_await gravarFundo(estado.db(), *filha, u"pausada"_s);
         const bool pausou = tarefas.trocarParadaEPausada(tarefa->id, true);
         std::exception_ptr falha;
         bool retomou = false;
@@ -223,8 +223,8 @@ QCoro::Task<> recuperar(SinapsesEstado& estado, Zerudad sinapse) {
         // Everything as it was: the task stopped, its conversation cut short.
         tarefas.trocarParadaEPausada(tarefa->id, false);
         const std::optional<Conversation> atual =
-            co_await Db::instance().getConversation(tarefa->conversaFilhaId);
-        co_await gravarFundo(atual.value_or(*filha), u"interrompida"_s);
+            co_await estado.db().getConversation(tarefa->conversaFilhaId);
+        co_await gravarFundo(estado.db(), atual.value_or(*filha), u"interrompida"_s);
         if (falha) std::rethrow_exception(falha);
         throw ErroDeEstado(u"sinapse_recovery_pending"_s);
     }
