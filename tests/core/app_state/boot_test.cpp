@@ -127,7 +127,7 @@ TEST_F(Boot, HooksEditadosAMaoNaoParamOInicio) {
     }
     aguardar(estado().boot());
     QStringList registrados;
-    for (const HookLumora& h : EventosLumora::instance().hooks())
+    for (const HookLumora& h : servicos::eventosLumora().hooks())
         registrados << h.id;
     EXPECT_EQ(registrados, QStringList{QStringLiteral("bom")});
     CatalogoHooksLumora::instance().reiniciarParaTeste();

@@ -1,6 +1,7 @@
 #include "core/hooks_lumora/hooks_lumora.h"
 
 #include "apoio/tarefa.h"
+#include "core/app_state/servicos.h"
 
 #include <QDir>
 #include <QFile>
@@ -17,12 +18,12 @@ protected:
     void SetUp() override {
         QFile::remove(c().arquivoParaTeste());
         limparCopias();
-        EventosLumora::instance().reiniciarParaTeste();
+        servicos::eventosLumora().reiniciarParaTeste();
         c().reiniciarParaTeste();
     }
     void TearDown() override {
         c().reiniciarParaTeste();
-        EventosLumora::instance().reiniciarParaTeste();
+        servicos::eventosLumora().reiniciarParaTeste();
         QFile::remove(c().arquivoParaTeste());
         limparCopias();
     }
@@ -66,7 +67,7 @@ protected:
     }
     static QStringList idsNoBarramento() {
         QStringList ids;
-        for (const HookLumora& h : EventosLumora::instance().hooks())
+        for (const HookLumora& h : servicos::eventosLumora().hooks())
             ids << h.id;
         return ids;
     }
@@ -230,11 +231,12 @@ TEST_F(CatalogoDeHooks, EnabledHooksFromAHandEditedFile) {
     e.tipo = TipoEventoLumora::teste;
     e.conversaId = u"c1"_s;
     bool rodou = false;
-    EventosLumora::instance().registrarExecutor(TipoAcaoHookLumora::http, [&](HookLumora, EventoLumora) -> QCoro::Task<> {
-        rodou = true;
-        co_return;
-    });
-    const auto resultados = aguardar(EventosLumora::instance().emitir(Zona{}, e));
+    servicos::eventosLumora().registrarExecutor(TipoAcaoHookLumora::http,
+                                                [&](HookLumora, EventoLumora) -> QCoro::Task<> {
+                                                    rodou = true;
+                                                    co_return;
+                                                });
+    const auto resultados = aguardar(servicos::eventosLumora().emitir(Zona{}, e));
     ASSERT_EQ(resultados.size(), 2);
     EXPECT_EQ(resultados[0].mensagem, u"Executor não disponível para mcp."_s);
     EXPECT_TRUE(resultados[1].concluido);

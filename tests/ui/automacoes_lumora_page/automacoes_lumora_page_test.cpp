@@ -155,7 +155,7 @@ TEST_F(EditorDeHook, ThePageSavesShowsRefusalsSwitchesAndRemoves) {
               u"Hook criado (desligado): fim-de-tarefa"_s);
     ASSERT_EQ(CatalogoHooksLumora::instance().itens().size(), 2);
     EXPECT_FALSE(CatalogoHooksLumora::instance().itens()[0].habilitado);
-    EXPECT_TRUE(EventosLumora::instance().hooks().isEmpty());
+    EXPECT_TRUE(servicos::eventosLumora().hooks().isEmpty());
 
     QFrame* cartao = nullptr;
     ASSERT_TRUE(apoio::girarAte(
@@ -178,15 +178,15 @@ TEST_F(EditorDeHook, ThePageSavesShowsRefusalsSwitchesAndRemoves) {
     EXPECT_TRUE(apoio::cortados(&pagina).isEmpty()) << apoio::cortados(&pagina).join(u"; "_s).toStdString();
 
     interruptor->click();
-    ASSERT_TRUE(apoio::girarAte([] { return !EventosLumora::instance().hooks().isEmpty(); }, 10'000));
-    EXPECT_EQ(EventosLumora::instance().hooks()[0].id, u"web"_s);
+    ASSERT_TRUE(apoio::girarAte([] { return !servicos::eventosLumora().hooks().isEmpty(); }, 10'000));
+    EXPECT_EQ(servicos::eventosLumora().hooks()[0].id, u"web"_s);
     ASSERT_TRUE(apoio::girarAte(
         [&] { return (cartao = pagina.findChild<QFrame*>(u"hook-web"_s)) != nullptr; }, 5'000));
     auto* remover = cartao->findChild<QAbstractButton*>(u"remover"_s);
     ASSERT_TRUE(remover);
     remover->click();
     ASSERT_TRUE(apoio::girarAte([] { return CatalogoHooksLumora::instance().itens().size() == 1; }, 10'000));
-    EXPECT_TRUE(EventosLumora::instance().hooks().isEmpty());
+    EXPECT_TRUE(servicos::eventosLumora().hooks().isEmpty());
     apoio::aguardar(CatalogoHooksLumora::instance().carregar());
     EXPECT_EQ(CatalogoHooksLumora::instance().itens()[0].id, u"fim-de-tarefa"_s);
 }

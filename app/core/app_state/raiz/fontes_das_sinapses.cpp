@@ -87,7 +87,7 @@ void ligarFontesDasSinapses(AppState& raiz, Preferencias& loja) {
         QObject::connect(&servicos::automacoes(), &Automacoes::mudou, contexto, std::move(aoMudar));
     };
     f.ouvirEventos = [](QObject* contexto, std::function<void(const EventoLumora&)> aoEvento) {
-        QObject::connect(&EventosLumora::instance(), &EventosLumora::emitido, contexto, std::move(aoEvento));
+        QObject::connect(&servicos::eventosLumora(), &EventosLumora::emitido, contexto, std::move(aoEvento));
     };
 
     // The picture of this computer a companion may be given.
