@@ -47,7 +47,6 @@
 #include "core/ferramentas/pesquisa_web.h"
 #include "core/ferramentas/sugestoes_de_chat.h"
 #include "core/fila_prompts/fila_compartilhada.h"
-#include "core/hooks_lumora/hooks_lumora.h"
 #include "core/indice/inteligencia_projeto.h"
 #include "core/integracao_navegador/integracao_navegador.h"
 #include "core/js/motor_js.h"
@@ -453,9 +452,6 @@ CofreObsidian& cofreObsidian() {
 }
 IntegracaoNavegador& integracaoNavegador() {
     return IntegracaoNavegador::instance();
-}
-CatalogoHooksLumora& hooksLumora() {
-    return CatalogoHooksLumora::instance();
 }
 CatalogoPluginsLumora& pluginsLumora() {
     return AppState::instance().pluginsLumora();

@@ -172,7 +172,7 @@ QCoro::Task<> AppState::boot() {
     // Before any hook can run.
     _sessaoDaConta->registrarExecutoresDeHook();
     // The person's hooks reach the bus once their executors are there.
-    co_await CatalogoHooksLumora::instance().carregar();
+    co_await servicos::hooksLumora().carregar();
     _sessaoDaConta->ligarPush();
     sincronia().ligarEspelhosDeMcpEAutomacoes();
     // The automations got their run hooks with the tasks' hooks; now this device's id and

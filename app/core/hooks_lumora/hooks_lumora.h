@@ -36,10 +36,9 @@ QString mensagemDoErro(std::exception_ptr erro);
 class CatalogoHooksLumora : public QObject {
     Q_OBJECT
 public:
-    // The program's catalogue is the root's (core/app_state/raiz/objetos_dos_hooks.cpp).
-    // Transitional: other wings still ask for it here until each takes it from the root.
-    static CatalogoHooksLumora& instance();
-    // Registers the enabled hooks on `bus`, which outlives the catalogue.
+    // The program's catalogue is the root's (core/app_state/raiz/objetos_dos_hooks.cpp),
+    // handed down; a test about the catalogue alone makes its own. It registers the enabled
+    // hooks on `bus`, which outlives it.
     explicit CatalogoHooksLumora(EventosLumora& bus) : _bus(bus) {}
 
     // Reads the file (an unreadable one is copied aside and leaves the catalogue empty),

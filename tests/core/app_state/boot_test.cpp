@@ -115,7 +115,7 @@ TEST_F(Boot, UmaAutomacaoVencidaRodaUmaVezNoFimDoBoot) {
 // a clear address is not registered; the good one is.
 TEST_F(Boot, HooksEditadosAMaoNaoParamOInicio) {
     preparar([](Store&) {});
-    const QString arquivo = CatalogoHooksLumora::instance().arquivoParaTeste();
+    const QString arquivo = servicos::hooksLumora().arquivoParaTeste();
     QDir().mkpath(QFileInfo(arquivo).absolutePath());
     {
         QFile f(arquivo);
@@ -130,7 +130,7 @@ TEST_F(Boot, HooksEditadosAMaoNaoParamOInicio) {
     for (const HookLumora& h : servicos::eventosLumora().hooks())
         registrados << h.id;
     EXPECT_EQ(registrados, QStringList{QStringLiteral("bom")});
-    CatalogoHooksLumora::instance().reiniciarParaTeste();
+    servicos::hooksLumora().reiniciarParaTeste();
     QFile::remove(arquivo);
 }
 

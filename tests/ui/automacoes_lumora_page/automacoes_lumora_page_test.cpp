@@ -46,13 +46,13 @@ protected:
     // The case's own catalogue, on the tests' MCP registry; first, so it outlives what uses it.
     CatalogoPluginsLumora plugins{apoio::mcpDeTeste().mcp};
     void SetUp() override {
-        QFile::remove(CatalogoHooksLumora::instance().arquivoParaTeste());
-        CatalogoHooksLumora::instance().reiniciarParaTeste();
+        QFile::remove(servicos::hooksLumora().arquivoParaTeste());
+        servicos::hooksLumora().reiniciarParaTeste();
         QFile::remove(plugins.arquivoParaTeste());
     }
     void TearDown() override {
-        CatalogoHooksLumora::instance().reiniciarParaTeste();
-        QFile::remove(CatalogoHooksLumora::instance().arquivoParaTeste());
+        servicos::hooksLumora().reiniciarParaTeste();
+        QFile::remove(servicos::hooksLumora().arquivoParaTeste());
         QFile::remove(plugins.arquivoParaTeste());
         tema::aplicar(tema::Modo::claro, 1.0);
     }
@@ -120,7 +120,7 @@ TEST_F(EditorDeHook, CreateFollowsTheChipsAndTheIdentifierAndGivesAHookSwitchedO
 // The page saves what the editor gives: "Hook criado (desligado): <id>" and a card switched off;
 // a refusal of the catalogue is shown as it came; the switch and the removal reach the file.
 TEST_F(EditorDeHook, ThePageSavesShowsRefusalsSwitchesAndRemoves) {
-    AutomacoesLumoraPage pagina(CatalogoHooksLumora::instance(), plugins, LojaPlugins::instance(), {},
+    AutomacoesLumoraPage pagina(servicos::hooksLumora(), plugins, LojaPlugins::instance(), {},
                                 servicos::automacoes(), {}, {});
     pagina.resize(620, 600);
     pagina.show();
@@ -153,8 +153,8 @@ TEST_F(EditorDeHook, ThePageSavesShowsRefusalsSwitchesAndRemoves) {
               u"Hook criado (desligado): web"_s);
     EXPECT_EQ(criar(u"fim-de-tarefa"_s, TipoAcaoHookLumora::notificacao, u"Acabou"_s),
               u"Hook criado (desligado): fim-de-tarefa"_s);
-    ASSERT_EQ(CatalogoHooksLumora::instance().itens().size(), 2);
-    EXPECT_FALSE(CatalogoHooksLumora::instance().itens()[0].habilitado);
+    ASSERT_EQ(servicos::hooksLumora().itens().size(), 2);
+    EXPECT_FALSE(servicos::hooksLumora().itens()[0].habilitado);
     EXPECT_TRUE(servicos::eventosLumora().hooks().isEmpty());
 
     QFrame* cartao = nullptr;
@@ -185,10 +185,10 @@ TEST_F(EditorDeHook, ThePageSavesShowsRefusalsSwitchesAndRemoves) {
     auto* remover = cartao->findChild<QAbstractButton*>(u"remover"_s);
     ASSERT_TRUE(remover);
     remover->click();
-    ASSERT_TRUE(apoio::girarAte([] { return CatalogoHooksLumora::instance().itens().size() == 1; }, 10'000));
+    ASSERT_TRUE(apoio::girarAte([] { return servicos::hooksLumora().itens().size() == 1; }, 10'000));
     EXPECT_TRUE(servicos::eventosLumora().hooks().isEmpty());
-    apoio::aguardar(CatalogoHooksLumora::instance().carregar());
-    EXPECT_EQ(CatalogoHooksLumora::instance().itens()[0].id, u"fim-de-tarefa"_s);
+    apoio::aguardar(servicos::hooksLumora().carregar());
+    EXPECT_EQ(servicos::hooksLumora().itens()[0].id, u"fim-de-tarefa"_s);
 }
 
 TEST_F(EditorDeHook, TheEditorLightDarkAndTranslated) {
@@ -275,7 +275,7 @@ TEST_F(EditorDeHook, PluginsByLinkAndFromTheStore) {
     apoio::RetransmissorTls tls(http.porta());
     const auto original = apoio::ClienteTlsDeTeste::instalar(tls.porta());
     bool temHook = false;
-    AutomacoesLumoraPage pagina(CatalogoHooksLumora::instance(), plugins, LojaPlugins::instance(),
+    AutomacoesLumoraPage pagina(servicos::hooksLumora(), plugins, LojaPlugins::instance(),
                                 [&] {
                                     ValidadorPluginLumora::Disponiveis d;
                                     if (temHook) d[TipoComponentePlugin::hook] = {u"aviso-de-falha"_s};

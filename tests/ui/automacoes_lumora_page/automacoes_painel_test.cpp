@@ -303,7 +303,7 @@ TEST_F(PainelDeAutomacoes, TheFirstRunIsPickedFromNowOn) {
 TEST_F(PainelDeAutomacoes, ThePageListsCreatesSwitchesRunsEditsAndDeletes) {
     QString aberta;
     AutomacoesLumoraPage pagina(
-        CatalogoHooksLumora::instance(), plugins, LojaPlugins::instance(), {}, a(),
+        servicos::hooksLumora(), plugins, LojaPlugins::instance(), {}, a(),
         [&] { return aberta; },
         [](const QString& id) { return id == u"c1" ? u"Planejamento <i>semanal</i>"_s : QString(); });
     pagina.resize(620, 720);

@@ -6,15 +6,13 @@
 #include "core/hooks_lumora/hooks_lumora.h"
 
 // Each made on first use and kept to static destruction, as before: the turns publish on the
-// bus and the boot loads the catalogue onto it.
+// bus, the boot loads the catalogue onto it and the automations page edits it.
 EventosLumora& servicos::eventosLumora() {
     static EventosLumora bus;
     return bus;
 }
 
-// Transitional: the callers that still ask for it by name reach it here until each is handed
-// the root's.
-CatalogoHooksLumora& CatalogoHooksLumora::instance() {
+CatalogoHooksLumora& servicos::hooksLumora() {
     static CatalogoHooksLumora catalogo(servicos::eventosLumora());
     return catalogo;
 }
