@@ -50,7 +50,6 @@
 #include "core/indice/inteligencia_projeto.h"
 #include "core/integracao_navegador/integracao_navegador.h"
 #include "core/js/motor_js.h"
-#include "core/loja_plugins/loja_plugins.h"
 #include "core/lsp/lsp.h"
 #include "core/mcp/estado_mcp.h"
 #include "core/mcp/mcp.h"
@@ -455,9 +454,6 @@ IntegracaoNavegador& integracaoNavegador() {
 }
 CatalogoPluginsLumora& pluginsLumora() {
     return AppState::instance().pluginsLumora();
-}
-LojaPlugins& lojaPlugins() {
-    return LojaPlugins::instance();
 }
 StatusDasConversas& statusDasConversas() {
     return AppState::instance().statusDasConversas();

@@ -120,7 +120,7 @@ TEST_F(EditorDeHook, CreateFollowsTheChipsAndTheIdentifierAndGivesAHookSwitchedO
 // The page saves what the editor gives: "Hook criado (desligado): <id>" and a card switched off;
 // a refusal of the catalogue is shown as it came; the switch and the removal reach the file.
 TEST_F(EditorDeHook, ThePageSavesShowsRefusalsSwitchesAndRemoves) {
-    AutomacoesLumoraPage pagina(servicos::hooksLumora(), plugins, LojaPlugins::instance(), {},
+    AutomacoesLumoraPage pagina(servicos::hooksLumora(), plugins, servicos::lojaPlugins(), {},
                                 servicos::automacoes(), {}, {});
     pagina.resize(620, 600);
     pagina.show();
@@ -275,7 +275,7 @@ TEST_F(EditorDeHook, PluginsByLinkAndFromTheStore) {
     apoio::RetransmissorTls tls(http.porta());
     const auto original = apoio::ClienteTlsDeTeste::instalar(tls.porta());
     bool temHook = false;
-    AutomacoesLumoraPage pagina(servicos::hooksLumora(), plugins, LojaPlugins::instance(),
+    AutomacoesLumoraPage pagina(servicos::hooksLumora(), plugins, servicos::lojaPlugins(),
                                 [&] {
                                     ValidadorPluginLumora::Disponiveis d;
                                     if (temHook) d[TipoComponentePlugin::hook] = {u"aviso-de-falha"_s};

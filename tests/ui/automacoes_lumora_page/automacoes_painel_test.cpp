@@ -303,8 +303,7 @@ TEST_F(PainelDeAutomacoes, TheFirstRunIsPickedFromNowOn) {
 TEST_F(PainelDeAutomacoes, ThePageListsCreatesSwitchesRunsEditsAndDeletes) {
     QString aberta;
     AutomacoesLumoraPage pagina(
-        servicos::hooksLumora(), plugins, LojaPlugins::instance(), {}, a(),
-        [&] { return aberta; },
+        servicos::hooksLumora(), plugins, servicos::lojaPlugins(), {}, a(), [&] { return aberta; },
         [](const QString& id) { return id == u"c1" ? u"Planejamento <i>semanal</i>"_s : QString(); });
     pagina.resize(620, 720);
     pagina.show();
