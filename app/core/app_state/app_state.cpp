@@ -45,7 +45,6 @@
 #include "core/ferramentas/ditado.h"
 #include "core/ferramentas/ferramentas.h"
 #include "core/ferramentas/pesquisa_web.h"
-#include "core/ferramentas/sugestoes_de_chat.h"
 #include "core/fila_prompts/fila_compartilhada.h"
 #include "core/indice/inteligencia_projeto.h"
 #include "core/integracao_navegador/integracao_navegador.h"
@@ -418,9 +417,6 @@ PerfisAgente& perfisAgente() {
 }
 Mcp& mcp() {
     return AppState::instance().mcp();
-}
-SugestoesDeChat& sugestoesDeChat() {
-    return SugestoesDeChat::instance();
 }
 Ambiente& ambiente() {
     return Ambiente::instance();

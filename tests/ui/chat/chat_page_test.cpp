@@ -2534,13 +2534,13 @@ TEST_F(PaginaDoChat, TheUnavailableNoticeAndTheInvitations) {
     EXPECT_EQ(pagina->indisponivel()->objectName(), u"chat-disponivel"_s);
 
     // Three invitations of this conversation; another conversation's never show.
-    SugestoesDeChat::instance().reiniciarParaTeste();
+    servicos::sugestoesDeChat().reiniciarParaTeste();
     for (int i = 1; i <= 3; ++i)
-        SugestoesDeChat::instance().registrar(
+        servicos::sugestoesDeChat().registrar(
             SugestaoDeChat{u"s"_s + QString::number(i), c.id, u"Tema "_s + QString::number(i),
                            u"Explique o tema "_s + QString::number(i),
                            i == 1 ? u"Vale um chat à parte."_s : QString(), i == 2 ? u"site"_s : QString()});
-    SugestoesDeChat::instance().registrar(SugestaoDeChat{u"x"_s, u"outra"_s, u"Outra"_s, u"p"_s, {}, {}});
+    servicos::sugestoesDeChat().registrar(SugestaoDeChat{u"x"_s, u"outra"_s, u"Outra"_s, u"p"_s, {}, {}});
     girar();
     EXPECT_EQ(pagina->convites()->quantos(), 3);
     apoio::salvarCaptura(navegador.get(), u"chat_convites_claro"_s);
@@ -2567,8 +2567,8 @@ TEST_F(PaginaDoChat, TheUnavailableNoticeAndTheInvitations) {
     EXPECT_EQ(estado().conversaAberta().atual()->title, u"Tema 1"_s);
     EXPECT_EQ(composto(), u"Explique o tema 1"_s);
     EXPECT_TRUE(doUsuario(estado().conversaAberta().atual()->id).isEmpty());
-    EXPECT_EQ(SugestoesDeChat::instance().de(c.id).size(), 1);
-    SugestoesDeChat::instance().reiniciarParaTeste();
+    EXPECT_EQ(servicos::sugestoesDeChat().de(c.id).size(), 1);
+    servicos::sugestoesDeChat().reiniciarParaTeste();
 }
 
 TEST_F(PaginaDoChat, TheEmptyScreenAsksTheModeBeforeTheComposerAndItsChipsFillIt) {
