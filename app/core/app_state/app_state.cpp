@@ -42,7 +42,6 @@
 #include "core/desktop/janelas_flutuantes.h"
 #include "core/documentos/previas_de_link.h"
 #include "core/documentos/servidor_previa.h"
-#include "core/ferramentas/ditado.h"
 #include "core/ferramentas/ferramentas.h"
 #include "core/ferramentas/pesquisa_web.h"
 #include "core/fila_prompts/fila_compartilhada.h"
@@ -405,9 +404,6 @@ ExecucoesExternas& execucoesExternas() {
 }
 RecursosTarefaLonga& recursosDasTarefas() {
     return RecursosTarefaLonga::instance();
-}
-Ditado& ditado() {
-    return Ditado::instance();
 }
 LeituraDosProvedores& leituraDosProvedores() {
     return AppState::instance().leituraDosProvedores();

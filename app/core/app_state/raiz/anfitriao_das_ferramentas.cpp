@@ -7,6 +7,7 @@
 #include "core/app_state/raiz/anfitrioes.h"
 #include "core/app_state/servicos.h"
 #include "core/documentos/servidor_previa.h"
+#include "core/ferramentas/ditado.h"
 #include "core/ferramentas/ferramentas.h"
 #include "core/ferramentas/pesquisa_web.h"
 #include "core/ferramentas/sugestoes_de_chat.h"
@@ -71,6 +72,12 @@ SugestoesDeChat& AnfitriaoDasFerramentasDoProcesso::sugestoesDeChat() {
 SugestoesDeChat& servicos::sugestoesDeChat() {
     static SugestoesDeChat sugestoes;
     return sugestoes;
+}
+
+// The root's dictation, made on first use and kept to static destruction, as before.
+Ditado& servicos::ditado() {
+    static Ditado ditado;
+    return ditado;
 }
 
 namespace {
