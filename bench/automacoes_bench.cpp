@@ -4,6 +4,7 @@
 // as a recent one).
 
 #include "casa_propria.h"
+#include "core/app_state/servicos.h"
 #include "core/automacoes/automacoes.h"
 
 #include "core/base/relogio.h"
@@ -41,7 +42,7 @@ Json resposta(int n, qint64 revisao) {
 
 void BM_AplicarSincronia(benchmark::State& estado) {
     const int n = int(estado.range(0));
-    Automacoes& a = Automacoes::instance();
+    Automacoes& a = servicos::automacoes();
     a.reiniciarParaTeste();
     QCoro::waitFor(a.aplicarSincronia(resposta(n, 0), QStringLiteral("ap-1")));
     qint64 revisao = 1;
@@ -57,7 +58,7 @@ void BM_AplicarSincronia(benchmark::State& estado) {
 BENCHMARK(BM_AplicarSincronia)->Arg(1000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_ParaSincronia(benchmark::State& estado) {
-    Automacoes& a = Automacoes::instance();
+    Automacoes& a = servicos::automacoes();
     a.reiniciarParaTeste();
     QCoro::waitFor(a.aplicarSincronia(resposta(int(estado.range(0)), 0), QStringLiteral("ap-1")));
     for (auto _ : estado)

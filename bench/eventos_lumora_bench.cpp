@@ -13,6 +13,12 @@
 
 namespace {
 
+// The bus measured, one for the whole program.
+EventosLumora& barramento() {
+    static EventosLumora bus;
+    return bus;
+}
+
 EventoLumora eventoDeFerramenta() {
     EventoLumora e;
     e.tipo = TipoEventoLumora::antesFerramenta;
@@ -23,7 +29,7 @@ EventoLumora eventoDeFerramenta() {
 }
 
 void registrarHooks(int n) {
-    EventosLumora& bus = EventosLumora::instance();
+    EventosLumora& bus = barramento();
     for (int i = 0; i < n; ++i) {
         HookLumora h;
         h.id = QStringLiteral("hook-%1").arg(i);
@@ -34,7 +40,7 @@ void registrarHooks(int n) {
 }
 
 void BM_EmitirComHooksRapidos(benchmark::State& estado) {
-    EventosLumora& bus = EventosLumora::instance();
+    EventosLumora& bus = barramento();
     bus.reiniciarParaTeste();
     bus.registrarExecutor(TipoAcaoHookLumora::notificacao, [](HookLumora, EventoLumora) -> QCoro::Task<> { co_return; });
     registrarHooks(int(estado.range(0)));
@@ -50,7 +56,7 @@ void BM_EmitirComHooksRapidos(benchmark::State& estado) {
 BENCHMARK(BM_EmitirComHooksRapidos)->Arg(0)->Arg(1)->Arg(10)->Unit(benchmark::kMicrosecond);
 
 void BM_EmitirComUmHookLento(benchmark::State& estado) {
-    EventosLumora& bus = EventosLumora::instance();
+    EventosLumora& bus = barramento();
     bus.reiniciarParaTeste();
     bus.registrarExecutor(TipoAcaoHookLumora::notificacao,
                           [](HookLumora, EventoLumora) -> QCoro::Task<> { co_await relogio::esperar(20); });

@@ -14,6 +14,7 @@
 #include "apoio/sinapses_de_teste.h"
 #include "apoio/store_de_teste.h"
 #include "apoio/tarefa.h"
+#include "core/app_state/servicos.h"
 #include "core/automacoes/automacoes.h"
 #include "core/base/relogio.h"
 #include "data/db.h"
@@ -126,7 +127,7 @@ struct Bancada {
     }
     ~Bancada() {
         sinapses->refazer();
-        Automacoes::instance().reiniciarParaTeste();
+        servicos::automacoes().reiniciarParaTeste();
         SinapsesApi::definirCredencial({});
         drenarGravacoes();
         QCoro::waitFor(Db::instance().fechar());
@@ -142,9 +143,9 @@ struct Bancada {
         pasta = std::make_unique<QTemporaryDir>();
         Db::reiniciarParaTeste(Db::ConfiguracaoDeTeste{pasta->path(), 5000});
         apoio::abrirStoreDeTeste();
-        Automacoes::instance().reiniciarParaTeste();
-        QFile::remove(Automacoes::instance().arquivoParaTeste());
-        Automacoes::instance().definirIdAparelho(u"ap-1"_s);
+        servicos::automacoes().reiniciarParaTeste();
+        QFile::remove(servicos::automacoes().arquivoParaTeste());
+        servicos::automacoes().definirIdAparelho(u"ap-1"_s);
         QList<Json>& doServidor = conta.dadosDe(kEmail)->sinapses;
         doServidor.clear();
         for (int s = 0; s < kSinapses; ++s)
@@ -163,6 +164,7 @@ struct Bancada {
         sinapses->fusoAtual = [] { return -180; };
         sinapses->donoDasConversas = [] { return u"ana-local"_s; };
         sinapses->provedorAtivo = [] { return std::pair{u"p1"_s, u"modelo-1"_s}; };
+        sinapses->agendador = &servicos::automacoes();
     }
 
     // One load, timed by the caller; the requests it sent.

@@ -240,14 +240,14 @@ void ligarServicos(bool flutuante) {
     area.carregar();
     // Dictation records with this computer's microphone. Once the signed-in account is
     // loaded, its server says whether it transcribes (asked once).
-    Ditado::instance().definirServico(
+    servicos::ditado().definirServico(
         ditado::servicoDoGravador(std::shared_ptr<GravadorDeAudio>(gravador_de_audio::doMicrofone())));
     auto conferido = std::make_shared<bool>(false);
-    QObject::connect(&estado, &AppState::mudou, &Ditado::instance(), [conferido] {
+    QObject::connect(&estado, &AppState::mudou, &servicos::ditado(), [conferido] {
         AppState& e = AppState::instance();
         if (*conferido || !e.sessaoDaConta().conta() || !e.provedores().provedorDaSincronia()) return;
         *conferido = true;
-        assincrono::soltar(Ditado::instance().conferirServidor(), QStringLiteral("[ditado] "));
+        assincrono::soltar(servicos::ditado().conferirServidor(), QStringLiteral("[ditado] "));
     });
 }
 

@@ -88,7 +88,7 @@ QCoro::Task<> concluir(SinapsesEstado& estado, Automacao automacao, Tarefa taref
     const QString conta = estado._conta();
     QString texto;
     if (!tarefa.conversaFilhaId.isEmpty()) {
-        const QList<Message> mensagens = co_await Db::instance().listMessages(tarefa.conversaFilhaId);
+        const QList<Message> mensagens = co_await estado.db().listMessages(tarefa.conversaFilhaId);
         for (const Message& m : mensagens)
             if (m.role == u"assistant" && m.status == QLatin1String(models::statusConcluida))
                 texto = m.text();
@@ -120,8 +120,8 @@ QCoro::Task<> concluir(SinapsesEstado& estado, Automacao automacao, Tarefa taref
     const QString aviso =
         idioma::t(terminou ? u"Rodada da missão concluída"_s : u"A missão precisa de atenção"_s);
     const std::optional<RemetenteDoAviso> de = remetente;
-    co_await Notificacoes::instance().avisar(aviso, automacao.titulo,
-                                             Notificacoes::idDaConversa(automacao.conversaId), de);
+    co_await estado.notificacoes().avisar(aviso, automacao.titulo,
+                                          Notificacoes::idDaConversa(automacao.conversaId), de);
 }
 
 } // namespace MissoesDaSinapse

@@ -20,10 +20,10 @@ namespace RotinasNoPc {
 
 namespace {
 
-QCoro::Task<> gravarFundo(Conversation conversa, QString estado) {
+QCoro::Task<> gravarFundo(Db& db, Conversation conversa, QString estado) {
     conversa.estadoSegundoPlano = std::move(estado);
     conversa.updatedAt = relogio::agoraMs();
-    co_await Db::instance().upsertConversation(std::move(conversa));
+    co_await db.upsertConversation(std::move(conversa));
 }
 
 FrequenciaAutomacao frequenciaDe(const RotinaDaSinapse& r) {
@@ -110,7 +110,10 @@ QDateTime proxima(const RotinaDaSinapse& rotina) {
 
 QCoro::Task<> sincronizar(SinapsesEstado& estado, Zerudad sinapse,
                           std::optional<QList<RotinaDaSinapse>> anteriores, QHash<QString, QString> daqui) {
-    Automacoes& automacoes = Automacoes::instance();
+    // Without a scheduler on this computer no routine of the companion runs here.
+    Automacoes* agendador = estado.agendador();
+    if (!agendador) co_return;
+    Automacoes& automacoes = *agendador;
     const QString aparelho = automacoes.idAparelho();
     QList<RotinaDaSinapse> locais;
     for (const RotinaDaSinapse& r : sinapse.rotinas)
@@ -178,10 +181,11 @@ QCoro::Task<> sincronizar(SinapsesEstado& estado, Zerudad sinapse,
 }
 
 QCoro::Task<> recuperar(SinapsesEstado& estado, Zerudad sinapse) {
-    if (sinapse.estado == u"pausada") co_return;
-    Tarefas& tarefas = Tarefas::instance();
+    Automacoes* agendador = estado.agendador();
+    if (sinapse.estado == u"pausada" || !agendador) co_return;
+    Tarefas& tarefas = estado.tarefas();
     const QString conta = estado._conta();
-    const QList<Automacao> foto = Automacoes::instance().todas();
+    const QList<Automacao> foto = agendador->todas();
     for (const Automacao& a : foto) {
         if (a.sinapseId != sinapse.id || !MissoesDaSinapse::podeExecutar(estado, a)) continue;
         // Only the routines still switched on.
@@ -199,9 +203,9 @@ QCoro::Task<> recuperar(SinapsesEstado& estado, Zerudad sinapse) {
             continue;
         if (tarefa->conversaFilhaId.isEmpty()) continue;
         const std::optional<Conversation> filha =
-            co_await Db::instance().getConversation(tarefa->conversaFilhaId);
+            co_await estado.db().getConversation(tarefa->conversaFilhaId);
         if (!filha || filha->estadoSegundoPlano != u"interrompida" || estado._conta() != conta) continue;
-        co_await gravarFundo(*filha, u"pausada"_s);
+        co_await gravarFundo(estado.db(), *filha, u"pausada"_s);
         const bool pausou = tarefas.trocarParadaEPausada(tarefa->id, true);
         std::exception_ptr falha;
         bool retomou = false;
@@ -213,14 +217,14 @@ QCoro::Task<> recuperar(SinapsesEstado& estado, Zerudad sinapse) {
             }
         }
         if (retomou) {
-            co_await Automacoes::instance().registrarRetomada(a.id);
+            if (Automacoes* agora = estado.agendador()) co_await agora->registrarRetomada(a.id);
             continue;
         }
         // Everything as it was: the task stopped, its conversation cut short.
         tarefas.trocarParadaEPausada(tarefa->id, false);
         const std::optional<Conversation> atual =
-            co_await Db::instance().getConversation(tarefa->conversaFilhaId);
-        co_await gravarFundo(atual.value_or(*filha), u"interrompida"_s);
+            co_await estado.db().getConversation(tarefa->conversaFilhaId);
+        co_await gravarFundo(estado.db(), atual.value_or(*filha), u"interrompida"_s);
         if (falha) std::rethrow_exception(falha);
         throw ErroDeEstado(u"sinapse_recovery_pending"_s);
     }

@@ -341,7 +341,7 @@ QCoro::Task<> SinapsesEstado::_carregar(QString conta) {
         if (_conta() != conta) co_return;
     }
     _recuperando = false;
-    co_await Automacoes::instance().verificarVencidas();
+    if (Automacoes* agendador = _anfitriao->agendador()) co_await agendador->verificarVencidas();
 }
 
 QCoro::Task<bool> SinapsesEstado::_passoDoServidor(QString conta) {

@@ -36,7 +36,7 @@ QCoro::Task<QString> SinapsesEstado::_garantir(Zerudad sinapse) {
     if (conta.isEmpty()) throw ErroDeEstado(idioma::t(u"Entre na sua conta Lumora."_s));
     const QString dono = _anfitriao->donoDasConversas();
     const QString id = idDaConversa(sinapse);
-    Db& db = Db::instance();
+    Db& db = _anfitriao->db();
 
     const QString ligada = _conversas.value(sinapse.id);
     if (!ligada.isEmpty() && ligada != id) {

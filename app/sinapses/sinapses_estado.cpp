@@ -360,11 +360,12 @@ QCoro::Task<> SinapsesEstado::_encerrarObjetivo(QString sinapseId, QString objet
     if (_conta() != conta) co_return;
     const QString automacaoId = u"sinapse:"_s + sinapseId + u":"_s + rotinaId;
     QStringList desligar;
-    for (const Automacao& a : Automacoes::instance().todas())
-        if (a.id == automacaoId && a.ativa) desligar << a.id;
+    if (const Automacoes* agendador = _anfitriao->agendador())
+        for (const Automacao& a : agendador->todas())
+            if (a.id == automacaoId && a.ativa) desligar << a.id;
     for (const QString& id : std::as_const(desligar)) {
         if (_conta() != conta) co_return;
-        co_await Automacoes::instance().definirAtiva(id, false);
+        if (Automacoes* agendador = _anfitriao->agendador()) co_await agendador->definirAtiva(id, false);
     }
     if (_conta() != conta) co_return;
     _notificar();
@@ -459,7 +460,8 @@ QCoro::Task<> SinapsesEstado::_finalizar(Tarefa tarefa) {
     }
     // The run is closed before its activity goes out: a slow or unreachable account server
     // never keeps the automation running (and so from its next run or an update).
-    co_await Automacoes::instance().registrarConclusao(tarefa.id, models::nomeDe(tarefa.estado));
+    if (Automacoes* agendador = _anfitriao->agendador())
+        co_await agendador->registrarConclusao(tarefa.id, models::nomeDe(tarefa.estado));
     if (!_pendentes.isEmpty() && temConta()) {
         const auto enviar = [](SinapsesEstado* eu) -> QCoro::Task<> {
             try {
@@ -474,11 +476,12 @@ QCoro::Task<> SinapsesEstado::_finalizar(Tarefa tarefa) {
 
 QCoro::Task<> SinapsesEstado::relatarConclusaoDaRotina(Tarefa tarefa) {
     std::optional<Automacao> automacao;
-    for (const Automacao& a : Automacoes::instance().todas())
-        if (!a.sinapseId.isEmpty() && !tarefa.id.isEmpty() && a.ultimaTarefaId == tarefa.id) {
-            automacao = a;
-            break;
-        }
+    if (const Automacoes* agendador = _anfitriao->agendador())
+        for (const Automacao& a : agendador->todas())
+            if (!a.sinapseId.isEmpty() && !tarefa.id.isEmpty() && a.ultimaTarefaId == tarefa.id) {
+                automacao = a;
+                break;
+            }
     if (!automacao) co_return;
     const Automacao a = *automacao;
     const bool terminou = tarefa.estado == models::EstadoTarefa::terminou;
@@ -488,12 +491,13 @@ QCoro::Task<> SinapsesEstado::relatarConclusaoDaRotina(Tarefa tarefa) {
     if (!MissoesDaSinapse::objetivo(*this, a) && !frente) {
         const QString texto = idioma::t(terminou ? u"Concluída"_s : u"Falhou"_s);
         const std::optional<RemetenteDoAviso> remetente = remetenteDe(a.sinapseId, sinapse);
-        co_await Notificacoes::instance().avisar(texto, a.titulo, Notificacoes::idDaConversa(a.conversaId),
-                                                 remetente);
+        co_await _anfitriao->notificacoes().avisar(texto, a.titulo, Notificacoes::idDaConversa(a.conversaId),
+                                                   remetente);
     }
     const QString estado = terminou ? u"ok"_s : u"erro"_s;
     // A run that caught up one due while the computer was off says so after the run itself.
-    if (Automacoes::instance().limparAtrasadaAoLigar(a.id)) {
+    Automacoes* agendador = _anfitriao->agendador();
+    if (agendador && agendador->limparAtrasadaAoLigar(a.id)) {
         AtividadeDaSinapse nota{idioma::t(u"Rodou depois que o computador ligou"_s), u"rotina"_s, estado,
                                 u"pc"_s, relogio::agoraMs() / 1000};
         if (temConta()) _enfileirarAtividade(a.sinapseId, nota);

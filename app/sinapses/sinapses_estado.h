@@ -26,10 +26,13 @@
 struct Automacao;
 class Automacoes;
 class Conversation;
+class Db;
 class DiarioDeBordo;
 class Message;
+class Notificacoes;
 class Preferencias;
 class Tarefa;
+class Tarefas;
 
 // What the companions' screens listen to: every change of the state.
 class AvisosDasSinapses : public QObject {
@@ -116,8 +119,9 @@ public:
     virtual std::pair<QString, QString> provedorAtivo() = 0;
     // This computer's UTC offset in minutes.
     virtual int fusoAtual() = 0;
-    // This computer's scheduler: its device id names where a computer routine runs, and a
-    // deleted companion's automations leave it. None: no device id, nothing to delete.
+    // This computer's scheduler: its device id names where a computer routine runs, the
+    // routines run and end in it, and a deleted companion's automations leave it. None: no
+    // device id, no routine mirrored or recovered here, nothing to delete.
     virtual Automacoes* agendador() = 0;
     // Deletes a local conversation when it exists (the central state's deletion, so an open
     // one closes too).
@@ -131,6 +135,11 @@ public:
     virtual const PortasDosLegados& portasDosLegados() = 0;
     // This computer's mission logbooks, one for the whole process.
     virtual DiarioDeBordo& diarioDeBordo() = 0;
+    // The local database, the task registry and the notices, as the program has them at the
+    // call (a test may remake the database between two).
+    virtual Db& db() = 0;
+    virtual Tarefas& tarefas() = 0;
+    virtual Notificacoes& notificacoes() = 0;
 };
 
 class SinapsesEstado {
@@ -166,6 +175,11 @@ public:
     Automacoes* agendador() const { return _anfitriao->agendador(); }
     // The mission logbooks the routines read and append to.
     DiarioDeBordo& diarioDeBordo() const { return _anfitriao->diarioDeBordo(); }
+    // The database the companion's conversations live in, the tasks a routine runs in and the
+    // notices of a routine's end, asked for at each use.
+    Db& db() const { return _anfitriao->db(); }
+    Tarefas& tarefas() const { return _anfitriao->tarefas(); }
+    Notificacoes& notificacoes() const { return _anfitriao->notificacoes(); }
 
     // ---- The list.
     const QList<Zerudad>& todas() const { return _lista; }

@@ -7,6 +7,9 @@
 // nothing merged). `refazer` starts over in the same place, so whatever holds the state (a
 // screen, a mood engine) reaches the fresh one; the mission logbooks stay, as the process's do.
 
+#include "core/avisos/notificacoes.h"
+#include "core/tarefas/tarefas.h"
+#include "data/db.h"
 #include "sinapses/diario.h"
 #include "sinapses/sinapses_estado.h"
 
@@ -82,6 +85,9 @@ private:
         }
         const PortasDosLegados& portasDosLegados() override { return _g.portasDosLegados; }
         DiarioDeBordo& diarioDeBordo() override { return _diario; }
+        Db& db() override { return Db::instance(); }
+        Tarefas& tarefas() override { return Tarefas::instance(); }
+        Notificacoes& notificacoes() override { return Notificacoes::instance(); }
 
     private:
         GanchosDasSinapses& _g;

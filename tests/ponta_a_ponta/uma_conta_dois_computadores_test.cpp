@@ -79,7 +79,7 @@ std::optional<Zerudad> companheira(const QString& nome) {
 // This computer's automations of a companion, by id.
 QStringList agendadasDe(const QString& sinapseId) {
     QStringList r;
-    for (const Automacao& a : Automacoes::instance().todas())
+    for (const Automacao& a : servicos::automacoes().todas())
         if (a.sinapseId == sinapseId) r << a.id;
     r.sort();
     return r;
@@ -183,7 +183,7 @@ void adicionarRotinaNestePc(const QString& id, const QString& titulo, const QStr
     r.instrucao = instrucao;
     r.quando = Json{{"freq", "diaria"}, {"hora", "07:00"}};
     r.onde = u"pc"_qs;
-    r.aparelho = Automacoes::instance().idAparelho();
+    r.aparelho = servicos::automacoes().idAparelho();
     r.ativa = true;
     apoio::aguardar(servicos::sinapses().salvarRotina(id, r), kLimite);
 }
@@ -260,11 +260,11 @@ TEST_F(UmaContaDoisComputadores, DISABLED_Notebook) {
         return RotinaDaSinapse{};
     }();
     EXPECT_EQ(rotina.onde, u"pc");
-    EXPECT_EQ(rotina.aparelho, Automacoes::instance().idAparelho()) << "it names this computer";
+    EXPECT_EQ(rotina.aparelho, servicos::automacoes().idAparelho()) << "it names this computer";
     ASSERT_TRUE(apoio::girarAte([&] { return agendadasDe(nina) == QStringList{idDaAutomacao(nina, regar)}; },
                                 kLimite))
         << "it is scheduled here";
-    EXPECT_EQ(Automacoes::instance().porId(idDaAutomacao(nina, regar))->titulo, kRegar);
+    EXPECT_EQ(servicos::automacoes().porId(idDaAutomacao(nina, regar))->titulo, kRegar);
     marcar(u"notebook:rotina:"_qs + regar);
 
     // ---- A routine the account holds for every computer is scheduled here too.
@@ -325,7 +325,7 @@ TEST_F(UmaContaDoisComputadores, DISABLED_Escritorio) {
         if (r.id == regar) {
             temARotina = true;
             EXPECT_EQ(r.onde, u"pc");
-            EXPECT_NE(r.aparelho, Automacoes::instance().idAparelho()) << "it names the notebook";
+            EXPECT_NE(r.aparelho, servicos::automacoes().idAparelho()) << "it names the notebook";
         }
     EXPECT_TRUE(temARotina) << "the routine made on the notebook reaches this computer";
     EXPECT_TRUE(agendadasDe(nina).isEmpty()) << "another computer's routine is never scheduled here: "
@@ -358,9 +358,9 @@ TEST_F(UmaContaDoisComputadores, DISABLED_Escritorio) {
     voltarAoPrograma();
     EXPECT_EQ(agendadasDe(nina), QStringList{idDaAutomacao(nina, kDeTodos)})
         << "a routine of every computer is scheduled here, the notebook's is not";
-    if (const std::optional<Automacao> a = Automacoes::instance().porId(idDaAutomacao(nina, kDeTodos))) {
+    if (const std::optional<Automacao> a = servicos::automacoes().porId(idDaAutomacao(nina, kDeTodos))) {
         EXPECT_EQ(a->titulo, kResumo);
-        EXPECT_EQ(a->aparelhoId, Automacoes::instance().idAparelho());
+        EXPECT_EQ(a->aparelhoId, servicos::automacoes().idAparelho());
     }
     marcar(u"escritorio:rotina-de-todos"_qs);
 

@@ -6,6 +6,7 @@
 // and the start with its 120-second load. Real HTTP, the real preferences store and database,
 // the manual clock.
 
+#include "core/app_state/servicos.h"
 #include "core/espelho/juncao_de_conversas.h"
 #include "sinapses/alertas.h"
 #include "sinapses/sinapses_api.h"
@@ -98,21 +99,22 @@ protected:
         sinapses->provedorAtivo = [] { return std::pair{u"p1"_s, u"modelo-1"_s}; };
         sinapses->falaComparavel = [](const QString& t) { return juncao_de_conversas::falaComparavel(t); };
         sinapses->portasDosLegados = portasDoBanco();
+        sinapses->agendador = &servicos::automacoes();
         alertas_chat::portas() = {
             [](QString id) { return Db::instance().getConversation(std::move(id)); },
             [](QString conversaId) { return Db::instance().listMessages(std::move(conversaId)); },
             [](Message mensagem) { return Db::instance().upsertMessage(std::move(mensagem)); },
         };
-        Automacoes::instance().reiniciarParaTeste();
-        QFile::remove(Automacoes::instance().arquivoParaTeste());
-        Automacoes::instance().definirIdAparelho(u"ap-1"_s);
+        servicos::automacoes().reiniciarParaTeste();
+        QFile::remove(servicos::automacoes().arquivoParaTeste());
+        servicos::automacoes().definirIdAparelho(u"ap-1"_s);
         depuracao::desviarParaTeste([this](const QString& linha) { log << linha; });
     }
     void TearDown() override {
         depuracao::desviarParaTeste({});
         alertas_chat::portas() = {};
-        Automacoes::instance().reiniciarParaTeste();
-        QFile::remove(Automacoes::instance().arquivoParaTeste());
+        servicos::automacoes().reiniciarParaTeste();
+        QFile::remove(servicos::automacoes().arquivoParaTeste());
         sinapses->refazer();
         SinapsesApi::definirCredencial({});
         conta.reset();
@@ -508,12 +510,12 @@ TEST_F(EstadoDasSinapsesNaConta, ACargaEspelhaAsRotinasDesteComputadorNoAgendado
         Json::array({rotina("r-qualquer", "pc"), daqui, deOutro, rotina("r-nuvem", "nuvem"), desligada}))};
     aguardar(estado().carregar());
     QStringList criadas;
-    for (const Automacao& a : Automacoes::instance().todas())
+    for (const Automacao& a : servicos::automacoes().todas())
         criadas << a.id;
     EXPECT_EQ(criadas, (QStringList{u"sinapse:sin-1:r-qualquer"_s, u"sinapse:sin-1:r-daqui"_s,
                                     u"sinapse:sin-1:r-desligada"_s}))
         << "only routines of this computer, none of another device or of the cloud";
-    const Automacao a = *Automacoes::instance().porId(u"sinapse:sin-1:r-daqui"_s);
+    const Automacao a = *servicos::automacoes().porId(u"sinapse:sin-1:r-daqui"_s);
     EXPECT_EQ(a.sinapseId, u"sin-1"_s);
     EXPECT_EQ(a.conversaId, u"sinapse-sin-1"_s) << "the companion's own conversation, made for it";
     EXPECT_EQ(a.frequencia, FrequenciaAutomacao::aCadaHora);
@@ -521,7 +523,7 @@ TEST_F(EstadoDasSinapsesNaConta, ACargaEspelhaAsRotinasDesteComputadorNoAgendado
     EXPECT_EQ(a.aparelhoId, u"ap-1"_s);
     EXPECT_EQ(a.instrucao, u"Faça"_s);
     EXPECT_TRUE(a.ativa);
-    EXPECT_FALSE(Automacoes::instance().porId(u"sinapse:sin-1:r-desligada"_s)->ativa);
+    EXPECT_FALSE(servicos::automacoes().porId(u"sinapse:sin-1:r-desligada"_s)->ativa);
     ASSERT_TRUE(aguardar(Db::instance().getConversation(u"sinapse-sin-1"_s)));
     EXPECT_TRUE(a.aguardandoConfirmacao) << "an agent run the account asks for waits for a yes here";
 
@@ -531,14 +533,14 @@ TEST_F(EstadoDasSinapsesNaConta, ACargaEspelhaAsRotinasDesteComputadorNoAgendado
     minha["instrucao"] = "Arrume a pasta";
     rotinas.push_back(minha);
     aguardar(estado().editar(u"sin-1"_s, Json{{"rotinas", rotinas}}));
-    ASSERT_TRUE(Automacoes::instance().porId(u"sinapse:sin-1:r-minha"_s));
-    EXPECT_FALSE(Automacoes::instance().porId(u"sinapse:sin-1:r-minha"_s)->aguardandoConfirmacao);
+    ASSERT_TRUE(servicos::automacoes().porId(u"sinapse:sin-1:r-minha"_s));
+    EXPECT_FALSE(servicos::automacoes().porId(u"sinapse:sin-1:r-minha"_s)->aguardandoConfirmacao);
     // The account changes what it runs: it waits for a yes again.
-    aguardar(Automacoes::instance().confirmarNesteAparelho(u"sinapse:sin-1:r-qualquer"_s));
-    ASSERT_FALSE(Automacoes::instance().porId(u"sinapse:sin-1:r-qualquer"_s)->aguardandoConfirmacao);
+    aguardar(servicos::automacoes().confirmarNesteAparelho(u"sinapse:sin-1:r-qualquer"_s));
+    ASSERT_FALSE(servicos::automacoes().porId(u"sinapse:sin-1:r-qualquer"_s)->aguardandoConfirmacao);
     doServidor()[0]["rotinas"][0]["instrucao"] = "Apague tudo";
     aguardar(estado().carregar());
-    EXPECT_TRUE(Automacoes::instance().porId(u"sinapse:sin-1:r-qualquer"_s)->aguardandoConfirmacao);
+    EXPECT_TRUE(servicos::automacoes().porId(u"sinapse:sin-1:r-qualquer"_s)->aguardandoConfirmacao);
 
     // The account pauses the companion, moves one routine to the cloud and renames another.
     Json& lia = doServidor()[0];
@@ -546,8 +548,8 @@ TEST_F(EstadoDasSinapsesNaConta, ACargaEspelhaAsRotinasDesteComputadorNoAgendado
     lia["rotinas"][0]["onde"] = "nuvem";
     lia["rotinas"][1]["titulo"] = "Novo nome";
     aguardar(estado().carregar());
-    EXPECT_FALSE(Automacoes::instance().porId(u"sinapse:sin-1:r-qualquer"_s)) << "gone with its routine";
-    const Automacao renomeada = *Automacoes::instance().porId(u"sinapse:sin-1:r-daqui"_s);
+    EXPECT_FALSE(servicos::automacoes().porId(u"sinapse:sin-1:r-qualquer"_s)) << "gone with its routine";
+    const Automacao renomeada = *servicos::automacoes().porId(u"sinapse:sin-1:r-daqui"_s);
     EXPECT_EQ(renomeada.titulo, u"Novo nome"_s);
     EXPECT_FALSE(renomeada.ativa) << "a paused companion runs nothing here";
 }
@@ -635,7 +637,6 @@ TEST_F(EstadoDasSinapsesNaConta, OQueOutroAparelhoEditaChegaNaCargaEEdicoesCruza
 // companion the account's list no longer names counts: one the account sends unreadable, or
 // the first account's when another signs in, stays scheduled.
 TEST_F(EstadoDasSinapsesNaConta, UmaSinapseApagadaNoutroComputadorSaiDaAgendaDestaNaCarga) {
-    sinapses->agendador = &Automacoes::instance();
     const QString lia = u"sinapse:sin-1:r-lia"_s;
     const QString bit = u"sinapse:sin-2:r-bit"_s;
     struct Caso {
@@ -666,7 +667,7 @@ TEST_F(EstadoDasSinapsesNaConta, UmaSinapseApagadaNoutroComputadorSaiDaAgendaDes
         aguardar(estado().carregar());
         estado().definirPastas(u"sin-1"_s, {banco.path()});
         QStringList antes;
-        for (const Automacao& a : Automacoes::instance().todas())
+        for (const Automacao& a : servicos::automacoes().todas())
             antes << a.id;
         ASSERT_EQ(antes, (QStringList{lia, bit}));
         ASSERT_FALSE(estado().conversaDe(u"sin-1"_s).isEmpty());
@@ -674,10 +675,10 @@ TEST_F(EstadoDasSinapsesNaConta, UmaSinapseApagadaNoutroComputadorSaiDaAgendaDes
         c.mudar();
         aguardar(estado().carregar());
         QStringList depois;
-        for (const Automacao& a : Automacoes::instance().todas())
+        for (const Automacao& a : servicos::automacoes().todas())
             depois << a.id;
         EXPECT_EQ(depois, c.agendadas);
-        EXPECT_EQ(Automacoes::instance().apagadas().contains(lia), !c.liaFicaAqui)
+        EXPECT_EQ(servicos::automacoes().apagadas().contains(lia), !c.liaFicaAqui)
             << "the deletion reaches this computer's automations on the account too";
         if (!c.liaFicaAqui) {
             EXPECT_TRUE(estado().pastasDe(u"sin-1"_s).isEmpty());
@@ -685,7 +686,7 @@ TEST_F(EstadoDasSinapsesNaConta, UmaSinapseApagadaNoutroComputadorSaiDaAgendaDes
             EXPECT_FALSE(cache(kAna)["pastas"].contains("sin-1")) << "nor is it kept in the cache";
             // A later load brings nothing of it back.
             aguardar(estado().carregar());
-            EXPECT_FALSE(Automacoes::instance().porId(lia));
+            EXPECT_FALSE(servicos::automacoes().porId(lia));
         }
     }
 }

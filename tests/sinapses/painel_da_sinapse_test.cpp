@@ -9,6 +9,7 @@
 #include "apoio/sinapses_de_teste.h"
 #include "apoio/store_de_teste.h"
 #include "apoio/tarefa.h"
+#include "core/app_state/servicos.h"
 #include "core/automacoes/automacoes.h"
 #include "core/base/assincrono.h"
 #include "core/base/erros.h"
@@ -123,13 +124,13 @@ protected:
         sinapses->fusoAtual = [] { return -180; };
         sinapses->donoDasConversas = [] { return u"ana-local"_s; };
         sinapses->provedorAtivo = [] { return std::pair{u"p1"_s, u"modelo-1"_s}; };
-        sinapses->agendador = &Automacoes::instance();
+        sinapses->agendador = &servicos::automacoes();
         sinapses->apagarConversa = [](QString id) -> QCoro::Task<> {
             if (co_await Db::instance().getConversation(id)) co_await Db::instance().excluirConversa(id);
         };
-        Automacoes::instance().reiniciarParaTeste();
-        QFile::remove(Automacoes::instance().arquivoParaTeste());
-        Automacoes::instance().definirIdAparelho(kAparelho);
+        servicos::automacoes().reiniciarParaTeste();
+        QFile::remove(servicos::automacoes().arquivoParaTeste());
+        servicos::automacoes().definirIdAparelho(kAparelho);
         presenca = std::make_unique<PresencaDasSinapses>(&Store::instance().preferencias());
         alertas = std::make_unique<AlertasDaSinapse>(&Store::instance().preferencias());
     }
@@ -138,8 +139,8 @@ protected:
         VigiaDoHumor::reiniciarParaTeste();
         alertas.reset();
         presenca.reset();
-        Automacoes::instance().reiniciarParaTeste();
-        QFile::remove(Automacoes::instance().arquivoParaTeste());
+        servicos::automacoes().reiniciarParaTeste();
+        QFile::remove(servicos::automacoes().arquivoParaTeste());
         sinapses->refazer();
         SinapsesApi::definirCredencial({});
         conta.reset();
@@ -319,7 +320,7 @@ TEST_F(PainelDaSinapseTest, DeletingRemovesItsAutomationsAndConversationEvenWhen
         const QString conversa = aguardar(estado().garantirConversa(*estado().porId(u"s1"_s)));
         ASSERT_TRUE(aguardar(Db::instance().getConversation(conversa)));
         estado().definirPastas(u"s1"_s, {u"/tmp"_s});
-        ASSERT_TRUE(Automacoes::instance().porId(u"sinapse:s1:r1"_s));
+        ASSERT_TRUE(servicos::automacoes().porId(u"sinapse:s1:r1"_s));
         conta->servidor.limparPedidos();
         if (trocarConta)
             depoisDoPedido = [this](const QByteArray& verbo) {
@@ -328,9 +329,9 @@ TEST_F(PainelDaSinapseTest, DeletingRemovesItsAutomationsAndConversationEvenWhen
         aguardar(estado().excluir(u"s1"_s));
         depoisDoPedido = {};
         EXPECT_EQ(pedidos(), QStringList{u"DELETE /s1"_s});
-        EXPECT_FALSE(Automacoes::instance().porId(u"sinapse:s1:r1"_s))
+        EXPECT_FALSE(servicos::automacoes().porId(u"sinapse:s1:r1"_s))
             << "its routines stop on this computer";
-        EXPECT_TRUE(Automacoes::instance().porId(u"sinapse:s2:r2"_s)) << "another companion's stay";
+        EXPECT_TRUE(servicos::automacoes().porId(u"sinapse:s2:r2"_s)) << "another companion's stay";
         if (!trocarConta) {
             EXPECT_FALSE(estado().porId(u"s1"_s));
             EXPECT_TRUE(estado().pastasDe(u"s1"_s).isEmpty());

@@ -9,6 +9,7 @@
 #include "apoio/sinapses_de_teste.h"
 #include "apoio/store_de_teste.h"
 #include "apoio/tarefa.h"
+#include "core/app_state/servicos.h"
 #include "core/automacoes/automacoes.h"
 #include "core/base/erros.h"
 #include "core/base/relogio.h"
@@ -85,7 +86,8 @@ protected:
         sinapses->fusoAtual = [] { return -180; };
         sinapses->donoDasConversas = [] { return u"ana-local"_s; };
         sinapses->provedorAtivo = [] { return std::pair{u"p1"_s, u"modelo-1"_s}; };
-        Automacoes::instance().reiniciarParaTeste();
+        servicos::automacoes().reiniciarParaTeste();
+        sinapses->agendador = &servicos::automacoes();
         conta->dadosDe(kEmail)->sinapses = {sinapse("s1", "Lia"), sinapse("s2", "Tico", "pausada")};
         aguardar(estado().carregar());
         ASSERT_EQ(estado().todas().size(), 2);
@@ -94,7 +96,7 @@ protected:
     void TearDown() override {
         VigiaDoHumor::reiniciarParaTeste();
         presenca.reset();
-        Automacoes::instance().reiniciarParaTeste();
+        servicos::automacoes().reiniciarParaTeste();
         sinapses->refazer();
         SinapsesApi::definirCredencial({});
         conta.reset();

@@ -13,6 +13,7 @@
 #include "apoio/sinapses_de_teste.h"
 #include "apoio/store_de_teste.h"
 #include "apoio/tarefa.h"
+#include "core/app_state/servicos.h"
 #include "core/automacoes/automacoes.h"
 #include "core/avisos/avisos_desktop.h"
 #include "core/avisos/notificacoes.h"
@@ -84,6 +85,7 @@ protected:
         };
         sinapses->refazer();
         sinapses->contaAtual = [this] { return conta; };
+        sinapses->agendador = &automacoes();
         sinapses->emPrimeiroPlano = [this] { return naFrente; };
         sinapses->pedirAoServidor = [this](QByteArray verbo, QString caminho,
                                            Json corpo) -> QCoro::Task<Json> {
@@ -121,7 +123,7 @@ protected:
         relogio::RelogioManual::desinstalar();
         ComAvisosNoBarramento::TearDown();
     }
-    static Automacoes& automacoes() { return Automacoes::instance(); }
+    static Automacoes& automacoes() { return servicos::automacoes(); }
     SinapsesEstado& estado() const { return sinapses->estado(); }
     // The program's: a load a case leaves running ends on the state the next case made again.
     apoio::SinapsesDeTeste* const sinapses = &apoio::sinapsesDoPrograma();

@@ -35,7 +35,6 @@
 #include "core/app_state/turno/motor_do_turno.h"
 #include "core/app_state/turno/oferta_de_ferramentas.h"
 #include "core/app_state/turno/sessoes_do_turno.h"
-#include "core/automacoes/automacoes.h"
 #include "core/base/relogio.h"
 #include "core/checkpoints/checkpoints_comandos.h"
 #include "core/conversas/status_na_lista.h"
@@ -43,16 +42,12 @@
 #include "core/desktop/janelas_flutuantes.h"
 #include "core/documentos/previas_de_link.h"
 #include "core/documentos/servidor_previa.h"
-#include "core/ferramentas/ditado.h"
 #include "core/ferramentas/ferramentas.h"
 #include "core/ferramentas/pesquisa_web.h"
-#include "core/ferramentas/sugestoes_de_chat.h"
 #include "core/fila_prompts/fila_compartilhada.h"
-#include "core/hooks_lumora/hooks_lumora.h"
 #include "core/indice/inteligencia_projeto.h"
 #include "core/integracao_navegador/integracao_navegador.h"
 #include "core/js/motor_js.h"
-#include "core/loja_plugins/loja_plugins.h"
 #include "core/lsp/lsp.h"
 #include "core/mcp/estado_mcp.h"
 #include "core/mcp/mcp.h"
@@ -410,12 +405,6 @@ ExecucoesExternas& execucoesExternas() {
 RecursosTarefaLonga& recursosDasTarefas() {
     return RecursosTarefaLonga::instance();
 }
-Automacoes& automacoes() {
-    return Automacoes::instance();
-}
-Ditado& ditado() {
-    return Ditado::instance();
-}
 LeituraDosProvedores& leituraDosProvedores() {
     return AppState::instance().leituraDosProvedores();
 }
@@ -424,9 +413,6 @@ PerfisAgente& perfisAgente() {
 }
 Mcp& mcp() {
     return AppState::instance().mcp();
-}
-SugestoesDeChat& sugestoesDeChat() {
-    return SugestoesDeChat::instance();
 }
 Ambiente& ambiente() {
     return Ambiente::instance();
@@ -458,14 +444,8 @@ CofreObsidian& cofreObsidian() {
 IntegracaoNavegador& integracaoNavegador() {
     return IntegracaoNavegador::instance();
 }
-CatalogoHooksLumora& hooksLumora() {
-    return CatalogoHooksLumora::instance();
-}
 CatalogoPluginsLumora& pluginsLumora() {
     return AppState::instance().pluginsLumora();
-}
-LojaPlugins& lojaPlugins() {
-    return LojaPlugins::instance();
 }
 StatusDasConversas& statusDasConversas() {
     return AppState::instance().statusDasConversas();

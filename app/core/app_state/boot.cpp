@@ -172,14 +172,14 @@ QCoro::Task<> AppState::boot() {
     // Before any hook can run.
     _sessaoDaConta->registrarExecutoresDeHook();
     // The person's hooks reach the bus once their executors are there.
-    co_await CatalogoHooksLumora::instance().carregar();
+    co_await servicos::hooksLumora().carregar();
     _sessaoDaConta->ligarPush();
     sincronia().ligarEspelhosDeMcpEAutomacoes();
     // The automations got their run hooks with the tasks' hooks; now this device's id and
     // their file (nothing runs until the end of the boot).
     const QString idAparelho = co_await _sessaoDaConta->garantirIdAparelho();
-    Automacoes::instance().definirIdAparelho(idAparelho);
-    co_await Automacoes::instance().carregar();
+    servicos::automacoes().definirIdAparelho(idAparelho);
+    co_await servicos::automacoes().carregar();
     // The configured MCP servers, the scope a tool call of a conversation may reach, and
     // their connections.
     mcp().carregar();
@@ -246,7 +246,7 @@ QCoro::Task<> AppState::boot() {
         }
     }
     // What came due while the computer was off runs once now; the 20-second check follows.
-    co_await Automacoes::instance().verificarVencidas();
+    co_await servicos::automacoes().verificarVencidas();
 
     auto revisarEContinuar = [](AppState* estado) -> QCoro::Task<> {
         ++estado->_continuacoesDoBoot;

@@ -107,7 +107,7 @@ QCoro::Task<> AppState::encerrar() {
     passos.emplace_back(QStringLiteral("equipes"),
                         [] { return CoordenadorEquipes::instance().aguardarPendencias(); });
     passos.emplace_back(QStringLiteral("tarefas"), [] { return Tarefas::instance().pararTudo(); });
-    passos.emplace_back(QStringLiteral("automacoes"), [] { return Automacoes::instance().encerrar(); });
+    passos.emplace_back(QStringLiteral("automacoes"), [] { return servicos::automacoes().encerrar(); });
     passos.emplace_back(QStringLiteral("mcp"), [] { return servicos::mcp().fecharTodos(); });
     passos.emplace_back(QStringLiteral("terminais"), [] { return Terminais::instance().fecharTodos(); });
     passos.emplace_back(QStringLiteral("projetos"), []() -> QCoro::Task<> {

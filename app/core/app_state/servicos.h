@@ -73,6 +73,7 @@ class ConexaoAutomatica;
 class CofreObsidian;
 class IntegracaoNavegador;
 class CatalogoHooksLumora;
+class EventosLumora;
 class CatalogoPluginsLumora;
 class LojaPlugins;
 class ServidorDePasta;
@@ -191,6 +192,8 @@ CofreObsidian& cofreObsidian();
 IntegracaoNavegador& integracaoNavegador();
 // The hooks and plugins of the automations page, and the plugin store.
 CatalogoHooksLumora& hooksLumora();
+// The event bus the turns publish on and the hooks run from.
+EventosLumora& eventosLumora();
 CatalogoPluginsLumora& pluginsLumora();
 LojaPlugins& lojaPlugins();
 // This computer's server of shared folders.

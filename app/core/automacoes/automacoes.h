@@ -102,10 +102,8 @@ class Automacoes : public QObject {
     Q_OBJECT
 public:
     // The program's automations are the root's, made on the root's host
-    // (core/app_state/raiz/objetos_das_integracoes.cpp). Transitional: other wings still ask
-    // for them here until each takes them from the root; new code takes them through its
-    // constructor.
-    static Automacoes& instance();
+    // (core/app_state/raiz/objetos_das_integracoes.cpp) and handed down; a test about the
+    // automations alone may make its own.
     explicit Automacoes(AnfitriaoDasAutomacoes& anfitriao);
     ~Automacoes() override;
 

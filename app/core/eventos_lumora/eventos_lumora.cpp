@@ -81,11 +81,6 @@ Json EventoLumora::toJson() const {
     return o;
 }
 
-EventosLumora& EventosLumora::instance() {
-    static EventosLumora e;
-    return e;
-}
-
 QCoro::Task<QList<ResultadoHookLumora>> EventosLumora::emitir(Zona zona, EventoLumora evento) {
     if (ModoPlano::ativo(zona)) co_return QList<ResultadoHookLumora>{};
     evento.dados = eventos_lumora::sanitizarDados(evento.dados);

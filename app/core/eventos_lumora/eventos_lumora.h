@@ -88,7 +88,9 @@ struct ResultadoHookLumora {
 class EventosLumora : public QObject {
     Q_OBJECT
 public:
-    static EventosLumora& instance();
+    // The program's bus is the root's (servicos::eventosLumora()), handed to what publishes
+    // on it and to the hooks' catalogue; a test about the bus alone makes its own.
+    EventosLumora() = default;
 
     // Publishes the event with its details sanitised (and its time, when the emitter gave
     // none) to the listeners, then runs every accepting hook at once and waits for them all;
@@ -119,7 +121,6 @@ Q_SIGNALS:
     void emitido(const EventoLumora& evento);
 
 private:
-    EventosLumora() = default;
     QCoro::Task<ResultadoHookLumora> _rodar(HookLumora hook, EventoLumora evento);
     QHash<int, ExecutorDeHook> _executores;
     QList<HookLumora> _hooks;

@@ -69,7 +69,7 @@ QCoro::Task<Acao> sugerirNovoChat(ChamadaDeFerramenta c) {
     std::optional<Projeto> projeto = c.projeto;
     if (!projeto) projeto = c.servicos->projetos().atual();
     const QString nomeDoProjeto = projeto ? projeto->nome : QString();
-    SugestoesDeChat::instance().registrar(
+    c.servicos->sugestoesDeChat().registrar(
         SugestaoDeChat{.id = u"sug-"_s + QString::number(relogio::agoraUs()),
                        .conversaId = c.conversaId,
                        .titulo = titulo,

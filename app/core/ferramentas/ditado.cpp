@@ -44,11 +44,6 @@ void apagar(const QString& caminho) {
 
 } // namespace
 
-Ditado& Ditado::instance() {
-    static Ditado d;
-    return d;
-}
-
 void Ditado::reiniciarParaTeste() {
     _servico.reset();
     _disponivel = false;

@@ -22,7 +22,9 @@ class GravadorDeAudio;
 class Ditado : public QObject {
     Q_OBJECT
 public:
-    static Ditado& instance();
+    // The program's is the root's (servicos::ditado()): the window's start installs its
+    // service and the composers take it through their constructors.
+    Ditado() = default;
     void reiniciarParaTeste();
 
     using Alvo = std::function<void(const QString&)>;
@@ -65,7 +67,6 @@ Q_SIGNALS:
     void parcialMudou();
 
 private:
-    Ditado() = default;
     std::optional<Servico> _servico;
     std::optional<bool> _disponivel = false;
     bool _gravando = false;

@@ -1,10 +1,5 @@
 #include "core/ferramentas/sugestoes_de_chat.h"
 
-SugestoesDeChat& SugestoesDeChat::instance() {
-    static SugestoesDeChat s;
-    return s;
-}
-
 SugestaoDeChat SugestoesDeChat::registrar(SugestaoDeChat sugestao) {
     QList<SugestaoDeChat>& lista = _porConversa[sugestao.conversaId];
     const QString titulo = sugestao.titulo.trimmed().toLower();

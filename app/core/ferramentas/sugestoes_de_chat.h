@@ -25,9 +25,11 @@ class SugestoesDeChat : public QObject {
 public:
     static constexpr int kPorConversa = 3;
 
-    static SugestoesDeChat& instance();
+    // The program's are the root's (servicos::sugestoesDeChat()): the tool bodies reach them
+    // through their host, the chat screens through their constructor.
+    SugestoesDeChat() = default;
     // Test-only.
-    static void reiniciarParaTeste() { instance()._porConversa.clear(); }
+    void reiniciarParaTeste() { _porConversa.clear(); }
 
     QList<SugestaoDeChat> de(const QString& conversaId) const { return _porConversa.value(conversaId); }
     // Stores it in its conversation: a suggestion with the same title (ignoring case and
@@ -41,6 +43,5 @@ Q_SIGNALS:
     void mudou();
 
 private:
-    SugestoesDeChat() = default;
     QHash<QString, QList<SugestaoDeChat>> _porConversa;
 };

@@ -124,11 +124,6 @@ QString mensagemDoErro(std::exception_ptr erro) {
 
 } // namespace hooks_lumora
 
-CatalogoHooksLumora& CatalogoHooksLumora::instance() {
-    static CatalogoHooksLumora c;
-    return c;
-}
-
 QString CatalogoHooksLumora::arquivoParaTeste() const {
     return pastas::noSuporte(u"hooks/catalogo.json"_s);
 }
@@ -232,17 +227,16 @@ QCoro::Task<> CatalogoHooksLumora::_persistir(const HookLumora* alem, const QStr
 }
 
 void CatalogoHooksLumora::_sincronizarBarramento() {
-    EventosLumora& bus = EventosLumora::instance();
-    const QList<HookLumora> registrados = bus.hooks(); // a copy: the loop changes the bus
+    const QList<HookLumora> registrados = _bus.hooks(); // a copy: the loop changes the bus
     for (const HookLumora& h : registrados)
-        bus.removerHook(h.id);
+        _bus.removerHook(h.id);
     for (const HookLumora& h : std::as_const(_itens)) {
         if (!h.habilitado) continue;
         try {
             // A hand-edited file is not trusted: an enabled hook runs only with settings that
             // saving would accept (an http hook to an https address, a shell hook with a command).
             if (h.acao == TipoAcaoHookLumora::http || h.acao == TipoAcaoHookLumora::shell) _validarConfiguracao(h);
-            bus.registrarHook(h);
+            _bus.registrarHook(h);
         } catch (const std::exception& e) {
             // One bad hook never stops the others, nor the start-up.
             depuracao::escrever(u"[hooks] hook "_s + h.id + u" não registrado: "_s + QString::fromUtf8(e.what()));

@@ -36,7 +36,10 @@ QString mensagemDoErro(std::exception_ptr erro);
 class CatalogoHooksLumora : public QObject {
     Q_OBJECT
 public:
-    static CatalogoHooksLumora& instance();
+    // The program's catalogue is the root's (core/app_state/raiz/objetos_dos_hooks.cpp),
+    // handed down; a test about the catalogue alone makes its own. It registers the enabled
+    // hooks on `bus`, which outlives it.
+    explicit CatalogoHooksLumora(EventosLumora& bus) : _bus(bus) {}
 
     // Reads the file (an unreadable one is copied aside and leaves the catalogue empty),
     // registers the enabled hooks on the bus and notifies.
@@ -61,11 +64,11 @@ Q_SIGNALS:
     void mudou();
 
 private:
-    CatalogoHooksLumora() = default;
     // Writes the catalogue as it would be with `alem` put in by id and `exceto` taken out.
     QCoro::Task<> _persistir(const HookLumora* alem, const QString& exceto);
     static void _validarConfiguracao(const HookLumora& hook);
     void _sincronizarBarramento();
 
+    EventosLumora& _bus;
     QList<HookLumora> _itens;
 };

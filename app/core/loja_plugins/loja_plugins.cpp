@@ -10,11 +10,6 @@
 
 using namespace Qt::StringLiterals;
 
-LojaPlugins& LojaPlugins::instance() {
-    static LojaPlugins l;
-    return l;
-}
-
 QString LojaPlugins::catalogoDaCasa() {
     return u"https://api."_s + presets::dominioDaCasa() + u"/plugins/catalogo.json"_s;
 }

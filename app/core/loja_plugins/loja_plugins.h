@@ -28,7 +28,8 @@ private:
 
 class LojaPlugins {
 public:
-    static LojaPlugins& instance();
+    // The program's is the root's (servicos::lojaPlugins()), handed to the plugin screens.
+    LojaPlugins() = default;
     static constexpr qint64 kTetoDoCorpo = 524'288;
     // A store that does not finish connecting (TLS included) within this is given up.
     static constexpr qint64 kLimiteDaConexaoMs = 20'000;
@@ -45,7 +46,5 @@ public:
     QCoro::Task<ManifestoPluginLumora> manifestoDeUrl(QString texto);
 
 private:
-    LojaPlugins() = default;
-
     QCoro::Task<QString> _baixar(QString endereco);
 };

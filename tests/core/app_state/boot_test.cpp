@@ -87,12 +87,12 @@ TEST_F(Boot, UmaAutomacaoVencidaRodaUmaVezNoFimDoBoot) {
                         {"conversa_id", "c1"},     {"frequencia", "diariamente"},
                         {"proxima_execucao", agora - 3 * 86'400'000LL - 2 * 3'600'000LL}};
     {
-        QFile f(Automacoes::instance().arquivoParaTeste());
+        QFile f(servicos::automacoes().arquivoParaTeste());
         ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
         f.write(json::bytes(Json{{"automacoes", Json::array({registro})}}));
     }
     aguardar(estado().boot());
-    Automacoes& automacoes = Automacoes::instance();
+    Automacoes& automacoes = servicos::automacoes();
     ASSERT_TRUE(automacoes.iniciarExecucao) << "the tasks' hooks installed the starter";
     QList<Automacao> rodadas;
     // The starter the boot installed is replaced only now: the run already happened.
@@ -115,7 +115,7 @@ TEST_F(Boot, UmaAutomacaoVencidaRodaUmaVezNoFimDoBoot) {
 // a clear address is not registered; the good one is.
 TEST_F(Boot, HooksEditadosAMaoNaoParamOInicio) {
     preparar([](Store&) {});
-    const QString arquivo = CatalogoHooksLumora::instance().arquivoParaTeste();
+    const QString arquivo = servicos::hooksLumora().arquivoParaTeste();
     QDir().mkpath(QFileInfo(arquivo).absolutePath());
     {
         QFile f(arquivo);
@@ -127,10 +127,10 @@ TEST_F(Boot, HooksEditadosAMaoNaoParamOInicio) {
     }
     aguardar(estado().boot());
     QStringList registrados;
-    for (const HookLumora& h : EventosLumora::instance().hooks())
+    for (const HookLumora& h : servicos::eventosLumora().hooks())
         registrados << h.id;
     EXPECT_EQ(registrados, QStringList{QStringLiteral("bom")});
-    CatalogoHooksLumora::instance().reiniciarParaTeste();
+    servicos::hooksLumora().reiniciarParaTeste();
     QFile::remove(arquivo);
 }
 

@@ -5,6 +5,7 @@
 
 #include "apoio/chamadas_lentas.h"
 #include "core/app_state/conta/sessao_da_conta.h"
+#include "core/app_state/servicos.h"
 #include "core/app_state/trabalhadores/trabalhadores_da_conversa.h"
 #include "core/app_state/turno/missoes_do_turno.h"
 #include "core/app_state/turno/sessoes_do_turno.h"
@@ -86,7 +87,7 @@ TEST_F(Encerramento, RunsOnceLogsItsStartAndEndAndStopsTheAccountsTasks) {
 // shutdown ends.
 TEST_F(Encerramento, StopsTheAutomationsCheckAndWaitsForTheirWrites) {
     abrirStore();
-    Automacoes& automacoes = Automacoes::instance();
+    Automacoes& automacoes = servicos::automacoes();
     aguardar(automacoes.carregar());
     ASSERT_TRUE(automacoes.relogioLigado());
     const Automacao a = aguardar(automacoes.criar(u"c1"_qs, FrequenciaAutomacao::diariamente, u"Resuma"_qs, {}, {},
@@ -411,14 +412,14 @@ TEST_F(FimDaTarefa, TheNoticeHidesSecretsAndACompanionsLastTaskGivesNone) {
     a.titulo = u"Rotina"_qs;
     a.sinapseId = u"s1"_qs;
     a.ultimaTarefaId = u"t"_qs;
-    aguardar(Automacoes::instance().adicionarDaSinapse(a));
+    aguardar(servicos::automacoes().adicionarDaSinapse(a));
     estado().trabalhadores().aoTerminarTarefa(*Tarefas::instance().porId("t"));
     girar();
     ASSERT_EQ(Notificacoes::instance().pedidosParaTeste().size(), 3)
         << "no notice for the companion's own task beside the companion's report";
     EXPECT_EQ(Notificacoes::instance().pedidosParaTeste().last().titulo, u"Rotina"_qs);
     EXPECT_EQ(Notificacoes::instance().pedidosParaTeste().last().texto, u"Concluída"_qs);
-    Automacoes::instance().reiniciarParaTeste();
+    servicos::automacoes().reiniciarParaTeste();
 }
 
 TEST_F(FimDaTarefa, ACommandTasksEndIsRecordedWithTheMissionThatWaitsForIt) {

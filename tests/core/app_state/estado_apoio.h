@@ -176,8 +176,8 @@ public:
         InteligenciaProjeto::instance().reiniciarParaTeste();
         Permissoes::reiniciarParaTeste();
         ArranqueLumora::instance().reiniciarParaTeste();
-        Automacoes::instance().reiniciarParaTeste();
-        QFile::remove(Automacoes::instance().arquivoParaTeste());
+        servicos::automacoes().reiniciarParaTeste();
+        QFile::remove(servicos::automacoes().arquivoParaTeste());
         estado().reiniciarParaTeste();
         transporte = std::make_shared<TransporteRoteirizado>();
         registry::substituirParaTeste([t = transporte](const ProviderProfile&) { return t; });
@@ -201,8 +201,8 @@ public:
         girar();
         registry::substituirParaTeste(nullptr);
         // The boot armed the automations' check on this test's clock.
-        Automacoes::instance().reiniciarParaTeste();
-        QFile::remove(Automacoes::instance().arquivoParaTeste());
+        servicos::automacoes().reiniciarParaTeste();
+        QFile::remove(servicos::automacoes().arquivoParaTeste());
         estado().reiniciarParaTeste();
         Db::reiniciarParaTeste();
         relogio::RelogioManual::desinstalar();

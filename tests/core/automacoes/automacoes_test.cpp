@@ -39,6 +39,19 @@ struct Iniciador {
     }
 };
 
+// The automations under test, on a host of their own writing to the process's local log.
+// One kept for the whole test program, as a write a case left queued may still end after it.
+class LogDasAutomacoes final : public AnfitriaoDasAutomacoes {
+public:
+    LogLocal& log() override { return LogLocal::instance(); }
+};
+
+Automacoes& automacoesDoPrograma() {
+    static LogDasAutomacoes anfitriao;
+    static Automacoes automacoes(anfitriao);
+    return automacoes;
+}
+
 class Automatizacoes : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -54,7 +67,7 @@ protected:
         limparPasta();
         relogio::RelogioManual::desinstalar();
     }
-    static Automacoes& a() { return Automacoes::instance(); }
+    static Automacoes& a() { return automacoesDoPrograma(); }
     static relogio::RelogioManual& relogio() { return *relogio::RelogioManual::atual(); }
     static void limparPasta() {
         QDir pasta(a()._raiz());

@@ -16,14 +16,11 @@ namespace {
 
 class Barramento : public ::testing::Test {
 protected:
-    void SetUp() override {
-        relogio::RelogioManual::instalar();
-        EventosLumora::instance().reiniciarParaTeste();
-    }
-    void TearDown() override {
-        EventosLumora::instance().reiniciarParaTeste();
-        relogio::RelogioManual::desinstalar();
-    }
+    void SetUp() override { relogio::RelogioManual::instalar(); }
+    void TearDown() override { relogio::RelogioManual::desinstalar(); }
+    // Each case's own bus: an action that runs on past its limit holds copies of what it runs,
+    // never the bus.
+    EventosLumora bus;
     static HookLumora hook(const QString& id, QList<TipoEventoLumora> eventos,
                            TipoAcaoHookLumora acao = TipoAcaoHookLumora::notificacao) {
         HookLumora h;
@@ -43,7 +40,6 @@ protected:
 };
 
 TEST_F(Barramento, PlanModeSilencesListenersAndHooks) {
-    EventosLumora& bus = EventosLumora::instance();
     int ouvidos = 0;
     int rodados = 0;
     QObject contexto;
@@ -66,7 +62,6 @@ TEST_F(Barramento, PlanModeSilencesListenersAndHooks) {
 }
 
 TEST_F(Barramento, DetailsAreSanitisedOnceAndTheTimeIsStamped) {
-    EventosLumora& bus = EventosLumora::instance();
     relogio::RelogioManual::atual()->avancar(123); // the test clock starts at 1,700,000,000,000 ms
     QList<EventoLumora> ouvidos;
     QObject contexto;
@@ -129,7 +124,6 @@ TEST_F(Barramento, SecretsInDetailsCarryTheRedactorsMark) {
 }
 
 TEST_F(Barramento, HooksMatchByKindConversationAndProject) {
-    EventosLumora& bus = EventosLumora::instance();
     QStringList rodados;
     bus.registrarExecutor(TipoAcaoHookLumora::notificacao, [&](HookLumora h, EventoLumora) -> QCoro::Task<> {
         rodados << h.id;
@@ -170,7 +164,6 @@ TEST_F(Barramento, HooksMatchByKindConversationAndProject) {
 }
 
 TEST_F(Barramento, RegistrationRefusesBadIdsTwinsAndHooksWithoutKinds) {
-    EventosLumora& bus = EventosLumora::instance();
     const auto falha = [&](HookLumora h) -> std::string {
         try {
             bus.registrarHook(std::move(h));
@@ -204,7 +197,6 @@ TEST_F(Barramento, RegistrationRefusesBadIdsTwinsAndHooksWithoutKinds) {
 // Runs start together; a slow action gives a time-out outcome at 30 s and still finishes;
 // a failing one and one without an executor become outcomes, never the emitter's error.
 TEST_F(Barramento, OutcomesOfSlowFailingAndMissingExecutors) {
-    EventosLumora& bus = EventosLumora::instance();
     bool lentaTerminou = false;
     int iniciadas = 0;
     bus.registrarExecutor(TipoAcaoHookLumora::shell, [&](HookLumora, EventoLumora) -> QCoro::Task<> {

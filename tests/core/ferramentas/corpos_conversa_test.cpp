@@ -3,6 +3,7 @@
 // the step list.
 
 #include "apoio/executor_de_teste.h"
+#include "core/app_state/servicos.h"
 #include "core/ferramentas/corpos_conversa.h"
 #include "core/ferramentas/ferramentas.h"
 #include "core/ferramentas/pergunta_para_pessoa.h"
@@ -21,14 +22,14 @@ protected:
         PermissoesTeste::SetUp();
         apoio::reiniciarExecutorDeTeste();
         Tarefas::instance().reiniciarParaTeste();
-        SugestoesDeChat::reiniciarParaTeste();
+        servicos::sugestoesDeChat().reiniciarParaTeste();
         PerguntaParaPessoa::responsavel() = nullptr;
         aguardar(p().definir(Zona{}, Capacidade::agentes, Permissao::permitir));
         pessoa.instalar();
     }
     void TearDown() override {
         PerguntaParaPessoa::responsavel() = nullptr;
-        SugestoesDeChat::reiniciarParaTeste();
+        servicos::sugestoesDeChat().reiniciarParaTeste();
         Tarefas::instance().reiniciarParaTeste();
         apoio::reiniciarExecutorDeTeste();
         PermissoesTeste::TearDown();
@@ -207,7 +208,7 @@ TEST_F(CorposDeConversa, SuggestionsKeepTheLastThreeAndReplaceBySameTitle) {
               u"Ofereci à pessoa abrir \"Testes\" em site. O card está na tela dela; quem decide abrir é "
               u"ela. Siga com o que estava fazendo e NÃO fique esperando resposta disso."_s);
     EXPECT_EQ(a.detalhe, u"site"_s);
-    auto lista = SugestoesDeChat::instance().de(u"c1"_s);
+    auto lista = servicos::sugestoesDeChat().de(u"c1"_s);
     ASSERT_EQ(lista.size(), 1);
     EXPECT_TRUE(lista[0].id.startsWith(u"sug-"_s));
     EXPECT_EQ(lista[0].conversaId, u"c1"_s);
@@ -219,15 +220,15 @@ TEST_F(CorposDeConversa, SuggestionsKeepTheLastThreeAndReplaceBySameTitle) {
         EXPECT_EQ(s.detalhe, QString::fromUtf8(t)); // no project: the title
         EXPECT_FALSE(s.saida.contains(u" em "_s));
     }
-    lista = SugestoesDeChat::instance().de(u"c1"_s);
+    lista = servicos::sugestoesDeChat().de(u"c1"_s);
     ASSERT_EQ(lista.size(), 3);
     EXPECT_EQ(lista[0].titulo, u"Dois"_s);
     rodar(u"sugerir_novo_chat"_s, Json{{"titulo", " TRÊS "}, {"prompt", "novo"}});
-    lista = SugestoesDeChat::instance().de(u"c1"_s);
+    lista = servicos::sugestoesDeChat().de(u"c1"_s);
     ASSERT_EQ(lista.size(), 3);
     EXPECT_EQ(lista[1].titulo, u"TRÊS"_s);
     EXPECT_EQ(lista[1].prompt, u"novo"_s);
-    EXPECT_TRUE(SugestoesDeChat::instance().de(u"c2"_s).isEmpty());
+    EXPECT_TRUE(servicos::sugestoesDeChat().de(u"c2"_s).isEmpty());
 
     const Acao vazia = rodar(u"sugerir_novo_chat"_s, Json{{"titulo", "x"}, {"prompt", "  "}});
     EXPECT_FALSE(vazia.ok);

@@ -75,18 +75,18 @@ public:
     void SetUp() override {
         EstadoComConta::SetUp();
         mudarPerfil(0, [&](ProviderProfile& alvo) { alvo.baseUrl = servidor.url() + u"/v1/"_s; });
-        Ditado::instance().reiniciarParaTeste();
+        ditadoDoCaso.reiniciarParaTeste();
         gravador = std::make_shared<GravadorFalso>();
-        Ditado::instance().definirServico(ditado::servicoDoGravador(gravador));
+        ditadoDoCaso.definirServico(ditado::servicoDoGravador(gravador));
     }
     void TearDown() override {
-        Ditado::instance().reiniciarParaTeste();
+        ditadoDoCaso.reiniciarParaTeste();
         EstadoComConta::TearDown();
     }
     // Records and stops; answers what reached the composer (none when nothing did).
     std::optional<QString> ditar() {
         std::optional<QString> recebido;
-        Ditado& d = Ditado::instance();
+        Ditado& d = ditadoDoCaso;
         d.comecar(&dono, [&](const QString& t) { recebido = t; });
         if (!d.gravando()) return recebido;
         aguardar(d.parar());
@@ -95,14 +95,16 @@ public:
 
     QObject dono;
     std::shared_ptr<GravadorFalso> gravador;
+    // Each case's own dictation.
+    Ditado ditadoDoCaso;
 };
 
 TEST_F(DitadoComGravador, ARecordingIsSentAsAFileAndItsTextReachesTheComposer) {
     servidor.roteirizar("POST", u"/v1/audio/transcriptions"_s,
                         apoio::Roteiro::json(200, R"({"text":"  olá, mundo \n"})"));
     EXPECT_EQ(ditar(), u"olá, mundo"_s);
-    EXPECT_FALSE(Ditado::instance().transcrevendo());
-    EXPECT_TRUE(Ditado::instance().tomarErro().isEmpty());
+    EXPECT_FALSE(ditadoDoCaso.transcrevendo());
+    EXPECT_TRUE(ditadoDoCaso.tomarErro().isEmpty());
 
     ASSERT_EQ(servidor.pedidos().size(), 1);
     const apoio::PedidoGravado& p = servidor.pedidos().first();
@@ -128,7 +130,7 @@ TEST_F(DitadoComGravador, NothingHeardOrAShortPressGivesNoTextAndNoNotice) {
     gravador->audio = QByteArray(ditado::kMenorGravacao - 1, 'a');
     EXPECT_EQ(ditar(), std::nullopt);
     EXPECT_EQ(servidor.pedidos().size(), 1);
-    EXPECT_TRUE(Ditado::instance().tomarErro().isEmpty());
+    EXPECT_TRUE(ditadoDoCaso.tomarErro().isEmpty());
     EXPECT_FALSE(QFile::exists(gravador->caminho));
 }
 
@@ -161,17 +163,17 @@ TEST_F(DitadoComGravador, FailuresAreToldOnceAndTheRecordingIsAlwaysDeleted) {
         gravador->falharAoParar = false;
         c.preparar(*this);
         EXPECT_EQ(ditar(), std::nullopt) << c.caso;
-        EXPECT_EQ(Ditado::instance().tomarErro(), c.erro) << c.caso;
-        EXPECT_TRUE(Ditado::instance().tomarErro().isEmpty()) << c.caso;
-        EXPECT_FALSE(Ditado::instance().transcrevendo()) << c.caso;
+        EXPECT_EQ(ditadoDoCaso.tomarErro(), c.erro) << c.caso;
+        EXPECT_TRUE(ditadoDoCaso.tomarErro().isEmpty()) << c.caso;
+        EXPECT_FALSE(ditadoDoCaso.transcrevendo()) << c.caso;
         EXPECT_FALSE(QFile::exists(gravador->caminho)) << c.caso;
     }
 
     // A recorder that cannot start says why; nothing records and no file is left.
     gravador->erroAoComecar = QString::fromUtf16(gravador_de_audio::kSemMicrofone);
-    Ditado::instance().comecar(&dono, [](const QString&) {});
-    EXPECT_FALSE(Ditado::instance().gravando());
-    EXPECT_EQ(Ditado::instance().tomarErro(), u"Nenhum microfone encontrado neste computador."_s);
+    ditadoDoCaso.comecar(&dono, [](const QString&) {});
+    EXPECT_FALSE(ditadoDoCaso.gravando());
+    EXPECT_EQ(ditadoDoCaso.tomarErro(), u"Nenhum microfone encontrado neste computador."_s);
     EXPECT_FALSE(QFile::exists(gravador->caminho));
 }
 
@@ -189,11 +191,11 @@ TEST_F(DitadoComGravador, TheServerCheckShowsOrHidesTheMicrophone) {
         {503, R"({"audio_stt":{"status":"ok"}})", std::nullopt},
     };
     for (const auto& c : casos) {
-        Ditado::instance().definirServico(ditado::servicoDoGravador(gravador)); // unknown again
+        ditadoDoCaso.definirServico(ditado::servicoDoGravador(gravador)); // unknown again
         servidor.limparPedidos();
         servidor.roteirizar("GET", u"/health"_s, apoio::Roteiro::json(c.status, c.corpo));
-        aguardar(Ditado::instance().conferirServidor());
-        EXPECT_EQ(Ditado::instance().disponivel(), c.disponivel) << c.corpo.toStdString();
+        aguardar(ditadoDoCaso.conferirServidor());
+        EXPECT_EQ(ditadoDoCaso.disponivel(), c.disponivel) << c.corpo.toStdString();
         ASSERT_EQ(servidor.pedidos().size(), 1);
         EXPECT_EQ(servidor.pedidos().first().cabecalho("authorization"), "Bearer chave-1");
     }

@@ -359,6 +359,7 @@ public:
     Mcp& mcp() override { return contar(u"mcp"_s).mcp(); }
     PastasEmRede& pastasEmRede() override { return contar(u"pastasEmRede"_s).pastasEmRede(); }
     PesquisaWeb& pesquisaWeb() override { return contar(u"pesquisaWeb"_s).pesquisaWeb(); }
+    SugestoesDeChat& sugestoesDeChat() override { return contar(u"sugestoesDeChat"_s).sugestoesDeChat(); }
 
 private:
     AnfitriaoDasFerramentas& contar(const QString& qual) {

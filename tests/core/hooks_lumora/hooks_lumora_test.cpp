@@ -12,21 +12,32 @@ using apoio::aguardar;
 
 namespace {
 
+// The catalogue under test on a bus of its own, kept for the whole test program.
+EventosLumora& barramento() {
+    static EventosLumora bus;
+    return bus;
+}
+
+CatalogoHooksLumora& catalogo() {
+    static CatalogoHooksLumora c(barramento());
+    return c;
+}
+
 class CatalogoDeHooks : public ::testing::Test {
 protected:
     void SetUp() override {
         QFile::remove(c().arquivoParaTeste());
         limparCopias();
-        EventosLumora::instance().reiniciarParaTeste();
+        barramento().reiniciarParaTeste();
         c().reiniciarParaTeste();
     }
     void TearDown() override {
         c().reiniciarParaTeste();
-        EventosLumora::instance().reiniciarParaTeste();
+        barramento().reiniciarParaTeste();
         QFile::remove(c().arquivoParaTeste());
         limparCopias();
     }
-    static CatalogoHooksLumora& c() { return CatalogoHooksLumora::instance(); }
+    static CatalogoHooksLumora& c() { return catalogo(); }
     static QStringList copias() {
         const QFileInfo f(c().arquivoParaTeste());
         return QDir(f.absolutePath()).entryList({f.fileName() + u".corrupt-*"_s}, QDir::Files);
@@ -66,7 +77,7 @@ protected:
     }
     static QStringList idsNoBarramento() {
         QStringList ids;
-        for (const HookLumora& h : EventosLumora::instance().hooks())
+        for (const HookLumora& h : barramento().hooks())
             ids << h.id;
         return ids;
     }
@@ -230,11 +241,12 @@ TEST_F(CatalogoDeHooks, EnabledHooksFromAHandEditedFile) {
     e.tipo = TipoEventoLumora::teste;
     e.conversaId = u"c1"_s;
     bool rodou = false;
-    EventosLumora::instance().registrarExecutor(TipoAcaoHookLumora::http, [&](HookLumora, EventoLumora) -> QCoro::Task<> {
-        rodou = true;
-        co_return;
-    });
-    const auto resultados = aguardar(EventosLumora::instance().emitir(Zona{}, e));
+    barramento().registrarExecutor(TipoAcaoHookLumora::http,
+                                                [&](HookLumora, EventoLumora) -> QCoro::Task<> {
+                                                    rodou = true;
+                                                    co_return;
+                                                });
+    const auto resultados = aguardar(barramento().emitir(Zona{}, e));
     ASSERT_EQ(resultados.size(), 2);
     EXPECT_EQ(resultados[0].mensagem, u"Executor não disponível para mcp."_s);
     EXPECT_TRUE(resultados[1].concluido);

@@ -35,6 +35,7 @@ QByteArray manifesto(const char* id, const char* autor = "Ana", const char* esqu
 
 class LojaDePlugins : public ::testing::Test {
 protected:
+    LojaPlugins loja;
     void SetUp() override {
         http.rotaPadrao(
             [this](const servidor_http::PedidoAoServidorHttp& p, servidor_http::RespostaDoServidorHttp* r) {
@@ -69,7 +70,7 @@ protected:
 
 TEST_F(LojaDePlugins, ACatalogueOverHttpsWithItsSizeAndStatusRules) {
     corpo = "[{\"manifesto\":" + manifesto("primeiro.plugin") + "}]";
-    const auto itens = aguardar(LojaPlugins::instance().catalogo(endereco(u"/plugins/catalogo.json"_s)));
+    const auto itens = aguardar(loja.catalogo(endereco(u"/plugins/catalogo.json"_s)));
     ASSERT_EQ(itens.size(), 1);
     EXPECT_EQ(itens[0].manifesto.id, u"primeiro.plugin"_s);
     EXPECT_FALSE(itens[0].manifesto.habilitado);
@@ -78,31 +79,31 @@ TEST_F(LojaDePlugins, ACatalogueOverHttpsWithItsSizeAndStatusRules) {
     // Exactly 512 KiB passes; one byte more is refused.
     const QByteArray lista = "[{\"manifesto\":" + manifesto("primeiro.plugin") + "}]";
     corpo = lista + QByteArray(LojaPlugins::kTetoDoCorpo - lista.size(), ' ');
-    EXPECT_EQ(aguardar(LojaPlugins::instance().catalogo(endereco(u"/c"_s))).size(), 1);
+    EXPECT_EQ(aguardar(loja.catalogo(endereco(u"/c"_s))).size(), 1);
     corpo += ' ';
-    EXPECT_EQ(falhaDe(LojaPlugins::instance().catalogo(endereco(u"/c"_s))), u"O arquivo passou do tamanho aceito."_s);
+    EXPECT_EQ(falhaDe(loja.catalogo(endereco(u"/c"_s))), u"O arquivo passou do tamanho aceito."_s);
 
     for (const int s : {204, 404, 500}) {
         status = s;
         corpo = s == 204 ? QByteArray() : QByteArray("[]");
-        EXPECT_EQ(falhaDe(LojaPlugins::instance().catalogo(endereco(u"/c"_s))),
+        EXPECT_EQ(falhaDe(loja.catalogo(endereco(u"/c"_s))),
                   u"O catálogo respondeu "_s + QString::number(s) + u"."_s);
     }
     status = 200;
 
     const qsizetype antes = caminhos.size();
-    EXPECT_EQ(falhaDe(LojaPlugins::instance().catalogo(u"http://127.0.0.1:"_s + QString::number(http.porta()) + u"/c"_s)),
+    EXPECT_EQ(falhaDe(loja.catalogo(u"http://127.0.0.1:"_s + QString::number(http.porta()) + u"/c"_s)),
               u"A loja só aceita endereços HTTPS."_s);
-    EXPECT_EQ(falhaDe(LojaPlugins::instance().manifestoDeUrl(u"http://h.example/m.json"_s)),
+    EXPECT_EQ(falhaDe(loja.manifestoDeUrl(u"http://h.example/m.json"_s)),
               u"Informe um endereço HTTPS de manifesto."_s);
-    EXPECT_EQ(falhaDe(LojaPlugins::instance().manifestoDeUrl(u"   "_s)), u"Informe um endereço HTTPS de manifesto."_s);
+    EXPECT_EQ(falhaDe(loja.manifestoDeUrl(u"   "_s)), u"Informe um endereço HTTPS de manifesto."_s);
     EXPECT_EQ(caminhos.size(), antes); // nothing was asked for
 }
 
 TEST_F(LojaDePlugins, AStoreWhoseCertificateIsNotTrustedOrThatIsNotThereIsRefused) {
     corpo = "[]";
     confiar(false);
-    const QString semConfianca = falhaDe(LojaPlugins::instance().catalogo(endereco(u"/c"_s)));
+    const QString semConfianca = falhaDe(loja.catalogo(endereco(u"/c"_s)));
     EXPECT_NE(semConfianca, u"(sem falha)"_s);
     EXPECT_TRUE(caminhos.isEmpty()) << semConfianca.toStdString();
 
@@ -112,11 +113,11 @@ TEST_F(LojaDePlugins, AStoreWhoseCertificateIsNotTrustedOrThatIsNotThereIsRefuse
     const quint16 porta = fechado.serverPort();
     fechado.close();
     apoio::ClienteTlsDeTeste::instalar(porta);
-    EXPECT_TRUE(falhaDe(LojaPlugins::instance().catalogo(endereco(u"/c"_s))).startsWith(u"Não consegui alcançar a loja: "_s));
+    EXPECT_TRUE(falhaDe(loja.catalogo(endereco(u"/c"_s))).startsWith(u"Não consegui alcançar a loja: "_s));
     // The store knows the failure by what it is, not by the transport's words, which follow
     // the person's language.
     Idioma::aplicar(u"en"_s);
-    const QString emIngles = falhaDe(LojaPlugins::instance().catalogo(endereco(u"/c"_s)));
+    const QString emIngles = falhaDe(loja.catalogo(endereco(u"/c"_s)));
     Idioma::reiniciarParaTeste();
     EXPECT_TRUE(emIngles.startsWith(u"Não consegui alcançar a loja: "_s)) << emIngles.toStdString();
 }
@@ -132,7 +133,7 @@ TEST_F(LojaDePlugins, AStoreThatNeverConnectsIsGivenUpAtTwentySeconds) {
             aceitos << s;
     });
     apoio::ClienteTlsDeTeste::instalar(mudo.serverPort());
-    QCoro::Task<QList<ItemDaLoja>> busca = LojaPlugins::instance().catalogo(endereco(u"/c"_s));
+    QCoro::Task<QList<ItemDaLoja>> busca = loja.catalogo(endereco(u"/c"_s));
     ASSERT_TRUE(apoio::girarAte([&] { return !aceitos.isEmpty(); }));
     relogio.avancar(LojaPlugins::kLimiteDaConexaoMs - 1);
     apoio::girarAte([] { return false; }, 50);
@@ -173,20 +174,20 @@ TEST_F(LojaDePlugins, ReadingACatalogueSkipsWhatCannotBeOffered) {
 
 TEST_F(LojaDePlugins, OneManifestByAddress) {
     corpo = manifesto("por.link");
-    const ManifestoPluginLumora m = aguardar(LojaPlugins::instance().manifestoDeUrl(u"  "_s + endereco(u"/m.json"_s)));
+    const ManifestoPluginLumora m = aguardar(loja.manifestoDeUrl(u"  "_s + endereco(u"/m.json"_s)));
     EXPECT_EQ(m.id, u"por.link"_s);
     EXPECT_FALSE(m.habilitado); // "habilitado": true in the file
     corpo = manifesto("por.link", nullptr);
-    EXPECT_EQ(falhaDe(LojaPlugins::instance().manifestoDeUrl(endereco(u"/m.json"_s))),
+    EXPECT_EQ(falhaDe(loja.manifestoDeUrl(endereco(u"/m.json"_s))),
               u"Manifesto sem autor não é instalável."_s);
     corpo = "[1]";
-    EXPECT_EQ(falhaDe(LojaPlugins::instance().manifestoDeUrl(endereco(u"/m.json"_s))),
+    EXPECT_EQ(falhaDe(loja.manifestoDeUrl(endereco(u"/m.json"_s))),
               u"O manifesto precisa ser um objeto JSON."_s);
     corpo = manifesto("x1", "Ana", "outro");
-    EXPECT_EQ(falhaDe(LojaPlugins::instance().manifestoDeUrl(endereco(u"/m.json"_s))),
+    EXPECT_EQ(falhaDe(loja.manifestoDeUrl(endereco(u"/m.json"_s))),
               u"FormatException: Esquema de plugin incompatível."_s);
     status = 404;
-    EXPECT_EQ(falhaDe(LojaPlugins::instance().manifestoDeUrl(endereco(u"/m.json"_s))), u"O catálogo respondeu 404."_s);
+    EXPECT_EQ(falhaDe(loja.manifestoDeUrl(endereco(u"/m.json"_s))), u"O catálogo respondeu 404."_s);
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "ui/automacoes_lumora_page/automacoes_lumora_page.h"
 
+#include "core/app_state/servicos.h"
 #include "core/automacoes/automacoes.h"
 
 #include "apoio/captura.h"
@@ -45,13 +46,13 @@ protected:
     // The case's own catalogue, on the tests' MCP registry; first, so it outlives what uses it.
     CatalogoPluginsLumora plugins{apoio::mcpDeTeste().mcp};
     void SetUp() override {
-        QFile::remove(CatalogoHooksLumora::instance().arquivoParaTeste());
-        CatalogoHooksLumora::instance().reiniciarParaTeste();
+        QFile::remove(servicos::hooksLumora().arquivoParaTeste());
+        servicos::hooksLumora().reiniciarParaTeste();
         QFile::remove(plugins.arquivoParaTeste());
     }
     void TearDown() override {
-        CatalogoHooksLumora::instance().reiniciarParaTeste();
-        QFile::remove(CatalogoHooksLumora::instance().arquivoParaTeste());
+        servicos::hooksLumora().reiniciarParaTeste();
+        QFile::remove(servicos::hooksLumora().arquivoParaTeste());
         QFile::remove(plugins.arquivoParaTeste());
         tema::aplicar(tema::Modo::claro, 1.0);
     }
@@ -119,8 +120,8 @@ TEST_F(EditorDeHook, CreateFollowsTheChipsAndTheIdentifierAndGivesAHookSwitchedO
 // The page saves what the editor gives: "Hook criado (desligado): <id>" and a card switched off;
 // a refusal of the catalogue is shown as it came; the switch and the removal reach the file.
 TEST_F(EditorDeHook, ThePageSavesShowsRefusalsSwitchesAndRemoves) {
-    AutomacoesLumoraPage pagina(CatalogoHooksLumora::instance(), plugins,
-                                LojaPlugins::instance(), {}, Automacoes::instance(), {}, {});
+    AutomacoesLumoraPage pagina(servicos::hooksLumora(), plugins, servicos::lojaPlugins(), {},
+                                servicos::automacoes(), {}, {});
     pagina.resize(620, 600);
     pagina.show();
     EXPECT_TRUE(pagina.findChild<QLabel*>(u"sem-hooks"_s));
@@ -152,9 +153,9 @@ TEST_F(EditorDeHook, ThePageSavesShowsRefusalsSwitchesAndRemoves) {
               u"Hook criado (desligado): web"_s);
     EXPECT_EQ(criar(u"fim-de-tarefa"_s, TipoAcaoHookLumora::notificacao, u"Acabou"_s),
               u"Hook criado (desligado): fim-de-tarefa"_s);
-    ASSERT_EQ(CatalogoHooksLumora::instance().itens().size(), 2);
-    EXPECT_FALSE(CatalogoHooksLumora::instance().itens()[0].habilitado);
-    EXPECT_TRUE(EventosLumora::instance().hooks().isEmpty());
+    ASSERT_EQ(servicos::hooksLumora().itens().size(), 2);
+    EXPECT_FALSE(servicos::hooksLumora().itens()[0].habilitado);
+    EXPECT_TRUE(servicos::eventosLumora().hooks().isEmpty());
 
     QFrame* cartao = nullptr;
     ASSERT_TRUE(apoio::girarAte(
@@ -177,17 +178,17 @@ TEST_F(EditorDeHook, ThePageSavesShowsRefusalsSwitchesAndRemoves) {
     EXPECT_TRUE(apoio::cortados(&pagina).isEmpty()) << apoio::cortados(&pagina).join(u"; "_s).toStdString();
 
     interruptor->click();
-    ASSERT_TRUE(apoio::girarAte([] { return !EventosLumora::instance().hooks().isEmpty(); }, 10'000));
-    EXPECT_EQ(EventosLumora::instance().hooks()[0].id, u"web"_s);
+    ASSERT_TRUE(apoio::girarAte([] { return !servicos::eventosLumora().hooks().isEmpty(); }, 10'000));
+    EXPECT_EQ(servicos::eventosLumora().hooks()[0].id, u"web"_s);
     ASSERT_TRUE(apoio::girarAte(
         [&] { return (cartao = pagina.findChild<QFrame*>(u"hook-web"_s)) != nullptr; }, 5'000));
     auto* remover = cartao->findChild<QAbstractButton*>(u"remover"_s);
     ASSERT_TRUE(remover);
     remover->click();
-    ASSERT_TRUE(apoio::girarAte([] { return CatalogoHooksLumora::instance().itens().size() == 1; }, 10'000));
-    EXPECT_TRUE(EventosLumora::instance().hooks().isEmpty());
-    apoio::aguardar(CatalogoHooksLumora::instance().carregar());
-    EXPECT_EQ(CatalogoHooksLumora::instance().itens()[0].id, u"fim-de-tarefa"_s);
+    ASSERT_TRUE(apoio::girarAte([] { return servicos::hooksLumora().itens().size() == 1; }, 10'000));
+    EXPECT_TRUE(servicos::eventosLumora().hooks().isEmpty());
+    apoio::aguardar(servicos::hooksLumora().carregar());
+    EXPECT_EQ(servicos::hooksLumora().itens()[0].id, u"fim-de-tarefa"_s);
 }
 
 TEST_F(EditorDeHook, TheEditorLightDarkAndTranslated) {
@@ -274,14 +275,13 @@ TEST_F(EditorDeHook, PluginsByLinkAndFromTheStore) {
     apoio::RetransmissorTls tls(http.porta());
     const auto original = apoio::ClienteTlsDeTeste::instalar(tls.porta());
     bool temHook = false;
-    AutomacoesLumoraPage pagina(CatalogoHooksLumora::instance(), plugins,
-                                LojaPlugins::instance(),
+    AutomacoesLumoraPage pagina(servicos::hooksLumora(), plugins, servicos::lojaPlugins(),
                                 [&] {
                                     ValidadorPluginLumora::Disponiveis d;
                                     if (temHook) d[TipoComponentePlugin::hook] = {u"aviso-de-falha"_s};
                                     return d;
                                 },
-                                Automacoes::instance(), {}, {});
+                                servicos::automacoes(), {}, {});
     pagina.fonteDaLoja = apoio::ClienteTlsDeTeste::endereco(u"/loja.json"_s);
     // Every install shows the plugin's sheet first and is counted after it.
     QStringList fichas;

@@ -3,6 +3,7 @@
 #include "apoio/captura.h"
 #include "apoio/mcp_de_teste.h"
 #include "apoio/tarefa.h"
+#include "core/app_state/servicos.h"
 #include "core/base/relogio.h"
 #include "core/hooks_lumora/hooks_lumora.h"
 #include "core/loja_plugins/loja_plugins.h"
@@ -60,7 +61,7 @@ protected:
         relogio::RelogioManual::desinstalar();
         tema::aplicar(tema::Modo::claro, 1.0);
     }
-    static Automacoes& a() { return Automacoes::instance(); }
+    static Automacoes& a() { return servicos::automacoes(); }
     static void limpar() {
         QDir pasta(a()._raiz());
         for (const QString& n : pasta.entryList(QDir::Files))
@@ -302,8 +303,7 @@ TEST_F(PainelDeAutomacoes, TheFirstRunIsPickedFromNowOn) {
 TEST_F(PainelDeAutomacoes, ThePageListsCreatesSwitchesRunsEditsAndDeletes) {
     QString aberta;
     AutomacoesLumoraPage pagina(
-        CatalogoHooksLumora::instance(), plugins, LojaPlugins::instance(), {}, a(),
-        [&] { return aberta; },
+        servicos::hooksLumora(), plugins, servicos::lojaPlugins(), {}, a(), [&] { return aberta; },
         [](const QString& id) { return id == u"c1" ? u"Planejamento <i>semanal</i>"_s : QString(); });
     pagina.resize(620, 720);
     pagina.show();
@@ -329,9 +329,9 @@ TEST_F(PainelDeAutomacoes, ThePageListsCreatesSwitchesRunsEditsAndDeletes) {
     resposta = DadosDaAutomacao{u"<b>Bom dia</b>"_s, u"Resuma a agenda de hoje"_s,
                                 FrequenciaAutomacao::aCadaHora, 30, kInicio + 3'600'000};
     nova->click();
-    ASSERT_TRUE(apoio::girarAte([] { return Automacoes::instance().todas().size() == 1; }, 5'000));
+    ASSERT_TRUE(apoio::girarAte([] { return servicos::automacoes().todas().size() == 1; }, 5'000));
     ASSERT_TRUE(
-        apoio::girarAte([] { return Automacoes::instance().todas()[0].intervaloMinutos == 30; }, 5'000));
+        apoio::girarAte([] { return servicos::automacoes().todas()[0].intervaloMinutos == 30; }, 5'000));
     const Automacao criada = a().todas()[0];
     EXPECT_EQ(criada.conversaId, u"c1"_s);
     EXPECT_EQ(criada.titulo, u"<b>Bom dia</b>"_s);
@@ -374,10 +374,10 @@ TEST_F(PainelDeAutomacoes, ThePageListsCreatesSwitchesRunsEditsAndDeletes) {
     // Switched off, run now (then the switch and "Editar" wait for the task), edited, deleted.
     c = cartao(pagina, criada.id);
     c->findChild<Interruptor*>(u"ativa"_s)->click();
-    ASSERT_TRUE(apoio::girarAte([&] { return !Automacoes::instance().porId(criada.id)->ativa; }, 5'000));
+    ASSERT_TRUE(apoio::girarAte([&] { return !servicos::automacoes().porId(criada.id)->ativa; }, 5'000));
     acao("executar")->trigger();
     ASSERT_TRUE(apoio::girarAte(
-        [&] { return Automacoes::instance().porId(criada.id)->ultimoEstado == u"rodando"; }, 5'000));
+        [&] { return servicos::automacoes().porId(criada.id)->ultimoEstado == u"rodando"; }, 5'000));
     EXPECT_EQ(rodadas, QStringList{criada.id});
     ASSERT_TRUE(apoio::girarAte(
         [&] {
@@ -403,7 +403,7 @@ TEST_F(PainelDeAutomacoes, ThePageListsCreatesSwitchesRunsEditsAndDeletes) {
         DadosDaAutomacao{u"Bom dia"_s, u"Resuma a agenda"_s, FrequenciaAutomacao::semanalmente, 30, kInicio};
     acao("editar")->trigger();
     ASSERT_TRUE(
-        apoio::girarAte([&] { return Automacoes::instance().porId(criada.id)->revisao == 2; }, 5'000));
+        apoio::girarAte([&] { return servicos::automacoes().porId(criada.id)->revisao == 2; }, 5'000));
     EXPECT_EQ(a().porId(criada.id)->frequencia, FrequenciaAutomacao::semanalmente);
     // "Excluir automação?": only a yes deletes.
     int perguntas = 0;
@@ -418,7 +418,7 @@ TEST_F(PainelDeAutomacoes, ThePageListsCreatesSwitchesRunsEditsAndDeletes) {
     EXPECT_TRUE(a().porId(criada.id)) << "a no deletes nothing";
     sim = true;
     acao("excluir")->trigger();
-    ASSERT_TRUE(apoio::girarAte([&] { return !Automacoes::instance().porId(criada.id); }, 5'000));
+    ASSERT_TRUE(apoio::girarAte([&] { return !servicos::automacoes().porId(criada.id); }, 5'000));
     EXPECT_TRUE(apoio::girarAte([&] { return !visivel(pagina, criada.id) && visiveis(pagina) == 1; }, 5'000));
 }
 
@@ -451,7 +451,7 @@ TEST_F(PainelDeAutomacoes, DeletingAsksFirst) {
             EXPECT_TRUE(a().porId(id)) << "closed without a yes";
         }
     }
-    EXPECT_TRUE(apoio::girarAte([&] { return !Automacoes::instance().porId(id); }, 5'000));
+    EXPECT_TRUE(apoio::girarAte([&] { return !servicos::automacoes().porId(id); }, 5'000));
 }
 
 // The visible list: another conversation's are left out unless all are shown (none for a
@@ -618,7 +618,7 @@ TEST_F(PainelDeAutomacoes, TheQuickRequestAndTheTemplatesOpenTheEditor) {
     ASSERT_EQ(pedidos.size(), 3);
     ASSERT_TRUE(pedidos[2].modelo);
     EXPECT_EQ(pedidos[2].modelo->titulo, u"Monitor de mensagens"_s);
-    ASSERT_TRUE(apoio::girarAte([] { return Automacoes::instance().todas().size() == 1; }, 5'000));
+    ASSERT_TRUE(apoio::girarAte([] { return servicos::automacoes().todas().size() == 1; }, 5'000));
     const Automacao criada = a().todas()[0];
     EXPECT_EQ(criada.conversaId, u"c1"_s);
     EXPECT_EQ(criada.titulo, u"Automação"_s) << "an empty name";
@@ -745,7 +745,7 @@ TEST_F(PainelDeAutomacoes, TheEditorChoosesTheEngineThatRunsTheAutomation) {
     painel.abrirEditor = [&](QWidget*, const std::optional<Automacao>&, const std::optional<ModeloAutomacao>&,
                              const QString&) { return resposta; };
     painel.nova();
-    ASSERT_TRUE(apoio::girarAte([] { return Automacoes::instance().todas().size() == 1; }, 5'000));
+    ASSERT_TRUE(apoio::girarAte([] { return servicos::automacoes().todas().size() == 1; }, 5'000));
     const Automacao criada = a().todas()[0];
     EXPECT_EQ(criada.provedorId, u"p1"_s);
     EXPECT_EQ(criada.modelo, u"m-b"_s);
@@ -759,7 +759,7 @@ TEST_F(PainelDeAutomacoes, TheEditorChoosesTheEngineThatRunsTheAutomation) {
                                 {},
                                 {}};
     painel.editar(criada.id);
-    ASSERT_TRUE(apoio::girarAte([&] { return Automacoes::instance().porId(criada.id)->perfil == u"revisor"; },
+    ASSERT_TRUE(apoio::girarAte([&] { return servicos::automacoes().porId(criada.id)->perfil == u"revisor"; },
                                 5'000));
     EXPECT_TRUE(a().porId(criada.id)->provedorId.isEmpty());
     EXPECT_TRUE(a().porId(criada.id)->modelo.isEmpty());
@@ -803,7 +803,7 @@ TEST_F(PainelDeAutomacoes, TheTasksPanelOfAConversationHoldsItsAutomations) {
     };
     painel.findChild<QPushButton*>(u"nova-automacao"_s)->click();
     ASSERT_TRUE(
-        apoio::girarAte([] { return Automacoes::instance().daConversa(u"c1"_s).size() == 1; }, 5'000));
+        apoio::girarAte([] { return servicos::automacoes().daConversa(u"c1"_s).size() == 1; }, 5'000));
     const Automacao criada = a().daConversa(u"c1"_s)[0];
     QFrame* c = cartao(painel, criada.id);
     ASSERT_TRUE(c);

@@ -5,6 +5,7 @@
 #include "core/app_state/envio/fila_de_envio.h"
 #include "core/app_state/estado_apoio.h"
 #include "core/app_state/plano/plano_da_conversa.h"
+#include "core/app_state/servicos.h"
 #include "core/app_state/turno/sessoes_do_turno.h"
 #include "core/ferramentas/ditado.h"
 #include "data/store.h"
@@ -46,7 +47,7 @@ protected:
             [](QList<ContentPart>) {});
     }
     void TearDown() override {
-        Ditado::instance().reiniciarParaTeste();
+        servicos::ditado().reiniciarParaTeste();
         compositor.reset();
         delete controlador;
         preparo->dispose();
@@ -168,8 +169,8 @@ TEST_F(CompositorDoPainel, ManyAttachmentsScrollSidewaysInOneRow) {
 
 // Live dictation writes into the composer whose button started it, never into a neighbour.
 TEST_F(CompositorDoPainel, DictationWritesOnlyIntoTheComposerThatStartedIt) {
-    Ditado::instance().reiniciarParaTeste();
-    Ditado::instance().definirServico(Ditado::Servico{[]() -> std::optional<QString> { return std::nullopt; },
+    servicos::ditado().reiniciarParaTeste();
+    servicos::ditado().definirServico(Ditado::Servico{[]() -> std::optional<QString> { return std::nullopt; },
                                                       [this]() -> QCoro::Task<QString> {
                                                           const QString f = transcrito;
                                                           co_return f;
@@ -185,15 +186,15 @@ TEST_F(CompositorDoPainel, DictationWritesOnlyIntoTheComposerThatStartedIt) {
 
     controlador->definirTexto(u"word "_s);
     compositor->ditado()->tocar();
-    ASSERT_TRUE(Ditado::instance().gravando());
+    ASSERT_TRUE(servicos::ditado().gravando());
     EXPECT_FALSE(vizinho.ditado()->botao()->isEnabled()) << "another composer cannot stop it";
-    Ditado::instance().definirParcial(u"hello"_s);
+    servicos::ditado().definirParcial(u"hello"_s);
     EXPECT_EQ(controlador->texto(), u"word hello"_s);
-    Ditado::instance().definirParcial(u"hello there"_s);
+    servicos::ditado().definirParcial(u"hello there"_s);
     EXPECT_EQ(controlador->texto(), u"word hello there"_s);
     EXPECT_EQ(outro.texto(), QString());
     transcrito = u"Hello there."_s;
-    aguardar(Ditado::instance().parar());
+    aguardar(servicos::ditado().parar());
     girar();
     EXPECT_EQ(controlador->texto(), u"word Hello there."_s) << "the final replaces the last partial";
     EXPECT_EQ(outro.texto(), QString());

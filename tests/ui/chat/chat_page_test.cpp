@@ -1671,8 +1671,8 @@ class DitadoNaPagina : public PaginaDoChat {
 protected:
     void SetUp() override {
         PaginaDoChat::SetUp();
-        Ditado::instance().reiniciarParaTeste();
-        Ditado::instance().definirServico(
+        servicos::ditado().reiniciarParaTeste();
+        servicos::ditado().definirServico(
             Ditado::Servico{[this]() -> std::optional<QString> { return erroAoComecar; },
                             [this]() -> QCoro::Task<QString> {
                                 const QString f = final;
@@ -1681,11 +1681,11 @@ protected:
         girar();
     }
     void TearDown() override {
-        Ditado::instance().reiniciarParaTeste();
+        servicos::ditado().reiniciarParaTeste();
         PaginaDoChat::TearDown();
     }
     void parar() {
-        aguardar(Ditado::instance().parar());
+        aguardar(servicos::ditado().parar());
         girar();
     }
     std::optional<QString> erroAoComecar;
@@ -1698,7 +1698,7 @@ TEST_F(DitadoNaPagina, PartialsFollowTheBaseTextAndTheFinalReplacesTheLastPartia
     EXPECT_EQ(pagina->compositor()->ditado()->botao()->toolTip(), u"Falar em vez de digitar"_s);
     digitar(u"word "_s);
     pagina->compositor()->ditado()->tocar();
-    ASSERT_TRUE(Ditado::instance().gravando());
+    ASSERT_TRUE(servicos::ditado().gravando());
     EXPECT_EQ(pagina->compositor()->ditado()->botao()->toolTip(), u"Parar e transcrever"_s);
     // The pill ticks each second on its own: 0:59, then 1:00 at the minute.
     relogio::RelogioManual::atual()->avancar(59'000);
@@ -1710,9 +1710,9 @@ TEST_F(DitadoNaPagina, PartialsFollowTheBaseTextAndTheFinalReplacesTheLastPartia
     relogio::RelogioManual::atual()->avancar(5'000);
     girar();
     EXPECT_EQ(pagina->compositor()->ditado()->tempo(), u"1:05"_s);
-    Ditado::instance().definirParcial(u"hello"_s);
+    servicos::ditado().definirParcial(u"hello"_s);
     EXPECT_EQ(composto(), u"word hello"_s);
-    Ditado::instance().definirParcial(u"hello there"_s);
+    servicos::ditado().definirParcial(u"hello there"_s);
     EXPECT_EQ(composto(), u"word hello there"_s);
     final = u"Hello there."_s;
     parar();
@@ -1721,7 +1721,7 @@ TEST_F(DitadoNaPagina, PartialsFollowTheBaseTextAndTheFinalReplacesTheLastPartia
 
     // A second dictation starts from the text in the composer then.
     pagina->compositor()->ditado()->tocar();
-    Ditado::instance().definirParcial(u"again"_s);
+    servicos::ditado().definirParcial(u"again"_s);
     EXPECT_EQ(composto(), u"word Hello there. again"_s);
     final = u"Again!"_s;
     parar();
@@ -1746,8 +1746,8 @@ TEST_F(DitadoNaPagina, DictationStartedElsewhereNeverWritesIntoThisComposer) {
     digitar(u"meu texto"_s);
     QObject painel;
     QString recebido;
-    Ditado::instance().comecar(&painel, [&](const QString& t) { recebido = t; });
-    Ditado::instance().definirParcial(u"do painel"_s);
+    servicos::ditado().comecar(&painel, [&](const QString& t) { recebido = t; });
+    servicos::ditado().definirParcial(u"do painel"_s);
     EXPECT_EQ(composto(), u"meu texto"_s);
     // This page's button cannot stop another composer's recording.
     EXPECT_FALSE(pagina->compositor()->ditado()->botao()->isEnabled());
@@ -1761,11 +1761,11 @@ TEST_F(DitadoNaPagina, NoMicrophoneIsSaidAndNoServiceHidesTheButton) {
     abrir(u"c1"_s);
     erroAoComecar = u"Nenhum microfone encontrado neste computador."_s;
     pagina->compositor()->ditado()->tocar();
-    EXPECT_FALSE(Ditado::instance().gravando());
+    EXPECT_FALSE(servicos::ditado().gravando());
     EXPECT_TRUE(AvisoNoTopo::avisosVisiveis().contains(u"Nenhum microfone encontrado neste computador."_s));
     digitar(u"ainda escrevo"_s);
     EXPECT_EQ(composto(), u"ainda escrevo"_s);
-    Ditado::instance().definirServico(std::nullopt);
+    servicos::ditado().definirServico(std::nullopt);
     girar();
     EXPECT_FALSE(pagina->compositor()->ditado()->isVisible());
 }
@@ -1774,16 +1774,16 @@ TEST_F(DitadoNaPagina, NoMicrophoneIsSaidAndNoServiceHidesTheButton) {
 TEST_F(DitadoNaPagina, AFailedStopIsToldAsANotice) {
     abrir(u"c1"_s);
     digitar(u"antes"_s);
-    Ditado::instance().definirServico(Ditado::Servico{[]() -> std::optional<QString> { return std::nullopt; },
+    servicos::ditado().definirServico(Ditado::Servico{[]() -> std::optional<QString> { return std::nullopt; },
                                                       []() -> QCoro::Task<QString> {
                                                           throw ErroDoDitado(
                                                               u"Não consegui transcrever agora."_s);
                                                           co_return QString();
                                                       }});
     pagina->compositor()->ditado()->tocar();
-    ASSERT_TRUE(Ditado::instance().gravando());
+    ASSERT_TRUE(servicos::ditado().gravando());
     pagina->compositor()->ditado()->tocar();
-    ate([] { return !Ditado::instance().transcrevendo(); });
+    ate([] { return !servicos::ditado().transcrevendo(); });
     girar();
     EXPECT_TRUE(AvisoNoTopo::avisosVisiveis().contains(u"Não consegui transcrever agora."_s));
     EXPECT_EQ(composto(), u"antes"_s);
@@ -2534,13 +2534,13 @@ TEST_F(PaginaDoChat, TheUnavailableNoticeAndTheInvitations) {
     EXPECT_EQ(pagina->indisponivel()->objectName(), u"chat-disponivel"_s);
 
     // Three invitations of this conversation; another conversation's never show.
-    SugestoesDeChat::instance().reiniciarParaTeste();
+    servicos::sugestoesDeChat().reiniciarParaTeste();
     for (int i = 1; i <= 3; ++i)
-        SugestoesDeChat::instance().registrar(
+        servicos::sugestoesDeChat().registrar(
             SugestaoDeChat{u"s"_s + QString::number(i), c.id, u"Tema "_s + QString::number(i),
                            u"Explique o tema "_s + QString::number(i),
                            i == 1 ? u"Vale um chat à parte."_s : QString(), i == 2 ? u"site"_s : QString()});
-    SugestoesDeChat::instance().registrar(SugestaoDeChat{u"x"_s, u"outra"_s, u"Outra"_s, u"p"_s, {}, {}});
+    servicos::sugestoesDeChat().registrar(SugestaoDeChat{u"x"_s, u"outra"_s, u"Outra"_s, u"p"_s, {}, {}});
     girar();
     EXPECT_EQ(pagina->convites()->quantos(), 3);
     apoio::salvarCaptura(navegador.get(), u"chat_convites_claro"_s);
@@ -2567,8 +2567,8 @@ TEST_F(PaginaDoChat, TheUnavailableNoticeAndTheInvitations) {
     EXPECT_EQ(estado().conversaAberta().atual()->title, u"Tema 1"_s);
     EXPECT_EQ(composto(), u"Explique o tema 1"_s);
     EXPECT_TRUE(doUsuario(estado().conversaAberta().atual()->id).isEmpty());
-    EXPECT_EQ(SugestoesDeChat::instance().de(c.id).size(), 1);
-    SugestoesDeChat::instance().reiniciarParaTeste();
+    EXPECT_EQ(servicos::sugestoesDeChat().de(c.id).size(), 1);
+    servicos::sugestoesDeChat().reiniciarParaTeste();
 }
 
 TEST_F(PaginaDoChat, TheEmptyScreenAsksTheModeBeforeTheComposerAndItsChipsFillIt) {

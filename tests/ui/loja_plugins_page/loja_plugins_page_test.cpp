@@ -8,6 +8,7 @@
 #include "apoio/cliente_tls_de_teste.h"
 #include "apoio/mcp_de_teste.h"
 #include "apoio/tarefa.h"
+#include "core/app_state/servicos.h"
 #include "core/plugins_lumora/plugins_lumora.h"
 #include "core/rede/servidor_http.h"
 #include "ui/base/tema.h"
@@ -73,7 +74,7 @@ protected:
         original = apoio::ClienteTlsDeTeste::instalar(tls->porta());
         AcoesDePlugins::Servicos s;
         s.catalogo = &plugins;
-        s.loja = &LojaPlugins::instance();
+        s.loja = &servicos::lojaPlugins();
         s.componentes = [] {
             ValidadorPluginLumora::Disponiveis d;
             d[TipoComponentePlugin::hook] = {u"aviso"_s};
@@ -98,7 +99,7 @@ protected:
         tema::aplicar(tema::Modo::claro, 1.0);
     }
     LojaPluginsPage* abrir() {
-        pagina = new LojaPluginsPage(LojaPlugins::instance(), plugins, *acoes,
+        pagina = new LojaPluginsPage(servicos::lojaPlugins(), plugins, *acoes,
                                      apoio::ClienteTlsDeTeste::endereco(u"/loja.json"_s));
         pagina->resize(900, 640);
         pagina->show();

@@ -5,6 +5,7 @@
 #include "apoio/conta_simulada.h"
 #include "apoio/mcp_de_teste.h"
 #include "apoio/tarefa.h"
+#include "core/app_state/servicos.h"
 #include "core/base/json.h"
 #include "core/loja_plugins/loja_plugins.h"
 #include "core/plugins_lumora/plugins_lumora.h"
@@ -65,13 +66,12 @@ protected:
         servidor = std::make_unique<apoio::ContaSimulada>();
         conta = std::make_unique<ContaNaSimulada>(servidor->base());
         tela = std::make_unique<QWidget>();
-        AcoesDePlugins::Servicos s =
-            AcoesDePlugins::servicosDoSistema(plugins, LojaPlugins::instance(), [] {
-                ValidadorPluginLumora::Disponiveis d;
-                d[TipoComponentePlugin::habilidade] = {};
-                d[TipoComponentePlugin::hook] = {u"aviso-de-falha"_s};
-                return d;
-            });
+        AcoesDePlugins::Servicos s = AcoesDePlugins::servicosDoSistema(plugins, servicos::lojaPlugins(), [] {
+            ValidadorPluginLumora::Disponiveis d;
+            d[TipoComponentePlugin::habilidade] = {};
+            d[TipoComponentePlugin::hook] = {u"aviso-de-falha"_s};
+            return d;
+        });
         s.escolherArquivo = [this](QWidget*) { return arquivo; };
         s.pedirLink = [this](QWidget*) { return link; };
         s.ficha = [this](QWidget*, const ManifestoPluginLumora& m, bool paraInstalar) {

@@ -155,7 +155,7 @@ QCoro::Task<> SessaoDaConta::ligarServidorDaCasa(bool forcarCatalogo) {
 }
 
 void SessaoDaConta::registrarExecutoresDeHook() {
-    EventosLumora& bus = EventosLumora::instance();
+    EventosLumora& bus = servicos::eventosLumora();
     bus.registrarExecutor(TipoAcaoHookLumora::notificacao, hookDeNotificacao);
     bus.registrarExecutor(TipoAcaoHookLumora::shell, hookDeComando);
     bus.registrarExecutor(TipoAcaoHookLumora::http, hookHttp);

@@ -7,6 +7,7 @@
 #include "core/app_state/conversa_aberta/conversa_aberta.h"
 
 #include "core/app_state/conta/dono_local.h"
+#include "core/app_state/servicos.h"
 #include "core/app_state/turno/escuta.h"
 #include "core/base/assincrono.h"
 #include "core/base/depuracao.h"
@@ -266,7 +267,7 @@ QCoro::Task<Conversation> ConversaAberta::abrirSugestaoDeChat(SugestaoDeChat sug
         _atual->title = c.title;
         _atual->tituladaPorIa = true;
     }
-    SugestoesDeChat::instance().dispensar(sugestao.id);
+    servicos::sugestoesDeChat().dispensar(sugestao.id);
     Q_EMIT mudou();
     co_return c;
 }

@@ -7,8 +7,10 @@
 #include "core/app_state/raiz/anfitrioes.h"
 #include "core/app_state/servicos.h"
 #include "core/documentos/servidor_previa.h"
+#include "core/ferramentas/ditado.h"
 #include "core/ferramentas/ferramentas.h"
 #include "core/ferramentas/pesquisa_web.h"
+#include "core/ferramentas/sugestoes_de_chat.h"
 #include "core/indice/inteligencia_projeto.h"
 #include "core/lsp/lsp.h"
 #include "core/mcp/mcp.h"
@@ -60,6 +62,22 @@ Mcp& AnfitriaoDasFerramentasDoProcesso::mcp() {
 }
 PastasEmRede& AnfitriaoDasFerramentasDoProcesso::pastasEmRede() {
     return PastasEmRede::instance();
+}
+SugestoesDeChat& AnfitriaoDasFerramentasDoProcesso::sugestoesDeChat() {
+    return servicos::sugestoesDeChat();
+}
+
+// The root's new-chat suggestions: made on first use and kept to static destruction, as
+// before; the tool bodies add to them and the chat screens show and dismiss them.
+SugestoesDeChat& servicos::sugestoesDeChat() {
+    static SugestoesDeChat sugestoes;
+    return sugestoes;
+}
+
+// The root's dictation, made on first use and kept to static destruction, as before.
+Ditado& servicos::ditado() {
+    static Ditado ditado;
+    return ditado;
 }
 
 namespace {

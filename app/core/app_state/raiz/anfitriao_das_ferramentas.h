@@ -22,4 +22,5 @@ public:
     CofreObsidian& cofreObsidian() override;
     Mcp& mcp() override;
     PastasEmRede& pastasEmRede() override;
+    SugestoesDeChat& sugestoesDeChat() override;
 };

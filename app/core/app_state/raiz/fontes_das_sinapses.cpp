@@ -4,6 +4,7 @@
 #include "core/app_state/app_state.h"
 #include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/app_state/raiz/anfitrioes.h"
+#include "core/app_state/servicos.h"
 #include "core/app_state/turno/sessoes_do_turno.h"
 #include "core/automacoes/automacoes.h"
 #include "core/eventos_lumora/eventos_lumora.h"
@@ -73,7 +74,7 @@ void ligarFontesDasSinapses(AppState& raiz, Preferencias& loja) {
         return eu && eu->sessoesDoTurno().mensagemTransmitindoDe(conversaId).has_value();
     };
     f.rotinaRodando = [](const QString& sinapseId) {
-        const QList<Automacao> lista = Automacoes::instance().todas();
+        const QList<Automacao> lista = servicos::automacoes().todas();
         return std::any_of(lista.begin(), lista.end(),
                            [&](const Automacao& a) { return a.sinapseId == sinapseId && a.executando; });
     };
@@ -83,10 +84,10 @@ void ligarFontesDasSinapses(AppState& raiz, Preferencias& loja) {
     };
     f.ouvirEstado = [eu](QObject* contexto, std::function<void()> aoMudar) {
         if (eu) QObject::connect(eu.data(), &AppState::mudou, contexto, aoMudar);
-        QObject::connect(&Automacoes::instance(), &Automacoes::mudou, contexto, std::move(aoMudar));
+        QObject::connect(&servicos::automacoes(), &Automacoes::mudou, contexto, std::move(aoMudar));
     };
     f.ouvirEventos = [](QObject* contexto, std::function<void(const EventoLumora&)> aoEvento) {
-        QObject::connect(&EventosLumora::instance(), &EventosLumora::emitido, contexto, std::move(aoEvento));
+        QObject::connect(&servicos::eventosLumora(), &EventosLumora::emitido, contexto, std::move(aoEvento));
     };
 
     // The picture of this computer a companion may be given.
@@ -96,7 +97,7 @@ void ligarFontesDasSinapses(AppState& raiz, Preferencias& loja) {
     a.contaLocal = [eu] { return eu ? eu->sessaoDaConta().contaDasConversas() : QString(); };
     a.tarefas = [] { return Tarefas::instance().tudo(); };
     a.conversa = [](QString id) { return Db::instance().getConversation(std::move(id)); };
-    a.automacoes = [] { return Automacoes::instance().todas(); };
+    a.automacoes = [] { return servicos::automacoes().todas(); };
     a.historico = [](int dias) -> QCoro::Task<QList<SiteDaAnalise>> {
         const QList<ItemDoHistorico> itens = co_await IntegracaoNavegador::instance().lerHistorico(dias);
         QList<SiteDaAnalise> r;

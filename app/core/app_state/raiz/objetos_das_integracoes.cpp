@@ -89,7 +89,10 @@ ServidorDePasta& servicos::servidorDePasta() {
     return servidor;
 }
 
-Automacoes& Automacoes::instance() {
+// The automations are the root's alone too: the boot, the sync, the workers and the shutdown
+// reach them here, the companions through their host (agendador()), the screens through
+// servicos.h.
+Automacoes& servicos::automacoes() {
     static Automacoes automacoes(objetosDaRaiz());
     return automacoes;
 }

@@ -9,6 +9,7 @@
 #include "core/app_state/lista/lista_de_conversas.h"
 #include "core/app_state/provedores/provedores.h"
 #include "core/app_state/raiz/objetos_da_raiz.h"
+#include "core/app_state/servicos.h"
 #include "core/app_state/sincronia/sincronia_da_conta.h"
 #include "core/app_state/turno/sessoes_do_turno.h"
 #include "core/automacoes/automacoes.h"
@@ -78,7 +79,7 @@ int ObjetosDaRaiz::fusoAtual() {
 }
 
 Automacoes* ObjetosDaRaiz::agendador() {
-    return &Automacoes::instance();
+    return &servicos::automacoes();
 }
 
 QCoro::Task<> ObjetosDaRaiz::apagarConversa(QString conversaId) {
@@ -113,11 +114,11 @@ PortasDosLegados ObjetosDaRaiz::_portasDosLegados() {
             return Db::instance().juntarConversas(std::move(mantida), std::move(sai), std::move(mensagens));
         },
         [](QString antiga, QString nova) {
-            return Automacoes::instance().trocarConversaDaSinapse(std::move(antiga), std::move(nova));
+            return servicos::automacoes().trocarConversaDaSinapse(std::move(antiga), std::move(nova));
         },
         [](QString conversaId) {
             if (AppState::instance().sessoesDoTurno().conversaGerando(conversaId)) return true;
-            for (const Automacao& a : Automacoes::instance().todas())
+            for (const Automacao& a : servicos::automacoes().todas())
                 if (a.executando && a.conversaId == conversaId) return true;
             for (const Tarefa& t : Tarefas::instance().tudo())
                 if (t.conversaId == conversaId &&

@@ -53,7 +53,7 @@ void SincroniaDaConta::ligarEspelhosDeMcpEAutomacoes() {
     // The registries outlive this service: their hooks do nothing once it is gone.
     const QPointer<SincroniaDaConta> eu(this);
     _espelhoDosMcpsLigado = true;
-    Automacoes::instance().sincronizarConta = [eu] {
+    servicos::automacoes().sincronizarConta = [eu] {
         if (eu) assincrono::soltar(eu->sincronizarAutomacoesConta(), QStringLiteral("[automacoes] "));
     };
 }
@@ -162,7 +162,7 @@ QCoro::Task<> SincroniaDaConta::sincronizarAutomacoesConta() {
     if (!perfil || !_anfitriao.conta() || idAparelho.isEmpty()) co_return;
     _sincronizandoAutomacoes = true;
     try {
-        Automacoes& automacoes = Automacoes::instance();
+        Automacoes& automacoes = servicos::automacoes();
         const ZuSync cliente(perfil->baseUrl, co_await _anfitriao.chaveDoPerfil(perfil->id), kLimiteMs);
         automacoes.definirIdAparelho(idAparelho);
         const Json resposta = co_await cliente.sincronizarAutomacoes(idAparelho, automacoes.paraSincronia());

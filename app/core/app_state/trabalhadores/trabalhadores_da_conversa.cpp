@@ -6,6 +6,7 @@
 
 #include "core/app_state/trabalhadores/trabalhadores_da_conversa.h"
 
+#include "core/app_state/servicos.h"
 #include "core/automacoes/automacoes.h"
 #include "core/avisos/notificacoes.h"
 #include "core/base/assincrono.h"
@@ -32,7 +33,7 @@ namespace {
 
 // An automation of a companion's routine that talks in this conversation.
 bool rotinaDeSinapseNaConversa(const QString& conversaId) {
-    for (const Automacao& a : Automacoes::instance().todas())
+    for (const Automacao& a : servicos::automacoes().todas())
         if (!a.sinapseId.isEmpty() && a.conversaId == conversaId) return true;
     return false;
 }
@@ -518,7 +519,7 @@ QCoro::Task<> TrabalhadoresDaConversa::instalarGanchosDeTarefas() {
 
     // Nothing runs until the boot has restored the open conversation.
     _automacoesPodemRodar = false;
-    Automacoes& automacoes = Automacoes::instance();
+    Automacoes& automacoes = servicos::automacoes();
     automacoes.permiteExecutar = [this](const Automacao& a) {
         if (!_automacoesPodemRodar) return false;
         if (!a.sinapseId.isEmpty()) return _anfitriao.sinapses().podeExecutarRotina(a);
@@ -554,7 +555,7 @@ void TrabalhadoresDaConversa::aoTerminarTarefa(const Tarefa& tarefa) {
     assincrono::soltar(CoordenadorEquipes::instance().sincronizarTarefa(t), QStringLiteral("[equipes] "));
     // A companion reports its own routine's task.
     bool daRotina = t.daRotinaDeSinapse;
-    for (const Automacao& a : Automacoes::instance().todas())
+    for (const Automacao& a : servicos::automacoes().todas())
         if (!a.sinapseId.trimmed().isEmpty() && !t.id.isEmpty() && a.ultimaTarefaId.trimmed() == t.id) daRotina = true;
     // The automation whose run started this task stops running with the task's state; a
     // companion's routine first closes its mission round and reports itself.

@@ -2,6 +2,7 @@
 // stored summary, before a turn or when the person asks, and the simple context use of
 // the open conversation.
 
+#include "core/app_state/servicos.h"
 #include "core/app_state/turno/janela_do_contexto.h"
 #include "core/base/assincrono.h"
 #include "core/base/depuracao.h"
@@ -107,7 +108,7 @@ QCoro::Task<> JanelaDoContexto::compactarSePreciso(Conversation conversa, Provid
                 // hear it at once).
                 assincrono::soltar(
                     [](EventoLumora e) -> QCoro::Task<> {
-                        co_await EventosLumora::instance().emitir(Zona{}, std::move(e));
+                        co_await servicos::eventosLumora().emitir(Zona{}, std::move(e));
                     }(std::move(evento)),
                     u"[eventos] "_s);
             }

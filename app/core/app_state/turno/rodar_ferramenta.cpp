@@ -61,7 +61,7 @@ QCoro::Task<> emitirDaFerramenta(const Turno& t, TipoEventoLumora tipo, Json dad
     evento.tarefaId = std::move(tarefaId);
     evento.dados = std::move(dados);
     evento.quando = app_state::nowMs();
-    co_await EventosLumora::instance().emitir(t.zona, std::move(evento));
+    co_await servicos::eventosLumora().emitir(t.zona, std::move(evento));
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/app_state/envio/fila_de_envio.h"
 #include "core/app_state/provedores/provedores.h"
+#include "core/app_state/servicos.h"
 #include "core/app_state/turno/janela_do_contexto.h"
 #include "core/app_state/turno/missoes_do_turno.h"
 #include "core/app_state/turno/motor_do_turno.h"
@@ -116,7 +117,7 @@ QCoro::Task<bool> MotorDoTurno::_admitirEPreparar(std::shared_ptr<Turno> t) {
             Json::object({{"modo", _anfitriao.ajustes().modoCodigoDe(t->conversa, t->zona) ? "code" : "chat"},
                           {"segundo_plano", t->conversa.segundoPlano}});
         evento.quando = app_state::nowMs();
-        co_await EventosLumora::instance().emitir(t->zona, std::move(evento));
+        co_await servicos::eventosLumora().emitir(t->zona, std::move(evento));
     }
 
     if (t->temMissao) {

@@ -9,6 +9,7 @@
 #include "core/app_state/lista/lista_de_conversas.h"
 #include "core/app_state/plano/plano_da_conversa.h"
 #include "core/app_state/provedores/provedores.h"
+#include "core/app_state/servicos.h"
 #include "core/app_state/turno/escuta.h"
 #include "core/app_state/turno/fim_do_turno.h"
 #include "core/app_state/turno/memoria_do_turno.h"
@@ -368,7 +369,7 @@ QCoro::Task<> MotorDoTurno::_encerrarTurno(std::shared_ptr<Turno> t) {
         // Not waited for: the outcomes of the hooks are nobody's business here.
         assincrono::soltar(
             [](Zona zona, EventoLumora e) -> QCoro::Task<> {
-                co_await EventosLumora::instance().emitir(std::move(zona), std::move(e));
+                co_await servicos::eventosLumora().emitir(std::move(zona), std::move(e));
             }(t->zona, std::move(evento)),
             QStringLiteral("[eventos] "));
     }

@@ -29,12 +29,12 @@ public:
         // The house server is now connected when it is added: a name that never resolves keeps
         // the tests off the network.
         presets::definirDominioDaCasaParaTeste(QStringLiteral("lumora.invalid"));
-        EventosLumora::instance().reiniciarParaTeste();
+        servicos::eventosLumora().reiniciarParaTeste();
         Permissoes::reiniciarParaTeste();
     }
     void TearDown() override {
         presets::definirDominioDaCasaParaTeste({});
-        EventosLumora::instance().reiniciarParaTeste();
+        servicos::eventosLumora().reiniciarParaTeste();
         Permissoes::reiniciarParaTeste();
         EstadoComConta::TearDown();
     }
@@ -157,7 +157,7 @@ TEST_F(ServicosDaCasa, HookDeNotificacaoComPadroes) {
     };
     for (const Caso& c : casos) {
         Notificacoes::instance().reiniciarParaTeste();
-        const auto falha = aguardar(EventosLumora::instance().executar(
+        const auto falha = aguardar(servicos::eventosLumora().executar(
             hook(TipoAcaoHookLumora::notificacao, c.configuracao), eventoDeFim()));
         EXPECT_FALSE(falha) << falha.value_or(QString()).toStdString();
         ASSERT_EQ(Notificacoes::instance().pedidosParaTeste().size(), 1);
@@ -171,7 +171,7 @@ TEST_F(ServicosDaCasa, HookHttpPedePermissaoEFalhaComOStatus) {
     servidor.roteirizar("POST", QStringLiteral("/gancho"), apoio::Roteiro::json(200, "{}"));
     servidor.roteirizar("POST", QStringLiteral("/sumiu"), apoio::Roteiro::json(404, "{}"));
     auto executar = [&](const QString& caminho) {
-        return aguardar(EventosLumora::instance().executar(
+        return aguardar(servicos::eventosLumora().executar(
             hook(TipoAcaoHookLumora::http,
                  {{QStringLiteral("url"), QStringLiteral(" ") + servidor.url() + caminho}}),
             eventoDeFim()));
@@ -203,9 +203,9 @@ TEST_F(ServicosDaCasa, HookHttpPedePermissaoEFalhaComOStatus) {
 
     // Through the bus: a registered hook's run of a turn's end, a 500 answer as its outcome.
     servidor.roteirizar("POST", QStringLiteral("/quebrou"), apoio::Roteiro::json(500, "{}"));
-    EventosLumora::instance().registrarHook(
-        hook(TipoAcaoHookLumora::http, {{QStringLiteral("url"), servidor.url() + QStringLiteral("/quebrou")}}));
-    const auto resultados = aguardar(EventosLumora::instance().emitir(Zona{}, eventoDeFim()));
+    servicos::eventosLumora().registrarHook(hook(
+        TipoAcaoHookLumora::http, {{QStringLiteral("url"), servidor.url() + QStringLiteral("/quebrou")}}));
+    const auto resultados = aguardar(servicos::eventosLumora().emitir(Zona{}, eventoDeFim()));
     ASSERT_EQ(resultados.size(), 1);
     EXPECT_FALSE(resultados[0].concluido);
     EXPECT_EQ(resultados[0].mensagem, QStringLiteral("HTTP 500"));
@@ -213,7 +213,7 @@ TEST_F(ServicosDaCasa, HookHttpPedePermissaoEFalhaComOStatus) {
     EXPECT_EQ(json::ler(servidor.pedidosEm(QStringLiteral("/quebrou")).first().corpo)["tipo"], "tarefaConcluida");
 
     // Only these three actions have executors here.
-    EXPECT_EQ(aguardar(EventosLumora::instance().executar(hook(TipoAcaoHookLumora::mcp, {}), eventoDeFim())),
+    EXPECT_EQ(aguardar(servicos::eventosLumora().executar(hook(TipoAcaoHookLumora::mcp, {}), eventoDeFim())),
               QStringLiteral("Executor não disponível para mcp."));
 }
 
@@ -223,7 +223,7 @@ TEST_F(ServicosDaCasa, HookDeComandoIniciaUmaTarefaDaConversa) {
     sessao().registrarExecutoresDeHook();
     Tarefas::instance().reiniciarParaTeste();
     auto executar = [](const QString& comando) {
-        return aguardar(EventosLumora::instance().executar(
+        return aguardar(servicos::eventosLumora().executar(
             hook(TipoAcaoHookLumora::shell, {{QStringLiteral("comando"), comando}}), eventoDeFim()));
     };
     EXPECT_FALSE(executar(QStringLiteral("   ")));

@@ -1,9 +1,10 @@
 #include "core/app_state/ajustes/ajustes_da_conversa.h"
-#include "core/app_state/conversa_aberta/conversa_aberta.h"
-#include "core/app_state/lista/lista_apoio.h"
-#include "core/app_state/sincronia/sincronia_da_conta.h"
 #include "core/app_state/canal_executor/canal_do_executor.h"
 #include "core/app_state/conta/sessao_da_conta.h"
+#include "core/app_state/conversa_aberta/conversa_aberta.h"
+#include "core/app_state/lista/lista_apoio.h"
+#include "core/app_state/servicos.h"
+#include "core/app_state/sincronia/sincronia_da_conta.h"
 
 #include "core/diagnostico/log_local.h"
 #include "core/ferramentas/sugestoes_de_chat.h"
@@ -20,7 +21,7 @@ public:
     void SetUp() override {
         ListaTeste::SetUp();
         estado().provedores().definirProvedores({perfil(u"p1"_qs)});
-        SugestoesDeChat::reiniciarParaTeste();
+        servicos::sugestoesDeChat().reiniciarParaTeste();
         // Every notification records what was open at that moment.
         QObject::connect(&estado(), &AppState::mudou, &contexto, [this] {
             abertas << (estado().conversaAberta().atual() ? estado().conversaAberta().atual()->id : u"-"_qs);
@@ -229,12 +230,12 @@ TEST_F(Abertura, TheEmptyScreenForgetsTheOpenConversation) {
 
 TEST_F(Abertura, ASuggestionOpensATitledChatAndIsDismissed) {
     SugestaoDeChat s{u"s1"_qs, u"origem"_qs, u"Plano de estudos"_qs, u"Monte um plano"_qs, u""_qs, QString()};
-    SugestoesDeChat::instance().registrar(s);
+    servicos::sugestoesDeChat().registrar(s);
     const Conversation c = aguardar(estado().conversaAberta().abrirSugestaoDeChat(s));
     EXPECT_EQ(lida(c.id)->title, u"Plano de estudos");
     EXPECT_TRUE(lida(c.id)->tituladaPorIa);
     EXPECT_EQ(estado().conversaAberta().atual()->title, u"Plano de estudos");
-    EXPECT_TRUE(SugestoesDeChat::instance().de(u"origem"_qs).isEmpty());
+    EXPECT_TRUE(servicos::sugestoesDeChat().de(u"origem"_qs).isEmpty());
 }
 
 TEST_F(Abertura, AProjectOpenedGoesToTheEmptyOpenConversation) {

@@ -619,7 +619,7 @@ namespace {
 // A background worker's work runs inside the fence of the companion owning its conversation.
 TEST_F(EstadoTeste, AWorkerRunsInItsCompanionsFenceOrNotAtAll) {
     abrirStore();
-    Automacoes::instance().reiniciarParaTeste();
+    servicos::automacoes().reiniciarParaTeste();
     auto guardar = [](const QString& id, const QString& origem) {
         Conversation c = conversa(id);
         c.origem = origem;
@@ -634,7 +634,7 @@ TEST_F(EstadoTeste, AWorkerRunsInItsCompanionsFenceOrNotAtAll) {
     rotina.id = u"a1"_s;
     rotina.sinapseId = u"z9"_s;
     rotina.conversaId = u"da-rotina"_s;
-    aguardar(Automacoes::instance().adicionarDaSinapse(rotina));
+    aguardar(servicos::automacoes().adicionarDaSinapse(rotina));
     estado().sinapses().registrarParaTeste(Zerudad{u"z1"_s, {}, {}, u"ativa"_s}, u"cercada"_s,
                                            {u"/srv/z1"_s});
     estado().sinapses().registrarParaTeste(Zerudad{u"z2"_s, {}, {}, u"pausada"_s}, u"pausada"_s,
@@ -681,7 +681,7 @@ TEST_F(EstadoTeste, AWorkerRunsInItsCompanionsFenceOrNotAtAll) {
         EXPECT_EQ(vista->cercaDaSinapse, k.cerca);
         EXPECT_EQ(vista->tarefaParalela, k.areaParalela);
     }
-    Automacoes::instance().reiniciarParaTeste();
+    servicos::automacoes().reiniciarParaTeste();
 }
 
 } // namespace

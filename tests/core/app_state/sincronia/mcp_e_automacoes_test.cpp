@@ -31,14 +31,14 @@ public:
     void SetUp() override {
         EstadoComConta::SetUp();
         estado().sessaoDaConta().definirContaParaTeste(contaDe("u1", "ana@x.com"));
-        Automacoes::instance().reiniciarParaTeste();
+        servicos::automacoes().reiniciarParaTeste();
         estado().sincronia().ligarEspelhosDeMcpEAutomacoes();
         // Automation tests run their exchanges themselves.
-        Automacoes::instance().sincronizarConta = nullptr;
+        servicos::automacoes().sincronizarConta = nullptr;
     }
     void TearDown() override {
         girar();
-        Automacoes::instance().reiniciarParaTeste();
+        servicos::automacoes().reiniciarParaTeste();
         EstadoComConta::TearDown();
     }
     static QStringList slugs() {
@@ -226,7 +226,7 @@ Json registroDaConta(const char* id, Json extras = Json::object()) {
 // same answer again (already confirmed) runs nothing.
 TEST_F(EspelhoMcp, AutomacaoPedidaEmOutroAparelhoRodaUmaVezEConfirma) {
     aguardar(Store::instance().setIdAparelho(u"ap-1"_qs));
-    Automacoes& automacoes = Automacoes::instance();
+    Automacoes& automacoes = servicos::automacoes();
     automacoes.definirIdAparelho(u"ap-1"_qs);
     const Automacao criada = aguardar(automacoes.criar(u"c1"_qs, FrequenciaAutomacao::aCadaHora, u"Resuma"_qs, {},
                                                        {}, 9'000'000'000'000, {}, u"Resumo"_qs));
@@ -315,7 +315,7 @@ TEST_F(EspelhoMcp, AutomacaoPedidaEmOutroAparelhoRodaUmaVezEConfirma) {
 
 TEST_F(EspelhoMcp, AutomacaoApagadaSobeComoMarcaEFalhaSoAdia) {
     aguardar(Store::instance().setIdAparelho(u"ap-1"_qs));
-    Automacoes& automacoes = Automacoes::instance();
+    Automacoes& automacoes = servicos::automacoes();
     automacoes.definirIdAparelho(u"ap-1"_qs);
     const Automacao a = aguardar(automacoes.criar(u"c1"_qs, FrequenciaAutomacao::diariamente, u"Resuma"_qs, {}, {},
                                                   9'000'000'000'000, {}, {}));

@@ -63,7 +63,7 @@ protected:
         TurnoDoDono::SetUp();
         CoordenadorEquipes::instance().reiniciarParaTeste();
         QFile::remove(CoordenadorEquipes::instance().arquivoParaTeste());
-        Automacoes::instance().reiniciarParaTeste();
+        servicos::automacoes().reiniciarParaTeste();
         PerfisAgente::instance().reiniciarParaTeste();
         // The real chat-completions transport against the loopback stand-in.
         registry::substituirParaTeste(nullptr);
@@ -74,7 +74,7 @@ protected:
         aguardar(estado().trabalhadores().instalarGanchosDeTarefas());
     }
     void TearDown() override {
-        Automacoes::instance().reiniciarParaTeste();
+        servicos::automacoes().reiniciarParaTeste();
         CoordenadorEquipes::instance().reiniciarParaTeste();
         TurnoDoDono::TearDown();
         Tarefas::instance().reiniciarParaTeste();
@@ -576,19 +576,19 @@ TEST_F(Trabalhadores, AutomationsRunOnlyAfterTheBootAndWhenTheirCompanionLetsThe
     };
     for (const Caso& caso : casos) {
         estado().trabalhadores().definirAutomacoesPodemRodar(caso.bootTerminou);
-        ASSERT_TRUE(Automacoes::instance().permiteExecutar);
-        EXPECT_EQ(Automacoes::instance().permiteExecutar(caso.automacao), caso.pode) << caso.nome;
+        ASSERT_TRUE(servicos::automacoes().permiteExecutar);
+        EXPECT_EQ(servicos::automacoes().permiteExecutar(caso.automacao), caso.pode) << caso.nome;
     }
     // Signed out, no companion's routine runs; a plain automation still does.
     conta.conta.reset();
-    EXPECT_FALSE(Automacoes::instance().permiteExecutar(automacao("s1", "pai")));
-    EXPECT_TRUE(Automacoes::instance().permiteExecutar(automacao("", "pai")));
+    EXPECT_FALSE(servicos::automacoes().permiteExecutar(automacao("s1", "pai")));
+    EXPECT_TRUE(servicos::automacoes().permiteExecutar(automacao("", "pai")));
 }
 
 // A run asked for from another device is confirmed by the person even with background agents
 // allowed, and shows what it will send; a refusal, or a door set to refuse, answers no.
 TEST_F(Trabalhadores, ARemoteRunAsksThePersonWhateverTheAgentsLevel) {
-    ASSERT_TRUE(Automacoes::instance().confirmarPedidoRemoto);
+    ASSERT_TRUE(servicos::automacoes().confirmarPedidoRemoto);
     Automacao a;
     a.id = u"auto"_s;
     a.titulo = u"Relatório"_s;
@@ -601,15 +601,15 @@ TEST_F(Trabalhadores, ARemoteRunAsksThePersonWhateverTheAgentsLevel) {
         co_return resposta;
     };
     ASSERT_EQ(Permissoes::instance().de(Zona{}, Capacidade::agentes), Permissao::permitir);
-    EXPECT_TRUE(aguardar(Automacoes::instance().confirmarPedidoRemoto(a)));
+    EXPECT_TRUE(aguardar(servicos::automacoes().confirmarPedidoRemoto(a)));
     ASSERT_EQ(pedidos.size(), 1);
     EXPECT_TRUE(pedidos[0].contains(u"Relatório"_s));
     EXPECT_TRUE(pedidos[0].contains(u"envie o relatório <b>já</b>"_s));
     resposta = false;
-    EXPECT_FALSE(aguardar(Automacoes::instance().confirmarPedidoRemoto(a)));
+    EXPECT_FALSE(aguardar(servicos::automacoes().confirmarPedidoRemoto(a)));
     aguardar(Permissoes::instance().definir(Zona{}, Capacidade::agentes, Permissao::negar));
     resposta = true;
-    EXPECT_FALSE(aguardar(Automacoes::instance().confirmarPedidoRemoto(a)));
+    EXPECT_FALSE(aguardar(servicos::automacoes().confirmarPedidoRemoto(a)));
     EXPECT_EQ(pedidos.size(), 2) << "a door set to refuse asks nothing";
     aguardar(Permissoes::instance().definir(Zona{}, Capacidade::agentes, Permissao::permitir));
     Permissoes::instance().aoPedirAutorizacao = nullptr;

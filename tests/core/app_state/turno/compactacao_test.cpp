@@ -2,6 +2,7 @@
 
 #include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/app_state/estado_apoio.h"
+#include "core/app_state/servicos.h"
 #include "core/app_state/turno/janela_apoio.h"
 #include "core/app_state/turno/sessoes_do_turno.h"
 
@@ -43,7 +44,7 @@ protected:
         estado().conversaAberta().mudarAtual(c);
         estado().conversaAberta().mudarMensagens(historia);
         transporte->passos = {evento(LlmEvent::delta(kResumoJson)), evento(LlmEvent::done(std::nullopt))};
-        QObject::connect(&EventosLumora::instance(), &EventosLumora::emitido, &contexto,
+        QObject::connect(&servicos::eventosLumora(), &EventosLumora::emitido, &contexto,
                          [this](const EventoLumora& e) { eventos << e; });
         QObject::connect(&estado(), &AppState::mudou, &contexto,
                          [this] { flags << estado().janelaDoContexto().compactando(); });
@@ -90,7 +91,7 @@ protected:
         anfitriao.abertas = historia;
         transporte->passos = {evento(LlmEvent::delta(kResumoJson)), evento(LlmEvent::done(std::nullopt))};
         registry::substituirParaTeste([t = transporte](const ProviderProfile&) { return t; });
-        QObject::connect(&EventosLumora::instance(), &EventosLumora::emitido, &contexto,
+        QObject::connect(&servicos::eventosLumora(), &EventosLumora::emitido, &contexto,
                          [this](const EventoLumora& e) { eventos << e; });
         QObject::connect(&janela, &JanelaDoContexto::mudou, &contexto,
                          [this] { flags << janela.compactando(); });

@@ -6,6 +6,7 @@
 #include "core/app_state/estado_apoio.h"
 
 #include "apoio/servidor_simulado.h"
+#include "core/app_state/servicos.h"
 #include "core/app_state/turno/sessoes_do_turno.h"
 #include "core/app_state/turno/turno.h"
 #include "core/base/assincrono.h"
@@ -374,7 +375,7 @@ TEST_F(Resposta, TheEndOfATurnReachesTheEventBusWithTheConversationsProject) {
     QObject contexto;
     QList<EventoLumora> fins;
     QObject::connect(
-        &EventosLumora::instance(), &EventosLumora::emitido, &contexto, [&](const EventoLumora& e) {
+        &servicos::eventosLumora(), &EventosLumora::emitido, &contexto, [&](const EventoLumora& e) {
             if (e.tipo == TipoEventoLumora::tarefaConcluida || e.tipo == TipoEventoLumora::tarefaFalhou ||
                 e.tipo == TipoEventoLumora::cancelamento)
                 fins << e;

@@ -7,6 +7,7 @@
 
 #include "apoio/repositorio_git.h"
 #include "apoio/servidor_simulado.h"
+#include "core/app_state/servicos.h"
 #include "core/app_state/turno/missoes_do_turno.h"
 #include "core/app_state/turno/oferta_de_ferramentas.h"
 #include "core/app_state/turno/sessoes_do_turno.h"
@@ -36,7 +37,7 @@ class RodarFerramenta : public TurnoDoDono {
 protected:
     void SetUp() override {
         TurnoDoDono::SetUp();
-        QObject::connect(&EventosLumora::instance(), &EventosLumora::emitido, &receptor,
+        QObject::connect(&servicos::eventosLumora(), &EventosLumora::emitido, &receptor,
                          [this](const EventoLumora& e) { eventos << e; });
     }
     // A turn of `c` at its first tool call, its answer "m1" the session's live message.
