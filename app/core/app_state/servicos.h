@@ -69,6 +69,7 @@ class MotorJs;
 class PreviasDeLink;
 class CoordenadorEquipes;
 class DiarioDeConexoes;
+class ChavesConhecidas;
 class ConexaoAutomatica;
 class CofreObsidian;
 class IntegracaoNavegador;
@@ -186,6 +187,8 @@ CoordenadorEquipes& coordenadorEquipes();
 // The log of connections to remote places, and the automatic reconnection of their terminals.
 DiarioDeConexoes& diarioDeConexoes();
 ConexaoAutomatica& conexaoAutomatica();
+// The SSH server keys the person trusted.
+ChavesConhecidas& chavesConhecidas();
 // The notes vault and the browser integration the connections page switches.
 CofreObsidian& cofreObsidian();
 IntegracaoNavegador& integracaoNavegador();

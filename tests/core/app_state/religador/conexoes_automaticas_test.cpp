@@ -2,6 +2,8 @@
 
 #include "core/app_state/conta/sessao_da_conta.h"
 #include "core/app_state/religador/religador.h"
+#include "core/app_state/servicos.h"
+#include "core/ssh/chaves_conhecidas.h"
 #include "core/terminal/conexao_automatica.h"
 #include "core/terminal/emulador.h"
 #include "core/terminal/identidade_pendente.h"
@@ -71,7 +73,7 @@ public:
         aguardar(mao.conectar(
             Servidor{QStringLiteral("127.0.0.1"), sshd.usuario(), sshd.porta(), sshd.chaveAutorizada()}));
         aguardar(mao.desconectar());
-        ASSERT_TRUE(ChavesConhecidas::instance().guardada(u"127.0.0.1"_s, sshd.porta(), u"ssh-ed25519"_s));
+        ASSERT_TRUE(servicos::chavesConhecidas().guardada(u"127.0.0.1"_s, sshd.porta(), u"ssh-ed25519"_s));
     }
     static std::shared_ptr<Terminal> terminalAuto() {
         return Terminais::instance().porId(u"auto:"_s +
@@ -207,7 +209,7 @@ TEST_F(AutoConexao, AnAutomaticConnectionTrustsNoFirstContactAndAsksNobody) {
     EXPECT_FALSE(terminalAuto()->conectado());
     EXPECT_EQ(terminalAuto()->tipoDaFalha, TipoDaFalhaSsh::identidade);
     EXPECT_FALSE(terminalAuto()->emulador().texto().contains(u"Identidade anotada"_s)) << "nothing noted";
-    EXPECT_FALSE(ChavesConhecidas::instance().guardada(u"127.0.0.1"_s, sshd.porta(), u"ssh-ed25519"_s));
+    EXPECT_FALSE(servicos::chavesConhecidas().guardada(u"127.0.0.1"_s, sshd.porta(), u"ssh-ed25519"_s));
     EXPECT_EQ(perguntas, 0);
     ASSERT_EQ(terminal::identidadesPendentes().size(), 1);
 
@@ -221,7 +223,7 @@ TEST_F(AutoConexao, AnAutomaticConnectionTrustsNoFirstContactAndAsksNobody) {
     ASSERT_TRUE(terminalAuto());
     EXPECT_TRUE(terminalAuto()->conectado());
     EXPECT_EQ(perguntas, 1);
-    const auto guardada = ChavesConhecidas::instance().guardada(u"127.0.0.1"_s, sshd.porta(), u"ssh-ed25519"_s);
+    const auto guardada = servicos::chavesConhecidas().guardada(u"127.0.0.1"_s, sshd.porta(), u"ssh-ed25519"_s);
     ASSERT_TRUE(guardada);
 
     // The key changes: refused without a question, the stored one kept.
@@ -233,7 +235,7 @@ TEST_F(AutoConexao, AnAutomaticConnectionTrustsNoFirstContactAndAsksNobody) {
     aguardar(ConexaoAutomatica::instance().iniciar(estado().religador().destinosAutomaticos()));
     ASSERT_TRUE(terminalAuto());
     EXPECT_EQ(terminalAuto()->tipoDaFalha, TipoDaFalhaSsh::identidade);
-    EXPECT_EQ(ChavesConhecidas::instance().guardada(u"127.0.0.1"_s, sshd.porta(), u"ssh-ed25519"_s), guardada);
+    EXPECT_EQ(servicos::chavesConhecidas().guardada(u"127.0.0.1"_s, sshd.porta(), u"ssh-ed25519"_s), guardada);
     EXPECT_EQ(perguntas, 1);
     EXPECT_TRUE(terminal::identidadesPendentes().isEmpty()) << "a changed key is no first contact";
     Terminal::ganchoPerguntaDeIdentidade() = nullptr;

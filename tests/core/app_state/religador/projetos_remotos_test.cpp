@@ -8,8 +8,10 @@
 #include "apoio/servidor_simulado.h"
 #include "core/app_state/conta/sessao_da_conta.h"
 #include "core/app_state/religador/religador.h"
+#include "core/app_state/servicos.h"
 #include "core/base/depuracao.h"
 #include "core/projetos/projeto.h"
+#include "core/ssh/chaves_conhecidas.h"
 #include "core/terminal/identidade_pendente.h"
 #include "core/terminal/terminal.h"
 
@@ -156,7 +158,7 @@ TEST_F(ProjetosRemotos, AnAutomaticAttemptRefusedByTheServerDoesNotAskTheVault) 
     EXPECT_FALSE(conectar(u"c1"_s, OpcoesDoProjetoRemoto{true, true, std::nullopt}));
     EXPECT_EQ(terminal(u"c1"_s)->tipoDaFalha, TipoDaFalhaSsh::identidade);
     EXPECT_TRUE(servidor.pedidosEm(u"/ssh-nuvem/chave"_s).isEmpty());
-    EXPECT_FALSE(ChavesConhecidas::instance().guardada(u"127.0.0.1"_s, sshd.porta(), u"ssh-ed25519"_s));
+    EXPECT_FALSE(servicos::chavesConhecidas().guardada(u"127.0.0.1"_s, sshd.porta(), u"ssh-ed25519"_s));
 
     // The person trusts it from the notice: the server refuses the key, the vault stays unasked.
     auto& pergunta = Terminal::ganchoPerguntaDeIdentidade();
