@@ -474,7 +474,7 @@ TEST_F(Inicio, TheStatusWatchFollowsTurnsFromTheStart) {
     ASSERT_TRUE(apoio::girarAte([&] { return contagens->last() == 0; }));
     estado.sessaoDaConta().definirContaParaTeste(std::nullopt);
     // The turns' probe of this computer's programs is joined, so it ends with the test.
-    apoio::aguardar(Ambiente::instance().sondar());
+    apoio::aguardar(servicos::ambiente().sondar());
     registry::substituirParaTeste(nullptr);
 }
 
@@ -505,7 +505,7 @@ TEST_F(Inicio, ABackgroundAnswerIsAnnouncedFromItsAi) {
     EXPECT_EQ(aviso()->texto, u"pronto");
     EXPECT_EQ(aviso()->remetente, u"glm-4.6") << "the AI's sender, not the product's";
     ASSERT_TRUE(apoio::girarAte([&] { return !estado.sessoesDoTurno().conversaOcupada(c.id); }));
-    apoio::aguardar(Ambiente::instance().sondar());
+    apoio::aguardar(servicos::ambiente().sondar());
     registry::substituirParaTeste(nullptr);
     estado.definirEmPrimeiroPlano(true);
 }

@@ -429,7 +429,9 @@ SugestoesDeChat& sugestoesDeChat() {
     return SugestoesDeChat::instance();
 }
 Ambiente& ambiente() {
-    return Ambiente::instance();
+    // Made on first use and kept to the end of the process, as its probes may still be running.
+    static Ambiente ambiente;
+    return ambiente;
 }
 EstadosMcp& estadosMcp() {
     return AppState::instance().estadosMcp();
