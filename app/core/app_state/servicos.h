@@ -83,6 +83,7 @@ class AnfitriaoDasMencoes;
 class AnfitriaoDasCredenciaisGit;
 class AnfitriaoDaPrevia;
 class Updater;
+class ContadorIcone;
 
 #include <QCoro/QCoroTask>
 #include <QList>
@@ -211,5 +212,7 @@ AnfitriaoDasCredenciaisGit& anfitriaoDasCredenciaisGit();
 AnfitriaoDaPrevia& anfitriaoDaPrevia();
 // The program's own updater (the manifest check, the download, the notice of a new version).
 Updater& updater();
+// The application icon's unread badge.
+ContadorIcone& contadorIcone();
 
 } // namespace servicos
