@@ -451,9 +451,6 @@ PreviasDeLink& previasDeLink() {
 CoordenadorEquipes& coordenadorEquipes() {
     return CoordenadorEquipes::instance();
 }
-ConexaoAutomatica& conexaoAutomatica() {
-    return ConexaoAutomatica::instance();
-}
 CofreObsidian& cofreObsidian() {
     return CofreObsidian::instance();
 }

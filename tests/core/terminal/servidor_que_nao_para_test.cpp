@@ -53,7 +53,7 @@ public:
     void TearDown() override {
         depuracao::desviarParaTeste({});
         apoio::aguardar(Terminais::instance().fecharTodos());
-        ConexaoAutomatica::instance().pararTudo();
+        servicos::conexaoAutomatica().pararTudo();
         servicos::chavesConhecidas().reiniciarParaTeste();
         Permissoes::reiniciarParaTeste();
     }

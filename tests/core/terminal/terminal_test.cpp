@@ -159,7 +159,7 @@ public:
         relogio::RelogioManual::desinstalar();
         apoio::aguardar(Terminais::instance().fecharTodos());
         // A switch a test changed is read again from the next test's store.
-        ConexaoAutomatica::instance().pararTudo();
+        servicos::conexaoAutomatica().pararTudo();
         servicos::chavesConhecidas().reiniciarParaTeste();
         Permissoes::reiniciarParaTeste();
     }
@@ -778,7 +778,7 @@ TEST_F(TerminalSsh, ADroppedConnectionIsRetriedFiveTimes) {
     };
     // A terminal the automatic connections do not keep up (a connection by hand is handed to
     // them while they are on) reconnects by itself.
-    apoio::aguardar(ConexaoAutomatica::instance().definirGlobal(false));
+    apoio::aguardar(servicos::conexaoAutomatica().definirGlobal(false));
     const std::shared_ptr<Terminal> t = Terminais::instance().de(QStringLiteral("c1"));
     apoio::aguardar(t->conectar(servidor(sshd.chaveAutorizada())));
     ASSERT_TRUE(t->aberto());

@@ -65,7 +65,7 @@ public:
     QString chave() const {
         return ConexaoAutomatica::chaveDe({QStringLiteral("127.0.0.1"), sshd.usuario(), sshd.porta()});
     }
-    EstadoAutoConexao estadoAuto() const { return ConexaoAutomatica::instance().estadoDe(chave()); }
+    EstadoAutoConexao estadoAuto() const { return servicos::conexaoAutomatica().estadoDe(chave()); }
     // Starts the server, whose identity the connection made by hand before has trusted.
     void iniciarConhecido() {
         ASSERT_TRUE(sshd.iniciar());
@@ -114,7 +114,7 @@ TEST_F(AutoConexao, AddingChangingOrRemovingAProjectRestartsTheServiceWithoutAnO
     const std::shared_ptr<Terminal> t = Terminais::instance().porId(idAuto);
     ASSERT_TRUE(t);
     EXPECT_TRUE(t->conectado());
-    EXPECT_TRUE(ConexaoAutomatica::instance().acompanhaParaTeste(chave()));
+    EXPECT_TRUE(servicos::conexaoAutomatica().acompanhaParaTeste(chave()));
 
     // A change that keeps the destination (its nickname) leaves the connection alone.
     const qint64 desde = t->conectadoDesde.value_or(-1);
@@ -137,9 +137,9 @@ TEST_F(AutoConexao, AddingChangingOrRemovingAProjectRestartsTheServiceWithoutAnO
     Projetos::instance().registrar(mudado);
     ate([&] { return !t->conectado(); });
     EXPECT_EQ(estadoAuto(), EstadoAutoConexao::desligada);
-    EXPECT_FALSE(ConexaoAutomatica::instance().acompanhaParaTeste(chave()));
+    EXPECT_FALSE(servicos::conexaoAutomatica().acompanhaParaTeste(chave()));
     const QString chaveMorta = ConexaoAutomatica::chaveDe({u"127.0.0.1"_s, sshd.usuario(), portaMorta});
-    EXPECT_EQ(ConexaoAutomatica::instance().estadoDe(chaveMorta), EstadoAutoConexao::desligada);
+    EXPECT_EQ(servicos::conexaoAutomatica().estadoDe(chaveMorta), EstadoAutoConexao::desligada);
 
     // Back on the real port: connected again.
     Projetos::instance().esquecer(mudado);
@@ -152,8 +152,8 @@ TEST_F(AutoConexao, AddingChangingOrRemovingAProjectRestartsTheServiceWithoutAnO
     Projetos::instance().esquecer(remoto);
     ate([&] { return !Terminais::instance().porId(idAuto)->conectado(); });
     EXPECT_EQ(estadoAuto(), EstadoAutoConexao::desligada);
-    EXPECT_FALSE(ConexaoAutomatica::instance().acompanhaParaTeste(chave()));
-    EXPECT_FALSE(ConexaoAutomatica::instance().temReligacaoParaTeste(chave()));
+    EXPECT_FALSE(servicos::conexaoAutomatica().acompanhaParaTeste(chave()));
+    EXPECT_FALSE(servicos::conexaoAutomatica().temReligacaoParaTeste(chave()));
     EXPECT_EQ(relogio::RelogioManual::atual()->pendentes(), 0);
 
     // Stopped: a project added afterwards starts nothing.
@@ -187,9 +187,9 @@ TEST_F(AutoConexao, FalhasDecidemAsNovasTentativas) {
 
     // A refused key parks it without retries.
     apoio::aguardar(Terminais::instance().fecharTodos());
-    ConexaoAutomatica::instance().pararTudo();
+    servicos::conexaoAutomatica().pararTudo();
     usarChave(sshd.chaveDesconhecida());
-    aguardar(ConexaoAutomatica::instance().iniciar(estado().religador().destinosAutomaticos()));
+    aguardar(servicos::conexaoAutomatica().iniciar(estado().religador().destinosAutomaticos()));
     EXPECT_EQ(estadoAuto(), EstadoAutoConexao::precisaEntrar);
     EXPECT_EQ(relogio::RelogioManual::atual()->pendentes(), 0);
 }
@@ -217,8 +217,8 @@ TEST_F(AutoConexao, AnAutomaticConnectionTrustsNoFirstContactAndAsksNobody) {
     EXPECT_TRUE(aguardar(terminal::conferirIdentidadePendente(u"127.0.0.1"_s, sshd.porta())));
     EXPECT_EQ(perguntas, 1);
     apoio::aguardar(Terminais::instance().fecharTodos());
-    ConexaoAutomatica::instance().pararTudo();
-    aguardar(ConexaoAutomatica::instance().iniciar(estado().religador().destinosAutomaticos()));
+    servicos::conexaoAutomatica().pararTudo();
+    aguardar(servicos::conexaoAutomatica().iniciar(estado().religador().destinosAutomaticos()));
     EXPECT_EQ(estadoAuto(), EstadoAutoConexao::conectada);
     ASSERT_TRUE(terminalAuto());
     EXPECT_TRUE(terminalAuto()->conectado());
@@ -228,11 +228,11 @@ TEST_F(AutoConexao, AnAutomaticConnectionTrustsNoFirstContactAndAsksNobody) {
 
     // The key changes: refused without a question, the stored one kept.
     apoio::aguardar(Terminais::instance().fecharTodos());
-    ConexaoAutomatica::instance().pararTudo();
+    servicos::conexaoAutomatica().pararTudo();
     sshd.parar();
     sshd.trocarChaveDoHost();
     ASSERT_TRUE(sshd.iniciar());
-    aguardar(ConexaoAutomatica::instance().iniciar(estado().religador().destinosAutomaticos()));
+    aguardar(servicos::conexaoAutomatica().iniciar(estado().religador().destinosAutomaticos()));
     ASSERT_TRUE(terminalAuto());
     EXPECT_EQ(terminalAuto()->tipoDaFalha, TipoDaFalhaSsh::identidade);
     EXPECT_EQ(servicos::chavesConhecidas().guardada(u"127.0.0.1"_s, sshd.porta(), u"ssh-ed25519"_s), guardada);

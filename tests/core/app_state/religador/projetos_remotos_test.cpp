@@ -12,6 +12,7 @@
 #include "core/base/depuracao.h"
 #include "core/projetos/projeto.h"
 #include "core/ssh/chaves_conhecidas.h"
+#include "core/terminal/conexao_automatica.h"
 #include "core/terminal/identidade_pendente.h"
 #include "core/terminal/terminal.h"
 
@@ -276,7 +277,7 @@ TEST_F(ProjetosRemotos, AnAdoptedConnectionTakesItsNicknameAndTheAutomaticServic
     Projetos::instance().reiniciarParaTeste();
     const DestinoAutomatico destino{u"127.0.0.1"_s, sshd.usuario(), sshd.porta()};
     const QString chave = ConexaoAutomatica::chaveDe(destino);
-    ConexaoAutomatica& automatica = ConexaoAutomatica::instance();
+    ConexaoAutomatica& automatica = servicos::conexaoAutomatica();
 
     // Connected by hand under a nickname (a place's name, an ~/.ssh alias).
     aguardar(terminal(u"manual"_s)
