@@ -12,18 +12,24 @@
 
 namespace {
 
+// The bench's own probe, kept to the end of the program as the root keeps its own.
+Ambiente& ambienteDoBench() {
+    static Ambiente a;
+    return a;
+}
+
 void BM_SondaLocal(benchmark::State& estado) {
     for (auto _ : estado) {
-        Ambiente::instance().esquecer();
-        benchmark::DoNotOptimize(QCoro::waitFor(Ambiente::instance().sondar()));
+        ambienteDoBench().esquecer();
+        benchmark::DoNotOptimize(QCoro::waitFor(ambienteDoBench().sondar()));
     }
 }
 BENCHMARK(BM_SondaLocal)->Unit(benchmark::kMillisecond);
 
 void BM_TextoParaOModelo(benchmark::State& estado) {
-    QCoro::waitFor(Ambiente::instance().sondar());
+    QCoro::waitFor(ambienteDoBench().sondar());
     for (auto _ : estado)
-        benchmark::DoNotOptimize(Ambiente::instance().paraOModelo(std::nullopt, QStringLiteral("local")));
+        benchmark::DoNotOptimize(ambienteDoBench().paraOModelo(std::nullopt, QStringLiteral("local")));
 }
 BENCHMARK(BM_TextoParaOModelo)->Unit(benchmark::kMicrosecond);
 

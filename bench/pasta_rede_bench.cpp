@@ -179,7 +179,7 @@ void mapaPorSsh(benchmark::State& estado) {
         estado.SkipWithError("no /usr/sbin/sshd");
         return;
     }
-    ChavesConhecidas::reiniciarParaTeste();
+    servicos::chavesConhecidas().reiniciarParaTeste();
     apoio::SshdLocal sshd;
     if (!sshd.iniciar()) {
         estado.SkipWithError("sshd did not start");

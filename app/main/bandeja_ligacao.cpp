@@ -125,12 +125,12 @@ QCoro::Task<> ligarBandeja() {
     Bandeja& b = Bandeja::instance();
     b.fecharNaBandeja = [] { return Store::instance().fecharNaBandeja(); };
     b.confirmarSaida = &_confirmarSaidaDoLumora;
-    b.aoLimpar = &contador_nao_lidas::desligarContadorNaoLidas;
+    b.aoLimpar = [] { return contador_nao_lidas::desligarContadorNaoLidas(servicos::contadorIcone()); };
     b.antesDeSair = &_antesDeSair;
     b.aoAbrirUso = &abrirUso;
 
     co_await b.ligar();
-    assincrono::soltar(ContadorIcone::instance().reaplicar(), QStringLiteral("[contador] nao reapliquei: "));
+    assincrono::soltar(servicos::contadorIcone().reaplicar(), QStringLiteral("[contador] nao reapliquei: "));
     co_await AppState::instance().sessaoDaConta().atualizarBandeja(true);
 
     // Lives as long as the process: the application object owns it.

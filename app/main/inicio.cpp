@@ -519,6 +519,7 @@ void depoisDoPrimeiroQuadro(QPointer<QWidget> janela, bool flutuante, qint64 ini
         // The badge counts the conversations of the list as it changes.
         ListaDeConversas& lista = AppState::instance().lista();
         contador_nao_lidas::ligarContadorNaoLidas(
+            servicos::contadorIcone(),
             {[&lista] {
                  QStringList ids;
                  for (const Conversation& c : lista.conversas())

@@ -6,6 +6,7 @@
 
 #include "apoio/sshd_local.h"
 #include "apoio/tarefa.h"
+#include "core/app_state/servicos.h"
 #include "core/base/erros.h"
 #include "core/ssh/chaves_conhecidas.h"
 #include "core/terminal/terminal.h"
@@ -193,7 +194,7 @@ TEST_F(Busca, PersonalFoldersHereAreReadInPersonalMode) {
 // SFTP; with host services asked while the SSH door is denied, the project adds one failure and
 // keeps what its folders gave.
 TEST_F(Busca, AnSshProjectIsReadOverItsLiveConnection) {
-    ChavesConhecidas::reiniciarParaTeste();
+    servicos::chavesConhecidas().reiniciarParaTeste();
     if (!QFileInfo(u"/usr/sbin/sshd"_s).isExecutable()) GTEST_SKIP() << "/usr/sbin/sshd is not installed";
     apoio::SshdLocal sshd;
     ASSERT_TRUE(sshd.iniciar()) << sshd.registro().toStdString();
@@ -234,7 +235,7 @@ TEST_F(Busca, AnSshProjectIsReadOverItsLiveConnection) {
     for (const AgenteEncontrado& a : comSonda.agentes.mid(1))
         EXPECT_TRUE(a.referencia && a.origem == u"VPS") << a.nome.toStdString();
     aguardar(terminal.desconectar());
-    ChavesConhecidas::reiniciarParaTeste();
+    servicos::chavesConhecidas().reiniciarParaTeste();
     sshd.parar();
 }
 

@@ -22,7 +22,7 @@ namespace apoio {
 
 void TelasSsh::SetUp() {
     abrirStoreDeTeste();
-    ChavesConhecidas::reiniciarParaTeste();
+    servicos::chavesConhecidas().reiniciarParaTeste();
     tema::aplicar(tema::Modo::claro, 1.0);
     janela.resize(1200, 800);
     janela.show();
@@ -32,7 +32,7 @@ void TelasSsh::TearDown() {
     aguardar(Terminais::instance().fecharTodos());
     Projetos::instance().esquecerTudo();
     servicos::provedores().definirProvedores({});
-    ChavesConhecidas::reiniciarParaTeste();
+    servicos::chavesConhecidas().reiniciarParaTeste();
     AvisoNoTopo::esconderAvisos();
     tema::aplicar(tema::Modo::claro, 1.0);
 }

@@ -11,6 +11,7 @@
 #include "apoio/sshd_local.h"
 #include "apoio/store_de_teste.h"
 #include "apoio/tarefa.h"
+#include "core/app_state/servicos.h"
 #include "core/base/json.h"
 #include "core/execucao/grupo_runtime_posix.h"
 #include "core/permissoes/permissoes.h"
@@ -76,7 +77,7 @@ protected:
         apoio::abrirStoreDeTeste();
         aguardar(Store::instance().setContaLocal(u"ana@exemplo.com"_s));
         Permissoes::reiniciarParaTeste();
-        ChavesConhecidas::reiniciarParaTeste();
+        servicos::chavesConhecidas().reiniciarParaTeste();
         RuntimeOficialTransport::limitesDoTurnoRemoto() = {};
         QDir().mkpath(bin());
         projeto = QFileInfo(raiz.path()).canonicalFilePath() + u"/projeto"_s;
@@ -112,7 +113,7 @@ protected:
         aguardar(Terminais::instance().fecharTodos());
         terminal.reset();
         apoio::girarAte([] { return false; }, 300);
-        ChavesConhecidas::reiniciarParaTeste();
+        servicos::chavesConhecidas().reiniciarParaTeste();
         sshd.parar();
         Permissoes::reiniciarParaTeste();
     }

@@ -11,6 +11,7 @@
 #include "apoio/sshd_local.h"
 #include "apoio/store_de_teste.h"
 #include "apoio/tarefa.h"
+#include "core/app_state/servicos.h"
 #include "core/base/assincrono.h"
 #include "core/base/erros.h"
 #include "core/base/json.h"
@@ -59,7 +60,7 @@ protected:
         apoio::abrirStoreDeTeste();
         aguardar(Store::instance().setContaLocal(u"ana@exemplo.com"_s));
         Permissoes::reiniciarParaTeste();
-        ChavesConhecidas::reiniciarParaTeste();
+        servicos::chavesConhecidas().reiniciarParaTeste();
         RuntimeOficialTransport::limitesDoTurnoRemoto() = {};
         QDir().mkpath(bin());
         projeto = QFileInfo(raiz.path()).canonicalFilePath() + u"/projeto"_s;
@@ -103,7 +104,7 @@ protected:
         terminal.reset();
         // The connection closed once the server's sessions for it ended.
         apoio::girarAte([this] { return sshd.processos("sshd").isEmpty(); }, 5'000);
-        ChavesConhecidas::reiniciarParaTeste();
+        servicos::chavesConhecidas().reiniciarParaTeste();
         sshd.parar();
         Permissoes::reiniciarParaTeste();
     }

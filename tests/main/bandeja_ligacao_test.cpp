@@ -7,6 +7,7 @@
 #include "apoio/store_de_teste.h"
 #include "apoio/tarefa.h"
 #include "core/app_state/app_state.h"
+#include "core/app_state/servicos.h"
 #include "core/avisos/bandeja.h"
 #include "core/avisos/contador_icone.h"
 #include "core/avisos/contador_nao_lidas.h"
@@ -48,7 +49,7 @@ protected:
         janela_secundaria::desmarcarParaTeste();
         apoio::abrirStoreDeTeste();
         AppState::instance().reiniciarParaTeste();
-        ContadorIcone::instance().reiniciarParaTeste([](int, QString) -> QCoro::Task<> { co_return; });
+        servicos::contadorIcone().reiniciarParaTeste([](int, QString) -> QCoro::Task<> { co_return; });
         b.reiniciarParaTeste();
         auto k = std::make_unique<KitComBandeja>();
         kit = k.get();

@@ -103,7 +103,7 @@ struct Inicio : ::testing::Test {
         ArranqueLumora::instance().reiniciarParaTeste();
         janela_secundaria::desmarcarParaTeste();
         Bandeja::instance().reiniciarParaTeste();
-        ContadorIcone::instance().reiniciarParaTeste([](int, QString) -> QCoro::Task<> { co_return; });
+        servicos::contadorIcone().reiniciarParaTeste([](int, QString) -> QCoro::Task<> { co_return; });
         servicos::atualizadorDeProvedores().reiniciarParaTeste();
         servicos::statusDasConversas().reiniciarParaTeste();
         QObject::connect(&ArranqueLumora::instance(), &ArranqueLumora::mudou, &ArranqueLumora::instance(),
@@ -453,7 +453,7 @@ TEST_F(Inicio, TheStatusWatchFollowsTurnsFromTheStart) {
     // The icon's unread badge, switched on after the first frame, counts the unseen finished
     // conversation of the list, but only while an account is signed in.
     auto contagens = std::make_shared<QList<int>>();
-    ContadorIcone::instance().reiniciarParaTeste([contagens](int n, QString) -> QCoro::Task<> {
+    servicos::contadorIcone().reiniciarParaTeste([contagens](int n, QString) -> QCoro::Task<> {
         *contagens << n;
         co_return;
     });
@@ -474,7 +474,7 @@ TEST_F(Inicio, TheStatusWatchFollowsTurnsFromTheStart) {
     ASSERT_TRUE(apoio::girarAte([&] { return contagens->last() == 0; }));
     estado.sessaoDaConta().definirContaParaTeste(std::nullopt);
     // The turns' probe of this computer's programs is joined, so it ends with the test.
-    apoio::aguardar(Ambiente::instance().sondar());
+    apoio::aguardar(servicos::ambiente().sondar());
     registry::substituirParaTeste(nullptr);
 }
 
@@ -505,7 +505,7 @@ TEST_F(Inicio, ABackgroundAnswerIsAnnouncedFromItsAi) {
     EXPECT_EQ(aviso()->texto, u"pronto");
     EXPECT_EQ(aviso()->remetente, u"glm-4.6") << "the AI's sender, not the product's";
     ASSERT_TRUE(apoio::girarAte([&] { return !estado.sessoesDoTurno().conversaOcupada(c.id); }));
-    apoio::aguardar(Ambiente::instance().sondar());
+    apoio::aguardar(servicos::ambiente().sondar());
     registry::substituirParaTeste(nullptr);
     estado.definirEmPrimeiroPlano(true);
 }

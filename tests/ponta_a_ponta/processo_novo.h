@@ -42,7 +42,7 @@ inline void processoNovo(const QString& servicoDoCofre) {
     ArranqueLumora::instance().reiniciarParaTeste();
     janela_secundaria::desmarcarParaTeste();
     Bandeja::instance().reiniciarParaTeste();
-    ContadorIcone::instance().reiniciarParaTeste([](int, QString) -> QCoro::Task<> { co_return; });
+    servicos::contadorIcone().reiniciarParaTeste([](int, QString) -> QCoro::Task<> { co_return; });
     servicos::atualizadorDeProvedores().reiniciarParaTeste();
     servicos::statusDasConversas().reiniciarParaTeste();
     VigiaDeTravamento::reiniciarParaTeste();

@@ -415,7 +415,9 @@ Mcp& mcp() {
     return AppState::instance().mcp();
 }
 Ambiente& ambiente() {
-    return Ambiente::instance();
+    // Made on first use and kept to the end of the process, as its probes may still be running.
+    static Ambiente ambiente;
+    return ambiente;
 }
 EstadosMcp& estadosMcp() {
     return AppState::instance().estadosMcp();
@@ -434,9 +436,6 @@ PreviasDeLink& previasDeLink() {
 }
 CoordenadorEquipes& coordenadorEquipes() {
     return CoordenadorEquipes::instance();
-}
-ConexaoAutomatica& conexaoAutomatica() {
-    return ConexaoAutomatica::instance();
 }
 CofreObsidian& cofreObsidian() {
     return CofreObsidian::instance();

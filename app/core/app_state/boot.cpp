@@ -114,7 +114,7 @@ QCoro::Task<> AppState::boot() {
     // Answers a stopped run left streaming are closed before any list or task reads them.
     co_await execucoes_interrompidas::recuperar(Db::instance(), InstanciaUnica::instance());
 
-    ChavesConhecidas::instance().carregarDaLoja();
+    servicos::chavesConhecidas().carregarDaLoja();
 
     const QString dono = s.contaLocal().trimmed();
     if (!dono.isEmpty()) co_await Db::instance().adotarSemDono(dono.toLower());

@@ -69,6 +69,7 @@ class MotorJs;
 class PreviasDeLink;
 class CoordenadorEquipes;
 class DiarioDeConexoes;
+class ChavesConhecidas;
 class ConexaoAutomatica;
 class CofreObsidian;
 class IntegracaoNavegador;
@@ -83,6 +84,7 @@ class AnfitriaoDasMencoes;
 class AnfitriaoDasCredenciaisGit;
 class AnfitriaoDaPrevia;
 class Updater;
+class ContadorIcone;
 
 #include <QCoro/QCoroTask>
 #include <QList>
@@ -187,6 +189,8 @@ CoordenadorEquipes& coordenadorEquipes();
 // The log of connections to remote places, and the automatic reconnection of their terminals.
 DiarioDeConexoes& diarioDeConexoes();
 ConexaoAutomatica& conexaoAutomatica();
+// The SSH server keys the person trusted.
+ChavesConhecidas& chavesConhecidas();
 // The notes vault and the browser integration the connections page switches.
 CofreObsidian& cofreObsidian();
 IntegracaoNavegador& integracaoNavegador();
@@ -211,5 +215,7 @@ AnfitriaoDasCredenciaisGit& anfitriaoDasCredenciaisGit();
 AnfitriaoDaPrevia& anfitriaoDaPrevia();
 // The program's own updater (the manifest check, the download, the notice of a new version).
 Updater& updater();
+// The application icon's unread badge.
+ContadorIcone& contadorIcone();
 
 } // namespace servicos

@@ -5,21 +5,19 @@
 #include "plataforma/canal_de_metodos.h"
 #include "plataforma/emblema_do_lancador.h"
 
-ContadorIcone& ContadorIcone::instance() {
-    static ContadorIcone c;
-    return c;
-}
+ContadorIcone::ContadorIcone(FilaContadorIcone::Aplicar aplicar)
+    : _aplicarDoIcone(aplicar ? std::move(aplicar) : &ContadorIcone::_aplicar) {}
 
-ContadorIcone::ContadorIcone() {
+void ContadorIcone::servirNoCanal() {
     CanalDeMetodos::de(QStringLiteral("parlatro.zu/contador"))
-        .definirManipuladorDoApp([](QString metodo, Json) -> QCoro::Task<Json> {
-            if (metodo == u"reaplicar") co_await ContadorIcone::instance().reaplicar();
+        .definirManipuladorDoApp([this](QString metodo, Json) -> QCoro::Task<Json> {
+            if (metodo == u"reaplicar") co_await reaplicar();
             co_return Json();
         });
 }
 
 FilaContadorIcone& ContadorIcone::_fila() {
-    if (!_filaDoIcone) _filaDoIcone = std::make_unique<FilaContadorIcone>(&ContadorIcone::_aplicar);
+    if (!_filaDoIcone) _filaDoIcone = std::make_unique<FilaContadorIcone>(_aplicarDoIcone);
     return *_filaDoIcone;
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 
-// The application icon's unread badge, set through one badge queue. Also serves the
-// method channel "parlatro.zu/contador" ("reaplicar"), which a native side may call.
+// The application icon's unread badge, set through one badge queue. Can serve the method
+// channel "parlatro.zu/contador" ("reaplicar"), which a native side may call.
 
 #include "core/avisos/fila_contador_icone.h"
 
@@ -10,7 +10,15 @@
 
 class ContadorIcone {
 public:
-    static ContadorIcone& instance();
+    // The program's badge is the root's, made on first use and kept for the whole process; it
+    // serves the channel (servicos.h). `aplicar` sets the badge (none: the launcher's).
+    explicit ContadorIcone(FilaContadorIcone::Aplicar aplicar = {});
+    ContadorIcone(const ContadorIcone&) = delete;
+    ContadorIcone& operator=(const ContadorIcone&) = delete;
+
+    // Answers "reaplicar" on the channel with this badge from now on; it must then live as long
+    // as the channel.
+    void servirNoCanal();
 
     QCoro::Task<> atualizar(int contagem, bool forcar = false);
     // The last requested count again, forced.
@@ -21,7 +29,7 @@ public:
     void reiniciarParaTeste(FilaContadorIcone::Aplicar aplicar = {});
 
 private:
-    ContadorIcone();
+    FilaContadorIcone::Aplicar _aplicarDoIcone;
     std::unique_ptr<FilaContadorIcone> _filaDoIcone;
 
     // Sets the badge to the label of `contagem`.

@@ -25,8 +25,15 @@ QList<FonteDoContador>& fontes() {
     return f;
 }
 
+// The badge the counter was switched on for.
+ContadorIcone*& iconeLigado() {
+    static ContadorIcone* i = nullptr;
+    return i;
+}
+
 void recontar() {
-    assincrono::soltar(ContadorIcone::instance().atualizar(contagemAtual()),
+    if (!iconeLigado()) return;
+    assincrono::soltar(iconeLigado()->atualizar(contagemAtual()),
                        QStringLiteral("[contador] nao atualizei o icone: "));
 }
 } // namespace
@@ -44,8 +51,9 @@ int contagemAtual() {
     return total;
 }
 
-void ligarContadorNaoLidas(ListaDoContador lista) {
+void ligarContadorNaoLidas(ContadorIcone& icone, ListaDoContador lista) {
     if (!ouvintes().isEmpty()) return;
+    iconeLigado() = &icone;
     listaLida() = std::move(lista);
     if (app_state::ContaDeSync* conta = app_state::contaDeSync())
         ouvintes() << conta->aoMudarConta(&recontar);
@@ -56,11 +64,12 @@ void ligarContadorNaoLidas(ListaDoContador lista) {
     recontar();
 }
 
-QCoro::Task<> desligarContadorNaoLidas() {
+QCoro::Task<> desligarContadorNaoLidas(ContadorIcone& icone) {
     for (const QMetaObject::Connection& c : std::as_const(ouvintes()))
         QObject::disconnect(c);
     ouvintes().clear();
-    co_await ContadorIcone::instance().limpar();
+    iconeLigado() = nullptr;
+    co_await icone.limpar();
 }
 
 void adicionarFonte(FonteDoContador fonte) {

@@ -15,6 +15,8 @@
 #include <QStringList>
 #include <functional>
 
+class ContadorIcone;
+
 namespace contador_nao_lidas {
 
 // The conversation list as the counter reads it.
@@ -37,12 +39,13 @@ struct FonteDoContador {
     std::function<QList<QMetaObject::Connection>(std::function<void()> aoMudar)> aoMudar;
 };
 
-// Once per process; a second call does nothing.
-void ligarContadorNaoLidas(ListaDoContador lista);
+// Once per process; a second call does nothing. Every count goes to `icone`'s badge, which
+// must outlive the counter being on.
+void ligarContadorNaoLidas(ContadorIcone& icone, ListaDoContador lista);
 // Adds a source; it is heard while the counter is on (an earlier source is kept).
 void adicionarFonte(FonteDoContador fonte);
-// Stops listening and clears the badge.
-QCoro::Task<> desligarContadorNaoLidas();
+// Stops listening and clears `icone`'s badge.
+QCoro::Task<> desligarContadorNaoLidas(ContadorIcone& icone);
 // The count as the sources give it now (no listed conversation before the counter is on).
 int contagemAtual();
 

@@ -20,13 +20,11 @@ enum class Reconhecimento {
 class ChavesConhecidas {
 public:
     // The program's keys are the root's, made on the root's host
-    // (core/app_state/raiz/objetos_das_integracoes.cpp). Transitional: other wings still ask
-    // for them here until each takes them from the root; new code takes them through its
-    // constructor.
-    static ChavesConhecidas& instance();
-    // Test-only: empty, and saving nowhere.
-    static void reiniciarParaTeste();
+    // (core/app_state/raiz/objetos_das_integracoes.cpp): the terminals reach them through their
+    // host, the screens through servicos.h.
     explicit ChavesConhecidas(AnfitriaoDoSsh& anfitriao) : _anfitriao(anfitriao) {}
+    // Test-only: empty, and saving nowhere, as when just made.
+    void reiniciarParaTeste();
 
     // Replaces the content with the keys kept in the settings store (which must be open) and
     // saves every later change there. Before it, changes stay in memory.

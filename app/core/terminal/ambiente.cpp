@@ -175,11 +175,6 @@ struct Ambiente::SondaEmCurso {
     espera_com_prazo::Gatilho gatilho;
 };
 
-Ambiente& Ambiente::instance() {
-    static Ambiente a;
-    return a;
-}
-
 std::shared_ptr<Ambiente::SondaEmCurso> Ambiente::_comecar(std::shared_ptr<ClienteSsh> cliente,
                                                           const QString& onde) {
     const auto sondado = _sondadoEmUs.constFind(onde);

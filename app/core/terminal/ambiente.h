@@ -71,7 +71,9 @@ std::optional<QString> ferramentaAusenteEm(const QString& comando, const QString
 // when they were stored, and the probe running now, which concurrent callers share.
 class Ambiente {
 public:
-    static Ambiente& instance();
+    // The program's probe is the root's, kept for the whole process; the screens take it from
+    // servicos.h. It must outlive its probes: one still running reaches it when it ends.
+    Ambiente() = default;
 
     static constexpr qint64 kValidadeUs = 1'200'000'000; // 20 minutes
     static constexpr qint64 kLimiteLocalMs = 6'000;
@@ -97,7 +99,6 @@ public:
 
 private:
     struct SondaEmCurso;
-    Ambiente() = default;
     // The probe a request for `onde` shares: the one running, or one started now; none when the
     // findings kept are fresh.
     std::shared_ptr<SondaEmCurso> _comecar(std::shared_ptr<ClienteSsh> cliente, const QString& onde);

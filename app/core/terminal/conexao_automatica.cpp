@@ -119,8 +119,7 @@ QCoro::Task<> ConexaoAutomatica::iniciar(QList<DestinoAutomatico> destinos) {
 }
 
 QCoro::Task<> ConexaoAutomatica::_tentar(QString chave, qint64 geracao) {
-    if (!_ativa(chave) || geracao != _geracao || !_conhecidos.contains(chave) || !conectar ||
-        _emCurso.contains(chave))
+    if (!_ativa(chave) || geracao != _geracao || !_conhecidos.contains(chave) || _emCurso.contains(chave))
         co_return;
     const qint64 ficha = ++_fichas;
     _emCurso.insert(chave, ficha);
@@ -131,7 +130,7 @@ QCoro::Task<> ConexaoAutomatica::_tentar(QString chave, qint64 geracao) {
     sessao.falha = TipoDaFalhaSsh::passageira;
     const DestinoAutomatico destino = _conhecidos.value(chave);
     try {
-        sessao = co_await conectar(destino);
+        sessao = co_await _anfitriao.conectarAutomatica(destino);
     } catch (...) {
         sessao = SessaoAutomatica{};
         sessao.falha = TipoDaFalhaSsh::passageira;
@@ -238,7 +237,6 @@ bool ConexaoAutomatica::ligadaPara(const QString& chave) {
 
 void ConexaoAutomatica::reiniciarParaTeste() {
     pararTudo();
-    conectar = nullptr;
     _naLoja = false;
 }
 

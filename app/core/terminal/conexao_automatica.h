@@ -7,6 +7,7 @@
 // connection is watched through its terminal's change notices: a connection that was
 // closed parks the destination ("parada"), one that was lost is retried.
 
+#include "core/registros/objetos_do_processo.h"
 #include "core/ssh/falha_ssh.h"
 
 #include <QCoro/QCoroTask>
@@ -19,7 +20,6 @@
 #include <memory>
 #include <optional>
 
-class AnfitriaoDosTerminais;
 class Terminal;
 namespace relogio {
 class Temporizador;
@@ -43,14 +43,24 @@ struct SessaoAutomatica {
     std::function<bool()> foiDesconectada;
 };
 
+// What the automatic connections use of the rest of the program: the settings store (the
+// account, the switches, the connections made by hand before) and the one connection attempt
+// the reconnection service makes for a destination. The root answers it with its objects as
+// they are at each call.
+class AnfitriaoDaConexaoAutomatica : public virtual StoreDoProcesso {
+public:
+    virtual ~AnfitriaoDaConexaoAutomatica() = default;
+    // Makes one automatic connection.
+    virtual QCoro::Task<SessaoAutomatica> conectarAutomatica(DestinoAutomatico destino) = 0;
+};
+
 class ConexaoAutomatica : public QObject {
     Q_OBJECT
 public:
-    // The program's switches are the root's, made on the terminals' host
-    // (core/app_state/raiz/objetos_das_tarefas.cpp). Transitional: other wings still ask for
-    // them here until each takes them from the root.
-    static ConexaoAutomatica& instance();
-    explicit ConexaoAutomatica(AnfitriaoDosTerminais& anfitriao) : _anfitriao(anfitriao) {}
+    // The program's switches are the root's, made on the root's host
+    // (core/app_state/raiz/objetos_das_tarefas.cpp) and handed down; screens take them from
+    // servicos.h.
+    explicit ConexaoAutomatica(AnfitriaoDaConexaoAutomatica& anfitriao) : _anfitriao(anfitriao) {}
     ~ConexaoAutomatica() override;
 
     // The trimmed user, "@", the trimmed host in lower case, ":", the port.
@@ -61,8 +71,6 @@ public:
     // the switches is saved there; called once by the start-up. Before it nothing is read or
     // saved: no account, every destination off.
     void usarLoja();
-    // Makes one automatic connection; set by the central state object.
-    std::function<QCoro::Task<SessaoAutomatica>(DestinoAutomatico)> conectar;
 
     // Forgets destinations no longer listed, switches on the ones used before, then
     // tries every switched-on destination that is idle; waits for these attempts.
@@ -88,7 +96,7 @@ public:
     // One attempt at once; also for a destination parked on its credential or identity.
     QCoro::Task<> tentarAgora(DestinoAutomatico destino);
 
-    // Test-only.
+    // Test-only: everything stopped, the loaded account forgotten, the store no longer used.
     void reiniciarParaTeste();
     int tentativasDeParaTeste(const QString& chave) const { return _tentativas.value(chave); }
     bool temReligacaoParaTeste(const QString& chave) const { return _esperas.contains(chave); }
@@ -98,7 +106,7 @@ Q_SIGNALS:
     void mudou();
 
 private:
-    AnfitriaoDosTerminais& _anfitriao;
+    AnfitriaoDaConexaoAutomatica& _anfitriao;
     void _carregar();
     QCoro::Task<> _salvar();
     bool _ligadaPorPadrao(const DestinoAutomatico& destino) const;

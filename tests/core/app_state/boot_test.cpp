@@ -438,18 +438,18 @@ TEST_F(Boot, TrustedHostKeysAreKeptInTheirPreference) {
     preparar([](Store& s) {
         aguardar(s.setChavesConhecidas(QStringLiteral(R"({"antigo.exemplo:2222":{"ssh-ed25519":"SHA256:velha"}})")));
     });
-    ChavesConhecidas::reiniciarParaTeste();
+    servicos::chavesConhecidas().reiniciarParaTeste();
     aguardar(estado().boot());
-    EXPECT_EQ(ChavesConhecidas::instance().guardada(QStringLiteral("antigo.exemplo"), 2222,
+    EXPECT_EQ(servicos::chavesConhecidas().guardada(QStringLiteral("antigo.exemplo"), 2222,
                                                     QStringLiteral("ssh-ed25519")),
               QStringLiteral("SHA256:velha"));
-    aguardar(ChavesConhecidas::instance().confiar(QStringLiteral("127.0.0.1"), 2200, QStringLiteral("ssh-ed25519"),
+    aguardar(servicos::chavesConhecidas().confiar(QStringLiteral("127.0.0.1"), 2200, QStringLiteral("ssh-ed25519"),
                                                   QStringLiteral("SHA256:nova")));
     const std::optional<QString> guardado = Store::instance().preferencias().lerTexto(u"chaves_conhecidas"_qs);
     ASSERT_TRUE(guardado);
     EXPECT_EQ(json::ler(*guardado), (Json{{"127.0.0.1:2200", {{"ssh-ed25519", "SHA256:nova"}}},
                                           {"antigo.exemplo:2222", {{"ssh-ed25519", "SHA256:velha"}}}}));
-    ChavesConhecidas::reiniciarParaTeste();
+    servicos::chavesConhecidas().reiniciarParaTeste();
 }
 
 } // namespace

@@ -346,7 +346,7 @@ public:
     void SetUp() override {
         EstadoTeste::SetUp();
         abrirStore();
-        ChavesConhecidas::reiniciarParaTeste();
+        servicos::chavesConhecidas().reiniciarParaTeste();
         Terminais::instance().fecharTodos();
         Projeto p;
         p.nome = kProjeto;
@@ -359,7 +359,7 @@ public:
     }
     void TearDown() override {
         Terminais::instance().fecharTodos();
-        ChavesConhecidas::reiniciarParaTeste();
+        servicos::chavesConhecidas().reiniciarParaTeste();
         EstadoTeste::TearDown();
     }
     // The key file stored for the project's server (under the current local owner).

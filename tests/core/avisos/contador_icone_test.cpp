@@ -2,6 +2,7 @@
 
 #include "apoio/barramento_privado.h"
 #include "apoio/tarefa.h"
+#include "core/app_state/servicos.h"
 #include "core/avisos/fila_contador_icone.h"
 #include "core/base/espera_com_prazo.h"
 #include "core/texto/contagem_nao_lidas.h"
@@ -112,7 +113,7 @@ public Q_SLOTS:
 TEST(ContadorIcone, SetsTheLauncherBadgeAndReappliesOnTheChannel) {
     ASSERT_TRUE(apoio::BarramentoPrivado::doProcesso().ok());
     Doca doca;
-    ContadorIcone& c = ContadorIcone::instance();
+    ContadorIcone& c = servicos::contadorIcone();
     c.reiniciarParaTeste();
     apoio::aguardar(c.atualizar(150));
     ASSERT_TRUE(apoio::girarAte([&] { return doca.recebidos.size() == 1; }));

@@ -30,17 +30,11 @@ public:
     void SetUp() override {
         anterior = app_state::contaDeSync();
         app_state::instalarContaDeSync(&conta);
-        ContadorIcone::instance().reiniciarParaTeste(
-            [contagens = contagens](int n, QString) -> QCoro::Task<> {
-                *contagens << n;
-                co_return;
-            });
     }
     void TearDown() override {
         if (contador_nao_lidas::ligadoParaTeste())
-            apoio::aguardar(contador_nao_lidas::desligarContadorNaoLidas());
+            apoio::aguardar(contador_nao_lidas::desligarContadorNaoLidas(icone));
         contador_nao_lidas::esquecerFontesParaTeste();
-        ContadorIcone::instance().reiniciarParaTeste();
         app_state::instalarContaDeSync(anterior);
     }
     // "c1" ran and stopped while another conversation was open: finished and unseen.
@@ -59,6 +53,11 @@ public:
     ContaConectada conta;
     app_state::ContaDeSync* anterior = nullptr;
     std::shared_ptr<QList<int>> contagens = std::make_shared<QList<int>>();
+    // The badge the counter hands its counts to: each one it applies is written down.
+    ContadorIcone icone{[contagens = contagens](int n, QString) -> QCoro::Task<> {
+        *contagens << n;
+        co_return;
+    }};
     // The list's ids, and an object whose name change stands for the list's change signal.
     QStringList ids;
     QObject lista;
@@ -78,7 +77,7 @@ public:
 
 TEST_F(ContadorNaoLidas, CountsTheHandedListAndRecountsWhenItChangesUntilSwitchedOff) {
     c1ConcluidaSemSerVista();
-    contador_nao_lidas::ligarContadorNaoLidas(listaDoContador());
+    contador_nao_lidas::ligarContadorNaoLidas(icone, listaDoContador());
     EXPECT_EQ(ultima(), 0) << "c1 is not listed yet";
 
     ids = {u"c1"_qs, u"c2"_qs};
@@ -90,7 +89,7 @@ TEST_F(ContadorNaoLidas, CountsTheHandedListAndRecountsWhenItChangesUntilSwitche
     lista.setObjectName(u"mudou-2"_qs);
     EXPECT_EQ(ultima(), 0);
 
-    apoio::aguardar(contador_nao_lidas::desligarContadorNaoLidas());
+    apoio::aguardar(contador_nao_lidas::desligarContadorNaoLidas(icone));
     const qsizetype depois = contagens->size();
     ids = {u"c1"_qs};
     lista.setObjectName(u"mudou-3"_qs);
@@ -101,7 +100,7 @@ TEST_F(ContadorNaoLidas, CountsTheHandedListAndRecountsWhenItChangesUntilSwitche
 TEST_F(ContadorNaoLidas, AnAddedSourceCountsAndIsHeardWhileTheCounterIsOn) {
     int daFonte = 0;
     QObject fonte;
-    contador_nao_lidas::ligarContadorNaoLidas(listaDoContador());
+    contador_nao_lidas::ligarContadorNaoLidas(icone, listaDoContador());
     // Added after the counter is on: heard at once.
     contador_nao_lidas::adicionarFonte(
         {[&daFonte] { return daFonte; },
@@ -120,7 +119,7 @@ TEST_F(ContadorNaoLidas, AnAddedSourceCountsAndIsHeardWhileTheCounterIsOn) {
 
 TEST_F(ContadorNaoLidas, RecountsWhenAListedConversationsMarkChangesUntilSwitchedOff) {
     ids = {u"c1"_qs};
-    contador_nao_lidas::ligarContadorNaoLidas(listaDoContador());
+    contador_nao_lidas::ligarContadorNaoLidas(icone, listaDoContador());
     EXPECT_EQ(ultima(), 0);
     // Only the marks change (the list stays): the badge follows them.
     StatusDasConversas& status = marcas;
@@ -133,7 +132,7 @@ TEST_F(ContadorNaoLidas, RecountsWhenAListedConversationsMarkChangesUntilSwitche
     Q_EMIT status.mudou();
     EXPECT_EQ(ultima(), 0);
 
-    apoio::aguardar(contador_nao_lidas::desligarContadorNaoLidas());
+    apoio::aguardar(contador_nao_lidas::desligarContadorNaoLidas(icone));
     const qsizetype depois = contagens->size();
     status.observar({{u"c1"_qs, TrabalhoNaLista::rodando}}, u"outra"_qs, {});
     status.observar({}, u"outra"_qs, {});

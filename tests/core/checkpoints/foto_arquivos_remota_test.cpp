@@ -7,6 +7,7 @@
 #include "apoio/repositorio_git.h"
 #include "apoio/sshd_local.h"
 #include "apoio/tarefa.h"
+#include "core/app_state/servicos.h"
 #include "core/base/erros.h"
 #include "core/ssh/chaves_conhecidas.h"
 #include "core/terminal/terminal.h"
@@ -29,7 +30,7 @@ namespace {
 class FotoArquivosRemota : public ::testing::Test {
 protected:
     void SetUp() override {
-        ChavesConhecidas::reiniciarParaTeste();
+        servicos::chavesConhecidas().reiniciarParaTeste();
         if (!QFileInfo(u"/usr/sbin/sshd"_s).isExecutable())
             GTEST_SKIP() << "/usr/sbin/sshd is not installed (Debian package openssh-server)";
         ASSERT_TRUE(sshd.iniciar()) << "sshd did not start; its log is " << sshd.registro().toStdString();
@@ -42,7 +43,7 @@ protected:
     }
     void TearDown() override {
         aguardar(terminal.desconectar());
-        ChavesConhecidas::reiniciarParaTeste();
+        servicos::chavesConhecidas().reiniciarParaTeste();
         sshd.parar();
     }
     FotoArquivosRuntime capturar(const QString& p, std::function<void()> validar = {}) {

@@ -10,6 +10,7 @@
 #include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/app_state/estado_apoio.h"
 #include "core/app_state/plano/plano_da_conversa.h"
+#include "core/app_state/servicos.h"
 #include "core/app_state/turno/sessoes_do_turno.h"
 #include "core/base/erros.h"
 #include "core/fila_prompts/app_chaves.h"
@@ -1143,7 +1144,7 @@ TEST_F(FilaCompartilhada, PlanoAprovadoNoSeguidorRodaNoExecutor) {
         return enviado.startsWith(u"Execute o plano aprovado abaixo:\n\n## Passos"_s);
     })) << comOPlano.join(u"\n----\n"_s).toStdString();
     // The turn's look at this computer's programs goes on by itself; it ends before the test.
-    aguardar(Ambiente::instance().sondar());
+    aguardar(servicos::ambiente().sondar());
 
     entrar(b);
     preparar();

@@ -3,6 +3,7 @@
 // authenticates: through the session's SSH key agent to a real sshd on loopback, through the
 // hosting token for an https origin.
 
+#include "core/app_state/servicos.h"
 #include "core/git/credenciais_git.h"
 #include "core/git/fluxo_git.h"
 #include "core/git/git_mensagens.h"
@@ -386,7 +387,7 @@ TEST_F(Fluxo, AnSshProjectsTrashGoesIntoTheServersExcludeToo) {
     if (!QFileInfo(u"/usr/sbin/sshd"_s).isExecutable())
         GTEST_SKIP() << "/usr/sbin/sshd is not installed (Debian package openssh-server)";
     apoio::abrirStoreDeTeste();
-    ChavesConhecidas::reiniciarParaTeste();
+    servicos::chavesConhecidas().reiniciarParaTeste();
     Permissoes::reiniciarParaTeste();
     Projetos::instance().reiniciarParaTeste();
     apoio::SshdLocal sshd;
@@ -402,7 +403,7 @@ TEST_F(Fluxo, AnSshProjectsTrashGoesIntoTheServersExcludeToo) {
             aguardar(Terminais::instance().fecharTodos());
             Permissoes::reiniciarParaTeste();
             Projetos::instance().reiniciarParaTeste();
-            ChavesConhecidas::reiniciarParaTeste();
+            servicos::chavesConhecidas().reiniciarParaTeste();
         }
     } fim{terminal};
 

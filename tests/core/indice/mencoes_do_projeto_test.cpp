@@ -41,7 +41,7 @@ class MencoesPorSsh : public PermissoesTeste {
 protected:
     void SetUp() override {
         PermissoesTeste::SetUp();
-        ChavesConhecidas::reiniciarParaTeste();
+        servicos::chavesConhecidas().reiniciarParaTeste();
         MencoesDoProjeto::esquecerMapasParaTeste();
         if (!QFileInfo(u"/usr/sbin/sshd"_s).isExecutable())
             GTEST_SKIP() << "/usr/sbin/sshd is not installed (Debian package openssh-server)";
@@ -61,7 +61,7 @@ protected:
     void TearDown() override {
         if (terminal) aguardar(Terminais::instance().descartar(kConversa));
         MencoesDoProjeto::esquecerMapasParaTeste();
-        ChavesConhecidas::reiniciarParaTeste();
+        servicos::chavesConhecidas().reiniciarParaTeste();
         sshd.parar();
         PermissoesTeste::TearDown();
     }

@@ -8,6 +8,7 @@
 #include "apoio/sshd_local.h"
 #include "apoio/store_de_teste.h"
 #include "apoio/tarefa.h"
+#include "core/app_state/servicos.h"
 #include "core/base/relogio.h"
 #include "core/ssh/chaves_conhecidas.h"
 #include "core/terminal/terminal.h"
@@ -127,14 +128,14 @@ class TesteDeConexao : public ::testing::Test {
 protected:
     void SetUp() override {
         apoio::abrirStoreDeTeste();
-        ChavesConhecidas::reiniciarParaTeste();
+        servicos::chavesConhecidas().reiniciarParaTeste();
         if (!QFileInfo(u"/usr/sbin/sshd"_s).isExecutable())
             GTEST_SKIP() << "/usr/sbin/sshd is not installed (Debian package openssh-server)";
         ASSERT_TRUE(sshd.iniciar()) << sshd.registro().toStdString();
     }
     void TearDown() override {
         Terminal::ganchoPerguntaDeIdentidade() = nullptr;
-        ChavesConhecidas::reiniciarParaTeste();
+        servicos::chavesConhecidas().reiniciarParaTeste();
     }
     Servidor servidor(const QString& chave, int porta = 0) const {
         return Servidor{u"127.0.0.1"_s, sshd.usuario(), porta ? porta : sshd.porta(), chave};
@@ -148,7 +149,7 @@ protected:
 
 TEST_F(TesteDeConexao, AnswersNothingOrTheReason) {
     EXPECT_EQ(testar(servidor(sshd.chaveAutorizada())), std::nullopt);
-    EXPECT_TRUE(ChavesConhecidas::instance().guardada(u"127.0.0.1"_s, sshd.porta(), u"ssh-ed25519"_s))
+    EXPECT_TRUE(servicos::chavesConhecidas().guardada(u"127.0.0.1"_s, sshd.porta(), u"ssh-ed25519"_s))
         << "a first contact is noted as by every connection";
     EXPECT_EQ(testar(servidor(sshd.chaveDesconhecida())), u"O servidor recusou a chave SSH configurada."_s);
     EXPECT_EQ(testar(servidor(QString())),
@@ -174,7 +175,7 @@ TEST_F(TesteDeConexao, AnswersNothingOrTheReason) {
     sshd.trocarChaveDoHost();
     ASSERT_TRUE(sshd.iniciar());
     const std::optional<QString> antes =
-        ChavesConhecidas::instance().guardada(u"127.0.0.1"_s, sshd.porta(), u"ssh-ed25519"_s);
+        servicos::chavesConhecidas().guardada(u"127.0.0.1"_s, sshd.porta(), u"ssh-ed25519"_s);
     std::optional<Reconhecimento> perguntado;
     Terminal::ganchoPerguntaDeIdentidade() = [&](DesafioDeIdentidade d) -> QCoro::Task<bool> {
         perguntado = d.reconhecimento;
@@ -184,7 +185,7 @@ TEST_F(TesteDeConexao, AnswersNothingOrTheReason) {
               u"A identidade de 127.0.0.1 mudou desde a última vez. Ou o servidor foi reinstalado, ou tem alguém no "
               u"meio do caminho. Não conecte até ter certeza."_s);
     EXPECT_EQ(perguntado, Reconhecimento::trocado);
-    EXPECT_EQ(ChavesConhecidas::instance().guardada(u"127.0.0.1"_s, sshd.porta(), u"ssh-ed25519"_s), antes);
+    EXPECT_EQ(servicos::chavesConhecidas().guardada(u"127.0.0.1"_s, sshd.porta(), u"ssh-ed25519"_s), antes);
 }
 
 TEST_F(TesteDeConexao, AWrongPassphraseIsTold) {
@@ -224,7 +225,7 @@ TEST_F(TesteDeConexao, TheTimeSpentOnTheKeyQuestionIsNotTheNetworks) {
     confia = true;
     ASSERT_TRUE(apoio::girarAte([&] { return bool(resposta); }, 20'000));
     EXPECT_EQ(*resposta, std::nullopt) << resposta->value_or(QString()).toStdString();
-    EXPECT_TRUE(ChavesConhecidas::instance().guardada(u"127.0.0.1"_s, sshd.porta(), u"ssh-ed25519"_s));
+    EXPECT_TRUE(servicos::chavesConhecidas().guardada(u"127.0.0.1"_s, sshd.porta(), u"ssh-ed25519"_s));
     relogio::RelogioManual::desinstalar();
 }
 

@@ -9,6 +9,7 @@
 #include "apoio/sshd_local.h"
 #include "apoio/store_de_teste.h"
 #include "apoio/tarefa.h"
+#include "core/app_state/servicos.h"
 #include "core/git/git_nos_projetos.h"
 #include "core/ssh/chaves_conhecidas.h"
 #include "core/terminal/terminal.h"
@@ -125,7 +126,7 @@ protected:
         if (!QFileInfo(u"/usr/sbin/sshd"_s).isExecutable())
             GTEST_SKIP() << "/usr/sbin/sshd is not installed (Debian package openssh-server)";
         apoio::abrirStoreDeTeste();
-        ChavesConhecidas::reiniciarParaTeste();
+        servicos::chavesConhecidas().reiniciarParaTeste();
         sshd.acrescentarAoConfig(u"SetEnv PATH="_s + programas.pasta() + u":/usr/bin:/bin"_s);
     }
     void TearDown() override {
@@ -133,7 +134,7 @@ protected:
         aguardar(Terminais::instance().fecharTodos());
         terminal.reset();
         apoio::girarAte([] { return false; }, 200);
-        ChavesConhecidas::reiniciarParaTeste();
+        servicos::chavesConhecidas().reiniciarParaTeste();
         sshd.parar();
     }
     std::shared_ptr<ClienteSsh> conectar() {

@@ -10,18 +10,26 @@
 #include <QDir>
 #include <QFile>
 
+#include <optional>
+
 #include <gtest/gtest.h>
 
 namespace {
+// The keys' host: the settings store the test program opened, asked at each read and write.
+class LojaDasChaves final : public AnfitriaoDoSsh {
+public:
+    Store& store() override { return Store::instance(); }
+};
+
 class ChavesConhecidasTeste : public ::testing::Test {
 protected:
-    void SetUp() override { ChavesConhecidas::reiniciarParaTeste(); }
     void TearDown() override {
-        ChavesConhecidas::reiniciarParaTeste();
         depuracao::desviarParaTeste({});
         if (bloqueada) QDir(Store::caminhoDasPreferencias()).removeRecursively();
     }
-    ChavesConhecidas& chaves() { return ChavesConhecidas::instance(); }
+    ChavesConhecidas& chaves() { return *_chaves; }
+    // New keys, as a later start of the program makes them: empty until loaded.
+    void refazer() { _chaves.emplace(_loja); }
     static std::optional<Json> naLoja() {
         const std::optional<QString> texto = Store::instance().chavesConhecidas();
         return texto ? std::optional<Json>(json::ler(*texto)) : std::nullopt;
@@ -34,6 +42,10 @@ protected:
         bloqueada = true;
     }
     bool bloqueada = false;
+
+private:
+    LojaDasChaves _loja;
+    std::optional<ChavesConhecidas> _chaves{std::in_place, _loja};
 };
 } // namespace
 
@@ -99,7 +111,7 @@ TEST_F(ChavesConhecidasTeste, TrustingSavesTheWholeContentAndReplacesTheServersO
         EXPECT_EQ(naLoja(), p.salvo) << p.chave.toStdString();
     }
 
-    ChavesConhecidas::reiniciarParaTeste();
+    refazer();
     chaves().carregarDaLoja();
     EXPECT_EQ(chaves().guardada(QStringLiteral("h"), 22, QStringLiteral("ssh-rsa")), std::nullopt);
     EXPECT_EQ(chaves().conferir(QStringLiteral("h"), 22, QStringLiteral("ssh-rsa"), QStringLiteral("R")),

@@ -6,6 +6,7 @@
 
 #include "apoio/sshd_local.h"
 #include "apoio/tarefa.h"
+#include "core/app_state/servicos.h"
 #include "core/base/erros.h"
 #include "core/ssh/chaves_conhecidas.h"
 #include "core/terminal/terminal.h"
@@ -129,7 +130,7 @@ bool fechadaDoOutroLado(int s) {
 class EncaminhamentoRemoto : public ::testing::Test {
 protected:
     void SetUp() override {
-        ChavesConhecidas::reiniciarParaTeste();
+        servicos::chavesConhecidas().reiniciarParaTeste();
         if (!QFileInfo(u"/usr/sbin/sshd"_s).isExecutable())
             GTEST_SKIP() << "/usr/sbin/sshd is not installed (Debian package openssh-server)";
         // The server notes the global requests it gets.
@@ -142,7 +143,7 @@ protected:
     }
     void TearDown() override {
         aguardar(terminal.desconectar());
-        ChavesConhecidas::reiniciarParaTeste();
+        servicos::chavesConhecidas().reiniciarParaTeste();
         sshd.parar();
     }
     QByteArray registro() const {

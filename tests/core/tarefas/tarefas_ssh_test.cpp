@@ -15,6 +15,7 @@
 
 #include "apoio/programas_falsos.h"
 #include "apoio/sshd_local.h"
+#include "core/app_state/servicos.h"
 #include "core/base/erros.h"
 #include "core/base/relogio.h"
 #include "core/base/sinal_de_fim.h"
@@ -211,7 +212,7 @@ protected:
         aguardar(Permissoes::instance().definir(Zona{}, Capacidade::terminalSsh, Permissao::permitir));
         pessoa.instalar();
         Tarefas::instance().reiniciarParaTeste();
-        ChavesConhecidas::reiniciarParaTeste();
+        servicos::chavesConhecidas().reiniciarParaTeste();
         sshd.usarCasaPrivada();
         // The host's PATH: the shims first, then the system's programs.
         sshd.acrescentarAoConfig(u"SetEnv PATH="_s + shims.pasta() + u":/usr/bin:/bin:/usr/sbin:/sbin"_s);
@@ -228,7 +229,7 @@ protected:
         terminal.reset();
         // The connection closed once the server's sessions for it ended.
         girarAte([this] { return sshd.processos("sshd").isEmpty(); }, 5'000);
-        ChavesConhecidas::reiniciarParaTeste();
+        servicos::chavesConhecidas().reiniciarParaTeste();
         sshd.parar();
         Permissoes::reiniciarParaTeste();
     }

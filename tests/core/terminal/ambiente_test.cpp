@@ -91,9 +91,15 @@ TEST(SondaRemota, ReadsOneLinePerProgramInCatalogueOrder) {
 
 class SondaLocal : public ::testing::Test {
 protected:
+    // The test program's own probe, kept to its end like the root's: a probe a case leaves
+    // running still reaches it when it ends.
+    static Ambiente& ambiente() {
+        static Ambiente a;
+        return a;
+    }
     void SetUp() override {
         relogio::RelogioManual::instalar();
-        Ambiente::instance().reiniciarParaTeste();
+        ambiente().reiniciarParaTeste();
         programas.criar(u"git"_s, "echo 'git version 2.39.3'");
         programas.criar(u"node"_s, "echo v20.11.1");
         // Blank standard output: the version comes from standard error.
@@ -106,11 +112,11 @@ protected:
     void TearDown() override {
         // Later tests of the program find their programs again.
         qputenv("PATH", caminhoOriginal);
-        Ambiente::instance().reiniciarParaTeste();
+        ambiente().reiniciarParaTeste();
         relogio::RelogioManual::desinstalar();
     }
     QByteArray caminhoOriginal;
-    static QList<Achado> sondar() { return apoio::aguardar(Ambiente::instance().sondar()); }
+    static QList<Achado> sondar() { return apoio::aguardar(ambiente().sondar()); }
     static void avancar(qint64 ms) { relogio::RelogioManual::atual()->avancar(ms); }
     static QStringList versoes(const QList<Achado>& achados) {
         QStringList v;
@@ -130,8 +136,8 @@ TEST_F(SondaLocal, FindsEachProgramAndTellsTheModelWhatIsMissing) {
     // docker answered but failed; gh does not exist.
     EXPECT_EQ(versoes(achados), (QStringList{u"git version 2.39.3"_s, u"v20.11.1"_s, u"9.2.0"_s, python,
                                              QString(), QString()}));
-    ASSERT_TRUE(Ambiente::instance().jaSabido());
-    EXPECT_EQ(versoes(*Ambiente::instance().jaSabido()), versoes(achados));
+    ASSERT_TRUE(ambiente().jaSabido());
+    EXPECT_EQ(versoes(*ambiente().jaSabido()), versoes(achados));
 
     const QString resto =
         u"\nInstalado: git 2.39.3; node v20.11.1; npm 9.2.0; python3 3.11.2 "_s + QString(66, u'x') +
@@ -155,10 +161,10 @@ TEST_F(SondaLocal, FindsEachProgramAndTellsTheModelWhatIsMissing) {
             qputenv("SHELL", *c.shell);
         else
             qunsetenv("SHELL");
-        EXPECT_EQ(Ambiente::instance().paraOModelo(std::nullopt, u"local"_s), c.primeira + resto);
+        EXPECT_EQ(ambiente().paraOModelo(std::nullopt, u"local"_s), c.primeira + resto);
     }
     // A server names itself; with nothing known of it, the first line is all.
-    EXPECT_EQ(Ambiente::instance().paraOModelo(u"srv"_s, u"eu@srv:22"_s),
+    EXPECT_EQ(ambiente().paraOModelo(u"srv"_s, u"eu@srv:22"_s),
               u"Os comandos rodam NO SERVIDOR srv (shell POSIX), não nesta máquina."_s);
 }
 
@@ -180,7 +186,7 @@ TEST_F(SondaLocal, ProbesOnceInTwentyMinutesAndSharesARunningProbe) {
     // Two requests at once share one probe, and both get its findings.
     std::optional<QList<Achado>> a, b;
     auto sondagem = [](std::optional<QList<Achado>>& destino) -> QCoro::Task<> {
-        destino = co_await Ambiente::instance().sondar();
+        destino = co_await ambiente().sondar();
     };
     assincrono::soltar(sondagem(a), u"[teste] "_s);
     assincrono::soltar(sondagem(b), u"[teste] "_s);
@@ -198,14 +204,14 @@ TEST_F(SondaLocal, ProbesOnceInTwentyMinutesAndSharesARunningProbe) {
     // Stale after 20 minutes: the old findings stay until the new probe ends.
     avancar(1);
     programas.criar(u"gh"_s, "echo 'gh version 2.23.0'");
-    auto nova = Ambiente::instance().sondar();
-    EXPECT_EQ(versoes(*Ambiente::instance().jaSabido()).last(), QString());
+    auto nova = ambiente().sondar();
+    EXPECT_EQ(versoes(*ambiente().jaSabido()).last(), QString());
     EXPECT_EQ(versoes(apoio::aguardar(std::move(nova))).last(), u"gh version 2.23.0"_s);
     EXPECT_EQ(programas.vezes(u"git"_s), 2);
 
     // Forgetting this computer makes the next request probe at once.
-    Ambiente::instance().esquecer();
-    EXPECT_FALSE(Ambiente::instance().jaSabido());
+    ambiente().esquecer();
+    EXPECT_FALSE(ambiente().jaSabido());
     sondar();
     EXPECT_EQ(programas.vezes(u"git"_s), 3);
 }
@@ -213,23 +219,23 @@ TEST_F(SondaLocal, ProbesOnceInTwentyMinutesAndSharesARunningProbe) {
 // Started ahead, the probe runs with no one waiting for it: its findings are kept, a request
 // made meanwhile shares it, and once they are fresh neither starts the programs again.
 TEST_F(SondaLocal, AProbeStartedAheadServesTheLaterRequests) {
-    Ambiente::instance().adiantar();
-    EXPECT_FALSE(Ambiente::instance().jaSabido());
-    Ambiente::instance().adiantar();
-    auto pedido = Ambiente::instance().sondar();
+    ambiente().adiantar();
+    EXPECT_FALSE(ambiente().jaSabido());
+    ambiente().adiantar();
+    auto pedido = ambiente().sondar();
     EXPECT_EQ(versoes(apoio::aguardar(std::move(pedido))).first(), u"git version 2.39.3"_s);
     EXPECT_EQ(programas.vezes(u"git"_s), 1);
 
-    Ambiente::instance().adiantar();
+    ambiente().adiantar();
     EXPECT_EQ(versoes(sondar()).at(1), u"v20.11.1"_s);
     EXPECT_EQ(programas.vezes(u"git"_s), 1);
 
     // Ahead with no one asking: the findings are there when a turn comes.
-    Ambiente::instance().esquecer();
+    ambiente().esquecer();
     programas.criar(u"gh"_s, "echo 'gh version 2.23.0'");
-    Ambiente::instance().adiantar();
+    ambiente().adiantar();
     ASSERT_TRUE(apoio::girarAte([] {
-        const auto sabido = Ambiente::instance().jaSabido();
+        const auto sabido = ambiente().jaSabido();
         return sabido && sabido->last().versao == u"gh version 2.23.0"_s;
     }));
     EXPECT_EQ(programas.vezes(u"git"_s), 2);
@@ -241,7 +247,7 @@ TEST_F(SondaLocal, AHangingProgramCountsAsMissingAfterSixSeconds) {
     programas.criar(u"node"_s, "exec /bin/sleep 30");
     std::optional<QList<Achado>> achados;
     auto sondagem = [](std::optional<QList<Achado>>& destino) -> QCoro::Task<> {
-        destino = co_await Ambiente::instance().sondar();
+        destino = co_await ambiente().sondar();
     };
     assincrono::soltar(sondagem(achados), u"[teste] "_s);
     // The other five ended and dropped their limits; only the hanging one waits.
@@ -271,7 +277,7 @@ TEST_F(SondaLocalSemTravar, TheProbesSlowStartsNeverHoldTheAskingThread) {
     ASSERT_TRUE(lento.ativa()) << lento.erro.toStdString();
     std::optional<QList<Achado>> achados;
     auto sondagem = [](std::optional<QList<Achado>>& destino) -> QCoro::Task<> {
-        destino = co_await Ambiente::instance().sondar();
+        destino = co_await ambiente().sondar();
     };
     {
         apoio::VigiaDaInterface vigia;
@@ -294,7 +300,7 @@ TEST_F(SondaLocal, TheProbesProgramsRunOffTheAskingCallAndAForgottenOneRunsNothi
     programas.criar(u"git"_s, "exec /bin/sleep 1");
     std::optional<QList<Achado>> achados;
     auto sondagem = [](std::optional<QList<Achado>>& destino) -> QCoro::Task<> {
-        destino = co_await Ambiente::instance().sondar();
+        destino = co_await ambiente().sondar();
     };
     assincrono::soltar(sondagem(achados), u"[teste] "_s);
     EXPECT_FALSE(achados);
@@ -305,10 +311,10 @@ TEST_F(SondaLocal, TheProbesProgramsRunOffTheAskingCallAndAForgottenOneRunsNothi
     EXPECT_EQ(programas.vezes(u"node"_s), 1);
 
     // Forgotten before its start: nothing runs for it, and the asker is answered.
-    Ambiente::instance().esquecer();
+    ambiente().esquecer();
     std::optional<QList<Achado>> esquecida;
     assincrono::soltar(sondagem(esquecida), u"[teste] "_s);
-    Ambiente::instance().reiniciarParaTeste();
+    ambiente().reiniciarParaTeste();
     ASSERT_TRUE(apoio::girarAte([&] { return esquecida.has_value(); }));
     EXPECT_TRUE(esquecida->isEmpty());
     EXPECT_EQ(programas.vezes(u"node"_s), 1);

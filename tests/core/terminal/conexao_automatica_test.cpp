@@ -1,5 +1,6 @@
 #include "core/terminal/conexao_automatica.h"
 
+#include "apoio/conexao_automatica_de_teste.h"
 #include "apoio/store_de_teste.h"
 #include "apoio/tarefa.h"
 #include "core/base/assincrono.h"
@@ -43,10 +44,10 @@ struct ConexaoAutomaticaTest : ::testing::Test {
     void SetUp() override {
         relogio = &relogio::RelogioManual::instalar();
         apoio::abrirStoreDeTeste();
-        c().reiniciarParaTeste();
+        apoio::conexaoAutomaticaDoPrograma().reiniciar();
         trocarConta(conta);
         c().usarLoja();
-        c().conectar = [this](DestinoAutomatico d) -> QCoro::Task<SessaoAutomatica> {
+        apoio::conexaoAutomaticaDoPrograma().anfitriao.conectar = [this](DestinoAutomatico d) -> QCoro::Task<SessaoAutomatica> {
             const QString k = chave(d);
             tentativas << k;
             co_await relogio::esperar(100);
@@ -56,10 +57,10 @@ struct ConexaoAutomaticaTest : ::testing::Test {
         };
     }
     void TearDown() override {
-        c().reiniciarParaTeste();
+        apoio::conexaoAutomaticaDoPrograma().reiniciar();
         relogio::RelogioManual::desinstalar();
     }
-    static ConexaoAutomatica& c() { return ConexaoAutomatica::instance(); }
+    static ConexaoAutomatica& c() { return apoio::conexaoAutomaticaDoPrograma().conexoes; }
     // The account signed in on this device, as the settings store keeps it.
     void trocarConta(const QString& nova) {
         conta = nova;
@@ -197,7 +198,7 @@ TEST_F(ConexaoAutomaticaTest,
     trocarConta(contas[0]);
     std::mt19937 sorte(20);
     QSet<QString> tentadasDesdeATroca;
-    c().conectar = [&](DestinoAutomatico d) -> QCoro::Task<SessaoAutomatica> {
+    apoio::conexaoAutomaticaDoPrograma().anfitriao.conectar = [&](DestinoAutomatico d) -> QCoro::Task<SessaoAutomatica> {
         tentadasDesdeATroca.insert(chave(d));
         const qint64 espera = 50 + qint64(sorte() % 3'000);
         const unsigned desfecho = sorte() % 4;
@@ -244,7 +245,7 @@ TEST_F(ConexaoAutomaticaTest, ALiveConnectionIsWatchedThroughItsTerminal) {
     const std::shared_ptr<Terminal> t = Terminais::instance().de(u"auto:app"_qs);
     bool fechadoDePropósito = false;
     int conexoes = 0;
-    c().conectar = [&](DestinoAutomatico) -> QCoro::Task<SessaoAutomatica> {
+    apoio::conexaoAutomaticaDoPrograma().anfitriao.conectar = [&](DestinoAutomatico) -> QCoro::Task<SessaoAutomatica> {
         ++conexoes;
         SessaoAutomatica s;
         s.conectado = t->aberto();

@@ -8,6 +8,7 @@
 #include "apoio/store_de_teste.h"
 #include "apoio/tarefa.h"
 #include "core/app_state/raiz/objetos_da_raiz.h"
+#include "core/app_state/servicos.h"
 #include "core/base/depuracao.h"
 #include "core/base/erros.h"
 #include "core/checkpoints/snapshots_projeto.h"
@@ -34,7 +35,7 @@ class ServidorQueNaoPara : public ::testing::Test {
 public:
     void SetUp() override {
         apoio::abrirStoreDeTeste();
-        ChavesConhecidas::reiniciarParaTeste();
+        servicos::chavesConhecidas().reiniciarParaTeste();
         Permissoes::reiniciarParaTeste();
         apoio::aguardar(Permissoes::instance().definir(Zona{}, Capacidade::terminalSsh, Permissao::permitir));
         // bash sources ~/.bashrc for a command sshd runs; for the commands named here it
@@ -52,8 +53,8 @@ public:
     void TearDown() override {
         depuracao::desviarParaTeste({});
         apoio::aguardar(Terminais::instance().fecharTodos());
-        ConexaoAutomatica::instance().pararTudo();
-        ChavesConhecidas::reiniciarParaTeste();
+        servicos::conexaoAutomatica().pararTudo();
+        servicos::chavesConhecidas().reiniciarParaTeste();
         Permissoes::reiniciarParaTeste();
     }
     Servidor servidor() const {

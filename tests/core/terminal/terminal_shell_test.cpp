@@ -6,6 +6,7 @@
 #include "apoio/store_de_teste.h"
 #include "apoio/tarefa.h"
 #include "apoio/vigia_da_interface.h"
+#include "core/app_state/servicos.h"
 #include "core/app_state/terminal_e_projetos.h"
 #include "core/base/erros.h"
 #include "core/base/relogio.h"
@@ -957,7 +958,7 @@ class TerminalSshEntrada : public ::testing::Test {
 protected:
     void SetUp() override {
         apoio::abrirStoreDeTeste();
-        ChavesConhecidas::reiniciarParaTeste();
+        servicos::chavesConhecidas().reiniciarParaTeste();
         Permissoes::reiniciarParaTeste();
         aguardar(Permissoes::instance().definir(Zona{}, Capacidade::terminalSsh, Permissao::permitir));
         sshd.usarCasaPrivada();
@@ -965,7 +966,7 @@ protected:
     }
     void TearDown() override {
         aguardar(Terminais::instance().fecharTodos());
-        ChavesConhecidas::reiniciarParaTeste();
+        servicos::chavesConhecidas().reiniciarParaTeste();
         Permissoes::reiniciarParaTeste();
     }
     apoio::SshdLocal sshd;

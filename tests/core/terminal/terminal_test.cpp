@@ -150,7 +150,7 @@ class TerminalSsh : public ::testing::Test {
 public:
     void SetUp() override {
         apoio::abrirStoreDeTeste();
-        ChavesConhecidas::reiniciarParaTeste();
+        servicos::chavesConhecidas().reiniciarParaTeste();
         Permissoes::reiniciarParaTeste();
         apoio::aguardar(Permissoes::instance().definir(Zona{}, Capacidade::terminalSsh, Permissao::permitir));
         ASSERT_TRUE(sshd.iniciar());
@@ -159,8 +159,8 @@ public:
         relogio::RelogioManual::desinstalar();
         apoio::aguardar(Terminais::instance().fecharTodos());
         // A switch a test changed is read again from the next test's store.
-        ConexaoAutomatica::instance().pararTudo();
-        ChavesConhecidas::reiniciarParaTeste();
+        servicos::conexaoAutomatica().pararTudo();
+        servicos::chavesConhecidas().reiniciarParaTeste();
         Permissoes::reiniciarParaTeste();
     }
     Servidor servidor(const QString& chave) const {
@@ -186,7 +186,7 @@ TEST_F(TerminalSsh, PrimeiraConexaoConfiaNaChaveDoServidor) {
     EXPECT_TRUE(t->conectado());
     EXPECT_FALSE(t->tipoDaFalha);
     EXPECT_EQ(t->host, QStringLiteral("127.0.0.1"));
-    EXPECT_TRUE(ChavesConhecidas::instance().guardada(QStringLiteral("127.0.0.1"), sshd.porta(),
+    EXPECT_TRUE(servicos::chavesConhecidas().guardada(QStringLiteral("127.0.0.1"), sshd.porta(),
                                                       QStringLiteral("ssh-ed25519")))
         << "a new host key is trusted";
     apoio::aguardar(t->desconectar());
@@ -273,7 +273,7 @@ TEST_F(TerminalSshVerboso, AnAutomaticConnectionStopsAtAnUnknownHostBeforeAnyCre
         perguntado = d;
         co_return resposta;
     };
-    const QString antes = ChavesConhecidas::instance().paraJson();
+    const QString antes = servicos::chavesConhecidas().paraJson();
     qint64 desde = tamanhoDoRegistro(sshd);
     EXPECT_THROW(apoio::aguardar(t->conectar(servidor(sshd.chaveAutorizada()), semPerguntar)),
                  IdentidadeDesconhecida);
@@ -281,7 +281,7 @@ TEST_F(TerminalSshVerboso, AnAutomaticConnectionStopsAtAnUnknownHostBeforeAnyCre
     EXPECT_EQ(t->tipoDaFalha, TipoDaFalhaSsh::identidade);
     EXPECT_FALSE(t->religando()) << "no retry";
     EXPECT_EQ(perguntas, 0);
-    EXPECT_EQ(ChavesConhecidas::instance().paraJson(), antes) << "the known hosts are unchanged";
+    EXPECT_EQ(servicos::chavesConhecidas().paraJson(), antes) << "the known hosts are unchanged";
     EXPECT_FALSE(t->emulador().texto().contains(QStringLiteral("Identidade anotada")));
     EXPECT_TRUE(
         t->falha.startsWith(QStringLiteral("Este aparelho ainda não conhece a identidade de 127.0.0.1")))
@@ -306,7 +306,7 @@ TEST_F(TerminalSshVerboso, AnAutomaticConnectionStopsAtAnUnknownHostBeforeAnyCre
     EXPECT_EQ(terminal::identidadesPendentes().size(), 1);
     EXPECT_FALSE(apoio::aguardar(terminal::conferirIdentidadePendente(host, sshd.porta())));
     EXPECT_EQ(perguntas, 1);
-    EXPECT_EQ(ChavesConhecidas::instance().paraJson(), antes);
+    EXPECT_EQ(servicos::chavesConhecidas().paraJson(), antes);
     EXPECT_EQ(terminal::identidadesPendentes().size(), 1);
 
     // Without a hook nothing can be asked: still refused, still pending.
@@ -323,7 +323,7 @@ TEST_F(TerminalSshVerboso, AnAutomaticConnectionStopsAtAnUnknownHostBeforeAnyCre
     };
     EXPECT_TRUE(apoio::aguardar(terminal::conferirIdentidadePendente(host, sshd.porta())));
     ASSERT_TRUE(perguntado);
-    EXPECT_EQ(ChavesConhecidas::instance().guardada(host, sshd.porta(), QStringLiteral("ssh-ed25519")),
+    EXPECT_EQ(servicos::chavesConhecidas().guardada(host, sshd.porta(), QStringLiteral("ssh-ed25519")),
               perguntado->impressao);
     EXPECT_TRUE(terminal::identidadesPendentes().isEmpty());
     desde = tamanhoDoRegistro(sshd);
@@ -349,12 +349,12 @@ TEST_F(TerminalSshVerboso, AChangedIdentityIsRefusedBeforeAnyCredential) {
                                QStringLiteral("...");
     EXPECT_TRUE(tela.contains(conectando)) << tela.toStdString();
     EXPECT_EQ(t->emulador().corDe(QStringLiteral("Conectando em")), 6);
-    const std::optional<QString> impressao = ChavesConhecidas::instance().guardada(
+    const std::optional<QString> impressao = servicos::chavesConhecidas().guardada(
         QStringLiteral("127.0.0.1"), sshd.porta(), QStringLiteral("ssh-ed25519"));
     ASSERT_TRUE(impressao);
     EXPECT_TRUE(impressao->startsWith(QStringLiteral("SHA256:")));
     EXPECT_FALSE(impressao->contains(u'='));
-    EXPECT_TRUE(ChavesConhecidas::instance().paraJson().contains(QStringLiteral("\"127.0.0.1:") +
+    EXPECT_TRUE(servicos::chavesConhecidas().paraJson().contains(QStringLiteral("\"127.0.0.1:") +
                                                                  QString::number(sshd.porta()) + u'"'));
     EXPECT_TRUE(t->aberto()) << "the shell session is open";
     Terminal::ganchoPerguntaDeIdentidade() = nullptr;
@@ -384,7 +384,7 @@ TEST_F(TerminalSshVerboso, AChangedIdentityIsRefusedBeforeAnyCredential) {
         << outro->emulador().texto().toStdString();
     EXPECT_EQ(outro->emulador().corDe(QStringLiteral("A identidade de")), 1) << "red";
     EXPECT_FALSE(outro->religando()) << "no retry";
-    EXPECT_EQ(ChavesConhecidas::instance().guardada(QStringLiteral("127.0.0.1"), sshd.porta(),
+    EXPECT_EQ(servicos::chavesConhecidas().guardada(QStringLiteral("127.0.0.1"), sshd.porta(),
                                                     QStringLiteral("ssh-ed25519")),
               impressao)
         << "the stored fingerprint is unchanged";
@@ -403,7 +403,7 @@ TEST_F(TerminalSshVerboso, AChangedIdentityIsRefusedBeforeAnyCredential) {
     ASSERT_TRUE(perguntado);
     EXPECT_EQ(perguntado->reconhecimento, Reconhecimento::trocado);
     EXPECT_EQ(perguntado->guardada, impressao);
-    EXPECT_EQ(ChavesConhecidas::instance().guardada(QStringLiteral("127.0.0.1"), sshd.porta(),
+    EXPECT_EQ(servicos::chavesConhecidas().guardada(QStringLiteral("127.0.0.1"), sshd.porta(),
                                                     QStringLiteral("ssh-ed25519")),
               perguntado->impressao);
 }
@@ -503,12 +503,12 @@ TEST_F(TerminalSsh, ACommandStoppedOnItsWayEndsOnTheServerWithWhatItStarted) {
 TEST_F(TerminalSshVerboso, AFirstContactWithoutAQuestionHookIsRefusedAndLeftPending) {
     Terminal::ganchoPerguntaDeIdentidade() = nullptr;
     const std::shared_ptr<Terminal> t = Terminais::instance().de(QStringLiteral("c1"));
-    const QString antes = ChavesConhecidas::instance().paraJson();
+    const QString antes = servicos::chavesConhecidas().paraJson();
     const qint64 desde = tamanhoDoRegistro(sshd);
     EXPECT_THROW(apoio::aguardar(t->conectar(servidor(sshd.chaveAutorizada()))), IdentidadeDesconhecida);
     EXPECT_FALSE(t->conectado());
     EXPECT_EQ(t->tipoDaFalha, TipoDaFalhaSsh::identidade);
-    EXPECT_EQ(ChavesConhecidas::instance().paraJson(), antes) << "the known hosts are unchanged";
+    EXPECT_EQ(servicos::chavesConhecidas().paraJson(), antes) << "the known hosts are unchanged";
     EXPECT_FALSE(t->emulador().texto().contains(QStringLiteral("Identidade anotada")));
     esperarFimNoRegistro(sshd, desde);
     EXPECT_FALSE(houveAutenticacao(registroDesde(sshd, desde))) << registroDesde(sshd, desde).toStdString();
@@ -519,7 +519,7 @@ TEST_F(TerminalSshVerboso, AFirstContactWithoutAQuestionHookIsRefusedAndLeftPend
     // The form's test refuses the same way, trusting nothing.
     EXPECT_TRUE(apoio::aguardar(
         terminal::testarConexao(servidor(sshd.chaveAutorizada()), std::nullopt, std::nullopt)));
-    EXPECT_EQ(ChavesConhecidas::instance().paraJson(), antes);
+    EXPECT_EQ(servicos::chavesConhecidas().paraJson(), antes);
 }
 
 // A server known by its RSA key is reinstalled with an Ed25519 one and the person trusts it:
@@ -542,7 +542,7 @@ TEST_F(TerminalSsh, TrustingAChangedKeyOfAnotherTypeLeavesTheOldKeyUntrusted) {
     ASSERT_TRUE(antiga.startsWith(QStringLiteral("SHA256:"))) << antiga.toStdString();
     const QString host = QStringLiteral("127.0.0.1");
     apoio::aguardar(
-        ChavesConhecidas::instance().confiar(host, sshd.porta(), QStringLiteral("ssh-rsa"), antiga));
+        servicos::chavesConhecidas().confiar(host, sshd.porta(), QStringLiteral("ssh-rsa"), antiga));
 
     std::optional<DesafioDeIdentidade> perguntado;
     Terminal::ganchoPerguntaDeIdentidade() = [&](DesafioDeIdentidade d) -> QCoro::Task<bool> {
@@ -555,7 +555,7 @@ TEST_F(TerminalSsh, TrustingAChangedKeyOfAnotherTypeLeavesTheOldKeyUntrusted) {
     ASSERT_TRUE(perguntado);
     EXPECT_EQ(perguntado->reconhecimento, Reconhecimento::trocado);
     EXPECT_EQ(perguntado->tipo, QStringLiteral("ssh-ed25519"));
-    EXPECT_EQ(ChavesConhecidas::instance().guardada(host, sshd.porta(), QStringLiteral("ssh-rsa")),
+    EXPECT_EQ(servicos::chavesConhecidas().guardada(host, sshd.porta(), QStringLiteral("ssh-rsa")),
               std::nullopt);
     apoio::aguardar(t->desconectar());
 
@@ -568,7 +568,7 @@ TEST_F(TerminalSsh, TrustingAChangedKeyOfAnotherTypeLeavesTheOldKeyUntrusted) {
     EXPECT_THROW(apoio::aguardar(t->conectar(servidor(sshd.chaveAutorizada()), semPerguntar)),
                  IdentidadeDoServidorMudou);
     EXPECT_FALSE(t->conectado());
-    EXPECT_EQ(ChavesConhecidas::instance().guardada(host, sshd.porta(), QStringLiteral("ssh-ed25519")),
+    EXPECT_EQ(servicos::chavesConhecidas().guardada(host, sshd.porta(), QStringLiteral("ssh-ed25519")),
               perguntado->impressao);
 }
 
@@ -778,7 +778,7 @@ TEST_F(TerminalSsh, ADroppedConnectionIsRetriedFiveTimes) {
     };
     // A terminal the automatic connections do not keep up (a connection by hand is handed to
     // them while they are on) reconnects by itself.
-    apoio::aguardar(ConexaoAutomatica::instance().definirGlobal(false));
+    apoio::aguardar(servicos::conexaoAutomatica().definirGlobal(false));
     const std::shared_ptr<Terminal> t = Terminais::instance().de(QStringLiteral("c1"));
     apoio::aguardar(t->conectar(servidor(sshd.chaveAutorizada())));
     ASSERT_TRUE(t->aberto());

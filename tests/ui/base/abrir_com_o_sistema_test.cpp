@@ -87,7 +87,7 @@ protected:
         Permissoes::reiniciarParaTeste();
         Projetos::instance().reiniciarParaTeste();
         apoio::reiniciarExecutorDeTeste();
-        ChavesConhecidas::reiniciarParaTeste();
+        servicos::chavesConhecidas().reiniciarParaTeste();
         apoio::aguardar(Permissoes::instance().definir(Zona{}, Capacidade::terminalSsh, Permissao::permitir));
         apoio::aguardar(Permissoes::instance().definir(Zona{}, Capacidade::aplicativos, Permissao::permitir));
         janela = std::make_unique<QWidget>();
@@ -100,7 +100,7 @@ protected:
         janela.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         apoio::aguardar(Terminais::instance().fecharTodos());
-        ChavesConhecidas::reiniciarParaTeste();
+        servicos::chavesConhecidas().reiniciarParaTeste();
         apoio::reiniciarExecutorDeTeste();
         Projetos::instance().reiniciarParaTeste();
         Permissoes::reiniciarParaTeste();

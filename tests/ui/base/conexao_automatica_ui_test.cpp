@@ -1,6 +1,7 @@
 #include "ui/base/conexao_automatica_ui.h"
 
 #include "apoio/captura.h"
+#include "apoio/conexao_automatica_de_teste.h"
 #include "apoio/store_de_teste.h"
 #include "apoio/tarefa.h"
 #include "core/base/relogio.h"
@@ -21,11 +22,11 @@ struct ConexaoAutomaticaUi : ::testing::Test {
     void SetUp() override {
         relogio = &relogio::RelogioManual::instalar();
         apoio::abrirStoreDeTeste();
-        ConexaoAutomatica& c = ConexaoAutomatica::instance();
-        c.reiniciarParaTeste();
+        ConexaoAutomatica& c = conexoes();
+        apoio::conexaoAutomaticaDoPrograma().reiniciar();
         ASSERT_TRUE(apoio::aguardar(Store::instance().setContaLocal(u"ana@exemplo.com"_qs)));
         c.usarLoja();
-        c.conectar = [this](DestinoAutomatico) -> QCoro::Task<SessaoAutomatica> {
+        apoio::conexaoAutomaticaDoPrograma().anfitriao.conectar = [this](DestinoAutomatico) -> QCoro::Task<SessaoAutomatica> {
             ++tentativas;
             co_await relogio::esperar(100);
             SessaoAutomatica s;
@@ -34,9 +35,11 @@ struct ConexaoAutomaticaUi : ::testing::Test {
         };
     }
     void TearDown() override {
-        ConexaoAutomatica::instance().reiniciarParaTeste();
+        apoio::conexaoAutomaticaDoPrograma().reiniciar();
         relogio::RelogioManual::desinstalar();
     }
+    // The switches the screens under test are handed.
+    static ConexaoAutomatica& conexoes() { return apoio::conexaoAutomaticaDoPrograma().conexoes; }
     void avancar(qint64 ms) {
         relogio->avancar(ms);
         QCoreApplication::processEvents();
@@ -55,7 +58,7 @@ QString subtitulo(QWidget& w) {
 } // namespace
 
 TEST_F(ConexaoAutomaticaUi, TheSwitchTriesAtOnceShowsTheStateAndOffersARetryWhenParked) {
-    InterruptorConexaoAutomatica interruptor(destino);
+    InterruptorConexaoAutomatica interruptor(destino, nullptr, conexoes());
     interruptor.resize(420, 120);
     interruptor.show();
     auto* chave = interruptor.findChild<QCheckBox*>(u"auto-conexao-interruptor"_qs);
@@ -82,12 +85,12 @@ TEST_F(ConexaoAutomaticaUi, TheSwitchTriesAtOnceShowsTheStateAndOffersARetryWhen
     EXPECT_EQ(subtitulo(interruptor), u"Sem conexão; tentando de novo em breve");
 
     // The global switch off: the destination stays on but says where it was turned off.
-    ChaveGlobalConexaoAutomatica global;
+    ChaveGlobalConexaoAutomatica global(nullptr, conexoes());
     auto* chaveGlobal = global.findChild<QCheckBox*>(u"auto-conexao-global"_qs);
     ASSERT_TRUE(chaveGlobal);
     EXPECT_TRUE(chaveGlobal->isChecked());
     QTest::mouseClick(chaveGlobal, Qt::LeftButton);
-    ASSERT_TRUE(apoio::girarAte([] { return !ConexaoAutomatica::instance().global(); }));
+    ASSERT_TRUE(apoio::girarAte([] { return !conexoes().global(); }));
     EXPECT_TRUE(chave->isChecked());
     EXPECT_EQ(subtitulo(interruptor), u"Desligado em Ajustes para todas as conexões");
     EXPECT_TRUE(tentar->isHidden());
@@ -96,8 +99,8 @@ TEST_F(ConexaoAutomaticaUi, TheSwitchTriesAtOnceShowsTheStateAndOffersARetryWhen
 
     QWidget pagina;
     auto* coluna = new QVBoxLayout(&pagina);
-    coluna->addWidget(new ChaveGlobalConexaoAutomatica);
-    coluna->addWidget(new InterruptorConexaoAutomatica(destino));
+    coluna->addWidget(new ChaveGlobalConexaoAutomatica(nullptr, conexoes()));
+    coluna->addWidget(new InterruptorConexaoAutomatica(destino, nullptr, conexoes()));
     pagina.resize(460, 200);
     apoio::salvarCaptura(&pagina, u"conexao_automatica_global_desligada"_qs);
 }

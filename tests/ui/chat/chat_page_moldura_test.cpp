@@ -175,14 +175,14 @@ class SondaAoAbrir : public PaginaNaJanela {
 protected:
     void SetUp() override {
         PaginaNaJanela::SetUp();
-        Ambiente::instance().reiniciarParaTeste();
+        servicos::ambiente().reiniciarParaTeste();
         programas.criar(u"git"_s, "echo 'git version 2.39.3'");
         caminhoOriginal = qgetenv("PATH");
         programas.soEstesNoPath();
     }
     void TearDown() override {
         qputenv("PATH", caminhoOriginal);
-        Ambiente::instance().reiniciarParaTeste();
+        servicos::ambiente().reiniciarParaTeste();
         PaginaNaJanela::TearDown();
     }
     apoio::ProgramasFalsos programas;
@@ -191,15 +191,15 @@ protected:
 
 TEST_F(SondaAoAbrir, ThePagesFirstShowProbesThisComputerOnce) {
     montar({1100, 720});
-    ASSERT_TRUE(apoio::girarAte([] { return Ambiente::instance().jaSabido().has_value(); }, 10'000));
-    EXPECT_EQ(Ambiente::instance().jaSabido()->first().versao, u"git version 2.39.3"_s);
+    ASSERT_TRUE(apoio::girarAte([] { return servicos::ambiente().jaSabido().has_value(); }, 10'000));
+    EXPECT_EQ(servicos::ambiente().jaSabido()->first().versao, u"git version 2.39.3"_s);
     EXPECT_EQ(programas.vezes(u"git"_s), 1);
     EXPECT_TRUE(estado().conversaAberta().mensagens().isEmpty()) << "nothing was sent";
     // Shown again (and the first send asking for the findings) starts no second probe.
     janela->hide();
     janela->show();
     girar();
-    apoio::aguardar(Ambiente::instance().sondar());
+    apoio::aguardar(servicos::ambiente().sondar());
     EXPECT_EQ(programas.vezes(u"git"_s), 1);
 }
 

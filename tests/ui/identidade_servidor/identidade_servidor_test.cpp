@@ -8,6 +8,7 @@
 #include "apoio/sshd_local.h"
 #include "apoio/store_de_teste.h"
 #include "apoio/tarefa.h"
+#include "core/app_state/servicos.h"
 #include "core/ssh/chaves_conhecidas.h"
 #include "core/texto/idioma.h"
 #include "ui/base/tema.h"
@@ -53,7 +54,7 @@ class IdentidadeDoServidor : public ::testing::Test {
 protected:
     void SetUp() override {
         apoio::abrirStoreDeTeste();
-        ChavesConhecidas::reiniciarParaTeste();
+        servicos::chavesConhecidas().reiniciarParaTeste();
         tema::aplicar(tema::Modo::claro, 1.0);
         janela.resize(1000, 700);
         janela.show();
@@ -61,7 +62,7 @@ protected:
     void TearDown() override {
         Terminal::ganchoPerguntaDeIdentidade() = nullptr;
         aguardar(Terminais::instance().fecharTodos());
-        ChavesConhecidas::reiniciarParaTeste();
+        servicos::chavesConhecidas().reiniciarParaTeste();
         tema::aplicar(tema::Modo::claro, 1.0);
     }
     // The dialog open over the window, once it shows.
@@ -179,11 +180,11 @@ TEST_F(IdentidadeDoServidor, ARealConnectionAsksAndAChangedKeyNeverPassesSilentl
     };
     // A first contact refused stores nothing and does not connect.
     EXPECT_FALSE(conectar([](DialogoDeIdentidade* d) { QTest::mouseClick(d->botaoRecusar(), Qt::LeftButton); }));
-    EXPECT_FALSE(ChavesConhecidas::instance().guardada(u"127.0.0.1"_s, sshd.porta(), u"ssh-ed25519"_s));
+    EXPECT_FALSE(servicos::chavesConhecidas().guardada(u"127.0.0.1"_s, sshd.porta(), u"ssh-ed25519"_s));
     // Remembered on "Conectar e lembrar".
     EXPECT_TRUE(conectar([](DialogoDeIdentidade* d) { QTest::mouseClick(d->botaoConfiar(), Qt::LeftButton); }));
     const std::optional<QString> guardada =
-        ChavesConhecidas::instance().guardada(u"127.0.0.1"_s, sshd.porta(), u"ssh-ed25519"_s);
+        servicos::chavesConhecidas().guardada(u"127.0.0.1"_s, sshd.porta(), u"ssh-ed25519"_s);
     ASSERT_TRUE(guardada);
     // Known now: connects without a question.
     aguardar(t->conectar(s, OpcoesDeConexao{}));
@@ -206,13 +207,13 @@ TEST_F(IdentidadeDoServidor, ARealConnectionAsksAndAChangedKeyNeverPassesSilentl
     EXPECT_TRUE(agora.startsWith(u"SHA256:"_s));
     EXPECT_EQ(t->tipoDaFalha, TipoDaFalhaSsh::identidade);
     EXPECT_TRUE(t->falha.startsWith(u"A identidade de 127.0.0.1 mudou desde a última vez."_s)) << t->falha.toStdString();
-    EXPECT_EQ(ChavesConhecidas::instance().guardada(u"127.0.0.1"_s, sshd.porta(), u"ssh-ed25519"_s), guardada);
+    EXPECT_EQ(servicos::chavesConhecidas().guardada(u"127.0.0.1"_s, sshd.porta(), u"ssh-ed25519"_s), guardada);
     // Closed without a button: refused as well.
     EXPECT_FALSE(conectar([](DialogoDeIdentidade* d) { QTest::keyClick(d, Qt::Key_Escape); }));
-    EXPECT_EQ(ChavesConhecidas::instance().guardada(u"127.0.0.1"_s, sshd.porta(), u"ssh-ed25519"_s), guardada);
+    EXPECT_EQ(servicos::chavesConhecidas().guardada(u"127.0.0.1"_s, sshd.porta(), u"ssh-ed25519"_s), guardada);
     // The person confirms the reinstall: the new key replaces the old one.
     EXPECT_TRUE(conectar([](DialogoDeIdentidade* d) { QTest::mouseClick(d->botaoConfiar(), Qt::LeftButton); }));
-    EXPECT_EQ(ChavesConhecidas::instance().guardada(u"127.0.0.1"_s, sshd.porta(), u"ssh-ed25519"_s),
+    EXPECT_EQ(servicos::chavesConhecidas().guardada(u"127.0.0.1"_s, sshd.porta(), u"ssh-ed25519"_s),
               std::optional<QString>(agora));
 }
 

@@ -50,7 +50,7 @@ class ProjetoSeletorSsh : public ::testing::Test {
 protected:
     void SetUp() override {
         apoio::abrirStoreDeTeste();
-        ChavesConhecidas::reiniciarParaTeste();
+        servicos::chavesConhecidas().reiniciarParaTeste();
         Projetos::instance().esquecerTudo();
         tema::aplicar(tema::Modo::claro, 1.0);
         ASSERT_TRUE(sshd.iniciar());
@@ -63,7 +63,7 @@ protected:
     void TearDown() override {
         aguardar(Terminais::instance().fecharTodos());
         Projetos::instance().esquecerTudo();
-        ChavesConhecidas::reiniciarParaTeste();
+        servicos::chavesConhecidas().reiniciarParaTeste();
         AvisoNoTopo::esconderAvisos();
         tema::aplicar(tema::Modo::claro, 1.0);
     }

@@ -47,14 +47,14 @@ class FormularioSshTela : public ::testing::Test {
 protected:
     void SetUp() override {
         apoio::abrirStoreDeTeste();
-        ChavesConhecidas::reiniciarParaTeste();
+        servicos::chavesConhecidas().reiniciarParaTeste();
         tema::aplicar(tema::Modo::claro, 1.0);
         janela.resize(1200, 800);
         janela.show();
     }
     void TearDown() override {
         aguardar(Terminais::instance().fecharTodos());
-        ChavesConhecidas::reiniciarParaTeste();
+        servicos::chavesConhecidas().reiniciarParaTeste();
         AvisoNoTopo::esconderAvisos();
         tema::aplicar(tema::Modo::claro, 1.0);
     }

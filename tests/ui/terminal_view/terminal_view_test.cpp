@@ -312,7 +312,7 @@ TEST_F(TelaDoTerminalTeste, ChoosingAServerOpensTheSshForm) {
 TEST_F(TelaDoTerminalTeste, TheServerConnectedElsewhereIsTheOneOffered) {
     apoio::SshdLocal sshd;
     ASSERT_TRUE(sshd.iniciar());
-    ChavesConhecidas::reiniciarParaTeste();
+    servicos::chavesConhecidas().reiniciarParaTeste();
     aguardar(Permissoes::instance().definir(Zona{}, Capacidade::terminalSsh, Permissao::permitir));
     const std::shared_ptr<Terminal> outro = Terminais::instance().de(u"conexoes-teste"_s);
     aguardar(outro->conectar(Servidor{u"127.0.0.1"_s, sshd.usuario(), sshd.porta(), sshd.chaveAutorizada()}));
@@ -364,7 +364,7 @@ TEST_F(TelaDoTerminalTeste, TheServerConnectedElsewhereIsTheOneOffered) {
     QTest::mouseClick(f->botaoCancelar, Qt::LeftButton);
     EXPECT_TRUE(apoio::girarAte([&] { return largura::painelAberto(&janela) == nullptr; }, 10'000));
     aguardar(Terminais::instance().descartar(u"conexoes-teste"_s));
-    ChavesConhecidas::reiniciarParaTeste();
+    servicos::chavesConhecidas().reiniciarParaTeste();
 }
 
 // A question about writing on a server: it names the server as plain text, answers yes only
@@ -488,7 +488,7 @@ TEST_F(TelaDoTerminalTeste, AClickedFileReferenceOpensTheFileAtItsLine) {
 TEST_F(TelaDoTerminalTeste, AClickedReferenceOfAnSshProjectIsReadOverItsConnection) {
     apoio::SshdLocal sshd;
     ASSERT_TRUE(sshd.iniciar());
-    ChavesConhecidas::reiniciarParaTeste();
+    servicos::chavesConhecidas().reiniciarParaTeste();
     aguardar(Permissoes::instance().definir(Zona{}, Capacidade::terminalSsh, Permissao::permitir));
     QTemporaryDir pasta;
     QFile arquivo(pasta.filePath(u"main.py"_s));
@@ -558,7 +558,7 @@ TEST_F(TelaDoTerminalTeste, AClickedReferenceOfAnSshProjectIsReadOverItsConnecti
     EXPECT_EQ(cortado.linha, 3);
     AvisoNoTopo::esconderAvisos();
     Projetos::instance().esquecerTudo();
-    ChavesConhecidas::reiniciarParaTeste();
+    servicos::chavesConhecidas().reiniciarParaTeste();
 }
 
 // The strip under the header: what the last 400 lines of output report, read once the output

@@ -2,6 +2,7 @@
 // and the switch of the local owner that follows a new account.
 
 #include "core/app_state/conta/sessao_da_conta.h"
+#include "core/app_state/servicos.h"
 #include "core/avisos/push.h"
 #include "core/base/assincrono.h"
 #include "core/base/depuracao.h"
@@ -195,7 +196,7 @@ QCoro::Task<> SessaoDaConta::trocarDonoLocal(QString novoDono) {
 }
 
 QCoro::Task<> SessaoDaConta::_esquecerDadosDaConta() {
-    ConexaoAutomatica::instance().pararTudo();
+    servicos::conexaoAutomatica().pararTudo();
     _anfitriao.pararReligador();
     Store& s = Store::instance();
     // SSH credentials saved without an owner leave with the account being left.

@@ -26,6 +26,7 @@
 #include "core/ssh/chaves_conhecidas.h"
 #include "core/ssh/diario_conexoes.h"
 #include "core/tarefas/tarefas.h"
+#include "core/terminal/conexao_automatica.h"
 #include "core/terminal/terminal.h"
 #include "llm/cerebro.h"
 #include "llm/perfis_agente.h"
@@ -36,6 +37,7 @@ class PushLumora;
 
 class ObjetosDaRaiz final : public AnfitriaoDasTarefas,
                             public AnfitriaoDosTerminais,
+                            public AnfitriaoDaConexaoAutomatica,
                             public AnfitriaoDosProjetos,
                             public AnfitriaoDoCerebro,
                             public AnfitriaoDosPerfis,
@@ -75,6 +77,8 @@ public:
     PastasEmRede& pastasEmRede() override;
     QCoro::Task<std::optional<QSet<QString>>> escopoDaConversa(QString conversaId) override;
     void mcpsEnfileirados() override;
+    // The automatic connections' (objetos_das_tarefas.cpp).
+    QCoro::Task<SessaoAutomatica> conectarAutomatica(DestinoAutomatico destino) override;
 
     // The companions' state's (objetos_das_sinapses.cpp).
     QString contaAtual() override;

@@ -21,11 +21,6 @@ std::unique_ptr<IntegracaoNavegador>& ponteUnica() {
     return u;
 }
 
-std::unique_ptr<ChavesConhecidas>& chavesUnicas() {
-    static std::unique_ptr<ChavesConhecidas> u;
-    return u;
-}
-
 } // namespace
 
 // Each is made on first use (as before) and kept for the whole process. Transitional: the
@@ -51,19 +46,19 @@ void IntegracaoNavegador::reiniciarParaTeste() {
     ponteUnica() = std::make_unique<IntegracaoNavegador>(objetosDaRaiz());
 }
 
-ChavesConhecidas& ChavesConhecidas::instance() {
-    auto& u = chavesUnicas();
-    if (!u) u = std::make_unique<ChavesConhecidas>(objetosDaRaiz());
-    return *u;
+// The known SSH keys, the connection log, the self-update, the provider updater and the folder
+// share are the root's alone: every wing that reads the keys or writes to the log reaches them
+// through its host (chavesConhecidas(), diario()), the screens and the window root through
+// servicos.h.
+
+ChavesConhecidas& ObjetosDaRaiz::chavesConhecidas() {
+    static ChavesConhecidas chaves(*this);
+    return chaves;
 }
 
-void ChavesConhecidas::reiniciarParaTeste() {
-    chavesUnicas() = std::make_unique<ChavesConhecidas>(objetosDaRaiz());
+ChavesConhecidas& servicos::chavesConhecidas() {
+    return objetosDaRaiz().chavesConhecidas();
 }
-
-// The connection log, the self-update, the provider updater and the folder share are the root's
-// alone: every wing that writes to the log reaches it through its host (diario()), the screens
-// and the window root through servicos.h.
 
 DiarioDeConexoes& ObjetosDaRaiz::diario() {
     static DiarioDeConexoes diario(*this);

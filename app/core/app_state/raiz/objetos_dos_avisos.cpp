@@ -1,7 +1,10 @@
-// The root's notices and push session, made here on the root's host (objetos_da_raiz.h), so the
-// notices' wing does not reach into another wing for the preferences it reads.
+// The root's notices, push session and icon badge, made here on the root's host
+// (objetos_da_raiz.h), so the notices' wing does not reach into another wing for the
+// preferences it reads.
 
 #include "core/app_state/raiz/objetos_da_raiz.h"
+#include "core/app_state/servicos.h"
+#include "core/avisos/contador_icone.h"
 #include "core/avisos/notificacoes.h"
 #include "core/avisos/push.h"
 
@@ -16,4 +19,14 @@ Notificacoes& Notificacoes::instance() {
 PushLumora& pushDaRaiz() {
     static PushLumora push(objetosDaRaiz());
     return push;
+}
+
+// Made on first use and kept for the whole process, serving the badge's channel from then on.
+ContadorIcone& servicos::contadorIcone() {
+    static ContadorIcone& icone = []() -> ContadorIcone& {
+        static ContadorIcone unico;
+        unico.servirNoCanal();
+        return unico;
+    }();
+    return icone;
 }

@@ -4,6 +4,7 @@
 
 #include "core/app_state/religador/religador.h"
 
+#include "core/app_state/servicos.h"
 #include "core/base/assincrono.h"
 #include "core/projetos/projeto.h"
 #include "core/terminal/conexao_automatica.h"
@@ -58,7 +59,7 @@ QCoro::Task<> Religador::iniciarConexoesAutomaticas() {
     _vigiaDosProjetos =
         connect(&Projetos::instance(), &Projetos::mudou, this, [this] { atualizarConexoesAutomaticas(); });
     _destinosIniciados = destinosAutomaticos();
-    co_await ConexaoAutomatica::instance().iniciar(_destinosIniciados);
+    co_await servicos::conexaoAutomatica().iniciar(_destinosIniciados);
 }
 
 void Religador::_pararDeVigiarODono() {
@@ -71,15 +72,15 @@ void Religador::_pararDeVigiarODono() {
 
 void Religador::_iniciarCom(QList<DestinoAutomatico> destinos) {
     _destinosIniciados = destinos;
-    assincrono::soltar(ConexaoAutomatica::instance().iniciar(std::move(destinos)),
+    assincrono::soltar(servicos::conexaoAutomatica().iniciar(std::move(destinos)),
                        QStringLiteral("[auto-ssh] "));
 }
 
 void Religador::pararConexoesAutomaticas() {
     _pararDeVigiarODono();
-    disconnect(&ConexaoAutomatica::instance(), &ConexaoAutomatica::mudou, this, nullptr);
+    disconnect(&servicos::conexaoAutomatica(), &ConexaoAutomatica::mudou, this, nullptr);
     _donoDaAutoConexao.reset();
-    ConexaoAutomatica::instance().pararTudo();
+    servicos::conexaoAutomatica().pararTudo();
 }
 
 void Religador::atualizarConexoesAutomaticas() {
@@ -112,7 +113,7 @@ void Religador::_vigiarContaDaAutoConexao() {
     const DonoDaAutoConexao agora = _donoAgora();
     if (agora == *_donoDaAutoConexao) return;
     _donoDaAutoConexao = agora;
-    ConexaoAutomatica::instance().pararTudo();
+    servicos::conexaoAutomatica().pararTudo();
     Terminais& terminais = Terminais::instance();
     for (const QString& id : terminais.ids())
         if (id.startsWith(kPrefixoAuto))
@@ -130,7 +131,7 @@ SessaoAutomatica Religador::_sessaoDe(std::shared_ptr<Terminal> t, bool conectad
     return s;
 }
 
-QCoro::Task<SessaoAutomatica> Religador::_conectarAutomatico(DestinoAutomatico destino) {
+QCoro::Task<SessaoAutomatica> Religador::conectarAutomatico(DestinoAutomatico destino) {
     const DonoDaAutoConexao dono = _donoAgora();
     Terminais& terminais = Terminais::instance();
     // Already connected by hand: adopted as it is.

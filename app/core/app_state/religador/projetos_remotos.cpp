@@ -5,6 +5,7 @@
 
 #include "core/app_state/religador/religador.h"
 
+#include "core/app_state/servicos.h"
 #include "core/base/assincrono.h"
 #include "core/base/depuracao.h"
 #include "core/projetos/credencial_ssh_nuvem.h"
@@ -286,7 +287,7 @@ QCoro::Task<> Religador::adotarConexaoSsh(std::shared_ptr<Terminal> terminal, Se
         destino.host = servidor.host;
         destino.usuario = servidor.usuario;
         destino.porta = servidor.porta;
-        ConexaoAutomatica& automatica = ConexaoAutomatica::instance();
+        ConexaoAutomatica& automatica = servicos::conexaoAutomatica();
         co_await automatica.registrarUso(destino);
         if (_guardaDaConta() != guarda || _anfitriao.encerrando()) co_return;
         // The service keeps this connection up from now on, as one it made. Only while it is on

@@ -4,6 +4,7 @@
 
 #include "core/app_state/religador/religador.h"
 
+#include "core/app_state/servicos.h"
 #include "core/base/assincrono.h"
 #include "core/base/depuracao.h"
 #include "core/base/relogio.h"
@@ -25,11 +26,8 @@ Religador::Religador(AnfitriaoDoReligador& anfitriao, QObject* pai) : QObject(pa
 Religador::~Religador() = default;
 
 void Religador::instalarGanchos() {
-    ConexaoAutomatica& auto_ = ConexaoAutomatica::instance();
+    ConexaoAutomatica& auto_ = servicos::conexaoAutomatica();
     auto_.usarLoja();
-    auto_.conectar = [this](DestinoAutomatico d) -> QCoro::Task<SessaoAutomatica> {
-        co_return co_await _conectarAutomatico(std::move(d));
-    };
     // A dropped terminal with no credential on this device comes back through the vault.
     Terminal::ganchoReligarPeloCofre() = [this](std::shared_ptr<Terminal> t, Servidor s) -> QCoro::Task<bool> {
         co_return co_await reconectarTerminalPeloCofre(std::move(t), std::move(s));
@@ -50,7 +48,7 @@ void Religador::reiniciarParaTeste() {
     _conexoesVistas.clear();
     _pararDeVigiarODono();
     _donoDaAutoConexao.reset();
-    ConexaoAutomatica::instance().reiniciarParaTeste();
+    servicos::conexaoAutomatica().reiniciarParaTeste();
 }
 
 void Religador::definirReconectandoParaTeste(const QString& conversaId, bool reconectando) {

@@ -76,9 +76,12 @@ public:
     explicit Religador(AnfitriaoDoReligador& anfitriao, QObject* pai = nullptr);
     ~Religador() override;
 
-    // Installs the hooks of the automatic-connection service (its owner, stored state and
-    // connect action); the central state calls it at start and after a test reset.
+    // Installs the hooks of the automatic-connection service (its owner and stored state); the
+    // central state calls it at start and after a test reset.
     void instalarGanchos();
+    // The automatic connections' one attempt at a destination (the root's host answers the
+    // service with it).
+    QCoro::Task<SessaoAutomatica> conectarAutomatico(DestinoAutomatico destino);
     // Test-only: every field back to its initial value, the owner watch and the automatic
     // connections' service reset.
     void reiniciarParaTeste();
@@ -182,8 +185,6 @@ private:
 
     // -- conexoes_automaticas.cpp: automatic connections.
     void _vigiarContaDaAutoConexao();
-    // The service's connect action.
-    QCoro::Task<SessaoAutomatica> _conectarAutomatico(DestinoAutomatico destino);
     // What the service watches of a terminal's connection.
     static SessaoAutomatica _sessaoDe(std::shared_ptr<Terminal> terminal, bool conectado);
     DonoDaAutoConexao _donoAgora() const;

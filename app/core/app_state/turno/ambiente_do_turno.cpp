@@ -2,6 +2,7 @@
 // terminal, with the programs found there and, for code work, the house rules about
 // searching, interactive commands and local pages.
 
+#include "core/app_state/servicos.h"
 #include "core/app_state/turno/motor_do_turno.h"
 #include "core/base/depuracao.h"
 #include "core/base/espera_com_prazo.h"
@@ -31,10 +32,10 @@ QCoro::Task<QString> MotorDoTurno::ondeRoda(QString conversaId, bool codigo, std
         }
         // A slow probe goes on by itself; this turn tells what is known so far. Named values (see
         // core/base/gcc12.h).
-        QCoro::Task<QList<Achado>> sonda = Ambiente::instance().sondar(cliente, onde);
+        QCoro::Task<QList<Achado>> sonda = servicos::ambiente().sondar(cliente, onde);
         auto espera = espera_com_prazo::comPrazo(std::move(sonda), kEsperaDoTurnoMs);
         co_await std::move(espera);
-        texto = Ambiente::instance().paraOModelo(host, onde);
+        texto = servicos::ambiente().paraOModelo(host, onde);
     } catch (...) {
         falha = std::current_exception();
     }

@@ -17,6 +17,7 @@
 #include "core/app_state/provedores/provedores.h"
 #include "core/app_state/raiz/anfitrioes.h"
 #include "core/app_state/religador/religador.h"
+#include "core/app_state/servicos.h"
 #include "core/app_state/trabalhadores/trabalhadores_da_conversa.h"
 #include "core/app_state/turno/sessoes_do_turno.h"
 #include "core/base/cifra.h"
@@ -27,6 +28,7 @@
 #include "core/portas/chaves_da_fila.h"
 #include "core/projetos/casa_lumora.h"
 #include "core/projetos/metricas_projeto.h"
+#include "core/ssh/chaves_conhecidas.h"
 #include "core/ssh/cliente_ssh.h"
 #include "core/tarefas/missao_longa.h"
 #include "core/tarefas/paralelas_execucao_unica.h"
@@ -1280,7 +1282,7 @@ class CanalComSsh : public CanalNoApp {
 protected:
     void SetUp() override {
         CanalNoApp::SetUp();
-        ChavesConhecidas::reiniciarParaTeste();
+        servicos::chavesConhecidas().reiniciarParaTeste();
         aguardar(Terminais::instance().fecharTodos());
         ASSERT_TRUE(sshd.iniciar());
         remota = QFileInfo(pasta.path()).canonicalFilePath() + u"/no-servidor"_s;
@@ -1303,7 +1305,7 @@ protected:
         // The adoption of the connection made here ends before the test's world goes.
         ate([] { return estado().religador().adocoesEmCurso() == 0; });
         aguardar(Terminais::instance().fecharTodos());
-        ChavesConhecidas::reiniciarParaTeste();
+        servicos::chavesConhecidas().reiniciarParaTeste();
         CanalNoApp::TearDown();
     }
     void conectar() {

@@ -2,6 +2,8 @@
 
 #include "core/app_state/conta/sessao_da_conta.h"
 #include "core/app_state/religador/religador.h"
+#include "core/app_state/servicos.h"
+#include "core/ssh/chaves_conhecidas.h"
 #include "core/terminal/conexao_automatica.h"
 #include "core/terminal/emulador.h"
 #include "core/terminal/identidade_pendente.h"
@@ -63,7 +65,7 @@ public:
     QString chave() const {
         return ConexaoAutomatica::chaveDe({QStringLiteral("127.0.0.1"), sshd.usuario(), sshd.porta()});
     }
-    EstadoAutoConexao estadoAuto() const { return ConexaoAutomatica::instance().estadoDe(chave()); }
+    EstadoAutoConexao estadoAuto() const { return servicos::conexaoAutomatica().estadoDe(chave()); }
     // Starts the server, whose identity the connection made by hand before has trusted.
     void iniciarConhecido() {
         ASSERT_TRUE(sshd.iniciar());
@@ -71,7 +73,7 @@ public:
         aguardar(mao.conectar(
             Servidor{QStringLiteral("127.0.0.1"), sshd.usuario(), sshd.porta(), sshd.chaveAutorizada()}));
         aguardar(mao.desconectar());
-        ASSERT_TRUE(ChavesConhecidas::instance().guardada(u"127.0.0.1"_s, sshd.porta(), u"ssh-ed25519"_s));
+        ASSERT_TRUE(servicos::chavesConhecidas().guardada(u"127.0.0.1"_s, sshd.porta(), u"ssh-ed25519"_s));
     }
     static std::shared_ptr<Terminal> terminalAuto() {
         return Terminais::instance().porId(u"auto:"_s +
@@ -112,7 +114,7 @@ TEST_F(AutoConexao, AddingChangingOrRemovingAProjectRestartsTheServiceWithoutAnO
     const std::shared_ptr<Terminal> t = Terminais::instance().porId(idAuto);
     ASSERT_TRUE(t);
     EXPECT_TRUE(t->conectado());
-    EXPECT_TRUE(ConexaoAutomatica::instance().acompanhaParaTeste(chave()));
+    EXPECT_TRUE(servicos::conexaoAutomatica().acompanhaParaTeste(chave()));
 
     // A change that keeps the destination (its nickname) leaves the connection alone.
     const qint64 desde = t->conectadoDesde.value_or(-1);
@@ -135,9 +137,9 @@ TEST_F(AutoConexao, AddingChangingOrRemovingAProjectRestartsTheServiceWithoutAnO
     Projetos::instance().registrar(mudado);
     ate([&] { return !t->conectado(); });
     EXPECT_EQ(estadoAuto(), EstadoAutoConexao::desligada);
-    EXPECT_FALSE(ConexaoAutomatica::instance().acompanhaParaTeste(chave()));
+    EXPECT_FALSE(servicos::conexaoAutomatica().acompanhaParaTeste(chave()));
     const QString chaveMorta = ConexaoAutomatica::chaveDe({u"127.0.0.1"_s, sshd.usuario(), portaMorta});
-    EXPECT_EQ(ConexaoAutomatica::instance().estadoDe(chaveMorta), EstadoAutoConexao::desligada);
+    EXPECT_EQ(servicos::conexaoAutomatica().estadoDe(chaveMorta), EstadoAutoConexao::desligada);
 
     // Back on the real port: connected again.
     Projetos::instance().esquecer(mudado);
@@ -150,8 +152,8 @@ TEST_F(AutoConexao, AddingChangingOrRemovingAProjectRestartsTheServiceWithoutAnO
     Projetos::instance().esquecer(remoto);
     ate([&] { return !Terminais::instance().porId(idAuto)->conectado(); });
     EXPECT_EQ(estadoAuto(), EstadoAutoConexao::desligada);
-    EXPECT_FALSE(ConexaoAutomatica::instance().acompanhaParaTeste(chave()));
-    EXPECT_FALSE(ConexaoAutomatica::instance().temReligacaoParaTeste(chave()));
+    EXPECT_FALSE(servicos::conexaoAutomatica().acompanhaParaTeste(chave()));
+    EXPECT_FALSE(servicos::conexaoAutomatica().temReligacaoParaTeste(chave()));
     EXPECT_EQ(relogio::RelogioManual::atual()->pendentes(), 0);
 
     // Stopped: a project added afterwards starts nothing.
@@ -185,9 +187,9 @@ TEST_F(AutoConexao, FalhasDecidemAsNovasTentativas) {
 
     // A refused key parks it without retries.
     apoio::aguardar(Terminais::instance().fecharTodos());
-    ConexaoAutomatica::instance().pararTudo();
+    servicos::conexaoAutomatica().pararTudo();
     usarChave(sshd.chaveDesconhecida());
-    aguardar(ConexaoAutomatica::instance().iniciar(estado().religador().destinosAutomaticos()));
+    aguardar(servicos::conexaoAutomatica().iniciar(estado().religador().destinosAutomaticos()));
     EXPECT_EQ(estadoAuto(), EstadoAutoConexao::precisaEntrar);
     EXPECT_EQ(relogio::RelogioManual::atual()->pendentes(), 0);
 }
@@ -207,7 +209,7 @@ TEST_F(AutoConexao, AnAutomaticConnectionTrustsNoFirstContactAndAsksNobody) {
     EXPECT_FALSE(terminalAuto()->conectado());
     EXPECT_EQ(terminalAuto()->tipoDaFalha, TipoDaFalhaSsh::identidade);
     EXPECT_FALSE(terminalAuto()->emulador().texto().contains(u"Identidade anotada"_s)) << "nothing noted";
-    EXPECT_FALSE(ChavesConhecidas::instance().guardada(u"127.0.0.1"_s, sshd.porta(), u"ssh-ed25519"_s));
+    EXPECT_FALSE(servicos::chavesConhecidas().guardada(u"127.0.0.1"_s, sshd.porta(), u"ssh-ed25519"_s));
     EXPECT_EQ(perguntas, 0);
     ASSERT_EQ(terminal::identidadesPendentes().size(), 1);
 
@@ -215,25 +217,25 @@ TEST_F(AutoConexao, AnAutomaticConnectionTrustsNoFirstContactAndAsksNobody) {
     EXPECT_TRUE(aguardar(terminal::conferirIdentidadePendente(u"127.0.0.1"_s, sshd.porta())));
     EXPECT_EQ(perguntas, 1);
     apoio::aguardar(Terminais::instance().fecharTodos());
-    ConexaoAutomatica::instance().pararTudo();
-    aguardar(ConexaoAutomatica::instance().iniciar(estado().religador().destinosAutomaticos()));
+    servicos::conexaoAutomatica().pararTudo();
+    aguardar(servicos::conexaoAutomatica().iniciar(estado().religador().destinosAutomaticos()));
     EXPECT_EQ(estadoAuto(), EstadoAutoConexao::conectada);
     ASSERT_TRUE(terminalAuto());
     EXPECT_TRUE(terminalAuto()->conectado());
     EXPECT_EQ(perguntas, 1);
-    const auto guardada = ChavesConhecidas::instance().guardada(u"127.0.0.1"_s, sshd.porta(), u"ssh-ed25519"_s);
+    const auto guardada = servicos::chavesConhecidas().guardada(u"127.0.0.1"_s, sshd.porta(), u"ssh-ed25519"_s);
     ASSERT_TRUE(guardada);
 
     // The key changes: refused without a question, the stored one kept.
     apoio::aguardar(Terminais::instance().fecharTodos());
-    ConexaoAutomatica::instance().pararTudo();
+    servicos::conexaoAutomatica().pararTudo();
     sshd.parar();
     sshd.trocarChaveDoHost();
     ASSERT_TRUE(sshd.iniciar());
-    aguardar(ConexaoAutomatica::instance().iniciar(estado().religador().destinosAutomaticos()));
+    aguardar(servicos::conexaoAutomatica().iniciar(estado().religador().destinosAutomaticos()));
     ASSERT_TRUE(terminalAuto());
     EXPECT_EQ(terminalAuto()->tipoDaFalha, TipoDaFalhaSsh::identidade);
-    EXPECT_EQ(ChavesConhecidas::instance().guardada(u"127.0.0.1"_s, sshd.porta(), u"ssh-ed25519"_s), guardada);
+    EXPECT_EQ(servicos::chavesConhecidas().guardada(u"127.0.0.1"_s, sshd.porta(), u"ssh-ed25519"_s), guardada);
     EXPECT_EQ(perguntas, 1);
     EXPECT_TRUE(terminal::identidadesPendentes().isEmpty()) << "a changed key is no first contact";
     Terminal::ganchoPerguntaDeIdentidade() = nullptr;

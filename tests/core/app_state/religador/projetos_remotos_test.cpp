@@ -8,8 +8,11 @@
 #include "apoio/servidor_simulado.h"
 #include "core/app_state/conta/sessao_da_conta.h"
 #include "core/app_state/religador/religador.h"
+#include "core/app_state/servicos.h"
 #include "core/base/depuracao.h"
 #include "core/projetos/projeto.h"
+#include "core/ssh/chaves_conhecidas.h"
+#include "core/terminal/conexao_automatica.h"
 #include "core/terminal/identidade_pendente.h"
 #include "core/terminal/terminal.h"
 
@@ -156,7 +159,7 @@ TEST_F(ProjetosRemotos, AnAutomaticAttemptRefusedByTheServerDoesNotAskTheVault) 
     EXPECT_FALSE(conectar(u"c1"_s, OpcoesDoProjetoRemoto{true, true, std::nullopt}));
     EXPECT_EQ(terminal(u"c1"_s)->tipoDaFalha, TipoDaFalhaSsh::identidade);
     EXPECT_TRUE(servidor.pedidosEm(u"/ssh-nuvem/chave"_s).isEmpty());
-    EXPECT_FALSE(ChavesConhecidas::instance().guardada(u"127.0.0.1"_s, sshd.porta(), u"ssh-ed25519"_s));
+    EXPECT_FALSE(servicos::chavesConhecidas().guardada(u"127.0.0.1"_s, sshd.porta(), u"ssh-ed25519"_s));
 
     // The person trusts it from the notice: the server refuses the key, the vault stays unasked.
     auto& pergunta = Terminal::ganchoPerguntaDeIdentidade();
@@ -274,7 +277,7 @@ TEST_F(ProjetosRemotos, AnAdoptedConnectionTakesItsNicknameAndTheAutomaticServic
     Projetos::instance().reiniciarParaTeste();
     const DestinoAutomatico destino{u"127.0.0.1"_s, sshd.usuario(), sshd.porta()};
     const QString chave = ConexaoAutomatica::chaveDe(destino);
-    ConexaoAutomatica& automatica = ConexaoAutomatica::instance();
+    ConexaoAutomatica& automatica = servicos::conexaoAutomatica();
 
     // Connected by hand under a nickname (a place's name, an ~/.ssh alias).
     aguardar(terminal(u"manual"_s)

@@ -4,6 +4,7 @@
 #include "core/app_state/estado_apoio.h"
 
 #include "apoio/programas_falsos.h"
+#include "core/app_state/servicos.h"
 #include "core/base/assincrono.h"
 #include "core/terminal/ambiente.h"
 
@@ -28,7 +29,7 @@ class OndeRoda : public EstadoComSshd {
 protected:
     void SetUp() override {
         EstadoComSshd::SetUp();
-        Ambiente::instance().reiniciarParaTeste();
+        servicos::ambiente().reiniciarParaTeste();
         programas.criar(u"git"_s, "echo 'git version 2.39.3'");
         programas.criar(u"node"_s, "echo v20.11.1");
         programas.criar(u"docker"_s, "echo 'Docker version 24.0.5'; exit 1");
@@ -45,7 +46,7 @@ protected:
         // Later tests of the program find their programs again.
         qputenv("PATH", caminhoOriginal);
         qputenv("SHELL", shellOriginal);
-        Ambiente::instance().reiniciarParaTeste();
+        servicos::ambiente().reiniciarParaTeste();
         EstadoComSshd::TearDown();
     }
     QByteArray caminhoOriginal;
@@ -117,7 +118,7 @@ TEST_F(OndeRoda, ATurnWaitsThreeSecondsAndTheNextOneGetsTheList) {
 
     // The probe went on by itself and is kept for the turns after.
     avancar(3'000);
-    ate([] { return Ambiente::instance().jaSabido().has_value(); });
+    ate([] { return servicos::ambiente().jaSabido().has_value(); });
     EXPECT_EQ(ondeRoda(u"c"_s),
               u"Os comandos rodam nesta máquina: Linux, shell bash.\nInstalado: git 2.39.3.\nNÃO instalado: "
               u"node, npm, python3, docker, gh"_s +
@@ -140,8 +141,8 @@ TEST_F(OndeRoda, OverSshTheServerIsProbedUnderItsOwnKey) {
     EXPECT_TRUE(linhas[1].startsWith(u"Instalado: git 2.39.3; node v20.11.1; "_s)) << texto.toStdString();
     EXPECT_TRUE(linhas[1].endsWith(u"docker 24.0.5; gh versão 2.0."_s)) << texto.toStdString();
     EXPECT_TRUE(linhas[2].startsWith(u"NÃO instalado: npm"_s)) << texto.toStdString();
-    EXPECT_FALSE(Ambiente::instance().jaSabido()) << "this computer was never probed";
-    const QList<Achado> noServidor = aguardar(Ambiente::instance().sondar(nullptr, lugar()));
+    EXPECT_FALSE(servicos::ambiente().jaSabido()) << "this computer was never probed";
+    const QList<Achado> noServidor = aguardar(servicos::ambiente().sondar(nullptr, lugar()));
     ASSERT_EQ(noServidor.size(), 6);
     EXPECT_EQ(noServidor.at(0).versao, u"git version 2.39.3"_s);
 
@@ -166,7 +167,7 @@ TEST_F(OndeRoda, ARemoteProbeThatEndsLateKeepsWhatWasKnown) {
         ~AoSair() { depuracao::desviarParaTeste({}); }
     } aoSair;
 
-    const QList<Achado> antes = aguardar(Ambiente::instance().sondar(cliente, lugar()));
+    const QList<Achado> antes = aguardar(servicos::ambiente().sondar(cliente, lugar()));
     ASSERT_EQ(antes.at(1).versao, u"v20.11.1"_s);
 
     // Twenty minutes later the server's node hangs past the 20 s limit.
@@ -175,7 +176,7 @@ TEST_F(OndeRoda, ARemoteProbeThatEndsLateKeepsWhatWasKnown) {
     std::optional<QList<Achado>> depois;
     auto sondagem = [](std::shared_ptr<ClienteSsh> c, QString onde,
                        std::optional<QList<Achado>>& destino) -> QCoro::Task<> {
-        destino = co_await Ambiente::instance().sondar(c, onde);
+        destino = co_await servicos::ambiente().sondar(c, onde);
     };
     const int timers = relogio::RelogioManual::atual()->pendentes();
     assincrono::soltar(sondagem(cliente, lugar(), depois), u"[teste] "_s);
@@ -189,7 +190,7 @@ TEST_F(OndeRoda, ARemoteProbeThatEndsLateKeepsWhatWasKnown) {
 
     // The failed probe did not refresh the time: the next request probes again.
     programas.criar(u"node"_s, "echo v22.0.0");
-    const QList<Achado> deNovo = aguardar(Ambiente::instance().sondar(cliente, lugar()));
+    const QList<Achado> deNovo = aguardar(servicos::ambiente().sondar(cliente, lugar()));
     EXPECT_EQ(deNovo.at(1).versao, u"v22.0.0"_s);
 }
 

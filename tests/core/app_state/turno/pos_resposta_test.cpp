@@ -10,6 +10,7 @@
 #include "core/app_state/conta/sessao_da_conta.h"
 #include "core/app_state/lista/lista_de_conversas.h"
 
+#include "core/app_state/servicos.h"
 #include "core/app_state/trabalhadores/trabalhadores_da_conversa.h"
 #include "core/app_state/turno/pos_resposta.h"
 #include "core/app_state/turno/sessoes_do_turno.h"
@@ -461,7 +462,7 @@ protected:
         sshd.permitirSenha(u"senha-do-teste"_s);
         sshd.usarCasaPrivada();
         TurnoDoDono::SetUp();
-        ChavesConhecidas::reiniciarParaTeste();
+        servicos::chavesConhecidas().reiniciarParaTeste();
         ASSERT_TRUE(sshd.iniciar());
         aguardar(Permissoes::instance().definir(Zona{}, Capacidade::terminalSsh, Permissao::permitir));
         depuracao::desviarParaTeste([this](const QString& l) { linhas << l; });
@@ -472,7 +473,7 @@ protected:
         depuracao::desviarParaTeste({});
         Terminal::ganchoPermitirArquivo() = nullptr;
         aguardar(Terminais::instance().fecharTodos());
-        ChavesConhecidas::reiniciarParaTeste();
+        servicos::chavesConhecidas().reiniciarParaTeste();
         TurnoDoDono::TearDown();
     }
     void conectar(const QString& conversa) {

@@ -7,6 +7,7 @@
 #include "core/base/assincrono.h"
 #include "core/indice/mencoes_do_projeto.h"
 #include "core/mcp/mcp.h"
+#include "core/ssh/chaves_conhecidas.h"
 #include "core/tarefas/tarefas.h"
 #include "runtime_oficial/runtime_oficial.h"
 
@@ -99,7 +100,7 @@ TEST_F(Preparo, AnOfficialClientsCodeTurnOnAnSshHostGetsTheRuntimeCheckpoint) {
     if (!QFileInfo(u"/usr/sbin/sshd"_s).isExecutable())
         GTEST_SKIP() << "/usr/sbin/sshd is not installed (Debian package openssh-server)";
     apoio::SshdLocal sshd;
-    ChavesConhecidas::reiniciarParaTeste();
+    servicos::chavesConhecidas().reiniciarParaTeste();
     ASSERT_TRUE(sshd.iniciar()) << sshd.registro().toStdString();
     ASSERT_TRUE(aguardar(Store::instance().writeSshKeyPath(u"127.0.0.1"_s, sshd.porta(), sshd.usuario(),
                                                            sshd.chaveAutorizada())));
@@ -124,7 +125,7 @@ TEST_F(Preparo, AnOfficialClientsCodeTurnOnAnSshHostGetsTheRuntimeCheckpoint) {
     ASSERT_TRUE(rodar(remota));
     EXPECT_EQ(transporte->comCheckpointDeRuntime, QList<bool>{true});
     aguardar(Terminais::instance().fecharTodos());
-    ChavesConhecidas::reiniciarParaTeste();
+    servicos::chavesConhecidas().reiniciarParaTeste();
     sshd.parar();
 }
 

@@ -1,0 +1,45 @@
+#pragma once
+
+// Automatic connections of the tests' own, built as the root builds the program's: on a host
+// that answers with the process's settings store of the moment, whose attempts are the test's
+// `conectar` (none: an attempt fails as a passing failure does).
+
+#include "core/terminal/conexao_automatica.h"
+#include "data/store.h"
+
+#include <QCoro/QCoroTask>
+#include <functional>
+#include <stdexcept>
+
+namespace apoio {
+
+class AnfitriaoDaConexaoAutomaticaDeTeste final : public AnfitriaoDaConexaoAutomatica {
+public:
+    Store& store() override { return Store::instance(); }
+    QCoro::Task<SessaoAutomatica> conectarAutomatica(DestinoAutomatico destino) override {
+        if (!conectar) throw std::logic_error("no connection in this test");
+        co_return co_await conectar(std::move(destino));
+    }
+
+    std::function<QCoro::Task<SessaoAutomatica>(DestinoAutomatico)> conectar;
+};
+
+struct ConexaoAutomaticaDeTeste {
+    AnfitriaoDaConexaoAutomaticaDeTeste anfitriao;
+    ConexaoAutomatica conexoes{anfitriao};
+
+    // Everything stopped and forgotten, and no attempt of the last test left to make.
+    void reiniciar() {
+        conexoes.reiniciarParaTeste();
+        anfitriao.conectar = nullptr;
+    }
+};
+
+// One kept for the whole test program: an attempt a case left waiting on the clock still
+// reaches it when it ends.
+inline ConexaoAutomaticaDeTeste& conexaoAutomaticaDoPrograma() {
+    static ConexaoAutomaticaDeTeste c;
+    return c;
+}
+
+} // namespace apoio
