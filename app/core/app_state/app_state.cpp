@@ -374,8 +374,10 @@ Projetos& projetos() {
 Terminais& terminais() {
     return Terminais::instance();
 }
+// The root's language-server client, made on first use and kept for the whole process.
 Lsp& lsp() {
-    return Lsp::instance();
+    static Lsp lsp;
+    return lsp;
 }
 PastasEmRede& pastasEmRede() {
     return PastasEmRede::instance();

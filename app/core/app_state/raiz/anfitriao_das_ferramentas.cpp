@@ -38,7 +38,7 @@ MissoesLongas& AnfitriaoDasFerramentasDoProcesso::missoesLongas() {
     return MissoesLongas::instance();
 }
 Lsp& AnfitriaoDasFerramentasDoProcesso::lsp() {
-    return Lsp::instance();
+    return servicos::lsp();
 }
 InteligenciaProjeto& AnfitriaoDasFerramentasDoProcesso::inteligenciaProjeto() {
     return InteligenciaProjeto::instance();
