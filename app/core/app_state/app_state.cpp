@@ -395,7 +395,7 @@ CoordenadorMemoriaProjeto& memoriaDosProjetos() {
     return AppState::instance().memoriaDosProjetos();
 }
 CheckpointsComandos& checkpointsComandos() {
-    return CheckpointsComandos::instance();
+    return objetosDaRaiz().checkpoints();
 }
 Db& banco() {
     return Db::instance();

@@ -139,7 +139,7 @@ void MotorDoTurno::_abrirEscopoDeComandos(std::shared_ptr<Turno> t) {
     };
     // Without a scope the turn's commands simply keep no checkpoint.
     try {
-        CheckpointsComandos::instance().abrirEscopo(std::move(escopo));
+        servicos::checkpointsComandos().abrirEscopo(std::move(escopo));
     } catch (...) {
         depuracao::escrever(QStringLiteral("[checkpoint-comando] escopo do turno não aberto: ") +
                             depuracao::textoDoErro(std::current_exception()));
