@@ -383,7 +383,7 @@ PastasEmRede& pastasEmRede() {
     return PastasEmRede::instance();
 }
 InteligenciaProjeto& inteligenciaProjeto() {
-    return InteligenciaProjeto::instance();
+    return objetosDaRaiz().inteligenciaProjeto();
 }
 ServidorPrevia& servidorPrevia() {
     return ServidorPrevia::instance();

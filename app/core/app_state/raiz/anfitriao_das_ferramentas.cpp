@@ -41,7 +41,7 @@ Lsp& AnfitriaoDasFerramentasDoProcesso::lsp() {
     return servicos::lsp();
 }
 InteligenciaProjeto& AnfitriaoDasFerramentasDoProcesso::inteligenciaProjeto() {
-    return InteligenciaProjeto::instance();
+    return servicos::inteligenciaProjeto();
 }
 CoordenadorEquipes& AnfitriaoDasFerramentasDoProcesso::equipes() {
     return CoordenadorEquipes::instance();

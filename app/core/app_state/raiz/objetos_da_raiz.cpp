@@ -2,7 +2,6 @@
 
 #include "core/avisos/notificacoes.h"
 #include "core/diagnostico/log_local.h"
-#include "core/indice/inteligencia_projeto.h"
 #include "core/pasta_rede/cliente_de_pasta.h"
 #include "core/permissoes/permissoes.h"
 #include "core/ssh/chaves_conhecidas.h"
@@ -21,7 +20,6 @@ Terminais& ObjetosDaRaiz::terminais() { return Terminais::instance(); }
 ChavesConhecidas& ObjetosDaRaiz::chavesConhecidas() { return ChavesConhecidas::instance(); }
 Notificacoes& ObjetosDaRaiz::notificacoes() { return Notificacoes::instance(); }
 Projetos& ObjetosDaRaiz::projetos() { return Projetos::instance(); }
-InteligenciaProjeto& ObjetosDaRaiz::inteligenciaProjeto() { return InteligenciaProjeto::instance(); }
 PastasEmRede& ObjetosDaRaiz::pastasEmRede() { return PastasEmRede::instance(); }
 Tarefas& ObjetosDaRaiz::tarefas() { return Tarefas::instance(); }
 RecursosTarefaLonga& ObjetosDaRaiz::recursosDasTarefas() { return RecursosTarefaLonga::instance(); }
