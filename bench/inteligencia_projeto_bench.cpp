@@ -12,6 +12,8 @@
 #include "core/indice/busca_rapida_projeto.h"
 #include "core/indice/inteligencia_projeto.h"
 
+#include "core/app_state/servicos.h"
+
 #include "medir_bloqueio.h"
 
 #include <QCoreApplication>
@@ -94,7 +96,7 @@ void BM_MapearMornoNaThreadDaInterface(benchmark::State& estado) {
     Projeto p;
     p.nome = QStringLiteral("p");
     p.caminho = raiz;
-    InteligenciaProjeto& ip = InteligenciaProjeto::instance();
+    InteligenciaProjeto& ip = servicos::inteligenciaProjeto();
     medirBloqueio(estado, [&] {
         ip.invalidar(p, QStringLiteral("lib/d7/f7.dart"));
         return ip.mapear(p);

@@ -369,14 +369,16 @@ Projetos& projetos() {
 Terminais& terminais() {
     return Terminais::instance();
 }
+// The root's language-server client, made on first use and kept for the whole process.
 Lsp& lsp() {
-    return Lsp::instance();
+    static Lsp lsp;
+    return lsp;
 }
 PastasEmRede& pastasEmRede() {
     return PastasEmRede::instance();
 }
 InteligenciaProjeto& inteligenciaProjeto() {
-    return InteligenciaProjeto::instance();
+    return objetosDaRaiz().inteligenciaProjeto();
 }
 ServidorPrevia& servidorPrevia() {
     return ServidorPrevia::instance();
@@ -388,7 +390,7 @@ CoordenadorMemoriaProjeto& memoriaDosProjetos() {
     return AppState::instance().memoriaDosProjetos();
 }
 CheckpointsComandos& checkpointsComandos() {
-    return CheckpointsComandos::instance();
+    return objetosDaRaiz().checkpoints();
 }
 Db& banco() {
     return Db::instance();

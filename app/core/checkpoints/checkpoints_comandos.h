@@ -105,10 +105,8 @@ class AnfitriaoDosCheckpoints : public virtual AnfitriaoDoAcessoAosArquivos {};
 class CheckpointsComandos {
 public:
     // The program's checkpoints are the root's, made on the root's host
-    // (core/app_state/raiz/objetos_dos_checkpoints.cpp). Transitional: other wings still ask
-    // for them here until each takes them from the root; new code takes them through its
-    // constructor.
-    static CheckpointsComandos& instance();
+    // (core/app_state/raiz/objetos_dos_checkpoints.cpp) and handed down: the wings reach them
+    // through their host, the screens through servicos.h.
     explicit CheckpointsComandos(AnfitriaoDosCheckpoints& anfitriao);
 
     // Checks the scope, then keeps it for its turn (replacing an earlier one).

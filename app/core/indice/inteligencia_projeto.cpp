@@ -317,11 +317,6 @@ using namespace inteligencia_projeto;
 
 InteligenciaProjeto::InteligenciaProjeto() = default;
 
-InteligenciaProjeto& InteligenciaProjeto::instance() {
-    static InteligenciaProjeto* unico = new InteligenciaProjeto();
-    return *unico;
-}
-
 QString& InteligenciaProjeto::programaGitParaTeste() {
     static QString programa = u"git"_s;
     return programa;

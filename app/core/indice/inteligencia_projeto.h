@@ -230,11 +230,14 @@ std::vector<std::pair<QString, qint64>> _contarAtividade(const QString& saida, c
 
 class FilaSerial;
 
-// The process-wide index service. Runs on the interface thread; each scan reads the disk
-// on a worker thread, and scans of one root never overlap.
+// The index service. Runs on the interface thread; each scan reads the disk on a worker
+// thread, and scans of one root never overlap. The program's is the root's, made on the root's
+// host (core/app_state/raiz/objetos_do_indice.cpp) and handed down: the wings reach it through
+// their hosts, the screens through servicos.h. A scan's git activity count goes on after its
+// answer, so an index service outlives the scans it started.
 class InteligenciaProjeto {
 public:
-    static InteligenciaProjeto& instance();
+    InteligenciaProjeto();
 
     // The map of a local project whose folder exists; none for SSH and network projects and
     // missing folders. A fresh (120 s) map with no changed path is answered without reading
@@ -264,7 +267,6 @@ public:
     QCoro::Task<> atividadeGitParaTeste(QString raiz);
 
 private:
-    InteligenciaProjeto();
     struct Entrada {
         qint64 lidoEmMs = 0;
         std::shared_ptr<const MapaDoProjeto> mapa;

@@ -178,15 +178,7 @@ QString uriDe(const QString& caminho, bool pasta) {
 
 // ---- discovery
 
-Lsp& Lsp::instance() {
-    static Lsp lsp;
-    return lsp;
-}
-
-std::function<std::optional<QString>(const QString&)>& Lsp::acharExecutavel() {
-    static std::function<std::optional<QString>(const QString&)> achar = &Lsp::acharNoPathParaTeste;
-    return achar;
-}
+Lsp::Lsp(AcharExecutavel acharExecutavel) : _acharExecutavel(std::move(acharExecutavel)) {}
 
 std::optional<QString> Lsp::acharNoPathParaTeste(const QString& nome) {
     // Only absolute entries: a relative one ("." or "bin") would resolve in the session root,
@@ -198,7 +190,7 @@ std::optional<ServidorLsp> Lsp::descobrir(const QString& caminho) const {
     const std::vector<Candidato>* candidatos = candidatosDe(caminho);
     if (!candidatos) return std::nullopt;
     for (const Candidato& c : *candidatos)
-        if (const std::optional<QString> achado = acharExecutavel()(c.executavel))
+        if (const std::optional<QString> achado = _acharExecutavel(c.executavel))
             return ServidorLsp{nomeDeExibicao(c.executavel), *achado, c.argumentos};
     return std::nullopt;
 }

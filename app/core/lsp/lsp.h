@@ -113,13 +113,16 @@ private:
     Json _capacidades = Json::object();
 };
 
-// The process-wide language-server client. Everything runs on the interface thread.
+// The language-server client. Everything runs on the interface thread. The program's is the
+// root's (servicos::lsp(), made in core/app_state/app_state.cpp) and handed down: the screens
+// take it from servicos.h, the tool executor from its host.
 class Lsp {
 public:
-    static Lsp& instance();
+    // Name -> full path, or none: every executable lookup goes through the one a client is made
+    // with, the PATH lookup below unless given another.
+    using AcharExecutavel = std::function<std::optional<QString>(const QString&)>;
+    explicit Lsp(AcharExecutavel acharExecutavel = &Lsp::acharNoPathParaTeste);
 
-    // Every executable lookup goes through it: name -> full path, or none.
-    static std::function<std::optional<QString>(const QString&)>& acharExecutavel();
     // The PATH lookup: absolute entries, executable regular files (links followed).
     static std::optional<QString> acharNoPathParaTeste(const QString& nome);
 
@@ -165,7 +168,7 @@ public:
     static constexpr qint64 kEsperaDiagnosticosMs = 3'000;
 
 private:
-    Lsp() = default;
+    AcharExecutavel _acharExecutavel;
     struct Preparo {
         QString alvo;
         ServidorLsp servidor;

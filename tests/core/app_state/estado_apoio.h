@@ -173,7 +173,7 @@ public:
         Notificacoes::instance().reiniciarParaTeste();
         servicos::statusDasConversas().reiniciarParaTeste();
         Projetos::instance().reiniciarParaTeste();
-        InteligenciaProjeto::instance().reiniciarParaTeste();
+        servicos::inteligenciaProjeto().reiniciarParaTeste();
         Permissoes::reiniciarParaTeste();
         ArranqueLumora::instance().reiniciarParaTeste();
         servicos::automacoes().reiniciarParaTeste();

@@ -10,6 +10,7 @@
 #include "apoio/executor_de_teste.h"
 #include "apoio/repositorio_git.h"
 #include "core/app_state/raiz/objetos_da_raiz.h"
+#include "core/app_state/servicos.h"
 #include "core/base/erros.h"
 #include "core/checkpoints/checkpoint.h"
 #include "core/checkpoints/revisao_do_checkpoint.h"
@@ -31,7 +32,7 @@ protected:
     void SetUp() override {
         projeto_ssh_teste::ProjetoEmSsh::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
-        CheckpointsComandos::instance().reiniciarParaTeste();
+        servicos::checkpointsComandos().reiniciarParaTeste();
         pastaEstranha = raiz + u"/app 'um' $(touch invadido)"_s;
         apoio::criarRepositorio(pastaEstranha);
         apoio::escreverArquivo(pastaEstranha + u"/notas.txt"_s, "antes\n");
@@ -47,10 +48,10 @@ protected:
             if (aCadaPasso) aCadaPasso();
         };
         escopo->permitido = [] { return true; };
-        CheckpointsComandos::instance().abrirEscopo(escopo);
+        servicos::checkpointsComandos().abrirEscopo(escopo);
     }
     void TearDown() override {
-        CheckpointsComandos::instance().reiniciarParaTeste();
+        servicos::checkpointsComandos().reiniciarParaTeste();
         projeto_ssh_teste::ProjetoEmSsh::TearDown();
     }
     // A ticket against a fresh snapshot on the server, `comando` run by hand, the exit code.
@@ -60,14 +61,14 @@ protected:
         EXPECT_TRUE(snapshot);
         if (!snapshot) return {};
         const auto ticket =
-            aguardar(CheckpointsComandos::instance().antes(snapshot->id, u"turno-ssh"_s, pastaEstranha, snapshot));
+            aguardar(servicos::checkpointsComandos().antes(snapshot->id, u"turno-ssh"_s, pastaEstranha, snapshot));
         EXPECT_TRUE(ticket);
         if (!ticket) return {};
-        EXPECT_EQ(CheckpointsComandos::instance().pendentes(), 1);
+        EXPECT_EQ(servicos::checkpointsComandos().pendentes(), 1);
         comando();
-        aguardar(CheckpointsComandos::instance().finalizarComando(ticket->chave));
-        EXPECT_EQ(CheckpointsComandos::instance().pendentes(), 0);
-        return aguardar(CheckpointsComandos::instance().listar(escopo));
+        aguardar(servicos::checkpointsComandos().finalizarComando(ticket->chave));
+        EXPECT_EQ(servicos::checkpointsComandos().pendentes(), 0);
+        return aguardar(servicos::checkpointsComandos().listar(escopo));
     }
     QString em(const QString& relativo) const { return pastaEstranha + u'/' + relativo; }
     // What a shell command of the AI would have done.
@@ -112,7 +113,7 @@ TEST_F(CheckpointsComandosEmSsh, ACommandsChangesAreCapturedOnTheServerAndRestor
 
     // Edited again after the command: a conflict, and nothing is written.
     apoio::escreverArquivo(em(u"novo 'x' $(id).txt"_s), "editado de novo\n");
-    ResultadoDeRestauracao r = aguardar(CheckpointsComandos::instance().restaurar(escopo, lista.first().id));
+    ResultadoDeRestauracao r = aguardar(servicos::checkpointsComandos().restaurar(escopo, lista.first().id));
     EXPECT_EQ(r.conflitos, QStringList{em(u"novo 'x' $(id).txt"_s)});
     EXPECT_TRUE(r.restaurados.isEmpty());
     EXPECT_EQ(conteudo(em(u"notas.txt"_s)), "depois\n");
@@ -120,7 +121,7 @@ TEST_F(CheckpointsComandosEmSsh, ACommandsChangesAreCapturedOnTheServerAndRestor
 
     // Back as the command left it: the restore puts the server's files back.
     apoio::escreverArquivo(em(u"novo 'x' $(id).txt"_s), "novo\n");
-    r = aguardar(CheckpointsComandos::instance().restaurar(escopo, lista.first().id));
+    r = aguardar(servicos::checkpointsComandos().restaurar(escopo, lista.first().id));
     EXPECT_TRUE(r.concluiu()) << r.erros.join(u'\n').toStdString();
     EXPECT_EQ(conteudo(em(u"notas.txt"_s)), "antes\n");
     EXPECT_EQ(conteudo(em(u"apagar.txt"_s)), "vai sumir\n");
@@ -136,15 +137,15 @@ TEST_F(CheckpointsComandosEmSsh, TheTerminalsCommandOnTheServerLeavesItsCheckpoi
                                             u"turno-ssh"_s));
     ASSERT_TRUE(s);
     EXPECT_EQ(s->codigo, 0) << s->texto.toStdString();
-    EXPECT_EQ(CheckpointsComandos::instance().pendentes(), 0);
-    const QList<RegistroCheckpointComando> lista = aguardar(CheckpointsComandos::instance().listar(escopo));
+    EXPECT_EQ(servicos::checkpointsComandos().pendentes(), 0);
+    const QList<RegistroCheckpointComando> lista = aguardar(servicos::checkpointsComandos().listar(escopo));
     ASSERT_EQ(lista.size(), 1);
     QStringList caminhos;
     for (const ArquivoDoCheckpoint& a : lista.first().checkpoint.arquivos)
         caminhos << a.caminho;
     caminhos.sort();
     EXPECT_EQ(caminhos, (QStringList{em(u"apagar.txt"_s), em(u"notas.txt"_s)}));
-    const ResultadoDeRestauracao r = aguardar(CheckpointsComandos::instance().restaurar(escopo, lista.first().id));
+    const ResultadoDeRestauracao r = aguardar(servicos::checkpointsComandos().restaurar(escopo, lista.first().id));
     EXPECT_TRUE(r.concluiu()) << r.erros.join(u'\n').toStdString();
     EXPECT_EQ(conteudo(em(u"notas.txt"_s)), "antes\n");
     EXPECT_EQ(conteudo(em(u"apagar.txt"_s)), "vai sumir\n");
@@ -181,8 +182,8 @@ TEST_F(CheckpointsComandosEmSsh, ASnapshotTheServerCannotTakeAsksBeforeTheComman
     EXPECT_EQ(s->codigo, 0) << s->texto.toStdString();
     EXPECT_TRUE(s->semCheckpoint.startsWith(servidorDiz)) << s->semCheckpoint.toStdString();
     EXPECT_EQ(conteudo(em(u"notas.txt"_s)), "aceito");
-    EXPECT_EQ(CheckpointsComandos::instance().pendentes(), 0);
-    EXPECT_TRUE(aguardar(CheckpointsComandos::instance().listar(escopo)).isEmpty());
+    EXPECT_EQ(servicos::checkpointsComandos().pendentes(), 0);
+    EXPECT_TRUE(aguardar(servicos::checkpointsComandos().listar(escopo)).isEmpty());
     Permissoes::instance().aoPedirAutorizacao = {};
 }
 
@@ -199,7 +200,7 @@ TEST_F(CheckpointsComandosEmSsh, AChangeMadeWhileTheRestoreRunsIsNeverWrittenOve
         escreveu = true;
         apoio::escreverArquivo(em(u"notas.txt"_s), "alheio\n");
     };
-    const ResultadoDeRestauracao r = aguardar(CheckpointsComandos::instance().restaurar(escopo, lista.first().id));
+    const ResultadoDeRestauracao r = aguardar(servicos::checkpointsComandos().restaurar(escopo, lista.first().id));
     aCadaPasso = nullptr;
     ASSERT_TRUE(escreveu);
     EXPECT_FALSE(r.concluiu());
@@ -223,11 +224,11 @@ TEST_F(CheckpointsComandosEmSsh, ACommandThatMovesGitOrChangesNothingKeepsNoChec
     const auto snapshot = aguardar(
         SnapshotsProjeto::antesDeComandoRemoto(objetosDaRaiz(), terminal->clienteSsh(), pastaEstranha));
     ASSERT_TRUE(snapshot);
-    EXPECT_FALSE(aguardar(CheckpointsComandos::instance().antes(snapshot->id, u"turno-ssh"_s, raiz, snapshot)));
+    EXPECT_FALSE(aguardar(servicos::checkpointsComandos().antes(snapshot->id, u"turno-ssh"_s, raiz, snapshot)));
     escopo->cliente.reset();
     EXPECT_FALSE(
-        aguardar(CheckpointsComandos::instance().antes(snapshot->id, u"turno-ssh"_s, pastaEstranha, snapshot)));
-    EXPECT_EQ(CheckpointsComandos::instance().pendentes(), 0);
+        aguardar(servicos::checkpointsComandos().antes(snapshot->id, u"turno-ssh"_s, pastaEstranha, snapshot)));
+    EXPECT_EQ(servicos::checkpointsComandos().pendentes(), 0);
 }
 
 TEST_F(CheckpointsComandosEmSsh, ACommandEndingAfterItsTurnIsCapturedOnTheServerThroughTheScopeAfterTheTurn) {
@@ -241,7 +242,7 @@ TEST_F(CheckpointsComandosEmSsh, ACommandEndingAfterItsTurnIsCapturedOnTheServer
         };
         return apos;
     };
-    CheckpointsComandos& cc = CheckpointsComandos::instance();
+    CheckpointsComandos& cc = servicos::checkpointsComandos();
     const auto snapshot = aguardar(
         SnapshotsProjeto::antesDeComandoRemoto(objetosDaRaiz(), terminal->clienteSsh(), pastaEstranha));
     ASSERT_TRUE(snapshot);

@@ -27,6 +27,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -46,7 +47,7 @@ protected:
     void SetUp() override {
         apoio::abrirStoreDeTeste();
         Permissoes::reiniciarParaTeste();
-        CheckpointsComandos::instance().reiniciarParaTeste();
+        _checkpoints.emplace(objetosDaRaiz());
         aguardar(Permissoes::instance().definir(Zona{}, Capacidade::arquivos, Permissao::permitir));
         ASSERT_TRUE(_raiz.isValid());
         repo = QFileInfo(_raiz.path()).canonicalFilePath() + u"/app"_s;
@@ -74,12 +75,16 @@ protected:
             co_return;
         };
         escopo->aoCapturar = [runtime](QList<AlteracaoArquivoRuntime> a) { return runtime->concluir(std::move(a)); };
-        CheckpointsComandos::instance().abrirEscopo(escopo);
+        checkpoints().abrirEscopo(escopo);
     }
     void TearDown() override {
-        CheckpointsComandos::instance().reiniciarParaTeste();
+        _checkpoints.reset();
         Permissoes::reiniciarParaTeste();
     }
+
+    // The checkpoints under test, on the root's host; a new one is a new run of the program.
+    CheckpointsComandos& checkpoints() { return *_checkpoints; }
+    void reabrirPrograma() { _checkpoints.emplace(objetosDaRaiz()); }
 
     // One command: the snapshot and the ticket before, `comando` in between, the exit after.
     template <typename F> std::optional<TicketDeComando> rodar(F&& comando) {
@@ -87,9 +92,9 @@ protected:
             aguardar(SnapshotsProjeto::antesDeComandoLocal(objetosDaRaiz(), repo));
         EXPECT_TRUE(snapshot);
         if (!snapshot) return std::nullopt;
-        const auto ticket = aguardar(CheckpointsComandos::instance().antes(snapshot->id, escopo->turno, repo, snapshot));
+        const auto ticket = aguardar(checkpoints().antes(snapshot->id, escopo->turno, repo, snapshot));
         comando();
-        if (ticket) aguardar(CheckpointsComandos::instance().finalizarComando(ticket->chave));
+        if (ticket) aguardar(checkpoints().finalizarComando(ticket->chave));
         return ticket;
     }
     void comandoComum() {
@@ -110,6 +115,7 @@ protected:
 
 private:
     QTemporaryDir _raiz;
+    std::optional<CheckpointsComandos> _checkpoints;
 };
 
 TEST_F(CheckpointsComandosDoTurno, WhatACommandChangedComesIntoTheTurnsCheckpointAndIsUndoneThere) {
@@ -140,7 +146,7 @@ TEST_F(CheckpointsComandosDoTurno, WhatACommandChangedComesIntoTheTurnsCheckpoin
     EXPECT_FALSE(novo->existia);
 
     // The observed state is also a point of the conversation's task branch, named in the record.
-    const QList<RegistroCheckpointComando> lista = aguardar(CheckpointsComandos::instance().listar(escopo));
+    const QList<RegistroCheckpointComando> lista = aguardar(checkpoints().listar(escopo));
     ASSERT_EQ(lista.size(), 1);
     const PontoGitProjeto ponto = PontoGitProjeto::ler(registro(lista.first().id)["ponto"]);
     EXPECT_EQ(ponto.id, CheckpointsGitProjeto::idDoPonto(u"c1"_s, u"observado-"_s + lista.first().id));
@@ -173,7 +179,7 @@ TEST_F(CheckpointsComandosDoTurno, ACommandThatChangesNothingPublicLeavesTheTurn
     }));
     EXPECT_EQ(registrosDoTurno, 0);
     EXPECT_FALSE(doTurno);
-    EXPECT_TRUE(aguardar(CheckpointsComandos::instance().listar(escopo)).isEmpty());
+    EXPECT_TRUE(aguardar(checkpoints().listar(escopo)).isEmpty());
     // A value already redacted is no secret: that file is kept.
     ASSERT_TRUE(rodar([&] {
         apoio::escreverArquivo(repo + u"/redigido.json"_s, R"({"token": "[SEGREDO REDIGIDO PELO LUMORA]"})");
@@ -225,15 +231,15 @@ TEST_F(CheckpointsComandosDoTurno, WhatACommandChangesWithoutACheckpointIsNamedF
     ASSERT_EQ(doTurno->arquivos.size(), 1);
     EXPECT_EQ(doTurno->arquivos.first().caminho, repo + u"/notas.txt"_s);
     // Ignored entries left alone (an old log, the untouched build folder) are not named.
-    EXPECT_EQ(CheckpointsComandos::instance().naoGuardadosDoTurno(*escopo, u"turno-1"_s),
+    EXPECT_EQ(checkpoints().naoGuardadosDoTurno(*escopo, u"turno-1"_s),
               (QStringList{u".env"_s, u"config.json"_s, u"local.txt"_s, u"novo.log"_s}));
-    EXPECT_TRUE(CheckpointsComandos::instance().naoGuardadosDoTurno(*escopo, u"turno-2"_s).isEmpty());
+    EXPECT_TRUE(checkpoints().naoGuardadosDoTurno(*escopo, u"turno-2"_s).isEmpty());
 
     // A command that changes only what is not kept still names it, with no checkpoint at all.
     escopo->turno = u"turno-2"_s;
-    CheckpointsComandos::instance().abrirEscopo(escopo);
+    checkpoints().abrirEscopo(escopo);
     ASSERT_TRUE(rodar([&] { QFile::remove(repo + u"/antigo.log"_s); }));
-    EXPECT_EQ(CheckpointsComandos::instance().naoGuardadosDoTurno(*escopo, u"turno-2"_s),
+    EXPECT_EQ(checkpoints().naoGuardadosDoTurno(*escopo, u"turno-2"_s),
               QStringList{u"antigo.log"_s});
 }
 
@@ -255,11 +261,11 @@ TEST_F(CheckpointsComandosDoTurno, SnapshotRefsGoWithTheirCommandAndNeverHoldASe
 
     // While its command runs the ref stays; once it ended, captured, it goes.
     const auto ticket =
-        aguardar(CheckpointsComandos::instance().antes(snapshot->id, escopo->turno, repo, snapshot));
+        aguardar(checkpoints().antes(snapshot->id, escopo->turno, repo, snapshot));
     ASSERT_TRUE(ticket);
     EXPECT_EQ(refs(repo), snapshot->referencia);
     comandoComum();
-    aguardar(CheckpointsComandos::instance().finalizarComando(ticket->chave));
+    aguardar(checkpoints().finalizarComando(ticket->chave));
     EXPECT_TRUE(doTurno);
     EXPECT_TRUE(refs(repo).isEmpty());
 
@@ -267,16 +273,16 @@ TEST_F(CheckpointsComandosDoTurno, SnapshotRefsGoWithTheirCommandAndNeverHoldASe
     const auto deSub = aguardar(SnapshotsProjeto::antesDeComandoLocal(objetosDaRaiz(), repo + u"/src"_s));
     ASSERT_TRUE(deSub);
     EXPECT_FALSE(
-        aguardar(CheckpointsComandos::instance().antes(deSub->id, escopo->turno, repo + u"/src"_s, deSub)));
+        aguardar(checkpoints().antes(deSub->id, escopo->turno, repo + u"/src"_s, deSub)));
     EXPECT_TRUE(refs(repo).isEmpty());
 
     // The program closed while a command waited: its ref expires with the next command's.
     const auto esquecido = aguardar(SnapshotsProjeto::antesDeComandoLocal(objetosDaRaiz(), repo));
     ASSERT_TRUE(esquecido);
     ASSERT_TRUE(
-        aguardar(CheckpointsComandos::instance().antes(esquecido->id, escopo->turno, repo, esquecido)));
-    CheckpointsComandos::instance().reiniciarParaTeste();
-    CheckpointsComandos::instance().abrirEscopo(escopo);
+        aguardar(checkpoints().antes(esquecido->id, escopo->turno, repo, esquecido)));
+    reabrirPrograma();
+    checkpoints().abrirEscopo(escopo);
     EXPECT_EQ(refs(repo), esquecido->referencia);
     ASSERT_TRUE(rodar([&] { apoio::escreverArquivo(repo + u"/notas.txt"_s, "outra\n"); }));
     EXPECT_TRUE(refs(repo).isEmpty());
@@ -325,10 +331,10 @@ TEST_F(CheckpointsComandosDoTurno, AnLfsRepositoryGetsItsSnapshotAndCaptureWithT
     EXPECT_EQ(blob.readAllStandardOutput(), bruto);
 
     const auto ticket =
-        aguardar(CheckpointsComandos::instance().antes(snapshot->id, escopo->turno, repo, snapshot));
+        aguardar(checkpoints().antes(snapshot->id, escopo->turno, repo, snapshot));
     ASSERT_TRUE(ticket);
     apoio::escreverArquivo(repo + u"/novo.bin"_s, "outro");
-    aguardar(CheckpointsComandos::instance().finalizarComando(ticket->chave));
+    aguardar(checkpoints().finalizarComando(ticket->chave));
     ASSERT_TRUE(doTurno);
     const ArquivoDoCheckpoint* bin = doTurno->arquivo(repo + u"/novo.bin"_s);
     ASSERT_TRUE(bin);
@@ -340,7 +346,7 @@ TEST_F(CheckpointsComandosDoTurno, WithoutFileWritingTheCaptureKeepsNothing) {
     aguardar(Permissoes::instance().definir(Zona{}, Capacidade::arquivos, Permissao::negar));
     const auto ticket = rodar([&] { comandoComum(); });
     ASSERT_TRUE(ticket);
-    EXPECT_EQ(CheckpointsComandos::instance().pendentes(), 0);
+    EXPECT_EQ(checkpoints().pendentes(), 0);
     EXPECT_FALSE(doTurno);
     const QStringList nomes = QDir(CheckpointsComandos::pastaDosRegistros(*escopo)).entryList({u"*.json"_s}, QDir::Files);
     ASSERT_EQ(nomes.size(), 1);
@@ -364,7 +370,7 @@ TEST_F(CheckpointsComandosDoTurno, ACommandThatMovesGitItselfKeepsNoCheckpoint) 
         });
         ASSERT_TRUE(ticket);
         EXPECT_FALSE(doTurno);
-        EXPECT_TRUE(aguardar(CheckpointsComandos::instance().listar(escopo)).isEmpty());
+        EXPECT_TRUE(aguardar(checkpoints().listar(escopo)).isEmpty());
     }
     // Nothing was undone behind the command's back either.
     EXPECT_EQ(ler(repo + u"/notas.txt"_s), "mudou por switch\n");
@@ -416,7 +422,7 @@ TEST_F(CheckpointsComandosDoTurno, LinksAndSubmodulesMakeTheCommandKeepNoCheckpo
         ASSERT_TRUE(ticket);
         EXPECT_FALSE(doTurno);
         EXPECT_EQ(registrosDoTurno, 0);
-        EXPECT_TRUE(aguardar(CheckpointsComandos::instance().listar(escopo)).isEmpty());
+        EXPECT_TRUE(aguardar(checkpoints().listar(escopo)).isEmpty());
         ASSERT_EQ(linhas.size(), 1) << linhas.join(u'\n').toStdString();
         EXPECT_TRUE(linhas.first().endsWith(u"command_checkpoint_not_file"_s)) << linhas.first().toStdString();
         caso.desfazer();
@@ -451,7 +457,7 @@ TEST_F(CheckpointsComandosDoTurno, OneCaptureHoldsAtMostThirtyTwoMebibytes) {
     EXPECT_FALSE(doTurno);
     ASSERT_EQ(linhas.size(), 1);
     EXPECT_TRUE(linhas.first().endsWith(u"command_checkpoint_total_limit"_s)) << linhas.first().toStdString();
-    EXPECT_EQ(aguardar(CheckpointsComandos::instance().listar(escopo)).size(), 1);
+    EXPECT_EQ(aguardar(checkpoints().listar(escopo)).size(), 1);
 }
 
 TEST_F(CheckpointsComandosDoTurno, ACaptureItCannotKeepWhollyFailsWithItsCode) {
@@ -508,7 +514,7 @@ TEST_F(CheckpointsComandosDoTurno, ACaptureItCannotKeepWhollyFailsWithItsCode) {
         ASSERT_TRUE(rodar(caso.comando));
         depuracao::desviarParaTeste({});
         EXPECT_FALSE(doTurno);
-        EXPECT_TRUE(aguardar(CheckpointsComandos::instance().listar(escopo)).isEmpty());
+        EXPECT_TRUE(aguardar(checkpoints().listar(escopo)).isEmpty());
         ASSERT_EQ(linhas.size(), 1) << linhas.join(u'\n').toStdString();
         EXPECT_TRUE(linhas.first().endsWith(caso.codigo)) << linhas.first().toStdString();
     }
@@ -518,19 +524,19 @@ TEST_F(CheckpointsComandosDoTurno, ClosingTheScopeDropsItsWaitingTickets) {
     const std::optional<SnapshotDoProjeto> snapshot =
         aguardar(SnapshotsProjeto::antesDeComandoLocal(objetosDaRaiz(), repo));
     ASSERT_TRUE(snapshot);
-    ASSERT_TRUE(aguardar(CheckpointsComandos::instance().antes(u"cmd-1"_s, escopo->turno, repo, snapshot)));
-    ASSERT_TRUE(aguardar(CheckpointsComandos::instance().antes(u"cmd-2"_s, escopo->turno, repo, snapshot)));
-    EXPECT_EQ(CheckpointsComandos::instance().pendentes(), 2);
-    EXPECT_EQ(CheckpointsComandos::instance().encerrarEscopo(escopo->turno), escopo);
-    EXPECT_EQ(CheckpointsComandos::instance().pendentes(), 0);
+    ASSERT_TRUE(aguardar(checkpoints().antes(u"cmd-1"_s, escopo->turno, repo, snapshot)));
+    ASSERT_TRUE(aguardar(checkpoints().antes(u"cmd-2"_s, escopo->turno, repo, snapshot)));
+    EXPECT_EQ(checkpoints().pendentes(), 2);
+    EXPECT_EQ(checkpoints().encerrarEscopo(escopo->turno), escopo);
+    EXPECT_EQ(checkpoints().pendentes(), 0);
     // A command ending after its turn captures nothing.
-    aguardar(CheckpointsComandos::instance().finalizarComando(u"cmd-1"_s));
+    aguardar(checkpoints().finalizarComando(u"cmd-1"_s));
     EXPECT_FALSE(doTurno);
 }
 
 TEST_F(CheckpointsComandosDoTurno, ARecordIsListedAndRestoredOnceAndItsFileFollows) {
     ASSERT_TRUE(rodar([&] { comandoComum(); }));
-    const QList<RegistroCheckpointComando> lista = aguardar(CheckpointsComandos::instance().listar(escopo));
+    const QList<RegistroCheckpointComando> lista = aguardar(checkpoints().listar(escopo));
     ASSERT_EQ(lista.size(), 1);
     const QString id = lista.first().id;
     EXPECT_EQ(lista.first().checkpoint.id, u"comando-"_s + id);
@@ -539,7 +545,7 @@ TEST_F(CheckpointsComandosDoTurno, ARecordIsListedAndRestoredOnceAndItsFileFollo
     EXPECT_THROW(
         {
             try {
-                aguardar(CheckpointsComandos::instance().restaurar(escopo, QString(64, u'0')));
+                aguardar(checkpoints().restaurar(escopo, QString(64, u'0')));
             } catch (const ErroDeEstado& e) {
                 EXPECT_EQ(e.mensagem(), u"unknown_command_checkpoint"_s);
                 throw;
@@ -547,7 +553,7 @@ TEST_F(CheckpointsComandosDoTurno, ARecordIsListedAndRestoredOnceAndItsFileFollo
         },
         ErroDeEstado);
 
-    const ResultadoDeRestauracao r = aguardar(CheckpointsComandos::instance().restaurar(escopo, id));
+    const ResultadoDeRestauracao r = aguardar(checkpoints().restaurar(escopo, id));
     EXPECT_TRUE(r.concluiu()) << r.erros.join(u" | "_s).toStdString();
     EXPECT_EQ(r.restaurados.size(), 3);
     EXPECT_EQ(ler(repo + u"/notas.txt"_s), "antes\n");
@@ -559,17 +565,17 @@ TEST_F(CheckpointsComandosDoTurno, ARecordIsListedAndRestoredOnceAndItsFileFollo
     for (const ArquivoDoCheckpoint& a : gravado->arquivos)
         EXPECT_TRUE(a.restaurado) << a.caminho.toStdString();
     // Restored already: a second restore has nothing left to put back.
-    const ResultadoDeRestauracao deNovo = aguardar(CheckpointsComandos::instance().restaurar(escopo, id));
+    const ResultadoDeRestauracao deNovo = aguardar(checkpoints().restaurar(escopo, id));
     EXPECT_TRUE(deNovo.restaurados.isEmpty());
     EXPECT_TRUE(deNovo.concluiu());
 }
 
 TEST_F(CheckpointsComandosDoTurno, AFileEditedAgainAfterTheCommandIsAConflictAndNothingIsWritten) {
     ASSERT_TRUE(rodar([&] { comandoComum(); }));
-    const QString id = aguardar(CheckpointsComandos::instance().listar(escopo)).value(0).id;
+    const QString id = aguardar(checkpoints().listar(escopo)).value(0).id;
     ASSERT_FALSE(id.isEmpty());
     apoio::escreverArquivo(repo + u"/notas.txt"_s, "editado pela pessoa\n");
-    const ResultadoDeRestauracao r = aguardar(CheckpointsComandos::instance().restaurar(escopo, id));
+    const ResultadoDeRestauracao r = aguardar(checkpoints().restaurar(escopo, id));
     EXPECT_EQ(r.conflitos, QStringList{repo + u"/notas.txt"_s});
     EXPECT_TRUE(r.restaurados.isEmpty());
     EXPECT_EQ(ler(repo + u"/notas.txt"_s), "editado pela pessoa\n");
@@ -579,7 +585,7 @@ TEST_F(CheckpointsComandosDoTurno, AFileEditedAgainAfterTheCommandIsAConflictAnd
 
 TEST_F(CheckpointsComandosDoTurno, ListingPassesOverForeignRecordsAndFailsOnAFileOutsideTheProject) {
     ASSERT_TRUE(rodar([&] { comandoComum(); }));
-    const QString id = aguardar(CheckpointsComandos::instance().listar(escopo)).value(0).id;
+    const QString id = aguardar(checkpoints().listar(escopo)).value(0).id;
     ASSERT_FALSE(id.isEmpty());
     const Json original = registro(id);
     const QString pasta = CheckpointsComandos::pastaDosRegistros(*escopo);
@@ -599,20 +605,20 @@ TEST_F(CheckpointsComandosDoTurno, ListingPassesOverForeignRecordsAndFailsOnAFil
     copia(u'5', [](Json& r) { r["ponto"] = "não é um ponto"; });
     apoio::escreverArquivo(QDir(pasta).filePath(QString(64, u'6') + u".json"_s), "{quebrado");
     apoio::escreverArquivo(QDir(pasta).filePath(u"nome-livre.json"_s), json::bytes(original));
-    QList<RegistroCheckpointComando> lista = aguardar(CheckpointsComandos::instance().listar(escopo));
+    QList<RegistroCheckpointComando> lista = aguardar(checkpoints().listar(escopo));
     ASSERT_EQ(lista.size(), 1);
     EXPECT_EQ(lista.first().id, id);
-    EXPECT_THROW(aguardar(CheckpointsComandos::instance().restaurar(escopo, QString(64, u'2'))), ErroDeEstado);
+    EXPECT_THROW(aguardar(checkpoints().restaurar(escopo, QString(64, u'2'))), ErroDeEstado);
 
     // A scope whose account is blank lists nothing at all.
     auto semConta = std::make_shared<EscopoCheckpointComando>(*escopo);
     semConta->conta = u"  "_s;
-    EXPECT_THROW(aguardar(CheckpointsComandos::instance().listar(semConta)), ErroDeEstado);
+    EXPECT_THROW(aguardar(checkpoints().listar(semConta)), ErroDeEstado);
 
     // So does a point that does not hold.
     copia(u'8', [](Json& r) { r["ponto"]["commit"] = "main"; });
     try {
-        aguardar(CheckpointsComandos::instance().listar(escopo));
+        aguardar(checkpoints().listar(escopo));
         ADD_FAILURE() << "listed a record with an invalid point";
     } catch (const json::ErroDeFormato& e) {
         EXPECT_STREQ(e.what(), "FormatException: invalid_checkpoint");
@@ -622,7 +628,7 @@ TEST_F(CheckpointsComandosDoTurno, ListingPassesOverForeignRecordsAndFailsOnAFil
     // A captured file outside the project fails the whole listing.
     copia(u'7', [](Json& r) { r["checkpoint"]["arquivos"][0]["caminho"] = "/etc/passwd"; });
     try {
-        aguardar(CheckpointsComandos::instance().listar(escopo));
+        aguardar(checkpoints().listar(escopo));
         ADD_FAILURE() << "listed a record with a file outside the project";
     } catch (const ErroDeEstado& e) {
         EXPECT_EQ(e.mensagem(), u"invalid_command_checkpoint"_s);
@@ -631,7 +637,7 @@ TEST_F(CheckpointsComandosDoTurno, ListingPassesOverForeignRecordsAndFailsOnAFil
 
 TEST_F(CheckpointsComandosDoTurno, AListingHoldsTheNewest100AndAnOlderRecordStaysRestorable) {
     ASSERT_TRUE(rodar([&] { comandoComum(); }));
-    const QString real = aguardar(CheckpointsComandos::instance().listar(escopo)).value(0).id;
+    const QString real = aguardar(checkpoints().listar(escopo)).value(0).id;
     ASSERT_FALSE(real.isEmpty());
     const Json original = registro(real);
     // 149 more valid records, each file newer than the one before; the real one is the oldest.
@@ -656,14 +662,14 @@ TEST_F(CheckpointsComandosDoTurno, AListingHoldsTheNewest100AndAnOlderRecordStay
         ASSERT_TRUE(f.setFileTime(inicio.addSecs(i), QFileDevice::FileModificationTime));
         ids.prepend(id);
     }
-    const QList<RegistroCheckpointComando> lista = aguardar(CheckpointsComandos::instance().listar(escopo));
+    const QList<RegistroCheckpointComando> lista = aguardar(checkpoints().listar(escopo));
     ASSERT_EQ(lista.size(), 100);
     QStringList listados;
     for (const RegistroCheckpointComando& r : lista)
         listados << r.id;
     EXPECT_EQ(listados, ids.mid(0, 100));
     // Not among the 100, still restorable by its id.
-    const ResultadoDeRestauracao r = aguardar(CheckpointsComandos::instance().restaurar(escopo, real));
+    const ResultadoDeRestauracao r = aguardar(checkpoints().restaurar(escopo, real));
     EXPECT_TRUE(r.concluiu()) << r.erros.join(u" | "_s).toStdString();
     EXPECT_EQ(ler(repo + u"/notas.txt"_s), "antes\n");
     // A record that captured nothing public is no checkpoint to restore.
@@ -671,7 +677,7 @@ TEST_F(CheckpointsComandosDoTurno, AListingHoldsTheNewest100AndAnOlderRecordStay
     semDelta["estado"] = "sem_delta_publico";
     apoio::escreverArquivo(arquivoDoRegistro(real), json::bytes(semDelta));
     try {
-        aguardar(CheckpointsComandos::instance().restaurar(escopo, real));
+        aguardar(checkpoints().restaurar(escopo, real));
         ADD_FAILURE() << "restored a record without a capture";
     } catch (const ErroDeEstado& e) {
         EXPECT_EQ(e.mensagem(), u"unknown_command_checkpoint"_s);
@@ -680,14 +686,14 @@ TEST_F(CheckpointsComandosDoTurno, AListingHoldsTheNewest100AndAnOlderRecordStay
 
 TEST_F(CheckpointsComandosDoTurno, ASessionThatChangedStopsTheRestoreBeforeAnyWrite) {
     ASSERT_TRUE(rodar([&] { comandoComum(); }));
-    const QString id = aguardar(CheckpointsComandos::instance().listar(escopo)).value(0).id;
+    const QString id = aguardar(checkpoints().listar(escopo)).value(0).id;
     ASSERT_FALSE(id.isEmpty());
     sessaoMudou = true;
-    EXPECT_THROW(aguardar(CheckpointsComandos::instance().restaurar(escopo, id)), ErroDeEstado);
+    EXPECT_THROW(aguardar(checkpoints().restaurar(escopo, id)), ErroDeEstado);
     EXPECT_EQ(ler(repo + u"/notas.txt"_s), "depois\n");
     sessaoMudou = false;
     aguardar(Permissoes::instance().definir(Zona{}, Capacidade::arquivos, Permissao::negar));
-    EXPECT_THROW(aguardar(CheckpointsComandos::instance().restaurar(escopo, id)), SemPermissao);
+    EXPECT_THROW(aguardar(checkpoints().restaurar(escopo, id)), SemPermissao);
     EXPECT_EQ(ler(repo + u"/notas.txt"_s), "depois\n");
 }
 
@@ -712,7 +718,7 @@ TEST_F(CheckpointsComandosDoTurno, ACommandHandedToATaskOutlivesItsTurnAndWhatIt
         };
         return apos;
     };
-    CheckpointsComandos& cc = CheckpointsComandos::instance();
+    CheckpointsComandos& cc = checkpoints();
     const auto snapshot = aguardar(SnapshotsProjeto::antesDeComandoLocal(objetosDaRaiz(), repo));
     ASSERT_TRUE(snapshot);
     const auto tarefa = aguardar(cc.antes(u"tarefa-longa"_s, escopo->turno, repo, snapshot));
@@ -772,7 +778,7 @@ TEST_F(CheckpointsComandosDoTurno, ACommandHandedToATaskOutlivesItsTurnAndWhatIt
 }
 
 TEST_F(CheckpointsComandosDoTurno, WithoutAScopeAfterTheTurnAHandedOverTicketEndsWithTheTurn) {
-    CheckpointsComandos& cc = CheckpointsComandos::instance();
+    CheckpointsComandos& cc = checkpoints();
     const auto snapshot = aguardar(SnapshotsProjeto::antesDeComandoLocal(objetosDaRaiz(), repo));
     ASSERT_TRUE(snapshot);
     const auto tarefa = aguardar(cc.antes(u"tarefa-longa"_s, escopo->turno, repo, snapshot));

@@ -367,18 +367,18 @@ TEST_F(PontosGitEmSsh, TheMemorySessionOfAnSshProjectReadsItsGitAndItsScopeTakes
     EXPECT_FALSE(coordenador.avisos.contains(sessao->chave()));
 
     // The turn's command scope reaches the server: a ticket against its snapshot.
-    CheckpointsComandos::instance().reiniciarParaTeste();
-    CheckpointsComandos::instance().abrirEscopo(sessao->escopoDeComandos(u"turno-1"_s, true));
+    CheckpointsComandos checkpoints(objetosDaRaiz());
+    checkpoints.abrirEscopo(sessao->escopoDeComandos(u"turno-1"_s, true));
     const auto snapshot =
         aguardar(SnapshotsProjeto::antesDeComandoRemoto(objetosDaRaiz(), cliente, pastaEstranha));
     ASSERT_TRUE(snapshot);
     EXPECT_EQ(apoio::git(pastaEstranha, {u"log"_s, u"-1"_s, u"--format=%an|%cn|%s"_s, snapshot->referencia}),
               u"Lumora Checkpoint|Lumora Checkpoint|Lumora checkpoint "_s + snapshot->id);
     const auto ticket =
-        aguardar(CheckpointsComandos::instance().antes(snapshot->id, u"turno-1"_s, pastaEstranha, snapshot));
+        aguardar(checkpoints.antes(snapshot->id, u"turno-1"_s, pastaEstranha, snapshot));
     EXPECT_TRUE(ticket);
-    CheckpointsComandos::instance().encerrarEscopo(u"turno-1"_s);
-    EXPECT_EQ(CheckpointsComandos::instance().pendentes(), 0);
+    checkpoints.encerrarEscopo(u"turno-1"_s);
+    EXPECT_EQ(checkpoints.pendentes(), 0);
 }
 
 } // namespace

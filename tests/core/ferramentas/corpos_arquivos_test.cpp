@@ -5,6 +5,7 @@
 #include "apoio/acesso_do_processo.h"
 #include "apoio/executor_de_teste.h"
 #include "confinamento_apoio.h"
+#include "core/app_state/servicos.h"
 #include "core/checkpoints/revisao_do_checkpoint.h"
 #include "core/ferramentas/corpos_arquivos.h"
 #include "core/ferramentas/ferramentas.h"
@@ -587,19 +588,19 @@ TEST_F(CorposDeArquivos, NotebooksAreEditedCellByCell) {
 // again at once (within the index's 120 s of reuse), even when its size stayed the same, and
 // a removed file leaves the map.
 TEST_F(CorposDeArquivos, ChangesReachTheProjectIndexAtOnce) {
-    InteligenciaProjeto::instance().reiniciarParaTeste();
+    servicos::inteligenciaProjeto().reiniciarParaTeste();
     escrever(u"a.ts"_s, "class Um {}\n");
     escrever(u"b.ts"_s, "class Bb {}\n");
-    auto mapa = aguardar(InteligenciaProjeto::instance().mapear(projeto));
+    auto mapa = aguardar(servicos::inteligenciaProjeto().mapear(projeto));
     ASSERT_TRUE(mapa);
     ASSERT_EQ(mapa->arquivos.size(), 2);
     Acao a = rodar(u"editar_arquivo"_s, Json{{"caminho", "a.ts"}, {"trecho_antigo", "Um"}, {"trecho_novo", "Do"}});
     ASSERT_TRUE(a.ok) << a.saida.toStdString();
-    mapa = aguardar(InteligenciaProjeto::instance().mapear(projeto));
+    mapa = aguardar(servicos::inteligenciaProjeto().mapear(projeto));
     EXPECT_EQ(mapa->arquivos[0].simbolos, QStringList{u"class Do · linha 1"_s});
     a = rodar(u"remover_arquivo"_s, Json{{"caminho", "b.ts"}});
     ASSERT_TRUE(a.ok) << a.saida.toStdString();
-    mapa = aguardar(InteligenciaProjeto::instance().mapear(projeto));
+    mapa = aguardar(servicos::inteligenciaProjeto().mapear(projeto));
     ASSERT_EQ(mapa->arquivos.size(), 1);
     EXPECT_EQ(mapa->arquivos[0].caminho, u"a.ts"_s);
 }

@@ -3,6 +3,7 @@
 // manual clock, the preview and disk-scan guards, and the task tools.
 
 #include "apoio/executor_de_teste.h"
+#include "core/app_state/servicos.h"
 #include "core/checkpoints/checkpoints_comandos.h"
 #include "core/ferramentas/corpos_comandos.h"
 #include "core/ferramentas/ferramentas.h"
@@ -193,9 +194,9 @@ TEST_F(CorposDeComandos, ACommandRunWithoutItsSnapshotTellsTheModelWhyItHasNoUnd
     escopo->projeto = projeto;
     escopo->validar = [] {};
     escopo->permitido = [] { return true; };
-    CheckpointsComandos::instance().abrirEscopo(escopo);
+    servicos::checkpointsComandos().abrirEscopo(escopo);
     struct Fecha {
-        ~Fecha() { CheckpointsComandos::instance().reiniciarParaTeste(); }
+        ~Fecha() { servicos::checkpointsComandos().reiniciarParaTeste(); }
     } fecha;
     pessoa.respostas = {true};
     Acao a = rodar(u"rodar_comando"_s, Json{{"comando", "printf aceito > a.txt"}});

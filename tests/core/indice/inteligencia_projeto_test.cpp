@@ -4,6 +4,7 @@
 #include "apoio/programas_falsos.h"
 #include "apoio/repositorio_git.h"
 #include "apoio/tarefa.h"
+#include "core/app_state/servicos.h"
 #include "core/base/arquivo_atomico.h"
 #include "core/base/relogio.h"
 
@@ -59,7 +60,7 @@ QStringList caminhos(const MapaDoProjeto& m) {
 class IndiceDeProjeto : public ::testing::Test {
 protected:
     void SetUp() override {
-        InteligenciaProjeto::instance().reiniciarParaTeste();
+        servicos::inteligenciaProjeto().reiniciarParaTeste();
         InteligenciaProjeto::programaGitParaTeste() = u"git"_s;
         raiz = QDir::cleanPath(pasta.path() + u"/proj"_s);
         QDir().mkpath(raiz);
@@ -69,7 +70,7 @@ protected:
         relogio::RelogioManual::desinstalar();
     }
     MapaDoProjeto mapear() {
-        auto m = apoio::aguardar(InteligenciaProjeto::instance().mapear(local(raiz)));
+        auto m = apoio::aguardar(servicos::inteligenciaProjeto().mapear(local(raiz)));
         EXPECT_TRUE(m.has_value());
         return m ? *m : MapaDoProjeto{};
     }
@@ -368,10 +369,10 @@ TEST_F(IndiceDeProjeto, NotLocalOrMissingFolderGivesNone) {
     Projeto rede = local(raiz);
     rede.onde = u"rede"_s;
     for (const Projeto& p : {ssh, rede, local(raiz + u"/nao-existe"_s)})
-        EXPECT_FALSE(apoio::aguardar(InteligenciaProjeto::instance().mapear(p)));
+        EXPECT_FALSE(apoio::aguardar(servicos::inteligenciaProjeto().mapear(p)));
     // The root is normalised lexically: "." and ".." segments and trailing slashes go.
     escrever(raiz + u"/a.py"_s, "def f(): pass\n");
-    const auto m = apoio::aguardar(InteligenciaProjeto::instance().mapear(local(raiz + u"/./sub/..//"_s)));
+    const auto m = apoio::aguardar(servicos::inteligenciaProjeto().mapear(local(raiz + u"/./sub/..//"_s)));
     ASSERT_TRUE(m);
     EXPECT_EQ(m->raiz, raiz);
 }
@@ -387,7 +388,7 @@ TEST_F(IndiceDeProjeto, TheFileCapIsFiveThousand) {
     EXPECT_FALSE(m.truncado);
 
     escrever(raiz + u"/z/ultimo.txt"_s, "x");
-    InteligenciaProjeto::instance().invalidar(local(raiz), u"z/ultimo.txt"_s);
+    servicos::inteligenciaProjeto().invalidar(local(raiz), u"z/ultimo.txt"_s);
     m = mapear();
     EXPECT_EQ(m.arquivos.size(), 5'000);
     EXPECT_TRUE(m.truncado);
@@ -404,11 +405,11 @@ TEST_F(IndiceDeProjeto, ProjectRulesFromBothIgnoreFiles) {
                                                u"tmp/a.js"_s}));
     // The reverse order ignores both texts.
     escrever(raiz + u"/.gitignore"_s, "!keep.txt\n*.txt\n");
-    InteligenciaProjeto::instance().invalidar(local(raiz), u".gitignore"_s);
+    servicos::inteligenciaProjeto().invalidar(local(raiz), u".gitignore"_s);
     EXPECT_EQ(caminhos(mapear()), (QStringList{u".gitignore"_s, u".lumoraignore"_s, u"src/saida.js"_s, u"tmp/a.js"_s}));
     // An ignore file that is not UTF-8 gives no rules; the other still counts.
     escrever(raiz + u"/.gitignore"_s, "*.js\n\xff\n");
-    InteligenciaProjeto::instance().invalidar(local(raiz), u".gitignore"_s);
+    servicos::inteligenciaProjeto().invalidar(local(raiz), u".gitignore"_s);
     EXPECT_EQ(caminhos(mapear()),
               (QStringList{u".lumoraignore"_s, u"a.txt"_s, u"keep.txt"_s, u"src/saida.js"_s, u"tmp/a.js"_s}));
 }
@@ -481,7 +482,7 @@ TEST_F(IndiceDeProjeto, CacheReusesAndInvalidationRereads) {
     escrever(raiz + u"/b.ts"_s, "class Bb {}\n");
     fixarHora(raiz + u"/a.ts"_s, 1'700'000'000);
     MapaDoProjeto m = mapear();
-    EXPECT_EQ(InteligenciaProjeto::instance().lidosNaUltimaVarreduraParaTeste(), 2);
+    EXPECT_EQ(servicos::inteligenciaProjeto().lidosNaUltimaVarreduraParaTeste(), 2);
 
     // Within 120 s nothing is read: a change on disk is not seen yet.
     escrever(raiz + u"/a.ts"_s, "class Do {}\n");
@@ -492,21 +493,21 @@ TEST_F(IndiceDeProjeto, CacheReusesAndInvalidationRereads) {
     EXPECT_FALSE(QFileInfo::exists(indice()));
 
     // A path outside the root changes nothing.
-    InteligenciaProjeto::instance().invalidar(local(raiz), pasta.path() + u"/outro/a.ts"_s);
-    InteligenciaProjeto::instance().invalidar(local(raiz), u"../proj2/a.ts"_s);
-    InteligenciaProjeto::instance().invalidar(std::nullopt, u"a.ts"_s);
+    servicos::inteligenciaProjeto().invalidar(local(raiz), pasta.path() + u"/outro/a.ts"_s);
+    servicos::inteligenciaProjeto().invalidar(local(raiz), u"../proj2/a.ts"_s);
+    servicos::inteligenciaProjeto().invalidar(std::nullopt, u"a.ts"_s);
     EXPECT_EQ(mapear(), m);
 
     // Invalidated: the file is read again though its size and time did not change.
-    InteligenciaProjeto::instance().invalidar(local(raiz), raiz + u"/a.ts"_s);
+    servicos::inteligenciaProjeto().invalidar(local(raiz), raiz + u"/a.ts"_s);
     m = mapear();
     EXPECT_EQ(m.arquivos[0].simbolos, QStringList{u"class Do · linha 1"_s});
-    EXPECT_EQ(InteligenciaProjeto::instance().lidosNaUltimaVarreduraParaTeste(), 2); // no index: both read
+    EXPECT_EQ(servicos::inteligenciaProjeto().lidosNaUltimaVarreduraParaTeste(), 2); // no index: both read
 
     // After 120 s a rescan takes the unchanged files over from the index.
     relogio.avancar(120'000);
     m = mapear();
-    EXPECT_EQ(InteligenciaProjeto::instance().lidosNaUltimaVarreduraParaTeste(), 0);
+    EXPECT_EQ(servicos::inteligenciaProjeto().lidosNaUltimaVarreduraParaTeste(), 0);
     // Same size and time without an invalidation: the old facts stay (nothing was read).
     escrever(raiz + u"/a.ts"_s, "class Tr {}\n");
     fixarHora(raiz + u"/a.ts"_s, 1'700'000'000);
@@ -520,7 +521,7 @@ TEST_F(IndiceDeProjeto, AnIndexOfAnotherVersionOrRootIsRewritten) {
                            R"(","arquivos":[{"caminho":"a.py","tamanho":14,"modificado_em":0,"linguagem":"X"}]})");
     MapaDoProjeto m = mapear();
     EXPECT_EQ(m.arquivos[0].linguagem, u"Python"_s);
-    EXPECT_EQ(InteligenciaProjeto::instance().lidosNaUltimaVarreduraParaTeste(), 1);
+    EXPECT_EQ(servicos::inteligenciaProjeto().lidosNaUltimaVarreduraParaTeste(), 1);
     EXPECT_EQ(Json::parse(ler(indice()).toStdString())["versao"], 1);
 
     // Another root's index (same file name forced) is not taken over; neither is a broken one.
@@ -529,17 +530,17 @@ TEST_F(IndiceDeProjeto, AnIndexOfAnotherVersionOrRootIsRewritten) {
                                      QByteArray(R"({"versao":1,"raiz":")") + raiz.toUtf8() + R"(","arquivos":7})"};
     for (const QByteArray& ruim : ruins) {
         escrever(indice(), ruim);
-        InteligenciaProjeto::instance().invalidar(local(raiz), u"."_s);
+        servicos::inteligenciaProjeto().invalidar(local(raiz), u"."_s);
         mapear();
-        EXPECT_EQ(InteligenciaProjeto::instance().lidosNaUltimaVarreduraParaTeste(), 1) << ruim.toStdString();
+        EXPECT_EQ(servicos::inteligenciaProjeto().lidosNaUltimaVarreduraParaTeste(), 1) << ruim.toStdString();
     }
 }
 
 TEST_F(IndiceDeProjeto, OverlappingScansShareOneAnswerAndOneWrite) {
     for (int i = 0; i < 300; ++i)
         escrever(raiz + u"/f"_s + QString::number(i) + u".js"_s, "function f() {}\n");
-    auto primeira = InteligenciaProjeto::instance().mapear(local(raiz));
-    auto segunda = InteligenciaProjeto::instance().mapear(local(raiz));
+    auto primeira = servicos::inteligenciaProjeto().mapear(local(raiz));
+    auto segunda = servicos::inteligenciaProjeto().mapear(local(raiz));
     const auto a = apoio::aguardar(std::move(primeira));
     const auto b = apoio::aguardar(std::move(segunda));
     ASSERT_TRUE(a && b);
@@ -572,15 +573,15 @@ TEST_F(IndiceDeProjeto, AFolderThatCannotBeListedFailsTheScanAndKeepsTheChanges)
         ASSERT_GE(fd, 0);
         close(fd);
     }
-    InteligenciaProjeto::instance().invalidar(local(raiz), u"a.js"_s);
-    EXPECT_THROW(apoio::aguardar(InteligenciaProjeto::instance().mapear(local(raiz))), ErroDeArquivo);
+    servicos::inteligenciaProjeto().invalidar(local(raiz), u"a.js"_s);
+    EXPECT_THROW(apoio::aguardar(servicos::inteligenciaProjeto().mapear(local(raiz))), ErroDeArquivo);
     EXPECT_EQ(ler(indice()), antes);
     chmod(QFile::encodeName(ruim).constData(), 0700);
     QProcess::execute(u"rm"_s, {u"-rf"_s, ruim});
     ASSERT_FALSE(QFileInfo::exists(ruim));
     // The changed path was kept for the next scan, which reads it again.
     mapear();
-    EXPECT_EQ(InteligenciaProjeto::instance().lidosNaUltimaVarreduraParaTeste(), 1);
+    EXPECT_EQ(servicos::inteligenciaProjeto().lidosNaUltimaVarreduraParaTeste(), 1);
 }
 
 TEST_F(IndiceDeProjeto, AFailedIndexWriteFailsTheCall) {
@@ -588,7 +589,7 @@ TEST_F(IndiceDeProjeto, AFailedIndexWriteFailsTheCall) {
     // A folder where the temporary file belongs makes the write fail.
     QDir().mkpath(indice() + u".tmp"_s);
     escrever(indice() + u".tmp/x"_s, "x");
-    EXPECT_THROW(apoio::aguardar(InteligenciaProjeto::instance().mapear(local(raiz))), ErroDeArquivo);
+    EXPECT_THROW(apoio::aguardar(servicos::inteligenciaProjeto().mapear(local(raiz))), ErroDeArquivo);
     QDir(indice() + u".tmp"_s).removeRecursively();
     // Nothing was cached: the next call scans.
     EXPECT_EQ(mapear().arquivos.size(), 1);
@@ -606,13 +607,13 @@ TEST_F(IndiceDeProjeto, GitActivityCountsTheLastCommitsAfterTheAnswer) {
     // A file of the history that the index leaves out is not counted.
     const MapaDoProjeto primeiro = mapear();
     EXPECT_TRUE(primeiro.atividadeGit.empty()); // the answer keeps the previous activity
-    apoio::aguardar(InteligenciaProjeto::instance().atividadeGitParaTeste(raiz));
+    apoio::aguardar(servicos::inteligenciaProjeto().atividadeGitParaTeste(raiz));
     const std::vector<std::pair<QString, qint64>> esperado = {{u"lib/a.dart"_s, 3}, {u"lib/b.dart"_s, 1}};
     EXPECT_EQ(mapear().atividadeGit, esperado);
     const Json guardado = Json::parse(ler(indice()).toStdString());
     EXPECT_EQ(json::compacto(guardado["atividade_git"]), R"({"lib/a.dart":3,"lib/b.dart":1})");
     // A rescan keeps the stored activity.
-    InteligenciaProjeto::instance().invalidar(local(raiz), u"lib/b.dart"_s);
+    servicos::inteligenciaProjeto().invalidar(local(raiz), u"lib/b.dart"_s);
     EXPECT_EQ(mapear().atividadeGit, esperado);
     EXPECT_TRUE(mapear().contextoPara(u"a.dart"_s).contains(u"- lib/a.dart [Dart] — class A2 · linha 1"_s));
 }
@@ -639,37 +640,37 @@ TEST_F(IndiceDeProjeto, ASlowGitIsKilledAndChangesNothing) {
     ASSERT_GT(pid, 0);
     EXPECT_EQ(kill(pid_t(pid), 0), 0); // still waited for
     relogio.avancar(1);
-    apoio::aguardar(InteligenciaProjeto::instance().atividadeGitParaTeste(raiz));
+    apoio::aguardar(servicos::inteligenciaProjeto().atividadeGitParaTeste(raiz));
     EXPECT_NE(kill(pid_t(pid), 0), 0);
     EXPECT_EQ(ler(indice()), antes);
     EXPECT_EQ(mapear(), m);
     // A git that fails or cannot start changes nothing either.
     falsos.criar(u"git"_s, "echo lib/a.dart\nexit 1");
-    InteligenciaProjeto::instance().invalidar(local(raiz), u"lib/a.dart"_s);
+    servicos::inteligenciaProjeto().invalidar(local(raiz), u"lib/a.dart"_s);
     mapear();
-    apoio::aguardar(InteligenciaProjeto::instance().atividadeGitParaTeste(raiz));
+    apoio::aguardar(servicos::inteligenciaProjeto().atividadeGitParaTeste(raiz));
     EXPECT_TRUE(mapear().atividadeGit.empty());
     InteligenciaProjeto::programaGitParaTeste() = falsos.pasta() + u"/nao-existe"_s;
-    InteligenciaProjeto::instance().invalidar(local(raiz), u"lib/a.dart"_s);
+    servicos::inteligenciaProjeto().invalidar(local(raiz), u"lib/a.dart"_s);
     mapear();
-    apoio::aguardar(InteligenciaProjeto::instance().atividadeGitParaTeste(raiz));
+    apoio::aguardar(servicos::inteligenciaProjeto().atividadeGitParaTeste(raiz));
     EXPECT_TRUE(mapear().atividadeGit.empty());
 }
 
 TEST_F(IndiceDeProjeto, AFolderChangedWhileIndexingIsReadAgainNextTime) {
     escrever(raiz + u"/a.py"_s, "def a(): pass\n");
-    auto emCurso = InteligenciaProjeto::instance().mapear(local(raiz));
+    auto emCurso = servicos::inteligenciaProjeto().mapear(local(raiz));
     // Marked while the scan may be running: the next call scans and reads it again.
     escrever(raiz + u"/a.py"_s, "def b(): pass\n");
-    InteligenciaProjeto::instance().invalidar(local(raiz), u"a.py"_s);
+    servicos::inteligenciaProjeto().invalidar(local(raiz), u"a.py"_s);
     apoio::aguardar(std::move(emCurso));
     EXPECT_EQ(mapear().arquivos[0].simbolos, QStringList{u"def b · linha 1"_s});
     // A folder removed between two scans simply leaves the index.
     escrever(raiz + u"/sub/x.py"_s, "def x(): pass\n");
-    InteligenciaProjeto::instance().invalidar(local(raiz), u"sub/x.py"_s);
+    servicos::inteligenciaProjeto().invalidar(local(raiz), u"sub/x.py"_s);
     EXPECT_EQ(mapear().arquivos.size(), 2);
     QDir(raiz + u"/sub"_s).removeRecursively();
-    InteligenciaProjeto::instance().invalidar(local(raiz), u"sub/x.py"_s);
+    servicos::inteligenciaProjeto().invalidar(local(raiz), u"sub/x.py"_s);
     EXPECT_EQ(caminhos(mapear()), QStringList{u"a.py"_s});
 }
 
@@ -677,7 +678,7 @@ TEST_F(IndiceDeProjeto, RecentLanguagesOverFreshMapsOnly) {
     relogio::RelogioManual& relogio = relogio::RelogioManual::instalar();
     escrever(raiz + u"/velho/a.rb"_s, "class A\nend\n");
     Projeto velho = local(raiz + u"/velho"_s);
-    apoio::aguardar(InteligenciaProjeto::instance().mapear(velho));
+    apoio::aguardar(servicos::inteligenciaProjeto().mapear(velho));
     relogio.avancar(21'600'001);
     const QString novo = raiz + u"/novo"_s;
     const char* exts[] = {"dart", "ts", "js", "py", "php", "rs", "go", "java", "kt", "cs", "c", "cpp", "swift"};
@@ -687,8 +688,8 @@ TEST_F(IndiceDeProjeto, RecentLanguagesOverFreshMapsOnly) {
             escrever(novo + u"/f"_s + QString::number(i) + u'.' + QString::fromLatin1(e), "x");
         ++n;
     }
-    apoio::aguardar(InteligenciaProjeto::instance().mapear(local(novo)));
-    const auto recentes = InteligenciaProjeto::instance().linguagensRecentes();
+    apoio::aguardar(servicos::inteligenciaProjeto().mapear(local(novo)));
+    const auto recentes = servicos::inteligenciaProjeto().linguagensRecentes();
     ASSERT_EQ(recentes.size(), 12u);
     EXPECT_EQ(recentes.front(), (std::pair<QString, qint64>{u"Swift"_s, 13}));
     EXPECT_EQ(recentes.back(), (std::pair<QString, qint64>{u"TypeScript"_s, 2}));
@@ -707,8 +708,8 @@ TEST_F(IndiceDeProjeto, TheHostilePathsGiveNothingOfOutsideAndNeverHoldTheScan) 
     escrever(outra.path() + u"/package.json"_s, R"({"scripts":{"test":"de-fora"}})");
     const apoio::CenaHostil cena;
     const auto varrer = [&] {
-        InteligenciaProjeto::instance().reiniciarParaTeste();
-        return apoio::aguardar(InteligenciaProjeto::instance().mapear(local(cena.raiz())), 60'000);
+        servicos::inteligenciaProjeto().reiniciarParaTeste();
+        return apoio::aguardar(servicos::inteligenciaProjeto().mapear(local(cena.raiz())), 60'000);
     };
     const auto semNadaDeFora = [&](const MapaDoProjeto& m) {
         EXPECT_FALSE(json::texto(m.toJson()).contains(u"segredo de fora"_s));

@@ -52,21 +52,13 @@ template <typename F> QString erroDe(F&& f) {
     return u"<sem erro>"_s;
 }
 
-// The lookup hook replaced for one test: names found at made-up paths.
-class ComExecutaveis {
-public:
-    explicit ComExecutaveis(QStringList achados) {
-        _antes = Lsp::acharExecutavel();
-        Lsp::acharExecutavel() = [achados](const QString& n) -> std::optional<QString> {
-            if (achados.contains(n)) return u"/opt/bin/"_s + n;
-            return std::nullopt;
-        };
-    }
-    ~ComExecutaveis() { Lsp::acharExecutavel() = _antes; }
-
-private:
-    std::function<std::optional<QString>(const QString&)> _antes;
-};
+// A client whose lookup finds only these names, at made-up paths.
+Lsp comExecutaveis(QStringList achados) {
+    return Lsp([achados](const QString& n) -> std::optional<QString> {
+        if (achados.contains(n)) return u"/opt/bin/"_s + n;
+        return std::nullopt;
+    });
+}
 
 class CaminhoTrocado {
 public:
@@ -82,8 +74,7 @@ private:
 // ---- discovery
 
 TEST(LspDescoberta, MessagesWhenNoServerServesTheFile) {
-    const ComExecutaveis nenhum({});
-    Lsp& lsp = Lsp::instance();
+    const Lsp lsp = comExecutaveis({});
     EXPECT_FALSE(lsp.descobrir(u"/p/main.PY"_s));
     EXPECT_EQ(lsp.executaveisPara(u"/p/main.PY"_s), (QStringList{u"pyright-langserver"_s, u"pylsp"_s}));
     EXPECT_EQ(lsp.mensagemIndisponivel(u"/p/main.PY"_s),
@@ -102,9 +93,8 @@ TEST(LspDescoberta, MessagesWhenNoServerServesTheFile) {
 }
 
 TEST(LspDescoberta, CandidatesAreTriedInTableOrder) {
-    Lsp& lsp = Lsp::instance();
     {
-        const ComExecutaveis so({u"pylsp"_s});
+        const Lsp lsp = comExecutaveis({u"pylsp"_s});
         const auto s = lsp.descobrir(u"a.py"_s);
         ASSERT_TRUE(s);
         EXPECT_EQ(s->nome, u"pylsp"_s);
@@ -112,7 +102,7 @@ TEST(LspDescoberta, CandidatesAreTriedInTableOrder) {
         EXPECT_TRUE(s->argumentos.isEmpty());
     }
     {
-        const ComExecutaveis ambos({u"pylsp"_s, u"pyright-langserver"_s, u"dart"_s, u"clangd"_s});
+        const Lsp lsp = comExecutaveis({u"pylsp"_s, u"pyright-langserver"_s, u"dart"_s, u"clangd"_s});
         const auto s = lsp.descobrir(u"a.py"_s);
         ASSERT_TRUE(s);
         EXPECT_EQ(s->nome, u"pyright-langserver"_s);
@@ -161,7 +151,7 @@ TEST(LspDescoberta, TheSessionStartsInTheNearestFolderWithARootMarker) {
     escrever(proj + u"/cs/App.CSPROJ"_s, "<Project/>\n");
     escrever(proj + u"/cs/src/a.cs"_s, "class A {}\n");
     escrever(proj + u"/c/a.c"_s, "int a;\n");
-    Lsp& lsp = Lsp::instance();
+    const Lsp lsp;
     EXPECT_EQ(lsp.raizDaSessao(proj, proj + u"/app/src/x.kt"_s), proj + u"/app"_s);
     // No marker up to the root: the root as given (a marker above it is never used).
     EXPECT_EQ(lsp.raizDaSessao(proj + u"/"_s, proj + u"/lib/y.kt"_s), proj + u"/"_s);
@@ -194,13 +184,13 @@ TEST(LspDescoberta, RequestedFilesMustLieInsideTheProject) {
         EXPECT_EQ(erroDe([&] { Lsp::alvoLocalParaTeste(proj, c); }), u"Arquivo fora da pasta do projeto."_s)
             << c.toStdString();
     // A query checks the file before it looks for a server.
-    const ComExecutaveis nenhum({});
-    EXPECT_EQ(erroDe([&] { aguardar(Lsp::instance().simbolos(proj, u"../outside.txt"_s)); }),
+    Lsp nenhum = comExecutaveis({});
+    EXPECT_EQ(erroDe([&] { aguardar(nenhum.simbolos(proj, u"../outside.txt"_s)); }),
               u"Arquivo fora da pasta do projeto."_s);
-    EXPECT_EQ(erroDe([&] { aguardar(Lsp::instance().simbolos(proj, u"a.cpp"_s)); }),
+    EXPECT_EQ(erroDe([&] { aguardar(nenhum.simbolos(proj, u"a.cpp"_s)); }),
               u"Servidor de linguagem para .cpp ausente: `clangd` não está no PATH. Instale e tente de novo — "
               u"clangd: apt install clangd (ou instale o LLVM)."_s);
-    EXPECT_EQ(erroDe([&] { aguardar(Lsp::instance().hover(proj, u"a.cpp"_s, 0, 1)); }),
+    EXPECT_EQ(erroDe([&] { aguardar(nenhum.hover(proj, u"a.cpp"_s, 0, 1)); }),
               u"Linha e coluna começam em 1."_s);
 }
 
@@ -453,21 +443,19 @@ TEST_F(SessaoRoteirizada, TheServersTreeIsGoneOnceTheSessionEnds) {
 TEST_F(SessaoRoteirizada, AServerWithoutCallHierarchyIsRefusedAfterItStarts) {
     escrever(pasta.filePath(u"proj/a.c"_s), "int f(void) { return 0; }\n");
     const QString proj = pasta.filePath(u"proj"_s);
-    const auto antes = Lsp::acharExecutavel();
-    // The scripted server stands in for clangd through the lookup hook, with its arguments
+    // The scripted server stands in for clangd through the client's lookup, with its arguments
     // carried by a wrapper script.
     escrever(pasta.filePath(u"clangd"_s), "#!/bin/sh\nexec '" + python.toUtf8() + "' '" +
                                               pasta.filePath(u"servidor.py"_s).toUtf8() + "' semchamadas '" +
                                               registro().toUtf8() + "'\n");
     QFile::setPermissions(pasta.filePath(u"clangd"_s), QFile::ReadOwner | QFile::ExeOwner);
     const QString envoltorio = pasta.filePath(u"clangd"_s);
-    Lsp::acharExecutavel() = [envoltorio](const QString& n) -> std::optional<QString> {
+    Lsp lsp([envoltorio](const QString& n) -> std::optional<QString> {
         if (n == u"clangd") return envoltorio;
         return std::nullopt;
-    };
-    EXPECT_EQ(erroDe([&] { aguardar(Lsp::instance().chamadas(proj, u"a.c"_s, 1, 5, true, true)); }),
+    });
+    EXPECT_EQ(erroDe([&] { aguardar(lsp.chamadas(proj, u"a.c"_s, 1, 5, true, true)); }),
               u"clangd não oferece hierarquia de chamadas. Use linguagem_referencias para achar quem usa o símbolo."_s);
-    Lsp::acharExecutavel() = antes;
     // The server was started, greeted and ended.
     EXPECT_EQ(recebidos(), (QStringList{u"initialize 1"_s, u"initialized None"_s, u"shutdown 2"_s, u"exit None"_s}));
 }
@@ -510,7 +498,7 @@ protected:
 } // namespace
 
 TEST_F(ClangdReal, DefinitionDiagnosticsAndCallersComeFromTheServer) {
-    Lsp& lsp = Lsp::instance();
+    Lsp lsp;
     // "dobro" used on line 6, column 13.
     const ResultadoLsp def = aguardar(lsp.definicao(raiz, u"main.cpp"_s, 6, 13));
     EXPECT_EQ(def.servidor, u"clangd"_s);
@@ -541,7 +529,7 @@ TEST_F(ClangdReal, DefinitionDiagnosticsAndCallersComeFromTheServer) {
 // file outside, and every other path of the kernel's hostile table (under C++ names where the
 // kind is an entry), is refused before any server sees it; the outside stays as it was.
 TEST_F(ClangdReal, ALinkToACredentialsFileAndTheOtherHostilePathsAreNeverOpened) {
-    Lsp& lsp = Lsp::instance();
+    Lsp lsp;
     // The server is there and answers for the project's own files.
     EXPECT_EQ(aguardar(lsp.diagnosticar(raiz, u"main.cpp"_s)).servidor, u"clangd"_s);
 
@@ -600,15 +588,16 @@ TEST_F(ClangdReal, ALinkToACredentialsFileAndTheOtherHostilePathsAreNeverOpened)
 }
 
 TEST_F(ClangdReal, RenameGivesTheWholeNewFiles) {
+    Lsp lsp;
     const std::vector<EdicaoLsp> edicoes =
-        aguardar(Lsp::instance().prepararRenomeacao(raiz, u"main.cpp"_s, 3, 5, u"duplo"_s));
+        aguardar(lsp.prepararRenomeacao(raiz, u"main.cpp"_s, 3, 5, u"duplo"_s));
     ASSERT_EQ(edicoes.size(), 1u);
     EXPECT_EQ(edicoes[0].caminho, raiz + u"/main.cpp"_s);
     EXPECT_TRUE(edicoes[0].conteudo.contains(u"int duplo(int x)"_s));
     EXPECT_TRUE(edicoes[0].conteudo.contains(u"int y = duplo(2);"_s));
     // Nothing was written.
     EXPECT_TRUE(ler(raiz + u"/main.cpp"_s).contains("int dobro(int x)"));
-    EXPECT_EQ(erroDe([&] { aguardar(Lsp::instance().prepararRenomeacao(raiz, u"main.cpp"_s, 3, 5, u"  "_s)); }),
+    EXPECT_EQ(erroDe([&] { aguardar(lsp.prepararRenomeacao(raiz, u"main.cpp"_s, 3, 5, u"  "_s)); }),
               u"O novo nome não pode ficar vazio."_s);
 }
 

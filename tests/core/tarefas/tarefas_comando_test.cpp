@@ -3,6 +3,7 @@
 // "exit.code", the catalogue and a restart that finds its files, pausing, resuming and
 // stopping whole trees, the launcher's note, the protected wait and the admission order.
 
+#include "core/app_state/servicos.h"
 #include "core/execucao/grupo_runtime_posix.h"
 #include "core/tarefas/controle_foco_tarefa.h"
 #include "core/tarefas/recursos_da_arvore.h"
@@ -935,7 +936,7 @@ TEST_F(TarefasDeComando, StartsAreAdmittedInCallOrderAndAFailureLetsTheNextThrou
 }
 
 TEST_F(TarefasDeComando, WhatACommandChangesInItsProjectIsKeptAsItsTurnsCheckpoint) {
-    CheckpointsComandos::instance().reiniciarParaTeste();
+    servicos::checkpointsComandos().reiniciarParaTeste();
     // The capture runs in an authorised write scope of the project.
     aguardar(Permissoes::instance().definir(Zona{}, Capacidade::arquivos, Permissao::permitir));
     QTemporaryDir raiz;
@@ -950,7 +951,7 @@ TEST_F(TarefasDeComando, WhatACommandChangesInItsProjectIsKeptAsItsTurnsCheckpoi
     escopo->projeto.caminho = repo;
     escopo->validar = [] {};
     escopo->permitido = [] { return true; };
-    CheckpointsComandos::instance().abrirEscopo(escopo);
+    servicos::checkpointsComandos().abrirEscopo(escopo);
     auto registros = [&] {
         QStringList estados;
         const QDir pasta(CheckpointsComandos::pastaDosRegistros(*escopo));
@@ -966,17 +967,17 @@ TEST_F(TarefasDeComando, WhatACommandChangesInItsProjectIsKeptAsItsTurnsCheckpoi
     const Tarefa t = iniciar(u"printf depois > notas.txt"_s, o);
     ASSERT_TRUE(esperarFim(t.id));
     EXPECT_EQ(atual(t.id).estado, EstadoTarefa::terminou);
-    ASSERT_TRUE(girarAte([] { return CheckpointsComandos::instance().pendentes() == 0; }));
+    ASSERT_TRUE(girarAte([] { return servicos::checkpointsComandos().pendentes() == 0; }));
     ASSERT_TRUE(girarAte([&] { return registros() == QStringList{u"capturado"_s}; }))
         << registros().join(u',').toStdString();
 
     // A stopped command has no exit code to capture against: its record keeps waiting.
     const Tarefa parada = iniciar(u"sleep 300"_s, o);
-    EXPECT_EQ(CheckpointsComandos::instance().pendentes(), 1);
+    EXPECT_EQ(servicos::checkpointsComandos().pendentes(), 1);
     ASSERT_TRUE(aguardar(tarefas().parar(parada.id)));
-    EXPECT_EQ(CheckpointsComandos::instance().pendentes(), 0);
+    EXPECT_EQ(servicos::checkpointsComandos().pendentes(), 0);
     EXPECT_EQ(registros(), (QStringList{u"aguardando_codigo_final"_s, u"capturado"_s}));
-    CheckpointsComandos::instance().reiniciarParaTeste();
+    servicos::checkpointsComandos().reiniciarParaTeste();
 }
 
 // ---- Protected conclusion

@@ -8,6 +8,7 @@
 #include "apoio/store_de_teste.h"
 #include "apoio/tarefa.h"
 #include "core/app_state/raiz/objetos_da_raiz.h"
+#include "core/app_state/servicos.h"
 #include "core/base/erros.h"
 #include "core/base/json.h"
 #include "core/checkpoints/checkpoint.h"
@@ -39,7 +40,7 @@ protected:
         apoio::abrirStoreDeTeste();
         Permissoes::reiniciarParaTeste();
         Projetos::instance().reiniciarParaTeste();
-        CheckpointsComandos::instance().reiniciarParaTeste();
+        servicos::checkpointsComandos().reiniciarParaTeste();
         aguardar(Terminais::instance().fecharTodos());
         aguardar(Permissoes::instance().definir(Zona{}, Capacidade::terminalLocal, Permissao::permitir));
         // The capture of a command's changes runs in an authorised write scope of the project.
@@ -53,7 +54,7 @@ protected:
     }
     void TearDown() override {
         aguardar(Terminais::instance().fecharTodos());
-        CheckpointsComandos::instance().reiniciarParaTeste();
+        servicos::checkpointsComandos().reiniciarParaTeste();
         Permissoes::reiniciarParaTeste();
         qputenv("SHELL", _shell);
     }
@@ -68,7 +69,7 @@ protected:
             if (sessaoMudou) throw ErroDeEstado(u"project_memory_identity_changed"_s);
         };
         e->permitido = [this] { return permitido; };
-        CheckpointsComandos::instance().abrirEscopo(e);
+        servicos::checkpointsComandos().abrirEscopo(e);
         return e;
     }
     // The records of a scope, by their state.
@@ -125,7 +126,7 @@ TEST_F(TerminalComCheckpoint, ACommandsChangesAreKeptWithTheirBeforeStates) {
     // Neither the person's index nor their branch moved.
     EXPECT_EQ(apoio::git(repo, {u"ls-files"_s, u"--stage"_s}), indiceAntes);
     EXPECT_EQ(apoio::git(repo, {u"rev-parse"_s, u"HEAD"_s}), head);
-    EXPECT_EQ(CheckpointsComandos::instance().pendentes(), 0);
+    EXPECT_EQ(servicos::checkpointsComandos().pendentes(), 0);
 
     EXPECT_EQ(json::qs(r["estado"]), u"capturado"_s);
     EXPECT_EQ(json::qs(r["head"]), head);
@@ -219,7 +220,7 @@ TEST_F(TerminalComCheckpoint, ACommandThatChangesNothingAndRunsWithoutAScope) {
     permitido = false;
     EXPECT_EQ(aguardar(t->rodar(Zona{}, u"true"_s, repo, u"t1"_s))->codigo, 0);
     EXPECT_EQ(registros(*escopo).size(), 1);
-    EXPECT_EQ(CheckpointsComandos::instance().pendentes(), 0);
+    EXPECT_EQ(servicos::checkpointsComandos().pendentes(), 0);
 }
 
 TEST_F(TerminalComCheckpoint, ARunStopsBeforeTypingWhenTheScopeOrTheSnapshotFails) {
@@ -352,7 +353,7 @@ TEST_F(TerminalComCheckpoint, ASnapshotThatFailsAsksToRunWithoutItAndSaysWhy) {
     ASSERT_TRUE(notas.open(QIODevice::ReadOnly));
     EXPECT_EQ(notas.readAll(), "aceito");
     EXPECT_TRUE(registros(*escopo).isEmpty());
-    EXPECT_EQ(CheckpointsComandos::instance().pendentes(), 0);
+    EXPECT_EQ(servicos::checkpointsComandos().pendentes(), 0);
     // The refusal and the approval are in the door's history.
     QStringList decisoes;
     for (const RegistroDePermissao& r : Permissoes::instance().historico(Zona{}))
@@ -377,7 +378,7 @@ TEST_F(TerminalComCheckpoint, ASnapshotThatFailsAsksToRunWithoutItAndSaysWhy) {
 
 TEST_F(TerminalComCheckpoint, TicketsAreRefusedOrSkippedByTheirRules) {
     const auto escopo = abrirEscopo(u"t1"_s);
-    CheckpointsComandos& cc = CheckpointsComandos::instance();
+    CheckpointsComandos& cc = servicos::checkpointsComandos();
     const auto snapshot = aguardar(SnapshotsProjeto::antesDeComandoLocal(objetosDaRaiz(), repo));
     ASSERT_TRUE(snapshot);
     EXPECT_EQ(snapshot->tipo, u"git"_s);

@@ -1,3 +1,4 @@
+#include "core/app_state/servicos.h"
 #include "core/base/assincrono.h"
 #include "core/nucleo/trabalho.h"
 #include "core/texto/idioma.h"
@@ -87,7 +88,7 @@ void digitar(DialogoDeBuscaRapida& d, const QString& texto) {
 class BuscaRapidaDoPainel : public ::testing::Test {
 protected:
     void SetUp() override {
-        InteligenciaProjeto::instance().reiniciarParaTeste();
+        servicos::inteligenciaProjeto().reiniciarParaTeste();
         objetos_da_janela::reiniciarParaTeste();
         abrir_externo::abridor() = [this](const QUrl& u) {
             abertos << u.toLocalFile();

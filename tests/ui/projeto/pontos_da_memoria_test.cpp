@@ -107,7 +107,7 @@ protected:
         Idioma::reiniciarParaTeste();
         Permissoes::reiniciarParaTeste();
         CheckpointsGitProjeto::reiniciarParaTeste();
-        CheckpointsComandos::instance().reiniciarParaTeste();
+        servicos::checkpointsComandos().reiniciarParaTeste();
         servicos::memoriaDosProjetos().reiniciarParaTeste();
         aguardar(Store::instance().setContaLocal(u"ana"_s));
         aguardar(Permissoes::instance().definir(Zona{}, Capacidade::arquivos, Permissao::permitir));
@@ -123,7 +123,7 @@ protected:
     void TearDown() override {
         while (ConfirmacaoDoCheckpoint* d = perguntaAberta()) d->reject();
         apoio::girarAte([] { return false; }, 10);
-        CheckpointsComandos::instance().reiniciarParaTeste();
+        servicos::checkpointsComandos().reiniciarParaTeste();
         servicos::memoriaDosProjetos().reiniciarParaTeste();
         Permissoes::reiniciarParaTeste();
         Idioma::reiniciarParaTeste();
@@ -329,16 +329,16 @@ TEST_F(PontosDaMemoria, AnObservedStateWhoseRecordWasRemovedRestoresNothing) {
     escopo->projeto = projeto;
     escopo->validar = [] {};
     escopo->permitido = [] { return true; };
-    CheckpointsComandos::instance().abrirEscopo(escopo);
+    servicos::checkpointsComandos().abrirEscopo(escopo);
     const std::optional<SnapshotDoProjeto> snapshot =
         aguardar(SnapshotsProjeto::antesDeComandoLocal(objetosDaRaiz(), raiz));
     ASSERT_TRUE(snapshot);
     const auto ticket =
-        aguardar(CheckpointsComandos::instance().antes(snapshot->id, escopo->turno, raiz, snapshot));
+        aguardar(servicos::checkpointsComandos().antes(snapshot->id, escopo->turno, raiz, snapshot));
     ASSERT_TRUE(ticket);
     apoio::escreverArquivo(raiz + u"/notas.txt"_s, "depois\n");
-    aguardar(CheckpointsComandos::instance().finalizarComando(ticket->chave));
-    CheckpointsComandos::instance().encerrarEscopo(escopo->turno);
+    aguardar(servicos::checkpointsComandos().finalizarComando(ticket->chave));
+    servicos::checkpointsComandos().encerrarEscopo(escopo->turno);
 
     const std::shared_ptr<SessaoMemoriaProjeto> s =
         aguardar(servicos::memoriaDosProjetos().abrir(anfitriao(), Zona{}, conversa, projeto));
@@ -373,17 +373,17 @@ TEST_F(PontosDaMemoria, ACommandsObservedStateIsUndoneFromThePage) {
     escopo->projeto = projeto;
     escopo->validar = [] {};
     escopo->permitido = [] { return true; };
-    CheckpointsComandos::instance().abrirEscopo(escopo);
+    servicos::checkpointsComandos().abrirEscopo(escopo);
     const std::optional<SnapshotDoProjeto> snapshot =
         aguardar(SnapshotsProjeto::antesDeComandoLocal(objetosDaRaiz(), raiz));
     ASSERT_TRUE(snapshot);
-    const auto ticket = aguardar(CheckpointsComandos::instance().antes(snapshot->id, escopo->turno, raiz, snapshot));
+    const auto ticket = aguardar(servicos::checkpointsComandos().antes(snapshot->id, escopo->turno, raiz, snapshot));
     ASSERT_TRUE(ticket);
     apoio::escreverArquivo(raiz + u"/notas.txt"_s, "depois\n");
     apoio::escreverArquivo(raiz + u"/novo.txt"_s, "novo\n");
     QFile::remove(raiz + u"/apagar.txt"_s);
-    aguardar(CheckpointsComandos::instance().finalizarComando(ticket->chave));
-    CheckpointsComandos::instance().encerrarEscopo(escopo->turno);
+    aguardar(servicos::checkpointsComandos().finalizarComando(ticket->chave));
+    servicos::checkpointsComandos().encerrarEscopo(escopo->turno);
 
     auto p = pagina();
     ASSERT_EQ(p->dados().observados.size(), 1);

@@ -4,6 +4,7 @@
 #include "core/fila_prompts/fila_compartilhada.h"
 
 #include "core/app_state/conta/sessao_da_conta.h"
+#include "core/app_state/servicos.h"
 #include "core/tarefas/vigia_tarefas_longas.h"
 #include "core/avisos/push.h"
 #include "core/base/assincrono.h"
@@ -78,7 +79,7 @@ QCoro::Task<> SessaoDaConta::registrarAparelho(bool sincronizarAutomacoes) {
         const QString chave = co_await _anfitriao.chaveDoPerfil(perfil->id);
         const ZuSync cliente(perfil->baseUrl, chave, ZuSync::limitePadraoMs);
         // The languages of the projects indexed lately.
-        auto linguagens = InteligenciaProjeto::instance().linguagensRecentes();
+        auto linguagens = servicos::inteligenciaProjeto().linguagensRecentes();
         co_await cliente.registrarSessao(idAparelho, QSysInfo::machineHostName(),
                                          QCoreApplication::applicationVersion(), std::move(linguagens));
         // A registered device follows the account's shared prompt queues.

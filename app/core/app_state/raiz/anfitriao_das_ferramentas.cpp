@@ -40,10 +40,10 @@ MissoesLongas& AnfitriaoDasFerramentasDoProcesso::missoesLongas() {
     return MissoesLongas::instance();
 }
 Lsp& AnfitriaoDasFerramentasDoProcesso::lsp() {
-    return Lsp::instance();
+    return servicos::lsp();
 }
 InteligenciaProjeto& AnfitriaoDasFerramentasDoProcesso::inteligenciaProjeto() {
-    return InteligenciaProjeto::instance();
+    return servicos::inteligenciaProjeto();
 }
 CoordenadorEquipes& AnfitriaoDasFerramentasDoProcesso::equipes() {
     return CoordenadorEquipes::instance();

@@ -2,7 +2,6 @@
 
 #include "core/avisos/notificacoes.h"
 #include "core/diagnostico/log_local.h"
-#include "core/indice/inteligencia_projeto.h"
 #include "core/pasta_rede/cliente_de_pasta.h"
 #include "core/permissoes/permissoes.h"
 #include "core/ssh/chaves_conhecidas.h"
@@ -15,13 +14,11 @@
 Store& ObjetosDaRaiz::store() { return Store::instance(); }
 Db& ObjetosDaRaiz::db() { return Db::instance(); }
 Permissoes& ObjetosDaRaiz::permissoes() { return Permissoes::instance(); }
-CheckpointsComandos& ObjetosDaRaiz::checkpoints() { return CheckpointsComandos::instance(); }
 LogLocal& ObjetosDaRaiz::log() { return LogLocal::instance(); }
 PerfisAgente& ObjetosDaRaiz::perfis() { return PerfisAgente::instance(); }
 Terminais& ObjetosDaRaiz::terminais() { return Terminais::instance(); }
 Notificacoes& ObjetosDaRaiz::notificacoes() { return Notificacoes::instance(); }
 Projetos& ObjetosDaRaiz::projetos() { return Projetos::instance(); }
-InteligenciaProjeto& ObjetosDaRaiz::inteligenciaProjeto() { return InteligenciaProjeto::instance(); }
 PastasEmRede& ObjetosDaRaiz::pastasEmRede() { return PastasEmRede::instance(); }
 Tarefas& ObjetosDaRaiz::tarefas() { return Tarefas::instance(); }
 RecursosTarefaLonga& ObjetosDaRaiz::recursosDasTarefas() { return RecursosTarefaLonga::instance(); }

@@ -3,9 +3,9 @@
 
 #include "core/app_state/raiz/objetos_da_raiz.h"
 
-// Made on first use (as before) and kept for the whole process. Transitional: the wings that
-// still ask for it by name reach it here until each is handed the root's.
-CheckpointsComandos& CheckpointsComandos::instance() {
-    static CheckpointsComandos checkpoints(objetosDaRaiz());
+// Made on first use and kept for the whole process: the wings that capture commands reach them
+// through their host (checkpoints()), the screens through servicos.h.
+CheckpointsComandos& ObjetosDaRaiz::checkpoints() {
+    static CheckpointsComandos checkpoints(*this);
     return checkpoints;
 }

@@ -261,7 +261,7 @@ QCoro::Task<ResultadoDeRestauracao> RevisaoDeAlteracoes::desfazerTurno(QString c
         Revisao r = co_await revisaoDe(&_anfitriao, conversaId, mensagemId, true);
         // A command of the answer that still runs in the background has nothing kept yet: the
         // answer is undone once it ended.
-        if (CheckpointsComandos::instance().pendentesDoTurno(mensagemId) > 0)
+        if (servicos::checkpointsComandos().pendentesDoTurno(mensagemId) > 0)
             throw ErroDeEstado(idioma::t(u"Um comando desta resposta ainda roda em segundo plano. Espere ele "
                                          u"terminar antes de desfazer a resposta."_s));
         const std::optional<QStringList> todos;
@@ -275,14 +275,14 @@ QCoro::Task<ResultadoDeRestauracao> RevisaoDeAlteracoes::desfazerTurno(QString c
                                   ? Store::instance().contaLocal().trimmed().toLower()
                                   : QString();
             doProjeto.projeto = *r.projeto;
-            if (!doProjeto.conta.isEmpty() && CheckpointsComandos::instance().semCapturaDoTurno(doProjeto, mensagemId) > 0)
+            if (!doProjeto.conta.isEmpty() && servicos::checkpointsComandos().semCapturaDoTurno(doProjeto, mensagemId) > 0)
                 resultado.erros << idioma::t(u"Um comando desta resposta terminou sem checkpoint; o que ele mudou "
                                              u"não foi desfeito."_s);
             // What a captured command changed without a checkpoint of it stays as it is.
             const QStringList naoGuardados =
                 doProjeto.conta.isEmpty()
                     ? QStringList()
-                    : CheckpointsComandos::instance().naoGuardadosDoTurno(doProjeto, mensagemId);
+                    : servicos::checkpointsComandos().naoGuardadosDoTurno(doProjeto, mensagemId);
             if (!naoGuardados.isEmpty())
                 resultado.erros
                     << idioma::t(u"Um comando desta resposta mudou arquivos que o checkpoint não guarda "

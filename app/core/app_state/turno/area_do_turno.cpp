@@ -4,6 +4,7 @@
 // turn, which promotes the area into the real project (validated, checkpointed, applied,
 // the message's artefacts rewritten to the real paths) or keeps it for resumption.
 
+#include "core/app_state/servicos.h"
 #include "core/app_state/turno/motor_do_turno.h"
 #include "core/app_state/turno/sessoes_do_turno.h"
 #include "core/app_state/turno/turno.h"
@@ -218,7 +219,7 @@ QCoro::Task<app_state::FimDaAreaDoTurno> MotorDoTurno::_fecharAreaDoTurno(std::s
                     m.execucao->definir("atualizada_em", app_state::nowMs());
                 }
                 for (const QString& c : tocados)
-                    InteligenciaProjeto::instance().invalidar(t->projetoNomeado, c);
+                    servicos::inteligenciaProjeto().invalidar(t->projetoNomeado, c);
                 fim.aplicados = aplicados;
                 fim.nota.clear();
                 fim.resolvida = true;

@@ -136,7 +136,7 @@ QList<FerramentaSpec> OfertaDeFerramentas::ferramentasPara(const ProviderProfile
     // Language tools for a project on this computer, when some language server is installed.
     const auto projeto = Projetos::instance().porNome(conversa.projeto);
     e.servidoresDeLinguagem = projeto && !projeto->remoto() && !projeto->naRede() &&
-                              !Lsp::instance().capacidadesInstaladas().empty();
+                              !servicos::lsp().capacidadesInstaladas().empty();
 
     servicos::mcp().relerFerramentasSeVelhas();
     const QStringList ativos = _anfitriao.mcpsAtivosDe(conversa);

@@ -4,6 +4,7 @@
 
 #include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/app_state/envio/fila_de_envio.h"
+#include "core/app_state/servicos.h"
 #include "core/app_state/turno/motor_do_turno.h"
 #include "core/app_state/turno/sessoes_do_turno.h"
 #include "core/app_state/turno/turno.h"
@@ -110,7 +111,7 @@ QCoro::Task<> MotorDoTurno::falharTurnoParaTeste(Conversation c, std::exception_
 }
 
 QCoro::Task<> MotorDoTurno::_limparTurno(std::shared_ptr<Turno> t) {
-    if (t->placeholder) CheckpointsComandos::instance().encerrarEscopo(t->placeholder->id);
+    if (t->placeholder) servicos::checkpointsComandos().encerrarEscopo(t->placeholder->id);
     auto sessao = t->sessao;
     // A session's isolated area lasts one turn.
     if (t->areaIsolada && sessao->areaIsolada == t->areaIsolada) sessao->areaIsolada.reset();

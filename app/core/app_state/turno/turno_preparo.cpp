@@ -139,7 +139,7 @@ void MotorDoTurno::_abrirEscopoDeComandos(std::shared_ptr<Turno> t) {
     };
     // Without a scope the turn's commands simply keep no checkpoint.
     try {
-        CheckpointsComandos::instance().abrirEscopo(std::move(escopo));
+        servicos::checkpointsComandos().abrirEscopo(std::move(escopo));
     } catch (...) {
         depuracao::escrever(QStringLiteral("[checkpoint-comando] escopo do turno não aberto: ") +
                             depuracao::textoDoErro(std::current_exception()));
@@ -319,7 +319,7 @@ QCoro::Task<> MotorDoTurno::_prepararLugar(std::shared_ptr<Turno> t) {
             // A walk held by a slow or huge tree never holds the turn: past the deadline the
             // turn goes on without the map (the walk ends on its own and fills the cache).
             const std::optional<std::optional<MapaDoProjeto>> aTempo = co_await espera_com_prazo::comPrazo(
-                InteligenciaProjeto::instance().mapear(efetivo), MencoesDoProjeto::kPrazoDoMapaMs);
+                servicos::inteligenciaProjeto().mapear(efetivo), MencoesDoProjeto::kPrazoDoMapaMs);
             if (aTempo) {
                 mapa = *aTempo;
             } else {

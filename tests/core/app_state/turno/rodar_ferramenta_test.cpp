@@ -612,8 +612,8 @@ TEST_F(RodarFerramenta, WhatACommandChangesInAGitProjectIsUndoneWithTheTurn) {
         caminhos << QDir(raiz).relativeFilePath(a.caminho);
     EXPECT_EQ(caminhos, (QStringList{u"novo.txt"_s, u"src/main.c"_s}));
     // The turn's scope closed with the turn.
-    CheckpointsComandos::instance().validarEscopo(m->id);
-    EXPECT_EQ(CheckpointsComandos::instance().encerrarEscopo(m->id), nullptr);
+    servicos::checkpointsComandos().validarEscopo(m->id);
+    EXPECT_EQ(servicos::checkpointsComandos().encerrarEscopo(m->id), nullptr);
 
     const ResultadoDeRestauracao r = aguardar(estado().revisao().desfazerTurno(conversa.id, m->id));
     EXPECT_TRUE(r.concluiu()) << r.erros.join(u"; "_s).toStdString() << r.conflitos.join(u"; "_s).toStdString();
@@ -732,8 +732,8 @@ TEST_F(ComandoEntregueATarefa, WhatItChangesAfterTheTurnJoinsTheStoredAnswerAndI
     const QString id = tarefaRodando();
     ASSERT_FALSE(id.isEmpty()) << "the command was not handed to a task";
     // The turn is over, its scope closed; the task's ticket stays.
-    EXPECT_EQ(CheckpointsComandos::instance().encerrarEscopo(m->id), nullptr);
-    EXPECT_EQ(CheckpointsComandos::instance().pendentesDoTurno(m->id), 1);
+    EXPECT_EQ(servicos::checkpointsComandos().encerrarEscopo(m->id), nullptr);
+    EXPECT_EQ(servicos::checkpointsComandos().pendentesDoTurno(m->id), 1);
     EXPECT_FALSE(checkpointGuardado(m->id));
 
     soltarEEsperar(id);
@@ -745,7 +745,7 @@ TEST_F(ComandoEntregueATarefa, WhatItChangesAfterTheTurnJoinsTheStoredAnswerAndI
     ASSERT_EQ(cp->arquivos.size(), 1);
     EXPECT_EQ(cp->arquivos.first().caminho, raiz + u"/src/main.c"_s);
     EXPECT_EQ(cp->arquivos.first().hashDepois, Checkpoints::hash("int x;\n"));
-    EXPECT_EQ(CheckpointsComandos::instance().pendentesDoTurno(m->id), 0);
+    EXPECT_EQ(servicos::checkpointsComandos().pendentesDoTurno(m->id), 0);
     // The open conversation shows the same answer.
     if (const auto& aberta = estado().conversaAberta().atual(); aberta && aberta->id == conversa.id) {
         const auto mostrada = estado().conversaAberta().mensagemPorId(m->id);
@@ -802,7 +802,7 @@ TEST_F(ComandoEntregueATarefa, WhileItRunsTheTurnIsNotUndoneAndAfterALostCapture
     EXPECT_EQ(lerOuAusente(raiz + u"/novo.txt"_s), "novo");
 
     // The program closes while the task runs: the tickets it held in memory are gone.
-    CheckpointsComandos::instance().reiniciarParaTeste();
+    servicos::checkpointsComandos().reiniciarParaTeste();
     soltarEEsperar(id);
     girar();
     const auto cp = checkpointGuardado(m->id);
