@@ -402,7 +402,7 @@ MissoesLongas& missoesLongas() {
     return MissoesLongas::instance();
 }
 CatalogoExecutoresExternos& executoresExternos() {
-    return CatalogoExecutoresExternos::instance();
+    return AppState::instance().executoresExternos();
 }
 ExecucoesExternas& execucoesExternas() {
     return ExecucoesExternas::instance();
@@ -510,6 +510,7 @@ void AppState::reiniciarParaTeste() {
     _revisaoDasFixadas.reiniciarParaTeste();
     _reiniciarEquipes();
     _reiniciarMcp();
+    _reiniciarTarefas();
     _reiniciarRaiz();
     _refazerSinapses();
     _valoresIniciais();

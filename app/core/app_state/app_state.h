@@ -129,6 +129,7 @@ class Ferramentas;
 class AnfitriaoDasFerramentas;
 class PesquisaWeb;
 class CatalogoPluginsLumora;
+class CatalogoExecutoresExternos;
 
 class AppState : public QObject {
     Q_OBJECT
@@ -221,6 +222,10 @@ public:
     // -- raiz/objetos_dos_plugins.cpp: the installed plugins' catalogue, made on first use on
     // the root's MCP registry and never destroyed (the boot loads it).
     CatalogoPluginsLumora& pluginsLumora();
+    // -- raiz/objetos_das_tarefas.cpp: the long-task wing's objects, each made on first use and
+    // never destroyed (the runs' periodic pass and a task's checks may still be under way while
+    // the process ends); the boot loads them. The external executors' catalogue:
+    CatalogoExecutoresExternos& executoresExternos();
     // The saved slash commands the composers expand and the commands page edits.
     ComandosSalvos& comandosSalvos() { return *_comandosSalvos; }
     // The projects' memory sessions: their proposals, notices and change signal.
@@ -335,6 +340,7 @@ private:
     EstadosMcp* _estadosMcp = nullptr;
     CatalogoPluginsLumora* _pluginsLumora = nullptr;
     bool _escopoMcpLigado = false;
+    CatalogoExecutoresExternos* _executoresExternos = nullptr;
 
     // -- app_state.cpp: construction, the hooks every block installs, this block's test reset.
     AppState();
@@ -348,6 +354,8 @@ private:
     // -- raiz/objetos_do_mcp.cpp: the MCP registry's part of the test reset (until a boot
     // loads it again, no conversation's servers are answered).
     void _reiniciarMcp();
+    // -- raiz/objetos_das_tarefas.cpp: the long-task wing's part of the test reset.
+    void _reiniciarTarefas();
 
     // -- boot.cpp: the boot's account work, after the capability review; nobody waits for it.
     QCoro::Task<> _continuarContaDoBoot();
