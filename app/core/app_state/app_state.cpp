@@ -405,7 +405,7 @@ CatalogoExecutoresExternos& executoresExternos() {
     return AppState::instance().executoresExternos();
 }
 ExecucoesExternas& execucoesExternas() {
-    return ExecucoesExternas::instance();
+    return AppState::instance().execucoesExternas();
 }
 RecursosTarefaLonga& recursosDasTarefas() {
     return RecursosTarefaLonga::instance();

@@ -130,6 +130,7 @@ class AnfitriaoDasFerramentas;
 class PesquisaWeb;
 class CatalogoPluginsLumora;
 class CatalogoExecutoresExternos;
+class ExecucoesExternas;
 
 class AppState : public QObject {
     Q_OBJECT
@@ -226,6 +227,11 @@ public:
     // never destroyed (the runs' periodic pass and a task's checks may still be under way while
     // the process ends); the boot loads them. The external executors' catalogue:
     CatalogoExecutoresExternos& executoresExternos();
+    // The runs sent to external executors. Their executors are reached once the boot (or a test
+    // driving the screens) has put the transport in place; a test reset takes it away again.
+    ExecucoesExternas& execucoesExternas();
+    void ligarTransporteDosExecutores() { _transporteDosExecutores = true; }
+    bool transporteDosExecutoresLigado() const { return _transporteDosExecutores; }
     // The saved slash commands the composers expand and the commands page edits.
     ComandosSalvos& comandosSalvos() { return *_comandosSalvos; }
     // The projects' memory sessions: their proposals, notices and change signal.
@@ -341,6 +347,8 @@ private:
     CatalogoPluginsLumora* _pluginsLumora = nullptr;
     bool _escopoMcpLigado = false;
     CatalogoExecutoresExternos* _executoresExternos = nullptr;
+    ExecucoesExternas* _execucoesExternas = nullptr;
+    bool _transporteDosExecutores = false;
 
     // -- app_state.cpp: construction, the hooks every block installs, this block's test reset.
     AppState();

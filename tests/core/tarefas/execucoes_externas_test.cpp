@@ -143,17 +143,20 @@ TEST(ClienteExecutorExterno, AConnectionTestNeverFailsAndAnUnknownStateReadsAsFa
 
 // ---- The registry
 
-class RegistroDeExecucoes : public testing::Test {
+// A registry of the case's own, whose host reaches the loopback executor (or, once the case takes
+// the transport away, none).
+class RegistroDeExecucoes : public testing::Test, public AnfitriaoDasExecucoesExternas {
 protected:
     void SetUp() override {
-        reg().reiniciarParaTeste();
         QDir(QFileInfo(ExecucoesExternas::arquivoParaTeste()).absolutePath()).removeRecursively();
-        reg().fabricaDeCliente = [this](const ConfiguracaoExecutorExterno& c) { return ex.cliente(c); };
         apoio::aguardar(catalogo.salvar(ex.configuracao()));
         ex.responder(u"execution.submit"_s, sucesso(Json{{"id", "r-1"}, {"state", "rodando"}, {"estimatedCostCents", 40}}));
     }
-    void TearDown() override { reg().reiniciarParaTeste(); }
-    static ExecucoesExternas& reg() { return ExecucoesExternas::instance(); }
+    std::optional<ClienteExecutorExterno> clienteDe(const ConfiguracaoExecutorExterno& c) override {
+        if (!comTransporte) return std::nullopt;
+        return ex.cliente(c);
+    }
+    ExecucoesExternas& reg() { return _registro; }
     static void escrever(const QByteArray& conteudo) {
         QDir().mkpath(QFileInfo(ExecucoesExternas::arquivoParaTeste()).absolutePath());
         QFile f(ExecucoesExternas::arquivoParaTeste());
@@ -165,8 +168,12 @@ protected:
         return int(QDir(arquivo.absolutePath()).entryList({arquivo.fileName() + u".corrupt-*"_s}, QDir::Files).size());
     }
     ExecutorNoLoopback ex;
+    bool comTransporte = true;
     // The case's own catalogue, holding the loopback executor.
     CatalogoExecutoresExternos catalogo;
+
+private:
+    ExecucoesExternas _registro{*this};
 };
 
 TEST_F(RegistroDeExecucoes, AConfirmedRunIsNeverSentTwiceAndItsIdBelongsToOneRequest) {
@@ -282,7 +289,7 @@ TEST_F(RegistroDeExecucoes, PreparingChecksThePlatformAndTheBudgetAgainstTheEsti
     p.platform = u"windows"_s;
     EXPECT_EQ(falhaDe([&] { apoio::aguardar(reg().preparar(ex.configuracao(), p)); }),
               u"O executor não oferece a plataforma solicitada."_s);
-    reg().fabricaDeCliente = nullptr;
+    comTransporte = false;
     EXPECT_EQ(falhaDe([&] { apoio::aguardar(reg().preparar(ex.configuracao(), pedido())); }),
               u"Transporte de executor externo indisponível."_s);
 }

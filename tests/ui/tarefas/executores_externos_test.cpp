@@ -74,11 +74,7 @@ protected:
         tema::aplicar(tema::Modo::claro, 1.0);
         Idioma::aplicar(u"pt"_s);
         limpar();
-        ExecucoesExternas::instance().fabricaDeCliente = [](const ConfiguracaoExecutorExterno& c) {
-            return ClienteExecutorExterno(
-                c, executor_externo::transporteHttpExecutorExterno(
-                       [](QString referencia) { return Store::instance().readKey(std::move(referencia)); }));
-        };
+        estado().ligarTransporteDosExecutores();
         ex.responder(u"capabilities"_s, apoio::sucesso(Json{{"platforms", {"macos-arm64", "linux-x64"}},
                                                             {"concurrencyLimit", 2},
                                                             {"costEstimate", true},
@@ -98,11 +94,10 @@ protected:
         delete navegador;
         girar();
         limpar();
-        ExecucoesExternas::instance().fabricaDeCliente = nullptr;
         TurnoDoDono::TearDown();
     }
     static void limpar() {
-        ExecucoesExternas::instance().reiniciarParaTeste();
+        servicos::execucoesExternas().reiniciarParaTeste();
         servicos::executoresExternos().reiniciarParaTeste();
         QFile::remove(CatalogoExecutoresExternos::arquivoParaTeste());
         QFile::remove(ExecucoesExternas::arquivoParaTeste());
@@ -383,7 +378,7 @@ TEST_F(ExecutoresNaPagina, ANewRunIsCheckedReviewedConfirmedAndListed) {
     botaoCom(cancelada, u"Cancelar"_s)->click();
     apoio::girarAte([] { return false; }, 300);
     EXPECT_EQ(ex.quantas(u"execution.submit"_s), 0);
-    EXPECT_TRUE(ExecucoesExternas::instance().registros().isEmpty());
+    EXPECT_TRUE(servicos::execucoesExternas().registros().isEmpty());
     EXPECT_EQ(p->findChild<QWidget*>(u"execucao-externa"_s), nullptr);
     QFile guardadas(ExecucoesExternas::arquivoParaTeste());
     EXPECT_FALSE(guardadas.open(QIODevice::ReadOnly) && guardadas.readAll().contains("make test"))
@@ -397,12 +392,12 @@ TEST_F(ExecutoresNaPagina, ANewRunIsCheckedReviewedConfirmedAndListed) {
     EXPECT_TRUE(texto.contains(u"3,40"_s)) << texto.toStdString();
     botaoCom(confirmacao, u"Executar"_s)->click();
     // Recorded as waiting at once, then as the executor answered.
-    ASSERT_TRUE(apoio::girarAte([] { return ExecucoesExternas::instance().registros().size() == 1; }));
+    ASSERT_TRUE(apoio::girarAte([] { return servicos::execucoesExternas().registros().size() == 1; }));
     ASSERT_TRUE(apoio::girarAte([] {
-        return ExecucoesExternas::instance().registros().first().state == EstadoExecucaoExterna::rodando;
+        return servicos::execucoesExternas().registros().first().state == EstadoExecucaoExterna::rodando;
     }));
     girar();
-    const RegistroExecucaoExterna r = ExecucoesExternas::instance().registros().first();
+    const RegistroExecucaoExterna r = servicos::execucoesExternas().registros().first();
     EXPECT_EQ(r.request.budgetCents, 1250);
     EXPECT_EQ(r.request.timeoutMinutes, 30);
     EXPECT_EQ(r.request.conversationId, u"c1"_s);
@@ -447,8 +442,8 @@ TEST_F(ExecutoresNaPagina, TheHistoryShowsTwentyAndARemovedExecutorsRunHasNoButt
     apoio::escreverArquivo(
         ExecucoesExternas::arquivoParaTeste(),
         json::bytes(Json{{"schema", "lumora.external-executions.v1"}, {"executions", lista}}));
-    aguardar(ExecucoesExternas::instance().carregar());
-    ASSERT_EQ(ExecucoesExternas::instance().registros().size(), 25);
+    aguardar(servicos::execucoesExternas().carregar());
+    ASSERT_EQ(servicos::execucoesExternas().registros().size(), 25);
     aguardar(servicos::executoresExternos().salvar(executor()));
     TarefasLongasPage* p = abrir();
     const QList<QWidget*> linhas = p->findChildren<QWidget*>(u"execucao-externa"_s);
@@ -525,11 +520,7 @@ protected:
         Idioma::aplicar(u"pt"_s);
         servicos::executoresExternos().reiniciarParaTeste();
         QFile::remove(CatalogoExecutoresExternos::arquivoParaTeste());
-        ExecucoesExternas::instance().fabricaDeCliente = [](const ConfiguracaoExecutorExterno& c) {
-            return ClienteExecutorExterno(
-                c, executor_externo::transporteHttpExecutorExterno(
-                       [](QString referencia) { return Store::instance().readKey(std::move(referencia)); }));
-        };
+        estado().ligarTransporteDosExecutores();
         ex.responder(u"capabilities"_s,
                      apoio::sucesso(Json{{"platforms", {"linux"}}, {"concurrencyLimit", 2}}));
         servidor.roteirizar("POST", u"/zu/uso"_s, apoio::Roteiro::json(200, "{}"));
@@ -543,7 +534,6 @@ protected:
         girar();
         servicos::executoresExternos().reiniciarParaTeste();
         QFile::remove(CatalogoExecutoresExternos::arquivoParaTeste());
-        ExecucoesExternas::instance().fabricaDeCliente = nullptr;
         EstadoComConta::TearDown();
     }
     TarefasLongasPage* abrir() {

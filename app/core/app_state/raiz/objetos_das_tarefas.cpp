@@ -5,8 +5,10 @@
 
 #include "core/app_state/app_state.h"
 #include "core/app_state/raiz/objetos_da_raiz.h"
+#include "core/tarefas/execucoes_externas.h"
 #include "core/tarefas/executor_externo.h"
 #include "core/terminal/conexao_automatica.h"
+#include "data/store.h"
 
 // Each is made on first use (as before) and kept for the whole process. Transitional: the
 // wings that still ask for them by name reach them here until each is handed the root's.
@@ -31,7 +33,23 @@ CatalogoExecutoresExternos& AppState::executoresExternos() {
     return *_executoresExternos;
 }
 
+ExecucoesExternas& AppState::execucoesExternas() {
+    if (!_execucoesExternas) _execucoesExternas = new ExecucoesExternas(objetosDaRaiz());
+    return *_execucoesExternas;
+}
+
+// The client reads its credential from the vault of the moment.
+std::optional<ClienteExecutorExterno>
+ObjetosDaRaiz::clienteDe(const ConfiguracaoExecutorExterno& configuracao) {
+    if (!AppState::instance().transporteDosExecutoresLigado()) return std::nullopt;
+    return ClienteExecutorExterno(configuracao,
+                                  executor_externo::transporteHttpExecutorExterno([this](QString referencia) {
+                                      return store().readKey(std::move(referencia));
+                                  }));
+}
+
 // Emptied, not made again: the runs' periodic pass holds the catalogue it was started with.
 void AppState::_reiniciarTarefas() {
     if (_executoresExternos) _executoresExternos->reiniciarParaTeste();
+    _transporteDosExecutores = false;
 }
