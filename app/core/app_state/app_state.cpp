@@ -408,7 +408,7 @@ ExecucoesExternas& execucoesExternas() {
     return AppState::instance().execucoesExternas();
 }
 RecursosTarefaLonga& recursosDasTarefas() {
-    return RecursosTarefaLonga::instance();
+    return AppState::instance().recursosDasTarefas();
 }
 Automacoes& automacoes() {
     return Automacoes::instance();

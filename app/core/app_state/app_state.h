@@ -131,6 +131,7 @@ class PesquisaWeb;
 class CatalogoPluginsLumora;
 class CatalogoExecutoresExternos;
 class ExecucoesExternas;
+class RecursosTarefaLonga;
 
 class AppState : public QObject {
     Q_OBJECT
@@ -232,6 +233,9 @@ public:
     ExecucoesExternas& execucoesExternas();
     void ligarTransporteDosExecutores() { _transporteDosExecutores = true; }
     bool transporteDosExecutoresLigado() const { return _transporteDosExecutores; }
+    // The resource samples of the long command tasks (kept by the root's host, which the task
+    // registry reads them through).
+    RecursosTarefaLonga& recursosDasTarefas();
     // The saved slash commands the composers expand and the commands page edits.
     ComandosSalvos& comandosSalvos() { return *_comandosSalvos; }
     // The projects' memory sessions: their proposals, notices and change signal.

@@ -7,6 +7,7 @@
 #include "core/app_state/raiz/objetos_da_raiz.h"
 #include "core/tarefas/execucoes_externas.h"
 #include "core/tarefas/executor_externo.h"
+#include "core/tarefas/recursos_tarefa.h"
 #include "core/terminal/conexao_automatica.h"
 #include "data/store.h"
 
@@ -36,6 +37,17 @@ CatalogoExecutoresExternos& AppState::executoresExternos() {
 ExecucoesExternas& AppState::execucoesExternas() {
     if (!_execucoesExternas) _execucoesExternas = new ExecucoesExternas(objetosDaRaiz());
     return *_execucoesExternas;
+}
+
+// Kept by the root's host, which the task registry asks at each check, so a check never makes
+// the central state; never destroyed (a check may still be under way while the process ends).
+RecursosTarefaLonga& ObjetosDaRaiz::recursosDasTarefas() {
+    static RecursosTarefaLonga* const recursos = new RecursosTarefaLonga;
+    return *recursos;
+}
+
+RecursosTarefaLonga& AppState::recursosDasTarefas() {
+    return objetosDaRaiz().recursosDasTarefas();
 }
 
 // The client reads its credential from the vault of the moment.
