@@ -399,13 +399,13 @@ MissoesLongas& missoesLongas() {
     return MissoesLongas::instance();
 }
 CatalogoExecutoresExternos& executoresExternos() {
-    return CatalogoExecutoresExternos::instance();
+    return AppState::instance().executoresExternos();
 }
 ExecucoesExternas& execucoesExternas() {
-    return ExecucoesExternas::instance();
+    return AppState::instance().execucoesExternas();
 }
 RecursosTarefaLonga& recursosDasTarefas() {
-    return RecursosTarefaLonga::instance();
+    return AppState::instance().recursosDasTarefas();
 }
 LeituraDosProvedores& leituraDosProvedores() {
     return AppState::instance().leituraDosProvedores();
@@ -491,6 +491,7 @@ void AppState::reiniciarParaTeste() {
     _revisaoDasFixadas.reiniciarParaTeste();
     _reiniciarEquipes();
     _reiniciarMcp();
+    _reiniciarTarefas();
     _reiniciarRaiz();
     _refazerSinapses();
     _valoresIniciais();

@@ -129,6 +129,9 @@ class Ferramentas;
 class AnfitriaoDasFerramentas;
 class PesquisaWeb;
 class CatalogoPluginsLumora;
+class CatalogoExecutoresExternos;
+class ExecucoesExternas;
+class RecursosTarefaLonga;
 
 class AppState : public QObject {
     Q_OBJECT
@@ -221,6 +224,18 @@ public:
     // -- raiz/objetos_dos_plugins.cpp: the installed plugins' catalogue, made on first use on
     // the root's MCP registry and never destroyed (the boot loads it).
     CatalogoPluginsLumora& pluginsLumora();
+    // -- raiz/objetos_das_tarefas.cpp: the long-task wing's objects, each made on first use and
+    // never destroyed (the runs' periodic pass and a task's checks may still be under way while
+    // the process ends); the boot loads them. The external executors' catalogue:
+    CatalogoExecutoresExternos& executoresExternos();
+    // The runs sent to external executors. Their executors are reached once the boot (or a test
+    // driving the screens) has put the transport in place; a test reset takes it away again.
+    ExecucoesExternas& execucoesExternas();
+    void ligarTransporteDosExecutores() { _transporteDosExecutores = true; }
+    bool transporteDosExecutoresLigado() const { return _transporteDosExecutores; }
+    // The resource samples of the long command tasks (kept by the root's host, which the task
+    // registry reads them through).
+    RecursosTarefaLonga& recursosDasTarefas();
     // The saved slash commands the composers expand and the commands page edits.
     ComandosSalvos& comandosSalvos() { return *_comandosSalvos; }
     // The projects' memory sessions: their proposals, notices and change signal.
@@ -335,6 +350,9 @@ private:
     EstadosMcp* _estadosMcp = nullptr;
     CatalogoPluginsLumora* _pluginsLumora = nullptr;
     bool _escopoMcpLigado = false;
+    CatalogoExecutoresExternos* _executoresExternos = nullptr;
+    ExecucoesExternas* _execucoesExternas = nullptr;
+    bool _transporteDosExecutores = false;
 
     // -- app_state.cpp: construction, the hooks every block installs, this block's test reset.
     AppState();
@@ -348,6 +366,8 @@ private:
     // -- raiz/objetos_do_mcp.cpp: the MCP registry's part of the test reset (until a boot
     // loads it again, no conversation's servers are answered).
     void _reiniciarMcp();
+    // -- raiz/objetos_das_tarefas.cpp: the long-task wing's part of the test reset.
+    void _reiniciarTarefas();
 
     // -- boot.cpp: the boot's account work, after the capability review; nobody waits for it.
     QCoro::Task<> _continuarContaDoBoot();

@@ -88,17 +88,12 @@ QCoro::Task<> AppState::boot() {
     ArranqueLumora::mostrar(QStringLiteral("Restaurando tarefas salvas"));
 
     co_await MissoesLongas::instance().carregar();
-    co_await CatalogoExecutoresExternos::instance().carregar();
+    co_await executoresExternos().carregar();
     // Runs sent to external executors: their client reads its credential from the vault,
     // and every unfinished run is kept in step with its executor from now on.
-    ExecucoesExternas::instance().fabricaDeCliente = [](const ConfiguracaoExecutorExterno& c) {
-        return ClienteExecutorExterno(c,
-                                      executor_externo::transporteHttpExecutorExterno([](QString referencia) {
-                                          return Store::instance().readKey(std::move(referencia));
-                                      }));
-    };
-    co_await ExecucoesExternas::instance().carregar();
-    ExecucoesExternas::instance().iniciarReconciliacaoPeriodica(CatalogoExecutoresExternos::instance());
+    ligarTransporteDosExecutores();
+    co_await execucoesExternas().carregar();
+    execucoesExternas().iniciarReconciliacaoPeriodica(executoresExternos());
     // Removed first, so a second boot never adds it twice.
     disconnect(&MissoesLongas::instance(), &MissoesLongas::mudou, this, nullptr);
     connect(&MissoesLongas::instance(), &MissoesLongas::mudou, this, [this] {

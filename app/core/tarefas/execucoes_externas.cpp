@@ -85,12 +85,7 @@ RegistroExecucaoExterna RegistroExecucaoExterna::fromJson(const Json& objeto) {
 
 // ---- The registry
 
-ExecucoesExternas& ExecucoesExternas::instance() {
-    static ExecucoesExternas registro;
-    return registro;
-}
-
-ExecucoesExternas::ExecucoesExternas() = default;
+ExecucoesExternas::ExecucoesExternas(AnfitriaoDasExecucoesExternas& anfitriao) : _anfitriao(anfitriao) {}
 ExecucoesExternas::~ExecucoesExternas() = default;
 
 QString ExecucoesExternas::arquivoParaTeste() {
@@ -102,7 +97,6 @@ void ExecucoesExternas::reiniciarParaTeste() {
     _execucoes.clear();
     _enviando.clear();
     _reconciliando = false;
-    fabricaDeCliente = nullptr;
 }
 
 QCoro::Task<> ExecucoesExternas::carregar() {
@@ -181,8 +175,9 @@ QCoro::Task<> ExecucoesExternas::_persistir() {
 }
 
 ClienteExecutorExterno ExecucoesExternas::_cliente(const ConfiguracaoExecutorExterno& configuracao) const {
-    if (!fabricaDeCliente) throw ErroDeEstado(u"Transporte de executor externo indisponível."_s);
-    return fabricaDeCliente(configuracao);
+    std::optional<ClienteExecutorExterno> cliente = _anfitriao.clienteDe(configuracao);
+    if (!cliente) throw ErroDeEstado(u"Transporte de executor externo indisponível."_s);
+    return std::move(*cliente);
 }
 
 QCoro::Task<PreparacaoExecucaoExterna> ExecucoesExternas::preparar(ConfiguracaoExecutorExterno configuracao,

@@ -47,17 +47,26 @@ struct PreparacaoExecucaoExterna {
     std::optional<qint64> estimatedCostCents;
 };
 
+// What the registry reaches outside itself, answered by whoever makes it.
+class AnfitriaoDasExecucoesExternas {
+public:
+    virtual ~AnfitriaoDasExecucoesExternas() = default;
+    // The client of that executor, over the transport the program's start puts in place; none
+    // before.
+    virtual std::optional<ClienteExecutorExterno>
+    clienteDe(const ConfiguracaoExecutorExterno& configuracao) = 0;
+};
+
+// The program's one is the root's; a test of the registry alone makes its own (the file is the
+// same).
 class ExecucoesExternas : public QObject {
     Q_OBJECT
 public:
-    static ExecucoesExternas& instance();
+    explicit ExecucoesExternas(AnfitriaoDasExecucoesExternas& anfitriao);
+    ~ExecucoesExternas() override;
 
     static constexpr int kMaximoDeRegistros = 200;
     static constexpr qint64 kIntervaloDaReconciliacaoMs = 10'000;
-
-    using FabricaDeCliente = std::function<ClienteExecutorExterno(const ConfiguracaoExecutorExterno&)>;
-    // Installed at start-up; none before.
-    FabricaDeCliente fabricaDeCliente;
 
     // Loads the registry file; an unreadable file or another schema is copied aside and the
     // registry starts empty, a record that cannot be read is left out. Never fails.
@@ -90,8 +99,6 @@ Q_SIGNALS:
     void mudou();
 
 private:
-    ExecucoesExternas();
-    ~ExecucoesExternas() override;
     RegistroExecucaoExterna* _registro(const QString& localId);
     QCoro::Task<> _persistir();
     QCoro::Task<RegistroExecucaoExterna> _submeter(ConfiguracaoExecutorExterno configuracao,
@@ -104,6 +111,7 @@ private:
     QMap<QString, std::shared_ptr<class SinalDeFim>> _enviando;
     FilaSerial _gravacoes;
     std::unique_ptr<relogio::Temporizador> _pulso;
+    AnfitriaoDasExecucoesExternas& _anfitriao;
 
     // The first 100 items, each rebuilt from its known keys.
     static QList<Json> _sanitizarArtefatos(const QList<Json>& itens);

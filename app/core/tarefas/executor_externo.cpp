@@ -383,11 +383,6 @@ void ConfiguracaoExecutorExterno::validar() const {
         formato(QStringLiteral("Executor externo exige HTTPS; HTTP só é aceito no próprio aparelho."));
 }
 
-CatalogoExecutoresExternos& CatalogoExecutoresExternos::instance() {
-    static CatalogoExecutoresExternos catalogo;
-    return catalogo;
-}
-
 QString CatalogoExecutoresExternos::arquivoParaTeste() {
     return pastas::noSuporte(QStringLiteral("executores/catalogo.json"));
 }

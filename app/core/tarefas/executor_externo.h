@@ -150,10 +150,12 @@ private:
     QCoro::Task<Json> _chamar(QString metodo, Json parametros) const;
 };
 
+// The program's one is the root's; a test of the catalogue alone makes its own (the file is
+// the same).
 class CatalogoExecutoresExternos : public QObject {
     Q_OBJECT
 public:
-    static CatalogoExecutoresExternos& instance();
+    CatalogoExecutoresExternos() = default;
 
     // The house cloud executor's id, which is also its vault reference.
     static inline const QString kIdNuvemDaCasa = QStringLiteral("talvex-nuvem");
@@ -180,7 +182,6 @@ Q_SIGNALS:
     void mudou();
 
 private:
-    CatalogoExecutoresExternos() = default;
     // Writes the table; on failure puts `anteriores` back and passes the failure on.
     QCoro::Task<> _persistirOuDesfazer(QList<ConfiguracaoExecutorExterno> anteriores);
     QList<ConfiguracaoExecutorExterno> _configuracoes;

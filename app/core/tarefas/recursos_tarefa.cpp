@@ -38,11 +38,6 @@ bool PressaoTarefaLonga::avaliar(qint64 quandoMs, std::optional<double> cpu) {
     return acimaDesde && quandoMs - *acimaDesde >= 20'000;
 }
 
-RecursosTarefaLonga& RecursosTarefaLonga::instance() {
-    static RecursosTarefaLonga unica;
-    return unica;
-}
-
 QCoro::Task<std::optional<AmostraRecursosTarefa>> RecursosTarefaLonga::medir(QString tarefaId, Coletor coletor) {
     if (_medindo.contains(tarefaId)) co_return std::nullopt;
     _medindo.insert(tarefaId);

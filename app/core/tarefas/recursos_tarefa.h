@@ -43,10 +43,11 @@ struct PressaoTarefaLonga {
     bool avaliar(qint64 quandoMs, std::optional<double> cpu);
 };
 
+// The program's one is the root's; a test of the samples alone makes its own.
 class RecursosTarefaLonga : public QObject {
     Q_OBJECT
 public:
-    static RecursosTarefaLonga& instance();
+    RecursosTarefaLonga() = default;
     inline static constexpr qint64 kJanelaMs = 30 * 60 * 1000;
     inline static constexpr int kAmostrasPorTarefa = 180;
     inline static constexpr int kTarefas = 32;
@@ -76,7 +77,6 @@ Q_SIGNALS:
     void mudou();
 
 private:
-    RecursosTarefaLonga() = default;
     void _esquecer(const QString& tarefaId);
 
     QHash<QString, QList<AmostraRecursosTarefa>> _amostras;

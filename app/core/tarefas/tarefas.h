@@ -35,6 +35,7 @@ class Db;
 class GrupoRuntimePosix;
 class LogLocal;
 class Permissoes;
+class RecursosTarefaLonga;
 class Store;
 class Terminais;
 struct AmostraRecursosTarefa;
@@ -261,7 +262,8 @@ QString arquivoDeRedacaoDevida(const QString& saidaArquivo);
 
 // What the task registry uses of the rest of the program: the preferences and the owner key,
 // the conversations' database, the permission doors, the commands' checkpoints, the local
-// log, the agent profiles and the terminals an SSH task runs over. The root answers it with
+// log, the agent profiles, the terminals an SSH task runs over and the long tasks' resource
+// samples. The root answers it with
 // its process objects as they are at each call (a test that replaces one is seen at once).
 class AnfitriaoDasTarefas : public virtual StoreDoProcesso,
                             public virtual PermissoesDoProcesso,
@@ -272,6 +274,7 @@ public:
     virtual CheckpointsComandos& checkpoints() = 0;
     virtual PerfisAgente& perfis() = 0;
     virtual Terminais& terminais() = 0;
+    virtual RecursosTarefaLonga& recursosDasTarefas() = 0;
 };
 
 class Tarefas : public QObject {

@@ -354,7 +354,8 @@ std::optional<double> Tarefas::_tamanhoSaidaMb(const Tarefa& tarefa) {
 
 QCoro::Task<> Tarefas::_medirRecursos(Tarefa tarefa) {
     if (tarefa.remota || tarefa.tipo != models::TipoTarefa::comando) co_return;
-    const std::optional<AmostraRecursosTarefa> maquina = co_await RecursosTarefaLonga::instance().medirLocal(tarefa.id);
+    const std::optional<AmostraRecursosTarefa> maquina =
+        co_await _anfitriao.recursosDasTarefas().medirLocal(tarefa.id);
     const Tarefa* t = _registrada(tarefa);
     if (!maquina || !t || t->estado != EstadoTarefa::rodando) co_return;
     AmostraRecursosTarefa amostra = *maquina;
@@ -362,10 +363,10 @@ QCoro::Task<> Tarefas::_medirRecursos(Tarefa tarefa) {
     if (const std::optional<qint64> bytes = _memoriaDaTarefa.value(tarefa.id))
         amostra.memoriaTarefaMb = double(*bytes) / double(kMiB);
     amostra.discoTarefaMb = _tamanhoSaidaMb(*t);
-    RecursosTarefaLonga::instance().registrar(tarefa.id, amostra);
+    _anfitriao.recursosDasTarefas().registrar(tarefa.id, amostra);
     if (!pertenceAContaAtual(*t)) co_return;
     const QString conversa = t->conversaId;
-    if (RecursosTarefaLonga::instance().sobPressao(tarefa.id, *maquina)) {
+    if (_anfitriao.recursosDasTarefas().sobPressao(tarefa.id, *maquina)) {
         co_await protegerPcPorTravamento();
         co_return;
     }

@@ -767,7 +767,7 @@ QCoro::Task<> Tarefas::_limitesRemotos(QString id, std::shared_ptr<ClienteSsh> c
         _excessosDeCpuRemotos.remove(id);
         co_return;
     }
-    RecursosTarefaLonga::instance().registrar(id, medida->amostra);
+    _anfitriao.recursosDasTarefas().registrar(id, medida->amostra);
     const int excessos = medida->amostra.cpuTarefa && *medida->amostra.cpuTarefa > l.cpuPercentual
                              ? _excessosDeCpuRemotos.value(id) + 1
                              : 0;

@@ -40,7 +40,7 @@ protected:
         pessoa.instalar();
         // The machine these tests run on may be busy with other suites: its real load must not
         // pause their tasks (that protection has tests of its own).
-        RecursosTarefaLonga::instance().reiniciarParaTeste();
+        servicos::recursosDasTarefas().reiniciarParaTeste();
         coletorAntes = recursos_tarefa_longa::coletorLocal();
         recursos_tarefa_longa::coletorLocal() = []() -> QCoro::Task<std::optional<AmostraRecursosTarefa>> {
             co_return std::nullopt;
@@ -61,7 +61,7 @@ protected:
         MissoesLongas::instance().reiniciarParaTeste();
         apoio::reiniciarExecutorDeTeste();
         recursos_tarefa_longa::coletorLocal() = coletorAntes;
-        RecursosTarefaLonga::instance().reiniciarParaTeste();
+        servicos::recursosDasTarefas().reiniciarParaTeste();
         PermissoesTeste::TearDown();
     }
     RecursosTarefaLonga::Coletor coletorAntes;

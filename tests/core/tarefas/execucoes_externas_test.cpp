@@ -143,21 +143,20 @@ TEST(ClienteExecutorExterno, AConnectionTestNeverFailsAndAnUnknownStateReadsAsFa
 
 // ---- The registry
 
-class RegistroDeExecucoes : public testing::Test {
+// A registry of the case's own, whose host reaches the loopback executor (or, once the case takes
+// the transport away, none).
+class RegistroDeExecucoes : public testing::Test, public AnfitriaoDasExecucoesExternas {
 protected:
     void SetUp() override {
-        reg().reiniciarParaTeste();
-        CatalogoExecutoresExternos::instance().reiniciarParaTeste();
         QDir(QFileInfo(ExecucoesExternas::arquivoParaTeste()).absolutePath()).removeRecursively();
-        reg().fabricaDeCliente = [this](const ConfiguracaoExecutorExterno& c) { return ex.cliente(c); };
-        apoio::aguardar(CatalogoExecutoresExternos::instance().salvar(ex.configuracao()));
+        apoio::aguardar(catalogo.salvar(ex.configuracao()));
         ex.responder(u"execution.submit"_s, sucesso(Json{{"id", "r-1"}, {"state", "rodando"}, {"estimatedCostCents", 40}}));
     }
-    void TearDown() override {
-        reg().reiniciarParaTeste();
-        CatalogoExecutoresExternos::instance().reiniciarParaTeste();
+    std::optional<ClienteExecutorExterno> clienteDe(const ConfiguracaoExecutorExterno& c) override {
+        if (!comTransporte) return std::nullopt;
+        return ex.cliente(c);
     }
-    static ExecucoesExternas& reg() { return ExecucoesExternas::instance(); }
+    ExecucoesExternas& reg() { return _registro; }
     static void escrever(const QByteArray& conteudo) {
         QDir().mkpath(QFileInfo(ExecucoesExternas::arquivoParaTeste()).absolutePath());
         QFile f(ExecucoesExternas::arquivoParaTeste());
@@ -169,6 +168,12 @@ protected:
         return int(QDir(arquivo.absolutePath()).entryList({arquivo.fileName() + u".corrupt-*"_s}, QDir::Files).size());
     }
     ExecutorNoLoopback ex;
+    bool comTransporte = true;
+    // The case's own catalogue, holding the loopback executor.
+    CatalogoExecutoresExternos catalogo;
+
+private:
+    ExecucoesExternas _registro{*this};
 };
 
 TEST_F(RegistroDeExecucoes, AConfirmedRunIsNeverSentTwiceAndItsIdBelongsToOneRequest) {
@@ -206,7 +211,7 @@ TEST_F(RegistroDeExecucoes, AnUnconfirmedSubmissionKeepsItsErrorAndTheNextPassSe
 
     ex.responder(u"execution.submit"_s, sucesso(Json{{"id", "r-7"}, {"state", "aguardando"}}));
     ex.responder(u"execution.status"_s, sucesso(Json{{"id", "r-7"}, {"state", "rodando"}, {"estimatedCostCents", 0}}));
-    apoio::aguardar(reg().reconciliar(CatalogoExecutoresExternos::instance()));
+    apoio::aguardar(reg().reconciliar(catalogo));
     guardado = reg().porId(u"run-1"_s);
     EXPECT_EQ(guardado->remoteId, u"r-7"_s);
     EXPECT_EQ(guardado->state, EstadoExecucaoExterna::rodando);
@@ -224,7 +229,7 @@ TEST_F(RegistroDeExecucoes, APageSubmissionAndThePeriodicPassTogetherSendTheRunO
     };
     // The record exists without a remote id while the page's call is in flight.
     auto pagina = reg().submeter(ex.configuracao(), pedido());
-    auto passo = reg().reconciliar(CatalogoExecutoresExternos::instance());
+    auto passo = reg().reconciliar(catalogo);
     apoio::aguardar(std::move(passo));
     EXPECT_EQ(apoio::aguardar(std::move(pagina)).remoteId, u"r-1"_s);
     EXPECT_EQ(ex.quantas(u"execution.submit"_s), 1);
@@ -260,7 +265,7 @@ TEST_F(RegistroDeExecucoes, RefreshesKeepTheEstimateFetchArtefactsCleanAndCancel
 
     // A finished run is never looked at again.
     ex.chamadas.clear();
-    apoio::aguardar(reg().reconciliar(CatalogoExecutoresExternos::instance()));
+    apoio::aguardar(reg().reconciliar(catalogo));
     EXPECT_TRUE(ex.chamadas.isEmpty());
 
     // A run the executor never confirmed is cancelled here without a call.
@@ -284,7 +289,7 @@ TEST_F(RegistroDeExecucoes, PreparingChecksThePlatformAndTheBudgetAgainstTheEsti
     p.platform = u"windows"_s;
     EXPECT_EQ(falhaDe([&] { apoio::aguardar(reg().preparar(ex.configuracao(), p)); }),
               u"O executor não oferece a plataforma solicitada."_s);
-    reg().fabricaDeCliente = nullptr;
+    comTransporte = false;
     EXPECT_EQ(falhaDe([&] { apoio::aguardar(reg().preparar(ex.configuracao(), pedido())); }),
               u"Transporte de executor externo indisponível."_s);
 }

@@ -66,9 +66,7 @@ TEST(ConfiguracaoExecutorExterno, RoundTripsItsFiveKeys) {
 
 class Catalogo : public testing::Test {
 protected:
-    void SetUp() override { CatalogoExecutoresExternos::instance().reiniciarParaTeste(); }
-    void TearDown() override { CatalogoExecutoresExternos::instance().reiniciarParaTeste(); }
-    static CatalogoExecutoresExternos& cat() { return CatalogoExecutoresExternos::instance(); }
+    CatalogoExecutoresExternos& cat() { return _catalogo; }
     static void escrever(const QByteArray& conteudo) {
         QDir().mkpath(QFileInfo(CatalogoExecutoresExternos::arquivoParaTeste()).absolutePath());
         QFile f(CatalogoExecutoresExternos::arquivoParaTeste());
@@ -79,6 +77,10 @@ protected:
         const QFileInfo arquivo(CatalogoExecutoresExternos::arquivoParaTeste());
         return QDir(arquivo.absolutePath()).entryList({arquivo.fileName() + u"*"_s}, QDir::Files);
     }
+
+private:
+    // A catalogue of the case's own, over the program's file.
+    CatalogoExecutoresExternos _catalogo;
 };
 
 TEST_F(Catalogo, SavesReplacesRemovesAndReadsBackInOrder) {

@@ -5,6 +5,7 @@
 // application of a new profile to running work and the mission state watch. The clock is the
 // manual one: a test moves it and the monitor's one-second pulses follow.
 
+#include "core/app_state/servicos.h"
 #include "core/tarefas/missao_longa.h"
 #include "core/tarefas/recursos_da_arvore.h"
 #include "core/tarefas/recursos_tarefa.h"
@@ -114,7 +115,7 @@ protected:
         pessoa.instalar();
         Tarefas::instance().reiniciarParaTeste();
         MissoesLongas::instance().reiniciarParaTeste();
-        RecursosTarefaLonga::instance().reiniciarParaTeste();
+        servicos::recursosDasTarefas().reiniciarParaTeste();
         QDir(Tarefas::pastaDasTarefas()).removeRecursively();
         // Each case counts the log's events of its own: what an earlier case (or an earlier
         // round of the same one) wrote goes first.
@@ -154,7 +155,7 @@ protected:
         girarAte([] { return false; }, 100);
         QDir(Tarefas::pastaDasTarefas()).removeRecursively();
         MissoesLongas::instance().reiniciarParaTeste();
-        RecursosTarefaLonga::instance().reiniciarParaTeste();
+        servicos::recursosDasTarefas().reiniciarParaTeste();
         recursos_tarefa_longa::coletorLocal() = coletorAntes;
         CanalDeMetodos::reiniciarParaTeste();
         qputenv("PATH", pathAntes);
@@ -679,7 +680,7 @@ TEST_F(RecursosDasTarefas, ThreeSamplesAbove90PercentTenSecondsApartProtectTheCo
     ASSERT_TRUE(girarAte([&] { return atual(t.id).estado == EstadoTarefa::pausada; }));
     EXPECT_EQ(coletas, 3) << "one collection every 10 s";
     EXPECT_EQ(Store::instance().perfilTarefaLonga(), PerfilTarefaLonga::foco);
-    const QList<AmostraRecursosTarefa> amostras = RecursosTarefaLonga::instance().de(t.id);
+    const QList<AmostraRecursosTarefa> amostras = servicos::recursosDasTarefas().de(t.id);
     ASSERT_EQ(amostras.size(), 3);
     EXPECT_EQ(amostras.last().cpuPc, 95.0);
     // The task's own values come from its checks: the output file is there and empty.
@@ -751,8 +752,7 @@ TEST(RecursosAmostrados, PressureNeedsTwentySecondsAbove90AndAnythingElseStartsO
 
 TEST(RecursosAmostrados, TheHistoryKeeps180SamplesHalfAnHourAnd32Tasks) {
     relogio::RelogioManual::instalar();
-    RecursosTarefaLonga& r = RecursosTarefaLonga::instance();
-    r.reiniciarParaTeste();
+    RecursosTarefaLonga r;
     const qint64 t0 = relogio::agoraMs();
     for (int i = 0; i < 181; ++i) {
         AmostraRecursosTarefa a;
@@ -779,14 +779,12 @@ TEST(RecursosAmostrados, TheHistoryKeeps180SamplesHalfAnHourAnd32Tasks) {
     EXPECT_FALSE(r.tarefas().contains(u"x0"_s));
     EXPECT_TRUE(r.tarefas().contains(u"t"_s));
     EXPECT_TRUE(r.de(u"x0"_s).isEmpty());
-    r.reiniciarParaTeste();
     relogio::RelogioManual::desinstalar();
 }
 
 TEST(RecursosAmostrados, ACollectionRunsOnceAtATimeAtMostEveryTenSeconds) {
     relogio::RelogioManual::instalar();
-    RecursosTarefaLonga& r = RecursosTarefaLonga::instance();
-    r.reiniciarParaTeste();
+    RecursosTarefaLonga r;
     int chamadas = 0;
     std::optional<AmostraRecursosTarefa> proxima = AmostraRecursosTarefa{};
     RecursosTarefaLonga::Coletor coletor = [&]() -> QCoro::Task<std::optional<AmostraRecursosTarefa>> {
@@ -813,7 +811,6 @@ TEST(RecursosAmostrados, ACollectionRunsOnceAtATimeAtMostEveryTenSeconds) {
     EXPECT_EQ(chamadas, 2);
     quente.em += 20'000;
     EXPECT_FALSE(r.sobPressao(u"t"_s, quente)) << "the start was forgotten";
-    r.reiniciarParaTeste();
     relogio::RelogioManual::desinstalar();
 }
 

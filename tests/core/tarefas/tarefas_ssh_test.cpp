@@ -7,6 +7,7 @@
 // and never once its id names another process). Plus the texts the host receives and how their
 // answers are read.
 
+#include "core/app_state/servicos.h"
 #include "core/execucao/grupo_runtime_posix.h"
 #include "core/tarefas/tarefas.h"
 #include "core/tarefas/tarefas_ssh.h"
@@ -615,7 +616,7 @@ TEST_F(TarefasSsh, ATreeAboveTheProcessLimitOnTheHostIsInterrupted) {
     EXPECT_FALSE(Tarefas::instance().monitorando(t.id));
     EXPECT_TRUE(girarAte([&] { return !vivo(wrapper); }, 20'000));
     // A sample was kept for the task's panel.
-    EXPECT_FALSE(RecursosTarefaLonga::instance().de(t.id).isEmpty());
+    EXPECT_FALSE(servicos::recursosDasTarefas().de(t.id).isEmpty());
 }
 
 TEST_F(TarefasSsh, ATaskIsNeverCalledStoppedWhileItsHostCannotBeReached) {

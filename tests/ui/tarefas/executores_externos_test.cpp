@@ -74,11 +74,7 @@ protected:
         tema::aplicar(tema::Modo::claro, 1.0);
         Idioma::aplicar(u"pt"_s);
         limpar();
-        ExecucoesExternas::instance().fabricaDeCliente = [](const ConfiguracaoExecutorExterno& c) {
-            return ClienteExecutorExterno(
-                c, executor_externo::transporteHttpExecutorExterno(
-                       [](QString referencia) { return Store::instance().readKey(std::move(referencia)); }));
-        };
+        estado().ligarTransporteDosExecutores();
         ex.responder(u"capabilities"_s, apoio::sucesso(Json{{"platforms", {"macos-arm64", "linux-x64"}},
                                                             {"concurrencyLimit", 2},
                                                             {"costEstimate", true},
@@ -98,12 +94,11 @@ protected:
         delete navegador;
         girar();
         limpar();
-        ExecucoesExternas::instance().fabricaDeCliente = nullptr;
         TurnoDoDono::TearDown();
     }
     static void limpar() {
-        ExecucoesExternas::instance().reiniciarParaTeste();
-        CatalogoExecutoresExternos::instance().reiniciarParaTeste();
+        servicos::execucoesExternas().reiniciarParaTeste();
+        servicos::executoresExternos().reiniciarParaTeste();
         QFile::remove(CatalogoExecutoresExternos::arquivoParaTeste());
         QFile::remove(ExecucoesExternas::arquivoParaTeste());
     }
@@ -207,8 +202,8 @@ TEST_F(ExecutoresNaPagina, AddTestEditAndRemoveAnExecutor) {
     d->findChild<QLineEdit*>(u"token"_s)->setText(u" tok-secreto-1 "_s);
     EXPECT_EQ(d->findChild<QLineEdit*>(u"token"_s)->echoMode(), QLineEdit::Password);
     botaoCom(d, u"Salvar"_s)->click();
-    ASSERT_TRUE(apoio::girarAte([] { return CatalogoExecutoresExternos::instance().itens().size() == 1; }));
-    const ConfiguracaoExecutorExterno salvo = CatalogoExecutoresExternos::instance().itens().first();
+    ASSERT_TRUE(apoio::girarAte([] { return servicos::executoresExternos().itens().size() == 1; }));
+    const ConfiguracaoExecutorExterno salvo = servicos::executoresExternos().itens().first();
     EXPECT_TRUE(salvo.id.startsWith(u"external.build-mac-2."_s)) << salvo.id.toStdString();
     EXPECT_EQ(salvo.name, u"Build Mac #2"_s);
     EXPECT_EQ(salvo.vaultReference, u"executor_"_s + salvo.id);
@@ -250,9 +245,9 @@ TEST_F(ExecutoresNaPagina, AddTestEditAndRemoveAnExecutor) {
     d->findChild<QLineEdit*>(u"nome"_s)->setText(u"Build Mac"_s);
     d->findChild<Interruptor*>(u"rede"_s)->setChecked(true);
     botaoCom(d, u"Salvar"_s)->click();
-    ASSERT_TRUE(apoio::girarAte(
-        [] { return CatalogoExecutoresExternos::instance().itens().first().name == u"Build Mac"; }));
-    ConfiguracaoExecutorExterno editado = CatalogoExecutoresExternos::instance().itens().first();
+    ASSERT_TRUE(
+        apoio::girarAte([] { return servicos::executoresExternos().itens().first().name == u"Build Mac"; }));
+    ConfiguracaoExecutorExterno editado = servicos::executoresExternos().itens().first();
     EXPECT_EQ(editado.id, salvo.id);
     EXPECT_EQ(editado.vaultReference, salvo.vaultReference);
     EXPECT_TRUE(editado.networkAllowed);
@@ -267,7 +262,7 @@ TEST_F(ExecutoresNaPagina, AddTestEditAndRemoveAnExecutor) {
     d->findChild<QLineEdit*>(u"token"_s)->setText(u"outro-token"_s);
     botaoCom(d, u"Salvar"_s)->click();
     ASSERT_TRUE(avisou(u"Executor externo exige HTTPS; HTTP só é aceito no próprio aparelho."_s));
-    EXPECT_EQ(CatalogoExecutoresExternos::instance().itens().first().endpoint, editado.endpoint);
+    EXPECT_EQ(servicos::executoresExternos().itens().first().endpoint, editado.endpoint);
     EXPECT_EQ(aguardar(Store::instance().readKey(salvo.vaultReference)),
               std::optional<QString>(u"tok-secreto-1"_s));
 
@@ -277,21 +272,21 @@ TEST_F(ExecutoresNaPagina, AddTestEditAndRemoveAnExecutor) {
     ASSERT_NE(confirmacao, nullptr);
     botaoCom(confirmacao, u"Cancelar"_s)->click();
     girar();
-    EXPECT_EQ(CatalogoExecutoresExternos::instance().itens().size(), 1);
+    EXPECT_EQ(servicos::executoresExternos().itens().size(), 1);
     escolherNoMenu(p, salvo.id, u"remove"_s);
     confirmacao = dialogo<QDialog>(u"confirmacao-executor"_s);
     ASSERT_NE(confirmacao, nullptr);
     botaoCom(confirmacao, u"Remover"_s)->click();
-    ASSERT_TRUE(apoio::girarAte([] { return CatalogoExecutoresExternos::instance().itens().isEmpty(); }));
+    ASSERT_TRUE(apoio::girarAte([] { return servicos::executoresExternos().itens().isEmpty(); }));
     EXPECT_EQ(aguardar(Store::instance().readKey(salvo.vaultReference)), std::nullopt);
 }
 
 // The probe at start gives an unreachable executor "Indisponível" with its failure in the subtitle.
 TEST_F(ExecutoresNaPagina, TheProbeAtStartMarksEachExecutor) {
-    aguardar(CatalogoExecutoresExternos::instance().salvar(executor()));
+    aguardar(servicos::executoresExternos().salvar(executor()));
     ConfiguracaoExecutorExterno fora = executor(u"external.fora.2"_s);
     fora.endpoint = QUrl(ex.servidor.url() + u"/nada"_s);
-    aguardar(CatalogoExecutoresExternos::instance().salvar(fora));
+    aguardar(servicos::executoresExternos().salvar(fora));
     TarefasLongasPage* p = abrir();
     ASSERT_TRUE(apoio::girarAte([&] { return p->executores()->diagnosticos().size() == 2; }));
     girar();
@@ -310,7 +305,7 @@ TEST_F(ExecutoresNaPagina, TheProbeAtStartMarksEachExecutor) {
 // read, offers "linux" when the executor lists no platform (which then fails to prepare), and a
 // reviewed, confirmed run is listed at once.
 TEST_F(ExecutoresNaPagina, ANewRunIsCheckedReviewedConfirmedAndListed) {
-    aguardar(CatalogoExecutoresExternos::instance().salvar(executor()));
+    aguardar(servicos::executoresExternos().salvar(executor()));
     TarefasLongasPage* p = abrir();
     escolherNoMenu(p, u"external.ci.1"_s, u"run"_s);
     ASSERT_TRUE(avisou(u"Abra uma conversa Code vinculada a um projeto para executar."_s));
@@ -383,7 +378,7 @@ TEST_F(ExecutoresNaPagina, ANewRunIsCheckedReviewedConfirmedAndListed) {
     botaoCom(cancelada, u"Cancelar"_s)->click();
     apoio::girarAte([] { return false; }, 300);
     EXPECT_EQ(ex.quantas(u"execution.submit"_s), 0);
-    EXPECT_TRUE(ExecucoesExternas::instance().registros().isEmpty());
+    EXPECT_TRUE(servicos::execucoesExternas().registros().isEmpty());
     EXPECT_EQ(p->findChild<QWidget*>(u"execucao-externa"_s), nullptr);
     QFile guardadas(ExecucoesExternas::arquivoParaTeste());
     EXPECT_FALSE(guardadas.open(QIODevice::ReadOnly) && guardadas.readAll().contains("make test"))
@@ -397,12 +392,12 @@ TEST_F(ExecutoresNaPagina, ANewRunIsCheckedReviewedConfirmedAndListed) {
     EXPECT_TRUE(texto.contains(u"3,40"_s)) << texto.toStdString();
     botaoCom(confirmacao, u"Executar"_s)->click();
     // Recorded as waiting at once, then as the executor answered.
-    ASSERT_TRUE(apoio::girarAte([] { return ExecucoesExternas::instance().registros().size() == 1; }));
+    ASSERT_TRUE(apoio::girarAte([] { return servicos::execucoesExternas().registros().size() == 1; }));
     ASSERT_TRUE(apoio::girarAte([] {
-        return ExecucoesExternas::instance().registros().first().state == EstadoExecucaoExterna::rodando;
+        return servicos::execucoesExternas().registros().first().state == EstadoExecucaoExterna::rodando;
     }));
     girar();
-    const RegistroExecucaoExterna r = ExecucoesExternas::instance().registros().first();
+    const RegistroExecucaoExterna r = servicos::execucoesExternas().registros().first();
     EXPECT_EQ(r.request.budgetCents, 1250);
     EXPECT_EQ(r.request.timeoutMinutes, 30);
     EXPECT_EQ(r.request.conversationId, u"c1"_s);
@@ -447,9 +442,9 @@ TEST_F(ExecutoresNaPagina, TheHistoryShowsTwentyAndARemovedExecutorsRunHasNoButt
     apoio::escreverArquivo(
         ExecucoesExternas::arquivoParaTeste(),
         json::bytes(Json{{"schema", "lumora.external-executions.v1"}, {"executions", lista}}));
-    aguardar(ExecucoesExternas::instance().carregar());
-    ASSERT_EQ(ExecucoesExternas::instance().registros().size(), 25);
-    aguardar(CatalogoExecutoresExternos::instance().salvar(executor()));
+    aguardar(servicos::execucoesExternas().carregar());
+    ASSERT_EQ(servicos::execucoesExternas().registros().size(), 25);
+    aguardar(servicos::executoresExternos().salvar(executor()));
     TarefasLongasPage* p = abrir();
     const QList<QWidget*> linhas = p->findChildren<QWidget*>(u"execucao-externa"_s);
     ASSERT_EQ(linhas.size(), 20);
@@ -523,13 +518,9 @@ protected:
         EstadoComConta::SetUp();
         tema::aplicar(tema::Modo::claro, 1.0);
         Idioma::aplicar(u"pt"_s);
-        CatalogoExecutoresExternos::instance().reiniciarParaTeste();
+        servicos::executoresExternos().reiniciarParaTeste();
         QFile::remove(CatalogoExecutoresExternos::arquivoParaTeste());
-        ExecucoesExternas::instance().fabricaDeCliente = [](const ConfiguracaoExecutorExterno& c) {
-            return ClienteExecutorExterno(
-                c, executor_externo::transporteHttpExecutorExterno(
-                       [](QString referencia) { return Store::instance().readKey(std::move(referencia)); }));
-        };
+        estado().ligarTransporteDosExecutores();
         ex.responder(u"capabilities"_s,
                      apoio::sucesso(Json{{"platforms", {"linux"}}, {"concurrencyLimit", 2}}));
         servidor.roteirizar("POST", u"/zu/uso"_s, apoio::Roteiro::json(200, "{}"));
@@ -541,9 +532,8 @@ protected:
         AvisoNoTopo::esconderAvisos();
         delete navegador;
         girar();
-        CatalogoExecutoresExternos::instance().reiniciarParaTeste();
+        servicos::executoresExternos().reiniciarParaTeste();
         QFile::remove(CatalogoExecutoresExternos::arquivoParaTeste());
-        ExecucoesExternas::instance().fabricaDeCliente = nullptr;
         EstadoComConta::TearDown();
     }
     TarefasLongasPage* abrir() {
@@ -583,7 +573,7 @@ TEST_F(NuvemNaPagina, TheHomeCloudConnectsThroughTheAccountAndIsTested) {
     girar();
     ASSERT_NE(botao(p), nullptr);
     EXPECT_EQ(botao(p)->text(), u"Conectar"_s);
-    EXPECT_FALSE(CatalogoExecutoresExternos::instance().porId(u"talvex-nuvem"_s).has_value());
+    EXPECT_FALSE(servicos::executoresExternos().porId(u"talvex-nuvem"_s).has_value());
 
     mudarPerfil(0, [](ProviderProfile& p) { p.zuSync = true; });
     servidor.roteirizar("GET", u"/zu/nuvem"_s,
@@ -600,7 +590,7 @@ TEST_F(NuvemNaPagina, TheHomeCloudConnectsThroughTheAccountAndIsTested) {
     botao(p)->click();
     ASSERT_TRUE(avisou(u"Conectado · linux · Concorrência: 2"_s))
         << AvisoNoTopo::avisosVisiveis().join(u'\n').toStdString();
-    EXPECT_TRUE(CatalogoExecutoresExternos::instance().porId(u"talvex-nuvem"_s).has_value());
+    EXPECT_TRUE(servicos::executoresExternos().porId(u"talvex-nuvem"_s).has_value());
     girar();
     EXPECT_EQ(botao(p)->text(), u"Reconectar"_s);
     EXPECT_EQ(linha(p), u"Conectada · 127.0.0.1 · Capacidade: 2"_s);

@@ -142,7 +142,7 @@ protected:
         TurnoDoDono::SetUp();
         tema::aplicar(tema::Modo::claro, 1.0);
         Idioma::aplicar(u"pt"_s);
-        RecursosTarefaLonga::instance().reiniciarParaTeste();
+        servicos::recursosDasTarefas().reiniciarParaTeste();
         coletorAntigo = recursos_tarefa_longa::coletorLocal();
         recursos_tarefa_longa::coletorLocal() =
             [this]() -> QCoro::Task<std::optional<AmostraRecursosTarefa>> {
@@ -164,7 +164,7 @@ protected:
         qDeleteAll(janela.findChildren<QWidget*>(Qt::FindDirectChildrenOnly));
         girar();
         recursos_tarefa_longa::coletorLocal() = coletorAntigo;
-        RecursosTarefaLonga::instance().reiniciarParaTeste();
+        servicos::recursosDasTarefas().reiniciarParaTeste();
         TurnoDoDono::TearDown();
     }
     Tarefa comando(const QString& id, models::EstadoTarefa estado, const QString& conversa = u"c"_s,
@@ -254,7 +254,7 @@ TEST_F(PaineisDeRecursos, OnlyCommandTasksUpToFourAndTheirCardsChangeInPlace) {
     const int feitos = p->cartoesFeitos();
     AmostraRecursosTarefa a = amostra(relogio::agoraMs(), 12.25, 40);
     a.discoTarefaMb = 3.5;
-    RecursosTarefaLonga::instance().registrar(u"r0"_s, a);
+    servicos::recursosDasTarefas().registrar(u"r0"_s, a);
     girar();
     EXPECT_EQ(p->cartoesFeitos(), feitos) << "a new sample changes the card, it is not made again";
     EXPECT_EQ(texto(cartao, u"linha-cpu"_s),
@@ -273,7 +273,7 @@ TEST_F(PaineisDeRecursos, OnlyCommandTasksUpToFourAndTheirCardsChangeInPlace) {
     p->hide();
     const int redesenhos = p->redesenhos();
     for (int i = 0; i < 5; ++i)
-        RecursosTarefaLonga::instance().registrar(u"r1"_s, amostra(relogio::agoraMs(), 1));
+        servicos::recursosDasTarefas().registrar(u"r1"_s, amostra(relogio::agoraMs(), 1));
     girar();
     EXPECT_EQ(p->redesenhos(), redesenhos);
     p->show();
@@ -281,13 +281,13 @@ TEST_F(PaineisDeRecursos, OnlyCommandTasksUpToFourAndTheirCardsChangeInPlace) {
     EXPECT_EQ(p->redesenhos(), redesenhos + 1);
     capturar(
         [] {
-            RecursosTarefaLonga::instance().reiniciarParaTeste();
+            servicos::recursosDasTarefas().reiniciarParaTeste();
             for (int i = 0; i < 30; ++i) {
                 AmostraRecursosTarefa s =
                     amostra(relogio::agoraMs() - (30 - i) * 10'000, 20 + i, 45 + (i % 7));
                 s.memoriaTarefaMb = 300 + i * 5;
                 s.discoTarefaMb = 40 + i;
-                RecursosTarefaLonga::instance().registrar(u"r0"_s, s);
+                servicos::recursosDasTarefas().registrar(u"r0"_s, s);
             }
             return new PainelRecursosTarefa(std::nullopt, true);
         },

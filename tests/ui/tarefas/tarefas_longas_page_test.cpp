@@ -423,7 +423,7 @@ TEST_F(PaginaDeTarefasLongasSemTravar, ManyMissionsAndTheLocalMeterKeepTheInterf
     ASSERT_TRUE(QTest::qWaitFor([&] { return medidor->medido(); }, 30'000));
     EXPECT_LE(vigiaDoMedidor.maiorRetencaoMs(), apoio::VigiaDaInterface::kRetencaoAceitaMs)
         << vigiaDoMedidor.resumo();
-    EXPECT_FALSE(RecursosTarefaLonga::instance().de(u"__executor_local__"_s).isEmpty());
+    EXPECT_FALSE(servicos::recursosDasTarefas().de(u"__executor_local__"_s).isEmpty());
     capturar(
         [&] {
             auto* pg = pagina();

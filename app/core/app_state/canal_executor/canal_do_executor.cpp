@@ -6,6 +6,7 @@
 #include "core/app_state/canal_executor/selos_abertos.h"
 #include "core/app_state/plano/plano_da_conversa.h"
 #include "core/app_state/revisao/revisao_do_executor.h"
+#include "core/app_state/servicos.h"
 #include "core/base/assincrono.h"
 #include "core/base/depuracao.h"
 #include "core/base/espera_com_prazo.h"
@@ -601,7 +602,7 @@ QCoro::Task<Json> CanalDoExecutor::_estadoProjetoDoCanal(Projeto projeto, QStrin
         item["tokensUsed"] = t.tokensUsados;
         if (comRecursos.contains(t.id)) {
             Json amostras = Json::array();
-            const QList<AmostraRecursosTarefa> todas = RecursosTarefaLonga::instance().de(t.id);
+            const QList<AmostraRecursosTarefa> todas = servicos::recursosDasTarefas().de(t.id);
             for (qsizetype i = 0; i < todas.size(); i += 3)
                 amostras.push_back(todas[i].paraPainelPareado());
             item["resources"] = std::move(amostras);

@@ -2,6 +2,7 @@
 // account server hands out.
 
 #include "core/app_state/conta/sessao_da_conta.h"
+#include "core/app_state/servicos.h"
 #include "core/base/depuracao.h"
 #include "core/tarefas/executor_externo.h"
 #include "core/texto/idioma.h"
@@ -25,7 +26,7 @@ QCoro::Task<SessaoDaConta::ConexaoDaNuvem> SessaoDaConta::conectarNuvemDaCasa() 
             co_return ConexaoDaNuvem{idioma::t(QStringLiteral("A nuvem não respondeu com um endereço.")),
                                      false};
         co_await Store::instance().writeKey(CatalogoExecutoresExternos::kIdNuvemDaCasa, token);
-        co_await CatalogoExecutoresExternos::instance().registrarNuvemDaCasa(base);
+        co_await servicos::executoresExternos().registrarNuvemDaCasa(base);
         co_await cliente.registrarUsoDeRecurso(QStringLiteral("nuvem_conectada_app"));
         co_return ConexaoDaNuvem{QString(), true};
     } catch (...) {

@@ -25,6 +25,7 @@
 #include "core/provedores/atualizacao_provedores.h"
 #include "core/ssh/chaves_conhecidas.h"
 #include "core/ssh/diario_conexoes.h"
+#include "core/tarefas/execucoes_externas.h"
 #include "core/tarefas/tarefas.h"
 #include "core/terminal/conexao_automatica.h"
 #include "core/terminal/terminal.h"
@@ -57,7 +58,8 @@ class ObjetosDaRaiz final : public AnfitriaoDasTarefas,
                             public AnfitriaoDoRuntimeOficial,
                             public AnfitriaoDasCredenciaisGit,
                             public AnfitriaoDaPasta,
-                            public AnfitriaoDaPrevia {
+                            public AnfitriaoDaPrevia,
+                            public AnfitriaoDasExecucoesExternas {
 public:
     Store& store() override;
     Db& db() override;
@@ -96,6 +98,9 @@ public:
     QString falaComparavel(const QString& texto) override;
     const PortasDosLegados& portasDosLegados() override;
     DiarioDeBordo& diarioDeBordo() override;
+
+    // The external executors' runs' (objetos_das_tarefas.cpp).
+    std::optional<ClienteExecutorExterno> clienteDe(const ConfiguracaoExecutorExterno& configuracao) override;
 
 private:
     // Over the local database, the scheduler, the tasks and the account mirror of this moment.

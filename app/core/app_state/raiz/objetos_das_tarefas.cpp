@@ -1,12 +1,17 @@
 // The root's task registry, terminal registry and automatic connections, each made here on the
 // root's host (objetos_da_raiz.h), so neither the tasks' wing nor the terminals' reaches into
-// another wing for the process objects they work with.
+// another wing for the process objects they work with; and the long-task wing's other objects,
+// which the central state makes and hands down.
 
 #include "core/app_state/app_state.h"
 #include "core/app_state/raiz/objetos_da_raiz.h"
 #include "core/app_state/religador/religador.h"
 #include "core/app_state/servicos.h"
+#include "core/tarefas/execucoes_externas.h"
+#include "core/tarefas/executor_externo.h"
+#include "core/tarefas/recursos_tarefa.h"
 #include "core/terminal/conexao_automatica.h"
+#include "data/store.h"
 
 // Each is made on first use (as before) and kept for the whole process. Transitional: the
 // wings that still ask for them by name reach them here until each is handed the root's.
@@ -31,4 +36,41 @@ ConexaoAutomatica& servicos::conexaoAutomatica() {
 
 QCoro::Task<SessaoAutomatica> ObjetosDaRaiz::conectarAutomatica(DestinoAutomatico destino) {
     co_return co_await AppState::instance().religador().conectarAutomatico(std::move(destino));
+}
+
+CatalogoExecutoresExternos& AppState::executoresExternos() {
+    if (!_executoresExternos) _executoresExternos = new CatalogoExecutoresExternos;
+    return *_executoresExternos;
+}
+
+ExecucoesExternas& AppState::execucoesExternas() {
+    if (!_execucoesExternas) _execucoesExternas = new ExecucoesExternas(objetosDaRaiz());
+    return *_execucoesExternas;
+}
+
+// Kept by the root's host, which the task registry asks at each check, so a check never makes
+// the central state; never destroyed (a check may still be under way while the process ends).
+RecursosTarefaLonga& ObjetosDaRaiz::recursosDasTarefas() {
+    static RecursosTarefaLonga* const recursos = new RecursosTarefaLonga;
+    return *recursos;
+}
+
+RecursosTarefaLonga& AppState::recursosDasTarefas() {
+    return objetosDaRaiz().recursosDasTarefas();
+}
+
+// The client reads its credential from the vault of the moment.
+std::optional<ClienteExecutorExterno>
+ObjetosDaRaiz::clienteDe(const ConfiguracaoExecutorExterno& configuracao) {
+    if (!AppState::instance().transporteDosExecutoresLigado()) return std::nullopt;
+    return ClienteExecutorExterno(configuracao,
+                                  executor_externo::transporteHttpExecutorExterno([this](QString referencia) {
+                                      return store().readKey(std::move(referencia));
+                                  }));
+}
+
+// Emptied, not made again: the runs' periodic pass holds the catalogue it was started with.
+void AppState::_reiniciarTarefas() {
+    if (_executoresExternos) _executoresExternos->reiniciarParaTeste();
+    _transporteDosExecutores = false;
 }

@@ -5,6 +5,7 @@
 // background worker runs in.
 
 #include "core/app_state/trabalhadores/trabalhadores_da_conversa.h"
+#include "core/app_state/servicos.h"
 
 #include "core/app_state/servicos.h"
 #include "core/automacoes/automacoes.h"
@@ -71,7 +72,7 @@ void TrabalhadoresDaConversa::reiniciarParaTeste() {
 }
 
 void TrabalhadoresDaConversa::pararPulsos() {
-    ExecucoesExternas::instance().pararReconciliacaoPeriodica();
+    servicos::execucoesExternas().pararReconciliacaoPeriodica();
 }
 
 QCoro::Task<Conversation> TrabalhadoresDaConversa::_conversaQueDelegou(QString id) {

@@ -625,7 +625,7 @@ TEST_F(CanalComPlano, CanalExecutorPlanoBringsAMissingAnswerFromTheAccount) {
 }
 
 TEST_F(CanalComProjeto, CanalExecutorDespachoSharesResourcesOnlyWhenThePersonDoes) {
-    RecursosTarefaLonga::instance().reiniciarParaTeste();
+    servicos::recursosDasTarefas().reiniciarParaTeste();
     QList<Tarefa> tarefas;
     for (int i = 0; i < 7; ++i) {
         Tarefa t;
@@ -642,7 +642,7 @@ TEST_F(CanalComProjeto, CanalExecutorDespachoSharesResourcesOnlyWhenThePersonDoe
             AmostraRecursosTarefa a;
             a.em = relogio::agoraMs() - (7 - k) * 1'000;
             a.cpuPc = k;
-            RecursosTarefaLonga::instance().registrar(t.id, a);
+            servicos::recursosDasTarefas().registrar(t.id, a);
         }
     }
     Tarefas::instance().definirParaTeste(tarefas);
@@ -675,7 +675,7 @@ TEST_F(CanalComProjeto, CanalExecutorDespachoSharesResourcesOnlyWhenThePersonDoe
     EXPECT_EQ(comRecursos("s1", false).size(), 0);
     EXPECT_TRUE(aguardar(Store::instance().setCompartilharMetricasCodigo(true)));
     EXPECT_EQ(comRecursos("s2", true).size(), 4);
-    RecursosTarefaLonga::instance().reiniciarParaTeste();
+    servicos::recursosDasTarefas().reiniciarParaTeste();
 }
 
 // ---- Parallel requests

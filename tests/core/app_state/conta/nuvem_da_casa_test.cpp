@@ -8,17 +8,8 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-class NuvemDaCasa : public EstadoComConta {
-public:
-    void SetUp() override {
-        EstadoComConta::SetUp();
-        CatalogoExecutoresExternos::instance().reiniciarParaTeste();
-    }
-    void TearDown() override {
-        CatalogoExecutoresExternos::instance().reiniciarParaTeste();
-        EstadoComConta::TearDown();
-    }
-};
+// The root's catalogue starts and ends each case empty (the central state's test reset).
+class NuvemDaCasa : public EstadoComConta {};
 
 TEST_F(NuvemDaCasa, TheCloudsTokenGoesToTheVaultAndItsAddressToTheExecutorCatalogue) {
     servidor.roteirizar(
@@ -29,7 +20,7 @@ TEST_F(NuvemDaCasa, TheCloudsTokenGoesToTheVaultAndItsAddressToTheExecutorCatalo
     EXPECT_TRUE(r.ok);
     EXPECT_EQ(r.motivo, QString());
     EXPECT_EQ(cofre->itens.value(u"apikey_talvex-nuvem"_s), u"tk-1"_s);
-    const auto entrada = CatalogoExecutoresExternos::instance().porId(u"talvex-nuvem"_s);
+    const auto entrada = servicos::executoresExternos().porId(u"talvex-nuvem"_s);
     ASSERT_TRUE(entrada);
     EXPECT_EQ(entrada->endpoint.toString(), u"https://nuvem.exemplo.com/exec"_s);
     EXPECT_EQ(entrada->vaultReference, u"talvex-nuvem"_s);
@@ -65,7 +56,7 @@ TEST_F(NuvemDaCasa, WithoutAccountAddressOrServerNothingIsRegistered) {
         else
             EXPECT_FALSE(r.motivo.isEmpty());
         EXPECT_FALSE(r.motivo.contains(u"tk-1"_s));
-        EXPECT_TRUE(CatalogoExecutoresExternos::instance().itens().isEmpty());
+        EXPECT_TRUE(servicos::executoresExternos().itens().isEmpty());
     }
     EXPECT_TRUE(servidor.pedidosEm(u"/zu/uso"_s).isEmpty());
 }
