@@ -444,7 +444,9 @@ MotorJs& motorJs() {
     return MotorJs::instance();
 }
 PreviasDeLink& previasDeLink() {
-    return PreviasDeLink::instance();
+    // Never freed: it outlives every card and tooltip that listens to it.
+    static PreviasDeLink* unica = new PreviasDeLink;
+    return *unica;
 }
 CoordenadorEquipes& coordenadorEquipes() {
     return CoordenadorEquipes::instance();
