@@ -384,7 +384,7 @@ InteligenciaProjeto& inteligenciaProjeto() {
     return InteligenciaProjeto::instance();
 }
 ServidorPrevia& servidorPrevia() {
-    return ServidorPrevia::instance();
+    return objetosDaRaiz().servidorPrevia();
 }
 Permissoes& permissoes() {
     return Permissoes::instance();

@@ -73,6 +73,7 @@ public:
     MissoesLongas& missoesLongas() override;
     InteligenciaProjeto& inteligenciaProjeto() override;
     PastasEmRede& pastasEmRede() override;
+    ServidorPrevia& servidorPrevia() override;
     QCoro::Task<std::optional<QSet<QString>>> escopoDaConversa(QString conversaId) override;
     void mcpsEnfileirados() override;
 
