@@ -5,6 +5,7 @@
 // the browser bridge (a 9 MiB screenshot through a real WebSocket, commands waiting at once).
 
 #include "apoio/cofre_na_memoria.h"
+#include "core/app_state/servicos.h"
 #include "core/documentos/leitura_pagina.h"
 #include "core/documentos/servidor_previa.h"
 #include "core/integracao_navegador/integracao_navegador.h"
@@ -152,7 +153,7 @@ const QString& siteDaPrevia() {
 }
 
 QUrl enderecoDe(const QString& relativo) {
-    return esperar(ServidorPrevia::instance().abrir(siteDaPrevia() + u'/' + relativo, siteDaPrevia())).url;
+    return esperar(servicos::servidorPrevia().abrir(siteDaPrevia() + u'/' + relativo, siteDaPrevia())).url;
 }
 
 // Fetches `url` with `rede` and answers the bytes received (read as they arrive, not kept).
@@ -309,7 +310,7 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     esperar(IntegracaoNavegador::instance().parar());
-    esperar(ServidorPrevia::instance().encerrar());
+    esperar(servicos::servidorPrevia().encerrar());
     Db::reiniciarParaTeste();
     return 0;
 }

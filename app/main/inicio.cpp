@@ -369,7 +369,7 @@ void depoisDoPrimeiroQuadro(QPointer<QWidget> janela, bool flutuante, qint64 ini
     // A new language: the screens rebuild their texts with the appearance notice.
     if (Idioma::revisar()) {
         AppState::instance().notificar();
-        Q_EMIT tema::Avisos::instance().mudou();
+        Q_EMIT servicos_ui::avisos().mudou();
     }
     if (flutuante || !janela) return;
     assincrono::soltar(bandeja_ligacao::ligarBandeja(), QStringLiteral("[bandeja] nao liguei a bandeja: "));

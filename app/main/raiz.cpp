@@ -3,6 +3,7 @@
 #include "core/app_state/app_state.h"
 #include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/app_state/provedores/provedores.h"
+#include "core/app_state/servicos.h"
 #include "core/avisos/bandeja.h"
 #include "core/base/assincrono.h"
 #include "core/documentos/servidor_previa.h"
@@ -121,7 +122,7 @@ ParlatroDoDid::ParlatroDoDid(ConfigDaRaiz config, QWidget* pai) : QWidget(pai), 
 ParlatroDoDid::~ParlatroDoDid() {
     // The preview servers go with the interface: static ones close at once, PHP processes
     // are told to end (and killed when they do not).
-    assincrono::soltar(ServidorPrevia::instance().encerrar(), u"[previa] "_qs);
+    assincrono::soltar(servicos::servidorPrevia().encerrar(), u"[previa] "_qs);
 }
 
 QWidget* ParlatroDoDid::_inicio() const {

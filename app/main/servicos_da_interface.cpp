@@ -39,7 +39,8 @@ EstadosDaCaixa& estadosDaCaixa() {
 namespace servicos_ui {
 
 tema::Avisos& avisos() {
-    return tema::Avisos::instance();
+    static tema::Avisos avisos;
+    return avisos;
 }
 TelasNoLayout& telasNoLayout() {
     return objetos_da_janela::daRaiz().telasNoLayout();

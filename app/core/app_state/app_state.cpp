@@ -381,7 +381,7 @@ InteligenciaProjeto& inteligenciaProjeto() {
     return objetosDaRaiz().inteligenciaProjeto();
 }
 ServidorPrevia& servidorPrevia() {
-    return ServidorPrevia::instance();
+    return objetosDaRaiz().servidorPrevia();
 }
 Permissoes& permissoes() {
     return Permissoes::instance();
@@ -434,7 +434,9 @@ MotorJs& motorJs() {
     return MotorJs::instance();
 }
 PreviasDeLink& previasDeLink() {
-    return PreviasDeLink::instance();
+    // Never freed: it outlives every card and tooltip that listens to it.
+    static PreviasDeLink* unica = new PreviasDeLink;
+    return *unica;
 }
 CoordenadorEquipes& coordenadorEquipes() {
     return CoordenadorEquipes::instance();

@@ -180,7 +180,7 @@ void Previa::apagarCopiasAvulsas() {
 QCoro::Task<QUrl> Previa::enderecoLocal(AnfitriaoDaPrevia& anfitriao, QString arquivo) {
     const Servido servido = servidoDe(anfitriao, arquivo);
     const ServidorPrevia::Aberta aberta =
-        co_await ServidorPrevia::instance().abrir(servido.arquivo, servido.raiz);
+        co_await anfitriao.servidorPrevia().abrir(servido.arquivo, servido.raiz);
     co_return aberta.url;
 }
 

@@ -16,9 +16,15 @@
 
 enum class DestinoPrevia { lumora, navegadorPadrao, edge, chrome };
 
+class ServidorPrevia;
+
 // What the previews read of this process, asked at each call: the settings store (the
-// default destination) and the project registry (the folder served for a file).
-class AnfitriaoDaPrevia : public virtual StoreDoProcesso, public virtual ProjetosDoProcesso {};
+// default destination), the project registry (the folder served for a file) and the preview
+// server that gives a file its loopback address.
+class AnfitriaoDaPrevia : public virtual StoreDoProcesso, public virtual ProjetosDoProcesso {
+public:
+    virtual ServidorPrevia& servidorPrevia() = 0;
+};
 
 class Previa {
 public:

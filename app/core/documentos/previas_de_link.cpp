@@ -44,14 +44,9 @@ PreviaDeLink PreviaDeLink::doJson(const Json& resposta, const QString& endereco)
     return p;
 }
 
-PreviasDeLink& PreviasDeLink::instance() {
-    static PreviasDeLink* unica = new PreviasDeLink;
-    return *unica;
-}
-
 void PreviasDeLink::reiniciarParaTeste() {
-    instance()._ordem.clear();
-    instance()._entradas.clear();
+    _ordem.clear();
+    _entradas.clear();
 }
 
 std::optional<PreviasDeLink::Entrada> PreviasDeLink::emCache(const QString& endereco) const {

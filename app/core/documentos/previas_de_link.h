@@ -39,8 +39,10 @@ public:
     static constexpr int maximoDeEntradas = 200;
     static constexpr qint64 limiteMs = 8'000;
 
-    static PreviasDeLink& instance();
-    static void reiniciarParaTeste();
+    // The program's cache is the root's, handed down; screens take it from servicos.h.
+
+    // Test-only: forgets every entry (a fetch still running keeps nothing when it ends).
+    void reiniciarParaTeste();
 
     struct Entrada {
         bool pendente = true;

@@ -9,6 +9,8 @@
 // while, links resolved, it stays inside its root; dot files and dot folders (".env",
 // ".git") are never served. Unsaved editor text can be served in place of an HTML file.
 
+#include "core/registros/objetos_do_processo.h"
+
 #include <QCoro/QCoroTask>
 #include <QHash>
 #include <QString>
@@ -30,8 +32,11 @@ public:
 
 class ServidorPrevia {
 public:
-    static ServidorPrevia& instance();
-    static void reiniciarParaTeste();
+    // The program's server is the root's, handed down; screens take it from servicos.h. Before a
+    // PHP page runs it asks the permission doors `anfitriao` answers at that moment.
+    explicit ServidorPrevia(PermissoesDoProcesso& anfitriao) : _anfitriao(anfitriao) {}
+    ServidorPrevia(const ServidorPrevia&) = delete;
+    ServidorPrevia& operator=(const ServidorPrevia&) = delete;
     ~ServidorPrevia();
 
     struct Aberta {
@@ -55,7 +60,6 @@ public:
     QStringList roteadoresParaTeste() const;
 
 private:
-    ServidorPrevia() = default;
     struct Estatico;
     struct Php;
     QCoro::Task<std::shared_ptr<Estatico>> _servidorEstatico(QString raiz);
@@ -65,6 +69,7 @@ private:
     QCoro::Task<bool> _portaAtiva(std::shared_ptr<Php> php);
     QCoro::Task<> _pararPhp(std::shared_ptr<Php> php);
 
+    PermissoesDoProcesso& _anfitriao;
     QHash<QString, std::shared_ptr<Estatico>> _estaticos;
     QHash<QString, std::shared_ptr<Php>> _phps;
     // A PHP start under way for a root: later previews of that root wait for the same one.

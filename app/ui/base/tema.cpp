@@ -483,7 +483,7 @@ const Tema& atual() {
     return *t;
 }
 
-void aplicar(Modo modo, double escalaTexto) {
+void aplicar(Modo modo, double escalaTexto, Avisos& avisos) {
     paletaDoSistema();
     const bool escuro = escuroPara(modo);
     auto& t = temaAtual();
@@ -496,12 +496,7 @@ void aplicar(Modo modo, double escalaTexto) {
         app->setFont(t->fonte(Papel::corpo));
         app->setStyleSheet(t->folhaDeEstilo());
     }
-    Q_EMIT Avisos::instance().mudou();
-}
-
-Avisos& Avisos::instance() {
-    static Avisos a;
-    return a;
+    Q_EMIT avisos.mudou();
 }
 
 } // namespace tema

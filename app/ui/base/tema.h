@@ -7,6 +7,8 @@
 // Components mark themselves for the style sheet with the dynamic property "papel"
 // (for example a QFrame with papel "cartao", a QPushButton with papel "preenchido").
 
+#include "ui/base/servicos_da_interface.h"
+
 #include <QColor>
 #include <QFont>
 #include <QObject>
@@ -146,17 +148,17 @@ bool escuroPara(Modo modo);
 // The theme in use (light at scale 1.0 until aplicar runs).
 const Tema& atual();
 
-// Makes the theme of `modo` at `escalaTexto` the application's: palette, font and style
-// sheet; emits Avisos::mudou when anything changed.
-void aplicar(Modo modo, double escalaTexto);
-
+// The theme's change signal; the window's root makes the program's one and hands it down
+// (servicos_ui::avisos()).
 class Avisos : public QObject {
     Q_OBJECT
-public:
-    static Avisos& instance();
 Q_SIGNALS:
     void mudou();
 };
+
+// Makes the theme of `modo` at `escalaTexto` the application's: palette, font and style
+// sheet; emits `avisos`' mudou when anything changed.
+void aplicar(Modo modo, double escalaTexto, Avisos& avisos = servicos_ui::avisos());
 
 // "#rrggbb" or "rgba(r,g,b,a)" for style sheets.
 QString css(const QColor& cor);

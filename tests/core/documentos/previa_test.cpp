@@ -30,7 +30,7 @@ protected:
     void SetUp() override {
         apoio::abrirStoreDeTeste();
         Projetos::instance().reiniciarParaTeste();
-        ServidorPrevia::reiniciarParaTeste();
+        aguardar(servicos::servidorPrevia().encerrar());
         antes = Previa::abridor();
         Previa::abridor() = [this](QString programa, QStringList, QUrl url) {
             abertos << std::pair{programa, url};
@@ -39,8 +39,7 @@ protected:
     }
     void TearDown() override {
         Previa::abridor() = antes;
-        aguardar(ServidorPrevia::instance().encerrar());
-        ServidorPrevia::reiniciarParaTeste();
+        aguardar(servicos::servidorPrevia().encerrar());
         Projetos::instance().reiniciarParaTeste();
     }
 };
@@ -106,7 +105,7 @@ TEST_F(PreviaArquivos, NeverOpensWhatIsNotAWebAddressOrAFileThatIsThere) {
         Previa::abrirUriFora(previa, QUrl(u"file://servidor/compartilhado/a.html"_s), std::nullopt)));
     EXPECT_FALSE(aguardar(
         Previa::abrirUriFora(previa, QUrl::fromLocalFile(dir.path() + u"/apagado.html"_s), std::nullopt)));
-    EXPECT_TRUE(ServidorPrevia::instance().roteadoresParaTeste().isEmpty());
+    EXPECT_TRUE(servicos::servidorPrevia().roteadoresParaTeste().isEmpty());
     EXPECT_TRUE(abertos.isEmpty());
     // Edge preferred but not among the installed browsers.
     const auto instalados = Previa::navegadoresInstalados();

@@ -5,6 +5,7 @@
 
 #include "core/documentos/servidor_previa.h"
 
+#include "apoio/acesso_do_processo.h"
 #include "apoio/caminhos_hostis.h"
 #include "apoio/repositorio_git.h"
 #include "apoio/store_de_teste.h"
@@ -84,19 +85,21 @@ protected:
     QTemporaryDir dir;
     QTemporaryDir fora;
     QString raiz;
+    // The server under test, new for each test, asking the process's permissions of the moment.
+    ServidorPrevia servidor{apoio::acessoDoProcesso()};
 
     void SetUp() override {
         apoio::abrirStoreDeTeste();
         Permissoes::reiniciarParaTeste();
         // A PHP page runs through the door of this computer's commands.
         aguardar(Permissoes::instance().definir(Zona{}, Capacidade::terminalLocal, Permissao::permitir));
-        ServidorPrevia::reiniciarParaTeste();
         raiz = QFileInfo(dir.path()).canonicalFilePath() + u"/site"_s;
         QDir().mkpath(raiz);
     }
     void TearDown() override {
-        aguardar(ServidorPrevia::instance().encerrar());
-        ServidorPrevia::reiniciarParaTeste();
+        aguardar(servidor.encerrar());
+        // The previews of a file go through the root's server.
+        aguardar(servicos::servidorPrevia().encerrar());
         Permissoes::reiniciarParaTeste();
     }
     void escrever(const QString& rel, const QByteArray& bytes) {
@@ -107,7 +110,7 @@ protected:
         f.write(bytes);
     }
     ServidorPrevia::Aberta abrir(const QString& rel, std::optional<QString> conteudo = std::nullopt) {
-        return aguardar(ServidorPrevia::instance().abrir(raiz + u'/' + rel, raiz, std::move(conteudo)));
+        return aguardar(servidor.abrir(raiz + u'/' + rel, raiz, std::move(conteudo)));
     }
 };
 
@@ -177,13 +180,11 @@ TEST_F(ServidorPreviaTeste, ClimbsLinksOutAndHiddenFilesAreNeverServed) {
 
     EXPECT_EQ(codigoDe([&] { abrir(u"ligado.html"_s); }), u"arquivo_fora_do_projeto"_s);
     EXPECT_EQ(codigoDe([&] { abrir(u"nada.html"_s); }), u"arquivo_inexistente"_s);
-    EXPECT_EQ(codigoDe([&] {
-                  aguardar(ServidorPrevia::instance().abrir(raiz + u"/index.html"_s, raiz + u"/x"_s));
-              }),
+    EXPECT_EQ(codigoDe([&] { aguardar(servidor.abrir(raiz + u"/index.html"_s, raiz + u"/x"_s)); }),
               u"raiz_inexistente"_s);
     EXPECT_EQ(codigoDe([&] {
-                  aguardar(ServidorPrevia::instance().abrir(
-                      QFileInfo(dir.path()).canonicalFilePath() + u"/segredo.txt"_s, raiz));
+                  aguardar(
+                      servidor.abrir(QFileInfo(dir.path()).canonicalFilePath() + u"/segredo.txt"_s, raiz));
               }),
               u"arquivo_fora_do_projeto"_s);
 }
@@ -206,7 +207,7 @@ TEST_F(ServidorPreviaTeste, HiddenFilesStayHiddenBehindLinksAndTheHostileTableIs
     QDir().mkpath(r + u"/.git"_s);
     ASSERT_TRUE(QFile::link(u".git"_s, r + u"/repo"_s));
     gravar(u".git/config"_s, "[core]");
-    const auto aberta = aguardar(ServidorPrevia::instance().abrir(r + u"/index.html"_s, r));
+    const auto aberta = aguardar(servidor.abrir(r + u"/index.html"_s, r));
     const quint16 porta = aberta.url.port();
     const QByteArray t = "/" + aberta.url.path().split(u'/').value(1).toLatin1();
     EXPECT_EQ(pedir(porta, t + "/config/env.txt").corpo, "SENHA=2") << "the file itself is served";
@@ -284,7 +285,7 @@ TEST_F(ServidorPreviaTeste, StreamsALargeFileWhole) {
 TEST_F(ServidorPreviaTeste, PhpFailsUnsavedOrWithoutTheProgram) {
     escrever(u"index.php"_s, "<?php echo 1;");
     EXPECT_EQ(codigoDe([&] { abrir(u"index.php"_s, u"<?php echo 2;"_s); }), u"php_nao_salvo"_s);
-    ServidorPrevia::instance().programaPhp = u"php-que-nao-existe-lumora"_s;
+    servidor.programaPhp = u"php-que-nao-existe-lumora"_s;
     const QString codigo = codigoDe([&] { abrir(u"index.php"_s); });
     EXPECT_EQ(codigo, u"php_nao_instalado"_s);
     EXPECT_EQ(servidor_previa::mensagemFalhaServidorPrevia(FalhaServidorPrevia(codigo)),
@@ -301,7 +302,7 @@ TEST_F(ServidorPreviaTeste, APhpPreviewRunsOnlyWhenThisComputersCommandsAreAllow
     escrever(u"index.html"_s, "<p>estatico</p>");
     aguardar(Permissoes::instance().definir(Zona{}, Capacidade::terminalLocal, Permissao::negar));
     EXPECT_EQ(codigoDe([&] { abrir(u"index.php"_s); }), u"php_recusado"_s);
-    EXPECT_TRUE(ServidorPrevia::instance().processosPhpParaTeste().isEmpty());
+    EXPECT_TRUE(servidor.processosPhpParaTeste().isEmpty());
     EXPECT_EQ(abrir(u"index.html"_s).url.host(), u"127.0.0.1"_s) << "a static page needs no command door";
 
     aguardar(Permissoes::instance().definir(Zona{}, Capacidade::terminalLocal, Permissao::perguntar));
@@ -316,7 +317,7 @@ TEST_F(ServidorPreviaTeste, APhpPreviewRunsOnlyWhenThisComputersCommandsAreAllow
     EXPECT_EQ(codigoDe([&] { abrir(u"index.php"_s); }), u"php_recusado"_s);
     ASSERT_EQ(perguntas.size(), 1);
     EXPECT_EQ(perguntas.first(), u"php -S 127.0.0.1 -t "_s + raiz + u" (index.php)"_s);
-    EXPECT_TRUE(ServidorPrevia::instance().processosPhpParaTeste().isEmpty());
+    EXPECT_TRUE(servidor.processosPhpParaTeste().isEmpty());
     resposta = true;
     const auto aberta = abrir(u"index.php"_s);
     EXPECT_EQ(perguntas.size(), 2);
@@ -416,7 +417,7 @@ TEST_F(ServidorPreviaTeste, CopiesOfLooseFilesKeepOnlyTheNewestAndGoWhenThePrevi
     const QUrl url =
         aguardar(Previa::enderecoLocal(servicos::anfitriaoDaPrevia(), casa + u"/pagina-0.html"_s));
     EXPECT_EQ(pedir(url.port(), url.path(QUrl::FullyEncoded).toLatin1()).corpo, "<p>0</p>");
-    aguardar(ServidorPrevia::instance().encerrar());
+    aguardar(servicos::servidorPrevia().encerrar());
     EXPECT_FALSE(avulsas.exists());
     for (int i = 0; i < total; ++i)
         EXPECT_TRUE(QFileInfo::exists(casa + u"/pagina-%1.html"_s.arg(i))) << i;
@@ -477,8 +478,8 @@ TEST_F(ServidorPreviaTeste, RunsPhpInItsOwnFolderBehindTheTokenAndLeavesNothingB
 
     // A second preview of the same root reuses the running server.
     EXPECT_EQ(abrir(u"app/pagina.php"_s).url, aberta.url);
-    const QList<qint64> processos = ServidorPrevia::instance().processosPhpParaTeste();
-    const QStringList roteadores = ServidorPrevia::instance().roteadoresParaTeste();
+    const QList<qint64> processos = servidor.processosPhpParaTeste();
+    const QStringList roteadores = servidor.roteadoresParaTeste();
     ASSERT_EQ(processos.size(), 1);
     ASSERT_EQ(roteadores.size(), 1);
     EXPECT_TRUE(QFileInfo(roteadores.first()).fileName().startsWith(u"lumora-preview-"_s));
@@ -488,7 +489,7 @@ TEST_F(ServidorPreviaTeste, RunsPhpInItsOwnFolderBehindTheTokenAndLeavesNothingB
               QFileDevice::Permissions{})
         << "the router's folder is private to this user";
 
-    aguardar(ServidorPrevia::instance().encerrar());
+    aguardar(servidor.encerrar());
     EXPECT_FALSE(processoVivo(processos.first()));
     EXPECT_FALSE(QFile::exists(roteadores.first()));
     EXPECT_FALSE(QFileInfo::exists(QFileInfo(roteadores.first()).path()));
@@ -509,12 +510,12 @@ TEST_F(ServidorPreviaTeste, TwoPhpPagesOpenedTogetherShareTheServerTheFirstStart
     ASSERT_FALSE(QStandardPaths::findExecutable(u"php"_s).isEmpty()) << "php-cli is part of the test machine";
     escrever(u"a.php"_s, "<?php echo 'a';");
     escrever(u"b.php"_s, "<?php echo 'b';");
-    auto primeira = ServidorPrevia::instance().abrir(raiz + u"/a.php"_s, raiz, std::nullopt);
-    auto segunda = ServidorPrevia::instance().abrir(raiz + u"/b.php"_s, raiz, std::nullopt);
+    auto primeira = servidor.abrir(raiz + u"/a.php"_s, raiz, std::nullopt);
+    auto segunda = servidor.abrir(raiz + u"/b.php"_s, raiz, std::nullopt);
     const auto a = aguardar(std::move(primeira));
     const auto b = aguardar(std::move(segunda));
     EXPECT_EQ(a.url.port(), b.url.port());
-    EXPECT_EQ(ServidorPrevia::instance().processosPhpParaTeste().size(), 1);
+    EXPECT_EQ(servidor.processosPhpParaTeste().size(), 1);
     EXPECT_EQ(pedir(a.url.port(), a.url.path(QUrl::FullyEncoded).toLatin1()).corpo, "a");
     EXPECT_EQ(pedir(b.url.port(), b.url.path(QUrl::FullyEncoded).toLatin1()).corpo, "b");
 }
@@ -569,15 +570,15 @@ TEST_F(ServidorPreviaTeste, AnotherProgramOnThePhpPortIsNotTakenForTheServer) {
     }
     QFile::setPermissions(script, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     escrever(u"index.php"_s, "<?php echo 1;");
-    ServidorPrevia::instance().programaPhp = script;
+    servidor.programaPhp = script;
     {
         QFile f(falso.path() + u"/index.php"_s);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write("<?php echo 'sou outro';");
     }
     EXPECT_EQ(codigoDe([&] { abrir(u"index.php"_s); }), u"php_nao_iniciou"_s);
-    EXPECT_TRUE(ServidorPrevia::instance().processosPhpParaTeste().isEmpty());
-    EXPECT_TRUE(ServidorPrevia::instance().roteadoresParaTeste().isEmpty());
+    EXPECT_TRUE(servidor.processosPhpParaTeste().isEmpty());
+    EXPECT_TRUE(servidor.roteadoresParaTeste().isEmpty());
 }
 
 } // namespace
@@ -597,7 +598,7 @@ TEST_F(ServidorPreviaSemTravar, ASlowPhpStartNeverHoldsTheInterfaceThread) {
         f.write("#!/bin/sh\nsleep 1\nexec '" + QFile::encodeName(php) + "' \"$@\"\n");
         f.setPermissions(f.permissions() | QFileDevice::ExeOwner);
     }
-    ServidorPrevia::instance().programaPhp = lento;
+    servidor.programaPhp = lento;
     escrever(u"index.php"_s, "<?php echo 'pronto';");
     apoio::VigiaDaInterface vigia;
     const auto aberta = abrir(u"index.php"_s);

@@ -4,6 +4,7 @@
 #include "core/ferramentas/abertura_de_pagina.h"
 
 #include "apoio/executor_de_teste.h"
+#include "core/app_state/servicos.h"
 #include "core/documentos/servidor_previa.h"
 #include "core/permissoes/permissoes_apoio.h"
 
@@ -70,7 +71,7 @@ class PreparoDeAbertura : public PermissoesTeste {
 protected:
     void SetUp() override {
         PermissoesTeste::SetUp();
-        ServidorPrevia::reiniciarParaTeste();
+        aguardar(servicos::servidorPrevia().encerrar());
         raiz = QFileInfo(pasta.path()).canonicalFilePath();
         projeto.nome = u"site"_s;
         projeto.caminho = raiz + u"/site"_s;
@@ -83,7 +84,7 @@ protected:
         escrever(u"segredo.txt"_s, "não sirva");
     }
     void TearDown() override {
-        ServidorPrevia::reiniciarParaTeste();
+        aguardar(servicos::servidorPrevia().encerrar());
         PermissoesTeste::TearDown();
     }
     void escrever(const QString& relativo, const QByteArray& bytes) {

@@ -6,6 +6,7 @@
 #include "core/ferramentas/corpos_web.h"
 
 #include "apoio/executor_de_teste.h"
+#include "core/app_state/servicos.h"
 #include "core/documentos/servidor_previa.h"
 #include "core/ferramentas/ferramentas.h"
 #include "core/permissoes/permissoes_apoio.h"
@@ -28,7 +29,7 @@ protected:
     void SetUp() override {
         PermissoesTeste::SetUp();
         apoio::reiniciarExecutorDeTeste();
-        ServidorPrevia::reiniciarParaTeste();
+        apoio::aguardar(servicos::servidorPrevia().encerrar());
         pessoa.instalar();
         raiz = QFileInfo(pasta.path()).canonicalFilePath();
         projeto.nome = u"site"_s;
@@ -42,7 +43,7 @@ protected:
     }
     void TearDown() override {
         abrir_externo::reiniciarParaTeste();
-        ServidorPrevia::reiniciarParaTeste();
+        apoio::aguardar(servicos::servidorPrevia().encerrar());
         apoio::reiniciarExecutorDeTeste();
         PermissoesTeste::TearDown();
     }

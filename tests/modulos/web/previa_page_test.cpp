@@ -6,6 +6,7 @@
 #include "apoio/captura.h"
 #include "apoio/store_de_teste.h"
 #include "apoio/tarefa.h"
+#include "core/app_state/servicos.h"
 #include "core/base/relogio.h"
 #include "core/documentos/servidor_previa.h"
 #include "core/permissoes/permissoes.h"
@@ -239,7 +240,7 @@ TEST_F(PreviaWeb, APhpPageRunsOnTheProjectsServerAndItsOutputIsDrawn) {
     ASSERT_TRUE(assentou(previa));
     ASSERT_EQ(previa->estado(), PreviaPage::Estado::pronta) << previa->erro().toStdString();
     EXPECT_EQ(textoDe(previa).trimmed(), u"Soma: 5"_s);
-    apoio::aguardar(ServidorPrevia::instance().encerrar(), 20'000);
+    apoio::aguardar(servicos::servidorPrevia().encerrar(), 20'000);
     relogio::RelogioManual::instalar();
 }
 

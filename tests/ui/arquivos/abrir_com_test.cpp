@@ -9,6 +9,7 @@
 #include "apoio/programas_falsos.h"
 #include "apoio/store_de_teste.h"
 #include "apoio/tarefa.h"
+#include "core/app_state/servicos.h"
 #include "core/documentos/servidor_previa.h"
 #include "core/permissoes/permissoes.h"
 #include "core/projetos/projeto.h"
@@ -80,7 +81,7 @@ protected:
         apoio::abrirStoreDeTeste();
         Projetos::instance().reiniciarParaTeste();
         Permissoes::reiniciarParaTeste();
-        ServidorPrevia::reiniciarParaTeste();
+        aguardar(servicos::servidorPrevia().encerrar());
         tema::aplicar(tema::Modo::claro, 1.0);
         servicos_ui::faixasDoTopo().reiniciarParaTeste();
         overlayDoApp() = nullptr;
@@ -104,8 +105,7 @@ protected:
         apoio::girarAte([] { return false; }, 20);
         qputenv("PATH", pathAntes);
         abrir_externo::reiniciarParaTeste();
-        aguardar(ServidorPrevia::instance().encerrar());
-        ServidorPrevia::reiniciarParaTeste();
+        aguardar(servicos::servidorPrevia().encerrar());
         Permissoes::reiniciarParaTeste();
         Projetos::instance().reiniciarParaTeste();
         servicos_ui::faixasDoTopo().reiniciarParaTeste();

@@ -497,7 +497,7 @@ TEST_F(PainelDaFila, RedrawsOnTheThemeSignalItWasGivenAndNoOther) {
     };
     // Each case queues one more prompt without telling the panel, then emits a theme signal.
     const Caso casos[] = {
-        {"the process's signal", &tema::Avisos::instance(), u"1 na fila (máx. 15)"_s},
+        {"the process's signal", &servicos_ui::avisos(), u"1 na fila (máx. 15)"_s},
         {"the panel's own signal", &proprios, u"3 na fila (máx. 15)"_s},
     };
     for (const Caso& caso : casos) {

@@ -43,7 +43,7 @@ struct BlocoDeCodigoTeste : ::testing::Test {
     void SetUp() override {
         // The preview reads its default destination from the preferences.
         apoio::abrirStoreDeTeste();
-        ServidorPrevia::reiniciarParaTeste();
+        apoio::aguardar(servicos::servidorPrevia().encerrar());
         relogio::RelogioManual::instalar();
         tema::aplicar(tema::Modo::claro, 1.0);
         servicos_ui::faixasDoTopo().reiniciarParaTeste();
@@ -55,8 +55,7 @@ struct BlocoDeCodigoTeste : ::testing::Test {
         };
     }
     void TearDown() override {
-        apoio::aguardar(ServidorPrevia::instance().encerrar());
-        ServidorPrevia::reiniciarParaTeste();
+        apoio::aguardar(servicos::servidorPrevia().encerrar());
         abrir_externo::reiniciarParaTeste();
         servicos_ui::faixasDoTopo().reiniciarParaTeste();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

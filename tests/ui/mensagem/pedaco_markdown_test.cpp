@@ -3,6 +3,7 @@
 #include "apoio/captura.h"
 #include "apoio/servidor_simulado.h"
 #include "apoio/tarefa.h"
+#include "core/app_state/servicos.h"
 #include "core/avisos/imagem_publica_aviso.h"
 #include "core/base/relogio.h"
 #include "core/documentos/previas_de_link.h"
@@ -273,14 +274,14 @@ struct LinksDoPedacoTeste : PedacoTeste {
     void SetUp() override {
         PedacoTeste::SetUp();
         relogio::RelogioManual::instalar();
-        PreviasDeLink::reiniciarParaTeste();
+        servicos::previasDeLink().reiniciarParaTeste();
         conta.base = servidor.url() + u"/v1"_s;
         app_state::instalarContaDeSync(&conta);
     }
     void TearDown() override {
         janela.reset();
         app_state::instalarContaDeSync(nullptr);
-        PreviasDeLink::reiniciarParaTeste();
+        servicos::previasDeLink().reiniciarParaTeste();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         relogio::RelogioManual::desinstalar();
         tema::aplicar(tema::Modo::claro, 1.0);
@@ -500,7 +501,7 @@ TEST_F(LinksDoPedacoTeste, TheFloatingCardOverAnAnswerShowsThePageTheMomentItArr
                                       "O que a página conta, em poucas linhas, para quem passa.", azul))));
     for (const auto modo : {tema::Modo::claro, tema::Modo::escuro}) {
         tema::aplicar(modo, 1.0);
-        PreviasDeLink::reiniciarParaTeste();
+        servicos::previasDeLink().reiniciarParaTeste();
         janela = std::make_unique<QWidget>();
         janela->resize(640, 460);
         janela->setStyleSheet(u"background: "_s + tema::css(tema::atual().cores().superficie) + u";"_s);
@@ -605,7 +606,7 @@ TEST_F(LinksDoPedacoTeste, ALongPressPreviewsAtOnceWithoutOpeningAndAScrollHides
     ASSERT_TRUE(apoio::girarAte([&] { return cartao->estado() == u"link-previa-simples"_s; }));
     EXPECT_EQ(cartao->textos(), (QStringList{u"ex.com"_s, u"https://ex.com/inicio"_s}));
     // A failed address is asked again next time.
-    EXPECT_FALSE(PreviasDeLink::instance().emCache(u"https://ex.com/inicio"_s));
+    EXPECT_FALSE(servicos::previasDeLink().emCache(u"https://ex.com/inicio"_s));
 
     // Scrolling the list that holds the answer hides it.
     ASSERT_GT(rolagem->verticalScrollBar()->maximum(), 0);

@@ -224,7 +224,6 @@ TEST(PreviaDeLink, ReadsTheServersAnswer) {
 struct PreviasTeste : PreviaTeste {
     void SetUp() override {
         PreviaTeste::SetUp();
-        PreviasDeLink::reiniciarParaTeste();
         app_state::instalarContaDeSync(&conta);
     }
     void TearDown() override {
@@ -233,7 +232,6 @@ struct PreviasTeste : PreviaTeste {
         QCoreApplication::processEvents();
         QCoreApplication::processEvents();
         app_state::instalarContaDeSync(nullptr);
-        PreviasDeLink::reiniciarParaTeste();
         PreviaTeste::TearDown();
     }
     // An account whose key is given only when the test says.
@@ -256,19 +254,21 @@ struct PreviasTeste : PreviaTeste {
         void liberar() { portao->completar(); }
     };
     Conta conta;
+    // The cache under test, new for each test; the cards read this one.
+    PreviasDeLink previas;
 };
 
 TEST_F(PreviasTeste, KeepsTwoHundredAddressesAndAsksAgainAfterAFailure) {
     conta.segurar = true;
     for (int i = 0; i <= PreviasDeLink::maximoDeEntradas; ++i)
-        EXPECT_TRUE(PreviasDeLink::instance().buscar(u"https://a.example/"_s + QString::number(i)).pendente);
-    EXPECT_EQ(PreviasDeLink::instance().tamanho(), 200);
+        EXPECT_TRUE(previas.buscar(u"https://a.example/"_s + QString::number(i)).pendente);
+    EXPECT_EQ(previas.tamanho(), 200);
     // The oldest left when the 201st came.
-    EXPECT_FALSE(PreviasDeLink::instance().emCache(u"https://a.example/0"_s));
-    EXPECT_TRUE(PreviasDeLink::instance().emCache(u"https://a.example/200"_s));
+    EXPECT_FALSE(previas.emCache(u"https://a.example/0"_s));
+    EXPECT_TRUE(previas.emCache(u"https://a.example/200"_s));
     // Every fetch ends without a key: nothing is kept.
     conta.liberar();
-    ASSERT_TRUE(apoio::girarAte([] { return PreviasDeLink::instance().tamanho() == 0; }));
+    ASSERT_TRUE(apoio::girarAte([this] { return previas.tamanho() == 0; }));
 }
 
 TEST_F(PreviasTeste, AsksTheAccountServerOnceAndSharesTheAnswer) {
@@ -277,16 +277,16 @@ TEST_F(PreviasTeste, AsksTheAccountServerOnceAndSharesTheAnswer) {
     servidor.roteirizarEmSequencia("GET", u"/v1/zu/link-preview"_s,
                                    {apoio::Roteiro::json(503, R"({"error":{"message":"fora"}})"),
                                     apoio::Roteiro::json(200, R"({"title":"Página","site_name":"Ex"})")});
-    QSignalSpy chegou(&PreviasDeLink::instance(), &PreviasDeLink::chegou);
+    QSignalSpy chegou(&previas, &PreviasDeLink::chegou);
     const QString endereco = u"https://ex.com/p?q=a b&c=1"_s;
-    PreviasDeLink::instance().buscar(endereco);
+    previas.buscar(endereco);
     ASSERT_TRUE(apoio::girarAte([&] { return chegou.count() == 1; }));
     // The failure is not kept: the next look asks again and gets the page.
-    EXPECT_FALSE(PreviasDeLink::instance().emCache(endereco));
-    PreviasDeLink::instance().buscar(endereco);
-    PreviasDeLink::instance().buscar(endereco);
+    EXPECT_FALSE(previas.emCache(endereco));
+    previas.buscar(endereco);
+    previas.buscar(endereco);
     ASSERT_TRUE(apoio::girarAte([&] { return chegou.count() == 2; }));
-    const auto e = PreviasDeLink::instance().emCache(endereco);
+    const auto e = previas.emCache(endereco);
     ASSERT_TRUE(e && !e->pendente && e->previa);
     EXPECT_EQ(e->previa->titulo, u"Página"_s);
     EXPECT_EQ(e->previa->host, u"ex.com"_s);
@@ -296,9 +296,9 @@ TEST_F(PreviasTeste, AsksTheAccountServerOnceAndSharesTheAnswer) {
     EXPECT_EQ(pedidos.last().cabecalho("authorization"), "Bearer chave");
     // Without a signed-in account nothing is asked.
     app_state::instalarContaDeSync(nullptr);
-    PreviasDeLink::instance().buscar(u"https://outro.example/"_s);
+    previas.buscar(u"https://outro.example/"_s);
     ASSERT_TRUE(apoio::girarAte([&] { return chegou.count() == 3; }));
-    EXPECT_FALSE(PreviasDeLink::instance().emCache(u"https://outro.example/"_s));
+    EXPECT_FALSE(previas.emCache(u"https://outro.example/"_s));
     EXPECT_EQ(servidor.pedidosEm(u"/v1/zu/link-preview"_s).size(), 2);
 }
 
@@ -332,7 +332,7 @@ TEST_F(PreviasTeste, TheCardWhileLoadingRichAndPlainInBothThemes) {
     });
     for (const auto modo : {tema::Modo::claro, tema::Modo::escuro}) {
         tema::aplicar(modo, 1.0);
-        PreviasDeLink::reiniciarParaTeste();
+        previas.reiniciarParaTeste();
         const QString sufixo = modo == tema::Modo::claro ? u"claro"_s : u"escuro"_s;
         const auto mostrar = [&](CartaoPreviaDeLink* c, const QString& nome) {
             QFrame moldura;
@@ -346,7 +346,8 @@ TEST_F(PreviasTeste, TheCardWhileLoadingRichAndPlainInBothThemes) {
             moldura.adjustSize();
             apoio::salvarCaptura(&moldura, nome + u"_"_s + sufixo);
         };
-        auto* carregando = new CartaoPreviaDeLink(QUrl(u"https://www.docs.example/guia"_s), u"o guia"_s);
+        auto* carregando =
+            new CartaoPreviaDeLink(QUrl(u"https://www.docs.example/guia"_s), u"o guia"_s, nullptr, previas);
         EXPECT_EQ(carregando->estado(), u"link-previa-carregando"_s);
         EXPECT_EQ(carregando->textos(),
                   (QStringList{u"docs.example"_s, u"o guia"_s, u"https://www.docs.example/guia"_s}));
@@ -354,14 +355,15 @@ TEST_F(PreviasTeste, TheCardWhileLoadingRichAndPlainInBothThemes) {
         // The picture follows, decoded on a worker.
         ASSERT_TRUE(apoio::girarAte([&] { return carregando->findChild<QLabel*>(u"link-previa-imagem"_s); }));
         mostrar(carregando, u"cartao_previa_rica"_s);
-        auto* simples =
-            new CartaoPreviaDeLink(QUrl(u"https://simples.example/"_s), u"https://simples.example/"_s);
+        auto* simples = new CartaoPreviaDeLink(QUrl(u"https://simples.example/"_s),
+                                               u"https://simples.example/"_s, nullptr, previas);
         ASSERT_TRUE(apoio::girarAte([&] { return simples->estado() == u"link-previa-simples"_s; }));
         // The title equal to the address is not repeated.
         EXPECT_EQ(simples->textos(), (QStringList{u"simples.example"_s, u"https://simples.example/"_s}));
         mostrar(simples, u"cartao_previa_simples"_s);
         conta.segurar = true;
-        auto* espera = new CartaoPreviaDeLink(QUrl(u"https://lento.example/x"_s), u"Lento"_s);
+        auto* espera =
+            new CartaoPreviaDeLink(QUrl(u"https://lento.example/x"_s), u"Lento"_s, nullptr, previas);
         // While it loads the card turns the shared spinner, not a still glyph.
         auto* girando = espera->findChild<QWidget*>(u"link-previa-espera"_s);
         ASSERT_TRUE(girando);
@@ -411,7 +413,7 @@ TEST_F(PreviasSemTravar, ALargePictureIsDecodedWithoutHoldingTheInterfaceThread)
     // The card is on screen when the answer with its picture arrives.
     apoio::VigiaDaInterface vigia;
     std::unique_ptr<CartaoPreviaDeLink> cartao(
-        new CartaoPreviaDeLink(QUrl(u"https://foto.example/"_s), u"Foto"_s));
+        new CartaoPreviaDeLink(QUrl(u"https://foto.example/"_s), u"Foto"_s, nullptr, previas));
     EXPECT_EQ(cartao->estado(), u"link-previa-carregando"_s);
     ASSERT_TRUE(apoio::girarAte([&] { return cartao->findChild<QLabel*>(u"link-previa-imagem"_s); }));
     RecordProperty("maior_retencao_ms", int(vigia.maiorRetencaoMs()));
@@ -423,21 +425,21 @@ TEST_F(PreviasSemTravar, ALargePictureIsDecodedWithoutHoldingTheInterfaceThread)
 }
 
 TEST_F(PreviasComFoto, ACardThatGoesAwayBeforeItsPictureGetsNothingAndTheNextOneShowsIt) {
-    QSignalSpy chegou(&PreviasDeLink::instance(), &PreviasDeLink::chegou);
-    PreviasDeLink::instance().buscar(u"https://foto.example/"_s);
+    QSignalSpy chegou(&previas, &PreviasDeLink::chegou);
+    previas.buscar(u"https://foto.example/"_s);
     ASSERT_TRUE(apoio::girarAte([&] { return chegou.count() == 1; }));
     // Two cards gone while their pictures are decoded: their answers reach no freed card.
     for (int i = 0; i < 2; ++i) {
-        auto* cedo = new CartaoPreviaDeLink(QUrl(u"https://foto.example/"_s), u"Foto"_s);
+        auto* cedo = new CartaoPreviaDeLink(QUrl(u"https://foto.example/"_s), u"Foto"_s, nullptr, previas);
         EXPECT_FALSE(cedo->findChild<QLabel*>(u"link-previa-imagem"_s))
             << "the picture is not decoded in place";
         delete cedo;
     }
-    CartaoPreviaDeLink fica(QUrl(u"https://foto.example/"_s), u"Foto"_s);
+    CartaoPreviaDeLink fica(QUrl(u"https://foto.example/"_s), u"Foto"_s, nullptr, previas);
     ASSERT_TRUE(apoio::girarAte([&] { return fica.findChild<QLabel*>(u"link-previa-imagem"_s); }));
     // Drawn again for the same entry (the cache tells every card), it keeps its picture and
     // decodes nothing new.
-    Q_EMIT PreviasDeLink::instance().chegou(u"https://foto.example/"_s);
+    Q_EMIT previas.chegou(u"https://foto.example/"_s);
     EXPECT_TRUE(fica.findChild<QLabel*>(u"link-previa-imagem"_s));
     // The gone cards' decodings end on a worker and are told so on a later turn of the loop:
     // given that turn here, their pictures are freed before the test program ends.

@@ -11,6 +11,7 @@
 #include "apoio/store_de_teste.h"
 #include "apoio/tarefa.h"
 #include "core/app_state/app_state.h"
+#include "core/app_state/servicos.h"
 #include "core/documentos/previa.h"
 #include "core/documentos/servidor_previa.h"
 #include "core/permissoes/permissoes.h"
@@ -161,7 +162,7 @@ protected:
         AvisoNoTopo::esconderAvisos();
         servicos_ui::midias().ondeSalvar = {};
         Previa::abridor() = {};
-        apoio::aguardar(ServidorPrevia::instance().encerrar());
+        apoio::aguardar(servicos::servidorPrevia().encerrar());
         Tarefas::instance().reiniciarParaTeste();
         Permissoes::reiniciarParaTeste();
         objetos_da_janela::reiniciarParaTeste();

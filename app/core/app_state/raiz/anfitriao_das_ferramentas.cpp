@@ -52,7 +52,7 @@ Store& AnfitriaoDasFerramentasDoProcesso::store() {
     return Store::instance();
 }
 ServidorPrevia& AnfitriaoDasFerramentasDoProcesso::servidorPrevia() {
-    return ServidorPrevia::instance();
+    return servicos::servidorPrevia();
 }
 CofreObsidian& AnfitriaoDasFerramentasDoProcesso::cofreObsidian() {
     return CofreObsidian::instance();

@@ -77,6 +77,7 @@ public:
     MissoesLongas& missoesLongas() override;
     InteligenciaProjeto& inteligenciaProjeto() override;
     PastasEmRede& pastasEmRede() override;
+    ServidorPrevia& servidorPrevia() override;
     QCoro::Task<std::optional<QSet<QString>>> escopoDaConversa(QString conversaId) override;
     void mcpsEnfileirados() override;
     // The automatic connections' (objetos_das_tarefas.cpp).

@@ -6,6 +6,7 @@
 
 #include "core/app_state/raiz/objetos_da_raiz.h"
 #include "core/app_state/servicos.h"
+#include "core/documentos/servidor_previa.h"
 
 #include <memory>
 
@@ -77,6 +78,13 @@ Updater& servicos::updater() {
 AtualizadorDeProvedores& servicos::atualizadorDeProvedores() {
     static AtualizadorDeProvedores atualizador(objetosDaRaiz());
     return atualizador;
+}
+
+// The preview server stops its PHP processes when the process ends, if the window's end did
+// not stop them first.
+ServidorPrevia& ObjetosDaRaiz::servidorPrevia() {
+    static ServidorPrevia servidor(*this);
+    return servidor;
 }
 
 ServidorDePasta& servicos::servidorDePasta() {
