@@ -226,18 +226,9 @@ void ligarServicos(bool flutuante) {
             return aberta ? std::optional<QString>(aberta->id) : std::nullopt;
         },
         [] { return AppState::instance().lista().trabalhoDasConversasNaLista(); });
-    // The work area reads the open conversation and its modes, and its saved layout.
-    AreaTrabalho& area = servicos_ui::areaTrabalho();
-    area.conversaAberta = [] {
-        const auto& aberta = AppState::instance().conversaAberta().atual();
-        return aberta ? std::optional<QString>(aberta->id) : std::nullopt;
-    };
-    area.modoCodigo = [] {
-        const auto& aberta = AppState::instance().conversaAberta().atual();
-        return aberta && aberta->codigo;
-    };
-    area.modoZu = [] { return AppState::instance().ajustes().zu(); };
-    area.carregar();
+    // The work area's saved layout (it reads the open conversation and its modes through the
+    // window root).
+    servicos_ui::areaTrabalho().carregar();
     // Dictation records with this computer's microphone. Once the signed-in account is
     // loaded, its server says whether it transcribes (asked once).
     Ditado::instance().definirServico(
