@@ -155,9 +155,9 @@ QString caminhoDoEstado() {
 
 // Starts the controller's child and waits until it has logged its start-up.
 nucleo::Processo* ligarFilho(benchmark::State& state) {
-    m().reiniciarParaTeste();
-    m().programa = [] { return gComTela; };
-    m().pasta = [] { return gPasta->path(); };
+    apoio::reiniciarMascoteDoPrograma();
+    apoio::anfitriaoDoMascote().programa = [] { return gComTela; };
+    apoio::anfitriaoDoMascote().pasta = [] { return gPasta->path(); };
     QFile::remove(caminhoDoEstado() + u".log"_s);
     esperar(m().atualizar(HumorDaSinapse::neutro, lia(), false, true));
     if (!esperar(m().ligar(true)) || !m().filho()) {
@@ -178,14 +178,14 @@ void desligarFilho(benchmark::State& state) {
     const bool ok = esperar(m().ligar(false));
     state.counters["parada_ms"] = double(t.elapsed());
     if (!ok || m().ligado()) state.SkipWithError("the mascot did not stop");
-    m().reiniciarParaTeste();
+    apoio::reiniciarMascoteDoPrograma();
 }
 
 void BM_FilhoDoControlador(benchmark::State& state) {
     for (auto _ : state) {
-        m().reiniciarParaTeste();
-        m().programa = [] { return QStringLiteral(LUMORA_PROGRAMA); };
-        m().pasta = [] { return gPasta->path(); };
+        apoio::reiniciarMascoteDoPrograma();
+        apoio::anfitriaoDoMascote().programa = [] { return QStringLiteral(LUMORA_PROGRAMA); };
+        apoio::anfitriaoDoMascote().pasta = [] { return gPasta->path(); };
         QFile::remove(caminhoDoEstado() + u".log"_s);
         esperar(m().atualizar(HumorDaSinapse::neutro, lia(), false, true));
         if (!esperar(m().ligar(true)) || !m().filho()) {
@@ -205,7 +205,7 @@ void BM_FilhoDoControlador(benchmark::State& state) {
         state.counters["terminou"] = terminou ? 1 : 0;
         state.counters["abortou"] = abortou ? 1 : 0;
         state.counters["codigo"] = terminou && !abortou ? codigo : -1;
-        m().reiniciarParaTeste();
+        apoio::reiniciarMascoteDoPrograma();
     }
 }
 BENCHMARK(BM_FilhoDoControlador)->Iterations(1)->Unit(benchmark::kMillisecond);
@@ -287,7 +287,7 @@ BENCHMARK(BM_HumorAteOFilho)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 void BM_FilhoSemPulso(benchmark::State& state) {
     for (auto _ : state) {
-        m().reiniciarParaTeste();
+        apoio::reiniciarMascoteDoPrograma();
         const QString p = caminhoDoEstado();
         ArquivosDoMascote a(p);
         esperar(a.gravar(MascoteDesktop::estadoPara(HumorDaSinapse::neutro, lia(), false, true)));
@@ -344,6 +344,6 @@ int main(int argc, char** argv) {
     gComTela = escreverComTela(scripts.path());
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
-    m().reiniciarParaTeste();
+    apoio::reiniciarMascoteDoPrograma();
     return 0;
 }

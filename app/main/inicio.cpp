@@ -9,6 +9,7 @@
 #include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/app_state/lista/lista_de_conversas.h"
 #include "core/app_state/provedores/provedores.h"
+#include "core/app_state/raiz/objetos_da_raiz.h"
 #include "core/app_state/religador/religador.h"
 #include "core/app_state/servicos.h"
 #include "core/app_state/turno/oferta_de_ferramentas.h"
@@ -68,7 +69,6 @@
 #include "plataforma/posicao_x11.h"
 #include "plataforma/recursos.h"
 #include "sinapses/integracoes_nativas.h"
-#include "sinapses/mascote_desktop.h"
 #include "sinapses/sinapses_api.h"
 #include "sinapses/sinapses_estado.h"
 #include "ui/base/area_trabalho.h"
@@ -226,18 +226,9 @@ void ligarServicos(bool flutuante) {
             return aberta ? std::optional<QString>(aberta->id) : std::nullopt;
         },
         [] { return AppState::instance().lista().trabalhoDasConversasNaLista(); });
-    // The work area reads the open conversation and its modes, and its saved layout.
-    AreaTrabalho& area = servicos_ui::areaTrabalho();
-    area.conversaAberta = [] {
-        const auto& aberta = AppState::instance().conversaAberta().atual();
-        return aberta ? std::optional<QString>(aberta->id) : std::nullopt;
-    };
-    area.modoCodigo = [] {
-        const auto& aberta = AppState::instance().conversaAberta().atual();
-        return aberta && aberta->codigo;
-    };
-    area.modoZu = [] { return AppState::instance().ajustes().zu(); };
-    area.carregar();
+    // The work area's saved layout (it reads the open conversation and its modes through the
+    // window root).
+    servicos_ui::areaTrabalho().carregar();
     // Dictation records with this computer's microphone. Once the signed-in account is
     // loaded, its server says whether it transcribes (asked once).
     servicos::ditado().definirServico(
@@ -476,13 +467,7 @@ void depoisDoPrimeiroQuadro(QPointer<QWidget> janela, bool flutuante, qint64 ini
     AppState::instance().sinapses().ligar();
     // The desktop mascot follows the companions, their presence and whether the app is in front.
     {
-        QPointer<QWidget> principal(janela);
-        AppState::instance().mascoteDesktop().mostrarJanela = [principal] {
-            if (!principal) return;
-            principal->showNormal();
-            principal->raise();
-            principal->activateWindow();
-        };
+        objetosDaRaiz().definirJanelaPrincipal(janela);
         // One opening road for the list, the mascots, an alert and a notice: the companion's
         // conversation in the central state, then its page from the navigator asked for.
         const auto abrirSinapseEm = [](Navegador* navegador, QString sinapseId) {

@@ -1,5 +1,8 @@
 #include "main/objetos_da_janela.h"
 
+#include "core/app_state/ajustes/ajustes_da_conversa.h"
+#include "core/app_state/app_state.h"
+#include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/app_state/servicos.h"
 #include "core/desktop/deep_links.h"
 #include "ui/ajustes/navegadores.h"
@@ -27,6 +30,22 @@ T& feito(std::unique_ptr<T>& guardado, Argumentos&&... argumentos) {
     if (!guardado) guardado = std::make_unique<T>(std::forward<Argumentos>(argumentos)...);
     return *guardado;
 }
+
+// The work area's readings: the central state's open conversation, its code flag and ZU mode,
+// and the store of this moment.
+class AreaTrabalhoNaRaiz final : public AnfitriaoDaAreaTrabalho {
+public:
+    std::optional<QString> conversaAberta() override {
+        const auto& aberta = AppState::instance().conversaAberta().atual();
+        return aberta ? std::optional<QString>(aberta->id) : std::nullopt;
+    }
+    bool modoCodigo() override {
+        const auto& aberta = AppState::instance().conversaAberta().atual();
+        return aberta && aberta->codigo;
+    }
+    bool modoZu() override { return AppState::instance().ajustes().zu(); }
+    Store& loja() override { return servicos::loja(); }
+};
 
 } // namespace
 
@@ -86,7 +105,8 @@ FaixasDoTopo& ObjetosDaJanela::faixasDoTopo() {
 }
 
 AreaTrabalho& ObjetosDaJanela::areaTrabalho() {
-    return feito(_areaTrabalho);
+    if (!_anfitriaoDaArea) _anfitriaoDaArea = std::make_unique<AreaTrabalhoNaRaiz>();
+    return feito(_areaTrabalho, *_anfitriaoDaArea);
 }
 
 DeepLinks& ObjetosDaJanela::deepLinks() {

@@ -6,6 +6,7 @@
 
 #include <memory>
 
+class AnfitriaoDaAreaTrabalho;
 class AreaTrabalho;
 class BlocosCongelados;
 class ComandosDaBarraDesktop;
@@ -61,6 +62,8 @@ private:
     std::unique_ptr<ServicosDoDestino> _destinoDosAvisos;
     std::unique_ptr<TelasNoLayout> _telasNoLayout;
     std::unique_ptr<FaixasDoTopo> _faixasDoTopo;
+    // The work area's readings come before it, so they outlive it.
+    std::unique_ptr<AnfitriaoDaAreaTrabalho> _anfitriaoDaArea;
     std::unique_ptr<AreaTrabalho> _areaTrabalho;
     std::unique_ptr<DeepLinks> _deepLinks;
 };

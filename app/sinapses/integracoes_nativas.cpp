@@ -20,23 +20,6 @@ void IntegracoesDasSinapses::registrar(Ligacoes ligacoes) {
     _emFrente = !_ligacoes.emFrente || _ligacoes.emFrente();
     _escuta = std::make_unique<QObject>();
 
-    MascoteDesktop& mascote = _mascote;
-    mascote.aoAbrir = _ligacoes.abrir;
-    mascote.aoAbrirAlerta = [this](QString sinapseId, QString alertaId) {
-        _abrirAlerta(sinapseId, alertaId);
-    };
-    mascote.voltarParaConversa = [this](std::optional<QString> sinapseId) {
-        SinapsesEstado& estado = _estado;
-        std::optional<Zerudad> s = sinapseId ? estado.porId(*sinapseId) : estado.escolhida();
-        if (!s) return;
-        const QString conta = estado._conta();
-        PresencaDasSinapses& presenca = _presenca;
-        const ConfiguracaoDePresenca c =
-            presenca.ler(conta, s->id).copyWith({.modo = ModoDePresenca::conversa});
-        assincrono::soltar(presenca.definir(conta, s->id, c), kTag);
-        estado.preferencias({.modoMascote = u"app"_s});
-    };
-
     QObject* escuta = _escuta.get();
     if (_ligacoes.ouvirCicloDeVida)
         _ligacoes.ouvirCicloDeVida(escuta, [this] {
@@ -50,6 +33,22 @@ void IntegracoesDasSinapses::registrar(Ligacoes ligacoes) {
     QObject::connect(&_presenca, &PresencaDasSinapses::mudou, escuta, [this] { _ler(); });
     QObject::connect(&_alertas, &AlertasDaSinapse::mudou, escuta, [this] { _ler(); });
     _ler();
+}
+
+void IntegracoesDasSinapses::abrirAlertaDoDesktop(const QString& sinapseId, const QString& alertaId) {
+    if (_registrado) _abrirAlerta(sinapseId, alertaId);
+}
+
+void IntegracoesDasSinapses::voltarParaConversa(const std::optional<QString>& sinapseId) {
+    if (!_registrado) return;
+    SinapsesEstado& estado = _estado;
+    std::optional<Zerudad> s = sinapseId ? estado.porId(*sinapseId) : estado.escolhida();
+    if (!s) return;
+    const QString conta = estado._conta();
+    PresencaDasSinapses& presenca = _presenca;
+    const ConfiguracaoDePresenca c = presenca.ler(conta, s->id).copyWith({.modo = ModoDePresenca::conversa});
+    assincrono::soltar(presenca.definir(conta, s->id, c), kTag);
+    estado.preferencias({.modoMascote = u"app"_s});
 }
 
 void IntegracoesDasSinapses::_ler() {
@@ -130,11 +129,4 @@ QCoro::Task<> IntegracoesDasSinapses::_esperarParaTeste() {
     co_await _cadeia.depois([]() -> QCoro::Task<> { co_return; });
 }
 
-IntegracoesDasSinapses::~IntegracoesDasSinapses() {
-    // The desktop mascot outlives this object: it must not call back into it.
-    if (!_registrado) return;
-    MascoteDesktop& mascote = _mascote;
-    mascote.aoAbrir = {};
-    mascote.aoAbrirAlerta = {};
-    mascote.voltarParaConversa = {};
-}
+IntegracoesDasSinapses::~IntegracoesDasSinapses() = default;

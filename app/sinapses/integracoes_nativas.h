@@ -50,6 +50,11 @@ public:
     void abrir(QString sinapseId) const {
         if (_ligacoes.abrir) _ligacoes.abrir(std::move(sinapseId));
     }
+    // The desktop mascot's requests, none of which acts before `registrar`: an alert clicked on
+    // the desktop (see `_abrirAlerta`), and "esconder", which puts the companion (none: the
+    // chosen one) back into its conversation and the mascot back into the app.
+    void abrirAlertaDoDesktop(const QString& sinapseId, const QString& alertaId);
+    void voltarParaConversa(const std::optional<QString>& sinapseId);
 
     // "desligado", "desktop" or "desktop-interno".
     const QString& modo() const { return _modo; }

@@ -8,13 +8,11 @@
 #include "core/nucleo/processo.h"
 #include "core/texto/idioma.h"
 #include "plataforma/canal_de_metodos.h"
-#include "plataforma/pastas.h"
 #include "sinapses/alertas.h"
 #include "sinapses/em_curso.h"
 #include "sinapses/personagem_da_sinapse.h"
 #include "sinapses/sinapses_estado.h"
 
-#include <QCoreApplication>
 #include <QCoro/QCoroFuture>
 #include <QCursor>
 #include <QDateTime>
@@ -528,8 +526,9 @@ std::optional<qint64> ReinicioDoMascote::aoSair(qint64 vivoMs) {
     return kPrimeiroMs << _seguidas++;
 }
 
-MascoteDesktop::MascoteDesktop()
-    : _dono(std::make_unique<QObject>()), _esperaDoReinicio(std::make_unique<relogio::Temporizador>()) {
+MascoteDesktop::MascoteDesktop(AnfitriaoDoMascote& anfitriao)
+    : _anfitriao(anfitriao), _dono(std::make_unique<QObject>()),
+      _esperaDoReinicio(std::make_unique<relogio::Temporizador>()) {
     QObject::connect(_esperaDoReinicio.get(), &relogio::Temporizador::disparou, _dono.get(),
                      [this] { [[maybe_unused]] auto emCurso = _reiniciar(); });
 }
@@ -585,7 +584,7 @@ QCoro::Task<bool> MascoteDesktop::_ligar(bool ligado) {
 }
 
 QCoro::Task<> MascoteDesktop::_iniciar() {
-    const QString base = pasta ? pasta() : pastas::suporteDoApp();
+    const QString base = _anfitriao.pastaDoMascote();
     auto arquivos = std::make_shared<ArquivosDoMascote>(base + u"/sinapse-mascote.json"_s);
     _arquivos = arquivos;
     co_await arquivos->gravar(*_ultimo);
@@ -593,7 +592,7 @@ QCoro::Task<> MascoteDesktop::_iniciar() {
     co_await arquivos->bater();
 
     nucleo::Pedido pedido;
-    pedido.programa = programa ? programa() : nucleo::caminhoReal(QCoreApplication::applicationFilePath());
+    pedido.programa = _anfitriao.programaDoMascote();
     pedido.argumentos = {u"--lumora-mascote="_s + arquivos->caminho()};
     pedido.saidasNulas = true;
     // A window on the person's desktop: the child needs the display (and the platform this
@@ -696,18 +695,18 @@ QCoro::Task<> MascoteDesktop::_bater() {
         arquivos->atender({
             .abrir =
                 [this, sinapse] {
-                    if (mostrarJanela) mostrarJanela();
-                    if (sinapse && aoAbrir) aoAbrir(*sinapse);
+                    _anfitriao.mostrarJanelaPrincipal();
+                    if (sinapse) _anfitriao.abrirSinapseDoMascote(*sinapse);
                 },
             .abrirAlerta =
                 [this, sinapse](QString alertaId) {
                     if (!sinapse) return;
-                    if (mostrarJanela) mostrarJanela();
-                    if (aoAbrirAlerta) aoAbrirAlerta(*sinapse, alertaId);
+                    _anfitriao.mostrarJanelaPrincipal();
+                    _anfitriao.abrirAlertaDoMascote(*sinapse, alertaId);
                 },
             .esconder =
                 [this, sinapse] {
-                    if (voltarParaConversa) voltarParaConversa(sinapse);
+                    _anfitriao.voltarParaConversaDoMascote(sinapse);
                     [[maybe_unused]] auto emCurso = ligar(false);
                 },
             .fechar = [this] { [[maybe_unused]] auto emCurso = ligar(false); },
@@ -760,10 +759,4 @@ void MascoteDesktop::reiniciarParaTeste() {
     _ultimo.reset();
     _cadeia.reiniciar();
     _batendo = false;
-    programa = {};
-    pasta = {};
-    mostrarJanela = {};
-    aoAbrir = {};
-    aoAbrirAlerta = {};
-    voltarParaConversa = {};
 }

@@ -9,6 +9,7 @@
 
 #include "core/base/json.h"
 #include "sinapses/alertas.h"
+#include "sinapses/anfitriao_do_mascote.h"
 #include "sinapses/em_curso.h"
 #include "sinapses/presenca.h"
 #include "sinapses/vigia_do_humor.h"
@@ -206,21 +207,9 @@ private:
 // started again after the wait `ReinicioDoMascote` gives; a stop never restarts it.
 class MascoteDesktop {
 public:
-    MascoteDesktop();
+    explicit MascoteDesktop(AnfitriaoDoMascote& anfitriao);
     MascoteDesktop(const MascoteDesktop&) = delete;
     MascoteDesktop& operator=(const MascoteDesktop&) = delete;
-
-    // The executable the child runs; the running one when not set (tests set their own).
-    std::function<QString()> programa;
-    // The state file's folder; Application Support when not set.
-    std::function<QString()> pasta;
-    // Shows and focuses the main window (the "abrir" and alert requests).
-    std::function<void()> mostrarJanela;
-    // Installed by the integrations.
-    std::function<void(QString sinapseId)> aoAbrir;
-    std::function<void(QString sinapseId, QString alertaId)> aoAbrirAlerta;
-    // "esconder": the companion goes back into its conversation.
-    std::function<void(std::optional<QString> sinapseId)> voltarParaConversa;
 
     // True: starts the child when none runs (false before any `atualizar`); false: stops it.
     // Runs after every start, stop and write queued before it.
@@ -256,6 +245,7 @@ private:
     void _saiuSozinho(qint64 vivoMs);
     QCoro::Task<> _reiniciar();
 
+    AnfitriaoDoMascote& _anfitriao;
     std::unique_ptr<QObject> _dono;
     QPointer<nucleo::Processo> _filho;
     QPointer<nucleo::Processo> _parando;

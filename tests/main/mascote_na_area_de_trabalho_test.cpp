@@ -149,10 +149,10 @@ protected:
         ASSERT_TRUE(pasta.isValid());
         _displayAntes = qgetenv("DISPLAY");
         _plataformaAntes = qgetenv("QT_QPA_PLATFORM");
-        m().reiniciarParaTeste();
+        apoio::reiniciarMascoteDoPrograma();
     }
     void TearDown() override {
-        m().reiniciarParaTeste();
+        apoio::reiniciarMascoteDoPrograma();
         qputenv("DISPLAY", _displayAntes);
         qputenv("QT_QPA_PLATFORM", _plataformaAntes);
         gerenciador.reset();
@@ -191,9 +191,9 @@ protected:
         x.emplace(display);
         qputenv("DISPLAY", display.toLocal8Bit());
         qputenv("QT_QPA_PLATFORM", "xcb");
-        m().reiniciarParaTeste();
-        m().programa = [] { return programa(); };
-        m().pasta = [this] { return pasta.path(); };
+        apoio::reiniciarMascoteDoPrograma();
+        apoio::anfitriaoDoMascote().programa = [] { return programa(); };
+        apoio::anfitriaoDoMascote().pasta = [this] { return pasta.path(); };
         return true;
     }
 
@@ -307,8 +307,8 @@ TEST_F(MascoteNaAreaDeTrabalho, ItFloatsAboveWithoutFocusAndOnlyTheFigureTakesTh
     ASSERT_TRUE(girarAte([&] { return x->janelaAtiva() == embaixo.id(); }, 30'000));
     int aberturas = 0;
     std::optional<QString> aberta;
-    m().mostrarJanela = [&aberturas] { ++aberturas; };
-    m().aoAbrir = [&aberta](QString sinapse) { aberta = sinapse; };
+    apoio::anfitriaoDoMascote().mostrarJanela = [&aberturas] { ++aberturas; };
+    apoio::anfitriaoDoMascote().aoAbrir = [&aberta](QString sinapse) { aberta = sinapse; };
 
     const std::optional<xcb_window_t> janela = ligar();
     ASSERT_TRUE(janela);
@@ -461,8 +461,8 @@ TEST_F(MascoteNaAreaDeTrabalho, TheMenuOnTheFigureReachesTheParent) {
         SCOPED_TRACE(c.entrada);
         std::optional<QString> aberta;
         std::optional<std::optional<QString>> voltou;
-        m().aoAbrir = [&aberta](QString s) { aberta = s; };
-        m().voltarParaConversa = [&voltou](std::optional<QString> s) { voltou = s; };
+        apoio::anfitriaoDoMascote().aoAbrir = [&aberta](QString s) { aberta = s; };
+        apoio::anfitriaoDoMascote().voltarParaConversa = [&voltou](std::optional<QString> s) { voltou = s; };
         const std::optional<xcb_window_t> janela = ligar();
         ASSERT_TRUE(janela);
         const qint64 pid = m().filho()->pid();

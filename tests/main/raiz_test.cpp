@@ -4,9 +4,11 @@
 #include "apoio/store_de_teste.h"
 #include "apoio/tarefa.h"
 #include "core/app_state/app_state.h"
+#include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "data/store.h"
 #include "main/objetos_da_janela.h"
 #include "ui/ajustes/settings_page.h"
+#include "ui/base/area_trabalho.h"
 #include "ui/base/lumora_title_bar.h"
 #include "ui/base/menu_com_secoes.h"
 #include "ui/base/navegador.h"
@@ -55,6 +57,34 @@ void configurarProvedor() {
 }
 
 } // namespace
+
+// The window root's work area reads the central state's open conversation, its code flag and
+// ZU mode at each use: the project and terminal panels only in code mode outside ZU, and the
+// layout kept under the conversation open at the time.
+TEST_F(RaizTest, TheWorkAreaReadsTheOpenConversationAndItsModes) {
+    AreaTrabalho& area = servicos_ui::areaTrabalho();
+    EXPECT_FALSE(area.painelPermitido(Painel::terminal)) << "nothing open";
+    const struct {
+        const char* caso;
+        bool codigo, zu, permitido;
+    } casos[] = {
+        {"code", true, false, true},
+        {"code in ZU", true, true, false},
+        {"chat", false, false, false},
+    };
+    for (const auto& c : casos) {
+        Conversation conversa(u"c-area"_qs, u"Área"_qs, {}, {}, 1, 1, {});
+        conversa.codigo = c.codigo;
+        conversa.zu = c.zu;
+        AppState::instance().conversaAberta().mudarAtual(conversa);
+        EXPECT_EQ(area.painelPermitido(Painel::terminal), c.permitido) << c.caso;
+        EXPECT_TRUE(area.painelPermitido(Painel::resumo)) << c.caso;
+    }
+    EXPECT_FALSE(area.layoutDe(u"c-area"_qs));
+    area.abrirPainelEm(Painel::resumo);
+    ASSERT_TRUE(area.layoutDe(u"c-area"_qs));
+    EXPECT_TRUE(area.layoutDe(u"c-area"_qs)->painel);
+}
 
 TEST_F(RaizTest, HomeIsOnboardingUntilAProviderExistsThenTheChatPage) {
     auto raiz = raizPrincipal();

@@ -41,7 +41,7 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(pasta.isValid());
         limpar();
-        MascoteDesktop& m = apoio::mascoteDoPrograma();
+        apoio::AnfitriaoDoMascoteDeTeste& m = apoio::anfitriaoDoMascote();
         m.programa = [] { return QCoreApplication::applicationFilePath(); };
         m.pasta = [this] { return pasta.path(); };
         sinapses.contaAtual = [this] { return conta; };
@@ -53,7 +53,7 @@ protected:
         limpar();
     }
     void limpar() {
-        apoio::mascoteDoPrograma().reiniciarParaTeste();
+        apoio::reiniciarMascoteDoPrograma();
         sinapses.refazer();
         VigiaDoHumor::reiniciarParaTeste();
     }
@@ -184,6 +184,33 @@ TEST_F(IntegracoesNativas, TheAlertReachesTheFileAndOnlyTheCurrentOneOpens) {
     esperarAFila();
     EXPECT_TRUE(estado()["alerta"].is_null());
     alertas.loja = nullptr;
+}
+
+// "esconder" on the desktop: the companion named (none: the chosen one) goes back into its
+// conversation and the mascot back into the app; nothing before the ties are registered, and
+// a companion that is not there changes nothing.
+TEST_F(IntegracoesNativas, HidingFromTheDesktopPutsTheCompanionBackIntoItsConversation) {
+    sistema("s1");
+    sistema("s2");
+    SinapsesEstado& estado = sinapses.estado();
+    estado.preferencias({.mascoteEscolhida = u"s2"_s, .modoMascote = u"desligado"_s});
+    integracoes->voltarParaConversa(u"s1"_s);
+    EXPECT_EQ(presenca.ler(conta, u"s1"_s).modo, ModoDePresenca::sistema);
+    EXPECT_EQ(estado.preferenciasAtuais().modoMascote, u"desligado"_s);
+
+    registrar();
+    integracoes->voltarParaConversa(u"s9"_s);
+    EXPECT_EQ(estado.preferenciasAtuais().modoMascote, u"desligado"_s);
+    integracoes->voltarParaConversa(u"s1"_s);
+    EXPECT_EQ(presenca.ler(conta, u"s1"_s).modo, ModoDePresenca::conversa);
+    EXPECT_EQ(presenca.ler(conta, u"s2"_s).modo, ModoDePresenca::sistema);
+    EXPECT_EQ(estado.preferenciasAtuais().modoMascote, u"app"_s);
+
+    estado.preferencias({.modoMascote = u"desligado"_s});
+    integracoes->voltarParaConversa(std::nullopt);
+    EXPECT_EQ(presenca.ler(conta, u"s2"_s).modo, ModoDePresenca::conversa);
+    EXPECT_EQ(estado.preferenciasAtuais().modoMascote, u"app"_s);
+    esperarAFila();
 }
 
 } // namespace

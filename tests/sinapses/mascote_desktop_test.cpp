@@ -363,11 +363,11 @@ class MascoteDesktopNoProcesso : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(pasta.isValid());
-        m().reiniciarParaTeste();
-        m().programa = [] { return QCoreApplication::applicationFilePath(); };
-        m().pasta = [this] { return pasta.path(); };
+        apoio::reiniciarMascoteDoPrograma();
+        apoio::anfitriaoDoMascote().programa = [] { return QCoreApplication::applicationFilePath(); };
+        apoio::anfitriaoDoMascote().pasta = [this] { return pasta.path(); };
     }
-    void TearDown() override { m().reiniciarParaTeste(); }
+    void TearDown() override { apoio::reiniciarMascoteDoPrograma(); }
     static MascoteDesktop& m() { return apoio::mascoteDoPrograma(); }
     static Zerudad lia() {
         Zerudad s;
@@ -426,7 +426,7 @@ TEST_F(MascoteDesktopNoProcesso, ItStartsOnceAfterAStateAndStopsOnTheChildsReque
 
     // "esconder": back into the conversation, and no child.
     std::optional<std::optional<QString>> voltou;
-    m().voltarParaConversa = [&voltou](std::optional<QString> s) { voltou = s; };
+    apoio::anfitriaoDoMascote().voltarParaConversa = [&voltou](std::optional<QString> s) { voltou = s; };
     QSignalSpy fim(filho, &nucleo::Processo::terminou);
     ArquivosDoMascote pedidos(p);
     aguardar(pedidos.pedir(u"esconder"_s));
@@ -465,7 +465,7 @@ TEST_F(MascoteDesktopNoProcesso, TheChildGetsTheDesktopsVariablesAndNoOtherSecre
     });
     qputenv("DISPLAY", ":77");
     qputenv("LUMORA_SEGREDO_DE_TESTE", "nao-deve-chegar");
-    m().programa = [espiao] { return espiao; };
+    apoio::anfitriaoDoMascote().programa = [espiao] { return espiao; };
     aguardar(m().atualizar(HumorDaSinapse::acenando, lia(), false, true));
     ASSERT_TRUE(aguardar(m().ligar(true)));
     ASSERT_TRUE(esperarAte(
@@ -544,10 +544,10 @@ TEST_F(MascoteDesktopNoProcesso, AKilledChildIsStartedAgainAfterItsWaitUntilItGi
     ASSERT_TRUE(QFile::setPermissions(dorminhoco, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
     relogio::RelogioManual& clock = relogio::RelogioManual::instalar(1'767'225'600'000);
     const auto fim = qScopeGuard([] {
-        apoio::mascoteDoPrograma().reiniciarParaTeste();
+        apoio::reiniciarMascoteDoPrograma();
         relogio::RelogioManual::desinstalar();
     });
-    m().programa = [dorminhoco] { return dorminhoco; };
+    apoio::anfitriaoDoMascote().programa = [dorminhoco] { return dorminhoco; };
     aguardar(m().atualizar(HumorDaSinapse::neutro, lia(), false, true));
     ASSERT_TRUE(aguardar(m().ligar(true)));
 

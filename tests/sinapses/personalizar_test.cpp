@@ -243,8 +243,8 @@ TEST_F(PersonalizarSinapseTest, ANewNameLookAndTheDesktopModeAreSavedAndMakeItTh
 TEST_F(PersonalizarSinapseTest, TheSystemPresenceChosenHereMakesItTheDesktopCompanion) {
     QTemporaryDir pasta;
     MascoteDesktop& mascote = apoio::mascoteDoPrograma();
-    mascote.programa = [] { return QCoreApplication::applicationFilePath(); };
-    mascote.pasta = [&pasta] { return pasta.path(); };
+    apoio::anfitriaoDoMascote().programa = [] { return QCoreApplication::applicationFilePath(); };
+    apoio::anfitriaoDoMascote().pasta = [&pasta] { return pasta.path(); };
     AlertasDaSinapse alertas;
     bool emFrente = true;
     std::function<void()> cicloMudou;
@@ -271,7 +271,7 @@ TEST_F(PersonalizarSinapseTest, TheSystemPresenceChosenHereMakesItTheDesktopComp
     EXPECT_TRUE(mascote.ligado());
     aguardar(mascote.ligar(false));
     integracoes.reset();
-    mascote.reiniciarParaTeste();
+    apoio::reiniciarMascoteDoPrograma();
 }
 
 TEST_F(PersonalizarSinapseTest, FailuresKeepTheDialogOpenWithTheirOneText) {

@@ -7,15 +7,14 @@
 // but the mosaic is kept in the preference "area_trabalho". The window root makes the one
 // its screens share.
 
-#include "core/app_state/servicos.h"
-
 #include <QHash>
 #include <QObject>
 #include <QString>
 #include <QStringList>
 #include <algorithm>
-#include <functional>
 #include <optional>
+
+class Store;
 
 // The side-panel kinds, in the order of the panel buttons.
 enum class Painel { projeto, arquivo, biblioteca, resumo, terminal, navegador, tarefas };
@@ -59,12 +58,24 @@ AtividadeDoPainel calcularAtividadeDoPainel(const QStringList& ferramentasEmCurs
                                             const EntradasDaAtividade& entradas = {});
 } // namespace area_trabalho
 
+// What the work area reads of the rest of the program, asked at each use: the open
+// conversation's id, its code flag and ZU mode, and the store its layout is read from and
+// written to. The window root answers it.
+class AnfitriaoDaAreaTrabalho {
+public:
+    virtual ~AnfitriaoDaAreaTrabalho() = default;
+    virtual std::optional<QString> conversaAberta() = 0;
+    virtual bool modoCodigo() = 0;
+    virtual bool modoZu() = 0;
+    virtual Store& loja() = 0;
+};
+
 class AreaTrabalho : public QObject {
     Q_OBJECT
 public:
-    AreaTrabalho() = default;
+    explicit AreaTrabalho(AnfitriaoDaAreaTrabalho& anfitriao) : _anfitriao(anfitriao) {}
     // Test-only, in place (screens hold the work area by reference): no layouts, no mosaic,
-    // the default sizes and ceiling; the readings installed stay.
+    // the default sizes and ceiling.
     void reiniciarParaTeste();
 
     struct LayoutConversa {
@@ -72,14 +83,6 @@ public:
         bool painel = false;
         Painel qual = Painel::resumo;
     };
-
-    // The three readings start-up installs: the open conversation's id, its code flag and
-    // ZU mode. One never installed reads as none or false.
-    std::function<std::optional<QString>()> conversaAberta;
-    std::function<bool()> modoCodigo;
-    std::function<bool()> modoZu;
-    // The store the layout is read from and written to, asked for at each use.
-    std::function<Store&()> loja = &servicos::loja;
 
     // Loads the preference; keeps the defaults when it is missing or not an object.
     void carregar();
@@ -124,6 +127,7 @@ private:
     LayoutConversa& _atualMutavel();
     void _salvar();
 
+    AnfitriaoDaAreaTrabalho& _anfitriao;
     QHash<QString, LayoutConversa> _layouts;
     double _alturaDaDoca = 260;
     double _larguraDoPainel = 380;

@@ -1,5 +1,6 @@
 #include "ui/base/area_trabalho.h"
 
+#include "apoio/area_de_teste.h"
 #include "apoio/store_de_teste.h"
 
 #include <QCoreApplication>
@@ -19,10 +20,9 @@ protected:
     }
 
     void instalar(std::optional<QString> aberta, bool codigo, bool zu) {
-        AreaTrabalho& a = area();
-        a.conversaAberta = [aberta] { return aberta; };
-        a.modoCodigo = [codigo] { return codigo; };
-        a.modoZu = [zu] { return zu; };
+        leituras.aberta = std::move(aberta);
+        leituras.codigo = codigo;
+        leituras.zu = zu;
     }
     static void gravar(const Json& j) { apoio::aguardar(Store::instance().setAreaTrabalho(j)); }
     static Json salvo() {
@@ -33,8 +33,9 @@ protected:
     }
     AreaTrabalho& area() { return _area; }
 
-    // The case's own work area.
-    AreaTrabalho _area;
+    // The case's own work area, on readings it sets.
+    apoio::LeiturasDaArea leituras;
+    AreaTrabalho _area{leituras};
 };
 
 } // namespace

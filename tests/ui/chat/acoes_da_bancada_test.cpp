@@ -38,19 +38,7 @@ protected:
         TurnoDoDono::SetUp();
         tema::aplicar(tema::Modo::claro, 1.0);
         MovimentoReduzido::reiniciarParaTeste();
-        servicos_ui::areaTrabalho().reiniciarParaTeste();
         apoio::aguardar(Terminais::instance().fecharTodos());
-        // As start-up wires it: the open conversation and its modes.
-        AreaTrabalho& area = servicos_ui::areaTrabalho();
-        area.conversaAberta = [] {
-            const auto& aberta = AppState::instance().conversaAberta().atual();
-            return aberta ? std::optional<QString>(aberta->id) : std::nullopt;
-        };
-        area.modoCodigo = [] {
-            const auto& aberta = AppState::instance().conversaAberta().atual();
-            return aberta && aberta->codigo;
-        };
-        area.modoZu = [this] { return zu; };
     }
     void TearDown() override {
         linha.reset();
@@ -60,7 +48,6 @@ protected:
         }
         Tarefas::instance().reiniciarParaTeste();
         apoio::aguardar(Terminais::instance().fecharTodos());
-        servicos_ui::areaTrabalho().reiniciarParaTeste();
         MovimentoReduzido::reiniciarParaTeste();
         TurnoDoDono::TearDown();
     }
@@ -72,9 +59,9 @@ protected:
     }
     void mostrar() {
         acoes_da_bancada::Registros registros{.falhas = falhas, .navegadores = navegadores};
-        linha = std::make_unique<AcoesDaBancadaNoCabecalho>(servicos::conversaAberta(), servicos::motor(),
-                                                            servicos::sessoesDoTurno(), nullptr,
-                                                            servicos_ui::areaTrabalho(), registros);
+        linha =
+            std::make_unique<AcoesDaBancadaNoCabecalho>(servicos::conversaAberta(), servicos::motor(),
+                                                        servicos::sessoesDoTurno(), nullptr, area, registros);
         linha->show();
     }
     // The shown button of that kind (replaced ones linger until deleted).
@@ -115,7 +102,26 @@ protected:
         avisarMudancaDosServicos();
     }
 
+    // The open conversation and its code flag as start-up reads them, ZU mode as the case sets it.
+    class Leituras final : public AnfitriaoDaAreaTrabalho {
+    public:
+        explicit Leituras(const bool& zu) : _zu(zu) {}
+        std::optional<QString> conversaAberta() override { return servicos::conversaAberta().idAberto(); }
+        bool modoCodigo() override {
+            const auto& aberta = servicos::conversaAberta().atual();
+            return aberta && aberta->codigo;
+        }
+        bool modoZu() override { return _zu; }
+        Store& loja() override { return servicos::loja(); }
+
+    private:
+        const bool& _zu;
+    };
+
     bool zu = false;
+    Leituras leituras{zu};
+    // The case's own work area.
+    AreaTrabalho area{leituras};
     // The row's own record of failures and browser sessions, fresh for each case.
     FalhasRecentes falhas{servicos::tarefas()};
     Navegadores navegadores;
@@ -322,7 +328,6 @@ TEST_F(AcoesDaBancada, TheTerminalButtonShowsTheConnectionAndWorksTheDock) {
     EXPECT_TRUE(visivel(terminal, u"ponto-do-terminal"_s));
 
     // The terminal button opens the dock under the chat, not the terminal side panel.
-    AreaTrabalho& area = servicos_ui::areaTrabalho();
     QTest::mouseClick(terminal, Qt::LeftButton);
     EXPECT_TRUE(area.docaAberta());
     EXPECT_FALSE(area.painelAberto());
@@ -363,7 +368,7 @@ TEST_F(AcoesDaBancada, Capturas) {
     ferramentas(QStringList(150, u"ler_arquivo"_s) << u"rodar_comando"_s);
     Terminais::instance().de(u"c1"_s)->shellRodando = true;
     Terminais::instance().avisar();
-    servicos_ui::areaTrabalho().abrirPainelEm(Painel::resumo);
+    area.abrirPainelEm(Painel::resumo);
     mostrar();
     for (const bool escuro : {false, true}) {
         tema::aplicar(escuro ? tema::Modo::escuro : tema::Modo::claro, 1.0);

@@ -15,7 +15,6 @@
 #include "ui/arquivos/visualizadores_de_arquivo.h"
 #include "ui/base/contexto_conversa.h"
 #include "ui/base/tema.h"
-#include "ui/chat/apoio_da_area.h"
 #include "ui/projeto/editor_de_arquivo.h"
 #include "ui/projeto/projeto_painel.h"
 #include "ui/tarefas/tarefas_painel.h"
@@ -56,7 +55,6 @@ protected:
         TurnoDoDono::SetUp();
         tema::aplicar(tema::Modo::claro, 1.0);
         objetos_da_janela::reiniciarParaTeste();
-        instalarAreaDeTrabalho();
         chat = new Engolidor;
         bancada = new Bancada(chat);
         auto* v = new QVBoxLayout(&janela);

@@ -35,7 +35,6 @@
 #include "ui/base/navegador.h"
 #include "ui/base/tela_no_layout.h"
 #include "ui/base/tema.h"
-#include "ui/chat/apoio_da_area.h"
 #include "ui/chat/apoio_da_pagina.h"
 #include "ui/conexoes/conexoes_page.h"
 #include "ui/ia_local/estado_visivel.h"
@@ -462,7 +461,6 @@ TEST_F(MolduraDaPagina, UsingTheLocalAiInTheChatMovesTheOpenConversation) {
 // account sees, follows the registry, and opens the long tasks page in follow mode as the
 // screen of the layout, in place of the one open there.
 TEST_F(MolduraDaPagina, TheRailsTasksButtonCountsTheMissionsAndOpensTheLongTasksPage) {
-    instalarAreaDeTrabalho();
     largura(1280);
     abrir(u"a"_s, u"Missão longa"_s);
     girar();
@@ -555,17 +553,8 @@ TEST_F(MolduraDaPagina, HeaderCountsTheQueueAndQueuedOnlyConversationsShowTheEmp
 }
 
 TEST_F(MolduraDaPagina, TheHeaderEndsWithThePanelButtonsAndTheConversationMenu) {
-    // As start-up wires the work area: the open conversation and its code flag.
     servicos_ui::areaTrabalho().reiniciarParaTeste();
     AreaTrabalho& area = servicos_ui::areaTrabalho();
-    area.conversaAberta = [] {
-        const auto& aberta = AppState::instance().conversaAberta().atual();
-        return aberta ? std::optional<QString>(aberta->id) : std::nullopt;
-    };
-    area.modoCodigo = [] {
-        const auto& aberta = AppState::instance().conversaAberta().atual();
-        return aberta && aberta->codigo;
-    };
     largura(1280);
     ASSERT_NE(menuDoCabecalho(), nullptr) << "the menu is there even without a conversation";
     EXPECT_EQ(menuDoCabecalho()->objectName(), u"menu-conversa-nova"_s);

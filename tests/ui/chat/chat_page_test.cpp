@@ -7,7 +7,6 @@
 #include "main/objetos_da_janela.h"
 #include "ui/base/contexto_conversa.h"
 #include "ui/base/servicos_da_interface.h"
-#include "ui/chat/apoio_da_area.h"
 #include "ui/chat/avisos_do_chat.h"
 #include "ui/chat/bancada.h"
 #include "ui/chat/cartoes_da_resposta.h"
@@ -854,7 +853,6 @@ TEST_F(PaginaDoChat, InAnEightHundredPixelWindowTheRowsThePillAndTheStatusShowWh
     const apoio::Roteiro resumo =
         apoio::Roteiro::eventos({pedacoDeTexto("• Frete"), kFimDaResposta, "[DONE]"});
     responder(provedor, fala, resumo);
-    instalarAreaDeTrabalho();
     navegador->resize(800, 720);
     auto* historico = pagina->findChild<ListaDeMensagens*>(u"historico"_s);
     ASSERT_TRUE(historico);
@@ -2598,7 +2596,6 @@ TEST_F(PaginaDoChat, TheEmptyScreenAsksTheModeBeforeTheComposerAndItsChipsFillIt
 }
 
 TEST_F(PaginaDoChat, TheGoalChipOpensTheBenchTasksPanelOnItsLongTab) {
-    instalarAreaDeTrabalho();
     Tarefas::instance().definirVisibilidade([](const QString&) { return true; });
     abrir(u"c"_s);
     MissaoLonga m;

@@ -10,7 +10,6 @@
 #include "ui/base/largura.h"
 #include "ui/base/servicos_da_interface.h"
 #include "ui/base/tema.h"
-#include "ui/chat/apoio_da_area.h"
 
 #include <QTemporaryDir>
 #include <QTest>
@@ -27,7 +26,6 @@ protected:
         tema::aplicar(tema::Modo::claro, 1.0);
         apoio::aguardar(Terminais::instance().fecharTodos());
         servicos_ui::areaTrabalho().reiniciarParaTeste();
-        instalarAreaDeTrabalho();
     }
     void TearDown() override {
         apoio::aguardar(Terminais::instance().fecharTodos());

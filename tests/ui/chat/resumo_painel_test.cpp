@@ -16,7 +16,6 @@
 #include "ui/base/rotulo_limitado.h"
 #include "ui/base/servicos_da_interface.h"
 #include "ui/base/tema.h"
-#include "ui/chat/apoio_da_area.h"
 #include "ui/chat/bancada.h"
 
 #include <QFile>
@@ -294,7 +293,6 @@ TEST_F(ResumoDaConversa, ThumbnailsReadOnlyRegularFiles) {
 
 TEST_F(ResumoDaConversa, TheBenchShortcutOpensThePanelForTheOpenConversation) {
     servicos_ui::areaTrabalho().reiniciarParaTeste();
-    instalarAreaDeTrabalho();
     auto* chat = new QWidget;
     chat->setFocusPolicy(Qt::StrongFocus);
     QWidget janela;

@@ -72,7 +72,6 @@ TEST_F(TabelaTeste, TabSeparatedTextKeepsRowsAndFlattensCells) {
 TEST_F(TabelaTeste, ASecondTableReplacesTheFirstInTheSameViewerTab) {
     Conversation c(u"c1"_s, u"Tabelas"_s, {}, {}, 1, 1, {});
     AppState::instance().conversaAberta().mudarAtual(c);
-    servicos_ui::areaTrabalho().conversaAberta = [] { return std::optional<QString>(u"c1"_s); };
     TabelaDaConversa primeira({linha(true, {u"A"_s}), linha(false, {u"1"_s})},
                               markdown::EstiloDoMarkdown::daDensidade(false), u"c1"_s);
     TabelaDaConversa segunda({linha(true, {u"B"_s}), linha(false, {u"2"_s})},

@@ -23,7 +23,6 @@
 #include "core/registros/execucao_tarefa.h"
 #include "core/texto/idioma.h"
 #include "ui/base/tema.h"
-#include "ui/chat/apoio_da_area.h"
 #include "ui/chat/bancada.h"
 #include "ui/projeto/projeto_painel.h"
 
@@ -545,7 +544,6 @@ protected:
         Projetos::instance().irPara(projeto.nome);
         tema::aplicar(tema::Modo::claro, 1.0);
         servicos_ui::areaTrabalho().reiniciarParaTeste();
-        instalarAreaDeTrabalho();
         c = nova(u"c1"_s);
         c.projeto = projeto.nome;
         c.codigo = true;

@@ -5,6 +5,7 @@
 
 #include "ui/terminal_view/terminal_view.h"
 
+#include "apoio/area_de_teste.h"
 #include "apoio/captura.h"
 #include "apoio/sshd_local.h"
 #include "apoio/store_de_teste.h"
@@ -78,8 +79,9 @@ protected:
     }
     // The view opens its terminal on the turn after its first frame; the cases here start
     // from the terminal as it was, so it counts as open until that turn has passed.
-    std::unique_ptr<TerminalView> vista(const QString& id) {
-        auto v = std::make_unique<TerminalView>(id, servicos::sessaoDaConta(), &janela);
+    std::unique_ptr<TerminalView> vista(const QString& id, AreaTrabalho& area = servicos_ui::areaTrabalho()) {
+        auto v = std::make_unique<TerminalView>(id, servicos::sessaoDaConta(), &janela,
+                                                terminal_view::ServicosDaVistaDoTerminal{.area = area});
         v->setGeometry(0, 0, 900, 260);
         const std::shared_ptr<Terminal> t = v->terminal();
         const bool aberto = t->shellRodando;
@@ -717,17 +719,17 @@ TEST_F(TelaDoTerminalTeste, TheProblemsListOpensAProblemsFileAtItsLine) {
 
 // The placement buttons: the terminal sits in the dock or in the side panel, never in both.
 TEST_F(TelaDoTerminalTeste, TheTerminalSitsInTheDockOrBesideNeverInBoth) {
-    servicos_ui::areaTrabalho().reiniciarParaTeste();
-    AreaTrabalho& area = servicos_ui::areaTrabalho();
     // The terminal's places belong to code mode.
-    area.modoCodigo = [] { return true; };
-    auto daConversa = vista(u"c1"_s);
+    apoio::LeiturasDaArea leituras;
+    leituras.codigo = true;
+    AreaTrabalho area(leituras);
+    auto daConversa = vista(u"c1"_s, area);
     EXPECT_FALSE(daConversa->botaoEmbaixo()->isVisible()) << "a conversation's own page places nothing";
     daConversa->mostrarLugar(true);
     EXPECT_TRUE(daConversa->botaoEmbaixo()->isVisible());
     daConversa.reset();
 
-    auto v = vista(QString());
+    auto v = vista(QString(), area);
     ASSERT_TRUE(v->botaoEmbaixo()->isVisible());
     ASSERT_TRUE(v->botaoAoLado()->isVisible());
     EXPECT_EQ(v->botaoEmbaixo()->toolTip(), u"Terminal embaixo"_s);
@@ -764,7 +766,6 @@ TEST_F(TelaDoTerminalTeste, TheTerminalSitsInTheDockOrBesideNeverInBoth) {
     QTest::mouseClick(v->botaoEmbaixo(), Qt::LeftButton);
     EXPECT_TRUE(area.painelAberto());
     EXPECT_EQ(area.atual().qual, Painel::tarefas);
-    servicos_ui::areaTrabalho().reiniciarParaTeste();
 }
 
 // The screen sits in the steady-size wrapper: a resize reaches it only once the size stays.

@@ -5,6 +5,7 @@
 #include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/app_state/raiz/anfitrioes.h"
 #include "core/app_state/servicos.h"
+#include "core/app_state/raiz/objetos_da_raiz.h"
 #include "core/app_state/turno/sessoes_do_turno.h"
 #include "core/automacoes/automacoes.h"
 #include "core/eventos_lumora/eventos_lumora.h"
@@ -42,7 +43,7 @@ IntegracoesDasSinapses& AppState::integracoesDasSinapses() {
 }
 
 MascoteDesktop& AppState::mascoteDesktop() {
-    if (!_mascoteDesktop) _mascoteDesktop = new MascoteDesktop;
+    if (!_mascoteDesktop) _mascoteDesktop = new MascoteDesktop(objetosDaRaiz());
     return *_mascoteDesktop;
 }
 

@@ -32,9 +32,13 @@
 #include "llm/cerebro.h"
 #include "llm/perfis_agente.h"
 #include "runtime_oficial/runtime_oficial.h"
+#include "sinapses/anfitriao_do_mascote.h"
 #include "sinapses/sinapses_estado.h"
 
+#include <QPointer>
+
 class PushLumora;
+class QWidget;
 
 class ObjetosDaRaiz final : public AnfitriaoDasTarefas,
                             public AnfitriaoDosTerminais,
@@ -59,7 +63,8 @@ class ObjetosDaRaiz final : public AnfitriaoDasTarefas,
                             public AnfitriaoDasCredenciaisGit,
                             public AnfitriaoDaPasta,
                             public AnfitriaoDaPrevia,
-                            public AnfitriaoDasExecucoesExternas {
+                            public AnfitriaoDasExecucoesExternas,
+                            public AnfitriaoDoMascote {
 public:
     Store& store() override;
     Db& db() override;
@@ -102,11 +107,21 @@ public:
 
     // The external executors' runs' (objetos_das_tarefas.cpp).
     std::optional<ClienteExecutorExterno> clienteDe(const ConfiguracaoExecutorExterno& configuracao) override;
+    // The desktop mascot's (objetos_das_sinapses.cpp): its requests reach the companions' desktop
+    // ties and the main window the window's start names.
+    QString programaDoMascote() override;
+    QString pastaDoMascote() override;
+    void mostrarJanelaPrincipal() override;
+    void abrirSinapseDoMascote(QString sinapseId) override;
+    void abrirAlertaDoMascote(QString sinapseId, QString alertaId) override;
+    void voltarParaConversaDoMascote(std::optional<QString> sinapseId) override;
+    void definirJanelaPrincipal(QWidget* janela);
 
 private:
     // Over the local database, the scheduler, the tasks and the account mirror of this moment.
     static PortasDosLegados _portasDosLegados();
     const PortasDosLegados _legados = _portasDosLegados();
+    QPointer<QWidget> _janelaPrincipal;
 };
 
 // The root's one, kept for the whole process.

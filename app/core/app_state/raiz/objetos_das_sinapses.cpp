@@ -15,13 +15,19 @@
 #include "core/automacoes/automacoes.h"
 #include "core/espelho/espelho.h"
 #include "core/espelho/juncao_de_conversas.h"
+#include "core/nucleo/cerca.h"
 #include "core/portas/conta_de_sync.h"
 #include "core/tarefas/tarefas.h"
 #include "data/db.h"
 #include "data/store.h"
 #include "data/store_preferencias.h"
+#include "plataforma/pastas.h"
 #include "sinapses/diario.h"
+#include "sinapses/integracoes_nativas.h"
 #include "sinapses/sinapses_api.h"
+
+#include <QCoreApplication>
+#include <QWidget>
 
 SinapsesEstado& AppState::sinapses() {
     if (!_sinapses) _sinapses.emplace(objetosDaRaiz());
@@ -103,6 +109,38 @@ const PortasDosLegados& ObjetosDaRaiz::portasDosLegados() {
 
 DiarioDeBordo& ObjetosDaRaiz::diarioDeBordo() {
     return AppState::instance().diarioDeBordo();
+}
+
+QString ObjetosDaRaiz::programaDoMascote() {
+    return nucleo::caminhoReal(QCoreApplication::applicationFilePath());
+}
+
+QString ObjetosDaRaiz::pastaDoMascote() {
+    return pastas::suporteDoApp();
+}
+
+void ObjetosDaRaiz::definirJanelaPrincipal(QWidget* janela) {
+    _janelaPrincipal = janela;
+}
+
+void ObjetosDaRaiz::mostrarJanelaPrincipal() {
+    // None before the window's start names it, nor once it is gone.
+    if (!_janelaPrincipal) return;
+    _janelaPrincipal->showNormal();
+    _janelaPrincipal->raise();
+    _janelaPrincipal->activateWindow();
+}
+
+void ObjetosDaRaiz::abrirSinapseDoMascote(QString sinapseId) {
+    AppState::instance().integracoesDasSinapses().abrir(std::move(sinapseId));
+}
+
+void ObjetosDaRaiz::abrirAlertaDoMascote(QString sinapseId, QString alertaId) {
+    AppState::instance().integracoesDasSinapses().abrirAlertaDoDesktop(sinapseId, alertaId);
+}
+
+void ObjetosDaRaiz::voltarParaConversaDoMascote(std::optional<QString> sinapseId) {
+    AppState::instance().integracoesDasSinapses().voltarParaConversa(sinapseId);
 }
 
 PortasDosLegados ObjetosDaRaiz::_portasDosLegados() {
