@@ -389,7 +389,7 @@ ServidorPrevia& servidorPrevia() {
     return ServidorPrevia::instance();
 }
 Permissoes& permissoes() {
-    return Permissoes::instance();
+    return objetosDaRaiz().permissoes();
 }
 CoordenadorMemoriaProjeto& memoriaDosProjetos() {
     return AppState::instance().memoriaDosProjetos();

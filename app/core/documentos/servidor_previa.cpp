@@ -3,6 +3,7 @@
 #include "core/documentos/previa.h"
 
 #include "core/permissoes/permissoes.h"
+#include "core/registros/objetos_do_processo.h"
 
 #include "core/nucleo/cerca.h"
 #include "core/nucleo/processo.h"
@@ -34,11 +35,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-std::unique_ptr<ServidorPrevia>& instanciaAtual() {
-    static std::unique_ptr<ServidorPrevia> s;
-    return s;
-}
 
 QUrl enderecoDe(quint16 porta, const QString& token, const QString& relativo) {
     QString caminho = u'/' + token;
@@ -156,16 +152,6 @@ struct ServidorPrevia::Inicio {
     std::shared_ptr<Php> php;
     std::exception_ptr erro;
 };
-
-ServidorPrevia& ServidorPrevia::instance() {
-    auto& s = instanciaAtual();
-    if (!s) s.reset(new ServidorPrevia);
-    return *s;
-}
-
-void ServidorPrevia::reiniciarParaTeste() {
-    instanciaAtual().reset(new ServidorPrevia);
-}
 
 ServidorPrevia::~ServidorPrevia() {
     // A process left running would outlive the application: end it now.
@@ -351,9 +337,9 @@ QCoro::Task<ServidorPrevia::Aberta> ServidorPrevia::abrir(QString arquivo, QStri
     // A PHP page is a program the project holds, written perhaps by the AI: it runs on this
     // computer only through the door of this computer's commands, asked first.
     try {
-        co_await Permissoes::instance().exigir(Zona{}, Capacidade::terminalLocal,
-                                               u"php -S 127.0.0.1 -t "_s + raizReal + u" ("_s + relativo +
-                                                   u')');
+        co_await _portas.permissoes().exigir(Zona{}, Capacidade::terminalLocal,
+                                             u"php -S 127.0.0.1 -t "_s + raizReal + u" ("_s + relativo +
+                                                 u')');
     } catch (const SemPermissao&) {
         throw FalhaServidorPrevia(u"php_recusado"_s);
     }

@@ -17,6 +17,7 @@
 #include <optional>
 #include <stdexcept>
 
+class PermissoesDoProcesso;
 class QProcess;
 
 // A preview that cannot be served; `codigo` names why; `detalhe` is always empty here.
@@ -30,8 +31,11 @@ public:
 
 class ServidorPrevia {
 public:
+    // The program's is made on the root's host (core/app_state/raiz/objetos_da_previa.cpp).
     static ServidorPrevia& instance();
     static void reiniciarParaTeste();
+    // The permission doors a PHP page's start is asked through.
+    explicit ServidorPrevia(PermissoesDoProcesso& portas) : _portas(portas) {}
     ~ServidorPrevia();
 
     struct Aberta {
@@ -55,7 +59,7 @@ public:
     QStringList roteadoresParaTeste() const;
 
 private:
-    ServidorPrevia() = default;
+    PermissoesDoProcesso& _portas;
     struct Estatico;
     struct Php;
     QCoro::Task<std::shared_ptr<Estatico>> _servidorEstatico(QString raiz);

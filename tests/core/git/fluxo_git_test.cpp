@@ -3,6 +3,7 @@
 // authenticates: through the session's SSH key agent to a real sshd on loopback, through the
 // hosting token for an https origin.
 
+#include "core/app_state/servicos.h"
 #include "core/git/credenciais_git.h"
 #include "core/git/fluxo_git.h"
 #include "core/git/git_mensagens.h"
@@ -436,7 +437,7 @@ TEST_F(Fluxo, AnSshProjectsTrashGoesIntoTheServersExcludeToo) {
     remoto.usuario = sshd.usuario();
     remoto.porta = sshd.porta();
     remoto.caminho = repo;
-    aguardar(Permissoes::instance().definir(Zona{}, Capacidade::arquivos, Permissao::permitir));
+    aguardar(servicos::permissoes().definir(Zona{}, Capacidade::arquivos, Permissao::permitir));
     const QString naLixeira =
         aguardar(arquivos_do_projeto::moverParaLixeira(Zona{}, repo + u"/src/main.c"_s, false, remoto));
     EXPECT_TRUE(naLixeira.startsWith(repo + u"/.lumora-trash/"_s)) << naLixeira.toStdString();

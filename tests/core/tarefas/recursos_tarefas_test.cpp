@@ -5,6 +5,7 @@
 // application of a new profile to running work and the mission state watch. The clock is the
 // manual one: a test moves it and the monitor's one-second pulses follow.
 
+#include "core/app_state/servicos.h"
 #include "core/tarefas/missao_longa.h"
 #include "core/tarefas/recursos_da_arvore.h"
 #include "core/tarefas/recursos_tarefa.h"
@@ -100,7 +101,7 @@ protected:
         apoio::abrirStoreDeTeste();
         aguardar(Store::instance().setContaLocal(u"ana@exemplo.com"_s));
         Permissoes::reiniciarParaTeste();
-        aguardar(Permissoes::instance().definir(Zona{}, Capacidade::terminalLocal, Permissao::permitir));
+        aguardar(servicos::permissoes().definir(Zona{}, Capacidade::terminalLocal, Permissao::permitir));
         pessoa.instalar();
         Tarefas::instance().reiniciarParaTeste();
         MissoesLongas::instance().reiniciarParaTeste();

@@ -8,6 +8,7 @@
 #include "apoio/store_de_teste.h"
 #include "apoio/tarefa.h"
 #include "core/app_state/raiz/objetos_da_raiz.h"
+#include "core/app_state/servicos.h"
 #include "core/base/depuracao.h"
 #include "core/base/erros.h"
 #include "core/checkpoints/snapshots_projeto.h"
@@ -36,7 +37,7 @@ public:
         apoio::abrirStoreDeTeste();
         ChavesConhecidas::reiniciarParaTeste();
         Permissoes::reiniciarParaTeste();
-        apoio::aguardar(Permissoes::instance().definir(Zona{}, Capacidade::terminalSsh, Permissao::permitir));
+        apoio::aguardar(servicos::permissoes().definir(Zona{}, Capacidade::terminalSsh, Permissao::permitir));
         // bash sources ~/.bashrc for a command sshd runs; for the commands named here it
         // prints "y" lines until the channel closes. The person's own terminal is left alone.
         ASSERT_TRUE(QDir().mkpath(sshd.casa()));

@@ -6,6 +6,7 @@
 #include "core/app_state/canal_executor/selos_abertos.h"
 #include "core/app_state/plano/plano_da_conversa.h"
 #include "core/app_state/revisao/revisao_do_executor.h"
+#include "core/app_state/servicos.h"
 #include "core/base/assincrono.h"
 #include "core/base/depuracao.h"
 #include "core/base/espera_com_prazo.h"
@@ -516,7 +517,7 @@ QCoro::Task<Json> CanalDoExecutor::_revisarPeloCanal(Projeto projeto, QString co
     RevisaoDoExecutor revisao = revisao_do_executor::sobreARevisao(
         _anfitriao.revisao(), projeto, conversaId, contaViva,
         [&anfitriao, conversaId] { return anfitriao.conversaOcupada(conversaId); },
-        [zona] { return Permissoes::instance().de(zona, Capacidade::arquivos); });
+        [zona] { return servicos::permissoes().de(zona, Capacidade::arquivos); });
     co_return co_await revisao.executar(std::move(pedido));
 }
 
