@@ -4,6 +4,7 @@
 // interface thread; 16 ms is one frame. The same three for a file of 50,000 short lines.
 
 #include "apoio/cofre_na_memoria.h"
+#include "core/app_state/servicos.h"
 #include "core/permissoes/permissoes.h"
 #include "core/projetos/projeto.h"
 #include "data/db.h"
@@ -206,7 +207,7 @@ int main(int argc, char** argv) {
     Db::reiniciarParaTeste(Db::ConfiguracaoDeTeste{pasta.path(), 5000});
     QCoro::waitFor(Store::instance().init());
     QCoro::waitFor(Store::instance().setContaLocal(QStringLiteral("eu")));
-    QCoro::waitFor(Permissoes::instance().definir(Zona{}, Capacidade::arquivos, Permissao::permitir));
+    QCoro::waitFor(servicos::permissoes().definir(Zona{}, Capacidade::arquivos, Permissao::permitir));
     tema::aplicar(tema::Modo::claro, 1.0);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -8,6 +8,7 @@
 // files and with a store already holding its 40 turns.
 
 #include "aplicacao_de_bench.h"
+#include "core/app_state/servicos.h"
 #include "core/checkpoints/checkpoint.h"
 #include "core/ferramentas/ferramentas.h"
 #include "core/permissoes/permissoes.h"
@@ -536,7 +537,7 @@ int main(int argc, char** argv) {
     qputenv("XDG_DATA_HOME", (casa.path() + u"/.local/share"_s).toUtf8());
     esperar(Store::instance().init());
     esperar(Store::instance().setContaLocal(u"eu"_s));
-    esperar(Permissoes::instance().definir(Zona{}, Capacidade::arquivos, Permissao::permitir));
+    esperar(servicos::permissoes().definir(Zona{}, Capacidade::arquivos, Permissao::permitir));
     QTemporaryDir projeto;
     raiz = QFileInfo(projeto.path()).canonicalFilePath();
     benchmark::Initialize(&argc, argv);

@@ -143,7 +143,7 @@ int main(int argc, char** argv) {
     qputenv("HOME", casa.path().toUtf8());
     esperar(Store::instance().init());
     esperar(Store::instance().setContaLocal(QStringLiteral("eu")));
-    esperar(Permissoes::instance().definir(Zona{}, Capacidade::arquivos, Permissao::permitir));
+    esperar(servicos::permissoes().definir(Zona{}, Capacidade::arquivos, Permissao::permitir));
     QTemporaryDir projeto;
     raiz = QFileInfo(projeto.path()).canonicalFilePath();
     gerarArvore();

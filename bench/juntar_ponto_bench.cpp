@@ -7,6 +7,7 @@
 #include "aplicacao_de_bench.h"
 #include "apoio/acesso_do_processo.h"
 #include "apoio/sshd_local.h"
+#include "core/app_state/servicos.h"
 #include "core/checkpoints/checkpoints_git_projeto.h"
 #include "core/git/comando_projeto.h"
 #include "core/permissoes/permissoes.h"
@@ -202,8 +203,8 @@ int main(int argc, char** argv) {
     qputenv("XDG_DATA_HOME", (casa.path() + u"/.local/share"_s).toUtf8());
     esperarJuncao(Store::instance().init());
     esperarJuncao(Store::instance().setContaLocal(u"eu"_s));
-    esperarJuncao(Permissoes::instance().definir(Zona{}, Capacidade::arquivos, Permissao::permitir));
-    esperarJuncao(Permissoes::instance().definir(Zona{}, Capacidade::terminalSsh, Permissao::permitir));
+    esperarJuncao(servicos::permissoes().definir(Zona{}, Capacidade::arquivos, Permissao::permitir));
+    esperarJuncao(servicos::permissoes().definir(Zona{}, Capacidade::terminalSsh, Permissao::permitir));
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

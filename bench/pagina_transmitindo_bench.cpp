@@ -49,9 +49,9 @@
 #include "core/app_state/ajustes/ajustes_da_conversa.h"
 #include "core/app_state/app_state.h"
 #include "core/app_state/conversa_aberta/conversa_aberta.h"
-#include "core/app_state/servicos.h"
 #include "core/app_state/lista/lista_de_conversas.h"
 #include "core/app_state/provedores/provedores.h"
+#include "core/app_state/servicos.h"
 #include "core/app_state/turno/sessoes_do_turno.h"
 #include "core/atualizacoes/updater.h"
 #include "core/base/json.h"
@@ -742,7 +742,7 @@ int main(int argc, char** argv) {
     perfil.baseUrl = url + u"/v1";
     perfil.model = QStringLiteral("modelo-a");
     AppState::instance().provedores().definirProvedores({perfil});
-    Permissoes::instance().aoPedirAutorizacao =
+    servicos::permissoes().aoPedirAutorizacao =
         [](Zona, Capacidade, PedidoDeAutorizacao) -> QCoro::Task<bool> { co_return true; };
     servicos::updater().definirEnderecoDoManifesto(QUrl(url + u"/manifesto.json"));
 

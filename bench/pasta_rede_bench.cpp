@@ -195,7 +195,7 @@ void mapaPorSsh(benchmark::State& estado) {
             f.open(QIODevice::WriteOnly);
             f.write("class Coisa:\n    def fazer(self):\n        return 1\n");
         }
-    esperar(Permissoes::instance().definir(Zona{}, Capacidade::arquivos, Permissao::permitir));
+    esperar(servicos::permissoes().definir(Zona{}, Capacidade::arquivos, Permissao::permitir));
     const QString conversa = u"bench-mapa"_s;
     auto terminal = Terminais::instance().de(conversa);
     esperar(terminal->conectar(Servidor{u"127.0.0.1"_s, sshd.usuario(), sshd.porta(), sshd.chaveAutorizada()}));

@@ -74,8 +74,8 @@ inline ServidorSshDoBench& servidorSshDoBench() {
         return s;
     }
     if (!s.terminal->conectado()) s.erro = QStringLiteral("the terminal did not connect");
-    QCoro::waitFor(Permissoes::instance().definir(Zona{}, Capacidade::arquivos, Permissao::permitir));
-    QCoro::waitFor(Permissoes::instance().definir(Zona{}, Capacidade::terminalSsh, Permissao::permitir));
+    QCoro::waitFor(servicos::permissoes().definir(Zona{}, Capacidade::arquivos, Permissao::permitir));
+    QCoro::waitFor(servicos::permissoes().definir(Zona{}, Capacidade::terminalSsh, Permissao::permitir));
     return s;
 }
 

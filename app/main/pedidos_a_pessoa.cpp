@@ -65,7 +65,7 @@ void _avisarQuePrecisaDeVoce(const QString& texto) {
 }
 
 void ligarPermissoes(QPointer<QWidget> janela) {
-    Permissoes& permissoes = Permissoes::instance();
+    Permissoes& permissoes = servicos::permissoes();
     permissoes.carregar();
     permissoes.aoPedirAutorizacao = [janela](Zona zona, Capacidade capacidade, PedidoDeAutorizacao pedido) {
         // The notice leaves for the account server and other devices: a message to a customer

@@ -3,6 +3,7 @@
 // The host of checkpoint work on a project's files answered by the process's own permissions
 // and settings store, each as it is at the call (the ones a test resets and configures).
 
+#include "core/app_state/servicos.h"
 #include "core/checkpoints/anfitriao_do_acesso.h"
 #include "core/permissoes/permissoes.h"
 #include "data/store.h"
@@ -11,7 +12,7 @@ namespace apoio {
 
 class AcessoDoProcesso final : public AnfitriaoDoAcessoAosArquivos {
 public:
-    Permissoes& permissoes() override { return Permissoes::instance(); }
+    Permissoes& permissoes() override { return servicos::permissoes(); }
     Store& store() override { return Store::instance(); }
 };
 

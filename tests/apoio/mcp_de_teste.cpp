@@ -1,5 +1,6 @@
 #include "apoio/mcp_de_teste.h"
 
+#include "core/app_state/servicos.h"
 #include "core/permissoes/permissoes.h"
 #include "data/store.h"
 
@@ -22,7 +23,7 @@ Store& AnfitriaoDoMcpDeTeste::store() {
 }
 
 Permissoes& AnfitriaoDoMcpDeTeste::permissoes() {
-    return Permissoes::instance();
+    return servicos::permissoes();
 }
 
 QCoro::Task<std::optional<QSet<QString>>> AnfitriaoDoMcpDeTeste::escopoDaConversa(QString conversaId) {

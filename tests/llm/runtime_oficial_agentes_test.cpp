@@ -12,6 +12,7 @@
 #include "apoio/store_de_teste.h"
 #include "apoio/tarefa.h"
 #include "apoio/vigia_da_interface.h"
+#include "core/app_state/servicos.h"
 #include "core/base/json.h"
 #include "core/checkpoints/checkpoint.h"
 #include "core/checkpoints/checkpoint_runtime.h"
@@ -84,7 +85,7 @@ protected:
         RuntimeOficialTransport::limitesDoTurno() = {};
         apoio::abrirStoreDeTeste();
         Permissoes::reiniciarParaTeste();
-        Permissoes::instance().aoPedirAutorizacao = [this](Zona, Capacidade c,
+        servicos::permissoes().aoPedirAutorizacao = [this](Zona, Capacidade c,
                                                            PedidoDeAutorizacao p) -> QCoro::Task<bool> {
             Pergunta q;
             q.porta = c;
@@ -108,7 +109,7 @@ protected:
     QString bin() const { return raiz.path() + u"/bin"_s; }
     QString registro(const QString& nome) const { return raiz.path() + u'/' + nome; }
 
-    void definir(Capacidade c, Permissao p) { apoio::aguardar(Permissoes::instance().definir(Zona{}, c, p)); }
+    void definir(Capacidade c, Permissao p) { apoio::aguardar(servicos::permissoes().definir(Zona{}, c, p)); }
 
     // The client `id` (the qwen family as "qwen"): it answers the state probes as a signed-in
     // client and runs `corpo` for a turn, REG naming the folder it writes its notes to.
@@ -294,7 +295,7 @@ TEST_F(AgentesNoTurno, AnEditingAgentAsksFirstAtTheAskingLevelsAndARefusalStarts
          [](const QString&) { return true; }},
     };
     for (const Nivel& nivel : niveis) {
-        if (nivel.politica) apoio::aguardar(Permissoes::instance().aplicar(Zona{}, *nivel.politica));
+        if (nivel.politica) apoio::aguardar(servicos::permissoes().aplicar(Zona{}, *nivel.politica));
         definir(Capacidade::arquivos, nivel.arquivos);
         definir(Capacidade::terminalLocal, nivel.comandos);
         for (const QString& id : kClientes) {
@@ -351,7 +352,7 @@ TEST_F(AgentesNoTurno, AnEditingAgentAsksFirstAtTheAskingLevelsAndARefusalStarts
 // Outside code mode every agent gets its read-only flags and nobody is asked, whatever the
 // level.
 TEST_F(AgentesNoTurno, AChatTurnGivesEveryAgentItsReadOnlyFlags) {
-    apoio::aguardar(Permissoes::instance().aplicar(Zona{}, Politica::acessoCompleto));
+    apoio::aguardar(servicos::permissoes().aplicar(Zona{}, Politica::acessoCompleto));
     const QMap<QString, QStringList> leitura{
         {u"claude"_s, {u"default"_s, u"Edit,Write,NotebookEdit,Bash"_s}},
         {u"codex"_s, {u"read-only"_s}},

@@ -98,7 +98,7 @@ protected:
             ids << id;
             return id;
         };
-        Permissoes::instance().aoPedirAutorizacao = [this](Zona z, Capacidade c,
+        servicos::permissoes().aoPedirAutorizacao = [this](Zona z, Capacidade c,
                                                            PedidoDeAutorizacao p) -> QCoro::Task<bool> {
             Pergunta q{z, c, p, false};
             for (const QString& id : std::as_const(ids))
@@ -120,7 +120,7 @@ protected:
 
     QString bin() const { return raiz.path() + u"/bin"_s; }
     QString registro(const QString& nome) const { return raiz.path() + u'/' + nome; }
-    void definir(Capacidade c, Permissao p) { aguardar(Permissoes::instance().definir(Zona{}, c, p)); }
+    void definir(Capacidade c, Permissao p) { aguardar(servicos::permissoes().definir(Zona{}, c, p)); }
 
     // The stand-in `comando` at `caminho` (the session's PATH folder unless told), REG naming
     // this test's notes folder.

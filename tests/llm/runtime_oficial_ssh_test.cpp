@@ -73,10 +73,10 @@ protected:
         aguardar(terminal->conectar(
             Servidor{u"127.0.0.1"_s, sshd.usuario(), sshd.porta(), sshd.chaveAutorizada()}));
         ASSERT_TRUE(terminal->conectado());
-        aguardar(Permissoes::instance().definir(Zona{}, Capacidade::terminalSsh, Permissao::permitir));
+        aguardar(servicos::permissoes().definir(Zona{}, Capacidade::terminalSsh, Permissao::permitir));
         // Files allowed too: an edit-regime client starts without a question (the consent
         // tests ask).
-        aguardar(Permissoes::instance().definir(Zona{}, Capacidade::arquivos, Permissao::permitir));
+        aguardar(servicos::permissoes().definir(Zona{}, Capacidade::arquivos, Permissao::permitir));
         // Every turn's request id is recorded, so the test looks at its own turns' folders on the
         // host's /tmp only: other suites running at the same time make and remove theirs there.
         RuntimeOficialTransport::idDoPedidoParaTeste() = [this] {

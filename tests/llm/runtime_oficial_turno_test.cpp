@@ -8,6 +8,7 @@
 #include "apoio/repositorio_git.h"
 #include "apoio/store_de_teste.h"
 #include "apoio/tarefa.h"
+#include "core/app_state/servicos.h"
 #include "core/base/erros.h"
 #include "core/base/json.h"
 #include "core/base/relogio.h"
@@ -60,9 +61,9 @@ protected:
         // question (the consent suite below asks).
         apoio::abrirStoreDeTeste();
         Permissoes::reiniciarParaTeste();
-        apoio::aguardar(Permissoes::instance().definir(Zona{}, Capacidade::arquivos, Permissao::permitir));
+        apoio::aguardar(servicos::permissoes().definir(Zona{}, Capacidade::arquivos, Permissao::permitir));
         apoio::aguardar(
-            Permissoes::instance().definir(Zona{}, Capacidade::terminalLocal, Permissao::permitir));
+            servicos::permissoes().definir(Zona{}, Capacidade::terminalLocal, Permissao::permitir));
     }
     void TearDown() override {
         Permissoes::reiniciarParaTeste();

@@ -6,8 +6,8 @@
 
 #include "apoio/store_de_teste.h"
 #include "apoio/tarefa.h"
-#include "core/app_state/servicos.h"
 #include "core/app_state/raiz/objetos_da_raiz.h"
+#include "core/app_state/servicos.h"
 #include "core/avisos/notificacoes.h"
 #include "core/avisos/push.h"
 #include "core/base/relogio.h"
@@ -60,7 +60,7 @@ TEST_F(PedidosAPessoa, ACapacityPromptIsTheDialogAndTheConversationWaitsMeanwhil
     std::optional<bool> resposta;
     auto pedir = [&]() -> QCoro::Task<> {
         resposta =
-            co_await Permissoes::instance().autorizar(zona, Capacidade::navegador, u"abrir a página x"_s);
+            co_await servicos::permissoes().autorizar(zona, Capacidade::navegador, u"abrir a página x"_s);
     };
     auto tarefa = pedir();
     DialogoDeAutorizacao* d = dialogoEm(*janela);
@@ -80,7 +80,7 @@ TEST_F(PedidosAPessoa, AFileChangeIsAOnceOnlyPromptWithThePathAndPreview) {
     QString falha = u"nenhuma"_s;
     auto aprovar = [&]() -> QCoro::Task<> {
         try {
-            co_await Permissoes::instance().aprovarEdicao(Zona{}, u"/p/a.txt"_s, u"+linha nova"_s);
+            co_await servicos::permissoes().aprovarEdicao(Zona{}, u"/p/a.txt"_s, u"+linha nova"_s);
             falha.clear();
         } catch (const SemPermissao& e) {
             falha = e.detalhe;
@@ -94,15 +94,15 @@ TEST_F(PedidosAPessoa, AFileChangeIsAOnceOnlyPromptWithThePathAndPreview) {
     QTest::mouseClick(d->botaoRecusar(), Qt::LeftButton);
     aguardar(std::move(tarefa));
     EXPECT_EQ(falha, u"/p/a.txt"_s);
-    EXPECT_EQ(Permissoes::instance().historico(Zona{}).first().decisao, u"edição recusada"_s);
+    EXPECT_EQ(servicos::permissoes().historico(Zona{}).first().decisao, u"edição recusada"_s);
 }
 
 TEST_F(PedidosAPessoa, WithoutAWindowEveryPromptIsANo) {
     auto janela = std::make_unique<QWidget>();
     pedidos_a_pessoa::ligarPermissoes(janela.get());
     janela.reset();
-    EXPECT_FALSE(aguardar(Permissoes::instance().autorizar(Zona{}, Capacidade::navegador, u"x"_s)));
-    EXPECT_THROW(aguardar(Permissoes::instance().aprovarEdicao(Zona{}, u"/p/a.txt"_s, u"+"_s)), SemPermissao);
+    EXPECT_FALSE(aguardar(servicos::permissoes().autorizar(Zona{}, Capacidade::navegador, u"x"_s)));
+    EXPECT_THROW(aguardar(servicos::permissoes().aprovarEdicao(Zona{}, u"/p/a.txt"_s, u"+"_s)), SemPermissao);
 }
 
 // While the window is not in front, a prompt is announced to the account's other devices;
@@ -125,12 +125,12 @@ TEST_F(PedidosAPessoa, TheNoticeOfAPromptCarriesNoKeys) {
     pedidos_a_pessoa::naFrenteParaTeste() = [] { return false; };
     auto janela = std::make_unique<QWidget>();
     pedidos_a_pessoa::ligarPermissoes(janela.get());
-    aguardar(Permissoes::instance().definir(Zona{}, Capacidade::terminalLocal, Permissao::perguntar));
+    aguardar(servicos::permissoes().definir(Zona{}, Capacidade::terminalLocal, Permissao::perguntar));
 
     const QString comando = u"curl -H \"Authorization: Bearer tok3n.secreto\" https://api.exemplo.com"_s;
     auto pedir = [&]() -> QCoro::Task<> {
         try {
-            co_await Permissoes::instance().exigirComando(Zona{}, Capacidade::terminalLocal, comando);
+            co_await servicos::permissoes().exigirComando(Zona{}, Capacidade::terminalLocal, comando);
         } catch (const SemPermissao&) {
         }
     };
@@ -175,7 +175,7 @@ TEST_F(PedidosAPessoa, TheNoticeOfAMessageSendSaysOnlyThatOneWaits) {
         u"[CONFIRMAÇÃO OBRIGATÓRIA — mensagem para um contato]\nEnviar pelo WhatsApp "
         u"(Loja) para Bia Souza (+5511987654321):\n\nSeu código é 4821"_s,
         u"mensagem para um contato"_s};
-    auto tarefa = Permissoes::instance().aoPedirAutorizacao(Zona{}, Capacidade::mensagens, pedido);
+    auto tarefa = servicos::permissoes().aoPedirAutorizacao(Zona{}, Capacidade::mensagens, pedido);
     DialogoDeAutorizacao* d = dialogoEm(*janela);
     ASSERT_TRUE(d);
     QTest::mouseClick(d->botaoRecusar(), Qt::LeftButton);

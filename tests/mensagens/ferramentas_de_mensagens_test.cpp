@@ -3,6 +3,7 @@
 
 #include "mensagens/ferramentas_de_mensagens.h"
 
+#include "core/app_state/servicos.h"
 #include "mensagens_apoio.h"
 
 #include "apoio/cofre_na_memoria.h"
@@ -51,12 +52,12 @@ protected:
         aguardar(banco()->gravarMensagem(m, u"ana"_s, {}, true, nome));
     }
     // The tools over the case's inbox, guarded by the process's permissions.
-    static FerramentasDeMensagens ferramentas() { return {estado(), Permissoes::instance()}; }
+    static FerramentasDeMensagens ferramentas() { return {estado(), servicos::permissoes()}; }
     FerramentasDeMensagens::Resultado rodar(const QString& nome, Json argumentos) {
         return aguardar(ferramentas().executar(Zona{}, nome, std::move(argumentos)));
     }
     void porta(Permissao nivel) {
-        aguardar(Permissoes::instance().definir(Zona{}, Capacidade::mensagens, nivel));
+        aguardar(servicos::permissoes().definir(Zona{}, Capacidade::mensagens, nivel));
     }
     QStringList nomes() const {
         QStringList r;
@@ -66,7 +67,7 @@ protected:
     }
     QStringList decisoes() const {
         QStringList r;
-        for (const RegistroDePermissao& h : Permissoes::instance().historico(Zona{}))
+        for (const RegistroDePermissao& h : servicos::permissoes().historico(Zona{}))
             r << h.pedido + u" = "_s + h.decisao;
         return r;
     }

@@ -384,7 +384,7 @@ ServidorPrevia& servidorPrevia() {
     return objetosDaRaiz().servidorPrevia();
 }
 Permissoes& permissoes() {
-    return Permissoes::instance();
+    return objetosDaRaiz().permissoes();
 }
 CoordenadorMemoriaProjeto& memoriaDosProjetos() {
     return AppState::instance().memoriaDosProjetos();

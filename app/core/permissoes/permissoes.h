@@ -160,10 +160,9 @@ class Permissoes : public QObject {
     Q_OBJECT
 public:
     // The program's permissions are the root's, made on the root's host
-    // (core/app_state/raiz/objetos_das_permissoes.cpp). Transitional: other wings still ask for
-    // them here until each takes them from the root; new code takes them through its constructor.
-    static Permissoes& instance();
-    // Test-only: a new instance with an empty cache and no callbacks.
+    // (core/app_state/raiz/objetos_das_permissoes.cpp) and handed down: the wings reach them
+    // through their hosts' PermissoesDoProcesso, the screens through servicos.h.
+    // Test-only: the root makes new ones, with an empty cache and no callbacks.
     static void reiniciarParaTeste();
     explicit Permissoes(AnfitriaoDasPermissoes& anfitriao) : _anfitriao(anfitriao) {}
 

@@ -382,7 +382,7 @@ public:
         ASSERT_TRUE(aguardar(Store::instance().setContaLocal(QStringLiteral("eu"))));
         estado().provedores().definirProvedores({perfil(QStringLiteral("p1"))});
         // The owner says yes to every door a turn asks; permission tests set their own answer.
-        Permissoes::instance().aoPedirAutorizacao =
+        servicos::permissoes().aoPedirAutorizacao =
             [](Zona, Capacidade, PedidoDeAutorizacao) -> QCoro::Task<bool> { co_return true; };
         transporte->passos = {evento(LlmEvent::delta(QStringLiteral("feito"))),
                               evento(LlmEvent::done(std::nullopt))};

@@ -157,7 +157,7 @@ TEST_F(CheckpointsComandosEmSsh, ASnapshotTheServerCannotTakeAsksBeforeTheComman
     apoio::escreverArquivo(em(u".git/index"_s), "um indice que o git nao le");
     QList<PedidoDeAutorizacao> feitas;
     bool aceitar = false;
-    Permissoes::instance().aoPedirAutorizacao = [&](Zona, Capacidade c,
+    servicos::permissoes().aoPedirAutorizacao = [&](Zona, Capacidade c,
                                                     PedidoDeAutorizacao p) -> QCoro::Task<bool> {
         EXPECT_EQ(c, Capacidade::terminalSsh);
         feitas << p;
@@ -184,7 +184,7 @@ TEST_F(CheckpointsComandosEmSsh, ASnapshotTheServerCannotTakeAsksBeforeTheComman
     EXPECT_EQ(conteudo(em(u"notas.txt"_s)), "aceito");
     EXPECT_EQ(servicos::checkpointsComandos().pendentes(), 0);
     EXPECT_TRUE(aguardar(servicos::checkpointsComandos().listar(escopo)).isEmpty());
-    Permissoes::instance().aoPedirAutorizacao = {};
+    servicos::permissoes().aoPedirAutorizacao = {};
 }
 
 TEST_F(CheckpointsComandosEmSsh, AChangeMadeWhileTheRestoreRunsIsNeverWrittenOver) {

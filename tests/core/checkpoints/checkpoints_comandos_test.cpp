@@ -11,6 +11,7 @@
 #include "apoio/store_de_teste.h"
 #include "apoio/tarefa.h"
 #include "core/app_state/raiz/objetos_da_raiz.h"
+#include "core/app_state/servicos.h"
 #include "core/base/depuracao.h"
 #include "core/base/erros.h"
 #include "core/base/json.h"
@@ -48,7 +49,7 @@ protected:
         apoio::abrirStoreDeTeste();
         Permissoes::reiniciarParaTeste();
         _checkpoints.emplace(objetosDaRaiz());
-        aguardar(Permissoes::instance().definir(Zona{}, Capacidade::arquivos, Permissao::permitir));
+        aguardar(servicos::permissoes().definir(Zona{}, Capacidade::arquivos, Permissao::permitir));
         ASSERT_TRUE(_raiz.isValid());
         repo = QFileInfo(_raiz.path()).canonicalFilePath() + u"/app"_s;
         apoio::criarRepositorio(repo);
@@ -343,7 +344,7 @@ TEST_F(CheckpointsComandosDoTurno, AnLfsRepositoryGetsItsSnapshotAndCaptureWithT
 }
 
 TEST_F(CheckpointsComandosDoTurno, WithoutFileWritingTheCaptureKeepsNothing) {
-    aguardar(Permissoes::instance().definir(Zona{}, Capacidade::arquivos, Permissao::negar));
+    aguardar(servicos::permissoes().definir(Zona{}, Capacidade::arquivos, Permissao::negar));
     const auto ticket = rodar([&] { comandoComum(); });
     ASSERT_TRUE(ticket);
     EXPECT_EQ(checkpoints().pendentes(), 0);
@@ -692,7 +693,7 @@ TEST_F(CheckpointsComandosDoTurno, ASessionThatChangedStopsTheRestoreBeforeAnyWr
     EXPECT_THROW(aguardar(checkpoints().restaurar(escopo, id)), ErroDeEstado);
     EXPECT_EQ(ler(repo + u"/notas.txt"_s), "depois\n");
     sessaoMudou = false;
-    aguardar(Permissoes::instance().definir(Zona{}, Capacidade::arquivos, Permissao::negar));
+    aguardar(servicos::permissoes().definir(Zona{}, Capacidade::arquivos, Permissao::negar));
     EXPECT_THROW(aguardar(checkpoints().restaurar(escopo, id)), SemPermissao);
     EXPECT_EQ(ler(repo + u"/notas.txt"_s), "depois\n");
 }

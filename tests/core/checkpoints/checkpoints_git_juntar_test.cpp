@@ -9,6 +9,7 @@
 #include "apoio/repositorio_git.h"
 #include "apoio/store_de_teste.h"
 #include "apoio/tarefa.h"
+#include "core/app_state/servicos.h"
 #include "core/base/erros.h"
 #include "core/base/json.h"
 #include "core/permissoes/permissoes.h"
@@ -54,7 +55,7 @@ protected:
         apoio::abrirStoreDeTeste();
         Permissoes::reiniciarParaTeste();
         CheckpointsGitProjeto::reiniciarParaTeste();
-        aguardar(Permissoes::instance().definir(Zona{}, Capacidade::arquivos, Permissao::permitir));
+        aguardar(servicos::permissoes().definir(Zona{}, Capacidade::arquivos, Permissao::permitir));
         ASSERT_TRUE(_raiz.isValid());
         repo = QFileInfo(_raiz.path()).canonicalFilePath() + u"/app"_s;
         QDir().mkpath(repo);

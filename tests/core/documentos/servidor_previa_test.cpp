@@ -92,7 +92,7 @@ protected:
         apoio::abrirStoreDeTeste();
         Permissoes::reiniciarParaTeste();
         // A PHP page runs through the door of this computer's commands.
-        aguardar(Permissoes::instance().definir(Zona{}, Capacidade::terminalLocal, Permissao::permitir));
+        aguardar(servicos::permissoes().definir(Zona{}, Capacidade::terminalLocal, Permissao::permitir));
         raiz = QFileInfo(dir.path()).canonicalFilePath() + u"/site"_s;
         QDir().mkpath(raiz);
     }
@@ -300,15 +300,15 @@ TEST_F(ServidorPreviaTeste, APhpPreviewRunsOnlyWhenThisComputersCommandsAreAllow
     ASSERT_FALSE(QStandardPaths::findExecutable(u"php"_s).isEmpty()) << "php-cli is part of the test machine";
     escrever(u"index.php"_s, "<?php echo 'rodou';");
     escrever(u"index.html"_s, "<p>estatico</p>");
-    aguardar(Permissoes::instance().definir(Zona{}, Capacidade::terminalLocal, Permissao::negar));
+    aguardar(servicos::permissoes().definir(Zona{}, Capacidade::terminalLocal, Permissao::negar));
     EXPECT_EQ(codigoDe([&] { abrir(u"index.php"_s); }), u"php_recusado"_s);
     EXPECT_TRUE(servidor.processosPhpParaTeste().isEmpty());
     EXPECT_EQ(abrir(u"index.html"_s).url.host(), u"127.0.0.1"_s) << "a static page needs no command door";
 
-    aguardar(Permissoes::instance().definir(Zona{}, Capacidade::terminalLocal, Permissao::perguntar));
+    aguardar(servicos::permissoes().definir(Zona{}, Capacidade::terminalLocal, Permissao::perguntar));
     QStringList perguntas;
     bool resposta = false;
-    Permissoes::instance().aoPedirAutorizacao = [&](Zona, Capacidade c,
+    servicos::permissoes().aoPedirAutorizacao = [&](Zona, Capacidade c,
                                                     PedidoDeAutorizacao p) -> QCoro::Task<bool> {
         EXPECT_EQ(c, Capacidade::terminalLocal);
         perguntas << p.pedido;
@@ -322,7 +322,7 @@ TEST_F(ServidorPreviaTeste, APhpPreviewRunsOnlyWhenThisComputersCommandsAreAllow
     const auto aberta = abrir(u"index.php"_s);
     EXPECT_EQ(perguntas.size(), 2);
     EXPECT_EQ(pedir(aberta.url.port(), aberta.url.path(QUrl::FullyEncoded).toLatin1()).corpo, "rodou");
-    Permissoes::instance().aoPedirAutorizacao = {};
+    servicos::permissoes().aoPedirAutorizacao = {};
     EXPECT_EQ(
         servidor_previa::mensagemFalhaServidorPrevia(FalhaServidorPrevia(u"php_recusado"_s)),
         u"A prévia PHP executa o código do projeto neste aparelho: libere os comandos deste computador em "

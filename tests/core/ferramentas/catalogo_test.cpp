@@ -1,6 +1,7 @@
 // The tool catalogue: its fixed entries, what a turn is offered by mode and permission,
 // the plan-mode specifications, the guidance text and the labels of calls.
 
+#include "core/app_state/servicos.h"
 #include "core/ferramentas/catalogo.h"
 #include "core/permissoes/permissoes_apoio.h"
 
@@ -81,7 +82,7 @@ class OfertaDoCatalogo : public PermissoesTeste {};
 TEST_F(OfertaDoCatalogo, WithoutCodeModeNoFileTerminalProgramOrDeviceToolIsOffered) {
     aguardar(p().aplicar(Zona{}, Politica::acessoCompleto));
     const QList<FerramentaSpec> conversa =
-        ferramentas::especsDoCatalogo(Permissoes::instance(), Zona{}, false);
+        ferramentas::especsDoCatalogo(servicos::permissoes(), Zona{}, false);
     const QSet<Capacidade> soEmCodigo = {Capacidade::arquivos, Capacidade::aplicativos,
                                          Capacidade::controleAparelho, Capacidade::terminalLocal,
                                          Capacidade::terminalSsh};
@@ -90,37 +91,37 @@ TEST_F(OfertaDoCatalogo, WithoutCodeModeNoFileTerminalProgramOrDeviceToolIsOffer
             << f.nome.toStdString();
     EXPECT_TRUE(nomes(conversa).contains(u"pesquisar_internet"_s));
     EXPECT_TRUE(nomes(conversa).contains(u"delegar_em_segundo_plano"_s));
-    EXPECT_EQ(ferramentas::especsDoCatalogo(Permissoes::instance(), Zona{}, true).size(), 64);
+    EXPECT_EQ(ferramentas::especsDoCatalogo(servicos::permissoes(), Zona{}, true).size(), 64);
     // In catalogue order.
-    const QStringList todos = nomes(ferramentas::especsDoCatalogo(Permissoes::instance(), Zona{}, true));
+    const QStringList todos = nomes(ferramentas::especsDoCatalogo(servicos::permissoes(), Zona{}, true));
     EXPECT_EQ(todos.mid(0, 3), (QStringList{u"ler_arquivo"_s, u"escrever_arquivo"_s, u"editar_arquivo"_s}));
 }
 
 TEST_F(OfertaDoCatalogo, ADeniedDoorTakesItsToolsAwayEvenInCodeMode) {
     // By default the terminals are denied.
-    QStringList n = nomes(ferramentas::especsDoCatalogo(Permissoes::instance(), Zona{}, true));
+    QStringList n = nomes(ferramentas::especsDoCatalogo(servicos::permissoes(), Zona{}, true));
     EXPECT_TRUE(n.contains(u"ler_arquivo"_s));
     EXPECT_FALSE(n.contains(u"rodar_comando"_s));
     EXPECT_FALSE(n.contains(u"ver_aparelho"_s));
     aguardar(p().definir(Zona{}, Capacidade::arquivos, Permissao::negar));
     aguardar(p().definir(Zona{}, Capacidade::terminalLocal, Permissao::perguntar));
-    n = nomes(ferramentas::especsDoCatalogo(Permissoes::instance(), Zona{}, true));
+    n = nomes(ferramentas::especsDoCatalogo(servicos::permissoes(), Zona{}, true));
     EXPECT_FALSE(n.contains(u"ler_arquivo"_s));
     EXPECT_FALSE(n.contains(u"escrever_arquivo"_s));
     EXPECT_TRUE(n.contains(u"rodar_comando"_s));
     // The project's own scope decides inside a turn bound to it.
-    EXPECT_TRUE(nomes(ferramentas::especsDoCatalogo(Permissoes::instance(), noProjeto(u"outro"_s), true))
+    EXPECT_TRUE(nomes(ferramentas::especsDoCatalogo(servicos::permissoes(), noProjeto(u"outro"_s), true))
                     .contains(u"rodar_comando"_s));
     aguardar(p().definir(noProjeto(u"outro"_s), Capacidade::arquivos, Permissao::permitir));
-    EXPECT_TRUE(nomes(ferramentas::especsDoCatalogo(Permissoes::instance(), noProjeto(u"outro"_s), true))
+    EXPECT_TRUE(nomes(ferramentas::especsDoCatalogo(servicos::permissoes(), noProjeto(u"outro"_s), true))
                     .contains(u"ler_arquivo"_s));
-    EXPECT_FALSE(nomes(ferramentas::especsDoCatalogo(Permissoes::instance(), Zona{}, true))
+    EXPECT_FALSE(nomes(ferramentas::especsDoCatalogo(servicos::permissoes(), Zona{}, true))
                      .contains(u"ler_arquivo"_s));
 }
 
 TEST_F(OfertaDoCatalogo, PlanModeNarrowsTheFourReads) {
     const QList<FerramentaSpec> plano =
-        ferramentas::especsDoCatalogo(Permissoes::instance(), Zona{}.comModoPlano(true), true);
+        ferramentas::especsDoCatalogo(servicos::permissoes(), Zona{}.comModoPlano(true), true);
     const FerramentaSpec* ler = daLista(plano, u"ler_arquivo"_s);
     ASSERT_TRUE(ler);
     EXPECT_EQ(ler->parametros["properties"]["quantidade_linhas"]["maximum"], 300);

@@ -228,7 +228,7 @@ TEST_F(CorposDaWeb, OpeningAnAddressAsksWithItAndAlwaysCoversOnlyThatSite) {
     // start is awaited in steps of this fixture's manual clock.) PHP starts only once this
     // computer's command door let it, asked before the browser's.
     pessoa.respostas = {true, true};
-    apoio::aguardar(Permissoes::instance().definir(Zona{}, Capacidade::terminalLocal, Permissao::perguntar));
+    apoio::aguardar(servicos::permissoes().definir(Zona{}, Capacidade::terminalLocal, Permissao::perguntar));
     const qsizetype perguntasAntes = pessoa.perguntas.size();
     OpcoesDaChamada o;
     o.projeto = projeto;

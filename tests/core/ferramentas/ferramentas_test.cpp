@@ -4,6 +4,7 @@
 // and the small routines the tool bodies share.
 
 #include "apoio/executor_de_teste.h"
+#include "core/app_state/servicos.h"
 #include "core/checkpoints/revisao_do_checkpoint.h"
 #include "core/ferramentas/anfitriao_das_ferramentas.h"
 #include "core/ferramentas/catalogo.h"
@@ -70,7 +71,7 @@ protected:
         f().registrar(u"escrever_arquivo"_s, [this](ChamadaDeFerramenta c) -> QCoro::Task<Acao> {
             ++escritas;
             const QString alvo = QDir(c.projeto->caminho).filePath(json::qs(c.argumentos["caminho"]));
-            co_await Permissoes::instance().exigir(c.zona, Capacidade::arquivos, alvo);
+            co_await servicos::permissoes().exigir(c.zona, Capacidade::arquivos, alvo);
             for (int vez = 0; vez < json::formaDeTexto(c.argumentos.value("vezes", Json(1))).toInt(); ++vez) {
                 const QString arquivo = alvo + (vez ? u"."_s + QString::number(vez) : QString());
                 QFile f(arquivo);
@@ -193,7 +194,7 @@ TEST_F(Executor, UnknownToolsAndToolsWithoutABodyAreFailedResults) {
 
 TEST_F(Executor, ARefusedDoorAndAnyOtherFailureBecomeResultsForTheModel) {
     f().registrar(u"rodar_comando"_s, [](ChamadaDeFerramenta c) -> QCoro::Task<Acao> {
-        co_await Permissoes::instance().exigirComando(c.zona, Capacidade::terminalLocal,
+        co_await servicos::permissoes().exigirComando(c.zona, Capacidade::terminalLocal,
                                                       json::qs(c.argumentos["comando"]));
         co_return Acao{.nome = c.ferramenta->nome, .ok = true};
     });

@@ -437,7 +437,7 @@ TEST_F(Fluxo, AnSshProjectsTrashGoesIntoTheServersExcludeToo) {
     remoto.usuario = sshd.usuario();
     remoto.porta = sshd.porta();
     remoto.caminho = repo;
-    aguardar(Permissoes::instance().definir(Zona{}, Capacidade::arquivos, Permissao::permitir));
+    aguardar(servicos::permissoes().definir(Zona{}, Capacidade::arquivos, Permissao::permitir));
     const QString naLixeira =
         aguardar(arquivos_do_projeto::moverParaLixeira(Zona{}, repo + u"/src/main.c"_s, false, remoto));
     EXPECT_TRUE(naLixeira.startsWith(repo + u"/.lumora-trash/"_s)) << naLixeira.toStdString();

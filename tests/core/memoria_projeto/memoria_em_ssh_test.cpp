@@ -4,6 +4,7 @@
 
 #include "core/memoria_projeto/memoria_projeto.h"
 
+#include "core/app_state/servicos.h"
 #include "core/ferramentas/projeto_ssh_apoio.h"
 #include "core/base/erros.h"
 
@@ -22,7 +23,7 @@ protected:
     template <typename F> void naEscrita(F f) {
         std::function<QCoro::Task<>(Zona)> corpo = [f](Zona z) -> QCoro::Task<> { co_await f(z); };
         std::function<void()> nada = [] {};
-        aguardar(Permissoes::instance().rodarComEscritaAutorizada<void>(Zona{}, raiz, corpo,
+        aguardar(servicos::permissoes().rodarComEscritaAutorizada<void>(Zona{}, raiz, corpo,
                                                                         projeto.identidadeNoCatalogo(), nada));
     }
 };

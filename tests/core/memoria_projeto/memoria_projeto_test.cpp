@@ -9,6 +9,7 @@
 #include "apoio/formas_de_segredo.h"
 #include "apoio/store_de_teste.h"
 #include "apoio/tarefa.h"
+#include "core/app_state/servicos.h"
 #include "core/base/erros.h"
 #include "core/base/json.h"
 #include "core/permissoes/permissoes.h"
@@ -67,7 +68,7 @@ protected:
         apoio::abrirStoreDeTeste();
         Idioma::reiniciarParaTeste();
         Permissoes::reiniciarParaTeste();
-        aguardar(Permissoes::instance().definir(Zona{}, Capacidade::arquivos, Permissao::permitir));
+        aguardar(servicos::permissoes().definir(Zona{}, Capacidade::arquivos, Permissao::permitir));
         ASSERT_TRUE(_pasta.isValid());
         raiz = QFileInfo(_pasta.path()).canonicalFilePath() + u"/proj"_s;
         QDir().mkpath(raiz);
@@ -83,7 +84,7 @@ protected:
     template <typename F> void naEscrita(F f) {
         std::function<QCoro::Task<>(Zona)> corpo = [f](Zona z) -> QCoro::Task<> { co_await f(z); };
         std::function<void()> nada = [] {};
-        aguardar(Permissoes::instance().rodarComEscritaAutorizada<void>(Zona{}, raiz, corpo,
+        aguardar(servicos::permissoes().rodarComEscritaAutorizada<void>(Zona{}, raiz, corpo,
                                                                         projeto.identidadeNoCatalogo(), nada));
     }
     template <typename F> QString erroNaEscrita(F f) {

@@ -6,6 +6,7 @@
 
 #include "core/memoria_projeto/sessao_memoria_projeto.h"
 
+#include "core/app_state/servicos.h"
 #include "core/app_state/turno/memoria_do_turno.h"
 #include "core/app_state/turno/turno.h"
 
@@ -63,7 +64,7 @@ protected:
         Idioma::reiniciarParaTeste();
         Permissoes::reiniciarParaTeste();
         CheckpointsGitProjeto::reiniciarParaTeste();
-        aguardar(Permissoes::instance().definir(Zona{}, Capacidade::arquivos, Permissao::permitir));
+        aguardar(servicos::permissoes().definir(Zona{}, Capacidade::arquivos, Permissao::permitir));
         ASSERT_TRUE(_pasta.isValid());
         raiz = QFileInfo(_pasta.path()).canonicalFilePath() + u"/app"_s;
         apoio::criarRepositorio(raiz);

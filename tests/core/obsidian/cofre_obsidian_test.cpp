@@ -8,6 +8,7 @@
 #include "apoio/store_de_teste.h"
 #include "apoio/tarefa.h"
 #include "apoio/vigia_da_interface.h"
+#include "core/app_state/servicos.h"
 #include "core/base/relogio.h"
 #include "core/ferramentas/ferramentas.h"
 #include "core/permissoes/permissoes.h"
@@ -34,7 +35,7 @@ protected:
         ASSERT_TRUE(dir.isValid());
         apoio::abrirStoreDeTeste();
         Permissoes::reiniciarParaTeste();
-        Permissoes::instance().aoPedirAutorizacao = [this](Zona, Capacidade c,
+        servicos::permissoes().aoPedirAutorizacao = [this](Zona, Capacidade c,
                                                           PedidoDeAutorizacao p) -> QCoro::Task<bool> {
             EXPECT_EQ(c, Capacidade::obsidian);
             pedidos << p.pedido;
@@ -378,7 +379,7 @@ TEST_F(CofreObsidianTeste, ABlockedDoorOffersNothingAndAnswersEveryCall) {
     const auto especs = CofreObsidian::instance().especs(Zona{});
     EXPECT_EQ(especs.first().nome, u"obsidian_buscar"_s);
     EXPECT_EQ(especs.first().parametros.json()["required"], Json::array({"consulta"}));
-    aguardar(Permissoes::instance().definir(Zona{}, Capacidade::obsidian, Permissao::negar));
+    aguardar(servicos::permissoes().definir(Zona{}, Capacidade::obsidian, Permissao::negar));
     EXPECT_TRUE(CofreObsidian::instance().especs(Zona{}).isEmpty());
     const auto r = rodar(u"obsidian_ler"_s, Json{{"caminho", "x"}});
     EXPECT_EQ(r.rotulo, u"Obsidian bloqueado"_s);

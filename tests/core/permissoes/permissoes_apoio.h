@@ -6,6 +6,7 @@
 
 #include "apoio/store_de_teste.h"
 #include "apoio/tarefa.h"
+#include "core/app_state/servicos.h"
 #include "core/base/erros.h"
 #include "core/base/relogio.h"
 #include "core/base/sinal_de_fim.h"
@@ -44,11 +45,11 @@ struct Pessoa {
     std::function<void()> durante;
 
     void instalar() {
-        Permissoes::instance().aoPedirAutorizacao = [this](Zona, Capacidade c, PedidoDeAutorizacao pedido) {
+        servicos::permissoes().aoPedirAutorizacao = [this](Zona, Capacidade c, PedidoDeAutorizacao pedido) {
             perguntas << Pergunta{c, pedido.descricao(), pedido};
             return responder();
         };
-        Permissoes::instance().aoAprovarEdicao = [this](Zona, QString caminho, QString previa) {
+        servicos::permissoes().aoAprovarEdicao = [this](Zona, QString caminho, QString previa) {
             edicoes << std::pair{caminho, previa};
             return responder();
         };
@@ -89,7 +90,7 @@ protected:
         relogio::RelogioManual::desinstalar();
     }
 
-    static Permissoes& p() { return Permissoes::instance(); }
+    static Permissoes& p() { return servicos::permissoes(); }
     // A zone bound to a project of the current owner.
     static Zona noProjeto(const QString& projeto) {
         Zona z;

@@ -4,6 +4,7 @@
 
 #include "core/permissoes/permissoes_apoio.h"
 
+#include "core/app_state/servicos.h"
 #include "core/permissoes/modo_plano.h"
 
 #include <QDir>
@@ -145,7 +146,7 @@ TEST_F(Checagens, ARequestIsDecidedByTheLevelOfItsDoorAndTheZoneItRunsIn) {
 }
 
 TEST_F(Checagens, WithoutAPersonToAskEveryQuestionIsARefusal) {
-    Permissoes::instance().aoPedirAutorizacao = nullptr;
+    servicos::permissoes().aoPedirAutorizacao = nullptr;
     EXPECT_EQ(falhaDe(p().exigir(Zona{}, Capacidade::mcp, u"jira buscar"_s)),
               u"SemPermissao:mcp:jira buscar"_s);
     EXPECT_EQ(decisoes(), QStringList{u"negado"_s});
@@ -391,9 +392,9 @@ TEST_F(Checagens, AnInvalidWriteScopeRequestIsAnArgumentError) {
     // A Windows root is judged in its own path style.
     aguardar(p().definir(Zona{}, Capacidade::arquivos, Permissao::permitir));
     std::function<QCoro::Task<bool>(Zona)> windows = [](Zona z) -> QCoro::Task<bool> {
-        co_return Permissoes::instance().escritaDeArquivosAutorizada(z, u"c:/Projetos/App/src/x.cs"_s,
+        co_return servicos::permissoes().escritaDeArquivosAutorizada(z, u"c:/Projetos/App/src/x.cs"_s,
                                                                      u"proj"_s) &&
-            !Permissoes::instance().escritaDeArquivosAutorizada(z, u"C:\\Projetos\\Outro\\x.cs"_s, u"proj"_s);
+            !servicos::permissoes().escritaDeArquivosAutorizada(z, u"C:\\Projetos\\Outro\\x.cs"_s, u"proj"_s);
     };
     EXPECT_TRUE(aguardar(
         p().rodarComEscritaAutorizada<bool>(Zona{}, u"C:\\Projetos\\App"_s, windows, u"proj"_s, nullptr)));
@@ -405,7 +406,7 @@ TEST_F(Checagens, CancellingTheTurnWhileAQuestionIsOpenEndsTheWait) {
     auto cancelamento = std::make_shared<SinalDeFim>();
     bool cancelado = false;
     std::function<QCoro::Task<>(Zona)> acao = [](Zona z) -> QCoro::Task<> {
-        co_await Permissoes::instance().exigir(z, Capacidade::navegador, u"ler a aba aberta no navegador"_s);
+        co_await servicos::permissoes().exigir(z, Capacidade::navegador, u"ler a aba aberta no navegador"_s);
     };
     QString falha;
     auto turno = [&]() -> QCoro::Task<> {
@@ -438,7 +439,7 @@ TEST_F(Checagens, TwoInterleavedTurnsKeepTheirOwnPlanModeAndProjectBinding) {
     // after the wait.
     auto portaoA = std::make_shared<SinalDeFim>();
     auto portaoB = std::make_shared<SinalDeFim>();
-    Permissoes::instance().aoPedirAutorizacao = [&](Zona z, Capacidade,
+    servicos::permissoes().aoPedirAutorizacao = [&](Zona z, Capacidade,
                                                     PedidoDeAutorizacao) -> QCoro::Task<bool> {
         const auto portao = z.projetoDasPermissoes == u"A"_s ? portaoA : portaoB;
         co_await portao->aguardar();
@@ -450,12 +451,12 @@ TEST_F(Checagens, TwoInterleavedTurnsKeepTheirOwnPlanModeAndProjectBinding) {
     };
     auto turno = [](Zona base, bool plano, QString projeto, Visto& visto) -> QCoro::Task<> {
         std::function<QCoro::Task<>(Zona)> corpo = [&visto](Zona z) -> QCoro::Task<> {
-            co_await Permissoes::instance().exigir(z, Capacidade::navegador, u"ler"_s);
+            co_await servicos::permissoes().exigir(z, Capacidade::navegador, u"ler"_s);
             visto.plano = ModoPlano::ativo(z);
-            visto.arquivos = Permissoes::instance().de(z, Capacidade::arquivos);
+            visto.arquivos = servicos::permissoes().de(z, Capacidade::arquivos);
         };
         std::function<QCoro::Task<>(Zona)> noProjetoDoTurno = [projeto, corpo](Zona z) -> QCoro::Task<> {
-            co_await Permissoes::instance().rodarNoProjeto<void>(std::move(z), projeto, corpo);
+            co_await servicos::permissoes().rodarNoProjeto<void>(std::move(z), projeto, corpo);
         };
         co_await ModoPlano::comModo<void>(std::move(base), plano, noProjetoDoTurno);
     };

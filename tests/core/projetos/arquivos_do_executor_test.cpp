@@ -4,6 +4,7 @@
 
 #include "core/projetos/arquivos_do_executor.h"
 
+#include "core/app_state/servicos.h"
 #include "core/permissoes/permissoes.h"
 #include "core/permissoes/permissoes_apoio.h"
 
@@ -179,10 +180,10 @@ TEST_F(ArquivosDoExecutorTeste, RefusalsBeforeAnythingIsTouched) {
     EXPECT_EQ(falhaAoListar(QString(), remoto), u"remote_executor_offline"_s);
 
     apoio::escreverArquivo(arquivo(u"nota.txt"_s), "x");
-    apoio::aguardar(Permissoes::instance().definir(Zona{}, Capacidade::arquivos, Permissao::negar));
+    apoio::aguardar(servicos::permissoes().definir(Zona{}, Capacidade::arquivos, Permissao::negar));
     EXPECT_EQ(falhaAoLer(u"nota.txt"_s), u"files_permission_denied"_s);
     EXPECT_EQ(falhaAoListar(QString()), u"files_permission_denied"_s);
-    apoio::aguardar(Permissoes::instance().definir(Zona{}, Capacidade::arquivos, Permissao::perguntar));
+    apoio::aguardar(servicos::permissoes().definir(Zona{}, Capacidade::arquivos, Permissao::perguntar));
     EXPECT_EQ(falhaAoLer(u"nota.txt"_s), QString());
 }
 

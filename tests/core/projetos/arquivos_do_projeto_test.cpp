@@ -2,6 +2,7 @@
 // they need the files door open; inside one, only the paths the scope covers are written,
 // and the scope is asked for once.
 
+#include "core/app_state/servicos.h"
 #include "core/base/erros.h"
 #include "core/permissoes/permissoes_apoio.h"
 #include "core/projetos/arquivos_do_projeto.h"
@@ -66,7 +67,7 @@ TEST_F(EscritaDoPrograma, InsideAWriteScopeOnlyItsFolderIsWritten) {
     };
     pessoa.respostas = {true};
     const std::function<void()> nada;
-    aguardar(Permissoes::instance().rodarComEscritaAutorizada<void>(Zona{}, raiz, corpo,
+    aguardar(servicos::permissoes().rodarComEscritaAutorizada<void>(Zona{}, raiz, corpo,
                                                                     projeto.identidadeNoCatalogo(), nada));
     EXPECT_EQ(falhas,
               (QStringList{QString(), QString(), u"Escrever em arquivo precisa de permissão liberada."_s}));
@@ -81,6 +82,6 @@ TEST_F(EscritaDoPrograma, InsideAWriteScopeOnlyItsFolderIsWritten) {
     falhas.clear();
     pessoa.respostas = {true};
     aguardar(
-        Permissoes::instance().rodarComEscritaAutorizada<void>(Zona{}, raiz, corpo, u"proj-outro"_s, nada));
+        servicos::permissoes().rodarComEscritaAutorizada<void>(Zona{}, raiz, corpo, u"proj-outro"_s, nada));
     EXPECT_EQ(falhas.value(0), u"Escrever em arquivo precisa de permissão liberada."_s);
 }

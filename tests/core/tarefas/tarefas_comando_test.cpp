@@ -123,7 +123,7 @@ protected:
         apoio::abrirStoreDeTeste();
         aguardar(Store::instance().setContaLocal(u"ana@exemplo.com"_s));
         Permissoes::reiniciarParaTeste();
-        aguardar(Permissoes::instance().definir(Zona{}, Capacidade::terminalLocal, Permissao::permitir));
+        aguardar(servicos::permissoes().definir(Zona{}, Capacidade::terminalLocal, Permissao::permitir));
         pessoa.instalar();
         Tarefas::instance().reiniciarParaTeste();
         QDir(Tarefas::pastaDasTarefas()).removeRecursively();
@@ -765,7 +765,7 @@ TEST_F(TarefasDeComando, AResumeUnderLessMemoryMeasuresTheTreeAndRefusesOneAbove
 TEST_F(TarefasDeComando, StoppingEverythingLeavesAnotherAccountsTaskRunning) {
     const Tarefa daAna = iniciar(u"sleep 300"_s);
     aguardar(Store::instance().setContaLocal(u"bia@exemplo.com"_s));
-    aguardar(Permissoes::instance().definir(Zona{}, Capacidade::terminalLocal, Permissao::permitir));
+    aguardar(servicos::permissoes().definir(Zona{}, Capacidade::terminalLocal, Permissao::permitir));
     const Tarefa daBia = iniciar(u"sleep 300"_s);
     aguardar(tarefas().pararTudo());
     EXPECT_EQ(atual(daBia.id).estado, EstadoTarefa::parada);
@@ -893,7 +893,7 @@ TEST_F(TarefasDeComando, AFolderThatIsGoneOrABlockedNetworkNeverRuns) {
     EXPECT_FALSE(t.pid);
 
     // A person's start stops only at a door set to refuse.
-    aguardar(Permissoes::instance().definir(Zona{}, Capacidade::terminalLocal, Permissao::negar));
+    aguardar(servicos::permissoes().definir(Zona{}, Capacidade::terminalLocal, Permissao::negar));
     OpcoesDoComando pessoaInicia;
     pessoaInicia.porIA = false;
     try {
@@ -914,7 +914,7 @@ TEST_F(TarefasDeComando, StartsAreAdmittedInCallOrderAndAFailureLetsTheNextThrou
         EXPECT_EQ(e.mensagem(), u"A execução básica de revisão exige conclusão protegida."_s);
     }
 
-    aguardar(Permissoes::instance().definir(Zona{}, Capacidade::terminalLocal, Permissao::perguntar));
+    aguardar(servicos::permissoes().definir(Zona{}, Capacidade::terminalLocal, Permissao::perguntar));
     pessoa.segurar = true;
     auto primeiro = tarefas().iniciar(Zona{}, u"echo primeiro"_s, QString(), QString(), {});
     auto segundo = tarefas().iniciar(Zona{}, u"echo segundo"_s, QString(), QString(), {});
@@ -938,7 +938,7 @@ TEST_F(TarefasDeComando, StartsAreAdmittedInCallOrderAndAFailureLetsTheNextThrou
 TEST_F(TarefasDeComando, WhatACommandChangesInItsProjectIsKeptAsItsTurnsCheckpoint) {
     servicos::checkpointsComandos().reiniciarParaTeste();
     // The capture runs in an authorised write scope of the project.
-    aguardar(Permissoes::instance().definir(Zona{}, Capacidade::arquivos, Permissao::permitir));
+    aguardar(servicos::permissoes().definir(Zona{}, Capacidade::arquivos, Permissao::permitir));
     QTemporaryDir raiz;
     const QString repo = QFileInfo(raiz.path()).canonicalFilePath() + u"/app"_s;
     apoio::criarRepositorio(repo);

@@ -210,7 +210,7 @@ protected:
         apoio::abrirStoreDeTeste();
         aguardar(Store::instance().setContaLocal(u"ana@exemplo.com"_s));
         Permissoes::reiniciarParaTeste();
-        aguardar(Permissoes::instance().definir(Zona{}, Capacidade::terminalSsh, Permissao::permitir));
+        aguardar(servicos::permissoes().definir(Zona{}, Capacidade::terminalSsh, Permissao::permitir));
         pessoa.instalar();
         Tarefas::instance().reiniciarParaTeste();
         servicos::chavesConhecidas().reiniciarParaTeste();
@@ -488,7 +488,7 @@ TEST_F(TarefasSsh, AHungLaunchNeverHoldsTheStartsBehindIt) {
     const QByteArray pids = shims.pasta().toUtf8() + "/base64.pid";
     shims.criar(u"base64"_s, "echo $$ > '" + pids + "'; exec sleep 600");
     conectar();
-    aguardar(Permissoes::instance().definir(Zona{}, Capacidade::terminalLocal, Permissao::permitir));
+    aguardar(servicos::permissoes().definir(Zona{}, Capacidade::terminalLocal, Permissao::permitir));
     auto remota = Tarefas::instance().iniciar(Zona{}, u"echo longe"_s, u"c1"_s, QString(), noHost());
     ASSERT_TRUE(
         girarAte([&] { return lerArquivo(QString::fromUtf8(pids)).trimmed().toLongLong() > 0; }, 30'000));

@@ -3,6 +3,7 @@
 #include "apoio/conexao_automatica_de_teste.h"
 #include "apoio/store_de_teste.h"
 #include "apoio/tarefa.h"
+#include "core/app_state/servicos.h"
 #include "core/base/assincrono.h"
 #include "core/base/json.h"
 #include "core/base/relogio.h"
@@ -241,7 +242,7 @@ namespace {
 // real shell stands for the connection (open: connected).
 TEST_F(ConexaoAutomaticaTest, ALiveConnectionIsWatchedThroughItsTerminal) {
     Permissoes::reiniciarParaTeste();
-    apoio::aguardar(Permissoes::instance().definir(Zona{}, Capacidade::terminalLocal, Permissao::permitir));
+    apoio::aguardar(servicos::permissoes().definir(Zona{}, Capacidade::terminalLocal, Permissao::permitir));
     const std::shared_ptr<Terminal> t = Terminais::instance().de(u"auto:app"_qs);
     bool fechadoDePropósito = false;
     int conexoes = 0;
@@ -299,7 +300,7 @@ TEST_F(ConexaoAutomaticaTest, ALiveConnectionIsWatchedThroughItsTerminal) {
 
 TEST_F(ConexaoAutomaticaTest, AConnectionMadeByHandIsWatchedOnlyWhileItsDestinationIsOn) {
     Permissoes::reiniciarParaTeste();
-    apoio::aguardar(Permissoes::instance().definir(Zona{}, Capacidade::terminalLocal, Permissao::permitir));
+    apoio::aguardar(servicos::permissoes().definir(Zona{}, Capacidade::terminalLocal, Permissao::permitir));
     const std::shared_ptr<Terminal> t = Terminais::instance().de(u"manual"_qs);
     ASSERT_TRUE(apoio::aguardar(t->abrir(Zona{}, QDir::tempPath())));
     SessaoAutomatica aMao;

@@ -37,7 +37,7 @@ public:
         apoio::abrirStoreDeTeste();
         servicos::chavesConhecidas().reiniciarParaTeste();
         Permissoes::reiniciarParaTeste();
-        apoio::aguardar(Permissoes::instance().definir(Zona{}, Capacidade::terminalSsh, Permissao::permitir));
+        apoio::aguardar(servicos::permissoes().definir(Zona{}, Capacidade::terminalSsh, Permissao::permitir));
         // bash sources ~/.bashrc for a command sshd runs; for the commands named here it
         // prints "y" lines until the channel closes. The person's own terminal is left alone.
         ASSERT_TRUE(QDir().mkpath(sshd.casa()));

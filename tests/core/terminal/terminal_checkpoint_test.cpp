@@ -42,9 +42,9 @@ protected:
         Projetos::instance().reiniciarParaTeste();
         servicos::checkpointsComandos().reiniciarParaTeste();
         aguardar(Terminais::instance().fecharTodos());
-        aguardar(Permissoes::instance().definir(Zona{}, Capacidade::terminalLocal, Permissao::permitir));
+        aguardar(servicos::permissoes().definir(Zona{}, Capacidade::terminalLocal, Permissao::permitir));
         // The capture of a command's changes runs in an authorised write scope of the project.
-        aguardar(Permissoes::instance().definir(Zona{}, Capacidade::arquivos, Permissao::permitir));
+        aguardar(servicos::permissoes().definir(Zona{}, Capacidade::arquivos, Permissao::permitir));
         _shell = qgetenv("SHELL");
         qputenv("SHELL", "/bin/bash");
         ASSERT_TRUE(_raiz.isValid());
@@ -275,7 +275,7 @@ TEST_F(TerminalComCheckpoint, AnLfsRepositorysCommandRunsAndItsCaptureKeepsTheRa
             f.setFileTime(QDateTime::currentDateTime().addSecs(3600), QFileDevice::FileModificationTime));
     }
     int perguntas = 0;
-    Permissoes::instance().aoPedirAutorizacao = [&](Zona, Capacidade,
+    servicos::permissoes().aoPedirAutorizacao = [&](Zona, Capacidade,
                                                     PedidoDeAutorizacao) -> QCoro::Task<bool> {
         ++perguntas;
         co_return false;
@@ -311,7 +311,7 @@ TEST_F(TerminalComCheckpoint, ASnapshotThatFailsAsksToRunWithoutItAndSaysWhy) {
     apoio::escreverArquivo(repo + u"/.git/index"_s, "um indice que o git nao le");
     QList<PedidoDeAutorizacao> feitas;
     bool aceitar = false;
-    Permissoes::instance().aoPedirAutorizacao = [&](Zona, Capacidade c,
+    servicos::permissoes().aoPedirAutorizacao = [&](Zona, Capacidade c,
                                                     PedidoDeAutorizacao p) -> QCoro::Task<bool> {
         EXPECT_EQ(c, Capacidade::terminalLocal);
         feitas << p;
@@ -356,7 +356,7 @@ TEST_F(TerminalComCheckpoint, ASnapshotThatFailsAsksToRunWithoutItAndSaysWhy) {
     EXPECT_EQ(servicos::checkpointsComandos().pendentes(), 0);
     // The refusal and the approval are in the door's history.
     QStringList decisoes;
-    for (const RegistroDePermissao& r : Permissoes::instance().historico(Zona{}))
+    for (const RegistroDePermissao& r : servicos::permissoes().historico(Zona{}))
         if (r.pedido.contains(gitDiz)) decisoes << r.decisao;
     EXPECT_EQ(decisoes, (QStringList{u"ação sensível aprovada uma vez"_s, u"ação sensível negada"_s}));
 

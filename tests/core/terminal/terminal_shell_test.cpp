@@ -54,11 +54,11 @@ protected:
         qputenv("SHELL", _shell);
     }
     static void liberar() {
-        aguardar(Permissoes::instance().definir(Zona{}, Capacidade::terminalLocal, Permissao::permitir));
+        aguardar(servicos::permissoes().definir(Zona{}, Capacidade::terminalLocal, Permissao::permitir));
     }
     static QList<std::pair<QString, QString>> historico() {
         QList<std::pair<QString, QString>> h;
-        for (const RegistroDePermissao& r : Permissoes::instance().historico(Zona{}))
+        for (const RegistroDePermissao& r : servicos::permissoes().historico(Zona{}))
             h << std::pair{r.pedido, r.decisao};
         return h;
     }
@@ -88,7 +88,7 @@ TEST_F(TerminalLocal, ADeniedTerminalOpensNothingAndSaysSo) {
     EXPECT_EQ(t->emulador().corDe(u"Bloqueado"_s), 3);
     ASSERT_FALSE(historico().isEmpty());
     EXPECT_EQ(historico().first(), (std::pair{u"abrir terminal"_s, u"bloqueado"_s}));
-    EXPECT_EQ(Permissoes::instance().historico(Zona{}).first().capacidade, u"terminal_local"_s);
+    EXPECT_EQ(servicos::permissoes().historico(Zona{}).first().capacidade, u"terminal_local"_s);
     // Asked again (a view built again opens it again), the screen keeps one notice.
     EXPECT_FALSE(aguardar(t->abrir()));
     EXPECT_FALSE(aguardar(t->abrir()));
@@ -124,7 +124,7 @@ TEST_F(TerminalLocal, AllowingTheTerminalClearsItsBlockedNotices) {
     EXPECT_TRUE(t->falha.isEmpty());
     EXPECT_TRUE(t->emulador().texto().trimmed().isEmpty()) << t->emulador().texto().toStdString();
     // Closed and opened again straight away: the opening itself clears them.
-    aguardar(Permissoes::instance().definir(Zona{}, Capacidade::terminalLocal, Permissao::negar));
+    aguardar(servicos::permissoes().definir(Zona{}, Capacidade::terminalLocal, Permissao::negar));
     EXPECT_FALSE(aguardar(t->abrir()));
     fluir();
     ASSERT_TRUE(t->emulador().texto().remove(u'\n').contains(bloqueio));
@@ -142,7 +142,7 @@ TEST_F(TerminalLocal, AllowingTheTerminalClearsItsBlockedNotices) {
         SCOPED_TRACE(colunas);
         const auto antes = Terminais::instance().de(u"bloqueio-antes-"_s + QString::number(colunas));
         antes->emulador().redimensionar(colunas, 10);
-        aguardar(Permissoes::instance().definir(Zona{}, Capacidade::terminalLocal, Permissao::negar));
+        aguardar(servicos::permissoes().definir(Zona{}, Capacidade::terminalLocal, Permissao::negar));
         antes->emulador().escrever(u"saida de antes\r\n$ "_s);
         EXPECT_FALSE(aguardar(antes->abrir()));
         fluir();
@@ -157,7 +157,7 @@ TEST_F(TerminalLocal, AllowingTheTerminalClearsItsBlockedNotices) {
     }
     // Output written after the notice: the notice stays with it.
     const auto outro = Terminais::instance().de(u"bloqueio-2"_s);
-    aguardar(Permissoes::instance().definir(Zona{}, Capacidade::terminalLocal, Permissao::negar));
+    aguardar(servicos::permissoes().definir(Zona{}, Capacidade::terminalLocal, Permissao::negar));
     outro->emulador().escrever(u"saida de antes\r\n"_s);
     EXPECT_FALSE(aguardar(outro->abrir()));
     fluir();
@@ -210,7 +210,7 @@ TEST_F(TerminalLocal, AShellWithoutAFolderStartsInTheCurrentProjectsFolder) {
     Zona cerca;
     cerca.cercaDaSinapse = QStringList{liberada.path()};
     const auto cercado = Terminais::instance().de(u"cercado"_s);
-    aguardar(Permissoes::instance().definir(cerca, Capacidade::terminalLocal, Permissao::permitir));
+    aguardar(servicos::permissoes().definir(cerca, Capacidade::terminalLocal, Permissao::permitir));
     ASSERT_TRUE(aguardar(cercado->abrir(cerca, std::nullopt)));
     cercado->emulador().digitar(u"echo \"[$PWD]\"\r"_s);
     ASSERT_TRUE(apoio::girarAte([&] {
@@ -825,7 +825,7 @@ class Perguntas {
 public:
     // Approves the AI's runs (they start with "cd -- ") and the answers listed in `aprovadas`.
     void instalar() {
-        Permissoes::instance().aoPedirAutorizacao = [this](Zona, Capacidade,
+        servicos::permissoes().aoPedirAutorizacao = [this](Zona, Capacidade,
                                                            PedidoDeAutorizacao p) -> QCoro::Task<bool> {
             feitas << p.pedido;
             tipos << p.tipo;
@@ -854,7 +854,7 @@ TEST_F(TerminalLocal, EveryAnswerIsCheckedAsACommandButABareConfirmationToTheWai
             texto.write("linha " + QByteArray::number(i) + '\n');
     }
     ASSERT_TRUE(QDir().mkpath(raiz + u"/alvo/dentro"_s));
-    aguardar(Permissoes::instance().definir(Zona{}, Capacidade::terminalLocal, Permissao::perguntar));
+    aguardar(servicos::permissoes().definir(Zona{}, Capacidade::terminalLocal, Permissao::perguntar));
     Perguntas pessoa;
     pessoa.instalar();
     const auto t = Terminais::instance().de(u"c20"_s);
@@ -960,7 +960,7 @@ protected:
         apoio::abrirStoreDeTeste();
         servicos::chavesConhecidas().reiniciarParaTeste();
         Permissoes::reiniciarParaTeste();
-        aguardar(Permissoes::instance().definir(Zona{}, Capacidade::terminalSsh, Permissao::permitir));
+        aguardar(servicos::permissoes().definir(Zona{}, Capacidade::terminalSsh, Permissao::permitir));
         sshd.usarCasaPrivada();
         ASSERT_TRUE(sshd.iniciar());
     }
@@ -1032,7 +1032,7 @@ TEST_F(TerminalSshEntrada, EveryAnswerIsCheckedAsACommandButABareConfirmationToT
     const auto t = Terminais::instance().de(u"ssh2"_s);
     aguardar(t->conectar(Servidor{u"127.0.0.1"_s, sshd.usuario(), sshd.porta(), sshd.chaveAutorizada()}));
     ASSERT_TRUE(t->aberto());
-    aguardar(Permissoes::instance().definir(Zona{}, Capacidade::terminalSsh, Permissao::perguntar));
+    aguardar(servicos::permissoes().definir(Zona{}, Capacidade::terminalSsh, Permissao::perguntar));
     Perguntas pessoa;
     pessoa.instalar();
     const auto s = rodarComRelogio(t, u"git log"_s, pasta);
@@ -1046,7 +1046,7 @@ TEST_F(TerminalSshEntrada, EveryAnswerIsCheckedAsACommandButABareConfirmationToT
     aguardar(t->responder(Zona{}, u"q"_s, true, QString()));
     EXPECT_TRUE(pessoa.feitas.isEmpty()) << pessoa.feitas.join(u" | "_s).toStdString();
     // The pager read past the refusal and ended: the next run finds the shell free.
-    aguardar(Permissoes::instance().definir(Zona{}, Capacidade::terminalSsh, Permissao::permitir));
+    aguardar(servicos::permissoes().definir(Zona{}, Capacidade::terminalSsh, Permissao::permitir));
     const auto depois = aguardar(t->rodar(Zona{}, u"echo depois"_s, pasta, QString()));
     ASSERT_TRUE(depois);
     EXPECT_EQ(depois->textoDoComando(), u"depois"_s);

@@ -152,7 +152,7 @@ public:
         apoio::abrirStoreDeTeste();
         servicos::chavesConhecidas().reiniciarParaTeste();
         Permissoes::reiniciarParaTeste();
-        apoio::aguardar(Permissoes::instance().definir(Zona{}, Capacidade::terminalSsh, Permissao::permitir));
+        apoio::aguardar(servicos::permissoes().definir(Zona{}, Capacidade::terminalSsh, Permissao::permitir));
         ASSERT_TRUE(sshd.iniciar());
     }
     void TearDown() override {

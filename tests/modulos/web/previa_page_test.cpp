@@ -216,7 +216,7 @@ TEST_F(PreviaWeb, ThePageOpensInsideTheApplicationFromItsProjectsServerWithItsSc
         5'000));
 
     // With the integrated browser blocked nothing opens and the notice names the door.
-    apoio::aguardar(Permissoes::instance().definir(Zona{}, Capacidade::navegador, Permissao::negar));
+    apoio::aguardar(servicos::permissoes().definir(Zona{}, Capacidade::navegador, Permissao::negar));
     const int paginas = nav.count();
     apoio::aguardar(EntregaDaTarefa::abrirPrevia(*local, &nav, true));
     EXPECT_EQ(nav.count(), paginas);
@@ -231,7 +231,7 @@ TEST_F(PreviaWeb, APhpPageRunsOnTheProjectsServerAndItsOutputIsDrawn) {
     relogio::RelogioManual::desinstalar();
     escrever(u"index.php"_s, "<html><body><p>Soma: <?php echo 2 + 3; ?></p></body></html>");
     // PHP runs through this computer's command door.
-    apoio::aguardar(Permissoes::instance().definir(Zona{}, Capacidade::terminalLocal, Permissao::permitir));
+    apoio::aguardar(servicos::permissoes().definir(Zona{}, Capacidade::terminalLocal, Permissao::permitir));
     const auto local = EntregaDaTarefa::resolver({}, concluida({u"index.php"_s}), projeto);
     ASSERT_TRUE(local && local->previa);
     apoio::aguardar(EntregaDaTarefa::abrirPrevia(*local, &nav, true), 20'000);
@@ -383,7 +383,7 @@ TEST_F(PreviaWeb, OpenWithOffersTheApplicationsOwnPreview) {
     escrever(u"index.html"_s, "<html><head><title>Capa</title></head><body><h1>Capa do site</h1></body></html>");
     const QString arquivo = pasta.path() + u"/index.html"_s;
     // The door of outside programs closed does not close the application's own preview.
-    apoio::aguardar(Permissoes::instance().definir(Zona{}, Capacidade::aplicativos, Permissao::negar));
+    apoio::aguardar(servicos::permissoes().definir(Zona{}, Capacidade::aplicativos, Permissao::negar));
     QCoro::Task<bool> escolha = abrir_com::mostrarAbrirCom(&nav, QUrl::fromLocalFile(arquivo), arquivo, std::nullopt,
                                                            true, std::nullopt);
     ASSERT_TRUE(apoio::girarAte([&] { return nav.findChild<QWidget*>(u"abrir-com-lumora"_s) != nullptr; }, 5'000));

@@ -3,6 +3,7 @@
 #include "apoio/captura.h"
 #include "apoio/repositorio_git.h"
 #include "core/app_state/estado_apoio.h"
+#include "core/app_state/servicos.h"
 #include "core/permissoes/permissoes.h"
 #include "core/tarefas/missao_longa.h"
 #include "core/texto/idioma.h"
@@ -74,11 +75,11 @@ protected:
         m.iniciadaEm = relogio::agoraMs() - 60'000;
         m.atualizadaEm = relogio::agoraMs();
         MissoesLongas::instance().definirParaTeste({m});
-        aguardar(Permissoes::instance().anotar(
+        aguardar(servicos::permissoes().anotar(
             Zona{}, Capacidade::terminalLocal,
             u"curl -H 'Authorization: Bearer "_s + kChave + u"' "_s + kCasa, u"permitido"_s));
-        aguardar(Permissoes::instance().anotar(Zona{}, Capacidade::terminalLocal, u"ls"_s, u"permitido"_s));
-        aguardar(Permissoes::instance().anotar(Zona{}, Capacidade::terminalLocal, u"rm -rf /"_s,
+        aguardar(servicos::permissoes().anotar(Zona{}, Capacidade::terminalLocal, u"ls"_s, u"permitido"_s));
+        aguardar(servicos::permissoes().anotar(Zona{}, Capacidade::terminalLocal, u"rm -rf /"_s,
                                                u"negado por "_s + kEmail));
         MetricasCoding::Registro r;
         r.status = u"completed"_s;

@@ -2,6 +2,7 @@
 // real preview server's token address (fetched here over loopback), never as a file address,
 // the remembered choice, and the refusals and failures a person is told about.
 
+#include "core/app_state/servicos.h"
 #include "ui/arquivos/abrir_com.h"
 #include "ui/arquivos/previa_page.h"
 
@@ -248,7 +249,7 @@ TEST_F(AbrirCom, AChosenBrowserGetsThePreviewServersTokenAddressNeverAFileAndIsR
 
     EXPECT_EQ(Store::instance().ultimoAbrirCom(), u"firefox"_s);
     bool anotado = false;
-    for (const RegistroDePermissao& r : Permissoes::instance().historico(Zona{}))
+    for (const RegistroDePermissao& r : servicos::permissoes().historico(Zona{}))
         anotado |= r.capacidade == u"aplicativos"_s && r.pedido == u"abrir navegador escolhido"_s &&
                    r.decisao == u"aberto por você"_s;
     EXPECT_TRUE(anotado) << "the opening is in the permission history";
@@ -286,14 +287,14 @@ TEST_F(AbrirCom, RefusalsAndFailuresSayWhatHappenedAndOpenNothing) {
     EXPECT_FALSE(menu());
 
     // The door of outside programs closed: the notice, nothing opened, nothing remembered.
-    aguardar(Permissoes::instance().definir(Zona{}, Capacidade::aplicativos, Permissao::negar));
+    aguardar(servicos::permissoes().definir(Zona{}, Capacidade::aplicativos, Permissao::negar));
     EXPECT_FALSE(escolher(abrir(pagina), u"navegadorPadrao"_s));
     EXPECT_EQ(AvisoNoTopo::avisosVisiveis(),
               QStringList{u"Navegador e programas externos: bloqueado em Ajustes → Permissões."_s});
     EXPECT_FALSE(escolher(abrir(pagina), u"pasta"_s));
     EXPECT_TRUE(abertos.isEmpty());
     EXPECT_EQ(Store::instance().ultimoAbrirCom(), u"lumora"_s);
-    aguardar(Permissoes::instance().definir(Zona{}, Capacidade::aplicativos, Permissao::perguntar));
+    aguardar(servicos::permissoes().definir(Zona{}, Capacidade::aplicativos, Permissao::perguntar));
 
     // The browser did not open: said so, and not remembered.
     AvisoNoTopo::esconderAvisos();
@@ -402,7 +403,7 @@ TEST_F(AbrirCom, APreferredBrowserOpensTheServedPageOrTheDefaultOneSaysWhy) {
     AvisoNoTopo::esconderAvisos();
     QFile::remove(chromeRecebeu);
     abertos.clear();
-    aguardar(Permissoes::instance().definir(Zona{}, Capacidade::aplicativos, Permissao::negar));
+    aguardar(servicos::permissoes().definir(Zona{}, Capacidade::aplicativos, Permissao::negar));
     EXPECT_FALSE(
         aguardar(previa_page::testarUriNoNavegador(botao, QUrl::fromLocalFile(pagina), pagina, true, false)));
     EXPECT_EQ(AvisoNoTopo::avisosVisiveis(),

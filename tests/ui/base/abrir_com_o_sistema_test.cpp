@@ -88,8 +88,8 @@ protected:
         Projetos::instance().reiniciarParaTeste();
         apoio::reiniciarExecutorDeTeste();
         servicos::chavesConhecidas().reiniciarParaTeste();
-        apoio::aguardar(Permissoes::instance().definir(Zona{}, Capacidade::terminalSsh, Permissao::permitir));
-        apoio::aguardar(Permissoes::instance().definir(Zona{}, Capacidade::aplicativos, Permissao::permitir));
+        apoio::aguardar(servicos::permissoes().definir(Zona{}, Capacidade::terminalSsh, Permissao::permitir));
+        apoio::aguardar(servicos::permissoes().definir(Zona{}, Capacidade::aplicativos, Permissao::permitir));
         janela = std::make_unique<QWidget>();
         janela->resize(700, 500);
         janela->show();

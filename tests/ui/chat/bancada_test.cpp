@@ -1,5 +1,6 @@
 #include "ui/chat/bancada.h"
 
+#include "core/app_state/servicos.h"
 #include "core/permissoes/permissoes.h"
 #include "core/projetos/projeto.h"
 #include "core/terminal/terminal.h"
@@ -374,7 +375,7 @@ TEST_F(BancadaDoChat, AProjectFileOpensInThePanelsEditorAndItsViewerFromTheBench
     p.caminho = raiz;
     p.onde = u"local"_s;
     Projetos::instance().abrir(p);
-    aguardar(Permissoes::instance().definir(Zona{}, Capacidade::arquivos, Permissao::permitir));
+    aguardar(servicos::permissoes().definir(Zona{}, Capacidade::arquivos, Permissao::permitir));
     abrir(u"c"_s, true, p.nome);
     servicos_ui::areaTrabalho().abrirPainelEm(Painel::projeto);
     girar();

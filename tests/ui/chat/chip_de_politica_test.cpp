@@ -2,6 +2,7 @@
 
 #include "apoio/captura.h"
 #include "core/app_state/estado_apoio.h"
+#include "core/app_state/servicos.h"
 #include "core/texto/idioma.h"
 #include "plataforma/movimento_reduzido.h"
 #include "ui/base/controles.h"
@@ -43,7 +44,7 @@ protected:
         girar();
         EstadoTeste::TearDown();
     }
-    static Permissoes& regras() { return Permissoes::instance(); }
+    static Permissoes& regras() { return servicos::permissoes(); }
     // Opens the menu and answers the task of the chip's choice.
     QCoro::Task<> abrir() {
         auto t = chip->escolherPolitica();

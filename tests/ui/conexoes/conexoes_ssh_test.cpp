@@ -354,13 +354,13 @@ TEST_F(ConexoesSshTeste, OpenPermissionsFromTheTerminalPanelOpensThePageAboveIt)
     for (const bool escuro : {false, true}) {
         SCOPED_TRACE(escuro ? "dark" : "light");
         tema::aplicar(escuro ? tema::Modo::escuro : tema::Modo::claro, 1.0);
-        aguardar(Permissoes::instance().definir(Zona{}, Capacidade::terminalSsh, Permissao::perguntar));
+        aguardar(servicos::permissoes().definir(Zona{}, Capacidade::terminalSsh, Permissao::perguntar));
         QTest::mouseClick(acao("acao-terminal"), Qt::LeftButton);
         ASSERT_TRUE(girarAte([&] { return painel() && painel()->findChild<terminal_view::TerminalView*>(); },
                              10'000));
         largura::Painel* doTerminal = painel();
         auto* vista = doTerminal->findChild<terminal_view::TerminalView*>();
-        aguardar(Permissoes::instance().definir(Zona{}, Capacidade::terminalSsh, Permissao::negar));
+        aguardar(servicos::permissoes().definir(Zona{}, Capacidade::terminalSsh, Permissao::negar));
         t->avisarMudanca();
         auto* abrirPermissoes = vista->findChild<QPushButton*>(u"abrir-permissoes"_s);
         ASSERT_TRUE(girarAte([&] { return abrirPermissoes->isVisible(); }, 5'000));

@@ -1,3 +1,4 @@
+#include "core/app_state/servicos.h"
 #include "ui/mcp/ficha_do_servidor_mcp.h"
 #include "ui/mcp/mcp_eventos_painel.h"
 #include "ui/mcp/mcp_page.h"
@@ -1327,7 +1328,7 @@ for linha in sys.stdin:
 TEST_F(EventosNaTela, ToolsListedAfterThePanelOpenedLoadItOnce) {
     apoio::abrirStoreDeTeste();
     Permissoes::reiniciarParaTeste();
-    apoio::aguardar(Permissoes::instance().definir(Zona{}, Capacidade::mcp, Permissao::permitir));
+    apoio::aguardar(servicos::permissoes().definir(Zona{}, Capacidade::mcp, Permissao::permitir));
     apoio::reiniciarMcpDeTeste();
     Mcp& mcp = apoio::mcpDeTeste().mcp;
     QTemporaryDir pasta;

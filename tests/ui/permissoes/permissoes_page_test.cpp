@@ -204,7 +204,7 @@ TEST_F(DialogoDePermissao, ThePersonsButtonIsTheAnswer) {
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.botao);
         Permissoes::reiniciarParaTeste();
-        aguardar(Permissoes::instance().definir(Zona{}, Capacidade::terminalLocal, Permissao::perguntar));
+        aguardar(servicos::permissoes().definir(Zona{}, Capacidade::terminalLocal, Permissao::perguntar));
         std::optional<bool> resposta;
         auto pedir = [&]() -> QCoro::Task<> {
             const PedidoDeAutorizacao pedido{TipoDePedido::comum, u"git push origin main"_s, {}};
@@ -218,7 +218,7 @@ TEST_F(DialogoDePermissao, ThePersonsButtonIsTheAnswer) {
         aguardar(std::move(tarefa));
         ASSERT_TRUE(resposta);
         EXPECT_EQ(*resposta, c.resposta);
-        EXPECT_EQ(Permissoes::instance().jaLiberado(Zona{}, Capacidade::terminalLocal, u"git push --force"_s),
+        EXPECT_EQ(servicos::permissoes().jaLiberado(Zona{}, Capacidade::terminalLocal, u"git push --force"_s),
                   c.lembrado);
         apoio::girarAte([&] { return !janela.findChild<DialogoDeAutorizacao*>(); });
         EXPECT_FALSE(janela.findChild<DialogoDeAutorizacao*>());
@@ -252,13 +252,13 @@ TEST_F(DialogoDePermissao, ACancelledTurnClosesTheDialogWithNo) {
 
 TEST_F(DialogoDePermissao, ATurnWaitingOnThePromptEndsWhenItIsCancelled) {
     // The whole road: a tool's demand, the person's prompt and the turn's edit context.
-    Permissoes::instance().aoPedirAutorizacao = [this](Zona z, Capacidade c, PedidoDeAutorizacao t) {
+    servicos::permissoes().aoPedirAutorizacao = [this](Zona z, Capacidade c, PedidoDeAutorizacao t) {
         return permissoes_page::pedirAutorizacao(&janela, z, c, t, ContextoDeEdicao::cancelamento(z), false);
     };
     auto cancelamento = std::make_shared<SinalDeFim>();
     bool cancelado = false;
     std::function<QCoro::Task<>(Zona)> acao = [](Zona z) -> QCoro::Task<> {
-        co_await Permissoes::instance().exigir(z, Capacidade::navegador, u"ler a aba aberta no navegador"_s);
+        co_await servicos::permissoes().exigir(z, Capacidade::navegador, u"ler a aba aberta no navegador"_s);
     };
     QString falha;
     auto turno = [&]() -> QCoro::Task<> {
@@ -282,11 +282,11 @@ TEST_F(DialogoDePermissao, ATurnWaitingOnThePromptEndsWhenItIsCancelled) {
 // A command is shown whole, exactly as the shell gets it, and the prompt's kind is the
 // check's, never read from the command's own first line.
 TEST_F(DialogoDePermissao, ACommandThatStartsWithAMarkerIsShownWholeWithItsRealKind) {
-    Permissoes::instance().aoPedirAutorizacao = [this](Zona z, Capacidade c, PedidoDeAutorizacao t) {
+    servicos::permissoes().aoPedirAutorizacao = [this](Zona z, Capacidade c, PedidoDeAutorizacao t) {
         return permissoes_page::pedirAutorizacao(&janela, z, c, t, nullptr, false);
     };
-    aguardar(Permissoes::instance().definir(Zona{}, Capacidade::terminalLocal, Permissao::perguntar));
-    aguardar(Permissoes::instance().definir(Zona{}, Capacidade::redeExterna, Permissao::perguntar));
+    aguardar(servicos::permissoes().definir(Zona{}, Capacidade::terminalLocal, Permissao::perguntar));
+    aguardar(servicos::permissoes().definir(Zona{}, Capacidade::redeExterna, Permissao::perguntar));
     struct Caso {
         const char* nome;
         QString comando;
@@ -308,7 +308,7 @@ TEST_F(DialogoDePermissao, ACommandThatStartsWithAMarkerIsShownWholeWithItsRealK
             QString falha = u"nenhuma"_s;
             auto pedir = [&]() -> QCoro::Task<> {
                 try {
-                    co_await Permissoes::instance().exigirComando(Zona{}, Capacidade::terminalLocal,
+                    co_await servicos::permissoes().exigirComando(Zona{}, Capacidade::terminalLocal,
                                                                   c.comando);
                     falha.clear();
                 } catch (const SemPermissao& e) {
@@ -388,7 +388,7 @@ TEST_F(DialogoDePermissao, ThePageNamesTheScopeItEditsAndTheSwitchChangesIt) {
         }
     } restaurar;
     const auto nivel = [](const QString& projeto) {
-        Permissoes& p = Permissoes::instance();
+        Permissoes& p = servicos::permissoes();
         return p.de(p.zonaDoEscopo(projeto), Capacidade::arquivos);
     };
     const auto escolher = [](QComboBox* seletor, const QVariant& dado) {

@@ -156,7 +156,7 @@ protected:
         apoio::escreverArquivo(raiz + u"/src/main.py"_s, "print('oi')\n");
         apoio::escreverArquivo(raiz + u"/src/sub/b.py"_s, "b\n");
         apoio::escreverArquivo(raiz + u"/srcx/c.py"_s, "c\n");
-        apoio::aguardar(Permissoes::instance().definir(Zona{}, Capacidade::arquivos, Permissao::permitir));
+        apoio::aguardar(servicos::permissoes().definir(Zona{}, Capacidade::arquivos, Permissao::permitir));
     }
     void TearDown() override {
         AvisoNoTopo::esconderAvisos();
@@ -214,9 +214,9 @@ TEST_F(AcoesDoItem, TheRowsMenuOpensAtThePointerAndActsOnlyWhileThePanelIsTheSam
                            u"Copiar caminho"_s, u"Mostrar na pasta"_s, u"Abrir em outro editor"_s, u"—"_s,
                            u"Executar arquivo"_s, u"Testar arquivo"_s, u"—"_s, u"Renomear"_s, u"Excluir"_s}));
     // The files door not set to allow: nothing that changes the tree.
-    apoio::aguardar(Permissoes::instance().definir(Zona{}, Capacidade::arquivos, Permissao::perguntar));
+    apoio::aguardar(servicos::permissoes().definir(Zona{}, Capacidade::arquivos, Permissao::perguntar));
     EXPECT_FALSE(rotulos(p->opcoesDaLinha(linha(*p, u"src"_s))).contains(u"Excluir"_s));
-    apoio::aguardar(Permissoes::instance().definir(Zona{}, Capacidade::arquivos, Permissao::permitir));
+    apoio::aguardar(servicos::permissoes().definir(Zona{}, Capacidade::arquivos, Permissao::permitir));
 
     // "Copiar caminho" from the menu at the row.
     bool fim = false;
@@ -487,9 +487,9 @@ TEST_F(AcoesDoItem, ADraggedRowIsTakenByAnotherFolderAndRefusedByItself) {
     EXPECT_FALSE(arrastar(em(u"a.txt"_s), u"index.html"_s)) << "a file row takes no drop";
     EXPECT_FALSE(linha(*p, u"srcx"_s).data(Qt::UserRole + 7).toBool());
     // The files door not set to allow: no row takes a drag.
-    apoio::aguardar(Permissoes::instance().definir(Zona{}, Capacidade::arquivos, Permissao::perguntar));
+    apoio::aguardar(servicos::permissoes().definir(Zona{}, Capacidade::arquivos, Permissao::perguntar));
     EXPECT_FALSE(arrastar(em(u"a.txt"_s), u"srcx"_s));
-    apoio::aguardar(Permissoes::instance().definir(Zona{}, Capacidade::arquivos, Permissao::permitir));
+    apoio::aguardar(servicos::permissoes().definir(Zona{}, Capacidade::arquivos, Permissao::permitir));
 
     QMimeData dados;
     dados.setData(u"application/x-lumora-item-do-projeto"_s, em(u"a.txt"_s).toUtf8());
@@ -505,7 +505,7 @@ TEST_F(AcoesDoItem, TestingAFileStartsATaskTitledAfterIt) {
     auto p = painel();
     QString id;
     QObject::connect(p.get(), &ProjetoPainel::tarefaIniciada, [&](QString t) { id = t; });
-    apoio::aguardar(Permissoes::instance().definir(Zona{}, Capacidade::terminalLocal, Permissao::perguntar));
+    apoio::aguardar(servicos::permissoes().definir(Zona{}, Capacidade::terminalLocal, Permissao::perguntar));
     // A file no command runs: nothing.
     apoio::aguardar(p->executarItem(em(u"a.txt"_s), true));
     EXPECT_TRUE(id.isEmpty());

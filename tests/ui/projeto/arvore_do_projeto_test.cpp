@@ -470,7 +470,7 @@ TEST_F(ArvoreNoServidor, OnlyAConnectionToTheSameHostUserAndPortServesTheProject
 }
 
 TEST_F(ArvoreNoServidor, AServersFileOpensInTheEditorSavesOverSftpAndACutOrLinkedOutFileIsRefused) {
-    aguardar(Permissoes::instance().definir(Zona{}, Capacidade::arquivos, Permissao::permitir));
+    aguardar(servicos::permissoes().definir(Zona{}, Capacidade::arquivos, Permissao::permitir));
     QByteArray grande(409'601, 'g');
     apoio::escreverArquivo(raiz + u"/p01/grande.txt"_s, grande);
     QTemporaryDir fora;
@@ -522,7 +522,7 @@ TEST_F(ArvoreNoServidor, AServersFileOpensInTheEditorSavesOverSftpAndACutOrLinke
 // another writer put there: the person sees both and chooses. Files "Perguntar", as on a fresh
 // install, for the person's own save.
 TEST_F(ArvoreNoServidor, AServersFileChangedThereIsFollowedAndASaveNeverOverwritesIt) {
-    aguardar(Permissoes::instance().definir(Zona{}, Capacidade::arquivos, Permissao::perguntar));
+    aguardar(servicos::permissoes().definir(Zona{}, Capacidade::arquivos, Permissao::perguntar));
     const QString arquivo = raiz + u"/p00/nota.txt"_s;
     const auto noServidor = [&] {
         QFile f(arquivo);

@@ -11,6 +11,7 @@
 #include "apoio/tarefa.h"
 #include "apoio/vigia_da_interface.h"
 #include "core/app_state/app_state.h"
+#include "core/app_state/servicos.h"
 #include "core/permissoes/permissoes.h"
 #include "main/objetos_da_janela.h"
 #include "ui/arquivos/visualizadores_de_arquivo.h"
@@ -64,7 +65,7 @@ protected:
         AppState::instance().reiniciarParaTeste();
         objetos_da_janela::reiniciarParaTeste();
         servicos_ui::areaTrabalho().reiniciarParaTeste();
-        apoio::aguardar(Permissoes::instance().definir(Zona{}, Capacidade::arquivos, Permissao::perguntar));
+        apoio::aguardar(servicos::permissoes().definir(Zona{}, Capacidade::arquivos, Permissao::perguntar));
         Projeto projeto;
         projeto.nome = u"grande"_s;
         projeto.caminho = raiz;

@@ -11,6 +11,7 @@
 #include "apoio/tarefa.h"
 #include "apoio/vigia_da_interface.h"
 #include "core/app_state/app_state.h"
+#include "core/app_state/servicos.h"
 #include "core/permissoes/permissoes.h"
 #include "main/objetos_da_janela.h"
 #include "ui/arquivos/visualizadores_de_arquivo.h"
@@ -69,7 +70,7 @@ protected:
         apoio::escreverArquivo(raiz + u"/src/main.py"_s, "print('oi')\n");
         apoio::escreverArquivo(raiz + u"/node_modules/x/index.js"_s, "x\n");
         apoio::escreverArquivo(raiz + u"/target"_s, "um arquivo chamado target\n");
-        apoio::aguardar(Permissoes::instance().definir(Zona{}, Capacidade::arquivos, Permissao::permitir));
+        apoio::aguardar(servicos::permissoes().definir(Zona{}, Capacidade::arquivos, Permissao::permitir));
     }
     void TearDown() override {
         AvisoNoTopo::esconderAvisos();
@@ -570,7 +571,7 @@ TEST_F(EditorDoProjeto, TheEditorEditsWhateverTheAiMayDoAndOnlyARefusingDoorLock
     };
     for (const Permissao porta : {Permissao::perguntar, Permissao::permitir}) {
         SCOPED_TRACE(int(porta));
-        apoio::aguardar(Permissoes::instance().definir(Zona{}, Capacidade::arquivos, porta));
+        apoio::aguardar(servicos::permissoes().definir(Zona{}, Capacidade::arquivos, porta));
         apoio::escreverArquivo(raiz + u"/LEIA.md"_s, "# leia\n");
         auto p = painel();
         // Reached as a person does: a click on the file's row in the tree.
@@ -598,7 +599,7 @@ TEST_F(EditorDoProjeto, TheEditorEditsWhateverTheAiMayDoAndOnlyARefusingDoorLock
     // the reason and the switch in view; a save writes nothing.
     auto p = painel();
     ASSERT_TRUE(abrir(*p, raiz + u"/LEIA.md"_s));
-    apoio::aguardar(Permissoes::instance().definir(Zona{}, Capacidade::arquivos, Permissao::negar));
+    apoio::aguardar(servicos::permissoes().definir(Zona{}, Capacidade::arquivos, Permissao::negar));
     ASSERT_TRUE(apoio::girarAte([&] { return p->editor()->codigo()->isReadOnly(); }));
     EXPECT_TRUE(p->editor()->findChild<QLabel*>(u"editor-status"_s)->text().contains(u"Somente leitura"_s));
     auto* trava = p->editor()->findChild<QWidget*>(u"editor-travado"_s);
@@ -609,10 +610,10 @@ TEST_F(EditorDoProjeto, TheEditorEditsWhateverTheAiMayDoAndOnlyARefusingDoorLock
     // the theme changes).
     for (const tema::Modo modo : {tema::Modo::claro, tema::Modo::escuro}) {
         tema::aplicar(modo, 1.0);
-        apoio::aguardar(Permissoes::instance().definir(Zona{}, Capacidade::arquivos, Permissao::perguntar));
+        apoio::aguardar(servicos::permissoes().definir(Zona{}, Capacidade::arquivos, Permissao::perguntar));
         auto noTema = painel(u"c-tema"_s);
         ASSERT_TRUE(abrir(*noTema, raiz + u"/LEIA.md"_s));
-        apoio::aguardar(Permissoes::instance().definir(Zona{}, Capacidade::arquivos, Permissao::negar));
+        apoio::aguardar(servicos::permissoes().definir(Zona{}, Capacidade::arquivos, Permissao::negar));
         apoio::girarAte([] { return false; }, 30);
         apoio::salvarCaptura(noTema.get(), modo == tema::Modo::escuro ? u"editor_travado_escuro"_s
                                                                       : u"editor_travado_claro"_s);
@@ -626,7 +627,7 @@ TEST_F(EditorDoProjeto, TheEditorEditsWhateverTheAiMayDoAndOnlyARefusingDoorLock
     // The switch: Files back to asking, and the open file edits at once.
     trava->findChild<QPushButton*>(u"editor-permitir-edicao"_s)->click();
     ASSERT_TRUE(apoio::girarAte([&] { return !p->editor()->codigo()->isReadOnly(); }));
-    EXPECT_EQ(Permissoes::instance().de(Zona{}, Capacidade::arquivos), Permissao::perguntar);
+    EXPECT_EQ(servicos::permissoes().de(Zona{}, Capacidade::arquivos), Permissao::perguntar);
     EXPECT_FALSE(trava->isVisible());
     apoio::aguardar(p->editor()->salvar());
     EXPECT_EQ(texto(), "outro");
@@ -1115,7 +1116,7 @@ TEST(EditorDeArquivoSemTravar, ASingleLineOfFourHundredKilobytesOpensAndTakesAKe
     apoio::abrirStoreDeTeste();
     AppState::instance().reiniciarParaTeste();
     EditorDeArquivo::esquecerPosicoesParaTeste();
-    apoio::aguardar(Permissoes::instance().definir(Zona{}, Capacidade::arquivos, Permissao::perguntar));
+    apoio::aguardar(servicos::permissoes().definir(Zona{}, Capacidade::arquivos, Permissao::perguntar));
     const QString raiz = QDir(pasta.path()).canonicalPath();
     // A minified script: one line of 405 KB (below the 409,600-byte cut: it opens whole).
     QByteArray linha;

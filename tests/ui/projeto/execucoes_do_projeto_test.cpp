@@ -196,7 +196,7 @@ TEST_F(ExecucoesDoProjeto, TheTestsPanelShowsEightyCoverageRowsAndTheFilesTests)
 }
 
 TEST_F(ExecucoesDoProjeto, AConfigurationWithoutADebugCommandOnlyRunsAndOnlyAfterTheQuestion) {
-    apoio::aguardar(Permissoes::instance().definir(Zona{}, Capacidade::terminalLocal, Permissao::perguntar));
+    apoio::aguardar(servicos::permissoes().definir(Zona{}, Capacidade::terminalLocal, Permissao::perguntar));
     ProjetoPainel p(projeto(), u"conversa-1"_s);
     p.definirEditoresParaTeste({});
     p.resize(700, 640);
@@ -372,7 +372,7 @@ TEST_F(ExecucoesDoProjeto, AConfigurationOfManyLinesIsShownWholeBeforeItRuns) {
 TEST_F(ExecucoesDoProjeto, ADetectedTestScriptAsksFirstShowingWhatItRunsAndIsRememberedUntilItChanges) {
     apoio::escreverArquivo(raiz + u"/package.json"_s,
                            R"({"name":"app","scripts":{"pretest":"echo antes","test":"touch MARCADOR"}})");
-    apoio::aguardar(Permissoes::instance().definir(Zona{}, Capacidade::terminalLocal, Permissao::perguntar));
+    apoio::aguardar(servicos::permissoes().definir(Zona{}, Capacidade::terminalLocal, Permissao::perguntar));
     ProjetoPainel p(projeto(), u"conversa-1"_s);
     p.definirEditoresParaTeste({});
     p.resize(700, 640);

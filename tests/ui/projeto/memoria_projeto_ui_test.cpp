@@ -54,7 +54,7 @@ protected:
         servicos::memoriaDosProjetos().reiniciarParaTeste();
         // Permissions belong to the local account: it is chosen first.
         aguardar(Store::instance().setContaLocal(u"ana"_s));
-        aguardar(Permissoes::instance().definir(Zona{}, Capacidade::arquivos, Permissao::permitir));
+        aguardar(servicos::permissoes().definir(Zona{}, Capacidade::arquivos, Permissao::permitir));
         raiz = QDir(pasta.path()).canonicalPath() + u"/loja"_s;
         apoio::criarRepositorio(raiz);
         projeto.nome = u"loja"_s;

@@ -9,6 +9,7 @@
 #include "apoio/store_de_teste.h"
 #include "apoio/tarefa.h"
 #include "core/app_state/app_state.h"
+#include "core/app_state/servicos.h"
 #include "core/lsp/observacao_ide.h"
 #include "core/permissoes/permissoes.h"
 #include "main/objetos_da_janela.h"
@@ -133,7 +134,7 @@ protected:
         raiz = QDir(pasta.path()).canonicalPath();
         apoio::escreverArquivo(raiz + u"/principal.cpp"_s,
                                "int main() {\n  return valor_que_nao_existe;\n}\n");
-        apoio::aguardar(Permissoes::instance().definir(Zona{}, Capacidade::arquivos, Permissao::permitir));
+        apoio::aguardar(servicos::permissoes().definir(Zona{}, Capacidade::arquivos, Permissao::permitir));
     }
     void TearDown() override {
         AvisoNoTopo::esconderAvisos();

@@ -109,7 +109,7 @@ protected:
         servicos::checkpointsComandos().reiniciarParaTeste();
         servicos::memoriaDosProjetos().reiniciarParaTeste();
         aguardar(Store::instance().setContaLocal(u"ana"_s));
-        aguardar(Permissoes::instance().definir(Zona{}, Capacidade::arquivos, Permissao::permitir));
+        aguardar(servicos::permissoes().definir(Zona{}, Capacidade::arquivos, Permissao::permitir));
         raiz = QDir(pasta.path()).canonicalPath() + u"/loja"_s;
         apoio::criarRepositorio(raiz);
         apoio::escreverArquivo(raiz + u"/notas.txt"_s, "antes\n");
@@ -534,7 +534,7 @@ protected:
     void SetUp() override {
         TurnoDoDono::SetUp();
         servicos::memoriaDosProjetos().reiniciarParaTeste();
-        aguardar(Permissoes::instance().definir(Zona{}, Capacidade::arquivos, Permissao::permitir));
+        aguardar(servicos::permissoes().definir(Zona{}, Capacidade::arquivos, Permissao::permitir));
         ASSERT_TRUE(pasta.isValid());
         raiz = QDir(pasta.path()).canonicalPath() + u"/rascunhos"_s;
         QDir().mkpath(raiz);

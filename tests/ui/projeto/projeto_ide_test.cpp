@@ -8,6 +8,7 @@
 #include "apoio/repositorio_git.h"
 #include "apoio/store_de_teste.h"
 #include "apoio/tarefa.h"
+#include "core/app_state/servicos.h"
 #include "core/permissoes/permissoes.h"
 #include "core/tarefas/tarefas.h"
 #include "ui/base/tema.h"
@@ -101,13 +102,13 @@ TEST_F(ProjetoComoIde, TestFilesAreMarkedAndTheChosenFileRunsInTheProjectFolder)
     QString id;
     QObject::connect(&painel, &ProjetoPainel::tarefaIniciada, [&](QString t) { id = t; });
     // With this computer's terminal turned off, the run is refused with the reason.
-    apoio::aguardar(Permissoes::instance().definir(Zona{}, Capacidade::terminalLocal, Permissao::negar));
+    apoio::aguardar(servicos::permissoes().definir(Zona{}, Capacidade::terminalLocal, Permissao::negar));
     apoio::aguardar(painel.executar(false));
     EXPECT_TRUE(id.isEmpty());
     EXPECT_TRUE(painel.estado()->text().endsWith(u" está desligado nos Ajustes."_s))
         << painel.estado()->text().toStdString();
     EXPECT_FALSE(QFile::exists(raiz + u"/saida.txt"_s));
-    apoio::aguardar(Permissoes::instance().definir(Zona{}, Capacidade::terminalLocal, Permissao::perguntar));
+    apoio::aguardar(servicos::permissoes().definir(Zona{}, Capacidade::terminalLocal, Permissao::perguntar));
     botao(painel, "executar")->click();
     ASSERT_TRUE(apoio::girarAte([&] { return !id.isEmpty(); }, 10'000))
         << painel.estado()->text().toStdString();

@@ -9,6 +9,7 @@
 #include "apoio/store_de_teste.h"
 #include "apoio/tarefa.h"
 #include "core/app_state/app_state.h"
+#include "core/app_state/servicos.h"
 #include "core/permissoes/permissoes.h"
 #include "main/objetos_da_janela.h"
 #include "ui/arquivos/visualizadores_de_arquivo.h"
@@ -82,7 +83,7 @@ protected:
             mil += "linha " + QByteArray::number(i) + "\n";
         mil.chop(1);
         apoio::escreverArquivo(raiz + u"/mil.py"_s, mil);
-        apoio::aguardar(Permissoes::instance().definir(Zona{}, Capacidade::arquivos, Permissao::permitir));
+        apoio::aguardar(servicos::permissoes().definir(Zona{}, Capacidade::arquivos, Permissao::permitir));
     }
     void TearDown() override {
         AvisoNoTopo::esconderAvisos();
@@ -168,9 +169,9 @@ TEST_F(VistaDoEditorNoPainel, StatusLineMinimapAndCompareFollowTheText) {
     apoio::salvarCaptura(p.get(), u"projeto_editor_minimapa_escuro"_s);
 
     // The files door set to refuse: read-only, and said so (asking, the person still edits).
-    apoio::aguardar(Permissoes::instance().definir(Zona{}, Capacidade::arquivos, Permissao::perguntar));
+    apoio::aguardar(servicos::permissoes().definir(Zona{}, Capacidade::arquivos, Permissao::perguntar));
     EXPECT_EQ(texto(*p, "editor-status"), u"Editor"_s);
-    apoio::aguardar(Permissoes::instance().definir(Zona{}, Capacidade::arquivos, Permissao::negar));
+    apoio::aguardar(servicos::permissoes().definir(Zona{}, Capacidade::arquivos, Permissao::negar));
     QTest::keyClicks(p->editor()->codigo(), u"x"_s);
     EXPECT_EQ(texto(*p, "editor-status"), u"Somente leitura"_s);
     EXPECT_TRUE(p->editor()->codigo()->isReadOnly());

@@ -6,6 +6,7 @@
 #include "apoio/repositorio_git.h"
 #include "apoio/traducao.h"
 #include "core/app_state/estado_apoio.h"
+#include "core/app_state/servicos.h"
 #include "core/base/assincrono.h"
 #include "core/git/git_paralelo.h"
 #include "core/permissoes/modo_plano.h"
@@ -43,7 +44,7 @@ protected:
     void SetUp() override {
         TurnoDoDono::SetUp();
         tema::aplicar(tema::Modo::claro, 1.0);
-        aguardar(Permissoes::instance().definir(Zona{}, Capacidade::terminalLocal, Permissao::permitir));
+        aguardar(servicos::permissoes().definir(Zona{}, Capacidade::terminalLocal, Permissao::permitir));
         const QString base = QFileInfo(pasta.path()).canonicalFilePath();
         origem = base + u"/app"_s;
         apoio::criarRepositorio(origem);
@@ -242,11 +243,11 @@ TEST_F(PaginaGitParalela, AConfirmedCommitRunsOnlyOnWhatWasConfirmed) {
     EXPECT_EQ(log(area.caminho), antes);
     // The local terminal's door refuses: its own text, nothing committed.
     antesDeAceitar = nullptr;
-    aguardar(Permissoes::instance().definir(Zona{}, Capacidade::terminalLocal, Permissao::negar));
+    aguardar(servicos::permissoes().definir(Zona{}, Capacidade::terminalLocal, Permissao::negar));
     esperar(pagina->commit(u"Corrige o retorno"_s));
     EXPECT_TRUE(pagina->saida().startsWith(u"Sem permissão para "_s)) << pagina->saida().toStdString();
     EXPECT_EQ(log(area.caminho), antes);
-    aguardar(Permissoes::instance().definir(Zona{}, Capacidade::terminalLocal, Permissao::permitir));
+    aguardar(servicos::permissoes().definir(Zona{}, Capacidade::terminalLocal, Permissao::permitir));
     // Confirmed and unchanged: committed.
     esperar(pagina->commit(u"Corrige o retorno"_s));
     EXPECT_TRUE(log(area.caminho).contains(u"Corrige o retorno"_s)) << pagina->saida().toStdString();
@@ -363,7 +364,7 @@ TEST_F(PaginaGitParalela, APushSendsTheTaskBranchToARealBareOriginOnlyPastBothDo
         return apoio::git(nua, {u"for-each-ref"_s, u"--format=%(refname) %(objectname)"_s});
     };
     // The network door refuses after the confirmation: its own text, nothing sent.
-    aguardar(Permissoes::instance().definir(Zona{}, Capacidade::redeExterna, Permissao::negar));
+    aguardar(servicos::permissoes().definir(Zona{}, Capacidade::redeExterna, Permissao::negar));
     auto* botao = pagina->findChild<QPushButton*>(u"acao-push"_s);
     ASSERT_TRUE(botao);
     EXPECT_EQ(botao->text(), u"Push"_s);
@@ -373,7 +374,7 @@ TEST_F(PaginaGitParalela, APushSendsTheTaskBranchToARealBareOriginOnlyPastBothDo
     EXPECT_TRUE(pagina->saida().startsWith(u"Sem permissão para "_s)) << pagina->saida().toStdString();
     EXPECT_TRUE(enviadas().isEmpty());
     // Cancelled: nothing either, and the pane keeps its text.
-    aguardar(Permissoes::instance().definir(Zona{}, Capacidade::redeExterna, Permissao::permitir));
+    aguardar(servicos::permissoes().definir(Zona{}, Capacidade::redeExterna, Permissao::permitir));
     aceitar = false;
     const QString saida = pagina->saida();
     esperar(pagina->push());
@@ -400,7 +401,7 @@ TEST_F(PaginaGitParalela, APushThroughTheRepositorysOwnProgramOrToAFolderOfThisD
     apoio::git(origem, {u"config"_s, u"remote.origin.receivepack"_s,
                         u"touch '"_s + marca + u"'; git-receive-pack"_s});
     registrar(area.caminho, u"novo.txt"_s, "da tarefa\n");
-    aguardar(Permissoes::instance().definir(Zona{}, Capacidade::redeExterna, Permissao::permitir));
+    aguardar(servicos::permissoes().definir(Zona{}, Capacidade::redeExterna, Permissao::permitir));
     abrir();
     const auto enviadas = [&] { return apoio::git(nua, {u"for-each-ref"_s}); };
     esperar(pagina->push());
@@ -544,17 +545,17 @@ TEST_F(PaginaGitParalela, AGitLabOriginIsServedByGlabAndItsOwnToken) {
     EXPECT_EQ(pagina->hospedagem(), HospedagemGit::gitlab);
     // The request's diff asks the network door first, for "Git"; a refusal runs nothing.
     QStringList pedidos;
-    Permissoes::instance().aoPedirAutorizacao = [&](Zona, Capacidade c,
+    servicos::permissoes().aoPedirAutorizacao = [&](Zona, Capacidade c,
                                                     PedidoDeAutorizacao p) -> QCoro::Task<bool> {
         if (c == Capacidade::redeExterna) pedidos << p.pedido;
         co_return c != Capacidade::redeExterna;
     };
-    aguardar(Permissoes::instance().definir(Zona{}, Capacidade::redeExterna, Permissao::perguntar));
+    aguardar(servicos::permissoes().definir(Zona{}, Capacidade::redeExterna, Permissao::perguntar));
     esperar(pagina->diffDaPr());
     EXPECT_EQ(pedidos, QStringList{u"Git"_s});
     EXPECT_TRUE(pagina->saida().startsWith(u"Sem permissão para "_s)) << pagina->saida().toStdString();
     EXPECT_TRUE(forja.chamadas(u"glab"_s).isEmpty());
-    Permissoes::instance().aoPedirAutorizacao =
+    servicos::permissoes().aoPedirAutorizacao =
         [](Zona, Capacidade, PedidoDeAutorizacao) -> QCoro::Task<bool> { co_return true; };
     esperar(pagina->guardarToken(u"glpat-abc123"_s));
     EXPECT_EQ(cofre->itens.value(chaveDoToken(u"gitlab.com"_s)), u"glpat-abc123"_s);

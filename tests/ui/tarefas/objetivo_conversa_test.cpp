@@ -2,6 +2,7 @@
 
 #include "apoio/captura.h"
 #include "core/app_state/estado_apoio.h"
+#include "core/app_state/servicos.h"
 #include "core/app_state/turno/missoes_do_turno.h"
 #include "core/app_state/turno/sessoes_do_turno.h"
 #include "core/permissoes/permissoes.h"
@@ -378,7 +379,7 @@ TEST_F(TarefaLonga, AClickSurvivesARebuildBetweenPressAndRelease) {
 
 TEST_F(TarefaLonga, PausingFreezesTheConversationsRunningCommandWithItsWholeTree) {
     MissoesLongas::instance().definirParaTeste({missao(u"c"_s, EstadoMissaoLonga::ativa)});
-    aguardar(Permissoes::instance().definir(Zona{}, Capacidade::terminalLocal, Permissao::permitir));
+    aguardar(servicos::permissoes().definir(Zona{}, Capacidade::terminalLocal, Permissao::permitir));
     const Tarefa t = aguardar(Tarefas::instance().iniciar(Zona{}, u"sleep 300 & wait"_s, u"c"_s, QString(), {}));
     ASSERT_TRUE(t.pid);
     auto estadoDe = [](qint64 pid) {

@@ -6,6 +6,7 @@
 #include "apoio/captura.h"
 #include "apoio/sshd_local.h"
 #include "core/app_state/estado_apoio.h"
+#include "core/app_state/servicos.h"
 #include "core/base/sinal_de_fim.h"
 #include "core/permissoes/permissoes.h"
 #include "core/projetos/projeto.h"
@@ -202,7 +203,7 @@ protected:
         Idioma::aplicar(u"pt"_s);
         Tarefas::instance().definirVisibilidade([](const QString& id) { return !id.isEmpty(); });
         AvisoNoTopo::esconderAvisos();
-        aguardar(Permissoes::instance().definir(Zona{}, Capacidade::terminalLocal, Permissao::permitir));
+        aguardar(servicos::permissoes().definir(Zona{}, Capacidade::terminalLocal, Permissao::permitir));
         navegador = new Navegador(nullptr, false);
         navegador->resize(1000, 720);
         navegador->show();

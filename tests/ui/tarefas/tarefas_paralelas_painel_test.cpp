@@ -3,6 +3,7 @@
 #include "apoio/captura.h"
 #include "apoio/repositorio_git.h"
 #include "core/app_state/estado_apoio.h"
+#include "core/app_state/servicos.h"
 #include "core/permissoes/permissoes.h"
 #include "core/tarefas/tarefas.h"
 #include "core/terminal/pty_isolado.h"
@@ -268,7 +269,7 @@ TEST_F(PainelDeParalelas, ActionsReachTheTaskOnlyWhileTheirRowIsCurrent) {
 // in its worktree, then shows the page that holds its terminal view.
 TEST_F(PainelDeParalelas, TerminalOpensTheTasksOwnShellInItsWorktreeAndShowsItsPage) {
     ASSERT_TRUE(QDir(pasta.path()).mkpath(u"arvore"_s));
-    aguardar(Permissoes::instance().definir(Zona{}, Capacidade::terminalLocal, Permissao::permitir));
+    aguardar(servicos::permissoes().definir(Zona{}, Capacidade::terminalLocal, Permissao::permitir));
     Tarefa t = paralela(u"r"_s, u"c"_s, models::EstadoTarefa::rodando);
     t.areaGit->caminho = pasta.filePath(u"arvore"_s);
     Tarefas::instance().definirParaTeste({t});
@@ -393,9 +394,9 @@ TEST_F(PainelDeParalelas, APendingChangeIsToldInTheFormBeforeAnyQuestionAndTheTy
     c.codigo = true;
     aguardar(Db::instance().upsertConversation(c));
     // The local terminal comes blocked on a fresh install: here it asks, as the other doors do.
-    aguardar(Permissoes::instance().definir(Zona{}, Capacidade::terminalLocal, Permissao::perguntar));
+    aguardar(servicos::permissoes().definir(Zona{}, Capacidade::terminalLocal, Permissao::perguntar));
     int perguntas = 0;
-    Permissoes::instance().aoPedirAutorizacao = [&](Zona, Capacidade,
+    servicos::permissoes().aoPedirAutorizacao = [&](Zona, Capacidade,
                                                     PedidoDeAutorizacao) -> QCoro::Task<bool> {
         ++perguntas;
         co_return true;
@@ -474,9 +475,9 @@ TEST_F(PainelDeParalelas, APendingChangeIsToldInTheFormBeforeAnyQuestionAndTheTy
         << AvisoNoTopo::avisosVisiveis().join(u" | "_s).toStdString();
     int aPerguntar = 0;
     for (const Capacidade porta : {Capacidade::agentes, Capacidade::terminalLocal, Capacidade::arquivos})
-        aPerguntar += Permissoes::instance().de(Zona{}, porta) == Permissao::perguntar;
+        aPerguntar += servicos::permissoes().de(Zona{}, porta) == Permissao::perguntar;
     EXPECT_GT(aPerguntar, 0);
     EXPECT_EQ(perguntas, aPerguntar) << "each door that asks, once";
-    Permissoes::instance().aoPedirAutorizacao = nullptr;
+    servicos::permissoes().aoPedirAutorizacao = nullptr;
     Tarefas::instance().executarAgente = nullptr;
 }

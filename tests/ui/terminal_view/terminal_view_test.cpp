@@ -148,7 +148,7 @@ TEST_F(TelaDoTerminalTeste, TheBenchShortcutsGoFirstFromTheScreen) {
 }
 
 TEST_F(TelaDoTerminalTeste, TheHeaderAndTheNoticeFollowTheTerminal) {
-    aguardar(Permissoes::instance().definir(Zona{}, Capacidade::terminalLocal, Permissao::perguntar));
+    aguardar(servicos::permissoes().definir(Zona{}, Capacidade::terminalLocal, Permissao::perguntar));
     auto v = vista(u"c1"_s);
     const std::shared_ptr<Terminal> t = v->terminal();
     EXPECT_EQ(t, Terminais::instance().de(u"c1"_s)) << "the conversation's own terminal";
@@ -167,7 +167,7 @@ TEST_F(TelaDoTerminalTeste, TheHeaderAndTheNoticeFollowTheTerminal) {
 
     // A blocked door says so, offers no reopening, and its one button opens the page where
     // the door is set.
-    aguardar(Permissoes::instance().definir(Zona{}, Capacidade::terminalLocal, Permissao::negar));
+    aguardar(servicos::permissoes().definir(Zona{}, Capacidade::terminalLocal, Permissao::negar));
     t->avisarMudanca();
     EXPECT_EQ(v->aviso(), u"Terminal deste computador está bloqueado. Libere em Ajustes → Permissões."_s);
     EXPECT_FALSE(v->findChild<QPushButton*>(u"abrir-de-novo"_s)->isVisible());
@@ -186,10 +186,10 @@ TEST_F(TelaDoTerminalTeste, TheHeaderAndTheNoticeFollowTheTerminal) {
     EXPECT_NE(pagina_->seletorDe(Capacidade::terminalLocal), nullptr);
     servicos_ui::telasNoLayout().reiniciarParaTeste();
     // Allowed again, the notice leaves the permissions button behind.
-    aguardar(Permissoes::instance().definir(Zona{}, Capacidade::terminalLocal, Permissao::perguntar));
+    aguardar(servicos::permissoes().definir(Zona{}, Capacidade::terminalLocal, Permissao::perguntar));
     t->avisarMudanca();
     EXPECT_FALSE(permissoes->isVisible());
-    aguardar(Permissoes::instance().definir(Zona{}, Capacidade::terminalLocal, Permissao::negar));
+    aguardar(servicos::permissoes().definir(Zona{}, Capacidade::terminalLocal, Permissao::negar));
     t->avisarMudanca();
     // Allowed for a moment, the view may have opened the shell meanwhile: it goes, and its
     // prompt with it.
@@ -207,14 +207,14 @@ TEST_F(TelaDoTerminalTeste, TheHeaderAndTheNoticeFollowTheTerminal) {
 // The person allows the terminal while its view shows it blocked: the notice and the blocked
 // line go, and the terminal the view asked for opens.
 TEST_F(TelaDoTerminalTeste, AllowingTheTerminalOpensItWithoutTheBlockedNotice) {
-    aguardar(Permissoes::instance().definir(Zona{}, Capacidade::terminalLocal, Permissao::negar));
+    aguardar(servicos::permissoes().definir(Zona{}, Capacidade::terminalLocal, Permissao::negar));
     auto v = vista(u"liberar"_s);
     const std::shared_ptr<Terminal> t = v->terminal();
     EXPECT_FALSE(aguardar(t->abrir()));
     ASSERT_TRUE(apoio::girarAte([&] { return t->emulador().texto().contains(u"Bloqueado: "_s); }, 5'000));
     v->relerTela();
     ASSERT_FALSE(v->aviso().isEmpty());
-    aguardar(Permissoes::instance().definir(Zona{}, Capacidade::terminalLocal, Permissao::permitir));
+    aguardar(servicos::permissoes().definir(Zona{}, Capacidade::terminalLocal, Permissao::permitir));
     EXPECT_TRUE(apoio::girarAte([&] { return t->aberto(); }, 20'000)) << "the allowed terminal opens";
     EXPECT_TRUE(apoio::girarAte(
         [&] {
@@ -225,7 +225,7 @@ TEST_F(TelaDoTerminalTeste, AllowingTheTerminalOpensItWithoutTheBlockedNotice) {
         << v->tela()->toPlainText().toStdString();
     EXPECT_TRUE(v->aviso().isEmpty()) << v->aviso().toStdString();
     // Another door changing while it is open changes nothing here.
-    aguardar(Permissoes::instance().definir(Zona{}, Capacidade::terminalSsh, Permissao::negar));
+    aguardar(servicos::permissoes().definir(Zona{}, Capacidade::terminalSsh, Permissao::negar));
     EXPECT_TRUE(t->aberto());
 }
 
@@ -315,7 +315,7 @@ TEST_F(TelaDoTerminalTeste, TheServerConnectedElsewhereIsTheOneOffered) {
     apoio::SshdLocal sshd;
     ASSERT_TRUE(sshd.iniciar());
     servicos::chavesConhecidas().reiniciarParaTeste();
-    aguardar(Permissoes::instance().definir(Zona{}, Capacidade::terminalSsh, Permissao::permitir));
+    aguardar(servicos::permissoes().definir(Zona{}, Capacidade::terminalSsh, Permissao::permitir));
     const std::shared_ptr<Terminal> outro = Terminais::instance().de(u"conexoes-teste"_s);
     aguardar(outro->conectar(Servidor{u"127.0.0.1"_s, sshd.usuario(), sshd.porta(), sshd.chaveAutorizada()}));
     ASSERT_TRUE(outro->conectado()) << outro->falha.toStdString();
@@ -491,7 +491,7 @@ TEST_F(TelaDoTerminalTeste, AClickedReferenceOfAnSshProjectIsReadOverItsConnecti
     apoio::SshdLocal sshd;
     ASSERT_TRUE(sshd.iniciar());
     servicos::chavesConhecidas().reiniciarParaTeste();
-    aguardar(Permissoes::instance().definir(Zona{}, Capacidade::terminalSsh, Permissao::permitir));
+    aguardar(servicos::permissoes().definir(Zona{}, Capacidade::terminalSsh, Permissao::permitir));
     QTemporaryDir pasta;
     QFile arquivo(pasta.filePath(u"main.py"_s));
     ASSERT_TRUE(arquivo.open(QIODevice::WriteOnly));
@@ -837,7 +837,7 @@ TEST_F(TelaDoTerminalTeste, TheScreenShowsTheProgramsColoursAndItsCursor) {
 }
 
 TEST_F(TelaDoTerminalTeste, WhatAPersonSees) {
-    aguardar(Permissoes::instance().definir(Zona{}, Capacidade::terminalLocal, Permissao::perguntar));
+    aguardar(servicos::permissoes().definir(Zona{}, Capacidade::terminalLocal, Permissao::perguntar));
     for (const bool escuro : {false, true}) {
         tema::aplicar(escuro ? tema::Modo::escuro : tema::Modo::claro, 1.0);
         const QString tom = escuro ? u"escuro"_s : u"claro"_s;
@@ -862,7 +862,7 @@ TEST_F(TelaDoTerminalTeste, WhatAPersonSees) {
         }
         t.falha.clear();
         // A blocked door: the notice and the button that opens the permissions page.
-        aguardar(Permissoes::instance().definir(Zona{}, Capacidade::terminalLocal, Permissao::negar));
+        aguardar(servicos::permissoes().definir(Zona{}, Capacidade::terminalLocal, Permissao::negar));
         t.avisarMudanca();
         for (const int largura : {900, 420}) {
             v->resize(largura, 260);
@@ -872,7 +872,7 @@ TEST_F(TelaDoTerminalTeste, WhatAPersonSees) {
             const QString nome = u"terminal-bloqueado-"_s + QString::number(largura) + u'-' + tom;
             guardarParaVer(apoio::salvarCaptura(v.get(), nome), nome);
         }
-        aguardar(Permissoes::instance().definir(Zona{}, Capacidade::terminalLocal, Permissao::perguntar));
+        aguardar(servicos::permissoes().definir(Zona{}, Capacidade::terminalLocal, Permissao::perguntar));
     }
 }
 
@@ -883,7 +883,7 @@ namespace {
 // The view shows first; its terminal opens on the turn of the loop after the screen's first
 // frame, and only when it is not open. A view never shown opens nothing.
 TEST_F(TelaDoTerminalTeste, TheTerminalOpensOnTheTurnAfterTheFirstFrame) {
-    aguardar(Permissoes::instance().definir(Zona{}, Capacidade::terminalLocal, Permissao::permitir));
+    aguardar(servicos::permissoes().definir(Zona{}, Capacidade::terminalLocal, Permissao::permitir));
     auto escondida = std::make_unique<TerminalView>(u"ordem"_s, servicos::sessaoDaConta(), &janela);
     const std::shared_ptr<Terminal> t = escondida->terminal();
     ASSERT_FALSE(t->aberto());

@@ -517,7 +517,7 @@ QCoro::Task<Json> CanalDoExecutor::_revisarPeloCanal(Projeto projeto, QString co
     RevisaoDoExecutor revisao = revisao_do_executor::sobreARevisao(
         _anfitriao.revisao(), projeto, conversaId, contaViva,
         [&anfitriao, conversaId] { return anfitriao.conversaOcupada(conversaId); },
-        [zona] { return Permissoes::instance().de(zona, Capacidade::arquivos); });
+        [zona] { return servicos::permissoes().de(zona, Capacidade::arquivos); });
     co_return co_await revisao.executar(std::move(pedido));
 }
 

@@ -199,7 +199,7 @@ QCoro::Task<Json> CanalDoExecutor::_atenderParalelaDoCanal(std::shared_ptr<Conte
     };
     const QString pedidoDoTexto = idioma::t(u"Git e revisão"_s);
     auto permissoes = [ctx, pedidoDoTexto](PedidoParalelo p) -> QCoro::Task<> {
-        Permissoes& perm = Permissoes::instance();
+        Permissoes& perm = servicos::permissoes();
         const Zona zona = ctx->zona;
         co_await perm.exigir(zona, Capacidade::arquivos, pedidoDoTexto);
         ctx->projetoLocal();
@@ -294,7 +294,7 @@ QCoro::Task<bool> CanalDoExecutor::_confirmarParalela(std::shared_ptr<Contexto> 
     }
     if (const Json* v = json::campo(p.argumentos(), "content"); v && v->is_string()) partes << json::qs(*v);
 
-    Permissoes& perm = Permissoes::instance();
+    Permissoes& perm = servicos::permissoes();
     if (!perm.aoPedirAutorizacao) co_return false;
     // Confirmed once: the dialog offers no "always" for a change the panel asks for.
     PedidoDeAutorizacao pedido;

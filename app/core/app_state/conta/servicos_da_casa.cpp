@@ -68,7 +68,7 @@ QCoro::Task<> hookHttp(HookLumora hook, EventoLumora evento) {
     if (!url.isValid() || url.host().isEmpty() || url.isRelative())
         throw ErroDeArgumento(QStringLiteral("endereço inválido do hook ") + hook.id);
     const QString detalhe = QStringLiteral("hook ") + hook.id + QStringLiteral(" -> ") + url.host();
-    co_await Permissoes::instance().exigir(Zona{}, Capacidade::redeExterna, detalhe);
+    co_await servicos::permissoes().exigir(Zona{}, Capacidade::redeExterna, detalhe);
     transport::PedidoHttp pedido(url, "POST");
     pedido.requisicao.setRawHeader("content-type", "application/json");
     pedido.corpo = json::bytes(evento.toJson());

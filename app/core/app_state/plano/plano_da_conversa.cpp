@@ -5,6 +5,7 @@
 
 #include "core/app_state/conta/dono_local.h"
 #include "core/app_state/envio/fila_de_envio.h"
+#include "core/app_state/servicos.h"
 #include "core/base/assincrono.h"
 #include "core/base/erros.h"
 #include "core/espelho/espelho.h"
@@ -510,7 +511,7 @@ QCoro::Task<> PlanoDaConversa::recuperarPlanosAprovados(QString conversaId) {
                         respondido = true;
             if (respondido) continue;
             try {
-                if (!co_await ModoPlano::confirmarPlanoDeOutroAparelho(Permissoes::instance(), conversaId,
+                if (!co_await ModoPlano::confirmarPlanoDeOutroAparelho(servicos::permissoes(), conversaId,
                                                                        plano->aprovacaoId, plano->texto))
                     continue;
                 co_await aprovarPlano(conversaId, m.id, true);

@@ -28,7 +28,7 @@ Projetos& AnfitriaoDasFerramentasDoProcesso::projetos() {
     return Projetos::instance();
 }
 Permissoes& AnfitriaoDasFerramentasDoProcesso::permissoes() {
-    return Permissoes::instance();
+    return servicos::permissoes();
 }
 Tarefas& AnfitriaoDasFerramentasDoProcesso::tarefas() {
     return Tarefas::instance();

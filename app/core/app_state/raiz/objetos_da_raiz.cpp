@@ -13,7 +13,6 @@
 
 Store& ObjetosDaRaiz::store() { return Store::instance(); }
 Db& ObjetosDaRaiz::db() { return Db::instance(); }
-Permissoes& ObjetosDaRaiz::permissoes() { return Permissoes::instance(); }
 LogLocal& ObjetosDaRaiz::log() { return LogLocal::instance(); }
 PerfisAgente& ObjetosDaRaiz::perfis() { return PerfisAgente::instance(); }
 Terminais& ObjetosDaRaiz::terminais() { return Terminais::instance(); }

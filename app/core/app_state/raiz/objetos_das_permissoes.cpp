@@ -13,11 +13,11 @@ std::unique_ptr<Permissoes>& permissoesAtuais() {
 }
 } // namespace
 
-// Made on first use (as before) and kept until a test's reset makes a new one. Transitional:
-// the wings that still ask for them by name reach them here until each is handed the root's.
-Permissoes& Permissoes::instance() {
+// Made on first use and kept until a test's reset makes new ones; the wings reach them through
+// their hosts, the screens through servicos.h.
+Permissoes& ObjetosDaRaiz::permissoes() {
     auto& p = permissoesAtuais();
-    if (!p) p = std::make_unique<Permissoes>(objetosDaRaiz());
+    if (!p) p = std::make_unique<Permissoes>(*this);
     return *p;
 }
 

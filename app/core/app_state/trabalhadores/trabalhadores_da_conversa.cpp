@@ -453,7 +453,7 @@ TrabalhadoresDaConversa::_criarTarefaParalela(QString conversaId, QString instru
     const Zona zona;
     const QList<Capacidade> capacidades{Capacidade::agentes, Capacidade::terminalLocal, Capacidade::arquivos};
     for (const Capacidade c : capacidades) {
-        co_await Permissoes::instance().exigir(zona, c, detalhe);
+        co_await servicos::permissoes().exigir(zona, c, detalhe);
         conferirDono();
     }
     const QString raiz = IsolamentoGit::resolverRaiz(store.raizWorktrees()) + QStringLiteral("-paralelas");
@@ -465,7 +465,7 @@ TrabalhadoresDaConversa::_criarTarefaParalela(QString conversaId, QString instru
     conferirDono();
     Tarefas::OpcoesDoTrabalhador opcoes;
     opcoes.areaParalela = area;
-    opcoes.permissoesHerdadas = Permissoes::instance().fotografia(Zona{});
+    opcoes.permissoesHerdadas = servicos::permissoes().fotografia(Zona{});
     opcoes.escopo = QStringLiteral(
         "Trabalhe apenas na branch da tarefa. Preserve o projeto original. Não faça push, publicação, merge "
         "ou "
@@ -512,7 +512,7 @@ QCoro::Task<> TrabalhadoresDaConversa::instalarGanchosDeTarefas() {
             Tarefas::OpcoesDoTrabalhador opcoes;
             opcoes.escopo = frente.ownership.join(u", "_qs);
             opcoes.orcamentoTokens = frente.orcamentoTokens;
-            opcoes.permissoesHerdadas = Permissoes::instance().fotografia(Zona{});
+            opcoes.permissoesHerdadas = servicos::permissoes().fotografia(Zona{});
             opcoes.perfil = frente.perfilId;
             return Tarefas::instance().iniciarTrabalhador(plano.conversaId, std::move(instrucao),
                                                           frente.titulo, std::move(opcoes));
@@ -535,7 +535,8 @@ QCoro::Task<> TrabalhadoresDaConversa::instalarGanchosDeTarefas() {
         const QString motivo = idioma::t(QStringLiteral("Execução pedida pela conta, de outro aparelho"));
         const Zona zona;
         try {
-            co_await Permissoes::instance().exigirConfirmacao(zona, Capacidade::agentes, pedido, motivo, true);
+            co_await servicos::permissoes().exigirConfirmacao(zona, Capacidade::agentes, pedido, motivo,
+                                                              true);
         } catch (const SemPermissao&) {
             co_return false;
         }

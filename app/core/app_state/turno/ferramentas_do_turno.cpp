@@ -128,7 +128,7 @@ QList<FerramentaSpec> OfertaDeFerramentas::ferramentasPara(const ProviderProfile
 
     app_state::EntradaDasFerramentas e;
     e.catalogo =
-        ferramentas::especsDoCatalogo(Permissoes::instance(), zona, _anfitriao.modoCodigoDe(conversa, zona));
+        ferramentas::especsDoCatalogo(servicos::permissoes(), zona, _anfitriao.modoCodigoDe(conversa, zona));
     // A tool is offered only once the executor can run it.
     const Ferramentas& executor = servicos::ferramentas();
     e.catalogo.removeIf([&](const FerramentaSpec& f) { return !executor.atende(zona, f.nome); });
@@ -174,7 +174,7 @@ QList<FerramentaSpec> OfertaDeFerramentas::ferramentasDoRuntime(const ProviderPr
     QList<FerramentaSpec> r;
     const Ferramentas& executor = servicos::ferramentas();
     for (const FerramentaSpec& f :
-         ferramentas::especsDoCatalogo(Permissoes::instance(), zona, _anfitriao.modoCodigoDe(conversa, zona)))
+         ferramentas::especsDoCatalogo(servicos::permissoes(), zona, _anfitriao.modoCodigoDe(conversa, zona)))
         if (deArquivo.contains(f.nome) && executor.atende(zona, f.nome)) r << f;
     servicos::mcp().relerFerramentasSeVelhas();
     r << servicos::mcp().especsPara(_anfitriao.mcpsOferecidosEm(conversa));

@@ -3,6 +3,7 @@
 #include "core/app_state/ajustes/ajustes_da_conversa.h"
 #include "core/app_state/conta/sessao_da_conta.h"
 #include "core/app_state/plano/plano_da_conversa.h"
+#include "core/app_state/servicos.h"
 #include "core/app_state/turno/motor_do_turno.h"
 #include "core/app_state/turno/sessoes_do_turno.h"
 #include "core/app_state/turno/turno.h"
@@ -61,7 +62,7 @@ void GuardasDaRota::validarCofreDoTurno() const {
         const bool naAreaIsolada = area && area->caminho() == doTurno->caminho;
         if (!naAreaIsolada && !areaParalelaContinuaVinculada()) throw json::ErroDeFormato("project_mismatch");
     }
-    Permissoes& permissoes = Permissoes::instance();
+    Permissoes& permissoes = servicos::permissoes();
     if (permissoes.de(_t->zona, Capacidade::arquivos) == Permissao::negar ||
         !permissoes.dentroDaCerca(_t->zona, agora->caminho))
         throw json::ErroDeFormato("files_permission_denied");

@@ -196,7 +196,7 @@ PedidoDoLaco MotorDoTurno::pedidoDoLaco(std::shared_ptr<Turno> t) {
     o.projetoNoSsh = t->projetoEfetivo && t->projetoEfetivo->remoto();
     o.acessoCompleto = !Permissoes::naTarefaParalela(t->zona) && !g->plano &&
                        !Permissoes::naCercaDaSinapse(t->zona) &&
-                       Permissoes::instance().politica(t->zona) == Politica::acessoCompleto;
+                       servicos::permissoes().politica(t->zona) == Politica::acessoCompleto;
     o.modoPlano = g->plano;
     o.ferramentasMcp = mcpDoRuntime;
     if (!mcpDoRuntime.isEmpty()) o.executarFerramenta = executorDoCiclo;

@@ -334,7 +334,7 @@ QCoro::Task<> MotorDoTurno::_prepararLugar(std::shared_ptr<Turno> t) {
                                 depuracao::textoDoErro(std::current_exception()));
         }
     } else if (!t->modoPlano && t->projetoEfetivo &&
-               Permissoes::instance().de(t->zona, Capacidade::arquivos) == Permissao::permitir) {
+               servicos::permissoes().de(t->zona, Capacidade::arquivos) == Permissao::permitir) {
         // A project on an SSH host or a paired device: the bounded map its own readers give
         // (the conversation's terminal, the sharing device), none when it is not connected.
         // Only where reading files needs no question: the start of a turn asks nothing.

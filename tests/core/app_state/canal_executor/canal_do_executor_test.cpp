@@ -376,7 +376,7 @@ protected:
         Zona zona;
         zona.donoDasPermissoes = Store::instance().donoDasPermissoes();
         zona.projetoDasPermissoes = p.identidadeNoCatalogo();
-        aguardar(Permissoes::instance().definir(zona, Capacidade::terminalLocal, Permissao::perguntar));
+        aguardar(servicos::permissoes().definir(zona, Capacidade::terminalLocal, Permissao::perguntar));
     }
     // A finished parallel task of the conversation with its own worktree.
     Tarefa tarefaParalela() {
@@ -402,7 +402,7 @@ protected:
         Zona zona;
         zona.donoDasPermissoes = Store::instance().donoDasPermissoes();
         zona.projetoDasPermissoes = Projetos::instance().porNome(u"proj"_s)->identidadeNoCatalogo();
-        aguardar(Permissoes::instance().definir(zona, Capacidade::arquivos, nivel));
+        aguardar(servicos::permissoes().definir(zona, Capacidade::arquivos, nivel));
     }
     QString repo;
     Conversation c = nova(u"c1"_s);
@@ -714,7 +714,7 @@ TEST_F(CanalComProjeto, CanalExecutorParalelasRefusals) {
     Zona zona;
     zona.donoDasPermissoes = Store::instance().donoDasPermissoes();
     zona.projetoDasPermissoes = Projetos::instance().porNome(u"proj"_s)->identidadeNoCatalogo();
-    aguardar(Permissoes::instance().definir(zona, Capacidade::terminalLocal, Permissao::negar));
+    aguardar(servicos::permissoes().definir(zona, Capacidade::terminalLocal, Permissao::negar));
     const std::optional<Json> negado = pedir(status, c.id, u"t7"_s);
     ASSERT_TRUE(negado);
     EXPECT_EQ((*negado)["error"], "permission_denied");
@@ -751,7 +751,7 @@ TEST_F(CanalComProjeto, CanalExecutorParalelasReviewHandsTheDiffEscapedToAWorker
 TEST_F(CanalComProjeto, CanalExecutorParalelasPersonDeclinesAWrite) {
     const Tarefa t = tarefaParalela();
     QStringList perguntas;
-    Permissoes::instance().aoPedirAutorizacao = [&](Zona, Capacidade cap, PedidoDeAutorizacao p) -> QCoro::Task<bool> {
+    servicos::permissoes().aoPedirAutorizacao = [&](Zona, Capacidade cap, PedidoDeAutorizacao p) -> QCoro::Task<bool> {
         // The doors pass; the confirmation of the change itself is declined.
         const bool confirmacao = p.pedido.contains(u"parallel.git.commit"_s);
         if (confirmacao) perguntas << p.pedido;
@@ -838,7 +838,7 @@ TEST_F(CanalComProjeto, CanalExecutorArquivosListAndReadStayInsideTheProject) {
     // With the files door open the person is never asked.
     portaDosArquivos(Permissao::permitir);
     int perguntas = 0;
-    Permissoes::instance().aoPedirAutorizacao = [&](Zona, Capacidade,
+    servicos::permissoes().aoPedirAutorizacao = [&](Zona, Capacidade,
                                                     PedidoDeAutorizacao) -> QCoro::Task<bool> {
         ++perguntas;
         co_return true;
@@ -895,7 +895,7 @@ TEST_F(CanalComProjeto, CanalExecutorArquivosListAndReadStayInsideTheProject) {
     Zona zona;
     zona.donoDasPermissoes = Store::instance().donoDasPermissoes();
     zona.projetoDasPermissoes = Projetos::instance().porNome(u"proj"_s)->identidadeNoCatalogo();
-    aguardar(Permissoes::instance().definir(zona, Capacidade::arquivos, Permissao::negar));
+    aguardar(servicos::permissoes().definir(zona, Capacidade::arquivos, Permissao::negar));
     EXPECT_EQ(pedir(Json{{"operation", "project.read"}, {"path", "src/main.c"}}, c.id, u"l3"_s),
               erro("files_permission_denied"));
     EXPECT_EQ(pedir(Json{{"operation", "project.list"}, {"path", ""}}, c.id, u"l4"_s), erro("files_permission_denied"));
@@ -910,7 +910,7 @@ TEST_F(CanalComProjeto, CanalExecutorArquivosAtPerguntarAskOncePerProjectAndPair
     QList<PedidoDeAutorizacao> perguntas;
     auto portao = std::make_shared<Portao>();
     bool resposta = true;
-    Permissoes::instance().aoPedirAutorizacao = [&](Zona zona, Capacidade cap,
+    servicos::permissoes().aoPedirAutorizacao = [&](Zona zona, Capacidade cap,
                                                     PedidoDeAutorizacao p) -> QCoro::Task<bool> {
         EXPECT_EQ(cap, Capacidade::arquivos);
         EXPECT_EQ(zona.conversa, c.id);
@@ -1015,9 +1015,9 @@ TEST_F(CanalComProjeto, CanalExecutorParalelasCreateStartsAQueuedTaskTheListThen
     Tarefas::instance().definirParaTeste(rodando);
     // Starting a worker asks its own doors (agents, terminal, files).
     for (const Capacidade cap : {Capacidade::agentes, Capacidade::terminalLocal, Capacidade::arquivos})
-        aguardar(Permissoes::instance().definir(Zona{}, cap, Permissao::perguntar));
+        aguardar(servicos::permissoes().definir(Zona{}, cap, Permissao::perguntar));
     QStringList confirmacoes;
-    Permissoes::instance().aoPedirAutorizacao = [&](Zona, Capacidade, PedidoDeAutorizacao p) -> QCoro::Task<bool> {
+    servicos::permissoes().aoPedirAutorizacao = [&](Zona, Capacidade, PedidoDeAutorizacao p) -> QCoro::Task<bool> {
         if (p.tipo == TipoDePedido::confirmacao) confirmacoes << p.pedido;
         co_return true;
     };
@@ -1055,7 +1055,7 @@ TEST_F(CanalComProjeto, CanalExecutorParalelasCreateStartsAQueuedTaskTheListThen
     EXPECT_TRUE(item["etaSeconds"].is_null());
 
     // A repository that changed after the person confirmed: nothing is created.
-    Permissoes::instance().aoPedirAutorizacao = [&](Zona, Capacidade, PedidoDeAutorizacao p) -> QCoro::Task<bool> {
+    servicos::permissoes().aoPedirAutorizacao = [&](Zona, Capacidade, PedidoDeAutorizacao p) -> QCoro::Task<bool> {
         if (p.tipo == TipoDePedido::confirmacao) {
             apoio::escreverArquivo(repo + u"/src/main.c"_s, "int main(void) { return 1; }\n");
             apoio::git(repo, {u"commit"_s, u"-qam"_s, u"outra"_s});
@@ -1324,7 +1324,7 @@ TEST_F(CanalComSsh, CanalExecutorSshFilesAndStatusComeOverTheConnection) {
     Zona zona;
     zona.donoDasPermissoes = Store::instance().donoDasPermissoes();
     zona.projetoDasPermissoes = Projetos::instance().porNome(u"remoto"_s)->identidadeNoCatalogo();
-    aguardar(Permissoes::instance().definir(zona, Capacidade::arquivos, Permissao::permitir));
+    aguardar(servicos::permissoes().definir(zona, Capacidade::arquivos, Permissao::permitir));
     // No live connection to the server: the panel is told this desktop cannot reach it.
     EXPECT_EQ(pedir(Json{{"operation", "project.status"}}, c.id, u"s0"_s), erro("remote_executor_offline"));
     conectar();
@@ -1370,7 +1370,7 @@ TEST_F(CanalComSsh, CanalExecutorSshAFileChannelSlowToOpenTimesOut) {
     Zona zona;
     zona.donoDasPermissoes = Store::instance().donoDasPermissoes();
     zona.projetoDasPermissoes = Projetos::instance().porNome(u"remoto"_s)->identidadeNoCatalogo();
-    aguardar(Permissoes::instance().definir(zona, Capacidade::arquivos, Permissao::permitir));
+    aguardar(servicos::permissoes().definir(zona, Capacidade::arquivos, Permissao::permitir));
     conectar();
     const std::shared_ptr<ClienteSsh> ssh = Terminais::instance().de(c.id)->clienteSsh();
     ASSERT_TRUE(ssh);

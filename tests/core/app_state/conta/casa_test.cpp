@@ -183,7 +183,7 @@ TEST_F(ServicosDaCasa, HookHttpPedePermissaoEFalhaComOStatus) {
     EXPECT_TRUE(servidor.pedidos().isEmpty());
 
     QStringList pedidos;
-    Permissoes::instance().aoPedirAutorizacao = [&](Zona, Capacidade c,
+    servicos::permissoes().aoPedirAutorizacao = [&](Zona, Capacidade c,
                                                     PedidoDeAutorizacao detalhe) -> QCoro::Task<bool> {
         pedidos << detalhe.pedido;
         co_return c == Capacidade::redeExterna;
@@ -233,10 +233,10 @@ TEST_F(ServicosDaCasa, HookDeComandoIniciaUmaTarefaDaConversa) {
     EXPECT_TRUE(executar(QStringLiteral("echo gancho")).has_value());
     EXPECT_TRUE(Tarefas::instance().tudo().isEmpty());
 
-    aguardar(Permissoes::instance().definir(Zona{}, Capacidade::terminalLocal, Permissao::perguntar));
+    aguardar(servicos::permissoes().definir(Zona{}, Capacidade::terminalLocal, Permissao::perguntar));
 
     QList<std::pair<Capacidade, QString>> pedidos;
-    Permissoes::instance().aoPedirAutorizacao = [&](Zona zona, Capacidade c,
+    servicos::permissoes().aoPedirAutorizacao = [&](Zona zona, Capacidade c,
                                                     PedidoDeAutorizacao detalhe) -> QCoro::Task<bool> {
         pedidos.append({c, zona.conversa.value_or(QString()) + u' ' + detalhe.pedido});
         co_return c == Capacidade::terminalLocal;

@@ -534,9 +534,9 @@ TEST_F(Envio, ARecadoToWordsThatNameTwoConversationsGoesToTheOnePicked) {
         co_return std::optional<QString>(u"Relatório mensal"_qs);
     };
     // The door open: the confirmation of the target is asked anyway, and alone.
-    aguardar(Permissoes::instance().definir(Zona{}, Capacidade::agentes, Permissao::permitir));
+    aguardar(servicos::permissoes().definir(Zona{}, Capacidade::agentes, Permissao::permitir));
     QStringList confirmacoes;
-    Permissoes::instance().aoPedirAutorizacao = [&](Zona, Capacidade,
+    servicos::permissoes().aoPedirAutorizacao = [&](Zona, Capacidade,
                                                     PedidoDeAutorizacao p) -> QCoro::Task<bool> {
         confirmacoes << p.pedido;
         co_return true;

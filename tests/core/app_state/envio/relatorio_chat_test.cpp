@@ -160,10 +160,10 @@ TEST_F(RelatorioPeloChat, TheChangeWaitsForThePersonsYes) {
     servidor.roteirizar("GET", u"/zu/mcp-relatorios"_s,
                         apoio::Roteiro::json(200, json::bytes(Json{{"relatorios", Json::array({relatorio})}})));
     servidor.roteirizar("DELETE", u"/zu/mcp-relatorios/v1"_s, apoio::Roteiro::json(204, ""));
-    aguardar(Permissoes::instance().definir(Zona{}, Capacidade::mcp, Permissao::permitir));
+    aguardar(servicos::permissoes().definir(Zona{}, Capacidade::mcp, Permissao::permitir));
     QStringList perguntas;
     std::deque<bool> respostas = {false, true};
-    Permissoes::instance().aoPedirAutorizacao = [&](Zona zona, Capacidade, PedidoDeAutorizacao pedido) {
+    servicos::permissoes().aoPedirAutorizacao = [&](Zona zona, Capacidade, PedidoDeAutorizacao pedido) {
         perguntas << zona.conversa.value_or(QString()) + u": "_s + pedido.pedido;
         const bool sim = respostas.front();
         respostas.pop_front();
@@ -182,7 +182,7 @@ TEST_F(RelatorioPeloChat, TheChangeWaitsForThePersonsYes) {
     ASSERT_TRUE(aguardar(estado().envio().relatorioPeloChat(c, u"cancela o relatório Vendas"_s)));
     EXPECT_EQ(apagados(), 1);
     EXPECT_EQ(mensagensDe(c.id).last().text(), u"Relatório «Vendas» removido."_s);
-    Permissoes::instance().aoPedirAutorizacao = nullptr;
+    servicos::permissoes().aoPedirAutorizacao = nullptr;
     esperarEspelho();
 }
 

@@ -5,6 +5,7 @@
 
 #include "core/app_state/estado_apoio.h"
 #include "core/app_state/plano/plano_da_conversa.h"
+#include "core/app_state/servicos.h"
 #include "core/base/erros.h"
 #include "core/permissoes/modo_plano.h"
 
@@ -230,7 +231,7 @@ TEST_F(PlanoNaConta, RecoveryStartsOnlyThisDevicesUnansweredPlans) {
 TEST_F(PlanoNaConta, APlanApprovedElsewhereStartsOnlyWhenThePersonConfirmsIt) {
     QList<PedidoDeAutorizacao> perguntas;
     bool sim = false;
-    Permissoes::instance().aoPedirAutorizacao = [&](Zona, Capacidade capacidade,
+    servicos::permissoes().aoPedirAutorizacao = [&](Zona, Capacidade capacidade,
                                                     PedidoDeAutorizacao pedido) -> QCoro::Task<bool> {
         EXPECT_EQ(capacidade, Capacidade::agentes);
         perguntas << pedido;

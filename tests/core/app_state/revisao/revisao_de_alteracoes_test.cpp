@@ -4,6 +4,7 @@
 
 #include "core/app_state/estado_apoio.h"
 #include "core/app_state/revisao/revisao_de_alteracoes.h"
+#include "core/app_state/servicos.h"
 #include "core/app_state/turno/sessoes_do_turno.h"
 #include "core/base/erros.h"
 #include "core/registros/execucao_tarefa.h"
@@ -180,7 +181,7 @@ TEST_F(Revisao, RunningAnswersAndClosedFileDoorRefuseEveryStep) {
         EXPECT_EQ(falhaDe(passo), u"Aguarde a resposta terminar antes de revisar alterações."_s);
     estado().sessoesDoTurno().sessaoDe(u"c1"_s)->gerando = false;
 
-    aguardar(Permissoes::instance().definir(Zona{}, Capacidade::arquivos, Permissao::negar));
+    aguardar(servicos::permissoes().definir(Zona{}, Capacidade::arquivos, Permissao::negar));
     for (const auto& passo : passos)
         EXPECT_EQ(falhaDe(passo), u"Arquivos estão bloqueados. Libere a porta em Ajustes → Permissões."_s);
     EXPECT_EQ(ler(arquivo(u"a.txt"_s)), "a.txt-depois");

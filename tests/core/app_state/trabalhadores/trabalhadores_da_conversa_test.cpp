@@ -513,8 +513,8 @@ TEST_F(Trabalhadores, StoppingARunningWorkerCancelsItsAnswer) {
 TEST_F(Trabalhadores, TheTeamExecutorStartsAFrontAsAWorkerWithItsJoinedScope) {
     pai();
     servidor.roteirizar("POST", u"/v1/chat/completions"_s, respostaComTexto("frente pronta"));
-    aguardar(Permissoes::instance().bloquearTudo(Zona{}));
-    aguardar(Permissoes::instance().definir(Zona{}, Capacidade::agentes, Permissao::permitir));
+    aguardar(servicos::permissoes().bloquearTudo(Zona{}));
+    aguardar(servicos::permissoes().definir(Zona{}, Capacidade::agentes, Permissao::permitir));
     CoordenadorEquipes& co = CoordenadorEquipes::instance();
     const PlanoEquipeAgentes plano(
         u"pai"_s,
@@ -595,24 +595,24 @@ TEST_F(Trabalhadores, ARemoteRunAsksThePersonWhateverTheAgentsLevel) {
     a.instrucao = u"envie o relatório <b>já</b>"_s;
     QStringList pedidos;
     bool resposta = true;
-    Permissoes::instance().aoPedirAutorizacao = [&](Zona, Capacidade c, PedidoDeAutorizacao p) -> QCoro::Task<bool> {
+    servicos::permissoes().aoPedirAutorizacao = [&](Zona, Capacidade c, PedidoDeAutorizacao p) -> QCoro::Task<bool> {
         EXPECT_EQ(c, Capacidade::agentes);
         pedidos << p.pedido;
         co_return resposta;
     };
-    ASSERT_EQ(Permissoes::instance().de(Zona{}, Capacidade::agentes), Permissao::permitir);
+    ASSERT_EQ(servicos::permissoes().de(Zona{}, Capacidade::agentes), Permissao::permitir);
     EXPECT_TRUE(aguardar(servicos::automacoes().confirmarPedidoRemoto(a)));
     ASSERT_EQ(pedidos.size(), 1);
     EXPECT_TRUE(pedidos[0].contains(u"Relatório"_s));
     EXPECT_TRUE(pedidos[0].contains(u"envie o relatório <b>já</b>"_s));
     resposta = false;
     EXPECT_FALSE(aguardar(servicos::automacoes().confirmarPedidoRemoto(a)));
-    aguardar(Permissoes::instance().definir(Zona{}, Capacidade::agentes, Permissao::negar));
+    aguardar(servicos::permissoes().definir(Zona{}, Capacidade::agentes, Permissao::negar));
     resposta = true;
     EXPECT_FALSE(aguardar(servicos::automacoes().confirmarPedidoRemoto(a)));
     EXPECT_EQ(pedidos.size(), 2) << "a door set to refuse asks nothing";
-    aguardar(Permissoes::instance().definir(Zona{}, Capacidade::agentes, Permissao::permitir));
-    Permissoes::instance().aoPedirAutorizacao = nullptr;
+    aguardar(servicos::permissoes().definir(Zona{}, Capacidade::agentes, Permissao::permitir));
+    servicos::permissoes().aoPedirAutorizacao = nullptr;
 }
 
 TEST_F(Trabalhadores, AnAutomationStartsAWorkerWithItsInstructionAndFixedEngine) {
@@ -944,9 +944,9 @@ TEST_F(TarefasParalelas, ACreationNeedsALocalGitProjectAndRefusesTheTwentyFirstW
     alheia.id = u"alheia"_s;
     aguardar(Db::instance().upsertConversation(alheia));
     Tarefas::instance().definirVisibilidade([](const QString& id) { return id != u"alheia"; });
-    aguardar(Permissoes::instance().definir(Zona{}, Capacidade::agentes, Permissao::permitir));
-    aguardar(Permissoes::instance().definir(Zona{}, Capacidade::terminalLocal, Permissao::permitir));
-    aguardar(Permissoes::instance().definir(Zona{}, Capacidade::arquivos, Permissao::permitir));
+    aguardar(servicos::permissoes().definir(Zona{}, Capacidade::agentes, Permissao::permitir));
+    aguardar(servicos::permissoes().definir(Zona{}, Capacidade::terminalLocal, Permissao::permitir));
+    aguardar(servicos::permissoes().definir(Zona{}, Capacidade::arquivos, Permissao::permitir));
     auto codigo = [this](const QString& conversa, const QString& titulo) -> QString {
         try {
             aguardar(estado().trabalhadores().iniciarTarefaParalela(conversa, u"faça"_s, titulo));
@@ -999,7 +999,7 @@ Acao ferramenta(const QString& nome, const Json& argumentos, const QString& conv
 TEST_F(Trabalhadores, TheWorkerToolsActOnlyOnTheCallingConversationsOwnWorkers) {
     pai();
     pai(u"outra"_s);
-    aguardar(Permissoes::instance().definir(Zona{}, Capacidade::agentes, Permissao::permitir));
+    aguardar(servicos::permissoes().definir(Zona{}, Capacidade::agentes, Permissao::permitir));
     servidor.roteirizar("POST", u"/v1/chat/completions"_s, respostaComTexto("Contei 3."));
 
     const Acao semInstrucao = ferramenta(u"delegar_em_segundo_plano"_s, Json{{"instrucao", "  "}}, u"pai"_s);
@@ -1044,7 +1044,7 @@ TEST_F(Trabalhadores, TheWorkerToolsActOnlyOnTheCallingConversationsOwnWorkers) 
 // before any worker starts, for one worker and for a team's front; a fraction is dropped.
 TEST_F(Trabalhadores, ABudgetWithNo64BitValueIsRefusedBeforeAnyWorkerStarts) {
     pai();
-    aguardar(Permissoes::instance().definir(Zona{}, Capacidade::agentes, Permissao::permitir));
+    aguardar(servicos::permissoes().definir(Zona{}, Capacidade::agentes, Permissao::permitir));
     servidor.roteirizar("POST", u"/v1/chat/completions"_s, respostaComTexto("ok"));
     const struct {
         const char* nome;
@@ -1090,7 +1090,7 @@ TEST_F(Trabalhadores, ABudgetWithNo64BitValueIsRefusedBeforeAnyWorkerStarts) {
 
 TEST_F(Trabalhadores, ATeamStartsTheFrontsThatAreReadyAndOnlyItsWorkersWriteToIt) {
     pai();
-    aguardar(Permissoes::instance().definir(Zona{}, Capacidade::agentes, Permissao::permitir));
+    aguardar(servicos::permissoes().definir(Zona{}, Capacidade::agentes, Permissao::permitir));
     servidor.roteirizar("POST", u"/v1/chat/completions"_s, respostaComTexto("ok"));
     auto frente = [](const char* id, Json dependencias, const char* dono) {
         return Json{{"id", id}, {"titulo", std::string("Frente ") + id}, {"dependencias", std::move(dependencias)},
@@ -1145,9 +1145,9 @@ TEST_F(TarefasParalelas, AProjectWithPendingChangesRefusesBeforeAnyQuestion) {
     aguardar(Db::instance().upsertConversation(comProjeto));
     Tarefas::instance().definirVisibilidade([](const QString& id) { return id != u"alheia"; });
     for (const Capacidade porta : {Capacidade::agentes, Capacidade::terminalLocal, Capacidade::arquivos})
-        aguardar(Permissoes::instance().definir(Zona{}, porta, Permissao::perguntar));
+        aguardar(servicos::permissoes().definir(Zona{}, porta, Permissao::perguntar));
     int perguntas = 0;
-    Permissoes::instance().aoPedirAutorizacao = [&](Zona, Capacidade,
+    servicos::permissoes().aoPedirAutorizacao = [&](Zona, Capacidade,
                                                     PedidoDeAutorizacao) -> QCoro::Task<bool> {
         ++perguntas;
         co_return true;
@@ -1186,5 +1186,5 @@ TEST_F(TarefasParalelas, AProjectWithPendingChangesRefusesBeforeAnyQuestion) {
     // Clean again: the check passes, asking nothing.
     aguardar(estado().trabalhadores().conferirTarefaParalela(u"A"_s, u"faça"_s, u"docs"_s));
     EXPECT_EQ(perguntas, 0);
-    Permissoes::instance().aoPedirAutorizacao = nullptr;
+    servicos::permissoes().aoPedirAutorizacao = nullptr;
 }

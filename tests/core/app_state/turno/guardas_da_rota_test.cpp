@@ -4,6 +4,7 @@
 #include "core/app_state/estado_apoio.h"
 
 #include "apoio/acesso_do_processo.h"
+#include "core/app_state/servicos.h"
 #include "core/app_state/turno/guardas_da_rota.h"
 #include "core/app_state/turno/sessoes_do_turno.h"
 #include "core/app_state/turno/turno.h"
@@ -193,7 +194,7 @@ TEST_F(GuardasDaRotaTeste, EachChangeAfterTheRouteStartedStopsItsToolsWithItsCod
          QString()},
         {"file access is denied",
          [](GuardasDaRotaTeste&, Turno& t) {
-             aguardar(Permissoes::instance().definir(t.zona, Capacidade::arquivos, Permissao::negar));
+             aguardar(servicos::permissoes().definir(t.zona, Capacidade::arquivos, Permissao::negar));
          },
          u"files_permission_denied"_s},
     };

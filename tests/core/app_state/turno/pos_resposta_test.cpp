@@ -4,6 +4,7 @@
 
 #include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/app_state/estado_apoio.h"
+#include "core/app_state/servicos.h"
 #include "core/app_state/sincronia/sincronia_da_conta.h"
 
 #include "apoio/store_de_teste.h"
@@ -464,7 +465,7 @@ protected:
         TurnoDoDono::SetUp();
         servicos::chavesConhecidas().reiniciarParaTeste();
         ASSERT_TRUE(sshd.iniciar());
-        aguardar(Permissoes::instance().definir(Zona{}, Capacidade::terminalSsh, Permissao::permitir));
+        aguardar(servicos::permissoes().definir(Zona{}, Capacidade::terminalSsh, Permissao::permitir));
         depuracao::desviarParaTeste([this](const QString& l) { linhas << l; });
     }
     void TearDown() override {

@@ -461,7 +461,7 @@ TEST_F(RodarFerramenta, EveryToolThatChangesAFileLeavesAnUndoableTurn) {
         Zona doProjeto;
         doProjeto.donoDasPermissoes = Store::instance().donoDasPermissoes();
         doProjeto.projetoDasPermissoes = projeto.identidadeNoCatalogo();
-        aguardar(Permissoes::instance().definir(doProjeto, Capacidade::arquivos, Permissao::permitir));
+        aguardar(servicos::permissoes().definir(doProjeto, Capacidade::arquivos, Permissao::permitir));
 
         ProviderProfile real = perfil(u"p1"_s);
         real.baseUrl = servidor.url() + u"/v1"_s;
@@ -513,7 +513,7 @@ TEST_F(RodarFerramenta, UndoActsOnlyWhereTheTurnRan) {
         Zona doProjeto;
         doProjeto.donoDasPermissoes = Store::instance().donoDasPermissoes();
         doProjeto.projetoDasPermissoes = projeto.identidadeNoCatalogo();
-        aguardar(Permissoes::instance().definir(doProjeto, Capacidade::arquivos, Permissao::permitir));
+        aguardar(servicos::permissoes().definir(doProjeto, Capacidade::arquivos, Permissao::permitir));
         projetos << projeto;
     }
     apoio::ServidorSimulado servidor;
@@ -580,8 +580,8 @@ TEST_F(RodarFerramenta, WhatACommandChangesInAGitProjectIsUndoneWithTheTurn) {
     Zona doProjeto;
     doProjeto.donoDasPermissoes = Store::instance().donoDasPermissoes();
     doProjeto.projetoDasPermissoes = projeto.identidadeNoCatalogo();
-    aguardar(Permissoes::instance().definir(doProjeto, Capacidade::arquivos, Permissao::permitir));
-    aguardar(Permissoes::instance().definir(doProjeto, Capacidade::terminalLocal, Permissao::permitir));
+    aguardar(servicos::permissoes().definir(doProjeto, Capacidade::arquivos, Permissao::permitir));
+    aguardar(servicos::permissoes().definir(doProjeto, Capacidade::terminalLocal, Permissao::permitir));
 
     apoio::ServidorSimulado servidor;
     ProviderProfile real = perfil(u"p1"_s);
@@ -645,8 +645,8 @@ protected:
         Zona doProjeto;
         doProjeto.donoDasPermissoes = Store::instance().donoDasPermissoes();
         doProjeto.projetoDasPermissoes = projeto.identidadeNoCatalogo();
-        aguardar(Permissoes::instance().definir(doProjeto, Capacidade::arquivos, Permissao::permitir));
-        aguardar(Permissoes::instance().definir(doProjeto, Capacidade::terminalLocal, Permissao::permitir));
+        aguardar(servicos::permissoes().definir(doProjeto, Capacidade::arquivos, Permissao::permitir));
+        aguardar(servicos::permissoes().definir(doProjeto, Capacidade::terminalLocal, Permissao::permitir));
         real = perfil(u"p1"_s);
         real.baseUrl = servidor.url() + u"/v1"_s;
         estado().provedores().definirProvedores({real});
@@ -832,7 +832,7 @@ TEST_F(RodarFerramenta, AWriteIsReplayedOnlyUntilAnotherEffectChangedTheProject)
     Zona doProjeto;
     doProjeto.donoDasPermissoes = Store::instance().donoDasPermissoes();
     doProjeto.projetoDasPermissoes = projeto.identidadeNoCatalogo();
-    aguardar(Permissoes::instance().definir(doProjeto, Capacidade::arquivos, Permissao::permitir));
+    aguardar(servicos::permissoes().definir(doProjeto, Capacidade::arquivos, Permissao::permitir));
 
     apoio::ServidorSimulado servidor;
     ProviderProfile real = perfil(u"p1"_s);
@@ -882,8 +882,8 @@ TEST_F(RodarFerramenta, AResumedTurnNeverRepeatsAConfirmedCommandAndRunsAReadAga
     Zona doProjeto;
     doProjeto.donoDasPermissoes = Store::instance().donoDasPermissoes();
     doProjeto.projetoDasPermissoes = projeto.identidadeNoCatalogo();
-    aguardar(Permissoes::instance().definir(doProjeto, Capacidade::arquivos, Permissao::permitir));
-    aguardar(Permissoes::instance().definir(doProjeto, Capacidade::terminalLocal, Permissao::permitir));
+    aguardar(servicos::permissoes().definir(doProjeto, Capacidade::arquivos, Permissao::permitir));
+    aguardar(servicos::permissoes().definir(doProjeto, Capacidade::terminalLocal, Permissao::permitir));
 
     // The outside service the command posts to.
     apoio::ServidorSimulado gancho;
