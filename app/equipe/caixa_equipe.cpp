@@ -6,7 +6,6 @@
 #include "core/portas/conta_de_sync.h"
 #include "core/rede/transport_erro.h"
 #include "equipe/equipe_estado.h"
-#include "equipe/foto_do_aviso.h"
 
 #include <QCoro/QCoroSignal>
 #include <QGuiApplication>
@@ -240,12 +239,10 @@ void CaixaDaEquipe::aplicar(const Json& resposta) {
 
     _ultimaVista = std::move(vistas);
     for (const ChegadaNaCaixa& c : std::as_const(chegadas)) {
-        if (_emPrimeiroPlano) {
-            if (aoChegar) aoChegar(c);
-        } else {
-            assincrono::soltar(aoAvisarNoDesktop ? aoAvisarNoDesktop(c) : _avisarDesktop(c),
-                               u"[equipe] aviso no desktop: "_s);
-        }
+        if (_emPrimeiroPlano)
+            Q_EMIT chegouEmFrente(c);
+        else
+            assincrono::soltar(_avisarDesktop(c), u"[equipe] aviso no desktop: "_s);
     }
     _salas = salas;
     _convites = std::move(convites);
@@ -271,12 +268,11 @@ QCoro::Task<> CaixaDaEquipe::_avisarDesktop(ChegadaNaCaixa chegada) {
     const int geracao = _geracao;
     std::optional<QByteArray> foto;
     if (!chegada.foto.isEmpty()) {
-        auto buscando =
-            buscarFoto ? buscarFoto(chegada.foto) : foto_do_aviso::fotoDaEquipeParaAviso(chegada.foto);
+        auto buscando = _anfitriao.fotoDoAviso(chegada.foto);
         foto = co_await std::move(buscando);
     }
     // Dropped when the account changed, the inbox restarted or the window came forward.
-    if (!eu || _conta != conta || _geracao != geracao || _emPrimeiroPlano || !_conta || !notificar) co_return;
+    if (!eu || _conta != conta || _geracao != geracao || _emPrimeiroPlano || !_conta) co_return;
     const AvisoDaChegada aviso = avisoNoDesktop(chegada);
     RemetenteDoAviso remetente;
     remetente.nome = chegada.autor;
@@ -284,10 +280,11 @@ QCoro::Task<> CaixaDaEquipe::_avisarDesktop(ChegadaNaCaixa chegada) {
     remetente.foto = foto;
     auto tocar = [eu, conta, chegada] {
         if (!eu || eu->_conta != conta) return;
-        if (eu->aoTocarNoDesktop) eu->aoTocarNoDesktop();
-        if (eu->aoAbrir) eu->aoAbrir(chegada);
+        eu->_anfitriao.tocarNoDesktop();
+        Q_EMIT eu->avisoTocado(chegada);
     };
-    co_await notificar(aviso.corpo, aviso.titulo, aviso.id, remetente, tocar);
+    auto notificando = _anfitriao.notificarNoDesktop(aviso.corpo, aviso.titulo, aviso.id, remetente, tocar);
+    co_await std::move(notificando);
 }
 
 std::optional<ConversaDaCaixa> CaixaDaEquipe::porId(const QString& salaId) const {
@@ -337,10 +334,6 @@ void CaixaDaEquipe::reiniciarParaTeste() {
     _emPrimeiroPlano = true;
     _ultimaVista.clear();
     salaAberta.reset();
-    aoChegar = nullptr;
-    aoAbrir = nullptr;
-    aoAvisarNoDesktop = nullptr;
-    notificar = nullptr;
-    buscarFoto = nullptr;
-    aoTocarNoDesktop = nullptr;
+    QObject::disconnect(this, &CaixaDaEquipe::chegouEmFrente, nullptr, nullptr);
+    QObject::disconnect(this, &CaixaDaEquipe::avisoTocado, nullptr, nullptr);
 }

@@ -8,6 +8,7 @@
 #include "core/avisos/avatar_do_aviso.h"
 #include "core/avisos/contador_nao_lidas.h"
 #include "core/base/json.h"
+#include "equipe/anfitriao_da_caixa.h"
 #include "equipe/conversa_da_caixa.h"
 
 #include <QCoro/QCoroTask>
@@ -66,9 +67,10 @@ public:
     static constexpr int kEsperaSeg = 25;
     static constexpr qint64 kPrazoMs = 45'000;
 
-    // The application's inbox is the root's (`servicos::caixaDaEquipe()`), handed down to the
-    // screens and to the shared chats' engine; tests use the root's.
-    explicit CaixaDaEquipe(QObject* pai = nullptr) : QObject(pai) {}
+    // The application's inbox is the root's (`servicos::caixaDaEquipe()`), made on the root's
+    // host and handed down to the screens and to the shared chats' engine.
+    explicit CaixaDaEquipe(AnfitriaoDaCaixa& anfitriao, QObject* pai = nullptr)
+        : QObject(pai), _anfitriao(anfitriao) {}
     // Stops the account listener, which would call back into it.
     ~CaixaDaEquipe() override;
 
@@ -84,23 +86,6 @@ public:
     // The room open on screen: no notice is raised for it. The room page sets it and clears
     // it on leaving, if it still holds that room.
     std::optional<QString> salaAberta;
-    // An arrival while the application is in the foreground (an in-app banner).
-    std::function<void(const ChegadaNaCaixa&)> aoChegar;
-    // A tapped team desktop notification.
-    std::function<void(const ChegadaNaCaixa&)> aoAbrir;
-    // Takes an arrival in the background instead of the desktop notification below (a
-    // screen's or a test's own handling).
-    std::function<QCoro::Task<>(ChegadaNaCaixa)> aoAvisarNoDesktop;
-    // The desktop notification sink (the system's notifications); without it arrivals in the
-    // background are not shown.
-    std::function<QCoro::Task<>(QString texto, QString titulo, int id,
-                                std::optional<RemetenteDoAviso> remetente, std::function<void()> aoTocar)>
-        notificar;
-    // The sender's photo for a notification (the guarded team photo fetch when unset).
-    std::function<QCoro::Task<std::optional<QByteArray>>(QString caminho)> buscarFoto;
-    // A tapped desktop notification first shows and focuses the main window.
-    std::function<void()> aoTocarNoDesktop;
-
     // A direct room's notification has the author as title and the text alone; any other the
     // room's own name (never the team's) and "author: text".
     static AvisoDaChegada avisoNoDesktop(const ChegadaNaCaixa& chegada);
@@ -130,6 +115,7 @@ public:
     // Application lifecycle: in the foreground only while active.
     void _aoMudarEstadoDoApp(Qt::ApplicationState estado);
 
+    // Also drops every connection to `chegouEmFrente` and `avisoTocado`.
     void reiniciarParaTeste();
     int geracaoParaTeste() const { return _geracao; }
     // A loop is waiting to try again after a failure.
@@ -139,6 +125,11 @@ public:
 
 Q_SIGNALS:
     void mudou();
+    // An arrival while the application is in the foreground (an in-app banner); in the
+    // background it is a desktop notification instead.
+    void chegouEmFrente(const ChegadaNaCaixa& chegada);
+    // A tapped team desktop notification, once the host has shown the main window.
+    void avisoTocado(const ChegadaNaCaixa& chegada);
     // Internal: ends a loop's back-off wait (its time is up, or a new loop started).
     void despertou();
 
@@ -148,6 +139,7 @@ private:
     QCoro::Task<> _esperar(qint64 ms);
     QCoro::Task<> _avisarDesktop(ChegadaNaCaixa chegada);
 
+    AnfitriaoDaCaixa& _anfitriao;
     QList<ConversaDaCaixa> _salas;
     QList<Json> _convites;
     qint64 _naoLidas = 0;

@@ -368,12 +368,6 @@ void depoisDoPrimeiroQuadro(QPointer<QWidget> janela, bool flutuante, qint64 ini
     servicos::equipeEstado().ligar();
     {
         CaixaDaEquipe& caixa = servicos::caixaDaEquipe();
-        caixa.notificar = [](QString texto, QString titulo, int id, std::optional<RemetenteDoAviso> remetente,
-                             std::function<void()> aoTocar) {
-            return Notificacoes::instance().avisar(std::move(texto), std::move(titulo), id,
-                                                   std::move(remetente), std::move(aoTocar));
-        };
-        caixa.aoTocarNoDesktop = [] { Notificacoes::instance().tocarNoComputador(); };
         QPointer<QWidget> principal(janela);
         avisos_da_equipe::ligarCaixaDaEquipe(
             caixa, [] { return overlayDoApp() ? overlayDoApp()() : nullptr; },

@@ -4,6 +4,7 @@
 
 #include "equipe/caixa_equipe.h"
 
+#include "apoio/caixa_de_teste.h"
 #include "core/app_state/servicos.h"
 #include "core/rede/transport_erro.h"
 #include "equipe/equipe_apoio.h"
@@ -108,19 +109,22 @@ Json resposta(QList<Json> salas, std::optional<qint64> seq = std::nullopt, Json 
     return r;
 }
 
+// An inbox of the case's own, never started: the answers are applied by hand. An arrival in
+// the background asks its host for the photo on its notification (a signed-out inbox shows
+// none afterwards).
 class AplicarNaCaixa : public ::testing::Test {
 protected:
     void SetUp() override {
-        servicos::caixaDaEquipe().reiniciarParaTeste();
-        caixa().aoChegar = [this](const ChegadaNaCaixa& c) { chegadas << c; };
-        caixa().aoAvisarNoDesktop = [this](ChegadaNaCaixa c) -> QCoro::Task<> {
-            noDesktop << c;
-            co_return;
-        };
+        _caixa.reiniciarParaTeste();
+        QObject::connect(&_caixa, &CaixaDaEquipe::chegouEmFrente, &_caixa,
+                         [this](const ChegadaNaCaixa& c) { chegadas << c; });
     }
-    void TearDown() override { servicos::caixaDaEquipe().reiniciarParaTeste(); }
-    static CaixaDaEquipe& caixa() { return servicos::caixaDaEquipe(); }
-    QList<ChegadaNaCaixa> chegadas, noDesktop;
+    CaixaDaEquipe& caixa() { return _caixa; }
+    // The photos asked for arrivals that went to the desktop.
+    const QStringList& noDesktop() const { return anfitriao.fotosPedidas; }
+    QList<ChegadaNaCaixa> chegadas;
+    apoio::AnfitriaoDaCaixaDeTeste anfitriao;
+    CaixaDaEquipe _caixa{anfitriao};
 };
 
 TEST_F(AplicarNaCaixa, TheFirstAnswerRaisesNothingAndThenEachNewLastMessageOnce) {
@@ -149,7 +153,7 @@ TEST_F(AplicarNaCaixa, TheFirstAnswerRaisesNothingAndThenEachNewLastMessageOnce)
     caixa().aplicar(resposta({sala("s1", "m2"), sala("s2", "n1")}));
     ASSERT_EQ(chegadas.size(), 2);
     EXPECT_EQ(chegadas[1].sala.id(), u"s2"_s);
-    EXPECT_TRUE(noDesktop.isEmpty());
+    EXPECT_TRUE(noDesktop().isEmpty());
     // Rooms absent from an answer disappear.
     caixa().aplicar(resposta({sala("s2", "n1")}));
     EXPECT_FALSE(caixa().porId(u"s1"_s));
@@ -207,8 +211,7 @@ TEST_F(AplicarNaCaixa, ADirectRoomShowsItsOwnPhotoAndTheBackgroundGoesToTheDeskt
     EXPECT_FALSE(caixa().emPrimeiroPlano());
     caixa().aplicar(resposta({sala("d1", "m2", 1, {{"tipo", "direta"}, {"foto", "/f/sala"}})}));
     EXPECT_TRUE(chegadas.isEmpty());
-    ASSERT_EQ(noDesktop.size(), 1);
-    EXPECT_EQ(noDesktop[0].foto, u"/f/sala"_s);
+    EXPECT_EQ(noDesktop(), QStringList{u"/f/sala"_s});
     caixa()._aoMudarEstadoDoApp(Qt::ApplicationActive);
     caixa().aplicar(resposta({sala("d1", "m3", 1, {{"tipo", "direta"}, {"foto", "/f/sala"}})}));
     EXPECT_EQ(chegadas.size(), 1);
@@ -292,9 +295,12 @@ protected:
         aurora = equipeDaAnaEDoBruno(u"Aurora"_s);
         geral = conta.equipes.criarSala(aurora, Json{{"tipo", "canal"}, {"nome", "geral"}}, kAna);
         conta.equipes.mensagemNaSala(geral, kBruno, u"Bom dia"_s);
-        caixa().aoChegar = [this](const ChegadaNaCaixa& c) { chegadas << c; };
+        QObject::connect(&caixa(), &CaixaDaEquipe::chegouEmFrente, &escuta,
+                         [this](const ChegadaNaCaixa& c) { chegadas << c; });
     }
     static CaixaDaEquipe& caixa() { return servicos::caixaDaEquipe(); }
+    // Hears the root's inbox for the case.
+    QObject escuta;
     QList<apoio::PedidoGravado> polls() const { return pedidosEm(u"/caixa"_s); }
     static QString consulta(const apoio::PedidoGravado& p, const QString& chave) {
         return QUrlQuery(p.consulta).queryItemValue(chave);

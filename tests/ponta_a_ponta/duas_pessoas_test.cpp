@@ -60,6 +60,7 @@
 #include "mensagens/conversa/controle_conversa_local.h"
 #include "mensagens/mensagens_api.h"
 #include "mensagens/mensagens_estado.h"
+#include "plataforma/canal_de_metodos.h"
 #include "plataforma/instancia_unica.h"
 #include "ponta_a_ponta/dois_programas.h"
 #include "ponta_a_ponta/interface.h"
@@ -112,6 +113,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -1368,19 +1370,25 @@ TEST_F(DuasPessoasNaEquipe, DISABLED_Bruno) {
         for (const FaixaPtr& f : servicos_ui::faixasDoTopo().faixas())
             if (f->chave == kGeral && !faixa) faixa = f;
     });
+    // A desktop notification goes to the host's photo notices: the room's is taken here, and
+    // its tap is the host reporting a click on it. Any other is left to the system's.
     std::function<void()> tocarNoDesktop;
     QString tituloNoDesktop;
-    {
-        CaixaDaEquipe& caixa = servicos::caixaDaEquipe();
-        auto notificar = caixa.notificar;
-        caixa.notificar = [notificar, &tocarNoDesktop, &tituloNoDesktop](
-                              QString texto, QString titulo, int id, std::optional<RemetenteDoAviso> r,
-                              std::function<void()> aoTocar) -> QCoro::Task<> {
-            tituloNoDesktop = titulo;
-            tocarNoDesktop = aoTocar;
-            if (notificar) co_await notificar(texto, titulo, id, r, aoTocar);
+    CanalDeMetodos& avisosComFoto = CanalDeMetodos::de(u"lumora/avisos_com_foto"_qs);
+    avisosComFoto.definirManipuladorDoHost([&avisosComFoto, &tocarNoDesktop, &tituloNoDesktop](
+                                               QString metodo, Json pedido) -> QCoro::Task<Json> {
+        const Json* titulo = pedido.is_object() ? json::campo(pedido, "titulo") : nullptr;
+        if (metodo != u"mostrar" || !titulo || !titulo->is_string() || json::qs(*titulo) != u"geral")
+            co_return false;
+        tituloNoDesktop = json::qs(*titulo);
+        Json clique{{"id", pedido["id"]}, {"marca", pedido["marca"]}};
+        tocarNoDesktop = [&avisosComFoto, clique] {
+            apoio::aguardar(avisosComFoto.invocarNoApp(u"abrir"_qs, clique));
         };
-    }
+        co_return true;
+    });
+    const auto semAvisosComFoto =
+        qScopeGuard([&avisosComFoto] { avisosComFoto.definirManipuladorDoHost({}); });
     marcar(u"bruno:caixa"_qs);
     ASSERT_TRUE(esperarMarco(u"ana:escreveu"_qs));
     ASSERT_TRUE(apoio::girarAte([&] { return faixa || tocarNoDesktop; }, kLimite))

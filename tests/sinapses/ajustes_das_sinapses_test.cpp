@@ -37,7 +37,6 @@ protected:
         tema::aplicar(tema::Modo::claro, 1.0);
         configAntes = qgetenv("XDG_CONFIG_HOME");
         qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
-        inicio().reiniciarParaTeste();
         inicio().definirExecutavelParaTeste(u"/opt/lumora/lumora"_s);
         sinapses.refazer();
         janela.resize(700, 900);
@@ -45,14 +44,10 @@ protected:
     void TearDown() override {
         AvisoNoTopo::esconderAvisos();
         sinapses.refazer();
-        inicio().reiniciarParaTeste();
         qputenv("XDG_CONFIG_HOME", configAntes);
         tema::aplicar(tema::Modo::claro, 1.0);
     }
-    static InicioComSistema& inicio() {
-        static InicioComSistema i;
-        return i;
-    }
+    InicioComSistema& inicio() { return _inicio; }
     ServicosDoSegundoPlano servicos() { return {Store::instance(), inicio()}; }
     static Zerudad sinapse(const char* id, const char* nome) {
         Zerudad s;
@@ -66,6 +61,8 @@ protected:
 
     QTemporaryDir config;
     QByteArray configAntes;
+    // The case's own launch at login.
+    InicioComSistema _inicio;
     QWidget janela;
 };
 

@@ -92,11 +92,6 @@ QCoro::Task<> InicioComSistema::definir(bool ligar) {
     Q_EMIT mudou();
 }
 
-void InicioComSistema::reiniciarParaTeste() {
-    _ativo = false;
-    _executavel.clear();
-}
-
 namespace inicio_com_sistema {
 
 std::function<QCoro::Task<>()>& aoCriarPrimeiraSinapse() {

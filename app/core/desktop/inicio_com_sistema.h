@@ -35,7 +35,6 @@ public:
 
     // Test-only.
     void definirExecutavelParaTeste(const QString& caminho) { _executavel = caminho; }
-    void reiniciarParaTeste();
 
 Q_SIGNALS:
     void mudou();

@@ -37,15 +37,18 @@ void _mostrar(QWidget* overlay, const ChegadaNaCaixa& chegada, std::function<voi
 
 void ligarCaixaDaEquipe(CaixaDaEquipe& caixa, std::function<QWidget*()> overlay,
                         std::function<void(const ChegadaNaCaixa&)> abrirSala, FaixasDoTopo& faixas) {
-    caixa.aoAbrir = abrirSala;
-    caixa.aoChegar = [overlay, abrirSala, todas = &faixas](const ChegadaNaCaixa& c) {
-        _mostrar(
-            overlay ? overlay() : nullptr, c,
-            [abrirSala, c] {
-                if (abrirSala) abrirSala(c);
-            },
-            *todas);
-    };
+    QObject::connect(&caixa, &CaixaDaEquipe::avisoTocado, &caixa, [abrirSala](const ChegadaNaCaixa& c) {
+        if (abrirSala) abrirSala(c);
+    });
+    QObject::connect(&caixa, &CaixaDaEquipe::chegouEmFrente, &caixa,
+                     [overlay, abrirSala, todas = &faixas](const ChegadaNaCaixa& c) {
+                         _mostrar(
+                             overlay ? overlay() : nullptr, c,
+                             [abrirSala, c] {
+                                 if (abrirSala) abrirSala(c);
+                             },
+                             *todas);
+                     });
     caixa.ligar();
 }
 

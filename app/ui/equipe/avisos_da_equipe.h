@@ -26,9 +26,9 @@ FaixaPtr faixaDe(const ChegadaNaCaixa& chegada, std::function<void()> aoTocar);
 void _mostrar(QWidget* overlay, const ChegadaNaCaixa& chegada, std::function<void()> aoTocar,
               FaixasDoTopo& faixas);
 
-// Sets the inbox's arrival and tap hooks and starts it. `overlay` gives the main window's
-// overlay (none while it is not built); `abrirSala` opens a tapped arrival's room; the
-// banners go to `faixas`.
+// Shows the inbox's arrivals in front as banners and opens a tapped notice's room, then
+// starts the inbox. `overlay` gives the main window's overlay (none while it is not built);
+// `abrirSala` opens a tapped arrival's room; the banners go to `faixas`.
 void ligarCaixaDaEquipe(CaixaDaEquipe& caixa, std::function<QWidget*()> overlay,
                         std::function<void(const ChegadaNaCaixa&)> abrirSala,
                         FaixasDoTopo& faixas = servicos_ui::faixasDoTopo());

@@ -23,7 +23,6 @@ QByteArray ler(const QString& caminho) {
 class InicioComSistemaTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        i.reiniciarParaTeste();
         casa = qgetenv("HOME");
         config = qgetenv("XDG_CONFIG_HOME");
         apoio::abrirStoreDeTeste();
@@ -31,8 +30,8 @@ protected:
     void TearDown() override {
         qputenv("HOME", casa);
         qputenv("XDG_CONFIG_HOME", config);
-        i.reiniciarParaTeste();
     }
+    // The case's own.
     InicioComSistema i;
     QByteArray casa, config;
 };
@@ -98,9 +97,11 @@ TEST_F(InicioComSistemaTest, LoadingReportsAnEntryRemovedByHand) {
     apoio::aguardar(i.carregar());
     EXPECT_FALSE(i.ativo());
     apoio::aguardar(i.definir(true));
-    i.reiniciarParaTeste();
-    apoio::aguardar(i.carregar());
-    EXPECT_TRUE(i.ativo());
+    // A new process finds the entry the last one wrote.
+    InicioComSistema depois;
+    EXPECT_FALSE(depois.ativo());
+    apoio::aguardar(depois.carregar());
+    EXPECT_TRUE(depois.ativo());
 }
 
 TEST_F(InicioComSistemaTest, FirstCompanionHookTurnsItOnAndClosesToTheTray) {

@@ -4,6 +4,7 @@
 
 #include "ui/equipe/avisos_da_equipe.h"
 
+#include "apoio/caixa_de_teste.h"
 #include "apoio/captura.h"
 #include "apoio/cliente_tls_de_teste.h"
 #include "apoio/retransmissor_tls.h"
@@ -126,26 +127,16 @@ TEST(AvisoDaEquipe, TheNotificationIdIsStableAndWithinItsRange) {
 
 // ---- Against the stand-in
 
+// An inbox of the case's own on a host that records its notifications, its photos and the
+// taps that show the main window.
 class AvisosNoDesktop : public NaContaDaEquipe {
 public:
-    struct Notificada {
-        QString texto, titulo;
-        int id;
-        std::optional<RemetenteDoAviso> remetente;
-        std::function<void()> aoTocar;
-    };
     void SetUp() override {
         NaContaDaEquipe::SetUp();
         aurora = equipeDaAnaEDoBruno(u"Aurora"_s);
         geral = conta.equipes.criarSala(aurora, Json{{"tipo", "canal"}, {"nome", "geral"}}, kAna);
         conta.equipes.mensagemNaSala(geral, kBruno, u"Bom dia"_s);
-        caixa().notificar = [this](QString texto, QString titulo, int id, std::optional<RemetenteDoAviso> r,
-                                   std::function<void()> aoTocar) -> QCoro::Task<> {
-            notificadas << Notificada{texto, titulo, id, r, aoTocar};
-            co_return;
-        };
-        caixa().buscarFoto = [this](QString caminho) -> QCoro::Task<std::optional<QByteArray>> {
-            fotosPedidas << caminho;
+        anfitriao.buscarFoto = [this](QString) -> QCoro::Task<std::optional<QByteArray>> {
             if (segurarFoto) co_await qCoro(segurarFoto.get(), &QObject::objectNameChanged);
             co_return QByteArray("bytes-da-foto");
         };
@@ -153,32 +144,37 @@ public:
     void TearDown() override {
         segurarFoto.reset();
         girar();
+        // Its waits end before it goes.
+        _caixa.reiniciarParaTeste();
+        girar();
         NaContaDaEquipe::TearDown();
     }
-    static CaixaDaEquipe& caixa() { return servicos::caixaDaEquipe(); }
+    CaixaDaEquipe& caixa() { return _caixa; }
     void comecarAoFundo(const QString& quem) {
         entrar(quem);
         caixa().ligar();
-        ate([] { return servicos::caixaDaEquipe().carregada(); });
+        ate([this] { return caixa().carregada(); });
         caixa()._aoMudarEstadoDoApp(Qt::ApplicationInactive);
     }
 
     QString aurora, geral;
-    QList<Notificada> notificadas;
-    QStringList fotosPedidas;
+    apoio::AnfitriaoDaCaixaDeTeste anfitriao;
+    QList<apoio::AnfitriaoDaCaixaDeTeste::Notificada>& notificadas = anfitriao.notificadas;
+    QStringList& fotosPedidas = anfitriao.fotosPedidas;
     std::unique_ptr<QObject> segurarFoto;
+    CaixaDaEquipe _caixa{anfitriao};
 };
 
 TEST_F(AvisosNoDesktop, AnArrivalInTheBackgroundIsOneNotificationWithTheSendersPhoto) {
     conta.titulares[1].foto = u"/zu/equipe/foto/bruno.png"_s;
     comecarAoFundo(kAna);
     QStringList abertas;
-    int tocadas = 0;
-    caixa().aoAbrir = [&](const ChegadaNaCaixa& c) { abertas << c.sala.id(); };
-    caixa().aoTocarNoDesktop = [&] { ++tocadas; };
+    const int& tocadas = anfitriao.toques;
+    QObject::connect(&caixa(), &CaixaDaEquipe::avisoTocado, &caixa(),
+                     [&](const ChegadaNaCaixa& c) { abertas << c.sala.id(); });
     conta.equipes.mensagemNaSala(geral, kBruno, u"Reunião às **10h**"_s);
     ate([&] { return notificadas.size() == 1; });
-    const Notificada& n = notificadas[0];
+    const apoio::AnfitriaoDaCaixaDeTeste::Notificada& n = notificadas[0];
     EXPECT_EQ(n.titulo, u"geral"_s) << "the room's name alone, without the team's";
     EXPECT_EQ(n.texto, u"Bruno: Reunião às 10h"_s);
     EXPECT_EQ(n.id, Notificacoes::idDaSala(geral));
@@ -192,7 +188,7 @@ TEST_F(AvisosNoDesktop, AnArrivalInTheBackgroundIsOneNotificationWithTheSendersP
     EXPECT_EQ(tocadas, 1);
     EXPECT_EQ(abertas, QStringList{geral});
     entrar(kCarla);
-    ate([] { return servicos::caixaDaEquipe().carregada(); });
+    ate([this] { return caixa().carregada(); });
     n.aoTocar();
     EXPECT_EQ(tocadas, 1) << "another account: the old notification does nothing";
     EXPECT_EQ(abertas.size(), 1);
@@ -207,8 +203,8 @@ TEST_F(AvisosNoDesktop, DroppedWhenTheAccountChangesOrTheWindowComesForwardDurin
     } casos[] = {
         {"nothing changes", [](AvisosNoDesktop&) {}, 1},
         {"the window comes forward",
-         [](AvisosNoDesktop&) { caixa()._aoMudarEstadoDoApp(Qt::ApplicationActive); }, 0},
-        {"the inbox restarts", [](AvisosNoDesktop&) { caixa()._reiniciar(); }, 0},
+         [](AvisosNoDesktop& t) { t.caixa()._aoMudarEstadoDoApp(Qt::ApplicationActive); }, 0},
+        {"the inbox restarts", [](AvisosNoDesktop& t) { t.caixa()._reiniciar(); }, 0},
         {"signed out", [](AvisosNoDesktop& t) { t.sair(); }, 0},
     };
     for (const auto& c : casos) {

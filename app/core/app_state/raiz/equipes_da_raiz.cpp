@@ -4,6 +4,7 @@
 #include "core/app_state/raiz/equipes_da_raiz.h"
 
 #include "core/app_state/app_state.h"
+#include "core/app_state/raiz/objetos_da_raiz.h"
 #include "data/db.h"
 #include "data/store.h"
 #include "equipe/caixa_equipe.h"
@@ -28,7 +29,7 @@ EquipeEstado& EquipesDaRaiz::estado() {
 }
 
 CaixaDaEquipe& EquipesDaRaiz::caixa() {
-    if (!_caixa) _caixa = std::make_unique<CaixaDaEquipe>();
+    if (!_caixa) _caixa = std::make_unique<CaixaDaEquipe>(objetosDaRaiz());
     return *_caixa;
 }
 

@@ -29,6 +29,7 @@
 #include "core/tarefas/tarefas.h"
 #include "core/terminal/conexao_automatica.h"
 #include "core/terminal/terminal.h"
+#include "equipe/anfitriao_da_caixa.h"
 #include "llm/cerebro.h"
 #include "llm/perfis_agente.h"
 #include "runtime_oficial/runtime_oficial.h"
@@ -64,7 +65,8 @@ class ObjetosDaRaiz final : public AnfitriaoDasTarefas,
                             public AnfitriaoDaPasta,
                             public AnfitriaoDaPrevia,
                             public AnfitriaoDasExecucoesExternas,
-                            public AnfitriaoDoMascote {
+                            public AnfitriaoDoMascote,
+                            public AnfitriaoDaCaixa {
 public:
     Store& store() override;
     Db& db() override;
@@ -116,6 +118,13 @@ public:
     void abrirAlertaDoMascote(QString sinapseId, QString alertaId) override;
     void voltarParaConversaDoMascote(std::optional<QString> sinapseId) override;
     void definirJanelaPrincipal(QWidget* janela);
+
+    // The team inbox's (objetos_da_equipe.cpp): the process's notices and the team photos.
+    QCoro::Task<> notificarNoDesktop(QString texto, QString titulo, int id,
+                                     std::optional<RemetenteDoAviso> remetente,
+                                     std::function<void()> aoTocar) override;
+    QCoro::Task<std::optional<QByteArray>> fotoDoAviso(QString caminho) override;
+    void tocarNoDesktop() override;
 
 private:
     // Over the local database, the scheduler, the tasks and the account mirror of this moment.

@@ -3,6 +3,8 @@
 // that count as moving work, the owner change and which writes tell the listeners.
 
 #include "core/app_state/envio/fila_de_envio.h"
+
+#include "apoio/caixa_de_teste.h"
 #include "core/fila_prompts/fila_compartilhada.h"
 #include "core/registros/ids.h"
 #include "data/db.h"
@@ -119,7 +121,8 @@ public:
     ChatCompartilhado& chatCompartilhado() override { return chat; }
 
     // A shared chats' engine of its own, with no room.
-    CaixaDaEquipe caixa;
+    apoio::AnfitriaoDaCaixaDeTeste anfitriaoDaCaixa;
+    CaixaDaEquipe caixa{anfitriaoDaCaixa};
     ChatCompartilhado chat{[]() -> Db& { return Db::instance(); },
                            []() -> Store& { return Store::instance(); }, caixa};
 };
