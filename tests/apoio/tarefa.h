@@ -17,6 +17,9 @@
 
 namespace apoio {
 
+// How often a wait on a condition looks at it again when no event wakes it first.
+constexpr int kDespertarMs = 5;
+
 template <typename T> T aguardar(QCoro::Task<T>&& tarefa, int limiteMs = 120'000) {
     QTimer guarda;
     guarda.setSingleShot(true);
@@ -51,13 +54,18 @@ template <typename T> T aguardar(QCoro::Task<T>&& tarefa, int limiteMs = 120'000
     }
 }
 
-// Turns the event loop until `pronto()` holds or `limiteMs` of real time pass.
+// Turns the event loop until `pronto()` holds or `limiteMs` of real time pass. Between looks
+// the thread sleeps until an event comes, or a few milliseconds pass: a condition no event
+// announces (a file, another process) is looked at again that often, and a wait on another
+// process or a socket leaves the processors to them instead of spinning.
 template <typename F> bool girarAte(F&& pronto, int limiteMs = 60'000) {
     QElapsedTimer t;
     t.start();
+    QTimer despertador;
+    despertador.start(kDespertarMs);
     while (!pronto()) {
         if (t.elapsed() > limiteMs) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     }
     return true;
 }

@@ -148,11 +148,9 @@ MidiaDoBalao::MidiaDoBalao(ControleConversaMensagens* controle, MensagemMsg mens
 
 MidiaDoBalao::~MidiaDoBalao() {
     *_vivo = false;
-    if (_tocador) {
-        // No event of the player reaches a block half gone.
-        _tocador->disconnect(this);
-        _tocador->parar();
-    }
+    // No event of the player reaches a block half gone. Not stopped: the player goes with the
+    // block, and a stop would seek it back to the start as it goes.
+    if (_tocador) _tocador->disconnect(this);
 }
 
 bool MidiaDoBalao::_custodia() const {

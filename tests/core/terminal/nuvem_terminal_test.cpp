@@ -30,6 +30,9 @@ protected:
     void SetUp() override { relogio = &relogio::RelogioManual::instalar(); }
     void TearDown() override {
         sessao.reset();
+        // The terminal's end releases the wait of an opening still in flight, which resumes on
+        // the loop's next turn: it runs here, not left for a turn that never comes.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
         relogio::RelogioManual::desinstalar();
     }
     NuvemTerminal& abrir(const QString& base) {

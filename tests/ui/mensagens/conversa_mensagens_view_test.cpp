@@ -610,6 +610,11 @@ namespace {
 class TocadorFalso : public ControleDeMidia {
 public:
     using ControleDeMidia::ControleDeMidia;
+    // What it had been asked when it went, into `aoSair` when set.
+    ~TocadorFalso() override {
+        if (aoSair) *aoSair = pedidos;
+    }
+    QStringList* aoSair = nullptr;
     void definirArquivo(const QString& caminho) override {
         _arquivo = caminho;
         arquivos << caminho;
@@ -662,6 +667,39 @@ private:
 };
 
 } // namespace
+
+// A voice note whose conversation closes while it plays asks its player nothing more: the player
+// goes with it, and a stop on the way out would seek it back to the start as it goes.
+TEST_F(TelaDaConversa, AVoiceNoteClosedWhileItPlaysAsksItsPlayerNothingMore) {
+    carregarCom(Json::array({contaWhats()}));
+    const QByteArray som(5'000, 'o');
+    servidor.mensagens.midias.insert(u"voz1"_s, som);
+    MensagemMsg m = MensagemMsg::deEvento(doCliente(u"5511"_s, u"a1"_s, agoraS() - 60, QString()));
+    m.tipo = u"audio"_s;
+    m.midia_id = u"voz1"_s;
+    m.midia_mime = u"audio/ogg; codecs=opus"_s;
+    m.midia_tamanho = som.size();
+    aguardar(banco()->gravarMensagem(m, u"ana"_s));
+    QPointer<TocadorFalso> tocador;
+    ConversaMensagensView::Opcoes opcoes;
+    opcoes.fabricaDeTocador = [&](QObject* pai) -> ControleDeMidia* {
+        return tocador = new TocadorFalso(pai);
+    };
+    ConversaMensagensView& v = abrir(u"whatsapp:1"_s, u"5511"_s, std::move(opcoes));
+    MidiaDoBalao* midia = v.balao(u"a1"_s) ? v.balao(u"a1"_s)->midia() : nullptr;
+    ASSERT_TRUE(midia);
+    QTest::mouseClick(midia, Qt::LeftButton, {}, QPoint(20, 20));
+    ASSERT_TRUE(apoio::girarAte([&] { return tocador && midia->tocando(); }, 20'000));
+    midia->findChild<QSlider*>(u"posicao-do-audio"_s)->setValue(500);
+    ASSERT_EQ(tocador->pedidos.last(), u"ir:4000"_s);
+    QStringList aoSair;
+    tocador->aoSair = &aoSair;
+    const QStringList antes = tocador->pedidos;
+    delete vista;
+    vista = nullptr;
+    EXPECT_FALSE(tocador) << "the player goes with its block";
+    EXPECT_EQ(aoSair, antes) << "the player was asked something on its way out";
+}
 
 TEST_F(TelaDaConversa, AVoiceNotePlaysPausesResumesSeeksAndStartsOverFromTheBytesHeld) {
     carregarCom(Json::array({contaWhats()}));
