@@ -5,6 +5,7 @@
 #include "core/app_state/ajustes/ajustes_da_conversa.h"
 #include "core/app_state/conta/sessao_da_conta.h"
 #include "core/app_state/provedores/provedores.h"
+#include "core/app_state/servicos.h"
 #include "core/app_state/turno/motor_do_turno.h"
 #include "core/app_state/turno/oferta_de_ferramentas.h"
 #include "core/app_state/turno/pedido_da_rota.h"
@@ -122,7 +123,7 @@ QCoro::Task<> MotorDoTurno::_montarPedidoDaRota(std::shared_ptr<Turno> t, QList<
     e.modoPlano = t->modoPlano;
     e.instrucoes = t->instrucoes;
     e.mapaDoProjeto = t->mapaDoProjeto;
-    e.memoriaDaConta = co_await Cerebro::instance().blocoDeMemoria();
+    e.memoriaDaConta = co_await servicos::cerebro().blocoDeMemoria();
     e.zuAutenticado = zuAutenticado;
     e.contaOficial = t->perfil.usaContaOficial();
     e.modoCodigo = codigo;
