@@ -73,7 +73,6 @@
 #include "core/texto/atendimento_textos.h"
 #include "core/texto/idioma.h"
 #include "data/db.h"
-#include "llm/perfis_agente.h"
 #include "llm/registry.h"
 #include "plataforma/movimento_reduzido.h"
 #include "runtime_oficial/runtime_oficial.h"
@@ -407,9 +406,6 @@ RecursosTarefaLonga& recursosDasTarefas() {
 }
 LeituraDosProvedores& leituraDosProvedores() {
     return AppState::instance().leituraDosProvedores();
-}
-PerfisAgente& perfisAgente() {
-    return PerfisAgente::instance();
 }
 Mcp& mcp() {
     return AppState::instance().mcp();

@@ -1,5 +1,6 @@
 #include "core/app_state/raiz/objetos_da_raiz.h"
 
+#include "core/app_state/servicos.h"
 #include "core/avisos/notificacoes.h"
 #include "core/diagnostico/log_local.h"
 #include "core/indice/inteligencia_projeto.h"
@@ -17,7 +18,7 @@ Db& ObjetosDaRaiz::db() { return Db::instance(); }
 Permissoes& ObjetosDaRaiz::permissoes() { return Permissoes::instance(); }
 CheckpointsComandos& ObjetosDaRaiz::checkpoints() { return CheckpointsComandos::instance(); }
 LogLocal& ObjetosDaRaiz::log() { return LogLocal::instance(); }
-PerfisAgente& ObjetosDaRaiz::perfis() { return PerfisAgente::instance(); }
+PerfisAgente& ObjetosDaRaiz::perfis() { return servicos::perfisAgente(); }
 Terminais& ObjetosDaRaiz::terminais() { return Terminais::instance(); }
 ChavesConhecidas& ObjetosDaRaiz::chavesConhecidas() { return ChavesConhecidas::instance(); }
 Notificacoes& ObjetosDaRaiz::notificacoes() { return Notificacoes::instance(); }

@@ -137,7 +137,7 @@ QCoro::Task<> MotorDoTurno::_montarPedidoDaRota(std::shared_ptr<Turno> t, QList<
         QString contaDosPerfis = c.conta.trimmed().toLower();
         if (contaDosPerfis.isEmpty() && preferencias)
             contaDosPerfis = Store::instance().contaLocal().trimmed().toLower();
-        e.perfisDeTrabalho = PerfisAgente::instance().instrucaoPara(contaDosPerfis, c.projeto.trimmed());
+        e.perfisDeTrabalho = servicos::perfisAgente().instrucaoPara(contaDosPerfis, c.projeto.trimmed());
     }
     e.areaIsolada = t->areaIsolada != nullptr;
     e.projetoIndisponivel = t->projetoIndisponivel ? c.projeto.trimmed() : QString();

@@ -64,7 +64,7 @@ protected:
         CoordenadorEquipes::instance().reiniciarParaTeste();
         QFile::remove(CoordenadorEquipes::instance().arquivoParaTeste());
         servicos::automacoes().reiniciarParaTeste();
-        PerfisAgente::instance().reiniciarParaTeste();
+        servicos::perfisAgente().reiniciarParaTeste();
         // The real chat-completions transport against the loopback stand-in.
         registry::substituirParaTeste(nullptr);
         ProviderProfile real = perfil(u"p1"_s);
