@@ -8,7 +8,6 @@
 
 #include "equipe/caixa_equipe.h"
 #include "equipe/chat_compartilhado.h"
-#include "equipe/coordenador_equipes.h"
 #include "equipe/equipe_estado.h"
 #include "ia_local/ia_local.h"
 
@@ -427,9 +426,6 @@ MotorJs& motorJs() {
 }
 PreviasDeLink& previasDeLink() {
     return PreviasDeLink::instance();
-}
-CoordenadorEquipes& coordenadorEquipes() {
-    return CoordenadorEquipes::instance();
 }
 ConexaoAutomatica& conexaoAutomatica() {
     return ConexaoAutomatica::instance();
