@@ -46,7 +46,6 @@
 #include "core/fila_prompts/fila_compartilhada.h"
 #include "core/indice/inteligencia_projeto.h"
 #include "core/integracao_navegador/integracao_navegador.h"
-#include "core/js/motor_js.h"
 #include "core/lsp/lsp.h"
 #include "core/mcp/estado_mcp.h"
 #include "core/mcp/mcp.h"
@@ -420,9 +419,6 @@ Ferramentas& ferramentas() {
 }
 JanelasFlutuantes& janelasFlutuantes() {
     return AppState::instance().janelasFlutuantes();
-}
-MotorJs& motorJs() {
-    return MotorJs::instance();
 }
 PreviasDeLink& previasDeLink() {
     return PreviasDeLink::instance();
