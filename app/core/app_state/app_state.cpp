@@ -109,6 +109,7 @@ public:
         co_return co_await AppState::instance().sessaoDaConta().garantirIdAparelho();
     }
     bool contaConectada() const override { return AppState::instance().sessaoDaConta().contaConectada(); }
+    qint64 geracaoDaContaLocal() const override { return Store::instance().geracaoContaLocal(); }
     bool sincronizandoMcps() const override { return AppState::instance().sincronia().sincronizandoMcps(); }
     QString erroDosMcps() const override { return AppState::instance().sincronia().erroDosMcps(); }
     QCoro::Task<> sincronizarMcps() override { return AppState::instance().sincronia().sincronizarMcps(); }
