@@ -22,6 +22,7 @@
 #include <benchmark/benchmark.h>
 
 #include <malloc.h>
+#include <optional>
 #include <sys/resource.h>
 
 namespace {
@@ -41,11 +42,12 @@ double cpuDoProcessoMs() {
 }
 
 // Calls the bundle and waits for its answer; false when it failed or took too long.
-bool chamar(const QString& recurso, const QString& global, const QString& funcao, const QVariantList& args) {
+bool chamar(MotorJs& motor, const QString& recurso, const QString& global, const QString& funcao,
+            const QVariantList& args) {
     QEventLoop laco;
     bool ok = false;
     QObject contexto;
-    MotorJs::instance().chamar(recurso, global, funcao, args, &contexto, [&](ResultadoJs r) {
+    motor.chamar(recurso, global, funcao, args, &contexto, [&](ResultadoJs r) {
         ok = r.ok && !r.valor.isEmpty();
         laco.quit();
     });
@@ -78,14 +80,17 @@ Tipo tipo(int i) {
 void BM_PrimeiroUsoDoMotorJs(benchmark::State& estado) {
     const Tipo t = tipo(int(estado.range(0)));
     const bool outroAntes = estado.range(1) != 0;
+    std::optional<MotorJs> motor;
     for (auto _ : estado) {
         estado.PauseTiming();
-        MotorJs::reiniciarParaTeste();
+        // A fresh worker each time (the one before stops first).
+        motor.reset();
+        motor.emplace();
         malloc_trim(0);
         bool ok = true;
         if (outroAntes) {
             const Tipo o = tipo(1 - int(estado.range(0)));
-            ok = chamar(o.recurso, o.global, o.funcao, o.primeiro);
+            ok = chamar(*motor, o.recurso, o.global, o.funcao, o.primeiro);
         }
         malloc_trim(0);
         const double antes = residenteMb();
@@ -93,11 +98,11 @@ void BM_PrimeiroUsoDoMotorJs(benchmark::State& estado) {
         QElapsedTimer relogio;
         relogio.start();
         const double cpuAntes = cpuDoProcessoMs();
-        ok = chamar(t.recurso, t.global, t.funcao, t.primeiro) && ok;
+        ok = chamar(*motor, t.recurso, t.global, t.funcao, t.primeiro) && ok;
         const double primeira = double(relogio.nsecsElapsed()) / 1e6;
         const double primeiraCpu = cpuDoProcessoMs() - cpuAntes;
         relogio.restart();
-        ok = chamar(t.recurso, t.global, t.funcao, t.segundo) && ok;
+        ok = chamar(*motor, t.recurso, t.global, t.funcao, t.segundo) && ok;
         const double seguinte = double(relogio.nsecsElapsed()) / 1e6;
         estado.PauseTiming();
         estado.counters["rss_antes_mb"] = antes;
@@ -125,6 +130,5 @@ int main(int argc, char** argv) {
     benchmark::AddCustomContext("rss_ao_iniciar_mb", QString::number(residenteMb(), 'f', 1).toStdString());
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    MotorJs::reiniciarParaTeste();
     return 0;
 }

@@ -27,11 +27,6 @@ QString textoDoErro(const std::exception& e) {
 
 } // namespace
 
-CoordenadorEquipes& CoordenadorEquipes::instance() {
-    static CoordenadorEquipes* unico = new CoordenadorEquipes();
-    return *unico;
-}
-
 QString CoordenadorEquipes::arquivoParaTeste() const {
     return pastas::noSuporte(u"equipes/equipes.json"_qs);
 }

@@ -21,7 +21,9 @@ public:
     // Starts a worker task for (plan, front, instruction) and answers it.
     using Executor = std::function<QCoro::Task<Tarefa>(PlanoEquipeAgentes, FrenteAgente, QString)>;
 
-    static CoordenadorEquipes& instance();
+    // The program's is the root's (servicos::coordenadorEquipes()), handed to the tool bodies
+    // through their host and to the screens; a test about the teams alone may make its own.
+    CoordenadorEquipes() = default;
 
     void definirExecutor(Executor executor) { _executor = std::move(executor); }
 
@@ -51,7 +53,6 @@ Q_SIGNALS:
     void pendenciaTerminou();
 
 private:
-    CoordenadorEquipes() = default;
     PlanoEquipeAgentes* _plano(const QString& equipeId);
     // Stores under the plan's id: replaces the team with that id in place, else appends.
     void _guardar(PlanoEquipeAgentes plano);

@@ -47,10 +47,8 @@ public:
 
 class Cerebro {
 public:
-    // The program's service is the root's, made on the root's host
-    // (core/app_state/raiz/objetos_do_cerebro.cpp). Transitional: the root's turn and the
-    // tests still ask for it here; new code takes it through its constructor.
-    static Cerebro& instance();
+    // The program's service is the root's (servicos::cerebro()), made on the root's host
+    // (core/app_state/raiz/objetos_dos_modelos.cpp); a test about it alone makes its own.
     explicit Cerebro(AnfitriaoDoCerebro& anfitriao);
 
     // The model's whole answer to one user text under `sistema`, trimmed. An "error"

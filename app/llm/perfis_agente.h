@@ -73,11 +73,9 @@ public:
 class PerfisAgente : public QObject {
     Q_OBJECT
 public:
-    // The program's profiles are the root's, made on the root's host
-    // (core/app_state/raiz/objetos_dos_modelos.cpp). Transitional: other wings still ask for
-    // them here until each takes them from the root; new code takes them through its
-    // constructor.
-    static PerfisAgente& instance();
+    // The program's profiles are the root's (servicos::perfisAgente()), made on the root's
+    // host (core/app_state/raiz/objetos_dos_modelos.cpp) and handed down; a test about them
+    // alone makes its own.
     explicit PerfisAgente(AnfitriaoDosPerfis& anfitriao);
 
     void carregar();

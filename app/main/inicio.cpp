@@ -225,7 +225,11 @@ void ligarServicos(bool flutuante) {
             const auto& aberta = AppState::instance().conversaAberta().atual();
             return aberta ? std::optional<QString>(aberta->id) : std::nullopt;
         },
-        [] { return AppState::instance().lista().trabalhoDasConversasNaLista(); });
+        [] { return AppState::instance().lista().trabalhoDasConversasNaLista(); },
+        [] {
+            return status_na_lista::conversasQuePrecisamDeVoce(Tarefas::instance(),
+                                                               MissoesLongas::instance());
+        });
     // The work area's saved layout (it reads the open conversation and its modes through the
     // window root).
     servicos_ui::areaTrabalho().carregar();

@@ -51,9 +51,15 @@ Tarefa fim(const QString& id, models::EstadoTarefa estado, const QString& saida 
     return t;
 }
 
+CoordenadorEquipes& coordenadorDoPrograma() {
+    static CoordenadorEquipes* coordenador = new CoordenadorEquipes();
+    return *coordenador;
+}
+
 class CoordenadorEquipesTeste : public ::testing::Test {
 protected:
-    CoordenadorEquipes& co = CoordenadorEquipes::instance();
+    // One kept for the whole test program: a team's writes may end after its case.
+    CoordenadorEquipes& co = coordenadorDoPrograma();
     Executor executor;
 
     void SetUp() override {

@@ -60,8 +60,18 @@ private:
     }
 };
 
+// The memory service under test, on the process's store and database of each call.
+class ProcessoDoCerebro final : public AnfitriaoDoCerebro {
+public:
+    Store& store() override { return Store::instance(); }
+    Db& db() override { return Db::instance(); }
+};
+
 class CerebroTeste : public ::testing::Test {
 protected:
+    ProcessoDoCerebro anfitriao;
+    Cerebro servico{anfitriao};
+
     void SetUp() override {
         apoio::abrirStoreDeTeste();
         apoio::aguardar(Store::instance().setContaLocal(u" Eu@Exemplo.com "_s));
@@ -104,8 +114,8 @@ protected:
         return r;
     }
     int extrair(const QList<Message>& mensagens) {
-        return apoio::aguardar(Cerebro::instance().extrair(u"k"_s, mensagens, u"m"_s, u"Conversa A"_s, perfil,
-                                                           Cerebro::instance().donoDaMemoriaAgora()));
+        return apoio::aguardar(servico.extrair(u"k"_s, mensagens, u"m"_s, u"Conversa A"_s, perfil,
+                                               servico.donoDaMemoriaAgora()));
     }
 
     QTemporaryDir pasta;
@@ -217,18 +227,18 @@ TEST_F(CerebroTeste, MemoryOffAsksNothingAndAnErrorEventFails) {
 }
 
 TEST_F(CerebroTeste, TheMemoryBlockListsTheAccountsActiveMemories) {
-    EXPECT_EQ(apoio::aguardar(Cerebro::instance().blocoDeMemoria()), QString());
+    EXPECT_EQ(apoio::aguardar(servico.blocoDeMemoria()), QString());
     guardarMemoria(u"Desligada"_s, false);
     guardarMemoria(u"De outra conta"_s, true, u"outra@exemplo.com"_s);
-    EXPECT_EQ(apoio::aguardar(Cerebro::instance().blocoDeMemoria()), QString());
+    EXPECT_EQ(apoio::aguardar(servico.blocoDeMemoria()), QString());
 
     guardarMemoria(u"Chama-se Ana"_s);
-    EXPECT_EQ(apoio::aguardar(Cerebro::instance().blocoDeMemoria()),
+    EXPECT_EQ(apoio::aguardar(servico.blocoDeMemoria()),
               u"O que você já sabe sobre esta pessoa (memória privada da conta, com cache neste aparelho):\n"
               u"- Chama-se Ana\nUse isso só quando for útil. Não recite a lista nem diga que tem memória."_s);
 
     apoio::preferir(u"memoria_ativa"_s, false);
-    EXPECT_EQ(apoio::aguardar(Cerebro::instance().blocoDeMemoria()), QString());
+    EXPECT_EQ(apoio::aguardar(servico.blocoDeMemoria()), QString());
 }
 
 TEST_F(CerebroTeste, CompactionDecision) {
@@ -262,14 +272,12 @@ TEST_F(CerebroTeste, CompactionDecision) {
         {"auto_resumo false", oito, 100000, false, 0, 99000, false},
     };
     for (const Caso& c : casos)
-        EXPECT_EQ(
-            Cerebro::instance().precisaCompactar(c.mensagens, c.janela, c.autoResumo, c.limiar, c.emUso),
-            c.sim)
+        EXPECT_EQ(servico.precisaCompactar(c.mensagens, c.janela, c.autoResumo, c.limiar, c.emUso), c.sim)
             << c.nome;
 
     apoio::preferir(u"auto_compact"_s, false);
-    EXPECT_FALSE(Cerebro::instance().precisaCompactar(oito, 100000, std::nullopt, 0, 99000));
-    EXPECT_TRUE(Cerebro::instance().precisaCompactar(oito, 100000, true, 0, 99000));
+    EXPECT_FALSE(servico.precisaCompactar(oito, 100000, std::nullopt, 0, 99000));
+    EXPECT_TRUE(servico.precisaCompactar(oito, 100000, true, 0, 99000));
     EXPECT_EQ(cerebro::estimarTokens(u"0123456789"_s), 3);
     EXPECT_EQ(cerebro::estimarTokens(QString()), 0);
 }
@@ -290,7 +298,7 @@ protected:
         return r;
     }
     std::optional<Message> compactar(QList<Message>& mensagens) {
-        return apoio::aguardar(Cerebro::instance().compactar(u"k"_s, conversa, mensagens, u"m"_s, perfil));
+        return apoio::aguardar(servico.compactar(u"k"_s, conversa, mensagens, u"m"_s, perfil));
     }
     QStringList compactadasNoBanco() {
         QStringList r;
@@ -396,7 +404,7 @@ TEST_F(CerebroTeste, TitlesAreCleanedAndCut) {
 }
 
 TEST_F(CerebroTeste, TitleRequestsAreShortAndFailuresGiveNoTitle) {
-    Cerebro& c = Cerebro::instance();
+    Cerebro& c = servico;
     EXPECT_EQ(
         apoio::aguardar(TituloAutomatico::titularConversa(c, u"k"_s, u"m"_s, u" oi "_s, perfil, u"olá"_s)),
         QString());
@@ -417,7 +425,7 @@ TEST_F(CerebroTeste, TitleRequestsAreShortAndFailuresGiveNoTitle) {
 }
 
 TEST_F(CerebroTeste, TopicsUseAShortTranscriptOfTheTexts) {
-    Cerebro& c = Cerebro::instance();
+    Cerebro& c = servico;
     EXPECT_EQ(apoio::aguardar(TituloAutomatico::emTopicos(c, u"k"_s, conversaAlternada(1), u"m"_s, perfil)),
               QString());
     EXPECT_TRUE(transporte->pedidos.isEmpty());

@@ -10,12 +10,26 @@
 
 namespace {
 
+// The profiles under test, on the process's store and project registry of each call; one kept
+// for the whole test program, emptied before each case.
+class ProcessoDosPerfis final : public AnfitriaoDosPerfis {
+public:
+    Store& store() override { return Store::instance(); }
+    Projetos& projetos() override { return Projetos::instance(); }
+};
+
+PerfisAgente& perfisDoPrograma() {
+    static ProcessoDosPerfis anfitriao;
+    static PerfisAgente perfis(anfitriao);
+    return perfis;
+}
+
 class PerfisAgenteTeste : public ::testing::Test {
 protected:
     void SetUp() override {
         apoio::abrirStoreDeTeste();
         Projetos::instance().reiniciarParaTeste();
-        PerfisAgente::instance().reiniciarParaTeste();
+        perfisDoPrograma().reiniciarParaTeste();
     }
     static PerfilAgente perfil(const QString& id, const QString& nome,
                                const QString& conta = u"ana@x.com"_qs) {
@@ -33,7 +47,7 @@ protected:
     }
     static QString erroDe(const PerfilAgente& p) {
         try {
-            apoio::aguardar(PerfisAgente::instance().salvar(p));
+            apoio::aguardar(perfisDoPrograma().salvar(p));
         } catch (const json::ErroDeFormato& e) {
             return QString::fromUtf8(e.what()).remove(u"FormatException: "_qs);
         }
@@ -68,12 +82,12 @@ TEST_F(PerfisAgenteTeste, SalvarRecusaComAMensagemDeCadaRegra) {
                  {fixo, u"modelo fixo incompleto"_qs}};
     for (const auto& c : casos)
         EXPECT_EQ(erroDe(c.p), c.erro) << c.p.id.toStdString();
-    EXPECT_TRUE(PerfisAgente::instance().todos().isEmpty());
+    EXPECT_TRUE(perfisDoPrograma().todos().isEmpty());
 
     // With a stable identity the ambiguous name no longer matters.
     ambiguo.projetoId = perfis_agente::identidadeEstavelPerfilProjeto(ssh);
     EXPECT_EQ(erroDe(ambiguo), QString());
-    EXPECT_EQ(PerfisAgente::instance().todos().size(), 1);
+    EXPECT_EQ(perfisDoPrograma().todos().size(), 1);
 }
 
 TEST_F(PerfisAgenteTeste, NomeDuplicadoSoNoMesmoTrioDeContaEscopoEProjeto) {
@@ -90,15 +104,15 @@ TEST_F(PerfisAgenteTeste, NomeDuplicadoSoNoMesmoTrioDeContaEscopoEProjeto) {
     mudado.descricao = u"novo"_qs;
     EXPECT_EQ(erroDe(mudado), QString());
 
-    const auto todos = PerfisAgente::instance().todos();
+    const auto todos = perfisDoPrograma().todos();
     ASSERT_EQ(todos.size(), 3);
     EXPECT_EQ(todos[0].descricao, u"novo"_qs); // replaced in place
     EXPECT_TRUE(todos[0].projetoId.isEmpty());
     EXPECT_FALSE(todos[2].projetoId.isEmpty());
     // What was written is what a new load reads.
-    PerfisAgente::instance().carregar();
-    EXPECT_EQ(PerfisAgente::instance().todos().size(), 3);
-    EXPECT_EQ(PerfisAgente::instance().todos()[0].descricao, u"novo"_qs);
+    perfisDoPrograma().carregar();
+    EXPECT_EQ(perfisDoPrograma().todos().size(), 3);
+    EXPECT_EQ(perfisDoPrograma().todos()[0].descricao, u"novo"_qs);
 }
 
 TEST_F(PerfisAgenteTeste, ResolverEInstrucaoSeguemAContaEOProjeto) {
@@ -110,8 +124,8 @@ TEST_F(PerfisAgenteTeste, ResolverEInstrucaoSeguemAContaEOProjeto) {
     doProjeto.escopo = EscopoPerfilAgente::projeto;
     doProjeto.projeto = u"app"_qs;
     for (const auto& p : {revisor, porId, doProjeto})
-        apoio::aguardar(PerfisAgente::instance().salvar(p));
-    auto& r = PerfisAgente::instance();
+        apoio::aguardar(perfisDoPrograma().salvar(p));
+    auto& r = perfisDoPrograma();
 
     EXPECT_EQ(r.resolver(u"REVISOR"_qs, u"Ana@X.com "_qs, {})->id, u"p1"_qs);
     EXPECT_EQ(r.resolver(u"revisor"_qs, u"ana@x.com"_qs, {})->id, u"p1"_qs); // first in stored order
@@ -136,8 +150,8 @@ TEST_F(PerfisAgenteTeste, LeituraDosValoresGuardados) {
                 {"id":"b","nome":"B","ferramentas_permitidas":["ler","ler","grep"],"injetar_agents_md":false,
                  "modo_modelo":"estranho","escopo":"??"},
                 {"id":"","nome":"sem id"}, 7, {"id":"c","nome":7}])");
-    PerfisAgente::instance().carregar();
-    const auto todos = PerfisAgente::instance().todos();
+    perfisDoPrograma().carregar();
+    const auto todos = perfisDoPrograma().todos();
     ASSERT_EQ(todos.size(), 3);
     EXPECT_EQ(todos[0].ferramentasPermitidas, QStringList());
     EXPECT_TRUE(todos[0].injetarAgentsMd);
@@ -161,12 +175,12 @@ TEST_F(PerfisAgenteTeste, LeituraDosValoresGuardados) {
 TEST_F(PerfisAgenteTeste, ListaIlegivelFicaVaziaMasNaoEDestruidaPeloProximoSalvar) {
     const char* ilegivel = R"([{"id":"a","nome":"A","cor":"azul"},{"id":"b","nome":"B"}])";
     guardar(ilegivel);
-    PerfisAgente::instance().carregar();
-    EXPECT_TRUE(PerfisAgente::instance().todos().isEmpty());
+    perfisDoPrograma().carregar();
+    EXPECT_TRUE(perfisDoPrograma().todos().isEmpty());
     EXPECT_EQ(Store::instance().perfisAgente(), QString::fromUtf8(ilegivel));
 
-    apoio::aguardar(PerfisAgente::instance().salvar(perfil(u"n"_qs, u"Novo"_qs)));
-    const QString copia = PerfisAgente::instance().copiaDoIlegivel();
+    apoio::aguardar(perfisDoPrograma().salvar(perfil(u"n"_qs, u"Novo"_qs)));
+    const QString copia = perfisDoPrograma().copiaDoIlegivel();
     ASSERT_FALSE(copia.isEmpty());
     QFile arquivo(copia);
     ASSERT_TRUE(arquivo.open(QIODevice::ReadOnly));
@@ -179,17 +193,17 @@ TEST_F(PerfisAgenteTeste, ListaIlegivelFicaVaziaMasNaoEDestruidaPeloProximoSalva
 TEST_F(PerfisAgenteTeste, MigracaoDaIdentidadeERemocao) {
     Projetos::instance().registrar(local(u"app"_qs, u"/tmp/app/"_qs));
     guardar(R"([{"id":"a","nome":"A","escopo":"projeto","projeto":"app","conta":"ana@x.com"}])");
-    PerfisAgente::instance().carregar();
-    ASSERT_EQ(PerfisAgente::instance().todos().size(), 1);
-    EXPECT_EQ(PerfisAgente::instance().todos()[0].projetoId,
+    perfisDoPrograma().carregar();
+    ASSERT_EQ(perfisDoPrograma().todos().size(), 1);
+    EXPECT_EQ(perfisDoPrograma().todos()[0].projetoId,
               perfis_agente::identidadeEstavelPerfilProjeto(local(u"x"_qs, u"/tmp/app"_qs)));
     apoio::girarAte([] { return Store::instance().perfisAgente()->contains(u"projeto_id"_qs); });
     EXPECT_TRUE(Store::instance().perfisAgente()->contains(u"projeto_id"_qs));
 
-    QSignalSpy mudou(&PerfisAgente::instance(), &PerfisAgente::mudou);
-    EXPECT_FALSE(apoio::aguardar(PerfisAgente::instance().remover(u"zz"_qs)));
+    QSignalSpy mudou(&perfisDoPrograma(), &PerfisAgente::mudou);
+    EXPECT_FALSE(apoio::aguardar(perfisDoPrograma().remover(u"zz"_qs)));
     EXPECT_EQ(mudou.count(), 0);
-    EXPECT_TRUE(apoio::aguardar(PerfisAgente::instance().remover(u"a"_qs)));
+    EXPECT_TRUE(apoio::aguardar(perfisDoPrograma().remover(u"a"_qs)));
     EXPECT_EQ(mudou.count(), 1);
     EXPECT_EQ(Store::instance().perfisAgente(), u"[]"_qs);
 }

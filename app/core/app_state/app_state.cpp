@@ -8,7 +8,6 @@
 
 #include "equipe/caixa_equipe.h"
 #include "equipe/chat_compartilhado.h"
-#include "equipe/coordenador_equipes.h"
 #include "equipe/equipe_estado.h"
 #include "ia_local/ia_local.h"
 
@@ -47,7 +46,6 @@
 #include "core/fila_prompts/fila_compartilhada.h"
 #include "core/indice/inteligencia_projeto.h"
 #include "core/integracao_navegador/integracao_navegador.h"
-#include "core/js/motor_js.h"
 #include "core/lsp/lsp.h"
 #include "core/mcp/estado_mcp.h"
 #include "core/mcp/mcp.h"
@@ -73,7 +71,6 @@
 #include "core/texto/atendimento_textos.h"
 #include "core/texto/idioma.h"
 #include "data/db.h"
-#include "llm/perfis_agente.h"
 #include "llm/registry.h"
 #include "plataforma/movimento_reduzido.h"
 #include "runtime_oficial/runtime_oficial.h"
@@ -112,6 +109,7 @@ public:
         co_return co_await AppState::instance().sessaoDaConta().garantirIdAparelho();
     }
     bool contaConectada() const override { return AppState::instance().sessaoDaConta().contaConectada(); }
+    qint64 geracaoDaContaLocal() const override { return Store::instance().geracaoContaLocal(); }
     bool sincronizandoMcps() const override { return AppState::instance().sincronia().sincronizandoMcps(); }
     QString erroDosMcps() const override { return AppState::instance().sincronia().erroDosMcps(); }
     QCoro::Task<> sincronizarMcps() override { return AppState::instance().sincronia().sincronizarMcps(); }
@@ -410,9 +408,6 @@ RecursosTarefaLonga& recursosDasTarefas() {
 LeituraDosProvedores& leituraDosProvedores() {
     return AppState::instance().leituraDosProvedores();
 }
-PerfisAgente& perfisAgente() {
-    return PerfisAgente::instance();
-}
 Mcp& mcp() {
     return AppState::instance().mcp();
 }
@@ -430,16 +425,10 @@ Ferramentas& ferramentas() {
 JanelasFlutuantes& janelasFlutuantes() {
     return AppState::instance().janelasFlutuantes();
 }
-MotorJs& motorJs() {
-    return MotorJs::instance();
-}
 PreviasDeLink& previasDeLink() {
     // Never freed: it outlives every card and tooltip that listens to it.
     static PreviasDeLink* unica = new PreviasDeLink;
     return *unica;
-}
-CoordenadorEquipes& coordenadorEquipes() {
-    return CoordenadorEquipes::instance();
 }
 CofreObsidian& cofreObsidian() {
     return CofreObsidian::instance();

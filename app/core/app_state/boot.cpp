@@ -84,7 +84,7 @@ QCoro::Task<> AppState::boot() {
     disconnect(&pesquisaWeb(), &PesquisaWeb::mudou, this, nullptr);
     connect(&pesquisaWeb(), &PesquisaWeb::mudou, this, [this] { Q_EMIT mudou(); });
     // Worker profiles are in memory before the first turn.
-    PerfisAgente::instance().carregar();
+    servicos::perfisAgente().carregar();
     ArranqueLumora::mostrar(QStringLiteral("Restaurando tarefas salvas"));
 
     co_await MissoesLongas::instance().carregar();

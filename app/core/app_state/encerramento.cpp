@@ -105,7 +105,7 @@ QCoro::Task<> AppState::encerrar() {
     passos.emplace_back(QStringLiteral("persistencia"),
                         [this] { return _sessoesDoTurno->drenarPersistenciaPendente(); });
     passos.emplace_back(QStringLiteral("equipes"),
-                        [] { return CoordenadorEquipes::instance().aguardarPendencias(); });
+                        [] { return servicos::coordenadorEquipes().aguardarPendencias(); });
     passos.emplace_back(QStringLiteral("tarefas"), [] { return Tarefas::instance().pararTudo(); });
     passos.emplace_back(QStringLiteral("automacoes"), [] { return servicos::automacoes().encerrar(); });
     passos.emplace_back(QStringLiteral("mcp"), [] { return servicos::mcp().fecharTodos(); });

@@ -74,6 +74,7 @@ class ConexaoAutomatica;
 class CofreObsidian;
 class IntegracaoNavegador;
 class CatalogoHooksLumora;
+class Cerebro;
 class EventosLumora;
 class CatalogoPluginsLumora;
 class LojaPlugins;
@@ -198,6 +199,8 @@ IntegracaoNavegador& integracaoNavegador();
 CatalogoHooksLumora& hooksLumora();
 // The event bus the turns publish on and the hooks run from.
 EventosLumora& eventosLumora();
+// The account's memory service: the memories, their extraction and the compaction of a turn.
+Cerebro& cerebro();
 CatalogoPluginsLumora& pluginsLumora();
 LojaPlugins& lojaPlugins();
 // This computer's server of shared folders.

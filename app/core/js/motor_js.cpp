@@ -14,13 +14,6 @@
 #endif
 
 namespace {
-std::unique_ptr<MotorJs> g_motor;
-
-// The worker stops with the application object: a call still running when the process
-// ends must not hand its answer to an application that is gone.
-void pararComOApp() {
-    g_motor.reset();
-}
 // Run on the worker as it starts: its work (mapping the module, making the engine, loading a
 // bundle: many milliseconds the first time) yields the core to the interface thread on a
 // machine with few cores, and runs in the gaps between the interface's events.
@@ -58,18 +51,7 @@ struct MotorJs::Trabalho {
     TrabalhadorJs* trabalhador = nullptr;
 };
 
-MotorJs& MotorJs::instance() {
-    if (!g_motor) g_motor.reset(new MotorJs());
-    return *g_motor;
-}
-
-void MotorJs::reiniciarParaTeste() {
-    if (g_motor) qRemovePostRoutine(pararComOApp);
-    g_motor.reset();
-}
-
 MotorJs::MotorJs() {
-    qAddPostRoutine(pararComOApp);
     // The engine's compiler comments on the minified bundles; nothing in it is ours to fix.
     QLoggingCategory::setFilterRules(u"qt.qml.compiler=false"_qs);
 }

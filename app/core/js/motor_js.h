@@ -20,9 +20,9 @@
 class MotorJs : public QObject {
     Q_OBJECT
 public:
-    static MotorJs& instance();
-    // Test-only: stops the worker (dropping loaded bundles); the next call starts anew.
-    static void reiniciarParaTeste();
+    // The program's worker is the root's (servicos::motorJs()), stopped with the application
+    // object; one made elsewhere (a test's fresh worker) stops when it goes.
+    MotorJs();
 
     // Calls `global.funcao(argumentos…)` of the bundle at `recurso` (":/js/…"; of a module,
     // its export `funcao`, `global` naming it in errors). `resposta`
@@ -38,7 +38,6 @@ public:
     ~MotorJs() override;
 
 private:
-    MotorJs();
     void _parar();
     struct Trabalho;
     std::unique_ptr<Trabalho> _trabalho;

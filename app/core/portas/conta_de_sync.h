@@ -47,6 +47,9 @@ public:
     virtual QCoro::Task<QString> garantirIdAparelho() { co_return QString(); }
     // An account is signed in.
     virtual bool contaConectada() const { return false; }
+    // How many times the local account changed: a read that started under one value and ends
+    // under another was for an account that is gone. 0 until the central state installs itself.
+    virtual qint64 geracaoDaContaLocal() const { return 0; }
     // The account's sync of the MCP server list: whether one runs, its last failure ("" when
     // none), and one now (nothing without an account).
     virtual bool sincronizandoMcps() const { return false; }

@@ -2,7 +2,6 @@
 
 #include "core/portas/conta_de_sync.h"
 #include "core/rede/transport_http.h"
-#include "data/store.h"
 #include "data/store_cofre.h"
 #include "sync/zu_sync.h"
 
@@ -44,10 +43,16 @@ LeituraDoc lidoOuMotivo(const Json& resposta, const QString& semTexto) {
     return LeituraDoc{*t, std::nullopt};
 }
 
+// The local account's generation as the account door tells it at the call.
+qint64 geracaoDaConta() {
+    const app_state::ContaDeSync* conta = app_state::contaDeSync();
+    return conta ? conta->geracaoDaContaLocal() : 0;
+}
+
 } // namespace
 
 QCoro::Task<LeituraDoc> _pedir(Json corpo, Interprete interpretar, qint64 prazo) {
-    const qint64 geracao = Store::instance().geracaoContaLocal();
+    const qint64 geracao = geracaoDaConta();
     app_state::ContaDeSync* conta = app_state::contaDeSync();
     const auto casa = conta ? conta->provedorDaCasa() : std::nullopt;
     if (!casa) co_return motivo(u"sem conta para ler no servidor"_s);
@@ -57,8 +62,7 @@ QCoro::Task<LeituraDoc> _pedir(Json corpo, Interprete interpretar, qint64 prazo)
     } catch (const CofreIndisponivel&) {
         co_return motivo(u"o cofre de senhas do sistema não respondeu; nada foi enviado sem a chave"_s);
     }
-    if (Store::instance().geracaoContaLocal() != geracao)
-        co_return motivo(u"conta alterada durante a leitura"_s);
+    if (geracaoDaConta() != geracao) co_return motivo(u"conta alterada durante a leitura"_s);
     if (chave.isEmpty()) co_return motivo(u"sem conta para ler no servidor"_s);
 
     QString base = casa->baseUrl.trimmed();

@@ -179,7 +179,8 @@ TEST_F(StatusTeste, PrecisaDeVoceSoParaEstaConta) {
     MissaoLonga escondida = m;
     escondida.conversaId = "escondida";
     MissoesLongas::instance().definirParaTeste({m, escondida});
-    const QSet<QString> precisam = status_na_lista::conversasQuePrecisamDeVoce();
+    const QSet<QString> precisam =
+        status_na_lista::conversasQuePrecisamDeVoce(Tarefas::instance(), MissoesLongas::instance());
     EXPECT_EQ(precisam, (QSet<QString>{"sem-dono", "missao"}));
     Tarefas::instance().reiniciarParaTeste();
     MissoesLongas::instance().reiniciarParaTeste();

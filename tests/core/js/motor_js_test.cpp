@@ -1,4 +1,6 @@
 #include "core/js/motor_js.h"
+
+#include "core/app_state/servicos.h"
 #include "plataforma/modulo_opcional.h"
 
 #include <QCoreApplication>
@@ -22,13 +24,13 @@ const QString global = u"LumoraMatematica"_s;
 const QString pacoteEmScript = u":/testes/matematica.js"_s;
 
 // Calls each formula (in each display mode) on one bundle and waits for every answer.
-QList<ResultadoJs> desenhar(const QString& recurso, const QStringList& formulas) {
+QList<ResultadoJs> desenhar(MotorJs& motor, const QString& recurso, const QStringList& formulas) {
     QList<ResultadoJs> respostas;
     QObject contexto;
     for (const QString& tex : formulas)
         for (const bool exibida : {true, false})
-            MotorJs::instance().chamar(recurso, global, u"tex2svg"_s, {tex, exibida}, &contexto,
-                                       [&](ResultadoJs r) { respostas.append(r); });
+            motor.chamar(recurso, global, u"tex2svg"_s, {tex, exibida}, &contexto,
+                         [&](ResultadoJs r) { respostas.append(r); });
     const qsizetype esperadas = formulas.size() * 2;
     if (!QTest::qWaitFor([&] { return respostas.size() == esperadas; }, 300'000)) return {};
     return respostas;
@@ -47,7 +49,7 @@ TEST(MotorJs, MissingBundleOrFunctionIsAnErrorAnswer) {
     QList<ResultadoJs> respostas;
     QObject contexto;
     for (const auto& c : casos)
-        MotorJs::instance().chamar(c.recurso, c.global, c.funcao, {}, &contexto,
+        servicos::motorJs().chamar(c.recurso, c.global, c.funcao, {}, &contexto,
                                    [&](ResultadoJs r) { respostas.append(r); });
     ASSERT_TRUE(QTest::qWaitFor([&] { return respostas.size() == std::size(casos); }, 120'000));
     for (qsizetype i = 0; i < respostas.size(); ++i) {
@@ -58,10 +60,10 @@ TEST(MotorJs, MissingBundleOrFunctionIsAnErrorAnswer) {
     bool chamado = false;
     {
         QObject passageiro;
-        MotorJs::instance().chamar(pacote, global, u"tex2svg"_s, {u"x"_s, false}, &passageiro,
+        servicos::motorJs().chamar(pacote, global, u"tex2svg"_s, {u"x"_s, false}, &passageiro,
                                    [&](ResultadoJs) { chamado = true; });
     }
-    ASSERT_TRUE(QTest::qWaitFor([] { return MotorJs::instance().pendentes() == 0; }, 120'000));
+    ASSERT_TRUE(QTest::qWaitFor([] { return servicos::motorJs().pendentes() == 0; }, 120'000));
     EXPECT_FALSE(chamado);
 }
 
@@ -69,7 +71,7 @@ TEST(MotorJs, CallsRunInOrderAndAnswerOnTheInterfaceThread) {
     QStringList respostas;
     QObject contexto;
     for (const QString& tex : {u"a"_s, u"b"_s, u"c"_s})
-        MotorJs::instance().chamar(pacote, global, u"tex2svg"_s, {tex, false}, &contexto,
+        servicos::motorJs().chamar(pacote, global, u"tex2svg"_s, {tex, false}, &contexto,
                                    [&, tex](ResultadoJs r) {
                                        EXPECT_EQ(QThread::currentThread(), qApp->thread());
                                        if (r.ok && r.valor.startsWith(u"<svg"_s)) respostas.append(tex);
@@ -111,9 +113,9 @@ TEST(MotorJs, CompiledTexModuleDrawsAsTheScriptDoes) {
         u"\\mathtip{x}{dica}"_s,
     };
     // A fresh worker, so that its first formula is the first the module's code draws.
-    MotorJs::reiniciarParaTeste();
-    const QList<ResultadoJs> doModulo = desenhar(pacote, formulas);
-    const QList<ResultadoJs> doScript = desenhar(pacoteEmScript, formulas);
+    MotorJs motor;
+    const QList<ResultadoJs> doModulo = desenhar(motor, pacote, formulas);
+    const QList<ResultadoJs> doScript = desenhar(motor, pacoteEmScript, formulas);
     ASSERT_EQ(doModulo.size(), formulas.size() * 2);
     ASSERT_EQ(doScript.size(), doModulo.size());
     int desenhadas = 0;
@@ -153,7 +155,7 @@ std::optional<int> gentilezaDaLinha(const QString& nome) {
 TEST(MotorJs, TheWorkerRunsBelowTheInterfaceThread) {
     bool respondeu = false;
     QObject contexto;
-    MotorJs::instance().chamar(u":/js/nao-existe.js"_s, u"X"_s, u"f"_s, {}, &contexto,
+    servicos::motorJs().chamar(u":/js/nao-existe.js"_s, u"X"_s, u"f"_s, {}, &contexto,
                                [&](ResultadoJs) { respondeu = true; });
     ASSERT_TRUE(QTest::qWaitFor([&] { return respondeu; }, 120'000));
     const auto trabalhador = gentilezaDaLinha(u"motor-js"_s);

@@ -377,7 +377,7 @@ TEST_F(BlocoDeCodigoTeste, AGrowingBlockAsksForOneTextAtATimeAndEndsWithTheLastC
         ASSERT_TRUE(colorir.wait(120'000));
     }
     const qsizetype antes = codigo_realce::codigosNaMemoria().size();
-    const int chamadas = MotorJs::instance().chamadas();
+    const int chamadas = servicos::motorJs().chamadas();
     for (int i = 0; i < 60; ++i) {
         codigo += u"\nx%1 = %1"_s.arg(i);
         ASSERT_TRUE(b.redefinir(u"python"_s, codigo, false));
@@ -387,7 +387,7 @@ TEST_F(BlocoDeCodigoTeste, AGrowingBlockAsksForOneTextAtATimeAndEndsWithTheLastC
     }
     // The sixty steps came before any answer could: one request, for the whole lines of the
     // step that first had a new one.
-    EXPECT_EQ(MotorJs::instance().chamadas() - chamadas, 1);
+    EXPECT_EQ(servicos::motorJs().chamadas() - chamadas, 1);
     relogio::RelogioManual::atual()->avancar(bloco_de_codigo::esperaParaAssentarMs);
     ASSERT_TRUE(apoio::girarAte([&] { return codigo_realce::daMemoria(u"python"_s,
                                                  codigo_realce::temaCodigoLumora(false), codigo) != nullptr; },
@@ -416,20 +416,20 @@ TEST_F(BlocoDeCodigoTeste, AGrowingBlockColoursWholeLinesAsTheyComeAndAllOfItOnc
         SCOPED_TRACE(c.linguagem.toStdString());
         codigo_realce::reiniciarParaTeste();
         BlocoDeCodigo b(c.linguagem, c.codigo.left(2), false);
-        ASSERT_TRUE(apoio::girarAte([] { return MotorJs::instance().pendentes() == 0; }, 120'000));
-        const int inicio = MotorJs::instance().chamadas();
+        ASSERT_TRUE(apoio::girarAte([] { return servicos::motorJs().pendentes() == 0; }, 120'000));
+        const int inicio = servicos::motorJs().chamadas();
         qsizetype linhasAntes = 0;
         for (qsizetype n = 5; n < c.codigo.size() + 3; n += 3) {
             QString parte = c.codigo.left(n);
             // As the answer's markdown hands it over: without the newline that ends the last line.
             if (parte.endsWith(u'\n')) parte.chop(1);
-            const int antes = MotorJs::instance().chamadas();
+            const int antes = servicos::motorJs().chamadas();
             ASSERT_TRUE(b.redefinir(c.linguagem, parte, false));
             relogio::RelogioManual::atual()->avancar(30);
             const qsizetype linhas = parte.count(u'\n');
-            if (linhas == linhasAntes) EXPECT_EQ(MotorJs::instance().chamadas(), antes) << n;
+            if (linhas == linhasAntes) EXPECT_EQ(servicos::motorJs().chamadas(), antes) << n;
             linhasAntes = linhas;
-            ASSERT_TRUE(apoio::girarAte([] { return MotorJs::instance().pendentes() == 0; }, 120'000));
+            ASSERT_TRUE(apoio::girarAte([] { return servicos::motorJs().pendentes() == 0; }, 120'000));
             EXPECT_EQ(b.texto()->textoSimples(), parte);
             EXPECT_FALSE(b.colorido()) << n;
             // The line still arriving is drawn plain after the coloured ones.
@@ -438,18 +438,18 @@ TEST_F(BlocoDeCodigoTeste, AGrowingBlockColoursWholeLinesAsTheyComeAndAllOfItOnc
                 EXPECT_TRUE(b.texto()->html().endsWith(u"\n"_s + parte.mid(fim + 1).toHtmlEscaped() + u"</p>"_s))
                     << n;
         }
-        EXPECT_LE(MotorJs::instance().chamadas() - inicio, c.codigo.count(u'\n'));
-        EXPECT_GE(MotorJs::instance().chamadas() - inicio, 1);
+        EXPECT_LE(servicos::motorJs().chamadas() - inicio, c.codigo.count(u'\n'));
+        EXPECT_GE(servicos::motorJs().chamadas() - inicio, 1);
         // Nothing has been memoised on the way but the first text.
         EXPECT_EQ(codigo_realce::codigosNaMemoria(), QStringList{c.codigo.left(2)});
-        const int antesDeAssentar = MotorJs::instance().chamadas();
+        const int antesDeAssentar = servicos::motorJs().chamadas();
         relogio::RelogioManual::atual()->avancar(bloco_de_codigo::esperaParaAssentarMs);
         ASSERT_TRUE(apoio::girarAte([&] { return b.colorido(); }, 120'000));
-        EXPECT_EQ(MotorJs::instance().chamadas() - antesDeAssentar, 1);
+        EXPECT_EQ(servicos::motorJs().chamadas() - antesDeAssentar, 1);
         // Idle once coloured: no timer left, nothing more asked.
         relogio::RelogioManual::atual()->avancar(10 * bloco_de_codigo::esperaParaAssentarMs);
         apoio::girarAte([] { return false; }, 20);
-        EXPECT_EQ(MotorJs::instance().chamadas() - antesDeAssentar, 1);
+        EXPECT_EQ(servicos::motorJs().chamadas() - antesDeAssentar, 1);
         // The colours are those of a one-shot colouring of the finished code.
         codigo_realce::reiniciarParaTeste();
         BlocoDeCodigo deUmaVez(c.linguagem, c.codigo, false);
@@ -805,7 +805,7 @@ TEST_F(PrimeiroBlocoDeCodigo, PreparedAheadTheFirstBlockPaintsWithoutFirstUseWor
         10'000));
     // The engine starts with the first block that asks for colours, not before.
     EXPECT_FALSE(modulo_opcional::carregado(u"Js"_s));
-    EXPECT_EQ(MotorJs::instance().chamadas(), 0);
+    EXPECT_EQ(servicos::motorJs().chamadas(), 0);
     for (const bool escuro : {false, true}) {
         tema::aplicar(escuro ? tema::Modo::escuro : tema::Modo::claro, 1.0);
         QWidget janela;

@@ -78,26 +78,25 @@ TEST_F(CodigoRealceTeste, HighlightJsColoursKeywordsWithTheThemeAndKeepsTheText)
 }
 
 // What a bundle answers to `global.funcao(argumentos…)`, waiting for the worker.
-ResultadoJs noPacote(const QString& recurso, const QString& global, const QString& funcao,
+ResultadoJs noPacote(MotorJs& motor, const QString& recurso, const QString& global, const QString& funcao,
                      const QVariantList& argumentos = {}) {
     QObject contexto;
     std::optional<ResultadoJs> r;
-    MotorJs::instance().chamar(recurso, global, funcao, argumentos, &contexto,
-                               [&](ResultadoJs x) { r = std::move(x); });
+    motor.chamar(recurso, global, funcao, argumentos, &contexto, [&](ResultadoJs x) { r = std::move(x); });
     EXPECT_TRUE(apoio::girarAte([&] { return r.has_value(); }, 120'000)) << funcao.toStdString();
     return r.value_or(ResultadoJs{});
 }
 
 // What the highlighter's bundle answers to `funcao(argumentos…)`.
-ResultadoJs noRealce(const QString& funcao, const QVariantList& argumentos = {}) {
-    return noPacote(u":/js/realce.mjs"_s, u"LumoraRealce"_s, funcao, argumentos);
+ResultadoJs noRealce(MotorJs& motor, const QString& funcao, const QVariantList& argumentos = {}) {
+    return noPacote(motor, u":/js/realce.mjs"_s, u"LumoraRealce"_s, funcao, argumentos);
 }
 
 // Grammars are built when a text first asks for one (with those it hands parts of its text to,
 // by any of its names), and a text colours exactly as it does once every grammar is built; the
 // index of names agrees with what the grammars say of themselves.
 TEST(GramaticasDoRealce, BuiltOnFirstUseAndColouringAsWithEveryGrammarBuilt) {
-    MotorJs::reiniciarParaTeste();
+    std::optional<MotorJs> motor(std::in_place);
     const struct {
         QString linguagem, codigo;
         QStringList construidasDepois;
@@ -115,27 +114,27 @@ TEST(GramaticasDoRealce, BuiltOnFirstUseAndColouringAsWithEveryGrammarBuilt) {
     };
     QStringList preguicosas;
     for (const auto& c : casos) {
-        const ResultadoJs r = noRealce(u"arvore"_s, {c.codigo, c.linguagem});
+        const ResultadoJs r = noRealce(*motor, u"arvore"_s, {c.codigo, c.linguagem});
         ASSERT_TRUE(r.ok) << r.valor.toStdString();
         preguicosas.append(r.valor);
         if (c.construidasDepois.isEmpty()) continue;
-        const ResultadoJs feitas = noRealce(u"construidas"_s);
+        const ResultadoJs feitas = noRealce(*motor, u"construidas"_s);
         QStringList nomes;
         for (const Json& n : json::ler(feitas.valor.toUtf8()))
             nomes.append(json::qs(n));
         EXPECT_EQ(nomes, c.construidasDepois) << c.linguagem.toStdString();
     }
-    EXPECT_FALSE(noRealce(u"arvore"_s, {u"x"_s, u"linguagem-que-nao-existe"_s}).ok);
+    EXPECT_FALSE(noRealce(*motor, u"arvore"_s, {u"x"_s, u"linguagem-que-nao-existe"_s}).ok);
 
     // A fresh engine with every grammar built, in the package's order.
-    MotorJs::reiniciarParaTeste();
-    const ResultadoJs conferido = noRealce(u"conferirIndice"_s);
+    motor.emplace();
+    const ResultadoJs conferido = noRealce(*motor, u"conferirIndice"_s);
     ASSERT_TRUE(conferido.ok) << conferido.valor.toStdString();
     EXPECT_EQ(conferido.valor, u"[]"_s);
     for (qsizetype i = 0; i < std::ssize(casos); ++i)
-        EXPECT_EQ(noRealce(u"arvore"_s, {casos[i].codigo, casos[i].linguagem}).valor, preguicosas.at(i))
+        EXPECT_EQ(noRealce(*motor, u"arvore"_s, {casos[i].codigo, casos[i].linguagem}).valor,
+                  preguicosas.at(i))
             << casos[i].linguagem.toStdString();
-    MotorJs::reiniciarParaTeste();
 }
 
 TEST_F(CodigoRealceTeste, MemoReturnsTheSameListAndEvictsTheLeastRecentlyUsed) {
@@ -208,7 +207,7 @@ TEST_F(CodigoRealceTeste, NodeClassesMergeInOrderAndMissingOnesAreSkipped) {
 // A bundle reads its module's other resources only through `LumoraRecursos.trecho`: a slice of a
 // plain file name under ":/js/", inside that file; anything else reads nothing.
 TEST(RecursosDoMotorJs, ASliceIsReadOnlyFromAPlainNamedFileAndInsideIt) {
-    MotorJs::reiniciarParaTeste();
+    MotorJs motor;
     QTemporaryDir pasta;
     ASSERT_TRUE(pasta.isValid());
     const QString pacote = pasta.filePath(u"leitor.js"_s);
@@ -219,7 +218,7 @@ TEST(RecursosDoMotorJs, ASliceIsReadOnlyFromAPlainNamedFileAndInsideIt) {
     }
     const QString nome = u"gramaticas_do_realce.txt"_s;
     // The worker is up (and the module's resources with it) after its first call.
-    ASSERT_TRUE(noPacote(pacote, u"TesteRecursos"_s, u"ler"_s, {nome, 0, 0}).ok);
+    ASSERT_TRUE(noPacote(motor, pacote, u"TesteRecursos"_s, u"ler"_s, {nome, 0, 0}).ok);
     QFile fontes(u":/js/"_s + nome);
     ASSERT_TRUE(fontes.open(QIODevice::ReadOnly));
     const QByteArray tudo = fontes.readAll();
@@ -244,11 +243,11 @@ TEST(RecursosDoMotorJs, ASliceIsReadOnlyFromAPlainNamedFileAndInsideIt) {
         {u"nao_existe.txt"_s, 0, 1, QString()},
     };
     for (const auto& c : casos) {
-        const ResultadoJs r = noPacote(pacote, u"TesteRecursos"_s, u"ler"_s, {c.nome, c.inicio, c.tamanho});
+        const ResultadoJs r =
+            noPacote(motor, pacote, u"TesteRecursos"_s, u"ler"_s, {c.nome, c.inicio, c.tamanho});
         ASSERT_TRUE(r.ok) << r.valor.toStdString();
         EXPECT_EQ(r.valor, c.esperado) << c.nome.toStdString() << " " << c.inicio << " " << c.tamanho;
     }
-    MotorJs::reiniciarParaTeste();
 }
 
 } // namespace

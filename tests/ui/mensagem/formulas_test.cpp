@@ -1,5 +1,6 @@
 #include "ui/mensagem/formulas.h"
 
+#include "core/app_state/servicos.h"
 #include "core/js/motor_js.h"
 
 #include <QSignalSpy>
@@ -38,7 +39,7 @@ TEST_F(FormulasTeste, MathJaxDrawsAFormulaOnceAndKeepsIt) {
     EXPECT_TRUE(vermelho);
     // Asked again: no new request.
     EXPECT_TRUE(f.svg(u"\\frac{a}{b}"_s, true));
-    EXPECT_EQ(MotorJs::instance().pendentes(), 0);
+    EXPECT_EQ(servicos::motorJs().pendentes(), 0);
 }
 
 TEST_F(FormulasTeste, UnreadableTexFallsBackToItsSource) {

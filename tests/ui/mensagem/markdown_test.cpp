@@ -1,6 +1,7 @@
 #include "ui/mensagem/markdown.h"
 
 #include "apoio/tarefa.h"
+#include "core/app_state/servicos.h"
 #include "core/js/motor_js.h"
 #include "ui/base/tema.h"
 #include "ui/mensagem/texto_rico.h"
@@ -350,7 +351,7 @@ TEST_F(MarkdownTeste, AGrowingTailLooksExactlyLikeTheSameTextDrawnFromScratch) {
     for (const auto& c : casos)
         for (const QString& texto : c.passos)
             VistaNaJanela{texto};
-    ASSERT_TRUE(QTest::qWaitFor([] { return MotorJs::instance().pendentes() == 0; }, 120'000));
+    ASSERT_TRUE(QTest::qWaitFor([] { return servicos::motorJs().pendentes() == 0; }, 120'000));
     for (const auto& c : casos) {
         SCOPED_TRACE(c.nome);
         VistaNaJanela viva(c.passos.first());
@@ -569,7 +570,7 @@ TEST_F(MarkdownTeste, AGrowingTailDrawsOnlyTheBlocksThatCanHaveChanged) {
     for (const auto& c : casos)
         for (const QString& texto : c.passos)
             VistaNaJanela{texto};
-    ASSERT_TRUE(QTest::qWaitFor([] { return MotorJs::instance().pendentes() == 0; }, 120'000));
+    ASSERT_TRUE(QTest::qWaitFor([] { return servicos::motorJs().pendentes() == 0; }, 120'000));
     for (const tema::Modo modo : {tema::Modo::claro, tema::Modo::escuro}) {
         tema::aplicar(modo, 1.0);
         for (const auto& c : casos) {

@@ -4,6 +4,7 @@
 
 #include "apoio/captura.h"
 #include "apoio/tarefa.h"
+#include "core/app_state/servicos.h"
 #include "core/base/relogio.h"
 #include "core/js/motor_js.h"
 #include "core/tarefas/retomada_duravel.h"
@@ -774,7 +775,7 @@ TEST_F(MessageViewTeste, ConversationScreens) {
         tela.resize(760, 1100);
         tela.show();
         // Formulas are drawn on the JavaScript worker; the capture waits for them.
-        ASSERT_TRUE(QTest::qWaitFor([] { return MotorJs::instance().pendentes() == 0; }, 120'000));
+        ASSERT_TRUE(QTest::qWaitFor([] { return servicos::motorJs().pendentes() == 0; }, 120'000));
         for (int i = 0; i < 3; ++i)
             QApplication::processEvents();
         if (QWidget* foco = QApplication::focusWidget()) foco->clearFocus();

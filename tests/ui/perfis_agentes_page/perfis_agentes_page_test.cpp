@@ -10,6 +10,7 @@
 #include "apoio/tarefa.h"
 #include "core/app_state/app_state.h"
 #include "core/app_state/provedores/provedores.h"
+#include "core/app_state/servicos.h"
 #include "core/base/relogio.h"
 #include "core/projetos/projeto.h"
 #include "data/store.h"
@@ -55,7 +56,7 @@ struct PerfisAgentesTela : ::testing::Test {
         tema::aplicar(tema::Modo::claro, 1.0);
         AppState::instance().reiniciarParaTeste();
         Projetos::instance().reiniciarParaTeste();
-        PerfisAgente::instance().reiniciarParaTeste();
+        servicos::perfisAgente().reiniciarParaTeste();
         AvisoNoTopo::esconderAvisos();
         relogio::RelogioManual::instalar(1'700'000'000'000);
     }
@@ -63,7 +64,7 @@ struct PerfisAgentesTela : ::testing::Test {
         AvisoNoTopo::esconderAvisos();
         relogio::RelogioManual::desinstalar();
         AppState::instance().reiniciarParaTeste();
-        PerfisAgente::instance().reiniciarParaTeste();
+        servicos::perfisAgente().reiniciarParaTeste();
     }
     // The providers configured, `ativo` the chosen one (empty: none chosen, the first stands).
     static void configurar(const QList<ProviderProfile>& lista, const QString& ativo = {}) {
@@ -351,7 +352,7 @@ TEST_F(PerfisAgentesTela, ARefusedSaveSaysWhyAndKeepsTheForm) {
         p.caminho = u"/tmp/app"_s;
         return p;
     }());
-    apoio::aguardar(PerfisAgente::instance().salvar(perfil(u"x"_s, u"Revisor"_s)));
+    apoio::aguardar(servicos::perfisAgente().salvar(perfil(u"x"_s, u"Revisor"_s)));
     PerfilAgente sumido = perfil(u"s"_s, u"Antigo"_s);
     sumido.modoModelo = ModeloPerfilAgente::fixo;
     sumido.provedorId = u"sumiu"_s;
@@ -388,14 +389,14 @@ TEST_F(PerfisAgentesTela, ARefusedSaveSaysWhyAndKeepsTheForm) {
         PerfilAgenteEditorPage editor(c.perfil, u"ana@x.com"_s, {}, servicos());
         editor.resize(900, 700);
         editor.show();
-        const qsizetype antes = PerfisAgente::instance().todos().size();
+        const qsizetype antes = servicos::perfisAgente().todos().size();
         QSignalSpy fechou(&editor, &PerfilAgenteEditorPage::fechou);
         apoio::aguardar(editor.salvar());
         EXPECT_EQ(editor.erroDoNome(), c.erroNoNome);
         EXPECT_EQ(editor.erroDoProvedor(), c.erroNoProvedor);
         EXPECT_EQ(AvisoNoTopo::avisosVisiveis(), c.aviso.isEmpty() ? QStringList{} : QStringList{c.aviso});
         const bool aceito = c.erroNoNome.isEmpty() && c.erroNoProvedor.isEmpty() && c.aviso.isEmpty();
-        EXPECT_EQ(PerfisAgente::instance().todos().size(), antes + (aceito ? 1 : 0));
+        EXPECT_EQ(servicos::perfisAgente().todos().size(), antes + (aceito ? 1 : 0));
         EXPECT_EQ(fechou.count(), aceito ? 1 : 0);
         if (aceito) continue;
         // The form keeps what was typed and its buttons work again.
@@ -408,7 +409,7 @@ TEST_F(PerfisAgentesTela, ARefusedSaveSaysWhyAndKeepsTheForm) {
 
 // Removal asks first; only "Excluir" removes it from the stored list, and the list follows.
 TEST_F(PerfisAgentesTela, RemovalAsksAndOnlyAYesRemoves) {
-    apoio::aguardar(PerfisAgente::instance().salvar(perfil(u"a"_s, u"Alfa"_s)));
+    apoio::aguardar(servicos::perfisAgente().salvar(perfil(u"a"_s, u"Alfa"_s)));
     PerfisAgentesPage* lista = abrirLista(servicos());
     ASSERT_EQ(cartoes(lista), QStringList{u"Alfa"_s});
     const auto excluir = [&] {
@@ -432,29 +433,29 @@ TEST_F(PerfisAgentesTela, RemovalAsksAndOnlyAYesRemoves) {
     ASSERT_TRUE(apoio::girarAte([&] { return lista->findChild<QWidget*>(u"sem-perfis"_s) != nullptr; }));
     EXPECT_EQ(perguntados, (QStringList{u"a"_s, u"a"_s}));
     EXPECT_EQ(guardados().size(), 0u);
-    EXPECT_TRUE(PerfisAgente::instance().todos().isEmpty());
+    EXPECT_TRUE(servicos::perfisAgente().todos().isEmpty());
 }
 
 // The list shows the account's profiles only, newest change first, and follows a change made
 // elsewhere without being opened again.
 TEST_F(PerfisAgentesTela, TheListFollowsTheRegistryForItsAccountOnly) {
     PerfilAgente velho = perfil(u"v"_s, u"Velho"_s);
-    apoio::aguardar(PerfisAgente::instance().salvar(velho));
-    apoio::aguardar(PerfisAgente::instance().salvar(perfil(u"o"_s, u"De outra"_s, u"bia@x.com"_s)));
+    apoio::aguardar(servicos::perfisAgente().salvar(velho));
+    apoio::aguardar(servicos::perfisAgente().salvar(perfil(u"o"_s, u"De outra"_s, u"bia@x.com"_s)));
     PerfisAgentesPage* lista = abrirLista(servicos(u"ANA@x.com"_s));
     EXPECT_EQ(cartoes(lista), QStringList{u"Velho"_s});
 
     relogio::RelogioManual::atual()->avancar(1'000);
-    apoio::aguardar(PerfisAgente::instance().salvar(perfil(u"n"_s, u"Novo"_s, u" ana@X.com"_s)));
+    apoio::aguardar(servicos::perfisAgente().salvar(perfil(u"n"_s, u"Novo"_s, u" ana@X.com"_s)));
     QCoreApplication::processEvents();
     EXPECT_EQ(cartoes(lista), (QStringList{u"Novo"_s, u"Velho"_s}));
     relogio::RelogioManual::atual()->avancar(1'000);
-    PerfilAgente renomeado = PerfisAgente::instance().todos().front();
+    PerfilAgente renomeado = servicos::perfisAgente().todos().front();
     renomeado.nome = u"Velho renomeado"_s;
-    apoio::aguardar(PerfisAgente::instance().salvar(renomeado));
+    apoio::aguardar(servicos::perfisAgente().salvar(renomeado));
     QCoreApplication::processEvents();
     EXPECT_EQ(cartoes(lista), (QStringList{u"Velho renomeado"_s, u"Novo"_s}));
-    apoio::aguardar(PerfisAgente::instance().remover(u"n"_s));
+    apoio::aguardar(servicos::perfisAgente().remover(u"n"_s));
     QCoreApplication::processEvents();
     EXPECT_EQ(cartoes(lista), QStringList{u"Velho renomeado"_s});
 }
@@ -464,7 +465,7 @@ TEST_F(PerfisAgentesTela, TheListFollowsTheRegistryForItsAccountOnly) {
 TEST_F(PerfisAgentesTela, NameAndDescriptionAreShownAsPlainText) {
     PerfilAgente p = perfil(u"h"_s, u"<b>Revisor</b> & <img src=x>"_s);
     p.descricao = u"<i>revisa</i> &amp; testa"_s;
-    apoio::aguardar(PerfisAgente::instance().salvar(p));
+    apoio::aguardar(servicos::perfisAgente().salvar(p));
     PerfisAgentesPage* lista = abrirLista(servicos());
     auto* cartao = lista->findChild<QWidget*>(u"perfil-agente-h"_s);
     ASSERT_NE(cartao, nullptr);
@@ -521,7 +522,7 @@ TEST_F(PerfisAgentesTela, TheSettingsHubOpensTheListAndTheListTheEditor) {
     ASSERT_NE(editor, nullptr);
     QTest::mouseClick(editor->findChild<QPushButton*>(u"cancelar-perfil-agente"_s), Qt::LeftButton);
     ASSERT_TRUE(apoio::girarAte([&] { return raiz.paginaAtual() == lista; }));
-    EXPECT_TRUE(PerfisAgente::instance().todos().isEmpty());
+    EXPECT_TRUE(servicos::perfisAgente().todos().isEmpty());
 }
 
 // Looked at light and dark, wide and narrow: nothing cut.
@@ -530,12 +531,12 @@ TEST_F(PerfisAgentesTela, CapturesOfTheListAndTheEditor) {
     PerfilAgente p = perfil(u"p"_s, u"Revisor de código"_s);
     p.descricao = u"Revisa diffs e aponta riscos antes do merge."_s;
     p.ferramentasPermitidas = QStringList{u"grep"_s, u"ler_arquivo"_s};
-    apoio::aguardar(PerfisAgente::instance().salvar(p));
+    apoio::aguardar(servicos::perfisAgente().salvar(p));
     PerfilAgente q = perfil(u"q"_s, u"Pesquisa"_s);
     q.modoModelo = ModeloPerfilAgente::fixo;
     q.provedorId = u"a"_s;
     q.modelo = u"a-1"_s;
-    apoio::aguardar(PerfisAgente::instance().salvar(q));
+    apoio::aguardar(servicos::perfisAgente().salvar(q));
     for (const bool escuro : {false, true}) {
         tema::aplicar(escuro ? tema::Modo::escuro : tema::Modo::claro, 1.0);
         const QString sufixo = escuro ? u"_escuro"_s : u"_claro"_s;
@@ -559,7 +560,7 @@ TEST_F(PerfisAgentesTela, CapturesOfTheListAndTheEditor) {
                 << apoio::cortados(&editor).join(u" | "_s).toStdString();
             apoio::salvarCaptura(&editor, u"perfil_agente_editor_"_s + QString::number(largura) + sufixo);
         }
-        PerfisAgente::instance().reiniciarParaTeste();
+        servicos::perfisAgente().reiniciarParaTeste();
         PerfisAgentesPage vazia(servicos());
         vazia.resize(900, 520);
         vazia.show();
@@ -567,8 +568,8 @@ TEST_F(PerfisAgentesTela, CapturesOfTheListAndTheEditor) {
         EXPECT_TRUE(apoio::cortados(&vazia).isEmpty())
             << apoio::cortados(&vazia).join(u" | "_s).toStdString();
         apoio::salvarCaptura(&vazia, u"perfis_agentes_vazia"_s + sufixo);
-        apoio::aguardar(PerfisAgente::instance().salvar(p));
-        apoio::aguardar(PerfisAgente::instance().salvar(q));
+        apoio::aguardar(servicos::perfisAgente().salvar(p));
+        apoio::aguardar(servicos::perfisAgente().salvar(q));
     }
     tema::aplicar(tema::Modo::claro, 1.0);
 }
@@ -578,8 +579,8 @@ TEST_F(PerfisAgentesTela, AFoundProfileOffersItsUse) {
     PerfilAgente encontrado = perfil(u"descoberto-1"_s, u"Revisor"_s);
     encontrado.destinoDescoberto = {
         {u"projeto_id"_s, u"x"_s}, {u"mcp_slug"_s, QString()}, {u"origem"_s, u"PC"_s}};
-    apoio::aguardar(PerfisAgente::instance().salvar(encontrado));
-    apoio::aguardar(PerfisAgente::instance().salvar(perfil(u"comum"_s, u"Comum"_s)));
+    apoio::aguardar(servicos::perfisAgente().salvar(encontrado));
+    apoio::aguardar(servicos::perfisAgente().salvar(perfil(u"comum"_s, u"Comum"_s)));
     ServicosDosPerfis s = servicos();
     QStringList usados;
     s.usarPerfilEncontrado = [&usados](QWidget*, const PerfilAgente& p) { usados << p.id; };
@@ -601,7 +602,7 @@ TEST_F(PerfisAgentesTela, AFoundProfileOffersItsUse) {
 
 // The removal dialog's radar closes it without removing and opens the found-agents page.
 TEST_F(PerfisAgentesTela, TheRemovalDialogsRadarLeadsToTheFoundAgents) {
-    apoio::aguardar(PerfisAgente::instance().salvar(perfil(u"a"_s, u"Alfa"_s)));
+    apoio::aguardar(servicos::perfisAgente().salvar(perfil(u"a"_s, u"Alfa"_s)));
     ServicosDosPerfis s = servicos();
     s.confirmarRemocao = ServicosDosPerfis::doSistema().confirmarRemocao;
     PerfisAgentesPage* lista = abrirLista(s);

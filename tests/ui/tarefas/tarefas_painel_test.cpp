@@ -3,6 +3,7 @@
 #include "apoio/captura.h"
 #include "apoio/vigia_da_interface.h"
 #include "core/app_state/estado_apoio.h"
+#include "core/app_state/servicos.h"
 #include "core/tarefas/tarefas.h"
 #include "core/texto/idioma.h"
 #include "equipe/coordenador_equipes.h"
@@ -185,7 +186,7 @@ protected:
         TurnoDoDono::SetUp();
         tema::aplicar(tema::Modo::claro, 1.0);
         objetos_da_janela::reiniciarParaTeste();
-        CoordenadorEquipes::instance().reiniciarParaTeste();
+        servicos::coordenadorEquipes().reiniciarParaTeste();
         objetivo_conversa::pedidoDeAbaDasTarefas().consumir();
         Tarefas::instance().pausarAgente = [this](Tarefa t) -> QCoro::Task<bool> {
             feitas << u"pausar "_s + t.id;
@@ -210,7 +211,7 @@ protected:
         Tarefas::instance().orientarAgente = nullptr;
         AvisoNoTopo::esconderAvisos();
         qDeleteAll(janela.findChildren<QWidget*>(Qt::FindDirectChildrenOnly));
-        CoordenadorEquipes::instance().reiniciarParaTeste();
+        servicos::coordenadorEquipes().reiniciarParaTeste();
         objetos_da_janela::reiniciarParaTeste();
         girar();
         TurnoDoDono::TearDown();
@@ -584,7 +585,7 @@ TEST_F(PainelDeTarefas, TheTeamCardCountsFrontsAndOpensTheirWorkers) {
         mensagens << MensagemEquipeAgentes(u"f1"_s, u"coordenador"_s, u"Nota "_s + QString::number(i),
                                            TipoMensagemEquipe::progresso, i);
     aguardar(
-        CoordenadorEquipes::instance().adicionar(PlanoEquipeAgentes(u"c"_s, frentes, u"e1"_s, mensagens)));
+        servicos::coordenadorEquipes().adicionar(PlanoEquipeAgentes(u"c"_s, frentes, u"e1"_s, mensagens)));
     TarefasPainel* p = painel();
     QWidget* equipe = p->findChild<QWidget*>(u"cartao-equipe"_s);
     ASSERT_TRUE(equipe);
@@ -618,9 +619,9 @@ TEST_F(PainelDeTarefas, TheTeamCardCountsFrontsAndOpensTheirWorkers) {
         if (f.estado == EstadoFrenteAgente::pausada || f.estado == EstadoFrenteAgente::rodando)
             f.estado = f.estado == EstadoFrenteAgente::pausada ? EstadoFrenteAgente::cancelada
                                                                : EstadoFrenteAgente::concluida;
-    CoordenadorEquipes::instance().reiniciarParaTeste();
+    servicos::coordenadorEquipes().reiniciarParaTeste();
     aguardar(
-        CoordenadorEquipes::instance().adicionar(PlanoEquipeAgentes(u"c"_s, frentes, u"e1"_s, mensagens)));
+        servicos::coordenadorEquipes().adicionar(PlanoEquipeAgentes(u"c"_s, frentes, u"e1"_s, mensagens)));
     p->fecharAgente();
     girar();
     EXPECT_TRUE(p->findChild<QWidget*>(u"sintese-da-equipe"_s));

@@ -2,6 +2,7 @@
 // finished prompts and answers, one run at a time per conversation.
 
 #include "core/app_state/lista/lista_de_conversas.h"
+#include "core/app_state/servicos.h"
 
 #include "core/base/depuracao.h"
 #include "core/base/sincronia_coalescida.h"
@@ -72,7 +73,7 @@ QCoro::Task<> ListaDeConversas::_resumir(QString id, std::weak_ptr<SincroniaCoal
                 if (!viva) co_return;
                 const QString modelo = conversa->model.isEmpty() ? perfil->model : conversa->model;
                 auto pedido =
-                    TituloAutomatico::emTopicos(Cerebro::instance(), chave, mensagens, modelo, *perfil);
+                    TituloAutomatico::emTopicos(servicos::cerebro(), chave, mensagens, modelo, *perfil);
                 const QString resumo = (co_await std::move(pedido)).trimmed();
                 if (!viva) co_return;
                 if (!resumo.isEmpty() && _resumoAinda(id, propria)) {

@@ -46,7 +46,7 @@ InteligenciaProjeto& AnfitriaoDasFerramentasDoProcesso::inteligenciaProjeto() {
     return servicos::inteligenciaProjeto();
 }
 CoordenadorEquipes& AnfitriaoDasFerramentasDoProcesso::equipes() {
-    return CoordenadorEquipes::instance();
+    return servicos::coordenadorEquipes();
 }
 Store& AnfitriaoDasFerramentasDoProcesso::store() {
     return Store::instance();

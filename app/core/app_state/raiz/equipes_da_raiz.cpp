@@ -5,10 +5,12 @@
 
 #include "core/app_state/app_state.h"
 #include "core/app_state/raiz/objetos_da_raiz.h"
+#include "core/app_state/servicos.h"
 #include "data/db.h"
 #include "data/store.h"
 #include "equipe/caixa_equipe.h"
 #include "equipe/chat_compartilhado.h"
+#include "equipe/coordenador_equipes.h"
 #include "equipe/equipe_estado.h"
 
 namespace {
@@ -45,4 +47,11 @@ EquipesDaRaiz& AppState::equipes() {
 
 void AppState::_reiniciarEquipes() {
     if (_equipes && _equipes->_estado) _equipes->_estado->reiniciarParaTeste();
+}
+
+// The agent teams' coordinator: made on first use and never destroyed, as before (a team's
+// pending writes may still be under way while the process ends; the shutdown waits for them).
+CoordenadorEquipes& servicos::coordenadorEquipes() {
+    static CoordenadorEquipes* coordenador = new CoordenadorEquipes();
+    return *coordenador;
 }

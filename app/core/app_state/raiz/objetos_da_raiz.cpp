@@ -1,5 +1,6 @@
 #include "core/app_state/raiz/objetos_da_raiz.h"
 
+#include "core/app_state/servicos.h"
 #include "core/avisos/notificacoes.h"
 #include "core/diagnostico/log_local.h"
 #include "core/pasta_rede/cliente_de_pasta.h"
@@ -14,7 +15,7 @@
 Store& ObjetosDaRaiz::store() { return Store::instance(); }
 Db& ObjetosDaRaiz::db() { return Db::instance(); }
 LogLocal& ObjetosDaRaiz::log() { return LogLocal::instance(); }
-PerfisAgente& ObjetosDaRaiz::perfis() { return PerfisAgente::instance(); }
+PerfisAgente& ObjetosDaRaiz::perfis() { return servicos::perfisAgente(); }
 Terminais& ObjetosDaRaiz::terminais() { return Terminais::instance(); }
 Notificacoes& ObjetosDaRaiz::notificacoes() { return Notificacoes::instance(); }
 Projetos& ObjetosDaRaiz::projetos() { return Projetos::instance(); }

@@ -3,16 +3,16 @@
 // objects it works with.
 
 #include "core/app_state/raiz/objetos_da_raiz.h"
+#include "core/app_state/servicos.h"
 
-// Each is made on first use (as before) and kept for the whole process. Transitional: the
-// callers that still ask for them by name reach them here until each is handed the root's.
+// Each is made on first use (as before) and kept for the whole process.
 
-Cerebro& Cerebro::instance() {
+Cerebro& servicos::cerebro() {
     static Cerebro cerebro(objetosDaRaiz());
     return cerebro;
 }
 
-PerfisAgente& PerfisAgente::instance() {
+PerfisAgente& servicos::perfisAgente() {
     static PerfisAgente perfis(objetosDaRaiz());
     return perfis;
 }

@@ -507,7 +507,7 @@ QCoro::Task<> TrabalhadoresDaConversa::instalarGanchosDeTarefas() {
         return _fotografarDelegacao(std::move(conversaId));
     };
 
-    CoordenadorEquipes::instance().definirExecutor(
+    servicos::coordenadorEquipes().definirExecutor(
         [](PlanoEquipeAgentes plano, FrenteAgente frente, QString instrucao) {
             Tarefas::OpcoesDoTrabalhador opcoes;
             opcoes.escopo = frente.ownership.join(u", "_qs);
@@ -543,7 +543,7 @@ QCoro::Task<> TrabalhadoresDaConversa::instalarGanchosDeTarefas() {
         co_return true;
     };
 
-    co_await CoordenadorEquipes::instance().carregar();
+    co_await servicos::coordenadorEquipes().carregar();
 }
 
 void TrabalhadoresDaConversa::aoTerminarTarefa(const Tarefa& tarefa) {
@@ -554,7 +554,7 @@ void TrabalhadoresDaConversa::aoTerminarTarefa(const Tarefa& tarefa) {
     t.comando = RedatorDeSegredos::redigir(t.comando);
     t.saida = RedatorDeSegredos::redigir(t.saida);
     // The mission a command task belongs to follows up through the turn engine (boot installs it).
-    assincrono::soltar(CoordenadorEquipes::instance().sincronizarTarefa(t), QStringLiteral("[equipes] "));
+    assincrono::soltar(servicos::coordenadorEquipes().sincronizarTarefa(t), QStringLiteral("[equipes] "));
     // A companion reports its own routine's task.
     bool daRotina = t.daRotinaDeSinapse;
     for (const Automacao& a : servicos::automacoes().todas())

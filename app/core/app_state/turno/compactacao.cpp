@@ -67,7 +67,7 @@ QCoro::Task<> JanelaDoContexto::compactarSePreciso(Conversation conversa, Provid
         ++totais.mensagens;
         totais.tokens += medidaDoTexto(m).tokensDoTexto;
     }
-    if (!Cerebro::instance().precisaCompactar(totais, uso.janela, perfil.autoResumo, perfil.limiteDeResumo(),
+    if (!servicos::cerebro().precisaCompactar(totais, uso.janela, perfil.autoResumo, perfil.limiteDeResumo(),
                                               uso.usados))
         co_return;
 
@@ -87,7 +87,7 @@ QCoro::Task<> JanelaDoContexto::compactarSePreciso(Conversation conversa, Provid
         const QString chave = co_await _anfitriao.chaveDoPerfil(perfil.id);
         if (guarda.valida(_anfitriao.conversaAberta())) {
             const auto resumo =
-                co_await Cerebro::instance().compactar(chave, conversa, copia, modelo, perfil);
+                co_await servicos::cerebro().compactar(chave, conversa, copia, modelo, perfil);
             if (resumo) {
                 _anfitriao.salvarResumoDoProjeto(conversa, *resumo, guarda.geracao, projeto, guarda.projeto,
                                                  guarda.atualizadaEm);
@@ -137,7 +137,7 @@ QCoro::Task<bool> JanelaDoContexto::compactarAgora() {
         if (guarda.valida(_anfitriao.conversaAberta())) {
             const QString modelo = conversa.model.isEmpty() ? perfil->model : conversa.model;
             const auto resumo =
-                co_await Cerebro::instance().compactar(chave, conversa, copia, modelo, *perfil);
+                co_await servicos::cerebro().compactar(chave, conversa, copia, modelo, *perfil);
             if (resumo) {
                 _anfitriao.salvarResumoDoProjeto(conversa, *resumo, guarda.geracao,
                                                  Projetos::instance().porNome(guarda.projeto), guarda.projeto,

@@ -6,6 +6,7 @@
 #include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/app_state/lista/lista_de_conversas.h"
 #include "core/app_state/provedores/provedores.h"
+#include "core/app_state/servicos.h"
 #include "core/app_state/sincronia/sincronia_da_conta.h"
 #include "core/app_state/turno/sessoes_do_turno.h"
 #include "core/app_state/turno/turno.h"
@@ -98,7 +99,7 @@ QCoro::Task<> MotorDoTurno::titular(ProviderProfile perfil, QString modelo, Conv
 
     app_state::ListarMensagens listar = [](QString id) { return Db::instance().listMessages(std::move(id)); };
     app_state::Titulador titulador = [chave, modelo, perfil](QString pedido, QString resposta) {
-        return TituloAutomatico::titularConversa(Cerebro::instance(), chave, modelo, std::move(pedido),
+        return TituloAutomatico::titularConversa(servicos::cerebro(), chave, modelo, std::move(pedido),
                                                  perfil, std::move(resposta));
     };
     const QString titulo = co_await app_state::gerarTituloDaConversaIsolada(listar, conversa.id, titulador);
@@ -123,7 +124,7 @@ QCoro::Task<> MotorDoTurno::titular(ProviderProfile perfil, QString modelo, Conv
 }
 
 QCoro::Task<> MotorDoTurno::talvezLembrar(ProviderProfile perfil, QString modelo, Conversation conversa) {
-    const Cerebro::DonoDaMemoria dono = Cerebro::instance().donoDaMemoriaAgora();
+    const Cerebro::DonoDaMemoria dono = servicos::cerebro().donoDaMemoriaAgora();
     try {
         // Read before the first wait: the store is not held across waits.
         Store& store = Store::instance();
@@ -138,7 +139,7 @@ QCoro::Task<> MotorDoTurno::talvezLembrar(ProviderProfile perfil, QString modelo
         if (!lida) co_return;
         const QList<Message> mensagensDaConversa = co_await Db::instance().listMessages(conversa.id);
         const QString chave = co_await _anfitriao.provedores().chaveDoPerfil(perfil.id);
-        const int guardadas = co_await Cerebro::instance().extrair(chave, mensagensDaConversa, modelo,
+        const int guardadas = co_await servicos::cerebro().extrair(chave, mensagensDaConversa, modelo,
                                                                    lida->title, perfil, dono);
         if (guardadas > 0) {
             co_await _anfitriao.contarMemorias();

@@ -5,6 +5,7 @@
 #include "core/app_state/ajustes/ajustes_da_conversa.h"
 #include "core/app_state/conta/sessao_da_conta.h"
 #include "core/app_state/provedores/provedores.h"
+#include "core/app_state/servicos.h"
 #include "core/app_state/turno/motor_do_turno.h"
 #include "core/app_state/turno/oferta_de_ferramentas.h"
 #include "core/app_state/turno/pedido_da_rota.h"
@@ -122,7 +123,7 @@ QCoro::Task<> MotorDoTurno::_montarPedidoDaRota(std::shared_ptr<Turno> t, QList<
     e.modoPlano = t->modoPlano;
     e.instrucoes = t->instrucoes;
     e.mapaDoProjeto = t->mapaDoProjeto;
-    e.memoriaDaConta = co_await Cerebro::instance().blocoDeMemoria();
+    e.memoriaDaConta = co_await servicos::cerebro().blocoDeMemoria();
     e.zuAutenticado = zuAutenticado;
     e.contaOficial = t->perfil.usaContaOficial();
     e.modoCodigo = codigo;
@@ -136,7 +137,7 @@ QCoro::Task<> MotorDoTurno::_montarPedidoDaRota(std::shared_ptr<Turno> t, QList<
         QString contaDosPerfis = c.conta.trimmed().toLower();
         if (contaDosPerfis.isEmpty() && preferencias)
             contaDosPerfis = Store::instance().contaLocal().trimmed().toLower();
-        e.perfisDeTrabalho = PerfisAgente::instance().instrucaoPara(contaDosPerfis, c.projeto.trimmed());
+        e.perfisDeTrabalho = servicos::perfisAgente().instrucaoPara(contaDosPerfis, c.projeto.trimmed());
     }
     e.areaIsolada = t->areaIsolada != nullptr;
     e.projetoIndisponivel = t->projetoIndisponivel ? c.projeto.trimmed() : QString();

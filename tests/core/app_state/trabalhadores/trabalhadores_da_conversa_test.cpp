@@ -61,10 +61,10 @@ class Trabalhadores : public TurnoDoDono {
 protected:
     void SetUp() override {
         TurnoDoDono::SetUp();
-        CoordenadorEquipes::instance().reiniciarParaTeste();
-        QFile::remove(CoordenadorEquipes::instance().arquivoParaTeste());
+        servicos::coordenadorEquipes().reiniciarParaTeste();
+        QFile::remove(servicos::coordenadorEquipes().arquivoParaTeste());
         servicos::automacoes().reiniciarParaTeste();
-        PerfisAgente::instance().reiniciarParaTeste();
+        servicos::perfisAgente().reiniciarParaTeste();
         // The real chat-completions transport against the loopback stand-in.
         registry::substituirParaTeste(nullptr);
         ProviderProfile real = perfil(u"p1"_s);
@@ -75,7 +75,7 @@ protected:
     }
     void TearDown() override {
         servicos::automacoes().reiniciarParaTeste();
-        CoordenadorEquipes::instance().reiniciarParaTeste();
+        servicos::coordenadorEquipes().reiniciarParaTeste();
         TurnoDoDono::TearDown();
         Tarefas::instance().reiniciarParaTeste();
     }
@@ -515,7 +515,7 @@ TEST_F(Trabalhadores, TheTeamExecutorStartsAFrontAsAWorkerWithItsJoinedScope) {
     servidor.roteirizar("POST", u"/v1/chat/completions"_s, respostaComTexto("frente pronta"));
     aguardar(servicos::permissoes().bloquearTudo(Zona{}));
     aguardar(servicos::permissoes().definir(Zona{}, Capacidade::agentes, Permissao::permitir));
-    CoordenadorEquipes& co = CoordenadorEquipes::instance();
+    CoordenadorEquipes& co = servicos::coordenadorEquipes();
     const PlanoEquipeAgentes plano(
         u"pai"_s,
         {FrenteAgente({}, u"api"_s, 5000, {u"src/api"_s, u"docs/api.md"_s}, {}, u"API nova"_s),
