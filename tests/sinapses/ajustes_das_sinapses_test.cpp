@@ -4,6 +4,7 @@
 #include "ui/sinapses/ajustes_das_sinapses.h"
 
 #include "apoio/captura.h"
+#include "apoio/portas_do_processo.h"
 #include "apoio/sinapses_de_teste.h"
 #include "apoio/store_de_teste.h"
 #include "apoio/tarefa.h"
@@ -50,7 +51,7 @@ protected:
         tema::aplicar(tema::Modo::claro, 1.0);
     }
     static InicioComSistema& inicio() {
-        static InicioComSistema i;
+        static InicioComSistema i(apoio::storeDoProcesso());
         return i;
     }
     ServicosDoSegundoPlano servicos() { return {Store::instance(), inicio()}; }

@@ -166,7 +166,7 @@ AppState& AppState::instance() {
     return a;
 }
 
-AppState::AppState() {
+AppState::AppState() : _inicioComSistema(std::make_unique<InicioComSistema>(objetosDaRaiz())) {
     _criarServicos();
     _valoresIniciais();
     static ContaDoEstado conta;
