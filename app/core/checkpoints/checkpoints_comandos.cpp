@@ -177,8 +177,8 @@ QCoro::Task<std::optional<QByteArray>> EscopoCheckpointComando::lerAtual(Permiss
     Projeto real = projeto;
     real.caminho = base;
     std::function<void()> conferirEscopo = [this] { conferir(); };
-    co_return co_await ComandoProjeto::lerLimitado(zona, real, relativo, cliente, std::move(conferirEscopo),
-                                                   Checkpoints::kLimiteDeBytes);
+    co_return co_await ComandoProjeto::lerLimitado(permissoes, zona, real, relativo, cliente,
+                                                   std::move(conferirEscopo), Checkpoints::kLimiteDeBytes);
 }
 
 CheckpointsComandos::CheckpointsComandos(AnfitriaoDosCheckpoints& anfitriao) : _anfitriao(anfitriao) {}

@@ -210,7 +210,8 @@ QCoro::Task<> CheckpointsGitProjeto::_semLinkOnde(QString relativo) {
 QCoro::Task<std::optional<QByteArray>> CheckpointsGitProjeto::_ler(QString relativo, qint64 teto) {
     if (!_projeto.remoto()) co_return _bytes(relativo, teto);
     const QString rel = relativoSeguro(relativo);
-    co_return co_await ComandoProjeto::lerLimitado(_zona, _projeto, rel, _cliente, _validarIO, teto);
+    co_return co_await ComandoProjeto::lerLimitado(_anfitriao.permissoes(), _zona, _projeto, rel, _cliente,
+                                                   _validarIO, teto);
 }
 
 QString CheckpointsGitProjeto::idDoPonto(const QString& conversa, const QString& turno) {

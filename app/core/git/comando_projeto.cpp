@@ -233,9 +233,11 @@ QCoro::Task<QString> ComandoProjeto::hashDoIndice() const {
     co_return bytes ? cifra::sha256Hex(*bytes) : u"-"_s;
 }
 
-QCoro::Task<std::optional<QByteArray>>
-ComandoProjeto::lerLimitado(Zona zona, Projeto projeto, QString relativo, std::shared_ptr<ClienteSsh> cliente,
-                            std::function<void()> conferir, qint64 teto) {
+QCoro::Task<std::optional<QByteArray>> ComandoProjeto::lerLimitado(Permissoes& permissoes, Zona zona,
+                                                                   Projeto projeto, QString relativo,
+                                                                   std::shared_ptr<ClienteSsh> cliente,
+                                                                   std::function<void()> conferir,
+                                                                   qint64 teto) {
     auto checar = [&] {
         if (conferir) conferir();
     };
@@ -254,7 +256,6 @@ ComandoProjeto::lerLimitado(Zona zona, Projeto projeto, QString relativo, std::s
         if (p.isEmpty() || p == u"..") throw caminhoInvalido;
     const QString alvo = QDir::cleanPath(raiz + u'/' + relativo);
     if (!nucleo::Cerca::sobEstrito(raiz, alvo)) throw caminhoInvalido;
-    Permissoes& permissoes = Permissoes::instance();
     if (permissoes.de(zona, Capacidade::arquivos) == Permissao::negar ||
         !permissoes.dentroDaCerca(zona, alvo))
         throw ErroDeEstado(u"project_files_denied"_s);

@@ -29,6 +29,7 @@
 #include <optional>
 
 class ClienteSsh;
+class Permissoes;
 
 class ComandoProjeto {
 public:
@@ -71,12 +72,14 @@ public:
 
     // The bytes of the project file at `relativo`, none when nothing is there. The path must be
     // relative, without a backslash, an empty or a ".." part ("invalid_checkpoint_path"); the
-    // files permission of `zona` must allow it and the fence take it ("project_files_denied");
+    // files permission of `zona` in `permissoes` must allow it and its fence take it
+    // ("project_files_denied");
     // no part of it may be a symbolic link ("checkpoint_symlink"); the target must be a regular
     // file ("checkpoint_not_regular_file" here, "checkpoint_file_limit" over SFTP) of at most
     // `teto` bytes ("checkpoint_file_limit"). An SSH project needs `cliente`
     // ("executor_unavailable"). `conferir` runs between the steps.
-    static QCoro::Task<std::optional<QByteArray>> lerLimitado(Zona zona, Projeto projeto, QString relativo,
+    static QCoro::Task<std::optional<QByteArray>> lerLimitado(Permissoes& permissoes, Zona zona,
+                                                              Projeto projeto, QString relativo,
                                                               std::shared_ptr<ClienteSsh> cliente,
                                                               std::function<void()> conferir, qint64 teto);
     // The text quoted as one word of a POSIX shell.

@@ -174,8 +174,8 @@ TEST_F(ComandoProjetoEmSsh, BoundedReadsRefuseWhatLeavesTheProjectOrIsNoPlainFil
             SCOPED_TRACE(std::string(caso.relativo) + " " + p.onde.toStdString());
             const QString relativo = QString::fromUtf8(caso.relativo);
             const QString erro = falha([&] {
-                const auto bytes = aguardar(ComandoProjeto::lerLimitado(Zona{}, p, relativo, terminal->clienteSsh(),
-                                                                         nullptr, caso.teto));
+                const auto bytes = aguardar(ComandoProjeto::lerLimitado(
+                    Permissoes::instance(), Zona{}, p, relativo, terminal->clienteSsh(), nullptr, caso.teto));
                 EXPECT_TRUE(bytes);
                 if (bytes) EXPECT_EQ(*bytes, conteudo(pastaEstranha + u'/' + relativo));
             });
@@ -183,19 +183,20 @@ TEST_F(ComandoProjetoEmSsh, BoundedReadsRefuseWhatLeavesTheProjectOrIsNoPlainFil
         }
     // Nothing there: none, on both sides.
     for (const Projeto& p : {remoto, local})
-        EXPECT_EQ(aguardar(ComandoProjeto::lerLimitado(Zona{}, p, u"falta/nada.txt"_s, terminal->clienteSsh(),
-                                                      nullptr, 10)),
+        EXPECT_EQ(aguardar(ComandoProjeto::lerLimitado(Permissoes::instance(), Zona{}, p, u"falta/nada.txt"_s,
+                                                       terminal->clienteSsh(), nullptr, 10)),
                   std::nullopt);
     // An SSH project without its file channel cannot be read.
     EXPECT_EQ(falha([&] {
-                  aguardar(ComandoProjeto::lerLimitado(Zona{}, remoto, u"oito.bin"_s, nullptr, nullptr, 10));
+                  aguardar(ComandoProjeto::lerLimitado(Permissoes::instance(), Zona{}, remoto, u"oito.bin"_s,
+                                                       nullptr, nullptr, 10));
               }),
               u"executor_unavailable"_s);
     // Files denied by the person: nothing is read.
     aguardar(p().definir(Zona{}, Capacidade::arquivos, Permissao::negar));
     EXPECT_EQ(falha([&] {
-                  aguardar(ComandoProjeto::lerLimitado(Zona{}, remoto, u"oito.bin"_s, terminal->clienteSsh(), nullptr,
-                                                       10));
+                  aguardar(ComandoProjeto::lerLimitado(Permissoes::instance(), Zona{}, remoto, u"oito.bin"_s,
+                                                       terminal->clienteSsh(), nullptr, 10));
               }),
               u"project_files_denied"_s);
 }
