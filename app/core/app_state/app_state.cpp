@@ -378,7 +378,7 @@ Lsp& lsp() {
     return Lsp::instance();
 }
 PastasEmRede& pastasEmRede() {
-    return PastasEmRede::instance();
+    return objetosDaRaiz().pastasEmRede();
 }
 InteligenciaProjeto& inteligenciaProjeto() {
     return InteligenciaProjeto::instance();

@@ -59,7 +59,7 @@ Mcp& AnfitriaoDasFerramentasDoProcesso::mcp() {
     return servicos::mcp();
 }
 PastasEmRede& AnfitriaoDasFerramentasDoProcesso::pastasEmRede() {
-    return PastasEmRede::instance();
+    return servicos::pastasEmRede();
 }
 
 namespace {

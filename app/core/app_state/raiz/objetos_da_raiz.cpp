@@ -22,8 +22,9 @@ Terminais& ObjetosDaRaiz::terminais() { return Terminais::instance(); }
 ChavesConhecidas& ObjetosDaRaiz::chavesConhecidas() { return ChavesConhecidas::instance(); }
 Notificacoes& ObjetosDaRaiz::notificacoes() { return Notificacoes::instance(); }
 Projetos& ObjetosDaRaiz::projetos() { return Projetos::instance(); }
-InteligenciaProjeto& ObjetosDaRaiz::inteligenciaProjeto() { return InteligenciaProjeto::instance(); }
-PastasEmRede& ObjetosDaRaiz::pastasEmRede() { return PastasEmRede::instance(); }
+InteligenciaProjeto& ObjetosDaRaiz::inteligenciaProjeto() {
+    return InteligenciaProjeto::instance();
+}
 Tarefas& ObjetosDaRaiz::tarefas() { return Tarefas::instance(); }
 RecursosTarefaLonga& ObjetosDaRaiz::recursosDasTarefas() { return RecursosTarefaLonga::instance(); }
 MissoesLongas& ObjetosDaRaiz::missoesLongas() { return MissoesLongas::instance(); }

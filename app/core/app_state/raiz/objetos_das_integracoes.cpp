@@ -7,6 +7,7 @@
 #include "core/app_state/raiz/objetos_da_raiz.h"
 #include "core/app_state/servicos.h"
 #include "core/documentos/servidor_previa.h"
+#include "core/pasta_rede/cliente_de_pasta.h"
 
 #include <memory>
 
@@ -83,6 +84,13 @@ Updater& servicos::updater() {
 AtualizadorDeProvedores& servicos::atualizadorDeProvedores() {
     static AtualizadorDeProvedores atualizador(objetosDaRaiz());
     return atualizador;
+}
+
+// The network folders' clients, made on first use and kept for the whole process: the projects
+// wing reaches them through the source they are tied to at start-up.
+PastasEmRede& ObjetosDaRaiz::pastasEmRede() {
+    static PastasEmRede pastas;
+    return pastas;
 }
 
 // The preview server stops its PHP processes when the process ends, if the window's end did
