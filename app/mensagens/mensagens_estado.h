@@ -130,6 +130,8 @@ public:
     qint64 envelopesDescartados() const { return _envelopesDescartados; }
     // The notice slot of what the inbox itself reports (the store, dropped envelopes).
     static int idDoAvisoDaCaixa();
+    // The local log the inbox writes to (its services').
+    LogLocal& log() { return _servicos.log(); }
     // The assignment map of a conversation, or none.
     std::optional<Json> atribuidaA(const QString& conta, const QString& conversa) const;
     const Json& metaDaConta(const QString& conta) const;
