@@ -454,9 +454,6 @@ CoordenadorEquipes& coordenadorEquipes() {
 ConexaoAutomatica& conexaoAutomatica() {
     return ConexaoAutomatica::instance();
 }
-CofreObsidian& cofreObsidian() {
-    return CofreObsidian::instance();
-}
 IntegracaoNavegador& integracaoNavegador() {
     return IntegracaoNavegador::instance();
 }

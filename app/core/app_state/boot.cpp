@@ -192,7 +192,7 @@ QCoro::Task<> AppState::boot() {
     _escopoMcpLigado = true;
     mcp().acordar();
     // The note vault's link; its tools answer every "obsidian_" call of the executor.
-    CofreObsidian::instance().carregar();
+    servicos::cofreObsidian().carregar();
 
     _themeMode = s.modoDoTema();
     provedores().definirProvedores(s.loadProviders());

@@ -53,7 +53,7 @@ ServidorPrevia& AnfitriaoDasFerramentasDoProcesso::servidorPrevia() {
     return servicos::servidorPrevia();
 }
 CofreObsidian& AnfitriaoDasFerramentasDoProcesso::cofreObsidian() {
-    return CofreObsidian::instance();
+    return servicos::cofreObsidian();
 }
 Mcp& AnfitriaoDasFerramentasDoProcesso::mcp() {
     return servicos::mcp();

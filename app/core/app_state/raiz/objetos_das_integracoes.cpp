@@ -13,11 +13,6 @@
 
 namespace {
 
-std::unique_ptr<CofreObsidian>& cofreUnico() {
-    static std::unique_ptr<CofreObsidian> u;
-    return u;
-}
-
 std::unique_ptr<IntegracaoNavegador>& ponteUnica() {
     static std::unique_ptr<IntegracaoNavegador> u;
     return u;
@@ -32,16 +27,6 @@ std::unique_ptr<ChavesConhecidas>& chavesUnicas() {
 
 // Each is made on first use (as before) and kept for the whole process. Transitional: the
 // callers that still ask for them by name reach them here until each is handed the root's.
-
-CofreObsidian& CofreObsidian::instance() {
-    auto& u = cofreUnico();
-    if (!u) u = std::make_unique<CofreObsidian>(objetosDaRaiz());
-    return *u;
-}
-
-void CofreObsidian::reiniciarParaTeste() {
-    cofreUnico() = std::make_unique<CofreObsidian>(objetosDaRaiz());
-}
 
 IntegracaoNavegador& IntegracaoNavegador::instance() {
     auto& u = ponteUnica();
@@ -91,6 +76,12 @@ AtualizadorDeProvedores& servicos::atualizadorDeProvedores() {
 PastasEmRede& ObjetosDaRaiz::pastasEmRede() {
     static PastasEmRede pastas;
     return pastas;
+}
+
+// The note vault: the tools, the turn's tool offer, the boot and the screens take it from here.
+CofreObsidian& servicos::cofreObsidian() {
+    static CofreObsidian cofre(objetosDaRaiz());
+    return cofre;
 }
 
 // The preview server stops its PHP processes when the process ends, if the window's end did
