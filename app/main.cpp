@@ -1,5 +1,6 @@
 #include "main.h"
 
+#include "core/app_state/servicos.h"
 #include "core/app_state/terminal_e_projetos.h"
 #include "core/base/depuracao.h"
 #include "core/base/json.h"
@@ -107,7 +108,7 @@ extern "C" int lumora_main(int argc, char** argv) {
     // The projects wing sits below git, the network folders and the terminals and asks them
     // through these.
     git_nos_projetos::ligar();
-    PastasEmRede::ligarAosProjetos();
+    PastasEmRede::ligarAosProjetos(&servicos::pastasEmRede);
     terminal_e_projetos::ligar();
     nomear();
     switch (escolha.modo) {

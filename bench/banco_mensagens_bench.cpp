@@ -83,7 +83,7 @@ int main(int argc, char** argv) {
     Store::reiniciarParaTeste(std::make_unique<apoio::CofreNaMemoria>());
     esperar(Store::instance().init());
     BancoMensagens::definirPastaParaTeste(pasta.path());
-    banco = esperar(BancoMensagens::de(QStringLiteral("bench")));
+    banco = esperar(BancoMensagens::de(Store::instance(), QStringLiteral("bench")));
     povoar();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

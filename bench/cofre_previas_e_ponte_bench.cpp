@@ -67,8 +67,8 @@ const QString& cofreGrande() {
 }
 
 CofreObsidian::Resultado buscar() {
-    return esperar(CofreObsidian::instance().executar(
-        Zona{}, QStringLiteral("obsidian_buscar"), Json{{"consulta", "reuniao projeto"}, {"limite", 30}}));
+    return esperar(servicos::cofreObsidian().executar(Zona{}, QStringLiteral("obsidian_buscar"),
+                                                      Json{{"consulta", "reuniao projeto"}, {"limite", 30}}));
 }
 
 void BM_CofrePrimeiraBusca(benchmark::State& estado) {
@@ -77,14 +77,14 @@ void BM_CofrePrimeiraBusca(benchmark::State& estado) {
     int noCache = 0;
     for (auto _ : estado) {
         estado.PauseTiming();
-        CofreObsidian::reiniciarParaTeste();
-        esperar(CofreObsidian::instance().definir(QStringLiteral("cofre"), raiz));
+        servicos::cofreObsidian().reiniciarParaTeste();
+        esperar(servicos::cofreObsidian().definir(QStringLiteral("cofre"), raiz));
         antes = memoriaKiB("VmRSS");
         estado.ResumeTiming();
         const auto r = buscar();
         if (!r.ok) estado.SkipWithError(r.saida.toStdString().c_str());
         depois = memoriaKiB("VmRSS");
-        noCache = CofreObsidian::instance().notasNoCacheParaTeste();
+        noCache = servicos::cofreObsidian().notasNoCacheParaTeste();
     }
     estado.counters["notas_no_cache"] = noCache;
     estado.counters["MiB_a_mais"] = double(depois - antes) / 1024.0;
@@ -93,12 +93,12 @@ BENCHMARK(BM_CofrePrimeiraBusca)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_CofreBuscaRepetida(benchmark::State& estado) {
     const QString raiz = cofreGrande();
-    CofreObsidian::reiniciarParaTeste();
-    esperar(CofreObsidian::instance().definir(QStringLiteral("cofre"), raiz));
+    servicos::cofreObsidian().reiniciarParaTeste();
+    esperar(servicos::cofreObsidian().definir(QStringLiteral("cofre"), raiz));
     buscar();
     for (auto _ : estado)
         benchmark::DoNotOptimize(buscar());
-    estado.counters["notas_no_cache"] = CofreObsidian::instance().notasNoCacheParaTeste();
+    estado.counters["notas_no_cache"] = servicos::cofreObsidian().notasNoCacheParaTeste();
 }
 BENCHMARK(BM_CofreBuscaRepetida)->Unit(benchmark::kMillisecond)->Iterations(5);
 

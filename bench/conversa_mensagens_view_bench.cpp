@@ -17,6 +17,7 @@
 //   many bubbles exist meanwhile.
 
 #include "caixa_de_bench.h"
+#include "data/store.h"
 #include "ui/mensagens/balao_de_mensagem.h"
 #include "ui/mensagens/conversa_mensagens_view.h"
 
@@ -78,7 +79,7 @@ QByteArray imagem(int largura, int altura, const char* formato, quint32 semente)
 }
 
 std::shared_ptr<BancoMensagens> banco() {
-    return aguardar(BancoMensagens::de(kEu));
+    return aguardar(BancoMensagens::de(Store::instance(), kEu));
 }
 
 // `n` messages ten minutes apart (a new day every 144), two of the customer's and two

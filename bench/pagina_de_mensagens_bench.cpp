@@ -13,6 +13,7 @@
 #include "caixa_de_bench.h"
 
 #include "core/app_state/servicos.h"
+#include "data/store.h"
 #include "equipe/caixa_equipe.h"
 #include "mensagens/atendente/atendente_estado.h"
 #include "mensagens/banco/banco_mensagens.h"
@@ -178,7 +179,7 @@ int main(int argc, char** argv) {
         qWarning("a caixa de mensagens não carregou");
         return 1;
     }
-    const std::shared_ptr<BancoMensagens> banco = aguardar(BancoMensagens::de(kEu));
+    const std::shared_ptr<BancoMensagens> banco = aguardar(BancoMensagens::de(Store::instance(), kEu));
     for (int i = 0; i < kConversas; ++i) {
         ConversaMsg c = ConversaMsg::nova(contaDe(i % kContas), u"c%1"_s.arg(i));
         c.nome_perfil = u"Cliente %1"_s.arg(i);

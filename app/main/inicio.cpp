@@ -9,6 +9,7 @@
 #include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/app_state/lista/lista_de_conversas.h"
 #include "core/app_state/provedores/provedores.h"
+#include "core/app_state/raiz/arranque_da_raiz.h"
 #include "core/app_state/raiz/objetos_da_raiz.h"
 #include "core/app_state/religador/religador.h"
 #include "core/app_state/servicos.h"
@@ -600,7 +601,7 @@ QCoro::Task<QWidget*> iniciar(modos::Escolha escolha) {
     };
     Idioma::aplicar(QString());
 
-    ArranqueLumora::mostrar(QStringLiteral("Lendo a versão do app"));
+    arranqueDaRaiz().mostrar(QStringLiteral("Lendo a versão do app"));
     if (!janela) co_return nullptr;
     trocarConteudo(janela, new TelaArranqueLumora);
     if (!escolha.segundoPlano || flutuante) janela->show();
@@ -623,9 +624,9 @@ QCoro::Task<QWidget*> continuar(QPointer<QWidget> janela, modos::Escolha escolha
         temposDoProcesso.versaoMs = relogio::agoraMs() - versao0;
 
         const qint64 boot0 = relogio::agoraMs();
-        ArranqueLumora::mostrar(QStringLiteral("Abrindo suas preferências"));
+        arranqueDaRaiz().mostrar(QStringLiteral("Abrindo suas preferências"));
         co_await AppState::instance().boot();
-        ArranqueLumora::mostrar(QStringLiteral("Preparando a tela inicial"));
+        arranqueDaRaiz().mostrar(QStringLiteral("Preparando a tela inicial"));
         temposDoProcesso.bootMs = relogio::agoraMs() - boot0;
         if (!janela) co_return nullptr;
 
@@ -663,7 +664,7 @@ QCoro::Task<QWidget*> continuar(QPointer<QWidget> janela, modos::Escolha escolha
         co_return janela.data();
     }
 
-    ArranqueLumora::mostrar(QStringLiteral("Preparando a tela inicial"));
+    arranqueDaRaiz().mostrar(QStringLiteral("Preparando a tela inicial"));
     ConfigDaRaiz config;
     config.versao = modos::versaoDoApp();
     config.moldura = !flutuante;
@@ -717,7 +718,7 @@ QCoro::Task<> recomecarComBancoVazio(QPointer<QWidget> janela, modos::Escolha es
     if (!janela) co_return;
     const qint64 inicioMs = relogio::agoraMs();
     temposDoProcesso = {};
-    ArranqueLumora::mostrar(QStringLiteral("Lendo a versão do app"));
+    arranqueDaRaiz().mostrar(QStringLiteral("Lendo a versão do app"));
     trocarConteudo(janela, new TelaArranqueLumora);
     co_await aposOQuadro(janela);
     if (!janela) co_return;

@@ -4,6 +4,7 @@
 #include "core/avisos/notificacoes.h"
 #include "core/avisos/push.h"
 #include "core/diagnostico/log_local.h"
+#include "data/store.h"
 #include "main/objetos_da_janela.h"
 #include "mensagens/estados_da_caixa.h"
 #include "ui/ajustes/navegadores.h"
@@ -28,7 +29,7 @@ namespace {
 // wake after the shutdown stopped them, and find them there.
 EstadosDaCaixa& estadosDaCaixa() {
     static EstadosDaCaixa* estados =
-        new EstadosDaCaixa({&Notificacoes::instance, &pushDaRaiz, &LogLocal::instance});
+        new EstadosDaCaixa({&Notificacoes::instance, &pushDaRaiz, &LogLocal::instance, &Store::instance});
     return *estados;
 }
 

@@ -49,7 +49,8 @@ void fundoDaFalha(QWidget* w) {
 
 } // namespace
 
-TelaArranqueLumora::TelaArranqueLumora(QWidget* pai) : QWidget(pai) {
+TelaArranqueLumora::TelaArranqueLumora(QWidget* pai, ArranqueLumora& arranque)
+    : QWidget(pai), _arranque(arranque) {
     setAutoFillBackground(true);
     auto* coluna = new QVBoxLayout(this);
     coluna->setSpacing(tema::espaco::g);
@@ -75,7 +76,7 @@ TelaArranqueLumora::TelaArranqueLumora(QWidget* pai) : QWidget(pai) {
 
     _aplicarCores();
     _atualizar();
-    connect(&ArranqueLumora::instance(), &ArranqueLumora::mudou, this, &TelaArranqueLumora::_atualizar);
+    connect(&_arranque, &ArranqueLumora::mudou, this, &TelaArranqueLumora::_atualizar);
 }
 
 void TelaArranqueLumora::changeEvent(QEvent* evento) {
@@ -99,7 +100,7 @@ void TelaArranqueLumora::_aplicarCores() {
 }
 
 void TelaArranqueLumora::_atualizar() {
-    const QString texto = idioma::t(ArranqueLumora::instance().etapa());
+    const QString texto = idioma::t(_arranque.etapa());
     if (texto == _etapa->text()) return;
     _etapa->setText(texto);
     _etapa->setAccessibleName(texto);

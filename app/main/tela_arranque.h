@@ -4,6 +4,8 @@
 // screen that takes its place when the start breaks, and the panel shown in place of a
 // control that failed to build.
 
+#include "core/app_state/raiz/arranque_da_raiz.h"
+
 #include <QWidget>
 
 class QLabel;
@@ -12,7 +14,8 @@ class QVBoxLayout;
 class TelaArranqueLumora : public QWidget {
     Q_OBJECT
 public:
-    explicit TelaArranqueLumora(QWidget* pai = nullptr);
+    // Follows `arranque`'s stage.
+    explicit TelaArranqueLumora(QWidget* pai = nullptr, ArranqueLumora& arranque = arranqueDaRaiz());
     // The stage as shown (translated).
     QString texto() const;
 
@@ -22,6 +25,7 @@ protected:
 private:
     void _aplicarCores();
     void _atualizar();
+    ArranqueLumora& _arranque;
     QLabel* _etapa;
 };
 

@@ -327,7 +327,7 @@ QCoro::Task<std::shared_ptr<BancoMensagens>> MensagensEstado::banco(SessaoDeMens
     }
     std::exception_ptr erro;
     try {
-        auto b = co_await BancoMensagens::de(sessao.conta());
+        auto b = co_await BancoMensagens::de(_servicos.loja(), sessao.conta());
         sessao.conferir();
         if (b && b->conta() == sessao.conta()) {
             _bancoAberto = b;
@@ -544,7 +544,8 @@ QCoro::Task<QByteArray> MensagensEstado::chaveDoAparelhoParaTeste(SessaoDeMensag
     const QString reserva = QDir(BancoMensagens::pasta()).filePath(nome + u".par"_s);
     // A secret store that cannot be read fails here: a new device key would make every event
     // already sealed for this device unreadable.
-    const QByteArray chave = co_await banco_mensagens::segredo32DoAparelho(nome, reserva, true);
+    const QByteArray chave =
+        co_await banco_mensagens::segredo32DoAparelho(_servicos.loja(), nome, reserva, true);
     sessao.conferir();
     _chavePrivada = chave;
     co_return chave;

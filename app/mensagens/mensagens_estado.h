@@ -40,6 +40,7 @@ class LogLocal;
 class Notificacoes;
 class PushLumora;
 class SinalDeFim;
+class Store;
 
 namespace politica_caixa_humana {
 // The human-box rule on plain values, first rule that applies: website archive or spam out;
@@ -62,11 +63,13 @@ enum class ProblemaDoBanco {
 
 // The process's services the inbox reaches, each asked for when used (so each is made when
 // first needed, as before): the desktop notices, the push settings (whether the window is in
-// front, the channels pushed to the phone, how a notice's link opens) and the local log.
+// front, the channels pushed to the phone, how a notice's link opens), the local log and the
+// settings store whose secret store keeps the inbox's keys.
 struct ServicosDaCaixa {
     std::function<Notificacoes&()> notificacoes;
     std::function<PushLumora&()> push;
     std::function<LogLocal&()> log;
+    std::function<Store&()> loja;
 };
 
 class MensagensEstado : public QObject {
@@ -127,6 +130,8 @@ public:
     qint64 envelopesDescartados() const { return _envelopesDescartados; }
     // The notice slot of what the inbox itself reports (the store, dropped envelopes).
     static int idDoAvisoDaCaixa();
+    // The local log the inbox writes to (its services').
+    LogLocal& log() { return _servicos.log(); }
     // The assignment map of a conversation, or none.
     std::optional<Json> atribuidaA(const QString& conta, const QString& conversa) const;
     const Json& metaDaConta(const QString& conta) const;

@@ -1,6 +1,7 @@
 // Test main of every test program: an offscreen QApplication, QStandardPaths test
 // mode and a fresh temporary HOME (with XDG folders inside it), removed at the end.
 
+#include "core/app_state/servicos.h"
 #include "core/app_state/terminal_e_projetos.h"
 #include "core/git/git_nos_projetos.h"
 #include "core/nucleo/processo.h"
@@ -44,7 +45,7 @@ int main(int argc, char** argv) {
     nucleo::tornarColhedor();
     // As the program does: the projects wing gets the answers of git and of the network folders.
     git_nos_projetos::ligar();
-    PastasEmRede::ligarAosProjetos();
+    PastasEmRede::ligarAosProjetos(&servicos::pastasEmRede);
     terminal_e_projetos::ligar();
 
     // Started by a test as the desktop mascot's child: the program's mascot process, the

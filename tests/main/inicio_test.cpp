@@ -11,6 +11,7 @@
 #include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/app_state/estado_apoio.h"
 #include "core/app_state/lista/lista_de_conversas.h"
+#include "core/app_state/raiz/arranque_da_raiz.h"
 #include "core/app_state/raiz/objetos_da_raiz.h"
 #include "core/app_state/turno/sessoes_do_turno.h"
 #include "core/atualizacoes/updater.h"
@@ -100,20 +101,19 @@ struct Inicio : ::testing::Test {
         apoio::abrirStoreDeTeste();
         Db::reiniciarParaTeste({pasta.path()});
         AppState::instance().reiniciarParaTeste();
-        ArranqueLumora::instance().reiniciarParaTeste();
+        arranqueDaRaiz().reiniciarParaTeste();
         janela_secundaria::desmarcarParaTeste();
         Bandeja::instance().reiniciarParaTeste();
         servicos::contadorIcone().reiniciarParaTeste([](int, QString) -> QCoro::Task<> { co_return; });
         servicos::atualizadorDeProvedores().reiniciarParaTeste();
         servicos::statusDasConversas().reiniciarParaTeste();
-        QObject::connect(&ArranqueLumora::instance(), &ArranqueLumora::mudou, &ArranqueLumora::instance(),
-                         [this] {
-                             const QString e = ArranqueLumora::instance().etapa();
-                             if (etapas.isEmpty() || etapas.last() != e) etapas << e;
-                         });
+        QObject::connect(&arranqueDaRaiz(), &ArranqueLumora::mudou, &arranqueDaRaiz(), [this] {
+            const QString e = arranqueDaRaiz().etapa();
+            if (etapas.isEmpty() || etapas.last() != e) etapas << e;
+        });
     }
     void TearDown() override {
-        QObject::disconnect(&ArranqueLumora::instance(), &ArranqueLumora::mudou, nullptr, nullptr);
+        QObject::disconnect(&arranqueDaRaiz(), &ArranqueLumora::mudou, nullptr, nullptr);
         if (janela) delete janela.data();
         Bandeja::instance().reiniciarParaTeste();
         janela_secundaria::desmarcarParaTeste();

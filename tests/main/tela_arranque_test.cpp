@@ -2,6 +2,7 @@
 
 #include "apoio/captura.h"
 #include "apoio/store_de_teste.h"
+#include "core/app_state/raiz/arranque_da_raiz.h"
 #include "core/desktop/arranque.h"
 #include "core/texto/idioma.h"
 #include "ui/base/tema.h"
@@ -15,15 +16,15 @@
 
 TEST(TelaArranque, TheSplashFollowsTheStageInTheInterfaceLanguage) {
     apoio::abrirStoreDeTeste();
-    ArranqueLumora::instance().reiniciarParaTeste();
+    arranqueDaRaiz().reiniciarParaTeste();
     Idioma::aplicar(u"en"_qs);
     TelaArranqueLumora tela;
     tela.resize(480, 360);
     EXPECT_EQ(tela.texto(), u"Reading the app version");
-    ArranqueLumora::mostrar(u"Restaurando tarefas salvas"_qs);
+    arranqueDaRaiz().mostrar(u"Restaurando tarefas salvas"_qs);
     EXPECT_EQ(tela.texto(), u"Restoring saved tasks");
     Idioma::aplicar(u"pt"_qs);
-    ArranqueLumora::mostrar(u"Abrindo suas conversas"_qs);
+    arranqueDaRaiz().mostrar(u"Abrindo suas conversas"_qs);
     EXPECT_EQ(tela.texto(), u"Abrindo suas conversas");
     apoio::salvarCaptura(&tela, u"tela_arranque"_qs);
 }

@@ -28,7 +28,7 @@ TEST(BancoMensagensSecretService, TheStoreKeyLivesInTheDesktopVaultOnly) {
     apoio::aguardar(Store::instance().init());
     QTemporaryDir pasta;
     BancoMensagens::definirPastaParaTeste(pasta.path());
-    const auto banco = apoio::aguardar(BancoMensagens::de(u"u-keychain"_s));
+    const auto banco = apoio::aguardar(BancoMensagens::de(Store::instance(), u"u-keychain"_s));
     ASSERT_TRUE(
         apoio::aguardar(banco->gravarMensagem(MensagemMsg::deEvento(Json{{"conta", "whatsapp:1"},
                                                                          {"conversa", "55"},
@@ -56,7 +56,7 @@ TEST(BancoMensagensSecretService, TheStoreKeyLivesInTheDesktopVaultOnly) {
         }
     }
     // Opened again, the kept key reads the stored message.
-    const auto deNovo = apoio::aguardar(BancoMensagens::de(u"u-keychain"_s));
+    const auto deNovo = apoio::aguardar(BancoMensagens::de(Store::instance(), u"u-keychain"_s));
     const auto m = apoio::aguardar(deNovo->mensagem(u"whatsapp:1"_s, u"w1"_s));
     ASSERT_TRUE(m);
     EXPECT_EQ(m->texto, u"guardada-no-cofre"_s);
@@ -90,7 +90,7 @@ TEST(BancoMensagensSemBarramento, WithNoSecretServiceTheKeyGoesToAPrivateFile) {
     apoio::aguardar(Store::instance().init());
     QTemporaryDir pasta;
     BancoMensagens::definirPastaParaTeste(pasta.path());
-    const auto banco = apoio::aguardar(BancoMensagens::de(u"u-sem"_s));
+    const auto banco = apoio::aguardar(BancoMensagens::de(Store::instance(), u"u-sem"_s));
     ASSERT_TRUE(apoio::aguardar(banco->gravarMensagem(
         MensagemMsg::deEvento(
             Json{{"conta", "whatsapp:1"}, {"conversa", "55"}, {"id", "w1"}, {"texto", "oi"}}),
@@ -102,7 +102,7 @@ TEST(BancoMensagensSemBarramento, WithNoSecretServiceTheKeyGoesToAPrivateFile) {
     EXPECT_EQ(QFile::permissions(arquivo) &
                   ~(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser),
               QFileDevice::Permissions());
-    const auto deNovo = apoio::aguardar(BancoMensagens::de(u"u-sem"_s));
+    const auto deNovo = apoio::aguardar(BancoMensagens::de(Store::instance(), u"u-sem"_s));
     EXPECT_EQ(apoio::aguardar(deNovo->mensagem(u"whatsapp:1"_s, u"w1"_s))->texto, u"oi"_s);
     apoio::aguardar(BancoMensagens::fechar());
     BancoMensagens::definirPastaParaTeste(std::nullopt);

@@ -5,6 +5,7 @@
 #include "apoio/tarefa.h"
 #include "core/base/cifra.h"
 #include "core/portas/chaves_da_fila.h"
+#include "data/store.h"
 #include "mensagens/banco/cripto_mensagens.h"
 
 #include <QCoreApplication>
@@ -70,7 +71,7 @@ protected:
     }
     apoio::CofreNaMemoria& cofre() { return static_cast<apoio::CofreNaMemoria&>(Store::instance().cofre()); }
     std::shared_ptr<BancoMensagens> abrir(const QString& conta = u"u1"_s) {
-        return aguardar(BancoMensagens::de(conta));
+        return aguardar(BancoMensagens::de(Store::instance(), conta));
     }
     QString arquivo(const QString& conta = u"u1"_s) const {
         return QDir(pasta.path()).filePath(BancoMensagens::nomeDeParaTeste(conta) + u".db");
@@ -147,8 +148,8 @@ TEST_F(BancoMensagensArquivos, AnOlderDatabaseGetsTheLaterTablesAndKeepsItsRows)
 }
 
 TEST_F(BancoMensagensArquivos, ConcurrentCallersShareOneOpening) {
-    auto t1 = BancoMensagens::de(u"A"_s);
-    auto t2 = BancoMensagens::de(u"A"_s);
+    auto t1 = BancoMensagens::de(Store::instance(), u"A"_s);
+    auto t2 = BancoMensagens::de(Store::instance(), u"A"_s);
     const auto a = aguardar(std::move(t1));
     const auto b = aguardar(std::move(t2));
     EXPECT_EQ(a.get(), b.get());
@@ -157,8 +158,8 @@ TEST_F(BancoMensagensArquivos, ConcurrentCallersShareOneOpening) {
 }
 
 TEST_F(BancoMensagensArquivos, AnotherAccountWaitsThenClosesTheFirst) {
-    auto tA = BancoMensagens::de(u"A"_s);
-    auto tB = BancoMensagens::de(u"B"_s);
+    auto tA = BancoMensagens::de(Store::instance(), u"A"_s);
+    auto tB = BancoMensagens::de(Store::instance(), u"B"_s);
     const auto a = aguardar(std::move(tA));
     const auto b = aguardar(std::move(tB));
     EXPECT_EQ(a->conta(), u"A"_s);
@@ -338,7 +339,7 @@ TEST(BancoMensagensFilho, WritesUntilKilled) {
         .itens.insert(u"mensagens_chave_"_s + BancoMensagens::nomeDeParaTeste(u"u1"_s),
                       qEnvironmentVariable(kVarChave));
     BancoMensagens::definirPastaParaTeste(qEnvironmentVariable(kVarPasta));
-    const auto b = aguardar(BancoMensagens::de(u"u1"_s));
+    const auto b = aguardar(BancoMensagens::de(Store::instance(), u"u1"_s));
     for (int i = 0;; ++i) {
         const QString id = u"k%1"_s.arg(i);
         MensagemMsg m = entrada(kWhats, u"c%1"_s.arg(i % 5), id, 1000 + i, QString(2000, u'x'));

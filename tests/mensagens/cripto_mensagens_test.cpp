@@ -6,6 +6,7 @@
 #include "apoio/tarefa.h"
 #include "core/base/cifra.h"
 #include "core/portas/chaves_da_fila.h"
+#include "data/store.h"
 
 #include <QDir>
 #include <QFile>
@@ -145,7 +146,8 @@ protected:
     }
     apoio::CofreNaMemoria& cofre() { return static_cast<apoio::CofreNaMemoria&>(Store::instance().cofre()); }
     QByteArray pedir(bool permitirNovo = true) {
-        return aguardar(banco_mensagens::segredo32DoAparelho(u"segredo_x"_s, arquivo, permitirNovo));
+        return aguardar(
+            banco_mensagens::segredo32DoAparelho(Store::instance(), u"segredo_x"_s, arquivo, permitirNovo));
     }
     void escreverArquivo(const QByteArray& conteudo) {
         QDir().mkpath(QFileInfo(arquivo).absolutePath());

@@ -9,12 +9,15 @@
 
 #include "core/base/erros.h"
 #include "core/base/sinal_de_fim.h"
+#include "core/diagnostico/log_local.h"
 #include "mensagens/conversa/controle_conversa_local.h"
 #include "mensagens/conversa/controle_conversa_remoto.h"
 #include "mensagens/janela/janelas_mensagens.h"
 #include "mensagens/janela/servidor_janela_mensagens.h"
 
 #include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
 #include <QHostAddress>
 #include <QSignalSpy>
 #include <QTcpSocket>
@@ -366,6 +369,29 @@ TEST_F(Relay, RefusalsKeepTheirMeaningAcrossTheWindow) {
     ASSERT_EQ(executar(C::guardarRascunho, Json{{"texto", "oi"}, {"textoEsperado", ""}}, &guardou), u"ok");
     EXPECT_EQ(guardou, Json(true));
     EXPECT_FALSE(relay->emAtividade());
+}
+
+// A draft the window could not keep when it closed is told to the parent: one error line in
+// the inbox's local log.
+TEST_F(Relay, ADraftTheWindowLostIsOneErrorLineInTheLocalLog) {
+    carregarCom(Json::array({contaWhats()}));
+    abrir();
+    const auto linhas = [] {
+        LogLocal::instance().esperarTudoParaTeste();
+        QFile log(QDir(LogLocal::_pasta()).filePath(u"lumora.jsonl"_s));
+        QList<Json> r;
+        if (log.open(QIODevice::ReadOnly))
+            for (const QByteArray& l : log.readAll().split('\n'))
+                if (auto j = json::tentarLer(l);
+                    j && (*j)["evento"] == "mensagens_rascunho_fechamento_falhou")
+                    r << *j;
+        return r;
+    };
+    const qsizetype antes = linhas().size();
+    EXPECT_EQ(executar(C::registrarFalhaRascunho), u"ok");
+    const QList<Json> depois = linhas();
+    ASSERT_EQ(depois.size(), antes + 1);
+    EXPECT_EQ(depois.last()["nivel"], "erro");
 }
 
 TEST_F(Relay, AnotherAccountSignedInRevokesTheRelayOnceAndRefusesEverythingAfter) {

@@ -15,6 +15,7 @@
 #include "core/diagnostico/log_local.h"
 #include "core/permissoes/permissoes_apoio.h"
 #include "core/portas/conta_de_sync.h"
+#include "data/store.h"
 #include "mensagens/banco/banco_mensagens.h"
 #include "mensagens/banco/cripto_mensagens.h"
 #include "mensagens/estados_da_caixa.h"
@@ -71,7 +72,8 @@ inline Json contaWhats(const QString& id = QStringLiteral("whatsapp:1"),
 inline EstadosDaCaixa& novosEstadosDaCaixa() {
     // Never destroyed either, so that the states stay reachable to the end.
     static auto* feitos = new QList<EstadosDaCaixa*>();
-    *feitos << new EstadosDaCaixa({&Notificacoes::instance, &pushDaRaiz, &LogLocal::instance});
+    *feitos << new EstadosDaCaixa(
+        {&Notificacoes::instance, &pushDaRaiz, &LogLocal::instance, &Store::instance});
     return *feitos->last();
 }
 
@@ -159,7 +161,9 @@ protected:
             ASSERT_TRUE(apoio::girarAte([antes] { return estado().mudancas() > antes; }, 20'000));
         girar(30);
     }
-    std::shared_ptr<BancoMensagens> banco() { return aguardar(BancoMensagens::de(conta.conta)); }
+    std::shared_ptr<BancoMensagens> banco() {
+        return aguardar(BancoMensagens::de(Store::instance(), conta.conta));
+    }
     static Json evento(const QString& t, const QString& conversa, Json resto = Json::object(),
                        const QString& contaId = QStringLiteral("whatsapp:1")) {
         Json e = {{"t", json::js(t)}, {"conta", json::js(contaId)}, {"conversa", json::js(conversa)}};

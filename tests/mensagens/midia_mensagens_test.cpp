@@ -7,6 +7,7 @@
 #include "apoio/store_de_teste.h"
 #include "apoio/tarefa.h"
 #include "core/base/erros.h"
+#include "data/store.h"
 #include "mensagens/banco/banco_mensagens.h"
 
 #include <QDir>
@@ -44,7 +45,7 @@ protected:
         ASSERT_EQ(::chmod(QFile::encodeName(cena.raiz()).constData(), 0700), 0);
         ASSERT_TRUE(QDir().mkpath(cena.raiz() + u"/midia"_s));
         // The cache's key comes from the store of the signed-in account.
-        chave = aguardar(BancoMensagens::de(u"u1"_s))->chaveDaMidia();
+        chave = aguardar(BancoMensagens::de(Store::instance(), u"u1"_s))->chaveDaMidia();
     }
     void TearDown() override {
         midia_mensagens::definirTetoDoCacheParaTeste(std::nullopt);
@@ -174,7 +175,7 @@ TEST_F(MidiaDasMensagens, OCacheGuardaAMidiaSeladaPresaAoSeuNome) {
     EXPECT_EQ(aguardar(midia_mensagens::lerMidiaDoAparelho(chave, u"whatsapp:1"_s, u"m1"_s)),
               std::optional<QByteArray>(foto));
     // Another account's store has another key.
-    const QByteArray outra = aguardar(BancoMensagens::de(u"u2"_s))->chaveDaMidia();
+    const QByteArray outra = aguardar(BancoMensagens::de(Store::instance(), u"u2"_s))->chaveDaMidia();
     EXPECT_NE(outra, chave);
     EXPECT_EQ(aguardar(midia_mensagens::lerMidiaDoAparelho(outra, u"whatsapp:1"_s, u"m1"_s)), std::nullopt);
     // The file copied under another medium's name does not open there.
@@ -214,7 +215,7 @@ TEST_F(MidiaDasMensagens, PassadoOTetoAsMaisAntigasSaem) {
 // A channel account removed from the store leaves no file of its media behind; another account's
 // stay.
 TEST_F(MidiaDasMensagens, UmaContaApagadaNaoDeixaMidia) {
-    const auto b = aguardar(BancoMensagens::de(u"u1"_s));
+    const auto b = aguardar(BancoMensagens::de(Store::instance(), u"u1"_s));
     aguardar(midia_mensagens::guardarMidiaNoAparelho(chave, u"whatsapp:1"_s, u"m1"_s, "um"));
     aguardar(midia_mensagens::guardarMidiaNoAparelho(chave, u"whatsapp:1"_s, u"m2"_s, "dois"));
     const QString paraOSistema = aguardar(

@@ -5,8 +5,9 @@
 // behind are dropped and the vault is the desktop's, on a service name of the run.
 
 #include "core/app_state/app_state.h"
-#include "core/app_state/servicos.h"
+#include "core/app_state/raiz/arranque_da_raiz.h"
 #include "core/app_state/raiz/objetos_da_raiz.h"
+#include "core/app_state/servicos.h"
 #include "core/atualizacoes/updater.h"
 #include "core/avisos/bandeja.h"
 #include "core/avisos/contador_icone.h"
@@ -39,7 +40,7 @@ inline void processoNovo(const QString& servicoDoCofre) {
     Db::reiniciarParaTeste();
     Store::reiniciarParaTeste(std::make_unique<CofreKeychain>(servicoDoCofre));
     AppState::instance().reiniciarParaTeste();
-    ArranqueLumora::instance().reiniciarParaTeste();
+    arranqueDaRaiz().reiniciarParaTeste();
     janela_secundaria::desmarcarParaTeste();
     Bandeja::instance().reiniciarParaTeste();
     servicos::contadorIcone().reiniciarParaTeste([](int, QString) -> QCoro::Task<> { co_return; });

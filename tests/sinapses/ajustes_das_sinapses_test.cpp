@@ -4,6 +4,7 @@
 #include "ui/sinapses/ajustes_das_sinapses.h"
 
 #include "apoio/captura.h"
+#include "apoio/portas_do_processo.h"
 #include "apoio/sinapses_de_teste.h"
 #include "apoio/store_de_teste.h"
 #include "apoio/tarefa.h"
@@ -62,7 +63,7 @@ protected:
     QTemporaryDir config;
     QByteArray configAntes;
     // The case's own launch at login.
-    InicioComSistema _inicio;
+    InicioComSistema _inicio{apoio::storeDoProcesso()};
     QWidget janela;
 };
 

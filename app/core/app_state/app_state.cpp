@@ -159,7 +159,7 @@ AppState& AppState::instance() {
     return a;
 }
 
-AppState::AppState() {
+AppState::AppState() : _inicioComSistema(std::make_unique<InicioComSistema>(objetosDaRaiz())) {
     _criarServicos();
     _valoresIniciais();
     static ContaDoEstado conta;
@@ -373,7 +373,7 @@ Lsp& lsp() {
     return lsp;
 }
 PastasEmRede& pastasEmRede() {
-    return PastasEmRede::instance();
+    return objetosDaRaiz().pastasEmRede();
 }
 InteligenciaProjeto& inteligenciaProjeto() {
     return objetosDaRaiz().inteligenciaProjeto();
@@ -429,9 +429,6 @@ PreviasDeLink& previasDeLink() {
     // Never freed: it outlives every card and tooltip that listens to it.
     static PreviasDeLink* unica = new PreviasDeLink;
     return *unica;
-}
-CofreObsidian& cofreObsidian() {
-    return CofreObsidian::instance();
 }
 IntegracaoNavegador& integracaoNavegador() {
     return IntegracaoNavegador::instance();

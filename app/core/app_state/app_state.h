@@ -331,7 +331,8 @@ private:
     Importador _importador;
     RevisaoDasMensagensFixadas _revisaoDasFixadas;
     Compartilhado _compartilhado;
-    std::unique_ptr<InicioComSistema> _inicioComSistema = std::make_unique<InicioComSistema>();
+    // Made on the root's host (app_state.cpp).
+    std::unique_ptr<InicioComSistema> _inicioComSistema;
     std::unique_ptr<StatusDasConversas> _statusDasConversas = std::make_unique<StatusDasConversas>();
     std::unique_ptr<JanelasFlutuantes> _janelasFlutuantes;
     IaLocal* _iaLocal = nullptr;

@@ -10,6 +10,7 @@
 #include "core/app_state/lista/lista_de_conversas.h"
 #include "core/app_state/provedores/provedores.h"
 #include "core/app_state/raiz/anfitrioes.h"
+#include "core/app_state/raiz/arranque_da_raiz.h"
 #include "core/app_state/servicos.h"
 #include "core/app_state/sincronia/sincronia_da_conta.h"
 #include "core/app_state/terminal_e_projetos.h"
@@ -59,6 +60,11 @@
 #include <QPointer>
 #include <QScopeGuard>
 
+ArranqueLumora& arranqueDaRaiz() {
+    static ArranqueLumora arranque;
+    return arranque;
+}
+
 QCoro::Task<> AppState::boot() {
     Terminal::ganchoDaConversaAtual() = [this]() -> std::optional<QString> {
         return conversaAberta().idAberto();
@@ -75,7 +81,7 @@ QCoro::Task<> AppState::boot() {
         return AppState::instance().envio().entregarEmOutroChat(std::move(chat), std::move(mensagem),
                                                                 std::move(origem));
     };
-    ArranqueLumora::mostrar(QStringLiteral("Abrindo suas preferências"));
+    arranqueDaRaiz().mostrar(QStringLiteral("Abrindo suas preferências"));
     Store& s = Store::instance();
     co_await s.init();
     Idioma::iniciar(s.preferenciaDeIdioma());
@@ -85,7 +91,7 @@ QCoro::Task<> AppState::boot() {
     connect(&pesquisaWeb(), &PesquisaWeb::mudou, this, [this] { Q_EMIT mudou(); });
     // Worker profiles are in memory before the first turn.
     servicos::perfisAgente().carregar();
-    ArranqueLumora::mostrar(QStringLiteral("Restaurando tarefas salvas"));
+    arranqueDaRaiz().mostrar(QStringLiteral("Restaurando tarefas salvas"));
 
     co_await MissoesLongas::instance().carregar();
     co_await executoresExternos().carregar();
@@ -181,7 +187,7 @@ QCoro::Task<> AppState::boot() {
     _escopoMcpLigado = true;
     mcp().acordar();
     // The note vault's link; its tools answer every "obsidian_" call of the executor.
-    CofreObsidian::instance().carregar();
+    servicos::cofreObsidian().carregar();
 
     _themeMode = s.modoDoTema();
     provedores().definirProvedores(s.loadProviders());
@@ -210,7 +216,7 @@ QCoro::Task<> AppState::boot() {
     };
     lista().restaurarGruposRecolhidos();
 
-    ArranqueLumora::mostrar(QStringLiteral("Abrindo suas conversas"));
+    arranqueDaRaiz().mostrar(QStringLiteral("Abrindo suas conversas"));
     co_await sincronia().contarMemorias();
     // The first page only: its counts read every conversation of the history, so the window's
     // start asks for them once its first frame is drawn (ListaDeConversas::completarContagens).

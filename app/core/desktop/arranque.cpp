@@ -1,14 +1,8 @@
 #include "core/desktop/arranque.h"
 
-ArranqueLumora& ArranqueLumora::instance() {
-    static ArranqueLumora a;
-    return a;
-}
-
 QString ArranqueLumora::mostrar(const QString& texto) {
-    ArranqueLumora& a = instance();
-    a._etapa = texto;
-    Q_EMIT a.mudou();
+    _etapa = texto;
+    Q_EMIT mudou();
     return texto;
 }
 

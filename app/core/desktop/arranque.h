@@ -1,6 +1,7 @@
 #pragma once
 
-// The start-up stage shown on the splash: one process-wide observable text.
+// The start-up stage shown on the splash: an observable text. The program's one is the
+// root's (core/app_state/raiz/arranque_da_raiz.h).
 
 #include <QObject>
 #include <QString>
@@ -8,10 +9,10 @@
 class ArranqueLumora : public QObject {
     Q_OBJECT
 public:
-    static ArranqueLumora& instance();
+    ArranqueLumora() = default;
 
     // Sets the stage; answers the same text.
-    static QString mostrar(const QString& texto);
+    QString mostrar(const QString& texto);
     const QString& etapa() const { return _etapa; }
 
     // Test-only.
@@ -21,6 +22,5 @@ Q_SIGNALS:
     void mudou();
 
 private:
-    ArranqueLumora() = default;
     QString _etapa = QStringLiteral("Lendo a versão do app");
 };

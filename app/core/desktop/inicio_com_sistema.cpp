@@ -88,7 +88,7 @@ QCoro::Task<> InicioComSistema::definir(bool ligar) {
     }
     _ativo = ligar;
     [[maybe_unused]] const bool gravou =
-        co_await Store::instance().preferencias().gravar(QStringLiteral("sinapse-iniciar-sistema"), ligar);
+        co_await _anfitriao.store().preferencias().gravar(QStringLiteral("sinapse-iniciar-sistema"), ligar);
     Q_EMIT mudou();
 }
 

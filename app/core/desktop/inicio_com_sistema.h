@@ -3,6 +3,8 @@
 // Launch at login: an XDG autostart entry that starts the program hidden in the tray
 // ("--segundo-plano"). The entry's presence is the state; listeners hear every change.
 
+#include "core/registros/objetos_do_processo.h"
+
 #include <QCoro/QCoroTask>
 #include <QObject>
 #include <QString>
@@ -11,7 +13,8 @@
 class InicioComSistema : public QObject {
     Q_OBJECT
 public:
-    InicioComSistema() = default;
+    // The state is recorded in the settings store `anfitriao` answers at that moment.
+    explicit InicioComSistema(StoreDoProcesso& anfitriao) : _anfitriao(anfitriao) {}
 
     static constexpr const char* rotulo = "ia.lumora.chat";
 
@@ -40,6 +43,7 @@ Q_SIGNALS:
     void mudou();
 
 private:
+    StoreDoProcesso& _anfitriao;
     bool _ativo = false;
     QString _executavel;
 

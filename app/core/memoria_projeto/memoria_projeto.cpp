@@ -245,9 +245,9 @@ QString MemoriaProjeto::contextoDeParaTeste(const EstadoMemoriaProjeto& estado, 
 
 // ---- Files
 
-MemoriaProjeto::MemoriaProjeto(QString conta, Projeto projeto, std::shared_ptr<ClienteSsh> sftp,
-                               std::function<bool(const Zona&)> aindaValida)
-    : _conta(std::move(conta)), _projeto(std::move(projeto)), _sftp(std::move(sftp)),
+MemoriaProjeto::MemoriaProjeto(ProjetosDoProcesso& anfitriao, QString conta, Projeto projeto,
+                               std::shared_ptr<ClienteSsh> sftp, std::function<bool(const Zona&)> aindaValida)
+    : _conta(std::move(conta)), _anfitriao(anfitriao), _projeto(std::move(projeto)), _sftp(std::move(sftp)),
       _aindaValida(std::move(aindaValida)) {}
 
 void MemoriaProjeto::_validar(bool escrita, const Zona& zona) {
@@ -256,7 +256,7 @@ void MemoriaProjeto::_validar(bool escrita, const Zona& zona) {
     if (escrita && _conta.trimmed().isEmpty()) estado(idioma::t(u"A escrita exige uma conta e sua validação."_s));
     const QString raiz = _projeto.caminho.trimmed();
     if (raiz.isEmpty() || !raiz.startsWith(u'/')) estado(idioma::t(u"A memória exige uma raiz de projeto absoluta."_s));
-    if (!Projetos::instance().resolverProjeto(zona, _projeto))
+    if (!_anfitriao.projetos().resolverProjeto(zona, _projeto))
         throw ErroDeEstado(u"Fora das pastas permitidas: "_s + raiz);
 }
 

@@ -12,6 +12,7 @@
 // project root that the owning session opens around them.
 
 #include "core/projetos/projeto.h"
+#include "core/registros/objetos_do_processo.h"
 #include "core/registros/zona.h"
 
 #include <QCoro/QCoroTask>
@@ -76,9 +77,10 @@ class MemoriaProjeto {
 public:
     // `conta`: the local account (trimmed, lower-cased); `sftp`: the SSH project's client,
     // none for a project on this computer; `aindaValida`: whether the owning session still
-    // holds in that zone (once false, every operation fails for good).
-    MemoriaProjeto(QString conta, Projeto projeto, std::shared_ptr<ClienteSsh> sftp,
-                   std::function<bool(const Zona&)> aindaValida);
+    // holds in that zone (once false, every operation fails for good). Each operation checks
+    // the project against the registry `anfitriao` answers at that moment.
+    MemoriaProjeto(ProjetosDoProcesso& anfitriao, QString conta, Projeto projeto,
+                   std::shared_ptr<ClienteSsh> sftp, std::function<bool(const Zona&)> aindaValida);
 
     QCoro::Task<EstadoMemoriaProjeto> carregar(Zona zona);
     // A proposal appending `entrada` to the managed block; writes nothing.
@@ -123,6 +125,7 @@ private:
     QCoro::Task<> _registrar(Zona zona, QString sessao, QString entrada, QString tipo);
 
     QString _conta;
+    ProjetosDoProcesso& _anfitriao;
     Projeto _projeto;
     std::shared_ptr<ClienteSsh> _sftp;
     std::function<bool(const Zona&)> _aindaValida;

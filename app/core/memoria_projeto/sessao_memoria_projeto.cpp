@@ -387,7 +387,7 @@ CoordenadorMemoriaProjeto::abrir(AnfitriaoMemoriaProjeto anfitriao, Zona zona, C
     }
     s->clienteSsh = sftp;
     std::weak_ptr<SessaoMemoriaProjeto> fraca = s;
-    s->memoria = std::make_shared<MemoriaProjeto>(s->conta, p, sftp, [fraca](const Zona& z) {
+    s->memoria = std::make_shared<MemoriaProjeto>(_objetos, s->conta, p, sftp, [fraca](const Zona& z) {
         const auto viva = fraca.lock();
         if (!viva) return false;
         viva->_permissoes().validarEscopoDeEscrita(z);

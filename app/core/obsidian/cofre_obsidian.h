@@ -50,11 +50,10 @@ class CofreObsidian : public QObject {
     Q_OBJECT
 public:
     // The program's vault is the root's, made on the root's host
-    // (core/app_state/raiz/objetos_das_integracoes.cpp). Transitional: other wings still ask
-    // for it here until each takes it from the root; new code takes it through its constructor.
-    static CofreObsidian& instance();
-    // Test-only: a fresh vault with no link and an empty cache.
-    static void reiniciarParaTeste();
+    // (core/app_state/raiz/objetos_das_integracoes.cpp) and handed down; screens take it from
+    // servicos.h.
+    // Test-only: back to no link and an empty cache.
+    void reiniciarParaTeste();
     explicit CofreObsidian(AnfitriaoDoCofre& anfitriao) : _anfitriao(anfitriao) {}
 
     struct Resultado {

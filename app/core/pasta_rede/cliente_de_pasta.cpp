@@ -512,16 +512,10 @@ QCoro::Task<PareamentoDePasta> ClienteDePasta::parear(QString codigo, QString en
 
 // ---- The clients of the projects
 
-PastasEmRede& PastasEmRede::instance() {
-    static PastasEmRede unica;
-    return unica;
-}
-
-void PastasEmRede::ligarAosProjetos() {
+void PastasEmRede::ligarAosProjetos(std::function<PastasEmRede&()> pastas) {
     PastaCompartilhada::instalarFonte(
-        [](const std::optional<Projeto>& projeto) -> std::shared_ptr<PastaCompartilhada> {
-            return PastasEmRede::instance().de(projeto);
-        });
+        [pastas = std::move(pastas)](const std::optional<Projeto>& projeto)
+            -> std::shared_ptr<PastaCompartilhada> { return pastas().de(projeto); });
 }
 
 std::shared_ptr<ClienteDePasta> PastasEmRede::de(const std::optional<Projeto>& projeto) {

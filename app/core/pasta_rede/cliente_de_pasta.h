@@ -28,6 +28,7 @@
 #include <QList>
 #include <QString>
 #include <QUrlQuery>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -163,10 +164,12 @@ private:
 // on different devices never share one, and a project paired again gets a new client.
 class PastasEmRede {
 public:
-    static PastasEmRede& instance();
-    // Makes these clients the shared folders of the projects wing (PastaCompartilhada::de).
-    // Called once at start-up, before any project opens.
-    static void ligarAosProjetos();
+    // The program's clients are the root's, handed down; screens take them from servicos.h.
+
+    // Makes the clients `pastas` answers (asked at each use, so they are made when first needed)
+    // the shared folders of the projects wing (PastaCompartilhada::de). Called once at start-up,
+    // before any project opens.
+    static void ligarAosProjetos(std::function<PastasEmRede&()> pastas);
     // None for no project, one that is not a network folder, or one not paired (no key or
     // no pinned certificate).
     std::shared_ptr<ClienteDePasta> de(const std::optional<Projeto>& projeto);

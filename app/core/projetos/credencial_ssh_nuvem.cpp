@@ -39,12 +39,11 @@ bool abrePem(const QString& texto) {
     return QStringView(texto).mid(i).startsWith(u"-----BEGIN");
 }
 
-QCoro::Task<CredencialSshNuvem> localizarCredencialSshNuvem(Buscador buscador, Projeto projeto,
+QCoro::Task<CredencialSshNuvem> localizarCredencialSshNuvem(Store& store, Buscador buscador, Projeto projeto,
                                                             QString senhaLocal) {
     try {
         QString caminho = projeto.chave.trimmed();
         if (caminho.isEmpty() || !QFileInfo::exists(caminho)) {
-            Store& store = Store::instance();
             caminho = store.preferenciasCarregadas()
                           ? store.readSshKeyPath(projeto.host, projeto.porta, projeto.usuario).value_or(QString()).trimmed()
                           : QString();

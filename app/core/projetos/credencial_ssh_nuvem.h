@@ -11,6 +11,8 @@
 #include <QString>
 #include <functional>
 
+class Store;
+
 enum class OrigemCredencialSsh { arquivoLocal, cofreDaConta, ausente };
 
 struct CredencialSshNuvem {
@@ -32,12 +34,13 @@ using Buscador = std::function<QCoro::Task<Json>(QString)>;
 // A PEM marker line opens the text (leading blanks aside).
 bool abrePem(const QString& texto);
 
-// The project's key file (its own path, else the one stored for its server), when it exists,
+// The project's key file (its own path, else the one `store` keeps for its server, read before
+// anything is awaited), when it exists,
 // is below 65,536 bytes and holds a PEM key, with `senhaLocal`; else the vault under
 // "ssh-" + the stable identity, then under the project's name (each id once; an answer
 // without a PEM key, or naming another server, is skipped; a fetcher error skips to the
 // next id); else the absent credential. Never throws.
-QCoro::Task<CredencialSshNuvem> localizarCredencialSshNuvem(Buscador buscador, Projeto projeto,
+QCoro::Task<CredencialSshNuvem> localizarCredencialSshNuvem(Store& store, Buscador buscador, Projeto projeto,
                                                             QString senhaLocal);
 
 } // namespace credencial_ssh_nuvem

@@ -122,9 +122,8 @@ std::optional<QByteArray> decodificar32(const std::optional<QString>& texto) {
 
 // ---- The secret keeper
 
-QCoro::Task<QByteArray> banco_mensagens::segredo32DoAparelho(QString nome, QString arquivoReserva,
-                                                             bool permitirNovo) {
-    Store& store = Store::instance();
+QCoro::Task<QByteArray> banco_mensagens::segredo32DoAparelho(Store& store, QString nome,
+                                                             QString arquivoReserva, bool permitirNovo) {
     bool indisponivel = false;
     // No Secret Service at all (a desktop without a keyring, a headless machine) is not a
     // store that failed now: the fallback file is this computer's place for the secret.
@@ -196,7 +195,7 @@ std::shared_ptr<BancoMensagens> BancoMensagens::aberto() {
     return slotAberto();
 }
 
-QCoro::Task<std::shared_ptr<BancoMensagens>> BancoMensagens::de(QString conta) {
+QCoro::Task<std::shared_ptr<BancoMensagens>> BancoMensagens::de(Store& store, QString conta) {
     for (;;) {
         if (const auto b = slotAberto(); b && b->conta() == conta) co_return b;
         if (const std::shared_ptr<Abertura> a = slotAbrindo()) {
@@ -211,7 +210,7 @@ QCoro::Task<std::shared_ptr<BancoMensagens>> BancoMensagens::de(QString conta) {
         a->futuro = a->promessa.future();
         slotAbrindo() = a;
         try {
-            a->banco = co_await _abrir(conta);
+            a->banco = co_await _abrir(store, conta);
         } catch (...) {
             a->erro = std::current_exception();
         }
@@ -228,7 +227,7 @@ QCoro::Task<> BancoMensagens::fechar() {
     if (b) co_await b->_db.fechar();
 }
 
-QCoro::Task<std::shared_ptr<BancoMensagens>> BancoMensagens::_abrir(QString conta) {
+QCoro::Task<std::shared_ptr<BancoMensagens>> BancoMensagens::_abrir(Store& store, QString conta) {
     co_await fechar();
     db_desktop::iniciar();
     const QString dir = pasta();
@@ -253,7 +252,7 @@ QCoro::Task<std::shared_ptr<BancoMensagens>> BancoMensagens::_abrir(QString cont
             }
         }
         const QByteArray chave = co_await banco_mensagens::segredo32DoAparelho(
-            u"mensagens_chave_"_s + nome, QDir(dir).filePath(nome + u".chave"), amostra.isEmpty());
+            store, u"mensagens_chave_"_s + nome, QDir(dir).filePath(nome + u".chave"), amostra.isEmpty());
         if (!amostra.isEmpty()) {
             const bool algumAbre = std::any_of(amostra.cbegin(), amostra.cend(), [&](const QString& v) {
                 try {

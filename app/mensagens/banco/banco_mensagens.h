@@ -30,6 +30,8 @@
 #include <stdexcept>
 #include <vector>
 
+class Store;
+
 // The stored draft is not the one the caller expected: another window changed it.
 class ConflitoRascunhoConversa : public std::runtime_error {
 public:
@@ -62,14 +64,15 @@ inline QString cofreIndisponivel() {
     return QStringLiteral("cofre do sistema indisponível agora");
 }
 
-// The 32-byte secret kept under `nome` in the secret store, else in `arquivoReserva` (a file
+// The 32-byte secret kept under `nome` in `store`'s secret store, else in `arquivoReserva` (a file
 // written 0600 only when the secret store cannot keep it). When none is kept, a new one is
 // made and kept, unless `permitirNovo` is false (ChaveDasMensagensIlegivel then). Fails
 // with cofreIndisponivel() when the secret store cannot be read and no file holds a secret.
 // A secret found in the file is moved into the secret store once that can keep it.
-QCoro::Task<QByteArray> segredo32DoAparelho(QString nome, QString arquivoReserva, bool permitirNovo);
-inline QCoro::Task<QByteArray> segredo32DoAparelho(QString nome, QString arquivoReserva) {
-    return segredo32DoAparelho(std::move(nome), std::move(arquivoReserva), true);
+QCoro::Task<QByteArray> segredo32DoAparelho(Store& store, QString nome, QString arquivoReserva,
+                                            bool permitirNovo);
+inline QCoro::Task<QByteArray> segredo32DoAparelho(Store& store, QString nome, QString arquivoReserva) {
+    return segredo32DoAparelho(store, std::move(nome), std::move(arquivoReserva), true);
 }
 
 } // namespace banco_mensagens
@@ -89,7 +92,7 @@ public:
 
     // The open store of the account, opening it when needed; callers asking at once share
     // one opening.
-    static QCoro::Task<std::shared_ptr<BancoMensagens>> de(QString conta);
+    static QCoro::Task<std::shared_ptr<BancoMensagens>> de(Store& store, QString conta);
     // The open store (or none), without opening anything.
     static std::shared_ptr<BancoMensagens> aberto();
     // Empties the open-store slot, then closes that store's database.
@@ -196,7 +199,7 @@ public:
         : _db(std::move(db)), _chave(std::move(chave)), _conta(std::move(conta)) {}
 
 private:
-    static QCoro::Task<std::shared_ptr<BancoMensagens>> _abrir(QString conta);
+    static QCoro::Task<std::shared_ptr<BancoMensagens>> _abrir(Store& store, QString conta);
     // The record of a row, its other reads made through `ops` (inside a transaction, its own);
     // `meta` is the row's metadata when the caller already opened it.
     QCoro::Task<ConversaMsg> _conversaDe(db_desktop::Operacoes& ops, Linha linha, std::optional<Json> meta);

@@ -2,6 +2,7 @@
 
 #include "core/base/erros.h"
 #include "core/base/relogio.h"
+#include "core/diagnostico/log_local.h"
 #include "core/portas/conta_de_sync.h"
 #include "core/texto/idioma.h"
 #include "mensagens/atendente/atendente_estado.h"
@@ -270,6 +271,10 @@ QCoro::Task<> ControleConversaLocal::abrir() {
     co_await _estado.abrir(_alvo.caixaId, _alvo.conversaId, _vistaSecundaria ? this : nullptr, _sessao);
     if (vivo.expired()) _recusar();
     _conferir();
+}
+
+void ControleConversaLocal::registrarFalhaDoRascunho() {
+    _estado.log().registrar(u"mensagens_rascunho_fechamento_falhou"_qs, u"erro"_qs);
 }
 
 void ControleConversaLocal::fechar() {

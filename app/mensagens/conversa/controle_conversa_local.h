@@ -69,6 +69,8 @@ public:
 
     QCoro::Task<> abrir() override;
     void fechar() override;
+    // A draft the window could not keep when it closed: a line in the inbox's local log.
+    void registrarFalhaDoRascunho();
     QCoro::Task<std::optional<LeituraConversaMensagens>> ler(int tamanho, qint64 antes = 0,
                                                              QString antesId = {}) override;
     QCoro::Task<> lerEstadoSite() override;

@@ -2,7 +2,6 @@
 
 #include "core/base/assincrono.h"
 #include "core/base/erros.h"
-#include "core/diagnostico/log_local.h"
 #include "mensagens/atendente/atendimento_conversa_local.h"
 #include "mensagens/banco/banco_mensagens.h"
 #include "mensagens/conversa/controle_conversa_local.h"
@@ -324,8 +323,7 @@ QCoro::Task<Json> RelayPaiConversaMensagens::_executarComando(ComandoJanelaMensa
         co_await c.atualizarCaixa();
         co_return semResultado();
     case C::registrarFalhaRascunho:
-        // A draft the window could not keep when it closed: a line in the local log.
-        LogLocal::instance().registrar(u"mensagens_rascunho_fechamento_falhou"_qs, u"erro"_qs);
+        c.registrarFalhaDoRascunho();
         co_return semResultado();
     case C::guardarRascunho: {
         const bool guardou = co_await c.guardarRascunho(texto(a, "texto"), texto(a, "textoEsperado"));

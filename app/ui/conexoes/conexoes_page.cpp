@@ -820,7 +820,7 @@ QCoro::Task<> ListaDeConexoes::porNaNuvemParaTeste(Projeto p) {
     credencial_ssh_nuvem::Buscador buscador = [zv](QString id) { return zv.nuvemChave(std::move(id)); };
     // The passphrase stays on this device: it is never offered to the account server.
     const CredencialSshNuvem credencial =
-        co_await credencial_ssh_nuvem::localizarCredencialSshNuvem(buscador, p, QString());
+        co_await credencial_ssh_nuvem::localizarCredencialSshNuvem(_s.loja, buscador, p, QString());
     if (!eu || eu->_par() != par) co_return;
     const QString titulo = p.usuario + u'@' + p.host + u':' + QString::number(p.porta);
     const std::optional<QString> chave = co_await eu->perguntarChave(eu, titulo, credencial);

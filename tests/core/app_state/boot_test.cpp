@@ -7,13 +7,14 @@
 #include "core/ssh/chaves_conhecidas.h"
 
 #include "core/app_state/conta/sessao_da_conta.h"
+#include "core/app_state/raiz/arranque_da_raiz.h"
 #include "core/app_state/trabalhadores/trabalhadores_da_conversa.h"
 #include "core/base/depuracao.h"
 #include "core/base/erros.h"
 #include "core/hooks_lumora/hooks_lumora.h"
 #include "core/projetos/projeto.h"
-#include "core/tarefas/missao_longa.h"
 #include "core/registros/presets.h"
+#include "core/tarefas/missao_longa.h"
 
 #include <QDir>
 #include <QFile>
@@ -29,8 +30,8 @@ protected:
     void SetUp() override {
         EstadoTeste::SetUp();
         // Held by this fixture: the stage object outlives it.
-        QObject::connect(&ArranqueLumora::instance(), &ArranqueLumora::mudou, &ouvinte,
-                         [this] { etapas << ArranqueLumora::instance().etapa(); });
+        QObject::connect(&arranqueDaRaiz(), &ArranqueLumora::mudou, &ouvinte,
+                         [this] { etapas << arranqueDaRaiz().etapa(); });
     }
     void TearDown() override {
         // The boot's account work goes on after the boot returns: left running, its later

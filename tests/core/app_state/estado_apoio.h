@@ -16,6 +16,7 @@
 #include "core/app_state/envio/fila_de_envio.h"
 #include "core/app_state/lista/lista_de_conversas.h"
 #include "core/app_state/provedores/provedores.h"
+#include "core/app_state/raiz/arranque_da_raiz.h"
 #include "core/app_state/servicos.h"
 #include "core/app_state/turno/motor_do_turno.h"
 #include "core/app_state/turno/sessoes_do_turno.h"
@@ -175,7 +176,7 @@ public:
         Projetos::instance().reiniciarParaTeste();
         servicos::inteligenciaProjeto().reiniciarParaTeste();
         Permissoes::reiniciarParaTeste();
-        ArranqueLumora::instance().reiniciarParaTeste();
+        arranqueDaRaiz().reiniciarParaTeste();
         servicos::automacoes().reiniciarParaTeste();
         QFile::remove(servicos::automacoes().arquivoParaTeste());
         estado().reiniciarParaTeste();

@@ -1,5 +1,6 @@
 #include "core/desktop/inicio_com_sistema.h"
 
+#include "apoio/portas_do_processo.h"
 #include "apoio/store_de_teste.h"
 #include "apoio/tarefa.h"
 #include "core/base/erros.h"
@@ -32,7 +33,7 @@ protected:
         qputenv("XDG_CONFIG_HOME", config);
     }
     // The case's own.
-    InicioComSistema i;
+    InicioComSistema i{apoio::storeDoProcesso()};
     QByteArray casa, config;
 };
 } // namespace

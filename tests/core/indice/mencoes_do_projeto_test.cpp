@@ -223,7 +223,7 @@ protected:
         projeto.impressao = QString::fromLatin1(servicos::servidorDePasta().impressao());
     }
     void TearDown() override {
-        PastasEmRede::instance().fechar(projeto.nome);
+        servicos::pastasEmRede().fechar(projeto.nome);
         aguardar(servicos::servidorDePasta().desligar());
         servicos::servidorDePasta().definirOpcoes({});
         MencoesDoProjeto::esquecerMapasParaTeste();

@@ -4,9 +4,10 @@
 
 #include "core/memoria_projeto/memoria_projeto.h"
 
+#include "apoio/portas_do_processo.h"
 #include "core/app_state/servicos.h"
-#include "core/ferramentas/projeto_ssh_apoio.h"
 #include "core/base/erros.h"
+#include "core/ferramentas/projeto_ssh_apoio.h"
 
 #include <QDate>
 
@@ -18,7 +19,8 @@ namespace {
 class MemoriaEmSsh : public projeto_ssh_teste::ProjetoEmSsh {
 protected:
     MemoriaProjeto memoria() {
-        return MemoriaProjeto(u"ana"_s, projeto, terminal->clienteSsh(), [](const Zona&) { return true; });
+        return MemoriaProjeto(apoio::projetosDoProcesso(), u"ana"_s, projeto, terminal->clienteSsh(),
+                              [](const Zona&) { return true; });
     }
     template <typename F> void naEscrita(F f) {
         std::function<QCoro::Task<>(Zona)> corpo = [f](Zona z) -> QCoro::Task<> { co_await f(z); };

@@ -7,6 +7,7 @@
 #include "core/memoria_projeto/memoria_projeto.h"
 
 #include "apoio/formas_de_segredo.h"
+#include "apoio/portas_do_processo.h"
 #include "apoio/store_de_teste.h"
 #include "apoio/tarefa.h"
 #include "core/app_state/servicos.h"
@@ -78,7 +79,8 @@ protected:
     void TearDown() override { Permissoes::reiniciarParaTeste(); }
 
     MemoriaProjeto memoria(const QString& conta = u"ana"_s) {
-        return MemoriaProjeto(conta, projeto, nullptr, [this](const Zona&) { return valida; });
+        return MemoriaProjeto(apoio::projetosDoProcesso(), conta, projeto, nullptr,
+                              [this](const Zona&) { return valida; });
     }
     // Runs a write as the session does: inside an authorised write of the root.
     template <typename F> void naEscrita(F f) {

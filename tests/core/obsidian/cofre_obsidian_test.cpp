@@ -42,15 +42,15 @@ protected:
             co_return aprovar;
         };
         relogio::RelogioManual::instalar(QDateTime(QDate(2025, 1, 31), QTime(12, 0)).toMSecsSinceEpoch());
-        CofreObsidian::reiniciarParaTeste();
+        servicos::cofreObsidian().reiniciarParaTeste();
         raiz = dir.path();
         QDir().mkpath(raiz + u"/.obsidian"_s);
-        aguardar(CofreObsidian::instance().definir(u"Meu cofre"_s, raiz));
+        aguardar(servicos::cofreObsidian().definir(u"Meu cofre"_s, raiz));
     }
     void TearDown() override {
         relogio::RelogioManual::desinstalar();
         Permissoes::reiniciarParaTeste();
-        CofreObsidian::reiniciarParaTeste();
+        servicos::cofreObsidian().reiniciarParaTeste();
     }
     void nota(const QString& rel, const QString& texto) {
         const QString abs = raiz + u'/' + rel;
@@ -64,7 +64,7 @@ protected:
         return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : u"(ausente)"_s;
     }
     CofreObsidian::Resultado rodar(const QString& nome, Json args = Json::object()) {
-        return aguardar(CofreObsidian::instance().executar(Zona{}, nome, std::move(args)));
+        return aguardar(servicos::cofreObsidian().executar(Zona{}, nome, std::move(args)));
     }
     // The hit paths of a search output, in order.
     static QStringList achados(const QString& saida) {
@@ -224,7 +224,7 @@ TEST_F(CofreObsidianTeste, TheTextCacheFollowsChangesAndForgetsDeletedNotes) {
     nota(u"a.md"_s, u"velho"_s);
     nota(u"b.md"_s, u"velho"_s);
     EXPECT_EQ(achados(rodar(u"obsidian_buscar"_s, Json{{"consulta", "velho"}}).saida).size(), 2);
-    EXPECT_EQ(CofreObsidian::instance().notasNoCacheParaTeste(), 2);
+    EXPECT_EQ(servicos::cofreObsidian().notasNoCacheParaTeste(), 2);
     QFile::remove(raiz + u"/b.md"_s);
     nota(u"a.md"_s, u"novo"_s);
     QFile f(raiz + u"/a.md"_s);
@@ -232,7 +232,7 @@ TEST_F(CofreObsidianTeste, TheTextCacheFollowsChangesAndForgetsDeletedNotes) {
     f.setFileTime(QDateTime::currentDateTime().addSecs(60), QFileDevice::FileModificationTime);
     f.close();
     EXPECT_EQ(achados(rodar(u"obsidian_buscar"_s, Json{{"consulta", "novo"}}).saida), QStringList{u"a.md"_s});
-    EXPECT_EQ(CofreObsidian::instance().notasNoCacheParaTeste(), 1) << "a deleted note leaves the cache";
+    EXPECT_EQ(servicos::cofreObsidian().notasNoCacheParaTeste(), 1) << "a deleted note leaves the cache";
 }
 
 // Measures of the interface thread run alone (their suite's name ends in "SemTravar"): other
@@ -355,7 +355,7 @@ TEST_F(CofreObsidianTeste, TheToolExecutorAnswersVaultToolsThroughTheVault) {
     EXPECT_FALSE(a.ok);
     EXPECT_EQ(a.rotulo, u"Caminho recusado"_s);
 
-    CofreObsidian::reiniciarParaTeste();
+    servicos::cofreObsidian().reiniciarParaTeste();
     a = executar("obsidian_buscar", Json{{"consulta", "ideias"}});
     EXPECT_FALSE(a.ok);
     EXPECT_EQ(a.rotulo, u"Obsidian não conectado"_s);
@@ -375,12 +375,12 @@ TEST_F(CofreObsidianTeste, SavesConversationsUnderFreeDatedNames) {
 }
 
 TEST_F(CofreObsidianTeste, ABlockedDoorOffersNothingAndAnswersEveryCall) {
-    EXPECT_EQ(CofreObsidian::instance().especs(Zona{}).size(), 7);
-    const auto especs = CofreObsidian::instance().especs(Zona{});
+    EXPECT_EQ(servicos::cofreObsidian().especs(Zona{}).size(), 7);
+    const auto especs = servicos::cofreObsidian().especs(Zona{});
     EXPECT_EQ(especs.first().nome, u"obsidian_buscar"_s);
     EXPECT_EQ(especs.first().parametros.json()["required"], Json::array({"consulta"}));
     aguardar(servicos::permissoes().definir(Zona{}, Capacidade::obsidian, Permissao::negar));
-    EXPECT_TRUE(CofreObsidian::instance().especs(Zona{}).isEmpty());
+    EXPECT_TRUE(servicos::cofreObsidian().especs(Zona{}).isEmpty());
     const auto r = rodar(u"obsidian_ler"_s, Json{{"caminho", "x"}});
     EXPECT_EQ(r.rotulo, u"Obsidian bloqueado"_s);
     EXPECT_EQ(r.saida, u"O acesso ao Obsidian está bloqueado nas permissões."_s);
@@ -388,20 +388,20 @@ TEST_F(CofreObsidianTeste, ABlockedDoorOffersNothingAndAnswersEveryCall) {
 
 TEST_F(CofreObsidianTeste, TheLinkIsKeptInThePreferenceAndTested) {
     nota(u"a.md"_s, u""_s);
-    const auto t = aguardar(CofreObsidian::instance().testar());
+    const auto t = aguardar(servicos::cofreObsidian().testar());
     EXPECT_EQ(t.notas, 1);
     EXPECT_TRUE(t.pareceCofre);
-    CofreObsidian::reiniciarParaTeste();
-    CofreObsidian::instance().carregar();
-    EXPECT_EQ(CofreObsidian::instance().nome(), u"Meu cofre"_s);
-    EXPECT_EQ(CofreObsidian::instance().raiz(), raiz);
-    aguardar(CofreObsidian::instance().desconectar());
-    CofreObsidian::instance().carregar();
-    EXPECT_FALSE(CofreObsidian::instance().configurado());
-    EXPECT_TRUE(CofreObsidian::instance().especs(Zona{}).isEmpty());
+    servicos::cofreObsidian().reiniciarParaTeste();
+    servicos::cofreObsidian().carregar();
+    EXPECT_EQ(servicos::cofreObsidian().nome(), u"Meu cofre"_s);
+    EXPECT_EQ(servicos::cofreObsidian().raiz(), raiz);
+    aguardar(servicos::cofreObsidian().desconectar());
+    servicos::cofreObsidian().carregar();
+    EXPECT_FALSE(servicos::cofreObsidian().configurado());
+    EXPECT_TRUE(servicos::cofreObsidian().especs(Zona{}).isEmpty());
     EXPECT_EQ(rodar(u"obsidian_ler"_s).rotulo, u"Obsidian não conectado"_s);
     try {
-        aguardar(CofreObsidian::instance().testar());
+        aguardar(servicos::cofreObsidian().testar());
         ADD_FAILURE();
     } catch (const ErroDoCofre& e) {
         EXPECT_EQ(e.mensagem(), u"Nenhum cofre escolhido."_s);

@@ -177,7 +177,7 @@ TEST(PastasEmRede, OneClientPerPlaceAndNoneWithoutAKeyOrAPin) {
     b.porta = 40002;
     b.caminho = u"/home/bia/casa"_s;
     b.ficha = u"chave-b"_s;
-    PastasEmRede& pastas = PastasEmRede::instance();
+    PastasEmRede pastas;
     const auto ca = pastas.de(a);
     const auto cb = pastas.de(b);
     ASSERT_TRUE(ca && cb);

@@ -16,6 +16,7 @@
 
 #include "apoio/aparelho_que_compartilha.h"
 #include "apoio/repositorio_git.h"
+#include "core/app_state/servicos.h"
 
 #include <QDir>
 #include <QFile>
@@ -43,7 +44,7 @@ protected:
         aguardar(p().definir(Zona{}, Capacidade::arquivos, Permissao::permitir));
     }
     void TearDown() override {
-        PastasEmRede::instance().fechar(projeto.nome);
+        servicos::pastasEmRede().fechar(projeto.nome);
         PermissoesTeste::TearDown();
     }
     QByteArray bytesDe(const QString& relativo) {

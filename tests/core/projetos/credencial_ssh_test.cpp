@@ -58,7 +58,8 @@ protected:
         return caminho;
     }
     CredencialSshNuvem localizar(const QString& senhaLocal = {}) {
-        return aguardar(credencial_ssh_nuvem::localizarCredencialSshNuvem(buscador(), projeto, senhaLocal));
+        return aguardar(credencial_ssh_nuvem::localizarCredencialSshNuvem(Store::instance(), buscador(),
+                                                                          projeto, senhaLocal));
     }
     apoio::ContaSimulada conta;
     QTemporaryDir pasta;

@@ -1,6 +1,6 @@
 // Every text the interface hands to the translation has its English, Spanish and Japanese
 // rows. The sources under app/ are read as they are: every string literal given to
-// idioma::t, Idioma::texto, ArranqueLumora::mostrar (its stage texts are translated on
+// idioma::t, Idioma::texto, arranqueDaRaiz().mostrar (its stage texts are translated on
 // the splash) or a file's local helper t() that calls idioma::t, or marked TEXTO_TRADUZIVEL where it is kept
 // to be translated later, must stand in the tables for each language; a failure lists the missing texts per
 // language with the file that uses them, so a new screen's author sees exactly which rows to add.
@@ -32,7 +32,7 @@ const QMap<QString, QString>& semTraducao() {
 // The calls whose string literals are texts to translate.
 const QStringList& chamadas() {
     static const QStringList lista{u"idioma::t"_s, u"Idioma::texto"_s, u"TEXTO_TRADUZIVEL"_s,
-                                   u"ArranqueLumora::mostrar"_s};
+                                   u"arranqueDaRaiz().mostrar"_s};
     return lista;
 }
 
@@ -300,7 +300,7 @@ TEST(TabelasCompletas, TheSourceReaderFindsTheTextsAsTheCompilerJoinsThem) {
          uR"x(idioma::t(texto).arg(u"fora"_s); idioma::t(QString::fromUtf16(u"dentro")))x"_s,
          {u"dentro"_s}},
         {"markers and stage texts",
-         uR"x(k[] = TEXTO_TRADUZIVEL(u"Marcado"); ArranqueLumora::mostrar(QStringLiteral("Etapa"));)x"_s,
+         uR"x(k[] = TEXTO_TRADUZIVEL(u"Marcado"); arranqueDaRaiz().mostrar(QStringLiteral("Etapa"));)x"_s,
          {u"Marcado"_s, u"Etapa"_s}},
         {"a file's local helper that hands its text to the translation",
          uR"x(QString t(const char16_t* texto) { return idioma::t(QString::fromUtf16(texto)); }

@@ -7,6 +7,7 @@
 #include "core/app_state/estado_apoio.h"
 
 #include "apoio/captura.h"
+#include "core/app_state/servicos.h"
 #include "core/integracao_navegador/integracao_navegador.h"
 #include "core/obsidian/cofre_obsidian.h"
 #include "ui/ajustes/conexoes_page.h"
@@ -36,7 +37,7 @@ class ChaveNaNuvemNaTela : public EstadoComConta {
 public:
     void SetUp() override {
         EstadoComConta::SetUp();
-        CofreObsidian::reiniciarParaTeste();
+        servicos::cofreObsidian().reiniciarParaTeste();
         IntegracaoNavegador::reiniciarParaTeste();
         IntegracaoNavegador::instance().porta = 0;
         servidor.roteirizar("POST", u"/ssh-nuvem/desligar"_s, apoio::Roteiro::json(200, "{}"));
@@ -45,12 +46,12 @@ public:
         pagina.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         IntegracaoNavegador::reiniciarParaTeste();
-        CofreObsidian::reiniciarParaTeste();
+        servicos::cofreObsidian().reiniciarParaTeste();
         tema::aplicar(tema::Modo::claro, 1.0);
         EstadoComConta::TearDown();
     }
     void abrir() {
-        pagina = std::make_unique<ConexoesPage>(CofreObsidian::instance(), IntegracaoNavegador::instance());
+        pagina = std::make_unique<ConexoesPage>(servicos::cofreObsidian(), IntegracaoNavegador::instance());
         pagina->resize(900, 1300);
         pagina->show();
         girar();

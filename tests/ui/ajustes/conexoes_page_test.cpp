@@ -7,6 +7,7 @@
 
 #include "apoio/store_de_teste.h"
 #include "apoio/tarefa.h"
+#include "core/app_state/servicos.h"
 #include "core/integracao_navegador/integracao_navegador.h"
 #include "core/obsidian/cofre_obsidian.h"
 #include "ui/base/tema.h"
@@ -46,14 +47,14 @@ protected:
     QTemporaryDir dir;
     void SetUp() override {
         apoio::abrirStoreDeTeste();
-        CofreObsidian::reiniciarParaTeste();
+        servicos::cofreObsidian().reiniciarParaTeste();
         IntegracaoNavegador::reiniciarParaTeste();
         IntegracaoNavegador::instance().porta = 0;
     }
     void TearDown() override {
         aguardar(IntegracaoNavegador::instance().parar());
         IntegracaoNavegador::reiniciarParaTeste();
-        CofreObsidian::reiniciarParaTeste();
+        servicos::cofreObsidian().reiniciarParaTeste();
         tema::aplicar(tema::Modo::claro, 1.0);
     }
 };
@@ -63,7 +64,7 @@ TEST_F(ConexoesPageTeste, LinksTestsAndDisconnectsTheVault) {
     QDir().mkpath(pasta + u"/.obsidian"_s);
     QFile(pasta + u"/a.md"_s).open(QIODevice::WriteOnly);
     QFile(pasta + u"/b.md"_s).open(QIODevice::WriteOnly);
-    ConexoesPage pagina(CofreObsidian::instance(), IntegracaoNavegador::instance());
+    ConexoesPage pagina(servicos::cofreObsidian(), IntegracaoNavegador::instance());
     pagina.resize(720, 760);
     pagina.show();
     EXPECT_EQ(texto(pagina, "conexoes-estado-cofre"), u"Nenhum cofre conectado."_s);
@@ -73,7 +74,7 @@ TEST_F(ConexoesPageTeste, LinksTestsAndDisconnectsTheVault) {
     ASSERT_TRUE(girarAte([&] { return texto(pagina, "conexoes-estado-cofre").startsWith(u"Conectado"_s); }));
     EXPECT_EQ(texto(pagina, "conexoes-estado-cofre"), u"Conectado: <b>Notas ("_s + pasta + u")"_s);
     EXPECT_EQ(pagina.findChild<QLabel*>(u"conexoes-estado-cofre"_s)->textFormat(), Qt::PlainText);
-    EXPECT_EQ(CofreObsidian::instance().nome(), u"<b>Notas"_s);
+    EXPECT_EQ(servicos::cofreObsidian().nome(), u"<b>Notas"_s);
     pagina.testarParaTeste();
     ASSERT_TRUE(girarAte([&] { return texto(pagina, "conexoes-teste-cofre") != u"Testando…"_s; }));
     EXPECT_EQ(texto(pagina, "conexoes-teste-cofre"), u"2 nota(s) encontradas."_s);
@@ -85,7 +86,7 @@ TEST_F(ConexoesPageTeste, LinksTestsAndDisconnectsTheVault) {
     }
     pagina.findChild<QPushButton*>(u"conexoes-desconectar-cofre"_s)->click();
     EXPECT_TRUE(girarAte([&] { return texto(pagina, "conexoes-estado-cofre") == u"Nenhum cofre conectado."_s; }));
-    EXPECT_FALSE(CofreObsidian::instance().configurado());
+    EXPECT_FALSE(servicos::cofreObsidian().configurado());
 }
 
 // Two extensions ask to pair, both named Chrome (one of them could be a local process that
@@ -93,7 +94,7 @@ TEST_F(ConexoesPageTeste, LinksTestsAndDisconnectsTheVault) {
 // row the person confirms pairs that extension alone.
 TEST_F(ConexoesPageTeste, ShowsEveryPairingRequestWithItsCodeAndPairsOnlyTheOneConfirmed) {
     aguardar(IntegracaoNavegador::instance().iniciar());
-    ConexoesPage pagina(CofreObsidian::instance(), IntegracaoNavegador::instance());
+    ConexoesPage pagina(servicos::cofreObsidian(), IntegracaoNavegador::instance());
     pagina.resize(720, 760);
     pagina.show();
     EXPECT_EQ(texto(pagina, "conexoes-estado-ponte"), u"Ligada, esperando a extensão."_s);

@@ -84,7 +84,7 @@ TEST(SettingsPage, TheConnectionsButtonOpensTheWorkspacesCentreEmbedded) {
     tema::aplicar(tema::Modo::claro, 1.0);
     apoio::abrirStoreDeTeste();
     AppState::instance().reiniciarParaTeste();
-    CofreObsidian::reiniciarParaTeste();
+    servicos::cofreObsidian().reiniciarParaTeste();
     IntegracaoNavegador::reiniciarParaTeste();
     {
         Navegador nav;
@@ -106,7 +106,7 @@ TEST(SettingsPage, TheConnectionsButtonOpensTheWorkspacesCentreEmbedded) {
         EXPECT_TRUE(pagina->central()->lista()->isVisible());
     }
     IntegracaoNavegador::reiniciarParaTeste();
-    CofreObsidian::reiniciarParaTeste();
+    servicos::cofreObsidian().reiniciarParaTeste();
     AppState::instance().reiniciarParaTeste();
 }
 

@@ -9,6 +9,7 @@
 
 #include "apoio/tarefa.h"
 #include "apoio/telas_ssh.h"
+#include "core/app_state/servicos.h"
 #include "core/base/json.h"
 #include "core/integracao_navegador/integracao_navegador.h"
 #include "core/obsidian/cofre_obsidian.h"
@@ -108,7 +109,7 @@ protected:
         ajustes.reset();
         aguardar(IntegracaoNavegador::instance().parar());
         IntegracaoNavegador::reiniciarParaTeste();
-        CofreObsidian::reiniciarParaTeste();
+        servicos::cofreObsidian().reiniciarParaTeste();
         apoio::TelasSsh::TearDown();
     }
     QString id() const { return u"projeto:"_s + p.identidadeNoCatalogo(); }
@@ -118,8 +119,9 @@ protected:
         if (nosAjustes) {
             IntegracaoNavegador::reiniciarParaTeste();
             IntegracaoNavegador::instance().porta = 0;
-            ajustes = std::make_unique<ConexoesPage>(CofreObsidian::instance(), IntegracaoNavegador::instance(),
-                                                     ServicosDasConexoes::doSistema(), &janela);
+            ajustes =
+                std::make_unique<ConexoesPage>(servicos::cofreObsidian(), IntegracaoNavegador::instance(),
+                                               ServicosDasConexoes::doSistema(), &janela);
             w = ajustes.get();
         } else {
             centro = std::make_unique<ConexoesCentralPage>(false, ServicosDasConexoes::doSistema(), &janela);

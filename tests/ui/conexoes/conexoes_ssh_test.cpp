@@ -245,7 +245,7 @@ TEST_F(ConexoesSshTeste, ANewConnectionNeedsATestAndAsksBeforeReplacingTheStanda
 // SSH servers of its own), the vault and the extension below; every text in English, Spanish
 // and Japanese.
 TEST_F(ConexoesSshTeste, TheSettingsShowTheCentreWithItsConnections) {
-    CofreObsidian::reiniciarParaTeste();
+    servicos::cofreObsidian().reiniciarParaTeste();
     IntegracaoNavegador::reiniciarParaTeste();
     IntegracaoNavegador::instance().porta = 0;
     Projeto outro = p;
@@ -254,8 +254,9 @@ TEST_F(ConexoesSshTeste, TheSettingsShowTheCentreWithItsConnections) {
     Projetos::instance().registrar(outro);
     aguardar(Terminais::instance().de()->conectar(conexoes_ssh::servidorDe(p)));
     const auto construir = [this]() -> std::unique_ptr<QWidget> {
-        auto pagina = std::make_unique<ConexoesPage>(CofreObsidian::instance(), IntegracaoNavegador::instance(),
-                                                     ServicosDasConexoes::doSistema(), &janela);
+        auto pagina =
+            std::make_unique<ConexoesPage>(servicos::cofreObsidian(), IntegracaoNavegador::instance(),
+                                           ServicosDasConexoes::doSistema(), &janela);
         pagina->setGeometry(0, 0, 1200, 800);
         pagina->show();
         girarAte([] { return false; }, 200);
@@ -335,7 +336,7 @@ TEST_F(ConexoesSshTeste, TheSettingsShowTheCentreWithItsConnections) {
     Idioma::aplicar(u"pt"_s);
     aguardar(IntegracaoNavegador::instance().parar());
     IntegracaoNavegador::reiniciarParaTeste();
-    CofreObsidian::reiniciarParaTeste();
+    servicos::cofreObsidian().reiniciarParaTeste();
 }
 
 } // namespace

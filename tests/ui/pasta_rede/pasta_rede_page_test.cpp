@@ -190,10 +190,10 @@ TEST_F(TelaDaPastaEmRede, TheRightCodeHandsBackTheNetworkFolderProject) {
     EXPECT_TRUE(p.usuario.isEmpty());
     EXPECT_EQ(esquecidos, QStringList{u"comp"_s});
     // The project's client reaches the folder with that key.
-    std::shared_ptr<ClienteDePasta> cliente = PastasEmRede::instance().de(p);
+    std::shared_ptr<ClienteDePasta> cliente = servicos::pastasEmRede().de(p);
     ASSERT_TRUE(cliente);
     EXPECT_EQ(json::qs(aguardar(cliente->ola())["pasta"]), u"comp"_s);
-    PastasEmRede::instance().fechar(p.nome);
+    servicos::pastasEmRede().fechar(p.nome);
 }
 
 TEST_F(TelaDaPastaEmRede, TheSharingPanelShowsTheCodeCopiesItAndStops) {

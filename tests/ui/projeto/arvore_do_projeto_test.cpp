@@ -315,7 +315,7 @@ TEST_F(ArvoreDoProjeto, AFolderOfAnotherDeviceIsListedThroughItsOwnClient) {
     ASSERT_TRUE(aberto) << painel.estado()->text().toStdString();
     EXPECT_EQ(aberto->conteudo, u"print('oi')\n"_s);
     EXPECT_EQ(aberto->identidade(), raiz + u"/src/main.py"_s);
-    PastasEmRede::instance().fechar(rede.nome);
+    servicos::pastasEmRede().fechar(rede.nome);
 }
 
 TEST_F(ArvoreDoProjeto, PureRulesOfTheTree) {

@@ -2,6 +2,7 @@
 
 #include "apoio/aparelho_que_compartilha.h"
 #include "core/app_state/estado_apoio.h"
+#include "core/app_state/servicos.h"
 #include "core/pasta_rede/cliente_de_pasta.h"
 #include "core/projetos/projeto.h"
 #include "core/tarefas/tarefas.h"
@@ -52,7 +53,7 @@ protected:
     void TearDown() override {
         delete navegador;
         girar();
-        PastasEmRede::instance().fechar(u"comp"_s);
+        servicos::pastasEmRede().fechar(u"comp"_s);
         TurnoDoDono::TearDown();
     }
     void abrir(const QString& id, const QString& projeto) {

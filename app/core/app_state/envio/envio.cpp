@@ -8,6 +8,7 @@
 
 #include "core/app_state/ajustes/pesquisa_internet.h"
 #include "core/app_state/envio/fila_de_envio.h"
+#include "core/app_state/servicos.h"
 #include "core/base/assincrono.h"
 #include "core/base/depuracao.h"
 #include "core/base/erros.h"
@@ -87,7 +88,7 @@ std::optional<MotivoIndisponivel> FilaDeEnvio::porQueNaoDaParaConversar() const 
             break;
         }
     if (projeto && projeto->naRede()) {
-        if (PastasEmRede::instance().de(projeto)) return std::nullopt;
+        if (servicos::pastasEmRede().de(projeto)) return std::nullopt;
         // The owner (or the host) is shown as it is; only the fixed words are translated.
         const QString aparelho = projeto->dono.isEmpty() ? projeto->host : projeto->dono;
         return motivo(idioma::t(QStringLiteral("Sem ligação com")) + u' ' + aparelho + u'.',

@@ -55,13 +55,13 @@ ServidorPrevia& AnfitriaoDasFerramentasDoProcesso::servidorPrevia() {
     return servicos::servidorPrevia();
 }
 CofreObsidian& AnfitriaoDasFerramentasDoProcesso::cofreObsidian() {
-    return CofreObsidian::instance();
+    return servicos::cofreObsidian();
 }
 Mcp& AnfitriaoDasFerramentasDoProcesso::mcp() {
     return servicos::mcp();
 }
 PastasEmRede& AnfitriaoDasFerramentasDoProcesso::pastasEmRede() {
-    return PastasEmRede::instance();
+    return servicos::pastasEmRede();
 }
 SugestoesDeChat& AnfitriaoDasFerramentasDoProcesso::sugestoesDeChat() {
     return servicos::sugestoesDeChat();

@@ -7,15 +7,11 @@
 #include "core/app_state/raiz/objetos_da_raiz.h"
 #include "core/app_state/servicos.h"
 #include "core/documentos/servidor_previa.h"
+#include "core/pasta_rede/cliente_de_pasta.h"
 
 #include <memory>
 
 namespace {
-
-std::unique_ptr<CofreObsidian>& cofreUnico() {
-    static std::unique_ptr<CofreObsidian> u;
-    return u;
-}
 
 std::unique_ptr<IntegracaoNavegador>& ponteUnica() {
     static std::unique_ptr<IntegracaoNavegador> u;
@@ -26,16 +22,6 @@ std::unique_ptr<IntegracaoNavegador>& ponteUnica() {
 
 // Each is made on first use (as before) and kept for the whole process. Transitional: the
 // callers that still ask for them by name reach them here until each is handed the root's.
-
-CofreObsidian& CofreObsidian::instance() {
-    auto& u = cofreUnico();
-    if (!u) u = std::make_unique<CofreObsidian>(objetosDaRaiz());
-    return *u;
-}
-
-void CofreObsidian::reiniciarParaTeste() {
-    cofreUnico() = std::make_unique<CofreObsidian>(objetosDaRaiz());
-}
 
 IntegracaoNavegador& IntegracaoNavegador::instance() {
     auto& u = ponteUnica();
@@ -78,6 +64,19 @@ Updater& servicos::updater() {
 AtualizadorDeProvedores& servicos::atualizadorDeProvedores() {
     static AtualizadorDeProvedores atualizador(objetosDaRaiz());
     return atualizador;
+}
+
+// The network folders' clients, made on first use and kept for the whole process: the projects
+// wing reaches them through the source they are tied to at start-up.
+PastasEmRede& ObjetosDaRaiz::pastasEmRede() {
+    static PastasEmRede pastas;
+    return pastas;
+}
+
+// The note vault: the tools, the turn's tool offer, the boot and the screens take it from here.
+CofreObsidian& servicos::cofreObsidian() {
+    static CofreObsidian cofre(objetosDaRaiz());
+    return cofre;
 }
 
 // The preview server stops its PHP processes when the process ends, if the window's end did

@@ -208,8 +208,8 @@ QCoro::Task<bool> Religador::_conectarProjeto(QString terminalId, QString nome, 
                 throw;
             }
         };
-        const CredencialSshNuvem credencial =
-            co_await credencial_ssh_nuvem::localizarCredencialSshNuvem(buscar, projeto, QString());
+        const CredencialSshNuvem credencial = co_await credencial_ssh_nuvem::localizarCredencialSshNuvem(
+            Store::instance(), buscar, projeto, QString());
         buscandoNoCofre = false;
         if (contaMudou()) co_return false;
         if (credencial.pronta()) {

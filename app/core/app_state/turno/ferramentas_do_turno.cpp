@@ -148,7 +148,7 @@ QList<FerramentaSpec> OfertaDeFerramentas::ferramentasPara(const ProviderProfile
     e.buscaDisponivel =
         servicos::pesquisaWeb().usaServidorPersonalizado() || _anfitriao.buscaDaContaDisponivel();
     e.mcp = servicos::mcp().especsPara(oferecidos);
-    e.cofreDeNotas = CofreObsidian::instance().especs(zona);
+    e.cofreDeNotas = servicos::cofreObsidian().especs(zona);
     if (const auto& especs = servicos::ferramentas().especsDeMensagens) e.mensagens = especs(zona);
     // Image generation only goes through the OpenAI-compatible transport, which serves
     // exactly the "openai" profiles (modeloPodeGerarImagem checks the kind).

@@ -1,0 +1,32 @@
+#pragma once
+
+// The process's settings store and project registry as they are at each call (the ones a test
+// opened, reset and configures), for the objects that take them from a host.
+
+#include "core/projetos/projeto.h"
+#include "core/registros/objetos_do_processo.h"
+#include "data/store.h"
+
+namespace apoio {
+
+class StoreDoProcessoDeTeste final : public StoreDoProcesso {
+public:
+    Store& store() override { return Store::instance(); }
+};
+
+inline StoreDoProcesso& storeDoProcesso() {
+    static StoreDoProcessoDeTeste loja;
+    return loja;
+}
+
+class ProjetosDoProcessoDeTeste final : public ProjetosDoProcesso {
+public:
+    Projetos& projetos() override { return Projetos::instance(); }
+};
+
+inline ProjetosDoProcesso& projetosDoProcesso() {
+    static ProjetosDoProcessoDeTeste projetos;
+    return projetos;
+}
+
+} // namespace apoio
