@@ -220,12 +220,16 @@ void ligarServicos(bool flutuante) {
     if (!flutuante) ligarPonteDoCelular();
     // The list's status marks follow the turns, the background tasks and the missions.
     servicos::statusDasConversas().vigiar(
-        {&estado, &Tarefas::instance(), &MissoesLongas::instance()},
+        {&estado, &Tarefas::instance(), &servicos::missoesLongas()},
         [] {
             const auto& aberta = AppState::instance().conversaAberta().atual();
             return aberta ? std::optional<QString>(aberta->id) : std::nullopt;
         },
-        [] { return AppState::instance().lista().trabalhoDasConversasNaLista(); });
+        [] { return AppState::instance().lista().trabalhoDasConversasNaLista(); },
+        [] {
+            return status_na_lista::conversasQuePrecisamDeVoce(Tarefas::instance(),
+                                                               servicos::missoesLongas());
+        });
     // The work area reads the open conversation and its modes, and its saved layout.
     AreaTrabalho& area = servicos_ui::areaTrabalho();
     area.conversaAberta = [] {

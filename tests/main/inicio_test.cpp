@@ -430,8 +430,9 @@ TEST_F(Inicio, TheStatusWatchFollowsTurnsFromTheStart) {
     StatusDasConversas& status = servicos::statusDasConversas();
     const auto marca = [&](const QString& id) {
         return status
-            .todos(estado.lista().trabalhoDasConversasNaLista(),
-                   status_na_lista::conversasQuePrecisamDeVoce())
+            .todos(
+                estado.lista().trabalhoDasConversasNaLista(),
+                status_na_lista::conversasQuePrecisamDeVoce(servicos::tarefas(), servicos::missoesLongas()))
             .value(id, StatusNaLista::nenhum);
     };
     for (const Conversation& c : {aberta, outra}) {

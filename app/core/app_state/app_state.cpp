@@ -399,7 +399,7 @@ Db& banco() {
     return Db::instance();
 }
 MissoesLongas& missoesLongas() {
-    return MissoesLongas::instance();
+    return objetosDaRaiz().missoesLongas();
 }
 CatalogoExecutoresExternos& executoresExternos() {
     return AppState::instance().executoresExternos();
@@ -408,7 +408,7 @@ ExecucoesExternas& execucoesExternas() {
     return AppState::instance().execucoesExternas();
 }
 RecursosTarefaLonga& recursosDasTarefas() {
-    return AppState::instance().recursosDasTarefas();
+    return objetosDaRaiz().recursosDasTarefas();
 }
 Automacoes& automacoes() {
     return Automacoes::instance();
@@ -520,7 +520,7 @@ void AppState::_reiniciarRaiz() {
     app_state::esquecerFrasesLegiveisParaTeste();
     // What a boot wired from the process-wide services to this object goes too: left in place,
     // a mission change in a later case would start a drain that case never asked for.
-    disconnect(&MissoesLongas::instance(), &MissoesLongas::mudou, this, nullptr);
+    disconnect(&servicos::missoesLongas(), &MissoesLongas::mudou, this, nullptr);
     if (_pesquisaWeb) disconnect(_pesquisaWeb, &PesquisaWeb::mudou, this, nullptr);
     _themeMode = QStringLiteral("system");
     _emPrimeiroPlano = true;
@@ -550,7 +550,7 @@ Json AppState::retratoParaVigia() const {
     o["maior_tokens"] = maiorTokens;
     o["conversas"] = _lista->conversas().size();
     o["tarefas"] = Tarefas::instance().tudo().size();
-    o["missoes"] = MissoesLongas::instance().totalRegistradas();
+    o["missoes"] = servicos::missoesLongas().totalRegistradas();
     o["linhas"] = _lista->linhas().size();
     o["sessoes"] = _sessoesDoTurno->sessoes().size();
     return o;

@@ -25,15 +25,14 @@ QString textoDe(StatusNaLista status) {
     return {};
 }
 
-QSet<QString> conversasQuePrecisamDeVoce() {
+QSet<QString> conversasQuePrecisamDeVoce(const Tarefas& tarefas, const MissoesLongas& missoes) {
     QSet<QString> ids;
     try {
-        const Tarefas& tarefas = Tarefas::instance();
         for (const Tarefa& t : tarefas.tudo())
             if (t.estado == models::EstadoTarefa::pausada && !t.conversaId.isEmpty() &&
                 tarefas.pertenceAContaAtual(t))
                 ids.insert(t.conversaId);
-        for (const MissaoLonga& m : MissoesLongas::instance().tudo()) {
+        for (const MissaoLonga& m : missoes.tudo()) {
             const bool espera = m.estado == EstadoMissaoLonga::pausada ||
                                 m.estado == EstadoMissaoLonga::limiteAtingido ||
                                 m.estado == EstadoMissaoLonga::aguardandoContinuacao;
@@ -88,12 +87,13 @@ resumoPorPasta(const QHash<QString, StatusNaLista>& marcas, const MapaDeTrabalho
 } // namespace status_na_lista
 
 void StatusDasConversas::vigiar(const QList<QObject*>& fontes, FuncaoConversaAberta conversaAberta,
-                                FuncaoTrabalho trabalho) {
+                                FuncaoTrabalho trabalho, FuncaoPrecisam precisam) {
     for (const auto& l : _ligacoes)
         disconnect(l);
     _ligacoes.clear();
     _conversaAberta = std::move(conversaAberta);
     _trabalho = std::move(trabalho);
+    _precisam = std::move(precisam);
     for (QObject* fonte : fontes) {
         if (!fonte) continue;
         const int indice = fonte->metaObject()->indexOfSignal("mudou()");
@@ -117,10 +117,10 @@ void StatusDasConversas::_recalcular() {
     _recalculoPendente = false;
     ++_contagemDeRecalculos;
     try {
-        if (!_trabalho || !_conversaAberta) return;
+        if (!_trabalho || !_conversaAberta || !_precisam) return;
         const MapaDeTrabalho trabalho = _trabalho();
         const std::optional<QString> aberta = _conversaAberta();
-        const QSet<QString> precisam = status_na_lista::conversasQuePrecisamDeVoce();
+        const QSet<QString> precisam = _precisam();
         if (observar(trabalho, aberta, precisam)) Q_EMIT mudou();
     } catch (...) {
         // The marks stay as they were until the next notification.
@@ -224,5 +224,6 @@ void StatusDasConversas::reiniciarParaTeste() {
     _recalculoPendente = false;
     _conversaAberta = nullptr;
     _trabalho = nullptr;
+    _precisam = nullptr;
     _contagemDeRecalculos = 0;
 }

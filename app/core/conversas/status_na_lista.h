@@ -27,6 +27,9 @@ enum class StatusNaLista { nenhum, concluido, rodando, atencao, falhou };
 
 using MapaDeTrabalho = QHash<QString, TrabalhoNaLista>;
 
+class MissoesLongas;
+class Tarefas;
+
 namespace status_na_lista {
 
 // "StatusNaLista." followed by the value's name.
@@ -34,7 +37,7 @@ QString textoDe(StatusNaLista status);
 
 // Conversations that need the person because of paused background work: paused tasks
 // of this account and missions paused, at their limit or waiting to continue.
-QSet<QString> conversasQuePrecisamDeVoce();
+QSet<QString> conversasQuePrecisamDeVoce(const Tarefas& tarefas, const MissoesLongas& missoes);
 
 struct ResumoDaPasta {
     int rodando = 0;
@@ -57,10 +60,13 @@ public:
 
     using FuncaoConversaAberta = std::function<std::optional<QString>()>;
     using FuncaoTrabalho = std::function<MapaDeTrabalho()>;
+    // The conversations that need the person (status_na_lista::conversasQuePrecisamDeVoce).
+    using FuncaoPrecisam = std::function<QSet<QString>()>;
 
     // Starts (or restarts) watching: any notification of the sources (objects with a
     // mudou() signal) schedules one recomputation after the current event's work.
-    void vigiar(const QList<QObject*>& fontes, FuncaoConversaAberta conversaAberta, FuncaoTrabalho trabalho);
+    void vigiar(const QList<QObject*>& fontes, FuncaoConversaAberta conversaAberta, FuncaoTrabalho trabalho,
+                FuncaoPrecisam precisam);
 
     // Updates the remembered state from one observation; true when a mark may have changed.
     bool observar(const MapaDeTrabalho& trabalho, const std::optional<QString>& aberta,
@@ -120,5 +126,6 @@ private:
     QList<QMetaObject::Connection> _ligacoes;
     FuncaoConversaAberta _conversaAberta;
     FuncaoTrabalho _trabalho;
+    FuncaoPrecisam _precisam;
     int _contagemDeRecalculos = 0;
 };

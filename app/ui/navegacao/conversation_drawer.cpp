@@ -1143,7 +1143,8 @@ void ConversationDrawer::_montar() {
     }
     const ListaDeConversas::TrabalhoPorConversa trabalho =
         lista.trabalhoDasConversasNaLista(_fiacao->trabalho);
-    const QSet<QString> precisam = status_na_lista::conversasQuePrecisamDeVoce();
+    const QSet<QString> precisam =
+        status_na_lista::conversasQuePrecisamDeVoce(_servicos.tarefas, _servicos.missoes);
     StatusDasConversas& status = _servicos.status;
     const std::optional<QString> aberta = _servicos.conversaAberta.idAberto();
     // A mark this observation changed reaches the statuses' other readers (the icon's unread

@@ -35,7 +35,7 @@ Terminais& AnfitriaoDasFerramentasDoProcesso::terminais() {
     return Terminais::instance();
 }
 MissoesLongas& AnfitriaoDasFerramentasDoProcesso::missoesLongas() {
-    return MissoesLongas::instance();
+    return servicos::missoesLongas();
 }
 Lsp& AnfitriaoDasFerramentasDoProcesso::lsp() {
     return Lsp::instance();

@@ -25,7 +25,6 @@ Projetos& ObjetosDaRaiz::projetos() { return Projetos::instance(); }
 InteligenciaProjeto& ObjetosDaRaiz::inteligenciaProjeto() { return InteligenciaProjeto::instance(); }
 PastasEmRede& ObjetosDaRaiz::pastasEmRede() { return PastasEmRede::instance(); }
 Tarefas& ObjetosDaRaiz::tarefas() { return Tarefas::instance(); }
-MissoesLongas& ObjetosDaRaiz::missoesLongas() { return MissoesLongas::instance(); }
 
 ObjetosDaRaiz& objetosDaRaiz() {
     static ObjetosDaRaiz objetos;

@@ -3,6 +3,7 @@
 // that count as moving work, the owner change and which writes tell the listeners.
 
 #include "core/app_state/envio/fila_de_envio.h"
+#include "core/app_state/servicos.h"
 #include "core/fila_prompts/fila_compartilhada.h"
 #include "core/registros/ids.h"
 #include "data/db.h"
@@ -50,7 +51,7 @@ public:
     QString hashDoPlano(const QString& texto) const override { return texto; }
     Store& store() const override { return Store::instance(); }
     Db& db() const override { return Db::instance(); }
-    MissoesLongas& missoesLongas() const override { return MissoesLongas::instance(); }
+    MissoesLongas& missoesLongas() const override { return servicos::missoesLongas(); }
     bool planoJaTemResposta(const QList<Message>&, const Message&) const override { return false; }
 
     bool encerrando() const override { return false; }
