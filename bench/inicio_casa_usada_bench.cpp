@@ -256,12 +256,12 @@ QCoro::Task<> semear() {
             throw std::runtime_error("the work area did not open its terminal and panel");
         // A long task in progress in the open conversation.
         PoliticaTarefasLongas politica;
-        const std::optional<MissaoLonga> missao = co_await MissoesLongas::instance().iniciarCiclo(
+        const std::optional<MissaoLonga> missao = co_await servicos::missoesLongas().iniciarCiclo(
             relogio::agoraMs(), aberta->id, QStringLiteral("Lumora"), QStringLiteral("lumora"),
             QStringLiteral("modelo-a"), QStringLiteral("Reescrever o módulo de relatórios com testes."),
             {QStringLiteral("os testes passam")}, politica, QString(), QStringLiteral("p1"));
         if (!missao) throw std::runtime_error("the long task did not start");
-        co_await MissoesLongas::instance().aguardarGravacoes();
+        co_await servicos::missoesLongas().aguardarGravacoes();
         co_await QCoro::sleepFor(1000ms);
         relatar(QStringLiteral("ok"));
     } catch (const std::exception& e) {

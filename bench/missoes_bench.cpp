@@ -22,6 +22,12 @@ namespace {
 
 constexpr qint64 kAgora = 1'700'000'000'000;
 
+// The missions measured: a registry of the bench's own, over the program's file.
+MissoesLongas& registro() {
+    static MissoesLongas missoes;
+    return missoes;
+}
+
 void preparar(int missoes) {
     QList<MissaoLonga> lista;
     for (int i = 0; i < missoes; ++i) {
@@ -39,12 +45,12 @@ void preparar(int missoes) {
             m.falhas << FalhaDaMissao{kAgora, QStringLiteral("a conexão de rede caiu"), QStringLiteral("rede_indisponivel")};
         lista << m;
     }
-    MissoesLongas::instance().definirParaTeste(lista);
+    registro().definirParaTeste(lista);
 }
 
 void BM_MilMudancasSeguidas(benchmark::State& estado) {
     preparar(40);
-    MissoesLongas& r = MissoesLongas::instance();
+    MissoesLongas& r = registro();
     qint64 escritas = 0;
     int rodada = 0;
     for (auto _ : estado) {
@@ -68,14 +74,14 @@ BENCHMARK(BM_MilMudancasSeguidas)->Unit(benchmark::kMillisecond)->UseRealTime();
 void BM_UmaGravacao(benchmark::State& estado) {
     preparar(40);
     for (auto _ : estado)
-        QCoro::waitFor(MissoesLongas::instance().persistirParaTeste());
+        QCoro::waitFor(registro().persistirParaTeste());
 }
 BENCHMARK(BM_UmaGravacao)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_ResumoSanitizado(benchmark::State& estado) {
     preparar(40);
     for (auto _ : estado)
-        benchmark::DoNotOptimize(MissoesLongas::instance().resumoSanitizado());
+        benchmark::DoNotOptimize(registro().resumoSanitizado());
 }
 BENCHMARK(BM_ResumoSanitizado)->Unit(benchmark::kMicrosecond);
 

@@ -221,7 +221,7 @@ void ligarServicos(bool flutuante) {
     if (!flutuante) ligarPonteDoCelular();
     // The list's status marks follow the turns, the background tasks and the missions.
     servicos::statusDasConversas().vigiar(
-        {&estado, &Tarefas::instance(), &MissoesLongas::instance()},
+        {&estado, &Tarefas::instance(), &servicos::missoesLongas()},
         [] {
             const auto& aberta = AppState::instance().conversaAberta().atual();
             return aberta ? std::optional<QString>(aberta->id) : std::nullopt;
@@ -229,7 +229,7 @@ void ligarServicos(bool flutuante) {
         [] { return AppState::instance().lista().trabalhoDasConversasNaLista(); },
         [] {
             return status_na_lista::conversasQuePrecisamDeVoce(Tarefas::instance(),
-                                                               MissoesLongas::instance());
+                                                               servicos::missoesLongas());
         });
     // The work area's saved layout (it reads the open conversation and its modes through the
     // window root).

@@ -432,7 +432,7 @@ TEST_F(Inicio, TheStatusWatchFollowsTurnsFromTheStart) {
         return status
             .todos(
                 estado.lista().trabalhoDasConversasNaLista(),
-                status_na_lista::conversasQuePrecisamDeVoce(Tarefas::instance(), MissoesLongas::instance()))
+                status_na_lista::conversasQuePrecisamDeVoce(servicos::tarefas(), servicos::missoesLongas()))
             .value(id, StatusNaLista::nenhum);
     };
     for (const Conversation& c : {aberta, outra}) {

@@ -5,6 +5,7 @@
 
 #include "apoio/traducao.h"
 #include "core/app_state/erro_para_tela.h"
+#include "core/app_state/servicos.h"
 #include "core/registros/ids.h"
 #include "core/tarefas/missao_longa.h"
 #include "core/tarefas/tarefas.h"
@@ -80,7 +81,7 @@ protected:
     }
     void TearDown() override {
         Idioma::aplicar(u"pt"_s);
-        MissoesLongas::instance().definirParaTeste({});
+        servicos::missoesLongas().definirParaTeste({});
         Tarefas::instance().definirParaTeste({});
         PaginaNaJanela::TearDown();
     }
@@ -145,7 +146,7 @@ TEST_F(TelasEmIngles, AStoppedMissionsDetailReadsInEnglish) {
     falha.em = relogio::agoraMs() - 1'000;
     falha.motivo = u"o ciclo de ferramentas não foi concluído"_s;
     m.falhas << falha;
-    MissoesLongas::instance().definirParaTeste({m});
+    servicos::missoesLongas().definirParaTeste({m});
     ProviderProfile provedor = perfil(u"p1"_s);
     provedor.name = u"Servidor da Ana"_s;
     estado().provedores().definirProvedores({provedor});

@@ -394,7 +394,7 @@ Db& banco() {
     return Db::instance();
 }
 MissoesLongas& missoesLongas() {
-    return MissoesLongas::instance();
+    return objetosDaRaiz().missoesLongas();
 }
 CatalogoExecutoresExternos& executoresExternos() {
     return AppState::instance().executoresExternos();
@@ -403,7 +403,7 @@ ExecucoesExternas& execucoesExternas() {
     return AppState::instance().execucoesExternas();
 }
 RecursosTarefaLonga& recursosDasTarefas() {
-    return AppState::instance().recursosDasTarefas();
+    return objetosDaRaiz().recursosDasTarefas();
 }
 LeituraDosProvedores& leituraDosProvedores() {
     return AppState::instance().leituraDosProvedores();
@@ -489,7 +489,7 @@ void AppState::_reiniciarRaiz() {
     app_state::esquecerFrasesLegiveisParaTeste();
     // What a boot wired from the process-wide services to this object goes too: left in place,
     // a mission change in a later case would start a drain that case never asked for.
-    disconnect(&MissoesLongas::instance(), &MissoesLongas::mudou, this, nullptr);
+    disconnect(&servicos::missoesLongas(), &MissoesLongas::mudou, this, nullptr);
     if (_pesquisaWeb) disconnect(_pesquisaWeb, &PesquisaWeb::mudou, this, nullptr);
     _themeMode = QStringLiteral("system");
     _emPrimeiroPlano = true;
@@ -519,7 +519,7 @@ Json AppState::retratoParaVigia() const {
     o["maior_tokens"] = maiorTokens;
     o["conversas"] = _lista->conversas().size();
     o["tarefas"] = Tarefas::instance().tudo().size();
-    o["missoes"] = MissoesLongas::instance().totalRegistradas();
+    o["missoes"] = servicos::missoesLongas().totalRegistradas();
     o["linhas"] = _lista->linhas().size();
     o["sessoes"] = _sessoesDoTurno->sessoes().size();
     return o;

@@ -132,6 +132,7 @@ class CatalogoPluginsLumora;
 class CatalogoExecutoresExternos;
 class ExecucoesExternas;
 class RecursosTarefaLonga;
+class MissoesLongas;
 
 class AppState : public QObject {
     Q_OBJECT
@@ -236,6 +237,8 @@ public:
     // The resource samples of the long command tasks (kept by the root's host, which the task
     // registry reads them through).
     RecursosTarefaLonga& recursosDasTarefas();
+    // The long missions of the conversations (kept by the root's host too).
+    MissoesLongas& missoesLongas();
     // The saved slash commands the composers expand and the commands page edits.
     ComandosSalvos& comandosSalvos() { return *_comandosSalvos; }
     // The projects' memory sessions: their proposals, notices and change signal.

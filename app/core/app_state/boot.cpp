@@ -93,7 +93,7 @@ QCoro::Task<> AppState::boot() {
     servicos::perfisAgente().carregar();
     arranqueDaRaiz().mostrar(QStringLiteral("Restaurando tarefas salvas"));
 
-    co_await MissoesLongas::instance().carregar();
+    co_await servicos::missoesLongas().carregar();
     co_await executoresExternos().carregar();
     // Runs sent to external executors: their client reads its credential from the vault,
     // and every unfinished run is kept in step with its executor from now on.
@@ -101,8 +101,8 @@ QCoro::Task<> AppState::boot() {
     co_await execucoesExternas().carregar();
     execucoesExternas().iniciarReconciliacaoPeriodica(executoresExternos());
     // Removed first, so a second boot never adds it twice.
-    disconnect(&MissoesLongas::instance(), &MissoesLongas::mudou, this, nullptr);
-    connect(&MissoesLongas::instance(), &MissoesLongas::mudou, this, [this] {
+    disconnect(&servicos::missoesLongas(), &MissoesLongas::mudou, this, nullptr);
+    connect(&servicos::missoesLongas(), &MissoesLongas::mudou, this, [this] {
         Q_EMIT mudou();
         // Prompts held back for a mission slot start when one frees.
         if (!_encerrando) envio().agendarFila();

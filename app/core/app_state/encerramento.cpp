@@ -69,7 +69,7 @@ QCoro::Task<> AppState::encerrar() {
         co_return;
     });
     passos.emplace_back(QStringLiteral("missoes"), [this]() -> QCoro::Task<> {
-        disconnect(&MissoesLongas::instance(), &MissoesLongas::mudou, this, nullptr);
+        disconnect(&servicos::missoesLongas(), &MissoesLongas::mudou, this, nullptr);
         co_return;
     });
     passos.emplace_back(QStringLiteral("log_inicio"),
@@ -116,7 +116,7 @@ QCoro::Task<> AppState::encerrar() {
     });
     // What the stopped turns, tasks and connections changed in the missions reaches their file.
     passos.emplace_back(QStringLiteral("gravacao_das_missoes"),
-                        [] { return MissoesLongas::instance().aguardarGravacoes(); });
+                        [] { return servicos::missoesLongas().aguardarGravacoes(); });
     passos.emplace_back(QStringLiteral("banco"), [] { return Db::instance().fechar(); });
     passos.emplace_back(QStringLiteral("log_fim"),
                         [] { return registrarNoLog(QStringLiteral("encerramento_concluido")); });

@@ -393,11 +393,6 @@ std::optional<CenarioRegressaoMissao> CenarioRegressaoMissao::fromJson(const Jso
 
 // ---- The registry
 
-MissoesLongas& MissoesLongas::instance() {
-    static MissoesLongas m;
-    return m;
-}
-
 QString MissoesLongas::caminhoDoArquivo() {
     QString suporte = pastas::suporteDoApp();
     if (suporte.isEmpty())

@@ -193,10 +193,12 @@ struct CenarioRegressaoMissao {
     static std::optional<CenarioRegressaoMissao> fromJson(const Json& objeto);
 };
 
+// The program's one is the root's; a test of the missions alone makes its own (the file is the
+// same).
 class MissoesLongas : public QObject {
     Q_OBJECT
 public:
-    static MissoesLongas& instance();
+    MissoesLongas() = default;
 
     // "missions.json" in the folder "long_tasks" of the support folder.
     static QString caminhoDoArquivo();
@@ -278,7 +280,6 @@ Q_SIGNALS:
     void mudou();
 
 private:
-    MissoesLongas() = default;
     MissaoLonga* _daConversa(const QString& conversaId);
     void _ordenar();
     // Writes and notifies, in that order.

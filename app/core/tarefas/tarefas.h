@@ -34,6 +34,7 @@ class ClienteSsh;
 class Db;
 class GrupoRuntimePosix;
 class LogLocal;
+class MissoesLongas;
 class Permissoes;
 class RecursosTarefaLonga;
 class Store;
@@ -262,8 +263,8 @@ QString arquivoDeRedacaoDevida(const QString& saidaArquivo);
 
 // What the task registry uses of the rest of the program: the preferences and the owner key,
 // the conversations' database, the permission doors, the commands' checkpoints, the local
-// log, the agent profiles, the terminals an SSH task runs over and the long tasks' resource
-// samples. The root answers it with
+// log, the agent profiles, the terminals an SSH task runs over, the long tasks' resource
+// samples and the long missions a protective pause stops. The root answers it with
 // its process objects as they are at each call (a test that replaces one is seen at once).
 class AnfitriaoDasTarefas : public virtual StoreDoProcesso,
                             public virtual PermissoesDoProcesso,
@@ -275,6 +276,7 @@ public:
     virtual PerfisAgente& perfis() = 0;
     virtual Terminais& terminais() = 0;
     virtual RecursosTarefaLonga& recursosDasTarefas() = 0;
+    virtual MissoesLongas& missoesLongas() = 0;
 };
 
 class Tarefas : public QObject {

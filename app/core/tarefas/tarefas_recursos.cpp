@@ -376,7 +376,7 @@ QCoro::Task<> Tarefas::_medirRecursos(Tarefa tarefa) {
     const bool pausou = co_await pausar(tarefa.id);
     if (pausou && conversaVisivel(conversa)) {
         QString motivo = idioma::t(u"Modo foco: tarefa pausada durante tela cheia ou uso da bateria."_s);
-        co_await MissoesLongas::instance().pausar(conversa, std::move(motivo));
+        co_await _anfitriao.missoesLongas().pausar(conversa, std::move(motivo));
     }
 }
 
@@ -407,7 +407,8 @@ QCoro::Task<> Tarefas::protegerPcPorTravamento() {
                 co_return;
             }
             const std::optional<Tarefa> t = porId(id);
-            if (t && conversaVisivel(t->conversaId)) co_await MissoesLongas::instance().pausar(t->conversaId, motivo);
+            if (t && conversaVisivel(t->conversaId))
+                co_await _anfitriao.missoesLongas().pausar(t->conversaId, motivo);
         }
         Q_EMIT mudou();
     } catch (...) {
@@ -487,7 +488,7 @@ QCoro::Task<int> Tarefas::aplicarPerfilAoTrabalhoAtual() {
                     if (retomou) porMaquina[maquina] = n + 1;
                 }
                 if (!retomou && conversaVisivel(t->conversaId))
-                    co_await MissoesLongas::instance().pausar(t->conversaId, motivo);
+                    co_await _anfitriao.missoesLongas().pausar(t->conversaId, motivo);
             }
             if (contaMudou) {
                 resposta = int(pausadas.size());

@@ -154,7 +154,7 @@ TEST_F(Boot, AResetDropsWhatTheBootWiredToTheProcessWideServices) {
         std::function<void()> mudar;
         std::function<bool()> respondeu;
     } casos[] = {
-        {"a mission change starts the queue", [] { MissoesLongas::instance().definirParaTeste({}); },
+        {"a mission change starts the queue", [] { servicos::missoesLongas().definirParaTeste({}); },
          [this] { return estado().envio().drenagem() != drenagemAntes; }},
         {"a change of the search servers repaints", [] { Q_EMIT servicos::pesquisaWeb().mudou(); },
          [this] { return avisosDoEstado > 0; }},

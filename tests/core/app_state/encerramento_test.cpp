@@ -109,7 +109,7 @@ void comUmaMissaoAtiva() {
     m.pedido = u"migrar o banco"_qs;
     m.estado = EstadoMissaoLonga::ativa;
     m.iniciadaEm = m.atualizadaEm = relogio::agoraMs();
-    MissoesLongas::instance().definirParaTeste({m});
+    servicos::missoesLongas().definirParaTeste({m});
 }
 
 // A mission change still waiting for its write when the shutdown starts is in the missions'
@@ -122,7 +122,7 @@ TEST_F(Encerramento, WaitsForTheMissionsPendingWrite) {
     QFile::remove(arquivo);
     apoio::ChamadasLentas lento(kAntesDaGravacao, kAtrasoDaGravacaoUs, QFileInfo(arquivo).path());
     ASSERT_TRUE(lento.ativa()) << lento.erro.toStdString();
-    auto mudanca = MissoesLongas::instance().pausar(u"c1"_qs, u"pausada no encerramento"_qs);
+    auto mudanca = servicos::missoesLongas().pausar(u"c1"_qs, u"pausada no encerramento"_qs);
     // The write is under way, held on the disk, as the shutdown starts.
     ASSERT_TRUE(
         apoio::girarAte([] { return apoio::ChamadasLentas::algumaThreadNaChamada(SYS_mkdir); }, 30'000));
@@ -133,7 +133,7 @@ TEST_F(Encerramento, WaitsForTheMissionsPendingWrite) {
     ASSERT_EQ(guardado["missoes"].size(), 1u);
     EXPECT_EQ(guardado["missoes"][0]["estado"], "pausada");
     aguardar(std::move(mudanca));
-    MissoesLongas::instance().reiniciarParaTeste();
+    servicos::missoesLongas().reiniciarParaTeste();
 }
 
 // Run as a second process by the test below: a mission change is pending as the shutdown
@@ -157,7 +157,7 @@ TEST_F(EncerramentoFilho, EndsAsSoonAsTheShutdownHasWithAMissionChangePending) {
         std::fflush(stdout);
         ::_exit(3);
     }
-    auto mudanca = MissoesLongas::instance().pausar(u"c1"_qs, u"pausada no encerramento"_qs);
+    auto mudanca = servicos::missoesLongas().pausar(u"c1"_qs, u"pausada no encerramento"_qs);
     if (!apoio::girarAte([] { return apoio::ChamadasLentas::algumaThreadNaChamada(SYS_mkdir); }, 30'000)) {
         std::fputs("a gravação não começou\n", stdout);
         std::fflush(stdout);
@@ -455,7 +455,7 @@ TEST_F(FimDaTarefa, ACommandTasksEndIsRecordedWithTheMissionThatWaitsForIt) {
         TarefaDaMissao vinculada;
         vinculada.id = "t";
         m.tarefas = {vinculada};
-        MissoesLongas::instance().definirParaTeste({m});
+        servicos::missoesLongas().definirParaTeste({m});
         Tarefa t = tarefa(c.tipo, true, c.estado, c.codigo);
         t.conversaId = " c1 ";
         t.saida = c.saida;
@@ -465,7 +465,7 @@ TEST_F(FimDaTarefa, ACommandTasksEndIsRecordedWithTheMissionThatWaitsForIt) {
             relogio::RelogioManual::atual()->avancar(100);
             girar(2);
         }
-        const TarefaDaMissao fim = MissoesLongas::instance().daConversa("c1")->tarefas.first();
+        const TarefaDaMissao fim = servicos::missoesLongas().daConversa("c1")->tarefas.first();
         EXPECT_EQ(fim.terminouEm.has_value(), c.registra);
         EXPECT_EQ(fim.ok.value_or(false), c.ok);
         EXPECT_EQ(fim.resumo, c.resumo);

@@ -170,7 +170,7 @@ public:
         Db::reiniciarParaTeste({pasta.path()});
         estado().reiniciarParaTeste();
         Tarefas::instance().reiniciarParaTeste();
-        MissoesLongas::instance().reiniciarParaTeste();
+        servicos::missoesLongas().reiniciarParaTeste();
         Notificacoes::instance().reiniciarParaTeste();
         servicos::statusDasConversas().reiniciarParaTeste();
         Projetos::instance().reiniciarParaTeste();
@@ -423,7 +423,7 @@ public:
         aguardar(Db::instance().upsertConversation(c));
     }
     void TearDown() override {
-        MissoesLongas::instance().reiniciarParaTeste();
+        servicos::missoesLongas().reiniciarParaTeste();
         TurnoDoDono::TearDown();
     }
     Conversation c = nova(QStringLiteral("c"));

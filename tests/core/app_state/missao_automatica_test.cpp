@@ -98,7 +98,7 @@ TEST_F(MissaoAutomatica, AWaitForTheNetworkBacksOffEightFifteenThirtyThenSixtySe
     const QList<qint64> esperas{8'000, 15'000, 30'000, 60'000, 60'000};
     for (int falhas = 1; falhas <= esperas.size(); ++falhas) {
         SCOPED_TRACE(falhas);
-        MissoesLongas::instance().definirParaTeste({missao(EstadoMissaoLonga::aguardandoRede)});
+        servicos::missoesLongas().definirParaTeste({missao(EstadoMissaoLonga::aguardandoRede)});
         const quint16 porta = portaFechada();
         provedorEm(porta);
         auto continuacao = estado().missoes().continuarMissaoAutomaticamente(u"c"_s, u"r0"_s, 0, 1, u"m"_s);
@@ -118,8 +118,8 @@ TEST_F(MissaoAutomatica, AWaitForTheNetworkBacksOffEightFifteenThirtyThenSixtySe
         ate([&] { return continuacao.isReady(); });
         EXPECT_TRUE(ouvinte.hasPendingConnections() || ouvinte.waitForNewConnection(0));
         // The network is back: the resume found no answer to resume and paused the mission.
-        EXPECT_EQ(MissoesLongas::instance().daConversa(u"c"_s)->estado, EstadoMissaoLonga::pausada);
-        EXPECT_EQ(MissoesLongas::instance().daConversa(u"c"_s)->proximoPasso,
+        EXPECT_EQ(servicos::missoesLongas().daConversa(u"c"_s)->estado, EstadoMissaoLonga::pausada);
+        EXPECT_EQ(servicos::missoesLongas().daConversa(u"c"_s)->proximoPasso,
                   u"O ponto de retomada desta tarefa não foi encontrado na conversa."_s);
     }
     EXPECT_EQ(MissoesDoTurno::esperaDaTentativa(7), 60'000);
@@ -127,20 +127,20 @@ TEST_F(MissaoAutomatica, AWaitForTheNetworkBacksOffEightFifteenThirtyThenSixtySe
 
 TEST_F(MissaoAutomatica, OneContinuationPerMissionAndCycleAndAPauseDuringTheDelayEndsIt) {
     guardarTurno();
-    MissoesLongas::instance().definirParaTeste({missao(EstadoMissaoLonga::ativa)});
+    servicos::missoesLongas().definirParaTeste({missao(EstadoMissaoLonga::ativa)});
     auto primeira = estado().missoes().continuarMissaoAutomaticamente(u"c"_s, u"r0"_s, 5'000, 1, u"m"_s);
     auto segunda = estado().missoes().continuarMissaoAutomaticamente(u"c"_s, u"r0"_s, 5'000, 1, u"m"_s);
     EXPECT_TRUE(segunda.isReady()) << "the same mission and cycle runs once";
     auto outroCiclo = estado().missoes().continuarMissaoAutomaticamente(u"c"_s, u"r0"_s, 5'000, 2, u"m"_s);
     EXPECT_FALSE(outroCiclo.isReady()) << "the next cycle runs on its own";
 
-    aguardar(MissoesLongas::instance().pausar(u"c"_s, u"pausada pela pessoa"_s));
+    aguardar(servicos::missoesLongas().pausar(u"c"_s, u"pausada pela pessoa"_s));
     avancar(5'000);
     ate([&] { return primeira.isReady() && outroCiclo.isReady(); });
     girar();
     EXPECT_TRUE(transporte->historicos.isEmpty()) << "no resume after the person's pause";
     EXPECT_FALSE(estado().missoes().recusaDaRetomada(u"c"_s));
-    EXPECT_EQ(MissoesLongas::instance().daConversa(u"c"_s)->proximoPasso, u"pausada pela pessoa"_s);
+    EXPECT_EQ(servicos::missoesLongas().daConversa(u"c"_s)->proximoPasso, u"pausada pela pessoa"_s);
     EXPECT_EQ(guardada(c.id, u"r0"_s)->execucao->etapa(), u"interrompida"_s);
 }
 
@@ -148,7 +148,7 @@ TEST_F(MissaoAutomatica, ALinkedTaskThatEndsWithCodeTwoIsRecordedAndTheMissionRe
     guardarTurno();
     MissaoLonga m = missao(EstadoMissaoLonga::aguardandoTarefa);
     m.tarefas = {TarefaDaMissao{u"t1"_s, 1}};
-    MissoesLongas::instance().definirParaTeste({m});
+    servicos::missoesLongas().definirParaTeste({m});
     Tarefa t;
     t.id = u"t1"_s;
     t.conversaId = u"c"_s;
@@ -179,13 +179,13 @@ TEST_F(MissaoAutomatica, ALinkedTaskThatEndsWithCodeTwoIsRecordedAndTheMissionRe
     // With it, the record goes on in a resumed turn of the mission's next cycle.
     ASSERT_TRUE(aguardar(Store::instance().setContinuarTarefaLongaAutomaticamente(true)));
     guardarTurno();
-    MissoesLongas::instance().definirParaTeste({m});
+    servicos::missoesLongas().definirParaTeste({m});
     aguardar(estado().missoes().aoTerminarTarefaDaMissao(t));
     ate([&] { return !estado().sessoesDoTurno().conversaOcupada(c.id); });
     r = guardada(c.id, u"r0"_s);
     EXPECT_EQ(r->execucao->etapa(), u"transferida"_s);
     ASSERT_EQ(transporte->historicos.size(), 1);
-    const MissaoLonga depois = *MissoesLongas::instance().daConversa(u"c"_s);
+    const MissaoLonga depois = *servicos::missoesLongas().daConversa(u"c"_s);
     EXPECT_EQ(depois.ciclo, 2);
     ASSERT_EQ(depois.tarefas.size(), 0) << "the ended task left the mission at the new cycle";
 
@@ -198,7 +198,7 @@ TEST_F(MissaoAutomatica, ALinkedTaskThatEndsWithCodeTwoIsRecordedAndTheMissionRe
 TEST_F(MissaoAutomatica, ATaskSilentForThreeMinutesEndsTheWaitPausesTheMissionAndIsStopped) {
     MissaoLonga m = missao(EstadoMissaoLonga::aguardandoTarefa);
     m.tarefas = {TarefaDaMissao{u"t1"_s, 1}};
-    MissoesLongas::instance().definirParaTeste({m});
+    servicos::missoesLongas().definirParaTeste({m});
     Tarefa t;
     t.id = u"t1"_s;
     t.conversaId = u"c"_s;
@@ -219,15 +219,15 @@ TEST_F(MissaoAutomatica, ATaskSilentForThreeMinutesEndsTheWaitPausesTheMissionAn
         girar(3);
     }
     EXPECT_EQ(app_state::nowMs() - *t.ultimaSaida, 179'000);
-    EXPECT_EQ(MissoesLongas::instance().daConversa(u"c"_s)->estado, EstadoMissaoLonga::aguardandoTarefa);
-    EXPECT_FALSE(MissoesLongas::instance().daConversa(u"c"_s)->tarefas.first().terminouEm);
+    EXPECT_EQ(servicos::missoesLongas().daConversa(u"c"_s)->estado, EstadoMissaoLonga::aguardandoTarefa);
+    EXPECT_FALSE(servicos::missoesLongas().daConversa(u"c"_s)->tarefas.first().terminouEm);
     EXPECT_FALSE(vigia.isReady());
     // The next pass sees exactly 3 minutes: concluded as failed, paused, stopped.
     t.ultimaSaida = inicio + 15'000;
     Tarefas::instance().definirParaTeste({t});
     avancar(15'000);
     ate([&] { return vigia.isReady(); });
-    const MissaoLonga depois = *MissoesLongas::instance().daConversa(u"c"_s);
+    const MissaoLonga depois = *servicos::missoesLongas().daConversa(u"c"_s);
     const QString texto =
         u"Um processo ficou minutos sem nenhuma saída e foi encerrado. Revise e retome quando quiser."_s;
     EXPECT_EQ(depois.estado, EstadoMissaoLonga::pausada);
@@ -250,14 +250,15 @@ TEST_F(MissaoAutomatica, RecoveryAtStartPausesWhatCannotGoOnAndContinuesANetwork
     MissaoLonga semResposta = missao(EstadoMissaoLonga::ativa);
     semResposta.id = u"m2"_s;
     semResposta.conversaId = u"d"_s;
-    MissoesLongas::instance().definirParaTeste({comTarefa, semResposta});
+    servicos::missoesLongas().definirParaTeste({comTarefa, semResposta});
     aguardar(estado().missoes().recuperarMissoesLongas());
-    EXPECT_EQ(MissoesLongas::instance().daConversa(u"c"_s)->proximoPasso,
-              u"Uma tarefa durável vinculada não foi encontrada no reinício. Revise o diagnóstico antes de repetir "
-              u"qualquer comando."_s);
-    EXPECT_EQ(MissoesLongas::instance().daConversa(u"d"_s)->proximoPasso,
+    EXPECT_EQ(
+        servicos::missoesLongas().daConversa(u"c"_s)->proximoPasso,
+        u"Uma tarefa durável vinculada não foi encontrada no reinício. Revise o diagnóstico antes de repetir "
+        u"qualquer comando."_s);
+    EXPECT_EQ(servicos::missoesLongas().daConversa(u"d"_s)->proximoPasso,
               u"Nenhum checkpoint recuperável foi encontrado no reinício."_s);
-    EXPECT_EQ(MissoesLongas::instance().daConversa(u"d"_s)->estado, EstadoMissaoLonga::pausada);
+    EXPECT_EQ(servicos::missoesLongas().daConversa(u"d"_s)->estado, EstadoMissaoLonga::pausada);
 
     // A network loss with "aguardar": back to waiting for the network, then on once the probe succeeds.
     guardarTurno();
@@ -267,14 +268,14 @@ TEST_F(MissaoAutomatica, RecoveryAtStartPausesWhatCannotGoOnAndContinuesANetwork
     QTcpServer ouvinte;
     ASSERT_TRUE(ouvinte.listen(QHostAddress::LocalHost, 0));
     provedorEm(ouvinte.serverPort());
-    MissoesLongas::instance().definirParaTeste({missao(EstadoMissaoLonga::ativa)});
+    servicos::missoesLongas().definirParaTeste({missao(EstadoMissaoLonga::ativa)});
     aguardar(estado().missoes().recuperarMissoesLongas());
-    EXPECT_EQ(MissoesLongas::instance().daConversa(u"c"_s)->estado, EstadoMissaoLonga::aguardandoRede);
+    EXPECT_EQ(servicos::missoesLongas().daConversa(u"c"_s)->estado, EstadoMissaoLonga::aguardandoRede);
     avancar(8'000);
     ate([&] {
         return transporte->historicos.size() == 1 && !estado().sessoesDoTurno().conversaOcupada(c.id);
     });
-    EXPECT_EQ(MissoesLongas::instance().daConversa(u"c"_s)->ciclo, 2);
+    EXPECT_EQ(servicos::missoesLongas().daConversa(u"c"_s)->ciclo, 2);
 }
 
 TEST_F(MissaoAutomatica, AResetEndsEveryWaitingContinuationAndWatchAtOnceWithoutTouchingTheMission) {
@@ -284,7 +285,7 @@ TEST_F(MissaoAutomatica, AResetEndsEveryWaitingContinuationAndWatchAtOnceWithout
     MissaoLonga outra = missao(EstadoMissaoLonga::ativa);
     outra.id = u"m2"_s;
     outra.conversaId = u"c2"_s;
-    MissoesLongas::instance().definirParaTeste({m, outra});
+    servicos::missoesLongas().definirParaTeste({m, outra});
     const int timersAntes = relogio::RelogioManual::atual()->pendentes();
     // A continuation in its delay, a watch between two passes, a service that goes on.
     auto continuacao =
@@ -305,14 +306,14 @@ TEST_F(MissaoAutomatica, AResetEndsEveryWaitingContinuationAndWatchAtOnceWithout
     avancar(120'000);
     girar();
     EXPECT_TRUE(transporte->historicos.isEmpty()) << "no turn starts after the reset";
-    EXPECT_EQ(MissoesLongas::instance().daConversa(u"c"_s)->estado, EstadoMissaoLonga::aguardandoTarefa);
-    EXPECT_EQ(MissoesLongas::instance().daConversa(u"c2"_s)->estado, EstadoMissaoLonga::ativa);
+    EXPECT_EQ(servicos::missoesLongas().daConversa(u"c"_s)->estado, EstadoMissaoLonga::aguardandoTarefa);
+    EXPECT_EQ(servicos::missoesLongas().daConversa(u"c2"_s)->estado, EstadoMissaoLonga::ativa);
 
     // The service's later waits are not ended by the earlier reset.
     auto depois = estado().missoes().continuarMissaoAutomaticamente(u"c2"_s, u"r0"_s, 5'000, 1, u"m2"_s);
     girar();
     EXPECT_FALSE(depois.isReady());
-    aguardar(MissoesLongas::instance().pausar(u"c2"_s, u"pausada pela pessoa"_s));
+    aguardar(servicos::missoesLongas().pausar(u"c2"_s, u"pausada pela pessoa"_s));
     avancar(5'000);
     ate([&] { return depois.isReady(); });
 }
@@ -326,7 +327,7 @@ TEST_F(MissaoAutomatica, ACodePromptWaitsQueuedWhenEveryMissionSlotIsTakenUnless
         m.conversaId = u"outra"_s + QString::number(i);
         outras << m;
     }
-    MissoesLongas::instance().definirParaTeste(outras);
+    servicos::missoesLongas().definirParaTeste(outras);
 
     // Four missions of other conversations run: the prompt stays queued at the head of its queue.
     const std::optional<Message> resposta = rodar(c, u"migrar o banco"_s);
@@ -336,7 +337,7 @@ TEST_F(MissaoAutomatica, ACodePromptWaitsQueuedWhenEveryMissionSlotIsTakenUnless
     ASSERT_FALSE(fila.isEmpty());
     EXPECT_EQ(fila.first().text(), u"migrar o banco"_s);
     EXPECT_EQ(fila.first().status, QLatin1String(models::statusNaFila));
-    EXPECT_FALSE(MissoesLongas::instance().daConversa(c.id)) << "no fifth mission";
+    EXPECT_FALSE(servicos::missoesLongas().daConversa(c.id)) << "no fifth mission";
 
     // A conversation whose own mission is in progress always starts its next cycle. The prompt
     // left waiting is taken away first: drained after the next turn, it would open a mission of
@@ -344,11 +345,11 @@ TEST_F(MissaoAutomatica, ACodePromptWaitsQueuedWhenEveryMissionSlotIsTakenUnless
     ASSERT_TRUE(aguardar(estado().envio().removerDaFilaEm(c.id, fila.first().id)));
     MissaoLonga propria = missao(EstadoMissaoLonga::ativa);
     outras.replace(3, propria);
-    MissoesLongas::instance().definirParaTeste(outras);
+    servicos::missoesLongas().definirParaTeste(outras);
     const std::optional<Message> depois = rodar(c, u"seguir com a migração"_s);
     ASSERT_TRUE(depois);
     EXPECT_FALSE(transporte->historicos.isEmpty()) << "its turn ran";
-    EXPECT_EQ(MissoesLongas::instance().daConversa(c.id)->ciclo, 2);
+    EXPECT_EQ(servicos::missoesLongas().daConversa(c.id)->ciclo, 2);
 }
 
 // A mission of the conversation "c1" on the project "remoto" of a real sshd, waiting for its host.
@@ -369,13 +370,13 @@ protected:
         m.ultimaMensagemId = u"r0"_s;
         m.iniciadaEm = app_state::nowMs() - 1'000;
         m.atualizadaEm = app_state::nowMs();
-        MissoesLongas::instance().definirParaTeste({m});
+        servicos::missoesLongas().definirParaTeste({m});
     }
     void TearDown() override {
-        MissoesLongas::instance().reiniciarParaTeste();
+        servicos::missoesLongas().reiniciarParaTeste();
         EstadoComSshd::TearDown();
     }
-    static MissaoLonga daConversa() { return *MissoesLongas::instance().daConversa(u"c1"_s); }
+    static MissaoLonga daConversa() { return *servicos::missoesLongas().daConversa(u"c1"_s); }
 };
 
 TEST_F(MissaoEmSsh, TheWaitReconnectsTheProjectsHostWhenItIsBackAndPausesWithoutARemoteProject) {
@@ -406,11 +407,12 @@ TEST_F(MissaoEmSsh, TheWaitReconnectsTheProjectsHostWhenItIsBackAndPausesWithout
     m.id = u"m2"_s;
     m.conversaId = u"c2"_s;
     m.estado = EstadoMissaoLonga::aguardandoSsh;
-    MissoesLongas::instance().definirParaTeste({m});
+    servicos::missoesLongas().definirParaTeste({m});
     EXPECT_FALSE(aguardar(estado().missoes().sshDaMissaoDisponivelParaTeste(m)));
-    EXPECT_EQ(MissoesLongas::instance().daConversa(u"c2"_s)->estado, EstadoMissaoLonga::pausada);
-    EXPECT_EQ(MissoesLongas::instance().daConversa(u"c2"_s)->proximoPasso,
-              u"O SSH caiu e a conversa não tem um projeto remoto vinculado para reconectar com segurança."_s);
+    EXPECT_EQ(servicos::missoesLongas().daConversa(u"c2"_s)->estado, EstadoMissaoLonga::pausada);
+    EXPECT_EQ(
+        servicos::missoesLongas().daConversa(u"c2"_s)->proximoPasso,
+        u"O SSH caiu e a conversa não tem um projeto remoto vinculado para reconectar com segurança."_s);
 }
 
 TEST_F(MissaoAutomatica, AFinishedCodeTurnStopsTheProcessesItForgotButNotTheOnesItsMissionWaitsFor) {
@@ -426,7 +428,7 @@ TEST_F(MissaoAutomatica, AFinishedCodeTurnStopsTheProcessesItForgotButNotTheOnes
     const Tarefa anterior = aguardar(Tarefas::instance().iniciar(Zona{}, u"sleep 300"_s, c.id, u"antes"_s, deOutro));
     MissaoLonga m = missao(EstadoMissaoLonga::ativa);
     m.tarefas = {TarefaDaMissao{daMissao.id, app_state::nowMs()}};
-    MissoesLongas::instance().definirParaTeste({m});
+    servicos::missoesLongas().definirParaTeste({m});
     const auto estadoDe = [](const QString& id) { return Tarefas::instance().porId(id)->estado; };
     ASSERT_EQ(estadoDe(esquecida.id), models::EstadoTarefa::rodando);
 
@@ -434,7 +436,7 @@ TEST_F(MissaoAutomatica, AFinishedCodeTurnStopsTheProcessesItForgotButNotTheOnes
     EXPECT_EQ(parados, QStringList{esquecida.id});
     EXPECT_NE(estadoDe(esquecida.id), models::EstadoTarefa::rodando);
     EXPECT_EQ(estadoDe(daMissao.id), models::EstadoTarefa::rodando) << "the mission waits for it";
-    EXPECT_FALSE(MissoesLongas::instance().daConversa(c.id)->tarefas.first().terminouEm);
+    EXPECT_FALSE(servicos::missoesLongas().daConversa(c.id)->tarefas.first().terminouEm);
     EXPECT_EQ(estadoDe(anterior.id), models::EstadoTarefa::rodando) << "another answer's task";
     aguardar(Tarefas::instance().pararTudo());
 }

@@ -48,7 +48,7 @@ protected:
         m.ciclo = 1;
         m.ultimaMensagemId = u"r0"_s;
         m.iniciadaEm = app_state::nowMs() - 1'000;
-        MissoesLongas::instance().definirParaTeste({m});
+        servicos::missoesLongas().definirParaTeste({m});
     }
     std::optional<Message> ultimaResposta() const {
         std::optional<Message> r;
@@ -107,7 +107,7 @@ TEST_F(Retomada, AnInterruptedAnswerHandsItsRecordOverToANewTurnOfTheMission) {
     ASSERT_TRUE(nova->execucao);
     EXPECT_EQ(nova->execucao->tentativasRetomada(), 1);
     EXPECT_EQ(nova->execucao->origemRetomadaId(), u"r0"_s);
-    const std::optional<MissaoLonga> m = MissoesLongas::instance().daConversa(c.id);
+    const std::optional<MissaoLonga> m = servicos::missoesLongas().daConversa(c.id);
     ASSERT_TRUE(m);
     EXPECT_EQ(m->ciclo, 2) << "the mission in progress goes on, one cycle further";
     EXPECT_EQ(m->ultimaMensagemId, nova->id);
@@ -184,7 +184,7 @@ TEST_F(Retomada, RefusalsRecordTheirReasonAndStartNothing) {
         if (k.comMissao)
             missaoPausada();
         else
-            MissoesLongas::instance().reiniciarParaTeste();
+            servicos::missoesLongas().reiniciarParaTeste();
         estado().sessoesDoTurno().sessaoDe(c.id)->gerando = k.ocupada;
         estado().missoes().esquecerRecusaDeRetomadaParaTeste(c.id);
 

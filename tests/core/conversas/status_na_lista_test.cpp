@@ -1,3 +1,4 @@
+#include "core/app_state/servicos.h"
 #include "core/conversas/status_na_lista.h"
 #include "core/tarefas/missao_longa.h"
 #include "core/tarefas/tarefas.h"
@@ -162,7 +163,7 @@ TEST_F(StatusTeste, PrecisaDeVoceSoParaEstaConta) {
     Store::reiniciarParaTeste(std::make_unique<apoio::CofreNaMemoria>());
     apoio::aguardar(Store::instance().init());
     Tarefas::instance().reiniciarParaTeste();
-    MissoesLongas::instance().reiniciarParaTeste();
+    servicos::missoesLongas().reiniciarParaTeste();
     Tarefas::instance().definirVisibilidade([](const QString& id) { return id != u"escondida"; });
     Tarefa minha;
     minha.id = "t1";
@@ -178,26 +179,25 @@ TEST_F(StatusTeste, PrecisaDeVoceSoParaEstaConta) {
     m.estado = EstadoMissaoLonga::limiteAtingido;
     MissaoLonga escondida = m;
     escondida.conversaId = "escondida";
-    MissoesLongas::instance().definirParaTeste({m, escondida});
-    const QSet<QString> precisam =
-        status_na_lista::conversasQuePrecisamDeVoce(Tarefas::instance(), MissoesLongas::instance());
+    MissoesLongas missoes;
+    missoes.definirParaTeste({m, escondida});
+    const QSet<QString> precisam = status_na_lista::conversasQuePrecisamDeVoce(Tarefas::instance(), missoes);
     EXPECT_EQ(precisam, (QSet<QString>{"sem-dono", "missao"}));
     Tarefas::instance().reiniciarParaTeste();
-    MissoesLongas::instance().reiniciarParaTeste();
 }
 
 // A burst of notifications from the watched sources gives one recomputation.
 TEST_F(StatusTeste, RajadaDeAvisosRecalculaUmaVez) {
     MapaDeTrabalho trabalho{{"a", T::rodando}};
     s().vigiar(
-        {&Tarefas::instance(), &MissoesLongas::instance()}, [] { return std::nullopt; },
-        [&] { return trabalho; });
+        {&Tarefas::instance(), &servicos::missoesLongas()}, [] { return std::nullopt; },
+        [&] { return trabalho; }, [] { return QSet<QString>(); });
     ASSERT_TRUE(apoio::girarAte([this] { return s().recalculosParaTeste() == 1; }));
     QSignalSpy avisos(&s(), &StatusDasConversas::mudou);
     trabalho.clear();
     for (int i = 0; i < 100; ++i)
         Q_EMIT Tarefas::instance().mudou();
-    Q_EMIT MissoesLongas::instance().mudou();
+    Q_EMIT servicos::missoesLongas().mudou();
     ASSERT_TRUE(apoio::girarAte([this] { return s().recalculosParaTeste() == 2; }));
     for (int i = 0; i < 5; ++i)
         QCoreApplication::processEvents();

@@ -1,6 +1,7 @@
 #include "core/diagnostico/vigia_de_travamento.h"
 
 #include "apoio/tarefa.h"
+#include "core/app_state/servicos.h"
 #include "core/base/relogio.h"
 
 #include <gtest/gtest.h>
@@ -72,7 +73,7 @@ struct Congelamento : VigiaDeTravamentoTest {
         MissaoLonga m;
         m.id = u"m1"_qs;
         m.conversaId = u"c1"_qs;
-        MissoesLongas::instance().definirParaTeste({m});
+        servicos::missoesLongas().definirParaTeste({m});
         // A worker of the account running on this computer in the visible conversation: what the
         // protection pauses, together with that conversation's mission.
         Tarefa t;
@@ -89,7 +90,7 @@ struct Congelamento : VigiaDeTravamentoTest {
     }
     void TearDown() override {
         VigiaDeTravamento::definirProtecao(nullptr);
-        MissoesLongas::instance().definirParaTeste({});
+        servicos::missoesLongas().definirParaTeste({});
         Tarefas::instance().reiniciarParaTeste();
         VigiaDeTravamentoTest::TearDown();
     }
@@ -128,13 +129,14 @@ TEST_F(Congelamento, ExactlyTwoSecondsIsReportedButPausesNothingAndReportsStopAt
     baterDepois(2'250'000); // a stall of exactly 2,000,000 µs
     EXPECT_EQ(VigiaDeTravamento::relatosTentados(), 1);
     EXPECT_EQ(Tarefas::instance().protecoes(), 0);
-    EXPECT_EQ(MissoesLongas::instance().tudo()[0].estado, EstadoMissaoLonga::ativa);
+    EXPECT_EQ(servicos::missoesLongas().tudo()[0].estado, EstadoMissaoLonga::ativa);
 
     baterDepois(2'250'001);
     EXPECT_EQ(VigiaDeTravamento::relatosTentados(), 2);
     ASSERT_TRUE(apoio::girarAte([] { return Tarefas::instance().protecoes() == 1; }));
     EXPECT_EQ(Tarefas::instance().protecoes(), 1);
-    ASSERT_TRUE(apoio::girarAte([] { return MissoesLongas::instance().tudo()[0].estado == EstadoMissaoLonga::pausada; }));
+    ASSERT_TRUE(apoio::girarAte(
+        [] { return servicos::missoesLongas().tudo()[0].estado == EstadoMissaoLonga::pausada; }));
     EXPECT_EQ(Tarefas::instance().porId(u"a1"_qs)->estado, models::EstadoTarefa::pausada);
 
     baterDepois(3'000'000);

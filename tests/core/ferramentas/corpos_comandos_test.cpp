@@ -36,7 +36,7 @@ protected:
         aguardar(Terminais::instance().fecharTodos());
         apoio::reiniciarExecutorDeTeste();
         Tarefas::instance().reiniciarParaTeste();
-        MissoesLongas::instance().reiniciarParaTeste();
+        servicos::missoesLongas().reiniciarParaTeste();
         pessoa.instalar();
         // The machine these tests run on may be busy with other suites: its real load must not
         // pause their tasks (that protection has tests of its own).
@@ -58,7 +58,7 @@ protected:
         Tarefas::instance().reiniciarParaTeste();
         Tarefas::instance().definirAoTerminar({});
         aguardar(Terminais::instance().fecharTodos());
-        MissoesLongas::instance().reiniciarParaTeste();
+        servicos::missoesLongas().reiniciarParaTeste();
         apoio::reiniciarExecutorDeTeste();
         recursos_tarefa_longa::coletorLocal() = coletorAntes;
         servicos::recursosDasTarefas().reiniciarParaTeste();
@@ -472,7 +472,7 @@ TEST_F(CorposDeComandos, TextTypedIntoAWaitingShellPassesTheCommandCheck) {
 
 TEST_F(CorposDeComandos, DurableTasksJoinTheConversationsMission) {
     const QString execucao = apoio::executorDeTeste().conversaDeExecucao(u"c1"_s);
-    MissoesLongas::instance().definirParaTeste({missaoEm(execucao, EstadoMissaoLonga::ativa)});
+    servicos::missoesLongas().definirParaTeste({missaoEm(execucao, EstadoMissaoLonga::ativa)});
     QList<Tarefa> fins;
     Tarefas::instance().definirAoTerminar([&fins](const Tarefa& t) { fins << t; });
 
@@ -480,7 +480,7 @@ TEST_F(CorposDeComandos, DurableTasksJoinTheConversationsMission) {
     Acao a = rodar(u"rodar_em_segundo_plano"_s, Json{{"comando", "sleep 600"}, {"titulo", "espera"}});
     ASSERT_TRUE(a.ok) << a.saida.toStdString();
     const QString longa = Tarefas::instance().tudo().first().id;
-    MissaoLonga m = *MissoesLongas::instance().daConversa(execucao);
+    MissaoLonga m = *servicos::missoesLongas().daConversa(execucao);
     ASSERT_EQ(m.tarefas.size(), 1);
     EXPECT_EQ(m.tarefas.first().id, longa);
     EXPECT_FALSE(m.tarefas.first().terminouEm);
@@ -496,24 +496,24 @@ TEST_F(CorposDeComandos, DurableTasksJoinTheConversationsMission) {
     ASSERT_FALSE(fins.isEmpty());
     const Tarefa eco = fins.last();
     EXPECT_EQ(eco.comando, u"echo feito"_s);
-    const bool todas = aguardar(MissoesLongas::instance().concluirTarefa(
+    const bool todas = aguardar(servicos::missoesLongas().concluirTarefa(
         relogio::agoraMs(), execucao, eco.saida, eco.codigoDeSaida == 0, eco.id));
     EXPECT_FALSE(todas);
-    m = *MissoesLongas::instance().daConversa(execucao);
+    m = *servicos::missoesLongas().daConversa(execucao);
     ASSERT_EQ(m.tarefas.size(), 2);
     EXPECT_TRUE(m.tarefas.last().ok);
     EXPECT_EQ(m.tarefas.last().resumo, u"feito\n"_s);
     EXPECT_EQ(m.proximoPasso, u"Outras tarefas duráveis ainda estão em execução."_s);
 
     // Without a mission in progress, nothing is linked.
-    MissoesLongas::instance().definirParaTeste({missaoEm(execucao, EstadoMissaoLonga::pausada)});
+    servicos::missoesLongas().definirParaTeste({missaoEm(execucao, EstadoMissaoLonga::pausada)});
     a = rodar(u"rodar_em_segundo_plano"_s, Json{{"comando", "sleep 600"}});
-    EXPECT_TRUE(MissoesLongas::instance().daConversa(execucao)->tarefas.isEmpty());
+    EXPECT_TRUE(servicos::missoesLongas().daConversa(execucao)->tarefas.isEmpty());
 }
 
 TEST_F(CorposDeComandos, ATaskThatEndedBeforeTheLinkIsReportedAtOnce) {
     const QString execucao = apoio::executorDeTeste().conversaDeExecucao(u"c1"_s);
-    MissoesLongas::instance().definirParaTeste({missaoEm(execucao, EstadoMissaoLonga::ativa)});
+    servicos::missoesLongas().definirParaTeste({missaoEm(execucao, EstadoMissaoLonga::ativa)});
     QList<Tarefa> fins;
     Tarefas::instance().definirAoTerminar([&fins](const Tarefa& t) { fins << t; });
     Tarefa feita;
@@ -525,7 +525,7 @@ TEST_F(CorposDeComandos, ATaskThatEndedBeforeTheLinkIsReportedAtOnce) {
     Tarefas::instance().definirParaTeste({feita});
 
     aguardar(ferramentas::vincularTarefaDaMissaoParaTeste(apoio::anfitriaoDasFerramentas(), execucao, feita));
-    const MissaoLonga m = *MissoesLongas::instance().daConversa(execucao);
+    const MissaoLonga m = *servicos::missoesLongas().daConversa(execucao);
     ASSERT_EQ(m.tarefas.size(), 1);
     EXPECT_TRUE(m.tarefas.first().terminouEm);
     EXPECT_EQ(m.tarefas.first().ok, false);
@@ -535,7 +535,7 @@ TEST_F(CorposDeComandos, ATaskThatEndedBeforeTheLinkIsReportedAtOnce) {
     EXPECT_EQ(fins.first().id, u"t-feita"_s);
 
     // Without a mission waiting, the hook (which already heard of the end) is not told again.
-    MissoesLongas::instance().reiniciarParaTeste();
+    servicos::missoesLongas().reiniciarParaTeste();
     aguardar(ferramentas::vincularTarefaDaMissaoParaTeste(apoio::anfitriaoDasFerramentas(), execucao, feita));
     EXPECT_EQ(fins.size(), 1);
 }

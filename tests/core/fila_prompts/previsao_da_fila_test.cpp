@@ -321,9 +321,9 @@ TEST_F(PrevisaoDaFilaNoEstado, FilaLocalSomaOsPromptsAteOPedido) {
     MissaoLonga missao;
     missao.conversaId = c.id;
     missao.estado = EstadoMissaoLonga::ativa;
-    MissoesLongas::instance().definirParaTeste({missao});
+    servicos::missoesLongas().definirParaTeste({missao});
     EXPECT_FALSE(FilasDePrompts::previsaoDaFila(c.id)) << "a running mission has no estimate";
-    MissoesLongas::instance().definirParaTeste({});
+    servicos::missoesLongas().definirParaTeste({});
 
     estado().envio().desativarFilaEm(c.id);
     EXPECT_FALSE(FilasDePrompts::previsaoDaFila(c.id)) << "a stopped queue has no estimate";

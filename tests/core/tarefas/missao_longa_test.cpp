@@ -4,6 +4,7 @@
 #include "core/tarefas/missao_longa.h"
 
 #include "apoio/tarefa.h"
+#include "core/app_state/servicos.h"
 #include "core/base/json.h"
 #include "core/base/relogio.h"
 #include "core/registros/execucao_tarefa.h"
@@ -21,21 +22,21 @@ namespace {
 class TarefasDaMissao : public ::testing::Test {
 protected:
     void SetUp() override { definir(EstadoMissaoLonga::ativa); }
-    void TearDown() override { MissoesLongas::instance().reiniciarParaTeste(); }
+    void TearDown() override { servicos::missoesLongas().reiniciarParaTeste(); }
     static void definir(EstadoMissaoLonga estado) {
         MissaoLonga m;
         m.id = u"m1"_s;
         m.conversaId = u"c1"_s;
         m.estado = estado;
-        MissoesLongas::instance().definirParaTeste({m});
+        servicos::missoesLongas().definirParaTeste({m});
     }
-    static MissaoLonga missao() { return *MissoesLongas::instance().daConversa(u"c1"_s); }
+    static MissaoLonga missao() { return *servicos::missoesLongas().daConversa(u"c1"_s); }
     static void vincular(const QString& id, qint64 quando = 100) {
-        aguardar(MissoesLongas::instance().registrarTarefa(quando, u"c1"_s, id));
+        aguardar(servicos::missoesLongas().registrarTarefa(quando, u"c1"_s, id));
     }
     static bool concluir(const QString& id, bool ok, const QString& resumo = u"saída"_s,
                          qint64 quando = 500) {
-        return aguardar(MissoesLongas::instance().concluirTarefa(quando, u"c1"_s, resumo, ok, id));
+        return aguardar(servicos::missoesLongas().concluirTarefa(quando, u"c1"_s, resumo, ok, id));
     }
 };
 
@@ -62,7 +63,7 @@ TEST_F(TarefasDaMissao, ALinkIsMadeOnceAndOnlyWhileTheMissionIsInProgress) {
         EXPECT_EQ(missao().estado, estado);
     }
     definir(EstadoMissaoLonga::ativa);
-    aguardar(MissoesLongas::instance().registrarTarefa(1, u"outra"_s, u"t1"_s));
+    aguardar(servicos::missoesLongas().registrarTarefa(1, u"outra"_s, u"t1"_s));
     EXPECT_TRUE(missao().tarefas.isEmpty());
 }
 
@@ -101,9 +102,9 @@ TEST_F(TarefasDaMissao, AnEndAfterThePersonPausedOrStoppedKeepsTheMissionWhereTh
     };
     const QList<Caso> casos{
         {"pausada", EstadoMissaoLonga::pausada,
-         [] { return MissoesLongas::instance().pausar(u"c1"_s, u"pausada por você"_s); }},
+         [] { return servicos::missoesLongas().pausar(u"c1"_s, u"pausada por você"_s); }},
         {"parada", EstadoMissaoLonga::parada,
-         [] { return MissoesLongas::instance().parar(u"c1"_s, u"parada por você"_s); }},
+         [] { return servicos::missoesLongas().parar(u"c1"_s, u"parada por você"_s); }},
     };
     for (const Caso& caso : casos) {
         SCOPED_TRACE(caso.nome);
@@ -138,17 +139,17 @@ protected:
         m.pedido = u"Migrar o banco"_s;
         m.iniciadaEm = 1'000;
         m.atualizadaEm = 1'000;
-        MissoesLongas::instance().definirParaTeste({m});
+        servicos::missoesLongas().definirParaTeste({m});
     }
     void TearDown() override {
-        MissoesLongas::instance().reiniciarParaTeste();
+        servicos::missoesLongas().reiniciarParaTeste();
         relogio::RelogioManual::desinstalar();
     }
-    static MissaoLonga missao() { return *MissoesLongas::instance().daConversa(u"c1"_s); }
+    static MissaoLonga missao() { return *servicos::missoesLongas().daConversa(u"c1"_s); }
     static void avancar(qint64 ms) { relogio::RelogioManual::atual()->avancar(ms); }
     static std::optional<MissaoLonga> ciclo(const QString& modelo) {
         PoliticaTarefasLongas politica;
-        return aguardar(MissoesLongas::instance().iniciarCiclo(
+        return aguardar(servicos::missoesLongas().iniciarCiclo(
             relogio::agoraMs(), u"c1"_s, u"este computador"_s, QString(), modelo, u"Migrar o banco"_s, {},
             politica, QString(), u"p1"_s));
     }
@@ -159,7 +160,7 @@ protected:
 TEST_F(MissaoEditavel, TheGoalChangesOnlyForAnotherNonBlankTextCollapsedAndCut) {
     int avisos = 0;
     QObject ouvinte;
-    QObject::connect(&MissoesLongas::instance(), &MissoesLongas::mudou, &ouvinte, [&] { ++avisos; });
+    QObject::connect(&servicos::missoesLongas(), &MissoesLongas::mudou, &ouvinte, [&] { ++avisos; });
     struct Caso {
         QString conversa;
         QString texto;
@@ -181,19 +182,19 @@ TEST_F(MissaoEditavel, TheGoalChangesOnlyForAnotherNonBlankTextCollapsedAndCut) 
         const int antes = avisos;
         avancar(10);
         const qint64 agora = relogio::agoraMs();
-        aguardar(MissoesLongas::instance().atualizarObjetivo(c.conversa, c.texto));
+        aguardar(servicos::missoesLongas().atualizarObjetivo(c.conversa, c.texto));
         EXPECT_EQ(missao().pedido, c.objetivo);
         EXPECT_EQ(avisos > antes, c.muda);
         if (c.muda) EXPECT_EQ(missao().atualizadaEm, agora);
     }
-    EXPECT_FALSE(MissoesLongas::instance().daConversa(u"outra"_s));
+    EXPECT_FALSE(servicos::missoesLongas().daConversa(u"outra"_s));
 }
 
 TEST_F(MissaoEditavel, TheRunningTimeCountsUpOnlyWhileTheMissionRuns) {
     using E = EstadoMissaoLonga;
     avancar(5'000);
     EXPECT_EQ(missao().duracao(), 5'000);
-    aguardar(MissoesLongas::instance().pausar(u"c1"_s, u"pausa"_s));
+    aguardar(servicos::missoesLongas().pausar(u"c1"_s, u"pausa"_s));
     avancar(60'000);
     // Paused: up to the pause.
     EXPECT_EQ(missao().duracao(), 5'000);
@@ -201,7 +202,7 @@ TEST_F(MissaoEditavel, TheRunningTimeCountsUpOnlyWhileTheMissionRuns) {
     for (const E estado : {E::ativa, E::aguardandoTarefa, E::aguardandoRede, E::aguardandoSsh}) {
         MissaoLonga m = missao();
         m.estado = estado;
-        MissoesLongas::instance().definirParaTeste({m});
+        servicos::missoesLongas().definirParaTeste({m});
         EXPECT_EQ(missao().duracao(), relogio::agoraMs() - 1'000) << int(estado);
     }
     for (const E estado :
@@ -209,18 +210,18 @@ TEST_F(MissaoEditavel, TheRunningTimeCountsUpOnlyWhileTheMissionRuns) {
         MissaoLonga m = missao();
         m.estado = estado;
         m.atualizadaEm = 7'000;
-        MissoesLongas::instance().definirParaTeste({m});
+        servicos::missoesLongas().definirParaTeste({m});
         EXPECT_EQ(missao().duracao(), 6'000) << int(estado);
     }
     // A clock set back (or a record never updated) never reads negative.
     MissaoLonga m = missao();
     m.atualizadaEm = 0;
-    MissoesLongas::instance().definirParaTeste({m});
+    servicos::missoesLongas().definirParaTeste({m});
     EXPECT_EQ(missao().duracao(), 0);
 }
 
 TEST_F(MissaoEditavel, EachCycleKeepsItsModelAndAnEndStopsTheClock) {
-    MissoesLongas::instance().reiniciarParaTeste();
+    servicos::missoesLongas().reiniciarParaTeste();
     ASSERT_TRUE(ciclo(u"modelo-a"_s));
     EXPECT_EQ(missao().modelo, u"modelo-a"_s);
     EXPECT_EQ(missao().ciclo, 1);
@@ -235,7 +236,7 @@ TEST_F(MissaoEditavel, EachCycleKeepsItsModelAndAnEndStopsTheClock) {
     Message fim(u"r1"_s, u"c1"_s, u"assistant"_s, {ContentPart::text(u"feito"_s)}, relogio::agoraMs(),
                 relogio::agoraMs());
     fim.status = QString::fromLatin1(models::statusCancelada);
-    aguardar(MissoesLongas::instance().concluirCiclo(relogio::agoraMs(), u"c1"_s, std::nullopt, fim, {}));
+    aguardar(servicos::missoesLongas().concluirCiclo(relogio::agoraMs(), u"c1"_s, std::nullopt, fim, {}));
     // A cancelled answer stops the mission.
     EXPECT_EQ(missao().estado, EstadoMissaoLonga::parada);
     EXPECT_EQ(missao().proximoPasso, u"A pessoa interrompeu a execução."_s);
@@ -245,13 +246,13 @@ TEST_F(MissaoEditavel, EachCycleKeepsItsModelAndAnEndStopsTheClock) {
 }
 
 TEST_F(MissaoEditavel, MilestonesMarkNewCyclesAndNewCheckpointsAndTheCostAddsUp) {
-    MissoesLongas::instance().reiniciarParaTeste();
+    servicos::missoesLongas().reiniciarParaTeste();
     ASSERT_TRUE(ciclo(u"m"_s));
     // The first cycle of a new mission is its first milestone.
     ASSERT_EQ(missao().marcos.size(), 1);
     EXPECT_EQ(missao().marcos[0], (MarcoDaMissaoLonga{relogio::agoraMs(), 1, false}));
     // A durable task still runs, so every close leaves the mission waiting, in progress.
-    aguardar(MissoesLongas::instance().registrarTarefa(relogio::agoraMs(), u"c1"_s, u"t1"_s));
+    aguardar(servicos::missoesLongas().registrarTarefa(relogio::agoraMs(), u"c1"_s, u"t1"_s));
     const auto fechar = [this](const QString& id, std::optional<QString> checkpoint, std::optional<qint64> custo) {
         avancar(1'000);
         Message m(id, u"c1"_s, u"assistant"_s, {ContentPart::text(u"feito"_s)}, relogio::agoraMs(), relogio::agoraMs());
@@ -262,7 +263,7 @@ TEST_F(MissaoEditavel, MilestonesMarkNewCyclesAndNewCheckpointsAndTheCostAddsUp)
             m.execucao = ExecucaoDaTarefa::fromJson(QString::fromUtf8(json::bytes(registro)));
             ASSERT_TRUE(m.execucao);
         }
-        aguardar(MissoesLongas::instance().concluirCiclo(relogio::agoraMs(), u"c1"_s, custo, m, {}));
+        aguardar(servicos::missoesLongas().concluirCiclo(relogio::agoraMs(), u"c1"_s, custo, m, {}));
         EXPECT_EQ(missao().estado, EstadoMissaoLonga::aguardandoTarefa);
     };
     // Same cycle, no checkpoint: nothing; a checkpoint: one milestone marked with it.

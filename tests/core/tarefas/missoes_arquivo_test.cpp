@@ -7,6 +7,7 @@
 #include "apoio/formas_de_segredo.h"
 #include "apoio/servidor_simulado.h"
 #include "apoio/tarefa.h"
+#include "core/app_state/servicos.h"
 #include "core/base/erros.h"
 #include "core/base/json.h"
 #include "core/base/relogio.h"
@@ -28,7 +29,7 @@ using apoio::aguardar;
 namespace {
 
 MissoesLongas& missoes() {
-    return MissoesLongas::instance();
+    return servicos::missoesLongas();
 }
 
 void escrever(const QByteArray& bytes) {

@@ -114,7 +114,7 @@ protected:
         aguardar(servicos::permissoes().definir(Zona{}, Capacidade::terminalLocal, Permissao::permitir));
         pessoa.instalar();
         Tarefas::instance().reiniciarParaTeste();
-        MissoesLongas::instance().reiniciarParaTeste();
+        servicos::missoesLongas().reiniciarParaTeste();
         servicos::recursosDasTarefas().reiniciarParaTeste();
         QDir(Tarefas::pastaDasTarefas()).removeRecursively();
         // Each case counts the log's events of its own: what an earlier case (or an earlier
@@ -154,7 +154,7 @@ protected:
         Tarefas::instance().reiniciarParaTeste();
         girarAte([] { return false; }, 100);
         QDir(Tarefas::pastaDasTarefas()).removeRecursively();
-        MissoesLongas::instance().reiniciarParaTeste();
+        servicos::missoesLongas().reiniciarParaTeste();
         servicos::recursosDasTarefas().reiniciarParaTeste();
         recursos_tarefa_longa::coletorLocal() = coletorAntes;
         CanalDeMetodos::reiniciarParaTeste();
@@ -574,7 +574,7 @@ TEST_F(RecursosDasTarefas, NoTaskStartsWhileAProfileIsBeingApplied) {
 TEST_F(RecursosDasTarefas, OnePlaceLeftResumesTheFirstPausedAndPausesTheOtherMissions) {
     aguardar(Store::instance().setMaxProcessosLocaisTarefaLonga(3));
     tarefas().definirVisibilidade([](const QString&) { return true; });
-    MissoesLongas::instance().definirParaTeste({missao(u"c1"_s), missao(u"c2"_s), missao(u"c3"_s)});
+    servicos::missoesLongas().definirParaTeste({missao(u"c1"_s), missao(u"c2"_s), missao(u"c3"_s)});
     QList<Tarefa> t;
     for (const QString& c : {u"c1"_s, u"c2"_s, u"c3"_s})
         t << iniciar(u"sleep 300"_s, c);
@@ -586,10 +586,11 @@ TEST_F(RecursosDasTarefas, OnePlaceLeftResumesTheFirstPausedAndPausesTheOtherMis
     EXPECT_EQ(atual(t[0].id).estado, EstadoTarefa::pausada);
     const QString motivo = u"Tarefa pausada para respeitar o perfil de recursos escolhido."_s;
     for (const QString& c : {u"c1"_s, u"c2"_s}) {
-        EXPECT_EQ(MissoesLongas::instance().daConversa(c)->estado, EstadoMissaoLonga::pausada) << c.toStdString();
-        EXPECT_EQ(MissoesLongas::instance().daConversa(c)->proximoPasso, motivo);
+        EXPECT_EQ(servicos::missoesLongas().daConversa(c)->estado, EstadoMissaoLonga::pausada)
+            << c.toStdString();
+        EXPECT_EQ(servicos::missoesLongas().daConversa(c)->proximoPasso, motivo);
     }
-    EXPECT_EQ(MissoesLongas::instance().daConversa(u"c3"_s)->estado, EstadoMissaoLonga::ativa);
+    EXPECT_EQ(servicos::missoesLongas().daConversa(u"c3"_s)->estado, EstadoMissaoLonga::ativa);
     // Nothing running: nothing to do.
     for (const Tarefa& x : t)
         aguardar(tarefas().parar(x.id));
@@ -635,7 +636,7 @@ TEST_F(RecursosDasTarefas, AFreezeWithOnlySshTasksChangesNothing) {
 TEST_F(RecursosDasTarefas, AFreezeSwitchesToFocusAndPausesLocalTasksAndVisibleMissionsOnce) {
     aguardar(Store::instance().setMaxProcessosLocaisTarefaLonga(2));
     tarefas().definirVisibilidade([](const QString& c) { return c == u"c1"; });
-    MissoesLongas::instance().definirParaTeste({missao(u"c1"_s), missao(u"c2"_s)});
+    servicos::missoesLongas().definirParaTeste({missao(u"c1"_s), missao(u"c2"_s)});
     const Tarefa visivel = iniciar(u"sleep 300"_s, u"c1"_s);
     const Tarefa oculta = iniciar(u"sleep 300"_s, u"c2"_s);
     // Two requests at once: one run.
@@ -654,10 +655,10 @@ TEST_F(RecursosDasTarefas, AFreezeSwitchesToFocusAndPausesLocalTasksAndVisibleMi
             pausas += e.tipo == u"pausa";
         EXPECT_EQ(pausas, 1);
     }
-    EXPECT_EQ(MissoesLongas::instance().daConversa(u"c1"_s)->estado, EstadoMissaoLonga::pausada);
-    EXPECT_EQ(MissoesLongas::instance().daConversa(u"c1"_s)->proximoPasso,
+    EXPECT_EQ(servicos::missoesLongas().daConversa(u"c1"_s)->estado, EstadoMissaoLonga::pausada);
+    EXPECT_EQ(servicos::missoesLongas().daConversa(u"c1"_s)->proximoPasso,
               u"Modo foco ativado para proteger este computador."_s);
-    EXPECT_EQ(MissoesLongas::instance().daConversa(u"c2"_s)->estado, EstadoMissaoLonga::ativa);
+    EXPECT_EQ(servicos::missoesLongas().daConversa(u"c2"_s)->estado, EstadoMissaoLonga::ativa);
 }
 
 // ---- Samples and machine pressure
@@ -705,7 +706,7 @@ TEST_F(RecursosDasTarefas, UnderFocusABatteryOrFullScreenSamplePausesTheTaskAndI
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nome);
         aguardar(Store::instance().setPerfilTarefaLonga(c.perfil));
-        MissoesLongas::instance().definirParaTeste({missao(u"c1"_s)});
+        servicos::missoesLongas().definirParaTeste({missao(u"c1"_s)});
         recursos_tarefa_longa::coletorLocal() = [c]() -> QCoro::Task<std::optional<AmostraRecursosTarefa>> {
             AmostraRecursosTarefa a;
             a.em = relogio::agoraMs();
@@ -719,7 +720,7 @@ TEST_F(RecursosDasTarefas, UnderFocusABatteryOrFullScreenSamplePausesTheTaskAndI
         avancar(1);
         const bool pausada = girarAte([&] { return atual(t.id).estado == EstadoTarefa::pausada; }, c.pausa ? 60'000 : 300);
         EXPECT_EQ(pausada, c.pausa);
-        const MissaoLonga m = *MissoesLongas::instance().daConversa(u"c1"_s);
+        const MissaoLonga m = *servicos::missoesLongas().daConversa(u"c1"_s);
         EXPECT_EQ(m.estado, c.pausa ? EstadoMissaoLonga::pausada : EstadoMissaoLonga::ativa);
         if (c.pausa) EXPECT_EQ(m.proximoPasso, u"Modo foco: tarefa pausada durante tela cheia ou uso da bateria."_s);
         aguardar(tarefas().parar(t.id));

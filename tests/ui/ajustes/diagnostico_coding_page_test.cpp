@@ -46,7 +46,7 @@ protected:
     void TearDown() override {
         AvisoNoTopo::esconderAvisos();
         delete navegador;
-        MissoesLongas::instance().definirParaTeste({});
+        servicos::missoesLongas().definirParaTeste({});
         Permissoes::reiniciarParaTeste();
         girar();
         TurnoDoDono::TearDown();
@@ -74,7 +74,7 @@ protected:
         m.modelo = u"gpt-4o "_s + kChave + u" "_s + kCasa;
         m.iniciadaEm = relogio::agoraMs() - 60'000;
         m.atualizadaEm = relogio::agoraMs();
-        MissoesLongas::instance().definirParaTeste({m});
+        servicos::missoesLongas().definirParaTeste({m});
         aguardar(servicos::permissoes().anotar(
             Zona{}, Capacidade::terminalLocal,
             u"curl -H 'Authorization: Bearer "_s + kChave + u"' "_s + kCasa, u"permitido"_s));

@@ -473,7 +473,7 @@ TEST_F(MolduraDaPagina, TheRailsTasksButtonCountsTheMissionsAndOpensTheLongTasks
         m.estado = estado;
         return m;
     };
-    MissoesLongas::instance().definirParaTeste({
+    servicos::missoesLongas().definirParaTeste({
         missao(u"a"_s, EstadoMissaoLonga::ativa),
         missao(u"b"_s, EstadoMissaoLonga::aguardandoTarefa),
         missao(u"c"_s, EstadoMissaoLonga::aguardandoRede),
@@ -483,7 +483,7 @@ TEST_F(MolduraDaPagina, TheRailsTasksButtonCountsTheMissionsAndOpensTheLongTasks
         missao(u"g"_s, EstadoMissaoLonga::aguardandoContinuacao),
         missao(u"alheia"_s, EstadoMissaoLonga::ativa),
     });
-    Q_EMIT MissoesLongas::instance().mudou();
+    Q_EMIT servicos::missoesLongas().mudou();
     girar();
     EXPECT_EQ(lumora_rail::missoesParaAcompanhar(), 4);
     EXPECT_EQ(pagina->trilho()->chavesDosBotoes(),
@@ -521,8 +521,8 @@ TEST_F(MolduraDaPagina, TheRailsTasksButtonCountsTheMissionsAndOpensTheLongTasks
     servicos_ui::telasNoLayout().fechar();
     girar();
 
-    MissoesLongas::instance().reiniciarParaTeste();
-    Q_EMIT MissoesLongas::instance().mudou();
+    servicos::missoesLongas().reiniciarParaTeste();
+    Q_EMIT servicos::missoesLongas().mudou();
     girar();
     EXPECT_EQ(achar<QToolButton>(u"trilho-tarefas"_s), nullptr) << "the missions are over";
     servicos_ui::areaTrabalho().reiniciarParaTeste();

@@ -2602,7 +2602,7 @@ TEST_F(PaginaDoChat, TheGoalChipOpensTheBenchTasksPanelOnItsLongTab) {
     m.conversaId = u"c"_s;
     m.pedido = u"Migrar a API"_s;
     m.iniciadaEm = relogio::agoraMs();
-    MissoesLongas::instance().definirParaTeste({m});
+    servicos::missoesLongas().definirParaTeste({m});
     girar();
     // The tasks panel is already open on another tab.
     servicos_ui::areaTrabalho().abrirPainelEm(Painel::tarefas);

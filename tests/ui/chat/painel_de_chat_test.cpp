@@ -437,7 +437,7 @@ TEST_F(PainelNaJanela, TheGoalChipSitsAboveTheComposerAndOpensTheTasksSideView) 
     m.pedido = u"Migrar a API e manter os testes verdes"_s;
     m.ciclo = 2;
     m.iniciadaEm = app_state::nowMs() - 75'000;
-    MissoesLongas::instance().definirParaTeste({m});
+    servicos::missoesLongas().definirParaTeste({m});
     mostrar(c.id);
     ate([&] { return painel->conversa().has_value(); });
     girar();
@@ -479,7 +479,7 @@ TEST_F(PainelNaJanela, TheGoalChipSitsAboveTheComposerAndOpensTheTasksSideView) 
     girar();
 
     // Without a visible mission the chip's row takes no room at all.
-    aguardar(MissoesLongas::instance().parar(c.id, u"fim"_s));
+    aguardar(servicos::missoesLongas().parar(c.id, u"fim"_s));
     girar();
     EXPECT_FALSE(chip->isVisible());
     const QWidget* acima = painel->fila()->isVisible() ? static_cast<QWidget*>(painel->fila())
@@ -490,12 +490,12 @@ TEST_F(PainelNaJanela, TheGoalChipSitsAboveTheComposerAndOpensTheTasksSideView) 
     // While a code conversation waits for its place there is no chip, even with a mission.
     guardar(u"espera"_s, true);
     m.conversaId = u"espera"_s;
-    MissoesLongas::instance().definirParaTeste({m});
+    servicos::missoesLongas().definirParaTeste({m});
     mostrar(u"espera"_s);
     ate([&] { return painel->vazio() != nullptr; });
     girar();
     EXPECT_FALSE(painel->objetivo()->isVisible());
-    MissoesLongas::instance().reiniciarParaTeste();
+    servicos::missoesLongas().reiniciarParaTeste();
 }
 
 // The side views beside the messages: the summary of this panel's own messages, the

@@ -1,6 +1,7 @@
 // The navigation rail: which destinations show, the badges, the account menu of a guest and
 // of a signed-in account, the sign-out question, the operators' tools and screens.
 
+#include "core/app_state/servicos.h"
 #include "mensagens/mensagens_estado.h"
 #include "ui/base/servicos_da_interface.h"
 #include "ui/navegacao/lumora_rail.h"
@@ -277,7 +278,7 @@ TEST_F(TrilhoNaTela, TheOpenScreenIsHighlightedAndTheTasksButtonFollowsTheMissio
 
     EXPECT_EQ(t->findChild<QLabel*>(u"trilho-tarefas-selo"_qs), nullptr);
     missoes = 2;
-    Q_EMIT MissoesLongas::instance().mudou();
+    Q_EMIT servicos::missoesLongas().mudou();
     girar();
     auto* selo = t->findChild<QLabel*>(u"trilho-tarefas-selo"_qs);
     ASSERT_NE(selo, nullptr);
@@ -526,7 +527,7 @@ TEST_F(TrilhoNaTela, TheMissionsButtonKeepsItsPlaceSoTheButtonsBelowNeverMove) {
     for (const int n : {3, 0, 1}) {
         SCOPED_TRACE(n);
         missoes = n;
-        Q_EMIT MissoesLongas::instance().mudou();
+        Q_EMIT servicos::missoesLongas().mudou();
         girar();
         EXPECT_EQ(t->findChild<QToolButton*>(u"trilho-tarefas"_qs) != nullptr, n > 0);
         EXPECT_EQ(posicoes(), semMissoes);

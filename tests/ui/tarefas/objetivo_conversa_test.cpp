@@ -61,7 +61,7 @@ protected:
         Tarefas::instance().pausarAgente = nullptr;
         Tarefas::instance().cancelarAgente = nullptr;
         Tarefas::instance().retomarAgente = nullptr;
-        MissoesLongas::instance().reiniciarParaTeste();
+        servicos::missoesLongas().reiniciarParaTeste();
         qDeleteAll(janela.findChildren<QWidget*>(Qt::FindDirectChildrenOnly));
         girar();
         TurnoDoDono::TearDown();
@@ -125,7 +125,7 @@ TEST(TempoDaTarefaLonga, WholeUnitsTruncated) {
 
 TEST_F(TarefaLonga, WhichMissionIsShownAndHowItsStateReads) {
     using E = EstadoMissaoLonga;
-    MissoesLongas::instance().definirParaTeste({missao(u"a"_s, E::ativa), missao(u"alheia"_s, E::ativa),
+    servicos::missoesLongas().definirParaTeste({missao(u"a"_s, E::ativa), missao(u"alheia"_s, E::ativa),
                                                 missao(u"feita"_s, E::concluida),
                                                 missao(u"fora"_s, E::parada)});
     EXPECT_TRUE(objetivo_conversa::tarefaLongaVisivel(u" a "_s));
@@ -161,7 +161,7 @@ TEST_F(TarefaLonga, TheChipCountsOnlyWhileRunningAndItsTapAsksForTheLongTab) {
     EXPECT_FALSE(chip->isVisible());
     EXPECT_FALSE(chip->contando());
 
-    MissoesLongas::instance().definirParaTeste({missao(u"c"_s, EstadoMissaoLonga::ativa, 59'000)});
+    servicos::missoesLongas().definirParaTeste({missao(u"c"_s, EstadoMissaoLonga::ativa, 59'000)});
     girar();
     ASSERT_TRUE(chip->isVisible());
     EXPECT_EQ(texto(chip, "rotulo"), u"Tarefa longa · em andamento"_s);
@@ -174,7 +174,7 @@ TEST_F(TarefaLonga, TheChipCountsOnlyWhileRunningAndItsTapAsksForTheLongTab) {
               u"Migrar o site para a nova API e manter os testes verdes\nAbrir no painel de Tarefas"_s);
 
     // Paused: amber, the reason in the tooltip, and no more ticking.
-    aguardar(MissoesLongas::instance().pausar(u"c"_s, kPausa));
+    aguardar(servicos::missoesLongas().pausar(u"c"_s, kPausa));
     girar();
     EXPECT_EQ(texto(chip, "rotulo"), u"Tarefa longa · pausada"_s);
     EXPECT_FALSE(chip->contando());
@@ -198,7 +198,7 @@ TEST_F(TarefaLonga, TheCardAndTheChipFollowAResumedCycle) {
     auto* chip = por(new ObjetivoDaConversa(u"c"_s, [] {}));
     PoliticaTarefasLongas politica;
     auto iniciar = [&] {
-        return aguardar(MissoesLongas::instance().iniciarCiclo(
+        return aguardar(servicos::missoesLongas().iniciarCiclo(
             relogio::agoraMs(), u"c"_s, u"Este computador"_s, u"local"_s, u"modelo"_s, u"Migrar o site"_s, {},
             politica, u"proj"_s, u"prov"_s));
     };
@@ -211,10 +211,10 @@ TEST_F(TarefaLonga, TheCardAndTheChipFollowAResumedCycle) {
     EXPECT_EQ(texto(cartao, "tempo"), u"4s"_s);
     EXPECT_EQ(texto(chip, "tempo"), u"4s"_s);
     // The cycle waits for a task: still in progress, so the next cycle is the same mission's.
-    MissaoLonga esperando = *MissoesLongas::instance().daConversa(u"c"_s);
+    MissaoLonga esperando = *servicos::missoesLongas().daConversa(u"c"_s);
     esperando.estado = EstadoMissaoLonga::aguardandoTarefa;
     esperando.atualizadaEm = relogio::agoraMs();
-    MissoesLongas::instance().definirParaTeste({esperando});
+    servicos::missoesLongas().definirParaTeste({esperando});
     girar();
     avancar(3'000);
     ASSERT_TRUE(iniciar());
@@ -229,7 +229,7 @@ TEST_F(TarefaLonga, TheCardAndTheChipFollowAResumedCycle) {
     // Paused (or waiting for a continuation, which is not in progress), then resumed: the
     // registry starts a new mission in its place, its record replaced, and the card shows that
     // one from its own start, counting.
-    aguardar(MissoesLongas::instance().pausar(u"c"_s, kPausa));
+    aguardar(servicos::missoesLongas().pausar(u"c"_s, kPausa));
     girar();
     EXPECT_FALSE(cartao->contando());
     avancar(60'000);
@@ -256,7 +256,7 @@ TEST_F(TarefaLonga, TheCardShowsGoalReasonDetailsAndTheRightControls) {
     auto* cartao = por(new CartaoDaTarefaLonga(u"c"_s, estado().provedores()));
     EXPECT_TRUE(texto(cartao, "sem-tarefa-longa").startsWith(u"Nenhuma tarefa longa nesta conversa."_s));
 
-    MissoesLongas::instance().definirParaTeste({missao(u"c"_s, EstadoMissaoLonga::ativa)});
+    servicos::missoesLongas().definirParaTeste({missao(u"c"_s, EstadoMissaoLonga::ativa)});
     girar();
     EXPECT_EQ(texto(cartao, "meta-da-tarefa-longa"),
               u"Migrar o site para a nova API e manter os testes verdes"_s);
@@ -276,7 +276,7 @@ TEST_F(TarefaLonga, TheCardShowsGoalReasonDetailsAndTheRightControls) {
     // The model of the mission, by its label for people.
     MissaoLonga comModelo = missao(u"c"_s, EstadoMissaoLonga::ativa);
     comModelo.modelo = u"lumora-zu"_s;
-    MissoesLongas::instance().definirParaTeste({comModelo});
+    servicos::missoesLongas().definirParaTeste({comModelo});
     girar();
     EXPECT_EQ(texto(cartao, "detalhes-da-tarefa-longa"), u"Ciclo 3 · 2 agentes · Vandrel"_s);
 
@@ -286,7 +286,7 @@ TEST_F(TarefaLonga, TheCardShowsGoalReasonDetailsAndTheRightControls) {
     for (int i = 1; i <= 30; ++i)
         frases << u"passo %1 da migração"_s.arg(i);
     longa.pedido = frases.join(u", "_s);
-    MissoesLongas::instance().definirParaTeste({longa});
+    servicos::missoesLongas().definirParaTeste({longa});
     girar();
     auto* meta = cartao->findChild<QLabel*>(u"meta-da-tarefa-longa"_s);
     ASSERT_TRUE(meta);
@@ -301,7 +301,7 @@ TEST_F(TarefaLonga, TheCardShowsGoalReasonDetailsAndTheRightControls) {
         MissaoLonga m = missao(u"c"_s, e);
         m.proximoPasso = kPausa;
         m.modelo = u"lumora-zu"_s;
-        MissoesLongas::instance().definirParaTeste({m});
+        servicos::missoesLongas().definirParaTeste({m});
         girar();
         EXPECT_TRUE(cartao->findChild<QPushButton*>(u"retomar-objetivo"_s)) << int(e);
         EXPECT_FALSE(cartao->findChild<QPushButton*>(u"pausar-objetivo"_s)) << int(e);
@@ -317,15 +317,15 @@ TEST_F(TarefaLonga, TheCardShowsGoalReasonDetailsAndTheRightControls) {
 }
 
 TEST_F(TarefaLonga, PausingStopsTheTurnPausesTheRunningAgentsAndTheMission) {
-    MissoesLongas::instance().definirParaTeste({missao(u"c"_s, EstadoMissaoLonga::ativa)});
+    servicos::missoesLongas().definirParaTeste({missao(u"c"_s, EstadoMissaoLonga::ativa)});
     Tarefas::instance().definirParaTeste({agente(u"t1"_s, u"c"_s, models::EstadoTarefa::rodando),
                                           agente(u"t2"_s, u"c"_s, models::EstadoTarefa::terminou),
                                           agente(u"t3"_s, u"outra"_s, models::EstadoTarefa::rodando)});
     auto* cartao = por(new CartaoDaTarefaLonga(u"c"_s, estado().provedores()));
     QTest::mouseClick(cartao->findChild<QPushButton*>(u"pausar-objetivo"_s), Qt::LeftButton);
-    ate([] { return MissoesLongas::instance().daConversa(u"c"_s)->estado == EstadoMissaoLonga::pausada; });
+    ate([] { return servicos::missoesLongas().daConversa(u"c"_s)->estado == EstadoMissaoLonga::pausada; });
     EXPECT_EQ(pausadas, QStringList{u"t1"_s});
-    EXPECT_EQ(MissoesLongas::instance().daConversa(u"c"_s)->proximoPasso, kPausa);
+    EXPECT_EQ(servicos::missoesLongas().daConversa(u"c"_s)->proximoPasso, kPausa);
     // The card follows once the change is written (on a worker).
     ate([&] { return cartao->findChild<QPushButton*>(u"retomar-objetivo"_s) != nullptr; });
     EXPECT_TRUE(cartao->findChild<QPushButton*>(u"retomar-objetivo"_s));
@@ -349,14 +349,14 @@ TEST_F(TarefaLonga, AClickSurvivesARebuildBetweenPressAndRelease) {
          [] {
              MissaoLonga m = missao(u"c"_s, EstadoMissaoLonga::ativa);
              m.ciclo = 4;
-             MissoesLongas::instance().definirParaTeste({m});
+             servicos::missoesLongas().definirParaTeste({m});
          }},
     };
     for (const Caso& caso : casos) {
         SCOPED_TRACE(caso.nome);
         pausadas.clear();
         Tarefas::instance().definirParaTeste({});
-        MissoesLongas::instance().definirParaTeste({missao(u"c"_s, EstadoMissaoLonga::ativa)});
+        servicos::missoesLongas().definirParaTeste({missao(u"c"_s, EstadoMissaoLonga::ativa)});
         auto* cartao = por(new CartaoDaTarefaLonga(u"c"_s, estado().provedores()));
         QPointer<QPushButton> pausar = cartao->findChild<QPushButton*>(u"pausar-objetivo"_s);
         ASSERT_TRUE(pausar);
@@ -366,7 +366,7 @@ TEST_F(TarefaLonga, AClickSurvivesARebuildBetweenPressAndRelease) {
         ASSERT_TRUE(pausar && cartao->isAncestorOf(pausar)) << "the card was rebuilt under the held button";
         QTest::mouseRelease(pausar, Qt::LeftButton);
         ate([] {
-            return MissoesLongas::instance().daConversa(u"c"_s)->estado == EstadoMissaoLonga::pausada;
+            return servicos::missoesLongas().daConversa(u"c"_s)->estado == EstadoMissaoLonga::pausada;
         });
         // The rebuild held back runs after the click, so the card shows the paused mission.
         girar();
@@ -378,7 +378,7 @@ TEST_F(TarefaLonga, AClickSurvivesARebuildBetweenPressAndRelease) {
 }
 
 TEST_F(TarefaLonga, PausingFreezesTheConversationsRunningCommandWithItsWholeTree) {
-    MissoesLongas::instance().definirParaTeste({missao(u"c"_s, EstadoMissaoLonga::ativa)});
+    servicos::missoesLongas().definirParaTeste({missao(u"c"_s, EstadoMissaoLonga::ativa)});
     aguardar(servicos::permissoes().definir(Zona{}, Capacidade::terminalLocal, Permissao::permitir));
     const Tarefa t = aguardar(Tarefas::instance().iniciar(Zona{}, u"sleep 300 & wait"_s, u"c"_s, QString(), {}));
     ASSERT_TRUE(t.pid);
@@ -397,7 +397,7 @@ TEST_F(TarefaLonga, PausingFreezesTheConversationsRunningCommandWithItsWholeTree
     const qint64 sono = filhoDe(comando);
     auto* cartao = por(new CartaoDaTarefaLonga(u"c"_s, estado().provedores()));
     QTest::mouseClick(cartao->findChild<QPushButton*>(u"pausar-objetivo"_s), Qt::LeftButton);
-    ate([] { return MissoesLongas::instance().daConversa(u"c"_s)->estado == EstadoMissaoLonga::pausada; });
+    ate([] { return servicos::missoesLongas().daConversa(u"c"_s)->estado == EstadoMissaoLonga::pausada; });
     EXPECT_EQ(Tarefas::instance().porId(t.id)->estado, models::EstadoTarefa::pausada);
     for (const qint64 pid : {*t.pid, comando, sono})
         EXPECT_EQ(estadoDe(pid), "T") << pid;
@@ -407,7 +407,7 @@ TEST_F(TarefaLonga, PausingFreezesTheConversationsRunningCommandWithItsWholeTree
 TEST_F(TarefaLonga, ResumingWithoutASafePointSaysWhy) {
     MissaoLonga m = missao(u"c"_s, EstadoMissaoLonga::pausada);
     m.proximoPasso = kPausa;
-    MissoesLongas::instance().definirParaTeste({m});
+    servicos::missoesLongas().definirParaTeste({m});
     auto* cartao = por(new CartaoDaTarefaLonga(u"c"_s, estado().provedores()));
     QTest::mouseClick(cartao->findChild<QPushButton*>(u"retomar-objetivo"_s), Qt::LeftButton);
     ate([] {
@@ -421,11 +421,11 @@ TEST_F(TarefaLonga, ResumingWithoutASafePointSaysWhy) {
     ate([] {
         return AvisoNoTopo::avisosVisiveis().contains(u"O projeto mudou desde o último checkpoint."_s);
     });
-    EXPECT_EQ(MissoesLongas::instance().daConversa(u"c"_s)->estado, EstadoMissaoLonga::pausada);
+    EXPECT_EQ(servicos::missoesLongas().daConversa(u"c"_s)->estado, EstadoMissaoLonga::pausada);
 }
 
 TEST_F(TarefaLonga, DiscardingAsksFirstThenStopsTasksAndMissionAndEverythingGoes) {
-    MissoesLongas::instance().definirParaTeste({missao(u"c"_s, EstadoMissaoLonga::ativa)});
+    servicos::missoesLongas().definirParaTeste({missao(u"c"_s, EstadoMissaoLonga::ativa)});
     Tarefas::instance().definirParaTeste({agente(u"t1"_s, u"c"_s, models::EstadoTarefa::rodando),
                                           agente(u"t2"_s, u"c"_s, models::EstadoTarefa::pausada),
                                           agente(u"t3"_s, u"c"_s, models::EstadoTarefa::terminou)});
@@ -443,16 +443,16 @@ TEST_F(TarefaLonga, DiscardingAsksFirstThenStopsTasksAndMissionAndEverythingGoes
         girar();
     };
     descartar("cancelar");
-    EXPECT_EQ(MissoesLongas::instance().daConversa(u"c"_s)->estado, EstadoMissaoLonga::ativa);
+    EXPECT_EQ(servicos::missoesLongas().daConversa(u"c"_s)->estado, EstadoMissaoLonga::ativa);
     EXPECT_TRUE(paradas.isEmpty());
 
     descartar("aceitar");
     // Stopped at once, and with the discard's reason while the tasks stop.
-    EXPECT_EQ(MissoesLongas::instance().daConversa(u"c"_s)->estado, EstadoMissaoLonga::parada);
-    EXPECT_EQ(MissoesLongas::instance().daConversa(u"c"_s)->proximoPasso,
+    EXPECT_EQ(servicos::missoesLongas().daConversa(u"c"_s)->estado, EstadoMissaoLonga::parada);
+    EXPECT_EQ(servicos::missoesLongas().daConversa(u"c"_s)->proximoPasso,
               u"Tarefa longa descartada pela pessoa."_s);
     ate([&] { return paradas.size() == 2; });
-    EXPECT_EQ(MissoesLongas::instance().daConversa(u"c"_s)->proximoPasso,
+    EXPECT_EQ(servicos::missoesLongas().daConversa(u"c"_s)->proximoPasso,
               u"Tarefa longa descartada pela pessoa."_s);
     EXPECT_EQ(paradas, (QStringList{u"t1"_s, u"t2"_s}));
     girar();
@@ -490,7 +490,7 @@ TEST_F(TarefaLonga, TheTasksPanelTakesTheRequestedTab) {
 }
 
 TEST_F(TarefaLonga, EditingTheGoalSavesOnlyANewNonBlankText) {
-    MissoesLongas::instance().definirParaTeste({missao(u"c"_s, EstadoMissaoLonga::pausada)});
+    servicos::missoesLongas().definirParaTeste({missao(u"c"_s, EstadoMissaoLonga::pausada)});
     auto* cartao = por(new CartaoDaTarefaLonga(u"c"_s, estado().provedores()));
     const QString antes = u"Migrar o site para a nova API e manter os testes verdes"_s;
 
@@ -505,7 +505,7 @@ TEST_F(TarefaLonga, EditingTheGoalSavesOnlyANewNonBlankText) {
         if (!campo) return;
         EXPECT_EQ(campo->placeholderText(), u"Descreva o resultado que precisa ser concluído"_s);
         ate([&] { return campo->hasFocus(); });
-        EXPECT_EQ(campo->toPlainText(), MissoesLongas::instance().daConversa(u"c"_s)->pedido);
+        EXPECT_EQ(campo->toPlainText(), servicos::missoesLongas().daConversa(u"c"_s)->pedido);
         if (novo) {
             campo->selectAll();
             campo->insertPlainText(*novo);
@@ -515,16 +515,16 @@ TEST_F(TarefaLonga, EditingTheGoalSavesOnlyANewNonBlankText) {
         girar();
     };
     editar(u"Outra coisa"_s, "cancelar");
-    EXPECT_EQ(MissoesLongas::instance().daConversa(u"c"_s)->pedido, antes);
+    EXPECT_EQ(servicos::missoesLongas().daConversa(u"c"_s)->pedido, antes);
     editar(u"   "_s, "aceitar");
-    EXPECT_EQ(MissoesLongas::instance().daConversa(u"c"_s)->pedido, antes);
+    EXPECT_EQ(servicos::missoesLongas().daConversa(u"c"_s)->pedido, antes);
     editar(std::nullopt, "aceitar");
-    EXPECT_EQ(MissoesLongas::instance().daConversa(u"c"_s)->pedido, antes);
+    EXPECT_EQ(servicos::missoesLongas().daConversa(u"c"_s)->pedido, antes);
 
     // Saved with its white space collapsed.
     editar(u"  Migrar   só a API  de pagamentos "_s, "aceitar");
     ate([] {
-        return MissoesLongas::instance().daConversa(u"c"_s)->pedido == u"Migrar só a API de pagamentos"_s;
+        return servicos::missoesLongas().daConversa(u"c"_s)->pedido == u"Migrar só a API de pagamentos"_s;
     });
     // The card follows once the change is written (on a worker).
     ate([&] { return texto(cartao, "meta-da-tarefa-longa") == u"Migrar só a API de pagamentos"_s; });
@@ -544,7 +544,7 @@ TEST_F(TarefaLonga, EditingTheGoalSavesOnlyANewNonBlankText) {
             ate([&] { return largura::painelAberto(cartao) == nullptr; });
         }
     }
-    EXPECT_EQ(MissoesLongas::instance().daConversa(u"c"_s)->estado, EstadoMissaoLonga::pausada);
+    EXPECT_EQ(servicos::missoesLongas().daConversa(u"c"_s)->estado, EstadoMissaoLonga::pausada);
 }
 
 TEST_F(TarefaLonga, ResumingFromTheLastAnswerStartsATurnAndTheAgentsGoOn) {
@@ -565,7 +565,7 @@ TEST_F(TarefaLonga, ResumingFromTheLastAnswerStartsATurnAndTheAgentsGoOn) {
     aguardar(Db::instance().upsertMessage(r));
     MissaoLonga m = missao(u"c"_s, EstadoMissaoLonga::pausada);
     m.ultimaMensagemId = u"r0"_s;
-    MissoesLongas::instance().definirParaTeste({m});
+    servicos::missoesLongas().definirParaTeste({m});
     Tarefas::instance().definirParaTeste({agente(u"t1"_s, u"c"_s, models::EstadoTarefa::pausada),
                                           agente(u"t2"_s, u"c"_s, models::EstadoTarefa::rodando),
                                           agente(u"t3"_s, u"outra"_s, models::EstadoTarefa::pausada)});
@@ -597,7 +597,7 @@ TEST_F(TarefaLonga, ResumingAMissionThatEndedBlockedInThisRunStartsTheNextTurn) 
     ASSERT_EQ(aguardar(estado().envio().enviar(u"Crie o arquivo notas.txt com a palavra oi."_s)),
               ResultadoEnvio::enviado);
     const auto pausadaSemOcupar = [] {
-        const auto m = MissoesLongas::instance().daConversa(u"c"_s);
+        const auto m = servicos::missoesLongas().daConversa(u"c"_s);
         return m && m->estado == EstadoMissaoLonga::pausada &&
                !estado().sessoesDoTurno().conversaOcupada(u"c"_s);
     };
@@ -607,7 +607,7 @@ TEST_F(TarefaLonga, ResumingAMissionThatEndedBlockedInThisRunStartsTheNextTurn) 
         SCOPED_TRACE(rodada);
         girar();
         EXPECT_EQ(texto(cartao, "motivo-da-tarefa-longa"), u"O ciclo não confirmou progresso material."_s);
-        const QString anterior = MissoesLongas::instance().daConversa(u"c"_s)->ultimaMensagemId;
+        const QString anterior = servicos::missoesLongas().daConversa(u"c"_s)->ultimaMensagemId;
         auto* retomar = cartao->findChild<QPushButton*>(u"retomar-objetivo"_s);
         ASSERT_TRUE(retomar);
         QTest::mouseClick(retomar, Qt::LeftButton);
@@ -624,6 +624,6 @@ TEST_F(TarefaLonga, ResumingAMissionThatEndedBlockedInThisRunStartsTheNextTurn) 
             return m.execucao && m.execucao->origemRetomadaId() == anterior;
         });
         ASSERT_NE(nova, todas.cend());
-        EXPECT_EQ(MissoesLongas::instance().daConversa(u"c"_s)->ultimaMensagemId, nova->id);
+        EXPECT_EQ(servicos::missoesLongas().daConversa(u"c"_s)->ultimaMensagemId, nova->id);
     }
 }

@@ -222,7 +222,7 @@ TEST_F(PaineisDeRecursos, WithoutTasksTheCardSaysWhereMeasurementsComeFrom) {
     EXPECT_EQ(texto(p, u"titulo-recursos"_s), u"Recursos ao vivo · últimos 30 minutos"_s);
     EXPECT_EQ(texto(p, u"primeira-linha"_s), u"Abra o Lumora no seu PC ou ligue um SSH para executar."_s);
     EXPECT_EQ(texto(p, u"segunda-linha"_s), u"As medições aparecem quando uma tarefa começa."_s);
-    MissoesLongas::instance().definirParaTeste({missao(u"c"_s, EstadoMissaoLonga::pausada)});
+    servicos::missoesLongas().definirParaTeste({missao(u"c"_s, EstadoMissaoLonga::pausada)});
     auto* daMissao = mostrar(new PainelRecursosTarefa(missao(u"c"_s, EstadoMissaoLonga::pausada), false));
     EXPECT_EQ(daMissao->findChild<QLabel*>(u"titulo-recursos"_s), nullptr);
     EXPECT_EQ(texto(daMissao, u"primeira-linha"_s), u"Esta missão não está em execução agora."_s);
@@ -305,7 +305,7 @@ TEST_F(PaineisDeRecursos, TheLocalMeterShowsForMissionsThatRunHere) {
     EXPECT_FALSE(recursos_executor_local::missaoRodaNesteAparelho(
         missao(u"a"_s, EstadoMissaoLonga::ativa, {}, u"SSH"_s)));
 
-    MissoesLongas::instance().definirParaTeste(
+    servicos::missoesLongas().definirParaTeste(
         {missao(u"p"_s, EstadoMissaoLonga::pausada, u"local:este"_s),
          missao(u"a"_s, EstadoMissaoLonga::aguardandoTarefa, u"local:este"_s)});
     QStringList locais;

@@ -224,7 +224,7 @@ protected:
         Tarefas::instance().reiniciarParaTeste();
         apoio::girarAte([] { return false; }, 100);
         QDir(Tarefas::pastaDasTarefas()).removeRecursively();
-        MissoesLongas::instance().reiniciarParaTeste();
+        servicos::missoesLongas().reiniciarParaTeste();
         TurnoDoDono::TearDown();
     }
     // The page with a diagnostic that answers at once and remembers the policy it was asked for.
@@ -468,7 +468,7 @@ TEST_F(AjustesDasTarefasLongas, AResourceChangeStoresACustomProfileAndRestartsRu
     m.conversaId = u"c1"_s;
     m.estado = EstadoMissaoLonga::ativa;
     m.iniciadaEm = m.atualizadaEm = relogio::agoraMs();
-    MissoesLongas::instance().definirParaTeste({m});
+    servicos::missoesLongas().definirParaTeste({m});
     const QList<Tarefa> tarefas{iniciar(u"c1"_s), iniciar(u"c2"_s), iniciar(u"c3"_s)};
     aguardar(Store::instance().setPerfilTarefaLonga(PerfilTarefaLonga::recomendado));
     TarefasLongasPage* p = pagina();
@@ -502,7 +502,7 @@ TEST_F(AjustesDasTarefasLongas, AResourceChangeStoresACustomProfileAndRestartsRu
     }
     EXPECT_EQ(rodando, antes.processosLocais);
     // The oldest task stays paused, and so does its mission; the notice says tasks stayed paused.
-    EXPECT_EQ(MissoesLongas::instance().daConversa(u"c1"_s)->estado, EstadoMissaoLonga::pausada);
+    EXPECT_EQ(servicos::missoesLongas().daConversa(u"c1"_s)->estado, EstadoMissaoLonga::pausada);
     EXPECT_TRUE(
         AvisoNoTopo::avisosVisiveis().join(u'\n').contains(tarefas_longas_textos::textoTarefasPausadas()))
         << AvisoNoTopo::avisosVisiveis().join(u'\n').toStdString();

@@ -452,40 +452,40 @@ TEST_F(CentralDeMissoesNaTela, HoverShowsTheFirstTwoActionsAndTheMenuOffersAll) 
 TEST_F(CentralDeMissoesNaTela, StopPauseAndResumeReachTheRegistries) {
     const QString conv = u"cm"_s;
     MissaoLonga m = missaoDeTeste(u"m"_s, EstadoMissaoLonga::ativa, relogio::agoraMs(), conv);
-    MissoesLongas::instance().definirParaTeste({m});
+    servicos::missoesLongas().definirParaTeste({m});
     Tarefas::instance().definirParaTeste({agente(u"t1"_s, models::EstadoTarefa::rodando, conv),
                                           agente(u"t2"_s, models::EstadoTarefa::pausada, conv),
                                           agente(u"outra"_s, models::EstadoTarefa::rodando, u"x"_s)});
     aguardar(agirNaMissao(&janela, m, AcaoDaMissao::pausar));
     EXPECT_EQ(feitas, QStringList{u"pausar t1"_s});
-    ASSERT_TRUE(MissoesLongas::instance().daConversa(conv));
-    EXPECT_EQ(MissoesLongas::instance().daConversa(conv)->estado, EstadoMissaoLonga::pausada);
-    EXPECT_EQ(MissoesLongas::instance().daConversa(conv)->proximoPasso, u"Pausada pela pessoa."_s);
+    ASSERT_TRUE(servicos::missoesLongas().daConversa(conv));
+    EXPECT_EQ(servicos::missoesLongas().daConversa(conv)->estado, EstadoMissaoLonga::pausada);
+    EXPECT_EQ(servicos::missoesLongas().daConversa(conv)->proximoPasso, u"Pausada pela pessoa."_s);
 
     // Resume without a last message: the tasks only.
     feitas.clear();
-    m = *MissoesLongas::instance().daConversa(conv);
+    m = *servicos::missoesLongas().daConversa(conv);
     ASSERT_TRUE(m.ultimaMensagemId.isEmpty());
     aguardar(agirNaMissao(&janela, m, AcaoDaMissao::retomar));
     EXPECT_EQ(feitas, (QStringList{u"retomar t1"_s, u"retomar t2"_s}));
-    EXPECT_EQ(MissoesLongas::instance().daConversa(conv)->estado, EstadoMissaoLonga::pausada)
+    EXPECT_EQ(servicos::missoesLongas().daConversa(conv)->estado, EstadoMissaoLonga::pausada)
         << "no turn resumed, the mission is left alone";
 
     // Stopping writes the person's reason, and no other.
     feitas.clear();
-    MissoesLongas::instance().definirParaTeste({missaoDeTeste(u"m"_s, EstadoMissaoLonga::ativa, 1, conv)});
-    aguardar(agirNaMissao(&janela, *MissoesLongas::instance().daConversa(conv), AcaoDaMissao::parar));
-    aguardar(MissoesLongas::instance().aguardarGravacoes());
-    EXPECT_EQ(MissoesLongas::instance().daConversa(conv)->estado, EstadoMissaoLonga::parada);
-    EXPECT_EQ(MissoesLongas::instance().daConversa(conv)->proximoPasso, u"Parada pela pessoa."_s);
+    servicos::missoesLongas().definirParaTeste({missaoDeTeste(u"m"_s, EstadoMissaoLonga::ativa, 1, conv)});
+    aguardar(agirNaMissao(&janela, *servicos::missoesLongas().daConversa(conv), AcaoDaMissao::parar));
+    aguardar(servicos::missoesLongas().aguardarGravacoes());
+    EXPECT_EQ(servicos::missoesLongas().daConversa(conv)->estado, EstadoMissaoLonga::parada);
+    EXPECT_EQ(servicos::missoesLongas().daConversa(conv)->proximoPasso, u"Parada pela pessoa."_s);
     EXPECT_EQ(feitas, (QStringList{u"parar t1"_s, u"parar t2"_s}));
 
     // Another account's mission: nothing at all.
     feitas.clear();
     MissaoLonga alheia = missaoDeTeste(u"z"_s, EstadoMissaoLonga::ativa, 1, u"alheia"_s);
-    MissoesLongas::instance().definirParaTeste({alheia});
+    servicos::missoesLongas().definirParaTeste({alheia});
     aguardar(agirNaMissao(&janela, alheia, AcaoDaMissao::parar));
-    EXPECT_EQ(MissoesLongas::instance().daConversa(u"alheia"_s)->estado, EstadoMissaoLonga::ativa);
+    EXPECT_EQ(servicos::missoesLongas().daConversa(u"alheia"_s)->estado, EstadoMissaoLonga::ativa);
 
     aguardar(agirNaMissao(&janela, missaoDeTeste(u"m"_s, EstadoMissaoLonga::ativa, 1, conv),
                           AcaoDaMissao::copiarResumo));
@@ -519,7 +519,7 @@ TEST_F(CentralDeMissoesNaTela, ARefusedTaskResumeLeavesTheTurnAlone) {
     const QString conv = u"cr"_s;
     MissaoLonga m = missaoDeTeste(u"m"_s, EstadoMissaoLonga::pausada, 1, conv);
     m.ultimaMensagemId = u"msg-que-nao-existe"_s;
-    MissoesLongas::instance().definirParaTeste({m});
+    servicos::missoesLongas().definirParaTeste({m});
     Tarefas::instance().definirParaTeste({agente(u"t1"_s, models::EstadoTarefa::pausada, conv),
                                           agente(u"t2"_s, models::EstadoTarefa::pausada, conv)});
     retomarAceita = false;

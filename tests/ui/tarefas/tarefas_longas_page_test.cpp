@@ -116,8 +116,8 @@ TEST_F(PaginaDeTarefasLongas, WithControlsAndNoMissionItOpensOnTheSettings) {
 
     // A mission that becomes visible moves the automatic choice, unless the person chose; the page
     // under another catches up when it is shown again.
-    MissoesLongas::instance().definirParaTeste({missao(u"c1"_s, EstadoMissaoLonga::ativa)});
-    Q_EMIT MissoesLongas::instance().mudou();
+    servicos::missoesLongas().definirParaTeste({missao(u"c1"_s, EstadoMissaoLonga::ativa)});
+    Q_EMIT servicos::missoesLongas().mudou();
     girar();
     EXPECT_EQ(aba(acima, u"missoes"_s), u"Missões · 1"_s);
     EXPECT_EQ(aba(p, u"missoes"_s), u"Missões · 0"_s) << "hidden: not redrawn";
@@ -127,8 +127,8 @@ TEST_F(PaginaDeTarefasLongas, WithControlsAndNoMissionItOpensOnTheSettings) {
     EXPECT_EQ(aba(p, u"missoes"_s), u"Missões · 1"_s);
     EXPECT_EQ(texto(p, u"tarefas-em-execucao"_s), u"1 em execução"_s);
     p->findChild<QToolButton*>(u"aba-tarefas-recursos"_s)->click();
-    MissoesLongas::instance().definirParaTeste({});
-    Q_EMIT MissoesLongas::instance().mudou();
+    servicos::missoesLongas().definirParaTeste({});
+    Q_EMIT servicos::missoesLongas().mudou();
     girar();
     EXPECT_EQ(p->abaParaTeste(), AbaTarefasLongas::recursos) << "the person's choice stays";
     EXPECT_NE(p->findChild<PainelRecursosTarefa*>(), nullptr);
@@ -150,12 +150,12 @@ TEST_F(PaginaDeTarefasLongas, TheMissionsTabCountsUpTo99ThenShows99Plus) {
         QList<MissaoLonga> lista;
         for (int i = 0; i < caso.missoes; ++i)
             lista << missao(u"c"_s + QString::number(i), EstadoMissaoLonga::ativa);
-        MissoesLongas::instance().definirParaTeste(lista);
-        Q_EMIT MissoesLongas::instance().mudou();
+        servicos::missoesLongas().definirParaTeste(lista);
+        Q_EMIT servicos::missoesLongas().mudou();
         girar();
         EXPECT_EQ(aba(p, u"missoes"_s), QString::fromUtf16(caso.rotulo));
     }
-    MissoesLongas::instance().definirParaTeste({});
+    servicos::missoesLongas().definirParaTeste({});
 }
 
 TEST_F(PaginaDeTarefasLongas, FollowModeShowsWorkAndHidesEveryControl) {
@@ -283,9 +283,9 @@ TEST_F(PaginaDeTarefasLongas, OnlyAChangedContextOrARunningMissionRedraws) {
     EXPECT_EQ(p->redesenhos(), antes) << "no mission in progress: the clock redraws nothing";
     abrirConversa(u"c2"_s);
     EXPECT_EQ(p->redesenhos(), antes + 1);
-    MissoesLongas::instance().definirParaTeste(
+    servicos::missoesLongas().definirParaTeste(
         {missao(u"c2"_s, EstadoMissaoLonga::ativa), missao(u"alheia"_s, EstadoMissaoLonga::ativa)});
-    Q_EMIT MissoesLongas::instance().mudou();
+    Q_EMIT servicos::missoesLongas().mudou();
     girar();
     EXPECT_EQ(aba(p, u"missoes"_s), u"Missões · 1"_s) << "another account's mission is not listed";
     const int comMissao = p->redesenhos();
@@ -296,11 +296,11 @@ TEST_F(PaginaDeTarefasLongas, OnlyAChangedContextOrARunningMissionRedraws) {
 
 TEST_F(PaginaDeTarefasLongas, ARegressionScenarioIsReviewedOnce) {
     const QString conv = u"reg"_s;
-    MissoesLongas::instance().definirParaTeste({missao(conv, EstadoMissaoLonga::ativa)});
-    aguardar(MissoesLongas::instance().registrarFeedbackParaRegressao(
+    servicos::missoesLongas().definirParaTeste({missao(conv, EstadoMissaoLonga::ativa)});
+    aguardar(servicos::missoesLongas().registrarFeedbackParaRegressao(
         relogio::agoraMs(), u"down"_s, conv, u"completed"_s, u"msg-1"_s, u"looped"_s));
-    ASSERT_EQ(MissoesLongas::instance().aguardandoRevisao().size(), 1);
-    const CenarioRegressaoMissao cenario = MissoesLongas::instance().aguardandoRevisao().first();
+    ASSERT_EQ(servicos::missoesLongas().aguardandoRevisao().size(), 1);
+    const CenarioRegressaoMissao cenario = servicos::missoesLongas().aguardandoRevisao().first();
     TarefasLongasPage* p = pagina();
     p->escolherAba(AbaTarefasLongas::ajustes);
     girar();
@@ -329,16 +329,16 @@ TEST_F(PaginaDeTarefasLongas, ARegressionScenarioIsReviewedOnce) {
     girar();
     cartao = p->findChild<CenarioRegressaoCard*>();
     ASSERT_NE(cartao, nullptr);
-    const qint64 gravacoes = MissoesLongas::instance().gravacoesFeitas();
+    const qint64 gravacoes = servicos::missoesLongas().gravacoesFeitas();
     auto* aprovar = cartao->findChild<QPushButton*>(u"aprovar-cenario"_s);
     aprovar->click();
     aprovar->click();
-    aguardar(MissoesLongas::instance().aguardarGravacoes());
+    aguardar(servicos::missoesLongas().aguardarGravacoes());
     girar();
-    ASSERT_EQ(MissoesLongas::instance().regressoes().size(), 1);
-    EXPECT_EQ(MissoesLongas::instance().regressoes().first().estado, EstadoRevisaoRegressao::aprovada);
-    EXPECT_TRUE(MissoesLongas::instance().aguardandoRevisao().isEmpty());
-    EXPECT_EQ(MissoesLongas::instance().gravacoesFeitas() - gravacoes, 1) << "one decision recorded";
+    ASSERT_EQ(servicos::missoesLongas().regressoes().size(), 1);
+    EXPECT_EQ(servicos::missoesLongas().regressoes().first().estado, EstadoRevisaoRegressao::aprovada);
+    EXPECT_TRUE(servicos::missoesLongas().aguardandoRevisao().isEmpty());
+    EXPECT_EQ(servicos::missoesLongas().gravacoesFeitas() - gravacoes, 1) << "one decision recorded";
     EXPECT_EQ(p->findChild<CenarioRegressaoCard*>(), nullptr) << "the card leaves the page";
 }
 
@@ -370,7 +370,7 @@ TEST_F(PaginaDeTarefasLongas, TheMissionsTabWithAMissionAndItsDetail) {
     m.orcamentoMaximoCentavos = 2000;
     MissaoLonga p2 = missao(u"c2"_s, EstadoMissaoLonga::pausada);
     p2.modelo = u"claude"_s;
-    MissoesLongas::instance().definirParaTeste({m, p2});
+    servicos::missoesLongas().definirParaTeste({m, p2});
     TarefasLongasPage* p = pagina(true);
     ASSERT_NE(p->central(), nullptr);
     ASSERT_TRUE(p->central()->selecionada());
@@ -400,7 +400,7 @@ TEST_F(PaginaDeTarefasLongasSemTravar, ManyMissionsAndTheLocalMeterKeepTheInterf
             m.marcos << MarcoDaMissaoLonga{relogio::agoraMs() - k * 1000, k, k % 2 == 0};
         ms << m;
     }
-    MissoesLongas::instance().definirParaTeste(ms);
+    servicos::missoesLongas().definirParaTeste(ms);
     TarefasLongasPage* p = pagina();
     ASSERT_EQ(p->abaParaTeste(), AbaTarefasLongas::missoes);
     for (int i = 0; i < 3; ++i) {
@@ -438,7 +438,7 @@ TEST_F(PaginaDeTarefasLongasSemTravar, FiveHundredMissionsOpenSwitchTabsAndScrol
     // The page opened and closed once with one mission first: the first widgets of each kind
     // this process makes pay style, font and icon costs that the running program paid long
     // before; what is measured is what 500 missions cost.
-    MissoesLongas::instance().definirParaTeste({missao(u"c0"_s, EstadoMissaoLonga::pausada)});
+    servicos::missoesLongas().definirParaTeste({missao(u"c0"_s, EstadoMissaoLonga::pausada)});
     navegador->empurrar(new TarefasLongasPage(false, {}));
     for (AbaTarefasLongas aba :
          {AbaTarefasLongas::missoes, AbaTarefasLongas::recursos, AbaTarefasLongas::ajustes}) {
@@ -455,7 +455,7 @@ TEST_F(PaginaDeTarefasLongasSemTravar, FiveHundredMissionsOpenSwitchTabsAndScrol
             m.marcos << MarcoDaMissaoLonga{relogio::agoraMs() - k * 1000, k, k % 2 == 0};
         ms << m;
     }
-    MissoesLongas::instance().definirParaTeste(ms);
+    servicos::missoesLongas().definirParaTeste(ms);
     const auto medir = [](auto&& passo) {
         apoio::VigiaDaInterface vigia;
         passo();

@@ -557,7 +557,7 @@ QCoro::Task<Json> CanalDoExecutor::_estadoProjetoDoCanal(Projeto projeto, QStrin
                              {"execute", false},
                              {"planExecution", true},
                              {"operations", ops}};
-    if (const std::optional<MissaoLonga> missao = MissoesLongas::instance().daConversa(conversaId)) {
+    if (const std::optional<MissaoLonga> missao = servicos::missoesLongas().daConversa(conversaId)) {
         Json m = Json::object();
         m["objective"] = json::js(missao->pedido);
         m["state"] = estadoMissaoNome(missao->estado);
@@ -650,7 +650,7 @@ QCoro::Task<Json> CanalDoExecutor::_controlarTarefaDoCanal(QString conversaId, Q
 
 QCoro::Task<CanalDoExecutor::Resposta>
 CanalDoExecutor::_controlarMissaoDoCanal(QString conversaId, QString operacao, QString objetivo) {
-    MissoesLongas& missoes = MissoesLongas::instance();
+    MissoesLongas& missoes = servicos::missoesLongas();
     const std::optional<MissaoLonga> missao = missoes.daConversa(conversaId);
     if (!missao) recusar("mission_not_found");
     Tarefas& tarefas = Tarefas::instance();

@@ -1,6 +1,7 @@
 // This device on the account: its stable id, the session registration repeated every
 // 45 s while signed in, and the unread count of the account's inbox.
 
+#include "core/app_state/servicos.h"
 #include "core/fila_prompts/fila_compartilhada.h"
 
 #include "core/app_state/conta/sessao_da_conta.h"
@@ -142,7 +143,7 @@ void SessaoDaConta::ligarPush() {
         assincrono::soltar(avisarDeTarefaLonga(e.chave, e.link, e.texto, e.titulo),
                            QStringLiteral("[push] aviso de tarefa longa: "));
     };
-    auto fonte = [] { return MissoesLongas::instance().tudo(); };
+    auto fonte = [] { return servicos::missoesLongas().tudo(); };
     auto titulo = [this](const QString& conversaId) {
         for (const Conversation& c : _anfitriao.conversas())
             if (c.id == conversaId) return c.title;
@@ -150,7 +151,8 @@ void SessaoDaConta::ligarPush() {
     };
     _vigiaDePush = std::make_unique<VigiaDeTarefasLongas>(std::move(aoMudar), std::move(fonte), std::move(titulo));
     _vigiaDePush->conferir();
-    QObject::connect(&MissoesLongas::instance(), &MissoesLongas::mudou, this, [this] { _vigiaDePush->conferir(); });
+    QObject::connect(&servicos::missoesLongas(), &MissoesLongas::mudou, this,
+                     [this] { _vigiaDePush->conferir(); });
 }
 
 QCoro::Task<> SessaoDaConta::avisarDeTarefaLonga(QString chave, QString link, QString texto, QString titulo) {

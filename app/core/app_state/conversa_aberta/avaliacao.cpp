@@ -3,6 +3,7 @@
 // The send is best effort: the stored rating never depends on it.
 
 #include "core/app_state/conversa_aberta/conversa_aberta.h"
+#include "core/app_state/servicos.h"
 #include "core/base/assincrono.h"
 #include "core/base/depuracao.h"
 #include "core/base/relogio.h"
@@ -73,7 +74,7 @@ QCoro::Task<bool> ConversaAberta::avaliarResposta(Message mensagem, QString aval
     // A thumbs-down for an operational reason on a mission's answer becomes a regression scenario to
     // review; a thumbs-up withdraws it. Its failure never undoes the rating.
     try {
-        auto regressao = MissoesLongas::instance().registrarFeedbackParaRegressao(
+        auto regressao = servicos::missoesLongas().registrarFeedbackParaRegressao(
             relogio::agoraMs(), avaliacao, mensagem.conversationId, mensagem.status, mensagem.id, mantido);
         co_await std::move(regressao);
     } catch (...) {

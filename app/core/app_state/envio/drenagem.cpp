@@ -1,6 +1,7 @@
 // The one loop that turns queued prompts into turns, for all conversations.
 
 #include "core/app_state/envio/fila_de_envio.h"
+#include "core/app_state/servicos.h"
 #include "core/avisos/notificacoes.h"
 #include "core/base/assincrono.h"
 #include "core/base/depuracao.h"
@@ -94,7 +95,7 @@ QCoro::Task<bool> FilaDeEnvio::_servirConversa(QString conversaId) {
 
     if (_anfitriao.modoCodigoDe(*conversa) && !conversa->segundoPlano) {
         const PoliticaTarefasLongas politica = _anfitriao.politicaTarefasLongas();
-        if (politica.ativas && !MissoesLongas::instance().podeIniciarCiclo(conversaId, politica))
+        if (politica.ativas && !servicos::missoesLongas().podeIniciarCiclo(conversaId, politica))
             co_return false;
     }
 

@@ -2,6 +2,7 @@
 // conversation.
 
 #include "core/app_state/envio/fila_de_envio.h"
+#include "core/app_state/servicos.h"
 #include "core/base/assincrono.h"
 #include "core/base/depuracao.h"
 #include "core/base/erros.h"
@@ -15,7 +16,7 @@
 bool FilaDeEnvio::_deveAguardarVagaDaMissao(const Conversation& conversa) const {
     if (!_anfitriao.modoCodigoDe(conversa) || conversa.segundoPlano) return false;
     const PoliticaTarefasLongas politica = _anfitriao.politicaTarefasLongas();
-    return politica.ativas && !MissoesLongas::instance().podeIniciarCiclo(conversa.id, politica);
+    return politica.ativas && !servicos::missoesLongas().podeIniciarCiclo(conversa.id, politica);
 }
 
 QCoro::Task<> FilaDeEnvio::arquivarLocalmente(Conversation conversa) {

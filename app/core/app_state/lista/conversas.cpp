@@ -5,6 +5,7 @@
 #include "core/app_state/envio/sessao_de_conversa.h"
 #include "core/app_state/lista/lista_de_conversas.h"
 #include "core/app_state/lista/organizacao_da_lista.h"
+#include "core/app_state/servicos.h"
 
 #include "core/base/assincrono.h"
 #include "core/base/erros.h"
@@ -283,7 +284,7 @@ ListaDeConversas::TrabalhoPorConversa ListaDeConversas::trabalhoDeTarefasNaLista
             mapa.insert(t.conversaId, t.estado == models::EstadoTarefa::falhou ? TrabalhoNaLista::falhou
                                                                                : TrabalhoNaLista::parado);
     }
-    for (const MissaoLonga& m : MissoesLongas::instance().tudo()) {
+    for (const MissaoLonga& m : servicos::missoesLongas().tudo()) {
         const bool rodando =
             m.estado == EstadoMissaoLonga::ativa || m.estado == EstadoMissaoLonga::aguardandoTarefa ||
             m.estado == EstadoMissaoLonga::aguardandoRede || m.estado == EstadoMissaoLonga::aguardandoSsh;

@@ -37,7 +37,7 @@ Terminais& AnfitriaoDasFerramentasDoProcesso::terminais() {
     return Terminais::instance();
 }
 MissoesLongas& AnfitriaoDasFerramentasDoProcesso::missoesLongas() {
-    return MissoesLongas::instance();
+    return servicos::missoesLongas();
 }
 Lsp& AnfitriaoDasFerramentasDoProcesso::lsp() {
     return servicos::lsp();

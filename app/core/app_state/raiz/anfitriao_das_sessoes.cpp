@@ -4,6 +4,7 @@
 #include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/app_state/envio/fila_de_envio.h"
 #include "core/app_state/raiz/anfitrioes.h"
+#include "core/app_state/servicos.h"
 #include "core/app_state/sincronia/sincronia_da_conta.h"
 #include "core/app_state/turno/motor_do_turno.h"
 #include "core/app_state/turno/sessoes_do_turno.h"
@@ -28,7 +29,7 @@ public:
     }
     void pararMissao(const QString& conversaId) override {
         assincrono::soltar(
-            MissoesLongas::instance().parar(conversaId, QStringLiteral("A pessoa interrompeu a missão.")),
+            servicos::missoesLongas().parar(conversaId, QStringLiteral("A pessoa interrompeu a missão.")),
             QStringLiteral("[missao] não parei a missão: "));
     }
 

@@ -76,7 +76,7 @@ public:
     }
     Store& store() const override { return Store::instance(); }
     Db& db() const override { return Db::instance(); }
-    MissoesLongas& missoesLongas() const override { return MissoesLongas::instance(); }
+    MissoesLongas& missoesLongas() const override { return servicos::missoesLongas(); }
 
     // ---- AnfitriaoDoEnvio
     bool temProvedores() const override { return _raiz.provedores().temProvedorConfigurado(); }

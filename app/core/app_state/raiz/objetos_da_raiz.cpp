@@ -20,7 +20,6 @@ Terminais& ObjetosDaRaiz::terminais() { return Terminais::instance(); }
 Notificacoes& ObjetosDaRaiz::notificacoes() { return Notificacoes::instance(); }
 Projetos& ObjetosDaRaiz::projetos() { return Projetos::instance(); }
 Tarefas& ObjetosDaRaiz::tarefas() { return Tarefas::instance(); }
-MissoesLongas& ObjetosDaRaiz::missoesLongas() { return MissoesLongas::instance(); }
 
 ObjetosDaRaiz& objetosDaRaiz() {
     static ObjetosDaRaiz objetos;

@@ -9,6 +9,7 @@
 #include "core/app_state/servicos.h"
 #include "core/tarefas/execucoes_externas.h"
 #include "core/tarefas/executor_externo.h"
+#include "core/tarefas/missao_longa.h"
 #include "core/tarefas/recursos_tarefa.h"
 #include "core/terminal/conexao_automatica.h"
 #include "data/store.h"
@@ -57,6 +58,16 @@ RecursosTarefaLonga& ObjetosDaRaiz::recursosDasTarefas() {
 
 RecursosTarefaLonga& AppState::recursosDasTarefas() {
     return objetosDaRaiz().recursosDasTarefas();
+}
+
+// Kept by the root's host too, for the same reason: a task's protective pause stops missions.
+MissoesLongas& ObjetosDaRaiz::missoesLongas() {
+    static MissoesLongas* const missoes = new MissoesLongas;
+    return *missoes;
+}
+
+MissoesLongas& AppState::missoesLongas() {
+    return objetosDaRaiz().missoesLongas();
 }
 
 // The client reads its credential from the vault of the moment.

@@ -3,6 +3,7 @@
 // linked task turned into the next cycle, and the recovery of missions at start.
 
 #include "core/app_state/conta/sessao_da_conta.h"
+#include "core/app_state/servicos.h"
 #include "core/app_state/turno/missoes_do_turno.h"
 #include "core/base/assincrono.h"
 #include "core/base/relogio.h"
@@ -177,7 +178,7 @@ bool MissoesDoTurno::_vinculoDaMissaoContinuaIgual(const MissaoLonga& m, const C
 bool MissoesDoTurno::_missaoAutomaticaAindaEAMesma(const QString& conversaId, const QString& mensagemId,
                                                    qint64 ciclo, const QString& missaoId) const {
     if (_anfitriao.encerrando()) return false;
-    const auto m = MissoesLongas::instance().daConversa(conversaId);
+    const auto m = servicos::missoesLongas().daConversa(conversaId);
     return m && m->emAndamento() && m->id == missaoId && m->ciclo == ciclo && m->ultimaMensagemId == mensagemId;
 }
 
@@ -206,7 +207,7 @@ QCoro::Task<bool> MissoesDoTurno::sshDaMissaoDisponivelParaTeste(MissaoLonga mis
         auto ligar = _anfitriao.reconectarProjetoSsh(missao.conversaId, projeto->nome);
         co_return co_await std::move(ligar);
     }
-    auto pausa = MissoesLongas::instance().pausar(missao.conversaId, idioma::t(kSshSemProjeto));
+    auto pausa = servicos::missoesLongas().pausar(missao.conversaId, idioma::t(kSshSemProjeto));
     co_await std::move(pausa);
     co_return false;
 }
@@ -242,8 +243,9 @@ QCoro::Task<> MissoesDoTurno::_continuarMissaoAutomaticamenteUmaVez(QString conv
         if (!mesma()) co_return;
         const PoliticaTarefasLongas politica = _anfitriao.politicaTarefasLongas();
         if (!politica.continuarAutomaticamente) co_return;
-        const MissaoLonga missao = *MissoesLongas::instance().daConversa(conversaId);
-        auto validar = MissoesLongas::instance().validarEsperaDeInfraestrutura(relogio::agoraMs(), conversaId, politica);
+        const MissaoLonga missao = *servicos::missoesLongas().daConversa(conversaId);
+        auto validar =
+            servicos::missoesLongas().validarEsperaDeInfraestrutura(relogio::agoraMs(), conversaId, politica);
         const std::optional<DecisaoDaMissao> decisao = co_await std::move(validar);
         if (!decisao || !decisao->continuar) co_return;
         if (!mesma()) co_return;
@@ -275,7 +277,7 @@ QCoro::Task<> MissoesDoTurno::_continuarMissaoAutomaticamenteUmaVez(QString conv
     const std::optional<RetomadaRecusada> recusa = recusaDaRetomada(conversaId);
     if (recusa && recusa->transitoria) co_return;
     const QString motivo = recusa ? recusa->motivo : idioma::t(kRetomadaAutomaticaFalhou);
-    auto pausa = MissoesLongas::instance().pausar(conversaId, motivo);
+    auto pausa = servicos::missoesLongas().pausar(conversaId, motivo);
     co_await std::move(pausa);
     co_await _encerrarEtapaViva(conversaId, mensagemId);
 }
@@ -285,7 +287,7 @@ QCoro::Task<> MissoesDoTurno::aoTerminarTarefaDaMissao(Tarefa t) {
     if (t.tipo != models::TipoTarefa::comando || conversaId.isEmpty()) co_return;
     const bool ok = t.estado == models::EstadoTarefa::terminou && t.codigoDeSaida == 0;
     const QString texto = !t.saida.isEmpty() ? t.saida : t.titulo + u": "_s + models::nomeDe(t.estado);
-    MissoesLongas& missoes = MissoesLongas::instance();
+    MissoesLongas& missoes = servicos::missoesLongas();
     bool todas = false;
     {
         auto concluir = missoes.concluirTarefa(relogio::agoraMs(), conversaId, texto, ok, t.id);
@@ -378,7 +380,7 @@ QCoro::Task<> MissoesDoTurno::aoTerminarTarefaDaMissao(Tarefa t) {
 }
 
 QCoro::Task<> MissoesDoTurno::recuperarMissoesLongas() {
-    MissoesLongas& missoes = MissoesLongas::instance();
+    MissoesLongas& missoes = servicos::missoesLongas();
     const QList<MissaoLonga> todas = missoes.tudo();
     for (const MissaoLonga& antes : todas) {
         const auto m = missoes.daConversa(antes.conversaId);

@@ -1,6 +1,7 @@
 // Resuming an interrupted execution in a new turn, declining it, the brake on repeated resumes,
 // closing a stage nobody runs, and the processes a waiting mission or a finished turn left.
 
+#include "core/app_state/servicos.h"
 #include "core/app_state/turno/missoes_do_turno.h"
 #include "core/base/assincrono.h"
 #include "core/base/depuracao.h"
@@ -113,7 +114,7 @@ QCoro::Task<bool> MissoesDoTurno::retomarTarefa(QString conversaId, QString mens
     const QString alvo = mensagemId.trimmed();
     _retomadasRecusadas.remove(id);
     const auto missaoConfere = [&] {
-        const auto m = MissoesLongas::instance().daConversa(id);
+        const auto m = servicos::missoesLongas().daConversa(id);
         if (m && m->estado == EstadoMissaoLonga::concluida) return false;
         if (!missaoEsperadaId || !cicloEsperado) return true;
         return _missaoAutomaticaAindaEAMesma(id, alvo, *cicloEsperado, *missaoEsperadaId);
@@ -127,8 +128,9 @@ QCoro::Task<bool> MissoesDoTurno::retomarTarefa(QString conversaId, QString mens
     if (!conversa) co_return _recusarRetomada(id, kSemConversa);
     if (!_anfitriao.modoCodigoDe(conversa)) co_return _recusarRetomada(id, kSemCode);
 
-    if (const auto m = MissoesLongas::instance().daConversa(id); m && !_vinculoDaMissaoContinuaIgual(*m, *conversa)) {
-        auto pausa = MissoesLongas::instance().pausar(id, idioma::t(kVinculoMudou));
+    if (const auto m = servicos::missoesLongas().daConversa(id);
+        m && !_vinculoDaMissaoContinuaIgual(*m, *conversa)) {
+        auto pausa = servicos::missoesLongas().pausar(id, idioma::t(kVinculoMudou));
         co_await std::move(pausa);
         co_return _recusarRetomada(id, kVinculoMudou);
     }
@@ -327,7 +329,7 @@ QCoro::Task<> MissoesDoTurno::vigiarEsperaDeProcesso(QString conversaId, QString
         while (!_anfitriao.encerrando()) {
             const bool esperou = co_await _esperarNaMissao(kPassoDaVigiaMs);
             if (!esperou) break;
-            const auto m = MissoesLongas::instance().daConversa(conversaId);
+            const auto m = servicos::missoesLongas().daConversa(conversaId);
             if (!m || m->id != missaoId || m->estado != EstadoMissaoLonga::aguardandoTarefa) break;
             const qint64 agora = relogio::agoraMs();
             QStringList silenciosas;
@@ -348,11 +350,12 @@ QCoro::Task<> MissoesDoTurno::vigiarEsperaDeProcesso(QString conversaId, QString
             for (const QString& s : std::as_const(silenciosas))
                 if (!ids.contains(s)) ids << s;
             for (const QString& t : std::as_const(ids)) {
-                auto concluir = MissoesLongas::instance().concluirTarefa(relogio::agoraMs(), conversaId, motivo, false, t);
+                auto concluir = servicos::missoesLongas().concluirTarefa(relogio::agoraMs(), conversaId,
+                                                                         motivo, false, t);
                 co_await std::move(concluir);
             }
             {
-                auto pausa = MissoesLongas::instance().pausar(conversaId, motivo);
+                auto pausa = servicos::missoesLongas().pausar(conversaId, motivo);
                 co_await std::move(pausa);
             }
             for (const QString& t : std::as_const(silenciosas)) {
@@ -375,12 +378,12 @@ QCoro::Task<QStringList> MissoesDoTurno::_soltarProcessosEsquecidos(QString conv
                                                                     bool incluirMissao) {
     QStringList daMissao;
     if (incluirMissao)
-        if (const auto m = MissoesLongas::instance().daConversa(conversaId))
+        if (const auto m = servicos::missoesLongas().daConversa(conversaId))
             for (const TarefaDaMissao& t : m->tarefas) {
                 if (t.terminouEm) continue;
                 daMissao << t.id;
-                auto concluir = MissoesLongas::instance().concluirTarefa(relogio::agoraMs(), conversaId,
-                                                                         idioma::t(kAindaRodava), false, t.id);
+                auto concluir = servicos::missoesLongas().concluirTarefa(
+                    relogio::agoraMs(), conversaId, idioma::t(kAindaRodava), false, t.id);
                 co_await std::move(concluir);
             }
     QStringList r;
@@ -396,7 +399,7 @@ QCoro::Task<QStringList> MissoesDoTurno::soltarProcessosDoTurno(QString conversa
     // Not even a completed answer closes the mission's own tasks: the mission waits for them to end, and
     // closing them here would stop the very build or deploy it was told to wait for.
     QSet<QString> daMissao;
-    if (const auto m = MissoesLongas::instance().daConversa(conversaId))
+    if (const auto m = servicos::missoesLongas().daConversa(conversaId))
         for (const TarefaDaMissao& t : m->tarefas)
             if (!t.terminouEm) daMissao.insert(t.id);
     QStringList esquecidos;

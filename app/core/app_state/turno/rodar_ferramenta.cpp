@@ -103,7 +103,7 @@ QCoro::Task<RespostaFerramenta> MotorDoTurno::_rodarFerramenta(std::shared_ptr<T
     // The first call that is not a read (a change, a command not proven read-only, a
     // mission's first material action) opens the record, so its journal holds it.
     if (!t->modoPlano && !m.execucao && codigo) {
-        const bool missao = MissoesLongas::instance().daConversa(t->conversa.id).has_value();
+        const bool missao = servicos::missoesLongas().daConversa(t->conversa.id).has_value();
         if (ConclusaoDeterministica::protegeArquivos(p.nome, p.argumentos))
             m.execucao = ConclusaoDeterministica::iniciarPorAlteracao(
                 app_state::nowMs(), t->textoDoPedido, !ConclusaoDeterministica::_alteracao(p.nome));

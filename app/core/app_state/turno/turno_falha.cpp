@@ -66,10 +66,10 @@ QCoro::Task<> MotorDoTurno::_falharTurno(std::shared_ptr<Turno> t, std::exceptio
         const QString nota = QStringLiteral("A finalização local não foi persistida por completo.");
         try {
             if (t->placeholder)
-                co_await MissoesLongas::instance().registrarFalhaDeFinalizacao(
+                co_await servicos::missoesLongas().registrarFalhaDeFinalizacao(
                     app_state::nowMs(), t->conversa.id, t->sessao->custoCentavos, *t->placeholder, nota);
             else
-                co_await MissoesLongas::instance().pausar(t->conversa.id, nota);
+                co_await servicos::missoesLongas().pausar(t->conversa.id, nota);
             t->missaoSalva = true;
         } catch (...) {
             const QString tag =

@@ -124,7 +124,7 @@ PedidoDoLaco MotorDoTurno::pedidoDoLaco(std::shared_ptr<Turno> t) {
 
     std::optional<qint64> restanteDaMissao;
     if (g->codigo && !c.segundoPlano) {
-        const auto missao = MissoesLongas::instance().daConversa(c.id);
+        const auto missao = servicos::missoesLongas().daConversa(c.id);
         const PoliticaTarefasLongas politica = _anfitriao.politicaTarefasLongas();
         const bool esperando = missao && (missao->estado == EstadoMissaoLonga::ativa ||
                                           missao->estado == EstadoMissaoLonga::aguardandoTarefa ||

@@ -3,6 +3,7 @@
 
 #include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/app_state/envio/fila_de_envio.h"
+#include "core/app_state/servicos.h"
 #include "core/app_state/trabalhadores/trabalhadores_da_conversa.h"
 #include "core/app_state/turno/missoes_do_turno.h"
 #include "core/app_state/turno/motor_do_turno.h"
@@ -23,7 +24,7 @@ QString naoVazio(const QString& a, const QString& b) {
 
 QCoro::Task<bool> MotorDoTurno::_abrirCicloDaMissao(std::shared_ptr<Turno> t) {
     const QString id = t->conversa.id;
-    t->missao = MissoesLongas::instance().daConversa(id);
+    t->missao = servicos::missoesLongas().daConversa(id);
     t->retomada = _anfitriao.missoes().retomadasPendentes().contains(id);
     QString ultimoTexto;
     if (_anfitriao.conversaAberta().ehAberta(id)) {
@@ -50,7 +51,7 @@ QCoro::Task<bool> MotorDoTurno::_abrirCicloDaMissao(std::shared_ptr<Turno> t) {
     MissoesDoTurno& missoes = _anfitriao.missoes();
     const auto [executorId, executorRotulo] = missoes.executorDaMissao(id, t->conversa);
     const QString projetoId = missoes.projetoIdDaConversa(t->conversa);
-    co_await MissoesLongas::instance().migrarProjetoLegado(t->conversa.projeto, id, projetoId);
+    co_await servicos::missoesLongas().migrarProjetoLegado(t->conversa.projeto, id, projetoId);
 
     const bool emAndamento = t->missao && t->missao->emAndamento();
     const bool iniciar = t->retomada || emAndamento || !ConclusaoDeterministica::ehConsulta(pedido);
@@ -62,7 +63,7 @@ QCoro::Task<bool> MotorDoTurno::_abrirCicloDaMissao(std::shared_ptr<Turno> t) {
         if (const Json* c = json::campo(t->execucaoPreparada->toJson(), "criterios"); c && c->is_array())
             for (const Json& v : *c)
                 criterios << json::formaDeTexto(v);
-    t->missaoIniciada = co_await MissoesLongas::instance().iniciarCiclo(
+    t->missaoIniciada = co_await servicos::missoesLongas().iniciarCiclo(
         app_state::nowMs(), id, executorRotulo, executorId, t->modelo, pedido, criterios, politica, projetoId,
         t->perfil.id);
     if (!t->missaoIniciada && politica.ativas) {
@@ -84,7 +85,7 @@ QCoro::Task<> MotorDoTurno::_fecharCicloDaMissao(std::shared_ptr<Turno> t) {
         auto soltar = _anfitriao.missoes().soltarProcessosDoTurno(id, mensagem.id);
         co_await std::move(soltar);
     }
-    const auto decisao = co_await MissoesLongas::instance().concluirCiclo(
+    const auto decisao = co_await servicos::missoesLongas().concluirCiclo(
         app_state::nowMs(), id, t->sessao->custoCentavos, mensagem, _anfitriao.politicaTarefasLongas());
     t->decisao = decisao;
     t->missaoSalva = true;

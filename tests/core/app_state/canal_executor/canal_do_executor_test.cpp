@@ -467,13 +467,13 @@ TEST_F(CanalComProjeto, CanalExecutorDespachoMissionAndTheTaskList) {
     missao.id = u"m1"_s;
     missao.conversaId = c.id;
     missao.pedido = u"Migrar o banco"_s;
-    MissoesLongas::instance().definirParaTeste({missao});
+    servicos::missoesLongas().definirParaTeste({missao});
     EXPECT_EQ(pedir(Json{{"operation", "mission.update"}, {"objective", "   "}}, c.id), erro("mission_objective_required"));
     const std::optional<Json> r = pedir(Json{{"operation", "mission.update"}, {"objective", "  Migrar   o\n banco  agora "}},
                                         c.id, u"t2"_s);
     ASSERT_TRUE(r);
     EXPECT_EQ((*r)["ok"], true);
-    EXPECT_EQ(MissoesLongas::instance().daConversa(c.id)->pedido, u"Migrar o banco agora"_s);
+    EXPECT_EQ(servicos::missoesLongas().daConversa(c.id)->pedido, u"Migrar o banco agora"_s);
     EXPECT_EQ((*r)["objective"], "Migrar o banco agora");
     // Without a last message there is nothing to resume: answered, and marked failed.
     const std::optional<Json> retomada = pedir(Json{{"operation", "mission.resume"}}, c.id, u"t3"_s);
@@ -529,7 +529,7 @@ TEST_F(CanalComProjeto, CanalExecutorDespachoARefusedResumeSaysWhyAndWhetherToAs
         missao.pedido = u"Migrar o banco"_s;
         missao.estado = caso.estado;
         missao.ultimaMensagemId = u"r-sumida"_s;
-        MissoesLongas::instance().definirParaTeste({missao});
+        servicos::missoesLongas().definirParaTeste({missao});
         const std::optional<Json> r =
             pedir(Json{{"operation", "mission.resume"}}, c.id, u"r"_s + QString::number(++n));
         EXPECT_EQ(r, (Json{{"ok", false},
@@ -1079,7 +1079,7 @@ TEST_F(CanalComProjeto, CanalExecutorDespachoMissionCarriesItsTimelineCostAndChe
     missao.ultimoCheckpoint = u"cp-9"_s;
     for (int i = 0; i < 35; ++i)
         missao.marcos << MarcoDaMissaoLonga{1'000 + i, i, i % 2 == 0};
-    MissoesLongas::instance().definirParaTeste({missao});
+    servicos::missoesLongas().definirParaTeste({missao});
     const std::optional<Json> status = pedir(Json{{"operation", "project.status"}}, c.id);
     ASSERT_TRUE(status);
     const Json& m = (*status)["mission"];
@@ -1116,10 +1116,10 @@ MissaoLonga missaoAtiva(const QString& id, const QString& conversa) {
 TEST_F(CanalComProjeto, CanalExecutorSeloOpenedOnceRunsOnceWhateverTheRecordSays) {
     const Conversation b = conversaDoProjeto(u"c2"_s, u"proj"_s);
     const auto missoesAtivas = [&] {
-        MissoesLongas::instance().definirParaTeste({missaoAtiva(u"ma"_s, c.id), missaoAtiva(u"mb"_s, b.id)});
+        servicos::missoesLongas().definirParaTeste({missaoAtiva(u"ma"_s, c.id), missaoAtiva(u"mb"_s, b.id)});
     };
     const auto estadoDe = [](const QString& conversa) {
-        return MissoesLongas::instance().daConversa(conversa)->estado;
+        return servicos::missoesLongas().daConversa(conversa)->estado;
     };
     missoesAtivas();
     const Json registro = canal.tarefa(kPar, u"t1"_s, Json{{"operation", "mission.cancel"}}, c.id, 0);

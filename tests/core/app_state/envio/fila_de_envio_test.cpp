@@ -5,6 +5,7 @@
 #include "core/app_state/envio/fila_de_envio.h"
 
 #include "apoio/caixa_de_teste.h"
+#include "core/app_state/servicos.h"
 #include "core/fila_prompts/fila_compartilhada.h"
 #include "core/registros/ids.h"
 #include "data/db.h"
@@ -52,7 +53,7 @@ public:
     QString hashDoPlano(const QString& texto) const override { return texto; }
     Store& store() const override { return Store::instance(); }
     Db& db() const override { return Db::instance(); }
-    MissoesLongas& missoesLongas() const override { return MissoesLongas::instance(); }
+    MissoesLongas& missoesLongas() const override { return servicos::missoesLongas(); }
     bool planoJaTemResposta(const QList<Message>&, const Message&) const override { return false; }
 
     bool encerrando() const override { return false; }

@@ -1,5 +1,6 @@
 #include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/app_state/lista/lista_apoio.h"
+#include "core/app_state/servicos.h"
 #include "core/app_state/sincronia/sincronia_da_conta.h"
 #include "core/app_state/turno/sessoes_do_turno.h"
 
@@ -337,7 +338,7 @@ TEST_F(ListaTeste, WorkOfTasksMissionsSessionsAndProjects) {
     MissaoLonga pausada;
     pausada.conversaId = u"pausada"_qs;
     pausada.estado = EstadoMissaoLonga::pausada;
-    MissoesLongas::instance().definirParaTeste({m, pausada});
+    servicos::missoesLongas().definirParaTeste({m, pausada});
 
     using T = TrabalhoNaLista;
     const ListaDeConversas::TrabalhoPorConversa tarefas = lista().trabalhoDeTarefasNaLista();

@@ -106,20 +106,20 @@ TEST_F(Parada, SemSessaoSoParaAMissao) {
     MissaoLonga m;
     m.id = "m";
     m.conversaId = "c";
-    MissoesLongas::instance().definirParaTeste({m});
+    servicos::missoesLongas().definirParaTeste({m});
     QSignalSpy avisos(&estado(), &AppState::mudou);
     estado().sessoesDoTurno().pararEm("c");
     girar();
-    EXPECT_EQ(MissoesLongas::instance().daConversa("c")->estado, EstadoMissaoLonga::parada);
-    EXPECT_EQ(MissoesLongas::instance().daConversa("c")->proximoPasso,
+    EXPECT_EQ(servicos::missoesLongas().daConversa("c")->estado, EstadoMissaoLonga::parada);
+    EXPECT_EQ(servicos::missoesLongas().daConversa("c")->proximoPasso,
               QStringLiteral("A pessoa interrompeu a missão."));
     EXPECT_FALSE(estado().sessoesDoTurno().sessoes().contains("c"));
     EXPECT_EQ(avisos.count(), 0);
 
-    MissoesLongas::instance().definirParaTeste({m});
+    servicos::missoesLongas().definirParaTeste({m});
     estado().sessoesDoTurno().pararEm("c", false);
     girar();
-    EXPECT_EQ(MissoesLongas::instance().daConversa("c")->estado, EstadoMissaoLonga::ativa);
+    EXPECT_EQ(servicos::missoesLongas().daConversa("c")->estado, EstadoMissaoLonga::ativa);
 }
 
 // Saves of one answer land in the order asked, each with the message as it was when

@@ -669,7 +669,7 @@ TEST_F(PedidoDoLacoTeste, OwnerRedactionDeadlineAndPlanMode) {
     ASSERT_TRUE(aguardar(Store::instance().setDuracaoMaximaTarefaLongaMinutos(30)));
     Conversation codigo = nova(u"missao"_s);
     codigo.codigo = true;
-    MissoesLongas::instance().definirParaTeste(
+    servicos::missoesLongas().definirParaTeste(
         {MissaoLonga{.conversaId = u"missao"_s, .iniciadaEm = app_state::nowMs() - 27 * 60'000}});
     ProviderProfile oito = perfil("p1");
     oito.minutosCicloFerramentas = 8;

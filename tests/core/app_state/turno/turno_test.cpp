@@ -194,7 +194,7 @@ TEST_F(Turno, SemVagaDeMissaoOPedidoVoltaParaAFila) {
     outra.id = "m2";
     outra.conversaId = "outra";
     outra.estado = EstadoMissaoLonga::ativa;
-    MissoesLongas::instance().definirParaTeste({outra});
+    servicos::missoesLongas().definirParaTeste({outra});
     Message pedido = enfileirar(c, "crie um arquivo novo");
     // As the drain hands it over: out of the queue, marked sent.
     estado().envio().definirFilaParaTeste("c", {});
