@@ -379,10 +379,10 @@ void depoisDoPrimeiroQuadro(QPointer<QWidget> janela, bool flutuante, qint64 ini
         CaixaDaEquipe& caixa = servicos::caixaDaEquipe();
         caixa.notificar = [](QString texto, QString titulo, int id, std::optional<RemetenteDoAviso> remetente,
                              std::function<void()> aoTocar) {
-            return Notificacoes::instance().avisar(std::move(texto), std::move(titulo), id,
+            return servicos::notificacoes().avisar(std::move(texto), std::move(titulo), id,
                                                    std::move(remetente), std::move(aoTocar));
         };
-        caixa.aoTocarNoDesktop = [] { Notificacoes::instance().tocarNoComputador(); };
+        caixa.aoTocarNoDesktop = [] { servicos::notificacoes().tocarNoComputador(); };
         QPointer<QWidget> principal(janela);
         avisos_da_equipe::ligarCaixaDaEquipe(
             caixa, [] { return overlayDoApp() ? overlayDoApp()() : nullptr; },
@@ -608,10 +608,10 @@ QCoro::Task<QWidget*> iniciar(modos::Escolha escolha) {
         janela->installEventFilter(new SeguidorDaJanela(janela));
         b.iniciarOculta = escolha.segundoPlano;
         co_await b.prepararFechamento();
-        Notificacoes::instance().definirToqueDoComputador(&bandeja_ligacao::tocouNoAvisoDoComputador);
+        servicos::notificacoes().definirToqueDoComputador(&bandeja_ligacao::tocouNoAvisoDoComputador);
     }
     // A finished answer's notice shows the brand of the AI that wrote it.
-    Notificacoes::instance().remetenteDaIa = [](const QString& modelo,
+    servicos::notificacoes().remetenteDaIa = [](const QString& modelo,
                                                 const std::optional<ProviderProfile>& perfil) {
         return remetenteIaDoAviso(modelo, perfil, AppState::instance().iaLocal().logosPorOrganizacao);
     };

@@ -488,8 +488,8 @@ QCoro::Task<> SinapsesEstado::relatarConclusaoDaRotina(Tarefa tarefa) {
     if (!MissoesDaSinapse::objetivo(*this, a) && !frente) {
         const QString texto = idioma::t(terminou ? u"Concluída"_s : u"Falhou"_s);
         const std::optional<RemetenteDoAviso> remetente = remetenteDe(a.sinapseId, sinapse);
-        co_await Notificacoes::instance().avisar(texto, a.titulo, Notificacoes::idDaConversa(a.conversaId),
-                                                 remetente);
+        co_await _anfitriao->notificacoes().avisar(texto, a.titulo, Notificacoes::idDaConversa(a.conversaId),
+                                                   remetente);
     }
     const QString estado = terminou ? u"ok"_s : u"erro"_s;
     // A run that caught up one due while the computer was off says so after the run itself.

@@ -28,6 +28,7 @@ class Automacoes;
 class Conversation;
 class DiarioDeBordo;
 class Message;
+class Notificacoes;
 class Preferencias;
 class Tarefa;
 
@@ -131,6 +132,8 @@ public:
     virtual const PortasDosLegados& portasDosLegados() = 0;
     // This computer's mission logbooks, one for the whole process.
     virtual DiarioDeBordo& diarioDeBordo() = 0;
+    // The desktop notices a finished routine or mission round is told with.
+    virtual Notificacoes& notificacoes() = 0;
 };
 
 class SinapsesEstado {
@@ -166,6 +169,7 @@ public:
     Automacoes* agendador() const { return _anfitriao->agendador(); }
     // The mission logbooks the routines read and append to.
     DiarioDeBordo& diarioDeBordo() const { return _anfitriao->diarioDeBordo(); }
+    Notificacoes& notificacoes() const { return _anfitriao->notificacoes(); }
 
     // ---- The list.
     const QList<Zerudad>& todas() const { return _lista; }

@@ -4,9 +4,11 @@
 // the same name, and a field left empty answers as if nothing were there (nobody signed in, in
 // the foreground, no account server, so what would be sent stays pending, no cache, the
 // system's offset, no scheduler, nothing deleted or reopened, texts compared as they are,
-// nothing merged). `refazer` starts over in the same place, so whatever holds the state (a
-// screen, a mood engine) reaches the fresh one; the mission logbooks stay, as the process's do.
+// nothing merged, and the root's notices). `refazer` starts over in the same place, so whatever
+// holds the state (a screen, a mood engine) reaches the fresh one; the mission logbooks stay, as
+// the process's do.
 
+#include "core/app_state/servicos.h"
 #include "sinapses/diario.h"
 #include "sinapses/sinapses_estado.h"
 
@@ -30,6 +32,7 @@ struct GanchosDasSinapses {
     std::function<QCoro::Task<>(QString)> reabrirSeAberta;
     std::function<QString(const QString&)> falaComparavel;
     PortasDosLegados portasDosLegados;
+    Notificacoes* notificacoes = nullptr;
 };
 
 class SinapsesDeTeste : public GanchosDasSinapses {
@@ -82,6 +85,9 @@ private:
         }
         const PortasDosLegados& portasDosLegados() override { return _g.portasDosLegados; }
         DiarioDeBordo& diarioDeBordo() override { return _diario; }
+        Notificacoes& notificacoes() override {
+            return _g.notificacoes ? *_g.notificacoes : servicos::notificacoes();
+        }
 
     private:
         GanchosDasSinapses& _g;

@@ -9,6 +9,7 @@
 #include "apoio/store_de_teste.h"
 #include "apoio/tarefa.h"
 #include "core/app_state/raiz/objetos_da_raiz.h"
+#include "core/app_state/servicos.h"
 #include "core/avisos/notificacoes.h"
 #include "core/avisos/push.h"
 #include "core/base/relogio.h"
@@ -71,7 +72,7 @@ inline Json contaWhats(const QString& id = QStringLiteral("whatsapp:1"),
 inline EstadosDaCaixa& novosEstadosDaCaixa() {
     // Never destroyed either, so that the states stay reachable to the end.
     static auto* feitos = new QList<EstadosDaCaixa*>();
-    *feitos << new EstadosDaCaixa({&Notificacoes::instance, &pushDaRaiz, &LogLocal::instance});
+    *feitos << new EstadosDaCaixa({&servicos::notificacoes, &pushDaRaiz, &LogLocal::instance});
     return *feitos->last();
 }
 
@@ -85,7 +86,7 @@ protected:
         BancoMensagens::definirPastaParaTeste(pasta.path());
         Permissoes::reiniciarParaTeste();
         pessoa.instalar();
-        Notificacoes::instance().reiniciarParaTeste();
+        servicos::notificacoes().reiniciarParaTeste();
         pushDaRaiz().reiniciarParaTeste();
         pushDaRaiz().emPrimeiroPlano = [this] { return primeiroPlano; };
         conta.base = servidor.base();

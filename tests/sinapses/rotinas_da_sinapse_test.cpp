@@ -13,6 +13,7 @@
 #include "apoio/sinapses_de_teste.h"
 #include "apoio/store_de_teste.h"
 #include "apoio/tarefa.h"
+#include "core/app_state/servicos.h"
 #include "core/automacoes/automacoes.h"
 #include "core/avisos/avisos_desktop.h"
 #include "core/avisos/notificacoes.h"
@@ -72,8 +73,8 @@ protected:
         relogio::RelogioManual::instalar(kInicio);
         apoio::abrirStoreDeTeste();
         Db::reiniciarParaTeste({banco.path()});
-        Notificacoes::instance().desktop().reiniciarParaTeste();
-        Notificacoes::instance().reiniciarParaTeste();
+        servicos::notificacoes().desktop().reiniciarParaTeste();
+        servicos::notificacoes().reiniciarParaTeste();
         QDir(pastas::suporteDoApp() + u"/sinapses-diario"_s).removeRecursively();
         automacoes().reiniciarParaTeste();
         QFile::remove(automacoes().arquivoParaTeste());
@@ -116,7 +117,7 @@ protected:
         automacoes().reiniciarParaTeste();
         QFile::remove(automacoes().arquivoParaTeste());
         sinapses->refazer();
-        aguardar(Notificacoes::instance().limparDaConta());
+        aguardar(servicos::notificacoes().limparDaConta());
         Db::reiniciarParaTeste();
         relogio::RelogioManual::desinstalar();
         ComAvisosNoBarramento::TearDown();

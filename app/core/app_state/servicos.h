@@ -84,6 +84,7 @@ class AnfitriaoDasCredenciaisGit;
 class AnfitriaoDaPrevia;
 class Updater;
 class ContadorIcone;
+class Notificacoes;
 
 #include <QCoro/QCoroTask>
 #include <QList>
@@ -214,5 +215,7 @@ AnfitriaoDaPrevia& anfitriaoDaPrevia();
 Updater& updater();
 // The application icon's unread badge.
 ContadorIcone& contadorIcone();
+// The desktop notices.
+Notificacoes& notificacoes();
 
 } // namespace servicos

@@ -170,7 +170,7 @@ public:
         estado().reiniciarParaTeste();
         Tarefas::instance().reiniciarParaTeste();
         MissoesLongas::instance().reiniciarParaTeste();
-        Notificacoes::instance().reiniciarParaTeste();
+        servicos::notificacoes().reiniciarParaTeste();
         servicos::statusDasConversas().reiniciarParaTeste();
         Projetos::instance().reiniciarParaTeste();
         InteligenciaProjeto::instance().reiniciarParaTeste();

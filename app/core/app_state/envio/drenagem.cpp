@@ -1,6 +1,7 @@
 // The one loop that turns queued prompts into turns, for all conversations.
 
 #include "core/app_state/envio/fila_de_envio.h"
+#include "core/app_state/servicos.h"
 #include "core/avisos/notificacoes.h"
 #include "core/base/assincrono.h"
 #include "core/base/depuracao.h"
@@ -55,7 +56,7 @@ QCoro::Task<> FilaDeEnvio::drenar() {
         ~AoSair() {
             envio->_drenando = false;
             if (!envio->_anfitriao.algoAndando())
-                assincrono::soltar(Notificacoes::instance().pararServico(),
+                assincrono::soltar(servicos::notificacoes().pararServico(),
                                    QStringLiteral("[notificacoes] não parei o serviço: "));
         }
     } aoSair{this};

@@ -19,7 +19,6 @@ CheckpointsComandos& ObjetosDaRaiz::checkpoints() { return CheckpointsComandos::
 LogLocal& ObjetosDaRaiz::log() { return LogLocal::instance(); }
 PerfisAgente& ObjetosDaRaiz::perfis() { return PerfisAgente::instance(); }
 Terminais& ObjetosDaRaiz::terminais() { return Terminais::instance(); }
-Notificacoes& ObjetosDaRaiz::notificacoes() { return Notificacoes::instance(); }
 Projetos& ObjetosDaRaiz::projetos() { return Projetos::instance(); }
 InteligenciaProjeto& ObjetosDaRaiz::inteligenciaProjeto() { return InteligenciaProjeto::instance(); }
 PastasEmRede& ObjetosDaRaiz::pastasEmRede() { return PastasEmRede::instance(); }

@@ -6,6 +6,7 @@
 #include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/app_state/envio/fila_de_envio.h"
 #include "core/app_state/provedores/provedores.h"
+#include "core/app_state/servicos.h"
 #include "core/app_state/turno/janela_do_contexto.h"
 #include "core/app_state/turno/missoes_do_turno.h"
 #include "core/app_state/turno/motor_do_turno.h"
@@ -214,8 +215,8 @@ QCoro::Task<> MotorDoTurno::_criarPlaceholder(std::shared_ptr<Turno> t) {
 
     const QString titulo = _anfitriao.provedores().rotuloDoModelo(t->modelo, t->perfil.presetId) +
                            QStringLiteral(" — \"") + conversa.title + QLatin1Char('"');
-    assincrono::soltar(Notificacoes::instance().iniciarServico(titulo), QStringLiteral("[notificacoes] "));
-    assincrono::soltar(Notificacoes::instance().limpar(Notificacoes::idDaConversa(conversa.id)),
+    assincrono::soltar(servicos::notificacoes().iniciarServico(titulo), QStringLiteral("[notificacoes] "));
+    assincrono::soltar(servicos::notificacoes().limpar(Notificacoes::idDaConversa(conversa.id)),
                        QStringLiteral("[notificacoes] "));
 
     t->perfilDoInicio = t->perfil;
