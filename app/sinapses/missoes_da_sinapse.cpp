@@ -120,8 +120,8 @@ QCoro::Task<> concluir(SinapsesEstado& estado, Automacao automacao, Tarefa taref
     const QString aviso =
         idioma::t(terminou ? u"Rodada da missão concluída"_s : u"A missão precisa de atenção"_s);
     const std::optional<RemetenteDoAviso> de = remetente;
-    co_await estado.notificacoes().avisar(aviso, automacao.titulo, Notificacoes::idDaConversa(automacao.conversaId),
-                                          de);
+    co_await estado.notificacoes().avisar(aviso, automacao.titulo,
+                                          Notificacoes::idDaConversa(automacao.conversaId), de);
 }
 
 } // namespace MissoesDaSinapse
