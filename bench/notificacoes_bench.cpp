@@ -3,6 +3,7 @@
 // shown. The host's photo-notice side is an in-process handler, so only our pipeline is
 // measured.
 
+#include "core/app_state/servicos.h"
 #include "core/avisos/avisos_desktop.h"
 #include "core/avisos/notificacoes.h"
 #include "data/store.h"
@@ -47,7 +48,7 @@ static void BM_RajadaDeAvisos(benchmark::State& estado) {
             }
             co_return Json();
         });
-    Notificacoes& n = Notificacoes::instance();
+    Notificacoes& n = servicos::notificacoes();
     for (auto _ : estado) {
         std::vector<QCoro::Task<>> rajada;
         rajada.reserve(avisos);
@@ -62,7 +63,7 @@ static void BM_RajadaDeAvisos(benchmark::State& estado) {
     }
     estado.SetItemsProcessed(estado.iterations() * avisos);
     estado.counters["ids_com_aviso"] = double(host.ultimaMarca.size());
-    estado.counters["ativos_no_fim"] = double(Notificacoes::instance().desktop().quantidadeAtivosParaTeste());
+    estado.counters["ativos_no_fim"] = double(servicos::notificacoes().desktop().quantidadeAtivosParaTeste());
     estado.counters["mostrados_por_rajada"] = double(host.mostrados) / double(estado.iterations());
 }
 BENCHMARK(BM_RajadaDeAvisos)->Unit(benchmark::kMillisecond);

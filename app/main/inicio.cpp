@@ -592,10 +592,10 @@ QCoro::Task<QWidget*> iniciar(modos::Escolha escolha) {
         janela->installEventFilter(new SeguidorDaJanela(janela));
         b.iniciarOculta = escolha.segundoPlano;
         co_await b.prepararFechamento();
-        Notificacoes::instance().definirToqueDoComputador(&bandeja_ligacao::tocouNoAvisoDoComputador);
+        servicos::notificacoes().definirToqueDoComputador(&bandeja_ligacao::tocouNoAvisoDoComputador);
     }
     // A finished answer's notice shows the brand of the AI that wrote it.
-    Notificacoes::instance().remetenteDaIa = [](const QString& modelo,
+    servicos::notificacoes().remetenteDaIa = [](const QString& modelo,
                                                 const std::optional<ProviderProfile>& perfil) {
         return remetenteIaDoAviso(modelo, perfil, AppState::instance().iaLocal().logosPorOrganizacao);
     };

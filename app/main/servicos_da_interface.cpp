@@ -1,6 +1,7 @@
 #include "ui/base/servicos_da_interface.h"
 
 #include "core/app_state/raiz/objetos_da_raiz.h"
+#include "core/app_state/servicos.h"
 #include "core/avisos/notificacoes.h"
 #include "core/avisos/push.h"
 #include "core/diagnostico/log_local.h"
@@ -29,7 +30,7 @@ namespace {
 // wake after the shutdown stopped them, and find them there.
 EstadosDaCaixa& estadosDaCaixa() {
     static EstadosDaCaixa* estados =
-        new EstadosDaCaixa({&Notificacoes::instance, &pushDaRaiz, &LogLocal::instance, &Store::instance});
+        new EstadosDaCaixa({&servicos::notificacoes, &pushDaRaiz, &LogLocal::instance, &Store::instance});
     return *estados;
 }
 

@@ -135,10 +135,11 @@ public:
     virtual const PortasDosLegados& portasDosLegados() = 0;
     // This computer's mission logbooks, one for the whole process.
     virtual DiarioDeBordo& diarioDeBordo() = 0;
-    // The local database, the task registry and the notices, as the program has them at the
-    // call (a test may remake the database between two).
+    // The local database and the task registry, as the program has them at the call (a test may
+    // remake the database between two).
     virtual Db& db() = 0;
     virtual Tarefas& tarefas() = 0;
+    // The desktop notices a finished routine or mission round is told with.
     virtual Notificacoes& notificacoes() = 0;
 };
 

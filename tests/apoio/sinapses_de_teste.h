@@ -4,9 +4,11 @@
 // the same name, and a field left empty answers as if nothing were there (nobody signed in, in
 // the foreground, no account server, so what would be sent stays pending, no cache, the
 // system's offset, no scheduler, nothing deleted or reopened, texts compared as they are,
-// nothing merged). `refazer` starts over in the same place, so whatever holds the state (a
-// screen, a mood engine) reaches the fresh one; the mission logbooks stay, as the process's do.
+// nothing merged, and the root's notices). `refazer` starts over in the same place, so whatever
+// holds the state (a screen, a mood engine) reaches the fresh one; the mission logbooks stay, as
+// the process's do.
 
+#include "core/app_state/servicos.h"
 #include "core/avisos/notificacoes.h"
 #include "core/tarefas/tarefas.h"
 #include "data/db.h"
@@ -33,6 +35,7 @@ struct GanchosDasSinapses {
     std::function<QCoro::Task<>(QString)> reabrirSeAberta;
     std::function<QString(const QString&)> falaComparavel;
     PortasDosLegados portasDosLegados;
+    Notificacoes* notificacoes = nullptr;
 };
 
 class SinapsesDeTeste : public GanchosDasSinapses {
@@ -87,7 +90,9 @@ private:
         DiarioDeBordo& diarioDeBordo() override { return _diario; }
         Db& db() override { return Db::instance(); }
         Tarefas& tarefas() override { return Tarefas::instance(); }
-        Notificacoes& notificacoes() override { return Notificacoes::instance(); }
+        Notificacoes& notificacoes() override {
+            return _g.notificacoes ? *_g.notificacoes : servicos::notificacoes();
+        }
 
     private:
         GanchosDasSinapses& _g;

@@ -485,7 +485,7 @@ TEST_F(Inicio, ABackgroundAnswerIsAnnouncedFromItsAi) {
     ASSERT_TRUE(iniciar({}));
     AppState& estado = AppState::instance();
     estado.definirEmPrimeiroPlano(false);
-    Notificacoes::instance().reiniciarParaTeste();
+    servicos::notificacoes().reiniciarParaTeste();
     auto transporte = std::make_shared<estado_teste::TransporteRoteirizado>();
     transporte->passos = {estado_teste::evento(LlmEvent::delta(u"pronto"_qs)),
                           estado_teste::evento(LlmEvent::done(std::nullopt))};
@@ -497,7 +497,7 @@ TEST_F(Inicio, ABackgroundAnswerIsAnnouncedFromItsAi) {
     apoio::aguardar(Db::instance().upsertMessage(pedido));
     assincrono::soltar(estado.motor().gerar(c, pedido), u"[teste] "_qs);
     const auto aviso = [] {
-        for (const Notificacoes::Pedido& p : Notificacoes::instance().pedidosParaTeste())
+        for (const Notificacoes::Pedido& p : servicos::notificacoes().pedidosParaTeste())
             if (p.metodo == u"avisar" && p.id == Notificacoes::idDaConversa(u"fundo"_qs))
                 return std::optional(p);
         return std::optional<Notificacoes::Pedido>();

@@ -108,7 +108,7 @@ TEST_F(PedidosAPessoa, WithoutAWindowEveryPromptIsANo) {
 // While the window is not in front, a prompt is announced to the account's other devices;
 // the command's keys never leave this one.
 TEST_F(PedidosAPessoa, TheNoticeOfAPromptCarriesNoKeys) {
-    Notificacoes::instance().reiniciarParaTeste();
+    servicos::notificacoes().reiniciarParaTeste();
     PushLumora& push = pushDaRaiz();
     push.reiniciarParaTeste();
     QList<Json> enviados;
@@ -153,7 +153,7 @@ TEST_F(PedidosAPessoa, TheNoticeOfAPromptCarriesNoKeys) {
 // A message to a customer waits for the person's confirmation: what leaves for the other devices
 // is a generic line, never the customer's name nor the message.
 TEST_F(PedidosAPessoa, TheNoticeOfAMessageSendSaysOnlyThatOneWaits) {
-    Notificacoes::instance().reiniciarParaTeste();
+    servicos::notificacoes().reiniciarParaTeste();
     PushLumora& push = pushDaRaiz();
     push.reiniciarParaTeste();
     QList<Json> enviados;

@@ -7,7 +7,9 @@
 #include "mensagens_apoio.h"
 
 #include "apoio/servico_de_avisos_falso.h"
+#include "core/app_state/servicos.h"
 #include "core/avisos/bandeja.h"
+#include "core/avisos/notificacoes.h"
 #include "main/bandeja_ligacao.h"
 #include "plataforma/avisos_com_foto.h"
 #include "plataforma/canal_de_metodos.h"
@@ -30,7 +32,7 @@ protected:
         avisos_com_foto::registrar();
         MensagensBase::SetUp();
         // What the start of the main window installs.
-        Notificacoes::instance().definirToqueDoComputador(&bandeja_ligacao::tocouNoAvisoDoComputador);
+        servicos::notificacoes().definirToqueDoComputador(&bandeja_ligacao::tocouNoAvisoDoComputador);
         Bandeja::instance().reiniciarParaTeste();
         janela.resize(400, 300);
         janela.winId();

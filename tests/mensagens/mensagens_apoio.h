@@ -9,6 +9,7 @@
 #include "apoio/store_de_teste.h"
 #include "apoio/tarefa.h"
 #include "core/app_state/raiz/objetos_da_raiz.h"
+#include "core/app_state/servicos.h"
 #include "core/avisos/notificacoes.h"
 #include "core/avisos/push.h"
 #include "core/base/relogio.h"
@@ -73,7 +74,7 @@ inline EstadosDaCaixa& novosEstadosDaCaixa() {
     // Never destroyed either, so that the states stay reachable to the end.
     static auto* feitos = new QList<EstadosDaCaixa*>();
     *feitos << new EstadosDaCaixa(
-        {&Notificacoes::instance, &pushDaRaiz, &LogLocal::instance, &Store::instance});
+        {&servicos::notificacoes, &pushDaRaiz, &LogLocal::instance, &Store::instance});
     return *feitos->last();
 }
 
@@ -87,7 +88,7 @@ protected:
         BancoMensagens::definirPastaParaTeste(pasta.path());
         Permissoes::reiniciarParaTeste();
         pessoa.instalar();
-        Notificacoes::instance().reiniciarParaTeste();
+        servicos::notificacoes().reiniciarParaTeste();
         pushDaRaiz().reiniciarParaTeste();
         pushDaRaiz().emPrimeiroPlano = [this] { return primeiroPlano; };
         conta.base = servidor.base();

@@ -8,6 +8,8 @@
 #include "mensagens_apoio.h"
 
 #include "apoio/cofre_na_memoria.h"
+#include "core/app_state/servicos.h"
+#include "core/avisos/notificacoes.h"
 #include "core/avisos/push.h"
 #include "core/diagnostico/log_local.h"
 #include "core/portas/chaves_da_fila.h"
@@ -31,7 +33,7 @@ protected:
     // The notices of the inbox itself (not of a conversation), in order.
     QStringList avisosDaCaixa() const {
         QStringList r;
-        for (const auto& p : Notificacoes::instance().pedidosParaTeste())
+        for (const auto& p : servicos::notificacoes().pedidosParaTeste())
             if (p.metodo == u"avisar" && p.id == MensagensEstado::idDoAvisoDaCaixa()) r << p.texto;
         return r;
     }

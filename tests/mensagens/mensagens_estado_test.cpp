@@ -10,7 +10,9 @@
 #include "mensagens_apoio.h"
 
 #include "apoio/cofre_na_memoria.h"
+#include "core/app_state/servicos.h"
 #include "core/avisos/imagem_publica_aviso.h"
+#include "core/avisos/notificacoes.h"
 #include "core/base/erros.h"
 #include "core/portas/chaves_da_fila.h"
 
@@ -33,7 +35,7 @@ protected:
     }
     int avisos() const {
         int n = 0;
-        for (const auto& p : Notificacoes::instance().pedidosParaTeste())
+        for (const auto& p : servicos::notificacoes().pedidosParaTeste())
             if (p.metodo == u"avisar") ++n;
         return n;
     }
@@ -316,7 +318,7 @@ TEST_F(EstadoDasMensagens, ClienteNoFundoAvisaUmaVezNaVagaDaConversa) {
     // The same event delivered again raises nothing.
     processar(lote(Json::array({item(2, msg), item(3, msg)})));
     ASSERT_EQ(avisos(), 1);
-    const auto& p = Notificacoes::instance().pedidosParaTeste().last();
+    const auto& p = servicos::notificacoes().pedidosParaTeste().last();
     EXPECT_EQ(p.id, Notificacoes::idDaConversa(u"canal:whatsapp:1/5511"_s));
     EXPECT_GE(p.id, 5000);
     EXPECT_LE(p.id, 8999);

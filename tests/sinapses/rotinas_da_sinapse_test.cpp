@@ -73,8 +73,8 @@ protected:
         relogio::RelogioManual::instalar(kInicio);
         apoio::abrirStoreDeTeste();
         Db::reiniciarParaTeste({banco.path()});
-        Notificacoes::instance().desktop().reiniciarParaTeste();
-        Notificacoes::instance().reiniciarParaTeste();
+        servicos::notificacoes().desktop().reiniciarParaTeste();
+        servicos::notificacoes().reiniciarParaTeste();
         QDir(pastas::suporteDoApp() + u"/sinapses-diario"_s).removeRecursively();
         automacoes().reiniciarParaTeste();
         QFile::remove(automacoes().arquivoParaTeste());
@@ -118,7 +118,7 @@ protected:
         automacoes().reiniciarParaTeste();
         QFile::remove(automacoes().arquivoParaTeste());
         sinapses->refazer();
-        aguardar(Notificacoes::instance().limparDaConta());
+        aguardar(servicos::notificacoes().limparDaConta());
         Db::reiniciarParaTeste();
         relogio::RelogioManual::desinstalar();
         ComAvisosNoBarramento::TearDown();

@@ -86,6 +86,7 @@ class AnfitriaoDasCredenciaisGit;
 class AnfitriaoDaPrevia;
 class Updater;
 class ContadorIcone;
+class Notificacoes;
 
 #include <QCoro/QCoroTask>
 #include <QList>
@@ -220,5 +221,7 @@ AnfitriaoDaPrevia& anfitriaoDaPrevia();
 Updater& updater();
 // The application icon's unread badge.
 ContadorIcone& contadorIcone();
+// The desktop notices.
+Notificacoes& notificacoes();
 
 } // namespace servicos

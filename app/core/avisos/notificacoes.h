@@ -30,9 +30,8 @@ class AvisoSimples;
 class Notificacoes {
 public:
     // The program's notices are the root's, made on the root's host
-    // (core/app_state/raiz/objetos_dos_avisos.cpp). Transitional: other wings still ask for them
-    // here until each takes them from the root; new code takes them through its constructor.
-    static Notificacoes& instance();
+    // (core/app_state/raiz/objetos_dos_avisos.cpp): the wings that post them reach them through
+    // their host, the screens and the window root through servicos.h.
     explicit Notificacoes(AnfitriaoDosAvisos& anfitriao);
 
     static constexpr int idPadrao = 4300;

@@ -9,6 +9,7 @@
 #include "core/app_state/conta/sessao_da_conta.h"
 #include "core/app_state/raiz/arranque_da_raiz.h"
 #include "core/app_state/trabalhadores/trabalhadores_da_conversa.h"
+#include "core/avisos/notificacoes.h"
 #include "core/base/depuracao.h"
 #include "core/base/erros.h"
 #include "core/hooks_lumora/hooks_lumora.h"
@@ -363,13 +364,13 @@ TEST_F(Boot, AvisoDoFimDaTarefa) {
     Tarefas::instance().definirParaTeste({t});
     Tarefas::instance().terminar("t", models::EstadoTarefa::terminou, 0);
     girar();
-    EXPECT_TRUE(Notificacoes::instance().pedidosParaTeste().isEmpty());
+    EXPECT_TRUE(servicos::notificacoes().pedidosParaTeste().isEmpty());
     estado().definirEmPrimeiroPlano(false);
     Tarefas::instance().terminar("t", models::EstadoTarefa::terminou, 0);
     girar();
-    ASSERT_EQ(Notificacoes::instance().pedidosParaTeste().size(), 1);
-    EXPECT_EQ(Notificacoes::instance().pedidosParaTeste().first().titulo, QStringLiteral("Testes — pronto"));
-    EXPECT_EQ(Notificacoes::instance().pedidosParaTeste().first().texto, QStringLiteral("ok"));
+    ASSERT_EQ(servicos::notificacoes().pedidosParaTeste().size(), 1);
+    EXPECT_EQ(servicos::notificacoes().pedidosParaTeste().first().titulo, QStringLiteral("Testes — pronto"));
+    EXPECT_EQ(servicos::notificacoes().pedidosParaTeste().first().texto, QStringLiteral("ok"));
 }
 
 } // namespace
@@ -537,6 +538,6 @@ TEST_F(Boot, TheTasksOfTheLastRunComeBackAndOneThatEndedMeanwhileIsRecorded) {
     EXPECT_EQ(Tarefas::instance().porId(QStringLiteral("a1"))->saida, QStringLiteral("resumo do trabalhador"));
     // Newest first.
     EXPECT_EQ(Tarefas::instance().tudo().first().id, QStringLiteral("a1"));
-    EXPECT_TRUE(Notificacoes::instance().pedidosParaTeste().isEmpty());
+    EXPECT_TRUE(servicos::notificacoes().pedidosParaTeste().isEmpty());
     QDir(raiz).removeRecursively();
 }

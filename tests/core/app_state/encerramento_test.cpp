@@ -10,6 +10,7 @@
 #include "core/app_state/turno/missoes_do_turno.h"
 #include "core/app_state/turno/sessoes_do_turno.h"
 #include "core/automacoes/automacoes.h"
+#include "core/avisos/notificacoes.h"
 #include "core/base/assincrono.h"
 #include "core/diagnostico/log_local.h"
 #include "core/projetos/projeto.h"
@@ -380,8 +381,8 @@ TEST_F(FimDaTarefa, TheNoticeHidesSecretsAndACompanionsLastTaskGivesNone) {
     Tarefas::instance().definirParaTeste({t});
     estado().trabalhadores().aoTerminarTarefa(*Tarefas::instance().porId("t"));
     girar();
-    ASSERT_EQ(Notificacoes::instance().pedidosParaTeste().size(), 1);
-    const auto aviso = Notificacoes::instance().pedidosParaTeste().first();
+    ASSERT_EQ(servicos::notificacoes().pedidosParaTeste().size(), 1);
+    const auto aviso = servicos::notificacoes().pedidosParaTeste().first();
     EXPECT_EQ(aviso.titulo, QStringLiteral("Build — pronto"));
     EXPECT_FALSE(aviso.texto.contains(u"abcdefghijklmnopqrstuvwxyz0123456789")) << aviso.texto.toStdString();
     EXPECT_TRUE(aviso.texto.endsWith(u"fim"));
@@ -396,8 +397,8 @@ TEST_F(FimDaTarefa, TheNoticeHidesSecretsAndACompanionsLastTaskGivesNone) {
     Tarefas::instance().definirParaTeste({semSaida});
     estado().trabalhadores().aoTerminarTarefa(*Tarefas::instance().porId("t2"));
     girar();
-    ASSERT_EQ(Notificacoes::instance().pedidosParaTeste().size(), 2);
-    const auto segundo = Notificacoes::instance().pedidosParaTeste().last();
+    ASSERT_EQ(servicos::notificacoes().pedidosParaTeste().size(), 2);
+    const auto segundo = servicos::notificacoes().pedidosParaTeste().last();
     for (const QString& texto : {segundo.titulo, segundo.texto}) {
         EXPECT_FALSE(texto.contains(u"ghp_abcdefghijklmnopqrstuvwxyz0123")) << texto.toStdString();
         EXPECT_FALSE(texto.contains(u"hunter2hunter2")) << texto.toStdString();
@@ -415,10 +416,10 @@ TEST_F(FimDaTarefa, TheNoticeHidesSecretsAndACompanionsLastTaskGivesNone) {
     aguardar(servicos::automacoes().adicionarDaSinapse(a));
     estado().trabalhadores().aoTerminarTarefa(*Tarefas::instance().porId("t"));
     girar();
-    ASSERT_EQ(Notificacoes::instance().pedidosParaTeste().size(), 3)
+    ASSERT_EQ(servicos::notificacoes().pedidosParaTeste().size(), 3)
         << "no notice for the companion's own task beside the companion's report";
-    EXPECT_EQ(Notificacoes::instance().pedidosParaTeste().last().titulo, u"Rotina"_qs);
-    EXPECT_EQ(Notificacoes::instance().pedidosParaTeste().last().texto, u"Concluída"_qs);
+    EXPECT_EQ(servicos::notificacoes().pedidosParaTeste().last().titulo, u"Rotina"_qs);
+    EXPECT_EQ(servicos::notificacoes().pedidosParaTeste().last().texto, u"Concluída"_qs);
     servicos::automacoes().reiniciarParaTeste();
 }
 

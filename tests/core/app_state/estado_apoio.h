@@ -171,7 +171,7 @@ public:
         estado().reiniciarParaTeste();
         Tarefas::instance().reiniciarParaTeste();
         servicos::missoesLongas().reiniciarParaTeste();
-        Notificacoes::instance().reiniciarParaTeste();
+        servicos::notificacoes().reiniciarParaTeste();
         servicos::statusDasConversas().reiniciarParaTeste();
         Projetos::instance().reiniciarParaTeste();
         servicos::inteligenciaProjeto().reiniciarParaTeste();

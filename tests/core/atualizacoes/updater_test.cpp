@@ -3,6 +3,7 @@
 #include "apoio/servico_de_avisos_falso.h"
 #include "apoio/servidor_simulado.h"
 #include "apoio/store_de_teste.h"
+#include "core/app_state/servicos.h"
 #include "core/atualizacoes/historico_atualizacoes.h"
 #include "core/avisos/avisos_desktop.h"
 #include "core/avisos/notificacoes.h"
@@ -24,15 +25,15 @@ class ObjetosDaAtualizacao final : public AnfitriaoDaAtualizacao {
 public:
     Store& store() override { return Store::instance(); }
     LogLocal& log() override { return LogLocal::instance(); }
-    Notificacoes& notificacoes() override { return Notificacoes::instance(); }
+    Notificacoes& notificacoes() override { return servicos::notificacoes(); }
 };
 
 class Atualizacao : public apoio::ComAvisosNoBarramento {
 protected:
     void SetUp() override {
         ComAvisosNoBarramento::SetUp();
-        Notificacoes::instance().desktop().reiniciarParaTeste();
-        Notificacoes::instance().reiniciarParaTeste();
+        servicos::notificacoes().desktop().reiniciarParaTeste();
+        servicos::notificacoes().reiniciarParaTeste();
         apoio::abrirStoreDeTeste();
         plataforma::definirPacoteParaTeste(plataforma::InformacaoDoPacote{u"1.2.0"_qs, u"1012"_qs});
         u.reiniciarParaTeste();

@@ -5,6 +5,7 @@
 #include "apoio/servico_de_avisos_falso.h"
 #include "apoio/store_de_teste.h"
 #include "apoio/tarefa.h"
+#include "core/app_state/servicos.h"
 #include "core/avisos/avisos_desktop.h"
 #include "core/texto/redator.h"
 #include "plataforma/avisos_com_foto.h"
@@ -21,7 +22,7 @@ class NotificacoesTest : public apoio::ComAvisosNoBarramento {
 protected:
     void SetUp() override {
         ComAvisosNoBarramento::SetUp();
-        Notificacoes::instance().desktop().reiniciarParaTeste();
+        servicos::notificacoes().desktop().reiniciarParaTeste();
         n.reiniciarParaTeste();
         apoio::abrirStoreDeTeste();
     }
@@ -34,7 +35,7 @@ protected:
         apoio::aguardar(n.avisar(texto, titulo, id, std::move(r), std::move(tocar)));
     }
 
-    Notificacoes& n = Notificacoes::instance();
+    Notificacoes& n = servicos::notificacoes();
 };
 
 RemetenteDoAviso ana() {
@@ -102,7 +103,7 @@ TEST_F(NotificacoesTest, HiddenContentShowsOnlyANewMessageFromLumora) {
     EXPECT_EQ(servico.avisos[0].corpo, u"Mensagem nova");
     // The anonymous picture: the product's initials, not Ana's badge.
     RemetenteDoAviso anonimo = Notificacoes::remetenteAnonimo();
-    const QString esperado = apoio::aguardar(Notificacoes::instance().avatares().preparar(anonimo));
+    const QString esperado = apoio::aguardar(servicos::notificacoes().avatares().preparar(anonimo));
     EXPECT_EQ(servico.avisos[0].dicas.value(u"image-path"_qs).toString(), esperado);
 }
 

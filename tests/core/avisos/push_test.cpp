@@ -3,6 +3,7 @@
 #include "apoio/avisos_do_processo.h"
 #include "apoio/store_de_teste.h"
 #include "apoio/tarefa.h"
+#include "core/app_state/servicos.h"
 #include "core/avisos/notificacoes.h"
 
 #include <gtest/gtest.h>
@@ -94,7 +95,7 @@ class AvisoDoAparelho : public ::testing::Test {
 protected:
     void SetUp() override {
         apoio::abrirStoreDeTeste();
-        Notificacoes::instance().reiniciarParaTeste();
+        servicos::notificacoes().reiniciarParaTeste();
         auto& p = sessao;
         p.contaAtual = [this] { return conta; };
         p.idDoAparelho = []() -> QCoro::Task<QString> { co_return QStringLiteral("aparelho-1"); };
@@ -115,7 +116,7 @@ TEST_F(AvisoDoAparelho, NoFundoAvisaAquiEAvisaOsOutrosAparelhos) {
     sessao.abrirSessao();
     apoio::aguardar(sessao.avisarDoAparelho(QStringLiteral("m1#3#pausada"), QStringLiteral("lumora://x"),
                                             QStringLiteral("Texto"), QStringLiteral("Título")));
-    const auto& pedidos = Notificacoes::instance().pedidosParaTeste();
+    const auto& pedidos = servicos::notificacoes().pedidosParaTeste();
     ASSERT_EQ(pedidos.size(), 1);
     // FNV-1a 32 of the key: the same id in every run.
     EXPECT_EQ(pedidos[0].id, 4400 + int(Notificacoes::hashEstavel(QStringLiteral("m1#3#pausada")) % 500));
@@ -133,7 +134,7 @@ TEST_F(AvisoDoAparelho, NaFrenteNadaSemContaSoOAvisoLocal) {
     primeiroPlano = true;
     apoio::aguardar(
         sessao.avisarDoAparelho(QStringLiteral("k"), {}, QStringLiteral("t"), QStringLiteral("T")));
-    EXPECT_TRUE(Notificacoes::instance().pedidosParaTeste().isEmpty());
+    EXPECT_TRUE(servicos::notificacoes().pedidosParaTeste().isEmpty());
     EXPECT_TRUE(enviados.isEmpty());
 
     primeiroPlano = false;
@@ -141,14 +142,14 @@ TEST_F(AvisoDoAparelho, NaFrenteNadaSemContaSoOAvisoLocal) {
     conta.clear();
     apoio::aguardar(
         sessao.avisarDoAparelho(QStringLiteral("k"), {}, QStringLiteral("t"), QStringLiteral("T")));
-    EXPECT_EQ(Notificacoes::instance().pedidosParaTeste().size(), 1);
+    EXPECT_EQ(servicos::notificacoes().pedidosParaTeste().size(), 1);
     EXPECT_TRUE(enviados.isEmpty());
 
     // No way to tell the foreground: counts as in front.
     sessao.emPrimeiroPlano = nullptr;
     apoio::aguardar(
         sessao.avisarDoAparelho(QStringLiteral("k"), {}, QStringLiteral("t"), QStringLiteral("T")));
-    EXPECT_EQ(Notificacoes::instance().pedidosParaTeste().size(), 1);
+    EXPECT_EQ(servicos::notificacoes().pedidosParaTeste().size(), 1);
 }
 
 TEST_F(AvisoDoAparelho, SessaoEncerradaDuranteOAvisoNaoEnvia) {
@@ -159,7 +160,7 @@ TEST_F(AvisoDoAparelho, SessaoEncerradaDuranteOAvisoNaoEnvia) {
     };
     apoio::aguardar(
         sessao.avisarDoAparelho(QStringLiteral("k"), {}, QStringLiteral("t"), QStringLiteral("T")));
-    EXPECT_EQ(Notificacoes::instance().pedidosParaTeste().size(), 1);
+    EXPECT_EQ(servicos::notificacoes().pedidosParaTeste().size(), 1);
     EXPECT_TRUE(enviados.isEmpty());
 }
 
@@ -178,5 +179,5 @@ TEST_F(AvisoDoAparelho, OAvisoDaquiSaiNosAvisosDoAnfitriao) {
         propria.avisarDoAparelho(QStringLiteral("k"), {}, QStringLiteral("t"), QStringLiteral("T")));
     ASSERT_EQ(anfitriao.proprias.pedidosParaTeste().size(), 1);
     EXPECT_EQ(anfitriao.proprias.pedidosParaTeste()[0].titulo, u"T");
-    EXPECT_TRUE(Notificacoes::instance().pedidosParaTeste().isEmpty());
+    EXPECT_TRUE(servicos::notificacoes().pedidosParaTeste().isEmpty());
 }

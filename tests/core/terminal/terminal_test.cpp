@@ -247,7 +247,7 @@ public:
         sshd.acrescentarAoConfig(QStringLiteral("LogLevel VERBOSE"));
         ASSERT_TRUE(sshd.iniciar());
         terminal::esquecerIdentidadesPendentes();
-        Notificacoes::instance().reiniciarParaTeste();
+        servicos::notificacoes().reiniciarParaTeste();
     }
     void TearDown() override {
         Terminal::ganchoPerguntaDeIdentidade() = nullptr;
@@ -296,8 +296,8 @@ TEST_F(TerminalSshVerboso, AnAutomaticConnectionStopsAtAnUnknownHostBeforeAnyCre
     EXPECT_EQ(pendentes[0].porta, sshd.porta());
     EXPECT_EQ(pendentes[0].tipo, QStringLiteral("ssh-ed25519"));
     EXPECT_EQ(pendentes[0].reconhecimento, Reconhecimento::novo);
-    ASSERT_TRUE(apoio::girarAte([] { return !Notificacoes::instance().pedidosParaTeste().isEmpty(); }));
-    EXPECT_TRUE(Notificacoes::instance().pedidosParaTeste().last().texto.contains(
+    ASSERT_TRUE(apoio::girarAte([] { return !servicos::notificacoes().pedidosParaTeste().isEmpty(); }));
+    EXPECT_TRUE(servicos::notificacoes().pedidosParaTeste().last().texto.contains(
         host + u':' + QString::number(sshd.porta())));
 
     // Another attempt stops the same way; the person's no leaves it pending and untrusted.

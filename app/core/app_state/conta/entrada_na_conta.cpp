@@ -73,7 +73,7 @@ QCoro::Task<> SessaoDaConta::entrarNaConta(QString email, QString indicacao, QSt
 
 QCoro::Task<> SessaoDaConta::entrarComSessao(ZuSessao sessao) {
     encerrarAvisosDaSessao(_anfitriao.push());
-    co_await Notificacoes::instance().limparDaConta();
+    co_await servicos::notificacoes().limparDaConta();
 
     const QString email = sessao.email.trimmed();
     if (!email.isEmpty()) {
@@ -101,7 +101,7 @@ QCoro::Task<> SessaoDaConta::entrarComSessao(ZuSessao sessao) {
 
 QCoro::Task<> SessaoDaConta::comecarComoConvidado() {
     encerrarAvisosDaSessao(_anfitriao.push());
-    co_await Notificacoes::instance().limparDaConta();
+    co_await servicos::notificacoes().limparDaConta();
     const QString idAparelho = co_await garantirIdAparelho();
     co_await trocarDonoLocal(donoConvidado(idAparelho));
 
@@ -124,7 +124,7 @@ QCoro::Task<> SessaoDaConta::sairDaConta() {
     std::exception_ptr falha;
     try {
         encerrarAvisosDaSessao(_anfitriao.push());
-        co_await Notificacoes::instance().limparDaConta();
+        co_await servicos::notificacoes().limparDaConta();
         co_await _anfitriao.push().desregistrar();
         co_await desligarEventos();
         ++_geracaoDaConta;

@@ -49,7 +49,7 @@ QCoro::Task<> hookDeNotificacao(HookLumora hook, EventoLumora evento) {
     if (texto.isEmpty()) texto = eventos_lumora::nomeDe(evento.tipo);
     // Named first (see core/base/gcc12.h).
     const QString tituloMostrado = titulo.isEmpty() ? QStringLiteral("Lumora") : titulo;
-    co_await Notificacoes::instance().avisar(texto, tituloMostrado);
+    co_await servicos::notificacoes().avisar(texto, tituloMostrado);
 }
 
 // A background command task of the event's conversation, through the same command check

@@ -56,7 +56,7 @@ QCoro::Task<> FilaDeEnvio::drenar() {
         ~AoSair() {
             envio->_drenando = false;
             if (!envio->_anfitriao.algoAndando())
-                assincrono::soltar(Notificacoes::instance().pararServico(),
+                assincrono::soltar(servicos::notificacoes().pararServico(),
                                    QStringLiteral("[notificacoes] não parei o serviço: "));
         }
     } aoSair{this};

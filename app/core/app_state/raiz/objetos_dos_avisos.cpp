@@ -8,11 +8,16 @@
 #include "core/avisos/notificacoes.h"
 #include "core/avisos/push.h"
 
-// Made on first use (as before) and kept for the whole process. Transitional: the wings that
-// still ask for the notices by name reach them here until each is handed the root's.
-Notificacoes& Notificacoes::instance() {
-    static Notificacoes notificacoes(objetosDaRaiz());
+// Made on first use (as before) and kept for the whole process: the wings that post notices
+// reach them through their hosts (notificacoes()), the screens and the window root through
+// servicos.h.
+Notificacoes& ObjetosDaRaiz::notificacoes() {
+    static Notificacoes notificacoes(*this);
     return notificacoes;
+}
+
+Notificacoes& servicos::notificacoes() {
+    return objetosDaRaiz().notificacoes();
 }
 
 // Made on first use (as before) and kept for the whole process; only the root names it.

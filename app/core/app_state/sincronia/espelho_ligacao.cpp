@@ -5,6 +5,7 @@
 
 #include "core/app_state/sincronia/sincronia_da_conta.h"
 
+#include "core/app_state/servicos.h"
 #include "core/avisos/notificacoes.h"
 #include "core/base/assincrono.h"
 #include "core/espelho/vida_do_espelho.h"
@@ -89,7 +90,7 @@ public:
     }
     void avisarDaConversa(QString idDaConversa, QString titulo, QString texto) override {
         assincrono::soltar(
-            Notificacoes::instance().avisar(texto, titulo, Notificacoes::idDaConversa(idDaConversa)),
+            servicos::notificacoes().avisar(texto, titulo, Notificacoes::idDaConversa(idDaConversa)),
             u"[sync] aviso de conversa nova: "_qs);
     }
     // Calls of the MCP events client still under way fail at their next account check.

@@ -567,7 +567,7 @@ void TrabalhadoresDaConversa::aoTerminarTarefa(const Tarefa& tarefa) {
     if (!app_state::deveAvisarFimDaTarefa(t, _anfitriao.emPrimeiroPlano(), daRotina)) return;
     const auto aviso = app_state::avisoDoFimDaTarefa(t.titulo, t.estado == models::EstadoTarefa::terminou,
                                                      models::nomeDe(t.estado), t.saida, t.comando);
-    assincrono::soltar(Notificacoes::instance().avisar(aviso.texto, aviso.titulo),
+    assincrono::soltar(servicos::notificacoes().avisar(aviso.texto, aviso.titulo),
                        QStringLiteral("[tarefas] não avisei o fim da tarefa: "));
 }
 

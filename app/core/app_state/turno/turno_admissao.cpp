@@ -215,8 +215,8 @@ QCoro::Task<> MotorDoTurno::_criarPlaceholder(std::shared_ptr<Turno> t) {
 
     const QString titulo = _anfitriao.provedores().rotuloDoModelo(t->modelo, t->perfil.presetId) +
                            QStringLiteral(" — \"") + conversa.title + QLatin1Char('"');
-    assincrono::soltar(Notificacoes::instance().iniciarServico(titulo), QStringLiteral("[notificacoes] "));
-    assincrono::soltar(Notificacoes::instance().limpar(Notificacoes::idDaConversa(conversa.id)),
+    assincrono::soltar(servicos::notificacoes().iniciarServico(titulo), QStringLiteral("[notificacoes] "));
+    assincrono::soltar(servicos::notificacoes().limpar(Notificacoes::idDaConversa(conversa.id)),
                        QStringLiteral("[notificacoes] "));
 
     t->perfilDoInicio = t->perfil;

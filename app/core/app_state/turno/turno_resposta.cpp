@@ -407,22 +407,22 @@ QCoro::Task<> MotorDoTurno::_encerrarTurno(std::shared_ptr<Turno> t) {
                                       m.error.value_or(QString()));
     }
 
-    if (!_sessoesDoTurno().algoAndando()) co_await Notificacoes::instance().pararServico();
+    if (!_sessoesDoTurno().algoAndando()) co_await servicos::notificacoes().pararServico();
 
     const bool comTexto = m.status == QLatin1String(models::statusConcluida) && !m.text().isEmpty();
     Store& store = Store::instance();
     if (comTexto && store.preferenciasCarregadas()) {
         if (store.somAoTerminar())
-            assincrono::soltar(Notificacoes::instance().tocarSom(), QStringLiteral("[som] "));
+            assincrono::soltar(servicos::notificacoes().tocarSom(), QStringLiteral("[som] "));
         if (store.vibrarAoTerminar())
-            assincrono::soltar(Notificacoes::instance().vibrar(), QStringLiteral("[som] "));
+            assincrono::soltar(servicos::notificacoes().vibrar(), QStringLiteral("[som] "));
     }
     // A notice only for an answer that finished while the app was in the background.
     if (comTexto && !t->conversa.segundoPlano && !_anfitriao.emPrimeiroPlano()) {
         const QString titulo = t->conversa.title.size() <= 34
                                    ? t->conversa.title
                                    : t->conversa.title.left(34) + QStringLiteral("...");
-        Notificacoes& avisos = Notificacoes::instance();
+        Notificacoes& avisos = servicos::notificacoes();
         assincrono::soltar(
             avisos.avisar(
                 m.text(), _anfitriao.provedores().rotuloDoModelo(m.model) + QStringLiteral(" — ") + titulo,

@@ -156,13 +156,13 @@ TEST_F(ServicosDaCasa, HookDeNotificacaoComPadroes) {
         {{}, QStringLiteral("Lumora"), QStringLiteral("tarefaConcluida")},
     };
     for (const Caso& c : casos) {
-        Notificacoes::instance().reiniciarParaTeste();
+        servicos::notificacoes().reiniciarParaTeste();
         const auto falha = aguardar(servicos::eventosLumora().executar(
             hook(TipoAcaoHookLumora::notificacao, c.configuracao), eventoDeFim()));
         EXPECT_FALSE(falha) << falha.value_or(QString()).toStdString();
-        ASSERT_EQ(Notificacoes::instance().pedidosParaTeste().size(), 1);
-        EXPECT_EQ(Notificacoes::instance().pedidosParaTeste().first().titulo, c.titulo);
-        EXPECT_EQ(Notificacoes::instance().pedidosParaTeste().first().texto, c.texto);
+        ASSERT_EQ(servicos::notificacoes().pedidosParaTeste().size(), 1);
+        EXPECT_EQ(servicos::notificacoes().pedidosParaTeste().first().titulo, c.titulo);
+        EXPECT_EQ(servicos::notificacoes().pedidosParaTeste().first().texto, c.texto);
     }
 }
 

@@ -3,6 +3,7 @@
 #include "core/app_state/conta/sessao_apoio.h"
 
 #include "core/app_state/raiz/objetos_da_raiz.h"
+#include "core/app_state/servicos.h"
 #include "core/avisos/notificacoes.h"
 #include "core/avisos/push.h"
 #include "core/base/erros.h"
@@ -122,19 +123,19 @@ TEST_F(Push, AMissionThatPausesGivesOneNoticeAndAPassWithoutChangeNone) {
     m.pedido = QStringLiteral("Migrar o site");
     m.estado = EstadoMissaoLonga::ativa;
     servicos::missoesLongas().definirParaTeste({m});
-    const qsizetype avisosAntes = Notificacoes::instance().pedidosParaTeste().size();
+    const qsizetype avisosAntes = servicos::notificacoes().pedidosParaTeste().size();
     aguardar(servicos::missoesLongas().pausar(QStringLiteral("c1"), QStringLiteral("Pausada por você")));
     ASSERT_TRUE(apoio::girarAte([&] { return servidor.pedidosEm(kEvento).size() == 1; }));
     const Json enviado = json::ler(servidor.pedidosEm(kEvento).first().corpo);
     EXPECT_EQ(enviado["chave"], "m1#0#pausada");
     EXPECT_EQ(enviado["texto"], "Pausada por você");
-    EXPECT_EQ(Notificacoes::instance().pedidosParaTeste().size(), avisosAntes + 1);
+    EXPECT_EQ(servicos::notificacoes().pedidosParaTeste().size(), avisosAntes + 1);
     // Another change of the missions that leaves the state as it was says nothing.
     aguardar(servicos::missoesLongas().atualizarObjetivo(QStringLiteral("c1"),
                                                          QStringLiteral("Migrar o site todo")));
     apoio::girarAte([] { return false; }, 200);
     EXPECT_EQ(servidor.pedidosEm(kEvento).size(), 1);
-    EXPECT_EQ(Notificacoes::instance().pedidosParaTeste().size(), avisosAntes + 1);
+    EXPECT_EQ(servicos::notificacoes().pedidosParaTeste().size(), avisosAntes + 1);
     servicos::missoesLongas().reiniciarParaTeste();
 }
 

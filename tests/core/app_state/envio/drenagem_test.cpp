@@ -1,6 +1,8 @@
 #include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/app_state/estado_apoio.h"
+#include "core/app_state/servicos.h"
 #include "core/app_state/turno/sessoes_do_turno.h"
+#include "core/avisos/notificacoes.h"
 
 using namespace estado_teste;
 
@@ -101,9 +103,9 @@ TEST_F(Drenagem, SessaoFechandoNaoEhServida) {
 }
 
 TEST_F(Drenagem, SemNadaAndandoPedeParaPararOServico) {
-    aguardar(Notificacoes::instance().iniciarServico(QStringLiteral("t")));
+    aguardar(servicos::notificacoes().iniciarServico(QStringLiteral("t")));
     aguardar(estado().envio().drenar());
-    EXPECT_FALSE(Notificacoes::instance().servicoIniciadoParaTeste());
+    EXPECT_FALSE(servicos::notificacoes().servicoIniciadoParaTeste());
     EXPECT_FALSE(estado().envio().drenando());
 }
 

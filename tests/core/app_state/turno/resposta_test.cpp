@@ -9,6 +9,7 @@
 #include "core/app_state/servicos.h"
 #include "core/app_state/turno/sessoes_do_turno.h"
 #include "core/app_state/turno/turno.h"
+#include "core/avisos/notificacoes.h"
 #include "core/base/assincrono.h"
 #include "core/base/depuracao.h"
 #include "core/eventos_lumora/eventos_lumora.h"
@@ -607,7 +608,7 @@ TEST_F(Resposta, ADesktopNoticeOnlyInTheBackgroundWithTheTitleCut) {
     };
     int n = 0;
     for (const Caso& caso : casos) {
-        const qsizetype antes = Notificacoes::instance().pedidosParaTeste().size();
+        const qsizetype antes = servicos::notificacoes().pedidosParaTeste().size();
         estado().definirEmPrimeiroPlano(caso.primeiroPlano);
         Conversation c = nova(u"n"_s + QString::number(n++));
         c.title = caso.titulo;
@@ -616,7 +617,7 @@ TEST_F(Resposta, ADesktopNoticeOnlyInTheBackgroundWithTheTitleCut) {
         ASSERT_EQ(m->status, u"completed"_s) << caso.nome;
         girar();
         QStringList titulos;
-        const auto pedidos = Notificacoes::instance().pedidosParaTeste();
+        const auto pedidos = servicos::notificacoes().pedidosParaTeste();
         for (qsizetype i = antes; i < pedidos.size(); ++i)
             if (pedidos[i].metodo == u"avisar"_s) titulos << pedidos[i].titulo;
         if (caso.esperado.isEmpty())

@@ -2,7 +2,9 @@
 #include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/app_state/erro_para_tela.h"
 #include "core/app_state/estado_apoio.h"
+#include "core/app_state/servicos.h"
 #include "core/app_state/turno/sessoes_do_turno.h"
+#include "core/avisos/notificacoes.h"
 #include "core/base/erros.h"
 #include "core/diagnostico/log_local.h"
 
@@ -60,7 +62,7 @@ TEST_F(Turno, RespostaCompletaComPlaceholderSalvoAntesDoFluxo) {
     EXPECT_EQ(placeholder->model, QStringLiteral("modelo-a"));
     EXPECT_TRUE(estado().sessoesDoTurno().streaming() == false) << "no open conversation";
     ASSERT_TRUE(estado().sessoesDoTurno().mensagemViva("c").has_value());
-    const auto pedidos = Notificacoes::instance().pedidosParaTeste();
+    const auto pedidos = servicos::notificacoes().pedidosParaTeste();
     ASSERT_FALSE(pedidos.isEmpty());
     EXPECT_EQ(pedidos.first().metodo, QStringLiteral("iniciarServico"));
     EXPECT_EQ(pedidos.first().titulo, QStringLiteral("modelo-a — \"Minha conversa\""));
