@@ -51,10 +51,13 @@ QStringList oitoDoCompositor(const MapaDoProjeto& mapa, const QList<MencaoPrompt
     return r;
 }
 
-// The eight scoring every candidate (the extras, then the map's) gives.
-QStringList oitoDaVarredura(const MapaDoProjeto& mapa, const QList<MencaoPrompt>& extras, const QString& q) {
+// The eight scoring every candidate (the extras, then the map's) gives, over the candidates
+// BuscaDeMencoes::candidatosDoMapa lists for the map (listed once per map by the caller: a loop
+// of queries over one map scores the same list each time).
+QStringList oitoDaVarredura(const QList<MencaoPrompt>& doMapa, const QList<MencaoPrompt>& extras,
+                            const QString& q) {
     QStringList r;
-    for (const MencaoPrompt& m : BuscaDeMencoes::buscar(q, extras + BuscaDeMencoes::candidatosDoMapa(mapa)))
+    for (const MencaoPrompt& m : BuscaDeMencoes::buscar(q, extras + doMapa))
         r << m.chave() + u'=' + m.rotulo;
     return r;
 }
@@ -536,7 +539,7 @@ TEST(BuscaDeMencoesRegras, TheMapsIndexGivesWhatScanningEveryCandidateGives) {
 
     for (const QString& q : std::as_const(consultas)) {
         SCOPED_TRACE(q.toStdString());
-        EXPECT_EQ(oitoDoCompositor(mapa, extras, q), oitoDaVarredura(mapa, extras, q));
+        EXPECT_EQ(oitoDoCompositor(mapa, extras, q), oitoDaVarredura(todas, extras, q));
     }
 
     // A long candidate holding every pair of "qwz" only far along (past 255 too), while its
@@ -564,10 +567,11 @@ TEST(BuscaDeMencoesRegras, TheMapsIndexGivesWhatScanningEveryCandidateGives) {
                                {},
                                {},
                                {}};
+    const QList<MencaoPrompt> deLonge = BuscaDeMencoes::candidatosDoMapa(longe);
     for (const QString& q : {u"qwz"_s, u"qw_z"_s, u"q_wz"_s, u"wz"_s}) {
         SCOPED_TRACE(q.toStdString());
         const QStringList vistas = oitoDoCompositor(longe, piores, q);
-        EXPECT_EQ(vistas, oitoDaVarredura(longe, piores, q));
+        EXPECT_EQ(vistas, oitoDaVarredura(deLonge, piores, q));
     }
     EXPECT_TRUE(oitoDoCompositor(longe, piores, u"qwz"_s)
                     .contains(u"simbolo:fundo/"_s + QString(270, u'm') + u"/qw_wz.c#q_w_z=q_w_z"_s));
@@ -584,7 +588,7 @@ TEST(BuscaDeMencoesRegras, TheMapsIndexGivesWhatScanningEveryCandidateGives) {
     const QString alvo = u"simbolo:fundo/"_s + QString(60, u'm') + u"/qw_wz.c#qwx_z=qwx_z"_s;
     ASSERT_EQ(BuscaDeMencoes::pontuar(u"qw_wz"_s, u"qwx_z fundo/"_s + QString(60, u'm') + u"/qw_wz.c"_s),
               148);
-    EXPECT_EQ(oitoDoCompositor(longe, empatadas, u"qw_wz"_s), oitoDaVarredura(longe, empatadas, u"qw_wz"_s));
+    EXPECT_EQ(oitoDoCompositor(longe, empatadas, u"qw_wz"_s), oitoDaVarredura(deLonge, empatadas, u"qw_wz"_s));
     EXPECT_TRUE(oitoDoCompositor(longe, empatadas, u"qw_wz"_s).contains(alvo));
 }
 
@@ -644,10 +648,11 @@ TEST(BuscaDeMencoesRegras, AnIndexUpdatedForTheChangedFilesAnswersAsAFreshOne) {
         u"outro"_s,   u"substituto"_s, u"faz10"_s, u"renomeada"_s, u"conta10"_s, u"novo/fundo"_s,
         u"recente"_s, u"id_rsa"_s,     u"env"_s,   u"mod3"_s,      u"item1"_s,   u"s"_s,
         u"c"_s,       u"ft"_s,         u"x"_s};
+    const QList<MencaoPrompt> deDepois = BuscaDeMencoes::candidatosDoMapa(depois);
     for (const QString& q : consultas) {
         SCOPED_TRACE(q.toStdString());
         EXPECT_EQ(oitoDoCompositor(depois, {}, q), oitoDoCompositor(fresco, {}, q));
-        EXPECT_EQ(oitoDoCompositor(depois, {}, q), oitoDaVarredura(depois, {}, q));
+        EXPECT_EQ(oitoDoCompositor(depois, {}, q), oitoDaVarredura(deDepois, {}, q));
     }
     // What left is gone, what came is there, and the folders follow their files.
     EXPECT_TRUE(oitoDoCompositor(depois, {}, u"efemero"_s).isEmpty());
@@ -730,6 +735,7 @@ TEST(BuscaDeMencoesRegras, UpdatesOneAfterAnotherAnswerAsAFreshIndexEachTime) {
         MapaDoProjeto fresco = novo;
         fresco.candidatos.reset();
         BuscaDeMencoes::prepararCandidatos(fresco);
+        const QList<MencaoPrompt> doNovo = BuscaDeMencoes::candidatosDoMapa(novo);
         // The composer's own: a file kept since the first index, one come since, and a folder.
         const QList<MencaoPrompt> extras = {
             MencaoPrompt{TipoMencao::arquivo, u"src/m0/f9.c"_s, u"meu f9"_s, u"src/m0/f9.c"_s, QString(),
@@ -742,7 +748,7 @@ TEST(BuscaDeMencoesRegras, UpdatesOneAfterAnotherAnswerAsAFreshIndexEachTime) {
               u"outro/"_s, u"so/"_s, u"m3"_s, u"f9"_s, u"de_novo"_s, u"c"_s, u"zz"_s}) {
             SCOPED_TRACE(q.toStdString());
             EXPECT_EQ(oitoDoCompositor(novo, {}, q), oitoDoCompositor(fresco, {}, q));
-            EXPECT_EQ(oitoDoCompositor(novo, extras, q), oitoDaVarredura(novo, extras, q));
+            EXPECT_EQ(oitoDoCompositor(novo, extras, q), oitoDaVarredura(doNovo, extras, q));
         }
         mapa = novo;
     }
@@ -795,11 +801,12 @@ TEST(BuscaDeMencoesRegras, SavesInARowAnswerAsAFreshIndexAndAskForOneOnceTheyOut
         MapaDoProjeto fresco = novo;
         fresco.candidatos.reset();
         BuscaDeMencoes::prepararCandidatos(fresco);
+        const QList<MencaoPrompt> doNovo = BuscaDeMencoes::candidatosDoMapa(novo);
         for (const QString& q : {QString(), u"salva%1_3"_s.arg(k), u"salva%1"_s.arg(k - 1), u"base"_s,
                                  u"f05"_s, u"f02"_s, u"d1/"_s, u"s3"_s, u"zz"_s}) {
             SCOPED_TRACE(q.toStdString());
             EXPECT_EQ(oitoDoCompositor(novo, {}, q), oitoDoCompositor(fresco, {}, q));
-            EXPECT_EQ(oitoDoCompositor(novo, extras, q), oitoDaVarredura(novo, extras, q));
+            EXPECT_EQ(oitoDoCompositor(novo, extras, q), oitoDaVarredura(doNovo, extras, q));
         }
         // A file saved again keeps only its newest symbols.
         if (k >= 30) {

@@ -456,9 +456,15 @@ TEST_F(TarefasDeComando, AStopLeavesNothingOfTheTaskBehindDetachedChildrenInclud
 // meanwhile would have sent them to the unlinked file), and both secrets go once the child
 // is gone.
 TEST_F(TarefasDeComando, AChildLeftWritingKeepsItsWholeOutputAndTheSecretsGoOnceItIsGone) {
-    const Tarefa t = iniciar(u"echo 'antes sk-abcdefghijklmnopqrstuvwx'; (sleep 2; echo 'depois "
-                             u"ghp_abcdefghijklmnopqrstuvwxyz0123'; sleep 1; echo fim-do-filho) & "
-                             u"exit 0"_s);
+    // The child writes each of its lines only when the test lets it, so it is surely still
+    // running after the task's end, and again after its secret line.
+    QTemporaryDir sinal;
+    const QString segredo = sinal.path() + u"/segredo"_s;
+    const QString fim = sinal.path() + u"/fim"_s;
+    const Tarefa t = iniciar(u"echo 'antes sk-abcdefghijklmnopqrstuvwx'; (while [ ! -f '"_s + segredo +
+                             u"' ]; do sleep 0.05; done; echo 'depois "
+                             u"ghp_abcdefghijklmnopqrstuvwxyz0123'; while [ ! -f '"_s + fim +
+                             u"' ]; do sleep 0.05; done; echo fim-do-filho) & exit 0"_s);
     ASSERT_TRUE(esperarFim(t.id));
     EXPECT_EQ(atual(t.id).estado, EstadoTarefa::terminou);
     const QString log = atual(t.id).saidaArquivo;
@@ -466,6 +472,12 @@ TEST_F(TarefasDeComando, AChildLeftWritingKeepsItsWholeOutputAndTheSecretsGoOnce
     // Owed, in the task folder, while the child runs.
     ASSERT_FALSE(marcados(t.marcaDaArvore).isEmpty());
     EXPECT_TRUE(QFileInfo::exists(devida));
+    gravarArquivo(segredo, {});
+    // The secret line is in the log while the child still runs: the redaction is still owed.
+    ASSERT_TRUE(girarAte([&] { return lerArquivo(log).contains("depois "); }));
+    ASSERT_FALSE(marcados(t.marcaDaArvore).isEmpty());
+    EXPECT_TRUE(QFileInfo::exists(devida));
+    gravarArquivo(fim, {});
     ASSERT_TRUE(girarAte([&] { return marcados(t.marcaDaArvore).isEmpty() && !QFileInfo::exists(devida); }));
     const QByteArray bytes = lerArquivo(log);
     const QByteArray marca = QString::fromUtf16(RedatorDeSegredos::kMarca).toUtf8();
@@ -477,8 +489,12 @@ TEST_F(TarefasDeComando, AChildLeftWritingKeepsItsWholeOutputAndTheSecretsGoOnce
 // The program stops while an ended task's child still writes: the next start reads the owed
 // redaction from the task folder and does it once that child is gone, with every line kept.
 TEST_F(TarefasDeComando, ARedactionOwedWhenTheProgramStoppedIsDoneByTheNextStart) {
-    const Tarefa t =
-        iniciar(u"(sleep 2; echo 'tarde ghp_abcdefghijklmnopqrstuvwxyz0123'; sleep 1; echo fim) & exit 0"_s);
+    // The child writes only once the next start has read the task folder.
+    QTemporaryDir sinal;
+    const QString liberar = sinal.path() + u"/liberar"_s;
+    const Tarefa t = iniciar(u"(while [ ! -f '"_s + liberar +
+                             u"' ]; do sleep 0.05; done; echo 'tarde ghp_abcdefghijklmnopqrstuvwxyz0123'; "
+                             u"echo fim) & exit 0"_s);
     ASSERT_TRUE(esperarFim(t.id));
     const QString log = atual(t.id).saidaArquivo;
     const QString devida = tarefas::arquivoDeRedacaoDevida(log);
@@ -487,6 +503,7 @@ TEST_F(TarefasDeComando, ARedactionOwedWhenTheProgramStoppedIsDoneByTheNextStart
     tarefas().esquecerParaTeste();
     aguardar(tarefas().carregarComandos());
     ASSERT_FALSE(marcados(t.marcaDaArvore).isEmpty()) << "the child outlived the first program";
+    gravarArquivo(liberar, {});
     ASSERT_TRUE(girarAte([&] { return marcados(t.marcaDaArvore).isEmpty() && !QFileInfo::exists(devida); }));
     const QByteArray marca = QString::fromUtf16(RedatorDeSegredos::kMarca).toUtf8();
     EXPECT_EQ(lerArquivo(log), "tarde " + marca + "\nfim\n");
