@@ -99,7 +99,7 @@ TEST_F(InicioComSistemaTest, LoadingReportsAnEntryRemovedByHand) {
     EXPECT_FALSE(i.ativo());
     apoio::aguardar(i.definir(true));
     // A new process finds the entry the last one wrote.
-    InicioComSistema depois;
+    InicioComSistema depois{apoio::storeDoProcesso()};
     EXPECT_FALSE(depois.ativo());
     apoio::aguardar(depois.carregar());
     EXPECT_TRUE(depois.ativo());
