@@ -117,6 +117,9 @@ public:
         co_return co_await AppState::instance().sessaoDaConta().garantirIdAparelho();
     }
     bool contaConectada() const override { return AppState::instance().sessaoDaConta().contaConectada(); }
+    bool metricasCodingSincronizadas() const override {
+        return Store::instance().metricasCodingSincronizadas();
+    }
     bool sincronizandoMcps() const override { return AppState::instance().sincronia().sincronizandoMcps(); }
     QString erroDosMcps() const override { return AppState::instance().sincronia().erroDosMcps(); }
     QCoro::Task<> sincronizarMcps() override { return AppState::instance().sincronia().sincronizarMcps(); }

@@ -47,6 +47,8 @@ public:
     virtual QCoro::Task<QString> garantirIdAparelho() { co_return QString(); }
     // An account is signed in.
     virtual bool contaConectada() const { return false; }
+    // The person lets this device's coding diagnostics go with its problem reports.
+    virtual bool metricasCodingSincronizadas() const { return false; }
     // The account's sync of the MCP server list: whether one runs, its last failure ("" when
     // none), and one now (nothing without an account).
     virtual bool sincronizandoMcps() const { return false; }
