@@ -110,6 +110,9 @@ public:
     }
     bool contaConectada() const override { return AppState::instance().sessaoDaConta().contaConectada(); }
     qint64 geracaoDaContaLocal() const override { return Store::instance().geracaoContaLocal(); }
+    bool metricasCodingSincronizadas() const override {
+        return Store::instance().metricasCodingSincronizadas();
+    }
     bool sincronizandoMcps() const override { return AppState::instance().sincronia().sincronizandoMcps(); }
     QString erroDosMcps() const override { return AppState::instance().sincronia().erroDosMcps(); }
     QCoro::Task<> sincronizarMcps() override { return AppState::instance().sincronia().sincronizarMcps(); }

@@ -13,7 +13,6 @@
 #include "core/rede/motivo_recusa_http.h"
 #include "core/rede/transport_erro.h"
 #include "core/rede/transport_http.h"
-#include "data/store.h"
 #include "plataforma/plataforma.h"
 
 #include <QCoreApplication>
@@ -128,9 +127,11 @@ QCoro::Task<> enviar(QString tipo, QString texto, QString onde, std::optional<QS
     corpo["plataforma"] = json::js(plataforma::nome());
     corpo["pilha"] =
         json::js(pilha ? LogLocal::limpar(RelatoAutomatico::apenasNossaPilha(*pilha)) : QString());
-    if (diagnosticoComprovante && Store::instance().metricasCodingSincronizadas())
-        corpo["diagnostico_comprovante"] = *diagnosticoComprovante;
-    if (Store::instance().metricasCodingSincronizadas())
+    // The account's port as it is now: the one asked for the key may have gone during the wait.
+    const app_state::ContaDeSync* agora = app_state::contaDeSync();
+    const bool comDiagnosticos = agora && agora->metricasCodingSincronizadas();
+    if (diagnosticoComprovante && comDiagnosticos) corpo["diagnostico_comprovante"] = *diagnosticoComprovante;
+    if (comDiagnosticos)
         if (const auto selecao = DiagnosticoDeSelecao::paraFalha(texto, pilha)) {
             Json contadores = Json::object();
             for (auto it = selecao->contadores.cbegin(); it != selecao->contadores.cend(); ++it)

@@ -50,6 +50,8 @@ public:
     // How many times the local account changed: a read that started under one value and ends
     // under another was for an account that is gone. 0 until the central state installs itself.
     virtual qint64 geracaoDaContaLocal() const { return 0; }
+    // The person lets this device's coding diagnostics go with its problem reports.
+    virtual bool metricasCodingSincronizadas() const { return false; }
     // The account's sync of the MCP server list: whether one runs, its last failure ("" when
     // none), and one now (nothing without an account).
     virtual bool sincronizandoMcps() const { return false; }

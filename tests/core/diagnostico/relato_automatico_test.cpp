@@ -25,6 +25,9 @@ public:
     std::optional<app_state::PerfilDeSync> perfil;
     QString chave = u"chave-da-conta"_qs;
     std::optional<app_state::PerfilDeSync> provedorDaSincronia() const override { return perfil; }
+    // The person's diagnostics choice, as the account tells it.
+    bool diagnosticos = false;
+    bool metricasCodingSincronizadas() const override { return diagnosticos; }
     // A copy: QCoro 0.8 moves from an lvalue named in co_return.
     QCoro::Task<QString> chaveDoPerfil(QString) override { co_return QString(chave); }
 };
@@ -181,7 +184,7 @@ TEST_F(RelatoAutomaticoTest, SendsACleanedRedactedReportToTheAccountServer) {
     // The same error again is the same signature: nothing more leaves.
     RelatoAutomatico::contar(erro, std::nullopt, u"processo"_qs);
     // With coding diagnostics allowed, the proof diagnostic goes along.
-    apoio::aguardar(Store::instance().setMetricasCodingSincronizadas(true));
+    conta.diagnosticos = true;
     RelatoAutomatico::contar(u"outra falha"_qs, std::nullopt, u"missao_longa"_qs, u"tarefa_longa"_qs,
                              Json{{"acoes_materiais", 2}});
     ASSERT_TRUE(apoio::girarAte([&] { return relatos().size() == 2; }));
@@ -222,7 +225,7 @@ TEST_F(RelatoAutomaticoTest, ASelectionErrorCarriesTheSelectionFiguresWhenAllowe
     };
     int enviados = 0;
     for (const auto& c : casos) {
-        apoio::aguardar(Store::instance().setMetricasCodingSincronizadas(c.permitido));
+        conta.diagnosticos = c.permitido;
         RelatoAutomatico::contar(c.erro, c.pilha, u"selecao"_qs);
         ++enviados;
         ASSERT_TRUE(apoio::girarAte([&] { return relatos().size() == enviados; })) << c.nome;

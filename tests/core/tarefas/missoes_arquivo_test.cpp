@@ -537,6 +537,10 @@ class ContaDoRelato : public app_state::ContaDeSync {
 public:
     std::optional<app_state::PerfilDeSync> perfil;
     std::optional<app_state::PerfilDeSync> provedorDaSincronia() const override { return perfil; }
+    // The diagnostics choice as the test stored it.
+    bool metricasCodingSincronizadas() const override {
+        return Store::instance().metricasCodingSincronizadas();
+    }
     QCoro::Task<QString> chaveDoPerfil(QString) override { co_return QStringLiteral("chave-da-conta"); }
 };
 
