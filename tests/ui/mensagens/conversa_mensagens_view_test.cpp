@@ -115,6 +115,19 @@ protected:
         tela.grab().save(QDir(pasta).filePath(nome + u".png"_s));
     }
 
+    // The customer's voice note "a1" on the shop's account, its sound held by the server.
+    void gravarNotaDeVoz() {
+        carregarCom(Json::array({contaWhats()}));
+        const QByteArray som(5'000, 'o');
+        servidor.mensagens.midias.insert(u"voz1"_s, som);
+        MensagemMsg m = MensagemMsg::deEvento(doCliente(u"5511"_s, u"a1"_s, agoraS() - 60, QString()));
+        m.tipo = u"audio"_s;
+        m.midia_id = u"voz1"_s;
+        m.midia_mime = u"audio/ogg; codecs=opus"_s;
+        m.midia_tamanho = som.size();
+        aguardar(banco()->gravarMensagem(m, u"ana"_s));
+    }
+
     QWidget tela;
     ConversaMensagensView* vista = nullptr;
 };
@@ -671,15 +684,7 @@ private:
 // A voice note whose conversation closes while it plays asks its player nothing more: the player
 // goes with it, and a stop on the way out would seek it back to the start as it goes.
 TEST_F(TelaDaConversa, AVoiceNoteClosedWhileItPlaysAsksItsPlayerNothingMore) {
-    carregarCom(Json::array({contaWhats()}));
-    const QByteArray som(5'000, 'o');
-    servidor.mensagens.midias.insert(u"voz1"_s, som);
-    MensagemMsg m = MensagemMsg::deEvento(doCliente(u"5511"_s, u"a1"_s, agoraS() - 60, QString()));
-    m.tipo = u"audio"_s;
-    m.midia_id = u"voz1"_s;
-    m.midia_mime = u"audio/ogg; codecs=opus"_s;
-    m.midia_tamanho = som.size();
-    aguardar(banco()->gravarMensagem(m, u"ana"_s));
+    gravarNotaDeVoz();
     QPointer<TocadorFalso> tocador;
     ConversaMensagensView::Opcoes opcoes;
     opcoes.fabricaDeTocador = [&](QObject* pai) -> ControleDeMidia* {
@@ -702,15 +707,7 @@ TEST_F(TelaDaConversa, AVoiceNoteClosedWhileItPlaysAsksItsPlayerNothingMore) {
 }
 
 TEST_F(TelaDaConversa, AVoiceNotePlaysPausesResumesSeeksAndStartsOverFromTheBytesHeld) {
-    carregarCom(Json::array({contaWhats()}));
-    const QByteArray som(5'000, 'o');
-    servidor.mensagens.midias.insert(u"voz1"_s, som);
-    MensagemMsg m = MensagemMsg::deEvento(doCliente(u"5511"_s, u"a1"_s, agoraS() - 60, QString()));
-    m.tipo = u"audio"_s;
-    m.midia_id = u"voz1"_s;
-    m.midia_mime = u"audio/ogg; codecs=opus"_s;
-    m.midia_tamanho = som.size();
-    aguardar(banco()->gravarMensagem(m, u"ana"_s));
+    gravarNotaDeVoz();
     QPointer<TocadorFalso> tocador;
     int criados = 0;
     ConversaMensagensView::Opcoes opcoes;
