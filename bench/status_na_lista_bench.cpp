@@ -4,6 +4,7 @@
 // sources, which must give a single recomputation.
 
 #include "apoio/cofre_na_memoria.h"
+#include "core/app_state/servicos.h"
 #include "core/conversas/status_na_lista.h"
 #include "core/tarefas/tarefas.h"
 #include "data/store.h"
@@ -47,7 +48,11 @@ void BM_RajadaDeAvisos(benchmark::State& estado) {
     StatusDasConversas status;
     const MapaDeTrabalho mapa = trabalho(n, false);
     status.vigiar(
-        {&Tarefas::instance()}, [] { return std::optional<QString>(); }, [&mapa] { return mapa; });
+        {&Tarefas::instance()}, [] { return std::optional<QString>(); }, [&mapa] { return mapa; },
+        [] {
+            return status_na_lista::conversasQuePrecisamDeVoce(Tarefas::instance(),
+                                                               servicos::missoesLongas());
+        });
     QCoreApplication::processEvents();
     int recalculos = 0;
     for (auto _ : estado) {
