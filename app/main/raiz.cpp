@@ -3,6 +3,7 @@
 #include "core/app_state/app_state.h"
 #include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/app_state/provedores/provedores.h"
+#include "core/app_state/servicos.h"
 #include "core/avisos/bandeja.h"
 #include "core/base/assincrono.h"
 #include "core/documentos/servidor_previa.h"
@@ -101,7 +102,7 @@ ParlatroDoDid::ParlatroDoDid(ConfigDaRaiz config, QWidget* pai) : QWidget(pai), 
     _acoes.sobre = comPagina([this] { raiz::dialogoSobre(_config.versao, window())->show(); });
     // The tray's quit, reachable from the window too: without a tray indicator the close
     // button only minimises, and nothing else would end the program.
-    _acoes.sair = [] { assincrono::soltar(Bandeja::instance().sair(), u"[saida] não saí pela janela: "_qs); };
+    _acoes.sair = [] { assincrono::soltar(servicos::bandeja().sair(), u"[saida] não saí pela janela: "_qs); };
     _acoes.paginas = &_paginas;
 
     // Notices of every screen go to the stack over this window.
