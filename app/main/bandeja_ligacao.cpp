@@ -98,7 +98,7 @@ QCoro::Task<> _antesDeSair() {
 QCoro::Task<bool> _confirmarSaidaDoLumora() {
     const int n = AppState::instance().quantidadeConversasComTrabalhoAtivo();
     if (n == 0) co_return true;
-    co_await Bandeja::instance().mostrar();
+    co_await servicos::bandeja().mostrar();
     Navegador* nav = Navegador::atual();
     if (!nav || !nav->temPagina()) co_return false;
     QPointer<AlertaSaidaLumora> alerta = new AlertaSaidaLumora(n, nav->window());
@@ -109,7 +109,7 @@ QCoro::Task<bool> _confirmarSaidaDoLumora() {
 }
 
 void tocouNoAvisoDoComputador() {
-    assincrono::soltar(Bandeja::instance().mostrar(), QStringLiteral("[avisos] nao mostrei a janela: "));
+    assincrono::soltar(servicos::bandeja().mostrar(), QStringLiteral("[avisos] nao mostrei a janela: "));
 }
 
 QCoro::Task<> ligarBandeja() {
@@ -122,7 +122,7 @@ QCoro::Task<> ligarBandeja() {
         if (!gravou) throw ErroDeEstado(QStringLiteral("preferência fechar_na_bandeja não gravada"));
     };
 
-    Bandeja& b = Bandeja::instance();
+    Bandeja& b = servicos::bandeja();
     b.fecharNaBandeja = [] { return Store::instance().fecharNaBandeja(); };
     b.confirmarSaida = &_confirmarSaidaDoLumora;
     b.aoLimpar = [] { return contador_nao_lidas::desligarContadorNaoLidas(servicos::contadorIcone()); };

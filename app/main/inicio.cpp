@@ -168,7 +168,7 @@ protected:
     bool eventFilter(QObject* alvo, QEvent* evento) override {
         if (evento->type() == QEvent::WinIdChange)
             if (auto* w = qobject_cast<QWidget*>(alvo); w && w->windowHandle())
-                Bandeja::instance().definirJanela(w->windowHandle());
+                servicos::bandeja().definirJanela(w->windowHandle());
         return false;
     }
 };
@@ -278,7 +278,7 @@ void falhou(QWidget* janela, const modos::Escolha& escolha, std::exception_ptr f
     trocarConteudo(janela, tela);
     if (!flutuante) {
         // Nothing lives in the tray after a broken start: closing the screen quits.
-        Bandeja::instance().fecharNaBandeja = [] { return false; };
+        servicos::bandeja().fecharNaBandeja = [] { return false; };
     }
     janela->show();
 }
@@ -587,7 +587,7 @@ QCoro::Task<QWidget*> iniciar(modos::Escolha escolha) {
     if (!flutuante) {
         // A tray application: closing the window hides it, and the quit routine ends the loop.
         QApplication::setQuitOnLastWindowClosed(false);
-        Bandeja& b = Bandeja::instance();
+        Bandeja& b = servicos::bandeja();
         b.definirJanela(janela->windowHandle());
         janela->installEventFilter(new SeguidorDaJanela(janela));
         b.iniciarOculta = escolha.segundoPlano;
@@ -681,7 +681,7 @@ QCoro::Task<QWidget*> continuar(QPointer<QWidget> janela, modos::Escolha escolha
         else
             janela->winId();
         // The flag change may give the window a new native handle: the tray follows it.
-        Bandeja::instance().definirJanela(janela->windowHandle());
+        servicos::bandeja().definirJanela(janela->windowHandle());
     }
 
     if (!flutuante) {

@@ -102,7 +102,7 @@ ParlatroDoDid::ParlatroDoDid(ConfigDaRaiz config, QWidget* pai) : QWidget(pai), 
     _acoes.sobre = comPagina([this] { raiz::dialogoSobre(_config.versao, window())->show(); });
     // The tray's quit, reachable from the window too: without a tray indicator the close
     // button only minimises, and nothing else would end the program.
-    _acoes.sair = [] { assincrono::soltar(Bandeja::instance().sair(), u"[saida] não saí pela janela: "_qs); };
+    _acoes.sair = [] { assincrono::soltar(servicos::bandeja().sair(), u"[saida] não saí pela janela: "_qs); };
     _acoes.paginas = &_paginas;
 
     // Notices of every screen go to the stack over this window.

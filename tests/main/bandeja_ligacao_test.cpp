@@ -73,7 +73,7 @@ protected:
         return nullptr;
     }
 
-    Bandeja& b = Bandeja::instance();
+    Bandeja& b = servicos::bandeja();
     KitComBandeja* kit = nullptr;
     QWidget janela;
     ParlatroDoDid* raiz = nullptr;

@@ -103,7 +103,7 @@ struct Inicio : ::testing::Test {
         AppState::instance().reiniciarParaTeste();
         arranqueDaRaiz().reiniciarParaTeste();
         janela_secundaria::desmarcarParaTeste();
-        Bandeja::instance().reiniciarParaTeste();
+        servicos::bandeja().reiniciarParaTeste();
         servicos::contadorIcone().reiniciarParaTeste([](int, QString) -> QCoro::Task<> { co_return; });
         servicos::atualizadorDeProvedores().reiniciarParaTeste();
         servicos::statusDasConversas().reiniciarParaTeste();
@@ -115,7 +115,7 @@ struct Inicio : ::testing::Test {
     void TearDown() override {
         QObject::disconnect(&arranqueDaRaiz(), &ArranqueLumora::mudou, nullptr, nullptr);
         if (janela) delete janela.data();
-        Bandeja::instance().reiniciarParaTeste();
+        servicos::bandeja().reiniciarParaTeste();
         janela_secundaria::desmarcarParaTeste();
         // Closed while the application still runs: their worker threads end with it.
         VigiaDeTravamento::reiniciarParaTeste();
@@ -155,10 +155,10 @@ TEST_F(Inicio, TheMainStartGoesThroughTheStagesToTheRootAndLogsItsTimings) {
     EXPECT_EQ(janela->windowTitle(), u"Chat Lumora IA");
     EXPECT_NE(janela->findChild<ParlatroDoDid*>(), nullptr);
     EXPECT_EQ(janela->findChild<ArranqueQuebrado*>(), nullptr);
-    EXPECT_EQ(Bandeja::instance().janela(), janela->windowHandle());
+    EXPECT_EQ(servicos::bandeja().janela(), janela->windowHandle());
     EXPECT_TRUE(servicos::janelasFlutuantes().iniciarCanalDoBanco) << "the database channel is plugged in";
     // After the first frame: the tray wiring and the ready line.
-    ASSERT_TRUE(apoio::girarAte([] { return Bandeja::instance().fecharNaBandeja != nullptr; }));
+    ASSERT_TRUE(apoio::girarAte([] { return servicos::bandeja().fecharNaBandeja != nullptr; }));
     ASSERT_TRUE(apoio::girarAte([] { return eventos(linhasDoLog()).contains(u"aplicativo_pronto"_qs); }));
     const QList<Json> linhas = linhasDoLog();
     const QStringList e = eventos(linhas);
@@ -248,9 +248,9 @@ TEST_F(Inicio, ABootFailureShowsTheFailureScreenAndStartsNothingElse) {
     // No tray comes, and closing the screen quits rather than hiding away.
     for (int i = 0; i < 5; ++i)
         QCoreApplication::processEvents();
-    EXPECT_FALSE(Bandeja::instance().ligada());
-    ASSERT_TRUE(Bandeja::instance().fecharNaBandeja);
-    EXPECT_FALSE(Bandeja::instance().fecharNaBandeja());
+    EXPECT_FALSE(servicos::bandeja().ligada());
+    ASSERT_TRUE(servicos::bandeja().fecharNaBandeja);
+    EXPECT_FALSE(servicos::bandeja().fecharNaBandeja());
     const QStringList e = eventos(linhasDoLog());
     EXPECT_TRUE(e.contains(u"aplicativo_inicio"_qs));
     EXPECT_FALSE(e.contains(u"aplicativo_pronto"_qs));
@@ -314,12 +314,12 @@ TEST_F(Inicio, AFloatingChatOpensItsConversationWithoutTrayOrGeometryAndLeavesWi
     EXPECT_TRUE(Db::instance().ehLeitor()) << "its database writes go to the main process";
     EXPECT_TRUE(janela->isVisible());
     EXPECT_FALSE(janela->isMaximized());
-    EXPECT_EQ(Bandeja::instance().janela(), nullptr);
+    EXPECT_EQ(servicos::bandeja().janela(), nullptr);
     ASSERT_TRUE(AppState::instance().conversaAberta().atual().has_value());
     EXPECT_EQ(AppState::instance().conversaAberta().atual()->id, u"c1");
     EXPECT_FALSE(Store::instance().activeConversationId().has_value());
     ASSERT_TRUE(apoio::girarAte([] { return eventos(linhasDoLog()).contains(u"aplicativo_pronto"_qs); }));
-    EXPECT_EQ(Bandeja::instance().fecharNaBandeja, nullptr);
+    EXPECT_EQ(servicos::bandeja().fecharNaBandeja, nullptr);
     // The provider-runtime updater belongs to the main window only.
     EXPECT_EQ(servicos::atualizadorDeProvedores().aviso, nullptr);
     EXPECT_FALSE(Store::instance().preferencias().lerInteiro(u"provedores_conferido_em"_qs).has_value());

@@ -33,14 +33,14 @@ protected:
         MensagensBase::SetUp();
         // What the start of the main window installs.
         servicos::notificacoes().definirToqueDoComputador(&bandeja_ligacao::tocouNoAvisoDoComputador);
-        Bandeja::instance().reiniciarParaTeste();
+        servicos::bandeja().reiniciarParaTeste();
         janela.resize(400, 300);
         janela.winId();
-        Bandeja::instance().definirJanela(janela.windowHandle());
+        servicos::bandeja().definirJanela(janela.windowHandle());
         pushDaRaiz().abrirLink = [this](QString link) { links << link; };
     }
     void TearDown() override {
-        Bandeja::instance().reiniciarParaTeste();
+        servicos::bandeja().reiniciarParaTeste();
         MensagensBase::TearDown();
         avisos_com_foto::reiniciarParaTeste();
         CanalDeMetodos::reiniciarParaTeste();

@@ -269,7 +269,7 @@ protected:
                     apoio::aguardar(cofre.apagar(u"apikey_"_qs + p.id));
             } catch (...) {
             }
-        Bandeja::instance().reiniciarParaTeste();
+        servicos::bandeja().reiniciarParaTeste();
         VigiaDeTravamento::reiniciarParaTeste();
         servicos::atualizadorDeProvedores().reiniciarParaTeste();
         servicos::statusDasConversas().reiniciarParaTeste();

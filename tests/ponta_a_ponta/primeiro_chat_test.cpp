@@ -304,7 +304,7 @@ protected:
             if (!idDoPerfil.isEmpty()) apoio::aguardar(cofre.apagar(u"apikey_"_qs + idDoPerfil));
         } catch (...) {
         }
-        Bandeja::instance().reiniciarParaTeste();
+        servicos::bandeja().reiniciarParaTeste();
         VigiaDeTravamento::reiniciarParaTeste();
         servicos::atualizadorDeProvedores().reiniciarParaTeste();
         servicos::statusDasConversas().reiniciarParaTeste();
@@ -612,7 +612,7 @@ TEST_F(PrimeiroChat, FromOwnKeyToThreeAnswersThatOutliveARestart) {
     foto(janela, u"13_menu_arquivo"_qs);
     clicar(sair);
     ASSERT_TRUE(apoio::girarAte([&] { return janela.isNull(); }, kLimite)) << "the window goes with the quit";
-    EXPECT_TRUE(Bandeja::instance().saindo());
+    EXPECT_TRUE(servicos::bandeja().saindo());
 
     // ---- The second start, with the same home.
     novoProcesso(servico);

@@ -42,7 +42,7 @@ inline void processoNovo(const QString& servicoDoCofre) {
     AppState::instance().reiniciarParaTeste();
     arranqueDaRaiz().reiniciarParaTeste();
     janela_secundaria::desmarcarParaTeste();
-    Bandeja::instance().reiniciarParaTeste();
+    servicos::bandeja().reiniciarParaTeste();
     servicos::contadorIcone().reiniciarParaTeste([](int, QString) -> QCoro::Task<> { co_return; });
     servicos::atualizadorDeProvedores().reiniciarParaTeste();
     servicos::statusDasConversas().reiniciarParaTeste();

@@ -156,7 +156,7 @@ protected:
             apoio::aguardar(cofre.apagar(u"apikey_corte"_qs));
         } catch (...) {
         }
-        Bandeja::instance().reiniciarParaTeste();
+        servicos::bandeja().reiniciarParaTeste();
         VigiaDeTravamento::reiniciarParaTeste();
         servicos::updater().trabalhoEmCurso = nullptr;
         Db::reiniciarParaTeste();

@@ -87,6 +87,7 @@ class AnfitriaoDaPrevia;
 class Updater;
 class ContadorIcone;
 class Notificacoes;
+class Bandeja;
 
 #include <QCoro/QCoroTask>
 #include <QList>
@@ -223,5 +224,7 @@ Updater& updater();
 ContadorIcone& contadorIcone();
 // The desktop notices.
 Notificacoes& notificacoes();
+// The tray icon with its menu and the main window's quit.
+Bandeja& bandeja();
 
 } // namespace servicos

@@ -63,11 +63,6 @@ QString mensagemChatsTrabalhando(int quantidade) {
 
 } // namespace bandeja
 
-Bandeja& Bandeja::instance() {
-    static Bandeja b;
-    return b;
-}
-
 Bandeja::Bandeja() = default;
 Bandeja::~Bandeja() = default;
 

@@ -36,7 +36,9 @@ QString inicialMaiusculaParaTeste(const QString& texto);
 class Bandeja : public QObject {
     Q_OBJECT
 public:
-    static Bandeja& instance();
+    // The program's tray is the root's, made on first use and kept for the whole process; the
+    // window root and the central state take it from servicos.h.
+    Bandeja();
     static bool suportado();
 
     // The main window, and how it is destroyed at the end of a quit (default: close it
@@ -78,7 +80,6 @@ protected:
     bool eventFilter(QObject* alvo, QEvent* evento) override;
 
 private:
-    Bandeja();
     QCoro::Task<> _aoPedirFechamento();
     void _ocultarOuMinimizar();
     void _desenharMenu();

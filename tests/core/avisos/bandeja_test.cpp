@@ -51,7 +51,8 @@ protected:
     }
     void TearDown() override { b.reiniciarParaTeste(); }
 
-    Bandeja& b = Bandeja::instance();
+    // A tray of the test's own, on the test's window.
+    Bandeja b;
     KitFalso* kit = nullptr;
     QWidget janela;
     int destruicoes = 0;

@@ -2,6 +2,7 @@
 // and held back by its own refusal brake, and the usage counters reported to the account.
 
 #include "core/app_state/conta/sessao_da_conta.h"
+#include "core/app_state/servicos.h"
 #include "core/avisos/bandeja.h"
 #include "core/base/depuracao.h"
 #include "core/base/janela_secundaria.h"
@@ -54,7 +55,7 @@ QCoro::Task<> SessaoDaConta::atualizarBandeja(bool forcar) {
     try {
         if (principal) {
             const auto semUso = informacoes(false, false, 0, 0);
-            co_await Bandeja::instance().atualizar(semUso);
+            co_await servicos::bandeja().atualizar(semUso);
         }
     } catch (...) {
         depuracao::escrever(QStringLiteral("[bandeja] ") + depuracao::textoDoErro(std::current_exception()));
@@ -98,7 +99,7 @@ QCoro::Task<> SessaoDaConta::atualizarBandeja(bool forcar) {
         Q_EMIT mudou();
         if (principal) {
             const auto comUso = informacoes(true, ilimitado, usado, limite);
-            co_await Bandeja::instance().atualizar(comUso);
+            co_await servicos::bandeja().atualizar(comUso);
         }
     } catch (...) {
         falha = std::current_exception();

@@ -4,6 +4,7 @@
 
 #include "core/app_state/raiz/objetos_da_raiz.h"
 #include "core/app_state/servicos.h"
+#include "core/avisos/bandeja.h"
 #include "core/avisos/contador_icone.h"
 #include "core/avisos/notificacoes.h"
 #include "core/avisos/push.h"
@@ -34,4 +35,10 @@ ContadorIcone& servicos::contadorIcone() {
         return unico;
     }();
     return icone;
+}
+
+// Made on first use and kept for the whole process.
+Bandeja& servicos::bandeja() {
+    static Bandeja bandeja;
+    return bandeja;
 }
