@@ -35,7 +35,7 @@ T& feito(std::unique_ptr<T>& guardado, Argumentos&&... argumentos) {
 // and the store of this moment.
 class AreaTrabalhoNaRaiz final : public AnfitriaoDaAreaTrabalho {
 public:
-    std::optional<QString> conversaAberta() override {
+    std::optional<QString> idDaConversaAberta() override {
         const auto& aberta = AppState::instance().conversaAberta().atual();
         return aberta ? std::optional<QString>(aberta->id) : std::nullopt;
     }
@@ -44,7 +44,7 @@ public:
         return aberta && aberta->codigo;
     }
     bool modoZu() override { return AppState::instance().ajustes().zu(); }
-    Store& loja() override { return servicos::loja(); }
+    Store& store() override { return servicos::loja(); }
 };
 
 } // namespace

@@ -9,6 +9,7 @@
 // Not yet: `atualizarInstrucao` is the conversation guarantee's own refresh.
 
 #include "core/base/json.h"
+#include "core/registros/objetos_do_processo.h"
 #include "sinapses/zerudad.h"
 
 #include <QCoro/QCoroTask>
@@ -96,7 +97,7 @@ struct MudancaDasPreferencias {
 
 // What the companions' state asks of the rest of the program; the root answers it. Each answer
 // is of this moment (the account, the store, the scheduler), never one kept from before.
-class AnfitriaoDasSinapses {
+class AnfitriaoDasSinapses : public virtual NotificacoesDoProcesso {
 public:
     virtual ~AnfitriaoDasSinapses() = default;
     // The signed-in account's id; empty when nobody is signed in.
@@ -139,8 +140,6 @@ public:
     // remake the database between two).
     virtual Db& db() = 0;
     virtual Tarefas& tarefas() = 0;
-    // The desktop notices a finished routine or mission round is told with.
-    virtual Notificacoes& notificacoes() = 0;
 };
 
 class SinapsesEstado {

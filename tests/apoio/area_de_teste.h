@@ -14,10 +14,10 @@ public:
     bool codigo = false;
     bool zu = false;
 
-    std::optional<QString> conversaAberta() override { return aberta; }
+    std::optional<QString> idDaConversaAberta() override { return aberta; }
     bool modoCodigo() override { return codigo; }
     bool modoZu() override { return zu; }
-    Store& loja() override { return servicos::loja(); }
+    Store& store() override { return servicos::loja(); }
 };
 
 } // namespace apoio

@@ -35,10 +35,9 @@ class Notificacoes;
 
 // What the self-update works with: the store that remembers the version already announced,
 // the notices that announce one, and the local log that records whether the notice showed.
-class AnfitriaoDaAtualizacao : public virtual StoreDoProcesso, public virtual LogDoProcesso {
-public:
-    virtual Notificacoes& notificacoes() = 0;
-};
+class AnfitriaoDaAtualizacao : public virtual StoreDoProcesso,
+                               public virtual LogDoProcesso,
+                               public virtual NotificacoesDoProcesso {};
 
 class Updater : public QObject {
     Q_OBJECT

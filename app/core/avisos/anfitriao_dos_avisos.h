@@ -12,7 +12,4 @@ class AnfitriaoDosAvisos : public virtual StoreDoProcesso {};
 
 // What the push session uses besides the preferences: the desktop notices a notice for the
 // other devices is first shown with here.
-class AnfitriaoDoPush : public virtual AnfitriaoDosAvisos {
-public:
-    virtual Notificacoes& notificacoes() = 0;
-};
+class AnfitriaoDoPush : public virtual AnfitriaoDosAvisos, public virtual NotificacoesDoProcesso {};

@@ -1,12 +1,14 @@
 #pragma once
 
 // The process objects most wings work with, each as the root has it at the moment of the call:
-// the settings store, the permission doors, the project registry and the local log. One port
+// the settings store, the permission doors, the project registry, the local log and the desktop
+// notices. One port
 // each, shared by every host that needs it; the root answers them once. A test's reset remakes
 // the store and the permissions, so a caller asks again at each use and never keeps the reference.
 // Hosts derive from these virtually: the root's one object answers many hosts, each port once.
 
 class LogLocal;
+class Notificacoes;
 class Permissoes;
 class Projetos;
 class Store;
@@ -33,4 +35,10 @@ class LogDoProcesso {
 public:
     virtual ~LogDoProcesso() = default;
     virtual LogLocal& log() = 0;
+};
+
+class NotificacoesDoProcesso {
+public:
+    virtual ~NotificacoesDoProcesso() = default;
+    virtual Notificacoes& notificacoes() = 0;
 };

@@ -407,13 +407,13 @@ private:
 // each call (a test that replaces one is seen at once).
 class AnfitriaoDosTerminais : public virtual StoreDoProcesso,
                               public virtual PermissoesDoProcesso,
-                              public virtual LogDoProcesso {
+                              public virtual LogDoProcesso,
+                              public virtual NotificacoesDoProcesso {
 public:
     virtual ~AnfitriaoDosTerminais() = default;
     virtual CheckpointsComandos& checkpoints() = 0;
     virtual DiarioDeConexoes& diario() = 0;
     virtual ChavesConhecidas& chavesConhecidas() = 0;
-    virtual Notificacoes& notificacoes() = 0;
 };
 
 // Notifies (`mudou`) when a terminal is made or removed and when one starts or ends a

@@ -135,7 +135,7 @@ QString AreaTrabalho::rotulo(Painel painel) {
 }
 
 void AreaTrabalho::carregar() {
-    const std::optional<Json> salvo = _anfitriao.loja().areaTrabalho();
+    const std::optional<Json> salvo = _anfitriao.store().areaTrabalho();
     if (!salvo || !salvo->is_object()) return;
     _alturaDaDoca = std::clamp(numeroOu(*salvo, "altura", 260), 140.0, 700.0);
     _larguraDoPainel = std::clamp(numeroOu(*salvo, "largura", 380), 280.0, 720.0);
@@ -154,7 +154,7 @@ void AreaTrabalho::carregar() {
 }
 
 QString AreaTrabalho::_chaveAtual() const {
-    const std::optional<QString> id = _anfitriao.conversaAberta();
+    const std::optional<QString> id = _anfitriao.idDaConversaAberta();
     return id && !id->isEmpty() ? *id : QString::fromLatin1(chaveAvulsa);
 }
 
@@ -207,7 +207,7 @@ void AreaTrabalho::_salvar() {
     assincrono::soltar(
         [](Store& store, Json o) -> QCoro::Task<> {
             co_await store.setAreaTrabalho(std::move(o));
-        }(_anfitriao.loja(), std::move(objeto)),
+        }(_anfitriao.store(), std::move(objeto)),
         u"[area] não salvei: "_s);
     Q_EMIT mudou();
 }

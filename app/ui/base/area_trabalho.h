@@ -7,6 +7,8 @@
 // but the mosaic is kept in the preference "area_trabalho". The window root makes the one
 // its screens share.
 
+#include "core/registros/objetos_do_processo.h"
+
 #include <QHash>
 #include <QObject>
 #include <QString>
@@ -61,13 +63,12 @@ AtividadeDoPainel calcularAtividadeDoPainel(const QStringList& ferramentasEmCurs
 // What the work area reads of the rest of the program, asked at each use: the open
 // conversation's id, its code flag and ZU mode, and the store its layout is read from and
 // written to. The window root answers it.
-class AnfitriaoDaAreaTrabalho {
+class AnfitriaoDaAreaTrabalho : public virtual StoreDoProcesso {
 public:
     virtual ~AnfitriaoDaAreaTrabalho() = default;
-    virtual std::optional<QString> conversaAberta() = 0;
+    virtual std::optional<QString> idDaConversaAberta() = 0;
     virtual bool modoCodigo() = 0;
     virtual bool modoZu() = 0;
-    virtual Store& loja() = 0;
 };
 
 class AreaTrabalho : public QObject {

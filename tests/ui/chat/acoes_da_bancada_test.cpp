@@ -106,13 +106,13 @@ protected:
     class Leituras final : public AnfitriaoDaAreaTrabalho {
     public:
         explicit Leituras(const bool& zu) : _zu(zu) {}
-        std::optional<QString> conversaAberta() override { return servicos::conversaAberta().idAberto(); }
+        std::optional<QString> idDaConversaAberta() override { return servicos::conversaAberta().idAberto(); }
         bool modoCodigo() override {
             const auto& aberta = servicos::conversaAberta().atual();
             return aberta && aberta->codigo;
         }
         bool modoZu() override { return _zu; }
-        Store& loja() override { return servicos::loja(); }
+        Store& store() override { return servicos::loja(); }
 
     private:
         const bool& _zu;
