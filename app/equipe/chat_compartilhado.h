@@ -258,6 +258,9 @@ public:
     }
     bool esperandoAVez(const QString& fid) const { return _esperandoAVez.contains(fid); }
     bool respondendo(const QString& respostaId) const { return _respondendo.contains(respostaId); }
+    // Answers written here whose work is not over yet, the room's sync after the end included: a
+    // test ends its case once none is left.
+    int respostasEmCursoParaTeste() const { return _respostasEmCurso; }
     // An answer written here whose end the room never took: its local text stays as it is and
     // the room's copy (the last pulse) never replaces it.
     bool naoEntregue(const QString& respostaId) const { return _naoEntregues.contains(respostaId); }
@@ -411,6 +414,7 @@ private:
     QCoro::Task<> _rodarTarefaDaCaixa(QString chave, quint64 geracao, std::function<bool()> valida,
                                       std::function<QCoro::Task<>()> tarefa);
     QSet<QString> _respondendo;
+    int _respostasEmCurso = 0;
     QSet<QString> _respondidas;
     QSet<QString> _naoEntregues;
     std::optional<QString> _salaAoVivo;

@@ -308,6 +308,10 @@ QCoro::Task<> ChatCompartilhado::_responder(QString conversaId, QString sala, Me
         co_return;
     _respondendo.insert(respostaId);
     const QPointer<ChatCompartilhado> eu = this;
+    ++_respostasEmCurso;
+    const auto terminar = qScopeGuard([eu] {
+        if (eu) --eu->_respostasEmCurso;
+    });
     // Bound to the room's epoch too: once the sharing ended or the access was lost, nothing more
     // of this answer goes to the room.
     const ContaDaSala conta(_store(), this, sala);

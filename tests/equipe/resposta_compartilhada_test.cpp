@@ -94,6 +94,9 @@ protected:
     }
     void TearDown() override {
         turno.portao->completar();
+        // What an answer still does after its end (stamping it, the room's sync) is over before
+        // the next case.
+        ate([] { return chat().respostasEmCursoParaTeste() == 0; });
         girar();
         chat().ligar(antes);
         chat().reiniciarParaTeste();
