@@ -338,6 +338,13 @@ private:
     QList<Json> _membrosDaEquipe;
     bool _digitandoLigado = false;
     qint64 _ultimoDigitandoUs = 0;
+    // The typing notices still to go, one at a time in the order given; it outlives the page,
+    // so the "off" a closing page gives still goes after the "on" before it.
+    struct AvisosDeDigitacao {
+        bool emVoo = false;
+        QList<std::pair<QString, Json>> fila;
+    };
+    std::shared_ptr<AvisosDeDigitacao> _avisosDeDigitacao = std::make_shared<AvisosDeDigitacao>();
     std::unique_ptr<relogio::Temporizador> _timerOcioso;
     bool _gravando = false;
     bool _audioOcupado = false;

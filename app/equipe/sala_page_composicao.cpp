@@ -339,16 +339,25 @@ void SalaPage::_avisarDigitando(bool ligado) {
     _digitandoLigado = ligado;
     if (!ligado) _ultimoDigitandoUs = 0;
     const Json corpo{{"digitando", ligado}, {"estado", _gravando ? "gravando" : "digitando"}};
-    auto enviar = [](QString caminho, Json corpo) -> QCoro::Task<> {
-        try {
-            auto pedindo = EquipeApi::pedir("POST", caminho, corpo);
-            co_await std::move(pedindo);
-        } catch (const std::exception&) {
-            // A lost notice only delays what the others see.
+    // Two requests at once may take two connections and reach the room either way round: the
+    // next notice leaves once the room answered the one before.
+    const std::shared_ptr<AvisosDeDigitacao> avisos = _avisosDeDigitacao;
+    avisos->fila.append({u"/sala/"_s + ZuSync::segmento(_salaId) + u"/presenca"_s, corpo});
+    if (avisos->emVoo) return;
+    avisos->emVoo = true;
+    auto enviar = [](std::shared_ptr<AvisosDeDigitacao> avisos) -> QCoro::Task<> {
+        while (!avisos->fila.isEmpty()) {
+            const auto [caminho, corpo] = avisos->fila.takeFirst();
+            try {
+                auto pedindo = EquipeApi::pedir("POST", caminho, corpo);
+                co_await std::move(pedindo);
+            } catch (const std::exception&) {
+                // A lost notice only delays what the others see.
+            }
         }
+        avisos->emVoo = false;
     };
-    assincrono::soltar(enviar(u"/sala/"_s + ZuSync::segmento(_salaId) + u"/presenca"_s, corpo),
-                       u"[equipe] sala, presença: "_s);
+    assincrono::soltar(enviar(avisos), u"[equipe] sala, presença: "_s);
 }
 
 // ---- Voice notes

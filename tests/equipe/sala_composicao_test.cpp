@@ -404,6 +404,30 @@ TEST_F(ComposicaoDaSala, AClosedPageLeavesNoHeldReadBehindSoPagesOpenedOneAfterA
     }
 }
 
+// Notices given one right after another reach the room in the order they were given: the next
+// one leaves only once the room answered the last, so an "off" never lands before the "on" it ends
+// (two requests on two connections may arrive either way round).
+TEST_F(ComposicaoDaSala, TypingNoticesReachTheRoomInTheOrderTheyWereGiven) {
+    entrar(kAna);
+    SalaPage& p = abrir(geral);
+    apoio::Falha lenta;
+    lenta.status = 0;
+    lenta.atrasoMs = 1'500;
+    conta.falharAssim("POST", u"/v1/zu/equipe/sala/"_s + geral + u"/presenca"_s, lenta);
+    p.digitou(u"a"_s);
+    p.digitou(u"   "_s);
+    p.digitou(u"b"_s);
+    ate([&] { return !presencas().isEmpty(); });
+    // The room holds its answer to the first (until its clock moves on): nothing else has left
+    // meanwhile.
+    apoio::girarAte([] { return false; }, 300);
+    EXPECT_EQ(presencas().size(), 1);
+    avancar(1'500);
+    ate([&] { return presencas().size() == 3; });
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(presencas()[i].value("digitando", Json()), Json(i != 1)) << "notice " << i;
+}
+
 TEST_F(ComposicaoDaSala, TypingNoticesGoOnceEveryThreeSecondsAndOffAfterFourOrOnBlankText) {
     entrar(kAna);
     SalaPage& p = abrir(geral);
