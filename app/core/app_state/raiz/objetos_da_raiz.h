@@ -116,12 +116,20 @@ public:
     void abrirAlertaDoMascote(QString sinapseId, QString alertaId) override;
     void voltarParaConversaDoMascote(std::optional<QString> sinapseId) override;
     void definirJanelaPrincipal(QWidget* janela);
+    // The permissions' (objetos_das_permissoes.cpp): who answers the person's prompts, named by
+    // the window's start (a test names its own the same way); the current project is the
+    // registry's (objetos_dos_projetos.cpp).
+    PedidosDasPermissoes* pedidosDasPermissoes() override;
+    void definirPedidosDasPermissoes(PedidosDasPermissoes* pedidos);
+    QString projetoAtual(const Zona& zona) override;
+    QString nomeDoProjetoAtual(const Zona& zona) override;
 
 private:
     // Over the local database, the scheduler, the tasks and the account mirror of this moment.
     static PortasDosLegados _portasDosLegados();
     const PortasDosLegados _legados = _portasDosLegados();
     QPointer<QWidget> _janelaPrincipal;
+    PedidosDasPermissoes* _pedidosDasPermissoes = nullptr;
 };
 
 // The root's one, kept for the whole process.
