@@ -51,6 +51,7 @@
 #include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/app_state/lista/lista_de_conversas.h"
 #include "core/app_state/provedores/provedores.h"
+#include "core/app_state/raiz/objetos_da_raiz.h"
 #include "core/app_state/servicos.h"
 #include "core/app_state/turno/sessoes_do_turno.h"
 #include "core/atualizacoes/updater.h"
@@ -109,6 +110,13 @@
 extern quintptr qtHookData[];
 
 namespace {
+
+// Every capacity prompt the answer's tools put is approved; a file change is not.
+class PedidosAprovados final : public PedidosDasPermissoes {
+public:
+    QCoro::Task<bool> pedirAutorizacao(Zona, Capacidade, PedidoDeAutorizacao) override { co_return true; }
+    QCoro::Task<bool> aprovarEdicao(Zona, QString, QString) override { co_return false; }
+};
 
 using namespace provedor_de_bench;
 
@@ -742,8 +750,8 @@ int main(int argc, char** argv) {
     perfil.baseUrl = url + u"/v1";
     perfil.model = QStringLiteral("modelo-a");
     AppState::instance().provedores().definirProvedores({perfil});
-    servicos::permissoes().aoPedirAutorizacao =
-        [](Zona, Capacidade, PedidoDeAutorizacao) -> QCoro::Task<bool> { co_return true; };
+    static PedidosAprovados aprovados;
+    objetosDaRaiz().definirPedidosDasPermissoes(&aprovados);
     servicos::updater().definirEnderecoDoManifesto(QUrl(url + u"/manifesto.json"));
 
     tema::aplicar(tema::Modo::claro, 1.0);

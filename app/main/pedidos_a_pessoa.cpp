@@ -40,6 +40,27 @@ QCoro::Task<bool> pedirNaJanela(QPointer<QWidget> janela, Zona zona, Capacidade 
     co_return co_await servicos::statusDasConversas().aguardandoEnquanto<bool>(zona, std::move(pedir));
 }
 
+// The two prompts over the main window the start names; kept to the end of the process, so a
+// prompt already asked outlives a later start's window.
+class PedidosNaJanela final : public PedidosDasPermissoes {
+public:
+    QPointer<QWidget> janela;
+
+    QCoro::Task<bool> pedirAutorizacao(Zona zona, Capacidade capacidade, PedidoDeAutorizacao pedido) override {
+        // The notice leaves for the account server and other devices: a message to a customer
+        // (its name, its text) never does; a generic line says what waits.
+        const QString aviso = capacidade == Capacidade::mensagens
+                                  ? idioma::t(u"Um pedido nas Mensagens espera a sua confirmação."_s)
+                                  : pedido.descricao();
+        return pedirNaJanela(janela, std::move(zona), capacidade, std::move(pedido), false, aviso);
+    }
+    QCoro::Task<bool> aprovarEdicao(Zona zona, QString caminho, QString previa) override {
+        const PedidoDeAutorizacao pedido{TipoDePedido::comum, caminho + u"\n\n"_s + previa, {}};
+        return pedirNaJanela(janela, std::move(zona), Capacidade::arquivos, pedido, true,
+                             idioma::t(u"Aprovar antes de gravar"_s));
+    }
+};
+
 } // namespace
 
 std::function<bool()>& naFrenteParaTeste() {
@@ -67,19 +88,9 @@ void _avisarQuePrecisaDeVoce(const QString& texto) {
 void ligarPermissoes(QPointer<QWidget> janela) {
     Permissoes& permissoes = servicos::permissoes();
     permissoes.carregar();
-    permissoes.aoPedirAutorizacao = [janela](Zona zona, Capacidade capacidade, PedidoDeAutorizacao pedido) {
-        // The notice leaves for the account server and other devices: a message to a customer
-        // (its name, its text) never does; a generic line says what waits.
-        const QString aviso = capacidade == Capacidade::mensagens
-                                  ? idioma::t(u"Um pedido nas Mensagens espera a sua confirmação."_s)
-                                  : pedido.descricao();
-        return pedirNaJanela(janela, std::move(zona), capacidade, std::move(pedido), false, aviso);
-    };
-    permissoes.aoAprovarEdicao = [janela](Zona zona, QString caminho, QString previa) {
-        const PedidoDeAutorizacao pedido{TipoDePedido::comum, caminho + u"\n\n"_s + previa, {}};
-        return pedirNaJanela(janela, std::move(zona), Capacidade::arquivos, pedido, true,
-                             idioma::t(u"Aprovar antes de gravar"_s));
-    };
+    static auto* pedidos = new PedidosNaJanela;
+    pedidos->janela = janela;
+    objetosDaRaiz().definirPedidosDasPermissoes(pedidos);
 }
 
 void ligarPerguntas(QPointer<QWidget> janela) {

@@ -354,11 +354,10 @@ QCoro::Task<Resultado> doDia(MensagensEstado& estado, SessaoDeMensagens sessao, 
 
 QCoro::Task<bool> perguntar(const Permissoes& permissoes, Zona zona, QString texto,
                             TipoDePedido tipo = TipoDePedido::comum, QString motivo = {}) {
-    const auto& perguntar = permissoes.aoPedirAutorizacao;
-    if (!perguntar) co_return false;
     try {
         PedidoDeAutorizacao pedido{tipo, texto, motivo};
-        co_return co_await perguntar(std::move(zona), Capacidade::mensagens, std::move(pedido));
+        co_return co_await permissoes.perguntarAPessoa(std::move(zona), Capacidade::mensagens,
+                                                       std::move(pedido));
     } catch (...) {
         co_return false;
     }

@@ -8,6 +8,7 @@
 
 #include "apoio/acesso_do_processo.h"
 #include "apoio/agentes_oficiais.h"
+#include "apoio/permissoes_de_teste.h"
 #include "apoio/repositorio_git.h"
 #include "apoio/store_de_teste.h"
 #include "apoio/tarefa.h"
@@ -85,8 +86,8 @@ protected:
         RuntimeOficialTransport::limitesDoTurno() = {};
         apoio::abrirStoreDeTeste();
         Permissoes::reiniciarParaTeste();
-        servicos::permissoes().aoPedirAutorizacao = [this](Zona, Capacidade c,
-                                                           PedidoDeAutorizacao p) -> QCoro::Task<bool> {
+        apoio::pedidosDeTeste().autorizacao = [this](Zona, Capacidade c,
+                                                     PedidoDeAutorizacao p) -> QCoro::Task<bool> {
             Pergunta q;
             q.porta = c;
             q.pedido = p;

@@ -7,6 +7,7 @@
 
 #include "runtime_oficial/runtime_oficial.h"
 
+#include "apoio/permissoes_de_teste.h"
 #include "apoio/repositorio_git.h"
 #include "apoio/sshd_local.h"
 #include "apoio/store_de_teste.h"
@@ -98,8 +99,8 @@ protected:
             ids << id;
             return id;
         };
-        servicos::permissoes().aoPedirAutorizacao = [this](Zona z, Capacidade c,
-                                                           PedidoDeAutorizacao p) -> QCoro::Task<bool> {
+        apoio::pedidosDeTeste().autorizacao = [this](Zona z, Capacidade c,
+                                                     PedidoDeAutorizacao p) -> QCoro::Task<bool> {
             Pergunta q{z, c, p, false};
             for (const QString& id : std::as_const(ids))
                 q.hostJaEscrito = q.hostJaEscrito || QFileInfo::exists(u"/tmp/lumora-runtime-"_s + id);

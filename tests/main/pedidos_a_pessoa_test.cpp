@@ -175,7 +175,7 @@ TEST_F(PedidosAPessoa, TheNoticeOfAMessageSendSaysOnlyThatOneWaits) {
         u"[CONFIRMAÇÃO OBRIGATÓRIA — mensagem para um contato]\nEnviar pelo WhatsApp "
         u"(Loja) para Bia Souza (+5511987654321):\n\nSeu código é 4821"_s,
         u"mensagem para um contato"_s};
-    auto tarefa = servicos::permissoes().aoPedirAutorizacao(Zona{}, Capacidade::mensagens, pedido);
+    auto tarefa = objetosDaRaiz().pedidosDasPermissoes()->pedirAutorizacao(Zona{}, Capacidade::mensagens, pedido);
     DialogoDeAutorizacao* d = dialogoEm(*janela);
     ASSERT_TRUE(d);
     QTest::mouseClick(d->botaoRecusar(), Qt::LeftButton);

@@ -285,28 +285,15 @@ QString Permissoes::_projetoDaPolitica(const Zona& zona) {
         return zona.projetoDasPermissoes.value_or(QString());
     }
     if (naCercaDaSinapse(zona)) return {};
-    const auto& projetoAtual = ganchoProjetoAtual();
-    return projetoAtual ? projetoAtual(zona) : QString();
-}
-
-std::function<QString(const Zona&)>& Permissoes::ganchoProjetoAtual() {
-    static std::function<QString(const Zona&)> gancho;
-    return gancho;
-}
-
-std::function<QString(const Zona&)>& Permissoes::ganchoNomeDoProjetoAtual() {
-    static std::function<QString(const Zona&)> gancho;
-    return gancho;
+    return _anfitriao.projetoAtual(zona);
 }
 
 Permissoes::EscopoDaZona Permissoes::escopoAtual(const Zona& zona) {
     if (naCercaDaSinapse(zona)) return {};
-    const auto& projetoAtual = ganchoProjetoAtual();
     EscopoDaZona escopo;
-    escopo.projeto = projetoAtual ? projetoAtual(zona) : QString();
+    escopo.projeto = _anfitriao.projetoAtual(zona);
     if (escopo.projeto.isEmpty()) return escopo;
-    const auto& nome = ganchoNomeDoProjetoAtual();
-    escopo.nome = nome ? nome(zona).trimmed() : QString();
+    escopo.nome = _anfitriao.nomeDoProjetoAtual(zona).trimmed();
     return escopo;
 }
 

@@ -7,8 +7,8 @@
 // scopes, shell commands and their network destinations) and the zone values that say who
 // is acting (project binding, companion fence, parallel task, write scope).
 //
-// The person is reached only through the two callbacks start-up installs; a missing
-// callback, or one that fails, counts as a refusal.
+// The person is reached only through the prompts the host names (the window's, once it is up);
+// none named, or a prompt that fails, counts as a refusal.
 
 #include "core/base/json.h"
 #include "core/registros/objetos_do_processo.h"
@@ -152,9 +152,28 @@ struct EscritaAutorizada {
     bool conferindo = false;
 };
 
+// The person's prompts: a capacity prompt, a confirmation or a network approval, and the
+// approval of one file change (path, preview); each answers whether the person said yes.
+class PedidosDasPermissoes {
+public:
+    virtual ~PedidosDasPermissoes() = default;
+    virtual QCoro::Task<bool> pedirAutorizacao(Zona zona, Capacidade capacidade, PedidoDeAutorizacao pedido) = 0;
+    virtual QCoro::Task<bool> aprovarEdicao(Zona zona, QString caminho, QString previa) = 0;
+};
+
 // What the permissions use of the rest of the program: the preferences they are kept in (and
-// the owner keys they are kept under). The root answers it with its store as it is at each call.
-class AnfitriaoDasPermissoes : public virtual StoreDoProcesso {};
+// the owner keys they are kept under), who asks the person, and the current project. The root
+// answers it with the objects of the moment at each call.
+class AnfitriaoDasPermissoes : public virtual StoreDoProcesso {
+public:
+    // Who answers the person's prompts now; none: every prompt is a refusal.
+    virtual PedidosDasPermissoes* pedidosDasPermissoes() = 0;
+    // The catalogue identity of the current project: the scope of a zone that binds none of its
+    // own (empty: the owner's scope without a project, as before the project registry is up).
+    virtual QString projetoAtual(const Zona& zona) = 0;
+    // The name a person reads for the current project.
+    virtual QString nomeDoProjetoAtual(const Zona& zona) = 0;
+};
 
 class Permissoes : public QObject {
     Q_OBJECT
@@ -168,10 +187,9 @@ public:
 
     static constexpr int kHistoricoMaximo = 200;
 
-    // The person's answer to a capacity prompt, a confirmation or a network approval.
-    std::function<QCoro::Task<bool>(Zona, Capacidade, PedidoDeAutorizacao)> aoPedirAutorizacao;
-    // The person's approval of one file change (path, preview).
-    std::function<QCoro::Task<bool>(Zona, QString, QString)> aoAprovarEdicao;
+    // Asks the person directly, with no door consulted and nothing noted (a question some other
+    // part puts through the permission prompt); nobody to ask answers no.
+    QCoro::Task<bool> perguntarAPessoa(Zona zona, Capacidade capacidade, PedidoDeAutorizacao pedido) const;
 
     // ---- Model and storage
 
@@ -261,19 +279,13 @@ public:
         return zona.cercaDaSinapse.value_or(QStringList{});
     }
     static bool naTarefaParalela(const Zona& zona) { return zona.tarefaParalela; }
-    // The catalogue identity of the current project: the scope of a zone that binds none of
-    // its own. The project registry sits above this model and sets it when it comes up;
-    // unset, such a zone has the owner's scope without a project.
-    static std::function<QString(const Zona&)>& ganchoProjetoAtual();
-    // The name a person reads for the current project, set beside the hook above.
-    static std::function<QString(const Zona&)>& ganchoNomeDoProjetoAtual();
     // The scope an unbound zone resolves to now: the project's catalogue identity (empty for
     // everything outside a project) and that project's name, for a screen that names it.
     struct EscopoDaZona {
         QString projeto;
         QString nome;
     };
-    static EscopoDaZona escopoAtual(const Zona& zona);
+    EscopoDaZona escopoAtual(const Zona& zona);
     // A zone bound to one scope of the current owner (an empty project: everything else), so a
     // screen edits the rules it names whatever project becomes current meanwhile.
     Zona zonaDoEscopo(const QString& projeto) const {

@@ -106,12 +106,19 @@ QString PedidoDeAutorizacao::descricao() const {
 }
 
 QCoro::Task<bool> Permissoes::_perguntar(Zona zona, Capacidade capacidade, PedidoDeAutorizacao pedido) {
-    auto callback = aoPedirAutorizacao;
-    if (!callback) co_return false;
-    std::function<QCoro::Task<bool>()> pergunta = [callback, zona, capacidade, pedido] {
-        return callback(zona, capacidade, pedido);
+    PedidosDasPermissoes* pedidos = _anfitriao.pedidosDasPermissoes();
+    if (!pedidos) co_return false;
+    std::function<QCoro::Task<bool>()> pergunta = [pedidos, zona, capacidade, pedido] {
+        return pedidos->pedirAutorizacao(zona, capacidade, pedido);
     };
     co_return co_await aguardarResposta(zona, std::move(pergunta));
+}
+
+QCoro::Task<bool> Permissoes::perguntarAPessoa(Zona zona, Capacidade capacidade,
+                                               PedidoDeAutorizacao pedido) const {
+    PedidosDasPermissoes* pedidos = _anfitriao.pedidosDasPermissoes();
+    if (!pedidos) co_return false;
+    co_return co_await pedidos->pedirAutorizacao(std::move(zona), capacidade, std::move(pedido));
 }
 
 QCoro::Task<bool> Permissoes::autorizar(Zona zona, Capacidade capacidade, QString pedido) {
@@ -182,9 +189,9 @@ QCoro::Task<> Permissoes::aprovarEdicao(Zona zona, QString caminho, QString prev
     const QString donoDasTarefas = _anfitriao.store().chaveDoDonoDasTarefas();
     ContextoDeEdicao::conferir(zona);
     bool sim = false;
-    if (auto callback = aoAprovarEdicao) {
-        std::function<QCoro::Task<bool>()> pergunta = [callback, zona, caminho, previa] {
-            return callback(zona, caminho, previa);
+    if (PedidosDasPermissoes* pedidos = _anfitriao.pedidosDasPermissoes()) {
+        std::function<QCoro::Task<bool>()> pergunta = [pedidos, zona, caminho, previa] {
+            return pedidos->aprovarEdicao(zona, caminho, previa);
         };
         sim = co_await aguardarResposta(zona, std::move(pergunta));
     }

@@ -94,12 +94,8 @@ QCoro::Task<> perguntarPeloPainel(AnfitriaoDosProjetos& anfitriao, Zona zona, QS
         pedido.tipo = TipoDePedido::confirmacao;
         pedido.motivo = u"o painel Web pareado quer ver os arquivos deste projeto"_s;
         pedido.pedido = idioma::t(u"Listar e ler os arquivos do projeto"_s) + u'\n' + nomeDoProjeto;
-        // A copy: the hook may be replaced while the person thinks.
-        const auto callback = perm.aoPedirAutorizacao;
-        if (callback) {
-            auto perguntando = callback(zona, Capacidade::arquivos, pedido);
-            sim = co_await std::move(perguntando);
-        }
+        auto perguntando = perm.perguntarAPessoa(zona, Capacidade::arquivos, pedido);
+        sim = co_await std::move(perguntando);
         // An answer given while the door left "perguntar" counts for nothing.
         Permissoes& depois = anfitriao.permissoes();
         if (sim && depois.de(zona, Capacidade::arquivos) == Permissao::perguntar)

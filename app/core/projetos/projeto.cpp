@@ -135,18 +135,7 @@ Projeto Projeto::fromJson(const Json& entrada) {
     return p;
 }
 
-// The permission model sits below the registry and reads the current project through its
-// hook, set where the registry comes into being: before that no project is current.
-Projetos::Projetos(AnfitriaoDosProjetos& anfitriao) : _anfitriao(anfitriao) {
-    Permissoes::ganchoProjetoAtual() = [this](const Zona& zona) {
-        const std::optional<Projeto> projeto = atual(zona);
-        return projeto ? projeto->identidadeNoCatalogo() : QString();
-    };
-    Permissoes::ganchoNomeDoProjetoAtual() = [this](const Zona& zona) {
-        const std::optional<Projeto> projeto = atual(zona);
-        return projeto ? projeto->rotulo() : QString();
-    };
-}
+Projetos::Projetos(AnfitriaoDosProjetos& anfitriao) : _anfitriao(anfitriao) {}
 
 QString Projetos::esteAparelho() {
     static const QString nome = QSysInfo::machineHostName().trimmed();

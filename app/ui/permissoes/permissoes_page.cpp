@@ -265,7 +265,7 @@ PermissoesPage::PermissoesPage(QWidget* pai, Permissoes& permissoes, AnfitriaoDa
     coluna->addWidget(terminais);
     // Whose rules these are: a project's own, or those of everything outside a project. Fixed
     // when the page opens, so the doors never change scope under the person's hand.
-    const Permissoes::EscopoDaZona atual = Permissoes::escopoAtual(Zona{});
+    const Permissoes::EscopoDaZona atual = _permissoes.escopoAtual(Zona{});
     _projetoDoEscopo = atual.projeto;
     auto* linhaDoEscopo = new QHBoxLayout;
     linhaDoEscopo->addWidget(componentes::rotulo(idioma::t(u"Valem para"_s)), 1);

@@ -7,6 +7,7 @@
 
 #include "apoio/cofre_na_memoria.h"
 #include "apoio/impressao.h"
+#include "apoio/permissoes_de_teste.h"
 #include "apoio/servidor_simulado.h"
 #include "apoio/sshd_local.h"
 #include "apoio/tarefa.h"
@@ -383,7 +384,7 @@ public:
         ASSERT_TRUE(aguardar(Store::instance().setContaLocal(QStringLiteral("eu"))));
         estado().provedores().definirProvedores({perfil(QStringLiteral("p1"))});
         // The owner says yes to every door a turn asks; permission tests set their own answer.
-        servicos::permissoes().aoPedirAutorizacao =
+        apoio::pedidosDeTeste().autorizacao =
             [](Zona, Capacidade, PedidoDeAutorizacao) -> QCoro::Task<bool> { co_return true; };
         transporte->passos = {evento(LlmEvent::delta(QStringLiteral("feito"))),
                               evento(LlmEvent::done(std::nullopt))};

@@ -8,6 +8,7 @@
 #include "core/checkpoints/checkpoints_comandos.h"
 
 #include "apoio/executor_de_teste.h"
+#include "apoio/permissoes_de_teste.h"
 #include "apoio/repositorio_git.h"
 #include "core/app_state/raiz/objetos_da_raiz.h"
 #include "core/app_state/servicos.h"
@@ -157,8 +158,8 @@ TEST_F(CheckpointsComandosEmSsh, ASnapshotTheServerCannotTakeAsksBeforeTheComman
     apoio::escreverArquivo(em(u".git/index"_s), "um indice que o git nao le");
     QList<PedidoDeAutorizacao> feitas;
     bool aceitar = false;
-    servicos::permissoes().aoPedirAutorizacao = [&](Zona, Capacidade c,
-                                                    PedidoDeAutorizacao p) -> QCoro::Task<bool> {
+    apoio::pedidosDeTeste().autorizacao = [&](Zona, Capacidade c,
+                                              PedidoDeAutorizacao p) -> QCoro::Task<bool> {
         EXPECT_EQ(c, Capacidade::terminalSsh);
         feitas << p;
         co_return aceitar;
@@ -184,7 +185,7 @@ TEST_F(CheckpointsComandosEmSsh, ASnapshotTheServerCannotTakeAsksBeforeTheComman
     EXPECT_EQ(conteudo(em(u"notas.txt"_s)), "aceito");
     EXPECT_EQ(servicos::checkpointsComandos().pendentes(), 0);
     EXPECT_TRUE(aguardar(servicos::checkpointsComandos().listar(escopo)).isEmpty());
-    servicos::permissoes().aoPedirAutorizacao = {};
+    apoio::pedidosDeTeste().autorizacao = {};
 }
 
 TEST_F(CheckpointsComandosEmSsh, AChangeMadeWhileTheRestoreRunsIsNeverWrittenOver) {

@@ -7,6 +7,7 @@
 
 #include "apoio/acesso_do_processo.h"
 #include "apoio/caminhos_hostis.h"
+#include "apoio/permissoes_de_teste.h"
 #include "apoio/repositorio_git.h"
 #include "apoio/store_de_teste.h"
 #include "apoio/tarefa.h"
@@ -308,8 +309,8 @@ TEST_F(ServidorPreviaTeste, APhpPreviewRunsOnlyWhenThisComputersCommandsAreAllow
     aguardar(servicos::permissoes().definir(Zona{}, Capacidade::terminalLocal, Permissao::perguntar));
     QStringList perguntas;
     bool resposta = false;
-    servicos::permissoes().aoPedirAutorizacao = [&](Zona, Capacidade c,
-                                                    PedidoDeAutorizacao p) -> QCoro::Task<bool> {
+    apoio::pedidosDeTeste().autorizacao = [&](Zona, Capacidade c,
+                                              PedidoDeAutorizacao p) -> QCoro::Task<bool> {
         EXPECT_EQ(c, Capacidade::terminalLocal);
         perguntas << p.pedido;
         co_return resposta;
@@ -322,7 +323,7 @@ TEST_F(ServidorPreviaTeste, APhpPreviewRunsOnlyWhenThisComputersCommandsAreAllow
     const auto aberta = abrir(u"index.php"_s);
     EXPECT_EQ(perguntas.size(), 2);
     EXPECT_EQ(pedir(aberta.url.port(), aberta.url.path(QUrl::FullyEncoded).toLatin1()).corpo, "rodou");
-    servicos::permissoes().aoPedirAutorizacao = {};
+    apoio::pedidosDeTeste().autorizacao = {};
     EXPECT_EQ(
         servidor_previa::mensagemFalhaServidorPrevia(FalhaServidorPrevia(u"php_recusado"_s)),
         u"A prévia PHP executa o código do projeto neste aparelho: libere os comandos deste computador em "

@@ -5,6 +5,7 @@
 #include "core/obsidian/cofre_obsidian.h"
 
 #include "apoio/executor_de_teste.h"
+#include "apoio/permissoes_de_teste.h"
 #include "apoio/store_de_teste.h"
 #include "apoio/tarefa.h"
 #include "apoio/vigia_da_interface.h"
@@ -35,8 +36,8 @@ protected:
         ASSERT_TRUE(dir.isValid());
         apoio::abrirStoreDeTeste();
         Permissoes::reiniciarParaTeste();
-        servicos::permissoes().aoPedirAutorizacao = [this](Zona, Capacidade c,
-                                                          PedidoDeAutorizacao p) -> QCoro::Task<bool> {
+        apoio::pedidosDeTeste().autorizacao = [this](Zona, Capacidade c,
+                                                     PedidoDeAutorizacao p) -> QCoro::Task<bool> {
             EXPECT_EQ(c, Capacidade::obsidian);
             pedidos << p.pedido;
             co_return aprovar;

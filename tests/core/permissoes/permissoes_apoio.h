@@ -4,6 +4,7 @@
 // local account, the manual clock, a fresh permission service, and a stand-in for the
 // person that records every prompt and answers from a script (or holds it open).
 
+#include "apoio/permissoes_de_teste.h"
 #include "apoio/store_de_teste.h"
 #include "apoio/tarefa.h"
 #include "core/app_state/servicos.h"
@@ -45,11 +46,11 @@ struct Pessoa {
     std::function<void()> durante;
 
     void instalar() {
-        servicos::permissoes().aoPedirAutorizacao = [this](Zona, Capacidade c, PedidoDeAutorizacao pedido) {
+        apoio::pedidosDeTeste().autorizacao = [this](Zona, Capacidade c, PedidoDeAutorizacao pedido) {
             perguntas << Pergunta{c, pedido.descricao(), pedido};
             return responder();
         };
-        servicos::permissoes().aoAprovarEdicao = [this](Zona, QString caminho, QString previa) {
+        apoio::pedidosDeTeste().edicao = [this](Zona, QString caminho, QString previa) {
             edicoes << std::pair{caminho, previa};
             return responder();
         };

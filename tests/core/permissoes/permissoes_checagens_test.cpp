@@ -4,6 +4,8 @@
 
 #include "core/permissoes/permissoes_apoio.h"
 
+#include "apoio/permissoes_de_teste.h"
+#include "core/app_state/raiz/objetos_da_raiz.h"
 #include "core/app_state/servicos.h"
 #include "core/permissoes/modo_plano.h"
 
@@ -146,7 +148,7 @@ TEST_F(Checagens, ARequestIsDecidedByTheLevelOfItsDoorAndTheZoneItRunsIn) {
 }
 
 TEST_F(Checagens, WithoutAPersonToAskEveryQuestionIsARefusal) {
-    servicos::permissoes().aoPedirAutorizacao = nullptr;
+    objetosDaRaiz().definirPedidosDasPermissoes(nullptr);
     EXPECT_EQ(falhaDe(p().exigir(Zona{}, Capacidade::mcp, u"jira buscar"_s)),
               u"SemPermissao:mcp:jira buscar"_s);
     EXPECT_EQ(decisoes(), QStringList{u"negado"_s});
@@ -439,8 +441,8 @@ TEST_F(Checagens, TwoInterleavedTurnsKeepTheirOwnPlanModeAndProjectBinding) {
     // after the wait.
     auto portaoA = std::make_shared<SinalDeFim>();
     auto portaoB = std::make_shared<SinalDeFim>();
-    servicos::permissoes().aoPedirAutorizacao = [&](Zona z, Capacidade,
-                                                    PedidoDeAutorizacao) -> QCoro::Task<bool> {
+    apoio::pedidosDeTeste().autorizacao = [&](Zona z, Capacidade,
+                                              PedidoDeAutorizacao) -> QCoro::Task<bool> {
         const auto portao = z.projetoDasPermissoes == u"A"_s ? portaoA : portaoB;
         co_await portao->aguardar();
         co_return true;

@@ -5,6 +5,7 @@
 #include "core/permissoes/permissoes_apoio.h"
 
 #include "apoio/formas_de_segredo.h"
+#include "apoio/permissoes_de_teste.h"
 #include "core/texto/redator.h"
 
 #include <QCryptographicHash>
@@ -348,8 +349,14 @@ TEST_F(PermissoesModelo, TheScopeFollowsTheRegistryAsItSwitchesAndClosesProjects
 
     registro.fechar();
     EXPECT_EQ(p().de(Zona{}, Capacidade::arquivos), Permissao::perguntar);
+    EXPECT_TRUE(p().escopoAtual(Zona{}).projeto.isEmpty());
     registro.definirAtual(site);
     EXPECT_EQ(p().de(Zona{}, Capacidade::arquivos), Permissao::negar);
+    // The scope a screen names: the registry's project and the name a person reads for it.
+    const Permissoes::EscopoDaZona escopo = p().escopoAtual(Zona{});
+    EXPECT_EQ(escopo.projeto, site.identidadeNoCatalogo());
+    EXPECT_EQ(escopo.nome, site.rotulo());
+    EXPECT_FALSE(escopo.nome.isEmpty());
     EXPECT_EQ(p().de(noProjeto(loja.identidadeNoCatalogo()), Capacidade::arquivos), Permissao::permitir);
     EXPECT_TRUE(preferencia(Store::instance().chaveDasPermissoes(site.identidadeNoCatalogo())));
     EXPECT_TRUE(preferencia(Store::instance().chaveDasPermissoes(loja.identidadeNoCatalogo())));
@@ -375,9 +382,7 @@ TEST_F(PermissoesModelo, AReloadOrAReopenedStoreEmptiesTheCacheAndTheWriteGenera
 TEST_F(PermissoesModelo, PermissionsOnTheirOwnHostUseTheStoreItAnswersAtEachCall) {
     // The host answers the store of the moment: one reopened after the permissions were made
     // (the old one is gone) is the one they read and write.
-    struct StoreDoMomento final : AnfitriaoDasPermissoes {
-        Store& store() override { return Store::instance(); }
-    } anfitriao;
+    apoio::AnfitriaoDasPermissoesDeTeste anfitriao;
     Permissoes proprias(anfitriao);
     aguardar(proprias.definir(Zona{}, Capacidade::mcp, Permissao::negar));
     ASSERT_EQ(proprias.de(Zona{}, Capacidade::mcp), Permissao::negar);

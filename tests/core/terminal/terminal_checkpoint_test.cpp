@@ -4,6 +4,7 @@
 #include "core/terminal/terminal.h"
 
 #include "apoio/acesso_do_processo.h"
+#include "apoio/permissoes_de_teste.h"
 #include "apoio/repositorio_git.h"
 #include "apoio/store_de_teste.h"
 #include "apoio/tarefa.h"
@@ -275,8 +276,8 @@ TEST_F(TerminalComCheckpoint, AnLfsRepositorysCommandRunsAndItsCaptureKeepsTheRa
             f.setFileTime(QDateTime::currentDateTime().addSecs(3600), QFileDevice::FileModificationTime));
     }
     int perguntas = 0;
-    servicos::permissoes().aoPedirAutorizacao = [&](Zona, Capacidade,
-                                                    PedidoDeAutorizacao) -> QCoro::Task<bool> {
+    apoio::pedidosDeTeste().autorizacao = [&](Zona, Capacidade,
+                                              PedidoDeAutorizacao) -> QCoro::Task<bool> {
         ++perguntas;
         co_return false;
     };
@@ -311,8 +312,8 @@ TEST_F(TerminalComCheckpoint, ASnapshotThatFailsAsksToRunWithoutItAndSaysWhy) {
     apoio::escreverArquivo(repo + u"/.git/index"_s, "um indice que o git nao le");
     QList<PedidoDeAutorizacao> feitas;
     bool aceitar = false;
-    servicos::permissoes().aoPedirAutorizacao = [&](Zona, Capacidade c,
-                                                    PedidoDeAutorizacao p) -> QCoro::Task<bool> {
+    apoio::pedidosDeTeste().autorizacao = [&](Zona, Capacidade c,
+                                              PedidoDeAutorizacao p) -> QCoro::Task<bool> {
         EXPECT_EQ(c, Capacidade::terminalLocal);
         feitas << p;
         co_return aceitar;

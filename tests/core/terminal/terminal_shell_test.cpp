@@ -1,6 +1,7 @@
 #include "core/terminal/terminal.h"
 
 #include "apoio/impressao.h"
+#include "apoio/permissoes_de_teste.h"
 #include "apoio/repositorio_git.h"
 #include "apoio/sshd_local.h"
 #include "apoio/store_de_teste.h"
@@ -825,8 +826,8 @@ class Perguntas {
 public:
     // Approves the AI's runs (they start with "cd -- ") and the answers listed in `aprovadas`.
     void instalar() {
-        servicos::permissoes().aoPedirAutorizacao = [this](Zona, Capacidade,
-                                                           PedidoDeAutorizacao p) -> QCoro::Task<bool> {
+        apoio::pedidosDeTeste().autorizacao = [this](Zona, Capacidade,
+                                                     PedidoDeAutorizacao p) -> QCoro::Task<bool> {
             feitas << p.pedido;
             tipos << p.tipo;
             co_return p.pedido.startsWith(u"cd -- "_s) || aprovadas.contains(p.pedido.section(u'\n', 0, 0));

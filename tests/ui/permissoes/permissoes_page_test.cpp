@@ -5,6 +5,7 @@
 #include "ui/permissoes/permissoes_page.h"
 
 #include "apoio/captura.h"
+#include "apoio/permissoes_de_teste.h"
 #include "apoio/store_de_teste.h"
 #include "apoio/tarefa.h"
 #include "core/app_state/servicos.h"
@@ -252,7 +253,7 @@ TEST_F(DialogoDePermissao, ACancelledTurnClosesTheDialogWithNo) {
 
 TEST_F(DialogoDePermissao, ATurnWaitingOnThePromptEndsWhenItIsCancelled) {
     // The whole road: a tool's demand, the person's prompt and the turn's edit context.
-    servicos::permissoes().aoPedirAutorizacao = [this](Zona z, Capacidade c, PedidoDeAutorizacao t) {
+    apoio::pedidosDeTeste().autorizacao = [this](Zona z, Capacidade c, PedidoDeAutorizacao t) {
         return permissoes_page::pedirAutorizacao(&janela, z, c, t, ContextoDeEdicao::cancelamento(z), false);
     };
     auto cancelamento = std::make_shared<SinalDeFim>();
@@ -282,7 +283,7 @@ TEST_F(DialogoDePermissao, ATurnWaitingOnThePromptEndsWhenItIsCancelled) {
 // A command is shown whole, exactly as the shell gets it, and the prompt's kind is the
 // check's, never read from the command's own first line.
 TEST_F(DialogoDePermissao, ACommandThatStartsWithAMarkerIsShownWholeWithItsRealKind) {
-    servicos::permissoes().aoPedirAutorizacao = [this](Zona z, Capacidade c, PedidoDeAutorizacao t) {
+    apoio::pedidosDeTeste().autorizacao = [this](Zona z, Capacidade c, PedidoDeAutorizacao t) {
         return permissoes_page::pedirAutorizacao(&janela, z, c, t, nullptr, false);
     };
     aguardar(servicos::permissoes().definir(Zona{}, Capacidade::terminalLocal, Permissao::perguntar));
@@ -376,20 +377,17 @@ TEST_F(DialogoDePermissao, ThePageShowsAndChangesTheDefaultPreviewDestination) {
 // The page edits the scope it names: the project current when it opened, kept while another
 // project becomes current, or everything else when the person switches; the two never mix.
 TEST_F(DialogoDePermissao, ThePageNamesTheScopeItEditsAndTheSwitchChangesIt) {
-    QString atual = u"proj-chave"_s;
-    Permissoes::ganchoProjetoAtual() = [&atual](const Zona&) { return atual; };
-    Permissoes::ganchoNomeDoProjetoAtual() = [&atual](const Zona&) {
-        return atual.isEmpty() ? QString() : u"proj & <b>sites</b>"_s;
-    };
-    struct Restaurar {
-        ~Restaurar() {
-            Permissoes::ganchoProjetoAtual() = nullptr;
-            Permissoes::ganchoNomeDoProjetoAtual() = nullptr;
-        }
-    } restaurar;
-    const auto nivel = [](const QString& projeto) {
-        Permissoes& p = servicos::permissoes();
-        return p.de(p.zonaDoEscopo(projeto), Capacidade::arquivos);
+    // Permissions of the case's own, on the process's store, whose current project it moves.
+    apoio::AnfitriaoDasPermissoesDeTeste anfitriao;
+    anfitriao.projeto = u"proj-chave"_s;
+    anfitriao.nomeDoProjeto = u"proj & <b>sites</b>"_s;
+    QString& atual = anfitriao.projeto;
+    // Each change is written before the case's permissions go.
+    int gravadas = 0;
+    Permissoes permissoes(anfitriao);
+    QObject::connect(&permissoes, &Permissoes::mudou, [&gravadas] { ++gravadas; });
+    const auto nivel = [&permissoes](const QString& projeto) {
+        return permissoes.de(permissoes.zonaDoEscopo(projeto), Capacidade::arquivos);
     };
     const auto escolher = [](QComboBox* seletor, const QVariant& dado) {
         const int i = seletor->findData(dado);
@@ -399,7 +397,7 @@ TEST_F(DialogoDePermissao, ThePageNamesTheScopeItEditsAndTheSwitchChangesIt) {
     };
     ASSERT_EQ(nivel(QString()), Permissao::perguntar);
 
-    auto pagina = std::make_unique<PermissoesPage>(&janela);
+    auto pagina = std::make_unique<PermissoesPage>(&janela, permissoes);
     pagina->resize(620, 900);
     pagina->show();
     QComboBox* escopo = pagina->seletorDoEscopo();
@@ -435,11 +433,13 @@ TEST_F(DialogoDePermissao, ThePageNamesTheScopeItEditsAndTheSwitchChangesIt) {
     // And back: the project's level shows again.
     escolher(escopo, u"proj-chave"_s);
     EXPECT_EQ(porta->currentData().toInt(), int(Permissao::permitir));
+    apoio::girarAte([&] { return gravadas == 2; });
+    EXPECT_EQ(gravadas, 2);
 
     // Opened with no project current: only everything else, named, nothing to switch to.
     atual.clear();
     Idioma::aplicar(u"en"_s);
-    PermissoesPage semProjeto;
+    PermissoesPage semProjeto(nullptr, permissoes);
     EXPECT_EQ(semProjeto.seletorDoEscopo()->count(), 1);
     EXPECT_EQ(semProjeto.seletorDoEscopo()->currentText(), u"For everything else"_s);
     EXPECT_FALSE(semProjeto.seletorDoEscopo()->isEnabled());

@@ -3,6 +3,7 @@
 #include "apoio/captura.h"
 #include "apoio/forja_falsa.h"
 #include "apoio/origem_ssh.h"
+#include "apoio/permissoes_de_teste.h"
 #include "apoio/repositorio_git.h"
 #include "apoio/traducao.h"
 #include "core/app_state/estado_apoio.h"
@@ -545,8 +546,8 @@ TEST_F(PaginaGitParalela, AGitLabOriginIsServedByGlabAndItsOwnToken) {
     EXPECT_EQ(pagina->hospedagem(), HospedagemGit::gitlab);
     // The request's diff asks the network door first, for "Git"; a refusal runs nothing.
     QStringList pedidos;
-    servicos::permissoes().aoPedirAutorizacao = [&](Zona, Capacidade c,
-                                                    PedidoDeAutorizacao p) -> QCoro::Task<bool> {
+    apoio::pedidosDeTeste().autorizacao = [&](Zona, Capacidade c,
+                                              PedidoDeAutorizacao p) -> QCoro::Task<bool> {
         if (c == Capacidade::redeExterna) pedidos << p.pedido;
         co_return c != Capacidade::redeExterna;
     };
@@ -555,7 +556,7 @@ TEST_F(PaginaGitParalela, AGitLabOriginIsServedByGlabAndItsOwnToken) {
     EXPECT_EQ(pedidos, QStringList{u"Git"_s});
     EXPECT_TRUE(pagina->saida().startsWith(u"Sem permissão para "_s)) << pagina->saida().toStdString();
     EXPECT_TRUE(forja.chamadas(u"glab"_s).isEmpty());
-    servicos::permissoes().aoPedirAutorizacao =
+    apoio::pedidosDeTeste().autorizacao =
         [](Zona, Capacidade, PedidoDeAutorizacao) -> QCoro::Task<bool> { co_return true; };
     esperar(pagina->guardarToken(u"glpat-abc123"_s));
     EXPECT_EQ(cofre->itens.value(chaveDoToken(u"gitlab.com"_s)), u"glpat-abc123"_s);

@@ -1,6 +1,7 @@
 #include "ui/tarefas/tarefas_paralelas_painel.h"
 
 #include "apoio/captura.h"
+#include "apoio/permissoes_de_teste.h"
 #include "apoio/repositorio_git.h"
 #include "core/app_state/estado_apoio.h"
 #include "core/app_state/servicos.h"
@@ -396,8 +397,8 @@ TEST_F(PainelDeParalelas, APendingChangeIsToldInTheFormBeforeAnyQuestionAndTheTy
     // The local terminal comes blocked on a fresh install: here it asks, as the other doors do.
     aguardar(servicos::permissoes().definir(Zona{}, Capacidade::terminalLocal, Permissao::perguntar));
     int perguntas = 0;
-    servicos::permissoes().aoPedirAutorizacao = [&](Zona, Capacidade,
-                                                    PedidoDeAutorizacao) -> QCoro::Task<bool> {
+    apoio::pedidosDeTeste().autorizacao = [&](Zona, Capacidade,
+                                              PedidoDeAutorizacao) -> QCoro::Task<bool> {
         ++perguntas;
         co_return true;
     };
@@ -478,6 +479,6 @@ TEST_F(PainelDeParalelas, APendingChangeIsToldInTheFormBeforeAnyQuestionAndTheTy
         aPerguntar += servicos::permissoes().de(Zona{}, porta) == Permissao::perguntar;
     EXPECT_GT(aPerguntar, 0);
     EXPECT_EQ(perguntas, aPerguntar) << "each door that asks, once";
-    servicos::permissoes().aoPedirAutorizacao = nullptr;
+    apoio::pedidosDeTeste().autorizacao = nullptr;
     Tarefas::instance().executarAgente = nullptr;
 }

@@ -295,14 +295,13 @@ QCoro::Task<bool> CanalDoExecutor::_confirmarParalela(std::shared_ptr<Contexto> 
     if (const Json* v = json::campo(p.argumentos(), "content"); v && v->is_string()) partes << json::qs(*v);
 
     Permissoes& perm = servicos::permissoes();
-    if (!perm.aoPedirAutorizacao) co_return false;
     // Confirmed once: the dialog offers no "always" for a change the panel asks for.
     PedidoDeAutorizacao pedido;
     pedido.tipo = TipoDePedido::confirmacao;
     pedido.motivo = u"o painel Web pareado pede esta alteração do Git"_s;
     pedido.pedido = idioma::t(u"Git e revisão"_s) + u'\n' + partes.join(u"\n\n"_s);
     const Zona zona = ctx->zona;
-    auto perguntando = perm.aoPedirAutorizacao(zona, Capacidade::terminalLocal, pedido);
+    auto perguntando = perm.perguntarAPessoa(zona, Capacidade::terminalLocal, pedido);
     const bool sim = co_await std::move(perguntando);
     co_return sim;
 }

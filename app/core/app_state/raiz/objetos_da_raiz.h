@@ -118,6 +118,13 @@ public:
     void abrirAlertaDoMascote(QString sinapseId, QString alertaId) override;
     void voltarParaConversaDoMascote(std::optional<QString> sinapseId) override;
     void definirJanelaPrincipal(QWidget* janela);
+    // The permissions' (objetos_das_permissoes.cpp): who answers the person's prompts, named by
+    // the window's start (a test names its own the same way); the current project is the
+    // registry's (objetos_dos_projetos.cpp).
+    PedidosDasPermissoes* pedidosDasPermissoes() override;
+    void definirPedidosDasPermissoes(PedidosDasPermissoes* pedidos);
+    QString projetoAtual(const Zona& zona) override;
+    QString nomeDoProjetoAtual(const Zona& zona) override;
 
     // The team inbox's (objetos_da_equipe.cpp): the process's notices and the team photos.
     QCoro::Task<> notificarNoDesktop(QString texto, QString titulo, int id,
@@ -131,6 +138,7 @@ private:
     static PortasDosLegados _portasDosLegados();
     const PortasDosLegados _legados = _portasDosLegados();
     QPointer<QWidget> _janelaPrincipal;
+    PedidosDasPermissoes* _pedidosDasPermissoes = nullptr;
 };
 
 // The root's one, kept for the whole process.

@@ -1,5 +1,6 @@
 // The root's permissions, made here on the root's host (objetos_da_raiz.h), so the
-// permissions' wing does not reach into another wing for the store they are kept in.
+// permissions' wing does not reach into another wing for the store they are kept in or for the
+// prompts that ask the person.
 
 #include "core/app_state/raiz/objetos_da_raiz.h"
 #include "core/permissoes/permissoes.h"
@@ -21,6 +22,16 @@ Permissoes& ObjetosDaRaiz::permissoes() {
     return *p;
 }
 
+// Kept by whoever names them, alive while they are named.
+PedidosDasPermissoes* ObjetosDaRaiz::pedidosDasPermissoes() {
+    return _pedidosDasPermissoes;
+}
+
+void ObjetosDaRaiz::definirPedidosDasPermissoes(PedidosDasPermissoes* pedidos) {
+    _pedidosDasPermissoes = pedidos;
+}
+
 void Permissoes::reiniciarParaTeste() {
     permissoesAtuais() = std::make_unique<Permissoes>(objetosDaRaiz());
+    objetosDaRaiz().definirPedidosDasPermissoes(nullptr);
 }

@@ -9,6 +9,7 @@
 #include "apoio/canal_simulado.h"
 #include "apoio/conta_simulada.h"
 #include "apoio/forja_falsa.h"
+#include "apoio/permissoes_de_teste.h"
 #include "apoio/repositorio_git.h"
 #include "core/app_state/canal_executor/canal_do_executor.h"
 #include "core/app_state/canal_executor/selos_abertos.h"
@@ -751,7 +752,7 @@ TEST_F(CanalComProjeto, CanalExecutorParalelasReviewHandsTheDiffEscapedToAWorker
 TEST_F(CanalComProjeto, CanalExecutorParalelasPersonDeclinesAWrite) {
     const Tarefa t = tarefaParalela();
     QStringList perguntas;
-    servicos::permissoes().aoPedirAutorizacao = [&](Zona, Capacidade cap, PedidoDeAutorizacao p) -> QCoro::Task<bool> {
+    apoio::pedidosDeTeste().autorizacao = [&](Zona, Capacidade cap, PedidoDeAutorizacao p) -> QCoro::Task<bool> {
         // The doors pass; the confirmation of the change itself is declined.
         const bool confirmacao = p.pedido.contains(u"parallel.git.commit"_s);
         if (confirmacao) perguntas << p.pedido;
@@ -838,8 +839,8 @@ TEST_F(CanalComProjeto, CanalExecutorArquivosListAndReadStayInsideTheProject) {
     // With the files door open the person is never asked.
     portaDosArquivos(Permissao::permitir);
     int perguntas = 0;
-    servicos::permissoes().aoPedirAutorizacao = [&](Zona, Capacidade,
-                                                    PedidoDeAutorizacao) -> QCoro::Task<bool> {
+    apoio::pedidosDeTeste().autorizacao = [&](Zona, Capacidade,
+                                              PedidoDeAutorizacao) -> QCoro::Task<bool> {
         ++perguntas;
         co_return true;
     };
@@ -910,8 +911,8 @@ TEST_F(CanalComProjeto, CanalExecutorArquivosAtPerguntarAskOncePerProjectAndPair
     QList<PedidoDeAutorizacao> perguntas;
     auto portao = std::make_shared<Portao>();
     bool resposta = true;
-    servicos::permissoes().aoPedirAutorizacao = [&](Zona zona, Capacidade cap,
-                                                    PedidoDeAutorizacao p) -> QCoro::Task<bool> {
+    apoio::pedidosDeTeste().autorizacao = [&](Zona zona, Capacidade cap,
+                                              PedidoDeAutorizacao p) -> QCoro::Task<bool> {
         EXPECT_EQ(cap, Capacidade::arquivos);
         EXPECT_EQ(zona.conversa, c.id);
         perguntas << p;
@@ -1017,7 +1018,7 @@ TEST_F(CanalComProjeto, CanalExecutorParalelasCreateStartsAQueuedTaskTheListThen
     for (const Capacidade cap : {Capacidade::agentes, Capacidade::terminalLocal, Capacidade::arquivos})
         aguardar(servicos::permissoes().definir(Zona{}, cap, Permissao::perguntar));
     QStringList confirmacoes;
-    servicos::permissoes().aoPedirAutorizacao = [&](Zona, Capacidade, PedidoDeAutorizacao p) -> QCoro::Task<bool> {
+    apoio::pedidosDeTeste().autorizacao = [&](Zona, Capacidade, PedidoDeAutorizacao p) -> QCoro::Task<bool> {
         if (p.tipo == TipoDePedido::confirmacao) confirmacoes << p.pedido;
         co_return true;
     };
@@ -1055,7 +1056,7 @@ TEST_F(CanalComProjeto, CanalExecutorParalelasCreateStartsAQueuedTaskTheListThen
     EXPECT_TRUE(item["etaSeconds"].is_null());
 
     // A repository that changed after the person confirmed: nothing is created.
-    servicos::permissoes().aoPedirAutorizacao = [&](Zona, Capacidade, PedidoDeAutorizacao p) -> QCoro::Task<bool> {
+    apoio::pedidosDeTeste().autorizacao = [&](Zona, Capacidade, PedidoDeAutorizacao p) -> QCoro::Task<bool> {
         if (p.tipo == TipoDePedido::confirmacao) {
             apoio::escreverArquivo(repo + u"/src/main.c"_s, "int main(void) { return 1; }\n");
             apoio::git(repo, {u"commit"_s, u"-qam"_s, u"outra"_s});

@@ -4,6 +4,7 @@
 #include "core/app_state/turno/janela_do_contexto.h"
 #include "core/app_state/turno/sessoes_do_turno.h"
 
+#include "apoio/permissoes_de_teste.h"
 #include "core/app_state/conta/sessao_da_conta.h"
 #include "core/avisos/notificacoes.h"
 #include "core/eventos_lumora/eventos_lumora.h"
@@ -183,8 +184,8 @@ TEST_F(ServicosDaCasa, HookHttpPedePermissaoEFalhaComOStatus) {
     EXPECT_TRUE(servidor.pedidos().isEmpty());
 
     QStringList pedidos;
-    servicos::permissoes().aoPedirAutorizacao = [&](Zona, Capacidade c,
-                                                    PedidoDeAutorizacao detalhe) -> QCoro::Task<bool> {
+    apoio::pedidosDeTeste().autorizacao = [&](Zona, Capacidade c,
+                                              PedidoDeAutorizacao detalhe) -> QCoro::Task<bool> {
         pedidos << detalhe.pedido;
         co_return c == Capacidade::redeExterna;
     };
@@ -236,8 +237,8 @@ TEST_F(ServicosDaCasa, HookDeComandoIniciaUmaTarefaDaConversa) {
     aguardar(servicos::permissoes().definir(Zona{}, Capacidade::terminalLocal, Permissao::perguntar));
 
     QList<std::pair<Capacidade, QString>> pedidos;
-    servicos::permissoes().aoPedirAutorizacao = [&](Zona zona, Capacidade c,
-                                                    PedidoDeAutorizacao detalhe) -> QCoro::Task<bool> {
+    apoio::pedidosDeTeste().autorizacao = [&](Zona zona, Capacidade c,
+                                              PedidoDeAutorizacao detalhe) -> QCoro::Task<bool> {
         pedidos.append({c, zona.conversa.value_or(QString()) + u' ' + detalhe.pedido});
         co_return c == Capacidade::terminalLocal;
     };

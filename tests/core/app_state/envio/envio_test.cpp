@@ -1,6 +1,7 @@
 #include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/app_state/estado_apoio.h"
 
+#include "apoio/permissoes_de_teste.h"
 #include "core/app_state/conta/sessao_da_conta.h"
 #include "core/app_state/plano/plano_da_conversa.h"
 #include "core/app_state/religador/religador.h"
@@ -536,8 +537,8 @@ TEST_F(Envio, ARecadoToWordsThatNameTwoConversationsGoesToTheOnePicked) {
     // The door open: the confirmation of the target is asked anyway, and alone.
     aguardar(servicos::permissoes().definir(Zona{}, Capacidade::agentes, Permissao::permitir));
     QStringList confirmacoes;
-    servicos::permissoes().aoPedirAutorizacao = [&](Zona, Capacidade,
-                                                    PedidoDeAutorizacao p) -> QCoro::Task<bool> {
+    apoio::pedidosDeTeste().autorizacao = [&](Zona, Capacidade,
+                                              PedidoDeAutorizacao p) -> QCoro::Task<bool> {
         confirmacoes << p.pedido;
         co_return true;
     };

@@ -3,6 +3,7 @@
 #include "core/app_state/servicos.h"
 #include "core/app_state/sincronia/sincronia_da_conta.h"
 
+#include "apoio/permissoes_de_teste.h"
 #include "core/app_state/conta/sessao_da_conta.h"
 #include "core/mcp/mcp.h"
 #include "core/mcp/mcp_eventos.h"
@@ -163,7 +164,7 @@ TEST_F(RelatorioPeloChat, TheChangeWaitsForThePersonsYes) {
     aguardar(servicos::permissoes().definir(Zona{}, Capacidade::mcp, Permissao::permitir));
     QStringList perguntas;
     std::deque<bool> respostas = {false, true};
-    servicos::permissoes().aoPedirAutorizacao = [&](Zona zona, Capacidade, PedidoDeAutorizacao pedido) {
+    apoio::pedidosDeTeste().autorizacao = [&](Zona zona, Capacidade, PedidoDeAutorizacao pedido) {
         perguntas << zona.conversa.value_or(QString()) + u": "_s + pedido.pedido;
         const bool sim = respostas.front();
         respostas.pop_front();
@@ -182,7 +183,7 @@ TEST_F(RelatorioPeloChat, TheChangeWaitsForThePersonsYes) {
     ASSERT_TRUE(aguardar(estado().envio().relatorioPeloChat(c, u"cancela o relatório Vendas"_s)));
     EXPECT_EQ(apagados(), 1);
     EXPECT_EQ(mensagensDe(c.id).last().text(), u"Relatório «Vendas» removido."_s);
-    servicos::permissoes().aoPedirAutorizacao = nullptr;
+    apoio::pedidosDeTeste().autorizacao = nullptr;
     esperarEspelho();
 }
 

@@ -10,6 +10,7 @@
 #include "core/permissoes/modo_plano.h"
 
 #include "apoio/conta_simulada.h"
+#include "apoio/permissoes_de_teste.h"
 #include "core/app_state/conta/sessao_da_conta.h"
 #include "core/app_state/turno/sessoes_do_turno.h"
 
@@ -231,8 +232,8 @@ TEST_F(PlanoNaConta, RecoveryStartsOnlyThisDevicesUnansweredPlans) {
 TEST_F(PlanoNaConta, APlanApprovedElsewhereStartsOnlyWhenThePersonConfirmsIt) {
     QList<PedidoDeAutorizacao> perguntas;
     bool sim = false;
-    servicos::permissoes().aoPedirAutorizacao = [&](Zona, Capacidade capacidade,
-                                                    PedidoDeAutorizacao pedido) -> QCoro::Task<bool> {
+    apoio::pedidosDeTeste().autorizacao = [&](Zona, Capacidade capacidade,
+                                              PedidoDeAutorizacao pedido) -> QCoro::Task<bool> {
         EXPECT_EQ(capacidade, Capacidade::agentes);
         perguntas << pedido;
         co_return sim;

@@ -9,6 +9,7 @@
 #include "core/app_state/turno/sessoes_do_turno.h"
 
 #include "apoio/conta_de_sync_de_teste.h"
+#include "apoio/permissoes_de_teste.h"
 #include "apoio/repositorio_git.h"
 #include "apoio/servidor_simulado.h"
 #include "core/automacoes/automacoes.h"
@@ -595,7 +596,7 @@ TEST_F(Trabalhadores, ARemoteRunAsksThePersonWhateverTheAgentsLevel) {
     a.instrucao = u"envie o relatório <b>já</b>"_s;
     QStringList pedidos;
     bool resposta = true;
-    servicos::permissoes().aoPedirAutorizacao = [&](Zona, Capacidade c, PedidoDeAutorizacao p) -> QCoro::Task<bool> {
+    apoio::pedidosDeTeste().autorizacao = [&](Zona, Capacidade c, PedidoDeAutorizacao p) -> QCoro::Task<bool> {
         EXPECT_EQ(c, Capacidade::agentes);
         pedidos << p.pedido;
         co_return resposta;
@@ -612,7 +613,7 @@ TEST_F(Trabalhadores, ARemoteRunAsksThePersonWhateverTheAgentsLevel) {
     EXPECT_FALSE(aguardar(servicos::automacoes().confirmarPedidoRemoto(a)));
     EXPECT_EQ(pedidos.size(), 2) << "a door set to refuse asks nothing";
     aguardar(servicos::permissoes().definir(Zona{}, Capacidade::agentes, Permissao::permitir));
-    servicos::permissoes().aoPedirAutorizacao = nullptr;
+    apoio::pedidosDeTeste().autorizacao = nullptr;
 }
 
 TEST_F(Trabalhadores, AnAutomationStartsAWorkerWithItsInstructionAndFixedEngine) {
@@ -1147,8 +1148,8 @@ TEST_F(TarefasParalelas, AProjectWithPendingChangesRefusesBeforeAnyQuestion) {
     for (const Capacidade porta : {Capacidade::agentes, Capacidade::terminalLocal, Capacidade::arquivos})
         aguardar(servicos::permissoes().definir(Zona{}, porta, Permissao::perguntar));
     int perguntas = 0;
-    servicos::permissoes().aoPedirAutorizacao = [&](Zona, Capacidade,
-                                                    PedidoDeAutorizacao) -> QCoro::Task<bool> {
+    apoio::pedidosDeTeste().autorizacao = [&](Zona, Capacidade,
+                                              PedidoDeAutorizacao) -> QCoro::Task<bool> {
         ++perguntas;
         co_return true;
     };
@@ -1186,5 +1187,5 @@ TEST_F(TarefasParalelas, AProjectWithPendingChangesRefusesBeforeAnyQuestion) {
     // Clean again: the check passes, asking nothing.
     aguardar(estado().trabalhadores().conferirTarefaParalela(u"A"_s, u"faça"_s, u"docs"_s));
     EXPECT_EQ(perguntas, 0);
-    servicos::permissoes().aoPedirAutorizacao = nullptr;
+    apoio::pedidosDeTeste().autorizacao = nullptr;
 }
