@@ -236,7 +236,7 @@ struct Extensao {
             }
         });
         QObject::connect(&ws, &QWebSocket::connected, &ws, [this] {
-            const QString codigo = IntegracaoNavegador::instance().novoCodigoPareamento();
+            const QString codigo = servicos::integracaoNavegador().novoCodigoPareamento();
             ws.sendTextMessage(QString::fromStdString(
                 json::compacto(Json{{"type", "pair"}, {"code", codigo.toStdString()}, {"browser", "Chrome"}})));
         });
@@ -252,7 +252,7 @@ void BM_PonteCapturaDe9MiB(benchmark::State& estado) {
     QByteArray png(IntegracaoNavegador::kMaximoDaCaptura, '\0');
     for (qsizetype i = 0; i < png.size(); ++i)
         png[i] = char((i * 131) & 0xff);
-    Extensao e(IntegracaoNavegador::instance().portaAtual());
+    Extensao e(servicos::integracaoNavegador().portaAtual());
     if (!e.pronta) {
         estado.SkipWithError("a extensão não pareou");
         return;
@@ -264,7 +264,7 @@ void BM_PonteCapturaDe9MiB(benchmark::State& estado) {
         zerarPico();
         const qint64 antes = memoriaKiB("VmRSS");
         estado.ResumeTiming();
-        const auto bytes = esperar(IntegracaoNavegador::instance().capturarAbaAtiva());
+        const auto bytes = esperar(servicos::integracaoNavegador().capturarAbaAtiva());
         if (!bytes || bytes->size() != png.size()) estado.SkipWithError("a captura não chegou inteira");
         pico = std::max(pico, double(memoriaKiB("VmHWM") - antes) / 1024.0);
     }
@@ -274,7 +274,7 @@ BENCHMARK(BM_PonteCapturaDe9MiB)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // Twenty commands waiting at once, answered as they come: the time for all of them.
 void BM_PonteVinteComandosEmEspera(benchmark::State& estado) {
-    Extensao e(IntegracaoNavegador::instance().portaAtual());
+    Extensao e(servicos::integracaoNavegador().portaAtual());
     if (!e.pronta) {
         estado.SkipWithError("a extensão não pareou");
         return;
@@ -284,7 +284,7 @@ void BM_PonteVinteComandosEmEspera(benchmark::State& estado) {
         esperar([]() -> QCoro::Task<> {
             std::vector<QCoro::Task<QString>> pedidos;
             for (int i = 0; i < 20; ++i)
-                pedidos.push_back(IntegracaoNavegador::instance().agir(QStringLiteral("scroll"), Json{{"y", i}}));
+                pedidos.push_back(servicos::integracaoNavegador().agir(QStringLiteral("scroll"), Json{{"y", i}}));
             for (auto& p : pedidos)
                 co_await std::move(p);
         }());
@@ -304,12 +304,12 @@ int main(int argc, char** argv) {
     Db::reiniciarParaTeste(Db::ConfiguracaoDeTeste{pasta.path(), 5000});
     esperar(Store::instance().init());
     esperar(Store::instance().setContaLocal(QStringLiteral("eu")));
-    IntegracaoNavegador::instance().porta = 0;
-    esperar(IntegracaoNavegador::instance().iniciar());
+    servicos::integracaoNavegador().porta = 0;
+    esperar(servicos::integracaoNavegador().iniciar());
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    esperar(IntegracaoNavegador::instance().parar());
+    esperar(servicos::integracaoNavegador().parar());
     esperar(servicos::servidorPrevia().encerrar());
     Db::reiniciarParaTeste();
     return 0;

@@ -116,8 +116,9 @@ namespace {
 // The browser extension's bridge: the executor's browser tools go through it, and it starts
 // listening without holding the start up.
 void ligarPonteDoNavegador() {
-    integracao_navegador::ligarAoExecutor(servicos::ferramentas());
-    assincrono::soltar(IntegracaoNavegador::instance().iniciar(), QStringLiteral("[navegador] "));
+    IntegracaoNavegador& ponte = servicos::integracaoNavegador();
+    integracao_navegador::ligarAoExecutor(servicos::ferramentas(), ponte);
+    assincrono::soltar(ponte.iniciar(), QStringLiteral("[navegador] "));
 }
 
 TemposDoInicio temposDoProcesso;

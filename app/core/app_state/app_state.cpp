@@ -433,9 +433,6 @@ PreviasDeLink& previasDeLink() {
     static PreviasDeLink* unica = new PreviasDeLink;
     return *unica;
 }
-IntegracaoNavegador& integracaoNavegador() {
-    return IntegracaoNavegador::instance();
-}
 CatalogoPluginsLumora& pluginsLumora() {
     return AppState::instance().pluginsLumora();
 }

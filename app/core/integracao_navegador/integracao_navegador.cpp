@@ -396,6 +396,22 @@ QCoro::Task<> IntegracaoNavegador::_concluirPareamento(QPointer<QWebSocket> ws, 
 }
 
 QCoro::Task<> IntegracaoNavegador::parar() {
+    _fecharTudo();
+    Q_EMIT mudou();
+    co_return;
+}
+
+void IntegracaoNavegador::reiniciarParaTeste() {
+    _fecharTudo();
+    _tokens.clear();
+    _codigo.reset();
+    _codigoExpira = 0;
+    _errosDoCodigo = 0;
+    _proximaOrdem = 0;
+    porta = portaParaEscutar;
+}
+
+void IntegracaoNavegador::_fecharTudo() {
     const QList<QWebSocket*> comPedido = _pedidos.keys();
     const QList<QWebSocket*> clientes = _clientesEmOrdem();
     _pedidos.clear();
@@ -416,8 +432,6 @@ QCoro::Task<> IntegracaoNavegador::parar() {
         _servidor->fechar();
         _servidor.release()->deleteLater();
     }
-    Q_EMIT mudou();
-    co_return;
 }
 
 QList<QWebSocket*> IntegracaoNavegador::_clientesEmOrdem() const {
@@ -515,7 +529,10 @@ QCoro::Task<Json> IntegracaoNavegador::_pedir(QString acao, Json campos) {
         if (const auto p = fraco.lock()) p->terminar(std::nullopt, u"timeout"_s);
     });
     QFuture<void> futuro = pendente->futuro;
+    // The bridge may be gone by the time the wait ends (its end fails every waiting command).
+    QPointer<IntegracaoNavegador> eu = this;
     co_await futuro;
+    if (!eu) throw FalhaDoNavegador(u"integração encerrada"_s);
     if (_pendentes.value(id) == pendente) _pendentes.remove(id);
     if (!pendente->resposta) throw FalhaDoNavegador(pendente->falha);
     co_return std::move(*pendente->resposta);
@@ -610,13 +627,12 @@ QCoro::Task<std::optional<QString>> guardarCaptura(std::optional<QByteArray> cap
     co_return QString::fromStdString(json::compacto(resposta));
 }
 
-void ligarAoExecutor(Ferramentas& executor) {
-    executor.lerAbaAtiva = [](QString) { return IntegracaoNavegador::instance().lerAbaAtiva(); };
-    executor.agirNoNavegador = [](QString acao, Json campos) {
-        return IntegracaoNavegador::instance().agir(std::move(acao), std::move(campos));
-    };
-    executor.capturarAbaAtiva = []() -> QCoro::Task<std::optional<QString>> {
-        co_return co_await guardarCaptura(co_await IntegracaoNavegador::instance().capturarAbaAtiva());
+void ligarAoExecutor(Ferramentas& executor, IntegracaoNavegador& ponte) {
+    IntegracaoNavegador* p = &ponte;
+    executor.lerAbaAtiva = [p](QString) { return p->lerAbaAtiva(); };
+    executor.agirNoNavegador = [p](QString acao, Json campos) { return p->agir(std::move(acao), std::move(campos)); };
+    executor.capturarAbaAtiva = [p]() -> QCoro::Task<std::optional<QString>> {
+        co_return co_await guardarCaptura(co_await p->capturarAbaAtiva());
     };
 }
 

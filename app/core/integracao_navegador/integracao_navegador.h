@@ -80,14 +80,13 @@ class AnfitriaoDaIntegracaoNavegador : public virtual StoreDoProcesso {};
 class IntegracaoNavegador : public QObject {
     Q_OBJECT
 public:
-    // The program's bridge is the root's, made on the root's host
-    // (core/app_state/raiz/objetos_das_integracoes.cpp). Transitional: other wings still ask
-    // for it here until each takes it from the root; new code takes it through its constructor.
-    static IntegracaoNavegador& instance();
-    // Test-only: a bridge that is off, with nothing loaded.
-    static void reiniciarParaTeste();
+    // The program's bridge is the root's (core/app_state/raiz/objetos_das_integracoes.cpp),
+    // kept for the whole process; one made elsewhere stops its server when destroyed.
     explicit IntegracaoNavegador(AnfitriaoDaIntegracaoNavegador& anfitriao);
     ~IntegracaoNavegador() override;
+    // Test-only: the bridge off again, as made: its server stopped, its connections dropped,
+    // nothing loaded, and the program's port to bind.
+    void reiniciarParaTeste();
 
     static constexpr quint16 portaParaEscutar = 43871;
     static constexpr qint64 kPrazoDoComandoMs = 12'000;
@@ -167,6 +166,7 @@ private:
     void _aoResultado(QWebSocket* ws, Json mensagem);
     void _atualizarAba(QWebSocket* ws, const Json& mensagem);
     QList<QWebSocket*> _clientesEmOrdem() const;
+    void _fecharTudo();
 
     AnfitriaoDaIntegracaoNavegador& _anfitriao;
     QHash<QWebSocket*, ClienteDoNavegador> _clientes;
@@ -193,8 +193,8 @@ namespace integracao_navegador {
 // JSON text {"path", "mime", "bytes"}; none when nothing was captured or the bytes are no image.
 QCoro::Task<std::optional<QString>> guardarCaptura(std::optional<QByteArray> captura);
 
-// The executor's three browser hooks over the bridge: read the active tab, act on it, and
-// capture it through guardarCaptura.
-void ligarAoExecutor(Ferramentas& executor);
+// The executor's three browser hooks over `ponte`: read the active tab, act on it, and
+// capture it through guardarCaptura. `ponte` outlives the executor's use of them.
+void ligarAoExecutor(Ferramentas& executor, IntegracaoNavegador& ponte);
 
 } // namespace integracao_navegador

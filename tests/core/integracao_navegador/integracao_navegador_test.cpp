@@ -12,6 +12,7 @@
 #include "apoio/store_de_teste.h"
 #include "apoio/tarefa.h"
 #include "apoio/vigia_da_interface.h"
+#include "core/app_state/raiz/objetos_da_raiz.h"
 #include "core/base/relogio.h"
 #include "core/ferramentas/ferramentas.h"
 
@@ -68,19 +69,20 @@ class IntegracaoNavegadorTeste : public ::testing::Test {
 protected:
     relogio::RelogioManual* relogioManual = nullptr;
     quint16 porta = 0;
+    // The test's own bridge, on the root's host (its store is the test's).
+    std::unique_ptr<IntegracaoNavegador> ponteDoTeste;
 
     void SetUp() override {
         apoio::abrirStoreDeTeste();
         relogioManual = &relogio::RelogioManual::instalar();
-        IntegracaoNavegador::reiniciarParaTeste();
-        IntegracaoNavegador::instance().porta = 0;
-        aguardar(IntegracaoNavegador::instance().iniciar());
-        porta = IntegracaoNavegador::instance().portaAtual();
+        ponteDoTeste = std::make_unique<IntegracaoNavegador>(objetosDaRaiz());
+        ponteDoTeste->porta = 0;
+        aguardar(ponteDoTeste->iniciar());
+        porta = ponteDoTeste->portaAtual();
         ASSERT_NE(porta, 0);
     }
     void TearDown() override {
-        aguardar(IntegracaoNavegador::instance().parar());
-        IntegracaoNavegador::reiniciarParaTeste();
+        ponteDoTeste.reset();
         relogio::RelogioManual::desinstalar();
     }
     std::pair<int, QByteArray> http(const QString& caminho, const QByteArray& origem) {
@@ -93,7 +95,7 @@ protected:
     }
     // Pairs a new extension through a code and says hello; answers its token.
     QString parear(Extensao& e, int& lidas, const char* navegador = "Chrome") {
-        const QString codigo = IntegracaoNavegador::instance().novoCodigoPareamento();
+        const QString codigo = ponteDoTeste->novoCodigoPareamento();
         e.enviar(Json{{"type", "pair"}, {"code", json::utf8(codigo)}, {"browser", navegador}});
         const Json r = e.proxima(lidas);
         EXPECT_EQ(r.value("ok", false), true) << r.dump();
@@ -131,7 +133,7 @@ TEST_F(IntegracaoNavegadorTeste, OnlyExtensionOriginsAreAnsweredAlsoOnHealth) {
 // with a code of its own, which only its connection is told; the person confirms the code
 // their extension shows, and that pairs that connection alone.
 TEST_F(IntegracaoNavegadorTeste, EveryPairingRequestWaitsWithItsOwnCodeAndOnlyThatOneIsConfirmed) {
-    IntegracaoNavegador& ponte = IntegracaoNavegador::instance();
+    IntegracaoNavegador& ponte = *ponteDoTeste;
     Extensao forjada(porta);
     Extensao real(porta);
     int lf = 0;
@@ -214,7 +216,7 @@ TEST_F(IntegracaoNavegadorTeste, EveryPairingRequestWaitsWithItsOwnCodeAndOnlyTh
 // A process that opens connection after connection holds at most a few requests; a request
 // leaves with its connection, and its place is free again.
 TEST_F(IntegracaoNavegadorTeste, PendingRequestsAreFewAndLeaveWithTheirConnection) {
-    IntegracaoNavegador& ponte = IntegracaoNavegador::instance();
+    IntegracaoNavegador& ponte = *ponteDoTeste;
     std::vector<std::unique_ptr<Extensao>> muitas;
     QSet<QString> codigos;
     for (int i = 0; i < IntegracaoNavegador::kMaisPedidos; ++i) {
@@ -246,19 +248,19 @@ TEST_F(IntegracaoNavegadorTeste, ACodeWorksOnceExpiresAndTakesFewGuesses) {
     Extensao e(porta);
     int lidas = 0;
     const Json invalido{{"type", "pair_result"}, {"ok", false}, {"error", "invalid_code"}};
-    QString codigo = IntegracaoNavegador::instance().novoCodigoPareamento();
+    QString codigo = ponteDoTeste->novoCodigoPareamento();
     EXPECT_EQ(codigo.size(), 6);
     e.enviar(Json{{"type", "pair"}, {"code", json::utf8(codigo)}});
     EXPECT_EQ(e.proxima(lidas).value("ok", false), true);
     e.enviar(Json{{"type", "pair"}, {"code", json::utf8(codigo)}});
     EXPECT_EQ(e.proxima(lidas), invalido) << "a code works once";
 
-    codigo = IntegracaoNavegador::instance().novoCodigoPareamento();
+    codigo = ponteDoTeste->novoCodigoPareamento();
     relogioManual->avancar(300'001);
     e.enviar(Json{{"type", "pair"}, {"code", json::utf8(codigo)}});
     EXPECT_EQ(e.proxima(lidas), invalido) << "expired";
 
-    codigo = IntegracaoNavegador::instance().novoCodigoPareamento();
+    codigo = ponteDoTeste->novoCodigoPareamento();
     const QString errado = codigo == u"100000"_s ? u"100001"_s : u"100000"_s;
     for (int i = 0; i < IntegracaoNavegador::kTentativasDoCodigo; ++i) {
         e.enviar(Json{{"type", "pair"}, {"code", json::utf8(errado)}});
@@ -272,7 +274,7 @@ TEST_F(IntegracaoNavegadorTeste, ARevokedTokenIsRefusedAndItsConnectionClosed) {
     Extensao e(porta);
     int lidas = 0;
     const QString token = parear(e, lidas);
-    aguardar(IntegracaoNavegador::instance().revogar(IntegracaoNavegador::idDoClienteParaTeste(token)));
+    aguardar(ponteDoTeste->revogar(IntegracaoNavegador::idDoClienteParaTeste(token)));
     EXPECT_TRUE(girarAte([&] { return e.fechou; }, 10'000));
     EXPECT_EQ(e.codigoDeFechamento, 1008);
     Extensao outra(porta);
@@ -283,6 +285,37 @@ TEST_F(IntegracaoNavegadorTeste, ARevokedTokenIsRefusedAndItsConnectionClosed) {
     EXPECT_EQ(outra.proxima(lo), (Json{{"type", "error"}, {"message", "not_authenticated"}}));
     outra.enviar(Json::array({1, 2}));
     EXPECT_EQ(outra.proxima(lo), (Json{{"type", "error"}, {"message", "invalid_json"}}));
+}
+
+// A bridge made apart from the root ends with its server: its waiting commands fail, its
+// connections close and its port is free again.
+TEST_F(IntegracaoNavegadorTeste, ADestroyedBridgeStopsItsServerAndFailsWhatWaited) {
+    Extensao e(porta);
+    int lidas = 0;
+    parear(e, lidas);
+    QString motivo;
+    bool terminou = false;
+    auto historico = [&](IntegracaoNavegador* ponte) -> QCoro::Task<> {
+        try {
+            co_await ponte->lerHistorico(3);
+        } catch (const FalhaDoNavegador& f) {
+            motivo = f.motivo;
+        }
+        terminou = true;
+    };
+    auto t = historico(ponteDoTeste.get());
+    EXPECT_EQ(e.proxima(lidas).value("action", ""), "read_history");
+    ponteDoTeste.reset();
+    aguardar(std::move(t), 10'000);
+    EXPECT_TRUE(terminou);
+    EXPECT_EQ(motivo, u"integração encerrada"_s);
+    EXPECT_TRUE(girarAte([&] { return e.fechou; }, 10'000));
+    EXPECT_EQ(http(u"/health"_s, "chrome-extension://abcdef").first, 0) << "nothing answers on its port";
+
+    IntegracaoNavegador seguinte(objetosDaRaiz());
+    seguinte.porta = porta;
+    aguardar(seguinte.iniciar());
+    EXPECT_EQ(seguinte.portaAtual(), porta);
 }
 
 TEST_F(IntegracaoNavegadorTeste, CommandsGoToTheFirstClientAndFailOnTimeOrClose) {
@@ -296,7 +329,7 @@ TEST_F(IntegracaoNavegadorTeste, CommandsGoToTheFirstClientAndFailOnTimeOrClose)
     std::optional<QString> aba;
     bool pronto = false;
     auto ler = [&]() -> QCoro::Task<> {
-        aba = co_await IntegracaoNavegador::instance().lerAbaAtiva();
+        aba = co_await ponteDoTeste->lerAbaAtiva();
         pronto = true;
     };
     auto t = ler();
@@ -309,14 +342,14 @@ TEST_F(IntegracaoNavegadorTeste, CommandsGoToTheFirstClientAndFailOnTimeOrClose)
     aguardar(std::move(t));
     ASSERT_TRUE(aba.has_value());
     EXPECT_EQ(json::ler(*aba), (Json{{"title", "Página"}, {"url", "https://a.b/"}, {"text", "corpo"}, {"visual", {{"x", 1}}}}));
-    EXPECT_EQ(IntegracaoNavegador::instance().clientes().first().titulo, u" Página "_s);
+    EXPECT_EQ(ponteDoTeste->clientes().first().titulo, u" Página "_s);
 
     // Unanswered: it fails when the 12 s are up.
     bool falhou = false;
     auto agir = [&]() -> QCoro::Task<> {
         Json campos{{"selector", "#b"}, {"extra", 1}};
         try {
-            co_await IntegracaoNavegador::instance().agir(u"click"_s, std::move(campos));
+            co_await ponteDoTeste->agir(u"click"_s, std::move(campos));
         } catch (const FalhaDoNavegador& f) {
             falhou = f.motivo == u"timeout"_s;
         }
@@ -332,13 +365,13 @@ TEST_F(IntegracaoNavegadorTeste, CommandsGoToTheFirstClientAndFailOnTimeOrClose)
     EXPECT_TRUE(falhou);
     // A late answer still updates the tab.
     primeira.enviar(Json{{"type", "result"}, {"id", clique["id"]}, {"ok", true}, {"url", "https://tarde/"}});
-    EXPECT_TRUE(girarAte([] { return IntegracaoNavegador::instance().clientes().first().url == u"https://tarde/"_s; }));
+    EXPECT_TRUE(girarAte([this] { return ponteDoTeste->clientes().first().url == u"https://tarde/"_s; }));
 
     // A command whose connection closes fails at once.
     QString motivo;
     auto historico = [&]() -> QCoro::Task<> {
         try {
-            co_await IntegracaoNavegador::instance().lerHistorico(0);
+            co_await ponteDoTeste->lerHistorico(0);
         } catch (const FalhaDoNavegador& f) {
             motivo = f.motivo;
         }
@@ -349,8 +382,8 @@ TEST_F(IntegracaoNavegadorTeste, CommandsGoToTheFirstClientAndFailOnTimeOrClose)
     aguardar(std::move(t3), 10'000);
     EXPECT_EQ(motivo, u"browser_not_connected"_s);
     // The second client now takes the commands.
-    EXPECT_TRUE(girarAte([] { return IntegracaoNavegador::instance().clientes().size() == 1; }));
-    EXPECT_EQ(IntegracaoNavegador::instance().clientes().first().nome, u"Firefox"_s);
+    EXPECT_TRUE(girarAte([this] { return ponteDoTeste->clientes().size() == 1; }));
+    EXPECT_EQ(ponteDoTeste->clientes().first().nome, u"Firefox"_s);
 }
 
 TEST_F(IntegracaoNavegadorTeste, TheScreenshotCeilingAndTheHistoryCap) {
@@ -360,7 +393,7 @@ TEST_F(IntegracaoNavegadorTeste, TheScreenshotCeilingAndTheHistoryCap) {
     auto capturar = [&](const QString& dataUrl) {
         std::optional<QByteArray> bytes;
         // The closure is named: a coroutine reads its captures through it after the first wait.
-        auto corpo = [&]() -> QCoro::Task<> { bytes = co_await IntegracaoNavegador::instance().capturarAbaAtiva(); };
+        auto corpo = [&]() -> QCoro::Task<> { bytes = co_await ponteDoTeste->capturarAbaAtiva(); };
         auto t = corpo();
         const Json c = e.proxima(lidas);
         e.enviar(Json{{"type", "result"}, {"id", c["id"]}, {"ok", true}, {"dataUrl", json::utf8(dataUrl)}});
@@ -376,7 +409,7 @@ TEST_F(IntegracaoNavegadorTeste, TheScreenshotCeilingAndTheHistoryCap) {
     EXPECT_FALSE(capturar(u"data:image/jpeg;base64,"_s + QString::fromLatin1(QByteArray("x").toBase64())));
 
     QList<ItemDoHistorico> itens;
-    auto corpo = [&]() -> QCoro::Task<> { itens = co_await IntegracaoNavegador::instance().lerHistorico(3); };
+    auto corpo = [&]() -> QCoro::Task<> { itens = co_await ponteDoTeste->lerHistorico(3); };
     auto t = corpo();
     const Json c = e.proxima(lidas);
     EXPECT_EQ(c["days"], 3);
@@ -390,7 +423,7 @@ TEST_F(IntegracaoNavegadorTeste, TheScreenshotCeilingAndTheHistoryCap) {
 
 TEST_F(IntegracaoNavegadorTeste, TheExecutorsCaptureIsACompactImageInTheLibrary) {
     Ferramentas& executor = apoio::executorDeTeste();
-    integracao_navegador::ligarAoExecutor(executor);
+    integracao_navegador::ligarAoExecutor(executor, *ponteDoTeste);
     Extensao e(porta);
     int lidas = 0;
     parear(e, lidas);
@@ -453,7 +486,7 @@ TEST_F(IntegracaoNavegadorTeste, AnExtensionCannotOpenTheSitePolicy) {
     parear(e, lidas);
     e.enviar(Json{{"type", "site_policy"}, {"policy", "todos"}});
     e.enviar(Json{{"type", "tab"}, {"title", "depois"}});
-    EXPECT_TRUE(girarAte([] { return IntegracaoNavegador::instance().clientes().first().titulo == u"depois"_s; }));
+    EXPECT_TRUE(girarAte([this] { return ponteDoTeste->clientes().first().titulo == u"depois"_s; }));
     EXPECT_NE(Store::instance().politicaSitesNavegador(), u"todos"_s);
     EXPECT_EQ(e.recebidas.size(), lidas) << "no configuration was pushed";
     EXPECT_EQ(IntegracaoNavegador::normalizarNavegadorParaTeste(u"  "_s), u"Navegador"_s);
@@ -525,7 +558,7 @@ class IntegracaoNavegadorSemTravar : public IntegracaoNavegadorTeste {};
 TEST_F(IntegracaoNavegadorSemTravar, SixteenMebibyteFramesAreReadOffTheInterfaceThreadInOrder) {
     ExtensaoAparte e(porta);
     int lidas = 0;
-    const QString codigo = IntegracaoNavegador::instance().novoCodigoPareamento();
+    const QString codigo = ponteDoTeste->novoCodigoPareamento();
     e.enviar(
         [codigo] { return Json{{"type", "pair"}, {"code", json::utf8(codigo)}, {"browser", "Chrome"}}; });
     const Json par = e.proxima(lidas);
@@ -546,7 +579,7 @@ TEST_F(IntegracaoNavegadorSemTravar, SixteenMebibyteFramesAreReadOffTheInterface
         // The whole largest capture, then the rest of the frame padded.
         std::optional<QByteArray> bytes;
         auto corpo = [&]() -> QCoro::Task<> {
-            bytes = co_await IntegracaoNavegador::instance().capturarAbaAtiva();
+            bytes = co_await ponteDoTeste->capturarAbaAtiva();
         };
         auto t = corpo();
         const Json c = e.proxima(lidas);
@@ -570,7 +603,7 @@ TEST_F(IntegracaoNavegadorSemTravar, SixteenMebibyteFramesAreReadOffTheInterface
         // A tab of 15 MiB of text, with a tab update and a late answer queued behind it: the
         // update lands after the big frame and before the next one, as they were sent.
         std::optional<QString> aba;
-        auto corpo = [&]() -> QCoro::Task<> { aba = co_await IntegracaoNavegador::instance().lerAbaAtiva(); };
+        auto corpo = [&]() -> QCoro::Task<> { aba = co_await ponteDoTeste->lerAbaAtiva(); };
         auto t = corpo();
         const Json c = e.proxima(lidas);
         ASSERT_EQ(c.value("action", ""), "read_active_tab");
@@ -587,7 +620,7 @@ TEST_F(IntegracaoNavegadorSemTravar, SixteenMebibyteFramesAreReadOffTheInterface
         e.enviar([] { return Json{{"type", "tab"}, {"title", "depois"}, {"url", "https://b/"}}; });
         aguardar(std::move(t), 60'000);
         EXPECT_TRUE(girarAte(
-            [] { return IntegracaoNavegador::instance().clientes().first().titulo == u"depois"_s; }));
+            [this] { return ponteDoTeste->clientes().first().titulo == u"depois"_s; }));
         RecordProperty("maior_retencao_aba_ms", int(vigia.maiorRetencaoMs()));
         EXPECT_LE(vigia.maiorRetencaoMs(), apoio::VigiaDaInterface::kRetencaoAceitaMs)
             << vigia.resumo().toStdString();
@@ -595,7 +628,7 @@ TEST_F(IntegracaoNavegadorSemTravar, SixteenMebibyteFramesAreReadOffTheInterface
         const Json j = json::ler(*aba);
         EXPECT_EQ(j.value("title", ""), "grande");
         EXPECT_EQ(j.value("text", "").size(), texto.size());
-        EXPECT_EQ(IntegracaoNavegador::instance().clientes().first().url, u"https://b/"_s);
+        EXPECT_EQ(ponteDoTeste->clientes().first().url, u"https://b/"_s);
     }
 }
 
@@ -604,7 +637,7 @@ TEST_F(IntegracaoNavegadorTeste, FramesBehindALargeOneKeepTheirOrderAndTheClosin
     int lidas = 0;
     parear(e, lidas);
     std::optional<QString> aba;
-    auto corpo = [&]() -> QCoro::Task<> { aba = co_await IntegracaoNavegador::instance().lerAbaAtiva(); };
+    auto corpo = [&]() -> QCoro::Task<> { aba = co_await ponteDoTeste->lerAbaAtiva(); };
     auto t = corpo();
     const Json c = e.proxima(lidas);
     // A tab update, then the answer big enough for a worker, then small frames, then the
@@ -619,8 +652,8 @@ TEST_F(IntegracaoNavegadorTeste, FramesBehindALargeOneKeepTheirOrderAndTheClosin
     e.enviar(Json{{"type", "tab"}, {"title", "quatro"}});
     QList<QString> titulos;
     QObject ouvinte;
-    QObject::connect(&IntegracaoNavegador::instance(), &IntegracaoNavegador::mudou, &ouvinte, [&] {
-        const auto cs = IntegracaoNavegador::instance().clientes();
+    QObject::connect(ponteDoTeste.get(), &IntegracaoNavegador::mudou, &ouvinte, [&] {
+        const auto cs = ponteDoTeste->clientes();
         if (!cs.isEmpty() && cs.first().titulo && (titulos.isEmpty() || titulos.last() != *cs.first().titulo))
             titulos << *cs.first().titulo;
     });
@@ -628,7 +661,7 @@ TEST_F(IntegracaoNavegadorTeste, FramesBehindALargeOneKeepTheirOrderAndTheClosin
     aguardar(std::move(t), 30'000);
     ASSERT_TRUE(aba.has_value()) << "the answer sent before the closing is read";
     EXPECT_EQ(json::ler(*aba).value("title", ""), "dois");
-    EXPECT_TRUE(girarAte([] { return IntegracaoNavegador::instance().clientes().isEmpty(); }));
+    EXPECT_TRUE(girarAte([this] { return ponteDoTeste->clientes().isEmpty(); }));
     EXPECT_EQ(titulos, (QList<QString>{u"um"_s, u"dois"_s, u"tres"_s, u"quatro"_s}));
 }
 

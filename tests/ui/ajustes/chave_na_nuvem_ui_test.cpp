@@ -38,20 +38,20 @@ public:
     void SetUp() override {
         EstadoComConta::SetUp();
         servicos::cofreObsidian().reiniciarParaTeste();
-        IntegracaoNavegador::reiniciarParaTeste();
-        IntegracaoNavegador::instance().porta = 0;
+        servicos::integracaoNavegador().reiniciarParaTeste();
+        servicos::integracaoNavegador().porta = 0;
         servidor.roteirizar("POST", u"/ssh-nuvem/desligar"_s, apoio::Roteiro::json(200, "{}"));
     }
     void TearDown() override {
         pagina.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        IntegracaoNavegador::reiniciarParaTeste();
+        servicos::integracaoNavegador().reiniciarParaTeste();
         servicos::cofreObsidian().reiniciarParaTeste();
         tema::aplicar(tema::Modo::claro, 1.0);
         EstadoComConta::TearDown();
     }
     void abrir() {
-        pagina = std::make_unique<ConexoesPage>(servicos::cofreObsidian(), IntegracaoNavegador::instance());
+        pagina = std::make_unique<ConexoesPage>(servicos::cofreObsidian(), servicos::integracaoNavegador());
         pagina->resize(900, 1300);
         pagina->show();
         girar();

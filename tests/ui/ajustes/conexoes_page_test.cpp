@@ -48,12 +48,12 @@ protected:
     void SetUp() override {
         apoio::abrirStoreDeTeste();
         servicos::cofreObsidian().reiniciarParaTeste();
-        IntegracaoNavegador::reiniciarParaTeste();
-        IntegracaoNavegador::instance().porta = 0;
+        servicos::integracaoNavegador().reiniciarParaTeste();
+        servicos::integracaoNavegador().porta = 0;
     }
     void TearDown() override {
-        aguardar(IntegracaoNavegador::instance().parar());
-        IntegracaoNavegador::reiniciarParaTeste();
+        aguardar(servicos::integracaoNavegador().parar());
+        servicos::integracaoNavegador().reiniciarParaTeste();
         servicos::cofreObsidian().reiniciarParaTeste();
         tema::aplicar(tema::Modo::claro, 1.0);
     }
@@ -64,7 +64,7 @@ TEST_F(ConexoesPageTeste, LinksTestsAndDisconnectsTheVault) {
     QDir().mkpath(pasta + u"/.obsidian"_s);
     QFile(pasta + u"/a.md"_s).open(QIODevice::WriteOnly);
     QFile(pasta + u"/b.md"_s).open(QIODevice::WriteOnly);
-    ConexoesPage pagina(servicos::cofreObsidian(), IntegracaoNavegador::instance());
+    ConexoesPage pagina(servicos::cofreObsidian(), servicos::integracaoNavegador());
     pagina.resize(720, 760);
     pagina.show();
     EXPECT_EQ(texto(pagina, "conexoes-estado-cofre"), u"Nenhum cofre conectado."_s);
@@ -93,8 +93,8 @@ TEST_F(ConexoesPageTeste, LinksTestsAndDisconnectsTheVault) {
 // forged an extension's origin): each row shows the code its own extension was told, and the
 // row the person confirms pairs that extension alone.
 TEST_F(ConexoesPageTeste, ShowsEveryPairingRequestWithItsCodeAndPairsOnlyTheOneConfirmed) {
-    aguardar(IntegracaoNavegador::instance().iniciar());
-    ConexoesPage pagina(servicos::cofreObsidian(), IntegracaoNavegador::instance());
+    aguardar(servicos::integracaoNavegador().iniciar());
+    ConexoesPage pagina(servicos::cofreObsidian(), servicos::integracaoNavegador());
     pagina.resize(720, 760);
     pagina.show();
     EXPECT_EQ(texto(pagina, "conexoes-estado-ponte"), u"Ligada, esperando a extensão."_s);
@@ -111,7 +111,7 @@ TEST_F(ConexoesPageTeste, ShowsEveryPairingRequestWithItsCodeAndPairsOnlyTheOneC
     for (Extensao* e : {&primeira, &segunda}) {
         QObject::connect(&e->ws, &QWebSocket::textMessageReceived, &e->ws,
                          [e](const QString& t) { e->recebidas << json::ler(t); });
-        e->ws.open(QUrl(u"ws://127.0.0.1:"_s + QString::number(IntegracaoNavegador::instance().portaAtual()) +
+        e->ws.open(QUrl(u"ws://127.0.0.1:"_s + QString::number(servicos::integracaoNavegador().portaAtual()) +
                         u"/ws"_s));
         ASSERT_TRUE(girarAte([&] { return e->ws.state() == QAbstractSocket::ConnectedState; }));
         e->ws.sendTextMessage(u"{\"type\":\"request_pair\",\"browser\":\"Chrome\"}"_s);
@@ -161,7 +161,7 @@ TEST_F(ConexoesPageTeste, ShowsEveryPairingRequestWithItsCodeAndPairsOnlyTheOneC
     const QString token = json::formaDeTexto(segunda.recebidas[1]["token"]);
     segunda.ws.sendTextMessage(u"{\"type\":\"hello\",\"token\":\""_s + token +
                                u"\",\"browser\":\"Chrome\"}"_s);
-    ASSERT_TRUE(girarAte([] { return IntegracaoNavegador::instance().conectado(); }));
+    ASSERT_TRUE(girarAte([] { return servicos::integracaoNavegador().conectado(); }));
     segunda.ws.sendTextMessage(u"{\"type\":\"tab\",\"title\":\"<i>Aba</i>\"}"_s);
     ASSERT_TRUE(girarAte([&] { return texto(pagina, "conexoes-cliente").contains(u"<i>Aba</i>"_s); }));
     EXPECT_EQ(texto(pagina, "conexoes-cliente"), u"Google Chrome · <i>Aba</i>"_s);
@@ -171,7 +171,7 @@ TEST_F(ConexoesPageTeste, ShowsEveryPairingRequestWithItsCodeAndPairsOnlyTheOneC
         capturar(pagina, escuro ? u"conexoes_pareado_escuro.png"_s : u"conexoes_pareado_claro.png"_s);
     }
     pagina.findChild<QPushButton*>(u"conexoes-revogar"_s)->click();
-    ASSERT_TRUE(girarAte([] { return !IntegracaoNavegador::instance().conectado(); }));
+    ASSERT_TRUE(girarAte([] { return !servicos::integracaoNavegador().conectado(); }));
 }
 
 } // namespace

@@ -85,7 +85,7 @@ TEST(SettingsPage, TheConnectionsButtonOpensTheWorkspacesCentreEmbedded) {
     apoio::abrirStoreDeTeste();
     AppState::instance().reiniciarParaTeste();
     servicos::cofreObsidian().reiniciarParaTeste();
-    IntegracaoNavegador::reiniciarParaTeste();
+    servicos::integracaoNavegador().reiniciarParaTeste();
     {
         Navegador nav;
         auto* hub = new SettingsPage(u"conta"_s);
@@ -105,7 +105,7 @@ TEST(SettingsPage, TheConnectionsButtonOpensTheWorkspacesCentreEmbedded) {
         EXPECT_EQ(pagina->findChildren<ListaDeConexoes*>().size(), 1);
         EXPECT_TRUE(pagina->central()->lista()->isVisible());
     }
-    IntegracaoNavegador::reiniciarParaTeste();
+    servicos::integracaoNavegador().reiniciarParaTeste();
     servicos::cofreObsidian().reiniciarParaTeste();
     AppState::instance().reiniciarParaTeste();
 }

@@ -107,8 +107,8 @@ protected:
     void TearDown() override {
         centro.reset();
         ajustes.reset();
-        aguardar(IntegracaoNavegador::instance().parar());
-        IntegracaoNavegador::reiniciarParaTeste();
+        aguardar(servicos::integracaoNavegador().parar());
+        servicos::integracaoNavegador().reiniciarParaTeste();
         servicos::cofreObsidian().reiniciarParaTeste();
         apoio::TelasSsh::TearDown();
     }
@@ -117,10 +117,10 @@ protected:
     ListaDeConexoes& abrir(bool nosAjustes) {
         QWidget* w = nullptr;
         if (nosAjustes) {
-            IntegracaoNavegador::reiniciarParaTeste();
-            IntegracaoNavegador::instance().porta = 0;
+            servicos::integracaoNavegador().reiniciarParaTeste();
+            servicos::integracaoNavegador().porta = 0;
             ajustes =
-                std::make_unique<ConexoesPage>(servicos::cofreObsidian(), IntegracaoNavegador::instance(),
+                std::make_unique<ConexoesPage>(servicos::cofreObsidian(), servicos::integracaoNavegador(),
                                                ServicosDasConexoes::doSistema(), &janela);
             w = ajustes.get();
         } else {

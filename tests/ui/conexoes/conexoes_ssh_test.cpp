@@ -246,8 +246,8 @@ TEST_F(ConexoesSshTeste, ANewConnectionNeedsATestAndAsksBeforeReplacingTheStanda
 // and Japanese.
 TEST_F(ConexoesSshTeste, TheSettingsShowTheCentreWithItsConnections) {
     servicos::cofreObsidian().reiniciarParaTeste();
-    IntegracaoNavegador::reiniciarParaTeste();
-    IntegracaoNavegador::instance().porta = 0;
+    servicos::integracaoNavegador().reiniciarParaTeste();
+    servicos::integracaoNavegador().porta = 0;
     Projeto outro = p;
     outro.nome = u"banco"_s;
     outro.porta = 1;
@@ -255,7 +255,7 @@ TEST_F(ConexoesSshTeste, TheSettingsShowTheCentreWithItsConnections) {
     aguardar(Terminais::instance().de()->conectar(conexoes_ssh::servidorDe(p)));
     const auto construir = [this]() -> std::unique_ptr<QWidget> {
         auto pagina =
-            std::make_unique<ConexoesPage>(servicos::cofreObsidian(), IntegracaoNavegador::instance(),
+            std::make_unique<ConexoesPage>(servicos::cofreObsidian(), servicos::integracaoNavegador(),
                                            ServicosDasConexoes::doSistema(), &janela);
         pagina->setGeometry(0, 0, 1200, 800);
         pagina->show();
@@ -334,8 +334,8 @@ TEST_F(ConexoesSshTeste, TheSettingsShowTheCentreWithItsConnections) {
         janela.resize(1200, 800);
     }
     Idioma::aplicar(u"pt"_s);
-    aguardar(IntegracaoNavegador::instance().parar());
-    IntegracaoNavegador::reiniciarParaTeste();
+    aguardar(servicos::integracaoNavegador().parar());
+    servicos::integracaoNavegador().reiniciarParaTeste();
     servicos::cofreObsidian().reiniciarParaTeste();
 }
 

@@ -100,7 +100,7 @@ void ligarFontesDasSinapses(AppState& raiz, Preferencias& loja) {
     a.conversa = [](QString id) { return Db::instance().getConversation(std::move(id)); };
     a.automacoes = [] { return servicos::automacoes().todas(); };
     a.historico = [](int dias) -> QCoro::Task<QList<SiteDaAnalise>> {
-        const QList<ItemDoHistorico> itens = co_await IntegracaoNavegador::instance().lerHistorico(dias);
+        const QList<ItemDoHistorico> itens = co_await servicos::integracaoNavegador().lerHistorico(dias);
         QList<SiteDaAnalise> r;
         for (const ItemDoHistorico& i : itens)
             r << SiteDaAnalise{i.titulo, i.dominio, json::formaDeTexto(i.hora)};
@@ -108,7 +108,7 @@ void ligarFontesDasSinapses(AppState& raiz, Preferencias& loja) {
     };
     a.permiteHistorico = []() -> QCoro::Task<bool> {
         try {
-            co_return co_await IntegracaoNavegador::instance().permiteHistorico();
+            co_return co_await servicos::integracaoNavegador().permiteHistorico();
         } catch (...) {
             co_return false;
         }

@@ -11,26 +11,11 @@
 
 #include <memory>
 
-namespace {
-
-std::unique_ptr<IntegracaoNavegador>& ponteUnica() {
-    static std::unique_ptr<IntegracaoNavegador> u;
-    return u;
-}
-
-} // namespace
-
-// Each is made on first use (as before) and kept for the whole process. Transitional: the
-// callers that still ask for them by name reach them here until each is handed the root's.
-
-IntegracaoNavegador& IntegracaoNavegador::instance() {
-    auto& u = ponteUnica();
-    if (!u) u = std::make_unique<IntegracaoNavegador>(objetosDaRaiz());
-    return *u;
-}
-
-void IntegracaoNavegador::reiniciarParaTeste() {
-    ponteUnica() = std::make_unique<IntegracaoNavegador>(objetosDaRaiz());
+// The browser bridge, made on first use and kept for the whole process: the window root starts
+// it and hands it to the executor, the companions' sources and the screens take it from here.
+IntegracaoNavegador& servicos::integracaoNavegador() {
+    static IntegracaoNavegador ponte(objetosDaRaiz());
+    return ponte;
 }
 
 // The known SSH keys, the connection log, the self-update, the provider updater and the folder
