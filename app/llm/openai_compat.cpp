@@ -3,6 +3,7 @@
 #include "core/base/atividade.h"
 #include "core/base/json_fora.h"
 #include "core/rede/transport_http.h"
+#include "core/registros/objetos_do_processo.h"
 #include "core/registros/presets.h"
 #include "core/registros/status_de_geracao.h"
 #include "core/texto/texto_traduzivel.h"
@@ -28,10 +29,11 @@ QByteArray utf8(const QString& s) {
     return s.toUtf8();
 }
 
-// The preference "id_aparelho"; nothing before the store is open (a request never
-// fails for want of this header).
-QString idDoAparelho() {
-    Store& s = Store::instance();
+// The preference "id_aparelho"; nothing without a store or before it is open (a request
+// never fails for want of this header).
+QString idDoAparelho(StoreDoProcesso* porta) {
+    if (!porta) return {};
+    Store& s = porta->store();
     return s.preferenciasCarregadas() ? s.idAparelho() : QString();
 }
 
@@ -133,8 +135,8 @@ QList<AcaoDaIa> acoesVisuaisDoServidor(const Json& valor) {
 // ---------------------------------------------------------------------------
 // OpenAiCompat
 
-OpenAiCompat::OpenAiCompat(QString versao, QString clienteId)
-    : _versao(std::move(versao)), _clienteId(std::move(clienteId)) {}
+OpenAiCompat::OpenAiCompat(QString versao, QString clienteId, StoreDoProcesso* aparelho)
+    : _versao(std::move(versao)), _clienteId(std::move(clienteId)), _aparelho(aparelho) {}
 
 bool OpenAiCompat::ehServidorDaCasa(const ProviderProfile& perfil) {
     const QUrl u(perfil.baseUrl.trimmed());
@@ -158,7 +160,7 @@ OpenAiCompat::Cabecalhos OpenAiCompat::headersParaTeste(const QString& apiKey, c
     h.append(par("User-Agent", "ChatLumoraIA/" + utf8(_versao)));
     h.append(par("X-Lumora-Client", utf8(_clienteId)));
     if (ehServidorDaCasa(perfil)) {
-        const QString aparelho = idDoAparelho();
+        const QString aparelho = idDoAparelho(_aparelho);
         if (!aparelho.isEmpty()) h.append(par("X-Lumora-Device", utf8(aparelho)));
         h.append(par("X-Lumora-Video", "1"));
         h.append(par("X-Lumora-Plataforma", utf8(plataforma::nome())));

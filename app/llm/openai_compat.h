@@ -16,6 +16,8 @@
 #include <functional>
 #include <map>
 
+class StoreDoProcesso;
+
 // An image made by a provider's images endpoint.
 struct ImagemGerada {
     QByteArray bytes;
@@ -27,7 +29,10 @@ class OpenAiCompat : public TransporteDeFerramentas {
 public:
     static constexpr char16_t kClienteId[] = u"parlatro-zu";
 
-    explicit OpenAiCompat(QString versaoDoApp, QString clienteId = QString::fromUtf16(kClienteId));
+    // The device id the home server's requests carry is read from the settings store the port
+    // gives at each request; without a port (or before the store is open) none goes.
+    explicit OpenAiCompat(QString versaoDoApp, QString clienteId = QString::fromUtf16(kClienteId),
+                          StoreDoProcesso* aparelho = nullptr);
 
     QCoro::AsyncGenerator<LlmEvent> chat(QString apiKey, QList<OutMessage> historico, QString modelo,
                                          ChatOptions opcoes, ProviderProfile perfil,
@@ -111,6 +116,7 @@ public:
 private:
     QString _versao;
     QString _clienteId;
+    StoreDoProcesso* _aparelho = nullptr;
 
     // The headers of a chat request: the common ones (sse) then the request's own.
     Cabecalhos _headersDoChat(const QString& apiKey, const ProviderProfile& perfil,

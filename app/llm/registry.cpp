@@ -31,6 +31,11 @@ std::function<std::shared_ptr<LlmTransport>()>& oficialInstalado() {
     return f;
 }
 
+StoreDoProcesso*& storeInstalado() {
+    static StoreDoProcesso* s = nullptr;
+    return s;
+}
+
 } // namespace
 
 std::shared_ptr<LlmTransport> transportFor(const ProviderProfile& perfil) {
@@ -47,7 +52,8 @@ std::shared_ptr<LlmTransport> transportFor(const ProviderProfile& perfil) {
     case ProviderKind::openai:
         break;
     }
-    return std::make_shared<OpenAiCompat>(versaoDoApp(), QString::fromUtf16(OpenAiCompat::kClienteId));
+    return std::make_shared<OpenAiCompat>(versaoDoApp(), QString::fromUtf16(OpenAiCompat::kClienteId),
+                                          storeInstalado());
 }
 
 QString versaoDoApp() {
@@ -71,6 +77,10 @@ QCoro::Task<> carregarVersao() {
 
 void instalarTransporteOficial(std::function<std::shared_ptr<LlmTransport>()> oficial) {
     oficialInstalado() = std::move(oficial);
+}
+
+void instalarStore(StoreDoProcesso* store) {
+    storeInstalado() = store;
 }
 
 void reiniciarParaTeste() {

@@ -10,6 +10,8 @@
 #include <functional>
 #include <memory>
 
+class StoreDoProcesso;
+
 namespace registry {
 
 // The shared official runtime for "contaOficial" profiles; else by kind a new Gemini,
@@ -20,6 +22,10 @@ std::shared_ptr<LlmTransport> transportFor(const ProviderProfile& perfil);
 // The official runtime (the vendors' command-line clients) lives in a wing above this one:
 // the central state installs its one transport when it starts (none puts it away).
 void instalarTransporteOficial(std::function<std::shared_ptr<LlmTransport>()> oficial);
+
+// The settings store the OpenAI-compatible transports read the device id from, asked at each
+// request; the central state installs its port when it starts (before it, none is sent).
+void instalarStore(StoreDoProcesso* store);
 
 // The application's version: "0.0.0" until carregarVersao has run.
 QString versaoDoApp();

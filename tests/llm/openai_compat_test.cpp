@@ -3,6 +3,7 @@
 
 #include "apoio/cofre_na_memoria.h"
 #include "apoio/impressao.h"
+#include "apoio/portas_do_processo.h"
 #include "apoio/servidor_simulado.h"
 #include "apoio/tarefa.h"
 #include "core/base/relogio.h"
@@ -82,7 +83,7 @@ protected:
     const apoio::PedidoGravado& ultimo() const { return _srv.pedidos().last(); }
 
     ServidorSimulado _srv;
-    OpenAiCompat _t{"9.9.9"};
+    OpenAiCompat _t{"9.9.9", QString::fromUtf16(OpenAiCompat::kClienteId), &apoio::storeDoProcesso()};
 };
 
 TEST_F(OpenAiCompatTest, StreamedToolCallIsJoinedAndGivenOnceBeforeDone) {
@@ -510,6 +511,11 @@ TEST_F(OpenAiCompatTest, HeadersForAnyServerAndForTheHouse) {
         EXPECT_EQ(p.cabecalho("x-lumora-interno"), "1");
         EXPECT_EQ(json::ler(p.corpo)["lumora_plan_mode"], true);
     }
+    // A transport given no store sends the house headers but never a device id.
+    OpenAiCompat semStore{"9.9.9"};
+    apoio::aguardar(coletar(semStore.chat("chave", {usuario("oi")}, "m1", o, perfilDaCasa())));
+    EXPECT_TRUE(ultimo().cabecalho("x-lumora-device").isEmpty());
+    EXPECT_EQ(ultimo().cabecalho("x-lumora-video"), "1");
     ChatOptions zu;
     zu.modoZu = true;
     zu.interno = false;

@@ -171,6 +171,7 @@ AppState::AppState() : _inicioComSistema(std::make_unique<InicioComSistema>(obje
     atualizacao_provedores::instalarPerfis(&perfis);
     // "contaOficial" profiles are served by the vendors' runtime, a wing above the registry.
     registry::instalarTransporteOficial([] { return RuntimeOficialTransport::instance(); });
+    registry::instalarStore(&objetosDaRaiz());
 }
 
 void AppState::_criarServicos() {

@@ -7,17 +7,16 @@
 
 namespace app_state {
 
-bool ehPastaDeChat(const QString& nome) {
+bool ehPastaDeChat(const QString& nome, Store& store, Projetos& projetos) {
     const QString limpo = nome.trimmed();
     if (limpo.isEmpty()) return true;
-    Store& s = Store::instance();
-    return s.preferenciasCarregadas() && s.pastas().contains(limpo) && !Projetos::instance().porNome(limpo);
+    return store.preferenciasCarregadas() && store.pastas().contains(limpo) && !projetos.porNome(limpo);
 }
 
-bool codigoCanonico(bool zu, const QString& projeto) {
+bool codigoCanonico(bool zu, const QString& projeto, Store& store, Projetos& projetos) {
     if (zu) return false;
     const bool temNome = std::any_of(projeto.cbegin(), projeto.cend(), [](QChar c) { return !c.isSpace(); });
-    return temNome && !ehPastaDeChat(projeto);
+    return temNome && !ehPastaDeChat(projeto, store, projetos);
 }
 
 } // namespace app_state

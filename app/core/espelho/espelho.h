@@ -41,6 +41,7 @@
 
 class Db;
 class LlmException;
+class Projetos;
 class Store;
 
 namespace relogio {
@@ -48,7 +49,9 @@ class Temporizador;
 }
 
 // What the mirror needs of the account sync and, through it, of the central state.
-class AnfitriaoDoEspelho : public LeituraDosProvedores, public ConversaAbertaEVizinhos, public VidaDoProcesso {
+class AnfitriaoDoEspelho : public LeituraDosProvedores,
+                           public ConversaAbertaEVizinhos,
+                           public VidaDoProcesso {
 public:
     virtual ~AnfitriaoDoEspelho() = default;
 
@@ -59,6 +62,8 @@ public:
     // (the mirror's markers and the workspace's saved state), asked for at each use.
     virtual Db& banco() = 0;
     virtual Store& loja() = 0;
+    // The project registry, which tells a project from a chat folder.
+    virtual Projetos& registroDeProjetos() = 0;
 
     // ---- Sync status shown by the screens
     virtual bool sincronizando() const = 0;

@@ -190,7 +190,7 @@ EspelhoDaConta::juntarDuplicadasParaTeste(Conversation a, Conversation b, QStrin
     f.pinned = fica.pinned || sai.pinned;
     if (fica.projeto.isEmpty() && !sai.projeto.isEmpty()) {
         f.projeto = sai.projeto;
-        f.codigo = app_state::codigoCanonico(f.zu, f.projeto);
+        f.codigo = app_state::codigoCanonico(f.zu, f.projeto, _a.loja(), _a.registroDeProjetos());
     }
     if (fica.title.trimmed().isEmpty()) f.title = sai.title;
     if (f.remoteId) f.syncState = QStringLiteral("synced");

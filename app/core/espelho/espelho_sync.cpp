@@ -159,7 +159,7 @@ QCoro::Task<int> EspelhoDaConta::sincronizar(int paginas) {
                 if (!local->zu && conta && conta->zu_mode && r.clientId.isEmpty() && !r.avisoMcp) {
                     Conversation c = *local;
                     c.zu = true;
-                    c.codigo = app_state::codigoCanonico(true, c.projeto);
+                    c.codigo = app_state::codigoCanonico(true, c.projeto, _a.loja(), _a.registroDeProjetos());
                     co_await _a.banco().upsertConversation(c);
                     if (parou()) co_return baixadas;
                     _a.mudarConversaAberta(c.id, [&](Conversation& aberta) {

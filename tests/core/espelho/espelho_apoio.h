@@ -12,6 +12,7 @@
 #include "core/base/depuracao.h"
 #include "core/base/relogio.h"
 #include "core/espelho/espelho.h"
+#include "core/projetos/projeto.h"
 #include "data/db.h"
 #include "data/store.h"
 
@@ -72,6 +73,7 @@ public:
     bool encerrando() const override { return false; }
     Db& banco() override { return Db::instance(); }
     Store& loja() override { return Store::instance(); }
+    Projetos& registroDeProjetos() override { return Projetos::instance(); }
     bool sincronizando() const override { return sinc; }
     void definirSincronizando(bool v) override { sinc = v; }
     std::optional<QString> avisoDeSync() const override { return aviso; }

@@ -4,7 +4,7 @@
 
 namespace {
 
-Json projeto(const QString& nome, const QString& dono, qint64 verificada = 0) {
+Json projetoDoEspaco(const QString& nome, const QString& dono, qint64 verificada = 0) {
     Json p{{"nome", json::utf8(nome)},
            {"caminho", "/srv/" + json::utf8(nome)},
            {"onde", "local"},
@@ -103,15 +103,16 @@ TEST_F(EspelhoTeste, ChatMarksMoveFoldersAndZuModeAcrossDevices) {
 }
 
 TEST_F(EspelhoTeste, ProjectsOfThisDeviceAreNeverReplacedByTheAccount) {
-    host.projetos = {projeto(u"meu"_qs, u"este-pc"_qs, 10), projeto(u"alheio"_qs, u"outro-pc"_qs, 10)};
+    host.projetos = {projetoDoEspaco(u"meu"_qs, u"este-pc"_qs, 10),
+                     projetoDoEspaco(u"alheio"_qs, u"outro-pc"_qs, 10)};
     aguardar(Store::instance().setProjetosEm({{u"alheio"_qs, 5}}));
-    Json meuNaConta = projeto(u"meu"_qs, u"este-pc"_qs, 99);
+    Json meuNaConta = projetoDoEspaco(u"meu"_qs, u"este-pc"_qs, 99);
     meuNaConta["caminho"] = "/outro/caminho";
-    Json alheioNaConta = projeto(u"alheio"_qs, u"outro-pc"_qs, 20);
+    Json alheioNaConta = projetoDoEspaco(u"alheio"_qs, u"outro-pc"_qs, 20);
     alheioNaConta["caminho"] = "/srv/movido";
     conta.espaco = {
         {"revisao", 1},
-        {"projetos", Json::array({meuNaConta, alheioNaConta, projeto(u"novo"_qs, u"outro-pc"_qs)})},
+        {"projetos", Json::array({meuNaConta, alheioNaConta, projetoDoEspaco(u"novo"_qs, u"outro-pc"_qs)})},
         {"projetos_em", {{"alheio", 8}}}};
 
     aguardar(espelho->sincronizarEspaco());
@@ -160,15 +161,15 @@ TEST_F(EspelhoTeste, TheNewerFolderOrderDecidesAndIsWrittenWhereItIsOlder) {
 // A project added here while the pass waits for its own writes stays: the pass replaced the
 // projects before it waited.
 TEST_F(EspelhoTeste, AProjectAddedWhileThePassWritesStays) {
-    host.projetos = {projeto(u"antigo"_qs, u"este-pc"_qs)};
+    host.projetos = {projetoDoEspaco(u"antigo"_qs, u"este-pc"_qs)};
     conta.espaco = {{"revisao", 1},
-                    {"projetos", Json::array({projeto(u"da-conta"_qs, u"outro-pc"_qs)})},
+                    {"projetos", Json::array({projetoDoEspaco(u"da-conta"_qs, u"outro-pc"_qs)})},
                     {"projetos_em", {{"da-conta", 8}}}};
     apoio::GravacoesRetidas retidas;
     auto passe = espelho->sincronizarEspaco();
     // The pass merged (its stamps are in memory) and waits for their writes.
     ASSERT_TRUE(apoio::girarAte([] { return Store::instance().projetosEm().contains(u"da-conta"_qs); }));
-    host.projetos.append(projeto(u"novo"_qs, u"este-pc"_qs));
+    host.projetos.append(projetoDoEspaco(u"novo"_qs, u"este-pc"_qs));
     retidas.soltar();
     aguardar(std::move(passe));
     QStringList nomes;

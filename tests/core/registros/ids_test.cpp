@@ -2,6 +2,8 @@
 #include "core/registros/ids.h"
 
 #include "apoio/impressao.h"
+#include "core/projetos/projeto.h"
+#include "data/store.h"
 
 #include <QRegularExpression>
 #include <QSet>
@@ -33,6 +35,7 @@ TEST(CodigoCanonico, OnlyForAProjectOutsideZuMode) {
         {false, u"\t\n"_s, false}, {false, u""_s, false},   {false, u" a "_s, true},
     };
     for (const Caso& c : casos)
-        EXPECT_EQ(app_state::codigoCanonico(c.zu, c.projeto), c.codigo)
+        EXPECT_EQ(app_state::codigoCanonico(c.zu, c.projeto, Store::instance(), Projetos::instance()),
+                  c.codigo)
             << c.zu << " '" << c.projeto.toStdString() << "'";
 }

@@ -9,6 +9,7 @@
 #include "core/base/espera_com_prazo.h"
 #include "core/conversas/modo_codigo.h"
 #include "core/espelho/espelho.h"
+#include "core/projetos/projeto.h"
 #include "core/rede/transport_erro.h"
 #include "data/db.h"
 #include "data/store.h"
@@ -60,12 +61,14 @@ QCoro::Task<> AjustesDaConversa::lembrarAvisoMcp(QString conversaId, std::option
     // External MCP servers are not used in ZU mode, so the notice's conversation leaves it.
     if (auto linha = co_await Db::instance().getConversation(conversaId); linha && linha->zu) {
         linha->zu = false;
-        linha->codigo = app_state::codigoCanonico(false, linha->projeto);
+        linha->codigo =
+            app_state::codigoCanonico(false, linha->projeto, Store::instance(), Projetos::instance());
         co_await Db::instance().upsertConversation(*linha);
     }
     _anfitriao.mudarConversaAberta(conversaId, [](Conversation& aberta) {
         aberta.zu = false;
-        aberta.codigo = app_state::codigoCanonico(false, aberta.projeto);
+        aberta.codigo =
+            app_state::codigoCanonico(false, aberta.projeto, Store::instance(), Projetos::instance());
     });
     co_await ligarMcpDoAviso(conversaId, *aviso);
     Q_EMIT mudou();

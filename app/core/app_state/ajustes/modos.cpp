@@ -6,6 +6,7 @@
 #include "core/app_state/ajustes/pesquisa_internet.h"
 #include "core/base/assincrono.h"
 #include "core/conversas/modo_codigo.h"
+#include "core/projetos/projeto.h"
 #include "core/registros/ids.h"
 #include "data/db.h"
 #include "data/store.h"
@@ -100,7 +101,8 @@ bool AjustesDaConversa::modoCodigoDe(const std::optional<Conversation>& conversa
     if (!conversa) return false;
     if (conversa->zu) return false;
     // A project gives code mode; a chat folder groups a plain chat and gives none.
-    if (!conversa->projeto.trimmed().isEmpty()) return app_state::codigoCanonico(false, conversa->projeto);
+    if (!conversa->projeto.trimmed().isEmpty())
+        return app_state::codigoCanonico(false, conversa->projeto, Store::instance(), Projetos::instance());
     return conversa->codigo;
 }
 
@@ -157,7 +159,7 @@ QCoro::Task<> AjustesDaConversa::atualizarAtual(AjustesDaAtual a) {
     // This operation never switches ZU mode off.
     if (a.zu && (!c.zu || *a.zu)) {
         c.zu = *a.zu;
-        c.codigo = app_state::codigoCanonico(c.zu, c.projeto);
+        c.codigo = app_state::codigoCanonico(c.zu, c.projeto, Store::instance(), Projetos::instance());
     }
     c.updatedAt = app_state::nowMs();
     const Conversation gravar = c;

@@ -185,15 +185,15 @@ QCoro::Task<Conversation> ConversaAberta::novaConversa(std::optional<QString> pr
         c.projeto = lugar;
         c.sincroniza = true;
         c.segundoPlano = false;
-        if (const auto motor =
-                _anfitriao.motorDaCasaCorrigido(c.model, app_state::codigoCanonico(c.zu, c.projeto)))
+        if (const auto motor = _anfitriao.motorDaCasaCorrigido(
+                c.model, app_state::codigoCanonico(c.zu, c.projeto, Store::instance(), Projetos::instance())))
             c.model = *motor;
         _publicar(c, {});
         co_await _anfitriao.adotarMcpsDaTelaLimpa(c.id);
         Q_EMIT mudou();
         co_await Db::instance().upsertConversation(c);
         if (c.zu && preferencias) co_await s.setDefaultZu(false);
-        if (app_state::codigoCanonico(c.zu, c.projeto)) {
+        if (app_state::codigoCanonico(c.zu, c.projeto, Store::instance(), Projetos::instance())) {
             c.codigo = true;
             if (ehAberta(c.id)) _atual->codigo = true;
             co_await Db::instance().upsertConversation(c);
@@ -206,7 +206,7 @@ QCoro::Task<Conversation> ConversaAberta::novaConversa(std::optional<QString> pr
 
     Conversation c = *vazia;
     const bool trocaProvedor = perfil && (perfil->id != c.providerId || perfil->model != c.model);
-    const bool codigo = app_state::codigoCanonico(zu, lugar);
+    const bool codigo = app_state::codigoCanonico(zu, lugar, Store::instance(), Projetos::instance());
     const QString modelo = trocaProvedor ? perfil->model : c.model;
     const auto motor = _anfitriao.motorDaCasaCorrigido(modelo, codigo);
     if (trocaProvedor || motor || c.projeto != lugar || c.zu != zu || c.codigo != codigo) {
@@ -306,7 +306,7 @@ QCoro::Task<> ConversaAberta::definirProjetoDaConversa(QString nome) {
     if (lugarTravado(_atual)) co_return;
     Conversation c = *_atual;
     c.projeto = nome;
-    c.codigo = app_state::codigoCanonico(c.zu, nome);
+    c.codigo = app_state::codigoCanonico(c.zu, nome, Store::instance(), Projetos::instance());
     c.updatedAt = app_state::nowMs();
     _atual = c;
     co_await Db::instance().upsertConversation(c);
@@ -324,11 +324,12 @@ QCoro::Task<> ConversaAberta::moverParaProjeto(QString conversaId, QString nome)
     // A started conversation keeps its project; between chat folders (or out of one) it
     // may move, as no chat folder gives code mode and its mode stays as it was.
     const bool entrePastas =
-        !lida->zu && app_state::ehPastaDeChat(lida->projeto) && app_state::ehPastaDeChat(nome);
+        !lida->zu && app_state::ehPastaDeChat(lida->projeto, Store::instance(), Projetos::instance()) &&
+        app_state::ehPastaDeChat(nome, Store::instance(), Projetos::instance());
     if (lugarTravado(lida) && !entrePastas) co_return;
     Conversation c = *lida;
     c.projeto = nome;
-    c.codigo = app_state::codigoCanonico(c.zu, nome);
+    c.codigo = app_state::codigoCanonico(c.zu, nome, Store::instance(), Projetos::instance());
     c.updatedAt = app_state::nowMs();
     co_await Db::instance().upsertConversation(c);
     if (ehAberta(conversaId)) _atual = c;

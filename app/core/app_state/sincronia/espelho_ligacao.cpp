@@ -35,6 +35,7 @@ public:
     bool encerrando() const override { return _a.encerrando(); }
     Db& banco() override { return Db::instance(); }
     Store& loja() override { return Store::instance(); }
+    Projetos& registroDeProjetos() override { return Projetos::instance(); }
 
     bool sincronizando() const override { return _s._sincronizando; }
     void definirSincronizando(bool v) override { _s._sincronizando = v; }
