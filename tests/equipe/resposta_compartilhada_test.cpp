@@ -306,9 +306,14 @@ TEST_F(RespostaCompartilhada, TheActionsReachTheRoomWithoutSecretsMediaOrInterna
 
     const Json pedido = perguntar();
     const QString fid = json::formaDeTexto(pedido.value("id", Json("")));
+    const QString respostaId = json::formaDeTexto(pedido.value("resposta_id", Json("")));
+    ASSERT_FALSE(respostaId.isEmpty());
     avancarAte([&] { return !pedidosEm(u"/fila/"_s + fid + u"/pulso"_s).isEmpty(); });
     turno.portao->completar();
     ate([&] { return fins(fid).size() == 1; });
+    // The room's answer to the end comes back and the answer is over here too: nothing of it is
+    // left waiting when the case signs out.
+    avancarAte([&] { return !chat().respondendo(respostaId); });
     const Json pulso = json::ler(pedidosEm(u"/fila/"_s + fid + u"/pulso"_s).first().corpo);
     const Json fim = json::ler(fins(fid).first().corpo);
     for (const auto& [onde, corpo] : {std::pair{"pulse", pulso}, std::pair{"end", fim}}) {
