@@ -131,7 +131,17 @@ void enviar(QPointer<servidor_http::RespostaDoServidorHttp> resposta, const Rote
     for (const auto& [n, v] : r.cabecalhos)
         resposta->definirCabecalho(n, v);
     if (!r.pedacos.isEmpty()) {
-        resposta->iniciarFluxo(r.status, r.tipo);
+        if (r.derrubarNoMeio) {
+            // A stream that drops promises one byte more than its chunks: a chunked body closed
+            // between two chunks can pass for a whole one (a client that reads the last chunk
+            // and the close together takes the close for the end), a short one never does.
+            qint64 total = 0;
+            for (const Pedaco& p : r.pedacos)
+                total += p.dados.size();
+            resposta->iniciarCorpo(r.status, total + 1, r.tipo);
+        } else {
+            resposta->iniciarFluxo(r.status, r.tipo);
+        }
         enviarPedacos(resposta, r.pedacos, r.derrubarNoMeio);
         return;
     }

@@ -59,7 +59,9 @@ struct Roteiro {
     QByteArray corpo;            // a whole body, unless there are chunks
     QList<Pedaco> pedacos;       // a streamed body, chunk by chunk
     qint64 segurarCabecaMs = 0;  // the head waits this long
-    bool derrubarNoMeio = false; // after the chunks (or half the body) the connection drops
+    // After the chunks (their length promised with one byte more) or half the body, the
+    // connection drops.
+    bool derrubarNoMeio = false;
     bool cortar = false;         // the head goes, then the connection closes before the body
     // A long poll: while the head is held, it also goes as soon as this gate opens; with
     // `refazer` the answer is computed again at that moment (what changed meanwhile).

@@ -211,7 +211,9 @@ TEST_F(RespostaCompartilhada, TheEndReachesTheRoomOrTheAnswerStaysHereShownAsNot
             EXPECT_TRUE(chat().respondendo(respostaId)) << "marked before the last wait was over";
             avancar(1);
         }
-        avancarAte([&] { return !chat().respondendo(respostaId); }, 60'000);
+        // The last attempt is answered and the answer marked with the clock standing still: moved
+        // on while the answer crosses a busy computer, it would run out the attempt's deadline.
+        ate([&] { return !chat().respondendo(respostaId); });
         // Past the last wait, nothing more is sent.
         avancarAte([] { return false; }, 20'000);
         EXPECT_EQ(fins(fid).size(), c.tentativas);
@@ -309,9 +311,15 @@ TEST_F(RespostaCompartilhada, TheActionsReachTheRoomWithoutSecretsMediaOrInterna
 
     const Json pedido = perguntar();
     const QString fid = json::formaDeTexto(pedido.value("id", Json("")));
+    const QString respostaId = json::formaDeTexto(pedido.value("resposta_id", Json("")));
+    ASSERT_FALSE(respostaId.isEmpty());
     avancarAte([&] { return !pedidosEm(u"/fila/"_s + fid + u"/pulso"_s).isEmpty(); });
     turno.portao->completar();
     ate([&] { return fins(fid).size() == 1; });
+    // The room's answer to the end comes back and the answer is over here too: nothing of it is
+    // left waiting when the case signs out. The clock stands still meanwhile, so the end's own
+    // deadline never runs out on a busy computer.
+    ate([&] { return !chat().respondendo(respostaId); });
     const Json pulso = json::ler(pedidosEm(u"/fila/"_s + fid + u"/pulso"_s).first().corpo);
     const Json fim = json::ler(fins(fid).first().corpo);
     for (const auto& [onde, corpo] : {std::pair{"pulse", pulso}, std::pair{"end", fim}}) {

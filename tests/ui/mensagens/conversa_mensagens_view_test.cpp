@@ -51,6 +51,19 @@ namespace {
 
 const QString kSite = u"site:w0123456789abcdef"_s;
 
+// The local controller, keeping the size of every reading of the newest messages it is asked
+// for, in the order the screen asks.
+class ControleQueAnotaLeituras : public ControleConversaLocal {
+public:
+    using ControleConversaLocal::ControleConversaLocal;
+    QCoro::Task<std::optional<LeituraConversaMensagens>> ler(int tamanho, qint64 antes,
+                                                             QString antesId) override {
+        if (antes == 0) recentes.append(tamanho);
+        co_return co_await ControleConversaLocal::ler(tamanho, antes, std::move(antesId));
+    }
+    QList<int> recentes;
+};
+
 class TelaDaConversa : public MensagensBase {
 protected:
     void SetUp() override {
@@ -65,6 +78,7 @@ protected:
         if (largura::Painel* p = largura::painelAberto(&tela)) p->fechar();
         delete vista;
         girar(50);
+        anotador.reset();
         AvisoNoTopo::esconderAvisos();
         tema::aplicar(tema::Modo::claro, 1.0);
         MensagensBase::TearDown();
@@ -88,9 +102,10 @@ protected:
         aguardar(banco()->gravarConversaParaTeste(r));
     }
     ConversaMensagensView& abrir(const QString& conta_, const QString& conversa = u"5511"_s,
-                                 ConversaMensagensView::Opcoes opcoes = {}) {
+                                 ConversaMensagensView::Opcoes opcoes = {},
+                                 ControleConversaMensagens* controle = nullptr) {
         opcoes.estado = &estado();
-        vista = new ConversaMensagensView(conta_, conversa, nullptr, std::move(opcoes), &tela);
+        vista = new ConversaMensagensView(conta_, conversa, controle, std::move(opcoes), &tela);
         tela.layout()->addWidget(vista);
         EXPECT_TRUE(apoio::girarAte([this] { return vista->carregou(); }, 20'000));
         girar(30);
@@ -130,6 +145,7 @@ protected:
 
     QWidget tela;
     ConversaMensagensView* vista = nullptr;
+    std::unique_ptr<ControleQueAnotaLeituras> anotador;
 };
 
 QByteArray png(int largura, int altura) {
@@ -164,13 +180,15 @@ TEST_F(TelaDaConversa, ReadingsAskForEightyThenTheLoadedCountAndFiveMore) {
     const qint64 base = agoraS() - 10'000;
     for (int i = 0; i < 200; ++i)
         guardar(u"5511"_s, u"m"_s + QString::number(i), base + i);
-    ConversaMensagensView& v = abrir(u"whatsapp:1"_s);
-    EXPECT_EQ(v.mensagens().size(), 80);
+    anotador = std::make_unique<ControleQueAnotaLeituras>(estado(), ControleConversaLocal::AbrirNotificacoes{},
+                                                          u"whatsapp:1"_s, u"5511"_s);
+    ConversaMensagensView& v = abrir(u"whatsapp:1"_s, u"5511"_s, {}, anotador.get());
     EXPECT_TRUE(v.temAntigas());
-    // Opening marks the conversation read, which moves the inbox: the screen reads again,
-    // the 80 it holds and 5 more.
+    // Opening reads 80, then marks the conversation read, which moves the inbox: the screen
+    // reads again, the 80 it holds and 5 more.
     ASSERT_TRUE(apoio::girarAte([&] { return v.mensagens().size() == 85; }, 20'000)) << v.mensagens().size();
     girar(200);
+    EXPECT_EQ(anotador->recentes, (QList<int>{80, 85}));
     EXPECT_EQ(v.mensagens().size(), 85);
     aguardar(v.carregarAntigas());
     EXPECT_EQ(v.mensagens().size(), 165);
@@ -182,6 +200,7 @@ TEST_F(TelaDaConversa, ReadingsAskForEightyThenTheLoadedCountAndFiveMore) {
     ASSERT_TRUE(apoio::girarAte(
         [&] { return !v.mensagens().isEmpty() && v.mensagens().last().id == u"nova"; }, 20'000));
     EXPECT_EQ(v.mensagens().size(), 170);
+    EXPECT_EQ(anotador->recentes.last(), 170);
     // An older page that falls short ends the button.
     aguardar(v.carregarAntigas());
     EXPECT_EQ(v.mensagens().size(), 201);
