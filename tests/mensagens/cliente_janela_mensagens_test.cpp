@@ -199,9 +199,10 @@ struct RedeDoTeste {
 } // namespace
 
 // Another process crowding the port can get the client's new connection pushed out before
-// the request is written: that request reached no one and goes again, a few times within the
-// exchange's time. A cut after the request left, or a refused connection, closes the client
-// at once, and nothing is sent twice.
+// the request is written, again and again while it reopens its own: that request reached no
+// one and goes again, after a short pause, for as long as the exchange has time. A cut after
+// the request left, or a refused connection, closes the client at once, and nothing is sent
+// twice.
 TEST(ClienteJanelaMensagens, ARequestCutBeforeItLeftGoesAgainAndOneCutAfterClosesTheClient) {
     constexpr auto fechada = QNetworkReply::RemoteHostClosedError;
     const Corte antes{false, fechada};
@@ -209,11 +210,12 @@ TEST(ClienteJanelaMensagens, ARequestCutBeforeItLeftGoesAgainAndOneCutAfterClose
         const char* nome;
         std::deque<Corte> cortes;
         bool ok;
-        int conexoesAteFechar; // when the client closes
+        int conexoesAteFechar; // when the client closes; -1: once the exchange's time is over
     } casos[] = {
         {"one cut before the request left", {antes}, true, 0},
         {"two cuts before", {antes, antes}, true, 0},
-        {"three cuts before: the tries are spent", {antes, antes, antes}, false, 3},
+        {"six cuts before, in a row", std::deque<Corte>(6, antes), true, 0},
+        {"cuts before for longer than the exchange", std::deque<Corte>(1'000, antes), false, -1},
         {"a cut after the request left", {{true, fechada}, antes}, false, 1},
         {"a refused connection", {{false, QNetworkReply::ConnectionRefusedError}, antes}, false, 1},
         {"a reset", {{false, QNetworkReply::UnknownNetworkError}, antes}, false, 1},
@@ -235,7 +237,14 @@ TEST(ClienteJanelaMensagens, ARequestCutBeforeItLeftGoesAgainAndOneCutAfterClose
         } else {
             esperaResposta(r, 1, Estado::incerta, Codigo::prazo, c.nome);
             EXPECT_TRUE(cliente.fechado());
-            EXPECT_EQ(rede.rede->conexoes, c.conexoesAteFechar);
+            if (c.conexoesAteFechar >= 0) {
+                EXPECT_EQ(rede.rede->conexoes, c.conexoesAteFechar);
+            } else {
+                // Tried for the whole exchange, a pause apart: not a flood of connections.
+                const qint64 ritmo = ClienteJanelaMensagens::trocaMs / ClienteJanelaMensagens::pausaSemEnvioMs;
+                EXPECT_GT(rede.rede->conexoes, 6);
+                EXPECT_LE(rede.rede->conexoes, ritmo + 1);
+            }
             EXPECT_TRUE(principal.executados.empty());
         }
     }

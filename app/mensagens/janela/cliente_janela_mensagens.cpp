@@ -189,32 +189,6 @@ QCoro::Task<std::optional<RespostaJanelaMensagens>> tentarTroca(EstadoPtr est, Q
     co_return std::nullopt;
 }
 
-// One HTTP exchange; never fails, always yields a response frame.
-QCoro::Task<RespostaJanelaMensagens> trocar(EstadoPtr est, QByteArray metodo, QString caminho, qint64 seq,
-                                            std::optional<QByteArray> corpo,
-                                            std::optional<qint64> prazoGeral) {
-    if (est->fechado) co_return RespostaJanelaMensagens(seq, Estado::incerta, Codigo::clienteFechado);
-    qint64 prazo = relogio::agoraMs() + ClienteJanelaMensagens::trocaMs;
-    if (prazoGeral) prazo = std::min(prazo, *prazoGeral);
-    const auto rastro = std::make_shared<transport::RastroDoPedido>();
-    for (int tentativa = 1;; ++tentativa) {
-        *rastro = {};
-        if (auto r = co_await tentarTroca(est, metodo, caminho, seq, corpo, prazo, rastro))
-            co_return *std::move(r);
-        // When others crowd the port, the server pushes out a connection that has shown no
-        // request yet, and on a busy computer ours can go before its request is written. A
-        // request that never left this side reached no one: it goes again on a new connection
-        // while the exchange has time. A refused connection (nobody listens) is not tried again.
-        if (est->fechado || rastro->escrito || rastro->falha != QNetworkReply::RemoteHostClosedError ||
-            tentativa >= ClienteJanelaMensagens::tentativasSemEnvio || relogio::agoraMs() >= prazo)
-            break;
-    }
-    // A poll that merely ran out of its command's own time says nothing about the connection.
-    const bool soPrazoDoComando = metodo == "GET" && prazoGeral && relogio::agoraMs() >= *prazoGeral;
-    if (!soPrazoDoComando) est->fechar();
-    co_return RespostaJanelaMensagens(seq, Estado::incerta, Codigo::prazo);
-}
-
 // The pause between result polls; cut short by closing.
 QCoro::Task<> pausa(EstadoPtr est, qint64 ms) {
     if (est->fechado || ms <= 0) co_return;
@@ -226,6 +200,35 @@ QCoro::Task<> pausa(EstadoPtr est, qint64 ms) {
     t.iniciar(ms);
     co_await espera_com_prazo::proximo(fim);
 }
+
+// One HTTP exchange; never fails, always yields a response frame.
+QCoro::Task<RespostaJanelaMensagens> trocar(EstadoPtr est, QByteArray metodo, QString caminho, qint64 seq,
+                                            std::optional<QByteArray> corpo,
+                                            std::optional<qint64> prazoGeral) {
+    if (est->fechado) co_return RespostaJanelaMensagens(seq, Estado::incerta, Codigo::clienteFechado);
+    qint64 prazo = relogio::agoraMs() + ClienteJanelaMensagens::trocaMs;
+    if (prazoGeral) prazo = std::min(prazo, *prazoGeral);
+    const auto rastro = std::make_shared<transport::RastroDoPedido>();
+    for (;;) {
+        *rastro = {};
+        if (auto r = co_await tentarTroca(est, metodo, caminho, seq, corpo, prazo, rastro))
+            co_return *std::move(r);
+        // When others crowd the port, the server pushes out a connection that has shown no
+        // request yet, and on a busy computer ours can go before its request is written, again
+        // and again while they reopen theirs. A request that never left this side reached no
+        // one: it goes again on a new connection, after a short pause, for as long as the
+        // exchange has time. A refused connection (nobody listens) is not tried again.
+        if (est->fechado || rastro->escrito || rastro->falha != QNetworkReply::RemoteHostClosedError ||
+            relogio::agoraMs() >= prazo)
+            break;
+        co_await pausa(est, std::min(ClienteJanelaMensagens::pausaSemEnvioMs, prazo - relogio::agoraMs()));
+    }
+    // A poll that merely ran out of its command's own time says nothing about the connection.
+    const bool soPrazoDoComando = metodo == "GET" && prazoGeral && relogio::agoraMs() >= *prazoGeral;
+    if (!soPrazoDoComando) est->fechar();
+    co_return RespostaJanelaMensagens(seq, Estado::incerta, Codigo::prazo);
+}
+
 
 QCoro::Task<RespostaJanelaMensagens> processarVez(EstadoPtr est, qint64 seq, QByteArray corpo, qint64 prazo) {
     if (est->fechado) co_return RespostaJanelaMensagens(seq, Estado::rejeitada, Codigo::clienteFechado);

@@ -23,8 +23,9 @@ public:
     static constexpr qint64 trocaMs = 5'000;   // one HTTP exchange at most
     static constexpr int pendentesMaximos = 8; // commands handed over and not yet answered
     static constexpr qint64 pausaEntreConsultasMs = 500;
-    // Tries of one exchange whose connection the server closed before the request was written.
-    static constexpr int tentativasSemEnvio = 3;
+    // The pause before an exchange whose connection the server closed before the request was
+    // written goes again on a new one (it does while the exchange has time).
+    static constexpr qint64 pausaSemEnvioMs = 100;
 
     explicit ClienteJanelaMensagens(ConfiguracaoJanelaMensagens configuracao, QObject* pai = nullptr);
     // Closes the client; commands still in flight end as after fechar().
