@@ -117,10 +117,10 @@ void StatusDasConversas::_recalcular() {
     _recalculoPendente = false;
     ++_contagemDeRecalculos;
     try {
-        if (!_trabalho || !_conversaAberta) return;
+        if (!_trabalho || !_conversaAberta || !_precisam) return;
         const MapaDeTrabalho trabalho = _trabalho();
         const std::optional<QString> aberta = _conversaAberta();
-        const QSet<QString> precisam = _precisam ? _precisam() : QSet<QString>();
+        const QSet<QString> precisam = _precisam();
         if (observar(trabalho, aberta, precisam)) Q_EMIT mudou();
     } catch (...) {
         // The marks stay as they were until the next notification.

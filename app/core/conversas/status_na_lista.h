@@ -64,9 +64,9 @@ public:
 
     // Starts (or restarts) watching: any notification of the sources (objects with a
     // mudou() signal) schedules one recomputation after the current event's work.
-    // `precisam` answers the conversations that need the person (none: nobody does).
+    // `precisam` answers the conversations that need the person.
     void vigiar(const QList<QObject*>& fontes, FuncaoConversaAberta conversaAberta, FuncaoTrabalho trabalho,
-                FuncaoPrecisam precisam = {});
+                FuncaoPrecisam precisam);
 
     // Updates the remembered state from one observation; true when a mark may have changed.
     bool observar(const MapaDeTrabalho& trabalho, const std::optional<QString>& aberta,
