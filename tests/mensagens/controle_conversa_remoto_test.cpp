@@ -170,9 +170,10 @@ protected:
 template <class E, class T> std::string falhaDe(QCoro::Task<T>&& t) {
     try {
         apoio::aguardar(std::move(t));
-    } catch (const E& e) {
-        return e.what();
     } catch (const std::exception& e) {
+        // One handler: with E = std::exception a second one could never be reached.
+        if (dynamic_cast<const E*>(&e))
+            return e.what();
         return std::string("outra falha: ") + e.what();
     }
     return "(sem falha)";
