@@ -174,7 +174,10 @@ TEST_F(RuntimeOficialInstalacao, AHangingInstallerEndsAfterFifteenMinutes) {
     std::optional<ResultadoInstalacaoRuntime> r;
     auto instalar = [&]() -> QCoro::Task<> { r = co_await RuntimeOficial::instalar(u"codex"_s, {}); };
     auto tarefa = instalar();
-    ASSERT_TRUE(apoio::girarAte([&] { return pidEm(clientes.pasta() + u"/instalador"_s) > 1; }, 20'000));
+    // The installer can write its pid before the installation has armed its deadline (on a
+    // busy machine the child runs first): the clock moves only once both are there.
+    ASSERT_TRUE(apoio::girarAte(
+        [&] { return pidEm(clientes.pasta() + u"/instalador"_s) > 1 && relogio.venceEm(900'000); }, 20'000));
     const qint64 instalador = pidEm(clientes.pasta() + u"/instalador"_s);
     relogio.avancar(899'999);
     apoio::girarAte([] { return false; }, 200);
