@@ -360,6 +360,9 @@ void abrirSinapse(QString sinapseId) {
 Store& loja() {
     return Store::instance();
 }
+StoreDoProcesso& lojaDoProcesso() {
+    return objetosDaRaiz();
+}
 std::optional<Projeto> projetoDosComandos() {
     const std::optional<Conversation>& aberta = AppState::instance().conversaAberta().atual();
     return Projetos::instance().atual(aberta ? Zona{}.comConversa(aberta->id) : Zona{});

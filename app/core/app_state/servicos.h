@@ -88,6 +88,7 @@ class Updater;
 class ContadorIcone;
 class Notificacoes;
 class Bandeja;
+class StoreDoProcesso;
 
 #include <QCoro/QCoroTask>
 #include <QList>
@@ -143,6 +144,8 @@ QCoro::Task<QList<Message>> lerMensagens(QString conversaId);
 void abrirSinapse(QString sinapseId);
 // The local store (preferences and what the background mode keeps).
 Store& loja();
+// The same store as a port, asked at each use: for what reads it again after a wait.
+StoreDoProcesso& lojaDoProcesso();
 // The project whose shared commands the commands page lists: the current one of the open
 // conversation's zone (none inside a companion's fence, or with no project open).
 std::optional<Projeto> projetoDosComandos();
