@@ -88,6 +88,7 @@ class Updater;
 class ContadorIcone;
 class Notificacoes;
 class Bandeja;
+class UsoContaOficial;
 class StoreDoProcesso;
 
 #include <QCoro/QCoroTask>
@@ -174,6 +175,8 @@ Automacoes& automacoes();
 Ditado& ditado();
 // The official clients' updater: their versions, checks and updates.
 AtualizadorDeProvedores& atualizadorDeProvedores();
+// The usage figures the official clients report, per client; a sign-out forgets its client's.
+UsoContaOficial& usoDaContaOficial();
 // What the screens read of the provider profiles (the list and the active one), without the
 // service that changes them.
 LeituraDosProvedores& leituraDosProvedores();

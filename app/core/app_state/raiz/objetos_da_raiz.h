@@ -75,6 +75,7 @@ public:
     LogLocal& log() override;
     PerfisAgente& perfis() override;
     Terminais& terminais() override;
+    UsoContaOficial& usoDaContaOficial() override;
     DiarioDeConexoes& diario() override;
     ChavesConhecidas& chavesConhecidas() override;
     Notificacoes& notificacoes() override;
