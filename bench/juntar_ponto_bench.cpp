@@ -7,6 +7,7 @@
 #include "aplicacao_de_bench.h"
 #include "apoio/acesso_do_processo.h"
 #include "apoio/sshd_local.h"
+#include "apoio/terminais_de_teste.h"
 #include "core/app_state/servicos.h"
 #include "core/checkpoints/checkpoints_git_projeto.h"
 #include "core/git/comando_projeto.h"
@@ -210,6 +211,6 @@ int main(int argc, char** argv) {
     benchmark::Shutdown();
     esperarJuncao(Terminais::instance().fecharTodos());
     conexao.reset();
-    Terminal::ganchoPerguntaDeIdentidade() = nullptr;
+    apoio::perguntasDosTerminais().identidade = nullptr;
     return 0;
 }

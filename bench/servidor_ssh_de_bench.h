@@ -6,6 +6,7 @@
 // first use; encerrarServidorSshDoBench stops it before the application goes.
 
 #include "apoio/sshd_local.h"
+#include "apoio/terminais_de_teste.h"
 #include "core/app_state/servicos.h"
 #include "core/ferramentas/ferramentas.h"
 #include "core/permissoes/permissoes.h"
@@ -37,7 +38,9 @@ inline std::unique_ptr<ServidorSshDoBench>& servidorSshGuardado() {
 // contact, as a person answering the question would (a connection nobody is asked for never
 // trusts a new host). encerrarServidorSshDoBench takes the answer back.
 inline OpcoesDeConexao opcoesDoServidorDoBench() {
-    Terminal::ganchoPerguntaDeIdentidade() = [](DesafioDeIdentidade) -> QCoro::Task<bool> { co_return true; };
+    apoio::perguntasDosTerminais().identidade = [](DesafioDeIdentidade) -> QCoro::Task<bool> {
+        co_return true;
+    };
     OpcoesDeConexao opcoes;
     opcoes.perguntarIdentidade = true;
     return opcoes;
@@ -82,6 +85,6 @@ inline ServidorSshDoBench& servidorSshDoBench() {
 // Closes the terminals and stops the server, when one was started.
 inline void encerrarServidorSshDoBench() {
     QCoro::waitFor(Terminais::instance().fecharTodos());
-    Terminal::ganchoPerguntaDeIdentidade() = nullptr;
+    apoio::perguntasDosTerminais().identidade = nullptr;
     servidorSshGuardado().reset();
 }

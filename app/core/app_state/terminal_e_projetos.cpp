@@ -1,5 +1,6 @@
 #include "core/app_state/terminal_e_projetos.h"
 
+#include "core/app_state/raiz/objetos_da_raiz.h"
 #include "core/projetos/projeto.h"
 #include "core/projetos/terminal_do_projeto.h"
 #include "core/tarefas/tarefas_ssh.h"
@@ -14,11 +15,8 @@ void ligar() {
     });
 }
 
-void ligarPastaDoShell() {
-    Terminal::ganchoPastaDoShell() = [](const Zona& zona) {
-        const Projetos& projetos = Projetos::instance();
-        return projetos.pastaDeTrabalhoDe(zona, projetos.atual(zona));
-    };
+void ligarPastaDoShell(bool ligada) {
+    objetosDaRaiz().ligarPastaDoShell(ligada);
 }
 
 QString servidorDaConversa(const QString& conversaId, const QString& projeto) {

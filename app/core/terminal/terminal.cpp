@@ -179,15 +179,15 @@ void Terminal::_conferirConta(const QString& doInicio) {
     throw ErroDeEstado(idioma::t(u"A conta mudou durante a conexão. Conecte novamente."_qs));
 }
 
-std::function<QCoro::Task<bool>(DesafioDeIdentidade)>& Terminal::ganchoPerguntaDeIdentidade() {
-    static std::function<QCoro::Task<bool>(DesafioDeIdentidade)> gancho;
-    return gancho;
+namespace {
+
+// Who answers that question of the person, or none.
+PerguntasDosTerminais* quemResponde(PerguntaDoTerminal pergunta) {
+    PerguntasDosTerminais* perguntas = terminal::anfitriao().perguntasDosTerminais();
+    return perguntas && perguntas->responde(pergunta) ? perguntas : nullptr;
 }
 
-std::function<QCoro::Task<bool>(Servidor)>& Terminal::ganchoPermitirCasa() {
-    static std::function<QCoro::Task<bool>(Servidor)> gancho;
-    return gancho;
-}
+} // namespace
 
 QString Terminal::comandoDaCasa(const QString& computador, const QString& usuario, const QString& host) {
     using terminal::aspasDeShell;
@@ -205,10 +205,10 @@ QCoro::Task<> Terminal::_prepararCasa(Servidor servidor, bool podePerguntar) {
     Store& store = terminal::anfitriao().store();
     std::optional<bool> permitida = store.readSshCasaRemota(servidor.host, servidor.porta, servidor.usuario);
     if (!permitida) {
-        const auto& perguntar = ganchoPermitirCasa();
-        if (!podePerguntar || !perguntar) co_return;
+        PerguntasDosTerminais* perguntas = quemResponde(PerguntaDoTerminal::casa);
+        if (!podePerguntar || !perguntas) co_return;
         // Named before it is awaited (see core/base/gcc12.h).
-        QCoro::Task<bool> pergunta = perguntar(servidor);
+        QCoro::Task<bool> pergunta = perguntas->permitirCasa(servidor);
         permitida = co_await std::move(pergunta);
         if (store.preferenciasCarregadas())
             co_await store.writeSshCasaRemota(servidor.host, servidor.porta, servidor.usuario, *permitida);
@@ -223,11 +223,6 @@ QCoro::Task<> Terminal::_prepararCasa(Servidor servidor, bool podePerguntar) {
         depuracao::escrever(
             u"[lumora-remoto] nao preparei ~/.lumora: "_qs +
             (r.erro.isEmpty() ? u"código "_qs + QString::number(r.codigo.value_or(-1)) : r.erro));
-}
-
-std::function<QCoro::Task<bool>(Servidor)>& Terminal::ganchoPermitirArquivo() {
-    static std::function<QCoro::Task<bool>(Servidor)> gancho;
-    return gancho;
 }
 
 QString Terminal::nomeDoArquivoDeConversa(const QString& nome) {
@@ -263,13 +258,13 @@ QCoro::Task<bool> Terminal::arquivarChat(QString nome, QString texto, bool podeP
         co_await relogio::esperar(100);
     std::optional<bool> permitido = store.readSshArquivoDeConversas(host, porta, usuario);
     if (!permitido) {
-        const auto& perguntar = ganchoPermitirArquivo();
-        if (!podePerguntar || !perguntar || !store.preferenciasCarregadas()) co_return false;
+        PerguntasDosTerminais* perguntas = quemResponde(PerguntaDoTerminal::arquivo);
+        if (!podePerguntar || !perguntas || !store.preferenciasCarregadas()) co_return false;
         perguntando.insert(qual);
         std::exception_ptr falhou;
         try {
             // Named before it is awaited (see core/base/gcc12.h).
-            QCoro::Task<bool> pergunta = perguntar(servidor);
+            QCoro::Task<bool> pergunta = perguntas->permitirArquivo(servidor);
             permitido = co_await std::move(pergunta);
             if (store.preferenciasCarregadas() && contaDaConexao() == conta)
                 co_await store.writeSshArquivoDeConversas(servidor.host, servidor.porta, servidor.usuario,
@@ -349,10 +344,12 @@ void deixarIdentidadePendente(const DesafioDeIdentidade& desafio) {
 
 QCoro::Task<bool> conferirIdentidadePendente(QString host, int porta) {
     const qsizetype i = pendenteDe(host, porta);
-    const auto pergunta = Terminal::ganchoPerguntaDeIdentidade();
-    if (i < 0 || !pergunta) co_return false;
+    PerguntasDosTerminais* perguntas = quemResponde(PerguntaDoTerminal::identidade);
+    if (i < 0 || !perguntas) co_return false;
     const DesafioDeIdentidade desafio = pendentes()[i];
-    const bool confia = co_await pergunta(desafio);
+    // Named before it is awaited (see core/base/gcc12.h).
+    QCoro::Task<bool> pergunta = perguntas->confiarNaIdentidade(desafio);
+    const bool confia = co_await std::move(pergunta);
     if (!confia) co_return false;
     // Another key may have been presented meanwhile: only the one the person saw is trusted.
     const qsizetype agora = pendenteDe(host, porta);
@@ -372,10 +369,12 @@ QCoro::Task<> conferirIdentidade(Servidor servidor, QString tipo, QString impres
     if (r == Reconhecimento::conhecido) co_return;
     const std::optional<QString> guardada =
         conhecidas.guardadaDoServidor(servidor.host, servidor.porta, tipo);
-    const auto& pergunta = Terminal::ganchoPerguntaDeIdentidade();
-    if (perguntar && pergunta) {
+    PerguntasDosTerminais* perguntas = quemResponde(PerguntaDoTerminal::identidade);
+    if (perguntar && perguntas) {
         const DesafioDeIdentidade desafio{servidor.host, servidor.porta, tipo, impressao, guardada, r};
-        const bool confia = co_await pergunta(desafio);
+        // Named before it is awaited (see core/base/gcc12.h).
+        QCoro::Task<bool> pergunta = perguntas->confiarNaIdentidade(desafio);
+        const bool confia = co_await std::move(pergunta);
         if (depoisDaPergunta) depoisDaPergunta();
         if (confia) {
             co_await conhecidas.confiar(servidor.host, servidor.porta, tipo, impressao);
@@ -660,26 +659,10 @@ std::optional<QString> Terminais::idDe(const std::shared_ptr<Terminal>& terminal
     return std::nullopt;
 }
 
-std::function<std::optional<QString>()>& Terminal::ganchoDaConversaAtual() {
-    static std::function<std::optional<QString>()> gancho;
-    return gancho;
-}
-
-std::function<QString(const Zona&)>& Terminal::ganchoPastaDoShell() {
-    static std::function<QString(const Zona&)> gancho;
-    return gancho;
-}
-
 std::shared_ptr<Terminal> Terminal::daConversaAberta() {
-    const auto& gancho = ganchoDaConversaAtual();
-    const std::optional<QString> id = gancho ? gancho() : std::nullopt;
+    const std::optional<QString> id = terminal::anfitriao().conversaDosTerminais();
     if (!id || id->isEmpty()) return nullptr;
     return Terminais::instance().de(*id);
-}
-
-std::function<QCoro::Task<bool>(std::shared_ptr<Terminal>, Servidor)>& Terminal::ganchoReligarPeloCofre() {
-    static std::function<QCoro::Task<bool>(std::shared_ptr<Terminal>, Servidor)> gancho;
-    return gancho;
 }
 
 QCoro::Task<> Terminais::descartar(QString id) {
@@ -775,10 +758,10 @@ QCoro::Task<> Terminais::religarCaidos() {
             }
             continue;
         }
-        const auto& cofre = Terminal::ganchoReligarPeloCofre();
-        if (!cofre) continue;
         try {
-            co_await cofre(t, servidor);
+            // Named before it is awaited (see core/base/gcc12.h).
+            QCoro::Task<std::optional<bool>> cofre = _anfitriao.religarPeloCofre(t, servidor);
+            co_await std::move(cofre);
         } catch (...) {
             // The vault's own failure is ignored: the person can still use Reconectar.
         }
@@ -869,17 +852,14 @@ QCoro::Task<> Terminal::_religarSePossivel() {
         _agendarReligamento();
         co_return;
     }
-    const auto& cofre = ganchoReligarPeloCofre();
     bool religou = false;
-    if (cofre) {
-        try {
-            // Named before it is awaited (see core/base/gcc12.h).
-            std::shared_ptr<Terminal> eu = Terminais::instance().deEndereco(this);
-            QCoro::Task<bool> tarefa = cofre(eu, servidor);
-            religou = co_await std::move(tarefa);
-        } catch (...) {
-            religou = false;
-        }
+    try {
+        // Named before it is awaited (see core/base/gcc12.h).
+        std::shared_ptr<Terminal> eu = Terminais::instance().deEndereco(this);
+        QCoro::Task<std::optional<bool>> tarefa = terminal::anfitriao().religarPeloCofre(eu, servidor);
+        religou = (co_await std::move(tarefa)).value_or(false);
+    } catch (...) {
+        religou = false;
     }
     if (e->dono != this || religou) co_return;
     falha = idioma::t(u"A conexão caiu e este aparelho não tem uma chave ou senha disponível para reconectar "

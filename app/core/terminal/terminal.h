@@ -175,16 +175,9 @@ public:
     Terminal& operator=(const Terminal&) = default;
     ~Terminal();
 
-    // The terminal of the open conversation (made on first use), found through the hook the
-    // central state installs at boot; none while no conversation is open or before the boot.
+    // The terminal of the open conversation (made on first use), as the registry's host names
+    // it; none while no conversation is open or before the central state's start.
     static std::shared_ptr<Terminal> daConversaAberta();
-    static std::function<std::optional<QString>()>& ganchoDaConversaAtual();
-    // The folder a local shell opens in when none is given (the current project's working
-    // folder), set by the project registry; unset, the fence's first folder or the home folder.
-    static std::function<QString(const Zona&)>& ganchoPastaDoShell();
-    // Reconnects a terminal with credentials from the account's vault and answers whether
-    // it did; set by the central state object at boot.
-    static std::function<QCoro::Task<bool>(std::shared_ptr<Terminal>, Servidor)>& ganchoReligarPeloCofre();
     // This device can log in to the server without asking: a key file (the server's, else
     // the stored one) that exists, a password that worked during this run, or a stored
     // password.
@@ -266,22 +259,14 @@ public:
     // IdentidadeDoServidorMudou) after showing its sentence in red and recording its kind.
     QCoro::Task<> conectar(Servidor servidor, OpcoesDeConexao opcoes);
     QCoro::Task<> conectar(Servidor servidor, std::optional<QString> senha = std::nullopt);
-    // Asks the person about an unknown or changed host identity; true trusts it. Set by the
-    // root screen; without it a new identity is trusted and a changed one refused.
-    static std::function<QCoro::Task<bool>(DesafioDeIdentidade)>& ganchoPerguntaDeIdentidade();
-    // Asks the person whether Lumora may keep its folder on the server (~/.lumora/chats,
-    // ~/.lumora/logs) and note each connection in ~/.lumora/logs/conexoes.log; true allows it.
-    // Set by the root screen. The answer is kept per server and owner; a server never
-    // answered for, or reached by a connection that may not ask, gets nothing written.
-    static std::function<QCoro::Task<bool>(Servidor)>& ganchoPermitirCasa();
+    // Whether Lumora may keep its folder on the server (~/.lumora/chats, ~/.lumora/logs) and
+    // note each connection in ~/.lumora/logs/conexoes.log is asked of the person
+    // (PerguntasDosTerminais::permitirCasa). The answer is kept per server and owner; a server
+    // never answered for, or reached by a connection that may not ask, gets nothing written.
     // The command that prepares the home folder on the server: creates ~/.lumora/chats and
     // ~/.lumora/logs and appends "<server's date and time> conectado por <this computer>
     // (<user>@<host>)" to ~/.lumora/logs/conexoes.log; every outside text one shell word.
     static QString comandoDaCasa(const QString& computador, const QString& usuario, const QString& host);
-    // Asks the person whether Lumora may append the answers of the conversations that work on
-    // the server to ~/.lumora/chats there; true allows it. Set by the root screen; kept per
-    // server and owner like the home folder's answer.
-    static std::function<QCoro::Task<bool>(Servidor)>& ganchoPermitirArquivo();
     // The archive's file name: every character outside letters, digits, ".", "_" and "-"
     // becomes "_"; a name of dots only gets a leading "_".
     static QString nomeDoArquivoDeConversa(const QString& nome);
@@ -400,11 +385,38 @@ private:
     std::shared_ptr<ClienteSsh> _cliente;
 };
 
+// Which question the terminals put to the person.
+enum class PerguntaDoTerminal {
+    // An unknown or changed host identity: trusted or not.
+    identidade,
+    // Lumora's folder on the server (~/.lumora) and its connection log there.
+    casa,
+    // The answers of the conversations that work on the server, appended to ~/.lumora/chats.
+    arquivo,
+};
+
+// Who answers the terminals' questions for the person (the window's start names its own, a
+// test its answers). A question nobody is there to answer is not asked: it is no refusal (a
+// new identity is left pending, the home folder and the archive are not written).
+class PerguntasDosTerminais {
+public:
+    virtual ~PerguntasDosTerminais() = default;
+    // Someone can answer this question.
+    virtual bool responde(PerguntaDoTerminal pergunta) const = 0;
+    // True trusts the identity.
+    virtual QCoro::Task<bool> confiarNaIdentidade(DesafioDeIdentidade desafio) = 0;
+    // True allows Lumora's folder and connection log on the server.
+    virtual QCoro::Task<bool> permitirCasa(Servidor servidor) = 0;
+    // True allows the conversations' archive on the server.
+    virtual QCoro::Task<bool> permitirArquivo(Servidor servidor) = 0;
+};
+
 // What the terminals use of the rest of the program: the preferences (the local account, the
 // servers' stored logins), the permission doors, the commands' checkpoints, the connections'
 // journal, the known server identities, the notices and the local log (a command's project
-// snapshot leaves a line there). The root answers it with its process objects as they are at
-// each call (a test that replaces one is seen at once).
+// snapshot leaves a line there); and what the central state, the project registry, the
+// reconnection service and the window answer for them. The root answers it with its process
+// objects as they are at each call (a test that replaces one is seen at once).
 class AnfitriaoDosTerminais : public virtual StoreDoProcesso,
                               public virtual PermissoesDoProcesso,
                               public virtual LogDoProcesso,
@@ -414,6 +426,18 @@ public:
     virtual CheckpointsComandos& checkpoints() = 0;
     virtual DiarioDeConexoes& diario() = 0;
     virtual ChavesConhecidas& chavesConhecidas() = 0;
+    // The open conversation's id; none while none is open or before the central state started.
+    virtual std::optional<QString> conversaDosTerminais() = 0;
+    // The folder a local shell opens in when none is given (the current project's working
+    // folder); none before the central state started (the fence's first folder or the home
+    // folder then).
+    virtual std::optional<QString> pastaDoShell(const Zona& zona) = 0;
+    // Reconnects a dropped terminal with credentials from the account's vault: whether it did;
+    // none while no reconnection service is there to ask the vault.
+    virtual QCoro::Task<std::optional<bool>> religarPeloCofre(std::shared_ptr<Terminal> terminal,
+                                                              Servidor servidor) = 0;
+    // Who answers the person's questions; none while nobody can be asked (no window).
+    virtual PerguntasDosTerminais* perguntasDosTerminais() = 0;
 };
 
 // Notifies (`mudou`) when a terminal is made or removed and when one starts or ends a

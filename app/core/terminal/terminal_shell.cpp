@@ -42,7 +42,7 @@ namespace {
 
 // The folder a local shell opens in when none is given.
 QString pastaInicialDoShell(const Zona& zona) {
-    if (const auto& gancho = Terminal::ganchoPastaDoShell()) return gancho(zona);
+    if (std::optional<QString> pasta = terminal::anfitriao().pastaDoShell(zona)) return *pasta;
     return zona.cercaDaSinapse ? zona.primeiraPastaDaCerca() : pastas::inicio();
 }
 

@@ -8,6 +8,7 @@
 #include "apoio/sshd_local.h"
 #include "apoio/store_de_teste.h"
 #include "apoio/tarefa.h"
+#include "apoio/terminais_de_teste.h"
 #include "core/app_state/servicos.h"
 #include "core/base/relogio.h"
 #include "core/ssh/chaves_conhecidas.h"
@@ -135,7 +136,7 @@ protected:
         ASSERT_TRUE(sshd.iniciar()) << sshd.registro().toStdString();
     }
     void TearDown() override {
-        Terminal::ganchoPerguntaDeIdentidade() = nullptr;
+        apoio::perguntasDosTerminais().identidade = nullptr;
         servicos::chavesConhecidas().reiniciarParaTeste();
     }
     Servidor servidor(const QString& chave, int porta = 0) const {
@@ -178,7 +179,7 @@ TEST_F(TesteDeConexao, AnswersNothingOrTheReason) {
     const std::optional<QString> antes =
         servicos::chavesConhecidas().guardada(u"127.0.0.1"_s, sshd.porta(), u"ssh-ed25519"_s);
     std::optional<Reconhecimento> perguntado;
-    Terminal::ganchoPerguntaDeIdentidade() = [&](DesafioDeIdentidade d) -> QCoro::Task<bool> {
+    apoio::perguntasDosTerminais().identidade = [&](DesafioDeIdentidade d) -> QCoro::Task<bool> {
         perguntado = d.reconhecimento;
         co_return false;
     };
@@ -204,7 +205,7 @@ TEST_F(TesteDeConexao, TheTimeSpentOnTheKeyQuestionIsNotTheNetworks) {
     relogio::RelogioManual& relogio = relogio::RelogioManual::instalar();
     bool perguntado = false;
     std::optional<bool> confia;
-    Terminal::ganchoPerguntaDeIdentidade() = [&](DesafioDeIdentidade) -> QCoro::Task<bool> {
+    apoio::perguntasDosTerminais().identidade = [&](DesafioDeIdentidade) -> QCoro::Task<bool> {
         perguntado = true;
         while (!confia)
             co_await QCoro::sleepFor(std::chrono::milliseconds(10));

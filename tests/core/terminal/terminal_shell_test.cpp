@@ -50,7 +50,7 @@ protected:
     }
     void TearDown() override {
         apoio::aguardar(Terminais::instance().fecharTodos());
-        Terminal::ganchoPastaDoShell() = nullptr;
+        terminal_e_projetos::ligarPastaDoShell(false);
         Permissoes::reiniciarParaTeste();
         qputenv("SHELL", _shell);
     }

@@ -5,6 +5,7 @@
 #include "apoio/sshd_local.h"
 #include "apoio/store_de_teste.h"
 #include "apoio/tarefa.h"
+#include "apoio/terminais_de_teste.h"
 #include "core/app_state/servicos.h"
 #include "core/avisos/notificacoes.h"
 #include "core/base/assincrono.h"
@@ -250,7 +251,7 @@ public:
         servicos::notificacoes().reiniciarParaTeste();
     }
     void TearDown() override {
-        Terminal::ganchoPerguntaDeIdentidade() = nullptr;
+        apoio::perguntasDosTerminais().identidade = nullptr;
         terminal::esquecerIdentidadesPendentes();
         TerminalSsh::TearDown();
     }
@@ -268,7 +269,7 @@ TEST_F(TerminalSshVerboso, AnAutomaticConnectionStopsAtAnUnknownHostBeforeAnyCre
     int perguntas = 0;
     bool resposta = false;
     std::optional<DesafioDeIdentidade> perguntado;
-    Terminal::ganchoPerguntaDeIdentidade() = [&](DesafioDeIdentidade d) -> QCoro::Task<bool> {
+    apoio::perguntasDosTerminais().identidade = [&](DesafioDeIdentidade d) -> QCoro::Task<bool> {
         ++perguntas;
         perguntado = d;
         co_return resposta;
@@ -310,13 +311,13 @@ TEST_F(TerminalSshVerboso, AnAutomaticConnectionStopsAtAnUnknownHostBeforeAnyCre
     EXPECT_EQ(terminal::identidadesPendentes().size(), 1);
 
     // Without a hook nothing can be asked: still refused, still pending.
-    Terminal::ganchoPerguntaDeIdentidade() = nullptr;
+    apoio::perguntasDosTerminais().identidade = nullptr;
     EXPECT_FALSE(apoio::aguardar(terminal::conferirIdentidadePendente(host, sshd.porta())));
     EXPECT_THROW(apoio::aguardar(t->conectar(servidor(sshd.chaveAutorizada()), semPerguntar)),
                  IdentidadeDesconhecida);
 
     // Yes: the key shown is trusted and the automatic connection goes through.
-    Terminal::ganchoPerguntaDeIdentidade() = [&](DesafioDeIdentidade d) -> QCoro::Task<bool> {
+    apoio::perguntasDosTerminais().identidade = [&](DesafioDeIdentidade d) -> QCoro::Task<bool> {
         ++perguntas;
         perguntado = d;
         co_return true;
@@ -339,7 +340,7 @@ TEST_F(TerminalSshVerboso, AnAutomaticConnectionStopsAtAnUnknownHostBeforeAnyCre
 TEST_F(TerminalSshVerboso, AChangedIdentityIsRefusedBeforeAnyCredential) {
     const std::shared_ptr<Terminal> t = Terminais::instance().de(QStringLiteral("c1"));
     // Asked once: a first contact a person saw is trusted and noted.
-    Terminal::ganchoPerguntaDeIdentidade() = [&](DesafioDeIdentidade) -> QCoro::Task<bool> {
+    apoio::perguntasDosTerminais().identidade = [&](DesafioDeIdentidade) -> QCoro::Task<bool> {
         co_return true;
     };
     apoio::aguardar(t->conectar(servidor(sshd.chaveAutorizada())));
@@ -357,7 +358,7 @@ TEST_F(TerminalSshVerboso, AChangedIdentityIsRefusedBeforeAnyCredential) {
     EXPECT_TRUE(servicos::chavesConhecidas().paraJson().contains(QStringLiteral("\"127.0.0.1:") +
                                                                  QString::number(sshd.porta()) + u'"'));
     EXPECT_TRUE(t->aberto()) << "the shell session is open";
-    Terminal::ganchoPerguntaDeIdentidade() = nullptr;
+    apoio::perguntasDosTerminais().identidade = nullptr;
 
     // Known now: an automatic connection passes, nothing noted.
     OpcoesDeConexao semPerguntar;
@@ -394,12 +395,12 @@ TEST_F(TerminalSshVerboso, AChangedIdentityIsRefusedBeforeAnyCredential) {
 
     // Asked, the person may trust the new identity: it replaces the stored one.
     std::optional<DesafioDeIdentidade> perguntado;
-    Terminal::ganchoPerguntaDeIdentidade() = [&](DesafioDeIdentidade d) -> QCoro::Task<bool> {
+    apoio::perguntasDosTerminais().identidade = [&](DesafioDeIdentidade d) -> QCoro::Task<bool> {
         perguntado = d;
         co_return true;
     };
     apoio::aguardar(outro->conectar(servidor(sshd.chaveAutorizada()), std::optional<QString>()));
-    Terminal::ganchoPerguntaDeIdentidade() = nullptr;
+    apoio::perguntasDosTerminais().identidade = nullptr;
     ASSERT_TRUE(perguntado);
     EXPECT_EQ(perguntado->reconhecimento, Reconhecimento::trocado);
     EXPECT_EQ(perguntado->guardada, impressao);
@@ -501,7 +502,7 @@ TEST_F(TerminalSsh, ACommandStoppedOnItsWayEndsOnTheServerWithWhatItStarted) {
 // trusts no first contact either: it stops after the key exchange, offers no credential, notes
 // nothing and leaves the identity pending for the person, as an automatic connection does.
 TEST_F(TerminalSshVerboso, AFirstContactWithoutAQuestionHookIsRefusedAndLeftPending) {
-    Terminal::ganchoPerguntaDeIdentidade() = nullptr;
+    apoio::perguntasDosTerminais().identidade = nullptr;
     const std::shared_ptr<Terminal> t = Terminais::instance().de(QStringLiteral("c1"));
     const QString antes = servicos::chavesConhecidas().paraJson();
     const qint64 desde = tamanhoDoRegistro(sshd);
@@ -545,13 +546,13 @@ TEST_F(TerminalSsh, TrustingAChangedKeyOfAnotherTypeLeavesTheOldKeyUntrusted) {
         servicos::chavesConhecidas().confiar(host, sshd.porta(), QStringLiteral("ssh-rsa"), antiga));
 
     std::optional<DesafioDeIdentidade> perguntado;
-    Terminal::ganchoPerguntaDeIdentidade() = [&](DesafioDeIdentidade d) -> QCoro::Task<bool> {
+    apoio::perguntasDosTerminais().identidade = [&](DesafioDeIdentidade d) -> QCoro::Task<bool> {
         perguntado = d;
         co_return true;
     };
     const std::shared_ptr<Terminal> t = Terminais::instance().de(QStringLiteral("c-troca"));
     apoio::aguardar(t->conectar(servidor(sshd.chaveAutorizada()), std::optional<QString>()));
-    Terminal::ganchoPerguntaDeIdentidade() = nullptr;
+    apoio::perguntasDosTerminais().identidade = nullptr;
     ASSERT_TRUE(perguntado);
     EXPECT_EQ(perguntado->reconhecimento, Reconhecimento::trocado);
     EXPECT_EQ(perguntado->tipo, QStringLiteral("ssh-ed25519"));
@@ -642,7 +643,7 @@ TEST_F(TerminalSsh, AFloodOnTheServersTerminalWaitsOnTheServerNotInMemory) {
 TEST_F(TerminalSsh, AnAccountChangeDuringTheConnectionEndsIt) {
     DiarioDeConexoes& diario = servicos::diarioDeConexoes();
     apoio::ContaDeSyncDeTeste porta(QStringLiteral("ana@exemplo.com"));
-    Terminal::ganchoPerguntaDeIdentidade() = [&](DesafioDeIdentidade) -> QCoro::Task<bool> {
+    apoio::perguntasDosTerminais().identidade = [&](DesafioDeIdentidade) -> QCoro::Task<bool> {
         porta.conta = QStringLiteral("bia@exemplo.com");
         co_return true;
     };
@@ -653,7 +654,7 @@ TEST_F(TerminalSsh, AnAccountChangeDuringTheConnectionEndsIt) {
     } catch (const ErroDeEstado& e) {
         EXPECT_EQ(e.mensagem(), QStringLiteral("A conta mudou durante a conexão. Conecte novamente."));
     }
-    Terminal::ganchoPerguntaDeIdentidade() = nullptr;
+    apoio::perguntasDosTerminais().identidade = nullptr;
     EXPECT_FALSE(t->conectado());
     EXPECT_EQ(t->falha, QStringLiteral("Não consegui conectar."));
     EXPECT_EQ(t->tipoDaFalha, TipoDaFalhaSsh::passageira);
@@ -876,8 +877,8 @@ public:
         TerminalSsh::SetUp();
     }
     void TearDown() override {
-        Terminal::ganchoPermitirCasa() = nullptr;
-        Terminal::ganchoPermitirArquivo() = nullptr;
+        apoio::perguntasDosTerminais().casa = nullptr;
+        apoio::perguntasDosTerminais().arquivo = nullptr;
         TerminalSsh::TearDown();
     }
     QString registroDaCasa() const {
@@ -945,7 +946,7 @@ TEST_F(TerminalSshComSenha, TheHomeFolderIsWrittenOnlyWhenThePersonAllowsIt) {
     // A connection that may not ask (an automatic one) does not ask either.
     QList<Servidor> perguntas;
     bool resposta = true;
-    Terminal::ganchoPermitirCasa() = [&](Servidor s) -> QCoro::Task<bool> {
+    apoio::perguntasDosTerminais().casa = [&](Servidor s) -> QCoro::Task<bool> {
         perguntas << s;
         co_return resposta;
     };
@@ -979,7 +980,7 @@ TEST_F(TerminalSshComSenha, ARefusedHomeFolderIsNeverWrittenNorAskedAgain) {
     const std::shared_ptr<Terminal> t = Terminais::instance().de(QStringLiteral("c1"));
     Store& store = Store::instance();
     int perguntas = 0;
-    Terminal::ganchoPermitirCasa() = [&](Servidor) -> QCoro::Task<bool> {
+    apoio::perguntasDosTerminais().casa = [&](Servidor) -> QCoro::Task<bool> {
         ++perguntas;
         co_return false;
     };
@@ -1037,7 +1038,7 @@ TEST_F(TerminalSshComSenha, TheChatArchiveIsWrittenOnlyWhenAllowedRedactedAndPri
     int perguntas = 0;
     bool resposta = true;
     std::shared_ptr<SinalDeFim> portao = std::make_shared<SinalDeFim>();
-    Terminal::ganchoPermitirArquivo() = [&](Servidor s) -> QCoro::Task<bool> {
+    apoio::perguntasDosTerminais().arquivo = [&](Servidor s) -> QCoro::Task<bool> {
         ++perguntas;
         EXPECT_EQ(s.host, host);
         EXPECT_EQ(s.usuario, sshd.usuario());
@@ -1138,7 +1139,7 @@ TEST_F(TerminalSshComSenha, TheChatArchiveNeverTravelsOnTheServersCommandLine) {
 TEST_F(TerminalSshComSenha, ARefusedChatArchiveIsNeverWrittenNorAskedAgain) {
     const std::shared_ptr<Terminal> t = Terminais::instance().de(QStringLiteral("c1"));
     int perguntas = 0;
-    Terminal::ganchoPermitirArquivo() = [&](Servidor) -> QCoro::Task<bool> {
+    apoio::perguntasDosTerminais().arquivo = [&](Servidor) -> QCoro::Task<bool> {
         ++perguntas;
         co_return false;
     };

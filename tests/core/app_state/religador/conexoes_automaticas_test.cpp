@@ -1,3 +1,4 @@
+#include "apoio/terminais_de_teste.h"
 #include "core/app_state/estado_apoio.h"
 
 #include "core/app_state/conta/sessao_da_conta.h"
@@ -198,7 +199,7 @@ TEST_F(AutoConexao, AnAutomaticConnectionTrustsNoFirstContactAndAsksNobody) {
     ASSERT_TRUE(sshd.iniciar());
     terminal::esquecerIdentidadesPendentes();
     int perguntas = 0;
-    Terminal::ganchoPerguntaDeIdentidade() = [&](DesafioDeIdentidade) -> QCoro::Task<bool> {
+    apoio::perguntasDosTerminais().identidade = [&](DesafioDeIdentidade) -> QCoro::Task<bool> {
         ++perguntas;
         co_return true;
     };
@@ -238,7 +239,7 @@ TEST_F(AutoConexao, AnAutomaticConnectionTrustsNoFirstContactAndAsksNobody) {
     EXPECT_EQ(servicos::chavesConhecidas().guardada(u"127.0.0.1"_s, sshd.porta(), u"ssh-ed25519"_s), guardada);
     EXPECT_EQ(perguntas, 1);
     EXPECT_TRUE(terminal::identidadesPendentes().isEmpty()) << "a changed key is no first contact";
-    Terminal::ganchoPerguntaDeIdentidade() = nullptr;
+    apoio::perguntasDosTerminais().identidade = nullptr;
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "core/app_state/estado_apoio.h"
 
 #include "apoio/servidor_simulado.h"
+#include "apoio/terminais_de_teste.h"
 #include "core/app_state/conta/sessao_da_conta.h"
 #include "core/app_state/religador/religador.h"
 #include "core/app_state/servicos.h"
@@ -162,7 +163,7 @@ TEST_F(ProjetosRemotos, AnAutomaticAttemptRefusedByTheServerDoesNotAskTheVault) 
     EXPECT_FALSE(servicos::chavesConhecidas().guardada(u"127.0.0.1"_s, sshd.porta(), u"ssh-ed25519"_s));
 
     // The person trusts it from the notice: the server refuses the key, the vault stays unasked.
-    auto& pergunta = Terminal::ganchoPerguntaDeIdentidade();
+    auto& pergunta = apoio::perguntasDosTerminais().identidade;
     const auto antes = pergunta;
     pergunta = [](DesafioDeIdentidade) -> QCoro::Task<bool> { co_return true; };
     EXPECT_TRUE(aguardar(terminal::conferirIdentidadePendente(u"127.0.0.1"_s, sshd.porta())));

@@ -153,20 +153,25 @@ TEST_F(ReligacaoPeloCofre, ADroppedTerminalReconnectsThroughTheVaultHook) {
     entrar();
     const std::shared_ptr<Terminal> t = Terminais::instance().de(kConversa);
     const Servidor servidor{QStringLiteral("127.0.0.1"), sshd.usuario(), sshd.porta(), QString()};
-    const auto& gancho = Terminal::ganchoReligarPeloCofre();
-    ASSERT_TRUE(gancho) << "the central state sets the hook";
-    EXPECT_TRUE(aguardar(gancho(t, servidor)));
+    AnfitriaoDosTerminais& anfitriao = Terminais::instance().anfitriao();
+    const auto religar = [&anfitriao](std::shared_ptr<Terminal> qual, Servidor onde) {
+        return aguardar(anfitriao.religarPeloCofre(std::move(qual), std::move(onde)));
+    };
+    const std::optional<bool> religou = religar(t, servidor);
+    ASSERT_TRUE(religou) << "the central state's reconnection service answers";
+    EXPECT_TRUE(*religou);
     EXPECT_TRUE(t->conectado());
 
     // A server no project names is not the vault's to answer.
     aguardar(t->desconectar());
     const int antes = pedidosAoCofre();
-    EXPECT_FALSE(aguardar(gancho(t, Servidor{QStringLiteral("127.0.0.1"), QStringLiteral("outra"), sshd.porta(), {}})));
+    EXPECT_EQ(religar(t, Servidor{QStringLiteral("127.0.0.1"), QStringLiteral("outra"), sshd.porta(), {}}),
+              std::optional<bool>(false));
     EXPECT_EQ(pedidosAoCofre(), antes);
     // A vault answer naming another server is skipped: nothing connects.
     const std::optional<Projeto> p = Projetos::instance().porNome(kProjeto);
     conta.chavesDaNuvem[p->referenciaCofreSsh()]["host"] = "10.0.0.9";
-    EXPECT_FALSE(aguardar(gancho(t, servidor)));
+    EXPECT_EQ(religar(t, servidor), std::optional<bool>(false));
     EXPECT_FALSE(t->conectado());
 }
 

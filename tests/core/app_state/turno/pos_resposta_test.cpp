@@ -8,6 +8,7 @@
 #include "core/app_state/sincronia/sincronia_da_conta.h"
 
 #include "apoio/store_de_teste.h"
+#include "apoio/terminais_de_teste.h"
 #include "core/app_state/conta/sessao_da_conta.h"
 #include "core/app_state/lista/lista_de_conversas.h"
 
@@ -472,7 +473,7 @@ protected:
         // A copy whose last command already changed the file may still await its reply.
         EXPECT_TRUE(apoio::girarAte([] { return estado().motor().arquivosNoServidorEmCurso() == 0; }));
         depuracao::desviarParaTeste({});
-        Terminal::ganchoPermitirArquivo() = nullptr;
+        apoio::perguntasDosTerminais().arquivo = nullptr;
         aguardar(Terminais::instance().fecharTodos());
         servicos::chavesConhecidas().reiniciarParaTeste();
         TurnoDoDono::TearDown();
@@ -495,7 +496,7 @@ protected:
 TEST_F(ArquivoNoServidorSsh, ACompletedAnswerIsAppendedOnlyWhereThePersonAllowedIt) {
     int perguntas = 0;
     bool permitir = false;
-    Terminal::ganchoPermitirArquivo() = [&](Servidor) -> QCoro::Task<bool> {
+    apoio::perguntasDosTerminais().arquivo = [&](Servidor) -> QCoro::Task<bool> {
         ++perguntas;
         co_return permitir;
     };
