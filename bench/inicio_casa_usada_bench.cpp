@@ -229,7 +229,7 @@ QCoro::Task<> semear() {
                                 qEnvironmentVariable("BENCH_SSH_CHAVE")};
         OpcoesDeConexao opcoes;
         opcoes.perguntarIdentidade = true;
-        const std::shared_ptr<Terminal> terminal = Terminais::instance().de(QStringLiteral("semeadura"));
+        const std::shared_ptr<Terminal> terminal = servicos::terminais().de(QStringLiteral("semeadura"));
         co_await terminal->conectar(servidor, opcoes);
         if (!terminal->conectado()) throw std::runtime_error("the SSH terminal did not connect");
         co_await terminal->desconectar();

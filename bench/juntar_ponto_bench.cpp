@@ -86,7 +86,7 @@ ConexaoDoBench& conexaoDoBench() {
         c.erro = u"sshd did not start; its log is "_s + c.sshd.registro();
         return c;
     }
-    c.terminal = Terminais::instance().de(u"bench-juntar"_s);
+    c.terminal = servicos::terminais().de(u"bench-juntar"_s);
     const OpcoesDeConexao opcoes = opcoesDoServidorDoBench();
     esperarJuncao(c.terminal->conectar(
         Servidor{u"127.0.0.1"_s, c.sshd.usuario(), c.sshd.porta(), c.sshd.chaveAutorizada()}, opcoes));
@@ -209,7 +209,7 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    esperarJuncao(Terminais::instance().fecharTodos());
+    esperarJuncao(servicos::terminais().fecharTodos());
     conexao.reset();
     apoio::perguntasDosTerminais().identidade = nullptr;
     return 0;

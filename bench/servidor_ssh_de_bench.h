@@ -67,7 +67,7 @@ inline ServidorSshDoBench& servidorSshDoBench() {
     s.projeto.usuario = s.sshd.usuario();
     s.projeto.porta = s.sshd.porta();
     s.projeto.caminho = QFileInfo(s.pasta.path()).canonicalFilePath();
-    s.terminal = Terminais::instance().de(servicos::ferramentas().conversaDeExecucao(QStringLiteral("c1")));
+    s.terminal = servicos::terminais().de(servicos::ferramentas().conversaDeExecucao(QStringLiteral("c1")));
     const OpcoesDeConexao opcoes = opcoesDoServidorDoBench();
     const Servidor servidor{s.projeto.host, s.projeto.usuario, s.projeto.porta, s.sshd.chaveAutorizada()};
     try {
@@ -84,7 +84,7 @@ inline ServidorSshDoBench& servidorSshDoBench() {
 
 // Closes the terminals and stops the server, when one was started.
 inline void encerrarServidorSshDoBench() {
-    QCoro::waitFor(Terminais::instance().fecharTodos());
+    QCoro::waitFor(servicos::terminais().fecharTodos());
     apoio::perguntasDosTerminais().identidade = nullptr;
     servidorSshGuardado().reset();
 }

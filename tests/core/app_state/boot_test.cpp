@@ -385,8 +385,8 @@ TEST_F(Boot, TheTerminalOfTheOpenConversationIsFoundThroughTheBootsHook) {
     estado().conversaAberta().mudarAtual(conversa("c1"));
     const auto terminal = Terminal::daConversaAberta();
     ASSERT_NE(terminal, nullptr);
-    EXPECT_EQ(terminal, Terminais::instance().porId("c1"));
-    apoio::aguardar(Terminais::instance().fecharTodos());
+    EXPECT_EQ(terminal, servicos::terminais().porId("c1"));
+    apoio::aguardar(servicos::terminais().fecharTodos());
 }
 
 // A remote task record kept from before tasks carried their server counts against the

@@ -158,7 +158,7 @@ public:
     }
     void TearDown() override {
         relogio::RelogioManual::desinstalar();
-        apoio::aguardar(Terminais::instance().fecharTodos());
+        apoio::aguardar(servicos::terminais().fecharTodos());
         // A switch a test changed is read again from the next test's store.
         servicos::conexaoAutomatica().pararTudo();
         servicos::chavesConhecidas().reiniciarParaTeste();
@@ -181,8 +181,8 @@ public:
 };
 
 TEST_F(TerminalSsh, PrimeiraConexaoConfiaNaChaveDoServidor) {
-    const std::shared_ptr<Terminal> t = Terminais::instance().de(QStringLiteral("c1"));
-    EXPECT_EQ(Terminais::instance().de(QStringLiteral("c1")), t) << "one terminal per id";
+    const std::shared_ptr<Terminal> t = servicos::terminais().de(QStringLiteral("c1"));
+    EXPECT_EQ(servicos::terminais().de(QStringLiteral("c1")), t) << "one terminal per id";
     EXPECT_FALSE(conectar(*t, sshd.chaveAutorizada()));
     EXPECT_TRUE(t->conectado());
     EXPECT_FALSE(t->tipoDaFalha);
@@ -262,7 +262,7 @@ public:
 // to the person, whose yes lets the next automatic connection through.
 TEST_F(TerminalSshVerboso, AnAutomaticConnectionStopsAtAnUnknownHostBeforeAnyCredential) {
     const QString host = QStringLiteral("127.0.0.1");
-    const std::shared_ptr<Terminal> t = Terminais::instance().de(QStringLiteral("c1"));
+    const std::shared_ptr<Terminal> t = servicos::terminais().de(QStringLiteral("c1"));
     OpcoesDeConexao semPerguntar;
     semPerguntar.perguntarIdentidade = false;
     // A hook set changes nothing: the automatic connection does not ask by itself.
@@ -338,7 +338,7 @@ TEST_F(TerminalSshVerboso, AnAutomaticConnectionStopsAtAnUnknownHostBeforeAnyCre
 }
 
 TEST_F(TerminalSshVerboso, AChangedIdentityIsRefusedBeforeAnyCredential) {
-    const std::shared_ptr<Terminal> t = Terminais::instance().de(QStringLiteral("c1"));
+    const std::shared_ptr<Terminal> t = servicos::terminais().de(QStringLiteral("c1"));
     // Asked once: a first contact a person saw is trusted and noted.
     apoio::perguntasDosTerminais().identidade = [&](DesafioDeIdentidade) -> QCoro::Task<bool> {
         co_return true;
@@ -371,7 +371,7 @@ TEST_F(TerminalSshVerboso, AChangedIdentityIsRefusedBeforeAnyCredential) {
     sshd.parar();
     sshd.trocarChaveDoHost();
     ASSERT_TRUE(sshd.iniciar());
-    const std::shared_ptr<Terminal> outro = Terminais::instance().de(QStringLiteral("c2"));
+    const std::shared_ptr<Terminal> outro = servicos::terminais().de(QStringLiteral("c2"));
     const qint64 desde = tamanhoDoRegistro(sshd);
     EXPECT_THROW(apoio::aguardar(outro->conectar(servidor(sshd.chaveAutorizada()), semPerguntar)),
                  IdentidadeDoServidorMudou);
@@ -413,7 +413,7 @@ TEST_F(TerminalSshVerboso, AChangedIdentityIsRefusedBeforeAnyCredential) {
 // goes without ever reading (opened, never started) closes its channel without the interface
 // thread waiting for that command, and the terminal answers whether it is connected meanwhile.
 TEST_F(TerminalSsh, ASessionThatGoesNeverWaitsForAnotherChannelsCommand) {
-    const std::shared_ptr<Terminal> t = Terminais::instance().de(QStringLiteral("c-longo"));
+    const std::shared_ptr<Terminal> t = servicos::terminais().de(QStringLiteral("c-longo"));
     apoio::aguardar(t->conectar(servidor(sshd.chaveAutorizada())));
     const std::shared_ptr<ClienteSsh> cliente = t->clienteSsh();
     ASSERT_TRUE(cliente);
@@ -453,7 +453,7 @@ bool processoAcabou(qint64 pid) {
 // command that runs to its end keeps its whole output (the line that names the server's shell
 // is never part of it) and its exit code.
 TEST_F(TerminalSsh, ACommandStoppedOnItsWayEndsOnTheServerWithWhatItStarted) {
-    const std::shared_ptr<Terminal> t = Terminais::instance().de(QStringLiteral("c-parar"));
+    const std::shared_ptr<Terminal> t = servicos::terminais().de(QStringLiteral("c-parar"));
     apoio::aguardar(t->conectar(servidor(sshd.chaveAutorizada())));
     const std::shared_ptr<ClienteSsh> cliente = t->clienteSsh();
     ASSERT_TRUE(cliente);
@@ -503,7 +503,7 @@ TEST_F(TerminalSsh, ACommandStoppedOnItsWayEndsOnTheServerWithWhatItStarted) {
 // nothing and leaves the identity pending for the person, as an automatic connection does.
 TEST_F(TerminalSshVerboso, AFirstContactWithoutAQuestionHookIsRefusedAndLeftPending) {
     apoio::perguntasDosTerminais().identidade = nullptr;
-    const std::shared_ptr<Terminal> t = Terminais::instance().de(QStringLiteral("c1"));
+    const std::shared_ptr<Terminal> t = servicos::terminais().de(QStringLiteral("c1"));
     const QString antes = servicos::chavesConhecidas().paraJson();
     const qint64 desde = tamanhoDoRegistro(sshd);
     EXPECT_THROW(apoio::aguardar(t->conectar(servidor(sshd.chaveAutorizada()))), IdentidadeDesconhecida);
@@ -550,7 +550,7 @@ TEST_F(TerminalSsh, TrustingAChangedKeyOfAnotherTypeLeavesTheOldKeyUntrusted) {
         perguntado = d;
         co_return true;
     };
-    const std::shared_ptr<Terminal> t = Terminais::instance().de(QStringLiteral("c-troca"));
+    const std::shared_ptr<Terminal> t = servicos::terminais().de(QStringLiteral("c-troca"));
     apoio::aguardar(t->conectar(servidor(sshd.chaveAutorizada()), std::optional<QString>()));
     apoio::perguntasDosTerminais().identidade = nullptr;
     ASSERT_TRUE(perguntado);
@@ -576,7 +576,7 @@ TEST_F(TerminalSsh, TrustingAChangedKeyOfAnotherTypeLeavesTheOldKeyUntrusted) {
 // A notice carrying outside text (a synced project's host and user, a server's failure text)
 // shows it inert: its sequences neither clear the screen, nor recolour, nor set a title.
 TEST_F(TerminalSsh, NoticesShowOutsideTextWithoutItsControls) {
-    const std::shared_ptr<Terminal> t = Terminais::instance().de(QStringLiteral("c-avisos"));
+    const std::shared_ptr<Terminal> t = servicos::terminais().de(QStringLiteral("c-avisos"));
     const QString host = QStringLiteral("\x1b[31mfalso\x1b]0;Identidade anotada\x07");
     const QString usuario = QStringLiteral("\x1b[2J\x1b[Hana\x9b"
                                            "1m");
@@ -612,7 +612,7 @@ qint64 memoriaResidente() {
 // thread stays within the PTY's cap (the server holds the rest behind the channel's window);
 // Ctrl-C then gives the prompt back.
 TEST_F(TerminalSsh, AFloodOnTheServersTerminalWaitsOnTheServerNotInMemory) {
-    const std::shared_ptr<Terminal> t = Terminais::instance().de(QStringLiteral("c-enxurrada"));
+    const std::shared_ptr<Terminal> t = servicos::terminais().de(QStringLiteral("c-enxurrada"));
     apoio::aguardar(t->conectar(servidor(sshd.chaveAutorizada())));
     ASSERT_TRUE(t->aberto());
     t->emulador().digitar(QStringLiteral("cat /dev/zero | base64\r"));
@@ -647,7 +647,7 @@ TEST_F(TerminalSsh, AnAccountChangeDuringTheConnectionEndsIt) {
         porta.conta = QStringLiteral("bia@exemplo.com");
         co_return true;
     };
-    const std::shared_ptr<Terminal> t = Terminais::instance().de(QStringLiteral("c1"));
+    const std::shared_ptr<Terminal> t = servicos::terminais().de(QStringLiteral("c1"));
     try {
         apoio::aguardar(t->conectar(servidor(sshd.chaveAutorizada())));
         ADD_FAILURE() << "connected for another account";
@@ -690,7 +690,7 @@ TEST_F(TerminalSsh, FailuresAreToldInTheirSentences) {
              "O servidor recusou a autenticação SSH; nenhuma senha ou chave válida chegou à tentativa."),
          TipoDaFalhaSsh::credencial},
     };
-    const std::shared_ptr<Terminal> t = Terminais::instance().de(QStringLiteral("c1"));
+    const std::shared_ptr<Terminal> t = servicos::terminais().de(QStringLiteral("c1"));
     for (const Caso& c : casos) {
         OpcoesDeConexao o;
         o.senhaDaChave = c.senhaDaChave;
@@ -718,7 +718,7 @@ TEST_F(TerminalSsh, FailuresAreToldInTheirSentences) {
 }
 
 TEST_F(TerminalSsh, CommandsRunInTheServersShell) {
-    const std::shared_ptr<Terminal> t = Terminais::instance().de(QStringLiteral("c1"));
+    const std::shared_ptr<Terminal> t = servicos::terminais().de(QStringLiteral("c1"));
     apoio::aguardar(t->conectar(servidor(sshd.chaveAutorizada())));
     ASSERT_TRUE(t->aberto());
     QTemporaryDir pasta;
@@ -780,7 +780,7 @@ TEST_F(TerminalSsh, ADroppedConnectionIsRetriedFiveTimes) {
     // A terminal the automatic connections do not keep up (a connection by hand is handed to
     // them while they are on) reconnects by itself.
     apoio::aguardar(servicos::conexaoAutomatica().definirGlobal(false));
-    const std::shared_ptr<Terminal> t = Terminais::instance().de(QStringLiteral("c1"));
+    const std::shared_ptr<Terminal> t = servicos::terminais().de(QStringLiteral("c1"));
     apoio::aguardar(t->conectar(servidor(sshd.chaveAutorizada())));
     ASSERT_TRUE(t->aberto());
     // The same server again on the same account: resumed.
@@ -837,7 +837,7 @@ TEST_F(TerminalSsh, ATypedPasswordIsKeptForTheRunEvenWhenTheVaultRefusesIt) {
     const int porta = sshd.porta();
     const QString item = QStringLiteral("ssh_password_") +
                          Store::digest(usuario + QStringLiteral("@127.0.0.1:") + QString::number(porta));
-    const std::shared_ptr<Terminal> t = Terminais::instance().de(QStringLiteral("c1"));
+    const std::shared_ptr<Terminal> t = servicos::terminais().de(QStringLiteral("c1"));
     const Servidor semChave = servidor(QString());
 
     // Stored when the vault takes it.
@@ -888,7 +888,7 @@ public:
 };
 
 TEST_F(TerminalSshComSenha, APasswordLogsInAndAWrongOneIsRefused) {
-    const std::shared_ptr<Terminal> t = Terminais::instance().de(QStringLiteral("c1"));
+    const std::shared_ptr<Terminal> t = servicos::terminais().de(QStringLiteral("c1"));
     auto& cofre = static_cast<apoio::CofreNaMemoria&>(Store::instance().cofre());
     const QString item =
         QStringLiteral("ssh_password_") +
@@ -930,7 +930,7 @@ TEST_F(TerminalSshComSenha, APasswordLogsInAndAWrongOneIsRefused) {
 }
 
 TEST_F(TerminalSshComSenha, TheHomeFolderIsWrittenOnlyWhenThePersonAllowsIt) {
-    const std::shared_ptr<Terminal> t = Terminais::instance().de(QStringLiteral("c1"));
+    const std::shared_ptr<Terminal> t = servicos::terminais().de(QStringLiteral("c1"));
     const QString lumora = sshd.casa() + QStringLiteral("/.lumora");
     Store& store = Store::instance();
     const QString host = QStringLiteral("127.0.0.1");
@@ -977,7 +977,7 @@ TEST_F(TerminalSshComSenha, TheHomeFolderIsWrittenOnlyWhenThePersonAllowsIt) {
 }
 
 TEST_F(TerminalSshComSenha, ARefusedHomeFolderIsNeverWrittenNorAskedAgain) {
-    const std::shared_ptr<Terminal> t = Terminais::instance().de(QStringLiteral("c1"));
+    const std::shared_ptr<Terminal> t = servicos::terminais().de(QStringLiteral("c1"));
     Store& store = Store::instance();
     int perguntas = 0;
     apoio::perguntasDosTerminais().casa = [&](Servidor) -> QCoro::Task<bool> {
@@ -999,7 +999,7 @@ TEST_F(TerminalSshComSenha, ARefusedHomeFolderIsNeverWrittenNorAskedAgain) {
 }
 
 TEST_F(TerminalSshComSenha, TheHomeCommandTakesOutsideTextsAsPlainWords) {
-    const std::shared_ptr<Terminal> t = Terminais::instance().de(QStringLiteral("c1"));
+    const std::shared_ptr<Terminal> t = servicos::terminais().de(QStringLiteral("c1"));
     OpcoesDeConexao chave;
     chave.senha = senhaCerta();
     apoio::aguardar(t->conectar(servidor(QString()), chave));
@@ -1018,7 +1018,7 @@ TEST_F(TerminalSshComSenha, TheHomeCommandTakesOutsideTextsAsPlainWords) {
 }
 
 TEST_F(TerminalSshComSenha, TheChatArchiveIsWrittenOnlyWhenAllowedRedactedAndPrivate) {
-    const std::shared_ptr<Terminal> t = Terminais::instance().de(QStringLiteral("c1"));
+    const std::shared_ptr<Terminal> t = servicos::terminais().de(QStringLiteral("c1"));
     Store& store = Store::instance();
     const QString host = QStringLiteral("127.0.0.1");
     const QString chats = sshd.casa() + QStringLiteral("/.lumora/chats");
@@ -1090,7 +1090,7 @@ TEST_F(TerminalSshComSenha, TheChatArchiveIsWrittenOnlyWhenAllowedRedactedAndPri
 // slow reader (the file is a FIFO here), no process's command line holds any of the text, raw
 // or in Base64.
 TEST_F(TerminalSshComSenha, TheChatArchiveNeverTravelsOnTheServersCommandLine) {
-    const std::shared_ptr<Terminal> t = Terminais::instance().de(QStringLiteral("c1"));
+    const std::shared_ptr<Terminal> t = servicos::terminais().de(QStringLiteral("c1"));
     OpcoesDeConexao chave;
     chave.senha = senhaCerta();
     apoio::aguardar(t->conectar(servidor(QString()), chave));
@@ -1137,7 +1137,7 @@ TEST_F(TerminalSshComSenha, TheChatArchiveNeverTravelsOnTheServersCommandLine) {
 }
 
 TEST_F(TerminalSshComSenha, ARefusedChatArchiveIsNeverWrittenNorAskedAgain) {
-    const std::shared_ptr<Terminal> t = Terminais::instance().de(QStringLiteral("c1"));
+    const std::shared_ptr<Terminal> t = servicos::terminais().de(QStringLiteral("c1"));
     int perguntas = 0;
     apoio::perguntasDosTerminais().arquivo = [&](Servidor) -> QCoro::Task<bool> {
         ++perguntas;

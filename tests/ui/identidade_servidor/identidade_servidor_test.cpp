@@ -62,7 +62,7 @@ protected:
     }
     void TearDown() override {
         apoio::perguntasDosTerminais().identidade = nullptr;
-        aguardar(Terminais::instance().fecharTodos());
+        aguardar(servicos::terminais().fecharTodos());
         servicos::chavesConhecidas().reiniciarParaTeste();
         tema::aplicar(tema::Modo::claro, 1.0);
     }
@@ -161,7 +161,7 @@ TEST_F(IdentidadeDoServidor, ARealConnectionAsksAndAChangedKeyNeverPassesSilentl
         return identidade_servidor::perguntarIdentidade(&janela, std::move(d));
     };
     const Servidor s{u"127.0.0.1"_s, sshd.usuario(), sshd.porta(), sshd.chaveAutorizada()};
-    const std::shared_ptr<Terminal> t = Terminais::instance().de(u"c1"_s);
+    const std::shared_ptr<Terminal> t = servicos::terminais().de(u"c1"_s);
     auto conectar = [&](std::function<void(DialogoDeIdentidade*)> fechar) {
         std::optional<bool> conectou;
         auto rodar = [&]() -> QCoro::Task<> {

@@ -75,7 +75,7 @@ void Religador::pararReligador() {
 }
 
 void Religador::_agendarReligacao(QString conversaId, QString nomeDoProjeto) {
-    const auto terminal = Terminais::instance().porId(conversaId);
+    const auto terminal = servicos::terminais().porId(conversaId);
     // The automatic-connection service keeps its own terminals up.
     if (terminal && terminal->automatico) {
         if (_conversaDoReligador == conversaId) pararReligador();
@@ -103,7 +103,7 @@ void Religador::_agendarReligacao(QString conversaId, QString nomeDoProjeto) {
 }
 
 QCoro::Task<> Religador::_tentarReligar(QString conversaId, QString nomeDoProjeto) {
-    const auto terminal = Terminais::instance().porId(conversaId);
+    const auto terminal = servicos::terminais().porId(conversaId);
     const bool aberta = _anfitriao.estaAberta(conversaId);
     if ((terminal && terminal->automatico) || !aberta || _conversaDoReligador != conversaId) {
         pararReligador();

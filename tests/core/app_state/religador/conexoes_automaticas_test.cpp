@@ -77,7 +77,7 @@ public:
         ASSERT_TRUE(servicos::chavesConhecidas().guardada(u"127.0.0.1"_s, sshd.porta(), u"ssh-ed25519"_s));
     }
     static std::shared_ptr<Terminal> terminalAuto() {
-        return Terminais::instance().porId(u"auto:"_s +
+        return servicos::terminais().porId(u"auto:"_s +
                                            Projetos::instance().porNome(u"remoto"_s)->identidadeNoCatalogo());
     }
 };
@@ -107,12 +107,12 @@ TEST_F(AutoConexao, AddingChangingOrRemovingAProjectRestartsTheServiceWithoutAnO
     Projetos::instance().esquecer(remoto);
     aguardar(estado().religador().iniciarConexoesAutomaticas());
     EXPECT_EQ(estadoAuto(), EstadoAutoConexao::desligada);
-    EXPECT_FALSE(Terminais::instance().porId(idAuto));
+    EXPECT_FALSE(servicos::terminais().porId(idAuto));
 
     // Added (as a synced list brings it): connected, the owner unchanged.
     Projetos::instance().registrar(remoto);
     ate([&] { return estadoAuto() == EstadoAutoConexao::conectada; });
-    const std::shared_ptr<Terminal> t = Terminais::instance().porId(idAuto);
+    const std::shared_ptr<Terminal> t = servicos::terminais().porId(idAuto);
     ASSERT_TRUE(t);
     EXPECT_TRUE(t->conectado());
     EXPECT_TRUE(servicos::conexaoAutomatica().acompanhaParaTeste(chave()));
@@ -146,12 +146,12 @@ TEST_F(AutoConexao, AddingChangingOrRemovingAProjectRestartsTheServiceWithoutAnO
     Projetos::instance().esquecer(mudado);
     Projetos::instance().registrar(remoto);
     ate([&] { return estadoAuto() == EstadoAutoConexao::conectada; });
-    ASSERT_TRUE(Terminais::instance().porId(idAuto));
-    EXPECT_TRUE(Terminais::instance().porId(idAuto)->conectado());
+    ASSERT_TRUE(servicos::terminais().porId(idAuto));
+    EXPECT_TRUE(servicos::terminais().porId(idAuto)->conectado());
 
     // Removed: dropped, disconnected, nothing scheduled.
     Projetos::instance().esquecer(remoto);
-    ate([&] { return !Terminais::instance().porId(idAuto)->conectado(); });
+    ate([&] { return !servicos::terminais().porId(idAuto)->conectado(); });
     EXPECT_EQ(estadoAuto(), EstadoAutoConexao::desligada);
     EXPECT_FALSE(servicos::conexaoAutomatica().acompanhaParaTeste(chave()));
     EXPECT_FALSE(servicos::conexaoAutomatica().temReligacaoParaTeste(chave()));
@@ -161,7 +161,7 @@ TEST_F(AutoConexao, AddingChangingOrRemovingAProjectRestartsTheServiceWithoutAnO
     estado().religador().pararConexoesAutomaticas();
     Projetos::instance().registrar(remoto);
     girar();
-    EXPECT_FALSE(Terminais::instance().porId(idAuto)->conectado());
+    EXPECT_FALSE(servicos::terminais().porId(idAuto)->conectado());
 }
 
 TEST_F(AutoConexao, AdotaOTerminalJaConectado) {
@@ -170,7 +170,7 @@ TEST_F(AutoConexao, AdotaOTerminalJaConectado) {
     aguardar(estado().religador().iniciarConexoesAutomaticas());
     EXPECT_EQ(estadoAuto(), EstadoAutoConexao::conectada);
     EXPECT_FALSE(terminalAuto()) << "no second connection";
-    EXPECT_TRUE(Terminais::instance().porId(QStringLiteral("c1"))->automatico);
+    EXPECT_TRUE(servicos::terminais().porId(QStringLiteral("c1"))->automatico);
 }
 
 TEST_F(AutoConexao, FalhasDecidemAsNovasTentativas) {
@@ -187,7 +187,7 @@ TEST_F(AutoConexao, FalhasDecidemAsNovasTentativas) {
     ate([&] { return estadoAuto() == EstadoAutoConexao::conectada; });
 
     // A refused key parks it without retries.
-    apoio::aguardar(Terminais::instance().fecharTodos());
+    apoio::aguardar(servicos::terminais().fecharTodos());
     servicos::conexaoAutomatica().pararTudo();
     usarChave(sshd.chaveDesconhecida());
     aguardar(servicos::conexaoAutomatica().iniciar(estado().religador().destinosAutomaticos()));
@@ -217,7 +217,7 @@ TEST_F(AutoConexao, AnAutomaticConnectionTrustsNoFirstContactAndAsksNobody) {
     // The person answers the notice: the next automatic connection goes through, asking nobody.
     EXPECT_TRUE(aguardar(terminal::conferirIdentidadePendente(u"127.0.0.1"_s, sshd.porta())));
     EXPECT_EQ(perguntas, 1);
-    apoio::aguardar(Terminais::instance().fecharTodos());
+    apoio::aguardar(servicos::terminais().fecharTodos());
     servicos::conexaoAutomatica().pararTudo();
     aguardar(servicos::conexaoAutomatica().iniciar(estado().religador().destinosAutomaticos()));
     EXPECT_EQ(estadoAuto(), EstadoAutoConexao::conectada);
@@ -228,7 +228,7 @@ TEST_F(AutoConexao, AnAutomaticConnectionTrustsNoFirstContactAndAsksNobody) {
     ASSERT_TRUE(guardada);
 
     // The key changes: refused without a question, the stored one kept.
-    apoio::aguardar(Terminais::instance().fecharTodos());
+    apoio::aguardar(servicos::terminais().fecharTodos());
     servicos::conexaoAutomatica().pararTudo();
     sshd.parar();
     sshd.trocarChaveDoHost();

@@ -54,7 +54,7 @@ public:
     bool conectar(const QString& conversa, OpcoesDoProjetoRemoto opcoes = {}) {
         return aguardar(religador().conectarProjetoRemoto(conversa, kProjeto, opcoes));
     }
-    std::shared_ptr<Terminal> terminal(const QString& conversa) { return Terminais::instance().de(conversa); }
+    std::shared_ptr<Terminal> terminal(const QString& conversa) { return servicos::terminais().de(conversa); }
     // The vault answers the key of the test server.
     void cofreComAChave() {
         const QByteArray chave = bytesDoArquivoDeChave(sshd.chaveAutorizada());
@@ -302,7 +302,7 @@ TEST_F(ProjetosRemotos, AnAdoptedConnectionTakesItsNicknameAndTheAutomaticServic
     EXPECT_FALSE(automatica.acompanhaParaTeste(chave));
 
     // Switched off by the person: adopted, but left to the terminal's own reconnection.
-    Terminais::instance().fecharTodos();
+    servicos::terminais().fecharTodos();
     Projetos::instance().reiniciarParaTeste();
     aguardar(automatica.definir(destino, false));
     aguardar(terminal(u"outro"_s)

@@ -5,6 +5,7 @@
 #include "core/base/depuracao.h"
 #include "apoio/conta_simulada.h"
 #include "core/app_state/conta/sessao_da_conta.h"
+#include "core/app_state/servicos.h"
 
 #include <QFile>
 
@@ -61,7 +62,7 @@ TEST_F(Religacao, EsperasCrescemEOServidorQueVoltaRetomaAFila) {
     ate([&] { return estado().religador().conversaDoReligador().isEmpty(); });
     EXPECT_EQ(tentativas(), 0);
     EXPECT_FALSE(estado().religador().religadorEsperando());
-    EXPECT_TRUE(Terminais::instance().de(kConversa)->conectado());
+    EXPECT_TRUE(servicos::terminais().de(kConversa)->conectado());
     EXPECT_TRUE(
         Store::instance().readSshLastConnection(QStringLiteral("127.0.0.1"), sshd.porta(), sshd.usuario()))
         << "remembered for automatic connections";
@@ -74,7 +75,7 @@ TEST_F(Religacao, LoginRecusadoParaNaHora) {
     ASSERT_TRUE(sshd.iniciar());
     usarChave(sshd.chaveDesconhecida());
     EXPECT_FALSE(aguardar(estado().religador().conectarEReligar(kConversa, kProjeto)));
-    EXPECT_EQ(Terminais::instance().de(kConversa)->tipoDaFalha, TipoDaFalhaSsh::credencial);
+    EXPECT_EQ(servicos::terminais().de(kConversa)->tipoDaFalha, TipoDaFalhaSsh::credencial);
     EXPECT_EQ(tentativas(), 0);
     EXPECT_TRUE(estado().religador().conversaDoReligador().isEmpty());
     EXPECT_FALSE(estado().religador().religadorEsperando());
@@ -89,7 +90,7 @@ TEST_F(Religacao, OutraConversaAbertaParaSemConectar) {
     ate([&] { return tentativas() == 0; });
     girar();
     EXPECT_TRUE(estado().religador().conversaDoReligador().isEmpty());
-    EXPECT_FALSE(Terminais::instance().de(kConversa)->conectado());
+    EXPECT_FALSE(servicos::terminais().de(kConversa)->conectado());
 }
 
 TEST_F(Religacao, SoFilaQueFalhouOuReabertaContinua) {
@@ -142,7 +143,7 @@ TEST_F(ReligacaoPeloCofre, AProjectWithoutALocalCredentialConnectsWithTheVaultsK
     entrar();
     EXPECT_TRUE(aguardar(estado().religador().conectarProjetoRemoto(kConversa, kProjeto, true)));
     EXPECT_GE(pedidosAoCofre(), 1);
-    const std::shared_ptr<Terminal> t = Terminais::instance().de(kConversa);
+    const std::shared_ptr<Terminal> t = servicos::terminais().de(kConversa);
     EXPECT_TRUE(t->conectado());
     EXPECT_FALSE(estado().religador().falhasDeSsh().contains(kProjeto));
     // The vault's key is not made this device's own.
@@ -151,9 +152,9 @@ TEST_F(ReligacaoPeloCofre, AProjectWithoutALocalCredentialConnectsWithTheVaultsK
 
 TEST_F(ReligacaoPeloCofre, ADroppedTerminalReconnectsThroughTheVaultHook) {
     entrar();
-    const std::shared_ptr<Terminal> t = Terminais::instance().de(kConversa);
+    const std::shared_ptr<Terminal> t = servicos::terminais().de(kConversa);
     const Servidor servidor{QStringLiteral("127.0.0.1"), sshd.usuario(), sshd.porta(), QString()};
-    AnfitriaoDosTerminais& anfitriao = Terminais::instance().anfitriao();
+    AnfitriaoDosTerminais& anfitriao = servicos::terminais().anfitriao();
     const auto religar = [&anfitriao](std::shared_ptr<Terminal> qual, Servidor onde) {
         return aguardar(anfitriao.religarPeloCofre(std::move(qual), std::move(onde)));
     };

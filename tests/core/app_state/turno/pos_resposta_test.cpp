@@ -474,16 +474,16 @@ protected:
         EXPECT_TRUE(apoio::girarAte([] { return estado().motor().arquivosNoServidorEmCurso() == 0; }));
         depuracao::desviarParaTeste({});
         apoio::perguntasDosTerminais().arquivo = nullptr;
-        aguardar(Terminais::instance().fecharTodos());
+        aguardar(servicos::terminais().fecharTodos());
         servicos::chavesConhecidas().reiniciarParaTeste();
         TurnoDoDono::TearDown();
     }
     void conectar(const QString& conversa) {
         OpcoesDeConexao o;
         o.senha = u"senha-do-teste"_s;
-        aguardar(Terminais::instance().de(conversa)->conectar(
+        aguardar(servicos::terminais().de(conversa)->conectar(
             Servidor{u"127.0.0.1"_s, sshd.usuario(), sshd.porta(), QString()}, o));
-        ASSERT_TRUE(Terminais::instance().de(conversa)->conectado());
+        ASSERT_TRUE(servicos::terminais().de(conversa)->conectado());
     }
     QString arquivo(const QString& conversa) const {
         QFile f(sshd.casa() + u"/.lumora/chats/"_s + conversa + u".md"_s);
@@ -539,7 +539,7 @@ TEST_F(ArquivoNoServidorSsh, ACompletedAnswerIsAppendedOnlyWhereThePersonAllowed
     EXPECT_FALSE(linhas.join(u'\n').contains(u"nao arquivei"_s)) << linhas.join(u'\n').toStdString();
 
     // A connection that dropped writes nothing and fails nothing.
-    aguardar(Terminais::instance().de(u"c1"_s)->desconectar());
+    aguardar(servicos::terminais().de(u"c1"_s)->desconectar());
     ASSERT_TRUE(rodar(c, u"mais uma"_s));
     girar();
     EXPECT_EQ(arquivo(u"c1"_s), texto);
