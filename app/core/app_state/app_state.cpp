@@ -372,7 +372,7 @@ Projetos& projetos() {
     return Projetos::instance();
 }
 Terminais& terminais() {
-    return Terminais::instance();
+    return objetosDaRaiz().terminais();
 }
 // The root's language-server client, made on first use and kept for the whole process.
 Lsp& lsp() {

@@ -144,7 +144,8 @@ protected:
     }
     std::optional<QString> testar(const Servidor& s, std::optional<QString> senha = std::nullopt,
                                   std::optional<QString> senhaDaChave = std::nullopt) {
-        return aguardar(terminal::testarConexao(s, std::move(senha), std::move(senhaDaChave)));
+        return aguardar(terminal::testarConexao(servicos::terminais().anfitriao(), s, std::move(senha),
+                                                std::move(senhaDaChave)));
     }
     apoio::SshdLocal sshd;
 };
@@ -214,7 +215,8 @@ TEST_F(TesteDeConexao, TheTimeSpentOnTheKeyQuestionIsNotTheNetworks) {
     std::optional<std::optional<QString>> resposta;
     const Servidor s = servidor(sshd.chaveAutorizada());
     auto rodar = [&]() -> QCoro::Task<> {
-        QCoro::Task<std::optional<QString>> teste = terminal::testarConexao(s, std::nullopt, std::nullopt);
+        QCoro::Task<std::optional<QString>> teste =
+            terminal::testarConexao(servicos::terminais().anfitriao(), s, std::nullopt, std::nullopt);
         resposta = co_await std::move(teste);
     };
     QCoro::Task<> emCurso = rodar();
@@ -241,8 +243,8 @@ TEST_F(TesteDeConexao, ASilentServerEndsAtTheLimit) {
     const Servidor calado = servidor(QString(), mudo.serverPort());
     auto rodar = [&]() -> QCoro::Task<> {
         // Named before it is awaited (see core/base/gcc12.h).
-        QCoro::Task<std::optional<QString>> teste =
-            terminal::testarConexao(calado, std::optional<QString>(), std::optional<QString>());
+        QCoro::Task<std::optional<QString>> teste = terminal::testarConexao(
+            servicos::terminais().anfitriao(), calado, std::optional<QString>(), std::optional<QString>());
         resposta = co_await std::move(teste);
     };
     QCoro::Task<> emCurso = rodar();

@@ -342,7 +342,7 @@ TEST_F(ConexaoAutomaticaTest, AConnectionMadeByHandIsWatchedOnlyWhileItsDestinat
 
 // Every listener of a terminal hears each change once, and one that stopped hears nothing.
 TEST(OuvintesDoTerminal, EachListenerHearsTheChangesUntilItStops) {
-    Terminal t;
+    Terminal t{servicos::terminais()};
     int a = 0, b = 0;
     const int idA = t.ouvir([&] { ++a; });
     int idB = 0;

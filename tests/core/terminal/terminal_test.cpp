@@ -195,7 +195,7 @@ TEST_F(TerminalSsh, PrimeiraConexaoConfiaNaChaveDoServidor) {
 }
 
 TEST_F(TerminalSsh, FalhasPorTipo) {
-    Terminal t;
+    Terminal t{servicos::terminais()};
     // A key the server does not know: the login is refused.
     EXPECT_EQ(conectar(t, sshd.chaveDesconhecida()), TipoDaFalhaSsh::credencial);
     EXPECT_FALSE(t.conectado());
@@ -305,14 +305,16 @@ TEST_F(TerminalSshVerboso, AnAutomaticConnectionStopsAtAnUnknownHostBeforeAnyCre
     EXPECT_THROW(apoio::aguardar(t->conectar(servidor(sshd.chaveAutorizada()), semPerguntar)),
                  IdentidadeDesconhecida);
     EXPECT_EQ(terminal::identidadesPendentes().size(), 1);
-    EXPECT_FALSE(apoio::aguardar(terminal::conferirIdentidadePendente(host, sshd.porta())));
+    EXPECT_FALSE(apoio::aguardar(
+        terminal::conferirIdentidadePendente(servicos::terminais().anfitriao(), host, sshd.porta())));
     EXPECT_EQ(perguntas, 1);
     EXPECT_EQ(servicos::chavesConhecidas().paraJson(), antes);
     EXPECT_EQ(terminal::identidadesPendentes().size(), 1);
 
     // Without a hook nothing can be asked: still refused, still pending.
     apoio::perguntasDosTerminais().identidade = nullptr;
-    EXPECT_FALSE(apoio::aguardar(terminal::conferirIdentidadePendente(host, sshd.porta())));
+    EXPECT_FALSE(apoio::aguardar(
+        terminal::conferirIdentidadePendente(servicos::terminais().anfitriao(), host, sshd.porta())));
     EXPECT_THROW(apoio::aguardar(t->conectar(servidor(sshd.chaveAutorizada()), semPerguntar)),
                  IdentidadeDesconhecida);
 
@@ -322,7 +324,8 @@ TEST_F(TerminalSshVerboso, AnAutomaticConnectionStopsAtAnUnknownHostBeforeAnyCre
         perguntado = d;
         co_return true;
     };
-    EXPECT_TRUE(apoio::aguardar(terminal::conferirIdentidadePendente(host, sshd.porta())));
+    EXPECT_TRUE(apoio::aguardar(
+        terminal::conferirIdentidadePendente(servicos::terminais().anfitriao(), host, sshd.porta())));
     ASSERT_TRUE(perguntado);
     EXPECT_EQ(servicos::chavesConhecidas().guardada(host, sshd.porta(), QStringLiteral("ssh-ed25519")),
               perguntado->impressao);
@@ -518,8 +521,8 @@ TEST_F(TerminalSshVerboso, AFirstContactWithoutAQuestionHookIsRefusedAndLeftPend
     EXPECT_EQ(pendentes[0].porta, sshd.porta());
     EXPECT_EQ(pendentes[0].reconhecimento, Reconhecimento::novo);
     // The form's test refuses the same way, trusting nothing.
-    EXPECT_TRUE(apoio::aguardar(
-        terminal::testarConexao(servidor(sshd.chaveAutorizada()), std::nullopt, std::nullopt)));
+    EXPECT_TRUE(apoio::aguardar(terminal::testarConexao(
+        servicos::terminais().anfitriao(), servidor(sshd.chaveAutorizada()), std::nullopt, std::nullopt)));
     EXPECT_EQ(servicos::chavesConhecidas().paraJson(), antes);
 }
 
@@ -752,7 +755,7 @@ TEST_F(TerminalSsh, ATerminalThatGoesEndsItsShellOnTheHost) {
         SCOPED_TRACE(fechando ? "closing" : "running");
         const QString marca =
             QStringLiteral("sleep 7%1%2").arg(int(fechando)).arg(QCoreApplication::applicationPid());
-        auto t = std::make_unique<Terminal>();
+        auto t = std::make_unique<Terminal>(servicos::terminais());
         apoio::aguardar(t->conectar(servidor(sshd.chaveAutorizada())));
         ASSERT_TRUE(t->aberto());
         t->emulador().digitar(marca + u'\r');
@@ -843,25 +846,26 @@ TEST_F(TerminalSsh, ATypedPasswordIsKeptForTheRunEvenWhenTheVaultRefusesIt) {
     // Stored when the vault takes it.
     apoio::aguardar(t->conectar(servidor(sshd.chaveAutorizada()), QStringLiteral("guardada")));
     EXPECT_EQ(cofre.itens.value(item), QStringLiteral("guardada"));
-    apoio::aguardar(Terminal::esquecerSenha(semChave));
+    apoio::aguardar(servicos::terminais().esquecerSenha(semChave));
     EXPECT_FALSE(cofre.itens.contains(item));
     EXPECT_FALSE(store.readSshKeyPath(QStringLiteral("127.0.0.1"), porta, usuario))
         << "the key path goes too";
-    EXPECT_FALSE(apoio::aguardar(Terminal::temCredencialLocal(semChave)));
+    EXPECT_FALSE(apoio::aguardar(servicos::terminais().temCredencialLocal(semChave)));
 
     cofre.falharGravacoes = true;
     apoio::aguardar(t->conectar(servidor(sshd.chaveAutorizada()), QStringLiteral("digitada")));
     ASSERT_TRUE(t->conectado());
     EXPECT_FALSE(cofre.itens.contains(item));
     apoio::aguardar(store.deleteSshKeyPath(QStringLiteral("127.0.0.1"), porta, usuario));
-    EXPECT_TRUE(apoio::aguardar(Terminal::temCredencialLocal(semChave))) << "the run's password counts";
+    EXPECT_TRUE(apoio::aguardar(servicos::terminais().temCredencialLocal(semChave)))
+        << "the run's password counts";
     // The next connection offers it without being given it.
     OpcoesDeConexao nada;
     EXPECT_ANY_THROW(apoio::aguardar(t->conectar(servidor(sshd.chaveDesconhecida()), nada)));
     EXPECT_EQ(t->falha, QStringLiteral("O servidor recusou a chave SSH e a senha configuradas."));
 
-    apoio::aguardar(Terminal::esquecerSenha(semChave));
-    EXPECT_FALSE(apoio::aguardar(Terminal::temCredencialLocal(semChave)));
+    apoio::aguardar(servicos::terminais().esquecerSenha(semChave));
+    EXPECT_FALSE(apoio::aguardar(servicos::terminais().temCredencialLocal(semChave)));
     EXPECT_ANY_THROW(apoio::aguardar(t->conectar(servidor(sshd.chaveDesconhecida()), nada)));
     EXPECT_EQ(t->falha, QStringLiteral("O servidor recusou a chave SSH configurada."));
     cofre.falharGravacoes = false;
@@ -895,13 +899,15 @@ TEST_F(TerminalSshComSenha, APasswordLogsInAndAWrongOneIsRefused) {
         Store::digest(sshd.usuario() + QStringLiteral("@127.0.0.1:") + QString::number(sshd.porta()));
 
     // The form's test first: the right password passes, a wrong one is named, none offers nothing.
-    EXPECT_EQ(apoio::aguardar(terminal::testarConexao(servidor(QString()), senhaCerta(), std::nullopt)),
+    EXPECT_EQ(apoio::aguardar(terminal::testarConexao(servicos::terminais().anfitriao(), servidor(QString()),
+                                                      senhaCerta(), std::nullopt)),
               std::nullopt);
+    EXPECT_EQ(apoio::aguardar(terminal::testarConexao(servicos::terminais().anfitriao(), servidor(QString()),
+                                                      QStringLiteral("errada"), std::nullopt)),
+              std::optional<QString>(QStringLiteral("O servidor recusou a senha SSH configurada.")));
     EXPECT_EQ(
-        apoio::aguardar(terminal::testarConexao(servidor(QString()), QStringLiteral("errada"), std::nullopt)),
-        std::optional<QString>(QStringLiteral("O servidor recusou a senha SSH configurada.")));
-    EXPECT_EQ(
-        apoio::aguardar(terminal::testarConexao(servidor(QString()), std::nullopt, std::nullopt)),
+        apoio::aguardar(terminal::testarConexao(servicos::terminais().anfitriao(), servidor(QString()),
+                                                std::nullopt, std::nullopt)),
         std::optional<QString>(QStringLiteral(
             "O servidor recusou a autenticação SSH; nenhuma senha ou chave válida chegou à tentativa.")));
 

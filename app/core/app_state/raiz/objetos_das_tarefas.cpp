@@ -24,8 +24,10 @@ Tarefas& Tarefas::instance() {
     return tarefas;
 }
 
-Terminais& Terminais::instance() {
-    static Terminais terminais(objetosDaRaiz());
+// The wings reach the terminal registry through their hosts, the central state and the
+// screens through servicos.h.
+Terminais& ObjetosDaRaiz::terminais() {
+    static Terminais terminais(*this);
     return terminais;
 }
 

@@ -157,7 +157,7 @@ QCoro::Task<bool> Religador::_conectarProjeto(QString terminalId, QString nome, 
         if (chave.isEmpty()) chave = s.readSshKeyPath(projeto.host, projeto.porta, projeto.usuario).value_or(QString());
         const Servidor servidor{projeto.host, projeto.usuario, projeto.porta, chave, projeto.nome};
         QString falhaLocal;
-        const bool temLocal = co_await Terminal::temCredencialLocal(servidor);
+        const bool temLocal = co_await servicos::terminais().temCredencialLocal(servidor);
         if (contaMudou()) co_return false;
         if (temLocal) {
             OpcoesDeConexao o;

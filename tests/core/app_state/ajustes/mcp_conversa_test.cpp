@@ -90,7 +90,7 @@ TEST_F(McpDaConversa, ActiveServersFollowWhereTheConversationWorks) {
     Projetos::instance().registrar(ssh);
     for (const QString& id : {u"chat"_s, u"local"_s, u"ssh"_s, u"sumido"_s, u"terminal"_s, u"zu"_s})
         escolher(id, todos);
-    Terminal t;
+    Terminal t{servicos::terminais()};
     t.host = u"exemplo"_s;
     servicos::terminais().registrar(u"terminal"_s, t);
 

@@ -70,7 +70,7 @@ public:
     // Starts the server, whose identity the connection made by hand before has trusted.
     void iniciarConhecido() {
         ASSERT_TRUE(sshd.iniciar());
-        Terminal mao;
+        Terminal mao{servicos::terminais()};
         aguardar(mao.conectar(
             Servidor{QStringLiteral("127.0.0.1"), sshd.usuario(), sshd.porta(), sshd.chaveAutorizada()}));
         aguardar(mao.desconectar());
@@ -215,7 +215,8 @@ TEST_F(AutoConexao, AnAutomaticConnectionTrustsNoFirstContactAndAsksNobody) {
     ASSERT_EQ(terminal::identidadesPendentes().size(), 1);
 
     // The person answers the notice: the next automatic connection goes through, asking nobody.
-    EXPECT_TRUE(aguardar(terminal::conferirIdentidadePendente(u"127.0.0.1"_s, sshd.porta())));
+    EXPECT_TRUE(aguardar(terminal::conferirIdentidadePendente(servicos::terminais().anfitriao(),
+                                                              u"127.0.0.1"_s, sshd.porta())));
     EXPECT_EQ(perguntas, 1);
     apoio::aguardar(servicos::terminais().fecharTodos());
     servicos::conexaoAutomatica().pararTudo();

@@ -166,7 +166,8 @@ TEST_F(ProjetosRemotos, AnAutomaticAttemptRefusedByTheServerDoesNotAskTheVault) 
     auto& pergunta = apoio::perguntasDosTerminais().identidade;
     const auto antes = pergunta;
     pergunta = [](DesafioDeIdentidade) -> QCoro::Task<bool> { co_return true; };
-    EXPECT_TRUE(aguardar(terminal::conferirIdentidadePendente(u"127.0.0.1"_s, sshd.porta())));
+    EXPECT_TRUE(aguardar(terminal::conferirIdentidadePendente(servicos::terminais().anfitriao(),
+                                                              u"127.0.0.1"_s, sshd.porta())));
     pergunta = antes;
     for (const DesafioDeIdentidade& d : terminal::identidadesPendentes())
         EXPECT_NE(d.porta, sshd.porta());

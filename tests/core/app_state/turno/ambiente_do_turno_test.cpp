@@ -147,7 +147,7 @@ TEST_F(OndeRoda, OverSshTheServerIsProbedUnderItsOwnKey) {
     EXPECT_EQ(noServidor.at(0).versao, u"git version 2.39.3"_s);
 
     // A terminal without a live client runs here; so does one on another conversation.
-    Terminal semCliente;
+    Terminal semCliente{servicos::terminais()};
     semCliente.host = u"127.0.0.1"_s;
     semCliente.usuario = sshd.usuario();
     semCliente.porta = sshd.porta();
