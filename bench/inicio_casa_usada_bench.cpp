@@ -36,6 +36,7 @@
 #include "ui/base/area_trabalho.h"
 
 #include "apoio/sshd_local.h"
+#include "apoio/terminais_de_teste.h"
 #include "ui/base/servicos_da_interface.h"
 
 #include <QCoreApplication>
@@ -220,7 +221,7 @@ QCoro::Task<> semear() {
         co_await Store::instance().setActiveConversation(aberta->id);
         // The SSH server: its key accepted once by the person, then kept as a project, whose
         // connection comes back at every start.
-        Terminal::ganchoPerguntaDeIdentidade() = [](DesafioDeIdentidade) -> QCoro::Task<bool> {
+        apoio::perguntasDosTerminais().identidade = [](DesafioDeIdentidade) -> QCoro::Task<bool> {
             co_return true;
         };
         const Servidor servidor{QStringLiteral("127.0.0.1"), qEnvironmentVariable("BENCH_SSH_USUARIO"),
@@ -228,7 +229,7 @@ QCoro::Task<> semear() {
                                 qEnvironmentVariable("BENCH_SSH_CHAVE")};
         OpcoesDeConexao opcoes;
         opcoes.perguntarIdentidade = true;
-        const std::shared_ptr<Terminal> terminal = Terminais::instance().de(QStringLiteral("semeadura"));
+        const std::shared_ptr<Terminal> terminal = servicos::terminais().de(QStringLiteral("semeadura"));
         co_await terminal->conectar(servidor, opcoes);
         if (!terminal->conectado()) throw std::runtime_error("the SSH terminal did not connect");
         co_await terminal->desconectar();

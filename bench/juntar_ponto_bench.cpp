@@ -7,6 +7,7 @@
 #include "aplicacao_de_bench.h"
 #include "apoio/acesso_do_processo.h"
 #include "apoio/sshd_local.h"
+#include "apoio/terminais_de_teste.h"
 #include "core/app_state/servicos.h"
 #include "core/checkpoints/checkpoints_git_projeto.h"
 #include "core/git/comando_projeto.h"
@@ -85,7 +86,7 @@ ConexaoDoBench& conexaoDoBench() {
         c.erro = u"sshd did not start; its log is "_s + c.sshd.registro();
         return c;
     }
-    c.terminal = Terminais::instance().de(u"bench-juntar"_s);
+    c.terminal = servicos::terminais().de(u"bench-juntar"_s);
     const OpcoesDeConexao opcoes = opcoesDoServidorDoBench();
     esperarJuncao(c.terminal->conectar(
         Servidor{u"127.0.0.1"_s, c.sshd.usuario(), c.sshd.porta(), c.sshd.chaveAutorizada()}, opcoes));
@@ -208,8 +209,8 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    esperarJuncao(Terminais::instance().fecharTodos());
+    esperarJuncao(servicos::terminais().fecharTodos());
     conexao.reset();
-    Terminal::ganchoPerguntaDeIdentidade() = nullptr;
+    apoio::perguntasDosTerminais().identidade = nullptr;
     return 0;
 }

@@ -9,6 +9,7 @@
 #include "core/tarefas/tarefas_ssh.h"
 #include "core/terminal/terminal.h"
 #include "data/store.h"
+#include "core/app_state/servicos.h"
 
 #include <QCoreApplication>
 #include <QCoro/QCoroTask>
@@ -50,8 +51,8 @@ Hosts& hostsDoBench() {
         return h;
     }
     const Servidor servidor{u"127.0.0.1"_s, h.sshd.usuario(), h.sshd.porta(), h.sshd.chaveAutorizada()};
-    h.rapido = Terminais::instance().de(u"bench-rapido"_s);
-    h.lento = Terminais::instance().de(u"bench-lento"_s);
+    h.rapido = servicos::terminais().de(u"bench-rapido"_s);
+    h.lento = servicos::terminais().de(u"bench-lento"_s);
     esperar(h.rapido->conectar(servidor));
     esperar(h.lento->conectar(servidor));
     if (!h.rapido->conectado() || !h.lento->conectado()) h.erro = u"the loopback connections did not open"_s;
@@ -134,7 +135,7 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    esperar(Terminais::instance().fecharTodos());
+    esperar(servicos::terminais().fecharTodos());
     hosts.reset();
     return 0;
 }

@@ -197,7 +197,7 @@ void mapaPorSsh(benchmark::State& estado) {
         }
     esperar(servicos::permissoes().definir(Zona{}, Capacidade::arquivos, Permissao::permitir));
     const QString conversa = u"bench-mapa"_s;
-    auto terminal = Terminais::instance().de(conversa);
+    auto terminal = servicos::terminais().de(conversa);
     esperar(terminal->conectar(Servidor{u"127.0.0.1"_s, sshd.usuario(), sshd.porta(), sshd.chaveAutorizada()}));
     Projeto p;
     p.nome = u"remoto"_s;
@@ -219,7 +219,7 @@ void mapaPorSsh(benchmark::State& estado) {
     for (int i = 0; i < 1000; ++i)
         benchmark::DoNotOptimize(esperar(MencoesDoProjeto::mapear(servicos::mencoes(), p, conversa)));
     estado.counters["acerto_do_cache_us"] = double(acerto.nsecsElapsed()) / 1e3 / 1000;
-    esperar(Terminais::instance().descartar(conversa));
+    esperar(servicos::terminais().descartar(conversa));
     sshd.parar();
 }
 BENCHMARK(mapaPorSsh)->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -561,7 +561,7 @@ QCoro::Task<> lerEDescartar(EquipeApi::Credencial c, QString id) {
 QCoro::Task<> baixar(Json anexo, EquipeApi::Credencial c, qint64 esperado, int* prontos, int* certos) {
     try {
         const std::optional<QString> caminho =
-            co_await sala_page::materializarAnexoDaEquipe(anexo, c, u"s1"_s);
+            co_await sala_page::materializarAnexoDaEquipe(servicos::lojaDoProcesso(), anexo, c, u"s1"_s);
         if (caminho && QFileInfo(*caminho).size() == esperado) ++*certos;
     } catch (const std::exception& e) {
         qWarning() << "download:" << e.what();

@@ -6,6 +6,7 @@
 // first use; encerrarServidorSshDoBench stops it before the application goes.
 
 #include "apoio/sshd_local.h"
+#include "apoio/terminais_de_teste.h"
 #include "core/app_state/servicos.h"
 #include "core/ferramentas/ferramentas.h"
 #include "core/permissoes/permissoes.h"
@@ -37,7 +38,9 @@ inline std::unique_ptr<ServidorSshDoBench>& servidorSshGuardado() {
 // contact, as a person answering the question would (a connection nobody is asked for never
 // trusts a new host). encerrarServidorSshDoBench takes the answer back.
 inline OpcoesDeConexao opcoesDoServidorDoBench() {
-    Terminal::ganchoPerguntaDeIdentidade() = [](DesafioDeIdentidade) -> QCoro::Task<bool> { co_return true; };
+    apoio::perguntasDosTerminais().identidade = [](DesafioDeIdentidade) -> QCoro::Task<bool> {
+        co_return true;
+    };
     OpcoesDeConexao opcoes;
     opcoes.perguntarIdentidade = true;
     return opcoes;
@@ -64,7 +67,7 @@ inline ServidorSshDoBench& servidorSshDoBench() {
     s.projeto.usuario = s.sshd.usuario();
     s.projeto.porta = s.sshd.porta();
     s.projeto.caminho = QFileInfo(s.pasta.path()).canonicalFilePath();
-    s.terminal = Terminais::instance().de(servicos::ferramentas().conversaDeExecucao(QStringLiteral("c1")));
+    s.terminal = servicos::terminais().de(servicos::ferramentas().conversaDeExecucao(QStringLiteral("c1")));
     const OpcoesDeConexao opcoes = opcoesDoServidorDoBench();
     const Servidor servidor{s.projeto.host, s.projeto.usuario, s.projeto.porta, s.sshd.chaveAutorizada()};
     try {
@@ -81,7 +84,7 @@ inline ServidorSshDoBench& servidorSshDoBench() {
 
 // Closes the terminals and stops the server, when one was started.
 inline void encerrarServidorSshDoBench() {
-    QCoro::waitFor(Terminais::instance().fecharTodos());
-    Terminal::ganchoPerguntaDeIdentidade() = nullptr;
+    QCoro::waitFor(servicos::terminais().fecharTodos());
+    apoio::perguntasDosTerminais().identidade = nullptr;
     servidorSshGuardado().reset();
 }

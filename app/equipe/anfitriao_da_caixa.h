@@ -2,9 +2,11 @@
 
 // What the team inbox asks of the rest of the program for an arrival while the application
 // is in the background: the desktop notification, the sender's photo on it, and what a tap on
-// it shows first.
+// it shows first; and the settings store of the moment, whose local account the room pages
+// check their views and downloads against.
 
 #include "core/avisos/avatar_do_aviso.h"
+#include "core/registros/objetos_do_processo.h"
 
 #include <QByteArray>
 #include <QCoro/QCoroTask>
@@ -12,7 +14,7 @@
 #include <functional>
 #include <optional>
 
-class AnfitriaoDaCaixa {
+class AnfitriaoDaCaixa : public virtual StoreDoProcesso {
 public:
     virtual ~AnfitriaoDaCaixa() = default;
 

@@ -71,6 +71,8 @@ public:
     // host and handed down to the screens and to the shared chats' engine.
     explicit CaixaDaEquipe(AnfitriaoDaCaixa& anfitriao, QObject* pai = nullptr)
         : QObject(pai), _anfitriao(anfitriao) {}
+    // What the inbox asks of the rest of the program; the room pages read the store through it.
+    AnfitriaoDaCaixa& anfitriao() const { return _anfitriao; }
     // Stops the account listener, which would call back into it.
     ~CaixaDaEquipe() override;
 

@@ -57,11 +57,6 @@ QString contaAtual() {
     return sync ? sync->idDaConta() : QString();
 }
 
-// The local-account generation: a page or a download started under another one is stale.
-qint64 geracaoAtual() {
-    return SalaPage::_geracaoAgora();
-}
-
 // The open pages, so a data-panel request reaches the one of its room.
 QList<QPointer<SalaPage>>& paginasAbertas() {
     static QList<QPointer<SalaPage>> lista;
@@ -183,18 +178,13 @@ MidiasDaConversa MidiasDaConversa::deLinks(const QList<std::pair<QList<Json>, QS
 
 // ---- SalaPage
 
-namespace {
-Store& armazem() {
-    return Store::instance();
-}
-} // namespace
-
-qint64 SalaPage::_geracaoAgora() {
-    return armazem().geracaoContaLocal();
+// The inbox's store of the moment: a test's reset remakes it, so it is asked at each check.
+qint64 SalaPage::_geracaoAgora() const {
+    return _caixa.anfitriao().store().geracaoContaLocal();
 }
 
-QString SalaPage::_contaLocalAgora() {
-    return armazem().contaLocal();
+QString SalaPage::_contaLocalAgora() const {
+    return _caixa.anfitriao().store().contaLocal();
 }
 
 SalaPage::SalaPage(QString salaId, QString equipeId, CaixaDaEquipe& caixa, QObject* pai)
@@ -249,7 +239,7 @@ void SalaPage::abrir() {
     if (_aberta) return;
     _aberta = true;
     _contaDaVista = contaAtual();
-    _geracaoDaVista = geracaoAtual();
+    _geracaoDaVista = _geracaoAgora();
     _vivo = true;
     _leitura = CancelamentoDaResposta::criar();
     _caixa.salaAberta = _salaId;
@@ -293,7 +283,7 @@ void SalaPage::fechar() {
 }
 
 bool SalaPage::_vistaAtual() const {
-    return _vivo && !_semAcesso && contaAtual() == _contaDaVista && geracaoAtual() == _geracaoDaVista;
+    return _vivo && !_semAcesso && contaAtual() == _contaDaVista && _geracaoAgora() == _geracaoDaVista;
 }
 
 bool SalaPage::ehIa() const {
@@ -604,14 +594,19 @@ void apagarAnexosMaterializados() {
     }
 }
 
-QCoro::Task<std::optional<QString>>
-materializarAnexoDaEquipe(Json anexo, std::optional<EquipeApi::Credencial> credencial, QString salaId) {
+QCoro::Task<std::optional<QString>> materializarAnexoDaEquipe(StoreDoProcesso& loja, Json anexo,
+                                                              std::optional<EquipeApi::Credencial> credencial,
+                                                              QString salaId) {
+    // The local-account generation: a download started under another one is stale.
+    const auto geracaoAtual = [&loja] { return loja.store().geracaoContaLocal(); };
     const QString conta = contaAtual();
     const qint64 geracao = geracaoAtual();
     if (!credencial || conta.isEmpty()) co_return std::nullopt;
     const QString id = textoDe(anexo, "id");
     if (!idDeAnexoValido(id)) co_return std::nullopt;
-    const auto mesmaConta = [conta, geracao] { return contaAtual() == conta && geracaoAtual() == geracao; };
+    const auto mesmaConta = [conta, geracao, geracaoAtual] {
+        return contaAtual() == conta && geracaoAtual() == geracao;
+    };
 
     std::unique_ptr<QNetworkAccessManager> cliente = transport::newClient();
     transport::PedidoHttp pedido(QUrl(EquipeApi::enderecoDoAnexo(credencial->baseUrl, salaId, id)));

@@ -26,6 +26,7 @@
 
 class CaixaDaEquipe;
 class GravadorDeAudio;
+class StoreDoProcesso;
 
 namespace relogio {
 class Temporizador;
@@ -271,9 +272,10 @@ public:
     // Merges one room answer.
     void _aplicar(const Json& resposta);
     bool _vistaAtual() const;
-    // The local account of this desktop and its generation, read at each check.
-    static qint64 _geracaoAgora();
-    static QString _contaLocalAgora();
+    // The local account of this desktop and its generation, read from the inbox's host at
+    // each check.
+    qint64 _geracaoAgora() const;
+    QString _contaLocalAgora() const;
 
     // An AI room is opened as a shared AI chat (once, after the current frame).
     std::function<void(const QString& salaId)> aoVirarChatDeIa;
@@ -399,8 +401,10 @@ void apagarAnexosMaterializados();
 // the way (then no file is written). Fails with ErroDeEstado "anexo" for a status other than
 // 200 or a declared length past the cap, "tamanho" for a body past it, and with the time-out
 // text when the head or a piece is late. The file is replaced in one step, so two downloads
-// of one attachment never mix.
-QCoro::Task<std::optional<QString>>
-materializarAnexoDaEquipe(Json anexo, std::optional<EquipeApi::Credencial> credencial, QString salaId);
+// of one attachment never mix. The local account's generation is read from `loja` at each
+// check.
+QCoro::Task<std::optional<QString>> materializarAnexoDaEquipe(StoreDoProcesso& loja, Json anexo,
+                                                              std::optional<EquipeApi::Credencial> credencial,
+                                                              QString salaId);
 
 } // namespace sala_page

@@ -38,10 +38,6 @@ QString nomeAgora() {
     return sync ? sync->nomeDaConta() : QString();
 }
 
-qint64 geracaoAgora() {
-    return SalaPage::_geracaoAgora();
-}
-
 QString textoDe(const Json& mapa, const char* chave) {
     const Json* v = json::campo(mapa, chave);
     return v && !v->is_null() ? json::formaDeTexto(*v) : QString();
@@ -144,9 +140,9 @@ void SalaPage::_avisar(const QString& texto) {
 QCoro::Task<> SalaPage::adicionarArquivo(ArquivoParaAnexar arquivo,
                                          std::function<std::optional<bool>()> aindaValido) {
     QPointer<SalaPage> eu(this);
-    const qint64 geracao = geracaoAgora();
+    const qint64 geracao = _geracaoAgora();
     const auto valido = [&] {
-        return eu && _vistaAtual() && (!aindaValido || aindaValido() != false) && geracaoAgora() == geracao;
+        return eu && _vistaAtual() && (!aindaValido || aindaValido() != false) && _geracaoAgora() == geracao;
     };
     if (!valido()) co_return;
     if (_fila.size() >= kMaximoDeAnexos) {
@@ -208,7 +204,7 @@ QCoro::Task<> SalaPage::receberArquivos(QList<ArquivoParaAnexar> arquivos) {
         bool operator==(const Identidade&) const = default;
     };
     const auto identidade = [this] {
-        return Identidade{contaAgora(), _contaLocalAgora(), geracaoAgora(), _salaId, _equipeId};
+        return Identidade{contaAgora(), _contaLocalAgora(), _geracaoAgora(), _salaId, _equipeId};
     };
     const Identidade capturada = identidade();
     const auto confere = [eu, identidade, capturada]() -> std::optional<bool> {

@@ -71,7 +71,7 @@ void CicloDeVidaDoApp::aoMudar(EstadoDoApp novo) {
         assincrono::soltar([](SincroniaDaConta* s) -> QCoro::Task<> { co_await s->recuperarDoServidor(); }(
                                &_sincronia),
                            u"[sync] recuperar: "_s);
-        assincrono::soltar(Terminais::instance().religarCaidos(), u"[ssh] religar: "_s);
+        assincrono::soltar(servicos::terminais().religarCaidos(), u"[ssh] religar: "_s);
         break;
     case EstadoDoApp::hidden:
         _longeDaTela = true;

@@ -61,6 +61,24 @@ public:
     }
 };
 
+// The servers' three questions over the main window the start names; kept to the end of the
+// process, like the prompts above.
+class PerguntasNaJanela final : public PerguntasDosTerminais {
+public:
+    QPointer<QWidget> janela;
+
+    bool responde(PerguntaDoTerminal) const override { return true; }
+    QCoro::Task<bool> confiarNaIdentidade(DesafioDeIdentidade desafio) override {
+        return identidade_servidor::perguntarIdentidade(janela, std::move(desafio));
+    }
+    QCoro::Task<bool> permitirCasa(Servidor servidor) override {
+        return terminal_view::permitirCasaRemota(janela, std::move(servidor));
+    }
+    QCoro::Task<bool> permitirArquivo(Servidor servidor) override {
+        return terminal_view::permitirArquivoRemoto(janela, std::move(servidor));
+    }
+};
+
 } // namespace
 
 std::function<bool()>& naFrenteParaTeste() {
@@ -108,15 +126,9 @@ void ligarPerguntas(QPointer<QWidget> janela) {
 }
 
 void ligarServidoresSsh(QPointer<QWidget> janela) {
-    Terminal::ganchoPerguntaDeIdentidade() = [janela](DesafioDeIdentidade desafio) {
-        return identidade_servidor::perguntarIdentidade(janela, std::move(desafio));
-    };
-    Terminal::ganchoPermitirCasa() = [janela](Servidor servidor) {
-        return terminal_view::permitirCasaRemota(janela, std::move(servidor));
-    };
-    Terminal::ganchoPermitirArquivo() = [janela](Servidor servidor) {
-        return terminal_view::permitirArquivoRemoto(janela, std::move(servidor));
-    };
+    static auto* perguntas = new PerguntasNaJanela;
+    perguntas->janela = janela;
+    objetosDaRaiz().definirPerguntasDosTerminais(perguntas);
 }
 
 } // namespace pedidos_a_pessoa

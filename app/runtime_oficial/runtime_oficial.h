@@ -112,12 +112,15 @@ struct ImagensGravadasRuntime {
 };
 
 class Terminais;
+class UsoContaOficial;
 
 // What a turn of an official client works with: the permission doors it asks and records at,
-// and the terminals whose SSH connection a turn on a host runs over.
+// the terminals whose SSH connection a turn on a host runs over, and the usage figures the
+// clients report in their output.
 class AnfitriaoDoRuntimeOficial : public virtual PermissoesDoProcesso {
 public:
     virtual Terminais& terminais() = 0;
+    virtual UsoContaOficial& usoDaContaOficial() = 0;
 };
 
 class RuntimeOficialTransport : public LlmTransport {

@@ -852,9 +852,9 @@ QCoro::Task<InicioLoginOficial> RuntimeOficial::iniciarLogin(QString runtimeId) 
     co_return r;
 }
 
-QCoro::Task<ResultadoLogoutRuntime> RuntimeOficial::desconectar(QString runtimeId) {
+QCoro::Task<ResultadoLogoutRuntime> RuntimeOficial::desconectar(UsoContaOficial& uso, QString runtimeId) {
     // The figures belong to the account that leaves.
-    UsoContaOficial::instance().esquecer(runtimeId);
+    uso.esquecer(runtimeId);
     ResultadoLogoutRuntime r;
     if (runtimeQwen(runtimeId)) {
         // The profile's own client folders hold its session: they go, and nothing runs.

@@ -543,7 +543,8 @@ constexpr qsizetype kLinhaLonga = 256 * 1024;
 
 // What one output line gives: the bridge's results finished since the last line, then its
 // answer text. The line is read once, for every reader.
-QCoro::Task<QList<LlmEvent>> eventosDaLinha(std::shared_ptr<TurnoLocal> t, QString linha) {
+QCoro::Task<QList<LlmEvent>> eventosDaLinha(AnfitriaoDoRuntimeOficial& anfitriao,
+                                            std::shared_ptr<TurnoLocal> t, QString linha) {
     std::optional<Json> objeto;
     if (linha.size() > kLinhaLonga)
         objeto = co_await nucleo::executar(
@@ -556,7 +557,7 @@ QCoro::Task<QList<LlmEvent>> eventosDaLinha(std::shared_ptr<TurnoLocal> t, QStri
             eventos << LlmEvent::acao(std::move(r));
     if (!objeto) co_return eventos;
     const QString modelo = runtime_oficial::modeloReportadoRuntimeOficial(t->runtimeId, *objeto);
-    UsoContaOficial::instance().observarObjeto(t->runtimeId, linha, *objeto);
+    anfitriao.usoDaContaOficial().observarObjeto(t->runtimeId, linha, *objeto);
     const std::optional<LlmEvent> delta =
         RuntimeOficialTransport::interpretarObjeto(t->runtimeId, *objeto, t->acumulado, t->comandos);
     if (!modelo.isEmpty()) t->ultimoModelo = modelo;
@@ -684,7 +685,7 @@ QCoro::AsyncGenerator<LlmEvent> RuntimeOficialTransport::_chatComRevisao(Anfitri
                 const QStringList lote = std::exchange(turno->linhas, {});
                 for (const QString& linha : lote) {
                     if (turno->cancelado) break;
-                    QList<LlmEvent> eventos = co_await eventosDaLinha(turno, linha);
+                    QList<LlmEvent> eventos = co_await eventosDaLinha(anfitriao, turno, linha);
                     for (LlmEvent& e : eventos)
                         co_yield std::move(e);
                 }

@@ -63,6 +63,8 @@ QString plataformaAtual();
 
 } // namespace runtime_atualizacao_local
 
+class UsoContaOficial;
+
 class RuntimeOficial {
 public:
     // Executable of a runtime id: "qwen" for the three qwen ids; other ids unchanged.
@@ -130,8 +132,9 @@ public:
     // sentence the page shows.
     static QCoro::Task<InicioLoginOficial> iniciarLogin(QString runtimeId);
     // Signs the client out: the qwen profiles lose their own folders, gemini opens in a
-    // terminal, the others run their logout (30 s). Forgets the client's usage figures first.
-    static QCoro::Task<ResultadoLogoutRuntime> desconectar(QString runtimeId);
+    // terminal, the others run their logout (30 s). Forgets the client's usage figures in `uso`
+    // first.
+    static QCoro::Task<ResultadoLogoutRuntime> desconectar(UsoContaOficial& uso, QString runtimeId);
     // The sign-in arguments of a client that signs in by a command or in a terminal; throws
     // FalhaRuntimeOficial "Runtime oficial desconhecido: <id>" for any other (codex signs in
     // through its app server).

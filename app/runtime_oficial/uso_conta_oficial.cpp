@@ -1,10 +1,5 @@
 #include "runtime_oficial/uso_conta_oficial.h"
 
-UsoContaOficial& UsoContaOficial::instance() {
-    static UsoContaOficial unico;
-    return unico;
-}
-
 void UsoContaOficial::observarLinha(const QString& runtimeId, const QString& linha) {
     if (runtimeId != u"claude" && runtimeId != u"codex") return;
     if (!linha.contains(u"rate_limit")) return;

@@ -12,7 +12,9 @@
 
 class UsoContaOficial {
 public:
-    static UsoContaOficial& instance();
+    // The program's figures are the root's, made on the root's host
+    // (core/app_state/raiz/objetos_das_integracoes.cpp): the official clients' turns reach them
+    // through their host, the provider screens through servicos.h.
 
     // One output line of a client: for "claude" and "codex", a JSON object holding
     // "rate_limit" replaces what is kept for the client (codex's plan with it); every other

@@ -198,7 +198,7 @@ TEST_F(Busca, AnSshProjectIsReadOverItsLiveConnection) {
     if (!QFileInfo(u"/usr/sbin/sshd"_s).isExecutable()) GTEST_SKIP() << "/usr/sbin/sshd is not installed";
     apoio::SshdLocal sshd;
     ASSERT_TRUE(sshd.iniciar()) << sshd.registro().toStdString();
-    Terminal terminal;
+    Terminal terminal{servicos::terminais()};
     aguardar(
         terminal.conectar(Servidor{u"127.0.0.1"_s, sshd.usuario(), sshd.porta(), sshd.chaveAutorizada()}));
     ASSERT_TRUE(terminal.clienteSsh());

@@ -221,7 +221,7 @@ protected:
     apoio::SshdLocal sshd;
     QTemporaryDir pasta;
     QString raiz;
-    Terminal terminal;
+    Terminal terminal{servicos::terminais()};
     std::shared_ptr<canal_sftp::CanalAberto> canal;
 };
 

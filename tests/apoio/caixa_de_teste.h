@@ -2,8 +2,9 @@
 
 // The team inbox's desktop side as a case sees it: the notifications the inbox would show,
 // the photos it asks for (answered by `buscarFoto`, none when unset) and the taps that show
-// the main window.
+// the main window; the store is the process's of the moment.
 
+#include "data/store.h"
 #include "equipe/anfitriao_da_caixa.h"
 
 #include <QList>
@@ -38,6 +39,7 @@ public:
         co_return co_await std::move(buscando);
     }
     void tocarNoDesktop() override { ++toques; }
+    Store& store() override { return Store::instance(); }
 };
 
 } // namespace apoio

@@ -1,5 +1,6 @@
 #include "apoio/sshd_local.h"
 
+#include "apoio/terminais_de_teste.h"
 #include "core/terminal/terminal.h"
 
 #include <QDateTime>
@@ -74,9 +75,9 @@ QByteArray lidoDesde(const QString& caminho, qint64 inicio) {
 } // namespace
 
 SshdLocal::SshdLocal() {
-    _perguntaAntes = Terminal::ganchoPerguntaDeIdentidade();
+    _perguntaAntes = apoio::perguntasDosTerminais().identidade;
     if (!_perguntaAntes)
-        Terminal::ganchoPerguntaDeIdentidade() = [](DesafioDeIdentidade d) -> QCoro::Task<bool> {
+        apoio::perguntasDosTerminais().identidade = [](DesafioDeIdentidade d) -> QCoro::Task<bool> {
             co_return d.reconhecimento == Reconhecimento::novo;
         };
     _porta = portaLivreParaSshd();
@@ -117,7 +118,7 @@ void SshdLocal::_escreverConfig() {
 
 SshdLocal::~SshdLocal() {
     parar();
-    Terminal::ganchoPerguntaDeIdentidade() = _perguntaAntes;
+    apoio::perguntasDosTerminais().identidade = _perguntaAntes;
 }
 
 QString SshdLocal::usuario() const {

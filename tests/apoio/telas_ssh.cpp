@@ -29,7 +29,7 @@ void TelasSsh::SetUp() {
 }
 
 void TelasSsh::TearDown() {
-    aguardar(Terminais::instance().fecharTodos());
+    aguardar(servicos::terminais().fecharTodos());
     Projetos::instance().esquecerTudo();
     servicos::provedores().definirProvedores({});
     servicos::chavesConhecidas().reiniciarParaTeste();

@@ -5,6 +5,7 @@
 
 #include "equipe/sala_page.h"
 
+#include "apoio/portas_do_processo.h"
 #include "core/app_state/servicos.h"
 #include "equipe/equipe_apoio.h"
 
@@ -553,7 +554,7 @@ public:
     // The failure text of a materialisation, or "" when it answered.
     QString falhaDe(const Json& a, std::optional<EquipeApi::Credencial> c) {
         try {
-            aguardar(sala_page::materializarAnexoDaEquipe(a, c, geral));
+            aguardar(sala_page::materializarAnexoDaEquipe(apoio::storeDoProcesso(), a, c, geral));
         } catch (const ErroDeEstado& e) {
             return e.mensagem();
         } catch (const std::exception& e) {
@@ -586,9 +587,11 @@ TEST_F(AnexoDaEquipe, OnlyTheServersOwnIdsAreFetchedAndTheNameIsMadeSafe) {
         EXPECT_EQ(sala_page::idDeAnexoValido(c2.id), c2.aceito);
     }
     Json invalido{{"id", json::js(QString(64, u'A'))}, {"nome", "x.pdf"}};
-    EXPECT_EQ(aguardar(sala_page::materializarAnexoDaEquipe(invalido, c, geral)), std::nullopt);
+    EXPECT_EQ(aguardar(sala_page::materializarAnexoDaEquipe(apoio::storeDoProcesso(), invalido, c, geral)),
+              std::nullopt);
     invalido["id"] = json::js(QString(63, u'a'));
-    EXPECT_EQ(aguardar(sala_page::materializarAnexoDaEquipe(invalido, c, geral)), std::nullopt);
+    EXPECT_EQ(aguardar(sala_page::materializarAnexoDaEquipe(apoio::storeDoProcesso(), invalido, c, geral)),
+              std::nullopt);
     EXPECT_TRUE(downloads().isEmpty()) << "an id that is not the server's is never asked for";
 
     const struct {
@@ -606,9 +609,9 @@ TEST_F(AnexoDaEquipe, OnlyTheServersOwnIdsAreFetchedAndTheNameIsMadeSafe) {
         SCOPED_TRACE(n.nome);
         EXPECT_EQ(sala_page::nomeDoAnexoMaterializado(n.anexo), n.arquivo);
     }
-    EXPECT_EQ(
-        aguardar(sala_page::materializarAnexoDaEquipe(Json{{"id", json::js(valido)}}, std::nullopt, geral)),
-        std::nullopt)
+    EXPECT_EQ(aguardar(sala_page::materializarAnexoDaEquipe(
+                  apoio::storeDoProcesso(), Json{{"id", json::js(valido)}}, std::nullopt, geral)),
+              std::nullopt)
         << "no credential, no download";
 }
 
@@ -619,7 +622,8 @@ TEST_F(AnexoDaEquipe, TheBodyIsKeptWholeUpToFourMebibytesInAPrivateFileReplacedI
     ASSERT_TRUE(c);
     const QByteArray corpo(sala_page::kMaiorAnexo, 'x');
     const Json a = anexo(corpo, u"Planilha final.pdf"_s);
-    const std::optional<QString> caminho = aguardar(sala_page::materializarAnexoDaEquipe(a, c, geral));
+    const std::optional<QString> caminho =
+        aguardar(sala_page::materializarAnexoDaEquipe(apoio::storeDoProcesso(), a, c, geral));
     ASSERT_TRUE(caminho);
     ASSERT_EQ(downloads().size(), 1);
     EXPECT_EQ(downloads()[0].metodo, "GET");
@@ -664,7 +668,8 @@ TEST_F(AnexoDaEquipe, AnotherHomesSignOutLeavesThisHomesAttachments) {
     const std::optional<EquipeApi::Credencial> c = credencial();
     ASSERT_TRUE(c);
     const Json a = anexo("do meu lado", u"meu.pdf"_s);
-    const std::optional<QString> caminho = aguardar(sala_page::materializarAnexoDaEquipe(a, c, geral));
+    const std::optional<QString> caminho =
+        aguardar(sala_page::materializarAnexoDaEquipe(apoio::storeDoProcesso(), a, c, geral));
     ASSERT_TRUE(caminho);
 
     QTemporaryDir outraCasa;
@@ -721,7 +726,7 @@ TEST_F(AnexoDaEquipe, SwitchingTheAccountDuringTheDownloadLeavesNoFile) {
     lenta.status = 0;
     lenta.atrasoMs = 300;
     conta.falharAssim("GET", u"/v1/zu/equipe/sala/"_s + geral + u"/anexo"_s, lenta);
-    auto tarefa = sala_page::materializarAnexoDaEquipe(a, c, geral);
+    auto tarefa = sala_page::materializarAnexoDaEquipe(apoio::storeDoProcesso(), a, c, geral);
     ate([&] { return !downloads().isEmpty(); });
     entrar(kCarla);
     avancar(300);

@@ -10,6 +10,7 @@
 #include "core/base/relogio.h"
 #include "runtime_oficial/runtime_oficial.h"
 #include "runtime_oficial/runtime_oficial_versao.h"
+#include "runtime_oficial/uso_conta_oficial.h"
 
 #include <QDir>
 #include <QFile>
@@ -401,6 +402,7 @@ TEST_F(RuntimeOficialLoginCodex, TheThreeMessagesInOrderAndTheAppServerLivesUnti
 // The pending sign-in ends when another one starts, when the client signs out, and after
 // 900 s on the system clock.
 TEST_F(RuntimeOficialLoginCodex, APendingSignInEndsOnANewStartASignOutOrItsExpiry) {
+    UsoContaOficial uso;
     appServer(clientes, kIniciar, loginCom("https://auth.example.com/oauth"));
     apoio::aguardar(RuntimeOficial::iniciarLoginCodexParaTeste(codex()));
     const qint64 primeiro = pid();
@@ -410,7 +412,7 @@ TEST_F(RuntimeOficialLoginCodex, APendingSignInEndsOnANewStartASignOutOrItsExpir
     EXPECT_NE(segundo, primeiro);
     EXPECT_FALSE(vivo(primeiro)) << "a new start ends the first app server";
     EXPECT_TRUE(vivo(segundo));
-    const ResultadoLogoutRuntime saida = apoio::aguardar(RuntimeOficial::desconectar(u"codex"_s));
+    const ResultadoLogoutRuntime saida = apoio::aguardar(RuntimeOficial::desconectar(uso, u"codex"_s));
     EXPECT_TRUE(saida.concluido);
     EXPECT_FALSE(vivo(segundo)) << "signing out ends the pending sign-in";
 
@@ -542,6 +544,7 @@ TEST(RuntimeOficialModelosDoTransporte, ASignedOutClientFailsWithItsStateAndASig
 }
 
 TEST(RuntimeOficialSaida, QwenProfilesLoseTheirOwnFoldersAndNothingRuns) {
+    UsoContaOficial uso;
     apoio::ClientesOficiais clientes;
     QTemporaryDir fora;
     QFile guardado(fora.filePath(u"guardado"_s));
@@ -563,7 +566,7 @@ TEST(RuntimeOficialSaida, QwenProfilesLoseTheirOwnFoldersAndNothingRuns) {
         ASSERT_TRUE(QFile::link(fora.path(), execucao));
         for (int vez = 0; vez < 2; ++vez) {
             const ResultadoLogoutRuntime r =
-                apoio::aguardar(RuntimeOficial::desconectar(QString::fromLatin1(id)));
+                apoio::aguardar(RuntimeOficial::desconectar(uso, QString::fromLatin1(id)));
             EXPECT_TRUE(r.concluido);
             EXPECT_EQ(r.mensagem, u"Conta desconectada deste perfil do Qwen Code no Lumora."_s);
         }
@@ -575,6 +578,7 @@ TEST(RuntimeOficialSaida, QwenProfilesLoseTheirOwnFoldersAndNothingRuns) {
 }
 
 TEST(RuntimeOficialSaida, TheClientsLogoutAndItsRefusals) {
+    UsoContaOficial uso;
     apoio::ClientesOficiais clientes;
     const struct {
         const char* caso;
@@ -597,7 +601,7 @@ TEST(RuntimeOficialSaida, TheClientsLogoutAndItsRefusals) {
         QString falha;
         ResultadoLogoutRuntime r;
         try {
-            r = apoio::aguardar(RuntimeOficial::desconectar(QString::fromLatin1(c.runtime)));
+            r = apoio::aguardar(RuntimeOficial::desconectar(uso, QString::fromLatin1(c.runtime)));
         } catch (const FalhaRuntimeOficial& f) {
             falha = f.mensagem();
         }
@@ -634,6 +638,7 @@ TEST(RuntimeOficialTerminal, AHomeWithAQuoteStillGivesValidAssignments) {
 }
 
 TEST(RuntimeOficialTerminal, QwenSignInOpensATerminalWithItsOwnFolders) {
+    UsoContaOficial uso;
     apoio::ClientesOficiais clientes;
     QTemporaryDir raiz;
     const QString casa = raiz.filePath(u"casa d'ana"_s);
@@ -680,7 +685,7 @@ TEST(RuntimeOficialTerminal, QwenSignInOpensATerminalWithItsOwnFolders) {
     // Its sign-out happens inside the client too: the terminal opens, and the account is not
     // known to be gone.
     QFile::remove(clientes.pasta() + u"/terminal.argv"_s);
-    const ResultadoLogoutRuntime saida = apoio::aguardar(RuntimeOficial::desconectar(u"gemini"_s));
+    const ResultadoLogoutRuntime saida = apoio::aguardar(RuntimeOficial::desconectar(uso, u"gemini"_s));
     EXPECT_FALSE(saida.concluido);
     EXPECT_EQ(saida.mensagem,
               u"O Gemini oficial foi aberto. Digite /logout para desconectar a conta e depois "

@@ -4,6 +4,7 @@
 #include "apoio/tarefa.h"
 #include "core/base/relogio.h"
 #include "runtime_oficial/runtime_oficial_versao.h"
+#include "runtime_oficial/uso_conta_oficial.h"
 
 #include <QDir>
 
@@ -55,6 +56,7 @@ TEST(RuntimeOficialConta, TheStateOfEachKindOfClient) {
 }
 
 TEST(RuntimeOficialConta, SignInAndSignOutGoThroughTheClient) {
+    UsoContaOficial uso;
     apoio::ClientesOficiais clientes;
     EXPECT_THROW(apoio::aguardar(RuntimeOficial::iniciarLogin(u"codex"_qs)), FalhaRuntimeOficial);
     clientes.codex();
@@ -70,7 +72,7 @@ TEST(RuntimeOficialConta, SignInAndSignOutGoThroughTheClient) {
               u"Conta já conectada no cliente oficial. Conectado como ana@exemplo.com · plano Plus");
     EXPECT_EQ(clientes.logins(), 1);
 
-    const ResultadoLogoutRuntime saida = apoio::aguardar(RuntimeOficial::desconectar(u"codex"_qs));
+    const ResultadoLogoutRuntime saida = apoio::aguardar(RuntimeOficial::desconectar(uso, u"codex"_qs));
     EXPECT_TRUE(saida.concluido);
     EXPECT_EQ(saida.mensagem, u"Conta desconectada do cliente oficial neste computador.");
     EXPECT_FALSE(QFile::exists(clientes.pasta() + u"/conectado"_qs));
@@ -78,7 +80,7 @@ TEST(RuntimeOficialConta, SignInAndSignOutGoThroughTheClient) {
     clientes.programas.criar(u"copilot"_qs,
                              "[ \"$1 $2\" = 'auth logout' ] && echo 'not logged in' && exit 2");
     try {
-        apoio::aguardar(RuntimeOficial::desconectar(u"copilot"_qs));
+        apoio::aguardar(RuntimeOficial::desconectar(uso, u"copilot"_qs));
         ADD_FAILURE() << "a recusa do cliente deveria falhar";
     } catch (const FalhaRuntimeOficial& f) {
         EXPECT_EQ(f.mensagem(), u"not logged in");
@@ -86,13 +88,13 @@ TEST(RuntimeOficialConta, SignInAndSignOutGoThroughTheClient) {
     }
     clientes.programas.criar(u"claude"_qs, "exit 4");
     try {
-        apoio::aguardar(RuntimeOficial::desconectar(u"claude"_qs));
+        apoio::aguardar(RuntimeOficial::desconectar(uso, u"claude"_qs));
         ADD_FAILURE() << "a recusa do cliente deveria falhar";
     } catch (const FalhaRuntimeOficial& f) {
         EXPECT_EQ(f.mensagem(), u"O cliente oficial recusou a desconexão (código 4).");
     }
     try {
-        apoio::aguardar(RuntimeOficial::desconectar(u"gemini"_qs));
+        apoio::aguardar(RuntimeOficial::desconectar(uso, u"gemini"_qs));
         ADD_FAILURE() << "sem cliente deveria falhar";
     } catch (const FalhaRuntimeOficial& f) {
         EXPECT_EQ(f.mensagem(), u"Cliente oficial gemini não encontrado.");

@@ -207,9 +207,7 @@ done
 // What the clients report of their rate limits is kept per client and forgotten when the
 // account signs out.
 TEST(RuntimeModelos, UsageFiguresAreKeptPerClientAndForgottenOnSignOut) {
-    UsoContaOficial& uso = UsoContaOficial::instance();
-    uso.esquecer(u"codex"_s);
-    uso.esquecer(u"claude"_s);
+    UsoContaOficial uso;
     uso.observarLinha(u"codex"_s,
                       u"{\"type\":\"token_count\",\"rate_limits\":{\"primary\":{\"used_percent\":42,"
                       u"\"window_minutes\":300,\"resets_at\":99},\"plan_type\":\"plus\"}}"_s);
@@ -229,10 +227,9 @@ TEST(RuntimeModelos, UsageFiguresAreKeptPerClientAndForgottenOnSignOut) {
     apoio::ClientesOficiais clientes;
     clientes.codex();
     clientes.marcar("conectado", true);
-    EXPECT_TRUE(apoio::aguardar(RuntimeOficial::desconectar(u"codex"_s)).concluido);
+    EXPECT_TRUE(apoio::aguardar(RuntimeOficial::desconectar(uso, u"codex"_s)).concluido);
     EXPECT_FALSE(uso.janelas(u"codex"_s));
     EXPECT_TRUE(uso.janelas(u"claude"_s)) << "only the client that signed out forgets";
-    uso.esquecer(u"claude"_s);
 }
 
 } // namespace

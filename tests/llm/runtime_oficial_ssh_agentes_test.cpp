@@ -85,7 +85,7 @@ protected:
         QDir().mkpath(projeto);
         sshd.acrescentarAoConfig(u"SetEnv PATH="_s + bin() + u":/usr/bin:/bin"_s);
         ASSERT_TRUE(sshd.iniciar()) << "sshd did not start; its log is " << sshd.registro().toStdString();
-        terminal = Terminais::instance().de(u"c1"_s);
+        terminal = servicos::terminais().de(u"c1"_s);
         aguardar(terminal->conectar(
             Servidor{u"127.0.0.1"_s, sshd.usuario(), sshd.porta(), sshd.chaveAutorizada()}));
         ASSERT_TRUE(terminal->conectado());
@@ -111,7 +111,7 @@ protected:
     void TearDown() override {
         RuntimeOficialTransport::limitesDoTurnoRemoto() = {};
         RuntimeOficialTransport::idDoPedidoParaTeste() = {};
-        aguardar(Terminais::instance().fecharTodos());
+        aguardar(servicos::terminais().fecharTodos());
         terminal.reset();
         apoio::girarAte([] { return false; }, 300);
         servicos::chavesConhecidas().reiniciarParaTeste();

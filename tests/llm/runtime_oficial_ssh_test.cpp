@@ -69,7 +69,7 @@ protected:
         sshd.acrescentarAoConfig(u"SetEnv PATH="_s + bin() + u":/usr/bin:/bin"_s);
         antesDeIniciar();
         ASSERT_TRUE(sshd.iniciar()) << "sshd did not start; its log is " << sshd.registro().toStdString();
-        terminal = Terminais::instance().de(u"c1"_s);
+        terminal = servicos::terminais().de(u"c1"_s);
         aguardar(terminal->conectar(
             Servidor{u"127.0.0.1"_s, sshd.usuario(), sshd.porta(), sshd.chaveAutorizada()}));
         ASSERT_TRUE(terminal->conectado());
@@ -100,7 +100,7 @@ protected:
         RuntimeOficialTransport::limitesDoTurnoRemoto() = {};
         RuntimeOficialTransport::idDoPedidoParaTeste() = {};
         RuntimeOficialTransport::ganchoConversaDeExecucao() = {};
-        aguardar(Terminais::instance().fecharTodos());
+        aguardar(servicos::terminais().fecharTodos());
         terminal.reset();
         // The connection closed once the server's sessions for it ended.
         apoio::girarAte([this] { return sshd.processos("sshd").isEmpty(); }, 5'000);
@@ -235,7 +235,7 @@ TEST(RuntimeComandoNoServidor, TheHostsCommandLineQuotesEveryWordAndNeverCarries
 
 TEST_F(RuntimeTurnoSsh, ATerminalNotConnectedOverSshGivesOneErrorAndTouchesNothingOnTheHost) {
     instalar(u"codex"_s, "touch \"$REG/rodou\"\n");
-    Terminais::instance().de(u"local"_s); // a terminal of this computer
+    servicos::terminais().de(u"local"_s); // a terminal of this computer
     for (const QString conversa : {u"local"_s, u"sem-terminal"_s}) {
         SCOPED_TRACE(conversa.toStdString());
         const apoio::Coleta c = rodar(u"codex"_s, opcoes(conversa));

@@ -18,6 +18,7 @@
 #include "llm/apoio_transporte.h"
 #include "runtime_oficial/runtime_oficial_conta.h"
 #include "runtime_oficial/runtime_oficial_versao.h"
+#include "runtime_oficial/uso_conta_oficial.h"
 
 #include <QCoro/QCoroAsyncGenerator>
 #include <QDir>
@@ -267,6 +268,39 @@ TEST_F(RuntimeTurnoLocal, TheTokenStaysOutOfErrorsAndAChatTurnRunsInAFolderOfIts
     EXPECT_TRUE(QString::fromUtf8(ler(registro(u"pasta"_s))).contains(u"/lumora-runtime-chat-"_s));
     EXPECT_TRUE(ler(registro(u"ambiente"_s)).contains("GEMINI_CLI_TRUST_WORKSPACE=true\n"));
     EXPECT_TRUE(sobras().isEmpty()) << sobras().join(u' ').toStdString();
+}
+
+// The process's doors and terminals, with usage figures of the case's own.
+class AnfitriaoComUsoProprio final : public AnfitriaoDoRuntimeOficial {
+public:
+    Permissoes& permissoes() override { return servicos::permissoes(); }
+    Terminais& terminais() override { return servicos::terminais(); }
+    UsoContaOficial& usoDaContaOficial() override { return uso; }
+    UsoContaOficial uso;
+};
+
+// The rate limits a client prints during a turn become the figures of the transport's host,
+// read once per line; the answer around them streams as usual.
+TEST_F(RuntimeTurnoLocal, TheRateLimitsAClientPrintsReachTheFiguresOfItsHost) {
+    instalar(u"claude"_s, R"SH(
+cat > /dev/null
+echo '{"type":"rate_limit_event","rate_limit_info":{"status":"allowed_warning","utilization":0.875}}'
+echo '{"type":"assistant","message":{"content":[{"type":"text","text":"Oi"}]}}'
+echo '{"type":"result","subtype":"success","result":"Oi"}'
+)SH");
+    AnfitriaoComUsoProprio anfitriao;
+    RuntimeOficialTransport transporte(anfitriao);
+    OutMessage m;
+    m.role = u"user"_s;
+    m.content = u"oi"_s;
+    const apoio::Coleta c = apoio::aguardar(
+        apoio::coletar(transporte.chat(QString(), {m}, u"auto"_s, ChatOptions{}, perfil(u"claude"_s))));
+    ASSERT_FALSE(c.erro) << c.textoDoErro().toStdString();
+    EXPECT_EQ(rotulos(c.eventos), (QStringList{u"delta:Oi"_s, u"done"_s}));
+    ASSERT_TRUE(anfitriao.uso.janelas(u"claude"_s));
+    EXPECT_EQ(*anfitriao.uso.janelas(u"claude"_s),
+              Json::parse(R"({"status":"allowed_warning","utilization":0.875})"));
+    EXPECT_FALSE(anfitriao.uso.janelas(u"codex"_s));
 }
 
 // Codex in code mode: its answer, then the file it wrote, then the command it ran, then done;

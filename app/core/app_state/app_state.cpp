@@ -360,6 +360,9 @@ void abrirSinapse(QString sinapseId) {
 Store& loja() {
     return Store::instance();
 }
+StoreDoProcesso& lojaDoProcesso() {
+    return objetosDaRaiz();
+}
 std::optional<Projeto> projetoDosComandos() {
     const std::optional<Conversation>& aberta = AppState::instance().conversaAberta().atual();
     return Projetos::instance().atual(aberta ? Zona{}.comConversa(aberta->id) : Zona{});
@@ -369,7 +372,7 @@ Projetos& projetos() {
     return Projetos::instance();
 }
 Terminais& terminais() {
-    return Terminais::instance();
+    return objetosDaRaiz().terminais();
 }
 // The root's language-server client, made on first use and kept for the whole process.
 Lsp& lsp() {

@@ -11,6 +11,7 @@
 #include "core/app_state/provedores/provedores.h"
 #include "core/app_state/raiz/anfitrioes.h"
 #include "core/app_state/raiz/arranque_da_raiz.h"
+#include "core/app_state/raiz/objetos_da_raiz.h"
 #include "core/app_state/servicos.h"
 #include "core/app_state/sincronia/sincronia_da_conta.h"
 #include "core/app_state/terminal_e_projetos.h"
@@ -66,9 +67,7 @@ ArranqueLumora& arranqueDaRaiz() {
 }
 
 QCoro::Task<> AppState::boot() {
-    Terminal::ganchoDaConversaAtual() = [this]() -> std::optional<QString> {
-        return conversaAberta().idAberto();
-    };
+    objetosDaRaiz().ligarConversaDosTerminais();
     terminal_e_projetos::ligarPastaDoShell();
     RuntimeOficialTransport::ganchoConversaDeExecucao() = [](const QString& id) {
         return servicos::ferramentas().conversaDeExecucao(id);

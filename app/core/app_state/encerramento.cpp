@@ -109,7 +109,7 @@ QCoro::Task<> AppState::encerrar() {
     passos.emplace_back(QStringLiteral("tarefas"), [] { return Tarefas::instance().pararTudo(); });
     passos.emplace_back(QStringLiteral("automacoes"), [] { return servicos::automacoes().encerrar(); });
     passos.emplace_back(QStringLiteral("mcp"), [] { return servicos::mcp().fecharTodos(); });
-    passos.emplace_back(QStringLiteral("terminais"), [] { return Terminais::instance().fecharTodos(); });
+    passos.emplace_back(QStringLiteral("terminais"), [] { return servicos::terminais().fecharTodos(); });
     passos.emplace_back(QStringLiteral("projetos"), []() -> QCoro::Task<> {
         Projetos::instance().fechar();
         co_await Projetos::instance().gravacoesFeitas();

@@ -88,6 +88,8 @@ class Updater;
 class ContadorIcone;
 class Notificacoes;
 class Bandeja;
+class UsoContaOficial;
+class StoreDoProcesso;
 
 #include <QCoro/QCoroTask>
 #include <QList>
@@ -143,6 +145,8 @@ QCoro::Task<QList<Message>> lerMensagens(QString conversaId);
 void abrirSinapse(QString sinapseId);
 // The local store (preferences and what the background mode keeps).
 Store& loja();
+// The same store as a port, asked at each use: for what reads it again after a wait.
+StoreDoProcesso& lojaDoProcesso();
 // The project whose shared commands the commands page lists: the current one of the open
 // conversation's zone (none inside a companion's fence, or with no project open).
 std::optional<Projeto> projetoDosComandos();
@@ -171,6 +175,8 @@ Automacoes& automacoes();
 Ditado& ditado();
 // The official clients' updater: their versions, checks and updates.
 AtualizadorDeProvedores& atualizadorDeProvedores();
+// The usage figures the official clients report, per client; a sign-out forgets its client's.
+UsoContaOficial& usoDaContaOficial();
 // What the screens read of the provider profiles (the list and the active one), without the
 // service that changes them.
 LeituraDosProvedores& leituraDosProvedores();

@@ -10,8 +10,9 @@ namespace terminal_e_projetos {
 // The projects' live connections come from the terminals. Called once at start-up, before any
 // project file is read (the tests' main does the same).
 void ligar();
-// Sets Terminal::ganchoPastaDoShell to the registry's answer. Called at boot.
-void ligarPastaDoShell();
+// A terminal opened without a folder starts in the registry's working folder from now on;
+// false unties it again. Called at boot.
+void ligarPastaDoShell(bool ligada = true);
 
 // The SSH server ("host:port") a conversation works on, for the tasks' limits of a record
 // that does not name its own: the server of its project (`projeto`, a registry name) when

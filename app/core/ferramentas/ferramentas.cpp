@@ -524,11 +524,11 @@ QCoro::Task<std::shared_ptr<canal_sftp::CanalAberto>> Ferramentas::sftpDaConvers
         co_await _cacheSftp->invalidar(id);
         co_return std::shared_ptr<canal_sftp::CanalAberto>();
     }
-    const QString dono = Terminal::contaDaConexao();
+    const QString dono = servicos->terminais().contaDaConexao();
     const std::weak_ptr<Terminal> fraco = terminal;
     std::function<bool()> aindaVale = [servicos, id, fraco, cliente, dono, miraNoProjeto] {
         const auto t = fraco.lock();
-        return t && Terminal::contaDaConexao() == dono && servicos->terminais().porId(id) == t &&
+        return t && servicos->terminais().contaDaConexao() == dono && servicos->terminais().porId(id) == t &&
                t->conectado() && t->clienteSsh() == cliente && miraNoProjeto(*t);
     };
     std::shared_ptr<canal_sftp::CanalAberto> canal;

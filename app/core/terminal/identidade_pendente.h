@@ -13,6 +13,8 @@
 #include <QString>
 #include <stdexcept>
 
+class AnfitriaoDosTerminais;
+
 // The server presented a key this device does not know to a connection that may not ask:
 // nothing was offered to it and nothing trusted.
 class IdentidadeDesconhecida : public std::runtime_error {
@@ -26,12 +28,14 @@ namespace terminal {
 
 // The pending identities, oldest first: one per host and port, with the key last presented.
 QList<DesafioDeIdentidade> identidadesPendentes();
-// Puts the pending identity of host:port to the person (the question hook), as the notice
-// left for it does when touched. A yes trusts the key and it is pending no more; a no leaves
-// it pending. False when none is pending, no hook is set or the person declined.
-QCoro::Task<bool> conferirIdentidadePendente(QString host, int porta);
-// Keeps `desafio` for the person and leaves the notice (conferirIdentidade calls it).
-void deixarIdentidadePendente(const DesafioDeIdentidade& desafio);
+// Puts the pending identity of host:port to the person (whoever `anfitriao` names to answer
+// it), as the notice left for it does when touched. A yes trusts the key and it is pending no
+// more; a no leaves it pending. False when none is pending, nobody can be asked or the person
+// declined.
+QCoro::Task<bool> conferirIdentidadePendente(AnfitriaoDosTerminais& anfitriao, QString host, int porta);
+// Keeps `desafio` for the person and leaves the notice through `anfitriao`
+// (conferirIdentidade calls it).
+void deixarIdentidadePendente(AnfitriaoDosTerminais& anfitriao, const DesafioDeIdentidade& desafio);
 // Test-only: nothing pending.
 void esquecerIdentidadesPendentes();
 

@@ -71,7 +71,7 @@ void Terminal::anotarConexao(EventoDeConexao evento, std::optional<FalhaDeConexa
     r.falha = falhaDoEvento;
     r.duracao = duracaoMs;
     r.codigo = codigo;
-    terminal::anfitriao().diario().anotar(std::move(r), *contaDoDiario);
+    _anfitriao().diario().anotar(std::move(r), *contaDoDiario);
 }
 
 QCoro::Task<> Terminal::conectar(Servidor servidor, std::optional<QString> senha) {
@@ -88,11 +88,11 @@ QHash<QString, QString>& senhasNaMemoria() {
 }
 
 // The run's passwords are kept per account and server.
-QString chaveDoServidor(const Servidor& s) {
-    Store& store = terminal::anfitriao().store();
+QString chaveDoServidor(AnfitriaoDosTerminais& anfitriao, const Servidor& s) {
+    Store& store = anfitriao.store();
     const QString local = store.preferenciasCarregadas() ? store.contaLocal() : QString();
-    return terminal::anfitriao().diario().conta() + QChar(0) + local + QChar(0) + s.usuario + u'@' + s.host +
-           u':' + QString::number(s.porta);
+    return anfitriao.diario().conta() + QChar(0) + local + QChar(0) + s.usuario + u'@' + s.host + u':' +
+           QString::number(s.porta);
 }
 
 QString textoDoErro(std::exception_ptr erro) {
@@ -167,27 +167,27 @@ QString motivoDaFalha(std::exception_ptr erro, bool usouChave, bool usouSenha) {
 
 } // namespace terminal
 
-QString Terminal::contaDaConexao() {
-    Store& store = terminal::anfitriao().store();
-    return terminal::anfitriao().diario().conta() + QChar(0) +
+QString Terminais::contaDaConexao() const {
+    Store& store = _anfitriao.store();
+    return _anfitriao.diario().conta() + QChar(0) +
            (store.preferenciasCarregadas() ? store.contaLocal() : QString());
 }
 
 void Terminal::_conferirConta(const QString& doInicio) {
-    if (contaDaConexao() == doInicio) return;
+    if (_registro->contaDaConexao() == doInicio) return;
     _pararReligamento();
     throw ErroDeEstado(idioma::t(u"A conta mudou durante a conexão. Conecte novamente."_qs));
 }
 
-std::function<QCoro::Task<bool>(DesafioDeIdentidade)>& Terminal::ganchoPerguntaDeIdentidade() {
-    static std::function<QCoro::Task<bool>(DesafioDeIdentidade)> gancho;
-    return gancho;
+namespace {
+
+// Who answers that question of the person, or none.
+PerguntasDosTerminais* quemResponde(AnfitriaoDosTerminais& anfitriao, PerguntaDoTerminal pergunta) {
+    PerguntasDosTerminais* perguntas = anfitriao.perguntasDosTerminais();
+    return perguntas && perguntas->responde(pergunta) ? perguntas : nullptr;
 }
 
-std::function<QCoro::Task<bool>(Servidor)>& Terminal::ganchoPermitirCasa() {
-    static std::function<QCoro::Task<bool>(Servidor)> gancho;
-    return gancho;
-}
+} // namespace
 
 QString Terminal::comandoDaCasa(const QString& computador, const QString& usuario, const QString& host) {
     using terminal::aspasDeShell;
@@ -202,13 +202,14 @@ QCoro::Task<> Terminal::_prepararCasa(Servidor servidor, bool podePerguntar) {
     const std::shared_ptr<Estado> e = _e;
     const std::shared_ptr<ClienteSsh> cliente = _cliente;
     if (!cliente) co_return;
-    Store& store = terminal::anfitriao().store();
+    AnfitriaoDosTerminais& anfitriao = _anfitriao();
+    Store& store = anfitriao.store();
     std::optional<bool> permitida = store.readSshCasaRemota(servidor.host, servidor.porta, servidor.usuario);
     if (!permitida) {
-        const auto& perguntar = ganchoPermitirCasa();
-        if (!podePerguntar || !perguntar) co_return;
+        PerguntasDosTerminais* perguntas = quemResponde(anfitriao, PerguntaDoTerminal::casa);
+        if (!podePerguntar || !perguntas) co_return;
         // Named before it is awaited (see core/base/gcc12.h).
-        QCoro::Task<bool> pergunta = perguntar(servidor);
+        QCoro::Task<bool> pergunta = perguntas->permitirCasa(servidor);
         permitida = co_await std::move(pergunta);
         if (store.preferenciasCarregadas())
             co_await store.writeSshCasaRemota(servidor.host, servidor.porta, servidor.usuario, *permitida);
@@ -223,11 +224,6 @@ QCoro::Task<> Terminal::_prepararCasa(Servidor servidor, bool podePerguntar) {
         depuracao::escrever(
             u"[lumora-remoto] nao preparei ~/.lumora: "_qs +
             (r.erro.isEmpty() ? u"código "_qs + QString::number(r.codigo.value_or(-1)) : r.erro));
-}
-
-std::function<QCoro::Task<bool>(Servidor)>& Terminal::ganchoPermitirArquivo() {
-    static std::function<QCoro::Task<bool>(Servidor)> gancho;
-    return gancho;
 }
 
 QString Terminal::nomeDoArquivoDeConversa(const QString& nome) {
@@ -254,24 +250,26 @@ QCoro::Task<bool> Terminal::arquivarChat(QString nome, QString texto, bool podeP
     const std::shared_ptr<ClienteSsh> cliente = _cliente;
     if (!cliente || terminal::conexaoEncerrada(*cliente) || !emSsh() || texto.isEmpty()) co_return false;
     const Servidor servidor{host, usuario, porta, chave};
-    Store& store = terminal::anfitriao().store();
+    AnfitriaoDosTerminais& anfitriao = _anfitriao();
+    const Terminais& registro = *_registro;
+    Store& store = anfitriao.store();
     // One question per server and owner, even when several answers end together.
     static QSet<QString> perguntando;
-    const QString conta = contaDaConexao();
+    const QString conta = registro.contaDaConexao();
     const QString qual = conta + QChar(0) + usuario + u'@' + host + u':' + QString::number(porta);
     while (perguntando.contains(qual))
         co_await relogio::esperar(100);
     std::optional<bool> permitido = store.readSshArquivoDeConversas(host, porta, usuario);
     if (!permitido) {
-        const auto& perguntar = ganchoPermitirArquivo();
-        if (!podePerguntar || !perguntar || !store.preferenciasCarregadas()) co_return false;
+        PerguntasDosTerminais* perguntas = quemResponde(anfitriao, PerguntaDoTerminal::arquivo);
+        if (!podePerguntar || !perguntas || !store.preferenciasCarregadas()) co_return false;
         perguntando.insert(qual);
         std::exception_ptr falhou;
         try {
             // Named before it is awaited (see core/base/gcc12.h).
-            QCoro::Task<bool> pergunta = perguntar(servidor);
+            QCoro::Task<bool> pergunta = perguntas->permitirArquivo(servidor);
             permitido = co_await std::move(pergunta);
-            if (store.preferenciasCarregadas() && contaDaConexao() == conta)
+            if (store.preferenciasCarregadas() && registro.contaDaConexao() == conta)
                 co_await store.writeSshArquivoDeConversas(servidor.host, servidor.porta, servidor.usuario,
                                                           *permitido);
         } catch (...) {
@@ -325,7 +323,7 @@ void esquecerIdentidadesPendentes() {
     pendentes().clear();
 }
 
-void deixarIdentidadePendente(const DesafioDeIdentidade& desafio) {
+void deixarIdentidadePendente(AnfitriaoDosTerminais& anfitriao, const DesafioDeIdentidade& desafio) {
     const qsizetype i = pendenteDe(desafio.host, desafio.porta);
     if (i >= 0)
         pendentes()[i] = desafio;
@@ -338,21 +336,23 @@ void deixarIdentidadePendente(const DesafioDeIdentidade& desafio) {
                   u"conferi-la."_qs);
     const QString host = desafio.host;
     const int porta = desafio.porta;
-    std::function<void()> aoTocar = [host, porta] {
-        assincrono::soltar(terminal::conferirIdentidadePendente(host, porta), u"[terminal] "_qs);
+    std::function<void()> aoTocar = [&anfitriao, host, porta] {
+        assincrono::soltar(terminal::conferirIdentidadePendente(anfitriao, host, porta), u"[terminal] "_qs);
     };
-    assincrono::soltar(
-        terminal::anfitriao().notificacoes().avisar(texto, idioma::t(u"Identidade do servidor"_qs),
-                                                    Notificacoes::idPadrao, std::nullopt, std::move(aoTocar)),
-        u"[terminal] "_qs);
+    assincrono::soltar(anfitriao.notificacoes().avisar(texto, idioma::t(u"Identidade do servidor"_qs),
+                                                       Notificacoes::idPadrao, std::nullopt,
+                                                       std::move(aoTocar)),
+                       u"[terminal] "_qs);
 }
 
-QCoro::Task<bool> conferirIdentidadePendente(QString host, int porta) {
+QCoro::Task<bool> conferirIdentidadePendente(AnfitriaoDosTerminais& anfitriao, QString host, int porta) {
     const qsizetype i = pendenteDe(host, porta);
-    const auto pergunta = Terminal::ganchoPerguntaDeIdentidade();
-    if (i < 0 || !pergunta) co_return false;
+    PerguntasDosTerminais* perguntas = quemResponde(anfitriao, PerguntaDoTerminal::identidade);
+    if (i < 0 || !perguntas) co_return false;
     const DesafioDeIdentidade desafio = pendentes()[i];
-    const bool confia = co_await pergunta(desafio);
+    // Named before it is awaited (see core/base/gcc12.h).
+    QCoro::Task<bool> pergunta = perguntas->confiarNaIdentidade(desafio);
+    const bool confia = co_await std::move(pergunta);
     if (!confia) co_return false;
     // Another key may have been presented meanwhile: only the one the person saw is trusted.
     const qsizetype agora = pendenteDe(host, porta);
@@ -360,22 +360,24 @@ QCoro::Task<bool> conferirIdentidadePendente(QString host, int porta) {
         pendentes()[agora].tipo != desafio.tipo)
         co_return false;
     pendentes().removeAt(agora);
-    co_await terminal::anfitriao().chavesConhecidas().confiar(desafio.host, desafio.porta, desafio.tipo,
-                                                              desafio.impressao);
+    co_await anfitriao.chavesConhecidas().confiar(desafio.host, desafio.porta, desafio.tipo,
+                                                  desafio.impressao);
     co_return true;
 }
 
-QCoro::Task<> conferirIdentidade(Servidor servidor, QString tipo, QString impressao, bool perguntar,
-                                 std::function<void()> depoisDaPergunta) {
-    ChavesConhecidas& conhecidas = terminal::anfitriao().chavesConhecidas();
+QCoro::Task<> conferirIdentidade(AnfitriaoDosTerminais& anfitriao, Servidor servidor, QString tipo,
+                                 QString impressao, bool perguntar, std::function<void()> depoisDaPergunta) {
+    ChavesConhecidas& conhecidas = anfitriao.chavesConhecidas();
     const Reconhecimento r = conhecidas.conferir(servidor.host, servidor.porta, tipo, impressao);
     if (r == Reconhecimento::conhecido) co_return;
     const std::optional<QString> guardada =
         conhecidas.guardadaDoServidor(servidor.host, servidor.porta, tipo);
-    const auto& pergunta = Terminal::ganchoPerguntaDeIdentidade();
-    if (perguntar && pergunta) {
+    PerguntasDosTerminais* perguntas = quemResponde(anfitriao, PerguntaDoTerminal::identidade);
+    if (perguntar && perguntas) {
         const DesafioDeIdentidade desafio{servidor.host, servidor.porta, tipo, impressao, guardada, r};
-        const bool confia = co_await pergunta(desafio);
+        // Named before it is awaited (see core/base/gcc12.h).
+        QCoro::Task<bool> pergunta = perguntas->confiarNaIdentidade(desafio);
+        const bool confia = co_await std::move(pergunta);
         if (depoisDaPergunta) depoisDaPergunta();
         if (confia) {
             co_await conhecidas.confiar(servidor.host, servidor.porta, tipo, impressao);
@@ -390,7 +392,7 @@ QCoro::Task<> conferirIdentidade(Servidor servidor, QString tipo, QString impres
         // A connection nobody watches, or one with nobody to ask, trusts no first contact: DNS
         // or a network position would be enough to stand in for the server.
         deixarIdentidadePendente(
-            DesafioDeIdentidade{servidor.host, servidor.porta, tipo, impressao, guardada, r});
+            anfitriao, DesafioDeIdentidade{servidor.host, servidor.porta, tipo, impressao, guardada, r});
         throw IdentidadeDesconhecida(servidor.host, servidor.porta);
     }
     throw IdentidadeDoServidorMudou(servidor.host, servidor.porta, tipo, guardada.value_or(u"?"_qs),
@@ -400,9 +402,11 @@ QCoro::Task<> conferirIdentidade(Servidor servidor, QString tipo, QString impres
 } // namespace terminal
 
 QCoro::Task<> Terminal::conectar(Servidor servidor, OpcoesDeConexao opcoes) {
-    Store& store = terminal::anfitriao().store();
+    AnfitriaoDosTerminais& anfitriao = _anfitriao();
+    const Terminais& registro = *_registro;
+    Store& store = anfitriao.store();
     // The account the connection is made for: a change during any wait ends it.
-    const QString contaDoInicio = contaDaConexao();
+    const QString contaDoInicio = registro.contaDaConexao();
     _pararReligamento();
     co_await desconectar();
     _conferirConta(contaDoInicio);
@@ -422,10 +426,10 @@ QCoro::Task<> Terminal::conectar(Servidor servidor, OpcoesDeConexao opcoes) {
     porta = servidor.porta;
     chave = servidor.chave;
     apelido = servidor.apelido.trimmed();
-    contaDoDiario = terminal::anfitriao().diario().conta();
+    contaDoDiario = anfitriao.diario().conta();
     anotarConexao(EventoDeConexao::conectando);
     falha.clear();
-    const QString chaveDaSenha = chaveDoServidor(servidor);
+    const QString chaveDaSenha = chaveDoServidor(anfitriao, servidor);
     std::optional<QString> senha = opcoes.senha;
     if (!senha || senha->isEmpty()) {
         if (senhasNaMemoria().contains(chaveDaSenha)) senha = senhasNaMemoria().value(chaveDaSenha);
@@ -461,8 +465,9 @@ QCoro::Task<> Terminal::conectar(Servidor servidor, OpcoesDeConexao opcoes) {
         // The host identity, before any credential is offered.
         // Named before they are awaited (see core/base/gcc12.h).
         std::function<void()> depois = [this, contaDoInicio] { _conferirConta(contaDoInicio); };
-        QCoro::Task<> identidade = terminal::conferirIdentidade(
-            servidor, ligado.tipoDaChave, ligado.impressao, opcoes.perguntarIdentidade, std::move(depois));
+        QCoro::Task<> identidade =
+            terminal::conferirIdentidade(anfitriao, servidor, ligado.tipoDaChave, ligado.impressao,
+                                         opcoes.perguntarIdentidade, std::move(depois));
         co_await std::move(identidade);
         const std::optional<QString> senhaDaChave = opcoes.senhaDaChave;
         const std::optional<QString> textoDaChave = opcoes.chavePrivada;
@@ -523,7 +528,7 @@ QCoro::Task<> Terminal::conectar(Servidor servidor, OpcoesDeConexao opcoes) {
     } catch (...) {
     }
     if (e->dono != this) co_return;
-    if (contaDaConexao() != contaDoInicio) {
+    if (registro.contaDaConexao() != contaDoInicio) {
         co_await fechar();
         _cliente.reset();
         _pararVigia();
@@ -570,8 +575,8 @@ QCoro::Task<> Terminal::desconectar() {
     if (tinha) avisarMudanca();
 }
 
-AnfitriaoDosTerminais& terminal::anfitriao() {
-    return Terminais::instance().anfitriao();
+AnfitriaoDosTerminais& Terminal::_anfitriao() const {
+    return _registro->anfitriao();
 }
 
 std::optional<Terminal> Terminais::registrado(const QString& id) const {
@@ -622,7 +627,7 @@ QStringList Terminais::ids() const {
 std::shared_ptr<Terminal> Terminais::de(const QString& pedido) {
     const QString id = pedido.isEmpty() ? u"_avulsa"_qs : pedido;
     if (auto t = porId(id)) return t;
-    auto feito = std::make_shared<Terminal>();
+    auto feito = std::make_shared<Terminal>(*this);
     _terminais.append({id, feito});
     avisar();
     return feito;
@@ -660,26 +665,10 @@ std::optional<QString> Terminais::idDe(const std::shared_ptr<Terminal>& terminal
     return std::nullopt;
 }
 
-std::function<std::optional<QString>()>& Terminal::ganchoDaConversaAtual() {
-    static std::function<std::optional<QString>()> gancho;
-    return gancho;
-}
-
-std::function<QString(const Zona&)>& Terminal::ganchoPastaDoShell() {
-    static std::function<QString(const Zona&)> gancho;
-    return gancho;
-}
-
-std::shared_ptr<Terminal> Terminal::daConversaAberta() {
-    const auto& gancho = ganchoDaConversaAtual();
-    const std::optional<QString> id = gancho ? gancho() : std::nullopt;
+std::shared_ptr<Terminal> Terminais::daConversaAberta() {
+    const std::optional<QString> id = _anfitriao.conversaDosTerminais();
     if (!id || id->isEmpty()) return nullptr;
-    return Terminais::instance().de(*id);
-}
-
-std::function<QCoro::Task<bool>(std::shared_ptr<Terminal>, Servidor)>& Terminal::ganchoReligarPeloCofre() {
-    static std::function<QCoro::Task<bool>(std::shared_ptr<Terminal>, Servidor)> gancho;
-    return gancho;
+    return de(*id);
 }
 
 QCoro::Task<> Terminais::descartar(QString id) {
@@ -721,8 +710,8 @@ QCoro::Task<> Terminais::fecharTodos() {
     if (primeira) std::rethrow_exception(primeira);
 }
 
-QCoro::Task<bool> Terminal::temCredencialLocal(Servidor servidor) {
-    Store& store = terminal::anfitriao().store();
+QCoro::Task<bool> Terminais::temCredencialLocal(Servidor servidor) {
+    Store& store = _anfitriao.store();
     QString chave = servidor.chave.trimmed();
     if (chave.isEmpty() || !QFileInfo(chave).isFile())
         chave = store.readSshKeyPath(servidor.host, servidor.porta, servidor.usuario)
@@ -730,7 +719,7 @@ QCoro::Task<bool> Terminal::temCredencialLocal(Servidor servidor) {
                     .trimmed();
     if (!chave.isEmpty() && QFileInfo(chave).isFile()) co_return true;
     // A password that worked during this run, even when the vault did not keep it.
-    if (!senhasNaMemoria().value(chaveDoServidor(servidor)).isEmpty()) co_return true;
+    if (!senhasNaMemoria().value(chaveDoServidor(_anfitriao, servidor)).isEmpty()) co_return true;
     std::optional<QString> senha;
     try {
         senha = co_await store.readSshPassword(servidor.host, servidor.porta, servidor.usuario);
@@ -740,9 +729,9 @@ QCoro::Task<bool> Terminal::temCredencialLocal(Servidor servidor) {
     co_return senha && !senha->isEmpty();
 }
 
-QCoro::Task<> Terminal::esquecerSenha(Servidor servidor) {
-    senhasNaMemoria().remove(chaveDoServidor(servidor));
-    Store& store = terminal::anfitriao().store();
+QCoro::Task<> Terminais::esquecerSenha(Servidor servidor) {
+    senhasNaMemoria().remove(chaveDoServidor(_anfitriao, servidor));
+    Store& store = _anfitriao.store();
     try {
         co_await store.deleteSshPassword(servidor.host, servidor.porta, servidor.usuario);
     } catch (...) {
@@ -759,7 +748,7 @@ QCoro::Task<> Terminais::religarCaidos() {
         Store& store = _anfitriao.store();
         const Servidor servidor{t->host, t->usuario, t->porta,
                                 store.readSshKeyPath(t->host, t->porta, t->usuario).value_or(QString())};
-        const bool daqui = co_await Terminal::temCredencialLocal(servidor);
+        const bool daqui = co_await temCredencialLocal(servidor);
         if (daqui) {
             std::optional<QString> senha;
             try {
@@ -775,10 +764,10 @@ QCoro::Task<> Terminais::religarCaidos() {
             }
             continue;
         }
-        const auto& cofre = Terminal::ganchoReligarPeloCofre();
-        if (!cofre) continue;
         try {
-            co_await cofre(t, servidor);
+            // Named before it is awaited (see core/base/gcc12.h).
+            QCoro::Task<std::optional<bool>> cofre = _anfitriao.religarPeloCofre(t, servidor);
+            co_await std::move(cofre);
         } catch (...) {
             // The vault's own failure is ignored: the person can still use Reconectar.
         }
@@ -861,7 +850,7 @@ void Terminal::_caiuAConexao() {
 QCoro::Task<> Terminal::_religarSePossivel() {
     const std::shared_ptr<Estado> e = _e;
     const Servidor servidor{host, usuario, porta, chave};
-    const bool daqui = co_await temCredencialLocal(servidor);
+    const bool daqui = co_await _registro->temCredencialLocal(servidor);
     if (e->dono != this || descartado) co_return;
     if (daqui) {
         falha = idioma::t(u"A conexão caiu. O Lumora está tentando religar sozinho."_qs);
@@ -869,17 +858,14 @@ QCoro::Task<> Terminal::_religarSePossivel() {
         _agendarReligamento();
         co_return;
     }
-    const auto& cofre = ganchoReligarPeloCofre();
     bool religou = false;
-    if (cofre) {
-        try {
-            // Named before it is awaited (see core/base/gcc12.h).
-            std::shared_ptr<Terminal> eu = Terminais::instance().deEndereco(this);
-            QCoro::Task<bool> tarefa = cofre(eu, servidor);
-            religou = co_await std::move(tarefa);
-        } catch (...) {
-            religou = false;
-        }
+    try {
+        // Named before it is awaited (see core/base/gcc12.h).
+        std::shared_ptr<Terminal> eu = _registro->deEndereco(this);
+        QCoro::Task<std::optional<bool>> tarefa = _anfitriao().religarPeloCofre(eu, servidor);
+        religou = (co_await std::move(tarefa)).value_or(false);
+    } catch (...) {
+        religou = false;
     }
     if (e->dono != this || religou) co_return;
     falha = idioma::t(u"A conexão caiu e este aparelho não tem uma chave ou senha disponível para reconectar "
@@ -978,7 +964,8 @@ QCoro::Task<> abrirTcp(QString host, int porta, qint64 limiteMs) {
 
 namespace terminal {
 
-QCoro::Task<std::optional<QString>> testarConexao(Servidor servidor, std::optional<QString> senha,
+QCoro::Task<std::optional<QString>> testarConexao(AnfitriaoDosTerminais& anfitriao, Servidor servidor,
+                                                  std::optional<QString> senha,
                                                   std::optional<QString> senhaDaChave) {
     constexpr qint64 kLimite = 20'000;
     const QString caminho = servidor.chave.trimmed();
@@ -1028,8 +1015,8 @@ QCoro::Task<std::optional<QString>> testarConexao(Servidor servidor, std::option
         if (alcancado->frase) co_return alcancado->frase;
         try {
             QCoro::Task<> identidade =
-                conferirIdentidade(servidor, alcancado->ligado.tipoDaChave, alcancado->ligado.impressao, true,
-                                   std::function<void()>());
+                conferirIdentidade(anfitriao, servidor, alcancado->ligado.tipoDaChave,
+                                   alcancado->ligado.impressao, true, std::function<void()>());
             co_await std::move(identidade);
         } catch (const IdentidadeDoServidorMudou&) {
             mudou = std::current_exception();

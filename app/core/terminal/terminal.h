@@ -30,6 +30,7 @@
 #include <optional>
 #include <stdexcept>
 
+class AnfitriaoDosTerminais;
 class CheckpointsComandos;
 class ClienteSsh;
 class EmuladorDeTerminal;
@@ -40,6 +41,7 @@ class Notificacoes;
 class Permissoes;
 class SessaoSsh;
 class Store;
+class Terminais;
 enum class Capacidade;
 
 // What one command run through a terminal gave back. At most one flag is set, and none
@@ -89,20 +91,22 @@ std::optional<QString> conferirFormulario(const QString& servidor, const QString
                                           const QString& usuario);
 
 // The host-identity decision of every connection: a known key passes; asked (`perguntar` and
-// the question hook set), the person's trust stores the key, a refusal of a changed one
+// someone there to answer), the person's trust stores the key, a refusal of a changed one
 // throws IdentidadeDoServidorMudou. A connection that cannot ask trusts no new key, whether
-// it may not (`perguntar` false: an automatic one) or has nobody to ask (no hook: no window
-// to ask in): it throws IdentidadeDesconhecida and leaves the key pending for the person
+// it may not (`perguntar` false: an automatic one) or has nobody to ask (no window to ask
+// in): it throws IdentidadeDesconhecida and leaves the key pending for the person
 // (identidade_pendente.h). A changed key unasked throws IdentidadeDoServidorMudou.
-// `depoisDaPergunta` runs after the person answered (an account check may throw there).
-QCoro::Task<> conferirIdentidade(Servidor servidor, QString tipo, QString impressao, bool perguntar,
-                                 std::function<void()> depoisDaPergunta);
+// `depoisDaPergunta` runs after the person answered (an account check may throw there). The
+// known keys, the question and the notice are those of `anfitriao`.
+QCoro::Task<> conferirIdentidade(AnfitriaoDosTerminais& anfitriao, Servidor servidor, QString tipo,
+                                 QString impressao, bool perguntar, std::function<void()> depoisDaPergunta);
 // A throw-away connection with a form's data: the server reached, its identity checked as
 // every connection does, the login made and closed again; reaching the server and the login
 // each within 20 s (the time the person takes to answer a new key's question not counted). None when all of
 // it worked, else the failure's sentence (untranslated), "Não achei o arquivo de chave: <path>" for a key
 // file that does not exist once the server accepted the TCP connection.
-QCoro::Task<std::optional<QString>> testarConexao(Servidor servidor, std::optional<QString> senha,
+QCoro::Task<std::optional<QString>> testarConexao(AnfitriaoDosTerminais& anfitriao, Servidor servidor,
+                                                  std::optional<QString> senha,
                                                   std::optional<QString> senhaDaChave);
 
 // A bare confirmation: empty, y, n, yes, no, s, sim, não, q or digits (letters in either
@@ -170,28 +174,14 @@ private:
 
 class Terminal {
 public:
-    Terminal();
+    // A terminal of `registro`: it tells the registry of its changes and reaches the rest of the
+    // program through the registry's host.
+    explicit Terminal(Terminais& registro);
     Terminal(const Terminal&) = default;
     Terminal& operator=(const Terminal&) = default;
     ~Terminal();
 
-    // The terminal of the open conversation (made on first use), found through the hook the
-    // central state installs at boot; none while no conversation is open or before the boot.
-    static std::shared_ptr<Terminal> daConversaAberta();
-    static std::function<std::optional<QString>()>& ganchoDaConversaAtual();
-    // The folder a local shell opens in when none is given (the current project's working
-    // folder), set by the project registry; unset, the fence's first folder or the home folder.
-    static std::function<QString(const Zona&)>& ganchoPastaDoShell();
-    // Reconnects a terminal with credentials from the account's vault and answers whether
-    // it did; set by the central state object at boot.
-    static std::function<QCoro::Task<bool>(std::shared_ptr<Terminal>, Servidor)>& ganchoReligarPeloCofre();
-    // This device can log in to the server without asking: a key file (the server's, else
-    // the stored one) that exists, a password that worked during this run, or a stored
-    // password.
-    static QCoro::Task<bool> temCredencialLocal(Servidor servidor);
-    // Forgets the server's password kept for this run and deletes the stored password and
-    // key path of the signed-in owner.
-    static QCoro::Task<> esquecerSenha(Servidor servidor);
+    Terminais& registro() const { return *_registro; }
 
     QString host; // empty: this computer
     QString usuario;
@@ -266,22 +256,14 @@ public:
     // IdentidadeDoServidorMudou) after showing its sentence in red and recording its kind.
     QCoro::Task<> conectar(Servidor servidor, OpcoesDeConexao opcoes);
     QCoro::Task<> conectar(Servidor servidor, std::optional<QString> senha = std::nullopt);
-    // Asks the person about an unknown or changed host identity; true trusts it. Set by the
-    // root screen; without it a new identity is trusted and a changed one refused.
-    static std::function<QCoro::Task<bool>(DesafioDeIdentidade)>& ganchoPerguntaDeIdentidade();
-    // Asks the person whether Lumora may keep its folder on the server (~/.lumora/chats,
-    // ~/.lumora/logs) and note each connection in ~/.lumora/logs/conexoes.log; true allows it.
-    // Set by the root screen. The answer is kept per server and owner; a server never
-    // answered for, or reached by a connection that may not ask, gets nothing written.
-    static std::function<QCoro::Task<bool>(Servidor)>& ganchoPermitirCasa();
+    // Whether Lumora may keep its folder on the server (~/.lumora/chats, ~/.lumora/logs) and
+    // note each connection in ~/.lumora/logs/conexoes.log is asked of the person
+    // (PerguntasDosTerminais::permitirCasa). The answer is kept per server and owner; a server
+    // never answered for, or reached by a connection that may not ask, gets nothing written.
     // The command that prepares the home folder on the server: creates ~/.lumora/chats and
     // ~/.lumora/logs and appends "<server's date and time> conectado por <this computer>
     // (<user>@<host>)" to ~/.lumora/logs/conexoes.log; every outside text one shell word.
     static QString comandoDaCasa(const QString& computador, const QString& usuario, const QString& host);
-    // Asks the person whether Lumora may append the answers of the conversations that work on
-    // the server to ~/.lumora/chats there; true allows it. Set by the root screen; kept per
-    // server and owner like the home folder's answer.
-    static std::function<QCoro::Task<bool>(Servidor)>& ganchoPermitirArquivo();
     // The archive's file name: every character outside letters, digits, ".", "_" and "-"
     // becomes "_"; a name of dots only gets a leading "_".
     static QString nomeDoArquivoDeConversa(const QString& nome);
@@ -310,8 +292,6 @@ public:
     QCoro::Task<> verificarConexaoSsh();
     // Closes the shell and the client and forgets the server: the terminal is local again.
     QCoro::Task<> desconectar();
-    // The signed-in account and the local account, as one text: whose connection this is.
-    static QString contaDaConexao();
 
     // Runs one shell command for the AI in `pasta` after the terminal door's check of the
     // command line (`Permissoes::exigirComando`, with `escopo`). Inside a companion's fence
@@ -395,16 +375,46 @@ private:
     // Stops the reconnection and fails with "A conta mudou durante a conexão. …" when the
     // account is no longer the one the connection began with.
     void _conferirConta(const QString& doInicio);
+    // The registry's host; a coroutine takes it before its first wait.
+    AnfitriaoDosTerminais& _anfitriao() const;
 
+    Terminais* _registro;
     std::shared_ptr<Estado> _e;
     std::shared_ptr<ClienteSsh> _cliente;
+};
+
+// Which question the terminals put to the person.
+enum class PerguntaDoTerminal {
+    // An unknown or changed host identity: trusted or not.
+    identidade,
+    // Lumora's folder on the server (~/.lumora) and its connection log there.
+    casa,
+    // The answers of the conversations that work on the server, appended to ~/.lumora/chats.
+    arquivo,
+};
+
+// Who answers the terminals' questions for the person (the window's start names its own, a
+// test its answers). A question nobody is there to answer is not asked: it is no refusal (a
+// new identity is left pending, the home folder and the archive are not written).
+class PerguntasDosTerminais {
+public:
+    virtual ~PerguntasDosTerminais() = default;
+    // Someone can answer this question.
+    virtual bool responde(PerguntaDoTerminal pergunta) const = 0;
+    // True trusts the identity.
+    virtual QCoro::Task<bool> confiarNaIdentidade(DesafioDeIdentidade desafio) = 0;
+    // True allows Lumora's folder and connection log on the server.
+    virtual QCoro::Task<bool> permitirCasa(Servidor servidor) = 0;
+    // True allows the conversations' archive on the server.
+    virtual QCoro::Task<bool> permitirArquivo(Servidor servidor) = 0;
 };
 
 // What the terminals use of the rest of the program: the preferences (the local account, the
 // servers' stored logins), the permission doors, the commands' checkpoints, the connections'
 // journal, the known server identities, the notices and the local log (a command's project
-// snapshot leaves a line there). The root answers it with its process objects as they are at
-// each call (a test that replaces one is seen at once).
+// snapshot leaves a line there); and what the central state, the project registry, the
+// reconnection service and the window answer for them. The root answers it with its process
+// objects as they are at each call (a test that replaces one is seen at once).
 class AnfitriaoDosTerminais : public virtual StoreDoProcesso,
                               public virtual PermissoesDoProcesso,
                               public virtual LogDoProcesso,
@@ -414,6 +424,18 @@ public:
     virtual CheckpointsComandos& checkpoints() = 0;
     virtual DiarioDeConexoes& diario() = 0;
     virtual ChavesConhecidas& chavesConhecidas() = 0;
+    // The open conversation's id; none while none is open or before the central state started.
+    virtual std::optional<QString> conversaDosTerminais() = 0;
+    // The folder a local shell opens in when none is given (the current project's working
+    // folder); none before the central state started (the fence's first folder or the home
+    // folder then).
+    virtual std::optional<QString> pastaDoShell(const Zona& zona) = 0;
+    // Reconnects a dropped terminal with credentials from the account's vault: whether it did;
+    // none while no reconnection service is there to ask the vault.
+    virtual QCoro::Task<std::optional<bool>> religarPeloCofre(std::shared_ptr<Terminal> terminal,
+                                                              Servidor servidor) = 0;
+    // Who answers the person's questions; none while nobody can be asked (no window).
+    virtual PerguntasDosTerminais* perguntasDosTerminais() = 0;
 };
 
 // Notifies (`mudou`) when a terminal is made or removed and when one starts or ends a
@@ -422,14 +444,26 @@ class Terminais : public QObject {
     Q_OBJECT
 public:
     // The program's registry is the root's, made on the root's host
-    // (core/app_state/raiz/objetos_das_tarefas.cpp). Transitional: other wings still ask for
-    // it here until each takes it from the root; new code takes it through its constructor.
-    static Terminais& instance();
+    // (core/app_state/raiz/objetos_das_tarefas.cpp): the wings reach it through their hosts,
+    // the central state and the screens through servicos.h.
     explicit Terminais(AnfitriaoDosTerminais& anfitriao) : _anfitriao(anfitriao) {}
     // What this registry's terminals use of the rest of the program.
     AnfitriaoDosTerminais& anfitriao() const { return _anfitriao; }
     // Called by a terminal whose state changed.
     void avisar() { Q_EMIT mudou(); }
+
+    // The terminal of the open conversation (made on first use), as the host names it; none
+    // while no conversation is open or before the central state's start.
+    std::shared_ptr<Terminal> daConversaAberta();
+    // This device can log in to the server without asking: a key file (the server's, else
+    // the stored one) that exists, a password that worked during this run, or a stored
+    // password.
+    QCoro::Task<bool> temCredencialLocal(Servidor servidor);
+    // Forgets the server's password kept for this run and deletes the stored password and
+    // key path of the signed-in owner.
+    QCoro::Task<> esquecerSenha(Servidor servidor);
+    // The signed-in account and the local account, as one text: whose connection this is.
+    QString contaDaConexao() const;
 
     // The terminal registered under an id; creates nothing.
     std::optional<Terminal> registrado(const QString& id) const;
@@ -461,7 +495,8 @@ public:
     QCoro::Task<> descartar(QString id);
     // Reconnects the SSH terminals whose connection dropped (back in the foreground): not
     // those watched by the automatic connections nor those connecting; with the key file or
-    // password kept on this device, else through the vault's hook. Each failure is a debug
+    // password kept on this device, else through the account's vault (the host's
+    // religarPeloCofre). Each failure is a debug
     // line per host.
     QCoro::Task<> religarCaidos();
 

@@ -424,11 +424,12 @@ qint64 silencioMaximoParaComandoMs(const QString& comando) {
 
 QCoro::Task<std::optional<SaidaDoComando>> Terminal::rodar(Zona zona, QString comando,
                                                            std::optional<QString> pasta, QString escopo) {
+    AnfitriaoDosTerminais& anfitriao = _anfitriao();
     const QString semCerca = idioma::t(QString::fromUtf16(kSoPastasDaSinapse));
     if (zona.cercaDaSinapse) {
         if (emSsh()) throw ErroDeEstado(semCerca);
         if (!pasta || pasta->trimmed().isEmpty()) pasta = zona.primeiraPastaDaCerca();
-        if (!terminal::anfitriao().permissoes().dentroDaCerca(zona, *pasta)) throw ErroDeEstado(semCerca);
+        if (!anfitriao.permissoes().dentroDaCerca(zona, *pasta)) throw ErroDeEstado(semCerca);
     }
     const QString limpo = comando.trimmed();
     const QString onde = pasta.value_or(QString()).trimmed();
@@ -440,8 +441,8 @@ QCoro::Task<std::optional<SaidaDoComando>> Terminal::rodar(Zona zona, QString co
         linha = u"cd -- '"_s + aspas + u"' && "_s + limpo;
     }
     const Capacidade porta = capacidade();
-    co_await terminal::anfitriao().permissoes().exigirComando(zona, porta, linha, escopo);
-    terminal::anfitriao().checkpoints().validarEscopo(escopo);
+    co_await anfitriao.permissoes().exigirComando(zona, porta, linha, escopo);
+    anfitriao.checkpoints().validarEscopo(escopo);
     const std::optional<QString> pastaDoShell = onde.isEmpty() ? std::nullopt : std::optional<QString>(onde);
     co_return co_await _rodarNoShell(std::move(zona), linha, limpo, pastaDoShell, escopo);
 }
@@ -478,15 +479,16 @@ QString motivoDoSnapshot(std::exception_ptr erro) {
 
 QCoro::Task<Terminal::AntesDoComando> Terminal::_checkpointAntes(Zona zona, QString pasta, QString escopo,
                                                                  QString linha) {
+    AnfitriaoDosTerminais& anfitriao = _anfitriao();
     std::optional<SnapshotDoProjeto> snapshot;
     std::exception_ptr falhou;
     const bool remoto = emSsh();
     try {
         if (remoto) {
             const std::shared_ptr<ClienteSsh> cliente = clienteSsh();
-            snapshot = co_await SnapshotsProjeto::antesDeComandoRemoto(terminal::anfitriao(), cliente, pasta);
+            snapshot = co_await SnapshotsProjeto::antesDeComandoRemoto(anfitriao, cliente, pasta);
         } else {
-            snapshot = co_await SnapshotsProjeto::antesDeComandoLocal(terminal::anfitriao(), pasta);
+            snapshot = co_await SnapshotsProjeto::antesDeComandoLocal(anfitriao, pasta);
         }
     } catch (const EdicaoEncerrada&) {
         throw;
@@ -498,7 +500,7 @@ QCoro::Task<Terminal::AntesDoComando> Terminal::_checkpointAntes(Zona zona, QStr
         if (!remoto && !QFileInfo(pasta.trimmed()).isDir()) std::rethrow_exception(falhou);
         const QString motivo = motivoDoSnapshot(falhou);
         // A command of a turn that keeps no command checkpoint loses nothing without it.
-        if (!terminal::anfitriao().checkpoints().guardaComandosDe(escopo)) {
+        if (!anfitriao.checkpoints().guardaComandosDe(escopo)) {
             depuracao::escrever(u"[terminal] snapshot falhou fora de um escopo de checkpoint: "_s + motivo);
             co_return AntesDoComando{std::nullopt, motivo};
         }
@@ -507,8 +509,8 @@ QCoro::Task<Terminal::AntesDoComando> Terminal::_checkpointAntes(Zona zona, QStr
         const QString pedido = linha + u"\n\n"_s + idioma::t(u"O que falhou: "_s) + motivo;
         bool aceito = true;
         try {
-            co_await terminal::anfitriao().permissoes().exigirConfirmacao(
-                zona, capacidade(), pedido, QString::fromUtf16(kSemCheckpoint), true);
+            co_await anfitriao.permissoes().exigirConfirmacao(zona, capacidade(), pedido,
+                                                              QString::fromUtf16(kSemCheckpoint), true);
         } catch (const SemPermissao&) {
             aceito = false;
         }
@@ -521,7 +523,7 @@ QCoro::Task<Terminal::AntesDoComando> Terminal::_checkpointAntes(Zona zona, QStr
     }
     const QString id = snapshot ? snapshot->id : QString();
     std::optional<TicketDeComando> ticket =
-        co_await terminal::anfitriao().checkpoints().antes(id, escopo, pasta, snapshot);
+        co_await anfitriao.checkpoints().antes(id, escopo, pasta, snapshot);
     co_return AntesDoComando{std::move(ticket), QString()};
 }
 

@@ -18,11 +18,6 @@
 #include <memory>
 #include <optional>
 
-namespace terminal {
-// What the terminals use of the rest of the program: the host of the program's registry.
-AnfitriaoDosTerminais& anfitriao();
-} // namespace terminal
-
 // What keeping the project before a run gave: the command checkpoint's ticket (none outside
 // a checkpoint scope or a git project), or why no snapshot could be taken when the person
 // chose to run the command without one.

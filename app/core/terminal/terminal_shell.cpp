@@ -41,8 +41,8 @@ using namespace Qt::StringLiterals;
 namespace {
 
 // The folder a local shell opens in when none is given.
-QString pastaInicialDoShell(const Zona& zona) {
-    if (const auto& gancho = Terminal::ganchoPastaDoShell()) return gancho(zona);
+QString pastaInicialDoShell(AnfitriaoDosTerminais& anfitriao, const Zona& zona) {
+    if (std::optional<QString> pasta = anfitriao.pastaDoShell(zona)) return *pasta;
     return zona.cercaDaSinapse ? zona.primeiraPastaDaCerca() : pastas::inicio();
 }
 
@@ -110,7 +110,7 @@ void acordarEsperas(Terminal::Estado& e) {
 
 } // namespace
 
-Terminal::Terminal() : _e(std::make_shared<Estado>()) {
+Terminal::Terminal(Terminais& registro) : _registro(&registro), _e(std::make_shared<Estado>()) {
     _e->dono = this;
 }
 
@@ -238,7 +238,7 @@ void Terminal::avisarMudanca() {
                                            [id](const auto& o) { return o.first == id; });
         if (aindaOuve && ouvinte) ouvinte();
     }
-    Terminais::instance().avisar();
+    _registro->avisar();
 }
 
 void Terminal::dispose() {
@@ -273,7 +273,8 @@ QCoro::Task<bool> Terminal::abrir(Zona zona, std::optional<QString> pasta) {
 }
 
 QCoro::Task<bool> Terminal::_abrir(Zona zona, std::optional<QString> pasta) {
-    Permissoes& permissoes = terminal::anfitriao().permissoes();
+    AnfitriaoDosTerminais& anfitriao = _anfitriao();
+    Permissoes& permissoes = anfitriao.permissoes();
     const Capacidade porta = capacidade();
     const std::shared_ptr<Estado> e = _e;
     if (permissoes.de(zona, porta) == Permissao::negar) {
@@ -302,7 +303,7 @@ QCoro::Task<bool> Terminal::_abrir(Zona zona, std::optional<QString> pasta) {
             co_await _abrirSsh();
             if (e->dono != this) co_return false;
         } else {
-            if (onde.isEmpty()) onde = pastaInicialDoShell(zona);
+            if (onde.isEmpty()) onde = pastaInicialDoShell(anfitriao, zona);
             const QString shell =
                 ambiente::shellLocal(QProcessEnvironment::systemEnvironment().value(u"SHELL"_s));
             // The runner's clean environment and the terminal's own variables: the program's
@@ -368,7 +369,7 @@ QCoro::Task<bool> Terminal::_abrir(Zona zona, std::optional<QString> pasta) {
         const QString pedido = u"abrir terminal em "_s + (onde.isEmpty() ? titulo() : onde);
         const QString decisao = u"aberto"_s;
         // Looked up again after the start's waits: the service may have been made anew meanwhile.
-        co_await terminal::anfitriao().permissoes().anotar(zona, porta, pedido, decisao);
+        co_await anfitriao.permissoes().anotar(zona, porta, pedido, decisao);
     }
     avisarMudanca();
     co_return shellRodando;
@@ -728,7 +729,7 @@ QCoro::Task<> Terminal::_liberarShell() {
 void Terminal::_esquecerTicket() {
     _e->marcaDoTicket.reset();
     if (const std::optional<TicketDeComando> t = std::exchange(_e->ticketPendente, std::nullopt))
-        terminal::anfitriao().checkpoints().abandonar(t->chave);
+        _anfitriao().checkpoints().abandonar(t->chave);
 }
 
 QCoro::Task<std::optional<SaidaDoComando>> Terminal::_rodarNoShell(Zona zona, QString linha, QString comando,
@@ -749,6 +750,7 @@ QCoro::Task<std::optional<SaidaDoComando>> Terminal::_rodarNoShellAgora(Zona zon
                                                                         QString comando,
                                                                         std::optional<QString> pasta,
                                                                         QString escopo) {
+    AnfitriaoDosTerminais& anfitriao = _anfitriao();
     const std::shared_ptr<Estado> e = _e;
     _esquecerTicket();
     // The project is kept before anything is typed: a failure here fails the run.
@@ -799,7 +801,7 @@ QCoro::Task<std::optional<SaidaDoComando>> Terminal::_rodarNoShellAgora(Zona zon
     }
     const Capacidade porta = capacidade();
     const QString decisao = u"executado pela IA"_s;
-    co_await terminal::anfitriao().permissoes().anotar(zona, porta, linha, decisao);
+    co_await anfitriao.permissoes().anotar(zona, porta, linha, decisao);
     if (e->dono != this || !shellRodando) {
         semTicket();
         co_return std::nullopt;
@@ -910,7 +912,7 @@ QCoro::Task<std::optional<SaidaDoComando>> Terminal::_rodarNoShellAgora(Zona zon
             e->ticketPendente.reset();
             e->marcaDoTicket.reset();
         }
-        co_await terminal::anfitriao().checkpoints().finalizarComando(ticket->chave);
+        co_await anfitriao.checkpoints().finalizarComando(ticket->chave);
     }
     co_return saida;
 }
@@ -928,6 +930,7 @@ QCoro::Task<bool> Terminal::_pedeSenha() {
 }
 
 QCoro::Task<QString> Terminal::_responderNoShell(Zona zona, QString texto, bool enter, QString escopo) {
+    AnfitriaoDosTerminais& anfitriao = _anfitriao();
     if (!shellRodando) co_return idioma::t(u"O terminal não está aberto."_s);
     // Refused before anyone is asked to approve it: its controls would be keys to the line editor.
     const entrada_shell::Digitavel digitado = entrada_shell::linha(texto, enter);
@@ -957,9 +960,9 @@ QCoro::Task<QString> Terminal::_responderNoShell(Zona zona, QString texto, bool 
         // ":!"), however harmless the text looks: the forced confirmation, never "always".
         const bool lidoPorShell = frente && (frente->doShell || formas_de_comando::ehShell(frente->programa));
         if (lidoPorShell)
-            co_await terminal::anfitriao().permissoes().exigirComando(zona, porta, pedido, escopo);
+            co_await anfitriao.permissoes().exigirComando(zona, porta, pedido, escopo);
         else
-            co_await terminal::anfitriao().permissoes().exigirResposta(zona, porta, pedido, texto, escopo);
+            co_await anfitriao.permissoes().exigirResposta(zona, porta, pedido, texto, escopo);
         if (e->dono != this || !shellRodando) co_return idioma::t(u"O terminal não está aberto."_s);
         // What was approved was an answer to that program: another one reads nothing of it.
         const std::optional<FrenteDoShell> agora = co_await frenteDoShell(e, cliente);
@@ -1003,7 +1006,7 @@ QCoro::Task<QString> Terminal::_responderNoShell(Zona zona, QString texto, bool 
         e->ticketPendente->chave == ticket->chave) {
         e->ticketPendente.reset();
         e->marcaDoTicket.reset();
-        co_await terminal::anfitriao().checkpoints().finalizarComando(ticket->chave);
+        co_await anfitriao.checkpoints().finalizarComando(ticket->chave);
     }
     co_return terminal::saidaSemEco(captura->toString(), digitado.texto(), pendente);
 }

@@ -34,7 +34,7 @@ QCoro::Task<bool> confirmarExclusao(QWidget* contexto) {
     co_return sim.has_value();
 }
 
-QCoro::Task<> esquecerCredencialSeSozinha(Projeto p, const Projetos& projetos) {
+QCoro::Task<> esquecerCredencialSeSozinha(Projeto p, const Projetos& projetos, Terminais& terminais) {
     const Servidor servidor = servidorDe(p);
     const QString identidade = p.identidadeNoCatalogo();
     for (const Projeto& outro : projetos.todos()) {
@@ -44,7 +44,7 @@ QCoro::Task<> esquecerCredencialSeSozinha(Projeto p, const Projetos& projetos) {
             outro.usuario == servidor.usuario)
             co_return;
     }
-    co_await Terminal::esquecerSenha(servidor);
+    co_await terminais.esquecerSenha(servidor);
 }
 
 QCoro::Task<bool> novaConexao(QWidget* contexto, std::optional<Projeto> pre, SessaoDaConta& sessao,
@@ -68,13 +68,14 @@ QCoro::Task<bool> novaConexao(QWidget* contexto, std::optional<Projeto> pre, Ses
     co_return co_await terminal_view::conectarSsh(alvo, terminal, std::move(opcoes), sessao);
 }
 
-QCoro::Task<std::optional<QString>> testar(Projeto p, Store& loja) {
+QCoro::Task<std::optional<QString>> testar(Projeto p, Store& loja, Terminais& terminais) {
     Servidor s = servidorDe(p);
     std::optional<QString> senha = co_await loja.readSshPassword(s.host, s.porta, s.usuario);
     if (s.chave.isEmpty())
         if (const std::optional<QString> guardada = loja.readSshKeyPath(s.host, s.porta, s.usuario))
             s.chave = *guardada;
-    const std::optional<QString> falha = co_await terminal::testarConexao(s, senha, std::nullopt);
+    const std::optional<QString> falha =
+        co_await terminal::testarConexao(terminais.anfitriao(), s, senha, std::nullopt);
     if (!falha) co_return std::nullopt;
     co_return idioma::t(*falha);
 }

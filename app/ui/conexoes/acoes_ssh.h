@@ -28,14 +28,16 @@ Servidor servidorDe(const Projeto& p);
 QCoro::Task<bool> confirmarExclusao(QWidget* contexto);
 // Forgets the stored password and key path of the connection's server, unless another
 // listed SSH connection (a duplicate under another name) still uses that same server.
-QCoro::Task<> esquecerCredencialSeSozinha(Projeto p, const Projetos& projetos = servicos::projetos());
+QCoro::Task<> esquecerCredencialSeSozinha(Projeto p, const Projetos& projetos = servicos::projetos(),
+                                          Terminais& terminais = servicos::terminais());
 // The SSH form on the terminal used without a conversation, filled with `pre` and requiring
 // a test; asks first when that terminal is connected. True when it connected.
 QCoro::Task<bool> novaConexao(QWidget* contexto, std::optional<Projeto> pre, SessaoDaConta& sessao,
                               Terminais& terminais = servicos::terminais());
 // Tries the connection's stored password or key path without keeping the connection: none
 // when it logged in, else the failure's text (translated).
-QCoro::Task<std::optional<QString>> testar(Projeto p, Store& loja = servicos::loja());
+QCoro::Task<std::optional<QString>> testar(Projeto p, Store& loja = servicos::loja(),
+                                           Terminais& terminais = servicos::terminais());
 // The terminal's view in a panel over the window.
 QCoro::Task<> abrirTerminalEmPainel(QWidget* contexto, std::shared_ptr<Terminal> terminal, SessaoDaConta& sessao,
                                     const Terminais& terminais = servicos::terminais());

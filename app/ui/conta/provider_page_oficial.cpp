@@ -395,7 +395,7 @@ QCoro::Task<> ProviderPage::_desconectarContaOficial() {
     _atualizarVista();
     const QString runtime = pParaTeste.runtimeId;
     try {
-        const ResultadoLogoutRuntime r = co_await RuntimeOficial::desconectar(runtime);
+        const ResultadoLogoutRuntime r = co_await RuntimeOficial::desconectar(_naTela.usoDaConta, runtime);
         if (!eu) co_return;
         if (r.concluido) {
             ++_geracaoDoEstado;

@@ -132,8 +132,9 @@ bool AnexoDaSala::temMenuDoArquivo() {
 }
 
 AnexoDaSala::AnexoDaSala(Json anexo, QString salaId, std::optional<EquipeApi::Credencial> credencial,
-                         QWidget* pai)
-    : QWidget(pai), _anexo(std::move(anexo)), _salaId(std::move(salaId)), _credencial(std::move(credencial)) {
+                         StoreDoProcesso& loja, QWidget* pai)
+    : QWidget(pai), _anexo(std::move(anexo)), _salaId(std::move(salaId)), _credencial(std::move(credencial)),
+      _loja(loja) {
     const tema::Cores& c = tema::atual().cores();
     const QString id = textoDe(_anexo, "id");
     const QString tipo =
@@ -208,7 +209,7 @@ QString AnexoDaSala::rotuloDoChip(const Json& anexo) {
 QCoro::Task<std::optional<QString>> AnexoDaSala::materializar() {
     const std::shared_ptr<bool> vivo = _vivo;
     const std::optional<QString> c =
-        co_await sala_page::materializarAnexoDaEquipe(_anexo, _credencial, _salaId);
+        co_await sala_page::materializarAnexoDaEquipe(_loja, _anexo, _credencial, _salaId);
     if (!*vivo) co_return std::nullopt;
     co_return c;
 }

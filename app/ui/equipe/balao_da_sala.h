@@ -8,6 +8,7 @@
 // `AnexoDaSala`, which downloads it only through the team credential and opens it only in the
 // media viewer or the desktop file menu. The page supplies every action.
 
+#include "core/app_state/servicos.h"
 #include "core/conversas/conversa_entre_pessoas.h"
 #include "equipe/equipe_estado.h"
 #include "equipe/sala_page.h"
@@ -23,8 +24,9 @@ class QPushButton;
 class AnexoDaSala : public QWidget {
     Q_OBJECT
 public:
+    // `loja` gives the local account a download is checked against, at each check.
     AnexoDaSala(Json anexo, QString salaId, std::optional<EquipeApi::Credencial> credencial,
-                QWidget* pai = nullptr);
+                StoreDoProcesso& loja = servicos::lojaDoProcesso(), QWidget* pai = nullptr);
     ~AnexoDaSala() override;
 
     // "<name> · <size / 1024, cut> KB".
@@ -52,6 +54,7 @@ private:
     Json _anexo;
     QString _salaId;
     std::optional<EquipeApi::Credencial> _credencial;
+    StoreDoProcesso& _loja;
     bool _imagem = false;
     QPushButton* _chip = nullptr;
     std::shared_ptr<bool> _vivo = std::make_shared<bool>(true);

@@ -26,7 +26,7 @@ using namespace Qt::StringLiterals;
 QCoro::Task<> SalaDaEquipeTela::acoesDaMensagem(MensagemDaSala m, QPoint global) {
     if (!_estado->_vistaAtual()) co_return;
     const QString conta = _estado->conta();
-    const qint64 geracao = SalaPage::_geracaoAgora();
+    const qint64 geracao = _estado->_geracaoAgora();
     QList<SecaoDoMenu> secoes;
     for (const QList<OpcaoDaMensagem>& s : _estado->menuDaMensagem(m)) {
         SecaoDoMenu secao;
@@ -39,7 +39,7 @@ QCoro::Task<> SalaDaEquipeTela::acoesDaMensagem(MensagemDaSala m, QPoint global)
     }
     QPointer<SalaDaEquipeTela> eu(this);
     const std::optional<QVariant> escolha = co_await menuComSecoes(this, global, secoes);
-    if (!eu || !escolha || !_estado->_vistaAtual() || SalaPage::_geracaoAgora() != geracao) co_return;
+    if (!eu || !escolha || !_estado->_vistaAtual() || _estado->_geracaoAgora() != geracao) co_return;
     co_await _executar(std::move(m), escolha->toString());
 }
 

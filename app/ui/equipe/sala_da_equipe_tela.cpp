@@ -1139,10 +1139,10 @@ QCoro::Task<> SalaDaEquipeTela::_mencionar() {
         itens << ItemDoMenu{c.nome, c.userId == u"ia" ? u"brilhos"_s : u"usuario_verificado"_s,
                             QVariant(QStringList{c.userId, c.userId == u"ia" ? u"IA"_s : c.nome})};
     QPointer<SalaDaEquipeTela> eu(this);
-    const qint64 geracao = SalaPage::_geracaoAgora();
+    const qint64 geracao = _estado->_geracaoAgora();
     const std::optional<QVariant> r =
         co_await menuNoControle(_compositor, {SecaoDoMenu{std::nullopt, itens}});
-    if (!eu || !r || !eu->_estado->_vistaAtual() || SalaPage::_geracaoAgora() != geracao ||
+    if (!eu || !r || !eu->_estado->_vistaAtual() || eu->_estado->_geracaoAgora() != geracao ||
         eu->_estado->conta() != conta)
         co_return;
     const QStringList v = r->toStringList();

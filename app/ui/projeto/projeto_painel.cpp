@@ -1589,7 +1589,7 @@ QCoro::Task<> abrirNovaConexaoSsh(QWidget* contexto, ServicosDoSeletorDeProjeto 
     QPointer<QWidget> dono = contexto;
     if (!dono || !dono->isVisible()) co_return;
     // The open conversation's terminal; without a conversation, the one used without one.
-    std::shared_ptr<Terminal> terminal = Terminal::daConversaAberta();
+    std::shared_ptr<Terminal> terminal = s.terminais.daConversaAberta();
     if (!terminal) terminal = s.terminais.de();
     auto formulario =
         terminal_view::conectarSsh(dono, terminal, terminal_view::OpcoesDoFormularioSsh{}, s.sessao);

@@ -65,8 +65,9 @@ QLineEdit* campo(const QString& nome, QVBoxLayout* coluna, const QString& rotulo
 } // namespace
 
 FormularioSsh::FormularioSsh(OpcoesDoFormularioSsh opcoes, std::optional<QString> senhaSalva,
-                             std::function<bool()> conta, QWidget* pai)
-    : QWidget(pai), _opcoes(std::move(opcoes)), _senhaSalva(std::move(senhaSalva)), _conta(std::move(conta)) {
+                             std::function<bool()> conta, QWidget* pai, Terminais& terminais)
+    : QWidget(pai), _opcoes(std::move(opcoes)), _senhaSalva(std::move(senhaSalva)), _conta(std::move(conta)),
+      _terminais(terminais) {
     setObjectName(u"formulario-ssh"_s);
     const tema::Cores& cores = tema::atual().cores();
     auto* coluna = new QVBoxLayout(this);
@@ -314,7 +315,8 @@ QCoro::Task<> FormularioSsh::_testar() {
     std::optional<QString> resultado = idioma::t(u"Não foi possível conectar. Revise a configuração."_s);
     try {
         // Named before they are awaited (see core/base/gcc12.h).
-        QCoro::Task<std::optional<QString>> teste = terminal::testarConexao(montar(), senhaEscolhida(), senhaDaChave());
+        QCoro::Task<std::optional<QString>> teste =
+            terminal::testarConexao(_terminais.anfitriao(), montar(), senhaEscolhida(), senhaDaChave());
         QCoro::Task<std::optional<std::optional<QString>>> comLimite =
             espera_com_prazo::comPrazo(std::move(teste), 25'000);
         const std::optional<std::optional<QString>> r = co_await std::move(comLimite);
@@ -516,9 +518,10 @@ QCoro::Task<bool> conectarSsh(QWidget* contexto, std::shared_ptr<Terminal> termi
     }
     if (!ctx || !terminal || !conferir()) co_return false;
 
-    std::function<QWidget*(largura::Painel&)> construir = [opcoes, senhaSalva, conferir,
-                                                           estado](largura::Painel& painel) {
-        auto* f = new FormularioSsh(opcoes, senhaSalva, conferir);
+    Terminais* registro = &terminal->registro();
+    std::function<QWidget*(largura::Painel&)> construir = [opcoes, senhaSalva, conferir, estado,
+                                                           registro](largura::Painel& painel) {
+        auto* f = new FormularioSsh(opcoes, senhaSalva, conferir, nullptr, *registro);
         estado->formulario = f;
         estado->painel = &painel;
         QPointer<largura::Painel> p(&painel);

@@ -43,8 +43,10 @@ class FormularioSsh : public QWidget {
 public:
     // `conta` runs the account check: false once the account changed (the form then blanks
     // itself and stays dead).
-    FormularioSsh(OpcoesDoFormularioSsh opcoes, std::optional<QString> senhaSalva, std::function<bool()> conta,
-                  QWidget* pai = nullptr);
+    // The test connection is made through the host of `terminais`.
+    FormularioSsh(OpcoesDoFormularioSsh opcoes, std::optional<QString> senhaSalva,
+                  std::function<bool()> conta, QWidget* pai = nullptr,
+                  Terminais& terminais = servicos::terminais());
 
     // The raw texts of server, user, port, key, password and passphrase, joined with NUL.
     QString assinatura() const;
@@ -93,6 +95,7 @@ private:
     // The last ~/.ssh choice, for its alias.
     std::optional<HostSsh> _escolhaDoSsh;
     std::function<bool()> _conta;
+    Terminais& _terminais;
     QString _status;
     bool _testando = false;
     std::optional<QString> _assinaturaTestada;

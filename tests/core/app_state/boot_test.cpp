@@ -381,12 +381,12 @@ TEST_F(Boot, TheTerminalOfTheOpenConversationIsFoundThroughTheBootsHook) {
     preparar([](Store&) {});
     aguardar(estado().boot());
     estado().conversaAberta().fechar();
-    EXPECT_EQ(Terminal::daConversaAberta(), nullptr);
+    EXPECT_EQ(servicos::terminais().daConversaAberta(), nullptr);
     estado().conversaAberta().mudarAtual(conversa("c1"));
-    const auto terminal = Terminal::daConversaAberta();
+    const auto terminal = servicos::terminais().daConversaAberta();
     ASSERT_NE(terminal, nullptr);
-    EXPECT_EQ(terminal, Terminais::instance().porId("c1"));
-    apoio::aguardar(Terminais::instance().fecharTodos());
+    EXPECT_EQ(terminal, servicos::terminais().porId("c1"));
+    apoio::aguardar(servicos::terminais().fecharTodos());
 }
 
 // A remote task record kept from before tasks carried their server counts against the

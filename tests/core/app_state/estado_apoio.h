@@ -349,7 +349,7 @@ public:
         EstadoTeste::SetUp();
         abrirStore();
         servicos::chavesConhecidas().reiniciarParaTeste();
-        Terminais::instance().fecharTodos();
+        servicos::terminais().fecharTodos();
         Projeto p;
         p.nome = kProjeto;
         p.onde = QStringLiteral("ssh");
@@ -360,7 +360,7 @@ public:
         usarChave(sshd.chaveAutorizada());
     }
     void TearDown() override {
-        Terminais::instance().fecharTodos();
+        servicos::terminais().fecharTodos();
         servicos::chavesConhecidas().reiniciarParaTeste();
         EstadoTeste::TearDown();
     }

@@ -390,7 +390,7 @@ TEST_F(MissaoEmSsh, TheWaitReconnectsTheProjectsHostWhenItIsBackAndPausesWithout
     ASSERT_TRUE(sshd.iniciar());
     avancar(8'000);
     ate([&] { return continuacao.isReady(); });
-    const auto terminal = Terminais::instance().porId(u"c1"_s);
+    const auto terminal = servicos::terminais().porId(u"c1"_s);
     ASSERT_TRUE(terminal);
     EXPECT_TRUE(terminal->emSsh() && terminal->conectado());
     // Connected again, it went on to the resume, which found no answer "r0" to take up.

@@ -273,11 +273,11 @@ TEST_F(CheckpointsComandosEmSsh, TheServersSnapshotRunsNoRepositoryProgramAndNoG
     // marker wherever it runs.
     const QString outro = raiz + u"/outro"_s;
     apoio::criarRepositorio(outro);
-    aguardar(Terminais::instance().fecharTodos());
+    aguardar(servicos::terminais().fecharTodos());
     sshd.parar();
     sshd.acrescentarAoConfig(u"SetEnv GIT_DIR="_s + outro + u"/.git"_s);
     ASSERT_TRUE(sshd.iniciar()) << sshd.registro().toStdString();
-    terminal = Terminais::instance().de(apoio::executorDeTeste().conversaDeExecucao(u"c1"_s));
+    terminal = servicos::terminais().de(apoio::executorDeTeste().conversaDeExecucao(u"c1"_s));
     aguardar(
         terminal->conectar(Servidor{projeto.host, projeto.usuario, projeto.porta, sshd.chaveAutorizada()}));
     ASSERT_TRUE(terminal->conectado());

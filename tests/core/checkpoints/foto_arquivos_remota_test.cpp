@@ -62,7 +62,7 @@ protected:
     apoio::SshdLocal sshd;
     QTemporaryDir pasta;
     QString raiz;
-    Terminal terminal;
+    Terminal terminal{servicos::terminais()};
     std::shared_ptr<ClienteSsh> cliente;
 };
 

@@ -33,7 +33,7 @@ class CorposDeComandos : public PermissoesTeste {
 protected:
     void SetUp() override {
         PermissoesTeste::SetUp();
-        aguardar(Terminais::instance().fecharTodos());
+        aguardar(servicos::terminais().fecharTodos());
         apoio::reiniciarExecutorDeTeste();
         Tarefas::instance().reiniciarParaTeste();
         servicos::missoesLongas().reiniciarParaTeste();
@@ -57,7 +57,7 @@ protected:
             aguardar(Tarefas::instance().parar(t.id));
         Tarefas::instance().reiniciarParaTeste();
         Tarefas::instance().definirAoTerminar({});
-        aguardar(Terminais::instance().fecharTodos());
+        aguardar(servicos::terminais().fecharTodos());
         servicos::missoesLongas().reiniciarParaTeste();
         apoio::reiniciarExecutorDeTeste();
         recursos_tarefa_longa::coletorLocal() = coletorAntes;
@@ -89,7 +89,7 @@ protected:
     // millisecond) only once the shell has printed `trecho`, so its quiet rule ends the wait
     // after that output whatever the machine's speed.
     Acao responderVendo(const QString& texto, const QString& trecho) {
-        const auto terminal = Terminais::instance().porId(u"c1"_s);
+        const auto terminal = servicos::terminais().porId(u"c1"_s);
         EXPECT_TRUE(terminal && terminal->pty());
         if (!terminal || !terminal->pty()) return {};
         auto visto = std::make_shared<QString>();
@@ -150,7 +150,7 @@ TEST_F(CorposDeComandos, ShortCommandsRunInTheTerminal) {
 
     // The command runs in the conversation's own shell, which the person sees: the folder,
     // the line typed with its marker and the output are on its screen.
-    const auto terminal = Terminais::instance().porId(u"c1"_s);
+    const auto terminal = servicos::terminais().porId(u"c1"_s);
     ASSERT_TRUE(terminal && terminal->aberto());
     ASSERT_TRUE(apoio::girarAte([&] {
         relogio::RelogioManual::atual()->avancar(20);

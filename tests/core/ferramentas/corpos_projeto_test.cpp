@@ -11,6 +11,7 @@
 
 #include "apoio/programas_falsos.h"
 #include "apoio/repositorio_git.h"
+#include "core/app_state/servicos.h"
 
 #include <QFile>
 #include <QStandardPaths>
@@ -24,7 +25,7 @@ class CorposDoProjeto : public PermissoesTeste {
 protected:
     void SetUp() override {
         PermissoesTeste::SetUp();
-        aguardar(Terminais::instance().fecharTodos());
+        aguardar(servicos::terminais().fecharTodos());
         apoio::reiniciarExecutorDeTeste();
         Tarefas::instance().reiniciarParaTeste();
         aguardar(p().definir(Zona{}, Capacidade::terminalLocal, Permissao::permitir));
@@ -38,7 +39,7 @@ protected:
         projeto.caminho = raiz;
     }
     void TearDown() override {
-        aguardar(Terminais::instance().fecharTodos());
+        aguardar(servicos::terminais().fecharTodos());
         qputenv("PATH", caminhoOriginal);
         Tarefas::instance().reiniciarParaTeste();
         apoio::reiniciarExecutorDeTeste();

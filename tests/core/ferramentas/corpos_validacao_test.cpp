@@ -34,7 +34,7 @@ class CorpoDeValidacao : public PermissoesTeste {
 protected:
     void SetUp() override {
         PermissoesTeste::SetUp();
-        aguardar(Terminais::instance().fecharTodos());
+        aguardar(servicos::terminais().fecharTodos());
         apoio::reiniciarExecutorDeTeste();
         Tarefas::instance().reiniciarParaTeste();
         aguardar(p().definir(Zona{}, Capacidade::terminalLocal, Permissao::permitir));
@@ -48,7 +48,7 @@ protected:
         projeto.caminho = raiz;
     }
     void TearDown() override {
-        aguardar(Terminais::instance().fecharTodos());
+        aguardar(servicos::terminais().fecharTodos());
         qputenv("PATH", caminhoOriginal);
         Tarefas::instance().reiniciarParaTeste();
         apoio::reiniciarExecutorDeTeste();

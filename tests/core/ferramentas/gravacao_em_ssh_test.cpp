@@ -8,6 +8,7 @@
 #include "core/permissoes/contexto_de_edicao.h"
 #include "core/projetos/arquivos_do_projeto.h"
 #include "projeto_ssh_apoio.h"
+#include "core/app_state/servicos.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -114,11 +115,11 @@ TEST_F(GravacaoEmSsh, AServerThatStopsMidFileKeepsTheOldOneAndNoTemporaryFile) {
     // The server's file session is ended by the system past 512 KiB, in the middle of the
     // write: the old file stays as it was and the temporary file goes, removed through a
     // new session since the one that wrote it is gone.
-    Terminais::instance().fecharTodos();
+    servicos::terminais().fecharTodos();
     sshd.parar();
     sshd.limitarArquivosEmKib(512);
     ASSERT_TRUE(sshd.iniciar());
-    terminal = Terminais::instance().de(apoio::executorDeTeste().conversaDeExecucao(u"c1"_s));
+    terminal = servicos::terminais().de(apoio::executorDeTeste().conversaDeExecucao(u"c1"_s));
     apoio::aguardar(terminal->conectar(Servidor{projeto.host, projeto.usuario, projeto.porta, sshd.chaveAutorizada()}));
     ASSERT_TRUE(terminal->conectado());
     escrever(u"g.txt"_s, "antes\n");

@@ -38,7 +38,7 @@ protected:
         projeto.porta = sshd.porta();
         projeto.caminho = raiz;
         terminal =
-            Terminais::instance().de(apoio::executorDeTeste().conversaDeExecucao(QStringLiteral("c1")));
+            servicos::terminais().de(apoio::executorDeTeste().conversaDeExecucao(QStringLiteral("c1")));
         const Servidor servidor{projeto.host, projeto.usuario, projeto.porta, sshd.chaveAutorizada()};
         aguardar(terminal->conectar(servidor));
         ASSERT_TRUE(terminal->conectado());
@@ -46,7 +46,7 @@ protected:
         aguardar(p().definir(Zona{}, Capacidade::terminalSsh, Permissao::permitir));
     }
     void TearDown() override {
-        aguardar(Terminais::instance().fecharTodos());
+        aguardar(servicos::terminais().fecharTodos());
         terminal.reset();
         // The sessions' own ends arrive from their reader threads: let them land before the
         // server goes, so nothing of a session is left waiting when the program ends.

@@ -9,6 +9,7 @@
 #include "core/base/erros.h"
 #include "core/projetos/arquivos_do_projeto.h"
 #include "core/ssh/cliente_ssh.h"
+#include "core/app_state/servicos.h"
 
 #include <gtest/gtest.h>
 
@@ -70,13 +71,13 @@ TEST_F(SftpDaConversa, TheToolsReadsGoOverTheirConversationsOwnChannel) {
     escrever(u"notas.txt"_s, "primeira\n");
     escrever(u"src/a.py"_s, "print(1)\n");
     const Servidor servidor{projeto.host, projeto.usuario, projeto.porta, sshd.chaveAutorizada()};
-    const std::shared_ptr<Terminal> proprio = Terminais::instance().de(u"c2"_s);
+    const std::shared_ptr<Terminal> proprio = servicos::terminais().de(u"c2"_s);
     aguardar(proprio->conectar(servidor));
     ASSERT_TRUE(proprio->conectado());
     const std::shared_ptr<ClienteSsh> deC1 = terminal->clienteSsh();
     const std::shared_ptr<ClienteSsh> deC2 = proprio->clienteSsh();
     ASSERT_NE(deC1, deC2);
-    ASSERT_EQ(Terminais::instance().conectadoEm(projeto.host, projeto.usuario, projeto.porta), terminal);
+    ASSERT_EQ(servicos::terminais().conectadoEm(projeto.host, projeto.usuario, projeto.porta), terminal);
     const int antesC1 = deC1->canaisAbertos.load();
     const int antesC2 = deC2->canaisAbertos.load();
     Ferramentas& f = apoio::executorDeTeste();

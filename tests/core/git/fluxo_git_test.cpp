@@ -392,7 +392,7 @@ TEST_F(Fluxo, AnSshProjectsTrashGoesIntoTheServersExcludeToo) {
     Projetos::instance().reiniciarParaTeste();
     apoio::SshdLocal sshd;
     ASSERT_TRUE(sshd.iniciar()) << sshd.registro().toStdString();
-    const std::shared_ptr<Terminal> terminal = Terminais::instance().de(u"lixeira-ssh"_s);
+    const std::shared_ptr<Terminal> terminal = servicos::terminais().de(u"lixeira-ssh"_s);
     aguardar(
         terminal->conectar(Servidor{u"127.0.0.1"_s, sshd.usuario(), sshd.porta(), sshd.chaveAutorizada()}));
     ASSERT_TRUE(terminal->conectado());
@@ -400,7 +400,7 @@ TEST_F(Fluxo, AnSshProjectsTrashGoesIntoTheServersExcludeToo) {
     struct Fim {
         std::shared_ptr<Terminal> t;
         ~Fim() {
-            aguardar(Terminais::instance().fecharTodos());
+            aguardar(servicos::terminais().fecharTodos());
             Permissoes::reiniciarParaTeste();
             Projetos::instance().reiniciarParaTeste();
             servicos::chavesConhecidas().reiniciarParaTeste();

@@ -49,7 +49,7 @@ protected:
         raiz = QFileInfo(pasta.path()).canonicalFilePath() + u"/proj"_s;
         QDir().mkpath(raiz);
         aguardar(p().definir(Zona{}, Capacidade::arquivos, Permissao::permitir));
-        terminal = Terminais::instance().de(kConversa);
+        terminal = servicos::terminais().de(kConversa);
         aguardar(terminal->conectar(Servidor{u"127.0.0.1"_s, sshd.usuario(), sshd.porta(), sshd.chaveAutorizada()}));
         projeto.nome = u"remoto"_s;
         projeto.onde = u"ssh"_s;
@@ -59,7 +59,7 @@ protected:
         projeto.caminho = raiz;
     }
     void TearDown() override {
-        if (terminal) aguardar(Terminais::instance().descartar(kConversa));
+        if (terminal) aguardar(servicos::terminais().descartar(kConversa));
         MencoesDoProjeto::esquecerMapasParaTeste();
         servicos::chavesConhecidas().reiniciarParaTeste();
         sshd.parar();

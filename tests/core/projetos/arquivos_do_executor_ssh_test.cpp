@@ -11,6 +11,7 @@
 #include "core/projetos/arquivos_do_projeto.h"
 
 #include "apoio/caminhos_hostis.h"
+#include "core/app_state/servicos.h"
 
 #include <QCoreApplication>
 #include <QRegularExpression>
@@ -219,11 +220,11 @@ TEST_F(ExecutorEmSsh, AGuardedWriteOfSeveralMegabytesEndsWholeAndInOrder) {
 
 TEST_F(ExecutorEmSsh, ARestoreChecksTheTargetOnceTheUploadIsDoneAndNeverWritesOverAChange) {
     // The file sessions note each request with its open flags.
-    aguardar(Terminais::instance().fecharTodos());
+    aguardar(servicos::terminais().fecharTodos());
     sshd.parar();
     sshd.registrarPedidosDeArquivos();
     ASSERT_TRUE(sshd.iniciar()) << sshd.registro().toStdString();
-    terminal = Terminais::instance().de(apoio::executorDeTeste().conversaDeExecucao(u"c1"_s));
+    terminal = servicos::terminais().de(apoio::executorDeTeste().conversaDeExecucao(u"c1"_s));
     aguardar(terminal->conectar(Servidor{projeto.host, projeto.usuario, projeto.porta, sshd.chaveAutorizada()}));
     ASSERT_TRUE(terminal->conectado());
 

@@ -8,6 +8,7 @@
 #include "apoio/sshd_local.h"
 #include "apoio/store_de_teste.h"
 #include "apoio/tarefa.h"
+#include "apoio/terminais_de_teste.h"
 #include "core/app_state/servicos.h"
 #include "core/base/relogio.h"
 #include "core/ssh/chaves_conhecidas.h"
@@ -135,7 +136,7 @@ protected:
         ASSERT_TRUE(sshd.iniciar()) << sshd.registro().toStdString();
     }
     void TearDown() override {
-        Terminal::ganchoPerguntaDeIdentidade() = nullptr;
+        apoio::perguntasDosTerminais().identidade = nullptr;
         servicos::chavesConhecidas().reiniciarParaTeste();
     }
     Servidor servidor(const QString& chave, int porta = 0) const {
@@ -143,7 +144,8 @@ protected:
     }
     std::optional<QString> testar(const Servidor& s, std::optional<QString> senha = std::nullopt,
                                   std::optional<QString> senhaDaChave = std::nullopt) {
-        return aguardar(terminal::testarConexao(s, std::move(senha), std::move(senhaDaChave)));
+        return aguardar(terminal::testarConexao(servicos::terminais().anfitriao(), s, std::move(senha),
+                                                std::move(senhaDaChave)));
     }
     apoio::SshdLocal sshd;
 };
@@ -178,7 +180,7 @@ TEST_F(TesteDeConexao, AnswersNothingOrTheReason) {
     const std::optional<QString> antes =
         servicos::chavesConhecidas().guardada(u"127.0.0.1"_s, sshd.porta(), u"ssh-ed25519"_s);
     std::optional<Reconhecimento> perguntado;
-    Terminal::ganchoPerguntaDeIdentidade() = [&](DesafioDeIdentidade d) -> QCoro::Task<bool> {
+    apoio::perguntasDosTerminais().identidade = [&](DesafioDeIdentidade d) -> QCoro::Task<bool> {
         perguntado = d.reconhecimento;
         co_return false;
     };
@@ -204,7 +206,7 @@ TEST_F(TesteDeConexao, TheTimeSpentOnTheKeyQuestionIsNotTheNetworks) {
     relogio::RelogioManual& relogio = relogio::RelogioManual::instalar();
     bool perguntado = false;
     std::optional<bool> confia;
-    Terminal::ganchoPerguntaDeIdentidade() = [&](DesafioDeIdentidade) -> QCoro::Task<bool> {
+    apoio::perguntasDosTerminais().identidade = [&](DesafioDeIdentidade) -> QCoro::Task<bool> {
         perguntado = true;
         while (!confia)
             co_await QCoro::sleepFor(std::chrono::milliseconds(10));
@@ -213,7 +215,8 @@ TEST_F(TesteDeConexao, TheTimeSpentOnTheKeyQuestionIsNotTheNetworks) {
     std::optional<std::optional<QString>> resposta;
     const Servidor s = servidor(sshd.chaveAutorizada());
     auto rodar = [&]() -> QCoro::Task<> {
-        QCoro::Task<std::optional<QString>> teste = terminal::testarConexao(s, std::nullopt, std::nullopt);
+        QCoro::Task<std::optional<QString>> teste =
+            terminal::testarConexao(servicos::terminais().anfitriao(), s, std::nullopt, std::nullopt);
         resposta = co_await std::move(teste);
     };
     QCoro::Task<> emCurso = rodar();
@@ -240,8 +243,8 @@ TEST_F(TesteDeConexao, ASilentServerEndsAtTheLimit) {
     const Servidor calado = servidor(QString(), mudo.serverPort());
     auto rodar = [&]() -> QCoro::Task<> {
         // Named before it is awaited (see core/base/gcc12.h).
-        QCoro::Task<std::optional<QString>> teste =
-            terminal::testarConexao(calado, std::optional<QString>(), std::optional<QString>());
+        QCoro::Task<std::optional<QString>> teste = terminal::testarConexao(
+            servicos::terminais().anfitriao(), calado, std::optional<QString>(), std::optional<QString>());
         resposta = co_await std::move(teste);
     };
     QCoro::Task<> emCurso = rodar();

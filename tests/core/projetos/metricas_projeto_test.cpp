@@ -131,7 +131,7 @@ protected:
     }
     void TearDown() override {
         if (!QFileInfo(u"/usr/sbin/sshd"_s).isExecutable()) return;
-        aguardar(Terminais::instance().fecharTodos());
+        aguardar(servicos::terminais().fecharTodos());
         terminal.reset();
         apoio::girarAte([] { return false; }, 200);
         servicos::chavesConhecidas().reiniciarParaTeste();
@@ -139,7 +139,7 @@ protected:
     }
     std::shared_ptr<ClienteSsh> conectar() {
         EXPECT_TRUE(sshd.iniciar()) << sshd.registro().toStdString();
-        terminal = Terminais::instance().de(u"metricas"_s);
+        terminal = servicos::terminais().de(u"metricas"_s);
         aguardar(terminal->conectar(Servidor{u"127.0.0.1"_s, sshd.usuario(), sshd.porta(), sshd.chaveAutorizada()}));
         EXPECT_TRUE(terminal->conectado());
         return terminal->clienteSsh();

@@ -157,7 +157,7 @@ protected:
     }
 
     apoio::SshdLocal sshd;
-    Terminal terminal;
+    Terminal terminal{servicos::terminais()};
     std::shared_ptr<ClienteSsh> cliente;
 };
 

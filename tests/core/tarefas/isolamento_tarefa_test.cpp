@@ -10,6 +10,7 @@
 #include "core/ssh/cliente_ssh.h"
 #include "core/terminal/terminal.h"
 #include "plataforma/sonda_de_hardware.h"
+#include "core/app_state/servicos.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -90,7 +91,7 @@ protected:
     }
     void TearDown() override {
         if (!QFileInfo(u"/usr/sbin/sshd"_s).isExecutable()) return;
-        aguardar(Terminais::instance().fecharTodos());
+        aguardar(servicos::terminais().fecharTodos());
         sshd.parar();
     }
     std::shared_ptr<ClienteSsh> conectar() {
@@ -98,7 +99,7 @@ protected:
             ADD_FAILURE() << "sshd did not start; its log is " << sshd.registro().toStdString();
             return nullptr;
         }
-        const std::shared_ptr<Terminal> t = Terminais::instance().de(u"hw"_s);
+        const std::shared_ptr<Terminal> t = servicos::terminais().de(u"hw"_s);
         aguardar(t->conectar(Servidor{u"127.0.0.1"_s, sshd.usuario(), sshd.porta(), sshd.chaveAutorizada()}));
         return t->clienteSsh();
     }

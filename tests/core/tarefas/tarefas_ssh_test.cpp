@@ -226,7 +226,7 @@ protected:
                 for (const qint64 pid : tarefas::pidsParaEncerrar(tabelaDeProcessos(), *t.pid))
                     ::kill(pid_t(pid), SIGKILL);
         Tarefas::instance().reiniciarParaTeste();
-        aguardar(Terminais::instance().fecharTodos());
+        aguardar(servicos::terminais().fecharTodos());
         terminal.reset();
         // The connection closed once the server's sessions for it ended.
         girarAte([this] { return sshd.processos("sshd").isEmpty(); }, 5'000);
@@ -255,7 +255,7 @@ protected:
     }
     void conectar() {
         ASSERT_TRUE(sshd.iniciar()) << "sshd did not start; its log is " << sshd.registro().toStdString();
-        terminal = Terminais::instance().de(u"c1"_s);
+        terminal = servicos::terminais().de(u"c1"_s);
         aguardar(terminal->conectar(
             Servidor{u"127.0.0.1"_s, sshd.usuario(), sshd.porta(), sshd.chaveAutorizada()}));
         ASSERT_TRUE(terminal->conectado());
@@ -646,7 +646,7 @@ TEST_F(TarefasSsh, WithoutAConnectionTheTaskFailsAndARestartFollowsItAgain) {
     EXPECT_EQ(atual(t.id).saida, u"Sem conexão com o servidor."_s);
 
     // A task that ran when the program stopped is followed again once its host is reachable.
-    terminal = Terminais::instance().de(u"c1"_s);
+    terminal = servicos::terminais().de(u"c1"_s);
     aguardar(
         terminal->conectar(Servidor{u"127.0.0.1"_s, sshd.usuario(), sshd.porta(), sshd.chaveAutorizada()}));
     const Tarefa viva = iniciar(u"sleep 3; echo depois"_s, noHost());

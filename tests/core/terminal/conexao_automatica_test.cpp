@@ -243,7 +243,7 @@ namespace {
 TEST_F(ConexaoAutomaticaTest, ALiveConnectionIsWatchedThroughItsTerminal) {
     Permissoes::reiniciarParaTeste();
     apoio::aguardar(servicos::permissoes().definir(Zona{}, Capacidade::terminalLocal, Permissao::permitir));
-    const std::shared_ptr<Terminal> t = Terminais::instance().de(u"auto:app"_qs);
+    const std::shared_ptr<Terminal> t = servicos::terminais().de(u"auto:app"_qs);
     bool fechadoDePropósito = false;
     int conexoes = 0;
     apoio::conexaoAutomaticaDoPrograma().anfitriao.conectar = [&](DestinoAutomatico) -> QCoro::Task<SessaoAutomatica> {
@@ -294,14 +294,14 @@ TEST_F(ConexaoAutomaticaTest, ALiveConnectionIsWatchedThroughItsTerminal) {
     ASSERT_TRUE(c().acompanhaParaTeste(k));
     apoio::aguardar(c().definir(servidor, false));
     EXPECT_FALSE(c().acompanhaParaTeste(k));
-    apoio::aguardar(Terminais::instance().fecharTodos());
+    apoio::aguardar(servicos::terminais().fecharTodos());
     Permissoes::reiniciarParaTeste();
 }
 
 TEST_F(ConexaoAutomaticaTest, AConnectionMadeByHandIsWatchedOnlyWhileItsDestinationIsOn) {
     Permissoes::reiniciarParaTeste();
     apoio::aguardar(servicos::permissoes().definir(Zona{}, Capacidade::terminalLocal, Permissao::permitir));
-    const std::shared_ptr<Terminal> t = Terminais::instance().de(u"manual"_qs);
+    const std::shared_ptr<Terminal> t = servicos::terminais().de(u"manual"_qs);
     ASSERT_TRUE(apoio::aguardar(t->abrir(Zona{}, QDir::tempPath())));
     SessaoAutomatica aMao;
     aMao.conectado = true;
@@ -336,13 +336,13 @@ TEST_F(ConexaoAutomaticaTest, AConnectionMadeByHandIsWatchedOnlyWhileItsDestinat
     ASSERT_TRUE(apoio::girarAte([&] { return !t->aberto(); }));
     EXPECT_EQ(c().estadoDe(k), E::aguardando);
     EXPECT_TRUE(c().temReligacaoParaTeste(k));
-    apoio::aguardar(Terminais::instance().fecharTodos());
+    apoio::aguardar(servicos::terminais().fecharTodos());
     Permissoes::reiniciarParaTeste();
 }
 
 // Every listener of a terminal hears each change once, and one that stopped hears nothing.
 TEST(OuvintesDoTerminal, EachListenerHearsTheChangesUntilItStops) {
-    Terminal t;
+    Terminal t{servicos::terminais()};
     int a = 0, b = 0;
     const int idA = t.ouvir([&] { ++a; });
     int idB = 0;

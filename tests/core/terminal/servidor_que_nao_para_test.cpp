@@ -52,7 +52,7 @@ public:
     }
     void TearDown() override {
         depuracao::desviarParaTeste({});
-        apoio::aguardar(Terminais::instance().fecharTodos());
+        apoio::aguardar(servicos::terminais().fecharTodos());
         servicos::conexaoAutomatica().pararTudo();
         servicos::chavesConhecidas().reiniciarParaTeste();
         Permissoes::reiniciarParaTeste();
@@ -78,7 +78,7 @@ public:
 } // namespace
 
 TEST_F(ServidorQueNaoPara, EachStepOfThisSideStopsAtItsCeiling) {
-    const std::shared_ptr<Terminal> t = Terminais::instance().de(u"inundado"_s);
+    const std::shared_ptr<Terminal> t = servicos::terminais().de(u"inundado"_s);
     // The home folder is allowed for this server: the connection prepares it at once.
     ASSERT_TRUE(apoio::aguardar(
         Store::instance().writeSshCasaRemota(u"127.0.0.1"_s, sshd.porta(), sshd.usuario(), true)));

@@ -42,7 +42,7 @@ protected:
         Permissoes::reiniciarParaTeste();
         Projetos::instance().reiniciarParaTeste();
         servicos::checkpointsComandos().reiniciarParaTeste();
-        aguardar(Terminais::instance().fecharTodos());
+        aguardar(servicos::terminais().fecharTodos());
         aguardar(servicos::permissoes().definir(Zona{}, Capacidade::terminalLocal, Permissao::permitir));
         // The capture of a command's changes runs in an authorised write scope of the project.
         aguardar(servicos::permissoes().definir(Zona{}, Capacidade::arquivos, Permissao::permitir));
@@ -54,7 +54,7 @@ protected:
         apoio::escreverArquivo(repo + u"/notas.txt"_s, "antes\n");
     }
     void TearDown() override {
-        aguardar(Terminais::instance().fecharTodos());
+        aguardar(servicos::terminais().fecharTodos());
         servicos::checkpointsComandos().reiniciarParaTeste();
         Permissoes::reiniciarParaTeste();
         qputenv("SHELL", _shell);
@@ -99,7 +99,7 @@ TEST_F(TerminalComCheckpoint, ACommandsChangesAreKeptWithTheirBeforeStates) {
     const auto escopo = abrirEscopo(u"t1"_s);
     const QString indiceAntes = apoio::git(repo, {u"ls-files"_s, u"--stage"_s});
     const QString head = apoio::git(repo, {u"rev-parse"_s, u"HEAD"_s});
-    const auto t = Terminais::instance().de(u"c1"_s);
+    const auto t = servicos::terminais().de(u"c1"_s);
     const auto s = aguardar(t->rodar(Zona{},
                                      u"printf depois > notas.txt && rm local.txt && printf novo > novo.txt && "
                                      u"printf segredo > .env && printf 'int x;' > src/main.c"_s,
@@ -165,7 +165,7 @@ TEST_F(TerminalComCheckpoint, ACommandsChangesAreKeptWithTheirBeforeStates) {
 // command wrote after its forged marker.
 TEST_F(TerminalComCheckpoint, AMarkerForgedFromTheSnapshotsIdDoesNotEndTheRun) {
     const auto escopo = abrirEscopo(u"t1"_s);
-    const auto t = Terminais::instance().de(u"c1"_s);
+    const auto t = servicos::terminais().de(u"c1"_s);
     const auto s = aguardar(
         t->rodar(Zona{},
                  u"git for-each-ref --sort=-creatordate --count=1 --format='%(refname:short)' "
@@ -191,7 +191,7 @@ TEST_F(TerminalComCheckpoint, AMarkerForgedFromTheSnapshotsIdDoesNotEndTheRun) {
 
 TEST_F(TerminalComCheckpoint, ACommandThatChangesNothingAndRunsWithoutAScope) {
     const auto escopo = abrirEscopo(u"t1"_s);
-    const auto t = Terminais::instance().de(u"c1"_s);
+    const auto t = servicos::terminais().de(u"c1"_s);
     const auto falhou = aguardar(t->rodar(Zona{}, u"false"_s, repo, u"t1"_s));
     ASSERT_TRUE(falhou);
     EXPECT_EQ(falhou->codigo, 1);
@@ -226,7 +226,7 @@ TEST_F(TerminalComCheckpoint, ACommandThatChangesNothingAndRunsWithoutAScope) {
 
 TEST_F(TerminalComCheckpoint, ARunStopsBeforeTypingWhenTheScopeOrTheSnapshotFails) {
     abrirEscopo(u"t1"_s);
-    const auto t = Terminais::instance().de(u"c1"_s);
+    const auto t = servicos::terminais().de(u"c1"_s);
     ASSERT_TRUE(aguardar(t->abrir(Zona{}, repo)));
     sessaoMudou = true;
     EXPECT_THROW(aguardar(t->rodar(Zona{}, u"echo escopo-1"_s, repo, u"t1"_s)), ErroDeEstado);
@@ -281,7 +281,7 @@ TEST_F(TerminalComCheckpoint, AnLfsRepositorysCommandRunsAndItsCaptureKeepsTheRa
         ++perguntas;
         co_return false;
     };
-    const auto t = Terminais::instance().de(u"c1"_s);
+    const auto t = servicos::terminais().de(u"c1"_s);
     const auto s = aguardar(t->rodar(Zona{}, u"printf outro > novo.bin"_s, repo, u"t1"_s));
     ASSERT_TRUE(s);
     EXPECT_EQ(s->codigo, 0) << s->texto.toStdString();
@@ -318,7 +318,7 @@ TEST_F(TerminalComCheckpoint, ASnapshotThatFailsAsksToRunWithoutItAndSaysWhy) {
         feitas << p;
         co_return aceitar;
     };
-    const auto t = Terminais::instance().de(u"c1"_s);
+    const auto t = servicos::terminais().de(u"c1"_s);
     ASSERT_TRUE(aguardar(t->abrir(Zona{}, repo)));
     const QString gitDiz = u"index file smaller than expected"_s;
     try {

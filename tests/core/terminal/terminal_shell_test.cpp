@@ -44,13 +44,13 @@ protected:
         Permissoes::reiniciarParaTeste();
         Projetos::instance().reiniciarParaTeste();
         terminal_e_projetos::ligarPastaDoShell();
-        apoio::aguardar(Terminais::instance().fecharTodos());
+        apoio::aguardar(servicos::terminais().fecharTodos());
         _shell = qgetenv("SHELL");
         qputenv("SHELL", "/bin/bash");
     }
     void TearDown() override {
-        apoio::aguardar(Terminais::instance().fecharTodos());
-        Terminal::ganchoPastaDoShell() = nullptr;
+        apoio::aguardar(servicos::terminais().fecharTodos());
+        terminal_e_projetos::ligarPastaDoShell(false);
         Permissoes::reiniciarParaTeste();
         qputenv("SHELL", _shell);
     }
@@ -67,7 +67,7 @@ protected:
 };
 
 TEST_F(TerminalLocal, TheLooseTerminalHasNoId) {
-    Terminais& ts = Terminais::instance();
+    Terminais& ts = servicos::terminais();
     const auto t = ts.de();
     EXPECT_EQ(ts.de(QString()), t);
     EXPECT_EQ(ts.de(u"_avulsa"_s), t);
@@ -79,7 +79,7 @@ TEST_F(TerminalLocal, TheLooseTerminalHasNoId) {
 }
 
 TEST_F(TerminalLocal, ADeniedTerminalOpensNothingAndSaysSo) {
-    const auto t = Terminais::instance().de();
+    const auto t = servicos::terminais().de();
     EXPECT_FALSE(aguardar(t->abrir()));
     EXPECT_FALSE(t->aberto());
     EXPECT_FALSE(t->pty());
@@ -110,7 +110,7 @@ TEST_F(TerminalLocal, AllowingTheTerminalClearsItsBlockedNotices) {
         for (int i = 0; i < 20; ++i)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     };
-    const auto t = Terminais::instance().de(u"bloqueio"_s);
+    const auto t = servicos::terminais().de(u"bloqueio"_s);
     // A narrow screen wraps the notice over two lines.
     t->emulador().redimensionar(40, 10);
     EXPECT_FALSE(aguardar(t->abrir()));
@@ -141,7 +141,7 @@ TEST_F(TerminalLocal, AllowingTheTerminalClearsItsBlockedNotices) {
     // is written next starts where the notice was.
     for (const int colunas : {80, 40}) {
         SCOPED_TRACE(colunas);
-        const auto antes = Terminais::instance().de(u"bloqueio-antes-"_s + QString::number(colunas));
+        const auto antes = servicos::terminais().de(u"bloqueio-antes-"_s + QString::number(colunas));
         antes->emulador().redimensionar(colunas, 10);
         aguardar(servicos::permissoes().definir(Zona{}, Capacidade::terminalLocal, Permissao::negar));
         antes->emulador().escrever(u"saida de antes\r\n$ "_s);
@@ -157,7 +157,7 @@ TEST_F(TerminalLocal, AllowingTheTerminalClearsItsBlockedNotices) {
         EXPECT_EQ(antes->emulador().texto(), u"saida de antes\n$\ndepois"_s);
     }
     // Output written after the notice: the notice stays with it.
-    const auto outro = Terminais::instance().de(u"bloqueio-2"_s);
+    const auto outro = servicos::terminais().de(u"bloqueio-2"_s);
     aguardar(servicos::permissoes().definir(Zona{}, Capacidade::terminalLocal, Permissao::negar));
     outro->emulador().escrever(u"saida de antes\r\n"_s);
     EXPECT_FALSE(aguardar(outro->abrir()));
@@ -186,7 +186,7 @@ TEST_F(TerminalLocal, AProjectWhoseFolderWasDeletedOpensNoShellAndSaysSo) {
     app.caminho = apagada;
     Projetos::instance().definirAtual(app);
     ASSERT_TRUE(QDir(apagada).removeRecursively());
-    const auto t = Terminais::instance().de();
+    const auto t = servicos::terminais().de();
     EXPECT_FALSE(aguardar(t->abrir()));
     EXPECT_FALSE(t->pty());
     const QString aviso = u"A pasta do projeto não existe mais: "_s + apagada;
@@ -201,7 +201,7 @@ TEST_F(TerminalLocal, AShellWithoutAFolderStartsInTheCurrentProjectsFolder) {
     app.nome = u"app"_s;
     app.caminho = pasta.path();
     Projetos::instance().definirAtual(app);
-    const auto t = Terminais::instance().de(u"sem-pasta"_s);
+    const auto t = servicos::terminais().de(u"sem-pasta"_s);
     ASSERT_TRUE(aguardar(t->abrir()));
     EXPECT_EQ(historico().first(),
               (std::pair<QString, QString>{u"abrir terminal em "_s + pasta.path(), u"aberto"_s}));
@@ -210,7 +210,7 @@ TEST_F(TerminalLocal, AShellWithoutAFolderStartsInTheCurrentProjectsFolder) {
     QTemporaryDir liberada;
     Zona cerca;
     cerca.cercaDaSinapse = QStringList{liberada.path()};
-    const auto cercado = Terminais::instance().de(u"cercado"_s);
+    const auto cercado = servicos::terminais().de(u"cercado"_s);
     aguardar(servicos::permissoes().definir(cerca, Capacidade::terminalLocal, Permissao::permitir));
     ASSERT_TRUE(aguardar(cercado->abrir(cerca, std::nullopt)));
     cercado->emulador().digitar(u"echo \"[$PWD]\"\r"_s);
@@ -223,7 +223,7 @@ TEST_F(TerminalLocal, AShellWithoutAFolderStartsInTheCurrentProjectsFolder) {
 TEST_F(TerminalLocal, OpensOneShellForConcurrentCallsAndClosesWithANotice) {
     liberar();
     QTemporaryDir pasta;
-    const auto t = Terminais::instance().de(u"c1"_s);
+    const auto t = servicos::terminais().de(u"c1"_s);
     auto primeira = t->abrir(Zona{}, pasta.path());
     auto segunda = t->abrir(Zona{}, u"/outra"_s);
     EXPECT_TRUE(aguardar(std::move(primeira)));
@@ -268,7 +268,7 @@ TEST_F(TerminalLocal, TheShellIsTheEnvironmentsElseBash) {
             qputenv("SHELL", *shell);
         else
             qunsetenv("SHELL");
-        const auto t = Terminais::instance().de(u"shell-"_s + QString::number(++n));
+        const auto t = servicos::terminais().de(u"shell-"_s + QString::number(++n));
         ASSERT_TRUE(aguardar(t->abrir(Zona{}, QDir::tempPath())));
         t->emulador().digitar(u"echo \"<$0>\"\r"_s);
         EXPECT_TRUE(apoio::girarAte([&] {
@@ -286,7 +286,7 @@ TEST_F(TerminalLocal, TheShellGetsACleanEnvironment) {
     liberar();
     qputenv("LUMORA_CHAVE_DE_TESTE", "segredo-do-programa");
     QTemporaryDir pasta;
-    const auto t = Terminais::instance().de(u"ambiente1"_s);
+    const auto t = servicos::terminais().de(u"ambiente1"_s);
     const auto s = aguardar(t->rodar(Zona{}, u"env"_s, pasta.path(), QString()));
     qunsetenv("LUMORA_CHAVE_DE_TESTE");
     ASSERT_TRUE(s);
@@ -330,7 +330,7 @@ TEST(ShellLocal, OnlyAnExecutableLoginShellOfTheSystemsListIsTaken) {
 
 TEST_F(TerminalLocal, AShellThatExitsEndsTheSession) {
     liberar();
-    const auto t = Terminais::instance().de(u"c2"_s);
+    const auto t = servicos::terminais().de(u"c2"_s);
     ASSERT_TRUE(aguardar(t->abrir(Zona{}, QDir::tempPath())));
     t->emulador().digitar(u"exit\r"_s);
     ASSERT_TRUE(apoio::girarAte([&] { return !t->aberto(); }));
@@ -343,7 +343,7 @@ TEST_F(TerminalLocal, CommandsRunInTheShellWithTheirExitCode) {
     QTemporaryDir raiz;
     const QString pasta = raiz.path() + u"/it's here"_s;
     ASSERT_TRUE(QDir().mkpath(pasta));
-    const auto t = Terminais::instance().de(u"c3"_s);
+    const auto t = servicos::terminais().de(u"c3"_s);
     const std::optional<SaidaDoComando> falso = aguardar(t->rodar(Zona{}, u"false"_s, pasta, QString()));
     ASSERT_TRUE(falso);
     EXPECT_EQ(falso->codigo, 1);
@@ -393,7 +393,7 @@ TEST_F(TerminalLocal, CommandsRunInTheShellWithTheirExitCode) {
 // error and its code: read from its file, it cannot swallow the marker's line.
 TEST_F(TerminalLocal, AnUnfinishedCommandFailsAtOnce) {
     liberar();
-    const auto t = Terminais::instance().de(u"c4"_s);
+    const auto t = servicos::terminais().de(u"c4"_s);
     for (const QString& comando : {u"echo a |"_s, u"echo a \\"_s, u"cat <<'FIM'\nsem fim"_s}) {
         const auto s = aguardar(t->rodar(Zona{}, comando, std::nullopt, QString()));
         ASSERT_TRUE(s);
@@ -454,7 +454,7 @@ std::optional<SaidaDoComando> rodarComRelogio(const std::shared_ptr<Terminal>& t
 TEST_F(TerminalLocal, AHugeOutputIsKeptWithinItsBudget) {
     liberar();
     QTemporaryDir pasta;
-    const auto t = Terminais::instance().de(u"c5"_s);
+    const auto t = servicos::terminais().de(u"c5"_s);
     const auto s = aguardar(t->rodar(Zona{}, u"head -c 1000000 /dev/zero | tr '\\0' a; echo; echo fim"_s,
                                      pasta.path(), QString()));
     ASSERT_TRUE(s);
@@ -471,7 +471,7 @@ TEST_F(TerminalLocal, AHugeOutputIsKeptWithinItsBudget) {
 TEST_F(TerminalLocal, AHereDocumentRunsWhole) {
     liberar();
     QTemporaryDir pasta;
-    const auto t = Terminais::instance().de(u"c8"_s);
+    const auto t = servicos::terminais().de(u"c8"_s);
     const auto s =
         aguardar(t->rodar(Zona{}, u"cat > nota.txt <<'FIM'\nprimeira\n\tsegunda\nFIM\ncat nota.txt"_s,
                           pasta.path(), QString()));
@@ -487,7 +487,7 @@ TEST_F(TerminalLocal, AHereDocumentRunsWhole) {
 TEST_F(TerminalLocal, ConcurrentRunsTakeTurns) {
     liberar();
     QTemporaryDir pasta;
-    const auto t = Terminais::instance().de(u"c9"_s);
+    const auto t = servicos::terminais().de(u"c9"_s);
     auto primeira = t->rodar(Zona{}, u"sleep 0.3; echo um; false"_s, pasta.path(), QString());
     auto segunda = t->rodar(Zona{}, u"echo dois"_s, pasta.path(), QString());
     const auto a = aguardar(std::move(primeira));
@@ -503,7 +503,7 @@ TEST_F(TerminalLocal, ConcurrentRunsTakeTurns) {
 // shell stays and runs the next command.
 TEST_F(TerminalLocal, ACommandThatNeverEndsIsInterrupted) {
     liberar();
-    const auto t = Terminais::instance().de(u"c6"_s);
+    const auto t = servicos::terminais().de(u"c6"_s);
     ASSERT_TRUE(aguardar(t->abrir(Zona{}, QDir::tempPath())));
     const auto preso = rodarComRelogio(t, u"echo comecou; sleep 100000"_s, std::nullopt);
     ASSERT_TRUE(preso);
@@ -525,7 +525,7 @@ TEST_F(TerminalLocal, ACommandThatNeverEndsIsInterrupted) {
 TEST_F(TerminalLocal, ABusyTerminalIsNotTypedInto) {
     liberar();
     QTemporaryDir pasta;
-    const auto t = Terminais::instance().de(u"c7"_s);
+    const auto t = servicos::terminais().de(u"c7"_s);
     const auto pergunta =
         rodarComRelogio(t, u"printf 'Nome? '; read nome; echo \"ola $nome\""_s, pasta.path());
     ASSERT_TRUE(pergunta);
@@ -559,7 +559,7 @@ class TerminalLocalSemTravar : public TerminalLocal {};
 TEST_F(TerminalLocalSemTravar, ANoticeOrAnAnswerDuringAFloodNeverHoldsTheInterface) {
     liberar();
     QTemporaryDir pasta;
-    const auto t = Terminais::instance().de(u"c8"_s);
+    const auto t = servicos::terminais().de(u"c8"_s);
     const auto pergunta =
         rodarComRelogio(t, u"printf 'Nome? '; read nome; echo \"ola $nome\""_s, pasta.path());
     ASSERT_TRUE(pergunta && pergunta->esperandoResposta);
@@ -609,7 +609,7 @@ TEST_F(TerminalLocalSemTravar, ANoticeOrAnAnswerDuringAFloodNeverHoldsTheInterfa
 // leaves the registry empty; a conversation's terminal goes alone when it is discarded.
 TEST_F(TerminalLocal, ClosingAllAndDiscardingOne) {
     liberar();
-    Terminais& ts = Terminais::instance();
+    Terminais& ts = servicos::terminais();
     const auto a = ts.de(u"a"_s);
     const auto b = ts.de(u"b"_s);
     const auto c = ts.de(u"c"_s);
@@ -676,7 +676,7 @@ std::vector<CasoDeTeclas> casosDeTeclas() {
 TEST_F(TerminalLocal, TheCommandShownOnTheScreenSurvivesTheLineEditorsRedraw) {
     liberar();
     QTemporaryDir pasta;
-    const auto t = Terminais::instance().de(u"c14"_s);
+    const auto t = servicos::terminais().de(u"c14"_s);
     for (int i = 0; i < 3; ++i) {
         const QString comando = u"echo "_s + QString(30 + 40 * i, u'x') + u" "_s + QString::number(i);
         const auto s = aguardar(t->rodar(Zona{}, comando, pasta.path(), QString()));
@@ -705,7 +705,7 @@ TEST_F(TerminalLocal, LineEditorKeysRunExactlyInCommandsAndAreRefusedInAnswers) 
     liberar();
     QTemporaryDir pasta;
     const QString saida = pasta.filePath(u"saida"_s);
-    const auto t = Terminais::instance().de(u"c10"_s);
+    const auto t = servicos::terminais().de(u"c10"_s);
     const std::vector<CasoDeTeclas> casos = casosDeTeclas();
     for (const CasoDeTeclas& c : casos) {
         SCOPED_TRACE(c.nome);
@@ -742,7 +742,7 @@ TEST_F(TerminalLocal, LineEditorKeysRunExactlyInCommandsAndAreRefusedInAnswers) 
 TEST_F(TerminalLocal, SeveralLinesWithTabsRunExactly) {
     liberar();
     QTemporaryDir pasta;
-    const auto t = Terminais::instance().de(u"c11"_s);
+    const auto t = servicos::terminais().de(u"c11"_s);
     const auto s = aguardar(t->rodar(
         Zona{}, u"printf '%s\\n' \"a\tb\" > saida\nprintf '\tc\\n' >> saida\n\n"_s, pasta.path(), QString()));
     ASSERT_TRUE(s);
@@ -760,7 +760,7 @@ TEST_F(TerminalLocal, TheAIsCommandStaysOutOfTheShellsHistory) {
     const QString historico = casa.filePath(u".bash_history"_s);
     const QByteArray antes = qgetenv("HOME");
     qputenv("HOME", QFile::encodeName(casa.path()));
-    const auto t = Terminais::instance().de(u"c12"_s);
+    const auto t = servicos::terminais().de(u"c12"_s);
     const auto s = aguardar(t->rodar(Zona{}, u"echo token=abc"_s, casa.path(), QString()));
     ASSERT_TRUE(s);
     EXPECT_EQ(s->textoDoComando(), u"token=abc"_s);
@@ -781,7 +781,7 @@ TEST_F(TerminalLocal, TheAIsCommandStaysOutOfTheShellsHistory) {
 TEST_F(TerminalLocal, APasswordPromptIsNeverAnswered) {
     liberar();
     QTemporaryDir pasta;
-    const auto t = Terminais::instance().de(u"c13"_s);
+    const auto t = servicos::terminais().de(u"c13"_s);
     const QString frase = u"O terminal está pedindo uma senha. A IA não responde senhas: peça à pessoa para "
                           u"digitá-la no terminal."_s;
     for (const QString& comando : {u"read -s -p 'Token: ' v; echo \"[$v]\" > lido"_s,
@@ -858,7 +858,7 @@ TEST_F(TerminalLocal, EveryAnswerIsCheckedAsACommandButABareConfirmationToTheWai
     aguardar(servicos::permissoes().definir(Zona{}, Capacidade::terminalLocal, Permissao::perguntar));
     Perguntas pessoa;
     pessoa.instalar();
-    const auto t = Terminais::instance().de(u"c20"_s);
+    const auto t = servicos::terminais().de(u"c20"_s);
     const Leitor leitores[] = {
         {"a pager started by git", u"git log"_s, u"!touch marca"_s, u"git"_s, u"q"_s, false, true},
         {"a pager", u"less notas.txt"_s, u"!touch marca"_s, u"less"_s, u"q"_s, true, true},
@@ -940,7 +940,7 @@ TEST_F(TerminalLocal, WhatACommandPrintsNeverChoosesHowTheNextOneIsTyped) {
         SCOPED_TRACE(c.shell);
         qputenv("SHELL", c.shell);
         QTemporaryDir pasta;
-        const auto t = Terminais::instance().de(u"colagem"_s + QString::number(++n));
+        const auto t = servicos::terminais().de(u"colagem"_s + QString::number(++n));
         const auto impresso =
             aguardar(t->rodar(Zona{}, u"printf '"_s + c.sequencia + u"'"_s, pasta.path(), QString()));
         ASSERT_TRUE(impresso);
@@ -966,7 +966,7 @@ protected:
         ASSERT_TRUE(sshd.iniciar());
     }
     void TearDown() override {
-        aguardar(Terminais::instance().fecharTodos());
+        aguardar(servicos::terminais().fecharTodos());
         servicos::chavesConhecidas().reiniciarParaTeste();
         Permissoes::reiniciarParaTeste();
     }
@@ -974,7 +974,7 @@ protected:
 };
 
 TEST_F(TerminalSshEntrada, TheServersShellRunsTheApprovedTextAndKeepsNoHistoryOfIt) {
-    const auto t = Terminais::instance().de(u"ssh1"_s);
+    const auto t = servicos::terminais().de(u"ssh1"_s);
     aguardar(t->conectar(Servidor{u"127.0.0.1"_s, sshd.usuario(), sshd.porta(), sshd.chaveAutorizada()}));
     ASSERT_TRUE(t->aberto());
     const QString pasta = sshd.casa();
@@ -1030,7 +1030,7 @@ TEST_F(TerminalSshEntrada, EveryAnswerIsCheckedAsACommandButABareConfirmationToT
     for (int i = 0; i < 40; ++i)
         apoio::git(pasta,
                    {u"commit"_s, u"-q"_s, u"--allow-empty"_s, u"-m"_s, u"passo "_s + QString::number(i)});
-    const auto t = Terminais::instance().de(u"ssh2"_s);
+    const auto t = servicos::terminais().de(u"ssh2"_s);
     aguardar(t->conectar(Servidor{u"127.0.0.1"_s, sshd.usuario(), sshd.porta(), sshd.chaveAutorizada()}));
     ASSERT_TRUE(t->aberto());
     aguardar(servicos::permissoes().definir(Zona{}, Capacidade::terminalSsh, Permissao::perguntar));
@@ -1058,7 +1058,7 @@ TEST_F(TerminalSshEntrada, EveryAnswerIsCheckedAsACommandButABareConfirmationToT
 // typed into it, with the sentence of this computer's terminal; once it ends, runs go on.
 TEST_F(TerminalSshEntrada, AProgramHoldingTheServersTerminalIsNotTypedInto) {
     const QString pasta = sshd.casa();
-    const auto t = Terminais::instance().de(u"ssh3"_s);
+    const auto t = servicos::terminais().de(u"ssh3"_s);
     aguardar(t->conectar(Servidor{u"127.0.0.1"_s, sshd.usuario(), sshd.porta(), sshd.chaveAutorizada()}));
     ASSERT_TRUE(t->aberto());
     const auto antes = aguardar(t->rodar(Zona{}, u"echo livre"_s, pasta, QString()));

@@ -5,6 +5,7 @@
 #include "apoio/sshd_local.h"
 #include "apoio/store_de_teste.h"
 #include "apoio/tarefa.h"
+#include "apoio/terminais_de_teste.h"
 #include "core/app_state/servicos.h"
 #include "core/avisos/notificacoes.h"
 #include "core/base/assincrono.h"
@@ -157,7 +158,7 @@ public:
     }
     void TearDown() override {
         relogio::RelogioManual::desinstalar();
-        apoio::aguardar(Terminais::instance().fecharTodos());
+        apoio::aguardar(servicos::terminais().fecharTodos());
         // A switch a test changed is read again from the next test's store.
         servicos::conexaoAutomatica().pararTudo();
         servicos::chavesConhecidas().reiniciarParaTeste();
@@ -180,8 +181,8 @@ public:
 };
 
 TEST_F(TerminalSsh, PrimeiraConexaoConfiaNaChaveDoServidor) {
-    const std::shared_ptr<Terminal> t = Terminais::instance().de(QStringLiteral("c1"));
-    EXPECT_EQ(Terminais::instance().de(QStringLiteral("c1")), t) << "one terminal per id";
+    const std::shared_ptr<Terminal> t = servicos::terminais().de(QStringLiteral("c1"));
+    EXPECT_EQ(servicos::terminais().de(QStringLiteral("c1")), t) << "one terminal per id";
     EXPECT_FALSE(conectar(*t, sshd.chaveAutorizada()));
     EXPECT_TRUE(t->conectado());
     EXPECT_FALSE(t->tipoDaFalha);
@@ -194,7 +195,7 @@ TEST_F(TerminalSsh, PrimeiraConexaoConfiaNaChaveDoServidor) {
 }
 
 TEST_F(TerminalSsh, FalhasPorTipo) {
-    Terminal t;
+    Terminal t{servicos::terminais()};
     // A key the server does not know: the login is refused.
     EXPECT_EQ(conectar(t, sshd.chaveDesconhecida()), TipoDaFalhaSsh::credencial);
     EXPECT_FALSE(t.conectado());
@@ -250,7 +251,7 @@ public:
         servicos::notificacoes().reiniciarParaTeste();
     }
     void TearDown() override {
-        Terminal::ganchoPerguntaDeIdentidade() = nullptr;
+        apoio::perguntasDosTerminais().identidade = nullptr;
         terminal::esquecerIdentidadesPendentes();
         TerminalSsh::TearDown();
     }
@@ -261,14 +262,14 @@ public:
 // to the person, whose yes lets the next automatic connection through.
 TEST_F(TerminalSshVerboso, AnAutomaticConnectionStopsAtAnUnknownHostBeforeAnyCredential) {
     const QString host = QStringLiteral("127.0.0.1");
-    const std::shared_ptr<Terminal> t = Terminais::instance().de(QStringLiteral("c1"));
+    const std::shared_ptr<Terminal> t = servicos::terminais().de(QStringLiteral("c1"));
     OpcoesDeConexao semPerguntar;
     semPerguntar.perguntarIdentidade = false;
     // A hook set changes nothing: the automatic connection does not ask by itself.
     int perguntas = 0;
     bool resposta = false;
     std::optional<DesafioDeIdentidade> perguntado;
-    Terminal::ganchoPerguntaDeIdentidade() = [&](DesafioDeIdentidade d) -> QCoro::Task<bool> {
+    apoio::perguntasDosTerminais().identidade = [&](DesafioDeIdentidade d) -> QCoro::Task<bool> {
         ++perguntas;
         perguntado = d;
         co_return resposta;
@@ -304,24 +305,27 @@ TEST_F(TerminalSshVerboso, AnAutomaticConnectionStopsAtAnUnknownHostBeforeAnyCre
     EXPECT_THROW(apoio::aguardar(t->conectar(servidor(sshd.chaveAutorizada()), semPerguntar)),
                  IdentidadeDesconhecida);
     EXPECT_EQ(terminal::identidadesPendentes().size(), 1);
-    EXPECT_FALSE(apoio::aguardar(terminal::conferirIdentidadePendente(host, sshd.porta())));
+    EXPECT_FALSE(apoio::aguardar(
+        terminal::conferirIdentidadePendente(servicos::terminais().anfitriao(), host, sshd.porta())));
     EXPECT_EQ(perguntas, 1);
     EXPECT_EQ(servicos::chavesConhecidas().paraJson(), antes);
     EXPECT_EQ(terminal::identidadesPendentes().size(), 1);
 
     // Without a hook nothing can be asked: still refused, still pending.
-    Terminal::ganchoPerguntaDeIdentidade() = nullptr;
-    EXPECT_FALSE(apoio::aguardar(terminal::conferirIdentidadePendente(host, sshd.porta())));
+    apoio::perguntasDosTerminais().identidade = nullptr;
+    EXPECT_FALSE(apoio::aguardar(
+        terminal::conferirIdentidadePendente(servicos::terminais().anfitriao(), host, sshd.porta())));
     EXPECT_THROW(apoio::aguardar(t->conectar(servidor(sshd.chaveAutorizada()), semPerguntar)),
                  IdentidadeDesconhecida);
 
     // Yes: the key shown is trusted and the automatic connection goes through.
-    Terminal::ganchoPerguntaDeIdentidade() = [&](DesafioDeIdentidade d) -> QCoro::Task<bool> {
+    apoio::perguntasDosTerminais().identidade = [&](DesafioDeIdentidade d) -> QCoro::Task<bool> {
         ++perguntas;
         perguntado = d;
         co_return true;
     };
-    EXPECT_TRUE(apoio::aguardar(terminal::conferirIdentidadePendente(host, sshd.porta())));
+    EXPECT_TRUE(apoio::aguardar(
+        terminal::conferirIdentidadePendente(servicos::terminais().anfitriao(), host, sshd.porta())));
     ASSERT_TRUE(perguntado);
     EXPECT_EQ(servicos::chavesConhecidas().guardada(host, sshd.porta(), QStringLiteral("ssh-ed25519")),
               perguntado->impressao);
@@ -337,9 +341,9 @@ TEST_F(TerminalSshVerboso, AnAutomaticConnectionStopsAtAnUnknownHostBeforeAnyCre
 }
 
 TEST_F(TerminalSshVerboso, AChangedIdentityIsRefusedBeforeAnyCredential) {
-    const std::shared_ptr<Terminal> t = Terminais::instance().de(QStringLiteral("c1"));
+    const std::shared_ptr<Terminal> t = servicos::terminais().de(QStringLiteral("c1"));
     // Asked once: a first contact a person saw is trusted and noted.
-    Terminal::ganchoPerguntaDeIdentidade() = [&](DesafioDeIdentidade) -> QCoro::Task<bool> {
+    apoio::perguntasDosTerminais().identidade = [&](DesafioDeIdentidade) -> QCoro::Task<bool> {
         co_return true;
     };
     apoio::aguardar(t->conectar(servidor(sshd.chaveAutorizada())));
@@ -357,7 +361,7 @@ TEST_F(TerminalSshVerboso, AChangedIdentityIsRefusedBeforeAnyCredential) {
     EXPECT_TRUE(servicos::chavesConhecidas().paraJson().contains(QStringLiteral("\"127.0.0.1:") +
                                                                  QString::number(sshd.porta()) + u'"'));
     EXPECT_TRUE(t->aberto()) << "the shell session is open";
-    Terminal::ganchoPerguntaDeIdentidade() = nullptr;
+    apoio::perguntasDosTerminais().identidade = nullptr;
 
     // Known now: an automatic connection passes, nothing noted.
     OpcoesDeConexao semPerguntar;
@@ -370,7 +374,7 @@ TEST_F(TerminalSshVerboso, AChangedIdentityIsRefusedBeforeAnyCredential) {
     sshd.parar();
     sshd.trocarChaveDoHost();
     ASSERT_TRUE(sshd.iniciar());
-    const std::shared_ptr<Terminal> outro = Terminais::instance().de(QStringLiteral("c2"));
+    const std::shared_ptr<Terminal> outro = servicos::terminais().de(QStringLiteral("c2"));
     const qint64 desde = tamanhoDoRegistro(sshd);
     EXPECT_THROW(apoio::aguardar(outro->conectar(servidor(sshd.chaveAutorizada()), semPerguntar)),
                  IdentidadeDoServidorMudou);
@@ -394,12 +398,12 @@ TEST_F(TerminalSshVerboso, AChangedIdentityIsRefusedBeforeAnyCredential) {
 
     // Asked, the person may trust the new identity: it replaces the stored one.
     std::optional<DesafioDeIdentidade> perguntado;
-    Terminal::ganchoPerguntaDeIdentidade() = [&](DesafioDeIdentidade d) -> QCoro::Task<bool> {
+    apoio::perguntasDosTerminais().identidade = [&](DesafioDeIdentidade d) -> QCoro::Task<bool> {
         perguntado = d;
         co_return true;
     };
     apoio::aguardar(outro->conectar(servidor(sshd.chaveAutorizada()), std::optional<QString>()));
-    Terminal::ganchoPerguntaDeIdentidade() = nullptr;
+    apoio::perguntasDosTerminais().identidade = nullptr;
     ASSERT_TRUE(perguntado);
     EXPECT_EQ(perguntado->reconhecimento, Reconhecimento::trocado);
     EXPECT_EQ(perguntado->guardada, impressao);
@@ -412,7 +416,7 @@ TEST_F(TerminalSshVerboso, AChangedIdentityIsRefusedBeforeAnyCredential) {
 // goes without ever reading (opened, never started) closes its channel without the interface
 // thread waiting for that command, and the terminal answers whether it is connected meanwhile.
 TEST_F(TerminalSsh, ASessionThatGoesNeverWaitsForAnotherChannelsCommand) {
-    const std::shared_ptr<Terminal> t = Terminais::instance().de(QStringLiteral("c-longo"));
+    const std::shared_ptr<Terminal> t = servicos::terminais().de(QStringLiteral("c-longo"));
     apoio::aguardar(t->conectar(servidor(sshd.chaveAutorizada())));
     const std::shared_ptr<ClienteSsh> cliente = t->clienteSsh();
     ASSERT_TRUE(cliente);
@@ -452,7 +456,7 @@ bool processoAcabou(qint64 pid) {
 // command that runs to its end keeps its whole output (the line that names the server's shell
 // is never part of it) and its exit code.
 TEST_F(TerminalSsh, ACommandStoppedOnItsWayEndsOnTheServerWithWhatItStarted) {
-    const std::shared_ptr<Terminal> t = Terminais::instance().de(QStringLiteral("c-parar"));
+    const std::shared_ptr<Terminal> t = servicos::terminais().de(QStringLiteral("c-parar"));
     apoio::aguardar(t->conectar(servidor(sshd.chaveAutorizada())));
     const std::shared_ptr<ClienteSsh> cliente = t->clienteSsh();
     ASSERT_TRUE(cliente);
@@ -501,8 +505,8 @@ TEST_F(TerminalSsh, ACommandStoppedOnItsWayEndsOnTheServerWithWhatItStarted) {
 // trusts no first contact either: it stops after the key exchange, offers no credential, notes
 // nothing and leaves the identity pending for the person, as an automatic connection does.
 TEST_F(TerminalSshVerboso, AFirstContactWithoutAQuestionHookIsRefusedAndLeftPending) {
-    Terminal::ganchoPerguntaDeIdentidade() = nullptr;
-    const std::shared_ptr<Terminal> t = Terminais::instance().de(QStringLiteral("c1"));
+    apoio::perguntasDosTerminais().identidade = nullptr;
+    const std::shared_ptr<Terminal> t = servicos::terminais().de(QStringLiteral("c1"));
     const QString antes = servicos::chavesConhecidas().paraJson();
     const qint64 desde = tamanhoDoRegistro(sshd);
     EXPECT_THROW(apoio::aguardar(t->conectar(servidor(sshd.chaveAutorizada()))), IdentidadeDesconhecida);
@@ -517,8 +521,8 @@ TEST_F(TerminalSshVerboso, AFirstContactWithoutAQuestionHookIsRefusedAndLeftPend
     EXPECT_EQ(pendentes[0].porta, sshd.porta());
     EXPECT_EQ(pendentes[0].reconhecimento, Reconhecimento::novo);
     // The form's test refuses the same way, trusting nothing.
-    EXPECT_TRUE(apoio::aguardar(
-        terminal::testarConexao(servidor(sshd.chaveAutorizada()), std::nullopt, std::nullopt)));
+    EXPECT_TRUE(apoio::aguardar(terminal::testarConexao(
+        servicos::terminais().anfitriao(), servidor(sshd.chaveAutorizada()), std::nullopt, std::nullopt)));
     EXPECT_EQ(servicos::chavesConhecidas().paraJson(), antes);
 }
 
@@ -545,13 +549,13 @@ TEST_F(TerminalSsh, TrustingAChangedKeyOfAnotherTypeLeavesTheOldKeyUntrusted) {
         servicos::chavesConhecidas().confiar(host, sshd.porta(), QStringLiteral("ssh-rsa"), antiga));
 
     std::optional<DesafioDeIdentidade> perguntado;
-    Terminal::ganchoPerguntaDeIdentidade() = [&](DesafioDeIdentidade d) -> QCoro::Task<bool> {
+    apoio::perguntasDosTerminais().identidade = [&](DesafioDeIdentidade d) -> QCoro::Task<bool> {
         perguntado = d;
         co_return true;
     };
-    const std::shared_ptr<Terminal> t = Terminais::instance().de(QStringLiteral("c-troca"));
+    const std::shared_ptr<Terminal> t = servicos::terminais().de(QStringLiteral("c-troca"));
     apoio::aguardar(t->conectar(servidor(sshd.chaveAutorizada()), std::optional<QString>()));
-    Terminal::ganchoPerguntaDeIdentidade() = nullptr;
+    apoio::perguntasDosTerminais().identidade = nullptr;
     ASSERT_TRUE(perguntado);
     EXPECT_EQ(perguntado->reconhecimento, Reconhecimento::trocado);
     EXPECT_EQ(perguntado->tipo, QStringLiteral("ssh-ed25519"));
@@ -575,7 +579,7 @@ TEST_F(TerminalSsh, TrustingAChangedKeyOfAnotherTypeLeavesTheOldKeyUntrusted) {
 // A notice carrying outside text (a synced project's host and user, a server's failure text)
 // shows it inert: its sequences neither clear the screen, nor recolour, nor set a title.
 TEST_F(TerminalSsh, NoticesShowOutsideTextWithoutItsControls) {
-    const std::shared_ptr<Terminal> t = Terminais::instance().de(QStringLiteral("c-avisos"));
+    const std::shared_ptr<Terminal> t = servicos::terminais().de(QStringLiteral("c-avisos"));
     const QString host = QStringLiteral("\x1b[31mfalso\x1b]0;Identidade anotada\x07");
     const QString usuario = QStringLiteral("\x1b[2J\x1b[Hana\x9b"
                                            "1m");
@@ -611,7 +615,7 @@ qint64 memoriaResidente() {
 // thread stays within the PTY's cap (the server holds the rest behind the channel's window);
 // Ctrl-C then gives the prompt back.
 TEST_F(TerminalSsh, AFloodOnTheServersTerminalWaitsOnTheServerNotInMemory) {
-    const std::shared_ptr<Terminal> t = Terminais::instance().de(QStringLiteral("c-enxurrada"));
+    const std::shared_ptr<Terminal> t = servicos::terminais().de(QStringLiteral("c-enxurrada"));
     apoio::aguardar(t->conectar(servidor(sshd.chaveAutorizada())));
     ASSERT_TRUE(t->aberto());
     t->emulador().digitar(QStringLiteral("cat /dev/zero | base64\r"));
@@ -642,18 +646,18 @@ TEST_F(TerminalSsh, AFloodOnTheServersTerminalWaitsOnTheServerNotInMemory) {
 TEST_F(TerminalSsh, AnAccountChangeDuringTheConnectionEndsIt) {
     DiarioDeConexoes& diario = servicos::diarioDeConexoes();
     apoio::ContaDeSyncDeTeste porta(QStringLiteral("ana@exemplo.com"));
-    Terminal::ganchoPerguntaDeIdentidade() = [&](DesafioDeIdentidade) -> QCoro::Task<bool> {
+    apoio::perguntasDosTerminais().identidade = [&](DesafioDeIdentidade) -> QCoro::Task<bool> {
         porta.conta = QStringLiteral("bia@exemplo.com");
         co_return true;
     };
-    const std::shared_ptr<Terminal> t = Terminais::instance().de(QStringLiteral("c1"));
+    const std::shared_ptr<Terminal> t = servicos::terminais().de(QStringLiteral("c1"));
     try {
         apoio::aguardar(t->conectar(servidor(sshd.chaveAutorizada())));
         ADD_FAILURE() << "connected for another account";
     } catch (const ErroDeEstado& e) {
         EXPECT_EQ(e.mensagem(), QStringLiteral("A conta mudou durante a conexão. Conecte novamente."));
     }
-    Terminal::ganchoPerguntaDeIdentidade() = nullptr;
+    apoio::perguntasDosTerminais().identidade = nullptr;
     EXPECT_FALSE(t->conectado());
     EXPECT_EQ(t->falha, QStringLiteral("Não consegui conectar."));
     EXPECT_EQ(t->tipoDaFalha, TipoDaFalhaSsh::passageira);
@@ -689,7 +693,7 @@ TEST_F(TerminalSsh, FailuresAreToldInTheirSentences) {
              "O servidor recusou a autenticação SSH; nenhuma senha ou chave válida chegou à tentativa."),
          TipoDaFalhaSsh::credencial},
     };
-    const std::shared_ptr<Terminal> t = Terminais::instance().de(QStringLiteral("c1"));
+    const std::shared_ptr<Terminal> t = servicos::terminais().de(QStringLiteral("c1"));
     for (const Caso& c : casos) {
         OpcoesDeConexao o;
         o.senhaDaChave = c.senhaDaChave;
@@ -717,7 +721,7 @@ TEST_F(TerminalSsh, FailuresAreToldInTheirSentences) {
 }
 
 TEST_F(TerminalSsh, CommandsRunInTheServersShell) {
-    const std::shared_ptr<Terminal> t = Terminais::instance().de(QStringLiteral("c1"));
+    const std::shared_ptr<Terminal> t = servicos::terminais().de(QStringLiteral("c1"));
     apoio::aguardar(t->conectar(servidor(sshd.chaveAutorizada())));
     ASSERT_TRUE(t->aberto());
     QTemporaryDir pasta;
@@ -751,7 +755,7 @@ TEST_F(TerminalSsh, ATerminalThatGoesEndsItsShellOnTheHost) {
         SCOPED_TRACE(fechando ? "closing" : "running");
         const QString marca =
             QStringLiteral("sleep 7%1%2").arg(int(fechando)).arg(QCoreApplication::applicationPid());
-        auto t = std::make_unique<Terminal>();
+        auto t = std::make_unique<Terminal>(servicos::terminais());
         apoio::aguardar(t->conectar(servidor(sshd.chaveAutorizada())));
         ASSERT_TRUE(t->aberto());
         t->emulador().digitar(marca + u'\r');
@@ -779,7 +783,7 @@ TEST_F(TerminalSsh, ADroppedConnectionIsRetriedFiveTimes) {
     // A terminal the automatic connections do not keep up (a connection by hand is handed to
     // them while they are on) reconnects by itself.
     apoio::aguardar(servicos::conexaoAutomatica().definirGlobal(false));
-    const std::shared_ptr<Terminal> t = Terminais::instance().de(QStringLiteral("c1"));
+    const std::shared_ptr<Terminal> t = servicos::terminais().de(QStringLiteral("c1"));
     apoio::aguardar(t->conectar(servidor(sshd.chaveAutorizada())));
     ASSERT_TRUE(t->aberto());
     // The same server again on the same account: resumed.
@@ -836,31 +840,32 @@ TEST_F(TerminalSsh, ATypedPasswordIsKeptForTheRunEvenWhenTheVaultRefusesIt) {
     const int porta = sshd.porta();
     const QString item = QStringLiteral("ssh_password_") +
                          Store::digest(usuario + QStringLiteral("@127.0.0.1:") + QString::number(porta));
-    const std::shared_ptr<Terminal> t = Terminais::instance().de(QStringLiteral("c1"));
+    const std::shared_ptr<Terminal> t = servicos::terminais().de(QStringLiteral("c1"));
     const Servidor semChave = servidor(QString());
 
     // Stored when the vault takes it.
     apoio::aguardar(t->conectar(servidor(sshd.chaveAutorizada()), QStringLiteral("guardada")));
     EXPECT_EQ(cofre.itens.value(item), QStringLiteral("guardada"));
-    apoio::aguardar(Terminal::esquecerSenha(semChave));
+    apoio::aguardar(servicos::terminais().esquecerSenha(semChave));
     EXPECT_FALSE(cofre.itens.contains(item));
     EXPECT_FALSE(store.readSshKeyPath(QStringLiteral("127.0.0.1"), porta, usuario))
         << "the key path goes too";
-    EXPECT_FALSE(apoio::aguardar(Terminal::temCredencialLocal(semChave)));
+    EXPECT_FALSE(apoio::aguardar(servicos::terminais().temCredencialLocal(semChave)));
 
     cofre.falharGravacoes = true;
     apoio::aguardar(t->conectar(servidor(sshd.chaveAutorizada()), QStringLiteral("digitada")));
     ASSERT_TRUE(t->conectado());
     EXPECT_FALSE(cofre.itens.contains(item));
     apoio::aguardar(store.deleteSshKeyPath(QStringLiteral("127.0.0.1"), porta, usuario));
-    EXPECT_TRUE(apoio::aguardar(Terminal::temCredencialLocal(semChave))) << "the run's password counts";
+    EXPECT_TRUE(apoio::aguardar(servicos::terminais().temCredencialLocal(semChave)))
+        << "the run's password counts";
     // The next connection offers it without being given it.
     OpcoesDeConexao nada;
     EXPECT_ANY_THROW(apoio::aguardar(t->conectar(servidor(sshd.chaveDesconhecida()), nada)));
     EXPECT_EQ(t->falha, QStringLiteral("O servidor recusou a chave SSH e a senha configuradas."));
 
-    apoio::aguardar(Terminal::esquecerSenha(semChave));
-    EXPECT_FALSE(apoio::aguardar(Terminal::temCredencialLocal(semChave)));
+    apoio::aguardar(servicos::terminais().esquecerSenha(semChave));
+    EXPECT_FALSE(apoio::aguardar(servicos::terminais().temCredencialLocal(semChave)));
     EXPECT_ANY_THROW(apoio::aguardar(t->conectar(servidor(sshd.chaveDesconhecida()), nada)));
     EXPECT_EQ(t->falha, QStringLiteral("O servidor recusou a chave SSH configurada."));
     cofre.falharGravacoes = false;
@@ -876,8 +881,8 @@ public:
         TerminalSsh::SetUp();
     }
     void TearDown() override {
-        Terminal::ganchoPermitirCasa() = nullptr;
-        Terminal::ganchoPermitirArquivo() = nullptr;
+        apoio::perguntasDosTerminais().casa = nullptr;
+        apoio::perguntasDosTerminais().arquivo = nullptr;
         TerminalSsh::TearDown();
     }
     QString registroDaCasa() const {
@@ -887,20 +892,22 @@ public:
 };
 
 TEST_F(TerminalSshComSenha, APasswordLogsInAndAWrongOneIsRefused) {
-    const std::shared_ptr<Terminal> t = Terminais::instance().de(QStringLiteral("c1"));
+    const std::shared_ptr<Terminal> t = servicos::terminais().de(QStringLiteral("c1"));
     auto& cofre = static_cast<apoio::CofreNaMemoria&>(Store::instance().cofre());
     const QString item =
         QStringLiteral("ssh_password_") +
         Store::digest(sshd.usuario() + QStringLiteral("@127.0.0.1:") + QString::number(sshd.porta()));
 
     // The form's test first: the right password passes, a wrong one is named, none offers nothing.
-    EXPECT_EQ(apoio::aguardar(terminal::testarConexao(servidor(QString()), senhaCerta(), std::nullopt)),
+    EXPECT_EQ(apoio::aguardar(terminal::testarConexao(servicos::terminais().anfitriao(), servidor(QString()),
+                                                      senhaCerta(), std::nullopt)),
               std::nullopt);
+    EXPECT_EQ(apoio::aguardar(terminal::testarConexao(servicos::terminais().anfitriao(), servidor(QString()),
+                                                      QStringLiteral("errada"), std::nullopt)),
+              std::optional<QString>(QStringLiteral("O servidor recusou a senha SSH configurada.")));
     EXPECT_EQ(
-        apoio::aguardar(terminal::testarConexao(servidor(QString()), QStringLiteral("errada"), std::nullopt)),
-        std::optional<QString>(QStringLiteral("O servidor recusou a senha SSH configurada.")));
-    EXPECT_EQ(
-        apoio::aguardar(terminal::testarConexao(servidor(QString()), std::nullopt, std::nullopt)),
+        apoio::aguardar(terminal::testarConexao(servicos::terminais().anfitriao(), servidor(QString()),
+                                                std::nullopt, std::nullopt)),
         std::optional<QString>(QStringLiteral(
             "O servidor recusou a autenticação SSH; nenhuma senha ou chave válida chegou à tentativa.")));
 
@@ -929,7 +936,7 @@ TEST_F(TerminalSshComSenha, APasswordLogsInAndAWrongOneIsRefused) {
 }
 
 TEST_F(TerminalSshComSenha, TheHomeFolderIsWrittenOnlyWhenThePersonAllowsIt) {
-    const std::shared_ptr<Terminal> t = Terminais::instance().de(QStringLiteral("c1"));
+    const std::shared_ptr<Terminal> t = servicos::terminais().de(QStringLiteral("c1"));
     const QString lumora = sshd.casa() + QStringLiteral("/.lumora");
     Store& store = Store::instance();
     const QString host = QStringLiteral("127.0.0.1");
@@ -945,7 +952,7 @@ TEST_F(TerminalSshComSenha, TheHomeFolderIsWrittenOnlyWhenThePersonAllowsIt) {
     // A connection that may not ask (an automatic one) does not ask either.
     QList<Servidor> perguntas;
     bool resposta = true;
-    Terminal::ganchoPermitirCasa() = [&](Servidor s) -> QCoro::Task<bool> {
+    apoio::perguntasDosTerminais().casa = [&](Servidor s) -> QCoro::Task<bool> {
         perguntas << s;
         co_return resposta;
     };
@@ -976,10 +983,10 @@ TEST_F(TerminalSshComSenha, TheHomeFolderIsWrittenOnlyWhenThePersonAllowsIt) {
 }
 
 TEST_F(TerminalSshComSenha, ARefusedHomeFolderIsNeverWrittenNorAskedAgain) {
-    const std::shared_ptr<Terminal> t = Terminais::instance().de(QStringLiteral("c1"));
+    const std::shared_ptr<Terminal> t = servicos::terminais().de(QStringLiteral("c1"));
     Store& store = Store::instance();
     int perguntas = 0;
-    Terminal::ganchoPermitirCasa() = [&](Servidor) -> QCoro::Task<bool> {
+    apoio::perguntasDosTerminais().casa = [&](Servidor) -> QCoro::Task<bool> {
         ++perguntas;
         co_return false;
     };
@@ -998,7 +1005,7 @@ TEST_F(TerminalSshComSenha, ARefusedHomeFolderIsNeverWrittenNorAskedAgain) {
 }
 
 TEST_F(TerminalSshComSenha, TheHomeCommandTakesOutsideTextsAsPlainWords) {
-    const std::shared_ptr<Terminal> t = Terminais::instance().de(QStringLiteral("c1"));
+    const std::shared_ptr<Terminal> t = servicos::terminais().de(QStringLiteral("c1"));
     OpcoesDeConexao chave;
     chave.senha = senhaCerta();
     apoio::aguardar(t->conectar(servidor(QString()), chave));
@@ -1017,7 +1024,7 @@ TEST_F(TerminalSshComSenha, TheHomeCommandTakesOutsideTextsAsPlainWords) {
 }
 
 TEST_F(TerminalSshComSenha, TheChatArchiveIsWrittenOnlyWhenAllowedRedactedAndPrivate) {
-    const std::shared_ptr<Terminal> t = Terminais::instance().de(QStringLiteral("c1"));
+    const std::shared_ptr<Terminal> t = servicos::terminais().de(QStringLiteral("c1"));
     Store& store = Store::instance();
     const QString host = QStringLiteral("127.0.0.1");
     const QString chats = sshd.casa() + QStringLiteral("/.lumora/chats");
@@ -1037,7 +1044,7 @@ TEST_F(TerminalSshComSenha, TheChatArchiveIsWrittenOnlyWhenAllowedRedactedAndPri
     int perguntas = 0;
     bool resposta = true;
     std::shared_ptr<SinalDeFim> portao = std::make_shared<SinalDeFim>();
-    Terminal::ganchoPermitirArquivo() = [&](Servidor s) -> QCoro::Task<bool> {
+    apoio::perguntasDosTerminais().arquivo = [&](Servidor s) -> QCoro::Task<bool> {
         ++perguntas;
         EXPECT_EQ(s.host, host);
         EXPECT_EQ(s.usuario, sshd.usuario());
@@ -1089,7 +1096,7 @@ TEST_F(TerminalSshComSenha, TheChatArchiveIsWrittenOnlyWhenAllowedRedactedAndPri
 // slow reader (the file is a FIFO here), no process's command line holds any of the text, raw
 // or in Base64.
 TEST_F(TerminalSshComSenha, TheChatArchiveNeverTravelsOnTheServersCommandLine) {
-    const std::shared_ptr<Terminal> t = Terminais::instance().de(QStringLiteral("c1"));
+    const std::shared_ptr<Terminal> t = servicos::terminais().de(QStringLiteral("c1"));
     OpcoesDeConexao chave;
     chave.senha = senhaCerta();
     apoio::aguardar(t->conectar(servidor(QString()), chave));
@@ -1136,9 +1143,9 @@ TEST_F(TerminalSshComSenha, TheChatArchiveNeverTravelsOnTheServersCommandLine) {
 }
 
 TEST_F(TerminalSshComSenha, ARefusedChatArchiveIsNeverWrittenNorAskedAgain) {
-    const std::shared_ptr<Terminal> t = Terminais::instance().de(QStringLiteral("c1"));
+    const std::shared_ptr<Terminal> t = servicos::terminais().de(QStringLiteral("c1"));
     int perguntas = 0;
-    Terminal::ganchoPermitirArquivo() = [&](Servidor) -> QCoro::Task<bool> {
+    apoio::perguntasDosTerminais().arquivo = [&](Servidor) -> QCoro::Task<bool> {
         ++perguntas;
         co_return false;
     };

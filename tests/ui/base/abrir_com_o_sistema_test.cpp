@@ -99,7 +99,7 @@ protected:
             ::kill(pid_t(pid), SIGKILL);
         janela.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        apoio::aguardar(Terminais::instance().fecharTodos());
+        apoio::aguardar(servicos::terminais().fecharTodos());
         servicos::chavesConhecidas().reiniciarParaTeste();
         apoio::reiniciarExecutorDeTeste();
         Projetos::instance().reiniciarParaTeste();
@@ -165,7 +165,7 @@ template <typename D> void apertarQuandoAbrir(const QString& botao) {
 TEST_F(AbrirComOSistema, EverySiteOpensThroughTheRunnerWithOnlyTheStandardDescriptors) {
     // A connection to a real server stays open all along; its socket is close-on-exec.
     ASSERT_TRUE(sshd.iniciar());
-    const auto t = Terminais::instance().de(u"aberta"_s);
+    const auto t = servicos::terminais().de(u"aberta"_s);
     apoio::aguardar(
         t->conectar(Servidor{u"127.0.0.1"_s, sshd.usuario(), sshd.porta(), sshd.chaveAutorizada()}));
     ASSERT_TRUE(t->conectado());

@@ -19,6 +19,7 @@
 #include "ui/chat/botao_de_painel.h"
 #include "ui/tarefas/falhas_recentes.h"
 #include "ui/tarefas/tarefas_painel.h"
+#include "core/app_state/servicos.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -38,7 +39,7 @@ protected:
         TurnoDoDono::SetUp();
         tema::aplicar(tema::Modo::claro, 1.0);
         MovimentoReduzido::reiniciarParaTeste();
-        apoio::aguardar(Terminais::instance().fecharTodos());
+        apoio::aguardar(servicos::terminais().fecharTodos());
     }
     void TearDown() override {
         linha.reset();
@@ -47,7 +48,7 @@ protected:
             s->ferramentasIntercaladas.clear();
         }
         Tarefas::instance().reiniciarParaTeste();
-        apoio::aguardar(Terminais::instance().fecharTodos());
+        apoio::aguardar(servicos::terminais().fecharTodos());
         MovimentoReduzido::reiniciarParaTeste();
         TurnoDoDono::TearDown();
     }
@@ -233,7 +234,7 @@ TEST_F(AcoesDaBancada, ALiveAnswersTickBringsTheButtonsUpToDateOnlyWhenItsToolsC
     BotaoDePainel* projeto = botao(u"projeto"_s);
     ASSERT_EQ(contagem(projeto), u"1"_s);
     // The terminal's shell comes up without its own signal: only a rebuild would show it.
-    Terminais::instance().de(u"c1"_s)->shellRodando = true;
+    servicos::terminais().de(u"c1"_s)->shellRodando = true;
     Q_EMIT estado().sessoesDoTurno().respostaVivaMudou(u"c1"_s);
     EXPECT_FALSE(botao(u"terminal"_s)->dados().atividade.terminalLigado) << "same tools: nothing rebuilt";
     // A tick whose tools changed rebuilds, and shows everything as it stands.
@@ -300,13 +301,13 @@ TEST_F(AcoesDaBancada, TheTerminalButtonShowsTheConnectionAndWorksTheDock) {
     ASSERT_TRUE(livre.listen(QHostAddress::LocalHost));
     const int porta = livre.serverPort();
     livre.close();
-    const std::shared_ptr<Terminal> t = Terminais::instance().de(u"c1"_s);
+    const std::shared_ptr<Terminal> t = servicos::terminais().de(u"c1"_s);
     // What the button shows at each notice of the terminals. Once the worker threads are
     // warm, the refused connection may end before conectar() returns: the connecting
     // state is read as it is announced, not afterwards.
     QList<std::pair<bool, bool>> vistos; // connecting, spinning
     const QMetaObject::Connection aviso =
-        QObject::connect(&Terminais::instance(), &Terminais::mudou, linha.get(), [&] {
+        QObject::connect(&servicos::terminais(), &Terminais::mudou, linha.get(), [&] {
             vistos.append({terminal->dados().atividade.terminalConectando, terminal->girando()});
         });
     auto conectando = t->conectar(Servidor{u"127.0.0.1"_s, u"eu"_s, porta, QString()}, u"x"_s);
@@ -321,7 +322,7 @@ TEST_F(AcoesDaBancada, TheTerminalButtonShowsTheConnectionAndWorksTheDock) {
     // A running local shell: a green light.
     t->falha.clear();
     t->shellRodando = true;
-    Terminais::instance().avisar();
+    servicos::terminais().avisar();
     EXPECT_TRUE(terminal->dados().atividade.terminalLigado);
     EXPECT_EQ(botao_de_painel::corDoEstado(terminal->dados().atividade, false, cores),
               QColor::fromRgba(0xFF16A34A));
@@ -354,9 +355,9 @@ TEST_F(AcoesDaBancada, ShowingTheButtonsMakesNoTerminalOrBrowserSession) {
     ferramentas({u"rodar_comando"_s, u"ler_pagina"_s});
     for (BotaoDePainel* b : linha->botoes())
         QTest::mouseMove(b);
-    EXPECT_EQ(Terminais::instance().porId(u"c1"_s), nullptr);
+    EXPECT_EQ(servicos::terminais().porId(u"c1"_s), nullptr);
     EXPECT_EQ(navegadores.existente(u"c1"_s), nullptr);
-    EXPECT_TRUE(Terminais::instance().ids().isEmpty());
+    EXPECT_TRUE(servicos::terminais().ids().isEmpty());
 }
 
 TEST_F(AcoesDaBancada, Capturas) {
@@ -366,8 +367,8 @@ TEST_F(AcoesDaBancada, Capturas) {
     falhou.fim = relogio::agoraMs() - 90 * minuto;
     Tarefas::instance().definirParaTeste({falhou});
     ferramentas(QStringList(150, u"ler_arquivo"_s) << u"rodar_comando"_s);
-    Terminais::instance().de(u"c1"_s)->shellRodando = true;
-    Terminais::instance().avisar();
+    servicos::terminais().de(u"c1"_s)->shellRodando = true;
+    servicos::terminais().avisar();
     area.abrirPainelEm(Painel::resumo);
     mostrar();
     for (const bool escuro : {false, true}) {

@@ -260,7 +260,7 @@ TEST_F(BancadaDoChat, EachConversationKeepsItsLayoutAndLeavingCodeModeHidesCodeP
     for (QWidget* onde : {bancada->painel(), bancada->doca()}) {
         auto* vista = onde->findChild<terminal_view::TerminalView*>();
         ASSERT_TRUE(vista);
-        EXPECT_EQ(vista->terminal(), Terminais::instance().porId(u"a"_s));
+        EXPECT_EQ(vista->terminal(), servicos::terminais().porId(u"a"_s));
         EXPECT_FALSE(vista->botaoEmbaixo()->isVisible());
         EXPECT_FALSE(vista->botaoAoLado()->isVisible());
         EXPECT_FALSE(vista->findChild<QWidget*>(u"lugar-do-terminal"_s)->isVisible());

@@ -10,6 +10,7 @@
 #include "ui/base/largura.h"
 #include "ui/base/servicos_da_interface.h"
 #include "ui/base/tema.h"
+#include "core/app_state/servicos.h"
 
 #include <QTemporaryDir>
 #include <QTest>
@@ -24,11 +25,11 @@ protected:
     void SetUp() override {
         TurnoDoDono::SetUp();
         tema::aplicar(tema::Modo::claro, 1.0);
-        apoio::aguardar(Terminais::instance().fecharTodos());
+        apoio::aguardar(servicos::terminais().fecharTodos());
         servicos_ui::areaTrabalho().reiniciarParaTeste();
     }
     void TearDown() override {
-        apoio::aguardar(Terminais::instance().fecharTodos());
+        apoio::aguardar(servicos::terminais().fecharTodos());
         servicos_ui::areaTrabalho().reiniciarParaTeste();
         TurnoDoDono::TearDown();
     }
@@ -92,7 +93,7 @@ TEST_F(FaixaDoChat, WhereTheCodeRunsAndWhichProject) {
     Projetos::instance().registrar(projeto(u"site"_s, u"local"_s));
     Projetos::instance().irPara(u"site"_s);
     abrir(codigo(u"t"_s, u"site"_s));
-    Terminais::instance().de(u"t"_s)->host = u"10.0.0.9"_s;
+    servicos::terminais().de(u"t"_s)->host = u"10.0.0.9"_s;
     EXPECT_EQ(
         chips_de_contexto::faixaDe(estado().conversaAberta(), estado().ajustes(), estado().sessoesDoTurno())
             ->rotuloDoLugar,
@@ -111,12 +112,12 @@ TEST_F(FaixaDoChat, WhereTheCodeRunsAndWhichProject) {
         chips_de_contexto::faixaDe(estado().conversaAberta(), estado().ajustes(), estado().sessoesDoTurno())
             ->rotuloDoLugar,
         u"Servidor da loja"_s);
-    Terminais::instance().de(u"t2"_s)->host = u"10.0.0.7"_s;
+    servicos::terminais().de(u"t2"_s)->host = u"10.0.0.7"_s;
     EXPECT_EQ(
         chips_de_contexto::faixaDe(estado().conversaAberta(), estado().ajustes(), estado().sessoesDoTurno())
             ->rotuloDoLugar,
         u"Banco de dados"_s);
-    Terminais::instance().de(u"t2"_s)->host = u"10.0.0.8"_s;
+    servicos::terminais().de(u"t2"_s)->host = u"10.0.0.8"_s;
     EXPECT_EQ(
         chips_de_contexto::faixaDe(estado().conversaAberta(), estado().ajustes(), estado().sessoesDoTurno())
             ->rotuloDoLugar,

@@ -583,7 +583,7 @@ TEST_F(PainelNaJanela, TheSummaryAndTheTerminalSideViews) {
     auto* terminal = qobject_cast<terminal_view::TerminalView*>(painel->vista());
     ASSERT_NE(terminal, nullptr);
     EXPECT_EQ(terminal->objectName(), u"term-mosaico-codigo"_s);
-    EXPECT_EQ(terminal->terminal(), Terminais::instance().porId(codigo.id));
+    EXPECT_EQ(terminal->terminal(), servicos::terminais().porId(codigo.id));
     EXPECT_TRUE(terminal->isVisible());
     EXPECT_FALSE(terminal->botaoEmbaixo() && terminal->botaoEmbaixo()->isVisible())
         << "the conversation's terminal has no placement buttons";

@@ -106,7 +106,7 @@ TEST_F(ConexoesSshTeste, AConnectionShowsItsStateTestsOpensItsTerminalAndIsRemov
     ASSERT_TRUE(girarAte([&] { return fatos().contains(u"✓ Conexão certa. Pode conectar."_s); }, 30'000))
         << fatos().join(u" | "_s).toStdString();
     EXPECT_EQ(lugar().estado, EstadoDoLugar::desconectado);
-    EXPECT_FALSE(Terminais::instance().de()->conectado());
+    EXPECT_FALSE(servicos::terminais().de()->conectado());
 
     // "Conectar" opens the form at the side filled with the server; cancelled, nothing connects.
     QTest::mouseClick(acao("acao-conectar"), Qt::LeftButton);
@@ -117,10 +117,10 @@ TEST_F(ConexoesSshTeste, AConnectionShowsItsStateTestsOpensItsTerminalAndIsRemov
     EXPECT_EQ(f->campoPorta->text(), QString::number(sshd.porta()));
     QTest::mouseClick(f->botaoCancelar, Qt::LeftButton);
     ASSERT_TRUE(girarAte([&] { return painel() == nullptr; }, 10'000));
-    EXPECT_FALSE(Terminais::instance().de()->conectado());
+    EXPECT_FALSE(servicos::terminais().de()->conectado());
 
     // A terminal aimed at it: the place is connected at the next rebuild, and its view opens.
-    const std::shared_ptr<Terminal> t = Terminais::instance().de();
+    const std::shared_ptr<Terminal> t = servicos::terminais().de();
     aguardar(t->conectar(conexoes_ssh::servidorDe(p)));
     l.mudouParaTeste();
     ASSERT_EQ(lugar().estado, EstadoDoLugar::conectado);
@@ -182,7 +182,7 @@ TEST_F(ConexoesSshTeste,
     ASSERT_TRUE(girarAte([&] { return acao("acao-conectar") != nullptr; }, 10'000));
     AvisoNoTopo::esconderAvisos();
     QTest::mouseClick(acao("acao-conectar"), Qt::LeftButton);
-    const std::shared_ptr<Terminal> t = Terminais::instance().de(conversa.id);
+    const std::shared_ptr<Terminal> t = servicos::terminais().de(conversa.id);
     ASSERT_TRUE(girarAte([&] { return !AvisoNoTopo::avisosVisiveis().isEmpty(); }, 60'000));
     EXPECT_FALSE(janela.findChild<terminal_view::FormularioSsh*>() &&
                  janela.findChild<terminal_view::FormularioSsh*>()->isVisible())
@@ -221,14 +221,14 @@ TEST_F(ConexoesSshTeste, ANewConnectionNeedsATestAndAsksBeforeReplacingTheStanda
     EXPECT_EQ(painel(), nullptr);
 
     // With the standalone terminal connected, the question comes first; "Cancelar" stops.
-    aguardar(Terminais::instance().de()->conectar(conexoes_ssh::servidorDe(p)));
-    ASSERT_TRUE(Terminais::instance().de()->conectado());
+    aguardar(servicos::terminais().de()->conectar(conexoes_ssh::servidorDe(p)));
+    ASSERT_TRUE(servicos::terminais().de()->conectado());
     auto editando = l.agirParaTeste(lugar(), AcaoDoLugar::editar, pagina.get());
     ASSERT_TRUE(girarAte([&] { return painel() != nullptr; }, 10'000));
     EXPECT_FALSE(painel()->findChild<terminal_view::FormularioSsh*>());
     QTest::mouseClick(painel()->findChild<QPushButton*>(u"cancelar"_s), Qt::LeftButton);
     aguardar(std::move(editando));
-    EXPECT_TRUE(Terminais::instance().de()->conectado());
+    EXPECT_TRUE(servicos::terminais().de()->conectado());
     // "Continuar" opens the form filled with the connection.
     editando = l.agirParaTeste(lugar(), AcaoDoLugar::editar, pagina.get());
     ASSERT_TRUE(girarAte([&] { return painel() != nullptr; }, 10'000));
@@ -252,7 +252,7 @@ TEST_F(ConexoesSshTeste, TheSettingsShowTheCentreWithItsConnections) {
     outro.nome = u"banco"_s;
     outro.porta = 1;
     Projetos::instance().registrar(outro);
-    aguardar(Terminais::instance().de()->conectar(conexoes_ssh::servidorDe(p)));
+    aguardar(servicos::terminais().de()->conectar(conexoes_ssh::servidorDe(p)));
     const auto construir = [this]() -> std::unique_ptr<QWidget> {
         auto pagina =
             std::make_unique<ConexoesPage>(servicos::cofreObsidian(), servicos::integracaoNavegador(),
@@ -346,7 +346,7 @@ TEST_F(ConexoesSshTeste, TheSettingsShowTheCentreWithItsConnections) {
 // looking (not in the layout behind it), and closing it goes back to the terminal.
 TEST_F(ConexoesSshTeste, OpenPermissionsFromTheTerminalPanelOpensThePageAboveIt) {
     ListaDeConexoes& l = abrir();
-    const std::shared_ptr<Terminal> t = Terminais::instance().de();
+    const std::shared_ptr<Terminal> t = servicos::terminais().de();
     aguardar(t->conectar(conexoes_ssh::servidorDe(p)));
     l.mudouParaTeste();
     ASSERT_TRUE(acao("acao-terminal"));

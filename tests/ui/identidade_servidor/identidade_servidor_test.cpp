@@ -8,6 +8,7 @@
 #include "apoio/sshd_local.h"
 #include "apoio/store_de_teste.h"
 #include "apoio/tarefa.h"
+#include "apoio/terminais_de_teste.h"
 #include "core/app_state/servicos.h"
 #include "core/ssh/chaves_conhecidas.h"
 #include "core/texto/idioma.h"
@@ -60,8 +61,8 @@ protected:
         janela.show();
     }
     void TearDown() override {
-        Terminal::ganchoPerguntaDeIdentidade() = nullptr;
-        aguardar(Terminais::instance().fecharTodos());
+        apoio::perguntasDosTerminais().identidade = nullptr;
+        aguardar(servicos::terminais().fecharTodos());
         servicos::chavesConhecidas().reiniciarParaTeste();
         tema::aplicar(tema::Modo::claro, 1.0);
     }
@@ -156,11 +157,11 @@ TEST_F(IdentidadeDoServidor, OnlyTheTrustButtonTrusts) {
 TEST_F(IdentidadeDoServidor, ARealConnectionAsksAndAChangedKeyNeverPassesSilently) {
     apoio::SshdLocal sshd;
     ASSERT_TRUE(sshd.iniciar());
-    Terminal::ganchoPerguntaDeIdentidade() = [this](DesafioDeIdentidade d) {
+    apoio::perguntasDosTerminais().identidade = [this](DesafioDeIdentidade d) {
         return identidade_servidor::perguntarIdentidade(&janela, std::move(d));
     };
     const Servidor s{u"127.0.0.1"_s, sshd.usuario(), sshd.porta(), sshd.chaveAutorizada()};
-    const std::shared_ptr<Terminal> t = Terminais::instance().de(u"c1"_s);
+    const std::shared_ptr<Terminal> t = servicos::terminais().de(u"c1"_s);
     auto conectar = [&](std::function<void(DialogoDeIdentidade*)> fechar) {
         std::optional<bool> conectou;
         auto rodar = [&]() -> QCoro::Task<> {

@@ -13,6 +13,7 @@
 #include "ui/navegacao/gaveta_apoio.h"
 #include "ui/navegacao/linhas_da_gaveta.h"
 #include "ui/terminal_view/formulario_ssh.h"
+#include "core/app_state/servicos.h"
 
 #include <QDir>
 #include <QLabel>
@@ -300,7 +301,7 @@ TEST_F(GavetaPastas, AFailedReconnectionOffersToRetryAndAlwaysLeavesTheSet) {
     EXPECT_FALSE(gaveta->reconectando().contains(u"servidor"_qs));
     const FaixaPtr faixa = ultimaFaixa();
     ASSERT_NE(faixa, nullptr);
-    const QString falha = Terminais::instance().de(u"r1"_qs)->falha.trimmed();
+    const QString falha = servicos::terminais().de(u"r1"_qs)->falha.trimmed();
     ASSERT_FALSE(falha.isEmpty());
     EXPECT_EQ(avisos(), QStringList{u"Não consegui reconectar: "_qs + falha});
     EXPECT_EQ(faixa->rotuloDaAcao, u"Tentar de novo");
@@ -370,11 +371,11 @@ TEST_F(GavetaPastas, ARefusedCredentialOffersToFixIt) {
     clicar(u"conectar"_qs);
     EXPECT_TRUE(apoio::girarAte(
         [&] {
-            return Terminais::instance().conectadoEm(u"127.0.0.1"_qs, sshd.usuario(), sshd.porta()) !=
+            return servicos::terminais().conectadoEm(u"127.0.0.1"_qs, sshd.usuario(), sshd.porta()) !=
                    nullptr;
         },
         30'000));
-    apoio::aguardar(Terminais::instance().fecharTodos());
+    apoio::aguardar(servicos::terminais().fecharTodos());
     // The sessions' own ends arrive from their reader threads (the refused first connection's
     // too): let them land before the server goes, so nothing of a session is left waiting
     // when the program ends.

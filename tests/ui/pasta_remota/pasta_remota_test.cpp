@@ -7,6 +7,7 @@
 #include "apoio/captura.h"
 #include "apoio/tarefa.h"
 #include "apoio/telas_ssh.h"
+#include "core/app_state/servicos.h"
 #include "core/base/assincrono.h"
 #include "core/ssh/canal_sftp.h"
 #include "core/ssh/chaves_conhecidas.h"
@@ -102,7 +103,7 @@ protected:
         ASSERT_TRUE(girarAte([&] { return !n.carregando(); }, 20'000));
     }
 
-    Terminal terminal;
+    Terminal terminal{servicos::terminais()};
     std::shared_ptr<ClienteSsh> cliente;
     QTemporaryDir pasta;
     QString raiz;

@@ -395,7 +395,7 @@ protected:
         apoio::TelasSsh::TearDown();
     }
     static void aguardar(QCoro::Task<> t) { apoio::aguardar(std::move(t)); }
-    Terminal& terminal() { return *Terminais::instance().de(u"conversa-do-servidor"_s); }
+    Terminal& terminal() { return *servicos::terminais().de(u"conversa-do-servidor"_s); }
     Projeto projeto() const {
         Projeto p;
         p.nome = u"remoto"_s;

@@ -61,7 +61,7 @@ protected:
         janela.show();
     }
     void TearDown() override {
-        aguardar(Terminais::instance().fecharTodos());
+        aguardar(servicos::terminais().fecharTodos());
         Projetos::instance().esquecerTudo();
         servicos::chavesConhecidas().reiniciarParaTeste();
         AvisoNoTopo::esconderAvisos();
@@ -269,7 +269,7 @@ TEST_F(ProjetoSeletorSsh, ANewSshConnectionOpensTheFolderPickedOnThatServer) {
         EXPECT_EQ(caminho->text(), u"/home/"_s + sshd.usuario());
         EXPECT_EQ(painel()->findChild<QLabel*>(u"titulo"_s)->text(),
                   u"Abrir projeto em "_s + sshd.usuario() + u"@127.0.0.1"_s);
-        EXPECT_TRUE(Terminais::instance().de()->conectado());
+        EXPECT_TRUE(servicos::terminais().de()->conectado());
         if (!abrir) {
             const QString captura = apoio::salvarCaptura(painel(), u"seletor-ssh-caminho-claro"_s);
             guardarParaVer(captura, u"seletor-ssh-caminho-claro"_s);

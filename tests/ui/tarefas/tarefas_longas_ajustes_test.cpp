@@ -812,7 +812,7 @@ protected:
     }
     void TearDown() override {
         if (!QFileInfo(u"/usr/sbin/sshd"_s).isExecutable()) return;
-        aguardar(Terminais::instance().fecharTodos());
+        aguardar(servicos::terminais().fecharTodos());
         AjustesDasTarefasLongas::TearDown();
         sshd.parar();
     }
@@ -836,7 +836,7 @@ TEST_F(AjustesDasTarefasLongasNoSsh, AnSshConversationUsesTheMeasuredHostAndItsL
     EXPECT_EQ(texto(pagina, u"motivo-capacidades"_s),
               u"Nenhum executor compatível está online para esta conversa."_s);
 
-    const std::shared_ptr<Terminal> terminal = Terminais::instance().de(u"c-ssh"_s);
+    const std::shared_ptr<Terminal> terminal = servicos::terminais().de(u"c-ssh"_s);
     aguardar(
         terminal->conectar(Servidor{u"127.0.0.1"_s, sshd.usuario(), sshd.porta(), sshd.chaveAutorizada()}));
     ASSERT_TRUE(terminal->clienteSsh() && terminal->clienteSsh()->aberto());

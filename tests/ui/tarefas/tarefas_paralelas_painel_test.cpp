@@ -72,7 +72,7 @@ protected:
         Tarefas::instance().retomarAgente = nullptr;
         qDeleteAll(janela.findChildren<QWidget*>(Qt::FindDirectChildrenOnly));
         servicos_ui::telasNoLayout().reiniciarParaTeste();
-        aguardar(Terminais::instance().fecharTodos());
+        aguardar(servicos::terminais().fecharTodos());
         girar();
         TurnoDoDono::TearDown();
     }
@@ -280,9 +280,9 @@ TEST_F(PainelDeParalelas, TerminalOpensTheTasksOwnShellInItsWorktreeAndShowsItsP
     ASSERT_TRUE(servicos_ui::telasNoLayout().atual());
     EXPECT_EQ(servicos_ui::telasNoLayout().atual()->id, u"terminal-paralela-r"_s);
 
-    const std::shared_ptr<Terminal> terminal = Terminais::instance().porId(u"r"_s);
+    const std::shared_ptr<Terminal> terminal = servicos::terminais().porId(u"r"_s);
     ASSERT_TRUE(terminal);
-    EXPECT_NE(Terminais::instance().porId(u"c"_s), terminal);
+    EXPECT_NE(servicos::terminais().porId(u"c"_s), terminal);
     ASSERT_TRUE(terminal->pty()) << terminal->falha.toStdString();
     EXPECT_EQ(
         QFileInfo(u"/proc/"_s + QString::number(terminal->pty()->pid()) + u"/cwd"_s).canonicalFilePath(),

@@ -53,7 +53,7 @@ protected:
         janela.show();
     }
     void TearDown() override {
-        aguardar(Terminais::instance().fecharTodos());
+        aguardar(servicos::terminais().fecharTodos());
         servicos::chavesConhecidas().reiniciarParaTeste();
         AvisoNoTopo::esconderAvisos();
         tema::aplicar(tema::Modo::claro, 1.0);
@@ -297,7 +297,7 @@ TEST_F(FormularioSshTela, TheCallConnectsOrAnswersFalse) {
     if (!QFileInfo(u"/usr/sbin/sshd"_s).isExecutable()) GTEST_SKIP() << "no /usr/sbin/sshd";
     ASSERT_TRUE(sshd.iniciar());
     SessaoDaConta& sessao = servicos::sessaoDaConta();
-    const std::shared_ptr<Terminal> terminal = Terminais::instance().de(u"c1"_s);
+    const std::shared_ptr<Terminal> terminal = servicos::terminais().de(u"c1"_s);
     OpcoesDoFormularioSsh o;
     o.pre = Servidor{u"127.0.0.1"_s, sshd.usuario(), sshd.porta(), sshd.chaveAutorizada()};
 
@@ -344,7 +344,7 @@ TEST_F(FormularioSshTela, TheCallConnectsOrAnswersFalse) {
 // dimmed barrier whose tap answers false without connecting anything.
 TEST_F(FormularioSshTela, TheSidePanelFormStandsAtTheRightEdgeAndItsBarrierCancels) {
     SessaoDaConta& sessao = servicos::sessaoDaConta();
-    const std::shared_ptr<Terminal> terminal = Terminais::instance().de(u"lateral"_s);
+    const std::shared_ptr<Terminal> terminal = servicos::terminais().de(u"lateral"_s);
     OpcoesDoFormularioSsh o;
     o.lateral = true;
     o.pre = Servidor{u"prod.exemplo"_s, u"ana"_s, 2222, QString(), QString()};

@@ -12,6 +12,7 @@
 #include "ui/base/tema.h"
 #include "ui/terminal_view/terminal_nuvem.h"
 #include "ui/terminal_view/terminal_view.h"
+#include "core/app_state/servicos.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QClipboard>
@@ -193,7 +194,7 @@ TEST(TerminalNaTela, BothPagesScreensSpaceLines12TenthsOfTheTextSizeAndFitTheRow
         const char* tela;
         std::function<std::unique_ptr<TelaDoEmulador>()> fazer;
     } telas[] = {
-        {"local", [] { return std::make_unique<terminal_view::TelaDoTerminal>(Terminais::instance().de(u"altura"_s)); }},
+        {"local", [] { return std::make_unique<terminal_view::TelaDoTerminal>(servicos::terminais().de(u"altura"_s)); }},
         {"cloud", [&] { return std::make_unique<terminal_view::TelaDaNuvem>(nuvem); }},
     };
     for (const auto& t : telas) {

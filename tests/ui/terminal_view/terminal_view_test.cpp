@@ -73,7 +73,7 @@ protected:
         janela.show();
     }
     void TearDown() override {
-        aguardar(Terminais::instance().fecharTodos());
+        aguardar(servicos::terminais().fecharTodos());
         Permissoes::reiniciarParaTeste();
         tema::aplicar(tema::Modo::claro, 1.0);
     }
@@ -151,7 +151,7 @@ TEST_F(TelaDoTerminalTeste, TheHeaderAndTheNoticeFollowTheTerminal) {
     aguardar(servicos::permissoes().definir(Zona{}, Capacidade::terminalLocal, Permissao::perguntar));
     auto v = vista(u"c1"_s);
     const std::shared_ptr<Terminal> t = v->terminal();
-    EXPECT_EQ(t, Terminais::instance().de(u"c1"_s)) << "the conversation's own terminal";
+    EXPECT_EQ(t, servicos::terminais().de(u"c1"_s)) << "the conversation's own terminal";
     EXPECT_EQ(v->findChild<QLabel*>(u"titulo"_s)->text(), u"bash"_s);
     EXPECT_FALSE(v->botaoEncerrar()->isEnabled()) << "nothing to end while closed";
     EXPECT_EQ(v->aviso(), u"Sessão encerrada."_s);
@@ -316,7 +316,7 @@ TEST_F(TelaDoTerminalTeste, TheServerConnectedElsewhereIsTheOneOffered) {
     ASSERT_TRUE(sshd.iniciar());
     servicos::chavesConhecidas().reiniciarParaTeste();
     aguardar(servicos::permissoes().definir(Zona{}, Capacidade::terminalSsh, Permissao::permitir));
-    const std::shared_ptr<Terminal> outro = Terminais::instance().de(u"conexoes-teste"_s);
+    const std::shared_ptr<Terminal> outro = servicos::terminais().de(u"conexoes-teste"_s);
     aguardar(outro->conectar(Servidor{u"127.0.0.1"_s, sshd.usuario(), sshd.porta(), sshd.chaveAutorizada()}));
     ASSERT_TRUE(outro->conectado()) << outro->falha.toStdString();
     // What a person sees in the chooser, light and dark.
@@ -338,7 +338,7 @@ TEST_F(TelaDoTerminalTeste, TheServerConnectedElsewhereIsTheOneOffered) {
     auto v = vista(u"c1"_s);
     ASSERT_FALSE(v->terminal()->conectado());
     const std::optional<Servidor> achado =
-        terminal_view::servidorConectadoEmOutro(v->terminal(), Terminais::instance().todos());
+        terminal_view::servidorConectadoEmOutro(v->terminal(), servicos::terminais().todos());
     ASSERT_TRUE(achado);
     EXPECT_EQ(achado->porta, sshd.porta());
     EXPECT_FALSE(terminal_view::servidorConectadoEmOutro(outro, {outro})) << "never itself";
@@ -365,7 +365,7 @@ TEST_F(TelaDoTerminalTeste, TheServerConnectedElsewhereIsTheOneOffered) {
     EXPECT_EQ(noFormulario.porta, sshd.porta());
     QTest::mouseClick(f->botaoCancelar, Qt::LeftButton);
     EXPECT_TRUE(apoio::girarAte([&] { return largura::painelAberto(&janela) == nullptr; }, 10'000));
-    aguardar(Terminais::instance().descartar(u"conexoes-teste"_s));
+    aguardar(servicos::terminais().descartar(u"conexoes-teste"_s));
     servicos::chavesConhecidas().reiniciarParaTeste();
 }
 

@@ -40,7 +40,7 @@ ContextoMcp AjustesDaConversa::contextoMcpDe(const std::optional<Conversation>& 
     const std::optional<Conversation> c = _ouAberta(conversa);
     const QString projeto = c ? c->projeto.trimmed() : QString();
     if (c) {
-        const auto terminal = Terminais::instance().registrado(c->id);
+        const auto terminal = servicos::terminais().registrado(c->id);
         if (terminal && terminal->emSsh()) return ContextoMcp::projetoRemoto;
     }
     if (!projeto.isEmpty()) {

@@ -372,7 +372,7 @@ QCoro::Task<CanalDoExecutor::Resposta> CanalDoExecutor::_despachar(Json pedido, 
     std::shared_ptr<ClienteSsh> ssh;
     if (projeto->remoto()) {
         const auto terminal =
-            Terminais::instance().conectadoEm(projeto->host, projeto->usuario, projeto->porta);
+            servicos::terminais().conectadoEm(projeto->host, projeto->usuario, projeto->porta);
         if (!terminal || !terminal->conectado() || !terminal->clienteSsh())
             recusar("remote_executor_offline");
         ssh = terminal->clienteSsh();

@@ -208,7 +208,7 @@ QCoro::Task<> SessaoDaConta::_esquecerDadosDaConta() {
     }
     std::exception_ptr naoFechou;
     try {
-        co_await Terminais::instance().fecharTodos();
+        co_await servicos::terminais().fecharTodos();
     } catch (...) {
         naoFechou = std::current_exception();
     }

@@ -98,7 +98,7 @@ std::optional<MotivoIndisponivel> FilaDeEnvio::porQueNaoDaParaConversar() const 
     if (!projeto || !projeto->remoto()) return std::nullopt;
     // User and host are shown as they are; only the fixed words are translated.
     const QString alvo = projeto->usuario + u'@' + projeto->host;
-    const auto terminal = Terminais::instance().porId(c.id);
+    const auto terminal = servicos::terminais().porId(c.id);
     // The central state's reconnection, or one of the terminal's own attempts connecting now.
     if (_anfitriao.reconectando(c.id) || (terminal && terminal->conectando && terminal->reconectando()))
         return motivo(

@@ -17,6 +17,7 @@
 #include "data/db.h"
 #include "data/store_cofre.h"
 #include "sync/zu_sync.h"
+#include "core/app_state/servicos.h"
 
 #include <algorithm>
 
@@ -193,7 +194,7 @@ QCoro::Task<bool> ListaDeConversas::excluirConversa(QString id, bool noServidor,
 
     std::exception_ptr terminalFalhou;
     try {
-        co_await Terminais::instance().descartar(id);
+        co_await servicos::terminais().descartar(id);
     } catch (...) {
         // The conversation goes all the same; its terminal is already out of the registry.
         terminalFalhou = std::current_exception();

@@ -34,7 +34,7 @@ Tarefas& AnfitriaoDasFerramentasDoProcesso::tarefas() {
     return Tarefas::instance();
 }
 Terminais& AnfitriaoDasFerramentasDoProcesso::terminais() {
-    return Terminais::instance();
+    return servicos::terminais();
 }
 MissoesLongas& AnfitriaoDasFerramentasDoProcesso::missoesLongas() {
     return servicos::missoesLongas();

@@ -75,6 +75,7 @@ public:
     LogLocal& log() override;
     PerfisAgente& perfis() override;
     Terminais& terminais() override;
+    UsoContaOficial& usoDaContaOficial() override;
     DiarioDeConexoes& diario() override;
     ChavesConhecidas& chavesConhecidas() override;
     Notificacoes& notificacoes() override;
@@ -125,6 +126,19 @@ public:
     void definirPedidosDasPermissoes(PedidosDasPermissoes* pedidos);
     QString projetoAtual(const Zona& zona) override;
     QString nomeDoProjetoAtual(const Zona& zona) override;
+    // The terminals' (objetos_das_tarefas.cpp): the open conversation once the central state
+    // started, the current project's working folder once the start tied it
+    // (terminal_e_projetos), the vault through the reconnection service of the moment, and who
+    // asks the person, named by the window's start (a test names its own the same way).
+    std::optional<QString> conversaDosTerminais() override;
+    std::optional<QString> pastaDoShell(const Zona& zona) override;
+    QCoro::Task<std::optional<bool>> religarPeloCofre(std::shared_ptr<Terminal> terminal,
+                                                      Servidor servidor) override;
+    PerguntasDosTerminais* perguntasDosTerminais() override;
+    void ligarConversaDosTerminais();
+    void ligarPastaDoShell(bool ligada);
+    void definirReligador(QObject* religador);
+    void definirPerguntasDosTerminais(PerguntasDosTerminais* perguntas);
 
     // The team inbox's (objetos_da_equipe.cpp): the process's notices and the team photos.
     QCoro::Task<> notificarNoDesktop(QString texto, QString titulo, int id,
@@ -139,6 +153,11 @@ private:
     const PortasDosLegados _legados = _portasDosLegados();
     QPointer<QWidget> _janelaPrincipal;
     PedidosDasPermissoes* _pedidosDasPermissoes = nullptr;
+    bool _conversaDosTerminais = false;
+    bool _pastaDoShell = false;
+    // The central state's reconnection service (a Religador), gone with it.
+    QPointer<QObject> _religador;
+    PerguntasDosTerminais* _perguntasDosTerminais = nullptr;
 };
 
 // The root's one, kept for the whole process.

@@ -8,6 +8,7 @@
 #include "core/app_state/servicos.h"
 #include "core/documentos/servidor_previa.h"
 #include "core/pasta_rede/cliente_de_pasta.h"
+#include "runtime_oficial/uso_conta_oficial.h"
 
 #include <memory>
 
@@ -82,6 +83,17 @@ ServidorDePasta& servicos::servidorDePasta() {
 Automacoes& servicos::automacoes() {
     static Automacoes automacoes(objetosDaRaiz());
     return automacoes;
+}
+
+// Kept for the whole process: the official clients' turns reach the figures through their host,
+// the provider screens through servicos.h.
+UsoContaOficial& ObjetosDaRaiz::usoDaContaOficial() {
+    static UsoContaOficial uso;
+    return uso;
+}
+
+UsoContaOficial& servicos::usoDaContaOficial() {
+    return objetosDaRaiz().usoDaContaOficial();
 }
 
 std::shared_ptr<RuntimeOficialTransport> RuntimeOficialTransport::instance() {

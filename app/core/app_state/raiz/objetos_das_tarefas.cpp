@@ -4,9 +4,11 @@
 // which the central state makes and hands down.
 
 #include "core/app_state/app_state.h"
+#include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/app_state/raiz/objetos_da_raiz.h"
 #include "core/app_state/religador/religador.h"
 #include "core/app_state/servicos.h"
+#include "core/projetos/projeto.h"
 #include "core/tarefas/execucoes_externas.h"
 #include "core/tarefas/executor_externo.h"
 #include "core/tarefas/missao_longa.h"
@@ -22,9 +24,50 @@ Tarefas& Tarefas::instance() {
     return tarefas;
 }
 
-Terminais& Terminais::instance() {
-    static Terminais terminais(objetosDaRaiz());
+// The wings reach the terminal registry through their hosts, the central state and the
+// screens through servicos.h.
+Terminais& ObjetosDaRaiz::terminais() {
+    static Terminais terminais(*this);
     return terminais;
+}
+
+std::optional<QString> ObjetosDaRaiz::conversaDosTerminais() {
+    if (!_conversaDosTerminais) return std::nullopt;
+    return AppState::instance().conversaAberta().idAberto();
+}
+
+void ObjetosDaRaiz::ligarConversaDosTerminais() {
+    _conversaDosTerminais = true;
+}
+
+std::optional<QString> ObjetosDaRaiz::pastaDoShell(const Zona& zona) {
+    if (!_pastaDoShell) return std::nullopt;
+    const Projetos& projetos = Projetos::instance();
+    return projetos.pastaDeTrabalhoDe(zona, projetos.atual(zona));
+}
+
+void ObjetosDaRaiz::ligarPastaDoShell(bool ligada) {
+    _pastaDoShell = ligada;
+}
+
+QCoro::Task<std::optional<bool>> ObjetosDaRaiz::religarPeloCofre(std::shared_ptr<Terminal> terminal,
+                                                                 Servidor servidor) {
+    auto* religador = static_cast<Religador*>(_religador.data());
+    if (!religador) co_return std::nullopt;
+    co_return co_await religador->reconectarTerminalPeloCofre(std::move(terminal), std::move(servidor));
+}
+
+void ObjetosDaRaiz::definirReligador(QObject* religador) {
+    _religador = religador;
+}
+
+// Kept by whoever names them, alive while they are named.
+PerguntasDosTerminais* ObjetosDaRaiz::perguntasDosTerminais() {
+    return _perguntasDosTerminais;
+}
+
+void ObjetosDaRaiz::definirPerguntasDosTerminais(PerguntasDosTerminais* perguntas) {
+    _perguntasDosTerminais = perguntas;
 }
 
 // The automatic connections are the root's alone: the reconnection service and the account

@@ -95,7 +95,7 @@ void Religador::atualizarConexoesAutomaticas() {
     // A terminal opened only for a destination that is gone has nobody left to serve; those of
     // conversations stay. The service forgets the destination (and stops watching it) first.
     QList<std::shared_ptr<Terminal>> sobrando;
-    Terminais& terminais = Terminais::instance();
+    Terminais& terminais = servicos::terminais();
     for (const QString& id : terminais.ids()) {
         if (!id.startsWith(kPrefixoAuto)) continue;
         const std::shared_ptr<Terminal> t = terminais.porId(id);
@@ -114,7 +114,7 @@ void Religador::_vigiarContaDaAutoConexao() {
     if (agora == *_donoDaAutoConexao) return;
     _donoDaAutoConexao = agora;
     servicos::conexaoAutomatica().pararTudo();
-    Terminais& terminais = Terminais::instance();
+    Terminais& terminais = servicos::terminais();
     for (const QString& id : terminais.ids())
         if (id.startsWith(kPrefixoAuto))
             assincrono::soltar(terminais.porId(id)->desconectar(), QStringLiteral("[auto-ssh] "));
@@ -133,7 +133,7 @@ SessaoAutomatica Religador::_sessaoDe(std::shared_ptr<Terminal> t, bool conectad
 
 QCoro::Task<SessaoAutomatica> Religador::conectarAutomatico(DestinoAutomatico destino) {
     const DonoDaAutoConexao dono = _donoAgora();
-    Terminais& terminais = Terminais::instance();
+    Terminais& terminais = servicos::terminais();
     // Already connected by hand: adopted as it is.
     if (const auto aberto = terminais.conectadoEm(destino.host, destino.usuario, destino.porta)) {
         aberto->automatico = true;

@@ -69,7 +69,7 @@ QString Religador::_guardaDaConta() const {
 
 bool Religador::conectandoProjeto(const QString& conversaId) const {
     if (_projetosReconectando.contains(conversaId)) return true;
-    const auto t = Terminais::instance().porId(conversaId);
+    const auto t = servicos::terminais().porId(conversaId);
     return t && t->conectando;
 }
 
@@ -83,7 +83,7 @@ QCoro::Task<bool> Religador::conectarProjetoRemoto(QString terminalId, QString n
         candidatos.removeIf([&](const Projeto& p) { return p.identidadeNoCatalogo() != *opcoes.identidadeProjeto; });
     std::optional<Projeto> projeto;
     if (candidatos.size() == 1 && candidatos.first().remoto()) projeto = candidatos.first();
-    const std::shared_ptr<Terminal> terminal = Terminais::instance().de(terminalId);
+    const std::shared_ptr<Terminal> terminal = servicos::terminais().de(terminalId);
     if (!opcoes.identidadeProjeto && doNome > 1) {
         registrarFalha(*terminal, u"Há lugares com o mesmo nome. Abra Conexões e selecione o destino."_s,
                        TipoDaFalhaSsh::passageira);
@@ -132,7 +132,7 @@ QCoro::Task<bool> Religador::conectarProjetoRemoto(QString terminalId, QString n
     _projetosReconectando.remove(terminalId);
     // A connection made for a known project is no manual one to adopt.
     if (conectou) {
-        if (const auto t = Terminais::instance().porId(terminalId); t && t->conectadoDesde)
+        if (const auto t = servicos::terminais().porId(terminalId); t && t->conectadoDesde)
             _conexoesVistas.insert(terminalId, *t->conectadoDesde);
     }
     Q_EMIT mudou();
@@ -147,7 +147,7 @@ QCoro::Task<bool> Religador::_conectarProjeto(QString terminalId, QString nome, 
         candidatos.removeIf([&](const Projeto& p) { return p.identidadeNoCatalogo() != *opcoes.identidadeProjeto; });
     if (candidatos.size() != 1 || !candidatos.first().remoto()) co_return false;
     const Projeto projeto = candidatos.first();
-    const std::shared_ptr<Terminal> terminal = Terminais::instance().de(terminalId);
+    const std::shared_ptr<Terminal> terminal = servicos::terminais().de(terminalId);
     const auto contaMudou = [this, &guarda] { return _guardaDaConta() != guarda; };
     bool buscandoNoCofre = false;
     try {
@@ -157,7 +157,7 @@ QCoro::Task<bool> Religador::_conectarProjeto(QString terminalId, QString nome, 
         if (chave.isEmpty()) chave = s.readSshKeyPath(projeto.host, projeto.porta, projeto.usuario).value_or(QString());
         const Servidor servidor{projeto.host, projeto.usuario, projeto.porta, chave, projeto.nome};
         QString falhaLocal;
-        const bool temLocal = co_await Terminal::temCredencialLocal(servidor);
+        const bool temLocal = co_await servicos::terminais().temCredencialLocal(servidor);
         if (contaMudou()) co_return false;
         if (temLocal) {
             OpcoesDeConexao o;
@@ -338,7 +338,7 @@ QCoro::Task<> Religador::guardarChaveNaNuvem(Projeto projeto, Servidor servidor,
 }
 
 QCoro::Task<bool> Religador::reconectarTerminalPeloCofre(std::shared_ptr<Terminal> terminal, Servidor servidor) {
-    const std::optional<QString> id = Terminais::instance().idDe(terminal);
+    const std::optional<QString> id = servicos::terminais().idDe(terminal);
     if (!id) co_return false;
     for (const Projeto& p : Projetos::instance().recentes()) {
         if (!p.remoto() || p.host != servidor.host || p.usuario != servidor.usuario || p.porta != servidor.porta)
@@ -383,9 +383,9 @@ QCoro::Task<Religador::ChavesApagadas> Religador::apagarChavesDoCofre() {
 
 void Religador::_vigiarConexoes() {
     disconnect(_vigiaDasConexoes);
-    _vigiaDasConexoes = connect(&Terminais::instance(), &Terminais::mudou, this, [this] {
+    _vigiaDasConexoes = connect(&servicos::terminais(), &Terminais::mudou, this, [this] {
         if (_anfitriao.encerrando()) return;
-        Terminais& terminais = Terminais::instance();
+        Terminais& terminais = servicos::terminais();
         for (const QString& id : terminais.ids()) {
             const std::shared_ptr<Terminal> t = terminais.porId(id);
             if (!t || !t->conectado() || !t->conectadoDesde) {

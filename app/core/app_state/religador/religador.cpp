@@ -3,6 +3,7 @@
 // it answers, after which a queue stopped by the failure goes on.
 
 #include "core/app_state/religador/religador.h"
+#include "core/app_state/raiz/objetos_da_raiz.h"
 
 #include "core/app_state/servicos.h"
 #include "core/base/assincrono.h"
@@ -29,9 +30,7 @@ void Religador::instalarGanchos() {
     ConexaoAutomatica& auto_ = servicos::conexaoAutomatica();
     auto_.usarLoja();
     // A dropped terminal with no credential on this device comes back through the vault.
-    Terminal::ganchoReligarPeloCofre() = [this](std::shared_ptr<Terminal> t, Servidor s) -> QCoro::Task<bool> {
-        co_return co_await reconectarTerminalPeloCofre(std::move(t), std::move(s));
-    };
+    objetosDaRaiz().definirReligador(this);
     // Every connection made becomes (or refreshes) a remote project.
     _vigiarConexoes();
     // Every change of the automatic connections reaches this service's listeners.
@@ -76,7 +75,7 @@ void Religador::pararReligador() {
 }
 
 void Religador::_agendarReligacao(QString conversaId, QString nomeDoProjeto) {
-    const auto terminal = Terminais::instance().porId(conversaId);
+    const auto terminal = servicos::terminais().porId(conversaId);
     // The automatic-connection service keeps its own terminals up.
     if (terminal && terminal->automatico) {
         if (_conversaDoReligador == conversaId) pararReligador();
@@ -104,7 +103,7 @@ void Religador::_agendarReligacao(QString conversaId, QString nomeDoProjeto) {
 }
 
 QCoro::Task<> Religador::_tentarReligar(QString conversaId, QString nomeDoProjeto) {
-    const auto terminal = Terminais::instance().porId(conversaId);
+    const auto terminal = servicos::terminais().porId(conversaId);
     const bool aberta = _anfitriao.estaAberta(conversaId);
     if ((terminal && terminal->automatico) || !aberta || _conversaDoReligador != conversaId) {
         pararReligador();

@@ -18,7 +18,7 @@ QCoro::Task<QString> MotorDoTurno::ondeRoda(QString conversaId, bool codigo, std
     std::exception_ptr falha;
     QString texto;
     try {
-        const auto terminal = Terminais::instance().registrado(conversaId);
+        const auto terminal = servicos::terminais().registrado(conversaId);
         std::shared_ptr<ClienteSsh> cliente;
         std::optional<QString> host;
         QString onde = QStringLiteral("local");

@@ -149,7 +149,7 @@ QString MissoesDoTurno::projetoIdDaConversa(const Conversation& conversa) const 
 
 std::pair<QString, QString> MissoesDoTurno::executorDaMissao(const QString& conversaId,
                                                              const Conversation& conversa) const {
-    if (const auto t = Terminais::instance().porId(conversaId); t && t->emSsh())
+    if (const auto t = servicos::terminais().porId(conversaId); t && t->emSsh())
         return {u"ssh:"_s + t->usuario + u"@"_s + t->host + u":"_s + QString::number(t->porta),
                 u"SSH · "_s + t->usuario + u"@"_s + t->host};
     if (!conversa.projeto.trimmed().isEmpty())
@@ -195,7 +195,7 @@ QCoro::Task<bool> MissoesDoTurno::redeDaMissaoDisponivelParaTeste(MissaoLonga mi
 }
 
 QCoro::Task<bool> MissoesDoTurno::sshDaMissaoDisponivelParaTeste(MissaoLonga missao) {
-    if (const auto t = Terminais::instance().porId(missao.conversaId); t && t->emSsh() && t->conectado()) co_return true;
+    if (const auto t = servicos::terminais().porId(missao.conversaId); t && t->emSsh() && t->conectado()) co_return true;
     auto ler = Db::instance().getConversation(missao.conversaId);
     const std::optional<Conversation> conversa = co_await std::move(ler);
     std::optional<Projeto> projeto;

@@ -75,7 +75,7 @@ QString textoDoArquivoNoServidor(const QString& titulo, const QList<Message>& me
 QCoro::Task<> MotorDoTurno::_arquivarNoServidorSsh(Conversation conversa, Message resposta) {
     std::exception_ptr falha;
     try {
-        const std::shared_ptr<Terminal> terminal = Terminais::instance().porId(conversa.id);
+        const std::shared_ptr<Terminal> terminal = servicos::terminais().porId(conversa.id);
         const std::shared_ptr<ClienteSsh> cliente = terminal ? terminal->clienteSsh() : nullptr;
         if (!terminal || !terminal->emSsh() || !cliente || terminal::conexaoEncerrada(*cliente)) co_return;
         const QList<Message> mensagens = co_await Db::instance().listMessages(conversa.id);

@@ -17,7 +17,7 @@ public:
     void SetUp() override {
         EstadoTeste::SetUp();
         abrirStore();
-        apoio::aguardar(Terminais::instance().fecharTodos());
+        apoio::aguardar(servicos::terminais().fecharTodos());
         ServidorMcp casa;
         casa.nome = u"Lumora Casa"_s;
         casa.slugGravado = Mcp::kSlugDaCasa;
@@ -41,7 +41,7 @@ public:
             servicos::mcp().registrar(*s);
     }
     void TearDown() override {
-        apoio::aguardar(Terminais::instance().fecharTodos());
+        apoio::aguardar(servicos::terminais().fecharTodos());
         EstadoTeste::TearDown();
     }
 
@@ -90,9 +90,9 @@ TEST_F(McpDaConversa, ActiveServersFollowWhereTheConversationWorks) {
     Projetos::instance().registrar(ssh);
     for (const QString& id : {u"chat"_s, u"local"_s, u"ssh"_s, u"sumido"_s, u"terminal"_s, u"zu"_s})
         escolher(id, todos);
-    Terminal t;
+    Terminal t{servicos::terminais()};
     t.host = u"exemplo"_s;
-    Terminais::instance().registrar(u"terminal"_s, t);
+    servicos::terminais().registrar(u"terminal"_s, t);
 
     struct Caso {
         Conversation conversa;

@@ -1284,7 +1284,7 @@ protected:
     void SetUp() override {
         CanalNoApp::SetUp();
         servicos::chavesConhecidas().reiniciarParaTeste();
-        aguardar(Terminais::instance().fecharTodos());
+        aguardar(servicos::terminais().fecharTodos());
         ASSERT_TRUE(sshd.iniciar());
         remota = QFileInfo(pasta.path()).canonicalFilePath() + u"/no-servidor"_s;
         apoio::escreverArquivo(remota + u"/src/app.py"_s, "print('oi')\n");
@@ -1305,14 +1305,14 @@ protected:
     void TearDown() override {
         // The adoption of the connection made here ends before the test's world goes.
         ate([] { return estado().religador().adocoesEmCurso() == 0; });
-        aguardar(Terminais::instance().fecharTodos());
+        aguardar(servicos::terminais().fecharTodos());
         servicos::chavesConhecidas().reiniciarParaTeste();
         CanalNoApp::TearDown();
     }
     void conectar() {
-        aguardar(Terminais::instance().de(c.id)->conectar(
+        aguardar(servicos::terminais().de(c.id)->conectar(
             Servidor{u"127.0.0.1"_s, sshd.usuario(), sshd.porta(), sshd.chaveAutorizada()}));
-        ASSERT_TRUE(Terminais::instance().de(c.id)->conectado());
+        ASSERT_TRUE(servicos::terminais().de(c.id)->conectado());
     }
     apoio::SshdLocal sshd;
     QString remota;
@@ -1373,7 +1373,7 @@ TEST_F(CanalComSsh, CanalExecutorSshAFileChannelSlowToOpenTimesOut) {
     zona.projetoDasPermissoes = Projetos::instance().porNome(u"remoto"_s)->identidadeNoCatalogo();
     aguardar(servicos::permissoes().definir(zona, Capacidade::arquivos, Permissao::permitir));
     conectar();
-    const std::shared_ptr<ClienteSsh> ssh = Terminais::instance().de(c.id)->clienteSsh();
+    const std::shared_ptr<ClienteSsh> ssh = servicos::terminais().de(c.id)->clienteSsh();
     ASSERT_TRUE(ssh);
 
     const int antes = ssh->canaisAbertos;

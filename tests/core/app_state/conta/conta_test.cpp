@@ -13,6 +13,7 @@
 #include "core/texto/idioma.h"
 
 #include "sync/zu_sync.h"
+#include "core/app_state/servicos.h"
 #include <QBuffer>
 #include <QImage>
 
@@ -341,7 +342,7 @@ TEST_F(Conta, OutraContaApagaOsDadosDaAnterior) {
     Projeto p;
     p.nome = QStringLiteral("proj");
     Projetos::instance().registrar(p);
-    Terminais::instance().de(QStringLiteral("c1"));
+    servicos::terminais().de(QStringLiteral("c1"));
     estado().religador().definirReligacaoParaTeste(QStringLiteral("c1"), 3);
     // A failed pass of the first account left its notice and an armed retry.
     estado().sincronia().mostrarErroDeSincronia(
@@ -354,7 +355,7 @@ TEST_F(Conta, OutraContaApagaOsDadosDaAnterior) {
     ASSERT_EQ(donoMudou.count(), 1);
     EXPECT_EQ(donoMudou.first().first().toString(), QStringLiteral("bia@x.com"));
     EXPECT_TRUE(Projetos::instance().todos().isEmpty());
-    EXPECT_FALSE(Terminais::instance().porId(QStringLiteral("c1")));
+    EXPECT_FALSE(servicos::terminais().porId(QStringLiteral("c1")));
     EXPECT_TRUE(estado().religador().conversaDoReligador().isEmpty());
     EXPECT_EQ(estado().religador().tentativasDoReligador(), 0);
     EXPECT_FALSE(estado().sincronia().espelho().novaSyncArmadaParaTeste());

@@ -5,6 +5,7 @@
 
 #include "core/base/erros.h"
 #include "core/terminal/terminal.h"
+#include "core/app_state/servicos.h"
 
 using namespace lista_teste;
 
@@ -181,7 +182,7 @@ TEST_F(Ciclo, ASyncedConversationIsDeletedEverywhereAndLeavesNoTrace) {
     lista().marcarResumoEmCursoParaTeste(u"a"_qs);
     const auto sessao = estado().sessoesDoTurno().sessaoDe(u"a"_qs);
     sessao->fimDaResposta = std::make_shared<SinalDeFim>();
-    Terminais::instance().de(u"a"_qs);
+    servicos::terminais().de(u"a"_qs);
 
     EXPECT_TRUE(aguardar(lista().excluirConversa(u"a"_qs, true)));
     const auto apagar = em("DELETE", u"/conversations/srv-1"_qs);
@@ -203,7 +204,7 @@ TEST_F(Ciclo, ASyncedConversationIsDeletedEverywhereAndLeavesNoTrace) {
     EXPECT_EQ(s.mcpsPorConversa(), (MapaDeListas{{u"b"_qs, {u"y"_qs}}}));
     EXPECT_TRUE(s.mcpsCravados().isEmpty());
     EXPECT_TRUE(s.avisosMcp().isEmpty());
-    EXPECT_FALSE(Terminais::instance().porId(u"a"_qs));
+    EXPECT_FALSE(servicos::terminais().porId(u"a"_qs));
     EXPECT_FALSE(lida(u"a"_qs));
     EXPECT_TRUE(aguardar(Db::instance().listMessages(u"a"_qs)).isEmpty());
     EXPECT_TRUE(lista().conversas().isEmpty());

@@ -1,3 +1,4 @@
+#include "apoio/terminais_de_teste.h"
 #include "core/app_state/estado_apoio.h"
 
 #include "core/app_state/conta/sessao_da_conta.h"
@@ -69,14 +70,14 @@ public:
     // Starts the server, whose identity the connection made by hand before has trusted.
     void iniciarConhecido() {
         ASSERT_TRUE(sshd.iniciar());
-        Terminal mao;
+        Terminal mao{servicos::terminais()};
         aguardar(mao.conectar(
             Servidor{QStringLiteral("127.0.0.1"), sshd.usuario(), sshd.porta(), sshd.chaveAutorizada()}));
         aguardar(mao.desconectar());
         ASSERT_TRUE(servicos::chavesConhecidas().guardada(u"127.0.0.1"_s, sshd.porta(), u"ssh-ed25519"_s));
     }
     static std::shared_ptr<Terminal> terminalAuto() {
-        return Terminais::instance().porId(u"auto:"_s +
+        return servicos::terminais().porId(u"auto:"_s +
                                            Projetos::instance().porNome(u"remoto"_s)->identidadeNoCatalogo());
     }
 };
@@ -106,12 +107,12 @@ TEST_F(AutoConexao, AddingChangingOrRemovingAProjectRestartsTheServiceWithoutAnO
     Projetos::instance().esquecer(remoto);
     aguardar(estado().religador().iniciarConexoesAutomaticas());
     EXPECT_EQ(estadoAuto(), EstadoAutoConexao::desligada);
-    EXPECT_FALSE(Terminais::instance().porId(idAuto));
+    EXPECT_FALSE(servicos::terminais().porId(idAuto));
 
     // Added (as a synced list brings it): connected, the owner unchanged.
     Projetos::instance().registrar(remoto);
     ate([&] { return estadoAuto() == EstadoAutoConexao::conectada; });
-    const std::shared_ptr<Terminal> t = Terminais::instance().porId(idAuto);
+    const std::shared_ptr<Terminal> t = servicos::terminais().porId(idAuto);
     ASSERT_TRUE(t);
     EXPECT_TRUE(t->conectado());
     EXPECT_TRUE(servicos::conexaoAutomatica().acompanhaParaTeste(chave()));
@@ -145,12 +146,12 @@ TEST_F(AutoConexao, AddingChangingOrRemovingAProjectRestartsTheServiceWithoutAnO
     Projetos::instance().esquecer(mudado);
     Projetos::instance().registrar(remoto);
     ate([&] { return estadoAuto() == EstadoAutoConexao::conectada; });
-    ASSERT_TRUE(Terminais::instance().porId(idAuto));
-    EXPECT_TRUE(Terminais::instance().porId(idAuto)->conectado());
+    ASSERT_TRUE(servicos::terminais().porId(idAuto));
+    EXPECT_TRUE(servicos::terminais().porId(idAuto)->conectado());
 
     // Removed: dropped, disconnected, nothing scheduled.
     Projetos::instance().esquecer(remoto);
-    ate([&] { return !Terminais::instance().porId(idAuto)->conectado(); });
+    ate([&] { return !servicos::terminais().porId(idAuto)->conectado(); });
     EXPECT_EQ(estadoAuto(), EstadoAutoConexao::desligada);
     EXPECT_FALSE(servicos::conexaoAutomatica().acompanhaParaTeste(chave()));
     EXPECT_FALSE(servicos::conexaoAutomatica().temReligacaoParaTeste(chave()));
@@ -160,7 +161,7 @@ TEST_F(AutoConexao, AddingChangingOrRemovingAProjectRestartsTheServiceWithoutAnO
     estado().religador().pararConexoesAutomaticas();
     Projetos::instance().registrar(remoto);
     girar();
-    EXPECT_FALSE(Terminais::instance().porId(idAuto)->conectado());
+    EXPECT_FALSE(servicos::terminais().porId(idAuto)->conectado());
 }
 
 TEST_F(AutoConexao, AdotaOTerminalJaConectado) {
@@ -169,7 +170,7 @@ TEST_F(AutoConexao, AdotaOTerminalJaConectado) {
     aguardar(estado().religador().iniciarConexoesAutomaticas());
     EXPECT_EQ(estadoAuto(), EstadoAutoConexao::conectada);
     EXPECT_FALSE(terminalAuto()) << "no second connection";
-    EXPECT_TRUE(Terminais::instance().porId(QStringLiteral("c1"))->automatico);
+    EXPECT_TRUE(servicos::terminais().porId(QStringLiteral("c1"))->automatico);
 }
 
 TEST_F(AutoConexao, FalhasDecidemAsNovasTentativas) {
@@ -186,7 +187,7 @@ TEST_F(AutoConexao, FalhasDecidemAsNovasTentativas) {
     ate([&] { return estadoAuto() == EstadoAutoConexao::conectada; });
 
     // A refused key parks it without retries.
-    apoio::aguardar(Terminais::instance().fecharTodos());
+    apoio::aguardar(servicos::terminais().fecharTodos());
     servicos::conexaoAutomatica().pararTudo();
     usarChave(sshd.chaveDesconhecida());
     aguardar(servicos::conexaoAutomatica().iniciar(estado().religador().destinosAutomaticos()));
@@ -198,7 +199,7 @@ TEST_F(AutoConexao, AnAutomaticConnectionTrustsNoFirstContactAndAsksNobody) {
     ASSERT_TRUE(sshd.iniciar());
     terminal::esquecerIdentidadesPendentes();
     int perguntas = 0;
-    Terminal::ganchoPerguntaDeIdentidade() = [&](DesafioDeIdentidade) -> QCoro::Task<bool> {
+    apoio::perguntasDosTerminais().identidade = [&](DesafioDeIdentidade) -> QCoro::Task<bool> {
         ++perguntas;
         co_return true;
     };
@@ -214,9 +215,10 @@ TEST_F(AutoConexao, AnAutomaticConnectionTrustsNoFirstContactAndAsksNobody) {
     ASSERT_EQ(terminal::identidadesPendentes().size(), 1);
 
     // The person answers the notice: the next automatic connection goes through, asking nobody.
-    EXPECT_TRUE(aguardar(terminal::conferirIdentidadePendente(u"127.0.0.1"_s, sshd.porta())));
+    EXPECT_TRUE(aguardar(terminal::conferirIdentidadePendente(servicos::terminais().anfitriao(),
+                                                              u"127.0.0.1"_s, sshd.porta())));
     EXPECT_EQ(perguntas, 1);
-    apoio::aguardar(Terminais::instance().fecharTodos());
+    apoio::aguardar(servicos::terminais().fecharTodos());
     servicos::conexaoAutomatica().pararTudo();
     aguardar(servicos::conexaoAutomatica().iniciar(estado().religador().destinosAutomaticos()));
     EXPECT_EQ(estadoAuto(), EstadoAutoConexao::conectada);
@@ -227,7 +229,7 @@ TEST_F(AutoConexao, AnAutomaticConnectionTrustsNoFirstContactAndAsksNobody) {
     ASSERT_TRUE(guardada);
 
     // The key changes: refused without a question, the stored one kept.
-    apoio::aguardar(Terminais::instance().fecharTodos());
+    apoio::aguardar(servicos::terminais().fecharTodos());
     servicos::conexaoAutomatica().pararTudo();
     sshd.parar();
     sshd.trocarChaveDoHost();
@@ -238,7 +240,7 @@ TEST_F(AutoConexao, AnAutomaticConnectionTrustsNoFirstContactAndAsksNobody) {
     EXPECT_EQ(servicos::chavesConhecidas().guardada(u"127.0.0.1"_s, sshd.porta(), u"ssh-ed25519"_s), guardada);
     EXPECT_EQ(perguntas, 1);
     EXPECT_TRUE(terminal::identidadesPendentes().isEmpty()) << "a changed key is no first contact";
-    Terminal::ganchoPerguntaDeIdentidade() = nullptr;
+    apoio::perguntasDosTerminais().identidade = nullptr;
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "core/app_state/estado_apoio.h"
 
 #include "apoio/servidor_simulado.h"
+#include "apoio/terminais_de_teste.h"
 #include "core/app_state/conta/sessao_da_conta.h"
 #include "core/app_state/religador/religador.h"
 #include "core/app_state/servicos.h"
@@ -53,7 +54,7 @@ public:
     bool conectar(const QString& conversa, OpcoesDoProjetoRemoto opcoes = {}) {
         return aguardar(religador().conectarProjetoRemoto(conversa, kProjeto, opcoes));
     }
-    std::shared_ptr<Terminal> terminal(const QString& conversa) { return Terminais::instance().de(conversa); }
+    std::shared_ptr<Terminal> terminal(const QString& conversa) { return servicos::terminais().de(conversa); }
     // The vault answers the key of the test server.
     void cofreComAChave() {
         const QByteArray chave = bytesDoArquivoDeChave(sshd.chaveAutorizada());
@@ -162,10 +163,11 @@ TEST_F(ProjetosRemotos, AnAutomaticAttemptRefusedByTheServerDoesNotAskTheVault) 
     EXPECT_FALSE(servicos::chavesConhecidas().guardada(u"127.0.0.1"_s, sshd.porta(), u"ssh-ed25519"_s));
 
     // The person trusts it from the notice: the server refuses the key, the vault stays unasked.
-    auto& pergunta = Terminal::ganchoPerguntaDeIdentidade();
+    auto& pergunta = apoio::perguntasDosTerminais().identidade;
     const auto antes = pergunta;
     pergunta = [](DesafioDeIdentidade) -> QCoro::Task<bool> { co_return true; };
-    EXPECT_TRUE(aguardar(terminal::conferirIdentidadePendente(u"127.0.0.1"_s, sshd.porta())));
+    EXPECT_TRUE(aguardar(terminal::conferirIdentidadePendente(servicos::terminais().anfitriao(),
+                                                              u"127.0.0.1"_s, sshd.porta())));
     pergunta = antes;
     for (const DesafioDeIdentidade& d : terminal::identidadesPendentes())
         EXPECT_NE(d.porta, sshd.porta());
@@ -301,7 +303,7 @@ TEST_F(ProjetosRemotos, AnAdoptedConnectionTakesItsNicknameAndTheAutomaticServic
     EXPECT_FALSE(automatica.acompanhaParaTeste(chave));
 
     // Switched off by the person: adopted, but left to the terminal's own reconnection.
-    Terminais::instance().fecharTodos();
+    servicos::terminais().fecharTodos();
     Projetos::instance().reiniciarParaTeste();
     aguardar(automatica.definir(destino, false));
     aguardar(terminal(u"outro"_s)

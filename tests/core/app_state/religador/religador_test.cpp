@@ -5,6 +5,7 @@
 #include "core/base/depuracao.h"
 #include "apoio/conta_simulada.h"
 #include "core/app_state/conta/sessao_da_conta.h"
+#include "core/app_state/servicos.h"
 
 #include <QFile>
 
@@ -61,7 +62,7 @@ TEST_F(Religacao, EsperasCrescemEOServidorQueVoltaRetomaAFila) {
     ate([&] { return estado().religador().conversaDoReligador().isEmpty(); });
     EXPECT_EQ(tentativas(), 0);
     EXPECT_FALSE(estado().religador().religadorEsperando());
-    EXPECT_TRUE(Terminais::instance().de(kConversa)->conectado());
+    EXPECT_TRUE(servicos::terminais().de(kConversa)->conectado());
     EXPECT_TRUE(
         Store::instance().readSshLastConnection(QStringLiteral("127.0.0.1"), sshd.porta(), sshd.usuario()))
         << "remembered for automatic connections";
@@ -74,7 +75,7 @@ TEST_F(Religacao, LoginRecusadoParaNaHora) {
     ASSERT_TRUE(sshd.iniciar());
     usarChave(sshd.chaveDesconhecida());
     EXPECT_FALSE(aguardar(estado().religador().conectarEReligar(kConversa, kProjeto)));
-    EXPECT_EQ(Terminais::instance().de(kConversa)->tipoDaFalha, TipoDaFalhaSsh::credencial);
+    EXPECT_EQ(servicos::terminais().de(kConversa)->tipoDaFalha, TipoDaFalhaSsh::credencial);
     EXPECT_EQ(tentativas(), 0);
     EXPECT_TRUE(estado().religador().conversaDoReligador().isEmpty());
     EXPECT_FALSE(estado().religador().religadorEsperando());
@@ -89,7 +90,7 @@ TEST_F(Religacao, OutraConversaAbertaParaSemConectar) {
     ate([&] { return tentativas() == 0; });
     girar();
     EXPECT_TRUE(estado().religador().conversaDoReligador().isEmpty());
-    EXPECT_FALSE(Terminais::instance().de(kConversa)->conectado());
+    EXPECT_FALSE(servicos::terminais().de(kConversa)->conectado());
 }
 
 TEST_F(Religacao, SoFilaQueFalhouOuReabertaContinua) {
@@ -142,7 +143,7 @@ TEST_F(ReligacaoPeloCofre, AProjectWithoutALocalCredentialConnectsWithTheVaultsK
     entrar();
     EXPECT_TRUE(aguardar(estado().religador().conectarProjetoRemoto(kConversa, kProjeto, true)));
     EXPECT_GE(pedidosAoCofre(), 1);
-    const std::shared_ptr<Terminal> t = Terminais::instance().de(kConversa);
+    const std::shared_ptr<Terminal> t = servicos::terminais().de(kConversa);
     EXPECT_TRUE(t->conectado());
     EXPECT_FALSE(estado().religador().falhasDeSsh().contains(kProjeto));
     // The vault's key is not made this device's own.
@@ -151,22 +152,27 @@ TEST_F(ReligacaoPeloCofre, AProjectWithoutALocalCredentialConnectsWithTheVaultsK
 
 TEST_F(ReligacaoPeloCofre, ADroppedTerminalReconnectsThroughTheVaultHook) {
     entrar();
-    const std::shared_ptr<Terminal> t = Terminais::instance().de(kConversa);
+    const std::shared_ptr<Terminal> t = servicos::terminais().de(kConversa);
     const Servidor servidor{QStringLiteral("127.0.0.1"), sshd.usuario(), sshd.porta(), QString()};
-    const auto& gancho = Terminal::ganchoReligarPeloCofre();
-    ASSERT_TRUE(gancho) << "the central state sets the hook";
-    EXPECT_TRUE(aguardar(gancho(t, servidor)));
+    AnfitriaoDosTerminais& anfitriao = servicos::terminais().anfitriao();
+    const auto religar = [&anfitriao](std::shared_ptr<Terminal> qual, Servidor onde) {
+        return aguardar(anfitriao.religarPeloCofre(std::move(qual), std::move(onde)));
+    };
+    const std::optional<bool> religou = religar(t, servidor);
+    ASSERT_TRUE(religou) << "the central state's reconnection service answers";
+    EXPECT_TRUE(*religou);
     EXPECT_TRUE(t->conectado());
 
     // A server no project names is not the vault's to answer.
     aguardar(t->desconectar());
     const int antes = pedidosAoCofre();
-    EXPECT_FALSE(aguardar(gancho(t, Servidor{QStringLiteral("127.0.0.1"), QStringLiteral("outra"), sshd.porta(), {}})));
+    EXPECT_EQ(religar(t, Servidor{QStringLiteral("127.0.0.1"), QStringLiteral("outra"), sshd.porta(), {}}),
+              std::optional<bool>(false));
     EXPECT_EQ(pedidosAoCofre(), antes);
     // A vault answer naming another server is skipped: nothing connects.
     const std::optional<Projeto> p = Projetos::instance().porNome(kProjeto);
     conta.chavesDaNuvem[p->referenciaCofreSsh()]["host"] = "10.0.0.9";
-    EXPECT_FALSE(aguardar(gancho(t, servidor)));
+    EXPECT_EQ(religar(t, servidor), std::optional<bool>(false));
     EXPECT_FALSE(t->conectado());
 }
 

@@ -56,7 +56,7 @@ protected:
     }
     // Connects the conversation's terminal to the loopback sshd.
     std::shared_ptr<Terminal> conectar(const QString& conversa) {
-        auto t = Terminais::instance().de(conversa);
+        auto t = servicos::terminais().de(conversa);
         aguardar(t->conectar(Servidor{u"127.0.0.1"_s, sshd.usuario(), sshd.porta(), sshd.chaveAutorizada()}));
         return t;
     }
@@ -147,11 +147,11 @@ TEST_F(OndeRoda, OverSshTheServerIsProbedUnderItsOwnKey) {
     EXPECT_EQ(noServidor.at(0).versao, u"git version 2.39.3"_s);
 
     // A terminal without a live client runs here; so does one on another conversation.
-    Terminal semCliente;
+    Terminal semCliente{servicos::terminais()};
     semCliente.host = u"127.0.0.1"_s;
     semCliente.usuario = sshd.usuario();
     semCliente.porta = sshd.porta();
-    Terminais::instance().registrar(u"d"_s, semCliente);
+    servicos::terminais().registrar(u"d"_s, semCliente);
     EXPECT_TRUE(
         ondeRoda(u"d"_s).startsWith(u"Os comandos rodam nesta máquina: Linux, shell bash.\nInstalado: "_s));
     EXPECT_TRUE(ondeRoda(u"outra"_s).startsWith(u"Os comandos rodam nesta máquina"_s));

@@ -8,6 +8,7 @@
 #include "core/app_state/sincronia/sincronia_da_conta.h"
 
 #include "apoio/store_de_teste.h"
+#include "apoio/terminais_de_teste.h"
 #include "core/app_state/conta/sessao_da_conta.h"
 #include "core/app_state/lista/lista_de_conversas.h"
 
@@ -472,17 +473,17 @@ protected:
         // A copy whose last command already changed the file may still await its reply.
         EXPECT_TRUE(apoio::girarAte([] { return estado().motor().arquivosNoServidorEmCurso() == 0; }));
         depuracao::desviarParaTeste({});
-        Terminal::ganchoPermitirArquivo() = nullptr;
-        aguardar(Terminais::instance().fecharTodos());
+        apoio::perguntasDosTerminais().arquivo = nullptr;
+        aguardar(servicos::terminais().fecharTodos());
         servicos::chavesConhecidas().reiniciarParaTeste();
         TurnoDoDono::TearDown();
     }
     void conectar(const QString& conversa) {
         OpcoesDeConexao o;
         o.senha = u"senha-do-teste"_s;
-        aguardar(Terminais::instance().de(conversa)->conectar(
+        aguardar(servicos::terminais().de(conversa)->conectar(
             Servidor{u"127.0.0.1"_s, sshd.usuario(), sshd.porta(), QString()}, o));
-        ASSERT_TRUE(Terminais::instance().de(conversa)->conectado());
+        ASSERT_TRUE(servicos::terminais().de(conversa)->conectado());
     }
     QString arquivo(const QString& conversa) const {
         QFile f(sshd.casa() + u"/.lumora/chats/"_s + conversa + u".md"_s);
@@ -495,7 +496,7 @@ protected:
 TEST_F(ArquivoNoServidorSsh, ACompletedAnswerIsAppendedOnlyWhereThePersonAllowedIt) {
     int perguntas = 0;
     bool permitir = false;
-    Terminal::ganchoPermitirArquivo() = [&](Servidor) -> QCoro::Task<bool> {
+    apoio::perguntasDosTerminais().arquivo = [&](Servidor) -> QCoro::Task<bool> {
         ++perguntas;
         co_return permitir;
     };
@@ -538,7 +539,7 @@ TEST_F(ArquivoNoServidorSsh, ACompletedAnswerIsAppendedOnlyWhereThePersonAllowed
     EXPECT_FALSE(linhas.join(u'\n').contains(u"nao arquivei"_s)) << linhas.join(u'\n').toStdString();
 
     // A connection that dropped writes nothing and fails nothing.
-    aguardar(Terminais::instance().de(u"c1"_s)->desconectar());
+    aguardar(servicos::terminais().de(u"c1"_s)->desconectar());
     ASSERT_TRUE(rodar(c, u"mais uma"_s));
     girar();
     EXPECT_EQ(arquivo(u"c1"_s), texto);

@@ -120,11 +120,11 @@ TEST_F(Preparo, AnOfficialClientsCodeTurnOnAnSshHostGetsTheRuntimeCheckpoint) {
     remota.providerId = u"oficial"_s;
     remota.projeto = u"remoto"_s;
     remota.codigo = true;
-    aguardar(Terminais::instance().de(remota.id)->conectar(
+    aguardar(servicos::terminais().de(remota.id)->conectar(
         Servidor{u"127.0.0.1"_s, sshd.usuario(), sshd.porta(), sshd.chaveAutorizada()}));
     ASSERT_TRUE(rodar(remota));
     EXPECT_EQ(transporte->comCheckpointDeRuntime, QList<bool>{true});
-    aguardar(Terminais::instance().fecharTodos());
+    aguardar(servicos::terminais().fecharTodos());
     servicos::chavesConhecidas().reiniciarParaTeste();
     sshd.parar();
 }

@@ -619,7 +619,7 @@ TEST_F(RodarFerramenta, WhatACommandChangesInAGitProjectIsUndoneWithTheTurn) {
     EXPECT_TRUE(r.concluiu()) << r.erros.join(u"; "_s).toStdString() << r.conflitos.join(u"; "_s).toStdString();
     EXPECT_EQ(lerOuAusente(raiz + u"/src/main.c"_s), antes);
     EXPECT_EQ(lerOuAusente(raiz + u"/novo.txt"_s), "<ausente>");
-    aguardar(Terminais::instance().fecharTodos());
+    aguardar(servicos::terminais().fecharTodos());
     qputenv("SHELL", shell);
 }
 
@@ -654,7 +654,7 @@ protected:
     void TearDown() override {
         for (const Tarefa& t : Tarefas::instance().tudo())
             if (t.estado == models::EstadoTarefa::rodando) aguardar(Tarefas::instance().parar(t.id));
-        aguardar(Terminais::instance().fecharTodos());
+        aguardar(servicos::terminais().fecharTodos());
         qputenv("SHELL", shell);
         RodarFerramenta::TearDown();
     }
@@ -950,6 +950,6 @@ TEST_F(RodarFerramenta, AResumedTurnNeverRepeatsAConfirmedCommandAndRunsAReadAga
     EXPECT_EQ(gancho.pedidosEm(u"/hook"_s).size(), 1) << "the POST is not sent again";
     EXPECT_FALSE(retomada->acoes[1].saida().startsWith(u"AÇÃO JÁ EXECUTADA"_s));
     EXPECT_TRUE(retomada->acoes[1].saida().contains(u"dois"_s)) << retomada->acoes[1].saida().toStdString();
-    aguardar(Terminais::instance().fecharTodos());
+    aguardar(servicos::terminais().fecharTodos());
     qputenv("SHELL", shell);
 }
