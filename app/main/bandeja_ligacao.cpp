@@ -108,10 +108,6 @@ QCoro::Task<bool> _confirmarSaidaDoLumora() {
     co_return resultado == QDialog::Accepted;
 }
 
-void tocouNoAvisoDoComputador() {
-    assincrono::soltar(servicos::bandeja().mostrar(), QStringLiteral("[avisos] nao mostrei a janela: "));
-}
-
 QCoro::Task<> ligarBandeja() {
     // Its failure only leaves the switch off: a tag line, and the start goes on.
     assincrono::soltar(AppState::instance().inicioComSistema().carregar(),

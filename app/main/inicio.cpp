@@ -123,6 +123,16 @@ void ligarPonteDoNavegador() {
 
 TemposDoInicio temposDoProcesso;
 
+// The brand of the AI that wrote an answer, or a logo of the local AI catalogue.
+class RemetentesDaIa final : public RemetentesDasRespostas {
+public:
+    RemetenteDoAviso remetenteDaResposta(const QString& modelo,
+                                         const std::optional<ProviderProfile>& perfil) override {
+        return remetenteIaDoAviso(modelo, perfil, AppState::instance().iaLocal().logosPorOrganizacao);
+    }
+};
+RemetentesDaIa remetentesDasRespostas;
+
 // Opens the database ahead of the boot, which then waits for this same opening. A failed one
 // is the boot's to report: its own wait opens the file again and shows what went wrong.
 QCoro::Task<> abrirOBancoCedo() {
@@ -593,13 +603,9 @@ QCoro::Task<QWidget*> iniciar(modos::Escolha escolha) {
         janela->installEventFilter(new SeguidorDaJanela(janela));
         b.iniciarOculta = escolha.segundoPlano;
         co_await b.prepararFechamento();
-        servicos::notificacoes().definirToqueDoComputador(&bandeja_ligacao::tocouNoAvisoDoComputador);
     }
     // A finished answer's notice shows the brand of the AI that wrote it.
-    servicos::notificacoes().remetenteDaIa = [](const QString& modelo,
-                                                const std::optional<ProviderProfile>& perfil) {
-        return remetenteIaDoAviso(modelo, perfil, AppState::instance().iaLocal().logosPorOrganizacao);
-    };
+    objetosDaRaiz().definirRemetentesDasRespostas(&remetentesDasRespostas);
     Idioma::aplicar(QString());
 
     arranqueDaRaiz().mostrar(QStringLiteral("Lendo a versão do app"));

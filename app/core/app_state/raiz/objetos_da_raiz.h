@@ -66,7 +66,8 @@ class ObjetosDaRaiz final : public AnfitriaoDasTarefas,
                             public AnfitriaoDaPrevia,
                             public AnfitriaoDasExecucoesExternas,
                             public AnfitriaoDoMascote,
-                            public AnfitriaoDaCaixa {
+                            public AnfitriaoDaCaixa,
+                            public AnfitriaoDasNotificacoes {
 public:
     Store& store() override;
     Db& db() override;
@@ -133,12 +134,20 @@ public:
     QCoro::Task<std::optional<QByteArray>> fotoDoAviso(QString caminho) override;
     void tocarNoDesktop() override;
 
+    // The desktop notices' (objetos_dos_avisos.cpp): a click shows the tray's window, and the
+    // sender of an answer's notice is drawn by whoever the window's start names.
+    void tocarNoComputador() override;
+    std::optional<RemetenteDoAviso> remetenteDaResposta(const QString& modelo,
+                                                        const std::optional<ProviderProfile>& perfil) override;
+    void definirRemetentesDasRespostas(RemetentesDasRespostas* remetentes);
+
 private:
     // Over the local database, the scheduler, the tasks and the account mirror of this moment.
     static PortasDosLegados _portasDosLegados();
     const PortasDosLegados _legados = _portasDosLegados();
     QPointer<QWidget> _janelaPrincipal;
     PedidosDasPermissoes* _pedidosDasPermissoes = nullptr;
+    RemetentesDasRespostas* _remetentesDasRespostas = nullptr;
 };
 
 // The root's one, kept for the whole process.
