@@ -124,6 +124,8 @@ public:
     // registry's (objetos_dos_projetos.cpp).
     PedidosDasPermissoes* pedidosDasPermissoes() override;
     void definirPedidosDasPermissoes(PedidosDasPermissoes* pedidos);
+    // New permissions, with an empty cache and no prompts named (a test's next case).
+    void refazerPermissoes();
     QString projetoAtual(const Zona& zona) override;
     QString nomeDoProjetoAtual(const Zona& zona) override;
 

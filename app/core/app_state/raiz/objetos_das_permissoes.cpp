@@ -31,7 +31,11 @@ void ObjetosDaRaiz::definirPedidosDasPermissoes(PedidosDasPermissoes* pedidos) {
     _pedidosDasPermissoes = pedidos;
 }
 
+void ObjetosDaRaiz::refazerPermissoes() {
+    permissoesAtuais() = std::make_unique<Permissoes>(*this);
+    definirPedidosDasPermissoes(nullptr);
+}
+
 void Permissoes::reiniciarParaTeste() {
-    permissoesAtuais() = std::make_unique<Permissoes>(objetosDaRaiz());
-    objetosDaRaiz().definirPedidosDasPermissoes(nullptr);
+    objetosDaRaiz().refazerPermissoes();
 }
