@@ -35,7 +35,3 @@ void ObjetosDaRaiz::refazerPermissoes() {
     permissoesAtuais() = std::make_unique<Permissoes>(*this);
     definirPedidosDasPermissoes(nullptr);
 }
-
-void Permissoes::reiniciarParaTeste() {
-    objetosDaRaiz().refazerPermissoes();
-}
