@@ -30,6 +30,7 @@
 #include "core/terminal/conexao_automatica.h"
 #include "core/terminal/terminal.h"
 #include "equipe/anfitriao_da_caixa.h"
+#include "equipe/anfitriao_do_coordenador.h"
 #include "llm/cerebro.h"
 #include "llm/perfis_agente.h"
 #include "runtime_oficial/runtime_oficial.h"
@@ -67,7 +68,8 @@ class ObjetosDaRaiz final : public AnfitriaoDasTarefas,
                             public AnfitriaoDasExecucoesExternas,
                             public AnfitriaoDoMascote,
                             public AnfitriaoDaCaixa,
-                            public AnfitriaoDasNotificacoes {
+                            public AnfitriaoDasNotificacoes,
+                            public AnfitriaoDoCoordenador {
 public:
     Store& store() override;
     Db& db() override;
@@ -135,6 +137,10 @@ public:
                                      std::function<void()> aoTocar) override;
     QCoro::Task<std::optional<QByteArray>> fotoDoAviso(QString caminho) override;
     void tocarNoDesktop() override;
+    // The agent teams' coordinator's (objetos_da_equipe.cpp): a front's worker is a task of the
+    // process's registry, with the front's scope, budget and profile and the permissions of now.
+    QCoro::Task<Tarefa> iniciarTrabalhadorDaFrente(PlanoEquipeAgentes plano, FrenteAgente frente,
+                                                   QString instrucao) override;
 
     // The desktop notices' (objetos_dos_avisos.cpp): a click shows the tray's window, and the
     // sender of an answer's notice is drawn by whoever the window's start names.
