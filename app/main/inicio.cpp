@@ -133,6 +133,13 @@ public:
 };
 RemetentesDaIa remetentesDasRespostas;
 
+// After a broken start a close quits; the rest is the tray's own.
+class AcoesDeUmInicioQuebrado final : public AcoesDaBandeja {
+public:
+    bool fecharNaBandeja() override { return false; }
+};
+AcoesDeUmInicioQuebrado acoesDeUmInicioQuebrado;
+
 // Opens the database ahead of the boot, which then waits for this same opening. A failed one
 // is the boot's to report: its own wait opens the file again and shows what went wrong.
 QCoro::Task<> abrirOBancoCedo() {
@@ -289,7 +296,7 @@ void falhou(QWidget* janela, const modos::Escolha& escolha, std::exception_ptr f
     trocarConteudo(janela, tela);
     if (!flutuante) {
         // Nothing lives in the tray after a broken start: closing the screen quits.
-        servicos::bandeja().fecharNaBandeja = [] { return false; };
+        servicos::bandeja().definirAcoes(&acoesDeUmInicioQuebrado);
     }
     janela->show();
 }
