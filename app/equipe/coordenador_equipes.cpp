@@ -135,8 +135,6 @@ QString CoordenadorEquipes::instrucaoParaTeste(const PlanoEquipeAgentes& plano, 
 QCoro::Task<QList<Tarefa>> CoordenadorEquipes::iniciarProntas(QString equipeId) {
     const PlanoEquipeAgentes* plano = _plano(equipeId);
     if (!plano) throw ErroDeEstado(u"Equipe não encontrada."_qs);
-    if (!_executor) throw ErroDeEstado(u"Executor de equipe indisponível."_qs);
-    const Executor executor = _executor;
     QList<Tarefa> iniciadas;
     for (const auto& frente : plano->prontas()) {
         const QString chave = chaveDeInicio(equipeId, frente.id);
@@ -150,7 +148,9 @@ QCoro::Task<QList<Tarefa>> CoordenadorEquipes::iniciarProntas(QString equipeId) 
         _iniciando.insert(chave);
         Tarefa tarefa;
         try {
-            tarefa = co_await executor(copia, *frenteAtual, instrucaoParaTeste(copia, *frenteAtual));
+            auto iniciando =
+                _anfitriao.iniciarTrabalhadorDaFrente(copia, *frenteAtual, instrucaoParaTeste(copia, *frenteAtual));
+            tarefa = co_await std::move(iniciando);
         } catch (...) {
             _iniciando.remove(chave);
             throw;
@@ -262,7 +262,6 @@ QCoro::Task<> CoordenadorEquipes::aguardarPendencias() {
 }
 
 void CoordenadorEquipes::reiniciarParaTeste() {
-    _executor = {};
     _equipes.clear();
     _pendentes.clear();
     _iniciando.clear();

@@ -2,9 +2,10 @@
 
 // Keeps every agent team of this computer in "equipes/equipes.json", starts the fronts
 // that are ready as background worker tasks and moves a front on when its task ends.
-// It never starts workers itself: the boot installs the team executor that does.
+// It never starts workers itself: its host does.
 
 #include "core/tarefas/tarefas.h"
+#include "equipe/anfitriao_do_coordenador.h"
 #include "equipe/equipes_agentes.h"
 
 #include <QCoro/QCoroTask>
@@ -18,14 +19,10 @@
 class CoordenadorEquipes : public QObject {
     Q_OBJECT
 public:
-    // Starts a worker task for (plan, front, instruction) and answers it.
-    using Executor = std::function<QCoro::Task<Tarefa>(PlanoEquipeAgentes, FrenteAgente, QString)>;
-
-    // The program's is the root's (servicos::coordenadorEquipes()), handed to the tool bodies
-    // through their host and to the screens; a test about the teams alone may make its own.
-    CoordenadorEquipes() = default;
-
-    void definirExecutor(Executor executor) { _executor = std::move(executor); }
+    // The program's is the root's (servicos::coordenadorEquipes()), made on the root's host and
+    // handed to the tool bodies through their host and to the screens; a test about the teams
+    // alone may make its own.
+    explicit CoordenadorEquipes(AnfitriaoDoCoordenador& anfitriao) : _anfitriao(anfitriao) {}
 
     QCoro::Task<> carregar();
     QCoro::Task<> adicionar(PlanoEquipeAgentes plano);
@@ -57,7 +54,7 @@ private:
     // Stores under the plan's id: replaces the team with that id in place, else appends.
     void _guardar(PlanoEquipeAgentes plano);
 
-    Executor _executor;
+    AnfitriaoDoCoordenador& _anfitriao;
     QList<PlanoEquipeAgentes> _equipes;
     QSet<quint64> _pendentes;
     quint64 _proximaPendencia = 0;

@@ -53,6 +53,21 @@ void abrirUso() {
     nav->empurrar(pagina);
 }
 
+// The main window's answers to the tray: the usage page, the person's closing preference, the
+// quit dialog, the shutdown steps and the unread badge's end.
+class AcoesDaJanela final : public AcoesDaBandeja {
+public:
+    void abrirUso() override { bandeja_ligacao::abrirUso(); }
+    bool fecharNaBandeja() override { return Store::instance().fecharNaBandeja(); }
+    QCoro::Task<bool> confirmarSaida() override { return _confirmarSaidaDoLumora(); }
+    QCoro::Task<> antesDeSair() override { return _antesDeSair(); }
+    QCoro::Task<> limparContador() override {
+        return contador_nao_lidas::desligarContadorNaoLidas(servicos::contadorIcone());
+    }
+};
+
+AcoesDaJanela acoesDaJanela;
+
 } // namespace
 
 QCoro::Task<>
@@ -108,10 +123,6 @@ QCoro::Task<bool> _confirmarSaidaDoLumora() {
     co_return resultado == QDialog::Accepted;
 }
 
-void tocouNoAvisoDoComputador() {
-    assincrono::soltar(servicos::bandeja().mostrar(), QStringLiteral("[avisos] nao mostrei a janela: "));
-}
-
 QCoro::Task<> ligarBandeja() {
     // Its failure only leaves the switch off: a tag line, and the start goes on.
     assincrono::soltar(AppState::instance().inicioComSistema().carregar(),
@@ -123,11 +134,7 @@ QCoro::Task<> ligarBandeja() {
     };
 
     Bandeja& b = servicos::bandeja();
-    b.fecharNaBandeja = [] { return Store::instance().fecharNaBandeja(); };
-    b.confirmarSaida = &_confirmarSaidaDoLumora;
-    b.aoLimpar = [] { return contador_nao_lidas::desligarContadorNaoLidas(servicos::contadorIcone()); };
-    b.antesDeSair = &_antesDeSair;
-    b.aoAbrirUso = &abrirUso;
+    b.definirAcoes(&acoesDaJanela);
 
     co_await b.ligar();
     assincrono::soltar(servicos::contadorIcone().reaplicar(), QStringLiteral("[contador] nao reapliquei: "));

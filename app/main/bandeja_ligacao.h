@@ -23,7 +23,5 @@ std::vector<std::pair<const char*, std::function<QCoro::Task<>()>>> passosAntesD
 // Runs the steps in order, each even when an earlier one failed (failures are written).
 QCoro::Task<>
 executarPassosParaTeste(std::vector<std::pair<const char*, std::function<QCoro::Task<>()>>> passos);
-// The default click on a desktop notice: shows and focuses the main window.
-void tocouNoAvisoDoComputador();
 
 } // namespace bandeja_ligacao

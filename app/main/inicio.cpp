@@ -123,6 +123,23 @@ void ligarPonteDoNavegador() {
 
 TemposDoInicio temposDoProcesso;
 
+// The brand of the AI that wrote an answer, or a logo of the local AI catalogue.
+class RemetentesDaIa final : public RemetentesDasRespostas {
+public:
+    RemetenteDoAviso remetenteDaResposta(const QString& modelo,
+                                         const std::optional<ProviderProfile>& perfil) override {
+        return remetenteIaDoAviso(modelo, perfil, AppState::instance().iaLocal().logosPorOrganizacao);
+    }
+};
+RemetentesDaIa remetentesDasRespostas;
+
+// After a broken start a close quits; the rest is the tray's own.
+class AcoesDeUmInicioQuebrado final : public AcoesDaBandeja {
+public:
+    bool fecharNaBandeja() override { return false; }
+};
+AcoesDeUmInicioQuebrado acoesDeUmInicioQuebrado;
+
 // Opens the database ahead of the boot, which then waits for this same opening. A failed one
 // is the boot's to report: its own wait opens the file again and shows what went wrong.
 QCoro::Task<> abrirOBancoCedo() {
@@ -279,7 +296,7 @@ void falhou(QWidget* janela, const modos::Escolha& escolha, std::exception_ptr f
     trocarConteudo(janela, tela);
     if (!flutuante) {
         // Nothing lives in the tray after a broken start: closing the screen quits.
-        servicos::bandeja().fecharNaBandeja = [] { return false; };
+        servicos::bandeja().definirAcoes(&acoesDeUmInicioQuebrado);
     }
     janela->show();
 }
@@ -593,13 +610,9 @@ QCoro::Task<QWidget*> iniciar(modos::Escolha escolha) {
         janela->installEventFilter(new SeguidorDaJanela(janela));
         b.iniciarOculta = escolha.segundoPlano;
         co_await b.prepararFechamento();
-        servicos::notificacoes().definirToqueDoComputador(&bandeja_ligacao::tocouNoAvisoDoComputador);
     }
     // A finished answer's notice shows the brand of the AI that wrote it.
-    servicos::notificacoes().remetenteDaIa = [](const QString& modelo,
-                                                const std::optional<ProviderProfile>& perfil) {
-        return remetenteIaDoAviso(modelo, perfil, AppState::instance().iaLocal().logosPorOrganizacao);
-    };
+    objetosDaRaiz().definirRemetentesDasRespostas(&remetentesDasRespostas);
     Idioma::aplicar(QString());
 
     arranqueDaRaiz().mostrar(QStringLiteral("Lendo a versão do app"));

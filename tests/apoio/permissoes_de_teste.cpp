@@ -35,4 +35,8 @@ PedidosDeTeste& pedidosDeTeste() {
     return *feitos.back();
 }
 
+void reiniciarPermissoes() {
+    objetosDaRaiz().refazerPermissoes();
+}
+
 } // namespace apoio

@@ -41,4 +41,7 @@ public:
 // on them.
 PedidosDeTeste& pedidosDeTeste();
 
+// New permissions on the root's host for the next case: an empty cache, and no prompts named.
+void reiniciarPermissoes();
+
 } // namespace apoio

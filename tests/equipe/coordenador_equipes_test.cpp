@@ -51,8 +51,22 @@ Tarefa fim(const QString& id, models::EstadoTarefa estado, const QString& saida 
     return t;
 }
 
+// Hands each front to the case's stand-in executor.
+struct AnfitriaoDeTeste final : AnfitriaoDoCoordenador {
+    Executor* executor = nullptr;
+    QCoro::Task<Tarefa> iniciarTrabalhadorDaFrente(PlanoEquipeAgentes plano, FrenteAgente frente,
+                                                   QString instrucao) override {
+        return iniciarTrabalhador(executor, std::move(plano), std::move(frente), std::move(instrucao));
+    }
+};
+
+AnfitriaoDeTeste& anfitriaoDoPrograma() {
+    static AnfitriaoDeTeste* anfitriao = new AnfitriaoDeTeste;
+    return *anfitriao;
+}
+
 CoordenadorEquipes& coordenadorDoPrograma() {
-    static CoordenadorEquipes* coordenador = new CoordenadorEquipes();
+    static CoordenadorEquipes* coordenador = new CoordenadorEquipes(anfitriaoDoPrograma());
     return *coordenador;
 }
 
@@ -64,12 +78,8 @@ protected:
 
     void SetUp() override {
         co.reiniciarParaTeste();
+        anfitriaoDoPrograma().executor = &executor;
         QFile::remove(co.arquivoParaTeste());
-    }
-    void instalarExecutor() {
-        co.definirExecutor([this](PlanoEquipeAgentes p, FrenteAgente f, QString i) {
-            return iniciarTrabalhador(&executor, std::move(p), std::move(f), std::move(i));
-        });
     }
     void gravarArquivo(const QByteArray& texto) {
         QDir().mkpath(QFileInfo(co.arquivoParaTeste()).path());
@@ -99,7 +109,6 @@ TEST_F(CoordenadorEquipesTeste, ArquivoAusenteDeixaVazioSemAvisar) {
 }
 
 TEST_F(CoordenadorEquipesTeste, GravaCatalogoERecarregaPausandoFrentesEmExecucao) {
-    instalarExecutor();
     apoio::aguardar(co.adicionar(emLeque()));
     const auto tarefas = apoio::aguardar(co.iniciarProntas(u"t1"_qs));
     ASSERT_EQ(tarefas.size(), 1);
@@ -167,8 +176,6 @@ TEST_F(CoordenadorEquipesTeste, RecusasAoAdicionarEIniciar) {
     EXPECT_EQ(erroDe(co.adicionar(invalido)), u"A equipe precisa ter de 2 a 4 frentes."_qs);
 
     apoio::aguardar(co.adicionar(emLeque()));
-    EXPECT_EQ(erroDe(co.iniciarProntas(u"t1"_qs)), u"Executor de equipe indisponível."_qs);
-    instalarExecutor();
     EXPECT_EQ(erroDe(co.iniciarProntas(u"nenhuma"_qs)), u"Equipe não encontrada."_qs);
     EXPECT_EQ(erroDe(co.registrarMensagem(u"nenhuma"_qs, {})), u"Equipe não encontrada."_qs);
     EXPECT_EQ(erroDe(co.registrarMensagem(
@@ -187,7 +194,6 @@ TEST_F(CoordenadorEquipesTeste, RecusasAoAdicionarEIniciar) {
 }
 
 TEST_F(CoordenadorEquipesTeste, FimDaDependenciaIniciaAsProntasEmSegundoPlano) {
-    instalarExecutor();
     apoio::aguardar(co.adicionar(emLeque()));
     apoio::aguardar(co.iniciarProntas(u"t1"_qs));
     apoio::aguardar(
@@ -220,7 +226,6 @@ TEST_F(CoordenadorEquipesTeste, FimDaDependenciaIniciaAsProntasEmSegundoPlano) {
 }
 
 TEST_F(CoordenadorEquipesTeste, FalhaDoExecutorNaSegundaFrenteFicaRegistrada) {
-    instalarExecutor();
     executor.recusadas = {u"c"_qs};
     apoio::aguardar(co.adicionar(emLeque()));
     apoio::aguardar(co.iniciarProntas(u"t1"_qs));

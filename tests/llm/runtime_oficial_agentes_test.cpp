@@ -85,7 +85,7 @@ protected:
         QDir().mkpath(projeto);
         RuntimeOficialTransport::limitesDoTurno() = {};
         apoio::abrirStoreDeTeste();
-        Permissoes::reiniciarParaTeste();
+        apoio::reiniciarPermissoes();
         apoio::pedidosDeTeste().autorizacao = [this](Zona, Capacidade c,
                                                      PedidoDeAutorizacao p) -> QCoro::Task<bool> {
             Pergunta q;
@@ -98,7 +98,7 @@ protected:
         };
     }
     void TearDown() override {
-        Permissoes::reiniciarParaTeste();
+        apoio::reiniciarPermissoes();
         RuntimeOficialTransport::limitesDoTurno() = {};
         runtime_oficial::pastasAntesDoPathParaTeste().reset();
         if (_tmpAntes.isEmpty())

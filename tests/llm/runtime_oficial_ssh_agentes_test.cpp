@@ -77,7 +77,7 @@ protected:
             GTEST_SKIP() << "/usr/sbin/sshd is not installed (Debian package openssh-server)";
         apoio::abrirStoreDeTeste();
         aguardar(Store::instance().setContaLocal(u"ana@exemplo.com"_s));
-        Permissoes::reiniciarParaTeste();
+        apoio::reiniciarPermissoes();
         servicos::chavesConhecidas().reiniciarParaTeste();
         RuntimeOficialTransport::limitesDoTurnoRemoto() = {};
         QDir().mkpath(bin());
@@ -116,7 +116,7 @@ protected:
         apoio::girarAte([] { return false; }, 300);
         servicos::chavesConhecidas().reiniciarParaTeste();
         sshd.parar();
-        Permissoes::reiniciarParaTeste();
+        apoio::reiniciarPermissoes();
     }
 
     QString bin() const { return raiz.path() + u"/bin"_s; }

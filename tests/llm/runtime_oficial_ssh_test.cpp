@@ -7,6 +7,7 @@
 #include "runtime_oficial/runtime_oficial.h"
 
 #include "apoio/agentes_oficiais.h"
+#include "apoio/permissoes_de_teste.h"
 #include "apoio/repositorio_git.h"
 #include "apoio/sshd_local.h"
 #include "apoio/store_de_teste.h"
@@ -59,7 +60,7 @@ protected:
             GTEST_SKIP() << "/usr/sbin/sshd is not installed (Debian package openssh-server)";
         apoio::abrirStoreDeTeste();
         aguardar(Store::instance().setContaLocal(u"ana@exemplo.com"_s));
-        Permissoes::reiniciarParaTeste();
+        apoio::reiniciarPermissoes();
         servicos::chavesConhecidas().reiniciarParaTeste();
         RuntimeOficialTransport::limitesDoTurnoRemoto() = {};
         QDir().mkpath(bin());
@@ -106,7 +107,7 @@ protected:
         apoio::girarAte([this] { return sshd.processos("sshd").isEmpty(); }, 5'000);
         servicos::chavesConhecidas().reiniciarParaTeste();
         sshd.parar();
-        Permissoes::reiniciarParaTeste();
+        apoio::reiniciarPermissoes();
     }
     virtual void antesDeIniciar() {}
 

@@ -5,6 +5,7 @@
 #include "runtime_oficial/runtime_oficial.h"
 
 #include "apoio/agentes_oficiais.h"
+#include "apoio/permissoes_de_teste.h"
 #include "apoio/repositorio_git.h"
 #include "apoio/store_de_teste.h"
 #include "apoio/tarefa.h"
@@ -61,13 +62,13 @@ protected:
         // Files and this computer's terminal allowed: an edit-regime client starts without a
         // question (the consent suite below asks).
         apoio::abrirStoreDeTeste();
-        Permissoes::reiniciarParaTeste();
+        apoio::reiniciarPermissoes();
         apoio::aguardar(servicos::permissoes().definir(Zona{}, Capacidade::arquivos, Permissao::permitir));
         apoio::aguardar(
             servicos::permissoes().definir(Zona{}, Capacidade::terminalLocal, Permissao::permitir));
     }
     void TearDown() override {
-        Permissoes::reiniciarParaTeste();
+        apoio::reiniciarPermissoes();
         RuntimeOficialTransport::limitesDoTurno() = {};
         runtime_oficial::pastasAntesDoPathParaTeste().reset();
         qunsetenv("LUMORA_SEGREDO_DO_APP");

@@ -158,7 +158,7 @@ TEST_F(Inicio, TheMainStartGoesThroughTheStagesToTheRootAndLogsItsTimings) {
     EXPECT_EQ(servicos::bandeja().janela(), janela->windowHandle());
     EXPECT_TRUE(servicos::janelasFlutuantes().iniciarCanalDoBanco) << "the database channel is plugged in";
     // After the first frame: the tray wiring and the ready line.
-    ASSERT_TRUE(apoio::girarAte([] { return servicos::bandeja().fecharNaBandeja != nullptr; }));
+    ASSERT_TRUE(apoio::girarAte([] { return servicos::bandeja().acoes() != nullptr; }));
     ASSERT_TRUE(apoio::girarAte([] { return eventos(linhasDoLog()).contains(u"aplicativo_pronto"_qs); }));
     const QList<Json> linhas = linhasDoLog();
     const QStringList e = eventos(linhas);
@@ -249,8 +249,8 @@ TEST_F(Inicio, ABootFailureShowsTheFailureScreenAndStartsNothingElse) {
     for (int i = 0; i < 5; ++i)
         QCoreApplication::processEvents();
     EXPECT_FALSE(servicos::bandeja().ligada());
-    ASSERT_TRUE(servicos::bandeja().fecharNaBandeja);
-    EXPECT_FALSE(servicos::bandeja().fecharNaBandeja());
+    ASSERT_NE(servicos::bandeja().acoes(), nullptr);
+    EXPECT_FALSE(servicos::bandeja().acoes()->fecharNaBandeja());
     const QStringList e = eventos(linhasDoLog());
     EXPECT_TRUE(e.contains(u"aplicativo_inicio"_qs));
     EXPECT_FALSE(e.contains(u"aplicativo_pronto"_qs));
@@ -319,7 +319,7 @@ TEST_F(Inicio, AFloatingChatOpensItsConversationWithoutTrayOrGeometryAndLeavesWi
     EXPECT_EQ(AppState::instance().conversaAberta().atual()->id, u"c1");
     EXPECT_FALSE(Store::instance().activeConversationId().has_value());
     ASSERT_TRUE(apoio::girarAte([] { return eventos(linhasDoLog()).contains(u"aplicativo_pronto"_qs); }));
-    EXPECT_EQ(servicos::bandeja().fecharNaBandeja, nullptr);
+    EXPECT_EQ(servicos::bandeja().acoes(), nullptr);
     // The provider-runtime updater belongs to the main window only.
     EXPECT_EQ(servicos::atualizadorDeProvedores().aviso, nullptr);
     EXPECT_FALSE(Store::instance().preferencias().lerInteiro(u"provedores_conferido_em"_qs).has_value());

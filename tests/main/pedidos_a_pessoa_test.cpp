@@ -4,6 +4,7 @@
 
 #include "main/pedidos_a_pessoa.h"
 
+#include "apoio/permissoes_de_teste.h"
 #include "apoio/store_de_teste.h"
 #include "apoio/tarefa.h"
 #include "core/app_state/raiz/objetos_da_raiz.h"
@@ -33,11 +34,11 @@ protected:
         relogio::RelogioManual::instalar();
         apoio::abrirStoreDeTeste();
         aguardar(Store::instance().setContaLocal(u"ana@exemplo.com"_s));
-        Permissoes::reiniciarParaTeste();
+        apoio::reiniciarPermissoes();
         servicos::statusDasConversas().reiniciarParaTeste();
     }
     void TearDown() override {
-        Permissoes::reiniciarParaTeste();
+        apoio::reiniciarPermissoes();
         relogio::RelogioManual::desinstalar();
     }
     static DialogoDeAutorizacao* dialogoEm(QWidget& janela) {

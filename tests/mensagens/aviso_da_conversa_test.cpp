@@ -10,7 +10,6 @@
 #include "core/app_state/servicos.h"
 #include "core/avisos/bandeja.h"
 #include "core/avisos/notificacoes.h"
-#include "main/bandeja_ligacao.h"
 #include "plataforma/avisos_com_foto.h"
 #include "plataforma/canal_de_metodos.h"
 
@@ -31,8 +30,6 @@ protected:
         avisos_com_foto::reiniciarParaTeste();
         avisos_com_foto::registrar();
         MensagensBase::SetUp();
-        // What the start of the main window installs.
-        servicos::notificacoes().definirToqueDoComputador(&bandeja_ligacao::tocouNoAvisoDoComputador);
         servicos::bandeja().reiniciarParaTeste();
         janela.resize(400, 300);
         janela.winId();

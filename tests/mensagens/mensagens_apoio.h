@@ -86,7 +86,7 @@ protected:
         aguardar(Store::instance().setContaLocal(QStringLiteral("ana@exemplo.com")));
         ASSERT_TRUE(pasta.isValid());
         BancoMensagens::definirPastaParaTeste(pasta.path());
-        Permissoes::reiniciarParaTeste();
+        apoio::reiniciarPermissoes();
         pessoa.instalar();
         servicos::notificacoes().reiniciarParaTeste();
         pushDaRaiz().reiniciarParaTeste();
@@ -108,7 +108,7 @@ protected:
         BancoMensagens::definirPastaParaTeste(std::nullopt);
         app_state::instalarContaDeSync(nullptr);
         pushDaRaiz().reiniciarParaTeste();
-        Permissoes::reiniciarParaTeste();
+        apoio::reiniciarPermissoes();
         relogio::RelogioManual::desinstalar();
     }
     static MensagensEstado& estado() { return *estado_; }

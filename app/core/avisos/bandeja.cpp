@@ -91,6 +91,11 @@ KitDaBandeja& Bandeja::_kit() {
     return *_kitDaBandeja;
 }
 
+AcoesDaBandeja& Bandeja::_acoes() {
+    static AcoesDaBandeja nenhuma;
+    return _acoesNomeadas ? *_acoesNomeadas : nenhuma;
+}
+
 QCoro::Task<> Bandeja::prepararFechamento() {
     if (!suportado() || !_janela) co_return;
     if (!_ouvindoJanela) {
@@ -112,7 +117,7 @@ bool Bandeja::eventFilter(QObject* alvo, QEvent* evento) {
 
 QCoro::Task<> Bandeja::_aoPedirFechamento() {
     if (_saindo) co_return;
-    if (!fecharNaBandeja || fecharNaBandeja()) {
+    if (_acoes().fecharNaBandeja()) {
         _ocultarOuMinimizar();
         co_return;
     }
@@ -199,7 +204,7 @@ void Bandeja::aoClicarNoMenu(const QString& chave) {
         assincrono::soltar(
             [](Bandeja* b) -> QCoro::Task<> {
                 co_await b->mostrar();
-                if (b->aoAbrirUso) b->aoAbrirUso();
+                b->_acoes().abrirUso();
             }(this),
             QStringLiteral("[bandeja] nao abri o uso: "));
     } else if (chave == u"sair") {
@@ -211,12 +216,9 @@ QCoro::Task<> Bandeja::sair() {
     if (!suportado() || _saindo || _saidaEmCurso) co_return;
     _saidaEmCurso = true;
     try {
-        if (confirmarSaida) {
-            const auto confirmar = confirmarSaida;
-            if (!co_await confirmar()) {
-                _saidaEmCurso = false;
-                co_return;
-            }
+        if (!co_await _acoes().confirmarSaida()) {
+            _saidaEmCurso = false;
+            co_return;
         }
         _saindo = true;
         if (_janela) _janela->hide();
@@ -228,7 +230,7 @@ QCoro::Task<> Bandeja::sair() {
             }
         };
         // The three run side by side; each was started before the first is awaited.
-        auto gancho = semFalha(antesDeSair);
+        auto gancho = semFalha([this] { return _acoes().antesDeSair(); });
         auto bandeja = limpar();
         auto soltarFechamento = semFalha([this]() -> QCoro::Task<> {
             _impedindoFechar = false;
@@ -253,12 +255,9 @@ QCoro::Task<> Bandeja::sair() {
 }
 
 QCoro::Task<> Bandeja::limpar() {
-    if (aoLimpar) {
-        try {
-            const auto limparContador = aoLimpar;
-            co_await limparContador();
-        } catch (...) {
-        }
+    try {
+        co_await _acoes().limparContador();
+    } catch (...) {
     }
     if (!suportado() || !_ligada) co_return;
     try {
@@ -279,9 +278,5 @@ void Bandeja::reiniciarParaTeste() {
     _ligada = _ouvindoJanela = _impedindoFechar = _saindo = _saidaEmCurso = false;
     _vezesDesenhado = 0;
     iniciarOculta = false;
-    aoAbrirUso = {};
-    fecharNaBandeja = {};
-    confirmarSaida = {};
-    antesDeSair = {};
-    aoLimpar = {};
+    _acoesNomeadas = nullptr;
 }

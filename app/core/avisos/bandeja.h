@@ -33,6 +33,20 @@ QString inicialMaiusculaParaTeste(const QString& texto);
 
 } // namespace bandeja
 
+// What the tray asks of the main window's side: the usage page, whether a close hides the
+// window to the tray, the person's confirmation of a quit, the shutdown before it and the
+// badge's clean-up. Each one left as it is here is what the tray does with no side named: a
+// close hides, and a quit goes on unasked with nothing before it and nothing cleaned.
+class AcoesDaBandeja {
+public:
+    virtual ~AcoesDaBandeja() = default;
+    virtual void abrirUso() {}
+    virtual bool fecharNaBandeja() { return true; }
+    virtual QCoro::Task<bool> confirmarSaida() { co_return true; }
+    virtual QCoro::Task<> antesDeSair() { co_return; }
+    virtual QCoro::Task<> limparContador() { co_return; }
+};
+
 class Bandeja : public QObject {
     Q_OBJECT
 public:
@@ -47,15 +61,13 @@ public:
     QWindow* janela() const { return _janela; }
     void definirDestruicao(std::function<void()> destruir) { _destruir = std::move(destruir); }
     void definirKit(std::unique_ptr<KitDaBandeja> kit);
+    // The main window's side, named by the start-up wiring and kept by it while named (none:
+    // the defaults of AcoesDaBandeja).
+    void definirAcoes(AcoesDaBandeja* acoes) { _acoesNomeadas = acoes; }
+    AcoesDaBandeja* acoes() const { return _acoesNomeadas; }
 
     // Set by the start sequence before `ligar`.
     bool iniciarOculta = false;
-    // Hooks set by the start-up wiring.
-    std::function<void()> aoAbrirUso;
-    std::function<bool()> fecharNaBandeja;
-    std::function<QCoro::Task<bool>()> confirmarSaida;
-    std::function<QCoro::Task<>()> antesDeSair;
-    std::function<QCoro::Task<>()> aoLimpar;
 
     QCoro::Task<> prepararFechamento();
     QCoro::Task<> ligar();
@@ -71,7 +83,7 @@ public:
     const QList<ItemDaBandeja>& itens() const { return _itens; }
     const InformacoesDaBandeja& informacoes() const { return _info; }
 
-    // Test-only: a fresh tray, hooks and flags cleared.
+    // Test-only: a fresh tray, with no side named and its flags cleared.
     void reiniciarParaTeste();
 
     ~Bandeja() override;
@@ -84,10 +96,12 @@ private:
     void _ocultarOuMinimizar();
     void _desenharMenu();
     KitDaBandeja& _kit();
+    AcoesDaBandeja& _acoes();
 
     QPointer<QWindow> _janela;
     std::unique_ptr<KitDaBandeja> _kitDaBandeja;
     std::function<void()> _destruir;
+    AcoesDaBandeja* _acoesNomeadas = nullptr;
     QList<ItemDaBandeja> _itens;
     InformacoesDaBandeja _info{{}, {}, {}, QStringLiteral("Lumora")};
     bool _ligada = false;

@@ -14,7 +14,7 @@ CanalDeMetodos& canalNativo() {
 }
 } // namespace
 
-Notificacoes::Notificacoes(AnfitriaoDosAvisos& anfitriao) : _anfitriao(anfitriao) {}
+Notificacoes::Notificacoes(AnfitriaoDasNotificacoes& anfitriao) : _anfitriao(anfitriao) {}
 Notificacoes::~Notificacoes() = default;
 
 quint32 Notificacoes::hashEstavel(const QString& texto) {
@@ -53,9 +53,7 @@ RemetenteDoAviso Notificacoes::remetenteAnonimo() {
 
 std::function<void()> Notificacoes::_acaoDoClique(std::function<void()> aoTocar) const {
     if (aoTocar) return aoTocar;
-    return [this] {
-        if (_toqueDoComputador) _toqueDoComputador();
-    };
+    return [this] { tocarNoComputador(); };
 }
 
 QCoro::Task<> Notificacoes::_destruir(std::shared_ptr<plataforma::AvisoSimples> aviso) {
@@ -196,5 +194,4 @@ void Notificacoes::reiniciarParaTeste() {
     _geracaoPorId.clear();
     _abertos.clear();
     _atualizacao.reset();
-    _toqueDoComputador = {};
 }

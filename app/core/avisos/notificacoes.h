@@ -32,7 +32,7 @@ public:
     // The program's notices are the root's, made on the root's host
     // (core/app_state/raiz/objetos_dos_avisos.cpp): the wings that post them reach them through
     // their host, the screens and the window root through servicos.h.
-    explicit Notificacoes(AnfitriaoDosAvisos& anfitriao);
+    explicit Notificacoes(AnfitriaoDasNotificacoes& anfitriao);
 
     static constexpr int idPadrao = 4300;
 
@@ -60,22 +60,15 @@ public:
     // FNV-1a 32 of the UTF-8 bytes.
     static quint32 hashEstavel(const QString& texto);
 
-    // The default click action (installed by the main window's start).
-    void definirToqueDoComputador(std::function<void()> acao) { _toqueDoComputador = std::move(acao); }
-    // Runs that action (shows and focuses the main window), when one is installed: a notice with
-    // a click action of its own runs it first.
-    void tocarNoComputador() const {
-        if (_toqueDoComputador) _toqueDoComputador();
-    }
+    // The default click action, the host's (shows and focuses the main window): a notice with a
+    // click action of its own runs that instead.
+    void tocarNoComputador() const { _anfitriao.tocarNoComputador(); }
 
     // The sender drawn on the notice of a finished AI answer, for its model and provider
-    // profile (installed by the screens; none: the product's sender).
-    std::function<RemetenteDoAviso(const QString& modelo, const std::optional<ProviderProfile>& perfil)>
-        remetenteDaIa;
+    // profile (the host's; none: the product's sender).
     std::optional<RemetenteDoAviso> remetenteDaResposta(const QString& modelo,
                                                         const std::optional<ProviderProfile>& perfil) const {
-        if (!remetenteDaIa) return std::nullopt;
-        return remetenteDaIa(modelo, perfil);
+        return _anfitriao.remetenteDaResposta(modelo, perfil);
     }
 
     // The product's sender, and the one used when the content is hidden.
@@ -109,7 +102,7 @@ private:
     static QCoro::Task<> _destruir(std::shared_ptr<plataforma::AvisoSimples> aviso);
     QCoro::Task<> _enviar(const QString& metodo, Json argumentos = nullptr);
 
-    AnfitriaoDosAvisos& _anfitriao;
+    AnfitriaoDasNotificacoes& _anfitriao;
     AvisosDesktop _desktop;
     AvataresDosAvisos _avatares;
     bool _iniciado = false;
@@ -117,7 +110,6 @@ private:
     QHash<int, qint64> _geracaoPorId;
     QHash<int, std::shared_ptr<plataforma::AvisoSimples>> _abertos;
     std::shared_ptr<plataforma::AvisoSimples> _atualizacao;
-    std::function<void()> _toqueDoComputador;
     bool _registrar = false;
     QList<Pedido> _registro;
     void _anotar(Pedido p) {

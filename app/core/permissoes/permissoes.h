@@ -180,9 +180,8 @@ class Permissoes : public QObject {
 public:
     // The program's permissions are the root's, made on the root's host
     // (core/app_state/raiz/objetos_das_permissoes.cpp) and handed down: the wings reach them
-    // through their hosts' PermissoesDoProcesso, the screens through servicos.h.
-    // Test-only: the root makes new ones, with an empty cache and no callbacks.
-    static void reiniciarParaTeste();
+    // through their hosts' PermissoesDoProcesso, the screens through servicos.h; a test's next
+    // case gets new ones from the root's host.
     explicit Permissoes(AnfitriaoDasPermissoes& anfitriao) : _anfitriao(anfitriao) {}
 
     static constexpr int kHistoricoMaximo = 200;

@@ -176,7 +176,7 @@ public:
         servicos::statusDasConversas().reiniciarParaTeste();
         Projetos::instance().reiniciarParaTeste();
         servicos::inteligenciaProjeto().reiniciarParaTeste();
-        Permissoes::reiniciarParaTeste();
+        apoio::reiniciarPermissoes();
         arranqueDaRaiz().reiniciarParaTeste();
         servicos::automacoes().reiniciarParaTeste();
         QFile::remove(servicos::automacoes().arquivoParaTeste());

@@ -29,6 +29,24 @@ public:
     void destruir() override { criado = false; }
 };
 
+// The main window's side as a case gives it: each answer left empty is the tray's own.
+class AcoesDeTeste final : public AcoesDaBandeja {
+public:
+    std::function<void()> uso;
+    std::function<bool()> fechar;
+    std::function<QCoro::Task<bool>()> confirmar;
+    std::function<QCoro::Task<>()> antes;
+    std::function<QCoro::Task<>()> limpar;
+
+    void abrirUso() override { uso ? uso() : AcoesDaBandeja::abrirUso(); }
+    bool fecharNaBandeja() override { return fechar ? fechar() : AcoesDaBandeja::fecharNaBandeja(); }
+    QCoro::Task<bool> confirmarSaida() override {
+        return confirmar ? confirmar() : AcoesDaBandeja::confirmarSaida();
+    }
+    QCoro::Task<> antesDeSair() override { return antes ? antes() : AcoesDaBandeja::antesDeSair(); }
+    QCoro::Task<> limparContador() override { return limpar ? limpar() : AcoesDaBandeja::limparContador(); }
+};
+
 QStringList chaves(const QList<ItemDaBandeja>& itens) {
     QStringList r;
     for (const auto& i : itens)
@@ -51,8 +69,9 @@ protected:
     }
     void TearDown() override { b.reiniciarParaTeste(); }
 
-    // A tray of the test's own, on the test's window.
+    // A tray of the test's own, on the test's window; `acoes` once a case names them.
     Bandeja b;
+    AcoesDeTeste acoes;
     KitFalso* kit = nullptr;
     QWidget janela;
     int destruicoes = 0;
@@ -160,7 +179,8 @@ TEST_F(BandejaTest, MenuFollowsTheInformationLines) {
 
 TEST_F(BandejaTest, ClosingHidesWithTheTrayMinimisesWithoutItOrQuits) {
     int confirmacoes = 0;
-    b.confirmarSaida = [&]() -> QCoro::Task<bool> {
+    b.definirAcoes(&acoes);
+    acoes.confirmar = [&]() -> QCoro::Task<bool> {
         ++confirmacoes;
         co_return true;
     };
@@ -179,7 +199,7 @@ TEST_F(BandejaTest, ClosingHidesWithTheTrayMinimisesWithoutItOrQuits) {
     EXPECT_TRUE(janela.isVisible());
     EXPECT_TRUE(janela.windowHandle()->windowStates() & Qt::WindowMinimized);
 
-    b.fecharNaBandeja = [] { return false; };
+    acoes.fechar = [] { return false; };
     janela.windowHandle()->close();
     ASSERT_TRUE(apoio::girarAte([&] { return destruicoes == 1; }));
     EXPECT_EQ(confirmacoes, 1);
@@ -190,7 +210,8 @@ TEST_F(BandejaTest, DeclinedQuitKeepsRunningAndASecondRequestWaitsForTheFirst) {
     espera_com_prazo::Gatilho responder;
     bool resposta = false;
     int perguntas = 0;
-    b.confirmarSaida = [&]() -> QCoro::Task<bool> {
+    b.definirAcoes(&acoes);
+    acoes.confirmar = [&]() -> QCoro::Task<bool> {
         ++perguntas;
         if (!resposta) co_await espera_com_prazo::proximo(responder);
         co_return resposta;
@@ -212,12 +233,13 @@ TEST_F(BandejaTest, DeclinedQuitKeepsRunningAndASecondRequestWaitsForTheFirst) {
 
 TEST_F(BandejaTest, QuitRunsShutdownAndCleanUpEvenWhenTheyFail) {
     QStringList passos;
-    b.antesDeSair = [&]() -> QCoro::Task<> {
+    b.definirAcoes(&acoes);
+    acoes.antes = [&]() -> QCoro::Task<> {
         passos << u"antes"_qs;
         throw std::runtime_error("mascote travou");
         co_return;
     };
-    b.aoLimpar = [&]() -> QCoro::Task<> {
+    acoes.limpar = [&]() -> QCoro::Task<> {
         passos << u"limpar"_qs;
         co_return;
     };
@@ -247,7 +269,8 @@ TEST_F(BandejaTest, HiddenStartHidesWithATrayAndMinimisesWithout) {
 
 TEST_F(BandejaTest, MenuClicksOpenTheWindowTheUsagePageOrQuit) {
     int usos = 0;
-    b.aoAbrirUso = [&] { ++usos; };
+    b.definirAcoes(&acoes);
+    acoes.uso = [&] { ++usos; };
     apoio::aguardar(b.ligar());
     Q_EMIT kit->clicado(u"uso"_qs);
     ASSERT_TRUE(apoio::girarAte([&] { return usos == 1; }));

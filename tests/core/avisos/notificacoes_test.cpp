@@ -7,12 +7,15 @@
 #include "apoio/tarefa.h"
 #include "core/app_state/servicos.h"
 #include "core/avisos/avisos_desktop.h"
+#include "core/avisos/bandeja.h"
 #include "core/texto/redator.h"
 #include "plataforma/avisos_com_foto.h"
 #include "plataforma/canal_de_metodos.h"
 
 #include <QFileInfo>
 #include <QImage>
+#include <QWidget>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -118,6 +121,30 @@ TEST_F(NotificacoesTest, TheSameIdShowsOnlyTheNewestAndAClickRunsItsAction) {
     ASSERT_TRUE(apoio::girarAte([&] { return toques == 10; }));
     apoio::girarAte([] { return false; }, 100);
     EXPECT_EQ(toques, 10);
+}
+
+// A notice without a click action of its own brings the main window (the tray's) forward; one
+// with its own runs that instead, and the window stays where it was.
+TEST_F(NotificacoesTest, AClickWithoutAnActionOfItsOwnBringsTheMainWindowForward) {
+    QWidget janela;
+    janela.resize(200, 100);
+    janela.winId();
+    Bandeja& bandeja = servicos::bandeja();
+    bandeja.reiniciarParaTeste();
+    bandeja.definirJanela(janela.windowHandle());
+    int toques = 0;
+    avisar(u"com ação"_qs, u"Ana"_qs, 6100, ana(), [&] { ++toques; });
+    avisar(u"sem ação"_qs, u"Ana"_qs, 6101, ana());
+    ASSERT_TRUE(apoio::girarAte([&] { return servico.abertos().size() == 2; }));
+
+    servico.acionar(servico.avisos[0].id);
+    ASSERT_TRUE(apoio::girarAte([&] { return toques == 1; }));
+    apoio::girarAte([] { return false; }, 100);
+    EXPECT_FALSE(janela.isVisible());
+    servico.acionar(servico.avisos[1].id);
+    EXPECT_TRUE(apoio::girarAte([&] { return janela.isVisible(); }));
+    EXPECT_EQ(toques, 1);
+    bandeja.reiniciarParaTeste();
 }
 
 TEST_F(NotificacoesTest, FallsBackToAPlainNotificationWhenTheHostRefuses) {

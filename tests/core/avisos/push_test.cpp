@@ -167,9 +167,14 @@ TEST_F(AvisoDoAparelho, SessaoEncerradaDuranteOAvisoNaoEnvia) {
 // The notice shown here is the one of the session's host: a session over notices of its own
 // leaves the process's untouched.
 TEST_F(AvisoDoAparelho, OAvisoDaquiSaiNosAvisosDoAnfitriao) {
-    struct AvisosProprios final : AnfitriaoDoPush {
+    struct AvisosProprios final : AnfitriaoDoPush, AnfitriaoDasNotificacoes {
         Store& store() override { return Store::instance(); }
         Notificacoes& notificacoes() override { return proprias; }
+        void tocarNoComputador() override {}
+        std::optional<RemetenteDoAviso> remetenteDaResposta(const QString&,
+                                                            const std::optional<ProviderProfile>&) override {
+            return std::nullopt;
+        }
         Notificacoes proprias{*this};
     } anfitriao;
     anfitriao.proprias.reiniciarParaTeste();

@@ -7,6 +7,7 @@
 
 #include "apoio/acesso_do_processo.h"
 #include "apoio/formas_de_segredo.h"
+#include "apoio/permissoes_de_teste.h"
 #include "apoio/repositorio_git.h"
 #include "apoio/store_de_teste.h"
 #include "apoio/tarefa.h"
@@ -47,7 +48,7 @@ class CheckpointsComandosDoTurno : public ::testing::Test {
 protected:
     void SetUp() override {
         apoio::abrirStoreDeTeste();
-        Permissoes::reiniciarParaTeste();
+        apoio::reiniciarPermissoes();
         _checkpoints.emplace(objetosDaRaiz());
         aguardar(servicos::permissoes().definir(Zona{}, Capacidade::arquivos, Permissao::permitir));
         ASSERT_TRUE(_raiz.isValid());
@@ -80,7 +81,7 @@ protected:
     }
     void TearDown() override {
         _checkpoints.reset();
-        Permissoes::reiniciarParaTeste();
+        apoio::reiniciarPermissoes();
     }
 
     // The checkpoints under test, on the root's host; a new one is a new run of the program.

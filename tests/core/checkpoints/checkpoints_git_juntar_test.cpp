@@ -6,6 +6,7 @@
 #include "core/checkpoints/checkpoints_git_projeto.h"
 
 #include "apoio/acesso_do_processo.h"
+#include "apoio/permissoes_de_teste.h"
 #include "apoio/repositorio_git.h"
 #include "apoio/store_de_teste.h"
 #include "apoio/tarefa.h"
@@ -53,7 +54,7 @@ class JuntarPonto : public ::testing::TestWithParam<const char*> {
 protected:
     void SetUp() override {
         apoio::abrirStoreDeTeste();
-        Permissoes::reiniciarParaTeste();
+        apoio::reiniciarPermissoes();
         CheckpointsGitProjeto::reiniciarParaTeste();
         aguardar(servicos::permissoes().definir(Zona{}, Capacidade::arquivos, Permissao::permitir));
         ASSERT_TRUE(_raiz.isValid());
@@ -70,7 +71,7 @@ protected:
     }
     void TearDown() override {
         CheckpointsGitProjeto::falhaDeTeste() = nullptr;
-        Permissoes::reiniciarParaTeste();
+        apoio::reiniciarPermissoes();
     }
     CheckpointsGitProjeto pontos() {
         return CheckpointsGitProjeto(apoio::acessoDoProcesso(), projeto, Zona{}, [] {});

@@ -5,6 +5,7 @@
 #include "core/checkpoints/checkpoints_git_projeto.h"
 
 #include "apoio/acesso_do_processo.h"
+#include "apoio/permissoes_de_teste.h"
 #include "apoio/repositorio_git.h"
 #include "apoio/store_de_teste.h"
 #include "apoio/tarefa.h"
@@ -52,7 +53,7 @@ class CheckpointsGitProjetoLocal : public ::testing::Test {
 protected:
     void SetUp() override {
         apoio::abrirStoreDeTeste();
-        Permissoes::reiniciarParaTeste();
+        apoio::reiniciarPermissoes();
         CheckpointsGitProjeto::reiniciarParaTeste();
         aguardar(servicos::permissoes().definir(Zona{}, Capacidade::arquivos, Permissao::permitir));
         ASSERT_TRUE(_raiz.isValid());
@@ -66,7 +67,7 @@ protected:
         projeto.nome = u"app"_s;
         projeto.caminho = repo;
     }
-    void TearDown() override { Permissoes::reiniciarParaTeste(); }
+    void TearDown() override { apoio::reiniciarPermissoes(); }
 
     CheckpointsGitProjeto pontos() {
         return CheckpointsGitProjeto(apoio::acessoDoProcesso(), projeto, Zona{}, [this] {

@@ -91,7 +91,7 @@ protected:
 
     void SetUp() override {
         apoio::abrirStoreDeTeste();
-        Permissoes::reiniciarParaTeste();
+        apoio::reiniciarPermissoes();
         // A PHP page runs through the door of this computer's commands.
         aguardar(servicos::permissoes().definir(Zona{}, Capacidade::terminalLocal, Permissao::permitir));
         raiz = QFileInfo(dir.path()).canonicalFilePath() + u"/site"_s;
@@ -101,7 +101,7 @@ protected:
         aguardar(servidor.encerrar());
         // The previews of a file go through the root's server.
         aguardar(servicos::servidorPrevia().encerrar());
-        Permissoes::reiniciarParaTeste();
+        apoio::reiniciarPermissoes();
     }
     void escrever(const QString& rel, const QByteArray& bytes) {
         const QString abs = raiz + u'/' + rel;

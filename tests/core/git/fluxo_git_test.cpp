@@ -15,6 +15,7 @@
 #include "core/texto/idioma.h"
 
 #include "apoio/origem_ssh.h"
+#include "apoio/permissoes_de_teste.h"
 #include "apoio/programas_falsos.h"
 #include "apoio/repositorio_git.h"
 #include "apoio/sshd_local.h"
@@ -388,7 +389,7 @@ TEST_F(Fluxo, AnSshProjectsTrashGoesIntoTheServersExcludeToo) {
         GTEST_SKIP() << "/usr/sbin/sshd is not installed (Debian package openssh-server)";
     apoio::abrirStoreDeTeste();
     servicos::chavesConhecidas().reiniciarParaTeste();
-    Permissoes::reiniciarParaTeste();
+    apoio::reiniciarPermissoes();
     Projetos::instance().reiniciarParaTeste();
     apoio::SshdLocal sshd;
     ASSERT_TRUE(sshd.iniciar()) << sshd.registro().toStdString();
@@ -401,7 +402,7 @@ TEST_F(Fluxo, AnSshProjectsTrashGoesIntoTheServersExcludeToo) {
         std::shared_ptr<Terminal> t;
         ~Fim() {
             aguardar(servicos::terminais().fecharTodos());
-            Permissoes::reiniciarParaTeste();
+            apoio::reiniciarPermissoes();
             Projetos::instance().reiniciarParaTeste();
             servicos::chavesConhecidas().reiniciarParaTeste();
         }

@@ -7,6 +7,7 @@
 #include "core/memoria_projeto/memoria_projeto.h"
 
 #include "apoio/formas_de_segredo.h"
+#include "apoio/permissoes_de_teste.h"
 #include "apoio/portas_do_processo.h"
 #include "apoio/store_de_teste.h"
 #include "apoio/tarefa.h"
@@ -68,7 +69,7 @@ protected:
     void SetUp() override {
         apoio::abrirStoreDeTeste();
         Idioma::reiniciarParaTeste();
-        Permissoes::reiniciarParaTeste();
+        apoio::reiniciarPermissoes();
         aguardar(servicos::permissoes().definir(Zona{}, Capacidade::arquivos, Permissao::permitir));
         ASSERT_TRUE(_pasta.isValid());
         raiz = QFileInfo(_pasta.path()).canonicalFilePath() + u"/proj"_s;
@@ -76,7 +77,7 @@ protected:
         projeto.nome = u"proj"_s;
         projeto.caminho = raiz;
     }
-    void TearDown() override { Permissoes::reiniciarParaTeste(); }
+    void TearDown() override { apoio::reiniciarPermissoes(); }
 
     MemoriaProjeto memoria(const QString& conta = u"ana"_s) {
         return MemoriaProjeto(apoio::projetosDoProcesso(), conta, projeto, nullptr,

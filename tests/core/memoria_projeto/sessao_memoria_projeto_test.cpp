@@ -10,6 +10,7 @@
 #include "core/app_state/turno/memoria_do_turno.h"
 #include "core/app_state/turno/turno.h"
 
+#include "apoio/permissoes_de_teste.h"
 #include "apoio/repositorio_git.h"
 #include "apoio/store_de_teste.h"
 #include "apoio/tarefa.h"
@@ -62,7 +63,7 @@ protected:
         apoio::abrirStoreDeTeste();
         aguardar(Store::instance().setContaLocal(u"Ana"_s));
         Idioma::reiniciarParaTeste();
-        Permissoes::reiniciarParaTeste();
+        apoio::reiniciarPermissoes();
         CheckpointsGitProjeto::reiniciarParaTeste();
         aguardar(servicos::permissoes().definir(Zona{}, Capacidade::arquivos, Permissao::permitir));
         ASSERT_TRUE(_pasta.isValid());
@@ -74,7 +75,7 @@ protected:
         projeto.nome = u"app"_s;
         projeto.caminho = raiz;
     }
-    void TearDown() override { Permissoes::reiniciarParaTeste(); }
+    void TearDown() override { apoio::reiniciarPermissoes(); }
 
     // The sessions' own coordinator, fresh for each case.
     CoordenadorMemoriaProjeto coordenador{objetosDaMemoriaDosProjetos()};

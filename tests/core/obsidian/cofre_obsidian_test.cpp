@@ -35,7 +35,7 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(dir.isValid());
         apoio::abrirStoreDeTeste();
-        Permissoes::reiniciarParaTeste();
+        apoio::reiniciarPermissoes();
         apoio::pedidosDeTeste().autorizacao = [this](Zona, Capacidade c,
                                                      PedidoDeAutorizacao p) -> QCoro::Task<bool> {
             EXPECT_EQ(c, Capacidade::obsidian);
@@ -50,7 +50,7 @@ protected:
     }
     void TearDown() override {
         relogio::RelogioManual::desinstalar();
-        Permissoes::reiniciarParaTeste();
+        apoio::reiniciarPermissoes();
         servicos::cofreObsidian().reiniciarParaTeste();
     }
     void nota(const QString& rel, const QString& texto) {

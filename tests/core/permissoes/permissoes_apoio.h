@@ -82,11 +82,11 @@ protected:
         relogio::RelogioManual::instalar();
         apoio::abrirStoreDeTeste();
         aguardar(Store::instance().setContaLocal(QStringLiteral(" Ana@Exemplo.com ")));
-        Permissoes::reiniciarParaTeste();
+        apoio::reiniciarPermissoes();
         Projetos::instance().reiniciarParaTeste();
     }
     void TearDown() override {
-        Permissoes::reiniciarParaTeste();
+        apoio::reiniciarPermissoes();
         Projetos::instance().reiniciarParaTeste();
         relogio::RelogioManual::desinstalar();
     }

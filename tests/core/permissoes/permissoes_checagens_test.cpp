@@ -127,7 +127,7 @@ TEST_F(Checagens, ARequestIsDecidedByTheLevelOfItsDoorAndTheZoneItRunsIn) {
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nome);
-        Permissoes::reiniciarParaTeste();
+        apoio::reiniciarPermissoes();
         pessoa.instalar();
         pessoa.perguntas.clear();
         aguardar(p().limparHistorico(Zona{}));

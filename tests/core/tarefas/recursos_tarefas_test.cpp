@@ -110,7 +110,7 @@ protected:
     void SetUp() override {
         apoio::abrirStoreDeTeste();
         aguardar(Store::instance().setContaLocal(u"ana@exemplo.com"_s));
-        Permissoes::reiniciarParaTeste();
+        apoio::reiniciarPermissoes();
         aguardar(servicos::permissoes().definir(Zona{}, Capacidade::terminalLocal, Permissao::permitir));
         pessoa.instalar();
         Tarefas::instance().reiniciarParaTeste();
@@ -159,7 +159,7 @@ protected:
         recursos_tarefa_longa::coletorLocal() = coletorAntes;
         CanalDeMetodos::reiniciarParaTeste();
         qputenv("PATH", pathAntes);
-        Permissoes::reiniciarParaTeste();
+        apoio::reiniciarPermissoes();
         relogio::RelogioManual::desinstalar();
     }
 

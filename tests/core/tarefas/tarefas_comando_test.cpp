@@ -122,7 +122,7 @@ protected:
     void SetUp() override {
         apoio::abrirStoreDeTeste();
         aguardar(Store::instance().setContaLocal(u"ana@exemplo.com"_s));
-        Permissoes::reiniciarParaTeste();
+        apoio::reiniciarPermissoes();
         aguardar(servicos::permissoes().definir(Zona{}, Capacidade::terminalLocal, Permissao::permitir));
         pessoa.instalar();
         Tarefas::instance().reiniciarParaTeste();
@@ -134,7 +134,7 @@ protected:
         // waiters resume on the next turns of the loop, not after the last test has gone.
         girarAte([] { return false; }, 100);
         QDir(Tarefas::pastaDasTarefas()).removeRecursively();
-        Permissoes::reiniciarParaTeste();
+        apoio::reiniciarPermissoes();
         relogio::RelogioManual::desinstalar();
     }
 

@@ -209,7 +209,7 @@ protected:
             GTEST_SKIP() << "/usr/sbin/sshd is not installed (Debian package openssh-server)";
         apoio::abrirStoreDeTeste();
         aguardar(Store::instance().setContaLocal(u"ana@exemplo.com"_s));
-        Permissoes::reiniciarParaTeste();
+        apoio::reiniciarPermissoes();
         aguardar(servicos::permissoes().definir(Zona{}, Capacidade::terminalSsh, Permissao::permitir));
         pessoa.instalar();
         Tarefas::instance().reiniciarParaTeste();
@@ -232,7 +232,7 @@ protected:
         girarAte([this] { return sshd.processos("sshd").isEmpty(); }, 5'000);
         servicos::chavesConhecidas().reiniciarParaTeste();
         sshd.parar();
-        Permissoes::reiniciarParaTeste();
+        apoio::reiniciarPermissoes();
     }
     // A host without a user systemd: "systemd-run" fails.
     void semSystemd() { shims.criar(u"systemd-run"_s, "echo 'Failed to connect to bus' >&2; exit 1"); }

@@ -1,6 +1,7 @@
 #include "core/terminal/conexao_automatica.h"
 
 #include "apoio/conexao_automatica_de_teste.h"
+#include "apoio/permissoes_de_teste.h"
 #include "apoio/store_de_teste.h"
 #include "apoio/tarefa.h"
 #include "core/app_state/servicos.h"
@@ -241,7 +242,7 @@ namespace {
 // A live connection is watched through its terminal's change notices: here the terminal's
 // real shell stands for the connection (open: connected).
 TEST_F(ConexaoAutomaticaTest, ALiveConnectionIsWatchedThroughItsTerminal) {
-    Permissoes::reiniciarParaTeste();
+    apoio::reiniciarPermissoes();
     apoio::aguardar(servicos::permissoes().definir(Zona{}, Capacidade::terminalLocal, Permissao::permitir));
     const std::shared_ptr<Terminal> t = servicos::terminais().de(u"auto:app"_qs);
     bool fechadoDePropósito = false;
@@ -295,11 +296,11 @@ TEST_F(ConexaoAutomaticaTest, ALiveConnectionIsWatchedThroughItsTerminal) {
     apoio::aguardar(c().definir(servidor, false));
     EXPECT_FALSE(c().acompanhaParaTeste(k));
     apoio::aguardar(servicos::terminais().fecharTodos());
-    Permissoes::reiniciarParaTeste();
+    apoio::reiniciarPermissoes();
 }
 
 TEST_F(ConexaoAutomaticaTest, AConnectionMadeByHandIsWatchedOnlyWhileItsDestinationIsOn) {
-    Permissoes::reiniciarParaTeste();
+    apoio::reiniciarPermissoes();
     apoio::aguardar(servicos::permissoes().definir(Zona{}, Capacidade::terminalLocal, Permissao::permitir));
     const std::shared_ptr<Terminal> t = servicos::terminais().de(u"manual"_qs);
     ASSERT_TRUE(apoio::aguardar(t->abrir(Zona{}, QDir::tempPath())));
@@ -337,7 +338,7 @@ TEST_F(ConexaoAutomaticaTest, AConnectionMadeByHandIsWatchedOnlyWhileItsDestinat
     EXPECT_EQ(c().estadoDe(k), E::aguardando);
     EXPECT_TRUE(c().temReligacaoParaTeste(k));
     apoio::aguardar(servicos::terminais().fecharTodos());
-    Permissoes::reiniciarParaTeste();
+    apoio::reiniciarPermissoes();
 }
 
 // Every listener of a terminal hears each change once, and one that stopped hears nothing.

@@ -3,6 +3,7 @@
 // at their ceiling with its error, long before their time limits, and nothing keeps more
 // than the ceiling of that output.
 
+#include "apoio/permissoes_de_teste.h"
 #include "apoio/repositorio_git.h"
 #include "apoio/sshd_local.h"
 #include "apoio/store_de_teste.h"
@@ -36,7 +37,7 @@ public:
     void SetUp() override {
         apoio::abrirStoreDeTeste();
         servicos::chavesConhecidas().reiniciarParaTeste();
-        Permissoes::reiniciarParaTeste();
+        apoio::reiniciarPermissoes();
         apoio::aguardar(servicos::permissoes().definir(Zona{}, Capacidade::terminalSsh, Permissao::permitir));
         // bash sources ~/.bashrc for a command sshd runs; for the commands named here it
         // prints "y" lines until the channel closes. The person's own terminal is left alone.
@@ -55,7 +56,7 @@ public:
         apoio::aguardar(servicos::terminais().fecharTodos());
         servicos::conexaoAutomatica().pararTudo();
         servicos::chavesConhecidas().reiniciarParaTeste();
-        Permissoes::reiniciarParaTeste();
+        apoio::reiniciarPermissoes();
     }
     Servidor servidor() const {
         return Servidor{u"127.0.0.1"_s, sshd.usuario(), sshd.porta(), sshd.chaveAutorizada()};

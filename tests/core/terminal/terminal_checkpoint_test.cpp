@@ -39,7 +39,7 @@ class TerminalComCheckpoint : public ::testing::Test {
 protected:
     void SetUp() override {
         apoio::abrirStoreDeTeste();
-        Permissoes::reiniciarParaTeste();
+        apoio::reiniciarPermissoes();
         Projetos::instance().reiniciarParaTeste();
         servicos::checkpointsComandos().reiniciarParaTeste();
         aguardar(servicos::terminais().fecharTodos());
@@ -56,7 +56,7 @@ protected:
     void TearDown() override {
         aguardar(servicos::terminais().fecharTodos());
         servicos::checkpointsComandos().reiniciarParaTeste();
-        Permissoes::reiniciarParaTeste();
+        apoio::reiniciarPermissoes();
         qputenv("SHELL", _shell);
     }
     std::shared_ptr<EscopoCheckpointComando> abrirEscopo(const QString& turno) {

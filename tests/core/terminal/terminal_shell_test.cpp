@@ -41,7 +41,7 @@ protected:
     void SetUp() override {
         apoio::abrirStoreDeTeste();
         aguardar(Store::instance().setContaLocal(u"ana@exemplo.com"_s));
-        Permissoes::reiniciarParaTeste();
+        apoio::reiniciarPermissoes();
         Projetos::instance().reiniciarParaTeste();
         terminal_e_projetos::ligarPastaDoShell();
         apoio::aguardar(servicos::terminais().fecharTodos());
@@ -51,7 +51,7 @@ protected:
     void TearDown() override {
         apoio::aguardar(servicos::terminais().fecharTodos());
         terminal_e_projetos::ligarPastaDoShell(false);
-        Permissoes::reiniciarParaTeste();
+        apoio::reiniciarPermissoes();
         qputenv("SHELL", _shell);
     }
     static void liberar() {
@@ -960,7 +960,7 @@ protected:
     void SetUp() override {
         apoio::abrirStoreDeTeste();
         servicos::chavesConhecidas().reiniciarParaTeste();
-        Permissoes::reiniciarParaTeste();
+        apoio::reiniciarPermissoes();
         aguardar(servicos::permissoes().definir(Zona{}, Capacidade::terminalSsh, Permissao::permitir));
         sshd.usarCasaPrivada();
         ASSERT_TRUE(sshd.iniciar());
@@ -968,7 +968,7 @@ protected:
     void TearDown() override {
         aguardar(servicos::terminais().fecharTodos());
         servicos::chavesConhecidas().reiniciarParaTeste();
-        Permissoes::reiniciarParaTeste();
+        apoio::reiniciarPermissoes();
     }
     apoio::SshdLocal sshd;
 };

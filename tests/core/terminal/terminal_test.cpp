@@ -2,6 +2,7 @@
 
 #include "apoio/cofre_na_memoria.h"
 #include "apoio/conta_de_sync_de_teste.h"
+#include "apoio/permissoes_de_teste.h"
 #include "apoio/sshd_local.h"
 #include "apoio/store_de_teste.h"
 #include "apoio/tarefa.h"
@@ -152,7 +153,7 @@ public:
     void SetUp() override {
         apoio::abrirStoreDeTeste();
         servicos::chavesConhecidas().reiniciarParaTeste();
-        Permissoes::reiniciarParaTeste();
+        apoio::reiniciarPermissoes();
         apoio::aguardar(servicos::permissoes().definir(Zona{}, Capacidade::terminalSsh, Permissao::permitir));
         ASSERT_TRUE(sshd.iniciar());
     }
@@ -162,7 +163,7 @@ public:
         // A switch a test changed is read again from the next test's store.
         servicos::conexaoAutomatica().pararTudo();
         servicos::chavesConhecidas().reiniciarParaTeste();
-        Permissoes::reiniciarParaTeste();
+        apoio::reiniciarPermissoes();
     }
     Servidor servidor(const QString& chave) const {
         return Servidor{QStringLiteral("127.0.0.1"), sshd.usuario(), sshd.porta(), chave};

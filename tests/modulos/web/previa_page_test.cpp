@@ -4,6 +4,7 @@
 #include "ui/arquivos/previa_page.h"
 
 #include "apoio/captura.h"
+#include "apoio/permissoes_de_teste.h"
 #include "apoio/store_de_teste.h"
 #include "apoio/tarefa.h"
 #include "core/app_state/servicos.h"
@@ -119,7 +120,7 @@ protected:
         nav.show();
     }
     void TearDown() override {
-        Permissoes::reiniciarParaTeste();
+        apoio::reiniciarPermissoes();
         visao_web::usarModuloParaTeste(u"Web"_s);
         AvisoNoTopo::esconderAvisos();
         EntregaDaTarefa::reiniciarParaTeste();
@@ -222,7 +223,7 @@ TEST_F(PreviaWeb, ThePageOpensInsideTheApplicationFromItsProjectsServerWithItsSc
     EXPECT_EQ(nav.count(), paginas);
     EXPECT_TRUE(AvisoNoTopo::avisosVisiveis().contains(u"Navegador integrado: bloqueado em Ajustes → Permissões."_s))
         << AvisoNoTopo::avisosVisiveis().join(u" | "_s).toStdString();
-    Permissoes::reiniciarParaTeste();
+    apoio::reiniciarPermissoes();
 }
 
 // A PHP page of the task runs on the project's PHP server and the engine draws its output.

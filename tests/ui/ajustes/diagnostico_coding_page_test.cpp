@@ -1,6 +1,7 @@
 #include "ui/ajustes/diagnostico_coding_page.h"
 
 #include "apoio/captura.h"
+#include "apoio/permissoes_de_teste.h"
 #include "apoio/repositorio_git.h"
 #include "core/app_state/estado_apoio.h"
 #include "core/app_state/servicos.h"
@@ -38,7 +39,7 @@ protected:
         TurnoDoDono::SetUp();
         tema::aplicar(tema::Modo::claro, 1.0);
         Idioma::aplicar(u"pt"_s);
-        Permissoes::reiniciarParaTeste();
+        apoio::reiniciarPermissoes();
         navegador = new Navegador;
         navegador->resize(1000, 720);
         navegador->show();
@@ -47,7 +48,7 @@ protected:
         AvisoNoTopo::esconderAvisos();
         delete navegador;
         servicos::missoesLongas().definirParaTeste({});
-        Permissoes::reiniciarParaTeste();
+        apoio::reiniciarPermissoes();
         girar();
         TurnoDoDono::TearDown();
     }

@@ -7,6 +7,7 @@
 #include "ui/arquivos/previa_page.h"
 
 #include "apoio/captura.h"
+#include "apoio/permissoes_de_teste.h"
 #include "apoio/programas_falsos.h"
 #include "apoio/store_de_teste.h"
 #include "apoio/tarefa.h"
@@ -81,7 +82,7 @@ protected:
         ASSERT_TRUE(pasta.isValid());
         apoio::abrirStoreDeTeste();
         Projetos::instance().reiniciarParaTeste();
-        Permissoes::reiniciarParaTeste();
+        apoio::reiniciarPermissoes();
         aguardar(servicos::servidorPrevia().encerrar());
         tema::aplicar(tema::Modo::claro, 1.0);
         servicos_ui::faixasDoTopo().reiniciarParaTeste();
@@ -107,7 +108,7 @@ protected:
         qputenv("PATH", pathAntes);
         abrir_externo::reiniciarParaTeste();
         aguardar(servicos::servidorPrevia().encerrar());
-        Permissoes::reiniciarParaTeste();
+        apoio::reiniciarPermissoes();
         Projetos::instance().reiniciarParaTeste();
         servicos_ui::faixasDoTopo().reiniciarParaTeste();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

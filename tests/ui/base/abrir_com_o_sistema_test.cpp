@@ -5,6 +5,7 @@
 // descriptor but 0, 1 and 2: neither libssh's socket nor any other of this program's.
 
 #include "apoio/executor_de_teste.h"
+#include "apoio/permissoes_de_teste.h"
 #include "apoio/sshd_local.h"
 #include "apoio/store_de_teste.h"
 #include "apoio/tarefa.h"
@@ -84,7 +85,7 @@ protected:
         apoio::abrirStoreDeTeste();
         AppState::instance().reiniciarParaTeste();
         servicos_ui::telasNoLayout().reiniciarParaTeste();
-        Permissoes::reiniciarParaTeste();
+        apoio::reiniciarPermissoes();
         Projetos::instance().reiniciarParaTeste();
         apoio::reiniciarExecutorDeTeste();
         servicos::chavesConhecidas().reiniciarParaTeste();
@@ -103,7 +104,7 @@ protected:
         servicos::chavesConhecidas().reiniciarParaTeste();
         apoio::reiniciarExecutorDeTeste();
         Projetos::instance().reiniciarParaTeste();
-        Permissoes::reiniciarParaTeste();
+        apoio::reiniciarPermissoes();
         servicos_ui::telasNoLayout().reiniciarParaTeste();
         AppState::instance().reiniciarParaTeste();
         abrir_externo::reiniciarParaTeste();

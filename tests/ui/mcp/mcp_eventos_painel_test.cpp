@@ -6,6 +6,7 @@
 #include "apoio/captura.h"
 #include "apoio/conta_simulada.h"
 #include "apoio/mcp_de_teste.h"
+#include "apoio/permissoes_de_teste.h"
 #include "apoio/store_de_teste.h"
 #include "apoio/tarefa.h"
 #include "core/base/erros.h"
@@ -1327,7 +1328,7 @@ for linha in sys.stdin:
 // panel reads, loads nothing more.
 TEST_F(EventosNaTela, ToolsListedAfterThePanelOpenedLoadItOnce) {
     apoio::abrirStoreDeTeste();
-    Permissoes::reiniciarParaTeste();
+    apoio::reiniciarPermissoes();
     apoio::aguardar(servicos::permissoes().definir(Zona{}, Capacidade::mcp, Permissao::permitir));
     apoio::reiniciarMcpDeTeste();
     Mcp& mcp = apoio::mcpDeTeste().mcp;
@@ -1416,5 +1417,5 @@ TEST_F(EventosNaTela, ToolsListedAfterThePanelOpenedLoadItOnce) {
     painel.reset();
     apoio::aguardar(mcp.fecharTodos());
     apoio::reiniciarMcpDeTeste();
-    Permissoes::reiniciarParaTeste();
+    apoio::reiniciarPermissoes();
 }

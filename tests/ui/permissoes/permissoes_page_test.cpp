@@ -37,12 +37,12 @@ protected:
         relogio::RelogioManual::instalar();
         apoio::abrirStoreDeTeste();
         aguardar(Store::instance().setContaLocal(u"ana@exemplo.com"_s));
-        Permissoes::reiniciarParaTeste();
+        apoio::reiniciarPermissoes();
         janela.resize(900, 640);
         janela.show();
     }
     void TearDown() override {
-        Permissoes::reiniciarParaTeste();
+        apoio::reiniciarPermissoes();
         tema::aplicar(tema::Modo::claro, 1.0);
         relogio::RelogioManual::desinstalar();
     }
@@ -204,7 +204,7 @@ TEST_F(DialogoDePermissao, ThePersonsButtonIsTheAnswer) {
     const Caso casos[] = {{"executar", true, false}, {"recusar", false, false}, {"sempre", true, true}};
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.botao);
-        Permissoes::reiniciarParaTeste();
+        apoio::reiniciarPermissoes();
         aguardar(servicos::permissoes().definir(Zona{}, Capacidade::terminalLocal, Permissao::perguntar));
         std::optional<bool> resposta;
         auto pedir = [&]() -> QCoro::Task<> {

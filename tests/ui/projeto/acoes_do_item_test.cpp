@@ -7,6 +7,7 @@
 #include "ui/projeto/projeto_painel.h"
 
 #include "apoio/captura.h"
+#include "apoio/permissoes_de_teste.h"
 #include "apoio/repositorio_git.h"
 #include "apoio/store_de_teste.h"
 #include "apoio/tarefa.h"
@@ -164,7 +165,7 @@ protected:
         Previa::abridor() = {};
         apoio::aguardar(servicos::servidorPrevia().encerrar());
         Tarefas::instance().reiniciarParaTeste();
-        Permissoes::reiniciarParaTeste();
+        apoio::reiniciarPermissoes();
         objetos_da_janela::reiniciarParaTeste();
         servicos_ui::areaTrabalho().reiniciarParaTeste();
         apoio::girarAte([] { return false; }, 50);

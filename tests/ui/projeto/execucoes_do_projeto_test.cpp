@@ -6,6 +6,7 @@
 #include "ui/projeto/execucoes_do_projeto.h"
 
 #include "apoio/captura.h"
+#include "apoio/permissoes_de_teste.h"
 #include "apoio/repositorio_git.h"
 #include "apoio/store_de_teste.h"
 #include "apoio/tarefa.h"
@@ -109,7 +110,7 @@ protected:
     void TearDown() override {
         AvisoNoTopo::esconderAvisos();
         Tarefas::instance().reiniciarParaTeste();
-        Permissoes::reiniciarParaTeste();
+        apoio::reiniciarPermissoes();
         objetos_da_janela::reiniciarParaTeste();
         servicos_ui::areaTrabalho().reiniciarParaTeste();
         apoio::girarAte([] { return false; }, 50);

@@ -9,6 +9,7 @@
 #include "ui/projeto/texto_memoria_paginado.h"
 
 #include "apoio/captura.h"
+#include "apoio/permissoes_de_teste.h"
 #include "apoio/repositorio_git.h"
 #include "apoio/store_de_teste.h"
 #include "apoio/tarefa.h"
@@ -50,7 +51,7 @@ protected:
         ASSERT_TRUE(pasta.isValid());
         apoio::abrirStoreDeTeste();
         Idioma::reiniciarParaTeste();
-        Permissoes::reiniciarParaTeste();
+        apoio::reiniciarPermissoes();
         servicos::memoriaDosProjetos().reiniciarParaTeste();
         // Permissions belong to the local account: it is chosen first.
         aguardar(Store::instance().setContaLocal(u"ana"_s));
@@ -67,7 +68,7 @@ protected:
         // The project panel's editor look-up runs processes of its own: it ends before the next test.
         EXPECT_TRUE(apoio::girarAte([] { return ProjetoPainel::deteccoesEmCurso() == 0; }));
         servicos::memoriaDosProjetos().reiniciarParaTeste();
-        Permissoes::reiniciarParaTeste();
+        apoio::reiniciarPermissoes();
         Idioma::reiniciarParaTeste();
         tema::aplicar(tema::Modo::claro, 1.0);
     }

@@ -10,6 +10,7 @@
 
 #include "apoio/acesso_do_processo.h"
 #include "apoio/captura.h"
+#include "apoio/permissoes_de_teste.h"
 #include "apoio/repositorio_git.h"
 #include "apoio/store_de_teste.h"
 #include "apoio/tarefa.h"
@@ -104,7 +105,7 @@ protected:
         ASSERT_TRUE(pasta.isValid());
         apoio::abrirStoreDeTeste();
         Idioma::reiniciarParaTeste();
-        Permissoes::reiniciarParaTeste();
+        apoio::reiniciarPermissoes();
         CheckpointsGitProjeto::reiniciarParaTeste();
         servicos::checkpointsComandos().reiniciarParaTeste();
         servicos::memoriaDosProjetos().reiniciarParaTeste();
@@ -124,7 +125,7 @@ protected:
         apoio::girarAte([] { return false; }, 10);
         servicos::checkpointsComandos().reiniciarParaTeste();
         servicos::memoriaDosProjetos().reiniciarParaTeste();
-        Permissoes::reiniciarParaTeste();
+        apoio::reiniciarPermissoes();
         Idioma::reiniciarParaTeste();
         tema::aplicar(tema::Modo::claro, 1.0);
     }

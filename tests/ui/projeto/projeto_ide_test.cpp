@@ -5,6 +5,7 @@
 #include "ui/projeto/projeto_painel.h"
 
 #include "apoio/captura.h"
+#include "apoio/permissoes_de_teste.h"
 #include "apoio/repositorio_git.h"
 #include "apoio/store_de_teste.h"
 #include "apoio/tarefa.h"
@@ -43,7 +44,7 @@ protected:
         apoio::girarAte([] { return false; }, 50);
         EXPECT_TRUE(apoio::girarAte([] { return ProjetoPainel::deteccoesEmCurso() == 0; }));
         Tarefas::instance().reiniciarParaTeste();
-        Permissoes::reiniciarParaTeste();
+        apoio::reiniciarPermissoes();
         tema::aplicar(tema::Modo::claro, 1.0);
     }
     Projeto projeto() const {

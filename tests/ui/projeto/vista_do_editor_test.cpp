@@ -5,6 +5,7 @@
 #include "ui/projeto/editor_de_arquivo.h"
 
 #include "apoio/captura.h"
+#include "apoio/permissoes_de_teste.h"
 #include "apoio/repositorio_git.h"
 #include "apoio/store_de_teste.h"
 #include "apoio/tarefa.h"
@@ -87,7 +88,7 @@ protected:
     }
     void TearDown() override {
         AvisoNoTopo::esconderAvisos();
-        Permissoes::reiniciarParaTeste();
+        apoio::reiniciarPermissoes();
         objetos_da_janela::reiniciarParaTeste();
         servicos_ui::areaTrabalho().reiniciarParaTeste();
         apoio::girarAte([] { return false; }, 50);

@@ -7,6 +7,7 @@
 
 #include "apoio/area_de_teste.h"
 #include "apoio/captura.h"
+#include "apoio/permissoes_de_teste.h"
 #include "apoio/sshd_local.h"
 #include "apoio/store_de_teste.h"
 #include "apoio/tarefa.h"
@@ -67,14 +68,14 @@ class TelaDoTerminalTeste : public ::testing::Test {
 protected:
     void SetUp() override {
         apoio::abrirStoreDeTeste();
-        Permissoes::reiniciarParaTeste();
+        apoio::reiniciarPermissoes();
         tema::aplicar(tema::Modo::claro, 1.0);
         janela.resize(1200, 800);
         janela.show();
     }
     void TearDown() override {
         aguardar(servicos::terminais().fecharTodos());
-        Permissoes::reiniciarParaTeste();
+        apoio::reiniciarPermissoes();
         tema::aplicar(tema::Modo::claro, 1.0);
     }
     // The view opens its terminal on the turn after its first frame; the cases here start

@@ -52,6 +52,6 @@ void AppState::_reiniciarEquipes() {
 // The agent teams' coordinator: made on first use and never destroyed, as before (a team's
 // pending writes may still be under way while the process ends; the shutdown waits for them).
 CoordenadorEquipes& servicos::coordenadorEquipes() {
-    static CoordenadorEquipes* coordenador = new CoordenadorEquipes();
+    static CoordenadorEquipes* coordenador = new CoordenadorEquipes(objetosDaRaiz());
     return *coordenador;
 }

@@ -30,6 +30,7 @@
 #include "core/terminal/conexao_automatica.h"
 #include "core/terminal/terminal.h"
 #include "equipe/anfitriao_da_caixa.h"
+#include "equipe/anfitriao_do_coordenador.h"
 #include "llm/cerebro.h"
 #include "llm/perfis_agente.h"
 #include "runtime_oficial/runtime_oficial.h"
@@ -66,7 +67,9 @@ class ObjetosDaRaiz final : public AnfitriaoDasTarefas,
                             public AnfitriaoDaPrevia,
                             public AnfitriaoDasExecucoesExternas,
                             public AnfitriaoDoMascote,
-                            public AnfitriaoDaCaixa {
+                            public AnfitriaoDaCaixa,
+                            public AnfitriaoDasNotificacoes,
+                            public AnfitriaoDoCoordenador {
 public:
     Store& store() override;
     Db& db() override;
@@ -124,6 +127,8 @@ public:
     // registry's (objetos_dos_projetos.cpp).
     PedidosDasPermissoes* pedidosDasPermissoes() override;
     void definirPedidosDasPermissoes(PedidosDasPermissoes* pedidos);
+    // New permissions, with an empty cache and no prompts named (a test's next case).
+    void refazerPermissoes();
     QString projetoAtual(const Zona& zona) override;
     QString nomeDoProjetoAtual(const Zona& zona) override;
     // The terminals' (objetos_das_tarefas.cpp): the open conversation once the central state
@@ -146,6 +151,17 @@ public:
                                      std::function<void()> aoTocar) override;
     QCoro::Task<std::optional<QByteArray>> fotoDoAviso(QString caminho) override;
     void tocarNoDesktop() override;
+    // The agent teams' coordinator's (objetos_da_equipe.cpp): a front's worker is a task of the
+    // process's registry, with the front's scope, budget and profile and the permissions of now.
+    QCoro::Task<Tarefa> iniciarTrabalhadorDaFrente(PlanoEquipeAgentes plano, FrenteAgente frente,
+                                                   QString instrucao) override;
+
+    // The desktop notices' (objetos_dos_avisos.cpp): a click shows the tray's window, and the
+    // sender of an answer's notice is drawn by whoever the window's start names.
+    void tocarNoComputador() override;
+    std::optional<RemetenteDoAviso> remetenteDaResposta(const QString& modelo,
+                                                        const std::optional<ProviderProfile>& perfil) override;
+    void definirRemetentesDasRespostas(RemetentesDasRespostas* remetentes);
 
 private:
     // Over the local database, the scheduler, the tasks and the account mirror of this moment.
@@ -158,6 +174,7 @@ private:
     // The central state's reconnection service (a Religador), gone with it.
     QPointer<QObject> _religador;
     PerguntasDosTerminais* _perguntasDosTerminais = nullptr;
+    RemetentesDasRespostas* _remetentesDasRespostas = nullptr;
 };
 
 // The root's one, kept for the whole process.

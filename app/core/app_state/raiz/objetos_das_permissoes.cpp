@@ -31,7 +31,7 @@ void ObjetosDaRaiz::definirPedidosDasPermissoes(PedidosDasPermissoes* pedidos) {
     _pedidosDasPermissoes = pedidos;
 }
 
-void Permissoes::reiniciarParaTeste() {
-    permissoesAtuais() = std::make_unique<Permissoes>(objetosDaRaiz());
-    objetosDaRaiz().definirPedidosDasPermissoes(nullptr);
+void ObjetosDaRaiz::refazerPermissoes() {
+    permissoesAtuais() = std::make_unique<Permissoes>(*this);
+    definirPedidosDasPermissoes(nullptr);
 }

@@ -8,6 +8,7 @@
 #include "core/avisos/contador_icone.h"
 #include "core/avisos/notificacoes.h"
 #include "core/avisos/push.h"
+#include "core/base/assincrono.h"
 
 // Made on first use (as before) and kept for the whole process: the wings that post notices
 // reach them through their hosts (notificacoes()), the screens and the window root through
@@ -19,6 +20,23 @@ Notificacoes& ObjetosDaRaiz::notificacoes() {
 
 Notificacoes& servicos::notificacoes() {
     return objetosDaRaiz().notificacoes();
+}
+
+// Shows and focuses the main window; in a process without one (a floating chat's) the tray does
+// nothing.
+void ObjetosDaRaiz::tocarNoComputador() {
+    assincrono::soltar(servicos::bandeja().mostrar(), QStringLiteral("[avisos] nao mostrei a janela: "));
+}
+
+// Kept by whoever names them, alive while they are named.
+std::optional<RemetenteDoAviso>
+ObjetosDaRaiz::remetenteDaResposta(const QString& modelo, const std::optional<ProviderProfile>& perfil) {
+    if (!_remetentesDasRespostas) return std::nullopt;
+    return _remetentesDasRespostas->remetenteDaResposta(modelo, perfil);
+}
+
+void ObjetosDaRaiz::definirRemetentesDasRespostas(RemetentesDasRespostas* remetentes) {
+    _remetentesDasRespostas = remetentes;
 }
 
 // Made on first use (as before) and kept for the whole process; only the root names it.

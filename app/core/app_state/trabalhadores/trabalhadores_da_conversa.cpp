@@ -507,17 +507,6 @@ QCoro::Task<> TrabalhadoresDaConversa::instalarGanchosDeTarefas() {
         return _fotografarDelegacao(std::move(conversaId));
     };
 
-    servicos::coordenadorEquipes().definirExecutor(
-        [](PlanoEquipeAgentes plano, FrenteAgente frente, QString instrucao) {
-            Tarefas::OpcoesDoTrabalhador opcoes;
-            opcoes.escopo = frente.ownership.join(u", "_qs);
-            opcoes.orcamentoTokens = frente.orcamentoTokens;
-            opcoes.permissoesHerdadas = servicos::permissoes().fotografia(Zona{});
-            opcoes.perfil = frente.perfilId;
-            return Tarefas::instance().iniciarTrabalhador(plano.conversaId, std::move(instrucao),
-                                                          frente.titulo, std::move(opcoes));
-        });
-
     // Nothing runs until the boot has restored the open conversation.
     _automacoesPodemRodar = false;
     Automacoes& automacoes = servicos::automacoes();

@@ -115,8 +115,8 @@ public:
     // task's conversation; a worker with a parallel area runs in that area's scope instead.
     // Throws ErroDeEstado when the companion is missing or paused.
     QCoro::Task<> naCercaDaSinapse(Tarefa tarefa, Zona zona, std::function<QCoro::Task<>(Zona)> acao);
-    // Installs the worker hooks of the tasks service, the team executor (then loads the
-    // teams), and the automations' start and run-permission hooks.
+    // Installs the worker hooks of the tasks service and the automations' start and
+    // run-permission hooks, then loads the teams.
     QCoro::Task<> instalarGanchosDeTarefas();
     // The worker conversation's messages, oldest first; empty unless it is the task's own.
     QCoro::Task<QList<Message>> mensagensDoTrabalhador(Tarefa tarefa);

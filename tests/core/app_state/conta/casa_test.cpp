@@ -31,12 +31,12 @@ public:
         // the tests off the network.
         presets::definirDominioDaCasaParaTeste(QStringLiteral("lumora.invalid"));
         servicos::eventosLumora().reiniciarParaTeste();
-        Permissoes::reiniciarParaTeste();
+        apoio::reiniciarPermissoes();
     }
     void TearDown() override {
         presets::definirDominioDaCasaParaTeste({});
         servicos::eventosLumora().reiniciarParaTeste();
-        Permissoes::reiniciarParaTeste();
+        apoio::reiniciarPermissoes();
         EstadoComConta::TearDown();
     }
     static std::optional<ServidorMcp> daCasa() {

@@ -4,6 +4,7 @@
 #include "core/app_state/estado_apoio.h"
 
 #include "apoio/acesso_do_processo.h"
+#include "apoio/permissoes_de_teste.h"
 #include "core/app_state/servicos.h"
 #include "core/app_state/turno/guardas_da_rota.h"
 #include "core/app_state/turno/sessoes_do_turno.h"
@@ -76,7 +77,7 @@ protected:
         Projetos::instance().registrar(projeto);
     }
     void TearDown() override {
-        Permissoes::reiniciarParaTeste();
+        apoio::reiniciarPermissoes();
         TurnoDoDono::TearDown();
     }
     // A code turn on the project "app" (or a chat turn without a project).
@@ -202,7 +203,7 @@ TEST_F(GuardasDaRotaTeste, EachChangeAfterTheRouteStartedStopsItsToolsWithItsCod
         SCOPED_TRACE(caso.nome);
         ASSERT_TRUE(aguardar(Store::instance().setContaLocal(u"eu"_s)));
         Projetos::instance().registrar(projeto);
-        Permissoes::reiniciarParaTeste();
+        apoio::reiniciarPermissoes();
         auto t = turno();
         const auto g = guardas(t);
         caso.mudar(*this, *t);
