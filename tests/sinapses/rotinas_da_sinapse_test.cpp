@@ -3,6 +3,7 @@
 // and the recovery of runs a restart cut short. Real files, the real database, the real
 // scheduler and task registry; the account server's companion route is the recorded hook.
 
+#include "apoio/agentes_de_teste.h"
 #include "sinapses/diario.h"
 #include "sinapses/missoes_da_sinapse.h"
 #include "sinapses/rotinas_no_pc.h"
@@ -113,7 +114,7 @@ protected:
     }
     void TearDown() override {
         apoio::girarAte([] { return false; }, 20);
-        Tarefas::instance().retomarAgente = nullptr;
+        apoio::agentesDeTeste().aoRetomar = nullptr;
         Tarefas::instance().reiniciarParaTeste();
         automacoes().reiniciarParaTeste();
         QFile::remove(automacoes().arquivoParaTeste());
@@ -526,7 +527,7 @@ TEST_F(RotinasDaSinapse, ARecoveryThatFailsAfterTheServersAnswerKeepsEveryRoutin
     };
     bool aceitar = false;
     int tentativas = 0;
-    Tarefas::instance().retomarAgente = [&](Tarefa) -> QCoro::Task<bool> {
+    apoio::agentesDeTeste().aoRetomar = [&](Tarefa) -> QCoro::Task<bool> {
         ++tentativas;
         co_return aceitar;
     };
@@ -570,7 +571,7 @@ TEST_F(RotinasDaSinapse, ARestartResumesACutRunPutsBackOneThatCannotAndFinishesA
 
     bool aceitar = false;
     QStringList retomadas;
-    Tarefas::instance().retomarAgente = [&](Tarefa t) -> QCoro::Task<bool> {
+    apoio::agentesDeTeste().aoRetomar = [&](Tarefa t) -> QCoro::Task<bool> {
         retomadas << t.id;
         const auto c = co_await Db::instance().getConversation(t.conversaFilhaId);
         EXPECT_EQ(c->estadoSegundoPlano, u"pausada"_s) << "the worker resumes from paused";

@@ -5,6 +5,7 @@
 
 #include "apoio/traducao.h"
 #include "core/app_state/erro_para_tela.h"
+#include "core/app_state/raiz/objetos_da_raiz.h"
 #include "core/app_state/servicos.h"
 #include "core/registros/ids.h"
 #include "core/tarefas/missao_longa.h"
@@ -77,7 +78,7 @@ class TelasEmIngles : public PaginaNaJanela {
 protected:
     void SetUp() override {
         PaginaNaJanela::SetUp();
-        Tarefas::instance().definirVisibilidade([](const QString&) { return true; });
+        objetosDaRaiz().definirVisibilidadeDasTarefas([](const QString&) { return true; });
     }
     void TearDown() override {
         Idioma::aplicar(u"pt"_s);

@@ -237,7 +237,8 @@ JanelasFlutuantes& AppState::janelasFlutuantes() {
 
 // The hooks and services each block installs, at start and again after a test reset.
 void AppState::_valoresIniciais() {
-    _lista->ligar();
+    // The task registry sees only conversations of the current local owner.
+    objetosDaRaiz().definirVisibilidadeDasTarefas([this](const QString& id) { return _lista->conversaVisivel(id); });
     _religador->instalarGanchos();
 }
 

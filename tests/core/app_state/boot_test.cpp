@@ -1,5 +1,6 @@
 #include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/app_state/estado_apoio.h"
+#include "core/app_state/raiz/objetos_da_raiz.h"
 #include "core/app_state/sincronia/sincronia_da_conta.h"
 #include "core/base/json.h"
 #include "core/app_state/servicos.h"
@@ -430,7 +431,7 @@ TEST_F(Boot, ARemoteTaskWithoutItsServerCountsOnItsConversationsServer) {
               QStringLiteral("Limite de tarefas do host SSH atingido. Aguarde uma tarefa terminar."));
     EXPECT_EQ(iniciarEm(QStringLiteral("outro.exemplo:22")), QStringLiteral("aceita"));
     // A conversation without an SSH project or terminal names no server.
-    EXPECT_EQ(Tarefas::instance().servidorDaConversa(QStringLiteral("sem-servidor")), QString());
+    EXPECT_EQ(objetosDaRaiz().servidorDaConversa(QStringLiteral("sem-servidor")), QString());
     Tarefas::instance().definirParaTeste({});
 }
 

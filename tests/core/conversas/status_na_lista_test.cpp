@@ -1,3 +1,4 @@
+#include "core/app_state/raiz/objetos_da_raiz.h"
 #include "core/app_state/servicos.h"
 #include "core/conversas/status_na_lista.h"
 #include "core/tarefas/missao_longa.h"
@@ -164,7 +165,7 @@ TEST_F(StatusTeste, PrecisaDeVoceSoParaEstaConta) {
     apoio::aguardar(Store::instance().init());
     Tarefas::instance().reiniciarParaTeste();
     servicos::missoesLongas().reiniciarParaTeste();
-    Tarefas::instance().definirVisibilidade([](const QString& id) { return id != u"escondida"; });
+    objetosDaRaiz().definirVisibilidadeDasTarefas([](const QString& id) { return id != u"escondida"; });
     Tarefa minha;
     minha.id = "t1";
     minha.conversaId = "sem-dono";

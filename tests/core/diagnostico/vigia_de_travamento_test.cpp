@@ -1,6 +1,8 @@
 #include "core/diagnostico/vigia_de_travamento.h"
 
+#include "apoio/agentes_de_teste.h"
 #include "apoio/tarefa.h"
+#include "core/app_state/raiz/objetos_da_raiz.h"
 #include "core/app_state/servicos.h"
 #include "core/base/relogio.h"
 
@@ -83,8 +85,8 @@ struct Congelamento : VigiaDeTravamentoTest {
         t.estado = models::EstadoTarefa::rodando;
         t.donoLocal = Store::instance().chaveDoDonoDasTarefas();
         Tarefas::instance().definirParaTeste({t});
-        Tarefas::instance().definirVisibilidade([](const QString& c) { return c == u"c1"; });
-        Tarefas::instance().pausarAgente = [](Tarefa) -> QCoro::Task<bool> { co_return true; };
+        objetosDaRaiz().definirVisibilidadeDasTarefas([](const QString& c) { return c == u"c1"; });
+        apoio::agentesDeTeste().aoPausar = [](Tarefa) -> QCoro::Task<bool> { co_return true; };
         protecao_no_travamento::ligar();
         VigiaDeTravamento::iniciarSemTickParaTeste();
     }

@@ -3,6 +3,7 @@
 // manual clock, the preview and disk-scan guards, and the task tools.
 
 #include "apoio/executor_de_teste.h"
+#include "core/app_state/raiz/objetos_da_raiz.h"
 #include "core/app_state/servicos.h"
 #include "core/checkpoints/checkpoints_comandos.h"
 #include "core/ferramentas/corpos_comandos.h"
@@ -56,7 +57,7 @@ protected:
         for (const Tarefa& t : Tarefas::instance().tudo())
             aguardar(Tarefas::instance().parar(t.id));
         Tarefas::instance().reiniciarParaTeste();
-        Tarefas::instance().definirAoTerminar({});
+        objetosDaRaiz().definirFimDasTarefas({});
         aguardar(Terminais::instance().fecharTodos());
         servicos::missoesLongas().reiniciarParaTeste();
         apoio::reiniciarExecutorDeTeste();
@@ -474,7 +475,7 @@ TEST_F(CorposDeComandos, DurableTasksJoinTheConversationsMission) {
     const QString execucao = apoio::executorDeTeste().conversaDeExecucao(u"c1"_s);
     servicos::missoesLongas().definirParaTeste({missaoEm(execucao, EstadoMissaoLonga::ativa)});
     QList<Tarefa> fins;
-    Tarefas::instance().definirAoTerminar([&fins](const Tarefa& t) { fins << t; });
+    objetosDaRaiz().definirFimDasTarefas([&fins](const Tarefa& t) { fins << t; });
 
     // A long command joins the mission, which waits for it.
     Acao a = rodar(u"rodar_em_segundo_plano"_s, Json{{"comando", "sleep 600"}, {"titulo", "espera"}});
@@ -515,7 +516,7 @@ TEST_F(CorposDeComandos, ATaskThatEndedBeforeTheLinkIsReportedAtOnce) {
     const QString execucao = apoio::executorDeTeste().conversaDeExecucao(u"c1"_s);
     servicos::missoesLongas().definirParaTeste({missaoEm(execucao, EstadoMissaoLonga::ativa)});
     QList<Tarefa> fins;
-    Tarefas::instance().definirAoTerminar([&fins](const Tarefa& t) { fins << t; });
+    objetosDaRaiz().definirFimDasTarefas([&fins](const Tarefa& t) { fins << t; });
     Tarefa feita;
     feita.id = u"t-feita"_s;
     feita.conversaId = execucao;

@@ -6,6 +6,7 @@
 #include "apoio/tarefa.h"
 #include "core/app_state/conta/sessao_da_conta.h"
 #include "core/app_state/provedores/provedores.h"
+#include "core/app_state/raiz/objetos_da_raiz.h"
 #include "core/app_state/servicos.h"
 #include "core/base/relogio.h"
 #include "core/conversas/status_na_lista.h"
@@ -187,7 +188,7 @@ TEST_F(FiacaoDaGaveta, ChangesRebuildOnlyWhileOnScreen) {
     t.id = u"t1"_qs;
     t.conversaId = u"c1"_qs;
     t.estado = models::EstadoTarefa::rodando;
-    Tarefas::instance().definirVisibilidade([](const QString&) { return true; });
+    objetosDaRaiz().definirVisibilidadeDasTarefas([](const QString&) { return true; });
     const int antes = reconstrucoes->count();
     Tarefas::instance().definirParaTeste({t});
     EXPECT_EQ(estado->trabalho.value(u"c1"_qs), TrabalhoNaLista::rodando);

@@ -2,6 +2,7 @@
 
 #include "apoio/captura.h"
 #include "core/app_state/estado_apoio.h"
+#include "core/app_state/raiz/objetos_da_raiz.h"
 #include "core/base/erros.h"
 #include "core/git/git_paralelo.h"
 #include "core/tarefas/tarefas.h"
@@ -173,7 +174,7 @@ class FormularioDoPainelDeParalelas : public CodigoNoProjeto {
 protected:
     void SetUp() override {
         CodigoNoProjeto::SetUp();
-        Tarefas::instance().definirVisibilidade([](const QString&) { return true; });
+        objetosDaRaiz().definirVisibilidadeDasTarefas([](const QString&) { return true; });
         tema::aplicar(tema::Modo::claro, 1.0);
         janela.resize(420, 520);
         new QVBoxLayout(&janela);

@@ -1,5 +1,6 @@
 #include "ui/tarefas/git_tarefa_paralela_page.h"
 
+#include "apoio/agentes_de_teste.h"
 #include "apoio/captura.h"
 #include "apoio/forja_falsa.h"
 #include "apoio/origem_ssh.h"
@@ -67,7 +68,7 @@ protected:
         Tarefas::instance().definirParaTeste({tarefa});
     }
     void TearDown() override {
-        Tarefas::instance().orientarAgente = nullptr;
+        apoio::agentesDeTeste().aoOrientar = nullptr;
         delete pagina;
         girar();
         servicos_ui::telasNoLayout().reiniciarParaTeste();
@@ -113,7 +114,7 @@ protected:
     void aceitarOrientacoes(bool aceita = true) {
         tarefa.conversaFilhaId = u"p-t1"_s;
         Tarefas::instance().definirParaTeste({tarefa});
-        Tarefas::instance().orientarAgente = [this, aceita](Tarefa t, QString texto) -> QCoro::Task<bool> {
+        apoio::agentesDeTeste().aoOrientar = [this, aceita](Tarefa t, QString texto) -> QCoro::Task<bool> {
             orientacoes << texto;
             revisaoAoEntregar = t.revisaoSoLeitura;
             co_return aceita;

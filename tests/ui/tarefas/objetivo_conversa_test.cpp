@@ -1,7 +1,9 @@
 #include "ui/tarefas/objetivo_conversa.h"
 
+#include "apoio/agentes_de_teste.h"
 #include "apoio/captura.h"
 #include "core/app_state/estado_apoio.h"
+#include "core/app_state/raiz/objetos_da_raiz.h"
 #include "core/app_state/servicos.h"
 #include "core/app_state/turno/missoes_do_turno.h"
 #include "core/app_state/turno/sessoes_do_turno.h"
@@ -37,16 +39,16 @@ protected:
     void SetUp() override {
         TurnoDoDono::SetUp();
         tema::aplicar(tema::Modo::claro, 1.0);
-        Tarefas::instance().definirVisibilidade([](const QString& id) { return id != u"alheia"_s; });
-        Tarefas::instance().pausarAgente = [this](Tarefa t) -> QCoro::Task<bool> {
+        objetosDaRaiz().definirVisibilidadeDasTarefas([](const QString& id) { return id != u"alheia"_s; });
+        apoio::agentesDeTeste().aoPausar = [this](Tarefa t) -> QCoro::Task<bool> {
             pausadas << t.id;
             co_return true;
         };
-        Tarefas::instance().cancelarAgente = [this](Tarefa t) -> QCoro::Task<bool> {
+        apoio::agentesDeTeste().aoCancelar = [this](Tarefa t) -> QCoro::Task<bool> {
             paradas << t.id;
             co_return true;
         };
-        Tarefas::instance().retomarAgente = [this](Tarefa t) -> QCoro::Task<bool> {
+        apoio::agentesDeTeste().aoRetomar = [this](Tarefa t) -> QCoro::Task<bool> {
             retomadas << t.id;
             co_return true;
         };
@@ -58,9 +60,9 @@ protected:
     void TearDown() override {
         AvisoNoTopo::esconderAvisos();
         objetivo_conversa::pedidoDeAbaDasTarefas().consumir();
-        Tarefas::instance().pausarAgente = nullptr;
-        Tarefas::instance().cancelarAgente = nullptr;
-        Tarefas::instance().retomarAgente = nullptr;
+        apoio::agentesDeTeste().aoPausar = nullptr;
+        apoio::agentesDeTeste().aoCancelar = nullptr;
+        apoio::agentesDeTeste().aoRetomar = nullptr;
         servicos::missoesLongas().reiniciarParaTeste();
         qDeleteAll(janela.findChildren<QWidget*>(Qt::FindDirectChildrenOnly));
         girar();

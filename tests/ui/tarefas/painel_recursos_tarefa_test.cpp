@@ -2,6 +2,7 @@
 
 #include "apoio/captura.h"
 #include "core/app_state/estado_apoio.h"
+#include "core/app_state/raiz/objetos_da_raiz.h"
 #include "core/tarefas/recursos_tarefa.h"
 #include "core/tarefas/tarefas.h"
 #include "core/texto/idioma.h"
@@ -154,7 +155,7 @@ protected:
             a.discoLivreMb = 20480;
             co_return a;
         };
-        Tarefas::instance().definirVisibilidade([](const QString& id) { return !id.isEmpty(); });
+        objetosDaRaiz().definirVisibilidadeDasTarefas([](const QString& id) { return !id.isEmpty(); });
         janela.resize(560, 760);
         new QVBoxLayout(&janela);
         janela.layout()->setContentsMargins(12, 12, 12, 12);

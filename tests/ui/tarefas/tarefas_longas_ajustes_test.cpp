@@ -6,6 +6,7 @@
 #include "apoio/captura.h"
 #include "apoio/sshd_local.h"
 #include "core/app_state/estado_apoio.h"
+#include "core/app_state/raiz/objetos_da_raiz.h"
 #include "core/app_state/servicos.h"
 #include "core/base/sinal_de_fim.h"
 #include "core/permissoes/permissoes.h"
@@ -201,7 +202,7 @@ protected:
         TurnoDoDono::SetUp();
         tema::aplicar(tema::Modo::claro, 1.0);
         Idioma::aplicar(u"pt"_s);
-        Tarefas::instance().definirVisibilidade([](const QString& id) { return !id.isEmpty(); });
+        objetosDaRaiz().definirVisibilidadeDasTarefas([](const QString& id) { return !id.isEmpty(); });
         AvisoNoTopo::esconderAvisos();
         aguardar(servicos::permissoes().definir(Zona{}, Capacidade::terminalLocal, Permissao::permitir));
         navegador = new Navegador(nullptr, false);

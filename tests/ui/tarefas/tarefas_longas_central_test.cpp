@@ -1,7 +1,9 @@
 #include "ui/tarefas/tarefas_longas_central.h"
 
+#include "apoio/agentes_de_teste.h"
 #include "apoio/captura.h"
 #include "core/app_state/estado_apoio.h"
+#include "core/app_state/raiz/objetos_da_raiz.h"
 #include "core/app_state/turno/missoes_do_turno.h"
 #include "core/tarefas/tarefas.h"
 #include "core/texto/formatos.h"
@@ -179,17 +181,17 @@ protected:
         TurnoDoDono::SetUp();
         tema::aplicar(tema::Modo::claro, 1.0);
         Idioma::aplicar(u"pt"_s);
-        Tarefas::instance().definirVisibilidade(
+        objetosDaRaiz().definirVisibilidadeDasTarefas(
             [](const QString& id) { return !id.isEmpty() && id != u"alheia"_s; });
-        Tarefas::instance().pausarAgente = [this](Tarefa t) -> QCoro::Task<bool> {
+        apoio::agentesDeTeste().aoPausar = [this](Tarefa t) -> QCoro::Task<bool> {
             feitas << u"pausar "_s + t.id;
             co_return true;
         };
-        Tarefas::instance().retomarAgente = [this](Tarefa t) -> QCoro::Task<bool> {
+        apoio::agentesDeTeste().aoRetomar = [this](Tarefa t) -> QCoro::Task<bool> {
             feitas << u"retomar "_s + t.id;
             co_return retomarAceita;
         };
-        Tarefas::instance().cancelarAgente = [this](Tarefa t) -> QCoro::Task<bool> {
+        apoio::agentesDeTeste().aoCancelar = [this](Tarefa t) -> QCoro::Task<bool> {
             feitas << u"parar "_s + t.id;
             co_return true;
         };
@@ -199,9 +201,9 @@ protected:
         janela.show();
     }
     void TearDown() override {
-        Tarefas::instance().pausarAgente = nullptr;
-        Tarefas::instance().retomarAgente = nullptr;
-        Tarefas::instance().cancelarAgente = nullptr;
+        apoio::agentesDeTeste().aoPausar = nullptr;
+        apoio::agentesDeTeste().aoRetomar = nullptr;
+        apoio::agentesDeTeste().aoCancelar = nullptr;
         AvisoNoTopo::esconderAvisos();
         qDeleteAll(janela.findChildren<QWidget*>(Qt::FindDirectChildrenOnly));
         girar();

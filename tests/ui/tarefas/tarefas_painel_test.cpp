@@ -1,5 +1,6 @@
 #include "ui/tarefas/tarefas_painel.h"
 
+#include "apoio/agentes_de_teste.h"
 #include "apoio/captura.h"
 #include "apoio/vigia_da_interface.h"
 #include "core/app_state/estado_apoio.h"
@@ -188,15 +189,15 @@ protected:
         objetos_da_janela::reiniciarParaTeste();
         servicos::coordenadorEquipes().reiniciarParaTeste();
         objetivo_conversa::pedidoDeAbaDasTarefas().consumir();
-        Tarefas::instance().pausarAgente = [this](Tarefa t) -> QCoro::Task<bool> {
+        apoio::agentesDeTeste().aoPausar = [this](Tarefa t) -> QCoro::Task<bool> {
             feitas << u"pausar "_s + t.id;
             co_return true;
         };
-        Tarefas::instance().retomarAgente = [this](Tarefa t) -> QCoro::Task<bool> {
+        apoio::agentesDeTeste().aoRetomar = [this](Tarefa t) -> QCoro::Task<bool> {
             feitas << u"retomar "_s + t.id;
             co_return true;
         };
-        Tarefas::instance().orientarAgente = [this](Tarefa t, QString texto) -> QCoro::Task<bool> {
+        apoio::agentesDeTeste().aoOrientar = [this](Tarefa t, QString texto) -> QCoro::Task<bool> {
             feitas << u"orientar "_s + t.id + u": "_s + texto;
             co_return aceitarOrientacao;
         };
@@ -206,9 +207,9 @@ protected:
         janela.show();
     }
     void TearDown() override {
-        Tarefas::instance().pausarAgente = nullptr;
-        Tarefas::instance().retomarAgente = nullptr;
-        Tarefas::instance().orientarAgente = nullptr;
+        apoio::agentesDeTeste().aoPausar = nullptr;
+        apoio::agentesDeTeste().aoRetomar = nullptr;
+        apoio::agentesDeTeste().aoOrientar = nullptr;
         AvisoNoTopo::esconderAvisos();
         qDeleteAll(janela.findChildren<QWidget*>(Qt::FindDirectChildrenOnly));
         servicos::coordenadorEquipes().reiniciarParaTeste();

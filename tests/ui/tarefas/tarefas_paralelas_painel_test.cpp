@@ -1,9 +1,11 @@
 #include "ui/tarefas/tarefas_paralelas_painel.h"
 
+#include "apoio/agentes_de_teste.h"
 #include "apoio/captura.h"
 #include "apoio/permissoes_de_teste.h"
 #include "apoio/repositorio_git.h"
 #include "core/app_state/estado_apoio.h"
+#include "core/app_state/raiz/objetos_da_raiz.h"
 #include "core/app_state/servicos.h"
 #include "core/permissoes/permissoes.h"
 #include "core/tarefas/tarefas.h"
@@ -47,16 +49,16 @@ protected:
     void SetUp() override {
         TurnoDoDono::SetUp();
         tema::aplicar(tema::Modo::claro, 1.0);
-        Tarefas::instance().definirVisibilidade([](const QString& id) { return id != u"alheia"_s; });
-        Tarefas::instance().pausarAgente = [this](Tarefa t) -> QCoro::Task<bool> {
+        objetosDaRaiz().definirVisibilidadeDasTarefas([](const QString& id) { return id != u"alheia"_s; });
+        apoio::agentesDeTeste().aoPausar = [this](Tarefa t) -> QCoro::Task<bool> {
             feitas << u"pausar "_s + t.id;
             co_return true;
         };
-        Tarefas::instance().cancelarAgente = [this](Tarefa t) -> QCoro::Task<bool> {
+        apoio::agentesDeTeste().aoCancelar = [this](Tarefa t) -> QCoro::Task<bool> {
             feitas << u"cancelar "_s + t.id;
             co_return true;
         };
-        Tarefas::instance().retomarAgente = [this](Tarefa t) -> QCoro::Task<bool> {
+        apoio::agentesDeTeste().aoRetomar = [this](Tarefa t) -> QCoro::Task<bool> {
             feitas << u"retomar "_s + t.id;
             co_return true;
         };
@@ -67,9 +69,9 @@ protected:
         janela.show();
     }
     void TearDown() override {
-        Tarefas::instance().pausarAgente = nullptr;
-        Tarefas::instance().cancelarAgente = nullptr;
-        Tarefas::instance().retomarAgente = nullptr;
+        apoio::agentesDeTeste().aoPausar = nullptr;
+        apoio::agentesDeTeste().aoCancelar = nullptr;
+        apoio::agentesDeTeste().aoRetomar = nullptr;
         qDeleteAll(janela.findChildren<QWidget*>(Qt::FindDirectChildrenOnly));
         servicos_ui::telasNoLayout().reiniciarParaTeste();
         aguardar(Terminais::instance().fecharTodos());
@@ -403,7 +405,7 @@ TEST_F(PainelDeParalelas, APendingChangeIsToldInTheFormBeforeAnyQuestionAndTheTy
         co_return true;
     };
     // The worker itself is not this test's: it ends at once.
-    Tarefas::instance().executarAgente = [](Tarefa) -> QCoro::Task<> { co_return; };
+    apoio::agentesDeTeste().aoExecutar = [](Tarefa) -> QCoro::Task<> { co_return; };
     // Where a person finds it: the tasks panel's parallel tab.
     objetivo_conversa::pedidoDeAbaDasTarefas().pedir(u"paralelas"_s);
     auto* tarefas = new TarefasPainel(u"c"_s);
@@ -480,5 +482,5 @@ TEST_F(PainelDeParalelas, APendingChangeIsToldInTheFormBeforeAnyQuestionAndTheTy
     EXPECT_GT(aPerguntar, 0);
     EXPECT_EQ(perguntas, aPerguntar) << "each door that asks, once";
     apoio::pedidosDeTeste().autorizacao = nullptr;
-    Tarefas::instance().executarAgente = nullptr;
+    apoio::agentesDeTeste().aoExecutar = nullptr;
 }

@@ -35,6 +35,51 @@ ConexaoAutomatica& servicos::conexaoAutomatica() {
     return conexao;
 }
 
+bool ObjetosDaRaiz::conversaVisivel(const QString& conversaId) {
+    return _visibilidadeDasTarefas && _visibilidadeDasTarefas(conversaId);
+}
+
+QString ObjetosDaRaiz::servidorDaConversa(const QString& conversaId) {
+    return _servidorDasTarefas ? _servidorDasTarefas(conversaId) : QString();
+}
+
+void ObjetosDaRaiz::tarefaTerminou(const Tarefa& tarefa) {
+    if (_fimDasTarefas) _fimDasTarefas(tarefa);
+}
+
+AgentesDasTarefas* ObjetosDaRaiz::agentes() {
+    return _agentesDasTarefas;
+}
+
+void ObjetosDaRaiz::definirVisibilidadeDasTarefas(std::function<bool(const QString&)> visivel) {
+    _visibilidadeDasTarefas = std::move(visivel);
+}
+
+void ObjetosDaRaiz::definirServidorDasTarefas(std::function<QString(const QString&)> servidor) {
+    _servidorDasTarefas = std::move(servidor);
+}
+
+void ObjetosDaRaiz::definirFimDasTarefas(std::function<void(const Tarefa&)> aoTerminar) {
+    _fimDasTarefas = std::move(aoTerminar);
+}
+
+void ObjetosDaRaiz::definirAgentesDasTarefas(AgentesDasTarefas* agentes) {
+    _agentesDasTarefas = agentes;
+}
+
+void ObjetosDaRaiz::esquecerRespostasDasTarefas() {
+    _visibilidadeDasTarefas = nullptr;
+    _servidorDasTarefas = nullptr;
+    _fimDasTarefas = nullptr;
+    _agentesDasTarefas = nullptr;
+}
+
+// The registry's own state goes (tarefas.cpp), and so does what the root named for it.
+void Tarefas::reiniciarParaTeste() {
+    _esvaziarParaTeste();
+    objetosDaRaiz().esquecerRespostasDasTarefas();
+}
+
 QCoro::Task<SessaoAutomatica> ObjetosDaRaiz::conectarAutomatica(DestinoAutomatico destino) {
     co_return co_await AppState::instance().religador().conectarAutomatico(std::move(destino));
 }

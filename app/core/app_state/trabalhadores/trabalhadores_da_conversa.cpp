@@ -489,23 +489,36 @@ QCoro::Task<QString> TrabalhadoresDaConversa::iniciarAutomacao(Automacao automac
 
 // ---- The boot's hooks
 
+QCoro::Task<> TrabalhadoresDaConversa::AgentesDaConversa::executar(Tarefa tarefa) {
+    TrabalhadoresDaConversa& t = _trabalhadores;
+    return t.naCercaDaSinapse(tarefa, Zona{}, [&t, tarefa](Zona zona) {
+        return t._executarTrabalhador(tarefa, std::move(zona));
+    });
+}
+
+// Guidance and resuming only hand a prompt to the worker conversation's queue.
+QCoro::Task<bool> TrabalhadoresDaConversa::AgentesDaConversa::orientar(Tarefa tarefa, QString texto) {
+    return _trabalhadores._orientarTrabalhador(std::move(tarefa), std::move(texto));
+}
+
+QCoro::Task<bool> TrabalhadoresDaConversa::AgentesDaConversa::retomar(Tarefa tarefa) {
+    return _trabalhadores._retomarTrabalhador(std::move(tarefa));
+}
+
+QCoro::Task<bool> TrabalhadoresDaConversa::AgentesDaConversa::pausar(Tarefa tarefa) {
+    return _trabalhadores._pausarTrabalhador(std::move(tarefa));
+}
+
+QCoro::Task<bool> TrabalhadoresDaConversa::AgentesDaConversa::cancelar(Tarefa tarefa) {
+    return _trabalhadores._cancelarTrabalhador(std::move(tarefa));
+}
+
+QCoro::Task<FotografiaDelegacao> TrabalhadoresDaConversa::AgentesDaConversa::fotografar(QString conversaId) {
+    return _trabalhadores._fotografarDelegacao(std::move(conversaId));
+}
+
 QCoro::Task<> TrabalhadoresDaConversa::instalarGanchosDeTarefas() {
-    Tarefas& tarefas = Tarefas::instance();
-    tarefas.executarAgente = [this](Tarefa tarefa) {
-        return naCercaDaSinapse(tarefa, Zona{}, [this, tarefa](Zona zona) {
-            return _executarTrabalhador(tarefa, std::move(zona));
-        });
-    };
-    // Guidance and resuming only hand a prompt to the worker conversation's queue.
-    tarefas.orientarAgente = [this](Tarefa tarefa, QString texto) {
-        return _orientarTrabalhador(std::move(tarefa), std::move(texto));
-    };
-    tarefas.retomarAgente = [this](Tarefa tarefa) { return _retomarTrabalhador(std::move(tarefa)); };
-    tarefas.pausarAgente = [this](Tarefa tarefa) { return _pausarTrabalhador(std::move(tarefa)); };
-    tarefas.cancelarAgente = [this](Tarefa tarefa) { return _cancelarTrabalhador(std::move(tarefa)); };
-    tarefas.fotografarDelegacao = [this](QString conversaId) {
-        return _fotografarDelegacao(std::move(conversaId));
-    };
+    _anfitriao.instalarAgentesDasTarefas(_agentes);
 
     servicos::coordenadorEquipes().definirExecutor(
         [](PlanoEquipeAgentes plano, FrenteAgente frente, QString instrucao) {

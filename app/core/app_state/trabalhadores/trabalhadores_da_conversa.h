@@ -17,6 +17,7 @@
 #include "core/registros/vida_do_processo.h"
 #include "core/registros/zona.h"
 #include "core/tarefas/missao_longa.h"
+#include "core/tarefas/tarefas.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>
@@ -69,6 +70,10 @@ public:
 
     // ---- The companions (their routines run as workers, inside their fence)
     virtual SinapsesEstado& sinapses() = 0;
+
+    // ---- The task registry
+    // The workers' runs the registry drives from now on (installed by the boot).
+    virtual void instalarAgentesDasTarefas(AgentesDasTarefas& agentes) = 0;
 };
 
 namespace app_state {
@@ -160,7 +165,23 @@ private:
     QCoro::Task<bool> _retomarTrabalhador(Tarefa tarefa);
     QCoro::Task<bool> _cancelarTrabalhador(Tarefa tarefa);
 
+    // The registry's side of the workers: each control is the worker side above.
+    class AgentesDaConversa final : public AgentesDasTarefas {
+    public:
+        explicit AgentesDaConversa(TrabalhadoresDaConversa& trabalhadores) : _trabalhadores(trabalhadores) {}
+        QCoro::Task<> executar(Tarefa tarefa) override;
+        QCoro::Task<FotografiaDelegacao> fotografar(QString conversaId) override;
+        QCoro::Task<bool> orientar(Tarefa tarefa, QString texto) override;
+        QCoro::Task<bool> pausar(Tarefa tarefa) override;
+        QCoro::Task<bool> retomar(Tarefa tarefa) override;
+        QCoro::Task<bool> cancelar(Tarefa tarefa) override;
+
+    private:
+        TrabalhadoresDaConversa& _trabalhadores;
+    };
+
     AnfitriaoDosTrabalhadores& _anfitriao;
+    AgentesDaConversa _agentes{*this};
     QSet<QString> _trabalhadoresAcompanhados;
     QSet<QString> _fimDeTarefaDaMissaoEmCurso;
     QSet<QString> _missoesContinuando;

@@ -3,7 +3,9 @@
 // answer; the refusals of a delegation; a person's stop over a late end; the team
 // executor and the automations' hooks the boot installs.
 
+#include "apoio/agentes_de_teste.h"
 #include "core/app_state/estado_apoio.h"
+#include "core/app_state/raiz/objetos_da_raiz.h"
 #include "core/app_state/servicos.h"
 #include "core/app_state/trabalhadores/trabalhadores_da_conversa.h"
 #include "core/app_state/turno/sessoes_do_turno.h"
@@ -71,7 +73,7 @@ protected:
         ProviderProfile real = perfil(u"p1"_s);
         real.baseUrl = servidor.url() + u"/v1"_s;
         estado().provedores().definirProvedores({real});
-        Tarefas::instance().definirAoTerminar([this](const Tarefa& t) { terminadas << t; });
+        objetosDaRaiz().definirFimDasTarefas([this](const Tarefa& t) { terminadas << t; });
         aguardar(estado().trabalhadores().instalarGanchosDeTarefas());
     }
     void TearDown() override {
@@ -303,7 +305,7 @@ TEST_F(Trabalhadores, ADelegationIsRefusedWithItsTextAndAddsNoTask) {
     };
     const QList<Caso> casos = {
         {"no worker executor installed",
-         [] { Tarefas::instance().executarAgente = nullptr; },
+         [] { objetosDaRaiz().definirAgentesDasTarefas(nullptr); },
          u"pai"_s,
          {},
          u"O executor de agentes ainda não foi inicializado."_s},
@@ -330,11 +332,12 @@ TEST_F(Trabalhadores, ADelegationIsRefusedWithItsTextAndAddsNoTask) {
          u"O perfil de agente \"revisor\" não existe ou não se aplica ao projeto desta conversa."_s},
         {"another account signs in while the snapshot is taken",
          [] {
-             auto original = Tarefas::instance().fotografarDelegacao;
-             Tarefas::instance().fotografarDelegacao =
-                 [original](QString id) -> QCoro::Task<FotografiaDelegacao> {
+             AgentesDasTarefas* original = objetosDaRaiz().agentes();
+             apoio::AgentesDeTeste& agentes = apoio::agentesDeTeste();
+             agentes.aoExecutar = [original](Tarefa t) { return original->executar(std::move(t)); };
+             agentes.aoFotografar = [original](QString id) -> QCoro::Task<FotografiaDelegacao> {
                  co_await Store::instance().setContaLocal(u"outra"_s);
-                 co_return co_await original(id);
+                 co_return co_await original->fotografar(id);
              };
          },
          u"pai"_s,
@@ -729,7 +732,7 @@ TEST_F(Trabalhadores, ABudgetReachedPausesTheRunningWorkerOnce) {
     semOrcamento.donoLocal = t.donoLocal;
     Tarefas::instance().definirParaTeste({t, semOrcamento});
     int pausas = 0;
-    Tarefas::instance().pausarAgente = [&pausas](Tarefa) -> QCoro::Task<bool> {
+    apoio::agentesDeTeste().aoPausar = [&pausas](Tarefa) -> QCoro::Task<bool> {
         ++pausas;
         co_return true;
     };
@@ -944,7 +947,7 @@ TEST_F(TarefasParalelas, ACreationNeedsALocalGitProjectAndRefusesTheTwentyFirstW
     Conversation alheia = comProjeto;
     alheia.id = u"alheia"_s;
     aguardar(Db::instance().upsertConversation(alheia));
-    Tarefas::instance().definirVisibilidade([](const QString& id) { return id != u"alheia"; });
+    objetosDaRaiz().definirVisibilidadeDasTarefas([](const QString& id) { return id != u"alheia"; });
     aguardar(servicos::permissoes().definir(Zona{}, Capacidade::agentes, Permissao::permitir));
     aguardar(servicos::permissoes().definir(Zona{}, Capacidade::terminalLocal, Permissao::permitir));
     aguardar(servicos::permissoes().definir(Zona{}, Capacidade::arquivos, Permissao::permitir));
@@ -1144,7 +1147,7 @@ TEST_F(TarefasParalelas, AProjectWithPendingChangesRefusesBeforeAnyQuestion) {
     Conversation comProjeto = pai(u"A"_s);
     comProjeto.projeto = u"app"_s;
     aguardar(Db::instance().upsertConversation(comProjeto));
-    Tarefas::instance().definirVisibilidade([](const QString& id) { return id != u"alheia"; });
+    objetosDaRaiz().definirVisibilidadeDasTarefas([](const QString& id) { return id != u"alheia"; });
     for (const Capacidade porta : {Capacidade::agentes, Capacidade::terminalLocal, Capacidade::arquivos})
         aguardar(servicos::permissoes().definir(Zona{}, porta, Permissao::perguntar));
     int perguntas = 0;
