@@ -688,7 +688,7 @@ QCoro::Task<QWidget*> continuar(QPointer<QWidget> janela, modos::Escolha escolha
     if (!flutuante) {
         ligarAvisos();
         VigiaDeTravamento::definirFonteDeCarga([] { return AppState::instance().retratoParaVigia(); });
-        protecao_no_travamento::ligar();
+        protecao_no_travamento::ligar([]() -> Tarefas& { return servicos::tarefas(); });
         VigiaDeTravamento::iniciar();
     } else {
         // The main process is gone when its heartbeat stops: this window goes with it.

@@ -350,7 +350,7 @@ Compartilhado& conteudoCompartilhado() {
     return AppState::instance().conteudoCompartilhado();
 }
 Tarefas& tarefas() {
-    return Tarefas::instance();
+    return objetosDaRaiz().tarefas();
 }
 QCoro::Task<QList<Message>> lerMensagens(QString conversaId) {
     return Db::instance().listMessages(std::move(conversaId));

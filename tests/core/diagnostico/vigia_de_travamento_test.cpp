@@ -87,7 +87,7 @@ struct Congelamento : VigiaDeTravamentoTest {
         Tarefas::instance().definirParaTeste({t});
         objetosDaRaiz().definirVisibilidadeDasTarefas([](const QString& c) { return c == u"c1"; });
         apoio::agentesDeTeste().aoPausar = [](Tarefa) -> QCoro::Task<bool> { co_return true; };
-        protecao_no_travamento::ligar();
+        protecao_no_travamento::ligar([]() -> Tarefas& { return servicos::tarefas(); });
         VigiaDeTravamento::iniciarSemTickParaTeste();
     }
     void TearDown() override {

@@ -18,7 +18,6 @@ LogLocal& ObjetosDaRaiz::log() { return LogLocal::instance(); }
 PerfisAgente& ObjetosDaRaiz::perfis() { return servicos::perfisAgente(); }
 Terminais& ObjetosDaRaiz::terminais() { return Terminais::instance(); }
 Projetos& ObjetosDaRaiz::projetos() { return Projetos::instance(); }
-Tarefas& ObjetosDaRaiz::tarefas() { return Tarefas::instance(); }
 
 ObjetosDaRaiz& objetosDaRaiz() {
     static ObjetosDaRaiz objetos;

@@ -14,14 +14,30 @@
 #include "core/terminal/conexao_automatica.h"
 #include "data/store.h"
 
-// Each is made on first use (as before) and kept for the whole process. Transitional: the
-// wings that still ask for them by name reach them here until each is handed the root's.
+#include <memory>
 
-Tarefas& Tarefas::instance() {
-    static Tarefas tarefas(objetosDaRaiz());
-    return tarefas;
+namespace {
+std::unique_ptr<Tarefas>& tarefasAtuais() {
+    static std::unique_ptr<Tarefas> t;
+    return t;
+}
+} // namespace
+
+// The root's task registry: made on first use and kept for the whole process; the wings reach it
+// through their hosts, the screens and the central state through servicos.h.
+Tarefas& ObjetosDaRaiz::tarefas() {
+    auto& t = tarefasAtuais();
+    if (!t) t = std::make_unique<Tarefas>(*this);
+    return *t;
 }
 
+// Transitional: the callers that still ask for it by name reach the root's here.
+Tarefas& Tarefas::instance() {
+    return objetosDaRaiz().tarefas();
+}
+
+// Made on first use (as before) and kept for the whole process. Transitional: the wings that
+// still ask for it by name reach it here until each is handed the root's.
 Terminais& Terminais::instance() {
     static Terminais terminais(objetosDaRaiz());
     return terminais;
