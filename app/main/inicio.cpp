@@ -222,14 +222,14 @@ void ligarServicos(bool flutuante) {
     if (!flutuante) ligarPonteDoCelular();
     // The list's status marks follow the turns, the background tasks and the missions.
     servicos::statusDasConversas().vigiar(
-        {&estado, &Tarefas::instance(), &servicos::missoesLongas()},
+        {&estado, &servicos::tarefas(), &servicos::missoesLongas()},
         [] {
             const auto& aberta = AppState::instance().conversaAberta().atual();
             return aberta ? std::optional<QString>(aberta->id) : std::nullopt;
         },
         [] { return AppState::instance().lista().trabalhoDasConversasNaLista(); },
         [] {
-            return status_na_lista::conversasQuePrecisamDeVoce(Tarefas::instance(),
+            return status_na_lista::conversasQuePrecisamDeVoce(servicos::tarefas(),
                                                                servicos::missoesLongas());
         });
     // The work area's saved layout (it reads the open conversation and its modes through the

@@ -115,7 +115,7 @@ protected:
     void TearDown() override {
         apoio::girarAte([] { return false; }, 20);
         apoio::agentesDeTeste().aoRetomar = nullptr;
-        Tarefas::instance().reiniciarParaTeste();
+        servicos::tarefas().reiniciarParaTeste();
         automacoes().reiniciarParaTeste();
         QFile::remove(automacoes().arquivoParaTeste());
         sinapses->refazer();
@@ -513,8 +513,8 @@ TEST_F(RotinasDaSinapse, ARecoveryThatFailsAfterTheServersAnswerKeepsEveryRoutin
     arquivo.close();
     aguardar(automacoes().carregar());
     conversaDoTrabalhador(u"w-missao_o1"_s, u"rodando"_s, u"metade"_s);
-    aguardar(Tarefas::instance().carregarAgentes());
-    ASSERT_EQ(Tarefas::instance().porId(u"w-missao_o1"_s)->estado, EstadoTarefa::parada);
+    aguardar(servicos::tarefas().carregarAgentes());
+    ASSERT_EQ(servicos::tarefas().porId(u"w-missao_o1"_s)->estado, EstadoTarefa::parada);
     // Before the server answers the worker does not look cut short yet; it does afterwards.
     conversaDoTrabalhador(u"w-missao_o1"_s, u"rodando"_s, u"metade"_s);
     const Json lia = estado().porId(u"lia"_s)->toJson();
@@ -566,8 +566,8 @@ TEST_F(RotinasDaSinapse, ARestartResumesACutRunPutsBackOneThatCannotAndFinishesA
     ASSERT_EQ(automacoes().porId(u"sinapse:lia:resumo"_s)->ultimoEstado, u"interrompida"_s);
     conversaDoTrabalhador(u"w-resumo"_s, u"rodando"_s, u"metade"_s);
     conversaDoTrabalhador(u"w-fotos"_s, u"concluida"_s, u"pronto"_s);
-    aguardar(Tarefas::instance().carregarAgentes());
-    ASSERT_EQ(Tarefas::instance().porId(u"w-resumo"_s)->estado, EstadoTarefa::parada);
+    aguardar(servicos::tarefas().carregarAgentes());
+    ASSERT_EQ(servicos::tarefas().porId(u"w-resumo"_s)->estado, EstadoTarefa::parada);
 
     bool aceitar = false;
     QStringList retomadas;
@@ -589,7 +589,7 @@ TEST_F(RotinasDaSinapse, ARestartResumesACutRunPutsBackOneThatCannotAndFinishesA
     EXPECT_EQ(erroDe([&] { aguardar(RotinasNoPc::recuperar(estado(), *estado().porId(u"lia"_s))); }),
               u"sinapse_recovery_pending"_s);
     EXPECT_EQ(retomadas, QStringList{u"w-resumo"_s});
-    EXPECT_EQ(Tarefas::instance().porId(u"w-resumo"_s)->estado, EstadoTarefa::parada);
+    EXPECT_EQ(servicos::tarefas().porId(u"w-resumo"_s)->estado, EstadoTarefa::parada);
     EXPECT_EQ(aguardar(Db::instance().getConversation(u"w-resumo"_s))->estadoSegundoPlano, u"interrompida"_s);
     EXPECT_EQ(automacoes().porId(u"sinapse:lia:resumo"_s)->ultimoEstado, u"interrompida"_s);
     EXPECT_FALSE(automacoes().porId(u"sinapse:lia:resumo"_s)->executando);
@@ -597,7 +597,7 @@ TEST_F(RotinasDaSinapse, ARestartResumesACutRunPutsBackOneThatCannotAndFinishesA
 
     aceitar = true;
     aguardar(RotinasNoPc::recuperar(estado(), *estado().porId(u"lia"_s)));
-    EXPECT_EQ(Tarefas::instance().porId(u"w-resumo"_s)->estado, EstadoTarefa::rodando);
+    EXPECT_EQ(servicos::tarefas().porId(u"w-resumo"_s)->estado, EstadoTarefa::rodando);
     const Automacao retomada = *automacoes().porId(u"sinapse:lia:resumo"_s);
     EXPECT_TRUE(retomada.executando);
     EXPECT_EQ(retomada.ultimoEstado, u"rodando"_s);

@@ -520,7 +520,7 @@ Json AppState::retratoParaVigia() const {
     o["cartoes"] = cartoes;
     o["maior_tokens"] = maiorTokens;
     o["conversas"] = _lista->conversas().size();
-    o["tarefas"] = Tarefas::instance().tudo().size();
+    o["tarefas"] = servicos::tarefas().tudo().size();
     o["missoes"] = servicos::missoesLongas().totalRegistradas();
     o["linhas"] = _lista->linhas().size();
     o["sessoes"] = _sessoesDoTurno->sessoes().size();

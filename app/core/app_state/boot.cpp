@@ -141,8 +141,8 @@ QCoro::Task<> AppState::boot() {
     // The tasks kept across restarts (running commands are recovered from their files);
     // the completion hook comes after, so a task that ended while the program was closed
     // is recorded without a new notice.
-    co_await Tarefas::instance().carregarComandos();
-    co_await Tarefas::instance().carregarAgentes();
+    co_await servicos::tarefas().carregarComandos();
+    co_await servicos::tarefas().carregarAgentes();
     objetosDaRaiz().definirFimDasTarefas([this](const Tarefa& t) {
         _trabalhadores->aoTerminarTarefa(t);
         // The mission the task belongs to follows up; what it records never holds a secret the

@@ -114,7 +114,7 @@ protected:
         Permissoes::reiniciarParaTeste();
         aguardar(servicos::permissoes().definir(Zona{}, Capacidade::terminalLocal, Permissao::permitir));
         pessoa.instalar();
-        Tarefas::instance().reiniciarParaTeste();
+        servicos::tarefas().reiniciarParaTeste();
         servicos::missoesLongas().reiniciarParaTeste();
         servicos::recursosDasTarefas().reiniciarParaTeste();
         QDir(Tarefas::pastaDasTarefas()).removeRecursively();
@@ -152,7 +152,7 @@ protected:
         relogio::RelogioManual::instalar();
     }
     void TearDown() override {
-        Tarefas::instance().reiniciarParaTeste();
+        servicos::tarefas().reiniciarParaTeste();
         girarAte([] { return false; }, 100);
         QDir(Tarefas::pastaDasTarefas()).removeRecursively();
         servicos::missoesLongas().reiniciarParaTeste();
@@ -164,7 +164,7 @@ protected:
         relogio::RelogioManual::desinstalar();
     }
 
-    static Tarefas& tarefas() { return Tarefas::instance(); }
+    static Tarefas& tarefas() { return servicos::tarefas(); }
     static Tarefa iniciar(const QString& comando, const QString& conversa = {}) {
         OpcoesDoComando o;
         o.porIA = false;

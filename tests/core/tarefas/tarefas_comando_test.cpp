@@ -127,11 +127,11 @@ protected:
         Permissoes::reiniciarParaTeste();
         aguardar(servicos::permissoes().definir(Zona{}, Capacidade::terminalLocal, Permissao::permitir));
         pessoa.instalar();
-        Tarefas::instance().reiniciarParaTeste();
+        servicos::tarefas().reiniciarParaTeste();
         QDir(Tarefas::pastaDasTarefas()).removeRecursively();
     }
     void TearDown() override {
-        Tarefas::instance().reiniciarParaTeste();
+        servicos::tarefas().reiniciarParaTeste();
         // The launchers' ends were signalled while the processes were taken away; their
         // waiters resume on the next turns of the loop, not after the last test has gone.
         girarAte([] { return false; }, 100);
@@ -140,7 +140,7 @@ protected:
         relogio::RelogioManual::desinstalar();
     }
 
-    static Tarefas& tarefas() { return Tarefas::instance(); }
+    static Tarefas& tarefas() { return servicos::tarefas(); }
     static Tarefa iniciar(const QString& comando, OpcoesDoComando opcoes = {}, const QString& titulo = {}) {
         return aguardar(tarefas().iniciar(Zona{}, comando, QString(), titulo, opcoes));
     }

@@ -36,7 +36,7 @@ public:
         Db::reiniciarParaTeste({pasta.path()});
         e().reiniciarParaTeste();
         Projetos::instance().reiniciarParaTeste();
-        Tarefas::instance().reiniciarParaTeste();
+        servicos::tarefas().reiniciarParaTeste();
         ASSERT_TRUE(apoio::aguardar(Store::instance().setContaLocal(u"eu"_qs)));
         gaveta.resize(300, 600);
         gaveta.show();
@@ -190,7 +190,7 @@ TEST_F(FiacaoDaGaveta, ChangesRebuildOnlyWhileOnScreen) {
     t.estado = models::EstadoTarefa::rodando;
     objetosDaRaiz().definirVisibilidadeDasTarefas([](const QString&) { return true; });
     const int antes = reconstrucoes->count();
-    Tarefas::instance().definirParaTeste({t});
+    servicos::tarefas().definirParaTeste({t});
     EXPECT_EQ(estado->trabalho.value(u"c1"_qs), TrabalhoNaLista::rodando);
     EXPECT_EQ(reconstrucoes->count(), antes + 1);
     // A conversation opened in the work area's mosaic marks its row.
@@ -202,7 +202,7 @@ TEST_F(FiacaoDaGaveta, ChangesRebuildOnlyWhileOnScreen) {
 
     gaveta.hide();
     const int escondida = reconstrucoes->count();
-    Q_EMIT Tarefas::instance().mudou();
+    Q_EMIT servicos::tarefas().mudou();
     Q_EMIT servicos::statusDasConversas().mudou();
     area.fecharDoMosaico(u"c1"_qs);
     EXPECT_EQ(reconstrucoes->count(), escondida);

@@ -3,6 +3,7 @@
 #include "apoio/captura.h"
 #include "core/app_state/estado_apoio.h"
 #include "core/app_state/raiz/objetos_da_raiz.h"
+#include "core/app_state/servicos.h"
 #include "core/tarefas/recursos_tarefa.h"
 #include "core/tarefas/tarefas.h"
 #include "core/texto/idioma.h"
@@ -234,7 +235,7 @@ TEST_F(PaineisDeRecursos, OnlyCommandTasksUpToFourAndTheirCardsChangeInPlace) {
     for (int i = 0; i < 6; ++i)
         ts << comando(u"r"_s + QString::number(i), models::EstadoTarefa::rodando);
     ts.prepend(comando(u"agente"_s, models::EstadoTarefa::rodando, u"c"_s, models::TipoTarefa::agente));
-    Tarefas::instance().definirParaTeste(ts);
+    servicos::tarefas().definirParaTeste(ts);
     auto* p = mostrar(new PainelRecursosTarefa(std::nullopt, true));
     QStringList vistas;
     for (QLabel* l : p->findChildren<QLabel*>(u"titulo-da-tarefa"_s))

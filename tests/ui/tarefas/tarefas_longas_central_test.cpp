@@ -4,6 +4,7 @@
 #include "apoio/captura.h"
 #include "core/app_state/estado_apoio.h"
 #include "core/app_state/raiz/objetos_da_raiz.h"
+#include "core/app_state/servicos.h"
 #include "core/app_state/turno/missoes_do_turno.h"
 #include "core/tarefas/tarefas.h"
 #include "core/texto/formatos.h"
@@ -455,7 +456,7 @@ TEST_F(CentralDeMissoesNaTela, StopPauseAndResumeReachTheRegistries) {
     const QString conv = u"cm"_s;
     MissaoLonga m = missaoDeTeste(u"m"_s, EstadoMissaoLonga::ativa, relogio::agoraMs(), conv);
     servicos::missoesLongas().definirParaTeste({m});
-    Tarefas::instance().definirParaTeste({agente(u"t1"_s, models::EstadoTarefa::rodando, conv),
+    servicos::tarefas().definirParaTeste({agente(u"t1"_s, models::EstadoTarefa::rodando, conv),
                                           agente(u"t2"_s, models::EstadoTarefa::pausada, conv),
                                           agente(u"outra"_s, models::EstadoTarefa::rodando, u"x"_s)});
     aguardar(agirNaMissao(&janela, m, AcaoDaMissao::pausar));
@@ -522,7 +523,7 @@ TEST_F(CentralDeMissoesNaTela, ARefusedTaskResumeLeavesTheTurnAlone) {
     MissaoLonga m = missaoDeTeste(u"m"_s, EstadoMissaoLonga::pausada, 1, conv);
     m.ultimaMensagemId = u"msg-que-nao-existe"_s;
     servicos::missoesLongas().definirParaTeste({m});
-    Tarefas::instance().definirParaTeste({agente(u"t1"_s, models::EstadoTarefa::pausada, conv),
+    servicos::tarefas().definirParaTeste({agente(u"t1"_s, models::EstadoTarefa::pausada, conv),
                                           agente(u"t2"_s, models::EstadoTarefa::pausada, conv)});
     retomarAceita = false;
     aguardar(agirNaMissao(&janela, m, AcaoDaMissao::retomar));

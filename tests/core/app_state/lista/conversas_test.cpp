@@ -324,7 +324,7 @@ TEST_F(ListaTeste, WorkOfTasksMissionsSessionsAndProjects) {
     using E = models::EstadoTarefa;
     const QString dono = Store::instance().chaveDoDonoDasTarefas();
     // Newest first.
-    Tarefas::instance().definirParaTeste({
+    servicos::tarefas().definirParaTeste({
         tarefa(u"t1"_qs, u"rodando"_qs, E::rodando, QString()),
         tarefa(u"t2"_qs, u"falhou"_qs, E::falhou, dono),
         tarefa(u"t3"_qs, u"falhou"_qs, E::terminou, dono), // older: the newest decides
