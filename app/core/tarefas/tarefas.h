@@ -314,9 +314,8 @@ class Tarefas : public QObject {
     Q_OBJECT
 public:
     // The program's registry is the root's, made on the root's host
-    // (core/app_state/raiz/objetos_das_tarefas.cpp). Transitional: other wings still ask for
-    // it here until each takes it from the root; new code takes it through its constructor.
-    static Tarefas& instance();
+    // (core/app_state/raiz/objetos_das_tarefas.cpp) and handed down; a test about the registry
+    // alone may build its own on a host of its own.
     explicit Tarefas(AnfitriaoDasTarefas& anfitriao);
 
     // Newest first.

@@ -31,11 +31,6 @@ Tarefas& ObjetosDaRaiz::tarefas() {
     return *t;
 }
 
-// Transitional: the callers that still ask for it by name reach the root's here.
-Tarefas& Tarefas::instance() {
-    return objetosDaRaiz().tarefas();
-}
-
 // Made on first use (as before) and kept for the whole process. Transitional: the wings that
 // still ask for it by name reach it here until each is handed the root's.
 Terminais& Terminais::instance() {
