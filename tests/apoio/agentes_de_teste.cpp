@@ -1,6 +1,11 @@
 #include "apoio/agentes_de_teste.h"
 
 #include "core/app_state/raiz/objetos_da_raiz.h"
+#include "core/app_state/servicos.h"
+#include "core/diagnostico/log_local.h"
+#include "core/terminal/terminal.h"
+#include "data/db.h"
+#include "data/store.h"
 
 #include <memory>
 #include <vector>
@@ -60,6 +65,34 @@ bool AgentesDeTeste::responde(Controle controle) const {
         return bool(aoCancelar);
     }
     return false;
+}
+
+Store& AnfitriaoDasTarefasDeTeste::store() {
+    return Store::instance();
+}
+Permissoes& AnfitriaoDasTarefasDeTeste::permissoes() {
+    return servicos::permissoes();
+}
+LogLocal& AnfitriaoDasTarefasDeTeste::log() {
+    return LogLocal::instance();
+}
+Db& AnfitriaoDasTarefasDeTeste::db() {
+    return Db::instance();
+}
+CheckpointsComandos& AnfitriaoDasTarefasDeTeste::checkpoints() {
+    return servicos::checkpointsComandos();
+}
+PerfisAgente& AnfitriaoDasTarefasDeTeste::perfis() {
+    return servicos::perfisAgente();
+}
+Terminais& AnfitriaoDasTarefasDeTeste::terminais() {
+    return servicos::terminais();
+}
+RecursosTarefaLonga& AnfitriaoDasTarefasDeTeste::recursosDasTarefas() {
+    return servicos::recursosDasTarefas();
+}
+MissoesLongas& AnfitriaoDasTarefasDeTeste::missoesLongas() {
+    return servicos::missoesLongas();
 }
 
 AgentesDeTeste& agentesDeTeste() {
