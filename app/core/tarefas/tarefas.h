@@ -304,7 +304,8 @@ public:
     // record from before tasks carried their server asks it). Tasks on one server count
     // against its limits together.
     virtual QString servidorDaConversa(const QString& conversaId) = 0;
-    // A task of the current account ended (its end already recorded).
+    // A task ended (its end already recorded; a worker's or a command's own end only when it
+    // is the current account's).
     virtual void tarefaTerminou(const Tarefa& tarefa) = 0;
     // The workers' runs; none until the program's boot installs them.
     virtual AgentesDasTarefas* agentes() = 0;

@@ -72,7 +72,8 @@ public:
     virtual SinapsesEstado& sinapses() = 0;
 
     // ---- The task registry
-    // The workers' runs the registry drives from now on (installed by the boot).
+    // The workers' side the task registry drives from now on (named when the boot installs the
+    // task hooks).
     virtual void instalarAgentesDasTarefas(AgentesDasTarefas& agentes) = 0;
 };
 
@@ -120,8 +121,9 @@ public:
     // task's conversation; a worker with a parallel area runs in that area's scope instead.
     // Throws ErroDeEstado when the companion is missing or paused.
     QCoro::Task<> naCercaDaSinapse(Tarefa tarefa, Zona zona, std::function<QCoro::Task<>(Zona)> acao);
-    // Installs the worker hooks of the tasks service, the team executor (then loads the
-    // teams), and the automations' start and run-permission hooks.
+    // Hands the task registry the workers' side of its controls (through the host), installs
+    // the team executor (then loads the teams), and the automations' start and run-permission
+    // hooks.
     QCoro::Task<> instalarGanchosDeTarefas();
     // The worker conversation's messages, oldest first; empty unless it is the task's own.
     QCoro::Task<QList<Message>> mensagensDoTrabalhador(Tarefa tarefa);
