@@ -48,9 +48,9 @@ void BM_RajadaDeAvisos(benchmark::State& estado) {
     StatusDasConversas status;
     const MapaDeTrabalho mapa = trabalho(n, false);
     status.vigiar(
-        {&Tarefas::instance()}, [] { return std::optional<QString>(); }, [&mapa] { return mapa; },
+        {&servicos::tarefas()}, [] { return std::optional<QString>(); }, [&mapa] { return mapa; },
         [] {
-            return status_na_lista::conversasQuePrecisamDeVoce(Tarefas::instance(),
+            return status_na_lista::conversasQuePrecisamDeVoce(servicos::tarefas(),
                                                                servicos::missoesLongas());
         });
     QCoreApplication::processEvents();
@@ -58,7 +58,7 @@ void BM_RajadaDeAvisos(benchmark::State& estado) {
     for (auto _ : estado) {
         const int antes = status.recalculosParaTeste();
         for (int i = 0; i < 1'000; ++i)
-            Q_EMIT Tarefas::instance().mudou();
+            Q_EMIT servicos::tarefas().mudou();
         QCoreApplication::processEvents();
         recalculos = std::max(recalculos, status.recalculosParaTeste() - antes);
     }

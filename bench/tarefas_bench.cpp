@@ -7,6 +7,7 @@
 // the end-of-task redaction of a 200 MiB output with no line end (progress drawn with "\r"):
 // its time and how far it grows this process's resident memory ("pico_MiB").
 
+#include "core/app_state/servicos.h"
 #include "core/execucao/grupo_runtime_posix.h"
 #include "core/tarefas/controle_foco_tarefa.h"
 #include "core/tarefas/recursos_da_arvore.h"
@@ -161,18 +162,18 @@ void BM_MilGravacoesDoCatalogo(benchmark::State& estado) {
         t.comando = QStringLiteral("make -j8 test");
         lista << t;
     }
-    Tarefas::instance().definirParaTeste(lista);
+    servicos::tarefas().definirParaTeste(lista);
     for (auto _ : estado) {
         auto todas = [](int n) -> QCoro::Task<> {
             std::vector<QCoro::Task<>> pedidos;
             for (int i = 0; i < n; ++i)
-                pedidos.push_back(Tarefas::instance().persistir());
+                pedidos.push_back(servicos::tarefas().persistir());
             for (auto& p : pedidos)
                 co_await std::move(p);
         };
         QCoro::waitFor(todas(1000));
     }
-    Tarefas::instance().esquecerParaTeste();
+    servicos::tarefas().esquecerParaTeste();
 }
 
 // CPU time of this process's ended children, in ms.

@@ -239,14 +239,14 @@ void ligarServicos(bool flutuante) {
     if (!flutuante) ligarPonteDoCelular();
     // The list's status marks follow the turns, the background tasks and the missions.
     servicos::statusDasConversas().vigiar(
-        {&estado, &Tarefas::instance(), &servicos::missoesLongas()},
+        {&estado, &servicos::tarefas(), &servicos::missoesLongas()},
         [] {
             const auto& aberta = AppState::instance().conversaAberta().atual();
             return aberta ? std::optional<QString>(aberta->id) : std::nullopt;
         },
         [] { return AppState::instance().lista().trabalhoDasConversasNaLista(); },
         [] {
-            return status_na_lista::conversasQuePrecisamDeVoce(Tarefas::instance(),
+            return status_na_lista::conversasQuePrecisamDeVoce(servicos::tarefas(),
                                                                servicos::missoesLongas());
         });
     // The work area's saved layout (it reads the open conversation and its modes through the
@@ -701,7 +701,7 @@ QCoro::Task<QWidget*> continuar(QPointer<QWidget> janela, modos::Escolha escolha
     if (!flutuante) {
         ligarAvisos();
         VigiaDeTravamento::definirFonteDeCarga([] { return AppState::instance().retratoParaVigia(); });
-        protecao_no_travamento::ligar();
+        protecao_no_travamento::ligar([]() -> Tarefas& { return servicos::tarefas(); });
         VigiaDeTravamento::iniciar();
     } else {
         // The main process is gone when its heartbeat stops: this window goes with it.

@@ -968,14 +968,14 @@ TEST_F(PainelDaSinapseTest, ATaskRowLeadsToTheCompanionsTasksScreen) {
         t.estado = e;
         return t;
     };
-    Tarefas::instance().definirParaTeste({tarefa("t1", "Resumo da semana", models::EstadoTarefa::terminou),
+    servicos::tarefas().definirParaTeste({tarefa("t1", "Resumo da semana", models::EstadoTarefa::terminou),
                                           tarefa("t2", "Backup das fotos", models::EstadoTarefa::falhou),
                                           tarefa("t3", "Ainda rodando", models::EstadoTarefa::rodando)});
     servicos_ui::telasNoLayout().reiniciarParaTeste();
     servicos_ui::telasNoLayout().definirHospeda(true);
     const auto limpar = qScopeGuard([] {
         servicos_ui::telasNoLayout().reiniciarParaTeste();
-        Tarefas::instance().definirParaTeste({});
+        servicos::tarefas().definirParaTeste({});
     });
 
     QWidget janela;

@@ -3,6 +3,7 @@
 // and the recovery of runs a restart cut short. Real files, the real database, the real
 // scheduler and task registry; the account server's companion route is the recorded hook.
 
+#include "apoio/agentes_de_teste.h"
 #include "sinapses/diario.h"
 #include "sinapses/missoes_da_sinapse.h"
 #include "sinapses/rotinas_no_pc.h"
@@ -113,8 +114,8 @@ protected:
     }
     void TearDown() override {
         apoio::girarAte([] { return false; }, 20);
-        Tarefas::instance().retomarAgente = nullptr;
-        Tarefas::instance().reiniciarParaTeste();
+        apoio::agentesDeTeste().aoRetomar = nullptr;
+        servicos::tarefas().reiniciarParaTeste();
         automacoes().reiniciarParaTeste();
         QFile::remove(automacoes().arquivoParaTeste());
         sinapses->refazer();
@@ -512,8 +513,8 @@ TEST_F(RotinasDaSinapse, ARecoveryThatFailsAfterTheServersAnswerKeepsEveryRoutin
     arquivo.close();
     aguardar(automacoes().carregar());
     conversaDoTrabalhador(u"w-missao_o1"_s, u"rodando"_s, u"metade"_s);
-    aguardar(Tarefas::instance().carregarAgentes());
-    ASSERT_EQ(Tarefas::instance().porId(u"w-missao_o1"_s)->estado, EstadoTarefa::parada);
+    aguardar(servicos::tarefas().carregarAgentes());
+    ASSERT_EQ(servicos::tarefas().porId(u"w-missao_o1"_s)->estado, EstadoTarefa::parada);
     // Before the server answers the worker does not look cut short yet; it does afterwards.
     conversaDoTrabalhador(u"w-missao_o1"_s, u"rodando"_s, u"metade"_s);
     const Json lia = estado().porId(u"lia"_s)->toJson();
@@ -526,7 +527,7 @@ TEST_F(RotinasDaSinapse, ARecoveryThatFailsAfterTheServersAnswerKeepsEveryRoutin
     };
     bool aceitar = false;
     int tentativas = 0;
-    Tarefas::instance().retomarAgente = [&](Tarefa) -> QCoro::Task<bool> {
+    apoio::agentesDeTeste().aoRetomar = [&](Tarefa) -> QCoro::Task<bool> {
         ++tentativas;
         co_return aceitar;
     };
@@ -565,12 +566,12 @@ TEST_F(RotinasDaSinapse, ARestartResumesACutRunPutsBackOneThatCannotAndFinishesA
     ASSERT_EQ(automacoes().porId(u"sinapse:lia:resumo"_s)->ultimoEstado, u"interrompida"_s);
     conversaDoTrabalhador(u"w-resumo"_s, u"rodando"_s, u"metade"_s);
     conversaDoTrabalhador(u"w-fotos"_s, u"concluida"_s, u"pronto"_s);
-    aguardar(Tarefas::instance().carregarAgentes());
-    ASSERT_EQ(Tarefas::instance().porId(u"w-resumo"_s)->estado, EstadoTarefa::parada);
+    aguardar(servicos::tarefas().carregarAgentes());
+    ASSERT_EQ(servicos::tarefas().porId(u"w-resumo"_s)->estado, EstadoTarefa::parada);
 
     bool aceitar = false;
     QStringList retomadas;
-    Tarefas::instance().retomarAgente = [&](Tarefa t) -> QCoro::Task<bool> {
+    apoio::agentesDeTeste().aoRetomar = [&](Tarefa t) -> QCoro::Task<bool> {
         retomadas << t.id;
         const auto c = co_await Db::instance().getConversation(t.conversaFilhaId);
         EXPECT_EQ(c->estadoSegundoPlano, u"pausada"_s) << "the worker resumes from paused";
@@ -588,7 +589,7 @@ TEST_F(RotinasDaSinapse, ARestartResumesACutRunPutsBackOneThatCannotAndFinishesA
     EXPECT_EQ(erroDe([&] { aguardar(RotinasNoPc::recuperar(estado(), *estado().porId(u"lia"_s))); }),
               u"sinapse_recovery_pending"_s);
     EXPECT_EQ(retomadas, QStringList{u"w-resumo"_s});
-    EXPECT_EQ(Tarefas::instance().porId(u"w-resumo"_s)->estado, EstadoTarefa::parada);
+    EXPECT_EQ(servicos::tarefas().porId(u"w-resumo"_s)->estado, EstadoTarefa::parada);
     EXPECT_EQ(aguardar(Db::instance().getConversation(u"w-resumo"_s))->estadoSegundoPlano, u"interrompida"_s);
     EXPECT_EQ(automacoes().porId(u"sinapse:lia:resumo"_s)->ultimoEstado, u"interrompida"_s);
     EXPECT_FALSE(automacoes().porId(u"sinapse:lia:resumo"_s)->executando);
@@ -596,7 +597,7 @@ TEST_F(RotinasDaSinapse, ARestartResumesACutRunPutsBackOneThatCannotAndFinishesA
 
     aceitar = true;
     aguardar(RotinasNoPc::recuperar(estado(), *estado().porId(u"lia"_s)));
-    EXPECT_EQ(Tarefas::instance().porId(u"w-resumo"_s)->estado, EstadoTarefa::rodando);
+    EXPECT_EQ(servicos::tarefas().porId(u"w-resumo"_s)->estado, EstadoTarefa::rodando);
     const Automacao retomada = *automacoes().porId(u"sinapse:lia:resumo"_s);
     EXPECT_TRUE(retomada.executando);
     EXPECT_EQ(retomada.ultimoEstado, u"rodando"_s);

@@ -225,7 +225,7 @@ TEST_F(TelasComTextoDeFora, ShowTheValueAsWrittenAndNeverReadThePictureItNames) 
              t.areaParalela = true;
              t.areaGit = AreaGitParalela{u"par"_s, u"/tmp"_s, u"/tmp"_s, v, u"main"_s, QString(40, u'a')};
              t.inicio = relogio::agoraMs();
-             Tarefas::instance().definirParaTeste({t});
+             servicos::tarefas().definirParaTeste({t});
              return new TarefasParalelasPainel(u"c"_s, false, j);
          }},
         {"mission central with its detail",
@@ -260,7 +260,7 @@ TEST_F(TelasComTextoDeFora, ShowTheValueAsWrittenAndNeverReadThePictureItNames) 
              t.titulo = v;
              t.donoLocal = Store::instance().chaveDoDonoDasTarefas();
              t.inicio = relogio::agoraMs();
-             Tarefas::instance().definirParaTeste({t});
+             servicos::tarefas().definirParaTeste({t});
              return new PainelRecursosTarefa(std::nullopt, true, j);
          }},
         {"the AI's question",

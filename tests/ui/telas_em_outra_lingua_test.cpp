@@ -5,6 +5,7 @@
 
 #include "apoio/traducao.h"
 #include "core/app_state/erro_para_tela.h"
+#include "core/app_state/raiz/objetos_da_raiz.h"
 #include "core/app_state/servicos.h"
 #include "core/registros/ids.h"
 #include "core/tarefas/missao_longa.h"
@@ -77,12 +78,12 @@ class TelasEmIngles : public PaginaNaJanela {
 protected:
     void SetUp() override {
         PaginaNaJanela::SetUp();
-        Tarefas::instance().definirVisibilidade([](const QString&) { return true; });
+        objetosDaRaiz().definirVisibilidadeDasTarefas([](const QString&) { return true; });
     }
     void TearDown() override {
         Idioma::aplicar(u"pt"_s);
         servicos::missoesLongas().definirParaTeste({});
-        Tarefas::instance().definirParaTeste({});
+        servicos::tarefas().definirParaTeste({});
         PaginaNaJanela::TearDown();
     }
 };
@@ -194,10 +195,10 @@ TEST_F(TelasEmIngles, AFailedWorkerSaysWhyAndItsDiaryReadsInEnglish) {
     t.eventos = {EventoTarefa{u"inicio"_s, u"Executor iniciado"_s, u"m"_s, t.inicio},
                  EventoTarefa{u"antes_ferramenta"_s, u"Iniciou listar_arquivos"_s, {}, t.inicio + 1'000},
                  EventoTarefa{u"depois_ferramenta"_s, u"Concluiu listar_arquivos"_s, {}, t.inicio + 2'000}};
-    Tarefas::instance().definirParaTeste({t});
+    servicos::tarefas().definirParaTeste({t});
     // The worker's answer was held back by the audit: the task ends failed with that as its cause.
     const ExecucaoDaTarefa registro = turnoRetido(u"Write the docs in docs.md"_s);
-    aguardar(Tarefas::instance().concluirAgente(t, models::EstadoTarefa::falhou, u"Feito."_s, std::nullopt,
+    aguardar(servicos::tarefas().concluirAgente(t, models::EstadoTarefa::falhou, u"Feito."_s, std::nullopt,
                                                 u"verificacao_pendente: "_s +
                                                     registro.pendencias().join(u" | "_s)));
     Idioma::aplicar(u"en"_s);

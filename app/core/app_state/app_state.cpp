@@ -237,7 +237,8 @@ JanelasFlutuantes& AppState::janelasFlutuantes() {
 
 // The hooks and services each block installs, at start and again after a test reset.
 void AppState::_valoresIniciais() {
-    _lista->ligar();
+    // The task registry sees only conversations of the current local owner.
+    objetosDaRaiz().definirVisibilidadeDasTarefas([this](const QString& id) { return _lista->conversaVisivel(id); });
     _religador->instalarGanchos();
 }
 
@@ -349,7 +350,7 @@ Compartilhado& conteudoCompartilhado() {
     return AppState::instance().conteudoCompartilhado();
 }
 Tarefas& tarefas() {
-    return Tarefas::instance();
+    return objetosDaRaiz().tarefas();
 }
 QCoro::Task<QList<Message>> lerMensagens(QString conversaId) {
     return Db::instance().listMessages(std::move(conversaId));
@@ -522,7 +523,7 @@ Json AppState::retratoParaVigia() const {
     o["cartoes"] = cartoes;
     o["maior_tokens"] = maiorTokens;
     o["conversas"] = _lista->conversas().size();
-    o["tarefas"] = Tarefas::instance().tudo().size();
+    o["tarefas"] = servicos::tarefas().tudo().size();
     o["missoes"] = servicos::missoesLongas().totalRegistradas();
     o["linhas"] = _lista->linhas().size();
     o["sessoes"] = _sessoesDoTurno->sessoes().size();

@@ -123,7 +123,7 @@ QCoro::Task<> AppState::boot() {
     co_await _trabalhadores->instalarGanchosDeTarefas();
     // A remote task record from before tasks carried their server counts with its
     // conversation's server.
-    Tarefas::instance().servidorDaConversa = [this](const QString& conversaId) {
+    objetosDaRaiz().definirServidorDasTarefas([this](const QString& conversaId) {
         QString projeto;
         if (const std::optional<Conversation>& aberta = conversaAberta().atual();
             aberta && aberta->id == conversaId)
@@ -135,13 +135,13 @@ QCoro::Task<> AppState::boot() {
                     break;
                 }
         return terminal_e_projetos::servidorDaConversa(conversaId, projeto);
-    };
+    });
     // The tasks kept across restarts (running commands are recovered from their files);
     // the completion hook comes after, so a task that ended while the program was closed
     // is recorded without a new notice.
-    co_await Tarefas::instance().carregarComandos();
-    co_await Tarefas::instance().carregarAgentes();
-    Tarefas::instance().definirAoTerminar([this](const Tarefa& t) {
+    co_await servicos::tarefas().carregarComandos();
+    co_await servicos::tarefas().carregarAgentes();
+    objetosDaRaiz().definirFimDasTarefas([this](const Tarefa& t) {
         _trabalhadores->aoTerminarTarefa(t);
         // The mission the task belongs to follows up; what it records never holds a secret the
         // command or its output printed.

@@ -106,7 +106,7 @@ QCoro::Task<> AppState::encerrar() {
                         [this] { return _sessoesDoTurno->drenarPersistenciaPendente(); });
     passos.emplace_back(QStringLiteral("equipes"),
                         [] { return servicos::coordenadorEquipes().aguardarPendencias(); });
-    passos.emplace_back(QStringLiteral("tarefas"), [] { return Tarefas::instance().pararTudo(); });
+    passos.emplace_back(QStringLiteral("tarefas"), [] { return servicos::tarefas().pararTudo(); });
     passos.emplace_back(QStringLiteral("automacoes"), [] { return servicos::automacoes().encerrar(); });
     passos.emplace_back(QStringLiteral("mcp"), [] { return servicos::mcp().fecharTodos(); });
     passos.emplace_back(QStringLiteral("terminais"), [] { return servicos::terminais().fecharTodos(); });

@@ -360,7 +360,7 @@ QCoro::Task<> vincularTarefaDaMissaoParaTeste(AnfitriaoDasFerramentas& servicos,
     const bool vinculada = missao && std::any_of(missao->tarefas.cbegin(), missao->tarefas.cend(),
                                                  [&](const TarefaDaMissao& t) { return t.id == atual.id; });
     if (!vinculada) co_return;
-    if (const auto& aoTerminar = tarefas.aoTerminar()) aoTerminar(atual);
+    tarefas.anunciarFim(atual);
 }
 
 } // namespace ferramentas

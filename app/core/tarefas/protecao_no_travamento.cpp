@@ -5,8 +5,9 @@
 
 namespace protecao_no_travamento {
 
-void ligar() {
-    VigiaDeTravamento::definirProtecao([] { return Tarefas::instance().protegerPcPorTravamento(); });
+void ligar(std::function<Tarefas&()> tarefas) {
+    VigiaDeTravamento::definirProtecao(
+        [tarefas = std::move(tarefas)] { return tarefas().protegerPcPorTravamento(); });
 }
 
 } // namespace protecao_no_travamento

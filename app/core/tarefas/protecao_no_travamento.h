@@ -4,9 +4,14 @@
 // the computer (Tarefas::protegerPcPorTravamento). The watch sits below the tasks and calls
 // through its hook; this installs the tasks' answer.
 
+#include <functional>
+
+class Tarefas;
+
 namespace protecao_no_travamento {
 
-// Sets VigiaDeTravamento::definirProtecao to the tasks' protection. Called once at start.
-void ligar();
+// Sets VigiaDeTravamento::definirProtecao to the protection of the registry `tarefas` answers
+// at each freeze. Called once at start.
+void ligar(std::function<Tarefas&()> tarefas);
 
 } // namespace protecao_no_travamento

@@ -105,8 +105,8 @@ bool Tarefa::permiteFerramenta(const QString& nome) const {
 }
 
 bool Tarefas::conversaVisivel(const QString& conversaId) const {
-    if (conversaId.isEmpty() || !_visivel) return false;
-    return _visivel(conversaId);
+    if (conversaId.isEmpty()) return false;
+    return _anfitriao.conversaVisivel(conversaId);
 }
 
 Tarefa* Tarefas::_porIdEditavel(const QString& id) {
@@ -128,7 +128,8 @@ QCoro::Task<bool> Tarefas::_orientar(QString id, QString texto, bool revisao) {
     Tarefa* t = _porIdEditavel(id);
     const QString aparado = texto.trimmed();
     if (!t || !pertenceAContaAtual(*t)) co_return false;
-    if (t->tipo != models::TipoTarefa::agente || !orientarAgente || aparado.isEmpty() ||
+    AgentesDasTarefas* agentes = _agentes(AgentesDasTarefas::Controle::orientar);
+    if (t->tipo != models::TipoTarefa::agente || !agentes || aparado.isEmpty() ||
         t->estado == EstadoTarefa::parada)
         co_return false;
     // A parallel worker takes guidance only between runs, with its conversation and a free
@@ -147,7 +148,7 @@ QCoro::Task<bool> Tarefas::_orientar(QString id, QString texto, bool revisao) {
     t->revisaoSoLeitura = revisao;
     const Tarefa copia = *t;
     Q_EMIT mudou();
-    const bool aceitou = co_await orientarAgente(copia, aparado);
+    const bool aceitou = co_await agentes->orientar(copia, aparado);
     if ((t = _porIdEditavel(id))) {
         if (aceitou) {
             t->saida += u"\n\n[orientação] "_qs + aparado + u"\n"_qs;
@@ -187,7 +188,7 @@ void Tarefas::terminar(const QString& id, models::EstadoTarefa estado, std::opti
         const Tarefa copia = t;
         assincrono::soltar(persistir(), QStringLiteral("[tarefas] falha ao persistir: "));
         Q_EMIT mudou();
-        if (_aoTerminar) _aoTerminar(copia);
+        _anfitriao.tarefaTerminou(copia);
         return;
     }
 }
@@ -249,7 +250,7 @@ QCoro::Task<Tarefa> Tarefas::iniciarTrabalhador(QString conversaId, QString inst
                                                 OpcoesDoTrabalhador opcoes) {
     Store& store = _anfitriao.store();
     const QString dono = store.chaveDoDonoDasTarefas();
-    if (!executarAgente)
+    if (!_agentes(AgentesDasTarefas::Controle::executar))
         throw ErroDeEstado(QStringLiteral("O executor de agentes ainda não foi inicializado."));
 
     // A parallel task waits in its queue, which has limits of its own.
@@ -270,7 +271,8 @@ QCoro::Task<Tarefa> Tarefas::iniciarTrabalhador(QString conversaId, QString inst
                                           "ou cancele um deles antes de delegar outro."));
 
     std::optional<FotografiaDelegacao> fotografia;
-    if (fotografarDelegacao) fotografia = co_await fotografarDelegacao(conversaId);
+    if (AgentesDasTarefas* agentes = _agentes(AgentesDasTarefas::Controle::fotografar))
+        fotografia = co_await agentes->fotografar(conversaId);
 
     std::optional<PerfilAgente> perfil;
     const QString nomeDoPerfil = opcoes.perfil.trimmed();
@@ -353,11 +355,11 @@ QCoro::Task<Tarefa> Tarefas::iniciarTrabalhador(QString conversaId, QString inst
 
 void Tarefas::_executarNoFundo(const Tarefa& t) {
     // Parameters, not captures: they live in the coroutine's frame.
-    auto rodar = [](Tarefas* tarefas, std::function<QCoro::Task<>(Tarefa)> executar,
-                    Tarefa tarefa) -> QCoro::Task<> {
+    auto rodar = [](Tarefas* tarefas, AgentesDasTarefas* agentes, Tarefa tarefa) -> QCoro::Task<> {
         std::exception_ptr falha;
         try {
-            co_await executar(tarefa);
+            if (!agentes) throw ErroDeEstado(QStringLiteral("O executor de agentes ainda não foi inicializado."));
+            co_await agentes->executar(tarefa);
         } catch (...) {
             falha = std::current_exception();
         }
@@ -365,8 +367,13 @@ void Tarefas::_executarNoFundo(const Tarefa& t) {
         const QString texto = depuracao::textoDoErro(falha);
         co_await tarefas->concluirAgente(tarefa, models::EstadoTarefa::falhou, texto, std::nullopt, texto);
     };
-    assincrono::soltar(rodar(this, executarAgente, t),
+    assincrono::soltar(rodar(this, _agentes(AgentesDasTarefas::Controle::executar), t),
                        QStringLiteral("[tarefas] trabalhador ") + t.id + u": "_qs);
+}
+
+AgentesDasTarefas* Tarefas::_agentes(AgentesDasTarefas::Controle controle) const {
+    AgentesDasTarefas* agentes = _anfitriao.agentes();
+    return agentes && agentes->responde(controle) ? agentes : nullptr;
 }
 
 void Tarefas::_soltarDespacho() {
@@ -391,7 +398,7 @@ QCoro::Task<bool> Tarefas::registrarUsoAgente(QString conversaId, qint64 tokens)
                         QString::number(t->tokensUsados) + u"/"_qs + QString::number(t->orcamentoTokens));
     Q_EMIT mudou();
     co_await persistir();
-    if (atingiu && pausarAgente) co_await pausar(id);
+    if (atingiu && _agentes(AgentesDasTarefas::Controle::pausar)) co_await pausar(id);
     co_return atingiu;
 }
 
@@ -429,7 +436,7 @@ QCoro::Task<> Tarefas::concluirAgente(Tarefa tarefa, models::EstadoTarefa estado
         const Tarefa copia = t;
         assincrono::soltar(persistir(), QStringLiteral("[tarefas] falha ao persistir: "));
         Q_EMIT mudou();
-        if (_aoTerminar && pertenceAContaAtual(copia)) _aoTerminar(copia);
+        if (pertenceAContaAtual(copia)) _anfitriao.tarefaTerminou(copia);
         // A slot of the parallel queue may have been freed.
         _soltarDespacho();
         co_return;
@@ -483,7 +490,7 @@ void Tarefas::esquecerParaTeste() {
     _redacoesAdiadas.clear();
 }
 
-void Tarefas::reiniciarParaTeste() {
+void Tarefas::_esvaziarParaTeste() {
     // The processes of command tasks end with their tasks: every process of the launcher's
     // tree (a protected task's own group and detached descendants carry its mark), each
     // signalled only while it is still the process seen.
@@ -510,14 +517,6 @@ void Tarefas::reiniciarParaTeste() {
         processo->esperarFimAqui(2'000);
     _paradas.clear();
     esquecerParaTeste();
-    _visivel = nullptr;
-    _aoTerminar = nullptr;
-    executarAgente = nullptr;
-    fotografarDelegacao = nullptr;
-    orientarAgente = nullptr;
-    pausarAgente = nullptr;
-    retomarAgente = nullptr;
-    cancelarAgente = nullptr;
     _despachando = false;
     _protegendo = false;
     _protecoes = 0;
@@ -525,5 +524,4 @@ void Tarefas::reiniciarParaTeste() {
     _cpuDaTarefa.clear();
     _memoriaDaTarefa.clear();
     _hardwarePorTarefa.clear();
-    servidorDaConversa = nullptr;
 }

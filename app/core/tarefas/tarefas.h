@@ -261,11 +261,32 @@ bool redigirArquivoDeSaidaAgora(const QString& caminho);
 QString arquivoDeRedacaoDevida(const QString& saidaArquivo);
 } // namespace tarefas
 
+// The delegated workers' runs, as the task registry drives them: it starts a worker's run in
+// the background, asks what a delegating conversation may use, and hands guidance, pauses,
+// resumes and stops to the run. Each control answers whether it acted.
+class AgentesDasTarefas {
+public:
+    enum class Controle { executar, fotografar, orientar, pausar, retomar, cancelar };
+
+    virtual ~AgentesDasTarefas() = default;
+    virtual QCoro::Task<> executar(Tarefa tarefa) = 0;
+    virtual QCoro::Task<FotografiaDelegacao> fotografar(QString conversaId) = 0;
+    virtual QCoro::Task<bool> orientar(Tarefa tarefa, QString texto) = 0;
+    virtual QCoro::Task<bool> pausar(Tarefa tarefa) = 0;
+    virtual QCoro::Task<bool> retomar(Tarefa tarefa) = 0;
+    virtual QCoro::Task<bool> cancelar(Tarefa tarefa) = 0;
+    // Whether this one answers that control: a registry acts on a control nobody answers as
+    // it did before any was installed (no executor, no snapshot, no guidance, and so on).
+    virtual bool responde(Controle) const { return true; }
+};
+
 // What the task registry uses of the rest of the program: the preferences and the owner key,
 // the conversations' database, the permission doors, the commands' checkpoints, the local
 // log, the agent profiles, the terminals an SSH task runs over, the long tasks' resource
-// samples and the long missions a protective pause stops. The root answers it with
-// its process objects as they are at each call (a test that replaces one is seen at once).
+// samples and the long missions a protective pause stops; which conversations the account sees,
+// the SSH server a conversation works on, who hears of a task's end and the workers' runs. The
+// root answers it with its process objects as they are at each call (a test that replaces one
+// is seen at once).
 class AnfitriaoDasTarefas : public virtual StoreDoProcesso,
                             public virtual PermissoesDoProcesso,
                             public virtual LogDoProcesso {
@@ -277,15 +298,25 @@ public:
     virtual Terminais& terminais() = 0;
     virtual RecursosTarefaLonga& recursosDasTarefas() = 0;
     virtual MissoesLongas& missoesLongas() = 0;
+    // Whether the current account sees this conversation (never asked for "").
+    virtual bool conversaVisivel(const QString& conversaId) = 0;
+    // The SSH server ("host:port") a conversation works on, "" when none is known (a remote
+    // record from before tasks carried their server asks it). Tasks on one server count
+    // against its limits together.
+    virtual QString servidorDaConversa(const QString& conversaId) = 0;
+    // A task ended (its end already recorded; a worker's or a command's own end only when it
+    // is the current account's).
+    virtual void tarefaTerminou(const Tarefa& tarefa) = 0;
+    // The workers' runs; none until the program's boot installs them.
+    virtual AgentesDasTarefas* agentes() = 0;
 };
 
 class Tarefas : public QObject {
     Q_OBJECT
 public:
     // The program's registry is the root's, made on the root's host
-    // (core/app_state/raiz/objetos_das_tarefas.cpp). Transitional: other wings still ask for
-    // it here until each takes it from the root; new code takes it through its constructor.
-    static Tarefas& instance();
+    // (core/app_state/raiz/objetos_das_tarefas.cpp) and handed down; a test about the registry
+    // alone may build its own on a host of its own.
     explicit Tarefas(AnfitriaoDasTarefas& anfitriao);
 
     // Newest first.
@@ -307,9 +338,8 @@ public:
         return a.id == b.id && a.instancia == b.instancia;
     }
 
-    // False for ""; else the installed test, false without one.
+    // False for ""; else the host's answer.
     bool conversaVisivel(const QString& conversaId) const;
-    void definirVisibilidade(std::function<bool(const QString&)> teste) { _visivel = std::move(teste); }
 
     // Starts a durable command task on this computer in its own process group, after the
     // local terminal door's check of the command, and answers it ("t" + a UUID, the trimmed
@@ -317,8 +347,8 @@ public:
     QCoro::Task<Tarefa> iniciar(Zona zona, QString comando, QString conversaId, QString titulo,
                                 OpcoesDoComando opcoes = {});
 
-    // Stops a running or paused task; a worker is cancelled through `cancelarAgente` when
-    // that is installed, and stays as it was when the hook does not act. A command task's
+    // Stops a running or paused task; a worker is cancelled through the host's workers when
+    // they answer that, and stays as it was when they do not act. A command task's
     // process group is ended (an SSH task's only over a live connection to its host: without
     // one it keeps running and this answers false). True when a task was stopped.
     QCoro::Task<bool> parar(QString id);
@@ -384,14 +414,10 @@ public:
     // Waits (at most 60 s) until no tracked monitor operation of these tasks is left.
     QCoro::Task<> drenarMonitores(QStringList ids);
 
-    // Called when a task ends (set by the boot of the central state object).
-    void definirAoTerminar(std::function<void(const Tarefa&)> aoTerminar) {
-        _aoTerminar = std::move(aoTerminar);
-    }
-    // Records the end of a task and tells the callback.
+    // Records the end of a task and tells the host.
     void terminar(const QString& id, models::EstadoTarefa estado, std::optional<int> codigoDeSaida);
-    // The task-end hook, when one is installed.
-    const std::function<void(const Tarefa&)>& aoTerminar() const { return _aoTerminar; }
+    // Tells the host of a task's end again (for a follower that missed it).
+    void anunciarFim(const Tarefa& tarefa) { _anfitriao.tarefaTerminou(tarefa); }
 
     // After a freeze of the interface longer than 2 s, or while the machine's processor stays
     // above 90 %: when the current account has a running task on this computer, the profile
@@ -418,11 +444,6 @@ public:
     int prioridadesParciaisDaConta() const;
     bool aplicandoPerfil() const { return _aplicandoPerfil; }
 
-    // The SSH server ("host:port") a conversation works on, "" when none is known; installed by
-    // the boot, which knows the conversations' projects and terminals (a remote record from
-    // before tasks carried their server asks it). Tasks on one server count against its limits
-    // together.
-    std::function<QString(const QString& conversaId)> servidorDaConversa;
     // What an SSH task's host measured (its cores and memory), by task id.
     void definirHardwareDaTarefa(const QString& id, HardwareTarefaLonga hardware) {
         _hardwarePorTarefa.insert(id, hardware);
@@ -505,17 +526,10 @@ public:
     // changed. Only a worker moves between those two states, never another task.
     bool trocarParadaEPausada(const QString& id, bool pausar);
 
-    // Installed by the central state object's boot; absent until then. The control hooks
-    // answer whether they acted.
-    std::function<QCoro::Task<>(Tarefa)> executarAgente;
-    std::function<QCoro::Task<FotografiaDelegacao>(QString)> fotografarDelegacao;
-    std::function<QCoro::Task<bool>(Tarefa, QString)> orientarAgente;
-    std::function<QCoro::Task<bool>(Tarefa)> pausarAgente;
-    std::function<QCoro::Task<bool>(Tarefa)> retomarAgente;
-    std::function<QCoro::Task<bool>(Tarefa)> cancelarAgente;
-
     // Test-only.
     void definirParaTeste(QList<Tarefa> tarefas);
+    // Stops every task's tree and forgets the tasks (the root's reset also forgets what it named
+    // for the registry).
     void reiniciarParaTeste();
     // Forgets the tasks and their monitors without touching their processes or files (a
     // restart of the program, as far as the service can tell).
@@ -647,7 +661,11 @@ private:
     int _pararTudoEmCurso = 0;
     bool _despachando = false;
     void _soltarDespacho();
-    // Runs `executarAgente` for the task without waiting; a failure concludes it `falhou`.
+    // The reset's own part: the trees stopped, the tasks and every record of them gone.
+    void _esvaziarParaTeste();
+    // The host's workers when they answer that control; none otherwise.
+    AgentesDasTarefas* _agentes(AgentesDasTarefas::Controle controle) const;
+    // Runs the host's workers' run for the task without waiting; a failure concludes it `falhou`.
     void _executarNoFundo(const Tarefa& tarefa);
     // The command-checkpoint ticket of a task, by task id.
     QHash<QString, QString> _ticketsDeCheckpoint;
@@ -660,8 +678,6 @@ private:
     struct EscritaDoCatalogo;
     std::shared_ptr<EscritaDoCatalogo> _escritaDoCatalogo;
     std::optional<QString> _estadoInvalidoPendente;
-    std::function<bool(const QString&)> _visivel;
-    std::function<void(const Tarefa&)> _aoTerminar;
     quint64 _proximaInstancia = 0;
 
     // One place's free space against the reserve: unknown is logged and accepted; below the

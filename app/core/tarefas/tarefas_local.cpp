@@ -161,9 +161,9 @@ void Tarefas::_adicionarEvento(Tarefa& t, QString tipo, QString rotulo, QString 
 
 void Tarefas::_notificarConclusaoSeCanonica(const Tarefa& t) {
     const Tarefa* r = _registrada(t);
-    if (!r || !_aoTerminar || !pertenceAContaAtual(*r)) return;
+    if (!r || !pertenceAContaAtual(*r)) return;
     const Tarefa copia = *r;
-    _aoTerminar(copia);
+    _anfitriao.tarefaTerminou(copia);
 }
 
 namespace {
@@ -1138,8 +1138,9 @@ QCoro::Task<bool> Tarefas::parar(QString id) {
         Q_EMIT mudou();
         co_return true;
     }
-    if (!pertenceAContaAtual(*t) || !cancelarAgente) co_return false;
-    const bool cancelou = co_await cancelarAgente(*t);
+    AgentesDasTarefas* agentes = _agentes(AgentesDasTarefas::Controle::cancelar);
+    if (!pertenceAContaAtual(*t) || !agentes) co_return false;
+    const bool cancelou = co_await agentes->cancelar(*t);
     // The list may have changed while the worker stopped.
     t = _porIdEditavel(id);
     if (!cancelou || !t) co_return false;
@@ -1166,11 +1167,12 @@ QCoro::Task<bool> Tarefas::pausar(QString id) {
         Q_EMIT mudou();
         co_return true;
     }
-    if (!pausarAgente) co_return false;
+    AgentesDasTarefas* agentes = _agentes(AgentesDasTarefas::Controle::pausar);
+    if (!agentes) co_return false;
     // Paused before the hook runs, so the worker's follower sees it and does not conclude.
     t->estado = EstadoTarefa::pausada;
     t->fim.reset();
-    const bool pausou = co_await pausarAgente(*t);
+    const bool pausou = co_await agentes->pausar(*t);
     if ((t = _porIdEditavel(id))) {
         if (pausou)
             _adicionarEvento(*t, u"pausa"_s, u"Trabalho pausado"_s);
@@ -1216,8 +1218,9 @@ QCoro::Task<bool> Tarefas::retomar(QString id) {
         };
         co_return co_await _admissao.executar<bool>(std::move(passo));
     }
-    if (!retomarAgente || t->areaParalela) co_return false;
-    const bool retomou = co_await retomarAgente(*t);
+    AgentesDasTarefas* agentes = _agentes(AgentesDasTarefas::Controle::retomar);
+    if (!agentes || t->areaParalela) co_return false;
+    const bool retomou = co_await agentes->retomar(*t);
     if (!retomou || !(t = _porIdEditavel(id))) co_return false;
     t->estado = EstadoTarefa::rodando;
     t->fim.reset();

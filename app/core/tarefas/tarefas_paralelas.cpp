@@ -54,7 +54,7 @@ bool Tarefas::temVagaParalela(const Tarefa& tarefa) const {
 }
 
 QCoro::Task<> Tarefas::despacharParalelas() {
-    if (_despachando || _pararTudoEmCurso > 0 || !executarAgente) co_return;
+    if (_despachando || _pararTudoEmCurso > 0 || !_agentes(AgentesDasTarefas::Controle::executar)) co_return;
     _despachando = true;
     std::exception_ptr falhaGeral;
     try {

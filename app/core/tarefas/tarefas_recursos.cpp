@@ -423,7 +423,7 @@ QCoro::Task<> Tarefas::protegerPcPorTravamento() {
 QString Tarefas::_maquinaDe(const Tarefa& tarefa) const {
     if (!tarefa.remota) return u"local"_s;
     if (tarefa.destinoSsh) return tarefas_ssh::servidor(tarefa.destinoSsh->host, tarefa.destinoSsh->porta);
-    return servidorDaConversa ? servidorDaConversa(tarefa.conversaId) : QString();
+    return _anfitriao.servidorDaConversa(tarefa.conversaId);
 }
 
 LimitesTarefaLonga Tarefas::_limitesDaMaquina(const Tarefa& tarefa) const {

@@ -1,5 +1,6 @@
 #include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/app_state/estado_apoio.h"
+#include "core/app_state/raiz/objetos_da_raiz.h"
 #include "core/app_state/sincronia/sincronia_da_conta.h"
 #include "core/base/json.h"
 #include "core/app_state/servicos.h"
@@ -361,12 +362,12 @@ TEST_F(Boot, AvisoDoFimDaTarefa) {
     t.id = "t";
     t.titulo = "Testes";
     t.saida = "ok";
-    Tarefas::instance().definirParaTeste({t});
-    Tarefas::instance().terminar("t", models::EstadoTarefa::terminou, 0);
+    servicos::tarefas().definirParaTeste({t});
+    servicos::tarefas().terminar("t", models::EstadoTarefa::terminou, 0);
     girar();
     EXPECT_TRUE(servicos::notificacoes().pedidosParaTeste().isEmpty());
     estado().definirEmPrimeiroPlano(false);
-    Tarefas::instance().terminar("t", models::EstadoTarefa::terminou, 0);
+    servicos::tarefas().terminar("t", models::EstadoTarefa::terminou, 0);
     girar();
     ASSERT_EQ(servicos::notificacoes().pedidosParaTeste().size(), 1);
     EXPECT_EQ(servicos::notificacoes().pedidosParaTeste().first().titulo, QStringLiteral("Testes — pronto"));
@@ -411,7 +412,7 @@ TEST_F(Boot, ARemoteTaskWithoutItsServerCountsOnItsConversationsServer) {
     antiga.conversaId = c.id;
     antiga.remota = true;
     antiga.estado = models::EstadoTarefa::rodando;
-    Tarefas::instance().definirParaTeste({antiga});
+    servicos::tarefas().definirParaTeste({antiga});
     const auto iniciarEm = [](const QString& onde) -> QString {
         Tarefas::HostDaTarefa host;
         host.servidor = onde;
@@ -419,7 +420,7 @@ TEST_F(Boot, ARemoteTaskWithoutItsServerCountsOnItsConversationsServer) {
         host.hardware = []() -> QCoro::Task<HardwareTarefaLonga> { co_return HardwareTarefaLonga{}; };
         host.espacoLivre = [](QString) -> QCoro::Task<std::optional<qint64>> { co_return 1LL << 40; };
         try {
-            aguardar(Tarefas::instance().validarRecursosAntesDeIniciarParaTeste(QStringLiteral("/srv/app"),
+            aguardar(servicos::tarefas().validarRecursosAntesDeIniciarParaTeste(QStringLiteral("/srv/app"),
                                                                                 true, std::move(host)));
         } catch (const ErroDeEstado& e) {
             return e.mensagem();
@@ -430,8 +431,8 @@ TEST_F(Boot, ARemoteTaskWithoutItsServerCountsOnItsConversationsServer) {
               QStringLiteral("Limite de tarefas do host SSH atingido. Aguarde uma tarefa terminar."));
     EXPECT_EQ(iniciarEm(QStringLiteral("outro.exemplo:22")), QStringLiteral("aceita"));
     // A conversation without an SSH project or terminal names no server.
-    EXPECT_EQ(Tarefas::instance().servidorDaConversa(QStringLiteral("sem-servidor")), QString());
-    Tarefas::instance().definirParaTeste({});
+    EXPECT_EQ(objetosDaRaiz().servidorDaConversa(QStringLiteral("sem-servidor")), QString());
+    servicos::tarefas().definirParaTeste({});
 }
 
 // The trusted host keys live in the preference "chaves_conhecidas", one entry per
@@ -528,16 +529,16 @@ TEST_F(Boot, TheTasksOfTheLastRunComeBackAndOneThatEndedMeanwhileIsRecorded) {
 
     aguardar(estado().boot());
     girar();
-    ASSERT_EQ(Tarefas::instance().tudo().size(), 2);
-    const Tarefa fim = *Tarefas::instance().porId(QStringLiteral("tfim"));
+    ASSERT_EQ(servicos::tarefas().tudo().size(), 2);
+    const Tarefa fim = *servicos::tarefas().porId(QStringLiteral("tfim"));
     EXPECT_EQ(fim.estado, models::EstadoTarefa::terminou);
     EXPECT_EQ(fim.codigoDeSaida, 0);
     EXPECT_EQ(fim.saida, QStringLiteral("pronto\n"));
     // Hers, so a notice would have been hers to see.
-    EXPECT_TRUE(Tarefas::instance().pertenceAContaAtual(fim));
-    EXPECT_EQ(Tarefas::instance().porId(QStringLiteral("a1"))->saida, QStringLiteral("resumo do trabalhador"));
+    EXPECT_TRUE(servicos::tarefas().pertenceAContaAtual(fim));
+    EXPECT_EQ(servicos::tarefas().porId(QStringLiteral("a1"))->saida, QStringLiteral("resumo do trabalhador"));
     // Newest first.
-    EXPECT_EQ(Tarefas::instance().tudo().first().id, QStringLiteral("a1"));
+    EXPECT_EQ(servicos::tarefas().tudo().first().id, QStringLiteral("a1"));
     EXPECT_TRUE(servicos::notificacoes().pedidosParaTeste().isEmpty());
     QDir(raiz).removeRecursively();
 }

@@ -68,14 +68,14 @@ TEST_F(Encerramento, RunsOnceLogsItsStartAndEndAndStopsTheAccountsTasks) {
     terminada.id = "t2";
     terminada.donoLocal = dono;
     terminada.estado = models::EstadoTarefa::terminou;
-    Tarefas::instance().definirParaTeste({rodando, terminada});
+    servicos::tarefas().definirParaTeste({rodando, terminada});
     // A database opened by the session, so the shutdown has something to close.
     aguardar(Db::instance().upsertConversation(conversa("c1")));
 
     aguardar(estado().encerrar());
     EXPECT_TRUE(estado().encerrando());
-    EXPECT_EQ(Tarefas::instance().porId("t1")->estado, models::EstadoTarefa::parada);
-    EXPECT_EQ(Tarefas::instance().porId("t2")->estado, models::EstadoTarefa::terminou);
+    EXPECT_EQ(servicos::tarefas().porId("t1")->estado, models::EstadoTarefa::parada);
+    EXPECT_EQ(servicos::tarefas().porId("t2")->estado, models::EstadoTarefa::terminou);
     EXPECT_EQ(eventosDoEncerramento(), (QStringList{"encerramento_inicio", "encerramento_concluido"}));
 
     // A second call returns at once and writes nothing.
@@ -378,8 +378,8 @@ TEST_F(FimDaTarefa, WhichTasksGiveANotice) {
 TEST_F(FimDaTarefa, TheNoticeHidesSecretsAndACompanionsLastTaskGivesNone) {
     Tarefa t = tarefa(models::TipoTarefa::comando, false, models::EstadoTarefa::terminou, 0);
     t.saida = QString(60, QLatin1Char('x')) + " token sk-ant-api03-abcdefghijklmnopqrstuvwxyz0123456789 fim";
-    Tarefas::instance().definirParaTeste({t});
-    estado().trabalhadores().aoTerminarTarefa(*Tarefas::instance().porId("t"));
+    servicos::tarefas().definirParaTeste({t});
+    estado().trabalhadores().aoTerminarTarefa(*servicos::tarefas().porId("t"));
     girar();
     ASSERT_EQ(servicos::notificacoes().pedidosParaTeste().size(), 1);
     const auto aviso = servicos::notificacoes().pedidosParaTeste().first();
@@ -394,8 +394,8 @@ TEST_F(FimDaTarefa, TheNoticeHidesSecretsAndACompanionsLastTaskGivesNone) {
     semSaida.comando = "deploy --token ghp_abcdefghijklmnopqrstuvwxyz0123 password=hunter2hunter2";
     semSaida.titulo = semSaida.comando;
     semSaida.saida.clear();
-    Tarefas::instance().definirParaTeste({semSaida});
-    estado().trabalhadores().aoTerminarTarefa(*Tarefas::instance().porId("t2"));
+    servicos::tarefas().definirParaTeste({semSaida});
+    estado().trabalhadores().aoTerminarTarefa(*servicos::tarefas().porId("t2"));
     girar();
     ASSERT_EQ(servicos::notificacoes().pedidosParaTeste().size(), 2);
     const auto segundo = servicos::notificacoes().pedidosParaTeste().last();
@@ -404,7 +404,7 @@ TEST_F(FimDaTarefa, TheNoticeHidesSecretsAndACompanionsLastTaskGivesNone) {
         EXPECT_FALSE(texto.contains(u"hunter2hunter2")) << texto.toStdString();
         EXPECT_TRUE(texto.startsWith(u"deploy")) << texto.toStdString();
     }
-    Tarefas::instance().definirParaTeste({t});
+    servicos::tarefas().definirParaTeste({t});
 
     // The automation of a companion whose last task this is reports it itself: the one notice
     // is the companion's, under the routine's title, and none is the task's.
@@ -414,7 +414,7 @@ TEST_F(FimDaTarefa, TheNoticeHidesSecretsAndACompanionsLastTaskGivesNone) {
     a.sinapseId = u"s1"_qs;
     a.ultimaTarefaId = u"t"_qs;
     aguardar(servicos::automacoes().adicionarDaSinapse(a));
-    estado().trabalhadores().aoTerminarTarefa(*Tarefas::instance().porId("t"));
+    estado().trabalhadores().aoTerminarTarefa(*servicos::tarefas().porId("t"));
     girar();
     ASSERT_EQ(servicos::notificacoes().pedidosParaTeste().size(), 3)
         << "no notice for the companion's own task beside the companion's report";

@@ -170,7 +170,7 @@ public:
         QFile::remove(Store::caminhoDasPreferencias());
         Db::reiniciarParaTeste({pasta.path()});
         estado().reiniciarParaTeste();
-        Tarefas::instance().reiniciarParaTeste();
+        servicos::tarefas().reiniciarParaTeste();
         servicos::missoesLongas().reiniciarParaTeste();
         servicos::notificacoes().reiniciarParaTeste();
         servicos::statusDasConversas().reiniciarParaTeste();

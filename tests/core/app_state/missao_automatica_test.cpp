@@ -207,7 +207,7 @@ TEST_F(MissaoAutomatica, ATaskSilentForThreeMinutesEndsTheWaitPausesTheMissionAn
     const qint64 inicio = app_state::nowMs();
     t.inicio = inicio - 60'000;
     t.ultimaSaida = inicio + 1'000;
-    Tarefas::instance().definirParaTeste({t});
+    servicos::tarefas().definirParaTeste({t});
 
     auto vigia = estado().missoes().vigiarEsperaDeProcesso(u"c"_s, u"m"_s);
     auto outra = estado().missoes().vigiarEsperaDeProcesso(u"c"_s, u"m"_s);
@@ -224,7 +224,7 @@ TEST_F(MissaoAutomatica, ATaskSilentForThreeMinutesEndsTheWaitPausesTheMissionAn
     EXPECT_FALSE(vigia.isReady());
     // The next pass sees exactly 3 minutes: concluded as failed, paused, stopped.
     t.ultimaSaida = inicio + 15'000;
-    Tarefas::instance().definirParaTeste({t});
+    servicos::tarefas().definirParaTeste({t});
     avancar(15'000);
     ate([&] { return vigia.isReady(); });
     const MissaoLonga depois = *servicos::missoesLongas().daConversa(u"c"_s);
@@ -236,7 +236,7 @@ TEST_F(MissaoAutomatica, ATaskSilentForThreeMinutesEndsTheWaitPausesTheMissionAn
     EXPECT_EQ(depois.tarefas.first().ok, false);
     EXPECT_EQ(depois.tarefas.first().resumo, texto);
     EXPECT_FALSE(estado().missoes().esperasVigiadas().contains(u"c"_s));
-    EXPECT_NE(Tarefas::instance().porId(u"t1"_s)->estado, models::EstadoTarefa::rodando) << "stopped";
+    EXPECT_NE(servicos::tarefas().porId(u"t1"_s)->estado, models::EstadoTarefa::rodando) << "stopped";
 }
 
 TEST_F(MissaoAutomatica, RecoveryAtStartPausesWhatCannotGoOnAndContinuesANetworkLoss) {
@@ -423,13 +423,13 @@ TEST_F(MissaoAutomatica, AFinishedCodeTurnStopsTheProcessesItForgotButNotTheOnes
     doTurno.escopo = u"r1"_s;
     OpcoesDoComando deOutro;
     deOutro.escopo = u"r0"_s;
-    const Tarefa esquecida = aguardar(Tarefas::instance().iniciar(Zona{}, u"sleep 300"_s, c.id, u"servidor"_s, doTurno));
-    const Tarefa daMissao = aguardar(Tarefas::instance().iniciar(Zona{}, u"sleep 300"_s, c.id, u"build"_s, doTurno));
-    const Tarefa anterior = aguardar(Tarefas::instance().iniciar(Zona{}, u"sleep 300"_s, c.id, u"antes"_s, deOutro));
+    const Tarefa esquecida = aguardar(servicos::tarefas().iniciar(Zona{}, u"sleep 300"_s, c.id, u"servidor"_s, doTurno));
+    const Tarefa daMissao = aguardar(servicos::tarefas().iniciar(Zona{}, u"sleep 300"_s, c.id, u"build"_s, doTurno));
+    const Tarefa anterior = aguardar(servicos::tarefas().iniciar(Zona{}, u"sleep 300"_s, c.id, u"antes"_s, deOutro));
     MissaoLonga m = missao(EstadoMissaoLonga::ativa);
     m.tarefas = {TarefaDaMissao{daMissao.id, app_state::nowMs()}};
     servicos::missoesLongas().definirParaTeste({m});
-    const auto estadoDe = [](const QString& id) { return Tarefas::instance().porId(id)->estado; };
+    const auto estadoDe = [](const QString& id) { return servicos::tarefas().porId(id)->estado; };
     ASSERT_EQ(estadoDe(esquecida.id), models::EstadoTarefa::rodando);
 
     const QStringList parados = aguardar(estado().missoes().soltarProcessosDoTurno(c.id, u"r1"_s));
@@ -438,5 +438,5 @@ TEST_F(MissaoAutomatica, AFinishedCodeTurnStopsTheProcessesItForgotButNotTheOnes
     EXPECT_EQ(estadoDe(daMissao.id), models::EstadoTarefa::rodando) << "the mission waits for it";
     EXPECT_FALSE(servicos::missoesLongas().daConversa(c.id)->tarefas.first().terminouEm);
     EXPECT_EQ(estadoDe(anterior.id), models::EstadoTarefa::rodando) << "another answer's task";
-    aguardar(Tarefas::instance().pararTudo());
+    aguardar(servicos::tarefas().pararTudo());
 }

@@ -1,3 +1,4 @@
+#include "core/app_state/raiz/objetos_da_raiz.h"
 #include "core/app_state/servicos.h"
 #include "core/conversas/status_na_lista.h"
 #include "core/tarefas/missao_longa.h"
@@ -162,9 +163,9 @@ TEST_F(StatusTeste, TodosEResumoPorPasta) {
 TEST_F(StatusTeste, PrecisaDeVoceSoParaEstaConta) {
     Store::reiniciarParaTeste(std::make_unique<apoio::CofreNaMemoria>());
     apoio::aguardar(Store::instance().init());
-    Tarefas::instance().reiniciarParaTeste();
+    servicos::tarefas().reiniciarParaTeste();
     servicos::missoesLongas().reiniciarParaTeste();
-    Tarefas::instance().definirVisibilidade([](const QString& id) { return id != u"escondida"; });
+    objetosDaRaiz().definirVisibilidadeDasTarefas([](const QString& id) { return id != u"escondida"; });
     Tarefa minha;
     minha.id = "t1";
     minha.conversaId = "sem-dono";
@@ -173,7 +174,7 @@ TEST_F(StatusTeste, PrecisaDeVoceSoParaEstaConta) {
     alheia.id = "t2";
     alheia.conversaId = "de-outro";
     alheia.donoLocal = "chave-de-outra-conta";
-    Tarefas::instance().definirParaTeste({minha, alheia});
+    servicos::tarefas().definirParaTeste({minha, alheia});
     MissaoLonga m;
     m.conversaId = "missao";
     m.estado = EstadoMissaoLonga::limiteAtingido;
@@ -181,22 +182,22 @@ TEST_F(StatusTeste, PrecisaDeVoceSoParaEstaConta) {
     escondida.conversaId = "escondida";
     MissoesLongas missoes;
     missoes.definirParaTeste({m, escondida});
-    const QSet<QString> precisam = status_na_lista::conversasQuePrecisamDeVoce(Tarefas::instance(), missoes);
+    const QSet<QString> precisam = status_na_lista::conversasQuePrecisamDeVoce(servicos::tarefas(), missoes);
     EXPECT_EQ(precisam, (QSet<QString>{"sem-dono", "missao"}));
-    Tarefas::instance().reiniciarParaTeste();
+    servicos::tarefas().reiniciarParaTeste();
 }
 
 // A burst of notifications from the watched sources gives one recomputation.
 TEST_F(StatusTeste, RajadaDeAvisosRecalculaUmaVez) {
     MapaDeTrabalho trabalho{{"a", T::rodando}};
     s().vigiar(
-        {&Tarefas::instance(), &servicos::missoesLongas()}, [] { return std::nullopt; },
+        {&servicos::tarefas(), &servicos::missoesLongas()}, [] { return std::nullopt; },
         [&] { return trabalho; }, [] { return QSet<QString>(); });
     ASSERT_TRUE(apoio::girarAte([this] { return s().recalculosParaTeste() == 1; }));
     QSignalSpy avisos(&s(), &StatusDasConversas::mudou);
     trabalho.clear();
     for (int i = 0; i < 100; ++i)
-        Q_EMIT Tarefas::instance().mudou();
+        Q_EMIT servicos::tarefas().mudou();
     Q_EMIT servicos::missoesLongas().mudou();
     ASSERT_TRUE(apoio::girarAte([this] { return s().recalculosParaTeste() == 2; }));
     for (int i = 0; i < 5; ++i)

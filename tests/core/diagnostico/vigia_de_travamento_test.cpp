@@ -1,6 +1,8 @@
 #include "core/diagnostico/vigia_de_travamento.h"
 
+#include "apoio/agentes_de_teste.h"
 #include "apoio/tarefa.h"
+#include "core/app_state/raiz/objetos_da_raiz.h"
 #include "core/app_state/servicos.h"
 #include "core/base/relogio.h"
 
@@ -69,7 +71,7 @@ struct Congelamento : VigiaDeTravamentoTest {
     void SetUp() override {
         VigiaDeTravamentoTest::SetUp();
         apoio::abrirStoreDeTeste();
-        Tarefas::instance().reiniciarParaTeste();
+        servicos::tarefas().reiniciarParaTeste();
         MissaoLonga m;
         m.id = u"m1"_qs;
         m.conversaId = u"c1"_qs;
@@ -82,16 +84,16 @@ struct Congelamento : VigiaDeTravamentoTest {
         t.tipo = models::TipoTarefa::agente;
         t.estado = models::EstadoTarefa::rodando;
         t.donoLocal = Store::instance().chaveDoDonoDasTarefas();
-        Tarefas::instance().definirParaTeste({t});
-        Tarefas::instance().definirVisibilidade([](const QString& c) { return c == u"c1"; });
-        Tarefas::instance().pausarAgente = [](Tarefa) -> QCoro::Task<bool> { co_return true; };
-        protecao_no_travamento::ligar();
+        servicos::tarefas().definirParaTeste({t});
+        objetosDaRaiz().definirVisibilidadeDasTarefas([](const QString& c) { return c == u"c1"; });
+        apoio::agentesDeTeste().aoPausar = [](Tarefa) -> QCoro::Task<bool> { co_return true; };
+        protecao_no_travamento::ligar([]() -> Tarefas& { return servicos::tarefas(); });
         VigiaDeTravamento::iniciarSemTickParaTeste();
     }
     void TearDown() override {
         VigiaDeTravamento::definirProtecao(nullptr);
         servicos::missoesLongas().definirParaTeste({});
-        Tarefas::instance().reiniciarParaTeste();
+        servicos::tarefas().reiniciarParaTeste();
         VigiaDeTravamentoTest::TearDown();
     }
     // One tick `lacunaUs` after the previous one, then the report's wait.
@@ -128,16 +130,16 @@ TEST_F(Congelamento, OnlyATickTwoSecondsLateAndNotASleepIsAFreeze) {
 TEST_F(Congelamento, ExactlyTwoSecondsIsReportedButPausesNothingAndReportsStopAtTwo) {
     baterDepois(2'250'000); // a stall of exactly 2,000,000 µs
     EXPECT_EQ(VigiaDeTravamento::relatosTentados(), 1);
-    EXPECT_EQ(Tarefas::instance().protecoes(), 0);
+    EXPECT_EQ(servicos::tarefas().protecoes(), 0);
     EXPECT_EQ(servicos::missoesLongas().tudo()[0].estado, EstadoMissaoLonga::ativa);
 
     baterDepois(2'250'001);
     EXPECT_EQ(VigiaDeTravamento::relatosTentados(), 2);
-    ASSERT_TRUE(apoio::girarAte([] { return Tarefas::instance().protecoes() == 1; }));
-    EXPECT_EQ(Tarefas::instance().protecoes(), 1);
+    ASSERT_TRUE(apoio::girarAte([] { return servicos::tarefas().protecoes() == 1; }));
+    EXPECT_EQ(servicos::tarefas().protecoes(), 1);
     ASSERT_TRUE(apoio::girarAte(
         [] { return servicos::missoesLongas().tudo()[0].estado == EstadoMissaoLonga::pausada; }));
-    EXPECT_EQ(Tarefas::instance().porId(u"a1"_qs)->estado, models::EstadoTarefa::pausada);
+    EXPECT_EQ(servicos::tarefas().porId(u"a1"_qs)->estado, models::EstadoTarefa::pausada);
 
     baterDepois(3'000'000);
     EXPECT_EQ(VigiaDeTravamento::relatosTentados(), 2);

@@ -3,6 +3,7 @@
 // manual clock, the preview and disk-scan guards, and the task tools.
 
 #include "apoio/executor_de_teste.h"
+#include "core/app_state/raiz/objetos_da_raiz.h"
 #include "core/app_state/servicos.h"
 #include "core/checkpoints/checkpoints_comandos.h"
 #include "core/ferramentas/corpos_comandos.h"
@@ -35,7 +36,7 @@ protected:
         PermissoesTeste::SetUp();
         aguardar(servicos::terminais().fecharTodos());
         apoio::reiniciarExecutorDeTeste();
-        Tarefas::instance().reiniciarParaTeste();
+        servicos::tarefas().reiniciarParaTeste();
         servicos::missoesLongas().reiniciarParaTeste();
         pessoa.instalar();
         // The machine these tests run on may be busy with other suites: its real load must not
@@ -53,10 +54,10 @@ protected:
     }
     void TearDown() override {
         // No process of a test outlives it.
-        for (const Tarefa& t : Tarefas::instance().tudo())
-            aguardar(Tarefas::instance().parar(t.id));
-        Tarefas::instance().reiniciarParaTeste();
-        Tarefas::instance().definirAoTerminar({});
+        for (const Tarefa& t : servicos::tarefas().tudo())
+            aguardar(servicos::tarefas().parar(t.id));
+        servicos::tarefas().reiniciarParaTeste();
+        objetosDaRaiz().definirFimDasTarefas({});
         aguardar(servicos::terminais().fecharTodos());
         servicos::missoesLongas().reiniciarParaTeste();
         apoio::reiniciarExecutorDeTeste();
@@ -122,10 +123,10 @@ QCoro::Task<> aguardarFim(Tarefa t) {
     auto fim = std::make_shared<SinalDeFim>();
     const QString id = t.id;
     auto conferir = [fim, id] {
-        const auto atual = Tarefas::instance().porId(id);
+        const auto atual = servicos::tarefas().porId(id);
         if (!atual || atual->estado != models::EstadoTarefa::rodando) fim->completar();
     };
-    const auto ligacao = QObject::connect(&Tarefas::instance(), &Tarefas::mudou, fim.get(), conferir);
+    const auto ligacao = QObject::connect(&servicos::tarefas(), &Tarefas::mudou, fim.get(), conferir);
     conferir();
     co_await fim->aguardar();
     QObject::disconnect(ligacao);
@@ -177,7 +178,7 @@ TEST_F(CorposDeComandos, ShortCommandsRunInTheTerminal) {
     EXPECT_EQ(
         a.saida,
         u"Erro em rodar_comando: Invalid argument(s): duracao_estimada_segundos precisa ser um número."_s);
-    EXPECT_TRUE(Tarefas::instance().tudo().isEmpty());
+    EXPECT_TRUE(servicos::tarefas().tudo().isEmpty());
 }
 
 // A git project whose snapshot fails (its index broken): accepted, the command runs and the
@@ -222,8 +223,8 @@ TEST_F(CorposDeComandos, LongCommandsBecomeDurableTasks) {
     Acao a = rodar(u"rodar_comando"_s, Json{{"comando", "npm install"}});
     ASSERT_TRUE(a.ok) << a.saida.toStdString();
     EXPECT_EQ(a.nome, u"rodar_em_segundo_plano"_s);
-    ASSERT_EQ(Tarefas::instance().tudo().size(), 1);
-    const Tarefa t = Tarefas::instance().tudo().first();
+    ASSERT_EQ(servicos::tarefas().tudo().size(), 1);
+    const Tarefa t = servicos::tarefas().tudo().first();
     EXPECT_TRUE(t.id.startsWith(u"t"_s));
     EXPECT_EQ(a.saida, u"Comando longo promovido automaticamente para uma tarefa durável. id="_s + t.id +
                            u". O Lumora vai conferir o código de saída antes de continuar a missão."_s);
@@ -233,7 +234,7 @@ TEST_F(CorposDeComandos, LongCommandsBecomeDurableTasks) {
     // An estimate of a minute or more takes the same road.
     a = rodar(u"rodar_comando"_s, Json{{"comando", "echo oi"}, {"duracao_estimada_segundos", 90.5}});
     EXPECT_EQ(a.nome, u"rodar_em_segundo_plano"_s);
-    const Tarefa eco = Tarefas::instance().tudo().first();
+    const Tarefa eco = servicos::tarefas().tudo().first();
     EXPECT_EQ(eco.duracaoEstimadaSegundos, 90);
 
     // A scan of the whole disk needs a confirmation; refused, nothing runs. (The two tasks above
@@ -243,7 +244,7 @@ TEST_F(CorposDeComandos, LongCommandsBecomeDurableTasks) {
     pessoa.respostas = {false};
     a = rodar(u"rodar_comando"_s, Json{{"comando", "ls /"}});
     EXPECT_EQ(a.rotulo, u"Recusado: ls /"_s);
-    EXPECT_EQ(Tarefas::instance().tudo().size(), 2);
+    EXPECT_EQ(servicos::tarefas().tudo().size(), 2);
     // Confirmed (and the command itself allowed), it runs in the background.
     pessoa.respostas = {true, true};
     a = rodar(u"rodar_comando"_s, Json{{"comando", "ls /"}});
@@ -261,7 +262,7 @@ TEST_F(CorposDeComandos, ACommandOfADeletedProjectFolderRunsNowhere) {
     EXPECT_FALSE(longo.ok);
     EXPECT_TRUE(longo.saida.contains(u"A pasta de trabalho não existe mais: "_s + raiz + u"/apagada"_s))
         << longo.saida.toStdString();
-    EXPECT_TRUE(Tarefas::instance().tudo().isEmpty());
+    EXPECT_TRUE(servicos::tarefas().tudo().isEmpty());
     // A quick command in the terminal does not run either.
     const Acao curto = rodar(u"rodar_comando"_s, Json{{"comando", "touch ~/lumora-comando-fora-do-lugar"}}, o);
     EXPECT_FALSE(curto.ok) << curto.saida.toStdString();
@@ -277,8 +278,8 @@ TEST_F(CorposDeComandos, ADurableWaitStopsASilentCommandAfterThreeMinutes) {
     int passos = 0;
     QTimer relogioDoTeste;
     QObject::connect(&relogioDoTeste, &QTimer::timeout, [&] {
-        const auto& todas = Tarefas::instance().tudo();
-        if (todas.isEmpty() || !Tarefas::instance().monitorando(todas.first().id)) return;
+        const auto& todas = servicos::tarefas().tudo();
+        if (todas.isEmpty() || !servicos::tarefas().monitorando(todas.first().id)) return;
         if (++passos <= 400) relogio::RelogioManual::atual()->avancar(1'000);
     });
     relogioDoTeste.start(1);
@@ -291,9 +292,9 @@ TEST_F(CorposDeComandos, ADurableWaitStopsASilentCommandAfterThreeMinutes) {
         u"[tempo esgotado: sem nenhuma saída por 3 min. O processo e todos os filhos foram "
         u"encerrados."_s))
         << a.saida.toStdString();
-    ASSERT_EQ(Tarefas::instance().tudo().size(), 1);
-    EXPECT_EQ(Tarefas::instance().tudo().first().estado, models::EstadoTarefa::parada);
-    EXPECT_TRUE(Tarefas::instance().tudo().first().protegerConclusao);
+    ASSERT_EQ(servicos::tarefas().tudo().size(), 1);
+    EXPECT_EQ(servicos::tarefas().tudo().first().estado, models::EstadoTarefa::parada);
+    EXPECT_TRUE(servicos::tarefas().tudo().first().protegerConclusao);
 
     // A command that ends by itself is reported with its exit code (the clock stands still).
     const Acao b = rodar(u"rodar_comando"_s, Json{{"comando", "echo feito"}}, o);
@@ -310,16 +311,16 @@ TEST_F(CorposDeComandos, ACommandStoppedAtItsLimitIsCalledEndedOnlyOnceItsWholeT
     QTimer relogioDoTeste;
     int passos = 0;
     QObject::connect(&relogioDoTeste, &QTimer::timeout, [&] {
-        const auto& todas = Tarefas::instance().tudo();
-        if (todas.isEmpty() || !Tarefas::instance().monitorando(todas.first().id)) return;
+        const auto& todas = servicos::tarefas().tudo();
+        if (todas.isEmpty() || !servicos::tarefas().monitorando(todas.first().id)) return;
         if (++passos <= 600) relogio::RelogioManual::atual()->avancar(1'000);
     });
     relogioDoTeste.start(1);
     const Acao a = rodar(u"rodar_comando"_s,
                          Json{{"comando", "setsid sh -c \"trap '' TERM; exec sleep 989\" & sleep 1000"}}, o);
     relogioDoTeste.stop();
-    ASSERT_EQ(Tarefas::instance().tudo().size(), 1);
-    const Tarefa t = Tarefas::instance().tudo().first();
+    ASSERT_EQ(servicos::tarefas().tudo().size(), 1);
+    const Tarefa t = servicos::tarefas().tudo().first();
     EXPECT_FALSE(a.ok);
     EXPECT_TRUE(a.saida.startsWith(
         u"[tempo esgotado: sem nenhuma saída por 3 min. O processo e todos os filhos foram "
@@ -330,7 +331,7 @@ TEST_F(CorposDeComandos, ACommandStoppedAtItsLimitIsCalledEndedOnlyOnceItsWholeT
     ASSERT_FALSE(t.marcaDaArvore.isEmpty());
     ASSERT_TRUE(t.pid && t.inicioDoPid);
     EXPECT_TRUE(nucleo::membrosDe(*t.pid, *t.inicioDoPid, t.marcaDaArvore).isEmpty());
-    const auto parada = Tarefas::instance().ultimaParada(t.id);
+    const auto parada = servicos::tarefas().ultimaParada(t.id);
     ASSERT_TRUE(parada);
     EXPECT_TRUE(parada->todosEncerrados);
 }
@@ -357,7 +358,7 @@ TEST_F(CorposDeComandos, TheTaskToolsShowStopAndAnswer) {
     Tarefa alheia = longa;
     alheia.id = u"t-alheia"_s;
     alheia.donoLocal = u"outra-conta"_s;
-    Tarefas::instance().definirParaTeste({longa, alheia});
+    servicos::tarefas().definirParaTeste({longa, alheia});
 
     Acao a = rodar(u"ver_tarefas"_s, Json{{"id", " t-longa "}});
     EXPECT_TRUE(a.ok);
@@ -378,11 +379,11 @@ TEST_F(CorposDeComandos, TheTaskToolsShowStopAndAnswer) {
     a = rodar(u"rodar_em_segundo_plano"_s, Json{{"comando", "sleep 600"}, {"titulo", "espera"}});
     ASSERT_TRUE(a.ok) << a.saida.toStdString();
     EXPECT_EQ(a.rotulo, u"Rodando atrás: espera"_s);
-    const QString id = Tarefas::instance().tudo().first().id;
+    const QString id = servicos::tarefas().tudo().first().id;
     a = rodar(u"parar_tarefa"_s, Json{{"id", json::js(id)}});
     EXPECT_TRUE(a.ok);
     EXPECT_EQ(a.saida, u"Tarefa "_s + id + u" parada."_s);
-    EXPECT_TRUE(Tarefas::instance().porId(id)->saida.endsWith(u"[parada por você]\n"_s));
+    EXPECT_TRUE(servicos::tarefas().porId(id)->saida.endsWith(u"[parada por você]\n"_s));
 
     // A secret-like answer never reaches the detail.
     a = rodar(u"responder_no_terminal"_s, Json{{"texto", "Senha123"}});
@@ -474,12 +475,12 @@ TEST_F(CorposDeComandos, DurableTasksJoinTheConversationsMission) {
     const QString execucao = apoio::executorDeTeste().conversaDeExecucao(u"c1"_s);
     servicos::missoesLongas().definirParaTeste({missaoEm(execucao, EstadoMissaoLonga::ativa)});
     QList<Tarefa> fins;
-    Tarefas::instance().definirAoTerminar([&fins](const Tarefa& t) { fins << t; });
+    objetosDaRaiz().definirFimDasTarefas([&fins](const Tarefa& t) { fins << t; });
 
     // A long command joins the mission, which waits for it.
     Acao a = rodar(u"rodar_em_segundo_plano"_s, Json{{"comando", "sleep 600"}, {"titulo", "espera"}});
     ASSERT_TRUE(a.ok) << a.saida.toStdString();
-    const QString longa = Tarefas::instance().tudo().first().id;
+    const QString longa = servicos::tarefas().tudo().first().id;
     MissaoLonga m = *servicos::missoesLongas().daConversa(execucao);
     ASSERT_EQ(m.tarefas.size(), 1);
     EXPECT_EQ(m.tarefas.first().id, longa);
@@ -515,14 +516,14 @@ TEST_F(CorposDeComandos, ATaskThatEndedBeforeTheLinkIsReportedAtOnce) {
     const QString execucao = apoio::executorDeTeste().conversaDeExecucao(u"c1"_s);
     servicos::missoesLongas().definirParaTeste({missaoEm(execucao, EstadoMissaoLonga::ativa)});
     QList<Tarefa> fins;
-    Tarefas::instance().definirAoTerminar([&fins](const Tarefa& t) { fins << t; });
+    objetosDaRaiz().definirFimDasTarefas([&fins](const Tarefa& t) { fins << t; });
     Tarefa feita;
     feita.id = u"t-feita"_s;
     feita.conversaId = execucao;
     feita.estado = models::EstadoTarefa::terminou;
     feita.codigoDeSaida = 2;
     feita.saida = u"erro de compilação"_s;
-    Tarefas::instance().definirParaTeste({feita});
+    servicos::tarefas().definirParaTeste({feita});
 
     aguardar(ferramentas::vincularTarefaDaMissaoParaTeste(apoio::anfitriaoDasFerramentas(), execucao, feita));
     const MissaoLonga m = *servicos::missoesLongas().daConversa(execucao);

@@ -21,7 +21,7 @@ protected:
     void SetUp() override {
         PermissoesTeste::SetUp();
         apoio::reiniciarExecutorDeTeste();
-        Tarefas::instance().reiniciarParaTeste();
+        servicos::tarefas().reiniciarParaTeste();
         servicos::sugestoesDeChat().reiniciarParaTeste();
         PerguntaParaPessoa::responsavel() = nullptr;
         aguardar(p().definir(Zona{}, Capacidade::agentes, Permissao::permitir));
@@ -30,7 +30,7 @@ protected:
     void TearDown() override {
         PerguntaParaPessoa::responsavel() = nullptr;
         servicos::sugestoesDeChat().reiniciarParaTeste();
-        Tarefas::instance().reiniciarParaTeste();
+        servicos::tarefas().reiniciarParaTeste();
         apoio::reiniciarExecutorDeTeste();
         PermissoesTeste::TearDown();
     }
@@ -148,7 +148,7 @@ TEST_F(CorposDeConversa, WithoutAnAnswerTheModelIsToldWhyAndWhatToDo) {
     trabalhador.id = u"t-1"_s;
     trabalhador.tipo = models::TipoTarefa::agente;
     trabalhador.conversaFilhaId = u"filha"_s;
-    Tarefas::instance().definirParaTeste({trabalhador});
+    servicos::tarefas().definirParaTeste({trabalhador});
     mostradas.clear();
     for (const QString& conversa : {u"filha"_s, u" t-1 "_s}) {
         a = rodar(u"perguntar_a_pessoa"_s, args, conversa);

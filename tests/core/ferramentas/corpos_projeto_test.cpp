@@ -3,6 +3,7 @@
 // "php" and "python3" programs that print exactly what they were given.
 
 #include "apoio/executor_de_teste.h"
+#include "core/app_state/servicos.h"
 #include "core/ferramentas/corpos_projeto.h"
 #include "core/ferramentas/ferramentas.h"
 #include "core/permissoes/permissoes_apoio.h"
@@ -27,7 +28,7 @@ protected:
         PermissoesTeste::SetUp();
         aguardar(servicos::terminais().fecharTodos());
         apoio::reiniciarExecutorDeTeste();
-        Tarefas::instance().reiniciarParaTeste();
+        servicos::tarefas().reiniciarParaTeste();
         aguardar(p().definir(Zona{}, Capacidade::terminalLocal, Permissao::permitir));
         aguardar(p().definir(Zona{}, Capacidade::arquivos, Permissao::permitir));
         caminhoOriginal = qgetenv("PATH");
@@ -41,7 +42,7 @@ protected:
     void TearDown() override {
         aguardar(servicos::terminais().fecharTodos());
         qputenv("PATH", caminhoOriginal);
-        Tarefas::instance().reiniciarParaTeste();
+        servicos::tarefas().reiniciarParaTeste();
         apoio::reiniciarExecutorDeTeste();
         PermissoesTeste::TearDown();
     }

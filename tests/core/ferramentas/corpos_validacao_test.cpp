@@ -36,7 +36,7 @@ protected:
         PermissoesTeste::SetUp();
         aguardar(servicos::terminais().fecharTodos());
         apoio::reiniciarExecutorDeTeste();
-        Tarefas::instance().reiniciarParaTeste();
+        servicos::tarefas().reiniciarParaTeste();
         aguardar(p().definir(Zona{}, Capacidade::terminalLocal, Permissao::permitir));
         caminhoOriginal = qgetenv("PATH");
         qputenv("PATH", falsos.pasta().toUtf8() + ':' + caminhoOriginal);
@@ -50,7 +50,7 @@ protected:
     void TearDown() override {
         aguardar(servicos::terminais().fecharTodos());
         qputenv("PATH", caminhoOriginal);
-        Tarefas::instance().reiniciarParaTeste();
+        servicos::tarefas().reiniciarParaTeste();
         apoio::reiniciarExecutorDeTeste();
         PermissoesTeste::TearDown();
     }

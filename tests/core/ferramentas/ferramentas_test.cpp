@@ -492,11 +492,11 @@ TEST_F(Executor, ADelegatedWorkerUsesItsParentsTerminal) {
     trabalhador.id = u"t-filho"_s;
     trabalhador.tipo = models::TipoTarefa::agente;
     trabalhador.conversaId = u"pai"_s;
-    Tarefas::instance().reiniciarParaTeste();
-    Tarefas::instance().definirParaTeste({trabalhador});
+    servicos::tarefas().reiniciarParaTeste();
+    servicos::tarefas().definirParaTeste({trabalhador});
     EXPECT_EQ(f().conversaDeExecucao(u"t-filho"_s), u"pai"_s);
     EXPECT_EQ(f().conversaDeExecucao(u"outra"_s), u"outra"_s);
-    Tarefas::instance().reiniciarParaTeste();
+    servicos::tarefas().reiniciarParaTeste();
 }
 
 // ---- MCP

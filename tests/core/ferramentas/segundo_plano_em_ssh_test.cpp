@@ -1,6 +1,7 @@
 // A background command of an SSH project (a real sshd on loopback): the tool starts it on the
 // project's server, in the project's folder there, and the task service follows it to its end.
 
+#include "core/app_state/servicos.h"
 #include "core/base/relogio.h"
 #include "core/tarefas/tarefas.h"
 #include "projeto_ssh_apoio.h"
@@ -15,10 +16,10 @@ class SegundoPlanoEmSsh : public projeto_ssh_teste::ProjetoEmSsh {
 protected:
     void SetUp() override {
         projeto_ssh_teste::ProjetoEmSsh::SetUp();
-        Tarefas::instance().reiniciarParaTeste();
+        servicos::tarefas().reiniciarParaTeste();
     }
     void TearDown() override {
-        Tarefas::instance().reiniciarParaTeste();
+        servicos::tarefas().reiniciarParaTeste();
         projeto_ssh_teste::ProjetoEmSsh::TearDown();
     }
 };
@@ -28,7 +29,7 @@ protected:
 TEST_F(SegundoPlanoEmSsh, TheTaskRunsOnTheServerInTheProjectsFolder) {
     const Acao a = rodar(u"rodar_em_segundo_plano"_s, Json{{"comando", "pwd > onde.txt; echo pronto"}});
     ASSERT_TRUE(a.ok) << a.saida.toStdString();
-    const QList<Tarefa> tarefas = Tarefas::instance().tudo();
+    const QList<Tarefa> tarefas = servicos::tarefas().tudo();
     ASSERT_EQ(tarefas.size(), 1);
     const Tarefa t = tarefas.first();
     EXPECT_TRUE(t.remota);
@@ -41,10 +42,10 @@ TEST_F(SegundoPlanoEmSsh, TheTaskRunsOnTheServerInTheProjectsFolder) {
     ASSERT_TRUE(apoio::girarAte(
         [&] {
             relogio::RelogioManual::atual()->avancar(500);
-            return Tarefas::instance().porId(t.id)->estado != models::EstadoTarefa::rodando;
+            return servicos::tarefas().porId(t.id)->estado != models::EstadoTarefa::rodando;
         },
         60'000));
-    const Tarefa fim = *Tarefas::instance().porId(t.id);
+    const Tarefa fim = *servicos::tarefas().porId(t.id);
     EXPECT_EQ(fim.estado, models::EstadoTarefa::terminou) << fim.saida.toStdString();
     EXPECT_EQ(fim.saida, u"pronto\n"_s);
     EXPECT_EQ(QString::fromUtf8(ler(u"onde.txt"_s)).trimmed(), raiz);

@@ -7,6 +7,7 @@
 #include "core/tarefas/paralelas_execucao_unica.h"
 
 #include "apoio/tarefa.h"
+#include "core/app_state/servicos.h"
 #include "core/base/sinal_de_fim.h"
 #include "core/permissoes/executor_channel.h"
 #include "core/projetos/casa_lumora.h"
@@ -165,7 +166,7 @@ TEST(ExecucaoUnicaParalela, ReceiptsArePrivateAndTheExpiredGoAtStart) {
         c.operacao(Json{{"ok", true}}), kAparelho, [] {}, kDono, u"d"_s, kPareamento, kChave,
         u"vencido-no-inicio"_s, agora - 1));
     ASSERT_TRUE(QFile::exists(arquivoDoRecibo(padrao.pasta(), u"vencido-no-inicio"_s)));
-    aguardar(Tarefas::instance().carregarComandos());
+    aguardar(servicos::tarefas().carregarComandos());
     EXPECT_FALSE(QFile::exists(arquivoDoRecibo(padrao.pasta(), u"vencido-no-inicio"_s)));
 }
 

@@ -5,6 +5,7 @@
 // application of a new profile to running work and the mission state watch. The clock is the
 // manual one: a test moves it and the monitor's one-second pulses follow.
 
+#include "core/app_state/raiz/objetos_da_raiz.h"
 #include "core/app_state/servicos.h"
 #include "core/tarefas/missao_longa.h"
 #include "core/tarefas/recursos_da_arvore.h"
@@ -113,7 +114,7 @@ protected:
         apoio::reiniciarPermissoes();
         aguardar(servicos::permissoes().definir(Zona{}, Capacidade::terminalLocal, Permissao::permitir));
         pessoa.instalar();
-        Tarefas::instance().reiniciarParaTeste();
+        servicos::tarefas().reiniciarParaTeste();
         servicos::missoesLongas().reiniciarParaTeste();
         servicos::recursosDasTarefas().reiniciarParaTeste();
         QDir(Tarefas::pastaDasTarefas()).removeRecursively();
@@ -151,7 +152,7 @@ protected:
         relogio::RelogioManual::instalar();
     }
     void TearDown() override {
-        Tarefas::instance().reiniciarParaTeste();
+        servicos::tarefas().reiniciarParaTeste();
         girarAte([] { return false; }, 100);
         QDir(Tarefas::pastaDasTarefas()).removeRecursively();
         servicos::missoesLongas().reiniciarParaTeste();
@@ -163,7 +164,7 @@ protected:
         relogio::RelogioManual::desinstalar();
     }
 
-    static Tarefas& tarefas() { return Tarefas::instance(); }
+    static Tarefas& tarefas() { return servicos::tarefas(); }
     static Tarefa iniciar(const QString& comando, const QString& conversa = {}) {
         OpcoesDoComando o;
         o.porIA = false;
@@ -573,7 +574,7 @@ TEST_F(RecursosDasTarefas, NoTaskStartsWhileAProfileIsBeingApplied) {
 
 TEST_F(RecursosDasTarefas, OnePlaceLeftResumesTheFirstPausedAndPausesTheOtherMissions) {
     aguardar(Store::instance().setMaxProcessosLocaisTarefaLonga(3));
-    tarefas().definirVisibilidade([](const QString&) { return true; });
+    objetosDaRaiz().definirVisibilidadeDasTarefas([](const QString&) { return true; });
     servicos::missoesLongas().definirParaTeste({missao(u"c1"_s), missao(u"c2"_s), missao(u"c3"_s)});
     QList<Tarefa> t;
     for (const QString& c : {u"c1"_s, u"c2"_s, u"c3"_s})
@@ -635,7 +636,7 @@ TEST_F(RecursosDasTarefas, AFreezeWithOnlySshTasksChangesNothing) {
 
 TEST_F(RecursosDasTarefas, AFreezeSwitchesToFocusAndPausesLocalTasksAndVisibleMissionsOnce) {
     aguardar(Store::instance().setMaxProcessosLocaisTarefaLonga(2));
-    tarefas().definirVisibilidade([](const QString& c) { return c == u"c1"; });
+    objetosDaRaiz().definirVisibilidadeDasTarefas([](const QString& c) { return c == u"c1"; });
     servicos::missoesLongas().definirParaTeste({missao(u"c1"_s), missao(u"c2"_s)});
     const Tarefa visivel = iniciar(u"sleep 300"_s, u"c1"_s);
     const Tarefa oculta = iniciar(u"sleep 300"_s, u"c2"_s);
@@ -702,7 +703,7 @@ TEST_F(RecursosDasTarefas, UnderFocusABatteryOrFullScreenSamplePausesTheTaskAndI
         {"battery under the recommended profile", PerfilTarefaLonga::recomendado, true, true, false},
         {"neither under focus", PerfilTarefaLonga::foco, false, false, false},
     };
-    tarefas().definirVisibilidade([](const QString&) { return true; });
+    objetosDaRaiz().definirVisibilidadeDasTarefas([](const QString&) { return true; });
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nome);
         aguardar(Store::instance().setPerfilTarefaLonga(c.perfil));
@@ -957,7 +958,7 @@ TEST_F(RecursosDasTarefas, AnSshStartCountsTheTasksOnItsOwnServerAndMeasuresThat
         return t;
     };
     tarefas().definirParaTeste({remota("r1", "em-a"), remota("r2", "em-b")});
-    tarefas().servidorDaConversa = [](const QString& c) { return c == u"em-a" ? u"a:22"_s : u"b:22"_s; };
+    objetosDaRaiz().definirServidorDasTarefas([](const QString& c) { return c == u"em-a" ? u"a:22"_s : u"b:22"_s; });
     // Two cores and 4 GB: the recommended profile allows one task per host and keeps 5 GB free.
     std::optional<qint64> livres = 6LL * 1024 * 1'048'576;
     QStringList medidas;

@@ -3,6 +3,8 @@
 // "exit.code", the catalogue and a restart that finds its files, pausing, resuming and
 // stopping whole trees, the launcher's note, the protected wait and the admission order.
 
+#include "apoio/agentes_de_teste.h"
+#include "core/app_state/raiz/objetos_da_raiz.h"
 #include "core/app_state/servicos.h"
 #include "core/execucao/grupo_runtime_posix.h"
 #include "core/tarefas/controle_foco_tarefa.h"
@@ -125,11 +127,11 @@ protected:
         apoio::reiniciarPermissoes();
         aguardar(servicos::permissoes().definir(Zona{}, Capacidade::terminalLocal, Permissao::permitir));
         pessoa.instalar();
-        Tarefas::instance().reiniciarParaTeste();
+        servicos::tarefas().reiniciarParaTeste();
         QDir(Tarefas::pastaDasTarefas()).removeRecursively();
     }
     void TearDown() override {
-        Tarefas::instance().reiniciarParaTeste();
+        servicos::tarefas().reiniciarParaTeste();
         // The launchers' ends were signalled while the processes were taken away; their
         // waiters resume on the next turns of the loop, not after the last test has gone.
         girarAte([] { return false; }, 100);
@@ -138,7 +140,7 @@ protected:
         relogio::RelogioManual::desinstalar();
     }
 
-    static Tarefas& tarefas() { return Tarefas::instance(); }
+    static Tarefas& tarefas() { return servicos::tarefas(); }
     static Tarefa iniciar(const QString& comando, OpcoesDoComando opcoes = {}, const QString& titulo = {}) {
         return aguardar(tarefas().iniciar(Zona{}, comando, QString(), titulo, opcoes));
     }
@@ -799,9 +801,9 @@ TEST_F(TarefasDeComando, StoppingEverythingLeavesAnotherAccountsTaskRunning) {
 // person stops such a worker, and stopping everything ends such a command; one whose
 // conversation this account does not see is left alone.
 TEST_F(TarefasDeComando, ATaskWithoutAnOwnerIsStoppedByWhoeverSeesItsConversation) {
-    tarefas().definirVisibilidade([](const QString& id) { return id == u"visivel"_s; });
+    objetosDaRaiz().definirVisibilidadeDasTarefas([](const QString& id) { return id == u"visivel"_s; });
     QStringList cancelados;
-    tarefas().cancelarAgente = [&cancelados](Tarefa t) -> QCoro::Task<bool> {
+    apoio::agentesDeTeste().aoCancelar = [&cancelados](Tarefa t) -> QCoro::Task<bool> {
         cancelados << t.id;
         co_return true;
     };
@@ -842,8 +844,8 @@ TEST_F(TarefasDeComando, ATaskWithoutAnOwnerIsStoppedByWhoeverSeesItsConversatio
     EXPECT_EQ(atual(oculta).estado, EstadoTarefa::rodando);
     EXPECT_TRUE(Tarefas::pidVivo(atual(oculta).pid));
     EXPECT_EQ(atual(u"agente-oculta"_s).estado, EstadoTarefa::rodando);
-    tarefas().cancelarAgente = nullptr;
-    tarefas().definirVisibilidade(nullptr);
+    apoio::agentesDeTeste().aoCancelar = nullptr;
+    objetosDaRaiz().definirVisibilidadeDasTarefas(nullptr);
 }
 
 // A stop is on disk when it returns, before the event loop turns again: a crash right after

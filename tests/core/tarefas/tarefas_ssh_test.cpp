@@ -212,7 +212,7 @@ protected:
         apoio::reiniciarPermissoes();
         aguardar(servicos::permissoes().definir(Zona{}, Capacidade::terminalSsh, Permissao::permitir));
         pessoa.instalar();
-        Tarefas::instance().reiniciarParaTeste();
+        servicos::tarefas().reiniciarParaTeste();
         servicos::chavesConhecidas().reiniciarParaTeste();
         sshd.usarCasaPrivada();
         // The host's PATH: the shims first, then the system's programs.
@@ -221,11 +221,11 @@ protected:
     void TearDown() override {
         if (!QFileInfo(u"/usr/sbin/sshd"_s).isExecutable()) return;
         // The host is this machine: every tree a task left there ends with the test.
-        for (const Tarefa& t : Tarefas::instance().tudo())
+        for (const Tarefa& t : servicos::tarefas().tudo())
             if (t.pid && *t.pid > 0)
                 for (const qint64 pid : tarefas::pidsParaEncerrar(tabelaDeProcessos(), *t.pid))
                     ::kill(pid_t(pid), SIGKILL);
-        Tarefas::instance().reiniciarParaTeste();
+        servicos::tarefas().reiniciarParaTeste();
         aguardar(servicos::terminais().fecharTodos());
         terminal.reset();
         // The connection closed once the server's sessions for it ended.
@@ -267,14 +267,14 @@ protected:
         return o;
     }
     Tarefa iniciar(const QString& comando, OpcoesDoComando o) {
-        return aguardar(Tarefas::instance().iniciar(Zona{}, comando, u"c1"_s, QString(), std::move(o)));
+        return aguardar(servicos::tarefas().iniciar(Zona{}, comando, u"c1"_s, QString(), std::move(o)));
     }
-    static Tarefa atual(const QString& id) { return *Tarefas::instance().porId(id); }
+    static Tarefa atual(const QString& id) { return *servicos::tarefas().porId(id); }
     static bool esperarFim(const QString& id, int limiteMs = 60'000) {
         return girarAte(
             [&] {
                 return atual(id).estado != EstadoTarefa::rodando &&
-                       Tarefas::instance().acompanhamentos(id) == 0;
+                       servicos::tarefas().acompanhamentos(id) == 0;
             },
             limiteMs);
     }
@@ -320,7 +320,7 @@ TEST_F(TarefasSsh, WithoutSystemdTheCommandArrivesByteForByteAndEndsThroughItsEx
                   (QFileDevice::ReadOther | QFileDevice::ReadGroup),
               QFileDevice::Permissions());
     // The host is kept in the catalogue; a catalogue path edited into a command is never run.
-    aguardar(Tarefas::instance().persistir());
+    aguardar(servicos::tarefas().persistir());
     const Json arquivo = json::ler(lerArquivo(Tarefas::pastaDasTarefas() + u"/commands.json"_s));
     const Json& registro = arquivo["tarefas"][0];
     EXPECT_EQ(registro["ssh"]["host"], "127.0.0.1");
@@ -332,7 +332,7 @@ TEST_F(TarefasSsh, AnEditedCatalogueNeverReachesTheHostsShell) {
     semSystemd();
     conectar();
     const Tarefa t = iniciar(u"sleep 2; echo fim"_s, noHost());
-    aguardar(Tarefas::instance().persistir());
+    aguardar(servicos::tarefas().persistir());
     // The stored paths now hold commands; the checks after the restart must not run them.
     const QString marca = QDir(sshd.casa()).filePath(u"invadido"_s);
     const QString catalogo = Tarefas::pastaDasTarefas() + u"/commands.json"_s;
@@ -340,14 +340,14 @@ TEST_F(TarefasSsh, AnEditedCatalogueNeverReachesTheHostsShell) {
     arquivo["tarefas"][0]["estado_arquivo"] = json::utf8(u"$(touch "_s + marca + u")"_s);
     arquivo["tarefas"][0]["saida_arquivo"] =
         json::utf8(u"`touch "_s + marca + u"`\"$(touch "_s + marca + u")"_s);
-    Tarefas::instance().esquecerParaTeste();
+    servicos::tarefas().esquecerParaTeste();
     {
         QFile f(catalogo);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(QByteArray::fromStdString(arquivo.dump()));
     }
-    aguardar(Tarefas::instance().carregarComandos());
-    ASSERT_TRUE(Tarefas::instance().porId(t.id));
+    aguardar(servicos::tarefas().carregarComandos());
+    ASSERT_TRUE(servicos::tarefas().porId(t.id));
     ASSERT_TRUE(esperarFim(t.id));
     EXPECT_EQ(atual(t.id).estado, EstadoTarefa::terminou);
     EXPECT_EQ(atual(t.id).saida, u"fim\n"_s);
@@ -365,7 +365,7 @@ TEST_F(TarefasSsh, ABlockedNetworkWithoutSystemdNeverStarts) {
               u"Bad state: A missão exige rede bloqueada, mas este sistema não ofereceu uma cerca de rede "
               u"verificável. A tarefa não foi iniciada."_s);
     EXPECT_FALSE(QFileInfo::exists(naCasa(t.id, u"command.sh"_s)));
-    EXPECT_FALSE(Tarefas::instance().monitorando(t.id));
+    EXPECT_FALSE(servicos::tarefas().monitorando(t.id));
     aguardar(Store::instance().setPoliticaRedeTarefaLonga(u"permissoes"_s));
 }
 
@@ -433,7 +433,7 @@ while :; do :; done
     outra.id = u"tOutra"_s;
     EXPECT_FALSE(aguardar(Tarefas::memoriaRemotaAoRetomar(outra, terminal->clienteSsh())));
 
-    EXPECT_TRUE(aguardar(Tarefas::instance().parar(t.id)));
+    EXPECT_TRUE(aguardar(servicos::tarefas().parar(t.id)));
     EXPECT_EQ(atual(t.id).estado, EstadoTarefa::parada);
     ASSERT_TRUE(girarAte([&] { return lerArquivo(sshd.casa() + u"/visto"_s).count('\n') >= 2; }, 20'000));
     const QList<QByteArray> visto = lerArquivo(sshd.casa() + u"/visto"_s).split('\n');
@@ -489,17 +489,17 @@ TEST_F(TarefasSsh, AHungLaunchNeverHoldsTheStartsBehindIt) {
     shims.criar(u"base64"_s, "echo $$ > '" + pids + "'; exec sleep 600");
     conectar();
     aguardar(servicos::permissoes().definir(Zona{}, Capacidade::terminalLocal, Permissao::permitir));
-    auto remota = Tarefas::instance().iniciar(Zona{}, u"echo longe"_s, u"c1"_s, QString(), noHost());
+    auto remota = servicos::tarefas().iniciar(Zona{}, u"echo longe"_s, u"c1"_s, QString(), noHost());
     ASSERT_TRUE(
         girarAte([&] { return lerArquivo(QString::fromUtf8(pids)).trimmed().toLongLong() > 0; }, 30'000));
     // A task on this computer starts while the SSH launch still hangs.
     const Tarefa local =
-        aguardar(Tarefas::instance().iniciar(Zona{}, u"echo perto"_s, QString(), QString(), {}));
+        aguardar(servicos::tarefas().iniciar(Zona{}, u"echo perto"_s, QString(), QString(), {}));
     EXPECT_FALSE(local.remota);
     ASSERT_TRUE(esperarFim(local.id));
     EXPECT_EQ(atual(local.id).saida, u"perto\n"_s);
     const Tarefa* pendente = nullptr;
-    for (const Tarefa& t : Tarefas::instance().tudo())
+    for (const Tarefa& t : servicos::tarefas().tudo())
         if (t.remota) pendente = &t;
     ASSERT_TRUE(pendente);
     EXPECT_EQ(pendente->estado, EstadoTarefa::rodando);
@@ -508,7 +508,7 @@ TEST_F(TarefasSsh, AHungLaunchNeverHoldsTheStartsBehindIt) {
     ::kill(pid_t(lerArquivo(QString::fromUtf8(pids)).trimmed().toLongLong()), SIGKILL);
     const Tarefa falhou = aguardar(std::move(remota));
     EXPECT_EQ(falhou.estado, EstadoTarefa::falhou);
-    EXPECT_FALSE(Tarefas::instance().monitorando(falhou.id));
+    EXPECT_FALSE(servicos::tarefas().monitorando(falhou.id));
 }
 
 TEST_F(TarefasSsh, ALaunchUnansweredAfterTheCommandStartedEndsItOrKeepsFollowingIt) {
@@ -560,7 +560,7 @@ TEST_F(TarefasSsh, ALaunchUnansweredAfterTheCommandStartedEndsItOrKeepsFollowing
             EXPECT_EQ(fim.estado, EstadoTarefa::falhou);
             EXPECT_TRUE(fim.saida.contains(u"O servidor SSH não respondeu ao iniciar a tarefa."_s))
                 << fim.saida.toStdString();
-            EXPECT_FALSE(Tarefas::instance().monitorando(t.id));
+            EXPECT_FALSE(servicos::tarefas().monitorando(t.id));
             const qint64 filho = lerArquivo(sshd.casa() + u"/filho.pid"_s).trimmed().toLongLong();
             ASSERT_GT(filho, 0);
             // Nothing of the task is left on the host: its wrapper, its command's child, its launcher.
@@ -583,7 +583,7 @@ TEST_F(TarefasSsh, ALaunchUnansweredAfterTheCommandStartedEndsItOrKeepsFollowing
             // Still running somewhere the person is told of, and followed to its exit code.
             const Tarefa agora = atual(t.id);
             EXPECT_EQ(agora.estado, EstadoTarefa::rodando);
-            EXPECT_TRUE(Tarefas::instance().monitorando(t.id));
+            EXPECT_TRUE(servicos::tarefas().monitorando(t.id));
             EXPECT_EQ(
                 agora.diagnosticoIsolamento,
                 u"O servidor SSH não respondeu ao iniciar a tarefa e não confirmou que ela parou: ela pode "
@@ -613,7 +613,7 @@ TEST_F(TarefasSsh, ATreeAboveTheProcessLimitOnTheHostIsInterrupted) {
         u"\nTarefa interrompida porque a árvore abriu mais processos que o limite configurado. "
         u"Ajuste o limite ou retome pelo último checkpoint seguro.\n"_s))
         << fim.saida.toStdString();
-    EXPECT_FALSE(Tarefas::instance().monitorando(t.id));
+    EXPECT_FALSE(servicos::tarefas().monitorando(t.id));
     EXPECT_TRUE(girarAte([&] { return !vivo(wrapper); }, 20'000));
     // A sample was kept for the task's panel.
     EXPECT_FALSE(servicos::recursosDasTarefas().de(t.id).isEmpty());
@@ -626,13 +626,13 @@ TEST_F(TarefasSsh, ATaskIsNeverCalledStoppedWhileItsHostCannotBeReached) {
     ASSERT_TRUE(girarAte([&] { return atual(t.id).pid.has_value(); }, 20'000));
     const qint64 wrapper = *atual(t.id).pid;
     aguardar(terminal->desconectar());
-    EXPECT_FALSE(aguardar(Tarefas::instance().parar(t.id)));
+    EXPECT_FALSE(aguardar(servicos::tarefas().parar(t.id)));
     EXPECT_EQ(atual(t.id).estado, EstadoTarefa::rodando);
     EXPECT_TRUE(vivo(wrapper));
     // Back on its host, the stop ends the tree there.
     aguardar(
         terminal->conectar(Servidor{u"127.0.0.1"_s, sshd.usuario(), sshd.porta(), sshd.chaveAutorizada()}));
-    EXPECT_TRUE(aguardar(Tarefas::instance().parar(t.id)));
+    EXPECT_TRUE(aguardar(servicos::tarefas().parar(t.id)));
     EXPECT_EQ(atual(t.id).estado, EstadoTarefa::parada);
     EXPECT_TRUE(girarAte([&] { return !vivo(wrapper); }, 20'000));
 }
@@ -650,11 +650,11 @@ TEST_F(TarefasSsh, WithoutAConnectionTheTaskFailsAndARestartFollowsItAgain) {
     aguardar(
         terminal->conectar(Servidor{u"127.0.0.1"_s, sshd.usuario(), sshd.porta(), sshd.chaveAutorizada()}));
     const Tarefa viva = iniciar(u"sleep 3; echo depois"_s, noHost());
-    aguardar(Tarefas::instance().persistir());
-    Tarefas::instance().esquecerParaTeste();
-    aguardar(Tarefas::instance().carregarComandos());
-    ASSERT_TRUE(Tarefas::instance().porId(viva.id));
-    EXPECT_TRUE(Tarefas::instance().monitorando(viva.id));
+    aguardar(servicos::tarefas().persistir());
+    servicos::tarefas().esquecerParaTeste();
+    aguardar(servicos::tarefas().carregarComandos());
+    ASSERT_TRUE(servicos::tarefas().porId(viva.id));
+    EXPECT_TRUE(servicos::tarefas().monitorando(viva.id));
     ASSERT_TRUE(esperarFim(viva.id));
     EXPECT_EQ(atual(viva.id).estado, EstadoTarefa::terminou);
     EXPECT_EQ(atual(viva.id).saida, u"depois\n"_s);
@@ -670,7 +670,7 @@ TEST_F(TarefasSsh, PausingFreezesTheTreeOnTheHostAndResumingRunsItAgain) {
     const qint64 wrapper = *atual(t.id).pid;
     const QString log = naCasa(t.id, u"output.log"_s);
 
-    ASSERT_TRUE(aguardar(Tarefas::instance().pausar(t.id)));
+    ASSERT_TRUE(aguardar(servicos::tarefas().pausar(t.id)));
     EXPECT_EQ(atual(t.id).estado, EstadoTarefa::pausada);
     EXPECT_EQ(atual(t.id).eventos.last().tipo, u"pausa"_s);
     // Every member of the tree on the host is stopped, so the output no longer grows.
@@ -687,11 +687,11 @@ TEST_F(TarefasSsh, PausingFreezesTheTreeOnTheHostAndResumingRunsItAgain) {
         EXPECT_PRED1(parado, estadoDe(pid)) << pid;
     EXPECT_EQ(QFileInfo(log).size(), pausado);
 
-    ASSERT_TRUE(aguardar(Tarefas::instance().retomar(t.id)));
+    ASSERT_TRUE(aguardar(servicos::tarefas().retomar(t.id)));
     const Tarefa retomada = atual(t.id);
     EXPECT_EQ(retomada.estado, EstadoTarefa::rodando);
     EXPECT_EQ(retomada.eventos.last().tipo, u"retomada"_s);
-    EXPECT_TRUE(Tarefas::instance().monitorando(t.id));
+    EXPECT_TRUE(servicos::tarefas().monitorando(t.id));
     ASSERT_TRUE(retomada.limitesAdmitidos);
     // Every thread got the nice of the limits that apply now, as the host reported it.
     EXPECT_EQ(niceDe(wrapper), retomada.limitesAdmitidos->nice);
@@ -700,9 +700,9 @@ TEST_F(TarefasSsh, PausingFreezesTheTreeOnTheHostAndResumingRunsItAgain) {
     EXPECT_TRUE(girarAte([&] { return atual(t.id).saida.size() != antes; }, 30'000));
 
     // A paused tree is ended too when the task is stopped: its pending TERM is let through.
-    ASSERT_TRUE(aguardar(Tarefas::instance().pausar(t.id)));
+    ASSERT_TRUE(aguardar(servicos::tarefas().pausar(t.id)));
     const QList<qint64> congelados = tarefas::pidsParaEncerrar(tabelaDeProcessos(), wrapper);
-    EXPECT_TRUE(aguardar(Tarefas::instance().parar(t.id)));
+    EXPECT_TRUE(aguardar(servicos::tarefas().parar(t.id)));
     EXPECT_EQ(atual(t.id).estado, EstadoTarefa::parada);
     EXPECT_TRUE(atual(t.id).saida.endsWith(u"\n[parada por você]\n"_s));
     EXPECT_TRUE(girarAte(
@@ -724,11 +724,11 @@ TEST_F(TarefasSsh, AUnitWhoseControlGroupCannotBeProvenIsNeverFrozen) {
         << atual(t.id).saida.toStdString();
     ASSERT_EQ(atual(t.id).alvoIsolamento, u"lumora-task-"_s + t.id);
     const qint64 principal = *atual(t.id).pid;
-    EXPECT_FALSE(aguardar(Tarefas::instance().pausar(t.id)));
+    EXPECT_FALSE(aguardar(servicos::tarefas().pausar(t.id)));
     EXPECT_EQ(atual(t.id).estado, EstadoTarefa::rodando);
     for (const qint64 pid : tarefas::pidsParaEncerrar(tabelaDeProcessos(), principal))
         EXPECT_NE(estadoDe(pid), u"T"_s) << pid;
-    for (const Tarefa& x : Tarefas::instance().tudo())
+    for (const Tarefa& x : servicos::tarefas().tudo())
         for (const EventoTarefa& e : x.eventos)
             EXPECT_NE(e.tipo, u"pausa"_s);
 }
@@ -744,11 +744,11 @@ TEST_F(TarefasSsh, AResumeUnderLessMemoryThanTheTreeHoldsIsRefused) {
         << atual(t.id).saida.toStdString();
     EXPECT_EQ(atual(t.id).limitesAdmitidos->memoriaMb, 2048);
     const qint64 wrapper = *atual(t.id).pid;
-    ASSERT_TRUE(aguardar(Tarefas::instance().pausar(t.id)));
+    ASSERT_TRUE(aguardar(servicos::tarefas().pausar(t.id)));
 
     // 400 MB do not fit the new 256 MB: the tree stays frozen.
     aguardar(Store::instance().setMemoriaMaximaPorTarefaLongaMb(256));
-    EXPECT_FALSE(aguardar(Tarefas::instance().retomar(t.id)));
+    EXPECT_FALSE(aguardar(servicos::tarefas().retomar(t.id)));
     EXPECT_EQ(atual(t.id).estado, EstadoTarefa::pausada);
     for (const qint64 pid : tarefas::pidsParaEncerrar(tabelaDeProcessos(), wrapper))
         EXPECT_EQ(estadoDe(pid), u"T"_s) << pid;
@@ -756,7 +756,7 @@ TEST_F(TarefasSsh, AResumeUnderLessMemoryThanTheTreeHoldsIsRefused) {
 
     // With room for it the same tree runs again, under the new limit.
     aguardar(Store::instance().setMemoriaMaximaPorTarefaLongaMb(1024));
-    EXPECT_TRUE(aguardar(Tarefas::instance().retomar(t.id)));
+    EXPECT_TRUE(aguardar(servicos::tarefas().retomar(t.id)));
     EXPECT_EQ(atual(t.id).estado, EstadoTarefa::rodando);
     EXPECT_EQ(atual(t.id).limitesAdmitidos->memoriaMb, 1024);
     EXPECT_NE(estadoDe(wrapper), u"T"_s);
@@ -779,15 +779,15 @@ TEST_F(TarefasSsh, TheHostsTaskLimitAndItsFreeSpaceRefuseAStart) {
     ASSERT_EQ(atual(primeira.id).estado, EstadoTarefa::rodando);
     EXPECT_EQ(recusa(u"echo segunda"_s),
               u"Limite de tarefas do host SSH atingido. Aguarde uma tarefa terminar."_s);
-    EXPECT_EQ(Tarefas::instance().tudo().size(), 1);
+    EXPECT_EQ(servicos::tarefas().tudo().size(), 1);
     // A paused task leaves its place on the host; resuming it needs the place back.
-    ASSERT_TRUE(aguardar(Tarefas::instance().pausar(primeira.id)));
+    ASSERT_TRUE(aguardar(servicos::tarefas().pausar(primeira.id)));
     const Tarefa segunda = iniciar(u"sleep 120"_s, noHost());
     EXPECT_EQ(atual(segunda.id).estado, EstadoTarefa::rodando);
-    EXPECT_FALSE(aguardar(Tarefas::instance().retomar(primeira.id)));
+    EXPECT_FALSE(aguardar(servicos::tarefas().retomar(primeira.id)));
     EXPECT_EQ(atual(primeira.id).estado, EstadoTarefa::pausada);
-    EXPECT_TRUE(aguardar(Tarefas::instance().parar(segunda.id)));
-    EXPECT_TRUE(aguardar(Tarefas::instance().parar(primeira.id)));
+    EXPECT_TRUE(aguardar(servicos::tarefas().parar(segunda.id)));
+    EXPECT_TRUE(aguardar(servicos::tarefas().parar(primeira.id)));
 
     // The host's disk has 10 KiB left, under the 256 MB reserve.
     shims.criar(u"df"_s, "printf 'Filesystem 1024-blocks Used Available Capacity Mounted on\\n"
@@ -795,7 +795,7 @@ TEST_F(TarefasSsh, TheHostsTaskLimitAndItsFreeSpaceRefuseAStart) {
     EXPECT_EQ(
         recusa(u"echo sem espaco"_s),
         u"Pouco espaço livre para iniciar a tarefa. Libere espaço ou reduza a reserva em Tarefas longas."_s);
-    EXPECT_EQ(Tarefas::instance().tudo().size(), 2);
+    EXPECT_EQ(servicos::tarefas().tudo().size(), 2);
     EXPECT_GE(shims.vezes(u"df"_s), 1);
 }
 
@@ -809,7 +809,7 @@ struct MonitorNoRelogioManual {
         real.start();
         QObject::connect(&passo, &QTimer::timeout, [this] {
             const qint64 decorrido = real.restart();
-            if (!tarefa.isEmpty() && Tarefas::instance().acompanhamentos(tarefa) == 0)
+            if (!tarefa.isEmpty() && servicos::tarefas().acompanhamentos(tarefa) == 0)
                 manual.avancar(kPulsoMs);
             else
                 manual.avancar(decorrido);
@@ -865,7 +865,7 @@ TEST_F(TarefasSsh, MemoryAndCpuAboveTheLimitsOnTheHostInterruptTheTask) {
         EXPECT_FALSE(fim.codigoDeSaida);
         EXPECT_TRUE(fim.saida.endsWith(u"\n"_s + QString::fromUtf16(c.mensagem) + u"\n"_s))
             << fim.saida.toStdString();
-        EXPECT_FALSE(Tarefas::instance().monitorando(t.id));
+        EXPECT_FALSE(servicos::tarefas().monitorando(t.id));
         EXPECT_TRUE(girarAte([&] { return !vivo(wrapper); }, 20'000));
     }
 }
@@ -936,7 +936,7 @@ echo fim
         EXPECT_TRUE(membrosDoGrupo(grupo).contains(filho));
 
         auto cancelamento = std::make_shared<SinalDeFim>();
-        const Tarefa fim = aguardar(Tarefas::instance().aguardarEncerramentoProtegido(
+        const Tarefa fim = aguardar(servicos::tarefas().aguardarEncerramentoProtegido(
             t.id, cancelamento, relogio::agoraMs() + 60'000, [](const Tarefa&) {}));
         EXPECT_EQ(fim.estado, EstadoTarefa::terminou) << fim.saida.toStdString();
         EXPECT_EQ(fim.codigoDeSaida, 0);
@@ -998,12 +998,12 @@ TEST_F(TarefasSsh, AForgedGroupFileIsRefusedAndWhatItNamesIsNeverSignalled) {
         EXPECT_EQ(fim.estado, EstadoTarefa::falhou);
         EXPECT_TRUE(fim.saida.contains(u"O cliente não iniciou em um grupo de processos protegido."_s))
             << fim.saida.toStdString();
-        EXPECT_FALSE(Tarefas::instance().monitorando(t.id));
+        EXPECT_FALSE(servicos::tarefas().monitorando(t.id));
         EXPECT_FALSE(QFileInfo::exists(naCasa(t.id, u"checkpoint.release"_s)));
         // A wait on it ends at once, and signals nothing either.
         EXPECT_TRUE(
             falhaDaEspera([&] {
-                aguardar(Tarefas::instance().aguardarEncerramentoProtegido(
+                aguardar(servicos::tarefas().aguardarEncerramentoProtegido(
                     t.id, std::make_shared<SinalDeFim>(), relogio::agoraMs() + 10'000, [](const Tarefa&) {}));
             }).startsWith(u"incompleto:"_s));
         // The barrier it waited at was ended: the command never ran.
@@ -1033,9 +1033,9 @@ TEST_F(TarefasSsh, StoppingAProtectedTaskEndsItAndItsWaitFailsClosed) {
     const qint64 grupo = lerArquivo(naCasa(t.id, u"checkpoint.pgid"_s)).trimmed().toLongLong();
     ASSERT_GT(grupo, 1);
     ASSERT_FALSE(membrosDoGrupo(grupo).isEmpty());
-    auto espera = Tarefas::instance().aguardarEncerramentoProtegido(
+    auto espera = servicos::tarefas().aguardarEncerramentoProtegido(
         t.id, std::make_shared<SinalDeFim>(), relogio::agoraMs() + 60'000, [](const Tarefa&) {});
-    EXPECT_TRUE(aguardar(Tarefas::instance().parar(t.id)));
+    EXPECT_TRUE(aguardar(servicos::tarefas().parar(t.id)));
     EXPECT_EQ(atual(t.id).estado, EstadoTarefa::parada);
     // Stopped, it has no exit code: the turn is never told the command is done.
     EXPECT_TRUE(falhaDaEspera([&] { aguardar(std::move(espera)); }).startsWith(u"incompleto:"_s));
@@ -1080,7 +1080,7 @@ TEST_F(TarefasSsh, TheGroupIsEndedPastTheTreeButNeverOnceItsIdNamesALaterProcess
         auto cancelado = std::make_shared<SinalDeFim>();
         cancelado->completar();
         EXPECT_TRUE(falhaDaEspera([&] {
-                        aguardar(Tarefas::instance().aguardarEncerramentoProtegido(
+                        aguardar(servicos::tarefas().aguardarEncerramentoProtegido(
                             t.id, cancelado, relogio::agoraMs() + 60'000, [](const Tarefa&) {}));
                     }).startsWith(u"incompleto:"_s));
         EXPECT_EQ(atual(t.id).estado, EstadoTarefa::parada);
@@ -1114,7 +1114,7 @@ TEST_F(TarefasSsh, AProtectedTaskNeverStartsWhereTheHostsHomeIsNotAnAbsolutePath
         fim.saida.contains(QString::fromUtf8(CheckpointRuntimeIncompleto(u"task_home_unverified"_s).what())))
         << fim.saida.toStdString();
     EXPECT_FALSE(fim.pid);
-    EXPECT_FALSE(Tarefas::instance().monitorando(t.id));
+    EXPECT_FALSE(servicos::tarefas().monitorando(t.id));
     // Nothing was sent to run: no task folder under either home.
     EXPECT_FALSE(QFileInfo::exists(sshd.casa() + u"/relativa"_s));
     EXPECT_FALSE(QFileInfo::exists(naCasa(t.id, u"command.sh"_s)));

@@ -8,6 +8,7 @@
 #include "apoio/captura.h"
 #include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/app_state/estado_apoio.h"
+#include "core/app_state/servicos.h"
 #include "core/app_state/turno/sessoes_do_turno.h"
 #include "core/registros/execucao_tarefa.h"
 #include "core/tarefas/tarefas.h"
@@ -47,7 +48,7 @@ protected:
             s->gerando = false;
             s->ferramentasIntercaladas.clear();
         }
-        Tarefas::instance().reiniciarParaTeste();
+        servicos::tarefas().reiniciarParaTeste();
         apoio::aguardar(servicos::terminais().fecharTodos());
         MovimentoReduzido::reiniciarParaTeste();
         TurnoDoDono::TearDown();
@@ -162,7 +163,7 @@ TEST_F(AcoesDaBancada, TheButtonsFollowTheConversationsMode) {
     // Without an open conversation nothing is going on anywhere.
     abrir(true);
     ferramentas({u"ler_arquivo"_s});
-    Tarefas::instance().definirParaTeste(
+    servicos::tarefas().definirParaTeste(
         {tarefa(u"t1"_s, models::EstadoTarefa::rodando, models::TipoTarefa::comando)});
     EXPECT_EQ(contagem(botao(u"projeto"_s)), u"1"_s);
     estado().conversaAberta().fechar();
@@ -189,7 +190,7 @@ TEST_F(AcoesDaBancada, BadgesCountTheWorkOfEachArea) {
 
     // Two running command tasks and one running command tool.
     ferramentas({u"rodar_comando"_s});
-    Tarefas::instance().definirParaTeste(
+    servicos::tarefas().definirParaTeste(
         {tarefa(u"t1"_s, models::EstadoTarefa::rodando, models::TipoTarefa::comando),
          tarefa(u"t2"_s, models::EstadoTarefa::rodando, models::TipoTarefa::comando),
          tarefa(u"t3"_s, models::EstadoTarefa::terminou, models::TipoTarefa::comando)});
@@ -200,7 +201,7 @@ TEST_F(AcoesDaBancada, BadgesCountTheWorkOfEachArea) {
 
     // A turn with a live task run counts as one more task.
     ferramentas({});
-    Tarefas::instance().definirParaTeste({});
+    servicos::tarefas().definirParaTeste({});
     Message viva(u"m1"_s, u"c1"_s, u"assistant"_s, {ContentPart::text(u"..."_s)}, 1, 1);
     viva.status = QString::fromLatin1(models::statusStreaming);
     ExecucaoDaTarefa e;
@@ -259,7 +260,7 @@ TEST_F(AcoesDaBancada, AnUnseenFailureMarksTheTasksButtonForTwoHours) {
     Tarefa deOutra = falhou;
     deOutra.id = u"t3"_s;
     deOutra.conversaId = u"c2"_s;
-    Tarefas::instance().definirParaTeste({falhou, saidaRuim, deOutra});
+    servicos::tarefas().definirParaTeste({falhou, saidaRuim, deOutra});
     mostrar();
     BotaoDePainel* tarefas = botao(u"tarefas"_s);
     EXPECT_EQ(falhas.naoVistas(u"c1"_s), 1) << "the older one is past the window";
@@ -267,14 +268,14 @@ TEST_F(AcoesDaBancada, AnUnseenFailureMarksTheTasksButtonForTwoHours) {
     EXPECT_EQ(contagem(tarefas), QString());
 
     // A running task replaces the dot by the count.
-    Tarefas::instance().definirParaTeste(
+    servicos::tarefas().definirParaTeste(
         {falhou, tarefa(u"t4"_s, models::EstadoTarefa::rodando, models::TipoTarefa::agente)});
     EXPECT_FALSE(visivel(tarefas, u"aviso-de-falha"_s));
     EXPECT_EQ(contagem(tarefas), u"1"_s);
     EXPECT_EQ(contagem(botao(u"terminal"_s)), QString()) << "a worker is no process";
 
     // Seen, it goes at once.
-    Tarefas::instance().definirParaTeste({falhou});
+    servicos::tarefas().definirParaTeste({falhou});
     EXPECT_TRUE(visivel(tarefas, u"aviso-de-falha"_s));
     falhas.marcarVista(u"t1"_s);
     EXPECT_FALSE(visivel(tarefas, u"aviso-de-falha"_s));
@@ -282,7 +283,7 @@ TEST_F(AcoesDaBancada, AnUnseenFailureMarksTheTasksButtonForTwoHours) {
     // Past two hours the dot goes by itself, with nothing else to rebuild the row.
     Tarefa outra = falhou;
     outra.id = u"t5"_s;
-    Tarefas::instance().definirParaTeste({falhou, outra});
+    servicos::tarefas().definirParaTeste({falhou, outra});
     EXPECT_TRUE(visivel(tarefas, u"aviso-de-falha"_s));
     relogio::RelogioManual::atual()->avancar(30 * minuto);
     EXPECT_TRUE(visivel(tarefas, u"aviso-de-falha"_s)) << "exactly two hours is still recent";
@@ -365,7 +366,7 @@ TEST_F(AcoesDaBancada, Capturas) {
     abrir(true);
     Tarefa falhou = tarefa(u"t1"_s, models::EstadoTarefa::falhou, models::TipoTarefa::comando);
     falhou.fim = relogio::agoraMs() - 90 * minuto;
-    Tarefas::instance().definirParaTeste({falhou});
+    servicos::tarefas().definirParaTeste({falhou});
     ferramentas(QStringList(150, u"ler_arquivo"_s) << u"rodar_comando"_s);
     servicos::terminais().de(u"c1"_s)->shellRodando = true;
     servicos::terminais().avisar();

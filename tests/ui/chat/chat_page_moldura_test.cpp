@@ -1,3 +1,4 @@
+#include "core/app_state/raiz/objetos_da_raiz.h"
 #include "ui/base/servicos_da_interface.h"
 #include "ui/chat/chat_page.h"
 #include "ui/mensagem/lista_de_mensagens.h"
@@ -465,7 +466,7 @@ TEST_F(MolduraDaPagina, TheRailsTasksButtonCountsTheMissionsAndOpensTheLongTasks
     abrir(u"a"_s, u"Missão longa"_s);
     girar();
     EXPECT_EQ(achar<QToolButton>(u"trilho-tarefas"_s), nullptr) << "no missions";
-    Tarefas::instance().definirVisibilidade([](const QString& id) { return id != u"alheia"_s; });
+    objetosDaRaiz().definirVisibilidadeDasTarefas([](const QString& id) { return id != u"alheia"_s; });
     const auto missao = [](const QString& conversa, EstadoMissaoLonga estado) {
         MissaoLonga m;
         m.id = u"m-"_s + conversa;

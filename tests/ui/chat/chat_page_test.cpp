@@ -1,5 +1,6 @@
 #include "apoio/store_de_teste.h"
 #include "core/app_state/ajustes/ajustes_da_conversa.h"
+#include "core/app_state/raiz/objetos_da_raiz.h"
 #include "core/app_state/servicos.h"
 #include "core/base/assincrono.h"
 #include "core/tarefas/retomada_duravel.h"
@@ -2596,7 +2597,7 @@ TEST_F(PaginaDoChat, TheEmptyScreenAsksTheModeBeforeTheComposerAndItsChipsFillIt
 }
 
 TEST_F(PaginaDoChat, TheGoalChipOpensTheBenchTasksPanelOnItsLongTab) {
-    Tarefas::instance().definirVisibilidade([](const QString&) { return true; });
+    objetosDaRaiz().definirVisibilidadeDasTarefas([](const QString&) { return true; });
     abrir(u"c"_s);
     MissaoLonga m;
     m.conversaId = u"c"_s;

@@ -1,3 +1,4 @@
+#include "core/app_state/raiz/objetos_da_raiz.h"
 #include "core/app_state/servicos.h"
 #include "ui/base/servicos_da_interface.h"
 #include "ui/chat/painel_de_chat.h"
@@ -427,7 +428,7 @@ TEST_F(PainelNaJanela, ASendWaitsForAttachmentsAndKeepsItsQueueFlag) {
 }
 
 TEST_F(PainelNaJanela, TheGoalChipSitsAboveTheComposerAndOpensTheTasksSideView) {
-    Tarefas::instance().definirVisibilidade([](const QString&) { return true; });
+    objetosDaRaiz().definirVisibilidadeDasTarefas([](const QString&) { return true; });
     objetivo_conversa::pedidoDeAbaDasTarefas().consumir();
     const Conversation c = guardar(u"lado"_s, true, u"app"_s);
     aguardar(Db::instance().upsertMessage(mensagem(c.id, u"user"_s, u"migre a API"_s, 1000)));

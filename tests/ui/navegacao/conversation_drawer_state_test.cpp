@@ -6,6 +6,7 @@
 #include "apoio/tarefa.h"
 #include "core/app_state/conta/sessao_da_conta.h"
 #include "core/app_state/provedores/provedores.h"
+#include "core/app_state/raiz/objetos_da_raiz.h"
 #include "core/app_state/servicos.h"
 #include "core/base/relogio.h"
 #include "core/conversas/status_na_lista.h"
@@ -35,7 +36,7 @@ public:
         Db::reiniciarParaTeste({pasta.path()});
         e().reiniciarParaTeste();
         Projetos::instance().reiniciarParaTeste();
-        Tarefas::instance().reiniciarParaTeste();
+        servicos::tarefas().reiniciarParaTeste();
         ASSERT_TRUE(apoio::aguardar(Store::instance().setContaLocal(u"eu"_qs)));
         gaveta.resize(300, 600);
         gaveta.show();
@@ -187,9 +188,9 @@ TEST_F(FiacaoDaGaveta, ChangesRebuildOnlyWhileOnScreen) {
     t.id = u"t1"_qs;
     t.conversaId = u"c1"_qs;
     t.estado = models::EstadoTarefa::rodando;
-    Tarefas::instance().definirVisibilidade([](const QString&) { return true; });
+    objetosDaRaiz().definirVisibilidadeDasTarefas([](const QString&) { return true; });
     const int antes = reconstrucoes->count();
-    Tarefas::instance().definirParaTeste({t});
+    servicos::tarefas().definirParaTeste({t});
     EXPECT_EQ(estado->trabalho.value(u"c1"_qs), TrabalhoNaLista::rodando);
     EXPECT_EQ(reconstrucoes->count(), antes + 1);
     // A conversation opened in the work area's mosaic marks its row.
@@ -201,7 +202,7 @@ TEST_F(FiacaoDaGaveta, ChangesRebuildOnlyWhileOnScreen) {
 
     gaveta.hide();
     const int escondida = reconstrucoes->count();
-    Q_EMIT Tarefas::instance().mudou();
+    Q_EMIT servicos::tarefas().mudou();
     Q_EMIT servicos::statusDasConversas().mudou();
     area.fecharDoMosaico(u"c1"_qs);
     EXPECT_EQ(reconstrucoes->count(), escondida);

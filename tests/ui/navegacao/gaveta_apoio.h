@@ -43,7 +43,7 @@ public:
         Db::reiniciarParaTeste({pasta.path()});
         e().reiniciarParaTeste();
         Projetos::instance().reiniciarParaTeste();
-        Tarefas::instance().reiniciarParaTeste();
+        servicos::tarefas().reiniciarParaTeste();
         servicos::statusDasConversas().reiniciarParaTeste();
         ASSERT_TRUE(apoio::aguardar(Store::instance().setContaLocal(u"eu"_qs)));
         e().lista().definirAgrupamentoParaTeste(models::Agrupamento::projeto);

@@ -164,7 +164,7 @@ protected:
         servicos_ui::midias().ondeSalvar = {};
         Previa::abridor() = {};
         apoio::aguardar(servicos::servidorPrevia().encerrar());
-        Tarefas::instance().reiniciarParaTeste();
+        servicos::tarefas().reiniciarParaTeste();
         apoio::reiniciarPermissoes();
         objetos_da_janela::reiniciarParaTeste();
         servicos_ui::areaTrabalho().reiniciarParaTeste();
@@ -512,13 +512,13 @@ TEST_F(AcoesDoItem, TestingAFileStartsATaskTitledAfterIt) {
     EXPECT_TRUE(id.isEmpty());
     apoio::aguardar(p->acaoItem(em(u"test_api.py"_s), AcaoItem::testar));
     ASSERT_FALSE(id.isEmpty()) << avisos().toStdString();
-    const std::optional<Tarefa> t = Tarefas::instance().porId(id);
+    const std::optional<Tarefa> t = servicos::tarefas().porId(id);
     ASSERT_TRUE(t);
     EXPECT_EQ(t->titulo, u"Testar test_api.py"_s);
     EXPECT_TRUE(AvisoNoTopo::avisosVisiveis().contains(u"Execução iniciada em segundo plano."_s))
         << avisos().toStdString();
     ASSERT_TRUE(apoio::girarAte(
-        [&] { return Tarefas::instance().porId(id)->estado != models::EstadoTarefa::rodando; }, 30'000));
+        [&] { return servicos::tarefas().porId(id)->estado != models::EstadoTarefa::rodando; }, 30'000));
 }
 
 TEST_F(AcoesDoItem, AnUnsavedPageIsPreviewedFromTheEditorsText) {

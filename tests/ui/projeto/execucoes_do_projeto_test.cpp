@@ -109,7 +109,7 @@ protected:
     }
     void TearDown() override {
         AvisoNoTopo::esconderAvisos();
-        Tarefas::instance().reiniciarParaTeste();
+        servicos::tarefas().reiniciarParaTeste();
         apoio::reiniciarPermissoes();
         objetos_da_janela::reiniciarParaTeste();
         servicos_ui::areaTrabalho().reiniciarParaTeste();
@@ -233,7 +233,7 @@ TEST_F(ExecucoesDoProjeto, AConfigurationWithoutADebugCommandOnlyRunsAndOnlyAfte
     pergunta->fechar();
     ASSERT_TRUE(apoio::girarAte([&] { return fim; }));
     EXPECT_TRUE(id.isEmpty());
-    EXPECT_TRUE(Tarefas::instance().daConversa(u"conversa-1"_s).isEmpty());
+    EXPECT_TRUE(servicos::tarefas().daConversa(u"conversa-1"_s).isEmpty());
 
     // Answered yes: a task of the conversation in the project folder.
     fim = false;
@@ -245,16 +245,16 @@ TEST_F(ExecucoesDoProjeto, AConfigurationWithoutADebugCommandOnlyRunsAndOnlyAfte
     pergunta->findChild<QPushButton*>(u"sim"_s)->click();
     ASSERT_TRUE(apoio::girarAte([&] { return fim && !id.isEmpty(); }, 10'000))
         << AvisoNoTopo::avisosVisiveis().join(u" | "_s).toStdString();
-    const std::optional<Tarefa> t = Tarefas::instance().porId(id);
+    const std::optional<Tarefa> t = servicos::tarefas().porId(id);
     ASSERT_TRUE(t);
     EXPECT_EQ(t->titulo, u"Execução · servir"_s);
     EXPECT_EQ(t->conversaId, u"conversa-1"_s);
     EXPECT_TRUE(AvisoNoTopo::avisosVisiveis().contains(u"Tarefa iniciada: "_s + id));
     ASSERT_TRUE(apoio::girarAte([&] { return QFile::exists(raiz + u"/rodou.txt"_s); }, 10'000));
     ASSERT_TRUE(apoio::girarAte(
-        [&] { return Tarefas::instance().porId(id)->estado != models::EstadoTarefa::rodando; }, 10'000));
+        [&] { return servicos::tarefas().porId(id)->estado != models::EstadoTarefa::rodando; }, 10'000));
     // That run is now the conversation's last in the folder: its coverage is read only if it is new.
-    EXPECT_EQ(execucoes_do_projeto::ultimaExecucao(Tarefas::instance().daConversa(u"conversa-1"_s), raiz)->id,
+    EXPECT_EQ(execucoes_do_projeto::ultimaExecucao(servicos::tarefas().daConversa(u"conversa-1"_s), raiz)->id,
               id);
 }
 
@@ -366,7 +366,7 @@ TEST_F(ExecucoesDoProjeto, AConfigurationOfManyLinesIsShownWholeBeforeItRuns) {
     tema::aplicar(tema::Modo::claro, 1.0);
     pergunta->findChild<QPushButton*>(u"nao"_s)->click();
     ASSERT_TRUE(apoio::girarAte([&] { return fim; }));
-    EXPECT_TRUE(Tarefas::instance().daConversa(u"conversa-1"_s).isEmpty());
+    EXPECT_TRUE(servicos::tarefas().daConversa(u"conversa-1"_s).isEmpty());
     EXPECT_FALSE(QFile::exists(raiz + u"/ESCONDIDO.txt"_s));
 }
 
@@ -418,7 +418,7 @@ TEST_F(ExecucoesDoProjeto, ADetectedTestScriptAsksFirstShowingWhatItRunsAndIsRem
     pergunta->findChild<QPushButton*>(u"nao"_s)->click();
     ASSERT_TRUE(apoio::girarAte([&] { return fim; }));
     EXPECT_TRUE(id.isEmpty());
-    EXPECT_TRUE(Tarefas::instance().daConversa(u"conversa-1"_s).isEmpty());
+    EXPECT_TRUE(servicos::tarefas().daConversa(u"conversa-1"_s).isEmpty());
 
     // Yes: it runs, and the answer is kept for this project and this script.
     fim = false;
@@ -428,7 +428,7 @@ TEST_F(ExecucoesDoProjeto, ADetectedTestScriptAsksFirstShowingWhatItRunsAndIsRem
     ASSERT_TRUE(apoio::girarAte([&] { return fim && !id.isEmpty(); }, 10'000));
     ASSERT_TRUE(apoio::girarAte([&] { return QFile::exists(raiz + u"/MARCADOR"_s); }, 30'000));
     ASSERT_TRUE(apoio::girarAte(
-        [&] { return Tarefas::instance().porId(id)->estado != models::EstadoTarefa::rodando; }, 30'000));
+        [&] { return servicos::tarefas().porId(id)->estado != models::EstadoTarefa::rodando; }, 30'000));
     QFile::remove(raiz + u"/MARCADOR"_s);
 
     // Asked again: it runs at once.
@@ -437,7 +437,7 @@ TEST_F(ExecucoesDoProjeto, ADetectedTestScriptAsksFirstShowingWhatItRunsAndIsRem
     EXPECT_FALSE(pedir(fim)) << "remembered";
     ASSERT_TRUE(apoio::girarAte([&] { return fim && !id.isEmpty(); }, 10'000));
     ASSERT_TRUE(apoio::girarAte(
-        [&] { return Tarefas::instance().porId(id)->estado != models::EstadoTarefa::rodando; }, 30'000));
+        [&] { return servicos::tarefas().porId(id)->estado != models::EstadoTarefa::rodando; }, 30'000));
 
     // The script changed: the question comes back, showing the new text.
     apoio::escreverArquivo(raiz + u"/package.json"_s, R"({"name":"app","scripts":{"test":"touch OUTRO"}})");

@@ -43,7 +43,7 @@ protected:
     void TearDown() override {
         apoio::girarAte([] { return false; }, 50);
         EXPECT_TRUE(apoio::girarAte([] { return ProjetoPainel::deteccoesEmCurso() == 0; }));
-        Tarefas::instance().reiniciarParaTeste();
+        servicos::tarefas().reiniciarParaTeste();
         apoio::reiniciarPermissoes();
         tema::aplicar(tema::Modo::claro, 1.0);
     }
@@ -113,14 +113,14 @@ TEST_F(ProjetoComoIde, TestFilesAreMarkedAndTheChosenFileRunsInTheProjectFolder)
     botao(painel, "executar")->click();
     ASSERT_TRUE(apoio::girarAte([&] { return !id.isEmpty(); }, 10'000))
         << painel.estado()->text().toStdString();
-    const std::optional<Tarefa> t = Tarefas::instance().porId(id);
+    const std::optional<Tarefa> t = servicos::tarefas().porId(id);
     ASSERT_TRUE(t);
     EXPECT_EQ(t->comando, u"bash 'rodar.sh'"_s);
     EXPECT_EQ(painel.estado()->text(), u"Rodando em segundo plano: bash 'rodar.sh'"_s);
     ASSERT_TRUE(apoio::girarAte([&] { return QFile::exists(raiz + u"/saida.txt"_s); }))
         << "the command ran in the project folder";
     ASSERT_TRUE(apoio::girarAte(
-        [&] { return Tarefas::instance().porId(id)->estado != models::EstadoTarefa::rodando; }));
+        [&] { return servicos::tarefas().porId(id)->estado != models::EstadoTarefa::rodando; }));
 }
 
 TEST_F(ProjetoComoIde, CodeProblemsComeFromTheFilesLanguageServer) {

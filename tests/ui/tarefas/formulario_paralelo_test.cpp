@@ -2,6 +2,8 @@
 
 #include "apoio/captura.h"
 #include "core/app_state/estado_apoio.h"
+#include "core/app_state/raiz/objetos_da_raiz.h"
+#include "core/app_state/servicos.h"
 #include "core/base/erros.h"
 #include "core/git/git_paralelo.h"
 #include "core/tarefas/tarefas.h"
@@ -173,7 +175,7 @@ class FormularioDoPainelDeParalelas : public CodigoNoProjeto {
 protected:
     void SetUp() override {
         CodigoNoProjeto::SetUp();
-        Tarefas::instance().definirVisibilidade([](const QString&) { return true; });
+        objetosDaRaiz().definirVisibilidadeDasTarefas([](const QString&) { return true; });
         tema::aplicar(tema::Modo::claro, 1.0);
         janela.resize(420, 520);
         new QVBoxLayout(&janela);
@@ -214,7 +216,7 @@ TEST_F(FormularioDoPainelDeParalelas, OnlyAConversationsPanelHasTheFormAndAFullQ
         t.inicio = relogio::agoraMs();
         fila << t;
     }
-    Tarefas::instance().definirParaTeste(fila);
+    servicos::tarefas().definirParaTeste(fila);
     auto* painel = new TarefasParalelasPainel(u"c"_s);
     janela.layout()->addWidget(painel);
     girar();
@@ -236,12 +238,12 @@ TEST_F(FormularioDoPainelDeParalelas, OnlyAConversationsPanelHasTheFormAndAFullQ
               u"A fila está cheia. Conclua ou cancele uma tarefa."_s);
     EXPECT_FALSE(f->janela()->findChild<QPushButton*>(u"remedio"_s)->isVisible()) << "nothing to review";
     EXPECT_EQ(f->janela()->findChild<QLineEdit*>(u"campo-0"_s)->text(), u"Login"_s);
-    EXPECT_EQ(Tarefas::instance().tudo().size(), fila.size()) << "nothing was created";
+    EXPECT_EQ(servicos::tarefas().tudo().size(), fila.size()) << "nothing was created";
     f->alternar();
 
     // A new account gets a new form.
     ASSERT_TRUE(aguardar(Store::instance().setContaLocal(u"outra"_s)));
-    Tarefas::instance().definirParaTeste({});
+    servicos::tarefas().definirParaTeste({});
     girar();
     EXPECT_NE(painel->formulario(), f);
     EXPECT_TRUE(painel->formulario());

@@ -1,7 +1,9 @@
 #include "ui/tarefas/objetivo_conversa.h"
 
+#include "apoio/agentes_de_teste.h"
 #include "apoio/captura.h"
 #include "core/app_state/estado_apoio.h"
+#include "core/app_state/raiz/objetos_da_raiz.h"
 #include "core/app_state/servicos.h"
 #include "core/app_state/turno/missoes_do_turno.h"
 #include "core/app_state/turno/sessoes_do_turno.h"
@@ -37,16 +39,16 @@ protected:
     void SetUp() override {
         TurnoDoDono::SetUp();
         tema::aplicar(tema::Modo::claro, 1.0);
-        Tarefas::instance().definirVisibilidade([](const QString& id) { return id != u"alheia"_s; });
-        Tarefas::instance().pausarAgente = [this](Tarefa t) -> QCoro::Task<bool> {
+        objetosDaRaiz().definirVisibilidadeDasTarefas([](const QString& id) { return id != u"alheia"_s; });
+        apoio::agentesDeTeste().aoPausar = [this](Tarefa t) -> QCoro::Task<bool> {
             pausadas << t.id;
             co_return true;
         };
-        Tarefas::instance().cancelarAgente = [this](Tarefa t) -> QCoro::Task<bool> {
+        apoio::agentesDeTeste().aoCancelar = [this](Tarefa t) -> QCoro::Task<bool> {
             paradas << t.id;
             co_return true;
         };
-        Tarefas::instance().retomarAgente = [this](Tarefa t) -> QCoro::Task<bool> {
+        apoio::agentesDeTeste().aoRetomar = [this](Tarefa t) -> QCoro::Task<bool> {
             retomadas << t.id;
             co_return true;
         };
@@ -58,9 +60,9 @@ protected:
     void TearDown() override {
         AvisoNoTopo::esconderAvisos();
         objetivo_conversa::pedidoDeAbaDasTarefas().consumir();
-        Tarefas::instance().pausarAgente = nullptr;
-        Tarefas::instance().cancelarAgente = nullptr;
-        Tarefas::instance().retomarAgente = nullptr;
+        apoio::agentesDeTeste().aoPausar = nullptr;
+        apoio::agentesDeTeste().aoCancelar = nullptr;
+        apoio::agentesDeTeste().aoRetomar = nullptr;
         servicos::missoesLongas().reiniciarParaTeste();
         qDeleteAll(janela.findChildren<QWidget*>(Qt::FindDirectChildrenOnly));
         girar();
@@ -265,10 +267,10 @@ TEST_F(TarefaLonga, TheCardShowsGoalReasonDetailsAndTheRightControls) {
     EXPECT_FALSE(cartao->findChild<QPushButton*>(u"retomar-objetivo"_s));
     EXPECT_TRUE(texto(cartao, "motivo-da-tarefa-longa").isEmpty());
 
-    Tarefas::instance().definirParaTeste({agente(u"t1"_s, u"c"_s, models::EstadoTarefa::terminou)});
+    servicos::tarefas().definirParaTeste({agente(u"t1"_s, u"c"_s, models::EstadoTarefa::terminou)});
     girar();
     EXPECT_EQ(texto(cartao, "detalhes-da-tarefa-longa"), u"Ciclo 3 · 1 agente"_s);
-    Tarefas::instance().definirParaTeste({agente(u"t1"_s, u"c"_s, models::EstadoTarefa::terminou),
+    servicos::tarefas().definirParaTeste({agente(u"t1"_s, u"c"_s, models::EstadoTarefa::terminou),
                                           agente(u"t2"_s, u"c"_s, models::EstadoTarefa::rodando),
                                           agente(u"t3"_s, u"outra"_s, models::EstadoTarefa::rodando)});
     girar();
@@ -318,7 +320,7 @@ TEST_F(TarefaLonga, TheCardShowsGoalReasonDetailsAndTheRightControls) {
 
 TEST_F(TarefaLonga, PausingStopsTheTurnPausesTheRunningAgentsAndTheMission) {
     servicos::missoesLongas().definirParaTeste({missao(u"c"_s, EstadoMissaoLonga::ativa)});
-    Tarefas::instance().definirParaTeste({agente(u"t1"_s, u"c"_s, models::EstadoTarefa::rodando),
+    servicos::tarefas().definirParaTeste({agente(u"t1"_s, u"c"_s, models::EstadoTarefa::rodando),
                                           agente(u"t2"_s, u"c"_s, models::EstadoTarefa::terminou),
                                           agente(u"t3"_s, u"outra"_s, models::EstadoTarefa::rodando)});
     auto* cartao = por(new CartaoDaTarefaLonga(u"c"_s, estado().provedores()));
@@ -343,7 +345,7 @@ TEST_F(TarefaLonga, AClickSurvivesARebuildBetweenPressAndRelease) {
         {"the clock's tick", [] { avancar(1'000); }},
         {"a task's news",
          [] {
-             Tarefas::instance().definirParaTeste({agente(u"t9"_s, u"c"_s, models::EstadoTarefa::rodando)});
+             servicos::tarefas().definirParaTeste({agente(u"t9"_s, u"c"_s, models::EstadoTarefa::rodando)});
          }},
         {"the mission's news",
          [] {
@@ -355,7 +357,7 @@ TEST_F(TarefaLonga, AClickSurvivesARebuildBetweenPressAndRelease) {
     for (const Caso& caso : casos) {
         SCOPED_TRACE(caso.nome);
         pausadas.clear();
-        Tarefas::instance().definirParaTeste({});
+        servicos::tarefas().definirParaTeste({});
         servicos::missoesLongas().definirParaTeste({missao(u"c"_s, EstadoMissaoLonga::ativa)});
         auto* cartao = por(new CartaoDaTarefaLonga(u"c"_s, estado().provedores()));
         QPointer<QPushButton> pausar = cartao->findChild<QPushButton*>(u"pausar-objetivo"_s);
@@ -380,7 +382,7 @@ TEST_F(TarefaLonga, AClickSurvivesARebuildBetweenPressAndRelease) {
 TEST_F(TarefaLonga, PausingFreezesTheConversationsRunningCommandWithItsWholeTree) {
     servicos::missoesLongas().definirParaTeste({missao(u"c"_s, EstadoMissaoLonga::ativa)});
     aguardar(servicos::permissoes().definir(Zona{}, Capacidade::terminalLocal, Permissao::permitir));
-    const Tarefa t = aguardar(Tarefas::instance().iniciar(Zona{}, u"sleep 300 & wait"_s, u"c"_s, QString(), {}));
+    const Tarefa t = aguardar(servicos::tarefas().iniciar(Zona{}, u"sleep 300 & wait"_s, u"c"_s, QString(), {}));
     ASSERT_TRUE(t.pid);
     auto estadoDe = [](qint64 pid) {
         QFile f(u"/proc/"_s + QString::number(pid) + u"/stat"_s);
@@ -398,10 +400,10 @@ TEST_F(TarefaLonga, PausingFreezesTheConversationsRunningCommandWithItsWholeTree
     auto* cartao = por(new CartaoDaTarefaLonga(u"c"_s, estado().provedores()));
     QTest::mouseClick(cartao->findChild<QPushButton*>(u"pausar-objetivo"_s), Qt::LeftButton);
     ate([] { return servicos::missoesLongas().daConversa(u"c"_s)->estado == EstadoMissaoLonga::pausada; });
-    EXPECT_EQ(Tarefas::instance().porId(t.id)->estado, models::EstadoTarefa::pausada);
+    EXPECT_EQ(servicos::tarefas().porId(t.id)->estado, models::EstadoTarefa::pausada);
     for (const qint64 pid : {*t.pid, comando, sono})
         EXPECT_EQ(estadoDe(pid), "T") << pid;
-    EXPECT_TRUE(aguardar(Tarefas::instance().parar(t.id)));
+    EXPECT_TRUE(aguardar(servicos::tarefas().parar(t.id)));
 }
 
 TEST_F(TarefaLonga, ResumingWithoutASafePointSaysWhy) {
@@ -426,7 +428,7 @@ TEST_F(TarefaLonga, ResumingWithoutASafePointSaysWhy) {
 
 TEST_F(TarefaLonga, DiscardingAsksFirstThenStopsTasksAndMissionAndEverythingGoes) {
     servicos::missoesLongas().definirParaTeste({missao(u"c"_s, EstadoMissaoLonga::ativa)});
-    Tarefas::instance().definirParaTeste({agente(u"t1"_s, u"c"_s, models::EstadoTarefa::rodando),
+    servicos::tarefas().definirParaTeste({agente(u"t1"_s, u"c"_s, models::EstadoTarefa::rodando),
                                           agente(u"t2"_s, u"c"_s, models::EstadoTarefa::pausada),
                                           agente(u"t3"_s, u"c"_s, models::EstadoTarefa::terminou)});
     auto* chip = por(new ObjetivoDaConversa(u"c"_s, [] {}));
@@ -479,7 +481,7 @@ TEST_F(TarefaLonga, TheTasksPanelTakesTheRequestedTab) {
     objetivo_conversa::pedidoDeAbaDasTarefas().pedir(u"desconhecida"_s);
     EXPECT_EQ(painel->abaAtual(), u"longa"_s);
 
-    Tarefas::instance().definirParaTeste({agente(u"t1"_s, u"c"_s, models::EstadoTarefa::rodando)});
+    servicos::tarefas().definirParaTeste({agente(u"t1"_s, u"c"_s, models::EstadoTarefa::rodando)});
     girar();
     painel->abas()->setCurrentIndex(0);
     QWidget* linha = painel->findChild<QWidget*>(u"tarefa-t1"_s);
@@ -566,7 +568,7 @@ TEST_F(TarefaLonga, ResumingFromTheLastAnswerStartsATurnAndTheAgentsGoOn) {
     MissaoLonga m = missao(u"c"_s, EstadoMissaoLonga::pausada);
     m.ultimaMensagemId = u"r0"_s;
     servicos::missoesLongas().definirParaTeste({m});
-    Tarefas::instance().definirParaTeste({agente(u"t1"_s, u"c"_s, models::EstadoTarefa::pausada),
+    servicos::tarefas().definirParaTeste({agente(u"t1"_s, u"c"_s, models::EstadoTarefa::pausada),
                                           agente(u"t2"_s, u"c"_s, models::EstadoTarefa::rodando),
                                           agente(u"t3"_s, u"outra"_s, models::EstadoTarefa::pausada)});
     auto* cartao = por(new CartaoDaTarefaLonga(u"c"_s, estado().provedores()));

@@ -2,6 +2,8 @@
 
 #include "apoio/captura.h"
 #include "core/app_state/estado_apoio.h"
+#include "core/app_state/raiz/objetos_da_raiz.h"
+#include "core/app_state/servicos.h"
 #include "core/tarefas/recursos_tarefa.h"
 #include "core/tarefas/tarefas.h"
 #include "core/texto/idioma.h"
@@ -154,7 +156,7 @@ protected:
             a.discoLivreMb = 20480;
             co_return a;
         };
-        Tarefas::instance().definirVisibilidade([](const QString& id) { return !id.isEmpty(); });
+        objetosDaRaiz().definirVisibilidadeDasTarefas([](const QString& id) { return !id.isEmpty(); });
         janela.resize(560, 760);
         new QVBoxLayout(&janela);
         janela.layout()->setContentsMargins(12, 12, 12, 12);
@@ -233,7 +235,7 @@ TEST_F(PaineisDeRecursos, OnlyCommandTasksUpToFourAndTheirCardsChangeInPlace) {
     for (int i = 0; i < 6; ++i)
         ts << comando(u"r"_s + QString::number(i), models::EstadoTarefa::rodando);
     ts.prepend(comando(u"agente"_s, models::EstadoTarefa::rodando, u"c"_s, models::TipoTarefa::agente));
-    Tarefas::instance().definirParaTeste(ts);
+    servicos::tarefas().definirParaTeste(ts);
     auto* p = mostrar(new PainelRecursosTarefa(std::nullopt, true));
     QStringList vistas;
     for (QLabel* l : p->findChildren<QLabel*>(u"titulo-da-tarefa"_s))

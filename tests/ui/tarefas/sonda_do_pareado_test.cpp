@@ -2,6 +2,7 @@
 
 #include "apoio/aparelho_que_compartilha.h"
 #include "core/app_state/estado_apoio.h"
+#include "core/app_state/raiz/objetos_da_raiz.h"
 #include "core/app_state/servicos.h"
 #include "core/pasta_rede/cliente_de_pasta.h"
 #include "core/projetos/projeto.h"
@@ -28,7 +29,7 @@ protected:
         TurnoDoDono::SetUp();
         tema::aplicar(tema::Modo::claro, 1.0);
         Idioma::aplicar(u"pt"_s);
-        Tarefas::instance().definirVisibilidade([](const QString& id) { return !id.isEmpty(); });
+        objetosDaRaiz().definirVisibilidadeDasTarefas([](const QString& id) { return !id.isEmpty(); });
         raiz = QFileInfo(pastaDoAparelho.path()).canonicalFilePath() + u"/comp"_s;
         QDir().mkpath(raiz);
         aparelho = std::make_unique<apoio::AparelhoQueCompartilha>(raiz, u"chave-do-pareado"_s);

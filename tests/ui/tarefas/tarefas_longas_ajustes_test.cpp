@@ -6,6 +6,7 @@
 #include "apoio/captura.h"
 #include "apoio/sshd_local.h"
 #include "core/app_state/estado_apoio.h"
+#include "core/app_state/raiz/objetos_da_raiz.h"
 #include "core/app_state/servicos.h"
 #include "core/base/sinal_de_fim.h"
 #include "core/permissoes/permissoes.h"
@@ -201,7 +202,7 @@ protected:
         TurnoDoDono::SetUp();
         tema::aplicar(tema::Modo::claro, 1.0);
         Idioma::aplicar(u"pt"_s);
-        Tarefas::instance().definirVisibilidade([](const QString& id) { return !id.isEmpty(); });
+        objetosDaRaiz().definirVisibilidadeDasTarefas([](const QString& id) { return !id.isEmpty(); });
         AvisoNoTopo::esconderAvisos();
         aguardar(servicos::permissoes().definir(Zona{}, Capacidade::terminalLocal, Permissao::permitir));
         navegador = new Navegador(nullptr, false);
@@ -216,12 +217,12 @@ protected:
         // The tasks end as a person would end them, under their own account.
         if (Store::instance().contaLocal() != u"eu") aguardar(Store::instance().setContaLocal(u"eu"_s));
         QStringList vivas;
-        for (const Tarefa& t : Tarefas::instance().tudo())
+        for (const Tarefa& t : servicos::tarefas().tudo())
             if (t.estado == models::EstadoTarefa::rodando || t.estado == models::EstadoTarefa::pausada)
                 vivas << t.id;
         for (const QString& id : std::as_const(vivas))
-            aguardar(Tarefas::instance().parar(id));
-        Tarefas::instance().reiniciarParaTeste();
+            aguardar(servicos::tarefas().parar(id));
+        servicos::tarefas().reiniciarParaTeste();
         apoio::girarAte([] { return false; }, 100);
         QDir(Tarefas::pastaDasTarefas()).removeRecursively();
         servicos::missoesLongas().reiniciarParaTeste();
@@ -283,9 +284,9 @@ protected:
     static Tarefa iniciar(const QString& conversa) {
         OpcoesDoComando o;
         o.porIA = false;
-        return aguardar(Tarefas::instance().iniciar(Zona{}, u"sleep 300"_s, conversa, QString(), o));
+        return aguardar(servicos::tarefas().iniciar(Zona{}, u"sleep 300"_s, conversa, QString(), o));
     }
-    static models::EstadoTarefa estadoDe(const QString& id) { return Tarefas::instance().porId(id)->estado; }
+    static models::EstadoTarefa estadoDe(const QString& id) { return servicos::tarefas().porId(id)->estado; }
     // The settings file can no longer be replaced: every write of it fails from now on.
     void bloquearPreferencias() {
         const QString caminho = Store::caminhoDasPreferencias();
@@ -495,7 +496,7 @@ TEST_F(AjustesDasTarefasLongas, AResourceChangeStoresACustomProfileAndRestartsRu
         rodando += e == models::EstadoTarefa::rodando;
         bool pausou = false;
         // A copy of the task: a loop over a member of the temporary would outlive it.
-        const Tarefa agora = *Tarefas::instance().porId(t.id);
+        const Tarefa agora = *servicos::tarefas().porId(t.id);
         for (const EventoTarefa& ev : agora.eventos)
             pausou |= ev.tipo == u"pausa";
         EXPECT_TRUE(pausou) << "every running task was paused first";
@@ -548,7 +549,7 @@ TEST_F(AjustesDasTarefasLongas, AChangeSavedButNotAppliedToEveryTaskSaysSo) {
     perdida.estado = models::EstadoTarefa::rodando;
     perdida.inicio = relogio::agoraMs();
     perdida.pid = 0x7ffffff0;
-    Tarefas::instance().definirParaTeste({perdida});
+    servicos::tarefas().definirParaTeste({perdida});
     TarefasLongasPage* p = pagina();
     p->findChild<QToolButton*>(u"perfil-foco"_s)->click();
     ASSERT_TRUE(apoio::girarAte([&] { return !p->aplicandoRecurso(); }, 20'000));
@@ -560,7 +561,7 @@ TEST_F(AjustesDasTarefasLongas, AChangeSavedButNotAppliedToEveryTaskSaysSo) {
             u"Não consegui aplicar o perfil a uma tarefa em andamento. Confira o acompanhamento antes de "
             u"continuar."_s});
     EXPECT_TRUE(p->findChild<QToolButton*>(u"perfil-foco"_s)->isEnabled()) << "the page stays usable";
-    Tarefas::instance().definirParaTeste({});
+    servicos::tarefas().definirParaTeste({});
 }
 
 TEST_F(AjustesDasTarefasLongas, AChangeOfContextDuringTheSaveIsStoredButNotApplied) {
@@ -572,7 +573,7 @@ TEST_F(AjustesDasTarefasLongas, AChangeOfContextDuringTheSaveIsStoredButNotAppli
     const auto pausas = [&] {
         int n = 0;
         for (const QString& id : ids) {
-            const Tarefa t = *Tarefas::instance().porId(id);
+            const Tarefa t = *servicos::tarefas().porId(id);
             for (const EventoTarefa& ev : t.eventos)
                 n += ev.tipo == u"pausa";
         }
@@ -608,7 +609,7 @@ TEST_F(AjustesDasTarefasLongas, AChangeOfContextDuringTheSaveIsStoredButNotAppli
             << AvisoNoTopo::avisosVisiveis().join(u'\n').toStdString();
         aguardar(Store::instance().setMaxProcessosLocaisTarefaLonga(2));
         for (const QString& id : ids)
-            if (estadoDe(id) == models::EstadoTarefa::pausada) aguardar(Tarefas::instance().retomar(id));
+            if (estadoDe(id) == models::EstadoTarefa::pausada) aguardar(servicos::tarefas().retomar(id));
     }
 }
 

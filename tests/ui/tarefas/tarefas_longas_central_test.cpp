@@ -1,7 +1,10 @@
 #include "ui/tarefas/tarefas_longas_central.h"
 
+#include "apoio/agentes_de_teste.h"
 #include "apoio/captura.h"
 #include "core/app_state/estado_apoio.h"
+#include "core/app_state/raiz/objetos_da_raiz.h"
+#include "core/app_state/servicos.h"
 #include "core/app_state/turno/missoes_do_turno.h"
 #include "core/tarefas/tarefas.h"
 #include "core/texto/formatos.h"
@@ -179,17 +182,17 @@ protected:
         TurnoDoDono::SetUp();
         tema::aplicar(tema::Modo::claro, 1.0);
         Idioma::aplicar(u"pt"_s);
-        Tarefas::instance().definirVisibilidade(
+        objetosDaRaiz().definirVisibilidadeDasTarefas(
             [](const QString& id) { return !id.isEmpty() && id != u"alheia"_s; });
-        Tarefas::instance().pausarAgente = [this](Tarefa t) -> QCoro::Task<bool> {
+        apoio::agentesDeTeste().aoPausar = [this](Tarefa t) -> QCoro::Task<bool> {
             feitas << u"pausar "_s + t.id;
             co_return true;
         };
-        Tarefas::instance().retomarAgente = [this](Tarefa t) -> QCoro::Task<bool> {
+        apoio::agentesDeTeste().aoRetomar = [this](Tarefa t) -> QCoro::Task<bool> {
             feitas << u"retomar "_s + t.id;
             co_return retomarAceita;
         };
-        Tarefas::instance().cancelarAgente = [this](Tarefa t) -> QCoro::Task<bool> {
+        apoio::agentesDeTeste().aoCancelar = [this](Tarefa t) -> QCoro::Task<bool> {
             feitas << u"parar "_s + t.id;
             co_return true;
         };
@@ -199,9 +202,9 @@ protected:
         janela.show();
     }
     void TearDown() override {
-        Tarefas::instance().pausarAgente = nullptr;
-        Tarefas::instance().retomarAgente = nullptr;
-        Tarefas::instance().cancelarAgente = nullptr;
+        apoio::agentesDeTeste().aoPausar = nullptr;
+        apoio::agentesDeTeste().aoRetomar = nullptr;
+        apoio::agentesDeTeste().aoCancelar = nullptr;
         AvisoNoTopo::esconderAvisos();
         qDeleteAll(janela.findChildren<QWidget*>(Qt::FindDirectChildrenOnly));
         girar();
@@ -453,7 +456,7 @@ TEST_F(CentralDeMissoesNaTela, StopPauseAndResumeReachTheRegistries) {
     const QString conv = u"cm"_s;
     MissaoLonga m = missaoDeTeste(u"m"_s, EstadoMissaoLonga::ativa, relogio::agoraMs(), conv);
     servicos::missoesLongas().definirParaTeste({m});
-    Tarefas::instance().definirParaTeste({agente(u"t1"_s, models::EstadoTarefa::rodando, conv),
+    servicos::tarefas().definirParaTeste({agente(u"t1"_s, models::EstadoTarefa::rodando, conv),
                                           agente(u"t2"_s, models::EstadoTarefa::pausada, conv),
                                           agente(u"outra"_s, models::EstadoTarefa::rodando, u"x"_s)});
     aguardar(agirNaMissao(&janela, m, AcaoDaMissao::pausar));
@@ -520,7 +523,7 @@ TEST_F(CentralDeMissoesNaTela, ARefusedTaskResumeLeavesTheTurnAlone) {
     MissaoLonga m = missaoDeTeste(u"m"_s, EstadoMissaoLonga::pausada, 1, conv);
     m.ultimaMensagemId = u"msg-que-nao-existe"_s;
     servicos::missoesLongas().definirParaTeste({m});
-    Tarefas::instance().definirParaTeste({agente(u"t1"_s, models::EstadoTarefa::pausada, conv),
+    servicos::tarefas().definirParaTeste({agente(u"t1"_s, models::EstadoTarefa::pausada, conv),
                                           agente(u"t2"_s, models::EstadoTarefa::pausada, conv)});
     retomarAceita = false;
     aguardar(agirNaMissao(&janela, m, AcaoDaMissao::retomar));

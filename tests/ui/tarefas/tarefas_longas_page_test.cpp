@@ -3,6 +3,7 @@
 #include "apoio/captura.h"
 #include "apoio/vigia_da_interface.h"
 #include "core/app_state/estado_apoio.h"
+#include "core/app_state/raiz/objetos_da_raiz.h"
 #include "core/projetos/projeto.h"
 #include "core/tarefas/recursos_tarefa.h"
 #include "core/tarefas/tarefas.h"
@@ -36,7 +37,7 @@ protected:
         TurnoDoDono::SetUp();
         tema::aplicar(tema::Modo::claro, 1.0);
         Idioma::aplicar(u"pt"_s);
-        Tarefas::instance().definirVisibilidade(
+        objetosDaRaiz().definirVisibilidadeDasTarefas(
             [](const QString& id) { return !id.isEmpty() && id != u"alheia"_s; });
         navegador = new Navegador(nullptr, false);
         navegador->resize(1000, 720);

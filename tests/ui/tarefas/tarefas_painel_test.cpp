@@ -1,5 +1,6 @@
 #include "ui/tarefas/tarefas_painel.h"
 
+#include "apoio/agentes_de_teste.h"
 #include "apoio/captura.h"
 #include "apoio/vigia_da_interface.h"
 #include "core/app_state/estado_apoio.h"
@@ -188,15 +189,15 @@ protected:
         objetos_da_janela::reiniciarParaTeste();
         servicos::coordenadorEquipes().reiniciarParaTeste();
         objetivo_conversa::pedidoDeAbaDasTarefas().consumir();
-        Tarefas::instance().pausarAgente = [this](Tarefa t) -> QCoro::Task<bool> {
+        apoio::agentesDeTeste().aoPausar = [this](Tarefa t) -> QCoro::Task<bool> {
             feitas << u"pausar "_s + t.id;
             co_return true;
         };
-        Tarefas::instance().retomarAgente = [this](Tarefa t) -> QCoro::Task<bool> {
+        apoio::agentesDeTeste().aoRetomar = [this](Tarefa t) -> QCoro::Task<bool> {
             feitas << u"retomar "_s + t.id;
             co_return true;
         };
-        Tarefas::instance().orientarAgente = [this](Tarefa t, QString texto) -> QCoro::Task<bool> {
+        apoio::agentesDeTeste().aoOrientar = [this](Tarefa t, QString texto) -> QCoro::Task<bool> {
             feitas << u"orientar "_s + t.id + u": "_s + texto;
             co_return aceitarOrientacao;
         };
@@ -206,9 +207,9 @@ protected:
         janela.show();
     }
     void TearDown() override {
-        Tarefas::instance().pausarAgente = nullptr;
-        Tarefas::instance().retomarAgente = nullptr;
-        Tarefas::instance().orientarAgente = nullptr;
+        apoio::agentesDeTeste().aoPausar = nullptr;
+        apoio::agentesDeTeste().aoRetomar = nullptr;
+        apoio::agentesDeTeste().aoOrientar = nullptr;
         AvisoNoTopo::esconderAvisos();
         qDeleteAll(janela.findChildren<QWidget*>(Qt::FindDirectChildrenOnly));
         servicos::coordenadorEquipes().reiniciarParaTeste();
@@ -341,7 +342,7 @@ TEST_F(PainelDeTarefas, TheNowBadgeCountsCurrentWorkUpToNinetyNinePlus) {
         QList<Tarefa> lista;
         for (int i = 0; i < n; ++i)
             lista << tarefa(u"t"_s + QString::number(i), models::EstadoTarefa::rodando);
-        Tarefas::instance().definirParaTeste(lista);
+        servicos::tarefas().definirParaTeste(lista);
         girar();
         EXPECT_EQ(contador(p, u"agora"_s), texto) << n;
     }
@@ -349,7 +350,7 @@ TEST_F(PainelDeTarefas, TheNowBadgeCountsCurrentWorkUpToNinetyNinePlus) {
     Tarefa paralela = tarefa(u"p"_s, models::EstadoTarefa::terminou, models::TipoTarefa::agente);
     paralela.areaParalela = true;
     paralela.areaGit = AreaGitParalela{};
-    Tarefas::instance().definirParaTeste(
+    servicos::tarefas().definirParaTeste(
         {tarefa(u"h1"_s, models::EstadoTarefa::terminou), paralela,
          tarefa(u"alheia"_s, models::EstadoTarefa::rodando, models::TipoTarefa::comando, u"outra"_s)});
     girar();
@@ -363,7 +364,7 @@ TEST_F(PainelDeTarefas, TaskRowsOfferWhatTheirKindAndStateAllow) {
     Tarefa agentePausado = tarefa(u"ap"_s, models::EstadoTarefa::pausada, models::TipoTarefa::agente);
     Tarefa agenteRodando = tarefa(u"ar"_s, models::EstadoTarefa::rodando, models::TipoTarefa::agente);
     Tarefa comandoRodando = tarefa(u"cr"_s, models::EstadoTarefa::rodando);
-    Tarefas::instance().definirParaTeste({comandoPausado, agentePausado, agenteRodando, comandoRodando});
+    servicos::tarefas().definirParaTeste({comandoPausado, agentePausado, agenteRodando, comandoRodando});
     TarefasPainel* p = painel();
     EXPECT_EQ(botoes(linha(p, u"tarefa-cp"_s)), QStringList{u"acao-saida"_s});
     EXPECT_EQ(botoes(linha(p, u"tarefa-ap"_s)),
@@ -409,7 +410,7 @@ TEST_F(PainelDeTarefas, AFailedRowReadsInTheErrorColourAndItsDetailsShowTheNewes
     for (int i = 1; i <= 20; ++i)
         agente.eventos << EventoTarefa{u"passo"_s, u"Passo "_s + QString::number(i), {}, relogio::agoraMs()};
     agente.saida = u"linha 1\nlinha 2\n"_s;
-    Tarefas::instance().definirParaTeste({ssh, agente});
+    servicos::tarefas().definirParaTeste({ssh, agente});
     TarefasPainel* p = painel();
     p->abas()->setCurrentIndex(2);
     QWidget* falha = linha(p, u"historico-ssh"_s);
@@ -436,7 +437,7 @@ TEST_F(PainelDeTarefas, AFailedRowReadsInTheErrorColourAndItsDetailsShowTheNewes
         for (QLabel* l : p->findChild<QWidget*>(QString::fromLatin1(aba))->findChildren<QLabel*>())
             if (!l->text().isEmpty()) EXPECT_EQ(l->textFormat(), Qt::PlainText) << l->text().toStdString();
     agente.orcamentoTokens = 0;
-    Tarefas::instance().definirParaTeste({ssh, agente});
+    servicos::tarefas().definirParaTeste({ssh, agente});
     girar();
     EXPECT_TRUE(textos(linha(p, u"tarefa-ag"_s), u"valor"_s).contains(u"Tokens usados: 900"_s));
     capturar(u"tarefas_painel_detalhes"_s);
@@ -444,7 +445,7 @@ TEST_F(PainelDeTarefas, AFailedRowReadsInTheErrorColourAndItsDetailsShowTheNewes
 
 TEST_F(PainelDeTarefas, GuidanceIsSentTrimmedKeptOnRefusalAndListedOnSuccess) {
     Tarefa agente = tarefa(u"ag"_s, models::EstadoTarefa::rodando, models::TipoTarefa::agente);
-    Tarefas::instance().definirParaTeste({agente});
+    servicos::tarefas().definirParaTeste({agente});
     TarefasPainel* p = painel();
     clicar(linha(p, u"tarefa-ag"_s), u"acao-saida"_s);
     clicar(linha(p, u"tarefa-ag"_s), u"orientar-trabalhador"_s);
@@ -487,7 +488,7 @@ TEST_F(PainelDeTarefas, TheWorkerPanelShowsTheWorkersOwnTranscriptAndDiary) {
                                        {},
                                        relogio::agoraMs()};
     conversaDoTrabalhador(u"filha"_s, {{u"assistant"_s, QString(), QString()}});
-    Tarefas::instance().definirParaTeste({agente});
+    servicos::tarefas().definirParaTeste({agente});
     TarefasPainel* p = painel();
     p->abrirAgente(u"ag"_s);
     girar();
@@ -520,7 +521,7 @@ TEST_F(PainelDeTarefas, TheWorkerPanelShowsTheWorkersOwnTranscriptAndDiary) {
                      {u"assistant"_s, QString(), u"Entendido."_s},
                      {u"assistant"_s, u"modelo-x"_s, u"**Pronto.** Veja `docs.md`:\n\n- um\n- dois"_s}});
     agente.eventos << EventoTarefa{u"passo"_s, u"Mais um"_s, {}, relogio::agoraMs()};
-    Tarefas::instance().definirParaTeste({agente});
+    servicos::tarefas().definirParaTeste({agente});
     ASSERT_TRUE(
         apoio::girarAte([&] { return p->findChildren<QWidget*>(u"mensagem-do-agente"_s).size() == 3; }));
     QStringList autores;
@@ -556,7 +557,7 @@ TEST_F(PainelDeTarefas, AWorkerOfAnotherConversationLoadsNothing) {
     aguardar(Db::instance().upsertConversation(filha));
     Message m(u"m1"_s, u"filha"_s, u"assistant"_s, {ContentPart::text(u"segredo"_s)}, 1, 1);
     aguardar(Db::instance().upsertMessage(m));
-    Tarefas::instance().definirParaTeste({agente});
+    servicos::tarefas().definirParaTeste({agente});
     TarefasPainel* p = painel();
     p->abrirAgente(u"ag"_s);
     girar(60);
@@ -564,7 +565,7 @@ TEST_F(PainelDeTarefas, AWorkerOfAnotherConversationLoadsNothing) {
     EXPECT_TRUE(p->findChildren<QLabel*>(u"mensagem-do-agente"_s).isEmpty());
     EXPECT_FALSE(p->findChild<QWidget*>(u"girador-do-agente"_s)) << "paused: no spinner";
     // The task gone, "Agora" lists again.
-    Tarefas::instance().definirParaTeste({});
+    servicos::tarefas().definirParaTeste({});
     girar();
     EXPECT_FALSE(p->mostraAgente());
     EXPECT_TRUE(p->findChild<QLabel*>(u"sem-tarefas"_s));
@@ -572,7 +573,7 @@ TEST_F(PainelDeTarefas, AWorkerOfAnotherConversationLoadsNothing) {
 
 TEST_F(PainelDeTarefas, TheTeamCardCountsFrontsAndOpensTheirWorkers) {
     Tarefa trabalhador = tarefa(u"w1"_s, models::EstadoTarefa::rodando, models::TipoTarefa::agente);
-    Tarefas::instance().definirParaTeste({trabalhador});
+    servicos::tarefas().definirParaTeste({trabalhador});
     QList<FrenteAgente> frentes = {
         FrenteAgente({}, u"f1"_s, 0, {u"src/a"_s, u"src/b"_s, u"src/c"_s}, {}, u"Frente 1"_s,
                      EstadoFrenteAgente::concluida, u"ok"_s, u"fantasma"_s),
@@ -643,13 +644,13 @@ TEST_F(PainelDeTarefas, TheHistoryListsNewestFirstAndClearsOnlyEndedCommands) {
     QList<Message> mensagens = {pedido, legada, execucaoDoPainel(u"e1"_s, u"c"_s, u"concluida"_s, as(10, 5))};
 
     // Only executions: no clearing.
-    Tarefas::instance().definirParaTeste({});
+    servicos::tarefas().definirParaTeste({});
     objetivo_conversa::pedidoDeAbaDasTarefas().pedir(u"historico"_s);
     TarefasPainel* p = painel(u"c"_s, false, [&] { return std::optional(mensagens); });
     EXPECT_FALSE(p->findChild<QToolButton*>(u"limpar-terminadas"_s));
     EXPECT_TRUE(linha(p, u"tarefa-principal-e1"_s));
 
-    Tarefas::instance().definirParaTeste({terminada, agente, deOutra});
+    servicos::tarefas().definirParaTeste({terminada, agente, deOutra});
     girar();
     // The rows from the top of the list down.
     QList<QWidget*> linhas;
@@ -677,7 +678,7 @@ TEST_F(PainelDeTarefas, TheHistoryListsNewestFirstAndClearsOnlyEndedCommands) {
 
     clicar(p, u"limpar-terminadas"_s);
     QStringList restantes;
-    for (const Tarefa& t : Tarefas::instance().tudo())
+    for (const Tarefa& t : servicos::tarefas().tudo())
         restantes << t.id;
     EXPECT_EQ(restantes, (QStringList{u"ag"_s, u"outra"_s}))
         << "this conversation's ended commands go; the agent and another conversation's stay";
@@ -688,7 +689,7 @@ TEST_F(PainelDeTarefas, TheHistoryListsNewestFirstAndClearsOnlyEndedCommands) {
     todas->abas()->setCurrentIndex(2);
     clicar(todas, u"limpar-terminadas"_s);
     restantes.clear();
-    for (const Tarefa& t : Tarefas::instance().tudo())
+    for (const Tarefa& t : servicos::tarefas().tudo())
         restantes << t.id;
     EXPECT_EQ(restantes, QStringList{u"ag"_s});
 }
@@ -732,7 +733,7 @@ TEST_F(PainelDeTarefas, FailuresStayUnseenForTwoHoursUntilAConversationPanelShow
     Tarefa boa = tarefa(u"boa"_s, models::EstadoTarefa::terminou);
     boa.codigoDeSaida = 0;
     Tarefa alheia = tarefa(u"alheia"_s, models::EstadoTarefa::falhou, models::TipoTarefa::comando, u"c2"_s);
-    Tarefas::instance().definirParaTeste({limite, velha, boa, alheia});
+    servicos::tarefas().definirParaTeste({limite, velha, boa, alheia});
     EXPECT_EQ(servicos_ui::falhasRecentes().naoVistas(u"c"_s), 1) << "exactly two hours is still recent";
 
     // The all-conversations form marks nothing.
@@ -749,14 +750,14 @@ TEST_F(PainelDeTarefas, FailuresStayUnseenForTwoHoursUntilAConversationPanelShow
     EXPECT_EQ(mudou.count(), 1);
     // A new failure while the panel is open is seen after its next redraw.
     Tarefa nova = tarefa(u"nova"_s, models::EstadoTarefa::falhou);
-    Tarefas::instance().definirParaTeste({limite, velha, boa, alheia, nova});
+    servicos::tarefas().definirParaTeste({limite, velha, boa, alheia, nova});
     EXPECT_EQ(servicos_ui::falhasRecentes().naoVistas(u"c"_s), 1);
     girar();
     EXPECT_EQ(servicos_ui::falhasRecentes().naoVistas(u"c"_s), 0);
     // Hidden, it marks nothing.
     p->hide();
     Tarefa escondida = tarefa(u"escondida"_s, models::EstadoTarefa::falhou);
-    Tarefas::instance().definirParaTeste({limite, velha, boa, alheia, nova, escondida});
+    servicos::tarefas().definirParaTeste({limite, velha, boa, alheia, nova, escondida});
     girar();
     EXPECT_EQ(servicos_ui::falhasRecentes().naoVistas(u"c"_s), 1);
     servicos_ui::falhasRecentes().marcarVistas(u"  "_s);
@@ -766,7 +767,7 @@ TEST_F(PainelDeTarefas, FailuresStayUnseenForTwoHoursUntilAConversationPanelShow
 TEST_F(PainelDeTarefas, ATasksNoticeWithoutAConversationOpensEveryConversationsPanel) {
     // As the program wires it at start.
     telas_por_link::ligarDestinos();
-    Tarefas::instance().definirParaTeste(
+    servicos::tarefas().definirParaTeste(
         {tarefa(u"a"_s, models::EstadoTarefa::rodando),
          tarefa(u"b"_s, models::EstadoTarefa::rodando, models::TipoTarefa::comando, u"c2"_s)});
     auto* nav = new Navegador;
@@ -800,7 +801,7 @@ protected:
     // which the running program paid long before; what is measured is what the tasks cost.
     void SetUp() override {
         PainelDeTarefas::SetUp();
-        Tarefas::instance().definirParaTeste({tarefa(u"aquecer"_s, models::EstadoTarefa::terminou)});
+        servicos::tarefas().definirParaTeste({tarefa(u"aquecer"_s, models::EstadoTarefa::terminou)});
         auto* p = new TarefasPainel(u"c"_s, nullptr, {}, false, {});
         janela.layout()->addWidget(p);
         for (int aba = 0; aba < p->abas()->count(); ++aba) {
@@ -809,7 +810,7 @@ protected:
         }
         delete p;
         girar();
-        Tarefas::instance().definirParaTeste({});
+        servicos::tarefas().definirParaTeste({});
     }
     // 500 ended commands of "c" (newest last), each with a few events and some output.
     QList<Tarefa> historicas(int n, const QString& conversa = u"c"_s) const {
@@ -842,7 +843,7 @@ protected:
 TEST_F(PainelDeTarefasSemTravar, AHistoryOfFiveHundredTasksOpensChangesSwitchesAndScrolls) {
     QList<Tarefa> todas = historicas(500);
     todas << tarefa(u"viva"_s, models::EstadoTarefa::rodando);
-    Tarefas::instance().definirParaTeste(todas);
+    servicos::tarefas().definirParaTeste(todas);
     QString resumo;
     TarefasPainel* p = nullptr;
     const qint64 abrir = retencao(
@@ -861,7 +862,7 @@ TEST_F(PainelDeTarefasSemTravar, AHistoryOfFiveHundredTasksOpensChangesSwitchesA
     for (int i = 0; i < 5; ++i) {
         todas[500].eventos << EventoTarefa{u"saida"_s, u"Saída"_s, QString::number(i), relogio::agoraMs()};
         todas[500].saida += u"mais\n"_s;
-        mudancas = std::max(mudancas, retencao([&] { Tarefas::instance().definirParaTeste(todas); }, resumo));
+        mudancas = std::max(mudancas, retencao([&] { servicos::tarefas().definirParaTeste(todas); }, resumo));
     }
     RecordProperty("mudancas_ms", int(mudancas));
     EXPECT_LE(mudancas, apoio::VigiaDaInterface::kRetencaoAceitaMs) << resumo.toStdString();
@@ -896,7 +897,7 @@ TEST_F(PainelDeTarefasSemTravar, EveryConversationsHistoryOfFiveHundredTasksAndE
         todas << historicas(50, u"c"_s + QString::number(c));
     for (int i = 0; i < todas.size(); ++i)
         todas[i].id = u"t"_s + QString::number(i);
-    Tarefas::instance().definirParaTeste(todas);
+    servicos::tarefas().definirParaTeste(todas);
     QList<Message> mensagens;
     for (int i = 0; i < 200; ++i)
         mensagens << execucaoDoPainel(u"e"_s + QString::number(i), u"c"_s + QString::number(i % 10),

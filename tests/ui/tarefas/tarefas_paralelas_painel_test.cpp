@@ -1,9 +1,11 @@
 #include "ui/tarefas/tarefas_paralelas_painel.h"
 
+#include "apoio/agentes_de_teste.h"
 #include "apoio/captura.h"
 #include "apoio/permissoes_de_teste.h"
 #include "apoio/repositorio_git.h"
 #include "core/app_state/estado_apoio.h"
+#include "core/app_state/raiz/objetos_da_raiz.h"
 #include "core/app_state/servicos.h"
 #include "core/permissoes/permissoes.h"
 #include "core/tarefas/tarefas.h"
@@ -47,16 +49,16 @@ protected:
     void SetUp() override {
         TurnoDoDono::SetUp();
         tema::aplicar(tema::Modo::claro, 1.0);
-        Tarefas::instance().definirVisibilidade([](const QString& id) { return id != u"alheia"_s; });
-        Tarefas::instance().pausarAgente = [this](Tarefa t) -> QCoro::Task<bool> {
+        objetosDaRaiz().definirVisibilidadeDasTarefas([](const QString& id) { return id != u"alheia"_s; });
+        apoio::agentesDeTeste().aoPausar = [this](Tarefa t) -> QCoro::Task<bool> {
             feitas << u"pausar "_s + t.id;
             co_return true;
         };
-        Tarefas::instance().cancelarAgente = [this](Tarefa t) -> QCoro::Task<bool> {
+        apoio::agentesDeTeste().aoCancelar = [this](Tarefa t) -> QCoro::Task<bool> {
             feitas << u"cancelar "_s + t.id;
             co_return true;
         };
-        Tarefas::instance().retomarAgente = [this](Tarefa t) -> QCoro::Task<bool> {
+        apoio::agentesDeTeste().aoRetomar = [this](Tarefa t) -> QCoro::Task<bool> {
             feitas << u"retomar "_s + t.id;
             co_return true;
         };
@@ -67,9 +69,9 @@ protected:
         janela.show();
     }
     void TearDown() override {
-        Tarefas::instance().pausarAgente = nullptr;
-        Tarefas::instance().cancelarAgente = nullptr;
-        Tarefas::instance().retomarAgente = nullptr;
+        apoio::agentesDeTeste().aoPausar = nullptr;
+        apoio::agentesDeTeste().aoCancelar = nullptr;
+        apoio::agentesDeTeste().aoRetomar = nullptr;
         qDeleteAll(janela.findChildren<QWidget*>(Qt::FindDirectChildrenOnly));
         servicos_ui::telasNoLayout().reiniciarParaTeste();
         aguardar(servicos::terminais().fecharTodos());
@@ -186,7 +188,7 @@ TEST_F(PainelDeParalelas, EachRowTellsItsStateBranchAndWaitAndOffersWhatTheState
     semArea.areaParalela = false;
     semArea.areaGit.reset();
     todas << semArea;
-    Tarefas::instance().definirParaTeste(todas);
+    servicos::tarefas().definirParaTeste(todas);
     auto* p = painel();
     EXPECT_EQ(linhas(p), (QStringList{u"r"_s, u"p"_s, u"e"_s, u"t"_s, u"f"_s, u"s"_s}));
     for (const Caso& c : casos) {
@@ -225,10 +227,10 @@ TEST_F(PainelDeParalelas, AWaitingTaskShowsItsEstimateOnceThreeFinishedTasksTeac
     QList<Tarefa> lista = {esperando};
     for (const QString& id : {u"t1"_s, u"t2"_s, u"t3"_s})
         lista << paralela(id, u"c"_s, models::EstadoTarefa::terminou, 600'000);
-    Tarefas::instance().definirParaTeste(lista);
+    servicos::tarefas().definirParaTeste(lista);
     auto* p = painel();
     const std::optional<qint64> espera =
-        tarefas_paralelas_painel::esperaEstimada(Tarefas::instance().tudo()[0]);
+        tarefas_paralelas_painel::esperaEstimada(servicos::tarefas().tudo()[0]);
     ASSERT_TRUE(espera);
     EXPECT_EQ(subtitulo(p, u"e"_s).split(u'\n').value(2),
               u"Espera estimada: "_s + tarefas_paralelas_painel::tempo(*espera));
@@ -238,7 +240,7 @@ TEST_F(PainelDeParalelas, AWaitingTaskShowsItsEstimateOnceThreeFinishedTasksTeac
 // Pausing, resuming and stopping reach the task service; an action taken from a menu built
 // before the task list was reloaded or before the account changed does nothing.
 TEST_F(PainelDeParalelas, ActionsReachTheTaskOnlyWhileTheirRowIsCurrent) {
-    Tarefas::instance().definirParaTeste({paralela(u"r"_s, u"c"_s, models::EstadoTarefa::rodando),
+    servicos::tarefas().definirParaTeste({paralela(u"r"_s, u"c"_s, models::EstadoTarefa::rodando),
                                           paralela(u"p"_s, u"c"_s, models::EstadoTarefa::pausada)});
     auto* p = painel();
     acionar(p->abrirMenu(u"r"_s), u"paralela-pausar"_s);
@@ -246,13 +248,13 @@ TEST_F(PainelDeParalelas, ActionsReachTheTaskOnlyWhileTheirRowIsCurrent) {
     acionar(p->abrirMenu(u"p"_s), u"paralela-cancelar"_s);
     ate([&] { return feitas.contains(u"cancelar p"_s); });
 
-    Tarefas::instance().definirParaTeste({paralela(u"p"_s, u"c"_s, models::EstadoTarefa::pausada)});
+    servicos::tarefas().definirParaTeste({paralela(u"p"_s, u"c"_s, models::EstadoTarefa::pausada)});
     girar();
     QMenu* menu = p->abrirMenu(u"p"_s);
     QAction* retomar = menu ? menu->findChild<QAction*>(u"paralela-retomar"_s) : nullptr;
     ASSERT_TRUE(retomar);
     // The same id, a new registry entry: the old row's action is stale.
-    Tarefas::instance().definirParaTeste({paralela(u"p"_s, u"c"_s, models::EstadoTarefa::pausada)});
+    servicos::tarefas().definirParaTeste({paralela(u"p"_s, u"c"_s, models::EstadoTarefa::pausada)});
     retomar->trigger();
     girar();
     EXPECT_FALSE(feitas.contains(u"retomar p"_s));
@@ -273,7 +275,7 @@ TEST_F(PainelDeParalelas, TerminalOpensTheTasksOwnShellInItsWorktreeAndShowsItsP
     aguardar(servicos::permissoes().definir(Zona{}, Capacidade::terminalLocal, Permissao::permitir));
     Tarefa t = paralela(u"r"_s, u"c"_s, models::EstadoTarefa::rodando);
     t.areaGit->caminho = pasta.filePath(u"arvore"_s);
-    Tarefas::instance().definirParaTeste({t});
+    servicos::tarefas().definirParaTeste({t});
     auto* p = painel();
     acionar(p->abrirMenu(u"r"_s), u"paralela-terminal"_s);
     ate([] { return servicos_ui::telasNoLayout().atual().has_value(); });
@@ -313,18 +315,18 @@ TEST_F(PainelDeParalelas, TerminalOpensTheTasksOwnShellInItsWorktreeAndShowsItsP
 
 // A task stopped and reloaded while its terminal opened shows no page.
 TEST_F(PainelDeParalelas, ATerminalWhoseRowWentMeanwhileShowsNoPage) {
-    Tarefas::instance().definirParaTeste({paralela(u"r"_s, u"c"_s, models::EstadoTarefa::rodando)});
+    servicos::tarefas().definirParaTeste({paralela(u"r"_s, u"c"_s, models::EstadoTarefa::rodando)});
     auto* p = painel();
-    const Tarefa t = Tarefas::instance().tudo()[0];
+    const Tarefa t = servicos::tarefas().tudo()[0];
     QCoro::Task<bool> abrindo =
         p->abrirTerminal(t.id, t.instancia, Store::instance().chaveDoDonoDasTarefas());
-    Tarefas::instance().definirParaTeste({});
+    servicos::tarefas().definirParaTeste({});
     EXPECT_FALSE(aguardar(std::move(abrindo)));
     EXPECT_FALSE(servicos_ui::telasNoLayout().atual());
 }
 
 TEST_F(PainelDeParalelas, TheTasksPanelHasTheParallelTabAndTakesItsRequest) {
-    Tarefas::instance().definirParaTeste({paralela(u"r"_s, u"c"_s, models::EstadoTarefa::rodando)});
+    servicos::tarefas().definirParaTeste({paralela(u"r"_s, u"c"_s, models::EstadoTarefa::rodando)});
     objetivo_conversa::pedidoDeAbaDasTarefas().pedir(u"paralelas"_s);
     auto* tarefas = new TarefasPainel(u"c"_s);
     janela.layout()->addWidget(tarefas);
@@ -371,7 +373,7 @@ TEST_F(PainelDeParalelas, TheTasksPanelHasTheParallelTabAndTakesItsRequest) {
     }
     Idioma::aplicar(u"pt"_s);
 
-    Tarefas::instance().definirParaTeste({});
+    servicos::tarefas().definirParaTeste({});
     girar();
     auto* vazio = tarefas->painelDeParalelas()->findChild<QLabel*>(u"sem-paralelas"_s);
     ASSERT_TRUE(vazio);
@@ -403,7 +405,7 @@ TEST_F(PainelDeParalelas, APendingChangeIsToldInTheFormBeforeAnyQuestionAndTheTy
         co_return true;
     };
     // The worker itself is not this test's: it ends at once.
-    Tarefas::instance().executarAgente = [](Tarefa) -> QCoro::Task<> { co_return; };
+    apoio::agentesDeTeste().aoExecutar = [](Tarefa) -> QCoro::Task<> { co_return; };
     // Where a person finds it: the tasks panel's parallel tab.
     objetivo_conversa::pedidoDeAbaDasTarefas().pedir(u"paralelas"_s);
     auto* tarefas = new TarefasPainel(u"c"_s);
@@ -437,7 +439,7 @@ TEST_F(PainelDeParalelas, APendingChangeIsToldInTheFormBeforeAnyQuestionAndTheTy
     ASSERT_TRUE(remedio->isVisible());
     EXPECT_EQ(remedio->text(), u"Revisar alterações"_s);
     EXPECT_EQ(perguntas, 0) << "no door was asked for a task that cannot start";
-    EXPECT_TRUE(Tarefas::instance().filaParalelaDaConta().isEmpty());
+    EXPECT_TRUE(servicos::tarefas().filaParalelaDaConta().isEmpty());
     EXPECT_EQ(janelaDoFormulario->findChild<QLineEdit*>(u"campo-0"_s)->text(), u"docs"_s)
         << "the typing stays";
     for (const tema::Modo modo : {tema::Modo::claro, tema::Modo::escuro}) {
@@ -468,7 +470,7 @@ TEST_F(PainelDeParalelas, APendingChangeIsToldInTheFormBeforeAnyQuestionAndTheTy
     apoio::git(repo, {u"commit"_s, u"-q"_s, u"-m"_s, u"docs"_s});
     preencherEContinuar(false);
     const auto criada = [] {
-        for (const Tarefa& t : Tarefas::instance().tudo())
+        for (const Tarefa& t : servicos::tarefas().tudo())
             if (t.areaParalela && t.titulo == u"docs"_s) return true;
         return false;
     };
@@ -480,5 +482,5 @@ TEST_F(PainelDeParalelas, APendingChangeIsToldInTheFormBeforeAnyQuestionAndTheTy
     EXPECT_GT(aPerguntar, 0);
     EXPECT_EQ(perguntas, aPerguntar) << "each door that asks, once";
     apoio::pedidosDeTeste().autorizacao = nullptr;
-    Tarefas::instance().executarAgente = nullptr;
+    apoio::agentesDeTeste().aoExecutar = nullptr;
 }

@@ -382,7 +382,7 @@ QCoro::Task<CanalDoExecutor::Resposta> CanalDoExecutor::_despachar(Json pedido, 
     // point it at another.
     const QString tarefaDoPedido = textoDe(pedido, "taskId").trimmed();
     if (!tarefaDoPedido.isEmpty()) {
-        const std::optional<Tarefa> t = Tarefas::instance().porId(tarefaDoPedido);
+        const std::optional<Tarefa> t = servicos::tarefas().porId(tarefaDoPedido);
         if (!t || t->conversaId != conversa->id)
             recusar(operacao.startsWith(u"parallel.") ? "parallel_task_not_found" : "task_not_found");
     }
@@ -575,7 +575,7 @@ QCoro::Task<Json> CanalDoExecutor::_estadoProjetoDoCanal(Projeto projeto, QStrin
         m["timeline"] = marcos;
         r["mission"] = m;
     }
-    Tarefas& tarefas = Tarefas::instance();
+    Tarefas& tarefas = servicos::tarefas();
     QList<Tarefa> daConversa;
     for (const Tarefa& t : tarefas.daConversa(conversaId))
         if (tarefas.pertenceAContaAtual(t)) daConversa << t;
@@ -626,7 +626,7 @@ QCoro::Task<Json> CanalDoExecutor::_estadoProjetoDoCanal(Projeto projeto, QStrin
 
 QCoro::Task<Json> CanalDoExecutor::_controlarTarefaDoCanal(QString conversaId, QString tarefaId,
                                                            QString operacao) {
-    Tarefas& tarefas = Tarefas::instance();
+    Tarefas& tarefas = servicos::tarefas();
     std::optional<Tarefa> alvo;
     for (const Tarefa& t : tarefas.daConversa(conversaId))
         if (t.id == tarefaId) alvo = t;
@@ -653,7 +653,7 @@ CanalDoExecutor::_controlarMissaoDoCanal(QString conversaId, QString operacao, Q
     MissoesLongas& missoes = servicos::missoesLongas();
     const std::optional<MissaoLonga> missao = missoes.daConversa(conversaId);
     if (!missao) recusar("mission_not_found");
-    Tarefas& tarefas = Tarefas::instance();
+    Tarefas& tarefas = servicos::tarefas();
     if (operacao == u"mission.update") {
         if (objetivo.trimmed().isEmpty()) recusar("mission_objective_required");
         co_await missoes.atualizarObjetivo(conversaId, objetivo);

@@ -129,7 +129,7 @@ QCoro::Task<Json> CanalDoExecutor::_atenderParalelaUmaVez(ZuSync cliente, CanalP
             recusar("account_changed");
         const qint64 agora = relogio::agoraMs() / 1000;
         if (donoAtual() != c->guarda || Store::instance().idAparelho() != c->aparelho ||
-            !Tarefas::instance().conversaVisivel(c->conversaId) || agora >= c->expiraEm ||
+            !servicos::tarefas().conversaVisivel(c->conversaId) || agora >= c->expiraEm ||
             agora >= c->canal.expiraEm || !Store::instance().canalExecutorAtivo(c->canal.id))
             recusar("executor_pairing_expired");
     };
@@ -270,7 +270,7 @@ QCoro::Task<bool> CanalDoExecutor::_confirmarParalela(std::shared_ptr<Contexto> 
         area.origem = area.caminho = ctx->projeto.caminho;
         area.commitBase = QString(40, u'0');
     } else {
-        Tarefas& tarefas = Tarefas::instance();
+        Tarefas& tarefas = servicos::tarefas();
         const std::optional<Tarefa> t = tarefas.porId(p.tarefaId());
         if (!t || t->conversaId != ctx->conversaId || !tarefas.pertenceAContaAtual(*t) || !t->areaParalela ||
             !t->areaGit)
@@ -312,7 +312,7 @@ QCoro::Task<Json> CanalDoExecutor::_gitParaleloDoCanal(std::shared_ptr<Contexto>
 
 QCoro::Task<Json> CanalDoExecutor::_gitParaleloNaSecao(std::shared_ptr<Contexto> ctx, PedidoParalelo p,
                                                        SecaoGitParalela secao) {
-    Tarefas& tarefas = Tarefas::instance();
+    Tarefas& tarefas = servicos::tarefas();
     const std::optional<Tarefa> achada = tarefas.porId(p.tarefaId());
     if (!achada || achada->conversaId != ctx->conversaId || !achada->areaGit ||
         !tarefas.pertenceAContaAtual(*achada))
@@ -323,7 +323,7 @@ QCoro::Task<Json> CanalDoExecutor::_gitParaleloNaSecao(std::shared_ptr<Contexto>
 
     const std::function<void()> mutacao = [ctx, tarefa, p, &anfitriao] {
         ctx->projetoLocal();
-        Tarefas& ts = Tarefas::instance();
+        Tarefas& ts = servicos::tarefas();
         const std::optional<Tarefa> agora = ts.porId(tarefa.id);
         if (!agora || !Tarefas::mesmaEntrada(*agora, tarefa) || !ts.pertenceAContaAtual(*agora))
             recusar("account_changed");
@@ -411,7 +411,7 @@ QCoro::Task<Json> CanalDoExecutor::_gitParaleloNaSecao(std::shared_ptr<Contexto>
     const auto entregarAoAgente = [&mutacao, tarefa](QString texto) -> QCoro::Task<Json> {
         mutacao();
         // Outside content: the worker then reads only.
-        const bool entregue = co_await Tarefas::instance().orientarRevisao(tarefa.id, texto);
+        const bool entregue = co_await servicos::tarefas().orientarRevisao(tarefa.id, texto);
         co_return Json{
             {"ok", entregue},
             {"output", json::js(idioma::t(entregue ? u"A revisão está no diário do agente em Tarefas."_s
@@ -466,7 +466,7 @@ QCoro::Task<Json> CanalDoExecutor::_gitParaleloNaSecao(std::shared_ptr<Contexto>
 }
 
 Json CanalDoExecutor::_estadoParalelasDaConversa(const QString& conversaId) const {
-    Tarefas& tarefas = Tarefas::instance();
+    Tarefas& tarefas = servicos::tarefas();
     const int limite = tarefas.limiteParalelas();
     const QList<Tarefa> fila = tarefas.filaParalelaDaConta();
     const QList<Tarefa> daConta = tarefas.daContaAtual();

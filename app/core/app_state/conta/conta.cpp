@@ -175,7 +175,7 @@ QCoro::Task<> SessaoDaConta::trocarDonoLocal(QString novoDono) {
                                 QStringLiteral(" conversa(s) de convidado adotadas"));
         co_await Db::instance().transferirMemorias(atual, novo);
     }
-    if (atual.isEmpty() || atualConvidado) Tarefas::instance().adotarTarefasConvidadas(atual, novo);
+    if (atual.isEmpty() || atualConvidado) servicos::tarefas().adotarTarefasConvidadas(atual, novo);
     const bool gravou = co_await s.setContaLocal(novo);
     if (!gravou) throw ErroDeEstado(idioma::t(QStringLiteral("Não consegui salvar a conta local.")));
 

@@ -60,7 +60,7 @@ QCoro::Task<> hookDeComando(HookLumora hook, EventoLumora evento) {
     Zona zona;
     if (!evento.conversaId.isEmpty()) zona = zona.comConversa(evento.conversaId);
     const QString titulo = QStringLiteral("Hook ") + hook.id;
-    co_await Tarefas::instance().iniciar(std::move(zona), comando, evento.conversaId, titulo);
+    co_await servicos::tarefas().iniciar(std::move(zona), comando, evento.conversaId, titulo);
 }
 
 QCoro::Task<> hookHttp(HookLumora hook, EventoLumora evento) {

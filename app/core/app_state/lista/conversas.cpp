@@ -268,7 +268,7 @@ bool ListaDeConversas::projetoEstaArquivado(const Projeto& projeto) const {
 
 ListaDeConversas::TrabalhoPorConversa ListaDeConversas::trabalhoDeTarefasNaLista() const {
     TrabalhoPorConversa mapa;
-    Tarefas& tarefas = Tarefas::instance();
+    Tarefas& tarefas = servicos::tarefas();
     Store& s = Store::instance();
     const QString donoDasTarefas = s.preferenciasCarregadas() ? s.chaveDoDonoDasTarefas() : QString();
     for (const Tarefa& t : tarefas.tudo()) {

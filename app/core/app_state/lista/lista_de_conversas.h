@@ -91,9 +91,6 @@ public:
     explicit ListaDeConversas(AnfitriaoDaLista& anfitriao, QObject* pai = nullptr);
     ~ListaDeConversas() override;
 
-    // The task registry sees only conversations of the current local owner; the root calls
-    // this at start and after a test reset.
-    void ligar();
     // Test-only: every field back to its initial value.
     void reiniciarParaTeste();
 
@@ -253,13 +250,15 @@ public:
     // Test-only: how many conversations have a summary runner.
     qsizetype corredoresDeResumoParaTeste() const { return _sincroniasDeResumo.size(); }
 
+    // Whether a conversation id is one of the current owner's loaded or open conversations (what
+    // the task registry sees of the account's conversations).
+    bool conversaVisivel(const QString& id) const;
+
 Q_SIGNALS:
     // Something this service's listeners show changed.
     void mudou();
 
 private:
-    // Whether a conversation id is one of the current owner's loaded or open conversations.
-    bool conversaVisivel(const QString& id) const;
     // After each publish: the first six expanded groups that miss conversations.
     QCoro::Task<> _completarPastasAbertas();
     void _mapearProjetosDaPagina();

@@ -31,7 +31,7 @@ Permissoes& AnfitriaoDasFerramentasDoProcesso::permissoes() {
     return servicos::permissoes();
 }
 Tarefas& AnfitriaoDasFerramentasDoProcesso::tarefas() {
-    return Tarefas::instance();
+    return servicos::tarefas();
 }
 Terminais& AnfitriaoDasFerramentasDoProcesso::terminais() {
     return servicos::terminais();

@@ -7,6 +7,7 @@
 #include "core/app_state/provedores/provedores.h"
 #include "core/app_state/raiz/anfitrioes.h"
 #include "core/app_state/raiz/leitura_da_raiz.h"
+#include "core/app_state/raiz/objetos_da_raiz.h"
 #include "core/app_state/trabalhadores/trabalhadores_da_conversa.h"
 #include "core/app_state/turno/motor_do_turno.h"
 #include "core/app_state/turno/oferta_de_ferramentas.h"
@@ -60,6 +61,9 @@ public:
     }
     void agendarFila() override { _raiz.envio().agendarFila(); }
     SinapsesEstado& sinapses() override { return _raiz.sinapses(); }
+    void instalarAgentesDasTarefas(AgentesDasTarefas& agentes) override {
+        objetosDaRaiz().definirAgentesDasTarefas(&agentes);
+    }
 
 private:
     AppState& _raiz;

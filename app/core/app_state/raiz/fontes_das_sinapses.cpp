@@ -80,7 +80,7 @@ void ligarFontesDasSinapses(AppState& raiz, Preferencias& loja) {
                            [&](const Automacao& a) { return a.sinapseId == sinapseId && a.executando; });
     };
     f.conversaDaTarefa = [](const QString& filha) {
-        const std::optional<Tarefa> t = Tarefas::instance().porConversaFilha(filha);
+        const std::optional<Tarefa> t = servicos::tarefas().porConversaFilha(filha);
         return t ? t->conversaId : QString();
     };
     f.ouvirEstado = [eu](QObject* contexto, std::function<void()> aoMudar) {
@@ -96,7 +96,7 @@ void ligarFontesDasSinapses(AppState& raiz, Preferencias& loja) {
     a.pastaDeDownloads = [] { return QStandardPaths::writableLocation(QStandardPaths::DownloadLocation); };
     a.donoDasConversas = [eu] { return eu ? eu->sessaoDaConta().contaDasConversas() : QString(); };
     a.contaLocal = [eu] { return eu ? eu->sessaoDaConta().contaDasConversas() : QString(); };
-    a.tarefas = [] { return Tarefas::instance().tudo(); };
+    a.tarefas = [] { return servicos::tarefas().tudo(); };
     a.conversa = [](QString id) { return Db::instance().getConversation(std::move(id)); };
     a.automacoes = [] { return servicos::automacoes().todas(); };
     a.historico = [](int dias) -> QCoro::Task<QList<SiteDaAnalise>> {

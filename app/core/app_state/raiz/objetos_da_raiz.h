@@ -93,6 +93,21 @@ public:
     void mcpsEnfileirados() override;
     // The automatic connections' (objetos_das_tarefas.cpp).
     QCoro::Task<SessaoAutomatica> conectarAutomatica(DestinoAutomatico destino) override;
+    // The task registry's (objetos_das_tarefas.cpp): what the central state names at its start
+    // (the conversations the account sees) and at its boot (the conversations' servers, who
+    // hears of a task's end, the workers' runs); nothing is answered before it is named (no
+    // visible conversation, no known server, no worker control), and the registry's reset
+    // forgets them all. A test names its own the same way (tests/apoio/agentes_de_teste.h).
+    bool conversaVisivel(const QString& conversaId) override;
+    QString servidorDaConversa(const QString& conversaId) override;
+    void tarefaTerminou(const Tarefa& tarefa) override;
+    AgentesDasTarefas* agentes() override;
+    void definirVisibilidadeDasTarefas(std::function<bool(const QString&)> visivel);
+    void definirServidorDasTarefas(std::function<QString(const QString&)> servidor);
+    void definirFimDasTarefas(std::function<void(const Tarefa&)> aoTerminar);
+    // Kept by whoever names them, alive while they are named.
+    void definirAgentesDasTarefas(AgentesDasTarefas* agentes);
+    void esquecerRespostasDasTarefas();
 
     // The companions' state's (objetos_das_sinapses.cpp).
     QString contaAtual() override;
@@ -175,6 +190,10 @@ private:
     QPointer<QObject> _religador;
     PerguntasDosTerminais* _perguntasDosTerminais = nullptr;
     RemetentesDasRespostas* _remetentesDasRespostas = nullptr;
+    std::function<bool(const QString&)> _visibilidadeDasTarefas;
+    std::function<QString(const QString&)> _servidorDasTarefas;
+    std::function<void(const Tarefa&)> _fimDasTarefas;
+    AgentesDasTarefas* _agentesDasTarefas = nullptr;
 };
 
 // The root's one, kept for the whole process.

@@ -158,7 +158,7 @@ PortasDosLegados ObjetosDaRaiz::_portasDosLegados() {
             if (AppState::instance().sessoesDoTurno().conversaGerando(conversaId)) return true;
             for (const Automacao& a : servicos::automacoes().todas())
                 if (a.executando && a.conversaId == conversaId) return true;
-            for (const Tarefa& t : Tarefas::instance().tudo())
+            for (const Tarefa& t : servicos::tarefas().tudo())
                 if (t.conversaId == conversaId &&
                     (t.estado == models::EstadoTarefa::rodando || t.estado == models::EstadoTarefa::pausada))
                     return true;

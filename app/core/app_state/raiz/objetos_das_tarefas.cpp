@@ -16,13 +16,14 @@
 #include "core/terminal/conexao_automatica.h"
 #include "data/store.h"
 
-// Each is made on first use (as before) and kept for the whole process. Transitional: the
-// wings that still ask for them by name reach them here until each is handed the root's.
+#include <memory>
 
-Tarefas& Tarefas::instance() {
-    static Tarefas tarefas(objetosDaRaiz());
-    return tarefas;
+namespace {
+std::unique_ptr<Tarefas>& tarefasAtuais() {
+    static std::unique_ptr<Tarefas> t;
+    return t;
 }
+} // namespace
 
 // The wings reach the terminal registry through their hosts, the central state and the
 // screens through servicos.h.
@@ -76,6 +77,51 @@ void ObjetosDaRaiz::definirPerguntasDosTerminais(PerguntasDosTerminais* pergunta
 ConexaoAutomatica& servicos::conexaoAutomatica() {
     static ConexaoAutomatica conexao(objetosDaRaiz());
     return conexao;
+}
+
+bool ObjetosDaRaiz::conversaVisivel(const QString& conversaId) {
+    return _visibilidadeDasTarefas && _visibilidadeDasTarefas(conversaId);
+}
+
+QString ObjetosDaRaiz::servidorDaConversa(const QString& conversaId) {
+    return _servidorDasTarefas ? _servidorDasTarefas(conversaId) : QString();
+}
+
+void ObjetosDaRaiz::tarefaTerminou(const Tarefa& tarefa) {
+    if (_fimDasTarefas) _fimDasTarefas(tarefa);
+}
+
+AgentesDasTarefas* ObjetosDaRaiz::agentes() {
+    return _agentesDasTarefas;
+}
+
+void ObjetosDaRaiz::definirVisibilidadeDasTarefas(std::function<bool(const QString&)> visivel) {
+    _visibilidadeDasTarefas = std::move(visivel);
+}
+
+void ObjetosDaRaiz::definirServidorDasTarefas(std::function<QString(const QString&)> servidor) {
+    _servidorDasTarefas = std::move(servidor);
+}
+
+void ObjetosDaRaiz::definirFimDasTarefas(std::function<void(const Tarefa&)> aoTerminar) {
+    _fimDasTarefas = std::move(aoTerminar);
+}
+
+void ObjetosDaRaiz::definirAgentesDasTarefas(AgentesDasTarefas* agentes) {
+    _agentesDasTarefas = agentes;
+}
+
+void ObjetosDaRaiz::esquecerRespostasDasTarefas() {
+    _visibilidadeDasTarefas = nullptr;
+    _servidorDasTarefas = nullptr;
+    _fimDasTarefas = nullptr;
+    _agentesDasTarefas = nullptr;
+}
+
+// The registry's own state goes (tarefas.cpp), and so does what the root named for it.
+void Tarefas::reiniciarParaTeste() {
+    _esvaziarParaTeste();
+    objetosDaRaiz().esquecerRespostasDasTarefas();
 }
 
 QCoro::Task<SessaoAutomatica> ObjetosDaRaiz::conectarAutomatica(DestinoAutomatico destino) {

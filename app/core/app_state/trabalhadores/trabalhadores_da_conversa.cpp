@@ -110,7 +110,7 @@ QCoro::Task<> TrabalhadoresDaConversa::_executarTrabalhador(Tarefa tarefa, Zona 
     if (pai.zu)
         throw ErroDeEstado(
             QStringLiteral("A ZU usa o ciclo próprio da VPS e não abre trabalhadores locais."));
-    Tarefas& tarefas = Tarefas::instance();
+    Tarefas& tarefas = servicos::tarefas();
     if (!tarefas.pertenceAContaAtual(tarefa)) throw FalhaGitParalelo(QStringLiteral("conta"));
     // A parallel task runs only once the queue started it, in a work area that still holds.
     if (tarefa.areaParalela) {
@@ -225,7 +225,7 @@ QCoro::Task<> TrabalhadoresDaConversa::_acompanharTrabalhador(Tarefa tarefa, Con
         while (_anfitriao.conversaOcupada(id) || _anfitriao.temFilaAndando(id))
             co_await relogio::esperar(kPassoDoAcompanhamentoMs);
 
-        const std::optional<Tarefa> agora = Tarefas::instance().porId(tarefa.id);
+        const std::optional<Tarefa> agora = servicos::tarefas().porId(tarefa.id);
         if (!agora || agora->estado != models::EstadoTarefa::pausada) {
             std::optional<Message> resposta;
             const QList<Message> mensagens = co_await Db::instance().listMessages(id);
@@ -265,7 +265,7 @@ QCoro::Task<> TrabalhadoresDaConversa::_acompanharTrabalhador(Tarefa tarefa, Con
             if (causa.isEmpty() && !resposta) causa = QStringLiteral("O trabalhador terminou sem resultado.");
             if (causa.isEmpty() && resposta && estado == models::EstadoTarefa::falhou)
                 causa = QStringLiteral("resposta_vazia: o trabalhador terminou sem resposta");
-            co_await Tarefas::instance().concluirAgente(tarefa, estado, texto, modeloDaResposta, causa);
+            co_await servicos::tarefas().concluirAgente(tarefa, estado, texto, modeloDaResposta, causa);
         }
     } catch (...) {
         falha = std::current_exception();
@@ -307,7 +307,7 @@ QCoro::Task<> gravarEstado(Conversation conversa, QString estado) {
 
 QCoro::Task<bool> TrabalhadoresDaConversa::_orientarTrabalhador(Tarefa tarefa, QString texto) {
     const std::optional<Conversation> conversa = co_await conversaDoTrabalhador(tarefa);
-    if (!conversa || !Tarefas::instance().pertenceAContaAtual(tarefa) ||
+    if (!conversa || !servicos::tarefas().pertenceAContaAtual(tarefa) ||
         conversa->estadoSegundoPlano == u"cancelada")
         co_return false;
     co_await gravarEstado(*conversa, QStringLiteral("rodando"));
@@ -334,7 +334,7 @@ QCoro::Task<bool> TrabalhadoresDaConversa::_pausarTrabalhador(Tarefa tarefa) {
 
 QCoro::Task<bool> TrabalhadoresDaConversa::_retomarTrabalhador(Tarefa tarefa) {
     const std::optional<Conversation> conversa = co_await conversaDoTrabalhador(tarefa);
-    if (!conversa || !Tarefas::instance().pertenceAContaAtual(tarefa) ||
+    if (!conversa || !servicos::tarefas().pertenceAContaAtual(tarefa) ||
         conversa->estadoSegundoPlano != u"pausada")
         co_return false;
     co_await gravarEstado(*conversa, QStringLiteral("rodando"));
@@ -407,7 +407,7 @@ QCoro::Task<Tarefa> TrabalhadoresDaConversa::iniciarTarefaParalela(QString conve
 
 QCoro::Task<Projeto> TrabalhadoresDaConversa::_projetoDaParalela(QString conversaId, QString instrucao,
                                                                  QString titulo, QString dono) {
-    Tarefas& tarefas = Tarefas::instance();
+    Tarefas& tarefas = servicos::tarefas();
     auto conferirDono = [dono] {
         if (Store::instance().chaveDoDonoDasTarefas() != dono) throw FalhaGitParalelo(QStringLiteral("conta"));
     };
@@ -441,7 +441,7 @@ QCoro::Task<Tarefa>
 TrabalhadoresDaConversa::_criarTarefaParalela(QString conversaId, QString instrucao, QString titulo,
                                               std::function<QCoro::Task<>()> revalidarGit) {
     Store& store = Store::instance();
-    Tarefas& tarefas = Tarefas::instance();
+    Tarefas& tarefas = servicos::tarefas();
     const QString dono = store.chaveDoDonoDasTarefas();
     auto conferirDono = [dono] {
         if (Store::instance().chaveDoDonoDasTarefas() != dono)
@@ -482,30 +482,43 @@ QCoro::Task<QString> TrabalhadoresDaConversa::iniciarAutomacao(Automacao automac
     opcoes.perfil = automacao.perfil;
     opcoes.provedorId = automacao.provedorId;
     opcoes.modelo = automacao.modelo;
-    const Tarefa t = co_await Tarefas::instance().iniciarTrabalhador(automacao.conversaId, instrucao,
+    const Tarefa t = co_await servicos::tarefas().iniciarTrabalhador(automacao.conversaId, instrucao,
                                                                      automacao.titulo, opcoes);
     co_return t.id;
 }
 
 // ---- The boot's hooks
 
+QCoro::Task<> TrabalhadoresDaConversa::AgentesDaConversa::executar(Tarefa tarefa) {
+    TrabalhadoresDaConversa& t = _trabalhadores;
+    return t.naCercaDaSinapse(tarefa, Zona{}, [&t, tarefa](Zona zona) {
+        return t._executarTrabalhador(tarefa, std::move(zona));
+    });
+}
+
+// Guidance and resuming only hand a prompt to the worker conversation's queue.
+QCoro::Task<bool> TrabalhadoresDaConversa::AgentesDaConversa::orientar(Tarefa tarefa, QString texto) {
+    return _trabalhadores._orientarTrabalhador(std::move(tarefa), std::move(texto));
+}
+
+QCoro::Task<bool> TrabalhadoresDaConversa::AgentesDaConversa::retomar(Tarefa tarefa) {
+    return _trabalhadores._retomarTrabalhador(std::move(tarefa));
+}
+
+QCoro::Task<bool> TrabalhadoresDaConversa::AgentesDaConversa::pausar(Tarefa tarefa) {
+    return _trabalhadores._pausarTrabalhador(std::move(tarefa));
+}
+
+QCoro::Task<bool> TrabalhadoresDaConversa::AgentesDaConversa::cancelar(Tarefa tarefa) {
+    return _trabalhadores._cancelarTrabalhador(std::move(tarefa));
+}
+
+QCoro::Task<FotografiaDelegacao> TrabalhadoresDaConversa::AgentesDaConversa::fotografar(QString conversaId) {
+    return _trabalhadores._fotografarDelegacao(std::move(conversaId));
+}
+
 QCoro::Task<> TrabalhadoresDaConversa::instalarGanchosDeTarefas() {
-    Tarefas& tarefas = Tarefas::instance();
-    tarefas.executarAgente = [this](Tarefa tarefa) {
-        return naCercaDaSinapse(tarefa, Zona{}, [this, tarefa](Zona zona) {
-            return _executarTrabalhador(tarefa, std::move(zona));
-        });
-    };
-    // Guidance and resuming only hand a prompt to the worker conversation's queue.
-    tarefas.orientarAgente = [this](Tarefa tarefa, QString texto) {
-        return _orientarTrabalhador(std::move(tarefa), std::move(texto));
-    };
-    tarefas.retomarAgente = [this](Tarefa tarefa) { return _retomarTrabalhador(std::move(tarefa)); };
-    tarefas.pausarAgente = [this](Tarefa tarefa) { return _pausarTrabalhador(std::move(tarefa)); };
-    tarefas.cancelarAgente = [this](Tarefa tarefa) { return _cancelarTrabalhador(std::move(tarefa)); };
-    tarefas.fotografarDelegacao = [this](QString conversaId) {
-        return _fotografarDelegacao(std::move(conversaId));
-    };
+    _anfitriao.instalarAgentesDasTarefas(_agentes);
 
     // Nothing runs until the boot has restored the open conversation.
     _automacoesPodemRodar = false;

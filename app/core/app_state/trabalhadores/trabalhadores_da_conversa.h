@@ -17,6 +17,7 @@
 #include "core/registros/vida_do_processo.h"
 #include "core/registros/zona.h"
 #include "core/tarefas/missao_longa.h"
+#include "core/tarefas/tarefas.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>
@@ -69,6 +70,11 @@ public:
 
     // ---- The companions (their routines run as workers, inside their fence)
     virtual SinapsesEstado& sinapses() = 0;
+
+    // ---- The task registry
+    // The workers' side the task registry drives from now on (named when the boot installs the
+    // task hooks).
+    virtual void instalarAgentesDasTarefas(AgentesDasTarefas& agentes) = 0;
 };
 
 namespace app_state {
@@ -115,8 +121,8 @@ public:
     // task's conversation; a worker with a parallel area runs in that area's scope instead.
     // Throws ErroDeEstado when the companion is missing or paused.
     QCoro::Task<> naCercaDaSinapse(Tarefa tarefa, Zona zona, std::function<QCoro::Task<>(Zona)> acao);
-    // Installs the worker hooks of the tasks service and the automations' start and
-    // run-permission hooks, then loads the teams.
+    // Hands the task registry the workers' side of its controls (through the host), installs
+    // the automations' start and run-permission hooks, then loads the teams.
     QCoro::Task<> instalarGanchosDeTarefas();
     // The worker conversation's messages, oldest first; empty unless it is the task's own.
     QCoro::Task<QList<Message>> mensagensDoTrabalhador(Tarefa tarefa);
@@ -160,7 +166,23 @@ private:
     QCoro::Task<bool> _retomarTrabalhador(Tarefa tarefa);
     QCoro::Task<bool> _cancelarTrabalhador(Tarefa tarefa);
 
+    // The registry's side of the workers: each control is the worker side above.
+    class AgentesDaConversa final : public AgentesDasTarefas {
+    public:
+        explicit AgentesDaConversa(TrabalhadoresDaConversa& trabalhadores) : _trabalhadores(trabalhadores) {}
+        QCoro::Task<> executar(Tarefa tarefa) override;
+        QCoro::Task<FotografiaDelegacao> fotografar(QString conversaId) override;
+        QCoro::Task<bool> orientar(Tarefa tarefa, QString texto) override;
+        QCoro::Task<bool> pausar(Tarefa tarefa) override;
+        QCoro::Task<bool> retomar(Tarefa tarefa) override;
+        QCoro::Task<bool> cancelar(Tarefa tarefa) override;
+
+    private:
+        TrabalhadoresDaConversa& _trabalhadores;
+    };
+
     AnfitriaoDosTrabalhadores& _anfitriao;
+    AgentesDaConversa _agentes{*this};
     QSet<QString> _trabalhadoresAcompanhados;
     QSet<QString> _fimDeTarefaDaMissaoEmCurso;
     QSet<QString> _missoesContinuando;

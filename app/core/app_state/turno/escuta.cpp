@@ -4,6 +4,7 @@
 // for the next call. It never sets the answer's final status: the turn does. Also the
 // reading of token counts from a usage map.
 
+#include "core/app_state/servicos.h"
 #include "core/app_state/turno/escuta.h"
 #include "core/tarefas/tarefas.h"
 
@@ -481,10 +482,10 @@ QCoro::Task<> MotorDoTurno::_escutar(std::shared_ptr<Turno> t) {
         sessao->cortada = ev.cortada;
         // A worker's use counts against its delegation's budget.
         if (const qint64 usados = in.value_or(0) + out.value_or(0);
-            usados > 0 && Tarefas::instance().porConversaFilha(t->conversa.id))
+            usados > 0 && servicos::tarefas().porConversaFilha(t->conversa.id))
             assincrono::soltar(
                 [](QString conversa, qint64 tokens) -> QCoro::Task<> {
-                    co_await Tarefas::instance().registrarUsoAgente(conversa, tokens);
+                    co_await servicos::tarefas().registrarUsoAgente(conversa, tokens);
                 }(t->conversa.id, usados),
                 QStringLiteral("[tarefas] uso do trabalhador: "));
         if (t->perfil.presetId.value_or(QString()) == u"lumora-local" || t->perfil.id == u"lumora-local")

@@ -154,7 +154,7 @@ QList<FerramentaSpec> OfertaDeFerramentas::ferramentasPara(const ProviderProfile
     // exactly the "openai" profiles (modeloPodeGerarImagem checks the kind).
     e.gerarImagem = app_state::modeloPodeGerarImagem(perfil, modelo);
     if (conversa.segundoPlano) {
-        if (const auto tarefa = Tarefas::instance().porConversaFilha(conversa.id))
+        if (const auto tarefa = servicos::tarefas().porConversaFilha(conversa.id))
             e.permiteAoTrabalhador = [tarefa = *tarefa](const QString& nome) {
                 return tarefa.permiteFerramenta(nome);
             };

@@ -78,7 +78,7 @@ bool GuardasDaRota::areaParalelaContinuaVinculada() const {
     if (!t.conversa.segundoPlano || t.conversa.conversaPaiId != tarefa.conversaId ||
         tarefa.conversaFilhaId != t.conversa.id || tarefa.donoLocal != t.donoDasTarefas)
         return false;
-    Tarefas& tarefas = Tarefas::instance();
+    Tarefas& tarefas = servicos::tarefas();
     if (!tarefas.pertenceAContaAtual(tarefa)) return false;
     const auto doId = tarefas.porId(tarefa.id);
     const auto daConversa = tarefas.porConversaFilha(t.conversa.id);

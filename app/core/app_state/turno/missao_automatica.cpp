@@ -401,7 +401,7 @@ QCoro::Task<> MissoesDoTurno::recuperarMissoesLongas() {
             QList<Tarefa> vinculadas;
             bool falta = false;
             for (const TarefaDaMissao& t : m->tarefas) {
-                const auto tarefa = Tarefas::instance().porId(t.id);
+                const auto tarefa = servicos::tarefas().porId(t.id);
                 if (!tarefa) falta = true;
                 else vinculadas << *tarefa;
             }

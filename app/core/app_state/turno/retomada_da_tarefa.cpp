@@ -336,7 +336,7 @@ QCoro::Task<> MissoesDoTurno::vigiarEsperaDeProcesso(QString conversaId, QString
             QStringList sumidas;
             for (const TarefaDaMissao& t : m->tarefas) {
                 if (t.terminouEm) continue;
-                const std::optional<Tarefa> tarefa = Tarefas::instance().porId(t.id);
+                const std::optional<Tarefa> tarefa = servicos::tarefas().porId(t.id);
                 if (!tarefa) {
                     sumidas << t.id;
                     continue;
@@ -360,7 +360,7 @@ QCoro::Task<> MissoesDoTurno::vigiarEsperaDeProcesso(QString conversaId, QString
             }
             for (const QString& t : std::as_const(silenciosas)) {
                 try {
-                    auto parar = Tarefas::instance().parar(t);
+                    auto parar = servicos::tarefas().parar(t);
                     co_await std::move(parar);
                 } catch (...) {
                 }
@@ -387,7 +387,7 @@ QCoro::Task<QStringList> MissoesDoTurno::_soltarProcessosEsquecidos(QString conv
                 co_await std::move(concluir);
             }
     QStringList r;
-    for (const Tarefa& t : Tarefas::instance().daConversa(conversaId)) {
+    for (const Tarefa& t : servicos::tarefas().daConversa(conversaId)) {
         if (t.tipo != models::TipoTarefa::comando) continue;
         const bool viva = t.estado == models::EstadoTarefa::rodando || t.estado == models::EstadoTarefa::pausada;
         if ((viva && t.escopo == escopo) || daMissao.contains(t.id)) r << t.id;
@@ -411,7 +411,7 @@ QCoro::Task<QStringList> MissoesDoTurno::soltarProcessosDoTurno(QString conversa
     for (const QString& id : std::as_const(esquecidos)) {
         if (daMissao.contains(id)) continue;
         try {
-            auto parar = Tarefas::instance().parar(id);
+            auto parar = servicos::tarefas().parar(id);
             co_await std::move(parar);
             parados << id;
         } catch (...) {

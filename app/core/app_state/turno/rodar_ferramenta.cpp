@@ -75,7 +75,7 @@ QCoro::Task<RespostaFerramenta> MotorDoTurno::_rodarFerramenta(std::shared_ptr<T
     const bool codigo = _anfitriao.ajustes().modoCodigoDe(t->conversa, t->zona);
     const QString conversaId = t->conversa.id;
     const QString nome = p.nome;
-    Tarefas& tarefas = Tarefas::instance();
+    Tarefas& tarefas = servicos::tarefas();
     const std::optional<Tarefa> tarefa =
         t->conversa.segundoPlano ? tarefas.porConversaFilha(conversaId) : std::nullopt;
     const QString tarefaId = tarefa ? tarefa->id : QString();

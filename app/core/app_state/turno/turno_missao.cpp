@@ -97,7 +97,7 @@ QCoro::Task<> MotorDoTurno::_fecharCicloDaMissao(std::shared_ptr<Turno> t) {
                                                  [](const TarefaDaMissao& x) { return x.terminouEm.has_value(); });
     if (todasTerminaram)
         for (const TarefaDaMissao& x : missao.tarefas)
-            if (const auto tarefa = Tarefas::instance().porId(x.id))
+            if (const auto tarefa = servicos::tarefas().porId(x.id))
                 assincrono::soltar(_anfitriao.missoes().aoTerminarTarefaDaMissao(*tarefa),
                                    QStringLiteral("[missao] fim de tarefa: "));
     if (missao.estado == EstadoMissaoLonga::aguardandoTarefa)

@@ -227,7 +227,7 @@ QCoro::Task<> MotorDoTurno::_prepararLugar(std::shared_ptr<Turno> t) {
                                                               !Projetos::instance().daquiMesmo(*nomeado)));
     t->projetoEfetivo = t->projetoIndisponivel ? std::nullopt : nomeado;
 
-    if (c.segundoPlano) t->tarefa = Tarefas::instance().porConversaFilha(c.id);
+    if (c.segundoPlano) t->tarefa = servicos::tarefas().porConversaFilha(c.id);
     if (t->tarefa) t->areaParalela = t->tarefa->areaGit;
     // A worker reviewing other people's content only reads; a vendor's client brings tools of
     // its own that no list here narrows, so such a worker never runs on one.
@@ -454,7 +454,7 @@ void app_state::validarAdmissaoDaArea(const Turno& t) {
     const bool carregadas = store.preferenciasCarregadas();
     const qint64 geracao = carregadas ? store.geracaoContaLocal() : 0;
     const QString dono = carregadas ? store.chaveDoDonoDasTarefas() : QString();
-    Tarefas& tarefas = Tarefas::instance();
+    Tarefas& tarefas = servicos::tarefas();
     if (!t.tarefa || geracao != t.geracaoDaConta || dono != t.donoDasTarefas ||
         !tarefas.pertenceAContaAtual(*t.tarefa))
         throw FalhaGitParalelo(QStringLiteral("conta"));

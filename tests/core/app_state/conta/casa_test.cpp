@@ -222,17 +222,17 @@ TEST_F(ServicosDaCasa, HookHttpPedePermissaoEFalhaComOStatus) {
 // command the AI runs; a refusal fails the run and starts nothing; no command, nothing.
 TEST_F(ServicosDaCasa, HookDeComandoIniciaUmaTarefaDaConversa) {
     sessao().registrarExecutoresDeHook();
-    Tarefas::instance().reiniciarParaTeste();
+    servicos::tarefas().reiniciarParaTeste();
     auto executar = [](const QString& comando) {
         return aguardar(servicos::eventosLumora().executar(
             hook(TipoAcaoHookLumora::shell, {{QStringLiteral("comando"), comando}}), eventoDeFim()));
     };
     EXPECT_FALSE(executar(QStringLiteral("   ")));
-    EXPECT_TRUE(Tarefas::instance().tudo().isEmpty());
+    EXPECT_TRUE(servicos::tarefas().tudo().isEmpty());
 
     // The terminal door is shut by default: refused, nothing started.
     EXPECT_TRUE(executar(QStringLiteral("echo gancho")).has_value());
-    EXPECT_TRUE(Tarefas::instance().tudo().isEmpty());
+    EXPECT_TRUE(servicos::tarefas().tudo().isEmpty());
 
     aguardar(servicos::permissoes().definir(Zona{}, Capacidade::terminalLocal, Permissao::perguntar));
 
@@ -247,18 +247,18 @@ TEST_F(ServicosDaCasa, HookDeComandoIniciaUmaTarefaDaConversa) {
     ASSERT_EQ(pedidos.size(), 1);
     EXPECT_EQ(pedidos.first().first, Capacidade::terminalLocal);
     EXPECT_EQ(pedidos.first().second, QStringLiteral("c1 echo gancho"));
-    ASSERT_EQ(Tarefas::instance().tudo().size(), 1);
-    const Tarefa t = Tarefas::instance().tudo().first();
+    ASSERT_EQ(servicos::tarefas().tudo().size(), 1);
+    const Tarefa t = servicos::tarefas().tudo().first();
     EXPECT_EQ(t.titulo, QStringLiteral("Hook meu-hook"));
     EXPECT_EQ(t.conversaId, QStringLiteral("c1"));
     EXPECT_EQ(t.comando, QStringLiteral("echo gancho"));
     ASSERT_TRUE(apoio::girarAte([&] {
-        const auto agora = Tarefas::instance().porId(t.id);
+        const auto agora = servicos::tarefas().porId(t.id);
         return agora && agora->estado != models::EstadoTarefa::rodando;
     }));
-    EXPECT_EQ(Tarefas::instance().porId(t.id)->estado, models::EstadoTarefa::terminou);
-    EXPECT_TRUE(Tarefas::instance().porId(t.id)->saida.contains(QStringLiteral("gancho")));
-    Tarefas::instance().reiniciarParaTeste();
+    EXPECT_EQ(servicos::tarefas().porId(t.id)->estado, models::EstadoTarefa::terminou);
+    EXPECT_TRUE(servicos::tarefas().porId(t.id)->saida.contains(QStringLiteral("gancho")));
+    servicos::tarefas().reiniciarParaTeste();
 }
 
 // ---- Freeze watch figures
@@ -272,7 +272,7 @@ TEST_F(ServicosDaCasa, RetratoParaVigiaContaOQueEstaAberto) {
     estado().conversaAberta().mudarMensagens(QList<Message>{curta, longa});
     estado().lista().definirConversasParaTeste({conversa(QStringLiteral("c1"))});
     estado().sessoesDoTurno().sessaoDe(QStringLiteral("c1"));
-    Tarefas::instance().definirParaTeste({Tarefa()});
+    servicos::tarefas().definirParaTeste({Tarefa()});
     const Json r = estado().retratoParaVigia();
     EXPECT_EQ(r["mensagens"], 2);
     EXPECT_EQ(r["cartoes"], 2);

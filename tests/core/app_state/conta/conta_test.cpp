@@ -1,6 +1,7 @@
 #include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/app_state/estado_apoio.h"
 #include "core/app_state/religador/religador.h"
+#include "core/app_state/servicos.h"
 #include "core/app_state/sincronia/sincronia_da_conta.h"
 
 #include "core/app_state/conta/sessao_apoio.h"
@@ -292,7 +293,7 @@ TEST_F(Conta, ConvidadoQueEntraLevaSeusDados) {
     Tarefa t;
     t.id = QStringLiteral("t1");
     t.donoLocal = Store::chaveDasTarefasDaConta(convidado);
-    Tarefas::instance().definirParaTeste({t});
+    servicos::tarefas().definirParaTeste({t});
     servidor.roteirizar("GET", QStringLiteral("/zu/me"), apoio::Roteiro::json(200, me("u1", "Ana@x.com")));
 
     ASSERT_TRUE(aguardar(sessao().carregarConta(true)));
@@ -304,7 +305,7 @@ TEST_F(Conta, ConvidadoQueEntraLevaSeusDados) {
     ASSERT_EQ(estado().lista().conversas().size(), 1);
     EXPECT_EQ(estado().lista().conversas().first().id, QStringLiteral("c1"));
     EXPECT_EQ(estado().sincronia().quantidadeDeMemorias(), 1);
-    EXPECT_EQ(Tarefas::instance().porId(QStringLiteral("t1"))->donoLocal,
+    EXPECT_EQ(servicos::tarefas().porId(QStringLiteral("t1"))->donoLocal,
               Store::chaveDasTarefasDaConta(QStringLiteral("ana@x.com")));
 }
 

@@ -1,5 +1,6 @@
 #include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/app_state/lista/lista_apoio.h"
+#include "core/app_state/raiz/objetos_da_raiz.h"
 #include "core/app_state/servicos.h"
 #include "core/app_state/sincronia/sincronia_da_conta.h"
 #include "core/app_state/turno/sessoes_do_turno.h"
@@ -310,7 +311,7 @@ TEST_F(ListaSozinha, AProjectIsArchivedOnlyWhenItsFolderHasBeenGoneAWeekAndNothi
 }
 
 TEST_F(ListaTeste, WorkOfTasksMissionsSessionsAndProjects) {
-    Tarefas::instance().definirVisibilidade([](const QString& id) { return id != u"invisivel"; });
+    objetosDaRaiz().definirVisibilidadeDasTarefas([](const QString& id) { return id != u"invisivel"; });
     const auto tarefa = [](const QString& id, const QString& conversa, models::EstadoTarefa e,
                            const QString& dono) {
         Tarefa t;
@@ -323,7 +324,7 @@ TEST_F(ListaTeste, WorkOfTasksMissionsSessionsAndProjects) {
     using E = models::EstadoTarefa;
     const QString dono = Store::instance().chaveDoDonoDasTarefas();
     // Newest first.
-    Tarefas::instance().definirParaTeste({
+    servicos::tarefas().definirParaTeste({
         tarefa(u"t1"_qs, u"rodando"_qs, E::rodando, QString()),
         tarefa(u"t2"_qs, u"falhou"_qs, E::falhou, dono),
         tarefa(u"t3"_qs, u"falhou"_qs, E::terminou, dono), // older: the newest decides

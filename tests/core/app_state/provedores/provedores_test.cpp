@@ -2,6 +2,7 @@
 #include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/app_state/estado_apoio.h"
 #include "core/app_state/provedores/provedores_apoio.h"
+#include "core/app_state/servicos.h"
 #include "core/app_state/sincronia/sincronia_da_conta.h"
 #include "core/app_state/turno/troca_de_motor.h"
 
@@ -77,14 +78,14 @@ TEST_F(ProvedoresNaRaiz, DonoDasConversasEVisibilidadeDasTarefas) {
     Conversation minha = conversa("minha");
     minha.conta = QStringLiteral("ana@x.com");
     estado().lista().definirConversasParaTeste({sem, minha});
-    EXPECT_TRUE(Tarefas::instance().conversaVisivel("sem-dono"));
+    EXPECT_TRUE(servicos::tarefas().conversaVisivel("sem-dono"));
     aguardar(Store::instance().setContaLocal(QStringLiteral("  ANA@x.com ")));
     EXPECT_EQ(estado().sessaoDaConta().contaDasConversas(), QStringLiteral("ana@x.com"));
-    EXPECT_FALSE(Tarefas::instance().conversaVisivel("sem-dono"));
-    EXPECT_TRUE(Tarefas::instance().conversaVisivel("minha"));
+    EXPECT_FALSE(servicos::tarefas().conversaVisivel("sem-dono"));
+    EXPECT_TRUE(servicos::tarefas().conversaVisivel("minha"));
     aguardar(Store::instance().setContaLocal(QStringLiteral("abc") + Store::sufixoDeConvidado()));
-    EXPECT_TRUE(Tarefas::instance().conversaVisivel("sem-dono"));
-    EXPECT_FALSE(Tarefas::instance().conversaVisivel(""));
+    EXPECT_TRUE(servicos::tarefas().conversaVisivel("sem-dono"));
+    EXPECT_FALSE(servicos::tarefas().conversaVisivel(""));
 }
 
 TEST_F(ServicoDeProvedores, ProvedorAtivoEDaConversa) {

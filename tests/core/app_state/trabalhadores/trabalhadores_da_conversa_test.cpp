@@ -3,7 +3,9 @@
 // answer; the refusals of a delegation; a person's stop over a late end; the team
 // executor and the automations' hooks the boot installs.
 
+#include "apoio/agentes_de_teste.h"
 #include "core/app_state/estado_apoio.h"
+#include "core/app_state/raiz/objetos_da_raiz.h"
 #include "core/app_state/servicos.h"
 #include "core/app_state/trabalhadores/trabalhadores_da_conversa.h"
 #include "core/app_state/turno/sessoes_do_turno.h"
@@ -71,14 +73,14 @@ protected:
         ProviderProfile real = perfil(u"p1"_s);
         real.baseUrl = servidor.url() + u"/v1"_s;
         estado().provedores().definirProvedores({real});
-        Tarefas::instance().definirAoTerminar([this](const Tarefa& t) { terminadas << t; });
+        objetosDaRaiz().definirFimDasTarefas([this](const Tarefa& t) { terminadas << t; });
         aguardar(estado().trabalhadores().instalarGanchosDeTarefas());
     }
     void TearDown() override {
         servicos::automacoes().reiniciarParaTeste();
         servicos::coordenadorEquipes().reiniciarParaTeste();
         TurnoDoDono::TearDown();
-        Tarefas::instance().reiniciarParaTeste();
+        servicos::tarefas().reiniciarParaTeste();
     }
 
     // The delegating conversation "pai", stored.
@@ -112,17 +114,17 @@ protected:
             // The clock moves in small steps while a turn is in flight: it talks to the loopback
             // stand-in, whose request deadline runs on the same clock.
             passos.avancar(estado().sessoesDoTurno().conversaOcupada(id) ? 5 : 60);
-            const auto t = Tarefas::instance().porId(id);
+            const auto t = servicos::tarefas().porId(id);
             terminou =
                 t && t->estado != EstadoTarefa::rodando && !estado().trabalhadores().trabalhadoresAcompanhados().contains(id);
             return terminou;
         })) << "the worker never concluded";
-        return Tarefas::instance().porId(id).value_or(Tarefa{});
+        return servicos::tarefas().porId(id).value_or(Tarefa{});
     }
     // The refusal text of a delegation; "<sem erro>" when it started.
     QString recusa(const QString& conversa, const QString& titulo = {}, OpcoesDoTrabalhador opcoes = {}) {
         try {
-            aguardar(Tarefas::instance().iniciarTrabalhador(conversa, u"faça"_s, titulo, opcoes));
+            aguardar(servicos::tarefas().iniciarTrabalhador(conversa, u"faça"_s, titulo, opcoes));
         } catch (const ErroDeEstado& e) {
             return e.mensagem();
         }
@@ -152,7 +154,7 @@ protected:
             presa.segurarCabecaMs = 100;
             return presa;
         });
-        const Tarefa t = aguardar(Tarefas::instance().iniciarTrabalhador(u"pai"_s, u"faça"_s, {}));
+        const Tarefa t = aguardar(servicos::tarefas().iniciarTrabalhador(u"pai"_s, u"faça"_s, {}));
         EXPECT_TRUE(apoio::girarAte([&] { return estado().sessoesDoTurno().conversaGerando(t.id); }));
         return t;
     }
@@ -172,7 +174,7 @@ TEST_F(Trabalhadores, AWorkerRunsItsTurnInAHiddenChildConversationAndEndsWithThe
     OpcoesDoTrabalhador opcoes;
     opcoes.escopo = u" src/ "_s;
     opcoes.orcamentoTokens = 4000;
-    const Tarefa inicial = aguardar(Tarefas::instance().iniciarTrabalhador(
+    const Tarefa inicial = aguardar(servicos::tarefas().iniciarTrabalhador(
         u"pai"_s, u"  conte os arquivos  "_s, u" Contagem "_s, opcoes));
     EXPECT_TRUE(inicial.id.startsWith(u'a'));
     EXPECT_EQ(inicial.estado, EstadoTarefa::rodando);
@@ -238,7 +240,7 @@ TEST_F(Trabalhadores, AFailedAnswerEndsTheTaskFailedWithItsError) {
     servidor.roteirizar("POST", u"/v1/chat/completions"_s,
                         Roteiro::json(400, R"({"error":{"message":"modelo recusou o pedido"}})"));
 
-    const Tarefa inicial = aguardar(Tarefas::instance().iniciarTrabalhador(u"pai"_s, u"faça"_s, {}));
+    const Tarefa inicial = aguardar(servicos::tarefas().iniciarTrabalhador(u"pai"_s, u"faça"_s, {}));
     EXPECT_EQ(inicial.titulo, u"Trabalho delegado"_s);
     EXPECT_EQ(inicial.eventos[0].detalhe, QString());
     const Tarefa t = ateTerminar(inicial.id);
@@ -277,7 +279,7 @@ TEST_F(Trabalhadores, FailuresOfTheBackgroundRunConcludeTheTaskFailedWithTheirTe
             opcoes.provedorId = caso.perfilFixo;
             opcoes.modelo = u"modelo-x"_s;
         }
-        const Tarefa inicial = aguardar(Tarefas::instance().iniciarTrabalhador(c.id, u"faça"_s, {}, opcoes));
+        const Tarefa inicial = aguardar(servicos::tarefas().iniciarTrabalhador(c.id, u"faça"_s, {}, opcoes));
         const Tarefa t = ateTerminar(inicial.id);
         EXPECT_EQ(t.estado, EstadoTarefa::falhou) << caso.nome;
         EXPECT_TRUE(t.saida.endsWith(caso.texto)) << caso.nome << ": " << t.saida.toStdString();
@@ -303,18 +305,18 @@ TEST_F(Trabalhadores, ADelegationIsRefusedWithItsTextAndAddsNoTask) {
     };
     const QList<Caso> casos = {
         {"no worker executor installed",
-         [] { Tarefas::instance().executarAgente = nullptr; },
+         [] { objetosDaRaiz().definirAgentesDasTarefas(nullptr); },
          u"pai"_s,
          {},
          u"O executor de agentes ainda não foi inicializado."_s},
         {"four workers already run in this conversation",
-         [&] { Tarefas::instance().definirParaTeste(rodando(u"pai"_s, 4, u"x"_s)); },
+         [&] { servicos::tarefas().definirParaTeste(rodando(u"pai"_s, 4, u"x"_s)); },
          u"pai"_s,
          {},
          u"Esta conversa já tem 4 trabalhadores rodando. Aguarde ou cancele um deles antes de delegar outro."_s},
         {"eight workers run on this device, none in this conversation",
          [&] {
-             Tarefas::instance().definirParaTeste(rodando(u"c1"_s, 4, u"x"_s) + rodando(u"c2"_s, 4, u"y"_s));
+             servicos::tarefas().definirParaTeste(rodando(u"c1"_s, 4, u"x"_s) + rodando(u"c2"_s, 4, u"y"_s));
          },
          u"pai"_s,
          {},
@@ -330,11 +332,12 @@ TEST_F(Trabalhadores, ADelegationIsRefusedWithItsTextAndAddsNoTask) {
          u"O perfil de agente \"revisor\" não existe ou não se aplica ao projeto desta conversa."_s},
         {"another account signs in while the snapshot is taken",
          [] {
-             auto original = Tarefas::instance().fotografarDelegacao;
-             Tarefas::instance().fotografarDelegacao =
-                 [original](QString id) -> QCoro::Task<FotografiaDelegacao> {
+             AgentesDasTarefas* original = objetosDaRaiz().agentes();
+             apoio::AgentesDeTeste& agentes = apoio::agentesDeTeste();
+             agentes.aoExecutar = [original](Tarefa t) { return original->executar(std::move(t)); };
+             agentes.aoFotografar = [original](QString id) -> QCoro::Task<FotografiaDelegacao> {
                  co_await Store::instance().setContaLocal(u"outra"_s);
-                 co_return co_await original(id);
+                 co_return co_await original->fotografar(id);
              };
          },
          u"pai"_s,
@@ -343,15 +346,15 @@ TEST_F(Trabalhadores, ADelegationIsRefusedWithItsTextAndAddsNoTask) {
     };
     pai();
     for (const Caso& caso : casos) {
-        Tarefas::instance().definirParaTeste({});
+        servicos::tarefas().definirParaTeste({});
         aguardar(Store::instance().setContaLocal(u"eu"_s));
         aguardar(estado().trabalhadores().instalarGanchosDeTarefas());
         caso.preparar();
-        const qsizetype antes = Tarefas::instance().tudo().size();
+        const qsizetype antes = servicos::tarefas().tudo().size();
         OpcoesDoTrabalhador opcoes;
         opcoes.perfil = caso.perfil;
         EXPECT_EQ(recusa(caso.conversa, {}, opcoes), caso.texto) << caso.nome;
-        EXPECT_EQ(Tarefas::instance().tudo().size(), antes) << caso.nome;
+        EXPECT_EQ(servicos::tarefas().tudo().size(), antes) << caso.nome;
     }
 }
 
@@ -366,10 +369,10 @@ TEST_F(Trabalhadores, OnlyRunningWorkersCountTowardsTheLimits) {
     Tarefa comando = trabalhadorRodando(u"cmd"_s, u"pai"_s);
     comando.tipo = models::TipoTarefa::comando;
     lista << parada << comando;
-    Tarefas::instance().definirParaTeste(lista);
+    servicos::tarefas().definirParaTeste(lista);
     servidor.roteirizar("POST", u"/v1/chat/completions"_s, respostaComTexto("ok"));
 
-    const Tarefa quarta = aguardar(Tarefas::instance().iniciarTrabalhador(u"pai"_s, u"faça"_s, {}));
+    const Tarefa quarta = aguardar(servicos::tarefas().iniciarTrabalhador(u"pai"_s, u"faça"_s, {}));
     EXPECT_EQ(
         recusa(u"pai"_s),
         u"Esta conversa já tem 4 trabalhadores rodando. Aguarde ou cancele um deles antes de delegar outro."_s);
@@ -386,7 +389,7 @@ TEST_F(Trabalhadores, AFixedEngineWithoutAProfileIsTheAutomationEngine) {
     OpcoesDoTrabalhador opcoes;
     opcoes.provedorId = u" p2 "_s;
     opcoes.modelo = u" modelo-b "_s;
-    const Tarefa inicial = aguardar(Tarefas::instance().iniciarTrabalhador(u"pai"_s, u"faça"_s, {}, opcoes));
+    const Tarefa inicial = aguardar(servicos::tarefas().iniciarTrabalhador(u"pai"_s, u"faça"_s, {}, opcoes));
     ASSERT_TRUE(inicial.perfilAgente);
     EXPECT_EQ(inicial.perfilAgente->id, u"motor-da-automacao"_s);
     EXPECT_EQ(inicial.perfilAgente->nome, u"modelo-b"_s);
@@ -420,10 +423,10 @@ TEST_F(Trabalhadores, APersonsStopOrPauseWinsOverALaterDifferentEnd) {
         Tarefa t = trabalhadorRodando(u"w"_s, u"pai"_s);
         t.estado = caso.antes;
         t.donoLocal = Store::instance().chaveDoDonoDasTarefas();
-        Tarefas::instance().definirParaTeste({t});
+        servicos::tarefas().definirParaTeste({t});
         terminadas.clear();
-        aguardar(Tarefas::instance().concluirAgente(t, caso.novo, u"tarde"_s));
-        const Tarefa depois = *Tarefas::instance().porId(u"w"_s);
+        aguardar(servicos::tarefas().concluirAgente(t, caso.novo, u"tarde"_s));
+        const Tarefa depois = *servicos::tarefas().porId(u"w"_s);
         const QString nome = models::nomeDe(caso.antes) + u" -> "_s + models::nomeDe(caso.novo);
         EXPECT_EQ(depois.estado, caso.depois) << nome.toStdString();
         EXPECT_EQ(depois.saida, caso.registra ? u"tarde"_s : QString()) << nome.toStdString();
@@ -437,17 +440,17 @@ TEST_F(Trabalhadores, APausedWorkerIsNotConcludedAndResumesFromItsCheckpoint) {
     pai();
     const Tarefa t = trabalhadorEmPleno();
 
-    EXPECT_TRUE(controlar(t.id, [&] { return Tarefas::instance().pausar(t.id); }));
-    Tarefa pausada = *Tarefas::instance().porId(t.id);
+    EXPECT_TRUE(controlar(t.id, [&] { return servicos::tarefas().pausar(t.id); }));
+    Tarefa pausada = *servicos::tarefas().porId(t.id);
     EXPECT_EQ(pausada.estado, EstadoTarefa::pausada);
     EXPECT_EQ(tiposDosEventos(pausada), (QStringList{u"delegacao"_s, u"inicio"_s, u"pausa"_s}));
     EXPECT_EQ(estadoDaFilha(t.id), u"pausada"_s);
     EXPECT_FALSE(estado().trabalhadores().trabalhadoresAcompanhados().contains(t.id)) << "its follower left without concluding";
     EXPECT_TRUE(terminadas.isEmpty());
     // Pausing twice does nothing.
-    EXPECT_FALSE(aguardar(Tarefas::instance().pausar(t.id)));
+    EXPECT_FALSE(aguardar(servicos::tarefas().pausar(t.id)));
 
-    EXPECT_TRUE(controlar(t.id, [&] { return Tarefas::instance().retomar(t.id); }));
+    EXPECT_TRUE(controlar(t.id, [&] { return servicos::tarefas().retomar(t.id); }));
     const Tarefa fim = ateTerminar(t.id);
     EXPECT_EQ(fim.estado, EstadoTarefa::terminou);
     EXPECT_EQ(fim.saida, u"continuei"_s);
@@ -467,12 +470,12 @@ TEST_F(Trabalhadores, GuidanceRunsAnEndedWorkerAgainAndIsKeptInItsOutput) {
     pai();
     servidor.roteirizarEmSequencia("POST", u"/v1/chat/completions"_s,
                                    {respostaComTexto("primeira"), respostaComTexto("segunda")});
-    const Tarefa t = aguardar(Tarefas::instance().iniciarTrabalhador(u"pai"_s, u"faça"_s, {}));
+    const Tarefa t = aguardar(servicos::tarefas().iniciarTrabalhador(u"pai"_s, u"faça"_s, {}));
     ASSERT_EQ(ateTerminar(t.id).estado, EstadoTarefa::terminou);
 
-    EXPECT_FALSE(aguardar(Tarefas::instance().orientar(t.id, u"   "_s)));
-    EXPECT_FALSE(aguardar(Tarefas::instance().orientar(u"outra"_s, u"siga"_s)));
-    EXPECT_TRUE(controlar(t.id, [&] { return Tarefas::instance().orientar(t.id, u"  agora as pastas "_s); }));
+    EXPECT_FALSE(aguardar(servicos::tarefas().orientar(t.id, u"   "_s)));
+    EXPECT_FALSE(aguardar(servicos::tarefas().orientar(u"outra"_s, u"siga"_s)));
+    EXPECT_TRUE(controlar(t.id, [&] { return servicos::tarefas().orientar(t.id, u"  agora as pastas "_s); }));
     const Tarefa fim = ateTerminar(t.id);
     EXPECT_EQ(fim.estado, EstadoTarefa::terminou);
     EXPECT_EQ(fim.saida, u"primeira\n\n[orientação] agora as pastas\nsegunda"_s);
@@ -483,9 +486,9 @@ TEST_F(Trabalhadores, GuidanceRunsAnEndedWorkerAgainAndIsKeptInItsOutput) {
     // A stopped worker takes no guidance.
     Tarefa parada = fim;
     parada.estado = EstadoTarefa::parada;
-    Tarefas::instance().definirParaTeste({parada});
-    EXPECT_FALSE(aguardar(Tarefas::instance().orientar(t.id, u"siga"_s)));
-    EXPECT_EQ(Tarefas::instance().porId(t.id)->estado, EstadoTarefa::parada);
+    servicos::tarefas().definirParaTeste({parada});
+    EXPECT_FALSE(aguardar(servicos::tarefas().orientar(t.id, u"siga"_s)));
+    EXPECT_EQ(servicos::tarefas().porId(t.id)->estado, EstadoTarefa::parada);
 }
 
 TEST_F(Trabalhadores, StoppingARunningWorkerCancelsItsAnswer) {
@@ -493,14 +496,14 @@ TEST_F(Trabalhadores, StoppingARunningWorkerCancelsItsAnswer) {
     const Tarefa t = trabalhadorEmPleno();
 
     ASSERT_TRUE(controlar(t.id, [&]() -> QCoro::Task<bool> {
-        co_await Tarefas::instance().parar(t.id);
+        co_await servicos::tarefas().parar(t.id);
         co_return true;
     }));
     ate([&] {
         return !estado().trabalhadores().trabalhadoresAcompanhados().contains(t.id) &&
                !estado().sessoesDoTurno().conversaOcupada(t.id);
     });
-    const Tarefa fim = *Tarefas::instance().porId(t.id);
+    const Tarefa fim = *servicos::tarefas().porId(t.id);
     EXPECT_EQ(fim.estado, EstadoTarefa::parada);
     EXPECT_TRUE(fim.saida.endsWith(u"\n[agente cancelado por você]\n"_s)) << fim.saida.toStdString();
     EXPECT_EQ(fim.eventos.last().tipo, u"cancelamento"_s);
@@ -530,7 +533,7 @@ TEST_F(Trabalhadores, TheTeamExecutorStartsAFrontAsAWorkerWithItsJoinedScope) {
     } catch (const ErroDeEstado& e) {
         EXPECT_TRUE(e.mensagem().contains(u"\"revisor\" não existe"_s)) << e.mensagem().toStdString();
     }
-    const auto frenteGuardada = Tarefas::instance().porId(co.porId(u"eq1"_s)->porId(u"api"_s)->tarefaId);
+    const auto frenteGuardada = servicos::tarefas().porId(co.porId(u"eq1"_s)->porId(u"api"_s)->tarefaId);
     ASSERT_TRUE(frenteGuardada);
     const Tarefa frente = *frenteGuardada;
     EXPECT_EQ(frente.conversaId, u"pai"_s);
@@ -628,7 +631,7 @@ TEST_F(Trabalhadores, AnAutomationStartsAWorkerWithItsInstructionAndFixedEngine)
     a.modelo = u"modelo-a"_s;
 
     const QString id = aguardar(estado().trabalhadores().iniciarAutomacao(a));
-    const auto inicial = Tarefas::instance().porId(id);
+    const auto inicial = servicos::tarefas().porId(id);
     ASSERT_TRUE(inicial);
     EXPECT_EQ(inicial->titulo, u"Resumo diário"_s);
     EXPECT_EQ(inicial->comando, u"resuma o dia"_s);
@@ -681,9 +684,9 @@ TEST_F(Trabalhadores, ARestartRebuildsEveryWorkerFromItsConversationAndKeepsNoth
     arquivo.write(json::bytes(Json{{"versao", 1}, {"tarefas", Json::array({pausado, paralela, orfa})}}));
     arquivo.close();
 
-    aguardar(Tarefas::instance().carregarAgentes());
+    aguardar(servicos::tarefas().carregarAgentes());
 
-    auto tarefa = [](const QString& id) { return Tarefas::instance().porId(id); };
+    auto tarefa = [](const QString& id) { return servicos::tarefas().porId(id); };
     ASSERT_TRUE(tarefa(u"w-rodando"_s));
     EXPECT_EQ(tarefa(u"w-rodando"_s)->estado, EstadoTarefa::parada);
     EXPECT_EQ(estadoDaFilha(u"w-rodando"_s), u"interrompida"_s) << "nothing runs it any more";
@@ -704,16 +707,16 @@ TEST_F(Trabalhadores, ARestartRebuildsEveryWorkerFromItsConversationAndKeepsNoth
     ASSERT_TRUE(tarefa(u"px1"_s)) << "a parallel task that never started is kept";
     EXPECT_EQ(tarefa(u"px1"_s)->estado, EstadoTarefa::pausada);
     EXPECT_FALSE(tarefa(u"px1"_s)->aguardandoVaga) << "a person re-queues it by resuming it";
-    EXPECT_TRUE(Tarefas::instance().filaParalelaDaConta().isEmpty());
+    EXPECT_TRUE(servicos::tarefas().filaParalelaDaConta().isEmpty());
     EXPECT_FALSE(tarefa(u"a-orfa"_s)) << "a worker without conversation or area is dropped";
-    for (const Tarefa& t : Tarefas::instance().tudo())
+    for (const Tarefa& t : servicos::tarefas().tudo())
         EXPECT_FALSE(t.remota) << t.id.toStdString() << ": workers never run over SSH";
 
     // A damaged catalogue still rebuilds the workers from their conversations.
     ASSERT_TRUE(arquivo.open(QIODevice::WriteOnly));
     arquivo.write("{\"tarefas\": 3}");
     arquivo.close();
-    aguardar(Tarefas::instance().carregarAgentes());
+    aguardar(servicos::tarefas().carregarAgentes());
     EXPECT_TRUE(tarefa(u"w-pausado"_s));
     EXPECT_EQ(tarefa(u"w-pausado"_s)->orcamentoTokens, 0);
     EXPECT_FALSE(tarefa(u"px1"_s));
@@ -727,39 +730,39 @@ TEST_F(Trabalhadores, ABudgetReachedPausesTheRunningWorkerOnce) {
     Tarefa semOrcamento = trabalhadorRodando(u"livre"_s, u"pai"_s);
     semOrcamento.conversaFilhaId = u"livre"_s;
     semOrcamento.donoLocal = t.donoLocal;
-    Tarefas::instance().definirParaTeste({t, semOrcamento});
+    servicos::tarefas().definirParaTeste({t, semOrcamento});
     int pausas = 0;
-    Tarefas::instance().pausarAgente = [&pausas](Tarefa) -> QCoro::Task<bool> {
+    apoio::agentesDeTeste().aoPausar = [&pausas](Tarefa) -> QCoro::Task<bool> {
         ++pausas;
         co_return true;
     };
     auto orcamentos = [](const QString& id) {
         QList<EventoTarefa> l;
-        const std::optional<Tarefa> tarefa = Tarefas::instance().porId(id);
+        const std::optional<Tarefa> tarefa = servicos::tarefas().porId(id);
         if (!tarefa) return l;
         for (const EventoTarefa& e : tarefa->eventos)
             if (e.tipo == u"orcamento") l << e;
         return l;
     };
     auto usar = [](const QString& conversa, qint64 tokens) {
-        return aguardar(Tarefas::instance().registrarUsoAgente(conversa, tokens));
+        return aguardar(servicos::tarefas().registrarUsoAgente(conversa, tokens));
     };
 
     EXPECT_FALSE(usar(u"w"_s, 6'000));
-    EXPECT_EQ(Tarefas::instance().porId(u"w"_s)->estado, EstadoTarefa::rodando);
+    EXPECT_EQ(servicos::tarefas().porId(u"w"_s)->estado, EstadoTarefa::rodando);
     EXPECT_TRUE(usar(u"w"_s, 5'000));
     ASSERT_EQ(orcamentos(u"w"_s).size(), 1);
     EXPECT_EQ(orcamentos(u"w"_s)[0].rotulo, u"Orçamento de tokens atingido"_s);
     EXPECT_EQ(orcamentos(u"w"_s)[0].detalhe, u"11000/10000"_s);
-    EXPECT_EQ(Tarefas::instance().porId(u"w"_s)->estado, EstadoTarefa::pausada);
+    EXPECT_EQ(servicos::tarefas().porId(u"w"_s)->estado, EstadoTarefa::pausada);
     EXPECT_EQ(pausas, 1);
     // Over budget it answers true again, but the paused worker gets no second event.
     EXPECT_TRUE(usar(u"w"_s, 10));
     EXPECT_EQ(orcamentos(u"w"_s).size(), 1);
-    EXPECT_EQ(Tarefas::instance().porId(u"w"_s)->tokensUsados, 11'010);
+    EXPECT_EQ(servicos::tarefas().porId(u"w"_s)->tokensUsados, 11'010);
 
     EXPECT_FALSE(usar(u"livre"_s, 1'000'000)) << "a budget of 0 never pauses";
-    EXPECT_EQ(Tarefas::instance().porId(u"livre"_s)->estado, EstadoTarefa::rodando);
+    EXPECT_EQ(servicos::tarefas().porId(u"livre"_s)->estado, EstadoTarefa::rodando);
     EXPECT_FALSE(usar(u"ninguem"_s, 5));
     EXPECT_FALSE(usar(u"w"_s, 0));
     EXPECT_EQ(pausas, 1);
@@ -779,14 +782,14 @@ protected:
         apoio::git(repo, {u"config"_s, u"user.email"_s, u"teste@exemplo.invalid"_s});
         // Eight slots, so a conversation's own limit of four is what holds a task back.
         aguardar(Store::instance().setMaxTarefasLongasSimultaneas(8));
-        ASSERT_EQ(Tarefas::instance().limiteParalelas(), 8);
+        ASSERT_EQ(servicos::tarefas().limiteParalelas(), 8);
     }
     // Waits until the queue started the task. The clock stands still meanwhile: the start checks
     // the task's work area with real git runs whose limits of time run on this clock, and a clock
     // moved past them would end those runs however briefly they really took.
     void ateSairDaFila(const QString& id) {
         EXPECT_TRUE(apoio::girarAte([&] {
-            const auto t = Tarefas::instance().porId(id);
+            const auto t = servicos::tarefas().porId(id);
             return t && !t->aguardandoVaga;
         })) << "the queue never started " << id.toStdString();
     }
@@ -803,11 +806,11 @@ protected:
     Tarefa paralela(const QString& conversa, const QString& titulo) {
         OpcoesDoTrabalhador opcoes;
         opcoes.areaParalela = area(titulo);
-        return aguardar(Tarefas::instance().iniciarTrabalhador(conversa, u"faça "_s + titulo, titulo, opcoes));
+        return aguardar(servicos::tarefas().iniciarTrabalhador(conversa, u"faça "_s + titulo, titulo, opcoes));
     }
     QStringList idsDaFila() const {
         QStringList ids;
-        for (const Tarefa& t : Tarefas::instance().filaParalelaDaConta())
+        for (const Tarefa& t : servicos::tarefas().filaParalelaDaConta())
             ids << t.id;
         return ids;
     }
@@ -833,7 +836,7 @@ TEST_F(TarefasParalelas, TheQueueIsStrictlyFirstInFirstOutAndStartsRealWorkersIn
         t.donoLocal = Store::instance().chaveDoDonoDasTarefas();
         rodando << t;
     }
-    Tarefas::instance().definirParaTeste(rodando);
+    servicos::tarefas().definirParaTeste(rodando);
 
     // A fifth worker of A is refused; with a work area it is accepted and waits.
     EXPECT_EQ(recusa(u"A"_s).left(30), u"Esta conversa já tem 4 trabalh"_s);
@@ -847,12 +850,12 @@ TEST_F(TarefasParalelas, TheQueueIsStrictlyFirstInFirstOutAndStartsRealWorkersIn
     girar();
     // A's head waits for its own conversation and holds B back, though slots are free.
     EXPECT_EQ(idsDaFila(), (QStringList{deA.id, deB.id}));
-    EXPECT_EQ(Tarefas::instance().porId(deB.id)->estado, EstadoTarefa::pausada);
-    EXPECT_FALSE(Tarefas::instance().posicaoEstimadaNaFilaParalela(*Tarefas::instance().porId(deA.id)));
-    EXPECT_FALSE(Tarefas::instance().posicaoEstimadaNaFilaParalela(*Tarefas::instance().porId(deB.id)));
+    EXPECT_EQ(servicos::tarefas().porId(deB.id)->estado, EstadoTarefa::pausada);
+    EXPECT_FALSE(servicos::tarefas().posicaoEstimadaNaFilaParalela(*servicos::tarefas().porId(deA.id)));
+    EXPECT_FALSE(servicos::tarefas().posicaoEstimadaNaFilaParalela(*servicos::tarefas().porId(deB.id)));
 
     // One of A's workers ends: the queue starts both, in order, each in its own worktree.
-    aguardar(Tarefas::instance().concluirAgente(rodando[0], EstadoTarefa::terminou, u"ok"_s));
+    aguardar(servicos::tarefas().concluirAgente(rodando[0], EstadoTarefa::terminou, u"ok"_s));
     // Both leave the queue before the clock moves for A's turn: B's start runs right after A's.
     ateSairDaFila(deA.id);
     ateSairDaFila(deB.id);
@@ -883,7 +886,7 @@ TEST_F(TarefasParalelas, TheQueueIsStrictlyFirstInFirstOutAndStartsRealWorkersIn
 TEST_F(TarefasParalelas, TheLimitFollowsThisComputersSimultaneousTasksWithinOneToEight) {
     for (const auto& [pedido, limite] : {std::pair{3, 3}, std::pair{1, 1}, std::pair{8, 8}}) {
         aguardar(Store::instance().setMaxTarefasLongasSimultaneas(pedido));
-        EXPECT_EQ(Tarefas::instance().limiteParalelas(), limite) << pedido;
+        EXPECT_EQ(servicos::tarefas().limiteParalelas(), limite) << pedido;
     }
     // With 2 slots both taken, a waiting task of another conversation has none.
     aguardar(Store::instance().setMaxTarefasLongasSimultaneas(2));
@@ -891,17 +894,17 @@ TEST_F(TarefasParalelas, TheLimitFollowsThisComputersSimultaneousTasksWithinOneT
     QList<Tarefa> lista{trabalhadorRodando(u"r0"_s, u"A"_s), trabalhadorRodando(u"r1"_s, u"A"_s)};
     for (Tarefa& t : lista)
         t.donoLocal = Store::instance().chaveDoDonoDasTarefas();
-    Tarefas::instance().definirParaTeste(lista);
+    servicos::tarefas().definirParaTeste(lista);
     const Tarefa deB = paralela(u"A"_s, u"tres"_s);
-    EXPECT_FALSE(Tarefas::instance().temVagaParalela(deB));
-    EXPECT_EQ(Tarefas::instance().posicaoEstimadaNaFilaParalela(*Tarefas::instance().porId(deB.id)), 0);
+    EXPECT_FALSE(servicos::tarefas().temVagaParalela(deB));
+    EXPECT_EQ(servicos::tarefas().posicaoEstimadaNaFilaParalela(*servicos::tarefas().porId(deB.id)), 0);
     // A running worker of another account holds slots that cannot be accounted for.
     Tarefa alheia = trabalhadorRodando(u"x"_s, u"Z"_s);
     alheia.donoLocal = Store::chaveDasTarefasDaConta(u"outra@exemplo.com"_s);
-    QList<Tarefa> comAlheia = Tarefas::instance().tudo();
+    QList<Tarefa> comAlheia = servicos::tarefas().tudo();
     comAlheia << alheia;
-    Tarefas::instance().definirParaTeste(comAlheia);
-    EXPECT_FALSE(Tarefas::instance().posicaoEstimadaNaFilaParalela(*Tarefas::instance().porId(deB.id)));
+    servicos::tarefas().definirParaTeste(comAlheia);
+    EXPECT_FALSE(servicos::tarefas().posicaoEstimadaNaFilaParalela(*servicos::tarefas().porId(deB.id)));
 }
 
 TEST_F(TarefasParalelas, AWaitingTaskCanLeaveTheQueueOrComeBackToItsPlace) {
@@ -909,29 +912,29 @@ TEST_F(TarefasParalelas, AWaitingTaskCanLeaveTheQueueOrComeBackToItsPlace) {
     QList<Tarefa> rodando;
     for (int i = 0; i < 4; ++i)
         rodando << trabalhadorRodando(u"r"_s + QString::number(i), u"A"_s);
-    Tarefas::instance().definirParaTeste(rodando);
+    servicos::tarefas().definirParaTeste(rodando);
     const Tarefa primeira = paralela(u"A"_s, u"um"_s);
     const Tarefa segunda = paralela(u"A"_s, u"dois"_s);
     EXPECT_EQ(idsDaFila(), (QStringList{primeira.id, segunda.id}));
 
-    EXPECT_TRUE(aguardar(Tarefas::instance().cancelarParalelaNaFila(primeira.id)));
-    const Tarefa parada = *Tarefas::instance().porId(primeira.id);
+    EXPECT_TRUE(aguardar(servicos::tarefas().cancelarParalelaNaFila(primeira.id)));
+    const Tarefa parada = *servicos::tarefas().porId(primeira.id);
     EXPECT_EQ(parada.estado, EstadoTarefa::parada);
     EXPECT_TRUE(parada.fim);
     EXPECT_TRUE(parada.conversaFilhaId.isEmpty());
-    EXPECT_FALSE(aguardar(Tarefas::instance().cancelarParalelaNaFila(primeira.id))) << "no longer waiting";
-    EXPECT_FALSE(aguardar(Tarefas::instance().enfileirarParalela(primeira.id))) << "a stopped task stays stopped";
+    EXPECT_FALSE(aguardar(servicos::tarefas().cancelarParalelaNaFila(primeira.id))) << "no longer waiting";
+    EXPECT_FALSE(aguardar(servicos::tarefas().enfileirarParalela(primeira.id))) << "a stopped task stays stopped";
 
     // A paused one that never started comes back at its own place, not at the end.
-    Tarefa pausada = *Tarefas::instance().porId(primeira.id);
+    Tarefa pausada = *servicos::tarefas().porId(primeira.id);
     pausada.estado = EstadoTarefa::pausada;
-    QList<Tarefa> lista = Tarefas::instance().tudo();
+    QList<Tarefa> lista = servicos::tarefas().tudo();
     for (Tarefa& t : lista)
         if (t.id == pausada.id) t = pausada;
-    Tarefas::instance().definirParaTeste(lista);
-    EXPECT_TRUE(aguardar(Tarefas::instance().enfileirarParalela(primeira.id)));
+    servicos::tarefas().definirParaTeste(lista);
+    EXPECT_TRUE(aguardar(servicos::tarefas().enfileirarParalela(primeira.id)));
     EXPECT_EQ(idsDaFila(), (QStringList{primeira.id, segunda.id}));
-    EXPECT_FALSE(aguardar(Tarefas::instance().enfileirarParalela(primeira.id))) << "already waiting";
+    EXPECT_FALSE(aguardar(servicos::tarefas().enfileirarParalela(primeira.id))) << "already waiting";
 }
 
 TEST_F(TarefasParalelas, ACreationNeedsALocalGitProjectAndRefusesTheTwentyFirstWaitingTask) {
@@ -944,7 +947,7 @@ TEST_F(TarefasParalelas, ACreationNeedsALocalGitProjectAndRefusesTheTwentyFirstW
     Conversation alheia = comProjeto;
     alheia.id = u"alheia"_s;
     aguardar(Db::instance().upsertConversation(alheia));
-    Tarefas::instance().definirVisibilidade([](const QString& id) { return id != u"alheia"; });
+    objetosDaRaiz().definirVisibilidadeDasTarefas([](const QString& id) { return id != u"alheia"; });
     aguardar(servicos::permissoes().definir(Zona{}, Capacidade::agentes, Permissao::permitir));
     aguardar(servicos::permissoes().definir(Zona{}, Capacidade::terminalLocal, Permissao::permitir));
     aguardar(servicos::permissoes().definir(Zona{}, Capacidade::arquivos, Permissao::permitir));
@@ -973,14 +976,14 @@ TEST_F(TarefasParalelas, ACreationNeedsALocalGitProjectAndRefusesTheTwentyFirstW
     daOutra.aguardandoVaga = true;
     daOutra.donoLocal = Store::chaveDasTarefasDaConta(u"outra@exemplo.com"_s);
     lista << daOutra;
-    Tarefas::instance().definirParaTeste(lista);
+    servicos::tarefas().definirParaTeste(lista);
     for (int i = 0; i < 20; ++i) {
         const QString criada = codigo(u"A"_s, u"tarefa "_s + QString::number(i));
         ASSERT_EQ(criada, u"<criada>"_s) << i << ": " << criada.toStdString();
     }
-    EXPECT_EQ(Tarefas::instance().filaParalelaDaConta().size(), 20);
+    EXPECT_EQ(servicos::tarefas().filaParalelaDaConta().size(), 20);
     EXPECT_EQ(codigo(u"A"_s, u"vigésima primeira"_s), u"fila_cheia"_s);
-    const Tarefa primeira = Tarefas::instance().filaParalelaDaConta().first();
+    const Tarefa primeira = servicos::tarefas().filaParalelaDaConta().first();
     ASSERT_TRUE(primeira.areaGit);
     EXPECT_TRUE(QFileInfo(primeira.areaGit->caminho + u"/src/main.c"_s).exists()) << "a real worktree";
     EXPECT_TRUE(primeira.areaGit->caminho.startsWith(
@@ -1015,15 +1018,15 @@ TEST_F(Trabalhadores, TheWorkerToolsActOnlyOnTheCallingConversationsOwnWorkers) 
     EXPECT_EQ(delegou.detalhe, u"conte"_s);
     ASSERT_TRUE(delegou.saida.startsWith(u"Trabalhador iniciado. id=a"_s)) << delegou.saida.toStdString();
     const QString id = delegou.saida.mid(25).section(u'.', 0, 0);
-    ASSERT_TRUE(Tarefas::instance().porId(id)) << id.toStdString();
-    EXPECT_EQ(Tarefas::instance().porId(id)->orcamentoTokens, 900);
+    ASSERT_TRUE(servicos::tarefas().porId(id)) << id.toStdString();
+    EXPECT_EQ(servicos::tarefas().porId(id)->orcamentoTokens, 900);
     ateTerminar(id);
 
     // A worker never delegates again.
     const Acao deNovo = ferramenta(u"delegar_em_segundo_plano"_s, Json{{"instrucao", "mais"}}, id);
     EXPECT_FALSE(deNovo.ok);
     EXPECT_EQ(deNovo.rotulo, u"Não abriu outro trabalhador"_s);
-    EXPECT_EQ(Tarefas::instance().daConversa(id).size(), 0);
+    EXPECT_EQ(servicos::tarefas().daConversa(id).size(), 0);
 
     const Acao visto = ferramenta(u"ver_trabalhos_em_segundo_plano"_s, Json{{"id", json::utf8(id)}}, u"pai"_s);
     EXPECT_TRUE(visto.ok);
@@ -1061,23 +1064,23 @@ TEST_F(Trabalhadores, ABudgetWithNo64BitValueIsRefusedBeforeAnyWorkerStarts) {
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(c.nome);
-        const qsizetype antes = Tarefas::instance().daConversa(u"pai"_s).size();
+        const qsizetype antes = servicos::tarefas().daConversa(u"pai"_s).size();
         const Acao a = ferramenta(u"delegar_em_segundo_plano"_s,
                                   Json{{"instrucao", "conte"}, {"orcamento_tokens", c.orcamento}}, u"pai"_s);
         if (!c.aceito) {
             EXPECT_FALSE(a.ok);
             EXPECT_TRUE(a.saida.contains(u"orcamento_tokens fora do intervalo aceito"_s))
                 << a.saida.toStdString();
-            EXPECT_EQ(Tarefas::instance().daConversa(u"pai"_s).size(), antes);
+            EXPECT_EQ(servicos::tarefas().daConversa(u"pai"_s).size(), antes);
             continue;
         }
         ASSERT_TRUE(a.ok) << a.saida.toStdString();
         const QString id = a.saida.mid(25).section(u'.', 0, 0);
-        ASSERT_TRUE(Tarefas::instance().porId(id)) << id.toStdString();
-        EXPECT_EQ(Tarefas::instance().porId(id)->orcamentoTokens, *c.aceito);
+        ASSERT_TRUE(servicos::tarefas().porId(id)) << id.toStdString();
+        EXPECT_EQ(servicos::tarefas().porId(id)->orcamentoTokens, *c.aceito);
         ateTerminar(id);
     }
-    const qsizetype antes = Tarefas::instance().daConversa(u"pai"_s).size();
+    const qsizetype antes = servicos::tarefas().daConversa(u"pai"_s).size();
     const Acao equipe = ferramenta(
         u"criar_equipe_de_agentes"_s,
         Json{{"frentes", Json::array({Json{{"id", "a"}, {"titulo", "A"}, {"orcamento_tokens", 1e300}},
@@ -1086,7 +1089,7 @@ TEST_F(Trabalhadores, ABudgetWithNo64BitValueIsRefusedBeforeAnyWorkerStarts) {
     EXPECT_FALSE(equipe.ok);
     EXPECT_TRUE(equipe.saida.contains(u"orcamento_tokens fora do intervalo aceito"_s))
         << equipe.saida.toStdString();
-    EXPECT_EQ(Tarefas::instance().daConversa(u"pai"_s).size(), antes);
+    EXPECT_EQ(servicos::tarefas().daConversa(u"pai"_s).size(), antes);
 }
 
 TEST_F(Trabalhadores, ATeamStartsTheFrontsThatAreReadyAndOnlyItsWorkersWriteToIt) {
@@ -1115,7 +1118,7 @@ TEST_F(Trabalhadores, ATeamStartsTheFrontsThatAreReadyAndOnlyItsWorkersWriteToIt
     const Json saida = Json::parse(criou.saida.toStdString());
     ASSERT_EQ(saida["iniciadas"].size(), 1u) << "the second front waits for the first";
     const QString trabalhador = json::qs(saida["iniciadas"][0]);
-    ASSERT_TRUE(apoio::girarAte([&] { return Tarefas::instance().porConversaFilha(trabalhador).has_value(); }))
+    ASSERT_TRUE(apoio::girarAte([&] { return servicos::tarefas().porConversaFilha(trabalhador).has_value(); }))
         << "the worker's conversation was never bound";
 
     const Acao doPrincipal = ferramenta(u"enviar_mensagem_equipe"_s,
@@ -1144,7 +1147,7 @@ TEST_F(TarefasParalelas, AProjectWithPendingChangesRefusesBeforeAnyQuestion) {
     Conversation comProjeto = pai(u"A"_s);
     comProjeto.projeto = u"app"_s;
     aguardar(Db::instance().upsertConversation(comProjeto));
-    Tarefas::instance().definirVisibilidade([](const QString& id) { return id != u"alheia"; });
+    objetosDaRaiz().definirVisibilidadeDasTarefas([](const QString& id) { return id != u"alheia"; });
     for (const Capacidade porta : {Capacidade::agentes, Capacidade::terminalLocal, Capacidade::arquivos})
         aguardar(servicos::permissoes().definir(Zona{}, porta, Permissao::perguntar));
     int perguntas = 0;
@@ -1180,7 +1183,7 @@ TEST_F(TarefasParalelas, AProjectWithPendingChangesRefusesBeforeAnyQuestion) {
             codigo = f.codigo;
         }
         EXPECT_EQ(codigo, u"alteracoes_pendentes"_s);
-        EXPECT_TRUE(Tarefas::instance().tudo().isEmpty());
+        EXPECT_TRUE(servicos::tarefas().tudo().isEmpty());
         apoio::git(repo, {u"checkout"_s, u"--"_s, u"."_s});
         QFile::remove(repo + u"/novo.txt"_s);
     }

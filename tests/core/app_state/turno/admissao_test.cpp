@@ -304,7 +304,7 @@ protected:
         Projetos::instance().registrar(p);
     }
     std::optional<Message> rodarFilha() {
-        Tarefas::instance().definirParaTeste({tarefa});
+        servicos::tarefas().definirParaTeste({tarefa});
         return rodar(filha, u"Analise o código e faça um resumo."_s);
     }
 };
@@ -344,7 +344,7 @@ TEST_F(AreaParalela, TheWorkerWorksInItsAreaOnlyWhenEverythingStillMatches) {
         t.id = u"t-"_s + QString::number(n);
         t.conversaFilhaId = f.id;
         c.mudar(t);
-        Tarefas::instance().definirParaTeste({t});
+        servicos::tarefas().definirParaTeste({t});
         const auto m = rodar(f, u"Analise o código e faça um resumo."_s);
         registrarProjeto(repo);
         ASSERT_TRUE(m) << c.nome;
@@ -356,7 +356,7 @@ TEST_F(AreaParalela, TheWorkerWorksInItsAreaOnlyWhenEverythingStillMatches) {
 }
 
 TEST_F(AreaParalela, APlanRequestIsRefusedInAParallelArea) {
-    Tarefas::instance().definirParaTeste({tarefa});
+    servicos::tarefas().definirParaTeste({tarefa});
     const auto m = rodar(filha, u"planeje"_s, true);
     ASSERT_TRUE(m);
     EXPECT_EQ(m->status, u"failed"_s);
@@ -369,10 +369,10 @@ TEST_F(AreaParalela, APlanRequestIsRefusedInAParallelArea) {
 // The admission check itself, as the turn calls it between its steps.
 TEST_F(AreaParalela, EachCheckSeesAccountTaskAndProjectChangesMadeMeanwhile) {
     auto turno = [this] {
-        Tarefas::instance().definirParaTeste({tarefa});
+        servicos::tarefas().definirParaTeste({tarefa});
         Turno t(filha);
         t.sessao = std::make_shared<SessaoDeConversa>(filha.id);
-        t.tarefa = Tarefas::instance().porConversaFilha(filha.id);
+        t.tarefa = servicos::tarefas().porConversaFilha(filha.id);
         t.areaParalela = tarefa.areaGit;
         t.projetoNomeado = Projetos::instance().porNome(u"app"_s);
         t.geracaoDaConta = Store::instance().geracaoContaLocal();
@@ -406,7 +406,7 @@ TEST_F(AreaParalela, EachCheckSeesAccountTaskAndProjectChangesMadeMeanwhile) {
     {
         // The task list was reloaded: same values, another entry.
         Turno t = turno();
-        Tarefas::instance().definirParaTeste({tarefa});
+        servicos::tarefas().definirParaTeste({tarefa});
         EXPECT_EQ(codigo(t), u"area_divergente"_s);
     }
     {

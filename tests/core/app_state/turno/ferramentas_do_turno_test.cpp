@@ -231,7 +231,7 @@ TEST_F(FerramentasDoTurno, OTrabalhadorSoRecebeOQueATarefaPermite) {
     t.id = u"t1"_s;
     t.conversaFilhaId = u"filha"_s;
     t.ferramentasHerdadas = QStringList{u"listar_pasta"_s};
-    Tarefas::instance().definirParaTeste({t});
+    servicos::tarefas().definirParaTeste({t});
 
     EXPECT_TRUE(
         estado().ofertaDeFerramentas().ferramentasPara(perfil(u"p1"_s), u"modelo-a"_s, filha).isEmpty());

@@ -467,8 +467,8 @@ TEST_F(GuardasDaRotaTeste, AWorkerInItsParallelAreaRunsOnlyWhileTheAreaStaysBoun
         tarefa.pastaDeTrabalho = area.caminho;
         t->projetoNomeado = projeto;
         caso.mudar(tarefa, *t);
-        Tarefas::instance().definirParaTeste({tarefa});
-        t->tarefa = Tarefas::instance().porId(u"t1"_s);
+        servicos::tarefas().definirParaTeste({tarefa});
+        t->tarefa = servicos::tarefas().porId(u"t1"_s);
         t->areaParalela = area;
         t->geracaoDaConta = Store::instance().geracaoContaLocal();
         t->donoDasTarefas = Store::instance().chaveDoDonoDasTarefas();
@@ -476,7 +476,7 @@ TEST_F(GuardasDaRotaTeste, AWorkerInItsParallelAreaRunsOnlyWhileTheAreaStaysBoun
         const auto g = guardas(t);
         EXPECT_EQ(falhaDe([&] { g->validarExecucaoDaFerramenta(); }), caso.codigo);
     }
-    Tarefas::instance().reiniciarParaTeste();
+    servicos::tarefas().reiniciarParaTeste();
 }
 
 } // namespace

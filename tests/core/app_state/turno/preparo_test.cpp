@@ -201,7 +201,7 @@ TEST_F(Preparo, AReviewingWorkerNeverRunsOnAVendorsClient) {
     trabalhador.conversaFilhaId = u"filha"_s;
     trabalhador.tipo = models::TipoTarefa::agente;
     trabalhador.revisaoSoLeitura = true;
-    Tarefas::instance().definirParaTeste({trabalhador});
+    servicos::tarefas().definirParaTeste({trabalhador});
     Conversation filha = nova(u"filha"_s);
     filha.segundoPlano = true;
     filha.providerId = u"oficial"_s;

@@ -96,7 +96,7 @@ TEST_F(Resposta, AFreeConversationRunsAStreamedToolOnceAndEndsWithTheSecondRound
     tarefa.titulo = u"npm test"_s;
     tarefa.estado = models::EstadoTarefa::terminou;
     tarefa.codigoDeSaida = 0;
-    Tarefas::instance().definirParaTeste({tarefa});
+    servicos::tarefas().definirParaTeste({tarefa});
     servidor.roteirizarEmSequencia(
         "POST", u"/v1/chat/completions"_s,
         {Roteiro::eventos({chamadaDeFerramenta("call_1", "ver_tarefas", "{}"), kFimComFerramentas, "[DONE]"}),

@@ -75,7 +75,7 @@ protected:
     }
     static QStringList eventosDaTarefa(const QString& id) {
         QStringList r;
-        const std::optional<Tarefa> tarefa = Tarefas::instance().porId(id);
+        const std::optional<Tarefa> tarefa = servicos::tarefas().porId(id);
         if (!tarefa) return {u"no task "_s + id};
         for (const EventoTarefa& e : tarefa->eventos)
             r << e.tipo + u" | "_s + e.rotulo + (e.detalhe.isEmpty() ? QString() : u" | "_s + e.detalhe);
@@ -92,7 +92,7 @@ TEST_F(RodarFerramenta, AWorkerRunsOnlyWhatItsProfileAllowsAndEveryCallIsReporte
     trabalhador.conversaFilhaId = u"filha"_s;
     trabalhador.tipo = models::TipoTarefa::agente;
     trabalhador.ferramentasHerdadas = QStringList{u"ver_tarefas"_s, u"rodar_em_segundo_plano"_s};
-    Tarefas::instance().definirParaTeste({trabalhador});
+    servicos::tarefas().definirParaTeste({trabalhador});
     Conversation c = nova(u"filha"_s);
     c.segundoPlano = true;
     auto t = turno(c);
@@ -138,7 +138,7 @@ TEST_F(RodarFerramenta, AReviewingWorkerIsOfferedAndRunsOnlyTheFourReads) {
     trabalhador.conversaId = u"pai"_s;
     trabalhador.conversaFilhaId = u"filha"_s;
     trabalhador.tipo = models::TipoTarefa::agente;
-    Tarefas::instance().definirParaTeste({trabalhador});
+    servicos::tarefas().definirParaTeste({trabalhador});
     Conversation c = nova(u"filha"_s);
     c.segundoPlano = true;
     c.codigo = true;
@@ -155,7 +155,7 @@ TEST_F(RodarFerramenta, AReviewingWorkerIsOfferedAndRunsOnlyTheFourReads) {
     ASSERT_TRUE(antes.contains(u"escrever_arquivo"_s)) << "the worker writes until it reviews";
 
     trabalhador.revisaoSoLeitura = true;
-    Tarefas::instance().definirParaTeste({trabalhador});
+    servicos::tarefas().definirParaTeste({trabalhador});
     const QStringList revisando = nomes();
     EXPECT_FALSE(revisando.isEmpty());
     for (const QString& nome : revisando)
@@ -220,7 +220,7 @@ TEST_F(RodarFerramenta, AConfirmedEffectIsAnsweredFromThePreservedResultWithoutR
     trabalhador.id = u"t1"_s;
     trabalhador.conversaFilhaId = u"c"_s;
     trabalhador.tipo = models::TipoTarefa::agente;
-    Tarefas::instance().definirParaTeste({trabalhador});
+    servicos::tarefas().definirParaTeste({trabalhador});
     Conversation c = nova(u"c"_s);
     c.codigo = true;
     c.segundoPlano = true;
@@ -652,8 +652,8 @@ protected:
         estado().provedores().definirProvedores({real});
     }
     void TearDown() override {
-        for (const Tarefa& t : Tarefas::instance().tudo())
-            if (t.estado == models::EstadoTarefa::rodando) aguardar(Tarefas::instance().parar(t.id));
+        for (const Tarefa& t : servicos::tarefas().tudo())
+            if (t.estado == models::EstadoTarefa::rodando) aguardar(servicos::tarefas().parar(t.id));
         aguardar(servicos::terminais().fecharTodos());
         qputenv("SHELL", shell);
         RodarFerramenta::TearDown();
@@ -682,7 +682,7 @@ protected:
                     {"duracao_estimada_segundos", 600}};
     }
     QString tarefaRodando() const {
-        for (const Tarefa& t : Tarefas::instance().tudo())
+        for (const Tarefa& t : servicos::tarefas().tudo())
             if (t.estado == models::EstadoTarefa::rodando) return t.id;
         return QString();
     }
@@ -694,7 +694,7 @@ protected:
         // time and waits up to 50 ms of real time after each, so it never races ahead of it.
         ate([&] { return lerOuAusente(raiz + u"/src/main.c"_s) == "int x;\n"; });
         const auto acabou = [&] {
-            const auto t = Tarefas::instance().porId(id);
+            const auto t = servicos::tarefas().porId(id);
             return t && t->estado != models::EstadoTarefa::rodando;
         };
         ate([&] {
@@ -703,7 +703,7 @@ protected:
             apoio::girarAte(acabou, 50);
             return acabou();
         });
-        ASSERT_EQ(Tarefas::instance().porId(id)->estado, models::EstadoTarefa::terminou);
+        ASSERT_EQ(servicos::tarefas().porId(id)->estado, models::EstadoTarefa::terminou);
     }
     std::optional<CheckpointDoTurno> checkpointGuardado(const QString& mensagem) {
         for (const Message& m : aguardar(Db::instance().listMessages(conversa.id)))

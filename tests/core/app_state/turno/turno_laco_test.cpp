@@ -4,6 +4,7 @@
 #include "core/app_state/estado_apoio.h"
 
 #include "apoio/servidor_simulado.h"
+#include "core/app_state/servicos.h"
 #include "core/texto/redator.h"
 
 using namespace estado_teste;
@@ -29,7 +30,7 @@ protected:
         tarefa.titulo = u"deploy com "_s + QString::fromLatin1(kSegredo);
         tarefa.estado = models::EstadoTarefa::terminou;
         tarefa.codigoDeSaida = 0;
-        Tarefas::instance().definirParaTeste({tarefa});
+        servicos::tarefas().definirParaTeste({tarefa});
         registry::substituirParaTeste(nullptr);
     }
     // The body of the request that follows the tool's run.
