@@ -141,10 +141,12 @@ TEST_F(ProgramaTest, AMessagesWindowLivesWhileTheMainProcessKeepsItValid) {
                     u"--lumora-mensagens-port="_qs + QString::number(c.porta()),
                     u"--lumora-mensagens-window=1"_qs});
     p.start();
-    // Connected: the window read its conversation (only its token lets it in), and stays.
+    // Connected: the window read its conversation (only its token lets it in), and stays: its
+    // next pulse, which reads it again a pulse later, finds it still open.
     ASSERT_TRUE(
         apoio::girarAte([&] { return principal.comandos.contains(ComandoJanelaMensagens::ler); }, 60'000));
-    apoio::girarAte([] { return false; }, 2'500);
+    const qint64 primeira = principal.leituras.first();
+    ASSERT_TRUE(apoio::girarAte([&] { return principal.leituras.last() - primeira >= 1'000; }, 60'000));
     EXPECT_EQ(p.state(), QProcess::Running);
     principal.valida = false; // the main process drops the window: it closes itself
     ASSERT_TRUE(apoio::girarAte([&] { return p.state() == QProcess::NotRunning; }, 60'000));
