@@ -412,7 +412,7 @@ TEST_F(TerminalLocal, AnUnfinishedCommandFailsAtOnce) {
 // the command is shown on the screen (it is typed then) the clock stands still until a line of
 // the screen begins with that output, so a shell slow to run it on a busy machine never has its
 // silence counted before the command has said anything. The screen is brought up to date on
-// each look, as its paced delivery runs on the clock.
+// each look, as its paced delivery runs on the clock, and only its rows are read.
 // Whether a git this test program started is running: the checkpoint a run takes before its
 // command runs git with a limit on the program's clock.
 bool gitDoTesteRodando() {
@@ -447,7 +447,7 @@ std::optional<SaidaDoComando> rodarComRelogio(const std::shared_ptr<Terminal>& t
     // A second per turn of the loop, never while a git of the run is running: on a busy
     // machine one slow git run would otherwise see its limit of minutes pass.
     const auto naTela = [&](const std::function<bool(const QString&)>& ver) {
-        for (const QString& linha : t->emulador().linhasDeTexto())
+        for (const QString& linha : t->emulador().ultimasLinhasDeTexto(t->emulador().linhas()))
             if (ver(linha.trimmed())) return true;
         return false;
     };
