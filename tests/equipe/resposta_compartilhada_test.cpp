@@ -141,6 +141,15 @@ protected:
         return std::nullopt;
     }
     bool temCopiaDaSala(const QString& respostaId) const { return local(u"eq_"_s + respostaId).has_value(); }
+    // The answer's first pulse: the clock moves once, by the pulse timer's period, and the room
+    // records what that tick sent. The clock then stands still while the pulse crosses a busy
+    // computer: moved on meanwhile, it would run out the pulse's own deadline and a second pulse
+    // would go in its place.
+    void primeiroPulso(const QString& fid) {
+        ASSERT_TRUE(relogio::RelogioManual::atual()->venceEm(700)) << "the pulse timer is armed";
+        avancar(700);
+        ate([&] { return !pedidosEm(u"/fila/"_s + fid + u"/pulso"_s).isEmpty(); });
+    }
     // Moves the manual clock on in steps until `pronto`, at most `limite` ms; answers the time taken.
     qint64 avancarAte(const std::function<bool()>& pronto, qint64 limite = 30'000) {
         qint64 passado = 0;
@@ -184,7 +193,7 @@ TEST_F(RespostaCompartilhada, TheEndReachesTheRoomOrTheAnswerStaysHereShownAsNot
         const QString respostaId = json::formaDeTexto(pedido.value("resposta_id", Json("")));
         ASSERT_FALSE(respostaId.isEmpty());
         // The room sees the answer grow before its end.
-        avancarAte([&] { return !pedidosEm(u"/fila/"_s + fid + u"/pulso"_s).isEmpty(); });
+        primeiroPulso(fid);
         if (!c.falhas.isEmpty()) conta.falhar("POST", u"/v1/zu/equipe/fila/"_s + fid + u"/fim"_s, c.falhas);
         turno.portao->completar();
         ate([&] { return fins(fid).size() == 1; });
@@ -267,7 +276,7 @@ TEST_F(RespostaCompartilhada, NothingReachesTheRoomOnceTheSessionThatBeganTheAns
         const QString fid = json::formaDeTexto(pedido.value("id", Json("")));
         const QString respostaId = json::formaDeTexto(pedido.value("resposta_id", Json("")));
         const QString pulsos = u"/fila/"_s + fid + u"/pulso"_s;
-        avancarAte([&] { return !pedidosEm(pulsos).isEmpty(); });
+        primeiroPulso(fid);
         c.encerrar();
         const qsizetype antes = pedidosEm(pulsos).size();
         // More text comes, and then the end.
@@ -313,7 +322,7 @@ TEST_F(RespostaCompartilhada, TheActionsReachTheRoomWithoutSecretsMediaOrInterna
     const QString fid = json::formaDeTexto(pedido.value("id", Json("")));
     const QString respostaId = json::formaDeTexto(pedido.value("resposta_id", Json("")));
     ASSERT_FALSE(respostaId.isEmpty());
-    avancarAte([&] { return !pedidosEm(u"/fila/"_s + fid + u"/pulso"_s).isEmpty(); });
+    primeiroPulso(fid);
     turno.portao->completar();
     ate([&] { return fins(fid).size() == 1; });
     // The room's answer to the end comes back and the answer is over here too: nothing of it is

@@ -82,13 +82,18 @@ protected:
 struct PrincipalDaJanela {
     bool valida = true;
     QList<ComandoJanelaMensagens> comandos;
+    // When each "ler" came, in ms of `desde`.
+    QElapsedTimer desde;
+    QList<qint64> leituras;
     std::unique_ptr<ServidorJanelaMensagens> servidor;
 
     PrincipalDaJanela() {
+        desde.start();
         servidor = apoio::aguardar(ServidorJanelaMensagens::abrir(
             [this] { return valida; }, [] { return false; },
             [this](ComandoJanelaMensagens c, Json) -> QCoro::Task<Json> {
                 comandos << c;
+                if (c == ComandoJanelaMensagens::ler) leituras << desde.elapsed();
                 const AlvoConversaMensagens alvo{u"ana"_qs, u"whatsapp:1"_qs, u"5511"_qs};
                 co_return CodecJanelaConversa::retrato(
                     alvo, AparenciaJanelaConversa{},
@@ -136,10 +141,12 @@ TEST_F(ProgramaTest, AMessagesWindowLivesWhileTheMainProcessKeepsItValid) {
                     u"--lumora-mensagens-port="_qs + QString::number(c.porta()),
                     u"--lumora-mensagens-window=1"_qs});
     p.start();
-    // Connected: the window read its conversation (only its token lets it in), and stays.
+    // Connected: the window read its conversation (only its token lets it in), and stays: its
+    // next pulse, which reads it again a pulse later, finds it still open.
     ASSERT_TRUE(
         apoio::girarAte([&] { return principal.comandos.contains(ComandoJanelaMensagens::ler); }, 60'000));
-    apoio::girarAte([] { return false; }, 2'500);
+    const qint64 primeira = principal.leituras.first();
+    ASSERT_TRUE(apoio::girarAte([&] { return principal.leituras.last() - primeira >= 1'000; }, 60'000));
     EXPECT_EQ(p.state(), QProcess::Running);
     principal.valida = false; // the main process drops the window: it closes itself
     ASSERT_TRUE(apoio::girarAte([&] { return p.state() == QProcess::NotRunning; }, 60'000));
@@ -300,8 +307,20 @@ while True:
     ocupante.start();
     ASSERT_TRUE(apoio::girarAte([&] { return ocupante.canReadLine(); }, 30'000));
     EXPECT_EQ(ocupante.readLine().trimmed(), "prontas");
-    // The child pulses every 2 s: 15 s are seven of its exchanges under the load.
-    apoio::girarAte([] { return false; }, 15'000);
+    // The child reads its conversation on each of its pulses, every 2 s: seven of its pulses go
+    // through under the load. The reads of its opening come together and count as one.
+    const qint64 desde = principal.desde.elapsed();
+    const auto pulsos = [&] {
+        int n = 0;
+        qint64 ultima = -1'000'000;
+        for (const qint64 em : principal.leituras)
+            if (em >= desde && em - ultima >= 1'000) {
+                ++n;
+                ultima = em;
+            }
+        return n;
+    };
+    EXPECT_TRUE(apoio::girarAte([&] { return pulsos() >= 7; }, 60'000)) << pulsos() << " pulses under the load";
     EXPECT_EQ(ocupante.state(), QProcess::Running);
     EXPECT_EQ(p.state(), QProcess::Running) << p.exitCode() << " " << p.readAllStandardError().toStdString()
                                             << ocupante.readAllStandardError().toStdString();

@@ -408,6 +408,11 @@ TEST_F(TerminalLocal, AnUnfinishedCommandFailsAtOnce) {
 }
 
 // Runs `comando` on the manual clock, a second per turn of the event loop, until it ends.
+// `ultimaSaida`, when given, is what the command prints before it goes quiet: from the moment
+// the command is shown on the screen (it is typed then) the clock stands still until a line of
+// the screen begins with that output, so a shell slow to run it on a busy machine never has its
+// silence counted before the command has said anything. The screen is brought up to date on
+// each look, as its paced delivery runs on the clock, and only its rows are read.
 // Whether a git this test program started is running: the checkpoint a run takes before its
 // command runs git with a limit on the program's clock.
 bool gitDoTesteRodando() {
@@ -425,7 +430,8 @@ bool gitDoTesteRodando() {
 }
 
 std::optional<SaidaDoComando> rodarComRelogio(const std::shared_ptr<Terminal>& t, const QString& comando,
-                                              const std::optional<QString>& pasta) {
+                                              const std::optional<QString>& pasta,
+                                              const QString& ultimaSaida = QString()) {
     relogio::RelogioManual& manual = relogio::RelogioManual::instalar();
     std::optional<std::optional<SaidaDoComando>> resultado;
     std::exception_ptr erro;
@@ -440,7 +446,19 @@ std::optional<SaidaDoComando> rodarComRelogio(const std::shared_ptr<Terminal>& t
     auto tarefa = rodar();
     // A second per turn of the loop, never while a git of the run is running: on a busy
     // machine one slow git run would otherwise see its limit of minutes pass.
+    const auto naTela = [&](const std::function<bool(const QString&)>& ver) {
+        for (const QString& linha : t->emulador().ultimasLinhasDeTexto(t->emulador().linhas()))
+            if (ver(linha.trimmed())) return true;
+        return false;
+    };
+    bool falou = ultimaSaida.isEmpty();
     apoio::girarAte([&] {
+        if (!falou) {
+            t->entrega().descarregar();
+            falou = naTela([&](const QString& l) { return l.startsWith(ultimaSaida.trimmed()); });
+            if (!falou && naTela([&](const QString& l) { return l.contains(comando); }))
+                return resultado.has_value();
+        }
         if (!gitDoTesteRodando()) manual.avancar(1'000);
         return resultado.has_value();
     });
@@ -505,7 +523,7 @@ TEST_F(TerminalLocal, ACommandThatNeverEndsIsInterrupted) {
     liberar();
     const auto t = servicos::terminais().de(u"c6"_s);
     ASSERT_TRUE(aguardar(t->abrir(Zona{}, QDir::tempPath())));
-    const auto preso = rodarComRelogio(t, u"echo comecou; sleep 100000"_s, std::nullopt);
+    const auto preso = rodarComRelogio(t, u"echo comecou; sleep 100000"_s, std::nullopt, u"comecou"_s);
     ASSERT_TRUE(preso);
     EXPECT_TRUE(preso->estourouOTempo);
     EXPECT_EQ(preso->codigo, std::nullopt);
@@ -527,7 +545,7 @@ TEST_F(TerminalLocal, ABusyTerminalIsNotTypedInto) {
     QTemporaryDir pasta;
     const auto t = servicos::terminais().de(u"c7"_s);
     const auto pergunta =
-        rodarComRelogio(t, u"printf 'Nome? '; read nome; echo \"ola $nome\""_s, pasta.path());
+        rodarComRelogio(t, u"printf 'Nome? '; read nome; echo \"ola $nome\""_s, pasta.path(), u"Nome?"_s);
     ASSERT_TRUE(pergunta);
     EXPECT_TRUE(pergunta->esperandoResposta);
     EXPECT_EQ(pergunta->textoDoComando(), u"Nome?"_s);
@@ -561,7 +579,7 @@ TEST_F(TerminalLocalSemTravar, ANoticeOrAnAnswerDuringAFloodNeverHoldsTheInterfa
     QTemporaryDir pasta;
     const auto t = servicos::terminais().de(u"c8"_s);
     const auto pergunta =
-        rodarComRelogio(t, u"printf 'Nome? '; read nome; echo \"ola $nome\""_s, pasta.path());
+        rodarComRelogio(t, u"printf 'Nome? '; read nome; echo \"ola $nome\""_s, pasta.path(), u"Nome?"_s);
     ASSERT_TRUE(pergunta && pergunta->esperandoResposta);
     // 4 MiB of output as the shell's reader hands it over: the queue keeps its limit's worth.
     const auto inundar = [&] {
@@ -724,7 +742,8 @@ TEST_F(TerminalLocal, LineEditorKeysRunExactlyInCommandsAndAreRefusedInAnswers) 
     // A question waits for the answer: every answer with a key in it is refused, and the
     // question then reads exactly the one answer typed.
     const auto pergunta = rodarComRelogio(
-        t, u"printf 'Continuar? [s/n] '; read r; printf '[%s]' \"$r\" > resposta"_s, pasta.path());
+        t, u"printf 'Continuar? [s/n] '; read r; printf '[%s]' \"$r\" > resposta"_s, pasta.path(),
+        u"Continuar? [s/n]"_s);
     ASSERT_TRUE(pergunta && pergunta->esperandoResposta);
     for (const CasoDeTeclas& c : casos) {
         SCOPED_TRACE(c.nome);
@@ -784,10 +803,11 @@ TEST_F(TerminalLocal, APasswordPromptIsNeverAnswered) {
     const auto t = servicos::terminais().de(u"c13"_s);
     const QString frase = u"O terminal está pedindo uma senha. A IA não responde senhas: peça à pessoa para "
                           u"digitá-la no terminal."_s;
-    for (const QString& comando : {u"read -s -p 'Token: ' v; echo \"[$v]\" > lido"_s,
-                                   u"printf 'Senha: '; read v; echo \"[$v]\" > lido"_s}) {
+    for (const auto& [comando, pedido] :
+         {std::pair{u"read -s -p 'Token: ' v; echo \"[$v]\" > lido"_s, u"Token:"_s},
+          std::pair{u"printf 'Senha: '; read v; echo \"[$v]\" > lido"_s, u"Senha:"_s}}) {
         SCOPED_TRACE(comando.toStdString());
-        const auto s = rodarComRelogio(t, comando, pasta.path());
+        const auto s = rodarComRelogio(t, comando, pasta.path(), pedido);
         ASSERT_TRUE(s && s->esperandoResposta) << (s ? s->texto.toStdString() : "");
         try {
             aguardar(t->responder(Zona{}, u"segredo"_s, true, QString()));
