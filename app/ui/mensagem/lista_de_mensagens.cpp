@@ -680,13 +680,15 @@ void ListaDeMensagens::_dispor() {
     // its new height at once; nothing is placed yet. Placed now, a grown widget would mark its
     // old place dirty, and the view could not move the rows above with the pixels drawn below.
     // One whose height at its width is the one it has (a text that grew on its last line) keeps
-    // its size, and so does every level above it: only its own inside is laid out again.
+    // its size, and so does every level above it: only its own inside is laid out again, once
+    // the rows were moved.
     QList<QPointer<QWidget>> mudaram;
+    QList<QPointer<QWidget>> porDentro;
     for (const QPointer<QWidget>& m : std::exchange(_mudaram, {})) {
         if (!m) continue;
         if (m->hasHeightForWidth() && m->layout() && m->testAttribute(Qt::WA_Resized) &&
             m->heightForWidth(m->width()) == m->height()) {
-            m->layout()->activate();
+            porDentro.append(m);
             continue;
         }
         mudaram.append(m);
@@ -803,6 +805,8 @@ void ListaDeMensagens::_dispor() {
             if (QLayout* l = w->layout()) l->activate();
             if (w->isWindow()) break;
         }
+    for (const QPointer<QWidget>& m : porDentro)
+        if (m && m->layout()) m->layout()->activate();
     if (faltam && _construtor && !_preparo.isActive()) _preparo.start();
     QStringList fora;
     for (auto it = _construidas.cbegin(); it != _construidas.cend(); ++it) {
