@@ -659,6 +659,23 @@ void ListaDeMensagens::agendarDisposicao(QWidget* mudou, bool adiante) {
     _agendar(adiante);
 }
 
+void ListaDeMensagens::mostrarNaDisposicao(QWidget* novo) {
+    if (!novo) return;
+    for (const auto& [w, devolver] : std::as_const(_aMostrar))
+        if (w == novo) return;
+    // Counted by the layouts while hidden, as it will be once shown; polished now, so that what
+    // they are told of its size is what it will be.
+    QSizePolicy politica = novo->sizePolicy();
+    const bool devolver = !politica.retainSizeWhenHidden();
+    if (devolver) {
+        politica.setRetainSizeWhenHidden(true);
+        novo->setSizePolicy(politica);
+    }
+    novo->ensurePolished();
+    _aMostrar.append({novo, devolver});
+    _agendar(true);
+}
+
 bool ListaDeMensagens::_linhaMudou(MensagemViva* l) const {
     if (l->isHidden()) return false;
     const int i = _indice.value(l->idDaLinha(), -1);
@@ -807,6 +824,19 @@ void ListaDeMensagens::_dispor() {
         }
     for (const QPointer<QWidget>& m : porDentro)
         if (m && m->layout()) m->layout()->activate();
+    // New widgets show where their layouts already placed them: the levels above them, laid out
+    // now, place nothing anew. One hidden by its owner meanwhile, or taken out of the rows, stays
+    // as it is.
+    for (const auto& [w, devolver] : std::exchange(_aMostrar, {})) {
+        if (!w) continue;
+        if (devolver) {
+            QSizePolicy politica = w->sizePolicy();
+            politica.setRetainSizeWhenHidden(false);
+            w->setSizePolicy(politica);
+        }
+        if (w->isHidden() && !w->testAttribute(Qt::WA_WState_ExplicitShowHide) && viewport()->isAncestorOf(w))
+            w->show();
+    }
     if (faltam && _construtor && !_preparo.isActive()) _preparo.start();
     QStringList fora;
     for (auto it = _construidas.cbegin(); it != _construidas.cend(); ++it) {
