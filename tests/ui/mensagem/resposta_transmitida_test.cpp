@@ -599,17 +599,23 @@ TEST_F(RespostaTransmitidaTeste, ARevealStepIsLaidOutWholeBeforeItsFrame) {
     objetos_da_janela::reiniciarParaTeste();
 }
 
+namespace {
+// Twelve paragraphs, each followed by a code block of a few lines.
+QString respostaComCodigo() {
+    return QString(u"Um parágrafo antes do código, frase após frase.\n\n```cpp\nint soma(int a, int b) {\n"
+                   "    return a + b;\n}\nint dobro(int a) {\n    return 2 * a;\n}\n```\n\n"_s)
+        .repeated(12)
+        .trimmed();
+}
+} // namespace
+
 // A code block the reveal makes and grows in the tail is laid out inside before the frame too:
 // its header and body are where they end up once the step's pass is over, and nothing the loop
 // does before the next step moves any widget of the row (a frame painted then would show the
 // block halfway).
 TEST_F(RespostaTransmitidaTeste, ACodeBlockGrowingInTheTailIsLaidOutWholeBeforeItsFrame) {
     objetos_da_janela::reiniciarParaTeste();
-    const QString texto =
-        QString(u"Um parágrafo antes do código, frase após frase.\n\n```cpp\nint soma(int a, int b) {\n"
-                "    return a + b;\n}\nint dobro(int a) {\n    return 2 * a;\n}\n```\n\n"_s)
-            .repeated(12)
-            .trimmed();
+    const QString texto = respostaComCodigo();
     {
         PaginaDeUmaResposta p(texto);
         RespostaTransmitida* r = p.r;
@@ -678,11 +684,7 @@ struct PinturasDaVista : QObject {
 // screen at the end is what a fresh drawing shows.
 TEST_F(RespostaTransmitidaTeste, CodeBlocksGrowingInTheTailDoNotRepaintTheWholeView) {
     objetos_da_janela::reiniciarParaTeste();
-    const QString texto =
-        QString(u"Um parágrafo antes do código, frase após frase.\n\n```cpp\nint soma(int a, int b) {\n"
-                "    return a + b;\n}\nint dobro(int a) {\n    return 2 * a;\n}\n```\n\n"_s)
-            .repeated(12)
-            .trimmed();
+    const QString texto = respostaComCodigo();
     {
         PaginaDeUmaResposta p(texto.left(900));
         p.lista.definirFundo(QColor(0xfa, 0xfa, 0xfa));
