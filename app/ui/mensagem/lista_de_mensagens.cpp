@@ -660,7 +660,8 @@ void ListaDeMensagens::agendarDisposicao(QWidget* mudou, bool adiante) {
 }
 
 void ListaDeMensagens::mostrarNaDisposicao(QWidget* novo) {
-    if (!novo) return;
+    // One already shown (a component a drawing made again keeps) has nothing to wait for.
+    if (!novo || !novo->isHidden()) return;
     for (const auto& [w, devolver] : std::as_const(_aMostrar))
         if (w == novo) return;
     // Counted by the layouts while hidden, as it will be once shown; polished now, so that what
