@@ -13,7 +13,6 @@
 #include "ui/base/fora_da_folha.h"
 #include "ui/base/tema.h"
 #include "ui/mensagem/codigo_realce.h"
-#include "ui/mensagem/lista_de_mensagens.h"
 #include "ui/mensagem/selecao_segura.h"
 #include "ui/mensagem/texto_rico.h"
 
@@ -110,11 +109,9 @@ void BotaoDoBloco::paintEvent(QPaintEvent*) {
 }
 
 CorpoDoCodigo::CorpoDoCodigo(QWidget* pai) : QWidget(pai) {
-    // Laid out as the scroll area it replaces: exactly as tall as it asks (neither shrinking
-    // nor growing past it), yet it still counts as growing, so a column with room to spare
-    // gives that room to the block. Its height is its layout's to give: in a message list the
-    // list's pass resizes it, after the rows above moved with their pixels.
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Policy(QSizePolicy::ExpandFlag));
+    // Laid out as the scroll area it replaces: its height is fixed, yet it still counts as
+    // growing, so a column with room to spare gives that room to the block.
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     _texto = new TextoRico(this);
     // Lines never wrap: the text is laid out once for its content, whatever the block's width.
     _texto->definirSemQuebra(true);
@@ -159,17 +156,8 @@ void CorpoDoCodigo::_medir() {
         _barra->setRange(0, rola ? _larguraDoTexto - width() : 0);
         _barra->setPageStep(width());
     }
-    const int altura = _alturaDoTexto + (rola ? _barra->sizeHint().height() : 0);
-    if (altura != _altura) {
-        _altura = altura;
-        updateGeometry();
-        // Resized by the pass of the list it is shown in, in this turn of the loop: resized
-        // now, it would mark its place to be painted again, and the list could not move the
-        // rows above with the pixels already drawn.
-        if (ListaDeMensagens* lista = ListaDeMensagens::daqueMostra(this)) lista->agendarDisposicao(this, true);
-    }
-    // Its text and bar are placed once it has its height (when resized, then).
-    if (altura == height() || !testAttribute(Qt::WA_Resized)) _posicionar();
+    setFixedHeight(_alturaDoTexto + (rola ? _barra->sizeHint().height() : 0));
+    _posicionar();
 }
 
 void CorpoDoCodigo::_posicionar() {

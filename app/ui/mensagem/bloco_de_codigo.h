@@ -93,9 +93,6 @@ public:
     void definir(const QString& html, const QColor& cor);
     // The sideways bar; null until the code was once wider than the block, hidden while it fits.
     QScrollBar* barra() const { return _barra; }
-    // As tall as its code and its bar, when the bar shows.
-    QSize sizeHint() const override { return {-1, _altura}; }
-    QSize minimumSizeHint() const override { return sizeHint(); }
 
 protected:
     // Only places its text and bar: out of the application style sheet's reach.
@@ -110,7 +107,6 @@ private:
     QScrollBar* _barra = nullptr;
     int _larguraDoTexto = 0;
     int _alturaDoTexto = 0;
-    int _altura = 0;
 };
 
 class BlocoDeCodigo : public QWidget {

@@ -659,24 +659,6 @@ void ListaDeMensagens::agendarDisposicao(QWidget* mudou, bool adiante) {
     _agendar(adiante);
 }
 
-void ListaDeMensagens::mostrarNaDisposicao(QWidget* novo) {
-    // One already shown (a component a drawing made again keeps) has nothing to wait for.
-    if (!novo || !novo->isHidden()) return;
-    for (const auto& [w, devolver] : std::as_const(_aMostrar))
-        if (w == novo) return;
-    // Counted by the layouts while hidden, as it will be once shown; polished now, so that what
-    // they are told of its size is what it will be.
-    QSizePolicy politica = novo->sizePolicy();
-    const bool devolver = !politica.retainSizeWhenHidden();
-    if (devolver) {
-        politica.setRetainSizeWhenHidden(true);
-        novo->setSizePolicy(politica);
-    }
-    novo->ensurePolished();
-    _aMostrar.append({novo, devolver});
-    _agendar(true);
-}
-
 bool ListaDeMensagens::_linhaMudou(MensagemViva* l) const {
     if (l->isHidden()) return false;
     const int i = _indice.value(l->idDaLinha(), -1);
@@ -698,15 +680,13 @@ void ListaDeMensagens::_dispor() {
     // its new height at once; nothing is placed yet. Placed now, a grown widget would mark its
     // old place dirty, and the view could not move the rows above with the pixels drawn below.
     // One whose height at its width is the one it has (a text that grew on its last line) keeps
-    // its size, and so does every level above it: only its own inside is laid out again, once
-    // the rows were moved.
+    // its size, and so does every level above it: only its own inside is laid out again.
     QList<QPointer<QWidget>> mudaram;
-    QList<QPointer<QWidget>> porDentro;
     for (const QPointer<QWidget>& m : std::exchange(_mudaram, {})) {
         if (!m) continue;
         if (m->hasHeightForWidth() && m->layout() && m->testAttribute(Qt::WA_Resized) &&
             m->heightForWidth(m->width()) == m->height()) {
-            porDentro.append(m);
+            m->layout()->activate();
             continue;
         }
         mudaram.append(m);
@@ -823,21 +803,6 @@ void ListaDeMensagens::_dispor() {
             if (QLayout* l = w->layout()) l->activate();
             if (w->isWindow()) break;
         }
-    for (const QPointer<QWidget>& m : porDentro)
-        if (m && m->layout()) m->layout()->activate();
-    // New widgets show where their layouts already placed them: the levels above them, laid out
-    // now, place nothing anew. One hidden by its owner meanwhile, or taken out of the rows, stays
-    // as it is.
-    for (const auto& [w, devolver] : std::exchange(_aMostrar, {})) {
-        if (!w) continue;
-        if (devolver) {
-            QSizePolicy politica = w->sizePolicy();
-            politica.setRetainSizeWhenHidden(false);
-            w->setSizePolicy(politica);
-        }
-        if (w->isHidden() && !w->testAttribute(Qt::WA_WState_ExplicitShowHide) && viewport()->isAncestorOf(w))
-            w->show();
-    }
     if (faltam && _construtor && !_preparo.isActive()) _preparo.start();
     QStringList fora;
     for (auto it = _construidas.cbegin(); it != _construidas.cend(); ++it) {

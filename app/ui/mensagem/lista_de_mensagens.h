@@ -105,11 +105,6 @@ public:
     // in place): laid out first, a grown widget would mark its old place dirty, and the view
     // could not move the rows above with the pixels already drawn.
     void agendarDisposicao(QWidget* mudou = nullptr, bool adiante = false);
-    // Shows `novo` (a widget just put into a layout inside a row, never shown yet) in the pass
-    // of this turn of the loop, once the rows were moved and their insides laid out; the layouts
-    // give it its place meanwhile. Shown at once, Qt would lay out every level above it there and
-    // then, at the sizes they had, before the rows were moved with the pixels already drawn.
-    void mostrarNaDisposicao(QWidget* novo);
     // Layout passes made so far.
     int disposicoes() const { return _disposicoes; }
     // Scrolls so that the row is in view (built when needed); false without it.
@@ -177,8 +172,6 @@ private:
     int _disposicoes = 0;
     // Widgets whose layouts the next pass brings up to date first.
     QList<QPointer<QWidget>> _mudaram;
-    // Widgets the next pass shows, and whether it gives their size back when hidden.
-    QList<std::pair<QPointer<QWidget>, bool>> _aMostrar;
     // Where the rows were placed last: the scroll value and the push down.
     std::optional<int> _origemPosta;
 };

@@ -4,7 +4,6 @@
 #include "ui/base/componentes.h"
 #include "ui/base/fora_da_folha.h"
 #include "ui/base/tema.h"
-#include "ui/mensagem/lista_de_mensagens.h"
 #include "ui/mensagem/texto_assentado.h"
 #include "ui/mensagem/texto_rico.h"
 
@@ -490,15 +489,9 @@ struct Desenhista {
         c->insertWidget(posto++, w);
         // A widget a layout on screen takes is shown by Qt in a later turn of the loop, after
         // the frame this drawing is laid out for: that frame would lack it, and its showing
-        // would lay every level up to the list out again for one more frame. Shown in this
-        // turn, it is laid out with the rest: in a message list by the list's pass, once the
-        // rows were moved (shown now, every level above it would be laid out before that).
-        if (vista.isVisible() && !(w->isHidden() && w->testAttribute(Qt::WA_WState_ExplicitShowHide))) {
-            if (ListaDeMensagens* lista = ListaDeMensagens::daqueMostra(&vista))
-                lista->mostrarNaDisposicao(w);
-            else
-                w->show();
-        }
+        // would lay every level up to the list out again for one more frame. Shown now, it
+        // is laid out with the rest.
+        if (vista.isVisible() && !(w->isHidden() && w->testAttribute(Qt::WA_WState_ExplicitShowHide))) w->show();
     }
 
     // A paragraph made only of images (and spaces) becomes image components; a paragraph

@@ -855,26 +855,19 @@ void RespostaTransmitida::_disporOFeito(bool dePasso) {
             v->markdown()->layout()->activate();
             v->layout()->activate();
         }
+    _quadros->disporFixos();
     if (_vistaDaCauda) {
         // The components of the tail the step made or changed (a code block, its header and
-        // body) are laid out inside in the same pass as the tail: left to their own layout
-        // requests, each level above them would wait for a turn of the loop of its own, and the
-        // frames painted in between would show the block halfway. In a list that is the list's
-        // pass, after it moved the rows with their pixels: placed before, a component would mark
-        // its place to be painted again, and every row in sight would be painted anew.
+        // body) are laid out inside now, deepest first: left to their own layout requests, each
+        // level above them would wait for a turn of the loop of its own, and the frames painted
+        // in between would show the block halfway. Where the components sit is the list's
+        // pass's to place.
         QWidget* markdown = _vistaDaCauda->markdown();
         const QList<QLayout*> camadas = markdown->findChildren<QLayout*>();
-        if (lista) {
-            for (auto it = camadas.crbegin(); it != camadas.crend(); ++it)
-                if (*it != markdown->layout()) lista->agendarDisposicao((*it)->parentWidget(), true);
-        } else {
-            _quadros->disporFixos();
-            for (auto it = camadas.crbegin(); it != camadas.crend(); ++it)
-                if (*it != markdown->layout()) (*it)->activate();
-        }
+        for (auto it = camadas.crbegin(); it != camadas.crend(); ++it)
+            if (*it != markdown->layout()) (*it)->activate();
         disporAteALista(markdown, dePasso);
     } else {
-        _quadros->disporFixos();
         for (const QPointer<VistaDoPedaco>& v : feitas)
             if (v) disporAteALista(v);
     }

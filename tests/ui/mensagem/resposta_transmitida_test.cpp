@@ -13,7 +13,6 @@
 #include "ui/mensagem/formulas.h"
 #include "ui/mensagem/lista_de_mensagens.h"
 #include "ui/mensagem/mensagem_viva.h"
-#include "ui/mensagem/pedaco_markdown.h"
 #include "ui/mensagem/markdown.h"
 #include "ui/mensagem/selecao_segura.h"
 #include "ui/mensagem/texto_rico.h"
@@ -30,7 +29,6 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QTest>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextLayout>
@@ -528,8 +526,6 @@ struct PaginaDeUmaResposta {
         lista.definirPresoAoFim([this] { return preso; });
         lista.definirConstrutor([this, inicio](int) {
             auto* corpo = new QWidget;
-            // As a chat's rows, it draws nothing of its own: grown, only the new part is painted.
-            corpo->setAttribute(Qt::WA_StaticContents);
             auto* coluna = new QVBoxLayout(corpo);
             coluna->setContentsMargins(0, 0, 0, 0);
             r = new RespostaTransmitida(RespostaTransmitidaTeste::trecho(inicio, true));
@@ -599,23 +595,17 @@ TEST_F(RespostaTransmitidaTeste, ARevealStepIsLaidOutWholeBeforeItsFrame) {
     objetos_da_janela::reiniciarParaTeste();
 }
 
-namespace {
-// Twelve paragraphs, each followed by a code block of a few lines.
-QString respostaComCodigo() {
-    return QString(u"Um parágrafo antes do código, frase após frase.\n\n```cpp\nint soma(int a, int b) {\n"
-                   "    return a + b;\n}\nint dobro(int a) {\n    return 2 * a;\n}\n```\n\n"_s)
-        .repeated(12)
-        .trimmed();
-}
-} // namespace
-
 // A code block the reveal makes and grows in the tail is laid out inside before the frame too:
 // its header and body are where they end up once the step's pass is over, and nothing the loop
 // does before the next step moves any widget of the row (a frame painted then would show the
 // block halfway).
 TEST_F(RespostaTransmitidaTeste, ACodeBlockGrowingInTheTailIsLaidOutWholeBeforeItsFrame) {
     objetos_da_janela::reiniciarParaTeste();
-    const QString texto = respostaComCodigo();
+    const QString texto =
+        QString(u"Um parágrafo antes do código, frase após frase.\n\n```cpp\nint soma(int a, int b) {\n"
+                "    return a + b;\n}\nint dobro(int a) {\n    return 2 * a;\n}\n```\n\n"_s)
+            .repeated(12)
+            .trimmed();
     {
         PaginaDeUmaResposta p(texto);
         RespostaTransmitida* r = p.r;
@@ -640,89 +630,6 @@ TEST_F(RespostaTransmitidaTeste, ACodeBlockGrowingInTheTailIsLaidOutWholeBeforeI
         }
         EXPECT_EQ(r->visiveis(), texto.size());
         EXPECT_GE(blocos, 12);
-    }
-    objetos_da_janela::reiniciarParaTeste();
-}
-
-namespace {
-// The paints of a message list's view, and those that covered it whole in a frame for which the
-// list laid its rows out once and no piece of `resposta` settled (a new piece view appeared).
-struct PinturasDaVista : QObject {
-    ListaDeMensagens* lista = nullptr;
-    QWidget* resposta = nullptr;
-    int pinturas = 0;
-    int inteiras = 0;
-    int inteirasNumSoPasso = 0;
-    int passos = 0;
-    qsizetype pecas = 0;
-    void comecar() {
-        passos = lista->disposicoes();
-        pecas = resposta->findChildren<VistaDoPedaco*>().size();
-        lista->viewport()->installEventFilter(this);
-    }
-    bool eventFilter(QObject* o, QEvent* e) override {
-        if (e->type() != QEvent::Paint) return false;
-        auto* w = static_cast<QWidget*>(o);
-        ++pinturas;
-        const qsizetype agora = resposta->findChildren<VistaDoPedaco*>().size();
-        if ((QRegion(w->rect()) - static_cast<QPaintEvent*>(e)->region()).isEmpty()) {
-            ++inteiras;
-            if (lista->disposicoes() - passos == 1 && agora == pecas) ++inteirasNumSoPasso;
-        }
-        passos = lista->disposicoes();
-        pecas = agora;
-        return false;
-    }
-};
-} // namespace
-
-// Kept at the end of an answer taller than the view, whose code blocks grow and are followed by
-// new ones, the list moves what is in sight with the pixels already drawn and paints only what
-// changed and what came into view: a frame whose changes the list laid out in one pass never has
-// the whole view painted again, whether a block grew or a new one appeared. (Frames in which the
-// tail settled into a piece, or the list laid out twice, are not judged here.) And what is on
-// screen at the end is what a fresh drawing shows.
-TEST_F(RespostaTransmitidaTeste, CodeBlocksGrowingInTheTailDoNotRepaintTheWholeView) {
-    objetos_da_janela::reiniciarParaTeste();
-    const QString texto = respostaComCodigo();
-    {
-        PaginaDeUmaResposta p(texto.left(900));
-        p.lista.definirFundo(QColor(0xfa, 0xfa, 0xfa));
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&p.lista));
-        RespostaTransmitida* r = p.r;
-        ASSERT_TRUE(r);
-        // Shown up to what it has, taller than the view.
-        for (int i = 0; i < 200 && r->visiveis() < 900; ++i) {
-            avancar(30);
-            QApplication::processEvents();
-        }
-        p.lista.rolarParaOFim();
-        QApplication::processEvents();
-        ASSERT_GT(p.lista.alturaTotal(), 2 * p.lista.viewport()->height());
-        PinturasDaVista vista;
-        vista.lista = &p.lista;
-        vista.resposta = r;
-        vista.comecar();
-        int passos = 0;
-        for (qsizetype n = 900; r->visiveis() < texto.size() && passos < 3000; ++passos) {
-            if (passos % 4 == 0 && n < texto.size()) {
-                n = std::min<qsizetype>(texto.size(), n + 70);
-                r->definir(trecho(texto.left(n), true));
-            }
-            avancar(30);
-            QApplication::processEvents();
-        }
-        p.lista.viewport()->removeEventFilter(&vista);
-        EXPECT_EQ(r->visiveis(), texto.size());
-        EXPECT_GE(r->findChildren<BlocoDeCodigo*>().size(), 12);
-        EXPECT_GT(vista.pinturas, 20);
-        EXPECT_EQ(vista.inteirasNumSoPasso, 0)
-            << vista.inteiras << " of " << vista.pinturas << " paints of the view covered it whole";
-        QScreen* tela = p.lista.screen();
-        ASSERT_TRUE(tela);
-        const QImage naTela = tela->grabWindow(p.lista.winId()).toImage().convertToFormat(QImage::Format_RGB32);
-        const QImage doZero = p.lista.grab().toImage().convertToFormat(QImage::Format_RGB32);
-        EXPECT_TRUE(naTela == doZero) << "the list differs from a fresh drawing";
     }
     objetos_da_janela::reiniciarParaTeste();
 }
