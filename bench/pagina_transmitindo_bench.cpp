@@ -38,7 +38,8 @@
 // provider), and 1 MB at 4 ms. With PINTURAS set, each row also prints how many paint events
 // each widget (class and object name) received while it was measured, in frames after a beat of
 // the frame clock ([clock]) and in the others ([other]), and how many thousand pixels those
-// events asked to be painted (the regions' areas); with EVENTOS set, every event the loop
+// events asked to be painted (the regions' areas) and in how many frames the message list's whole view
+// was painted; with EVENTOS set, every event the loop
 // handed out and every frame, in order (what led to a frame); with LAYOUTS set
 // how many layout requests; with RETENCOES set, every hold of the interface thread longer than 16 ms is printed as it happens
 // (those before the first delta marked as the send's; RETENCOES=N, N above 1, prints those longer than N ms).
@@ -74,6 +75,7 @@
 #include "ui/base/tema.h"
 #include "ui/chat/caixa_do_compositor.h"
 #include "ui/chat/chat_page.h"
+#include "ui/mensagem/lista_de_mensagens.h"
 #include "ui/mensagem/message_view.h"
 #include "ui/mensagem/resposta_transmitida.h"
 
@@ -239,6 +241,8 @@ public:
     QHash<QString, int> pinturas;
     // The pixels the paint events counted in `pinturas` asked for, by the same key.
     QHash<QString, qint64> pixelsPintados;
+    // Paints of the message list's whole view (with PINTURAS).
+    int listaInteira = 0;
     // The frame clock's beats when the last frame was painted: a frame after none is one the
     // clock did not ask for.
     qint64 batidasDoQuadro = 0;
@@ -305,6 +309,10 @@ public:
             for (const QRect& r : static_cast<QPaintEvent*>(evento)->region())
                 area += qint64(r.width()) * r.height();
             pixelsPintados[chave] += area;
+            // The message list's view painted whole (a change that moved every row in sight).
+            if (auto* w = qobject_cast<QWidget*>(alvo);
+                w && qobject_cast<ListaDeMensagens*>(w->parentWidget()) && area >= qint64(w->width()) * w->height())
+                ++listaInteira;
         }
         if (medindo && tipo == QEvent::UpdateRequest && alvo->isWidgetType() &&
             static_cast<QWidget*>(alvo)->isWindow()) {
@@ -436,6 +444,7 @@ void BM_RespostaNaPagina(benchmark::State& estado) {
         a.transmitindo = false;
         a.primeiroDelta = &provedor.ultimoDeltaNs;
         a.quadros = 0;
+        a.listaInteira = 0;
         RelogioDeQuadros::zerarBatidas();
         a.batidasDoQuadro = 0;
         qint64 finalNs = 0;
@@ -535,6 +544,8 @@ void BM_RespostaNaPagina(benchmark::State& estado) {
             std::fprintf(stderr, "thousands of pixels painted:\n");
             imprimirContagem(milhares, 70);
             a.pixelsPintados.clear();
+            std::fprintf(stderr, "the message list's whole view painted in %d of %d frames\n", a.listaInteira,
+                         a.quadros);
         }
         if (!layouts.porAlvo.isEmpty()) {
             std::fprintf(stderr, "layout requests:\n");

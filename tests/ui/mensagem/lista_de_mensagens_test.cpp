@@ -2,6 +2,7 @@
 
 #include "apoio/captura.h"
 #include "main/objetos_da_janela.h"
+#include "ui/mensagem/bloco_de_codigo.h"
 #include "ui/base/tema.h"
 #include "ui/mensagem/markdown.h"
 #include "ui/mensagem/mensagem_viva.h"
@@ -19,6 +20,7 @@
 #include <QVBoxLayout>
 #include <QScrollBar>
 #include <QTest>
+#include <functional>
 #include <memory>
 
 #include <gtest/gtest.h>
@@ -729,6 +731,33 @@ protected:
         QLabel::paintEvent(e);
     }
 };
+
+// Thirty rows of counted wrapped texts (the last one's content made by `ultima`, when given) in
+// a list kept at its end, with a background of its own and the scroll bar there from the start
+// (another width would lay every row out again), shown and scrolled to the end.
+void abrirNoFim(ListaDeMensagens& lista, QHash<QString, QPointer<TextoContador>>& rotulos,
+                const std::function<QWidget*()>& ultima = {}) {
+    lista.definirConstrutor([&lista, &rotulos, ultima](int i) {
+        const QString id = lista.chaves().at(i);
+        if (ultima && i + 1 == lista.quantidade()) return new MensagemViva(id, ultima());
+        auto* texto = new TextoContador;
+        texto->setWordWrap(true);
+        texto->setText(id);
+        rotulos.insert(id, texto);
+        return new MensagemViva(id, texto);
+    });
+    lista.definirPresoAoFim([] { return true; });
+    lista.definirFundo(QColor(0xfa, 0xfa, 0xfa));
+    lista.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    QStringList chaves;
+    for (int i = 0; i < 30; ++i)
+        chaves << u"m"_s + QString::number(i);
+    lista.definirChaves(chaves);
+    lista.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&lista));
+    lista.rolarParaOFim();
+    QTest::qWait(30);
+}
 } // namespace
 
 // Kept at the end while the last row's text grows line by line, the list moves the rows
@@ -737,23 +766,8 @@ protected:
 // the grown text posted).
 TEST_F(ListaPreguicosa, AGrowingLastRowMovesTheRowsAboveWithoutRepaintingThem) {
     QHash<QString, QPointer<TextoContador>> rotulos;
-    lista->definirConstrutor([&](int i) {
-        const QString id = lista->chaves().at(i);
-        auto* texto = new TextoContador;
-        texto->setWordWrap(true);
-        texto->setText(id);
-        rotulos.insert(id, texto);
-        return new MensagemViva(id, texto);
-    });
-    lista->definirPresoAoFim([] { return true; });
-    lista->definirFundo(QColor(0xfa, 0xfa, 0xfa));
-    // Another width would lay every row out again: the scroll bar is there from the start.
-    lista->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    definir(30);
-    lista->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(lista.get()));
-    lista->rolarParaOFim();
-    QTest::qWait(30);
+    abrirNoFim(*lista, rotulos);
+    if (HasFatalFailure()) return;
     TextoContador* ultimo = rotulos.value(u"m29"_s);
     ASSERT_TRUE(ultimo);
     QString texto = u"m29"_s;
@@ -849,6 +863,58 @@ TEST_F(ListaPreguicosa, ATailGrowingOnItsLineLaysNoRowOutAgainAndANewLineResizes
     EXPECT_EQ(eventos.totalDe(eventos.redimensionados), 2);
     EXPECT_EQ(barra()->value(), barra()->maximum());
     EXPECT_EQ(viva->textos().value(0)->textoSimples(), texto);
+}
+
+// The live row is a markdown drawing whose code block grows a line at a time, then closes and
+// is followed by a paragraph and a new block, as a streaming answer's tail is: the list kept at
+// its end moves the rows above with the pixels already drawn (they get no paint event) however
+// the block changes size, and what is on screen at each step is what a fresh drawing shows.
+TEST_F(ListaPreguicosa, AGrowingCodeBlockInTheLastRowMovesTheRowsAboveWithoutRepaintingThem) {
+    QHash<QString, QPointer<TextoContador>> rotulos;
+    QPointer<markdown::VistaMarkdown> viva;
+    const auto estilo = markdown::EstiloDoMarkdown::daDensidade(false);
+    QString texto = u"Antes do código.\n\n```cpp\nint a = 1;\n"_s;
+    // Code blocks as an answer's pieces make and keep them.
+    markdown::GanchosDoMarkdown ganchos;
+    ganchos.blocoDeCodigo = [](const QString& linguagem, const QString& codigo, QWidget* pai) -> QWidget* {
+        return new BlocoDeCodigo(linguagem, codigo, false, pai);
+    };
+    ganchos.reaproveitarBlocoDeCodigo = [](QWidget* antigo, const QString& linguagem, const QString& codigo) {
+        auto* b = qobject_cast<BlocoDeCodigo*>(antigo);
+        return b && b->redefinir(linguagem, codigo, false);
+    };
+    abrirNoFim(*lista, rotulos, [&]() -> QWidget* {
+        viva = new markdown::VistaMarkdown(texto, estilo, ganchos);
+        return viva;
+    });
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(viva);
+    QScreen* tela = lista->screen();
+    ASSERT_TRUE(tela);
+    const QStringList passos = {
+        u"int b = 2;\n"_s, u"int c = 3;\n"_s, u"int d = 4;\n"_s, u"int e = 5;\n"_s,
+        u"```\n\nDepois do código, um parágrafo.\n\n```python\nx = 1\n"_s, u"y = 2\n"_s, u"z = 3\n"_s,
+    };
+    for (int passo = 0; passo < passos.size(); ++passo) {
+        for (const QPointer<TextoContador>& r : std::as_const(rotulos))
+            if (r) r->pinturas = 0;
+        const int antes = viva->height();
+        texto += passos.at(passo);
+        viva->redefinir(texto, estilo);
+        lista->agendarDisposicao(viva, true);
+        QTest::qWait(30);
+        ASSERT_GT(viva->height(), antes) << "the drawing grew at step " << passo;
+        EXPECT_EQ(viva->findChildren<BlocoDeCodigo*>().size(), passo < 4 ? 1 : 2);
+        EXPECT_EQ(barra()->value(), barra()->maximum());
+        for (auto it = rotulos.cbegin(); it != rotulos.cend(); ++it)
+            if (it.value() && it.value()->isVisible())
+                EXPECT_EQ(it.value()->pinturas, 0) << qPrintable(it.key()) << " painted at step " << passo;
+        const QImage naTela = tela->grabWindow(lista->winId()).toImage().convertToFormat(QImage::Format_RGB32);
+        const QImage doZero = lista->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        ASSERT_EQ(naTela.size(), doZero.size());
+        EXPECT_TRUE(naTela == doZero) << "the list differs from a fresh drawing at step " << passo << " in "
+                                      << qPrintable(QDebug::toString(ondeDiferem(naTela, doZero)));
+    }
 }
 
 namespace {
