@@ -3,6 +3,7 @@
 // The process's settings store and project registry as they are at each call (the ones a test
 // opened, reset and configures), for the objects that take them from a host.
 
+#include "core/app_state/servicos.h"
 #include "core/projetos/projeto.h"
 #include "core/registros/objetos_do_processo.h"
 #include "data/store.h"
@@ -21,7 +22,7 @@ inline StoreDoProcesso& storeDoProcesso() {
 
 class ProjetosDoProcessoDeTeste final : public ProjetosDoProcesso {
 public:
-    Projetos& projetos() override { return Projetos::instance(); }
+    Projetos& projetos() override { return servicos::projetos(); }
 };
 
 inline ProjetosDoProcesso& projetosDoProcesso() {

@@ -362,7 +362,7 @@ Store& loja() {
 }
 std::optional<Projeto> projetoDosComandos() {
     const std::optional<Conversation>& aberta = AppState::instance().conversaAberta().atual();
-    return Projetos::instance().atual(aberta ? Zona{}.comConversa(aberta->id) : Zona{});
+    return servicos::projetos().atual(aberta ? Zona{}.comConversa(aberta->id) : Zona{});
 }
 
 Projetos& projetos() {

@@ -109,8 +109,8 @@ QCoro::Task<> AppState::boot() {
     });
 
     // The projects the person opened before, and a look at whether their folders are still there.
-    co_await Projetos::instance().carregar();
-    assincrono::soltar(Projetos::instance().conferirPastas(), u"[projetos] pastas: "_qs);
+    co_await servicos::projetos().carregar();
+    assincrono::soltar(servicos::projetos().conferirPastas(), u"[projetos] pastas: "_qs);
     lista().restaurarResumos();
     // Answers a stopped run left streaming are closed before any list or task reads them.
     co_await execucoes_interrompidas::recuperar(Db::instance(), InstanciaUnica::instance());
@@ -208,10 +208,10 @@ QCoro::Task<> AppState::boot() {
     co_await lista().restaurarAgrupamento();
     // The registry asks for the workspace mirror after its own changes, and a project
     // opened from it goes to the open, still empty conversation.
-    Projetos::instance().pedirEspelho = [this] {
+    servicos::projetos().pedirEspelho = [this] {
         assincrono::soltar(sincronia().sincronizarEspaco(), u"[espaco] "_qs);
     };
-    Projetos::instance().aoAbrir = [this](QString nome) {
+    servicos::projetos().aoAbrir = [this](QString nome) {
         assincrono::soltar(conversaAberta().adotarProjetoAberto(std::move(nome)), u"[projetos] "_qs);
     };
     lista().restaurarGruposRecolhidos();

@@ -111,8 +111,8 @@ QCoro::Task<> AppState::encerrar() {
     passos.emplace_back(QStringLiteral("mcp"), [] { return servicos::mcp().fecharTodos(); });
     passos.emplace_back(QStringLiteral("terminais"), [] { return Terminais::instance().fecharTodos(); });
     passos.emplace_back(QStringLiteral("projetos"), []() -> QCoro::Task<> {
-        Projetos::instance().fechar();
-        co_await Projetos::instance().gravacoesFeitas();
+        servicos::projetos().fechar();
+        co_await servicos::projetos().gravacoesFeitas();
     });
     // What the stopped turns, tasks and connections changed in the missions reaches their file.
     passos.emplace_back(QStringLiteral("gravacao_das_missoes"),

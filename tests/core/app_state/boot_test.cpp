@@ -402,7 +402,7 @@ TEST_F(Boot, ARemoteTaskWithoutItsServerCountsOnItsConversationsServer) {
     servidor.usuario = QStringLiteral("ana");
     servidor.porta = 2222;
     servidor.caminho = QStringLiteral("/srv/app");
-    Projetos::instance().registrar(servidor);
+    servicos::projetos().registrar(servidor);
     Conversation c = conversa("remota");
     c.projeto = servidor.nome;
     estado().conversaAberta().mudarAtual(c);
@@ -463,19 +463,19 @@ TEST_F(Boot, TheProjectsOfTheLastRunComeBack) {
     Projeto app;
     app.nome = QStringLiteral("app");
     app.caminho = pasta.path();
-    Projetos::instance().abrir(app);
-    aguardar(Projetos::instance().gravacoesFeitas());
+    servicos::projetos().abrir(app);
+    aguardar(servicos::projetos().gravacoesFeitas());
     const std::optional<QString> lista = Store::instance().projetos();
     ASSERT_TRUE(lista.has_value());
-    Projetos::instance().reiniciarParaTeste();
+    servicos::projetos().reiniciarParaTeste();
     preparar([&](Store& s) { aguardar(s.setProjetos(*lista)); });
-    ASSERT_TRUE(Projetos::instance().recentes().isEmpty());
+    ASSERT_TRUE(servicos::projetos().recentes().isEmpty());
 
     aguardar(estado().boot());
-    ASSERT_EQ(Projetos::instance().recentes().size(), 1);
-    EXPECT_EQ(Projetos::instance().recentes().first().nome, QStringLiteral("app"));
-    ASSERT_TRUE(Projetos::instance().atual().has_value());
-    EXPECT_EQ(Projetos::instance().atual()->nome, QStringLiteral("app"));
+    ASSERT_EQ(servicos::projetos().recentes().size(), 1);
+    EXPECT_EQ(servicos::projetos().recentes().first().nome, QStringLiteral("app"));
+    ASSERT_TRUE(servicos::projetos().atual().has_value());
+    EXPECT_EQ(servicos::projetos().atual()->nome, QStringLiteral("app"));
 }
 
 // The tasks of an earlier run come back with the boot: a worker, an ended command, and a

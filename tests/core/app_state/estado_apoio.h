@@ -174,7 +174,7 @@ public:
         servicos::missoesLongas().reiniciarParaTeste();
         servicos::notificacoes().reiniciarParaTeste();
         servicos::statusDasConversas().reiniciarParaTeste();
-        Projetos::instance().reiniciarParaTeste();
+        servicos::projetos().reiniciarParaTeste();
         servicos::inteligenciaProjeto().reiniciarParaTeste();
         Permissoes::reiniciarParaTeste();
         arranqueDaRaiz().reiniciarParaTeste();
@@ -356,7 +356,7 @@ public:
         p.host = QStringLiteral("127.0.0.1");
         p.usuario = sshd.usuario();
         p.porta = sshd.porta();
-        Projetos::instance().registrar(p);
+        servicos::projetos().registrar(p);
         usarChave(sshd.chaveAutorizada());
     }
     void TearDown() override {
@@ -417,7 +417,7 @@ public:
         Projeto local;
         local.nome = QStringLiteral("app");
         local.caminho = pasta.path();
-        Projetos::instance().registrar(local);
+        servicos::projetos().registrar(local);
         c = nova(QStringLiteral("c"));
         c.projeto = QStringLiteral("app");
         c.codigo = true;

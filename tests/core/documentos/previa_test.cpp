@@ -29,7 +29,7 @@ protected:
     std::function<bool(QString, QStringList, QUrl)> antes;
     void SetUp() override {
         apoio::abrirStoreDeTeste();
-        Projetos::instance().reiniciarParaTeste();
+        servicos::projetos().reiniciarParaTeste();
         aguardar(servicos::servidorPrevia().encerrar());
         antes = Previa::abridor();
         Previa::abridor() = [this](QString programa, QStringList, QUrl url) {
@@ -40,7 +40,7 @@ protected:
     void TearDown() override {
         Previa::abridor() = antes;
         aguardar(servicos::servidorPrevia().encerrar());
-        Projetos::instance().reiniciarParaTeste();
+        servicos::projetos().reiniciarParaTeste();
     }
 };
 
@@ -90,7 +90,7 @@ TEST_F(PreviaArquivos, ServesAFileFromTheInnermostLocalProject) {
     ssh.nome = u"remoto"_s;
     ssh.caminho = interno + u"/src"_s;
     ssh.onde = u"ssh"_s;
-    Projetos::instance().substituirRecentes({a, ssh, b});
+    servicos::projetos().substituirRecentes({a, ssh, b});
     AnfitriaoDaPrevia& previa = servicos::anfitriaoDaPrevia();
     EXPECT_EQ(Previa::raizDoArquivo(previa, interno + u"/src/index.html"_s), interno);
     EXPECT_EQ(Previa::raizDoArquivo(previa, externo + u"/index.html"_s), externo);

@@ -389,7 +389,7 @@ TEST_F(Fluxo, AnSshProjectsTrashGoesIntoTheServersExcludeToo) {
     apoio::abrirStoreDeTeste();
     servicos::chavesConhecidas().reiniciarParaTeste();
     Permissoes::reiniciarParaTeste();
-    Projetos::instance().reiniciarParaTeste();
+    servicos::projetos().reiniciarParaTeste();
     apoio::SshdLocal sshd;
     ASSERT_TRUE(sshd.iniciar()) << sshd.registro().toStdString();
     const std::shared_ptr<Terminal> terminal = Terminais::instance().de(u"lixeira-ssh"_s);
@@ -402,7 +402,7 @@ TEST_F(Fluxo, AnSshProjectsTrashGoesIntoTheServersExcludeToo) {
         ~Fim() {
             aguardar(Terminais::instance().fecharTodos());
             Permissoes::reiniciarParaTeste();
-            Projetos::instance().reiniciarParaTeste();
+            servicos::projetos().reiniciarParaTeste();
             servicos::chavesConhecidas().reiniciarParaTeste();
         }
     } fim{terminal};

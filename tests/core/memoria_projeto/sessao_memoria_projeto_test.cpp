@@ -330,8 +330,8 @@ TEST_F(SessaoDaMemoria, PortablePathsStayStrictlyInsideTheRoot) {
 }
 
 TEST_F(SessaoDaMemoria, ACompactionSummaryJoinsTheJournalOnlyWhileItsProjectIsTheSame) {
-    Projetos::instance().reiniciarParaTeste();
-    Projetos::instance().registrar(projeto);
+    servicos::projetos().reiniciarParaTeste();
+    servicos::projetos().registrar(projeto);
     const QString texto = u"<!-- lumora:continuidade:v1 -->\n\n## Objetivo\n- Migrar o banco\n\n## Trabalho realizado\n\n"
                           u"## Decisões\n\n## Pendências\n\n## Arquivos-chave\n- app/db.cpp"_s;
     auto resumo = [&](const QString& id) {
@@ -354,10 +354,10 @@ TEST_F(SessaoDaMemoria, ACompactionSummaryJoinsTheJournalOnlyWhileItsProjectIsTh
     Projeto outro = projeto;
     outro.caminho = raiz + u"-novo"_s;
     QDir().mkpath(outro.caminho);
-    Projetos::instance().registrar(outro);
+    servicos::projetos().registrar(outro);
     salvar(u"s3"_s, geracao, u"app"_s);
     EXPECT_EQ(diario().count(u"<!-- lumora:resumo:"_s), 1);
-    Projetos::instance().reiniciarParaTeste();
+    servicos::projetos().reiniciarParaTeste();
 }
 
 TEST(GuiaSemMemoria, ManagedBlocksGoAndTheTextAfterAStrayMarkerStays) {

@@ -83,11 +83,11 @@ protected:
         apoio::abrirStoreDeTeste();
         aguardar(Store::instance().setContaLocal(QStringLiteral(" Ana@Exemplo.com ")));
         Permissoes::reiniciarParaTeste();
-        Projetos::instance().reiniciarParaTeste();
+        servicos::projetos().reiniciarParaTeste();
     }
     void TearDown() override {
         Permissoes::reiniciarParaTeste();
-        Projetos::instance().reiniciarParaTeste();
+        servicos::projetos().reiniciarParaTeste();
         relogio::RelogioManual::desinstalar();
     }
 

@@ -1,3 +1,4 @@
+#include "core/app_state/servicos.h"
 #include "core/projetos/projeto.h"
 
 #include "apoio/impressao.h"
@@ -49,7 +50,7 @@ protected:
         p().reiniciarParaTeste();
         relogio::RelogioManual::desinstalar();
     }
-    static Projetos& p() { return Projetos::instance(); }
+    static Projetos& p() { return servicos::projetos(); }
     static Projeto local(const QString& nome, const QString& caminho, const QString& dono = {}) {
         Projeto x;
         x.nome = nome;
@@ -134,7 +135,7 @@ TEST_F(ConferenciaDePastas, ACheckInProgressIsShared) {
 }
 
 TEST(RegistroDeProjetos, TheCurrentProjectIsARegisteredOne) {
-    Projetos& p = Projetos::instance();
+    Projetos& p = servicos::projetos();
     p.reiniciarParaTeste();
     Projeto a;
     a.nome = u"a"_qs;
@@ -207,7 +208,7 @@ TEST(RegistroDeProjetos, OpeningAProjectWithAnOldTrashAsksGitToLeaveItOut) {
         {"an SSH project (the path is the server's)", u"ssh"_qs, comLixeira, false},
         {"another device's folder", u"rede"_qs, comLixeira, false},
     };
-    Projetos& p = Projetos::instance();
+    Projetos& p = servicos::projetos();
     for (const Caso& c : casos) {
         p.reiniciarParaTeste();
         pedidos.clear();

@@ -1,3 +1,4 @@
+#include "core/app_state/servicos.h"
 #include "core/projetos/projeto.h"
 
 #include "apoio/cofre_na_memoria.h"
@@ -69,7 +70,7 @@ protected:
         r().reiniciarParaTeste();
         relogio::RelogioManual::desinstalar();
     }
-    static Projetos& r() { return Projetos::instance(); }
+    static Projetos& r() { return servicos::projetos(); }
     Store& store() { return Store::instance(); }
     // Waits for the saves, reopens the store from its file (the vault's items kept) and
     // loads a fresh registry from it.
@@ -381,7 +382,7 @@ class BuscasDoRegistro : public ::testing::Test {
 protected:
     void SetUp() override { r().reiniciarParaTeste(); }
     void TearDown() override { r().reiniciarParaTeste(); }
-    static Projetos& r() { return Projetos::instance(); }
+    static Projetos& r() { return servicos::projetos(); }
 };
 
 } // namespace

@@ -42,7 +42,7 @@ protected:
         apoio::abrirStoreDeTeste();
         aguardar(Store::instance().setContaLocal(u"ana@exemplo.com"_s));
         Permissoes::reiniciarParaTeste();
-        Projetos::instance().reiniciarParaTeste();
+        servicos::projetos().reiniciarParaTeste();
         terminal_e_projetos::ligarPastaDoShell();
         apoio::aguardar(Terminais::instance().fecharTodos());
         _shell = qgetenv("SHELL");
@@ -184,7 +184,7 @@ TEST_F(TerminalLocal, AProjectWhoseFolderWasDeletedOpensNoShellAndSaysSo) {
     Projeto app;
     app.nome = u"app"_s;
     app.caminho = apagada;
-    Projetos::instance().definirAtual(app);
+    servicos::projetos().definirAtual(app);
     ASSERT_TRUE(QDir(apagada).removeRecursively());
     const auto t = Terminais::instance().de();
     EXPECT_FALSE(aguardar(t->abrir()));
@@ -200,7 +200,7 @@ TEST_F(TerminalLocal, AShellWithoutAFolderStartsInTheCurrentProjectsFolder) {
     Projeto app;
     app.nome = u"app"_s;
     app.caminho = pasta.path();
-    Projetos::instance().definirAtual(app);
+    servicos::projetos().definirAtual(app);
     const auto t = Terminais::instance().de(u"sem-pasta"_s);
     ASSERT_TRUE(aguardar(t->abrir()));
     EXPECT_EQ(historico().first(),

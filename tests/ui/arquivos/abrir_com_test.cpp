@@ -80,7 +80,7 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(pasta.isValid());
         apoio::abrirStoreDeTeste();
-        Projetos::instance().reiniciarParaTeste();
+        servicos::projetos().reiniciarParaTeste();
         Permissoes::reiniciarParaTeste();
         aguardar(servicos::servidorPrevia().encerrar());
         tema::aplicar(tema::Modo::claro, 1.0);
@@ -108,7 +108,7 @@ protected:
         abrir_externo::reiniciarParaTeste();
         aguardar(servicos::servidorPrevia().encerrar());
         Permissoes::reiniciarParaTeste();
-        Projetos::instance().reiniciarParaTeste();
+        servicos::projetos().reiniciarParaTeste();
         servicos_ui::faixasDoTopo().reiniciarParaTeste();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         tema::aplicar(tema::Modo::claro, 1.0);
@@ -328,14 +328,14 @@ TEST_F(AbrirCom, RefusalsAndFailuresSayWhatHappenedAndOpenNothing) {
     Projeto um;
     um.nome = u"um"_s;
     um.caminho = raiz;
-    Projetos::instance().definirAtual(um);
+    servicos::projetos().definirAtual(um);
     QCoro::Task<bool> noProjeto = abrir(pagina);
     ASSERT_TRUE(apoio::girarAte([&] { return linha(u"navegadorPadrao"_s) != nullptr; }, 5'000));
     Projeto dois = um;
     dois.nome = u"dois"_s;
     dois.caminho = raiz + u"/site"_s;
     QDir().mkpath(dois.caminho);
-    Projetos::instance().definirAtual(dois);
+    servicos::projetos().definirAtual(dois);
     EXPECT_FALSE(escolher(std::move(noProjeto), u"navegadorPadrao"_s));
     EXPECT_TRUE(abertos.isEmpty());
     EXPECT_TRUE(AvisoNoTopo::avisosVisiveis().isEmpty());

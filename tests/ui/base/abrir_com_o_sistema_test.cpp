@@ -85,7 +85,7 @@ protected:
         AppState::instance().reiniciarParaTeste();
         servicos_ui::telasNoLayout().reiniciarParaTeste();
         Permissoes::reiniciarParaTeste();
-        Projetos::instance().reiniciarParaTeste();
+        servicos::projetos().reiniciarParaTeste();
         apoio::reiniciarExecutorDeTeste();
         servicos::chavesConhecidas().reiniciarParaTeste();
         apoio::aguardar(servicos::permissoes().definir(Zona{}, Capacidade::terminalSsh, Permissao::permitir));
@@ -102,7 +102,7 @@ protected:
         apoio::aguardar(Terminais::instance().fecharTodos());
         servicos::chavesConhecidas().reiniciarParaTeste();
         apoio::reiniciarExecutorDeTeste();
-        Projetos::instance().reiniciarParaTeste();
+        servicos::projetos().reiniciarParaTeste();
         Permissoes::reiniciarParaTeste();
         servicos_ui::telasNoLayout().reiniciarParaTeste();
         AppState::instance().reiniciarParaTeste();

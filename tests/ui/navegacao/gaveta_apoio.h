@@ -42,7 +42,7 @@ public:
         apoio::aguardar(Store::instance().init());
         Db::reiniciarParaTeste({pasta.path()});
         e().reiniciarParaTeste();
-        Projetos::instance().reiniciarParaTeste();
+        servicos::projetos().reiniciarParaTeste();
         Tarefas::instance().reiniciarParaTeste();
         servicos::statusDasConversas().reiniciarParaTeste();
         ASSERT_TRUE(apoio::aguardar(Store::instance().setContaLocal(u"eu"_qs)));
@@ -54,7 +54,7 @@ public:
         apoio::girarAte([] { return !AppState::instance().lista().filtroPublicado().has_value(); }, 5'000);
         girar();
         e().reiniciarParaTeste();
-        Projetos::instance().reiniciarParaTeste();
+        servicos::projetos().reiniciarParaTeste();
         Db::reiniciarParaTeste();
         tema::aplicar(tema::Modo::claro, 1.0);
         relogio::RelogioManual::desinstalar();

@@ -55,7 +55,7 @@ struct PerfisAgentesTela : ::testing::Test {
         apoio::abrirStoreDeTeste();
         tema::aplicar(tema::Modo::claro, 1.0);
         AppState::instance().reiniciarParaTeste();
-        Projetos::instance().reiniciarParaTeste();
+        servicos::projetos().reiniciarParaTeste();
         servicos::perfisAgente().reiniciarParaTeste();
         AvisoNoTopo::esconderAvisos();
         relogio::RelogioManual::instalar(1'700'000'000'000);
@@ -346,7 +346,7 @@ TEST_F(PerfisAgentesTela, SavingAndEditingReachTheStoredListAndTheListShowsThem)
 // registry's rules; the page stays open with what was typed and can save again.
 TEST_F(PerfisAgentesTela, ARefusedSaveSaysWhyAndKeepsTheForm) {
     configurar({provedor(u"a"_s, u"a-1"_s)});
-    Projetos::instance().registrar([] {
+    servicos::projetos().registrar([] {
         Projeto p;
         p.nome = u"app"_s;
         p.caminho = u"/tmp/app"_s;

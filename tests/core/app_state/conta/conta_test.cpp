@@ -1,6 +1,7 @@
 #include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/app_state/estado_apoio.h"
 #include "core/app_state/religador/religador.h"
+#include "core/app_state/servicos.h"
 #include "core/app_state/sincronia/sincronia_da_conta.h"
 
 #include "core/app_state/conta/sessao_apoio.h"
@@ -340,7 +341,7 @@ TEST_F(Conta, OutraContaApagaOsDadosDaAnterior) {
     estado().envio().mudarEstadoParaTeste([](EstadoFilasPrompts& f) { f.locais[QStringLiteral("c1")]; });
     Projeto p;
     p.nome = QStringLiteral("proj");
-    Projetos::instance().registrar(p);
+    servicos::projetos().registrar(p);
     Terminais::instance().de(QStringLiteral("c1"));
     estado().religador().definirReligacaoParaTeste(QStringLiteral("c1"), 3);
     // A failed pass of the first account left its notice and an armed retry.
@@ -353,7 +354,7 @@ TEST_F(Conta, OutraContaApagaOsDadosDaAnterior) {
     aguardar(sessao().trocarDonoLocal(QStringLiteral("bia@x.com")));
     ASSERT_EQ(donoMudou.count(), 1);
     EXPECT_EQ(donoMudou.first().first().toString(), QStringLiteral("bia@x.com"));
-    EXPECT_TRUE(Projetos::instance().todos().isEmpty());
+    EXPECT_TRUE(servicos::projetos().todos().isEmpty());
     EXPECT_FALSE(Terminais::instance().porId(QStringLiteral("c1")));
     EXPECT_TRUE(estado().religador().conversaDoReligador().isEmpty());
     EXPECT_EQ(estado().religador().tentativasDoReligador(), 0);

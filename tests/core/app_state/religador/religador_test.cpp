@@ -2,6 +2,7 @@
 #include "core/app_state/estado_apoio.h"
 #include "core/app_state/religador/religador.h"
 
+#include "core/app_state/servicos.h"
 #include "core/base/depuracao.h"
 #include "apoio/conta_simulada.h"
 #include "core/app_state/conta/sessao_da_conta.h"
@@ -122,7 +123,7 @@ public:
         cofre->itens.insert(QStringLiteral("apikey_sync"), QStringLiteral("chave-s"));
         QFile chave(sshd.chaveAutorizada());
         ASSERT_TRUE(chave.open(QIODevice::ReadOnly));
-        const std::optional<Projeto> p = Projetos::instance().porNome(kProjeto);
+        const std::optional<Projeto> p = servicos::projetos().porNome(kProjeto);
         ASSERT_TRUE(p);
         conta.chavesDaNuvem.insert(p->referenciaCofreSsh(),
                                    Json{{"chave_pem", json::js(QString::fromUtf8(chave.readAll()))},
@@ -164,7 +165,7 @@ TEST_F(ReligacaoPeloCofre, ADroppedTerminalReconnectsThroughTheVaultHook) {
     EXPECT_FALSE(aguardar(gancho(t, Servidor{QStringLiteral("127.0.0.1"), QStringLiteral("outra"), sshd.porta(), {}})));
     EXPECT_EQ(pedidosAoCofre(), antes);
     // A vault answer naming another server is skipped: nothing connects.
-    const std::optional<Projeto> p = Projetos::instance().porNome(kProjeto);
+    const std::optional<Projeto> p = servicos::projetos().porNome(kProjeto);
     conta.chavesDaNuvem[p->referenciaCofreSsh()]["host"] = "10.0.0.9";
     EXPECT_FALSE(aguardar(gancho(t, servidor)));
     EXPECT_FALSE(t->conectado());
