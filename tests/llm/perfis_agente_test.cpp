@@ -1,5 +1,6 @@
 #include "apoio/store_de_teste.h"
 #include "apoio/tarefa.h"
+#include "core/app_state/raiz/objetos_da_raiz.h"
 #include "core/app_state/servicos.h"
 #include "core/base/erros.h"
 #include "core/projetos/projeto.h"
@@ -29,7 +30,7 @@ class PerfisAgenteTeste : public ::testing::Test {
 protected:
     void SetUp() override {
         apoio::abrirStoreDeTeste();
-        servicos::projetos().reiniciarParaTeste();
+        objetosDaRaiz().refazerProjetosParaTeste();
         perfisDoPrograma().reiniciarParaTeste();
     }
     static PerfilAgente perfil(const QString& id, const QString& nome,

@@ -366,7 +366,7 @@ std::optional<Projeto> projetoDosComandos() {
 }
 
 Projetos& projetos() {
-    return Projetos::instance();
+    return objetosDaRaiz().projetos();
 }
 Terminais& terminais() {
     return Terminais::instance();

@@ -207,13 +207,16 @@ QCoro::Task<> AppState::boot() {
 
     co_await lista().restaurarAgrupamento();
     // The registry asks for the workspace mirror after its own changes, and a project
-    // opened from it goes to the open, still empty conversation.
-    servicos::projetos().pedirEspelho = [this] {
-        assincrono::soltar(sincronia().sincronizarEspaco(), u"[espaco] "_qs);
-    };
-    servicos::projetos().aoAbrir = [this](QString nome) {
+    // opened from it goes to the open, still empty conversation. A later boot replaces what
+    // an earlier one listened with.
+    Projetos& registro = servicos::projetos();
+    disconnect(&registro, &Projetos::espelhoPedido, this, nullptr);
+    disconnect(&registro, &Projetos::aberto, this, nullptr);
+    connect(&registro, &Projetos::espelhoPedido, this,
+            [this] { assincrono::soltar(sincronia().sincronizarEspaco(), u"[espaco] "_qs); });
+    connect(&registro, &Projetos::aberto, this, [this](QString nome) {
         assincrono::soltar(conversaAberta().adotarProjetoAberto(std::move(nome)), u"[projetos] "_qs);
-    };
+    });
     lista().restaurarGruposRecolhidos();
 
     arranqueDaRaiz().mostrar(QStringLiteral("Abrindo suas conversas"));

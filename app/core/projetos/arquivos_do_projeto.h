@@ -36,6 +36,11 @@ class ClienteSsh;
 
 namespace arquivos_do_projeto {
 
+// The registry every operation below resolves its project and paths against, and whose host
+// gives the settings store and the permission doors: the root's, asked at each call. The
+// root's host ties it when it is made; until then an operation fails.
+void ligarAoRegistro(std::function<Projetos&()> registro);
+
 // The client a read of an SSH project goes through for the conversation its zone names
 // (`Zona::conversa`): the conversation's own file channel to that server, or none when the
 // conversation has none there. The tool executor installs it; without it, or when it gives

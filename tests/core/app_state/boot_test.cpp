@@ -2,6 +2,7 @@
 #include "core/app_state/estado_apoio.h"
 #include "core/app_state/sincronia/sincronia_da_conta.h"
 #include "core/base/json.h"
+#include "core/app_state/raiz/objetos_da_raiz.h"
 #include "core/app_state/servicos.h"
 #include "core/ferramentas/pesquisa_web.h"
 #include "core/ssh/chaves_conhecidas.h"
@@ -467,7 +468,7 @@ TEST_F(Boot, TheProjectsOfTheLastRunComeBack) {
     aguardar(servicos::projetos().gravacoesFeitas());
     const std::optional<QString> lista = Store::instance().projetos();
     ASSERT_TRUE(lista.has_value());
-    servicos::projetos().reiniciarParaTeste();
+    objetosDaRaiz().refazerProjetosParaTeste();
     preparar([&](Store& s) { aguardar(s.setProjetos(*lista)); });
     ASSERT_TRUE(servicos::projetos().recentes().isEmpty());
 

@@ -18,6 +18,7 @@
 #include "core/app_state/lista/lista_de_conversas.h"
 #include "core/app_state/provedores/provedores.h"
 #include "core/app_state/raiz/arranque_da_raiz.h"
+#include "core/app_state/raiz/objetos_da_raiz.h"
 #include "core/app_state/servicos.h"
 #include "core/app_state/turno/motor_do_turno.h"
 #include "core/app_state/turno/sessoes_do_turno.h"
@@ -174,7 +175,7 @@ public:
         servicos::missoesLongas().reiniciarParaTeste();
         servicos::notificacoes().reiniciarParaTeste();
         servicos::statusDasConversas().reiniciarParaTeste();
-        servicos::projetos().reiniciarParaTeste();
+        objetosDaRaiz().refazerProjetosParaTeste();
         servicos::inteligenciaProjeto().reiniciarParaTeste();
         Permissoes::reiniciarParaTeste();
         arranqueDaRaiz().reiniciarParaTeste();

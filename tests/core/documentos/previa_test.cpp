@@ -6,6 +6,7 @@
 
 #include "apoio/store_de_teste.h"
 #include "apoio/tarefa.h"
+#include "core/app_state/raiz/objetos_da_raiz.h"
 #include "core/app_state/servicos.h"
 #include "core/documentos/servidor_previa.h"
 #include "core/projetos/projeto.h"
@@ -29,7 +30,7 @@ protected:
     std::function<bool(QString, QStringList, QUrl)> antes;
     void SetUp() override {
         apoio::abrirStoreDeTeste();
-        servicos::projetos().reiniciarParaTeste();
+        objetosDaRaiz().refazerProjetosParaTeste();
         aguardar(servicos::servidorPrevia().encerrar());
         antes = Previa::abridor();
         Previa::abridor() = [this](QString programa, QStringList, QUrl url) {
@@ -40,7 +41,7 @@ protected:
     void TearDown() override {
         Previa::abridor() = antes;
         aguardar(servicos::servidorPrevia().encerrar());
-        servicos::projetos().reiniciarParaTeste();
+        objetosDaRaiz().refazerProjetosParaTeste();
     }
 };
 

@@ -3,6 +3,7 @@
 // authenticates: through the session's SSH key agent to a real sshd on loopback, through the
 // hosting token for an https origin.
 
+#include "core/app_state/raiz/objetos_da_raiz.h"
 #include "core/app_state/servicos.h"
 #include "core/git/credenciais_git.h"
 #include "core/git/fluxo_git.h"
@@ -389,7 +390,7 @@ TEST_F(Fluxo, AnSshProjectsTrashGoesIntoTheServersExcludeToo) {
     apoio::abrirStoreDeTeste();
     servicos::chavesConhecidas().reiniciarParaTeste();
     Permissoes::reiniciarParaTeste();
-    servicos::projetos().reiniciarParaTeste();
+    objetosDaRaiz().refazerProjetosParaTeste();
     apoio::SshdLocal sshd;
     ASSERT_TRUE(sshd.iniciar()) << sshd.registro().toStdString();
     const std::shared_ptr<Terminal> terminal = Terminais::instance().de(u"lixeira-ssh"_s);
@@ -402,7 +403,7 @@ TEST_F(Fluxo, AnSshProjectsTrashGoesIntoTheServersExcludeToo) {
         ~Fim() {
             aguardar(Terminais::instance().fecharTodos());
             Permissoes::reiniciarParaTeste();
-            servicos::projetos().reiniciarParaTeste();
+            objetosDaRaiz().refazerProjetosParaTeste();
             servicos::chavesConhecidas().reiniciarParaTeste();
         }
     } fim{terminal};

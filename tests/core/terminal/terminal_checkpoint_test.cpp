@@ -40,7 +40,7 @@ protected:
     void SetUp() override {
         apoio::abrirStoreDeTeste();
         Permissoes::reiniciarParaTeste();
-        servicos::projetos().reiniciarParaTeste();
+        objetosDaRaiz().refazerProjetosParaTeste();
         servicos::checkpointsComandos().reiniciarParaTeste();
         aguardar(Terminais::instance().fecharTodos());
         aguardar(servicos::permissoes().definir(Zona{}, Capacidade::terminalLocal, Permissao::permitir));

@@ -7,6 +7,7 @@
 #include "apoio/store_de_teste.h"
 #include "apoio/tarefa.h"
 #include "apoio/vigia_da_interface.h"
+#include "core/app_state/raiz/objetos_da_raiz.h"
 #include "core/app_state/servicos.h"
 #include "core/app_state/terminal_e_projetos.h"
 #include "core/base/erros.h"
@@ -42,7 +43,7 @@ protected:
         apoio::abrirStoreDeTeste();
         aguardar(Store::instance().setContaLocal(u"ana@exemplo.com"_s));
         Permissoes::reiniciarParaTeste();
-        servicos::projetos().reiniciarParaTeste();
+        objetosDaRaiz().refazerProjetosParaTeste();
         terminal_e_projetos::ligarPastaDoShell();
         apoio::aguardar(Terminais::instance().fecharTodos());
         _shell = qgetenv("SHELL");

@@ -7,6 +7,7 @@
 #include "core/app_state/estado_apoio.h"
 
 #include "apoio/captura.h"
+#include "core/app_state/raiz/objetos_da_raiz.h"
 #include "core/app_state/servicos.h"
 #include "core/integracao_navegador/integracao_navegador.h"
 #include "core/obsidian/cofre_obsidian.h"
@@ -178,7 +179,7 @@ TEST_F(ChaveNaNuvemNaTela, SwitchingOffAsksAndOnlyAYesDeletesThisDevicesKeysWith
     servidor.roteirizar("POST", u"/ssh-nuvem/desligar"_s, apoio::Roteiro::json(200, "{}"));
 
     // Nothing of this device left to delete.
-    servicos::projetos().reiniciarParaTeste();
+    objetosDaRaiz().refazerProjetosParaTeste();
     servidor.limparPedidos();
     ligar();
     pergunta = desligar();

@@ -2,6 +2,7 @@
 // real preview server's token address (fetched here over loopback), never as a file address,
 // the remembered choice, and the refusals and failures a person is told about.
 
+#include "core/app_state/raiz/objetos_da_raiz.h"
 #include "core/app_state/servicos.h"
 #include "ui/arquivos/abrir_com.h"
 #include "ui/arquivos/previa_page.h"
@@ -80,7 +81,7 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(pasta.isValid());
         apoio::abrirStoreDeTeste();
-        servicos::projetos().reiniciarParaTeste();
+        objetosDaRaiz().refazerProjetosParaTeste();
         Permissoes::reiniciarParaTeste();
         aguardar(servicos::servidorPrevia().encerrar());
         tema::aplicar(tema::Modo::claro, 1.0);
@@ -108,7 +109,7 @@ protected:
         abrir_externo::reiniciarParaTeste();
         aguardar(servicos::servidorPrevia().encerrar());
         Permissoes::reiniciarParaTeste();
-        servicos::projetos().reiniciarParaTeste();
+        objetosDaRaiz().refazerProjetosParaTeste();
         servicos_ui::faixasDoTopo().reiniciarParaTeste();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         tema::aplicar(tema::Modo::claro, 1.0);

@@ -11,6 +11,7 @@
 #include "core/app_state/app_state.h"
 #include "core/app_state/conta/sessao_da_conta.h"
 #include "core/app_state/provedores/provedores.h"
+#include "core/app_state/raiz/objetos_da_raiz.h"
 #include "core/app_state/servicos.h"
 #include "core/atualizacoes/updater.h"
 #include "core/conta/login_social.h"
@@ -85,7 +86,7 @@ protected:
         AppState::instance().reiniciarParaTeste();
         servicos_ui::telasNoLayout().reiniciarParaTeste();
         Permissoes::reiniciarParaTeste();
-        servicos::projetos().reiniciarParaTeste();
+        objetosDaRaiz().refazerProjetosParaTeste();
         apoio::reiniciarExecutorDeTeste();
         servicos::chavesConhecidas().reiniciarParaTeste();
         apoio::aguardar(servicos::permissoes().definir(Zona{}, Capacidade::terminalSsh, Permissao::permitir));
@@ -102,7 +103,7 @@ protected:
         apoio::aguardar(Terminais::instance().fecharTodos());
         servicos::chavesConhecidas().reiniciarParaTeste();
         apoio::reiniciarExecutorDeTeste();
-        servicos::projetos().reiniciarParaTeste();
+        objetosDaRaiz().refazerProjetosParaTeste();
         Permissoes::reiniciarParaTeste();
         servicos_ui::telasNoLayout().reiniciarParaTeste();
         AppState::instance().reiniciarParaTeste();

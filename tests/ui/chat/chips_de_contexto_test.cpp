@@ -1,3 +1,4 @@
+#include "core/app_state/raiz/objetos_da_raiz.h"
 #include "core/app_state/servicos.h"
 #include "ui/chat/chips_de_contexto.h"
 
@@ -76,7 +77,7 @@ TEST_F(FaixaDoChat, WhereTheCodeRunsAndWhichProject) {
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nome);
-        servicos::projetos().reiniciarParaTeste();
+        objetosDaRaiz().refazerProjetosParaTeste();
         servicos::projetos().registrar(c.projeto);
         if (c.atual) servicos::projetos().irPara(c.projeto.nome);
         abrir(codigo(u"c-"_s + QString::fromUtf8(c.nome), c.projeto.nome));
@@ -89,7 +90,7 @@ TEST_F(FaixaDoChat, WhereTheCodeRunsAndWhichProject) {
         EXPECT_EQ(f->rotuloDaEtapa, u"Pronto"_s);
     }
     // The conversation's terminal aimed at an SSH server makes a local project's work remote.
-    servicos::projetos().reiniciarParaTeste();
+    objetosDaRaiz().refazerProjetosParaTeste();
     servicos::projetos().registrar(projeto(u"site"_s, u"local"_s));
     servicos::projetos().irPara(u"site"_s);
     abrir(codigo(u"t"_s, u"site"_s));
@@ -100,7 +101,7 @@ TEST_F(FaixaDoChat, WhereTheCodeRunsAndWhichProject) {
         u"Remoto"_s);
 
     // The nickname is the terminal's server's, not the current project's.
-    servicos::projetos().reiniciarParaTeste();
+    objetosDaRaiz().refazerProjetosParaTeste();
     Projeto loja = projeto(u"loja"_s, u"ssh"_s, u"Servidor da loja"_s);
     Projeto banco = projeto(u"banco"_s, u"ssh"_s, u"Banco de dados"_s);
     banco.host = u"10.0.0.7"_s;

@@ -5,6 +5,7 @@
 
 #include "apoio/captura.h"
 #include "apoio/traducao.h"
+#include "core/app_state/raiz/objetos_da_raiz.h"
 #include "core/app_state/servicos.h"
 #include "core/texto/idioma.h"
 #include "ui/conexoes/conexoes_central.h"
@@ -448,7 +449,7 @@ class ListaDeConexoesTeste : public ::testing::Test {
 protected:
     void SetUp() override {
         apoio::abrirStoreDeTeste();
-        servicos::projetos().reiniciarParaTeste();
+        objetosDaRaiz().refazerProjetosParaTeste();
         relogio::RelogioManual::instalar();
         conta.base = servidor.base();
         // The central state installs its own account door when first made: ours goes after it.
@@ -463,7 +464,7 @@ protected:
         AvisoNoTopo::esconderAvisos();
         app_state::instalarContaDeSync(nullptr);
         relogio::RelogioManual::desinstalar();
-        servicos::projetos().reiniciarParaTeste();
+        objetosDaRaiz().refazerProjetosParaTeste();
         tema::aplicar(tema::Modo::claro, 1.0);
     }
     ListaDeConexoes& abrir() {

@@ -1,3 +1,4 @@
+#include "core/app_state/raiz/objetos_da_raiz.h"
 #include "core/app_state/servicos.h"
 #include "ui/navegacao/conversas_arquivadas_page.h"
 
@@ -37,7 +38,7 @@ public:
         apoio::abrirStoreDeTeste();
         Db::reiniciarParaTeste({pasta.path()});
         AppState::instance().reiniciarParaTeste();
-        servicos::projetos().reiniciarParaTeste();
+        objetosDaRaiz().refazerProjetosParaTeste();
         tema::aplicar(tema::Modo::claro, 1.0);
         ASSERT_TRUE(apoio::aguardar(Store::instance().setContaLocal(u"eu"_qs)));
     }

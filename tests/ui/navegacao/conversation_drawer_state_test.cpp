@@ -6,6 +6,7 @@
 #include "apoio/tarefa.h"
 #include "core/app_state/conta/sessao_da_conta.h"
 #include "core/app_state/provedores/provedores.h"
+#include "core/app_state/raiz/objetos_da_raiz.h"
 #include "core/app_state/servicos.h"
 #include "core/base/relogio.h"
 #include "core/conversas/status_na_lista.h"
@@ -34,7 +35,7 @@ public:
         apoio::aguardar(Store::instance().init());
         Db::reiniciarParaTeste({pasta.path()});
         e().reiniciarParaTeste();
-        servicos::projetos().reiniciarParaTeste();
+        objetosDaRaiz().refazerProjetosParaTeste();
         Tarefas::instance().reiniciarParaTeste();
         ASSERT_TRUE(apoio::aguardar(Store::instance().setContaLocal(u"eu"_qs)));
         gaveta.resize(300, 600);
@@ -43,7 +44,7 @@ public:
     void TearDown() override {
         estado.reset();
         e().reiniciarParaTeste();
-        servicos::projetos().reiniciarParaTeste();
+        objetosDaRaiz().refazerProjetosParaTeste();
         Db::reiniciarParaTeste();
         relogio::RelogioManual::desinstalar();
     }

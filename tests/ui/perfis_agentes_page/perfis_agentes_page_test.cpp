@@ -10,6 +10,7 @@
 #include "apoio/tarefa.h"
 #include "core/app_state/app_state.h"
 #include "core/app_state/provedores/provedores.h"
+#include "core/app_state/raiz/objetos_da_raiz.h"
 #include "core/app_state/servicos.h"
 #include "core/base/relogio.h"
 #include "core/projetos/projeto.h"
@@ -55,7 +56,7 @@ struct PerfisAgentesTela : ::testing::Test {
         apoio::abrirStoreDeTeste();
         tema::aplicar(tema::Modo::claro, 1.0);
         AppState::instance().reiniciarParaTeste();
-        servicos::projetos().reiniciarParaTeste();
+        objetosDaRaiz().refazerProjetosParaTeste();
         servicos::perfisAgente().reiniciarParaTeste();
         AvisoNoTopo::esconderAvisos();
         relogio::RelogioManual::instalar(1'700'000'000'000);

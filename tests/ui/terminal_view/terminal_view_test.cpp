@@ -11,6 +11,7 @@
 #include "apoio/store_de_teste.h"
 #include "apoio/tarefa.h"
 #include "core/app_state/conta/sessao_da_conta.h"
+#include "core/app_state/raiz/objetos_da_raiz.h"
 #include "core/app_state/servicos.h"
 #include "core/base/relogio.h"
 #include "core/permissoes/permissoes.h"
@@ -243,7 +244,7 @@ TEST_F(TelaDoTerminalTeste, TheHeaderButtonsKeepTogetherAtAnyWidth) {
             p.caminho = QDir::tempPath();
             servicos::projetos().definirAtual(p);
         } else {
-            servicos::projetos().reiniciarParaTeste();
+            objetosDaRaiz().refazerProjetosParaTeste();
         }
         for (const int largura : {360, 520, 760, 1100, 1600}) {
             v->resize(largura, 260);
@@ -261,7 +262,7 @@ TEST_F(TelaDoTerminalTeste, TheHeaderButtonsKeepTogetherAtAnyWidth) {
             EXPECT_GE(fim, barra->width() - 12) << largura;
         }
     }
-    servicos::projetos().reiniciarParaTeste();
+    objetosDaRaiz().refazerProjetosParaTeste();
     for (const bool escuro : {false, true}) {
         tema::aplicar(escuro ? tema::Modo::escuro : tema::Modo::claro, 1.0);
         auto w = vista(QString());

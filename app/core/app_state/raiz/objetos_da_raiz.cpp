@@ -17,7 +17,6 @@ Db& ObjetosDaRaiz::db() { return Db::instance(); }
 LogLocal& ObjetosDaRaiz::log() { return LogLocal::instance(); }
 PerfisAgente& ObjetosDaRaiz::perfis() { return servicos::perfisAgente(); }
 Terminais& ObjetosDaRaiz::terminais() { return Terminais::instance(); }
-Projetos& ObjetosDaRaiz::projetos() { return Projetos::instance(); }
 Tarefas& ObjetosDaRaiz::tarefas() { return Tarefas::instance(); }
 
 ObjetosDaRaiz& objetosDaRaiz() {

@@ -68,6 +68,8 @@ class ObjetosDaRaiz final : public AnfitriaoDasTarefas,
                             public AnfitriaoDoMascote,
                             public AnfitriaoDaCaixa {
 public:
+    // Ties the projects' file operations to the registry made here (objetos_dos_projetos.cpp).
+    ObjetosDaRaiz();
     Store& store() override;
     Db& db() override;
     Permissoes& permissoes() override;
@@ -125,6 +127,9 @@ public:
     void definirPedidosDasPermissoes(PedidosDasPermissoes* pedidos);
     QString projetoAtual(const Zona& zona) override;
     QString nomeDoProjetoAtual(const Zona& zona) override;
+    // Test-only: a new, empty project registry in place of the one made so far
+    // (objetos_dos_projetos.cpp).
+    void refazerProjetosParaTeste();
 
     // The team inbox's (objetos_da_equipe.cpp): the process's notices and the team photos.
     QCoro::Task<> notificarNoDesktop(QString texto, QString titulo, int id,

@@ -2,6 +2,7 @@
 
 #include "core/app_state/conta/sessao_da_conta.h"
 #include "core/app_state/religador/religador.h"
+#include "core/app_state/raiz/objetos_da_raiz.h"
 #include "core/app_state/servicos.h"
 #include "core/ssh/chaves_conhecidas.h"
 #include "core/terminal/conexao_automatica.h"
@@ -28,7 +29,7 @@ Projeto projetoSsh(const QString& nome, const QString& host, int porta,
 
 TEST(DestinosAutomaticos, UmPorIdentidadeSemANuvemDaCasa) {
     EstadoTeste::estado().reiniciarParaTeste();
-    servicos::projetos().reiniciarParaTeste();
+    objetosDaRaiz().refazerProjetosParaTeste();
     Projeto local;
     local.nome = QStringLiteral("local");
     Projeto daNuvem = projetoSsh(QStringLiteral("nuvem"), QStringLiteral("n.host"), 22);
@@ -45,7 +46,7 @@ TEST(DestinosAutomaticos, UmPorIdentidadeSemANuvemDaCasa) {
     EXPECT_EQ(EstadoTeste::estado().religador().destinosAutomaticos(), esperados);
     EXPECT_EQ(ConexaoAutomatica::chaveDe({QStringLiteral(" A.Host "), QStringLiteral(" eu "), 22}),
               QStringLiteral("eu@a.host:22"));
-    servicos::projetos().reiniciarParaTeste();
+    objetosDaRaiz().refazerProjetosParaTeste();
 }
 
 // Signed in, with a connection to the project's server made by hand before (so it

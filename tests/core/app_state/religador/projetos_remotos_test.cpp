@@ -8,6 +8,7 @@
 #include "apoio/servidor_simulado.h"
 #include "core/app_state/conta/sessao_da_conta.h"
 #include "core/app_state/religador/religador.h"
+#include "core/app_state/raiz/objetos_da_raiz.h"
 #include "core/app_state/servicos.h"
 #include "core/base/depuracao.h"
 #include "core/projetos/projeto.h"
@@ -195,7 +196,7 @@ TEST_F(ProjetosRemotos, AConnectionMadeByHandBecomesAProjectAndItsKeyGoesToTheVa
     servidor.roteirizar("POST", u"/ssh-nuvem/guardar"_s, apoio::Roteiro::json(200, "{}"));
     const Servidor alvo{u"127.0.0.1"_s, sshd.usuario(), sshd.porta(), sshd.chaveAutorizada()};
     // A server no project uses yet (the fixture's project is forgotten).
-    servicos::projetos().reiniciarParaTeste();
+    objetosDaRaiz().refazerProjetosParaTeste();
     ASSERT_TRUE(aguardar(Store::instance().setChaveNaNuvem(true)));
     aguardar(terminal(u"manual"_s)->conectar(alvo));
     ASSERT_TRUE(terminal(u"manual"_s)->conectado());
@@ -274,7 +275,7 @@ TEST_F(ProjetosRemotos, DeletingTheVaultKeysCountsThisDevicesPlacesAndKeepsGoing
 TEST_F(ProjetosRemotos, AnAdoptedConnectionTakesItsNicknameAndTheAutomaticServiceWatchesIt) {
     ASSERT_TRUE(sshd.iniciar());
     ASSERT_TRUE(aguardar(Store::instance().setChaveNaNuvem(false)));
-    servicos::projetos().reiniciarParaTeste();
+    objetosDaRaiz().refazerProjetosParaTeste();
     const DestinoAutomatico destino{u"127.0.0.1"_s, sshd.usuario(), sshd.porta()};
     const QString chave = ConexaoAutomatica::chaveDe(destino);
     ConexaoAutomatica& automatica = servicos::conexaoAutomatica();
@@ -302,7 +303,7 @@ TEST_F(ProjetosRemotos, AnAdoptedConnectionTakesItsNicknameAndTheAutomaticServic
 
     // Switched off by the person: adopted, but left to the terminal's own reconnection.
     Terminais::instance().fecharTodos();
-    servicos::projetos().reiniciarParaTeste();
+    objetosDaRaiz().refazerProjetosParaTeste();
     aguardar(automatica.definir(destino, false));
     aguardar(terminal(u"outro"_s)
                  ->conectar(Servidor{u"127.0.0.1"_s, sshd.usuario(), sshd.porta(), sshd.chaveAutorizada()}));
