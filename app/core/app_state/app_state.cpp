@@ -397,6 +397,9 @@ CheckpointsComandos& checkpointsComandos() {
 Db& banco() {
     return Db::instance();
 }
+LogLocal& log() {
+    return objetosDaRaiz().log();
+}
 MissoesLongas& missoesLongas() {
     return objetosDaRaiz().missoesLongas();
 }

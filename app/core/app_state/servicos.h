@@ -88,6 +88,7 @@ class Updater;
 class ContadorIcone;
 class Notificacoes;
 class Bandeja;
+class LogLocal;
 
 #include <QCoro/QCoroTask>
 #include <QList>
@@ -226,5 +227,7 @@ ContadorIcone& contadorIcone();
 Notificacoes& notificacoes();
 // The tray icon with its menu and the main window's quit.
 Bandeja& bandeja();
+// The application's diagnostic log.
+LogLocal& log();
 
 } // namespace servicos
