@@ -243,7 +243,7 @@ QCoro::Task<> AppState::boot() {
         try {
             co_await RotinasNoPc::recuperar(sinapses(), sinapse);
         } catch (...) {
-            LogLocal::instance().registrar(
+            servicos::log().registrar(
                 QStringLiteral("sinapse_recuperacao_pendente"), QStringLiteral("aviso"),
                 Json{{"sinapse", json::js(sinapse.id)},
                      {"erro", json::utf8(depuracao::textoDoErro(std::current_exception()))}});

@@ -43,7 +43,7 @@ int sessoesGerando(const QHash<QString, std::shared_ptr<SessaoDeConversa>>& sess
 }
 
 QCoro::Task<> registrarNoLog(QString evento, QString nivel, Json dados) {
-    co_await LogLocal::instance().registrar(evento, nivel, dados);
+    co_await servicos::log().registrar(evento, nivel, dados);
 }
 
 QCoro::Task<> registrarNoLog(QString evento) {

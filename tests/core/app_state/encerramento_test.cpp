@@ -37,7 +37,7 @@ const QString kAntesDaGravacao = QStringLiteral("mkdir");
 constexpr qint64 kAtrasoDaGravacaoUs = 2'000'000;
 
 QList<Json> linhasDoLog() {
-    LogLocal::instance().esperarTudoParaTeste();
+    servicos::log().esperarTudoParaTeste();
     QFile f(QDir(LogLocal::_pasta()).filePath(QStringLiteral("lumora.jsonl")));
     QList<Json> r;
     if (!f.open(QIODevice::ReadOnly)) return r;

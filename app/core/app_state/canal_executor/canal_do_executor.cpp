@@ -211,7 +211,7 @@ QCoro::Task<bool> CanalDoExecutor::aceitarPareamentoExecutor(QString conversaId,
         Json dados = Json::object();
         dados["pareamento"] = json::js(pareamentoId);
         dados["tipo"] = json::js(tipo);
-        LogLocal::instance().registrar(u"pareamento_executor_falhou"_s, u"aviso"_s, dados);
+        servicos::log().registrar(u"pareamento_executor_falhou"_s, u"aviso"_s, dados);
         co_return false;
     }
 }

@@ -135,7 +135,7 @@ QCoro::Task<bool> ConversaAberta::abrirConversaPorLink(QString id) {
             Json dados = Json::object();
             dados["conversa"] = json::utf8(id);
             dados["erro"] = json::utf8(depuracao::textoDoErro(std::current_exception()));
-            LogLocal::instance().registrar(u"deep_link_conversa_falhou"_qs, u"aviso"_qs, dados);
+            servicos::log().registrar(u"deep_link_conversa_falhou"_qs, u"aviso"_qs, dados);
             co_return false;
         }
     }

@@ -199,7 +199,7 @@ TEST_F(CanalNoApp, CanalExecutorPareamentoRefusedOrUnstorableLeavesNothing) {
     EXPECT_EQ(canal.revogados, QStringList{kPar});
     EXPECT_FALSE(estado().canalExecutor().iniciado());
     EXPECT_TRUE(aguardar(Store::instance().canaisExecutor()).empty());
-    LogLocal::instance().esperarTudoParaTeste();
+    servicos::log().esperarTudoParaTeste();
     QFile arquivo(QDir(LogLocal::_pasta()).filePath(u"lumora.jsonl"_s));
     ASSERT_TRUE(arquivo.open(QIODevice::ReadOnly));
     bool achou = false;

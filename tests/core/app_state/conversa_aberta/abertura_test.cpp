@@ -406,7 +406,7 @@ TEST_F(AberturaComConta, ALinkToAnUnknownServerConversationFetchesAndOpensIt) {
 TEST_F(AberturaComConta, AFailedFetchIsLoggedAndAnswersFalse) {
     conta.falhar("GET", u"/v1/zu/conversations/srv-x"_qs, {500});
     EXPECT_FALSE(aguardar(estado().conversaAberta().abrirConversaPorLink(u"srv-x"_qs)));
-    LogLocal::instance().esperarTudoParaTeste();
+    servicos::log().esperarTudoParaTeste();
     QFile arquivo(QDir(LogLocal::_pasta()).filePath(u"lumora.jsonl"_qs));
     ASSERT_TRUE(arquivo.open(QIODevice::ReadOnly));
     bool achou = false;
