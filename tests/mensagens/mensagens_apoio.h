@@ -74,7 +74,7 @@ inline EstadosDaCaixa& novosEstadosDaCaixa() {
     // Never destroyed either, so that the states stay reachable to the end.
     static auto* feitos = new QList<EstadosDaCaixa*>();
     *feitos << new EstadosDaCaixa(
-        {&servicos::notificacoes, &pushDaRaiz, &LogLocal::instance, &Store::instance});
+        {&servicos::notificacoes, &pushDaRaiz, &servicos::log, &Store::instance});
     return *feitos->last();
 }
 
