@@ -33,16 +33,16 @@ namespace arquivos_do_projeto {
 
 namespace {
 
-std::function<Projetos&()>& registroLigado() {
-    static std::function<Projetos&()> registro;
-    return registro;
+ProjetosDoProcesso*& portaLigada() {
+    static ProjetosDoProcesso* porta = nullptr;
+    return porta;
 }
 
 // The program's project registry as the root has it at this moment.
 Projetos& registroDoProcesso() {
-    const std::function<Projetos&()>& ligado = registroLigado();
-    if (!ligado) throw std::logic_error("arquivos_do_projeto: no project registry wired");
-    return ligado();
+    ProjetosDoProcesso* porta = portaLigada();
+    if (!porta) throw std::logic_error("arquivos_do_projeto: no project registry wired");
+    return porta->projetos();
 }
 
 // The settings store and the permission doors, as the host the project registry was made on
@@ -429,8 +429,8 @@ void antesDoAtoParaTeste(std::function<void(const QString&)> gancho) {
     ganchoAntesDoAto() = std::move(gancho);
 }
 
-void ligarAoRegistro(std::function<Projetos&()> registro) {
-    registroLigado() = std::move(registro);
+void ligarAoRegistro(ProjetosDoProcesso& porta) {
+    portaLigada() = &porta;
 }
 
 void definirClienteDaConversa(ClienteDaConversa cliente) {

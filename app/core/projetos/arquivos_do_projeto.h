@@ -36,10 +36,10 @@ class ClienteSsh;
 
 namespace arquivos_do_projeto {
 
-// The registry every operation below resolves its project and paths against, and whose host
-// gives the settings store and the permission doors: the root's, asked at each call. The
-// root's host ties it when it is made; until then an operation fails.
-void ligarAoRegistro(std::function<Projetos&()> registro);
+// The port every operation below asks, at each call, for the registry it resolves its project
+// and paths against (whose host gives the settings store and the permission doors). The
+// root's host ties itself here when it is made; until then an operation fails.
+void ligarAoRegistro(ProjetosDoProcesso& porta);
 
 // The client a read of an SSH project goes through for the conversation its zone names
 // (`Zona::conversa`): the conversation's own file channel to that server, or none when the

@@ -17,7 +17,7 @@ std::unique_ptr<Projetos>& registroAtual() {
 } // namespace
 
 ObjetosDaRaiz::ObjetosDaRaiz() {
-    arquivos_do_projeto::ligarAoRegistro([this]() -> Projetos& { return projetos(); });
+    arquivos_do_projeto::ligarAoRegistro(*this);
 }
 
 // Made on first use and kept for the whole process (a test's remake aside); the wings reach it
