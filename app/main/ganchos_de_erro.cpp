@@ -24,7 +24,7 @@ QString pilha() {
 
 void registrarErroDoToolkitParaTeste(const QString& erro, const QString& pilhaTexto) {
     servicos::log().registrar(QStringLiteral("qt_erro_nao_tratado"), QStringLiteral("erro"),
-                                   Json{{"erro", json::js(erro)}, {"pilha", json::js(pilhaTexto)}});
+                              Json{{"erro", json::js(erro)}, {"pilha", json::js(pilhaTexto)}});
     RelatoAutomatico::contar(erro, pilhaTexto, QStringLiteral("qt"), QStringLiteral("crash"));
 }
 

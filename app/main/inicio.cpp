@@ -355,11 +355,11 @@ void depoisDoPrimeiroQuadro(QPointer<QWidget> janela, bool flutuante, qint64 ini
     temposDoProcesso.totalMs = relogio::agoraMs() - inicioMs;
     const TemposDoInicio& t = temposDoProcesso;
     servicos::log().registrar(QStringLiteral("aplicativo_pronto"), QStringLiteral("info"),
-                                   Json{{"total_ms", t.totalMs},
-                                        {"versao_ms", t.versaoMs},
-                                        {"boot_ms", t.bootMs},
-                                        {"plataforma", json::js(plataforma::nome())},
-                                        {"janela_flutuante", flutuante}});
+                              Json{{"total_ms", t.totalMs},
+                                   {"versao_ms", t.versaoMs},
+                                   {"boot_ms", t.bootMs},
+                                   {"plataforma", json::js(plataforma::nome())},
+                                   {"janela_flutuante", flutuante}});
     // The list's counts read every conversation of the history: they come after the frame.
     assincrono::soltar(AppState::instance().lista().completarContagens(),
                        QStringLiteral("[lista] nao contei as conversas: "));
@@ -618,7 +618,7 @@ QCoro::Task<QWidget*> continuar(QPointer<QWidget> janela, modos::Escolha escolha
     try {
         const Json dadosDoInicio{{"janela_flutuante", flutuante}};
         co_await servicos::log().registrar(QStringLiteral("aplicativo_inicio"), QStringLiteral("info"),
-                                                dadosDoInicio);
+                                           dadosDoInicio);
         const qint64 versao0 = relogio::agoraMs();
         co_await registry::carregarVersao();
         QApplication::setApplicationVersion(registry::versaoDoApp());

@@ -624,8 +624,7 @@ QCoro::Task<> Projetos::registrarSemAbrir(Projeto projeto) {
     _lembrar(projeto);
     _mudou();
     co_await gravacoesFeitas();
-    if ((_anfitriao.store().preferenciasCarregadas() ? _anfitriao.store().contaLocal() : QString()) ==
-            conta)
+    if ((_anfitriao.store().preferenciasCarregadas() ? _anfitriao.store().contaLocal() : QString()) == conta)
         Q_EMIT espelhoPedido();
 }
 
