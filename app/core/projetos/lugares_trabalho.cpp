@@ -353,9 +353,9 @@ LugaresReunidos reunir(const FontesDosLugares& f) {
         r.projetoDoLugar.insert(l.id, p);
         const bool ssh = p.remoto();
         const SituacaoSsh situacao = ssh && f.situacaoSsh ? f.situacaoSsh(p) : SituacaoSsh{};
-        const bool ambigua = referenciaAmbigua(
-            p, f.sessoesNaNuvem, f.referenciaSshAmbigua ? f.referenciaSshAmbigua(p)
-                                                         : f.registro->referenciaSshAmbigua(p));
+        const bool ambigua = referenciaAmbigua(p, f.sessoesNaNuvem,
+                                               f.referenciaSshAmbigua ? f.referenciaSshAmbigua(p)
+                                                                      : f.registro->referenciaSshAmbigua(p));
         const std::optional<Json> sessao = sessaoDe(p, f.sessoesNaNuvem, ambigua);
         const QList<ConversaDoLugar> cs = nomeUnicoEhEste(f, p) ? conversasDe(p.nome) : QList<ConversaDoLugar>{};
         std::optional<qint64> ultima;

@@ -1,9 +1,9 @@
 #include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/app_state/estado_apoio.h"
-#include "core/app_state/sincronia/sincronia_da_conta.h"
-#include "core/base/json.h"
 #include "core/app_state/raiz/objetos_da_raiz.h"
 #include "core/app_state/servicos.h"
+#include "core/app_state/sincronia/sincronia_da_conta.h"
+#include "core/base/json.h"
 #include "core/ferramentas/pesquisa_web.h"
 #include "core/ssh/chaves_conhecidas.h"
 

@@ -397,7 +397,8 @@ TEST_F(Envio, RecusasNaOrdemDaTabela) {
     pareado.caminho = u"/home/bia/pareado"_qs;
     pareado.ficha = u"chave-da-bia-123"_qs;
     pareado.impressao = QString(64, u'b');
-    for (const Projeto& p : {semChave, semDono, pareado}) servicos::projetos().registrar(p);
+    for (const Projeto& p : {semChave, semDono, pareado})
+        servicos::projetos().registrar(p);
 
     struct Caso {
         const char* nome;

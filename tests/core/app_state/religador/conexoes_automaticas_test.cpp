@@ -1,8 +1,8 @@
 #include "core/app_state/estado_apoio.h"
 
 #include "core/app_state/conta/sessao_da_conta.h"
-#include "core/app_state/religador/religador.h"
 #include "core/app_state/raiz/objetos_da_raiz.h"
+#include "core/app_state/religador/religador.h"
 #include "core/app_state/servicos.h"
 #include "core/ssh/chaves_conhecidas.h"
 #include "core/terminal/conexao_automatica.h"

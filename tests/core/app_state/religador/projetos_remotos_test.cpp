@@ -7,8 +7,8 @@
 
 #include "apoio/servidor_simulado.h"
 #include "core/app_state/conta/sessao_da_conta.h"
-#include "core/app_state/religador/religador.h"
 #include "core/app_state/raiz/objetos_da_raiz.h"
+#include "core/app_state/religador/religador.h"
 #include "core/app_state/servicos.h"
 #include "core/base/depuracao.h"
 #include "core/projetos/projeto.h"
@@ -201,8 +201,8 @@ TEST_F(ProjetosRemotos, AConnectionMadeByHandBecomesAProjectAndItsKeyGoesToTheVa
     aguardar(terminal(u"manual"_s)->conectar(alvo));
     ASSERT_TRUE(terminal(u"manual"_s)->conectado());
     ate([&] { return servidor.pedidosEm(u"/ssh-nuvem/guardar"_s).size() == 1; });
-    const std::optional<Projeto> adotado = servicos::projetos().porConexaoSsh(u"127.0.0.1"_s, {}, sshd.porta(),
-                                                                            sshd.usuario());
+    const std::optional<Projeto> adotado =
+        servicos::projetos().porConexaoSsh(u"127.0.0.1"_s, {}, sshd.porta(), sshd.usuario());
     ASSERT_TRUE(adotado);
     EXPECT_EQ(adotado->onde, u"ssh"_s);
     EXPECT_EQ(adotado->nome, u"127.0.0.1"_s);

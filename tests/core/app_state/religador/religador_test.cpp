@@ -2,10 +2,10 @@
 #include "core/app_state/estado_apoio.h"
 #include "core/app_state/religador/religador.h"
 
-#include "core/app_state/servicos.h"
-#include "core/base/depuracao.h"
 #include "apoio/conta_simulada.h"
 #include "core/app_state/conta/sessao_da_conta.h"
+#include "core/app_state/servicos.h"
+#include "core/base/depuracao.h"
 
 #include <QFile>
 
