@@ -479,6 +479,31 @@ TEST_F(Boot, TheProjectsOfTheLastRunComeBack) {
     EXPECT_EQ(servicos::projetos().atual()->nome, QStringLiteral("app"));
 }
 
+// The boot ties the registry to the open conversation: a project the person opens afterwards
+// goes to the open, still empty conversation. A second boot replaces the tie: the opening is
+// adopted once.
+TEST_F(Boot, AProjectOpenedAfterTheBootGoesToTheOpenEmptyConversationOnce) {
+    preparar([](Store&) {});
+    for (int i = 0; i < 2; ++i) {
+        aguardar(estado().boot());
+        ate([] { return !AppState::instance().continuacaoDoBootEmCurso(); });
+    }
+    const Conversation vazia = aguardar(estado().conversaAberta().novaConversa());
+    ASSERT_TRUE(vazia.projeto.isEmpty());
+    QSignalSpy adocoes(&estado().conversaAberta(), &ConversaAberta::mudou);
+    QTemporaryDir pasta;
+    Projeto app;
+    app.nome = QStringLiteral("app");
+    app.caminho = pasta.path();
+    servicos::projetos().abrir(app);
+    ate([&] { return adocoes.count() > 0; });
+    girar();
+    EXPECT_EQ(adocoes.count(), 1) << "one adoption per opening";
+    EXPECT_EQ(estado().conversaAberta().atual()->id, vazia.id);
+    EXPECT_EQ(estado().conversaAberta().atual()->projeto, u"app");
+    EXPECT_TRUE(estado().conversaAberta().atual()->codigo);
+}
+
 // The tasks of an earlier run come back with the boot: a worker, an ended command, and a
 // command that ended while the program was closed, recorded from its "exit.code" with no
 // notice (the completion hook comes after the tasks load).
