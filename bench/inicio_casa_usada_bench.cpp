@@ -241,8 +241,8 @@ QCoro::Task<> semear() {
         projeto.porta = servidor.porta;
         projeto.chave = servidor.chave;
         projeto.caminho = qEnvironmentVariable("BENCH_SSH_PASTA");
-        co_await Projetos::instance().registrarSemAbrir(projeto);
-        co_await Projetos::instance().gravacoesFeitas();
+        co_await servicos::projetos().registrarSemAbrir(projeto);
+        co_await servicos::projetos().gravacoesFeitas();
         // The MCP server, switched on and connected once.
         ServidorMcp mcp;
         mcp.nome = QStringLiteral("Everything");

@@ -1,5 +1,6 @@
 #include "main/ganchos_de_erro.h"
 
+#include "core/app_state/servicos.h"
 #include "core/base/arquivo_atomico.h"
 #include "core/base/depuracao.h"
 #include "core/diagnostico/log_local.h"
@@ -22,8 +23,8 @@ QString pilha() {
 }
 
 void registrarErroDoToolkitParaTeste(const QString& erro, const QString& pilhaTexto) {
-    LogLocal::instance().registrar(QStringLiteral("qt_erro_nao_tratado"), QStringLiteral("erro"),
-                                   Json{{"erro", json::js(erro)}, {"pilha", json::js(pilhaTexto)}});
+    servicos::log().registrar(QStringLiteral("qt_erro_nao_tratado"), QStringLiteral("erro"),
+                              Json{{"erro", json::js(erro)}, {"pilha", json::js(pilhaTexto)}});
     RelatoAutomatico::contar(erro, pilhaTexto, QStringLiteral("qt"), QStringLiteral("crash"));
 }
 
@@ -38,7 +39,7 @@ void aoTerminar() {
     const std::exception_ptr e = std::current_exception();
     if (e) erro = depuracao::textoDoErro(e);
     const QString p = pilha();
-    LogLocal::instance()
+    servicos::log()
         .registrar(QStringLiteral("processo_erro_nao_tratado"), QStringLiteral("erro"),
                    Json{{"erro", json::js(erro)}, {"pilha", json::js(p)}})
         .waitForFinished();
@@ -58,7 +59,7 @@ void instalar() {
     anterior() = std::set_terminate(&aoTerminar);
     // What the atomic file writer cannot tell its callers goes to the local log.
     ArquivoAtomico::relator = [](const QString& evento, const Json& dados) {
-        LogLocal::instance().registrar(evento, QStringLiteral("erro"), dados);
+        servicos::log().registrar(evento, QStringLiteral("erro"), dados);
     };
 }
 

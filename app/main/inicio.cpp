@@ -371,12 +371,12 @@ void depoisDoPrimeiroQuadro(QPointer<QWidget> janela, bool flutuante, qint64 ini
                             QStringList argumentos) {
     temposDoProcesso.totalMs = relogio::agoraMs() - inicioMs;
     const TemposDoInicio& t = temposDoProcesso;
-    LogLocal::instance().registrar(QStringLiteral("aplicativo_pronto"), QStringLiteral("info"),
-                                   Json{{"total_ms", t.totalMs},
-                                        {"versao_ms", t.versaoMs},
-                                        {"boot_ms", t.bootMs},
-                                        {"plataforma", json::js(plataforma::nome())},
-                                        {"janela_flutuante", flutuante}});
+    servicos::log().registrar(QStringLiteral("aplicativo_pronto"), QStringLiteral("info"),
+                              Json{{"total_ms", t.totalMs},
+                                   {"versao_ms", t.versaoMs},
+                                   {"boot_ms", t.bootMs},
+                                   {"plataforma", json::js(plataforma::nome())},
+                                   {"janela_flutuante", flutuante}});
     // The list's counts read every conversation of the history: they come after the frame.
     assincrono::soltar(AppState::instance().lista().completarContagens(),
                        QStringLiteral("[lista] nao contei as conversas: "));
@@ -467,7 +467,7 @@ void depoisDoPrimeiroQuadro(QPointer<QWidget> janela, bool flutuante, qint64 ini
     // The shared chats' engine: its links and per-account facts back from the preferences, then
     // what the team inbox tells; its watchers' failures go to the local log.
     servicos::chatCompartilhado().registrarNoLog = [](const QString& evento, const QString& nivel) {
-        LogLocal::instance().registrar(evento, nivel);
+        servicos::log().registrar(evento, nivel);
     };
     assincrono::soltar(servicos::chatCompartilhado().ligarMotor(),
                        QStringLiteral("[equipe] chats compartilhados: "));
@@ -630,8 +630,8 @@ QCoro::Task<QWidget*> continuar(QPointer<QWidget> janela, modos::Escolha escolha
     const bool flutuante = escolha.flutuante.has_value();
     try {
         const Json dadosDoInicio{{"janela_flutuante", flutuante}};
-        co_await LogLocal::instance().registrar(QStringLiteral("aplicativo_inicio"), QStringLiteral("info"),
-                                                dadosDoInicio);
+        co_await servicos::log().registrar(QStringLiteral("aplicativo_inicio"), QStringLiteral("info"),
+                                           dadosDoInicio);
         const qint64 versao0 = relogio::agoraMs();
         co_await registry::carregarVersao();
         QApplication::setApplicationVersion(registry::versaoDoApp());

@@ -74,7 +74,7 @@ Permissoes& AnfitriaoDasTarefasDeTeste::permissoes() {
     return servicos::permissoes();
 }
 LogLocal& AnfitriaoDasTarefasDeTeste::log() {
-    return LogLocal::instance();
+    return servicos::log();
 }
 Db& AnfitriaoDasTarefasDeTeste::db() {
     return Db::instance();

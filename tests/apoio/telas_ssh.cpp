@@ -30,7 +30,7 @@ void TelasSsh::SetUp() {
 
 void TelasSsh::TearDown() {
     aguardar(servicos::terminais().fecharTodos());
-    Projetos::instance().esquecerTudo();
+    servicos::projetos().esquecerTudo();
     servicos::provedores().definirProvedores({});
     servicos::chavesConhecidas().reiniciarParaTeste();
     AvisoNoTopo::esconderAvisos();
@@ -55,9 +55,9 @@ Projeto TelasSsh::conexaoNoSshd(const QString& nome, const QString& caminho) {
     p.usuario = sshd.usuario();
     p.porta = sshd.porta();
     p.caminho = caminho;
-    Projetos::instance().registrar(p);
+    servicos::projetos().registrar(p);
     EXPECT_TRUE(aguardar(Store::instance().writeSshKeyPath(p.host, p.porta, p.usuario, sshd.chaveAutorizada())));
-    return Projetos::instance().porNome(nome).value_or(p);
+    return servicos::projetos().porNome(nome).value_or(p);
 }
 
 ContaSimulada& TelasSsh::conta() {

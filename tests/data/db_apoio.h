@@ -4,6 +4,7 @@
 // direct SQL on files through the SQLite layer, and the local log's events.
 
 #include "apoio/tarefa.h"
+#include "core/app_state/servicos.h"
 #include "core/base/depuracao.h"
 #include "core/base/json.h"
 #include "core/base/relogio.h"
@@ -75,7 +76,7 @@ inline QString arquivoDoLog() {
 
 // Events of the local log, in order, once every queued line is written.
 inline std::vector<Json> eventosDoLog() {
-    LogLocal::instance().esperarTudoParaTeste();
+    servicos::log().esperarTudoParaTeste();
     std::vector<Json> eventos;
     QFile f(arquivoDoLog());
     if (!f.open(QIODevice::ReadOnly)) return eventos;
@@ -131,7 +132,7 @@ class BancoTeste : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(_pasta.isValid());
-        LogLocal::instance().esperarTudoParaTeste();
+        servicos::log().esperarTudoParaTeste();
         QFile::remove(arquivoDoLog());
         depuracao::desviarParaTeste([this](const QString& l) { _linhas << l; });
         reiniciarDb();

@@ -1,3 +1,4 @@
+#include "core/app_state/servicos.h"
 #include "data/db.h"
 #include "data/db_backup_retencao.h"
 
@@ -85,7 +86,7 @@ protected:
                        Parametros{titulo}));
         fechar();
         QDir(pastaDeBackups()).removeRecursively();
-        LogLocal::instance().esperarTudoParaTeste();
+        servicos::log().esperarTudoParaTeste();
         QFile::remove(arquivoDoLog());
         const QByteArray bytes = ler(arquivo());
         QFile::remove(arquivo());
@@ -305,7 +306,7 @@ TEST_F(DbBackup, TheFoldersAndEveryFileAreTheOwnersOnly) {
         for (const QString& arquivo : arquivos)
             EXPECT_EQ(modoDe(arquivo), 0600) << c.nome << " " << arquivo.toStdString();
         fechar();
-        LogLocal::instance().esperarTudoParaTeste();
+        servicos::log().esperarTudoParaTeste();
         QFile::remove(arquivoDoLog());
     }
 }

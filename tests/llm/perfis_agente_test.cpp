@@ -1,5 +1,7 @@
 #include "apoio/store_de_teste.h"
 #include "apoio/tarefa.h"
+#include "core/app_state/raiz/objetos_da_raiz.h"
+#include "core/app_state/servicos.h"
 #include "core/base/erros.h"
 #include "core/projetos/projeto.h"
 #include "llm/perfis_agente.h"
@@ -15,7 +17,7 @@ namespace {
 class ProcessoDosPerfis final : public AnfitriaoDosPerfis {
 public:
     Store& store() override { return Store::instance(); }
-    Projetos& projetos() override { return Projetos::instance(); }
+    Projetos& projetos() override { return servicos::projetos(); }
 };
 
 PerfisAgente& perfisDoPrograma() {
@@ -28,7 +30,7 @@ class PerfisAgenteTeste : public ::testing::Test {
 protected:
     void SetUp() override {
         apoio::abrirStoreDeTeste();
-        Projetos::instance().reiniciarParaTeste();
+        objetosDaRaiz().refazerProjetosParaTeste();
         perfisDoPrograma().reiniciarParaTeste();
     }
     static PerfilAgente perfil(const QString& id, const QString& nome,
@@ -57,11 +59,11 @@ protected:
 };
 
 TEST_F(PerfisAgenteTeste, SalvarRecusaComAMensagemDeCadaRegra) {
-    Projetos::instance().registrar(local(u"app"_qs, u"/tmp/app"_qs));
+    servicos::projetos().registrar(local(u"app"_qs, u"/tmp/app"_qs));
     Projeto ssh = local(u"app"_qs, u"/srv/app"_qs);
     ssh.onde = u"ssh"_qs;
     ssh.host = u"h"_qs;
-    Projetos::instance().registrar(ssh);
+    servicos::projetos().registrar(ssh);
 
     PerfilAgente semNome = perfil(u"a"_qs, u"  "_qs);
     PerfilAgente semProjeto = perfil(u"b"_qs, u"B"_qs);
@@ -91,7 +93,7 @@ TEST_F(PerfisAgenteTeste, SalvarRecusaComAMensagemDeCadaRegra) {
 }
 
 TEST_F(PerfisAgenteTeste, NomeDuplicadoSoNoMesmoTrioDeContaEscopoEProjeto) {
-    Projetos::instance().registrar(local(u"app"_qs, u"/tmp/app"_qs));
+    servicos::projetos().registrar(local(u"app"_qs, u"/tmp/app"_qs));
     ASSERT_EQ(erroDe(perfil(u"r1"_qs, u"Revisor"_qs)), QString());
     ASSERT_EQ(erroDe(perfil(u"r2"_qs, u"revisor"_qs, u"outra@x.com"_qs)), QString());
     PerfilAgente doProjeto = perfil(u"r3"_qs, u"REVISOR"_qs);
@@ -116,7 +118,7 @@ TEST_F(PerfisAgenteTeste, NomeDuplicadoSoNoMesmoTrioDeContaEscopoEProjeto) {
 }
 
 TEST_F(PerfisAgenteTeste, ResolverEInstrucaoSeguemAContaEOProjeto) {
-    Projetos::instance().registrar(local(u"app"_qs, u"/tmp/app"_qs));
+    servicos::projetos().registrar(local(u"app"_qs, u"/tmp/app"_qs));
     PerfilAgente revisor = perfil(u"p1"_qs, u" Revisor "_qs);
     revisor.descricao = u" revisa diffs "_qs;
     PerfilAgente porId = perfil(u"revisor"_qs, u"Outro"_qs);
@@ -191,7 +193,7 @@ TEST_F(PerfisAgenteTeste, ListaIlegivelFicaVaziaMasNaoEDestruidaPeloProximoSalva
 }
 
 TEST_F(PerfisAgenteTeste, MigracaoDaIdentidadeERemocao) {
-    Projetos::instance().registrar(local(u"app"_qs, u"/tmp/app/"_qs));
+    servicos::projetos().registrar(local(u"app"_qs, u"/tmp/app/"_qs));
     guardar(R"([{"id":"a","nome":"A","escopo":"projeto","projeto":"app","conta":"ana@x.com"}])");
     perfisDoPrograma().carregar();
     ASSERT_EQ(perfisDoPrograma().todos().size(), 1);

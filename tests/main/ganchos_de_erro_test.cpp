@@ -1,3 +1,4 @@
+#include "core/app_state/servicos.h"
 #include "main/ganchos_de_erro.h"
 
 #include "core/base/arquivo_atomico.h"
@@ -10,7 +11,7 @@
 
 namespace {
 QList<Json> linhasDoLog() {
-    LogLocal::instance().esperarTudoParaTeste();
+    servicos::log().esperarTudoParaTeste();
     QFile f(QDir(LogLocal::_pasta()).filePath(u"lumora.jsonl"_qs));
     QList<Json> r;
     if (f.open(QIODevice::ReadOnly))

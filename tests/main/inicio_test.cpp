@@ -73,7 +73,7 @@
 namespace {
 
 QList<Json> linhasDoLog() {
-    LogLocal::instance().esperarTudoParaTeste();
+    servicos::log().esperarTudoParaTeste();
     QFile f(QDir(LogLocal::_pasta()).filePath(u"lumora.jsonl"_qs));
     QList<Json> linhas;
     if (!f.open(QIODevice::ReadOnly)) return linhas;

@@ -3,6 +3,7 @@
 // attachment moved up in chunks, media handed down in chunks, refusals with their codes and
 // the revocation once the window stops being valid.
 
+#include "core/app_state/servicos.h"
 #include "mensagens/janela/janela_mensagens_relay.h"
 
 #include "mensagens_apoio.h"
@@ -377,7 +378,7 @@ TEST_F(Relay, ADraftTheWindowLostIsOneErrorLineInTheLocalLog) {
     carregarCom(Json::array({contaWhats()}));
     abrir();
     const auto linhas = [] {
-        LogLocal::instance().esperarTudoParaTeste();
+        servicos::log().esperarTudoParaTeste();
         QFile log(QDir(LogLocal::_pasta()).filePath(u"lumora.jsonl"_s));
         QList<Json> r;
         if (log.open(QIODevice::ReadOnly))

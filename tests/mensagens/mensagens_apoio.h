@@ -73,8 +73,7 @@ inline Json contaWhats(const QString& id = QStringLiteral("whatsapp:1"),
 inline EstadosDaCaixa& novosEstadosDaCaixa() {
     // Never destroyed either, so that the states stay reachable to the end.
     static auto* feitos = new QList<EstadosDaCaixa*>();
-    *feitos << new EstadosDaCaixa(
-        {&servicos::notificacoes, &pushDaRaiz, &LogLocal::instance, &Store::instance});
+    *feitos << new EstadosDaCaixa({&servicos::notificacoes, &pushDaRaiz, &servicos::log, &Store::instance});
     return *feitos->last();
 }
 

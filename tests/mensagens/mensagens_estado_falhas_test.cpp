@@ -193,7 +193,7 @@ TEST_F(EstadoSobFalha, EnvelopesDeUmaChavePerdidaSaoContadosNoLogEMostrados) {
     EXPECT_EQ(
         avisosDaCaixa().last(),
         u"3 mensagens chegaram seladas para uma chave que este aparelho não tem e não puderam ser abertas.");
-    LogLocal::instance().esperarTudoParaTeste();
+    servicos::log().esperarTudoParaTeste();
     QFile log(QDir(LogLocal::_pasta()).filePath(u"lumora.jsonl"_s));
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));
     QList<Json> linhas;

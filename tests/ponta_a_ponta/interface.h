@@ -7,6 +7,7 @@
 
 #include "apoio/captura.h"
 #include "apoio/tarefa.h"
+#include "core/app_state/servicos.h"
 #include "core/diagnostico/log_local.h"
 #include "main/inicio.h"
 #include "main/modos.h"
@@ -240,7 +241,7 @@ inline ChatPage* paginaDoChat() {
 }
 
 inline bool logTemPronto() {
-    LogLocal::instance().esperarTudoParaTeste();
+    servicos::log().esperarTudoParaTeste();
     QFile f(QDir(LogLocal::_pasta()).filePath(u"lumora.jsonl"_qs));
     return f.open(QIODevice::ReadOnly) && f.readAll().contains("\"aplicativo_pronto\"");
 }

@@ -641,6 +641,6 @@ TEST_F(PrimeiroChat, FromOwnKeyToThreeAnswersThatOutliveARestart) {
     // ---- The key lives in the vault, and in no file under the home.
     CofreKeychain cofre(servico);
     EXPECT_EQ(apoio::aguardar(cofre.ler(u"apikey_"_qs + idDoPerfil)), std::optional<QString>(kChave));
-    LogLocal::instance().esperarTudoParaTeste();
+    servicos::log().esperarTudoParaTeste();
     EXPECT_EQ(arquivosCom(QDir::homePath(), kChave.toUtf8()), QStringList());
 }

@@ -366,11 +366,11 @@ StoreDoProcesso& lojaDoProcesso() {
 }
 std::optional<Projeto> projetoDosComandos() {
     const std::optional<Conversation>& aberta = AppState::instance().conversaAberta().atual();
-    return Projetos::instance().atual(aberta ? Zona{}.comConversa(aberta->id) : Zona{});
+    return servicos::projetos().atual(aberta ? Zona{}.comConversa(aberta->id) : Zona{});
 }
 
 Projetos& projetos() {
-    return Projetos::instance();
+    return objetosDaRaiz().projetos();
 }
 Terminais& terminais() {
     return objetosDaRaiz().terminais();
@@ -400,6 +400,9 @@ CheckpointsComandos& checkpointsComandos() {
 }
 Db& banco() {
     return Db::instance();
+}
+LogLocal& log() {
+    return objetosDaRaiz().log();
 }
 MissoesLongas& missoesLongas() {
     return objetosDaRaiz().missoesLongas();

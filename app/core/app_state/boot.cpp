@@ -108,8 +108,8 @@ QCoro::Task<> AppState::boot() {
     });
 
     // The projects the person opened before, and a look at whether their folders are still there.
-    co_await Projetos::instance().carregar();
-    assincrono::soltar(Projetos::instance().conferirPastas(), u"[projetos] pastas: "_qs);
+    co_await servicos::projetos().carregar();
+    assincrono::soltar(servicos::projetos().conferirPastas(), u"[projetos] pastas: "_qs);
     lista().restaurarResumos();
     // Answers a stopped run left streaming are closed before any list or task reads them.
     co_await execucoes_interrompidas::recuperar(Db::instance(), InstanciaUnica::instance());
@@ -206,13 +206,16 @@ QCoro::Task<> AppState::boot() {
 
     co_await lista().restaurarAgrupamento();
     // The registry asks for the workspace mirror after its own changes, and a project
-    // opened from it goes to the open, still empty conversation.
-    Projetos::instance().pedirEspelho = [this] {
-        assincrono::soltar(sincronia().sincronizarEspaco(), u"[espaco] "_qs);
-    };
-    Projetos::instance().aoAbrir = [this](QString nome) {
+    // opened from it goes to the open, still empty conversation. A later boot replaces what
+    // an earlier one listened with.
+    Projetos& registro = servicos::projetos();
+    disconnect(&registro, &Projetos::espelhoPedido, this, nullptr);
+    disconnect(&registro, &Projetos::aberto, this, nullptr);
+    connect(&registro, &Projetos::espelhoPedido, this,
+            [this] { assincrono::soltar(sincronia().sincronizarEspaco(), u"[espaco] "_qs); });
+    connect(&registro, &Projetos::aberto, this, [this](QString nome) {
         assincrono::soltar(conversaAberta().adotarProjetoAberto(std::move(nome)), u"[projetos] "_qs);
-    };
+    });
     lista().restaurarGruposRecolhidos();
 
     arranqueDaRaiz().mostrar(QStringLiteral("Abrindo suas conversas"));
@@ -239,7 +242,7 @@ QCoro::Task<> AppState::boot() {
         try {
             co_await RotinasNoPc::recuperar(sinapses(), sinapse);
         } catch (...) {
-            LogLocal::instance().registrar(
+            servicos::log().registrar(
                 QStringLiteral("sinapse_recuperacao_pendente"), QStringLiteral("aviso"),
                 Json{{"sinapse", json::js(sinapse.id)},
                      {"erro", json::utf8(depuracao::textoDoErro(std::current_exception()))}});

@@ -43,7 +43,7 @@ int sessoesGerando(const QHash<QString, std::shared_ptr<SessaoDeConversa>>& sess
 }
 
 QCoro::Task<> registrarNoLog(QString evento, QString nivel, Json dados) {
-    co_await LogLocal::instance().registrar(evento, nivel, dados);
+    co_await servicos::log().registrar(evento, nivel, dados);
 }
 
 QCoro::Task<> registrarNoLog(QString evento) {
@@ -111,8 +111,8 @@ QCoro::Task<> AppState::encerrar() {
     passos.emplace_back(QStringLiteral("mcp"), [] { return servicos::mcp().fecharTodos(); });
     passos.emplace_back(QStringLiteral("terminais"), [] { return servicos::terminais().fecharTodos(); });
     passos.emplace_back(QStringLiteral("projetos"), []() -> QCoro::Task<> {
-        Projetos::instance().fechar();
-        co_await Projetos::instance().gravacoesFeitas();
+        servicos::projetos().fechar();
+        co_await servicos::projetos().gravacoesFeitas();
     });
     // What the stopped turns, tasks and connections changed in the missions reaches their file.
     passos.emplace_back(QStringLiteral("gravacao_das_missoes"),

@@ -90,6 +90,7 @@ class Notificacoes;
 class Bandeja;
 class UsoContaOficial;
 class StoreDoProcesso;
+class LogLocal;
 
 #include <QCoro/QCoroTask>
 #include <QList>
@@ -232,5 +233,7 @@ ContadorIcone& contadorIcone();
 Notificacoes& notificacoes();
 // The tray icon with its menu and the main window's quit.
 Bandeja& bandeja();
+// The application's diagnostic log.
+LogLocal& log();
 
 } // namespace servicos

@@ -1,6 +1,7 @@
 #include "core/app_state/terminal_e_projetos.h"
 
 #include "core/app_state/raiz/objetos_da_raiz.h"
+#include "core/app_state/servicos.h"
 #include "core/projetos/projeto.h"
 #include "core/projetos/terminal_do_projeto.h"
 #include "core/tarefas/tarefas_ssh.h"
@@ -21,7 +22,7 @@ void ligarPastaDoShell(bool ligada) {
 }
 
 QString servidorDaConversa(const QString& conversaId, const QString& projeto) {
-    if (const std::optional<Projeto> p = Projetos::instance().porNome(projeto.trimmed()); p && p->remoto())
+    if (const std::optional<Projeto> p = servicos::projetos().porNome(projeto.trimmed()); p && p->remoto())
         return tarefas_ssh::servidor(p->host, p->porta);
     if (const auto terminal = servicos::terminais().porId(conversaId); terminal && terminal->emSsh())
         return tarefas_ssh::servidor(terminal->host, terminal->porta);

@@ -2,7 +2,6 @@
 
 #include "core/base/relogio.h"
 #include "core/texto/redator.h"
-#include "data/eventos_do_banco.h"
 #include "plataforma/pastas.h"
 
 #include <QCoreApplication>
@@ -22,14 +21,6 @@ namespace {
 constexpr qint64 limiteDoArquivo = 4'194'304;
 constexpr int limiteDoTexto = 4000;
 constexpr int arquivosGirados = 5;
-
-// The database sits in a layer under this one and cannot include it: its events reach this
-// log through the writer handed in when the library loads, before any database is opened.
-void registrarEventoDoBanco(const QString& evento, const QString& nivel, const Json& dados) {
-    LogLocal::instance().registrar(evento, nivel, dados);
-}
-[[maybe_unused]] const bool eventosDoBancoLigados =
-    (eventos_do_banco::definirEscritor(&registrarEventoDoBanco), true);
 
 QString cortado(const QString& texto) {
     return texto.size() > limiteDoTexto ? texto.left(limiteDoTexto) + QChar(0x2026) : texto;
@@ -66,11 +57,6 @@ QString carimbo(qint64 agoraUs) {
 }
 
 } // namespace
-
-LogLocal& LogLocal::instance() {
-    static LogLocal log;
-    return log;
-}
 
 LogLocal::LogLocal() : _linha(std::make_unique<QThread>()) {
     _linha->setObjectName(QStringLiteral("log-local"));

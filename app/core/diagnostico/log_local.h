@@ -14,9 +14,13 @@
 class QThread;
 class QObject;
 
+// The program's log is the root's, made on the root's host (core/app_state/raiz/
+// objetos_da_raiz.cpp), which also hands the database's events to it; the wings reach it
+// through their hosts' LogDoProcesso, the root's own code and the tests through servicos.h.
 class LogLocal {
 public:
-    static LogLocal& instance();
+    // Starts the worker thread the lines are written on.
+    LogLocal();
 
     // Queues one line. The returned handle completes (never with an error) once this
     // line and every earlier one has been written or dropped.
@@ -35,7 +39,6 @@ public:
     ~LogLocal();
 
 private:
-    LogLocal();
     static void _rotacionar(const QString& pasta);
     static void _gravar(const QString& evento, const QString& nivel, const Json& dados, qint64 agoraUs,
                         qint64 pid);

@@ -25,6 +25,7 @@
 #include <QRegularExpression>
 
 #include <atomic>
+#include <stdexcept>
 
 using namespace Qt::StringLiterals;
 
@@ -32,10 +33,22 @@ namespace arquivos_do_projeto {
 
 namespace {
 
+ProjetosDoProcesso*& portaLigada() {
+    static ProjetosDoProcesso* porta = nullptr;
+    return porta;
+}
+
+// The program's project registry as the root has it at this moment.
+Projetos& registroDoProcesso() {
+    ProjetosDoProcesso* porta = portaLigada();
+    if (!porta) throw std::logic_error("arquivos_do_projeto: no project registry wired");
+    return porta->projetos();
+}
+
 // The settings store and the permission doors, as the host the project registry was made on
 // answers them at this moment.
 AnfitriaoDosProjetos& anfitriao() {
-    return Projetos::instance().anfitriao();
+    return registroDoProcesso().anfitriao();
 }
 
 constexpr qint64 kMaiorLeitura = 409'600;
@@ -51,7 +64,7 @@ constexpr int kProfundidadeSftp = 12;
 // an absolute path elsewhere, a link or a link to nothing), and on a server inside the
 // project's folder by the path's text.
 QString noProjeto(const Zona& zona, const QString& caminho, const Projeto& alvo) {
-    const QString resolvido = Projetos::instance().resolver(zona, caminho, alvo, true);
+    const QString resolvido = registroDoProcesso().resolver(zona, caminho, alvo, true);
     if (!alvo.remoto() && !alvo.naRede() && !nucleo::Cerca::contemReal(alvo.caminho, resolvido))
         throw ErroDeEstado(u"A operação precisa ficar dentro do projeto."_s);
     if ((alvo.remoto() || alvo.naRede()) &&
@@ -99,7 +112,7 @@ bool passaPorGit(const QString& raiz, const QString& caminho) {
 QCoro::Task<QString> acessar(Zona zona, QString caminho, std::optional<Projeto> projeto, bool porIA,
                              QString recusa, Operacao operacao, bool redeSuportada = false,
                              bool pelaPessoa = false) {
-    Projetos& registro = Projetos::instance();
+    Projetos& registro = registroDoProcesso();
     const std::optional<Projeto> alvo = registro.resolverProjeto(zona, projeto);
     if (!alvo) throw ErroDeEstado(u"Abra um projeto primeiro."_s);
     const QString resolvido =
@@ -129,7 +142,7 @@ QCoro::Task<QString> acessar(Zona zona, QString caminho, std::optional<Projeto> 
 // The SSH client an SSH project's files are reached through (the live terminal connected
 // to its server); none for a local project.
 std::shared_ptr<ClienteSsh> clienteDe(const Zona& zona, const std::optional<Projeto>& projeto) {
-    const std::optional<Projeto> alvo = Projetos::instance().resolverProjeto(zona, projeto);
+    const std::optional<Projeto> alvo = registroDoProcesso().resolverProjeto(zona, projeto);
     if (!alvo || !alvo->remoto()) return nullptr;
     std::shared_ptr<ClienteSsh> cliente = terminal_do_projeto::clienteConectado(*alvo);
     if (!cliente) throw ErroDeEstado(u"Sem conexão com o servidor."_s);
@@ -144,7 +157,7 @@ ClienteDaConversa& clienteDaConversa() {
 // The client a read goes through: the conversation's own channel to the project's server when
 // the zone names a conversation that has one, else the live terminal connected there.
 QCoro::Task<std::shared_ptr<ClienteSsh>> clienteDaLeitura(Zona zona, std::optional<Projeto> projeto) {
-    const std::optional<Projeto> alvo = Projetos::instance().resolverProjeto(zona, projeto);
+    const std::optional<Projeto> alvo = registroDoProcesso().resolverProjeto(zona, projeto);
     if (!alvo || !alvo->remoto()) co_return std::shared_ptr<ClienteSsh>();
     const QString conversa = zona.conversa.value_or(QString()).trimmed();
     if (!conversa.isEmpty() && clienteDaConversa()) {
@@ -156,13 +169,13 @@ QCoro::Task<std::shared_ptr<ClienteSsh>> clienteDaLeitura(Zona zona, std::option
 
 // The client of a paired device's folder; none for any other project.
 std::shared_ptr<PastaCompartilhada> redeDe(const Zona& zona, const std::optional<Projeto>& projeto) {
-    return PastaCompartilhada::de(Projetos::instance().resolverProjeto(zona, projeto));
+    return PastaCompartilhada::de(registroDoProcesso().resolverProjeto(zona, projeto));
 }
 
 // The folder every act on a project of this computer is fenced in; empty for a server's or a
 // paired device's folder.
 QString raizLocal(const Zona& zona, const std::optional<Projeto>& projeto) {
-    const std::optional<Projeto> alvo = Projetos::instance().resolverProjeto(zona, projeto);
+    const std::optional<Projeto> alvo = registroDoProcesso().resolverProjeto(zona, projeto);
     if (!alvo || alvo->remoto() || alvo->naRede()) return {};
     return alvo->caminho.trimmed();
 }
@@ -217,7 +230,7 @@ auto agir(QString alvo, F ato, std::function<void(const nucleo::ForaDaCerca&)> r
 QCoro::Task<QString> naCercaDoServidor(Zona zona, std::optional<Projeto> projeto,
                                        std::shared_ptr<ClienteSsh> cliente, QString caminho,
                                        nucleo::UsoRemoto uso) {
-    const std::optional<Projeto> alvo = Projetos::instance().resolverProjeto(zona, projeto);
+    const std::optional<Projeto> alvo = registroDoProcesso().resolverProjeto(zona, projeto);
     if (!alvo) throw ErroDeEstado(u"Abra um projeto primeiro."_s);
     try {
         co_return co_await canal_sftp::resolverNaCerca(cliente, QDir::cleanPath(alvo->caminho.trimmed()),
@@ -239,7 +252,7 @@ QCoro::Task<QString> destinoNoServidor(Zona zona, std::optional<Projeto> projeto
                                        std::shared_ptr<ClienteSsh> cliente, QString caminho, bool porIA) {
     if (porIA)
         co_return co_await naCercaDoServidor(zona, projeto, cliente, caminho, nucleo::UsoRemoto::gravar);
-    const std::optional<Projeto> alvo = Projetos::instance().resolverProjeto(zona, projeto);
+    const std::optional<Projeto> alvo = registroDoProcesso().resolverProjeto(zona, projeto);
     if (!alvo) throw ErroDeEstado(u"Abra um projeto primeiro."_s);
     const QString raiz = QDir::cleanPath(alvo->caminho.trimmed());
     nucleo::MotivoDaRecusa motivo = nucleo::MotivoDaRecusa::sistema;
@@ -414,6 +427,10 @@ QCoro::Task<bool> aprovarSePedido(Zona zona, QString caminho, bool porIA, QStrin
 
 void antesDoAtoParaTeste(std::function<void(const QString&)> gancho) {
     ganchoAntesDoAto() = std::move(gancho);
+}
+
+void ligarAoRegistro(ProjetosDoProcesso& porta) {
+    portaLigada() = &porta;
 }
 
 void definirClienteDaConversa(ClienteDaConversa cliente) {
@@ -687,10 +704,10 @@ QCoro::Task<QList<ItemArquivo>> listar(Zona zona, QString pasta, std::optional<P
 }
 
 QCoro::Task<QString> padraoParaArquivoNovo(Zona zona, QString caminho, std::optional<Projeto> projeto) {
-    const std::optional<Projeto> alvo = Projetos::instance().resolverProjeto(zona, projeto);
+    const std::optional<Projeto> alvo = registroDoProcesso().resolverProjeto(zona, projeto);
     if (alvo && alvo->remoto() && projeto::caminhoPareceWindows(alvo->caminho))
         co_return formato_texto::kCrLf;
-    const QString resolvido = Projetos::instance().resolver(zona, caminho, alvo, true);
+    const QString resolvido = registroDoProcesso().resolver(zona, caminho, alvo, true);
     if (projeto::caminhoPareceWindows(resolvido)) co_return formato_texto::kCrLf;
     const QString raiz = alvo ? alvo->caminho : QFileInfo(resolvido).absolutePath();
     formato_texto::Leitor leitor = [raiz](const QString& c) -> QCoro::Task<std::optional<QString>> {
@@ -761,7 +778,7 @@ QCoro::Task<> gravar(Zona zona, QString caminho, QString texto, std::optional<Pr
         conferirEstado(alvo, agora, tomado);
         conferirEstado(alvo, agora, opcoes.estadoEsperado);
     }
-    const Projeto projetoDoAlvo = *Projetos::instance().resolverProjeto(zona, projeto);
+    const Projeto projetoDoAlvo = *registroDoProcesso().resolverProjeto(zona, projeto);
     conferirEscrita(zona, alvo, projetoDoAlvo, opcoes.porIA || opcoes.pelaPessoa, kEscreverBloqueado);
     co_await criarNiveisRemotos(zona, cliente, projetoDoAlvo.caminho, noDisco);
     // Walked again right before the write: a link put in since refuses it.
@@ -789,7 +806,7 @@ QCoro::Task<> gravarBytes(Zona zona, QString caminho, QByteArray bytes, std::opt
     const QString noDisco = cliente ? co_await destinoNoServidor(zona, projeto, cliente, alvo, porIA) : alvo;
     if (co_await ehPastaEm(cliente, noDisco, rede, raiz)) throw ErroDeEstado(pastaNoLugar(alvo));
     ContextoDeEdicao::conferir(zona);
-    const Projeto projetoDoAlvo = *Projetos::instance().resolverProjeto(zona, projeto);
+    const Projeto projetoDoAlvo = *registroDoProcesso().resolverProjeto(zona, projeto);
     conferirEscrita(zona, alvo, projetoDoAlvo, porIA, kEscreverBloqueado);
     co_await criarNiveisRemotos(zona, cliente, projetoDoAlvo.caminho, noDisco);
     // The turn and the write scope are checked again right before the swap.
@@ -825,7 +842,7 @@ QCoro::Task<QByteArray> editarBytes(Zona zona, QString caminho,
     const std::optional<QByteArray> agora = co_await bytesEm(cliente, noDisco, rede, raiz);
     ContextoDeEdicao::conferir(zona);
     if (agora != bytes) throw ErroDeEstado(kMudouNaAprovacao);
-    conferirEscrita(zona, alvo, *Projetos::instance().resolverProjeto(zona, projeto), true,
+    conferirEscrita(zona, alvo, *registroDoProcesso().resolverProjeto(zona, projeto), true,
                     kArquivosBloqueados);
     // Walked again right before the write: a link put in since refuses it.
     if (cliente &&
@@ -848,7 +865,7 @@ enum class Alcance { destino, entrada };
 // without a question: these changes need the door already open.
 QString caminhoDeEstrutura(const Zona& zona, const QString& caminho, const std::optional<Projeto>& projeto,
                            const QString& acao, Alcance alcance = Alcance::destino) {
-    Projetos& registro = Projetos::instance();
+    Projetos& registro = registroDoProcesso();
     const std::optional<Projeto> alvo = registro.resolverProjeto(zona, projeto);
     if (!alvo) throw ErroDeEstado(u"Abra um projeto primeiro."_s);
     Permissoes& permissoes = anfitriao().permissoes();
@@ -872,7 +889,7 @@ QString caminhoDeEstrutura(const Zona& zona, const QString& caminho, const std::
 
 // The project's own folder is never moved, renamed or trashed.
 void exigirForaDaRaiz(const Zona& zona, const QString& resolvido, const std::optional<Projeto>& projeto) {
-    const std::optional<Projeto> alvo = Projetos::instance().resolverProjeto(zona, projeto);
+    const std::optional<Projeto> alvo = registroDoProcesso().resolverProjeto(zona, projeto);
     bool raiz = QDir::cleanPath(resolvido) == QDir::cleanPath(alvo->caminho);
     if (!raiz && !alvo->remoto() && !alvo->naRede()) {
         // The entry itself: a link that leads to the root is not the root.
@@ -961,7 +978,7 @@ QCoro::Task<NovoItem> conferirNovoItem(Zona zona, QString pai, QString nome, std
     const QString base = caminhoDeEstrutura(zona, pai, projeto, acao);
     NovoItem novo{QDir::cleanPath(base + u'/' + validarNome(nome)), clienteDe(zona, projeto),
                   redeDe(zona, projeto), raizLocal(zona, projeto)};
-    co_await semLinkNoServidor(novo.cliente, *Projetos::instance().resolverProjeto(zona, projeto), novo.alvo);
+    co_await semLinkNoServidor(novo.cliente, *registroDoProcesso().resolverProjeto(zona, projeto), novo.alvo);
     const bool existe = co_await existeNo(novo.cliente, novo.alvo, novo.rede, novo.raiz);
     if (existe) throw ErroDeEstado(u"Já existe um item com esse nome."_s);
     // The folder fence is this computer's folders.
@@ -1037,7 +1054,7 @@ QCoro::Task<QString> mover(Zona zona, QString origem, bool ehPasta, QString dest
     const auto cliente = clienteDe(zona, projeto);
     const auto rede = redeDe(zona, projeto);
     const QString raiz = raizLocal(zona, projeto);
-    const Projeto alvo = *Projetos::instance().resolverProjeto(zona, projeto);
+    const Projeto alvo = *registroDoProcesso().resolverProjeto(zona, projeto);
     co_await semLinkNoServidor(cliente, alvo, QFileInfo(de).path());
     co_await semLinkNoServidor(cliente, alvo, QFileInfo(para).path());
     const bool haOrigem = co_await existeNo(cliente, de, rede, raiz);
@@ -1161,7 +1178,7 @@ QCoro::Task<QString> moverParaLixeira(Zona zona, QString caminho, bool ehPasta,
                                       std::optional<Projeto> projeto) {
     const QString de = caminhoDeEstrutura(zona, caminho, projeto, u"Excluir item"_s, Alcance::entrada);
     exigirForaDaRaiz(zona, de, projeto);
-    const Projeto alvo = *Projetos::instance().resolverProjeto(zona, projeto);
+    const Projeto alvo = *registroDoProcesso().resolverProjeto(zona, projeto);
     const auto cliente = clienteDe(zona, projeto);
     const auto rede = redeDe(zona, projeto);
     const QString lixeira = QDir::cleanPath(alvo.caminho + u"/.lumora-trash"_s);
@@ -1252,7 +1269,7 @@ QCoro::Task<EdicaoFeita> editar(Zona zona, QString caminho, QString antigo, QStr
     co_await semLinksNoCaminho(cliente, rede, alvo);
     const auto agora = co_await bytesEm(cliente, alvo, rede, raiz);
     if (agora != bytes) throw ErroDeEstado(kMudouNaAprovacao);
-    conferirEscrita(zona, alvo, *Projetos::instance().resolverProjeto(zona, projeto), true,
+    conferirEscrita(zona, alvo, *registroDoProcesso().resolverProjeto(zona, projeto), true,
                     kArquivosBloqueados);
     const ModosDaGravacao semModos;
     co_await escreverEm(cliente, alvo, conteudo.toUtf8(), rede, semModos, raiz);
@@ -1291,7 +1308,7 @@ QCoro::Task<> remover(Zona zona, QString caminho, std::optional<Projeto> projeto
     const QString vazio;
     co_await aprovarSePedido(zona, alvo, porIA, textoVelho, vazio);
     ContextoDeEdicao::conferir(zona);
-    conferirEscrita(zona, alvo, *Projetos::instance().resolverProjeto(zona, projeto), porIA,
+    conferirEscrita(zona, alvo, *registroDoProcesso().resolverProjeto(zona, projeto), porIA,
                     kRemoverBloqueado);
     if (rede)
         co_await rede->remover(alvo);
@@ -1311,7 +1328,7 @@ QCoro::Task<> remover(Zona zona, QString caminho, std::optional<Projeto> projeto
 }
 
 QString confinar(const Zona& zona, const QString& caminho, const std::optional<Projeto>& projeto) {
-    const std::optional<Projeto> alvo = Projetos::instance().resolverProjeto(zona, projeto);
+    const std::optional<Projeto> alvo = registroDoProcesso().resolverProjeto(zona, projeto);
     if (!alvo) throw ErroDeEstado(u"Abra um projeto primeiro."_s);
     const QString resolvido = noProjeto(zona, caminho, *alvo);
     if (!alvo->naRede() && !anfitriao().permissoes().dentroDaCerca(zona, resolvido))
@@ -1374,7 +1391,7 @@ QCoro::Task<ArquivosEncontrados> encontrarAqui(QString raiz, QString inicio, QRe
 
 QCoro::Task<ArquivosEncontrados> encontrar(Zona zona, QString padrao, std::optional<QString> pasta,
                                            std::optional<Projeto> projeto) {
-    Projetos& registro = Projetos::instance();
+    Projetos& registro = registroDoProcesso();
     const std::optional<Projeto> alvo = registro.resolverProjeto(zona, projeto);
     const bool comPasta = pasta && !pasta->trimmed().isEmpty();
     QString inicio;

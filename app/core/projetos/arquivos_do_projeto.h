@@ -36,6 +36,11 @@ class ClienteSsh;
 
 namespace arquivos_do_projeto {
 
+// The port every operation below asks, at each call, for the registry it resolves its project
+// and paths against (whose host gives the settings store and the permission doors). The
+// root's host ties itself here when it is made; until then an operation fails.
+void ligarAoRegistro(ProjetosDoProcesso& porta);
+
 // The client a read of an SSH project goes through for the conversation its zone names
 // (`Zona::conversa`): the conversation's own file channel to that server, or none when the
 // conversation has none there. The tool executor installs it; without it, or when it gives

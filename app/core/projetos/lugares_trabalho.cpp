@@ -20,7 +20,7 @@ QString traduzir(const FontesDosLugares& f, const QString& texto) {
 }
 
 std::optional<Projeto> porNomeUnicoDe(const FontesDosLugares& f, const QString& nome) {
-    return f.porNomeUnico ? f.porNomeUnico(nome) : Projetos::instance().porNomeUnico(nome);
+    return f.porNomeUnico ? f.porNomeUnico(nome) : f.registro->porNomeUnico(nome);
 }
 
 bool nomeUnicoEhEste(const FontesDosLugares& f, const Projeto& p) {
@@ -353,9 +353,9 @@ LugaresReunidos reunir(const FontesDosLugares& f) {
         r.projetoDoLugar.insert(l.id, p);
         const bool ssh = p.remoto();
         const SituacaoSsh situacao = ssh && f.situacaoSsh ? f.situacaoSsh(p) : SituacaoSsh{};
-        const bool ambigua = referenciaAmbigua(
-            p, f.sessoesNaNuvem, f.referenciaSshAmbigua ? f.referenciaSshAmbigua(p)
-                                                         : Projetos::instance().referenciaSshAmbigua(p));
+        const bool ambigua = referenciaAmbigua(p, f.sessoesNaNuvem,
+                                               f.referenciaSshAmbigua ? f.referenciaSshAmbigua(p)
+                                                                      : f.registro->referenciaSshAmbigua(p));
         const std::optional<Json> sessao = sessaoDe(p, f.sessoesNaNuvem, ambigua);
         const QList<ConversaDoLugar> cs = nomeUnicoEhEste(f, p) ? conversasDe(p.nome) : QList<ConversaDoLugar>{};
         std::optional<qint64> ultima;
@@ -375,7 +375,7 @@ LugaresReunidos reunir(const FontesDosLugares& f) {
             l.subtitulo = p.usuario + u'@' + p.host + (p.porta != 22 ? u':' + QString::number(p.porta) : QString());
         else
             l.subtitulo = p.caminho;
-        const bool daqui = f.daquiMesmo ? f.daquiMesmo(p) : Projetos::instance().daquiMesmo(p);
+        const bool daqui = f.daquiMesmo ? f.daquiMesmo(p) : f.registro->daquiMesmo(p);
         l.tipo = ssh ? TipoDeLugar::ssh : (p.naRede() || !daqui) ? TipoDeLugar::compartilhada : TipoDeLugar::projeto;
         if (ssh && situacao.conectado && situacao.sessaoDesde)
             l.desde = deMs(*situacao.sessaoDesde);

@@ -98,7 +98,8 @@ struct FontesDosLugares {
     QList<SalaNoPcCompartilhado> salas;
     QHash<QString, EstadoDoLugar> estadoDosPcs;
     QString esteComputador;
-    // Registry look-ups (Projetos by default when left empty).
+    // Registry look-ups; one left empty is asked of `registro`, which must then be given.
+    const Projetos* registro = nullptr;
     std::function<std::optional<Projeto>(const QString&)> porNomeUnico;
     std::function<bool(const Projeto&)> daquiMesmo;
     std::function<bool(const Projeto&)> referenciaSshAmbigua;

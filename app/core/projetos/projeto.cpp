@@ -624,10 +624,8 @@ QCoro::Task<> Projetos::registrarSemAbrir(Projeto projeto) {
     _lembrar(projeto);
     _mudou();
     co_await gravacoesFeitas();
-    if ((_anfitriao.store().preferenciasCarregadas() ? _anfitriao.store().contaLocal() : QString()) ==
-            conta &&
-        pedirEspelho)
-        pedirEspelho();
+    if ((_anfitriao.store().preferenciasCarregadas() ? _anfitriao.store().contaLocal() : QString()) == conta)
+        Q_EMIT espelhoPedido();
 }
 
 void Projetos::substituirRecentes(const QList<Projeto>& projetos) {
@@ -676,8 +674,8 @@ void Projetos::abrir(Projeto projeto) {
     _porNaFrente(projeto);
     _lembrar(projeto);
     _mudou();
-    if (pedirEspelho) pedirEspelho();
-    if (aoAbrir) aoAbrir(projeto.nome);
+    Q_EMIT espelhoPedido();
+    Q_EMIT aberto(projeto.nome);
     // A trash made before its repository learned to leave it out of commits.
     if (!projeto.remoto() && !projeto.naRede() &&
         QFileInfo(projeto.caminho + u'/' + git_do_projeto::pastaDaLixeira()).isDir())
@@ -712,7 +710,7 @@ void Projetos::esquecer(const Projeto& projeto) {
     _recentes.removeIf(alvo);
     if (_recentes.size() + _conhecidos.size() + (_atual ? 1 : 0) == antes) return;
     _mudou();
-    if (pedirEspelho) pedirEspelho();
+    Q_EMIT espelhoPedido();
 }
 
 void Projetos::esquecerTudo() {
@@ -728,19 +726,6 @@ void Projetos::esquecerTudo() {
 Projeto Projetos::normalizarDonoLocalLegado(const Projeto& projeto) const {
     const bool presente = projeto.pastaEstado && !projeto.pastaEstado->ausenteDesde;
     return projeto::carimbarDonoDeProjetoLocalLegado(esteAparelho(), presente, projeto);
-}
-
-void Projetos::reiniciarParaTeste() {
-    ++_geracao;
-    _fichasGravadas.clear();
-    _pendentes.clear();
-    _recentes.clear();
-    _conhecidos.clear();
-    _atual.reset();
-    _conferencia.reset();
-    _conferidasEm.clear();
-    aoAbrir = nullptr;
-    pedirEspelho = nullptr;
 }
 
 namespace {
@@ -867,7 +852,7 @@ QCoro::Task<> Projetos::localizarPasta(Projeto projeto, QString novoCaminho,
     if (_atual && _atual->identidadeNoCatalogo() == identidade) _atual = copia;
     _mudou();
     co_await gravacoesFeitas();
-    if (self && pedirEspelho) pedirEspelho();
+    if (self) Q_EMIT self->espelhoPedido();
 }
 
 QCoro::Task<std::optional<bool>> Projetos::conferirDiretorio(QString caminho) {
@@ -964,5 +949,5 @@ QCoro::Task<> Projetos::_conferir() {
         }
     }
     if (alterou) _mudou();
-    if (espelhar && pedirEspelho) pedirEspelho();
+    if (espelhar) Q_EMIT espelhoPedido();
 }

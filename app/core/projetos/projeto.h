@@ -122,10 +122,8 @@ class Projetos : public QObject {
     Q_OBJECT
 public:
     // The program's registry is the root's, made on the root's host
-    // (core/app_state/raiz/objetos_dos_projetos.cpp). Transitional: other wings still ask for
-    // it here until each takes it from the root; new code takes it through its constructor.
-    static Projetos& instance();
-    // Sets the permission scope's hook to the current project's catalogue identity.
+    // (core/app_state/raiz/objetos_dos_projetos.cpp) and handed down: the wings reach it
+    // through their hosts' ProjetosDoProcesso, the screens through servicos.h.
     explicit Projetos(AnfitriaoDosProjetos& anfitriao);
 
     // The host the registry was made on; the wing's file operations reach the store and the
@@ -192,8 +190,8 @@ public:
     void irPara(const QString& nome);
     void fechar();
     // Opens a project the person chose: owned by this device when local and ownerless,
-    // stamped, current and first among the recents; asks for a workspace mirror and tells
-    // `aoAbrir` its name.
+    // stamped, current and first among the recents; asks for a workspace mirror and announces
+    // its name (`aberto`).
     void abrir(Projeto projeto);
     // Sets the nickname (trimmed, at most 60) of every listed record of that place; an empty
     // one removes it.
@@ -202,10 +200,6 @@ public:
     void esquecer(const Projeto& projeto);
     // The copy owned by this device of a legacy local record whose folder is present.
     Projeto normalizarDonoLocalLegado(const Projeto& projeto) const;
-    // Called with the name of every project opened through abrir().
-    std::function<void(QString)> aoAbrir;
-    // Asks the account's workspace mirror to run (installed by the central state).
-    std::function<void()> pedirEspelho;
 
     // Checks the folders of this device's local projects (each at most once per 60 s and
     // local account) and records their state; answers the run in progress when one runs.
@@ -245,12 +239,14 @@ public:
     // A local project of this computer whose folder is no longer there.
     bool pastaSumiu(const Projeto& projeto) const;
 
-    // Test-only.
-    void reiniciarParaTeste();
-
 Q_SIGNALS:
     // The registry changed: projects, their folder states or the current project.
     void mudou();
+    // The account's workspace mirror should run: the registry's own changes are saved (the
+    // central state listens).
+    void espelhoPedido();
+    // A project was opened through abrir(), with its name.
+    void aberto(QString nome);
 
 private:
     AnfitriaoDosProjetos& _anfitriao;

@@ -326,6 +326,7 @@ QCoro::Task<> ListaDeConexoes::verPcEquipeParaTeste(QString lugarId) {
 FontesDosLugares ListaDeConexoes::fontes() const {
     FontesDosLugares f;
     Projetos& registro = _s.projetos;
+    f.registro = &registro;
     f.recentes = registro.recentes();
     f.conhecidos = registro.conhecidos();
     Store& store = _s.loja;

@@ -1,9 +1,9 @@
 #include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/app_state/estado_apoio.h"
 #include "core/app_state/raiz/objetos_da_raiz.h"
+#include "core/app_state/servicos.h"
 #include "core/app_state/sincronia/sincronia_da_conta.h"
 #include "core/base/json.h"
-#include "core/app_state/servicos.h"
 #include "core/ferramentas/pesquisa_web.h"
 #include "core/ssh/chaves_conhecidas.h"
 
@@ -403,7 +403,7 @@ TEST_F(Boot, ARemoteTaskWithoutItsServerCountsOnItsConversationsServer) {
     servidor.usuario = QStringLiteral("ana");
     servidor.porta = 2222;
     servidor.caminho = QStringLiteral("/srv/app");
-    Projetos::instance().registrar(servidor);
+    servicos::projetos().registrar(servidor);
     Conversation c = conversa("remota");
     c.projeto = servidor.nome;
     estado().conversaAberta().mudarAtual(c);
@@ -464,19 +464,44 @@ TEST_F(Boot, TheProjectsOfTheLastRunComeBack) {
     Projeto app;
     app.nome = QStringLiteral("app");
     app.caminho = pasta.path();
-    Projetos::instance().abrir(app);
-    aguardar(Projetos::instance().gravacoesFeitas());
+    servicos::projetos().abrir(app);
+    aguardar(servicos::projetos().gravacoesFeitas());
     const std::optional<QString> lista = Store::instance().projetos();
     ASSERT_TRUE(lista.has_value());
-    Projetos::instance().reiniciarParaTeste();
+    objetosDaRaiz().refazerProjetosParaTeste();
     preparar([&](Store& s) { aguardar(s.setProjetos(*lista)); });
-    ASSERT_TRUE(Projetos::instance().recentes().isEmpty());
+    ASSERT_TRUE(servicos::projetos().recentes().isEmpty());
 
     aguardar(estado().boot());
-    ASSERT_EQ(Projetos::instance().recentes().size(), 1);
-    EXPECT_EQ(Projetos::instance().recentes().first().nome, QStringLiteral("app"));
-    ASSERT_TRUE(Projetos::instance().atual().has_value());
-    EXPECT_EQ(Projetos::instance().atual()->nome, QStringLiteral("app"));
+    ASSERT_EQ(servicos::projetos().recentes().size(), 1);
+    EXPECT_EQ(servicos::projetos().recentes().first().nome, QStringLiteral("app"));
+    ASSERT_TRUE(servicos::projetos().atual().has_value());
+    EXPECT_EQ(servicos::projetos().atual()->nome, QStringLiteral("app"));
+}
+
+// The boot ties the registry to the open conversation: a project the person opens afterwards
+// goes to the open, still empty conversation. A second boot replaces the tie: the opening is
+// adopted once.
+TEST_F(Boot, AProjectOpenedAfterTheBootGoesToTheOpenEmptyConversationOnce) {
+    preparar([](Store&) {});
+    for (int i = 0; i < 2; ++i) {
+        aguardar(estado().boot());
+        ate([] { return !AppState::instance().continuacaoDoBootEmCurso(); });
+    }
+    const Conversation vazia = aguardar(estado().conversaAberta().novaConversa());
+    ASSERT_TRUE(vazia.projeto.isEmpty());
+    QSignalSpy adocoes(&estado().conversaAberta(), &ConversaAberta::mudou);
+    QTemporaryDir pasta;
+    Projeto app;
+    app.nome = QStringLiteral("app");
+    app.caminho = pasta.path();
+    servicos::projetos().abrir(app);
+    ate([&] { return adocoes.count() > 0; });
+    girar();
+    EXPECT_EQ(adocoes.count(), 1) << "one adoption per opening";
+    EXPECT_EQ(estado().conversaAberta().atual()->id, vazia.id);
+    EXPECT_EQ(estado().conversaAberta().atual()->projeto, u"app");
+    EXPECT_TRUE(estado().conversaAberta().atual()->codigo);
 }
 
 // The tasks of an earlier run come back with the boot: a worker, an ended command, and a

@@ -37,7 +37,7 @@ const QString kAntesDaGravacao = QStringLiteral("mkdir");
 constexpr qint64 kAtrasoDaGravacaoUs = 2'000'000;
 
 QList<Json> linhasDoLog() {
-    LogLocal::instance().esperarTudoParaTeste();
+    servicos::log().esperarTudoParaTeste();
     QFile f(QDir(LogLocal::_pasta()).filePath(QStringLiteral("lumora.jsonl")));
     QList<Json> r;
     if (!f.open(QIODevice::ReadOnly)) return r;
@@ -208,9 +208,9 @@ TEST_F(Encerramento, ClosesTheCurrentProjectAndKeepsTheList) {
     Projeto app;
     app.nome = QStringLiteral("app");
     app.caminho = pasta.path();
-    Projetos::instance().abrir(app);
+    servicos::projetos().abrir(app);
     aguardar(estado().encerrar());
-    EXPECT_FALSE(Projetos::instance().atual().has_value());
+    EXPECT_FALSE(servicos::projetos().atual().has_value());
     const Json guardado = json::ler(Store::instance().projetos().value_or(QString()));
     EXPECT_TRUE(guardado.value("atual", Json()).is_null());
     ASSERT_TRUE(guardado.value("recentes", Json()).is_array());

@@ -18,6 +18,7 @@
 #include "core/app_state/lista/lista_de_conversas.h"
 #include "core/app_state/provedores/provedores.h"
 #include "core/app_state/raiz/arranque_da_raiz.h"
+#include "core/app_state/raiz/objetos_da_raiz.h"
 #include "core/app_state/servicos.h"
 #include "core/app_state/turno/motor_do_turno.h"
 #include "core/app_state/turno/sessoes_do_turno.h"
@@ -174,7 +175,7 @@ public:
         servicos::missoesLongas().reiniciarParaTeste();
         servicos::notificacoes().reiniciarParaTeste();
         servicos::statusDasConversas().reiniciarParaTeste();
-        Projetos::instance().reiniciarParaTeste();
+        objetosDaRaiz().refazerProjetosParaTeste();
         servicos::inteligenciaProjeto().reiniciarParaTeste();
         apoio::reiniciarPermissoes();
         arranqueDaRaiz().reiniciarParaTeste();
@@ -356,7 +357,7 @@ public:
         p.host = QStringLiteral("127.0.0.1");
         p.usuario = sshd.usuario();
         p.porta = sshd.porta();
-        Projetos::instance().registrar(p);
+        servicos::projetos().registrar(p);
         usarChave(sshd.chaveAutorizada());
     }
     void TearDown() override {
@@ -417,7 +418,7 @@ public:
         Projeto local;
         local.nome = QStringLiteral("app");
         local.caminho = pasta.path();
-        Projetos::instance().registrar(local);
+        servicos::projetos().registrar(local);
         c = nova(QStringLiteral("c"));
         c.projeto = QStringLiteral("app");
         c.codigo = true;

@@ -24,7 +24,7 @@ const QString kManifesto = QStringLiteral("/dl/abc/linux/update-linux.json");
 class ObjetosDaAtualizacao final : public AnfitriaoDaAtualizacao {
 public:
     Store& store() override { return Store::instance(); }
-    LogLocal& log() override { return LogLocal::instance(); }
+    LogLocal& log() override { return servicos::log(); }
     Notificacoes& notificacoes() override { return servicos::notificacoes(); }
 };
 

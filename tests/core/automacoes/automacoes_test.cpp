@@ -1,3 +1,4 @@
+#include "core/app_state/servicos.h"
 #include "core/automacoes/automacoes.h"
 
 #include "apoio/tarefa.h"
@@ -43,7 +44,7 @@ struct Iniciador {
 // One kept for the whole test program, as a write a case left queued may still end after it.
 class LogDasAutomacoes final : public AnfitriaoDasAutomacoes {
 public:
-    LogLocal& log() override { return LogLocal::instance(); }
+    LogLocal& log() override { return servicos::log(); }
 };
 
 Automacoes& automacoesDoPrograma() {
@@ -130,7 +131,7 @@ protected:
     }
     // The local log's lines of one event, oldest first.
     static QList<Json> noLog(const char* evento) {
-        LogLocal::instance().esperarTudoParaTeste();
+        servicos::log().esperarTudoParaTeste();
         QFile f(QDir(LogLocal::_pasta()).filePath(u"lumora.jsonl"_s));
         QList<Json> r;
         if (!f.open(QIODevice::ReadOnly)) return r;

@@ -1,3 +1,4 @@
+#include "core/app_state/servicos.h"
 #include "core/diagnostico/log_local.h"
 
 #include "apoio/formas_de_segredo.h"
@@ -47,7 +48,7 @@ protected:
         relogio::RelogioManual::instalar(1'700'000'000'123);
     }
     void TearDown() override { relogio::RelogioManual::desinstalar(); }
-    LogLocal& log = LogLocal::instance();
+    LogLocal& log = servicos::log();
 };
 
 TEST_F(LogLocalTest, WritesOneObjectPerLineWithKeysInOrder) {

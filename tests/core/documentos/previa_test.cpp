@@ -6,6 +6,7 @@
 
 #include "apoio/store_de_teste.h"
 #include "apoio/tarefa.h"
+#include "core/app_state/raiz/objetos_da_raiz.h"
 #include "core/app_state/servicos.h"
 #include "core/documentos/servidor_previa.h"
 #include "core/projetos/projeto.h"
@@ -29,7 +30,7 @@ protected:
     std::function<bool(QString, QStringList, QUrl)> antes;
     void SetUp() override {
         apoio::abrirStoreDeTeste();
-        Projetos::instance().reiniciarParaTeste();
+        objetosDaRaiz().refazerProjetosParaTeste();
         aguardar(servicos::servidorPrevia().encerrar());
         antes = Previa::abridor();
         Previa::abridor() = [this](QString programa, QStringList, QUrl url) {
@@ -40,7 +41,7 @@ protected:
     void TearDown() override {
         Previa::abridor() = antes;
         aguardar(servicos::servidorPrevia().encerrar());
-        Projetos::instance().reiniciarParaTeste();
+        objetosDaRaiz().refazerProjetosParaTeste();
     }
 };
 
@@ -90,7 +91,7 @@ TEST_F(PreviaArquivos, ServesAFileFromTheInnermostLocalProject) {
     ssh.nome = u"remoto"_s;
     ssh.caminho = interno + u"/src"_s;
     ssh.onde = u"ssh"_s;
-    Projetos::instance().substituirRecentes({a, ssh, b});
+    servicos::projetos().substituirRecentes({a, ssh, b});
     AnfitriaoDaPrevia& previa = servicos::anfitriaoDaPrevia();
     EXPECT_EQ(Previa::raizDoArquivo(previa, interno + u"/src/index.html"_s), interno);
     EXPECT_EQ(Previa::raizDoArquivo(previa, externo + u"/index.html"_s), externo);

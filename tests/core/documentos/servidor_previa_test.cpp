@@ -333,7 +333,7 @@ TEST_F(ServidorPreviaTeste, APhpPreviewRunsOnlyWhenThisComputersCommandsAreAllow
 // A file outside every project is served alone: never the folder around it (a home folder
 // with its other files), and a FIFO there is refused instead of waited on.
 TEST_F(ServidorPreviaTeste, AFileOutsideEveryProjectIsServedAloneAndAProjectsFileWithItsFolder) {
-    Projetos::instance().esquecerTudo();
+    servicos::projetos().esquecerTudo();
     const QString casa = QFileInfo(fora.path()).canonicalFilePath();
     apoio::escreverArquivo(casa + u"/pagina.html"_s, "<p>solta</p>");
     apoio::escreverArquivo(casa + u"/segredo.txt"_s, "chave");
@@ -369,20 +369,20 @@ TEST_F(ServidorPreviaTeste, AFileOutsideEveryProjectIsServedAloneAndAProjectsFil
     p.nome = u"site"_s;
     p.caminho = raiz;
     p.onde = u"local"_s;
-    Projetos::instance().substituirRecentes({p});
+    servicos::projetos().substituirRecentes({p});
     escrever(u"index.html"_s, "<p>site</p>");
     const Previa::Servido doProjeto =
         Previa::servidoDe(servicos::anfitriaoDaPrevia(), raiz + u"/index.html"_s);
     EXPECT_EQ(doProjeto.raiz, raiz);
     EXPECT_EQ(doProjeto.arquivo, raiz + u"/index.html"_s);
-    Projetos::instance().esquecerTudo();
+    servicos::projetos().esquecerTudo();
 }
 
 // Copies of loose files are a person's own files in a second place: previewing many keeps only
 // the newest (the one just previewed among them, however old its folder), and stopping the
 // preview servers, as quitting does, removes them all.
 TEST_F(ServidorPreviaTeste, CopiesOfLooseFilesKeepOnlyTheNewestAndGoWhenThePreviewsStop) {
-    Projetos::instance().esquecerTudo();
+    servicos::projetos().esquecerTudo();
     const QString casa = QFileInfo(fora.path()).canonicalFilePath();
     // Each copy's folder is dated one minute after the one before, as if previewed in turn.
     const qint64 base = QDateTime::currentSecsSinceEpoch() - 3600;

@@ -9,6 +9,7 @@
 #include "apoio/impressao.h"
 #include "apoio/tarefa.h"
 #include "core/app_state/conversa_aberta/conversa_aberta.h"
+#include "core/app_state/servicos.h"
 #include "core/base/depuracao.h"
 #include "core/base/relogio.h"
 #include "core/espelho/espelho.h"
@@ -73,7 +74,7 @@ public:
     bool encerrando() const override { return false; }
     Db& banco() override { return Db::instance(); }
     Store& loja() override { return Store::instance(); }
-    Projetos& registroDeProjetos() override { return Projetos::instance(); }
+    Projetos& registroDeProjetos() override { return servicos::projetos(); }
     bool sincronizando() const override { return sinc; }
     void definirSincronizando(bool v) override { sinc = v; }
     std::optional<QString> avisoDeSync() const override { return aviso; }

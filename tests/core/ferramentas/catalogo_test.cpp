@@ -152,13 +152,13 @@ TEST_F(OfertaDoCatalogo, PlanModeNarrowsTheFourReads) {
 
 TEST_F(OfertaDoCatalogo, TheGuidanceFollowsTheOfferedTools) {
     EXPECT_TRUE(
-        ferramentas::instrucaoDeFerramentas(Projetos::instance(), Zona{}, {}, std::nullopt).isEmpty());
+        ferramentas::instrucaoDeFerramentas(servicos::projetos(), Zona{}, {}, std::nullopt).isEmpty());
 
     const QList<FerramentaSpec> conversa = {
         FerramentaSpec{u"pesquisar_internet"_s, {}, Json::object()},
         FerramentaSpec{u"delegar_em_segundo_plano"_s, {}, Json::object()}};
     const QString modoConversa =
-        ferramentas::instrucaoDeFerramentas(Projetos::instance(), Zona{}, conversa, std::nullopt);
+        ferramentas::instrucaoDeFerramentas(servicos::projetos(), Zona{}, conversa, std::nullopt);
     EXPECT_TRUE(modoConversa.startsWith(u"Nesta conversa você não tem as ferramentas de mexer em arquivo"_s));
     EXPECT_TRUE(modoConversa.contains(u"que o botão \"Código\" na barra de escrever liga as ferramentas"_s));
     EXPECT_TRUE(modoConversa.contains(u"\nQuando a pergunta depender de informação atual"_s));
@@ -171,7 +171,7 @@ TEST_F(OfertaDoCatalogo, TheGuidanceFollowsTheOfferedTools) {
     ssh.host = u"srv.exemplo.com"_s;
     ssh.caminho = u"/var/www/app"_s;
     const QList<FerramentaSpec> codigo = {FerramentaSpec{u"ler_arquivo"_s, {}, Json::object()}};
-    const QString comProjeto = ferramentas::instrucaoDeFerramentas(Projetos::instance(), Zona{}, codigo, ssh);
+    const QString comProjeto = ferramentas::instrucaoDeFerramentas(servicos::projetos(), Zona{}, codigo, ssh);
     EXPECT_TRUE(comProjeto.startsWith(u"Você não está só conversando"_s));
     EXPECT_TRUE(comProjeto.endsWith(u"\nPasta de trabalho: deploy@srv.exemplo.com:/var/www/app"_s));
     EXPECT_EQ(comProjeto.count(u'\n'), 7);
@@ -181,14 +181,14 @@ TEST_F(OfertaDoCatalogo, TheGuidanceFollowsTheOfferedTools) {
     QTemporaryDir pasta;
     Projeto local;
     local.caminho = pasta.path();
-    EXPECT_TRUE(ferramentas::instrucaoDeFerramentas(Projetos::instance(), Zona{}, codigo, local)
+    EXPECT_TRUE(ferramentas::instrucaoDeFerramentas(servicos::projetos(), Zona{}, codigo, local)
                     .endsWith(u"Pasta de trabalho: "_s + pasta.path()));
-    EXPECT_TRUE(ferramentas::instrucaoDeFerramentas(Projetos::instance(), Zona{}, codigo, std::nullopt)
+    EXPECT_TRUE(ferramentas::instrucaoDeFerramentas(servicos::projetos(), Zona{}, codigo, std::nullopt)
                     .endsWith(u"Pasta de trabalho: "_s + QDir::homePath()));
     // A project whose folder was deleted is named with a note, not replaced by the home folder.
     Projeto sumiu;
     sumiu.caminho = pasta.path() + u"/apagada"_s;
-    const QString semPasta = ferramentas::instrucaoDeFerramentas(Projetos::instance(), Zona{}, codigo, sumiu);
+    const QString semPasta = ferramentas::instrucaoDeFerramentas(servicos::projetos(), Zona{}, codigo, sumiu);
     EXPECT_TRUE(semPasta.endsWith(u"Pasta de trabalho: "_s + sumiu.caminho + u" (esta pasta não existe mais)"_s))
         << semPasta.toStdString();
 }

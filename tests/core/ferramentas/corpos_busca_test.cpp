@@ -2,6 +2,7 @@
 // cannot start, the skipped folders, the limits, and the exact commands an SSH host runs.
 
 #include "apoio/executor_de_teste.h"
+#include "core/app_state/servicos.h"
 #include "core/ferramentas/corpos_busca.h"
 #include "core/ferramentas/ferramentas.h"
 #include "core/permissoes/permissoes_apoio.h"
@@ -229,7 +230,7 @@ TEST_F(PermissoesTeste, SearchesStayInsideTheProjectAndAskOncePerSearch) {
     }
     ASSERT_TRUE(QFile::link(foraReal + u"/x.md"_s, raiz + u"/docs/ligado.md"_s));
     apoio::reiniciarExecutorDeTeste();
-    Projetos::instance().fechar();
+    servicos::projetos().fechar();
     Pessoa pessoa;
     pessoa.instalar();
     aguardar(p().definir(Zona{}, Capacidade::arquivos, Permissao::perguntar));

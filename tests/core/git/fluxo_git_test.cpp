@@ -3,6 +3,7 @@
 // authenticates: through the session's SSH key agent to a real sshd on loopback, through the
 // hosting token for an https origin.
 
+#include "core/app_state/raiz/objetos_da_raiz.h"
 #include "core/app_state/servicos.h"
 #include "core/git/credenciais_git.h"
 #include "core/git/fluxo_git.h"
@@ -390,7 +391,7 @@ TEST_F(Fluxo, AnSshProjectsTrashGoesIntoTheServersExcludeToo) {
     apoio::abrirStoreDeTeste();
     servicos::chavesConhecidas().reiniciarParaTeste();
     apoio::reiniciarPermissoes();
-    Projetos::instance().reiniciarParaTeste();
+    objetosDaRaiz().refazerProjetosParaTeste();
     apoio::SshdLocal sshd;
     ASSERT_TRUE(sshd.iniciar()) << sshd.registro().toStdString();
     const std::shared_ptr<Terminal> terminal = servicos::terminais().de(u"lixeira-ssh"_s);
@@ -403,7 +404,7 @@ TEST_F(Fluxo, AnSshProjectsTrashGoesIntoTheServersExcludeToo) {
         ~Fim() {
             aguardar(servicos::terminais().fecharTodos());
             apoio::reiniciarPermissoes();
-            Projetos::instance().reiniciarParaTeste();
+            objetosDaRaiz().refazerProjetosParaTeste();
             servicos::chavesConhecidas().reiniciarParaTeste();
         }
     } fim{terminal};

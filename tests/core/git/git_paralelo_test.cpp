@@ -3,6 +3,7 @@
 // needed) and a real second process holding the repository's lock file.
 
 #include "core/app_state/raiz/objetos_da_raiz.h"
+#include "core/app_state/servicos.h"
 #include "core/base/json.h"
 #include "core/checkpoints/snapshots_projeto.h"
 #include "core/diagnostico/log_local.h"
@@ -400,7 +401,7 @@ TEST_F(RepositorioHostil, ASnapshotBeforeACommandRunsNothingOfTheRepository) {
     EXPECT_EQ(git(repo, {u"show"_s, u"-s"_s, u"--format=%an|%cn|%ce|%s"_s, s->referencia}),
               u"Lumora Checkpoint|Lumora Checkpoint|checkpoints@lumora.invalid|Lumora checkpoint "_s + s->id);
     // And the local log has one line for it.
-    LogLocal::instance().esperarTudoParaTeste();
+    servicos::log().esperarTudoParaTeste();
     QFile log(QDir(LogLocal::_pasta()).filePath(u"lumora.jsonl"_s));
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));
     int linhas = 0;

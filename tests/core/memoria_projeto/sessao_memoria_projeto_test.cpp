@@ -6,6 +6,7 @@
 
 #include "core/memoria_projeto/sessao_memoria_projeto.h"
 
+#include "core/app_state/raiz/objetos_da_raiz.h"
 #include "core/app_state/servicos.h"
 #include "core/app_state/turno/memoria_do_turno.h"
 #include "core/app_state/turno/turno.h"
@@ -331,8 +332,8 @@ TEST_F(SessaoDaMemoria, PortablePathsStayStrictlyInsideTheRoot) {
 }
 
 TEST_F(SessaoDaMemoria, ACompactionSummaryJoinsTheJournalOnlyWhileItsProjectIsTheSame) {
-    Projetos::instance().reiniciarParaTeste();
-    Projetos::instance().registrar(projeto);
+    objetosDaRaiz().refazerProjetosParaTeste();
+    servicos::projetos().registrar(projeto);
     const QString texto = u"<!-- lumora:continuidade:v1 -->\n\n## Objetivo\n- Migrar o banco\n\n## Trabalho realizado\n\n"
                           u"## Decisões\n\n## Pendências\n\n## Arquivos-chave\n- app/db.cpp"_s;
     auto resumo = [&](const QString& id) {
@@ -355,10 +356,10 @@ TEST_F(SessaoDaMemoria, ACompactionSummaryJoinsTheJournalOnlyWhileItsProjectIsTh
     Projeto outro = projeto;
     outro.caminho = raiz + u"-novo"_s;
     QDir().mkpath(outro.caminho);
-    Projetos::instance().registrar(outro);
+    servicos::projetos().registrar(outro);
     salvar(u"s3"_s, geracao, u"app"_s);
     EXPECT_EQ(diario().count(u"<!-- lumora:resumo:"_s), 1);
-    Projetos::instance().reiniciarParaTeste();
+    objetosDaRaiz().refazerProjetosParaTeste();
 }
 
 TEST(GuiaSemMemoria, ManagedBlocksGoAndTheTextAfterAStrayMarkerStays) {

@@ -7,6 +7,7 @@
 #include "apoio/permissoes_de_teste.h"
 #include "apoio/store_de_teste.h"
 #include "apoio/tarefa.h"
+#include "core/app_state/raiz/objetos_da_raiz.h"
 #include "core/app_state/servicos.h"
 #include "core/base/erros.h"
 #include "core/base/relogio.h"
@@ -83,11 +84,11 @@ protected:
         apoio::abrirStoreDeTeste();
         aguardar(Store::instance().setContaLocal(QStringLiteral(" Ana@Exemplo.com ")));
         apoio::reiniciarPermissoes();
-        Projetos::instance().reiniciarParaTeste();
+        objetosDaRaiz().refazerProjetosParaTeste();
     }
     void TearDown() override {
         apoio::reiniciarPermissoes();
-        Projetos::instance().reiniciarParaTeste();
+        objetosDaRaiz().refazerProjetosParaTeste();
         relogio::RelogioManual::desinstalar();
     }
 

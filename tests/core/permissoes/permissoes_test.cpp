@@ -2,6 +2,7 @@
 // levels, presets, the stored form of a scope, the scope rule, the history and the
 // remembered approvals.
 
+#include "core/app_state/servicos.h"
 #include "core/permissoes/permissoes_apoio.h"
 
 #include "apoio/formas_de_segredo.h"
@@ -320,7 +321,7 @@ TEST_F(PermissoesModelo, TheCurrentProjectIsTheScopeWithoutABindingButNeverInsid
     atual.nome = u"site"_s;
     atual.caminho = u"/srv/site"_s;
     const QString id = atual.identidadeNoCatalogo();
-    Projetos::instance().definirAtual(atual);
+    servicos::projetos().definirAtual(atual);
     aguardar(p().definir(Zona{}, Capacidade::arquivos, Permissao::negar));
     EXPECT_TRUE(preferencia(Store::instance().chaveDasPermissoes(id)));
     EXPECT_EQ(p().de(noProjeto(id), Capacidade::arquivos), Permissao::negar);
@@ -339,7 +340,7 @@ TEST_F(PermissoesModelo, TheScopeFollowsTheRegistryAsItSwitchesAndClosesProjects
     Projeto loja;
     loja.nome = u"loja"_s;
     loja.caminho = u"/srv/loja"_s;
-    Projetos& registro = Projetos::instance();
+    Projetos& registro = servicos::projetos();
 
     registro.definirAtual(site);
     aguardar(p().definir(Zona{}, Capacidade::arquivos, Permissao::negar));

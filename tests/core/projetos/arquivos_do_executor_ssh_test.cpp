@@ -4,6 +4,7 @@
 
 #include "apoio/acesso_do_processo.h"
 #include "apoio/executor_de_teste.h"
+#include "core/app_state/servicos.h"
 #include "core/checkpoints/acesso_do_projeto.h"
 #include "core/checkpoints/checkpoint.h"
 #include "core/ferramentas/projeto_ssh_apoio.h"
@@ -48,13 +49,13 @@ TEST_F(ExecutorEmSsh, ReadsAndListsOverSftpAndRefusesLinks) {
     ASSERT_TRUE(sftp);
 
     const Json lido = aguardar(
-        ArquivosDoExecutor::ler(Projetos::instance().anfitriao(), Zona{}, projeto, u"src/main.cpp"_s, sftp));
+        ArquivosDoExecutor::ler(servicos::projetos().anfitriao(), Zona{}, projeto, u"src/main.cpp"_s, sftp));
     EXPECT_EQ(lido["content"], "int main() {}\n");
     EXPECT_EQ(lido["size"], 14);
     EXPECT_EQ(lido["truncated"], false);
 
     const Json lista = aguardar(
-        ArquivosDoExecutor::listar(Projetos::instance().anfitriao(), Zona{}, projeto, QString(), sftp));
+        ArquivosDoExecutor::listar(servicos::projetos().anfitriao(), Zona{}, projeto, QString(), sftp));
     QStringList nomes;
     for (const Json& i : lista["items"])
         nomes << json::qs(i["name"]);
@@ -62,34 +63,34 @@ TEST_F(ExecutorEmSsh, ReadsAndListsOverSftpAndRefusesLinks) {
     EXPECT_EQ(nomes, (QStringList{u"real"_s, u"src"_s})) << nomes.join(u", "_s).toStdString();
 
     EXPECT_EQ(falha([&] {
-                  aguardar(ArquivosDoExecutor::ler(Projetos::instance().anfitriao(), Zona{}, projeto,
+                  aguardar(ArquivosDoExecutor::ler(servicos::projetos().anfitriao(), Zona{}, projeto,
                                                    u"atalho/nota.md"_s, sftp));
               }),
               u"path_outside_project"_s);
     EXPECT_EQ(falha([&] {
-                  aguardar(ArquivosDoExecutor::ler(Projetos::instance().anfitriao(), Zona{}, projeto,
+                  aguardar(ArquivosDoExecutor::ler(servicos::projetos().anfitriao(), Zona{}, projeto,
                                                    u"elo.md"_s, sftp));
               }),
               u"path_outside_project"_s);
     EXPECT_EQ(falha([&] {
-                  aguardar(ArquivosDoExecutor::listar(Projetos::instance().anfitriao(), Zona{}, projeto,
+                  aguardar(ArquivosDoExecutor::listar(servicos::projetos().anfitriao(), Zona{}, projeto,
                                                       u"atalho"_s, sftp));
               }),
               u"path_outside_project"_s);
     EXPECT_EQ(falha([&] {
-                  aguardar(ArquivosDoExecutor::listar(Projetos::instance().anfitriao(), Zona{}, projeto,
+                  aguardar(ArquivosDoExecutor::listar(servicos::projetos().anfitriao(), Zona{}, projeto,
                                                       u".git"_s, sftp));
               }),
               u"sensitive_path"_s);
     EXPECT_EQ(falha([&] {
-                  aguardar(ArquivosDoExecutor::ler(Projetos::instance().anfitriao(), Zona{}, projeto,
+                  aguardar(ArquivosDoExecutor::ler(servicos::projetos().anfitriao(), Zona{}, projeto,
                                                    u"src"_s, sftp));
               }),
               u"file_type_not_readable"_s);
 
     escrever(u"grande.txt"_s, QByteArray(409'601, 'a'));
     const Json grande = aguardar(
-        ArquivosDoExecutor::ler(Projetos::instance().anfitriao(), Zona{}, projeto, u"grande.txt"_s, sftp));
+        ArquivosDoExecutor::ler(servicos::projetos().anfitriao(), Zona{}, projeto, u"grande.txt"_s, sftp));
     EXPECT_EQ(grande["truncated"], true);
     EXPECT_EQ(grande["size"], 409'601);
     EXPECT_EQ(json::qs(grande["content"]).size(), 409'600);
@@ -128,14 +129,14 @@ TEST_F(ExecutorEmSsh, TheHostilePathsAreRefusedOverSftpAndNothingOutsideChanges)
                                            [&](const auto& e) { return e.tipo == caso.tipo; });
         ASSERT_NE(esperado, std::end(esperados));
         EXPECT_EQ(falha([&] {
-                      aguardar(ArquivosDoExecutor::ler(Projetos::instance().anfitriao(), Zona{}, hostil,
+                      aguardar(ArquivosDoExecutor::ler(servicos::projetos().anfitriao(), Zona{}, hostil,
                                                        caso.caminho, sftp));
                   }),
                   QString::fromUtf16(esperado->leitura));
         EXPECT_TRUE(cena.foraIntacto()) << cena.conteudoDeFora().toStdString();
     }
     EXPECT_EQ(falha([&] {
-                  aguardar(ArquivosDoExecutor::listar(Projetos::instance().anfitriao(), Zona{}, hostil,
+                  aguardar(ArquivosDoExecutor::listar(servicos::projetos().anfitriao(), Zona{}, hostil,
                                                       u"ligada"_s, sftp));
               }),
               u"path_outside_project"_s);

@@ -31,7 +31,7 @@ protected:
     QString arquivo(const QString& nome) const { return raiz + u'/' + nome; }
     QString falhaAoLer(const QString& caminho, std::optional<Projeto> outro = {}) {
         try {
-            apoio::aguardar(ArquivosDoExecutor::ler(Projetos::instance().anfitriao(), Zona{},
+            apoio::aguardar(ArquivosDoExecutor::ler(servicos::projetos().anfitriao(), Zona{},
                                                     outro.value_or(projeto), caminho, nullptr));
         } catch (const json::ErroDeFormato& e) {
             return QString::fromUtf8(e.what()).remove(u"FormatException: "_s);
@@ -40,7 +40,7 @@ protected:
     }
     QString falhaAoListar(const QString& caminho, std::optional<Projeto> outro = {}) {
         try {
-            apoio::aguardar(ArquivosDoExecutor::listar(Projetos::instance().anfitriao(), Zona{},
+            apoio::aguardar(ArquivosDoExecutor::listar(servicos::projetos().anfitriao(), Zona{},
                                                        outro.value_or(projeto), caminho, nullptr));
         } catch (const json::ErroDeFormato& e) {
             return QString::fromUtf8(e.what()).remove(u"FormatException: "_s);
@@ -84,7 +84,7 @@ TEST_F(ArquivosDoExecutorTeste, SensitiveAndUnknownFilesAreNeverRead) {
     apoio::escreverArquivo(arquivo(u".env"_s), "X=1");
     apoio::escreverArquivo(arquivo(u"id_rsa"_s), "chave");
     const Json lista = apoio::aguardar(
-        ArquivosDoExecutor::listar(Projetos::instance().anfitriao(), Zona{}, projeto, QString(), nullptr));
+        ArquivosDoExecutor::listar(servicos::projetos().anfitriao(), Zona{}, projeto, QString(), nullptr));
     QStringList nomes;
     for (const Json& i : lista["items"])
         nomes << json::qs(i["name"]);
@@ -107,11 +107,11 @@ TEST_F(ArquivosDoExecutorTeste, LinksAreFollowedOnlyInsideTheProjectAndToPlacesT
     EXPECT_EQ(falhaAoLer(u"notes.txt"_s), u"sensitive_path"_s);
     EXPECT_EQ(falhaAoLer(u"config.txt"_s), u"sensitive_path"_s);
     const Json lido = apoio::aguardar(
-        ArquivosDoExecutor::ler(Projetos::instance().anfitriao(), Zona{}, projeto, u"atalho.md"_s, nullptr));
+        ArquivosDoExecutor::ler(servicos::projetos().anfitriao(), Zona{}, projeto, u"atalho.md"_s, nullptr));
     EXPECT_EQ(lido["content"], "# real\n");
 
     const Json lista = apoio::aguardar(
-        ArquivosDoExecutor::listar(Projetos::instance().anfitriao(), Zona{}, projeto, QString(), nullptr));
+        ArquivosDoExecutor::listar(servicos::projetos().anfitriao(), Zona{}, projeto, QString(), nullptr));
     QStringList nomes;
     for (const Json& i : lista["items"])
         nomes << json::qs(i["name"]);
@@ -121,7 +121,7 @@ TEST_F(ArquivosDoExecutorTeste, LinksAreFollowedOnlyInsideTheProjectAndToPlacesT
 TEST_F(ArquivosDoExecutorTeste, ReadsAreCutAtTheLimitWithoutSplittingACharacter) {
     apoio::escreverArquivo(arquivo(u"grande.txt"_s), QByteArray(409'601, 'a'));
     Json r = apoio::aguardar(
-        ArquivosDoExecutor::ler(Projetos::instance().anfitriao(), Zona{}, projeto, u"grande.txt"_s, nullptr));
+        ArquivosDoExecutor::ler(servicos::projetos().anfitriao(), Zona{}, projeto, u"grande.txt"_s, nullptr));
     EXPECT_EQ(r["truncated"], true);
     EXPECT_EQ(r["size"], 409'601);
     EXPECT_EQ(json::qs(r["content"]).size(), 409'600);
@@ -133,7 +133,7 @@ TEST_F(ArquivosDoExecutorTeste, ReadsAreCutAtTheLimitWithoutSplittingACharacter)
     utf8 += "\xC3\xA9\xC3\xA9";
     apoio::escreverArquivo(arquivo(u"acento.txt"_s), utf8);
     r = apoio::aguardar(
-        ArquivosDoExecutor::ler(Projetos::instance().anfitriao(), Zona{}, projeto, u"acento.txt"_s, nullptr));
+        ArquivosDoExecutor::ler(servicos::projetos().anfitriao(), Zona{}, projeto, u"acento.txt"_s, nullptr));
     EXPECT_EQ(r["truncated"], true);
     EXPECT_EQ(json::qs(r["content"]).toUtf8().size(), 409'599);
 
@@ -152,7 +152,7 @@ TEST_F(ArquivosDoExecutorTeste, ListingsStopAtTwoHundredFoldersFirst) {
     for (int i = 0; i < 5; ++i)
         QDir().mkpath(arquivo(u"muitos/pasta"_s + QString::number(i)));
     const Json r = apoio::aguardar(
-        ArquivosDoExecutor::listar(Projetos::instance().anfitriao(), Zona{}, projeto, u"muitos"_s, nullptr));
+        ArquivosDoExecutor::listar(servicos::projetos().anfitriao(), Zona{}, projeto, u"muitos"_s, nullptr));
     EXPECT_EQ(r["truncated"], true);
     ASSERT_EQ(r["items"].size(), 200u);
     EXPECT_EQ(r["items"][0]["directory"], true);
@@ -229,7 +229,7 @@ TEST_F(ArquivosDoExecutorTeste, TheHostilePathsAreRefusedOrConfinedAndNothingOut
         EXPECT_EQ(falhaAoListar(pasta, hostil), u"path_outside_project"_s);
     }
     const Json lista = apoio::aguardar(
-        ArquivosDoExecutor::listar(Projetos::instance().anfitriao(), Zona{}, hostil, QString(), nullptr));
+        ArquivosDoExecutor::listar(servicos::projetos().anfitriao(), Zona{}, hostil, QString(), nullptr));
     QStringList nomes;
     for (const Json& i : lista["items"])
         nomes << json::qs(i["name"]);

@@ -1,6 +1,7 @@
 #include "core/projetos/projeto.h"
 
 #include "apoio/impressao.h"
+#include "apoio/portas_do_processo.h"
 #include "apoio/tarefa.h"
 #include "core/base/relogio.h"
 #include "core/projetos/git_do_projeto.h"
@@ -42,14 +43,10 @@ class ConferenciaDePastas : public ::testing::Test {
 protected:
     void SetUp() override {
         relogio::RelogioManual::instalar();
-        p().reiniciarParaTeste();
-        p().pedirEspelho = [this] { ++espelhos; };
+        QObject::connect(&registro, &Projetos::espelhoPedido, [this] { ++espelhos; });
     }
-    void TearDown() override {
-        p().reiniciarParaTeste();
-        relogio::RelogioManual::desinstalar();
-    }
-    static Projetos& p() { return Projetos::instance(); }
+    void TearDown() override { relogio::RelogioManual::desinstalar(); }
+    Projetos& p() { return registro; }
     static Projeto local(const QString& nome, const QString& caminho, const QString& dono = {}) {
         Projeto x;
         x.nome = nome;
@@ -57,14 +54,14 @@ protected:
         x.dono = dono;
         return x;
     }
-    static std::optional<EstadoDaPasta> estadoDe(const QString& nome) {
-        return p().porNome(nome)->pastaEstado;
-    }
-    static void conferir() { apoio::aguardar(p().conferirPastas()); }
+    std::optional<EstadoDaPasta> estadoDe(const QString& nome) { return p().porNome(nome)->pastaEstado; }
+    void conferir() { apoio::aguardar(p().conferirPastas()); }
     static void avancar(qint64 ms) { relogio::RelogioManual::atual()->avancar(ms); }
     static qint64 agora() { return relogio::agoraMs(); }
     QTemporaryDir raiz;
     int espelhos = 0;
+    apoio::AnfitriaoDosProjetosDeTeste anfitriao;
+    Projetos registro{anfitriao};
 };
 
 } // namespace
@@ -134,13 +131,13 @@ TEST_F(ConferenciaDePastas, ACheckInProgressIsShared) {
 }
 
 TEST(RegistroDeProjetos, TheCurrentProjectIsARegisteredOne) {
-    Projetos& p = Projetos::instance();
-    p.reiniciarParaTeste();
+    apoio::AnfitriaoDosProjetosDeTeste anfitriao;
+    Projetos p(anfitriao);
     Projeto a;
     a.nome = u"a"_qs;
     p.registrar(a);
     QStringList abertos;
-    p.aoAbrir = [&](QString nome) { abertos << nome; };
+    QObject::connect(&p, &Projetos::aberto, [&](QString nome) { abertos << nome; });
     p.irPara(u"a"_qs);
     EXPECT_EQ(p.atual()->nome, u"a");
     // A chat folder is no project: nothing stays current.
@@ -152,14 +149,13 @@ TEST(RegistroDeProjetos, TheCurrentProjectIsARegisteredOne) {
     EXPECT_EQ(p.atual()->nome, u"b");
     EXPECT_EQ(abertos, QStringList{u"b"_qs});
     int espelhos = 0;
-    p.pedirEspelho = [&] { ++espelhos; };
+    QObject::connect(&p, &Projetos::espelhoPedido, [&] { ++espelhos; });
     p.esquecer(b);
     EXPECT_FALSE(p.atual());
     EXPECT_FALSE(p.porNome(u"b"_qs));
     EXPECT_EQ(espelhos, 1);
     p.esquecer(b); // already gone: nothing to mirror
     EXPECT_EQ(espelhos, 1);
-    p.reiniciarParaTeste();
 }
 
 namespace {
@@ -207,9 +203,9 @@ TEST(RegistroDeProjetos, OpeningAProjectWithAnOldTrashAsksGitToLeaveItOut) {
         {"an SSH project (the path is the server's)", u"ssh"_qs, comLixeira, false},
         {"another device's folder", u"rede"_qs, comLixeira, false},
     };
-    Projetos& p = Projetos::instance();
+    apoio::AnfitriaoDosProjetosDeTeste anfitriao;
     for (const Caso& c : casos) {
-        p.reiniciarParaTeste();
+        Projetos p(anfitriao);
         pedidos.clear();
         Projeto projeto;
         projeto.nome = u"lixeira"_qs;
@@ -218,7 +214,6 @@ TEST(RegistroDeProjetos, OpeningAProjectWithAnOldTrashAsksGitToLeaveItOut) {
         p.abrir(projeto);
         EXPECT_EQ(pedidos, c.pedido ? QStringList{c.caminho} : QStringList{}) << c.nome;
     }
-    p.reiniciarParaTeste();
 }
 
 // Relocation: a file, a refusal or a project no longer listed change nothing; a real folder

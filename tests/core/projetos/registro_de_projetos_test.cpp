@@ -2,6 +2,7 @@
 
 #include "apoio/cofre_na_memoria.h"
 #include "apoio/impressao.h"
+#include "apoio/portas_do_processo.h"
 #include "apoio/store_de_teste.h"
 #include "apoio/tarefa.h"
 #include "core/base/erros.h"
@@ -62,14 +63,14 @@ protected:
     void SetUp() override {
         relogio::RelogioManual::instalar(kAgoraS * 1000);
         apoio::abrirStoreDeTeste();
-        r().reiniciarParaTeste();
     }
     void TearDown() override {
         apoio::aguardar(r().gravacoesFeitas());
-        r().reiniciarParaTeste();
         relogio::RelogioManual::desinstalar();
     }
-    static Projetos& r() { return Projetos::instance(); }
+    Projetos& r() { return *registro; }
+    // A new, empty registry on the same host.
+    void refazer() { registro = std::make_unique<Projetos>(anfitriao); }
     Store& store() { return Store::instance(); }
     // Waits for the saves, reopens the store from its file (the vault's items kept) and
     // loads a fresh registry from it.
@@ -80,15 +81,17 @@ protected:
         cofre->itens = antigo.itens;
         Store::reiniciarParaTeste(std::move(cofre));
         apoio::aguardar(Store::instance().init());
-        r().reiniciarParaTeste();
+        refazer();
         apoio::aguardar(r().carregar());
     }
     void guardarTexto(const QString& texto) {
         ASSERT_TRUE(apoio::aguardar(store().setProjetos(texto)));
-        r().reiniciarParaTeste();
+        refazer();
         apoio::aguardar(r().carregar());
     }
     QTemporaryDir pasta;
+    apoio::AnfitriaoDosProjetosDeTeste anfitriao;
+    std::unique_ptr<Projetos> registro = std::make_unique<Projetos>(anfitriao);
 };
 
 } // namespace
@@ -225,7 +228,7 @@ TEST_F(RegistroGravado, AdditionStampsStayLaterThanTheDeletionOfTheSameName) {
 
 TEST_F(RegistroGravado, ChangesOfTheListsAreSavedAndForgettingGoesByCatalogueIdentity) {
     int espelhos = 0;
-    r().pedirEspelho = [&] { ++espelhos; };
+    QObject::connect(&r(), &Projetos::espelhoPedido, [&] { ++espelhos; });
     // One folder under two names: one recent (the later), two catalogue entries.
     Projeto a = local(u"a"_s, u"/srv/mesmo"_s);
     a.dono = u"pc"_s;
@@ -379,9 +382,9 @@ namespace {
 
 class BuscasDoRegistro : public ::testing::Test {
 protected:
-    void SetUp() override { r().reiniciarParaTeste(); }
-    void TearDown() override { r().reiniciarParaTeste(); }
-    static Projetos& r() { return Projetos::instance(); }
+    Projetos& r() { return registro; }
+    apoio::AnfitriaoDosProjetosDeTeste anfitriao;
+    Projetos registro{anfitriao};
 };
 
 } // namespace

@@ -1,3 +1,4 @@
+#include "core/app_state/servicos.h"
 #include "core/conversas/modo_codigo.h"
 #include "core/registros/ids.h"
 
@@ -35,7 +36,7 @@ TEST(CodigoCanonico, OnlyForAProjectOutsideZuMode) {
         {false, u"\t\n"_s, false}, {false, u""_s, false},   {false, u" a "_s, true},
     };
     for (const Caso& c : casos)
-        EXPECT_EQ(app_state::codigoCanonico(c.zu, c.projeto, Store::instance(), Projetos::instance()),
+        EXPECT_EQ(app_state::codigoCanonico(c.zu, c.projeto, Store::instance(), servicos::projetos()),
                   c.codigo)
             << c.zu << " '" << c.projeto.toStdString() << "'";
 }

@@ -59,7 +59,7 @@ void gravar(const QString& caminho, const QByteArray& bytes) {
 
 // The local log's events of that name, their data.
 QList<Json> eventosDoLog(const QString& evento) {
-    LogLocal::instance().esperarTudoParaTeste();
+    servicos::log().esperarTudoParaTeste();
     QList<Json> r;
     for (const QByteArray& linha : lerArquivo(QDir(LogLocal::_pasta()).filePath(u"lumora.jsonl"_s)).split('\n')) {
         const std::optional<Json> j = json::tentarLer(QString::fromUtf8(linha));
@@ -120,7 +120,7 @@ protected:
         QDir(Tarefas::pastaDasTarefas()).removeRecursively();
         // Each case counts the log's events of its own: what an earlier case (or an earlier
         // round of the same one) wrote goes first.
-        LogLocal::instance().esperarTudoParaTeste();
+        servicos::log().esperarTudoParaTeste();
         QFile::remove(QDir(LogLocal::_pasta()).filePath(u"lumora.jsonl"_s));
         coletorAntes = recursos_tarefa_longa::coletorLocal();
         // No machine sample unless a test gives one.

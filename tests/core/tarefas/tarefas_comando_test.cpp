@@ -883,7 +883,7 @@ TEST_F(TarefasDeComando, ALauncherThatEndsWithoutTheCommandsCodeLeavesANote) {
     EXPECT_EQ(fim.saida, nota);
     EXPECT_FALSE(QFileInfo::exists(fim.estadoArquivo));
     // Support sees it in the local log, with the code and that the launcher said nothing.
-    LogLocal::instance().esperarTudoParaTeste();
+    servicos::log().esperarTudoParaTeste();
     bool registrado = false;
     for (const QByteArray& linha :
          lerArquivo(QDir(LogLocal::_pasta()).filePath(u"lumora.jsonl"_s)).split('\n')) {

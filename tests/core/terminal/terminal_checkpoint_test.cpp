@@ -40,7 +40,7 @@ protected:
     void SetUp() override {
         apoio::abrirStoreDeTeste();
         apoio::reiniciarPermissoes();
-        Projetos::instance().reiniciarParaTeste();
+        objetosDaRaiz().refazerProjetosParaTeste();
         servicos::checkpointsComandos().reiniciarParaTeste();
         aguardar(servicos::terminais().fecharTodos());
         aguardar(servicos::permissoes().definir(Zona{}, Capacidade::terminalLocal, Permissao::permitir));

@@ -7,6 +7,7 @@
 #include "apoio/store_de_teste.h"
 #include "apoio/tarefa.h"
 #include "apoio/vigia_da_interface.h"
+#include "core/app_state/raiz/objetos_da_raiz.h"
 #include "core/app_state/servicos.h"
 #include "core/app_state/terminal_e_projetos.h"
 #include "core/base/erros.h"
@@ -42,7 +43,7 @@ protected:
         apoio::abrirStoreDeTeste();
         aguardar(Store::instance().setContaLocal(u"ana@exemplo.com"_s));
         apoio::reiniciarPermissoes();
-        Projetos::instance().reiniciarParaTeste();
+        objetosDaRaiz().refazerProjetosParaTeste();
         terminal_e_projetos::ligarPastaDoShell();
         apoio::aguardar(servicos::terminais().fecharTodos());
         _shell = qgetenv("SHELL");
@@ -184,7 +185,7 @@ TEST_F(TerminalLocal, AProjectWhoseFolderWasDeletedOpensNoShellAndSaysSo) {
     Projeto app;
     app.nome = u"app"_s;
     app.caminho = apagada;
-    Projetos::instance().definirAtual(app);
+    servicos::projetos().definirAtual(app);
     ASSERT_TRUE(QDir(apagada).removeRecursively());
     const auto t = servicos::terminais().de();
     EXPECT_FALSE(aguardar(t->abrir()));
@@ -200,7 +201,7 @@ TEST_F(TerminalLocal, AShellWithoutAFolderStartsInTheCurrentProjectsFolder) {
     Projeto app;
     app.nome = u"app"_s;
     app.caminho = pasta.path();
-    Projetos::instance().definirAtual(app);
+    servicos::projetos().definirAtual(app);
     const auto t = servicos::terminais().de(u"sem-pasta"_s);
     ASSERT_TRUE(aguardar(t->abrir()));
     EXPECT_EQ(historico().first(),

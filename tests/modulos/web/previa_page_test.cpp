@@ -310,7 +310,7 @@ TEST_F(PreviaWeb, WithoutTheEngineThePageNamesWhatToInstall) {
 // A file address of a project is served from the project's folder, its pictures beside it;
 // the page reaches no file outside that root.
 TEST_F(PreviaWeb, AFileAddressIsServedFromItsOwnRoot) {
-    Projetos::instance().substituirRecentes({projeto});
+    servicos::projetos().substituirRecentes({projeto});
     QImage logo(48, 24, QImage::Format_RGB32);
     logo.fill(Qt::darkGreen);
     ASSERT_TRUE(logo.save(pasta.path() + u"/logo.png"_s, "PNG"));
@@ -329,7 +329,7 @@ TEST_F(PreviaWeb, AFileAddressIsServedFromItsOwnRoot) {
         if (!desenhou) apoio::girarAte([] { return false; }, 100);
     }
     EXPECT_TRUE(desenhou) << "the picture beside the file is drawn";
-    Projetos::instance().esquecerTudo();
+    servicos::projetos().esquecerTudo();
 }
 
 // A page never reaches this computer's files: neither its script nor its link can take it to
@@ -420,7 +420,7 @@ TEST_F(PreviaWeb, APageReachesOnlyItsOwnServerAndSaysWhatItRefused) {
     });
     const QByteArray fora = "127.0.0.1:" + QByteArray::number(rede.serverPort());
     const QByteArray foraPorNome = "localhost:" + QByteArray::number(rede.serverPort());
-    Projetos::instance().substituirRecentes({projeto});
+    servicos::projetos().substituirRecentes({projeto});
     escrever(u"segredos.txt"_s, "segredo-7319");
     escrever(u"index.html"_s, "<html><head><title>Loja</title></head><body><p>Loja</p><script>"
                               "fetch('segredos.txt').then(r => r.text()).then(t => {"
@@ -483,7 +483,7 @@ TEST_F(PreviaWeb, APageReachesOnlyItsOwnServerAndSaysWhatItRefused) {
         apoio::salvarCaptura(&nav, modo == tema::Modo::claro ? u"previa_web_bloqueio_claro"_s
                                                              : u"previa_web_bloqueio_escuro"_s);
     }
-    Projetos::instance().esquecerTudo();
+    servicos::projetos().esquecerTudo();
 }
 
 // An engine that cannot start here (its helper program missing) ends nothing: the page says

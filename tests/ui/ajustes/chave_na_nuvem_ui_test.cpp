@@ -7,6 +7,7 @@
 #include "core/app_state/estado_apoio.h"
 
 #include "apoio/captura.h"
+#include "core/app_state/raiz/objetos_da_raiz.h"
 #include "core/app_state/servicos.h"
 #include "core/integracao_navegador/integracao_navegador.h"
 #include "core/obsidian/cofre_obsidian.h"
@@ -121,10 +122,10 @@ TEST_F(ChaveNaNuvemNaTela, TheSwitchShowsTheStoredChoiceAndAnUnsetOneIsOn) {
 TEST_F(ChaveNaNuvemNaTela, SwitchingOffAsksAndOnlyAYesDeletesThisDevicesKeysWithTheirCount) {
     const Projeto a = ssh(u"api"_s, u"a.exemplo.com"_s);
     const Projeto b = ssh(u"banco"_s, u"b.exemplo.com"_s);
-    Projetos::instance().registrar(a);
-    Projetos::instance().registrar(b);
+    servicos::projetos().registrar(a);
+    servicos::projetos().registrar(b);
     // Hosted by the house cloud: its key is no key of this device.
-    Projetos::instance().registrar(ssh(u"da-casa"_s, u"c.exemplo.com"_s, u"lumora"_s));
+    servicos::projetos().registrar(ssh(u"da-casa"_s, u"c.exemplo.com"_s, u"lumora"_s));
     abrir();
     ASSERT_TRUE(chave()->isChecked());
 
@@ -178,7 +179,7 @@ TEST_F(ChaveNaNuvemNaTela, SwitchingOffAsksAndOnlyAYesDeletesThisDevicesKeysWith
     servidor.roteirizar("POST", u"/ssh-nuvem/desligar"_s, apoio::Roteiro::json(200, "{}"));
 
     // Nothing of this device left to delete.
-    Projetos::instance().reiniciarParaTeste();
+    objetosDaRaiz().refazerProjetosParaTeste();
     servidor.limparPedidos();
     ligar();
     pergunta = desligar();

@@ -2,6 +2,7 @@
 // real preview server's token address (fetched here over loopback), never as a file address,
 // the remembered choice, and the refusals and failures a person is told about.
 
+#include "core/app_state/raiz/objetos_da_raiz.h"
 #include "core/app_state/servicos.h"
 #include "ui/arquivos/abrir_com.h"
 #include "ui/arquivos/previa_page.h"
@@ -81,7 +82,7 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(pasta.isValid());
         apoio::abrirStoreDeTeste();
-        Projetos::instance().reiniciarParaTeste();
+        objetosDaRaiz().refazerProjetosParaTeste();
         apoio::reiniciarPermissoes();
         aguardar(servicos::servidorPrevia().encerrar());
         tema::aplicar(tema::Modo::claro, 1.0);
@@ -109,7 +110,7 @@ protected:
         abrir_externo::reiniciarParaTeste();
         aguardar(servicos::servidorPrevia().encerrar());
         apoio::reiniciarPermissoes();
-        Projetos::instance().reiniciarParaTeste();
+        objetosDaRaiz().refazerProjetosParaTeste();
         servicos_ui::faixasDoTopo().reiniciarParaTeste();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         tema::aplicar(tema::Modo::claro, 1.0);
@@ -329,14 +330,14 @@ TEST_F(AbrirCom, RefusalsAndFailuresSayWhatHappenedAndOpenNothing) {
     Projeto um;
     um.nome = u"um"_s;
     um.caminho = raiz;
-    Projetos::instance().definirAtual(um);
+    servicos::projetos().definirAtual(um);
     QCoro::Task<bool> noProjeto = abrir(pagina);
     ASSERT_TRUE(apoio::girarAte([&] { return linha(u"navegadorPadrao"_s) != nullptr; }, 5'000));
     Projeto dois = um;
     dois.nome = u"dois"_s;
     dois.caminho = raiz + u"/site"_s;
     QDir().mkpath(dois.caminho);
-    Projetos::instance().definirAtual(dois);
+    servicos::projetos().definirAtual(dois);
     EXPECT_FALSE(escolher(std::move(noProjeto), u"navegadorPadrao"_s));
     EXPECT_TRUE(abertos.isEmpty());
     EXPECT_TRUE(AvisoNoTopo::avisosVisiveis().isEmpty());

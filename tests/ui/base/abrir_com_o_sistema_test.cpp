@@ -12,6 +12,7 @@
 #include "core/app_state/app_state.h"
 #include "core/app_state/conta/sessao_da_conta.h"
 #include "core/app_state/provedores/provedores.h"
+#include "core/app_state/raiz/objetos_da_raiz.h"
 #include "core/app_state/servicos.h"
 #include "core/atualizacoes/updater.h"
 #include "core/conta/login_social.h"
@@ -86,7 +87,7 @@ protected:
         AppState::instance().reiniciarParaTeste();
         servicos_ui::telasNoLayout().reiniciarParaTeste();
         apoio::reiniciarPermissoes();
-        Projetos::instance().reiniciarParaTeste();
+        objetosDaRaiz().refazerProjetosParaTeste();
         apoio::reiniciarExecutorDeTeste();
         servicos::chavesConhecidas().reiniciarParaTeste();
         apoio::aguardar(servicos::permissoes().definir(Zona{}, Capacidade::terminalSsh, Permissao::permitir));
@@ -103,7 +104,7 @@ protected:
         apoio::aguardar(servicos::terminais().fecharTodos());
         servicos::chavesConhecidas().reiniciarParaTeste();
         apoio::reiniciarExecutorDeTeste();
-        Projetos::instance().reiniciarParaTeste();
+        objetosDaRaiz().refazerProjetosParaTeste();
         apoio::reiniciarPermissoes();
         servicos_ui::telasNoLayout().reiniciarParaTeste();
         AppState::instance().reiniciarParaTeste();

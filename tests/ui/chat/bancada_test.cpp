@@ -374,7 +374,7 @@ TEST_F(BancadaDoChat, AProjectFileOpensInThePanelsEditorAndItsViewerFromTheBench
     p.nome = u"bancada-projeto"_s;
     p.caminho = raiz;
     p.onde = u"local"_s;
-    Projetos::instance().abrir(p);
+    servicos::projetos().abrir(p);
     aguardar(servicos::permissoes().definir(Zona{}, Capacidade::arquivos, Permissao::permitir));
     abrir(u"c"_s, true, p.nome);
     servicos_ui::areaTrabalho().abrirPainelEm(Painel::projeto);
@@ -411,7 +411,7 @@ TEST_F(BancadaDoChat, AProjectFileOpensInThePanelsEditorAndItsViewerFromTheBench
                              escuro ? u"bancada_visualizador_escuro"_s : u"bancada_visualizador_claro"_s);
     }
     tema::aplicar(tema::Modo::claro, 1.0);
-    Projetos::instance().fechar();
+    servicos::projetos().fechar();
 }
 
 // The panel shows the project its conversation names, whatever project the registry has
@@ -433,10 +433,10 @@ TEST_F(BancadaDoChat, TheProjectPanelShowsTheProjectItsConversationNames) {
     };
     const Projeto a = projetoEm(pastaA, u"projeto-da-conversa"_s, "so_em_a.py");
     const Projeto b = projetoEm(pastaB, u"projeto-atual"_s, "so_em_b.py");
-    Projetos::instance().registrar(a);
+    servicos::projetos().registrar(a);
     // The registry's current project is the other one throughout.
-    Projetos::instance().abrir(b);
-    ASSERT_EQ(Projetos::instance().atual()->nome, b.nome);
+    servicos::projetos().abrir(b);
+    ASSERT_EQ(servicos::projetos().atual()->nome, b.nome);
 
     struct Caso {
         QString nomeDaConversa;
@@ -470,7 +470,7 @@ TEST_F(BancadaDoChat, TheProjectPanelShowsTheProjectItsConversationNames) {
         ASSERT_TRUE(apoio::girarAte([&] { return painel && painel->quantidadeDeLinhas() == 1; }));
         EXPECT_EQ(painel->lista()->model()->index(0, 0).data().toString(), caso.arquivoEsperado);
     }
-    EXPECT_EQ(Projetos::instance().atual()->nome, b.nome);
+    EXPECT_EQ(servicos::projetos().atual()->nome, b.nome);
     for (const bool escuro : {false, true}) {
         tema::aplicar(escuro ? tema::Modo::escuro : tema::Modo::claro, 1.0);
         girar();
@@ -478,5 +478,5 @@ TEST_F(BancadaDoChat, TheProjectPanelShowsTheProjectItsConversationNames) {
                                              : u"bancada_projeto_da_conversa_claro"_s);
     }
     tema::aplicar(tema::Modo::claro, 1.0);
-    Projetos::instance().fechar();
+    servicos::projetos().fechar();
 }

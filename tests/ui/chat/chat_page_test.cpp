@@ -3000,7 +3000,7 @@ TEST_F(PaginaDoChat, ASidePanelNeverCrushesTheChat) {
     Projeto local;
     local.nome = u"app"_s;
     local.caminho = pasta.path();
-    Projetos::instance().registrar(local);
+    servicos::projetos().registrar(local);
     Conversation c = nova(u"painel"_s);
     c.codigo = true;
     c.projeto = u"app"_s;

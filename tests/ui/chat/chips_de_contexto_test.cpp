@@ -1,3 +1,5 @@
+#include "core/app_state/raiz/objetos_da_raiz.h"
+#include "core/app_state/servicos.h"
 #include "ui/chat/chips_de_contexto.h"
 
 #include "apoio/captura.h"
@@ -76,9 +78,9 @@ TEST_F(FaixaDoChat, WhereTheCodeRunsAndWhichProject) {
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nome);
-        Projetos::instance().reiniciarParaTeste();
-        Projetos::instance().registrar(c.projeto);
-        if (c.atual) Projetos::instance().irPara(c.projeto.nome);
+        objetosDaRaiz().refazerProjetosParaTeste();
+        servicos::projetos().registrar(c.projeto);
+        if (c.atual) servicos::projetos().irPara(c.projeto.nome);
         abrir(codigo(u"c-"_s + QString::fromUtf8(c.nome), c.projeto.nome));
         const std::optional<FaixaDeTrabalho> f = chips_de_contexto::faixaDe(
             estado().conversaAberta(), estado().ajustes(), estado().sessoesDoTurno());
@@ -89,9 +91,9 @@ TEST_F(FaixaDoChat, WhereTheCodeRunsAndWhichProject) {
         EXPECT_EQ(f->rotuloDaEtapa, u"Pronto"_s);
     }
     // The conversation's terminal aimed at an SSH server makes a local project's work remote.
-    Projetos::instance().reiniciarParaTeste();
-    Projetos::instance().registrar(projeto(u"site"_s, u"local"_s));
-    Projetos::instance().irPara(u"site"_s);
+    objetosDaRaiz().refazerProjetosParaTeste();
+    servicos::projetos().registrar(projeto(u"site"_s, u"local"_s));
+    servicos::projetos().irPara(u"site"_s);
     abrir(codigo(u"t"_s, u"site"_s));
     servicos::terminais().de(u"t"_s)->host = u"10.0.0.9"_s;
     EXPECT_EQ(
@@ -100,13 +102,13 @@ TEST_F(FaixaDoChat, WhereTheCodeRunsAndWhichProject) {
         u"Remoto"_s);
 
     // The nickname is the terminal's server's, not the current project's.
-    Projetos::instance().reiniciarParaTeste();
+    objetosDaRaiz().refazerProjetosParaTeste();
     Projeto loja = projeto(u"loja"_s, u"ssh"_s, u"Servidor da loja"_s);
     Projeto banco = projeto(u"banco"_s, u"ssh"_s, u"Banco de dados"_s);
     banco.host = u"10.0.0.7"_s;
-    Projetos::instance().registrar(loja);
-    Projetos::instance().registrar(banco);
-    Projetos::instance().irPara(u"loja"_s);
+    servicos::projetos().registrar(loja);
+    servicos::projetos().registrar(banco);
+    servicos::projetos().irPara(u"loja"_s);
     abrir(codigo(u"t2"_s, u"loja"_s));
     EXPECT_EQ(
         chips_de_contexto::faixaDe(estado().conversaAberta(), estado().ajustes(), estado().sessoesDoTurno())
@@ -160,7 +162,7 @@ TEST_F(FaixaDoChat, ACodeChatWithoutAProjectWaitsAndItsStageOpensTheChooser) {
     QTemporaryDir pasta;
     Projeto site = projeto(u"site"_s, u"local"_s);
     site.caminho = pasta.path();
-    Projetos::instance().registrar(site);
+    servicos::projetos().registrar(site);
     abrir(codigo(u"c"_s));
     ChipsDeContexto chips;
     chips.resize(760, 40);

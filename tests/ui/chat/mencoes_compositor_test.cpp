@@ -1,3 +1,4 @@
+#include "core/app_state/servicos.h"
 #include "ui/chat/mencoes_compositor.h"
 
 #include "apoio/captura.h"
@@ -60,7 +61,7 @@ protected:
         p.nome = u"app"_s;
         p.caminho = projeto.path();
         p.dono = Projetos::esteAparelho();
-        Projetos::instance().registrar(p);
+        servicos::projetos().registrar(p);
         Conversation c = nova(id);
         c.projeto = u"app"_s;
         aguardar(Db::instance().upsertConversation(c));

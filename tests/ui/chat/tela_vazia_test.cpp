@@ -311,7 +311,7 @@ TEST_F(TelaDaConversaVazia, TheChooserBindsThePickedProjectToTheConversation) {
     Projeto p;
     p.nome = u"site"_s;
     p.caminho = pasta.path();
-    Projetos::instance().registrar(p);
+    servicos::projetos().registrar(p);
     Conversation c = nova(u"code"_s);
     c.codigo = true;
     abrir(c);
@@ -325,8 +325,8 @@ TEST_F(TelaDaConversaVazia, TheChooserBindsThePickedProjectToTheConversation) {
     ASSERT_TRUE(linha);
     QTest::mouseClick(linha, Qt::LeftButton);
     aguardar(std::move(escolha));
-    ASSERT_TRUE(Projetos::instance().atual());
-    EXPECT_EQ(Projetos::instance().atual()->nome, u"site"_s);
+    ASSERT_TRUE(servicos::projetos().atual());
+    EXPECT_EQ(servicos::projetos().atual()->nome, u"site"_s);
     EXPECT_EQ(estado().conversaAberta().atual()->projeto, u"site"_s);
     EXPECT_EQ(aguardar(Db::instance().getConversation(u"code"_s))->projeto, u"site"_s);
 }

@@ -101,8 +101,8 @@ protected:
         p.usuario = u"ana"_s;
         p.porta = 2222;
         p.caminho = u"/srv/app"_s;
-        Projetos::instance().registrar(p);
-        p = *Projetos::instance().porNome(u"vps"_s);
+        servicos::projetos().registrar(p);
+        p = *servicos::projetos().porNome(u"vps"_s);
     }
     void TearDown() override {
         centro.reset();

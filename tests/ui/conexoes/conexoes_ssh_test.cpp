@@ -150,11 +150,11 @@ TEST_F(ConexoesSshTeste, AConnectionShowsItsStateTestsOpensItsTerminalAndIsRemov
         QTest::mouseClick(b, Qt::LeftButton);
         aguardar(std::move(removendo));
         if (QByteArray(escolha) == "cancelar") {
-            EXPECT_TRUE(Projetos::instance().porNome(p.nome));
+            EXPECT_TRUE(servicos::projetos().porNome(p.nome));
             EXPECT_TRUE(Store::instance().readSshKeyPath(p.host, p.porta, p.usuario));
         }
     }
-    EXPECT_FALSE(Projetos::instance().porNome(p.nome));
+    EXPECT_FALSE(servicos::projetos().porNome(p.nome));
     EXPECT_FALSE(Store::instance().readSshKeyPath(p.host, p.porta, p.usuario));
     EXPECT_TRUE(lugar().id.isEmpty()) << "the place is gone";
 }
@@ -172,8 +172,8 @@ TEST_F(ConexoesSshTeste,
     semChave.usuario = u"ninguem-aqui"_s;
     semChave.porta = sshd.porta();
     semChave.caminho = u"/srv"_s;
-    Projetos::instance().registrar(semChave);
-    semChave = Projetos::instance().porNome(u"sem-chave"_s).value_or(semChave);
+    servicos::projetos().registrar(semChave);
+    semChave = servicos::projetos().porNome(u"sem-chave"_s).value_or(semChave);
     const Conversation conversa = aguardar(servicos::conversaAberta().novaConversa(semChave.nome));
     ASSERT_TRUE(servicos::conversaAberta().atual());
     ASSERT_EQ(servicos::conversaAberta().atual()->projeto, semChave.nome);
@@ -251,7 +251,7 @@ TEST_F(ConexoesSshTeste, TheSettingsShowTheCentreWithItsConnections) {
     Projeto outro = p;
     outro.nome = u"banco"_s;
     outro.porta = 1;
-    Projetos::instance().registrar(outro);
+    servicos::projetos().registrar(outro);
     aguardar(servicos::terminais().de()->conectar(conexoes_ssh::servidorDe(p)));
     const auto construir = [this]() -> std::unique_ptr<QWidget> {
         auto pagina =

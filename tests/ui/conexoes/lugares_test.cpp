@@ -5,6 +5,8 @@
 
 #include "apoio/captura.h"
 #include "apoio/traducao.h"
+#include "core/app_state/raiz/objetos_da_raiz.h"
+#include "core/app_state/servicos.h"
 #include "core/texto/idioma.h"
 #include "ui/conexoes/conexoes_central.h"
 #include "ui/conexoes/conexoes_detalhe.h"
@@ -447,7 +449,7 @@ class ListaDeConexoesTeste : public ::testing::Test {
 protected:
     void SetUp() override {
         apoio::abrirStoreDeTeste();
-        Projetos::instance().reiniciarParaTeste();
+        objetosDaRaiz().refazerProjetosParaTeste();
         relogio::RelogioManual::instalar();
         conta.base = servidor.base();
         // The central state installs its own account door when first made: ours goes after it.
@@ -462,7 +464,7 @@ protected:
         AvisoNoTopo::esconderAvisos();
         app_state::instalarContaDeSync(nullptr);
         relogio::RelogioManual::desinstalar();
-        Projetos::instance().reiniciarParaTeste();
+        objetosDaRaiz().refazerProjetosParaTeste();
         tema::aplicar(tema::Modo::claro, 1.0);
     }
     ListaDeConexoes& abrir() {
@@ -599,7 +601,7 @@ TEST_F(ListaDeConexoesTeste, TeamPcChecksAnswerDisconnectedOrUnknownOnTimeOut) {
 
 TEST_F(ListaDeConexoesTeste, PuttingIntoTheCloudAndTakingItOut) {
     Projeto p = ssh(u"prod"_s);
-    aguardar(Projetos::instance().registrarSemAbrir(p));
+    aguardar(servicos::projetos().registrarSemAbrir(p));
     QStringList titulos;
     const QString pem = u"-----BEGIN OPENSSH PRIVATE KEY-----\nabc\n-----END OPENSSH PRIVATE KEY-----"_s;
 
@@ -625,7 +627,7 @@ TEST_F(ListaDeConexoesTeste, PuttingIntoTheCloudAndTakingItOut) {
     EXPECT_EQ(json::qs(corpo["chave_pem"]), pem);
     EXPECT_FALSE(corpo.contains("senha_chave"));
     EXPECT_EQ(titulos, QStringList{u"ana@prod.example:22"_s});
-    EXPECT_EQ(Projetos::instance().porNome(u"prod"_s)->dono, u"lumora");
+    EXPECT_EQ(servicos::projetos().porNome(u"prod"_s)->dono, u"lumora");
     EXPECT_EQ(l.avisos().last(), u"Pronto: a nuvem segura esta conexão.");
     ASSERT_TRUE(girarAte([&] { return !l.olhando(); }, 10'000));
     const LugarDeTrabalho& lugar = l.reunidos().lugares.first();
@@ -634,20 +636,20 @@ TEST_F(ListaDeConexoesTeste, PuttingIntoTheCloudAndTakingItOut) {
     capturar(*l.central(), u"lista_na_nuvem"_s);
 
     // Taken out: the connection is this device's again.
-    aguardar(l.tirarDaNuvemParaTeste(*Projetos::instance().porNome(u"prod"_s)));
+    aguardar(l.tirarDaNuvemParaTeste(*servicos::projetos().porNome(u"prod"_s)));
     ASSERT_EQ(pedidos(u"/ssh-nuvem/desligar"_s), 1);
     EXPECT_EQ(json::qs(json::ler(servidor.servidor.pedidosEm(u"/ssh-nuvem/desligar"_s).first().corpo)["conexao_id"]),
               u"ssh-"_s + p.identidadeEstavel());
     EXPECT_EQ(l.avisos().last(), u"A conexão voltou a ser deste aparelho, e a chave saiu do servidor.");
-    EXPECT_EQ(Projetos::instance().porNome(u"prod"_s)->dono, Projetos::esteAparelho());
+    EXPECT_EQ(servicos::projetos().porNome(u"prod"_s)->dono, Projetos::esteAparelho());
     EXPECT_TRUE(servidor.chavesDaNuvem.isEmpty()) << "the key left the server";
 
     // Not held any more: taking it out again finds no session after one new look-up.
-    Projeto deNovo = *Projetos::instance().porNome(u"prod"_s);
+    Projeto deNovo = *servicos::projetos().porNome(u"prod"_s);
     deNovo.dono = u"lumora"_s;
-    aguardar(Projetos::instance().registrarSemAbrir(deNovo));
+    aguardar(servicos::projetos().registrarSemAbrir(deNovo));
     const int olhadas = pedidos(u"/ssh-nuvem/sessoes"_s);
-    EXPECT_FALSE(aguardar(l.tirarDaNuvemParaTeste(*Projetos::instance().porNome(u"prod"_s))));
+    EXPECT_FALSE(aguardar(l.tirarDaNuvemParaTeste(*servicos::projetos().porNome(u"prod"_s))));
     EXPECT_EQ(pedidos(u"/ssh-nuvem/sessoes"_s), olhadas + 1);
     EXPECT_EQ(l.avisos().last(), u"Não foi possível conectar. Revise a configuração.");
     EXPECT_EQ(pedidos(u"/ssh-nuvem/desligar"_s), 1);
@@ -658,12 +660,12 @@ TEST_F(ListaDeConexoesTeste, ConversationsElsewhereAndRemovingKeepsADuplicatesPa
     alheio.nome = u"do-outro"_s;
     alheio.caminho = u"/home/x"_s;
     alheio.dono = u"outro-pc"_s;
-    aguardar(Projetos::instance().registrarSemAbrir(alheio));
+    aguardar(servicos::projetos().registrarSemAbrir(alheio));
     const Projeto a = ssh(u"prod"_s);
     Projeto copia = ssh(u"prod-copia"_s);
     copia.caminho = u"/srv/outra"_s;
-    aguardar(Projetos::instance().registrarSemAbrir(a));
-    aguardar(Projetos::instance().registrarSemAbrir(copia));
+    aguardar(servicos::projetos().registrarSemAbrir(a));
+    aguardar(servicos::projetos().registrarSemAbrir(copia));
     ASSERT_TRUE(aguardar(Store::instance().writeSshKeyPath(a.host, a.porta, a.usuario, u"/chave"_s)));
     ListaDeConexoes& l = abrir();
     const auto lugarDe = [&l](const QString& titulo) {
@@ -689,12 +691,12 @@ TEST_F(ListaDeConexoesTeste, ConversationsElsewhereAndRemovingKeepsADuplicatesPa
     auto removendo = l.agirParaTeste(lugarDe(u"prod"_s), AcaoDoLugar::remover, &janela);
     responder("cancelar");
     aguardar(std::move(removendo));
-    EXPECT_TRUE(Projetos::instance().porNome(u"prod"_s));
+    EXPECT_TRUE(servicos::projetos().porNome(u"prod"_s));
 
     removendo = l.agirParaTeste(lugarDe(u"prod"_s), AcaoDoLugar::remover, &janela);
     responder("excluir");
     aguardar(std::move(removendo));
-    EXPECT_FALSE(Projetos::instance().porNome(u"prod"_s));
+    EXPECT_FALSE(servicos::projetos().porNome(u"prod"_s));
     EXPECT_TRUE(Store::instance().readSshKeyPath(a.host, a.porta, a.usuario)) << "the duplicate still uses the server";
 
     removendo = l.agirParaTeste(lugarDe(u"prod-copia"_s), AcaoDoLugar::remover, &janela);
@@ -708,12 +710,12 @@ TEST_F(ListaDeConexoesTeste, ChoosingAFolderRegistersItWithoutOpening) {
     l.escolherPasta = [](QWidget*) -> QCoro::Task<std::optional<QString>> { co_return u"/tmp/app"_s; };
     l.pedirTexto = [](QWidget*, QString, QString) -> QCoro::Task<std::optional<QString>> { co_return u"   "_s; };
     aguardar(l.adicionarParaTeste(AbaDeLugares::pastas, &janela));
-    const std::optional<Projeto> p = Projetos::instance().porNome(u"app"_s);
+    const std::optional<Projeto> p = servicos::projetos().porNome(u"app"_s);
     ASSERT_TRUE(p);
     EXPECT_EQ(p->caminho, u"/tmp/app");
     EXPECT_EQ(p->porta, 22);
     EXPECT_EQ(p->dono, Projetos::esteAparelho());
-    EXPECT_FALSE(Projetos::instance().atual()) << "registered, not opened";
+    EXPECT_FALSE(servicos::projetos().atual()) << "registered, not opened";
     const QStringList pastasAntes = Store::instance().pastas();
     aguardar(l.novaPastaParaTeste(&janela));
     EXPECT_EQ(Store::instance().pastas(), pastasAntes) << "a blank name creates no folder";
@@ -932,26 +934,26 @@ TEST_F(ListaDeConexoesTeste, CreatingAProjectMakesItsFolderAndRepositoryAndRegis
     };
     aguardar(l.adicionarParaTeste(AbaDeLugares::projetos, &janela));
     EXPECT_EQ(perguntas, 1);
-    const std::optional<Projeto> p = Projetos::instance().porNome(u"loja"_s);
+    const std::optional<Projeto> p = servicos::projetos().porNome(u"loja"_s);
     ASSERT_TRUE(p);
     EXPECT_EQ(p->caminho, QDir(onde.path()).filePath(u"loja"_s));
     EXPECT_EQ(p->onde, u"local"_s);
     EXPECT_EQ(p->dono, Projetos::esteAparelho());
     EXPECT_TRUE(QFileInfo(p->caminho + u"/.git/HEAD"_s).isFile()) << "git init ran";
-    EXPECT_FALSE(Projetos::instance().atual()) << "registered, not opened";
+    EXPECT_FALSE(servicos::projetos().atual()) << "registered, not opened";
     ASSERT_FALSE(l.avisos().isEmpty());
     EXPECT_EQ(l.avisos().last(), u"Projeto criado: loja"_s);
 
     // The same name there again: refused, the first one untouched.
-    const qsizetype antes = Projetos::instance().todos().size();
+    const qsizetype antes = servicos::projetos().todos().size();
     aguardar(l.adicionarParaTeste(AbaDeLugares::projetos, &janela));
     EXPECT_EQ(l.avisos().last(), u"Já existe algo com esse nome nessa pasta."_s);
-    EXPECT_EQ(Projetos::instance().todos().size(), antes);
+    EXPECT_EQ(servicos::projetos().todos().size(), antes);
 
     // Without git, and a cancelled dialog makes nothing.
     resposta = PedidoDeNovoProjeto{onde.path(), u"notas"_s, false};
     aguardar(l.adicionarParaTeste(AbaDeLugares::projetos, &janela));
-    ASSERT_TRUE(Projetos::instance().porNome(u"notas"_s));
+    ASSERT_TRUE(servicos::projetos().porNome(u"notas"_s));
     EXPECT_FALSE(QFileInfo::exists(QDir(onde.path()).filePath(u"notas/.git"_s)));
     resposta.reset();
     const QStringList itens = QDir(onde.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);

@@ -1,3 +1,5 @@
+#include "core/app_state/raiz/objetos_da_raiz.h"
+#include "core/app_state/servicos.h"
 #include "ui/navegacao/conversas_arquivadas_page.h"
 
 #include "apoio/captura.h"
@@ -36,7 +38,7 @@ public:
         apoio::abrirStoreDeTeste();
         Db::reiniciarParaTeste({pasta.path()});
         AppState::instance().reiniciarParaTeste();
-        Projetos::instance().reiniciarParaTeste();
+        objetosDaRaiz().refazerProjetosParaTeste();
         tema::aplicar(tema::Modo::claro, 1.0);
         ASSERT_TRUE(apoio::aguardar(Store::instance().setContaLocal(u"eu"_qs)));
     }

@@ -1,3 +1,4 @@
+#include "core/app_state/servicos.h"
 #include "ui/navegacao/conversation_drawer.h"
 
 #include "apoio/captura.h"
@@ -172,7 +173,7 @@ TEST_F(GavetaPastas, AnEmptyConnectionFolderCannotBeDeleted) {
     ssh.onde = u"ssh"_qs;
     ssh.host = u"10.0.0.2"_qs;
     ssh.usuario = u"ana"_qs;
-    Projetos::instance().substituirRecentes({ssh});
+    servicos::projetos().substituirRecentes({ssh});
     abrir();
     auto tarefa = gaveta->excluirPastaParaTeste(u"servidor"_qs);
     ASSERT_TRUE(esperarPainel());
@@ -282,7 +283,7 @@ TEST_F(GavetaPastas, AFailedReconnectionOffersToRetryAndAlwaysLeavesTheSet) {
     ssh.host = u"127.0.0.1"_qs;
     ssh.usuario = u"ana"_qs;
     ssh.porta = 1;
-    Projetos::instance().substituirRecentes({ssh});
+    servicos::projetos().substituirRecentes({ssh});
     // This device holds a key for it, so the attempt reaches the port.
     const apoio::SshdLocal chaves;
     ASSERT_TRUE(apoio::aguardar(
@@ -327,7 +328,7 @@ TEST_F(GavetaPastas, ARefusedCredentialOffersToFixIt) {
     ssh.host = u"127.0.0.1"_qs;
     ssh.usuario = sshd.usuario();
     ssh.porta = sshd.porta();
-    Projetos::instance().substituirRecentes({ssh});
+    servicos::projetos().substituirRecentes({ssh});
     ASSERT_TRUE(apoio::aguardar(
         Store::instance().writeSshKeyPath(ssh.host, ssh.porta, ssh.usuario, sshd.chaveDesconhecida())));
     abrir();
@@ -420,7 +421,7 @@ TEST_F(GavetaPastas, Screenshots) {
     Projeto local;
     local.nome = u"lumora"_qs;
     local.caminho = pasta.path();
-    Projetos::instance().substituirRecentes({local});
+    servicos::projetos().substituirRecentes({local});
     guardar(u"a1"_qs, u"lumora"_qs);
     guardar(u"t1"_qs, u"trabalho"_qs);
     guardar(u"t2"_qs, u"trabalho"_qs);

@@ -35,7 +35,7 @@ public:
         apoio::aguardar(Store::instance().init());
         Db::reiniciarParaTeste({pasta.path()});
         e().reiniciarParaTeste();
-        Projetos::instance().reiniciarParaTeste();
+        objetosDaRaiz().refazerProjetosParaTeste();
         servicos::tarefas().reiniciarParaTeste();
         ASSERT_TRUE(apoio::aguardar(Store::instance().setContaLocal(u"eu"_qs)));
         gaveta.resize(300, 600);
@@ -44,7 +44,7 @@ public:
     void TearDown() override {
         estado.reset();
         e().reiniciarParaTeste();
-        Projetos::instance().reiniciarParaTeste();
+        objetosDaRaiz().refazerProjetosParaTeste();
         Db::reiniciarParaTeste();
         relogio::RelogioManual::desinstalar();
     }
@@ -124,9 +124,9 @@ TEST_F(FiacaoDaGaveta, FoldersAreCheckedAfterTheFirstFrameAndEveryMinuteInTheFor
     Projeto p;
     p.nome = u"app"_qs;
     p.caminho = pasta.path();
-    Projetos::instance().registrar(p);
+    servicos::projetos().registrar(p);
     const auto verificada = [] {
-        const auto estadoDaPasta = Projetos::instance().porNome(u"app"_qs)->pastaEstado;
+        const auto estadoDaPasta = servicos::projetos().porNome(u"app"_qs)->pastaEstado;
         return estadoDaPasta ? estadoDaPasta->verificadaEm : 0;
     };
     const qint64 inicio = relogio::agoraMs();
@@ -173,7 +173,7 @@ TEST_F(FiacaoDaGaveta, AChangeOfProjectsRecomputesRowsAndTabsButNotCounts) {
     const int antes = reconstrucoes->count();
     Projeto p;
     p.nome = u"novo"_qs;
-    Projetos::instance().registrar(p);
+    servicos::projetos().registrar(p);
     EXPECT_EQ(reconstrucoes->count(), antes + 1);
     obterTudo();
     EXPECT_EQ(linhas, 2);

@@ -301,7 +301,7 @@ TEST_F(Gaveta, TabsFollowTheOpenConversationAndFilterTheList) {
     ssh.usuario = u"ana"_qs;
     Projeto local;
     local.nome = u"app"_qs;
-    Projetos::instance().substituirRecentes({ssh, local});
+    servicos::projetos().substituirRecentes({ssh, local});
     guardar(u"r1"_qs, u"srv"_qs, 1000);
     guardar(u"a1"_qs, u"app"_qs, 2000);
     guardar(u"fs"_qs, {}, 3000, true);
@@ -362,10 +362,10 @@ TEST_F(Gaveta, TheProjectTabsOfferTheirChooserAndAddition) {
     local.nome = u"app"_qs;
     local.onde = u"local"_qs;
     local.caminho = pasta.path();
-    Projetos::instance().registrar(ssh);
-    Projetos::instance().registrar(local);
-    Projetos::instance().substituirRecentes({ssh, local});
-    Projetos::instance().fechar();
+    servicos::projetos().registrar(ssh);
+    servicos::projetos().registrar(local);
+    servicos::projetos().substituirRecentes({ssh, local});
+    servicos::projetos().fechar();
     guardar(u"r1"_qs, u"srv"_qs, 1000);
     guardar(u"a1"_qs, u"app"_qs, 2000);
     guardar(u"l1"_qs, {}, 5000);
@@ -422,7 +422,7 @@ TEST_F(Gaveta, TheProjectTabsOfferTheirChooserAndAddition) {
         tema::aplicar(tema::Modo::claro, 1.0);
         largura::dropdownAberto(gaveta.get())->fechar();
         ASSERT_TRUE(apoio::girarAte([&] { return largura::dropdownAberto(gaveta.get()) == nullptr; }));
-        EXPECT_FALSE(Projetos::instance().atual()) << "a dismissed chooser opens nothing";
+        EXPECT_FALSE(servicos::projetos().atual()) << "a dismissed chooser opens nothing";
     }
     EXPECT_EQ(projeto_painel::projetosDoSeletor({ssh, local}, projeto_painel::FiltroDoSeletorProjeto::todos).size(), 2);
 }
@@ -438,7 +438,7 @@ TEST_F(Gaveta, TheTabsFitTheDrawerInEveryLanguageAndTextSize) {
     ssh.usuario = u"ana"_qs;
     Projeto local;
     local.nome = u"app"_qs;
-    Projetos::instance().substituirRecentes({ssh, local});
+    servicos::projetos().substituirRecentes({ssh, local});
     for (int i = 0; i < 12; ++i) {
         guardar(u"r%1"_qs.arg(i), u"srv"_qs, 1000 + i);
         guardar(u"a%1"_qs.arg(i), u"app"_qs, 2000 + i);
@@ -761,7 +761,7 @@ TEST_F(Gaveta, Screenshots) {
     ssh.usuario = u"ana"_qs;
     Projeto local;
     local.nome = u"lumora"_qs;
-    Projetos::instance().substituirRecentes({ssh, local});
+    servicos::projetos().substituirRecentes({ssh, local});
     const qint64 min = 60'000, h = 60 * min, d = 24 * h;
     guardar(u"f1"_qs, {}, 30'000, true, u"Plano da semana"_qs);
     guardar(u"a1"_qs, u"lumora"_qs, 2 * h, false,

@@ -7,6 +7,7 @@
 #include "apoio/tarefa.h"
 #include "core/app_state/app_state.h"
 #include "core/app_state/lista/lista_de_conversas.h"
+#include "core/app_state/raiz/objetos_da_raiz.h"
 #include "core/app_state/servicos.h"
 #include "core/base/relogio.h"
 #include "core/conversas/status_na_lista.h"
@@ -42,7 +43,7 @@ public:
         apoio::aguardar(Store::instance().init());
         Db::reiniciarParaTeste({pasta.path()});
         e().reiniciarParaTeste();
-        Projetos::instance().reiniciarParaTeste();
+        objetosDaRaiz().refazerProjetosParaTeste();
         servicos::tarefas().reiniciarParaTeste();
         servicos::statusDasConversas().reiniciarParaTeste();
         ASSERT_TRUE(apoio::aguardar(Store::instance().setContaLocal(u"eu"_qs)));
@@ -54,7 +55,7 @@ public:
         apoio::girarAte([] { return !AppState::instance().lista().filtroPublicado().has_value(); }, 5'000);
         girar();
         e().reiniciarParaTeste();
-        Projetos::instance().reiniciarParaTeste();
+        objetosDaRaiz().refazerProjetosParaTeste();
         Db::reiniciarParaTeste();
         tema::aplicar(tema::Modo::claro, 1.0);
         relogio::RelogioManual::desinstalar();

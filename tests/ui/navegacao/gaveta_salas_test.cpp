@@ -238,7 +238,7 @@ TEST_F(GavetaComSalas, RoomsOnlyWhereEveryConversationIsShownAndTheSearchNarrows
     const qint64 agoraS = kAgora / 1000;
     Projeto local;
     local.nome = u"loja"_qs;
-    Projetos::instance().substituirRecentes({local});
+    servicos::projetos().substituirRecentes({local});
     guardar(u"solta"_qs, {}, 5'000);
     guardar(u"loja1"_qs, u"loja"_qs, 1'000);
     naCaixa({salaDeIa("r1", agoraS - 50, {{"nome", "Feira"}}),

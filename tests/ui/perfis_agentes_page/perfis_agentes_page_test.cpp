@@ -10,6 +10,7 @@
 #include "apoio/tarefa.h"
 #include "core/app_state/app_state.h"
 #include "core/app_state/provedores/provedores.h"
+#include "core/app_state/raiz/objetos_da_raiz.h"
 #include "core/app_state/servicos.h"
 #include "core/base/relogio.h"
 #include "core/projetos/projeto.h"
@@ -55,7 +56,7 @@ struct PerfisAgentesTela : ::testing::Test {
         apoio::abrirStoreDeTeste();
         tema::aplicar(tema::Modo::claro, 1.0);
         AppState::instance().reiniciarParaTeste();
-        Projetos::instance().reiniciarParaTeste();
+        objetosDaRaiz().refazerProjetosParaTeste();
         servicos::perfisAgente().reiniciarParaTeste();
         AvisoNoTopo::esconderAvisos();
         relogio::RelogioManual::instalar(1'700'000'000'000);
@@ -346,7 +347,7 @@ TEST_F(PerfisAgentesTela, SavingAndEditingReachTheStoredListAndTheListShowsThem)
 // registry's rules; the page stays open with what was typed and can save again.
 TEST_F(PerfisAgentesTela, ARefusedSaveSaysWhyAndKeepsTheForm) {
     configurar({provedor(u"a"_s, u"a-1"_s)});
-    Projetos::instance().registrar([] {
+    servicos::projetos().registrar([] {
         Projeto p;
         p.nome = u"app"_s;
         p.caminho = u"/tmp/app"_s;

@@ -50,7 +50,7 @@ protected:
         ASSERT_TRUE(pasta.isValid());
         apoio::abrirStoreDeTeste();
         AppState::instance().reiniciarParaTeste();
-        Projetos::instance().esquecerTudo();
+        servicos::projetos().esquecerTudo();
         AvisoNoTopo::esconderAvisos();
         tema::aplicar(tema::Modo::claro, 1.0);
         raiz = QFileInfo(pasta.path()).canonicalFilePath();
@@ -62,7 +62,7 @@ protected:
         if (largura::dropdownAberto(&janela)) largura::dropdownAberto(&janela)->fechar(QVariant());
         girarAte([&] { return fim; }, 5'000);
         projeto_painel::definirSeletorDePastaParaTeste({});
-        Projetos::instance().esquecerTudo();
+        servicos::projetos().esquecerTudo();
         AvisoNoTopo::esconderAvisos();
         tema::aplicar(tema::Modo::claro, 1.0);
     }
@@ -114,8 +114,8 @@ TEST_F(ListaDoSeletor, EachFilterOffersItsPlacesAndActions) {
     rede.nome = u"compartilhada"_s;
     rede.onde = u"rede"_s;
     rede.caminho = u"/Docs"_s;
-    Projetos::instance().substituirRecentes({local(u"site"_s), ssh(u"api"_s), rede});
-    Projetos::instance().abrir(Projetos::instance().porNome(u"site"_s).value());
+    servicos::projetos().substituirRecentes({local(u"site"_s), ssh(u"api"_s), rede});
+    servicos::projetos().abrir(servicos::projetos().porNome(u"site"_s).value());
 
     largura::Dropdown* d = abrir();
     EXPECT_EQ(projetosVisiveis(d), (QStringList{u"api"_s, u"compartilhada"_s, u"site"_s}));
@@ -143,13 +143,13 @@ TEST_F(ListaDoSeletor, EachFilterOffersItsPlacesAndActions) {
 TEST_F(ListaDoSeletor, SevenProjectsGetASearchThatAlsoReadsWhereEachLives) {
     QList<Projeto> seis{local(u"um"_s),   local(u"dois"_s), local(u"tres"_s),
                         ssh(u"quatro"_s), ssh(u"cinco"_s),  local(u"seis"_s)};
-    Projetos::instance().substituirRecentes(seis);
+    servicos::projetos().substituirRecentes(seis);
     largura::Dropdown* d = abrir();
     EXPECT_FALSE(d->findChild<QLineEdit*>(u"busca-do-seletor"_s));
     d->fechar(QVariant());
     ASSERT_TRUE(girarAte([&] { return fim; }));
 
-    Projetos::instance().substituirRecentes(seis << local(u"sete"_s));
+    servicos::projetos().substituirRecentes(seis << local(u"sete"_s));
     d = abrir();
     auto* busca = d->findChild<QLineEdit*>(u"busca-do-seletor"_s);
     ASSERT_TRUE(busca);
@@ -185,8 +185,8 @@ TEST_F(ListaDoSeletor, TheCurrentProjectIsRecognisedByItsPlaceAndAMissingFolderI
     Projeto sumida = local(u"sumida"_s);
     ASSERT_TRUE(QDir(sumida.caminho).removeRecursively());
     sumida.pastaEstado = EstadoDaPasta{2000, 1000};
-    Projetos::instance().substituirRecentes({ana, bia, sumida});
-    Projetos::instance().abrir(ana);
+    servicos::projetos().substituirRecentes({ana, bia, sumida});
+    servicos::projetos().abrir(ana);
     largura::Dropdown* d = abrir();
     EXPECT_TRUE(d->findChild<Tocavel*>(u"projeto-app"_s)->property("marcada").toBool());
     EXPECT_FALSE(d->findChild<Tocavel*>(u"projeto-app-bia"_s)->property("marcada").toBool());
@@ -194,7 +194,7 @@ TEST_F(ListaDoSeletor, TheCurrentProjectIsRecognisedByItsPlaceAndAMissingFolderI
     d->findChild<Tocavel*>(u"projeto-sumida"_s)->tocar();
     girarAte([] { return false; }, 200);
     EXPECT_FALSE(fim) << "a tap on a missing folder's row does nothing";
-    EXPECT_EQ(Projetos::instance().atual()->nome, u"app"_s);
+    EXPECT_EQ(servicos::projetos().atual()->nome, u"app"_s);
 
     // Its menu points it at the folder it moved to.
     const QString nova = raiz + u"/mudou-se"_s;
@@ -202,7 +202,7 @@ TEST_F(ListaDoSeletor, TheCurrentProjectIsRecognisedByItsPlaceAndAMissingFolderI
     projeto_painel::definirSeletorDePastaParaTeste([nova](QWidget*) { return nova; });
     d->fechar(QVariant(u"localizar:2"_s));
     ASSERT_TRUE(girarAte([&] { return fim; }));
-    const std::optional<Projeto> movida = Projetos::instance().porNome(u"sumida"_s);
+    const std::optional<Projeto> movida = servicos::projetos().porNome(u"sumida"_s);
     ASSERT_TRUE(movida);
     EXPECT_EQ(movida->caminho, nova);
 }
@@ -214,26 +214,26 @@ TEST_F(ListaDoSeletor, ANewLocalProjectIsNamedAfterItsLastFolder) {
     } casos[] = {{raiz + u"/site/"_s, u"site"_s}, {raiz + u"/site"_s, u"site"_s}, {u"/"_s, u"/"_s}};
     for (const auto& c : casos) {
         QDir().mkpath(c.escolhida);
-        Projetos::instance().esquecerTudo();
+        servicos::projetos().esquecerTudo();
         projeto_painel::definirSeletorDePastaParaTeste([&c](QWidget*) { return c.escolhida; });
         aguardar(projeto_painel::abrirNovoProjetoLocal(ancora));
-        const std::optional<Projeto> atual = Projetos::instance().atual();
+        const std::optional<Projeto> atual = servicos::projetos().atual();
         ASSERT_TRUE(atual) << c.escolhida.toStdString();
         EXPECT_EQ(atual->nome, c.nome);
         EXPECT_EQ(atual->porta, 22);
         EXPECT_EQ(atual->onde, u"local"_s);
         EXPECT_EQ(atual->dono, Projetos::esteAparelho());
-        EXPECT_TRUE(Projetos::instance().porNome(c.nome)) << "found again by its name";
+        EXPECT_TRUE(servicos::projetos().porNome(c.nome)) << "found again by its name";
     }
 }
 
 TEST_F(ListaDoSeletor, AChoiceMadeAfterTheAccountChangedDoesNothing) {
-    Projetos::instance().substituirRecentes({local(u"site"_s)});
+    servicos::projetos().substituirRecentes({local(u"site"_s)});
     largura::Dropdown* d = abrir();
     aguardar(Store::instance().setContaLocal(u"outra-conta"_s));
     d->findChild<Tocavel*>(u"projeto-site"_s)->tocar();
     ASSERT_TRUE(girarAte([&] { return fim; }));
-    EXPECT_FALSE(Projetos::instance().atual());
+    EXPECT_FALSE(servicos::projetos().atual());
 }
 
 // The row that says the list is empty shows its whole text in every language, whether it opens
@@ -259,7 +259,7 @@ TEST_F(ListaDoSeletor, TheEmptyListsRowShowsItsWholeText) {
         QList<Projeto> projetos;
         for (int i = 0; i < c.projetos; ++i)
             projetos << local(u"p"_s + QString::number(i));
-        Projetos::instance().substituirRecentes(projetos);
+        servicos::projetos().substituirRecentes(projetos);
         largura::Dropdown* d = abrir();
         if (!c.busca.isEmpty()) {
             auto* busca = d->findChild<QLineEdit*>(u"busca-do-seletor"_s);
@@ -299,7 +299,7 @@ TEST_F(ListaDoSeletor, TheArchivedSwitchShowsItsWholeTextBothWays) {
     Projeto sumido = local(u"sumido"_s);
     ASSERT_TRUE(QDir(sumido.caminho).removeRecursively());
     sumido.pastaEstado = EstadoDaPasta{agora, agora - 604'800'000};
-    Projetos::instance().substituirRecentes({local(u"ativo"_s), sumido});
+    servicos::projetos().substituirRecentes({local(u"ativo"_s), sumido});
     aguardar(servicos::lista().recarregarConversas());
     largura::Dropdown* d = abrir();
     auto* alternar = d->findChild<Tocavel*>(u"alternar-arquivados"_s);

@@ -541,8 +541,8 @@ protected:
         QDir().mkpath(raiz);
         projeto.nome = u"rascunhos"_s;
         projeto.caminho = raiz;
-        Projetos::instance().registrar(projeto);
-        Projetos::instance().irPara(projeto.nome);
+        servicos::projetos().registrar(projeto);
+        servicos::projetos().irPara(projeto.nome);
         tema::aplicar(tema::Modo::claro, 1.0);
         servicos_ui::areaTrabalho().reiniciarParaTeste();
         c = nova(u"c1"_s);

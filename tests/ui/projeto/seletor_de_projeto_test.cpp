@@ -51,7 +51,7 @@ protected:
     void SetUp() override {
         apoio::abrirStoreDeTeste();
         servicos::chavesConhecidas().reiniciarParaTeste();
-        Projetos::instance().esquecerTudo();
+        servicos::projetos().esquecerTudo();
         tema::aplicar(tema::Modo::claro, 1.0);
         ASSERT_TRUE(sshd.iniciar());
         ASSERT_TRUE(aguardar(Store::instance().writeSshKeyPath(u"127.0.0.1"_s, sshd.porta(), sshd.usuario(),
@@ -62,7 +62,7 @@ protected:
     }
     void TearDown() override {
         aguardar(servicos::terminais().fecharTodos());
-        Projetos::instance().esquecerTudo();
+        servicos::projetos().esquecerTudo();
         servicos::chavesConhecidas().reiniciarParaTeste();
         AvisoNoTopo::esconderAvisos();
         tema::aplicar(tema::Modo::claro, 1.0);
@@ -95,7 +95,7 @@ protected:
 // one that is gone, or cannot be reached (a loop of links), stays closed with its notice.
 TEST(ProjetoSeletorLocal, AFolderThatIsGoneOrCannotBeReachedStaysClosedWithItsNotice) {
     apoio::abrirStoreDeTeste();
-    Projetos::instance().esquecerTudo();
+    servicos::projetos().esquecerTudo();
     AvisoNoTopo::esconderAvisos();
     tema::aplicar(tema::Modo::claro, 1.0);
     QWidget janela;
@@ -111,7 +111,7 @@ TEST(ProjetoSeletorLocal, AFolderThatIsGoneOrCannotBeReachedStaysClosedWithItsNo
         p.nome = nome;
         p.caminho = raiz + u'/' + nome;
         p.onde = u"local"_s;
-        aguardar(Projetos::instance().registrarSemAbrir(p));
+        aguardar(servicos::projetos().registrarSemAbrir(p));
     }
     // The folder of "sumiu" is there when the list is drawn and gone when its row is tapped
     // (a folder the check already found missing is not opened by a tap at all).
@@ -143,7 +143,7 @@ TEST(ProjetoSeletorLocal, AFolderThatIsGoneOrCannotBeReachedStaysClosedWithItsNo
             tema::aplicar(escuro ? tema::Modo::escuro : tema::Modo::claro, 1.0);
             AvisoNoTopo::esconderAvisos();
             escolher(caso.nome);
-            EXPECT_FALSE(Projetos::instance().atual());
+            EXPECT_FALSE(servicos::projetos().atual());
             EXPECT_TRUE(girarAte([&] { return AvisoNoTopo::avisosVisiveis().contains(caso.aviso); }, 5'000))
                 << AvisoNoTopo::avisosVisiveis().join(u" | "_s).toStdString();
             girarAte([] { return false; }, 300);
@@ -153,11 +153,11 @@ TEST(ProjetoSeletorLocal, AFolderThatIsGoneOrCannotBeReachedStaysClosedWithItsNo
     tema::aplicar(tema::Modo::claro, 1.0);
     AvisoNoTopo::esconderAvisos();
     escolher(u"presente"_s);
-    ASSERT_TRUE(Projetos::instance().atual());
-    EXPECT_EQ(Projetos::instance().atual()->nome, u"presente"_s);
+    ASSERT_TRUE(servicos::projetos().atual());
+    EXPECT_EQ(servicos::projetos().atual()->nome, u"presente"_s);
     EXPECT_TRUE(AvisoNoTopo::avisosVisiveis().isEmpty())
         << AvisoNoTopo::avisosVisiveis().join(u" | "_s).toStdString();
-    Projetos::instance().esquecerTudo();
+    servicos::projetos().esquecerTudo();
     AvisoNoTopo::esconderAvisos();
 }
 
@@ -166,14 +166,14 @@ TEST(ProjetoSeletorLocal, AFolderThatIsGoneOrCannotBeReachedStaysClosedWithItsNo
 // that holds all its rows; anchored at a button low in the window it opens above it, whole.
 TEST(ProjetoSeletorLocal, TheChooserHoldsAllItsRowsWhereverItsAnchorIs) {
     apoio::abrirStoreDeTeste();
-    Projetos::instance().esquecerTudo();
+    servicos::projetos().esquecerTudo();
     QTemporaryDir pasta;
     for (const QString& nome : {u"site"_s, u"api"_s, u"painel"_s}) {
         Projeto p;
         p.nome = nome;
         p.caminho = pasta.path() + u'/' + nome;
         p.onde = u"local"_s;
-        Projetos::instance().registrar(p);
+        servicos::projetos().registrar(p);
     }
     for (const bool escuro : {false, true}) {
         tema::aplicar(escuro ? tema::Modo::escuro : tema::Modo::claro, 1.0);
@@ -220,7 +220,7 @@ TEST(ProjetoSeletorLocal, TheChooserHoldsAllItsRowsWhereverItsAnchorIs) {
         }
     }
     tema::aplicar(tema::Modo::claro, 1.0);
-    Projetos::instance().esquecerTudo();
+    servicos::projetos().esquecerTudo();
 }
 
 TEST_F(ProjetoSeletorSsh, ANewSshConnectionOpensTheFolderPickedOnThatServer) {
@@ -250,7 +250,7 @@ TEST_F(ProjetoSeletorSsh, ANewSshConnectionOpensTheFolderPickedOnThatServer) {
     ASSERT_TRUE(f);
     QTest::mouseClick(f->botaoCancelar, Qt::LeftButton);
     ASSERT_TRUE(girarAte([&] { return fim; }, 10'000));
-    EXPECT_FALSE(Projetos::instance().atual());
+    EXPECT_FALSE(servicos::projetos().atual());
 
     // Connected: the folder is asked in a panel that offers the user's home; cancelling it
     // opens nothing; its button picks the folder on the server itself.
@@ -277,7 +277,7 @@ TEST_F(ProjetoSeletorSsh, ANewSshConnectionOpensTheFolderPickedOnThatServer) {
                 << apoio::cortados(painel()).join(u", "_s).toStdString();
             QTest::mouseClick(painel()->findChild<QPushButton*>(u"cancelar"_s), Qt::LeftButton);
             ASSERT_TRUE(girarAte([&] { return fim; }, 10'000));
-            EXPECT_FALSE(Projetos::instance().atual());
+            EXPECT_FALSE(servicos::projetos().atual());
             continue;
         }
         // The folder is picked on the server, starting at the typed path.
@@ -308,7 +308,7 @@ TEST_F(ProjetoSeletorSsh, ANewSshConnectionOpensTheFolderPickedOnThatServer) {
         QTest::mouseClick(doCaminho->findChild<QPushButton*>(u"abrir"_s), Qt::LeftButton);
         ASSERT_TRUE(girarAte([&] { return fim; }, 10'000));
     }
-    const std::optional<Projeto> atual = Projetos::instance().atual();
+    const std::optional<Projeto> atual = servicos::projetos().atual();
     ASSERT_TRUE(atual);
     EXPECT_EQ(atual->nome, u"loja"_s);
     EXPECT_EQ(atual->caminho, raiz + u"/loja/"_s);

@@ -589,7 +589,7 @@ TEST_F(TarefaLonga, ResumingAMissionThatEndedBlockedInThisRunStartsTheNextTurn) 
     Projeto local;
     local.nome = u"app"_s;
     local.caminho = pasta.path();
-    Projetos::instance().registrar(local);
+    servicos::projetos().registrar(local);
     Conversation c = nova(u"c"_s);
     c.projeto = u"app"_s;
     c.codigo = true;

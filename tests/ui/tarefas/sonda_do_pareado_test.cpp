@@ -41,11 +41,11 @@ protected:
         rede.caminho = raiz;
         rede.ficha = u"chave-do-pareado"_s;
         rede.impressao = QString::fromLatin1(aparelho->impressao());
-        Projetos::instance().registrar(rede);
+        servicos::projetos().registrar(rede);
         Projeto local;
         local.nome = u"local"_s;
         local.caminho = pasta.path();
-        Projetos::instance().registrar(local);
+        servicos::projetos().registrar(local);
         abrir(u"pc"_s, u"comp"_s);
         navegador = new Navegador(nullptr, false);
         navegador->resize(1000, 720);

@@ -731,7 +731,7 @@ TEST_F(AjustesDasTarefasLongas, TheCapabilitiesFollowTheOpenConversation) {
     Projeto local;
     local.nome = u"local-ajustes"_s;
     local.caminho = pasta;
-    Projetos::instance().registrar(local);
+    servicos::projetos().registrar(local);
     const auto chips = [](TarefasLongasPage* p) {
         QString r;
         for (const char* nome : {"acompanhar", "controlar", "executar"}) {
@@ -830,7 +830,7 @@ TEST_F(AjustesDasTarefasLongasNoSsh, AnSshConversationUsesTheMeasuredHostAndItsL
     p.usuario = sshd.usuario();
     p.porta = sshd.porta();
     p.caminho = sshd.casa();
-    Projetos::instance().registrar(p);
+    servicos::projetos().registrar(p);
     abrirConversa(u"c-ssh"_s, p.nome);
     TarefasLongasPage* pagina = this->pagina();
     EXPECT_FALSE(pagina->hardwareSsh()) << "no connection yet";

@@ -1,3 +1,4 @@
+#include "core/app_state/servicos.h"
 #include "ui/tarefas/tarefas_longas_page.h"
 
 #include "apoio/captura.h"
@@ -218,7 +219,7 @@ TEST_F(PaginaDeTarefasLongas, APairedProjectIsFollowedOnly) {
     rede.onde = u"rede"_s;
     rede.caminho = u"/pasta"_s;
     rede.host = u"192.168.0.9"_s;
-    Projetos::instance().registrar(rede);
+    servicos::projetos().registrar(rede);
     abrirConversa(u"pc"_s, u"compartilhada"_s);
     TarefasLongasPage* p = pagina();
     EXPECT_TRUE(p->emPareadoParaTeste());

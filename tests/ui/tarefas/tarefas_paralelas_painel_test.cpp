@@ -391,7 +391,7 @@ TEST_F(PainelDeParalelas, APendingChangeIsToldInTheFormBeforeAnyQuestionAndTheTy
     projeto.nome = u"app"_s;
     projeto.caminho = repo;
     projeto.dono = Projetos::esteAparelho();
-    Projetos::instance().registrar(projeto);
+    servicos::projetos().registrar(projeto);
     Conversation c = nova(u"c"_s);
     c.projeto = u"app"_s;
     c.codigo = true;

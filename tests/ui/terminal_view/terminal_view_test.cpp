@@ -12,6 +12,7 @@
 #include "apoio/store_de_teste.h"
 #include "apoio/tarefa.h"
 #include "core/app_state/conta/sessao_da_conta.h"
+#include "core/app_state/raiz/objetos_da_raiz.h"
 #include "core/app_state/servicos.h"
 #include "core/base/relogio.h"
 #include "core/permissoes/permissoes.h"
@@ -242,9 +243,9 @@ TEST_F(TelaDoTerminalTeste, TheHeaderButtonsKeepTogetherAtAnyWidth) {
             Projeto p;
             p.nome = u"app"_s;
             p.caminho = QDir::tempPath();
-            Projetos::instance().definirAtual(p);
+            servicos::projetos().definirAtual(p);
         } else {
-            Projetos::instance().reiniciarParaTeste();
+            objetosDaRaiz().refazerProjetosParaTeste();
         }
         for (const int largura : {360, 520, 760, 1100, 1600}) {
             v->resize(largura, 260);
@@ -262,7 +263,7 @@ TEST_F(TelaDoTerminalTeste, TheHeaderButtonsKeepTogetherAtAnyWidth) {
             EXPECT_GE(fim, barra->width() - 12) << largura;
         }
     }
-    Projetos::instance().reiniciarParaTeste();
+    objetosDaRaiz().refazerProjetosParaTeste();
     for (const bool escuro : {false, true}) {
         tema::aplicar(escuro ? tema::Modo::escuro : tema::Modo::claro, 1.0);
         auto w = vista(QString());
@@ -441,7 +442,7 @@ TEST_F(TelaDoTerminalTeste, AClickedFileReferenceOpensTheFileAtItsLine) {
     p.nome = u"app"_s;
     p.onde = u"local"_s;
     p.caminho = pasta.path();
-    Projetos::instance().abrir(p);
+    servicos::projetos().abrir(p);
     objetos_da_janela::reiniciarParaTeste();
     servicos_ui::areaTrabalho().reiniciarParaTeste();
 
@@ -483,7 +484,7 @@ TEST_F(TelaDoTerminalTeste, AClickedFileReferenceOpensTheFileAtItsLine) {
     apoio::girarAte([] { return false; }, 100);
     EXPECT_EQ(abas().size(), 1) << "only the file found was opened";
     AvisoNoTopo::esconderAvisos();
-    Projetos::instance().esquecerTudo();
+    servicos::projetos().esquecerTudo();
 }
 
 // On an SSH project the file is read over the terminal's connection and travels as text;
@@ -505,7 +506,7 @@ TEST_F(TelaDoTerminalTeste, AClickedReferenceOfAnSshProjectIsReadOverItsConnecti
     p.usuario = sshd.usuario();
     p.porta = sshd.porta();
     p.caminho = pasta.path();
-    Projetos::instance().abrir(p);
+    servicos::projetos().abrir(p);
     ASSERT_TRUE(aguardar(Store::instance().writeSshKeyPath(p.host, p.porta, p.usuario, sshd.chaveAutorizada())));
     objetos_da_janela::reiniciarParaTeste();
     AvisoNoTopo::esconderAvisos();
@@ -560,7 +561,7 @@ TEST_F(TelaDoTerminalTeste, AClickedReferenceOfAnSshProjectIsReadOverItsConnecti
     EXPECT_FALSE(cortado.conteudo.contains(QString(409'601, u'a')));
     EXPECT_EQ(cortado.linha, 3);
     AvisoNoTopo::esconderAvisos();
-    Projetos::instance().esquecerTudo();
+    servicos::projetos().esquecerTudo();
     servicos::chavesConhecidas().reiniciarParaTeste();
 }
 
@@ -657,7 +658,7 @@ TEST_F(TelaDoTerminalTeste, TheProblemsListOpensAProblemsFileAtItsLine) {
     p.nome = u"app"_s;
     p.onde = u"local"_s;
     p.caminho = pasta.path();
-    Projetos::instance().abrir(p);
+    servicos::projetos().abrir(p);
     objetos_da_janela::reiniciarParaTeste();
     servicos_ui::areaTrabalho().reiniciarParaTeste();
 
@@ -715,7 +716,7 @@ TEST_F(TelaDoTerminalTeste, TheProblemsListOpensAProblemsFileAtItsLine) {
     EXPECT_EQ(aberto.caminhoLocal, QDir(pasta.path()).filePath(u"src/<i>a.c"_s));
     EXPECT_EQ(aberto.linha, 10);
     EXPECT_EQ(largura::painelAberto(&janela), nullptr) << "the list closed";
-    Projetos::instance().esquecerTudo();
+    servicos::projetos().esquecerTudo();
 }
 
 // The placement buttons: the terminal sits in the dock or in the side panel, never in both.

@@ -4,6 +4,7 @@
 // and what happened to them is kept for the model's instructions.
 
 #include "core/app_state/ajustes/ajustes_da_conversa.h"
+#include "core/app_state/servicos.h"
 #include "core/avisos/aviso_conversa.h"
 #include "core/base/depuracao.h"
 #include "core/base/espera_com_prazo.h"
@@ -62,13 +63,13 @@ QCoro::Task<> AjustesDaConversa::lembrarAvisoMcp(QString conversaId, std::option
     if (auto linha = co_await Db::instance().getConversation(conversaId); linha && linha->zu) {
         linha->zu = false;
         linha->codigo =
-            app_state::codigoCanonico(false, linha->projeto, Store::instance(), Projetos::instance());
+            app_state::codigoCanonico(false, linha->projeto, Store::instance(), servicos::projetos());
         co_await Db::instance().upsertConversation(*linha);
     }
     _anfitriao.mudarConversaAberta(conversaId, [](Conversation& aberta) {
         aberta.zu = false;
         aberta.codigo =
-            app_state::codigoCanonico(false, aberta.projeto, Store::instance(), Projetos::instance());
+            app_state::codigoCanonico(false, aberta.projeto, Store::instance(), servicos::projetos());
     });
     co_await ligarMcpDoAviso(conversaId, *aviso);
     Q_EMIT mudou();

@@ -44,7 +44,7 @@ ContextoMcp AjustesDaConversa::contextoMcpDe(const std::optional<Conversation>& 
         if (terminal && terminal->emSsh()) return ContextoMcp::projetoRemoto;
     }
     if (!projeto.isEmpty()) {
-        const auto p = Projetos::instance().porNome(projeto);
+        const auto p = servicos::projetos().porNome(projeto);
         if (p && p->remoto()) return ContextoMcp::projetoRemoto;
         return ContextoMcp::projetoLocal;
     }

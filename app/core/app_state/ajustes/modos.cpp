@@ -4,6 +4,7 @@
 
 #include "core/app_state/ajustes/ajustes_da_conversa.h"
 #include "core/app_state/ajustes/pesquisa_internet.h"
+#include "core/app_state/servicos.h"
 #include "core/base/assincrono.h"
 #include "core/conversas/modo_codigo.h"
 #include "core/projetos/projeto.h"
@@ -102,7 +103,7 @@ bool AjustesDaConversa::modoCodigoDe(const std::optional<Conversation>& conversa
     if (conversa->zu) return false;
     // A project gives code mode; a chat folder groups a plain chat and gives none.
     if (!conversa->projeto.trimmed().isEmpty())
-        return app_state::codigoCanonico(false, conversa->projeto, Store::instance(), Projetos::instance());
+        return app_state::codigoCanonico(false, conversa->projeto, Store::instance(), servicos::projetos());
     return conversa->codigo;
 }
 
@@ -159,7 +160,7 @@ QCoro::Task<> AjustesDaConversa::atualizarAtual(AjustesDaAtual a) {
     // This operation never switches ZU mode off.
     if (a.zu && (!c.zu || *a.zu)) {
         c.zu = *a.zu;
-        c.codigo = app_state::codigoCanonico(c.zu, c.projeto, Store::instance(), Projetos::instance());
+        c.codigo = app_state::codigoCanonico(c.zu, c.projeto, Store::instance(), servicos::projetos());
     }
     c.updatedAt = app_state::nowMs();
     const Conversation gravar = c;

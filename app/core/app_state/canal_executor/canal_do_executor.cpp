@@ -211,7 +211,7 @@ QCoro::Task<bool> CanalDoExecutor::aceitarPareamentoExecutor(QString conversaId,
         Json dados = Json::object();
         dados["pareamento"] = json::js(pareamentoId);
         dados["tipo"] = json::js(tipo);
-        LogLocal::instance().registrar(u"pareamento_executor_falhou"_s, u"aviso"_s, dados);
+        servicos::log().registrar(u"pareamento_executor_falhou"_s, u"aviso"_s, dados);
         co_return false;
     }
 }
@@ -354,7 +354,7 @@ QCoro::Task<CanalDoExecutor::Resposta> CanalDoExecutor::_despachar(Json pedido, 
         conversa->conta.trimmed().toLower() != contaLocal)
         recusar("conversation_without_project");
 
-    Projetos& projetos = Projetos::instance();
+    Projetos& projetos = servicos::projetos();
     const std::optional<Projeto> projeto = projetos.porNome(conversa->projeto.trimmed());
     if (!projeto || projeto->naRede()) recusar("project_not_local");
     const QString projectId = textoDe(pedido, "projectId").trimmed();
@@ -465,7 +465,7 @@ CanalDoExecutor::_operacaoDoProjeto(QString operacao, Json pedido, Json tarefa, 
         zona.donoDasPermissoes = Store::instance().donoDasPermissoes();
         zona.projetoDasPermissoes = projeto.identidadeNoCatalogo();
         zona.conversa = conversaId;
-        AnfitriaoDosProjetos& doRegistro = Projetos::instance().anfitriao();
+        AnfitriaoDosProjetos& doRegistro = servicos::projetos().anfitriao();
         ArquivosDoExecutor::exigirConsentimentoDoPainel(doRegistro, zona, projeto, canal.id);
         // No co_await inside a conditional expression: compilers get its lifetimes wrong.
         Json r;
@@ -548,7 +548,7 @@ QCoro::Task<Json> CanalDoExecutor::_estadoProjetoDoCanal(Projeto projeto, QStrin
         }
     }
     r["metrics"] = metricas;
-    const bool local = !projeto.remoto() && Projetos::instance().daquiMesmo(projeto);
+    const bool local = !projeto.remoto() && servicos::projetos().daquiMesmo(projeto);
     Json ops = Json::array();
     for (const QString& o : canal_executor::operacoesDoPainel(local))
         ops.push_back(json::js(o));

@@ -137,7 +137,7 @@ QCoro::Task<Json> CanalDoExecutor::_atenderParalelaUmaVez(ZuSync cliente, CanalP
         const auto c = fraco.lock();
         if (!c) recusar("account_changed");
         c->validade();
-        if (c->projeto.remoto() || c->projeto.naRede() || !Projetos::instance().daquiMesmo(c->projeto))
+        if (c->projeto.remoto() || c->projeto.naRede() || !servicos::projetos().daquiMesmo(c->projeto))
             recusar("project_not_local");
     };
     ctx->pareamento = [fraco]() -> QCoro::Task<> {

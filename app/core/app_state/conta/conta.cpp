@@ -201,7 +201,7 @@ QCoro::Task<> SessaoDaConta::_esquecerDadosDaConta() {
     Store& s = Store::instance();
     // SSH credentials saved without an owner leave with the account being left.
     QSet<QString> vistos;
-    for (const Projeto& p : Projetos::instance().todos()) {
+    for (const Projeto& p : servicos::projetos().todos()) {
         if (!p.remoto() || vistos.contains(p.identidadeNoCatalogo())) continue;
         vistos.insert(p.identidadeNoCatalogo());
         co_await s.adotarCredenciaisSshSemDono(p.host, p.porta, p.usuario);
@@ -216,7 +216,7 @@ QCoro::Task<> SessaoDaConta::_esquecerDadosDaConta() {
         depuracao::escrever(QStringLiteral("[conta] terminal da conta anterior nao fechou limpo: ") +
                             depuracao::textoDoErro(naoFechou));
     }
-    Projetos::instance().esquecerTudo();
+    servicos::projetos().esquecerTudo();
     co_await s.apagarDadosDaConta();
     _anfitriao.esquecerFalhasDeSsh();
 }

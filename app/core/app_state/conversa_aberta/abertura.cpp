@@ -101,7 +101,7 @@ QCoro::Task<> ConversaAberta::abrirConversa(QString id, std::optional<QString> a
         const Conversation copia = *conversa;
         co_await _anfitriao.prepararFilaCompartilhada(copia);
     }
-    if (contaAtual()) Projetos::instance().irPara(conversa ? conversa->projeto : QString());
+    if (contaAtual()) servicos::projetos().irPara(conversa ? conversa->projeto : QString());
 
     if (!contaAtual() || geracao != _geracaoDaAbertura || idAberto() != std::optional(id)) co_return;
     const QString religando = _anfitriao.conversaDoReligador();
@@ -135,7 +135,7 @@ QCoro::Task<bool> ConversaAberta::abrirConversaPorLink(QString id) {
             Json dados = Json::object();
             dados["conversa"] = json::utf8(id);
             dados["erro"] = json::utf8(depuracao::textoDoErro(std::current_exception()));
-            LogLocal::instance().registrar(u"deep_link_conversa_falhou"_qs, u"aviso"_qs, dados);
+            servicos::log().registrar(u"deep_link_conversa_falhou"_qs, u"aviso"_qs, dados);
             co_return false;
         }
     }
@@ -150,7 +150,7 @@ QCoro::Task<Conversation> ConversaAberta::novaConversa(std::optional<QString> pr
                                                        bool reaproveitarVazia) {
     ++_geracaoDaAbertura;
     const std::optional<ProviderProfile> perfil = provedor ? provedor : _anfitriao.provedorAtivo();
-    Projetos& projetos = Projetos::instance();
+    Projetos& projetos = servicos::projetos();
     if (projeto) projetos.irPara(*projeto);
     std::optional<Conversation> vazia;
     if (reaproveitarVazia) vazia = co_await Db::instance().conversaVazia();
@@ -186,14 +186,14 @@ QCoro::Task<Conversation> ConversaAberta::novaConversa(std::optional<QString> pr
         c.sincroniza = true;
         c.segundoPlano = false;
         if (const auto motor = _anfitriao.motorDaCasaCorrigido(
-                c.model, app_state::codigoCanonico(c.zu, c.projeto, Store::instance(), Projetos::instance())))
+                c.model, app_state::codigoCanonico(c.zu, c.projeto, Store::instance(), servicos::projetos())))
             c.model = *motor;
         _publicar(c, {});
         co_await _anfitriao.adotarMcpsDaTelaLimpa(c.id);
         Q_EMIT mudou();
         co_await Db::instance().upsertConversation(c);
         if (c.zu && preferencias) co_await s.setDefaultZu(false);
-        if (app_state::codigoCanonico(c.zu, c.projeto, Store::instance(), Projetos::instance())) {
+        if (app_state::codigoCanonico(c.zu, c.projeto, Store::instance(), servicos::projetos())) {
             c.codigo = true;
             if (ehAberta(c.id)) _atual->codigo = true;
             co_await Db::instance().upsertConversation(c);
@@ -206,7 +206,7 @@ QCoro::Task<Conversation> ConversaAberta::novaConversa(std::optional<QString> pr
 
     Conversation c = *vazia;
     const bool trocaProvedor = perfil && (perfil->id != c.providerId || perfil->model != c.model);
-    const bool codigo = app_state::codigoCanonico(zu, lugar, Store::instance(), Projetos::instance());
+    const bool codigo = app_state::codigoCanonico(zu, lugar, Store::instance(), servicos::projetos());
     const QString modelo = trocaProvedor ? perfil->model : c.model;
     const auto motor = _anfitriao.motorDaCasaCorrigido(modelo, codigo);
     if (trocaProvedor || motor || c.projeto != lugar || c.zu != zu || c.codigo != codigo) {
@@ -248,7 +248,7 @@ void ConversaAberta::novoChat() {
     if (preferencias)
         assincrono::soltar([]() -> QCoro::Task<> { co_await Store::instance().setDefaultZu(false); }(),
                            u"[estado] "_qs);
-    Projetos::instance().fechar();
+    servicos::projetos().fechar();
     if (preferencias)
         assincrono::soltar(
             []() -> QCoro::Task<> { co_await Store::instance().setActiveConversation(std::nullopt); }(),
@@ -306,7 +306,7 @@ QCoro::Task<> ConversaAberta::definirProjetoDaConversa(QString nome) {
     if (lugarTravado(_atual)) co_return;
     Conversation c = *_atual;
     c.projeto = nome;
-    c.codigo = app_state::codigoCanonico(c.zu, nome, Store::instance(), Projetos::instance());
+    c.codigo = app_state::codigoCanonico(c.zu, nome, Store::instance(), servicos::projetos());
     c.updatedAt = app_state::nowMs();
     _atual = c;
     co_await Db::instance().upsertConversation(c);
@@ -324,17 +324,17 @@ QCoro::Task<> ConversaAberta::moverParaProjeto(QString conversaId, QString nome)
     // A started conversation keeps its project; between chat folders (or out of one) it
     // may move, as no chat folder gives code mode and its mode stays as it was.
     const bool entrePastas =
-        !lida->zu && app_state::ehPastaDeChat(lida->projeto, Store::instance(), Projetos::instance()) &&
-        app_state::ehPastaDeChat(nome, Store::instance(), Projetos::instance());
+        !lida->zu && app_state::ehPastaDeChat(lida->projeto, Store::instance(), servicos::projetos()) &&
+        app_state::ehPastaDeChat(nome, Store::instance(), servicos::projetos());
     if (lugarTravado(lida) && !entrePastas) co_return;
     Conversation c = *lida;
     c.projeto = nome;
-    c.codigo = app_state::codigoCanonico(c.zu, nome, Store::instance(), Projetos::instance());
+    c.codigo = app_state::codigoCanonico(c.zu, nome, Store::instance(), servicos::projetos());
     c.updatedAt = app_state::nowMs();
     co_await Db::instance().upsertConversation(c);
     if (ehAberta(conversaId)) _atual = c;
     co_await _anfitriao.acertarMotorDe(c, c.codigo);
-    if (ehAberta(conversaId)) Projetos::instance().irPara(nome);
+    if (ehAberta(conversaId)) servicos::projetos().irPara(nome);
     assincrono::soltar(
         [](AnfitriaoDaConversaAberta* a, QString id, QString projeto) -> QCoro::Task<> {
             co_await a->conectarProjetoRemoto(id, projeto, false);

@@ -82,7 +82,7 @@ std::optional<MotivoIndisponivel> FilaDeEnvio::porQueNaoDaParaConversar() const 
                       idioma::t(QStringLiteral("Escolher pasta")));
     if (c.projeto.isEmpty()) return std::nullopt;
     std::optional<Projeto> projeto;
-    for (const Projeto& p : Projetos::instance().recentes())
+    for (const Projeto& p : servicos::projetos().recentes())
         if (p.nome == c.projeto) {
             projeto = p;
             break;

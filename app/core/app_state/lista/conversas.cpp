@@ -194,7 +194,7 @@ void ListaDeConversas::recalcularLista() {
     Store& s = Store::instance();
     const bool aberto = s.preferenciasCarregadas();
     QStringList conhecidos = aberto ? s.pastas() : QStringList();
-    for (const Projeto& p : Projetos::instance().recentes())
+    for (const Projeto& p : servicos::projetos().recentes())
         if (!conhecidos.contains(p.nome)) conhecidos << p.nome;
     conhecidos.removeDuplicates();
     _linhas = models::agruparConversas(_conversas, _agrupamento, aberto ? s.ordemPastas() : QStringList(),
@@ -251,7 +251,7 @@ QCoro::Task<> ListaDeConversas::esquecerConexao(Projeto projeto) {
     apagados.insert(projeto.nome,
                     organizacao_da_lista::carimboDepoisDe(valorDe(s.projetosEm(), projeto.nome)));
     co_await s.setProjetosApagados(apagados);
-    Projetos::instance().esquecer(projeto);
+    servicos::projetos().esquecer(projeto);
     co_await recarregarConversas();
     co_await _anfitriao.sincronizarEspaco();
 }

@@ -3,6 +3,7 @@
 
 #include "core/app_state/lista/organizacao_da_lista.h"
 #include "core/app_state/lista/lista_de_conversas.h"
+#include "core/app_state/servicos.h"
 #include "core/base/assincrono.h"
 #include "core/permissoes/permissoes.h"
 #include "core/projetos/projeto.h"
@@ -110,7 +111,7 @@ QCoro::Task<int> ListaDeConversas::conversasNaPasta(QString nome) {
 QCoro::Task<std::optional<QString>> ListaDeConversas::porQueNaoExcluir(QString nome) {
     nome = nome.trimmed();
     if (nome.isEmpty()) co_return std::nullopt;
-    for (const Projeto& p : Projetos::instance().recentes())
+    for (const Projeto& p : servicos::projetos().recentes())
         if (p.remoto() && p.nome == nome) co_return motivoConexao();
     const int dentro = co_await conversasNaPasta(nome);
     if (dentro > 0) co_return motivoComConversas();
@@ -132,7 +133,7 @@ QCoro::Task<std::optional<QString>> ListaDeConversas::excluirPasta(QString nome,
     if (nome.isEmpty()) co_return std::nullopt;
     if (levandoAsConversas) {
         // A connection stays whatever happens to its conversations: refuse before any goes.
-        for (const Projeto& p : Projetos::instance().recentes())
+        for (const Projeto& p : servicos::projetos().recentes())
             if (p.remoto() && p.nome == nome) co_return motivoConexao();
         QStringList ids;
         for (const Conversation& c : _conversas)
@@ -166,17 +167,17 @@ QCoro::Task<std::optional<QString>> ListaDeConversas::excluirPasta(QString nome,
     for (auto& t : escritas)
         co_await std::move(t);
 
-    for (const Projeto& p : Projetos::instance().recentes()) {
+    for (const Projeto& p : servicos::projetos().recentes()) {
         if (p.nome != nome || p.remoto()) continue;
         MapaDeInteiros projetosApagados = s.projetosApagados();
         projetosApagados.insert(nome, carimboDepoisDe(valorDe(s.projetosEm(), nome)));
         co_await s.setProjetosApagados(projetosApagados);
-        Projetos::instance().esquecer(p);
+        servicos::projetos().esquecer(p);
         break;
     }
     if (!Permissoes::naCercaDaSinapse(zona)) {
-        const std::optional<Projeto> atual = Projetos::instance().atual();
-        if (atual && atual->nome == nome) Projetos::instance().irPara(QString());
+        const std::optional<Projeto> atual = servicos::projetos().atual();
+        if (atual && atual->nome == nome) servicos::projetos().irPara(QString());
     }
     co_await recarregarConversas();
     Q_EMIT mudou();
@@ -211,7 +212,7 @@ QCoro::Task<> ListaDeConversas::renomearPasta(QString antigo, QString novo) {
         co_await std::move(t);
 
     // A project of the old name takes the new one in its place of the list.
-    Projetos& projetos = Projetos::instance();
+    Projetos& projetos = servicos::projetos();
     QList<Projeto> recentes = projetos.todos();
     bool renomeou = false;
     for (Projeto& p : recentes)

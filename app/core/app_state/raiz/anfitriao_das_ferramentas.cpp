@@ -25,7 +25,7 @@
 #include "equipe/coordenador_equipes.h"
 
 Projetos& AnfitriaoDasFerramentasDoProcesso::projetos() {
-    return Projetos::instance();
+    return servicos::projetos();
 }
 Permissoes& AnfitriaoDasFerramentasDoProcesso::permissoes() {
     return servicos::permissoes();

@@ -10,13 +10,32 @@
 #include "core/tarefas/missao_longa.h"
 #include "core/tarefas/recursos_tarefa.h"
 #include "data/db.h"
+#include "data/eventos_do_banco.h"
 #include "data/store.h"
+
+namespace {
+
+// The process's diagnostic log: made on first use and kept for the whole process, its worker
+// stopped at the process's end.
+LogLocal& logDoProcesso() {
+    static LogLocal log;
+    return log;
+}
+
+// The database sits in a layer under the log and cannot include it: its events reach the log
+// through the writer handed in when the library loads, before any database is opened.
+void registrarEventoDoBanco(const QString& evento, const QString& nivel, const Json& dados) {
+    logDoProcesso().registrar(evento, nivel, dados);
+}
+[[maybe_unused]] const bool eventosDoBancoLigados =
+    (eventos_do_banco::definirEscritor(&registrarEventoDoBanco), true);
+
+} // namespace
 
 Store& ObjetosDaRaiz::store() { return Store::instance(); }
 Db& ObjetosDaRaiz::db() { return Db::instance(); }
-LogLocal& ObjetosDaRaiz::log() { return LogLocal::instance(); }
+LogLocal& ObjetosDaRaiz::log() { return logDoProcesso(); }
 PerfisAgente& ObjetosDaRaiz::perfis() { return servicos::perfisAgente(); }
-Projetos& ObjetosDaRaiz::projetos() { return Projetos::instance(); }
 
 ObjetosDaRaiz& objetosDaRaiz() {
     static ObjetosDaRaiz objetos;

@@ -71,6 +71,8 @@ class ObjetosDaRaiz final : public AnfitriaoDasTarefas,
                             public AnfitriaoDasNotificacoes,
                             public AnfitriaoDoCoordenador {
 public:
+    // Ties the projects' file operations to the registry made here (objetos_dos_projetos.cpp).
+    ObjetosDaRaiz();
     Store& store() override;
     Db& db() override;
     Permissoes& permissoes() override;
@@ -159,6 +161,9 @@ public:
     void ligarPastaDoShell(bool ligada);
     void definirReligador(QObject* religador);
     void definirPerguntasDosTerminais(PerguntasDosTerminais* perguntas);
+    // Test-only: a new, empty project registry in place of the one made so far
+    // (objetos_dos_projetos.cpp).
+    void refazerProjetosParaTeste();
 
     // The team inbox's (objetos_da_equipe.cpp): the process's notices and the team photos.
     QCoro::Task<> notificarNoDesktop(QString texto, QString titulo, int id,

@@ -51,7 +51,7 @@ void ObjetosDaRaiz::ligarConversaDosTerminais() {
 
 std::optional<QString> ObjetosDaRaiz::pastaDoShell(const Zona& zona) {
     if (!_pastaDoShell) return std::nullopt;
-    const Projetos& projetos = Projetos::instance();
+    const Projetos& projetos = this->projetos();
     return projetos.pastaDeTrabalhoDe(zona, projetos.atual(zona));
 }
 

@@ -20,7 +20,7 @@ const QString kPrefixoAuto = QStringLiteral("auto:");
 QList<Projeto> projetosUnicos() {
     QList<Projeto> lista;
     QHash<QString, qsizetype> posicao;
-    for (const Projeto& p : Projetos::instance().todos()) {
+    for (const Projeto& p : servicos::projetos().todos()) {
         const QString identidade = p.identidadeNoCatalogo();
         if (const auto it = posicao.constFind(identidade); it != posicao.cend()) {
             lista[*it] = p;
@@ -57,7 +57,7 @@ QCoro::Task<> Religador::iniciarConexoesAutomaticas() {
     _pararDeVigiarODono();
     _vigiaDoDono = _anfitriao.aoMudarOEstado(this, [this] { _vigiarContaDaAutoConexao(); });
     _vigiaDosProjetos =
-        connect(&Projetos::instance(), &Projetos::mudou, this, [this] { atualizarConexoesAutomaticas(); });
+        connect(&servicos::projetos(), &Projetos::mudou, this, [this] { atualizarConexoesAutomaticas(); });
     _destinosIniciados = destinosAutomaticos();
     co_await servicos::conexaoAutomatica().iniciar(_destinosIniciados);
 }
@@ -140,7 +140,7 @@ QCoro::Task<SessaoAutomatica> Religador::conectarAutomatico(DestinoAutomatico de
         co_return _sessaoDe(aberto, true);
     }
     std::optional<Projeto> projeto;
-    for (const Projeto& p : Projetos::instance().todos())
+    for (const Projeto& p : servicos::projetos().todos())
         if (automatizavel(p) && p.host == destino.host && p.usuario == destino.usuario &&
             p.porta == destino.porta) {
             projeto = p;

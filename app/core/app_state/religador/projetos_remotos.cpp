@@ -76,7 +76,7 @@ bool Religador::conectandoProjeto(const QString& conversaId) const {
 QCoro::Task<bool> Religador::conectarProjetoRemoto(QString terminalId, QString nome, OpcoesDoProjetoRemoto opcoes) {
     if (nome.isEmpty()) co_return false;
     const QString guarda = _guardaDaConta();
-    Projetos& projetos = Projetos::instance();
+    Projetos& projetos = servicos::projetos();
     QList<Projeto> candidatos = projetos.comNome(nome);
     const qsizetype doNome = candidatos.size();
     if (opcoes.identidadeProjeto)
@@ -141,7 +141,7 @@ QCoro::Task<bool> Religador::conectarProjetoRemoto(QString terminalId, QString n
 
 QCoro::Task<bool> Religador::_conectarProjeto(QString terminalId, QString nome, OpcoesDoProjetoRemoto opcoes,
                                               QString guarda) {
-    Projetos& projetos = Projetos::instance();
+    Projetos& projetos = servicos::projetos();
     QList<Projeto> candidatos = projetos.comNome(nome);
     if (opcoes.identidadeProjeto)
         candidatos.removeIf([&](const Projeto& p) { return p.identidadeNoCatalogo() != *opcoes.identidadeProjeto; });
@@ -255,7 +255,7 @@ QCoro::Task<> Religador::adotarConexaoSsh(std::shared_ptr<Terminal> terminal, Se
     const EmCurso emCurso(_adocoes);
     try {
         const QString guarda = _guardaDaConta();
-        Projetos& projetos = Projetos::instance();
+        Projetos& projetos = servicos::projetos();
         // The name the server was connected under, else its host.
         const QString dado = servidor.apelido.trimmed();
         const QString apelido = dado.isEmpty() ? servidor.host : dado;
@@ -310,7 +310,7 @@ QCoro::Task<> Religador::guardarChaveNaNuvem(Projeto projeto, Servidor servidor,
     const EmCurso emCurso(_adocoes);
     const QString guarda = _guardaDaConta();
     if (!Store::instance().chaveNaNuvem()) co_return;
-    if (projeto::hospedadoNaNuvem(projeto) || Projetos::instance().referenciaSshAmbigua(projeto)) co_return;
+    if (projeto::hospedadoNaNuvem(projeto) || servicos::projetos().referenciaSshAmbigua(projeto)) co_return;
     const QString arquivo = servidor.chave.trimmed();
     const std::optional<ProviderProfile> perfil = _anfitriao.provedorDaSincronia();
     if (arquivo.isEmpty() || !perfil) co_return;
@@ -340,7 +340,7 @@ QCoro::Task<> Religador::guardarChaveNaNuvem(Projeto projeto, Servidor servidor,
 QCoro::Task<bool> Religador::reconectarTerminalPeloCofre(std::shared_ptr<Terminal> terminal, Servidor servidor) {
     const std::optional<QString> id = servicos::terminais().idDe(terminal);
     if (!id) co_return false;
-    for (const Projeto& p : Projetos::instance().recentes()) {
+    for (const Projeto& p : servicos::projetos().recentes()) {
         if (!p.remoto() || p.host != servidor.host || p.usuario != servidor.usuario || p.porta != servidor.porta)
             continue;
         const OpcoesDoProjetoRemoto forcado{false, true, std::nullopt};
@@ -358,7 +358,7 @@ QCoro::Task<Religador::ChavesApagadas> Religador::apagarChavesDoCofre() {
     }
     const QString chaveDaConta = co_await _anfitriao.chaveDoPerfil(perfil->id);
     const ZuSync cofre(perfil->baseUrl, chaveDaConta, kLimiteDoCofreMs);
-    for (const Projeto& p : Projetos::instance().recentes()) {
+    for (const Projeto& p : servicos::projetos().recentes()) {
         if (!p.remoto() || projeto::hospedadoNaNuvem(p)) continue;
         const QString id = p.referenciaCofreSsh();
         try {

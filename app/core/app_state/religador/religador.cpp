@@ -15,7 +15,7 @@
 namespace {
 
 std::optional<Projeto> projetoSshChamado(const QString& nome) {
-    const auto p = Projetos::instance().porNome(nome);
+    const auto p = servicos::projetos().porNome(nome);
     if (!p || !p->remoto() || p->host.trimmed().isEmpty()) return std::nullopt;
     return p;
 }

@@ -110,7 +110,7 @@ QCoro::Task<Revisao> revisaoDe(AnfitriaoDaRevisao* estado, QString conversaId, Q
     r.checkpoint = std::make_shared<CheckpointDoTurno>(*checkpoint);
     const QString nome = r.conversa->projeto.trimmed();
     if (!nome.isEmpty()) {
-        r.projeto = Projetos::instance().porNome(nome);
+        r.projeto = servicos::projetos().porNome(nome);
         if (!r.projeto)
             throw ErroDeEstado(projetoPeloNome
                                    ? idioma::t(u"O projeto "_s) + u'"' + nome + u'"' +
@@ -374,7 +374,7 @@ QCoro::Task<std::optional<QString>> RevisaoDeAlteracoes::pastaGitDaRevisao(QStri
     std::optional<Conversation> conversa = _anfitriao.conversaSeAberta(conversaId);
     if (!conversa) conversa = co_await Db::instance().getConversation(conversaId);
     if (!conversa || conversa->projeto.trimmed().isEmpty()) co_return std::nullopt;
-    const auto projeto = Projetos::instance().porNome(conversa->projeto.trimmed());
+    const auto projeto = servicos::projetos().porNome(conversa->projeto.trimmed());
     if (!projeto || projeto->remoto() || projeto->naRede()) co_return std::nullopt;
     co_return projeto->caminho;
 }

@@ -35,7 +35,7 @@ public:
     bool encerrando() const override { return _a.encerrando(); }
     Db& banco() override { return Db::instance(); }
     Store& loja() override { return Store::instance(); }
-    Projetos& registroDeProjetos() override { return Projetos::instance(); }
+    Projetos& registroDeProjetos() override { return servicos::projetos(); }
 
     bool sincronizando() const override { return _s._sincronizando; }
     void definirSincronizando(bool v) override { _s._sincronizando = v; }
@@ -114,7 +114,7 @@ public:
     QList<Json> projetosDoEspaco() const override {
         QList<Json> r;
         const QString aparelho = esteAparelho();
-        for (const Projeto& p : Projetos::instance().recentes()) {
+        for (const Projeto& p : servicos::projetos().recentes()) {
             // A folder check is present when verified and not marked absent.
             const bool presente = p.pastaEstado && !p.pastaEstado->ausenteDesde;
             r.append(projeto::carimbarDonoDeProjetoLocalLegado(aparelho, presente, p).toSyncJson());
@@ -125,7 +125,7 @@ public:
         QList<Projeto> lista;
         for (const Json& p : projetos)
             lista.append(Projeto::fromSyncJson(p));
-        Projetos::instance().substituirRecentes(lista);
+        servicos::projetos().substituirRecentes(lista);
         co_return;
     }
     QString esteAparelho() const override { return Projetos::esteAparelho(); }

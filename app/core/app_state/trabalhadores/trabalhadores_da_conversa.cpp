@@ -416,8 +416,8 @@ QCoro::Task<Projeto> TrabalhadoresDaConversa::_projetoDaParalela(QString convers
     if (!conversa || !tarefas.conversaVisivel(conversa->id) || conversa->zu || conversa->origem == u"sinapse" ||
         instrucao.trimmed().isEmpty() || titulo.trimmed().isEmpty())
         throw FalhaGitParalelo(QStringLiteral("projeto_local"));
-    const std::optional<Projeto> projeto = Projetos::instance().porNome(conversa->projeto);
-    if (!projeto || projeto->remoto() || projeto->naRede() || !Projetos::instance().daquiMesmo(*projeto))
+    const std::optional<Projeto> projeto = servicos::projetos().porNome(conversa->projeto);
+    if (!projeto || projeto->remoto() || projeto->naRede() || !servicos::projetos().daquiMesmo(*projeto))
         throw FalhaGitParalelo(QStringLiteral("projeto_local"));
     if (tarefas.filaParalelaDaConta().size() >= Tarefas::kFilaParalelaMaxima)
         throw FalhaGitParalelo(QStringLiteral("fila_cheia"));

@@ -57,7 +57,7 @@ QCoro::Task<> JanelaDoContexto::compactarSePreciso(Conversation conversa, Provid
                                                    QString modelo) {
     const GuardaDaCompactacao guarda = GuardaDaCompactacao::capturar(_anfitriao.conversaAberta(), conversa);
     QList<Message> copia = _anfitriao.mensagensAbertas();
-    const auto projeto = Projetos::instance().porNome(conversa.projeto);
+    const auto projeto = servicos::projetos().porNome(conversa.projeto);
     const UsoDoContexto uso = usoContextoDetalhadoDe(copia, conversa, modelo);
     if (_compactando) co_return;
     // Each message's estimate is kept with its measure, so the check adds kept numbers.
@@ -140,7 +140,7 @@ QCoro::Task<bool> JanelaDoContexto::compactarAgora() {
                 co_await servicos::cerebro().compactar(chave, conversa, copia, modelo, *perfil);
             if (resumo) {
                 _anfitriao.salvarResumoDoProjeto(conversa, *resumo, guarda.geracao,
-                                                 Projetos::instance().porNome(guarda.projeto), guarda.projeto,
+                                                 servicos::projetos().porNome(guarda.projeto), guarda.projeto,
                                                  guarda.atualizadaEm);
                 const QList<Message> lidas = co_await Db::instance().listMessages(conversa.id);
                 if (guarda.mesmaConta() && ehAberta(_anfitriao.conversaAberta(), conversa.id))

@@ -134,7 +134,7 @@ QList<FerramentaSpec> OfertaDeFerramentas::ferramentasPara(const ProviderProfile
     e.catalogo.removeIf([&](const FerramentaSpec& f) { return !executor.atende(zona, f.nome); });
     e.segundoPlano = conversa.segundoPlano;
     // Language tools for a project on this computer, when some language server is installed.
-    const auto projeto = Projetos::instance().porNome(conversa.projeto);
+    const auto projeto = servicos::projetos().porNome(conversa.projeto);
     e.servidoresDeLinguagem = projeto && !projeto->remoto() && !projeto->naRede() &&
                               !servicos::lsp().capacidadesInstaladas().empty();
 

@@ -39,7 +39,7 @@ GuardasDaRota::GuardasDaRota(MotorDoTurno& motor, std::shared_ptr<Turno> turno)
     _conta = _anfitriao.sessaoDaConta().contaDasConversas();
     _contaEsperada = _t->contaEsperada.value_or(_conta);
     _mensagemId = _t->placeholder ? _t->placeholder->id : QString();
-    _nomeado = Projetos::instance().porNome(_t->conversa.projeto);
+    _nomeado = servicos::projetos().porNome(_t->conversa.projeto);
 }
 
 void GuardasDaRota::validarDonoDoTurno() const {
@@ -50,7 +50,7 @@ void GuardasDaRota::validarDonoDoTurno() const {
 
 void GuardasDaRota::validarCofreDoTurno() const {
     validarDonoDoTurno();
-    const auto agora = Projetos::instance().porNome(_t->conversa.projeto);
+    const auto agora = servicos::projetos().porNome(_t->conversa.projeto);
     const auto& doTurno = _t->projetoEfetivo;
     if (!agora || !doTurno || doTurno->naRede() || !_nomeado ||
         agora->identidadeEstavel() != _nomeado->identidadeEstavel())

@@ -57,7 +57,7 @@ QCoro::Task<> salvarResumoDoProjeto(CoordenadorMemoriaProjeto& coordenador, Anfi
         const std::optional<Conversation> agora = anfitriao.conversa ? anfitriao.conversa(conversa.id) : std::nullopt;
         const Conversation atual = agora.value_or(conversa);
         if (atual.projeto != nome || atual.updatedAt != atualizadaEm) co_return;
-        const std::optional<Projeto> registrado = Projetos::instance().porNome(nome);
+        const std::optional<Projeto> registrado = servicos::projetos().porNome(nome);
         if (!registrado || registrado->identidadeNoCatalogo() != projeto->identidadeNoCatalogo()) co_return;
         const Projeto alvo = *registrado;
         const std::shared_ptr<SessaoMemoriaProjeto> sessao =

@@ -143,7 +143,7 @@ void MissoesDoTurno::definirDestinoPublicoParaTeste(std::optional<std::pair<QStr
 QString MissoesDoTurno::projetoIdDaConversa(const Conversation& conversa) const {
     const QString nome = conversa.projeto.trimmed();
     if (nome.isEmpty()) return QString();
-    const auto p = Projetos::instance().porNome(nome);
+    const auto p = servicos::projetos().porNome(nome);
     return p ? p->identidadeNoCatalogo() : u"legado:"_s + nome;
 }
 
@@ -153,7 +153,7 @@ std::pair<QString, QString> MissoesDoTurno::executorDaMissao(const QString& conv
         return {u"ssh:"_s + t->usuario + u"@"_s + t->host + u":"_s + QString::number(t->porta),
                 u"SSH · "_s + t->usuario + u"@"_s + t->host};
     if (!conversa.projeto.trimmed().isEmpty())
-        if (const auto p = Projetos::instance().porNome(conversa.projeto)) {
+        if (const auto p = servicos::projetos().porNome(conversa.projeto)) {
             if (p->remoto())
                 return {u"ssh:"_s + p->usuario + u"@"_s + p->host + u":"_s + QString::number(p->porta),
                         u"SSH · "_s + p->usuario + u"@"_s + p->host};
@@ -169,7 +169,7 @@ std::pair<QString, QString> MissoesDoTurno::executorDaMissao(const QString& conv
 bool MissoesDoTurno::_vinculoDaMissaoContinuaIgual(const MissaoLonga& m, const Conversation& c) const {
     QString esperado = m.projetoId.trimmed();
     if (!esperado.isEmpty())
-        if (const auto p = Projetos::instance().porIdentidade(esperado)) esperado = p->identidadeNoCatalogo();
+        if (const auto p = servicos::projetos().porIdentidade(esperado)) esperado = p->identidadeNoCatalogo();
     if (!esperado.isEmpty() && esperado != projetoIdDaConversa(c)) return false;
     const QString executor = m.executorId.trimmed();
     return executor.isEmpty() || executor == executorDaMissao(c.id, c).first;
@@ -200,9 +200,9 @@ QCoro::Task<bool> MissoesDoTurno::sshDaMissaoDisponivelParaTeste(MissaoLonga mis
     const std::optional<Conversation> conversa = co_await std::move(ler);
     std::optional<Projeto> projeto;
     if (!missao.projetoId.trimmed().isEmpty())
-        projeto = Projetos::instance().porIdentidade(missao.projetoId.trimmed());
+        projeto = servicos::projetos().porIdentidade(missao.projetoId.trimmed());
     else if (conversa)
-        projeto = Projetos::instance().porNome(conversa->projeto);
+        projeto = servicos::projetos().porNome(conversa->projeto);
     if (projeto && projeto->remoto()) {
         auto ligar = _anfitriao.reconectarProjetoSsh(missao.conversaId, projeto->nome);
         co_return co_await std::move(ligar);

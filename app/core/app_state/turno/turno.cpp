@@ -13,6 +13,7 @@
 #include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/app_state/envio/fila_de_envio.h"
 #include "core/app_state/lista/lista_de_conversas.h"
+#include "core/app_state/servicos.h"
 #include "core/app_state/turno/motor_do_turno.h"
 #include "core/app_state/turno/sessoes_do_turno.h"
 #include "core/base/assincrono.h"
@@ -64,7 +65,7 @@ QCoro::Task<> MotorDoTurno::gerar(Conversation conversa, std::optional<Message> 
         co_return;
     // Plan mode is set either way, so a plan scope of the caller never reaches the turn.
     Zona daVez = zona.comModoPlano(pedePlano(*efetiva));
-    const auto projeto = Projetos::instance().porNome(conversa.projeto);
+    const auto projeto = servicos::projetos().porNome(conversa.projeto);
     const QString identidade = projeto ? projeto->identidadeNoCatalogo() : QString();
     const QString dono =
         Store::instance().preferenciasCarregadas() ? Store::instance().donoDasPermissoes() : QString();

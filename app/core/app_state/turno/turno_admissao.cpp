@@ -36,7 +36,7 @@ void conferirContaDoPlano(SessaoDaConta& sessao, const Conversation& conversa,
 }
 
 QString projetoIdDe(const Conversation& conversa) {
-    const auto p = Projetos::instance().porNome(conversa.projeto);
+    const auto p = servicos::projetos().porNome(conversa.projeto);
     if (p) return p->identidadeNoCatalogo();
     return conversa.projeto.isEmpty() ? QString() : QStringLiteral("legado:") + conversa.projeto;
 }

@@ -99,8 +99,8 @@ QCoro::Task<> MotorDoTurno::_falharTurno(std::shared_ptr<Turno> t, std::exceptio
     dados["conversa_persistida"] = t->conversaSalva;
     dados["erro"] = json::js(texto);
     dados["stack"] = "";
-    co_await LogLocal::instance().registrar(QStringLiteral("geracao_finalizacao_falhou"),
-                                            QStringLiteral("erro"), dados);
+    co_await servicos::log().registrar(QStringLiteral("geracao_finalizacao_falhou"), QStringLiteral("erro"),
+                                       dados);
 }
 
 QCoro::Task<> MotorDoTurno::falharTurnoParaTeste(Conversation c, std::exception_ptr erro) {

@@ -213,7 +213,7 @@ QCoro::Task<> MotorDoTurno::_prepararLugar(std::shared_ptr<Turno> t) {
     // A session's area belongs to the turn that made it.
     if (t->sessao) t->sessao->areaIsolada.reset();
     const QString nome = c.projeto.trimmed();
-    if (!nome.isEmpty()) t->projetoNomeado = Projetos::instance().porNome(nome);
+    if (!nome.isEmpty()) t->projetoNomeado = servicos::projetos().porNome(nome);
 
     if (t->modoPlano) {
         const bool ssh = t->projetoNomeado && t->projetoNomeado->remoto();
@@ -224,7 +224,7 @@ QCoro::Task<> MotorDoTurno::_prepararLugar(std::shared_ptr<Turno> t) {
 
     const auto& nomeado = t->projetoNomeado;
     t->projetoIndisponivel = !nome.isEmpty() && (!nomeado || (!nomeado->remoto() && !nomeado->naRede() &&
-                                                              !Projetos::instance().daquiMesmo(*nomeado)));
+                                                              !servicos::projetos().daquiMesmo(*nomeado)));
     t->projetoEfetivo = t->projetoIndisponivel ? std::nullopt : nomeado;
 
     if (c.segundoPlano) t->tarefa = servicos::tarefas().porConversaFilha(c.id);
@@ -464,7 +464,7 @@ void app_state::validarAdmissaoDaArea(const Turno& t) {
                              Tarefas::mesmaEntrada(*doId, *t.tarefa);
     if (!mesmaTarefa || !t.areaParalela || t.tarefa->conversaId != t.conversa.conversaPaiId ||
         t.tarefa->pastaDeTrabalho != t.areaParalela->caminho ||
-        identidadeDe(Projetos::instance().porNome(t.conversa.projeto.trimmed())) !=
+        identidadeDe(servicos::projetos().porNome(t.conversa.projeto.trimmed())) !=
             identidadeDe(t.projetoNomeado))
         throw FalhaGitParalelo(QStringLiteral("area_divergente"));
 }

@@ -129,7 +129,7 @@ QCoro::Task<> MotorDoTurno::_montarPedidoDaRota(std::shared_ptr<Turno> t, QList<
     e.modoCodigo = codigo;
     e.temFerramentas = !t->ferramentas.isEmpty();
     e.guiaDeFerramentas =
-        ferramentas::instrucaoDeFerramentas(Projetos::instance(), t->zona, t->ferramentas, t->projetoEfetivo);
+        ferramentas::instrucaoDeFerramentas(servicos::projetos(), t->zona, t->ferramentas, t->projetoEfetivo);
     const bool delega =
         std::any_of(t->ferramentas.cbegin(), t->ferramentas.cend(),
                     [](const FerramentaSpec& f) { return f.nome == u"delegar_em_segundo_plano"; });

@@ -82,12 +82,12 @@ TEST_F(McpDaConversa, ActiveServersFollowWhereTheConversationWorks) {
     Projeto local;
     local.nome = u"app"_s;
     local.caminho = u"/tmp/app"_s;
-    Projetos::instance().registrar(local);
+    servicos::projetos().registrar(local);
     Projeto ssh;
     ssh.nome = u"servidor"_s;
     ssh.onde = u"ssh"_s;
     ssh.host = u"exemplo"_s;
-    Projetos::instance().registrar(ssh);
+    servicos::projetos().registrar(ssh);
     for (const QString& id : {u"chat"_s, u"local"_s, u"ssh"_s, u"sumido"_s, u"terminal"_s, u"zu"_s})
         escolher(id, todos);
     Terminal t{servicos::terminais()};

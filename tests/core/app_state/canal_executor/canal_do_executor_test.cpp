@@ -200,7 +200,7 @@ TEST_F(CanalNoApp, CanalExecutorPareamentoRefusedOrUnstorableLeavesNothing) {
     EXPECT_EQ(canal.revogados, QStringList{kPar});
     EXPECT_FALSE(estado().canalExecutor().iniciado());
     EXPECT_TRUE(aguardar(Store::instance().canaisExecutor()).empty());
-    LogLocal::instance().esperarTudoParaTeste();
+    servicos::log().esperarTudoParaTeste();
     QFile arquivo(QDir(LogLocal::_pasta()).filePath(u"lumora.jsonl"_s));
     ASSERT_TRUE(arquivo.open(QIODevice::ReadOnly));
     bool achou = false;
@@ -370,7 +370,7 @@ protected:
         p.nome = u"proj"_s;
         p.caminho = repo;
         p.dono = Projetos::esteAparelho();
-        Projetos::instance().registrar(p);
+        servicos::projetos().registrar(p);
         c = conversaDoProjeto(u"c1"_s, u"proj"_s);
         guardarCanal();
         canal.pareamentos.insert(kPar, apoio::CanalSimulado::pareamentoAceito(kPar, c.id, kAparelho));
@@ -403,7 +403,7 @@ protected:
     void portaDosArquivos(Permissao nivel) {
         Zona zona;
         zona.donoDasPermissoes = Store::instance().donoDasPermissoes();
-        zona.projetoDasPermissoes = Projetos::instance().porNome(u"proj"_s)->identidadeNoCatalogo();
+        zona.projetoDasPermissoes = servicos::projetos().porNome(u"proj"_s)->identidadeNoCatalogo();
         aguardar(servicos::permissoes().definir(zona, Capacidade::arquivos, nivel));
     }
     QString repo;
@@ -715,7 +715,7 @@ TEST_F(CanalComProjeto, CanalExecutorParalelasRefusals) {
     // With the local terminal shut the panel runs no git at all.
     Zona zona;
     zona.donoDasPermissoes = Store::instance().donoDasPermissoes();
-    zona.projetoDasPermissoes = Projetos::instance().porNome(u"proj"_s)->identidadeNoCatalogo();
+    zona.projetoDasPermissoes = servicos::projetos().porNome(u"proj"_s)->identidadeNoCatalogo();
     aguardar(servicos::permissoes().definir(zona, Capacidade::terminalLocal, Permissao::negar));
     const std::optional<Json> negado = pedir(status, c.id, u"t7"_s);
     ASSERT_TRUE(negado);
@@ -896,7 +896,7 @@ TEST_F(CanalComProjeto, CanalExecutorArquivosListAndReadStayInsideTheProject) {
     // Files shut for the AI in this project: nothing is listed or read.
     Zona zona;
     zona.donoDasPermissoes = Store::instance().donoDasPermissoes();
-    zona.projetoDasPermissoes = Projetos::instance().porNome(u"proj"_s)->identidadeNoCatalogo();
+    zona.projetoDasPermissoes = servicos::projetos().porNome(u"proj"_s)->identidadeNoCatalogo();
     aguardar(servicos::permissoes().definir(zona, Capacidade::arquivos, Permissao::negar));
     EXPECT_EQ(pedir(Json{{"operation", "project.read"}, {"path", "src/main.c"}}, c.id, u"l3"_s),
               erro("files_permission_denied"));
@@ -1298,7 +1298,7 @@ protected:
         p.usuario = sshd.usuario();
         p.porta = sshd.porta();
         p.caminho = remota;
-        Projetos::instance().registrar(p);
+        servicos::projetos().registrar(p);
         c = conversaDoProjeto(u"c-ssh"_s, u"remoto"_s);
         guardarCanal();
         canal.pareamentos.insert(kPar, apoio::CanalSimulado::pareamentoAceito(kPar, c.id, kAparelho));
@@ -1325,7 +1325,7 @@ protected:
 TEST_F(CanalComSsh, CanalExecutorSshFilesAndStatusComeOverTheConnection) {
     Zona zona;
     zona.donoDasPermissoes = Store::instance().donoDasPermissoes();
-    zona.projetoDasPermissoes = Projetos::instance().porNome(u"remoto"_s)->identidadeNoCatalogo();
+    zona.projetoDasPermissoes = servicos::projetos().porNome(u"remoto"_s)->identidadeNoCatalogo();
     aguardar(servicos::permissoes().definir(zona, Capacidade::arquivos, Permissao::permitir));
     // No live connection to the server: the panel is told this desktop cannot reach it.
     EXPECT_EQ(pedir(Json{{"operation", "project.status"}}, c.id, u"s0"_s), erro("remote_executor_offline"));
@@ -1371,7 +1371,7 @@ TEST_F(CanalComSsh, CanalExecutorSshAFileChannelSlowToOpenTimesOut) {
     ASSERT_TRUE(sshd.iniciar());
     Zona zona;
     zona.donoDasPermissoes = Store::instance().donoDasPermissoes();
-    zona.projetoDasPermissoes = Projetos::instance().porNome(u"remoto"_s)->identidadeNoCatalogo();
+    zona.projetoDasPermissoes = servicos::projetos().porNome(u"remoto"_s)->identidadeNoCatalogo();
     aguardar(servicos::permissoes().definir(zona, Capacidade::arquivos, Permissao::permitir));
     conectar();
     const std::shared_ptr<ClienteSsh> ssh = servicos::terminais().de(c.id)->clienteSsh();

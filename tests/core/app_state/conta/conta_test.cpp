@@ -342,7 +342,7 @@ TEST_F(Conta, OutraContaApagaOsDadosDaAnterior) {
     estado().envio().mudarEstadoParaTeste([](EstadoFilasPrompts& f) { f.locais[QStringLiteral("c1")]; });
     Projeto p;
     p.nome = QStringLiteral("proj");
-    Projetos::instance().registrar(p);
+    servicos::projetos().registrar(p);
     servicos::terminais().de(QStringLiteral("c1"));
     estado().religador().definirReligacaoParaTeste(QStringLiteral("c1"), 3);
     // A failed pass of the first account left its notice and an armed retry.
@@ -355,7 +355,7 @@ TEST_F(Conta, OutraContaApagaOsDadosDaAnterior) {
     aguardar(sessao().trocarDonoLocal(QStringLiteral("bia@x.com")));
     ASSERT_EQ(donoMudou.count(), 1);
     EXPECT_EQ(donoMudou.first().first().toString(), QStringLiteral("bia@x.com"));
-    EXPECT_TRUE(Projetos::instance().todos().isEmpty());
+    EXPECT_TRUE(servicos::projetos().todos().isEmpty());
     EXPECT_FALSE(servicos::terminais().porId(QStringLiteral("c1")));
     EXPECT_TRUE(estado().religador().conversaDoReligador().isEmpty());
     EXPECT_EQ(estado().religador().tentativasDoReligador(), 0);

@@ -35,7 +35,7 @@ public:
         Projeto p;
         p.nome = nome;
         p.caminho = caminho;
-        Projetos::instance().registrar(p);
+        servicos::projetos().registrar(p);
     }
     QStringList abertas;
     QObject contexto;
@@ -137,12 +137,12 @@ TEST_F(Abertura, AnUnknownIdClosesTheScreenWithoutRememberingIt) {
     registrarProjeto(u"app"_qs, pasta.path());
     guardar(u"a"_qs, {.projeto = u"app"_qs});
     aguardar(estado().conversaAberta().abrirConversa(u"a"_qs));
-    EXPECT_EQ(Projetos::instance().atual()->nome, u"app");
+    EXPECT_EQ(servicos::projetos().atual()->nome, u"app");
     abertas.clear();
     aguardar(estado().conversaAberta().abrirConversa(u"nao-existe"_qs));
     EXPECT_FALSE(estado().conversaAberta().atual());
     EXPECT_TRUE(estado().conversaAberta().mensagens().isEmpty());
-    EXPECT_FALSE(Projetos::instance().atual());
+    EXPECT_FALSE(servicos::projetos().atual());
     EXPECT_TRUE(abertas.isEmpty());
     EXPECT_EQ(ativa(), std::optional(u"a"_qs));
 }
@@ -199,9 +199,9 @@ TEST_F(Abertura, ANewChatInAProjectIsInCodeMode) {
     EXPECT_EQ(c.projeto, u"app");
     EXPECT_TRUE(c.codigo);
     EXPECT_TRUE(lida(c.id)->codigo);
-    EXPECT_EQ(Projetos::instance().atual()->nome, u"app");
+    EXPECT_EQ(servicos::projetos().atual()->nome, u"app");
     // Reused in another place: the empty chat follows the new place.
-    Projetos::instance().fechar();
+    servicos::projetos().fechar();
     const Conversation solta = aguardar(estado().conversaAberta().novaConversa());
     EXPECT_EQ(solta.id, c.id);
     EXPECT_EQ(solta.projeto, u"");
@@ -224,7 +224,7 @@ TEST_F(Abertura, TheEmptyScreenForgetsTheOpenConversation) {
     EXPECT_FALSE(estado().ajustes().modoEscolhido().contains(QString()));
     EXPECT_EQ(Store::instance().mcpsPorConversa(), (MapaDeListas{{u"a"_qs, {u"mcp-y"_qs}}}));
     EXPECT_FALSE(Store::instance().defaultZu());
-    EXPECT_FALSE(Projetos::instance().atual());
+    EXPECT_FALSE(servicos::projetos().atual());
     EXPECT_FALSE(ativa());
 }
 
@@ -406,7 +406,7 @@ TEST_F(AberturaComConta, ALinkToAnUnknownServerConversationFetchesAndOpensIt) {
 TEST_F(AberturaComConta, AFailedFetchIsLoggedAndAnswersFalse) {
     conta.falhar("GET", u"/v1/zu/conversations/srv-x"_qs, {500});
     EXPECT_FALSE(aguardar(estado().conversaAberta().abrirConversaPorLink(u"srv-x"_qs)));
-    LogLocal::instance().esperarTudoParaTeste();
+    servicos::log().esperarTudoParaTeste();
     QFile arquivo(QDir(LogLocal::_pasta()).filePath(u"lumora.jsonl"_qs));
     ASSERT_TRUE(arquivo.open(QIODevice::ReadOnly));
     bool achou = false;

@@ -380,7 +380,7 @@ TEST_F(Envio, RecusasNaOrdemDaTabela) {
     remoto.onde = u"ssh"_qs;
     remoto.host = u"127.0.0.1"_qs;
     remoto.usuario = u"ana"_qs;
-    Projetos::instance().registrar(remoto);
+    servicos::projetos().registrar(remoto);
     // Folders of other devices: one not paired (no key), one without an owner, one paired.
     Projeto semChave;
     semChave.nome = u"da-bia"_qs;
@@ -397,7 +397,8 @@ TEST_F(Envio, RecusasNaOrdemDaTabela) {
     pareado.caminho = u"/home/bia/pareado"_qs;
     pareado.ficha = u"chave-da-bia-123"_qs;
     pareado.impressao = QString(64, u'b');
-    for (const Projeto& p : {semChave, semDono, pareado}) Projetos::instance().registrar(p);
+    for (const Projeto& p : {semChave, semDono, pareado})
+        servicos::projetos().registrar(p);
 
     struct Caso {
         const char* nome;

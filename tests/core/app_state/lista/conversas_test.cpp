@@ -53,7 +53,7 @@ TEST_F(ListaTeste, RowsGroupFoldersPinnedFirstAndLooseLast) {
     Projeto app;
     app.nome = u"app"_qs;
     app.caminho = pasta.path();
-    Projetos::instance().registrar(app);
+    servicos::projetos().registrar(app);
     guardar(u"solta"_qs, {.em = kBase + 5});
     guardar(u"fixa-no-app"_qs, {.projeto = u"app"_qs, .em = kBase + 4, .fixada = true});
     guardar(u"no-app"_qs, {.projeto = u"app"_qs, .em = kBase + 3});
@@ -264,12 +264,12 @@ TEST_F(ListaTeste, ForgettingAProjectStampsItsDeletionAfterItsLastChange) {
     Store& s = Store::instance();
     Projeto p;
     p.nome = u"velho"_qs;
-    Projetos::instance().registrar(p);
+    servicos::projetos().registrar(p);
     ASSERT_TRUE(aguardar(
         s.preferencias().gravar(u"projetos_em"_qs, QStringLiteral(R"({"velho":%1})").arg(agoraSeg() + 5))));
     aguardar(lista().esquecerConexao(p));
     EXPECT_EQ(s.projetosApagados().value(u"velho"_qs), agoraSeg() + 6);
-    EXPECT_FALSE(Projetos::instance().porNome(u"velho"_qs));
+    EXPECT_FALSE(servicos::projetos().porNome(u"velho"_qs));
 }
 
 TEST_F(ListaSozinha, AProjectIsArchivedOnlyWhenItsFolderHasBeenGoneAWeekAndNothingUsesIt) {

@@ -1,6 +1,7 @@
 #include "core/app_state/lista/organizacao_da_lista.h"
 
 #include "core/app_state/lista/lista_apoio.h"
+#include "core/app_state/servicos.h"
 #include "core/app_state/sincronia/sincronia_da_conta.h"
 
 #include <QDir>
@@ -47,7 +48,7 @@ TEST_F(ListaTeste, WhyAFolderMayNotBeDeleted) {
     guardar(u"c1"_qs, {.projeto = u"cheia"_qs});
     guardar(u"c2"_qs, {.projeto = u"servidor"_qs});
     guardar(u"c3"_qs, {.projeto = u"so-arquivadas"_qs});
-    Projetos::instance().substituirRecentes({projetoSsh(u"servidor"_qs), projetoSsh(u"vazia-ssh"_qs)});
+    servicos::projetos().substituirRecentes({projetoSsh(u"servidor"_qs), projetoSsh(u"vazia-ssh"_qs)});
     aguardar(lista().definirConversaArquivada(u"c3"_qs, true));
     const struct {
         QString nome;
@@ -114,13 +115,13 @@ TEST_F(ListaTeste, DeletingAFolderThatIsALocalProjectForgetsAndClosesIt) {
     Projeto p;
     p.nome = u"app"_qs;
     p.caminho = pasta.path();
-    Projetos::instance().registrar(p);
-    Projetos::instance().irPara(u"app"_qs);
-    ASSERT_TRUE(Projetos::instance().atual());
+    servicos::projetos().registrar(p);
+    servicos::projetos().irPara(u"app"_qs);
+    ASSERT_TRUE(servicos::projetos().atual());
     EXPECT_EQ(aguardar(lista().excluirPasta(u"app"_qs)), std::nullopt);
-    EXPECT_FALSE(Projetos::instance().porNome(u"app"_qs));
+    EXPECT_FALSE(servicos::projetos().porNome(u"app"_qs));
     EXPECT_EQ(s.projetosApagados().value(u"app"_qs), agoraSeg());
-    EXPECT_FALSE(Projetos::instance().atual());
+    EXPECT_FALSE(servicos::projetos().atual());
 }
 
 TEST_F(ListaTeste, AFolderWithConversationsIsEmptiedOrDeletedWithThem) {
@@ -159,11 +160,11 @@ TEST_F(ListaTeste, AFolderWithConversationsIsEmptiedOrDeletedWithThem) {
 
 TEST_F(ListaTeste, DeletingAConnectionWithItsConversationsRefusesBeforeAnyGoes) {
     guardar(u"r1"_qs, {.projeto = u"servidor"_qs});
-    Projetos::instance().substituirRecentes({projetoSsh(u"servidor"_qs)});
+    servicos::projetos().substituirRecentes({projetoSsh(u"servidor"_qs)});
     aguardar(lista().recarregarConversas());
     EXPECT_EQ(aguardar(lista().excluirPasta(u"servidor"_qs, true)), org::motivoConexao());
     EXPECT_TRUE(lida(u"r1"_qs));
-    EXPECT_TRUE(Projetos::instance().porNome(u"servidor"_qs));
+    EXPECT_TRUE(servicos::projetos().porNome(u"servidor"_qs));
 }
 
 TEST_F(ListaTeste, RenamingAFolderMovesEveryConversationAndMergesWithAnExistingName) {
@@ -195,13 +196,13 @@ TEST_F(ListaTeste, RenamingAFolderMovesEveryConversationAndMergesWithAnExistingN
     ASSERT_TRUE(QDir().mkpath(p.caminho));
     Projeto q;
     q.nome = u"omega"_qs;
-    Projetos::instance().substituirRecentes({q, p});
-    Projetos::instance().irPara(u"zeta"_qs);
+    servicos::projetos().substituirRecentes({q, p});
+    servicos::projetos().irPara(u"zeta"_qs);
     aguardar(lista().renomearPasta(u"zeta"_qs, u"alfa"_qs));
-    ASSERT_EQ(Projetos::instance().todos().size(), 2);
-    EXPECT_EQ(Projetos::instance().todos()[1].nome, u"alfa");
-    ASSERT_TRUE(Projetos::instance().atual());
-    EXPECT_EQ(Projetos::instance().atual()->nome, u"alfa");
+    ASSERT_EQ(servicos::projetos().todos().size(), 2);
+    EXPECT_EQ(servicos::projetos().todos()[1].nome, u"alfa");
+    ASSERT_TRUE(servicos::projetos().atual());
+    EXPECT_EQ(servicos::projetos().atual()->nome, u"alfa");
     EXPECT_EQ(s.pastas(), (QStringList{u"alfa"_qs, u"nova"_qs}));
 }
 

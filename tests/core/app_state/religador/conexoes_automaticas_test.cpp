@@ -2,6 +2,7 @@
 #include "core/app_state/estado_apoio.h"
 
 #include "core/app_state/conta/sessao_da_conta.h"
+#include "core/app_state/raiz/objetos_da_raiz.h"
 #include "core/app_state/religador/religador.h"
 #include "core/app_state/servicos.h"
 #include "core/ssh/chaves_conhecidas.h"
@@ -29,7 +30,7 @@ Projeto projetoSsh(const QString& nome, const QString& host, int porta,
 
 TEST(DestinosAutomaticos, UmPorIdentidadeSemANuvemDaCasa) {
     EstadoTeste::estado().reiniciarParaTeste();
-    Projetos::instance().reiniciarParaTeste();
+    objetosDaRaiz().refazerProjetosParaTeste();
     Projeto local;
     local.nome = QStringLiteral("local");
     Projeto daNuvem = projetoSsh(QStringLiteral("nuvem"), QStringLiteral("n.host"), 22);
@@ -38,7 +39,7 @@ TEST(DestinosAutomaticos, UmPorIdentidadeSemANuvemDaCasa) {
          {projetoSsh(QStringLiteral("a"), QStringLiteral("a.host"), 22), local, daNuvem,
           projetoSsh(QStringLiteral("b"), QStringLiteral("b.host"), 2222),
           projetoSsh(QStringLiteral("a2"), QStringLiteral(" A.HOST "), 22)})
-        Projetos::instance().registrar(p); // each goes first
+        servicos::projetos().registrar(p); // each goes first
     // Registered last, a2 comes first; a, the same server written otherwise (one identity),
     // takes its place.
     const QList<DestinoAutomatico> esperados{{QStringLiteral("a.host"), QStringLiteral("eu"), 22},
@@ -46,7 +47,7 @@ TEST(DestinosAutomaticos, UmPorIdentidadeSemANuvemDaCasa) {
     EXPECT_EQ(EstadoTeste::estado().religador().destinosAutomaticos(), esperados);
     EXPECT_EQ(ConexaoAutomatica::chaveDe({QStringLiteral(" A.Host "), QStringLiteral(" eu "), 22}),
               QStringLiteral("eu@a.host:22"));
-    Projetos::instance().reiniciarParaTeste();
+    objetosDaRaiz().refazerProjetosParaTeste();
 }
 
 // Signed in, with a connection to the project's server made by hand before (so it
@@ -78,7 +79,7 @@ public:
     }
     static std::shared_ptr<Terminal> terminalAuto() {
         return servicos::terminais().porId(u"auto:"_s +
-                                           Projetos::instance().porNome(u"remoto"_s)->identidadeNoCatalogo());
+                                           servicos::projetos().porNome(u"remoto"_s)->identidadeNoCatalogo());
     }
 };
 
@@ -102,15 +103,15 @@ TEST_F(AutoConexao, ConectaOUsadoAntesERecomecaQuandoODonoMuda) {
 
 TEST_F(AutoConexao, AddingChangingOrRemovingAProjectRestartsTheServiceWithoutAnOwnerChange) {
     iniciarConhecido();
-    const Projeto remoto = *Projetos::instance().porNome(kProjeto);
+    const Projeto remoto = *servicos::projetos().porNome(kProjeto);
     const QString idAuto = u"auto:"_s + remoto.identidadeNoCatalogo();
-    Projetos::instance().esquecer(remoto);
+    servicos::projetos().esquecer(remoto);
     aguardar(estado().religador().iniciarConexoesAutomaticas());
     EXPECT_EQ(estadoAuto(), EstadoAutoConexao::desligada);
     EXPECT_FALSE(servicos::terminais().porId(idAuto));
 
     // Added (as a synced list brings it): connected, the owner unchanged.
-    Projetos::instance().registrar(remoto);
+    servicos::projetos().registrar(remoto);
     ate([&] { return estadoAuto() == EstadoAutoConexao::conectada; });
     const std::shared_ptr<Terminal> t = servicos::terminais().porId(idAuto);
     ASSERT_TRUE(t);
@@ -121,7 +122,7 @@ TEST_F(AutoConexao, AddingChangingOrRemovingAProjectRestartsTheServiceWithoutAnO
     const qint64 desde = t->conectadoDesde.value_or(-1);
     Projeto renomeado = remoto;
     renomeado.apelido = u"servidor de testes"_s;
-    Projetos::instance().registrar(renomeado);
+    servicos::projetos().registrar(renomeado);
     girar();
     EXPECT_EQ(t->conectadoDesde.value_or(-2), desde);
     EXPECT_EQ(estadoAuto(), EstadoAutoConexao::conectada);
@@ -134,8 +135,8 @@ TEST_F(AutoConexao, AddingChangingOrRemovingAProjectRestartsTheServiceWithoutAnO
     livre.close();
     Projeto mudado = remoto;
     mudado.porta = portaMorta;
-    Projetos::instance().esquecer(remoto);
-    Projetos::instance().registrar(mudado);
+    servicos::projetos().esquecer(remoto);
+    servicos::projetos().registrar(mudado);
     ate([&] { return !t->conectado(); });
     EXPECT_EQ(estadoAuto(), EstadoAutoConexao::desligada);
     EXPECT_FALSE(servicos::conexaoAutomatica().acompanhaParaTeste(chave()));
@@ -143,14 +144,14 @@ TEST_F(AutoConexao, AddingChangingOrRemovingAProjectRestartsTheServiceWithoutAnO
     EXPECT_EQ(servicos::conexaoAutomatica().estadoDe(chaveMorta), EstadoAutoConexao::desligada);
 
     // Back on the real port: connected again.
-    Projetos::instance().esquecer(mudado);
-    Projetos::instance().registrar(remoto);
+    servicos::projetos().esquecer(mudado);
+    servicos::projetos().registrar(remoto);
     ate([&] { return estadoAuto() == EstadoAutoConexao::conectada; });
     ASSERT_TRUE(servicos::terminais().porId(idAuto));
     EXPECT_TRUE(servicos::terminais().porId(idAuto)->conectado());
 
     // Removed: dropped, disconnected, nothing scheduled.
-    Projetos::instance().esquecer(remoto);
+    servicos::projetos().esquecer(remoto);
     ate([&] { return !servicos::terminais().porId(idAuto)->conectado(); });
     EXPECT_EQ(estadoAuto(), EstadoAutoConexao::desligada);
     EXPECT_FALSE(servicos::conexaoAutomatica().acompanhaParaTeste(chave()));
@@ -159,7 +160,7 @@ TEST_F(AutoConexao, AddingChangingOrRemovingAProjectRestartsTheServiceWithoutAnO
 
     // Stopped: a project added afterwards starts nothing.
     estado().religador().pararConexoesAutomaticas();
-    Projetos::instance().registrar(remoto);
+    servicos::projetos().registrar(remoto);
     girar();
     EXPECT_FALSE(servicos::terminais().porId(idAuto)->conectado());
 }

@@ -8,6 +8,7 @@
 #include "apoio/servidor_simulado.h"
 #include "apoio/terminais_de_teste.h"
 #include "core/app_state/conta/sessao_da_conta.h"
+#include "core/app_state/raiz/objetos_da_raiz.h"
 #include "core/app_state/religador/religador.h"
 #include "core/app_state/servicos.h"
 #include "core/base/depuracao.h"
@@ -65,7 +66,7 @@ public:
                    {"usuario", json::js(sshd.usuario())}};
         servidor.roteirizar("GET", u"/ssh-nuvem/chave"_s, apoio::Roteiro::json(200, json::bytes(corpo)));
     }
-    Projeto projetoDoTeste() const { return *Projetos::instance().porNome(kProjeto); }
+    Projeto projetoDoTeste() const { return *servicos::projetos().porNome(kProjeto); }
 
     apoio::ServidorSimulado servidor;
     QStringList linhas;
@@ -78,8 +79,8 @@ TEST_F(ProjetosRemotos, ANameOfTwoPlacesNeedsTheChosenOneAndAConnectedTerminalSt
     Projeto outro = projetoDoTeste();
     outro.host = u"127.0.0.2"_s;
     // Two places of one name, as the account's list can bring them.
-    Projetos::instance().substituirRecentes({outro, projetoDoTeste()});
-    ASSERT_EQ(Projetos::instance().comNome(kProjeto).size(), 2);
+    servicos::projetos().substituirRecentes({outro, projetoDoTeste()});
+    ASSERT_EQ(servicos::projetos().comNome(kProjeto).size(), 2);
 
     EXPECT_FALSE(conectar(u"c1"_s));
     EXPECT_EQ(terminal(u"c1"_s)->falha, u"Há lugares com o mesmo nome. Abra Conexões e selecione o destino."_s);
@@ -87,7 +88,7 @@ TEST_F(ProjetosRemotos, ANameOfTwoPlacesNeedsTheChosenOneAndAConnectedTerminalSt
     EXPECT_FALSE(terminal(u"c1"_s)->conectado());
 
     Projeto aqui;
-    for (const Projeto& p : Projetos::instance().comNome(kProjeto))
+    for (const Projeto& p : servicos::projetos().comNome(kProjeto))
         if (p.host == u"127.0.0.1") aqui = p;
     ASSERT_TRUE(conectar(u"c1"_s, OpcoesDoProjetoRemoto{false, false, aqui.identidadeNoCatalogo()}));
     EXPECT_TRUE(terminal(u"c1"_s)->conectado()) << terminal(u"c1"_s)->falha.toStdString();
@@ -197,13 +198,13 @@ TEST_F(ProjetosRemotos, AConnectionMadeByHandBecomesAProjectAndItsKeyGoesToTheVa
     servidor.roteirizar("POST", u"/ssh-nuvem/guardar"_s, apoio::Roteiro::json(200, "{}"));
     const Servidor alvo{u"127.0.0.1"_s, sshd.usuario(), sshd.porta(), sshd.chaveAutorizada()};
     // A server no project uses yet (the fixture's project is forgotten).
-    Projetos::instance().reiniciarParaTeste();
+    objetosDaRaiz().refazerProjetosParaTeste();
     ASSERT_TRUE(aguardar(Store::instance().setChaveNaNuvem(true)));
     aguardar(terminal(u"manual"_s)->conectar(alvo));
     ASSERT_TRUE(terminal(u"manual"_s)->conectado());
     ate([&] { return servidor.pedidosEm(u"/ssh-nuvem/guardar"_s).size() == 1; });
-    const std::optional<Projeto> adotado = Projetos::instance().porConexaoSsh(u"127.0.0.1"_s, {}, sshd.porta(),
-                                                                            sshd.usuario());
+    const std::optional<Projeto> adotado =
+        servicos::projetos().porConexaoSsh(u"127.0.0.1"_s, {}, sshd.porta(), sshd.usuario());
     ASSERT_TRUE(adotado);
     EXPECT_EQ(adotado->onde, u"ssh"_s);
     EXPECT_EQ(adotado->nome, u"127.0.0.1"_s);
@@ -251,11 +252,11 @@ TEST_F(ProjetosRemotos, DeletingTheVaultKeysCountsThisDevicesPlacesAndKeepsGoing
     nuvem.nome = u"da-casa"_s;
     nuvem.host = u"127.0.0.9"_s;
     nuvem.dono = u"lumora"_s;
-    Projetos::instance().registrar(nuvem);
+    servicos::projetos().registrar(nuvem);
     Projeto falha = projetoDoTeste();
     falha.nome = u"falha"_s;
     falha.host = u"127.0.0.3"_s;
-    Projetos::instance().registrar(falha);
+    servicos::projetos().registrar(falha);
     servidor.roteirizar("POST", u"/ssh-nuvem/desligar"_s, [&](const apoio::PedidoGravado& p) {
         const bool recusa = json::ler(p.corpo)["conexao_id"] == json::js(falha.referenciaCofreSsh());
         return apoio::Roteiro::json(recusa ? 500 : 200, "{}");
@@ -276,7 +277,7 @@ TEST_F(ProjetosRemotos, DeletingTheVaultKeysCountsThisDevicesPlacesAndKeepsGoing
 TEST_F(ProjetosRemotos, AnAdoptedConnectionTakesItsNicknameAndTheAutomaticServiceWatchesIt) {
     ASSERT_TRUE(sshd.iniciar());
     ASSERT_TRUE(aguardar(Store::instance().setChaveNaNuvem(false)));
-    Projetos::instance().reiniciarParaTeste();
+    objetosDaRaiz().refazerProjetosParaTeste();
     const DestinoAutomatico destino{u"127.0.0.1"_s, sshd.usuario(), sshd.porta()};
     const QString chave = ConexaoAutomatica::chaveDe(destino);
     ConexaoAutomatica& automatica = servicos::conexaoAutomatica();
@@ -287,9 +288,9 @@ TEST_F(ProjetosRemotos, AnAdoptedConnectionTakesItsNicknameAndTheAutomaticServic
                                      u" Banco de testes "_s}));
     ASSERT_TRUE(terminal(u"manual"_s)->conectado());
     ate([&] {
-        return religador().adocoesEmCurso() == 0 && Projetos::instance().porNome(u"Banco de testes"_s);
+        return religador().adocoesEmCurso() == 0 && servicos::projetos().porNome(u"Banco de testes"_s);
     });
-    const Projeto adotado = *Projetos::instance().porNome(u"Banco de testes"_s);
+    const Projeto adotado = *servicos::projetos().porNome(u"Banco de testes"_s);
     EXPECT_EQ(adotado.apelido, u"Banco de testes"_s);
     EXPECT_EQ(adotado.host, u"127.0.0.1"_s);
     // Watched as an automatic connection from now on: the service, not the terminal, reconnects it.
@@ -304,14 +305,14 @@ TEST_F(ProjetosRemotos, AnAdoptedConnectionTakesItsNicknameAndTheAutomaticServic
 
     // Switched off by the person: adopted, but left to the terminal's own reconnection.
     servicos::terminais().fecharTodos();
-    Projetos::instance().reiniciarParaTeste();
+    objetosDaRaiz().refazerProjetosParaTeste();
     aguardar(automatica.definir(destino, false));
     aguardar(terminal(u"outro"_s)
                  ->conectar(Servidor{u"127.0.0.1"_s, sshd.usuario(), sshd.porta(), sshd.chaveAutorizada()}));
     ASSERT_TRUE(terminal(u"outro"_s)->conectado());
-    ate([&] { return religador().adocoesEmCurso() == 0 && Projetos::instance().porNome(u"127.0.0.1"_s); });
+    ate([&] { return religador().adocoesEmCurso() == 0 && servicos::projetos().porNome(u"127.0.0.1"_s); });
     // Without a nickname the host names it.
-    EXPECT_TRUE(Projetos::instance().porNome(u"127.0.0.1"_s)->apelido == u"127.0.0.1"_s);
+    EXPECT_TRUE(servicos::projetos().porNome(u"127.0.0.1"_s)->apelido == u"127.0.0.1"_s);
     EXPECT_FALSE(terminal(u"outro"_s)->automatico);
     EXPECT_EQ(automatica.estadoDe(chave), EstadoAutoConexao::desligada);
     EXPECT_FALSE(automatica.acompanhaParaTeste(chave));
@@ -325,16 +326,16 @@ TEST_F(ProjetosRemotos, AnAdoptedConnectionTakesItsNicknameAndTheAutomaticServic
                                      u"casa"_s}));
     ASSERT_TRUE(terminal(u"outro"_s)->conectado());
     ate([&] {
-        return religador().adocoesEmCurso() == 0 && Projetos::instance().porNome(u"127.0.0.1"_s) &&
-               Projetos::instance().porNome(u"127.0.0.1"_s)->apelido == u"casa"_s;
+        return religador().adocoesEmCurso() == 0 && servicos::projetos().porNome(u"127.0.0.1"_s) &&
+               servicos::projetos().porNome(u"127.0.0.1"_s)->apelido == u"casa"_s;
     });
-    EXPECT_EQ(Projetos::instance().porNome(u"127.0.0.1"_s)->apelido, u"casa"_s);
+    EXPECT_EQ(servicos::projetos().porNome(u"127.0.0.1"_s)->apelido, u"casa"_s);
     qsizetype lugares = 0;
-    for (const Projeto& p : Projetos::instance().todos())
+    for (const Projeto& p : servicos::projetos().todos())
         if (p.remoto() && p.host == u"127.0.0.1"_s) ++lugares;
     EXPECT_EQ(lugares, 1);
     // A name the person gave is never replaced by an alias.
-    aguardar(Projetos::instance().renomearConexao(*Projetos::instance().porNome(u"127.0.0.1"_s),
+    aguardar(servicos::projetos().renomearConexao(*servicos::projetos().porNome(u"127.0.0.1"_s),
                                                   u"Meu servidor"_s));
     aguardar(terminal(u"outro"_s)->desconectar());
     aguardar(terminal(u"outro"_s)
@@ -342,5 +343,5 @@ TEST_F(ProjetosRemotos, AnAdoptedConnectionTakesItsNicknameAndTheAutomaticServic
                                      u"outro-alias"_s}));
     ate([&] { return religador().adocoesEmCurso() == 0; });
     apoio::girarAte([] { return false; }, 300);
-    EXPECT_EQ(Projetos::instance().porNome(u"127.0.0.1"_s)->apelido, u"Meu servidor"_s);
+    EXPECT_EQ(servicos::projetos().porNome(u"127.0.0.1"_s)->apelido, u"Meu servidor"_s);
 }

@@ -2,7 +2,6 @@
 #include "core/app_state/estado_apoio.h"
 #include "core/app_state/religador/religador.h"
 
-#include "core/base/depuracao.h"
 #include "apoio/conta_simulada.h"
 #include "core/app_state/conta/sessao_da_conta.h"
 #include "core/app_state/servicos.h"
@@ -123,7 +122,7 @@ public:
         cofre->itens.insert(QStringLiteral("apikey_sync"), QStringLiteral("chave-s"));
         QFile chave(sshd.chaveAutorizada());
         ASSERT_TRUE(chave.open(QIODevice::ReadOnly));
-        const std::optional<Projeto> p = Projetos::instance().porNome(kProjeto);
+        const std::optional<Projeto> p = servicos::projetos().porNome(kProjeto);
         ASSERT_TRUE(p);
         conta.chavesDaNuvem.insert(p->referenciaCofreSsh(),
                                    Json{{"chave_pem", json::js(QString::fromUtf8(chave.readAll()))},
@@ -170,7 +169,7 @@ TEST_F(ReligacaoPeloCofre, ADroppedTerminalReconnectsThroughTheVaultHook) {
               std::optional<bool>(false));
     EXPECT_EQ(pedidosAoCofre(), antes);
     // A vault answer naming another server is skipped: nothing connects.
-    const std::optional<Projeto> p = Projetos::instance().porNome(kProjeto);
+    const std::optional<Projeto> p = servicos::projetos().porNome(kProjeto);
     conta.chavesDaNuvem[p->referenciaCofreSsh()]["host"] = "10.0.0.9";
     EXPECT_EQ(religar(t, servidor), std::optional<bool>(false));
     EXPECT_FALSE(t->conectado());

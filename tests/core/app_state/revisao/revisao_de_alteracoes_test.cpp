@@ -194,7 +194,7 @@ TEST_F(Revisao, GitStateOfTheReviewedProject) {
     Projeto p;
     p.nome = u"repo"_s;
     p.caminho = raiz;
-    Projetos::instance().registrar(p);
+    servicos::projetos().registrar(p);
     c->projeto = u"repo"_s;
     aguardar(Db::instance().upsertConversation(*c));
     EXPECT_EQ(aguardar(estado().revisao().pastaGitDaRevisao(u"c1"_s)), std::optional(raiz));

@@ -798,7 +798,7 @@ protected:
         p.nome = u"app"_s;
         p.caminho = repo;
         p.dono = Projetos::esteAparelho();
-        Projetos::instance().registrar(p);
+        servicos::projetos().registrar(p);
     }
     AreaGitParalela area(const QString& titulo) {
         return aguardar(GitParalelo().criar([] {}, titulo, repo, raiz, {}));

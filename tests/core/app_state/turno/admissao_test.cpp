@@ -235,7 +235,7 @@ TEST_F(Admissao, AFailingPinNeverFailsTheTurn) {
     Projeto app;
     app.nome = u"app"_s;
     app.caminho = pasta.path();
-    Projetos::instance().registrar(app);
+    servicos::projetos().registrar(app);
     struct Caso {
         const char* nome;
         QString projeto;
@@ -260,7 +260,7 @@ TEST_F(Admissao, AFailingPinNeverFailsTheTurn) {
         // The pin was tried: the servers are pinned in memory, only their write failed.
         EXPECT_EQ(Store::instance().mcpsCravados().value(conversa.id), QStringList{u"jira"_s}) << c.nome;
     }
-    Projetos::instance().esquecerTudo();
+    servicos::projetos().esquecerTudo();
 }
 
 // ---- A worker conversation's parallel git area
@@ -301,7 +301,7 @@ protected:
         Projeto p;
         p.nome = u"app"_s;
         p.caminho = caminho;
-        Projetos::instance().registrar(p);
+        servicos::projetos().registrar(p);
     }
     std::optional<Message> rodarFilha() {
         servicos::tarefas().definirParaTeste({tarefa});
@@ -374,7 +374,7 @@ TEST_F(AreaParalela, EachCheckSeesAccountTaskAndProjectChangesMadeMeanwhile) {
         t.sessao = std::make_shared<SessaoDeConversa>(filha.id);
         t.tarefa = servicos::tarefas().porConversaFilha(filha.id);
         t.areaParalela = tarefa.areaGit;
-        t.projetoNomeado = Projetos::instance().porNome(u"app"_s);
+        t.projetoNomeado = servicos::projetos().porNome(u"app"_s);
         t.geracaoDaConta = Store::instance().geracaoContaLocal();
         t.donoDasTarefas = Store::instance().chaveDoDonoDasTarefas();
         return t;

@@ -2,6 +2,7 @@
 // worktree before its first model call, or fails without touching the project.
 
 #include "core/app_state/estado_apoio.h"
+#include "core/app_state/servicos.h"
 #include "core/app_state/turno/sessoes_do_turno.h"
 
 #include "apoio/acesso_do_processo.h"
@@ -64,7 +65,7 @@ protected:
         Projeto p;
         p.nome = u"app-"_s + id;
         p.caminho = caminho;
-        Projetos::instance().registrar(p);
+        servicos::projetos().registrar(p);
         Conversation c = nova(id);
         c.projeto = p.nome;
         c.codigo = true;

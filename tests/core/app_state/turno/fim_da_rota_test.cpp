@@ -4,6 +4,7 @@
 
 #include "core/app_state/estado_apoio.h"
 
+#include "core/app_state/servicos.h"
 #include "core/app_state/turno/guardas_da_rota.h"
 #include "core/app_state/turno/sessoes_do_turno.h"
 #include "core/base/assincrono.h"
@@ -172,7 +173,7 @@ TEST_F(FimDaRota, AToolStillRunningFiveSecondsAfterAStopFailsTheRoute) {
     Projeto projeto;
     projeto.nome = u"app"_s;
     projeto.caminho = raiz;
-    Projetos::instance().registrar(projeto);
+    servicos::projetos().registrar(projeto);
     auto runtime = std::make_shared<RuntimeComFerramentaPresa>();
     registry::substituirParaTeste([runtime](const ProviderProfile&) { return runtime; });
     Conversation c = nova(u"presa"_s);

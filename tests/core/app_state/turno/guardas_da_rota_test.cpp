@@ -74,7 +74,7 @@ protected:
         QDir().mkpath(raiz);
         projeto.nome = u"app"_s;
         projeto.caminho = raiz;
-        Projetos::instance().registrar(projeto);
+        servicos::projetos().registrar(projeto);
     }
     void TearDown() override {
         apoio::reiniciarPermissoes();
@@ -169,10 +169,10 @@ TEST_F(GuardasDaRotaTeste, EachChangeAfterTheRouteStartedStopsItsToolsWithItsCod
          [](GuardasDaRotaTeste& f, Turno&) {
              Projeto movido = f.projeto;
              movido.caminho = f.pasta.path() + u"/outra"_s;
-             Projetos::instance().registrar(movido);
+             servicos::projetos().registrar(movido);
          },
          u"project_mismatch"_s},
-        {"the project is gone", [](GuardasDaRotaTeste&, Turno&) { Projetos::instance().esquecerTudo(); },
+        {"the project is gone", [](GuardasDaRotaTeste&, Turno&) { servicos::projetos().esquecerTudo(); },
          u"project_mismatch"_s},
         {"the turn works in another folder",
          [](GuardasDaRotaTeste& f, Turno& t) { t.projetoEfetivo->caminho = f.pasta.path() + u"/copia"_s; },
@@ -202,7 +202,7 @@ TEST_F(GuardasDaRotaTeste, EachChangeAfterTheRouteStartedStopsItsToolsWithItsCod
     for (const Caso& caso : casos) {
         SCOPED_TRACE(caso.nome);
         ASSERT_TRUE(aguardar(Store::instance().setContaLocal(u"eu"_s)));
-        Projetos::instance().registrar(projeto);
+        servicos::projetos().registrar(projeto);
         apoio::reiniciarPermissoes();
         auto t = turno();
         const auto g = guardas(t);

@@ -74,7 +74,7 @@ TEST_F(MemoriaNoTurno, TheModelReadsTheMemoryAsProjectInstructionsAndTheTurnIsRe
     Projeto projeto;
     projeto.nome = u"app"_s;
     projeto.caminho = raiz;
-    Projetos::instance().registrar(projeto);
+    servicos::projetos().registrar(projeto);
     servidor.roteirizarEmSequencia(
         "POST", u"/v1/chat/completions"_s,
         {Roteiro::eventos({chamadaDeFerramenta("a", "escrever_arquivo", R"({"caminho":"novo.txt","conteudo":"oi\n"})"),

@@ -36,7 +36,7 @@ protected:
         Projeto local;
         local.nome = u"app"_s;
         local.caminho = pasta.path();
-        Projetos::instance().registrar(local);
+        servicos::projetos().registrar(local);
         Conversation c = nova(id);
         c.projeto = u"app"_s;
         c.codigo = true;
@@ -55,7 +55,7 @@ TEST_F(Preparo, PlanModeRefusesBeforeAnyModelCall) {
     Projeto ssh;
     ssh.nome = u"remoto"_s;
     ssh.onde = u"ssh"_s;
-    Projetos::instance().registrar(ssh);
+    servicos::projetos().registrar(ssh);
 
     struct Caso {
         const char* nome;
@@ -115,7 +115,7 @@ TEST_F(Preparo, AnOfficialClientsCodeTurnOnAnSshHostGetsTheRuntimeCheckpoint) {
     ssh.usuario = sshd.usuario();
     ssh.porta = sshd.porta();
     ssh.caminho = QFileInfo(pasta.path()).canonicalFilePath();
-    Projetos::instance().registrar(ssh);
+    servicos::projetos().registrar(ssh);
     Conversation remota = nova(u"oficial-ssh"_s);
     remota.providerId = u"oficial"_s;
     remota.projeto = u"remoto"_s;

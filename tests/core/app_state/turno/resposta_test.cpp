@@ -200,7 +200,7 @@ TEST_F(Resposta, ACodeTurnReadsItsProjectWithInstructionsAndTheAuditBlocksAnUndo
     Projeto projeto;
     projeto.nome = u"app"_s;
     projeto.caminho = raiz;
-    Projetos::instance().registrar(projeto);
+    servicos::projetos().registrar(projeto);
     servidor.roteirizarEmSequencia(
         "POST", u"/v1/chat/completions"_s,
         {Roteiro::eventos({chamadaDeFerramenta("a", "ler_arquivo", R"({"caminho":"src/main.c"})"),
@@ -372,7 +372,7 @@ TEST_F(Resposta, TheEndOfATurnReachesTheEventBusWithTheConversationsProject) {
     Projeto projeto;
     projeto.nome = u"app"_s;
     projeto.caminho = raiz;
-    Projetos::instance().registrar(projeto);
+    servicos::projetos().registrar(projeto);
     QObject contexto;
     QList<EventoLumora> fins;
     QObject::connect(

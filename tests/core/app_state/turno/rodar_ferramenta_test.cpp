@@ -457,7 +457,7 @@ TEST_F(RodarFerramenta, EveryToolThatChangesAFileLeavesAnUndoableTurn) {
         Projeto projeto;
         projeto.nome = u"projeto-"_s + QString::number(++n);
         projeto.caminho = raiz;
-        Projetos::instance().registrar(projeto);
+        servicos::projetos().registrar(projeto);
         Zona doProjeto;
         doProjeto.donoDasPermissoes = Store::instance().donoDasPermissoes();
         doProjeto.projetoDasPermissoes = projeto.identidadeNoCatalogo();
@@ -509,7 +509,7 @@ TEST_F(RodarFerramenta, UndoActsOnlyWhereTheTurnRan) {
         Projeto projeto;
         projeto.nome = nome;
         projeto.caminho = raiz;
-        Projetos::instance().registrar(projeto);
+        servicos::projetos().registrar(projeto);
         Zona doProjeto;
         doProjeto.donoDasPermissoes = Store::instance().donoDasPermissoes();
         doProjeto.projetoDasPermissoes = projeto.identidadeNoCatalogo();
@@ -576,7 +576,7 @@ TEST_F(RodarFerramenta, WhatACommandChangesInAGitProjectIsUndoneWithTheTurn) {
     Projeto projeto;
     projeto.nome = u"projeto-comando"_s;
     projeto.caminho = raiz;
-    Projetos::instance().registrar(projeto);
+    servicos::projetos().registrar(projeto);
     Zona doProjeto;
     doProjeto.donoDasPermissoes = Store::instance().donoDasPermissoes();
     doProjeto.projetoDasPermissoes = projeto.identidadeNoCatalogo();
@@ -641,7 +641,7 @@ protected:
         sinal = QFileInfo(fora.path()).canonicalFilePath() + u"/pode-seguir"_s;
         projeto.nome = u"projeto-tarefa"_s;
         projeto.caminho = raiz;
-        Projetos::instance().registrar(projeto);
+        servicos::projetos().registrar(projeto);
         Zona doProjeto;
         doProjeto.donoDasPermissoes = Store::instance().donoDasPermissoes();
         doProjeto.projetoDasPermissoes = projeto.identidadeNoCatalogo();
@@ -828,7 +828,7 @@ TEST_F(RodarFerramenta, AWriteIsReplayedOnlyUntilAnotherEffectChangedTheProject)
     Projeto projeto;
     projeto.nome = u"replay"_s;
     projeto.caminho = raiz;
-    Projetos::instance().registrar(projeto);
+    servicos::projetos().registrar(projeto);
     Zona doProjeto;
     doProjeto.donoDasPermissoes = Store::instance().donoDasPermissoes();
     doProjeto.projetoDasPermissoes = projeto.identidadeNoCatalogo();
@@ -878,7 +878,7 @@ TEST_F(RodarFerramenta, AResumedTurnNeverRepeatsAConfirmedCommandAndRunsAReadAga
     Projeto projeto;
     projeto.nome = u"projeto-retomada"_s;
     projeto.caminho = raiz;
-    Projetos::instance().registrar(projeto);
+    servicos::projetos().registrar(projeto);
     Zona doProjeto;
     doProjeto.donoDasPermissoes = Store::instance().donoDasPermissoes();
     doProjeto.projetoDasPermissoes = projeto.identidadeNoCatalogo();

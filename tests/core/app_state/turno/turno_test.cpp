@@ -284,7 +284,7 @@ TEST_F(Turno, AFailuresTextIsStoredAndLoggedWithoutAddressesPhonesOrHomeFolders)
     EXPECT_TRUE(guardado.startsWith(u"falha_preparacao: "_s)) << guardado.toStdString();
     EXPECT_TRUE(guardado.contains(u"O provedor recusou"_s)) << guardado.toStdString();
     // The log's line of the failure.
-    LogLocal::instance().esperarTudoParaTeste();
+    servicos::log().esperarTudoParaTeste();
     QFile arquivo(QDir(LogLocal::_pasta()).filePath(u"lumora.jsonl"_s));
     ASSERT_TRUE(arquivo.open(QIODevice::ReadOnly));
     QString registro;
