@@ -265,6 +265,8 @@ void AppState::_criarServicos() {
         connect(_plano.get(), &PlanoDaConversa::mudou, this, &AppState::mudou);
     }
     if (!_canalExecutor) _canalExecutor = std::make_unique<CanalDoExecutor>(*_anfitriaoDoCanal);
+    if (!_comandosSalvos) _comandosSalvos = std::make_unique<ComandosSalvos>();
+    if (!_revisaoDasFixadas) _revisaoDasFixadas = std::make_unique<RevisaoDasMensagensFixadas>();
 }
 
 AppState::~AppState() = default;
@@ -498,9 +500,7 @@ AnfitriaoDasMencoes& mencoes() {
 
 void AppState::reiniciarParaTeste() {
     _refazerServicos();
-    _comandosSalvos->reiniciarParaTeste();
     _memoriaDosProjetos->reiniciarParaTeste();
-    _revisaoDasFixadas.reiniciarParaTeste();
     _reiniciarEquipes();
     _reiniciarMcp();
     _reiniciarTarefas();
@@ -526,13 +526,18 @@ void AppState::_refazerServicos() {
     aposentar(_plano);
     aposentar(_revisao);
     aposentar(_motor);
+    aposentar(_comandosSalvos);
+    aposentar(_revisaoDasFixadas);
+    // As at shutdown, the old channel's poll and the workers' periodic pass stop first.
+    _canalExecutor->parar();
+    aposentar(_canalExecutor);
+    _trabalhadores->pararPulsos();
+    aposentar(_trabalhadores);
     _criarServicos();
     _missoes->reiniciarParaTeste();
     _sessoesDoTurno->reiniciarParaTeste();
     _lista->reiniciarParaTeste();
     _envio->reiniciarParaTeste();
-    _canalExecutor->reiniciarParaTeste();
-    _trabalhadores->reiniciarParaTeste();
     _sessaoDaConta->reiniciarParaTeste();
     _sincronia->reiniciarParaTeste();
     _religador->reiniciarParaTeste();

@@ -249,7 +249,7 @@ public:
     // The reader of conversations other programs left on this computer.
     Importador& importador() { return _importador; }
     // The revision of the person's pinned messages, raised by whatever changes them.
-    RevisaoDasMensagensFixadas& revisaoDasFixadas() { return _revisaoDasFixadas; }
+    RevisaoDasMensagensFixadas& revisaoDasFixadas() { return *_revisaoDasFixadas; }
     // What other applications share into this one, held until the chat page listens.
     Compartilhado& conteudoCompartilhado() { return _compartilhado; }
     // Whether the program starts with the session, and the switch that sets it.
@@ -330,12 +330,12 @@ private:
     std::unique_ptr<CanalDoExecutor> _canalExecutor;
     // The parts a test reset replaced, kept until the process ends (app_state.cpp).
     std::vector<std::unique_ptr<QObject>> _partesAposentadas;
-    std::unique_ptr<ComandosSalvos> _comandosSalvos = std::make_unique<ComandosSalvos>();
+    std::unique_ptr<ComandosSalvos> _comandosSalvos;
     std::unique_ptr<CoordenadorMemoriaProjeto> _memoriaDosProjetos =
         std::make_unique<CoordenadorMemoriaProjeto>(objetosDaMemoriaDosProjetos());
     std::unique_ptr<AprenderLumora> _aprender = std::make_unique<AprenderLumora>();
     Importador _importador;
-    RevisaoDasMensagensFixadas _revisaoDasFixadas;
+    std::unique_ptr<RevisaoDasMensagensFixadas> _revisaoDasFixadas;
     Compartilhado _compartilhado;
     // Made on the root's host (app_state.cpp).
     std::unique_ptr<InicioComSistema> _inicioComSistema;

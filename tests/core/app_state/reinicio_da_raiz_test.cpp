@@ -6,12 +6,16 @@
 #include "core/app_state/servicos.h"
 
 #include "core/app_state/ajustes/ajustes_da_conversa.h"
+#include "core/app_state/canal_executor/canal_do_executor.h"
 #include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/app_state/plano/plano_da_conversa.h"
 #include "core/app_state/provedores/provedores.h"
 #include "core/app_state/revisao/revisao_de_alteracoes.h"
+#include "core/app_state/trabalhadores/trabalhadores_da_conversa.h"
 #include "core/app_state/turno/janela_do_contexto.h"
 #include "core/app_state/turno/motor_do_turno.h"
+#include "core/conversas/revisao_das_fixadas.h"
+#include "core/indice/atalhos_compositor.h"
 
 #include <QPointer>
 #include <QSignalSpy>
@@ -52,6 +56,12 @@ const std::vector<Vestigio>& vestigios() {
          [](AppState& r) { return r.plano().modoPlanoEm(u"c"_s); }},
         {"janela do contexto", [](AppState& r) { r.janelaDoContexto().definirCompactandoParaTeste(true); },
          [](AppState& r) { return r.janelaDoContexto().compactando(); }},
+        {"revisao das fixadas", [](AppState& r) { r.revisaoDasFixadas().subir(); },
+         [](AppState& r) { return r.revisaoDasFixadas().valor() != 0; }},
+        {"canal do executor", [](AppState& r) { r.canalExecutor().iniciarCanalExecutor(); },
+         [](AppState& r) { return r.canalExecutor().iniciado(); }},
+        {"trabalhadores", [](AppState& r) { r.trabalhadores().acompanharParaTeste(u"c"_s); },
+         [](AppState& r) { return r.trabalhadores().acompanhando(u"c"_s); }},
     };
     return casos;
 }
@@ -79,6 +89,10 @@ TEST_F(ReinicioDaRaiz, AnOldPartOutlivesTheResetButNoLongerTellsTheRoot) {
         {"janela do contexto", [](AppState& r) -> QObject* { return &r.janelaDoContexto(); }},
         {"revisao", [](AppState& r) -> QObject* { return &r.revisao(); }},
         {"motor", [](AppState& r) -> QObject* { return &r.motor(); }},
+        {"comandos salvos", [](AppState& r) -> QObject* { return &r.comandosSalvos(); }},
+        {"revisao das fixadas", [](AppState& r) -> QObject* { return &r.revisaoDasFixadas(); }},
+        {"canal do executor", [](AppState& r) -> QObject* { return &r.canalExecutor(); }},
+        {"trabalhadores", [](AppState& r) -> QObject* { return &r.trabalhadores(); }},
     };
     for (const auto& p : partes) {
         const QPointer<QObject> antiga = p.de(estado());
@@ -106,6 +120,17 @@ TEST_F(ReinicioDaRaiz, AFinalizationUnderWayEndsOnTheMotorItStartedOn) {
     EXPECT_TRUE(antigo->finalizacoesPendentes().empty());
 }
 
+// A retired executor channel polls no more: its timer would otherwise keep asking the server
+// for a case that is over.
+TEST_F(ReinicioDaRaiz, TheOldExecutorChannelStopsPolling) {
+    estado().canalExecutor().iniciarCanalExecutor();
+    const QPointer<CanalDoExecutor> antigo = &estado().canalExecutor();
+    ASSERT_TRUE(antigo->iniciado());
+    estado().reiniciarParaTeste();
+    ASSERT_TRUE(antigo);
+    EXPECT_FALSE(antigo->iniciado());
+}
+
 // Each part the root makes again is wired to the root as the first one was.
 TEST_F(ReinicioDaRaiz, TheFreshPartsStillReachTheRootsListeners) {
     const struct {
@@ -119,6 +144,7 @@ TEST_F(ReinicioDaRaiz, TheFreshPartsStillReachTheRootsListeners) {
         {"janela do contexto", [](AppState& r) { Q_EMIT r.janelaDoContexto().mudou(); }},
         {"revisao", [](AppState& r) { Q_EMIT r.revisao().mudou(); }},
         {"motor", [](AppState& r) { Q_EMIT r.motor().mudou(); }},
+        {"trabalhadores", [](AppState& r) { Q_EMIT r.trabalhadores().mudou(); }},
     };
     for (int rodada = 0; rodada < 2; ++rodada) {
         estado().reiniciarParaTeste();
