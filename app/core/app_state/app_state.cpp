@@ -533,10 +533,10 @@ void AppState::_refazerServicos() {
     aposentar(_canalExecutor);
     _trabalhadores->pararPulsos();
     aposentar(_trabalhadores);
+    aposentar(_lista);
     _criarServicos();
     _missoes->reiniciarParaTeste();
     _sessoesDoTurno->reiniciarParaTeste();
-    _lista->reiniciarParaTeste();
     _envio->reiniciarParaTeste();
     _sessaoDaConta->reiniciarParaTeste();
     _sincronia->reiniciarParaTeste();

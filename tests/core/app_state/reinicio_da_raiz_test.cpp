@@ -8,6 +8,7 @@
 #include "core/app_state/ajustes/ajustes_da_conversa.h"
 #include "core/app_state/canal_executor/canal_do_executor.h"
 #include "core/app_state/conversa_aberta/conversa_aberta.h"
+#include "core/app_state/lista/lista_de_conversas.h"
 #include "core/app_state/plano/plano_da_conversa.h"
 #include "core/app_state/provedores/provedores.h"
 #include "core/app_state/revisao/revisao_de_alteracoes.h"
@@ -62,6 +63,14 @@ const std::vector<Vestigio>& vestigios() {
          [](AppState& r) { return r.canalExecutor().iniciado(); }},
         {"trabalhadores", [](AppState& r) { r.trabalhadores().acompanharParaTeste(u"c"_s); },
          [](AppState& r) { return r.trabalhadores().acompanhando(u"c"_s); }},
+        {"lista",
+         [](AppState& r) {
+             r.lista().definirConversasParaTeste({EstadoTeste::conversa(u"c"_s)});
+             r.lista().definirAgrupamentoParaTeste(models::Agrupamento::projeto);
+         },
+         [](AppState& r) {
+             return !r.lista().conversas().isEmpty() || r.lista().agrupamento() != models::Agrupamento::nenhum;
+         }},
     };
     return casos;
 }
@@ -93,6 +102,7 @@ TEST_F(ReinicioDaRaiz, AnOldPartOutlivesTheResetButNoLongerTellsTheRoot) {
         {"revisao das fixadas", [](AppState& r) -> QObject* { return &r.revisaoDasFixadas(); }},
         {"canal do executor", [](AppState& r) -> QObject* { return &r.canalExecutor(); }},
         {"trabalhadores", [](AppState& r) -> QObject* { return &r.trabalhadores(); }},
+        {"lista", [](AppState& r) -> QObject* { return &r.lista(); }},
     };
     for (const auto& p : partes) {
         const QPointer<QObject> antiga = p.de(estado());
@@ -145,6 +155,7 @@ TEST_F(ReinicioDaRaiz, TheFreshPartsStillReachTheRootsListeners) {
         {"revisao", [](AppState& r) { Q_EMIT r.revisao().mudou(); }},
         {"motor", [](AppState& r) { Q_EMIT r.motor().mudou(); }},
         {"trabalhadores", [](AppState& r) { Q_EMIT r.trabalhadores().mudou(); }},
+        {"lista", [](AppState& r) { Q_EMIT r.lista().mudou(); }},
     };
     for (int rodada = 0; rodada < 2; ++rodada) {
         estado().reiniciarParaTeste();

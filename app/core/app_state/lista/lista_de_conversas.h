@@ -94,8 +94,6 @@ public:
     // The task registry sees only conversations of the current local owner; the root calls
     // this at start and after a test reset.
     void ligar();
-    // Test-only: every field back to its initial value.
-    void reiniciarParaTeste();
 
     // ---- What the list holds
     const QList<Conversation>& conversas() const { return _conversas; }
