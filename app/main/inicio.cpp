@@ -518,17 +518,19 @@ void depoisDoPrimeiroQuadro(QPointer<QWidget> janela, bool flutuante, qint64 ini
         });
     }
     {
-        // The badge counts the conversations of the list as it changes.
-        ListaDeConversas& lista = AppState::instance().lista();
+        // The badge counts the conversations of the list as it changes. The counter is wired
+        // once for the process: it reads the root's list of the moment (a test reset makes the
+        // list again) and listens to the list there was when it was wired.
         contador_nao_lidas::ligarContadorNaoLidas(
             servicos::contadorIcone(),
-            {[&lista] {
+            {[] {
                  QStringList ids;
-                 for (const Conversation& c : lista.conversas())
+                 for (const Conversation& c : AppState::instance().lista().conversas())
                      ids << c.id;
                  return ids;
              },
-             [&lista](std::function<void()> aoMudar) {
+             [](std::function<void()> aoMudar) {
+                 ListaDeConversas& lista = AppState::instance().lista();
                  return QObject::connect(&lista, &ListaDeConversas::mudou, &lista, std::move(aoMudar));
              },
              [](const QStringList& ids) { return servicos::statusDasConversas().concluidasNaoLidas(ids); },

@@ -163,6 +163,7 @@ AppState& AppState::instance() {
 }
 
 AppState::AppState() : _inicioComSistema(std::make_unique<InicioComSistema>(objetosDaRaiz())) {
+    _criarAnfitrioes();
     _criarServicos();
     _valoresIniciais();
     static ContaDoEstado conta;
@@ -174,58 +175,98 @@ AppState::AppState() : _inicioComSistema(std::make_unique<InicioComSistema>(obje
     registry::instalarStore(&objetosDaRaiz());
 }
 
-void AppState::_criarServicos() {
+// The hosts are made once, with the root: they hold nothing, and the parts made again on them
+// by a test reset find them in place.
+void AppState::_criarAnfitrioes() {
     _leituraDosProvedores = criarLeituraDosProvedores(*this);
     _anfitriaoDosProvedores = criarAnfitriaoDosProvedores(*this);
-    _provedores = std::make_unique<Provedores>(*_anfitriaoDosProvedores);
     _anfitriaoDaSessaoDaConta = criarAnfitriaoDaSessaoDaConta(*this);
-    _sessaoDaConta = std::make_unique<SessaoDaConta>(*_anfitriaoDaSessaoDaConta);
     _anfitriaoDaSincronia = criarAnfitriaoDaSincronia(*this);
-    _sincronia = std::make_unique<SincroniaDaConta>(*_anfitriaoDaSincronia);
     _anfitriaoDaLista = criarAnfitriaoDaLista(*this);
-    _lista = std::make_unique<ListaDeConversas>(*_anfitriaoDaLista);
     _anfitriaoDaConversaAberta = criarAnfitriaoDaConversaAberta(*this);
-    _conversaAberta = std::make_unique<ConversaAberta>(*_anfitriaoDaConversaAberta);
     _anfitriaoDosAjustes = criarAnfitriaoDosAjustes(*this);
-    _ajustes = std::make_unique<AjustesDaConversa>(*_anfitriaoDosAjustes);
     _anfitriaoDasSessoes = criarAnfitriaoDasSessoes(*this);
-    _sessoesDoTurno = std::make_unique<SessoesDoTurno>(*_anfitriaoDasSessoes);
     _anfitriaoDaJanelaDoContexto = criarAnfitriaoDaJanelaDoContexto(*this);
-    _janelaDoContexto = std::make_unique<JanelaDoContexto>(*_anfitriaoDaJanelaDoContexto);
     _anfitriaoDasMissoes = criarAnfitriaoDasMissoes(*this);
-    _missoes = std::make_unique<MissoesDoTurno>(*_anfitriaoDasMissoes);
     _anfitriaoDaOfertaDeFerramentas = criarAnfitriaoDaOfertaDeFerramentas(*this);
-    _ofertaDeFerramentas = std::make_unique<OfertaDeFerramentas>(*_anfitriaoDaOfertaDeFerramentas);
     _anfitriaoDoEnvio = criarAnfitriaoDoEnvio(*this);
-    _envio = std::make_unique<FilaDeEnvio>(*_anfitriaoDoEnvio);
-    _envio->ligar();
     _anfitriaoDoReligador = criarAnfitriaoDoReligador(*this);
-    _religador = std::make_unique<Religador>(*_anfitriaoDoReligador);
     _anfitriaoDaRevisao = criarAnfitriaoDaRevisao(*this);
-    _revisao = std::make_unique<RevisaoDeAlteracoes>(*_anfitriaoDaRevisao);
     _anfitriaoDosTrabalhadores = criarAnfitriaoDosTrabalhadores(*this);
-    _trabalhadores = std::make_unique<TrabalhadoresDaConversa>(*_anfitriaoDosTrabalhadores);
     _anfitriaoDoPlano = criarAnfitriaoDoPlano(*this);
-    _plano = std::make_unique<PlanoDaConversa>(*_anfitriaoDoPlano);
     _anfitriaoDoCanal = criarAnfitriaoDoCanal(*this);
-    _canalExecutor = std::make_unique<CanalDoExecutor>(*_anfitriaoDoCanal);
-    // Until every screen listens to the services it shows, a change of any of them reaches
-    // the central state's listeners too.
-    connect(_provedores.get(), &Provedores::mudou, this, &AppState::mudou);
-    connect(_sessaoDaConta.get(), &SessaoDaConta::mudou, this, &AppState::mudou);
-    connect(_sincronia.get(), &SincroniaDaConta::mudou, this, &AppState::mudou);
-    connect(_lista.get(), &ListaDeConversas::mudou, this, &AppState::mudou);
-    connect(_conversaAberta.get(), &ConversaAberta::mudou, this, &AppState::mudou);
-    connect(_ajustes.get(), &AjustesDaConversa::mudou, this, &AppState::mudou);
-    connect(_sessoesDoTurno.get(), &SessoesDoTurno::mudou, this, &AppState::mudou);
-    connect(_motor.get(), &MotorDoTurno::mudou, this, &AppState::mudou);
-    connect(_janelaDoContexto.get(), &JanelaDoContexto::mudou, this, &AppState::mudou);
-    connect(_missoes.get(), &MissoesDoTurno::mudou, this, &AppState::mudou);
-    connect(_envio.get(), &FilaDeEnvio::mudou, this, &AppState::mudou);
-    connect(_religador.get(), &Religador::mudou, this, &AppState::mudou);
-    connect(_revisao.get(), &RevisaoDeAlteracoes::mudou, this, &AppState::mudou);
-    connect(_trabalhadores.get(), &TrabalhadoresDaConversa::mudou, this, &AppState::mudou);
-    connect(_plano.get(), &PlanoDaConversa::mudou, this, &AppState::mudou);
+}
+
+// Every part not in place is made on its host and wired to the root: all of them with the
+// root, the ones a test reset took down afterwards. Until every screen listens to the
+// services it shows, a change of any of them reaches the central state's listeners too.
+void AppState::_criarServicos() {
+    if (!_provedores) {
+        _provedores = std::make_unique<Provedores>(*_anfitriaoDosProvedores);
+        connect(_provedores.get(), &Provedores::mudou, this, &AppState::mudou);
+    }
+    if (!_sessaoDaConta) {
+        _sessaoDaConta = std::make_unique<SessaoDaConta>(*_anfitriaoDaSessaoDaConta);
+        connect(_sessaoDaConta.get(), &SessaoDaConta::mudou, this, &AppState::mudou);
+    }
+    if (!_sincronia) {
+        _sincronia = std::make_unique<SincroniaDaConta>(*_anfitriaoDaSincronia);
+        connect(_sincronia.get(), &SincroniaDaConta::mudou, this, &AppState::mudou);
+    }
+    if (!_lista) {
+        _lista = std::make_unique<ListaDeConversas>(*_anfitriaoDaLista);
+        connect(_lista.get(), &ListaDeConversas::mudou, this, &AppState::mudou);
+    }
+    if (!_conversaAberta) {
+        _conversaAberta = std::make_unique<ConversaAberta>(*_anfitriaoDaConversaAberta);
+        connect(_conversaAberta.get(), &ConversaAberta::mudou, this, &AppState::mudou);
+    }
+    if (!_ajustes) {
+        _ajustes = std::make_unique<AjustesDaConversa>(*_anfitriaoDosAjustes);
+        connect(_ajustes.get(), &AjustesDaConversa::mudou, this, &AppState::mudou);
+    }
+    if (!_sessoesDoTurno) {
+        _sessoesDoTurno = std::make_unique<SessoesDoTurno>(*_anfitriaoDasSessoes);
+        connect(_sessoesDoTurno.get(), &SessoesDoTurno::mudou, this, &AppState::mudou);
+    }
+    if (!_motor) {
+        _motor = std::make_unique<MotorDoTurno>(*_anfitriaoDoMotor);
+        connect(_motor.get(), &MotorDoTurno::mudou, this, &AppState::mudou);
+    }
+    if (!_janelaDoContexto) {
+        _janelaDoContexto = std::make_unique<JanelaDoContexto>(*_anfitriaoDaJanelaDoContexto);
+        connect(_janelaDoContexto.get(), &JanelaDoContexto::mudou, this, &AppState::mudou);
+    }
+    if (!_missoes) {
+        _missoes = std::make_unique<MissoesDoTurno>(*_anfitriaoDasMissoes);
+        connect(_missoes.get(), &MissoesDoTurno::mudou, this, &AppState::mudou);
+    }
+    if (!_ofertaDeFerramentas)
+        _ofertaDeFerramentas = std::make_unique<OfertaDeFerramentas>(*_anfitriaoDaOfertaDeFerramentas);
+    if (!_envio) {
+        _envio = std::make_unique<FilaDeEnvio>(*_anfitriaoDoEnvio);
+        _envio->ligar();
+        connect(_envio.get(), &FilaDeEnvio::mudou, this, &AppState::mudou);
+    }
+    if (!_religador) {
+        _religador = std::make_unique<Religador>(*_anfitriaoDoReligador);
+        connect(_religador.get(), &Religador::mudou, this, &AppState::mudou);
+    }
+    if (!_revisao) {
+        _revisao = std::make_unique<RevisaoDeAlteracoes>(*_anfitriaoDaRevisao);
+        connect(_revisao.get(), &RevisaoDeAlteracoes::mudou, this, &AppState::mudou);
+    }
+    if (!_trabalhadores) {
+        _trabalhadores = std::make_unique<TrabalhadoresDaConversa>(*_anfitriaoDosTrabalhadores);
+        connect(_trabalhadores.get(), &TrabalhadoresDaConversa::mudou, this, &AppState::mudou);
+    }
+    if (!_plano) {
+        _plano = std::make_unique<PlanoDaConversa>(*_anfitriaoDoPlano);
+        connect(_plano.get(), &PlanoDaConversa::mudou, this, &AppState::mudou);
+    }
+    if (!_canalExecutor) _canalExecutor = std::make_unique<CanalDoExecutor>(*_anfitriaoDoCanal);
+    if (!_comandosSalvos) _comandosSalvos = std::make_unique<ComandosSalvos>();
+    if (!_revisaoDasFixadas) _revisaoDasFixadas = std::make_unique<RevisaoDasMensagensFixadas>();
 }
 
 AppState::~AppState() = default;
@@ -464,33 +505,49 @@ AnfitriaoDasMencoes& mencoes() {
 
 } // namespace servicos
 
-// Sessions go first: a cancelled turn must find nothing it reads already gone.
 void AppState::reiniciarParaTeste() {
-    _missoes->reiniciarParaTeste();
-    _sessoesDoTurno->reiniciarParaTeste();
-    _motor->reiniciarParaTeste();
-    _janelaDoContexto->reiniciarParaTeste();
-    _provedores->reiniciarParaTeste();
-    _lista->reiniciarParaTeste();
-    _conversaAberta->reiniciarParaTeste();
-    _ajustes->reiniciarParaTeste();
-    _envio->reiniciarParaTeste();
-    _plano->reiniciarParaTeste();
-    _canalExecutor->reiniciarParaTeste();
-    _trabalhadores->reiniciarParaTeste();
-    _revisao->reiniciarParaTeste();
-    _sessaoDaConta->reiniciarParaTeste();
-    _sincronia->reiniciarParaTeste();
-    _religador->reiniciarParaTeste();
-    _comandosSalvos->reiniciarParaTeste();
+    _refazerServicos();
     _memoriaDosProjetos->reiniciarParaTeste();
-    _revisaoDasFixadas.reiniciarParaTeste();
     _reiniciarEquipes();
     _reiniciarMcp();
     _reiniciarTarefas();
     _reiniciarRaiz();
     _refazerSinapses();
     _valoresIniciais();
+}
+
+// The parts made again: a fresh one takes each place, and the old one leaves the root (it
+// tells the root's listeners nothing more) but is kept until the process ends, as work a case
+// left running (a store write, a screen's lookup) may still resume on it. The parts that still
+// empty themselves in place follow, sessions first: a cancelled turn must find nothing it
+// reads already gone.
+void AppState::_refazerServicos() {
+    const auto aposentar = [this](auto& parte) {
+        disconnect(parte.get(), nullptr, this, nullptr);
+        _partesAposentadas.push_back(std::move(parte));
+    };
+    aposentar(_janelaDoContexto);
+    aposentar(_provedores);
+    aposentar(_conversaAberta);
+    aposentar(_ajustes);
+    aposentar(_plano);
+    aposentar(_revisao);
+    aposentar(_motor);
+    aposentar(_comandosSalvos);
+    aposentar(_revisaoDasFixadas);
+    // As at shutdown, the old channel's poll and the workers' periodic pass stop first.
+    _canalExecutor->parar();
+    aposentar(_canalExecutor);
+    _trabalhadores->pararPulsos();
+    aposentar(_trabalhadores);
+    aposentar(_lista);
+    _criarServicos();
+    _missoes->reiniciarParaTeste();
+    _sessoesDoTurno->reiniciarParaTeste();
+    _envio->reiniciarParaTeste();
+    _sessaoDaConta->reiniciarParaTeste();
+    _sincronia->reiniciarParaTeste();
+    _religador->reiniciarParaTeste();
 }
 
 void AppState::_reiniciarRaiz() {

@@ -154,8 +154,9 @@ public:
     // The figures a freeze report carries.
     Json retratoParaVigia() const;
     QString erroParaTela(const std::optional<QString>& erro) const;
-    // Test-only: every field back to its initial value (sessions cancelled, queues and
-    // static members emptied), one block at a time. Services are not reopened.
+    // Test-only: every field back to its initial value, one block at a time: the parts made
+    // again on their hosts (the old ones retired, see _refazerServicos), the others emptied in
+    // place (sessions cancelled, queues and static members emptied). Services are not reopened.
     void reiniciarParaTeste();
     // Test-only: the shutdown's mark without the shutdown.
     void definirEncerrandoParaTeste() { _encerrando = true; }
@@ -248,7 +249,7 @@ public:
     // The reader of conversations other programs left on this computer.
     Importador& importador() { return _importador; }
     // The revision of the person's pinned messages, raised by whatever changes them.
-    RevisaoDasMensagensFixadas& revisaoDasFixadas() { return _revisaoDasFixadas; }
+    RevisaoDasMensagensFixadas& revisaoDasFixadas() { return *_revisaoDasFixadas; }
     // What other applications share into this one, held until the chat page listens.
     Compartilhado& conteudoCompartilhado() { return _compartilhado; }
     // Whether the program starts with the session, and the switch that sets it.
@@ -317,7 +318,7 @@ private:
     std::unique_ptr<ConversaAberta> _conversaAberta;
     std::unique_ptr<AjustesDaConversa> _ajustes;
     std::unique_ptr<SessoesDoTurno> _sessoesDoTurno;
-    std::unique_ptr<MotorDoTurno> _motor = std::make_unique<MotorDoTurno>(*_anfitriaoDoMotor);
+    std::unique_ptr<MotorDoTurno> _motor;
     std::unique_ptr<JanelaDoContexto> _janelaDoContexto;
     std::unique_ptr<MissoesDoTurno> _missoes;
     std::unique_ptr<OfertaDeFerramentas> _ofertaDeFerramentas;
@@ -327,12 +328,14 @@ private:
     std::unique_ptr<TrabalhadoresDaConversa> _trabalhadores;
     std::unique_ptr<PlanoDaConversa> _plano;
     std::unique_ptr<CanalDoExecutor> _canalExecutor;
-    std::unique_ptr<ComandosSalvos> _comandosSalvos = std::make_unique<ComandosSalvos>();
+    // The parts a test reset replaced, kept until the process ends (app_state.cpp).
+    std::vector<std::unique_ptr<QObject>> _partesAposentadas;
+    std::unique_ptr<ComandosSalvos> _comandosSalvos;
     std::unique_ptr<CoordenadorMemoriaProjeto> _memoriaDosProjetos =
         std::make_unique<CoordenadorMemoriaProjeto>(objetosDaMemoriaDosProjetos());
     std::unique_ptr<AprenderLumora> _aprender = std::make_unique<AprenderLumora>();
     Importador _importador;
-    RevisaoDasMensagensFixadas _revisaoDasFixadas;
+    std::unique_ptr<RevisaoDasMensagensFixadas> _revisaoDasFixadas;
     Compartilhado _compartilhado;
     // Made on the root's host (app_state.cpp).
     std::unique_ptr<InicioComSistema> _inicioComSistema;
@@ -361,7 +364,10 @@ private:
     // -- app_state.cpp: construction, the hooks every block installs, this block's test reset.
     AppState();
     ~AppState() override;
+    void _criarAnfitrioes();
     void _criarServicos();
+    // Test-only: the parts made again (the old ones retired), and the ones still emptied in place.
+    void _refazerServicos();
     void _valoresIniciais();
     void _reiniciarRaiz();
     void _refazerSinapses();

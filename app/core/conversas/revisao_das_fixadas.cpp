@@ -5,7 +5,3 @@ void RevisaoDasMensagensFixadas::subir() {
     Q_EMIT mudou();
 }
 
-void RevisaoDasMensagensFixadas::reiniciarParaTeste() {
-    disconnect(this, &RevisaoDasMensagensFixadas::mudou, nullptr, nullptr);
-    _valor = 0;
-}

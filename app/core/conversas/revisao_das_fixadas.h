@@ -13,8 +13,6 @@ public:
 
     int valor() const { return _valor; }
     void subir();
-    // Test-only: back to the first revision, with no listener.
-    void reiniciarParaTeste();
 
 Q_SIGNALS:
     void mudou();

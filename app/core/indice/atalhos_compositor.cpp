@@ -124,11 +124,6 @@ QString ComandoSalvo::textoEscrito() const {
 
 // ---- ComandosSalvos
 
-void ComandosSalvos::reiniciarParaTeste() {
-    _itens.clear();
-    ++_geracao;
-}
-
 QString ComandosSalvos::pastaDaContaParaTeste() {
     const QString pasta = pastas::noSuporte(u"comandos"_s);
     QDir().mkpath(pasta);

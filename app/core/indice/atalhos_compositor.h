@@ -51,8 +51,6 @@ class ComandosSalvos : public QObject {
     Q_OBJECT
 public:
     explicit ComandosSalvos(QObject* pai = nullptr) : QObject(pai) {}
-    // Test-only: an empty list and a new load generation.
-    void reiniciarParaTeste();
 
     QList<ComandoSalvo> itens() const { return _itens; }
 

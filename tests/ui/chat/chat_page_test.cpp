@@ -119,7 +119,6 @@ protected:
         MovimentoReduzido::reiniciarParaTeste();
         MovimentoReduzido::instance().definir(true);
         objetos_da_janela::reiniciarParaTeste();
-        servicos::comandosSalvos().reiniciarParaTeste();
         atualizacoes.roteirizar("*", u"/*"_s, apoio::Roteiro::json(404, "{}"));
         servicos::updater().reiniciarParaTeste();
         servicos::updater().definirEnderecoDoManifesto(QUrl(atualizacoes.url() + u"/manifesto.json"_s));
@@ -174,7 +173,6 @@ protected:
         servicos_ui::telasNoLayout().reiniciarParaTeste();
         girar();
         servicos::updater().pararDeVigiar();
-        servicos::comandosSalvos().reiniciarParaTeste();
         TurnoDoDono::TearDown();
         MovimentoReduzido::reiniciarParaTeste();
         objetos_da_janela::reiniciarParaTeste();
@@ -2383,7 +2381,8 @@ TEST_F(PaginaDoChat, MessageActionsQuoteDeleteRegenerateAndEdit) {
     estado().conversaAberta().mudarMensagens(mensagensDe(c.id));
     avisarMudancaDosServicos();
     girar();
-    AppState::instance().revisaoDasFixadas().reiniciarParaTeste();
+    // Counted from here: what the case did before may already have raised the revision.
+    const int revisao = AppState::instance().revisaoDasFixadas().valor();
 
     // Quoting keeps what was typed, a blank line between, the caret at the end.
     digitar(u"word"_s);
@@ -2407,13 +2406,13 @@ TEST_F(PaginaDoChat, MessageActionsQuoteDeleteRegenerateAndEdit) {
     });
     ASSERT_TRUE(assistente(c.id));
     EXPECT_EQ(assistente(c.id)->text(), u"feito"_s);
-    EXPECT_EQ(AppState::instance().revisaoDasFixadas().valor(), 0);
+    EXPECT_EQ(AppState::instance().revisaoDasFixadas().valor(), revisao);
 
     // Deleting raises the pinned views' revision.
     const Message nova = *assistente(c.id);
     aguardar(pagina->messageActionParaTeste(nova, u"delete"_s));
     EXPECT_FALSE(assistente(c.id));
-    EXPECT_EQ(AppState::instance().revisaoDasFixadas().valor(), 1);
+    EXPECT_EQ(AppState::instance().revisaoDasFixadas().valor(), revisao + 1);
 
     // Editing: the dialog opens with the text; only blanks change nothing.
     const auto editar = [&](const QString& texto, const std::function<void()>& antes = {}) {
@@ -2428,18 +2427,18 @@ TEST_F(PaginaDoChat, MessageActionsQuoteDeleteRegenerateAndEdit) {
     };
     editar(u"   "_s);
     EXPECT_EQ(doUsuario(c.id).first().text(), u"Qual a capital?"_s);
-    EXPECT_EQ(AppState::instance().revisaoDasFixadas().valor(), 1);
+    EXPECT_EQ(AppState::instance().revisaoDasFixadas().valor(), revisao + 1);
     // Confirmed after the person moved to another conversation: dropped.
     editar(u"Qual a capital da França?"_s, [&] { abrir(u"outra"_s); });
     EXPECT_EQ(doUsuario(c.id).first().text(), u"Qual a capital?"_s);
-    EXPECT_EQ(AppState::instance().revisaoDasFixadas().valor(), 1);
+    EXPECT_EQ(AppState::instance().revisaoDasFixadas().valor(), revisao + 1);
     // Confirmed in place: edited, sent again, the revision raised.
     estado().conversaAberta().mudarAtual(c);
     estado().conversaAberta().mudarMensagens(mensagensDe(c.id));
     avisarMudancaDosServicos();
     girar();
     editar(u"Qual a capital da França?"_s);
-    ate([&] { return AppState::instance().revisaoDasFixadas().valor() == 2; });
+    ate([&] { return AppState::instance().revisaoDasFixadas().valor() == revisao + 2; });
     ate([&] {
         return !estado().sessoesDoTurno().conversaOcupada(c.id) &&
                estado().motor().finalizacoesPendentes().empty();

@@ -128,7 +128,6 @@ protected:
         tema::aplicar(tema::Modo::claro, 1.0);
         MovimentoReduzido::reiniciarParaTeste();
         MovimentoReduzido::instance().definir(true);
-        servicos::comandosSalvos().reiniciarParaTeste();
         servicos_ui::areaTrabalho().reiniciarParaTeste();
         principal = nova(u"principal"_s);
         aguardar(Db::instance().upsertConversation(principal));
@@ -145,7 +144,6 @@ protected:
         girar();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         servicos_ui::areaTrabalho().reiniciarParaTeste();
-        servicos::comandosSalvos().reiniciarParaTeste();
         TurnoDoDono::TearDown();
         MovimentoReduzido::reiniciarParaTeste();
     }

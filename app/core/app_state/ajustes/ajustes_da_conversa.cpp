@@ -8,12 +8,6 @@
 AjustesDaConversa::AjustesDaConversa(AnfitriaoDosAjustes& anfitriao, QObject* pai)
     : QObject(pai), _anfitriao(anfitriao) {}
 
-void AjustesDaConversa::reiniciarParaTeste() {
-    _modoEscolhido.clear();
-    _avisosDoMotor.clear();
-    _encaminhamentosDeAviso.clear();
-}
-
 QCoro::Task<bool> AjustesDaConversa::definirPersonalidade(QString tom, QString texto) {
     QPointer<AjustesDaConversa> eu(this);
     bool gravou = false;

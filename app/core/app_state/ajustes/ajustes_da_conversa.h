@@ -104,9 +104,6 @@ public:
 
     explicit AjustesDaConversa(AnfitriaoDosAjustes& anfitriao, QObject* pai = nullptr);
 
-    // Test-only: every field back to its initial value.
-    void reiniciarParaTeste();
-
     // -- ajustes_da_conversa.cpp: the personality every chat answers in.
     // Stores the tone and the custom text, whatever the tone; true when both were written.
     // Notifies also after a failure: what counts a turn's instructions reads them again.

@@ -146,13 +146,6 @@ CanalDoExecutor::CanalDoExecutor(AnfitriaoDoCanal& anfitriao, QObject* pai)
 
 CanalDoExecutor::~CanalDoExecutor() = default;
 
-void CanalDoExecutor::reiniciarParaTeste() {
-    parar();
-    _consultando = false;
-    _falhasSeguidas = 0;
-    _proximaConsultaMs = 0;
-}
-
 void CanalDoExecutor::parar() {
     _pulso.reset();
 }

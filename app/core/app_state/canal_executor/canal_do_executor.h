@@ -121,8 +121,6 @@ public:
     explicit CanalDoExecutor(AnfitriaoDoCanal& anfitriao, QObject* pai = nullptr);
     ~CanalDoExecutor() override;
 
-    // Test-only: the timer and the pass mark gone.
-    void reiniciarParaTeste();
     // At shutdown: the poll stops.
     void parar();
     bool consultando() const { return _consultando; }

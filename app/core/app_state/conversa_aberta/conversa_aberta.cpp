@@ -17,13 +17,6 @@ bool mesmaLinha(const Conversation& a, const Conversation& b) {
 ConversaAberta::ConversaAberta(AnfitriaoDaConversaAberta& anfitriao, QObject* pai)
     : QObject(pai), _anfitriao(anfitriao) {}
 
-void ConversaAberta::reiniciarParaTeste() {
-    _atual.reset();
-    _mensagens.clear();
-    _geracaoDaAbertura = 0;
-    _regrasDoProjetoAtivas.clear();
-}
-
 std::optional<Message> ConversaAberta::mensagemPorId(const QString& id) const {
     for (const Message& m : _mensagens)
         if (m.id == id) return m;

@@ -85,9 +85,6 @@ class ConversaAberta : public QObject {
 public:
     explicit ConversaAberta(AnfitriaoDaConversaAberta& anfitriao, QObject* pai = nullptr);
 
-    // Test-only: every field back to its initial value, telling nobody.
-    void reiniciarParaTeste();
-
     // -- conversa_aberta.cpp: what is open, and the writer.
     const std::optional<Conversation>& atual() const { return _atual; }
     // The open conversation's messages, oldest first; empty when nothing is open.

@@ -91,8 +91,6 @@ public:
     explicit ListaDeConversas(AnfitriaoDaLista& anfitriao, QObject* pai = nullptr);
     ~ListaDeConversas() override;
 
-    // Test-only: every field back to its initial value.
-    void reiniciarParaTeste();
 
     // ---- What the list holds
     const QList<Conversation>& conversas() const { return _conversas; }

@@ -25,12 +25,6 @@
 PlanoDaConversa::PlanoDaConversa(AnfitriaoDoPlano& anfitriao, QObject* pai)
     : QObject(pai), _anfitriao(anfitriao) {}
 
-void PlanoDaConversa::reiniciarParaTeste() {
-    _conversasEmModoPlano.clear();
-    _planosEmAprovacao.clear();
-    _metadadosDePlanoEnviados.clear();
-}
-
 void PlanoDaConversa::definirModoPlanoParaTeste(const QString& conversaId, bool ligado) {
     if (ligado)
         _conversasEmModoPlano.insert(conversaId);

@@ -99,8 +99,6 @@ class PlanoDaConversa : public QObject {
 public:
     explicit PlanoDaConversa(AnfitriaoDoPlano& anfitriao, QObject* pai = nullptr);
 
-    // Test-only: every field back to its initial value.
-    void reiniciarParaTeste();
     // Test-only: plan mode on or off with no check; the pushed-metadata marks forgotten.
     void definirModoPlanoParaTeste(const QString& conversaId, bool ligado);
     void esquecerMetadadosEnviadosParaTeste() { _metadadosDePlanoEnviados.clear(); }

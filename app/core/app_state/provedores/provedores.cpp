@@ -56,12 +56,6 @@ FlagsDaConta estadoDaContaAposSondagem(const QString& contaLocal, bool zuSync, b
 Provedores::Provedores(AnfitriaoDosProvedores& anfitriao, QObject* pai)
     : QObject(pai), _anfitriao(anfitriao) {}
 
-void Provedores::reiniciarParaTeste() {
-    _chavesDaSessao.clear();
-    _provedoresQueSaemDoAr.clear();
-    _provedores.clear();
-}
-
 void Provedores::definirProvedores(QList<ProviderProfile> lista) {
     const bool iguais =
         std::equal(lista.cbegin(), lista.cend(), _provedores.cbegin(), _provedores.cend(), mesmoPerfil);

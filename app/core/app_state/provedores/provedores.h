@@ -133,9 +133,6 @@ public:
     // model's metadata does not deny it.
     bool veImagensNaConversa(const Conversation& conversa) const;
 
-    // Test-only: every field back to its initial value.
-    void reiniciarParaTeste();
-
 Q_SIGNALS:
     // Something this service's listeners show changed.
     void mudou();

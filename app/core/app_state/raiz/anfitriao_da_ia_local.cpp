@@ -67,7 +67,7 @@ public:
         _raiz.ajustes().mostrarAvisoDoMotor(conversaId, aviso);
         _raiz.notificar();
     }
-    void instalarDesvio(Desvio desvio) override { MotorDoTurno::definirDesvioNaGeracao(std::move(desvio)); }
+    void instalarDesvio(Desvio desvio) override { _raiz.motor().definirDesvioNaGeracao(std::move(desvio)); }
     std::optional<QString> contaAtual() const override { return contaDe(_raiz); }
     ContaDoServidorLocal contaDoServidorLocal() const override {
         ContaDoServidorLocal c;

@@ -169,8 +169,6 @@ void rebasearDiario(Json& registro, const QString& antigo, const QString& novo) 
 RevisaoDeAlteracoes::RevisaoDeAlteracoes(AnfitriaoDaRevisao& anfitriao, QObject* pai)
     : QObject(pai), _anfitriao(anfitriao) {}
 
-void RevisaoDeAlteracoes::reiniciarParaTeste() {}
-
 QCoro::Task<QList<Message>> RevisaoDeAlteracoes::checkpointsDaConversa(QString conversaId) {
     const std::optional<QList<Message>> abertas = _anfitriao.mensagensSeAberta(conversaId);
     QList<Message> mensagens;

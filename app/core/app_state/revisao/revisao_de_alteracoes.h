@@ -34,9 +34,6 @@ class RevisaoDeAlteracoes : public QObject {
 public:
     explicit RevisaoDeAlteracoes(AnfitriaoDaRevisao& anfitriao, QObject* pai = nullptr);
 
-    // Test-only: every field back to its initial value (the service keeps none).
-    void reiniciarParaTeste();
-
     // -- revisao_de_alteracoes.cpp: review and undo.
     // The conversation's answers whose checkpoint holds a changed file, newest first.
     QCoro::Task<QList<Message>> checkpointsDaConversa(QString conversaId);

@@ -62,15 +62,6 @@ TrabalhadoresDaConversa::TrabalhadoresDaConversa(AnfitriaoDosTrabalhadores& anfi
 
 TrabalhadoresDaConversa::~TrabalhadoresDaConversa() = default;
 
-void TrabalhadoresDaConversa::reiniciarParaTeste() {
-    _trabalhadoresAcompanhados.clear();
-    _fimDeTarefaDaMissaoEmCurso.clear();
-    _missoesContinuando.clear();
-    _esperasDeProcessoVigiadas.clear();
-    pararPulsos();
-    _automacoesPodemRodar = false;
-}
-
 void TrabalhadoresDaConversa::pararPulsos() {
     servicos::execucoesExternas().pararReconciliacaoPeriodica();
 }

@@ -98,8 +98,7 @@ public:
     explicit TrabalhadoresDaConversa(AnfitriaoDosTrabalhadores& anfitriao, QObject* pai = nullptr);
     ~TrabalhadoresDaConversa() override;
 
-    // Test-only: every field back to its initial value; a worker marked as followed.
-    void reiniciarParaTeste();
+    // Test-only: a worker marked as followed.
     void acompanharParaTeste(const QString& conversaId) { _trabalhadoresAcompanhados.insert(conversaId); }
 
     // Whether automations may run: set by the boot once the open conversation was restored.

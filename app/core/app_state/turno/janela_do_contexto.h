@@ -60,8 +60,6 @@ class JanelaDoContexto : public QObject {
 public:
     explicit JanelaDoContexto(AnfitriaoDaJanelaDoContexto& anfitriao, QObject* pai = nullptr);
 
-    // Test-only: no compaction marked as running.
-    void reiniciarParaTeste() { _compactando = false; }
     // Test-only: marks a compaction as running (or not).
     void definirCompactandoParaTeste(bool sim) { _compactando = sim; }
 

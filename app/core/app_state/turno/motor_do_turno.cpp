@@ -5,12 +5,3 @@
 MotorDoTurno::MotorDoTurno(AnfitriaoDoMotor& anfitriao, QObject* pai) : QObject(pai), _anfitriao(anfitriao) {}
 
 MotorDoTurno::~MotorDoTurno() = default;
-
-void MotorDoTurno::reiniciarParaTeste() {
-    _desvioNaGeracao = nullptr;
-    _finalizacoesPendentes.clear();
-    _areasIsoladasPorMensagem.clear();
-    _textoOcrDaImagem.clear();
-    _marcasDeAnexo.clear();
-    _falhasRecentes.clear();
-}

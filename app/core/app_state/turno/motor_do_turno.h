@@ -119,7 +119,7 @@ public:
     // The local engine's detour: given the resolved profile and model, none keeps the
     // route; a route replaces it or carries a refusal.
     using DesvioNaGeracao = std::function<QCoro::Task<std::optional<RotaDeMotor>>(ProviderProfile, QString)>;
-    static void definirDesvioNaGeracao(DesvioNaGeracao desvio) { _desvioNaGeracao = std::move(desvio); }
+    void definirDesvioNaGeracao(DesvioNaGeracao desvio) { _desvioNaGeracao = std::move(desvio); }
 
     struct MarcaDeAnexo {
         qint64 em = 0;
@@ -129,8 +129,6 @@ public:
     // The neighbours this engine runs with; the helpers of a turn (its route's guards) reach them through it.
     AnfitriaoDoMotor& anfitriao() const { return _anfitriao; }
 
-    // Test-only: every field back to its initial value (the detour dropped).
-    void reiniciarParaTeste();
     // The failure path of a turn of `c` whose work threw `erro`, and its cleanup, as a turn
     // that failed before its answer existed runs them.
     QCoro::Task<> falharTurnoParaTeste(Conversation c, std::exception_ptr erro);
@@ -212,7 +210,7 @@ Q_SIGNALS:
 private:
     AnfitriaoDoMotor& _anfitriao;
 
-    static inline DesvioNaGeracao _desvioNaGeracao;
+    DesvioNaGeracao _desvioNaGeracao;
     std::set<std::shared_ptr<SinalDeFim>> _finalizacoesPendentes;
     int _arquivosNoServidorEmCurso = 0;
     QHash<QString, QString> _areasIsoladasPorMensagem;

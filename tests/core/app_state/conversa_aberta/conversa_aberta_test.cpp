@@ -210,13 +210,4 @@ TEST(ConversaAbertaEscritor, TheProjectRulesMarkTellsOnlyWhenItFlips) {
         EXPECT_EQ(aberta.regrasDoProjetoAtivasEm(u"a"_qs), c.ativas);
     }
     EXPECT_FALSE(aberta.regrasDoProjetoAtivasEm(u"b"_qs));
-
-    // The test reset empties everything without telling anyone.
-    aberta.marcarRegrasDoProjeto(u"a"_qs, true);
-    aberta.mudarAtual(conversa(u"a"_qs));
-    mudou.clear();
-    aberta.reiniciarParaTeste();
-    EXPECT_EQ(mudou.count(), 0);
-    EXPECT_FALSE(aberta.atual());
-    EXPECT_FALSE(aberta.regrasDoProjetoAtivasEm(u"a"_qs));
 }

@@ -103,7 +103,8 @@ TEST_F(Edicao, EnvioQueSeriaRecusadoNaoApagaOHistorico) {
     for (const auto& caso : casos) {
         aguardar(Db::instance().deleteFrom(u"c"_s, 0));
         estado().provedores().definirProvedores({perfil(u"p1"_s)});
-        estado().plano().reiniciarParaTeste();
+        // Only the plan case turns plan mode on; every other case edits outside it.
+        estado().plano().definirModoPlanoParaTeste(u"c"_s, false);
         Conversation c = nova(u"c"_s);
         caso.preparar(c);
         const QList<Message> lista = tresTrocas(c);

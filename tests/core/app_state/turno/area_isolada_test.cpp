@@ -316,8 +316,9 @@ TEST_F(PromocaoDaArea, AProjectChangedDuringTheTaskKeepsTheAreaAsAConflict) {
     EXPECT_EQ(lerArquivo(area + u"/notas.txt"_s), QByteArray("linha nova\n"));
     EXPECT_TRUE(estado().motor().temAreaIsoladaLocal(m->id));
 
-    // A restart forgets which message had which area, even though the folder is still there.
-    estado().motor().reiniciarParaTeste();
+    // A restart (a fresh motor) forgets which message had which area, even though the folder
+    // is still there.
+    estado().reiniciarParaTeste();
     EXPECT_TRUE(QFileInfo(area).isDir());
     EXPECT_FALSE(estado().motor().temAreaIsoladaLocal(m->id));
 }

@@ -175,7 +175,7 @@ TEST_F(Turno, ProvedorDesconhecidoUsaOAtivoEGravaNaConversa) {
 }
 
 TEST_F(Turno, DesvioDoMotorLocalPodeRecusar) {
-    MotorDoTurno::definirDesvioNaGeracao(
+    estado().motor().definirDesvioNaGeracao(
         [](ProviderProfile, QString) -> QCoro::Task<std::optional<RotaDeMotor>> {
             co_return RotaDeMotor{ProviderProfile{}, QString(), QStringLiteral("O motor parou.")};
         });

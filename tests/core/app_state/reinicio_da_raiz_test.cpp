@@ -1,0 +1,170 @@
+// The root's test reset makes its parts again: what a case left in them is gone for the next,
+// the old ones stay for the work still on its way to them but leave the root, and the fresh
+// ones tell the root's listeners as the first ones did.
+
+#include "core/app_state/estado_apoio.h"
+#include "core/app_state/servicos.h"
+
+#include "core/app_state/ajustes/ajustes_da_conversa.h"
+#include "core/app_state/canal_executor/canal_do_executor.h"
+#include "core/app_state/conversa_aberta/conversa_aberta.h"
+#include "core/app_state/lista/lista_de_conversas.h"
+#include "core/app_state/plano/plano_da_conversa.h"
+#include "core/app_state/provedores/provedores.h"
+#include "core/app_state/revisao/revisao_de_alteracoes.h"
+#include "core/app_state/trabalhadores/trabalhadores_da_conversa.h"
+#include "core/app_state/turno/janela_do_contexto.h"
+#include "core/app_state/turno/motor_do_turno.h"
+#include "core/conversas/revisao_das_fixadas.h"
+#include "core/indice/atalhos_compositor.h"
+
+#include <QPointer>
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+using namespace Qt::StringLiterals;
+using namespace estado_teste;
+
+namespace {
+
+class ReinicioDaRaiz : public EstadoTeste {};
+
+// What each part is left holding by a case, and how the next case would see it.
+struct Vestigio {
+    const char* parte;
+    std::function<void(AppState&)> deixar;
+    std::function<bool(AppState&)> ficou;
+};
+
+const std::vector<Vestigio>& vestigios() {
+    static const std::vector<Vestigio> casos = {
+        {"provedores", [](AppState& r) { r.provedores().definirProvedores({EstadoTeste::perfil(u"p1"_s)}); },
+         [](AppState& r) { return !r.provedores().provedores().isEmpty(); }},
+        {"conversa aberta",
+         [](AppState& r) {
+             r.conversaAberta().mudarAtual(EstadoTeste::conversa(u"c"_s));
+             r.conversaAberta().marcarRegrasDoProjeto(u"c"_s, true);
+         },
+         [](AppState& r) {
+             return r.conversaAberta().atual().has_value() || r.conversaAberta().regrasDoProjetoAtivasEm(u"c"_s);
+         }},
+        {"ajustes", [](AppState& r) { r.ajustes().mostrarAvisoDoMotor(u"c"_s, u"o motor parou"_s); },
+         [](AppState& r) { return r.ajustes().avisoDoMotor(u"c"_s).has_value(); }},
+        {"plano", [](AppState& r) { r.plano().definirModoPlanoParaTeste(u"c"_s, true); },
+         [](AppState& r) { return r.plano().modoPlanoEm(u"c"_s); }},
+        {"janela do contexto", [](AppState& r) { r.janelaDoContexto().definirCompactandoParaTeste(true); },
+         [](AppState& r) { return r.janelaDoContexto().compactando(); }},
+        {"revisao das fixadas", [](AppState& r) { r.revisaoDasFixadas().subir(); },
+         [](AppState& r) { return r.revisaoDasFixadas().valor() != 0; }},
+        {"canal do executor", [](AppState& r) { r.canalExecutor().iniciarCanalExecutor(); },
+         [](AppState& r) { return r.canalExecutor().iniciado(); }},
+        {"trabalhadores", [](AppState& r) { r.trabalhadores().acompanharParaTeste(u"c"_s); },
+         [](AppState& r) { return r.trabalhadores().acompanhando(u"c"_s); }},
+        {"lista",
+         [](AppState& r) {
+             r.lista().definirConversasParaTeste({EstadoTeste::conversa(u"c"_s)});
+             r.lista().definirAgrupamentoParaTeste(models::Agrupamento::projeto);
+         },
+         [](AppState& r) {
+             return !r.lista().conversas().isEmpty() || r.lista().agrupamento() != models::Agrupamento::nenhum;
+         }},
+    };
+    return casos;
+}
+
+TEST_F(ReinicioDaRaiz, WhatACaseLeftInAPartIsGoneAfterTheReset) {
+    for (const Vestigio& v : vestigios()) {
+        v.deixar(estado());
+        ASSERT_TRUE(v.ficou(estado())) << v.parte << ": the case's trace is not even there";
+        estado().reiniciarParaTeste();
+        EXPECT_FALSE(v.ficou(estado())) << v.parte;
+    }
+}
+
+// Work a case left running may still resume on the part it started on: the old part is still
+// there to take it, and what it tells then no longer reaches the root's listeners.
+TEST_F(ReinicioDaRaiz, AnOldPartOutlivesTheResetButNoLongerTellsTheRoot) {
+    const struct {
+        const char* parte;
+        std::function<QObject*(AppState&)> de;
+    } partes[] = {
+        {"provedores", [](AppState& r) -> QObject* { return &r.provedores(); }},
+        {"conversa aberta", [](AppState& r) -> QObject* { return &r.conversaAberta(); }},
+        {"ajustes", [](AppState& r) -> QObject* { return &r.ajustes(); }},
+        {"plano", [](AppState& r) -> QObject* { return &r.plano(); }},
+        {"janela do contexto", [](AppState& r) -> QObject* { return &r.janelaDoContexto(); }},
+        {"revisao", [](AppState& r) -> QObject* { return &r.revisao(); }},
+        {"motor", [](AppState& r) -> QObject* { return &r.motor(); }},
+        {"comandos salvos", [](AppState& r) -> QObject* { return &r.comandosSalvos(); }},
+        {"revisao das fixadas", [](AppState& r) -> QObject* { return &r.revisaoDasFixadas(); }},
+        {"canal do executor", [](AppState& r) -> QObject* { return &r.canalExecutor(); }},
+        {"trabalhadores", [](AppState& r) -> QObject* { return &r.trabalhadores(); }},
+        {"lista", [](AppState& r) -> QObject* { return &r.lista(); }},
+    };
+    for (const auto& p : partes) {
+        const QPointer<QObject> antiga = p.de(estado());
+        estado().reiniciarParaTeste();
+        ASSERT_TRUE(antiga) << p.parte << ": gone while a case's work may still resume on it";
+        EXPECT_NE(antiga.data(), p.de(estado())) << p.parte << ": not made again";
+        QSignalSpy mudou(&estado(), &AppState::mudou);
+        QMetaObject::invokeMethod(antiga.data(), "mudou");
+        EXPECT_EQ(mudou.count(), 0) << p.parte;
+    }
+}
+
+// A post-answer finalization still under way when the motor is made again ends on the motor it
+// started on; the fresh one starts with none pending.
+TEST_F(ReinicioDaRaiz, AFinalizationUnderWayEndsOnTheMotorItStartedOn) {
+    auto portao = std::make_shared<Portao>();
+    estado().motor().acompanharFinalizacaoPosResposta([portao]() -> QCoro::Task<> { co_await portao->aguardar(); });
+    ASSERT_EQ(estado().motor().finalizacoesPendentes().size(), 1u);
+    const QPointer<MotorDoTurno> antigo = &estado().motor();
+    estado().reiniciarParaTeste();
+    EXPECT_TRUE(estado().motor().finalizacoesPendentes().empty());
+    portao->completar();
+    girar();
+    ASSERT_TRUE(antigo);
+    EXPECT_TRUE(antigo->finalizacoesPendentes().empty());
+}
+
+// A retired executor channel polls no more: its timer would otherwise keep asking the server
+// for a case that is over.
+TEST_F(ReinicioDaRaiz, TheOldExecutorChannelStopsPolling) {
+    estado().canalExecutor().iniciarCanalExecutor();
+    const QPointer<CanalDoExecutor> antigo = &estado().canalExecutor();
+    ASSERT_TRUE(antigo->iniciado());
+    estado().reiniciarParaTeste();
+    ASSERT_TRUE(antigo);
+    EXPECT_FALSE(antigo->iniciado());
+}
+
+// Each part the root makes again is wired to the root as the first one was.
+TEST_F(ReinicioDaRaiz, TheFreshPartsStillReachTheRootsListeners) {
+    const struct {
+        const char* parte;
+        std::function<void(AppState&)> mudar;
+    } partes[] = {
+        {"provedores", [](AppState& r) { Q_EMIT r.provedores().mudou(); }},
+        {"conversa aberta", [](AppState& r) { Q_EMIT r.conversaAberta().mudou(); }},
+        {"ajustes", [](AppState& r) { Q_EMIT r.ajustes().mudou(); }},
+        {"plano", [](AppState& r) { Q_EMIT r.plano().mudou(); }},
+        {"janela do contexto", [](AppState& r) { Q_EMIT r.janelaDoContexto().mudou(); }},
+        {"revisao", [](AppState& r) { Q_EMIT r.revisao().mudou(); }},
+        {"motor", [](AppState& r) { Q_EMIT r.motor().mudou(); }},
+        {"trabalhadores", [](AppState& r) { Q_EMIT r.trabalhadores().mudou(); }},
+        {"lista", [](AppState& r) { Q_EMIT r.lista().mudou(); }},
+    };
+    for (int rodada = 0; rodada < 2; ++rodada) {
+        estado().reiniciarParaTeste();
+        for (const auto& p : partes) {
+            QSignalSpy mudou(&estado(), &AppState::mudou);
+            p.mudar(estado());
+            EXPECT_EQ(mudou.count(), 1) << p.parte << " after reset " << rodada + 1;
+        }
+    }
+}
+
+} // namespace
