@@ -193,9 +193,13 @@ class RuntimeTurnoSshArquivosLentos : public RuntimeTurnoSsh {
     void antesDeIniciar() override { sshd.atrasarArquivosEmSeg(2); }
 };
 
-// The host's file sessions start twelve seconds after they are asked for: past the limit.
+// The host's file sessions start four seconds after they are asked for: past the file
+// channel's limit, shortened to two seconds (the late channel still answers while the turn
+// is being failed, two seconds after the limit as with the ten of a person's host).
 class RuntimeTurnoSshArquivosMuitoLentos : public RuntimeTurnoSsh {
-    void antesDeIniciar() override { sshd.atrasarArquivosEmSeg(12); }
+protected:
+    static constexpr qint64 kLimiteDoCanalMs = 2'000;
+    void antesDeIniciar() override { sshd.atrasarArquivosEmSeg(4); }
 };
 
 // The host's file server refuses to change a file's attributes.
@@ -981,10 +985,11 @@ TEST_F(RuntimeTurnoSshArquivosLentos, ATerminalThatReconnectsDuringTheTurnIsNoLo
 
 TEST_F(RuntimeTurnoSshArquivosMuitoLentos, AFileChannelThatAnswersPastItsLimitFailsTheTurnAndIsClosed) {
     instalar(u"codex"_s, "touch \"$REG/rodou\"\n");
+    RuntimeOficialTransport::limitesDoTurnoRemoto().canalMs = kLimiteDoCanalMs;
     QElapsedTimer relogio;
     relogio.start();
     const apoio::Coleta c = rodar(u"codex"_s, opcoes());
-    EXPECT_GE(relogio.elapsed(), 9'500);
+    EXPECT_GE(relogio.elapsed(), kLimiteDoCanalMs - 500);
     EXPECT_FALSE(sshd.processos("sleep").isEmpty()) << "the turn waited for the late channel";
     ASSERT_EQ(c.tipos(), QStringList{u"error"_s});
     EXPECT_EQ(erroDe(c), u"Não consegui executar o cliente no servidor.: O canal de arquivos do servidor não "

@@ -496,14 +496,16 @@ TEST_F(MolduraDaPagina, TheRailsTasksButtonCountsTheMissionsAndOpensTheLongTasks
     auto* selo = tarefas->findChild<QLabel*>(u"trilho-tarefas-selo"_s);
     ASSERT_NE(selo, nullptr);
     EXPECT_EQ(selo->text(), u"4"_s);
-    for (const bool escuro : {false, true}) {
-        tema::aplicar(escuro ? tema::Modo::escuro : tema::Modo::claro, 1.0);
+    // The rail's capture in the light theme; the dark one only with LUMORA_CAPTURAS set, as
+    // the page's other captures (nothing here reads it, and a theme change restyles it all).
+    apoio::salvarCaptura(pagina->trilho(), u"trilho_tarefas_claro"_s);
+    if (!qEnvironmentVariableIsEmpty("LUMORA_CAPTURAS")) {
+        tema::aplicar(tema::Modo::escuro, 1.0);
         girar();
-        apoio::salvarCaptura(pagina->trilho(),
-                             escuro ? u"trilho_tarefas_escuro"_s : u"trilho_tarefas_claro"_s);
+        apoio::salvarCaptura(pagina->trilho(), u"trilho_tarefas_escuro"_s);
+        tema::aplicar(tema::Modo::claro, 1.0);
+        girar();
     }
-    tema::aplicar(tema::Modo::claro, 1.0);
-    girar();
 
     // Opened over the workspaces centre: the long tasks page takes its place, following only.
     achar<QToolButton>(u"trilho-conexoes"_s)->click();

@@ -430,17 +430,20 @@ TEST_F(EditorDoAgente, TheTestWaitsUpTo150SecondsAndTheToolsCallsUpTo60) {
             preparar(atendenteComAgente(), atendenteComAgente()["agentes"][0]);
             caso.iniciar();
             ASSERT_TRUE(apoio::girarAte([&] { return recebidos() > antes; }, 20'000));
+            // The manual clock fires every timer due within a step in due order, each at its own
+            // time: long stretches move in ten-second steps, the deadline's edge in half seconds.
+            constexpr qint64 kPassoLongo = 10'000;
             if (aTempo) {
-                avancar(espera, 1'000);
+                avancar(espera, kPassoLongo);
                 EXPECT_TRUE(apoio::girarAte(caso.chegou, 20'000)) << resultado().toStdString();
             } else {
-                avancar(caso.prazoMs - 1'000, 1'000);
+                avancar(caso.prazoMs - 1'000, kPassoLongo);
                 EXPECT_FALSE(caso.chegou()) << "still waiting";
                 if (caso.falhaMostrada) EXPECT_FALSE(caso.falhaMostrada());
                 avancar(2'000, 500);
                 if (caso.falhaMostrada) EXPECT_TRUE(apoio::girarAte(caso.falhaMostrada, 20'000));
                 // The server's late answer is not taken.
-                avancar(espera - caso.prazoMs, 1'000);
+                avancar(espera - caso.prazoMs, kPassoLongo);
                 girar(100);
                 EXPECT_FALSE(caso.chegou());
             }

@@ -501,8 +501,11 @@ TEST_F(ChatsDoSiteTela, TheNarrowEditorHasTabsAndTheWideOneAPreviewBeside) {
     abas->setCurrentIndex(1);
     girar(30);
     EXPECT_FALSE(no<QWidget>(e, u"chat-site-editor-lista"_s)->isVisible());
-    tema::aplicar(tema::Modo::escuro, 1.0);
-    capturar(largura::painelAberto(&tela), u"editor_chat_site_previa_estreita_escuro"_s);
+    // The dark theme only for its capture: nothing after it reads the page.
+    if (!qEnvironmentVariableIsEmpty("LUMORA_CAPTURAS")) {
+        tema::aplicar(tema::Modo::escuro, 1.0);
+        capturar(largura::painelAberto(&tela), u"editor_chat_site_previa_estreita_escuro"_s);
+    }
 }
 
 TEST_F(ChatsDoSiteTela, OnlyTheLatestLoadIsShown) {
