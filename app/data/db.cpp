@@ -119,15 +119,19 @@ QCoro::Task<Db::Escrita> Db::_escrever(QString acao, DadosDoCanal dados) {
 // Opening
 
 QCoro::Task<Conexao> Db::db() {
-    if (!_abertura) {
-        historicosDoBanco().esquecer();
-        auto promessa = std::make_shared<QPromise<Conexao>>();
-        promessa->start();
-        const quint64 geracao = ++_geracao;
-        _abertura = Abertura{promessa->future(), geracao};
-        assincrono::soltar(_openAcompanhado(promessa, geracao), QStringLiteral("[banco] abertura: "));
+    if (_abertura) {
+        QFuture<Conexao> futuro = _abertura->futuro;
+        co_return co_await futuro;
     }
-    QFuture<Conexao> futuro = _abertura->futuro;
+    historicosDoBanco().esquecer();
+    auto promessa = std::make_shared<QPromise<Conexao>>();
+    promessa->start();
+    const quint64 geracao = ++_geracao;
+    // Taken before the opening starts: one that fails before its first pause (the worker
+    // already done when it is awaited) has dropped _abertura again by the time soltar returns.
+    QFuture<Conexao> futuro = promessa->future();
+    _abertura = Abertura{futuro, geracao};
+    assincrono::soltar(_openAcompanhado(promessa, geracao), QStringLiteral("[banco] abertura: "));
     co_return co_await futuro;
 }
 
