@@ -1,5 +1,6 @@
 #include "data/db_ipc.h"
 
+#include "apoio/banco_de_teste.h"
 #include "core/base/erros.h"
 #include "data/db.h"
 #include "db_apoio.h"
@@ -75,7 +76,7 @@ class DbIpc : public BancoTeste {
 protected:
     void SetUp() override {
         BancoTeste::SetUp();
-        _servidor = ServidorBancoIpc::iniciar(ServidorBancoIpc::executorDoBanco());
+        _servidor = ServidorBancoIpc::iniciar(ServidorBancoIpc::executorDoBanco(apoio::bancoDoProcesso()));
     }
     void TearDown() override {
         _servidor.reset();
@@ -95,7 +96,7 @@ protected:
 TEST_F(DbIpc, EndpointIsALoopbackPortAndA64DigitLowerCaseHexToken) {
     EXPECT_GT(porta(), 0);
     EXPECT_TRUE(QRegularExpression(u"^[0-9a-f]{64}$"_s).match(token()).hasMatch()) << token().toStdString();
-    const auto outro = ServidorBancoIpc::iniciar(ServidorBancoIpc::executorDoBanco());
+    const auto outro = ServidorBancoIpc::iniciar(ServidorBancoIpc::executorDoBanco(apoio::bancoDoProcesso()));
     EXPECT_NE(outro->endpoint().token, token()) << "each start makes a new token";
     EXPECT_NE(outro->endpoint().porta, porta());
 }
@@ -217,7 +218,7 @@ TEST_F(DbIpc, OversizedLinesAndTooManyWaitingConnectionsAreRefusedAtOnce) {
     relogio::RelogioManual& relogio = relogio::RelogioManual::instalar();
     gravar(conversa("c"), {mensagem("m1", "c", 1), mensagem("m2", "c", 2), mensagem("m3", "c", 3)});
     int execucoes = 0;
-    const ExecutorBancoIpc banco = ServidorBancoIpc::executorDoBanco();
+    const ExecutorBancoIpc banco = ServidorBancoIpc::executorDoBanco(apoio::bancoDoProcesso());
     const ExecutorBancoIpc contando = [&execucoes, banco](QString acao, Json dados) {
         ++execucoes;
         return banco(std::move(acao), std::move(dados));
@@ -392,14 +393,14 @@ TEST_F(DbIpc, EveryOperationRoundTripsThroughTheChannel) {
 TEST_F(DbIpc, AReaderProcessCannotServeWrites) {
     abrir();
     Db::reiniciarParaTeste(Db::ConfiguracaoDeTeste{pasta()});
-    db_ipc::usarEscritorRemoto(_servidor->endpoint());
+    db_ipc::usarEscritorRemoto(Db::instance(), _servidor->endpoint());
     EXPECT_EQ(
         erroDe([&] { apoio::aguardar(db().executarIpc(u"delete_all_conversations"_s, Json::object())); }),
         u"Uma janela leitora nao pode virar escritora IPC."_s);
-    EXPECT_EQ(erroDe([&] { db_ipc::usarEscritorRemoto(_servidor->endpoint()); }), u"sem erro"_s)
+    EXPECT_EQ(erroDe([&] { db_ipc::usarEscritorRemoto(Db::instance(), _servidor->endpoint()); }), u"sem erro"_s)
         << "still before the first use";
     abrir();
-    EXPECT_EQ(erroDe([&] { db_ipc::usarEscritorRemoto(_servidor->endpoint()); }),
+    EXPECT_EQ(erroDe([&] { db_ipc::usarEscritorRemoto(Db::instance(), _servidor->endpoint()); }),
               u"O escritor IPC precisa ser definido antes do banco."_s);
 }
 
@@ -592,7 +593,7 @@ TEST(DbIpcEntreProcessos, AReaderWindowsWritesLandInTheMainProcesssDatabase) {
         const EndpointBancoIpc endpoint = endpointDoLeitor();
         ASSERT_GT(endpoint.porta, 0);
         ASSERT_EQ(endpoint.token.size(), 64);
-        db_ipc::usarEscritorRemoto(endpoint);
+        db_ipc::usarEscritorRemoto(Db::instance(), endpoint);
         escreverComoLeitor();
         Db::reiniciarParaTeste();
         return;
@@ -602,7 +603,7 @@ TEST(DbIpcEntreProcessos, AReaderWindowsWritesLandInTheMainProcesssDatabase) {
     ASSERT_TRUE(pasta.isValid());
     Db::reiniciarParaTeste(Db::ConfiguracaoDeTeste{pasta.path()});
     apoio::aguardar(Db::instance().db());
-    const auto servidor = ServidorBancoIpc::iniciar(ServidorBancoIpc::executorDoBanco());
+    const auto servidor = ServidorBancoIpc::iniciar(ServidorBancoIpc::executorDoBanco(apoio::bancoDoProcesso()));
 
     QProcess leitor;
     QProcessEnvironment ambiente = QProcessEnvironment::systemEnvironment();

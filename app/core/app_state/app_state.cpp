@@ -397,6 +397,9 @@ CheckpointsComandos& checkpointsComandos() {
 Db& banco() {
     return Db::instance();
 }
+Db& db() {
+    return bancoDaRaiz();
+}
 MissoesLongas& missoesLongas() {
     return objetosDaRaiz().missoesLongas();
 }

@@ -13,7 +13,6 @@
 #include "data/store.h"
 
 Store& ObjetosDaRaiz::store() { return Store::instance(); }
-Db& ObjetosDaRaiz::db() { return Db::instance(); }
 LogLocal& ObjetosDaRaiz::log() { return LogLocal::instance(); }
 PerfisAgente& ObjetosDaRaiz::perfis() { return servicos::perfisAgente(); }
 Terminais& ObjetosDaRaiz::terminais() { return Terminais::instance(); }

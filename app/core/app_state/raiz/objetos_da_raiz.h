@@ -23,6 +23,7 @@
 #include "core/permissoes/permissoes.h"
 #include "core/projetos/projeto.h"
 #include "core/provedores/atualizacao_provedores.h"
+#include "core/registros/objetos_do_processo.h"
 #include "core/ssh/chaves_conhecidas.h"
 #include "core/ssh/diario_conexoes.h"
 #include "core/tarefas/execucoes_externas.h"
@@ -66,7 +67,8 @@ class ObjetosDaRaiz final : public AnfitriaoDasTarefas,
                             public AnfitriaoDaPrevia,
                             public AnfitriaoDasExecucoesExternas,
                             public AnfitriaoDoMascote,
-                            public AnfitriaoDaCaixa {
+                            public AnfitriaoDaCaixa,
+                            public virtual DbDoProcesso {
 public:
     Store& store() override;
     Db& db() override;
@@ -143,6 +145,9 @@ private:
 
 // The root's one, kept for the whole process.
 ObjetosDaRaiz& objetosDaRaiz();
+
+// The root's database, made on first use and kept for the whole process (objetos_do_banco.cpp).
+Db& bancoDaRaiz();
 
 // The root's push session, made on first use on the root's host and kept for the whole
 // process; the account session and the window's start wire it (raiz/objetos_dos_avisos.cpp).
