@@ -4,6 +4,7 @@
 // round trip of each write (p50, p99) and the main thread's CPU time spent serving.
 
 #include "apoio/banco_de_teste.h"
+#include "core/app_state/servicos.h"
 #include "core/registros/models.h"
 #include "data/db.h"
 #include "data/db_ipc.h"
@@ -46,8 +47,8 @@ struct AmbienteDoCanal {
     QObject* contextoDoLeitor = nullptr;
 
     AmbienteDoCanal() {
-        Db::reiniciarParaTeste(Db::ConfiguracaoDeTeste{pasta.path()});
-        QCoro::waitFor(Db::instance().upsertConversation(Conversation(
+        apoio::reiniciarBanco({pasta.path()});
+        QCoro::waitFor(servicos::db().upsertConversation(Conversation(
             QStringLiteral("c"), QStringLiteral("t"), QStringLiteral("p"), QStringLiteral("m"), 1, 1, {})));
         servidor = ServidorBancoIpc::iniciar(ServidorBancoIpc::executorDoBanco(apoio::bancoDoProcesso()));
         leitor.start();
@@ -60,7 +61,7 @@ struct AmbienteDoCanal {
         leitor.quit();
         leitor.wait();
         servidor.reset();
-        Db::reiniciarParaTeste();
+        apoio::reiniciarBanco();
     }
 };
 

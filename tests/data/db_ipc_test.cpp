@@ -1,3 +1,4 @@
+#include "core/app_state/servicos.h"
 #include "data/db_ipc.h"
 
 #include "apoio/banco_de_teste.h"
@@ -392,15 +393,15 @@ TEST_F(DbIpc, EveryOperationRoundTripsThroughTheChannel) {
 
 TEST_F(DbIpc, AReaderProcessCannotServeWrites) {
     abrir();
-    Db::reiniciarParaTeste(Db::ConfiguracaoDeTeste{pasta()});
-    db_ipc::usarEscritorRemoto(Db::instance(), _servidor->endpoint());
+    apoio::reiniciarBanco({pasta()});
+    db_ipc::usarEscritorRemoto(servicos::db(), _servidor->endpoint());
     EXPECT_EQ(
         erroDe([&] { apoio::aguardar(db().executarIpc(u"delete_all_conversations"_s, Json::object())); }),
         u"Uma janela leitora nao pode virar escritora IPC."_s);
-    EXPECT_EQ(erroDe([&] { db_ipc::usarEscritorRemoto(Db::instance(), _servidor->endpoint()); }), u"sem erro"_s)
+    EXPECT_EQ(erroDe([&] { db_ipc::usarEscritorRemoto(servicos::db(), _servidor->endpoint()); }), u"sem erro"_s)
         << "still before the first use";
     abrir();
-    EXPECT_EQ(erroDe([&] { db_ipc::usarEscritorRemoto(Db::instance(), _servidor->endpoint()); }),
+    EXPECT_EQ(erroDe([&] { db_ipc::usarEscritorRemoto(servicos::db(), _servidor->endpoint()); }),
               u"O escritor IPC precisa ser definido antes do banco."_s);
 }
 
@@ -521,7 +522,7 @@ EndpointBancoIpc endpointDoLeitor() {
 
 // Everything a reader writes, each write followed by a read on its own connection.
 void escreverComoLeitor() {
-    Db& db = Db::instance();
+    Db& db = servicos::db();
     const auto lidas = [&](const char* conversa) {
         return idsDe(apoio::aguardar(db.listMessages(QString::fromUtf8(conversa))));
     };
@@ -589,20 +590,20 @@ TEST(DbIpcEntreProcessos, AReaderWindowsWritesLandInTheMainProcesssDatabase) {
     if (const QString pasta = qEnvironmentVariable(kVarDoLeitor); !pasta.isEmpty()) {
         // A reader left behind by a parent that crashed ends on its own.
         ::alarm(240);
-        Db::reiniciarParaTeste(Db::ConfiguracaoDeTeste{pasta});
+        apoio::reiniciarBanco({pasta});
         const EndpointBancoIpc endpoint = endpointDoLeitor();
         ASSERT_GT(endpoint.porta, 0);
         ASSERT_EQ(endpoint.token.size(), 64);
-        db_ipc::usarEscritorRemoto(Db::instance(), endpoint);
+        db_ipc::usarEscritorRemoto(servicos::db(), endpoint);
         escreverComoLeitor();
-        Db::reiniciarParaTeste();
+        apoio::reiniciarBanco();
         return;
     }
 
     QTemporaryDir pasta;
     ASSERT_TRUE(pasta.isValid());
-    Db::reiniciarParaTeste(Db::ConfiguracaoDeTeste{pasta.path()});
-    apoio::aguardar(Db::instance().db());
+    apoio::reiniciarBanco({pasta.path()});
+    apoio::aguardar(servicos::db().db());
     const auto servidor = ServidorBancoIpc::iniciar(ServidorBancoIpc::executorDoBanco(apoio::bancoDoProcesso()));
 
     QProcess leitor;
@@ -622,9 +623,9 @@ TEST(DbIpcEntreProcessos, AReaderWindowsWritesLandInTheMainProcesssDatabase) {
     EXPECT_EQ(leitor.exitCode(), 0) << saida.constData();
     EXPECT_TRUE(saida.contains("[  PASSED  ] 1 test")) << saida.constData();
 
-    const QList<Message> doLeitor = apoio::aguardar(Db::instance().listMessages(u"do-leitor"_s));
+    const QList<Message> doLeitor = apoio::aguardar(servicos::db().listMessages(u"do-leitor"_s));
     ASSERT_EQ(doLeitor.size(), 1);
     EXPECT_EQ(doLeitor.front().text(), u"escrito pela janela"_s);
-    EXPECT_EQ(apoio::aguardar(Db::instance().listConversations()).size(), 1);
-    Db::reiniciarParaTeste();
+    EXPECT_EQ(apoio::aguardar(servicos::db().listConversations()).size(), 1);
+    apoio::reiniciarBanco();
 }

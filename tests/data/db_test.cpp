@@ -1,3 +1,4 @@
+#include "apoio/banco_de_teste.h"
 #include "data/db.h"
 
 #include "core/base/assincrono.h"
@@ -386,7 +387,7 @@ TEST_F(DbLeitor, EveryWaiterOfAnOpeningGetsItsEnd) {
         SCOPED_TRACE(aFrente ? "worker ahead" : "worker behind");
         QTemporaryDir pastaDoCaso;
         const QString arquivoDoCaso = QDir(pastaDoCaso.path()).filePath(QStringLiteral("parlatro_zu.db"));
-        Db::reiniciarParaTeste({pastaDoCaso.path()});
+        apoio::reiniciarBanco({pastaDoCaso.path()});
         std::optional<TrabalhadorAFrente> frente;
         if (aFrente) frente.emplace();
         db().usarEscritorRemoto([](QString, Json) -> QCoro::Task<Json> { co_return Json(); });

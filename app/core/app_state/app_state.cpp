@@ -352,7 +352,7 @@ Tarefas& tarefas() {
     return Tarefas::instance();
 }
 QCoro::Task<QList<Message>> lerMensagens(QString conversaId) {
-    return Db::instance().listMessages(std::move(conversaId));
+    return servicos::db().listMessages(std::move(conversaId));
 }
 void abrirSinapse(QString sinapseId) {
     AppState::instance().integracoesDasSinapses().abrir(std::move(sinapseId));
@@ -395,7 +395,7 @@ CheckpointsComandos& checkpointsComandos() {
     return objetosDaRaiz().checkpoints();
 }
 Db& banco() {
-    return Db::instance();
+    return servicos::db();
 }
 Db& db() {
     return bancoDaRaiz();

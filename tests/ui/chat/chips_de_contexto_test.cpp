@@ -1,3 +1,4 @@
+#include "core/app_state/servicos.h"
 #include "ui/chat/chips_de_contexto.h"
 
 #include "apoio/captura.h"
@@ -33,9 +34,9 @@ protected:
         TurnoDoDono::TearDown();
     }
     void abrir(Conversation c, QList<Message> mensagens = {}) {
-        aguardar(Db::instance().upsertConversation(c));
+        aguardar(servicos::db().upsertConversation(c));
         for (const Message& m : mensagens)
-            aguardar(Db::instance().upsertMessage(m));
+            aguardar(servicos::db().upsertMessage(m));
         estado().conversaAberta().mudarAtual(c);
         estado().conversaAberta().mudarMensagens(mensagens);
         avisarMudancaDosServicos();

@@ -1,3 +1,4 @@
+#include "core/app_state/servicos.h"
 #include "ui/navegacao/conversation_drawer.h"
 
 #include "apoio/captura.h"
@@ -152,7 +153,7 @@ TEST_F(GavetaPastas, AFolderWithConversationsOffersToEmptyItOrDeleteEverything) 
         ASSERT_TRUE(apoio::girarAte([&] { return terminou; }, 10'000));
         EXPECT_FALSE(Store::instance().pastas().contains(u"trabalho"_qs));
         for (const QString& id : ids) {
-            const auto conversa = apoio::aguardar(Db::instance().getConversation(id));
+            const auto conversa = apoio::aguardar(servicos::db().getConversation(id));
             if (QLatin1String(c.escolha) == u"tirar") {
                 ASSERT_TRUE(conversa);
                 EXPECT_EQ(conversa->projeto, QString());
@@ -197,7 +198,7 @@ TEST_F(GavetaPastas, RenamingAskForTheNameAndMergesWithAnExistingFolder) {
     campo->setText(u"  nova "_qs);
     QTest::keyClick(campo, Qt::Key_Return);
     ASSERT_TRUE(apoio::girarAte(
-        [] { return apoio::aguardar(Db::instance().getConversation(u"a"_qs))->projeto == u"nova"; }, 5'000));
+        [] { return apoio::aguardar(servicos::db().getConversation(u"a"_qs))->projeto == u"nova"; }, 5'000));
     EXPECT_EQ(Store::instance().pastas(), QStringList{u"nova"_qs});
 }
 

@@ -301,7 +301,7 @@ protected:
         Conversation c = nova(id);
         c.projeto = projeto;
         c.codigo = codigo;
-        aguardar(Db::instance().upsertConversation(c));
+        aguardar(servicos::db().upsertConversation(c));
         aguardar(estado().conversaAberta().abrirConversa(id));
         girar();
     }

@@ -1,3 +1,4 @@
+#include "core/app_state/servicos.h"
 #include "ui/tarefas/tarefas_longas_page.h"
 
 #include "apoio/captura.h"
@@ -74,7 +75,7 @@ protected:
     void abrirConversa(const QString& id, const QString& projeto = {}) {
         Conversation c = nova(id);
         c.projeto = projeto;
-        aguardar(Db::instance().upsertConversation(c));
+        aguardar(servicos::db().upsertConversation(c));
         aguardar(estado().conversaAberta().abrirConversa(id));
         girar();
     }

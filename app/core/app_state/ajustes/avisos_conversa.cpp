@@ -4,6 +4,7 @@
 // and what happened to them is kept for the model's instructions.
 
 #include "core/app_state/ajustes/ajustes_da_conversa.h"
+#include "core/app_state/servicos.h"
 #include "core/avisos/aviso_conversa.h"
 #include "core/base/depuracao.h"
 #include "core/base/espera_com_prazo.h"
@@ -59,11 +60,11 @@ QCoro::Task<> AjustesDaConversa::lembrarAvisoMcp(QString conversaId, std::option
     avisos.insert(conversaId, aviso->toJson());
     co_await s.setAvisosMcp(avisos);
     // External MCP servers are not used in ZU mode, so the notice's conversation leaves it.
-    if (auto linha = co_await Db::instance().getConversation(conversaId); linha && linha->zu) {
+    if (auto linha = co_await servicos::db().getConversation(conversaId); linha && linha->zu) {
         linha->zu = false;
         linha->codigo =
             app_state::codigoCanonico(false, linha->projeto, Store::instance(), Projetos::instance());
-        co_await Db::instance().upsertConversation(*linha);
+        co_await servicos::db().upsertConversation(*linha);
     }
     _anfitriao.mudarConversaAberta(conversaId, [](Conversation& aberta) {
         aberta.zu = false;

@@ -1,6 +1,7 @@
 #include "core/app_state/lista/organizacao_da_lista.h"
 
 #include "core/app_state/lista/lista_apoio.h"
+#include "core/app_state/servicos.h"
 #include "core/app_state/sincronia/sincronia_da_conta.h"
 
 #include <QDir>
@@ -22,7 +23,7 @@ Projeto projetoSsh(const QString& nome) {
 }
 
 std::optional<Conversation> lida(const QString& id) {
-    return apoio::aguardar(Db::instance().getConversation(id));
+    return apoio::aguardar(servicos::db().getConversation(id));
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // worktree before its first model call, or fails without touching the project.
 
 #include "core/app_state/estado_apoio.h"
+#include "core/app_state/servicos.h"
 #include "core/app_state/turno/sessoes_do_turno.h"
 
 #include "apoio/acesso_do_processo.h"
@@ -388,7 +389,7 @@ private:
 };
 
 TEST_F(ModoSeguro, ALiveInspectionRunsOnlyWhileTheSessionStillHasItsArea) {
-    aguardar(Db::instance().upsertConversation(nova(u"viva"_s)));
+    aguardar(servicos::db().upsertConversation(nova(u"viva"_s)));
     MotorDoTurno& motor = estado().motor();
     auto sessao = std::make_shared<SessaoDeConversa>(u"viva"_s);
     auto area = std::make_shared<AreaDeTeste>(pasta.path());
