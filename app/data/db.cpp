@@ -51,44 +51,17 @@ void tornarArquivosPrivados(const QString& caminho) {
         estreitar(caminho + QLatin1String(sufixo), O_RDONLY);
 }
 
-std::unique_ptr<Db>& unico() {
-    static std::unique_ptr<Db> d;
-    return d;
-}
-
-Db::ConfiguracaoDeTeste& configuracaoDeTeste() {
-    static Db::ConfiguracaoDeTeste c;
-    return c;
-}
-
 } // namespace
 
-Db& Db::instance() {
-    auto& d = unico();
-    if (!d) d.reset(new Db());
-    return *d;
-}
-
-void Db::reiniciarParaTeste(ConfiguracaoDeTeste configuracao) {
-    configuracaoDeTeste() = std::move(configuracao);
-    unico().reset();
-}
-
-void Db::reiniciarParaTeste() {
-    reiniciarParaTeste(ConfiguracaoDeTeste{});
-}
-
-Db::Db() {
-    _pastaDeTeste = configuracaoDeTeste().pasta;
-    _esperaDeOcupadoMs = configuracaoDeTeste().esperaDeOcupadoMs;
-}
+Db::Db(Configuracao configuracao)
+    : _pastaDada(std::move(configuracao.pasta)), _esperaDeOcupadoMs(configuracao.esperaDeOcupadoMs) {}
 
 Db::~Db() = default;
 
 QString Db::_pasta() const {
-    if (_pastaDeTeste.isEmpty()) return pastas::suporteDoApp();
-    pastas::tornarPrivada(_pastaDeTeste);
-    return _pastaDeTeste;
+    if (_pastaDada.isEmpty()) return pastas::suporteDoApp();
+    pastas::tornarPrivada(_pastaDada);
+    return _pastaDada;
 }
 
 QString Db::caminho() const {

@@ -16,8 +16,8 @@ inline DbDoProcesso& bancoDoProcesso() {
 
 // Drops the root's database (its connection is closed, no backup is made): the next use opens a
 // fresh one with `configuracao`, its file in its folder (Application Support when empty).
-inline void reiniciarBanco(Db::ConfiguracaoDeTeste configuracao = {}) {
-    Db::reiniciarParaTeste(std::move(configuracao));
+inline void reiniciarBanco(Db::Configuracao configuracao = {}) {
+    refazerBancoDaRaiz(std::move(configuracao));
 }
 
 } // namespace apoio

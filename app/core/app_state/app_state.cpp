@@ -394,9 +394,6 @@ CoordenadorMemoriaProjeto& memoriaDosProjetos() {
 CheckpointsComandos& checkpointsComandos() {
     return objetosDaRaiz().checkpoints();
 }
-Db& banco() {
-    return servicos::db();
-}
 Db& db() {
     return bancoDaRaiz();
 }

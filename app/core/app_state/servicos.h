@@ -159,7 +159,6 @@ Permissoes& permissoes();
 CoordenadorMemoriaProjeto& memoriaDosProjetos();
 CheckpointsComandos& checkpointsComandos();
 // The local database of conversations and messages.
-Db& banco();
 Db& db();
 // The long missions, the external executors, their runs, the live resources of a long task
 // and the automations, as the task screens list and drive them.

@@ -30,6 +30,7 @@
 #include "core/tarefas/tarefas.h"
 #include "core/terminal/conexao_automatica.h"
 #include "core/terminal/terminal.h"
+#include "data/db.h"
 #include "equipe/anfitriao_da_caixa.h"
 #include "llm/cerebro.h"
 #include "llm/perfis_agente.h"
@@ -148,6 +149,9 @@ ObjetosDaRaiz& objetosDaRaiz();
 
 // The root's database, made on first use and kept for the whole process (objetos_do_banco.cpp).
 Db& bancoDaRaiz();
+// Test-only: drops it (its connection is closed, no backup is made); the next use makes one with
+// `configuracao`.
+void refazerBancoDaRaiz(Db::Configuracao configuracao);
 
 // The root's push session, made on first use on the root's host and kept for the whole
 // process; the account session and the window's start wire it (raiz/objetos_dos_avisos.cpp).
