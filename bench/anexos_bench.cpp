@@ -5,8 +5,10 @@
 // memory before the upload, in MiB, for one and for three files of 20 MiB, and that peak
 // per MiB of file.
 
+#include "apoio/banco_de_teste.h"
 #include "apoio/cofre_na_memoria.h"
 #include "core/app_state/app_state.h"
+#include "core/app_state/servicos.h"
 #include "core/app_state/sincronia/sincronia_da_conta.h"
 #include "core/espelho/espelho.h"
 #include "core/projetos/casa_lumora.h"
@@ -97,9 +99,9 @@ void BM_PicoDeMemoriaAoSubirAnexos(benchmark::State& estado) {
         Conversation c(id, QStringLiteral("Anexos"), QStringLiteral("p1"), QString(), agora, agora,
                        QString());
         c.conta = QStringLiteral("eu");
-        esperar(Db::instance().upsertConversation(c));
+        esperar(servicos::db().upsertConversation(c));
         Message m(app_state::newId(), id, QStringLiteral("user"), partes, agora, agora);
-        esperar(Db::instance().upsertMessage(m));
+        esperar(servicos::db().upsertMessage(m));
         const ZuSync cliente(base, QStringLiteral("chave"));
         const qint64 antes = memoriaKiB("VmRSS");
         if (!zerarPico()) estado.SkipWithError("the peak of this process cannot be reset");
@@ -110,7 +112,7 @@ void BM_PicoDeMemoriaAoSubirAnexos(benchmark::State& estado) {
 
         estado.PauseTiming();
         picoMiB = std::max(picoMiB, double(memoriaKiB("VmHWM") - antes) / 1024.0);
-        const QList<Message> salvas = esperar(Db::instance().listMessages(id));
+        const QList<Message> salvas = esperar(servicos::db().listMessages(id));
         if (salvas.isEmpty() || !salvas.first().parts.last().naNuvem())
             estado.SkipWithError("the attachments did not reach the account");
         estado.ResumeTiming();
@@ -136,7 +138,7 @@ int main(int argc, char** argv) {
     QTemporaryDir pasta;
     qputenv("HOME", pasta.path().toUtf8());
     Store::reiniciarParaTeste(std::make_unique<apoio::CofreNaMemoria>());
-    Db::reiniciarParaTeste(Db::ConfiguracaoDeTeste{pasta.path(), 5000});
+    apoio::reiniciarBanco({pasta.path(), 5000});
     esperar(Store::instance().init());
     esperar(Store::instance().setContaLocal(QStringLiteral("eu")));
     benchmark::Initialize(&argc, argv);
@@ -144,6 +146,6 @@ int main(int argc, char** argv) {
     benchmark::Shutdown();
     conta.kill();
     conta.waitForFinished();
-    Db::reiniciarParaTeste();
+    apoio::reiniciarBanco();
     return 0;
 }

@@ -4,6 +4,7 @@
 // (a 100 MB file, a page with 50 pictures, a small request while a large file streams) and
 // the browser bridge (a 9 MiB screenshot through a real WebSocket, commands waiting at once).
 
+#include "apoio/banco_de_teste.h"
 #include "apoio/cofre_na_memoria.h"
 #include "core/app_state/servicos.h"
 #include "core/documentos/leitura_pagina.h"
@@ -301,7 +302,7 @@ int main(int argc, char** argv) {
     g_pasta = &pasta;
     qputenv("HOME", pasta.path().toUtf8());
     Store::reiniciarParaTeste(std::make_unique<apoio::CofreNaMemoria>());
-    Db::reiniciarParaTeste(Db::ConfiguracaoDeTeste{pasta.path(), 5000});
+    apoio::reiniciarBanco({pasta.path(), 5000});
     esperar(Store::instance().init());
     esperar(Store::instance().setContaLocal(QStringLiteral("eu")));
     servicos::integracaoNavegador().porta = 0;
@@ -311,6 +312,6 @@ int main(int argc, char** argv) {
     benchmark::Shutdown();
     esperar(servicos::integracaoNavegador().parar());
     esperar(servicos::servidorPrevia().encerrar());
-    Db::reiniciarParaTeste();
+    apoio::reiniciarBanco();
     return 0;
 }

@@ -4,6 +4,7 @@
 // longest the interface thread went without turning its event loop (files are read and
 // encoded on workers).
 
+#include "apoio/banco_de_teste.h"
 #include "apoio/cofre_na_memoria.h"
 #include "core/app_state/app_state.h"
 #include "core/app_state/provedores/provedores.h"
@@ -105,7 +106,7 @@ int main(int argc, char** argv) {
     QTemporaryDir pasta;
     qputenv("HOME", pasta.path().toUtf8());
     Store::reiniciarParaTeste(std::make_unique<apoio::CofreNaMemoria>());
-    Db::reiniciarParaTeste(Db::ConfiguracaoDeTeste{pasta.path(), 5000});
+    apoio::reiniciarBanco({pasta.path(), 5000});
     esperar(Store::instance().init());
     ProviderProfile perfil;
     perfil.id = QStringLiteral("p1");
@@ -117,6 +118,6 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    Db::reiniciarParaTeste();
+    apoio::reiniciarBanco();
     return 0;
 }

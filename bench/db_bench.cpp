@@ -4,6 +4,8 @@
 // alone and while another connection keeps reading, and the online backup with the
 // longest wait a partial save meets while it runs.
 
+#include "apoio/banco_de_teste.h"
+#include "core/app_state/servicos.h"
 #include "core/base/relogio.h"
 #include "core/registros/models.h"
 #include "data/db.h"
@@ -28,7 +30,7 @@ constexpr int kConversas = 10'000;
 constexpr int kMensagensPorConversa = 50;
 
 Db& db() {
-    return Db::instance();
+    return servicos::db();
 }
 
 template <typename T> T esperar(QCoro::Task<T>&& t) {
@@ -168,11 +170,11 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     QStandardPaths::setTestModeEnabled(true);
     QTemporaryDir pasta;
-    Db::reiniciarParaTeste(Db::ConfiguracaoDeTeste{pasta.path(), 5000});
+    apoio::reiniciarBanco({pasta.path(), 5000});
     povoar();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    Db::reiniciarParaTeste();
+    apoio::reiniciarBanco();
     return 0;
 }

@@ -3,6 +3,8 @@
 // thread, as in the main process; the reader runs on a thread of its own. Reported: the
 // round trip of each write (p50, p99) and the main thread's CPU time spent serving.
 
+#include "apoio/banco_de_teste.h"
+#include "core/app_state/servicos.h"
 #include "core/registros/models.h"
 #include "data/db.h"
 #include "data/db_ipc.h"
@@ -38,35 +40,35 @@ Json linhaDaResposta(int n) {
     return m.toRow().toJson();
 }
 
-struct Ambiente {
+struct AmbienteDoCanal {
     QTemporaryDir pasta;
     std::unique_ptr<ServidorBancoIpc> servidor;
     QThread leitor;
     QObject* contextoDoLeitor = nullptr;
 
-    Ambiente() {
-        Db::reiniciarParaTeste(Db::ConfiguracaoDeTeste{pasta.path()});
-        QCoro::waitFor(Db::instance().upsertConversation(Conversation(
+    AmbienteDoCanal() {
+        apoio::reiniciarBanco({pasta.path()});
+        QCoro::waitFor(servicos::db().upsertConversation(Conversation(
             QStringLiteral("c"), QStringLiteral("t"), QStringLiteral("p"), QStringLiteral("m"), 1, 1, {})));
-        servidor = ServidorBancoIpc::iniciar(ServidorBancoIpc::executorDoBanco());
+        servidor = ServidorBancoIpc::iniciar(ServidorBancoIpc::executorDoBanco(apoio::bancoDoProcesso()));
         leitor.start();
         contextoDoLeitor = new QObject();
         contextoDoLeitor->moveToThread(&leitor);
     }
-    ~Ambiente() {
+    ~AmbienteDoCanal() {
         QMetaObject::invokeMethod(
             contextoDoLeitor, [c = contextoDoLeitor] { delete c; }, Qt::BlockingQueuedConnection);
         leitor.quit();
         leitor.wait();
         servidor.reset();
-        Db::reiniciarParaTeste();
+        apoio::reiniciarBanco();
     }
 };
 
 // Made in main, so it goes before the application object does.
-Ambiente* unico = nullptr;
+AmbienteDoCanal* unico = nullptr;
 
-Ambiente& ambiente() {
+AmbienteDoCanal& ambiente() {
     return *unico;
 }
 
@@ -91,7 +93,7 @@ QCoro::Task<> escrever(EndpointBancoIpc endpoint, int n, int base, std::vector<d
 // Runs the writes on the reader's thread while this thread serves them; the CPU time this
 // thread spent, in ms.
 double rodar(int n, int base, std::vector<double>& tempos) {
-    Ambiente& a = ambiente();
+    AmbienteDoCanal& a = ambiente();
     QEventLoop laco;
     const double antes = cpuDaThreadMs();
     QMetaObject::invokeMethod(a.contextoDoLeitor, [&] {
@@ -145,7 +147,7 @@ BENCHMARK(BM_Rajada20)->Unit(benchmark::kMillisecond);
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
-    Ambiente a;
+    AmbienteDoCanal a;
     unico = &a;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -4,11 +4,13 @@
 // prompt sent, the provisional title), per conversation from 10 to 1,000 conversations;
 // and one pass over N queues that are all stopped, which must cost next to nothing.
 
+#include "apoio/banco_de_teste.h"
 #include "apoio/cofre_na_memoria.h"
 #include "core/app_state/app_state.h"
 #include "core/app_state/envio/fila_de_envio.h"
 #include "core/app_state/envio/sessao_de_conversa.h"
 #include "core/app_state/provedores/provedores.h"
+#include "core/app_state/servicos.h"
 #include "core/app_state/turno/sessoes_do_turno.h"
 #include "core/registros/ids.h"
 #include "data/db.h"
@@ -63,11 +65,11 @@ QStringList enfileirar(int n) {
         Conversation c(id, QStringLiteral("Nova conversa"), QStringLiteral("p1"), QString(), agora, agora,
                        QString());
         c.conta = QStringLiteral("eu");
-        esperar(Db::instance().upsertConversation(c));
+        esperar(servicos::db().upsertConversation(c));
         Message m(app_state::newId(), id, QStringLiteral("user"),
                   {ContentPart::text(QStringLiteral("pergunta número %1").arg(i))}, agora, agora);
         m.status = QString::fromLatin1(models::statusNaFila);
-        esperar(Db::instance().upsertMessage(m));
+        esperar(servicos::db().upsertMessage(m));
         app.envio().colocarNaFilaParaTeste(id, m);
         ids << id;
     }
@@ -148,7 +150,7 @@ int main(int argc, char** argv) {
     QTemporaryDir pasta;
     qputenv("HOME", pasta.path().toUtf8());
     Store::reiniciarParaTeste(std::make_unique<apoio::CofreNaMemoria>());
-    Db::reiniciarParaTeste(Db::ConfiguracaoDeTeste{pasta.path(), 5000});
+    apoio::reiniciarBanco({pasta.path(), 5000});
     esperar(Store::instance().init());
     esperar(Store::instance().setContaLocal(QStringLiteral("eu")));
     esperar(Store::instance().setTitulosAutomaticos(false));
@@ -162,6 +164,6 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     registry::substituirParaTeste(nullptr);
-    Db::reiniciarParaTeste();
+    apoio::reiniciarBanco();
     return 0;
 }

@@ -3,6 +3,7 @@
 // with its repaint; and colouring texts of 16 and 60 KB. Each figure is one hold of the
 // interface thread; 16 ms is one frame. The same three for a file of 50,000 short lines.
 
+#include "apoio/banco_de_teste.h"
 #include "apoio/cofre_na_memoria.h"
 #include "core/app_state/servicos.h"
 #include "core/permissoes/permissoes.h"
@@ -204,7 +205,7 @@ int main(int argc, char** argv) {
     qputenv("HOME", pasta.path().toUtf8());
     benchmark::Initialize(&argc, argv);
     Store::reiniciarParaTeste(std::make_unique<apoio::CofreNaMemoria>());
-    Db::reiniciarParaTeste(Db::ConfiguracaoDeTeste{pasta.path(), 5000});
+    apoio::reiniciarBanco({pasta.path(), 5000});
     QCoro::waitFor(Store::instance().init());
     QCoro::waitFor(Store::instance().setContaLocal(QStringLiteral("eu")));
     QCoro::waitFor(servicos::permissoes().definir(Zona{}, Capacidade::arquivos, Permissao::permitir));
@@ -212,6 +213,6 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     g_editor.reset();
-    Db::reiniciarParaTeste();
+    apoio::reiniciarBanco();
     return 0;
 }

@@ -4,9 +4,11 @@
 // text's size (it must grow linearly: compare the 10,000 and 50,000 runs), and that the
 // stored row ends equal to what was streamed.
 
+#include "apoio/banco_de_teste.h"
 #include "apoio/cofre_na_memoria.h"
 #include "core/app_state/app_state.h"
 #include "core/app_state/provedores/provedores.h"
+#include "core/app_state/servicos.h"
 #include "core/app_state/turno/motor_do_turno.h"
 #include "core/app_state/turno/sessoes_do_turno.h"
 #include "core/base/relogio.h"
@@ -95,11 +97,11 @@ void BM_RespostaLonga(benchmark::State& estado) {
         const qint64 agora = app_state::nowMs();
         Conversation c(id, QStringLiteral("Longa"), QStringLiteral("p1"), QString(), agora, agora, QString());
         c.conta = QStringLiteral("eu");
-        esperar(Db::instance().upsertConversation(c));
+        esperar(servicos::db().upsertConversation(c));
         Message pedido(app_state::newId(), id, QStringLiteral("user"),
                        {ContentPart::text(QStringLiteral("fale"))}, agora, agora);
         pedido.status = QString::fromLatin1(models::statusConcluida);
-        esperar(Db::instance().upsertMessage(pedido));
+        esperar(servicos::db().upsertMessage(pedido));
         int repinturas = 0;
         auto conexao = QObject::connect(&app.sessoesDoTurno(), &SessoesDoTurno::respostaVivaMudou,
                                         [&] { ++repinturas; });
@@ -116,7 +118,7 @@ void BM_RespostaLonga(benchmark::State& estado) {
         estado.PauseTiming();
         QObject::disconnect(conexao);
         std::optional<Message> final;
-        for (const Message& m : esperar(Db::instance().listMessages(id)))
+        for (const Message& m : esperar(servicos::db().listMessages(id)))
             if (m.role == u"assistant") final = m;
         const QString esperado = QStringLiteral("palavra ").repeated(pedacos - acoes).trimmed();
         const bool igual = final && final->status == u"completed" && final->text().trimmed() == esperado &&
@@ -144,7 +146,7 @@ int main(int argc, char** argv) {
     QTemporaryDir pasta;
     qputenv("HOME", pasta.path().toUtf8());
     Store::reiniciarParaTeste(std::make_unique<apoio::CofreNaMemoria>());
-    Db::reiniciarParaTeste(Db::ConfiguracaoDeTeste{pasta.path(), 5000});
+    apoio::reiniciarBanco({pasta.path(), 5000});
     esperar(Store::instance().init());
     esperar(Store::instance().setContaLocal(QStringLiteral("eu")));
     ProviderProfile perfil;
@@ -157,6 +159,6 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     registry::substituirParaTeste(nullptr);
-    Db::reiniciarParaTeste();
+    apoio::reiniciarBanco();
     return 0;
 }

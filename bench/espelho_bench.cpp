@@ -10,10 +10,12 @@
 // the wall time, the longest stretch the event loop could not
 // turn is reported: that is what the person feels as a frozen window.
 
+#include "apoio/banco_de_teste.h"
 #include "apoio/cofre_na_memoria.h"
 #include "apoio/conta_simulada.h"
 #include "core/app_state/app_state.h"
 #include "core/app_state/provedores/provedores.h"
+#include "core/app_state/servicos.h"
 #include "core/app_state/sincronia/sincronia_da_conta.h"
 #include "core/projetos/casa_lumora.h"
 #include "data/db.h"
@@ -65,9 +67,9 @@ struct Bancada {
     std::unique_ptr<QTemporaryDir> pasta;
 
     void preparar(const apoio::ContaSimulada& conta) {
-        QCoro::waitFor(Db::instance().fechar());
+        QCoro::waitFor(servicos::db().fechar());
         pasta = std::make_unique<QTemporaryDir>();
-        Db::reiniciarParaTeste(Db::ConfiguracaoDeTeste{pasta->path(), 5000});
+        apoio::reiniciarBanco({pasta->path(), 5000});
         QFile::remove(Store::caminhoDasPreferencias());
         Store::reiniciarParaTeste(std::make_unique<apoio::CofreNaMemoria>());
         QCoro::waitFor(Store::instance().init());
@@ -257,7 +259,7 @@ BENCHMARK(BM_ReconstruirConversaComMidia)->Arg(0)->Arg(1)->Unit(benchmark::kMill
 
 // 10,000 conversations of this owner, each linked and with one message, in bulk.
 void povoarDezMil() {
-    db_desktop::Conexao c = QCoro::waitFor(Db::instance().db());
+    db_desktop::Conexao c = QCoro::waitFor(servicos::db().db());
     for (int bloco = 0; bloco < 10; ++bloco) {
         db_desktop::Lote lote;
         for (int i = bloco * 1'000; i < (bloco + 1) * 1'000; ++i) {
@@ -293,7 +295,7 @@ void BM_EspacoComQuinhentasMarcas(benchmark::State& estado) {
         estado.ResumeTiming();
         medindoParadas(AppState::instance().sincronia().sincronizarEspaco(), paradaMaximaMs);
         estado.PauseTiming();
-        const auto movida = QCoro::waitFor(Db::instance().getConversation(QStringLiteral("c9980")));
+        const auto movida = QCoro::waitFor(servicos::db().getConversation(QStringLiteral("c9980")));
         if (!movida || movida->projeto.isEmpty()) {
             estado.SkipWithError("marca não aplicada");
             break;
@@ -308,7 +310,7 @@ BENCHMARK(BM_EspacoComQuinhentasMarcas)->Unit(benchmark::kMillisecond)->Iteratio
 // 1 s later with the same opening; the account copy of each twin names it as client.
 void povoarGemeas(apoio::ContaSimulada& conta) {
     constexpr qint64 inicio = 1'700'000'000'000;
-    db_desktop::Conexao c = QCoro::waitFor(Db::instance().db());
+    db_desktop::Conexao c = QCoro::waitFor(servicos::db().db());
     for (int bloco = 0; bloco < 10; ++bloco) {
         db_desktop::Lote lote;
         for (int i = bloco * 1'000; i < (bloco + 1) * 1'000; ++i) {
@@ -368,7 +370,7 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    QCoro::waitFor(Db::instance().fechar());
-    Db::reiniciarParaTeste();
+    QCoro::waitFor(servicos::db().fechar());
+    apoio::reiniciarBanco();
     return 0;
 }

@@ -12,7 +12,9 @@
 // comes at 16 Hz while an answer streams.
 //   cpu_a_16hz       share of one core the key takes at 16 builds a second
 
+#include "apoio/banco_de_teste.h"
 #include "apoio/sinapses_de_teste.h"
+#include "core/app_state/servicos.h"
 #include "core/base/relogio.h"
 #include "core/registros/models.h"
 #include "data/db.h"
@@ -66,7 +68,7 @@ void preparar(int sinapses, int mensagens) {
     }
     if (feito == forma) return;
     feito = forma;
-    esperar(Db::instance().deleteAllConversations());
+    esperar(servicos::db().deleteAllConversations());
     for (int s = 0; s < sinapses; ++s) {
         const QString id = conversaDe(s);
         Conversation c(id, u"Lia"_s, u"p"_s, u"m"_s, 1, 2, kDono);
@@ -85,7 +87,7 @@ void preparar(int sinapses, int mensagens) {
                              {ContentPart::text(texto)}, 1'700'000'000'000 + qint64(i) * 1000,
                              1'700'000'000'000 + qint64(i) * 1000);
         }
-        esperar(Db::instance().replaceConversationSnapshot(c, lista));
+        esperar(servicos::db().replaceConversationSnapshot(c, lista));
     }
 }
 
@@ -95,13 +97,13 @@ void BM_PassoDosAlertas(benchmark::State& state) {
     preparar(sinapses, mensagens);
     qint64 lidas = 0;
     alertas_chat::portas() = {
-        [](QString id) { return Db::instance().getConversation(std::move(id)); },
+        [](QString id) { return servicos::db().getConversation(std::move(id)); },
         [&lidas](QString id) -> QCoro::Task<QList<Message>> {
-            QList<Message> r = co_await Db::instance().listMessages(std::move(id));
+            QList<Message> r = co_await servicos::db().listMessages(std::move(id));
             lidas += r.size();
             co_return r;
         },
-        [](Message m) { return Db::instance().upsertMessage(std::move(m)); },
+        [](Message m) { return servicos::db().upsertMessage(std::move(m)); },
     };
     AlertasDaSinapse alertas(gLoja);
     FontesDaAvaliacao fontes;
@@ -115,7 +117,7 @@ void BM_PassoDosAlertas(benchmark::State& state) {
         candidatos +=
             alertas_chat::alertasDeEvidenciasDaSinapse(
                 u"conta"_s,
-                esperar(Db::instance().listMessages(sinapsesDaMedida().estado().conversaDe(z.id))), z)
+                esperar(servicos::db().listMessages(sinapsesDaMedida().estado().conversaDe(z.id))), z)
                 .size();
     // The first pass the constructor's change asked for, out of the time: a pass that starts
     // while another runs does nothing.
@@ -173,7 +175,7 @@ int main(int argc, char** argv) {
     QStandardPaths::setTestModeEnabled(true);
     QTemporaryDir casa;
     qputenv("XDG_DATA_HOME", casa.path().toUtf8());
-    Db::reiniciarParaTeste(Db::ConfiguracaoDeTeste{casa.path(), 5000});
+    apoio::reiniciarBanco({casa.path(), 5000});
     relogio::RelogioManual::instalar(1'767'225'600'000);
     std::unique_ptr<Preferencias> loja = esperar(Preferencias::abrir(casa.filePath(u"preferencias.json"_s)));
     gLoja = loja.get();
@@ -183,7 +185,7 @@ int main(int argc, char** argv) {
     sinapsesDaMedida().refazer();
     while (Preferencias::gravacoesEmCurso() > 0)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    Db::reiniciarParaTeste();
+    apoio::reiniciarBanco();
     relogio::RelogioManual::desinstalar();
     return 0;
 }

@@ -200,7 +200,7 @@ QCoro::Task<> semear() {
                 conversa.projeto = QStringLiteral("servidor");
                 conversa.codigo = true;
             }
-            co_await Db::instance().upsertConversation(conversa);
+            co_await servicos::db().upsertConversation(conversa);
             QList<Message> mensagens;
             for (int i = 0; i < 20; ++i) {
                 Message m(
@@ -213,7 +213,7 @@ QCoro::Task<> semear() {
                     quando + i, quando + i);
                 mensagens << m;
             }
-            co_await Db::instance().replaceMessages(id, mensagens);
+            co_await servicos::db().replaceMessages(id, mensagens);
             if (c == 49) aberta = conversa;
         }
         co_await app.lista().recarregarPaginaSemContagens();

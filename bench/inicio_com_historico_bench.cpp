@@ -27,10 +27,12 @@
 // that wall time (meta_fatia 0.10); rss_pronto_mb before the prompt and rss_apos_resposta_mb
 // 3 s after the answer (meta_rss_apos_mb 100); wall_s.
 
+#include "apoio/banco_de_teste.h"
 #include "core/app_state/ajustes/ajustes_da_conversa.h"
 #include "core/app_state/app_state.h"
 #include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/app_state/provedores/provedores.h"
+#include "core/app_state/servicos.h"
 #include "core/app_state/turno/motor_do_turno.h"
 #include "core/app_state/turno/sessoes_do_turno.h"
 #include "core/base/relogio.h"
@@ -222,22 +224,22 @@ QString prepararCasa(const QString& casa, int conversas) {
     if (conversas > 0) {
         QElapsedTimer t;
         t.start();
-        Db::reiniciarParaTeste(Db::ConfiguracaoDeTeste{QFileInfo(arquivo).absolutePath(), 5000});
+        apoio::reiniciarBanco({QFileInfo(arquivo).absolutePath(), 5000});
         const qint64 base = 1'700'000'000'000;
         for (int c = 0; c < conversas; ++c) {
             const QString id = QStringLiteral("conversa-%1").arg(c);
             const qint64 quando = base + qint64(c) * 60'000;
             Conversation conversa(id, QStringLiteral("Conversa %1").arg(c), QStringLiteral("p1"),
                                   QStringLiteral("modelo-a"), quando, quando + 50, QString());
-            esperar(Db::instance().upsertConversation(conversa));
+            esperar(servicos::db().upsertConversation(conversa));
             QList<Message> mensagens;
             for (int i = 0; i < 50; ++i)
                 mensagens << mensagem(id, i, quando + i);
-            esperar(Db::instance().replaceMessages(id, mensagens));
+            esperar(servicos::db().replaceMessages(id, mensagens));
             if (c % 1000 == 999)
                 std::fprintf(stderr, "history: %d conversations, %.0f s\n", c + 1, t.elapsed() / 1e3);
         }
-        Db::reiniciarParaTeste();
+        apoio::reiniciarBanco();
         db_desktop::Conexao c = esperar(db_desktop::Conexao::abrir(arquivo, false));
         esperar(c.executar(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)")));
         esperar(c.fechar());
@@ -358,7 +360,7 @@ QCoro::Task<> roteiro() {
     Conversation c(id, QStringLiteral("Nova conversa"), QStringLiteral("p1"), QString(), agora, agora,
                    QString());
     c.conta = QStringLiteral("eu");
-    co_await Db::instance().upsertConversation(c);
+    co_await servicos::db().upsertConversation(c);
     app.ajustes().marcarModoEscolhido(id);
     app.conversaAberta().mudarAtual(c, {});
     app.notificar();
@@ -389,13 +391,13 @@ QCoro::Task<> roteiro() {
             continue;
         }
         if (!andou) continue;
-        for (const Message& m : co_await Db::instance().listMessages(id))
+        for (const Message& m : co_await servicos::db().listMessages(id))
             if (m.role == u"assistant" && m.status == u"completed" && m.text().trimmed() == esperado)
                 guardada = true;
     }
     if (!guardada) {
         QString visto;
-        for (const Message& m : co_await Db::instance().listMessages(id))
+        for (const Message& m : co_await servicos::db().listMessages(id))
             visto += QStringLiteral(" [%1 %2, %3 of %4 characters, %5]")
                          .arg(m.role, m.status)
                          .arg(m.text().trimmed().size())

@@ -7,6 +7,8 @@
 // are rewritten before each run, outside the time.
 //   adicionadas   messages the older conversation adds (2,500)
 
+#include "apoio/banco_de_teste.h"
+#include "core/app_state/servicos.h"
 #include "core/registros/models.h"
 #include "data/db.h"
 #include "sinapses/conversa_da_conta.h"
@@ -63,7 +65,7 @@ void BM_MensagensParaJuntar(benchmark::State& state) {
 BENCHMARK(BM_MensagensParaJuntar)->Unit(benchmark::kMillisecond);
 
 void BM_JuntarNoBanco(benchmark::State& state) {
-    Db& db = Db::instance();
+    Db& db = servicos::db();
     QList<Message> juntas = atuais();
     juntas += conversa_da_conta::legadoParaJuntar(atuais(), u"sinapse-s1"_s, antigas());
     std::sort(juntas.begin(), juntas.end(),
@@ -91,10 +93,10 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     QStandardPaths::setTestModeEnabled(true);
     QTemporaryDir pasta;
-    Db::reiniciarParaTeste(Db::ConfiguracaoDeTeste{pasta.path(), 5000});
+    apoio::reiniciarBanco({pasta.path(), 5000});
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    Db::reiniciarParaTeste();
+    apoio::reiniciarBanco();
     return 0;
 }

@@ -5,6 +5,8 @@
 // ("pausa_ms": the query runs on the database's worker thread, so this stays near the
 // 1 ms tick).
 
+#include "apoio/banco_de_teste.h"
+#include "core/app_state/servicos.h"
 #include "core/base/relogio.h"
 #include "core/registros/models.h"
 #include "data/db.h"
@@ -36,7 +38,7 @@ template <typename T> T esperar(QCoro::Task<T>&& t) {
 }
 
 void povoar() {
-    Conexao c = esperar(Db::instance().db());
+    Conexao c = esperar(servicos::db().db());
     const QString texto =
         QStringLiteral("Uma resposta comum, com acentuação e algumas palavras a mais.\n").repeated(3);
     for (int bloco = 0; bloco < kConversas / 1000; ++bloco) {
@@ -76,7 +78,7 @@ double tempoNoSqlite3(const QString& sql, const QVariantList& parametros, int ve
     for (int k = 0; k < vezes; ++k)
         roteiro += sql + QStringLiteral(";\n");
     QProcess p;
-    p.start(QStringLiteral("sqlite3"), {QStringLiteral("-readonly"), Db::instance().caminho()});
+    p.start(QStringLiteral("sqlite3"), {QStringLiteral("-readonly"), servicos::db().caminho()});
     p.write(roteiro.toUtf8());
     p.closeWriteChannel();
     p.waitForFinished(600'000);
@@ -107,7 +109,7 @@ void medir(benchmark::State& estado, const Db::FiltroDaLista& filtro) {
         pulso.start(1);
         QElapsedTimer relogioDaConsulta;
         relogioDaConsulta.start();
-        const QList<Conversation> r = esperar(Db::instance().listConversations(filtro));
+        const QList<Conversation> r = esperar(servicos::db().listConversations(filtro));
         const double ms = double(relogioDaConsulta.nsecsElapsed()) / 1e6;
         melhor = melhor < 0 ? ms : std::min(melhor, ms);
         benchmark::DoNotOptimize(r);
@@ -153,14 +155,14 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     QStandardPaths::setTestModeEnabled(true);
     QTemporaryDir pasta;
-    Db::reiniciarParaTeste(Db::ConfiguracaoDeTeste{pasta.path(), 5000});
+    apoio::reiniciarBanco({pasta.path(), 5000});
     povoar();
     // The WAL is folded in, so the sqlite3 program reads the same pages.
-    esperar(Db::instance().fechar());
-    esperar(Db::instance().db());
+    esperar(servicos::db().fechar());
+    esperar(servicos::db().db());
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    Db::reiniciarParaTeste();
+    apoio::reiniciarBanco();
     return 0;
 }

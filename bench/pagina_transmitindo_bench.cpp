@@ -46,6 +46,7 @@
 // CODIGO_LONGO=N makes every code block of the answers N lines long instead of 3 (a code
 // block growing for many deltas, as in answers that hold a whole file).
 
+#include "apoio/banco_de_teste.h"
 #include "apoio/cofre_na_memoria.h"
 #include "core/app_state/ajustes/ajustes_da_conversa.h"
 #include "core/app_state/app_state.h"
@@ -422,7 +423,7 @@ void BM_RespostaNaPagina(benchmark::State& estado) {
         Conversation c(id, QStringLiteral("Nova conversa"), QStringLiteral("p1"), QString(), agora, agora,
                        QString());
         c.conta = QStringLiteral("eu");
-        esperar(Db::instance().upsertConversation(c));
+        esperar(servicos::db().upsertConversation(c));
         app.ajustes().marcarModoEscolhido(id);
         app.conversaAberta().mudarAtual(c, {});
         app.notificar();
@@ -521,7 +522,7 @@ void BM_RespostaNaPagina(benchmark::State& estado) {
         a.primeiroDelta = nullptr;
         girar(200);
         std::optional<Message> final;
-        for (const Message& m : esperar(Db::instance().listMessages(id)))
+        for (const Message& m : esperar(servicos::db().listMessages(id)))
             if (m.role == u"assistant") final = m;
         const bool igual =
             !falhou && final && final->status == u"completed" && final->text().trimmed() == texto.trimmed();
@@ -587,7 +588,7 @@ bool umaResposta(const QStringList& partes, const QString& id, bool abrir) {
             QDir().mkpath(c.projeto);
             c.codigo = true;
         }
-        esperar(Db::instance().upsertConversation(c));
+        esperar(servicos::db().upsertConversation(c));
         app.ajustes().marcarModoEscolhido(id);
         app.conversaAberta().mudarAtual(c, {});
         app.notificar();
@@ -677,7 +678,7 @@ void BM_RespostasSeguidas(benchmark::State& estado) {
         int respondidas = 0, comTarefa = 0;
         for (int k = 0; k < std::min(total, conversas > 0 ? conversas : total); ++k)
             for (const Message& m :
-                 esperar(Db::instance().listMessages(QStringLiteral("seguida-%1-%2").arg(rodada).arg(k))))
+                 esperar(servicos::db().listMessages(QStringLiteral("seguida-%1-%2").arg(rodada).arg(k))))
                 if (m.role == u"assistant") {
                     ++respondidas;
                     if (m.execucao) ++comTarefa;
@@ -751,7 +752,7 @@ int main(int argc, char** argv) {
     const QString url = QStringLiteral("http://127.0.0.1:%1").arg(amb.provedor->porta());
 
     Store::reiniciarParaTeste(std::make_unique<apoio::CofreNaMemoria>());
-    Db::reiniciarParaTeste(Db::ConfiguracaoDeTeste{pasta.path(), 5000});
+    apoio::reiniciarBanco({pasta.path(), 5000});
     esperar(Store::instance().init());
     esperar(Store::instance().setContaLocal(QStringLiteral("eu")));
     esperar(Store::instance().setTitulosAutomaticos(false));
@@ -787,6 +788,6 @@ int main(int argc, char** argv) {
         amb.provedor, [p = amb.provedor] { delete p; }, Qt::BlockingQueuedConnection);
     amb.linhaDoProvedor.quit();
     amb.linhaDoProvedor.wait();
-    Db::reiniciarParaTeste();
+    apoio::reiniciarBanco();
     return 0;
 }

@@ -15,7 +15,9 @@
 // until its reads have shown. The waits turn the event loop without sleeping, so the CPU time
 // counts them too: the wall time is the figure.
 
+#include "apoio/banco_de_teste.h"
 #include "apoio/sinapses_de_teste.h"
+#include "core/app_state/servicos.h"
 #include "core/base/relogio.h"
 #include "core/registros/models.h"
 #include "data/db.h"
@@ -66,7 +68,7 @@ ServicosDaPersonalizacao servicos() {
     ServicosDaPersonalizacao s{sinapsesDaMedida().estado(), *gPresenca, *gAlertas};
     s.loja = nullptr;
     s.lerMensagens = [](QString id) -> QCoro::Task<QList<Message>> {
-        QList<Message> r = co_await Db::instance().listMessages(std::move(id));
+        QList<Message> r = co_await servicos::db().listMessages(std::move(id));
         gLidas += r.size();
         co_return r;
     };
@@ -83,7 +85,7 @@ void conversa(int n) {
     estado.registrarParaTeste(Zerudad{kSinapse, u"Lia"_s}, kConversa);
     if (feita == n) return;
     feita = n;
-    esperar(Db::instance().deleteAllConversations());
+    esperar(servicos::db().deleteAllConversations());
     Conversation c(kConversa, u"Lia"_s, u"p"_s, u"m"_s, 1, 2, u"dono"_s);
     c.origem = u"sinapse"_s;
     QList<Message> lista;
@@ -98,7 +100,7 @@ void conversa(int n) {
         m.status = u"completed"_s;
         lista << m;
     }
-    esperar(Db::instance().replaceConversationSnapshot(c, lista));
+    esperar(servicos::db().replaceConversationSnapshot(c, lista));
 }
 
 // The logbook after `rodadas` rounds, each with 600-code-point texts.
@@ -170,7 +172,7 @@ int main(int argc, char** argv) {
     QTemporaryDir casa;
     qputenv("XDG_DATA_HOME", casa.path().toUtf8());
     return rodarBenchsDeJanela(argc, argv, [&casa] {
-        Db::reiniciarParaTeste(Db::ConfiguracaoDeTeste{casa.path(), 5000});
+        apoio::reiniciarBanco({casa.path(), 5000});
         relogio::RelogioManual::instalar(1'767'225'600'000);
         static std::unique_ptr<Preferencias> loja =
             esperar(Preferencias::abrir(casa.filePath(u"preferencias.json"_s)));

@@ -7,6 +7,8 @@
 // should cost the same at every length; a save that wrote the record whole cost 6 ms at 100
 // entries and 150 ms at 2,000.
 
+#include "apoio/banco_de_teste.h"
+#include "core/app_state/servicos.h"
 #include "core/ferramentas/catalogo.h"
 #include "core/registros/execucao_tarefa.h"
 #include "core/registros/models.h"
@@ -108,16 +110,16 @@ void BM_LinhaDaMensagem(benchmark::State& estado) {
 // One call as the turn runs it: journal step and save, twice, into the database file.
 void BM_ChamadaGravada(benchmark::State& estado) {
     Message m = mensagemComDiario(int(estado.range(0)));
-    QCoro::waitFor(Db::instance().upsertMessage(m));
+    QCoro::waitFor(servicos::db().upsertMessage(m));
     int i = int(estado.range(0));
     for (auto _ : estado) {
         const PedidoFerramenta p = pedido(i++);
         retomada_duravel::iniciarNoDiario(*m.execucao, p, 5'000, QStringLiteral("Rodando make"),
                                           ferramentas::chamadaTemEfeito(p));
-        QCoro::waitFor(Db::instance().upsertMessage(m));
+        QCoro::waitFor(servicos::db().upsertMessage(m));
         retomada_duravel::concluirNoDiario(*m.execucao, p, resposta(p), 5'001,
                                            ferramentas::chamadaTemEfeito(p));
-        QCoro::waitFor(Db::instance().upsertMessage(m));
+        QCoro::waitFor(servicos::db().upsertMessage(m));
     }
 }
 
@@ -156,13 +158,13 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     QStandardPaths::setTestModeEnabled(true);
     QTemporaryDir pasta;
-    Db::reiniciarParaTeste(Db::ConfiguracaoDeTeste{pasta.path(), 5000});
+    apoio::reiniciarBanco({pasta.path(), 5000});
     Conversation conversa(QStringLiteral("c-diario"), QStringLiteral("Diário"), QStringLiteral("p"),
                           QStringLiteral("m"), 1, 1, QString());
-    QCoro::waitFor(Db::instance().upsertConversation(conversa));
+    QCoro::waitFor(servicos::db().upsertConversation(conversa));
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    Db::reiniciarParaTeste();
+    apoio::reiniciarBanco();
     return 0;
 }

@@ -10,6 +10,7 @@
 
 #include "aplicacao_de_bench.h"
 
+#include "apoio/banco_de_teste.h"
 #include "apoio/conta_simulada.h"
 #include "apoio/sinapses_de_teste.h"
 #include "apoio/store_de_teste.h"
@@ -130,7 +131,7 @@ struct Bancada {
         servicos::automacoes().reiniciarParaTeste();
         SinapsesApi::definirCredencial({});
         drenarGravacoes();
-        QCoro::waitFor(Db::instance().fechar());
+        QCoro::waitFor(servicos::db().fechar());
     }
 
     SinapsesEstado& estado() const { return sinapses->estado(); }
@@ -139,9 +140,9 @@ struct Bancada {
 
     // An empty computer and the account as seeded.
     void preparar() {
-        QCoro::waitFor(Db::instance().fechar());
+        QCoro::waitFor(servicos::db().fechar());
         pasta = std::make_unique<QTemporaryDir>();
-        Db::reiniciarParaTeste(Db::ConfiguracaoDeTeste{pasta->path(), 5000});
+        apoio::reiniciarBanco({pasta->path(), 5000});
         apoio::abrirStoreDeTeste();
         servicos::automacoes().reiniciarParaTeste();
         QFile::remove(servicos::automacoes().arquivoParaTeste());
@@ -344,6 +345,6 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     relogio::RelogioManual::desinstalar();
-    Db::reiniciarParaTeste();
+    apoio::reiniciarBanco();
     return 0;
 }

@@ -51,44 +51,17 @@ void tornarArquivosPrivados(const QString& caminho) {
         estreitar(caminho + QLatin1String(sufixo), O_RDONLY);
 }
 
-std::unique_ptr<Db>& unico() {
-    static std::unique_ptr<Db> d;
-    return d;
-}
-
-Db::ConfiguracaoDeTeste& configuracaoDeTeste() {
-    static Db::ConfiguracaoDeTeste c;
-    return c;
-}
-
 } // namespace
 
-Db& Db::instance() {
-    auto& d = unico();
-    if (!d) d.reset(new Db());
-    return *d;
-}
-
-void Db::reiniciarParaTeste(ConfiguracaoDeTeste configuracao) {
-    configuracaoDeTeste() = std::move(configuracao);
-    unico().reset();
-}
-
-void Db::reiniciarParaTeste() {
-    reiniciarParaTeste(ConfiguracaoDeTeste{});
-}
-
-Db::Db() {
-    _pastaDeTeste = configuracaoDeTeste().pasta;
-    _esperaDeOcupadoMs = configuracaoDeTeste().esperaDeOcupadoMs;
-}
+Db::Db(Configuracao configuracao)
+    : _pastaDada(std::move(configuracao.pasta)), _esperaDeOcupadoMs(configuracao.esperaDeOcupadoMs) {}
 
 Db::~Db() = default;
 
 QString Db::_pasta() const {
-    if (_pastaDeTeste.isEmpty()) return pastas::suporteDoApp();
-    pastas::tornarPrivada(_pastaDeTeste);
-    return _pastaDeTeste;
+    if (_pastaDada.isEmpty()) return pastas::suporteDoApp();
+    pastas::tornarPrivada(_pastaDada);
+    return _pastaDada;
 }
 
 QString Db::caminho() const {
@@ -119,15 +92,19 @@ QCoro::Task<Db::Escrita> Db::_escrever(QString acao, DadosDoCanal dados) {
 // Opening
 
 QCoro::Task<Conexao> Db::db() {
-    if (!_abertura) {
-        historicosDoBanco().esquecer();
-        auto promessa = std::make_shared<QPromise<Conexao>>();
-        promessa->start();
-        const quint64 geracao = ++_geracao;
-        _abertura = Abertura{promessa->future(), geracao};
-        assincrono::soltar(_openAcompanhado(promessa, geracao), QStringLiteral("[banco] abertura: "));
+    if (_abertura) {
+        QFuture<Conexao> futuro = _abertura->futuro;
+        co_return co_await futuro;
     }
-    QFuture<Conexao> futuro = _abertura->futuro;
+    historicosDoBanco().esquecer();
+    auto promessa = std::make_shared<QPromise<Conexao>>();
+    promessa->start();
+    const quint64 geracao = ++_geracao;
+    // Taken before the opening starts: one that fails before its first pause (the worker
+    // already done when it is awaited) has dropped _abertura again by the time soltar returns.
+    QFuture<Conexao> futuro = promessa->future();
+    _abertura = Abertura{futuro, geracao};
+    assincrono::soltar(_openAcompanhado(promessa, geracao), QStringLiteral("[banco] abertura: "));
     co_return co_await futuro;
 }
 

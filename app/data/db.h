@@ -42,17 +42,15 @@ public:
 class Db : public QObject {
     Q_OBJECT
 public:
-    static Db& instance();
-
-    // Test-only: drops the process's Db (its connection is closed, no backup is made)
-    // so the next instance() starts afresh, with its file in `pasta` (Application
-    // Support when empty) and SQLite's wait for a busy file set to `esperaDeOcupadoMs`.
-    struct ConfiguracaoDeTeste {
+    // The file lies in `pasta` (Application Support when empty); SQLite waits up to
+    // `esperaDeOcupadoMs` for a busy file.
+    struct Configuracao {
         QString pasta;
         int esperaDeOcupadoMs = 5000;
     };
-    static void reiniciarParaTeste(ConfiguracaoDeTeste configuracao);
-    static void reiniciarParaTeste();
+    // Made by the root, which keeps one for the process (core/app_state/raiz/objetos_do_banco.cpp).
+    // Nothing is opened until the first operation.
+    explicit Db(Configuracao configuracao);
 
     // Sends one write to the main process: the operation name and its "dados"; answers
     // its "resultado".
@@ -214,11 +212,10 @@ public:
     // True while a backup runs.
     bool backupEmAndamento() const;
 
+    // Drops the connection without a backup; the orderly close is fechar().
     ~Db() override;
 
 private:
-    Db();
-
     struct Abertura {
         QFuture<db_desktop::Conexao> futuro;
         quint64 geracao = 0;
@@ -299,6 +296,6 @@ private:
     std::optional<QFuture<void>> _backupPendente;
     quint64 _numeroDoBackup = 0;
     quint64 _backupPendenteNumero = 0;
-    QString _pastaDeTeste;
-    int _esperaDeOcupadoMs = 5000;
+    const QString _pastaDada;
+    const int _esperaDeOcupadoMs;
 };

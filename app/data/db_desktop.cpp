@@ -752,6 +752,7 @@ QCoro::Task<Conexao> Conexao::abrir(QString caminho, bool somenteLeitura) {
             promessa->finish();
         },
         Qt::QueuedConnection);
+    if (trabalhadorAFrente.load(std::memory_order_relaxed)) futuro.waitForFinished();
     co_await futuro;
     futuro.waitForFinished();
     if (saida->erro) std::rethrow_exception(saida->erro);

@@ -185,9 +185,9 @@ std::unique_ptr<ServidorBancoIpc> ServidorBancoIpc::iniciar(ExecutorBancoIpc exe
     return s;
 }
 
-ExecutorBancoIpc ServidorBancoIpc::executorDoBanco() {
-    return [](QString acao, Json dados) -> QCoro::Task<Json> {
-        co_return co_await Db::instance().executarIpc(std::move(acao), std::move(dados));
+ExecutorBancoIpc ServidorBancoIpc::executorDoBanco(DbDoProcesso& processo) {
+    return [&processo](QString acao, Json dados) -> QCoro::Task<Json> {
+        co_return co_await processo.db().executarIpc(std::move(acao), std::move(dados));
     };
 }
 
@@ -317,9 +317,9 @@ QCoro::Task<Json> ClienteBancoIpc::_executar(QString acao, Json dados) {
 
 namespace db_ipc {
 
-void usarEscritorRemoto(EndpointBancoIpc endpoint) {
+void usarEscritorRemoto(Db& banco, EndpointBancoIpc endpoint) {
     auto cliente = std::make_shared<ClienteBancoIpc>(std::move(endpoint));
-    Db::instance().usarEscritorRemoto([cliente](QString acao, Json dados) {
+    banco.usarEscritorRemoto([cliente](QString acao, Json dados) {
         return chamarCliente(cliente, std::move(acao), std::move(dados));
     });
 }

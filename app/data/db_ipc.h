@@ -17,6 +17,7 @@
 // before the first use of the database.
 
 #include "core/base/json.h"
+#include "core/registros/objetos_do_processo.h"
 
 #include <QCoro/QCoroTask>
 #include <QMetaObject>
@@ -87,8 +88,8 @@ public:
     // or a connection beyond the ones already waiting for their line, gets the refusal at once
     // and nothing is decoded. Throws ErroDoCanalDoBanco when it cannot listen.
     static std::unique_ptr<ServidorBancoIpc> iniciar(ExecutorBancoIpc executor, LimitesBancoIpc limites = {});
-    // Db::executarIpc of the process's Db (looked up at each request).
-    static ExecutorBancoIpc executorDoBanco();
+    // Db::executarIpc of the database `processo` has at each request.
+    static ExecutorBancoIpc executorDoBanco(DbDoProcesso& processo);
 
     const EndpointBancoIpc& endpoint() const { return _endpoint; }
 
@@ -139,9 +140,9 @@ private:
 
 namespace db_ipc {
 
-// Makes this process's Db a reader whose writes go to the writer at `endpoint`. Only
-// before the first use of the database (Db::usarEscritorRemoto throws otherwise).
-void usarEscritorRemoto(EndpointBancoIpc endpoint);
+// Makes `banco` a reader whose writes go to the writer at `endpoint`. Only before its first
+// use (Db::usarEscritorRemoto throws otherwise).
+void usarEscritorRemoto(Db& banco, EndpointBancoIpc endpoint);
 
 // The text a failure carries in "erro": the message of the system's own errors, without
 // their printed prefix.

@@ -1,5 +1,6 @@
 #include "main/canal_do_banco.h"
 
+#include "core/app_state/raiz/objetos_da_raiz.h"
 #include "core/app_state/servicos.h"
 #include "core/base/erros.h"
 #include "core/desktop/janelas_flutuantes.h"
@@ -18,7 +19,7 @@ std::unique_ptr<ServidorBancoIpc>& servidor() {
 
 QCoro::Task<QPair<quint16, QString>> iniciar() {
     auto& s = servidor();
-    if (!s) s = ServidorBancoIpc::iniciar(ServidorBancoIpc::executorDoBanco());
+    if (!s) s = ServidorBancoIpc::iniciar(ServidorBancoIpc::executorDoBanco(objetosDaRaiz()));
     co_return QPair<quint16, QString>(s->endpoint().porta, s->endpoint().token);
 }
 
@@ -37,7 +38,7 @@ void usarNaJanelaFlutuante(const ConfigJanelaFlutuante& config) {
     if (config.portaBanco <= 0 || config.portaBanco > 65'535)
         throw ErroDeArgumento(QStringLiteral("Porta do banco inválida: ") +
                               QString::number(config.portaBanco));
-    db_ipc::usarEscritorRemoto(EndpointBancoIpc{quint16(config.portaBanco), config.tokenBanco});
+    db_ipc::usarEscritorRemoto(servicos::db(), EndpointBancoIpc{quint16(config.portaBanco), config.tokenBanco});
 }
 
 } // namespace canal_do_banco

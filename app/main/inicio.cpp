@@ -144,7 +144,7 @@ AcoesDeUmInicioQuebrado acoesDeUmInicioQuebrado;
 // is the boot's to report: its own wait opens the file again and shows what went wrong.
 QCoro::Task<> abrirOBancoCedo() {
     try {
-        co_await Db::instance().db();
+        co_await servicos::db().db();
     } catch (...) {
     }
 }
@@ -581,7 +581,7 @@ void depoisDoLaco() {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     // The database's worker thread must end while the application still exists: left to the
     // static destructors, the process would never leave.
-    QCoro::waitFor(Db::instance().fechar());
+    QCoro::waitFor(servicos::db().fechar());
 }
 
 const TemposDoInicio& tempos() {
@@ -725,7 +725,7 @@ QCoro::Task<QWidget*> continuar(QPointer<QWidget> janela, modos::Escolha escolha
 // the boot then opens a new, empty database.
 QCoro::Task<> recomecarComBancoVazio(QPointer<QWidget> janela, modos::Escolha escolha) {
     try {
-        const QString guardado = Db::instance().comecarComBancoVazio();
+        const QString guardado = servicos::db().comecarComBancoVazio();
         depuracao::escrever(u"[inicio] banco danificado guardado em " + guardado);
     } catch (...) {
         if (janela) falhou(janela, escolha, std::current_exception(), ganchos_de_erro::pilha());

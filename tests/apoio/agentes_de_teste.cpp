@@ -77,7 +77,7 @@ LogLocal& AnfitriaoDasTarefasDeTeste::log() {
     return servicos::log();
 }
 Db& AnfitriaoDasTarefasDeTeste::db() {
-    return Db::instance();
+    return servicos::db();
 }
 CheckpointsComandos& AnfitriaoDasTarefasDeTeste::checkpoints() {
     return servicos::checkpointsComandos();

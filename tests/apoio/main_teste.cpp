@@ -1,6 +1,7 @@
 // Test main of every test program: an offscreen QApplication, QStandardPaths test
 // mode and a fresh temporary HOME (with XDG folders inside it), removed at the end.
 
+#include "apoio/banco_de_teste.h"
 #include "core/app_state/servicos.h"
 #include "core/app_state/terminal_e_projetos.h"
 #include "core/git/git_nos_projetos.h"
@@ -81,7 +82,7 @@ int main(int argc, char** argv) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     // A connection a late task opened ends while the application still runs: its thread
     // cannot be told to close once the application is gone.
-    Db::reiniciarParaTeste();
+    apoio::reiniciarBanco();
     // Worker threads end (and free their per-thread library state) before the process
     // does, so the leak checker never sees a thread caught half-way through its exit.
     QThreadPool::globalInstance()->waitForDone();

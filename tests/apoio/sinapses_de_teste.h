@@ -88,7 +88,7 @@ private:
         }
         const PortasDosLegados& portasDosLegados() override { return _g.portasDosLegados; }
         DiarioDeBordo& diarioDeBordo() override { return _diario; }
-        Db& db() override { return Db::instance(); }
+        Db& db() override { return servicos::db(); }
         Tarefas& tarefas() override { return servicos::tarefas(); }
         Notificacoes& notificacoes() override {
             return _g.notificacoes ? *_g.notificacoes : servicos::notificacoes();

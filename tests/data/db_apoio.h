@@ -3,6 +3,7 @@
 // Shared pieces of the database tests: a fresh folder per test for the database file,
 // direct SQL on files through the SQLite layer, and the local log's events.
 
+#include "apoio/banco_de_teste.h"
 #include "apoio/tarefa.h"
 #include "core/app_state/servicos.h"
 #include "core/base/depuracao.h"
@@ -139,16 +140,16 @@ protected:
     }
 
     void TearDown() override {
-        Db::reiniciarParaTeste();
+        apoio::reiniciarBanco();
         depuracao::desviarParaTeste({});
         relogio::RelogioManual::desinstalar();
     }
 
     void reiniciarDb(int esperaDeOcupadoMs = 5000) {
-        Db::reiniciarParaTeste(Db::ConfiguracaoDeTeste{pasta(), esperaDeOcupadoMs});
+        apoio::reiniciarBanco({pasta(), esperaDeOcupadoMs});
     }
 
-    Db& db() { return Db::instance(); }
+    Db& db() { return servicos::db(); }
 
     // Stores a conversation and its messages through the Db.
     void gravar(const Conversation& c, const QList<Message>& mensagens = {}) {

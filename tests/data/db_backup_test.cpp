@@ -1,3 +1,4 @@
+#include "apoio/banco_de_teste.h"
 #include "core/app_state/servicos.h"
 #include "data/db.h"
 #include "data/db_backup_retencao.h"
@@ -155,7 +156,7 @@ TEST_F(DbBackup, CloseBacksUpOnlyWhenTheNewestIsSixHoursOld) {
 
 TEST_F(DbBackup, PathWithASingleQuoteStillBacksUp) {
     const QString estranha = QDir(pasta()).filePath("pasta d'água");
-    Db::reiniciarParaTeste(Db::ConfiguracaoDeTeste{estranha, 5000});
+    apoio::reiniciarBanco({estranha, 5000});
     abrir();
     _relogio->avancar(90'000);
     ASSERT_TRUE(apoio::girarAte([&] { return !db().backupEmAndamento(); }));
@@ -285,7 +286,7 @@ TEST_F(DbBackup, TheFoldersAndEveryFileAreTheOwnersOnly) {
             ASSERT_EQ(modoDe(suporte), 0755) << c.nome;
             ASSERT_EQ(modoDe(banco), 0644) << c.nome;
         }
-        Db::reiniciarParaTeste(Db::ConfiguracaoDeTeste{suporte, 5000});
+        apoio::reiniciarBanco({suporte, 5000});
         Conexao conexao = abrir();
         apoio::aguardar(conexao.executar(
             "INSERT INTO conversations (id, title, created_at, updated_at) VALUES ('c', 'segredo', 1, 1)"));

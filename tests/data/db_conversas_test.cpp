@@ -1,3 +1,4 @@
+#include "apoio/banco_de_teste.h"
 #include "data/db.h"
 #include "data/historicos_guardados.h"
 
@@ -310,7 +311,7 @@ TEST_F(DbConversasLeitor, WritesTravelAsChannelOperationsAndTouchNothingLocally)
 }
 
 TEST_F(DbConversasLeitor, AFailingChannelFailsTheWrite) {
-    Db::reiniciarParaTeste(Db::ConfiguracaoDeTeste{pasta(), 5000});
+    apoio::reiniciarBanco({pasta(), 5000});
     db().usarEscritorRemoto([](QString acao, Json) -> QCoro::Task<Json> {
         throw ErroDeEstado(QStringLiteral("Escritor principal recusou ") + acao +
                            QStringLiteral(": nao autorizado"));

@@ -1,5 +1,7 @@
+#include "core/app_state/servicos.h"
 #include "data/db_ipc.h"
 
+#include "apoio/banco_de_teste.h"
 #include "core/base/erros.h"
 #include "data/db.h"
 #include "db_apoio.h"
@@ -75,7 +77,7 @@ class DbIpc : public BancoTeste {
 protected:
     void SetUp() override {
         BancoTeste::SetUp();
-        _servidor = ServidorBancoIpc::iniciar(ServidorBancoIpc::executorDoBanco());
+        _servidor = ServidorBancoIpc::iniciar(ServidorBancoIpc::executorDoBanco(apoio::bancoDoProcesso()));
     }
     void TearDown() override {
         _servidor.reset();
@@ -95,7 +97,7 @@ protected:
 TEST_F(DbIpc, EndpointIsALoopbackPortAndA64DigitLowerCaseHexToken) {
     EXPECT_GT(porta(), 0);
     EXPECT_TRUE(QRegularExpression(u"^[0-9a-f]{64}$"_s).match(token()).hasMatch()) << token().toStdString();
-    const auto outro = ServidorBancoIpc::iniciar(ServidorBancoIpc::executorDoBanco());
+    const auto outro = ServidorBancoIpc::iniciar(ServidorBancoIpc::executorDoBanco(apoio::bancoDoProcesso()));
     EXPECT_NE(outro->endpoint().token, token()) << "each start makes a new token";
     EXPECT_NE(outro->endpoint().porta, porta());
 }
@@ -217,7 +219,7 @@ TEST_F(DbIpc, OversizedLinesAndTooManyWaitingConnectionsAreRefusedAtOnce) {
     relogio::RelogioManual& relogio = relogio::RelogioManual::instalar();
     gravar(conversa("c"), {mensagem("m1", "c", 1), mensagem("m2", "c", 2), mensagem("m3", "c", 3)});
     int execucoes = 0;
-    const ExecutorBancoIpc banco = ServidorBancoIpc::executorDoBanco();
+    const ExecutorBancoIpc banco = ServidorBancoIpc::executorDoBanco(apoio::bancoDoProcesso());
     const ExecutorBancoIpc contando = [&execucoes, banco](QString acao, Json dados) {
         ++execucoes;
         return banco(std::move(acao), std::move(dados));
@@ -391,15 +393,15 @@ TEST_F(DbIpc, EveryOperationRoundTripsThroughTheChannel) {
 
 TEST_F(DbIpc, AReaderProcessCannotServeWrites) {
     abrir();
-    Db::reiniciarParaTeste(Db::ConfiguracaoDeTeste{pasta()});
-    db_ipc::usarEscritorRemoto(_servidor->endpoint());
+    apoio::reiniciarBanco({pasta()});
+    db_ipc::usarEscritorRemoto(servicos::db(), _servidor->endpoint());
     EXPECT_EQ(
         erroDe([&] { apoio::aguardar(db().executarIpc(u"delete_all_conversations"_s, Json::object())); }),
         u"Uma janela leitora nao pode virar escritora IPC."_s);
-    EXPECT_EQ(erroDe([&] { db_ipc::usarEscritorRemoto(_servidor->endpoint()); }), u"sem erro"_s)
+    EXPECT_EQ(erroDe([&] { db_ipc::usarEscritorRemoto(servicos::db(), _servidor->endpoint()); }), u"sem erro"_s)
         << "still before the first use";
     abrir();
-    EXPECT_EQ(erroDe([&] { db_ipc::usarEscritorRemoto(_servidor->endpoint()); }),
+    EXPECT_EQ(erroDe([&] { db_ipc::usarEscritorRemoto(servicos::db(), _servidor->endpoint()); }),
               u"O escritor IPC precisa ser definido antes do banco."_s);
 }
 
@@ -520,7 +522,7 @@ EndpointBancoIpc endpointDoLeitor() {
 
 // Everything a reader writes, each write followed by a read on its own connection.
 void escreverComoLeitor() {
-    Db& db = Db::instance();
+    Db& db = servicos::db();
     const auto lidas = [&](const char* conversa) {
         return idsDe(apoio::aguardar(db.listMessages(QString::fromUtf8(conversa))));
     };
@@ -588,21 +590,21 @@ TEST(DbIpcEntreProcessos, AReaderWindowsWritesLandInTheMainProcesssDatabase) {
     if (const QString pasta = qEnvironmentVariable(kVarDoLeitor); !pasta.isEmpty()) {
         // A reader left behind by a parent that crashed ends on its own.
         ::alarm(240);
-        Db::reiniciarParaTeste(Db::ConfiguracaoDeTeste{pasta});
+        apoio::reiniciarBanco({pasta});
         const EndpointBancoIpc endpoint = endpointDoLeitor();
         ASSERT_GT(endpoint.porta, 0);
         ASSERT_EQ(endpoint.token.size(), 64);
-        db_ipc::usarEscritorRemoto(endpoint);
+        db_ipc::usarEscritorRemoto(servicos::db(), endpoint);
         escreverComoLeitor();
-        Db::reiniciarParaTeste();
+        apoio::reiniciarBanco();
         return;
     }
 
     QTemporaryDir pasta;
     ASSERT_TRUE(pasta.isValid());
-    Db::reiniciarParaTeste(Db::ConfiguracaoDeTeste{pasta.path()});
-    apoio::aguardar(Db::instance().db());
-    const auto servidor = ServidorBancoIpc::iniciar(ServidorBancoIpc::executorDoBanco());
+    apoio::reiniciarBanco({pasta.path()});
+    apoio::aguardar(servicos::db().db());
+    const auto servidor = ServidorBancoIpc::iniciar(ServidorBancoIpc::executorDoBanco(apoio::bancoDoProcesso()));
 
     QProcess leitor;
     QProcessEnvironment ambiente = QProcessEnvironment::systemEnvironment();
@@ -621,9 +623,9 @@ TEST(DbIpcEntreProcessos, AReaderWindowsWritesLandInTheMainProcesssDatabase) {
     EXPECT_EQ(leitor.exitCode(), 0) << saida.constData();
     EXPECT_TRUE(saida.contains("[  PASSED  ] 1 test")) << saida.constData();
 
-    const QList<Message> doLeitor = apoio::aguardar(Db::instance().listMessages(u"do-leitor"_s));
+    const QList<Message> doLeitor = apoio::aguardar(servicos::db().listMessages(u"do-leitor"_s));
     ASSERT_EQ(doLeitor.size(), 1);
     EXPECT_EQ(doLeitor.front().text(), u"escrito pela janela"_s);
-    EXPECT_EQ(apoio::aguardar(Db::instance().listConversations()).size(), 1);
-    Db::reiniciarParaTeste();
+    EXPECT_EQ(apoio::aguardar(servicos::db().listConversations()).size(), 1);
+    apoio::reiniciarBanco();
 }

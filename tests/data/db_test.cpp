@@ -1,5 +1,7 @@
+#include "apoio/banco_de_teste.h"
 #include "data/db.h"
 
+#include "core/base/assincrono.h"
 #include "core/base/erros.h"
 #include "db_apoio.h"
 
@@ -351,6 +353,59 @@ TEST_F(DbLeitor, MissingFileFailsWithoutCreatingItAndTheNextOperationRetries) {
     // Nor does it back up, at close or by timer.
     fechar();
     EXPECT_FALSE(QFileInfo::exists(pastaDeBackups()));
+}
+
+// Waiters that join an opening each get its end on their own: the error of a failed one (and
+// the next operation opens afresh), or the connection of one that worked. Also when the worker
+// is done before the opening is awaited, as on a loaded machine: the opening then ends, and a
+// failed one is dropped, before the call that started it awaits it.
+TEST_F(DbLeitor, EveryWaiterOfAnOpeningGetsItsEnd) {
+    struct Espera {
+        std::optional<Conexao> conexao;
+        QString erro;
+        bool terminou = false;
+    };
+    const auto esperar = [](Db& banco, Espera& e) -> QCoro::Task<> {
+        try {
+            e.conexao = co_await banco.db();
+        } catch (const db_desktop::ErroSqlite& erro) {
+            e.erro = erro.mensagem();
+        }
+        e.terminou = true;
+    };
+    const auto esperarTodas = [&](int quantas) {
+        std::vector<Espera> esperas(static_cast<size_t>(quantas));
+        for (Espera& e : esperas)
+            assincrono::soltar(esperar(db(), e), QStringLiteral("[teste] "));
+        EXPECT_TRUE(apoio::girarAte([&] {
+            return std::all_of(esperas.begin(), esperas.end(), [](const Espera& e) { return e.terminou; });
+        }));
+        return esperas;
+    };
+
+    for (const bool aFrente : {false, true}) {
+        SCOPED_TRACE(aFrente ? "worker ahead" : "worker behind");
+        QTemporaryDir pastaDoCaso;
+        const QString arquivoDoCaso = QDir(pastaDoCaso.path()).filePath(QStringLiteral("parlatro_zu.db"));
+        apoio::reiniciarBanco({pastaDoCaso.path()});
+        std::optional<TrabalhadorAFrente> frente;
+        if (aFrente) frente.emplace();
+        db().usarEscritorRemoto([](QString, Json) -> QCoro::Task<Json> { co_return Json(); });
+
+        for (const Espera& e : esperarTodas(5)) {
+            EXPECT_FALSE(e.conexao);
+            EXPECT_FALSE(e.erro.isEmpty());
+        }
+        EXPECT_FALSE(QFileInfo::exists(arquivoDoCaso));
+
+        script(arquivoDoCaso, kEsquemaVersao1 + "PRAGMA journal_mode = WAL;");
+        for (Espera& e : esperarTodas(5)) {
+            ASSERT_TRUE(e.conexao) << e.erro.toStdString();
+            EXPECT_TRUE(e.conexao->somenteLeitura());
+            EXPECT_EQ(apoio::aguardar(e.conexao->valor("SELECT COUNT(*) FROM conversations")), 0);
+        }
+        fechar();
+    }
 }
 
 TEST_F(DbLeitor, RemoteWriterMustBeSetBeforeTheFirstUse) {

@@ -51,7 +51,7 @@ protected:
         Conversation c(u"sala_"_s + sala, u"Vitrine"_s, u"p1"_s, u"m1"_s, agora, agora,
                        estado().sessaoDaConta().contaDasConversas());
         c.sincroniza = false;
-        aguardar(Db::instance().upsertConversation(c));
+        aguardar(servicos::db().upsertConversation(c));
         return c;
     }
     static Json mensagem(const QString& id, qint64 ordem, const QString& autor, Json extra = Json::object()) {
@@ -67,7 +67,7 @@ protected:
         return m;
     }
     std::optional<Conversation> guardada(const QString& id) const {
-        return aguardar(Db::instance().getConversation(id));
+        return aguardar(servicos::db().getConversation(id));
     }
 
     QString sala;
@@ -160,7 +160,7 @@ TEST_F(AjustesCompartilhados, OpeningARoomWithUnreadMessagesPlacesItsDividerOnTh
     ASSERT_TRUE(marcador);
     EXPECT_EQ(marcador->naoLidas, 2);
     QString um;
-    for (const Message& m : aguardar(Db::instance().listMessages(c->id)))
+    for (const Message& m : aguardar(servicos::db().listMessages(c->id)))
         if (m.text() == u"Um"_s) um = m.id;
     EXPECT_EQ(marcador->mensagemId, um);
     const QList<apoio::PedidoGravado> leituras = pedidosEm(u"/sala/"_s + sala);
@@ -298,7 +298,7 @@ TEST_F(AjustesCompartilhados, TheOwnersPromptCarriesItsSettingsToTheRoomOnceAndA
         Message m(app_state::newId(), conversa.id, u"user"_s, {ContentPart::text(texto)}, app_state::nowMs(),
                   app_state::nowMs());
         m.status = QString::fromLatin1(models::statusNaFila);
-        aguardar(Db::instance().upsertMessage(m));
+        aguardar(servicos::db().upsertMessage(m));
         esperando.push_back(chat().levarAFila(conversa.id, m, Json{{"id", json::js(quem)}, {"nome", nome}}));
         ate([&] { return naSala(texto); });
     };

@@ -60,7 +60,7 @@ protected:
         return id;
     }
     std::optional<Message> copia(const QString& sid) const {
-        for (const Message& m : aguardar(Db::instance().listMessages(conversaId)))
+        for (const Message& m : aguardar(servicos::db().listMessages(conversaId)))
             if (m.id == u"eq_"_s + sid) return m;
         return std::nullopt;
     }

@@ -67,7 +67,7 @@ protected:
         ASSERT_TRUE(aguardar(chat().garantirConversa(sala, estado().sessaoDaConta().contaDasConversas())));
         aguardar(estado().lista().recarregarConversas());
     }
-    bool existe(const QString& conversaId) { return aguardar(Db::instance().conversationExists(conversaId)); }
+    bool existe(const QString& conversaId) { return aguardar(servicos::db().conversationExists(conversaId)); }
     // One change of the team inbox: these rows, loaded.
     void caixaCom(const QList<QString>& salas, const std::function<void(Json&)>& ajustar = {}) {
         Json lista = Json::array();
@@ -111,7 +111,7 @@ protected:
     }
     QStringList textosDe(const QString& conversaId) {
         QStringList r;
-        for (const Message& m : aguardar(Db::instance().listMessages(conversaId)))
+        for (const Message& m : aguardar(servicos::db().listMessages(conversaId)))
             r << m.text();
         return r;
     }
@@ -245,7 +245,7 @@ TEST_F(FimDoCompartilhamento, AnEndedRoomIsRecoveredOnlyByItsOwnerForAChatThatSt
         const QString origem = u"c-"_s + sala;
         if (c.ligada) {
             const qint64 agora = app_state::nowMs();
-            aguardar(Db::instance().upsertConversation(
+            aguardar(servicos::db().upsertConversation(
                 Conversation(origem, u"Minha"_s, u"p1"_s, u"m1"_s, agora, agora,
                              estado().sessaoDaConta().contaDasConversas())));
             (*conta.equipes.sala(sala))["origem"] = json::js(origem);
@@ -275,12 +275,12 @@ TEST_F(FimDoCompartilhamento, AMessageFromBeforeTheShareKeepsItsWriterOnceTheHis
     const QString sala = conta.equipes.criarSala(
         equipe, Json{{"tipo", "ia"}, {"membros", Json::array({json::js(kAna), json::js(kBruno)})}}, kAna);
     const qint64 agora = app_state::nowMs();
-    aguardar(Db::instance().upsertConversation(Conversation(
+    aguardar(servicos::db().upsertConversation(Conversation(
         u"c1"_s, u"Minha"_s, u"p1"_s, u"m1"_s, agora, agora, estado().sessaoDaConta().contaDasConversas())));
     Message antes(u"m-antes"_s, u"c1"_s, u"user"_s, {ContentPart::text(u"Antes de compartilhar"_s)}, agora,
                   agora);
     antes.status = QString::fromLatin1(models::statusConcluida);
-    aguardar(Db::instance().upsertMessage(antes));
+    aguardar(servicos::db().upsertMessage(antes));
     // The share copies the history first, each message under its local id, then its notice.
     conta.equipes.mensagemNaSala(sala, kAna, u"Antes de compartilhar"_s);
     conta.equipes.mensagensDe(sala).last()["cid"] = "m-antes";
@@ -291,7 +291,7 @@ TEST_F(FimDoCompartilhamento, AMessageFromBeforeTheShareKeepsItsWriterOnceTheHis
     encerrarNoServidor(sala);
     ASSERT_TRUE(aguardar(chat()._recuperarFim(sala, true)));
     QList<Message> dela;
-    for (const Message& m : aguardar(Db::instance().listMessages(u"c1"_s)))
+    for (const Message& m : aguardar(servicos::db().listMessages(u"c1"_s)))
         if (m.text() == u"Antes de compartilhar") dela << m;
     ASSERT_EQ(dela.size(), 1) << "one message, not a copy beside it";
     ASSERT_TRUE(dela.first().autor());
@@ -392,7 +392,7 @@ TEST_F(FimDoCompartilhamento, EndRecoveriesAreSpacedAndNeverMoreThanTwoAtOnce) {
     // Room a has a mirror here now, so its recovery leaves a private chat.
     const qint64 agora = app_state::nowMs();
     aguardar(
-        Db::instance().upsertConversation(Conversation(u"sala_"_s + a, u"A"_s, u"p1"_s, u"m1"_s, agora, agora,
+        servicos::db().upsertConversation(Conversation(u"sala_"_s + a, u"A"_s, u"p1"_s, u"m1"_s, agora, agora,
                                                        estado().sessaoDaConta().contaDasConversas())));
     chat()._finsPendentes().insert(a);
     for (const QString& s : {a, b}) {
@@ -471,7 +471,7 @@ TEST_F(FimDoCompartilhamento, ARoomSharedAgainIsFollowedAgainAfterItsWholeHistor
     entrar(kAna);
     const QString sala = salaDaAna();
     const qint64 agora = app_state::nowMs();
-    aguardar(Db::instance().upsertConversation(Conversation(
+    aguardar(servicos::db().upsertConversation(Conversation(
         u"c1"_s, u"Minha"_s, u"p1"_s, u"m1"_s, agora, agora, estado().sessaoDaConta().contaDasConversas())));
     (*conta.equipes.sala(sala))["origem"] = "c1";
     chat()._privadas().insert(sala);
@@ -586,10 +586,10 @@ TEST_F(FimDoCompartilhamento, APromptWhoseTurnTheRoomRefusesShowsFailedAndWaitsN
         m.status = QString::fromLatin1(models::statusNaFila);
         m.definirAutor(
             Json{{"id", json::js(kAna)}, {"nome", "Ana"}, {"sid", "s1"}, {"fid", json::js(c.fid)}});
-        aguardar(Db::instance().upsertMessage(m));
+        aguardar(servicos::db().upsertMessage(m));
         aguardar(chat()._esperarAVez(espelho->id, sala, m, c.fid));
         std::optional<Message> guardada;
-        for (const Message& x : aguardar(Db::instance().listMessages(espelho->id)))
+        for (const Message& x : aguardar(servicos::db().listMessages(espelho->id)))
             if (x.id == m.id) guardada = x;
         ASSERT_TRUE(guardada);
         EXPECT_EQ(guardada->status, u"failed");

@@ -44,11 +44,11 @@ public:
         r.acoes = acoes;
         vivo = r;
         pedido.status = QString::fromLatin1(models::statusConcluida);
-        co_await Db::instance().upsertMessage(pedido);
+        co_await servicos::db().upsertMessage(pedido);
         co_await portao->aguardar();
         r.parts = {ContentPart::text(kTexto)};
         vivo.reset();
-        co_await Db::instance().upsertMessage(r);
+        co_await servicos::db().upsertMessage(r);
         co_return r;
     }
     std::optional<Message> respostaVivaDe(const QString&) const override { return vivo; }
@@ -109,7 +109,7 @@ protected:
         Message m(app_state::newId(), conversaId, u"user"_s, {ContentPart::text(kPergunta)},
                   app_state::nowMs(), app_state::nowMs());
         m.status = QString::fromLatin1(models::statusNaFila);
-        aguardar(Db::instance().upsertMessage(m));
+        aguardar(servicos::db().upsertMessage(m));
         assincrono::soltar(
             chat().levarAFila(conversaId, m, Json{{"id", json::js(kBruno)}, {"nome", "Bruno"}}),
             u"[teste] "_s);
@@ -130,13 +130,13 @@ protected:
         turno.turnos = 0;
         for (Json& p : conta.equipes.pedidos)
             p["estado"] = "concluido";
-        aguardar(Db::instance().excluirMensagem(u"resposta-local"_s));
+        aguardar(servicos::db().excluirMensagem(u"resposta-local"_s));
     }
     QList<apoio::PedidoGravado> fins(const QString& fid) const {
         return pedidosEm(u"/fila/"_s + fid + u"/fim"_s);
     }
     std::optional<Message> local(const QString& id) const {
-        for (const Message& m : aguardar(Db::instance().listMessages(conversaId)))
+        for (const Message& m : aguardar(servicos::db().listMessages(conversaId)))
             if (m.id == id) return m;
         return std::nullopt;
     }
@@ -289,7 +289,7 @@ TEST_F(RespostaCompartilhada, NothingReachesTheRoomOnceTheSessionThatBeganTheAns
         avancarAte([] { return false; }, 60'000);
         EXPECT_TRUE(fins(fid).isEmpty()) << "no end is sent";
         if (c.espelhoSai) {
-            EXPECT_FALSE(aguardar(Db::instance().getConversation(conversaId))) << "the mirror went";
+            EXPECT_FALSE(aguardar(servicos::db().getConversation(conversaId))) << "the mirror went";
             continue;
         }
         const std::optional<Message> r = local(u"resposta-local"_s);

@@ -62,7 +62,7 @@ protected:
             if (m.value("tipo", Json()) == "ia" && m.value("apagada", Json(false)) != true) r << m;
         return r;
     }
-    QList<Message> locais() const { return aguardar(Db::instance().listMessages(conversaId)); }
+    QList<Message> locais() const { return aguardar(servicos::db().listMessages(conversaId)); }
     QList<Message> respostasLocais() const {
         QList<Message> r;
         for (const Message& m : locais())
@@ -286,7 +286,7 @@ TEST_F(VezNaSalaCompartilhada, OnlyOnesOwnUnsyncedPromptIsFoundByTheRoomsLocalId
     const auto guardar = [&](const QString& id, const QString& papel, const Json& autor) {
         Message m(id, conversaId, papel, {ContentPart::text(u"original"_s)}, 10, 10);
         m.definirAutor(autor);
-        aguardar(Db::instance().upsertMessage(m));
+        aguardar(servicos::db().upsertMessage(m));
     };
     guardar(u"meu-pendente"_s, u"user"_s, Json{{"id", json::js(kAna)}});
     guardar(u"meu-sincronizado"_s, u"user"_s, Json{{"id", json::js(kAna)}, {"sid", "s-antigo"}});

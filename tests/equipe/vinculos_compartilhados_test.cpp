@@ -64,11 +64,11 @@ protected:
     Conversation chatLocal(const QString& id) {
         const qint64 agora = app_state::nowMs();
         Conversation c(id, u"Minha conversa"_s, u"p1"_s, u"m1"_s, agora, agora, u"ana@lumora.local"_s);
-        aguardar(Db::instance().upsertConversation(c));
+        aguardar(servicos::db().upsertConversation(c));
         return c;
     }
     QList<Message> mensagensDe(const QString& conversaId) const {
-        return aguardar(Db::instance().listMessages(conversaId));
+        return aguardar(servicos::db().listMessages(conversaId));
     }
     QStringList textosDe(const QString& conversaId) const {
         QStringList r;
@@ -270,7 +270,7 @@ TEST_F(VinculosCompartilhados, OpeningAnUnknownRoomCreatesItsMirrorFromTheInboxR
     for (const Caso& c : casos) {
         chat().reiniciarParaTeste();
         servicos::caixaDaEquipe().reiniciarParaTeste();
-        aguardar(Db::instance().excluirConversa(u"sala_"_s + sala));
+        aguardar(servicos::db().excluirConversa(u"sala_"_s + sala));
         if (c.linha) caixaCom({*c.linha});
         const std::optional<Conversation> aberta = aguardar(chat().garantirConversa(sala, u"dono-local"_s));
         ASSERT_TRUE(aberta) << c.caso;
@@ -337,7 +337,7 @@ TEST_F(VinculosCompartilhados, AnOriginChatImportsOnlyWhatCameAfterTheRoomsFirst
     };
     for (const Caso& c : casos) {
         chat().reiniciarParaTeste();
-        aguardar(Db::instance().excluirConversa(u"c1"_s));
+        aguardar(servicos::db().excluirConversa(u"c1"_s));
         chatLocal(u"c1"_s);
         chat().registrarOrigem(u"c1"_s, sala);
         // Incremental answers before any cut import nothing into an origin chat.
@@ -458,7 +458,7 @@ TEST_F(VinculosCompartilhados, LosingAccessDeletesAGuestsMirrorAndKeepsAnOwners)
         // The room goes away: its next pull answers 404.
         conta.equipes.salas.remove(id);
         EXPECT_THROW(aguardar(chat().sincronizar(id)), std::exception) << c.caso;
-        const bool existe = aguardar(Db::instance().conversationExists(u"sala_"_s + id));
+        const bool existe = aguardar(servicos::db().conversationExists(u"sala_"_s + id));
         EXPECT_EQ(existe, c.mantida) << c.caso;
         EXPECT_FALSE(chat().origens().contains(u"c-"_s + id)) << c.caso << ": the room's links go";
         EXPECT_FALSE(chat().estadoDeSala(id)) << c.caso << ": and its live state";

@@ -2,8 +2,10 @@
 // extraction, the memory block, the compaction decision and its one-transaction save,
 // titles and topics.
 
+#include "apoio/banco_de_teste.h"
 #include "apoio/store_de_teste.h"
 #include "apoio/tarefa.h"
+#include "core/app_state/servicos.h"
 #include "core/registros/ids.h"
 #include "data/db.h"
 #include "llm/cerebro.h"
@@ -64,7 +66,7 @@ private:
 class ProcessoDoCerebro final : public AnfitriaoDoCerebro {
 public:
     Store& store() override { return Store::instance(); }
-    Db& db() override { return Db::instance(); }
+    Db& db() override { return servicos::db(); }
 };
 
 class CerebroTeste : public ::testing::Test {
@@ -75,7 +77,7 @@ protected:
     void SetUp() override {
         apoio::abrirStoreDeTeste();
         apoio::aguardar(Store::instance().setContaLocal(u" Eu@Exemplo.com "_s));
-        Db::reiniciarParaTeste({pasta.path()});
+        apoio::reiniciarBanco({pasta.path()});
         transporte = std::make_shared<TransporteDeUmaResposta>();
         registry::substituirParaTeste([t = transporte](const ProviderProfile&) { return t; });
         perfil.id = u"p1"_s;
@@ -83,7 +85,7 @@ protected:
     }
     void TearDown() override {
         registry::substituirParaTeste(nullptr);
-        Db::reiniciarParaTeste();
+        apoio::reiniciarBanco();
     }
 
     static Message mensagem(const QString& conversa, const QString& papel, const QString& texto,
@@ -104,11 +106,11 @@ protected:
         m.ativa = ativa;
         m.conta = conta;
         m.createdAt = m.updatedAt = app_state::nowMs();
-        apoio::aguardar(Db::instance().upsertMemoria(m));
+        apoio::aguardar(servicos::db().upsertMemoria(m));
     }
     static QStringList textosGuardados() {
         QStringList r;
-        for (const Memoria& m : apoio::aguardar(Db::instance().listMemorias(u"eu@exemplo.com"_s)))
+        for (const Memoria& m : apoio::aguardar(servicos::db().listMemorias(u"eu@exemplo.com"_s)))
             r << m.texto;
         r.sort();
         return r;
@@ -162,7 +164,7 @@ TEST_F(CerebroTeste, ThreeEligibleMessagesAskNothingAndFourAskOnceWithTheTranscr
     EXPECT_TRUE(transporte->opcoes[0].interno);
     EXPECT_EQ(transporte->temperaturas[0], 0.2);
 
-    const auto guardadas = apoio::aguardar(Db::instance().listMemorias(u"eu@exemplo.com"_s));
+    const auto guardadas = apoio::aguardar(servicos::db().listMemorias(u"eu@exemplo.com"_s));
     ASSERT_EQ(guardadas.size(), 1);
     EXPECT_EQ(guardadas[0].origem, u"Conversa A"_s);
     EXPECT_TRUE(guardadas[0].automatica);
@@ -286,7 +288,7 @@ class Compactacao : public CerebroTeste {
 protected:
     void SetUp() override {
         CerebroTeste::SetUp();
-        apoio::aguardar(Db::instance().upsertConversation(conversa));
+        apoio::aguardar(servicos::db().upsertConversation(conversa));
         transporte->respostas = {
             u"```json\n{\"objetivo\":[\"Migrar o banco\"],\"feito\":[\"Esquema novo\"],\"decisoes\":[],"
             u"\"pendencias\":[\"Testes\"],\"arquivos\":[\"db.cpp\"]}\n```"_s};
@@ -294,7 +296,7 @@ protected:
     QList<Message> guardar(int quantas) {
         QList<Message> r = conversaAlternada(quantas);
         for (const Message& m : r)
-            apoio::aguardar(Db::instance().upsertMessage(m));
+            apoio::aguardar(servicos::db().upsertMessage(m));
         return r;
     }
     std::optional<Message> compactar(QList<Message>& mensagens) {
@@ -302,7 +304,7 @@ protected:
     }
     QStringList compactadasNoBanco() {
         QStringList r;
-        for (const Message& m : apoio::aguardar(Db::instance().listMessages(conversa.id)))
+        for (const Message& m : apoio::aguardar(servicos::db().listMessages(conversa.id)))
             if (m.compacted) r << m.text();
         return r;
     }
@@ -336,7 +338,7 @@ TEST_F(Compactacao, ThirteenCandidatesMarkTheOldestSevenWithTheSummaryInOneSave)
         marcadasNaLista += m.compacted;
     EXPECT_EQ(marcadasNaLista, 7);
     bool resumoNoBanco = false;
-    for (const Message& m : apoio::aguardar(Db::instance().listMessages(conversa.id)))
+    for (const Message& m : apoio::aguardar(servicos::db().listMessages(conversa.id)))
         resumoNoBanco |= m.id == resumo->id && m.role == u"summary";
     EXPECT_TRUE(resumoNoBanco);
 }
@@ -358,7 +360,7 @@ TEST_F(Compactacao, AnEditedRowFailsTheWholeSave) {
     transporte->antes = [&] {
         Message editada = mensagens[3];
         editada.updatedAt += 5;
-        apoio::aguardar(Db::instance().upsertMessage(editada));
+        apoio::aguardar(servicos::db().upsertMessage(editada));
     };
     try {
         compactar(mensagens);
@@ -368,7 +370,7 @@ TEST_F(Compactacao, AnEditedRowFailsTheWholeSave) {
             << e.what();
     }
     EXPECT_TRUE(compactadasNoBanco().isEmpty());
-    for (const Message& m : apoio::aguardar(Db::instance().listMessages(conversa.id)))
+    for (const Message& m : apoio::aguardar(servicos::db().listMessages(conversa.id)))
         EXPECT_NE(m.role, u"summary"_s);
 }
 

@@ -1,3 +1,4 @@
+#include "apoio/banco_de_teste.h"
 #include "main/canal_do_banco.h"
 
 #include "apoio/tarefa.h"
@@ -15,14 +16,14 @@ namespace {
 struct CanalDoBanco : ::testing::Test {
     void SetUp() override {
         ASSERT_TRUE(pasta.isValid());
-        Db::reiniciarParaTeste(Db::ConfiguracaoDeTeste{pasta.path()});
+        apoio::reiniciarBanco({pasta.path()});
         servicos::janelasFlutuantes().reiniciarParaTeste();
     }
     void TearDown() override {
         if (servicos::janelasFlutuantes().fecharCanalDoBanco)
             servicos::janelasFlutuantes().fecharCanalDoBanco();
         servicos::janelasFlutuantes().reiniciarParaTeste();
-        Db::reiniciarParaTeste();
+        apoio::reiniciarBanco();
     }
     QTemporaryDir pasta;
 };
@@ -40,7 +41,7 @@ TEST_F(CanalDoBanco, TheMainProcessStartsOneChannelForItsWindowsAndClosesItAtQui
     apoio::aguardar(cliente.executar(
         u"upsert_conversation"_qs,
         Json{{"row", Conversation(u"c"_qs, u"t"_qs, u"p"_qs, u"m"_qs, 1, 1, {}).toRow().toJson()}}));
-    EXPECT_TRUE(apoio::aguardar(Db::instance().conversationExists(u"c"_qs)));
+    EXPECT_TRUE(apoio::aguardar(servicos::db().conversationExists(u"c"_qs)));
 
     janelas.fecharCanalDoBanco();
     EXPECT_THROW(apoio::aguardar(cliente.executar(u"delete_all_conversations"_qs)), ErroDoCanalDoBanco);
@@ -50,7 +51,7 @@ TEST_F(CanalDoBanco, TheMainProcessStartsOneChannelForItsWindowsAndClosesItAtQui
 
 TEST_F(CanalDoBanco, AFloatingWindowsDatabaseWritesThroughTheMainProcess) {
     EXPECT_THROW(canal_do_banco::usarNaJanelaFlutuante({u"c"_qs, {}, 70'000, u"t"_qs}), ErroDeArgumento);
-    EXPECT_FALSE(Db::instance().ehLeitor());
+    EXPECT_FALSE(servicos::db().ehLeitor());
     canal_do_banco::usarNaJanelaFlutuante({u"c"_qs, {}, 7'000, u"t"_qs});
-    EXPECT_TRUE(Db::instance().ehLeitor());
+    EXPECT_TRUE(servicos::db().ehLeitor());
 }

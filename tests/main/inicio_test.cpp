@@ -1,3 +1,4 @@
+#include "apoio/banco_de_teste.h"
 #include "core/app_state/servicos.h"
 #include "main/inicio.h"
 
@@ -99,7 +100,7 @@ struct Inicio : ::testing::Test {
         reiniciarLinks();
         QFile::remove(QDir(LogLocal::_pasta()).filePath(u"lumora.jsonl"_qs));
         apoio::abrirStoreDeTeste();
-        Db::reiniciarParaTeste({pasta.path()});
+        apoio::reiniciarBanco({pasta.path()});
         AppState::instance().reiniciarParaTeste();
         arranqueDaRaiz().reiniciarParaTeste();
         janela_secundaria::desmarcarParaTeste();
@@ -122,7 +123,7 @@ struct Inicio : ::testing::Test {
         servicos::atualizadorDeProvedores().reiniciarParaTeste();
         servicos::statusDasConversas().reiniciarParaTeste();
         servicos::updater().trabalhoEmCurso = nullptr;
-        Db::reiniciarParaTeste();
+        apoio::reiniciarBanco();
         reiniciarLinks();
         qputenv("XDG_RUNTIME_DIR", runtimeAntes);
     }
@@ -216,7 +217,7 @@ TEST_F(Inicio, AConversationTitledLikeAPictureOfAnEndlessFileOpensAtStartAsText)
     // is reopened at every start.
     const QString titulo = u"<img src=/dev/zero> titulo"_qs;
     const Conversation c(u"c-img"_qs, titulo, {}, {}, 1'000, 1'000, {});
-    apoio::aguardar(Db::instance().upsertConversation(c));
+    apoio::aguardar(servicos::db().upsertConversation(c));
     ASSERT_TRUE(apoio::aguardar(Store::instance().setActiveConversation(c.id)));
     apoio::preferir(u"pula_boasvindas"_qs, true);
     ASSERT_TRUE(iniciar({}));
@@ -286,9 +287,9 @@ TEST_F(Inicio, ADamagedDatabaseWithoutABackupCanStartEmptyWithTheFileKeptAside) 
     ASSERT_TRUE(guardado.open(QIODevice::ReadOnly));
     EXPECT_EQ(guardado.readAll(), danificado);
     // The new database takes writes, and the start ends as any other does.
-    apoio::aguardar(Db::instance().upsertConversation(
+    apoio::aguardar(servicos::db().upsertConversation(
         Conversation(u"nova"_qs, u"Nova conversa"_qs, u"p1"_qs, QString(), 1, 1, QString())));
-    EXPECT_TRUE(apoio::aguardar(Db::instance().getConversation(u"nova"_qs)).has_value());
+    EXPECT_TRUE(apoio::aguardar(servicos::db().getConversation(u"nova"_qs)).has_value());
     ASSERT_TRUE(apoio::girarAte([] { return eventos(linhasDoLog()).contains(u"aplicativo_pronto"_qs); }));
     apoio::salvarCaptura(janela, u"arranque_banco_vazio_raiz"_qs);
 }
@@ -303,15 +304,15 @@ TEST_F(Inicio, AHiddenStartWithoutATrayEndsMinimisedNotLost) {
 TEST_F(Inicio, AFloatingChatOpensItsConversationWithoutTrayOrGeometryAndLeavesWithTheMainProcess) {
     auto& relogio = relogio::RelogioManual::instalar();
     const qint64 agora = app_state::nowMs();
-    apoio::aguardar(Db::instance().upsertConversation(
+    apoio::aguardar(servicos::db().upsertConversation(
         Conversation(u"c1"_qs, u"Nova conversa"_qs, u"p1"_qs, {}, agora, agora, {})));
     // Written by "the main process"; this process opens the file afresh, as a reader.
-    Db::reiniciarParaTeste({pasta.path()});
+    apoio::reiniciarBanco({pasta.path()});
     apoio::preferir(u"janela"_qs, ValorDePreferencia(u"{\"max\":true}"_qs));
     ASSERT_TRUE(iniciar({u"--lumora-floating-chat=c1"_qs, u"--lumora-parent-heartbeat=/nao/existe"_qs,
                          u"--lumora-db-port=7000"_qs, u"--lumora-db-token=t"_qs}));
     EXPECT_TRUE(janela_secundaria::janelaSecundaria());
-    EXPECT_TRUE(Db::instance().ehLeitor()) << "its database writes go to the main process";
+    EXPECT_TRUE(servicos::db().ehLeitor()) << "its database writes go to the main process";
     EXPECT_TRUE(janela->isVisible());
     EXPECT_FALSE(janela->isMaximized());
     EXPECT_EQ(servicos::bandeja().janela(), nullptr);
@@ -436,9 +437,9 @@ TEST_F(Inicio, TheStatusWatchFollowsTurnsFromTheStart) {
             .value(id, StatusNaLista::nenhum);
     };
     for (const Conversation& c : {aberta, outra}) {
-        apoio::aguardar(Db::instance().upsertConversation(c));
+        apoio::aguardar(servicos::db().upsertConversation(c));
         const Message pedido = estado_teste::EstadoTeste::usuario(c.id, u"olá"_qs, app_state::nowMs());
-        apoio::aguardar(Db::instance().upsertMessage(pedido));
+        apoio::aguardar(servicos::db().upsertMessage(pedido));
         assincrono::soltar(estado.motor().gerar(c, pedido), u"[teste] "_qs);
     }
     ASSERT_TRUE(apoio::girarAte([&] {
@@ -492,9 +493,9 @@ TEST_F(Inicio, ABackgroundAnswerIsAnnouncedFromItsAi) {
     registry::substituirParaTeste([transporte](const ProviderProfile&) { return transporte; });
     estado.provedores().definirProvedores({estado_teste::EstadoTeste::perfil(u"p1"_qs, u"glm-4.6"_qs)});
     const Conversation c = estado_teste::EstadoTeste::conversa(u"fundo"_qs);
-    apoio::aguardar(Db::instance().upsertConversation(c));
+    apoio::aguardar(servicos::db().upsertConversation(c));
     const Message pedido = estado_teste::EstadoTeste::usuario(c.id, u"olá"_qs, app_state::nowMs());
-    apoio::aguardar(Db::instance().upsertMessage(pedido));
+    apoio::aguardar(servicos::db().upsertMessage(pedido));
     assincrono::soltar(estado.motor().gerar(c, pedido), u"[teste] "_qs);
     const auto aviso = [] {
         for (const Notificacoes::Pedido& p : servicos::notificacoes().pedidosParaTeste())
@@ -519,9 +520,9 @@ const QString idB = u"7c1d2e3f-4a5b-4c6d-8e7f-9a0b1c2d3e4f"_qs;
 void guardarConversa(const QString& id, const QString& titulo, const QString& pedido = QString()) {
     const qint64 agora = app_state::nowMs();
     apoio::aguardar(
-        Db::instance().upsertConversation(Conversation(id, titulo, u"p1"_qs, {}, agora, agora, {})));
+        servicos::db().upsertConversation(Conversation(id, titulo, u"p1"_qs, {}, agora, agora, {})));
     if (!pedido.isEmpty())
-        apoio::aguardar(Db::instance().upsertMessage(estado_teste::EstadoTeste::usuario(id, pedido, agora)));
+        apoio::aguardar(servicos::db().upsertMessage(estado_teste::EstadoTeste::usuario(id, pedido, agora)));
 }
 
 std::optional<QString> aberta() {
@@ -652,7 +653,7 @@ TEST_F(Inicio, ALaterLaunchWithoutALinkRaisesTheRunningWindow) {
 TEST_F(Inicio, AFloatingChatTakesNoLinks) {
     relogio::RelogioManual::instalar(); // its heartbeat watch never fires here
     guardarConversa(u"c1"_qs, u"Nova conversa"_qs);
-    Db::reiniciarParaTeste({pasta.path()});
+    apoio::reiniciarBanco({pasta.path()});
     ASSERT_TRUE(
         iniciar({u"--lumora-floating-chat=c1"_qs, u"--lumora-parent-heartbeat=/nao/existe"_qs,
                  u"--lumora-db-port=7000"_qs, u"--lumora-db-token=t"_qs, u"lumora://conversa/"_qs + idA}));

@@ -6,6 +6,7 @@
 // window on a home of its own; each side signs in as a person does and the sides wait for each
 // other through marks kept by the stand-in's control routes.
 
+#include "apoio/banco_de_teste.h"
 #include "apoio/tarefa.h"
 #include "core/app_state/app_state.h"
 #include "core/app_state/conta/sessao_da_conta.h"
@@ -274,7 +275,7 @@ protected:
         servicos::atualizadorDeProvedores().reiniciarParaTeste();
         servicos::statusDasConversas().reiniciarParaTeste();
         servicos::updater().trabalhoEmCurso = nullptr;
-        Db::reiniciarParaTeste();
+        apoio::reiniciarBanco();
         InstanciaUnica::instance().reiniciarParaTeste();
         objetos_da_janela::daRaiz().deepLinks().reiniciarParaTeste();
         qputenv("XDG_RUNTIME_DIR", runtimeAntes);

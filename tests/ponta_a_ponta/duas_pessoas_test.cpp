@@ -173,7 +173,7 @@ void pausarFila(bool pausada) {
 // The AI answers in this desktop's copy of the room that answer `pergunta`.
 QList<Message> respostasA(const QString& pergunta) {
     QList<Message> r;
-    for (const Message& m : apoio::aguardar(Db::instance().listMessages(u"sala_"_qs + kSalaDeIa)))
+    for (const Message& m : apoio::aguardar(servicos::db().listMessages(u"sala_"_qs + kSalaDeIa)))
         if (m.role == u"assistant" && m.text().contains(pergunta)) r << m;
     return r;
 }
@@ -366,7 +366,7 @@ QString linhaDaTarefa(const QString& id) {
 
 // The local copy of a prompt, as stored.
 std::optional<Message> mensagemLocal(const QString& texto) {
-    for (const Message& m : apoio::aguardar(Db::instance().listMessages(u"sala_"_qs + kSalaDeIa)))
+    for (const Message& m : apoio::aguardar(servicos::db().listMessages(u"sala_"_qs + kSalaDeIa)))
         if (m.role == u"user" && m.text() == texto) return m;
     return std::nullopt;
 }
@@ -917,11 +917,11 @@ TEST_F(DuasPessoasNaEquipe, DISABLED_Ana) {
         Conversation minha = apoio::aguardar(aberta.novaConversa(std::nullopt, std::nullopt, false));
         minha.title = u"Feira"_qs;
         feira = minha.id;
-        apoio::aguardar(Db::instance().upsertConversation(minha));
+        apoio::aguardar(servicos::db().upsertConversation(minha));
         Message dela(app_state::newId(), minha.id, u"user"_qs, {ContentPart::text(kCompartilhadaPelaAna)},
                      QDateTime::currentMSecsSinceEpoch(), QDateTime::currentMSecsSinceEpoch());
         dela.status = u"completed"_qs;
-        apoio::aguardar(Db::instance().upsertMessage(dela));
+        apoio::aguardar(servicos::db().upsertMessage(dela));
         apoio::aguardar(aberta.abrirConversa(minha.id));
         ASSERT_TRUE(apoio::girarAte([] { return paginaDoChat() != nullptr; }, kLimite));
         clicarEm(u"menu-conversa-"_qs + minha.id);
@@ -2000,7 +2000,7 @@ void anaTiraAFeiraDaEquipe(QWidget* janela, const QString& conversa) {
         << "its whole history was read before the chat went private";
     EXPECT_EQ(servicos::chatCompartilhado().salaDe(conversa), std::nullopt) << "an ordinary private chat";
     QStringList textos;
-    for (const Message& m : apoio::aguardar(Db::instance().listMessages(conversa)))
+    for (const Message& m : apoio::aguardar(servicos::db().listMessages(conversa)))
         textos << m.text();
     EXPECT_TRUE(textos.contains(kCompartilhadaPelaAna)) << "her message stays";
     EXPECT_TRUE(textos.contains(u"Ana Souza parou de compartilhar esta conversa."_qs))
@@ -2010,11 +2010,11 @@ void anaTiraAFeiraDaEquipe(QWidget* janela, const QString& conversa) {
 
 void brunoPerdeAFeira(const QString& sala) {
     const QString espelho = u"sala_"_qs + sala;
-    ASSERT_TRUE(apoio::aguardar(Db::instance().conversationExists(espelho))) << "his copy of Ana's chat";
+    ASSERT_TRUE(apoio::aguardar(servicos::db().conversationExists(espelho))) << "his copy of Ana's chat";
     ASSERT_TRUE(esperarMarco(u"ana:tirou-a-feira"_qs));
     EXPECT_TRUE(apoio::girarAte([&] { return !servicos::caixaDaEquipe().porId(sala); }, kLimite))
         << "the room left his team inbox";
-    EXPECT_TRUE(apoio::girarAte([&] { return !apoio::aguardar(Db::instance().conversationExists(espelho)); },
+    EXPECT_TRUE(apoio::girarAte([&] { return !apoio::aguardar(servicos::db().conversationExists(espelho)); },
                                 kLimite))
         << "his copy goes";
     EXPECT_TRUE(leiturasDaSala(sala, kBruno).contains(u"desde=0&espera=0&limite=1"_qs))
@@ -2062,7 +2062,7 @@ QList<Json> patchesDaSala(const QString& conta) {
 
 // Bruno's copy of the room, as his database holds it.
 std::optional<Conversation> espelhoDoBruno() {
-    return apoio::aguardar(Db::instance().getConversation(u"sala_"_qs + kSalaDeIa));
+    return apoio::aguardar(servicos::db().getConversation(u"sala_"_qs + kSalaDeIa));
 }
 
 NaoLidasNoServidor naoLidasDoBrunoNoServidor() {
@@ -2115,7 +2115,7 @@ void brunoVeODivisor(QWidget* janela, const NaoLidasNoServidor& antes, const QSt
         EXPECT_EQ(d.first()->rotulo(), conversa_entre_pessoas::rotuloDasNaoLidas(int(antes.quantas)));
         const QString linha = d.first()->objectName().mid(QStringLiteral("nao-lidas-").size());
         std::optional<Message> acima;
-        for (const Message& m : apoio::aguardar(Db::instance().listMessages(u"sala_"_qs + kSalaDeIa)))
+        for (const Message& m : apoio::aguardar(servicos::db().listMessages(u"sala_"_qs + kSalaDeIa)))
             if (m.id == linha) acima = m;
         ASSERT_TRUE(acima) << "above a message of the room";
         EXPECT_EQ(acima->text(), antes.primeira) << "above the first he had not read";
@@ -2163,7 +2163,7 @@ void anaGuardaOsAjustes() {
     EXPECT_EQ(estado->value("sala", Json::object()).value("ajustes", Json()), ajustes)
         << "her copy of the room's settings";
     const std::optional<Conversation> minha =
-        apoio::aguardar(Db::instance().getConversation(u"sala_"_qs + kSalaDeIa));
+        apoio::aguardar(servicos::db().getConversation(u"sala_"_qs + kSalaDeIa));
     ASSERT_TRUE(minha);
     EXPECT_EQ(minha->webMode, kWebDaAna);
     EXPECT_EQ(minha->thinking, kRaciocinioDaAna);

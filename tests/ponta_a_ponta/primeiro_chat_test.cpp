@@ -5,6 +5,7 @@
 // it reads the central state only to look, never to act. Each step saves a picture of the
 // main window under capturas/ponta_a_ponta/.
 
+#include "apoio/banco_de_teste.h"
 #include "apoio/captura.h"
 #include "apoio/servidor_simulado.h"
 #include "apoio/tarefa.h"
@@ -309,7 +310,7 @@ protected:
         servicos::atualizadorDeProvedores().reiniciarParaTeste();
         servicos::statusDasConversas().reiniciarParaTeste();
         servicos::updater().trabalhoEmCurso = nullptr;
-        Db::reiniciarParaTeste();
+        apoio::reiniciarBanco();
         InstanciaUnica::instance().reiniciarParaTeste();
         objetos_da_janela::daRaiz().deepLinks().reiniciarParaTeste();
         qputenv("XDG_RUNTIME_DIR", runtimeAntes);

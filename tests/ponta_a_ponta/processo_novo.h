@@ -4,6 +4,7 @@
 // program again in the same test process: the services a quit (or a killed process) left
 // behind are dropped and the vault is the desktop's, on a service name of the run.
 
+#include "apoio/banco_de_teste.h"
 #include "core/app_state/app_state.h"
 #include "core/app_state/raiz/arranque_da_raiz.h"
 #include "core/app_state/raiz/objetos_da_raiz.h"
@@ -37,7 +38,7 @@
 namespace ponta_a_ponta {
 
 inline void processoNovo(const QString& servicoDoCofre) {
-    Db::reiniciarParaTeste();
+    apoio::reiniciarBanco();
     Store::reiniciarParaTeste(std::make_unique<CofreKeychain>(servicoDoCofre));
     AppState::instance().reiniciarParaTeste();
     arranqueDaRaiz().reiniciarParaTeste();

@@ -5,6 +5,7 @@
 // answer is closed as interrupted before the list shows, its text kept, and the message
 // view says so. Pictures go under capturas/ponta_a_ponta/.
 
+#include "apoio/banco_de_teste.h"
 #include "apoio/captura.h"
 #include "apoio/servidor_simulado.h"
 #include "apoio/tarefa.h"
@@ -159,7 +160,7 @@ protected:
         servicos::bandeja().reiniciarParaTeste();
         VigiaDeTravamento::reiniciarParaTeste();
         servicos::updater().trabalhoEmCurso = nullptr;
-        Db::reiniciarParaTeste();
+        apoio::reiniciarBanco();
         InstanciaUnica::instance().reiniciarParaTeste();
         objetos_da_janela::daRaiz().deepLinks().reiniciarParaTeste();
         qputenv("XDG_RUNTIME_DIR", runtimeAntes);
@@ -207,7 +208,7 @@ TEST_F(RespostaCortada, DISABLED_TheProgramUntilItIsKilled) {
         kEspera));
     ASSERT_TRUE(apoio::girarAte(
         [] {
-            for (const Message& m : apoio::aguardar(Db::instance().listMessagesEmAndamento()))
+            for (const Message& m : apoio::aguardar(servicos::db().listMessagesEmAndamento()))
                 if (m.text().contains(kInicioCortado)) return true;
             return false;
         },
@@ -279,7 +280,7 @@ TEST_F(RespostaCortada, AnAnswerKilledMidStreamIsClosedAtTheNextStartWithItsText
 
     // The kill left the answer streaming on disk.
     processoNovo(servico);
-    const QList<Message> deixadas = apoio::aguardar(Db::instance().listMessagesEmAndamento());
+    const QList<Message> deixadas = apoio::aguardar(servicos::db().listMessagesEmAndamento());
     ASSERT_EQ(deixadas.size(), 1);
     const QString id = deixadas.first().id;
     EXPECT_EQ(deixadas.first().text(), kInicioCortado);
@@ -291,9 +292,9 @@ TEST_F(RespostaCortada, AnAnswerKilledMidStreamIsClosedAtTheNextStartWithItsText
     QApplication::setActiveWindow(janela);
     ChatPage* chat = nullptr;
     ASSERT_TRUE(apoio::girarAte([&] { return (chat = chatNaTela()) != nullptr; }, kEspera));
-    EXPECT_TRUE(apoio::aguardar(Db::instance().listMessagesEmAndamento()).isEmpty());
+    EXPECT_TRUE(apoio::aguardar(servicos::db().listMessagesEmAndamento()).isEmpty());
     std::optional<Message> guardada;
-    for (const Message& m : apoio::aguardar(Db::instance().listMessages(deixadas.first().conversationId)))
+    for (const Message& m : apoio::aguardar(servicos::db().listMessages(deixadas.first().conversationId)))
         if (m.id == id) guardada = m;
     ASSERT_TRUE(guardada);
     EXPECT_EQ(guardada->status, u"blocked");

@@ -2,6 +2,8 @@
 // stored record keeps across restarts (512 seen ones and the watermark), offers that run one
 // after the other, and the delivery of an opened alert into the companion's conversation.
 
+#include "apoio/banco_de_teste.h"
+#include "core/app_state/servicos.h"
 #include "sinapses/alertas.h"
 
 #include "apoio/sinapses_de_teste.h"
@@ -310,7 +312,7 @@ protected:
     void SetUp() override {
         AlertasDaSinapseTest::SetUp();
         ASSERT_TRUE(banco.isValid());
-        Db::reiniciarParaTeste({banco.path()});
+        apoio::reiniciarBanco({banco.path()});
         sinapses.refazer();
         sinapses.contaAtual = [this] { return conta; };
         sinapses.donoDasConversas = [this] { return dono; };
@@ -320,15 +322,15 @@ protected:
         s.nome = u"Lia"_s;
         sinapses.estado().registrarParaTeste(s);
         alertas_chat::portas() = {
-            [](QString id) { return Db::instance().getConversation(std::move(id)); },
-            [](QString id) { return Db::instance().listMessages(std::move(id)); },
-            [](Message m) { return Db::instance().upsertMessage(std::move(m)); },
+            [](QString id) { return servicos::db().getConversation(std::move(id)); },
+            [](QString id) { return servicos::db().listMessages(std::move(id)); },
+            [](Message m) { return servicos::db().upsertMessage(std::move(m)); },
         };
     }
     void TearDown() override {
         alertas_chat::portas() = {};
         sinapses.refazer();
-        Db::reiniciarParaTeste();
+        apoio::reiniciarBanco();
         AlertasDaSinapseTest::TearDown();
     }
     QTemporaryDir banco;
@@ -344,7 +346,7 @@ TEST_F(EntregaNaConversa, TheOpenedAlertIsWrittenOnceAsTheCompanionsAnswerAndGoe
         aguardar(alertas_chat::entregarAlertaDaSinapseSemContexto(sinapses.estado(), alertas(), a, abrir)));
     EXPECT_EQ(abertas, QStringList{u"s1"_s});
     EXPECT_FALSE(alertas().atual(u"conta"_s, u"s1"_s));
-    const QList<Message> ms = aguardar(Db::instance().listMessages(u"sinapse-s1"_s));
+    const QList<Message> ms = aguardar(servicos::db().listMessages(u"sinapse-s1"_s));
     ASSERT_EQ(ms.size(), 1);
     EXPECT_EQ(ms[0].id, a.mensagemId());
     EXPECT_EQ(ms[0].role, u"assistant"_s);
@@ -354,7 +356,7 @@ TEST_F(EntregaNaConversa, TheOpenedAlertIsWrittenOnceAsTheCompanionsAnswerAndGoe
     // Again: found, not written twice, opened again.
     EXPECT_TRUE(
         aguardar(alertas_chat::entregarAlertaDaSinapseSemContexto(sinapses.estado(), alertas(), a, abrir)));
-    EXPECT_EQ(aguardar(Db::instance().listMessages(u"sinapse-s1"_s)).size(), 1);
+    EXPECT_EQ(aguardar(servicos::db().listMessages(u"sinapse-s1"_s)).size(), 1);
     EXPECT_EQ(abertas.size(), 2);
 }
 
@@ -378,7 +380,7 @@ TEST_F(EntregaNaConversa, AnotherAccountAPausedCompanionOrAGoneViewDeliverNothin
     pausada.estado = u"pausada"_s;
     sinapses.estado().registrarParaTeste(pausada);
     EXPECT_EQ(tentar(alerta(u"atividade:1"_s)), std::pair(false, 0));
-    EXPECT_TRUE(aguardar(Db::instance().listMessages(u"sinapse-s1"_s)).isEmpty());
+    EXPECT_TRUE(aguardar(servicos::db().listMessages(u"sinapse-s1"_s)).isEmpty());
 }
 
 } // namespace

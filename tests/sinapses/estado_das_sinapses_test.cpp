@@ -6,6 +6,7 @@
 // and the start with its 120-second load. Real HTTP, the real preferences store and database,
 // the manual clock.
 
+#include "apoio/banco_de_teste.h"
 #include "core/app_state/servicos.h"
 #include "core/espelho/juncao_de_conversas.h"
 #include "sinapses/alertas.h"
@@ -77,7 +78,7 @@ protected:
         ASSERT_TRUE(banco.isValid());
         relogio::RelogioManual::instalar(1'767'225'600'000);
         apoio::abrirStoreDeTeste();
-        Db::reiniciarParaTeste({banco.path()});
+        apoio::reiniciarBanco({banco.path()});
         conta = std::make_unique<apoio::ContaSimulada>();
         conta->exigirChave = true;
         conta->adicionarTitular({kAna, kEmail, u"Ana"_s, u"chave-ana"_s, {}});
@@ -101,9 +102,9 @@ protected:
         sinapses->portasDosLegados = portasDoBanco();
         sinapses->agendador = &servicos::automacoes();
         alertas_chat::portas() = {
-            [](QString id) { return Db::instance().getConversation(std::move(id)); },
-            [](QString conversaId) { return Db::instance().listMessages(std::move(conversaId)); },
-            [](Message mensagem) { return Db::instance().upsertMessage(std::move(mensagem)); },
+            [](QString id) { return servicos::db().getConversation(std::move(id)); },
+            [](QString conversaId) { return servicos::db().listMessages(std::move(conversaId)); },
+            [](Message mensagem) { return servicos::db().upsertMessage(std::move(mensagem)); },
         };
         servicos::automacoes().reiniciarParaTeste();
         QFile::remove(servicos::automacoes().arquivoParaTeste());
@@ -118,7 +119,7 @@ protected:
         sinapses->refazer();
         SinapsesApi::definirCredencial({});
         conta.reset();
-        Db::reiniciarParaTeste();
+        apoio::reiniciarBanco();
         relogio::RelogioManual::desinstalar();
     }
     SinapsesEstado& estado() const { return sinapses->estado(); }
@@ -127,13 +128,13 @@ protected:
     // What the root installs, over the real database.
     static PortasDosLegados portasDoBanco() {
         PortasDosLegados p;
-        p.idsDeOrigemSinapse = [] { return Db::instance().idsDeConversasDeOrigem(); };
-        p.lerConversa = [](QString id) { return Db::instance().getConversation(std::move(id)); };
-        p.listarMensagens = [](QString id) { return Db::instance().listMessages(std::move(id)); };
+        p.idsDeOrigemSinapse = [] { return servicos::db().idsDeConversasDeOrigem(); };
+        p.lerConversa = [](QString id) { return servicos::db().getConversation(std::move(id)); };
+        p.listarMensagens = [](QString id) { return servicos::db().listMessages(std::move(id)); };
         p.juntar = [](Conversation c, QString sai, QList<Message> m) {
-            return Db::instance().juntarConversas(std::move(c), std::move(sai), std::move(m));
+            return servicos::db().juntarConversas(std::move(c), std::move(sai), std::move(m));
         };
-        p.gravarMensagem = [](Message m) { return Db::instance().upsertMessage(std::move(m)); };
+        p.gravarMensagem = [](Message m) { return servicos::db().upsertMessage(std::move(m)); };
         return p;
     }
     QList<Json>& doServidor(const QString& email = kEmail) { return conta->dadosDe(email)->sinapses; }
@@ -360,7 +361,7 @@ TEST_F(EstadoDasSinapsesNaConta, AConversaDaSinapseNasceUmaVezENuncaTomaUmaConve
     auto b = estado().garantirConversa(lia);
     EXPECT_EQ(aguardar(std::move(a)), u"sinapse-sin-1"_s);
     EXPECT_EQ(aguardar(std::move(b)), u"sinapse-sin-1"_s);
-    const std::optional<Conversation> c = aguardar(Db::instance().getConversation(u"sinapse-sin-1"_s));
+    const std::optional<Conversation> c = aguardar(servicos::db().getConversation(u"sinapse-sin-1"_s));
     ASSERT_TRUE(c);
     EXPECT_EQ(c->origem, u"sinapse"_s);
     EXPECT_TRUE(c->sincroniza);
@@ -379,11 +380,11 @@ TEST_F(EstadoDasSinapsesNaConta, AConversaDaSinapseNasceUmaVezENuncaTomaUmaConve
     Zerudad renomeada = lia;
     renomeada.nome = u"Lia Nova"_s;
     aguardar(estado().garantirConversa(renomeada));
-    EXPECT_EQ(aguardar(Db::instance().getConversation(u"sinapse-sin-1"_s))->title, u"Lia Nova"_s);
+    EXPECT_EQ(aguardar(servicos::db().getConversation(u"sinapse-sin-1"_s))->title, u"Lia Nova"_s);
 
     // An ordinary chat that carries a companion's id stays as it is.
     Conversation comum(u"sinapse-sin-2"_s, u"Minha conversa"_s, u"p1"_s, u"m"_s, 1, 1, u"ana-local"_s);
-    aguardar(Db::instance().upsertConversation(comum));
+    aguardar(servicos::db().upsertConversation(comum));
     Zerudad outra = lia;
     outra.conversaId.clear();
     outra.id = u"sin-2"_s;
@@ -393,7 +394,7 @@ TEST_F(EstadoDasSinapsesNaConta, AConversaDaSinapseNasceUmaVezENuncaTomaUmaConve
     } catch (const ErroDeEstado& e) {
         EXPECT_EQ(e.mensagem(), u"Esta conversa já está em uso."_s);
     }
-    const std::optional<Conversation> intacta = aguardar(Db::instance().getConversation(u"sinapse-sin-2"_s));
+    const std::optional<Conversation> intacta = aguardar(servicos::db().getConversation(u"sinapse-sin-2"_s));
     EXPECT_EQ(intacta->title, u"Minha conversa"_s);
     EXPECT_TRUE(intacta->origem.isEmpty());
     EXPECT_TRUE(estado().conversaDe(u"sin-2"_s).isEmpty());
@@ -401,7 +402,7 @@ TEST_F(EstadoDasSinapsesNaConta, AConversaDaSinapseNasceUmaVezENuncaTomaUmaConve
     // Of another owner key: the account changed under it.
     Conversation deOutro(u"sinapse-sin-3"_s, u"X"_s, u"p1"_s, u"m"_s, 1, 1, u"bruno-local"_s);
     deOutro.origem = u"sinapse"_s;
-    aguardar(Db::instance().upsertConversation(deOutro));
+    aguardar(servicos::db().upsertConversation(deOutro));
     outra.id = u"sin-3"_s;
     try {
         aguardar(estado().garantirConversa(outra));
@@ -524,7 +525,7 @@ TEST_F(EstadoDasSinapsesNaConta, ACargaEspelhaAsRotinasDesteComputadorNoAgendado
     EXPECT_EQ(a.instrucao, u"Faça"_s);
     EXPECT_TRUE(a.ativa);
     EXPECT_FALSE(servicos::automacoes().porId(u"sinapse:sin-1:r-desligada"_s)->ativa);
-    ASSERT_TRUE(aguardar(Db::instance().getConversation(u"sinapse-sin-1"_s)));
+    ASSERT_TRUE(aguardar(servicos::db().getConversation(u"sinapse-sin-1"_s)));
     EXPECT_TRUE(a.aguardandoConfirmacao) << "an agent run the account asks for waits for a yes here";
 
     // A routine the person adds on this computer runs without asking again.
@@ -702,10 +703,10 @@ TEST_F(EstadoDasSinapsesNaConta, OsRelatoriosComNovidadeViramRespostasUmaVezETod
     ASSERT_FALSE(conversa.isEmpty());
     Message jaEscrito(u"sinapse-relatorio-sin-1-r4"_s, conversa, u"assistant"_s,
                       {ContentPart::text(u"velho"_s)}, 5, 5);
-    aguardar(Db::instance().upsertMessage(jaEscrito));
+    aguardar(servicos::db().upsertMessage(jaEscrito));
     Message resposta(u"m-1"_s, conversa, u"assistant"_s,
                      {ContentPart::text(u"resumo   DO dia\n\nTUDO certo"_s)}, 6, 6);
-    aguardar(Db::instance().upsertMessage(resposta));
+    aguardar(servicos::db().upsertMessage(resposta));
     const QString longo = u"Encontrei uma coisa nova hoje, veja só: [SEM_NOVIDADE] ok"_s;
     ASSERT_GE(longo.size(), 54);
     const QString curto = u"Nada hoje [SEM_NOVIDADE] mesmo, tudo igual como sempre!"_s.left(53);
@@ -725,7 +726,7 @@ TEST_F(EstadoDasSinapsesNaConta, OsRelatoriosComNovidadeViramRespostasUmaVezETod
     EXPECT_TRUE(conta->dadosDe(kEmail)->relatorios.value(u"sin-1"_s).isEmpty());
 
     std::map<QString, Message> escritas;
-    for (const Message& m : aguardar(Db::instance().listMessages(conversa)))
+    for (const Message& m : aguardar(servicos::db().listMessages(conversa)))
         escritas.insert_or_assign(m.id, m);
     EXPECT_EQ(escritas.size(), 4) << "the old report, the answer and two new reports";
     ASSERT_TRUE(escritas.count(u"sinapse-relatorio-sin-1-2"_s));
@@ -744,7 +745,7 @@ TEST_F(EstadoDasSinapsesNaConta, OsRelatoriosComNovidadeViramRespostasUmaVezETod
     conta->dadosDe(kEmail)->relatorios[u"sin-1"_s] = {
         Json{{"id", 2}, {"titulo", "Longo"}, {"texto", json::js(longo)}}};
     aguardar(estado().puxarRelatorios());
-    EXPECT_EQ(aguardar(Db::instance().listMessages(conversa)).size(), 4);
+    EXPECT_EQ(aguardar(servicos::db().listMessages(conversa)).size(), 4);
 
     // While the account writes the reports into the conversations itself, none is asked for.
     conta->dadosDe(kEmail)->relatoriosNoChat = true;
@@ -776,10 +777,10 @@ TEST_F(EstadoDasSinapsesNaConta, AbrirUmaSinapseDuasVezesFazUmaConversaEPedeDuas
     EXPECT_EQ(pedido.valor(), 2);
     EXPECT_EQ(paginas, (QStringList{u"sin-1"_s, u"sin-1"_s}));
     int dela = 0;
-    for (const Conversation& c : aguardar(Db::instance().listConversationsDaConta(u"ana-local"_s)))
+    for (const Conversation& c : aguardar(servicos::db().listConversationsDaConta(u"ana-local"_s)))
         dela += c.id == u"sinapse-sin-1" ? 1 : 0;
     EXPECT_EQ(dela, 1);
-    const std::optional<Conversation> c = aguardar(Db::instance().getConversation(u"sinapse-sin-1"_s));
+    const std::optional<Conversation> c = aguardar(servicos::db().getConversation(u"sinapse-sin-1"_s));
     ASSERT_TRUE(c.has_value());
     EXPECT_EQ(c->title, u"Lia"_s);
     EXPECT_EQ(c->origem, u"sinapse"_s);
@@ -861,7 +862,7 @@ TEST_F(EstadoDasSinapsesNaConta, ANoticeOpensItsCompanionsConversationThenItsPag
     aguardar(destino_do_aviso::abrirDestinoDoAviso(nav, aviso(u"sin-1"_s)));
     EXPECT_EQ(feito, (QStringList{u"conversa:sinapse-sin-1"_s, u"pagina:sin-1"_s}));
     EXPECT_EQ(pedido.valor(), 1);
-    EXPECT_TRUE(aguardar(Db::instance().getConversation(u"sinapse-sin-1"_s)).has_value());
+    EXPECT_TRUE(aguardar(servicos::db().getConversation(u"sinapse-sin-1"_s)).has_value());
     ASSERT_TRUE(apoio::girarAte([&] { return nav->count() == 1; })) << "the page gave way";
 
     // A wide window hosting screens: the screen "sinapse-<id>" in the layout.
@@ -924,10 +925,10 @@ TEST_F(EstadoDasSinapsesNaConta, AsConversasAntigasSeJuntamNaDaSinapseSemPerderA
             c.segundoPlano = true;
             c.origem.clear();
         }
-        aguardar(Db::instance().upsertConversation(c));
+        aguardar(servicos::db().upsertConversation(c));
         for (Message& m : mensagens) {
             m.conversationId = id;
-            aguardar(Db::instance().upsertMessage(m));
+            aguardar(servicos::db().upsertMessage(m));
         }
     };
     const auto msg = [](const char* id, const char* papel, const char* texto, qint64 quando,
@@ -949,20 +950,20 @@ TEST_F(EstadoDasSinapsesNaConta, AsConversasAntigasSeJuntamNaDaSinapseSemPerderA
     // Busy: left for a later guarantee.
     const Zerudad lia = *estado().porId(u"sin-1"_s);
     EXPECT_EQ(aguardar(estado().garantirConversa(lia)), u"sinapse-sin-1"_s);
-    EXPECT_TRUE(aguardar(Db::instance().getConversation(antiga)).has_value());
+    EXPECT_TRUE(aguardar(servicos::db().getConversation(antiga)).has_value());
 
     ocupada = false;
     aguardar(estado().garantirConversa(lia));
-    EXPECT_FALSE(aguardar(Db::instance().getConversation(antiga)).has_value());
-    EXPECT_TRUE(aguardar(Db::instance().getConversation(longaDemais)).has_value());
+    EXPECT_FALSE(aguardar(servicos::db().getConversation(antiga)).has_value());
+    EXPECT_TRUE(aguardar(servicos::db().getConversation(longaDemais)).has_value());
     QStringList juntas;
-    for (const Message& m : aguardar(Db::instance().listMessages(u"sinapse-sin-1"_s)))
+    for (const Message& m : aguardar(servicos::db().listMessages(u"sinapse-sin-1"_s)))
         juntas << m.id + u"<"_s + m.parentId.value_or(u"-"_s);
     EXPECT_EQ(juntas,
               (QStringList{u"c1<-"_s, u"sinapse-legado-v2<c1"_s, u"sinapse-legado-v3<sinapse-legado-v2"_s}));
-    const std::optional<Conversation> dela = aguardar(Db::instance().getConversation(u"sinapse-sin-1"_s));
+    const std::optional<Conversation> dela = aguardar(servicos::db().getConversation(u"sinapse-sin-1"_s));
     EXPECT_EQ(dela->createdAt, 50) << "the older creation time is kept";
-    const std::optional<Conversation> filha = aguardar(Db::instance().getConversation(u"trabalho-1"_s));
+    const std::optional<Conversation> filha = aguardar(servicos::db().getConversation(u"trabalho-1"_s));
     ASSERT_TRUE(filha.has_value()) << "the older conversation's worker is not lost";
     EXPECT_EQ(filha->conversaPaiId, u"sinapse-sin-1"_s);
     EXPECT_TRUE(estado().legadoJaJuntado(antiga, 0));
@@ -978,7 +979,7 @@ TEST_F(EstadoDasSinapsesNaConta, AsConversasAntigasSeJuntamNaDaSinapseSemPerderA
 void gravarConversaComLegados(int n) {
     Conversation c(u"sinapse-sin-1"_s, u"Lia"_s, u"p1"_s, u"m"_s, 1000, 1000, u"ana-local"_s);
     c.origem = u"sinapse"_s;
-    aguardar(Db::instance().upsertConversation(c));
+    aguardar(servicos::db().upsertConversation(c));
     QList<Message> todas;
     for (int i = 0; i < n; ++i)
         todas << Message(u"sinapse-legado-v%1"_s.arg(i, 3, 10, QChar(u'0')), c.id,
@@ -991,7 +992,7 @@ void gravarConversaComLegados(int n) {
           << Message(u"sinapse-legado-sistema"_s, c.id, u"system"_s, {ContentPart::text(u"regra"_s)}, 7, 7)
           << Message(u"c1"_s, c.id, u"user"_s, {ContentPart::text(u"daqui"_s)}, 8, 8);
     for (const Message& m : std::as_const(todas))
-        aguardar(Db::instance().upsertMessage(m));
+        aguardar(servicos::db().upsertMessage(m));
 }
 
 const QString kImportacao = u"/v1/zu/sinapses/sin-1/conversa"_s;
@@ -1035,7 +1036,7 @@ TEST_F(EstadoDasSinapsesNaConta, OsLegadosSobemEmFatiasDe50EUmaVezSo) {
         << "the text trimmed, the time in whole seconds";
 
     QStringList sincronizadas, locais;
-    for (const Message& m : aguardar(Db::instance().listMessages(u"sinapse-sin-1"_s)))
+    for (const Message& m : aguardar(servicos::db().listMessages(u"sinapse-sin-1"_s)))
         (m.syncState == u"synced" ? sincronizadas : locais) << m.id;
     EXPECT_EQ(sincronizadas.size(), 121) << "the 120 sent and the one synced before";
     EXPECT_EQ(locais, (QStringList{u"sinapse-legado-em-branco"_s, u"sinapse-legado-sistema"_s, u"c1"_s}));
@@ -1102,7 +1103,7 @@ TEST_F(EstadoDasSinapsesNaConta, UmaFatiaSemConfirmacaoFicaParaACargaSeguinteESo
             return l.startsWith(u"[sinapses] conversa da conta: "_s);
         })) << log.join(u"\n"_s).toStdString();
         int marcadas = 0;
-        for (const Message& m : aguardar(Db::instance().listMessages(u"sinapse-sin-1"_s)))
+        for (const Message& m : aguardar(servicos::db().listMessages(u"sinapse-sin-1"_s)))
             if (m.id.startsWith(u"sinapse-legado-v"_s) && m.syncState == u"synced") ++marcadas;
         EXPECT_EQ(marcadas, 50) << "only the confirmed slice";
 
@@ -1119,7 +1120,7 @@ TEST_F(EstadoDasSinapsesNaConta, UmaFatiaSemConfirmacaoFicaParaACargaSeguinteESo
             }
         EXPECT_EQ(segunda, (QStringList{u"50"_s, u"20"_s}));
         EXPECT_EQ(conta->dadosDe(kEmail)->mensagensImportadas.value(u"sin-1"_s).size(), 120);
-        for (const Message& m : aguardar(Db::instance().listMessages(u"sinapse-sin-1"_s)))
+        for (const Message& m : aguardar(servicos::db().listMessages(u"sinapse-sin-1"_s)))
             if (m.id.startsWith(u"sinapse-legado-v"_s))
                 EXPECT_EQ(m.syncState, u"synced"_s) << m.id.toStdString();
     }
@@ -1134,14 +1135,14 @@ TEST_F(EstadoDasSinapsesNaConta, UmaSinapseSoComConversaAntigaEhJuntadaEImportad
     const QString antiga = u"sinapse-"_s + kAna + u"-sin-1-1700000000000"_s;
     Conversation c(antiga, u"Lia"_s, u"p1"_s, u"m"_s, 50, 60, u"ana-local"_s);
     c.origem = u"sinapse"_s;
-    aguardar(Db::instance().upsertConversation(c));
-    aguardar(Db::instance().upsertMessage(Message(
+    aguardar(servicos::db().upsertConversation(c));
+    aguardar(servicos::db().upsertMessage(Message(
         u"v1"_s, antiga, u"user"_s, {ContentPart::text(u"lembra do contrato"_s)}, 1'700'000'000'000, 0)));
-    aguardar(Db::instance().upsertMessage(
+    aguardar(servicos::db().upsertMessage(
         Message(u"v2"_s, antiga, u"assistant"_s, {ContentPart::text(u"lembro"_s)}, 1'700'000'001'000, 0)));
 
     aguardar(estado().carregar());
-    EXPECT_FALSE(aguardar(Db::instance().getConversation(antiga)).has_value());
+    EXPECT_FALSE(aguardar(servicos::db().getConversation(antiga)).has_value());
     ASSERT_EQ(conta->pedidos("POST", kImportacao), 1) << pedidos().join(u", "_s).toStdString();
     QStringList ids;
     for (const apoio::PedidoGravado& p : conta->servidor.pedidos())
@@ -1151,7 +1152,7 @@ TEST_F(EstadoDasSinapsesNaConta, UmaSinapseSoComConversaAntigaEhJuntadaEImportad
                 ids << json::qs(item["id"]);
         }
     EXPECT_EQ(ids, (QStringList{u"sinapse-legado-v1"_s, u"sinapse-legado-v2"_s}));
-    for (const Message& m : aguardar(Db::instance().listMessages(u"sinapse-sin-1"_s)))
+    for (const Message& m : aguardar(servicos::db().listMessages(u"sinapse-sin-1"_s)))
         EXPECT_EQ(m.syncState, u"synced"_s) << m.id.toStdString();
     EXPECT_TRUE(estado().legadoJaJuntado(antiga, 0));
 }

@@ -4,6 +4,7 @@
 // is offered again at the next load.
 
 #include "apoio/sinapses_de_teste.h"
+#include "core/app_state/servicos.h"
 #include "core/espelho/espelho_apoio.h"
 
 #include "core/projetos/casa_lumora.h"
@@ -44,13 +45,13 @@ protected:
             return SinapsesApi::pedir(std::move(verbo), std::move(caminho), std::move(corpo));
         };
         sinapses.portasDosLegados.lerConversa = [](QString id) {
-            return Db::instance().getConversation(std::move(id));
+            return servicos::db().getConversation(std::move(id));
         };
         sinapses.portasDosLegados.listarMensagens = [](QString id) {
-            return Db::instance().listMessages(std::move(id));
+            return servicos::db().listMessages(std::move(id));
         };
         sinapses.portasDosLegados.gravarMensagem = [](Message m) {
-            return Db::instance().upsertMessage(std::move(m));
+            return servicos::db().upsertMessage(std::move(m));
         };
         sinapses.portasDosLegados.subirAnexos = [this](Conversation c, QString remota, Message m) {
             return espelho->subirAnexosLegadosDaSinapse(std::move(c), std::move(remota), std::move(m));
@@ -63,12 +64,12 @@ protected:
     }
     Message legado(const QString& id, QList<ContentPart> partes, qint64 quando) {
         Message m(id, u"sinapse-sin-1"_qs, u"user"_qs, std::move(partes), quando, quando);
-        aguardar(Db::instance().upsertMessage(m));
+        aguardar(servicos::db().upsertMessage(m));
         return m;
     }
     std::map<QString, Message> guardadas() {
         std::map<QString, Message> r;
-        for (const Message& m : aguardar(Db::instance().listMessages(u"sinapse-sin-1"_qs)))
+        for (const Message& m : aguardar(servicos::db().listMessages(u"sinapse-sin-1"_qs)))
             r.emplace(m.id, m);
         return r;
     }
@@ -84,7 +85,7 @@ TEST_F(ImportacaoDeLegados, OArquivoDeUmLegadoSobeParaAConversaDaContaEOQueNaoSo
     conta.sinapses = {lia.toJson()};
     Conversation c(u"sinapse-sin-1"_qs, u"Lia"_qs, u"zu"_qs, u"m"_qs, kInicioMs, kInicioMs, host.dono);
     c.origem = u"sinapse"_qs;
-    aguardar(Db::instance().upsertConversation(c));
+    aguardar(servicos::db().upsertConversation(c));
     sinapses.estado().registrarParaTeste(lia, c.id);
 
     const QString pasta = casa_lumora::pastaLocalDaBiblioteca(u"documentos"_qs);
@@ -149,7 +150,7 @@ TEST_F(ImportacaoDeLegados, UmaConversaApagadaDuranteOEnvioNaoVolta) {
     conta.sinapses = {lia.toJson()};
     Conversation c(u"sinapse-sin-1"_qs, u"Lia"_qs, u"zu"_qs, u"m"_qs, kInicioMs, kInicioMs, host.dono);
     c.origem = u"sinapse"_qs;
-    aguardar(Db::instance().upsertConversation(c));
+    aguardar(servicos::db().upsertConversation(c));
     sinapses.estado().registrarParaTeste(lia, c.id);
     legado(u"sinapse-legado-t1"_qs, {ContentPart::text(u"oi"_qs)}, kInicioMs);
 
@@ -169,10 +170,10 @@ TEST_F(ImportacaoDeLegados, UmaConversaApagadaDuranteOEnvioNaoVolta) {
     }();
     ASSERT_TRUE(
         apoio::girarAte([&] { return conta.pedidos("POST", u"/v1/zu/sinapses/sin-1/conversa"_qs) == 1; }));
-    aguardar(Db::instance().excluirConversa(c.id));
+    aguardar(servicos::db().excluirConversa(c.id));
     relogio::RelogioManual::atual()->avancar(5'000);
     ASSERT_TRUE(apoio::girarAte([&] { return terminou; }, 20'000));
     EXPECT_TRUE(falha.isEmpty()) << falha.toStdString();
-    EXPECT_TRUE(aguardar(Db::instance().listMessages(c.id)).isEmpty());
-    EXPECT_FALSE(aguardar(Db::instance().getConversation(c.id)).has_value());
+    EXPECT_TRUE(aguardar(servicos::db().listMessages(c.id)).isEmpty());
+    EXPECT_FALSE(aguardar(servicos::db().getConversation(c.id)).has_value());
 }

@@ -2,6 +2,7 @@
 // account-server stand-in (every request's method, path and body), the real preferences
 // store, the scheduler, a real SQLite database and the manual clock.
 
+#include "apoio/banco_de_teste.h"
 #include "ui/sinapses/painel_da_sinapse.h"
 
 #include "apoio/captura.h"
@@ -103,7 +104,7 @@ protected:
         relogio::RelogioManual::instalar(1'767'225'600'000);
         apoio::abrirStoreDeTeste();
         tema::aplicar(tema::Modo::claro, 1.0);
-        Db::reiniciarParaTeste({banco.path()});
+        apoio::reiniciarBanco({banco.path()});
         conta = std::make_unique<apoio::ContaSimulada>();
         conta->exigirChave = true;
         conta->adicionarTitular({kAna, kEmail, u"Ana"_s, u"chave-ana"_s, {}});
@@ -126,7 +127,7 @@ protected:
         sinapses->provedorAtivo = [] { return std::pair{u"p1"_s, u"modelo-1"_s}; };
         sinapses->agendador = &servicos::automacoes();
         sinapses->apagarConversa = [](QString id) -> QCoro::Task<> {
-            if (co_await Db::instance().getConversation(id)) co_await Db::instance().excluirConversa(id);
+            if (co_await servicos::db().getConversation(id)) co_await servicos::db().excluirConversa(id);
         };
         servicos::automacoes().reiniciarParaTeste();
         QFile::remove(servicos::automacoes().arquivoParaTeste());
@@ -144,7 +145,7 @@ protected:
         sinapses->refazer();
         SinapsesApi::definirCredencial({});
         conta.reset();
-        Db::reiniciarParaTeste();
+        apoio::reiniciarBanco();
         tema::aplicar(tema::Modo::claro, 1.0);
         relogio::RelogioManual::desinstalar();
     }
@@ -161,7 +162,7 @@ protected:
     ServicosDaPersonalizacao servicos() {
         ServicosDaPersonalizacao s{estado(), *presenca, *alertas};
         s.loja = nullptr;
-        s.lerMensagens = [](QString id) { return Db::instance().listMessages(std::move(id)); };
+        s.lerMensagens = [](QString id) { return servicos::db().listMessages(std::move(id)); };
         s.abrirSinapse = [this](QString id) { abertas << id; };
         s.escolherPasta = [this](QWidget*) -> QCoro::Task<std::optional<QString>> {
             co_return pastaEscolhida;
@@ -318,7 +319,7 @@ TEST_F(PainelDaSinapseTest, DeletingRemovesItsAutomationsAndConversationEvenWhen
         carregar({sinapse("s1", "Lia", Json::array({rotina("r1", "pc", "ap-aqui")})),
                   sinapse("s2", "Tico", Json::array({rotina("r2", "pc", "ap-aqui")}))});
         const QString conversa = aguardar(estado().garantirConversa(*estado().porId(u"s1"_s)));
-        ASSERT_TRUE(aguardar(Db::instance().getConversation(conversa)));
+        ASSERT_TRUE(aguardar(servicos::db().getConversation(conversa)));
         estado().definirPastas(u"s1"_s, {u"/tmp"_s});
         ASSERT_TRUE(servicos::automacoes().porId(u"sinapse:s1:r1"_s));
         conta->servidor.limparPedidos();
@@ -335,9 +336,9 @@ TEST_F(PainelDaSinapseTest, DeletingRemovesItsAutomationsAndConversationEvenWhen
         if (!trocarConta) {
             EXPECT_FALSE(estado().porId(u"s1"_s));
             EXPECT_TRUE(estado().pastasDe(u"s1"_s).isEmpty());
-            EXPECT_FALSE(aguardar(Db::instance().getConversation(conversa))) << "the stored row is gone";
+            EXPECT_FALSE(aguardar(servicos::db().getConversation(conversa))) << "the stored row is gone";
         } else {
-            EXPECT_TRUE(aguardar(Db::instance().getConversation(conversa)))
+            EXPECT_TRUE(aguardar(servicos::db().getConversation(conversa)))
                 << "nothing of the new account's local state is touched";
         }
     }
@@ -707,9 +708,9 @@ TEST(GeometriaDoBalaoDaSinapse, CentredUnderTheFigureAndKeptInsideTheWindow) {
 TEST_F(PainelDaSinapseTest, TheHeaderButtonsBalloonShowsWhileItsAlertIsCurrentAndATapOpensIt) {
     carregar({sinapse("s1", "Lia")});
     alertas_chat::portas() = {
-        [](QString id) { return Db::instance().getConversation(std::move(id)); },
-        [](QString conversaId) { return Db::instance().listMessages(std::move(conversaId)); },
-        [](Message mensagem) { return Db::instance().upsertMessage(std::move(mensagem)); },
+        [](QString id) { return servicos::db().getConversation(std::move(id)); },
+        [](QString conversaId) { return servicos::db().listMessages(std::move(conversaId)); },
+        [](Message mensagem) { return servicos::db().upsertMessage(std::move(mensagem)); },
     };
     const auto semPortas = qScopeGuard([] { alertas_chat::portas() = {}; });
     QWidget janela;
@@ -816,7 +817,7 @@ TEST_F(PainelDaSinapseTest, TheHeaderButtonsBalloonShowsWhileItsAlertIsCurrentAn
     EXPECT_EQ(abertas, QStringList{u"s1"_s});
     EXPECT_FALSE(balao->isVisible());
     int entregues = 0;
-    for (const Message& m : aguardar(Db::instance().listMessages(u"sinapse-s1"_s)))
+    for (const Message& m : aguardar(servicos::db().listMessages(u"sinapse-s1"_s)))
         entregues += m.id == a.mensagemId() && m.role == u"assistant" ? 1 : 0;
     EXPECT_EQ(entregues, 1);
 }
@@ -1035,7 +1036,7 @@ TEST_F(PainelDaSinapseTest, ResultsListOnlyFinishedAnswersNewestFirst) {
         Message m(u"m"_s + QString::number(t), conversa, QString::fromLatin1(l.role),
                   {ContentPart::text(QString::fromUtf8(l.texto))}, t, t);
         m.status = QString::fromLatin1(l.status);
-        aguardar(Db::instance().upsertMessage(m));
+        aguardar(servicos::db().upsertMessage(m));
         t += 1000;
     }
     ResultadosDaSinapse r(u"s1"_s, servicos());

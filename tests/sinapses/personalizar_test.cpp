@@ -1,6 +1,7 @@
 // The companion's personalisation dialog, its panel and header button, and the panel's time
 // texts: against the account-server stand-in, the real preferences store and the manual clock.
 
+#include "apoio/banco_de_teste.h"
 #include "ui/sinapses/personalizar.h"
 
 #include "apoio/captura.h"
@@ -68,7 +69,7 @@ protected:
         relogio::RelogioManual::instalar(1'767'225'600'000);
         apoio::abrirStoreDeTeste();
         tema::aplicar(tema::Modo::claro, 1.0);
-        Db::reiniciarParaTeste({banco.path()});
+        apoio::reiniciarBanco({banco.path()});
         conta = std::make_unique<apoio::ContaSimulada>();
         conta->exigirChave = true;
         conta->adicionarTitular({kAna, kEmail, u"Ana"_s, u"chave-ana"_s, {}});
@@ -100,7 +101,7 @@ protected:
         sinapses->refazer();
         SinapsesApi::definirCredencial({});
         conta.reset();
-        Db::reiniciarParaTeste();
+        apoio::reiniciarBanco();
         tema::aplicar(tema::Modo::claro, 1.0);
         relogio::RelogioManual::desinstalar();
     }

@@ -4,6 +4,7 @@
 // scheduler and task registry; the account server's companion route is the recorded hook.
 
 #include "apoio/agentes_de_teste.h"
+#include "apoio/banco_de_teste.h"
 #include "sinapses/diario.h"
 #include "sinapses/missoes_da_sinapse.h"
 #include "sinapses/rotinas_no_pc.h"
@@ -73,7 +74,7 @@ protected:
         ASSERT_TRUE(banco.isValid());
         relogio::RelogioManual::instalar(kInicio);
         apoio::abrirStoreDeTeste();
-        Db::reiniciarParaTeste({banco.path()});
+        apoio::reiniciarBanco({banco.path()});
         servicos::notificacoes().desktop().reiniciarParaTeste();
         servicos::notificacoes().reiniciarParaTeste();
         QDir(pastas::suporteDoApp() + u"/sinapses-diario"_s).removeRecursively();
@@ -110,7 +111,7 @@ protected:
         estado().registrarParaTeste(lia, u"conversa-lia"_s);
         Conversation dela(u"conversa-lia"_s, u"Lia"_s, u"p1"_s, u"m"_s, 1, 1, QString());
         dela.origem = u"sinapse"_s;
-        aguardar(Db::instance().upsertConversation(dela));
+        aguardar(servicos::db().upsertConversation(dela));
     }
     void TearDown() override {
         apoio::girarAte([] { return false; }, 20);
@@ -120,7 +121,7 @@ protected:
         QFile::remove(automacoes().arquivoParaTeste());
         sinapses->refazer();
         aguardar(servicos::notificacoes().limparDaConta());
-        Db::reiniciarParaTeste();
+        apoio::reiniciarBanco();
         relogio::RelogioManual::desinstalar();
         ComAvisosNoBarramento::TearDown();
     }
@@ -148,13 +149,13 @@ protected:
         c.segundoPlano = true;
         c.conversaPaiId = u"conversa-lia"_s;
         c.estadoSegundoPlano = fundo;
-        aguardar(Db::instance().upsertConversation(c));
+        aguardar(servicos::db().upsertConversation(c));
         Message pedido(id + u"-u"_s, id, u"user"_s, {ContentPart::text(u"faça"_s)}, 110, 110);
-        aguardar(Db::instance().upsertMessage(pedido));
+        aguardar(servicos::db().upsertMessage(pedido));
         if (resposta.isEmpty()) return;
         Message fim(id + u"-a"_s, id, u"assistant"_s, {ContentPart::text(resposta)}, 120, 190);
         fim.status = u"completed"_s;
-        aguardar(Db::instance().upsertMessage(fim));
+        aguardar(servicos::db().upsertMessage(fim));
     }
     static Tarefa tarefa(const QString& id, EstadoTarefa fim) {
         Tarefa t;
@@ -573,7 +574,7 @@ TEST_F(RotinasDaSinapse, ARestartResumesACutRunPutsBackOneThatCannotAndFinishesA
     QStringList retomadas;
     apoio::agentesDeTeste().aoRetomar = [&](Tarefa t) -> QCoro::Task<bool> {
         retomadas << t.id;
-        const auto c = co_await Db::instance().getConversation(t.conversaFilhaId);
+        const auto c = co_await servicos::db().getConversation(t.conversaFilhaId);
         EXPECT_EQ(c->estadoSegundoPlano, u"pausada"_s) << "the worker resumes from paused";
         co_return aceitar;
     };
@@ -590,7 +591,7 @@ TEST_F(RotinasDaSinapse, ARestartResumesACutRunPutsBackOneThatCannotAndFinishesA
               u"sinapse_recovery_pending"_s);
     EXPECT_EQ(retomadas, QStringList{u"w-resumo"_s});
     EXPECT_EQ(servicos::tarefas().porId(u"w-resumo"_s)->estado, EstadoTarefa::parada);
-    EXPECT_EQ(aguardar(Db::instance().getConversation(u"w-resumo"_s))->estadoSegundoPlano, u"interrompida"_s);
+    EXPECT_EQ(aguardar(servicos::db().getConversation(u"w-resumo"_s))->estadoSegundoPlano, u"interrompida"_s);
     EXPECT_EQ(automacoes().porId(u"sinapse:lia:resumo"_s)->ultimoEstado, u"interrompida"_s);
     EXPECT_FALSE(automacoes().porId(u"sinapse:lia:resumo"_s)->executando);
     EXPECT_EQ(automacoes().porId(u"sinapse:lia:fotos"_s)->ultimoEstado, u"interrompida"_s);

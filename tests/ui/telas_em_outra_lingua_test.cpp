@@ -98,15 +98,15 @@ TEST_F(TelasEmIngles, AHeldBackCodeTaskNamesItsCauseAndReadsInEnglish) {
     ASSERT_FALSE(registro.pendencias().isEmpty());
     Conversation c = nova(u"c"_s);
     c.codigo = true;
-    aguardar(Db::instance().upsertConversation(c));
+    aguardar(servicos::db().upsertConversation(c));
     Message pergunta = usuario(u"c"_s, pedido, relogio::agoraMs() - 2'000);
-    aguardar(Db::instance().upsertMessage(pergunta));
+    aguardar(servicos::db().upsertMessage(pergunta));
     Message resposta(app_state::newId(), u"c"_s, u"assistant"_s, {ContentPart::text(u"Done."_s)},
                      relogio::agoraMs() - 1'000, relogio::agoraMs() - 1'000);
     resposta.status = QString::fromLatin1(models::statusBloqueada);
     resposta.error = u"verificacao_pendente: "_s + registro.pendencias().join(u" | "_s);
     resposta.execucao = registro;
-    aguardar(Db::instance().upsertMessage(resposta));
+    aguardar(servicos::db().upsertMessage(resposta));
     Idioma::aplicar(u"en"_s);
     montar(QSize(1100, 800));
     aguardar(estado().conversaAberta().abrirConversa(u"c"_s));

@@ -394,7 +394,7 @@ Tarefas& tarefas() {
     return objetosDaRaiz().tarefas();
 }
 QCoro::Task<QList<Message>> lerMensagens(QString conversaId) {
-    return Db::instance().listMessages(std::move(conversaId));
+    return servicos::db().listMessages(std::move(conversaId));
 }
 void abrirSinapse(QString sinapseId) {
     AppState::instance().integracoesDasSinapses().abrir(std::move(sinapseId));
@@ -439,8 +439,8 @@ CoordenadorMemoriaProjeto& memoriaDosProjetos() {
 CheckpointsComandos& checkpointsComandos() {
     return objetosDaRaiz().checkpoints();
 }
-Db& banco() {
-    return Db::instance();
+Db& db() {
+    return bancoDaRaiz();
 }
 LogLocal& log() {
     return objetosDaRaiz().log();

@@ -112,12 +112,12 @@ QCoro::Task<> AppState::boot() {
     assincrono::soltar(servicos::projetos().conferirPastas(), u"[projetos] pastas: "_qs);
     lista().restaurarResumos();
     // Answers a stopped run left streaming are closed before any list or task reads them.
-    co_await execucoes_interrompidas::recuperar(Db::instance(), InstanciaUnica::instance());
+    co_await execucoes_interrompidas::recuperar(servicos::db(), InstanciaUnica::instance());
 
     servicos::chavesConhecidas().carregarDaLoja();
 
     const QString dono = s.contaLocal().trimmed();
-    if (!dono.isEmpty()) co_await Db::instance().adotarSemDono(dono.toLower());
+    if (!dono.isEmpty()) co_await servicos::db().adotarSemDono(dono.toLower());
 
     ligarFontesDasSinapses(*this, s.preferencias());
     co_await _trabalhadores->instalarGanchosDeTarefas();
@@ -231,7 +231,7 @@ QCoro::Task<> AppState::boot() {
         QStringLiteral("[importador] "));
 
     if (const auto ativa = s.activeConversationId()) {
-        const auto guardada = co_await Db::instance().getConversation(*ativa);
+        const auto guardada = co_await servicos::db().getConversation(*ativa);
         if (guardada) co_await conversaAberta().abrirConversa(*ativa, std::nullopt, false);
     }
     _trabalhadores->definirAutomacoesPodemRodar(true);

@@ -117,7 +117,7 @@ QCoro::Task<> AppState::encerrar() {
     // What the stopped turns, tasks and connections changed in the missions reaches their file.
     passos.emplace_back(QStringLiteral("gravacao_das_missoes"),
                         [] { return servicos::missoesLongas().aguardarGravacoes(); });
-    passos.emplace_back(QStringLiteral("banco"), [] { return Db::instance().fechar(); });
+    passos.emplace_back(QStringLiteral("banco"), [] { return servicos::db().fechar(); });
     passos.emplace_back(QStringLiteral("log_fim"),
                         [] { return registrarNoLog(QStringLiteral("encerramento_concluido")); });
 

@@ -3,6 +3,7 @@
 #include "core/app_state/app_state.h"
 #include "core/app_state/conta/sessao_da_conta.h"
 #include "core/app_state/provedores/provedores.h"
+#include "core/app_state/servicos.h"
 #include "core/app_state/sincronia/sincronia_da_conta.h"
 #include "core/base/depuracao.h"
 #include "data/db.h"
@@ -39,14 +40,14 @@ QCoro::Task<> esquecerMemoria(Memoria memoria) {
         const std::optional<ZuSync> cliente = co_await clienteDaConta();
         if (cliente) co_await cliente->apagarMemoria(*memoria.remoteId);
     }
-    co_await Db::instance().deleteMemoria(memoria.id);
+    co_await servicos::db().deleteMemoria(memoria.id);
     co_await AppState::instance().sincronia().contarMemorias();
 }
 
 QCoro::Task<> esquecerTudo() {
     AppState& e = AppState::instance();
     const QList<Memoria> memorias =
-        co_await Db::instance().listMemorias(e.sessaoDaConta().contaDasConversas());
+        co_await servicos::db().listMemorias(e.sessaoDaConta().contaDasConversas());
     std::optional<ZuSync> cliente;
     try {
         cliente = co_await clienteDaConta();
@@ -65,7 +66,7 @@ QCoro::Task<> esquecerTudo() {
                 else if (comProvedor)
                     throw std::runtime_error("sem cliente da conta");
             }
-            co_await Db::instance().deleteMemoria(m.id);
+            co_await servicos::db().deleteMemoria(m.id);
         } catch (...) {
             depuracao::escrever(QStringLiteral("[memorias] esquecer ") + m.id + QStringLiteral(": ") +
                                 depuracao::textoDoErro(std::current_exception()));
@@ -74,7 +75,7 @@ QCoro::Task<> esquecerTudo() {
         if (!falhou) continue;
         m.syncState = QStringLiteral("error");
         try {
-            co_await Db::instance().upsertMemoria(m);
+            co_await servicos::db().upsertMemoria(m);
         } catch (...) {
             depuracao::escrever(QStringLiteral("[memorias] marcar erro: ") +
                                 depuracao::textoDoErro(std::current_exception()));

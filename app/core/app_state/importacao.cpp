@@ -4,6 +4,7 @@
 #include "core/app_state/conta/sessao_da_conta.h"
 #include "core/app_state/lista/lista_de_conversas.h"
 #include "core/app_state/provedores/provedores.h"
+#include "core/app_state/servicos.h"
 #include "core/base/depuracao.h"
 #include "core/registros/ids.h"
 #include "core/texto/redator.h"
@@ -63,7 +64,7 @@ bool mesmaFala(const Message& guardada, const Fala& fala) {
 // when the person removes imported lines here, so those lines never come back.
 QCoro::Task<std::shared_ptr<Preferencias>> registroDasLinhasImportadas() {
     static auto& abertos = *new QHash<QString, std::shared_ptr<Preferencias>>;
-    const QString caminho = QFileInfo(Db::instance().caminho()).absoluteDir().filePath(u"importacoes.json"_s);
+    const QString caminho = QFileInfo(servicos::db().caminho()).absoluteDir().filePath(u"importacoes.json"_s);
     if (const auto it = abertos.constFind(caminho); it != abertos.cend()) co_return *it;
     std::shared_ptr<Preferencias> aberto = co_await Preferencias::abrir(caminho);
     // Another import may have opened it while this one read the file.
@@ -85,7 +86,7 @@ QCoro::Task<std::optional<QString>> idDaImportacaoExistente(ServicosDaImportacao
         if (vistos.contains(id)) continue;
         vistos << id;
         const QString conta = dono.conta;
-        const std::optional<QString> achado = co_await Db::instance().idDaImportacaoDaConta(id, conta);
+        const std::optional<QString> achado = co_await servicos::db().idDaImportacaoDaConta(id, conta);
         if (dono.mudou(sessao)) co_return std::nullopt;
         if (achado) co_return achado;
     }
@@ -103,14 +104,14 @@ QCoro::Task<bool> importarConversa(ServicosDaImportacao servicos, ConversaDeFora
     QString id = anterior ? *anterior : Importador::idLocal(conversa, dono.conta);
     if (dono.mudou(sessao)) co_return false;
     const std::optional<ProviderProfile> provedor = servicos.provedores.provedorAtivo();
-    std::optional<Conversation> guardada = co_await Db::instance().getConversation(id);
+    std::optional<Conversation> guardada = co_await servicos::db().getConversation(id);
     if (dono.mudou(sessao)) co_return false;
     // The id is another account's: a conversation of our own beside it.
     if (guardada && guardada->conta.trimmed().toLower() != dono.conta) {
         id += u"~"_s + QUuid::createUuid().toString(QUuid::WithoutBraces);
         guardada.reset();
     }
-    const QList<Message> mensagens = co_await Db::instance().listMessages(id);
+    const QList<Message> mensagens = co_await servicos::db().listMessages(id);
     if (dono.mudou(sessao)) co_return false;
     const std::shared_ptr<Preferencias> registro = co_await registroDasLinhasImportadas();
     if (dono.mudou(sessao)) co_return false;
@@ -162,16 +163,16 @@ QCoro::Task<bool> importarConversa(ServicosDaImportacao servicos, ConversaDeFora
     if (guardada) {
         // Read again just before the write, so the person's changes since the first read
         // (another model, a folder) stay; a conversation deleted meanwhile is not brought back.
-        const std::optional<Conversation> agora = co_await Db::instance().getConversation(id);
+        const std::optional<Conversation> agora = co_await servicos::db().getConversation(id);
         if (!agora || dono.mudou(sessao)) co_return false;
         c = *agora;
         c.title = conversa.titulo;
         c.updatedAt = std::max(c.updatedAt, maisNova);
     }
-    co_await Db::instance().upsertConversation(c);
+    co_await servicos::db().upsertConversation(c);
     for (const Message& m : std::as_const(escrever)) {
         if (dono.mudou(sessao)) co_return false;
-        co_await Db::instance().upsertMessage(m);
+        co_await servicos::db().upsertMessage(m);
     }
     const qsizetype todas = std::max(vistas, conversa.falas.size());
     if (registro->lerInteiro(id) != todas && !co_await registro->gravar(id, qint64(todas)))

@@ -164,7 +164,7 @@ Permissoes& permissoes();
 CoordenadorMemoriaProjeto& memoriaDosProjetos();
 CheckpointsComandos& checkpointsComandos();
 // The local database of conversations and messages.
-Db& banco();
+Db& db();
 // The long missions, the external executors, their runs, the live resources of a long task
 // and the automations, as the task screens list and drive them.
 MissoesLongas& missoesLongas();

@@ -2,6 +2,7 @@
 
 #include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/app_state/provedores/provedores.h"
+#include "core/app_state/servicos.h"
 #include "core/base/depuracao.h"
 #include "core/base/json.h"
 #include "core/video/video_gerado.h"
@@ -66,7 +67,7 @@ QCoro::Task<> atualizarVideoGerado(const Provedores& provedores, ConversaAberta&
             posicao = i;
     if (posicao < 0) co_return;
     // The stored copy may have moved on (another card, the answer's own saves): start from it.
-    for (const Message& guardada : co_await Db::instance().listMessages(mensagem.conversationId))
+    for (const Message& guardada : co_await servicos::db().listMessages(mensagem.conversationId))
         if (guardada.id == mensagem.id) {
             for (int i = 0; i < guardada.parts.size(); ++i)
                 if (guardada.parts[i].type() == u"video_gerado" &&
@@ -86,14 +87,14 @@ QCoro::Task<> atualizarVideoGerado(const Provedores& provedores, ConversaAberta&
         }
     }
     if (copia) {
-        const auto conversa = co_await Db::instance().getConversation(mensagem.conversationId);
+        const auto conversa = co_await servicos::db().getConversation(mensagem.conversationId);
         const bool naConta = conversa && conversa->sincroniza && provedores.provedorDaSincronia().has_value();
         bool jaTem = false;
         for (const ContentPart& p : mensagem.parts)
             if (p.type() == u"doc" && p.nome() == copia->nome()) jaTem = true;
         if (!naConta && !jaTem) mensagem.parts << *copia;
     }
-    co_await Db::instance().upsertMessage(mensagem);
+    co_await servicos::db().upsertMessage(mensagem);
     aberta.mensagemRegravada(mensagem);
 }
 

@@ -1,12 +1,14 @@
 #pragma once
 
 // The process objects most wings work with, each as the root has it at the moment of the call:
-// the settings store, the permission doors, the project registry, the local log and the desktop
-// notices. One port
+// the settings store, the local database, the permission doors, the project registry, the local
+// log and the desktop notices. One port
 // each, shared by every host that needs it; the root answers them once. A test's reset remakes
-// the store and the permissions, so a caller asks again at each use and never keeps the reference.
+// the store, the database and the permissions, so a caller asks again at each use and never keeps
+// the reference.
 // Hosts derive from these virtually: the root's one object answers many hosts, each port once.
 
+class Db;
 class LogLocal;
 class Notificacoes;
 class Permissoes;
@@ -17,6 +19,12 @@ class StoreDoProcesso {
 public:
     virtual ~StoreDoProcesso() = default;
     virtual Store& store() = 0;
+};
+
+class DbDoProcesso {
+public:
+    virtual ~DbDoProcesso() = default;
+    virtual Db& db() = 0;
 };
 
 class PermissoesDoProcesso {

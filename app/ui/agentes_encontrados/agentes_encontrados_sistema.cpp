@@ -120,7 +120,7 @@ ServicosDosEncontrados ServicosDosEncontrados::doSistema() {
     u.ligarMcp = [](ServidorMcp servidor, Conversation conversa) {
         return servicos::ajustes().alternarMcpNaConversa(std::move(servidor), true, std::move(conversa));
     };
-    u.gravarConversa = [](Conversation c) { return servicos::banco().upsertConversation(std::move(c)); };
+    u.gravarConversa = [](Conversation c) { return servicos::db().upsertConversation(std::move(c)); };
     u.salvarPerfil = [](PerfilAgente p) { return servicos::perfisAgente().salvar(std::move(p)); };
     u.recarregarConversas = [] { return servicos::lista().recarregarConversas(); };
 

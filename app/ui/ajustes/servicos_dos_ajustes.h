@@ -25,7 +25,7 @@ struct ServicosDosAjustes {
     // The local AI, whose local API server the page opens; made when first asked for.
     std::function<IaLocal&()> iaLocal = &servicos::iaLocal;
     // The local database: the memories the memory page lists and writes.
-    Db& banco = servicos::banco();
+    Db& banco = servicos::db();
     // The notes vault and the browser extension's bridge the connections page switches, made
     // when first asked for.
     std::function<CofreObsidian&()> cofre = &servicos::cofreObsidian;

@@ -112,7 +112,7 @@ public:
                   const ConversaAberta& aberta = servicos::conversaAberta(),
                   const SessaoDaConta& sessao = servicos::sessaoDaConta(), QWidget* pai = nullptr,
                   tema::Avisos& avisos = servicos_ui::avisos(),
-                  std::function<Db&()> banco = &servicos::banco);
+                  std::function<Db&()> banco = &servicos::db);
 
     // ---- State (read by tests)
     const std::optional<QString>& recarregando() const { return _recarregando; }

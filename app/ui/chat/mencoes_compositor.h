@@ -106,7 +106,7 @@ QList<MencaoPrompt> fontesDeMencoes(const ListaDeConversas& lista, const std::op
 struct Leituras {
     const Projetos& projetos = servicos::projetos();
     Ferramentas& ferramentas = servicos::ferramentas();
-    std::function<Db&()> banco = &servicos::banco;
+    std::function<Db&()> banco = &servicos::db;
     AnfitriaoDasMencoes& mencoes = servicos::mencoes();
 };
 // `sessao` tells the local owner, checked again after every reading.

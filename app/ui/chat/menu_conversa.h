@@ -80,7 +80,7 @@ struct AcoesDoMenu {
                                  const Provedores& provedores = servicos::provedores(),
                                  RevisaoDeAlteracoes& revisao = servicos::revisao(),
                                  const Store& store = servicos::loja(),
-                                 std::function<Db&()> banco = &servicos::banco,
+                                 std::function<Db&()> banco = &servicos::db,
                                  AreaTrabalho& area = servicos_ui::areaTrabalho());
     // The same with the room actions of the shared chats `compartilhado` follows and sharing
     // into a room.

@@ -78,7 +78,7 @@ struct ServicosDoChat {
     // The person's pinned messages: the revision their views follow.
     RevisaoDasMensagensFixadas& revisaoDasFixadas = servicos::revisaoDasFixadas();
     // The local database of conversations and messages, asked for at each read.
-    std::function<Db&()> banco = &servicos::banco;
+    std::function<Db&()> banco = &servicos::db;
 
     // What the page and its panels drive besides: the screens shown in the layout, the title
     // bar's commands, the requests to open a companion's chat, the companions' state, the

@@ -27,6 +27,6 @@ struct ServicosDaMensagem {
     // the database holds the messages they point to (asked for at each read: it is made again
     // when its folder changes), the revision tells their views to read them again.
     Store& loja = servicos::loja();
-    std::function<Db&()> banco = &servicos::banco;
+    std::function<Db&()> banco = &servicos::db;
     RevisaoDasMensagensFixadas& revisaoDasFixadas = servicos::revisaoDasFixadas();
 };

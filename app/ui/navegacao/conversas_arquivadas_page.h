@@ -30,7 +30,7 @@ public:
                                      ListaDeConversas& lista = servicos::lista(),
                                      ConversaAberta& aberta = servicos::conversaAberta(),
                                      QWidget* pai = nullptr, std::function<Store&()> loja = &servicos::loja,
-                                     std::function<Db&()> banco = &servicos::banco,
+                                     std::function<Db&()> banco = &servicos::db,
                                      tema::Avisos& avisos = servicos_ui::avisos());
 
     // Every change of the account session or the list: reloads only when the account or

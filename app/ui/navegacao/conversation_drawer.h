@@ -217,7 +217,7 @@ struct ServicosDaGaveta {
     // asked for at each read.
     std::function<Store&()> loja = &servicos::loja;
     // The stored conversations and messages the conversation menu reads, asked for at each read.
-    std::function<Db&()> banco = &servicos::banco;
+    std::function<Db&()> banco = &servicos::db;
     // A deleted conversation's browser sessions and file viewer tabs go with it (both asked
     // for then).
     std::function<Navegadores&()> navegadores = &servicos_ui::navegadores;

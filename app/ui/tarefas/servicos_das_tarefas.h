@@ -50,7 +50,7 @@ struct ServicosDasTarefas {
     // The settings store: the task owner, the long-task profile and the account generation.
     Store& store = servicos::loja();
     // The local database: the conversation of a parallel task.
-    Db& banco = servicos::banco();
+    Db& banco = servicos::db();
     // The permissions a parallel task's git steps ask for (made when first asked for), and the
     // network folders whose projects a long task may run in.
     std::function<Permissoes&()> permissoes = &servicos::permissoes;

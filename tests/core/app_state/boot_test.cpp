@@ -61,8 +61,8 @@ protected:
 
 TEST_F(Boot, EtapasEmOrdemEConversaAbertaRestaurada) {
     const Conversation c = conversa("aberta");
-    aguardar(Db::instance().upsertConversation(c));
-    aguardar(Db::instance().upsertMessage(usuario("aberta", "oi", 1)));
+    aguardar(servicos::db().upsertConversation(c));
+    aguardar(servicos::db().upsertMessage(usuario("aberta", "oi", 1)));
     preparar([&](Store& s) { aguardar(s.setActiveConversation(QStringLiteral("aberta"))); });
     QSignalSpy avisos(&estado(), &AppState::mudou);
     aguardar(estado().boot());
@@ -189,18 +189,18 @@ TEST_F(Boot, AResetDropsWhatTheBootWiredToTheProcessWideServices) {
 
 TEST_F(Boot, AdocaoDeConversasSemDono) {
     Conversation sem = conversa("sem-dono");
-    aguardar(Db::instance().upsertConversation(sem));
+    aguardar(servicos::db().upsertConversation(sem));
     preparar([](Store& s) { aguardar(s.setContaLocal(QStringLiteral("  Ana@X.com "))); });
     aguardar(estado().boot());
-    EXPECT_EQ(aguardar(Db::instance().getConversation("sem-dono"))->conta, QStringLiteral("ana@x.com"));
+    EXPECT_EQ(aguardar(servicos::db().getConversation("sem-dono"))->conta, QStringLiteral("ana@x.com"));
 }
 
 TEST_F(Boot, SemDonoNaoAdota) {
     Conversation sem = conversa("sem-dono");
-    aguardar(Db::instance().upsertConversation(sem));
+    aguardar(servicos::db().upsertConversation(sem));
     preparar([](Store& s) { aguardar(s.setContaLocal(QStringLiteral("   "))); });
     aguardar(estado().boot());
-    EXPECT_EQ(aguardar(Db::instance().getConversation("sem-dono"))->conta, QString());
+    EXPECT_EQ(aguardar(servicos::db().getConversation("sem-dono"))->conta, QString());
 }
 
 TEST_F(Boot, ListaDeMcpsLegadosFeitaUmaVez) {
@@ -545,11 +545,11 @@ TEST_F(Boot, TheTasksOfTheLastRunComeBackAndOneThatEndedMeanwhileIsRecorded) {
     filha.segundoPlano = true;
     filha.conversaPaiId = QStringLiteral("pai");
     filha.estadoSegundoPlano = QStringLiteral("concluida");
-    aguardar(Db::instance().upsertConversation(filha));
+    aguardar(servicos::db().upsertConversation(filha));
     Message resposta(QStringLiteral("a1-r"), QStringLiteral("a1"), QStringLiteral("assistant"),
                      {ContentPart::text(QStringLiteral("resumo do trabalhador"))}, 2'500, 2'900);
     resposta.status = QStringLiteral("completed");
-    aguardar(Db::instance().upsertMessage(resposta));
+    aguardar(servicos::db().upsertMessage(resposta));
     estado().definirEmPrimeiroPlano(false);
 
     aguardar(estado().boot());

@@ -70,7 +70,7 @@ TEST_F(Encerramento, RunsOnceLogsItsStartAndEndAndStopsTheAccountsTasks) {
     terminada.estado = models::EstadoTarefa::terminou;
     servicos::tarefas().definirParaTeste({rodando, terminada});
     // A database opened by the session, so the shutdown has something to close.
-    aguardar(Db::instance().upsertConversation(conversa("c1")));
+    aguardar(servicos::db().upsertConversation(conversa("c1")));
 
     aguardar(estado().encerrar());
     EXPECT_TRUE(estado().encerrando());

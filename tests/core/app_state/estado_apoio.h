@@ -5,6 +5,7 @@
 // fixed list of events, stopping at gates the test opens (a cancelled request opens
 // them too, as a real transport's aborted request ends its stream).
 
+#include "apoio/banco_de_teste.h"
 #include "apoio/cofre_na_memoria.h"
 #include "apoio/impressao.h"
 #include "apoio/permissoes_de_teste.h"
@@ -169,7 +170,7 @@ public:
         // providers and this case would start from them.
         Store::reiniciarParaTeste(std::move(c));
         QFile::remove(Store::caminhoDasPreferencias());
-        Db::reiniciarParaTeste({pasta.path()});
+        apoio::reiniciarBanco({pasta.path()});
         estado().reiniciarParaTeste();
         servicos::tarefas().reiniciarParaTeste();
         servicos::missoesLongas().reiniciarParaTeste();
@@ -207,7 +208,7 @@ public:
         servicos::automacoes().reiniciarParaTeste();
         QFile::remove(servicos::automacoes().arquivoParaTeste());
         estado().reiniciarParaTeste();
-        Db::reiniciarParaTeste();
+        apoio::reiniciarBanco();
         relogio::RelogioManual::desinstalar();
     }
 
@@ -243,7 +244,7 @@ public:
     };
     static BancoRetido reterBanco() {
         BancoRetido r;
-        r.conexao = aguardar(Db::instance().db());
+        r.conexao = aguardar(servicos::db().db());
         r.transacao = r.conexao.transacao(
             [portao = r.portao](db_desktop::Transacao&) -> QCoro::Task<> { co_await portao->aguardar(); });
         return r;
@@ -274,14 +275,14 @@ public:
 
     // Stores a conversation and puts a prompt in its queue (without draining).
     Message enfileirar(const Conversation& c, const QString& texto) {
-        aguardar(Db::instance().upsertConversation(c));
+        aguardar(servicos::db().upsertConversation(c));
         Message m = usuario(c.id, texto, app_state::nowMs(), models::statusNaFila);
-        aguardar(Db::instance().upsertMessage(m));
+        aguardar(servicos::db().upsertMessage(m));
         estado().envio().colocarNaFilaParaTeste(c.id, m);
         return m;
     }
 
-    static QList<Message> mensagensDe(const QString& id) { return aguardar(Db::instance().listMessages(id)); }
+    static QList<Message> mensagensDe(const QString& id) { return aguardar(servicos::db().listMessages(id)); }
     // The stored message of the conversation with that id, or none: a test asserts it is
     // there before it looks inside, so a missing message never passes unseen.
     static std::optional<Message> guardada(const QString& conversaId, const QString& id) {
@@ -397,12 +398,12 @@ public:
     }
     // Runs one turn of `c` with the prompt to its end; `plano`: the prompt asks for a plan.
     std::optional<Message> rodar(const Conversation& c, const QString& pedido, bool plano = false) {
-        aguardar(Db::instance().upsertConversation(c));
+        aguardar(servicos::db().upsertConversation(c));
         Message m = usuario(c.id, pedido, app_state::nowMs());
         if (plano)
             m.parts.append(
                 ContentPart::metadado(QStringLiteral(R"({"estado":"pedido"})"), QStringLiteral("plano")));
-        aguardar(Db::instance().upsertMessage(m));
+        aguardar(servicos::db().upsertMessage(m));
         aguardar(estado().motor().gerar(c, m));
         ate([&] { return !estado().sessoesDoTurno().conversaOcupada(c.id); });
         return assistente(c.id);
@@ -422,7 +423,7 @@ public:
         c = nova(QStringLiteral("c"));
         c.projeto = QStringLiteral("app");
         c.codigo = true;
-        aguardar(Db::instance().upsertConversation(c));
+        aguardar(servicos::db().upsertConversation(c));
     }
     void TearDown() override {
         servicos::missoesLongas().reiniciarParaTeste();

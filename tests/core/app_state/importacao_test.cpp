@@ -4,6 +4,7 @@
 #include "core/app_state/importacao.h"
 
 #include "core/app_state/estado_apoio.h"
+#include "core/app_state/servicos.h"
 #include "core/app_state/turno/sessoes_do_turno.h"
 #include "core/texto/redator.h"
 
@@ -54,7 +55,7 @@ TEST_F(Importacao, WritesAnOrdinaryLocalConversationFiledUnderTheSource) {
     EXPECT_EQ(progresso, (QList<std::pair<int, int>>{{1, 1}}));
 
     const QString id = Importador::idLocal(c, u"ana@exemplo.com"_s);
-    const auto guardada = aguardar(Db::instance().getConversation(id));
+    const auto guardada = aguardar(servicos::db().getConversation(id));
     ASSERT_TRUE(guardada);
     EXPECT_EQ(guardada->title, u"Título de fora"_s);
     EXPECT_EQ(guardada->projeto, u"Claude Code"_s);
@@ -106,7 +107,7 @@ TEST_F(Importacao, ASecondUnchangedImportWritesNothingAndChangesAreRewritten) {
     const ConversaDeFora maior = deFora(u"S1"_s, u"Título"_s, duas() << Fala{u"user"_s, u"Mais uma"_s});
     EXPECT_EQ(importar({maior}), 1);
     EXPECT_EQ(mensagensDe(id).size(), 3);
-    EXPECT_EQ(aguardar(Db::instance().getConversation(id))->title, u"Título"_s);
+    EXPECT_EQ(aguardar(servicos::db().getConversation(id))->title, u"Título"_s);
 }
 
 TEST_F(Importacao, AConversationThePersonWentOnWithKeepsTheirMessagesAndGetsOnlyWhatIsNew) {
@@ -114,12 +115,12 @@ TEST_F(Importacao, AConversationThePersonWentOnWithKeepsTheirMessagesAndGetsOnly
     EXPECT_EQ(importar({c}), 1);
     const QString id = Importador::idLocal(c, u"ana@exemplo.com"_s);
     // The person goes on here, with another model, after the imported lines.
-    Conversation guardadaAntes = *aguardar(Db::instance().getConversation(id));
+    Conversation guardadaAntes = *aguardar(servicos::db().getConversation(id));
     guardadaAntes.model = u"modelo-da-pessoa"_s;
-    aguardar(Db::instance().upsertConversation(guardadaAntes));
+    aguardar(servicos::db().upsertConversation(guardadaAntes));
     const qint64 depois = 1'800'000'000'000;
     const Message daPessoa = usuario(id, u"Continuei aqui"_s, depois);
-    aguardar(Db::instance().upsertMessage(daPessoa));
+    aguardar(servicos::db().upsertMessage(daPessoa));
 
     // The same history again writes nothing.
     EXPECT_EQ(importar({c}), 0);
@@ -140,7 +141,7 @@ TEST_F(Importacao, AConversationThePersonWentOnWithKeepsTheirMessagesAndGetsOnly
     EXPECT_EQ(mensagens[3].id, id + u":2"_s);
     EXPECT_EQ(mensagens[3].text(), u"Mais uma"_s);
     EXPECT_GT(mensagens[3].createdAt, depois);
-    EXPECT_EQ(aguardar(Db::instance().getConversation(id))->model, u"modelo-da-pessoa"_s);
+    EXPECT_EQ(aguardar(servicos::db().getConversation(id))->model, u"modelo-da-pessoa"_s);
 
     // A shorter history (a line gone at the source) removes nothing the conversation holds.
     EXPECT_EQ(importar({deFora(u"S1"_s, u"Título"_s, {{u"user"_s, u"Pergunta"_s}})}), 0);
@@ -187,7 +188,7 @@ TEST_F(Importacao, AnIdOfAnotherAccountGetsAConversationOfOurOwn) {
     // The computed id is already another account's.
     Conversation alheia = conversa(id);
     alheia.conta = u"beto"_s;
-    aguardar(Db::instance().upsertConversation(alheia));
+    aguardar(servicos::db().upsertConversation(alheia));
 
     EXPECT_EQ(importar({c}), 1);
     QString nossa;
@@ -195,7 +196,7 @@ TEST_F(Importacao, AnIdOfAnotherAccountGetsAConversationOfOurOwn) {
         if (x.id.startsWith(id + u"~"_s)) nossa = x.id;
     ASSERT_FALSE(nossa.isEmpty());
     EXPECT_TRUE(QUuid::fromString(nossa.mid(id.size() + 1)).isNull() == false);
-    EXPECT_EQ(aguardar(Db::instance().getConversation(id))->conta, u"beto"_s);
+    EXPECT_EQ(aguardar(servicos::db().getConversation(id))->conta, u"beto"_s);
     // A later import finds it again through the "~" form.
     EXPECT_EQ(aguardar(app_state::idDaImportacaoExistente(estado(), c)), nossa);
     EXPECT_EQ(importar({c}), 0);
@@ -205,15 +206,15 @@ TEST_F(Importacao, ImportsOfEarlierFormsAreFoundAgain) {
     const ConversaDeFora c = deFora(u"S3"_s, u"T"_s, duas());
     // Stored by an import that carried no account.
     const QString semConta = Importador::idLocal(c);
-    aguardar(Db::instance().upsertConversation(conversa(semConta)));
-    aguardar(Db::instance().replaceMessages(semConta, {}));
-    Conversation guardada = *aguardar(Db::instance().getConversation(semConta));
+    aguardar(servicos::db().upsertConversation(conversa(semConta)));
+    aguardar(servicos::db().replaceMessages(semConta, {}));
+    Conversation guardada = *aguardar(servicos::db().getConversation(semConta));
     guardada.conta = u"ana@exemplo.com"_s;
-    aguardar(Db::instance().upsertConversation(guardada));
+    aguardar(servicos::db().upsertConversation(guardada));
     EXPECT_EQ(aguardar(app_state::idDaImportacaoExistente(estado(), c)), semConta);
     EXPECT_EQ(importar({c}), 1);
     EXPECT_EQ(mensagensDe(semConta).size(), 2);
-    EXPECT_FALSE(aguardar(Db::instance().getConversation(Importador::idLocal(c, u"ana@exemplo.com"_s))));
+    EXPECT_FALSE(aguardar(servicos::db().getConversation(Importador::idLocal(c, u"ana@exemplo.com"_s))));
 }
 
 TEST_F(Importacao, SourcesAreRememberedOnlyWhenSyncIsOn) {
@@ -239,7 +240,7 @@ TEST_F(Importacao, SwitchingTheAccountStopsBeforeTheNextConversation) {
     EXPECT_EQ(escritas, 1);
     EXPECT_FALSE(Store::instance().pastas().contains(u"Claude Code"_s));
     EXPECT_TRUE(Store::instance().fontesDeImportacaoSincronizadas().isEmpty());
-    EXPECT_FALSE(aguardar(Db::instance().getConversation(
+    EXPECT_FALSE(aguardar(servicos::db().getConversation(
         Importador::idLocal(deFora(u"B"_s, u"T"_s, duas()), u"ana@exemplo.com"_s))));
 }
 
@@ -302,7 +303,7 @@ public:
     // The stored texts in their order, read from the file itself: the process's kept copy of
     // a history knows nothing of a row a trigger wrote.
     static QStringList textos(const QString& conversaId) {
-        db_desktop::Conexao c = aguardar(Db::instance().db());
+        db_desktop::Conexao c = aguardar(servicos::db().db());
         const db_desktop::Linhas linhas = aguardar(
             c.consultar(u"SELECT * FROM messages WHERE conversation_id = '%1' ORDER BY created_at, id"_s.arg(
                 conversaId)));
@@ -312,7 +313,7 @@ public:
         return t;
     }
     void abrir(const QString& conversaId) {
-        estado().conversaAberta().mudarAtual(*aguardar(Db::instance().getConversation(conversaId)));
+        estado().conversaAberta().mudarAtual(*aguardar(servicos::db().getConversation(conversaId)));
         estado().conversaAberta().mudarMensagens(mensagensDe(conversaId));
     }
     // The history's own id and the conversation it is imported into.
@@ -359,7 +360,7 @@ TEST_F(ImportacaoDepoisDaPessoa, NothingRemovedReturnsAndNothingWrittenHereIsLos
              // The prompt lands when the import writes the conversation's row, after it read
              // the messages: the moment a send from the screen can fall into.
              const QString conteudo = Message::conteudoJson({ContentPart::text(u"Primeiro pedido"_s)});
-             db_desktop::Conexao c = aguardar(Db::instance().db());
+             db_desktop::Conexao c = aguardar(servicos::db().db());
              aguardar(
                  c.executar(uR"(CREATE TRIGGER pedido_no_meio AFTER UPDATE ON conversations WHEN NEW.id = '%1'
                      BEGIN INSERT OR IGNORE INTO messages (id, conversation_id, role, content_json,

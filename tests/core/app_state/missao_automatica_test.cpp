@@ -54,7 +54,7 @@ protected:
         const qint64 agora = app_state::nowMs();
         Message pedido = usuario(c.id, u"migrar o banco"_s, agora - 20);
         pedido.id = u"p0"_s;
-        aguardar(Db::instance().upsertMessage(pedido));
+        aguardar(servicos::db().upsertMessage(pedido));
         Message r(u"r0"_s, c.id, u"assistant"_s, {ContentPart::text(u"começando"_s)}, agora - 10, agora - 10);
         r.parentId = u"p0"_s;
         r.status = QString::fromLatin1(models::statusBloqueada);
@@ -63,7 +63,7 @@ protected:
             {"pedido", "migrar o banco"},
             {"retomada_disponivel", true},
             {"diario", Json::array({{{"estado", "concluida"}, {"ok", true}, {"rotulo", "Leu schema.sql"}}})}}));
-        aguardar(Db::instance().upsertMessage(r));
+        aguardar(servicos::db().upsertMessage(r));
     }
     void provedorEm(quint16 porta) {
         ProviderProfile p = perfil(u"p1"_s);
@@ -246,7 +246,7 @@ TEST_F(MissaoAutomatica, RecoveryAtStartPausesWhatCannotGoOnAndContinuesANetwork
     Conversation d = nova(u"d"_s);
     d.projeto = u"app"_s;
     d.codigo = true;
-    aguardar(Db::instance().upsertConversation(d));
+    aguardar(servicos::db().upsertConversation(d));
     MissaoLonga semResposta = missao(EstadoMissaoLonga::ativa);
     semResposta.id = u"m2"_s;
     semResposta.conversaId = u"d"_s;
@@ -264,7 +264,7 @@ TEST_F(MissaoAutomatica, RecoveryAtStartPausesWhatCannotGoOnAndContinuesANetwork
     guardarTurno();
     std::optional<Message> r = guardada(c.id, u"r0"_s);
     r->error = u"connection reset by peer"_s;
-    aguardar(Db::instance().upsertMessage(*r));
+    aguardar(servicos::db().upsertMessage(*r));
     QTcpServer ouvinte;
     ASSERT_TRUE(ouvinte.listen(QHostAddress::LocalHost, 0));
     provedorEm(ouvinte.serverPort());
@@ -361,7 +361,7 @@ protected:
         Conversation c = conversa(u"c1"_s);
         c.projeto = kProjeto;
         c.codigo = true;
-        aguardar(Db::instance().upsertConversation(c));
+        aguardar(servicos::db().upsertConversation(c));
         MissaoLonga m;
         m.id = u"m"_s;
         m.conversaId = u"c1"_s;
@@ -402,7 +402,7 @@ TEST_F(MissaoEmSsh, TheWaitReconnectsTheProjectsHostWhenItIsBackAndPausesWithout
 
     // A conversation without a remote project cannot be reconnected safely: paused, with the reason.
     Conversation solta = conversa(u"c2"_s);
-    aguardar(Db::instance().upsertConversation(solta));
+    aguardar(servicos::db().upsertConversation(solta));
     MissaoLonga m = daConversa();
     m.id = u"m2"_s;
     m.conversaId = u"c2"_s;

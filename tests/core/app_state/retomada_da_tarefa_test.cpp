@@ -3,6 +3,7 @@
 
 
 #include "core/app_state/estado_apoio.h"
+#include "core/app_state/servicos.h"
 #include "core/app_state/turno/missoes_do_turno.h"
 #include "core/app_state/turno/sessoes_do_turno.h"
 
@@ -31,12 +32,12 @@ protected:
         const qint64 agora = app_state::nowMs();
         Message pedido = usuario(c.id, u"migrar o banco"_s, agora - 20);
         pedido.id = u"p0"_s;
-        aguardar(Db::instance().upsertMessage(pedido));
+        aguardar(servicos::db().upsertMessage(pedido));
         Message r(u"r0"_s, c.id, u"assistant"_s, {ContentPart::text(u"começando"_s)}, agora - 10, agora - 10);
         r.parentId = u"p0"_s;
         r.status = QString::fromLatin1(status);
         r.execucao = ExecucaoDaTarefa::fromJson(json::texto(registro));
-        aguardar(Db::instance().upsertMessage(r));
+        aguardar(servicos::db().upsertMessage(r));
     }
     // The mission of "c", paused by the person after "r0".
     static void missaoPausada(EstadoMissaoLonga estado = EstadoMissaoLonga::pausada) {
@@ -171,7 +172,7 @@ TEST_F(Retomada, RefusalsRecordTheirReasonAndStartNothing) {
              {"a turn still running", u"r0"_s, kCancelada, true, true, kOcupada, true},
          }) {
         SCOPED_TRACE(k.nome);
-        aguardar(Db::instance().excluirMensagem(u"r0"_s));
+        aguardar(servicos::db().excluirMensagem(u"r0"_s));
         if (k.registro)
             guardarTurno(*k.registro);
         else {
@@ -179,7 +180,7 @@ TEST_F(Retomada, RefusalsRecordTheirReasonAndStartNothing) {
             std::optional<Message> r = guardada(c.id, u"r0"_s);
             ASSERT_TRUE(r);
             r->execucao.reset();
-            aguardar(Db::instance().upsertMessage(*r));
+            aguardar(servicos::db().upsertMessage(*r));
         }
         if (k.comMissao)
             missaoPausada();
@@ -292,7 +293,7 @@ TEST_F(Retomada, AResumedTurnThatEndsOnTheSameBlockIsBraked) {
     for (const auto& k : casos) {
         SCOPED_TRACE(k.nome);
         for (const Message& m : mensagensDe(c.id))
-            aguardar(Db::instance().excluirMensagem(m.id));
+            aguardar(servicos::db().excluirMensagem(m.id));
         Json registro = kCancelada;
         registro["etapa"] = "falhou";
         registro["retomada_disponivel"] = true;

@@ -1,3 +1,4 @@
+#include "core/app_state/servicos.h"
 #include "core/espelho/espelho_apoio.h"
 
 #include "core/projetos/casa_lumora.h"
@@ -24,7 +25,7 @@ TEST_F(EspelhoTeste, ApplicationsOfOneConversationRunOneAfterTheOther) {
     aguardar(std::move(a));
     aguardar(std::move(b));
     // The second one found the same revision stored and stopped.
-    const auto c = aguardar(Db::instance().byRemoteId(u"s1"_qs));
+    const auto c = aguardar(servicos::db().byRemoteId(u"s1"_qs));
     ASSERT_TRUE(c);
     EXPECT_EQ(host.avisosMcp.size(), 2);
     EXPECT_EQ(host.planosRecuperados, QStringList{c->id});
@@ -34,9 +35,9 @@ TEST_F(EspelhoTeste, ApplicationsOfOneConversationRunOneAfterTheOther) {
     Conversation fora = *c;
     fora.sincroniza = false;
     fora.title = u"Meu título"_qs;
-    aguardar(Db::instance().upsertConversation(fora));
+    aguardar(servicos::db().upsertConversation(fora));
     aguardar(espelho->aplicarConversaDaConta(*host.perfil, lida(remota(u"s1"_qs, 9, 1'700'000'000))));
-    EXPECT_EQ(aguardar(Db::instance().getConversation(c->id))->title, u"Meu título");
+    EXPECT_EQ(aguardar(servicos::db().getConversation(c->id))->title, u"Meu título");
 }
 
 TEST_F(EspelhoTeste, AnEventPullsOnlyWhatIsNewerAndNotStreaming) {
@@ -44,7 +45,7 @@ TEST_F(EspelhoTeste, AnEventPullsOnlyWhatIsNewerAndNotStreaming) {
     const QString caminho = u"/v1/zu/conversations/s1"_qs;
     conta.por(remota(u"s1"_qs, 3, 1'699'999'000));
     aguardar(espelho->puxarUma(*host.perfil, cliente, u"s1"_qs, 3));
-    const auto c = aguardar(Db::instance().byRemoteId(u"s1"_qs));
+    const auto c = aguardar(servicos::db().byRemoteId(u"s1"_qs));
     ASSERT_TRUE(c);
     EXPECT_EQ(c->revision, 3);
     EXPECT_EQ(host.refreshes, 1);
@@ -76,11 +77,11 @@ TEST_F(EspelhoTeste, CompanionConversationsKeepTheirIdAndReports) {
     // Merged at revision 2 already: skipped.
     host.legados.insert(id, 2);
     aguardar(espelho->aplicarConversaDaConta(*host.perfil, lida(r)));
-    EXPECT_FALSE(aguardar(Db::instance().getConversation(id)));
+    EXPECT_FALSE(aguardar(servicos::db().getConversation(id)));
 
     host.legados.clear();
     aguardar(espelho->aplicarConversaDaConta(*host.perfil, lida(r)));
-    const auto c = aguardar(Db::instance().getConversation(id));
+    const auto c = aguardar(servicos::db().getConversation(id));
     ASSERT_TRUE(c);
     EXPECT_EQ(c->origem, u"sinapse");
     EXPECT_EQ(host.chegadas, QStringList{id});
@@ -89,7 +90,7 @@ TEST_F(EspelhoTeste, CompanionConversationsKeepTheirIdAndReports) {
     mensagem(id, u"sinapse-relatorio-1"_qs, u"assistant"_qs, u"Relatório da manhã"_qs, 1'699'999'500'000);
     r["revision"] = 3;
     aguardar(espelho->aplicarConversaDaConta(*host.perfil, lida(r)));
-    const QList<Message> ms = aguardar(Db::instance().listMessages(id));
+    const QList<Message> ms = aguardar(servicos::db().listMessages(id));
     ASSERT_EQ(ms.size(), 3);
     EXPECT_EQ(ms.last().id, u"sinapse-relatorio-1");
 }
@@ -102,11 +103,11 @@ TEST_F(EspelhoTeste, UnansweredApprovedPlansStayWithWhatFollowedThem) {
         u"p1"_qs, c.id, u"user"_qs,
         {ContentPart::text(u"execute"_qs), ContentPart::metadado(u"o plano"_qs, u"plano_aprovado"_qs)},
         1'700'000'100'000, 1'700'000'100'000);
-    aguardar(Db::instance().upsertMessage(plano));
+    aguardar(servicos::db().upsertMessage(plano));
     mensagem(c.id, u"p2"_qs, u"assistant"_qs, u"executando"_qs, 1'700'000'200'000);
     aguardar(espelho->aplicarConversaDaConta(*host.perfil, lida(remota(u"s1"_qs, 2, 1'699'999'000, c.id))));
     QStringList ids;
-    for (const Message& m : aguardar(Db::instance().listMessages(c.id)))
+    for (const Message& m : aguardar(servicos::db().listMessages(c.id)))
         ids.append(m.id);
     EXPECT_EQ(ids, (QStringList{u"s1:u1"_qs, u"s1:a1"_qs, u"p1"_qs, u"p2"_qs}));
 }
@@ -136,9 +137,9 @@ TEST_F(EspelhoTeste, RebuildingKeepsFilesOnDiskAndOrdersByServerPosition) {
     conta.por(r);
 
     aguardar(espelho->sincronizar());
-    const auto c = aguardar(Db::instance().byRemoteId(u"s1"_qs));
+    const auto c = aguardar(servicos::db().byRemoteId(u"s1"_qs));
     ASSERT_TRUE(c);
-    const QList<Message> salvas = aguardar(Db::instance().listMessages(c->id));
+    const QList<Message> salvas = aguardar(servicos::db().listMessages(c->id));
     ASSERT_EQ(salvas.size(), 2);
     // Server messages without a time keep their order after the conversation's creation.
     EXPECT_EQ(salvas[0].createdAt, (1'699'999'000 - 100) * 1000LL + 0);
@@ -179,14 +180,14 @@ TEST_F(EspelhoTeste, LocalOnlyPartsAndMetadataSurviveTheServerCopy) {
                       ContentPart::image(u"image/jpeg"_qs, foto),
                       ContentPart::metadado(u"@receitas"_qs, u"mencao"_qs)},
                      1, 1);
-    aguardar(Db::instance().upsertMessage(pergunta));
+    aguardar(servicos::db().upsertMessage(pergunta));
     Message resposta(u"s1:a1"_qs, c.id, u"assistant"_qs, {ContentPart::text(u"Misture"_qs)}, 2, 2);
     resposta.reasoning = u"pensei"_qs;
     resposta.tokensOut = 42;
-    aguardar(Db::instance().upsertMessage(resposta));
+    aguardar(servicos::db().upsertMessage(resposta));
 
     aguardar(espelho->aplicarConversaDaConta(*host.perfil, lida(remota(u"s1"_qs, 5, 1'699'999'000, c.id))));
-    const QList<Message> ms = aguardar(Db::instance().listMessages(c.id));
+    const QList<Message> ms = aguardar(servicos::db().listMessages(c.id));
     ASSERT_EQ(ms.size(), 2);
     QStringList tipos;
     for (const ContentPart& p : ms[0].parts)
@@ -208,10 +209,10 @@ TEST_F(EspelhoTeste, TheDevicesSettingsOfAConversationSurviveTheServerCopy) {
     c.vision = false;
     c.tituladaPorIa = true;
     c.pinned = true;
-    aguardar(Db::instance().upsertConversation(c));
+    aguardar(servicos::db().upsertConversation(c));
 
     aguardar(espelho->aplicarConversaDaConta(*host.perfil, lida(remota(u"s1"_qs, 5, 1'699'999'000, c.id))));
-    const std::optional<Conversation> n = aguardar(Db::instance().getConversation(c.id));
+    const std::optional<Conversation> n = aguardar(servicos::db().getConversation(c.id));
     ASSERT_TRUE(n);
     EXPECT_EQ(n->title, u"Bolo s1"_qs);
     EXPECT_EQ(n->revision, 5);
@@ -237,13 +238,13 @@ TEST_F(EspelhoTeste, RecoveringAFailedAnswerMatchesTheSamePromptAndKeepsOtherPar
                   2, 2);
     falha.status = QString::fromLatin1(models::statusFalhou);
     falha.error = u"caiu"_qs;
-    aguardar(Db::instance().upsertMessage(falha));
+    aguardar(servicos::db().upsertMessage(falha));
     host.aberta = c;
-    host.abertas = aguardar(Db::instance().listMessages(c.id));
+    host.abertas = aguardar(servicos::db().listMessages(c.id));
     conta.por(remota(u"s1"_qs, 2, 1'699'999'000, c.id));
 
     EXPECT_TRUE(aguardar(espelho->recuperarDoServidor()));
-    const Message salva = aguardar(Db::instance().listMessages(c.id)).last();
+    const Message salva = aguardar(servicos::db().listMessages(c.id)).last();
     EXPECT_EQ(salva.status, u"completed");
     EXPECT_FALSE(salva.error);
     ASSERT_EQ(salva.parts.size(), 2);
@@ -260,13 +261,13 @@ TEST_F(EspelhoTeste, RecoveryNeverTakesThePreviousTurnsAnswerOrAShorterText) {
     mensagem(c.id, u"u2"_qs, u"user"_qs, u"E a cobertura?"_qs, 3);
     Message falha(u"a2"_qs, c.id, u"assistant"_qs, {ContentPart::text(u"Der"_qs)}, 4, 4);
     falha.status = QString::fromLatin1(models::statusFalhou);
-    aguardar(Db::instance().upsertMessage(falha));
+    aguardar(servicos::db().upsertMessage(falha));
     host.aberta = c;
-    host.abertas = aguardar(Db::instance().listMessages(c.id));
+    host.abertas = aguardar(servicos::db().listMessages(c.id));
     // The server never got the second turn: its last answer is the first one's.
     conta.por(remota(u"s1"_qs, 2, 1'699'999'000, c.id));
     EXPECT_FALSE(aguardar(espelho->recuperarDoServidor()));
-    EXPECT_EQ(aguardar(Db::instance().listMessages(c.id)).last().status, u"failed");
+    EXPECT_EQ(aguardar(servicos::db().listMessages(c.id)).last().status, u"failed");
 
     // Same prompt, but the server's text is not longer than what is here.
     conta.conversa(u"s1"_qs)["messages"].push_back(
@@ -289,11 +290,11 @@ TEST_F(EspelhoTeste, SwitchingAConversationInOrOutOfTheMirror) {
     const Conversation c = local(u"local-1"_qs, u"s1"_qs);
     host.aberta = c;
     aguardar(espelho->alternarSincronia(c.id));
-    auto linha = aguardar(Db::instance().getConversation(c.id));
+    auto linha = aguardar(servicos::db().getConversation(c.id));
     EXPECT_FALSE(linha->sincroniza);
     EXPECT_EQ(linha->remoteId, u"s1");
     aguardar(espelho->alternarSincronia(c.id));
-    linha = aguardar(Db::instance().getConversation(c.id));
+    linha = aguardar(servicos::db().getConversation(c.id));
     EXPECT_TRUE(linha->sincroniza);
     EXPECT_FALSE(linha->remoteId);
     EXPECT_EQ(linha->syncState, u"local");

@@ -4,6 +4,7 @@
 // vault), the stateful account stand-in, the manual clock, and a plain central-state
 // host whose fields the tests set and read.
 
+#include "apoio/banco_de_teste.h"
 #include "apoio/cofre_na_memoria.h"
 #include "apoio/conta_simulada.h"
 #include "apoio/impressao.h"
@@ -72,7 +73,7 @@ public:
     std::optional<ZuAccount> conta() const override { return contaAtual; }
     bool emPrimeiroPlano() const override { return primeiroPlano; }
     bool encerrando() const override { return false; }
-    Db& banco() override { return Db::instance(); }
+    Db& banco() override { return servicos::db(); }
     Store& loja() override { return Store::instance(); }
     Projetos& registroDeProjetos() override { return servicos::projetos(); }
     bool sincronizando() const override { return sinc; }
@@ -110,17 +111,17 @@ public:
     }
     QCoro::Task<> reabrirConversa(QString id) override {
         reaberturas.append(id);
-        aberta = co_await Db::instance().getConversation(id);
-        abertas = co_await Db::instance().listMessages(id);
+        aberta = co_await servicos::db().getConversation(id);
+        abertas = co_await servicos::db().listMessages(id);
     }
     QCoro::Task<> abrirNoLugar(QString fica, QString sai) override {
         abertasNoLugar.append({fica, sai});
-        if (aberta && aberta->id == sai) aberta = co_await Db::instance().getConversation(fica);
+        if (aberta && aberta->id == sai) aberta = co_await servicos::db().getConversation(fica);
     }
     void recalcularLista() override { ++recalculos; }
     QCoro::Task<bool> apagarConversaLocal(QString id) override {
         apagadas.append(id);
-        co_await Db::instance().excluirConversa(id);
+        co_await servicos::db().excluirConversa(id);
         co_return true;
     }
     QCoro::Task<> lembrarAvisoMcp(QString id, std::optional<AvisoMcp> a) override {
@@ -167,7 +168,7 @@ public:
     void SetUp() override {
         relogio::RelogioManual::instalar(kInicioMs);
         ASSERT_TRUE(pasta.isValid());
-        Db::reiniciarParaTeste({pasta.path(), 5000});
+        apoio::reiniciarBanco({pasta.path(), 5000});
         // Reset first: it lets a write of the case before end, which would bring the file back.
         Store::reiniciarParaTeste(std::make_unique<apoio::CofreNaMemoria>());
         QFile::remove(Store::caminhoDasPreferencias());
@@ -189,8 +190,8 @@ public:
         espelho.reset();
         for (int i = 0; i < 5; ++i)
             QCoreApplication::processEvents();
-        apoio::aguardar(Db::instance().fechar());
-        Db::reiniciarParaTeste();
+        apoio::aguardar(servicos::db().fechar());
+        apoio::reiniciarBanco();
         depuracao::desviarParaTeste({});
         relogio::RelogioManual::desinstalar();
     }
@@ -209,13 +210,13 @@ public:
                        criada, host.dono);
         c.remoteId = std::move(remoto);
         if (c.remoteId) c.syncState = QStringLiteral("synced");
-        aguardar(Db::instance().upsertConversation(c));
+        aguardar(servicos::db().upsertConversation(c));
         return c;
     }
     Message mensagem(const QString& conversa, const QString& id, const QString& papel, const QString& texto,
                      qint64 criada) {
         Message m(id, conversa, papel, {ContentPart::text(texto)}, criada, criada);
-        aguardar(Db::instance().upsertMessage(m));
+        aguardar(servicos::db().upsertMessage(m));
         return m;
     }
 

@@ -1,3 +1,4 @@
+#include "core/app_state/servicos.h"
 #include "core/espelho/espelho_apoio.h"
 
 #include "apoio/store_de_teste.h"
@@ -70,12 +71,12 @@ TEST_F(EspelhoTeste, ChatMarksMoveFoldersAndZuModeAcrossDevices) {
     aqui.updatedAt = 150'000;
     aqui.projeto = u"B"_qs;
     aqui.codigo = true;
-    aguardar(Db::instance().upsertConversation(aqui));
+    aguardar(servicos::db().upsertConversation(aqui));
     mensagem(aqui.id, u"m1"_qs, u"user"_qs, u"oi"_qs, 1);
     Conversation outra = local(u"c2"_qs);
     outra.updatedAt = 300'000;
     outra.zu = true;
-    aguardar(Db::instance().upsertConversation(outra));
+    aguardar(servicos::db().upsertConversation(outra));
     mensagem(outra.id, u"m2"_qs, u"user"_qs, u"oi"_qs, 1);
     conta.espaco = {{"revisao", 3},
                     {"chats",
@@ -85,7 +86,7 @@ TEST_F(EspelhoTeste, ChatMarksMoveFoldersAndZuModeAcrossDevices) {
 
     aguardar(espelho->sincronizarEspaco());
     // The newer mark moves the conversation to A; code mode follows the folder.
-    const auto c1 = aguardar(Db::instance().getConversation(aqui.id));
+    const auto c1 = aguardar(servicos::db().getConversation(aqui.id));
     EXPECT_EQ(c1->projeto, u"A");
     EXPECT_TRUE(c1->codigo);
     EXPECT_EQ(c1->updatedAt, 150'000);
@@ -213,7 +214,7 @@ TEST_F(EspelhoTeste, AChangeMadeWhileThePassRunsIsNeverOverwritten) {
         aqui.updatedAt = 150'000;
         aqui.projeto = u"B"_qs;
         aqui.codigo = true;
-        aguardar(Db::instance().upsertConversation(aqui));
+        aguardar(servicos::db().upsertConversation(aqui));
         mensagem(aqui.id, u"m"_qs + id, u"user"_qs, u"oi"_qs, 1);
         Json chats = Json::object();
         chats[remoto.toStdString()] = {{"pasta", "A"}, {"em", 200}, {"codigo", true}};
@@ -225,12 +226,12 @@ TEST_F(EspelhoTeste, AChangeMadeWhileThePassRunsIsNeverOverwritten) {
         auto passe = espelho->sincronizarEspaco();
         // The pass listed the conversations, merged the folders and waits for their writes.
         ASSERT_TRUE(apoio::girarAte([&] { return Store::instance().pastasEm().contains(pastaNova); }));
-        Conversation mudada = *aguardar(Db::instance().getConversation(id));
+        Conversation mudada = *aguardar(servicos::db().getConversation(id));
         caso.mudanca(mudada);
-        aguardar(Db::instance().upsertConversation(mudada));
+        aguardar(servicos::db().upsertConversation(mudada));
         retidas.soltar();
         aguardar(std::move(passe));
-        const std::optional<Conversation> depois = aguardar(Db::instance().getConversation(id));
+        const std::optional<Conversation> depois = aguardar(servicos::db().getConversation(id));
         ASSERT_TRUE(depois);
         EXPECT_EQ(depois->title, caso.titulo);
         EXPECT_EQ(depois->projeto, caso.projeto);

@@ -1,3 +1,4 @@
+#include "core/app_state/servicos.h"
 #include "core/espelho/espelho_apoio.h"
 
 #include "core/espelho/juncao_de_conversas.h"
@@ -28,13 +29,13 @@ TEST_F(EspelhoTeste, TheFirstCheckIsTheCleanUpAndMergesByContent) {
     EXPECT_TRUE(Store::instance().faxinaDuplicadasFeita());
     EXPECT_TRUE(escreveu(u"[sync] duplicada juntada (faxina/conteudo)"_qs));
     // The pending one stays under its own id and takes the remote id; the copy goes.
-    EXPECT_FALSE(aguardar(Db::instance().getConversation(c.id)));
-    const auto fica = aguardar(Db::instance().getConversation(p.id));
+    EXPECT_FALSE(aguardar(servicos::db().getConversation(c.id)));
+    const auto fica = aguardar(servicos::db().getConversation(p.id));
     ASSERT_TRUE(fica);
     EXPECT_EQ(fica->remoteId, u"s1");
     EXPECT_EQ(fica->syncState, u"synced");
     QStringList ids;
-    for (const Message& m : aguardar(Db::instance().listMessages(p.id)))
+    for (const Message& m : aguardar(servicos::db().listMessages(p.id)))
         ids.append(m.id);
     // The longer history is the base; the copy's messages take "~j", the pending one's
     // equal messages are absorbed by them.
@@ -45,7 +46,7 @@ TEST_F(EspelhoTeste, TheFirstCheckIsTheCleanUpAndMergesByContent) {
     mensagem(velha.id, u"v-u1"_qs, u"user"_qs, u"Uma pergunta bem antiga aqui"_qs, velha.createdAt);
     conta.vinculos.insert(velha.id, u"s1"_qs);
     EXPECT_EQ(aguardar(espelho->conferirDuplicadas(cliente)), 0);
-    EXPECT_TRUE(aguardar(Db::instance().getConversation(velha.id)));
+    EXPECT_TRUE(aguardar(servicos::db().getConversation(velha.id)));
 }
 
 TEST_F(EspelhoTeste, TheServerLinkFindsTwinsTheContentCannot) {
@@ -60,7 +61,7 @@ TEST_F(EspelhoTeste, TheServerLinkFindsTwinsTheContentCannot) {
     conta.vinculos.insert(p.id, u"s1"_qs);
     EXPECT_EQ(aguardar(espelho->conferirDuplicadas(cliente)), 1);
     EXPECT_TRUE(escreveu(u"[sync] duplicada juntada (guarda/vinculo)"_qs));
-    EXPECT_EQ(aguardar(Db::instance().getConversation(p.id))->remoteId, u"s1");
+    EXPECT_EQ(aguardar(servicos::db().getConversation(p.id))->remoteId, u"s1");
 }
 
 TEST_F(EspelhoTeste, TwoCandidatesWithTheSameOpeningMergeNothing) {
@@ -71,7 +72,7 @@ TEST_F(EspelhoTeste, TwoCandidatesWithTheSameOpeningMergeNothing) {
         mensagem(id, id + u"-u1"_qs, u"user"_qs, u"Como faço um bolo de cenoura?"_qs, kT + 20);
     }
     EXPECT_EQ(aguardar(espelho->conferirDuplicadas(ZuSync(conta.base(), u"k"_qs))), 0);
-    EXPECT_TRUE(aguardar(Db::instance().getConversation(p.id)));
+    EXPECT_TRUE(aguardar(servicos::db().getConversation(p.id)));
 }
 
 TEST_F(EspelhoTeste, ABusyPairWaitsUntilBothAreFreeAndOnlyOnce) {
@@ -93,16 +94,16 @@ TEST_F(EspelhoTeste, ABusyPairWaitsUntilBothAreFreeAndOnlyOnce) {
 
     relogio::RelogioManual::atual()->avancar(5'000);
     QCoreApplication::processEvents();
-    EXPECT_TRUE(aguardar(Db::instance().getConversation(b.id)));
+    EXPECT_TRUE(aguardar(servicos::db().getConversation(b.id)));
     host.ocupadas.clear();
     relogio::RelogioManual::atual()->avancar(5'000);
     ASSERT_TRUE(apoio::girarAte([&] { return espelho->juncoesAdiadas().isEmpty(); }));
-    EXPECT_FALSE(aguardar(Db::instance().getConversation(b.id)));
-    const auto fica = aguardar(Db::instance().getConversation(a.id));
+    EXPECT_FALSE(aguardar(servicos::db().getConversation(b.id)));
+    const auto fica = aguardar(servicos::db().getConversation(a.id));
     EXPECT_EQ(fica->remoteId, u"s1");
     // The screen follows the staying conversation.
     EXPECT_EQ(host.abertasNoLugar, (QList<std::pair<QString, QString>>{{a.id, b.id}}));
-    EXPECT_EQ(aguardar(Db::instance().listMessages(a.id)).first().id, u"b1~j");
+    EXPECT_EQ(aguardar(servicos::db().listMessages(a.id)).first().id, u"b1~j");
 }
 
 TEST_F(EspelhoTeste, AServerCopyWithoutClientIdFindsItsPendingTwinByContent) {
@@ -115,7 +116,7 @@ TEST_F(EspelhoTeste, AServerCopyWithoutClientIdFindsItsPendingTwinByContent) {
     EXPECT_TRUE(escreveu(u"[sync] s1 sem client_id casou com a conversa local"_qs));
     // Applying the copy lands in that conversation instead of a new one.
     aguardar(espelho->aplicarConversaDaConta(*host.perfil, copia));
-    EXPECT_EQ(aguardar(Db::instance().byRemoteId(u"s1"_qs))->id, p.id);
+    EXPECT_EQ(aguardar(servicos::db().byRemoteId(u"s1"_qs))->id, p.id);
 
     Json comOrigem = remota(u"s2"_qs, 1, kT / 1000);
     comOrigem["origem"] = "agente";

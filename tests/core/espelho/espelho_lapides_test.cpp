@@ -1,3 +1,4 @@
+#include "core/app_state/servicos.h"
 #include "core/espelho/espelho_apoio.h"
 
 namespace {
@@ -59,7 +60,7 @@ TEST_F(EspelhoTeste, RemoteDeletionsDeleteFollowedConversationsOnly) {
     registro.id = u"s2"_qs;
     EXPECT_TRUE(aguardar(espelho->aplicarExclusaoRemota(registro)));
     EXPECT_EQ(host.apagadas, QStringList{seguida.id});
-    EXPECT_FALSE(aguardar(Db::instance().getConversation(seguida.id)));
+    EXPECT_FALSE(aguardar(servicos::db().getConversation(seguida.id)));
     mapa = Store::instance().conversasApagadas();
     EXPECT_EQ(mapa.value(u"r:s2"_qs), kAgoraSeg);
     EXPECT_EQ(mapa.value(u"c:seguida"_qs), kAgoraSeg);
@@ -67,12 +68,12 @@ TEST_F(EspelhoTeste, RemoteDeletionsDeleteFollowedConversationsOnly) {
     // Found by client id but not following the account: nothing deleted, no marker.
     Conversation fora = local(u"fora"_qs);
     fora.sincroniza = false;
-    aguardar(Db::instance().upsertConversation(fora));
+    aguardar(servicos::db().upsertConversation(fora));
     registro = {};
     registro.id = u"s3"_qs;
     registro.clientId = fora.id;
     EXPECT_FALSE(aguardar(espelho->aplicarExclusaoRemota(registro)));
-    EXPECT_TRUE(aguardar(Db::instance().getConversation(fora.id)));
+    EXPECT_TRUE(aguardar(servicos::db().getConversation(fora.id)));
     EXPECT_FALSE(Store::instance().conversasApagadas().contains(u"r:s3"_qs));
     EXPECT_FALSE(aguardar(espelho->aplicarExclusaoRemota({})));
 }
@@ -81,13 +82,13 @@ TEST_F(EspelhoTeste, AConversationDeletedHereBeforeItsLinkIsNeverBroughtBack) {
     const Conversation c = local(u"local-1"_qs);
     aguardar(espelho->marcarConversaApagada(c, {}));
     EXPECT_TRUE(Store::instance().conversasApagadas().contains(u"c:local-1"_qs));
-    aguardar(Db::instance().excluirConversa(c.id));
+    aguardar(servicos::db().excluirConversa(c.id));
 
     conta.por(remota(u"s1"_qs, 1, 1'699'999'000, c.id));
     aguardar(espelho->sincronizar());
-    EXPECT_FALSE(aguardar(Db::instance().byRemoteId(u"s1"_qs)));
+    EXPECT_FALSE(aguardar(servicos::db().byRemoteId(u"s1"_qs)));
     aguardar(espelho->aplicarConversaDaConta(*host.perfil, aguardar(ZuSync(conta.base(), {}).get(u"s1"_qs))));
-    EXPECT_FALSE(aguardar(Db::instance().byRemoteId(u"s1"_qs)));
+    EXPECT_FALSE(aguardar(servicos::db().byRemoteId(u"s1"_qs)));
 }
 
 TEST_F(EspelhoTeste, TheMissingRecordLastsThirtyDays) {

@@ -1,3 +1,4 @@
+#include "core/app_state/servicos.h"
 #include "core/espelho/espelho_apoio.h"
 
 #include "core/texto/idioma.h"
@@ -30,7 +31,7 @@ TEST_F(EspelhoTeste, AFirstPassWritesServerConversationsWithTheirOrigins) {
     // Created here: linked by client id, keeps its local id and settings.
     Conversation daqui = local(u"local-1"_qs);
     daqui.systemPrompt = u"seja breve"_qs;
-    aguardar(Db::instance().upsertConversation(daqui));
+    aguardar(servicos::db().upsertConversation(daqui));
     conta.por(remota(u"s-daqui"_qs, 3, 1'699'999'000, daqui.id));
     // Created on another device, and one without messages.
     conta.por(remota(u"s-outro"_qs, 2, 1'699'998'000, u"id-de-outro-aparelho"_qs));
@@ -43,7 +44,7 @@ TEST_F(EspelhoTeste, AFirstPassWritesServerConversationsWithTheirOrigins) {
     EXPECT_FALSE(host.aviso.has_value());
     EXPECT_EQ(conta.pedidos("GET", caminhoDe(u"s-vazia"_qs)), 0);
 
-    const auto ligada = aguardar(Db::instance().getConversation(daqui.id));
+    const auto ligada = aguardar(servicos::db().getConversation(daqui.id));
     ASSERT_TRUE(ligada);
     EXPECT_EQ(ligada->remoteId, u"s-daqui");
     EXPECT_EQ(ligada->revision, 3);
@@ -53,21 +54,21 @@ TEST_F(EspelhoTeste, AFirstPassWritesServerConversationsWithTheirOrigins) {
     EXPECT_EQ(ligada->origemRemota, u"");
     EXPECT_EQ(ligada->createdAt, (1'699'999'000 - 100) * 1000LL);
 
-    const auto deOutro = aguardar(Db::instance().byRemoteId(u"s-outro"_qs));
+    const auto deOutro = aguardar(servicos::db().byRemoteId(u"s-outro"_qs));
     ASSERT_TRUE(deOutro);
     EXPECT_NE(deOutro->id, u"id-de-outro-aparelho");
     EXPECT_EQ(deOutro->origemRemota, u"s-outro");
     EXPECT_EQ(deOutro->model, u"zu-servidor");
     EXPECT_EQ(deOutro->conta, host.dono);
 
-    const QList<Message> ms = aguardar(Db::instance().listMessages(deOutro->id));
+    const QList<Message> ms = aguardar(servicos::db().listMessages(deOutro->id));
     ASSERT_EQ(ms.size(), 2);
     EXPECT_EQ(ms[0].id, u"s-outro:u1");
     EXPECT_EQ(ms[1].id, u"s-outro:a1");
     EXPECT_EQ(ms[1].parentId, u"s-outro:u1");
     EXPECT_EQ(ms[1].text(), u"Misture tudo.");
     EXPECT_EQ(ms[1].syncState, u"synced");
-    EXPECT_EQ(aguardar(Db::instance().byRemoteId(u"s-vazia"_qs)), std::nullopt);
+    EXPECT_EQ(aguardar(servicos::db().byRemoteId(u"s-vazia"_qs)), std::nullopt);
 
     // The next pass stops below the newest server time of that first page.
     EXPECT_EQ(Store::instance().lastSync(), 1'699'999'000 * 1000LL);
@@ -101,7 +102,7 @@ TEST_F(EspelhoTeste, OneFailedDownloadKeepsTheOthersAndArmsTheRetry) {
     aguardar(Store::instance().setLastSync(123));
 
     EXPECT_EQ(aguardar(espelho->sincronizar()), 1);
-    EXPECT_TRUE(aguardar(Db::instance().byRemoteId(u"boa"_qs)));
+    EXPECT_TRUE(aguardar(servicos::db().byRemoteId(u"boa"_qs)));
     EXPECT_EQ(Store::instance().lastSync(), 123);
     EXPECT_EQ(host.aviso, u"Algumas conversas não responderam e serão tentadas de novo.");
     EXPECT_TRUE(escreveu(u"[sync] nao baixei ruim: "_qs));
@@ -115,7 +116,7 @@ TEST_F(EspelhoTeste, OneFailedDownloadKeepsTheOthersAndArmsTheRetry) {
     EXPECT_EQ(conta.pedidos("GET", kLista), 0);
     relogio::RelogioManual::atual()->avancar(1);
     ASSERT_TRUE(apoio::girarAte([&] { return conta.pedidos("GET", kLista) == 1 && !host.sinc; }));
-    ASSERT_TRUE(apoio::girarAte([&] { return aguardar(Db::instance().byRemoteId(u"ruim"_qs)).has_value(); }));
+    ASSERT_TRUE(apoio::girarAte([&] { return aguardar(servicos::db().byRemoteId(u"ruim"_qs)).has_value(); }));
     EXPECT_FALSE(host.aviso.has_value());
     EXPECT_EQ(espelho->passoNovaSyncParaTeste(), 0);
 }
@@ -205,9 +206,9 @@ TEST_F(EspelhoTeste, NewAccountConversationsAreAnnouncedOnlyInTheBackground) {
     EXPECT_EQ(host.avisos[1].titulo, u"Bolo mcp");
 
     // A server copy with an MCP notice is never in ZU mode here; an account conversation is.
-    EXPECT_TRUE(aguardar(Db::instance().byRemoteId(u"nova"_qs))->zu);
-    EXPECT_FALSE(aguardar(Db::instance().byRemoteId(u"mcp"_qs))->zu);
-    EXPECT_FALSE(aguardar(Db::instance().byRemoteId(u"de-aparelho"_qs))->zu);
+    EXPECT_TRUE(aguardar(servicos::db().byRemoteId(u"nova"_qs))->zu);
+    EXPECT_FALSE(aguardar(servicos::db().byRemoteId(u"mcp"_qs))->zu);
+    EXPECT_FALSE(aguardar(servicos::db().byRemoteId(u"de-aparelho"_qs))->zu);
 
     // In the foreground nothing is announced.
     conta.por(remota(u"mais-uma"_qs, 1, 1'700'000'500));
@@ -222,13 +223,13 @@ TEST_F(EspelhoTeste, ABusyConversationIsSkippedUntilAFreeLaterPass) {
     host.ocupadas.insert(c.id);
     aguardar(espelho->sincronizar());
     EXPECT_TRUE(escreveu(u"[sync] s-ocupada respondendo agora; retrato adiado"_qs));
-    EXPECT_EQ(aguardar(Db::instance().getConversation(c.id))->revision, 0);
+    EXPECT_EQ(aguardar(servicos::db().getConversation(c.id))->revision, 0);
 
     host.ocupadas.clear();
     aguardar(Store::instance().setLastSync(0));
     aguardar(espelho->sincronizar());
-    EXPECT_EQ(aguardar(Db::instance().getConversation(c.id))->revision, 5);
-    EXPECT_EQ(aguardar(Db::instance().listMessages(c.id)).size(), 2);
+    EXPECT_EQ(aguardar(servicos::db().getConversation(c.id))->revision, 5);
+    EXPECT_EQ(aguardar(servicos::db().listMessages(c.id)).size(), 2);
 }
 
 TEST_F(EspelhoTeste, DeletionRecordsOfTheListLeaveMarkersForNeverMirroredConversations) {
@@ -241,14 +242,14 @@ TEST_F(EspelhoTeste, DeletionRecordsOfTheListLeaveMarkersForNeverMirroredConvers
     EXPECT_EQ(lapides.value(u"r:s-apagada"_qs), 1'690'000'000);
     // Its stale server copy is never brought back.
     EXPECT_EQ(conta.pedidos("GET", caminhoDe(u"s-apagada"_qs)), 0);
-    EXPECT_FALSE(aguardar(Db::instance().byRemoteId(u"s-apagada"_qs)));
+    EXPECT_FALSE(aguardar(servicos::db().byRemoteId(u"s-apagada"_qs)));
 }
 
 TEST_F(EspelhoTeste, OnePageOfDeletionRecordsTreatsEachConversationByWhatItIsHere) {
     const Conversation seguida = local(u"seguida"_qs, u"s2"_qs);
     Conversation fora = local(u"fora"_qs);
     fora.sincroniza = false;
-    aguardar(Db::instance().upsertConversation(fora));
+    aguardar(servicos::db().upsertConversation(fora));
     conta.deletadas = {Json{{"id", "s1"}, {"client_id", "ninguem"}, {"deleted_at", 1'690'000'000}},
                        Json{{"id", "s2"}, {"client_id", ""}, {"deleted_at", 1'690'000'100}},
                        Json{{"id", "s3"}, {"client_id", "fora"}, {"deleted_at", 1'690'000'200}},
@@ -262,8 +263,8 @@ TEST_F(EspelhoTeste, OnePageOfDeletionRecordsTreatsEachConversationByWhatItIsHer
         << "a followed conversation is marked when deleted here (the page's records apply twice, so its "
            "server id ends with the server's time); one out of the mirror is not";
     EXPECT_EQ(host.apagadas, QStringList{seguida.id});
-    EXPECT_FALSE(aguardar(Db::instance().getConversation(seguida.id)));
-    EXPECT_TRUE(aguardar(Db::instance().getConversation(fora.id)));
+    EXPECT_FALSE(aguardar(servicos::db().getConversation(seguida.id)));
+    EXPECT_TRUE(aguardar(servicos::db().getConversation(fora.id)));
 
     // The next pass meets the same records: nothing changes.
     aguardar(espelho->sincronizar());

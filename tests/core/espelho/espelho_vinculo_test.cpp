@@ -1,3 +1,4 @@
+#include "core/app_state/servicos.h"
 #include "core/espelho/espelho_apoio.h"
 
 #include "core/projetos/casa_lumora.h"
@@ -63,7 +64,7 @@ TEST_F(EspelhoTeste, LinkingAsksByClientIdAndMarksTheConversationSynced) {
     const auto id = aguardar(espelho->vincularRemotaParaTeste(*host.perfil, c));
     EXPECT_EQ(id, u"s1");
     EXPECT_EQ(c.remoteId, u"s1");
-    const auto linha = aguardar(Db::instance().getConversation(c.id));
+    const auto linha = aguardar(servicos::db().getConversation(c.id));
     EXPECT_EQ(linha->remoteId, u"s1");
     EXPECT_EQ(linha->syncState, u"synced");
     EXPECT_EQ(host.aberta->remoteId, u"s1");
@@ -86,7 +87,7 @@ TEST_F(EspelhoTeste, RevisionCheckedWritesRetryOnceOnAConflict) {
     Conversation c = local(u"local-1"_qs, u"s1"_qs);
     c.revision = 3;
     c.title = u"Novo nome"_qs;
-    aguardar(Db::instance().upsertConversation(c));
+    aguardar(servicos::db().upsertConversation(c));
     Json r = remota(u"s1"_qs, 12, 1'699'999'000, c.id);
     conta.por(r);
 
@@ -99,7 +100,7 @@ TEST_F(EspelhoTeste, RevisionCheckedWritesRetryOnceOnAConflict) {
     EXPECT_EQ(patches[1].cabecalho("If-Match"), "12");
     EXPECT_EQ(conta.pedidos("GET", kConversa), 0);
     EXPECT_EQ(conta.conversa(u"s1"_qs)["title"], "Novo nome");
-    EXPECT_EQ(aguardar(Db::instance().getConversation(c.id))->revision, 13);
+    EXPECT_EQ(aguardar(servicos::db().getConversation(c.id))->revision, 13);
 
     // Without a number: one read of the server copy, then the retry with its revision.
     conta.servidor.limparPedidos();
@@ -129,7 +130,7 @@ TEST_F(EspelhoTeste, ASecondConflictOnARenameGivesUpAndTellsThePerson) {
     aguardar(espelho->renomearNoServidor(c));
     EXPECT_EQ(host.aviso, u"O nome mudou aqui, mas não no servidor.");
     EXPECT_TRUE(escreveu(u"[sync] nome remoto em conflito de novo; desisto: "_qs));
-    EXPECT_EQ(aguardar(Db::instance().getConversation(c.id))->revision, 0);
+    EXPECT_EQ(aguardar(servicos::db().getConversation(c.id))->revision, 0);
     EXPECT_EQ(conta.conversa(u"s1"_qs)["title"], "Bolo s1");
 
     // A 404 marks the server copy missing, and later writes skip it.
@@ -200,10 +201,10 @@ TEST_F(EspelhoTeste, RecentAttachmentsUploadWithinTheLimitsAndBecomeCloudParts) 
     // A file outside the app's folders never leaves the device.
     QFile::copy(QDir(pasta).filePath(u"chave.pdf"_qs), QDir(QDir::tempPath()).filePath(u"chave.pdf"_qs));
     Message pergunta(u"m1"_qs, c.id, u"user"_qs, partes, kInicioMs, kInicioMs);
-    aguardar(Db::instance().upsertMessage(pergunta));
+    aguardar(servicos::db().upsertMessage(pergunta));
     mensagem(c.id, u"m2"_qs, u"assistant"_qs, u"ok"_qs, kInicioMs + 1);
     host.aberta = c;
-    host.abertas = aguardar(Db::instance().listMessages(c.id));
+    host.abertas = aguardar(servicos::db().listMessages(c.id));
 
     const ZuSync cliente(conta.base(), u"chave"_qs);
     aguardar(espelho->subirAnexosRecentesParaTeste(cliente, c, u"s1"_qs));
@@ -216,7 +217,7 @@ TEST_F(EspelhoTeste, RecentAttachmentsUploadWithinTheLimitsAndBecomeCloudParts) 
     EXPECT_EQ(corpo["target_role"], "user");
     EXPECT_FALSE(corpo.contains("message_id"));
 
-    const auto salva = aguardar(Db::instance().listMessages(c.id)).first();
+    const auto salva = aguardar(servicos::db().listMessages(c.id)).first();
     const ContentPart& subida = salva.parts[6];
     EXPECT_TRUE(subida.naNuvem());
     EXPECT_EQ(subida.path(), noTeto);
@@ -224,7 +225,7 @@ TEST_F(EspelhoTeste, RecentAttachmentsUploadWithinTheLimitsAndBecomeCloudParts) 
     EXPECT_EQ(subida.remoteIndex(), 0);
     EXPECT_FALSE(salva.parts[4].naNuvem());
     EXPECT_EQ(host.abertas.first().parts[6].cloudId(), subida.cloudId());
-    EXPECT_EQ(aguardar(Db::instance().getConversation(c.id))->revision, 3);
+    EXPECT_EQ(aguardar(servicos::db().getConversation(c.id))->revision, 3);
 }
 
 // Several files go in one body written piece by piece: each arrives whole (bytes of every
@@ -255,9 +256,9 @@ TEST_F(EspelhoTeste, SeveralAttachmentsArriveWholeUnderTheirOwnNames) {
     QList<ContentPart> partes{ContentPart::text(u"veja"_qs)};
     for (const auto& [nome, bytes] : arquivos)
         partes << doc(escrever(nome, bytes));
-    aguardar(Db::instance().upsertMessage(Message(u"m1"_qs, c.id, u"user"_qs, partes, kInicioMs, kInicioMs)));
+    aguardar(servicos::db().upsertMessage(Message(u"m1"_qs, c.id, u"user"_qs, partes, kInicioMs, kInicioMs)));
     host.aberta = c;
-    host.abertas = aguardar(Db::instance().listMessages(c.id));
+    host.abertas = aguardar(servicos::db().listMessages(c.id));
 
     aguardar(espelho->subirAnexosRecentesParaTeste(ZuSync(conta.base(), u"chave"_qs), c, u"s1"_qs));
     ASSERT_EQ(conta.arquivosRecebidos.size(), 1);
@@ -271,7 +272,7 @@ TEST_F(EspelhoTeste, SeveralAttachmentsArriveWholeUnderTheirOwnNames) {
         EXPECT_EQ(QByteArray::fromBase64(QByteArray::fromStdString(f["base64"].get<std::string>())),
                   arquivos[k].second);
     }
-    const auto salva = aguardar(Db::instance().listMessages(c.id)).first();
+    const auto salva = aguardar(servicos::db().listMessages(c.id)).first();
     for (qsizetype k = 1; k <= arquivos.size(); ++k)
         EXPECT_TRUE(salva.parts[k].naNuvem()) << k;
 }
@@ -292,20 +293,20 @@ TEST_F(EspelhoTeste, AfterATurnTheAnswerImagesJoinTheServerCopyBySize) {
     const ContentPart b = ContentPart::image(u"image/png"_qs, arquivo(pasta, u"b.png"_qs, 700));
     Message resposta(u"r1"_qs, c.id, u"assistant"_qs, {ContentPart::text(u"pronto"_qs), a, b}, kInicioMs,
                      kInicioMs);
-    aguardar(Db::instance().upsertMessage(resposta));
+    aguardar(servicos::db().upsertMessage(resposta));
 
     aguardar(espelho->finalizarEspelhoRemoto(*host.perfil, c, resposta));
     const Json& corpo = conta.arquivosRecebidos.last();
     ASSERT_EQ(corpo["images"].size(), 2);
     EXPECT_FALSE(corpo["images"][0].contains("sensitive"));
-    const Message salva = aguardar(Db::instance().listMessages(c.id)).first();
+    const Message salva = aguardar(servicos::db().listMessages(c.id)).first();
     ASSERT_TRUE(salva.parts[1].naNuvem());
     ASSERT_TRUE(salva.parts[2].naNuvem());
     // Paired by size: never the older picture's id.
     EXPECT_NE(salva.parts[1].cloudId(), u"00000000000000000000000000000abc");
     EXPECT_EQ(salva.parts[1].remoteIndex(), 1);
     EXPECT_EQ(salva.parts[2].remoteIndex(), 2);
-    EXPECT_EQ(aguardar(Db::instance().getConversation(c.id))->revision, conta.conversa(u"s1"_qs)["revision"]);
+    EXPECT_EQ(aguardar(servicos::db().getConversation(c.id))->revision, conta.conversa(u"s1"_qs)["revision"]);
 }
 
 // A server that states no sizes (or stores the images re-encoded) still gets every picture
@@ -320,13 +321,13 @@ TEST_F(EspelhoTeste, WithoutSizesTheAnswerImagesJoinTheServerCopyByPosition) {
     const ContentPart b = ContentPart::image(u"image/png"_qs, arquivo(pasta, u"b.png"_qs, 700));
     Message resposta(u"r1"_qs, c.id, u"assistant"_qs, {ContentPart::text(u"pronto"_qs), a, b}, kInicioMs,
                      kInicioMs);
-    aguardar(Db::instance().upsertMessage(resposta));
+    aguardar(servicos::db().upsertMessage(resposta));
 
     aguardar(espelho->finalizarEspelhoRemoto(*host.perfil, c, resposta));
     const Json arquivos = conta.conversa(u"s1"_qs)["messages"][1]["files"];
     ASSERT_EQ(arquivos.size(), 2u);
     ASSERT_FALSE(arquivos[0].contains("size"));
-    const Message salva = aguardar(Db::instance().listMessages(c.id)).first();
+    const Message salva = aguardar(servicos::db().listMessages(c.id)).first();
     for (int i = 0; i < 2; ++i) {
         ASSERT_TRUE(salva.parts[i + 1].naNuvem()) << i;
         EXPECT_EQ(salva.parts[i + 1].cloudId(), json::qs(arquivos[i]["id"])) << i;

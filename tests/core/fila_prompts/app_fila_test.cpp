@@ -3,6 +3,7 @@
 
 #include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/app_state/estado_apoio.h"
+#include "core/app_state/servicos.h"
 #include "core/app_state/turno/sessoes_do_turno.h"
 
 using namespace estado_teste;
@@ -55,11 +56,11 @@ protected:
 
 TEST_F(FilaLocal, OrdemGuardadaFicaDepoisDeTudoEReordenarSegueAPosicaoDoArrasto) {
     const Conversation c = conversa("c");
-    aguardar(Db::instance().upsertConversation(c));
+    aguardar(servicos::db().upsertConversation(c));
     // An answer dated in the future: the queue must still come after it.
     const qint64 agora = app_state::nowMs();
     Message antiga = usuario("c", "antes", agora + 5000);
-    aguardar(Db::instance().upsertMessage(antiga));
+    aguardar(servicos::db().upsertMessage(antiga));
     // The clock stands still: all three are queued in the same millisecond.
     const Message a = enfileirar(c, "a");
     const Message b = enfileirar(c, "b");
@@ -82,15 +83,15 @@ TEST_F(FilaLocal, OrdemGuardadaFicaDepoisDeTudoEReordenarSegueAPosicaoDoArrasto)
 
 TEST_F(FilaLocal, OrdemGuardadaNaoDesfazOQueMudouDuranteAsGravacoes) {
     const Conversation c = conversa("c");
-    aguardar(Db::instance().upsertConversation(c));
+    aguardar(servicos::db().upsertConversation(c));
     const qint64 agora = app_state::nowMs();
     const Message pergunta = usuario("c", "antes", agora - 20);
     Message resposta(app_state::newId(), "c", QStringLiteral("assistant"), {ContentPart::text("meio")},
                      agora - 10, agora - 10);
     resposta.status = QStringLiteral("streaming");
     resposta.parentId = pergunta.id;
-    aguardar(Db::instance().upsertMessage(pergunta));
-    aguardar(Db::instance().upsertMessage(resposta));
+    aguardar(servicos::db().upsertMessage(pergunta));
+    aguardar(servicos::db().upsertMessage(resposta));
     const Message a = enfileirar(c, "a");
     const Message b = enfileirar(c, "b");
     aguardar(estado().conversaAberta().abrirConversa("c"));
@@ -106,7 +107,7 @@ TEST_F(FilaLocal, OrdemGuardadaNaoDesfazOQueMudouDuranteAsGravacoes) {
     });
     Message tomada = b;
     tomada.status = QString::fromLatin1(models::statusConcluida);
-    aguardar(Db::instance().upsertMessage(tomada));
+    aguardar(servicos::db().upsertMessage(tomada));
     aguardar(std::move(gravando));
 
     const auto aberta = estado().conversaAberta().mensagemPorId(resposta.id);
@@ -142,19 +143,19 @@ TEST_F(FilaLocal, ReordenarTabelaDeIndices) {
             esperado << ids[i];
         EXPECT_EQ(idsDaFila("c"), esperado) << caso.de << "->" << caso.para;
         for (const QString& id : ids)
-            aguardar(Db::instance().excluirMensagem(id));
+            aguardar(servicos::db().excluirMensagem(id));
     }
 }
 
 TEST_F(FilaLocal, ReabertaVoltaParadaEEsperaRetomar) {
     const Conversation c = conversa("c");
-    aguardar(Db::instance().upsertConversation(c));
+    aguardar(servicos::db().upsertConversation(c));
     const qint64 agora = app_state::nowMs();
-    aguardar(Db::instance().upsertMessage(usuario("c", "ja foi", agora - 10, models::statusConcluida)));
+    aguardar(servicos::db().upsertMessage(usuario("c", "ja foi", agora - 10, models::statusConcluida)));
     const Message q1 = usuario("c", "um", agora, models::statusNaFila);
     const Message q2 = usuario("c", "dois", agora + 1, models::statusNaFila);
-    aguardar(Db::instance().upsertMessage(q1));
-    aguardar(Db::instance().upsertMessage(q2));
+    aguardar(servicos::db().upsertMessage(q1));
+    aguardar(servicos::db().upsertMessage(q2));
 
     aguardar(estado().conversaAberta().abrirConversa("c"));
     girar();
@@ -260,7 +261,7 @@ TEST_F(FilaLocal, PosicaoMoverParaBaixoEEditar) {
     const Message a = enfileirar(c, "a");
     Message b = usuario("c", "b", app_state::nowMs(), models::statusNaFila);
     b.parts.append(ContentPart::image(QStringLiteral("image/png"), QStringLiteral("/tmp/x.png")));
-    aguardar(Db::instance().upsertMessage(b));
+    aguardar(servicos::db().upsertMessage(b));
     estado().envio().colocarNaFilaParaTeste("c", b);
 
     EXPECT_EQ(estado().envio().posicaoNaFila(a), 1);
@@ -398,7 +399,7 @@ TEST_F(FilaLocal, AbrirEmNovoChatCopiaAjustesTituloEServidores) {
     const auto novo = aguardar(estado().envio().abrirMensagemDaFilaEmNovoChat("c", m.id));
     ASSERT_TRUE(novo.has_value());
     ate([&] { return estado().sessoesDoTurno().conversaGerando(*novo); });
-    const auto n = aguardar(Db::instance().getConversation(*novo));
+    const auto n = aguardar(servicos::db().getConversation(*novo));
     ASSERT_TRUE(n.has_value());
     EXPECT_EQ(n->providerId, c.providerId);
     EXPECT_EQ(n->model, c.model);

@@ -5,6 +5,7 @@
 // kept and lost under the manual clock, snapshots applied on a following device, the key
 // synchronisation, discovery, an account switch in flight and plan items.
 
+#include "apoio/banco_de_teste.h"
 #include "apoio/conta_simulada.h"
 #include "core/app_state/conta/sessao_da_conta.h"
 #include "core/app_state/conversa_aberta/conversa_aberta.h"
@@ -77,7 +78,7 @@ protected:
         cofre = novoCofre.get();
         Store::reiniciarParaTeste(std::move(novoCofre));
         aguardar(Store::instance().init());
-        Db::reiniciarParaTeste({ap.casa.path()});
+        apoio::reiniciarBanco({ap.casa.path()});
         estado().reiniciarParaTeste();
         ASSERT_TRUE(aguardar(Store::instance().setContaLocal(u"eu"_s)));
         ASSERT_TRUE(aguardar(Store::instance().setIdAparelho(ap.id)));
@@ -95,7 +96,7 @@ protected:
         c.tituladaPorIa = true;
         c.remoteId = kRemota;
         c.sincroniza = true;
-        if (!aguardar(Db::instance().getConversation(c.id))) aguardar(Db::instance().upsertConversation(c));
+        if (!aguardar(servicos::db().getConversation(c.id))) aguardar(servicos::db().upsertConversation(c));
     }
     // Closes the app of the current device once its turns, its drain and the work they left
     // behind (the account mirror's writes) ended: nothing reaches the server for a while.
@@ -110,14 +111,14 @@ protected:
         for (int estaveis = 0, i = 0; estaveis < 3 && i < 100; ++i) {
             estaveis = antes == conta.servidor.pedidos().size() ? estaveis + 1 : 0;
             antes = conta.servidor.pedidos().size();
-            aguardar(Db::instance().getConversation(atual->conversa));
+            aguardar(servicos::db().getConversation(atual->conversa));
             girar(20);
         }
         atual->cofre = cofre->itens;
         estado().reiniciarParaTeste();
         atual = nullptr;
     }
-    Conversation conversaAtual() { return *aguardar(Db::instance().getConversation(atual->conversa)); }
+    Conversation conversaAtual() { return *aguardar(servicos::db().getConversation(atual->conversa)); }
     void preparar(bool criar = false) {
         aguardar(FilasDePrompts::prepararFilaCompartilhada(conversaAtual(), criar, false));
     }
@@ -418,7 +419,7 @@ TEST_F(Seguidor, InstantaneosAplicadosNasCopiasLocais) {
     Message resposta(u"r4"_s, atual->conversa, u"assistant"_s, {ContentPart::text(u"feito"_s)},
                      app_state::nowMs(), app_state::nowMs());
     resposta.parentId = u"i4"_s;
-    aguardar(Db::instance().upsertMessage(resposta));
+    aguardar(servicos::db().upsertMessage(resposta));
     porEstado(u"i4"_s, u"completed"_s);
     aplicar();
     porEstado(u"i4"_s, u"queued"_s);
@@ -436,7 +437,7 @@ TEST_F(Seguidor, InstantaneosAplicadosNasCopiasLocais) {
     EXPECT_FALSE(estado().envio().filaParadaDe(atual->conversa));
 
     // An unchanged (revision, outbox) pair is not applied again: nothing is opened or written.
-    aguardar(Db::instance().excluirMensagem(u"i2"_s));
+    aguardar(servicos::db().excluirMensagem(u"i2"_s));
     const QString chave = estado().envio().estado().chavesDeConteudo.value(kPar);
     estado().envio().mudarEstadoParaTeste([&](EstadoFilasPrompts& f) {
         f.chavesDeConteudo.insert(kPar, ChavesDaFila::b64(QByteArray(32, '\x01')));
@@ -728,7 +729,7 @@ TEST_F(Seguidor, LeituraSemFilaESemEstadoSalvoNaoDeixaClienteNemErro) {
     // Another conversation whose binding names a queue the server no longer has.
     Conversation outra = nova(u"c-2"_s);
     outra.remoteId = u"srv-2"_s;
-    aguardar(Db::instance().upsertConversation(outra));
+    aguardar(servicos::db().upsertConversation(outra));
     filas.vinculos.insert(u"srv-2"_s, Json{{"pairing_id", json::js(kPar)},
                                            {"conversation_id", "srv-2"},
                                            {"executor_id", "aparelho-a"},
@@ -985,7 +986,7 @@ TEST_F(FilaCompartilhada, AplicarAFilaDeixaALinhaDoItemTomadoParaOTurno) {
         escrito = u"como o turno roda "_s + QString::number(rodada);
         daVez.parts = {ContentPart::text(escrito)};
         auto passe = FilasDePrompts::aplicarFilaCompartilhada(a.conversa, cliente());
-        aguardar(Db::instance().upsertMessage(daVez));
+        aguardar(servicos::db().upsertMessage(daVez));
         aguardar(std::move(passe));
         EXPECT_EQ(copiaLocal(item)->text(), escrito) << rodada;
         if (HasFailure()) break;
@@ -1084,11 +1085,11 @@ TEST_F(FilaCompartilhada, PlanoAprovadoNoSeguidorRodaNoExecutor) {
     const QString plano = u"## Passos\n1. Ler\n\n## Arquivos\n- a.c\n\n## Riscos\nNenhum\n"_s;
     Message pedido = usuario(b.conversa, u"planeje"_s, 1'000);
     pedido.id = u"p1"_s;
-    aguardar(Db::instance().upsertMessage(pedido));
+    aguardar(servicos::db().upsertMessage(pedido));
     Message resposta(u"r1"_s, b.conversa, u"assistant"_s,
                      PlanoDoTurno(plano).emPartes({ContentPart::text(plano)}), 2'000, 2'000);
     resposta.parentId = pedido.id;
-    aguardar(Db::instance().upsertMessage(resposta));
+    aguardar(servicos::db().upsertMessage(resposta));
     const auto aprovar = [&] { aguardar(estado().plano().aprovarPlano(b.conversa, u"r1"_s, false)); };
     const auto falhaDe = [&](const std::function<void()>& passo) {
         try {

@@ -2,6 +2,7 @@
 // estimates, the history per local owner, the sample of a finished turn, the estimate of a
 // conversation's queue and the executor's publishing.
 
+#include "core/app_state/servicos.h"
 #include "core/fila_prompts/previsao_da_fila.h"
 
 #include "core/app_state/estado_apoio.h"
@@ -225,17 +226,17 @@ TEST_F(PrevisaoDaFilaNoEstado, FimDoTurnoDeixaUmaAmostraPorResposta) {
     Conversation c = conversa(u"c"_s, u"p1"_s, u"modelo-c"_s);
     c.conta = u"ana@x.com"_s;
     c.codigo = true;
-    aguardar(Db::instance().upsertConversation(c));
+    aguardar(servicos::db().upsertConversation(c));
     const qint64 agora = app_state::nowMs();
     const Message pedido = usuario(c.id, QString(600, u'x'), agora - 5'000);
-    aguardar(Db::instance().upsertMessage(pedido));
+    aguardar(servicos::db().upsertMessage(pedido));
     Message resposta(app_state::newId(), c.id, u"assistant"_s, {ContentPart::text(u"ok"_s)}, agora - 4'000,
                      agora);
     resposta.parentId = pedido.id;
     resposta.status = QString::fromLatin1(models::statusConcluida);
     resposta.duracaoMs = 4'000;
     resposta.acoes = {AcaoDaIa(AcaoDaIa::Campos{}), AcaoDaIa(AcaoDaIa::Campos{})};
-    aguardar(Db::instance().upsertMessage(resposta));
+    aguardar(servicos::db().upsertMessage(resposta));
 
     const qint64 geracao = filas().geracao;
     aguardar(FilasDePrompts::registrarDuracaoDaFila(c, resposta, geracao));
@@ -288,16 +289,16 @@ TEST_F(PrevisaoDaFilaNoEstado, AmostraLevaOModoQueAConversaUsa) {
         c.codigo = caso.codigo;
         c.zu = caso.zu;
         c.projeto = caso.projeto;
-        aguardar(Db::instance().upsertConversation(c));
+        aguardar(servicos::db().upsertConversation(c));
         const qint64 agora = app_state::nowMs();
         const Message pedido = usuario(c.id, u"faça"_s, agora - 2'000);
-        aguardar(Db::instance().upsertMessage(pedido));
+        aguardar(servicos::db().upsertMessage(pedido));
         Message resposta(app_state::newId(), c.id, u"assistant"_s, {ContentPart::text(u"ok"_s)},
                          agora - 1'000, agora);
         resposta.parentId = pedido.id;
         resposta.status = QString::fromLatin1(models::statusConcluida);
         resposta.duracaoMs = 1'000;
-        aguardar(Db::instance().upsertMessage(resposta));
+        aguardar(servicos::db().upsertMessage(resposta));
         aguardar(FilasDePrompts::registrarDuracaoDaFila(c, resposta, filas().geracao));
         ASSERT_EQ(filas().estimador.historico().size(), n) << caso.nome;
         EXPECT_EQ(filas().estimador.historico().last().modo, caso.modo) << caso.nome;

@@ -1,3 +1,5 @@
+#include "apoio/banco_de_teste.h"
+#include "core/app_state/servicos.h"
 #include "core/tarefas/execucoes_interrompidas.h"
 
 #include "apoio/impressao.h"
@@ -32,9 +34,9 @@ protected:
         runtimeAntes = qgetenv("XDG_RUNTIME_DIR");
         qputenv("XDG_RUNTIME_DIR", QFile::encodeName(execucao.path()));
         relogio::RelogioManual::instalar(kAgora);
-        Db::reiniciarParaTeste({pasta.path()});
+        apoio::reiniciarBanco({pasta.path()});
         Conversation c(u"c"_qs, u"Conversa"_qs, u"p"_qs, u"m"_qs, 1, 1, {});
-        apoio::aguardar(Db::instance().upsertConversation(c));
+        apoio::aguardar(servicos::db().upsertConversation(c));
         gravar(mensagem(u"pedido"_qs, u"user"_qs, u"completed"_qs, u"Conte a história"_qs, 100));
         gravar(mensagem(u"cortada"_qs, u"assistant"_qs, u"streaming"_qs, u"Era uma vez"_qs, 200));
         // Killed before its first piece of text.
@@ -44,7 +46,7 @@ protected:
     void TearDown() override {
         InstanciaUnica::instance().reiniciarParaTeste();
         janela_secundaria::desmarcarParaTeste();
-        Db::reiniciarParaTeste();
+        apoio::reiniciarBanco();
         relogio::RelogioManual::desinstalar();
         qputenv("XDG_RUNTIME_DIR", runtimeAntes);
     }
@@ -57,16 +59,16 @@ protected:
         m.status = status;
         return m;
     }
-    static void gravar(const Message& m) { apoio::aguardar(Db::instance().upsertMessage(m)); }
+    static void gravar(const Message& m) { apoio::aguardar(servicos::db().upsertMessage(m)); }
     static Message lida(const QString& id) {
-        for (const Message& m : apoio::aguardar(Db::instance().listMessages(u"c"_qs)))
+        for (const Message& m : apoio::aguardar(servicos::db().listMessages(u"c"_qs)))
             if (m.id == id) return m;
         ADD_FAILURE() << "no message " << id.toStdString();
         return mensagem(id, {}, {}, {}, 0);
     }
     static QStringList estados() {
         QStringList r;
-        for (const Message& m : apoio::aguardar(Db::instance().listMessages(u"c"_qs)))
+        for (const Message& m : apoio::aguardar(servicos::db().listMessages(u"c"_qs)))
             r << m.id + u'=' + m.status;
         return r;
     }
@@ -79,7 +81,7 @@ protected:
 } // namespace
 
 TEST_F(ExecucoesInterrompidas, TheStartClosesEveryAnswerLeftStreamingAndKeepsItsText) {
-    EXPECT_EQ(apoio::aguardar(execucoes_interrompidas::recuperar(Db::instance(), InstanciaUnica::instance())),
+    EXPECT_EQ(apoio::aguardar(execucoes_interrompidas::recuperar(servicos::db(), InstanciaUnica::instance())),
               2);
     for (const QString& id : {u"cortada"_qs, u"vazia"_qs}) {
         const Message m = lida(id);
@@ -91,9 +93,9 @@ TEST_F(ExecucoesInterrompidas, TheStartClosesEveryAnswerLeftStreamingAndKeepsIts
     EXPECT_EQ(lida(u"pronta"_qs).status, u"completed");
     EXPECT_FALSE(lida(u"pronta"_qs).error);
     EXPECT_EQ(lida(u"pedido"_qs).updatedAt, 100);
-    EXPECT_TRUE(apoio::aguardar(Db::instance().listMessagesEmAndamento()).isEmpty());
+    EXPECT_TRUE(apoio::aguardar(servicos::db().listMessagesEmAndamento()).isEmpty());
     // A second start finds nothing left to close.
-    EXPECT_EQ(apoio::aguardar(execucoes_interrompidas::recuperar(Db::instance(), InstanciaUnica::instance())),
+    EXPECT_EQ(apoio::aguardar(execucoes_interrompidas::recuperar(servicos::db(), InstanciaUnica::instance())),
               0);
 }
 
@@ -113,7 +115,7 @@ TEST(ExecucoesInterrompidasFilho, ServesTheSocketAndKeepsRunning) {
 TEST_F(ExecucoesInterrompidas, NothingIsClosedWhileAnotherMainWindowMayStillBeStreaming) {
     const QStringList antes = estados();
     janela_secundaria::marcarJanelaSecundaria();
-    EXPECT_EQ(apoio::aguardar(execucoes_interrompidas::recuperar(Db::instance(), InstanciaUnica::instance())),
+    EXPECT_EQ(apoio::aguardar(execucoes_interrompidas::recuperar(servicos::db(), InstanciaUnica::instance())),
               0);
     janela_secundaria::desmarcarParaTeste();
 
@@ -133,7 +135,7 @@ TEST_F(ExecucoesInterrompidas, NothingIsClosedWhileAnotherMainWindowMayStillBeSt
         240'000));
     ASSERT_TRUE(saida.contains("pronto\n")) << saida.constData() << outra.readAllStandardError().constData();
     EXPECT_FALSE(InstanciaUnica::instance().servir([](QString) {})) << "the other window holds the socket";
-    EXPECT_EQ(apoio::aguardar(execucoes_interrompidas::recuperar(Db::instance(), InstanciaUnica::instance())),
+    EXPECT_EQ(apoio::aguardar(execucoes_interrompidas::recuperar(servicos::db(), InstanciaUnica::instance())),
               0);
     EXPECT_EQ(estados(), antes);
 
@@ -142,7 +144,7 @@ TEST_F(ExecucoesInterrompidas, NothingIsClosedWhileAnotherMainWindowMayStillBeSt
     ASSERT_TRUE(outra.waitForFinished(60'000));
     ASSERT_TRUE(InstanciaUnica::instance().servir(nullptr));
     ASSERT_TRUE(instancia_unica::janelaPrincipalResponde());
-    EXPECT_EQ(apoio::aguardar(execucoes_interrompidas::recuperar(Db::instance(), InstanciaUnica::instance())),
+    EXPECT_EQ(apoio::aguardar(execucoes_interrompidas::recuperar(servicos::db(), InstanciaUnica::instance())),
               2);
     EXPECT_EQ(lida(u"cortada"_qs).status, u"blocked");
     // The home's lock is taken for this process's life.
@@ -154,8 +156,8 @@ TEST_F(ExecucoesInterrompidas, NothingIsClosedWhileAnotherMainWindowMayStillBeSt
 TEST(ExecucoesInterrompidasFilho, StartsOnTheHomeAndKeepsRunning) {
     const QString pasta = qEnvironmentVariable(kVarDoFilho);
     if (pasta.isEmpty()) GTEST_SKIP() << "só como segundo processo";
-    Db::reiniciarParaTeste({pasta});
-    apoio::aguardar(execucoes_interrompidas::recuperar(Db::instance(), InstanciaUnica::instance()), 600'000);
+    apoio::reiniciarBanco({pasta});
+    apoio::aguardar(execucoes_interrompidas::recuperar(servicos::db(), InstanciaUnica::instance()), 600'000);
     std::fputs("pronto\n", stdout);
     std::fflush(stdout);
     apoio::girarAte([] { return false; }, 600'000);
@@ -185,14 +187,14 @@ TEST_F(ExecucoesInterrompidas, AStoppedProgramOnTheSameHomeKeepsItsStreamingAnsw
     const QStringList antes = estados();
     ASSERT_EQ(::kill(pid_t(filho.processId()), SIGSTOP), 0);
 
-    EXPECT_EQ(apoio::aguardar(execucoes_interrompidas::recuperar(Db::instance(), InstanciaUnica::instance())),
+    EXPECT_EQ(apoio::aguardar(execucoes_interrompidas::recuperar(servicos::db(), InstanciaUnica::instance())),
               0);
     EXPECT_EQ(estados(), antes);
 
     // The program is gone: the next start closes them.
     ::kill(pid_t(filho.processId()), SIGKILL);
     ASSERT_TRUE(filho.waitForFinished(60'000));
-    EXPECT_EQ(apoio::aguardar(execucoes_interrompidas::recuperar(Db::instance(), InstanciaUnica::instance())),
+    EXPECT_EQ(apoio::aguardar(execucoes_interrompidas::recuperar(servicos::db(), InstanciaUnica::instance())),
               2);
     EXPECT_EQ(lida(u"cortada"_qs).status, u"blocked");
 }

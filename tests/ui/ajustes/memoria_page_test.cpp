@@ -3,6 +3,7 @@
 // account's refusal keeps the row) and everything, the memory switch, the settings hub's entry;
 // grabs light and dark.
 
+#include "core/app_state/servicos.h"
 #include "ui/ajustes/memoria_page.h"
 
 #include "apoio/captura.h"
@@ -358,11 +359,11 @@ TEST_F(PaginaDeMemorias, Capturas) {
                                         std::nullopt, 0, 1'600'000'000'002);
     automatica.automatica = true;
     automatica.origem = u"Viagem a Lisboa"_qs;
-    aguardar(Db::instance().upsertMemoria(automatica));
+    aguardar(servicos::db().upsertMemoria(automatica));
     Memoria desligada =
         guardarMemoria(u"c"_qs, u"Tem dois gatos."_qs, u"dirty"_qs, std::nullopt, 0, 1'600'000'000'001);
     desligada.ativa = false;
-    aguardar(Db::instance().upsertMemoria(desligada));
+    aguardar(servicos::db().upsertMemoria(desligada));
     semConta();
     for (const bool escuro : {false, true}) {
         tema::aplicar(escuro ? tema::Modo::escuro : tema::Modo::claro, 1.0);
@@ -383,7 +384,7 @@ TEST_F(PaginaDeMemorias, Capturas) {
     EXPECT_FALSE(apoio::salvarCaptura(pagina, u"memoria_page_ja_escuro"_qs).isEmpty());
     Idioma::reiniciarParaTeste();
     // The empty list, in the dark theme.
-    aguardar(Db::instance().limparMemorias());
+    aguardar(servicos::db().limparMemorias());
     delete pagina.data();
     abrir();
     EXPECT_TRUE(pagina->findChild<QWidget*>(u"memoria-vazia"_qs));

@@ -75,7 +75,7 @@ protected:
         Conversation c = nova(id);
         c.codigo = codigo;
         c.projeto = projeto;
-        aguardar(Db::instance().upsertConversation(c));
+        aguardar(servicos::db().upsertConversation(c));
         estado().conversaAberta().mudarAtual(c);
         estado().conversaAberta().mudarMensagens(QList<Message>{});
         avisarMudancaDosServicos();

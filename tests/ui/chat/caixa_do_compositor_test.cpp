@@ -229,9 +229,9 @@ TEST_F(CompositorDoPainel, ThePickerGivesItsFilesOrTellsWhyItCouldNot) {
 // Nothing attached is lost on the send road: a file that becomes ready while the mentions are
 // prepared goes with the prompt, and a failed send keeps what was added while it was in flight.
 TEST_F(CompositorDoPainel, AnAttachmentAddedDuringASendIsNeverLost) {
-    aguardar(Db::instance().upsertConversation(aberta));
+    aguardar(servicos::db().upsertConversation(aberta));
     Conversation citada = nova(u"citada"_s);
-    aguardar(Db::instance().upsertConversation(citada));
+    aguardar(servicos::db().upsertConversation(citada));
     const auto documento = [this](const QString& nome) {
         ContentPart::Campos c;
         c.type = u"doc"_s;

@@ -145,7 +145,7 @@ protected:
     Conversation abrir(const QString& id, const QString& titulo = u"Nova conversa"_s) {
         Conversation c = nova(id);
         c.title = titulo;
-        aguardar(Db::instance().upsertConversation(c));
+        aguardar(servicos::db().upsertConversation(c));
         estado().conversaAberta().mudarAtual(c);
         estado().conversaAberta().mudarMensagens(mensagensDe(id));
         avisarMudancaDosServicos();
@@ -566,7 +566,7 @@ TEST_F(MolduraDaPagina, TheHeaderEndsWithThePanelButtonsAndTheConversationMenu) 
     Conversation c = nova(u"c-cabecalho"_s);
     c.title = u"Refatorar o leitor de planilhas"_s;
     c.codigo = true;
-    aguardar(Db::instance().upsertConversation(c));
+    aguardar(servicos::db().upsertConversation(c));
     estado().conversaAberta().mudarAtual(c);
     avisarMudancaDosServicos();
     girar();
@@ -651,7 +651,7 @@ TEST_F(MolduraDaPagina, ADraggedConversationShowsTheVeilOnlyWhenItCanOpenBeside)
     EXPECT_EQ(servicos_ui::areaTrabalho().tetoDoMosaico(), 3) << "a tall wide area takes three";
     // Stored conversations: a panel whose conversation has no row leaves the mosaic.
     for (const QString& id : {u"ja-ao-lado"_s, u"outra"_s, u"terceira"_s})
-        aguardar(Db::instance().upsertConversation(nova(id)));
+        aguardar(servicos::db().upsertConversation(nova(id)));
     servicos_ui::areaTrabalho().abrirNoMosaico(u"ja-ao-lado"_s);
 
     const auto arrastar = [&](const QString& id, bool soltar) {
@@ -691,7 +691,7 @@ TEST_F(MolduraDaPagina, ADraggedConversationShowsTheVeilOnlyWhenItCanOpenBeside)
 TEST_F(MolduraDaPagina, ReadingBackOffersTheWayToTheEnd) {
     const Conversation c = abrir(u"longa"_s);
     for (int i = 0; i < 30; ++i)
-        aguardar(Db::instance().upsertMessage(usuario(c.id, u"linha "_s + QString::number(i), 1000 + i)));
+        aguardar(servicos::db().upsertMessage(usuario(c.id, u"linha "_s + QString::number(i), 1000 + i)));
     estado().conversaAberta().mudarMensagens(mensagensDe(c.id));
     avisarMudancaDosServicos();
     girar();
@@ -818,8 +818,8 @@ protected:
     void conversaComMensagens(const QString& remoto = u"r-1"_s) {
         Conversation c = nova(u"c-share"_s);
         if (!remoto.isEmpty()) c.remoteId = remoto;
-        aguardar(Db::instance().upsertConversation(c));
-        aguardar(Db::instance().upsertMessage(usuario(c.id, u"oi"_s, app_state::nowMs())));
+        aguardar(servicos::db().upsertConversation(c));
+        aguardar(servicos::db().upsertMessage(usuario(c.id, u"oi"_s, app_state::nowMs())));
         estado().conversaAberta().mudarAtual(c);
         estado().conversaAberta().mudarMensagens(mensagensDe(c.id));
         avisarMudancaDosServicos();
@@ -909,7 +909,7 @@ TEST_F(CompartilharPorLink, TheChosenConversationIsTheOneShared) {
     conversaComMensagens();
     Conversation outra = nova(u"c-outra"_s);
     outra.remoteId = u"r-2"_s;
-    aguardar(Db::instance().upsertConversation(outra));
+    aguardar(servicos::db().upsertConversation(outra));
     ASSERT_TRUE(compartilhavel());
     apoio::aguardar(menuDoCabecalho()->agirParaTeste(u"share"_s));
     ate([&] { return noPainel(u"confirmar-compartilhamento"_s) != nullptr; });

@@ -181,7 +181,7 @@ protected:
     // A chat ready to write in: plain chat was chosen on its empty screen.
     Conversation abrir(const QString& id) {
         Conversation c = nova(id);
-        aguardar(Db::instance().upsertConversation(c));
+        aguardar(servicos::db().upsertConversation(c));
         estado().ajustes().marcarModoEscolhido(id);
         estado().conversaAberta().mudarAtual(c);
         estado().conversaAberta().mudarMensagens(mensagensDe(id));
@@ -567,8 +567,8 @@ TEST_F(PaginaDoChat, ChangesInOneTurnShareOneRebuildThatEndsAsAFreshPage) {
     const Conversation c = abrir(u"uma-volta"_s);
     const qint64 t0 = app_state::nowMs() - 60'000;
     for (int i = 0; i < 3; ++i) {
-        aguardar(Db::instance().upsertMessage(usuario(c.id, u"Pergunta %1"_s.arg(i), t0 + 10 * i)));
-        aguardar(Db::instance().upsertMessage(resposta(c.id, u"Resposta **%1**."_s.arg(i), t0 + 10 * i + 1)));
+        aguardar(servicos::db().upsertMessage(usuario(c.id, u"Pergunta %1"_s.arg(i), t0 + 10 * i)));
+        aguardar(servicos::db().upsertMessage(resposta(c.id, u"Resposta **%1**."_s.arg(i), t0 + 10 * i + 1)));
     }
     estado().conversaAberta().mudarMensagens(mensagensDe(c.id));
     girar();
@@ -589,8 +589,8 @@ TEST_F(PaginaDoChat, ChangesInOneTurnShareOneRebuildThatEndsAsAFreshPage) {
     const QList<Caso> casos = {
         {"a prompt and its answer stored",
          [&] {
-             aguardar(Db::instance().upsertMessage(usuario(c.id, u"Mais uma"_s, t0 + 100)));
-             aguardar(Db::instance().upsertMessage(resposta(c.id, u"Mais uma resposta."_s, t0 + 101)));
+             aguardar(servicos::db().upsertMessage(usuario(c.id, u"Mais uma"_s, t0 + 100)));
+             aguardar(servicos::db().upsertMessage(resposta(c.id, u"Mais uma resposta."_s, t0 + 101)));
              guardadas = mensagensDe(c.id);
          },
          [&] {
@@ -604,7 +604,7 @@ TEST_F(PaginaDoChat, ChangesInOneTurnShareOneRebuildThatEndsAsAFreshPage) {
              trocada = mensagensDe(c.id).last();
              trocada->parts = {ContentPart::text(u"Resposta trocada, *inteira*."_s)};
              trocada->updatedAt = t0 + 200;
-             aguardar(Db::instance().upsertMessage(*trocada));
+             aguardar(servicos::db().upsertMessage(*trocada));
          },
          [&] {
              EXPECT_TRUE(estado().conversaAberta().substituirMensagem(*trocada));
@@ -811,10 +811,10 @@ TEST_F(PaginaDoChat, TheHistorysOwnBackgroundIsThePagesColourInEveryThemeAndMode
     for (const bool codigo : {false, true}) {
         Conversation c = nova(codigo ? u"fundo-codigo"_s : u"fundo-chat"_s);
         c.codigo = codigo;
-        aguardar(Db::instance().upsertConversation(c));
+        aguardar(servicos::db().upsertConversation(c));
         estado().ajustes().marcarModoEscolhido(c.id);
-        aguardar(Db::instance().upsertMessage(usuario(c.id, u"Uma pergunta"_s, t0)));
-        aguardar(Db::instance().upsertMessage(resposta(c.id, u"Uma resposta **curta**."_s, t0 + 1)));
+        aguardar(servicos::db().upsertMessage(usuario(c.id, u"Uma pergunta"_s, t0)));
+        aguardar(servicos::db().upsertMessage(resposta(c.id, u"Uma resposta **curta**."_s, t0 + 1)));
         estado().conversaAberta().mudarAtual(c);
         estado().conversaAberta().mudarMensagens(mensagensDe(c.id));
         for (const bool escuro : {false, true}) {
@@ -897,11 +897,11 @@ TEST_F(PaginaDoChat, InAnEightHundredPixelWindowTheRowsThePillAndTheStatusShowWh
         const qint64 t0 = app_state::nowMs() - 60'000;
         // Enough history for the scroll bar, and prompts long enough to fill their bubbles.
         for (int i = 0; i < 4; ++i) {
-            aguardar(Db::instance().upsertMessage(usuario(
+            aguardar(servicos::db().upsertMessage(usuario(
                 c.id,
                 u"Pode comparar as vendas deste trimestre com as do mesmo trimestre do ano passado, por região?"_s,
                 t0 + 2 * i)));
-            aguardar(Db::instance().upsertMessage(
+            aguardar(servicos::db().upsertMessage(
                 resposta(c.id,
                          u"As vendas cresceram 12% no trimestre, puxadas pela linha de cafés especiais; o Sul"
                          u" ficou estável e o Nordeste subiu 20%."_s,
@@ -1049,7 +1049,7 @@ TEST_F(PaginaDoChat, ASendDuringPreparationWaitsAndGoesOutByItself) {
 TEST_F(PaginaDoChat, AWaitingSendIsDroppedAfterAConversationSwitchOrAFailedAttachment) {
     const Conversation c = abrir(u"c1"_s);
     const Conversation outra = nova(u"c2"_s);
-    aguardar(Db::instance().upsertConversation(outra));
+    aguardar(servicos::db().upsertConversation(outra));
     pagina->receberArquivosParaTeste({ArquivoEscolhido::doCaminho(arquivo(u"a.txt"_s, "a\n"))});
     digitar(u"primeiro"_s);
     teclar(Qt::Key_Return);
@@ -1094,8 +1094,8 @@ TEST_F(PaginaDoChat, AFailedMentionKeepsTheComposerAndASuccessfulOneTravelsAsAPa
     const Conversation irma = [&] {
         Conversation x = nova(u"irma"_s);
         x.title = u"Plano de viagem"_s;
-        aguardar(Db::instance().upsertConversation(x));
-        aguardar(Db::instance().upsertMessage(usuario(x.id, u"ir para Lisboa"_s, app_state::nowMs())));
+        aguardar(servicos::db().upsertConversation(x));
+        aguardar(servicos::db().upsertMessage(usuario(x.id, u"ir para Lisboa"_s, app_state::nowMs())));
         return x;
     }();
     const MencaoPrompt bloqueada{
@@ -1132,7 +1132,7 @@ TEST_F(PaginaDoChat, TheListStopsFollowingWhenTheReaderGoesBackAndResumesNearThe
             i % 2
                 ? resposta(c.id, u"resposta "_s + QString::number(i) + u"\nsegunda linha\nterceira"_s, t0 + i)
                 : usuario(c.id, u"pergunta "_s + QString::number(i), t0 + i);
-        aguardar(Db::instance().upsertMessage(m));
+        aguardar(servicos::db().upsertMessage(m));
     }
     estado().conversaAberta().mudarMensagens(mensagensDe(c.id));
     avisarMudancaDosServicos();
@@ -1203,12 +1203,12 @@ TEST_F(PaginaDoChat, ALongConversationOpensBuildingOnlyTheRowsNearTheView) {
 TEST_F(PaginaDoChat, ThePageAsAPersonSeesIt) {
     const Conversation c = abrir(u"vista"_s);
     const qint64 t0 = app_state::nowMs();
-    aguardar(Db::instance().upsertMessage(
+    aguardar(servicos::db().upsertMessage(
         usuario(c.id, u"Pode resumir o relatório de vendas do trimestre?"_s, t0)));
-    aguardar(Db::instance().upsertMessage(resposta(
+    aguardar(servicos::db().upsertMessage(resposta(
         c.id, u"Claro. As vendas cresceram 12% no trimestre, puxadas pela linha de cafés especiais."_s,
         t0 + 1)));
-    aguardar(Db::instance().upsertMessage(
+    aguardar(servicos::db().upsertMessage(
         resposta(c.id, u"No próximo trimestre, vale olhar os custos de frete."_s, t0 + 2)));
     estado().conversaAberta().mudarMensagens(mensagensDe(c.id));
     avisarMudancaDosServicos();
@@ -1913,7 +1913,7 @@ TEST_F(PaginaDoChat, TheWelcomeAppearsOncePerPageAndNeverWithoutAName) {
 
 TEST_F(PaginaDoChat, SharedContentStartsAFreshConversationAndWaitsInTheComposer) {
     const Conversation c = abrir(u"c1"_s);
-    aguardar(Db::instance().upsertMessage(usuario(c.id, u"antiga"_s, app_state::nowMs())));
+    aguardar(servicos::db().upsertMessage(usuario(c.id, u"antiga"_s, app_state::nowMs())));
     estado().conversaAberta().mudarMensagens(mensagensDe(c.id));
     avisarMudancaDosServicos();
     digitar(u"  rascunho  "_s);
@@ -1939,7 +1939,7 @@ TEST_F(PaginaDoChat, SharedContentStartsAFreshConversationAndWaitsInTheComposer)
 
 TEST_F(PaginaDoChat, SharedContentUnderAnAccountThatLeftNeverReachesTheComposer) {
     const Conversation c = abrir(u"c1"_s);
-    aguardar(Db::instance().upsertMessage(usuario(c.id, u"antiga"_s, app_state::nowMs())));
+    aguardar(servicos::db().upsertMessage(usuario(c.id, u"antiga"_s, app_state::nowMs())));
     estado().conversaAberta().mudarMensagens(mensagensDe(c.id));
     estado().notificar();
     auto chegada = pagina->chegouCompartilhadoParaTeste(u"veja isto"_s, {});
@@ -1954,7 +1954,7 @@ TEST_F(PaginaDoChat, SharedContentUnderAnAccountThatLeftNeverReachesTheComposer)
 TEST_F(PaginaDoChat, FilesDroppedInOneConversationNeverLandInAnother) {
     abrir(u"c1"_s);
     const Conversation outra = nova(u"c2"_s);
-    aguardar(Db::instance().upsertConversation(outra));
+    aguardar(servicos::db().upsertConversation(outra));
     pagina->receberSoltosParaTeste({ArquivoEscolhido::doCaminho(arquivo(u"solto.txt"_s, "a\n"))});
     // Another conversation opens before the file is ready (no event turns between).
     estado().conversaAberta().mudarAtual(outra);
@@ -2281,7 +2281,7 @@ TEST_F(PaginaDoChat, TheHistoryShowsTurnsDaysAndTheCardsOfATask) {
     r1.execucao = ExecucaoDaTarefa::fromJson(u"{\"etapa\":\"verificando\",\"pedido\":\"Crie a página\"}"_s);
     Message p2 = usuario(c.id, u"Agora mude a cor do título."_s, hoje);
     for (const Message& m : {p1, r1, p2})
-        aguardar(Db::instance().upsertMessage(m));
+        aguardar(servicos::db().upsertMessage(m));
     estado().conversaAberta().mudarMensagens(mensagensDe(c.id));
     avisarMudancaDosServicos();
     girar();
@@ -2350,7 +2350,7 @@ TEST_F(PaginaDoChat, AnAnswersTaskCardFollowsItsRecordInPlace) {
         r.execucao = ExecucaoDaTarefa::fromJson(u"{\"etapa\":\""_s + QString::fromLatin1(etapa) +
                                                 u"\",\"pedido\":\"Arrume o login\"}"_s);
         for (const Message& m : {p, r})
-            aguardar(Db::instance().upsertMessage(m));
+            aguardar(servicos::db().upsertMessage(m));
         estado().conversaAberta().mudarMensagens(mensagensDe(c.id));
         avisarMudancaDosServicos();
         girar();
@@ -2376,8 +2376,8 @@ TEST_F(PaginaDoChat, MessageActionsQuoteDeleteRegenerateAndEdit) {
     const qint64 t0 = app_state::nowMs();
     const Message pergunta = usuario(c.id, u"Qual a capital?"_s, t0);
     const Message r = resposta(c.id, u"linha 1\nlinha 2"_s, t0 + 1);
-    aguardar(Db::instance().upsertMessage(pergunta));
-    aguardar(Db::instance().upsertMessage(r));
+    aguardar(servicos::db().upsertMessage(pergunta));
+    aguardar(servicos::db().upsertMessage(r));
     estado().conversaAberta().mudarMensagens(mensagensDe(c.id));
     avisarMudancaDosServicos();
     girar();
@@ -2460,7 +2460,7 @@ TEST_F(PaginaDoChat, AnAnswerCutByACrashBeforeALaterOneIsTheOneRegenerated) {
     const QList<Message> depois{usuario(c.id, u"E o mar?"_s, t0 + 3),
                                 resposta(c.id, u"O mar é calmo."_s, t0 + 4)};
     for (const Message& m : QList<Message>{pergunta, cortada} + depois)
-        aguardar(Db::instance().upsertMessage(m));
+        aguardar(servicos::db().upsertMessage(m));
     estado().conversaAberta().mudarMensagens(mensagensDe(c.id));
     avisarMudancaDosServicos();
     ate([&] { return linha(cortada.id) && linha(depois[1].id); });
@@ -3003,10 +3003,10 @@ TEST_F(PaginaDoChat, ASidePanelNeverCrushesTheChat) {
     Conversation c = nova(u"painel"_s);
     c.codigo = true;
     c.projeto = u"app"_s;
-    aguardar(Db::instance().upsertConversation(c));
+    aguardar(servicos::db().upsertConversation(c));
     const qint64 t0 = app_state::nowMs() - 60'000;
-    aguardar(Db::instance().upsertMessage(usuario(c.id, u"Rode os testes e conserte o que falhar."_s, t0)));
-    aguardar(Db::instance().upsertMessage(
+    aguardar(servicos::db().upsertMessage(usuario(c.id, u"Rode os testes e conserte o que falhar."_s, t0)));
+    aguardar(servicos::db().upsertMessage(
         resposta(c.id, u"Os testes passaram: 42 casos, nenhum falhou."_s, t0 + 1)));
     estado().ajustes().marcarModoEscolhido(c.id);
     estado().conversaAberta().mudarAtual(c);
@@ -3048,7 +3048,7 @@ TEST_F(PaginaDoChat, TheTickOfOnesOwnSharedMessageFollowsTheRoomsReadMarks) {
     Message minha = usuario(u"sala_r1"_s, u"Pode ser azul?"_s, 1'000);
     minha.definirAutor(
         Json{{"id", json::utf8(estado().sessaoDaConta().idDaConta())}, {"sid", "s1"}, {"ordem", 3}});
-    aguardar(Db::instance().upsertMessage(minha));
+    aguardar(servicos::db().upsertMessage(minha));
     abrir(u"sala_r1"_s);
     const Json pessoas = Json::array({Json{{"id", "bia"}}, Json{{"id", "ia"}}});
     const auto tique = [&] {

@@ -36,9 +36,9 @@ protected:
         TurnoDoDono::TearDown();
     }
     void abrir(Conversation c, QList<Message> mensagens = {}) {
-        aguardar(Db::instance().upsertConversation(c));
+        aguardar(servicos::db().upsertConversation(c));
         for (const Message& m : mensagens)
-            aguardar(Db::instance().upsertMessage(m));
+            aguardar(servicos::db().upsertMessage(m));
         estado().conversaAberta().mudarAtual(c);
         estado().conversaAberta().mudarMensagens(mensagens);
         avisarMudancaDosServicos();

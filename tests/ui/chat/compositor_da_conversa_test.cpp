@@ -1,3 +1,4 @@
+#include "core/app_state/servicos.h"
 #include "ui/chat/compositor_da_conversa.h"
 
 #include "apoio/captura.h"
@@ -80,7 +81,7 @@ protected:
         TurnoDoDono::TearDown();
     }
     Conversation abrir(Conversation c) {
-        aguardar(Db::instance().upsertConversation(c));
+        aguardar(servicos::db().upsertConversation(c));
         estado().conversaAberta().mudarAtual(c);
         estado().lista().definirConversasParaTeste({c});
         return c;

@@ -1,3 +1,4 @@
+#include "core/app_state/servicos.h"
 #include "ui/chat/folha_do_modelo.h"
 
 #include "apoio/captura.h"
@@ -257,7 +258,7 @@ TEST_F(FolhaDeModelos, SearchHidesProvidersWithoutMatchesAndExpandsTheOthers) {
 TEST_F(FolhaDeModelos, TheHouseOffersItsCodingEngineOnlyInCodeMode) {
     estado().provedores().definirProvedores({daCasa()});
     Conversation c = conversa(u"c1"_s, u"casa"_s, u"Lumora"_s);
-    aguardar(Db::instance().upsertConversation(c));
+    aguardar(servicos::db().upsertConversation(c));
     estado().conversaAberta().mudarAtual(c);
     FolhaDoModelo* f = folha(c, c.id);
     EXPECT_EQ(linhasDe(f, u"casa"_s), (QStringList{u"Lumora"_s, u"Outro"_s}));
@@ -275,15 +276,15 @@ TEST_F(FolhaDeModelos, PickingForAnotherConversationLeavesTheActiveProviderAndDe
     estado().provedores().definirProvedores({daCasa(), generico()});
     Conversation aberta = conversa(u"aberta"_s, u"casa"_s, u"Lumora"_s);
     Conversation outra = conversa(u"outra"_s, u"casa"_s, u"Lumora"_s);
-    aguardar(Db::instance().upsertConversation(aberta));
-    aguardar(Db::instance().upsertConversation(outra));
+    aguardar(servicos::db().upsertConversation(aberta));
+    aguardar(servicos::db().upsertConversation(outra));
     estado().conversaAberta().mudarAtual(aberta);
     aguardar(estado().provedores().definirProvedorAtivo(u"casa"_s));
     FolhaDoModelo* f = folha(outra, outra.id);
     QSignalSpy fechar(f, &FolhaDoModelo::fecharPedido);
     aguardar(f->escolherModelo(generico(), u"modelo-b"_s));
     EXPECT_EQ(fechar.size(), 1);
-    const std::optional<Conversation> gravada = aguardar(Db::instance().getConversation(u"outra"_s));
+    const std::optional<Conversation> gravada = aguardar(servicos::db().getConversation(u"outra"_s));
     ASSERT_TRUE(gravada);
     EXPECT_EQ(gravada->model, u"modelo-b"_s);
     EXPECT_EQ(gravada->providerId, u"p1"_s);
@@ -460,7 +461,7 @@ TEST_F(FolhaDeModelos, TheSheetOpensAnchoredAndClosesAfterAChoice) {
     // is set again before each opening.
     const QStringList oferecidos = p.models;
     Conversation c = conversa(u"c1"_s, u"p1"_s, u"modelo-a"_s);
-    aguardar(Db::instance().upsertConversation(c));
+    aguardar(servicos::db().upsertConversation(c));
     estado().conversaAberta().mudarAtual(c);
     // Captured as it rests: a grab of the frame while its entrance still fades comes out black.
     MovimentoReduzido::instance().definir(true);

@@ -1,3 +1,4 @@
+#include "core/app_state/servicos.h"
 #include "ui/chat/grade_do_mosaico.h"
 
 #include "apoio/captura.h"
@@ -55,10 +56,10 @@ protected:
         for (const QString& id : {u"aberta"_s, u"b"_s, u"c"_s, u"d"_s}) {
             Conversation c = nova(id);
             c.title = u"Conversa "_s + id;
-            aguardar(Db::instance().upsertConversation(c));
-            aguardar(Db::instance().upsertMessage(usuario(id, u"Olá de "_s + id, 1000)));
+            aguardar(servicos::db().upsertConversation(c));
+            aguardar(servicos::db().upsertMessage(usuario(id, u"Olá de "_s + id, 1000)));
         }
-        estado().conversaAberta().mudarAtual(*aguardar(Db::instance().getConversation(u"aberta"_s)));
+        estado().conversaAberta().mudarAtual(*aguardar(servicos::db().getConversation(u"aberta"_s)));
         estado().conversaAberta().mudarMensagens(mensagensDe(u"aberta"_s));
         montar({1400, 800});
         avisarMudancaDosServicos();

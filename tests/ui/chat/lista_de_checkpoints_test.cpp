@@ -2,6 +2,7 @@
 // state and database with the turns' files on disk: newest first, undo through the
 // dialog, the completion check's order, and the answer cards' undo summary.
 
+#include "core/app_state/servicos.h"
 #include "ui/chat/lista_de_checkpoints.h"
 
 #include "apoio/captura.h"
@@ -35,7 +36,7 @@ protected:
         raiz = QFileInfo(arquivos.path()).canonicalFilePath();
         apoio::criarRepositorio(raiz);
         c = nova(u"c1"_s);
-        aguardar(Db::instance().upsertConversation(c));
+        aguardar(servicos::db().upsertConversation(c));
         janela = std::make_unique<QWidget>();
         janela->resize(1000, 700);
         janela->show();
@@ -70,7 +71,7 @@ protected:
         e.definir("pedido", json::js(pedido));
         e.definir("checkpoint", cp->paraJson());
         m.execucao = e;
-        aguardar(Db::instance().upsertMessage(m));
+        aguardar(servicos::db().upsertMessage(m));
         return m;
     }
     QByteArray ler(const QString& nome) const {

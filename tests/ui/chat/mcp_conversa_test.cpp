@@ -179,7 +179,7 @@ TEST_F(SeletorDeMcp, APinnedSystemServerLocksItsRowAndOffersNewConversationsForO
     servicos::mcp().registrar(servidor(u"Relógio"_s, u"relogio"_s));
     categorizar(u"relogio"_s, u"utilidade"_s);
     Conversation c = nova(u"c1"_s);
-    aguardar(Db::instance().upsertConversation(c));
+    aguardar(servicos::db().upsertConversation(c));
     estado().conversaAberta().mudarAtual(c);
     aguardar(Store::instance().setMcpsPorConversa({{u"c1"_s, {u"banco"_s}}}));
     aguardar(Store::instance().setMcpsCravados({{u"c1"_s, {u"banco"_s}}}));

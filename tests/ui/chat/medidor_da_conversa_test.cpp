@@ -1,3 +1,4 @@
+#include "core/app_state/servicos.h"
 #include "ui/chat/medidor_da_conversa.h"
 
 #include "apoio/captura.h"
@@ -107,11 +108,11 @@ protected:
     Conversation abrirCom(const ProviderProfile& p, const QList<QString>& textos) {
         estado().provedores().definirProvedores({p});
         Conversation c = conversa(u"c1"_s, p.id);
-        aguardar(Db::instance().upsertConversation(c));
+        aguardar(servicos::db().upsertConversation(c));
         qint64 em = 1000;
         for (const QString& t : textos) {
             Message m = usuario(c.id, t, em++);
-            aguardar(Db::instance().upsertMessage(m));
+            aguardar(servicos::db().upsertMessage(m));
         }
         estado().conversaAberta().mudarAtual(c);
         estado().conversaAberta().mudarMensagens(mensagensDe(c.id));

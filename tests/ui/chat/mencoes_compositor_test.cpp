@@ -64,7 +64,7 @@ protected:
         servicos::projetos().registrar(p);
         Conversation c = nova(id);
         c.projeto = u"app"_s;
-        aguardar(Db::instance().upsertConversation(c));
+        aguardar(servicos::db().upsertConversation(c));
         return c;
     }
     // Runs the preparation and gives the failure's message (empty when it succeeded).
@@ -224,14 +224,14 @@ TEST_F(Mencoes, RefusalsBeforeAnythingIsRead) {
 TEST_F(Mencoes, AConversationGivesItsLastTwelvePromptsAndAnswersOldestFirst) {
     const Conversation minha = nova(u"minha"_s);
     const Conversation outra = nova(u"outra"_s);
-    aguardar(Db::instance().upsertConversation(minha));
-    aguardar(Db::instance().upsertConversation(outra));
+    aguardar(servicos::db().upsertConversation(minha));
+    aguardar(servicos::db().upsertConversation(outra));
     const qint64 t0 = app_state::nowMs();
     for (int i = 0; i < 15; ++i) {
         Message m = usuario(outra.id, u"msg "_s + QString::number(i), t0 + i);
         if (i % 2) m.role = u"assistant"_s;
         if (i == 13) m.role = u"system"_s;
-        aguardar(Db::instance().upsertMessage(m));
+        aguardar(servicos::db().upsertMessage(m));
     }
     const QList<ContentPart> partes = aguardar(mencoes_compositor::prepararMencoes(
         estado().sessaoDaConta(), minha, {}, {mencao(TipoMencao::conversa, outra.id, u"Outra"_s)}, u"resuma"_s));
@@ -247,7 +247,7 @@ TEST_F(Mencoes, AConversationGivesItsLastTwelvePromptsAndAnswersOldestFirst) {
 
     Conversation alheia = conversa(u"alheia"_s);
     alheia.conta = u"outra-conta"_s;
-    aguardar(Db::instance().upsertConversation(alheia));
+    aguardar(servicos::db().upsertConversation(alheia));
     EXPECT_EQ(falha(minha, {mencao(TipoMencao::conversa, alheia.id)}), u"Referência bloqueada."_s);
     EXPECT_EQ(falha(minha, {mencao(TipoMencao::conversa, u"nao-existe"_s)}), u"Referência bloqueada."_s);
 }
@@ -348,7 +348,7 @@ TEST_F(Mencoes, APageIsReadThroughThePageToolAndAFailedReadIsReported) {
 
 TEST_F(Mencoes, AnAccountSwitchDuringTheSendFailsIt) {
     const Conversation minha = nova(u"minha"_s);
-    aguardar(Db::instance().upsertConversation(minha));
+    aguardar(servicos::db().upsertConversation(minha));
     apoio::ServidorSimulado site;
     site.roteirizar("GET", u"/lento"_s, [](const apoio::PedidoGravado&) {
         // The account changes while the page is being read.

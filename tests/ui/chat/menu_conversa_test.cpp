@@ -1,4 +1,5 @@
 #include "core/app_state/conversa_aberta/conversa_aberta.h"
+#include "core/app_state/servicos.h"
 #include "ui/base/servicos_da_interface.h"
 #include "ui/chat/menu_conversa.h"
 
@@ -98,7 +99,7 @@ TEST_F(MenuDaConversaNaTela, CopyingPutsTheWholeConversationOnTheClipboard) {
     Message resposta(app_state::newId(), u"c1"_qs, u"assistant"_qs,
                      {ContentPart::text(u"  pão de queijo  "_qs)}, kAgora + 10, kAgora + 10);
     resposta.status = u"completed"_qs;
-    apoio::aguardar(Db::instance().upsertMessage(resposta));
+    apoio::aguardar(servicos::db().upsertMessage(resposta));
     QWidget janela;
     janela.resize(600, 400);
     auto* botao = new MenuDaConversa({.conversa = c}, AcoesDoMenu::doSistema(), &janela);
@@ -111,7 +112,7 @@ TEST_F(MenuDaConversaNaTela, CopyingPutsTheWholeConversationOnTheClipboard) {
 
     // Another account's conversation copies nothing and says nothing.
     c.conta = u"outro"_qs;
-    apoio::aguardar(Db::instance().upsertConversation(c));
+    apoio::aguardar(servicos::db().upsertConversation(c));
     AvisoNoTopo::esconderAvisos();
     QGuiApplication::clipboard()->clear();
     apoio::aguardar(botao->agirParaTeste(u"copiar"_qs));
@@ -120,7 +121,7 @@ TEST_F(MenuDaConversaNaTela, CopyingPutsTheWholeConversationOnTheClipboard) {
 
     // A switch of the local account since the menu opened: nothing is copied.
     c.conta = u"eu"_qs;
-    apoio::aguardar(Db::instance().upsertConversation(c));
+    apoio::aguardar(servicos::db().upsertConversation(c));
     ASSERT_TRUE(apoio::aguardar(Store::instance().setContaLocal(u"outra"_qs)));
     apoio::aguardar(botao->agirParaTeste(u"copiar"_qs));
     EXPECT_TRUE(QGuiApplication::clipboard()->text().isEmpty());
@@ -137,7 +138,7 @@ TEST_F(MenuDaConversaNaTela, ASideChatKeepsTheFirstOneOpenAndJoinsTheMosaic) {
     e().provedores().definirProvedores({outro, p});
     Conversation c = guardar(u"c1"_qs, u"P"_qs);
     c.providerId = u"px"_qs;
-    apoio::aguardar(Db::instance().upsertConversation(c));
+    apoio::aguardar(servicos::db().upsertConversation(c));
     apoio::aguardar(e().conversaAberta().abrirConversa(u"c1"_qs));
     QWidget janela;
     auto* botao = new MenuDaConversa({.conversa = c}, AcoesDoMenu::doSistema(), &janela);
@@ -148,7 +149,7 @@ TEST_F(MenuDaConversaNaTela, ASideChatKeepsTheFirstOneOpenAndJoinsTheMosaic) {
     const QStringList mosaico = servicos_ui::areaTrabalho().mosaico();
     ASSERT_EQ(mosaico.size(), 1);
     EXPECT_NE(mosaico[0], u"c1");
-    const auto nova = apoio::aguardar(Db::instance().getConversation(mosaico[0]));
+    const auto nova = apoio::aguardar(servicos::db().getConversation(mosaico[0]));
     ASSERT_TRUE(nova);
     EXPECT_EQ(nova->providerId, u"px");
     EXPECT_EQ(nova->projeto, u"P");

@@ -130,7 +130,7 @@ protected:
         MovimentoReduzido::instance().definir(true);
         servicos_ui::areaTrabalho().reiniciarParaTeste();
         principal = nova(u"principal"_s);
-        aguardar(Db::instance().upsertConversation(principal));
+        aguardar(servicos::db().upsertConversation(principal));
         estado().conversaAberta().mudarAtual(principal);
         estado().conversaAberta().mudarMensagens(QList<Message>{});
         janela = std::make_unique<QWidget>();
@@ -161,7 +161,7 @@ protected:
         c.title = u"Ao lado"_s;
         c.codigo = codigo;
         c.projeto = projeto;
-        aguardar(Db::instance().upsertConversation(c));
+        aguardar(servicos::db().upsertConversation(c));
         return c;
     }
     void digitar(const QString& texto) {
@@ -211,8 +211,8 @@ TEST_F(PainelNaJanela, ShowsItsOwnStoredMessagesAndNeverTheOpenConversation) {
     const Message r = mensagem(c.id, u"assistant"_s, u"resposta do lado"_s, 2000);
     const Message fila = mensagem(c.id, u"user"_s, u"esperando"_s, 3000, models::statusNaFila);
     for (const Message& m : {p, r, fila})
-        aguardar(Db::instance().upsertMessage(m));
-    aguardar(Db::instance().upsertMessage(mensagem(principal.id, u"user"_s, u"da principal"_s, 500)));
+        aguardar(servicos::db().upsertMessage(m));
+    aguardar(servicos::db().upsertMessage(mensagem(principal.id, u"user"_s, u"da principal"_s, 500)));
     mostrar(c.id);
     ate([&] { return painel->conversa().has_value(); });
     girar();
@@ -312,19 +312,19 @@ TEST_F(PainelNaJanela, AdjustingKeepsWhatOthersWroteAndTouchesOnlyThisRow) {
     ate([&] { return painel->conversa().has_value(); });
     // Renamed elsewhere after the panel loaded.
     c.title = u"Renomeada"_s;
-    aguardar(Db::instance().upsertConversation(c));
+    aguardar(servicos::db().upsertConversation(c));
     const QString nivelDaPrincipal = principal.thinking;
     const qint64 geracaoDaLista = estado().lista().geracaoDaLista();
     aguardar(painel->ajustarParaTeste([](Conversation& x) {
         x.thinking = u"high"_s;
         x.codigo = false;
     }));
-    const std::optional<Conversation> salva = aguardar(Db::instance().getConversation(c.id));
+    const std::optional<Conversation> salva = aguardar(servicos::db().getConversation(c.id));
     ASSERT_TRUE(salva.has_value());
     EXPECT_EQ(salva->thinking, u"high"_s);
     EXPECT_EQ(salva->title, u"Renomeada"_s) << "no stale copy overwrites a rename";
     EXPECT_TRUE(salva->codigo) << "a panel never leaves code mode";
-    EXPECT_EQ(aguardar(Db::instance().getConversation(principal.id))->thinking, nivelDaPrincipal);
+    EXPECT_EQ(aguardar(servicos::db().getConversation(principal.id))->thinking, nivelDaPrincipal);
     EXPECT_EQ(estado().conversaAberta().atual()->thinking, nivelDaPrincipal);
     // The list service wrote the row and reloaded its page.
     EXPECT_GT(estado().lista().geracaoDaLista(), geracaoDaLista);
@@ -335,7 +335,7 @@ TEST_F(PainelNaJanela, MessageActionsWriteIntoThePanelOrHandOver) {
     const Message p = mensagem(c.id, u"user"_s, u"pergunta"_s, 1000);
     const Message r = mensagem(c.id, u"assistant"_s, u"resposta"_s, 2000);
     for (const Message& m : {p, r})
-        aguardar(Db::instance().upsertMessage(m));
+        aguardar(servicos::db().upsertMessage(m));
     mostrar(c.id);
     ate([&] { return painel->conversa().has_value(); });
 
@@ -429,7 +429,7 @@ TEST_F(PainelNaJanela, TheGoalChipSitsAboveTheComposerAndOpensTheTasksSideView) 
     objetosDaRaiz().definirVisibilidadeDasTarefas([](const QString&) { return true; });
     objetivo_conversa::pedidoDeAbaDasTarefas().consumir();
     const Conversation c = guardar(u"lado"_s, true, u"app"_s);
-    aguardar(Db::instance().upsertMessage(mensagem(c.id, u"user"_s, u"migre a API"_s, 1000)));
+    aguardar(servicos::db().upsertMessage(mensagem(c.id, u"user"_s, u"migre a API"_s, 1000)));
     MissaoLonga m;
     m.id = u"m"_s;
     m.conversaId = c.id;
@@ -540,8 +540,8 @@ TEST_F(PainelNaJanela, TheSummaryAndTheTerminalSideViews) {
     const Conversation chat = guardar(u"chat"_s);
     Message resposta = mensagem(chat.id, u"assistant"_s, u"com fonte"_s, 1000);
     resposta.sources = {WebSource{u"Fonte do painel"_s, u"https://painel.exemplo/b"_s}};
-    aguardar(Db::instance().upsertMessage(mensagem(chat.id, u"user"_s, u"pergunta"_s, 900)));
-    aguardar(Db::instance().upsertMessage(resposta));
+    aguardar(servicos::db().upsertMessage(mensagem(chat.id, u"user"_s, u"pergunta"_s, 900)));
+    aguardar(servicos::db().upsertMessage(resposta));
     mostrar(chat.id);
     ate([&] { return painel->conversa().has_value(); });
     girar();
@@ -565,7 +565,7 @@ TEST_F(PainelNaJanela, TheSummaryAndTheTerminalSideViews) {
 
     // A code conversation: the terminal of this conversation beside its messages.
     const Conversation codigo = guardar(u"codigo"_s, true, u"app"_s);
-    aguardar(Db::instance().upsertMessage(mensagem(codigo.id, u"user"_s, u"compile"_s, 1000)));
+    aguardar(servicos::db().upsertMessage(mensagem(codigo.id, u"user"_s, u"compile"_s, 1000)));
     mostrar(codigo.id);
     ate([&] { return painel->conversa().has_value(); });
     girar();

@@ -3,6 +3,7 @@
 // the one request for a summary per conversation, the bench's shortcut that opens it, the
 // links it may open and the images it hands the viewer; grabs light and dark.
 
+#include "core/app_state/servicos.h"
 #include "ui/chat/resumo_painel.h"
 
 #include "apoio/captura.h"
@@ -67,9 +68,9 @@ protected:
     // Opens the conversation with these messages (stored too, for the summary job).
     Conversation abrir(const QString& id, const QList<Message>& mensagens) {
         Conversation c = nova(id);
-        aguardar(Db::instance().upsertConversation(c));
+        aguardar(servicos::db().upsertConversation(c));
         for (const Message& m : mensagens)
-            aguardar(Db::instance().upsertMessage(m));
+            aguardar(servicos::db().upsertMessage(m));
         estado().conversaAberta().mudarAtual(c, mensagens);
         return c;
     }

@@ -51,7 +51,7 @@ protected:
         return tela;
     }
     void abrir(Conversation c) {
-        aguardar(Db::instance().upsertConversation(c));
+        aguardar(servicos::db().upsertConversation(c));
         estado().conversaAberta().mudarAtual(c);
         estado().conversaAberta().mudarMensagens(QList<Message>{});
         avisarMudancaDosServicos();
@@ -328,7 +328,7 @@ TEST_F(TelaDaConversaVazia, TheChooserBindsThePickedProjectToTheConversation) {
     ASSERT_TRUE(servicos::projetos().atual());
     EXPECT_EQ(servicos::projetos().atual()->nome, u"site"_s);
     EXPECT_EQ(estado().conversaAberta().atual()->projeto, u"site"_s);
-    EXPECT_EQ(aguardar(Db::instance().getConversation(u"code"_s))->projeto, u"site"_s);
+    EXPECT_EQ(aguardar(servicos::db().getConversation(u"code"_s))->projeto, u"site"_s);
 }
 
 TEST_F(TelaDaConversaVazia, AsAPersonSeesIt) {

@@ -3,6 +3,7 @@
 // list against a loopback stand-in of the account server (cloud sessions, team rooms, PC
 // checks, putting a connection into the cloud and taking it out, removing one).
 
+#include "apoio/banco_de_teste.h"
 #include "apoio/captura.h"
 #include "apoio/traducao.h"
 #include "core/app_state/raiz/objetos_da_raiz.h"
@@ -730,7 +731,7 @@ class SalaDaEquipeTeste : public ListaDeConexoesTeste {
 protected:
     static constexpr char16_t kSala[] = u"0123456789abcdef0123456789abcdef";
     void SetUp() override {
-        Db::reiniciarParaTeste({pasta.path()});
+        apoio::reiniciarBanco({pasta.path()});
         ListaDeConexoesTeste::SetUp();
         AppState::instance().reiniciarParaTeste();
         app_state::instalarContaDeSync(&conta);
@@ -750,7 +751,7 @@ protected:
     void TearDown() override {
         ListaDeConexoesTeste::TearDown();
         AppState::instance().reiniciarParaTeste();
-        Db::reiniciarParaTeste();
+        apoio::reiniciarBanco();
     }
     static QString sala() { return QString::fromUtf16(kSala); }
     static QString caminhoDaSala() { return u"/v1/zu/equipe/sala/"_s + sala(); }
@@ -851,7 +852,7 @@ TEST_F(SalaDaEquipeTeste, ARoomOpensItsMirrorFilledFromTheRoomAndASendGoesToTheR
     for (const apoio::PedidoGravado& p : servidor.servidor.pedidos())
         EXPECT_TRUE(p.caminho.startsWith(u"/v1/zu/equipe/"_s) || p.caminho.startsWith(u"/v1/ssh-nuvem/"_s))
             << p.caminho.toStdString();
-    const QList<Message> guardadas = aguardar(Db::instance().listMessages(id));
+    const QList<Message> guardadas = aguardar(servicos::db().listMessages(id));
     EXPECT_EQ(guardadas.size(), 4) << "the room's copy of the prompt is the prompt itself";
 }
 
@@ -868,7 +869,7 @@ TEST_F(SalaDaEquipeTeste, TheOpenedRoomsMirrorIsListedAmongTheConversations) {
     aguardar(chat_compartilhado_ui::abrirChatCompartilhado(&janela, sala()));
     ASSERT_EQ(aberta().idAberto(), u"sala_"_s + sala());
     EXPECT_TRUE(listada()) << "no later refresh needed";
-    const std::optional<Conversation> espelho = aguardar(Db::instance().getConversation(u"sala_"_s + sala()));
+    const std::optional<Conversation> espelho = aguardar(servicos::db().getConversation(u"sala_"_s + sala()));
     ASSERT_TRUE(espelho);
     EXPECT_EQ(espelho->conta, AppState::instance().sessaoDaConta().contaDasConversas());
 }
@@ -915,7 +916,7 @@ TEST_F(SalaDaEquipeTeste, AFailedOpeningSaysSoAndLeavesTheChatAsItWas) {
         aguardar(std::move(abrindo));
         EXPECT_EQ(AvisoNoTopo::avisosVisiveis(), QStringList{falha}) << k.nome;
         EXPECT_FALSE(aberta().idAberto()) << k.nome;
-        EXPECT_TRUE(aguardar(Db::instance().listMessages(u"sala_"_s + sala())).isEmpty()) << k.nome;
+        EXPECT_TRUE(aguardar(servicos::db().listMessages(u"sala_"_s + sala())).isEmpty()) << k.nome;
     }
 }
 

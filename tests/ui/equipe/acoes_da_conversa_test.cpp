@@ -348,7 +348,7 @@ public:
     QString compartilhar(const QString& local) {
         const Conversation c(local, u"Viagem"_s, u"p1"_s, {}, 1, 1,
                              estado().sessaoDaConta().contaDasConversas());
-        aguardar(Db::instance().upsertConversation(c));
+        aguardar(servicos::db().upsertConversation(c));
         const Json criada = aguardar(EquipeApi::pedir("POST", u"/compartilhar"_s,
                                                       Json{{"titulo", "Viagem"},
                                                            {"origem", json::js(local)},
@@ -711,7 +711,7 @@ TEST_F(AcoesDaSala, TakingATeamAiChatOutClosesItOnlyForWhoDoesNotOwnIt) {
                                      {"membros", Json::array({kAna.toStdString(), kBruno.toStdString()})}},
                                     c.dono);
         if (!c.local.isEmpty()) {
-            aguardar(Db::instance().upsertConversation(Conversation(
+            aguardar(servicos::db().upsertConversation(Conversation(
                 c.local, u"Plano"_s, u"p1"_s, {}, 1, 1, estado().sessaoDaConta().contaDasConversas())));
             conta.equipes.sala(id)->operator[]("origem") = json::js(c.local);
             servicos::chatCompartilhado().registrarOrigem(c.local, id);

@@ -91,7 +91,7 @@ public:
     }
     // The local copy of a room message, as the last pull left it.
     Message local(const QString& sid) const {
-        for (const Message& m : aguardar(Db::instance().listMessages(conversa)))
+        for (const Message& m : aguardar(servicos::db().listMessages(conversa)))
             if (textoDe(autorDe(m), "sid") == sid) return m;
         ADD_FAILURE() << "no local copy of " << sid.toStdString();
         return Message(u"-"_s, conversa, u"user"_s, {}, 0, 0);
@@ -221,7 +221,7 @@ TEST_F(AcoesDoCompartilhado, EachActionSendsItsOneRequestAndThePulledRoomShowsIt
     // Deleting one's own prompt after the confirmation; the copy leaves the conversation.
     agir(local(doBruno), u"apagar"_s, [&] { clicar(u"equipe-confirmar"_s); });
     EXPECT_EQ(corpos("DELETE", u"/mensagem/"_s + doBruno).size(), 1);
-    for (const Message& m : aguardar(Db::instance().listMessages(conversa)))
+    for (const Message& m : aguardar(servicos::db().listMessages(conversa)))
         EXPECT_NE(textoDe(autorDe(m), "sid"), doBruno);
 
     // A report with its reason in Portuguese, then the thanks.
@@ -303,7 +303,7 @@ TEST_F(AcoesDoCompartilhado, AReplyTargetGoesWithTheNextPromptOfTheSameAccountOn
 
     Message pedido(u"m-resposta"_s, conversa, u"user"_s, {ContentPart::text(u"Verde-água?"_s)}, 50, 50);
     pedido.status = QString::fromLatin1(models::statusNaFila);
-    aguardar(Db::instance().upsertMessage(pedido));
+    aguardar(servicos::db().upsertMessage(pedido));
     auto levando = chat().levarAFila(conversa, pedido, Json{{"id", json::js(kBruno)}, {"nome", "Bruno"}});
     ate([&] { return !corpos("POST", u"/sala/"_s + sala + u"/mensagens"_s).isEmpty(); });
     const Json enviado = corpos("POST", u"/sala/"_s + sala + u"/mensagens"_s).first();
@@ -342,7 +342,7 @@ TEST_F(AcoesDoCompartilhado, WithdrawingAWaitingPromptRemovesItWhenTheQueueLetIt
         Message pedido(u"m-"_s + fid, conversa, u"user"_s, {ContentPart::text(u"espera"_s)}, 60 + n, 60 + n);
         pedido.status = QString::fromLatin1(models::statusNaFila);
         pedido.definirAutor(Json{{"id", json::js(kBruno)}, {"fid", json::js(fid)}});
-        aguardar(Db::instance().upsertMessage(pedido));
+        aguardar(servicos::db().upsertMessage(pedido));
         // The queue holds the request unless it is already gone.
         if (c.falha != 404)
             conta.equipes.pedidos.append(Json{{"id", json::js(fid)},
@@ -355,7 +355,7 @@ TEST_F(AcoesDoCompartilhado, WithdrawingAWaitingPromptRemovesItWhenTheQueueLetIt
         EXPECT_EQ(aguardar(chat().cancelarPedido(pedido)), c.retirado);
         EXPECT_EQ(pedidosEm(u"/fila/"_s + fid).size(), 1);
         bool ficou = false;
-        for (const Message& m : aguardar(Db::instance().listMessages(conversa)))
+        for (const Message& m : aguardar(servicos::db().listMessages(conversa)))
             ficou = ficou || m.id == pedido.id;
         EXPECT_EQ(ficou, !c.retirado);
     }
@@ -398,7 +398,7 @@ TEST_F(AcoesDoCompartilhado, TheForwardPanelListsOnlyOtherRoomsOfPeopleAndSendsT
 }
 
 TEST_F(AcoesDoCompartilhado, AQuotedMessageIsFoundByItsRoomId) {
-    const QList<Message> mensagens = aguardar(Db::instance().listMessages(conversa));
+    const QList<Message> mensagens = aguardar(servicos::db().listMessages(conversa));
     EXPECT_EQ(acoes_chat_compartilhado::mensagemCitadaDoCompartilhado(daIa, mensagens)->text(), u"Azul.");
     EXPECT_FALSE(acoes_chat_compartilhado::mensagemCitadaDoCompartilhado(QString(), mensagens).has_value());
     EXPECT_FALSE(acoes_chat_compartilhado::mensagemCitadaDoCompartilhado(u"outra"_s, mensagens).has_value());
@@ -414,7 +414,7 @@ public:
         barra =
             new BarraDoChatCompartilhado(chat(),
                                          {[this] { return std::optional(conversa); },
-                                          [this] { return aguardar(Db::instance().listMessages(conversa)); }},
+                                          [this] { return aguardar(servicos::db().listMessages(conversa)); }},
                                          navegador.get());
         barra->resize(700, 120);
         barra->show();
@@ -478,7 +478,7 @@ TEST_F(BarraDoCompartilhado, RecordingThenTypingThenTheAiAndTheWaitingPrompts) {
     Message pedido(u"m-espera"_s, conversa, u"user"_s, {ContentPart::text(u"e agora?"_s)}, 90, 90);
     pedido.status = QString::fromLatin1(models::statusNaFila);
     pedido.definirAutor(Json{{"id", json::js(kBruno)}, {"fid", "fila-9"}});
-    aguardar(Db::instance().upsertMessage(pedido));
+    aguardar(servicos::db().upsertMessage(pedido));
     for (const auto& c : casos) {
         SCOPED_TRACE(c.nome);
         chat().definirPosicaoNaFilaParaTeste(u"fila-9"_s, c.posicao);
@@ -498,7 +498,7 @@ TEST_F(BarraDoCompartilhado, RecordingThenTypingThenTheAiAndTheWaitingPrompts) {
     ate([&] { return !pedidosEm(u"/fila/fila-9"_s).isEmpty(); });
     EXPECT_EQ(pedidosEm(u"/fila/fila-9"_s).first().metodo, "DELETE");
     ate([&] {
-        for (const Message& m : aguardar(Db::instance().listMessages(conversa)))
+        for (const Message& m : aguardar(servicos::db().listMessages(conversa)))
             if (m.id == u"m-espera") return false;
         return true;
     });

@@ -107,9 +107,9 @@ public:
         entrar(kAna);
         const Conversation c(u"c-viagem"_s, u"Viagem"_s, u"p1"_s, u"m-1"_s, 1, 1,
                              estado().sessaoDaConta().contaDasConversas());
-        aguardar(Db::instance().upsertConversation(c));
+        aguardar(servicos::db().upsertConversation(c));
         Message pergunta(u"m1"_s, c.id, u"user"_s, {ContentPart::text(u"Para onde vamos?"_s)}, 2, 2);
-        aguardar(Db::instance().upsertMessage(pergunta));
+        aguardar(servicos::db().upsertMessage(pergunta));
         conversa = c;
     }
     void TearDown() override {
@@ -123,7 +123,7 @@ public:
         return {servicos::caixaDaEquipe(),
                 servicos::chatCompartilhado(),
                 servicos::equipeEstado(),
-                [](QString id) { return Db::instance().listMessages(std::move(id)); },
+                [](QString id) { return servicos::db().listMessages(std::move(id)); },
                 [this] { return estado().provedores().provedorDaSincronia(); },
                 [this](QWidget*, QString sala) -> QCoro::Task<> {
                     abertas << sala;

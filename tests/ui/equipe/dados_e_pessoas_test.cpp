@@ -534,7 +534,7 @@ public:
     QString compartilhar(const QString& local) {
         const Conversation c(local, u"Viagem"_s, u"p1"_s, {}, 1, 1,
                              estado().sessaoDaConta().contaDasConversas());
-        aguardar(Db::instance().upsertConversation(c));
+        aguardar(servicos::db().upsertConversation(c));
         const Json criada = aguardar(EquipeApi::pedir("POST", u"/compartilhar"_s,
                                                       Json{{"titulo", "Viagem"},
                                                            {"origem", json::js(local)},

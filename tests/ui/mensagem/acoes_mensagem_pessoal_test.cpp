@@ -1,3 +1,5 @@
+#include "apoio/banco_de_teste.h"
+#include "core/app_state/servicos.h"
 #include "ui/mensagem/acoes_mensagem_pessoal.h"
 
 #include "apoio/captura.h"
@@ -75,7 +77,7 @@ protected:
     void SetUp() override {
         tema::aplicar(tema::Modo::claro, 1.0);
         apoio::abrirStoreDeTeste();
-        Db::reiniciarParaTeste({pasta.path()});
+        apoio::reiniciarBanco({pasta.path()});
         AppState::instance().reiniciarParaTeste();
         servicos_ui::faixasDoTopo().reiniciarParaTeste();
         overlayDoApp() = nullptr;
@@ -90,14 +92,14 @@ protected:
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         servicos_ui::faixasDoTopo().reiniciarParaTeste();
         AppState::instance().reiniciarParaTeste();
-        Db::reiniciarParaTeste();
+        apoio::reiniciarBanco();
     }
 
     void gravar(const QString& conversa, const QString& dono, const QList<Message>& mensagens) {
         Conversation c(conversa, u"Viagem"_s, u"p1"_s, u"m"_s, 1'000, 2'000, dono);
-        apoio::aguardar(Db::instance().upsertConversation(c));
+        apoio::aguardar(servicos::db().upsertConversation(c));
         for (const Message& m : mensagens)
-            apoio::aguardar(Db::instance().upsertMessage(m));
+            apoio::aguardar(servicos::db().upsertMessage(m));
     }
     largura::Painel* painel() const { return largura::painelAberto(janela.get()); }
     MenuAberto* menu() const { return janela->findChild<MenuAberto*>(); }
@@ -307,7 +309,7 @@ TEST_F(AcoesDaMensagem, NoticesWhileAnAnswerStreamsKeepTheDialogsRowsScrollAndSe
     }
     // The readings those notices started come back (the database answers in order) with
     // the same messages.
-    apoio::aguardar(Db::instance().listMessages(u"c1"_s));
+    apoio::aguardar(servicos::db().listMessages(u"c1"_s));
     QApplication::processEvents();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     ASSERT_TRUE(texto) << "the rows were built again";
@@ -342,7 +344,7 @@ TEST_F(AcoesDaMensagem, AnEditedPinnedMessageOfTheOpenConversationIsDrawnAgain) 
     Message editada = m;
     editada.parts = {ContentPart::text(u"Pergunta corrigida"_s)};
     editada.updatedAt = m.updatedAt + 1;
-    apoio::aguardar(Db::instance().upsertMessage(editada));
+    apoio::aguardar(servicos::db().upsertMessage(editada));
     EXPECT_TRUE(aberta.substituirMensagem(editada));
     EXPECT_TRUE(apoio::girarAte([&] { return texto() == u"Pergunta corrigida"_s; }));
     clicarNoPainel(u"fechar"_s);
@@ -449,7 +451,7 @@ TEST_F(AcoesDaMensagem, RatingTwiceRecordsOnceAndADownRatingAsksForAReason) {
         amp::avaliarMensagem(janela.get(), resposta, u"up"_s, servicos().conversaAberta, Store::instance())));
     EXPECT_EQ(AvisoNoTopo::avisosVisiveis(),
               QStringList{u"Avaliação salva. Obrigado por ajudar a melhorar."_s});
-    QList<Message> lidas = apoio::aguardar(Db::instance().listMessages(u"c1"_s));
+    QList<Message> lidas = apoio::aguardar(servicos::db().listMessages(u"c1"_s));
     ASSERT_EQ(lidas.size(), 1);
     EXPECT_EQ(lidas.first().avaliacaoResposta(), u"up"_s);
     // The same thumb again: nothing recorded, no second notice.
@@ -478,7 +480,7 @@ TEST_F(AcoesDaMensagem, RatingTwiceRecordsOnceAndADownRatingAsksForAReason) {
     clicarNoPainel(u"motivo-nenhum"_s);
     ASSERT_TRUE(apoio::girarAte([&] { return semMotivo.fim; }));
     EXPECT_EQ(semMotivo.valor, std::optional<bool>(true));
-    lidas = apoio::aguardar(Db::instance().listMessages(u"c1"_s));
+    lidas = apoio::aguardar(servicos::db().listMessages(u"c1"_s));
     EXPECT_EQ(lidas.first().avaliacaoResposta(), u"down"_s);
     EXPECT_EQ(lidas.first().motivoAvaliacaoResposta(), QString());
 
@@ -488,7 +490,7 @@ TEST_F(AcoesDaMensagem, RatingTwiceRecordsOnceAndADownRatingAsksForAReason) {
           comMotivo);
     clicarNoPainel(u"motivo-looped"_s);
     ASSERT_TRUE(apoio::girarAte([&] { return comMotivo.fim; }));
-    lidas = apoio::aguardar(Db::instance().listMessages(u"c1"_s));
+    lidas = apoio::aguardar(servicos::db().listMessages(u"c1"_s));
     EXPECT_EQ(lidas.first().motivoAvaliacaoResposta(), u"looped"_s);
 }
 

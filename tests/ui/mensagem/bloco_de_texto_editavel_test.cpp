@@ -1,3 +1,5 @@
+#include "apoio/banco_de_teste.h"
+#include "core/app_state/servicos.h"
 #include "ui/mensagem/bloco_de_texto_editavel.h"
 
 #include "apoio/captura.h"
@@ -39,7 +41,7 @@ struct BlocoEditavelTeste : ::testing::Test {
     void SetUp() override {
         tema::aplicar(tema::Modo::claro, 1.0);
         apoio::abrirStoreDeTeste();
-        Db::reiniciarParaTeste({pasta.path()});
+        apoio::reiniciarBanco({pasta.path()});
         AppState::instance().reiniciarParaTeste();
         EstadoDoBlocoEditavel::reiniciarParaTeste();
         servicos_ui::faixasDoTopo().reiniciarParaTeste();
@@ -52,7 +54,7 @@ struct BlocoEditavelTeste : ::testing::Test {
     void TearDown() override {
         janela.reset();
         AppState::instance().reiniciarParaTeste();
-        Db::reiniciarParaTeste();
+        apoio::reiniciarBanco();
         EstadoDoBlocoEditavel::reiniciarParaTeste();
         servicos_ui::faixasDoTopo().reiniciarParaTeste();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -61,16 +63,16 @@ struct BlocoEditavelTeste : ::testing::Test {
     // A finished answer stored in the database, open in the state.
     Message guardarResposta(const QString& texto) {
         Conversation c(u"c"_s, u"Rascunhos"_s, {}, {}, 1000, 1000, {});
-        aguardar(Db::instance().upsertConversation(c));
+        aguardar(servicos::db().upsertConversation(c));
         Message m(u"m1"_s, u"c"_s, u"assistant"_s, {ContentPart::text(texto)}, 1000, 1000);
         m.status = u"completed"_s;
-        aguardar(Db::instance().upsertMessage(m));
+        aguardar(servicos::db().upsertMessage(m));
         AppState::instance().conversaAberta().mudarAtual(c);
         AppState::instance().conversaAberta().mudarMensagens(QList<Message>{m});
         return m;
     }
     static QString guardado() {
-        const auto lista = aguardar(Db::instance().listMessages(u"c"_s));
+        const auto lista = aguardar(servicos::db().listMessages(u"c"_s));
         return lista.isEmpty() ? QString() : lista.first().text();
     }
     // The answer's piece drawn again from the stored message, as the message view does
@@ -125,7 +127,7 @@ TEST_F(BlocoEditavelTeste, SaveUndoRedoRewriteTheStoredMessage) {
     aguardar(b.first()->refazer());
     EXPECT_EQ(guardado(), u"Segue o rascunho:\n```mensagem\nOi, Ana! Tudo bem?\n```\nAté mais."_s);
     // The stored message is now the only text part, sync state local.
-    const auto lista = aguardar(Db::instance().listMessages(u"c"_s));
+    const auto lista = aguardar(servicos::db().listMessages(u"c"_s));
     EXPECT_EQ(lista.first().syncState, u"local"_s);
 
     // A new save after an undo empties the redo stack.
@@ -200,7 +202,7 @@ TEST_F(BlocoEditavelTeste, AFailedSaveKeepsEditingAndSaysSo) {
     QList<BlocoDeTextoEditavel*> b = desenhar();
     AppState::instance().conversaAberta().mudarMensagens(
         [](QList<Message>& lista) { lista.first().parts = {ContentPart::text(u"sem bloco"_s)}; });
-    aguardar(Db::instance().upsertMessage(AppState::instance().conversaAberta().mensagens().first()));
+    aguardar(servicos::db().upsertMessage(AppState::instance().conversaAberta().mensagens().first()));
     b.first()->comecarEdicao();
     b.first()->campo()->setPlainText(u"novo"_s);
     aguardar(b.first()->salvar());

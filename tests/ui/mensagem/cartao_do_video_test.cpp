@@ -2,6 +2,7 @@
 // texts, poll, download, stored part and actions; the player on the real Qt Multimedia
 // backend; grabs of the card, light and dark.
 
+#include "core/app_state/servicos.h"
 #include "ui/mensagem/cartao_do_video.h"
 
 #include "apoio/captura.h"
@@ -72,12 +73,12 @@ protected:
     // A stored answer holding the job's part, and its card in a window.
     CartaoDoVideo* cartao(const Json& registro, int largura = 420) {
         const Conversation c = conversa(u"c-video"_s, u"casa"_s);
-        aguardar(Db::instance().upsertConversation(c));
+        aguardar(servicos::db().upsertConversation(c));
         Message m(u"m-video"_s, c.id, u"assistant"_s,
                   {ContentPart::text(u"Aqui está."_s), ContentPart::videoGerado(registro)},
                   app_state::nowMs(), app_state::nowMs());
         m.status = QString::fromLatin1(models::statusConcluida);
-        aguardar(Db::instance().upsertMessage(m));
+        aguardar(servicos::db().upsertMessage(m));
         janela = std::make_unique<QWidget>();
         janela->resize(largura, 10);
         auto* col = new QVBoxLayout(janela.get());
@@ -406,7 +407,7 @@ TEST_F(CartaoVideo, SensitiveReadyVideoGrab) {
     capa.write(lerFixture(u"amostra.webp"_s));
     capa.close();
     const Conversation c = conversa(u"c-video"_s, u"casa"_s);
-    aguardar(Db::instance().upsertConversation(c));
+    aguardar(servicos::db().upsertConversation(c));
     ContentPart parte =
         ContentPart::videoGerado(lj(R"({"id":"sens1","estado":"pronto","sensivel":true})"), {caminho, true});
     Message m(u"m-s"_s, c.id, u"assistant"_s, {parte}, app_state::nowMs(), app_state::nowMs());

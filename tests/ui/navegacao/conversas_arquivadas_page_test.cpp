@@ -1,3 +1,4 @@
+#include "apoio/banco_de_teste.h"
 #include "core/app_state/raiz/objetos_da_raiz.h"
 #include "core/app_state/servicos.h"
 #include "ui/navegacao/conversas_arquivadas_page.h"
@@ -36,7 +37,7 @@ public:
     void SetUp() override {
         relogio::RelogioManual::instalar();
         apoio::abrirStoreDeTeste();
-        Db::reiniciarParaTeste({pasta.path()});
+        apoio::reiniciarBanco({pasta.path()});
         AppState::instance().reiniciarParaTeste();
         objetosDaRaiz().refazerProjetosParaTeste();
         tema::aplicar(tema::Modo::claro, 1.0);
@@ -44,7 +45,7 @@ public:
     }
     void TearDown() override {
         AppState::instance().reiniciarParaTeste();
-        Db::reiniciarParaTeste();
+        apoio::reiniciarBanco();
         tema::aplicar(tema::Modo::claro, 1.0);
         relogio::RelogioManual::desinstalar();
     }
@@ -53,9 +54,9 @@ public:
                         bool fixada = false) {
         Conversation c(id, titulo, u"p1"_qs, u"m"_qs, em, em, conta);
         c.pinned = fixada;
-        apoio::aguardar(Db::instance().upsertConversation(c));
+        apoio::aguardar(servicos::db().upsertConversation(c));
         Message m(id + u"-m", id, u"user"_qs, {ContentPart::text(u"oi"_qs)}, em, em);
-        apoio::aguardar(Db::instance().upsertMessage(m));
+        apoio::aguardar(servicos::db().upsertMessage(m));
     }
     static void arquivar(const QString& id, bool sim = true) {
         ASSERT_TRUE(apoio::aguardar(Store::instance().definirConversaArquivada(id, sim)));
@@ -84,7 +85,7 @@ TEST_F(Arquivadas, AnEmptyArchiveAsksTheDatabaseNothing) {
     pagina.resize(420, 520);
     pagina.show();
     EXPECT_EQ(pagina.estado(), Estado::vazia);
-    EXPECT_FALSE(QFile::exists(Db::instance().caminho())) << "the database was never opened";
+    EXPECT_FALSE(QFile::exists(servicos::db().caminho())) << "the database was never opened";
     const auto* texto = pagina.findChild<QLabel*>(u"nenhuma-arquivada"_qs);
     ASSERT_TRUE(texto);
     EXPECT_TRUE(texto->isVisible());
@@ -164,7 +165,7 @@ TEST_F(Arquivadas, AFailedLoadOffersToTryAgain) {
     QFile bloqueio(pasta.filePath(u"nao-e-pasta"_qs));
     ASSERT_TRUE(bloqueio.open(QIODevice::WriteOnly));
     bloqueio.close();
-    Db::reiniciarParaTeste({bloqueio.fileName()});
+    apoio::reiniciarBanco({bloqueio.fileName()});
     ConversasArquivadasPage pagina;
     pagina.resize(420, 320);
     pagina.show();
@@ -175,7 +176,7 @@ TEST_F(Arquivadas, AFailedLoadOffersToTryAgain) {
     EXPECT_EQ(tentar->toolTip(), u"Tentar novamente");
     apoio::salvarCaptura(&pagina, u"arquivadas_falha_claro"_qs);
 
-    Db::reiniciarParaTeste({pasta.path()});
+    apoio::reiniciarBanco({pasta.path()});
     QTest::mouseClick(tentar, Qt::LeftButton);
     esperar(pagina, Estado::lista);
     EXPECT_EQ(mostradas(pagina), QStringList{u"a"_qs});

@@ -154,7 +154,7 @@ TEST_F(GavetaPastas, AFolderWithConversationsOffersToEmptyItOrDeleteEverything) 
         ASSERT_TRUE(apoio::girarAte([&] { return terminou; }, 10'000));
         EXPECT_FALSE(Store::instance().pastas().contains(u"trabalho"_qs));
         for (const QString& id : ids) {
-            const auto conversa = apoio::aguardar(Db::instance().getConversation(id));
+            const auto conversa = apoio::aguardar(servicos::db().getConversation(id));
             if (QLatin1String(c.escolha) == u"tirar") {
                 ASSERT_TRUE(conversa);
                 EXPECT_EQ(conversa->projeto, QString());
@@ -199,7 +199,7 @@ TEST_F(GavetaPastas, RenamingAskForTheNameAndMergesWithAnExistingFolder) {
     campo->setText(u"  nova "_qs);
     QTest::keyClick(campo, Qt::Key_Return);
     ASSERT_TRUE(apoio::girarAte(
-        [] { return apoio::aguardar(Db::instance().getConversation(u"a"_qs))->projeto == u"nova"; }, 5'000));
+        [] { return apoio::aguardar(servicos::db().getConversation(u"a"_qs))->projeto == u"nova"; }, 5'000));
     EXPECT_EQ(Store::instance().pastas(), QStringList{u"nova"_qs});
 }
 

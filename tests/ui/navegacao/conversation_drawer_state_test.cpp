@@ -1,3 +1,4 @@
+#include "apoio/banco_de_teste.h"
 #include "ui/navegacao/conversation_drawer_state.h"
 
 #include "apoio/cofre_na_memoria.h"
@@ -33,7 +34,7 @@ public:
         QFile::remove(Store::caminhoDasPreferencias());
         Store::reiniciarParaTeste(std::make_unique<apoio::CofreNaMemoria>());
         apoio::aguardar(Store::instance().init());
-        Db::reiniciarParaTeste({pasta.path()});
+        apoio::reiniciarBanco({pasta.path()});
         e().reiniciarParaTeste();
         objetosDaRaiz().refazerProjetosParaTeste();
         servicos::tarefas().reiniciarParaTeste();
@@ -45,7 +46,7 @@ public:
         estado.reset();
         e().reiniciarParaTeste();
         objetosDaRaiz().refazerProjetosParaTeste();
-        Db::reiniciarParaTeste();
+        apoio::reiniciarBanco();
         relogio::RelogioManual::desinstalar();
     }
     static AppState& e() { return AppState::instance(); }

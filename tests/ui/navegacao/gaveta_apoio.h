@@ -3,6 +3,7 @@
 // The drawer on screen over a real database and settings store, the local owner "eu",
 // grouping by project, on a fixed clock.
 
+#include "apoio/banco_de_teste.h"
 #include "apoio/cofre_na_memoria.h"
 #include "apoio/tarefa.h"
 #include "core/app_state/app_state.h"
@@ -41,7 +42,7 @@ public:
         Store::reiniciarParaTeste(std::make_unique<apoio::CofreNaMemoria>());
         QFile::remove(Store::caminhoDasPreferencias());
         apoio::aguardar(Store::instance().init());
-        Db::reiniciarParaTeste({pasta.path()});
+        apoio::reiniciarBanco({pasta.path()});
         e().reiniciarParaTeste();
         objetosDaRaiz().refazerProjetosParaTeste();
         servicos::tarefas().reiniciarParaTeste();
@@ -56,7 +57,7 @@ public:
         girar();
         e().reiniciarParaTeste();
         objetosDaRaiz().refazerProjetosParaTeste();
-        Db::reiniciarParaTeste();
+        apoio::reiniciarBanco();
         tema::aplicar(tema::Modo::claro, 1.0);
         relogio::RelogioManual::desinstalar();
     }
@@ -72,10 +73,10 @@ public:
                        u"eu"_qs);
         c.projeto = projeto;
         c.pinned = fixada;
-        apoio::aguardar(Db::instance().upsertConversation(c));
+        apoio::aguardar(servicos::db().upsertConversation(c));
         Message m(app_state::newId(), id, u"user"_qs, {ContentPart::text(u"olá"_qs)}, c.createdAt,
                   c.createdAt);
-        apoio::aguardar(Db::instance().upsertMessage(m));
+        apoio::aguardar(servicos::db().upsertMessage(m));
         return c;
     }
     void abrir(int altura = 700) {

@@ -1,3 +1,5 @@
+#include "apoio/banco_de_teste.h"
+#include "core/app_state/servicos.h"
 #include "ui/navegacao/menu_da_conversa.h"
 
 #include "apoio/captura.h"
@@ -29,7 +31,7 @@ protected:
     void SetUp() override {
         tema::aplicar(tema::Modo::claro, 1.0);
         apoio::abrirStoreDeTeste();
-        Db::reiniciarParaTeste({pasta.path()});
+        apoio::reiniciarBanco({pasta.path()});
         servicos_ui::faixasDoTopo().reiniciarParaTeste();
         overlayDoApp() = nullptr;
         janela = std::make_unique<QWidget>();
@@ -49,8 +51,8 @@ protected:
         acoes.pastaDe = [this](QString) { return pastaAtual; };
         acoes.listada = [](QString) { return true; };
         acoes.pastas = [this] { return pastas; };
-        acoes.lerConversa = [](QString id) { return Db::instance().getConversation(id); };
-        acoes.lerMensagens = [](QString id) { return Db::instance().listMessages(id); };
+        acoes.lerConversa = [](QString id) { return servicos::db().getConversation(id); };
+        acoes.lerMensagens = [](QString id) { return servicos::db().listMessages(id); };
         acoes.abrirAoLado = [this](QString id) { feito << u"lado:"_qs + id; };
         acoes.alternarFixada = [this](QString id) -> QCoro::Task<> {
             feito << u"pin:"_qs + id;
@@ -93,7 +95,7 @@ protected:
         janela.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         servicos_ui::faixasDoTopo().reiniciarParaTeste();
-        Db::reiniciarParaTeste();
+        apoio::reiniciarBanco();
     }
 
     void gravarConversa(const QString& id, const QString& dono, bool sinc = true,
@@ -101,13 +103,13 @@ protected:
         Conversation c(id, u"Plano da viagem"_qs, u"p1"_qs, u"m"_qs, 1'000, 2'000, dono);
         c.sincroniza = sinc;
         if (!remoto.isEmpty()) c.remoteId = remoto;
-        apoio::aguardar(Db::instance().upsertConversation(c));
+        apoio::aguardar(servicos::db().upsertConversation(c));
         Message pergunta(u"m1"_qs, id, u"user"_qs, {ContentPart::text(u"Quais cidades visitar?"_qs)}, 1'000,
                          1'000);
         Message resposta(u"m2"_qs, id, u"assistant"_qs, {ContentPart::text(u"Lisboa e Porto."_qs)}, 1'100,
                          1'100);
-        apoio::aguardar(Db::instance().upsertMessage(pergunta));
-        apoio::aguardar(Db::instance().upsertMessage(resposta));
+        apoio::aguardar(servicos::db().upsertMessage(pergunta));
+        apoio::aguardar(servicos::db().upsertMessage(resposta));
     }
 
     struct Execucao {

@@ -548,7 +548,7 @@ protected:
         c = nova(u"c1"_s);
         c.projeto = projeto.nome;
         c.codigo = true;
-        aguardar(Db::instance().upsertConversation(c));
+        aguardar(servicos::db().upsertConversation(c));
         estado().lista().definirConversasParaTeste({c});
         estado().conversaAberta().mudarAtual(c);
         estado().conversaAberta().mudarMensagens(QList<Message>{});
@@ -592,7 +592,7 @@ protected:
         execucao.definir("pendencias", Json::array());
         execucao.definir("checkpoint", cp->paraJson());
         m.execucao = execucao;
-        aguardar(Db::instance().upsertMessage(m));
+        aguardar(servicos::db().upsertMessage(m));
         // The open conversation shows its answers.
         QList<Message> abertas = estado().conversaAberta().mensagens();
         abertas << m;

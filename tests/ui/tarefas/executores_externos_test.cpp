@@ -1,3 +1,4 @@
+#include "core/app_state/servicos.h"
 #include "ui/tarefas/executores_externos.h"
 
 #include "apoio/captura.h"
@@ -155,7 +156,7 @@ protected:
         Conversation c = nova(u"c1"_s);
         c.codigo = true;
         c.projeto = projeto;
-        aguardar(Db::instance().upsertConversation(c));
+        aguardar(servicos::db().upsertConversation(c));
         aguardar(estado().conversaAberta().abrirConversa(c.id));
         girar();
     }

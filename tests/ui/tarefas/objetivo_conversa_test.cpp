@@ -554,17 +554,17 @@ TEST_F(TarefaLonga, ResumingFromTheLastAnswerStartsATurnAndTheAgentsGoOn) {
     Conversation c = nova(u"c"_s);
     // A resume runs in a Code conversation.
     c.codigo = true;
-    aguardar(Db::instance().upsertConversation(c));
+    aguardar(servicos::db().upsertConversation(c));
     const qint64 agora = app_state::nowMs();
     Message pedido = usuario(u"c"_s, u"migrar o banco"_s, agora - 20);
-    aguardar(Db::instance().upsertMessage(pedido));
+    aguardar(servicos::db().upsertMessage(pedido));
     Message r(u"r0"_s, u"c"_s, u"assistant"_s, {ContentPart::text(u"parei"_s)}, agora - 10, agora - 10);
     r.parentId = pedido.id;
     // The answer the pause cut short offers its resume.
     r.status = QString::fromLatin1(models::statusBloqueada);
     r.execucao = ExecucaoDaTarefa::fromJson(
         u"{\"etapa\":\"interrompida\",\"pedido\":\"migrar o banco\",\"retomada_disponivel\":true}"_s);
-    aguardar(Db::instance().upsertMessage(r));
+    aguardar(servicos::db().upsertMessage(r));
     MissaoLonga m = missao(u"c"_s, EstadoMissaoLonga::pausada);
     m.ultimaMensagemId = u"r0"_s;
     servicos::missoesLongas().definirParaTeste({m});
@@ -593,7 +593,7 @@ TEST_F(TarefaLonga, ResumingAMissionThatEndedBlockedInThisRunStartsTheNextTurn) 
     Conversation c = nova(u"c"_s);
     c.projeto = u"app"_s;
     c.codigo = true;
-    aguardar(Db::instance().upsertConversation(c));
+    aguardar(servicos::db().upsertConversation(c));
     aguardar(estado().conversaAberta().abrirConversa(c.id));
     auto* cartao = por(new CartaoDaTarefaLonga(u"c"_s, estado().provedores()));
     ASSERT_EQ(aguardar(estado().envio().enviar(u"Crie o arquivo notas.txt com a palavra oi."_s)),

@@ -61,7 +61,7 @@ protected:
         Conversation c = nova(id);
         c.codigo = true;
         c.projeto = projeto;
-        aguardar(Db::instance().upsertConversation(c));
+        aguardar(servicos::db().upsertConversation(c));
         aguardar(estado().conversaAberta().abrirConversa(id));
         girar();
     }
@@ -125,7 +125,7 @@ TEST_F(SondaDoPareado, AResultForAnotherConversationIsDroppedAndALocalProjectCle
     Conversation outra = nova(u"pl"_s);
     outra.codigo = true;
     outra.projeto = u"local"_s;
-    aguardar(Db::instance().upsertConversation(outra));
+    aguardar(servicos::db().upsertConversation(outra));
     auto sondando = p->sondarPareadoParaTeste(true);
     // The person moves to another conversation while the device has not answered yet.
     estado().conversaAberta().mudarAtual(outra);

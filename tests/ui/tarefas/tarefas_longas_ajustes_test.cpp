@@ -302,7 +302,7 @@ protected:
         Conversation c = nova(id);
         c.projeto = projeto;
         c.codigo = codigo;
-        aguardar(Db::instance().upsertConversation(c));
+        aguardar(servicos::db().upsertConversation(c));
         aguardar(estado().conversaAberta().abrirConversa(id));
         girar();
     }

@@ -1,3 +1,4 @@
+#include "core/app_state/servicos.h"
 #include "ui/tarefas/tarefas_longas_central.h"
 
 #include "apoio/agentes_de_teste.h"
@@ -498,7 +499,7 @@ TEST_F(CentralDeMissoesNaTela, StopPauseAndResumeReachTheRegistries) {
 }
 
 TEST_F(CentralDeMissoesNaTela, OpeningTheConversationGoesBackToTheHomeScreen) {
-    aguardar(Db::instance().upsertConversation(nova(u"alvo"_s)));
+    aguardar(servicos::db().upsertConversation(nova(u"alvo"_s)));
     Navegador nav;
     nav.definirInicio(new QWidget);
     auto* acima = new QWidget;

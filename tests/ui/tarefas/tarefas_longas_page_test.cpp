@@ -76,7 +76,7 @@ protected:
     void abrirConversa(const QString& id, const QString& projeto = {}) {
         Conversation c = nova(id);
         c.projeto = projeto;
-        aguardar(Db::instance().upsertConversation(c));
+        aguardar(servicos::db().upsertConversation(c));
         aguardar(estado().conversaAberta().abrirConversa(id));
         girar();
     }

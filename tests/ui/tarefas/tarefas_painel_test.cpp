@@ -280,18 +280,18 @@ protected:
     void conversaDoTrabalhador(const QString& id,
                                const QList<std::tuple<QString, QString, QString>>& mensagens) {
         Conversation pai = nova(u"c"_s);
-        aguardar(Db::instance().upsertConversation(pai));
+        aguardar(servicos::db().upsertConversation(pai));
         Conversation filha = nova(id);
         filha.segundoPlano = true;
         filha.conversaPaiId = u"c"_s;
-        aguardar(Db::instance().upsertConversation(filha));
+        aguardar(servicos::db().upsertConversation(filha));
         qint64 quando = relogio::agoraMs() - 10'000;
         for (const auto& [papel, modelo, texto] : mensagens) {
             ++quando;
             Message m(app_state::newId(), id, papel, {}, quando, quando);
             if (!texto.isNull()) m.parts = {ContentPart::text(texto)};
             m.model = modelo;
-            aguardar(Db::instance().upsertMessage(m));
+            aguardar(servicos::db().upsertMessage(m));
         }
     }
     void capturar(const QString& nome) {
@@ -554,9 +554,9 @@ TEST_F(PainelDeTarefas, AWorkerOfAnotherConversationLoadsNothing) {
     Conversation filha = nova(u"filha"_s);
     filha.segundoPlano = true;
     filha.conversaPaiId = u"outra"_s;
-    aguardar(Db::instance().upsertConversation(filha));
+    aguardar(servicos::db().upsertConversation(filha));
     Message m(u"m1"_s, u"filha"_s, u"assistant"_s, {ContentPart::text(u"segredo"_s)}, 1, 1);
-    aguardar(Db::instance().upsertMessage(m));
+    aguardar(servicos::db().upsertMessage(m));
     servicos::tarefas().definirParaTeste({agente});
     TarefasPainel* p = painel();
     p->abrirAgente(u"ag"_s);

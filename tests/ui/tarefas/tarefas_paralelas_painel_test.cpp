@@ -395,7 +395,7 @@ TEST_F(PainelDeParalelas, APendingChangeIsToldInTheFormBeforeAnyQuestionAndTheTy
     Conversation c = nova(u"c"_s);
     c.projeto = u"app"_s;
     c.codigo = true;
-    aguardar(Db::instance().upsertConversation(c));
+    aguardar(servicos::db().upsertConversation(c));
     // The local terminal comes blocked on a fresh install: here it asks, as the other doors do.
     aguardar(servicos::permissoes().definir(Zona{}, Capacidade::terminalLocal, Permissao::perguntar));
     int perguntas = 0;

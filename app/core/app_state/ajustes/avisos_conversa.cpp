@@ -60,11 +60,11 @@ QCoro::Task<> AjustesDaConversa::lembrarAvisoMcp(QString conversaId, std::option
     avisos.insert(conversaId, aviso->toJson());
     co_await s.setAvisosMcp(avisos);
     // External MCP servers are not used in ZU mode, so the notice's conversation leaves it.
-    if (auto linha = co_await Db::instance().getConversation(conversaId); linha && linha->zu) {
+    if (auto linha = co_await servicos::db().getConversation(conversaId); linha && linha->zu) {
         linha->zu = false;
         linha->codigo =
             app_state::codigoCanonico(false, linha->projeto, Store::instance(), servicos::projetos());
-        co_await Db::instance().upsertConversation(*linha);
+        co_await servicos::db().upsertConversation(*linha);
     }
     _anfitriao.mudarConversaAberta(conversaId, [](Conversation& aberta) {
         aberta.zu = false;

@@ -191,7 +191,7 @@ AjustesDaConversa::alternarMcpNaConversa(ServidorMcp servidor, bool ligar,
         conversa->web = false;
         conversa->webMode = QStringLiteral("off");
         conversa->updatedAt = app_state::nowMs();
-        co_await Db::instance().upsertConversation(*conversa);
+        co_await servicos::db().upsertConversation(*conversa);
         const Conversation gravada = *conversa;
         _anfitriao.mudarConversaAberta(gravada.id, [&gravada](Conversation& c) { c = gravada; });
     }
@@ -227,7 +227,7 @@ AjustesDaConversa::escopoMcpDaConversa(std::optional<QString> conversaId) {
     std::optional<Conversation> achada = _anfitriao.conversaDaLista(*conversaId);
     if (!achada) {
         try {
-            achada = co_await Db::instance().getConversation(*conversaId);
+            achada = co_await servicos::db().getConversation(*conversaId);
         } catch (...) {
             // An unconfirmed scope: the MCP service refuses rather than guessing.
             co_return std::nullopt;

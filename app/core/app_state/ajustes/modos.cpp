@@ -47,7 +47,7 @@ QCoro::Task<> AjustesDaConversa::escolherCodar() {
     aberta->updatedAt = app_state::nowMs();
     const Conversation gravar = *aberta;
     _anfitriao.mudarConversaAberta(gravar.id, [&gravar](Conversation& c) { c = gravar; });
-    co_await Db::instance().upsertConversation(gravar);
+    co_await servicos::db().upsertConversation(gravar);
     co_await _anfitriao.recarregarConversas();
     Q_EMIT mudou();
 }
@@ -125,12 +125,12 @@ QCoro::Task<> AjustesDaConversa::acertarMotorDe(Conversation& conversa, std::opt
 
 QCoro::Task<> AjustesDaConversa::atualizarModeloDaConversa(QString conversaId, QString modelo,
                                                            QString provedorId) {
-    auto lida = co_await Db::instance().getConversation(conversaId);
+    auto lida = co_await servicos::db().getConversation(conversaId);
     if (!lida) co_return;
     lida->providerId = provedorId;
     lida->model = modelo;
     lida->updatedAt = app_state::nowMs();
-    co_await Db::instance().upsertConversation(*lida);
+    co_await servicos::db().upsertConversation(*lida);
     const qint64 quando = lida->updatedAt;
     _anfitriao.mudarConversaAberta(conversaId, [&](Conversation& c) {
         c.providerId = provedorId;
@@ -166,7 +166,7 @@ QCoro::Task<> AjustesDaConversa::atualizarAtual(AjustesDaAtual a) {
     const Conversation gravar = c;
     _anfitriao.mudarConversaAberta(gravar.id, [&gravar](Conversation& x) { x = gravar; });
     Q_EMIT mudou();
-    co_await Db::instance().upsertConversation(gravar);
+    co_await servicos::db().upsertConversation(gravar);
     if (motorMudou)
         assincrono::soltar(_anfitriao.sincronizarModeloDaConversa(gravar), QStringLiteral("[modelo-sync] "));
 }

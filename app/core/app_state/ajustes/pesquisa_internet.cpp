@@ -5,6 +5,7 @@
 #include "core/app_state/ajustes/pesquisa_internet.h"
 
 #include "core/app_state/ajustes/ajustes_da_conversa.h"
+#include "core/app_state/servicos.h"
 #include "core/base/assincrono.h"
 #include "core/base/depuracao.h"
 #include "core/registros/ids.h"
@@ -146,7 +147,7 @@ QCoro::Task<> AjustesDaConversa::registrarBloqueioDePesquisa(Conversation conver
     if (aberta)
         anteriores = _anfitriao.mensagensAbertas();
     else
-        anteriores = co_await Db::instance().listMessages(conversa.id);
+        anteriores = co_await servicos::db().listMessages(conversa.id);
 
     QList<ContentPart> partes;
     if (!texto.isEmpty()) partes << ContentPart({.type = QStringLiteral("text"), .text = texto});
@@ -164,8 +165,8 @@ QCoro::Task<> AjustesDaConversa::registrarBloqueioDePesquisa(Conversation conver
                                                             : QStringLiteral("internet_indisponivel");
     aviso.parentId = pedido.id;
 
-    co_await Db::instance().upsertMessage(pedido);
-    co_await Db::instance().upsertMessage(aviso);
+    co_await servicos::db().upsertMessage(pedido);
+    co_await servicos::db().upsertMessage(aviso);
     _anfitriao.acrescentarMensagensAbertas(conversa.id, {pedido, aviso});
     co_await _anfitriao.tituloProvisorio(conversa, texto);
     Q_EMIT mudou();
@@ -174,7 +175,7 @@ QCoro::Task<> AjustesDaConversa::registrarBloqueioDePesquisa(Conversation conver
 QCoro::Task<bool> AjustesDaConversa::_ativarWebEm(QString conversaId) {
     std::optional<Conversation> conversa = _anfitriao.conversaAberta();
     if (!conversa || conversa->id != conversaId)
-        conversa = co_await Db::instance().getConversation(conversaId);
+        conversa = co_await servicos::db().getConversation(conversaId);
     if (!conversa || !webPermitidaEm(conversa) || !pesquisaDisponivelEm(conversa)) co_return false;
     const qint64 agora = app_state::nowMs();
     conversa->web = true;
@@ -185,7 +186,7 @@ QCoro::Task<bool> AjustesDaConversa::_ativarWebEm(QString conversaId) {
         c.webMode = QStringLiteral("on");
         c.updatedAt = agora;
     });
-    co_await Db::instance().upsertConversation(*conversa);
+    co_await servicos::db().upsertConversation(*conversa);
     Q_EMIT mudou();
     co_return true;
 }
@@ -198,8 +199,8 @@ QCoro::Task<bool> AjustesDaConversa::ativarInternetEContinuarEm(QString conversa
     if (aberta) {
         lista = _anfitriao.mensagensAbertas();
     } else {
-        conversa = co_await Db::instance().getConversation(conversaId);
-        lista = co_await Db::instance().listMessages(conversaId);
+        conversa = co_await servicos::db().getConversation(conversaId);
+        lista = co_await servicos::db().listMessages(conversaId);
     }
     if (!conversa) co_return false;
 
@@ -220,7 +221,7 @@ QCoro::Task<bool> AjustesDaConversa::ativarInternetEContinuarEm(QString conversa
     const Message bloqueado = pedido;
     if (!co_await _ativarWebEm(conversaId)) co_return false;
 
-    co_await Db::instance().excluirMensagem(avisoId);
+    co_await servicos::db().excluirMensagem(avisoId);
     _anfitriao.removerMensagemAberta(conversaId, avisoId);
     Q_EMIT mudou();
     const std::optional<Conversation> abertaAgora = _anfitriao.conversaAberta();

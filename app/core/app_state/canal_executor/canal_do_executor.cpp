@@ -334,7 +334,7 @@ CanalDoExecutor::_responder(ZuSync cliente, CanalPareado canal, Json tarefa, QSt
 
 QCoro::Task<CanalDoExecutor::Resposta> CanalDoExecutor::_despachar(Json pedido, Json tarefa, ZuSync cliente,
                                                                    CanalPareado canal, QString guarda) {
-    Db& db = Db::instance();
+    Db& db = servicos::db();
     const QString conversaRef = comoTexto(tarefa, "conversation_id");
     std::optional<Conversation> conversa;
     if (!conversaRef.isEmpty()) {
@@ -712,7 +712,7 @@ QCoro::Task<Json> CanalDoExecutor::_executarPlanoDoCanal(Conversation conversa, 
     if (textoDe(registro, "estado") == u"aprovado" && textoDe(registro, "executor") != aparelho)
         recusar("plan_revision_conflict");
     std::optional<Message> local;
-    const QList<Message> mensagens = co_await Db::instance().listMessages(conversa.id);
+    const QList<Message> mensagens = co_await servicos::db().listMessages(conversa.id);
     for (const Message& msg : mensagens)
         if (msg.role == u"assistant" && _anfitriao.idRemotoDaMensagem(conversa, msg) == mensagemRemota)
             local = msg;
@@ -727,8 +727,8 @@ QCoro::Task<Json> CanalDoExecutor::_executarPlanoDoCanal(Conversation conversa, 
             co_await doPlano.cliente.get(doPlano.conversa.remoteId.value_or(QString()));
         if (_anfitriao.contaDasConversas() != conta) recusar("plan_account_changed");
         co_await _anfitriao.aplicarConversaDaConta(*perfil, remota);
-        const std::optional<Conversation> atual = co_await Db::instance().getConversation(conversa.id);
-        const QList<Message> trazidas = co_await Db::instance().listMessages(conversa.id);
+        const std::optional<Conversation> atual = co_await servicos::db().getConversation(conversa.id);
+        const QList<Message> trazidas = co_await servicos::db().listMessages(conversa.id);
         for (const Message& msg : trazidas)
             if (atual && msg.role == u"assistant" &&
                 _anfitriao.idRemotoDaMensagem(*atual, msg) == mensagemRemota)

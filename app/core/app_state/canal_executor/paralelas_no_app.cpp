@@ -146,7 +146,7 @@ QCoro::Task<Json> CanalDoExecutor::_atenderParalelaUmaVez(ZuSync cliente, CanalP
         c->validade();
         const Json estado = co_await c->cliente.estadoPareamentoExecutor(c->canal.id);
         c->validade();
-        const std::optional<Conversation> conversa = co_await Db::instance().getConversation(c->conversaId);
+        const std::optional<Conversation> conversa = co_await servicos::db().getConversation(c->conversaId);
         c->validade();
         const Json* aparelho = json::campo(estado, "device");
         const QString conversaDoPar = textoDe(estado, "conversation_id");

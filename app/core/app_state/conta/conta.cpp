@@ -163,17 +163,17 @@ QCoro::Task<> SessaoDaConta::trocarDonoLocal(QString novoDono) {
     if (!atual.isEmpty() && !atualConvidado) co_await _esquecerDadosDaConta();
     if (atualConvidado && !novoConvidado) {
         // A guest who signs in keeps their work; the next sync uploads it.
-        const QList<Conversation> doConvidado = co_await Db::instance().listConversationsDaConta(atual);
+        const QList<Conversation> doConvidado = co_await servicos::db().listConversationsDaConta(atual);
         for (Conversation c : doConvidado) {
             c.conta = novo;
             c.remoteId.reset();
             c.syncState = QStringLiteral("local");
-            co_await Db::instance().upsertConversation(c);
+            co_await servicos::db().upsertConversation(c);
         }
         if (!doConvidado.isEmpty())
             depuracao::escrever(QStringLiteral("[conta] ") + QString::number(doConvidado.size()) +
                                 QStringLiteral(" conversa(s) de convidado adotadas"));
-        co_await Db::instance().transferirMemorias(atual, novo);
+        co_await servicos::db().transferirMemorias(atual, novo);
     }
     if (atual.isEmpty() || atualConvidado) servicos::tarefas().adotarTarefasConvidadas(atual, novo);
     const bool gravou = co_await s.setContaLocal(novo);
@@ -189,7 +189,7 @@ QCoro::Task<> SessaoDaConta::trocarDonoLocal(QString novoDono) {
     co_await s.setActiveConversation(std::nullopt);
     co_await s.setLastSync(0);
     _anfitriao.esquecerNovaSync();
-    co_await Db::instance().adotarSemDono(novo);
+    co_await servicos::db().adotarSemDono(novo);
     co_await _anfitriao.recarregarLista();
     co_await _anfitriao.contarMemorias();
     _anfitriao.esquecerFalhasDeSsh();

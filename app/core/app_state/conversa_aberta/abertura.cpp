@@ -51,7 +51,7 @@ QCoro::Task<> ConversaAberta::abrirConversa(QString id, std::optional<QString> a
                (notificarDepois || idAberto() == abertaNoInicio);
     };
 
-    std::optional<Conversation> conversa = co_await Db::instance().getConversation(id);
+    std::optional<Conversation> conversa = co_await servicos::db().getConversation(id);
     if (!contaAtual()) co_return;
     if (conversa) {
         const QString daConversa = app_state::normalizarDono(conversa->conta);
@@ -61,13 +61,13 @@ QCoro::Task<> ConversaAberta::abrirConversa(QString id, std::optional<QString> a
     if (notificarDepois && conversa && (conversa->segundoPlano || !conversa->conversaPaiId.isEmpty())) {
         if (conversa->conversaPaiId.isEmpty()) co_return;
         const QString paiId = conversa->conversaPaiId;
-        const auto pai = co_await Db::instance().getConversation(paiId);
+        const auto pai = co_await servicos::db().getConversation(paiId);
         if (pai && continuaAtual()) co_await abrirConversa(paiId, std::nullopt, true, persistirComoAtiva);
         co_return;
     }
 
     QList<Message> lidas;
-    if (conversa) lidas = co_await Db::instance().listMessages(id);
+    if (conversa) lidas = co_await servicos::db().listMessages(id);
     // Lets other pending work run once before deciding.
     co_await relogio::esperar(0);
     if (!continuaAtual()) co_return;
@@ -75,7 +75,7 @@ QCoro::Task<> ConversaAberta::abrirConversa(QString id, std::optional<QString> a
     // A conversation that left its project keeps no code mode.
     if (conversa && !lidas.isEmpty() && conversa->projeto.isEmpty() && !conversa->zu && conversa->codigo) {
         conversa->codigo = false;
-        co_await Db::instance().upsertConversation(*conversa);
+        co_await servicos::db().upsertConversation(*conversa);
         if (!contaAtual()) co_return;
         assincrono::soltar(_anfitriao.sincronizarEspaco(), u"[espaco] "_qs);
     }
@@ -86,7 +86,7 @@ QCoro::Task<> ConversaAberta::abrirConversa(QString id, std::optional<QString> a
             idioma::t(u"A IA local está desligada. Escolha outro modelo no topo da conversa."_qs);
         const bool movida = co_await _anfitriao.realocarConversa(*conversa, daCasa, semMotor);
         if (movida)
-            if (const auto relida = co_await Db::instance().getConversation(id)) conversa = relida;
+            if (const auto relida = co_await servicos::db().getConversation(id)) conversa = relida;
     }
 
     if (!continuaAtual()) co_return;
@@ -113,8 +113,8 @@ QCoro::Task<> ConversaAberta::abrirConversa(QString id, std::optional<QString> a
 }
 
 QCoro::Task<bool> ConversaAberta::abrirConversaPorLink(QString id) {
-    std::optional<Conversation> local = co_await Db::instance().getConversation(id);
-    if (!local) local = co_await Db::instance().byRemoteId(id);
+    std::optional<Conversation> local = co_await servicos::db().getConversation(id);
+    if (!local) local = co_await servicos::db().byRemoteId(id);
     if (!local) {
         const auto perfil = _anfitriao.provedorDaSincronia();
         if (!perfil) co_return false;
@@ -130,7 +130,7 @@ QCoro::Task<bool> ConversaAberta::abrirConversaPorLink(QString id) {
             co_await espelho.localDaRemota(remota);
             co_await espelho.aplicarConversaDaConta(*perfil, remota);
             co_await _anfitriao.recarregarConversas();
-            local = co_await Db::instance().byRemoteId(remota.id);
+            local = co_await servicos::db().byRemoteId(remota.id);
         } catch (...) {
             Json dados = Json::object();
             dados["conversa"] = json::utf8(id);
@@ -153,7 +153,7 @@ QCoro::Task<Conversation> ConversaAberta::novaConversa(std::optional<QString> pr
     Projetos& projetos = servicos::projetos();
     if (projeto) projetos.irPara(*projeto);
     std::optional<Conversation> vazia;
-    if (reaproveitarVazia) vazia = co_await Db::instance().conversaVazia();
+    if (reaproveitarVazia) vazia = co_await servicos::db().conversaVazia();
     // Another account's empty chat stays that account's.
     const QString dono = _anfitriao.contaDasConversas();
     if (vazia && !app_state::normalizarDono(vazia->conta).isEmpty() &&
@@ -191,12 +191,12 @@ QCoro::Task<Conversation> ConversaAberta::novaConversa(std::optional<QString> pr
         _publicar(c, {});
         co_await _anfitriao.adotarMcpsDaTelaLimpa(c.id);
         Q_EMIT mudou();
-        co_await Db::instance().upsertConversation(c);
+        co_await servicos::db().upsertConversation(c);
         if (c.zu && preferencias) co_await s.setDefaultZu(false);
         if (app_state::codigoCanonico(c.zu, c.projeto, Store::instance(), servicos::projetos())) {
             c.codigo = true;
             if (ehAberta(c.id)) _atual->codigo = true;
-            co_await Db::instance().upsertConversation(c);
+            co_await servicos::db().upsertConversation(c);
             conectarSemEsperar(_anfitriao, c.id, c.projeto);
         }
         if (preferencias) co_await s.setActiveConversation(c.id);
@@ -218,7 +218,7 @@ QCoro::Task<Conversation> ConversaAberta::novaConversa(std::optional<QString> pr
         c.projeto = lugar;
         c.zu = zu;
         c.codigo = codigo;
-        co_await Db::instance().upsertConversation(c);
+        co_await servicos::db().upsertConversation(c);
     }
     _publicar(c, {});
     co_await _anfitriao.adotarMcpsDaTelaLimpa(c.id);
@@ -262,7 +262,7 @@ QCoro::Task<Conversation> ConversaAberta::abrirSugestaoDeChat(SugestaoDeChat sug
     Conversation c = co_await novaConversa(projeto, std::nullopt, false);
     c.title = sugestao.titulo;
     c.tituladaPorIa = true;
-    co_await Db::instance().upsertConversation(c);
+    co_await servicos::db().upsertConversation(c);
     if (ehAberta(c.id)) {
         _atual->title = c.title;
         _atual->tituladaPorIa = true;
@@ -277,14 +277,14 @@ QCoro::Task<> ConversaAberta::adotarProjetoAberto(QString nome) {
     const QString id = _atual->id;
     if (!_atual->projeto.isEmpty() || _atual->zu || _anfitriao.conversaOcupada(id) || !_mensagens.isEmpty())
         co_return;
-    const QList<Message> guardadas = co_await Db::instance().listMessages(id);
+    const QList<Message> guardadas = co_await servicos::db().listMessages(id);
     if (!guardadas.isEmpty() || !ehAberta(id)) co_return;
     Conversation c = *_atual;
     c.projeto = nome;
     c.codigo = true;
     c.updatedAt = app_state::nowMs();
     _atual = c;
-    co_await Db::instance().upsertConversation(c);
+    co_await servicos::db().upsertConversation(c);
     co_await _anfitriao.acertarMotorDe(c, true);
     co_await _anfitriao.recarregarConversas();
     Q_EMIT mudou();
@@ -295,7 +295,7 @@ QCoro::Task<> ConversaAberta::definirProjetoDaConversa(QString nome) {
     if (!_atual || nome == _atual->projeto) co_return;
     const QString id = _atual->id;
     if (!nome.isEmpty() && _atual->projeto.isEmpty() && !_atual->zu) {
-        const QList<Message> guardadas = co_await Db::instance().listMessages(id);
+        const QList<Message> guardadas = co_await servicos::db().listMessages(id);
         if (!ehAberta(id)) co_return;
         // A started chat stays where it is; the project gets a new conversation.
         if (!_mensagens.isEmpty() || !guardadas.isEmpty() || _anfitriao.conversaOcupada(id)) {
@@ -309,7 +309,7 @@ QCoro::Task<> ConversaAberta::definirProjetoDaConversa(QString nome) {
     c.codigo = app_state::codigoCanonico(c.zu, nome, Store::instance(), servicos::projetos());
     c.updatedAt = app_state::nowMs();
     _atual = c;
-    co_await Db::instance().upsertConversation(c);
+    co_await servicos::db().upsertConversation(c);
     co_await _anfitriao.acertarMotorDe(c, c.codigo);
     co_await _anfitriao.recarregarConversas();
     Q_EMIT mudou();
@@ -319,7 +319,7 @@ QCoro::Task<> ConversaAberta::definirProjetoDaConversa(QString nome) {
 QCoro::Task<> ConversaAberta::moverParaProjeto(QString conversaId, QString nome) {
     const bool aberta = ehAberta(conversaId);
     std::optional<Conversation> lida = _atual;
-    if (!aberta) lida = co_await Db::instance().getConversation(conversaId);
+    if (!aberta) lida = co_await servicos::db().getConversation(conversaId);
     if (!lida || lida->projeto == nome) co_return;
     // A started conversation keeps its project; between chat folders (or out of one) it
     // may move, as no chat folder gives code mode and its mode stays as it was.
@@ -331,7 +331,7 @@ QCoro::Task<> ConversaAberta::moverParaProjeto(QString conversaId, QString nome)
     c.projeto = nome;
     c.codigo = app_state::codigoCanonico(c.zu, nome, Store::instance(), servicos::projetos());
     c.updatedAt = app_state::nowMs();
-    co_await Db::instance().upsertConversation(c);
+    co_await servicos::db().upsertConversation(c);
     if (ehAberta(conversaId)) _atual = c;
     co_await _anfitriao.acertarMotorDe(c, c.codigo);
     if (ehAberta(conversaId)) servicos::projetos().irPara(nome);

@@ -68,7 +68,7 @@ QCoro::Task<bool> ConversaAberta::avaliarResposta(Message mensagem, QString aval
         if (p.type() != u"response_feedback") partes << p;
     partes << ContentPart::responseFeedback(avaliacao, mantido);
     mensagem.parts = std::move(partes);
-    co_await Db::instance().upsertMessage(mensagem);
+    co_await servicos::db().upsertMessage(mensagem);
 
     if (!substituirMensagem(mensagem)) Q_EMIT mudou();
     // A thumbs-down for an operational reason on a mission's answer becomes a regression scenario to
@@ -100,7 +100,7 @@ QCoro::Task<> ConversaAberta::sincronizarAvaliacaoResposta(Message mensagem, QSt
         if (ehAberta(mensagem.conversationId))
             conversa = _atual;
         else
-            conversa = co_await Db::instance().getConversation(mensagem.conversationId);
+            conversa = co_await servicos::db().getConversation(mensagem.conversationId);
         std::optional<ProviderProfile> perfil;
         if (conversa)
             for (const ProviderProfile& p : _anfitriao.provedores())

@@ -1,4 +1,5 @@
 #include "core/app_state/conversa_aberta/conversa_aberta.h"
+#include "core/app_state/servicos.h"
 #include "data/db.h"
 
 namespace {
@@ -24,11 +25,11 @@ QCoro::Task<> ConversaAberta::recarregarConversaExterna(QString id) {
     };
     auto aberta = [&] { return ehAberta(id) && !_anfitriao.conversaOcupada(id); };
     if (!aberta()) co_return;
-    const std::optional<Conversation> salva = co_await Db::instance().getConversation(id);
+    const std::optional<Conversation> salva = co_await servicos::db().getConversation(id);
     if (!vale() || !salva) co_return;
     const QString contaDaConversa = salva->conta.trimmed().toLower();
     if (!contaDaConversa.isEmpty() && contaDaConversa != chave.trimmed().toLower()) co_return;
-    QList<Message> lidas = co_await Db::instance().listMessages(id);
+    QList<Message> lidas = co_await servicos::db().listMessages(id);
     if (!vale() || !aberta()) co_return;
     if (_atual->updatedAt == salva->updatedAt && mesmasMensagens(_mensagens, lidas)) co_return;
     mudarAtual(*salva, std::move(lidas));

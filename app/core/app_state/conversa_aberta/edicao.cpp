@@ -4,6 +4,7 @@
 // answered again, so every rule of sending applies to them too.
 
 #include "core/app_state/conversa_aberta/conversa_aberta.h"
+#include "core/app_state/servicos.h"
 #include "core/app_state/turno/escuta.h"
 #include "core/base/depuracao.h"
 #include "core/conversas/modo_codigo.h"
@@ -38,7 +39,7 @@ QCoro::Task<> ConversaAberta::editarEReenviar(Message mensagem, QString novoText
     const QList<ContentPart> mantidas = partesMantidas(mensagem.parts, false);
     if (_anfitriao.filaCompartilhadaVinculada(mensagem.conversationId)) {
         // The shared queue takes the prompt as it is; nothing here is deleted.
-        const auto lida = co_await Db::instance().getConversation(mensagem.conversationId);
+        const auto lida = co_await servicos::db().getConversation(mensagem.conversationId);
         if (lida) co_await _anfitriao.enviarEm(lida->id, novoTexto, mantidas);
         co_return;
     }
@@ -55,7 +56,7 @@ QCoro::Task<> ConversaAberta::editarEReenviar(Message mensagem, QString novoText
         co_await _anfitriao.enviar(novoTexto, mantidas);
         co_return;
     }
-    co_await Db::instance().deleteFrom(conversa.id, mensagem.createdAt);
+    co_await servicos::db().deleteFrom(conversa.id, mensagem.createdAt);
     if (ehAberta(conversa.id))
         mudarMensagens([&](QList<Message>& lista) {
             lista.removeIf([&](const Message& m) { return m.createdAt >= mensagem.createdAt; });
@@ -89,7 +90,7 @@ QCoro::Task<> ConversaAberta::regenerar(QString respostaId) {
         }
         co_return;
     }
-    QList<Message> guardadas = co_await Db::instance().listMessages(conversa.id);
+    QList<Message> guardadas = co_await servicos::db().listMessages(conversa.id);
     if (!respostaId.isEmpty()) {
         qsizetype k = 0;
         while (k < guardadas.size() && guardadas[k].id != respostaId)
@@ -103,13 +104,13 @@ QCoro::Task<> ConversaAberta::regenerar(QString respostaId) {
             comPedido = guardadas[i].role == u"user" && !naFila(guardadas[i]);
         if (!comPedido) co_return;
         while (guardadas.size() > k) {
-            co_await Db::instance().excluirMensagem(guardadas.last().id);
+            co_await servicos::db().excluirMensagem(guardadas.last().id);
             guardadas.removeLast();
         }
     }
     // Several trailing answers (an answer continued by another) go together.
     while (!guardadas.isEmpty() && guardadas.last().role == u"assistant") {
-        co_await Db::instance().excluirMensagem(guardadas.last().id);
+        co_await servicos::db().excluirMensagem(guardadas.last().id);
         guardadas.removeLast();
     }
     if (guardadas.isEmpty()) co_return;
@@ -125,7 +126,7 @@ QCoro::Task<> ConversaAberta::regenerar(QString respostaId) {
 }
 
 QCoro::Task<> ConversaAberta::excluirMensagem(QString id) {
-    co_await Db::instance().excluirMensagem(id);
+    co_await servicos::db().excluirMensagem(id);
     mudarMensagens(
         [&](QList<Message>& lista) { lista.removeIf([&](const Message& m) { return m.id == id; }); });
 }
@@ -141,7 +142,7 @@ QCoro::Task<bool> ConversaAberta::editarBlocoDeTextoDaMensagem(QString antigo, Q
     if (aberta)
         lista = _mensagens;
     else
-        lista = co_await Db::instance().listMessages(conversaId);
+        lista = co_await servicos::db().listMessages(conversaId);
     std::optional<Message> achada;
     for (const Message& m : lista)
         if (m.id == mensagemId) {
@@ -156,12 +157,12 @@ QCoro::Task<bool> ConversaAberta::editarBlocoDeTextoDaMensagem(QString antigo, Q
     m.parts = app_state::combinarTextoEMidias(*texto, m.parts);
     m.updatedAt = app_state::nowMs();
     m.syncState = QStringLiteral("local");
-    co_await Db::instance().upsertMessage(m);
+    co_await servicos::db().upsertMessage(m);
     std::optional<Conversation> conversa;
     if (ehAberta(conversaId))
         conversa = _atual;
     else
-        conversa = co_await Db::instance().getConversation(conversaId);
+        conversa = co_await servicos::db().getConversation(conversaId);
     if (conversa) co_await _anfitriao.arquivarLocalmente(*conversa);
     if (!substituirMensagem(m)) Q_EMIT mudou();
     co_return true;

@@ -3,6 +3,7 @@
 
 #include "core/app_state/envio/fila_de_envio.h"
 
+#include "core/app_state/servicos.h"
 #include "core/base/assincrono.h"
 #include "core/ferramentas/midia_privada.h"
 #include "core/registros/ids.h"
@@ -24,7 +25,7 @@ QCoro::Task<> levarPromptASala(QPointer<FilaDeEnvio> fila, AnfitriaoDoEnvio* anf
     auto levando = anfitriao->chatCompartilhado().levarAFila(conversaId, std::move(mensagem), std::move(eu));
     co_await std::move(levando);
     if (!fila) co_return;
-    QList<Message> guardadas = co_await Db::instance().listMessages(conversaId);
+    QList<Message> guardadas = co_await servicos::db().listMessages(conversaId);
     if (!fila) co_return;
     anfitriao->substituirMensagensAbertas(conversaId, std::move(guardadas));
     Q_EMIT fila->mudou();
@@ -34,9 +35,9 @@ QCoro::Task<> levarPromptASala(QPointer<FilaDeEnvio> fila, AnfitriaoDoEnvio* anf
 QCoro::Task<ResultadoEnvio> FilaDeEnvio::_enviarCompartilhada(Conversation conversa, QString texto,
                                                               QList<ContentPart> anexos) {
     QPointer<FilaDeEnvio> eu = this;
-    const bool existe = co_await Db::instance().conversationExists(conversa.id);
-    if (!existe) co_await Db::instance().upsertConversation(conversa);
-    const QList<Message> guardadas = co_await Db::instance().listMessages(conversa.id);
+    const bool existe = co_await servicos::db().conversationExists(conversa.id);
+    if (!existe) co_await servicos::db().upsertConversation(conversa);
+    const QList<Message> guardadas = co_await servicos::db().listMessages(conversa.id);
     if (!eu) co_return ResultadoEnvio::indisponivel;
 
     const std::optional<ZuAccount> conta = _anfitriao.conta();
@@ -51,7 +52,7 @@ QCoro::Task<ResultadoEnvio> FilaDeEnvio::_enviarCompartilhada(Conversation conve
     Message pedido(app_state::newId(), conversa.id, u"user"_s, partes, instanteDepoisDe(guardadas), agora);
     pedido.status = QString::fromLatin1(models::statusNaFila);
     pedido.definirAutor(quem);
-    co_await Db::instance().upsertMessage(pedido);
+    co_await servicos::db().upsertMessage(pedido);
     if (!eu) co_return ResultadoEnvio::indisponivel;
     _anfitriao.acrescentarMensagemAberta(pedido);
     co_await _anfitriao.tituloProvisorio(conversa, texto);
@@ -74,16 +75,16 @@ public:
         if (aberta && aberta->id == conversa.id) {
             conversa = *aberta;
         } else if (std::optional<Conversation> guardada =
-                       co_await Db::instance().getConversation(conversa.id)) {
+                       co_await servicos::db().getConversation(conversa.id)) {
             conversa = *guardada;
         }
-        QList<Message> outras = co_await Db::instance().listMessages(conversa.id);
+        QList<Message> outras = co_await servicos::db().listMessages(conversa.id);
         outras.removeIf([&](const Message& m) { return m.id == pedido.id; });
         // Its turn moves the request after whatever arrived while it waited, just before its answer.
         pedido.status = QString::fromLatin1(models::statusConcluida);
         pedido.createdAt = FilaDeEnvio::instanteDepoisDe(outras);
         pedido.updatedAt = app_state::nowMs();
-        co_await Db::instance().upsertMessage(pedido);
+        co_await servicos::db().upsertMessage(pedido);
         if (const std::optional<Conversation> agora = _anfitriao.conversaAberta();
             agora && agora->id == conversa.id) {
             QList<Message> lista = _anfitriao.mensagensAbertas();
@@ -95,7 +96,7 @@ public:
         }
         const qint64 desde = pedido.createdAt;
         co_await _anfitriao.gerar(conversa, pedido);
-        const QList<Message> depois = co_await Db::instance().listMessages(conversa.id);
+        const QList<Message> depois = co_await servicos::db().listMessages(conversa.id);
         for (auto it = depois.crbegin(); it != depois.crend(); ++it)
             if (it->role == u"assistant" && it->createdAt >= desde) co_return *it;
         co_return std::nullopt;
@@ -108,7 +109,7 @@ public:
     QCoro::Task<> recarregarConversaExterna(QString conversaId) override {
         const std::optional<Conversation> aberta = _anfitriao.conversaAberta();
         if (!aberta || aberta->id != conversaId) co_return;
-        QList<Message> guardadas = co_await Db::instance().listMessages(conversaId);
+        QList<Message> guardadas = co_await servicos::db().listMessages(conversaId);
         _anfitriao.mostrarMensagensGuardadas(conversaId, std::move(guardadas));
     }
 

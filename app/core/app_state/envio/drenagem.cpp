@@ -84,7 +84,7 @@ QCoro::Task<bool> FilaDeEnvio::_servirConversa(QString conversaId) {
     const qint64 geracao = _estado.geracao;
     std::optional<Conversation> conversa = _anfitriao.conversaAberta();
     if (!conversa || conversa->id != conversaId) {
-        auto lida = co_await Db::instance().getConversation(conversaId);
+        auto lida = co_await servicos::db().getConversation(conversaId);
         conversa = std::move(lida);
     }
     if (geracao != _estado.geracao || !conversa) co_return false;
@@ -156,7 +156,7 @@ QCoro::Task<bool> FilaDeEnvio::_servirConversa(QString conversaId) {
         Message m = candidato;
         m.status = QString::fromLatin1(models::statusNaFila);
         m.updatedAt = app_state::nowMs();
-        assincrono::soltar(Db::instance().upsertMessage(m),
+        assincrono::soltar(servicos::db().upsertMessage(m),
                            QStringLiteral("[fila] não devolvi o pedido à fila: "));
     };
     auto desistir = [&](bool jaGravado) {
@@ -175,7 +175,7 @@ QCoro::Task<bool> FilaDeEnvio::_servirConversa(QString conversaId) {
         if (_aberta(conversaId)) {
             outras = _anfitriao.mensagensAbertas();
         } else {
-            auto lidas = co_await Db::instance().listMessages(conversaId);
+            auto lidas = co_await servicos::db().listMessages(conversaId);
             outras = std::move(lidas);
         }
     } catch (...) {
@@ -193,7 +193,7 @@ QCoro::Task<bool> FilaDeEnvio::_servirConversa(QString conversaId) {
     enviado.createdAt = instanteDepoisDe(outras);
     enviado.updatedAt = app_state::nowMs();
     try {
-        co_await Db::instance().upsertMessageRow(enviado.toRow());
+        co_await servicos::db().upsertMessageRow(enviado.toRow());
     } catch (...) {
         desistir(false);
         throw;
@@ -237,7 +237,7 @@ QCoro::Task<> FilaDeEnvio::reenfileirarAguardandoVaga(Conversation conversa, Mes
     mensagem.status = QString::fromLatin1(models::statusNaFila);
     mensagem.updatedAt = app_state::nowMs();
     const qint64 geracao = _estado.geracao;
-    co_await Db::instance().upsertMessage(mensagem);
+    co_await servicos::db().upsertMessage(mensagem);
     // The queues were disposed while the row was stored (another account, a reset): they are
     // not this prompt's any more. Its row, "queued", brings it back when its conversation opens.
     if (geracao != _estado.geracao) co_return;

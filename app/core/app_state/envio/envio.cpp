@@ -152,7 +152,7 @@ QCoro::Task<ResultadoEnvio> FilaDeEnvio::enviarEm(QString conversaId, QString te
     if (aparado.isEmpty() && anexos.isEmpty()) co_return ResultadoEnvio::vazio;
     if (_aberta(conversaId))
         co_return co_await enviar(texto, std::move(anexos), enfileirar, aguardarConclusao);
-    const std::optional<Conversation> conversa = co_await Db::instance().getConversation(conversaId);
+    const std::optional<Conversation> conversa = co_await servicos::db().getConversation(conversaId);
     if (!conversa) co_return ResultadoEnvio::vazio;
     if (anexos.isEmpty()) {
         const bool respondido = co_await relatorioPeloChat(*conversa, aparado);
@@ -213,19 +213,19 @@ QCoro::Task<ResultadoEnvio> FilaDeEnvio::_enviarNaConversa(Conversation conversa
     if (enfileirar || ocupadaDepois) co_return co_await _enfileirar(conversa, texto, anexos);
 
     if (daAberta) {
-        const bool existe = co_await Db::instance().conversationExists(conversa.id);
+        const bool existe = co_await servicos::db().conversationExists(conversa.id);
         if (!existe) {
             depuracao::escrever(u"[envio] conversa "_qs + conversa.id +
                                 u" nao estava no banco; regravando"_qs);
-            co_await Db::instance().upsertConversation(conversa);
+            co_await servicos::db().upsertConversation(conversa);
         }
     }
     // After the whole stored history: only its newest date is read.
-    const std::optional<qint64> maisNova = co_await Db::instance().criacaoDaUltimaMensagem(conversa.id);
+    const std::optional<qint64> maisNova = co_await servicos::db().criacaoDaUltimaMensagem(conversa.id);
     const Message pedido = mensagemDoEnvio(conversa.id, texto, anexos, instanteDepoisDe(maisNova.value_or(0)),
                                            models::statusConcluida);
     if (plano) _anfitriao.conferirContaDoPlano(conversa, contaDoPlano);
-    co_await Db::instance().upsertMessage(pedido);
+    co_await servicos::db().upsertMessage(pedido);
     if (daAberta) _anfitriao.acrescentarMensagemAberta(pedido);
     co_await _anfitriao.tituloProvisorio(conversa, texto);
     // The turn's end writes the local copy with the prompt and its answer.
@@ -262,10 +262,10 @@ QCoro::Task<ResultadoEnvio> FilaDeEnvio::_enfileirar(Conversation conversa, QStr
 
     // Stored before it joins the queue: a drain running meanwhile must never start a
     // turn for a prompt whose row was not written.
-    co_await Db::instance().upsertMessage(pedido);
+    co_await servicos::db().upsertMessage(pedido);
     if (filas[id].size() >= filaMaxima()) {
         // Another send filled the queue during the write.
-        co_await Db::instance().excluirMensagem(pedido.id);
+        co_await servicos::db().excluirMensagem(pedido.id);
         co_return ResultadoEnvio::filaCheia;
     }
     filas[id].append(pedido);
@@ -287,7 +287,7 @@ QCoro::Task<QString> FilaDeEnvio::entregarEmOutroChat(QString chat, QString mens
     if (chat.isEmpty()) co_return QStringLiteral("Diga qual conversa e o que mandar.");
 
     // Only the calling conversation's owner's conversations receive it or are named back.
-    QList<Conversation> conversas = co_await Db::instance().listConversations();
+    QList<Conversation> conversas = co_await servicos::db().listConversations();
     const auto daOrigem =
         std::find_if(conversas.cbegin(), conversas.cend(), [&](auto& c) { return c.id == origem; });
     const QString dono = daOrigem != conversas.cend() ? _anfitriao.normalizarDono(daOrigem->conta)

@@ -4,6 +4,7 @@
 
 #include "core/app_state/envio/fila_de_envio.h"
 
+#include "core/app_state/servicos.h"
 #include "core/base/assincrono.h"
 #include "core/fila_prompts/fila_compartilhada.h"
 #include "core/registros/ids.h"
@@ -117,7 +118,7 @@ QCoro::Task<> FilaDeEnvio::persistirOrdemDaFila(QString conversaId) {
     if (_aberta(conversaId)) {
         base = _anfitriao.mensagensAbertas();
     } else {
-        auto lidas = co_await Db::instance().listMessages(conversaId);
+        auto lidas = co_await servicos::db().listMessages(conversaId);
         if (!self || geracao != _estado.geracao) co_return;
         base = std::move(lidas);
     }
@@ -144,7 +145,7 @@ QCoro::Task<> FilaDeEnvio::persistirOrdemDaFila(QString conversaId) {
         m.createdAt = instante > maior ? instante : maior + 1;
         m.updatedAt = instante;
         maior = m.createdAt;
-        co_await Db::instance().upsertMessageRow(m.toRow());
+        co_await servicos::db().upsertMessageRow(m.toRow());
         if (!self || geracao != _estado.geracao) co_return;
         if (_estado.locais.contains(conversaId))
             for (Message& q : _estado.locais[conversaId])
@@ -189,7 +190,7 @@ QCoro::Task<bool> FilaDeEnvio::removerDaFilaEm(QString conversaId, QString mensa
     // The message has left the queue before its row goes: a failed delete leaves a
     // "queued" row that comes back, stopped, when the conversation is opened again.
     QPointer<FilaDeEnvio> self(this);
-    co_await Db::instance().excluirMensagem(mensagemId);
+    co_await servicos::db().excluirMensagem(mensagemId);
     if (!self) co_return true;
     _anfitriao.removerMensagemAberta(conversaId, mensagemId);
     Q_EMIT mudou();
@@ -237,7 +238,7 @@ QCoro::Task<bool> FilaDeEnvio::editarMensagemNaFila(QString conversaId, QString 
     m.parts = partes;
     m.updatedAt = app_state::nowMs();
     QPointer<FilaDeEnvio> self(this);
-    co_await Db::instance().upsertMessage(m);
+    co_await servicos::db().upsertMessage(m);
     if (!self) co_return true;
     // The queue may have changed during the write: the entry is replaced where it is now.
     if (_estado.locais.contains(conversaId))
@@ -294,7 +295,7 @@ QCoro::Task<std::optional<QString>> FilaDeEnvio::abrirMensagemDaFilaEmNovoChat(Q
     QPointer<FilaDeEnvio> self(this);
     std::optional<Conversation> origem = _anfitriao.conversaAberta();
     if (!origem || origem->id != conversaId) {
-        auto lida = co_await Db::instance().getConversation(conversaId);
+        auto lida = co_await servicos::db().getConversation(conversaId);
         if (!self) co_return std::nullopt;
         origem = std::move(lida);
     }
@@ -321,9 +322,9 @@ QCoro::Task<std::optional<QString>> FilaDeEnvio::abrirMensagemDaFilaEmNovoChat(Q
     pedido.status = QString::fromLatin1(models::statusConcluida);
     pedido.syncState = QStringLiteral("local");
 
-    co_await Db::instance().upsertConversation(nova);
+    co_await servicos::db().upsertConversation(nova);
     if (!self) co_return std::nullopt;
-    co_await Db::instance().upsertMessage(pedido);
+    co_await servicos::db().upsertMessage(pedido);
     if (!self) co_return std::nullopt;
     Store& s = Store::instance();
     if (s.preferenciasCarregadas()) {
@@ -338,7 +339,7 @@ QCoro::Task<std::optional<QString>> FilaDeEnvio::abrirMensagemDaFilaEmNovoChat(Q
     co_await _anfitriao.tituloProvisorio(nova, pedido.text());
     if (!self) co_return std::nullopt;
     // The title just stored goes with the conversation the turn and the copy receive.
-    const std::optional<Conversation> titulada = co_await Db::instance().getConversation(nova.id);
+    const std::optional<Conversation> titulada = co_await servicos::db().getConversation(nova.id);
     if (!self) co_return std::nullopt;
     if (titulada) nova = *titulada;
     co_await arquivarLocalmente(nova);

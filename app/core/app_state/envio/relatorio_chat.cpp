@@ -43,7 +43,7 @@ QCoro::Task<bool> FilaDeEnvio::relatorioPeloChat(Conversation conversa, QString 
 
     const ContextoDaContaApi::Captura captura = ContextoDaContaApi().capturar();
     const qint64 geracao = Store::instance().geracaoContaLocal();
-    Db& db = Db::instance();
+    Db& db = servicos::db();
 
     if (!co_await db.conversationExists(conversa.id)) co_await db.upsertConversation(conversa);
     conferirConta(captura, geracao);
@@ -140,11 +140,11 @@ QCoro::Task<> FilaDeEnvio::_espelharRelatorioNoChat(Conversation conversa, QList
         if (resposta.is_object() && resposta.contains("conversation_id") &&
             resposta["conversation_id"].is_string()) {
             const QString novoRemoto = json::qs(resposta["conversation_id"]);
-            auto linha = co_await Db::instance().getConversation(conversa.id);
+            auto linha = co_await servicos::db().getConversation(conversa.id);
             conferirConta(captura, geracao);
             if (linha) {
                 linha->remoteId = novoRemoto;
-                co_await Db::instance().upsertConversation(*linha);
+                co_await servicos::db().upsertConversation(*linha);
             }
             _anfitriao.mudarConversaAberta(conversa.id,
                                            [&](Conversation& aberta) { aberta.remoteId = novoRemoto; });

@@ -25,7 +25,7 @@ QCoro::Task<> FilaDeEnvio::arquivarLocalmente(Conversation conversa) {
     _copiasDevidas.remove(conversa.id);
     // A copy that cannot be written must not undo the send that asked for it.
     try {
-        const QList<Message> guardadas = co_await Db::instance().listMessages(conversa.id);
+        const QList<Message> guardadas = co_await servicos::db().listMessages(conversa.id);
         co_await CasaLumora::arquivarConversa(std::move(conversa), guardadas);
     } catch (...) {
         depuracao::escrever(u"[casa-lumora] não arquivei conversa: "_qs +
@@ -52,7 +52,7 @@ QCoro::Task<> FilaDeEnvio::_arquivarSeDevida(QString conversaId) {
     const QPointer<FilaDeEnvio> viva = this;
     try {
         // As stored now: a conversation deleted meanwhile gets no copy again.
-        const std::optional<Conversation> guardada = co_await Db::instance().getConversation(conversaId);
+        const std::optional<Conversation> guardada = co_await servicos::db().getConversation(conversaId);
         if (!viva || !devida()) co_return;
         if (!guardada) {
             _copiasDevidas.remove(conversaId);

@@ -6,6 +6,7 @@
 #include "core/app_state/envio/sessao_de_conversa.h"
 #include "core/app_state/lista/lista_de_conversas.h"
 
+#include "core/app_state/servicos.h"
 #include "core/base/depuracao.h"
 #include "core/base/erros.h"
 #include "core/diagnostico/falha_de_sync.h"
@@ -53,14 +54,14 @@ QStringList ordenada(QStringList lista) {
 
 QCoro::Task<> ListaDeConversas::renomearConversa(QString id, QString nome) {
     const Validade v = validadeAgora(_anfitriao);
-    std::optional<Conversation> lida = co_await Db::instance().getConversation(id);
+    std::optional<Conversation> lida = co_await servicos::db().getConversation(id);
     if (!lida || !aindaValida(_anfitriao, v) || deOutroDono(_anfitriao, *lida, v.dono)) co_return;
     const QString titulo = nome.trimmed().isEmpty() ? QStringLiteral("Sem título") : nome.trimmed();
     lida->title = titulo;
     // Automatic titling leaves a named conversation alone.
     lida->tituladaPorIa = true;
     lida->updatedAt = app_state::nowMs();
-    co_await Db::instance().upsertConversation(*lida);
+    co_await servicos::db().upsertConversation(*lida);
     const QString remoto = lida->remoteId.value_or(QString());
     if (aindaValida(_anfitriao, v) && !remoto.isEmpty() && _anfitriao.provedorDaSincronia() &&
         !_anfitriao.espelho().remotaAusenteNoServidor(remoto)) {
@@ -79,12 +80,12 @@ QCoro::Task<> ListaDeConversas::renomearConversa(QString id, QString nome) {
 QCoro::Task<std::optional<Conversation>> ListaDeConversas::ajustarConversa(QString id,
                                                                            std::function<void(Conversation&)> mudar) {
     const Validade v = validadeAgora(_anfitriao);
-    std::optional<Conversation> lida = co_await Db::instance().getConversation(id);
+    std::optional<Conversation> lida = co_await servicos::db().getConversation(id);
     if (!lida || !aindaValida(_anfitriao, v) || deOutroDono(_anfitriao, *lida, v.dono)) co_return std::nullopt;
     mudar(*lida);
     lida->id = id;
     lida->updatedAt = app_state::nowMs();
-    co_await Db::instance().upsertConversation(*lida);
+    co_await servicos::db().upsertConversation(*lida);
     if (!aindaValida(_anfitriao, v)) co_return lida;
     const Conversation salva = *lida;
     _anfitriao.mudarConversaAberta(id, [&](Conversation& aberta) { aberta = salva; });
@@ -93,7 +94,7 @@ QCoro::Task<std::optional<Conversation>> ListaDeConversas::ajustarConversa(QStri
 }
 
 QCoro::Task<bool> ListaDeConversas::excluirConversa(QString id, bool noServidor, QString remoteTombstone) {
-    const std::optional<Conversation> conversa = co_await Db::instance().getConversation(id);
+    const std::optional<Conversation> conversa = co_await servicos::db().getConversation(id);
 
     if (noServidor && conversa) {
         const auto perfil = _anfitriao.provedorDaSincronia();
@@ -201,7 +202,7 @@ QCoro::Task<bool> ListaDeConversas::excluirConversa(QString id, bool noServidor,
     }
     if (terminalFalhou)
         depuracao::escrever(QStringLiteral("[terminal] descartar: ") + depuracao::textoDoErro(terminalFalhou));
-    co_await Db::instance().excluirConversa(id);
+    co_await servicos::db().excluirConversa(id);
     co_await recarregarConversas();
     co_return true;
 }
@@ -211,7 +212,7 @@ namespace {
 QCoro::Task<std::optional<Conversation>> conversaPorId(std::optional<Conversation> aberta, QString id) {
     if (id.isEmpty()) co_return std::nullopt;
     if (aberta && aberta->id == id) co_return aberta;
-    co_return co_await Db::instance().getConversation(id);
+    co_return co_await servicos::db().getConversation(id);
 }
 } // namespace
 
@@ -249,7 +250,7 @@ QCoro::Task<> ListaDeConversas::ajustarConversaCompartilhada(QString id, std::op
                                                              std::optional<QString> webMode) {
     const Validade v = validadeAgora(_anfitriao);
     std::optional<Conversation> c = _anfitriao.conversaAberta();
-    if (!c || c->id != id) c = co_await Db::instance().getConversation(id);
+    if (!c || c->id != id) c = co_await servicos::db().getConversation(id);
     if (!c || !aindaValida(_anfitriao, v) || deOutroDono(_anfitriao, *c, v.dono)) co_return;
 
     bool alterou = false;
@@ -271,7 +272,7 @@ QCoro::Task<> ListaDeConversas::ajustarConversaCompartilhada(QString id, std::op
         alterou = true;
     }
     if (alterou) {
-        co_await Db::instance().upsertConversation(*c);
+        co_await servicos::db().upsertConversation(*c);
         _anfitriao.mudarConversaAberta(id, [&](Conversation& aberta) { aberta = *c; });
     }
     if (!aindaValida(_anfitriao, v)) co_return;

@@ -62,7 +62,7 @@ QCoro::Task<> ListaDeConversas::_recarregar(bool comContagens) {
         pagina.incluirChatSolto = filtro->incluirChatSolto;
     }
     // The database is asked for again after each wait (tests replace it).
-    QList<Conversation> lidas = co_await Db::instance().listConversations(pagina);
+    QList<Conversation> lidas = co_await servicos::db().listConversations(pagina);
     std::optional<ContagensDaLista> contagens;
     if (comContagens) contagens = co_await _lerContagens(dono, arquivadas, consulta);
     // A later refresh, or another owner, wins; so does another settings store (the one read before
@@ -89,8 +89,8 @@ QCoro::Task<ListaDeConversas::ContagensDaLista>
 ListaDeConversas::_lerContagens(QString dono, QSet<QString> arquivadas, QString consulta) {
     ContagensDaLista lidas;
     lidas.porProjeto =
-        co_await Db::instance().contarPorProjeto(dono, std::move(arquivadas), std::move(consulta));
-    lidas.projetosComConversas = co_await Db::instance().projetosComConversas(std::move(dono));
+        co_await servicos::db().contarPorProjeto(dono, std::move(arquivadas), std::move(consulta));
+    lidas.projetosComConversas = co_await servicos::db().projetosComConversas(std::move(dono));
     co_return lidas;
 }
 
@@ -168,7 +168,7 @@ QCoro::Task<> ListaDeConversas::completarPasta(QString chave) {
     daPasta.excluirIds = s.preferenciasCarregadas() ? s.conversasArquivadas() : QSet<QString>();
     daPasta.projetos = QSet<QString>{nome};
     const QPointer<ListaDeConversas> viva = this;
-    const QList<Conversation> lidas = co_await Db::instance().listConversations(daPasta);
+    const QList<Conversation> lidas = co_await servicos::db().listConversations(daPasta);
     if (!viva || dono != _anfitriao.contaDasConversas() || s.geracaoContaLocal() != geracaoDaConta) co_return;
     // Merged into the page current now: a refresh published meanwhile is not undone.
     QSet<QString> naLista;
@@ -430,7 +430,7 @@ QCoro::Task<> ListaDeConversas::definirConversaArquivada(QString conversaId, boo
     const QString dono = _anfitriao.contaDasConversas();
     Store& s = Store::instance();
     const qint64 geracaoDaConta = s.geracaoContaLocal();
-    const auto conversa = co_await Db::instance().getConversation(conversaId);
+    const auto conversa = co_await servicos::db().getConversation(conversaId);
     if (dono != _anfitriao.contaDasConversas() || s.geracaoContaLocal() != geracaoDaConta || !conversa)
         co_return;
     const QString daConversa = _anfitriao.normalizarDono(conversa->conta);

@@ -69,7 +69,7 @@ QCoro::Task<QList<Conversation>> ListaDeConversas::_conversasGuardadasNaPasta(QS
     QStringList contas{QString()};
     if (!dono.isEmpty()) contas << dono;
     for (const QString& conta : contas) {
-        const QList<Conversation> guardadas = co_await Db::instance().listConversationsDaConta(conta);
+        const QList<Conversation> guardadas = co_await servicos::db().listConversationsDaConta(conta);
         for (const Conversation& c : guardadas)
             if (c.projeto.trimmed() == pasta && !vistas.contains(c.id)) {
                 r << c;
@@ -83,7 +83,7 @@ QCoro::Task<> ListaDeConversas::_moverTodas(QList<Conversation> conversas, QStri
     for (Conversation c : conversas) {
         c.projeto = nova;
         c.updatedAt = app_state::nowMs();
-        co_await Db::instance().upsertConversation(c);
+        co_await servicos::db().upsertConversation(c);
         _anfitriao.mudarConversaAberta(c.id, [&](Conversation& aberta) {
             aberta.projeto = nova;
             aberta.updatedAt = c.updatedAt;
@@ -92,11 +92,11 @@ QCoro::Task<> ListaDeConversas::_moverTodas(QList<Conversation> conversas, QStri
 }
 
 QCoro::Task<> ListaDeConversas::alternarFixada(QString conversaId) {
-    const std::optional<Conversation> lida = co_await Db::instance().getConversation(conversaId);
+    const std::optional<Conversation> lida = co_await servicos::db().getConversation(conversaId);
     if (!lida) co_return;
     Conversation c = *lida;
     c.pinned = !c.pinned;
-    co_await Db::instance().upsertConversation(c);
+    co_await servicos::db().upsertConversation(c);
     _anfitriao.mudarConversaAberta(conversaId, [&](Conversation& aberta) { aberta.pinned = c.pinned; });
     co_await recarregarConversas();
 }

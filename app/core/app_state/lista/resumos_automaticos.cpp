@@ -60,12 +60,12 @@ QCoro::Task<> ListaDeConversas::_resumir(QString id, std::weak_ptr<SincroniaCoal
     _resumosEmCurso.insert(id);
     Q_EMIT mudou();
     try {
-        const auto conversa = co_await Db::instance().getConversation(id);
+        const auto conversa = co_await servicos::db().getConversation(id);
         if (!viva) co_return;
         const auto perfil =
             conversa && !conversa->segundoPlano ? _anfitriao.provedorDaConversa(conversa) : std::nullopt;
         if (perfil) {
-            const QList<Message> todas = co_await Db::instance().listMessages(id);
+            const QList<Message> todas = co_await servicos::db().listMessages(id);
             if (!viva) co_return;
             const QList<Message> mensagens = ultimasQueContam(todas, id);
             if (mensagens.size() >= 2) {

@@ -117,7 +117,7 @@ bool app_state::planoJaTemResposta(const QList<Message>& mensagens, const Messag
 
 QCoro::Task<> PlanoDaConversa::conferirDonoDoPlano(QString conversaId) {
     const QString dono = _anfitriao.contaDasConversas();
-    const std::optional<Conversation> c = co_await Db::instance().getConversation(conversaId);
+    const std::optional<Conversation> c = co_await servicos::db().getConversation(conversaId);
     if (!c || !doDono(*c, dono) || _anfitriao.contaDasConversas() != dono)
         recusar(TEXTO_TRADUZIVEL(QStringLiteral("Referência bloqueada.")));
 }
@@ -125,7 +125,7 @@ QCoro::Task<> PlanoDaConversa::conferirDonoDoPlano(QString conversaId) {
 QCoro::Task<ClienteDoPlano> PlanoDaConversa::clienteDoPlano(QString conversaId) {
     const QString dono = _anfitriao.contaDasConversas();
     const std::optional<ProviderProfile> perfil = _anfitriao.provedorDaSincronia();
-    std::optional<Conversation> conversa = co_await Db::instance().getConversation(conversaId);
+    std::optional<Conversation> conversa = co_await servicos::db().getConversation(conversaId);
     if (!perfil || !conversa || !conversa->sincroniza || !doDono(*conversa, dono) ||
         !_anfitriao.contaConectada())
         recusar(naoSincroniza());
@@ -134,7 +134,7 @@ QCoro::Task<ClienteDoPlano> PlanoDaConversa::clienteDoPlano(QString conversaId) 
 
     PlanoDaConversa* estado = this;
     const auto conferir = [estado, conversaId, dono, perfil, contaId]() -> QCoro::Task<Conversation> {
-        const std::optional<Conversation> c = co_await Db::instance().getConversation(conversaId);
+        const std::optional<Conversation> c = co_await servicos::db().getConversation(conversaId);
         const std::optional<ProviderProfile> agora = estado->_anfitriao.provedorDaSincronia();
         if (estado->_anfitriao.contaDasConversas() != dono || !agora || agora->id != perfil->id ||
             agora->baseUrl != perfil->baseUrl || !estado->_anfitriao.contaConectada() ||
@@ -158,7 +158,7 @@ QCoro::Task<ClienteDoPlano> PlanoDaConversa::clienteDoPlano(QString conversaId) 
         }
     } else {
         // A conversation of another provider is mirrored on the account first.
-        const QList<Message> todas = co_await Db::instance().listMessages(conversaId);
+        const QList<Message> todas = co_await servicos::db().listMessages(conversaId);
         QList<Message> mensagens;
         qsizetype caracteres = 0;
         for (const Message& m : todas)
@@ -194,14 +194,14 @@ QCoro::Task<ClienteDoPlano> PlanoDaConversa::clienteDoPlano(QString conversaId) 
     conversa = co_await conferir();
     remoto = remoto.trimmed();
     if (remoto.isEmpty()) recusar(naoSincroniza());
-    if (const std::optional<Conversation> outra = co_await Db::instance().byRemoteId(remoto);
+    if (const std::optional<Conversation> outra = co_await servicos::db().byRemoteId(remoto);
         outra && outra->id != conversaId)
         recusar(naoSincroniza());
     if (remoto != guardado) {
         conversa = co_await conferir();
         conversa->remoteId = remoto;
         const Conversation ligada = *conversa;
-        co_await Db::instance().upsertConversation(ligada);
+        co_await servicos::db().upsertConversation(ligada);
         _anfitriao.editarConversaAberta(conversaId, [&](Conversation& c) { c.remoteId = remoto; });
     }
     conversa = co_await conferir();
@@ -211,7 +211,7 @@ QCoro::Task<ClienteDoPlano> PlanoDaConversa::clienteDoPlano(QString conversaId) 
 }
 
 QCoro::Task<> PlanoDaConversa::revalidarSincroniaDoPlano(ClienteDoPlano r) {
-    const std::optional<Conversation> c = co_await Db::instance().getConversation(r.conversa.id);
+    const std::optional<Conversation> c = co_await servicos::db().getConversation(r.conversa.id);
     const std::optional<ProviderProfile> perfil = _anfitriao.provedorDaSincronia();
     if (_anfitriao.contaDasConversas() != r.conta || !_anfitriao.contaConectada() ||
         _anfitriao.idDaConta() != r.contaId || !perfil || perfil->id != r.provedorId ||
@@ -232,7 +232,7 @@ QCoro::Task<Json> PlanoDaConversa::lerPlanoDoTurno(QString conversaId, QString m
 QCoro::Task<> PlanoDaConversa::sincronizarMetadadosDePlano(QString conversaId) {
     const ClienteDoPlano r = co_await clienteDoPlano(conversaId);
     const QString remoto = r.conversa.remoteId.value_or(QString());
-    const QList<Message> todas = co_await Db::instance().listMessages(conversaId);
+    const QList<Message> todas = co_await servicos::db().listMessages(conversaId);
     int ordinal = -1;
     for (const Message& m : todas) {
         if (m.role != u"user" && m.role != u"assistant") continue;
@@ -287,9 +287,9 @@ QCoro::Task<> PlanoDaConversa::gravarPlano(Message m, PlanoDoTurno plano) {
     m.updatedAt = app_state::nowMs();
     m.syncState = QStringLiteral("local");
     const Message gravada = m;
-    co_await Db::instance().upsertMessage(gravada);
+    co_await servicos::db().upsertMessage(gravada);
     _anfitriao.substituirMensagemAberta(m);
-    if (const std::optional<Conversation> c = co_await Db::instance().getConversation(m.conversationId))
+    if (const std::optional<Conversation> c = co_await servicos::db().getConversation(m.conversationId))
         co_await _anfitriao.arquivarLocalmente(*c);
     Q_EMIT mudou();
 }
@@ -318,7 +318,7 @@ QCoro::Task<> PlanoDaConversa::editarPlano(QString conversaId, QString mensagemI
         recusar(TEXTO_TRADUZIVEL(QStringLiteral("Espere a conversa terminar antes de aprovar.")));
     const QString dono = _anfitriao.contaDasConversas();
     co_await conferirDonoDoPlano(conversaId);
-    const QList<Message> mensagens = co_await Db::instance().listMessages(conversaId);
+    const QList<Message> mensagens = co_await servicos::db().listMessages(conversaId);
     if (_anfitriao.contaDasConversas() != dono)
         recusar(TEXTO_TRADUZIVEL(QStringLiteral("Referência bloqueada.")));
     const std::optional<Message> resposta = respostaConcluida(mensagens, mensagemId);
@@ -347,7 +347,7 @@ QCoro::Task<> PlanoDaConversa::aprovarPlano(QString conversaId, QString mensagem
 
     // A conversation whose prompts go through a shared queue has its plan run by the queue's
     // executor: the plan travels as a sealed item instead of starting a turn here.
-    std::optional<Conversation> daFila = co_await Db::instance().getConversation(conversaId);
+    std::optional<Conversation> daFila = co_await servicos::db().getConversation(conversaId);
     if (!daFila) recusar(TEXTO_TRADUZIVEL(QStringLiteral("Referência bloqueada.")));
     std::shared_ptr<FilaRemota> fila;
     co_await FilasDePrompts::prepararFilaCompartilhada(*daFila, false, false);
@@ -370,7 +370,7 @@ QCoro::Task<> PlanoDaConversa::aprovarPlano(QString conversaId, QString mensagem
     };
     if (executor.isEmpty() || ocupadaAgora())
         recusar(TEXTO_TRADUZIVEL(QStringLiteral("Espere a conversa terminar antes de aprovar.")));
-    QList<Message> mensagens = co_await Db::instance().listMessages(conversaId);
+    QList<Message> mensagens = co_await servicos::db().listMessages(conversaId);
     if (_anfitriao.contaDasConversas() != dono)
         recusar(TEXTO_TRADUZIVEL(QStringLiteral("Referência bloqueada.")));
     conferirFila();
@@ -412,7 +412,7 @@ QCoro::Task<> PlanoDaConversa::aprovarPlano(QString conversaId, QString mensagem
     }
     co_await revalidarSincroniaDoPlano(r);
     conferirFila();
-    mensagens = co_await Db::instance().listMessages(conversaId);
+    mensagens = co_await servicos::db().listMessages(conversaId);
     conferirFila();
     const std::optional<ProviderProfile> perfil = _anfitriao.provedorDaSincronia();
     if (_anfitriao.contaDasConversas() != dono || dono != r.conta || !_anfitriao.contaConectada() ||
@@ -442,7 +442,7 @@ QCoro::Task<> PlanoDaConversa::aprovarPlano(QString conversaId, QString mensagem
         if (execucao && (app_state::planoJaTemResposta(mensagens, *execucao) ||
                          execucao->status != QLatin1String(models::statusNaFila)))
             co_return;
-        const std::optional<Conversation> conversa = co_await Db::instance().getConversation(conversaId);
+        const std::optional<Conversation> conversa = co_await servicos::db().getConversation(conversaId);
         if (!conversa) co_return;
         co_await FilasDePrompts::enfileirarPlanoCompartilhado(*conversa, aprovado, execucao, idRemoto,
                                                               revisao);
@@ -458,7 +458,7 @@ QCoro::Task<> PlanoDaConversa::aprovarPlano(QString conversaId, QString mensagem
                      FilaDeEnvio::instanteDepoisDe(mensagens), agora);
         nova.status = QString::fromLatin1(models::statusConcluida);
         const Message guardar = nova;
-        co_await Db::instance().upsertMessage(guardar);
+        co_await servicos::db().upsertMessage(guardar);
         execucao = nova;
     }
     if (_anfitriao.contaDasConversas() != dono)
@@ -472,11 +472,11 @@ QCoro::Task<> PlanoDaConversa::aprovarPlano(QString conversaId, QString mensagem
     _anfitriao.mostrarMensagemAberta(*execucao);
     Q_EMIT mudou();
 
-    mensagens = co_await Db::instance().listMessages(conversaId);
+    mensagens = co_await servicos::db().listMessages(conversaId);
     if (app_state::planoJaTemResposta(mensagens, *execucao)) co_return;
     if (existia && (mensagens.isEmpty() || mensagens.last().id != execucao->id))
         recusar(TEXTO_TRADUZIVEL(QStringLiteral("Este plano não está disponível para aprovação.")));
-    const std::optional<Conversation> conversa = co_await Db::instance().getConversation(conversaId);
+    const std::optional<Conversation> conversa = co_await servicos::db().getConversation(conversaId);
     if (!conversa) co_return;
     // The execution turn runs with plan mode off and every tool; it is not awaited.
     const Zona semPlano = Zona{}.comModoPlano(false);
@@ -488,7 +488,7 @@ QCoro::Task<> PlanoDaConversa::recuperarPlanosAprovados(QString conversaId) {
     try {
         if (_anfitriao.conversaOcupada(conversaId)) co_return;
         const QString dono = _anfitriao.contaDasConversas();
-        const QList<Message> mensagens = co_await Db::instance().listMessages(conversaId);
+        const QList<Message> mensagens = co_await servicos::db().listMessages(conversaId);
         if (_anfitriao.contaDasConversas() != dono) co_return;
         const QString aparelho = Store::instance().idAparelho();
         for (const Message& m : mensagens) {

@@ -4,6 +4,7 @@
 
 #include "core/app_state/provedores/provedores.h"
 
+#include "core/app_state/servicos.h"
 #include "core/base/assincrono.h"
 #include "core/base/depuracao.h"
 #include "core/base/erros.h"
@@ -330,11 +331,11 @@ QCoro::Task<bool> Provedores::realocarConversa(Conversation conversa, QString av
                          ? avisoDaCasa
                          : idioma::t(QStringLiteral("IA local desligada — continuando em {nome}."))
                                .replace(QStringLiteral("{nome}"), reserva->name));
-    auto guardada = co_await Db::instance().getConversation(conversa.id);
+    auto guardada = co_await servicos::db().getConversation(conversa.id);
     Conversation gravar = guardada.value_or(conversa);
     gravar.providerId = reserva->id;
     gravar.model = reserva->model;
-    co_await Db::instance().upsertConversation(gravar);
+    co_await servicos::db().upsertConversation(gravar);
     co_return true;
 }
 

@@ -75,7 +75,7 @@ public:
         return app_state::planoJaTemResposta(mensagens, execucao);
     }
     Store& store() const override { return Store::instance(); }
-    Db& db() const override { return Db::instance(); }
+    Db& db() const override { return servicos::db(); }
     MissoesLongas& missoesLongas() const override { return servicos::missoesLongas(); }
 
     // ---- AnfitriaoDoEnvio

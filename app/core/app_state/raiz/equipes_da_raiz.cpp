@@ -19,7 +19,7 @@ Store& lojaDoProcesso() {
     return Store::instance();
 }
 Db& bancoDoProcesso() {
-    return Db::instance();
+    return servicos::db();
 }
 } // namespace
 

@@ -51,9 +51,9 @@ void ligarFontesDasSinapses(AppState& raiz, Preferencias& loja) {
     raiz.presencaDasSinapses().loja = &loja;
     raiz.alertasDaSinapse().loja = &loja;
     alertas_chat::portas() = {
-        [](QString id) { return Db::instance().getConversation(std::move(id)); },
-        [](QString conversaId) { return Db::instance().listMessages(std::move(conversaId)); },
-        [](Message mensagem) { return Db::instance().upsertMessage(std::move(mensagem)); },
+        [](QString id) { return servicos::db().getConversation(std::move(id)); },
+        [](QString conversaId) { return servicos::db().listMessages(std::move(conversaId)); },
+        [](Message mensagem) { return servicos::db().upsertMessage(std::move(mensagem)); },
     };
 
     const QPointer<AppState> eu(&raiz);
@@ -97,7 +97,7 @@ void ligarFontesDasSinapses(AppState& raiz, Preferencias& loja) {
     a.donoDasConversas = [eu] { return eu ? eu->sessaoDaConta().contaDasConversas() : QString(); };
     a.contaLocal = [eu] { return eu ? eu->sessaoDaConta().contaDasConversas() : QString(); };
     a.tarefas = [] { return servicos::tarefas().tudo(); };
-    a.conversa = [](QString id) { return Db::instance().getConversation(std::move(id)); };
+    a.conversa = [](QString id) { return servicos::db().getConversation(std::move(id)); };
     a.automacoes = [] { return servicos::automacoes().todas(); };
     a.historico = [](int dias) -> QCoro::Task<QList<SiteDaAnalise>> {
         const QList<ItemDoHistorico> itens = co_await servicos::integracaoNavegador().lerHistorico(dias);

@@ -33,7 +33,6 @@ void registrarEventoDoBanco(const QString& evento, const QString& nivel, const J
 } // namespace
 
 Store& ObjetosDaRaiz::store() { return Store::instance(); }
-Db& ObjetosDaRaiz::db() { return Db::instance(); }
 LogLocal& ObjetosDaRaiz::log() { return logDoProcesso(); }
 PerfisAgente& ObjetosDaRaiz::perfis() { return servicos::perfisAgente(); }
 

@@ -23,12 +23,14 @@
 #include "core/permissoes/permissoes.h"
 #include "core/projetos/projeto.h"
 #include "core/provedores/atualizacao_provedores.h"
+#include "core/registros/objetos_do_processo.h"
 #include "core/ssh/chaves_conhecidas.h"
 #include "core/ssh/diario_conexoes.h"
 #include "core/tarefas/execucoes_externas.h"
 #include "core/tarefas/tarefas.h"
 #include "core/terminal/conexao_automatica.h"
 #include "core/terminal/terminal.h"
+#include "data/db.h"
 #include "equipe/anfitriao_da_caixa.h"
 #include "equipe/anfitriao_do_coordenador.h"
 #include "llm/cerebro.h"
@@ -69,7 +71,8 @@ class ObjetosDaRaiz final : public AnfitriaoDasTarefas,
                             public AnfitriaoDoMascote,
                             public AnfitriaoDaCaixa,
                             public AnfitriaoDasNotificacoes,
-                            public AnfitriaoDoCoordenador {
+                            public AnfitriaoDoCoordenador,
+                            public virtual DbDoProcesso {
 public:
     // Ties the projects' file operations to the registry made here (objetos_dos_projetos.cpp).
     ObjetosDaRaiz();
@@ -203,6 +206,12 @@ private:
 
 // The root's one, kept for the whole process.
 ObjetosDaRaiz& objetosDaRaiz();
+
+// The root's database, made on first use and kept for the whole process (objetos_do_banco.cpp).
+Db& bancoDaRaiz();
+// Test-only: drops it (its connection is closed, no backup is made); the next use makes one with
+// `configuracao`.
+void refazerBancoDaRaiz(Db::Configuracao configuracao);
 
 // The root's push session, made on first use on the root's host and kept for the whole
 // process; the account session and the window's start wire it (raiz/objetos_dos_avisos.cpp).

@@ -89,7 +89,7 @@ Automacoes* ObjetosDaRaiz::agendador() {
 }
 
 QCoro::Task<> ObjetosDaRaiz::apagarConversa(QString conversaId) {
-    if (!(co_await Db::instance().getConversation(conversaId))) co_return;
+    if (!(co_await servicos::db().getConversation(conversaId))) co_return;
     co_await AppState::instance().lista().excluirConversa(conversaId);
 }
 
@@ -145,11 +145,11 @@ void ObjetosDaRaiz::voltarParaConversaDoMascote(std::optional<QString> sinapseId
 
 PortasDosLegados ObjetosDaRaiz::_portasDosLegados() {
     return {
-        [] { return Db::instance().idsDeConversasDeOrigem(); },
-        [](QString id) { return Db::instance().getConversation(std::move(id)); },
-        [](QString id) { return Db::instance().listMessages(std::move(id)); },
+        [] { return servicos::db().idsDeConversasDeOrigem(); },
+        [](QString id) { return servicos::db().getConversation(std::move(id)); },
+        [](QString id) { return servicos::db().listMessages(std::move(id)); },
         [](Conversation mantida, QString sai, QList<Message> mensagens) {
-            return Db::instance().juntarConversas(std::move(mantida), std::move(sai), std::move(mensagens));
+            return servicos::db().juntarConversas(std::move(mantida), std::move(sai), std::move(mensagens));
         },
         [](QString antiga, QString nova) {
             return servicos::automacoes().trocarConversaDaSinapse(std::move(antiga), std::move(nova));
@@ -164,7 +164,7 @@ PortasDosLegados ObjetosDaRaiz::_portasDosLegados() {
                     return true;
             return false;
         },
-        [](Message m) { return Db::instance().upsertMessage(std::move(m)); },
+        [](Message m) { return servicos::db().upsertMessage(std::move(m)); },
         [](Conversation conversa, QString idRemoto, Message m) -> QCoro::Task<> {
             co_await AppState::instance().sincronia().espelho().subirAnexosLegadosDaSinapse(
                 std::move(conversa), std::move(idRemoto), std::move(m));

@@ -67,7 +67,7 @@ QCoro::Task<T> noContextoDaRevisao(AnfitriaoDaRevisao* estado, QString conversaI
     const QString conta = estado->contaDasConversas();
     auto conferir = [estado, conversaId, exigirLivre, dono, conta]() -> QCoro::Task<> {
         std::optional<Conversation> c = estado->conversaSeAberta(conversaId);
-        if (!c) c = co_await Db::instance().getConversation(conversaId);
+        if (!c) c = co_await servicos::db().getConversation(conversaId);
         if (donoDasTarefas() != dono || estado->contaDasConversas() != conta || !c ||
             app_state::normalizarDono(c->conta) != conta)
             throw ErroDeEstado(u"account_changed"_s);
@@ -89,7 +89,7 @@ QCoro::Task<Revisao> revisaoDe(AnfitriaoDaRevisao* estado, QString conversaId, Q
                                bool projetoPeloNome) {
     Revisao r;
     std::optional<Conversation> conversa = estado->conversaSeAberta(conversaId);
-    if (!conversa) conversa = co_await Db::instance().getConversation(conversaId);
+    if (!conversa) conversa = co_await servicos::db().getConversation(conversaId);
     if (!conversa) throw ErroDeEstado(idioma::t(u"Conversa não encontrada."_s));
     r.conversa = conversa;
     const std::optional<QList<Message>> abertas = estado->mensagensSeAberta(conversaId);
@@ -97,7 +97,7 @@ QCoro::Task<Revisao> revisaoDe(AnfitriaoDaRevisao* estado, QString conversaId, Q
     if (abertas)
         mensagens = *abertas;
     else
-        mensagens = co_await Db::instance().listMessages(conversaId);
+        mensagens = co_await servicos::db().listMessages(conversaId);
     std::optional<Message> achada;
     for (const Message& m : mensagens)
         if (m.id == mensagemId) achada = m;
@@ -140,7 +140,7 @@ QCoro::Task<> gravarRevisao(RevisaoDeAlteracoes* revisao, AnfitriaoDaRevisao* es
     r.mensagem->execucao = nova;
     r.mensagem->updatedAt = relogio::agoraMs();
     const Message mensagem = *r.mensagem;
-    co_await Db::instance().upsertMessage(mensagem);
+    co_await servicos::db().upsertMessage(mensagem);
     estado->substituirMensagemAberta(mensagem);
     Q_EMIT revisao->mudou();
 }
@@ -175,7 +175,7 @@ QCoro::Task<QList<Message>> RevisaoDeAlteracoes::checkpointsDaConversa(QString c
     if (abertas)
         mensagens = *abertas;
     else
-        mensagens = co_await Db::instance().listMessages(conversaId);
+        mensagens = co_await servicos::db().listMessages(conversaId);
     QList<Message> com;
     for (const Message& m : mensagens) {
         if (!m.execucao) continue;
@@ -370,7 +370,7 @@ QCoro::Task<> RevisaoDeAlteracoes::aceitarHunk(QString conversaId, QString mensa
 
 QCoro::Task<std::optional<QString>> RevisaoDeAlteracoes::pastaGitDaRevisao(QString conversaId) {
     std::optional<Conversation> conversa = _anfitriao.conversaSeAberta(conversaId);
-    if (!conversa) conversa = co_await Db::instance().getConversation(conversaId);
+    if (!conversa) conversa = co_await servicos::db().getConversation(conversaId);
     if (!conversa || conversa->projeto.trimmed().isEmpty()) co_return std::nullopt;
     const auto projeto = servicos::projetos().porNome(conversa->projeto.trimmed());
     if (!projeto || projeto->remoto() || projeto->naRede()) co_return std::nullopt;

@@ -33,7 +33,7 @@ public:
     std::optional<ZuAccount> conta() const override { return _a.conta(); }
     bool emPrimeiroPlano() const override { return _a.emPrimeiroPlano(); }
     bool encerrando() const override { return _a.encerrando(); }
-    Db& banco() override { return Db::instance(); }
+    Db& banco() override { return servicos::db(); }
     Store& loja() override { return Store::instance(); }
     Projetos& registroDeProjetos() override { return servicos::projetos(); }
 

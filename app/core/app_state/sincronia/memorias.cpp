@@ -4,6 +4,7 @@
 // upload of one memory with one retry on a revision conflict, and the count the memory
 // page shows.
 
+#include "core/app_state/servicos.h"
 #include "core/app_state/sincronia/sincronia_da_conta.h"
 
 #include "core/base/depuracao.h"
@@ -66,7 +67,7 @@ QCoro::Task<ZuMemory> SincroniaDaConta::_enviarMemoria(ZuSync cliente, Memoria m
 }
 
 QCoro::Task<> SincroniaDaConta::contarMemorias() {
-    _quantidadeDeMemorias = co_await Db::instance().countMemorias(_anfitriao.contaDasConversas());
+    _quantidadeDeMemorias = co_await servicos::db().countMemorias(_anfitriao.contaDasConversas());
     Q_EMIT mudou();
 }
 
@@ -104,7 +105,7 @@ QCoro::Task<int> SincroniaDaConta::_sincronizarMemoriasUmaVez() {
         QHash<QString, ZuMemory> porId;
         for (const ZuMemory& m : doServidor.memorias)
             porId.insert(m.id, m);
-        const QList<Memoria> locais = co_await Db::instance().listMemorias(dono);
+        const QList<Memoria> locais = co_await servicos::db().listMemorias(dono);
         // Newest first: of several with one key, the least recently updated stays indexed.
         QHash<QString, Memoria> porChave;
         for (const Memoria& m : locais)
@@ -117,13 +118,13 @@ QCoro::Task<int> SincroniaDaConta::_sincronizarMemoriasUmaVez() {
                 if (m.syncState == kSincronizada) {
                     // Deleted on another device; a list the server said is partial proves nothing.
                     if (!doServidor.completa) continue;
-                    co_await Db::instance().deleteMemoria(m.id);
+                    co_await servicos::db().deleteMemoria(m.id);
                 } else {
                     m.remoteId.reset();
                     m.remoteRevision = 0;
                     const ZuMemory criada = co_await _enviarMemoria(cliente, m);
                     _aplicarMemoriaRemota(m, criada);
-                    co_await Db::instance().upsertMemoria(m);
+                    co_await servicos::db().upsertMemoria(m);
                 }
                 ++mudadas;
                 continue;
@@ -134,11 +135,11 @@ QCoro::Task<int> SincroniaDaConta::_sincronizarMemoriasUmaVez() {
                 const ZuMemory enviada = co_await _enviarMemoria(cliente, m);
                 _aplicarMemoriaRemota(m, enviada);
             }
-            co_await Db::instance().upsertMemoria(m);
+            co_await servicos::db().upsertMemoria(m);
         }
 
         for (const ZuMemory& remota : doServidor.memorias) {
-            const std::optional<Memoria> jaTem = co_await Db::instance().memoriaPorRemoto(remota.id, dono);
+            const std::optional<Memoria> jaTem = co_await servicos::db().memoriaPorRemoto(remota.id, dono);
             if (jaTem) continue;
             const QString k = chaveDoTexto(remota.texto);
             const auto mesma = porChave.constFind(k);
@@ -149,7 +150,7 @@ QCoro::Task<int> SincroniaDaConta::_sincronizarMemoriasUmaVez() {
                 _aplicarMemoriaRemota(nova, remota);
                 nova.createdAt = remota.createdAt != 0 ? remota.createdAt : agora;
                 nova.updatedAt = remota.updatedAt != 0 ? remota.updatedAt : agora;
-                co_await Db::instance().upsertMemoria(nova);
+                co_await servicos::db().upsertMemoria(nova);
             } else {
                 // The same fact written here before it ever synced: linked, and its text kept.
                 Memoria m = *mesma;
@@ -158,18 +159,18 @@ QCoro::Task<int> SincroniaDaConta::_sincronizarMemoriasUmaVez() {
                 m.syncState = kAlterada;
                 const ZuMemory enviada = co_await _enviarMemoria(cliente, m);
                 _aplicarMemoriaRemota(m, enviada);
-                co_await Db::instance().upsertMemoria(m);
+                co_await servicos::db().upsertMemoria(m);
                 porChave.insert(k, m);
             }
             ++mudadas;
         }
 
-        const QList<Memoria> depois = co_await Db::instance().listMemorias(dono);
+        const QList<Memoria> depois = co_await servicos::db().listMemorias(dono);
         for (Memoria m : depois) {
             if (temIdRemoto(m)) continue;
             const ZuMemory criada = co_await _enviarMemoria(cliente, m);
             _aplicarMemoriaRemota(m, criada);
-            co_await Db::instance().upsertMemoria(m);
+            co_await servicos::db().upsertMemoria(m);
             ++mudadas;
         }
     } catch (...) {

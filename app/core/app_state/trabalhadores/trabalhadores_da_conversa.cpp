@@ -68,7 +68,7 @@ void TrabalhadoresDaConversa::pararPulsos() {
 
 QCoro::Task<Conversation> TrabalhadoresDaConversa::_conversaQueDelegou(QString id) {
     if (const std::optional<Conversation> aberta = _anfitriao.conversaSeAberta(id)) co_return *aberta;
-    const std::optional<Conversation> guardada = co_await Db::instance().getConversation(id);
+    const std::optional<Conversation> guardada = co_await servicos::db().getConversation(id);
     if (!guardada)
         throw ErroDeEstado(QStringLiteral("A conversa que delegou este trabalho não existe mais."));
     co_return *guardada;
@@ -172,11 +172,11 @@ QCoro::Task<> TrabalhadoresDaConversa::_executarTrabalhador(Tarefa tarefa, Zona 
     filha.origem = pai.origem == u"sinapse" ? pai.origem : QString();
     filha.conversaPaiId = pai.id;
     filha.estadoSegundoPlano = QStringLiteral("rodando");
-    co_await Db::instance().upsertConversation(filha);
+    co_await servicos::db().upsertConversation(filha);
 
     Message primeira(app_state::newId(), filha.id, QStringLiteral("user"),
                      {ContentPart::text(tarefa.comando)}, agora, agora);
-    co_await Db::instance().upsertMessage(primeira);
+    co_await servicos::db().upsertMessage(primeira);
 
     Store& store = Store::instance();
     MapaDeListas escolhidos = store.mcpsPorConversa();
@@ -208,7 +208,7 @@ QCoro::Task<> TrabalhadoresDaConversa::_acompanharTrabalhador(Tarefa tarefa, Con
     try {
         if (gerar) {
             std::optional<Message> pedido;
-            const QList<Message> mensagens = co_await Db::instance().listMessages(id);
+            const QList<Message> mensagens = co_await servicos::db().listMessages(id);
             for (const Message& m : mensagens)
                 if (m.role == u"user" && m.status != QLatin1String(models::statusNaFila)) pedido = m;
             if (pedido) co_await _anfitriao.gerar(trabalhador, *pedido, zona);
@@ -219,7 +219,7 @@ QCoro::Task<> TrabalhadoresDaConversa::_acompanharTrabalhador(Tarefa tarefa, Con
         const std::optional<Tarefa> agora = servicos::tarefas().porId(tarefa.id);
         if (!agora || agora->estado != models::EstadoTarefa::pausada) {
             std::optional<Message> resposta;
-            const QList<Message> mensagens = co_await Db::instance().listMessages(id);
+            const QList<Message> mensagens = co_await servicos::db().listMessages(id);
             for (const Message& m : mensagens)
                 if (m.role == u"assistant") resposta = m;
             const QString status = resposta ? resposta->status : QString();
@@ -233,11 +233,11 @@ QCoro::Task<> TrabalhadoresDaConversa::_acompanharTrabalhador(Tarefa tarefa, Con
                 estadoDaConversa = QStringLiteral("cancelada");
             }
 
-            const std::optional<Conversation> lida = co_await Db::instance().getConversation(id);
+            const std::optional<Conversation> lida = co_await servicos::db().getConversation(id);
             Conversation atualizada = lida.value_or(trabalhador);
             atualizada.estadoSegundoPlano = estadoDaConversa;
             atualizada.updatedAt = app_state::nowMs();
-            co_await Db::instance().upsertConversation(atualizada);
+            co_await servicos::db().upsertConversation(atualizada);
 
             QStringList partes;
             if (resposta) {
@@ -268,9 +268,9 @@ QCoro::Task<> TrabalhadoresDaConversa::_acompanharTrabalhador(Tarefa tarefa, Con
 QCoro::Task<QList<Message>> TrabalhadoresDaConversa::mensagensDoTrabalhador(Tarefa tarefa) {
     const QString id = tarefa.conversaFilhaId.trimmed();
     if (tarefa.tipo != models::TipoTarefa::agente || id.isEmpty()) co_return {};
-    const std::optional<Conversation> c = co_await Db::instance().getConversation(id);
+    const std::optional<Conversation> c = co_await servicos::db().getConversation(id);
     if (!c || !c->segundoPlano || c->conversaPaiId != tarefa.conversaId) co_return {};
-    co_return co_await Db::instance().listMessages(id);
+    co_return co_await servicos::db().listMessages(id);
 }
 
 // ---- A person's controls of a worker
@@ -285,13 +285,13 @@ bool envioAceito(ResultadoEnvio r) {
 QCoro::Task<std::optional<Conversation>> conversaDoTrabalhador(const Tarefa& tarefa) {
     const QString id = tarefa.conversaFilhaId;
     if (id.isEmpty()) co_return std::nullopt;
-    co_return co_await Db::instance().getConversation(id);
+    co_return co_await servicos::db().getConversation(id);
 }
 
 QCoro::Task<> gravarEstado(Conversation conversa, QString estado) {
     conversa.estadoSegundoPlano = std::move(estado);
     conversa.updatedAt = app_state::nowMs();
-    co_await Db::instance().upsertConversation(std::move(conversa));
+    co_await servicos::db().upsertConversation(std::move(conversa));
 }
 
 } // namespace
@@ -316,7 +316,7 @@ QCoro::Task<bool> TrabalhadoresDaConversa::_pausarTrabalhador(Tarefa tarefa) {
     if (!conversa || conversa->estadoSegundoPlano == u"cancelada") co_return false;
     _anfitriao.pararConversa(conversa->id);
     co_await _anfitriao.esperarRespostaEncerrar(conversa->id);
-    const std::optional<Conversation> atual = co_await Db::instance().getConversation(conversa->id);
+    const std::optional<Conversation> atual = co_await servicos::db().getConversation(conversa->id);
     const Conversation guardada = atual.value_or(*conversa);
     co_await gravarEstado(guardada, QStringLiteral("pausada"));
     Q_EMIT mudou();
@@ -335,7 +335,7 @@ QCoro::Task<bool> TrabalhadoresDaConversa::_retomarTrabalhador(Tarefa tarefa) {
                                      "Não repita ações já concluídas; verifique o estado "
                                      "atual antes de alterar algo."));
     if (!envioAceito(r)) {
-        const std::optional<Conversation> atual = co_await Db::instance().getConversation(conversa->id);
+        const std::optional<Conversation> atual = co_await servicos::db().getConversation(conversa->id);
         const Conversation guardada = atual.value_or(*conversa);
         co_await gravarEstado(guardada, QStringLiteral("pausada"));
         co_return false;
@@ -353,11 +353,11 @@ QCoro::Task<bool> TrabalhadoresDaConversa::_cancelarTrabalhador(Tarefa tarefa) {
     // Its queued prompts go too, so nothing starts the worker again.
     const QList<Message> enfileiradas = _anfitriao.tirarFilaDe(id);
     for (const Message& m : enfileiradas)
-        co_await Db::instance().excluirMensagem(m.id);
+        co_await servicos::db().excluirMensagem(m.id);
     _anfitriao.limparParadaDe(id);
     _anfitriao.pararConversa(id);
     co_await _anfitriao.esperarRespostaEncerrar(id);
-    const std::optional<Conversation> atual = co_await Db::instance().getConversation(id);
+    const std::optional<Conversation> atual = co_await servicos::db().getConversation(id);
     const Conversation guardada = atual.value_or(*conversa);
     co_await gravarEstado(guardada, QStringLiteral("cancelada"));
     Q_EMIT mudou();
@@ -402,7 +402,7 @@ QCoro::Task<Projeto> TrabalhadoresDaConversa::_projetoDaParalela(QString convers
     auto conferirDono = [dono] {
         if (Store::instance().chaveDoDonoDasTarefas() != dono) throw FalhaGitParalelo(QStringLiteral("conta"));
     };
-    const std::optional<Conversation> conversa = co_await Db::instance().getConversation(conversaId);
+    const std::optional<Conversation> conversa = co_await servicos::db().getConversation(conversaId);
     conferirDono();
     if (!conversa || !tarefas.conversaVisivel(conversa->id) || conversa->zu || conversa->origem == u"sinapse" ||
         instrucao.trimmed().isEmpty() || titulo.trimmed().isEmpty())
@@ -587,7 +587,7 @@ QCoro::Task<> TrabalhadoresDaConversa::naCercaDaSinapse(Tarefa tarefa, Zona zona
         co_await Permissoes::rodarNaTarefaParalela(std::move(zona), std::move(acao));
         co_return;
     }
-    const std::optional<Conversation> conversa = co_await Db::instance().getConversation(tarefa.conversaId);
+    const std::optional<Conversation> conversa = co_await servicos::db().getConversation(tarefa.conversaId);
     const std::optional<Zerudad> sinapse = _anfitriao.sinapses().daConversa(tarefa.conversaId);
     if (!sinapse) {
         // A companion's conversation whose companion is not here must not run unfenced.

@@ -91,7 +91,7 @@ QCoro::Task<> JanelaDoContexto::compactarSePreciso(Conversation conversa, Provid
             if (resumo) {
                 _anfitriao.salvarResumoDoProjeto(conversa, *resumo, guarda.geracao, projeto, guarda.projeto,
                                                  guarda.atualizadaEm);
-                const QList<Message> lidas = co_await Db::instance().listMessages(conversa.id);
+                const QList<Message> lidas = co_await servicos::db().listMessages(conversa.id);
                 if (guarda.mesmaConta() && ehAberta(_anfitriao.conversaAberta(), conversa.id)) {
                     _anfitriao.mudarMensagensAbertas(lidas);
                     Q_EMIT mudou();
@@ -142,7 +142,7 @@ QCoro::Task<bool> JanelaDoContexto::compactarAgora() {
                 _anfitriao.salvarResumoDoProjeto(conversa, *resumo, guarda.geracao,
                                                  servicos::projetos().porNome(guarda.projeto), guarda.projeto,
                                                  guarda.atualizadaEm);
-                const QList<Message> lidas = co_await Db::instance().listMessages(conversa.id);
+                const QList<Message> lidas = co_await servicos::db().listMessages(conversa.id);
                 if (guarda.mesmaConta() && ehAberta(_anfitriao.conversaAberta(), conversa.id))
                     _anfitriao.mudarMensagensAbertas(lidas);
                 feito = true;

@@ -196,7 +196,7 @@ QCoro::Task<bool> MissoesDoTurno::redeDaMissaoDisponivelParaTeste(MissaoLonga mi
 
 QCoro::Task<bool> MissoesDoTurno::sshDaMissaoDisponivelParaTeste(MissaoLonga missao) {
     if (const auto t = servicos::terminais().porId(missao.conversaId); t && t->emSsh() && t->conectado()) co_return true;
-    auto ler = Db::instance().getConversation(missao.conversaId);
+    auto ler = servicos::db().getConversation(missao.conversaId);
     const std::optional<Conversation> conversa = co_await std::move(ler);
     std::optional<Projeto> projeto;
     if (!missao.projetoId.trimmed().isEmpty())
@@ -311,7 +311,7 @@ QCoro::Task<> MissoesDoTurno::aoTerminarTarefaDaMissao(Tarefa t) {
                 break;
             }
             if (!agora->ultimaMensagemId.isEmpty()) {
-                auto ler = Db::instance().listMessages(conversaId);
+                auto ler = servicos::db().listMessages(conversaId);
                 const QList<Message> lista = co_await std::move(ler);
                 for (const Message& m : lista)
                     if (m.id == agora->ultimaMensagemId) resposta = m;
@@ -363,7 +363,7 @@ QCoro::Task<> MissoesDoTurno::aoTerminarTarefaDaMissao(Tarefa t) {
             m.error = u"verificacao_pendente: "_s + evidencia;
             m.updatedAt = relogio::agoraMs();
             {
-                auto gravar = Db::instance().upsertMessage(m);
+                auto gravar = servicos::db().upsertMessage(m);
                 co_await std::move(gravar);
             }
             if (const auto aberta = _anfitriao.conversaAberta(); aberta && aberta->id == conversaId) {
@@ -387,7 +387,7 @@ QCoro::Task<> MissoesDoTurno::recuperarMissoesLongas() {
         if (!m || m->id != antes.id || !m->emAndamento()) continue;
         if (_anfitriao.encerrando() || _anfitriao.conversaGerando(m->conversaId)) continue;
         const QString id = m->conversaId;
-        auto ler = Db::instance().getConversation(id);
+        auto ler = servicos::db().getConversation(id);
         const std::optional<Conversation> conversa = co_await std::move(ler);
         if (!conversa || !_anfitriao.modoCodigoDe(conversa)) {
             co_await missoes.pausar(id, idioma::t(kSemConversaCode));
@@ -416,7 +416,7 @@ QCoro::Task<> MissoesDoTurno::recuperarMissoesLongas() {
                 co_await aoTerminarTarefaDaMissao(t);
             continue;
         }
-        auto listar = Db::instance().listMessages(id);
+        auto listar = servicos::db().listMessages(id);
         const QList<Message> lista = co_await std::move(listar);
         std::optional<Message> resposta;
         for (const Message& msg : lista)

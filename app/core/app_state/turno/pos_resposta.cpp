@@ -78,7 +78,7 @@ QCoro::Task<> MotorDoTurno::_arquivarNoServidorSsh(Conversation conversa, Messag
         const std::shared_ptr<Terminal> terminal = servicos::terminais().porId(conversa.id);
         const std::shared_ptr<ClienteSsh> cliente = terminal ? terminal->clienteSsh() : nullptr;
         if (!terminal || !terminal->emSsh() || !cliente || terminal::conexaoEncerrada(*cliente)) co_return;
-        const QList<Message> mensagens = co_await Db::instance().listMessages(conversa.id);
+        const QList<Message> mensagens = co_await servicos::db().listMessages(conversa.id);
         const QString texto = app_state::textoDoArquivoNoServidor(
             conversa.title, mensagens, resposta, _anfitriao.provedores().rotuloDoModelo(resposta.model),
             QDateTime::currentDateTime());
@@ -92,12 +92,12 @@ QCoro::Task<> MotorDoTurno::_arquivarNoServidorSsh(Conversation conversa, Messag
 }
 
 QCoro::Task<> MotorDoTurno::titular(ProviderProfile perfil, QString modelo, Conversation conversa) {
-    const auto lida = co_await Db::instance().getConversation(conversa.id);
+    const auto lida = co_await servicos::db().getConversation(conversa.id);
     if (!lida || lida->tituladaPorIa) co_return;
     const QString lembrado = lida->title;
     const QString chave = co_await _anfitriao.provedores().chaveDoPerfil(perfil.id);
 
-    app_state::ListarMensagens listar = [](QString id) { return Db::instance().listMessages(std::move(id)); };
+    app_state::ListarMensagens listar = [](QString id) { return servicos::db().listMessages(std::move(id)); };
     app_state::Titulador titulador = [chave, modelo, perfil](QString pedido, QString resposta) {
         return TituloAutomatico::titularConversa(servicos::cerebro(), chave, modelo, std::move(pedido),
                                                  perfil, std::move(resposta));
@@ -106,7 +106,7 @@ QCoro::Task<> MotorDoTurno::titular(ProviderProfile perfil, QString modelo, Conv
     if (titulo.isEmpty()) co_return;
 
     // The person (or another device, or another answer) may have named it meanwhile.
-    auto agora = co_await Db::instance().getConversation(conversa.id);
+    auto agora = co_await servicos::db().getConversation(conversa.id);
     if (!agora) co_return;
     if (agora->tituladaPorIa || agora->title != lembrado) {
         depuracao::escrever(QStringLiteral("[titulo] resposta atrasada descartada para ") + conversa.id);
@@ -114,7 +114,7 @@ QCoro::Task<> MotorDoTurno::titular(ProviderProfile perfil, QString modelo, Conv
     }
     agora->title = titulo;
     agora->tituladaPorIa = true;
-    co_await Db::instance().upsertConversation(*agora);
+    co_await servicos::db().upsertConversation(*agora);
     _anfitriao.conversaAberta().editarAtual(conversa.id, [&](Conversation& c) {
         c.title = titulo;
         c.tituladaPorIa = true;
@@ -135,9 +135,9 @@ QCoro::Task<> MotorDoTurno::talvezLembrar(ProviderProfile perfil, QString modelo
         if (contador < cada) co_return;
         // Before the extraction, so a failed one is not tried again at the next answer.
         co_await Store::instance().setMemoriaContador(0);
-        const auto lida = co_await Db::instance().getConversation(conversa.id);
+        const auto lida = co_await servicos::db().getConversation(conversa.id);
         if (!lida) co_return;
-        const QList<Message> mensagensDaConversa = co_await Db::instance().listMessages(conversa.id);
+        const QList<Message> mensagensDaConversa = co_await servicos::db().listMessages(conversa.id);
         const QString chave = co_await _anfitriao.provedores().chaveDoPerfil(perfil.id);
         const int guardadas = co_await servicos::cerebro().extrair(chave, mensagensDaConversa, modelo,
                                                                    lida->title, perfil, dono);

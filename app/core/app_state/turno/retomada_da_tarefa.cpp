@@ -122,7 +122,7 @@ QCoro::Task<bool> MissoesDoTurno::retomarTarefa(QString conversaId, QString mens
     if (!missaoConfere()) co_return _recusarRetomada(id, kSeguiu, true);
     if (_anfitriao.conversaOcupada(id)) co_return _recusarRetomada(id, kOcupada, true);
 
-    auto lerConversa = Db::instance().getConversation(id);
+    auto lerConversa = servicos::db().getConversation(id);
     const std::optional<Conversation> conversa = co_await std::move(lerConversa);
     if (!missaoConfere()) co_return _recusarRetomada(id, kSeguiu, true);
     if (!conversa) co_return _recusarRetomada(id, kSemConversa);
@@ -139,7 +139,7 @@ QCoro::Task<bool> MissoesDoTurno::retomarTarefa(QString conversaId, QString mens
     if (ehAberta(_anfitriao.conversaAberta(), id)) {
         lista = _anfitriao.mensagensAbertas();
     } else {
-        auto ler = Db::instance().listMessages(id);
+        auto ler = servicos::db().listMessages(id);
         lista = co_await std::move(ler);
     }
     if (!missaoConfere()) co_return _recusarRetomada(id, kSeguiu, true);
@@ -185,7 +185,7 @@ QCoro::Task<bool> MissoesDoTurno::retomarTarefa(QString conversaId, QString mens
 
     frearRetomadaRepetida(registro);
     if (!registro.podeRetomar()) {
-        auto gravar = Db::instance().upsertMessage(mensagem);
+        auto gravar = servicos::db().upsertMessage(mensagem);
         co_await std::move(gravar);
         soltarAreaDaRetomada(mensagem.id);
         _anfitriao.substituirMensagemAberta(mensagem);
@@ -216,7 +216,7 @@ QCoro::Task<bool> MissoesDoTurno::retomarTarefa(QString conversaId, QString mens
     mensagem.error.reset();
     mensagem.updatedAt = agora;
     {
-        auto gravar = Db::instance().upsertMessage(mensagem);
+        auto gravar = servicos::db().upsertMessage(mensagem);
         co_await std::move(gravar);
     }
 
@@ -231,7 +231,7 @@ QCoro::Task<bool> MissoesDoTurno::retomarTarefa(QString conversaId, QString mens
         m.execucao->definir("retomada_disponivel", true);
         m.error = erro;
         m.updatedAt = quando;
-        auto gravar = Db::instance().upsertMessage(m);
+        auto gravar = servicos::db().upsertMessage(m);
         co_await std::move(gravar);
         _anfitriao.substituirMensagemAberta(m);
         co_return _recusarRetomada(id, motivo, true);
@@ -271,7 +271,7 @@ QCoro::Task<bool> MissoesDoTurno::cancelarRetomada(QString conversaId, QString m
     if (ehAberta(_anfitriao.conversaAberta(), id))
         lista = _anfitriao.mensagensAbertas();
     else {
-        auto ler = Db::instance().listMessages(id);
+        auto ler = servicos::db().listMessages(id);
         lista = co_await std::move(ler);
     }
     std::optional<Message> achada;
@@ -289,7 +289,7 @@ QCoro::Task<bool> MissoesDoTurno::cancelarRetomada(QString conversaId, QString m
     achada->error = motivo;
     achada->updatedAt = agora;
     const Message mensagem = *achada;
-    auto gravar = Db::instance().upsertMessage(mensagem);
+    auto gravar = servicos::db().upsertMessage(mensagem);
     co_await std::move(gravar);
     soltarAreaDaRetomada(alvo);
     // A resumption waiting for another answer of the conversation stays.
@@ -304,7 +304,7 @@ QCoro::Task<> MissoesDoTurno::_encerrarEtapaViva(QString conversaId, QString men
     if (ehAberta(_anfitriao.conversaAberta(), conversaId))
         lista = _anfitriao.mensagensAbertas();
     else {
-        auto ler = Db::instance().listMessages(conversaId);
+        auto ler = servicos::db().listMessages(conversaId);
         lista = co_await std::move(ler);
     }
     for (Message m : std::as_const(lista)) {
@@ -313,7 +313,7 @@ QCoro::Task<> MissoesDoTurno::_encerrarEtapaViva(QString conversaId, QString men
             continue;
         m.execucao->definir("etapa", "interrompida");
         m.execucao->definir("atualizada_em", relogio::agoraMs());
-        auto gravar = Db::instance().upsertMessage(m);
+        auto gravar = servicos::db().upsertMessage(m);
         co_await std::move(gravar);
         _anfitriao.substituirMensagemAberta(m);
         Q_EMIT mudou();

@@ -1,6 +1,7 @@
 // Sessions of conversations: who is busy, the live answer, coalesced repaints and the
 // ordered saves of a streamed message.
 
+#include "core/app_state/servicos.h"
 #include "core/app_state/turno/sessoes_do_turno.h"
 
 #include "core/app_state/turno/escuta.h"
@@ -43,7 +44,7 @@ QCoro::Task<> gravarLinha(std::shared_ptr<const Message> mensagem, std::shared_p
         co_await std::move(feito);
     } else
         linha = mensagem->toRow();
-    co_await Db::instance().upsertMessageRow(std::move(*linha));
+    co_await servicos::db().upsertMessageRow(std::move(*linha));
 }
 
 QCoro::Task<> gravarLinhaParcial(std::shared_ptr<const Message> mensagem, std::shared_ptr<ConteudoCrescente> conteudo) {
@@ -215,7 +216,7 @@ QCoro::Task<> SessoesDoTurno::persistirMensagemAgora(std::shared_ptr<SessaoDeCon
     // them go once written.
     std::shared_ptr<ConteudoCrescente> conteudo = std::move(sessao->conteudoSalvo);
     if (!conteudo) conteudo = std::make_shared<ConteudoCrescente>();
-    co_await Db::instance().upsertMessage(std::move(mensagem), std::move(conteudo));
+    co_await servicos::db().upsertMessage(std::move(mensagem), std::move(conteudo));
 }
 
 QCoro::Task<> SessoesDoTurno::drenarPersistenciaPendente() {

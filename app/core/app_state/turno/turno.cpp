@@ -160,7 +160,7 @@ QCoro::Task<> MotorDoTurno::tituloProvisorio(Conversation conversa, QString text
     const QString limpo = texto.trimmed();
     if (conversa.title != u"Nova conversa" || limpo.isEmpty()) co_return;
     conversa.title = limpo.size() > 48 ? limpo.left(48) + QStringLiteral("...") : limpo;
-    co_await Db::instance().upsertConversation(conversa);
+    co_await servicos::db().upsertConversation(conversa);
     // The copies the screens read follow the stored title.
     _anfitriao.conversaAberta().editarAtual(conversa.id, [&](Conversation& c) { c.title = conversa.title; });
     _anfitriao.lista().definirTituloNaPagina(conversa.id, conversa.title);

@@ -62,7 +62,7 @@ QCoro::Task<bool> MotorDoTurno::_admitirEPreparar(std::shared_ptr<Turno> t) {
         const bool movida = co_await _anfitriao.provedores().realocarConversa(conversa, aviso, recusa);
         if (!movida) co_return co_await _recusar(t, recusa, true);
         // Continue with the stored conversation as the move left it.
-        const auto relida = co_await Db::instance().getConversation(conversa.id);
+        const auto relida = co_await servicos::db().getConversation(conversa.id);
         if (relida) t->conversa = *relida;
     }
 
@@ -163,7 +163,7 @@ QCoro::Task<> MotorDoTurno::_criarPlaceholder(std::shared_ptr<Turno> t) {
 
     if (!t->modoPlano && _anfitriao.conversaAberta().ehAberta(conversa.id))
         co_await _anfitriao.janelaDoContexto().compactarSePreciso(conversa, t->perfil, t->modelo);
-    QList<Message> historico = co_await Db::instance().listMessages(conversa.id);
+    QList<Message> historico = co_await servicos::db().listMessages(conversa.id);
     for (auto it = historico.crbegin(); it != historico.crend(); ++it) {
         if (it->role == u"user" && !it->naFila()) {
             t->ultimoPedido = *it;
@@ -199,7 +199,7 @@ QCoro::Task<> MotorDoTurno::_criarPlaceholder(std::shared_ptr<Turno> t) {
     // instead of copying every message.
     historico = {};
     // Saved before anything streams, so a crash leaves a visible, resumable answer.
-    co_await Db::instance().upsertMessage(placeholder);
+    co_await servicos::db().upsertMessage(placeholder);
     t->placeholder = placeholder;
 
     if (_anfitriao.conversaAberta().ehAberta(conversa.id))

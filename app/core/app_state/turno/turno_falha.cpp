@@ -137,7 +137,7 @@ QCoro::Task<> MotorDoTurno::_encerrarRespostaSemSessao(std::shared_ptr<Turno> t)
     try {
         // A deleted conversation stays deleted: only an existing row is brought to its end.
         bool existe = false;
-        for (const Message& x : co_await Db::instance().listMessages(t->conversa.id))
+        for (const Message& x : co_await servicos::db().listMessages(t->conversa.id))
             existe = existe || x.id == m.id;
         if (!existe) co_return;
         m.updatedAt = app_state::nowMs();
@@ -150,14 +150,14 @@ QCoro::Task<> MotorDoTurno::_encerrarRespostaSemSessao(std::shared_ptr<Turno> t)
 
 QCoro::Task<> MotorDoTurno::_failLast(Conversation conversa, QString erro) {
     // After the whole history, like the prompt it answers (a synced message may be dated ahead).
-    const QList<Message> guardadas = co_await Db::instance().listMessages(conversa.id);
+    const QList<Message> guardadas = co_await servicos::db().listMessages(conversa.id);
     const qint64 agora = app_state::nowMs();
     Message m(app_state::newId(), conversa.id, QStringLiteral("assistant"), {ContentPart::text(QString())},
               FilaDeEnvio::instanteDepoisDe(guardadas), agora);
     m.status = QString::fromLatin1(models::statusFalhou);
     m.error = erro;
     m.syncState = QStringLiteral("local");
-    co_await Db::instance().upsertMessage(m);
+    co_await servicos::db().upsertMessage(m);
     if (_anfitriao.conversaAberta().ehAberta(conversa.id))
         _anfitriao.conversaAberta().mudarMensagens([&](QList<Message>& lista) { lista.append(m); });
     Q_EMIT mudou();

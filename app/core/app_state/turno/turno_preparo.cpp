@@ -160,7 +160,7 @@ QCoro::Task<> MotorDoTurno::_gravarCapturaAposOTurno(std::shared_ptr<SessaoDeCon
             aberta && aberta->id == conversaId)
             m = motor->_anfitriao.conversaAberta().mensagemPorId(mensagemId);
         if (!m)
-            for (const Message& x : co_await Db::instance().listMessages(conversaId))
+            for (const Message& x : co_await servicos::db().listMessages(conversaId))
                 if (x.id == mensagemId) m = x;
         validar();
         if (!motor) throw ErroDeEstado(QStringLiteral("checkpoint_identity_changed"));
@@ -202,7 +202,7 @@ QCoro::Task<> MotorDoTurno::_gravarCapturaAposOTurno(std::shared_ptr<SessaoDeCon
         m->execucao->definir("checkpoint", juntado->paraJson());
         m->updatedAt = app_state::nowMs();
         validar();
-        co_await Db::instance().upsertMessage(*m);
+        co_await servicos::db().upsertMessage(*m);
         if (motor) motor->_anfitriao.conversaAberta().substituirMensagem(*m);
     };
     co_await sessao->filaDePersistencia.encadear(std::move(gravar));

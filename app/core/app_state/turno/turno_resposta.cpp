@@ -89,7 +89,7 @@ QCoro::Task<> MotorDoTurno::_responder(std::shared_ptr<Turno> t) {
     }
     QList<Message> armazenadas;
     if (m.status == QLatin1String(models::statusStreaming))
-        armazenadas = co_await Db::instance().listMessages(t->conversa.id);
+        armazenadas = co_await servicos::db().listMessages(t->conversa.id);
 
     bool terminou = false;
     while (m.status == QLatin1String(models::statusStreaming) && !terminou && !sessao->cancelada &&
@@ -302,11 +302,11 @@ QCoro::Task<> MotorDoTurno::_fecharResposta(std::shared_ptr<Turno> t) {
 namespace app_state {
 
 QCoro::Task<> gravarConversaDoTurno(Conversation& conversa) {
-    if (const std::optional<Conversation> guardada = co_await Db::instance().getConversation(conversa.id)) {
+    if (const std::optional<Conversation> guardada = co_await servicos::db().getConversation(conversa.id)) {
         conversa.title = guardada->title;
         conversa.tituladaPorIa = guardada->tituladaPorIa;
     }
-    co_await Db::instance().upsertConversation(conversa);
+    co_await servicos::db().upsertConversation(conversa);
 }
 
 } // namespace app_state

@@ -41,7 +41,7 @@ public:
         Conversation c = conversa(id);
         c.zu = zu;
         c.remoteId = remoto;
-        aguardar(Db::instance().upsertConversation(c));
+        aguardar(servicos::db().upsertConversation(c));
         return c;
     }
 
@@ -56,12 +56,12 @@ TEST_F(AvisoMcpNaConversa, ANoticeIsKeptTakesTheConversationOutOfZuAndSwitchesIt
 
     EXPECT_EQ(json::compacto(Store::instance().avisosMcp().value(c.id)),
               R"({"url":"https://LOJA.exemplo.com/mcp","nome":"Loja Online"})");
-    EXPECT_FALSE(aguardar(Db::instance().getConversation(c.id))->zu);
+    EXPECT_FALSE(aguardar(servicos::db().getConversation(c.id))->zu);
     EXPECT_FALSE(estado().conversaAberta().atual()->zu);
     EXPECT_EQ(Store::instance().mcpsPorConversa().value(c.id), QStringList{u"loja"_s});
     ASSERT_TRUE(estado().ajustes().avisoMcpDe(c));
     EXPECT_EQ(*estado().ajustes().avisoMcpDe(c), avisoDaLoja());
-    EXPECT_TRUE(estado().ajustes().mcpDoAvisoNaConversa(*aguardar(Db::instance().getConversation(c.id)),
+    EXPECT_TRUE(estado().ajustes().mcpDoAvisoNaConversa(*aguardar(servicos::db().getConversation(c.id)),
                                                         avisoDaLoja()));
 }
 
@@ -83,12 +83,12 @@ TEST_F(AvisoMcpNaConversa, ThePersonsOwnChoiceAndABusyConversationAreLeftAlone) 
     aguardar(estado().ajustes().lembrarAvisoMcp(ocupada.id, avisoDaLoja()));
     sessao->gerando = false;
     EXPECT_FALSE(Store::instance().avisosMcp().contains(ocupada.id));
-    EXPECT_TRUE(aguardar(Db::instance().getConversation(ocupada.id))->zu);
+    EXPECT_TRUE(aguardar(servicos::db().getConversation(ocupada.id))->zu);
 
     // No notice, or a notice from no configured server, selects nothing.
     const Conversation semAviso = guardada(u"c3"_s, true);
     aguardar(estado().ajustes().lembrarAvisoMcp(semAviso.id, std::nullopt));
-    EXPECT_TRUE(aguardar(Db::instance().getConversation(semAviso.id))->zu);
+    EXPECT_TRUE(aguardar(servicos::db().getConversation(semAviso.id))->zu);
     aguardar(
         estado().ajustes().ligarMcpDoAviso(semAviso.id, AvisoMcp{u"https://desconhecido.com/mcp"_s, {}, {}}));
     EXPECT_FALSE(Store::instance().mcpsPorConversa().contains(semAviso.id));
@@ -189,7 +189,7 @@ public:
         c.remoteId = u"r1"_s;
         c.origem = u"Atlas"_s;
         c.syncState = u"synced"_s;
-        aguardar(Db::instance().upsertConversation(c));
+        aguardar(servicos::db().upsertConversation(c));
     }
     void TearDown() override {
         depuracao::desviarParaTeste({});
@@ -339,11 +339,11 @@ TEST_F(AvisoDoAgente, AServerWithoutTheForwardRouteAnswersTheOlderWay) {
             {"id":"s2","role":"user","content":"sim","created_at":1700000050},
             {"id":"s3","role":"assistant","content":"Publicado.","created_at":1700000100}]}})"));
     EXPECT_TRUE(entregar(u"sim"_s));
-    const auto guardada = aguardar(Db::instance().getConversation(c.id));
+    const auto guardada = aguardar(servicos::db().getConversation(c.id));
     ASSERT_TRUE(guardada);
     EXPECT_EQ(guardada->title, u"Publicação aprovada"_s);
     QStringList textos;
-    for (const Message& m : aguardar(Db::instance().listMessages(c.id)))
+    for (const Message& m : aguardar(servicos::db().listMessages(c.id)))
         textos << m.text();
     EXPECT_TRUE(textos.contains(u"Publicado."_s)) << textos.join(u" | ").toStdString();
     ASSERT_TRUE(estado().conversaAberta().atual());

@@ -35,7 +35,7 @@ public:
         c = conversa(u"c1"_s);
         c.web = true;
         c.webMode = u"on"_s;
-        aguardar(Db::instance().upsertConversation(c));
+        aguardar(servicos::db().upsertConversation(c));
         estado().conversaAberta().mudarAtual(c);
     }
     void TearDown() override { EstadoTeste::TearDown(); }
@@ -72,7 +72,7 @@ TEST_F(EscolhaDeMcp, ExclusivoViraASelecaoInteiraEDesligaAPesquisa) {
     EXPECT_EQ(estado().ajustes().mcpsOferecidosEm(*estado().conversaAberta().atual()),
               (QSet<QString>{u"jira"_s, u"notion"_s, u"lumora_casa"_s}));
     EXPECT_EQ(estado().conversaAberta().atual()->webMode, u"off"_s);
-    EXPECT_FALSE(aguardar(Db::instance().getConversation(u"c1"_s))->web);
+    EXPECT_FALSE(aguardar(servicos::db().getConversation(u"c1"_s))->web);
 
     EXPECT_EQ(alternar(u"banco"_s, true), std::nullopt);
     EXPECT_EQ(selecao(), QSet<QString>{u"banco"_s});

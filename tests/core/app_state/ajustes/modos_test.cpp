@@ -19,11 +19,11 @@ public:
         Conversation c = nova(id);
         c.model = modelo;
         c.codigo = codigo;
-        aguardar(Db::instance().upsertConversation(c));
+        aguardar(servicos::db().upsertConversation(c));
         return c;
     }
     static QString modeloGuardado(const QString& id) {
-        return aguardar(Db::instance().getConversation(id))->model;
+        return aguardar(servicos::db().getConversation(id))->model;
     }
 };
 
@@ -62,14 +62,14 @@ TEST_F(MotorDaConversa, AConversationEnteringCodeModeAsksTeskuAtItsNextTurn) {
 TEST_F(MotorDaConversa, UpdatingTheModelStoresItAndTheOpenCopy) {
     // Not stored: nothing happens.
     aguardar(estado().ajustes().atualizarModeloDaConversa(u"ausente"_s, u"m"_s, u"p1"_s));
-    EXPECT_FALSE(aguardar(Db::instance().getConversation(u"ausente"_s)));
+    EXPECT_FALSE(aguardar(servicos::db().getConversation(u"ausente"_s)));
 
     Conversation c = guardada(u"aberta"_s, u"velho"_s, false);
     estado().conversaAberta().mudarAtual(c);
     QSignalSpy avisos(&estado().ajustes(), &AjustesDaConversa::mudou);
     relogio::RelogioManual::atual()->avancar(1000);
     aguardar(estado().ajustes().atualizarModeloDaConversa(u"aberta"_s, u"novo"_s, u"p2"_s));
-    const auto lida = aguardar(Db::instance().getConversation(u"aberta"_s));
+    const auto lida = aguardar(servicos::db().getConversation(u"aberta"_s));
     EXPECT_EQ(lida->model, u"novo"_s);
     EXPECT_EQ(lida->providerId, u"p2"_s);
     EXPECT_EQ(lida->updatedAt, app_state::nowMs());
@@ -90,9 +90,9 @@ TEST_F(EspelhoDoModelo, TheModelGoesToTheAccountServerWithItsRevision) {
     c.remoteId = u"s1"_s;
     c.revision = 7;
     c.model = u"Lumora"_s;
-    aguardar(Db::instance().upsertConversation(c));
+    aguardar(servicos::db().upsertConversation(c));
     aguardar(estado().ajustes().atualizarModeloDaConversa(u"local"_s, u"Tesku"_s, u"p1"_s));
-    ate([&] { return aguardar(Db::instance().getConversation(u"local"_s))->revision == 8; });
+    ate([&] { return aguardar(servicos::db().getConversation(u"local"_s))->revision == 8; });
     ASSERT_EQ(patches.size(), 1);
     EXPECT_TRUE(patches[0].caminho.endsWith(u"/conversations/s1")) << patches[0].caminho.toStdString();
     EXPECT_EQ(json::ler(patches[0].corpo)["model"], "Tesku");
@@ -102,7 +102,7 @@ TEST_F(EspelhoDoModelo, TheModelGoesToTheAccountServerWithItsRevision) {
     Conversation fora = conversa(u"fora"_s);
     fora.remoteId = u"s2"_s;
     fora.sincroniza = false;
-    aguardar(Db::instance().upsertConversation(fora));
+    aguardar(servicos::db().upsertConversation(fora));
     aguardar(estado().ajustes().atualizarModeloDaConversa(u"fora"_s, u"Tesku"_s, u"p1"_s));
     girar(50);
     EXPECT_EQ(patches.size(), 1);
@@ -162,7 +162,7 @@ TEST_F(ModosDaConversa, TheEmptyScreenAsksUntilAModeIsChosen) {
 
 TEST_F(ModosDaConversa, ZuModeOnlyForAnAllowedEmptyPlainChat) {
     Conversation c = conversa(u"z"_s);
-    aguardar(Db::instance().upsertConversation(c));
+    aguardar(servicos::db().upsertConversation(c));
     estado().conversaAberta().mudarAtual(c);
     ASSERT_EQ(aguardar(estado().ajustes().alternarMcpNaConversa(servicos::mcp().servidores().first(), true)),
               std::nullopt);
@@ -178,7 +178,7 @@ TEST_F(ModosDaConversa, ZuModeOnlyForAnAllowedEmptyPlainChat) {
     estado().conversaAberta().mudarMensagens(QList<Message>{});
     aguardar(estado().ajustes().definirZu());
     EXPECT_TRUE(estado().conversaAberta().atual()->zu);
-    EXPECT_TRUE(aguardar(Db::instance().getConversation(u"z"_s))->zu);
+    EXPECT_TRUE(aguardar(servicos::db().getConversation(u"z"_s))->zu);
     EXPECT_FALSE(Store::instance().mcpsPorConversa().contains(u"z"_s)) << "its MCP servers were cleared";
     EXPECT_FALSE(estado().ajustes().modoCodigo());
 
@@ -200,13 +200,13 @@ TEST_F(ModosDaConversa, ZuModeIsStoredThroughTheOpenConversationsWriter) {
     comZu();
     Conversation guardada = conversa(u"z"_s);
     guardada.codigo = true;
-    aguardar(Db::instance().upsertConversation(guardada));
+    aguardar(servicos::db().upsertConversation(guardada));
     Conversation aberta = guardada;
     aberta.zu = true;
     estado().conversaAberta().mudarAtual(aberta);
     relogio::RelogioManual::atual()->avancar(5'000);
     aguardar(estado().ajustes().definirZu());
-    const auto lida = aguardar(Db::instance().getConversation(u"z"_s));
+    const auto lida = aguardar(servicos::db().getConversation(u"z"_s));
     ASSERT_TRUE(lida);
     EXPECT_TRUE(lida->zu);
     EXPECT_FALSE(lida->codigo);
@@ -219,7 +219,7 @@ TEST_F(ModosDaConversa, ChoosingCodeOpensAConversationInCodeMode) {
     ASSERT_TRUE(estado().conversaAberta().atual());
     const QString id = estado().conversaAberta().atual()->id;
     EXPECT_TRUE(estado().conversaAberta().atual()->codigo);
-    EXPECT_TRUE(aguardar(Db::instance().getConversation(id))->codigo);
+    EXPECT_TRUE(aguardar(servicos::db().getConversation(id))->codigo);
     EXPECT_EQ(Store::instance().activeConversationId(), id);
     EXPECT_TRUE(estado().ajustes().modoCodigo());
     EXPECT_FALSE(estado().ajustes().precisaEscolherModo());

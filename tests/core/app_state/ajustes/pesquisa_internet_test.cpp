@@ -69,7 +69,7 @@ public:
     Conversation abrir(const QString& modo, const QString& provedor = u"p1"_s) {
         Conversation c = conversa(u"c1"_s, provedor);
         c.webMode = modo;
-        aguardar(Db::instance().upsertConversation(c));
+        aguardar(servicos::db().upsertConversation(c));
         estado().conversaAberta().mudarAtual(c);
         estado().conversaAberta().mudarMensagens(QList<Message>{});
         return c;
@@ -145,7 +145,7 @@ TEST_F(ModoDePesquisa, ModoGuardadoEEscolhido) {
     aguardar(estado().ajustes().definirModoPesquisa(u"ligado"_s));
     EXPECT_EQ(estado().conversaAberta().atual()->webMode, u"auto"_s);
     EXPECT_EQ(Store::instance().defaultWebMode(), u"auto"_s);
-    EXPECT_EQ(aguardar(Db::instance().getConversation(u"c1"_s))->webMode, u"auto"_s);
+    EXPECT_EQ(aguardar(servicos::db().getConversation(u"c1"_s))->webMode, u"auto"_s);
 
     ativarMcp();
     aguardar(estado().ajustes().definirModoPesquisa(u"on"_s));

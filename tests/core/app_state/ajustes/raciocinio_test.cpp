@@ -92,12 +92,12 @@ TEST_F(Raciocinio, EscolherUmNivel) {
     EXPECT_EQ(mudou.count(), 1);
 
     const Conversation c = em(u"outro"_s, u"modelo-a"_s);
-    aguardar(Db::instance().upsertConversation(c));
+    aguardar(servicos::db().upsertConversation(c));
     estado().conversaAberta().mudarAtual(c);
     aguardar(estado().ajustes().definirRaciocinio(u"xhigh"_s));
     EXPECT_EQ(Store::instance().defaultThinking(), u"xhigh"_s);
     EXPECT_EQ(estado().conversaAberta().atual()->thinking, u"xhigh"_s);
-    EXPECT_EQ(aguardar(Db::instance().getConversation(u"c"_s))->thinking, u"xhigh"_s);
+    EXPECT_EQ(aguardar(servicos::db().getConversation(u"c"_s))->thinking, u"xhigh"_s);
 }
 
 TEST_F(Raciocinio, AjustesParaCompartilharJuntamOsMcpsSemRepetir) {

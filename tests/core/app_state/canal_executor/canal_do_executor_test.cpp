@@ -85,9 +85,9 @@ protected:
     Conversation conversaDoProjeto(const QString& id, const QString& projeto) {
         Conversation c = nova(id);
         c.projeto = projeto;
-        aguardar(Db::instance().upsertConversation(c));
+        aguardar(servicos::db().upsertConversation(c));
         // Listed (so visible to the account) once it holds a message.
-        aguardar(Db::instance().upsertMessage(usuario(c.id, u"oi"_s, app_state::nowMs())));
+        aguardar(servicos::db().upsertMessage(usuario(c.id, u"oi"_s, app_state::nowMs())));
         aguardar(estado().lista().recarregarConversas());
         return c;
     }
@@ -558,7 +558,7 @@ protected:
         daConta.pareamentos.insert(kPar, apoio::CanalSimulado::pareamentoAceito(kPar, c.id, kAparelho));
         c.remoteId = u"r-c1"_s;
         c.syncState = u"synced"_s;
-        aguardar(Db::instance().upsertConversation(c));
+        aguardar(servicos::db().upsertConversation(c));
     }
     std::optional<Json> pedirNaConta(const Json& pedido, const QString& id) {
         daConta.deixar(kPar, daConta.tarefa(kPar, id, pedido, c.id, agoraS() + 600));
@@ -818,7 +818,7 @@ TEST_F(CanalComProjeto, CanalExecutorParalelasPushRunsOnceAndMergeWaitsForLiveWo
     auto portao = std::make_shared<Portao>();
     transporte->passos = {evento(LlmEvent::delta(u"pensando"_s)), espera(portao), evento(LlmEvent::done(std::nullopt))};
     Message m = usuario(vizinha.id, u"vai"_s, app_state::nowMs());
-    aguardar(Db::instance().upsertMessage(m));
+    aguardar(servicos::db().upsertMessage(m));
     auto turno = estado().motor().gerar(vizinha, m);
     ate([&] { return estado().sessoesDoTurno().conversaOcupada(vizinha.id); });
     const std::optional<Json> merge =
@@ -988,7 +988,7 @@ TEST_F(CanalComProjeto, CanalExecutorRevisaoRunsOnTheConversationsCheckpointsAnd
     auto portao = std::make_shared<Portao>();
     transporte->passos = {evento(LlmEvent::delta(u"pensando"_s)), espera(portao), evento(LlmEvent::done(std::nullopt))};
     Message m = usuario(c.id, u"vai"_s, app_state::nowMs());
-    aguardar(Db::instance().upsertMessage(m));
+    aguardar(servicos::db().upsertMessage(m));
     auto turno = estado().motor().gerar(c, m);
     ate([&] { return estado().sessoesDoTurno().conversaOcupada(c.id); });
     EXPECT_EQ(pedir(Json{{"operation", "review.checkpoints"}}, c.id, u"t4"_s), erro("review_busy"));

@@ -280,16 +280,16 @@ TEST_F(Conta, ConvidadoQueEntraLevaSeusDados) {
     c.conta = convidado;
     c.remoteId = QStringLiteral("r1");
     c.syncState = QStringLiteral("synced");
-    aguardar(Db::instance().upsertConversation(c));
+    aguardar(servicos::db().upsertConversation(c));
     // The list shows only conversations with a message.
-    aguardar(Db::instance().upsertMessage(usuario(c.id, QStringLiteral("oi"), 1)));
+    aguardar(servicos::db().upsertMessage(usuario(c.id, QStringLiteral("oi"), 1)));
     Conversation outra = conversa(QStringLiteral("c2"));
     outra.conta = QStringLiteral("bia@x.com");
-    aguardar(Db::instance().upsertConversation(outra));
+    aguardar(servicos::db().upsertConversation(outra));
     Memoria m(app_state::newId());
     m.texto = QStringLiteral("gosta de chá");
     m.conta = convidado;
-    aguardar(Db::instance().upsertMemoria(m));
+    aguardar(servicos::db().upsertMemoria(m));
     Tarefa t;
     t.id = QStringLiteral("t1");
     t.donoLocal = Store::chaveDasTarefasDaConta(convidado);
@@ -297,7 +297,7 @@ TEST_F(Conta, ConvidadoQueEntraLevaSeusDados) {
     servidor.roteirizar("GET", QStringLiteral("/zu/me"), apoio::Roteiro::json(200, me("u1", "Ana@x.com")));
 
     ASSERT_TRUE(aguardar(sessao().carregarConta(true)));
-    const auto lida = aguardar(Db::instance().getConversation(QStringLiteral("c1")));
+    const auto lida = aguardar(servicos::db().getConversation(QStringLiteral("c1")));
     ASSERT_TRUE(lida);
     EXPECT_EQ(lida->conta, QStringLiteral("ana@x.com"));
     EXPECT_FALSE(lida->remoteId) << "the next sync uploads it as new";
@@ -336,7 +336,7 @@ TEST_F(Conta, OutraContaApagaOsDadosDaAnterior) {
     aguardar(Store::instance().setRetratoConta(lj(R"({"id":"x"})")));
     Conversation c = conversa(QStringLiteral("c1"));
     c.conta = QStringLiteral("ana@x.com");
-    aguardar(Db::instance().upsertConversation(c));
+    aguardar(servicos::db().upsertConversation(c));
     estado().conversaAberta().mudarAtual(c);
     estado().religador().marcarFalhaDeSshParaTeste(QStringLiteral("proj"));
     estado().envio().mudarEstadoParaTeste([](EstadoFilasPrompts& f) { f.locais[QStringLiteral("c1")]; });
@@ -368,7 +368,7 @@ TEST_F(Conta, OutraContaApagaOsDadosDaAnterior) {
     EXPECT_FALSE(Store::instance().retratoConta());
     EXPECT_FALSE(estado().conversaAberta().atual());
     EXPECT_TRUE(estado().lista().conversas().isEmpty()) << "the first account's conversations leave the list";
-    EXPECT_TRUE(aguardar(Db::instance().getConversation(QStringLiteral("c1")))) << "but stay stored";
+    EXPECT_TRUE(aguardar(servicos::db().getConversation(QStringLiteral("c1")))) << "but stay stored";
     EXPECT_TRUE(estado().religador().falhasDeSsh().isEmpty());
     EXPECT_FALSE(estado().envio().estado().locais.contains(QStringLiteral("c1")));
 }

@@ -2,6 +2,7 @@
 
 #include "core/app_state/conta/sessao_apoio.h"
 
+#include "core/app_state/servicos.h"
 #include "core/texto/idioma.h"
 #include "plataforma/plataforma.h"
 #include "sync/zu_sync.h"
@@ -92,7 +93,7 @@ TEST_F(ContaAoVivo, EventosMovemOCursorEChegamAoEspelho) {
     Conversation apagada(QStringLiteral("loc8"), QStringLiteral("Velha"), QStringLiteral("p1"),
                          QStringLiteral("modelo-a"), 1, 1, QString());
     apagada.remoteId = QStringLiteral("r8");
-    aguardar(Db::instance().upsertConversation(apagada));
+    aguardar(servicos::db().upsertConversation(apagada));
     servidor.roteirizar("GET", QStringLiteral("/zu/conversations/c1"),
                         apoio::Roteiro::json(200, R"({"id":"c1","title":"Do celular","revision":7,
             "created_at":1700000000,"updated_at":1700000100,"client_id":"",
@@ -120,12 +121,12 @@ TEST_F(ContaAoVivo, EventosMovemOCursorEChegamAoEspelho) {
     avancar(100);
     std::optional<Conversation> puxada;
     ate([&] {
-        puxada = aguardar(Db::instance().byRemoteId(QStringLiteral("c1")));
+        puxada = aguardar(servicos::db().byRemoteId(QStringLiteral("c1")));
         return puxada.has_value();
     });
     EXPECT_EQ(sessao().cursorDosEventos(), 7) << "an update sets it to its revision";
     EXPECT_EQ(puxada->revision, 7);
-    const QList<Message> ms = aguardar(Db::instance().listMessages(puxada->id));
+    const QList<Message> ms = aguardar(servicos::db().listMessages(puxada->id));
     ASSERT_EQ(ms.size(), 2);
     EXPECT_EQ(ms[0].id, QStringLiteral("c1:m1"));
     EXPECT_EQ(ms[1].text(), QStringLiteral("Olá!"));
@@ -135,7 +136,7 @@ TEST_F(ContaAoVivo, EventosMovemOCursorEChegamAoEspelho) {
     ate([&] { return Store::instance().conversasApagadas().contains(QStringLiteral("r:r9")); });
     EXPECT_TRUE(Store::instance().conversasApagadas().contains(QStringLiteral("c:c9")));
     avancar(100);
-    ate([&] { return !aguardar(Db::instance().getConversation(QStringLiteral("loc8"))); });
+    ate([&] { return !aguardar(servicos::db().getConversation(QStringLiteral("loc8"))); });
     EXPECT_TRUE(Store::instance().conversasApagadas().contains(QStringLiteral("r:r8")));
 }
 

@@ -6,6 +6,7 @@
 #include "core/app_state/conta/privacidade.h"
 #include "core/app_state/conta/sessao_apoio.h"
 #include "core/app_state/conta/sessao_da_conta.h"
+#include "core/app_state/servicos.h"
 #include "core/app_state/turno/sessoes_do_turno.h"
 #include "core/rede/transport_erro.h"
 #include "core/registros/presets.h"
@@ -94,13 +95,13 @@ TEST_F(Sessao, AnAnswerWithoutEmailTakesTheOwnerFromTheAccountLoad) {
     ASSERT_TRUE(aguardar(Store::instance().setContaLocal(u"xyz@aparelho.local"_s)));
     Conversation doConvidado = conversa(u"g1"_s);
     doConvidado.conta = u"xyz@aparelho.local"_s;
-    aguardar(Db::instance().upsertConversation(doConvidado));
+    aguardar(servicos::db().upsertConversation(doConvidado));
     ZuSessao s;
     s.apiKey = u"k2"_s;
     aguardar(sessao().entrarComSessao(s));
     EXPECT_EQ(dono(), u"eu@x.com"_s);
     // The guest's conversation went with the guest into the account.
-    const auto g = aguardar(Db::instance().getConversation(u"g1"_s));
+    const auto g = aguardar(servicos::db().getConversation(u"g1"_s));
     ASSERT_TRUE(g);
     EXPECT_EQ(g->conta, u"eu@x.com"_s);
 }
@@ -246,9 +247,9 @@ TEST_F(Revalidacao, AnOwnerSwitchDuringTheTurnLeavesNoStreamingAnswer) {
     transporte->passos = {falha(LlmException(u"Não autorizado"_s, 401))};
     Conversation c = conversa(u"c"_s);
     c.conta = u"eu@x.com"_s;
-    aguardar(Db::instance().upsertConversation(c));
+    aguardar(servicos::db().upsertConversation(c));
     Message m = usuario(c.id, u"oi"_s, app_state::nowMs());
-    aguardar(Db::instance().upsertMessage(m));
+    aguardar(servicos::db().upsertMessage(m));
     aguardar(estado().motor().gerar(c, m));
     ate([&] { return !estado().sessoesDoTurno().conversaOcupada(c.id); });
     girar();
@@ -259,7 +260,7 @@ TEST_F(Revalidacao, AnOwnerSwitchDuringTheTurnLeavesNoStreamingAnswer) {
     EXPECT_NE(resposta->status, QString::fromLatin1(models::statusStreaming));
     EXPECT_EQ(resposta->status, u"failed"_s);
     EXPECT_TRUE(resposta->error.value_or(QString()).contains(u"Não autorizado"_s));
-    EXPECT_TRUE(aguardar(Db::instance().listMessagesEmAndamento()).isEmpty());
+    EXPECT_TRUE(aguardar(servicos::db().listMessagesEmAndamento()).isEmpty());
 }
 
 TEST(RotuloDaConta, NameByLanguageThenPortugueseThenFirstThenId) {

@@ -29,7 +29,7 @@ public:
     }
     static std::optional<QString> ativa() { return Store::instance().activeConversationId(); }
     static std::optional<Conversation> lida(const QString& id) {
-        return aguardar(Db::instance().getConversation(id));
+        return aguardar(servicos::db().getConversation(id));
     }
     static void registrarProjeto(const QString& nome, const QString& caminho) {
         Projeto p;
@@ -64,10 +64,10 @@ TEST_F(Abertura, WorkerBackgroundAndOtherOwnersConversationsAreNotShown) {
     Conversation filho = guardar(u"filho"_qs);
     filho.conversaPaiId = u"pai"_qs;
     filho.segundoPlano = true;
-    aguardar(Db::instance().upsertConversation(filho));
+    aguardar(servicos::db().upsertConversation(filho));
     Conversation fundo = guardar(u"fundo"_qs);
     fundo.segundoPlano = true;
-    aguardar(Db::instance().upsertConversation(fundo));
+    aguardar(servicos::db().upsertConversation(fundo));
     guardar(u"alheia"_qs, {.conta = u"Outro "_qs});
     guardar(u"minha-maiuscula"_qs, {.conta = u" EU "_qs});
     const struct {
@@ -108,7 +108,7 @@ TEST_F(Abertura, AStartedConversationOutsideProjectsLosesItsCodeFlag) {
         Conversation conv = guardar(id, {.projeto = c.projeto, .mensagens = c.mensagens});
         conv.codigo = true;
         conv.zu = c.zu;
-        aguardar(Db::instance().upsertConversation(conv));
+        aguardar(servicos::db().upsertConversation(conv));
         aguardar(estado().conversaAberta().abrirConversa(id));
         ASSERT_TRUE(estado().conversaAberta().atual());
         EXPECT_EQ(estado().conversaAberta().atual()->codigo, c.codigoDepois);
@@ -149,7 +149,7 @@ TEST_F(Abertura, AnUnknownIdClosesTheScreenWithoutRememberingIt) {
 
 TEST_F(Abertura, StoredQueuedPromptsComeBackPaused) {
     guardar(u"a"_qs);
-    aguardar(Db::instance().upsertMessage(usuario(u"a"_qs, u"depois"_qs, 50, models::statusNaFila)));
+    aguardar(servicos::db().upsertMessage(usuario(u"a"_qs, u"depois"_qs, 50, models::statusNaFila)));
     aguardar(estado().conversaAberta().abrirConversa(u"a"_qs));
     ASSERT_EQ(estado().envio().filaDe(u"a"_qs).size(), 1);
     EXPECT_EQ(estado().envio().estado().paradas.value(u"a"_qs).motivo, MotivoDaParada::reaberta);
@@ -178,7 +178,7 @@ TEST_F(Abertura, AnotherOwnersEmptyChatIsNotReused) {
     Conversation alheia = conversa(u"alheia"_qs);
     alheia.conta = u"outro"_qs;
     alheia.updatedAt = relogio::agoraMs() + 1000;
-    aguardar(Db::instance().upsertConversation(alheia));
+    aguardar(servicos::db().upsertConversation(alheia));
     const Conversation nova = aguardar(estado().conversaAberta().novaConversa());
     EXPECT_NE(nova.id, u"alheia");
     EXPECT_EQ(nova.conta, u"eu");
@@ -289,7 +289,7 @@ TEST_F(Abertura, MovingAConversationBetweenPlaces) {
     ASSERT_TRUE(aguardar(Store::instance().setPastas({u"ideias"_qs, u"trabalho"_qs})));
     Conversation noApp = guardar(u"no-app"_qs, {.projeto = u"app"_qs});
     noApp.codigo = true;
-    aguardar(Db::instance().upsertConversation(noApp));
+    aguardar(servicos::db().upsertConversation(noApp));
     guardar(u"solta"_qs);
     guardar(u"na-pasta"_qs, {.projeto = u"ideias"_qs});
     const struct {
@@ -374,7 +374,7 @@ TEST_F(AberturaComConta, ALinkToAConversationDeletedHereAsksNothing) {
 TEST_F(AberturaComConta, ALinkOpensALocalConversationByEitherId) {
     Conversation c = guardar(u"local-1"_qs);
     c.remoteId = u"srv-1"_qs;
-    aguardar(Db::instance().upsertConversation(c));
+    aguardar(servicos::db().upsertConversation(c));
     EXPECT_TRUE(aguardar(estado().conversaAberta().abrirConversaPorLink(u"srv-1"_qs)));
     EXPECT_EQ(estado().conversaAberta().atual()->id, u"local-1");
     estado().conversaAberta().fechar();
@@ -430,7 +430,7 @@ TEST_F(AberturaComConta, AServerUpdateOfTheOpenConversationReloadsItsMessages) {
     Conversation c = guardar(u"local-1"_qs);
     c.remoteId = u"srv-1"_qs;
     c.revision = 1;
-    aguardar(Db::instance().upsertConversation(c));
+    aguardar(servicos::db().upsertConversation(c));
     aguardar(estado().conversaAberta().abrirConversa(u"local-1"_qs));
     ASSERT_EQ(estado().conversaAberta().mensagens().size(), 1);
     conta.por(Json{

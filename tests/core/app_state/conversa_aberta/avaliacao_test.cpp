@@ -2,6 +2,7 @@
 #include "core/app_state/estado_apoio.h"
 
 #include "core/app_state/conta/sessao_da_conta.h"
+#include "core/app_state/servicos.h"
 #include "core/registros/execucao_tarefa.h"
 #include "plataforma/plataforma.h"
 
@@ -37,7 +38,7 @@ public:
     // A stored conversation and one finished answer in it: three actions (one failed), a
     // proof with two checks and one failure, two engine switches, a previous "up".
     Message responder(const Conversation& c) {
-        aguardar(Db::instance().upsertConversation(c));
+        aguardar(servicos::db().upsertConversation(c));
         const qint64 agora = app_state::nowMs();
         Message m(u"m-"_s + c.id, c.id, u"assistant"_s,
                   {ContentPart::text(u"resposta"_s), ContentPart::responseFeedback(u"up"_s, {}),
@@ -52,7 +53,7 @@ public:
         m.tokensIn = 2'000'000'000;
         m.tokensOut = 1'000'000'000;
         m.duracaoMs = 1234;
-        aguardar(Db::instance().upsertMessage(m));
+        aguardar(servicos::db().upsertMessage(m));
         return m;
     }
 
@@ -166,7 +167,7 @@ TEST_F(Avaliacao, RefusedRatingsChangeNothing) {
         Message m = responder(c);
         m.role = QString::fromUtf8(k.papel);
         m.status = QString::fromUtf8(k.status);
-        aguardar(Db::instance().upsertMessage(m));
+        aguardar(servicos::db().upsertMessage(m));
         estado().conversaAberta().mudarAtual(c);
         estado().conversaAberta().mudarMensagens(QList<Message>{m});
         QSignalSpy mudou(&estado(), &AppState::mudou);

@@ -1,5 +1,6 @@
 #include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/app_state/estado_apoio.h"
+#include "core/app_state/servicos.h"
 #include "core/app_state/turno/sessoes_do_turno.h"
 
 using namespace estado_teste;
@@ -12,12 +13,12 @@ protected:
     void SetUp() override {
         EstadoTeste::SetUp();
         abrirStore();
-        aguardar(Db::instance().upsertConversation(conversa("c")));
-        aguardar(Db::instance().upsertMessage(primeira));
+        aguardar(servicos::db().upsertConversation(conversa("c")));
+        aguardar(servicos::db().upsertMessage(primeira));
         aguardar(estado().conversaAberta().abrirConversa(u"c"_qs, std::nullopt, true, false));
         ASSERT_EQ(estado().conversaAberta().mensagens().size(), 1);
     }
-    void escreverPorFora() { aguardar(Db::instance().upsertMessage(usuario("c", "de outra janela", 2))); }
+    void escreverPorFora() { aguardar(servicos::db().upsertMessage(usuario("c", "de outra janela", 2))); }
     const Message primeira = usuario("c", "oi", 1);
 };
 
@@ -37,7 +38,7 @@ TEST_F(ConversaExterna, TheOpenConversationTakesWhatAnotherWriterStored) {
     // A status change alone counts too.
     Message falhou = primeira;
     falhou.status = QString::fromLatin1(models::statusFalhou);
-    aguardar(Db::instance().upsertMessage(falhou));
+    aguardar(servicos::db().upsertMessage(falhou));
     aguardar(estado().conversaAberta().recarregarConversaExterna(u"c"_qs));
     EXPECT_EQ(estado().conversaAberta().mensagens()[0].status, QString::fromLatin1(models::statusFalhou));
 }

@@ -3,6 +3,7 @@
 #include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/app_state/estado_apoio.h"
 #include "core/app_state/plano/plano_da_conversa.h"
+#include "core/app_state/servicos.h"
 #include "core/app_state/turno/sessoes_do_turno.h"
 #include "core/base/erros.h"
 
@@ -19,12 +20,12 @@ public:
                     const QString& status = u"completed"_s) {
         Message m(app_state::newId(), c.id, papel, {ContentPart::text(texto)}, em, em);
         m.status = status;
-        aguardar(Db::instance().upsertMessage(m));
+        aguardar(servicos::db().upsertMessage(m));
         return m;
     }
     // Three exchanges, one second apart; the conversation open with them.
     QList<Message> tresTrocas(Conversation c) {
-        aguardar(Db::instance().upsertConversation(c));
+        aguardar(servicos::db().upsertConversation(c));
         QList<Message> lista;
         for (int i = 0; i < 3; ++i) {
             lista << guardar(c, u"user"_s, u"pergunta %1"_s.arg(i), 1000 + i * 10);
@@ -101,7 +102,7 @@ TEST_F(Edicao, EnvioQueSeriaRecusadoNaoApagaOHistorico) {
          u"planeje"_s},
     };
     for (const auto& caso : casos) {
-        aguardar(Db::instance().deleteFrom(u"c"_s, 0));
+        aguardar(servicos::db().deleteFrom(u"c"_s, 0));
         estado().provedores().definirProvedores({perfil(u"p1"_s)});
         // Only the plan case turns plan mode on; every other case edits outside it.
         estado().plano().definirModoPlanoParaTeste(u"c"_s, false);
@@ -143,7 +144,7 @@ TEST_F(Edicao, NadaAconteceComRespostaOuFilaEmAndamento) {
 
 TEST_F(Edicao, RegenerarDepoisDeUmAvisoDeBloqueioNaoApagaNadaERespondeOUltimoPedido) {
     const Conversation c = nova(u"c"_s);
-    aguardar(Db::instance().upsertConversation(c));
+    aguardar(servicos::db().upsertConversation(c));
     QList<Message> lista{guardar(c, u"user"_s, u"oi"_s, 1000), guardar(c, u"assistant"_s, u"olá"_s, 1001),
                          guardar(c, u"user"_s, u"pesquise na internet"_s, 1002),
                          guardar(c, u"system"_s, u"Pesquisa desligada"_s, 1003, u"blocked"_s)};
@@ -162,7 +163,7 @@ TEST_F(Edicao, RegenerarDepoisDeUmAvisoDeBloqueioNaoApagaNadaERespondeOUltimoPed
 
 TEST_F(Edicao, RegenerarApagaTodasAsRespostasDoFim) {
     const Conversation c = nova(u"c"_s);
-    aguardar(Db::instance().upsertConversation(c));
+    aguardar(servicos::db().upsertConversation(c));
     const Message pedido = guardar(c, u"user"_s, u"oi"_s, 1000);
     abrir(c, {pedido, guardar(c, u"assistant"_s, u"parte 1"_s, 1001),
               guardar(c, u"assistant"_s, u"parte 2"_s, 1002)});
@@ -182,7 +183,7 @@ TEST_F(Edicao, RegenerarApagaTodasAsRespostasDoFim) {
 // or one with no prompt before it, changes nothing.
 TEST_F(Edicao, RegenerarUmaRespostaDoMeioRespondeOPedidoDela) {
     const Conversation c = nova(u"c"_s);
-    aguardar(Db::instance().upsertConversation(c));
+    aguardar(servicos::db().upsertConversation(c));
     const QList<Message> lista{guardar(c, u"assistant"_s, u"boas-vindas"_s, 999),
                                guardar(c, u"user"_s, u"pergunta 0"_s, 1000),
                                guardar(c, u"assistant"_s, u"resposta 0"_s, 1001, u"blocked"_s),
@@ -208,7 +209,7 @@ TEST_F(Edicao, RegenerarUmaRespostaDoMeioRespondeOPedidoDela) {
 
 TEST_F(Edicao, RegenerarSemPedidoNaoFazNada) {
     const Conversation c = nova(u"c"_s);
-    aguardar(Db::instance().upsertConversation(c));
+    aguardar(servicos::db().upsertConversation(c));
     abrir(c, {guardar(c, u"assistant"_s, u"boas-vindas"_s, 1000)});
 
     aguardar(estado().conversaAberta().regenerar());
@@ -230,12 +231,12 @@ TEST_F(Edicao, ApagarUmaMensagemSoTiraEla) {
 
 TEST_F(Edicao, SalvarUmBlocoEditavelDaResposta) {
     const Conversation c = nova(u"c"_s);
-    aguardar(Db::instance().upsertConversation(c));
+    aguardar(servicos::db().upsertConversation(c));
     const Message pedido = guardar(c, u"user"_s, u"escreva"_s, 1000);
     Message resposta =
         guardar(c, u"assistant"_s, u"Veja:\n```text\nA\n```\n```text\nA\n```\n```python\nA\n```"_s, 1001);
     resposta.parts << ContentPart::image(u"image/png"_s, pasta.filePath(u"a.png"_s));
-    aguardar(Db::instance().upsertMessage(resposta));
+    aguardar(servicos::db().upsertMessage(resposta));
     abrir(c, {pedido, resposta});
 
     EXPECT_TRUE(aguardar(
@@ -267,7 +268,7 @@ TEST_F(Edicao, SalvarUmBlocoEditavelDaResposta) {
 
 TEST_F(Edicao, UmaRespostaAoVivoNaoEEditada) {
     const Conversation c = nova(u"c"_s);
-    aguardar(Db::instance().upsertConversation(c));
+    aguardar(servicos::db().upsertConversation(c));
     Message viva = guardar(c, u"assistant"_s, u"```text\nA\n```"_s, 1000, u"streaming"_s);
     abrir(c, {viva});
 
@@ -283,25 +284,25 @@ TEST_F(Edicao, AjustesDaConversaAberta) {
 
     Conversation c = nova(u"c"_s);
     c.zu = true;
-    aguardar(Db::instance().upsertConversation(c));
+    aguardar(servicos::db().upsertConversation(c));
     estado().conversaAberta().mudarAtual(c);
 
     aguardar(estado().ajustes().atualizarAtual({.webMode = u"ligado"_s, .zu = false}));
-    auto lida = aguardar(Db::instance().getConversation(u"c"_s));
+    auto lida = aguardar(servicos::db().getConversation(u"c"_s));
     ASSERT_TRUE(lida);
     EXPECT_TRUE(lida->zu);
     EXPECT_EQ(lida->webMode, u"auto"_s);
     EXPECT_TRUE(lida->web);
 
     aguardar(estado().ajustes().atualizarAtual({.thinking = u"high"_s, .webMode = u"off"_s}));
-    lida = aguardar(Db::instance().getConversation(u"c"_s));
+    lida = aguardar(servicos::db().getConversation(u"c"_s));
     EXPECT_EQ(lida->thinking, u"high"_s);
     EXPECT_FALSE(lida->web);
 
     c.zu = false;
     estado().conversaAberta().mudarAtual(c);
     aguardar(estado().ajustes().atualizarAtual({.providerId = u"p2"_s, .model = u"m2"_s, .zu = true}));
-    lida = aguardar(Db::instance().getConversation(u"c"_s));
+    lida = aguardar(servicos::db().getConversation(u"c"_s));
     EXPECT_TRUE(lida->zu);
     EXPECT_EQ(lida->providerId, u"p2"_s);
     EXPECT_EQ(lida->model, u"m2"_s);

@@ -52,9 +52,9 @@ TEST_F(Drenagem, DuasConversasNumaPassadaESegundoPedidoEspera) {
 TEST_F(Drenagem, EnviadoFicaDepoisDeTudoMesmoComRelogioAtrasado) {
     respostasEsperam();
     const Conversation a = conversa("a");
-    aguardar(Db::instance().upsertConversation(a));
+    aguardar(servicos::db().upsertConversation(a));
     const qint64 futuro = app_state::nowMs() + 3'600'000;
-    aguardar(Db::instance().upsertMessage(usuario("a", "antigo", futuro)));
+    aguardar(servicos::db().upsertMessage(usuario("a", "antigo", futuro)));
     const Message pedido = enfileirar(a, "novo");
     estado().envio().agendarFila();
     ate([&] { return estado().sessoesDoTurno().conversaGerando("a"); });
@@ -142,10 +142,10 @@ TEST_F(Drenagem, ItemCompartilhadoSoEhTomadoComRequisitoConhecido) {
     };
     for (const Caso& c : casos) {
         const Conversation conversa = EstadoTeste::conversa(QString::fromLatin1(c.nome));
-        aguardar(Db::instance().upsertConversation(conversa));
+        aguardar(servicos::db().upsertConversation(conversa));
         Message pedido = usuario(conversa.id, "siga o plano", app_state::nowMs(), models::statusNaFila);
         pedido.parts.append(ContentPart::metadado(R"({"estado":"pedido"})", "plano"));
-        aguardar(Db::instance().upsertMessage(pedido));
+        aguardar(servicos::db().upsertMessage(pedido));
         estado().envio().colocarNaFilaParaTeste(conversa.id, pedido);
         auto fila = std::make_shared<FilaQueConta>();
         fila->aparelhoId = "eu";
@@ -199,7 +199,7 @@ TEST_F(Drenagem, PedidoQueSaiuDaFilaVoltaQuandoAGeracaoMuda) {
 // queues that replaced them stay as they were.
 TEST_F(Drenagem, PedidoQueVoltaAFilaDuranteOutraGeracaoFicaSoNoBanco) {
     const Conversation a = conversa("a");
-    aguardar(Db::instance().upsertConversation(a));
+    aguardar(servicos::db().upsertConversation(a));
     const Message pedido = usuario(a.id, QStringLiteral("x"), app_state::nowMs(), models::statusConcluida);
     struct Caso {
         const char* nome;

@@ -30,7 +30,7 @@ class Envio : public TurnoDoDono {
 protected:
     // Opens a stored conversation of the owner, with its messages.
     Conversation abrir(Conversation c) {
-        aguardar(Db::instance().upsertConversation(c));
+        aguardar(servicos::db().upsertConversation(c));
         estado().conversaAberta().mudarAtual(c);
         estado().conversaAberta().mudarMensagens(mensagensDe(c.id));
         return c;
@@ -49,8 +49,8 @@ protected:
     Conversation comMensagem(const QString& id, const QString& titulo) {
         Conversation c = nova(id);
         c.title = titulo;
-        aguardar(Db::instance().upsertConversation(c));
-        aguardar(Db::instance().upsertMessage(usuario(id, u"oi"_qs, app_state::nowMs())));
+        aguardar(servicos::db().upsertConversation(c));
+        aguardar(servicos::db().upsertMessage(usuario(id, u"oi"_qs, app_state::nowMs())));
         return c;
     }
 };
@@ -58,7 +58,7 @@ protected:
 TEST_F(Envio, SoBrancosNaoGuardamNadaENemCriamConversa) {
     EXPECT_EQ(aguardar(estado().envio().enviar(u"  \n\t "_qs)), ResultadoEnvio::vazio);
     EXPECT_FALSE(estado().conversaAberta().atual());
-    EXPECT_TRUE(aguardar(Db::instance().listConversations()).isEmpty());
+    EXPECT_TRUE(aguardar(servicos::db().listConversations()).isEmpty());
     EXPECT_EQ(aguardar(estado().envio().enviarEm(u"nao-existe"_qs, u"oi"_qs)), ResultadoEnvio::vazio);
 }
 
@@ -66,7 +66,7 @@ TEST_F(Envio, SemProvedorRecusaAntesDeCriarConversa) {
     estado().provedores().definirProvedores({});
     EXPECT_EQ(aguardar(estado().envio().enviar(u"olá"_qs)), ResultadoEnvio::indisponivel);
     EXPECT_FALSE(estado().conversaAberta().atual());
-    EXPECT_TRUE(aguardar(Db::instance().listConversations()).isEmpty());
+    EXPECT_TRUE(aguardar(servicos::db().listConversations()).isEmpty());
 }
 
 TEST_F(Envio, EnvioDiretoGuardaConcluidaRodaOTurnoEArquiva) {
@@ -135,7 +135,7 @@ TEST_F(Envio, AnswersInARowReadNoWholeHistoryAndSendWhatTheRowsHold) {
          }},
     };
     const auto linhasDe = [](const QString& id) {
-        db_desktop::Conexao c = aguardar(Db::instance().db());
+        db_desktop::Conexao c = aguardar(servicos::db().db());
         QList<Message> r;
         for (const Linha& l : aguardar(c.consultar(
                  u"SELECT * FROM messages WHERE conversation_id = ? ORDER BY created_at ASC"_s, {QVariant(id)})))
@@ -158,9 +158,9 @@ TEST_F(Envio, AnswersInARowReadNoWholeHistoryAndSendWhatTheRowsHold) {
     for (const Caso& caso : casos) {
         const QString id = u"seguida-"_s + QString::fromLatin1(caso.nome).replace(u' ', u'-');
         Conversation c = nova(id);
-        aguardar(Db::instance().upsertConversation(c));
+        aguardar(servicos::db().upsertConversation(c));
         for (const Message& m : caso.antes(id))
-            aguardar(Db::instance().upsertMessage(m));
+            aguardar(servicos::db().upsertMessage(m));
         c = abrir(c);
         for (int i = 0; i < 3; ++i) {
             const QString pedido = u"pergunta %1"_s.arg(i);
@@ -220,7 +220,7 @@ TEST_F(Envio, AMessageDatedAheadStaysBeforeThePromptAndWhatAnswersIt) {
         const Conversation conversa = abrir(nova(QString::fromLatin1(c.nome)));
         Message adiante(app_state::newId(), conversa.id, u"assistant"_qs, {ContentPart::text(u"de lá"_qs)},
                         app_state::nowMs() + 3'600'000, app_state::nowMs());
-        aguardar(Db::instance().upsertMessage(adiante));
+        aguardar(servicos::db().upsertMessage(adiante));
         estado().conversaAberta().mudarMensagens(mensagensDe(conversa.id));
         ASSERT_EQ(aguardar(estado().envio().enviar(u"pergunta"_qs)), ResultadoEnvio::enviado) << c.nome;
         ate([&] { return !estado().sessoesDoTurno().conversaOcupada(conversa.id); });
@@ -326,7 +326,7 @@ TEST_F(Envio, ConversaOcupadaEnfileiraEDrenaDepois) {
 TEST_F(Envio, SendEmNaoMexeNaConversaAbertaNemEspera) {
     const Conversation aberta = abrir(nova(u"aberta"_qs));
     const Conversation outra = nova(u"outra"_qs);
-    aguardar(Db::instance().upsertConversation(outra));
+    aguardar(servicos::db().upsertConversation(outra));
     EXPECT_EQ(aguardar(estado().envio().enviarEm(outra.id, u"para a outra"_qs)), ResultadoEnvio::enviado);
     EXPECT_TRUE(estado().conversaAberta().mensagens().isEmpty());
     ate([&] { return assistente(outra.id).has_value() && !estado().sessoesDoTurno().algoAndando(); });
@@ -572,8 +572,8 @@ TEST_F(Envio, EntregaSoEntreConversasDoMesmoDono) {
     Conversation alheia = nova(u"alheia"_qs);
     alheia.title = u"Relatório da Ana"_qs;
     alheia.conta = u"ana@exemplo.com"_qs;
-    aguardar(Db::instance().upsertConversation(alheia));
-    aguardar(Db::instance().upsertMessage(usuario(alheia.id, u"oi"_qs, app_state::nowMs())));
+    aguardar(servicos::db().upsertConversation(alheia));
+    aguardar(servicos::db().upsertMessage(usuario(alheia.id, u"oi"_qs, app_state::nowMs())));
     pausar(minha.id);
     pausar(alheia.id);
 
@@ -602,7 +602,7 @@ TEST_F(Envio, PedidoDevolvidoPassaAFrenteDosQueChegaramDepois) {
     aguardar(estado().envio().enviar(u"b"_qs, {}, true));
     aguardar(estado().envio().enviar(u"c"_qs, {}, true));
     const Message a = usuario(c.id, u"a"_qs, app_state::nowMs());
-    aguardar(Db::instance().upsertMessage(a));
+    aguardar(servicos::db().upsertMessage(a));
     aguardar(estado().envio().reenfileirarAguardandoVaga(c, a));
     QStringList ordem;
     for (const Message& m : estado().envio().filaDe(c.id))
@@ -625,7 +625,7 @@ TEST_F(EstadoTeste, AWorkerRunsInItsCompanionsFenceOrNotAtAll) {
     auto guardar = [](const QString& id, const QString& origem) {
         Conversation c = conversa(id);
         c.origem = origem;
-        aguardar(Db::instance().upsertConversation(c));
+        aguardar(servicos::db().upsertConversation(c));
     };
     guardar(u"livre"_s, {});
     guardar(u"da-sinapse"_s, u"sinapse"_s);

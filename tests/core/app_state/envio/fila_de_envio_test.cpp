@@ -52,7 +52,7 @@ public:
     QCoro::Task<Json> lerPlanoDoServidor(QString, QString) override { co_return Json::object(); }
     QString hashDoPlano(const QString& texto) const override { return texto; }
     Store& store() const override { return Store::instance(); }
-    Db& db() const override { return Db::instance(); }
+    Db& db() const override { return servicos::db(); }
     MissoesLongas& missoesLongas() const override { return servicos::missoesLongas(); }
     bool planoJaTemResposta(const QList<Message>&, const Message&) const override { return false; }
 
@@ -124,7 +124,7 @@ public:
     // A shared chats' engine of its own, with no room.
     apoio::AnfitriaoDaCaixaDeTeste anfitriaoDaCaixa;
     CaixaDaEquipe caixa{anfitriaoDaCaixa};
-    ChatCompartilhado chat{[]() -> Db& { return Db::instance(); },
+    ChatCompartilhado chat{[]() -> Db& { return servicos::db(); },
                            []() -> Store& { return Store::instance(); }, caixa};
 };
 

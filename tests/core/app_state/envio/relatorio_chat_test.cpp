@@ -43,7 +43,7 @@ public:
     static Conversation guardada(const QString& id, const std::optional<QString>& remoto = {}) {
         Conversation c = conversa(id);
         c.remoteId = remoto;
-        aguardar(Db::instance().upsertConversation(c));
+        aguardar(servicos::db().upsertConversation(c));
         return c;
     }
     void esperarEspelho() {
@@ -72,7 +72,7 @@ TEST_F(RelatorioPeloChat, AnOrderIsAnsweredInTheChatAndMirroredWithTheLocalIdAnd
     EXPECT_EQ(ms[1].text(), u"Não consegui atualizar o relatório. Tente novamente."_s);
     EXPECT_EQ(estado().conversaAberta().mensagens().size(), 2);
     // The exchange keeps the provisional title it got.
-    EXPECT_EQ(aguardar(Db::instance().getConversation(c.id))->title, u"Pausa o relatório Vendas"_s);
+    EXPECT_EQ(aguardar(servicos::db().getConversation(c.id))->title, u"Pausa o relatório Vendas"_s);
 
     esperarEspelho();
     const auto pedidos = servidor.pedidosEm(u"/zu/plano/conversa"_s);
@@ -90,7 +90,7 @@ TEST_F(RelatorioPeloChat, AnOrderIsAnsweredInTheChatAndMirroredWithTheLocalIdAnd
                                    {"content", "Não consegui atualizar o relatório. Tente novamente."},
                                    {"created_at", ms[1].createdAt / 1000}}})}};
     EXPECT_EQ(json::compacto(json::ler(pedidos[0].corpo)), json::compacto(esperado));
-    EXPECT_EQ(aguardar(Db::instance().getConversation(c.id))->remoteId, u"r-9"_s);
+    EXPECT_EQ(aguardar(servicos::db().getConversation(c.id))->remoteId, u"r-9"_s);
     EXPECT_EQ(estado().conversaAberta().atual()->remoteId, u"r-9"_s);
     EXPECT_FALSE(estado().sincronia().erroDeSincronia());
 }
@@ -193,7 +193,7 @@ TEST_F(RelatorioPeloChat, AConversationThatDoesNotSyncIsNotMirrored) {
     c.sincroniza = false;
     // Not stored yet: the exchange stores it.
     ASSERT_TRUE(aguardar(estado().envio().relatorioPeloChat(c, u"pause report vendas"_s)));
-    EXPECT_TRUE(aguardar(Db::instance().conversationExists(c.id)));
+    EXPECT_TRUE(aguardar(servicos::db().conversationExists(c.id)));
     EXPECT_EQ(mensagensDe(c.id).size(), 2);
     esperarEspelho();
     EXPECT_TRUE(servidor.pedidosEm(u"/zu/plano/conversa"_s).isEmpty());

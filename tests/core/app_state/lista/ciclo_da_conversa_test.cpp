@@ -1,5 +1,6 @@
 #include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/app_state/lista/lista_apoio.h"
+#include "core/app_state/servicos.h"
 #include "core/app_state/sincronia/sincronia_da_conta.h"
 #include "core/app_state/turno/sessoes_do_turno.h"
 
@@ -19,7 +20,7 @@ public:
         c.remoteId = idRemoto;
         c.revision = revisao;
         c.syncState = u"synced"_qs;
-        aguardar(Db::instance().upsertConversation(c));
+        aguardar(servicos::db().upsertConversation(c));
         conta.por(Json{{"id", json::utf8(idRemoto)},
                        {"title", json::utf8(id)},
                        {"revision", revisao},
@@ -29,7 +30,7 @@ public:
         return c;
     }
     static std::optional<Conversation> lida(const QString& id) {
-        return aguardar(Db::instance().getConversation(id));
+        return aguardar(servicos::db().getConversation(id));
     }
     QList<apoio::PedidoGravado> em(const QByteArray& metodo, const QString& caminho) const {
         QList<apoio::PedidoGravado> r;
@@ -78,7 +79,7 @@ TEST_F(Ciclo, AdjustingARowRereadsItAndReachesThePageAndTheOpenCopy) {
     // Renamed in the database after the caller's copy was read.
     Conversation escrita = *lida(u"a"_qs);
     escrita.title = u"Renomeada"_qs;
-    aguardar(Db::instance().upsertConversation(escrita));
+    aguardar(servicos::db().upsertConversation(escrita));
     const std::optional<Conversation> salva =
         aguardar(lista().ajustarConversa(u"a"_qs, [](Conversation& c) { c.thinking = u"high"_qs; }));
     ASSERT_TRUE(salva.has_value());
@@ -206,7 +207,7 @@ TEST_F(Ciclo, ASyncedConversationIsDeletedEverywhereAndLeavesNoTrace) {
     EXPECT_TRUE(s.avisosMcp().isEmpty());
     EXPECT_FALSE(servicos::terminais().porId(u"a"_qs));
     EXPECT_FALSE(lida(u"a"_qs));
-    EXPECT_TRUE(aguardar(Db::instance().listMessages(u"a"_qs)).isEmpty());
+    EXPECT_TRUE(aguardar(servicos::db().listMessages(u"a"_qs)).isEmpty());
     EXPECT_TRUE(lista().conversas().isEmpty());
 }
 
@@ -230,7 +231,7 @@ TEST_F(Ciclo, AConversationWithoutServerIdIsDeletedThroughItsLink) {
 TEST_F(Ciclo, DeletingHereOnlyNeverTouchesTheServerOrUnrelatedPreferences) {
     Conversation c = guardar(u"local"_qs);
     c.sincroniza = false;
-    aguardar(Db::instance().upsertConversation(c));
+    aguardar(servicos::db().upsertConversation(c));
     conta.servidor.limparPedidos();
     EXPECT_FALSE(preferencia(u"resumos_conversas"_qs));
     EXPECT_TRUE(aguardar(lista().excluirConversa(u"local"_qs)));
@@ -285,7 +286,7 @@ TEST_F(Ciclo, ASharedRoomsSettingsApplyOnlyWhatChanged) {
     Conversation c = guardar(u"sala"_qs);
     c.webMode = u"auto"_qs;
     c.thinking = u"auto"_qs;
-    aguardar(Db::instance().upsertConversation(c));
+    aguardar(servicos::db().upsertConversation(c));
     ASSERT_TRUE(aguardar(Store::instance().setMcpsCravados({{u"sala"_qs, {u"a"_qs, u"b"_qs}}})));
     QSignalSpy mudou(&lista(), &ListaDeConversas::mudou);
     // The same servers in another order, an unknown web mode: nothing changes.

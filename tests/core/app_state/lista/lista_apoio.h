@@ -9,6 +9,7 @@
 #include "apoio/store_de_teste.h"
 #include "core/app_state/conta/dono_local.h"
 #include "core/app_state/estado_apoio.h"
+#include "core/app_state/servicos.h"
 
 #include <QSignalSpy>
 
@@ -43,9 +44,9 @@ public:
         c.pinned = g.fixada;
         c.conta = g.conta;
         if (g.em) c.updatedAt = c.createdAt = g.em;
-        aguardar(Db::instance().upsertConversation(c));
+        aguardar(servicos::db().upsertConversation(c));
         for (int i = 0; i < g.mensagens; ++i)
-            aguardar(Db::instance().upsertMessage(usuario(id, u"olá "_qs + id, c.createdAt + i)));
+            aguardar(servicos::db().upsertMessage(usuario(id, u"olá "_qs + id, c.createdAt + i)));
         return c;
     }
     static QStringList ids() {

@@ -23,7 +23,7 @@ Projeto projetoSsh(const QString& nome) {
 }
 
 std::optional<Conversation> lida(const QString& id) {
-    return apoio::aguardar(Db::instance().getConversation(id));
+    return apoio::aguardar(servicos::db().getConversation(id));
 }
 
 } // namespace

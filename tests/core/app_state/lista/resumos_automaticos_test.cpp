@@ -4,6 +4,7 @@
 #include "core/app_state/lista/lista_de_conversas.h"
 
 #include "core/app_state/estado_apoio.h"
+#include "core/app_state/servicos.h"
 
 using namespace estado_teste;
 using namespace Qt::StringLiterals;
@@ -26,16 +27,16 @@ protected:
     // A conversation with a prompt and, unless told otherwise, a finished answer.
     void conversaCom(const QString& id, bool comResposta,
                      const char* statusDaResposta = models::statusConcluida) {
-        aguardar(Db::instance().upsertConversation(conversa(id)));
+        aguardar(servicos::db().upsertConversation(conversa(id)));
         const qint64 t = app_state::nowMs();
-        aguardar(Db::instance().upsertMessage(
+        aguardar(servicos::db().upsertMessage(
             usuario(id, u"Quando devo regar as plantas do jardim neste verão?"_s, t)));
         if (!comResposta) return;
         Message r(app_state::newId(), id, u"assistant"_s,
                   {ContentPart::text(u"De manhã cedo, antes do sol forte, duas vezes por semana."_s)}, t + 1,
                   t + 1);
         r.status = QString::fromLatin1(statusDaResposta);
-        aguardar(Db::instance().upsertMessage(r));
+        aguardar(servicos::db().upsertMessage(r));
     }
     void resumir(const QString& id, bool forcar) { aguardar(lista().atualizarResumoAutomatico(id, forcar)); }
     static QString guardado(const QString& id) { return Store::instance().resumosConversas().value(id); }
@@ -108,7 +109,7 @@ TEST_F(Resumos, BlankOrFailedAnswersKeepTheOldSummary) {
 TEST_F(Resumos, BackgroundConversationsAndMissingOnesGetNone) {
     Conversation fundo = conversa(u"fundo"_s);
     fundo.segundoPlano = true;
-    aguardar(Db::instance().upsertConversation(fundo));
+    aguardar(servicos::db().upsertConversation(fundo));
     resumir(u"fundo"_s, true);
     resumir(u"nao-existe"_s, true);
     EXPECT_EQ(pedidos(), 0);
@@ -155,9 +156,9 @@ TEST_F(Resumos, DeletingTheConversationForgetsItsSummary) {
     conversaCom(u"d"_s, true);
     resumir(u"c"_s, true);
     resumir(u"d"_s, true);
-    Conversation c = *aguardar(Db::instance().getConversation(u"c"_s));
+    Conversation c = *aguardar(servicos::db().getConversation(u"c"_s));
     c.sincroniza = false;
-    aguardar(Db::instance().upsertConversation(c));
+    aguardar(servicos::db().upsertConversation(c));
     EXPECT_TRUE(aguardar(lista().excluirConversa(u"c"_s)));
     EXPECT_TRUE(lista().resumoDaConversa(u"c"_s).isEmpty());
     EXPECT_FALSE(Store::instance().resumosConversas().contains(u"c"_s));
@@ -168,7 +169,7 @@ TEST_F(Resumos, ALongConversationSendsTheEndOfItsWholeTranscript) {
     // Messages that do not count sit among those that do, near the end most of all.
     for (const qsizetype tamanho : {qsizetype(37), qsizetype(400), qsizetype(1200)}) {
         const QString id = u"longa"_s + QString::number(tamanho);
-        aguardar(Db::instance().upsertConversation(conversa(id)));
+        aguardar(servicos::db().upsertConversation(conversa(id)));
         const qint64 t = app_state::nowMs();
         QStringList linhas;
         for (int i = 0; i < 60; ++i) {
@@ -185,7 +186,7 @@ TEST_F(Resumos, ALongConversationSendsTheEndOfItsWholeTranscript) {
             const bool conta =
                 m.role != u"summary" && m.status == QLatin1String(models::statusConcluida) && tipo != 6;
             if (conta) linhas << (daPessoa ? u"Pessoa: "_s : u"IA: "_s) + texto.left(900);
-            aguardar(Db::instance().upsertMessage(m));
+            aguardar(servicos::db().upsertMessage(m));
         }
         transporte->pedidosDeResumo.clear();
         resumir(id, true);

@@ -34,17 +34,17 @@ protected:
             json::ler(std::string_view(R"({"id":"u1","email":"eu@x.com","plan":"pro"})"))));
         ASSERT_TRUE(aguardar(Store::instance().setIdAparelho(u"aparelho-1"_s)));
         c = nova(u"c1"_s);
-        aguardar(Db::instance().upsertConversation(c));
+        aguardar(servicos::db().upsertConversation(c));
     }
     // A completed answer "r1" whose plan is `plano`, after a prompt.
     void respostaComPlano(const PlanoDoTurno& plano) {
         Message pedido = usuario(c.id, u"planeje"_s, 1'000);
         pedido.id = u"p1"_s;
-        aguardar(Db::instance().upsertMessage(pedido));
+        aguardar(servicos::db().upsertMessage(pedido));
         Message r(u"r1"_s, c.id, u"assistant"_s, plano.emPartes({ContentPart::text(plano.texto)}), 2'000,
                   2'000);
         r.parentId = pedido.id;
-        aguardar(Db::instance().upsertMessage(r));
+        aguardar(servicos::db().upsertMessage(r));
     }
     std::optional<PlanoDoTurno> planoGuardado() {
         const auto m = guardada(c.id, u"r1"_s);
@@ -115,7 +115,7 @@ TEST_F(PlanoNaConta, ApprovalStartsTheExecutionTurnOnce) {
     EXPECT_FALSE(conta.conversasDePlano[0].contains("remote_id"));
     for (qsizetype i = 1; i < conta.conversasDePlano.size(); ++i)
         EXPECT_EQ(conta.conversasDePlano[i]["remote_id"], "plano-1");
-    const auto ligada = aguardar(Db::instance().getConversation(c.id));
+    const auto ligada = aguardar(servicos::db().getConversation(c.id));
     ASSERT_TRUE(ligada && ligada->remoteId);
     EXPECT_EQ(*ligada->remoteId, u"plano-1"_s);
     EXPECT_EQ(conta.planos.value(u"plano-1|r1"_s)["estado"], "aprovado");
@@ -203,7 +203,7 @@ TEST_F(PlanoNaConta, EditingKeepsTheDraftOnTheAccountAndHere) {
 TEST_F(PlanoNaConta, ALongConversationOnItsOwnKeyIsNotMirrored) {
     for (int i = 0; i < 400; ++i) {
         Message m = usuario(c.id, u"m"_s, 10 + i);
-        aguardar(Db::instance().upsertMessage(m));
+        aguardar(servicos::db().upsertMessage(m));
     }
     respostaComPlano(PlanoDoTurno(kPlano)); // 402 user and assistant messages
     EXPECT_EQ(falhaDe([&] { aprovar(); }), u"Não foi possível sincronizar o plano."_s);

@@ -304,14 +304,14 @@ TEST_F(ProvedoresNaRaiz, MoverConversasSemMotorUtilizavelNaoMoveNenhuma) {
     ProviderProfile reserva = perfil("reserva", QStringLiteral("m-r"));
     reserva.name = QStringLiteral("Reserva");
     estado().provedores().definirProvedores({reserva});
-    aguardar(Db::instance().upsertConversation(a));
+    aguardar(servicos::db().upsertConversation(a));
     EXPECT_EQ(aguardar(estado().provedores().realocarConversasDoProvedor(QStringLiteral("casa"),
                                                                          QStringLiteral("sem motor"))),
               2);
     EXPECT_EQ(estado().lista().conversas().first().providerId, QStringLiteral("reserva"));
     EXPECT_EQ(estado().ajustes().avisoDoMotor(QStringLiteral("a")),
               QStringLiteral("IA local desligada — continuando em Reserva."));
-    const auto guardada = aguardar(Db::instance().getConversation("a"));
+    const auto guardada = aguardar(servicos::db().getConversation("a"));
     EXPECT_EQ(guardada->providerId, QStringLiteral("reserva"));
     EXPECT_EQ(guardada->model, QStringLiteral("m-r"));
 }
@@ -367,7 +367,7 @@ TEST_F(CofreQueNaoResponde, NothingGoesOutWithAnEmptyKeyAndThePersonIsTold) {
     sincronizada.conta = u"ana@x.com"_s;
     sincronizada.sincroniza = true;
     sincronizada.remoteId = u"srv-1"_s;
-    aguardar(Db::instance().upsertConversation(sincronizada));
+    aguardar(servicos::db().upsertConversation(sincronizada));
 
     struct Caso {
         const char* nome;
@@ -395,7 +395,7 @@ TEST_F(CofreQueNaoResponde, NothingGoesOutWithAnEmptyKeyAndThePersonIsTold) {
          [] {
              EXPECT_FALSE(aguardar(estado().lista().excluirConversa(u"a"_s, true)));
              EXPECT_EQ(estado().sincronia().erroDeSincronia(), std::optional(kFraseDoCofre));
-             EXPECT_TRUE(aguardar(Db::instance().getConversation(u"a"_s)));
+             EXPECT_TRUE(aguardar(servicos::db().getConversation(u"a"_s)));
          }},
         {"sharing a conversation passes the failure on",
          [] { EXPECT_THROW(aguardar(estado().lista().compartilharConversa(u"a"_s)), CofreIndisponivel); }},

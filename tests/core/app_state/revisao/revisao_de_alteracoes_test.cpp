@@ -27,7 +27,7 @@ protected:
         abrirStore();
         raiz = QFileInfo(arquivos.path()).canonicalFilePath();
         c = conversa(u"c1"_s);
-        aguardar(Db::instance().upsertConversation(*c));
+        aguardar(servicos::db().upsertConversation(*c));
     }
     void TearDown() override {
         if (auto s = estado().sessoesDoTurno().sessoes().value(u"c1"_s)) s->gerando = false;
@@ -57,7 +57,7 @@ protected:
         execucao.definir("pendencias", Json::array());
         execucao.definir("checkpoint", cp->paraJson());
         m.execucao = execucao;
-        aguardar(Db::instance().upsertMessage(m));
+        aguardar(servicos::db().upsertMessage(m));
         return m;
     }
     Json registro() {
@@ -196,7 +196,7 @@ TEST_F(Revisao, GitStateOfTheReviewedProject) {
     p.caminho = raiz;
     servicos::projetos().registrar(p);
     c->projeto = u"repo"_s;
-    aguardar(Db::instance().upsertConversation(*c));
+    aguardar(servicos::db().upsertConversation(*c));
     EXPECT_EQ(aguardar(estado().revisao().pastaGitDaRevisao(u"c1"_s)), std::optional(raiz));
     apoio::escreverArquivo(raiz + u"/novo.txt"_s, "x");
     const auto contexto = aguardar(estado().revisao().contextoGitDaRevisao(u"c1"_s));
@@ -274,7 +274,7 @@ TEST_F(Revisao, AcceptingAnAreaFileMovesItIntoTheProjectAndTheMessageFollows) {
     execucao.definir("etapa", "concluida");
     execucao.definir("checkpoint", cp.paraJson());
     m.execucao = execucao;
-    aguardar(Db::instance().upsertMessage(m));
+    aguardar(servicos::db().upsertMessage(m));
 
     aguardar(estado().revisao().aceitarArquivo(u"c1"_s, u"r1"_s, area));
     EXPECT_EQ(ler(destino), "depois\n");

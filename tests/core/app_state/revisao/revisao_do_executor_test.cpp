@@ -5,6 +5,7 @@
 #include "core/app_state/estado_apoio.h"
 #include "core/app_state/revisao/revisao_de_alteracoes.h"
 #include "core/app_state/revisao/revisao_do_executor.h"
+#include "core/app_state/servicos.h"
 #include "core/registros/execucao_tarefa.h"
 
 #include "apoio/repositorio_git.h"
@@ -207,7 +208,7 @@ protected:
         abrirStore();
         raiz = QFileInfo(arquivos.path()).canonicalFilePath();
         c = conversa(u"c1"_s);
-        aguardar(Db::instance().upsertConversation(*c));
+        aguardar(servicos::db().upsertConversation(*c));
         // An answer whose turn changed a.txt (two separate hunks) and b.txt.
         std::optional<CheckpointDoTurno> cp;
         const QList<std::pair<QString, std::pair<QByteArray, QByteArray>>> mudancas = {
@@ -226,7 +227,7 @@ protected:
         execucao.definir("etapa", "concluida");
         execucao.definir("checkpoint", cp->paraJson());
         m.execucao = execucao;
-        aguardar(Db::instance().upsertMessage(m));
+        aguardar(servicos::db().upsertMessage(m));
     }
     QByteArray ler(const QString& nome) const {
         QFile f(raiz + u'/' + nome);

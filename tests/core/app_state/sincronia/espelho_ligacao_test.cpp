@@ -3,6 +3,7 @@
 // conversation to the account copy.
 
 #include "core/app_state/estado_apoio.h"
+#include "core/app_state/servicos.h"
 #include "core/app_state/sincronia/sincronia_da_conta.h"
 #include "core/app_state/turno/sessoes_do_turno.h"
 
@@ -75,7 +76,7 @@ TEST_F(EspelhoNoEstado, AFinishedTurnLinksItsConversationToTheAccountCopy) {
     const QString copia = QStringLiteral("/v1/zu/conversations/s1");
     ate([&] { return conta.pedidos("PATCH", copia) == 1 && estado().sincronia().espelho().ocioso(); });
 
-    const auto linha = aguardar(Db::instance().getConversation(c.id));
+    const auto linha = aguardar(servicos::db().getConversation(c.id));
     ASSERT_TRUE(linha);
     EXPECT_EQ(linha->remoteId, QStringLiteral("s1"));
     EXPECT_EQ(linha->syncState, QStringLiteral("synced"));
@@ -107,7 +108,7 @@ TEST_F(EspelhoNoEstado, AConversationOutOfTheMirrorIsNeverLinked) {
     ate([&] { return !estado().sessoesDoTurno().conversaOcupada(c.id) && !estado().envio().drenando(); });
     girar(60);
     EXPECT_EQ(conta.pedidos("GET", QStringLiteral("/v1/zu/link")), 0);
-    EXPECT_FALSE(aguardar(Db::instance().getConversation(c.id))->remoteId);
+    EXPECT_FALSE(aguardar(servicos::db().getConversation(c.id))->remoteId);
 }
 
 // The central state is reset (as at the end of every test) while a pass still waits for
@@ -181,7 +182,7 @@ TEST_F(EstadoComConta, APassHeldByTheServerAcrossAResetEndsWithoutTouchingTheNex
         EXPECT_FALSE(estado().sincronia().sincronizando());
         EXPECT_FALSE(estado().sincronia().erroDeSincronia());
         EXPECT_FALSE(Store::instance().pastas().contains(QStringLiteral("Da conta")));
-        EXPECT_TRUE(aguardar(Db::instance().listConversations()).isEmpty());
+        EXPECT_TRUE(aguardar(servicos::db().listConversations()).isEmpty());
     }
 }
 

@@ -5,6 +5,7 @@
 // memory sync of its own account sync service behind a stand-in host.
 
 #include "core/app_state/lista/lista_apoio.h"
+#include "core/app_state/servicos.h"
 #include "core/app_state/sincronia/anfitriao_falso.h"
 
 namespace memorias_teste {
@@ -26,10 +27,10 @@ public:
         m.origem = u"você escreveu"_qs;
         m.automatica = false;
         m.createdAt = m.updatedAt = atualizada;
-        aguardar(Db::instance().upsertMemoria(m));
+        aguardar(servicos::db().upsertMemoria(m));
         return m;
     }
-    static QList<Memoria> locais() { return aguardar(Db::instance().listMemorias(u"eu"_qs)); }
+    static QList<Memoria> locais() { return aguardar(servicos::db().listMemorias(u"eu"_qs)); }
     static std::optional<Memoria> local(const QString& id) {
         for (const Memoria& m : locais())
             if (m.id == id) return m;

@@ -1,3 +1,4 @@
+#include "core/app_state/servicos.h"
 #include "core/app_state/sincronia/memorias_apoio.h"
 
 #include "apoio/store_de_teste.h"
@@ -20,7 +21,7 @@ public:
         for (int i = 0; i < falas.size(); ++i) {
             Message m = usuario(c.id, falas[i], 100 + i);
             if (i % 2) m.role = u"assistant"_qs;
-            aguardar(Db::instance().upsertMessage(m));
+            aguardar(servicos::db().upsertMessage(m));
         }
         transporte->passos = {evento(LlmEvent::delta(u"[\"A pessoa é vegetariana.\"]"_qs)),
                               evento(LlmEvent::done(std::nullopt))};
@@ -61,7 +62,7 @@ TEST_F(Extracao, AnAccountSwitchBeforeTheExtractionWritesStoresNothing) {
         estado().motor().talvezLembrar(estado().provedores().provedores().first(), u"modelo-a"_qs, c);
     aguardar(Store::instance().setContaLocal(u"outra@exemplo.com"_qs));
     aguardar(std::move(tarefa));
-    EXPECT_TRUE(aguardar(Db::instance().listMemorias(u"outra@exemplo.com"_qs)).isEmpty());
+    EXPECT_TRUE(aguardar(servicos::db().listMemorias(u"outra@exemplo.com"_qs)).isEmpty());
     EXPECT_TRUE(locais().isEmpty());
 }
 

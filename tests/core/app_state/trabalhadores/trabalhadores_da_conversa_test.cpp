@@ -88,7 +88,7 @@ protected:
         Conversation c = nova(id);
         c.model = u"modelo-a"_s;
         c.systemPrompt = u"  Responda em português.  "_s;
-        aguardar(Db::instance().upsertConversation(c));
+        aguardar(servicos::db().upsertConversation(c));
         return c;
     }
     // Moves the manual clock by `ms`, at most once per real millisecond: a git run or a request
@@ -159,7 +159,7 @@ protected:
         return t;
     }
     static QString estadoDaFilha(const QString& id) {
-        const auto c = aguardar(Db::instance().getConversation(id));
+        const auto c = aguardar(servicos::db().getConversation(id));
         return c ? c->estadoSegundoPlano : u"<sem conversa>"_s;
     }
 
@@ -198,7 +198,7 @@ TEST_F(Trabalhadores, AWorkerRunsItsTurnInAHiddenChildConversationAndEndsWithThe
     ASSERT_EQ(terminadas.size(), 1) << "the task-end callback ran once for the owner's task";
     EXPECT_EQ(terminadas[0].id, t.id);
 
-    const auto filha = aguardar(Db::instance().getConversation(t.id));
+    const auto filha = aguardar(servicos::db().getConversation(t.id));
     ASSERT_TRUE(filha);
     EXPECT_TRUE(filha->segundoPlano);
     EXPECT_EQ(filha->conversaPaiId, u"pai"_s);
@@ -249,7 +249,7 @@ TEST_F(Trabalhadores, AFailedAnswerEndsTheTaskFailedWithItsError) {
     EXPECT_TRUE(t.saida.startsWith(u"Falha: "_s)) << t.saida.toStdString();
     EXPECT_EQ(t.eventos.last().tipo, u"falha"_s);
     EXPECT_EQ(t.eventos.last().rotulo, u"Trabalho falhou"_s);
-    const auto filha = aguardar(Db::instance().getConversation(t.id));
+    const auto filha = aguardar(servicos::db().getConversation(t.id));
     ASSERT_TRUE(filha);
     EXPECT_EQ(filha->estadoSegundoPlano, u"falhou"_s);
 }
@@ -273,7 +273,7 @@ TEST_F(Trabalhadores, FailuresOfTheBackgroundRunConcludeTheTaskFailedWithTheirTe
     for (const Caso& caso : casos) {
         Conversation c = nova(u"pai-"_s + QString::number(++n));
         caso.preparar(c);
-        aguardar(Db::instance().upsertConversation(c));
+        aguardar(servicos::db().upsertConversation(c));
         OpcoesDoTrabalhador opcoes;
         if (!caso.perfilFixo.isEmpty()) {
             opcoes.provedorId = caso.perfilFixo;
@@ -283,7 +283,7 @@ TEST_F(Trabalhadores, FailuresOfTheBackgroundRunConcludeTheTaskFailedWithTheirTe
         const Tarefa t = ateTerminar(inicial.id);
         EXPECT_EQ(t.estado, EstadoTarefa::falhou) << caso.nome;
         EXPECT_TRUE(t.saida.endsWith(caso.texto)) << caso.nome << ": " << t.saida.toStdString();
-        EXPECT_FALSE(aguardar(Db::instance().getConversation(inicial.id)))
+        EXPECT_FALSE(aguardar(servicos::db().getConversation(inicial.id)))
             << caso.nome << ": no child written";
     }
     EXPECT_TRUE(servidor.pedidosEm(u"/v1/chat/completions"_s).isEmpty());
@@ -399,7 +399,7 @@ TEST_F(Trabalhadores, AFixedEngineWithoutAProfileIsTheAutomationEngine) {
 
     const Tarefa t = ateTerminar(inicial.id);
     EXPECT_EQ(t.estado, EstadoTarefa::terminou);
-    const auto filha = aguardar(Db::instance().getConversation(t.id));
+    const auto filha = aguardar(servicos::db().getConversation(t.id));
     ASSERT_TRUE(filha);
     EXPECT_EQ(filha->providerId, u"p2"_s);
     EXPECT_EQ(filha->model, u"modelo-b"_s);
@@ -547,7 +547,7 @@ TEST_F(Trabalhadores, TheTeamExecutorStartsAFrontAsAWorkerWithItsJoinedScope) {
 
     const Tarefa t = ateTerminar(frente.id);
     EXPECT_EQ(t.estado, EstadoTarefa::terminou);
-    const auto filha = aguardar(Db::instance().getConversation(t.id));
+    const auto filha = aguardar(servicos::db().getConversation(t.id));
     ASSERT_TRUE(filha);
     EXPECT_TRUE(filha->systemPrompt.contains(u"Escopo obrigatório desta delegação: src/api, docs/api.md"_s));
     EXPECT_TRUE(filha->systemPrompt.contains(u"Orçamento máximo desta delegação: 5000 tokens."_s));
@@ -651,14 +651,14 @@ void conversaDeTrabalhador(const QString& id, const QString& estadoDeFundo, cons
     c.segundoPlano = true;
     c.conversaPaiId = u"pai"_s;
     c.estadoSegundoPlano = estadoDeFundo;
-    apoio::aguardar(Db::instance().upsertConversation(c));
+    apoio::aguardar(servicos::db().upsertConversation(c));
     Message pedido(id + u"-u"_s, id, u"user"_s, {ContentPart::text(u" faça "_s + id + u" "_s)}, 110, 110);
-    apoio::aguardar(Db::instance().upsertMessage(pedido));
+    apoio::aguardar(servicos::db().upsertMessage(pedido));
     if (resposta.isEmpty()) return;
     Message fim(id + u"-a"_s, id, u"assistant"_s, {ContentPart::text(resposta)}, 120, 190);
     fim.status = u"completed"_s;
     fim.model = u"modelo-da-resposta"_s;
-    apoio::aguardar(Db::instance().upsertMessage(fim));
+    apoio::aguardar(servicos::db().upsertMessage(fim));
 }
 
 const Json kAreaGuardada = Json::parse(
@@ -827,7 +827,7 @@ TEST_F(TarefasParalelas, TheQueueIsStrictlyFirstInFirstOutAndStartsRealWorkersIn
     for (const QString& id : {u"A"_s, u"B"_s}) {
         Conversation c = pai(id);
         c.projeto = u"app"_s;
-        aguardar(Db::instance().upsertConversation(c));
+        aguardar(servicos::db().upsertConversation(c));
     }
     servidor.roteirizar("POST", u"/v1/chat/completions"_s, respostaComTexto("feito na area"));
     QList<Tarefa> rodando;
@@ -874,12 +874,12 @@ TEST_F(TarefasParalelas, TheQueueIsStrictlyFirstInFirstOutAndStartsRealWorkersIn
     EXPECT_EQ(a.pastaDeTrabalho, a.areaGit->caminho);
     EXPECT_EQ(a.mecanismoIsolamento, u"worktree Git persistente"_s);
     EXPECT_TRUE(idsDaFila().isEmpty());
-    const auto filha = aguardar(Db::instance().getConversation(a.id));
+    const auto filha = aguardar(servicos::db().getConversation(a.id));
     ASSERT_TRUE(filha);
     EXPECT_TRUE(filha->codigo) << "a parallel worker runs in code mode";
     EXPECT_TRUE(filha->systemPrompt.contains(u"Escopo obrigatório desta delegação: faça primeira"_s));
     // The worker conversation is never one of the person's conversations.
-    for (const Conversation& c : aguardar(Db::instance().listConversations()))
+    for (const Conversation& c : aguardar(servicos::db().listConversations()))
         EXPECT_NE(c.id, a.id);
 }
 
@@ -941,12 +941,12 @@ TEST_F(TarefasParalelas, ACreationNeedsALocalGitProjectAndRefusesTheTwentyFirstW
     registrarProjeto();
     Conversation comProjeto = pai(u"A"_s);
     comProjeto.projeto = u"app"_s;
-    aguardar(Db::instance().upsertConversation(comProjeto));
+    aguardar(servicos::db().upsertConversation(comProjeto));
     pai(u"semProjeto"_s);
     // The account sees every conversation but "alheia".
     Conversation alheia = comProjeto;
     alheia.id = u"alheia"_s;
-    aguardar(Db::instance().upsertConversation(alheia));
+    aguardar(servicos::db().upsertConversation(alheia));
     objetosDaRaiz().definirVisibilidadeDasTarefas([](const QString& id) { return id != u"alheia"; });
     aguardar(servicos::permissoes().definir(Zona{}, Capacidade::agentes, Permissao::permitir));
     aguardar(servicos::permissoes().definir(Zona{}, Capacidade::terminalLocal, Permissao::permitir));
@@ -1146,7 +1146,7 @@ TEST_F(TarefasParalelas, AProjectWithPendingChangesRefusesBeforeAnyQuestion) {
     registrarProjeto();
     Conversation comProjeto = pai(u"A"_s);
     comProjeto.projeto = u"app"_s;
-    aguardar(Db::instance().upsertConversation(comProjeto));
+    aguardar(servicos::db().upsertConversation(comProjeto));
     objetosDaRaiz().definirVisibilidadeDasTarefas([](const QString& id) { return id != u"alheia"; });
     for (const Capacidade porta : {Capacidade::agentes, Capacidade::terminalLocal, Capacidade::arquivos})
         aguardar(servicos::permissoes().definir(Zona{}, porta, Permissao::perguntar));

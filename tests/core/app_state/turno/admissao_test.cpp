@@ -30,10 +30,10 @@ class Admissao : public TurnoDoDono {
 protected:
     // A stored prompt of `c`, with a "plano" part holding `plano` when given.
     Message pedido(const Conversation& c, std::optional<QString> plano = std::nullopt) {
-        aguardar(Db::instance().upsertConversation(c));
+        aguardar(servicos::db().upsertConversation(c));
         Message m = usuario(c.id, u"faça"_s, app_state::nowMs());
         if (plano) m.parts.append(ContentPart::metadado(*plano, u"plano"_s));
-        aguardar(Db::instance().upsertMessage(m));
+        aguardar(servicos::db().upsertMessage(m));
         return m;
     }
     bool emModoPlano(qsizetype chamada) const {
@@ -80,7 +80,7 @@ TEST_F(Admissao, PlanModeIsOnExactlyWhenTheMessageAsksForAPlan) {
 
 TEST_F(Admissao, WithoutAnyMessageNothingHappens) {
     const Conversation c = nova(u"c"_s);
-    aguardar(Db::instance().upsertConversation(c));
+    aguardar(servicos::db().upsertConversation(c));
     aguardar(estado().motor().gerar(c, std::nullopt, std::nullopt, Zona().comModoPlano(true)));
     EXPECT_FALSE(estado().sessoesDoTurno().sessoes().contains(c.id));
     EXPECT_TRUE(mensagensDe(c.id).isEmpty());
@@ -105,8 +105,8 @@ TEST_F(Admissao, AQueuedPlanRunsOnlyWhileThisDeviceHoldsALiveLease) {
         const Conversation conversa = nova(QString::fromLatin1(c.nome));
         Message m = usuario(conversa.id, u"siga o plano"_s, app_state::nowMs());
         m.parts.append(ContentPart::metadado(uR"({"estado":"aprovado"})"_s, u"plano_fila"_s));
-        aguardar(Db::instance().upsertConversation(conversa));
-        aguardar(Db::instance().upsertMessage(m));
+        aguardar(servicos::db().upsertConversation(conversa));
+        aguardar(servicos::db().upsertMessage(m));
         auto fila = std::make_shared<FilaRemota>();
         fila->aparelhoId = u"eu"_s;
         fila->pronta = true;
@@ -173,9 +173,9 @@ TEST_F(Admissao, TheExecutionRecordFollowsTheConversationsZuModeNotTheAccountsAl
         conversa.codigo = true;
         conversa.zu = c.zu;
         conversa.segundoPlano = true;
-        aguardar(Db::instance().upsertConversation(conversa));
+        aguardar(servicos::db().upsertConversation(conversa));
         const Message m = usuario(conversa.id, u"crie um teste para o parser"_s, app_state::nowMs());
-        aguardar(Db::instance().upsertMessage(m));
+        aguardar(servicos::db().upsertMessage(m));
         assincrono::soltar(estado().motor().gerar(conversa, m), u"[teste] "_s);
         // The placeholder as stored before anything streams.
         ate([&] {
@@ -219,7 +219,7 @@ TEST_F(Admissao, EveryTurnCorrectsTheHouseEngineAndPinsTheActiveServers) {
             pedido(conversa, c.plano ? std::optional(uR"({"estado":"pedido"})"_s) : std::nullopt);
         aguardar(estado().motor().gerar(conversa, m));
         esperarLivre(conversa.id);
-        ate([&] { return aguardar(Db::instance().getConversation(conversa.id))->model == u"Tesku"_s; });
+        ate([&] { return aguardar(servicos::db().getConversation(conversa.id))->model == u"Tesku"_s; });
         ate([&] { return Store::instance().mcpsCravados().value(conversa.id) == QStringList{u"jira"_s}; });
     }
 }

@@ -390,7 +390,7 @@ private:
 };
 
 TEST_F(ModoSeguro, ALiveInspectionRunsOnlyWhileTheSessionStillHasItsArea) {
-    aguardar(Db::instance().upsertConversation(nova(u"viva"_s)));
+    aguardar(servicos::db().upsertConversation(nova(u"viva"_s)));
     MotorDoTurno& motor = estado().motor();
     auto sessao = std::make_shared<SessaoDeConversa>(u"viva"_s);
     auto area = std::make_shared<AreaDeTeste>(pasta.path());

@@ -34,11 +34,11 @@ protected:
         p.resumoLimite = 1;
         estado().provedores().definirProvedores({p});
         c = conversa(u"c"_s);
-        aguardar(Db::instance().upsertConversation(c));
+        aguardar(servicos::db().upsertConversation(c));
         for (int i = 0; i < 10; ++i) {
             Message m(app_state::newId(), c.id, i % 2 ? u"assistant"_s : u"user"_s,
                       {ContentPart::text(texto(i))}, 1000 + i, 1000 + i);
-            aguardar(Db::instance().upsertMessage(m));
+            aguardar(servicos::db().upsertMessage(m));
             historia << m;
         }
         estado().conversaAberta().mudarAtual(c);
@@ -80,11 +80,11 @@ protected:
         ProviderProfile p = perfil(u"p1"_s);
         p.resumoLimite = 1;
         anfitriao.perfis = {p};
-        apoio::aguardar(Db::instance().upsertConversation(c));
+        apoio::aguardar(servicos::db().upsertConversation(c));
         for (int i = 0; i < 10; ++i) {
             Message m(app_state::newId(), c.id, i % 2 ? u"assistant"_s : u"user"_s,
                       {ContentPart::text(texto(i))}, 1000 + i, 1000 + i);
-            apoio::aguardar(Db::instance().upsertMessage(m));
+            apoio::aguardar(servicos::db().upsertMessage(m));
             historia << m;
         }
         anfitriao.aberta = c;
@@ -103,7 +103,7 @@ protected:
     }
     QStringList compactadasNoBanco() const {
         QStringList r;
-        for (const Message& m : apoio::aguardar(Db::instance().listMessages(c.id)))
+        for (const Message& m : apoio::aguardar(servicos::db().listMessages(c.id)))
             if (m.compacted) r << m.text();
         return r;
     }

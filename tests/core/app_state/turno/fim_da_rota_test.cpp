@@ -20,9 +20,9 @@ class FimDaRota : public TurnoComLinhas {
 protected:
     // Starts one turn of `c`; the test drives it to its end.
     void comecar(const Conversation& c, const QString& pedido = u"oi"_s) {
-        aguardar(Db::instance().upsertConversation(c));
+        aguardar(servicos::db().upsertConversation(c));
         Message m = usuario(c.id, pedido, app_state::nowMs());
-        aguardar(Db::instance().upsertMessage(m));
+        aguardar(servicos::db().upsertMessage(m));
         assincrono::soltar(estado().motor().gerar(c, m), u"[teste] "_s);
         girar();
     }

@@ -4,6 +4,7 @@
 // read, and a fixture that opens only the settings store and the database the meter and the
 // compaction read.
 
+#include "apoio/banco_de_teste.h"
 #include "apoio/cofre_na_memoria.h"
 #include "apoio/tarefa.h"
 #include "core/app_state/turno/janela_do_contexto.h"
@@ -83,10 +84,10 @@ protected:
         // Reset first: it lets a write of the case before end, which would bring the file back.
         Store::reiniciarParaTeste(std::make_unique<apoio::CofreNaMemoria>());
         QFile::remove(Store::caminhoDasPreferencias());
-        Db::reiniciarParaTeste({pasta.path()});
+        apoio::reiniciarBanco({pasta.path()});
     }
     void TearDown() override {
-        Db::reiniciarParaTeste();
+        apoio::reiniciarBanco();
         relogio::RelogioManual::desinstalar();
     }
 

@@ -3,6 +3,7 @@
 // and the queue drain runs again.
 
 #include "core/app_state/estado_apoio.h"
+#include "core/app_state/servicos.h"
 #include "core/app_state/turno/sessoes_do_turno.h"
 #include "core/base/depuracao.h"
 
@@ -93,7 +94,7 @@ protected:
             estado().sessoesDoTurno().cancelarSessao(sessao);
             estado().sessoesDoTurno().tirarSessao(id);
             estado().envio().definirFilaParaTeste(id, {});
-            aguardar(Db::instance().excluirConversa(id));
+            aguardar(servicos::db().excluirConversa(id));
             break;
         case Acao::substituir:
             // What an owner switch does: every live session is cancelled and replaced.
@@ -121,7 +122,7 @@ protected:
             break;
         }
         case Acao::apagar: {
-            EXPECT_FALSE(aguardar(Db::instance().getConversation(id)).has_value());
+            EXPECT_FALSE(aguardar(servicos::db().getConversation(id)).has_value());
             EXPECT_TRUE(mensagensDe(id).isEmpty()) << "nothing written back into the deleted conversation";
             // The drain still serves the other conversations.
             enfileirar(nova(outra), u"segundo"_s);

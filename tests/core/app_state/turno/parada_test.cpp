@@ -1,5 +1,6 @@
 #include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/app_state/estado_apoio.h"
+#include "core/app_state/servicos.h"
 #include "core/app_state/turno/motor_do_turno.h"
 #include "core/app_state/turno/sessoes_do_turno.h"
 
@@ -22,7 +23,7 @@ TEST_F(Parada, PararMostraNaHoraEGuardaOParcialComoCancelado) {
                           evento(LlmEvent::delta(QStringLiteral(" nunca"))),
                           evento(LlmEvent::done(std::nullopt))};
     const Conversation c = conversa("c");
-    aguardar(Db::instance().upsertConversation(c));
+    aguardar(servicos::db().upsertConversation(c));
     estado().conversaAberta().mudarAtual(c);
     enfileirar(c, "primeiro");
     enfileirar(c, "segundo");
@@ -76,10 +77,10 @@ TEST_F(Parada, ConversaApagadaDuranteARespostaNaoVolta) {
     estado().sessoesDoTurno().cancelarTemporizadoresDaSessao(sessao);
     sessao->fimDaResposta->completar();
     estado().sessoesDoTurno().tirarSessao("c");
-    aguardar(Db::instance().excluirConversa("c"));
+    aguardar(servicos::db().excluirConversa("c"));
     ate([&] { return !sessao->ocupada(); });
     girar();
-    EXPECT_FALSE(aguardar(Db::instance().getConversation("c")).has_value());
+    EXPECT_FALSE(aguardar(servicos::db().getConversation("c")).has_value());
     EXPECT_TRUE(mensagensDe("c").isEmpty());
     EXPECT_FALSE(estado().envio().estado().paradas.contains("c"));
 }
@@ -125,7 +126,7 @@ TEST_F(Parada, SemSessaoSoParaAMissao) {
 // Saves of one answer land in the order asked, each with the message as it was when
 // its timer fired; repaints coalesce into one notification per 60 ms.
 TEST_F(Parada, RepintarESalvarParcialCoalescem) {
-    aguardar(Db::instance().upsertConversation(conversa("c")));
+    aguardar(servicos::db().upsertConversation(conversa("c")));
     auto s = estado().sessoesDoTurno().sessaoDe("c");
     auto m = std::make_shared<Message>(usuario("c", "a", 1));
     QSignalSpy avisos(&estado().sessoesDoTurno(), &SessoesDoTurno::respostaVivaMudou);

@@ -103,14 +103,14 @@ protected:
     Conversation comTroca(const QString& id, const QString& titulo = u"Nova conversa"_s) {
         Conversation c = nova(id);
         c.title = titulo;
-        aguardar(Db::instance().upsertConversation(c));
-        aguardar(Db::instance().upsertMessage(usuario(id, u"minha bicicleta faz barulho"_s, 1000)));
+        aguardar(servicos::db().upsertConversation(c));
+        aguardar(servicos::db().upsertMessage(usuario(id, u"minha bicicleta faz barulho"_s, 1000)));
         Message r(app_state::newId(), id, u"assistant"_s, {ContentPart::text(u"Pode ser a corrente."_s)},
                   1001, 1001);
-        aguardar(Db::instance().upsertMessage(r));
+        aguardar(servicos::db().upsertMessage(r));
         return c;
     }
-    static Conversation lida(const QString& id) { return *aguardar(Db::instance().getConversation(id)); }
+    static Conversation lida(const QString& id) { return *aguardar(servicos::db().getConversation(id)); }
     void titular(const Conversation& c) {
         estado().motor().acompanharFinalizacaoPosResposta(
             [c]() -> QCoro::Task<> { return estado().motor().titular(perfil(u"p1"_s), u"modelo-a"_s, c); });
@@ -139,7 +139,7 @@ TEST_F(PosResposta, TheProvisionalTitleComesFromTheFirstPrompt) {
         apoio::preferir(u"titulos_automaticos"_s, caso.automaticos);
         Conversation c = nova(u"prov-%1"_s.arg(n++));
         c.title = caso.titulo;
-        aguardar(Db::instance().upsertConversation(c));
+        aguardar(servicos::db().upsertConversation(c));
         aguardar(estado().motor().tituloProvisorio(c, caso.texto));
         EXPECT_EQ(lida(c.id).title, caso.esperado) << caso.nome;
         EXPECT_FALSE(lida(c.id).tituladaPorIa) << caso.nome;
@@ -166,9 +166,9 @@ TEST_F(PosResposta, TheModelTitleReplacesTheProvisionalOneOnce) {
 // each step: the prompt's provisional one, then the model's, its markdown gone.
 TEST_F(PosResposta, OneTitleEverywhereAtEachStep) {
     Conversation c = nova(u"c1"_s);
-    aguardar(Db::instance().upsertConversation(c));
+    aguardar(servicos::db().upsertConversation(c));
     // The prompt is stored before its title is given: an empty conversation is not listed.
-    aguardar(Db::instance().upsertMessage(usuario(c.id, u"minha bicicleta faz barulho"_s, 1000)));
+    aguardar(servicos::db().upsertMessage(usuario(c.id, u"minha bicicleta faz barulho"_s, 1000)));
     estado().conversaAberta().mudarAtual(c);
     aguardar(estado().lista().recarregarConversas());
     const auto titulos = [] {
@@ -181,7 +181,7 @@ TEST_F(PosResposta, OneTitleEverywhereAtEachStep) {
     EXPECT_EQ(titulos(), QStringList(3, u"minha bicicleta faz barulho"_s));
 
     aguardar(
-        Db::instance().upsertMessage(Message(app_state::newId(), c.id, u"assistant"_s,
+        servicos::db().upsertMessage(Message(app_state::newId(), c.id, u"assistant"_s,
                                              {ContentPart::text(u"Pode ser a corrente."_s)}, 1001, 1001)));
     porPedido->titulo = u"## Conserto **da** bicicleta"_s;
     titular(lida(c.id));
@@ -198,7 +198,7 @@ TEST_F(PosResposta, ALateTitleKeepsThePersonsNameAndIsDropped) {
 
     Conversation renomeada = lida(u"c1"_s);
     renomeada.title = u"Bike do João"_s;
-    aguardar(Db::instance().upsertConversation(renomeada));
+    aguardar(servicos::db().upsertConversation(renomeada));
     porPedido->portaoDoTitulo->completar();
     ate([] { return estado().motor().finalizacoesPendentes().empty(); });
 
@@ -233,9 +233,9 @@ TEST_F(PosResposta, ATurnKeepsTheTitleGivenWhileItRan) {
         porPedido->falharTurno = caso.falhar;
         porPedido->portaoDoTurno = std::make_shared<SinalDeFim>();
         const Conversation c = nova(id);
-        aguardar(Db::instance().upsertConversation(c));
+        aguardar(servicos::db().upsertConversation(c));
         const Message m = usuario(id, pedido, app_state::nowMs());
-        aguardar(Db::instance().upsertMessage(m));
+        aguardar(servicos::db().upsertMessage(m));
         estado().conversaAberta().mudarAtual(c);
         aguardar(estado().motor().tituloProvisorio(c, pedido));
         ASSERT_EQ(lida(id).title, pedido);
@@ -267,10 +267,10 @@ TEST_F(PosResposta, ATurnKeepsTheTitleGivenWhileItRan) {
 
 TEST_F(PosResposta, OneMessageWithTextIsNotTitled) {
     Conversation c = nova(u"c1"_s);
-    aguardar(Db::instance().upsertConversation(c));
-    aguardar(Db::instance().upsertMessage(usuario(u"c1"_s, u"uma pergunta comprida o bastante"_s, 1000)));
+    aguardar(servicos::db().upsertConversation(c));
+    aguardar(servicos::db().upsertMessage(usuario(u"c1"_s, u"uma pergunta comprida o bastante"_s, 1000)));
     Message vazia(app_state::newId(), u"c1"_s, u"assistant"_s, {ContentPart::text(u"  "_s)}, 1001, 1001);
-    aguardar(Db::instance().upsertMessage(vazia));
+    aguardar(servicos::db().upsertMessage(vazia));
     titular(c);
     ate([] { return estado().motor().finalizacoesPendentes().empty(); });
     EXPECT_TRUE(porPedido->pedidos.isEmpty());
@@ -349,11 +349,11 @@ TEST_F(PosResposta, TheAnswerEndWaitIsBoundedAndNeverFails) {
 TEST_F(PosResposta, ACompletedTurnGetsItsModelTitleSummaryAndLearnsMemories) {
     apoio::preferir(u"memoria_cada"_s, qint64(1));
     Conversation c = nova(u"c1"_s);
-    aguardar(Db::instance().upsertConversation(c));
-    aguardar(Db::instance().upsertMessage(usuario(u"c1"_s, u"tenho uma bicicleta speed"_s, 10)));
+    aguardar(servicos::db().upsertConversation(c));
+    aguardar(servicos::db().upsertMessage(usuario(u"c1"_s, u"tenho uma bicicleta speed"_s, 10)));
     Message antes(app_state::newId(), u"c1"_s, u"assistant"_s, {ContentPart::text(u"Ótimo, conte mais."_s)},
                   11, 11);
-    aguardar(Db::instance().upsertMessage(antes));
+    aguardar(servicos::db().upsertMessage(antes));
 
     const auto m = rodar(c, u"ela faz barulho ao trocar de marcha"_s);
     ASSERT_TRUE(m);
@@ -366,7 +366,7 @@ TEST_F(PosResposta, ACompletedTurnGetsItsModelTitleSummaryAndLearnsMemories) {
 
     EXPECT_EQ(lida(u"c1"_s).title, u"Conserto da bicicleta"_s);
     EXPECT_TRUE(lida(u"c1"_s).tituladaPorIa);
-    const auto memorias = aguardar(Db::instance().listMemorias(u"eu"_s));
+    const auto memorias = aguardar(servicos::db().listMemorias(u"eu"_s));
     ASSERT_EQ(memorias.size(), 1);
     EXPECT_EQ(memorias[0].texto, u"Tem uma bicicleta speed"_s);
     EXPECT_EQ(estado().lista().resumoDaConversa(u"c1"_s), u"• Barulho da bicicleta ao trocar de marcha"_s);
@@ -677,7 +677,7 @@ TEST_F(TituloDaTarefaLonga, ACodeChatKeepsItsTitleAfterABlockedLongTask) {
     apoio::preferir(u"titulos_automaticos"_s, true);
     const QString pedido = u"conserte o build do projeto"_s;
     const Message m = usuario(c.id, pedido, app_state::nowMs());
-    aguardar(Db::instance().upsertMessage(m));
+    aguardar(servicos::db().upsertMessage(m));
     estado().conversaAberta().mudarAtual(c);
     aguardar(estado().motor().tituloProvisorio(c, pedido));
     aguardar(estado().motor().gerar(c, m));
@@ -688,7 +688,7 @@ TEST_F(TituloDaTarefaLonga, ACodeChatKeepsItsTitleAfterABlockedLongTask) {
     ASSERT_TRUE(resposta);
     EXPECT_EQ(resposta->status, QString::fromLatin1(models::statusBloqueada))
         << resposta->status.toStdString();
-    EXPECT_EQ(aguardar(Db::instance().getConversation(c.id))->title, pedido);
+    EXPECT_EQ(aguardar(servicos::db().getConversation(c.id))->title, pedido);
     ASSERT_TRUE(estado().conversaAberta().atual());
     EXPECT_EQ(estado().conversaAberta().atual()->title, pedido);
     QStringList naLista;

@@ -354,9 +354,9 @@ TEST_F(Preparo, AMapHeldByASlowFolderDoesNotHoldTheTurnPastItsDeadline) {
     const Conversation c = noProjeto(u"lenta"_s);
     apoio::ChamadasLentas lenta(u"getdents64"_s, 60'000'000, QFileInfo(pasta.path()).canonicalFilePath());
     ASSERT_TRUE(lenta.ativa()) << lenta.erro.toStdString();
-    aguardar(Db::instance().upsertConversation(c));
+    aguardar(servicos::db().upsertConversation(c));
     const Message m = usuario(c.id, u"faça a tarefa"_s, app_state::nowMs());
-    aguardar(Db::instance().upsertMessage(m));
+    aguardar(servicos::db().upsertMessage(m));
     assincrono::soltar(estado().motor().gerar(c, m), u"[teste] "_s);
     // The walk is inside the listing of the folder: the turn already waits for the map.
     ate([] { return apoio::ChamadasLentas::algumaThreadNaChamada(SYS_getdents64); });

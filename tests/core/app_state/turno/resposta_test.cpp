@@ -63,9 +63,9 @@ protected:
     }
     // Starts one turn of `c` with the prompt; the test drives it to its end.
     void comecar(const Conversation& c, const QString& pedido) {
-        aguardar(Db::instance().upsertConversation(c));
+        aguardar(servicos::db().upsertConversation(c));
         Message m = usuario(c.id, pedido, app_state::nowMs());
-        aguardar(Db::instance().upsertMessage(m));
+        aguardar(servicos::db().upsertMessage(m));
         assincrono::soltar(estado().motor().gerar(c, m), u"[teste] "_s);
         girar();
     }
@@ -758,9 +758,9 @@ protected:
         transporte->passos = {falha(LlmException(u"Não autorizado"_s, 401))};
         Conversation c = conversa(u"c"_s);
         c.conta = u"eu@x.com"_s;
-        aguardar(Db::instance().upsertConversation(c));
+        aguardar(servicos::db().upsertConversation(c));
         Message m = usuario(c.id, u"oi"_s, app_state::nowMs());
-        aguardar(Db::instance().upsertMessage(m));
+        aguardar(servicos::db().upsertMessage(m));
         aguardar(estado().motor().gerar(c, m));
         ate([&] { return !estado().sessoesDoTurno().conversaOcupada(c.id); });
         return assistente(c.id);
@@ -801,12 +801,12 @@ TEST_F(Resposta, PlanModeStaysWithItsTurnWhenTwoTurnsInterleave) {
     const Conversation a = nova(u"a"_s);
     const Conversation b = nova(u"b"_s);
     for (const Conversation& c : {a, b})
-        aguardar(Db::instance().upsertConversation(c));
+        aguardar(servicos::db().upsertConversation(c));
     Message pa = usuario(a.id, u"planeje"_s, app_state::nowMs());
     pa.parts.append(ContentPart::metadado(uR"({"estado":"pedido"})"_s, u"plano"_s));
     const Message pb = usuario(b.id, u"responda"_s, app_state::nowMs());
-    aguardar(Db::instance().upsertMessage(pa));
-    aguardar(Db::instance().upsertMessage(pb));
+    aguardar(servicos::db().upsertMessage(pa));
+    aguardar(servicos::db().upsertMessage(pb));
     assincrono::soltar(estado().motor().gerar(a, pa), u"[teste] "_s);
     ate([&] { return transporte->modelos.size() == 1; });
     assincrono::soltar(estado().motor().gerar(b, pb), u"[teste] "_s);

@@ -42,7 +42,7 @@ protected:
     }
     // A turn of `c` at its first tool call, its answer "m1" the session's live message.
     std::shared_ptr<Turno> turno(Conversation c) {
-        aguardar(Db::instance().upsertConversation(c));
+        aguardar(servicos::db().upsertConversation(c));
         auto t = std::make_shared<Turno>(std::move(c));
         t->sessao = estado().sessoesDoTurno().sessaoDe(t->conversa.id);
         t->perfil = estado().provedores().provedores().first();
@@ -142,7 +142,7 @@ TEST_F(RodarFerramenta, AReviewingWorkerIsOfferedAndRunsOnlyTheFourReads) {
     Conversation c = nova(u"filha"_s);
     c.segundoPlano = true;
     c.codigo = true;
-    aguardar(Db::instance().upsertConversation(c));
+    aguardar(servicos::db().upsertConversation(c));
     const ProviderProfile perfil = estado().provedores().provedores().first();
     const auto nomes = [&] {
         QStringList r;
@@ -542,7 +542,7 @@ TEST_F(RodarFerramenta, UndoActsOnlyWhereTheTurnRan) {
 
     // Moved to B: refused with both places named, nothing written anywhere.
     conversa.projeto = u"projeto-b"_s;
-    aguardar(Db::instance().upsertConversation(conversa));
+    aguardar(servicos::db().upsertConversation(conversa));
     QString falha;
     try {
         aguardar(estado().revisao().desfazerTurno(conversa.id, m->id));
@@ -556,7 +556,7 @@ TEST_F(RodarFerramenta, UndoActsOnlyWhereTheTurnRan) {
 
     // Back on A, where the turn ran: undone there.
     conversa.projeto = u"projeto-a"_s;
-    aguardar(Db::instance().upsertConversation(conversa));
+    aguardar(servicos::db().upsertConversation(conversa));
     const ResultadoDeRestauracao r = aguardar(estado().revisao().desfazerTurno(conversa.id, m->id));
     EXPECT_TRUE(r.concluiu()) << r.erros.join(u"; "_s).toStdString();
     EXPECT_EQ(lerOuAusente(raizA + u"/src/main.c"_s), antes);
@@ -706,7 +706,7 @@ protected:
         ASSERT_EQ(servicos::tarefas().porId(id)->estado, models::EstadoTarefa::terminou);
     }
     std::optional<CheckpointDoTurno> checkpointGuardado(const QString& mensagem) {
-        for (const Message& m : aguardar(Db::instance().listMessages(conversa.id)))
+        for (const Message& m : aguardar(servicos::db().listMessages(conversa.id)))
             if (m.id == mensagem && m.execucao)
                 if (const Json* c = json::campo(m.execucao->toJson(), "checkpoint")) return CheckpointDoTurno::deJson(*c);
         return std::nullopt;
@@ -932,7 +932,7 @@ TEST_F(RodarFerramenta, AResumedTurnNeverRepeatsAConfirmedCommandAndRunsAReadAga
     interrompida.status = QString::fromLatin1(models::statusStreaming);
     interrompida.execucao->definirComprovante(std::nullopt);
     retomada_duravel::prepararInterrupcao(interrompida, app_state::nowMs());
-    aguardar(Db::instance().upsertMessage(interrompida));
+    aguardar(servicos::db().upsertMessage(interrompida));
     if (estado().conversaAberta().ehAberta(conversa.id)) estado().conversaAberta().substituirMensagem(interrompida);
     apoio::escreverArquivo(raiz + u"/a.txt"_s, "dois\n");
 

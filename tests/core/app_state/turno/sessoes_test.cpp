@@ -5,6 +5,7 @@
 #include "core/app_state/conversa_aberta/conversa_aberta.h"
 #include "core/app_state/estado_apoio.h"
 
+#include "core/app_state/servicos.h"
 #include "core/app_state/turno/escuta.h"
 #include "core/app_state/turno/motor_do_turno.h"
 #include "core/app_state/turno/sessoes_do_turno.h"
@@ -18,7 +19,7 @@ class RespostaViva : public TurnoDoDono {
 public:
     void SetUp() override {
         TurnoDoDono::SetUp();
-        aguardar(Db::instance().upsertConversation(nova(u"c1"_s)));
+        aguardar(servicos::db().upsertConversation(nova(u"c1"_s)));
         sessao = estado().sessoesDoTurno().sessaoDe(u"c1"_s);
     }
     static void avancar(qint64 ms) {

@@ -81,7 +81,7 @@ TEST_F(LacoDoTurno, ToolResultsLoseTheirSecretsUnlessTheProfileIsBuiltIn) {
         ProviderProfile p = perfil(u"p1"_s);
         p.presetId = QString::fromLatin1(c.presetId);
         p.builtin = c.builtin;
-        aguardar(Db::instance().excluirConversa(u"c"_s));
+        aguardar(servicos::db().excluirConversa(u"c"_s));
         const QString corpo = segundoPedido(p);
         ASSERT_FALSE(corpo.isEmpty()) << c.nome;
         EXPECT_EQ(corpo.contains(QString::fromLatin1(kSegredo)), !c.redigido) << c.nome;

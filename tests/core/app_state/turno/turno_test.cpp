@@ -48,9 +48,9 @@ TEST_F(Turno, RespostaCompletaComPlaceholderSalvoAntesDoFluxo) {
                           evento(LlmEvent::done(std::nullopt))};
     Conversation c = conversa("c");
     c.title = QStringLiteral("Minha conversa");
-    aguardar(Db::instance().upsertConversation(c));
+    aguardar(servicos::db().upsertConversation(c));
     const Message anterior = usuario("c", "antes", app_state::nowMs() - 10);
-    aguardar(Db::instance().upsertMessage(anterior));
+    aguardar(servicos::db().upsertMessage(anterior));
     const Message pedido = enfileirar(c, "pergunta");
     estado().envio().agendarFila();
     ate([&] { return transporte->modelos.size() == 1; });
@@ -160,7 +160,7 @@ TEST_F(Turno, LocalDesligadaComReservaMudaEContinua) {
     rodar(conversa("c", QStringLiteral("lumora-local"), QStringLiteral("qwen")), "oi");
     EXPECT_EQ(transporte->modelos, QStringList{"lumora-1"});
     EXPECT_EQ(assistente("c")->status, QStringLiteral("completed"));
-    EXPECT_EQ(aguardar(Db::instance().getConversation("c"))->providerId, QStringLiteral("casa"));
+    EXPECT_EQ(aguardar(servicos::db().getConversation("c"))->providerId, QStringLiteral("casa"));
     EXPECT_EQ(estado().ajustes().avisoDoMotor(QStringLiteral("c")),
               QStringLiteral("IA local desligada — continuando no Lumora."));
 }
@@ -171,7 +171,7 @@ TEST_F(Turno, ProvedorDesconhecidoUsaOAtivoEGravaNaConversa) {
     aguardar(Store::instance().definirProvedorAtivo(QStringLiteral("p2")));
     rodar(conversa("c", QStringLiteral("sumiu")), "oi");
     EXPECT_EQ(transporte->modelos, QStringList{"m2"});
-    EXPECT_EQ(aguardar(Db::instance().getConversation("c"))->providerId, QStringLiteral("p2"));
+    EXPECT_EQ(aguardar(servicos::db().getConversation("c"))->providerId, QStringLiteral("p2"));
 }
 
 TEST_F(Turno, DesvioDoMotorLocalPodeRecusar) {
@@ -201,7 +201,7 @@ TEST_F(Turno, SemVagaDeMissaoOPedidoVoltaParaAFila) {
     // As the drain hands it over: out of the queue, marked sent.
     estado().envio().definirFilaParaTeste("c", {});
     pedido.status = QStringLiteral("completed");
-    aguardar(Db::instance().upsertMessage(pedido));
+    aguardar(servicos::db().upsertMessage(pedido));
     ASSERT_FALSE(estado().envio().drenagem());
     aguardar(estado().motor().gerar(c, pedido));
     EXPECT_FALSE(assistente("c").has_value()) << "no assistant message";
@@ -257,11 +257,11 @@ TEST_F(Turno, FalhaDoBancoAntesDoPlaceholderViraFalhaDePreparacao) {
     aguardar(Store::instance().setContaLocal(QStringLiteral("ana@x.com")));
     Conversation c = conversa("c");
     c.conta = QStringLiteral("bia@x.com");
-    aguardar(Db::instance().upsertConversation(c));
+    aguardar(servicos::db().upsertConversation(c));
     Message pedido = usuario("c", "planeje", app_state::nowMs());
     pedido.parts.append(
         ContentPart::metadado(QStringLiteral(R"({"texto":"x","estado":"pedido"})"), QStringLiteral("plano")));
-    aguardar(Db::instance().upsertMessage(pedido));
+    aguardar(servicos::db().upsertMessage(pedido));
     aguardar(estado().motor().gerar(c, pedido));
     const auto falha = assistente("c");
     ASSERT_TRUE(falha.has_value());
@@ -272,8 +272,8 @@ TEST_F(Turno, FalhaDoBancoAntesDoPlaceholderViraFalhaDePreparacao) {
 
 TEST_F(Turno, AFailuresTextIsStoredAndLoggedWithoutAddressesPhonesOrHomeFolders) {
     const Conversation c = conversa("c");
-    aguardar(Db::instance().upsertConversation(c));
-    aguardar(Db::instance().upsertMessage(usuario("c", "oi", app_state::nowMs())));
+    aguardar(servicos::db().upsertConversation(c));
+    aguardar(servicos::db().upsertMessage(usuario("c", "oi", app_state::nowMs())));
     const std::exception_ptr erro = std::make_exception_ptr(
         ErroDeEstado(u"O provedor recusou: escreva para ana.souza@exemplo.com ou ligue +55 11 91234-5678; "
                      u"arquivo em /home/ana/projetos/chave.txt, api_key=sk-abc123def456ghi789"_s));
