@@ -374,6 +374,11 @@ TEST_F(Baixar, PausaNoRecalculoParaNoProximoPedacoEPausarERetomarVoltaAFila) {
     EXPECT_EQ(hf.pedidos[0].cabecalho("range"), "bytes=" + QByteArray::number(48 << 20) + "-");
 }
 
+// A notice's moment is stamped here inside its signal, a little after the downloader read its
+// own clock to let it out: two stamps can come closer than the downloader's two moments by
+// the difference of those delays (microseconds; 250 ms less 2 µs was seen on a busy machine).
+constexpr auto kFolgaDoCarimbo = 1ms;
+
 TEST_F(Baixar, AvisosDuranteATransferenciaNoMaximoACada250ms) {
     const QByteArray b = bytesDeTeste(400'000, 'q');
     hf.antes = [&b](const servidor_http::PedidoAoServidorHttp&, servidor_http::RespostaDoServidorHttp* r) {
@@ -411,7 +416,7 @@ TEST_F(Baixar, AvisosDuranteATransferenciaNoMaximoACada250ms) {
     EXPECT_EQ(d->estado, EstadoDoDownload::concluido) << d->erro.toStdString();
     ASSERT_GE(meio.size(), 2);
     for (int i = 1; i < meio.size(); ++i)
-        EXPECT_GE(meio[i] - meio[i - 1], 250ms);
+        EXPECT_GE(meio[i] - meio[i - 1], 250ms - kFolgaDoCarimbo);
     EXPECT_EQ(progressoDe, QStringList(progressoDe.size(), u"r"_s));
     EXPECT_EQ(mudouNoMeio, 0) << "a transfer's figures never come as a change of state";
 }
@@ -594,7 +599,7 @@ TEST_F(Baixar, NenhumAvisoDaTransferenciaVemAMenosDe250msDoAnterior) {
     EXPECT_EQ(d->estado, EstadoDoDownload::concluido) << d->erro.toStdString();
     ASSERT_GE(avisos.size(), 3);
     for (int i = 1; i < avisos.size(); ++i)
-        EXPECT_GE(avisos[i] - avisos[i - 1], 250ms) << i;
+        EXPECT_GE(avisos[i] - avisos[i - 1], 250ms - kFolgaDoCarimbo) << i;
 }
 
 TEST_F(Baixar, CancelarApagaSoAsPartes) {
