@@ -25,6 +25,14 @@ std::unique_ptr<Tarefas>& tarefasAtuais() {
 }
 } // namespace
 
+// The root's task registry: made on first use and kept for the whole process; the wings reach it
+// through their hosts, the screens and the central state through servicos.h.
+Tarefas& ObjetosDaRaiz::tarefas() {
+    auto& t = tarefasAtuais();
+    if (!t) t = std::make_unique<Tarefas>(*this);
+    return *t;
+}
+
 // The wings reach the terminal registry through their hosts, the central state and the
 // screens through servicos.h.
 Terminais& ObjetosDaRaiz::terminais() {
