@@ -30,12 +30,15 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QProcess>
 #include <QScopeGuard>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTimer>
 
 #include <csignal>
+#include <optional>
 #include <unistd.h>
 
 using namespace Qt::StringLiterals;
@@ -202,6 +205,106 @@ TEST(TextosDaTarefaSsh, ASampleReadsTheHostAndTheWrappersTree) {
 
 // ---- Against the real sshd
 
+// The fixture's clock: a manual clock that follows real time, so every deadline, step and
+// sample falls due when it would on the real one. Only while a case waits on a task's checks
+// does it go further: once the check under way has come back and the monitor's next pulse is
+// the first timer due, the clock goes straight to that pulse instead of turning the loop for
+// it. Nothing is ever fired sooner than a pulse that would have fired first.
+class RelogioDoMonitor {
+public:
+    static constexpr qint64 kPulsoMs = 3'000;
+
+    RelogioDoMonitor() : _manual(relogio::RelogioManual::instalar(relogio::agoraMs())) {
+        _real.start();
+        QObject::connect(&_passo, &QTimer::timeout, [this] { _passar(); });
+        QObject::connect(&servicos::tarefas(), &Tarefas::acompanhamentoTerminou, &_passo,
+                         [this] { _algumTerminou = true; });
+        _passo.start(apoio::kDespertarMs);
+    }
+    ~RelogioDoMonitor() {
+        _passo.stop();
+        relogio::RelogioManual::desinstalar();
+    }
+
+    // Turns the loop until `pronto`, taking `id`'s pulses on the clock.
+    template <typename F> bool ate(const QString& id, F&& pronto, int limiteMs) {
+        _esperada = id;
+        const auto fim = qScopeGuard([this] { _esperada.clear(); });
+        return girarAte(std::forward<F>(pronto), limiteMs);
+    }
+
+private:
+    struct Monitor {
+        bool checando = false;
+        // When the task's next pulse is due, on the manual clock.
+        std::optional<qint64> pulso;
+    };
+
+    qint64 agora() const { return _manual.agoraUs() / 1000; }
+
+    // How far ahead the one timer due `de` to `ate` ms ahead (both included) is, if exactly one is.
+    std::optional<qint64> unicoEntre(qint64 de, qint64 ate) const {
+        std::optional<qint64> achado;
+        for (qint64 x = std::max<qint64>(de, 1); x <= ate; ++x)
+            if (_manual.venceEm(x)) {
+                if (achado) return std::nullopt;
+                achado = x;
+            }
+        return achado;
+    }
+    bool algumAntes(qint64 ms) const {
+        for (qint64 x = 1; x < ms; ++x)
+            if (_manual.venceEm(x)) return true;
+        return false;
+    }
+
+    // Follows every remote task's monitor. A check that began while the clock moved `avancou`
+    // ms was begun by its pulse, or by the monitor armed with it; the pulse is due again one
+    // interval after that.
+    void _acompanhar(qint64 avancou) {
+        const bool terminou = std::exchange(_algumTerminou, false);
+        QSet<QString> vistas;
+        for (const Tarefa& t : servicos::tarefas().tudo()) {
+            if (!t.remota || !servicos::tarefas().monitorando(t.id)) continue;
+            vistas.insert(t.id);
+            Monitor& m = _monitores[t.id];
+            const bool checando = servicos::tarefas().acompanhamentos(t.id) > 0;
+            if (m.pulso && (*m.pulso <= agora() || !_manual.venceEm(*m.pulso - agora()))) m.pulso.reset();
+            if (checando && !m.checando) {
+                if (const auto x = unicoEntre(kPulsoMs - avancou, kPulsoMs)) m.pulso = agora() + *x;
+            } else if (!checando && !m.pulso && terminou && avancou == 0 && _manual.venceEm(kPulsoMs)) {
+                // A check begun and ended since the last step, with the clock standing.
+                m.pulso = agora() + kPulsoMs;
+            }
+            m.checando = checando;
+        }
+        for (auto it = _monitores.begin(); it != _monitores.end();)
+            it = vistas.contains(it.key()) ? std::next(it) : _monitores.erase(it);
+    }
+
+    void _passar() {
+        const qint64 decorrido = _real.restart();
+        _acompanhar(0);
+        const auto m = _monitores.constFind(_esperada);
+        if (!_esperada.isEmpty() && m != _monitores.cend() && !m->checando && m->pulso &&
+            !algumAntes(*m->pulso - agora())) {
+            const qint64 salto = *m->pulso - agora();
+            _manual.avancar(salto);
+            _acompanhar(salto);
+            return;
+        }
+        _manual.avancar(decorrido);
+        _acompanhar(decorrido);
+    }
+
+    relogio::RelogioManual& _manual;
+    QElapsedTimer _real;
+    QTimer _passo;
+    QString _esperada;
+    bool _algumTerminou = false;
+    QHash<QString, Monitor> _monitores;
+};
+
 class TarefasSsh : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -213,6 +316,7 @@ protected:
         aguardar(servicos::permissoes().definir(Zona{}, Capacidade::terminalSsh, Permissao::permitir));
         pessoa.instalar();
         servicos::tarefas().reiniciarParaTeste();
+        monitor.emplace();
         servicos::chavesConhecidas().reiniciarParaTeste();
         sshd.usarCasaPrivada();
         // The host's PATH: the shims first, then the system's programs.
@@ -233,6 +337,7 @@ protected:
         servicos::chavesConhecidas().reiniciarParaTeste();
         sshd.parar();
         apoio::reiniciarPermissoes();
+        monitor.reset();
     }
     // A host without a user systemd: "systemd-run" fails.
     void semSystemd() { shims.criar(u"systemd-run"_s, "echo 'Failed to connect to bus' >&2; exit 1"); }
@@ -270,8 +375,9 @@ protected:
         return aguardar(servicos::tarefas().iniciar(Zona{}, comando, u"c1"_s, QString(), std::move(o)));
     }
     static Tarefa atual(const QString& id) { return *servicos::tarefas().porId(id); }
-    static bool esperarFim(const QString& id, int limiteMs = 60'000) {
-        return girarAte(
+    bool esperarFim(const QString& id, int limiteMs = 60'000) {
+        return monitor->ate(
+            id,
             [&] {
                 return atual(id).estado != EstadoTarefa::rodando &&
                        servicos::tarefas().acompanhamentos(id) == 0;
@@ -286,6 +392,7 @@ protected:
     apoio::ProgramasFalsos shims;
     std::shared_ptr<Terminal> terminal;
     permissoes_teste::Pessoa pessoa;
+    std::optional<RelogioDoMonitor> monitor;
 };
 
 TEST_F(TarefasSsh, WithoutSystemdTheCommandArrivesByteForByteAndEndsThroughItsExitCode) {
@@ -415,7 +522,8 @@ echo pronto
 while :; do :; done
 )"_s;
     const Tarefa t = iniciar(comando, noHost());
-    ASSERT_TRUE(girarAte([&] { return atual(t.id).saida.contains(u"pronto"_s); }, 30'000))
+    ASSERT_TRUE(monitor->ate(
+        t.id, [&] { return atual(t.id).saida.contains(u"pronto"_s); }, 30'000))
         << atual(t.id).saida.toStdString();
     ASSERT_TRUE(atual(t.id).pid);
     const qint64 wrapper = *atual(t.id).pid;
@@ -518,20 +626,19 @@ TEST_F(TarefasSsh, ALaunchUnansweredAfterTheCommandStartedEndsItOrKeepsFollowing
     // launcher on its command line (a person following it with tail): it is no part of the task.
     comSystemd();
     const QByteArray pasta = shims.pasta().toUtf8();
-    shims.criar(u"systemctl"_s,
-                "for u in \"$@\"; do :; done\n"
-                "case \" $* \" in\n"
-                "  *' show '*) [ -e '" +
-                    pasta + "/'\"$u\".visto ] && exit 0; : > '" + pasta + "/'\"$u\".visto; echo $$ >> '" +
-                    pasta +
-                    "/pendurados'\n"
-                    "    ( setsid tail -f \"$HOME/.lumora/tasks/${u#lumora-task-}/run.sh\" "
-                    "</dev/null >/dev/null 2>&1 & echo $! > '" +
-                    pasta + "/testemunha'; echo $! >> '" + pasta +
-                    "/pendurados' )\n"
-                    "    exec sleep 600 ;;\n"
-                    "  *' is-active '*) exit 3 ;;\n"
-                    "esac\n");
+    shims.criar(u"systemctl"_s, "for u in \"$@\"; do :; done\n"
+                                "case \" $* \" in\n"
+                                "  *' show '*) [ -e '" +
+                                    pasta + "/'\"$u\".visto ] && exit 0; : > '" + pasta +
+                                    "/'\"$u\".visto; echo $$ >> '" + pasta +
+                                    "/pendurados'\n"
+                                    "    ( setsid tail -f \"$HOME/.lumora/tasks/${u#lumora-task-}/run.sh\" "
+                                    "</dev/null >/dev/null 2>&1 & echo $! > '" +
+                                    pasta + "/testemunha'; echo $! >> '" + pasta +
+                                    "/pendurados' )\n"
+                                    "    exec sleep 600 ;;\n"
+                                    "  *' is-active '*) exit 3 ;;\n"
+                                    "esac\n");
     conectar();
     tarefas_ssh::prazoDoLancamentoMs() = 3'000;
     // Whatever the outcome, the hung programs end and the limit is restored with the test.
@@ -665,7 +772,8 @@ TEST_F(TarefasSsh, PausingFreezesTheTreeOnTheHostAndResumingRunsItAgain) {
     conectar();
     const Tarefa t =
         iniciar(u"i=0; while :; do i=$((i + 1)); echo \"linha $i\"; sleep 0.2; done"_s, noHost());
-    ASSERT_TRUE(girarAte([&] { return atual(t.id).pid && atual(t.id).saida.contains(u"linha 3"_s); }, 30'000))
+    ASSERT_TRUE(monitor->ate(
+        t.id, [&] { return atual(t.id).pid && atual(t.id).saida.contains(u"linha 3"_s); }, 30'000))
         << atual(t.id).saida.toStdString();
     const qint64 wrapper = *atual(t.id).pid;
     const QString log = naCasa(t.id, u"output.log"_s);
@@ -697,7 +805,8 @@ TEST_F(TarefasSsh, PausingFreezesTheTreeOnTheHostAndResumingRunsItAgain) {
     EXPECT_EQ(niceDe(wrapper), retomada.limitesAdmitidos->nice);
     EXPECT_TRUE(girarAte([&] { return QFileInfo(log).size() > pausado; }, 30'000));
     const qsizetype antes = atual(t.id).saida.size();
-    EXPECT_TRUE(girarAte([&] { return atual(t.id).saida.size() != antes; }, 30'000));
+    EXPECT_TRUE(monitor->ate(
+        t.id, [&] { return atual(t.id).saida.size() != antes; }, 30'000));
 
     // A paused tree is ended too when the task is stopped: its pending TERM is let through.
     ASSERT_TRUE(aguardar(servicos::tarefas().pausar(t.id)));
@@ -720,7 +829,8 @@ TEST_F(TarefasSsh, AUnitWhoseControlGroupCannotBeProvenIsNeverFrozen) {
     comSystemd();
     conectar();
     const Tarefa t = iniciar(u"echo pronto; sleep 120"_s, noHost());
-    ASSERT_TRUE(girarAte([&] { return atual(t.id).pid && atual(t.id).saida.contains(u"pronto"_s); }, 30'000))
+    ASSERT_TRUE(monitor->ate(
+        t.id, [&] { return atual(t.id).pid && atual(t.id).saida.contains(u"pronto"_s); }, 30'000))
         << atual(t.id).saida.toStdString();
     ASSERT_EQ(atual(t.id).alvoIsolamento, u"lumora-task-"_s + t.id);
     const qint64 principal = *atual(t.id).pid;
@@ -740,7 +850,8 @@ TEST_F(TarefasSsh, AResumeUnderLessMemoryThanTheTreeHoldsIsRefused) {
     aguardar(Store::instance().setReservaMinimaDiscoTarefaLongaMb(256));
     const Tarefa t = iniciar(
         u"perl -e '$| = 1; $x = \"a\" x (400 * 1024 * 1024); print \"cheio\\n\"; sleep 600'"_s, noHost());
-    ASSERT_TRUE(girarAte([&] { return atual(t.id).saida.contains(u"cheio"_s); }, 60'000))
+    ASSERT_TRUE(monitor->ate(
+        t.id, [&] { return atual(t.id).saida.contains(u"cheio"_s); }, 60'000))
         << atual(t.id).saida.toStdString();
     EXPECT_EQ(atual(t.id).limitesAdmitidos->memoriaMb, 2048);
     const qint64 wrapper = *atual(t.id).pid;
@@ -799,34 +910,6 @@ TEST_F(TarefasSsh, TheHostsTaskLimitAndItsFreeSpaceRefuseAStart) {
     EXPECT_GE(shims.vezes(u"df"_s), 1);
 }
 
-// The host's monitor on a manual clock, so its samples (10 s apart) do not take real time:
-// while nothing of the task is under way the clock goes straight to the monitor's next pulse;
-// while a check, a sample or a stop is under way it only follows real time, so none of their
-// deadlines falls sooner than it would.
-struct MonitorNoRelogioManual {
-    static constexpr qint64 kPulsoMs = 3'000;
-    MonitorNoRelogioManual() : manual(relogio::RelogioManual::instalar(relogio::agoraMs())) {
-        real.start();
-        QObject::connect(&passo, &QTimer::timeout, [this] {
-            const qint64 decorrido = real.restart();
-            if (!tarefa.isEmpty() && servicos::tarefas().acompanhamentos(tarefa) == 0)
-                manual.avancar(kPulsoMs);
-            else
-                manual.avancar(decorrido);
-        });
-        passo.start(10);
-    }
-    ~MonitorNoRelogioManual() {
-        passo.stop();
-        relogio::RelogioManual::desinstalar();
-    }
-    relogio::RelogioManual& manual;
-    QElapsedTimer real;
-    QTimer passo;
-    // Empty until the launch answered: the launch follows real time.
-    QString tarefa;
-};
-
 TEST_F(TarefasSsh, MemoryAndCpuAboveTheLimitsOnTheHostInterruptTheTask) {
     semSystemd();
     conectar();
@@ -851,15 +934,11 @@ TEST_F(TarefasSsh, MemoryAndCpuAboveTheLimitsOnTheHostInterruptTheTask) {
     for (const auto& c : casos) {
         aguardar(Store::instance().setMemoriaMaximaPorTarefaLongaMb(c.memoriaMb));
         aguardar(Store::instance().setCpuMaximaPorTarefaLongaPercentual(c.cpu));
-        std::optional<MonitorNoRelogioManual> monitor;
-        monitor.emplace();
         const Tarefa t = iniciar(QString::fromUtf16(c.comando), noHost());
-        monitor->tarefa = t.id;
         ASSERT_TRUE(girarAte([&] { return atual(t.id).pid.has_value(); }, 20'000));
         const qint64 wrapper = *atual(t.id).pid;
         // Three samples 10 s apart for the CPU.
         ASSERT_TRUE(esperarFim(t.id, 180'000)) << atual(t.id).saida.toStdString();
-        monitor.reset();
         const Tarefa fim = atual(t.id);
         EXPECT_EQ(fim.estado, EstadoTarefa::falhou);
         EXPECT_FALSE(fim.codigoDeSaida);
@@ -1029,7 +1108,8 @@ TEST_F(TarefasSsh, StoppingAProtectedTaskEndsItAndItsWaitFailsClosed) {
     o.protegerConclusao = true;
     const Tarefa t = iniciar(u"echo pronto; sleep 300"_s, o);
     ASSERT_EQ(atual(t.id).estado, EstadoTarefa::rodando) << atual(t.id).saida.toStdString();
-    ASSERT_TRUE(girarAte([&] { return atual(t.id).saida.contains(u"pronto"_s); }, 30'000));
+    ASSERT_TRUE(monitor->ate(
+        t.id, [&] { return atual(t.id).saida.contains(u"pronto"_s); }, 30'000));
     const qint64 grupo = lerArquivo(naCasa(t.id, u"checkpoint.pgid"_s)).trimmed().toLongLong();
     ASSERT_GT(grupo, 1);
     ASSERT_FALSE(membrosDoGrupo(grupo).isEmpty());
@@ -1065,7 +1145,8 @@ TEST_F(TarefasSsh, TheGroupIsEndedPastTheTreeButNeverOnceItsIdNamesALaterProcess
             u"(sleep 300 >/dev/null 2>&1 & echo $! > \"$(dirname \"$0\")/orfao.pid\"); echo pronto; sleep 300"_s,
             o);
         ASSERT_EQ(atual(t.id).estado, EstadoTarefa::rodando) << atual(t.id).saida.toStdString();
-        ASSERT_TRUE(girarAte([&] { return atual(t.id).saida.contains(u"pronto"_s); }, 30'000));
+        ASSERT_TRUE(monitor->ate(
+            t.id, [&] { return atual(t.id).saida.contains(u"pronto"_s); }, 30'000));
         const qint64 grupo = lerArquivo(naCasa(t.id, u"checkpoint.pgid"_s)).trimmed().toLongLong();
         const qint64 orfao = lerArquivo(naCasa(t.id, u"orfao.pid"_s)).trimmed().toLongLong();
         ASSERT_GT(orfao, 0);
