@@ -135,18 +135,24 @@ QCoro::Task<> aguardarFim(Tarefa t) {
     QObject::disconnect(ligacao);
 }
 
-// Whether a KILL was sent to the process and it has not ended yet: the kernel keeps the
-// signal pending on the process (and on each of its threads) until it does. A process that
-// is gone has nothing pending.
-bool killPendente(qint64 pid) {
-    QFile status(u"/proc/"_s + QString::number(pid) + u"/status"_s);
+// Whether the process is on its way out: a KILL sent to it is pending (the kernel keeps it on
+// the process and on each of its threads until one takes it), or it has taken it and is
+// exiting (the kernel's exiting flag in its stat). A process that is gone is not.
+bool saindo(qint64 pid) {
+    const QString pasta = u"/proc/"_s + QString::number(pid);
+    QFile status(pasta + u"/status"_s);
     if (!status.open(QIODevice::ReadOnly)) return false;
-    const QByteArray texto = nucleo::lerDispositivo(status, 64 * 1024);
-    for (const QByteArray& linha : texto.split('\n')) {
+    for (const QByteArray& linha : nucleo::lerDispositivo(status, 64 * 1024).split('\n')) {
         if (!linha.startsWith("SigPnd:") && !linha.startsWith("ShdPnd:")) continue;
         if (linha.mid(7).trimmed().toULongLong(nullptr, 16) & (1ull << (SIGKILL - 1))) return true;
     }
-    return false;
+    QFile stat(pasta + u"/stat"_s);
+    if (!stat.open(QIODevice::ReadOnly)) return false;
+    // The fields after the name in parentheses: state, ppid, pgrp, session, tty, tpgid, flags.
+    const QByteArray texto = nucleo::lerDispositivo(stat, 4 * 1024);
+    const QList<QByteArray> campos = texto.mid(texto.lastIndexOf(')') + 1).simplified().split(' ');
+    constexpr quint64 kSaindo = 0x4; // PF_EXITING
+    return campos.size() > 6 && (campos[6].toULongLong() & kSaindo);
 }
 
 } // namespace
@@ -325,15 +331,16 @@ TEST_F(CorposDeComandos, ACommandStoppedAtItsLimitIsCalledEndedOnlyOnceItsWholeT
     o.aguardarComandoDuravel = &aguardarFim;
     // A child in a session of its own that ignores TERM: only the mark finds it, and only KILL
     // ends it, after the stop's grace (which runs on the manual clock too). The clock moves a
-    // second per millisecond until that KILL is on its way to the child, then stands still: the
-    // stop sees the child's end as it happens, however long a busy machine takes to deliver it,
-    // and its limit for that end never passes on the manual clock alone.
+    // second per millisecond until that KILL is on its way to the child, then stands still for
+    // good: the stop sees the child's end as it happens, however long a busy machine takes to
+    // deliver it, and its limit for that end never passes on the manual clock alone.
     QTimer relogioDoTeste;
     int passos = 0;
     bool filhoVisto = false;
+    bool filhoSaindo = false;
     QObject::connect(&relogioDoTeste, &QTimer::timeout, [&] {
         const auto& todas = servicos::tarefas().tudo();
-        if (todas.isEmpty() || !servicos::tarefas().monitorando(todas.first().id)) return;
+        if (filhoSaindo || todas.isEmpty() || !servicos::tarefas().monitorando(todas.first().id)) return;
         const Tarefa& t = todas.first();
         const QList<nucleo::Membro> membros =
             t.pid && t.inicioDoPid ? nucleo::membrosDe(*t.pid, *t.inicioDoPid, t.marcaDaArvore)
@@ -343,7 +350,8 @@ TEST_F(CorposDeComandos, ACommandStoppedAtItsLimitIsCalledEndedOnlyOnceItsWholeT
         });
         if (filho != membros.cend()) {
             filhoVisto = true;
-            if (killPendente(filho->pid)) return;
+            filhoSaindo = saindo(filho->pid);
+            if (filhoSaindo) return;
         } else if (filhoVisto) {
             return;
         }
