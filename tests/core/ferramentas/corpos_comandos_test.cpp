@@ -8,6 +8,7 @@
 #include "core/checkpoints/checkpoints_comandos.h"
 #include "core/ferramentas/corpos_comandos.h"
 #include "core/ferramentas/ferramentas.h"
+#include "core/nucleo/leitura_limitada.h"
 #include "core/nucleo/processo.h"
 #include "core/permissoes/permissoes_apoio.h"
 #include "core/tarefas/missao_longa.h"
@@ -24,6 +25,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTimer>
+#include <algorithm>
+#include <csignal>
 
 using namespace Qt::StringLiterals;
 using namespace permissoes_teste;
@@ -130,6 +133,26 @@ QCoro::Task<> aguardarFim(Tarefa t) {
     conferir();
     co_await fim->aguardar();
     QObject::disconnect(ligacao);
+}
+
+// Whether the process is on its way out: a KILL sent to it is pending (the kernel keeps it on
+// the process and on each of its threads until one takes it), or it has taken it and is
+// exiting (the kernel's exiting flag in its stat). A process that is gone is not.
+bool saindo(qint64 pid) {
+    const QString pasta = u"/proc/"_s + QString::number(pid);
+    QFile status(pasta + u"/status"_s);
+    if (!status.open(QIODevice::ReadOnly)) return false;
+    for (const QByteArray& linha : nucleo::lerDispositivo(status, 64 * 1024).split('\n')) {
+        if (!linha.startsWith("SigPnd:") && !linha.startsWith("ShdPnd:")) continue;
+        if (linha.mid(7).trimmed().toULongLong(nullptr, 16) & (1ull << (SIGKILL - 1))) return true;
+    }
+    QFile stat(pasta + u"/stat"_s);
+    if (!stat.open(QIODevice::ReadOnly)) return false;
+    // The fields after the name in parentheses: state, ppid, pgrp, session, tty, tpgid, flags.
+    const QByteArray texto = nucleo::lerDispositivo(stat, 4 * 1024);
+    const QList<QByteArray> campos = texto.mid(texto.lastIndexOf(')') + 1).simplified().split(' ');
+    constexpr quint64 kSaindo = 0x4; // PF_EXITING
+    return campos.size() > 6 && (campos[6].toULongLong() & kSaindo);
 }
 
 } // namespace
@@ -307,12 +330,31 @@ TEST_F(CorposDeComandos, ACommandStoppedAtItsLimitIsCalledEndedOnlyOnceItsWholeT
     OpcoesDaChamada o = opcoes();
     o.aguardarComandoDuravel = &aguardarFim;
     // A child in a session of its own that ignores TERM: only the mark finds it, and only KILL
-    // ends it, after the stop's grace (which runs on the manual clock too).
+    // ends it, after the stop's grace (which runs on the manual clock too). The clock moves a
+    // second per millisecond until that KILL is on its way to the child, then stands still for
+    // good: the stop sees the child's end as it happens, however long a busy machine takes to
+    // deliver it, and its limit for that end never passes on the manual clock alone.
     QTimer relogioDoTeste;
     int passos = 0;
+    bool filhoVisto = false;
+    bool filhoSaindo = false;
     QObject::connect(&relogioDoTeste, &QTimer::timeout, [&] {
         const auto& todas = servicos::tarefas().tudo();
-        if (todas.isEmpty() || !servicos::tarefas().monitorando(todas.first().id)) return;
+        if (filhoSaindo || todas.isEmpty() || !servicos::tarefas().monitorando(todas.first().id)) return;
+        const Tarefa& t = todas.first();
+        const QList<nucleo::Membro> membros =
+            t.pid && t.inicioDoPid ? nucleo::membrosDe(*t.pid, *t.inicioDoPid, t.marcaDaArvore)
+                                   : QList<nucleo::Membro>();
+        const auto filho = std::find_if(membros.cbegin(), membros.cend(), [](const nucleo::Membro& m) {
+            return m.linhaDeComando.contains(u"sleep 989"_s);
+        });
+        if (filho != membros.cend()) {
+            filhoVisto = true;
+            filhoSaindo = saindo(filho->pid);
+            if (filhoSaindo) return;
+        } else if (filhoVisto) {
+            return;
+        }
         if (++passos <= 600) relogio::RelogioManual::atual()->avancar(1'000);
     });
     relogioDoTeste.start(1);
