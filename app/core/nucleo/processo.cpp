@@ -573,9 +573,10 @@ QCoro::Task<bool> Processo::iniciar() {
         int pidfd = -1;
         quint64 inicio = 0;
         if (pid > 0) {
-            // Not yet collected (Qt collects it from the event loop), so the pid is still it.
+            // Not yet collected (Qt collects it from the event loop), so the pid is still it,
+            // running or already ended: a command that ended at once keeps its start time too.
             pidfd = pidfdAbrir(pid);
-            inicio = inicioDoProcesso(pid).value_or(0);
+            inicio = inicioDoFilho(pid).value_or(0);
         }
         {
             QMutexLocker l(&r.trava);
@@ -874,6 +875,12 @@ std::optional<QString> acharNoPath(const QString& nome) {
 std::optional<quint64> inicioDoProcesso(qint64 pid) {
     const auto e = lerEstado(pid);
     if (!e || !vivo(*e)) return std::nullopt;
+    return e->inicio;
+}
+
+std::optional<quint64> inicioDoFilho(qint64 pid) {
+    const auto e = lerEstado(pid);
+    if (!e || e->ppid != ::getpid()) return std::nullopt;
     return e->inicio;
 }
 

@@ -236,6 +236,9 @@ std::optional<QString> acharNoPath(const QString& nome);
 
 // The start time of a live process (clock ticks since boot), none when it is gone.
 std::optional<quint64> inicioDoProcesso(qint64 pid);
+// The start time of a child of this process not yet collected, running or already ended (a
+// zombie keeps its pid and its start time until it is collected); none when there is none.
+std::optional<quint64> inicioDoFilho(qint64 pid);
 // Signals `pid` only when it is still the process that started at `inicio` (through a
 // pidfd, so a reused pid is never signalled). False when it is gone or another process.
 bool sinalizarSeMesmo(qint64 pid, quint64 inicio, int sinal);

@@ -17,6 +17,7 @@
 #include <csignal>
 #include <fcntl.h>
 #include <sys/prctl.h>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
@@ -288,6 +289,44 @@ TEST(ProcessoIdentidade, AReusedPidIsNeverSignalled) {
     EXPECT_FALSE(nucleo::sinalizarSeMesmo(::getpid(), *nucleo::inicioDoProcesso(::getpid()), SIGKILL));
     EXPECT_TRUE(nucleo::sinalizarSeMesmo(p.pid(), p.inicio(), SIGKILL));
     EXPECT_TRUE(apoio::aguardar(p.esperarFim(5000)));
+}
+
+// A child keeps its identity however fast it ends: until it is collected its pid and start
+// time stay, and the start time is what every later look (a stop, a reload of a task) checks a
+// pid against, so a reused pid is never taken for it.
+TEST(ProcessoIdentidade, AChildThatEndedBeforeItWasLookedAtKeepsItsStartTime) {
+    int canal[2];
+    ASSERT_EQ(::pipe(canal), 0);
+    const pid_t filho = ::fork();
+    ASSERT_GE(filho, 0);
+    if (filho == 0) {
+        ::close(canal[1]);
+        char c;
+        while (::read(canal[0], &c, 1) < 0 && errno == EINTR) {
+        }
+        ::_exit(0);
+    }
+    ::close(canal[0]);
+    const std::optional<quint64> vivo = nucleo::inicioDoFilho(filho);
+    ASSERT_TRUE(vivo);
+    EXPECT_EQ(nucleo::inicioDoProcesso(filho), vivo);
+    ::close(canal[1]);
+    // Ended, and left uncollected: a zombie.
+    siginfo_t info{};
+    ASSERT_EQ(::waitid(P_PID, filho, &info, WEXITED | WNOWAIT), 0);
+    EXPECT_EQ(nucleo::inicioDoProcesso(filho), std::nullopt) << "no longer alive";
+    EXPECT_EQ(nucleo::inicioDoFilho(filho), vivo) << "still this process's child, with its start time";
+    EXPECT_EQ(nucleo::inicioDoFilho(1), std::nullopt) << "not a child of this process";
+    ASSERT_EQ(::waitpid(filho, nullptr, 0), filho);
+    EXPECT_EQ(nucleo::inicioDoFilho(filho), std::nullopt) << "collected: the pid names nothing of ours";
+
+    // And a run that ends at once is known by its start time all the same.
+    for (int i = 0; i < 20; ++i) {
+        Processo p(sh(u"exit 3"_s));
+        ASSERT_TRUE(apoio::aguardar(p.iniciar()));
+        EXPECT_GT(p.inicio(), 0u) << i;
+        EXPECT_TRUE(apoio::aguardar(p.esperarFim(5000)));
+    }
 }
 
 // A Processo that goes away takes its tree with it.
