@@ -90,10 +90,10 @@ TEST(EsperaDeProcesso, TheLimitOfTimeAndTheCeilingStopTheWholeTree) {
     };
     const Caso casos[] = {
         // Silent past its limit, with a detached grandchild and one in a session of its own.
-        {"prazo", u"( sleep 983 & ); setsid sleep 983 & echo pronto; sleep 983"_s, 1'500, false,
-         u"sleep 983"_s},
+        {"prazo", u"( sleep 963 & ); setsid sleep 963 & echo pronto; sleep 963"_s, 1'500, false,
+         u"sleep 963"_s},
         // Endless output: cut at the ceiling, not read into memory.
-        {"teto", u"sleep 982 & yes lumora"_s, 60'000, true, u"sleep 982"_s},
+        {"teto", u"sleep 964 & yes lumora"_s, 60'000, true, u"sleep 964"_s},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nome);
@@ -133,13 +133,13 @@ TEST(EsperaDeProcesso, AStopThatCouldNotEndATreeNamesWhatStillRuns) {
     nucleo::Pedido pedido;
     pedido.programa = u"/bin/sh"_s;
     // A member that ignores TERM, in a session of its own (the mark still finds it).
-    pedido.argumentos = {u"-c"_s, u"setsid sh -c \"trap '' TERM; exec sleep 981\" & wait"_s};
+    pedido.argumentos = {u"-c"_s, u"setsid sh -c \"trap '' TERM; exec sleep 965\" & wait"_s};
     nucleo::Processo p(pedido);
     ASSERT_TRUE(apoio::aguardar(p.iniciar()));
     // The sleep itself, once it runs with TERM ignored (not the shells above it, whose
     // command lines hold its own).
-    ASSERT_TRUE(ate([] { return vivosCom(u"sleep 981"_s, true).size() == 1; }));
-    const qint64 teimoso = vivosCom(u"sleep 981"_s, true).value(0);
+    ASSERT_TRUE(ate([] { return vivosCom(u"sleep 965"_s, true).size() == 1; }));
+    const qint64 teimoso = vivosCom(u"sleep 965"_s, true).value(0);
 
     // TERM only, no time for KILL: it runs on and the stop says so, by its command line.
     const nucleo::ResultadoDaParada r =
@@ -147,14 +147,14 @@ TEST(EsperaDeProcesso, AStopThatCouldNotEndATreeNamesWhatStillRuns) {
     EXPECT_FALSE(r.todosEncerrados);
     ASSERT_EQ(r.restantes.size(), 1);
     EXPECT_EQ(r.restantes.first().pid, teimoso);
-    EXPECT_EQ(r.restantes.first().linhaDeComando, u"sleep 981"_s);
-    EXPECT_TRUE(r.frase().contains(u"sleep 981"_s)) << r.frase().toStdString();
+    EXPECT_EQ(r.restantes.first().linhaDeComando, u"sleep 965"_s);
+    EXPECT_TRUE(r.frase().contains(u"sleep 965"_s)) << r.frase().toStdString();
     EXPECT_FALSE(r.frase().contains(u"encerrados"_s));
 
     // With time for KILL the whole tree is seen gone, and only then called so.
     const nucleo::ResultadoDaParada fim = apoio::aguardar(p.parar(300, 3'000));
     EXPECT_TRUE(fim.todosEncerrados);
     EXPECT_TRUE(fim.restantes.isEmpty());
-    EXPECT_TRUE(vivosCom(u"sleep 981"_s).isEmpty());
+    EXPECT_TRUE(vivosCom(u"sleep 965"_s).isEmpty());
     EXPECT_EQ(fim.frase(), u"O processo e todos os filhos foram encerrados."_s);
 }
