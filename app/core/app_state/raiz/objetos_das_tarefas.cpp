@@ -16,21 +16,11 @@
 #include "core/terminal/conexao_automatica.h"
 #include "data/store.h"
 
-#include <memory>
-
-namespace {
-std::unique_ptr<Tarefas>& tarefasAtuais() {
-    static std::unique_ptr<Tarefas> t;
-    return t;
-}
-} // namespace
-
 // The root's task registry: made on first use and kept for the whole process; the wings reach it
 // through their hosts, the screens and the central state through servicos.h.
 Tarefas& ObjetosDaRaiz::tarefas() {
-    auto& t = tarefasAtuais();
-    if (!t) t = std::make_unique<Tarefas>(*this);
-    return *t;
+    static Tarefas tarefas(*this);
+    return tarefas;
 }
 
 // The wings reach the terminal registry through their hosts, the central state and the
