@@ -102,7 +102,7 @@ struct Inicio : ::testing::Test {
         apoio::abrirStoreDeTeste();
         apoio::reiniciarBanco({pasta.path()});
         AppState::instance().reiniciarParaTeste();
-        arranqueDaRaiz().reiniciarParaTeste();
+        refazerArranqueDaRaiz();
         janela_secundaria::desmarcarParaTeste();
         servicos::bandeja().reiniciarParaTeste();
         servicos::contadorIcone().reiniciarParaTeste([](int, QString) -> QCoro::Task<> { co_return; });
