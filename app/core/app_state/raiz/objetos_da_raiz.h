@@ -212,6 +212,8 @@ Db& bancoDaRaiz();
 // Test-only: drops it (its connection is closed, no backup is made); the next use makes one with
 // `configuracao`.
 void refazerBancoDaRaiz(Db::Configuracao configuracao);
+// Test-only: a fresh self-update (servicos::updater()) takes the place of the one in use.
+void refazerUpdaterDaRaiz();
 
 // The root's push session, made on first use on the root's host and kept for the whole
 // process; the account session and the window's start wire it (raiz/objetos_dos_avisos.cpp).
