@@ -129,7 +129,7 @@ struct Inicio : ::testing::Test {
     }
     static void reiniciarLinks() {
         InstanciaUnica::instance().reiniciarParaTeste();
-        objetos_da_janela::daRaiz().deepLinks().reiniciarParaTeste();
+        objetos_da_janela::daRaiz().refazerDeepLinksParaTeste();
         servicos_ui::destinoDosAvisos() = ServicosDoDestino();
         pushDaRaiz().abrirLink = nullptr;
         AvisoNoTopo::esconderAvisos();

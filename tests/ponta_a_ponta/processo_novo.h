@@ -50,7 +50,7 @@ inline void processoNovo(const QString& servicoDoCofre) {
     VigiaDeTravamento::reiniciarParaTeste();
     servicos::updater().trabalhoEmCurso = nullptr;
     InstanciaUnica::instance().reiniciarParaTeste();
-    objetos_da_janela::daRaiz().deepLinks().reiniciarParaTeste();
+    objetos_da_janela::daRaiz().refazerDeepLinksParaTeste();
     servicos_ui::destinoDosAvisos() = ServicosDoDestino();
     pushDaRaiz().abrirLink = nullptr;
     AvisoNoTopo::esconderAvisos();
