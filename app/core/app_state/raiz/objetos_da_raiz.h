@@ -167,6 +167,9 @@ public:
     // Test-only: a new, empty project registry in place of the one made so far
     // (objetos_dos_projetos.cpp).
     void refazerProjetosParaTeste();
+    // Test-only: fresh commands' checkpoints, with no scope and no ticket, in place of the ones
+    // in use (objetos_dos_checkpoints.cpp).
+    void refazerCheckpointsParaTeste();
 
     // The team inbox's (objetos_da_equipe.cpp): the process's notices and the team photos.
     QCoro::Task<> notificarNoDesktop(QString texto, QString titulo, int id,
