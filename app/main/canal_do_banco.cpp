@@ -25,8 +25,7 @@ QCoro::Task<QPair<quint16, QString>> iniciar() {
 
 } // namespace
 
-void ligarNoProcessoPrincipal() {
-    JanelasFlutuantes& janelas = servicos::janelasFlutuantes();
+void ligarNoProcessoPrincipal(JanelasFlutuantes& janelas) {
     janelas.iniciarCanalDoBanco = &iniciar;
     janelas.fecharCanalDoBanco = [] {
         if (const auto s = std::exchange(servidor(), nullptr)) s->fechar();

@@ -5,12 +5,15 @@
 // closes all child windows at quit; a floating chat window sends every database write to
 // the main process.
 
+#include "core/app_state/servicos.h"
 #include "main/modos.h"
+
+class JanelasFlutuantes;
 
 namespace canal_do_banco {
 
 // Main process: plugs the channel into the child-window manager.
-void ligarNoProcessoPrincipal();
+void ligarNoProcessoPrincipal(JanelasFlutuantes& janelas = servicos::janelasFlutuantes());
 
 // Floating chat window, before its first database use. Throws when the database is
 // already open here.

@@ -20,6 +20,9 @@
 #include "ui/sinapses/pedido_de_abrir_sinapse.h"
 #include "ui/tarefas/falhas_recentes.h"
 
+#include <memory>
+#include <vector>
+
 namespace {
 
 std::unique_ptr<ObjetosDaJanela> g_objetos;
@@ -111,6 +114,13 @@ AreaTrabalho& ObjetosDaJanela::areaTrabalho() {
 
 DeepLinks& ObjetosDaJanela::deepLinks() {
     return feito(_deepLinks);
+}
+
+// The one it replaces is kept to the end of the process, not destroyed: a link the case left on
+// its way may still finish on it.
+void ObjetosDaJanela::refazerDeepLinksParaTeste() {
+    static std::vector<std::unique_ptr<DeepLinks>> antigos;
+    if (_deepLinks) antigos.push_back(std::move(_deepLinks));
 }
 
 namespace objetos_da_janela {

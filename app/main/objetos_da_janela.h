@@ -47,6 +47,9 @@ public:
     FaixasDoTopo& faixasDoTopo();
     AreaTrabalho& areaTrabalho();
     DeepLinks& deepLinks();
+    // Test-only: the links' object in use leaves the root; a fresh one, not yet started, is made
+    // on the next use.
+    void refazerDeepLinksParaTeste();
 
 private:
     std::unique_ptr<Navegadores> _navegadores;

@@ -17,21 +17,19 @@ struct CanalDoBanco : ::testing::Test {
     void SetUp() override {
         ASSERT_TRUE(pasta.isValid());
         apoio::reiniciarBanco({pasta.path()});
-        servicos::janelasFlutuantes().reiniciarParaTeste();
     }
     void TearDown() override {
-        if (servicos::janelasFlutuantes().fecharCanalDoBanco)
-            servicos::janelasFlutuantes().fecharCanalDoBanco();
-        servicos::janelasFlutuantes().reiniciarParaTeste();
+        if (janelas.fecharCanalDoBanco) janelas.fecharCanalDoBanco();
         apoio::reiniciarBanco();
     }
     QTemporaryDir pasta;
+    // The main process's child windows, the case's own.
+    JanelasFlutuantes janelas;
 };
 } // namespace
 
 TEST_F(CanalDoBanco, TheMainProcessStartsOneChannelForItsWindowsAndClosesItAtQuit) {
-    canal_do_banco::ligarNoProcessoPrincipal();
-    JanelasFlutuantes& janelas = servicos::janelasFlutuantes();
+    canal_do_banco::ligarNoProcessoPrincipal(janelas);
     const auto [porta, token] = apoio::aguardar(janelas.iniciarCanalDoBanco());
     const auto segundo = apoio::aguardar(janelas.iniciarCanalDoBanco());
     EXPECT_EQ(segundo.first, porta);

@@ -3,6 +3,7 @@
 #include "apoio/servidor_simulado.h"
 #include "core/app_state/app_state.h"
 #include "core/app_state/estado_apoio.h"
+#include "core/app_state/raiz/objetos_da_raiz.h"
 #include "core/app_state/servicos.h"
 #include "core/atualizacoes/updater.h"
 #include "data/store.h"
@@ -24,7 +25,7 @@ protected:
         EstadoTeste::SetUp();
         abrirStore();
         atualizacoes.roteirizar("*", u"/*"_s, apoio::Roteiro::json(404, "{}"));
-        servicos::updater().reiniciarParaTeste();
+        refazerUpdaterDaRaiz();
         servicos::updater().definirEnderecoDoManifesto(QUrl(atualizacoes.url() + u"/manifesto.json"_s));
     }
     void TearDown() override {

@@ -102,7 +102,7 @@ struct Inicio : ::testing::Test {
         apoio::abrirStoreDeTeste();
         apoio::reiniciarBanco({pasta.path()});
         AppState::instance().reiniciarParaTeste();
-        arranqueDaRaiz().reiniciarParaTeste();
+        refazerArranqueDaRaiz();
         janela_secundaria::desmarcarParaTeste();
         servicos::bandeja().reiniciarParaTeste();
         servicos::contadorIcone().reiniciarParaTeste([](int, QString) -> QCoro::Task<> { co_return; });
@@ -129,7 +129,7 @@ struct Inicio : ::testing::Test {
     }
     static void reiniciarLinks() {
         InstanciaUnica::instance().reiniciarParaTeste();
-        objetos_da_janela::daRaiz().deepLinks().reiniciarParaTeste();
+        objetos_da_janela::daRaiz().refazerDeepLinksParaTeste();
         servicos_ui::destinoDosAvisos() = ServicosDoDestino();
         pushDaRaiz().abrirLink = nullptr;
         AvisoNoTopo::esconderAvisos();

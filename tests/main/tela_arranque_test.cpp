@@ -2,7 +2,6 @@
 
 #include "apoio/captura.h"
 #include "apoio/store_de_teste.h"
-#include "core/app_state/raiz/arranque_da_raiz.h"
 #include "core/desktop/arranque.h"
 #include "core/texto/idioma.h"
 #include "ui/base/tema.h"
@@ -16,15 +15,15 @@
 
 TEST(TelaArranque, TheSplashFollowsTheStageInTheInterfaceLanguage) {
     apoio::abrirStoreDeTeste();
-    arranqueDaRaiz().reiniciarParaTeste();
+    ArranqueLumora arranque;
     Idioma::aplicar(u"en"_qs);
-    TelaArranqueLumora tela;
+    TelaArranqueLumora tela(nullptr, arranque);
     tela.resize(480, 360);
     EXPECT_EQ(tela.texto(), u"Reading the app version");
-    arranqueDaRaiz().mostrar(u"Restaurando tarefas salvas"_qs);
+    arranque.mostrar(u"Restaurando tarefas salvas"_qs);
     EXPECT_EQ(tela.texto(), u"Restoring saved tasks");
     Idioma::aplicar(u"pt"_qs);
-    arranqueDaRaiz().mostrar(u"Abrindo suas conversas"_qs);
+    arranque.mostrar(u"Abrindo suas conversas"_qs);
     EXPECT_EQ(tela.texto(), u"Abrindo suas conversas");
     apoio::salvarCaptura(&tela, u"tela_arranque"_qs);
 }

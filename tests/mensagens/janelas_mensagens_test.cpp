@@ -26,15 +26,13 @@ namespace {
 class AberturaDeJanela : public MensagensBase {
 protected:
     // The case's own child windows.
-    JanelasFlutuantes janelas;
+    std::unique_ptr<JanelasFlutuantes> dono = std::make_unique<JanelasFlutuantes>();
+    JanelasFlutuantes& janelas = *dono;
 
-    void SetUp() override {
-        MensagensBase::SetUp();
-        janelas.reiniciarParaTeste();
-    }
     void TearDown() override {
         aguardar(janelas.fecharTodas());
-        janelas.reiniciarParaTeste();
+        // Its children stop and its timers go here, before the base's own cleanup.
+        dono.reset();
         janela_secundaria::desmarcarParaTeste();
         MensagensBase::TearDown();
     }

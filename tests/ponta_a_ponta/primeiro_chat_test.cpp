@@ -312,7 +312,7 @@ protected:
         servicos::updater().trabalhoEmCurso = nullptr;
         apoio::reiniciarBanco();
         InstanciaUnica::instance().reiniciarParaTeste();
-        objetos_da_janela::daRaiz().deepLinks().reiniciarParaTeste();
+        objetos_da_janela::daRaiz().refazerDeepLinksParaTeste();
         qputenv("XDG_RUNTIME_DIR", runtimeAntes);
     }
 

@@ -41,7 +41,7 @@ inline void processoNovo(const QString& servicoDoCofre) {
     apoio::reiniciarBanco();
     Store::reiniciarParaTeste(std::make_unique<CofreKeychain>(servicoDoCofre));
     AppState::instance().reiniciarParaTeste();
-    arranqueDaRaiz().reiniciarParaTeste();
+    refazerArranqueDaRaiz();
     janela_secundaria::desmarcarParaTeste();
     servicos::bandeja().reiniciarParaTeste();
     servicos::contadorIcone().reiniciarParaTeste([](int, QString) -> QCoro::Task<> { co_return; });
@@ -50,7 +50,7 @@ inline void processoNovo(const QString& servicoDoCofre) {
     VigiaDeTravamento::reiniciarParaTeste();
     servicos::updater().trabalhoEmCurso = nullptr;
     InstanciaUnica::instance().reiniciarParaTeste();
-    objetos_da_janela::daRaiz().deepLinks().reiniciarParaTeste();
+    objetos_da_janela::daRaiz().refazerDeepLinksParaTeste();
     servicos_ui::destinoDosAvisos() = ServicosDoDestino();
     pushDaRaiz().abrirLink = nullptr;
     AvisoNoTopo::esconderAvisos();

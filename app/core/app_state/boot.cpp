@@ -60,10 +60,34 @@
 
 #include <QPointer>
 #include <QScopeGuard>
+#include <memory>
+#include <vector>
+
+namespace {
+
+std::unique_ptr<ArranqueLumora>& arranqueAtual() {
+    static std::unique_ptr<ArranqueLumora> arranque;
+    return arranque;
+}
+
+} // namespace
 
 ArranqueLumora& arranqueDaRaiz() {
-    static ArranqueLumora arranque;
-    return arranque;
+    auto& a = arranqueAtual();
+    if (!a) a = std::make_unique<ArranqueLumora>();
+    return *a;
+}
+
+// The one it replaces is kept to the end of the process, not destroyed: a splash of the case may
+// still follow it. It tells no one of its stage any more.
+void refazerArranqueDaRaiz() {
+    static std::vector<std::unique_ptr<ArranqueLumora>> antigos;
+    auto& a = arranqueAtual();
+    if (a) {
+        QObject::disconnect(a.get(), nullptr, nullptr, nullptr);
+        antigos.push_back(std::move(a));
+    }
+    a = std::make_unique<ArranqueLumora>();
 }
 
 QCoro::Task<> AppState::boot() {

@@ -175,18 +175,3 @@ QCoro::Task<> Updater::instalar() {
     _definirFase(UpdateFase::parado);
     co_await verificarEBaixar();
 }
-
-void Updater::reiniciarParaTeste() {
-    _manifesto = enderecoPadraoDoManifesto();
-    _fase = UpdateFase::parado;
-    _info.reset();
-    _erro.reset();
-    _dispensada = false;
-    _versaoNova = false;
-    _ultimaChecagem.reset();
-    _vigia.reset();
-    _esperaOcioso.reset();
-    _instalacaoAdiada = false;
-    trabalhoEmCurso = nullptr;
-    abrirNoNavegador = nullptr;
-}

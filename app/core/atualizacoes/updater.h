@@ -82,8 +82,6 @@ public:
     QCoro::Task<> instalar();
     bool bloqueadaPorTrabalho() const { return trabalhoEmCurso && trabalhoEmCurso(); }
 
-    void reiniciarParaTeste();
-
 Q_SIGNALS:
     void mudou();
 

@@ -239,11 +239,6 @@ bool CheckpointsComandos::guardaComandosDe(const QString& turno) const {
     return e && e->permitido && e->permitido();
 }
 
-void CheckpointsComandos::reiniciarParaTeste() {
-    _escopos.clear();
-    _tickets.clear();
-}
-
 QString CheckpointsComandos::pastaDosRegistros(const EscopoCheckpointComando& escopo) {
     return pastas::noSuporte(u"command-checkpoints/"_s + escopo.chave());
 }

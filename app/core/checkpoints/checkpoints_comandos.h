@@ -178,9 +178,6 @@ public:
     static std::optional<QString> caminhoSeguro(const QString& relativo);
     int pendentes() const { return int(_tickets.size()); }
 
-    // Test-only.
-    void reiniciarParaTeste();
-
 private:
     struct Pendente {
         std::shared_ptr<EscopoCheckpointComando> escopo;

@@ -5,7 +5,3 @@ QString ArranqueLumora::mostrar(const QString& texto) {
     Q_EMIT mudou();
     return texto;
 }
-
-void ArranqueLumora::reiniciarParaTeste() {
-    _etapa = QStringLiteral("Lendo a versão do app");
-}

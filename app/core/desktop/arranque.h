@@ -15,9 +15,6 @@ public:
     QString mostrar(const QString& texto);
     const QString& etapa() const { return _etapa; }
 
-    // Test-only.
-    void reiniciarParaTeste();
-
 Q_SIGNALS:
     void mudou();
 

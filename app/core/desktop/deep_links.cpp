@@ -136,15 +136,3 @@ QCoro::Task<> DeepLinks::receber(std::optional<QString> link) {
         co_await _cadeia.executar<void>(std::move(passo));
     }
 }
-
-void DeepLinks::reiniciarParaTeste() {
-    _iniciado = false;
-    _abrirConversa = {};
-    _aceitarPareamento = {};
-    _desfechoDaConversa = {};
-    _desfechoDoPareamento = {};
-    abrirVersaoNova = {};
-    abrirLinkDoAviso = {};
-    confirmarPareamento = {};
-    _cadeia = FilaSerial();
-}

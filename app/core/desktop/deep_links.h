@@ -70,9 +70,6 @@ public:
     // the caller; later links are handled normally.
     QCoro::Task<> receber(std::optional<QString> link);
 
-    // Test-only.
-    void reiniciarParaTeste();
-
 private:
     bool _iniciado = false;
     AbrirConversa _abrirConversa;

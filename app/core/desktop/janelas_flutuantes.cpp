@@ -245,25 +245,6 @@ qint64 JanelasFlutuantes::pidDeParaTeste(const QString& chave) const {
     return p ? p->pid() : 0;
 }
 
-void JanelasFlutuantes::reiniciarParaTeste() {
-    for (const auto& p : std::as_const(_processos))
-        p->pararJa();
-    _processos.clear();
-    _reservas.clear();
-    _aoEncerrar.clear();
-    _emAtividade.clear();
-    _conversas.clear();
-    _pulso.reset();
-    if (!_arquivoDoPulso.isEmpty()) QFile::remove(std::exchange(_arquivoDoPulso, QString()));
-    _ganchoRodando = false;
-    _canalDoBanco.reset();
-    _programa.clear();
-    _argumentosIniciais.clear();
-    aoMudar = {};
-    iniciarCanalDoBanco = {};
-    fecharCanalDoBanco = {};
-}
-
 namespace janelas_flutuantes {
 
 QString _codificarComponente(const QString& texto) {

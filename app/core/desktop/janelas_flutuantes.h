@@ -85,7 +85,6 @@ public:
     // Test-only: the program children run as (default: our own executable) and the
     // arguments put before each child's own.
     void definirProgramaParaTeste(QString programa, QStringList argumentosIniciais = {});
-    void reiniciarParaTeste();
     // Test-only: the process id of a window's child (0 when none).
     qint64 pidDeParaTeste(const QString& chave) const;
 

@@ -179,7 +179,7 @@ public:
         objetosDaRaiz().refazerProjetosParaTeste();
         servicos::inteligenciaProjeto().reiniciarParaTeste();
         apoio::reiniciarPermissoes();
-        arranqueDaRaiz().reiniciarParaTeste();
+        refazerArranqueDaRaiz();
         servicos::automacoes().reiniciarParaTeste();
         QFile::remove(servicos::automacoes().arquivoParaTeste());
         estado().reiniciarParaTeste();

@@ -36,11 +36,9 @@ protected:
         servicos::notificacoes().reiniciarParaTeste();
         apoio::abrirStoreDeTeste();
         plataforma::definirPacoteParaTeste(plataforma::InformacaoDoPacote{u"1.2.0"_qs, u"1012"_qs});
-        u.reiniciarParaTeste();
         u.definirEnderecoDoManifesto(QUrl(servidor.url() + kManifesto));
     }
     void TearDown() override {
-        u.reiniciarParaTeste();
         plataforma::definirPacoteParaTeste(std::nullopt);
         ComAvisosNoBarramento::TearDown();
     }
@@ -48,8 +46,9 @@ protected:
         servidor.roteirizar("GET", kManifesto, Roteiro::json(status, corpo));
     }
     // Checks, then lets the detached notice finish.
-    void verificar() {
-        apoio::aguardar(u.verificarEBaixar());
+    void verificar() { verificar(u); }
+    void verificar(Updater& atualizador) {
+        apoio::aguardar(atualizador.verificarEBaixar());
         for (int i = 0; i < 20; ++i)
             QCoreApplication::processEvents();
         apoio::girarAte([] { return false; }, 150);
@@ -110,17 +109,17 @@ TEST_F(Atualizacao, VersaoMaiorAvisaUmaVezTambemDepoisDeReiniciar) {
     EXPECT_EQ(pedido.cabecalho("User-Agent"), QByteArray("ChatLumoraIA/0.0.0"));
 
     verificar();
-    // A restart: the store opens again from the same file, the updater starts afresh.
+    // A restart: the store opens again from the same file, and a fresh updater checks.
     Store::reiniciarParaTeste(std::make_unique<apoio::CofreNaMemoria>());
     apoio::aguardar(Store::instance().init());
-    u.reiniciarParaTeste();
-    u.definirEnderecoDoManifesto(QUrl(servidor.url() + kManifesto));
-    verificar();
-    EXPECT_TRUE(u.versaoNova());
+    Updater depois{objetos};
+    depois.definirEnderecoDoManifesto(QUrl(servidor.url() + kManifesto));
+    verificar(depois);
+    EXPECT_TRUE(depois.versaoNova());
     EXPECT_EQ(servico.avisos.size(), 1);
     EXPECT_EQ(servidor.pedidosEm(kManifesto).size(), 3);
 
-    // The button opens the download page.
+    // The button of the notice opens the download page, through the updater that gave it.
     QList<QUrl> abertas;
     u.abrirNoNavegador = [&](QUrl url) {
         abertas.append(url);

@@ -33,7 +33,7 @@ protected:
     void SetUp() override {
         projeto_ssh_teste::ProjetoEmSsh::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
-        servicos::checkpointsComandos().reiniciarParaTeste();
+        objetosDaRaiz().refazerCheckpointsParaTeste();
         pastaEstranha = raiz + u"/app 'um' $(touch invadido)"_s;
         apoio::criarRepositorio(pastaEstranha);
         apoio::escreverArquivo(pastaEstranha + u"/notas.txt"_s, "antes\n");
@@ -52,7 +52,7 @@ protected:
         servicos::checkpointsComandos().abrirEscopo(escopo);
     }
     void TearDown() override {
-        servicos::checkpointsComandos().reiniciarParaTeste();
+        objetosDaRaiz().refazerCheckpointsParaTeste();
         projeto_ssh_teste::ProjetoEmSsh::TearDown();
     }
     // A ticket against a fresh snapshot on the server, `comando` run by hand, the exit code.

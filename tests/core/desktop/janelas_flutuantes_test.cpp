@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -45,7 +46,6 @@ namespace {
 class JanelasTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        j.reiniciarParaTeste();
         j.definirProgramaParaTeste(QCoreApplication::applicationFilePath(),
                                    {u"--gtest_filter=FilhoDeTeste.Janela"_qs});
         qputenv("LUMORA_TESTE_FILHO", "dormir");
@@ -54,7 +54,10 @@ protected:
     void TearDown() override {
         for (qint64 pid : std::as_const(pids))
             ::kill(pid_t(pid), SIGKILL);
-        j.reiniciarParaTeste();
+        // Its children stop and its timers go while the case's clock still stands; the
+        // heartbeat a case left behind goes too.
+        dono.reset();
+        QFile::remove(JanelasFlutuantes::caminhoDoPulso());
         relogio::RelogioManual::desinstalar();
         qunsetenv("LUMORA_TESTE_FILHO");
         qunsetenv("LUMORA_TESTE_SAIDA");
@@ -86,7 +89,8 @@ protected:
     }
 
     // The case's own child windows.
-    JanelasFlutuantes j;
+    std::unique_ptr<JanelasFlutuantes> dono = std::make_unique<JanelasFlutuantes>();
+    JanelasFlutuantes& j = *dono;
     QList<qint64> pids;
 };
 
@@ -209,13 +213,15 @@ TEST_F(JanelasTest, HeartbeatIsPrivateRewrittenEveryTwoSecondsAndRemovedAtTheEnd
         v.write("intacto");
     }
     ASSERT_TRUE(QFile::link(vitima, caminho));
-    apoio::aguardar(j.garantirPulsoParaTeste());
-    QFile v(vitima);
-    ASSERT_TRUE(v.open(QIODevice::ReadOnly));
-    EXPECT_EQ(v.readAll(), "intacto");
+    {
+        JanelasFlutuantes enganada;
+        apoio::aguardar(enganada.garantirPulsoParaTeste());
+        QFile v(vitima);
+        ASSERT_TRUE(v.open(QIODevice::ReadOnly));
+        EXPECT_EQ(v.readAll(), "intacto");
+    }
     QFile::remove(caminho);
 
-    j.reiniciarParaTeste();
     EXPECT_EQ(apoio::aguardar(j.garantirPulsoParaTeste()), caminho);
     auto conteudo = [&] {
         QFile f(caminho);

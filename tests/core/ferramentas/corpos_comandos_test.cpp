@@ -220,7 +220,7 @@ TEST_F(CorposDeComandos, ACommandRunWithoutItsSnapshotTellsTheModelWhyItHasNoUnd
     escopo->permitido = [] { return true; };
     servicos::checkpointsComandos().abrirEscopo(escopo);
     struct Fecha {
-        ~Fecha() { servicos::checkpointsComandos().reiniciarParaTeste(); }
+        ~Fecha() { objetosDaRaiz().refazerCheckpointsParaTeste(); }
     } fecha;
     pessoa.respostas = {true};
     Acao a = rodar(u"rodar_comando"_s, Json{{"comando", "printf aceito > a.txt"}});

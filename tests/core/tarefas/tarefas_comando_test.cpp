@@ -955,7 +955,7 @@ TEST_F(TarefasDeComando, StartsAreAdmittedInCallOrderAndAFailureLetsTheNextThrou
 }
 
 TEST_F(TarefasDeComando, WhatACommandChangesInItsProjectIsKeptAsItsTurnsCheckpoint) {
-    servicos::checkpointsComandos().reiniciarParaTeste();
+    objetosDaRaiz().refazerCheckpointsParaTeste();
     // The capture runs in an authorised write scope of the project.
     aguardar(servicos::permissoes().definir(Zona{}, Capacidade::arquivos, Permissao::permitir));
     QTemporaryDir raiz;
@@ -996,7 +996,7 @@ TEST_F(TarefasDeComando, WhatACommandChangesInItsProjectIsKeptAsItsTurnsCheckpoi
     ASSERT_TRUE(aguardar(tarefas().parar(parada.id)));
     EXPECT_EQ(servicos::checkpointsComandos().pendentes(), 0);
     EXPECT_EQ(registros(), (QStringList{u"aguardando_codigo_final"_s, u"capturado"_s}));
-    servicos::checkpointsComandos().reiniciarParaTeste();
+    objetosDaRaiz().refazerCheckpointsParaTeste();
 }
 
 // ---- Protected conclusion

@@ -41,7 +41,7 @@ protected:
         apoio::abrirStoreDeTeste();
         apoio::reiniciarPermissoes();
         objetosDaRaiz().refazerProjetosParaTeste();
-        servicos::checkpointsComandos().reiniciarParaTeste();
+        objetosDaRaiz().refazerCheckpointsParaTeste();
         aguardar(servicos::terminais().fecharTodos());
         aguardar(servicos::permissoes().definir(Zona{}, Capacidade::terminalLocal, Permissao::permitir));
         // The capture of a command's changes runs in an authorised write scope of the project.
@@ -55,7 +55,7 @@ protected:
     }
     void TearDown() override {
         aguardar(servicos::terminais().fecharTodos());
-        servicos::checkpointsComandos().reiniciarParaTeste();
+        objetosDaRaiz().refazerCheckpointsParaTeste();
         apoio::reiniciarPermissoes();
         qputenv("SHELL", _shell);
     }

@@ -120,7 +120,7 @@ protected:
         MovimentoReduzido::instance().definir(true);
         objetos_da_janela::reiniciarParaTeste();
         atualizacoes.roteirizar("*", u"/*"_s, apoio::Roteiro::json(404, "{}"));
-        servicos::updater().reiniciarParaTeste();
+        refazerUpdaterDaRaiz();
         servicos::updater().definirEnderecoDoManifesto(QUrl(atualizacoes.url() + u"/manifesto.json"_s));
         servicos_ui::telasNoLayout().reiniciarParaTeste();
         navegador = std::make_unique<Navegador>();

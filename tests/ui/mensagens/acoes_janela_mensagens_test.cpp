@@ -17,11 +17,11 @@ namespace {
 class AcaoJanelaMensagens : public MensagensBase {
 protected:
     // The case's own child windows.
-    JanelasFlutuantes janelas;
+    std::unique_ptr<JanelasFlutuantes> dono = std::make_unique<JanelasFlutuantes>();
+    JanelasFlutuantes& janelas = *dono;
 
     void SetUp() override {
         MensagensBase::SetUp();
-        janelas.reiniciarParaTeste();
         AvisoNoTopo::esconderAvisos();
         tela.resize(600, 400);
         tela.show();
@@ -29,7 +29,8 @@ protected:
     void TearDown() override {
         AvisoNoTopo::esconderAvisos();
         janela_secundaria::desmarcarParaTeste();
-        janelas.reiniciarParaTeste();
+        // Its children stop and its timers go here, before the base's own cleanup.
+        dono.reset();
         MensagensBase::TearDown();
     }
     QWidget tela;

@@ -40,12 +40,12 @@ const QString kConversas = u"/conta/whatsapp:1/conversas"_s;
 class PaginaDeMensagens : public MensagensBase {
 protected:
     // The case's own child windows.
-    JanelasFlutuantes janelas;
+    std::unique_ptr<JanelasFlutuantes> dono = std::make_unique<JanelasFlutuantes>();
+    JanelasFlutuantes& janelas = *dono;
 
     void SetUp() override {
         MensagensBase::SetUp();
         AvisoNoTopo::esconderAvisos();
-        janelas.reiniciarParaTeste();
         nav = std::make_unique<Navegador>(nullptr, false);
         nav->resize(1100, 760);
         nav->show();
@@ -55,7 +55,8 @@ protected:
         girar(50);
         AvisoNoTopo::esconderAvisos();
         janela_secundaria::desmarcarParaTeste();
-        janelas.reiniciarParaTeste();
+        // Its children stop and its timers go here, before the base's own cleanup.
+        dono.reset();
         tema::aplicar(tema::Modo::claro, 1.0);
         MensagensBase::TearDown();
     }

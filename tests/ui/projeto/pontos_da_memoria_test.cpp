@@ -107,7 +107,7 @@ protected:
         Idioma::reiniciarParaTeste();
         apoio::reiniciarPermissoes();
         CheckpointsGitProjeto::reiniciarParaTeste();
-        servicos::checkpointsComandos().reiniciarParaTeste();
+        objetosDaRaiz().refazerCheckpointsParaTeste();
         servicos::memoriaDosProjetos().reiniciarParaTeste();
         aguardar(Store::instance().setContaLocal(u"ana"_s));
         aguardar(servicos::permissoes().definir(Zona{}, Capacidade::arquivos, Permissao::permitir));
@@ -123,7 +123,7 @@ protected:
     void TearDown() override {
         while (ConfirmacaoDoCheckpoint* d = perguntaAberta()) d->reject();
         apoio::girarAte([] { return false; }, 10);
-        servicos::checkpointsComandos().reiniciarParaTeste();
+        objetosDaRaiz().refazerCheckpointsParaTeste();
         servicos::memoriaDosProjetos().reiniciarParaTeste();
         apoio::reiniciarPermissoes();
         Idioma::reiniciarParaTeste();

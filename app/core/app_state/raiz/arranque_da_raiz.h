@@ -7,3 +7,5 @@
 class ArranqueLumora;
 
 ArranqueLumora& arranqueDaRaiz();
+// Test-only: a fresh one takes its place, at the stage a new process starts with.
+void refazerArranqueDaRaiz();

@@ -167,6 +167,9 @@ public:
     // Test-only: a new, empty project registry in place of the one made so far
     // (objetos_dos_projetos.cpp).
     void refazerProjetosParaTeste();
+    // Test-only: fresh commands' checkpoints, with no scope and no ticket, in place of the ones
+    // in use (objetos_dos_checkpoints.cpp).
+    void refazerCheckpointsParaTeste();
 
     // The team inbox's (objetos_da_equipe.cpp): the process's notices and the team photos.
     QCoro::Task<> notificarNoDesktop(QString texto, QString titulo, int id,
@@ -212,6 +215,8 @@ Db& bancoDaRaiz();
 // Test-only: drops it (its connection is closed, no backup is made); the next use makes one with
 // `configuracao`.
 void refazerBancoDaRaiz(Db::Configuracao configuracao);
+// Test-only: a fresh self-update (servicos::updater()) takes the place of the one in use.
+void refazerUpdaterDaRaiz();
 
 // The root's push session, made on first use on the root's host and kept for the whole
 // process; the account session and the window's start wire it (raiz/objetos_dos_avisos.cpp).

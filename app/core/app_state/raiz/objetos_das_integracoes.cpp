@@ -11,6 +11,7 @@
 #include "runtime_oficial/uso_conta_oficial.h"
 
 #include <memory>
+#include <vector>
 
 // The browser bridge, made on first use and kept for the whole process: the window root starts
 // it and hands it to the executor, the companions' sources and the screens take it from here.
@@ -42,9 +43,32 @@ DiarioDeConexoes& servicos::diarioDeConexoes() {
     return objetosDaRaiz().diario();
 }
 
-Updater& servicos::updater() {
-    static Updater updater(objetosDaRaiz());
+namespace {
+
+std::unique_ptr<Updater>& updaterAtual() {
+    static std::unique_ptr<Updater> updater;
     return updater;
+}
+
+} // namespace
+
+Updater& servicos::updater() {
+    auto& u = updaterAtual();
+    if (!u) u = std::make_unique<Updater>(objetosDaRaiz());
+    return *u;
+}
+
+// The one it replaces stops watching and tells no one of its checks any more, but is kept to the
+// end of the process: a check or notice of the case may still resume on it.
+void refazerUpdaterDaRaiz() {
+    static std::vector<std::unique_ptr<Updater>> antigos;
+    auto& u = updaterAtual();
+    if (u) {
+        u->pararDeVigiar();
+        QObject::disconnect(u.get(), nullptr, nullptr, nullptr);
+        antigos.push_back(std::move(u));
+    }
+    u = std::make_unique<Updater>(objetosDaRaiz());
 }
 
 AtualizadorDeProvedores& servicos::atualizadorDeProvedores() {

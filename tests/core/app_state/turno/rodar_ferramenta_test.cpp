@@ -7,6 +7,7 @@
 
 #include "apoio/repositorio_git.h"
 #include "apoio/servidor_simulado.h"
+#include "core/app_state/raiz/objetos_da_raiz.h"
 #include "core/app_state/servicos.h"
 #include "core/app_state/turno/missoes_do_turno.h"
 #include "core/app_state/turno/oferta_de_ferramentas.h"
@@ -802,7 +803,7 @@ TEST_F(ComandoEntregueATarefa, WhileItRunsTheTurnIsNotUndoneAndAfterALostCapture
     EXPECT_EQ(lerOuAusente(raiz + u"/novo.txt"_s), "novo");
 
     // The program closes while the task runs: the tickets it held in memory are gone.
-    servicos::checkpointsComandos().reiniciarParaTeste();
+    objetosDaRaiz().refazerCheckpointsParaTeste();
     soltarEEsperar(id);
     girar();
     const auto cp = checkpointGuardado(m->id);
