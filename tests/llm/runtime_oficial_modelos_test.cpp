@@ -7,10 +7,12 @@
 #include "apoio/clientes_oficiais.h"
 #include "apoio/tarefa.h"
 #include "core/base/json.h"
+#include "core/base/relogio.h"
 #include "runtime_oficial/runtime_oficial_conta.h"
 #include "runtime_oficial/runtime_oficial_versao.h"
 #include "runtime_oficial/uso_conta_oficial.h"
 
+#include <QScopeGuard>
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
@@ -196,8 +198,19 @@ done
     EXPECT_TRUE(gemini.podeExecutar());
 
     // A status command that hangs past its limit: installed, not connected, and told why.
+    // Its 8 s run out on the manual clock, each as soon as it is armed.
     clientes.programas.criar(u"claude"_s, "sleep 30\n");
-    const EstadoRuntimeOficial preso = apoio::aguardar(RuntimeOficial::estado(u"claude"_s));
+    relogio::RelogioManual& relogio = relogio::RelogioManual::instalar();
+    const auto devolver = qScopeGuard([] { relogio::RelogioManual::desinstalar(); });
+    std::optional<EstadoRuntimeOficial> lido;
+    auto leitura = [](std::optional<EstadoRuntimeOficial>* lido) -> QCoro::Task<> {
+        *lido = co_await RuntimeOficial::estado(u"claude"_s);
+    }(&lido);
+    while (!lido) {
+        ASSERT_TRUE(apoio::girarAte([&] { return lido || relogio.venceEm(8'000); }));
+        if (!lido) relogio.avancar(8'000);
+    }
+    const EstadoRuntimeOficial preso = *lido;
     EXPECT_TRUE(preso.instalado);
     EXPECT_FALSE(preso.conectado);
     EXPECT_FALSE(preso.podeExecutar());

@@ -226,7 +226,17 @@ TEST(ClienteJanelaMensagens, ARequestCutBeforeItLeftGoesAgainAndOneCutAfterClose
         RedeDoTeste rede(c.cortes);
         ClienteJanelaMensagens cliente(principal.servidor->configuracao());
         ASSERT_TRUE(rede.rede);
-        const RespostaJanelaMensagens r = apoio::aguardar(cliente.executar(ComandoJanelaMensagens::ler, limite(1)));
+        // The case that outlasts the exchange runs on the manual clock, one pause at a time:
+        // each step waits for the attempt to have failed and its pause to be armed.
+        std::optional<RelogioDoTeste> relogio;
+        if (c.conexoesAteFechar < 0) relogio.emplace();
+        const auto fim = comecar(cliente.executar(ComandoJanelaMensagens::ler, limite(1)));
+        const qint64 pausa = ClienteJanelaMensagens::pausaSemEnvioMs;
+        while (!fim->has_value()) {
+            ASSERT_TRUE(apoio::girarAte([&] { return fim->has_value() || (relogio && relogio->r.venceEm(pausa)); }));
+            if (!fim->has_value()) relogio->r.avancar(pausa);
+        }
+        const RespostaJanelaMensagens r = **fim;
         if (c.ok) {
             // Every cut was met, then the command went through once.
             esperaResposta(r, 1, Estado::ok, std::nullopt, c.nome);

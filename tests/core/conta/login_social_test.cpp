@@ -35,13 +35,18 @@ Fluxo rodar(ServidorSimulado& servidor, const QString& base, const QString& prov
     }(&f, &fim, base, provider);
     apoio::girarAte([&] { return fim || relogio.pendentes() > 0; });
     while (!fim) {
-        // A step that lands while a poll is in flight only moves the clock on; the
-        // flow's own deadline is measured on that clock either way.
+        // Each step waits for the poll that fell due to be answered and the next one armed
+        // (the only timer due one interval from now, as the clock stands still meanwhile). A
+        // step that lands while a poll is still in flight only moves the clock on; the flow's
+        // own deadline is measured on that clock either way.
         const qsizetype antes = servidor.pedidosEm(u"/zu/social/estado"_qs).size();
         relogio.avancar(LoginSocial::kIntervaloMs);
-        apoio::girarAte([&] { return fim || servidor.pedidosEm(u"/zu/social/estado"_qs).size() > antes; },
-                        300);
-        apoio::girarAte([&] { return fim; }, 20);
+        apoio::girarAte(
+            [&] {
+                return fim || (servidor.pedidosEm(u"/zu/social/estado"_qs).size() > antes &&
+                               relogio.venceEm(LoginSocial::kIntervaloMs));
+            },
+            300);
     }
     f.duracaoMs = relogio::agoraMs() - inicio;
     relogio::RelogioManual::desinstalar();
