@@ -2532,7 +2532,6 @@ TEST_F(PaginaDoChat, TheUnavailableNoticeAndTheInvitations) {
     EXPECT_EQ(pagina->indisponivel()->objectName(), u"chat-disponivel"_s);
 
     // Three invitations of this conversation; another conversation's never show.
-    servicos::sugestoesDeChat().reiniciarParaTeste();
     for (int i = 1; i <= 3; ++i)
         servicos::sugestoesDeChat().registrar(
             SugestaoDeChat{u"s"_s + QString::number(i), c.id, u"Tema "_s + QString::number(i),
@@ -2566,7 +2565,6 @@ TEST_F(PaginaDoChat, TheUnavailableNoticeAndTheInvitations) {
     EXPECT_EQ(composto(), u"Explique o tema 1"_s);
     EXPECT_TRUE(doUsuario(estado().conversaAberta().atual()->id).isEmpty());
     EXPECT_EQ(servicos::sugestoesDeChat().de(c.id).size(), 1);
-    servicos::sugestoesDeChat().reiniciarParaTeste();
 }
 
 TEST_F(PaginaDoChat, TheEmptyScreenAsksTheModeBeforeTheComposerAndItsChipsFillIt) {
