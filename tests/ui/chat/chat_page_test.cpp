@@ -1668,7 +1668,6 @@ class DitadoNaPagina : public PaginaDoChat {
 protected:
     void SetUp() override {
         PaginaDoChat::SetUp();
-        servicos::ditado().reiniciarParaTeste();
         servicos::ditado().definirServico(
             Ditado::Servico{[this]() -> std::optional<QString> { return erroAoComecar; },
                             [this]() -> QCoro::Task<QString> {
@@ -1676,10 +1675,6 @@ protected:
                                 co_return f;
                             }});
         girar();
-    }
-    void TearDown() override {
-        servicos::ditado().reiniciarParaTeste();
-        PaginaDoChat::TearDown();
     }
     void parar() {
         aguardar(servicos::ditado().parar());

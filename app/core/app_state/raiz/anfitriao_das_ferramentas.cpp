@@ -77,8 +77,8 @@ SugestoesDeChat& servicos::sugestoesDeChat() {
 
 // The root's dictation, made on first use and kept to static destruction, as before.
 Ditado& servicos::ditado() {
-    static Ditado ditado;
-    return ditado;
+    static ParteFeitaNoUso<Ditado> ditado([] { return std::make_unique<Ditado>(); });
+    return *ditado;
 }
 
 namespace {
