@@ -480,8 +480,9 @@ JanelasFlutuantes& janelasFlutuantes() {
 }
 PreviasDeLink& previasDeLink() {
     // Never freed: it outlives every card and tooltip that listens to it.
-    static PreviasDeLink* unica = new PreviasDeLink;
-    return *unica;
+    static auto* previas =
+        new ParteFeitaNoUso<PreviasDeLink>([] { return std::make_unique<PreviasDeLink>(); });
+    return **previas;
 }
 CatalogoPluginsLumora& pluginsLumora() {
     return AppState::instance().pluginsLumora();
