@@ -84,8 +84,6 @@ TEST(SettingsPage, TheConnectionsButtonOpensTheWorkspacesCentreEmbedded) {
     tema::aplicar(tema::Modo::claro, 1.0);
     apoio::abrirStoreDeTeste();
     AppState::instance().reiniciarParaTeste();
-    servicos::cofreObsidian().reiniciarParaTeste();
-    servicos::integracaoNavegador().reiniciarParaTeste();
     {
         Navegador nav;
         auto* hub = new SettingsPage(u"conta"_s);
@@ -105,8 +103,6 @@ TEST(SettingsPage, TheConnectionsButtonOpensTheWorkspacesCentreEmbedded) {
         EXPECT_EQ(pagina->findChildren<ListaDeConexoes*>().size(), 1);
         EXPECT_TRUE(pagina->central()->lista()->isVisible());
     }
-    servicos::integracaoNavegador().reiniciarParaTeste();
-    servicos::cofreObsidian().reiniciarParaTeste();
     AppState::instance().reiniciarParaTeste();
 }
 

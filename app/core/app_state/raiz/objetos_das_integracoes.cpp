@@ -5,7 +5,9 @@
 // objects it works with.
 
 #include "core/app_state/raiz/objetos_da_raiz.h"
+#include "core/app_state/raiz/partes_da_raiz.h"
 #include "core/app_state/servicos.h"
+#include "core/base/assincrono.h"
 #include "core/documentos/servidor_previa.h"
 #include "core/pasta_rede/cliente_de_pasta.h"
 #include "runtime_oficial/uso_conta_oficial.h"
@@ -14,9 +16,14 @@
 
 // The browser bridge, made on first use and kept for the whole process: the window root starts
 // it and hands it to the executor, the companions' sources and the screens take it from here.
+// One a test reset retires is stopped first: its server closed, its connections dropped.
 IntegracaoNavegador& servicos::integracaoNavegador() {
-    static IntegracaoNavegador ponte(objetosDaRaiz());
-    return ponte;
+    static ParteFeitaNoUso<IntegracaoNavegador> ponte(
+        [] { return std::make_unique<IntegracaoNavegador>(objetosDaRaiz()); },
+        [](IntegracaoNavegador& aposentada) {
+            assincrono::soltar(aposentada.parar(), QStringLiteral("[navegador] "));
+        });
+    return *ponte;
 }
 
 // The known SSH keys, the connection log, the self-update, the provider updater and the folder
@@ -61,8 +68,9 @@ PastasEmRede& ObjetosDaRaiz::pastasEmRede() {
 
 // The note vault: the tools, the turn's tool offer, the boot and the screens take it from here.
 CofreObsidian& servicos::cofreObsidian() {
-    static CofreObsidian cofre(objetosDaRaiz());
-    return cofre;
+    static ParteFeitaNoUso<CofreObsidian> cofre(
+        [] { return std::make_unique<CofreObsidian>(objetosDaRaiz()); });
+    return *cofre;
 }
 
 // The preview server stops its PHP processes when the process ends, if the window's end did
