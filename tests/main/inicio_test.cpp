@@ -14,6 +14,7 @@
 #include "core/app_state/lista/lista_de_conversas.h"
 #include "core/app_state/raiz/arranque_da_raiz.h"
 #include "core/app_state/raiz/objetos_da_raiz.h"
+#include "core/app_state/raiz/partes_da_raiz.h"
 #include "core/app_state/turno/sessoes_do_turno.h"
 #include "core/atualizacoes/updater.h"
 #include "core/avisos/bandeja.h"

@@ -54,9 +54,12 @@ Updater& servicos::updater() {
     return updater;
 }
 
+// One a test reset retires stops its daily check and its notices first, as at the end.
 AtualizadorDeProvedores& servicos::atualizadorDeProvedores() {
-    static AtualizadorDeProvedores atualizador(objetosDaRaiz());
-    return atualizador;
+    static ParteFeitaNoUso<AtualizadorDeProvedores> atualizador(
+        [] { return std::make_unique<AtualizadorDeProvedores>(objetosDaRaiz()); },
+        [](AtualizadorDeProvedores& aposentado) { aposentado.dispose(); });
+    return *atualizador;
 }
 
 // The network folders' clients, made on first use and kept for the whole process: the projects

@@ -3,6 +3,7 @@
 
 #include "apoio/servidor_simulado.h"
 #include "core/app_state/envio/sessao_de_conversa.h"
+#include "core/app_state/raiz/partes_da_raiz.h"
 #include "core/app_state/servicos.h"
 #include "core/app_state/turno/sessoes_do_turno.h"
 #include "core/provedores/atualizacao_provedores.h"
