@@ -46,7 +46,7 @@ inline void processoNovo(const QString& servicoDoCofre) {
     janela_secundaria::desmarcarParaTeste();
     servicos::bandeja().reiniciarParaTeste();
     servicos::contadorIcone().reiniciarParaTeste([](int, QString) -> QCoro::Task<> { co_return; });
-    servicos::atualizadorDeProvedores().reiniciarParaTeste();
+    refazerParteDaRaiz<AtualizadorDeProvedores>();
     servicos::statusDasConversas().reiniciarParaTeste();
     VigiaDeTravamento::reiniciarParaTeste();
     servicos::updater().trabalhoEmCurso = nullptr;

@@ -26,7 +26,7 @@ public:
         abrirStore();
         // The conversations' owner is settled before an update captures it.
         aguardar(Store::instance().setContaLocal(u"ana@x.com"_qs));
-        servicos::atualizadorDeProvedores().reiniciarParaTeste();
+        refazerParteDaRaiz<AtualizadorDeProvedores>();
         escrever(u"instalada"_qs, "0.1.0");
         escrever(u"publicada"_qs, "0.2.0");
         QDir().mkpath(dir.filePath(u"node_modules/.bin"_qs));
@@ -65,7 +65,7 @@ public:
         acrescentarPerfis({perfil(u"api"_qs)});
     }
     void TearDown() override {
-        servicos::atualizadorDeProvedores().reiniciarParaTeste();
+        refazerParteDaRaiz<AtualizadorDeProvedores>();
         qputenv("PATH", pathAntigo);
         RuntimeOficial::enderecoDoRegistroNpm() = registroAntes;
         EstadoTeste::TearDown();
