@@ -254,7 +254,6 @@ TEST(SettingsPage, TheProvidersSectionOpensWithTheUpdatesRowBoundToTheUpdater) {
     AppState& raiz = AppState::instance();
     raiz.reiniciarParaTeste();
     AtualizadorDeProvedores& atualizador = servicos::atualizadorDeProvedores();
-    atualizador.reiniciarParaTeste();
     SettingsPage pagina(u"provedores"_s, raiz.provedores(), raiz.sessaoDaConta(), raiz.conversaAberta(),
                         raiz.ajustes());
     const QList<LinhaAtualizarProvedores*> linhas = pagina.findChildren<LinhaAtualizarProvedores*>();
@@ -271,7 +270,6 @@ TEST(SettingsPage, TheProvidersSectionOpensWithTheUpdatesRowBoundToTheUpdater) {
     EXPECT_EQ(linhas.first()->resumo(), atualizador.resumo());
     atualizador.definirAutomatico(false);
     EXPECT_FALSE(linhas.first()->resumo().automatico);
-    atualizador.reiniciarParaTeste();
     raiz.reiniciarParaTeste();
 }
 
