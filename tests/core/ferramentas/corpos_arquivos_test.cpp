@@ -5,6 +5,7 @@
 #include "apoio/acesso_do_processo.h"
 #include "apoio/executor_de_teste.h"
 #include "confinamento_apoio.h"
+#include "core/app_state/raiz/partes_da_raiz.h"
 #include "core/app_state/servicos.h"
 #include "core/checkpoints/revisao_do_checkpoint.h"
 #include "core/ferramentas/corpos_arquivos.h"

@@ -2,6 +2,7 @@
 // runs through the conversation's terminal with a fake "npm" that passes or fails.
 
 #include "apoio/executor_de_teste.h"
+#include "core/app_state/raiz/partes_da_raiz.h"
 #include "core/app_state/servicos.h"
 #include "core/ferramentas/corpos_validacao.h"
 #include "core/ferramentas/ferramentas.h"

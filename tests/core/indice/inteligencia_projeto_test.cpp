@@ -4,6 +4,7 @@
 #include "apoio/programas_falsos.h"
 #include "apoio/repositorio_git.h"
 #include "apoio/tarefa.h"
+#include "core/app_state/raiz/partes_da_raiz.h"
 #include "core/app_state/servicos.h"
 #include "core/base/arquivo_atomico.h"
 #include "core/base/relogio.h"

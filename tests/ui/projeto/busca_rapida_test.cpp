@@ -1,3 +1,4 @@
+#include "core/app_state/raiz/partes_da_raiz.h"
 #include "core/app_state/servicos.h"
 #include "core/base/assincrono.h"
 #include "core/nucleo/trabalho.h"

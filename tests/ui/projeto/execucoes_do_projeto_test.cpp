@@ -11,6 +11,7 @@
 #include "apoio/store_de_teste.h"
 #include "apoio/tarefa.h"
 #include "core/app_state/app_state.h"
+#include "core/app_state/raiz/partes_da_raiz.h"
 #include "core/app_state/servicos.h"
 #include "core/ferramentas/comando_de_teste.h"
 #include "core/indice/inteligencia_projeto.h"
