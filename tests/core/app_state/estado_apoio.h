@@ -178,7 +178,7 @@ public:
         servicos::notificacoes().reiniciarParaTeste();
         servicos::statusDasConversas().reiniciarParaTeste();
         objetosDaRaiz().refazerProjetosParaTeste();
-        servicos::inteligenciaProjeto().reiniciarParaTeste();
+        refazerParteDaRaiz<InteligenciaProjeto>();
         apoio::reiniciarPermissoes();
         arranqueDaRaiz().reiniciarParaTeste();
         servicos::automacoes().reiniciarParaTeste();

@@ -589,7 +589,7 @@ TEST_F(CorposDeArquivos, NotebooksAreEditedCellByCell) {
 // again at once (within the index's 120 s of reuse), even when its size stayed the same, and
 // a removed file leaves the map.
 TEST_F(CorposDeArquivos, ChangesReachTheProjectIndexAtOnce) {
-    servicos::inteligenciaProjeto().reiniciarParaTeste();
+    refazerParteDaRaiz<InteligenciaProjeto>();
     escrever(u"a.ts"_s, "class Um {}\n");
     escrever(u"b.ts"_s, "class Bb {}\n");
     auto mapa = aguardar(servicos::inteligenciaProjeto().mapear(projeto));

@@ -177,7 +177,7 @@ TEST(ResumoDeTestes, RecognisedRunsAreSummarisedFirst) {
 // The project index finds marker files below the root too; the root-only reading of marker
 // files would find none here.
 TEST_F(CorpoDeValidacao, TheIndexFindsVerifiersInSubfolders) {
-    servicos::inteligenciaProjeto().reiniciarParaTeste();
+    refazerParteDaRaiz<InteligenciaProjeto>();
     apoio::escreverArquivo(raiz + u"/web/package.json"_s, R"({"scripts": {"build": "b", "test": "t"}})");
     falhar("nada\n");
     const Acao a = validar(Json{{"nivel", "completo"}});

@@ -102,7 +102,7 @@ protected:
         objetos_da_janela::reiniciarParaTeste();
         servicos_ui::areaTrabalho().reiniciarParaTeste();
         raiz = QDir(pasta.path()).canonicalPath();
-        servicos::inteligenciaProjeto().reiniciarParaTeste();
+        refazerParteDaRaiz<InteligenciaProjeto>();
         apoio::escreverArquivo(raiz + u"/api_test.py"_s, "def test_x():\n    assert True\n");
         apoio::escreverArquivo(
             raiz + u"/.lumora/run.json"_s,
