@@ -19,7 +19,7 @@
 // One a test reset retires is stopped first: its server closed, its connections dropped.
 IntegracaoNavegador& servicos::integracaoNavegador() {
     static ParteFeitaNoUso<IntegracaoNavegador> ponte(
-        [] { return std::make_unique<IntegracaoNavegador>(objetosDaRaiz()); },
+        [&raiz = objetosDaRaiz()] { return std::make_unique<IntegracaoNavegador>(raiz); },
         [](IntegracaoNavegador& aposentada) {
             assincrono::soltar(aposentada.parar(), QStringLiteral("[navegador] "));
         });
@@ -57,7 +57,7 @@ Updater& servicos::updater() {
 // One a test reset retires stops its daily check and its notices first, as at the end.
 AtualizadorDeProvedores& servicos::atualizadorDeProvedores() {
     static ParteFeitaNoUso<AtualizadorDeProvedores> atualizador(
-        [] { return std::make_unique<AtualizadorDeProvedores>(objetosDaRaiz()); },
+        [&raiz = objetosDaRaiz()] { return std::make_unique<AtualizadorDeProvedores>(raiz); },
         [](AtualizadorDeProvedores& aposentado) { aposentado.dispose(); });
     return *atualizador;
 }
@@ -72,7 +72,7 @@ PastasEmRede& ObjetosDaRaiz::pastasEmRede() {
 // The note vault: the tools, the turn's tool offer, the boot and the screens take it from here.
 CofreObsidian& servicos::cofreObsidian() {
     static ParteFeitaNoUso<CofreObsidian> cofre(
-        [] { return std::make_unique<CofreObsidian>(objetosDaRaiz()); });
+        [&raiz = objetosDaRaiz()] { return std::make_unique<CofreObsidian>(raiz); });
     return *cofre;
 }
 

@@ -15,6 +15,9 @@ EventosLumora& servicos::eventosLumora() {
 }
 
 CatalogoHooksLumora& servicos::hooksLumora() {
+    // The bus's holder is made first, so it still goes after the catalogue's at static
+    // destruction, as the bus always went after the catalogue made on it.
+    servicos::eventosLumora();
     static ParteFeitaNoUso<CatalogoHooksLumora> catalogo(
         [] { return std::make_unique<CatalogoHooksLumora>(servicos::eventosLumora()); });
     return *catalogo;

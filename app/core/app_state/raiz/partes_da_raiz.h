@@ -4,7 +4,9 @@
 // function its wing's root file names; the root's test reset makes every one of them again.
 // The one a reset replaces is retired: kept, not destroyed, until its holder goes (at static
 // destruction, or never for a holder that is never freed), as work a case left running (a
-// fetch, a screen's lookup) may still resume on it.
+// fetch, a screen's lookup) may still resume on it. A holder made on first use goes at static
+// destruction before whatever was first made after it: what a part keeps a reference to is
+// reached before its holder is made (a maker capturing it), so it still goes after the part.
 
 #include <functional>
 #include <memory>
